@@ -1,0 +1,18 @@
+# Libraries that back the platform layer, gathered in one interface target that every
+# object library of the runtime links.
+find_package(Threads REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+find_package(XercesC REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(Boost REQUIRED COMPONENTS context)
+find_package(nlohmann_json REQUIRED)
+
+add_library(qz_deps INTERFACE)
+target_include_directories(qz_deps INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(qz_deps INTERFACE
+  QZ_VERSION="${PROJECT_VERSION}"
+  QZ_SOURCE_SHARE_DIR="${PROJECT_SOURCE_DIR}/share")
+target_link_libraries(qz_deps INTERFACE
+  Threads::Threads ICU::uc ICU::i18n ICU::data XercesC::XercesC SQLite::SQLite3
+  OpenSSL::SSL OpenSSL::Crypto Boost::context nlohmann_json::nlohmann_json crypt ${CMAKE_DL_LIBS})

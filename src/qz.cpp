@@ -1,0 +1,7 @@
+// The runtime executable: everything lives in libqzrt.
+#include "app/ProgramEntry.h"
+
+int main(int argc, char** argv)
+{
+	return QzProgramEntry(argc, argv);
+}
