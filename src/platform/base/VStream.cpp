@@ -1,0 +1,255 @@
+#include "platform/base/VStream.h"
+
+#include <cstring>
+
+namespace ulmo {
+
+VError VStream::OpenReading()
+{
+	if (fIsReading || fIsWriting)
+		return SetError(VE_INVALID_PARAMETER);
+	fError = VE_OK;
+	fPos = 0;
+	VError err = DoOpenReading();
+	fIsReading = (err == VE_OK);
+	return SetError(err);
+}
+
+VError VStream::CloseReading()
+{
+	if (!fIsReading)
+		return VE_OK;
+	fIsReading = false;
+	VError err = DoCloseReading();
+	return err != VE_OK ? err : fError;
+}
+
+VError VStream::OpenWriting()
+{
+	if (fIsReading || fIsWriting)
+		return SetError(VE_INVALID_PARAMETER);
+	fError = VE_OK;
+	fPos = 0;
+	VError err = DoOpenWriting();
+	fIsWriting = (err == VE_OK);
+	return SetError(err);
+}
+
+VError VStream::CloseWriting(bool inFlush)
+{
+	if (!fIsWriting)
+		return VE_OK;
+	fIsWriting = false;
+	VError err = DoCloseWriting(inFlush);
+	return err != VE_OK ? err : fError;
+}
+
+VError VStream::SetError(VError inError)
+{
+	if (fError == VE_OK)
+		fError = inError;
+	return fError;
+}
+
+VError VStream::PutData(const void* inBuffer, VSize inCount)
+{
+	if (fError != VE_OK)
+		return fError;
+	if (!fIsWriting)
+		return SetError(VE_STREAM_NOT_OPENED);
+	if (inCount == 0)
+		return VE_OK;
+	VError err = DoPutData(inBuffer, inCount, fPos);
+	if (err != VE_OK)
+		return SetError(err);
+	fPos += sLONG8(inCount);
+	return VE_OK;
+}
+
+VError VStream::GetDataPartial(void* outBuffer, VSize* ioCount)
+{
+	if (fError != VE_OK) {
+		*ioCount = 0;
+		return fError;
+	}
+	if (!fIsReading) {
+		*ioCount = 0;
+		return SetError(VE_STREAM_NOT_OPENED);
+	}
+	if (*ioCount == 0)
+		return VE_OK;
+	VSize asked = *ioCount;
+	VError err = DoGetData(outBuffer, ioCount, fPos);
+	if (*ioCount > asked)
+		*ioCount = asked;
+	fPos += sLONG8(*ioCount);
+	if (err != VE_OK && err != VE_STREAM_EOF)
+		return SetError(err);
+	return VE_OK;
+}
+
+VError VStream::GetData(void* outBuffer, VSize inCount)
+{
+	VSize got = inCount;
+	VError err = GetDataPartial(outBuffer, &got);
+	if (err != VE_OK)
+		return err;
+	if (got < inCount) {
+		// Never hand back uninitialised bytes.
+		std::memset(static_cast<char*>(outBuffer) + got, 0, inCount - got);
+		return SetError(VE_STREAM_EOF);
+	}
+	return VE_OK;
+}
+
+VError VStream::PutWord(sWORD inValue)
+{
+	uWORD v = uWORD(inValue);
+	if (fNeedSwap)
+		v = SwapWord(v);
+	return PutData(&v, sizeof(v));
+}
+
+VError VStream::PutLong(sLONG inValue)
+{
+	uLONG v = uLONG(inValue);
+	if (fNeedSwap)
+		v = SwapLong(v);
+	return PutData(&v, sizeof(v));
+}
+
+VError VStream::PutLong8(sLONG8 inValue)
+{
+	uLONG8 v = uLONG8(inValue);
+	if (fNeedSwap)
+		v = SwapLong8(v);
+	return PutData(&v, sizeof(v));
+}
+
+VError VStream::PutReal(Real inValue)
+{
+	uLONG8 v;
+	std::memcpy(&v, &inValue, sizeof(v));
+	if (fNeedSwap)
+		v = SwapLong8(v);
+	return PutData(&v, sizeof(v));
+}
+
+VError VStream::PutWords(const uWORD* inValues, VSize inCount)
+{
+	if (!fNeedSwap)
+		return PutData(inValues, inCount * sizeof(uWORD));
+	for (VSize i = 0; i < inCount && fError == VE_OK; ++i)
+		PutWord(sWORD(inValues[i]));
+	return fError;
+}
+
+VError VStream::PutLongs(const uLONG* inValues, VSize inCount)
+{
+	if (!fNeedSwap)
+		return PutData(inValues, inCount * sizeof(uLONG));
+	for (VSize i = 0; i < inCount && fError == VE_OK; ++i)
+		PutLong(sLONG(inValues[i]));
+	return fError;
+}
+
+VError VStream::GetByte(uBYTE& outValue)
+{
+	outValue = 0;
+	return GetData(&outValue, 1);
+}
+
+VError VStream::GetWord(sWORD& outValue)
+{
+	uWORD v = 0;
+	VError err = GetData(&v, sizeof(v));
+	outValue = sWORD(fNeedSwap ? SwapWord(v) : v);
+	return err;
+}
+
+VError VStream::GetLong(sLONG& outValue)
+{
+	uLONG v = 0;
+	VError err = GetData(&v, sizeof(v));
+	outValue = sLONG(fNeedSwap ? SwapLong(v) : v);
+	return err;
+}
+
+VError VStream::GetLong8(sLONG8& outValue)
+{
+	uLONG8 v = 0;
+	VError err = GetData(&v, sizeof(v));
+	outValue = sLONG8(fNeedSwap ? SwapLong8(v) : v);
+	return err;
+}
+
+VError VStream::GetReal(Real& outValue)
+{
+	uLONG8 v = 0;
+	VError err = GetData(&v, sizeof(v));
+	if (fNeedSwap)
+		v = SwapLong8(v);
+	std::memcpy(&outValue, &v, sizeof(v));
+	return err;
+}
+
+uBYTE VStream::GetByte() { uBYTE v; GetByte(v); return v; }
+sWORD VStream::GetWord() { sWORD v; GetWord(v); return v; }
+sLONG VStream::GetLong() { sLONG v; GetLong(v); return v; }
+sLONG8 VStream::GetLong8() { sLONG8 v; GetLong8(v); return v; }
+Real VStream::GetReal() { Real v; GetReal(v); return v; }
+
+VError VStream::GetWords(uWORD* outValues, VSize inCount)
+{
+	VError err = GetData(outValues, inCount * sizeof(uWORD));
+	if (fNeedSwap)
+		for (VSize i = 0; i < inCount; ++i)
+			outValues[i] = SwapWord(outValues[i]);
+	return err;
+}
+
+VError VStream::GetLongs(uLONG* outValues, VSize inCount)
+{
+	VError err = GetData(outValues, inCount * sizeof(uLONG));
+	if (fNeedSwap)
+		for (VSize i = 0; i < inCount; ++i)
+			outValues[i] = SwapLong(outValues[i]);
+	return err;
+}
+
+VError VStream::SetPos(sLONG8 inPos)
+{
+	if (fError != VE_OK)
+		return fError;
+	if (inPos < 0)
+		return SetError(VE_INVALID_PARAMETER);
+	VError err = DoSetPos(inPos);
+	if (err != VE_OK)
+		return SetError(err);
+	fPos = inPos;
+	return VE_OK;
+}
+
+sLONG8 VStream::GetSize()
+{
+	return DoGetSize();
+}
+
+VError VStream::SetSize(sLONG8 inSize)
+{
+	if (fError != VE_OK)
+		return fError;
+	if (inSize < 0)
+		return SetError(VE_INVALID_PARAMETER);
+	return SetError(DoSetSize(inSize));
+}
+
+sLONG8 VStream::GetAvailableBytes()
+{
+	sLONG8 size = DoGetSize();
+	if (size < 0)
+		return -1;
+	return size > fPos ? size - fPos : 0;
+}
+
+}	// namespace ulmo

@@ -1,0 +1,99 @@
+#pragma once
+
+// Byte streams with a byte-order flag and a sticky error: once a read or write fails,
+// every later operation does nothing and answers the same error until it is reset.
+
+#include "platform/base/VTypes.h"
+
+namespace ulmo {
+
+class VStream {
+public:
+	VStream() = default;
+	VStream(const VStream&) = delete;
+	VStream& operator=(const VStream&) = delete;
+	virtual ~VStream() = default;
+
+	VError OpenReading();
+	VError CloseReading();
+	VError OpenWriting();
+	VError CloseWriting(bool inFlush = true);
+	bool IsReading() const { return fIsReading; }
+	bool IsWriting() const { return fIsWriting; }
+
+	// When set, multi-byte numbers are byte-swapped as they are put and got.
+	void SetNeedSwap(bool inNeedSwap) { fNeedSwap = inNeedSwap; }
+	bool NeedSwap() const { return fNeedSwap; }
+	// Data written on this machine is little endian; a big-endian reader sets the swap flag.
+	void SetLittleEndian() { fNeedSwap = false; }
+	void SetBigEndian() { fNeedSwap = true; }
+
+	VError GetLastError() const { return fError; }
+	void ResetLastError() { fError = VE_OK; }
+	// Sets the sticky error (the first one wins) and answers it.
+	VError SetError(VError inError);
+
+	VError PutData(const void* inBuffer, VSize inCount);
+	// Reads exactly inCount bytes; fewer is an end-of-stream error.
+	VError GetData(void* outBuffer, VSize inCount);
+	// Reads up to *ioCount bytes; *ioCount receives what was read. End of data is not an error here.
+	VError GetDataPartial(void* outBuffer, VSize* ioCount);
+
+	VError PutByte(uBYTE inValue) { return PutData(&inValue, 1); }
+	VError PutBoolean(bool inValue) { return PutByte(inValue ? 1 : 0); }
+	VError PutWord(sWORD inValue);
+	VError PutLong(sLONG inValue);
+	VError PutLong8(sLONG8 inValue);
+	VError PutReal(Real inValue);
+	VError PutWords(const uWORD* inValues, VSize inCount);
+	VError PutLongs(const uLONG* inValues, VSize inCount);
+
+	uBYTE GetByte();
+	bool GetBoolean() { return GetByte() != 0; }
+	sWORD GetWord();
+	sLONG GetLong();
+	sLONG8 GetLong8();
+	Real GetReal();
+	VError GetByte(uBYTE& outValue);
+	VError GetWord(sWORD& outValue);
+	VError GetLong(sLONG& outValue);
+	VError GetLong8(sLONG8& outValue);
+	VError GetReal(Real& outValue);
+	VError GetWords(uWORD* outValues, VSize inCount);
+	VError GetLongs(uLONG* outValues, VSize inCount);
+
+	sLONG8 GetPos() const { return fPos; }
+	VError SetPos(sLONG8 inPos);
+	VError SetPosByOffset(sLONG8 inOffset) { return SetPos(fPos + inOffset); }
+	sLONG8 GetSize();
+	VError SetSize(sLONG8 inSize);
+	// Bytes left to read from the current position, -1 when the stream cannot tell.
+	sLONG8 GetAvailableBytes();
+
+protected:
+	virtual VError DoOpenReading() { return VE_OK; }
+	virtual VError DoCloseReading() { return VE_OK; }
+	virtual VError DoOpenWriting() { return VE_OK; }
+	virtual VError DoCloseWriting(bool inFlush) { return VE_OK; }
+	// Reads up to *ioCount bytes at inPos; sets *ioCount to what was read.
+	virtual VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) = 0;
+	virtual VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) = 0;
+	// -1 when the size is not known (a pipe, a socket).
+	virtual sLONG8 DoGetSize() { return -1; }
+	virtual VError DoSetSize(sLONG8 inSize) { return VE_UNIMPLEMENTED; }
+	virtual VError DoSetPos(sLONG8 inPos) { return VE_OK; }
+
+private:
+	sLONG8 fPos = 0;
+	VError fError = VE_OK;
+	bool fNeedSwap = false;
+	bool fIsReading = false;
+	bool fIsWriting = false;
+};
+
+// Byte order helpers.
+inline uWORD SwapWord(uWORD v) { return uWORD((v >> 8) | (v << 8)); }
+inline uLONG SwapLong(uLONG v) { return __builtin_bswap32(v); }
+inline uLONG8 SwapLong8(uLONG8 v) { return __builtin_bswap64(v); }
+
+}	// namespace ulmo

@@ -1,0 +1,1147 @@
+#include "platform/base/VString.h"
+
+#include "platform/base/VIntlMgr.h"
+#include "platform/base/VStream.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace ulmo {
+
+// A shared buffer: this header, then capacity + 1 code units (the last one a terminator).
+struct VStringBufferHeader {
+	std::atomic<sLONG> refCount;
+	VIndex capacity;
+};
+static_assert(sizeof(VStringBufferHeader) % alignof(UniChar) == 0);
+
+namespace {
+
+VStringBufferHeader* HeaderOf(const UniChar* inChars)
+{
+	return reinterpret_cast<VStringBufferHeader*>(const_cast<char*>(reinterpret_cast<const char*>(inChars)) - sizeof(VStringBufferHeader));
+}
+
+UniChar* AllocateBuffer(VIndex inCapacity)
+{
+	if (inCapacity < 0 || size_t(inCapacity) > (std::numeric_limits<size_t>::max() - sizeof(VStringBufferHeader)) / sizeof(UniChar) - 1)
+		return nullptr;
+	void* block = std::malloc(sizeof(VStringBufferHeader) + (size_t(inCapacity) + 1) * sizeof(UniChar));
+	if (!block)
+		return nullptr;
+	auto* header = new (block) VStringBufferHeader;
+	header->refCount.store(1, std::memory_order_relaxed);
+	header->capacity = inCapacity;
+	UniChar* chars = reinterpret_cast<UniChar*>(header + 1);
+	chars[0] = 0;
+	return chars;
+}
+
+VCollator* Collator()
+{
+	return VIntlMgr::GetDefaultMgr()->GetCollator();
+}
+
+bool IsSpace(UniChar c)
+{
+	return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0x0B || c == 0x0C || c == 0xA0 || u_isUWhiteSpace(c);
+}
+
+// Keeps the string a bit larger than asked so that appending in a loop stays linear.
+VIndex GrowCapacity(VIndex inCurrent, VIndex inNeeded)
+{
+	if (inNeeded <= inCurrent)
+		return inCurrent;
+	sLONG8 grown = sLONG8(inCurrent) + inCurrent / 2;
+	if (grown < inNeeded)
+		grown = inNeeded;
+	if (grown < 15)
+		grown = 15;
+	if (grown > std::numeric_limits<VIndex>::max() - 1)
+		grown = std::numeric_limits<VIndex>::max() - 1;
+	return VIndex(grown);
+}
+
+}	// namespace
+
+const UniChar VString::sEmptyChars[1] = { 0 };
+const VString VString::sEmpty;
+
+// --- Buffers
+
+void VString::RetainBuffer(const UniChar* inBuffer)
+{
+	if (inBuffer)
+		HeaderOf(inBuffer)->refCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void VString::ReleaseBuffer(const UniChar* inBuffer)
+{
+	if (!inBuffer)
+		return;
+	VStringBufferHeader* header = HeaderOf(inBuffer);
+	if (header->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+		header->~VStringBufferHeader();
+		std::free(header);
+	}
+}
+
+sLONG VString::GetBufferRefCount(const UniChar* inBuffer)
+{
+	return inBuffer ? HeaderOf(inBuffer)->refCount.load(std::memory_order_acquire) : 0;
+}
+
+VIndex VString::GetBufferCapacity(const UniChar* inBuffer)
+{
+	return inBuffer ? HeaderOf(inBuffer)->capacity : 0;
+}
+
+const UniChar* VString::RetainBuffer() const
+{
+	RetainBuffer(fChars);
+	return fChars;
+}
+
+void VString::AssignBuffer(const UniChar* inBuffer, VIndex inLength)
+{
+	RetainBuffer(inBuffer);
+	ReleaseOwnBuffer();
+	fChars = const_cast<UniChar*>(inBuffer);
+	fCapacity = GetBufferCapacity(inBuffer);
+	fLength = inBuffer ? std::min(inLength, fCapacity) : 0;
+}
+
+void VString::ReleaseOwnBuffer()
+{
+	ReleaseBuffer(fChars);
+	fChars = nullptr;
+	fCapacity = 0;
+	fLength = 0;
+}
+
+bool VString::MakeWritable(VIndex inCapacity)
+{
+	if (inCapacity < fLength)
+		inCapacity = fLength;
+	if (fChars && GetBufferRefCount(fChars) == 1 && fCapacity >= inCapacity)
+		return true;
+	VIndex capacity = fChars && GetBufferRefCount(fChars) == 1 ? GrowCapacity(fCapacity, inCapacity) : inCapacity;
+	UniChar* chars = AllocateBuffer(capacity);
+	if (!chars)
+		return false;
+	if (fLength)
+		std::memcpy(chars, fChars, size_t(fLength) * sizeof(UniChar));
+	chars[fLength] = 0;
+	VIndex length = fLength;
+	ReleaseOwnBuffer();
+	fChars = chars;
+	fCapacity = capacity;
+	fLength = length;
+	return true;
+}
+
+// --- Construction
+
+VString::VString(const VString& inString) : VValueSingle(inString), fChars(inString.fChars), fLength(inString.fLength), fCapacity(inString.fCapacity)
+{
+	RetainBuffer(fChars);
+}
+
+VString::VString(VString&& inString) noexcept : VValueSingle(inString), fChars(inString.fChars), fLength(inString.fLength), fCapacity(inString.fCapacity)
+{
+	inString.fChars = nullptr;
+	inString.fLength = inString.fCapacity = 0;
+}
+
+VString::VString(const char* inUTF8)
+{
+	FromCString(inUTF8);
+}
+
+VString::VString(std::string_view inUTF8)
+{
+	FromUTF8(inUTF8);
+}
+
+VString::VString(const UniChar* inChars, VIndex inLength)
+{
+	AssignChars(inChars, inLength);
+}
+
+VString::VString(std::u16string_view inChars)
+{
+	AssignChars(inChars.data(), VIndex(inChars.size()));
+}
+
+VString::VString(UniChar inChar)
+{
+	AssignChars(&inChar, 1);
+}
+
+VString::~VString()
+{
+	ReleaseBuffer(fChars);
+}
+
+VString& VString::operator=(const VString& inString)
+{
+	if (this != &inString) {
+		RetainBuffer(inString.fChars);
+		ReleaseBuffer(fChars);
+		fChars = inString.fChars;
+		fLength = inString.fLength;
+		fCapacity = inString.fCapacity;
+		fIsNull = inString.fIsNull;
+	}
+	return *this;
+}
+
+VString& VString::operator=(VString&& inString) noexcept
+{
+	if (this != &inString) {
+		ReleaseBuffer(fChars);
+		fChars = inString.fChars;
+		fLength = inString.fLength;
+		fCapacity = inString.fCapacity;
+		fIsNull = inString.fIsNull;
+		inString.fChars = nullptr;
+		inString.fLength = inString.fCapacity = 0;
+	}
+	return *this;
+}
+
+VString& VString::operator=(const char* inUTF8)
+{
+	FromCString(inUTF8);
+	return *this;
+}
+
+void VString::AssignChars(const UniChar* inChars, VIndex inLength)
+{
+	if (inLength <= 0 || !inChars) {
+		Clear();
+		return;
+	}
+	// inChars may point into our own buffer.
+	UniChar* chars = AllocateBuffer(inLength);
+	if (!chars)
+		throw std::bad_alloc();
+	std::memcpy(chars, inChars, size_t(inLength) * sizeof(UniChar));
+	chars[inLength] = 0;
+	ReleaseOwnBuffer();
+	fChars = chars;
+	fLength = fCapacity = inLength;
+	fIsNull = false;
+}
+
+// --- Characters
+
+UniChar VString::GetUniChar(VIndex inIndex) const
+{
+	return (inIndex >= 1 && inIndex <= fLength) ? fChars[inIndex - 1] : 0;
+}
+
+void VString::SetUniChar(VIndex inIndex, UniChar inChar)
+{
+	if (inIndex < 1 || inIndex > fLength || !MakeWritable(fLength))
+		return;
+	fChars[inIndex - 1] = inChar;
+}
+
+void VString::Clear()
+{
+	if (fChars && GetBufferRefCount(fChars) == 1) {
+		fLength = 0;
+		fChars[0] = 0;
+	} else
+		ReleaseOwnBuffer();
+	fIsNull = false;
+}
+
+VString& VString::Truncate(VIndex inLength)
+{
+	if (inLength <= 0)
+		Clear();
+	else if (inLength < fLength) {
+		if (MakeWritable(fLength)) {
+			fLength = inLength;
+			fChars[fLength] = 0;
+		}
+	}
+	return *this;
+}
+
+VString& VString::Remove(VIndex inPos, VIndex inCount)
+{
+	if (inPos < 1 || inPos > fLength || inCount <= 0)
+		return *this;
+	if (inCount > fLength - inPos + 1)
+		inCount = fLength - inPos + 1;
+	if (!MakeWritable(fLength))
+		return *this;
+	std::memmove(fChars + inPos - 1, fChars + inPos - 1 + inCount, size_t(fLength - (inPos - 1 + inCount)) * sizeof(UniChar));
+	fLength -= inCount;
+	fChars[fLength] = 0;
+	return *this;
+}
+
+VString& VString::Insert(const VString& inString, VIndex inPos)
+{
+	return Replace(inString, inPos, 0);
+}
+
+VString& VString::Insert(UniChar inChar, VIndex inPos)
+{
+	return Replace(VString(inChar), inPos, 0);
+}
+
+VString& VString::Replace(const VString& inReplacement, VIndex inPos, VIndex inCount)
+{
+	if (inPos < 1)
+		inPos = 1;
+	if (inPos > fLength + 1)
+		inPos = fLength + 1;
+	if (inCount < 0)
+		inCount = 0;
+	if (inCount > fLength - inPos + 1)
+		inCount = fLength - inPos + 1;
+	VString replacement(inReplacement);	// may share our buffer
+	VIndex newLength = fLength - inCount + replacement.fLength;
+	if (!MakeWritable(GrowCapacity(fCapacity, newLength)))
+		throw std::bad_alloc();
+	VIndex tail = fLength - (inPos - 1 + inCount);
+	std::memmove(fChars + inPos - 1 + replacement.fLength, fChars + inPos - 1 + inCount, size_t(tail) * sizeof(UniChar));
+	if (replacement.fLength)
+		std::memcpy(fChars + inPos - 1, replacement.GetCPointer(), size_t(replacement.fLength) * sizeof(UniChar));
+	fLength = newLength;
+	fChars[fLength] = 0;
+	return *this;
+}
+
+VString& VString::AppendUniChars(const UniChar* inChars, VIndex inCount)
+{
+	if (inCount <= 0)
+		return *this;
+	if (fChars && inChars >= fChars && inChars < fChars + fCapacity) {
+		VString copy(inChars, inCount);
+		return AppendString(copy);
+	}
+	if (sLONG8(fLength) + inCount > std::numeric_limits<VIndex>::max() - 1)
+		throw std::bad_alloc();
+	if (!MakeWritable(GrowCapacity(fCapacity, fLength + inCount)))
+		throw std::bad_alloc();
+	std::memcpy(fChars + fLength, inChars, size_t(inCount) * sizeof(UniChar));
+	fLength += inCount;
+	fChars[fLength] = 0;
+	return *this;
+}
+
+VString& VString::AppendString(const VString& inString)
+{
+	if (fLength == 0 && !fIsNull) {
+		*this = inString;
+		fIsNull = false;
+		return *this;
+	}
+	VString other(inString);	// keeps the characters alive if we share them
+	return AppendUniChars(other.GetCPointer(), other.fLength);
+}
+
+VString& VString::AppendUniChar(UniChar inChar)
+{
+	return AppendUniChars(&inChar, 1);
+}
+
+VString& VString::AppendUniCharRepeat(UniChar inChar, VIndex inCount)
+{
+	if (inCount <= 0)
+		return *this;
+	if (!MakeWritable(GrowCapacity(fCapacity, fLength + inCount)))
+		throw std::bad_alloc();
+	for (VIndex i = 0; i < inCount; ++i)
+		fChars[fLength + i] = inChar;
+	fLength += inCount;
+	fChars[fLength] = 0;
+	return *this;
+}
+
+VString& VString::AppendCString(const char* inUTF8)
+{
+	return AppendString(VString(inUTF8));
+}
+
+VString& VString::AppendLong(sLONG inValue)
+{
+	return AppendLong8(inValue);
+}
+
+VString& VString::AppendLong8(sLONG8 inValue)
+{
+	char buf[32];
+	auto r = std::to_chars(buf, buf + sizeof(buf), inValue);
+	*r.ptr = 0;
+	return AppendCString(buf);
+}
+
+VString& VString::AppendReal(Real inValue)
+{
+	VString s;
+	s.FromReal(inValue);
+	return AppendString(s);
+}
+
+// --- Writing in place
+
+bool VString::EnsureSize(VIndex inMaxLength)
+{
+	return MakeWritable(inMaxLength);
+}
+
+UniChar* VString::GetCPointerForWrite(VIndex inMaxLength)
+{
+	if (!MakeWritable(std::max(inMaxLength, fLength)) || !fChars) {
+		if (!MakeWritable(1))
+			return nullptr;
+	}
+	return fChars;
+}
+
+bool VString::Validate(VIndex inNewLength)
+{
+	if (inNewLength < 0 || inNewLength > fCapacity)
+		return false;
+	if (inNewLength > 0) {
+		for (VIndex i = 0; i < inNewLength; ++i) {
+			UniChar c = fChars[i];
+			if (U16_IS_LEAD(c)) {
+				if (i + 1 >= inNewLength || !U16_IS_TRAIL(fChars[i + 1]))
+					return false;
+				++i;
+			} else if (U16_IS_TRAIL(c))
+				return false;
+		}
+	}
+	fLength = inNewLength;
+	if (fChars)
+		fChars[fLength] = 0;
+	fIsNull = false;
+	return true;
+}
+
+// --- Substrings and search
+
+void VString::GetSubString(VIndex inFirst, VIndex inCount, VString& outResult) const
+{
+	if (inFirst < 1) {
+		inCount += inFirst - 1;
+		inFirst = 1;
+	}
+	if (inFirst > fLength || inCount <= 0) {
+		outResult.Clear();
+		return;
+	}
+	if (inCount > fLength - inFirst + 1)
+		inCount = fLength - inFirst + 1;
+	if (inFirst == 1 && inCount == fLength)
+		outResult = *this;
+	else
+		outResult.AssignChars(fChars + inFirst - 1, inCount);
+}
+
+VString VString::GetSubString(VIndex inFirst, VIndex inCount) const
+{
+	VString r;
+	GetSubString(inFirst, inCount, r);
+	return r;
+}
+
+VIndex VString::FindUniChar(UniChar inChar, VIndex inStart, bool inBackwards) const
+{
+	if (fLength == 0)
+		return 0;
+	if (inBackwards) {
+		VIndex from = (inStart < 1 || inStart > fLength) ? fLength : inStart;
+		for (VIndex i = from; i >= 1; --i)
+			if (fChars[i - 1] == inChar)
+				return i;
+		return 0;
+	}
+	if (inStart < 1)
+		inStart = 1;
+	for (VIndex i = inStart; i <= fLength; ++i)
+		if (fChars[i - 1] == inChar)
+			return i;
+	return 0;
+}
+
+VIndex VString::Find(const VString& inPattern, VIndex inStart, bool inDiacritical) const
+{
+	if (inStart < 1)
+		inStart = 1;
+	if (inPattern.IsEmpty() || inStart > fLength)
+		return 0;
+	sLONG pos = Collator()->FindString(View(), inPattern.View(), inStart - 1, inDiacritical);
+	return pos < 0 ? 0 : pos + 1;
+}
+
+VIndex VString::FindRawString(const VString& inPattern, VIndex inStart) const
+{
+	return Find(inPattern, inStart, true);
+}
+
+bool VString::BeginsWith(const VString& inPrefix, bool inDiacritical) const
+{
+	return Collator()->BeginsWith(View(), inPrefix.View(), inDiacritical);
+}
+
+bool VString::EndsWith(const VString& inSuffix, bool inDiacritical) const
+{
+	return Collator()->EndsWith(View(), inSuffix.View(), inDiacritical);
+}
+
+bool VString::GetSubStrings(const VString& inSeparator, VectorOfVString& outStrings, bool inReturnEmptyStrings, bool inTrimSpaces) const
+{
+	outStrings.clear();
+	if (fLength == 0)
+		return false;
+	std::u16string_view text = View();
+	std::u16string_view sep = inSeparator.View();
+	auto take = [&](std::u16string_view piece) {
+		VString s(piece);
+		if (inTrimSpaces)
+			s.TrimeSpaces();
+		if (inReturnEmptyStrings || !s.IsEmpty())
+			outStrings.push_back(std::move(s));
+	};
+	if (sep.empty()) {
+		take(text);
+	} else {
+		size_t from = 0;
+		for (;;) {
+			size_t at = text.find(sep, from);
+			if (at == std::u16string_view::npos) {
+				take(text.substr(from));
+				break;
+			}
+			take(text.substr(from, at - from));
+			from = at + sep.size();
+		}
+	}
+	return !outStrings.empty();
+}
+
+bool VString::GetSubStrings(UniChar inSeparator, VectorOfVString& outStrings, bool inReturnEmptyStrings, bool inTrimSpaces) const
+{
+	return GetSubStrings(VString(inSeparator), outStrings, inReturnEmptyStrings, inTrimSpaces);
+}
+
+// --- Replacing
+
+void VString::ExchangeAll(UniChar inOld, UniChar inNew)
+{
+	if (FindUniChar(inOld) == 0 || !MakeWritable(fLength))
+		return;
+	for (VIndex i = 0; i < fLength; ++i)
+		if (fChars[i] == inOld)
+			fChars[i] = inNew;
+}
+
+VIndex VString::Exchange(const VString& inOld, const VString& inNew, VIndex inPos, VIndex inMaxCount, bool inDiacritical)
+{
+	if (inOld.IsEmpty())
+		return 0;
+	VString oldText(inOld), newText(inNew);
+	VIndex count = 0;
+	sLONG from = std::max<VIndex>(inPos, 1) - 1;
+	while (inMaxCount <= 0 || count < inMaxCount) {
+		sLONG matchLength = 0;
+		sLONG at = Collator()->FindString(View(), oldText.View(), from, inDiacritical, &matchLength);
+		if (at < 0)
+			break;
+		Replace(newText, at + 1, matchLength);
+		from = at + newText.GetLength();
+		++count;
+		if (from > fLength)
+			break;
+	}
+	return count;
+}
+
+VIndex VString::ExchangeRawString(const VString& inOld, const VString& inNew, VIndex inPos, VIndex inMaxCount)
+{
+	return Exchange(inOld, inNew, inPos, inMaxCount, true);
+}
+
+void VString::ConvertCarriageReturns(const VString& inEndOfLine)
+{
+	VString out;
+	VString eol(inEndOfLine);
+	bool changed = false;
+	for (VIndex i = 0; i < fLength; ++i) {
+		UniChar c = fChars[i];
+		if (c == '\r' || c == '\n') {
+			if (c == '\r' && i + 1 < fLength && fChars[i + 1] == '\n')
+				++i;
+			out.AppendString(eol);
+			changed = true;
+		} else
+			out.AppendUniChar(c);
+	}
+	if (changed)
+		*this = out;
+}
+
+// --- Case and spaces
+
+namespace {
+
+void ChangeCase(VString& ioString, bool inUpper)
+{
+	if (ioString.IsEmpty())
+		return;
+	UErrorCode status = U_ZERO_ERROR;
+	VIndex length = ioString.GetLength();
+	std::u16string out(size_t(length) + 8, u'\0');
+	int32_t n = inUpper ? u_strToUpper(out.data(), int32_t(out.size()), ioString.GetCPointer(), length, "", &status)
+		: u_strToLower(out.data(), int32_t(out.size()), ioString.GetCPointer(), length, "", &status);
+	if (status == U_BUFFER_OVERFLOW_ERROR) {
+		status = U_ZERO_ERROR;
+		out.resize(size_t(n));
+		n = inUpper ? u_strToUpper(out.data(), n, ioString.GetCPointer(), length, "", &status)
+			: u_strToLower(out.data(), n, ioString.GetCPointer(), length, "", &status);
+	}
+	if (U_SUCCESS(status))
+		ioString = VString(std::u16string_view(out.data(), size_t(n)));
+}
+
+}	// namespace
+
+void VString::ToLowerCase() { ChangeCase(*this, false); }
+void VString::ToUpperCase() { ChangeCase(*this, true); }
+
+void VString::TrimeLeadingSpaces()
+{
+	VIndex n = 0;
+	while (n < fLength && IsSpace(fChars[n]))
+		++n;
+	if (n)
+		Remove(1, n);
+}
+
+void VString::TrimeTrailingSpaces()
+{
+	VIndex n = fLength;
+	while (n > 0 && IsSpace(fChars[n - 1]))
+		--n;
+	if (n < fLength)
+		Truncate(n);
+}
+
+void VString::TrimeSpaces()
+{
+	TrimeTrailingSpaces();
+	TrimeLeadingSpaces();
+}
+
+// --- Comparison
+
+CompareResult VString::CompareToString(const VString& inString, bool inDiacritical) const
+{
+	return Collator()->CompareString(View(), inString.View(), inDiacritical);
+}
+
+bool VString::EqualToString(const VString& inString, bool inDiacritical) const
+{
+	if (inDiacritical)
+		return EqualToStringRaw(inString);
+	return Collator()->EqualString(View(), inString.View(), false);
+}
+
+CompareResult VString::CompareToStringRaw(const VString& inString) const
+{
+	int c = View().compare(inString.View());
+	return c < 0 ? CR_SMALLER : (c > 0 ? CR_BIGGER : CR_EQUAL);
+}
+
+bool VString::EqualToStringRaw(const VString& inString) const
+{
+	return fLength == inString.fLength && (fChars == inString.fChars || View() == inString.View());
+}
+
+bool VString::EqualToUSASCIICString(const char* inASCII) const
+{
+	VIndex i = 0;
+	for (; inASCII[i]; ++i)
+		if (i >= fLength || fChars[i] != UniChar(uBYTE(inASCII[i])))
+			return false;
+	return i == fLength;
+}
+
+bool VString::operator==(const char* inUTF8) const
+{
+	return EqualToStringRaw(VString(inUTF8));
+}
+
+bool VString::EqualToString_Like(const VString& inPattern, bool inDiacritical) const
+{
+	return Collator()->EqualString_Like(View(), inPattern.View(), inDiacritical);
+}
+
+CompareResult VString::CompareToSameKind_Like(const VString& inPattern, bool inDiacritical) const
+{
+	if (EqualToString_Like(inPattern, inDiacritical))
+		return CR_EQUAL;
+	return CompareToString(inPattern, inDiacritical);
+}
+
+uLONG VString::GetHashValue() const
+{
+	uLONG h = 2166136261u;
+	for (VIndex i = 0; i < fLength; ++i) {
+		h ^= fChars[i];
+		h *= 16777619u;
+	}
+	return h;
+}
+
+CompareResult VString::CompareTo(const VValueSingle& inValue, bool inDiacritical) const
+{
+	VString other;
+	inValue.GetString(other);
+	return CompareToString(other, inDiacritical);
+}
+
+// --- Numbers
+
+namespace {
+
+// Reads a decimal integer at the start of the text (after spaces and an optional sign);
+// digits past the range saturate.
+sLONG8 ParseLong8(const UniChar* p, VIndex n)
+{
+	VIndex i = 0;
+	while (i < n && IsSpace(p[i]))
+		++i;
+	bool negative = false;
+	if (i < n && (p[i] == '-' || p[i] == '+')) {
+		negative = p[i] == '-';
+		++i;
+	}
+	uLONG8 v = 0;
+	bool overflow = false;
+	for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i) {
+		uLONG8 d = uLONG8(p[i] - '0');
+		if (v > (uLONG8(std::numeric_limits<sLONG8>::max()) + 1 - d) / 10)
+			overflow = true;
+		else
+			v = v * 10 + d;
+	}
+	if (negative)
+		return (overflow || v > uLONG8(std::numeric_limits<sLONG8>::max())) ? std::numeric_limits<sLONG8>::min() : -sLONG8(v);
+	return (overflow || v > uLONG8(std::numeric_limits<sLONG8>::max())) ? std::numeric_limits<sLONG8>::max() : sLONG8(v);
+}
+
+}	// namespace
+
+sLONG8 VString::GetLong8() const
+{
+	return ParseLong8(GetCPointer(), fLength);
+}
+
+sLONG VString::GetLong() const
+{
+	sLONG8 v = GetLong8();
+	if (v > std::numeric_limits<sLONG>::max())
+		return std::numeric_limits<sLONG>::max();
+	if (v < std::numeric_limits<sLONG>::min())
+		return std::numeric_limits<sLONG>::min();
+	return sLONG(v);
+}
+
+Real VString::GetReal() const
+{
+	// Decimal point '.' (',' accepted too), optional exponent; the number at the start of the text.
+	std::string s;
+	VIndex i = 0;
+	while (i < fLength && IsSpace(fChars[i]))
+		++i;
+	for (; i < fLength; ++i) {
+		UniChar c = fChars[i];
+		if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E' || c == '.')
+			s.push_back(char(c));
+		else if (c == ',')
+			s.push_back('.');
+		else
+			break;
+	}
+	if (s.empty())
+		return 0.0;
+	const char* first = s.c_str();
+	if (*first == '+')
+		++first;
+	Real v = 0.0;
+	auto r = std::from_chars(first, s.c_str() + s.size(), v);
+	if (r.ec == std::errc::result_out_of_range)
+		return (*first == '-') ? -HUGE_VAL : HUGE_VAL;
+	return r.ec == std::errc() ? v : 0.0;
+}
+
+bool VString::GetBoolean() const
+{
+	if (EqualToUSASCIICString("true") || EqualToUSASCIICString("True") || EqualToUSASCIICString("TRUE"))
+		return true;
+	return GetReal() != 0.0;
+}
+
+void VString::FromBoolean(bool inValue)
+{
+	*this = inValue ? "true" : "false";
+}
+
+void VString::FromLong(sLONG inValue)
+{
+	Clear();
+	AppendLong8(inValue);
+}
+
+void VString::FromLong8(sLONG8 inValue)
+{
+	Clear();
+	AppendLong8(inValue);
+}
+
+void VString::FromReal(Real inValue)
+{
+	char buf[64];
+	if (std::isnan(inValue))
+		std::strcpy(buf, "NaN");
+	else if (std::isinf(inValue))
+		std::strcpy(buf, inValue < 0 ? "-INF" : "INF");
+	else {
+		auto r = std::to_chars(buf, buf + sizeof(buf) - 1, inValue);
+		*r.ptr = 0;
+	}
+	*this = buf;
+}
+
+void VString::FromValue(const VValueSingle& inValue)
+{
+	inValue.GetString(*this);
+}
+
+sLONG8 VString::GetHexLong() const
+{
+	VIndex i = 0;
+	while (i < fLength && IsSpace(fChars[i]))
+		++i;
+	if (i + 1 < fLength && fChars[i] == '0' && (fChars[i + 1] == 'x' || fChars[i + 1] == 'X'))
+		i += 2;
+	else if (i < fLength && (fChars[i] == '$' || fChars[i] == '#'))
+		++i;
+	uLONG8 v = 0;
+	for (int digits = 0; i < fLength && digits < 16; ++i, ++digits) {
+		UniChar c = fChars[i];
+		uLONG8 d;
+		if (c >= '0' && c <= '9')
+			d = uLONG8(c - '0');
+		else if (c >= 'a' && c <= 'f')
+			d = uLONG8(c - 'a' + 10);
+		else if (c >= 'A' && c <= 'F')
+			d = uLONG8(c - 'A' + 10);
+		else
+			break;
+		v = (v << 4) | d;
+	}
+	return sLONG8(v);
+}
+
+void VString::FromHexLong(sLONG8 inValue, bool inWithPrefix)
+{
+	char buf[24];
+	// Values that fit 32 bits are written as 32-bit patterns, so -1 gives FFFFFFFF.
+	uLONG8 v = (inValue >= std::numeric_limits<sLONG>::min() && inValue <= std::numeric_limits<sLONG>::max()) ? uLONG8(uLONG(sLONG(inValue))) : uLONG8(inValue);
+	std::snprintf(buf, sizeof(buf), inWithPrefix ? "0x%llX" : "%llX", static_cast<unsigned long long>(v));
+	*this = buf;
+}
+
+void VString::FromOsType(OsType inType)
+{
+	UniChar chars[4] = { UniChar((inType >> 24) & 0xFF), UniChar((inType >> 16) & 0xFF), UniChar((inType >> 8) & 0xFF), UniChar(inType & 0xFF) };
+	AssignChars(chars, 4);
+}
+
+OsType VString::GetOsType() const
+{
+	OsType t = 0;
+	for (VIndex i = 0; i < 4; ++i)
+		t = (t << 8) | (i < fLength ? (fChars[i] & 0xFF) : ' ');
+	return t;
+}
+
+// --- UTF-8
+
+std::string VString::ToUTF8() const
+{
+	std::string out;
+	if (fLength == 0)
+		return out;
+	UErrorCode status = U_ZERO_ERROR;
+	int32_t needed = 0;
+	u_strToUTF8WithSub(nullptr, 0, &needed, fChars, fLength, 0xFFFD, nullptr, &status);
+	out.resize(size_t(needed));
+	status = U_ZERO_ERROR;
+	u_strToUTF8WithSub(out.data(), needed, &needed, fChars, fLength, 0xFFFD, nullptr, &status);
+	return out;
+}
+
+void VString::FromUTF8(const char* inBytes, VSize inLength)
+{
+	if (!inBytes || inLength == 0) {
+		Clear();
+		return;
+	}
+	if (inLength > VSize(std::numeric_limits<int32_t>::max()))
+		throw std::bad_alloc();
+	UErrorCode status = U_ZERO_ERROR;
+	int32_t needed = 0;
+	u_strFromUTF8WithSub(nullptr, 0, &needed, inBytes, int32_t(inLength), 0xFFFD, nullptr, &status);
+	UniChar* chars = AllocateBuffer(needed);
+	if (!chars)
+		throw std::bad_alloc();
+	status = U_ZERO_ERROR;
+	u_strFromUTF8WithSub(chars, needed, &needed, inBytes, int32_t(inLength), 0xFFFD, nullptr, &status);
+	chars[needed] = 0;
+	ReleaseOwnBuffer();
+	fChars = chars;
+	fLength = fCapacity = needed;
+	fIsNull = false;
+}
+
+VSize VString::ToCString(char* outBuffer, VSize inBufferSize) const
+{
+	if (inBufferSize == 0)
+		return 0;
+	std::string utf8 = ToUTF8();
+	VSize n = std::min(utf8.size(), inBufferSize - 1);
+	// Never cut a multi-byte sequence.
+	while (n > 0 && n < utf8.size() && (uBYTE(utf8[n]) & 0xC0) == 0x80)
+		--n;
+	std::memcpy(outBuffer, utf8.data(), n);
+	outBuffer[n] = 0;
+	return n;
+}
+
+// --- XML
+
+namespace {
+
+bool IsXMLChar(char32_t c)
+{
+	return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+}	// namespace
+
+void VString::TranscodeToXML()
+{
+	VString out;
+	for (VIndex i = 0; i < fLength; ++i) {
+		UniChar c = fChars[i];
+		switch (c) {
+			case '&': out.AppendCString("&amp;"); break;
+			case '<': out.AppendCString("&lt;"); break;
+			case '>': out.AppendCString("&gt;"); break;
+			case '"': out.AppendCString("&quot;"); break;
+			case '\'': out.AppendCString("&apos;"); break;
+			default:
+				if (U16_IS_LEAD(c) && i + 1 < fLength && U16_IS_TRAIL(fChars[i + 1])) {
+					out.AppendUniChars(fChars + i, 2);
+					++i;
+				} else if (IsXMLChar(c) && !U16_IS_SURROGATE(c))
+					out.AppendUniChar(c);
+				break;
+		}
+	}
+	*this = out;
+}
+
+void VString::TranscodeFromXML()
+{
+	VString out;
+	for (VIndex i = 0; i < fLength; ++i) {
+		UniChar c = fChars[i];
+		if (c == '&') {
+			VIndex semi = FindUniChar(';', i + 2);
+			if (semi > 0 && semi - (i + 1) <= 12) {
+				VString entity = GetSubString(i + 2, semi - (i + 1) - 1);
+				char32_t code = 0;
+				bool ok = true;
+				if (entity == "amp") code = '&';
+				else if (entity == "lt") code = '<';
+				else if (entity == "gt") code = '>';
+				else if (entity == "quot") code = '"';
+				else if (entity == "apos") code = '\'';
+				else if (entity.GetLength() > 1 && entity[0] == '#') {
+					std::string digits = entity.GetSubString(2, entity.GetLength() - 1).ToUTF8();
+					bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
+					const char* b = digits.c_str() + (hex ? 1 : 0);
+					auto r = std::from_chars(b, digits.c_str() + digits.size(), reinterpret_cast<uint32_t&>(code), hex ? 16 : 10);
+					ok = r.ec == std::errc() && r.ptr == digits.c_str() + digits.size() && IsXMLChar(code);
+				} else
+					ok = false;
+				if (ok) {
+					if (code > 0xFFFF) {
+						out.AppendUniChar(UniChar(U16_LEAD(code)));
+						out.AppendUniChar(UniChar(U16_TRAIL(code)));
+					} else
+						out.AppendUniChar(UniChar(code));
+					i = semi - 1;
+					continue;
+				}
+			}
+		}
+		out.AppendUniChar(c);
+	}
+	*this = out;
+}
+
+// --- Base64
+
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Value(UniChar c)
+{
+	if (c >= 'A' && c <= 'Z') return c - 'A';
+	if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+	if (c >= '0' && c <= '9') return c - '0' + 52;
+	if (c == '+' || c == '-') return 62;
+	if (c == '/' || c == '_') return 63;
+	return -1;
+}
+
+}	// namespace
+
+bool VString::DecodeBase64(std::vector<uBYTE>& outBytes) const
+{
+	outBytes.clear();
+	uLONG acc = 0;
+	int bits = 0;
+	bool padding = false;
+	for (VIndex i = 0; i < fLength; ++i) {
+		UniChar c = fChars[i];
+		if (IsSpace(c))
+			continue;
+		if (c == '=') {
+			padding = true;
+			continue;
+		}
+		int v = Base64Value(c);
+		if (v < 0 || padding)
+			return false;
+		acc = (acc << 6) | uLONG(v);
+		bits += 6;
+		if (bits >= 8) {
+			bits -= 8;
+			outBytes.push_back(uBYTE((acc >> bits) & 0xFF));
+		}
+	}
+	return true;
+}
+
+void VString::EncodeBase64(const void* inBytes, VSize inCount)
+{
+	const uBYTE* p = static_cast<const uBYTE*>(inBytes);
+	std::string out;
+	out.reserve((inCount + 2) / 3 * 4);
+	for (VSize i = 0; i < inCount; i += 3) {
+		uLONG v = uLONG(p[i]) << 16;
+		if (i + 1 < inCount) v |= uLONG(p[i + 1]) << 8;
+		if (i + 2 < inCount) v |= uLONG(p[i + 2]);
+		out.push_back(kBase64[(v >> 18) & 63]);
+		out.push_back(kBase64[(v >> 12) & 63]);
+		out.push_back(i + 1 < inCount ? kBase64[(v >> 6) & 63] : '=');
+		out.push_back(i + 2 < inCount ? kBase64[v & 63] : '=');
+	}
+	FromUTF8(out);
+}
+
+// --- printf
+
+VString VString::Printf(const char* inFormat, ...)
+{
+	va_list args;
+	va_start(args, inFormat);
+	VString s;
+	s.VPrintf(inFormat, args);
+	va_end(args);
+	return s;
+}
+
+VString& VString::VPrintf(const char* inFormat, va_list inArgs)
+{
+	va_list copy;
+	va_copy(copy, inArgs);
+	int n = std::vsnprintf(nullptr, 0, inFormat, copy);
+	va_end(copy);
+	if (n < 0) {
+		Clear();
+		return *this;
+	}
+	std::string buf(size_t(n) + 1, '\0');
+	std::vsnprintf(buf.data(), buf.size(), inFormat, inArgs);
+	buf.resize(size_t(n));
+	FromUTF8(buf);
+	return *this;
+}
+
+// --- Streams: a signed 32-bit length, then the UTF-16 units.
+
+VError VString::WriteToStream(VStream* ioStream, sLONG inParam) const
+{
+	ioStream->PutLong(fLength);
+	if (fLength)
+		ioStream->PutWords(reinterpret_cast<const uWORD*>(fChars), VSize(fLength));
+	return ioStream->GetLastError();
+}
+
+VError VString::ReadFromStream(VStream* ioStream, sLONG inParam)
+{
+	sLONG length = 0;
+	VError err = ioStream->GetLong(length);
+	if (err != VE_OK)
+		return err;
+	if (length < 0)
+		return ioStream->SetError(VE_STREAM_BAD_DATA);
+	sLONG8 available = ioStream->GetAvailableBytes();
+	if (available >= 0 && sLONG8(length) * 2 > available)
+		return ioStream->SetError(VE_STREAM_BAD_DATA);
+	Clear();
+	if (length == 0)
+		return VE_OK;
+	UniChar* p = GetCPointerForWrite(length);
+	if (!p)
+		return ioStream->SetError(VE_MEMORY_FULL);
+	err = ioStream->GetWords(reinterpret_cast<uWORD*>(p), VSize(length));
+	if (err != VE_OK) {
+		Clear();
+		return err;
+	}
+	if (!Validate(length)) {
+		Clear();
+		return ioStream->SetError(VE_STREAM_BAD_DATA);
+	}
+	return VE_OK;
+}
+
+}	// namespace ulmo

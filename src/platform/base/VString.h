@@ -1,0 +1,237 @@
+#pragma once
+
+// The toolkit's string: UTF-16 code units in a shared, reference-counted buffer that is
+// copied only when a shared string is written (copy on write). Positions count from 1.
+
+#include "platform/base/VValue.h"
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ulmo {
+
+class VString;
+class VValueBag;
+class VIntlMgr;
+using VectorOfVString = std::vector<VString>;
+
+// Character sets of the text converters; the numbers are stored by callers.
+enum CharSet : sLONG {
+	VTC_UNKNOWN = 0,
+	VTC_UTF_16 = 1,	// native byte order
+	VTC_UTF_16_BIGENDIAN = 2,
+	VTC_UTF_16_SMALLENDIAN = 3,
+	VTC_UTF_32 = 4,	// native byte order
+	VTC_UTF_32_BIGENDIAN = 5,
+	VTC_UTF_32_SMALLENDIAN = 6,
+	VTC_UTF_8 = 7,
+	VTC_MacOSAnsi = 8,	// the Mac character set (Mac Roman)
+	VTC_Win32Ansi = 9,	// Windows-1252
+	VTC_US_ASCII = 10,
+	VTC_ISO_8859_1 = 11
+};
+
+class VString : public VValueSingle {
+public:
+	static const VString sEmpty;
+
+	VString() = default;
+	VString(const VString& inString);
+	VString(VString&& inString) noexcept;
+	// UTF-8 text.
+	VString(const char* inUTF8);
+	VString(std::string_view inUTF8);
+	VString(const UniChar* inChars, VIndex inLength);
+	explicit VString(std::u16string_view inChars);
+	VString(UniChar inChar);
+	~VString() override;
+
+	VString& operator=(const VString& inString);
+	VString& operator=(VString&& inString) noexcept;
+	VString& operator=(const char* inUTF8);
+
+	// --- VValue
+	ValueKind GetValueKind() const override { return VK_STRING; }
+	VValue* Clone() const override { return new VString(*this); }
+	VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
+	VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
+
+	// --- VValueSingle: the text read or written as a number, a boolean or a date
+	bool GetBoolean() const override;
+	sLONG GetLong() const override;
+	sLONG8 GetLong8() const override;
+	Real GetReal() const override;
+	void GetString(VString& outString) const override { outString = *this; }
+	void FromBoolean(bool inValue) override;
+	void FromLong(sLONG inValue) override;
+	void FromLong8(sLONG8 inValue) override;
+	void FromReal(Real inValue) override;
+	void FromString(const VString& inString) override { *this = inString; }
+	void FromValue(const VValueSingle& inValue) override;
+	CompareResult CompareTo(const VValueSingle& inValue, bool inDiacritical = false) const override;
+
+	// --- Characters
+	VIndex GetLength() const { return fLength; }
+	bool IsEmpty() const { return fLength == 0; }
+	const UniChar* GetCPointer() const { return fLength ? fChars : sEmptyChars; }
+	std::u16string_view View() const { return std::u16string_view(GetCPointer(), size_t(fLength)); }
+	// 1-based; 0 when out of range.
+	UniChar GetUniChar(VIndex inIndex) const;
+	UniChar operator[](VIndex inZeroBasedIndex) const { return fChars[inZeroBasedIndex]; }
+	void SetUniChar(VIndex inIndex, UniChar inChar);
+
+	void Clear();
+	VString& Truncate(VIndex inLength);
+	VString& Remove(VIndex inPos, VIndex inCount);
+	VString& Insert(const VString& inString, VIndex inPos);
+	VString& Insert(UniChar inChar, VIndex inPos);
+
+	VString& AppendString(const VString& inString);
+	VString& AppendUniChar(UniChar inChar);
+	VString& AppendUniChars(const UniChar* inChars, VIndex inCount);
+	VString& AppendUniCharRepeat(UniChar inChar, VIndex inCount);
+	VString& AppendCString(const char* inUTF8);
+	VString& AppendLong(sLONG inValue);
+	VString& AppendLong8(sLONG8 inValue);
+	VString& AppendReal(Real inValue);
+	VString& operator+=(const VString& inString) { return AppendString(inString); }
+	VString& operator+=(UniChar inChar) { return AppendUniChar(inChar); }
+	VString& operator+=(const char* inUTF8) { return AppendCString(inUTF8); }
+
+	// --- Writing in place: ensure room, write through the pointer, then Validate the length.
+	// A string's buffer is private to it after these calls.
+	bool EnsureSize(VIndex inMaxLength);
+	VIndex GetEnsuredSize() const { return fCapacity; }
+	UniChar* GetCPointerForWrite(VIndex inMaxLength = 0);
+	// Sets the length after a write in place; false when it exceeds the buffer, or the
+	// characters are not well-formed UTF-16 (an unpaired surrogate).
+	bool Validate(VIndex inNewLength);
+
+	// --- Shared buffer access, for owners that keep the buffer pointer themselves.
+	// The count lives just before the characters; the characters stay 0-terminated.
+	static void RetainBuffer(const UniChar* inBuffer);
+	static void ReleaseBuffer(const UniChar* inBuffer);
+	static sLONG GetBufferRefCount(const UniChar* inBuffer);
+	static VIndex GetBufferCapacity(const UniChar* inBuffer);
+	// The string's buffer with one more reference for the caller (null for an empty string).
+	const UniChar* RetainBuffer() const;
+	// Makes the string share a buffer that the caller keeps a reference to.
+	void AssignBuffer(const UniChar* inBuffer, VIndex inLength);
+
+	// --- Substrings and search (positions 1-based; 0 when not found)
+	void GetSubString(VIndex inFirst, VIndex inCount, VString& outResult) const;
+	VString GetSubString(VIndex inFirst, VIndex inCount) const;
+	VIndex FindUniChar(UniChar inChar, VIndex inStart = 1, bool inBackwards = false) const;
+	// Without diacritics, comparison follows the collator (case and accents ignored);
+	// with them, it is exact (code unit by code unit).
+	VIndex Find(const VString& inPattern, VIndex inStart = 1, bool inDiacritical = false) const;
+	VIndex FindRawString(const VString& inPattern, VIndex inStart = 1) const;
+	bool BeginsWith(const VString& inPrefix, bool inDiacritical = false) const;
+	bool EndsWith(const VString& inSuffix, bool inDiacritical = false) const;
+
+	// Splits at each separator. Empty pieces are dropped unless inReturnEmptyStrings;
+	// pieces are trimmed of spaces with inTrimSpaces. False when nothing comes out.
+	bool GetSubStrings(const VString& inSeparator, VectorOfVString& outStrings, bool inReturnEmptyStrings = false, bool inTrimSpaces = false) const;
+	bool GetSubStrings(UniChar inSeparator, VectorOfVString& outStrings, bool inReturnEmptyStrings = false, bool inTrimSpaces = false) const;
+
+	// --- Replacing
+	// Replaces inCount characters at inPos with inReplacement.
+	VString& Replace(const VString& inReplacement, VIndex inPos, VIndex inCount);
+	// Replaces each occurrence of a character.
+	void ExchangeAll(UniChar inOld, UniChar inNew);
+	// Replaces up to inMaxCount occurrences (all when 0) of a text from inPos, compared as Find does.
+	VIndex Exchange(const VString& inOld, const VString& inNew, VIndex inPos = 1, VIndex inMaxCount = 0, bool inDiacritical = false);
+	VIndex ExchangeAll(const VString& inOld, const VString& inNew, bool inDiacritical = false) { return Exchange(inOld, inNew, 1, 0, inDiacritical); }
+	VIndex ExchangeRawString(const VString& inOld, const VString& inNew, VIndex inPos = 1, VIndex inMaxCount = 0);
+	// Converts every CR LF, LF and CR to the given end of line.
+	void ConvertCarriageReturns(const VString& inEndOfLine);
+
+	// --- Case and spaces
+	void ToLowerCase();
+	void ToUpperCase();
+	void TrimeSpaces();	// leading and trailing white space
+	void TrimeLeadingSpaces();
+	void TrimeTrailingSpaces();
+
+	// --- Comparison
+	// Without diacritics (the default) case and accents do not count.
+	CompareResult CompareToString(const VString& inString, bool inDiacritical = false) const;
+	bool EqualToString(const VString& inString, bool inDiacritical = false) const;
+	// Code unit by code unit.
+	CompareResult CompareToStringRaw(const VString& inString) const;
+	bool EqualToStringRaw(const VString& inString) const;
+	bool EqualToUSASCIICString(const char* inASCII) const;
+	// Pattern comparison: '@' in the pattern matches any run of characters, itself included.
+	bool EqualToString_Like(const VString& inPattern, bool inDiacritical = false) const;
+	CompareResult CompareToSameKind_Like(const VString& inPattern, bool inDiacritical = false) const;
+	bool EqualToSameKind_Like(const VString& inPattern, bool inDiacritical = false) const { return EqualToString_Like(inPattern, inDiacritical); }
+	bool operator==(const VString& inString) const { return EqualToStringRaw(inString); }
+	bool operator!=(const VString& inString) const { return !EqualToStringRaw(inString); }
+	bool operator==(const char* inUTF8) const;
+	bool operator<(const VString& inString) const { return CompareToStringRaw(inString) == CR_SMALLER; }
+	uLONG GetHashValue() const;
+
+	// --- Numbers
+	sLONG8 GetHexLong() const;	// "0x", "$" and "#" prefixes accepted; 0 for non-hex text
+	void FromHexLong(sLONG8 inValue, bool inWithPrefix = true);	// upper-case digits, "0x" prefix
+	void FromOsType(OsType inType);
+	OsType GetOsType() const;
+
+	// --- UTF-8 and other encodings
+	std::string ToUTF8() const;
+	void FromUTF8(const char* inBytes, VSize inLength);
+	void FromUTF8(std::string_view inUTF8) { FromUTF8(inUTF8.data(), inUTF8.size()); }
+	void FromCString(const char* inUTF8) { FromUTF8(std::string_view(inUTF8 ? inUTF8 : "")); }
+	// Writes a 0-terminated UTF-8 copy into at most inBufferSize bytes (cut on a character
+	// boundary); answers the bytes written, terminator excluded.
+	VSize ToCString(char* outBuffer, VSize inBufferSize) const;
+	// Bytes of a character set; see VTextConverters.
+	bool FromBlock(const void* inBuffer, VSize inByteCount, CharSet inCharSet);
+	VSize ToBlock(void* outBuffer, VSize inBufferSize, CharSet inCharSet, bool inWithTrailingZero = false, bool inWithLengthPrefix = false) const;
+
+	// --- Escaping and encodings of text
+	// Escapes &, <, >, " and ' for XML, and drops the characters XML 1.0 does not allow.
+	void TranscodeToXML();
+	// Replaces the five XML entities and numeric character references by their characters.
+	void TranscodeFromXML();
+	bool DecodeBase64(std::vector<uBYTE>& outBytes) const;
+	void EncodeBase64(const void* inBytes, VSize inCount);
+
+	// --- Formatting
+	// Replaces each "{name}" placeholder by the bag's attribute of that name, as text;
+	// placeholders the bag does not have stay as they are.
+	void Format(const VValueBag& inParameters);
+	// printf-style formatting with UTF-8 format text.
+	static VString Printf(const char* inFormat, ...) __attribute__((format(printf, 1, 2)));
+	VString& VPrintf(const char* inFormat, va_list inArgs);
+
+	void Compose(const VString& inFirst, const VString& inSecond) { *this = inFirst; AppendString(inSecond); }
+
+private:
+	void AssignChars(const UniChar* inChars, VIndex inLength);
+	// Gives the string its own buffer of at least inCapacity units, keeping the characters.
+	bool MakeWritable(VIndex inCapacity);
+	void ReleaseOwnBuffer();
+
+	static const UniChar sEmptyChars[1];
+
+	UniChar* fChars = nullptr;	// null or a shared buffer's characters
+	VIndex fLength = 0;
+	VIndex fCapacity = 0;
+};
+
+inline VString operator+(const VString& a, const VString& b)
+{
+	VString r(a);
+	r.AppendString(b);
+	return r;
+}
+
+}	// namespace ulmo
+
+template<>
+struct std::hash<ulmo::VString> {
+	size_t operator()(const ulmo::VString& s) const noexcept { return s.GetHashValue(); }
+};
