@@ -8,6 +8,7 @@
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/uchar.h>
 #include <unicode/uloc.h>
 
 #include <algorithm>
@@ -56,6 +57,27 @@ std::string Part(const std::string& inID, int32_t (*inGetter)(const char*, char*
 	return U_SUCCESS(status) && n > 0 ? std::string(buf, size_t(n)) : std::string();
 }
 
+// The dialect a language (and script) stands for alone: that of its likely region
+// ("fr" -> fr-FR, "zh-Hant" -> zh-TW).
+DialectCode DefaultDialectOfLanguage(const std::string& inLanguage, const std::string& inScript)
+{
+	std::string base = inScript.empty() ? inLanguage : inLanguage + "_" + inScript;
+	char full[ULOC_FULLNAME_CAPACITY] = {};
+	UErrorCode status = U_ZERO_ERROR;
+	uloc_addLikelySubtags(base.c_str(), full, sizeof(full), &status);
+	DialectCode d = DC_NONE;
+	if (U_SUCCESS(status)) {
+		std::string country = Part(full, uloc_getCountry);
+		if (!inScript.empty())
+			d = DialectOfLocaleID(inLanguage + "_" + inScript + "_" + country);
+		if (d == DC_NONE || d < 0x400)
+			d = DialectOfLocaleID(inLanguage + "_" + country);
+	}
+	if (d == DC_NONE)
+		d = DialectOfLocaleID(inLanguage);
+	return d;
+}
+
 // "fr_CA.UTF-8@euro" -> the dialect of "fr_CA"; 0 for "C", "POSIX" or what no dialect matches.
 DialectCode DialectOfPosixLocale(const char* inValue)
 {
@@ -65,12 +87,8 @@ DialectCode DialectOfPosixLocale(const char* inValue)
 	name = name.substr(0, name.find_first_of(".@:"));
 	if (name.empty() || name == "C" || name == "POSIX")
 		return DC_NONE;
-	char canonical[ULOC_FULLNAME_CAPACITY] = {};
-	UErrorCode status = U_ZERO_ERROR;
-	uloc_canonicalize(name.c_str(), canonical, sizeof(canonical), &status);
-	if (U_FAILURE(status))
-		return DC_NONE;
-	return DialectOfLocaleID(canonical);
+	DialectCode d = DC_NONE;
+	return VIntlMgr::GetDialectCodeWithRFC3066BisLanguageCode(VString(std::string_view(name)), d, true, true) ? d : DC_NONE;
 }
 
 DialectCode DialectFromEnvironment(std::initializer_list<const char*> inVariables)
@@ -244,9 +262,15 @@ void VIntlMgr::GetDialectsHavingCollator(VectorOfDialectCode& outDialects)
 	std::set<DialectCode> found;
 	int32_t count = 0;
 	const icu::Locale* locales = icu::Collator::getAvailableLocales(count);
-	for (int32_t i = 0; i < count; ++i)
-		if (DialectCode d = DialectOfLocaleID(locales[i].getName()))
+	for (int32_t i = 0; i < count; ++i) {
+		std::string name = locales[i].getName();
+		std::string language = Part(name, uloc_getLanguage);
+		DialectCode d = Part(name, uloc_getCountry).empty() ? DefaultDialectOfLanguage(language, Part(name, uloc_getScript)) : DialectOfLocaleID(name);
+		if (d != DC_NONE && d < 0x400)
+			d = DialectWithDefaultSubLanguage(d);
+		if (d != DC_NONE && IsKnownDialect(d))
 			found.insert(d);
+	}
 	outDialects.assign(found.begin(), found.end());
 }
 
@@ -297,27 +321,19 @@ bool VIntlMgr::GetDialectCodeWithRFC3066BisLanguageCode(const VString& inCode, D
 	std::string country = Part(id, uloc_getCountry);
 	if (language.empty())
 		return false;
-	// The exact dialect when the code names a known one; ICU answers a close one otherwise.
-	DialectCode d = DialectOfLocaleID(id);
-	if (d != DC_NONE && !country.empty() && Part(LocaleIDOfDialect(d), uloc_getCountry) != country)
-		d = inFallbackOnLanguage ? d : DC_NONE;
-	if (d == DC_NONE && inFallbackOnLanguage) {
-		// The language's likely region ("fr" -> "fr_FR") keeps the script when the code has one.
-		std::string base = script.empty() ? language : language + "_" + script;
-		char full[ULOC_FULLNAME_CAPACITY] = {};
-		status = U_ZERO_ERROR;
-		uloc_addLikelySubtags(base.c_str(), full, sizeof(full), &status);
-		if (U_SUCCESS(status)) {
-			d = DialectOfLocaleID(full);
-			if (d == DC_NONE)
-				d = DialectOfLocaleID(language + "_" + Part(full, uloc_getCountry));
-		}
-		if (d == DC_NONE)
-			d = DialectOfLocaleID(language);
-	}
+	DialectCode d = DC_NONE;
+	if (!country.empty()) {
+		// ICU answers a close dialect for a region the language does not have ("fr-XX" gives French).
+		d = DialectOfLocaleID(id);
+		if (d != DC_NONE && Part(LocaleIDOfDialect(d), uloc_getCountry) != country && !inFallbackOnLanguage)
+			d = DC_NONE;
+	} else
+		d = DefaultDialectOfLanguage(language, script);
+	if (d != DC_NONE && d < 0x400)
+		d = DialectWithDefaultSubLanguage(d);
 	if (d == DC_NONE || !IsKnownDialect(d))
 		return false;
-	if (!inFallbackOnLanguage && Part(LocaleIDOfDialect(d), uloc_getLanguage) != language)
+	if (Part(LocaleIDOfDialect(d), uloc_getLanguage) != language)
 		return false;
 	outDialect = d;
 	return true;
@@ -442,6 +458,8 @@ VString FieldSeparator(const icu::UnicodeString& inPattern, const char16_t* inFi
 			continue;
 		if (std::u16string_view(inFields).find(c) != std::u16string_view::npos)
 			seenField = true;
+		else if (u_charType(c) == U_FORMAT_CHAR)
+			continue;	// direction marks around Arabic separators
 		else if (seenField && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) && c != u' ' && c != 0xA0 && c != 0x202F)
 			return VString(UniChar(c));
 	}
