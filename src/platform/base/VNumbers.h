@@ -33,6 +33,9 @@ public:
 	VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
 
 	bool GetBoolean() const override { return fValue != T(); }
+	// The low bits of the 64-bit number, as a cast does.
+	sBYTE GetByte() const override { return sBYTE(GetLong8()); }
+	sWORD GetWord() const override { return sWORD(GetLong8()); }
 	sLONG GetLong() const override;
 	sLONG8 GetLong8() const override;
 	Real GetReal() const override { return Real(fValue); }

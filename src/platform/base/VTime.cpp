@@ -290,14 +290,24 @@ VTime VTime::Now()
 void VTime::FromSystemTime()
 {
 	auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-	sLONG8 ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
-	FromStamp(kUnixEpochStamp + ms);
+	FromMillisecondsSince1970(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
 }
 
 void VTime::FromStamp(sLONG8 inStamp)
 {
 	fStamp = inStamp;
 	fIsNull = inStamp == 0;
+}
+
+sLONG8 VTime::GetMillisecondsSince1970() const
+{
+	return fIsNull ? 0 : fStamp - kUnixEpochStamp;
+}
+
+void VTime::FromMillisecondsSince1970(sLONG8 inMilliseconds)
+{
+	fStamp = SaturatingAdd(inMilliseconds, kUnixEpochStamp);
+	fIsNull = false;
 }
 
 void VTime::SetNull(bool inIsNull)

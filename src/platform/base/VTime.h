@@ -65,6 +65,10 @@ public:
 	sLONG8 GetStamp() const { return fIsNull ? 0 : fStamp; }
 	void FromStamp(sLONG8 inStamp);
 	sLONG8 GetMilliseconds() const { return GetStamp(); }
+	// Milliseconds since 1970-01-01T00:00:00Z, the count JSON dates and the system clock use
+	// (0 for the null date, as for that moment itself: callers that keep both test IsNull).
+	sLONG8 GetMillisecondsSince1970() const;
+	void FromMillisecondsSince1970(sLONG8 inMilliseconds);
 	void Clear() { SetNull(true); }
 	void SetNull(bool inIsNull = true) override;
 

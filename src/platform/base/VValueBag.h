@@ -30,8 +30,9 @@ constexpr VError VE_BAG_XML_PARSER_UNAVAILABLE = MakeVError(kCOMPONENT_ULMO, 110
 // The name of an attribute or element, kept as UTF-8.
 class StPackedDictionaryKey {
 public:
-	StPackedDictionaryKey(const char* inUTF8) : fName(inUTF8 ? inUTF8 : "") {}
-	StPackedDictionaryKey(std::string_view inUTF8) : fName(inUTF8) {}
+	// Constant expressions, so that global keys are ready before any code runs.
+	constexpr StPackedDictionaryKey(const char* inUTF8) : fName(inUTF8 ? inUTF8 : "") {}
+	constexpr StPackedDictionaryKey(std::string_view inUTF8) : fName(inUTF8) {}
 	StPackedDictionaryKey(std::string inUTF8) : fName(std::move(inUTF8)) {}
 	StPackedDictionaryKey(const VString& inName);
 

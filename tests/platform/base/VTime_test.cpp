@@ -286,6 +286,14 @@ TEST(VTime, NowIsTheSystemClock)
 	now.Substract(epoch, sinceEpoch);
 	EXPECT_GE(sinceEpoch.ConvertToMilliseconds(), ms(before));
 	EXPECT_LE(sinceEpoch.ConvertToMilliseconds(), ms(after));
+	EXPECT_EQ(now.GetMillisecondsSince1970(), sinceEpoch.ConvertToMilliseconds());
+
+	VTime fromUnix;
+	fromUnix.FromMillisecondsSince1970(-1);	// before 1970 too
+	EXPECT_EQ(XML(fromUnix), "1969-12-31T23:59:59.999Z");
+	fromUnix.FromMillisecondsSince1970(0);
+	EXPECT_FALSE(fromUnix.IsNull());
+	EXPECT_EQ(XML(fromUnix), "1970-01-01T00:00:00.000Z");
 }
 
 TEST(VTime, StreamKeepsNullAndStamp)

@@ -362,3 +362,26 @@ TEST(VValues, BlobDataByOffset)
 	ASSERT_EQ(blob.SetSize(1), VE_OK);
 	EXPECT_EQ(Text(blob), "AA==");
 }
+
+TEST(VValues, NarrowReadsKeepTheLowBits)
+{
+	struct Case {
+		sLONG8 value;
+		sWORD word;
+		sBYTE byte;
+	};
+	const Case cases[] = {
+		{ 70000, 4464, 112 },
+		{ 0x100000001LL, 1, 1 },	// past 32 bits: cut, not saturated first
+		{ -1, -1, -1 },
+		{ 0x12345678ABCDLL, sWORD(0xABCD), sBYTE(0xCD) },
+	};
+	for (const Case& c : cases) {
+		VLong8 v(c.value);
+		EXPECT_EQ(v.GetWord(), c.word) << c.value;
+		EXPECT_EQ(v.GetByte(), c.byte) << c.value;
+		VWord w;
+		w.FromValue(v);
+		EXPECT_EQ(w.Get(), c.word) << c.value;
+	}
+}
