@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 #include <unordered_set>
+#include <vector>
 
 namespace ulmo {
 
@@ -98,6 +99,31 @@ VJSONValue& VJSONValue::operator=(VJSONValue&& inOther) noexcept
 	return *this;
 }
 
+namespace {
+
+// Releasing the last reference to a long chain of nested objects (a linked list built by code)
+// would destroy it recursively, one stack frame per level. While a release is under way on a
+// thread, the releases it causes are queued and done one after another instead.
+void ReleaseContainer(const IRefCountable* inContainer)
+{
+	thread_local std::vector<const IRefCountable*> tPending;
+	thread_local bool tReleasing = false;
+	if (tReleasing) {
+		tPending.push_back(inContainer);
+		return;
+	}
+	tReleasing = true;
+	inContainer->Release();
+	while (!tPending.empty()) {
+		const IRefCountable* next = tPending.back();
+		tPending.pop_back();
+		next->Release();
+	}
+	tReleasing = false;
+}
+
+}	// namespace
+
 void VJSONValue::ReleaseContent()
 {
 	switch (fType) {
@@ -106,10 +132,10 @@ void VJSONValue::ReleaseContent()
 			fStringLength = 0;
 			break;
 		case JSON_object:
-			fObject->Release();
+			ReleaseContainer(fObject);
 			break;
 		case JSON_array:
-			fArray->Release();
+			ReleaseContainer(fArray);
 			break;
 		default:
 			break;
