@@ -6,6 +6,7 @@
 #include "platform/base/VJSONWriter.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <unordered_set>
 #include <vector>
@@ -104,22 +105,42 @@ namespace {
 // Releasing the last reference to a long chain of nested objects (a linked list built by code)
 // would destroy it recursively, one stack frame per level. While a release is under way on a
 // thread, the releases it causes are queued and done one after another instead.
+// The queue is plain memory (no destructor), so values released while the program's static
+// objects are destroyed, after the thread's own objects are gone, still find it usable.
+struct PendingReleases {
+	const IRefCountable** fItems;
+	size_t fCount;
+	size_t fCapacity;
+	bool fReleasing;
+};
+thread_local PendingReleases tPending = { nullptr, 0, 0, false };
+
 void ReleaseContainer(const IRefCountable* inContainer)
 {
-	thread_local std::vector<const IRefCountable*> tPending;
-	thread_local bool tReleasing = false;
-	if (tReleasing) {
-		tPending.push_back(inContainer);
+	PendingReleases& pending = tPending;
+	if (pending.fReleasing) {
+		if (pending.fCount == pending.fCapacity) {
+			size_t capacity = pending.fCapacity ? pending.fCapacity * 2 : 64;
+			void* items = std::realloc(pending.fItems, capacity * sizeof(*pending.fItems));
+			if (!items) {
+				// No room to queue: release now, deeper on the stack.
+				inContainer->Release();
+				return;
+			}
+			pending.fItems = static_cast<const IRefCountable**>(items);
+			pending.fCapacity = capacity;
+		}
+		pending.fItems[pending.fCount++] = inContainer;
 		return;
 	}
-	tReleasing = true;
+	pending.fReleasing = true;
 	inContainer->Release();
-	while (!tPending.empty()) {
-		const IRefCountable* next = tPending.back();
-		tPending.pop_back();
-		next->Release();
-	}
-	tReleasing = false;
+	while (pending.fCount)
+		pending.fItems[--pending.fCount]->Release();
+	std::free(pending.fItems);
+	pending.fItems = nullptr;
+	pending.fCapacity = 0;
+	pending.fReleasing = false;
 }
 
 }	// namespace
