@@ -60,14 +60,6 @@ VJSONValue::VJSONValue(const VJSONValue& inOther) : fType(JSON_undefined)
 	CopyContent(inOther);
 }
 
-VJSONValue::VJSONValue(VJSONValue&& inOther) noexcept : fType(inOther.fType), fStamp(inOther.fStamp), fStringLength(inOther.fStringLength)
-{
-	fDate = inOther.fDate;	// the whole union
-	inOther.fType = JSON_undefined;
-	inOther.fNumber = 0;
-	inOther.fStringLength = 0;
-}
-
 VJSONValue& VJSONValue::operator=(const VJSONValue& inOther)
 {
 	if (this != &inOther) {
