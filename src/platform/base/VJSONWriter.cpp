@@ -110,6 +110,12 @@ void VJSONWriter::AppendNumber(std::u16string& ioText, Real inNumber)
 		return;
 	}
 	char buf[32];
+	// Whole numbers, the most common, take the short road.
+	if (inNumber >= -9007199254740992.0 && inNumber <= 9007199254740992.0 && inNumber == Real(sLONG8(inNumber)) && !(inNumber == 0 && std::signbit(inNumber))) {
+		auto r = std::to_chars(buf, buf + sizeof(buf), sLONG8(inNumber));
+		ioText.append(buf, r.ptr);
+		return;
+	}
 	auto r = std::to_chars(buf, buf + sizeof(buf), inNumber);
 	// Exponents without leading zeros ("1.5e-7", "1e+21"), as scripts write them.
 	bool inExponentDigits = false;
