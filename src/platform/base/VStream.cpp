@@ -1,6 +1,10 @@
 #include "platform/base/VStream.h"
 
+#include "platform/base/VString.h"
+
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace ulmo {
 
@@ -242,6 +246,94 @@ VError VStream::SetSize(sLONG8 inSize)
 	if (inSize < 0)
 		return SetError(VE_INVALID_PARAMETER);
 	return SetError(DoSetSize(inSize));
+}
+
+VError VStream::PutValue(const VValue& inValue, bool inWithKind)
+{
+	if (inWithKind)
+		PutWord(sWORD(inValue.GetValueKind()));
+	if (fError != VE_OK)
+		return fError;
+	VError err = inValue.WriteToStream(this);
+	return err != VE_OK ? SetError(err) : fError;
+}
+
+VError VStream::GetValue(VValue& ioValue)
+{
+	if (fError != VE_OK)
+		return fError;
+	VError err = ioValue.ReadFromStream(this);
+	return err != VE_OK ? SetError(err) : fError;
+}
+
+VError VStream::PutText(const VString& inText)
+{
+	switch (fCharSet) {
+		case VTC_UTF_8: {
+			std::string utf8 = inText.ToUTF8();
+			return PutData(utf8.data(), utf8.size());
+		}
+		case VTC_UTF_16:
+		case VTC_UTF_16_SMALLENDIAN:
+		case VTC_UTF_16_BIGENDIAN: {
+			// Native order is little endian here.
+			if (fCharSet != VTC_UTF_16_BIGENDIAN)
+				return PutData(inText.GetCPointer(), VSize(inText.GetLength()) * 2);
+			std::vector<uWORD> swapped(inText.View().begin(), inText.View().end());
+			for (uWORD& w : swapped)
+				w = SwapWord(w);
+			return PutData(swapped.data(), swapped.size() * 2);
+		}
+		default:
+			return SetError(VE_STRING_CONVERSION_FAILED);
+	}
+}
+
+VError VStream::GetText(VString& outText)
+{
+	outText.Clear();
+	if (fError != VE_OK)
+		return fError;
+	std::vector<char> bytes;
+	char chunk[4096];
+	for (;;) {
+		VSize got = sizeof(chunk);
+		VError err = GetDataPartial(chunk, &got);
+		if (err != VE_OK)
+			return err;
+		if (got == 0)
+			break;
+		bytes.insert(bytes.end(), chunk, chunk + got);
+	}
+	switch (fCharSet) {
+		case VTC_UTF_8:
+			outText.FromUTF8(bytes.data(), bytes.size());
+			return VE_OK;
+		case VTC_UTF_16:
+		case VTC_UTF_16_SMALLENDIAN:
+		case VTC_UTF_16_BIGENDIAN: {
+			if (bytes.size() % 2 != 0)
+				return SetError(VE_STREAM_BAD_DATA);
+			std::u16string units(bytes.size() / 2, u'\0');
+			std::memcpy(units.data(), bytes.data(), bytes.size());
+			if (fCharSet == VTC_UTF_16_BIGENDIAN)
+				for (char16_t& c : units)
+					c = char16_t(SwapWord(uWORD(c)));
+			outText = VString(std::u16string_view(units));
+			return VE_OK;
+		}
+		default:
+			return SetError(VE_STRING_CONVERSION_FAILED);
+	}
+}
+
+VError VStream::Flush()
+{
+	if (fError != VE_OK)
+		return fError;
+	if (!fIsWriting)
+		return VE_OK;
+	return SetError(DoFlush());
 }
 
 sLONG8 VStream::GetAvailableBytes()
