@@ -424,10 +424,12 @@ VError VFile::GetContent(VMemoryBuffer<>& outContent) const
 			err = vThrowFileError(VE_MEMORY_FULL, 0, fPath);
 			break;
 		}
-		VSize room = outContent.GetAllocatedSize() - outContent.GetDataSize();
+		VSize length = outContent.GetDataSize();
+		VSize room = outContent.GetAllocatedSize() - length;
 		VSize got = 0;
-		err = desc->GetData(static_cast<uBYTE*>(outContent.GetDataPtr()) + outContent.GetDataSize(), room, 0, FPOS_CURRENT, &got);
-		outContent.SetDataSize(outContent.GetDataSize() + got);
+		outContent.SetDataSize(length + room);
+		err = desc->GetData(static_cast<uBYTE*>(outContent.GetDataPtr()) + length, room, 0, FPOS_CURRENT, &got);
+		outContent.SetDataSize(length + got);
 		if (err == VE_STREAM_EOF) {
 			err = VE_OK;
 			break;
