@@ -169,8 +169,13 @@ VError VFolder::CreateRecursive(bool inMakeWritableByAll) const
 		return vThrowFileError(VE_FILE_BAD_NAME, 0, fPath);
 	std::error_code ec;
 	fs::create_directories(WithoutTrailingSlash(fPath), ec);
-	if (ec)
-		return vThrowFileError(VE_FOLDER_CANNOT_CREATE, ErrnoOf(ec), fPath);
+	if (ec) {
+		// A file in the way is no missing or existing folder.
+		VError code = FileErrorFromErrno(VE_FOLDER_CANNOT_CREATE, ErrnoOf(ec), true);
+		if (code == VE_FOLDER_NOT_FOUND || code == VE_FOLDER_ALREADY_EXISTS)
+			code = VE_FOLDER_CANNOT_CREATE;
+		return vThrowFileErrorAs(code, ErrnoOf(ec), fPath);
+	}
 	if (!Exists())
 		return vThrowFileErrorAs(VE_FOLDER_CANNOT_CREATE, EEXIST, fPath);
 	return VE_OK;
