@@ -4,6 +4,8 @@
 #include "platform/base/VFileDesc.h"
 #include "platform/base/VFileError.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VTextConverters.h"
+#include "platform/base/VTime.h"
 #include "platform/base/VTrash.h"
 
 #include <fcntl.h>
@@ -147,72 +149,54 @@ void ConvertLineEndings(VString& ioText, ECarriageReturnMode inMode, bool inRead
 bool DecodeText(const uBYTE* inBytes, VSize inCount, CharSet inCharSet, VString& outText)
 {
 	// A byte order mark decides.
-	if (inCount >= 3 && inBytes[0] == 0xEF && inBytes[1] == 0xBB && inBytes[2] == 0xBF) {
-		inBytes += 3, inCount -= 3;
+	VSize markSize = 0;
+	CharSet marked = VTC_UNKNOWN;
+	if (VTextConverters::ParseBOM(inBytes, inCount, markSize, marked)) {
+		inBytes += markSize;
+		inCount -= markSize;
+		inCharSet = marked;
+	}
+	if (inCharSet == VTC_UNKNOWN)
 		inCharSet = VTC_UTF_8;
-	} else if (inCount >= 2 && inBytes[0] == 0xFF && inBytes[1] == 0xFE) {
-		inBytes += 2, inCount -= 2;
-		inCharSet = VTC_UTF_16_SMALLENDIAN;
-	} else if (inCount >= 2 && inBytes[0] == 0xFE && inBytes[1] == 0xFF) {
-		inBytes += 2, inCount -= 2;
-		inCharSet = VTC_UTF_16_BIGENDIAN;
-	}
-	switch (inCharSet) {
-		case VTC_UNKNOWN:
-		case VTC_UTF_8:
-		case VTC_US_ASCII:
-			outText.FromUTF8(reinterpret_cast<const char*>(inBytes), inCount);
-			return true;
-		case VTC_UTF_16:
-		case VTC_UTF_16_SMALLENDIAN:
-		case VTC_UTF_16_BIGENDIAN: {
-			if (inCount % 2 != 0)
-				return false;
-			std::u16string units(inCount / 2, u'\0');
-			std::memcpy(units.data(), inBytes, inCount);
-			if (inCharSet == VTC_UTF_16_BIGENDIAN)
-				for (char16_t& c : units)
-					c = char16_t((uWORD(c) >> 8) | (uWORD(c) << 8));
-			outText = VString(std::u16string_view(units));
-			return true;
-		}
-		default:
-			return false;
-	}
+	return VTextConverters::ConvertToString(inBytes, inCount, inCharSet, outText);
 }
 
 bool EncodeText(const VString& inText, CharSet inCharSet, bool inWithBOM, std::string& outBytes)
 {
-	switch (inCharSet) {
-		case VTC_UNKNOWN:
-		case VTC_UTF_8:
-			outBytes = inWithBOM ? "\xEF\xBB\xBF" : "";
-			outBytes += inText.ToUTF8();
-			return true;
-		case VTC_US_ASCII:
-			for (UniChar c : inText.View())
-				if (c > 0x7F)
-					return false;
-			outBytes = inText.ToUTF8();
-			return true;
-		case VTC_UTF_16:
-		case VTC_UTF_16_SMALLENDIAN:
-		case VTC_UTF_16_BIGENDIAN: {
-			bool big = inCharSet == VTC_UTF_16_BIGENDIAN;
-			outBytes.clear();
-			auto put = [&](uWORD w) {
-				outBytes.push_back(char(big ? w >> 8 : w & 0xFF));
-				outBytes.push_back(char(big ? w & 0xFF : w >> 8));
-			};
-			if (inWithBOM)
-				put(0xFEFF);
-			for (UniChar c : inText.View())
-				put(uWORD(c));
-			return true;
-		}
-		default:
-			return false;
-	}
+	if (inCharSet == VTC_UNKNOWN)
+		inCharSet = VTC_UTF_8;
+	std::string text;
+	if (!VTextConverters::ConvertFromString(inText.GetCPointer(), inText.GetLength(), inCharSet, text))
+		return false;
+	outBytes = inWithBOM ? VTextConverters::GetBOMForCharSet(inCharSet) : std::string();
+	outBytes += text;
+	return true;
+}
+
+// Stamps of VTime count milliseconds from year 0; the system's from 1970.
+sLONG8 GetUnixEpochStamp()
+{
+	static const sLONG8 sEpoch = [] {
+		VTime epoch;
+		epoch.FromUTCTime(1970, 1, 1);
+		return epoch.GetStamp();
+	}();
+	return sEpoch;
+}
+
+void TimeFromTimespec(const struct statx_timestamp& inTime, VTime& outTime)
+{
+	sLONG8 ms = sLONG8(inTime.tv_sec) * 1000 + sLONG8(inTime.tv_nsec) / 1000000;
+	outTime.FromStamp(GetUnixEpochStamp() + ms);
+}
+
+struct timespec TimespecFromTime(const VTime& inTime)
+{
+	sLONG8 ms = inTime.GetStamp() - GetUnixEpochStamp();
+	struct timespec ts;
+	ts.tv_sec = time_t(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
+	ts.tv_nsec = long((ms - sLONG8(ts.tv_sec) * 1000) * 1000000);
+	return ts;
 }
 
 }	// namespace
@@ -502,6 +486,39 @@ VError VFile::SetFileAttributes(EFileAttributes inAttributes) const
 	bool hidden = name.GetUniChar(1) == '.';
 	if (hidden != ((inAttributes & FATT_HiddenFile) != 0))
 		return vThrowFileError(VE_FILE_CANNOT_SET_ATTRIBUTES, 0, fPath);
+	return VE_OK;
+}
+
+VError VFile::GetTimeAttributes(VTime* outLastModification, VTime* outCreation, VTime* outLastAccess) const
+{
+	for (VTime* time : { outLastModification, outCreation, outLastAccess })
+		if (time)
+			time->Clear();
+	struct statx st;
+	if (::statx(AT_FDCWD, fPath.GetNativePath().c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+		return vThrowFileError(VE_FILE_CANNOT_GET_ATTRIBUTES, errno, fPath);
+	if (outLastModification)
+		TimeFromTimespec(st.stx_mtime, *outLastModification);
+	if (outCreation) {
+		// Without a birth time the last change of the file's status is the nearest there is.
+		TimeFromTimespec((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime, *outCreation);
+	}
+	if (outLastAccess)
+		TimeFromTimespec(st.stx_atime, *outLastAccess);
+	return VE_OK;
+}
+
+VError VFile::SetTimeAttributes(const VTime* inLastModification, const VTime* inCreation, const VTime* inLastAccess) const
+{
+	struct timespec times[2];
+	times[0].tv_nsec = UTIME_OMIT;
+	times[1].tv_nsec = UTIME_OMIT;
+	if (inLastAccess && !inLastAccess->IsNull())
+		times[0] = TimespecFromTime(*inLastAccess);
+	if (inLastModification && !inLastModification->IsNull())
+		times[1] = TimespecFromTime(*inLastModification);
+	if (::utimensat(AT_FDCWD, fPath.GetNativePath().c_str(), times, 0) != 0)
+		return vThrowFileError(VE_FILE_CANNOT_SET_ATTRIBUTES, errno, fPath);
 	return VE_OK;
 }
 

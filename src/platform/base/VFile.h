@@ -12,6 +12,7 @@ namespace ulmo {
 
 class VFileDesc;
 class VFolder;
+class VTime;
 
 class VFile : public IRefCountable {
 public:
@@ -60,6 +61,13 @@ public:
 	// The locked bit removes (or gives back to the owner) the right to write. The hidden bit
 	// is the name's leading '.', which cannot be changed here: asking for the other state fails.
 	VError SetFileAttributes(EFileAttributes inAttributes) const;
+
+	// The times of the last modification, of the creation (the last change of the file's
+	// status where the file system keeps no birth time) and of the last access; any may be null.
+	VError GetTimeAttributes(VTime* outLastModification, VTime* outCreation = nullptr, VTime* outLastAccess = nullptr) const;
+	// Sets the modification and access times given (null or null dates are left alone). The
+	// system does not let a creation time be set: that argument is not used.
+	VError SetTimeAttributes(const VTime* inLastModification, const VTime* inCreation = nullptr, const VTime* inLastAccess = nullptr) const;
 
 	// Links stand for the files and folders they point to.
 	bool IsAliasFile() const;

@@ -1,10 +1,10 @@
 #include "platform/base/VStream.h"
 
 #include "platform/base/VString.h"
+#include "platform/base/VTextConverters.h"
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace ulmo {
 
@@ -266,27 +266,29 @@ VError VStream::GetValue(VValue& ioValue)
 	return err != VE_OK ? SetError(err) : fError;
 }
 
+VValueSingle* VStream::GetValue()
+{
+	sWORD kind = 0;
+	if (GetWord(kind) != VE_OK)
+		return nullptr;
+	VValueSingle* value = CreateValueOfKind(ValueKind(uWORD(kind)));
+	if (!value) {
+		SetError(VE_STREAM_BAD_DATA);
+		return nullptr;
+	}
+	if (GetValue(*value) != VE_OK) {
+		delete value;
+		return nullptr;
+	}
+	return value;
+}
+
 VError VStream::PutText(const VString& inText)
 {
-	switch (fCharSet) {
-		case VTC_UTF_8: {
-			std::string utf8 = inText.ToUTF8();
-			return PutData(utf8.data(), utf8.size());
-		}
-		case VTC_UTF_16:
-		case VTC_UTF_16_SMALLENDIAN:
-		case VTC_UTF_16_BIGENDIAN: {
-			// Native order is little endian here.
-			if (fCharSet != VTC_UTF_16_BIGENDIAN)
-				return PutData(inText.GetCPointer(), VSize(inText.GetLength()) * 2);
-			std::vector<uWORD> swapped(inText.View().begin(), inText.View().end());
-			for (uWORD& w : swapped)
-				w = SwapWord(w);
-			return PutData(swapped.data(), swapped.size() * 2);
-		}
-		default:
-			return SetError(VE_STRING_CONVERSION_FAILED);
-	}
+	std::string bytes;
+	if (!VTextConverters::ConvertFromString(inText.GetCPointer(), inText.GetLength(), fCharSet, bytes))
+		return SetError(VE_STRING_CONVERSION_FAILED);
+	return PutData(bytes.data(), bytes.size());
 }
 
 VError VStream::GetText(VString& outText)
@@ -294,7 +296,7 @@ VError VStream::GetText(VString& outText)
 	outText.Clear();
 	if (fError != VE_OK)
 		return fError;
-	std::vector<char> bytes;
+	std::string bytes;
 	char chunk[4096];
 	for (;;) {
 		VSize got = sizeof(chunk);
@@ -303,28 +305,11 @@ VError VStream::GetText(VString& outText)
 			return err;
 		if (got == 0)
 			break;
-		bytes.insert(bytes.end(), chunk, chunk + got);
+		bytes.append(chunk, got);
 	}
-	switch (fCharSet) {
-		case VTC_UTF_8:
-			outText.FromUTF8(bytes.data(), bytes.size());
-			return VE_OK;
-		case VTC_UTF_16:
-		case VTC_UTF_16_SMALLENDIAN:
-		case VTC_UTF_16_BIGENDIAN: {
-			if (bytes.size() % 2 != 0)
-				return SetError(VE_STREAM_BAD_DATA);
-			std::u16string units(bytes.size() / 2, u'\0');
-			std::memcpy(units.data(), bytes.data(), bytes.size());
-			if (fCharSet == VTC_UTF_16_BIGENDIAN)
-				for (char16_t& c : units)
-					c = char16_t(SwapWord(uWORD(c)));
-			outText = VString(std::u16string_view(units));
-			return VE_OK;
-		}
-		default:
-			return SetError(VE_STRING_CONVERSION_FAILED);
-	}
+	if (!VTextConverters::ConvertToString(bytes.data(), bytes.size(), fCharSet, outText))
+		return SetError(VE_STRING_CONVERSION_FAILED);
+	return VE_OK;
 }
 
 VError VStream::Flush()

@@ -5,7 +5,7 @@
 
 #include "platform/base/VTypes.h"
 
-namespace ulmo { class VString; class VValue; enum CharSet : sLONG; }
+namespace ulmo { class VString; class VValue; class VValueSingle; enum CharSet : sLONG; }
 
 namespace ulmo {
 
@@ -74,6 +74,9 @@ public:
 	VError PutValue(const VValue& inValue, bool inWithKind = true);
 	// Reads the stream form of a value written without its kind into an existing value.
 	VError GetValue(VValue& ioValue);
+	// Reads a value written with its kind: a new value (the caller deletes it), or null when
+	// the stream fails or the kind is none the toolkit makes (the stream's error is then set).
+	VValueSingle* GetValue();
 
 	// Text in the stream's character set (UTF-8 unless set otherwise), without length or terminator.
 	void SetCharSet(CharSet inCharSet) { fCharSet = inCharSet; }

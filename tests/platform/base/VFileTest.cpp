@@ -2,6 +2,7 @@
 
 #include "platform/base/VFileDesc.h"
 #include "platform/base/VFileStream.h"
+#include "platform/base/VTime.h"
 
 #include <unistd.h>
 
@@ -143,9 +144,14 @@ TEST_F(VFileTest, ContentAsTextHonoursCharSetsMarksAndLineEndings)
 	VString back;
 	ASSERT_EQ(file->GetContentAsString(back, VTC_UTF_8), VE_OK);
 	EXPECT_EQ(back, text);
-	// Odd UTF-16 data is an error, not garbage.
-	Write("odd.txt", std::string("\xFF\xFE" "a", 3));
-	EXPECT_EQ(File("odd.txt")->GetContentAsString(back), VE_STRING_CONVERSION_FAILED);
+	// A broken unit becomes the replacement character, never garbage.
+	Write("odd.txt", std::string("\xFF\xFE" "a\0b", 5));
+	ASSERT_EQ(File("odd.txt")->GetContentAsString(back), VE_OK);
+	EXPECT_EQ(back.GetUniChar(1), u'a');
+	EXPECT_EQ(back.GetUniChar(back.GetLength()), 0xFFFD);
+	// The Mac character set, for one.
+	ASSERT_EQ(file->SetContentAsString(VString("caf\u00e9"), VTC_MacOSAnsi, eCRM_NONE), VE_OK);
+	EXPECT_EQ(Read("text.txt"), "caf\x8E");
 
 	VMemoryBuffer<> content;
 	Write("bytes.bin", std::string("\0\1\2", 3));
@@ -190,6 +196,32 @@ TEST_F(VFileTest, AttributesAndAliases)
 	ASSERT_EQ(broken->CreateAlias(File("gone.txt")->GetPath()), VE_OK);
 	EXPECT_NE(broken->ResolveAlias(target), VE_OK);
 	EXPECT_FALSE(target.IsValid());
+}
+
+TEST_F(VFileTest, TimeAttributes)
+{
+	Write("dated.txt", "x");
+	auto file = File("dated.txt");
+	VTime modified, created, accessed;
+	modified.FromUTCTime(2001, 2, 3, 4, 5, 6);
+	accessed.FromUTCTime(1960, 12, 31, 23, 59, 58);	// before 1970 too
+	ASSERT_EQ(file->SetTimeAttributes(&modified, nullptr, &accessed), VE_OK);
+	VTime readModified, readCreated, readAccessed;
+	ASSERT_EQ(file->GetTimeAttributes(&readModified, &readCreated, &readAccessed), VE_OK);
+	EXPECT_EQ(readModified.GetStamp(), modified.GetStamp());
+	EXPECT_EQ(readAccessed.GetStamp(), accessed.GetStamp());
+	// Made just now, whatever the file system keeps as its creation.
+	VTime now = VTime::Now();
+	EXPECT_FALSE(readCreated.IsNull());
+	EXPECT_LT(std::abs(now.GetStamp() - readCreated.GetStamp()), 60000);
+	// A null date leaves that time alone.
+	VTime null;
+	ASSERT_EQ(file->SetTimeAttributes(&null, nullptr, nullptr), VE_OK);
+	ASSERT_EQ(file->GetTimeAttributes(&readModified), VE_OK);
+	EXPECT_EQ(readModified.GetStamp(), modified.GetStamp());
+
+	EXPECT_EQ(File("missing")->GetTimeAttributes(&readModified), VE_FILE_NOT_FOUND);
+	EXPECT_TRUE(readModified.IsNull());
 }
 
 TEST_F(VFileTest, VolumeSpaceIsKnownEvenForAFileNotYetMade)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 using namespace ulmo;
 
@@ -147,12 +148,31 @@ TEST(VStreamTest, ValuesAndTextsTravel)
 	EXPECT_EQ(stream.GetValue(read2), VE_OK);
 	EXPECT_EQ(read1, value);
 	EXPECT_EQ(read2, value);
+	stream.CloseReading();
+
+	// A value written with its kind comes back as a new value of that kind.
+	VPtrStream kinds;
+	kinds.SetNeedSwap(true);
+	kinds.OpenWriting();
+	kinds.PutValue(value);
+	kinds.PutValue(VString("second"));
+	kinds.PutWord(999);	// no such kind
+	kinds.CloseWriting();
+	kinds.OpenReading();
+	std::unique_ptr<VValueSingle> first(kinds.GetValue());
+	ASSERT_TRUE(first);
+	EXPECT_EQ(first->GetValueKind(), VK_STRING);
+	EXPECT_EQ(*static_cast<VString*>(first.get()), value);
+	std::unique_ptr<VValueSingle> second(kinds.GetValue());
+	ASSERT_TRUE(second);
+	EXPECT_EQ(kinds.GetValue(), nullptr);
+	EXPECT_EQ(kinds.GetLastError(), VE_STREAM_BAD_DATA);
 
 	// Text in each character set: written bytes, then read back.
 	const struct {
 		CharSet fCharSet;
 		VSize fSize;
-	} kCases[] = { { VTC_UTF_8, 6 }, { VTC_UTF_16_SMALLENDIAN, 10 }, { VTC_UTF_16_BIGENDIAN, 10 } };
+	} kCases[] = { { VTC_UTF_8, 6 }, { VTC_UTF_16_SMALLENDIAN, 10 }, { VTC_UTF_16_BIGENDIAN, 10 }, { VTC_MacOSAnsi, 5 } };
 	for (const auto& c : kCases) {
 		VPtrStream text;
 		text.SetCharSet(c.fCharSet);
