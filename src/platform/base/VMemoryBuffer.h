@@ -8,6 +8,7 @@
 
 #include "platform/base/VTypes.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,9 @@ namespace ulmo {
 template<VSize kMinAllocation = 1024, VSize kGrowFactor = 2, VSize kMaxGrowBy = 1048576>
 class VMemoryBuffer {
 public:
+	// No block can be larger.
+	static constexpr VSize kMaxSize = VSize(std::numeric_limits<std::ptrdiff_t>::max());
+
 	VMemoryBuffer() = default;
 	VMemoryBuffer(const VMemoryBuffer& inOther) { CopyFrom(inOther); }
 	VMemoryBuffer(VMemoryBuffer&& inOther) noexcept
@@ -77,6 +81,8 @@ public:
 		}
 		if (inSize == fAllocatedSize)
 			return true;
+		if (inSize > kMaxSize)
+			return false;
 		void* data = std::realloc(fData, inSize);
 		if (!data)
 			return false;
@@ -123,6 +129,8 @@ public:
 			size = grown;
 		if (kMinAllocation > size)
 			size = kMinAllocation;
+		if (size > kMaxSize)
+			size = inSize;
 		return SetSize(size);
 	}
 
@@ -133,7 +141,7 @@ public:
 	{
 		if (inCount == 0)
 			return true;
-		if (inOffset > std::numeric_limits<VSize>::max() - inCount)
+		if (inCount > kMaxSize || inOffset > kMaxSize - inCount)
 			return false;
 		VSize end = inOffset + inCount;
 		if (end > fAllocatedSize && !SetSize(end))
@@ -151,7 +159,7 @@ public:
 	{
 		if (inCount == 0)
 			return true;
-		if (fDataSize > std::numeric_limits<VSize>::max() - inCount || !Reserve(fDataSize + inCount))
+		if (inCount > kMaxSize || fDataSize > kMaxSize - inCount || !Reserve(fDataSize + inCount))
 			return false;
 		std::memmove(fData + fDataSize, inData, inCount);
 		fDataSize += inCount;
