@@ -589,6 +589,13 @@ VError CDBQzDatabase::CheckIntegrity(std::string* outReport)
 	return err;
 }
 
+void CDBQzDatabase::SetBusyTimeout(std::chrono::milliseconds inTimeout)
+{
+	DBQzCatalogLock lock;
+	if (fConnection)
+		fConnection->SetBusyTimeout(inTimeout);
+}
+
 CDBQzContext* CDBQzDatabase::NewContext()
 {
 	return new CDBQzContext(this);

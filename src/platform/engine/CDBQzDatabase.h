@@ -14,7 +14,7 @@
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzTypes.h"
 
-#include <map>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -51,6 +51,10 @@ public:
 	CDBQzIndex* CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<ulmo::sWORD>& inFieldNumbers, bool inUnique, const ulmo::VString& inName, ulmo::VError* outError);
 	ulmo::VError DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex);
 	void GetIndexes(std::vector<ulmo::VRefPtr<CDBQzIndex>>& outIndexes) const;
+
+	// Longest wait for another connection's write lock (yielding meanwhile) before a
+	// structure edit fails with VE_DBQZ_BUSY_TIMEOUT.
+	void SetBusyTimeout(std::chrono::milliseconds inTimeout);
 
 	// SQLite's integrity check of both files.
 	ulmo::VError CheckIntegrity(std::string* outReport = nullptr);
