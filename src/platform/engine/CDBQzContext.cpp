@@ -8,7 +8,7 @@ using namespace ulmo;
 
 CDBQzContext::CDBQzContext(CDBQzDatabase* inDatabase)
 : fDatabase(inDatabase)
-, fUUID(DBQzUUID::Generate())
+, fUUID(VUUID::Generate())
 {
 }
 
@@ -43,7 +43,7 @@ sLONG8 CDBQzContext::LockTableForEdit(CDBQzTable* inTable, sLONG inOption, bool 
 		*outHolder = nullptr;
 	if (!inTable || inTable->GetDatabase() != fDatabase.Get())
 		return 0;
-	DBQzUUID uuid = inTable->GetUUID();
+	VUUID uuid = inTable->GetUUID();
 	return fDatabase->LockForEdit(this, uuid, uuid, true, inOption == DBL_TABLE_AND_FIELDS, inShared, outHolder);
 }
 

@@ -20,7 +20,7 @@ enum DBQzTableLockOption : ulmo::sLONG {
 class CDBQzContext : public ulmo::IRefCountable {
 public:
 	CDBQzDatabase* GetDatabase() const { return fDatabase.Get(); }
-	DBQzUUID GetUUID() const { return fUUID; }
+	ulmo::VUUID GetUUID() const { return fUUID; }
 
 	// What a refused caller is told about the holder.
 	void SetDescription(const ulmo::VString& inUserName, const ulmo::VString& inTaskName);
@@ -41,7 +41,7 @@ private:
 	~CDBQzContext() override;
 
 	ulmo::VRefPtr<CDBQzDatabase> fDatabase;
-	DBQzUUID fUUID;
+	ulmo::VUUID fUUID;
 	ulmo::VString fUserName;
 	ulmo::VString fTaskName;
 };

@@ -121,7 +121,7 @@ VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::stri
 	VRefPtr<CDBQzDatabase> database(new CDBQzDatabase, false);
 	database->fStructurePath = inStructurePath;
 	database->fDataPath = inDataPath;
-	database->fUUID = DBQzUUID::Generate();
+	database->fUUID = VUUID::Generate();
 
 	DBQzConnection* connection = nullptr;
 	VError err = DBQzConnection::Open(inStructurePath, true, &connection);
@@ -269,8 +269,8 @@ VError CDBQzDatabase::LoadCatalog()
 		return VE_DBQZ_FORMAT_TOO_NEW;
 	if ((err = ReadInfo(fConnection.Get(), "main", "uuid", row, &found)) != VE_OK)
 		return err;
-	fUUID = found ? row.GetUUID(0) : DBQzUUID();
-	if (fUUID.IsNull())
+	fUUID = found ? row.GetUUID(0) : VUUID();
+	if (fUUID.IsNullUUID())
 		return VE_DBQZ_FILE_CORRUPTED;
 	if ((err = ReadInfo(fConnection.Get(), "main", "table_slots", row, &found)) != VE_OK)
 		return err;
@@ -298,7 +298,7 @@ VError CDBQzDatabase::LoadCatalog()
 		table->fStamp = uLONG(tables.GetLong8(4));
 		table->fFields.assign(size_t(fieldSlots), nullptr);
 		tables.GetBlob(6, table->fProperties);
-		if (table->fUUID.IsNull())
+		if (table->fUUID.IsNullUUID())
 			return VE_DBQZ_FILE_CORRUPTED;
 		fTables[size_t(number - 1)] = table;
 	}
@@ -325,7 +325,7 @@ VError CDBQzDatabase::LoadCatalog()
 		field->fDefinition.fOptions = uLONG(fields.GetLong8(7));
 		field->fStamp = uLONG(fields.GetLong8(8));
 		fields.GetBlob(9, field->fProperties);
-		if (field->fUUID.IsNull() || !IsValidFieldKind(field->fDefinition.fKind))
+		if (field->fUUID.IsNullUUID() || !IsValidFieldKind(field->fDefinition.fKind))
 			return VE_DBQZ_FILE_CORRUPTED;
 		table->fFields[size_t(number - 1)] = field;
 	}
@@ -414,13 +414,13 @@ VError CDBQzDatabase::CheckDataCatalog()
 		return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 	row.Reset();	// a statement left open would lock the tables dropped below
 
-	std::set<std::string> deleted;
+	std::set<VUUID> deleted;
 	DBQzStatement tombstones;
 	if ((err = fConnection->Prepare("SELECT uuid FROM main.qz_deleted", tombstones)) != VE_OK)
 		return err;
 	bool hasRow = false;
 	while ((err = tombstones.Step(&hasRow)) == VE_OK && hasRow)
-		deleted.insert(tombstones.GetUUID(0).ToHex());
+		deleted.insert(tombstones.GetUUID(0));
 	if (err != VE_OK)
 		return err;
 
@@ -428,12 +428,12 @@ VError CDBQzDatabase::CheckDataCatalog()
 	// or one the structure deleted while the data file was closed.
 	struct DataTable {
 		sLONG number;
-		DBQzUUID uuid;
+		VUUID uuid;
 	};
 	struct DataField {
 		sLONG table;
 		sLONG number;
-		DBQzUUID uuid;
+		VUUID uuid;
 		sLONG kind;
 	};
 	std::vector<DataTable> dataTables;
@@ -457,7 +457,7 @@ VError CDBQzDatabase::CheckDataCatalog()
 		CDBQzTable* table = GetTable(t.number);
 		if (table && table->fUUID == t.uuid)
 			continue;
-		if (!deleted.count(t.uuid.ToHex()))
+		if (!deleted.count(t.uuid))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 		droppedTables.insert(t.number);
 	}
@@ -478,7 +478,7 @@ VError CDBQzDatabase::CheckDataCatalog()
 				fieldChanges.push_back({ f.table, f.number, false, field->fDefinition.fKind });
 			continue;
 		}
-		if (!deleted.count(f.uuid.ToHex()))
+		if (!deleted.count(f.uuid))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 		fieldChanges.push_back({ f.table, f.number, true, 0 });
 	}
@@ -621,7 +621,7 @@ CDBQzTable* CDBQzDatabase::RetainTable(sLONG inNumber) const
 	return RetainRefCountable(GetTable(inNumber));
 }
 
-CDBQzTable* CDBQzDatabase::FindTableByUUID(const DBQzUUID& inUUID) const
+CDBQzTable* CDBQzDatabase::FindTableByUUID(const VUUID& inUUID) const
 {
 	DBQzCatalogLock lock;
 	for (auto& table : fTables)

@@ -23,7 +23,7 @@ class DBQzConnection;
 
 class CDBQzDatabase : public ulmo::IRefCountable {
 public:
-	DBQzUUID GetUUID() const { return fUUID; }
+	ulmo::VUUID GetUUID() const { return fUUID; }
 	bool HasDataFile() const { return fHasData; }
 	const std::string& GetStructurePath() const { return fStructurePath; }
 	const std::string& GetDataPath() const { return fDataPath; }
@@ -36,7 +36,7 @@ public:
 	// Table of a slot (borrowed); null for an empty slot or a number out of range.
 	CDBQzTable* GetTable(ulmo::sLONG inNumber) const;
 	CDBQzTable* RetainTable(ulmo::sLONG inNumber) const;
-	CDBQzTable* FindTableByUUID(const DBQzUUID& inUUID) const;
+	CDBQzTable* FindTableByUUID(const ulmo::VUUID& inUUID) const;
 
 	// Adds a table in the given slot (0: a new slot after the last one).
 	CDBQzTable* CreateTable(CDBQzContext* inContext, const ulmo::VString& inName, ulmo::sWORD inNumber, ulmo::VError* outError);
@@ -73,11 +73,11 @@ public:
 	ulmo::VError CheckFieldName(const CDBQzTable* inTable, const ulmo::VString& inName, const CDBQzField* inExcept) const;
 
 	// Edit locks, kept for all contexts of the database.
-	ulmo::sLONG8 LockForEdit(CDBQzContext* inContext, const DBQzUUID& inObject, const DBQzUUID& inTable, bool inIsTable, bool inWithFields, bool inShared, CDBQzContext** outHolder);
+	ulmo::sLONG8 LockForEdit(CDBQzContext* inContext, const ulmo::VUUID& inObject, const ulmo::VUUID& inTable, bool inIsTable, bool inWithFields, bool inShared, CDBQzContext** outHolder);
 	ulmo::VError UnlockForEdit(CDBQzContext* inContext, ulmo::sLONG8 inToken);
 	void ReleaseEditLocksOf(CDBQzContext* inContext);
 	// True when a context other than inContext holds an edit lock that forbids changing the object.
-	bool IsLockedByOther(CDBQzContext* inContext, const DBQzUUID& inObject, const DBQzUUID& inTable) const;
+	bool IsLockedByOther(CDBQzContext* inContext, const ulmo::VUUID& inObject, const ulmo::VUUID& inTable) const;
 
 	// Catalog updates called by the catalog objects.
 	ulmo::VError RenameTable(CDBQzTable* inTable, const ulmo::VString& inName, CDBQzContext* inContext);
@@ -113,8 +113,8 @@ private:
 	struct EditLock {
 		ulmo::sLONG8 fToken = 0;
 		CDBQzContext* fContext = nullptr;	// weak: a context gives its locks back when it goes
-		DBQzUUID fObject;
-		DBQzUUID fTable;	// the table of a field lock, the table itself for a table lock
+		ulmo::VUUID fObject;
+		ulmo::VUUID fTable;	// the table of a field lock, the table itself for a table lock
 		bool fIsTable = false;
 		bool fWithFields = false;
 		bool fShared = false;
@@ -124,7 +124,7 @@ private:
 	std::string fStructurePath;
 	std::string fDataPath;
 	bool fHasData = false;
-	DBQzUUID fUUID;
+	ulmo::VUUID fUUID;
 	ulmo::sWORD fTableSlots = 0;
 	ulmo::sLONG fNextRelationNumber = 1;
 	ulmo::sLONG fNextIndexNumber = 1;

@@ -75,7 +75,7 @@ VError RunBound(DBQzConnection* inConnection, const char* inSQL, std::initialize
 	return statement.Run();
 }
 
-VError AddTombstone(DBQzConnection* inConnection, const DBQzUUID& inUUID, sLONG inTable, sLONG inField)
+VError AddTombstone(DBQzConnection* inConnection, const VUUID& inUUID, sLONG inTable, sLONG inField)
 {
 	DBQzStatement statement;
 	VError err = inConnection->Prepare("INSERT OR REPLACE INTO main.qz_deleted(uuid, table_number, field_number) VALUES(?1, ?2, ?3)", statement);
@@ -145,7 +145,7 @@ CDBQzTable* CDBQzDatabase::CreateTable(CDBQzContext* inContext, const VString& i
 	if (err == VE_OK) {
 		table.Adopt(new CDBQzTable);
 		table->fNumber = sWORD(number);
-		table->fUUID = DBQzUUID::Generate();
+		table->fUUID = VUUID::Generate();
 		table->fName = inName;
 	}
 	WriteTransaction transaction(fConnection.Get());
@@ -295,7 +295,7 @@ CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable
 
 	VRefPtr<CDBQzField> field(new CDBQzField, false);
 	field->fNumber = sWORD(number);
-	field->fUUID = DBQzUUID::Generate();
+	field->fUUID = VUUID::Generate();
 	field->fName = inName;
 	field->fDefinition = inDefinition;
 	field->fTable = inTable;	// needed by the data catalog rows; attached for good below
@@ -687,7 +687,7 @@ CDBQzRelation* CDBQzDatabase::CreateRelation(CDBQzContext* inContext, CDBQzField
 	}
 	VRefPtr<CDBQzRelation> relation(new CDBQzRelation, false);
 	relation->fNumber = fNextRelationNumber;
-	relation->fUUID = DBQzUUID::Generate();
+	relation->fUUID = VUUID::Generate();
 	relation->fName = inName;
 	relation->fStart = VRefPtr<CDBQzField>(inStart);
 	relation->fEnd = VRefPtr<CDBQzField>(inEnd);
@@ -766,7 +766,7 @@ CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTa
 	}
 	VRefPtr<CDBQzIndex> index(new CDBQzIndex, false);
 	index->fNumber = fNextIndexNumber;
-	index->fUUID = DBQzUUID::Generate();
+	index->fUUID = VUUID::Generate();
 	index->fName = inName;
 	index->fTableNumber = inTable->fNumber;
 	index->fFieldNumbers = inFieldNumbers;

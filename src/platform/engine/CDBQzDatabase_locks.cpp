@@ -8,7 +8,7 @@
 
 using namespace ulmo;
 
-sLONG8 CDBQzDatabase::LockForEdit(CDBQzContext* inContext, const DBQzUUID& inObject, const DBQzUUID& inTable, bool inIsTable, bool inWithFields, bool inShared, CDBQzContext** outHolder)
+sLONG8 CDBQzDatabase::LockForEdit(CDBQzContext* inContext, const VUUID& inObject, const VUUID& inTable, bool inIsTable, bool inWithFields, bool inShared, CDBQzContext** outHolder)
 {
 	if (outHolder)
 		*outHolder = nullptr;
@@ -57,7 +57,7 @@ void CDBQzDatabase::ReleaseEditLocksOf(CDBQzContext* inContext)
 	std::erase_if(fEditLocks, [&](auto& held) { return held.fContext == inContext; });
 }
 
-bool CDBQzDatabase::IsLockedByOther(CDBQzContext* inContext, const DBQzUUID& inObject, const DBQzUUID& inTable) const
+bool CDBQzDatabase::IsLockedByOther(CDBQzContext* inContext, const VUUID& inObject, const VUUID& inTable) const
 {
 	DBQzCatalogLock lock;
 	for (auto& held : fEditLocks) {

@@ -28,7 +28,7 @@ public:
 	ulmo::sWORD GetNumber() const { return fNumber; }
 	void GetName(ulmo::VString& outName) const;
 	ulmo::VString GetName() const;
-	DBQzUUID GetUUID() const { return fUUID; }
+	ulmo::VUUID GetUUID() const { return fUUID; }
 	ulmo::sLONG GetKind() const;
 	ulmo::sLONG GetSubKind() const;
 	ulmo::sLONG GetLimitingLength() const;
@@ -73,7 +73,7 @@ private:
 	CDBQzDatabase* fDatabase = nullptr;	// null once detached
 	CDBQzTable* fTable = nullptr;
 	ulmo::sWORD fNumber = 0;
-	DBQzUUID fUUID;
+	ulmo::VUUID fUUID;
 	ulmo::VString fName;
 	DBQzFieldDefinition fDefinition;
 	ulmo::uLONG fStamp = 1;

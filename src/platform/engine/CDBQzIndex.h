@@ -13,7 +13,7 @@ class CDBQzDatabase;
 class CDBQzIndex : public ulmo::IRefCountable {
 public:
 	ulmo::sLONG GetNumber() const { return fNumber; }
-	DBQzUUID GetUUID() const { return fUUID; }
+	ulmo::VUUID GetUUID() const { return fUUID; }
 	void GetName(ulmo::VString& outName) const;
 	ulmo::sWORD GetTableNumber() const { return fTableNumber; }
 	// Field numbers in key order.
@@ -27,7 +27,7 @@ private:
 
 	CDBQzDatabase* fDatabase = nullptr;
 	ulmo::sLONG fNumber = 0;
-	DBQzUUID fUUID;
+	ulmo::VUUID fUUID;
 	ulmo::VString fName;
 	ulmo::sWORD fTableNumber = 0;
 	std::vector<ulmo::sWORD> fFieldNumbers;

@@ -21,7 +21,7 @@ enum DBQzRelationKind : ulmo::sLONG {
 class CDBQzRelation : public ulmo::IRefCountable {
 public:
 	ulmo::sLONG GetNumber() const { return fNumber; }
-	DBQzUUID GetUUID() const { return fUUID; }
+	ulmo::VUUID GetUUID() const { return fUUID; }
 	ulmo::sLONG GetKind() const { return fKind; }
 	void GetName(ulmo::VString& outName) const;
 	// Borrowed; the fields stay alive as long as the relation.
@@ -44,7 +44,7 @@ private:
 
 	CDBQzDatabase* fDatabase = nullptr;
 	ulmo::sLONG fNumber = 0;
-	DBQzUUID fUUID;
+	ulmo::VUUID fUUID;
 	ulmo::sLONG fKind = DBR_MANY_TO_ONE;
 	ulmo::VString fName;
 	ulmo::VRefPtr<CDBQzField> fStart;

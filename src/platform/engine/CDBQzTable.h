@@ -20,7 +20,7 @@ public:
 	ulmo::sWORD GetNumber() const { return fNumber; }
 	void GetName(ulmo::VString& outName) const;
 	ulmo::VString GetName() const;
-	DBQzUUID GetUUID() const { return fUUID; }
+	ulmo::VUUID GetUUID() const { return fUUID; }
 	ulmo::sLONG GetSpecialKind() const { return fSpecialKind; }
 	// The owning database (borrowed); null once the table was deleted or the database closed.
 	CDBQzDatabase* GetDatabase() const;
@@ -58,7 +58,7 @@ private:
 
 	CDBQzDatabase* fDatabase = nullptr;	// null once detached
 	ulmo::sWORD fNumber = 0;
-	DBQzUUID fUUID;
+	ulmo::VUUID fUUID;
 	ulmo::VString fName;
 	ulmo::sLONG fSpecialKind = DBT_REGULAR;
 	ulmo::uLONG fStamp = 1;

@@ -174,11 +174,17 @@ void DBQzStatement::GetBlob(int inColumn, std::vector<uBYTE>& outBytes) const
 		outBytes.clear();
 }
 
-DBQzUUID DBQzStatement::GetUUID(int inColumn) const
+VUUID DBQzStatement::GetUUID(int inColumn) const
 {
 	const void* bytes = sqlite3_column_blob(fStatement, inColumn);
 	int count = sqlite3_column_bytes(fStatement, inColumn);
-	return DBQzUUID::FromBytes(bytes, bytes ? VSize(count) : 0);
+	VUUID uuid;
+	if (bytes && count == int(sizeof(VUUID::Bytes))) {
+		VUUID::Bytes raw;
+		std::memcpy(raw.data(), bytes, raw.size());
+		uuid.FromBytes(raw);
+	}
+	return uuid;
 }
 
 // --- DBQzConnection

@@ -32,7 +32,7 @@ public:
 	void BindString(int inIndex, const ulmo::VString& inValue);
 	void BindUTF8(int inIndex, const std::string& inValue);
 	void BindBlob(int inIndex, const void* inBytes, ulmo::VSize inCount);
-	void BindUUID(int inIndex, const DBQzUUID& inUUID) { BindBlob(inIndex, inUUID.GetBytes(), DBQzUUID::kSize); }
+	void BindUUID(int inIndex, const ulmo::VUUID& inUUID) { BindBlob(inIndex, inUUID.GetBytes().data(), inUUID.GetBytes().size()); }
 	void BindNull(int inIndex);
 
 	// Runs one step; outHasRow tells whether a row is available. Errors are the engine's.
@@ -47,7 +47,7 @@ public:
 	void GetString(int inColumn, ulmo::VString& outValue) const;
 	std::string GetUTF8(int inColumn) const;
 	void GetBlob(int inColumn, std::vector<ulmo::uBYTE>& outBytes) const;
-	DBQzUUID GetUUID(int inColumn) const;
+	ulmo::VUUID GetUUID(int inColumn) const;
 
 private:
 	friend class DBQzConnection;

@@ -1,9 +1,5 @@
 #include "platform/engine/DBQzTypes.h"
 
-#include <openssl/rand.h>
-
-#include <cstring>
-#include <random>
 
 using namespace ulmo;
 
@@ -50,46 +46,4 @@ const char* GetSQLTypeOfFieldKind(sLONG inKind)
 		default:
 			return "INTEGER";	// booleans, integers, durations in milliseconds, subtable links
 	}
-}
-
-DBQzUUID DBQzUUID::Generate()
-{
-	DBQzUUID uuid;
-	if (RAND_bytes(uuid.fBytes.data(), int(kSize)) != 1) {
-		// OpenSSL's generator should not fail; fall back on the system's source.
-		std::random_device device;
-		for (auto& b : uuid.fBytes)
-			b = uBYTE(device());
-	}
-	uuid.fBytes[6] = uBYTE((uuid.fBytes[6] & 0x0F) | 0x40);
-	uuid.fBytes[8] = uBYTE((uuid.fBytes[8] & 0x3F) | 0x80);
-	return uuid;
-}
-
-DBQzUUID DBQzUUID::FromBytes(const void* inBytes, VSize inCount)
-{
-	DBQzUUID uuid;
-	if (inBytes && inCount == kSize)
-		std::memcpy(uuid.fBytes.data(), inBytes, kSize);
-	return uuid;
-}
-
-bool DBQzUUID::IsNull() const
-{
-	for (auto b : fBytes)
-		if (b != 0)
-			return false;
-	return true;
-}
-
-std::string DBQzUUID::ToHex() const
-{
-	static const char digits[] = "0123456789ABCDEF";
-	std::string hex;
-	hex.reserve(32);
-	for (auto b : fBytes) {
-		hex += digits[b >> 4];
-		hex += digits[b & 0x0F];
-	}
-	return hex;
 }

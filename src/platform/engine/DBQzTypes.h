@@ -1,12 +1,11 @@
 #pragma once
 
-// Shared vocabulary of the database engine: its error codes, field kinds, field options
-// and the 16-byte identifiers of catalog objects.
+// Shared vocabulary of the database engine: its error codes, field kinds and field
+// options. Catalog objects are identified by UUIDs (VUUID).
 
 #include "platform/base/VTypes.h"
+#include "platform/base/VUUID.h"
 
-#include <array>
-#include <string>
 
 // Errors of the engine carry the component signature 'dbmg'.
 constexpr ulmo::OsType kCOMPONENT_DBMG = ulmo::MakeOsType("dbmg");
@@ -83,24 +82,4 @@ enum DBQzFieldOption : ulmo::uLONG {
 enum DBQzTableSpecialKind : ulmo::sLONG {
 	DBT_REGULAR = 0,
 	DBT_SUBTABLE_STORAGE = 1
-};
-
-// Identifier of a catalog object (table, field, index, relation, file), random version 4.
-class DBQzUUID {
-public:
-	DBQzUUID() { fBytes.fill(0); }
-	static DBQzUUID Generate();
-	static DBQzUUID FromBytes(const void* inBytes, ulmo::VSize inCount);
-
-	bool IsNull() const;
-	const ulmo::uBYTE* GetBytes() const { return fBytes.data(); }
-	static constexpr ulmo::VSize kSize = 16;
-	// 32 upper-case hexadecimal digits.
-	std::string ToHex() const;
-
-	bool operator==(const DBQzUUID& other) const { return fBytes == other.fBytes; }
-	bool operator!=(const DBQzUUID& other) const { return fBytes != other.fBytes; }
-
-private:
-	std::array<ulmo::uBYTE, 16> fBytes;
 };

@@ -16,6 +16,13 @@ using enginetest::TempFolder;
 
 namespace {
 
+std::string Hex(const VUUID& inUUID)
+{
+	VString text;
+	inUUID.GetString(text);
+	return text.ToUTF8();
+}
+
 DBQzFieldDefinition Def(sLONG inKind, sLONG inLength = 0, uLONG inOptions = 0, sLONG inSubKind = 0)
 {
 	DBQzFieldDefinition d;
@@ -80,14 +87,14 @@ protected:
 				out << "table " << t << " -\n";
 				continue;
 			}
-			out << "table " << t << " " << table->GetName().ToUTF8() << " " << table->GetUUID().ToHex() << " special " << table->GetSpecialKind() << " stamp " << table->GetStructureStamp() << "\n";
+			out << "table " << t << " " << table->GetName().ToUTF8() << " " << Hex(table->GetUUID()) << " special " << table->GetSpecialKind() << " stamp " << table->GetStructureStamp() << "\n";
 			for (sLONG f = 1; f <= table->CountFieldSlots(); ++f) {
 				VRefPtr<CDBQzField> field(table->RetainField(f), false);
 				if (!field) {
 					out << "  field " << f << " -\n";
 					continue;
 				}
-				out << "  field " << f << " " << field->GetName().ToUTF8() << " kind " << field->GetKind() << "/" << field->GetSubKind() << " len " << field->GetLimitingLength() << " opt " << field->GetOptions() << " stamp " << field->GetStamp() << " indexed " << field->IsIndexed() << " " << field->GetUUID().ToHex() << "\n";
+				out << "  field " << f << " " << field->GetName().ToUTF8() << " kind " << field->GetKind() << "/" << field->GetSubKind() << " len " << field->GetLimitingLength() << " opt " << field->GetOptions() << " stamp " << field->GetStamp() << " indexed " << field->IsIndexed() << " " << Hex(field->GetUUID()) << "\n";
 			}
 		}
 		std::vector<VRefPtr<CDBQzRelation>> relations;
@@ -200,7 +207,7 @@ TEST_F(EngineCatalog, RenamesLeaveTheSQLSchemaAlone)
 	uLONG tableStamp = invoices->GetStructureStamp();
 	VRefPtr<CDBQzField> total(invoices->RetainField(6), false);
 	uLONG fieldStamp = total->GetStamp();
-	DBQzUUID uuid = total->GetUUID();
+	VUUID uuid = total->GetUUID();
 
 	ASSERT_EQ(invoices->SetName(VString("Bills"), nullptr), VE_OK);
 	ASSERT_EQ(total->SetName(VString("Amount due"), nullptr), VE_OK);
@@ -220,7 +227,7 @@ TEST_F(EngineCatalog, DeletedNumbersStayEmptyAndCanBeTakenAgain)
 	auto db = Create();
 	auto a = NewTable(db.Get(), "A");
 	auto b = NewTable(db.Get(), "B");
-	DBQzUUID oldUUID = b->GetUUID();
+	VUUID oldUUID = b->GetUUID();
 	NewField(b.Get(), "X", Def(DBK_LONG));
 	ASSERT_EQ(db->DeleteTable(nullptr, b.Get()), VE_OK);
 	EXPECT_TRUE(b->IsDeleted());
@@ -238,7 +245,7 @@ TEST_F(EngineCatalog, DeletedNumbersStayEmptyAndCanBeTakenAgain)
 	// Field numbers behave the same.
 	auto f1 = NewField(a.Get(), "One", Def(DBK_LONG));
 	auto f2 = NewField(a.Get(), "Two", Def(DBK_LONG));
-	DBQzUUID twoUUID = f2->GetUUID();
+	VUUID twoUUID = f2->GetUUID();
 	ASSERT_EQ(a->DeleteField(nullptr, f2.Get()), VE_OK);
 	EXPECT_EQ(f2->GetTable(), nullptr);
 	EXPECT_EQ(a->CountFieldSlots(), 2);
