@@ -489,6 +489,43 @@ void CompactLanguageArray(LanguageValue& ioCell)
 		SetMemHandleSize(h, int32_t(bytes));
 }
 
+// --- Checking
+
+int32_t ValidateLanguageArray(const LanguageValue& inCell)
+{
+	uBYTE kind = inCell.fKind;
+	if (!IsArrayKind(kind))
+		return kLvWrongKind;
+	int32_t count = GetArrayCount(inCell);
+	MemHandle h = GetArrayHandle(inCell);
+	if (count < 0)
+		return kLvBadSize;
+	if (!h)
+		return (kind == lkTwoDimArray && count == 0) ? kLvOK : kLvBadSize;
+	int32_t stride = 0;
+	if (kind == lkFixedTextArray) {
+		if (GetMemHandleSize(h) < kFixedTextHeader)
+			return kLvBadSize;
+		stride = GetFixedTextStride(inCell);
+		if (stride < 2 || stride > 256 || (stride & 1))
+			return kLvBadSize;
+	}
+	if (GetArrayHandleBytes(kind, stride, count) > GetMemHandleSize(h))
+		return kLvBadSize;
+	if (kind != lkTwoDimArray)
+		return kLvOK;
+	uBYTE rowKind = 0;
+	for (int32_t i = 0; i <= count; ++i) {
+		LanguageValue row;
+		LoadRow(GetArrayElementAddress(inCell, i), row);
+		if (i == 0)
+			rowKind = row.fKind;
+		if (row.fKind != rowKind || rowKind == lkTwoDimArray || ValidateLanguageArray(row) != kLvOK)
+			return kLvBadSize;
+	}
+	return kLvOK;
+}
+
 // --- Memory
 
 int64_t GetLanguageValueMemorySize(const LanguageValue& inCell)

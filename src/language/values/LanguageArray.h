@@ -100,6 +100,12 @@ int32_t FindInNumericArrayInteger(const LanguageValue& inArray, int16_t inValue,
 int32_t FindTextInArray(const LanguageValue& inArray, const ulmo::VString& inText, int32_t inStart, VDBLanguageContext* inContext);
 int32_t FindTextInArrayPascal(const LanguageValue& inArray, const uBYTE* inPascal, int32_t inStart, VDBLanguageContext* inContext);
 
+// --- Checking arrays that come from outside (streams, handles, older data)
+// kLvOK when the count, the handle's size, the fixed-text stride and, for two-dimensional
+// arrays, every row (an array of row 0's kind whose own storage is consistent) agree;
+// kLvBadSize otherwise. Such an array is refused before any element is reached.
+int32_t ValidateLanguageArray(const LanguageValue& inCell);
+
 // --- Memory
 int64_t GetLanguageValueMemorySize(const LanguageValue& inCell);
 
