@@ -16,7 +16,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -542,9 +541,27 @@ TEST(GrammarFile, EveryLineParsesInTheLineFormat)
 	}
 }
 
+// Lower-case words of letters and digits joined by single underscores, starting with a letter.
+bool HasNameStyle(std::string_view name)
+{
+	if (name.empty() || name[0] < 'a' || name[0] > 'z' || name.back() == '_')
+		return false;
+	for (size_t i = 0; i < name.size(); ++i) {
+		char c = name[i];
+		bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+		if (!word && !(c == '_' && name[i - 1] != '_'))
+			return false;
+	}
+	return true;
+}
+
 TEST(GrammarFile, NamesAreUniqueStyledAndNeverKeywords)
 {
-	const std::regex style("[a-z][a-z0-9]*(_[a-z0-9]+)*");
+	for (std::string_view good : {"array_sort", "text_length", "record_2", "x"})
+		EXPECT_TRUE(HasNameStyle(good)) << good;
+	for (std::string_view bad : {"", "Array_sort", "array__sort", "_array", "array_", "array sort", "2d_array", "array-sort"})
+		EXPECT_FALSE(HasNameStyle(bad)) << bad;
+
 	std::set<std::string> keywords;
 	for (const std::string& k : kEnglishKeywords)
 		keywords.insert(Lower(k));
@@ -558,7 +575,7 @@ TEST(GrammarFile, NamesAreUniqueStyledAndNeverKeywords)
 		if (line.name.empty())
 			continue;
 		SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + line.name);
-		EXPECT_TRUE(std::regex_match(line.name, style));
+		EXPECT_TRUE(HasNameStyle(line.name));
 		EXPECT_EQ(keywords.count(Lower(line.name)), 0u) << "name is a keyword";
 		auto [it, fresh] = seen.emplace(Lower(line.name), i + 1);
 		EXPECT_TRUE(fresh) << "name also used by line " << it->second;
