@@ -152,28 +152,46 @@ std::shared_ptr<const RankTables> BuildRanks(const icu::RuleBasedCollator& inTer
 		return tables;
 	// A contraction (the root's or the dialect's) weighs differently from its characters: one of
 	// them is left to ICU, so that a text of simple characters never holds the whole sequence.
-	// A non-ASCII one is preferred, to keep plain texts fast.
+	// The first non-ASCII one is chosen, to keep plain texts fast, when the contraction's weights
+	// begin with those of the characters before it: the first difference of two texts is then
+	// still found where the shortcut looks for it. Otherwise the first character goes to ICU.
 	std::vector<bool> excluded(kTableSize, false);
 	icu::UnicodeSet contractions;
 	ucol_getContractionsAndExpansions(inTertiary.toUCollator(), contractions.toUSet(), nullptr, true, &status);
 	if (U_FAILURE(status))
 		return tables;
+	std::unique_ptr<icu::CollationElementIterator> ces(inTertiary.createCollationElementIterator(icu::UnicodeString(u"a")));
+	auto primariesOf = [&](const icu::UnicodeString& inText, std::vector<int32_t>& ioPrimaries) {
+		UErrorCode st = U_ZERO_ERROR;
+		ces->setText(inText, st);
+		for (int32_t ce = ces->next(st); U_SUCCESS(st) && ce != icu::CollationElementIterator::NULLORDER; ce = ces->next(st))
+			if (icu::CollationElementIterator::primaryOrder(ce) != 0 || (ce & 0xC0) == 0xC0)
+				ioPrimaries.push_back(ce & ~0xFFFF);
+	};
 	for (icu::UnicodeSetIterator it(contractions); it.next();) {
 		const icu::UnicodeString& item = it.getString();
-		bool covered = false;
-		int32_t victim = 0;
+		bool covered = item.length() == 0;
+		int32_t victim = -1;
 		for (int32_t i = 0; i < item.length() && !covered; ++i) {
 			UniChar c = item.charAt(i);
 			covered = c >= kTableSize || excluded[c];
-			if (c >= 128 && item.charAt(victim) < 128)
+			if (c >= 128 && victim < 0)
 				victim = i;
 		}
-		if (!covered && item.length() > 0)
-			excluded[item.charAt(victim)] = true;
+		if (covered)
+			continue;
+		if (victim > 0) {
+			std::vector<int32_t> whole, before;
+			primariesOf(item, whole);
+			for (int32_t i = 0; i < victim; ++i)
+				primariesOf(icu::UnicodeString(item.charAt(i)), before);
+			if (whole.size() < before.size() || !std::equal(before.begin(), before.end(), whole.begin()))
+				victim = 0;
+		}
+		excluded[item.charAt(std::max(victim, 0))] = true;
 	}
 	std::vector<UniChar> simple, simpleWithCase;
 	int32_t commonSecondary = -1;
-	std::unique_ptr<icu::CollationElementIterator> ces(inTertiary.createCollationElementIterator(icu::UnicodeString(u"a")));
 	for (UniChar c = 1; c < kTableSize; ++c) {
 		if (excluded[c] || U16_IS_SURROGATE(c))
 			continue;
@@ -383,8 +401,8 @@ bool VCollator::BeginsWith(std::u16string_view inText, std::u16string_view inPre
 			*outMatchLength = sLONG(inPrefix.size());
 		return ok;
 	}
-	// The character after the prefix must not be one that could join the match (an accent).
-	if (inText.size() >= inPrefix.size() && fImpl->AllSimple(inPrefix) && fImpl->AllSimple(inText.substr(0, std::min(inText.size(), inPrefix.size() + 1)))) {
+	// The whole text must be simple: a contraction or an accent after the prefix could join it.
+	if (inText.size() >= inPrefix.size() && fImpl->AllSimple(inPrefix) && fImpl->AllSimple(inText)) {
 		bool ok = fImpl->FastEqualAt(inText, 0, inPrefix);
 		if (ok && outMatchLength)
 			*outMatchLength = sLONG(inPrefix.size());
@@ -404,7 +422,7 @@ sLONG VCollator::FindSuffix(std::u16string_view inText, std::u16string_view inSu
 	*outMatchLength = 0;
 	if (inSuffix.empty())
 		return sLONG(inText.size());
-	if (inWithDiacritics || (fImpl->AllSimple(inSuffix) && inText.size() >= inSuffix.size() && fImpl->AllSimple(inText.substr(inText.size() - inSuffix.size())))) {
+	if (inWithDiacritics || (fImpl->AllSimple(inSuffix) && fImpl->AllSimple(inText))) {
 		if (inText.size() < inSuffix.size())
 			return -1;
 		size_t at = inText.size() - inSuffix.size();

@@ -247,6 +247,12 @@ TEST(VCollator, ShortcutAgreesWithICU)
 				sLONG length = 0;
 				ASSERT_EQ(collator.FindString(a, b, 0, false, &length), expected == USEARCH_DONE ? -1 : expected) << d.locale << " " << va.ToUTF8() << "|" << vb.ToUTF8();
 				ASSERT_EQ(length, expectedLength) << d.locale << " " << va.ToUTF8() << "|" << vb.ToUTF8();
+				// Begins and ends with: the first match at the start, the last one at the end.
+				ASSERT_EQ(collator.BeginsWith(a, b, false, &length), expected == 0) << d.locale << " " << va.ToUTF8() << "|" << vb.ToUTF8();
+				st = U_ZERO_ERROR;
+				int32_t last = search.last(st);
+				bool endsWith = last != USEARCH_DONE && size_t(last + search.getMatchedLength()) == a.size();
+				ASSERT_EQ(collator.EndsWith(a, b, false, &length), endsWith) << d.locale << " " << va.ToUTF8() << "|" << vb.ToUTF8();
 			}
 		}
 	}
