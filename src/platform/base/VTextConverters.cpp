@@ -535,9 +535,11 @@ std::string VTextConverters::GetBOMForCharSet(CharSet inCharSet)
 bool VTextConverters::ConvertToString(const void* inBytes, VSize inCount, CharSet inCharSet, VString& outText)
 {
 	std::u16string text;
-	if (inCount > 0 && !inBytes)
+	if ((inCount > 0 && !inBytes) || !FindInfo(inCharSet)) {
+		outText.Clear();
 		return false;
-	if (!Decode(inCharSet, inBytes, inCount, text)) {
+	}
+	if (inCount > 0 && !Decode(inCharSet, inBytes, inCount, text)) {
 		outText.Clear();
 		return false;
 	}
@@ -548,7 +550,7 @@ bool VTextConverters::ConvertToString(const void* inBytes, VSize inCount, CharSe
 bool VTextConverters::ConvertFromString(const UniChar* inChars, VIndex inCount, CharSet inCharSet, std::string& outBytes)
 {
 	outBytes.clear();
-	if (!FindInfo(inCharSet))
+	if (!FindInfo(inCharSet) || (inCount > 0 && !inChars))
 		return false;
 	return Encode(inCharSet, inChars, inCount > 0 ? size_t(inCount) : 0, outBytes, nullptr);
 }
@@ -643,6 +645,8 @@ bool VFromUnicodeConverter::ConvertRealloc(const UniChar* inChars, VIndex inCoun
 {
 	if (inCount <= 0)
 		return true;
+	if (!inChars)
+		return false;
 	return Encode(fCharSet, inChars, size_t(inCount), ioBytes, nullptr);
 }
 
@@ -650,7 +654,7 @@ VSize VFromUnicodeConverter::Convert(const UniChar* inChars, VIndex inCount, VIn
 {
 	if (outCharsConsumed)
 		*outCharsConsumed = 0;
-	if (inCount <= 0 || !outBuffer || inBufferSize == 0)
+	if (inCount <= 0 || !inChars || !outBuffer || inBufferSize == 0)
 		return 0;
 	std::string bytes;
 	std::vector<int32_t> offsets;

@@ -298,6 +298,15 @@ TEST(VTextConverters, MalformedInputGivesReplacementCharacters)
 	// Lone surrogates in text are written as U+FFFD, never as ill-formed bytes.
 	EXPECT_EQ(Encode(Text(u"a\xD800z"), VTC_UTF_8), "a\xEF\xBF\xBDz");
 	EXPECT_EQ(Encode(Text(u"\xDC00"), VTC_UTF_16_BIGENDIAN), Bytes({ 0xFF, 0xFD }));
+	// Missing input: nothing read, nothing written, no crash.
+	VString none("kept");
+	EXPECT_TRUE(none.FromBlock(nullptr, 0, VTC_MacOSAnsi));
+	EXPECT_TRUE(none.IsEmpty());
+	EXPECT_FALSE(VTextConverters::ConvertToString(nullptr, 5, VTC_MacOSAnsi, none));
+	std::string noBytes;
+	EXPECT_FALSE(VTextConverters::ConvertFromString(nullptr, 5, VTC_UTF_8, noBytes));
+	EXPECT_TRUE(VTextConverters::ConvertFromString(nullptr, 0, VTC_UTF_8, noBytes));
+	EXPECT_TRUE(noBytes.empty());
 	// An unknown set is a failure, not an empty success.
 	VString s("kept");
 	EXPECT_FALSE(s.FromBlock("abc", 3, CharSet(4242)));
