@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace ulmo {
 
@@ -223,14 +224,16 @@ private:
 			return false;
 		}
 		++fPos;	// '{'
-		VRefPtr<VJSONObject> object(new VJSONObject, false);
 		if (!SkipSpace())
 			return false;
 		if (fPos < fEnd && *fPos == '}') {
 			++fPos;
-			outValue.SetObject(object.Get());
+			outValue.SetObject(VRefPtr<VJSONObject>(new VJSONObject, false).Get());
 			return true;
 		}
+		// Members gather on a stack shared by all levels, so that each object is made at its
+		// final size.
+		size_t first = fMembers.size();
 		size_t pathLength = fPath.size();
 		for (;;) {
 			if (fPos == fEnd) {
@@ -242,7 +245,7 @@ private:
 				return false;
 			}
 			VString name;
-			if (!ParseString(name))
+			if (!ParseName(name))
 				return false;
 			if (!SkipSpace())
 				return false;
@@ -267,7 +270,7 @@ private:
 				return false;
 			if (fPaths)
 				fPath.resize(pathLength);
-			object->SetProperty(name, std::move(value));
+			fMembers.emplace_back(std::move(name), std::move(value));
 			if (!SkipSpace())
 				return false;
 			if (fPos == fEnd) {
@@ -286,6 +289,11 @@ private:
 			if (!SkipSpace())
 				return false;
 		}
+		VRefPtr<VJSONObject> object(new VJSONObject, false);
+		object->Reserve(VIndex(fMembers.size() - first));
+		for (size_t i = first; i < fMembers.size(); ++i)
+			object->SetProperty(fMembers[i].first, std::move(fMembers[i].second));
+		fMembers.resize(first);
 		outValue.SetObject(object.Get());
 		return true;
 	}
@@ -297,19 +305,19 @@ private:
 			return false;
 		}
 		++fPos;	// '['
-		VRefPtr<VJSONArray> array(new VJSONArray, false);
 		if (!SkipSpace())
 			return false;
 		if (fPos < fEnd && *fPos == ']') {
 			++fPos;
-			outValue.SetArray(array.Get());
+			outValue.SetArray(VRefPtr<VJSONArray>(new VJSONArray, false).Get());
 			return true;
 		}
+		size_t first = fElements.size();
 		size_t pathLength = fPath.size();
 		for (;;) {
 			if (fPaths) {
 				fPath += u'[';
-				std::string index = std::to_string(array->GetCount());
+				std::string index = std::to_string(fElements.size() - first);
 				fPath.append(index.begin(), index.end());
 				fPath += u']';
 			}
@@ -318,10 +326,11 @@ private:
 				return false;
 			if (fPaths)
 				fPath.resize(pathLength);
-			if (!array->Push(std::move(value))) {
+			if (fElements.size() - first >= VJSONArray::kMaxCount) {
 				Fail(VE_MEMORY_FULL, "too many elements");
 				return false;
 			}
+			fElements.push_back(std::move(value));
 			if (!SkipSpace())
 				return false;
 			if (fPos == fEnd) {
@@ -340,6 +349,9 @@ private:
 			if (!SkipSpace())
 				return false;
 		}
+		VRefPtr<VJSONArray> array(new VJSONArray, false);
+		array->GetValues().assign(std::make_move_iterator(fElements.begin() + std::ptrdiff_t(first)), std::make_move_iterator(fElements.end()));
+		fElements.resize(first);
 		outValue.SetArray(array.Get());
 		return true;
 	}
@@ -391,6 +403,30 @@ private:
 			return uBYTE(c) >= 0x20 && uBYTE(c) < 0x80 && c != '"' && c != '\\';
 		else
 			return c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF);
+	}
+
+	// Property names repeat from object to object: a name without escapes is looked up among
+	// those already read, so that all share one buffer.
+	bool ParseName(VString& outName)
+	{
+		const CharT* run = fPos + 1;
+		const CharT* p = run;
+		while (p < fEnd && IsPlain(*p) && p - run <= kMaxCachedName)
+			++p;
+		if (p == fEnd || *p != '"' || p - run > kMaxCachedName)
+			return ParseString(outName);
+		std::basic_string_view<CharT> key(run, size_t(p - run));
+		auto it = fNames.find(key);
+		if (it != fNames.end()) {
+			outName = it->second;
+			fPos = p + 1;
+			return true;
+		}
+		if (!ParseString(outName))
+			return false;
+		if (fNames.size() < kMaxCachedNames)
+			fNames.emplace(key, outName);
+		return true;
 	}
 
 	// fPos is on the opening quote.
@@ -623,6 +659,16 @@ private:
 	std::string fNumberText;
 	VRefPtr<VJSONObject> fPaths;
 	std::u16string fPath;
+	std::vector<std::pair<VString, VJSONValue>> fMembers;
+	std::vector<VJSONValue> fElements;
+
+	struct NameHash {
+		using is_transparent = void;
+		size_t operator()(std::basic_string_view<CharT> inName) const noexcept { return std::hash<std::basic_string_view<CharT>>()(inName); }
+	};
+	static constexpr std::ptrdiff_t kMaxCachedName = 64;
+	static constexpr size_t kMaxCachedNames = 4096;
+	std::unordered_map<std::basic_string<CharT>, VString, NameHash, std::equal_to<>> fNames;
 };
 
 VError VJSONImporter::Parse(VJSONValue& outValue)

@@ -31,6 +31,7 @@ public:
 	explicit VJSONImporter(const VString& inText, sLONG inOptions = JSON_IMPORT_DEFAULT);
 	// UTF-8 text; the bytes must outlive the importer.
 	explicit VJSONImporter(std::string_view inUTF8, sLONG inOptions = JSON_IMPORT_DEFAULT);
+	explicit VJSONImporter(const char* inUTF8, sLONG inOptions = JSON_IMPORT_DEFAULT) : VJSONImporter(std::string_view(inUTF8), inOptions) {}
 
 	// Reads the one value the text holds. On failure the value is undefined and the error
 	// accessors say what and where.

@@ -112,6 +112,8 @@ public:
 	bool SetPropertyAsLong(const VString& inName, sLONG inValue) { return SetProperty(inName, VJSONValue(Real(inValue))); }
 	bool SetPropertyFromShort(const VString& inName, sWORD inValue) { return SetProperty(inName, VJSONValue(Real(inValue))); }
 	bool SetPropertyFromDouble(const VString& inName, Real inValue) { return SetProperty(inName, VJSONValue(inValue)); }
+	// Room for that many properties, for callers that know how many are coming.
+	void Reserve(VIndex inCount) { if (inCount > 0) fProperties.reserve(size_t(inCount)); }
 	// Removes a property (ClearProperty is the same); false when there was none.
 	bool RemoveProperty(const VString& inName);
 	bool ClearProperty(const VString& inName) { return RemoveProperty(inName); }

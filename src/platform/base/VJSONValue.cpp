@@ -6,8 +6,10 @@
 #include "platform/base/VJSONWriter.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <unordered_set>
+#include <vector>
 
 namespace ulmo {
 
@@ -58,14 +60,6 @@ VJSONValue::VJSONValue(const VJSONValue& inOther) : fType(JSON_undefined)
 	CopyContent(inOther);
 }
 
-VJSONValue::VJSONValue(VJSONValue&& inOther) noexcept : fType(inOther.fType), fStamp(inOther.fStamp), fStringLength(inOther.fStringLength)
-{
-	fDate = inOther.fDate;	// the whole union
-	inOther.fType = JSON_undefined;
-	inOther.fNumber = 0;
-	inOther.fStringLength = 0;
-}
-
 VJSONValue& VJSONValue::operator=(const VJSONValue& inOther)
 {
 	if (this != &inOther) {
@@ -98,6 +92,51 @@ VJSONValue& VJSONValue::operator=(VJSONValue&& inOther) noexcept
 	return *this;
 }
 
+namespace {
+
+// Releasing the last reference to a long chain of nested objects (a linked list built by code)
+// would destroy it recursively, one stack frame per level. While a release is under way on a
+// thread, the releases it causes are queued and done one after another instead.
+// The queue is plain memory (no destructor), so values released while the program's static
+// objects are destroyed, after the thread's own objects are gone, still find it usable.
+struct PendingReleases {
+	const IRefCountable** fItems;
+	size_t fCount;
+	size_t fCapacity;
+	bool fReleasing;
+};
+thread_local PendingReleases tPending = { nullptr, 0, 0, false };
+
+void ReleaseContainer(const IRefCountable* inContainer)
+{
+	PendingReleases& pending = tPending;
+	if (pending.fReleasing) {
+		if (pending.fCount == pending.fCapacity) {
+			size_t capacity = pending.fCapacity ? pending.fCapacity * 2 : 64;
+			void* items = std::realloc(pending.fItems, capacity * sizeof(*pending.fItems));
+			if (!items) {
+				// No room to queue: release now, deeper on the stack.
+				inContainer->Release();
+				return;
+			}
+			pending.fItems = static_cast<const IRefCountable**>(items);
+			pending.fCapacity = capacity;
+		}
+		pending.fItems[pending.fCount++] = inContainer;
+		return;
+	}
+	pending.fReleasing = true;
+	inContainer->Release();
+	while (pending.fCount)
+		pending.fItems[--pending.fCount]->Release();
+	std::free(pending.fItems);
+	pending.fItems = nullptr;
+	pending.fCapacity = 0;
+	pending.fReleasing = false;
+}
+
+}	// namespace
+
 void VJSONValue::ReleaseContent()
 {
 	switch (fType) {
@@ -106,10 +145,10 @@ void VJSONValue::ReleaseContent()
 			fStringLength = 0;
 			break;
 		case JSON_object:
-			fObject->Release();
+			ReleaseContainer(fObject);
 			break;
 		case JSON_array:
-			fArray->Release();
+			ReleaseContainer(fArray);
 			break;
 		default:
 			break;

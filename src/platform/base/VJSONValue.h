@@ -58,7 +58,13 @@ public:
 	explicit VJSONValue(VJSONObject* inObject);
 	explicit VJSONValue(VJSONArray* inArray);
 	VJSONValue(const VJSONValue& inOther);
-	VJSONValue(VJSONValue&& inOther) noexcept;
+	VJSONValue(VJSONValue&& inOther) noexcept : fType(inOther.fType), fStamp(inOther.fStamp), fStringLength(inOther.fStringLength)
+	{
+		fDate = inOther.fDate;	// the whole union
+		inOther.fType = JSON_undefined;
+		inOther.fNumber = 0;
+		inOther.fStringLength = 0;
+	}
 	~VJSONValue() { if (fType >= JSON_string) ReleaseContent(); }
 
 	VJSONValue& operator=(const VJSONValue& inOther);

@@ -110,9 +110,28 @@ void VJSONWriter::AppendNumber(std::u16string& ioText, Real inNumber)
 		return;
 	}
 	char buf[32];
+	// Whole numbers, the most common, take the short road.
+	if (inNumber >= -9007199254740992.0 && inNumber <= 9007199254740992.0 && inNumber == Real(sLONG8(inNumber)) && !(inNumber == 0 && std::signbit(inNumber))) {
+		auto r = std::to_chars(buf, buf + sizeof(buf), sLONG8(inNumber));
+		ioText.append(buf, r.ptr);
+		return;
+	}
 	auto r = std::to_chars(buf, buf + sizeof(buf), inNumber);
-	for (char* c = buf; c < r.ptr; ++c)
+	// Exponents without leading zeros ("1.5e-7", "1e+21"), as scripts write them.
+	bool inExponentDigits = false;
+	for (char* c = buf; c < r.ptr; ++c) {
+		if (*c == 'e') {
+			ioText += u'e';
+			if (c + 1 < r.ptr && (c[1] == '+' || c[1] == '-'))
+				ioText += char16_t(*++c);
+			inExponentDigits = true;
+			continue;
+		}
+		if (inExponentDigits && *c == '0' && c + 1 < r.ptr)
+			continue;
+		inExponentDigits = false;
 		ioText += char16_t(*c);
+	}
 }
 
 void VJSONWriter::NewLine(sLONG inDepth)

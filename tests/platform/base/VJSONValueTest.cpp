@@ -74,6 +74,28 @@ TEST(VJSONValue, AssigningAValueItsOwnContainerHoldsIsSafe)
 	EXPECT_EQ(a->GetCount(), 2u);
 }
 
+TEST(VJSONValue, ReleasingALongChainDoesNotRecurse)
+{
+	// A list linked through properties and one through arrays, far deeper than the stack
+	// would allow if each level were destroyed by the one above it.
+	sLONG objects = VJSONObject::GetInstanceCount();
+	sLONG arrays = VJSONArray::GetInstanceCount();
+	{
+		VJSONValue head, nested;
+		for (int i = 0; i < 300000; ++i) {
+			VRefPtr<VJSONObject> node(new VJSONObject, false);
+			node->SetProperty("next", head);
+			head.SetObject(node.Get());
+			VRefPtr<VJSONArray> level(new VJSONArray, false);
+			level->Push(nested);
+			nested.SetArray(level.Get());
+		}
+		EXPECT_EQ(VJSONObject::GetInstanceCount(), objects + 300000);
+	}
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
+	EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays);
+}
+
 TEST(VJSONValue, StringTextOfEachType)
 {
 	VRefPtr<VJSONArray> a(new VJSONArray, false);

@@ -1,5 +1,7 @@
 #include "platform/base/VTextConverters.h"
 
+#include "VStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
