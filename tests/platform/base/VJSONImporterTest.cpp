@@ -207,6 +207,48 @@ TEST(VJSONImporter, EveryTruncationFailsCleanly)
 	}
 }
 
+TEST(VJSONImporter, MutatedTextNeverCrashesAndWhatParsesRoundTrips)
+{
+	const std::string text = R"({"a":[1,-2.5e3,true,false,null,undefined,"s\u00e9\n\ud83d\ude00"],"b":{"c":{"d":[[],{}]}},"Ã©":"â¬"})";
+	const char alphabet[] = "{}[]\",:0123456789.eE+-\\untrfals \n\xC3\xA9\x80\xFF";
+	uLONG seed = 12345;
+	auto next = [&seed]() {
+		seed = seed * 1103515245 + 12345;
+		return (seed >> 16) & 0x7FFF;
+	};
+	VCompareOptions exact;
+	exact.SetDiacritical(true);
+	int parsed = 0;
+	for (int round = 0; round < 3000; ++round) {
+		std::string mutated = text;
+		for (uLONG edits = 1 + next() % 3; edits > 0; --edits) {
+			size_t at = next() % mutated.size();
+			switch (next() % 3) {
+				case 0: mutated[at] = alphabet[next() % (sizeof(alphabet) - 1)]; break;
+				case 1: mutated.erase(at, 1 + next() % 4); break;
+				case 2: mutated.insert(at, 1, alphabet[next() % (sizeof(alphabet) - 1)]); break;
+			}
+			if (mutated.empty())
+				mutated = "x";
+		}
+		VJSONValue v;
+		VError err = VJSONImporter::ParseUTF8(mutated, v);
+		if (err == VE_JSON_INVALID_UTF8)
+			continue;	// as UTF-16 the bad bytes would be replacement characters: no comparison
+		VJSONValue v16;
+		EXPECT_EQ(VJSONImporter::ParseString(VString(mutated), v16), err) << mutated;
+		if (err != VE_OK)
+			continue;
+		EXPECT_TRUE(v.DeepEqualTo(v16, exact)) << mutated;
+		++parsed;
+		// Whatever was accepted is written and read back to an equal value.
+		VJSONValue back;
+		ASSERT_EQ(VJSONImporter::ParseUTF8(Write(v), back), VE_OK) << mutated;
+		EXPECT_TRUE(v.DeepEqualTo(back, exact)) << mutated;
+	}
+	EXPECT_GT(parsed, 0);
+}
+
 TEST(VJSONImporter, DeepNestingIsRefused)
 {
 	for (const char* pair : { "[]", "{}" }) {
