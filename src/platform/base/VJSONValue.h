@@ -36,7 +36,7 @@ constexpr VError VE_JSON_INVALID_UTF8 = MakeVError(kCOMPONENT_ULMO, 1207);
 
 // Nesting deeper than this is refused by the importers, the writer, the cloner and deep compare,
 // so that no input can exhaust the stack.
-constexpr sLONG kJSONMaxDepth = 512;
+constexpr sLONG kJSONMaxDepth = 256;
 
 class VJSONValue {
 public:
