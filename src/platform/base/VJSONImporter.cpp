@@ -1,7 +1,10 @@
 #include "platform/base/VJSONImporter.h"
 
 #include "platform/base/VJSONArray.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VMemoryBuffer.h"
 
 #include <cerrno>
 #include <charconv>
@@ -716,7 +719,9 @@ VError VJSONImporter::Parse(VJSONValue& outValue)
 	}
 	if (err != VE_OK) {
 		outValue.SetUndefined();
-		return err;
+		VErrorBase* error = new VErrorBase(err);
+		error->SetActionDescription(fErrorMessage);
+		return vThrowError(error);
 	}
 	outValue = std::move(value);
 	return VE_OK;
@@ -731,6 +736,17 @@ VError VJSONImporter::ParseString(const VString& inText, VJSONValue& outValue, s
 VError VJSONImporter::ParseUTF8(std::string_view inUTF8, VJSONValue& outValue, sLONG inOptions)
 {
 	VJSONImporter importer(inUTF8, inOptions);
+	return importer.Parse(outValue);
+}
+
+VError VJSONImporter::ParseFile(const VFile& inFile, VJSONValue& outValue, sLONG inOptions)
+{
+	outValue.SetUndefined();
+	VMemoryBuffer<> content;
+	VError err = inFile.GetContent(content);
+	if (err != VE_OK)
+		return err;
+	VJSONImporter importer(std::string_view(static_cast<const char*>(content.GetDataPtr()), content.GetDataSize()), inOptions);
 	return importer.Parse(outValue);
 }
 

@@ -3,7 +3,9 @@
 #include "platform/base/VCompareOptions.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONWriter.h"
+#include "platform/base/VTime.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -197,6 +199,24 @@ void VJSONValue::SetDate(sLONG8 inMilliseconds)
 	fDate = inMilliseconds;
 }
 
+bool VJSONValue::GetTime(VTime& outTime) const
+{
+	if (fType != JSON_date) {
+		outTime.SetNull(true);
+		return false;
+	}
+	outTime.FromMillisecondsSince1970(fDate);
+	return true;
+}
+
+void VJSONValue::SetTime(const VTime& inTime)
+{
+	if (inTime.IsNull())
+		SetNull();
+	else
+		SetDate(inTime.GetMillisecondsSince1970());
+}
+
 void VJSONValue::SetString(const VString& inString)
 {
 	const UniChar* buffer = inString.RetainBuffer();
@@ -283,6 +303,17 @@ VError VJSONValue::Stringify(VString& outText, sLONG inWriterOptions) const
 {
 	VJSONWriter writer(inWriterOptions);
 	return writer.StringifyValue(*this, outText);
+}
+
+VError VJSONValue::LoadFromFile(const VFile& inFile)
+{
+	return VJSONImporter::ParseFile(inFile, *this, JSON_IMPORT_SKIP_BOM);
+}
+
+VError VJSONValue::SaveToFile(const VFile& inFile, bool inIndented) const
+{
+	VJSONWriter writer(JSON_WRITER_STANDARD | (inIndented ? JSON_WRITER_INDENT : 0));
+	return writer.StringifyValueToFile(*this, inFile);
 }
 
 // --- Dates
