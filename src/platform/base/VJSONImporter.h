@@ -37,8 +37,9 @@ public:
 	explicit VJSONImporter(std::string_view inUTF8, sLONG inOptions = JSON_IMPORT_DEFAULT);
 	explicit VJSONImporter(const char* inUTF8, sLONG inOptions = JSON_IMPORT_DEFAULT) : VJSONImporter(std::string_view(inUTF8), inOptions) {}
 
-	// Reads the one value the text holds. On failure the value is undefined and the error
-	// accessors say what and where.
+	// Reads the one value the text holds; a property name given twice keeps its first place
+	// and takes its last value. On failure the value is undefined and the error accessors say
+	// what and where.
 	VError Parse(VJSONValue& outValue);
 
 	static VError ParseString(const VString& inText, VJSONValue& outValue, sLONG inOptions = JSON_IMPORT_DEFAULT);

@@ -100,7 +100,9 @@ namespace {
 // would destroy it recursively, one stack frame per level. While a release is under way on a
 // thread, the releases it causes are queued and done one after another instead.
 // The queue is plain memory (no destructor), so values released while the program's static
-// objects are destroyed, after the thread's own objects are gone, still find it usable.
+// objects are destroyed, after the thread's own objects are gone, still find it usable. Fibers
+// of one thread share it: a release queued while another fiber's release is suspended is done
+// when that one resumes.
 struct PendingReleases {
 	const IRefCountable** fItems;
 	size_t fCount;
