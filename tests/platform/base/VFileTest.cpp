@@ -67,6 +67,11 @@ TEST_F(VFileTest, FailuresArePushedWithTheSystemErrorUnderneath)
 	ASSERT_EQ(errors->GetErrorCount(), 2u);
 	EXPECT_EQ(errors->GetErrorStack()[0]->GetError(), MakePosixError(ENOENT));
 	EXPECT_EQ(errors->GetLastError(), VE_FILE_NOT_FOUND);
+	VString parameter;
+	EXPECT_TRUE(errors->GetLast()->GetBag()->GetString("path", parameter));
+	EXPECT_EQ(parameter, missing->GetPath().GetPath());
+	EXPECT_TRUE(errors->GetLast()->GetBag()->GetString("name", parameter));
+	EXPECT_EQ(parameter, VString("missing.txt"));
 
 	// A missing parent folder makes the creation fail, not the file's absence.
 	errors->Flush();
