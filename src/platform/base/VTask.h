@@ -163,6 +163,10 @@ public:
 	void GetCPUTimes(Real& outUser, Real& outSystem) const;
 	// Percentage of one processor used since the previous call (since the start at first).
 	Real GetCPUUsage();
+	// Shares out the main thread's processor time among its cooperative tasks up to now.
+	// Schedulers call it before and after the main thread sleeps, so that the sleep does
+	// not blur the shares. Main thread only.
+	static void FlushCPUAccounting();
 
 	// --- Regional settings of the task (the process default unless set; not owned)
 	void SetIntlManager(VIntlMgr* inMgr) { fIntlMgr.store(inMgr); }
@@ -202,8 +206,8 @@ private:
 	static void* ThreadEntry(void* inTask);
 	bool StartFiber();
 	static void SwitchFiber(VTask* inFrom, VTask* inTo);
-	void AccountCPU(sLONG8 inThreadCPUMicros);
-	sLONG8 GetOwnCPUMicros() const;
+	static void AccountRun(VTask* inTask);
+	static void AccountRunNoFlush(VTask* inTask, sLONG8 inNow);
 
 	const VTaskID fID;
 	const ETaskStyle fStyle;
@@ -215,6 +219,7 @@ private:
 	sLONG fExitCode = 0;
 	VWaitPoint fDeathPoint;
 	std::atomic<sLONG> fSystemID{ 0 };
+	std::atomic<sLONG8> fCPUMicros{ 0 };	// cooperative tasks: their share of the main thread's
 	std::atomic<OsType> fKind{ 0 };
 	std::atomic<intptr_t> fKindData{ 0 };
 	std::atomic<VIntlMgr*> fIntlMgr{ nullptr };
@@ -231,7 +236,6 @@ private:
 	std::unordered_map<VTaskDataKey, void*> fData;
 	std::vector<sLONG> fUserStates;
 	sLONG fPollingOffCount = 0;
-	sLONG8 fFiberCPUMicros = 0;
 	sLONG8 fLastUsageWall = 0;
 	sLONG8 fLastUsageCPU = 0;
 
