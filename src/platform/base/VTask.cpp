@@ -434,8 +434,8 @@ void VTask::FlushCPUAccounting()
 		return;
 	CPUWindow& window = tCPUWindow;
 	sLONG8 now = VSystem::GetCurrentMicroseconds();
-	if (window.fLastSwitch < now && tCurrent)
-		AccountRunNoFlush(tCurrent, now);
+	// The running task's time up to now belongs to this window.
+	AccountRunNoFlush(GetCurrent(), now);
 	sLONG8 cpu = ThreadCPUMicros();
 	sLONG8 spentCPU = cpu - window.fStartCPU;
 	sLONG8 spentWall = 0;

@@ -263,11 +263,12 @@ TEST(VFiber, FiberCPUTimeIsCounted)
 	mainBefore = sLONG8((user + system) * 1e6);
 	ASSERT_TRUE(fiber->WaitForDeath(kLongWait));
 	fiber->GetCPUTimes(user, system);
-	EXPECT_GE(user + system, 0.020);
+	// Shares are estimated within windows of about a millisecond: allow for that.
+	EXPECT_GE(user + system, 0.018);
 	EXPECT_LT(user + system, 60.0);
 	EXPECT_GE(user, 0.0);
 	EXPECT_GE(system, 0.0);
 	// The main task is not charged for the fiber's spin.
 	VTask::GetMain()->GetCPUTimes(user, system);
-	EXPECT_LT(sLONG8((user + system) * 1e6) - mainBefore, 20000);
+	EXPECT_LT(sLONG8((user + system) * 1e6) - mainBefore, 10000);
 }
