@@ -1,0 +1,72 @@
+#pragma once
+
+// Finding values in typed arrays: one handler per element type over the array's element
+// storage, linear or by halving when the caller knows the array is sorted; and the
+// element-level searches, counts and statistics the handlers stand on.
+
+#include "language/values/LanguageArray.h"
+
+namespace ulmo {
+class VCollator;
+}
+
+class VChampVarArrayHandler {
+public:
+	VChampVarArrayHandler(int32_t inCount, const uBYTE* inElements, VDBLanguageContext* inContext, void* inExtra)
+		: fCount(inCount), fElements(inElements), fContext(inContext), fExtra(inExtra) {}
+	virtual ~VChampVarArrayHandler() = default;
+
+	// True when an element from inStart (at most N + 1) on matches the probe. *outFound gets
+	// the first match; without one, -1 after a linear search and the insertion position after
+	// a binary one. *outMatchCount, when asked, the number of matches.
+	virtual bool Find(const LanguageValue& inProbe, int32_t inStart, int32_t* outFound, int32_t* outMatchCount) = 0;
+
+	bool fSorted = false;
+	bool fAscending = true;
+	int32_t fCount;
+	const uBYTE* fElements;
+	VDBLanguageContext* fContext;
+	void* fExtra;	// the collator for texts, the context for pointers
+};
+
+// A handler for array kinds 14, 15, 16, 17, 20, 22, 26, 32, 34 and 41; null for the others.
+// The handler reads the array's storage in place: the array must not change while it lives.
+VChampVarArrayHandler* MakeArrayFindHandler(const LanguageValue& inArray, VDBLanguageContext* inContext);
+
+// --- Statistics over elements 1 to N (codes 1 sum, 2 average, 3 maximum, 4 minimum, 5 sum of
+// squares, 6 standard deviation, 7 variance, 8 N); 0 for other codes.
+double ComputeArrayStatistic(const int16_t* inElements, int32_t inCount, int32_t inCode);
+double ComputeArrayStatistic(const int32_t* inElements, int32_t inCount, int32_t inCode);
+double ComputeArrayStatistic(const double* inElements, int32_t inCount, int32_t inCode);
+
+// Statistic of a numeric or time array cell (element 0 skipped); -2 for other kinds.
+int32_t ComputeArrayStatisticOfValue(const LanguageValue& inArray, int32_t inCode, double* outResult);
+
+// --- Multi-array sort
+struct MultiArraySortRequest {
+	struct Key {
+		int32_t fArray;	// position in fArrays
+		bool fAscending;
+	};
+	ulmo::VCollator* fCollator = nullptr;
+	std::vector<LanguageValue> fArrays;	// copies of the arrays' cells (their handles are shared)
+	int32_t fElementCount = 0;
+	std::vector<int32_t> fIndex;
+	std::vector<Key> fKeys;
+};
+
+class QSortMultiArray {
+public:
+	explicit QSortMultiArray(MultiArraySortRequest& ioRequest) : fRequest(ioRequest) {}
+	// Sorts the element numbers, then reorders every array; answers a memory error (0 when done).
+	int16_t Run();
+	int CompareElements(int32_t inA, int32_t inB) const;
+	int16_t ApplyOrder();
+
+private:
+	MultiArraySortRequest& fRequest;
+};
+
+int16_t SortLanguageArrays(MultiArraySortRequest& ioRequest);
+int16_t SortLanguageArray(LanguageValue& ioArray, bool inAscending, ulmo::VCollator* inCollator);
+int16_t SortTwoLanguageArrays(LanguageValue& ioArray, LanguageValue& ioSecond, bool inAscending, ulmo::VCollator* inCollator);

@@ -1,0 +1,58 @@
+#pragma once
+
+// A string record embedded in other records (value cells, array elements): the length, the
+// characters of a VString shared buffer, the capacity word and a tag that tells records
+// apart. Records are unaligned bytes inside their holders, so every field is reached
+// through these functions. Layout (20 bytes, pointers being 8 bytes):
+//   0 length in UTF-16 units (32 bits), 4 buffer pointer, 12 capacity word (bit 31 a flag,
+//   the low 31 bits the capacity), 16 tag.
+
+#include "platform/base/VString.h"
+
+#include <atomic>
+
+namespace ulmo {
+
+class VInlineString {
+public:
+	static constexpr int kSize = 20;
+	static constexpr int kLengthOffset = 0;
+	static constexpr int kBufferOffset = 4;
+	static constexpr int kCapacityOffset = 12;
+	static constexpr int kTagOffset = 16;
+
+	static sLONG GetLength(const void* inRecord);
+	static const UniChar* GetBuffer(const void* inRecord);
+	static uLONG GetCapacityWord(const void* inRecord);
+	static uLONG GetTag(const void* inRecord);
+	// The record's text, sharing its buffer.
+	static void GetString(const void* inRecord, VString& outString);
+	static std::u16string_view View(const void* inRecord);
+
+	// Length 0, no buffer, capacity 0, a fresh tag.
+	static void InitEmpty(void* outRecord);
+	// Retains the string's buffer; a fresh tag.
+	static void InitFromString(void* outRecord, const VString& inString);
+	// Shares the source's buffer; a fresh tag.
+	static void InitCopy(void* outRecord, const void* inSource);
+	// Shares the source's buffer, keeping this record's tag.
+	static void Assign(void* ioRecord, const void* inSource);
+	static void AssignFromString(void* ioRecord, const VString& inString);
+	static void Release(void* ioRecord);
+	// Keeps the length within the capacity and the characters terminated.
+	static void Terminate(void* ioRecord);
+	// Gives the record a buffer of its own when it shares one or has spare room; false when
+	// no memory could be had (the record is then empty).
+	static bool MakeUnique(void* ioRecord);
+	static bool CopyBuffer(void* ioRecord);
+
+	static uLONG NextTag() { return sTagCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+private:
+	static void SetFields(void* ioRecord, sLONG inLength, const UniChar* inBuffer, uLONG inCapacity);
+	static void SetTag(void* ioRecord, uLONG inTag);
+
+	static std::atomic<uLONG> sTagCounter;
+};
+
+}	// namespace ulmo

@@ -1,0 +1,183 @@
+#include "platform/emulation/MacMemory.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The master pointer record a handle points at; fData must stay first.
+struct MasterBlock {
+	char* fData;
+	Size fSize;
+	int32_t fLockCount;
+	uint32_t fMagic;
+};
+static_assert(offsetof(MasterBlock, fData) == 0);
+
+constexpr uint32_t kLiveMagic = 0x4D424C4B;	// 'MBLK'
+
+std::atomic<OSErr> sMemError{ noErr };
+std::atomic<int64_t> sBudget{ -1 };
+std::atomic<int64_t> sLiveCount{ 0 };
+
+MasterBlock* BlockOf(Handle inHandle)
+{
+	auto* block = reinterpret_cast<MasterBlock*>(inHandle);
+	return (block && block->fMagic == kLiveMagic) ? block : nullptr;
+}
+
+bool TakeBudget()
+{
+	int64_t budget = sBudget.load(std::memory_order_relaxed);
+	while (budget >= 0) {
+		if (budget == 0)
+			return false;
+		if (sBudget.compare_exchange_weak(budget, budget - 1, std::memory_order_relaxed))
+			return true;
+	}
+	return true;
+}
+
+// Blocks of size 0 still get a distinct address so that handles compare by identity.
+char* AllocateData(Size inSize)
+{
+	return static_cast<char*>(std::malloc(inSize > 0 ? size_t(inSize) : 1));
+}
+
+}	// namespace
+
+Handle NewHandle(Size inSize)
+{
+	if (inSize < 0 || !TakeBudget()) {
+		sMemError = memFullErr;
+		return nullptr;
+	}
+	auto* block = static_cast<MasterBlock*>(std::malloc(sizeof(MasterBlock)));
+	char* data = block ? AllocateData(inSize) : nullptr;
+	if (!data) {
+		std::free(block);
+		sMemError = memFullErr;
+		return nullptr;
+	}
+	block->fData = data;
+	block->fSize = inSize;
+	block->fLockCount = 0;
+	block->fMagic = kLiveMagic;
+	sLiveCount.fetch_add(1, std::memory_order_relaxed);
+	sMemError = noErr;
+	return &block->fData;
+}
+
+void DisposeHandle(Handle inHandle)
+{
+	MasterBlock* block = BlockOf(inHandle);
+	if (!block) {
+		sMemError = inHandle ? memWZErr : nilHandleErr;
+		return;
+	}
+	block->fMagic = 0;
+	std::free(block->fData);
+	std::free(block);
+	sLiveCount.fetch_sub(1, std::memory_order_relaxed);
+	sMemError = noErr;
+}
+
+Size GetHandleSize(Handle inHandle)
+{
+	MasterBlock* block = BlockOf(inHandle);
+	return block ? block->fSize : 0;
+}
+
+void SetHandleSize(Handle inHandle, Size inNewSize)
+{
+	MasterBlock* block = BlockOf(inHandle);
+	if (!block) {
+		sMemError = inHandle ? memWZErr : nilHandleErr;
+		return;
+	}
+	if (inNewSize < 0) {
+		sMemError = memFullErr;
+		return;
+	}
+	if (inNewSize == block->fSize) {
+		sMemError = noErr;
+		return;
+	}
+	if (inNewSize > block->fSize) {
+		if (block->fLockCount > 0) {
+			sMemError = memLockedErr;
+			return;
+		}
+		if (!TakeBudget()) {
+			sMemError = memFullErr;
+			return;
+		}
+	}
+	if (inNewSize < block->fSize && block->fLockCount > 0) {
+		// Shrinks in place: the address must not change.
+		block->fSize = inNewSize;
+		sMemError = noErr;
+		return;
+	}
+	char* data = static_cast<char*>(std::realloc(block->fData, inNewSize > 0 ? size_t(inNewSize) : 1));
+	if (!data) {
+		sMemError = memFullErr;
+		return;
+	}
+	block->fData = data;
+	block->fSize = inNewSize;
+	sMemError = noErr;
+}
+
+OSErr MemError()
+{
+	return sMemError.load(std::memory_order_relaxed);
+}
+
+OSErr HandToHand(Handle* ioHandle)
+{
+	MasterBlock* source = ioHandle ? BlockOf(*ioHandle) : nullptr;
+	if (!source) {
+		sMemError = (ioHandle && *ioHandle) ? memWZErr : nilHandleErr;
+		return sMemError;
+	}
+	Handle copy = NewHandle(source->fSize);
+	if (!copy)
+		return memFullErr;
+	if (source->fSize > 0)
+		std::memcpy(*copy, source->fData, size_t(source->fSize));
+	*ioHandle = copy;
+	sMemError = noErr;
+	return noErr;
+}
+
+void HLock(Handle inHandle)
+{
+	if (MasterBlock* block = BlockOf(inHandle))
+		block->fLockCount = 1;
+}
+
+void HUnlock(Handle inHandle)
+{
+	// Locks do not nest on the Mac: one unlock frees the block to move.
+	if (MasterBlock* block = BlockOf(inHandle))
+		block->fLockCount = 0;
+}
+
+bool HIsLocked(Handle inHandle)
+{
+	MasterBlock* block = BlockOf(inHandle);
+	return block && block->fLockCount > 0;
+}
+
+void EmuSetAllocationBudget(int64_t inCount)
+{
+	sBudget = inCount;
+}
+
+int64_t EmuLiveHandleCount()
+{
+	return sLiveCount.load(std::memory_order_relaxed);
+}

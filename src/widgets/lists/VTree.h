@@ -1,0 +1,34 @@
+#pragma once
+
+// Hierarchical list of the language. Interim form: a reference-counted list of items
+// (text and reference number, each with an optional sub-list) with deep copy; the list
+// subsystem replaces it with the full list and tree-view model.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <vector>
+
+class VTree : public ulmo::IRefCountable {
+public:
+	struct Item {
+		ulmo::VString fText;
+		int32_t fReference = 0;
+		ulmo::VRefPtr<VTree> fSubList;
+	};
+
+	VTree() = default;
+	// A deep copy: sub-lists are copied too, never shared.
+	VTree(const VTree& inSource);
+	VTree& operator=(const VTree&) = delete;
+
+	// Appends an item; answers its 1-based position.
+	int32_t InsertNewItem(const ulmo::VString& inText, int32_t inReference);
+	int32_t GetCount() const { return int32_t(fItems.size()); }
+	// 1-based; null out of range.
+	const Item* GetItem(int32_t inPosition) const;
+	void SetSubList(int32_t inPosition, VTree* inSubList);
+
+private:
+	std::vector<Item> fItems;
+};

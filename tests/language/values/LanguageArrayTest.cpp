@@ -1,0 +1,652 @@
+#include "ValueFixtures.h"
+
+#include "language/values/ArrayFindHandlers.h"
+#include "language/values/StableMergeSort.h"
+#include "platform/base/VIntlMgr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+
+using namespace ulmo;
+
+namespace {
+
+class EveryArrayKind : public ::testing::TestWithParam<uBYTE> {};
+
+// Each element kind: read, write, insert, delete, resize, copy, with the content checked
+// against the sample values at every step.
+TEST_P(EveryArrayKind, ReadWriteInsertDeleteResize)
+{
+	const uBYTE kind = GetParam();
+	std::vector<VRefPtr<TestObject>> objects;
+	LanguageValue array;
+	MakeSampleValue(kind, 1, array, &objects);	// elements 10, 11, 12
+	ASSERT_EQ(array.fKind, kind);
+	ASSERT_EQ(GetLanguageArraySize(array), 3);
+
+	auto expectElement = [&](int32_t index, int variant) {
+		LanguageValue expected, actual;
+		MakeSampleElement(kind, variant, expected, &objects);
+		if (kind == lkBooleanArray)
+			expected.fPayload[0] = uBYTE((variant % 10 + variant / 10) % 2);
+		ASSERT_EQ(GetLanguageArrayElement(array, index, -1, actual, nullptr, true), kLvOK);
+		if (kind == lkObjectArray)
+			EXPECT_EQ(static_cast<TestObject*>(GetCellReference(actual))->fId, variant) << "element " << index;
+		else if (kind != lkFixedTextArray)
+			EXPECT_TRUE(SameContent(expected, actual)) << "element " << index << ": " << DescribeCell(actual) << " vs " << DescribeCell(expected);
+		else
+			EXPECT_EQ(CellText(actual), CellText(expected));
+		ClearLanguageValue(expected);
+		ClearLanguageValue(actual);
+	};
+	expectElement(1, 10);
+	expectElement(3, 12);
+
+	// Write element 2 by copy: the value stays the caller's.
+	LanguageValue value;
+	MakeSampleElement(kind, 25, value, &objects);
+	if (kind == lkBooleanArray)
+		value.fPayload[0] = 1;
+	ASSERT_EQ(SetLanguageArrayElement(array, 2, -1, value, 0), kLvOK);
+	if (kind != lkBooleanArray)
+		expectElement(2, 25);
+	ClearLanguageValue(value);
+
+	// Insert two empty elements before element 2, delete one of them again.
+	ASSERT_EQ(InsertLanguageArrayElements(array, 2, 2), kLvOK);
+	EXPECT_EQ(GetLanguageArraySize(array), 5);
+	expectElement(1, 10);
+	expectElement(5, 12);
+	LanguageValue inserted;
+	ASSERT_EQ(GetLanguageArrayElement(array, 2, -1, inserted, nullptr, true), kLvOK);
+	EXPECT_EQ(inserted.fKind, GetElementKindForArrayKind(kind));
+	ClearLanguageValue(inserted);
+	ASSERT_EQ(DeleteLanguageArrayElements(array, 2, 1), kLvOK);
+	EXPECT_EQ(GetLanguageArraySize(array), 4);
+	expectElement(4, 12);
+
+	// Resize up and down; the survivors keep their values.
+	ASSERT_EQ(ResizeLanguageArrayValue(array, GetElementKindForArrayKind(kind), 0, 7, false), kLvOK);
+	EXPECT_EQ(GetLanguageArraySize(array), 7);
+	ASSERT_EQ(ResizeLanguageArrayValue(array, lkUndefined, 0, 1, false), kLvOK);
+	EXPECT_EQ(GetLanguageArraySize(array), 1);
+	expectElement(1, 10);
+	EXPECT_EQ(GetLanguageArrayElement(array, 2, -1, value, nullptr, true), kLvOutOfRange);
+	EXPECT_EQ(GetLanguageArrayElement(array, -1, -1, value, nullptr, true), kLvOutOfRange);
+
+	CompactLanguageArray(array);
+	EXPECT_EQ(GetMemHandleSize(GetArrayHandle(array)), GetArrayHandleBytes(kind, GetFixedTextStride(array), 1));
+	ASSERT_EQ(ResizeLanguageArrayValue(array, lkUndefined, 0, 3, true), kLvOK);
+	EXPECT_EQ(GetLanguageArraySize(array), 3);
+	ClearLanguageValue(array);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryArrayKind, ::testing::ValuesIn(AllArrayKinds()), [](const auto& info) { return "kind" + std::to_string(int(info.param)); });
+
+// Reading an element gives a value of its own: clearing it leaves the element in the array.
+TEST(LanguageArray, ClearingAReadElementKeepsTheArrayElement)
+{
+	for (uBYTE kind : { lkTextArray, lkBlobArray, lkPictureArray, lkUnicodeTextArray, lkObjectArray, lkPointerArray, lkFixedTextArray }) {
+		std::vector<VRefPtr<TestObject>> objects;
+		LanguageValue array;
+		MakeSampleValue(kind, 4, array, &objects);
+		LanguageValue first, again;
+		bool owned = false;
+		ASSERT_EQ(GetLanguageArrayElement(array, 2, -1, first, &owned, true), kLvOK);
+		if (kind == lkTextArray) {
+			EXPECT_NE(GetCellHandle(first, kTextHandleOffset), CellGet<MemHandle>(GetArrayElementAddress(array, 2), 2));
+		}
+		ClearLanguageValue(first);
+		ASSERT_EQ(GetLanguageArrayElement(array, 2, -1, again, nullptr, true), kLvOK);
+		LanguageValue expected;
+		MakeSampleElement(kind, 41, expected, &objects);
+		if (kind == lkObjectArray)
+			EXPECT_EQ(static_cast<TestObject*>(GetCellReference(again))->fId, 41);
+		else
+			EXPECT_EQ(DescribeCell(again), DescribeCell(expected)) << int(kind);
+		ClearLanguageValue(expected);
+		ClearLanguageValue(again);
+		ClearLanguageValue(array);	// the sanitizer build reports a double free here if the element was freed
+	}
+}
+
+TEST(LanguageArray, MoveIntoArrayTakesTheStorage)
+{
+	LanguageValue array;
+	MakeLanguageArrayValue(array, lkTextArray, 0, 2);
+	LanguageValue text;
+	MakeTextHandleCell(text, "moved");
+	MemHandle h = GetCellHandle(text, kTextHandleOffset);
+	ASSERT_EQ(SetLanguageArrayElement(array, 1, -1, text, kSetElementMove), kLvOK);
+	EXPECT_EQ(text.fKind, lkUndefined);
+	EXPECT_EQ(CellGet<MemHandle>(GetArrayElementAddress(array, 1), 2), h);
+	// A refused move frees what was handed over.
+	MakeTextHandleCell(text, "refused");
+	EXPECT_EQ(SetLanguageArrayElement(array, 9, -1, text, kSetElementMove), kLvOutOfRange);
+	EXPECT_EQ(text.fKind, lkUndefined);
+	// Another kind needs the conversion flag.
+	LanguageValue number;
+	MakeLongCell(number, 42);
+	EXPECT_EQ(SetLanguageArrayElement(array, 2, -1, number, 0), kLvWrongKind);
+	ASSERT_EQ(SetLanguageArrayElement(array, 2, -1, number, kSetElementConvert), kLvWrongKind) << "numbers do not become texts";
+	LanguageValue unicode;
+	MakeUnicodeCell(unicode, "caf\xC3\xA9");
+	ASSERT_EQ(SetLanguageArrayElement(array, 2, -1, unicode, kSetElementConvert), kLvOK);
+	VString back;
+	GetTextArrayElement(array, 2, back);
+	EXPECT_EQ(back, VString("caf\xC3\xA9"));
+	ClearLanguageValue(unicode);
+	ClearLanguageValue(array);
+}
+
+TEST(LanguageArray, FixedWidthSlots)
+{
+	LanguageValue array;
+	ASSERT_EQ(MakeLanguageArrayValue(array, lkFixedTextArray, 10, 1), kLvOK);
+	EXPECT_EQ(GetFixedTextStride(array), 12);
+	int32_t maxLength = 0;
+	GetValueKindAndMaxLength(array, &maxLength);
+	EXPECT_EQ(maxLength, 11);
+	ASSERT_EQ(SetTextArrayElement(array, 1, VString("abcdefghijklmno")), kLvOK);
+	VString text;
+	GetTextArrayElement(array, 1, text);
+	EXPECT_EQ(text, VString("abcdefghijk"));
+	EXPECT_EQ(MakeLanguageArrayValue(array, lkFixedTextArray, 0, 1), kLvBadSize);
+	EXPECT_EQ(array.fKind, lkUndefined);
+	EXPECT_EQ(MakeLanguageArrayValue(array, lkFixedTextArray, 256, 1), kLvBadSize);
+}
+
+TEST(LanguageArray, DeleteRules)
+{
+	LanguageValue array;
+	MakeLanguageArrayValue(array, lkLongArray, 0, 10);
+	for (int32_t i = 1; i <= 10; ++i)
+		SetNumericArrayElementFromLong(array, i, i * 10);
+	EXPECT_EQ(DeleteLanguageArrayElements(array, 0, 1), kLvOutOfRange);
+	EXPECT_EQ(DeleteLanguageArrayElements(array, 11, 1), kLvOutOfRange);
+	EXPECT_EQ(DeleteLanguageArrayElements(array, 2, -1), kLvBadSize);
+	EXPECT_EQ(GetLanguageArraySize(array), 10);
+	ASSERT_EQ(DeleteLanguageArrayElements(array, 8, 5), kLvOK);
+	EXPECT_EQ(GetLanguageArraySize(array), 7);
+	EXPECT_EQ(GetNumericArrayElementAsLong(array, 7), 70);
+	EXPECT_EQ(GetMemHandleSize(GetArrayHandle(array)), 8 * 4);
+	EXPECT_EQ(InsertLanguageArrayElements(array, -1, 1), kLvBadSize);
+	EXPECT_EQ(InsertLanguageArrayElements(array, 1, -1), kLvBadSize);
+	ASSERT_EQ(InsertLanguageArrayElements(array, 100, 2), kLvOK) << "past N appends";
+	EXPECT_EQ(GetNumericArrayElementAsLong(array, 7), 70);
+	EXPECT_EQ(GetNumericArrayElementAsLong(array, 9), 0);
+	ClearLanguageValue(array);
+}
+
+TEST(LanguageArray, AppendGrowsInSteps)
+{
+	LanguageValue array;
+	MakeLanguageArrayValue(array, lkLongArray, 0, 0);
+	int32_t resizes = 0, lastSize = GetMemHandleSize(GetArrayHandle(array));
+	for (int32_t i = 1; i <= 200; ++i) {
+		LanguageValue v;
+		MakeLongCell(v, i);
+		ASSERT_EQ(AppendLanguageValueToArray(array, v), kLvOK);
+		int32_t size = GetMemHandleSize(GetArrayHandle(array));
+		if (size != lastSize) {
+			++resizes;
+			EXPECT_EQ(size % (size <= 512 ? 64 : 1024), 0) << size;
+			lastSize = size;
+		}
+	}
+	EXPECT_EQ(GetLanguageArraySize(array), 200);
+	EXPECT_EQ(GetNumericArrayElementAsLong(array, 200), 200);
+	EXPECT_LT(resizes, 12);
+	ClearLanguageValue(array);
+}
+
+TEST(LanguageArray, BooleanBits)
+{
+	LanguageValue array;
+	MakeLanguageArrayValue(array, lkBooleanArray, 0, 16);
+	EXPECT_EQ(GetMemHandleSize(GetArrayHandle(array)), 4);
+	LanguageValue yes;
+	yes.fKind = lkBoolean;
+	yes.fPayload[0] = 1;
+	ASSERT_EQ(AppendLanguageValueToArray(array, yes), kLvOK);
+	EXPECT_EQ(GetMemHandleSize(GetArrayHandle(array)), 4);
+	EXPECT_EQ(reinterpret_cast<uBYTE*>(*GetArrayHandle(array))[2] & 0x02, 0x02);
+	EXPECT_TRUE(GetBooleanArrayElement(array, 17));
+	LanguageValue yes2 = yes;
+	SetLanguageArrayElement(array, 3, -1, yes2, 0);
+	ASSERT_EQ(DeleteLanguageArrayElements(array, 1, 1), kLvOK);
+	EXPECT_TRUE(GetBooleanArrayElement(array, 2));
+	EXPECT_TRUE(GetBooleanArrayElement(array, 16));
+	EXPECT_FALSE(GetBooleanArrayElement(array, 17));
+	ASSERT_EQ(InsertLanguageArrayElements(array, 1, 3), kLvOK);
+	EXPECT_TRUE(GetBooleanArrayElement(array, 5));
+	EXPECT_TRUE(GetBooleanArrayElement(array, 19));
+	ClearLanguageValue(array);
+}
+
+TEST(LanguageArray, TwoDimRowsFollowRowZero)
+{
+	LanguageValue grid;
+	ASSERT_EQ(NewTwoDimArrayValue(grid, lkFixedTextArray, 5), kLvOK);
+	ASSERT_EQ(InsertLanguageArrayElements(grid, 1, 3), kLvOK);
+	LanguageValue row;
+	ASSERT_EQ(GetLanguageArrayElement(grid, 2, -1, row, nullptr, true), kLvOK);
+	EXPECT_EQ(row.fKind, lkFixedTextArray);
+	EXPECT_EQ(GetFixedTextStride(row), 6);
+	ResizeLanguageArrayValue(row, lkFixedPascalText, 5, 4, false);
+	SetTextArrayElement(row, 4, VString("corner"));
+	ASSERT_EQ(SetLanguageArrayElement(grid, 2, -1, row, 0), kLvOK);
+	ClearLanguageValue(row);
+	LanguageValue cell;
+	ASSERT_EQ(GetLanguageArrayElement(grid, 2, 4, cell, nullptr, true), kLvOK);
+	EXPECT_EQ(CellText(cell), "corne");
+	EXPECT_EQ(ValidateLanguageArray(grid), kLvOK);
+	EXPECT_EQ(GetLanguageValueMemorySize(grid), GetMemHandleSize(GetArrayHandle(grid)) + 3 * (2 + 6) + (2 + 6 * 5));
+	ClearLanguageValue(grid);
+}
+
+// Counts of arrays that come from outside are checked before any element is reached.
+TEST(LanguageArray, CorruptCountsAreRefused)
+{
+	LanguageValue grid;
+	NewTwoDimArrayValue(grid, lkLongArray, 0);
+	InsertLanguageArrayElements(grid, 1, 2);
+	uBYTE* row = GetArrayElementAddress(grid, 1);
+	LanguageValue rowCell;
+	std::memcpy(&rowCell, row, kArrayRowSize);
+	SetArrayCount(rowCell, 1000);	// the row claims more elements than its handle holds
+	std::memcpy(row, &rowCell, kArrayRowSize);
+	EXPECT_EQ(ValidateLanguageArray(grid), kLvBadSize);
+	SetArrayCount(rowCell, 0);
+	std::memcpy(row, &rowCell, kArrayRowSize);
+	EXPECT_EQ(ValidateLanguageArray(grid), kLvOK);
+	rowCell.fKind = lkRealArray;	// a row of another kind than row 0
+	std::memcpy(row, &rowCell, kArrayRowSize);
+	EXPECT_EQ(ValidateLanguageArray(grid), kLvBadSize);
+	rowCell.fKind = lkLongArray;
+	std::memcpy(row, &rowCell, kArrayRowSize);
+	SetArrayCount(grid, 50);	// more rows than the handle holds
+	EXPECT_EQ(ValidateLanguageArray(grid), kLvBadSize);
+	SetArrayCount(grid, 2);
+	LanguageValue fixed;
+	MakeLanguageArrayValue(fixed, lkFixedTextArray, 7, 2);
+	CellSet<int16_t>(*GetArrayHandle(fixed), 0, 301);	// impossible stride
+	EXPECT_EQ(ValidateLanguageArray(fixed), kLvBadSize);
+	CellSet<int16_t>(*GetArrayHandle(fixed), 0, 8);
+	EXPECT_EQ(ValidateLanguageArray(fixed), kLvOK);
+	ClearLanguageValue(fixed);
+	ClearLanguageValue(grid);
+}
+
+TEST(LanguageArray, KindTables)
+{
+	struct Case {
+		uBYTE value;
+		int32_t width;
+		int expectedArray;	// -1: none
+	} cases[] = { { 0, 0, 18 }, { 0, 12, 21 }, { 24, 3, 21 }, { 1, 0, 14 }, { 35, 0, 14 }, { 3, 0, 19 }, { 6, 0, 22 }, { 8, 0, 15 }, { 11, 0, 32 },
+		{ 23, 0, 41 }, { 20, 0, 41 }, { 25, 0, 26 }, { 30, 0, 31 }, { 33, 0, 34 }, { 38, 0, 39 }, { 5, 0, -1 }, { 42, 0, -1 }, { 13, 0, -1 } };
+	for (const Case& c : cases) {
+		uBYTE arrayKind = 0;
+		bool has = GetArrayKindForValueKind(c.value, c.width, &arrayKind);
+		EXPECT_EQ(has, c.expectedArray >= 0) << int(c.value);
+		if (has) {
+			EXPECT_EQ(arrayKind, c.expectedArray) << int(c.value);
+		}
+	}
+	EXPECT_TRUE(ArrayAcceptsValueKind(lkTimeArray, lkTime));
+	EXPECT_FALSE(ArrayAcceptsValueKind(lkRealArray, lkTime));
+	EXPECT_TRUE(ArrayAcceptsValueKind(lkPictureArray, lkBlob));
+	EXPECT_FALSE(ArrayAcceptsValueKind(lkBlobArray, lkPicture));
+	LanguageValue cell;
+	cell.fKind = lkUndefined;
+	EXPECT_EQ(ResizeLanguageArrayValue(cell, lkNull, 0, 3, false), kLvWrongKind);
+	ASSERT_EQ(ResizeLanguageArrayValue(cell, lkDate, 0, 3, false), kLvOK);
+	EXPECT_EQ(cell.fKind, lkDateArray);
+	EXPECT_EQ(ResizeLanguageArrayValue(cell, lkReal, 0, 3, false), kLvWrongKind);
+	ClearLanguageValue(cell);
+}
+
+TEST(LanguageArray, TextArrayConversionsAcross)
+{
+	LanguageValue unicode, mac;
+	InitStringArrayValue(unicode, 0);
+	AppendStringToTextArray(unicode, VString("\xC3\xBC" "ber"));
+	AppendStringToTextArray(unicode, VString("na\xC3\xAFve"));
+	MakeLanguageArrayValue(mac, lkTextArray, 0, 5);
+	ASSERT_EQ(CopyArrayElementsAcross(unicode, mac), kLvOK);
+	EXPECT_EQ(GetLanguageArraySize(mac), 2);
+	VString text;
+	GetTextArrayElement(mac, 2, text);
+	EXPECT_EQ(text, VString("na\xC3\xAFve"));
+	// The Mac bytes are the Roman encoding.
+	EXPECT_EQ(reinterpret_cast<uBYTE*>(*CellGet<MemHandle>(GetArrayElementAddress(mac, 1), 2))[0], 0x9F);
+	ClearLanguageValue(unicode);
+	ClearLanguageValue(mac);
+}
+
+// --- Finding
+
+LanguageValue MakeRealArray(std::initializer_list<double> inValues)
+{
+	LanguageValue array;
+	MakeLanguageArrayValue(array, lkRealArray, 0, int32_t(inValues.size()));
+	int32_t i = 1;
+	for (double v : inValues)
+		SetNumericArrayElementFromReal(array, i++, v);
+	return array;
+}
+
+LanguageValue MakeLongArray(std::initializer_list<int32_t> inValues)
+{
+	LanguageValue array;
+	MakeLanguageArrayValue(array, lkLongArray, 0, int32_t(inValues.size()));
+	int32_t i = 1;
+	for (int32_t v : inValues)
+		SetNumericArrayElementFromLong(array, i++, v);
+	return array;
+}
+
+TEST(ArrayFind, RealTolerance)
+{
+	LanguageValue array = MakeRealArray({ 5.0, 1.0000004, 2.0, 1.00001 });
+	struct Case {
+		double probe;
+		int32_t found;
+		int32_t count;
+	} cases[] = { { 1.0, 2, 1 }, { 2.0000001, 3, 1 }, { 2.001, -1, 0 }, { 1.00001, 4, 1 } };
+	for (const Case& c : cases) {
+		LanguageValue probe;
+		MakeRealCell(probe, c.probe);
+		int32_t found = 0, count = 0;
+		ASSERT_EQ(FindInLanguageArray(array, probe, 1, &found, &count, nullptr, false, true, nullptr), kLvOK);
+		EXPECT_EQ(found, c.found) << c.probe;
+		EXPECT_EQ(count, c.count) << c.probe;
+	}
+	ClearLanguageValue(array);
+}
+
+TEST(ArrayFind, SortedSearchAndEqualRange)
+{
+	LanguageValue array = MakeRealArray({ 1.0, 2.0, 2.0000005, 3.0 });
+	LanguageValue probe;
+	MakeRealCell(probe, 2.0);
+	int32_t found = 0, count = 0;
+	bool matched = false;
+	ASSERT_EQ(FindInLanguageArray(array, probe, 1, &found, &count, nullptr, true, true, &matched), kLvOK);
+	EXPECT_TRUE(matched);
+	EXPECT_EQ(found, 2);
+	EXPECT_EQ(count, 2);
+	MakeRealCell(probe, 2.5);
+	ASSERT_EQ(FindInLanguageArray(array, probe, 1, &found, nullptr, nullptr, true, true, &matched), kLvOK);
+	EXPECT_FALSE(matched);
+	EXPECT_EQ(found, 4) << "the insertion position";
+	ASSERT_EQ(FindInLanguageArray(array, probe, 1, &found, nullptr, nullptr, true, true, nullptr), kLvOK);
+	EXPECT_EQ(found, -1) << "without a found flag a failed search gives -1";
+	ClearLanguageValue(array);
+
+	LanguageValue descending = MakeLongArray({ 9, 7, 7, 3 });
+	LanguageValue seven;
+	MakeLongCell(seven, 7);
+	ASSERT_EQ(FindInLanguageArray(descending, seven, 1, &found, &count, nullptr, true, false, nullptr), kLvOK);
+	EXPECT_EQ(found, 2);
+	EXPECT_EQ(count, 2);
+	ClearLanguageValue(descending);
+}
+
+TEST(ArrayFind, StartAndCount)
+{
+	LanguageValue array = MakeLongArray({ 7, 1, 7, 7 });
+	LanguageValue seven;
+	MakeLongCell(seven, 7);
+	int32_t found = 0, count = 0;
+	ASSERT_EQ(FindInLanguageArray(array, seven, 2, &found, &count, nullptr, false, true, nullptr), kLvOK);
+	EXPECT_EQ(found, 3);
+	EXPECT_EQ(count, 2);
+	EXPECT_EQ(FindInLanguageArray(array, seven, -1, &found, nullptr, nullptr, false, true, nullptr), kLvOutOfRange);
+	ClearLanguageValue(array);
+
+	LanguageValue three = MakeLongArray({ 0, 0, 0 });
+	LanguageValue zero;
+	MakeLongCell(zero, 0);
+	ASSERT_EQ(FindInLanguageArray(three, zero, 5, &found, nullptr, nullptr, false, true, nullptr), kLvOK);
+	EXPECT_EQ(found, -1) << "start past N + 1 finds nothing";
+	ASSERT_EQ(FindInLanguageArray(three, zero, 0, &found, nullptr, nullptr, false, true, nullptr), kLvOK);
+	EXPECT_EQ(found, 0) << "start 0 takes element 0 in";
+	ClearLanguageValue(three);
+}
+
+TEST(ArrayFind, DatesTextsPointersBooleans)
+{
+	LanguageValue dates;
+	MakeLanguageArrayValue(dates, lkDateArray, 0, 3);
+	int16_t fields[3][3] = { { 1, 13, 2000 }, { 0, 0, 0 }, { 5, 5, 2005 } };
+	for (int i = 0; i < 3; ++i)
+		std::memcpy(GetArrayElementAddress(dates, i + 1), fields[i], 6);
+	LanguageValue empty;
+	InitLanguageValue(lkDate, 0, empty);
+	int32_t found = 0;
+	FindInLanguageArray(dates, empty, 1, &found, nullptr, nullptr, false, true, nullptr);
+	EXPECT_EQ(found, 2);
+	ClearLanguageValue(dates);
+
+	LanguageValue texts;
+	MakeLanguageArrayValue(texts, lkTextArray, 0, 0);
+	for (const char* t : { "apple", "", "banana", "blueberry" })
+		AppendStringToTextArray(texts, VString(t));
+	LanguageValue pattern;
+	MakeUnicodeCell(pattern, "b@");
+	int32_t count = 0;
+	FindInLanguageArray(texts, pattern, 1, &found, nullptr, nullptr, false, true, nullptr);
+	EXPECT_EQ(found, 3);
+	FindInLanguageArray(texts, pattern, 1, &found, &count, nullptr, false, true, nullptr);
+	EXPECT_EQ(count, 2);
+	EXPECT_EQ(FindTextInArray(texts, VString("APPLE"), 1, nullptr), 1);
+	EXPECT_EQ(FindTextInArray(texts, VString(""), 1, nullptr), 2) << "an empty element matches only an empty value";
+	ClearLanguageValue(pattern);
+	ClearLanguageValue(texts);
+
+	LanguageValue unicode;
+	InitStringArrayValue(unicode, 0);
+	for (const char* t : { "alpha", "beta", "Beta", "gamma" })
+		AppendStringToTextArray(unicode, VString(t));
+	EXPECT_EQ(FindTextInArray(unicode, VString("BETA"), 1, nullptr), 2);
+	LanguageValue beta;
+	MakeUnicodeCell(beta, "beta");
+	bool matched;
+	FindInLanguageArray(unicode, beta, 1, &found, &count, nullptr, true, true, &matched);
+	EXPECT_TRUE(matched);
+	EXPECT_EQ(found, 2);
+	EXPECT_EQ(count, 2);
+	ClearLanguageValue(beta);
+	ClearLanguageValue(unicode);
+
+	LanguageValue pointers;
+	MakeLanguageArrayValue(pointers, lkPointerArray, 0, 0);
+	for (const char* name : { "a", "b", "c" }) {
+		LanguageValue p;
+		p.fKind = lkPointer;
+		SetCellReference(p, VQzPointer::MakeVariable(1, VString(name)));
+		AppendLanguageValueToArray(pointers, p);
+		ClearLanguageValue(p);
+	}
+	LanguageValue probe;
+	probe.fKind = lkPointer;
+	SetCellReference(probe, VQzPointer::MakeVariable(1, VString("B")));
+	FindInLanguageArray(pointers, probe, 1, &found, &count, nullptr, true, true, nullptr);
+	EXPECT_EQ(found, 2) << "pointers are searched linearly even when sorted";
+	ClearLanguageValue(probe);
+	ClearLanguageValue(pointers);
+
+	LanguageValue booleans;
+	MakeLanguageArrayValue(booleans, lkBooleanArray, 0, 5);
+	LanguageValue yes;
+	yes.fKind = lkBoolean;
+	yes.fPayload[0] = 1;
+	SetLanguageArrayElement(booleans, 4, -1, yes, 0);
+	FindInLanguageArray(booleans, yes, 1, &found, &count, nullptr, false, true, nullptr);
+	EXPECT_EQ(found, 4);
+	EXPECT_EQ(count, 1);
+	ClearLanguageValue(booleans);
+}
+
+TEST(ArrayStatistics, Codes)
+{
+	const int16_t integers[] = { 99, 1, 2, 3 };	// element 0 is not counted
+	const double expected[] = { 0, 6, 2, 3, 1, 14, 1, 1, 3 };
+	for (int code = 1; code <= 8; ++code)
+		EXPECT_DOUBLE_EQ(ComputeArrayStatistic(integers, 3, code), expected[code]) << code;
+	EXPECT_EQ(ComputeArrayStatistic(integers, 3, 9), 0.0);
+	const int32_t longs[] = { 0, 100000 };
+	EXPECT_DOUBLE_EQ(ComputeArrayStatistic(longs, 1, 5), 1e10);
+	const double reals[] = { 0, NAN, 5.0, 7.0 };
+	EXPECT_TRUE(std::isnan(ComputeArrayStatistic(reals, 3, 3)));
+	EXPECT_EQ(ComputeArrayStatistic(reals, 0, 3), 0.0);
+
+	LanguageValue times;
+	MakeLanguageArrayValue(times, lkTimeArray, 0, 2);
+	SetNumericArrayElementFromLong(times, 1, 60);
+	SetNumericArrayElementFromLong(times, 2, 120);
+	double average = 0;
+	ASSERT_EQ(ComputeArrayStatisticOfValue(times, 2, &average), kLvOK);
+	EXPECT_EQ(average, 90.0);
+	ClearLanguageValue(times);
+}
+
+// --- Sorting
+
+TEST(MultiArraySort, StableOnEqualKeys)
+{
+	LanguageValue ages = MakeLongArray({ 30, 20, 30, 20, 10 });
+	LanguageValue names;
+	InitStringArrayValue(names, 0);
+	for (const char* n : { "ann", "bob", "cid", "dan", "eve" })
+		AppendStringToTextArray(names, VString(n));
+	ASSERT_EQ(SortTwoLanguageArrays(ages, names, true, nullptr), 0);
+	const char* expectedNames[] = { "eve", "bob", "dan", "ann", "cid" };
+	const int32_t expectedAges[] = { 10, 20, 20, 30, 30 };
+	for (int32_t i = 1; i <= 5; ++i) {
+		VString name;
+		GetTextArrayElement(names, i, name);
+		EXPECT_EQ(name.ToUTF8(), expectedNames[i - 1]);
+		EXPECT_EQ(GetNumericArrayElementAsLong(ages, i), expectedAges[i - 1]);
+	}
+	ClearLanguageValue(ages);
+	ClearLanguageValue(names);
+}
+
+TEST(MultiArraySort, ShorterArraysAreLeftAlone)
+{
+	LanguageValue keys = MakeLongArray({ 3, 1, 2 });
+	LanguageValue shorter = MakeLongArray({ 7, 8 });
+	SortTwoLanguageArrays(keys, shorter, true, nullptr);
+	EXPECT_EQ(GetNumericArrayElementAsLong(keys, 1), 1);
+	EXPECT_EQ(GetNumericArrayElementAsLong(shorter, 1), 7);
+	EXPECT_EQ(GetNumericArrayElementAsLong(shorter, 2), 8);
+	// A key array shorter than the first key's is refused rather than read past its end.
+	MultiArraySortRequest request;
+	request.fArrays = { keys, shorter };
+	request.fKeys = { { 0, false }, { 1, true } };
+	SortLanguageArrays(request);
+	EXPECT_EQ(GetNumericArrayElementAsLong(keys, 1), 1);
+	ClearLanguageValue(keys);
+	ClearLanguageValue(shorter);
+}
+
+TEST(MultiArraySort, EmptyTextsFirstAscendingLastDescending)
+{
+	for (bool ascending : { true, false }) {
+		LanguageValue texts;
+		MakeLanguageArrayValue(texts, lkTextArray, 0, 0);
+		for (const char* t : { "pear", "", "apple" })
+			AppendStringToTextArray(texts, VString(t));
+		SortLanguageArray(texts, ascending, nullptr);
+		VString first, last;
+		GetTextArrayElement(texts, 1, first);
+		GetTextArrayElement(texts, 3, last);
+		EXPECT_EQ((ascending ? first : last).IsEmpty(), true);
+		EXPECT_EQ((ascending ? last : first), VString("pear"));
+		ClearLanguageValue(texts);
+	}
+}
+
+// Every sortable kind, both directions, with keys on two arrays: element order follows the
+// kind's rule and the companion array moves with it.
+TEST(MultiArraySort, EveryKindBothDirections)
+{
+	std::mt19937 random(7);
+	for (uBYTE kind : { lkRealArray, lkIntegerArray, lkLongArray, lkTimeArray, lkInt64Array, lkDateArray, lkBooleanArray, lkTextArray, lkFixedTextArray, lkUnicodeTextArray }) {
+		for (bool ascending : { true, false }) {
+			const int32_t n = 300;
+			LanguageValue array, tags;
+			MakeLanguageArrayValue(array, kind, 8, n);
+			MakeLanguageArrayValue(tags, lkLongArray, 0, n);
+			std::vector<double> keys(size_t(n) + 1);
+			for (int32_t i = 1; i <= n; ++i) {
+				int32_t v = int32_t(random() % 50);
+				keys[size_t(i)] = kind == lkBooleanArray ? v % 2 : v;
+				SetNumericArrayElementFromLong(tags, i, i);
+				switch (kind) {
+					case lkDateArray: {
+						int16_t d[3] = { int16_t(1 + v % 28), int16_t(1 + v / 28), 1999 };
+						std::memcpy(GetArrayElementAddress(array, i), d, 6);
+						keys[size_t(i)] = d[1] * 100 + d[0];
+						break;
+					}
+					case lkBooleanArray: {
+						LanguageValue b;
+						b.fKind = lkBoolean;
+						b.fPayload[0] = uBYTE(v % 2);
+						SetLanguageArrayElement(array, i, -1, b, 0);
+						break;
+					}
+					case lkTextArray: case lkFixedTextArray: case lkUnicodeTextArray: {
+						char buffer[8];
+						std::snprintf(buffer, sizeof(buffer), "k%02d", v);
+						SetTextArrayElement(array, i, VString(buffer));
+						break;
+					}
+					default:
+						SetNumericArrayElementFromLong(array, i, v);
+						break;
+				}
+			}
+			MultiArraySortRequest request;
+			request.fArrays = { array, tags };
+			request.fKeys = { { 0, ascending }, { 1, true } };
+			ASSERT_EQ(SortLanguageArrays(request), 0);
+			for (int32_t i = 2; i <= n; ++i) {
+				double a = keys[size_t(GetNumericArrayElementAsLong(tags, i - 1))];
+				double b = keys[size_t(GetNumericArrayElementAsLong(tags, i))];
+				ASSERT_TRUE(ascending ? a <= b : a >= b) << "kind " << int(kind) << " at " << i;
+				if (a == b) {
+					ASSERT_LT(GetNumericArrayElementAsLong(tags, i - 1), GetNumericArrayElementAsLong(tags, i)) << "second key";
+				}
+			}
+			ClearLanguageValue(array);
+			ClearLanguageValue(tags);
+		}
+	}
+}
+
+// An inconsistent comparison (a method answering at random) still gives a permutation.
+TEST(StableMergeSort, InconsistentComparisonStaysWellDefined)
+{
+	std::mt19937 random(11);
+	std::vector<int32_t> items(5000);
+	std::iota(items.begin(), items.end(), 0);
+	StableMergeSort(items.data(), items.size(), [&](int32_t, int32_t) { return int(random() % 3) - 1; });
+	std::vector<int32_t> sorted = items;
+	std::sort(sorted.begin(), sorted.end());
+	for (size_t i = 0; i < sorted.size(); ++i)
+		ASSERT_EQ(sorted[i], int32_t(i));
+	size_t merges = 0;
+	std::vector<int32_t> values = { 5, 3, 5, 1, 3 };
+	std::vector<int32_t> order = { 0, 1, 2, 3, 4 };
+	StableMergeSort(order.data(), order.size(), [&](int32_t a, int32_t b) { return values[size_t(a)] - values[size_t(b)]; }, [&](size_t) { ++merges; });
+	EXPECT_EQ(order, (std::vector<int32_t>{ 3, 1, 4, 0, 2 }));
+}
+
+}	// namespace

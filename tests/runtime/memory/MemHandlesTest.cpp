@@ -1,0 +1,174 @@
+#include "runtime/memory/MemHandles.h"
+#include "widgets/lists/VTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// Restores the unlimited allocation budget even when a test fails half-way.
+struct BudgetGuard {
+	~BudgetGuard() { EmuSetAllocationBudget(-1); }
+};
+
+TEST(MemHandles, NegativeSizeNeverReachesTheAllocator)
+{
+	BudgetGuard guard;
+	EmuSetAllocationBudget(0);	// any allocator call would fail and be counted
+	LastMemError = 0;
+	EXPECT_EQ(NewMemHandle(-1), nullptr);
+	EmuSetAllocationBudget(1);
+	MemHandle h = NewMemHandle(4);
+	ASSERT_NE(h, nullptr) << "the refused call must not have used the budget";
+	DisposeMemHandle(h);
+}
+
+TEST(MemHandles, AllocationFailureGivesNullAndError)
+{
+	BudgetGuard guard;
+	EmuSetAllocationBudget(0);
+	EXPECT_EQ(NewMemHandle(10), nullptr);
+	EXPECT_EQ(LastMemError, memFullErr);
+	MemHandle copy = reinterpret_cast<MemHandle>(1);
+	EmuSetAllocationBudget(-1);
+	MemHandle src = NewMemHandleFilled(3, 0x41);
+	EmuSetAllocationBudget(0);
+	EXPECT_FALSE(CopyMemHandle(src, &copy));
+	EXPECT_EQ(copy, nullptr);
+	EXPECT_NE(DuplicateMemHandle(src, &copy), 0);
+	EXPECT_EQ(copy, nullptr);
+	EmuSetAllocationBudget(-1);
+	DisposeMemHandle(src);
+}
+
+TEST(MemHandles, DisposeNullSucceedsAndClearsError)
+{
+	LastMemError = memFullErr;
+	EXPECT_EQ(DisposeMemHandle(nullptr), 0);
+	EXPECT_EQ(LastMemError, 0);
+	MemHandle h = NewMemHandle(8);
+	EXPECT_EQ(DisposeMemHandleAndClear(&h), 0);
+	EXPECT_EQ(h, nullptr);
+}
+
+TEST(MemHandles, ResizeIfChangedResetsEarlierError)
+{
+	MemHandle h = NewMemHandle(16);
+	LastMemError = memFullErr;
+	EXPECT_EQ(SetMemHandleSizeIfChanged(h, 16), 0);
+	EXPECT_EQ(LastMemError, 0);
+	LastMemError = memFullErr;
+	EXPECT_EQ(SetMemHandleSizeFilled(h, 16, 0), 0);
+	EXPECT_EQ(LastMemError, 0);
+	DisposeMemHandle(h);
+}
+
+TEST(MemHandles, ResizeFilledFillsExactlyTheAddedBytes)
+{
+	MemHandle h = NewMemHandleFilled(4, 0x11);
+	ASSERT_EQ(SetMemHandleSizeFilled(h, 8, 0x1FF), 0);
+	const unsigned char expected[8] = { 0x11, 0x11, 0x11, 0x11, 0xFF, 0xFF, 0xFF, 0xFF };
+	EXPECT_EQ(std::memcmp(*h, expected, 8), 0);
+	ASSERT_EQ(SetMemHandleSizeFilled(h, 2, 0x22), 0);
+	EXPECT_EQ(GetMemHandleSize(h), 2);
+	EXPECT_EQ(std::memcmp(*h, expected, 2), 0);
+	DisposeMemHandle(h);
+}
+
+TEST(MemHandles, FailedResizeKeepsTheBlock)
+{
+	BudgetGuard guard;
+	MemHandle h = NewMemHandleFilled(4, 0x33);
+	EmuSetAllocationBudget(0);
+	EXPECT_NE(SetMemHandleSizeFilled(h, 64, 0), 0);
+	EmuSetAllocationBudget(-1);
+	EXPECT_EQ(GetMemHandleSize(h), 4);
+	EXPECT_EQ((*h)[3], 0x33);
+	DisposeMemHandle(h);
+}
+
+TEST(MemHandles, LockedBlockDoesNotMove)
+{
+	MemHandle h = NewMemHandle(16);
+	LockMemHandle(h);
+	char* address = *h;
+	EXPECT_NE(SetMemHandleSize(h, 1 << 20), 0);
+	EXPECT_EQ(SetMemHandleSize(h, 8), 0);
+	EXPECT_EQ(*h, address);
+	UnlockMemHandle(h);
+	EXPECT_EQ(SetMemHandleSize(h, 1 << 20), 0);
+	DisposeMemHandle(h);
+}
+
+TEST(MemHandles, DuplicateAndCopy)
+{
+	MemHandle copy = reinterpret_cast<MemHandle>(1);
+	EXPECT_EQ(DuplicateMemHandle(nullptr, &copy), 0);
+	EXPECT_EQ(copy, nullptr);
+	copy = reinterpret_cast<MemHandle>(1);
+	EXPECT_TRUE(CopyMemHandle(nullptr, &copy));
+	EXPECT_EQ(copy, nullptr);
+
+	MemHandle empty = NewMemHandle(0);
+	ASSERT_TRUE(CopyMemHandle(empty, &copy));
+	ASSERT_NE(copy, nullptr);
+	EXPECT_NE(copy, empty);
+	EXPECT_EQ(GetMemHandleSize(copy), 0);
+	DisposeMemHandle(copy);
+
+	MemHandle src = NewMemHandle(5);
+	std::memcpy(*src, "hello", 5);
+	ASSERT_EQ(DuplicateMemHandle(src, &copy), 0);
+	EXPECT_NE(copy, src);
+	EXPECT_EQ(std::memcmp(*copy, "hello", 5), 0);
+	DisposeMemHandle(copy);
+	DisposeMemHandle(src);
+	DisposeMemHandle(empty);
+}
+
+TEST(EntryControlRecords, DefaultsAndDisposeIfDefault)
+{
+	MemHandle h = NewEntryControlHandle();
+	ASSERT_NE(h, nullptr);
+	EXPECT_TRUE(IsDefaultEntryControlRecord(h));
+	EXPECT_EQ((*h)[34], 1);
+	int32_t setting;
+	std::memcpy(&setting, *h + 38, 4);
+	EXPECT_EQ(setting, 1);
+	DisposeEntryControlHandleIfDefault(&h);
+	EXPECT_EQ(h, nullptr);
+
+	h = NewEntryControlHandle();
+	int16_t reference = 3;
+	std::memcpy(*h, &reference, 2);
+	DisposeEntryControlHandleIfDefault(&h);
+	ASSERT_NE(h, nullptr) << "a record with a reference set is kept";
+	EXPECT_EQ(DisposeEntryControlHandle(&h), 0);
+	EXPECT_EQ(h, nullptr);
+	MemHandle none = nullptr;
+	EXPECT_EQ(DisposeEntryControlHandle(&none), 0);
+}
+
+TEST(EntryControlRecords, DuplicateCopiesListsInsteadOfSharingThem)
+{
+	MemHandle h = NewEntryControlHandle();
+	auto* choices = new VTree;
+	choices->InsertNewItem("red", 1);
+	choices->InsertNewItem("blue", 2);
+	SetEntryControlList(h, kEntryControlChoiceListOffset, choices);
+	MemHandle copy = DuplicateEntryControlHandle(h);
+	ASSERT_NE(copy, nullptr);
+	VTree* copied = GetEntryControlList(copy, kEntryControlChoiceListOffset);
+	ASSERT_NE(copied, nullptr);
+	EXPECT_NE(copied, choices);
+	EXPECT_EQ(copied->GetCount(), 2);
+	EXPECT_EQ(copied->GetItem(2)->fText, ulmo::VString("blue"));
+	EXPECT_EQ(GetEntryControlList(copy, kEntryControlRequiredListOffset), nullptr);
+	// Each record frees its own list; the sanitizer build reports a double free or a leak.
+	DisposeEntryControlHandle(&h);
+	DisposeEntryControlHandle(&copy);
+	EXPECT_EQ(DuplicateEntryControlHandle(nullptr), nullptr);
+}
+
+}	// namespace
