@@ -1,6 +1,8 @@
 #include "platform/base/VProcess.h"
 
 #include "platform/base/IFiberScheduler.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VFolder.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTaskMgr.h"
 
@@ -24,21 +26,6 @@ fs::path ExecutablePath()
 	std::error_code ec;
 	fs::path path = fs::read_symlink("/proc/self/exe", ec);
 	return ec ? fs::path() : path;
-}
-
-fs::path HomeFolder()
-{
-	const char* home = getenv("HOME");
-	return home && *home ? fs::path(home) : fs::path("/tmp");
-}
-
-fs::path XdgFolder(const char* inVariable, const char* inDefault)
-{
-	const char* value = getenv(inVariable);
-	// The XDG rules ignore relative paths.
-	if (value && *value == '/')
-		return fs::path(value);
-	return HomeFolder() / inDefault;
 }
 
 }	// namespace
@@ -143,58 +130,59 @@ void VProcess::GetResourcesFolderPath(VString& outPath)
 #endif
 }
 
-bool VProcess::GetSystemFolderPath(sLONG inKind, VString& outPath)
+VFolder* VProcess::RetainFolder(OsType inKind) const
 {
-	fs::path path;
-	switch (inKind) {
-		case 1: {
-			std::error_code ec;
-			path = HomeFolder() / "Documents";
-			if (!fs::is_directory(path, ec))
-				path = HomeFolder();
-			break;
-		}
-		case 2: {
-			const char* tmp = getenv("TMPDIR");
-			path = tmp && *tmp == '/' ? fs::path(tmp) : fs::path("/tmp");
-			break;
-		}
-		case 5:
-			path = XdgFolder("XDG_CONFIG_HOME", ".config");
-			break;
-		case 7:
-			path = XdgFolder("XDG_DATA_HOME", ".local/share");
-			break;
-		default:
-			return false;
-	}
-	outPath = VString(path.string());
-	return true;
+	VString path;
+	if (inKind == MakeOsType("EXEC"))
+		GetExecutableFolderPath(path);
+	else if (inKind == MakeOsType("RSRC"))
+		GetResourcesFolderPath(path);
+	if (path.IsEmpty())
+		return nullptr;
+	if (!path.EndsWith("/", true))
+		path.AppendUniChar('/');
+	return new VFolder(path, FPS_POSIX);
 }
 
-bool VProcess::GetProductSystemFolderPath(sLONG inKind, bool inCreate, VString& outPath) const
+VFile* VProcess::RetainFile(OsType inFolderKind, const VString& inName, OsType inOverrideKind) const
 {
-	VString base, product;
-	if (!GetSystemFolderPath(inKind, base))
-		return false;
+	auto fileIn = [&](OsType inKind) -> VFile* {
+		VRefPtr<VFolder> folder(inKind ? RetainFolder(inKind) : nullptr, false);
+		if (!folder)
+			return nullptr;
+		VFilePath path(folder->GetPath(), inName);
+		// The name must stay inside its folder.
+		if (!path.IsFile() || !path.GetPath().BeginsWith(folder->GetPath().GetPath(), true))
+			return nullptr;
+		return new VFile(path);
+	};
+	if (inOverrideKind) {
+		VRefPtr<VFile> own(fileIn(inOverrideKind), false);
+		if (own && own->Exists())
+			return own.Forget();
+	}
+	return fileIn(inFolderKind);
+}
+
+VFolder* VProcess::RetainProductSystemFolder(ESystemFolderKind inKind, bool inCreate) const
+{
+	VFilePath base;
+	if (!VFolder::GetSystemFolderPath(inKind, base))
+		return nullptr;
+	VString product;
 	GetProductFolderName(product);
-	// One path component, whatever the name holds.
+	// One path step, whatever the name holds.
 	std::string leaf = product.ToUTF8();
 	for (char& c : leaf) {
-		if (c == '/')
+		if (c == '/' || c == '\\')
 			c = '_';
 	}
 	if (leaf.empty() || leaf == "." || leaf == "..")
 		leaf = "_" + leaf;
-	fs::path path = fs::path(base.ToUTF8()) / leaf;
-	if (inCreate) {
-		std::error_code ec;
-		fs::create_directories(path, ec);
-		if (!fs::is_directory(path, ec))
-			return false;
-	}
-	outPath = VString(path.string());
-	return true;
+	VRefPtr<VFolder> folder(new VFolder(VFilePath(base, VString(leaf + "/"), FPS_POSIX)), false);
+	if (inCreate && !folder->Exists() && folder->CreateRecursive() != VE_OK)
+		return nullptr;
+	return folder.Forget();
 }
 
 }	// namespace ulmo

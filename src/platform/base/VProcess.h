@@ -3,11 +3,15 @@
 // The running program as the toolkit sees it: its executable, its product name and
 // folders, and the main task's run loop that ends when quitting is asked for.
 
+#include "platform/base/VFileOptions.h"
 #include "platform/base/VString.h"
 
 #include <atomic>
 
 namespace ulmo {
+
+class VFile;
+class VFolder;
 
 class VProcess {
 public:
@@ -39,19 +43,25 @@ public:
 	void SetProductName(const VString& inName) { fProductName = inName; }
 	void GetProductName(VString& outName) const;
 	VString GetProductName() const;
-	// Name of the product's own sub-folder in the system folders (the product name until set).
+	// Name of the product's own sub-folder in the system folders (the product name until set;
+	// one path step: separators in it are replaced).
 	void SetProductFolderName(const VString& inName) { fProductFolderName = inName; }
 	void GetProductFolderName(VString& outName) const;
 
 	// Folder of the read-only data the program ships: $QZ_SHARE_DIR when set, else "share"
 	// beside or above the executable, else the source tree's.
 	static void GetResourcesFolderPath(VString& outPath);
-	// A system folder of the user: 1 documents, 2 temporary files, 5 preferences (XDG config),
-	// 7 application data (XDG data). False for another kind.
-	static bool GetSystemFolderPath(sLONG inKind, VString& outPath);
-	// The same folder with the product's sub-folder, made when inCreate and missing. False
-	// for an unknown kind, or when it could not be made.
-	bool GetProductSystemFolderPath(sLONG inKind, bool inCreate, VString& outPath) const;
+
+	// The program's folders by kind: 'EXEC' the executable's, 'RSRC' the resources. Null for
+	// another kind; applications add their own kinds.
+	virtual VFolder* RetainFolder(OsType inKind) const;
+	// A file of the folder of kind inFolderKind. When inOverrideKind names a folder that holds
+	// a file of that name, that one is answered instead (a user's copy of a resource). The
+	// file need not exist; null when the folder kind is unknown or the name leaves the folder.
+	VFile* RetainFile(OsType inFolderKind, const VString& inName, OsType inOverrideKind = 0) const;
+	// The product's sub-folder of a system folder, made when inCreate and missing; null when
+	// the kind is unknown or the folder could not be made.
+	VFolder* RetainProductSystemFolder(ESystemFolderKind inKind, bool inCreate) const;
 
 protected:
 	// One pass of the loop when the main task has no message: gives the fibers a turn and

@@ -1,6 +1,7 @@
 #include "platform/base/VTask.h"
 
 #include "platform/base/IFiberScheduler.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VSystem.h"
@@ -118,6 +119,11 @@ inline void FinishSwitch(void* inFakeStack)
 	__sanitizer_finish_switch_fiber(inFakeStack, &bottom, &size);
 #endif
 }
+
+VErrorTaskContext* CurrentTaskErrorContext() { return VTask::GetCurrent()->GetErrorContext(); }
+
+// Errors go to the current task's contexts from the start, fibers included.
+[[maybe_unused]] const bool sErrorProviderInstalled = (VTask::InstallErrorContextProvider(), true);
 
 }	// namespace
 
@@ -379,6 +385,31 @@ VIntlMgr* VTask::GetCurrentIntlManager()
 	VIntlMgr* mgr = GetCurrent()->fIntlMgr.load();
 	return mgr ? mgr : VIntlMgr::GetDefaultMgr();
 }
+
+// --- Errors
+
+VErrorTaskContext* VTask::GetErrorContext()
+{
+	if (!fErrorContext) {
+		fErrorContext = std::make_unique<VErrorTaskContext>();
+		fErrorContext->SetTaskName(GetName());
+	}
+	return fErrorContext.get();
+}
+
+void VTask::InstallErrorContextProvider() { VErrorTaskContext::SetCurrentProvider(&CurrentTaskErrorContext); }
+
+VError VTask::PushError(VErrorBase* inError) { return GetErrorContext()->PushError(inError); }
+
+VError VTask::PushRetainedError(VErrorBase* inError)
+{
+	VRefPtr<VErrorBase> error(inError, false);
+	return GetErrorContext()->PushError(inError);
+}
+
+VError VTask::GetLastError() { return GetErrorContext()->GetLastError(); }
+
+void VTask::FlushErrors() { GetErrorContext()->FlushErrors(); }
 
 // --- Stacks and fibers
 

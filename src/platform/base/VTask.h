@@ -20,6 +20,8 @@
 
 namespace ulmo {
 
+class VErrorBase;
+class VErrorTaskContext;
 class VIntlMgr;
 class VMessage;
 class VTask;
@@ -172,9 +174,19 @@ public:
 	void SetIntlManager(VIntlMgr* inMgr) { fIntlMgr.store(inMgr); }
 	static VIntlMgr* GetCurrentIntlManager();
 
-	// --- The task's error context, kept here so that it follows the task across fibers.
-	void* GetErrorContext() const { return fErrorContext; }
-	void SetErrorContext(void* inContext) { fErrorContext = inContext; }
+	// --- Errors. Each task has its own error contexts (made on first use), so that errors
+	// follow the task across fiber switches; VErrorTaskContext::GetCurrent answers the
+	// current task's. Called by the task itself.
+	VErrorTaskContext* GetErrorContext();
+	// Pushes the error (retained) on the current context; answers its code.
+	VError PushError(VErrorBase* inError);
+	// The same, taking over the caller's reference.
+	VError PushRetainedError(VErrorBase* inError);
+	VError GetLastError();
+	void FlushErrors();
+	// Points VErrorTaskContext::GetCurrent at the current task's contexts. Done when the
+	// library loads; again after someone installed another provider.
+	static void InstallErrorContextProvider();
 
 	// For the message layer: queues a retained message (coalescing it when it can). False
 	// when the task is dead; the message is then not kept.
@@ -223,7 +235,7 @@ private:
 	std::atomic<OsType> fKind{ 0 };
 	std::atomic<intptr_t> fKindData{ 0 };
 	std::atomic<VIntlMgr*> fIntlMgr{ nullptr };
-	void* fErrorContext = nullptr;
+	std::unique_ptr<VErrorTaskContext> fErrorContext;
 	VTask* fExitTarget = nullptr;
 
 	// Stack bounds (lowest usable address and size), for the free stack size.

@@ -1,5 +1,7 @@
 #include "TaskTestSupport.h"
 
+#include "platform/base/VFile.h"
+#include "platform/base/VFolder.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VProcess.h"
 
@@ -7,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 using namespace ulmo;
@@ -80,28 +83,80 @@ TEST(VProcess, ExecutableProductAndFolders)
 	EXPECT_EQ(process.GetProductName(), VString("Qz"));
 	EXPECT_EQ(process.GetSystemID(), sLONG(getpid()));
 
-	// Product folders land under the XDG folders; a name cannot climb out of them.
+	VString resources;
+	VProcess::GetResourcesFolderPath(resources);
+	EXPECT_FALSE(resources.IsEmpty());
+}
+
+TEST(VProcess, FoldersAndFilesByKind)
+{
+	TestProcess process;
+	VRefPtr<VFolder> exec(process.RetainFolder(MakeOsType("EXEC")), false);
+	ASSERT_TRUE(exec);
+	EXPECT_TRUE(exec->Exists());
+	VString exe;
+	VProcess::GetExecutableFilePath(exe);
+	VRefPtr<VFile> self(process.RetainFile(MakeOsType("EXEC"), process.GetProductName()), false);
+	ASSERT_TRUE(self);
+	EXPECT_TRUE(self->Exists());
+	VString selfPath;
+	self->GetPath(selfPath);
+	EXPECT_EQ(selfPath, exe);
+	EXPECT_EQ(process.RetainFolder(MakeOsType("none")), nullptr);
+	EXPECT_EQ(process.RetainFile(MakeOsType("none"), "x.txt"), nullptr);
+	// A name cannot climb out of its folder.
+	EXPECT_EQ(process.RetainFile(MakeOsType("EXEC"), "../escape.txt"), nullptr);
+
+	// An override folder's copy wins when it has the file.
+	class OverridingProcess : public TestProcess {
+	public:
+		fs::path fOverride;
+		VFolder* RetainFolder(OsType inKind) const override
+		{
+			if (inKind == MakeOsType("OVRD"))
+				return new VFolder(VString(fOverride.string() + "/"), FPS_POSIX);
+			return TestProcess::RetainFolder(inKind);
+		}
+	};
+	OverridingProcess overriding;
+	overriding.fOverride = fs::temp_directory_path() / ("qz_override_" + std::to_string(getpid()));
+	fs::create_directories(overriding.fOverride);
+	std::string name = process.GetProductName().ToUTF8();
+	VRefPtr<VFile> beforeCopy(overriding.RetainFile(MakeOsType("EXEC"), VString(name), MakeOsType("OVRD")), false);
+	ASSERT_TRUE(beforeCopy);
+	beforeCopy->GetPath(selfPath);
+	EXPECT_EQ(selfPath, exe) << "no copy: the folder's own file";
+	std::ofstream(overriding.fOverride / name) << "copy";
+	VRefPtr<VFile> copy(overriding.RetainFile(MakeOsType("EXEC"), VString(name), MakeOsType("OVRD")), false);
+	ASSERT_TRUE(copy);
+	copy->GetPath(selfPath);
+	EXPECT_EQ(selfPath.ToUTF8(), (overriding.fOverride / name).string());
+	fs::remove_all(overriding.fOverride);
+}
+
+TEST(VProcess, ProductSystemFoldersStayInsideTheSystemFolder)
+{
+	TestProcess process;
+	process.SetProductName("Qz");
 	fs::path home = fs::temp_directory_path() / ("qz_process_" + std::to_string(getpid()));
 	const char* oldConfig = getenv("XDG_CONFIG_HOME");
 	std::string saved = oldConfig ? oldConfig : "";
 	setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-	VString path;
-	ASSERT_TRUE(process.GetProductSystemFolderPath(5, true, path));
-	EXPECT_EQ(path.ToUTF8(), (home / "Qz").string());
-	EXPECT_TRUE(fs::is_directory(path.ToUTF8()));
-	for (const char* name : { "..", "../../etc", "a/b" }) {
+	VRefPtr<VFolder> folder(process.RetainProductSystemFolder(eFK_UserPreferences, true), false);
+	ASSERT_TRUE(folder);
+	EXPECT_TRUE(folder->Exists());
+	EXPECT_EQ(folder->GetPath().GetNativePath(), (home / "Qz").string() + "/");
+	for (const char* name : { "..", "../../etc", "a/b", "." }) {
 		process.SetProductFolderName(name);
-		ASSERT_TRUE(process.GetProductSystemFolderPath(5, false, path));
-		EXPECT_EQ(fs::path(path.ToUTF8()).parent_path(), home) << name;
+		VRefPtr<VFolder> other(process.RetainProductSystemFolder(eFK_UserPreferences, false), false);
+		ASSERT_TRUE(other) << name;
+		VFilePath parent;
+		ASSERT_TRUE(other->GetPath().GetParent(parent));
+		EXPECT_EQ(parent.GetNativePath(), home.string() + "/") << name;
 	}
-	EXPECT_FALSE(process.GetProductSystemFolderPath(99, false, path));
 	if (oldConfig)
 		setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 	else
 		unsetenv("XDG_CONFIG_HOME");
 	fs::remove_all(home);
-
-	VString resources;
-	VProcess::GetResourcesFolderPath(resources);
-	EXPECT_FALSE(resources.IsEmpty());
 }
