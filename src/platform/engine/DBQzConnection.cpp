@@ -1,13 +1,13 @@
 #include "platform/engine/DBQzConnection.h"
 
+#include "platform/base/VTask.h"
+
 #include <sqlite3.h>
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 using namespace ulmo;
 
@@ -15,13 +15,6 @@ namespace {
 
 std::mutex sBusyYieldMutex;
 DBQzConnection::BusyYield sBusyYield;
-std::atomic<bool> sHasMainThread{ false };
-std::thread::id sMainThread;
-
-bool IsMainThread()
-{
-	return sHasMainThread.load(std::memory_order_acquire) && std::this_thread::get_id() == sMainThread;
-}
 
 uLONG ReadBigEndian32(const unsigned char* p)
 {
@@ -366,12 +359,6 @@ void DBQzConnection::SetBusyYield(BusyYield inYield)
 	sBusyYield = std::move(inYield);
 }
 
-void DBQzConnection::SetMainThread()
-{
-	sMainThread = std::this_thread::get_id();
-	sHasMainThread.store(true, std::memory_order_release);
-}
-
 int DBQzConnection::BusyHandler(void* inConnection, int inCount)
 {
 	auto* connection = static_cast<DBQzConnection*>(inConnection);
@@ -388,9 +375,7 @@ int DBQzConnection::BusyHandler(void* inConnection, int inCount)
 	}
 	if (yield && yield())
 		return 1;
-	// Never block the main thread: without a fiber to yield it fails at once.
-	if (IsMainThread())
-		return 0;
-	std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	// A cooperative task's sleep lets the other fibers run: the main thread never blocks.
+	VTask::Sleep(2);
 	return 1;
 }

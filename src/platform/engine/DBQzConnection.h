@@ -88,12 +88,11 @@ public:
 	// Longest time a statement waits for another connection's lock before it fails.
 	void SetBusyTimeout(std::chrono::milliseconds inTimeout) { fBusyTimeout = inTimeout; }
 
-	// Called while another connection holds the lock; answers true when it let other work
-	// run (the current fiber yielded), false when it cannot wait without blocking.
+	// Called while another connection holds the lock, until the time-out; answers true when
+	// it let other work run. Without one (or when it answers false) the waiting task sleeps
+	// a little, and a cooperative task's sleep lets the other fibers run.
 	using BusyYield = std::function<bool()>;
 	static void SetBusyYield(BusyYield inYield);
-	// The thread whose waits must never block (the one that runs the cooperative processes).
-	static void SetMainThread();
 
 private:
 	DBQzConnection() = default;

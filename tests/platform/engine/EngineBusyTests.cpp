@@ -3,6 +3,7 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/DBQzConnection.h"
+#include "platform/base/VTask.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -54,10 +55,11 @@ protected:
 	VRefPtr<CDBQzDatabase> fDB;
 };
 
-TEST_F(EngineBusy, MainThreadDoesNotWaitWithoutAFiberToYield)
+TEST_F(EngineBusy, FailsAfterTheTimeOut)
 {
 	Blocker blocker(fFolder.Path("b.qzs"));
 	ASSERT_TRUE(blocker.IsHeld());
+	fDB->SetBusyTimeout(std::chrono::milliseconds(30));
 	VError err = VE_OK;
 	VRefPtr<CDBQzTable> table(fDB->CreateTable(nullptr, VString("T"), 0, &err), false);
 	EXPECT_EQ(err, VE_DBQZ_BUSY_TIMEOUT);
@@ -66,6 +68,25 @@ TEST_F(EngineBusy, MainThreadDoesNotWaitWithoutAFiberToYield)
 	blocker.Release();
 	table.Adopt(fDB->CreateTable(nullptr, VString("T"), 0, &err));
 	EXPECT_EQ(err, VE_OK);
+}
+
+TEST_F(EngineBusy, FibersRunWhileTheMainTaskWaits)
+{
+	Blocker blocker(fFolder.Path("b.qzs"));
+	ASSERT_TRUE(blocker.IsHeld());
+	bool ran = false;
+	// The other writer is a fiber: it can only finish if the waiting main task lets it run.
+	VRefPtr<VTask> fiber(new VTask(0, eTaskStyleFiber, [&](VTask*) {
+		ran = true;
+		blocker.Release();
+		return 0;
+	}), false);
+	ASSERT_TRUE(fiber->Run());
+	VError err = VE_OK;
+	VRefPtr<CDBQzTable> table(fDB->CreateTable(nullptr, VString("T"), 0, &err), false);
+	EXPECT_EQ(err, VE_OK);
+	EXPECT_TRUE(ran);
+	EXPECT_TRUE(fiber->WaitForDeath(20000));
 }
 
 TEST_F(EngineBusy, WaitsByYieldingUntilTheLockIsFree)
