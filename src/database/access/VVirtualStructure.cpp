@@ -2,6 +2,7 @@
 
 #include "database/access/FieldProperties.h"
 #include "database/access/StructureAccess.h"
+#include "app/ProcessNumbers.h"
 #include "database/application/VQzDatabase.h"
 
 #include <new>
@@ -385,4 +386,31 @@ bool IsVirtualTableShown(const VDBQzTableProxy* inProxy, bool inCheckFields)
 		return structure->IsTableShown(inProxy, inCheckFields);
 	VVirtualStructure empty;
 	return empty.IsTableShown(inProxy, inCheckFields);
+}
+
+void GetVirtualFieldNumbers(VDBQzTableProxy* inProxy, std::vector<sWORD>& outNumbers, bool inUseTitles)
+{
+	outNumbers.clear();
+	bool everything = IsInDesignProcess();
+	for (VVirtualFieldIterator it(inProxy, inUseTitles ? HostStructure(0) : nullptr); it.GetFieldNumber() != 0; it.Next())
+		if (everything || IsFieldVisible(inProxy, it.GetFieldNumber()))
+			outNumbers.push_back(it.GetFieldNumber());
+}
+
+void GetVirtualTableProxies(std::vector<VDBQzTableProxy*>& outProxies, bool inUseTitles)
+{
+	outProxies.clear();
+	bool everything = IsInDesignProcess();
+	for (VVirtualTableIterator it(inUseTitles ? HostStructure(0) : nullptr); it.GetTableProxy(); it.Next())
+		if (everything || IsTableVisibleAndNotTrashed(it.GetTableProxy()))
+			outProxies.push_back(it.GetTableProxy());
+}
+
+void GetVirtualTableNumbers(std::vector<sWORD>& outNumbers, bool inUseTitles)
+{
+	std::vector<VDBQzTableProxy*> proxies;
+	GetVirtualTableProxies(proxies, inUseTitles);
+	outNumbers.clear();
+	for (VDBQzTableProxy* proxy : proxies)
+		outNumbers.push_back(GetTableNumber(proxy));
 }

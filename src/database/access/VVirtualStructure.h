@@ -137,3 +137,8 @@ void GetVirtualTableReferenceText(const VDBQzTableProxy* inProxy, ulmo::VString&
 void GetVirtualFieldReferenceText(const VDBQzTableProxy* inProxy, ulmo::sWORD inField, ulmo::VString& outText, ulmo::sLONG inKind);
 bool IsVirtualFieldListed(const VDBQzTableProxy* inProxy, ulmo::sWORD inField);
 bool IsVirtualTableShown(const VDBQzTableProxy* inProxy, bool inCheckFields);
+// The fields or tables as kind 0 shows them (with titles) or all of them. Outside the
+// design process, invisible fields and invisible or trashed tables are left out.
+void GetVirtualFieldNumbers(VDBQzTableProxy* inProxy, std::vector<ulmo::sWORD>& outNumbers, bool inUseTitles);
+void GetVirtualTableNumbers(std::vector<ulmo::sWORD>& outNumbers, bool inUseTitles);
+void GetVirtualTableProxies(std::vector<VDBQzTableProxy*>& outProxies, bool inUseTitles);

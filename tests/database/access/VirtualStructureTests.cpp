@@ -2,6 +2,7 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VVirtualStructure.h"
+#include "app/ProcessNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,41 @@ TEST_F(VirtualStructure, EmptyTitleListShowsNoField)
 	EXPECT_TRUE(Walk(invoices, Shown()).empty());
 	EXPECT_EQ(Shown()->FindFieldNumber(invoices, VString("@")), 0);
 	EXPECT_FALSE(Shown()->IsTableShown(invoices, true));
+}
+
+TEST_F(VirtualStructure, ListsLeaveOutHiddenThingsOutsideTheDesignProcess)
+{
+	VDBQzTableProxy* invoices = GetTableProxy(2);
+	ASSERT_TRUE(Shown()->SetFieldTitles(invoices, Titles({ { VString("Paid?"), 1 }, { VString("Sum"), 6 } }).Get()));
+	struct Case {
+		const char* name;
+		sLONG current;
+		sLONG design;
+		bool useTitles;
+		std::vector<sWORD> fields;	// of Invoices
+		std::vector<sWORD> tables;
+	};
+	const std::vector<sWORD> allFields{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18 };
+	const std::vector<sWORD> visibleFields{ 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18 };
+	const Case cases[] = {
+		{ "no design process", 3, -1, false, visibleFields, { 1, 2, 3 } },
+		{ "another process", 3, 2, false, visibleFields, { 1, 2, 3 } },
+		{ "the design process", 2, 2, false, allFields, { 1, 2, 3, 4 } },
+		{ "titles, design process", 2, 2, true, { 1, 6 }, { 1, 2, 3, 4 } },
+		{ "titles, another process", 3, 2, true, { 6 }, { 1, 2, 3 } },
+	};
+	for (auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		CurrentProcessNumber = c.current;
+		DesignProcessNumber = c.design;
+		std::vector<sWORD> numbers;
+		GetVirtualFieldNumbers(invoices, numbers, c.useTitles);
+		EXPECT_EQ(numbers, c.fields);
+		GetVirtualTableNumbers(numbers, c.useTitles);
+		EXPECT_EQ(numbers, c.tables);
+	}
+	CurrentProcessNumber = 0;
+	DesignProcessNumber = -1;
 }
 
 }	// namespace
