@@ -135,7 +135,8 @@ private:
 	ulmo::sLONG8 fNextLockToken = 1;
 };
 
-// One lock guards every catalog in the process: structure edits are rare, reads short.
+// One lock guards every catalog in the process and its connections: structure edits are
+// rare, reads short. It belongs to the task that takes it, so fibers exclude each other.
 class DBQzCatalogLock {
 public:
 	DBQzCatalogLock();

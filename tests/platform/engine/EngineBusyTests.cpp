@@ -89,6 +89,37 @@ TEST_F(EngineBusy, FibersRunWhileTheMainTaskWaits)
 	EXPECT_TRUE(fiber->WaitForDeath(20000));
 }
 
+TEST_F(EngineBusy, FibersWaitForTheCatalogWhileAnEditWaits)
+{
+	Blocker blocker(fFolder.Path("b.qzs"));
+	ASSERT_TRUE(blocker.IsHeld());
+	VError fiberError = VE_UNKNOWN_ERROR;
+	sWORD fiberNumber = 0;
+	// A second edit from another fiber of the same thread must wait for the first one,
+	// not slip into its transaction.
+	VRefPtr<VTask> editor(new VTask(0, eTaskStyleFiber, [&](VTask*) {
+		VRefPtr<CDBQzTable> table(fDB->CreateTable(nullptr, VString("F"), 0, &fiberError), false);
+		fiberNumber = table ? table->GetNumber() : 0;
+		return 0;
+	}), false);
+	VRefPtr<VTask> releaser(new VTask(0, eTaskStyleFiber, [&](VTask*) {
+		blocker.Release();
+		return 0;
+	}), false);
+	ASSERT_TRUE(editor->Run());
+	ASSERT_TRUE(releaser->Run());
+	VError err = VE_UNKNOWN_ERROR;
+	VRefPtr<CDBQzTable> table(fDB->CreateTable(nullptr, VString("M"), 0, &err), false);
+	EXPECT_EQ(err, VE_OK);
+	ASSERT_TRUE(table);
+	EXPECT_EQ(table->GetNumber(), 1);
+	ASSERT_TRUE(editor->WaitForDeath(20000));
+	ASSERT_TRUE(releaser->WaitForDeath(20000));
+	EXPECT_EQ(fiberError, VE_OK);
+	EXPECT_EQ(fiberNumber, 2);
+	EXPECT_EQ(fDB->CheckIntegrity(), VE_OK);
+}
+
 TEST_F(EngineBusy, WaitsByYieldingUntilTheLockIsFree)
 {
 	Blocker blocker(fFolder.Path("b.qzs"));
