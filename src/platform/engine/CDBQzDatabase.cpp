@@ -625,15 +625,6 @@ CDBQzTable* CDBQzDatabase::RetainTable(sLONG inNumber) const
 	return RetainRefCountable(GetTable(inNumber));
 }
 
-CDBQzTable* CDBQzDatabase::FindTableByUUID(const VUUID& inUUID) const
-{
-	DBQzCatalogLock lock;
-	for (auto& table : fTables)
-		if (table && table->fUUID == inUUID)
-			return table.Get();
-	return nullptr;
-}
-
 void CDBQzDatabase::GetRelations(std::vector<VRefPtr<CDBQzRelation>>& outRelations) const
 {
 	DBQzCatalogLock lock;

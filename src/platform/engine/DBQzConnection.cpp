@@ -89,11 +89,6 @@ void DBQzStatement::BindBlob(int inIndex, const void* inBytes, VSize inCount)
 		sqlite3_bind_blob64(fStatement, inIndex, inBytes, inCount, SQLITE_TRANSIENT);
 }
 
-void DBQzStatement::BindNull(int inIndex)
-{
-	sqlite3_bind_null(fStatement, inIndex);
-}
-
 VError DBQzStatement::Step(bool* outHasRow)
 {
 	if (outHasRow)
@@ -128,11 +123,6 @@ void DBQzStatement::Reset()
 		sqlite3_reset(fStatement);
 		sqlite3_clear_bindings(fStatement);
 	}
-}
-
-bool DBQzStatement::IsNull(int inColumn) const
-{
-	return sqlite3_column_type(fStatement, inColumn) == SQLITE_NULL;
 }
 
 sLONG8 DBQzStatement::GetLong8(int inColumn) const
@@ -295,14 +285,6 @@ bool DBQzConnection::InTransaction() const
 	return sqlite3_get_autocommit(fDB) == 0;
 }
 
-VError DBQzConnection::CheckNotTruncated(const char* inSchema)
-{
-	const char* path = sqlite3_db_filename(fDB, inSchema);
-	if (!path || !*path)
-		return VE_OK;
-	return CheckFileHeader(path);
-}
-
 VError DBQzConnection::CheckIntegrity(const char* inSchema, std::string* outReport)
 {
 	DBQzStatement check;
@@ -346,11 +328,6 @@ VError DBQzConnection::ErrorFromResult(int inResult) const
 		default:
 			return VE_DBQZ_SQL_FAILURE;
 	}
-}
-
-std::string DBQzConnection::GetLastMessage() const
-{
-	return fDB ? sqlite3_errmsg(fDB) : std::string();
 }
 
 void DBQzConnection::SetBusyYield(BusyYield inYield)

@@ -33,7 +33,6 @@ public:
 	void BindUTF8(int inIndex, const std::string& inValue);
 	void BindBlob(int inIndex, const void* inBytes, ulmo::VSize inCount);
 	void BindUUID(int inIndex, const ulmo::VUUID& inUUID) { BindBlob(inIndex, inUUID.GetBytes().data(), inUUID.GetBytes().size()); }
-	void BindNull(int inIndex);
 
 	// Runs one step; outHasRow tells whether a row is available. Errors are the engine's.
 	ulmo::VError Step(bool* outHasRow = nullptr);
@@ -42,7 +41,6 @@ public:
 	void Reset();
 
 	// Columns count from 0.
-	bool IsNull(int inColumn) const;
 	ulmo::sLONG8 GetLong8(int inColumn) const;
 	void GetString(int inColumn, ulmo::VString& outValue) const;
 	std::string GetUTF8(int inColumn) const;
@@ -73,15 +71,11 @@ public:
 	void Rollback();
 	bool InTransaction() const;
 
-	// Cheap check that the file's content was not cut short: the pages its header counts
-	// must all be there.
-	ulmo::VError CheckNotTruncated(const char* inSchema);
 	// PRAGMA integrity_check of one schema: VE_OK when it answers "ok".
 	ulmo::VError CheckIntegrity(const char* inSchema, std::string* outReport = nullptr);
 
 	// Maps a SQLite result code to the engine's error.
 	ulmo::VError ErrorFromResult(int inResult) const;
-	std::string GetLastMessage() const;
 
 	sqlite3* GetHandle() const { return fDB; }
 

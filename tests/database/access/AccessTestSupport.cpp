@@ -198,6 +198,12 @@ void BuildFixture(CDBQzDatabase* inDB)
 	NewField(customers.Get(), "Full name", Def(DBK_TEXT), 2);
 	NewField(customers.Get(), "City", Def(DBK_STRING, 40), 5);
 
+	// Triggers of a table.
+	VRefPtr<VValueBag> triggers(new VValueBag, false);
+	triggers->SetBool("trigger_insert", true);
+	triggers->SetBool("trigger_delete", true);
+	EXPECT_EQ(customers->SetProperties(triggers.Get(), nullptr), VE_OK);
+
 	// A trashed table, and a deleted one.
 	auto archive = NewTable(inDB, "Archive");
 	NewField(archive.Get(), "Note", Def(DBK_TEXT));
@@ -267,6 +273,7 @@ std::string DumpStructure()
 		GetTableReferenceText(proxy, text);
 		out << "table " << it.GetTableNumber() << " " << text.ToUTF8() << " regular " << IsRegularTable(proxy) << " storage " << IsSubtableStorage(proxy);
 		out << " shown " << IsTableShown(proxy, false) << IsTableShown(proxy, true) << " first visible " << GetFirstVisibleField(proxy) << " fields " << CountFields(proxy);
+		out << " triggers " << proxy->HasTriggerFlag(1) << proxy->HasTriggerFlag(2) << proxy->HasTriggerFlag(3) << proxy->HasTriggerFlag(4) << proxy->HasTriggerFlag(5);
 		if (GetTableComment(proxy, text))
 			out << " comment \"" << text.ToUTF8() << "\"";
 		out << "\n";

@@ -294,12 +294,14 @@ TEST_F(StructureMaintenance, TrashAndTablesDeletedWhileOpen)
 	VUUID uuid = fDB.Table(4)->GetUUID();
 	EXPECT_TRUE(archive->HasTableUUID(uuid));
 	ASSERT_EQ(fDB.Engine()->DeleteTable(nullptr, fDB.Table(4)), VE_OK);
-	fDB.Host()->SyncStructure(false);
+	fDB.Host()->TableDeleted(uuid);
 	EXPECT_EQ(GetTableProxy(4), archive);	// stays in its slot until the database removes it
 	EXPECT_EQ(archive->GetEngineTable(), nullptr);
 	EXPECT_FALSE(archive->HasTableUUID(uuid));
 	EXPECT_TRUE(IsFieldMissing(archive, 1));
 	EXPECT_FALSE(IsTableShown(archive, false));
+	EXPECT_EQ(fDB.Host()->SyncStructure(false), 0);	// nothing left to do
+	EXPECT_EQ(GetTableProxy(4), archive);
 }
 
 }	// namespace
