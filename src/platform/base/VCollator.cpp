@@ -1,10 +1,17 @@
 #include "platform/base/VCollator.h"
 
-#include <unicode/coll.h>
+#include <unicode/coleitr.h>
+#include <unicode/locid.h>
 #include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
+#include <unicode/uloc.h>
+#include <unicode/uniset.h>
+#include <unicode/usetiter.h>
 
+#include <algorithm>
+#include <array>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace ulmo {
@@ -17,42 +24,218 @@ icu::UnicodeString Alias(std::u16string_view s)
 	return icu::UnicodeString(false, s.data(), int32_t(s.size()));
 }
 
+CompareResult FromUCol(UCollationResult r)
+{
+	return r == UCOL_LESS ? CR_SMALLER : (r == UCOL_GREATER ? CR_BIGGER : CR_EQUAL);
+}
+
+CompareResult CompareUnits(std::u16string_view a, std::u16string_view b)
+{
+	int c = a.compare(b);
+	return c < 0 ? CR_SMALLER : (c > 0 ? CR_BIGGER : CR_EQUAL);
+}
+
+icu::Locale LocaleOfDialect(DialectCode inDialect)
+{
+	char id[ULOC_FULLNAME_CAPACITY] = {};
+	UErrorCode status = U_ZERO_ERROR;
+	if (inDialect != DC_NONE && inDialect != DC_UNDEFINED && inDialect <= 0xFFFFF) {
+		int32_t n = uloc_getLocaleForLCID(inDialect, id, sizeof(id), &status);
+		if (U_SUCCESS(status) && n > 0)
+			return icu::Locale(id);
+	}
+	return icu::Locale::getRoot();
+}
+
 }	// namespace
 
 struct VCollator::Impl {
-	std::unique_ptr<icu::Collator> primary;	// case and accents ignored
-	std::unique_ptr<icu::Collator> tertiary;	// case and accents significant
-	// ICU collators are thread-safe for comparing; string searches are not, so they are made per call.
+	std::unique_ptr<icu::RuleBasedCollator> primary;	// case and accents ignored
+	std::unique_ptr<icu::RuleBasedCollator> tertiary;	// case and accents significant
+
+	// Characters below 0x80 that map to one collation element with a primary weight and no
+	// contraction: texts made only of them compare by these ranks, as ICU would, without ICU.
+	// A rank of 0 marks a character that needs ICU.
+	std::array<uint16_t, 128> primaryRank{};
+	std::array<uint16_t, 128> tertiaryRank{};
+
+	// ICU string searches are costly to make and not thread-safe: a pool of them is reused.
+	std::mutex searchMutex;
+	std::vector<std::unique_ptr<icu::StringSearch>> searches;
+
+	bool IsSimple(UniChar c) const { return c < 128 && primaryRank[c] != 0; }
+	bool AllSimple(std::u16string_view s) const
+	{
+		for (UniChar c : s)
+			if (!IsSimple(c))
+				return false;
+		return true;
+	}
+
+	void BuildRanks();
+	// CR_UNRORDERED when the texts need ICU.
+	CompareResult FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics) const;
+	bool FastEqualAt(std::u16string_view inText, size_t inPos, std::u16string_view inPattern) const
+	{
+		for (size_t k = 0; k < inPattern.size(); ++k)
+			if (primaryRank[inText[inPos + k]] != primaryRank[inPattern[k]])
+				return false;
+		return true;
+	}
+
+	// Runs one ICU search: first (or last) match of the pattern in the text.
+	int32_t Search(std::u16string_view inText, std::u16string_view inPattern, bool inLast, int32_t* outLength);
 };
 
-VCollator::VCollator(DialectCode inDialect) : fImpl(std::make_unique<Impl>()), fDialect(inDialect)
+void VCollator::Impl::BuildRanks()
+{
+	// Contractions or tailored single characters of the ASCII range rule the shortcut out.
+	UErrorCode status = U_ZERO_ERROR;
+	std::unique_ptr<icu::UnicodeSet> tailored(tertiary->getTailoredSet(status));
+	if (U_FAILURE(status) || !tailored)
+		return;
+	for (icu::UnicodeSetIterator it(*tailored); it.next();) {
+		const icu::UnicodeString& item = it.getString();
+		for (int32_t i = 0; i < item.length(); ++i)
+			if (item.charAt(i) < 128)
+				return;
+	}
+	std::vector<UniChar> simple;
+	int32_t commonSecondary = -1;
+	for (UniChar c = 0; c < 128; ++c) {
+		icu::UnicodeString s(c);
+		std::unique_ptr<icu::CollationElementIterator> ces(tertiary->createCollationElementIterator(s));
+		status = U_ZERO_ERROR;
+		int32_t ce = ces->next(status);
+		if (U_FAILURE(status) || ce == icu::CollationElementIterator::NULLORDER || icu::CollationElementIterator::primaryOrder(ce) == 0)
+			continue;
+		if (ces->next(status) != icu::CollationElementIterator::NULLORDER)
+			continue;
+		int32_t secondary = icu::CollationElementIterator::secondaryOrder(ce);
+		if (commonSecondary < 0)
+			commonSecondary = secondary;
+		else if (secondary != commonSecondary)
+			return;	// secondary differences would need a per-level comparison
+		simple.push_back(c);
+	}
+	auto rank = [&](icu::Collator& coll, std::array<uint16_t, 128>& outRank) {
+		std::vector<UniChar> sorted(simple);
+		auto cmp = [&](UniChar a, UniChar b) {
+			UErrorCode st = U_ZERO_ERROR;
+			return coll.compare(&a, 1, &b, 1, st) == UCOL_LESS;
+		};
+		std::stable_sort(sorted.begin(), sorted.end(), cmp);
+		uint16_t r = 0;
+		for (size_t i = 0; i < sorted.size(); ++i) {
+			if (i == 0 || cmp(sorted[i - 1], sorted[i]))
+				++r;
+			outRank[sorted[i]] = r;
+		}
+	};
+	rank(*primary, primaryRank);
+	rank(*tertiary, tertiaryRank);
+}
+
+CompareResult VCollator::Impl::FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics) const
+{
+	size_t n = std::min(a.size(), b.size());
+	for (size_t i = 0; i < n; ++i) {
+		UniChar ca = a[i], cb = b[i];
+		if (!IsSimple(ca) || !IsSimple(cb))
+			return CR_UNRORDERED;
+		if (primaryRank[ca] != primaryRank[cb])
+			return primaryRank[ca] < primaryRank[cb] ? CR_SMALLER : CR_BIGGER;
+	}
+	if (a.size() != b.size()) {
+		// The longer text's tail must weigh something for the shorter one to come first.
+		std::u16string_view tail = a.size() > n ? a.substr(n) : b.substr(n);
+		if (!AllSimple(tail))
+			return CR_UNRORDERED;
+		return a.size() < b.size() ? CR_SMALLER : CR_BIGGER;
+	}
+	if (!inWithDiacritics)
+		return CR_EQUAL;
+	for (size_t i = 0; i < n; ++i)
+		if (tertiaryRank[a[i]] != tertiaryRank[b[i]])
+			return tertiaryRank[a[i]] < tertiaryRank[b[i]] ? CR_SMALLER : CR_BIGGER;
+	return CompareUnits(a, b);
+}
+
+int32_t VCollator::Impl::Search(std::u16string_view inText, std::u16string_view inPattern, bool inLast, int32_t* outLength)
+{
+	*outLength = 0;
+	if (inText.empty() || inPattern.empty() || inText.size() > size_t(INT32_MAX))
+		return USEARCH_DONE;
+	std::unique_ptr<icu::StringSearch> search;
+	{
+		std::lock_guard<std::mutex> lock(searchMutex);
+		if (!searches.empty()) {
+			search = std::move(searches.back());
+			searches.pop_back();
+		}
+	}
+	UErrorCode status = U_ZERO_ERROR;
+	icu::UnicodeString pattern = Alias(inPattern);
+	icu::UnicodeString text = Alias(inText);
+	if (search) {
+		search->setPattern(pattern, status);
+		search->setText(text, status);
+	} else
+		search = std::make_unique<icu::StringSearch>(pattern, text, primary.get(), nullptr, status);
+	int32_t pos = USEARCH_DONE;
+	if (U_SUCCESS(status)) {
+		pos = inLast ? search->last(status) : search->first(status);
+		if (U_FAILURE(status))
+			pos = USEARCH_DONE;
+		else if (pos != USEARCH_DONE)
+			*outLength = search->getMatchedLength();
+	}
+	if (U_SUCCESS(status)) {
+		std::lock_guard<std::mutex> lock(searchMutex);
+		if (searches.size() < 8)
+			searches.push_back(std::move(search));
+	}
+	return pos;
+}
+
+VCollator::VCollator(DialectCode inDialect, uBYTE inOptions) : fImpl(std::make_unique<Impl>()), fDialect(inDialect), fOptions(inOptions)
 {
 	UErrorCode status = U_ZERO_ERROR;
-	fImpl->tertiary.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-	if (U_FAILURE(status) || !fImpl->tertiary)
+	std::unique_ptr<icu::Collator> coll(icu::Collator::createInstance(LocaleOfDialect(inDialect), status));
+	auto* rbc = dynamic_cast<icu::RuleBasedCollator*>(coll.get());
+	if (U_FAILURE(status) || !rbc)
 		throw std::runtime_error("ICU collator unavailable");
+	coll.release();
+	fImpl->tertiary.reset(rbc);
 	fImpl->tertiary->setStrength(icu::Collator::TERTIARY);
 	fImpl->primary.reset(fImpl->tertiary->clone());
 	fImpl->primary->setStrength(icu::Collator::PRIMARY);
+	fImpl->BuildRanks();
 }
 
 VCollator::~VCollator() = default;
 
 CompareResult VCollator::CompareString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const
 {
+	CompareResult fast = fImpl->FastCompare(inText1, inText2, inWithDiacritics);
+	if (fast != CR_UNRORDERED)
+		return fast;
 	UErrorCode status = U_ZERO_ERROR;
 	const icu::Collator& coll = inWithDiacritics ? *fImpl->tertiary : *fImpl->primary;
 	UCollationResult r = coll.compare(inText1.data(), int32_t(inText1.size()), inText2.data(), int32_t(inText2.size()), status);
-	if (r == UCOL_EQUAL && inWithDiacritics) {
-		int c = inText1.compare(inText2);
-		return c < 0 ? CR_SMALLER : (c > 0 ? CR_BIGGER : CR_EQUAL);
-	}
-	return r == UCOL_LESS ? CR_SMALLER : (r == UCOL_GREATER ? CR_BIGGER : CR_EQUAL);
+	if (r == UCOL_EQUAL && inWithDiacritics)
+		return CompareUnits(inText1, inText2);
+	return FromUCol(r);
+}
+
+CompareResult VCollator::CompareString(const UniChar* inText1, VIndex inSize1, const UniChar* inText2, VIndex inSize2, bool inWithDiacritics) const
+{
+	return CompareString(std::u16string_view(inText1, size_t(std::max<VIndex>(inSize1, 0))), std::u16string_view(inText2, size_t(std::max<VIndex>(inSize2, 0))), inWithDiacritics);
 }
 
 bool VCollator::EqualString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const
 {
-	if (inWithDiacritics)
+	if (inWithDiacritics || inText1 == inText2)
 		return inText1 == inText2;
 	return CompareString(inText1, inText2, false) == CR_EQUAL;
 }
@@ -76,17 +259,23 @@ sLONG VCollator::FindString(std::u16string_view inText, std::u16string_view inPa
 	std::u16string_view rest = inText.substr(size_t(inStart));
 	if (rest.empty())
 		return -1;
-	UErrorCode status = U_ZERO_ERROR;
-	icu::UnicodeString pattern = Alias(inPattern);
-	icu::UnicodeString text = Alias(rest);
-	icu::StringSearch search(pattern, text, static_cast<icu::RuleBasedCollator*>(fImpl->primary.get()), nullptr, status);
-	if (U_FAILURE(status))
+	if (fImpl->AllSimple(inPattern) && fImpl->AllSimple(rest)) {
+		UniChar first = inPattern[0];
+		for (size_t i = 0; i + inPattern.size() <= rest.size(); ++i) {
+			if (fImpl->primaryRank[rest[i]] == fImpl->primaryRank[first] && fImpl->FastEqualAt(rest, i, inPattern)) {
+				if (outMatchLength)
+					*outMatchLength = sLONG(inPattern.size());
+				return inStart + sLONG(i);
+			}
+		}
 		return -1;
-	int32_t pos = search.first(status);
-	if (U_FAILURE(status) || pos == USEARCH_DONE)
+	}
+	int32_t length = 0;
+	int32_t pos = fImpl->Search(rest, inPattern, false, &length);
+	if (pos == USEARCH_DONE)
 		return -1;
 	if (outMatchLength)
-		*outMatchLength = search.getMatchedLength();
+		*outMatchLength = length;
 	return inStart + pos;
 }
 
@@ -102,6 +291,13 @@ bool VCollator::BeginsWith(std::u16string_view inText, std::u16string_view inPre
 			*outMatchLength = sLONG(inPrefix.size());
 		return ok;
 	}
+	// The character after the prefix must not be one that could join the match (an accent).
+	if (inText.size() >= inPrefix.size() && fImpl->AllSimple(inPrefix) && fImpl->AllSimple(inText.substr(0, std::min(inText.size(), inPrefix.size() + 1)))) {
+		bool ok = fImpl->FastEqualAt(inText, 0, inPrefix);
+		if (ok && outMatchLength)
+			*outMatchLength = sLONG(inPrefix.size());
+		return ok;
+	}
 	sLONG len = 0;
 	sLONG pos = FindString(inText, inPrefix, 0, false, &len);
 	if (pos != 0)
@@ -111,76 +307,122 @@ bool VCollator::BeginsWith(std::u16string_view inText, std::u16string_view inPre
 	return true;
 }
 
-bool VCollator::EndsWith(std::u16string_view inText, std::u16string_view inSuffix, bool inWithDiacritics) const
+sLONG VCollator::FindSuffix(std::u16string_view inText, std::u16string_view inSuffix, bool inWithDiacritics, sLONG* outMatchLength) const
 {
+	*outMatchLength = 0;
 	if (inSuffix.empty())
-		return true;
-	if (inWithDiacritics)
-		return inText.size() >= inSuffix.size() && inText.substr(inText.size() - inSuffix.size()) == inSuffix;
-	if (inText.empty())
-		return false;
-	UErrorCode status = U_ZERO_ERROR;
-	icu::UnicodeString pattern = Alias(inSuffix);
-	icu::UnicodeString text = Alias(inText);
-	icu::StringSearch search(pattern, text, static_cast<icu::RuleBasedCollator*>(fImpl->primary.get()), nullptr, status);
-	if (U_FAILURE(status))
-		return false;
-	int32_t pos = search.last(status);
-	return U_SUCCESS(status) && pos != USEARCH_DONE && size_t(pos + search.getMatchedLength()) == inText.size();
+		return sLONG(inText.size());
+	if (inWithDiacritics || (fImpl->AllSimple(inSuffix) && inText.size() >= inSuffix.size() && fImpl->AllSimple(inText.substr(inText.size() - inSuffix.size())))) {
+		if (inText.size() < inSuffix.size())
+			return -1;
+		size_t at = inText.size() - inSuffix.size();
+		bool ok = inWithDiacritics ? inText.substr(at) == inSuffix : fImpl->FastEqualAt(inText, at, inSuffix);
+		if (!ok)
+			return -1;
+		*outMatchLength = sLONG(inSuffix.size());
+		return sLONG(at);
+	}
+	int32_t length = 0;
+	int32_t pos = fImpl->Search(inText, inSuffix, true, &length);
+	if (pos == USEARCH_DONE || size_t(pos) + size_t(length) != inText.size())
+		return -1;
+	*outMatchLength = length;
+	return pos;
+}
+
+bool VCollator::EndsWith(std::u16string_view inText, std::u16string_view inSuffix, bool inWithDiacritics, sLONG* outMatchLength) const
+{
+	sLONG length = 0;
+	sLONG pos = FindSuffix(inText, inSuffix, inWithDiacritics, &length);
+	if (outMatchLength)
+		*outMatchLength = pos < 0 ? 0 : length;
+	return pos >= 0;
 }
 
 bool VCollator::EqualString_Like(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics) const
 {
-	if (inPattern.find(fWildChar) == std::u16string_view::npos)
+	// The pattern's pieces between wildcards; with COLL_IGNORES_MIDDLE_WILDCHAR only a wildcard
+	// at either end splits it.
+	bool middleWild = !(fOptions & COLL_IGNORES_MIDDLE_WILDCHAR);
+	bool leading = !inPattern.empty() && inPattern.front() == fWildChar;
+	bool trailing = inPattern.size() > (leading ? 1u : 0u) && inPattern.back() == fWildChar;
+	if (!middleWild && !leading && !trailing)
+		return EqualString(inText, inPattern, inWithDiacritics);
+	if (middleWild && inPattern.find(fWildChar) == std::u16string_view::npos)
 		return EqualString(inText, inPattern, inWithDiacritics);
 
 	std::vector<std::u16string_view> segments;
-	size_t from = 0;
-	for (;;) {
-		size_t at = inPattern.find(fWildChar, from);
-		segments.push_back(inPattern.substr(from, at == std::u16string_view::npos ? std::u16string_view::npos : at - from));
-		if (at == std::u16string_view::npos)
-			break;
-		from = at + 1;
+	if (middleWild) {
+		size_t from = 0;
+		for (;;) {
+			size_t at = inPattern.find(fWildChar, from);
+			segments.push_back(inPattern.substr(from, at == std::u16string_view::npos ? std::u16string_view::npos : at - from));
+			if (at == std::u16string_view::npos)
+				break;
+			from = at + 1;
+		}
+	} else {
+		std::u16string_view core = inPattern.substr(leading ? 1 : 0);
+		core = core.substr(0, core.size() - (trailing ? 1 : 0));
+		if (leading)
+			segments.emplace_back();
+		segments.push_back(core);
+		if (trailing)
+			segments.emplace_back();
 	}
-	// Anchored first and last segments; the middle ones are matched leftmost-first, which
-	// never rejects a text that some other placement would accept.
+	if (segments.size() == 1)
+		return EqualString(inText, segments.front(), inWithDiacritics);
+
+	// The first piece is anchored at the start, the last at the end; the middle ones are
+	// matched leftmost-first between them, which never rejects a text that another
+	// placement would accept.
 	size_t pos = 0;
 	size_t end = inText.size();
-	const std::u16string_view& first = segments.front();
-	if (!first.empty()) {
+	if (!segments.front().empty()) {
 		sLONG len = 0;
-		if (!BeginsWith(inText, first, inWithDiacritics, &len))
+		if (!BeginsWith(inText, segments.front(), inWithDiacritics, &len))
 			return false;
 		pos = size_t(len);
 	}
-	const std::u16string_view& last = segments.back();
-	if (!last.empty()) {
-		std::u16string_view rest = inText.substr(pos);
-		if (!EndsWith(rest, last, inWithDiacritics))
+	if (!segments.back().empty()) {
+		sLONG len = 0;
+		sLONG at = FindSuffix(inText.substr(pos), segments.back(), inWithDiacritics, &len);
+		if (at < 0)
 			return false;
-		// Find where the suffix match starts so the middle segments stay before it.
-		if (inWithDiacritics)
-			end = inText.size() - last.size();
-		else {
-			UErrorCode status = U_ZERO_ERROR;
-			icu::UnicodeString pattern = Alias(last);
-			icu::UnicodeString text = Alias(rest);
-			icu::StringSearch search(pattern, text, static_cast<icu::RuleBasedCollator*>(fImpl->primary.get()), nullptr, status);
-			int32_t p = search.last(status);
-			end = pos + size_t(p);
-		}
+		end = pos + size_t(at);
 	}
+	std::u16string_view window = inText.substr(0, end);
 	for (size_t i = 1; i + 1 < segments.size(); ++i) {
 		if (segments[i].empty())
 			continue;
 		sLONG len = 0;
-		sLONG found = FindString(inText.substr(0, end), segments[i], sLONG(pos), inWithDiacritics, &len);
+		sLONG found = FindString(window, segments[i], sLONG(pos), inWithDiacritics, &len);
 		if (found < 0)
 			return false;
 		pos = size_t(found + len);
 	}
 	return pos <= end;
+}
+
+bool VCollator::EqualString_Like(const UniChar* inText, VIndex inSize, const UniChar* inPattern, VIndex inPatternSize, bool inWithDiacritics) const
+{
+	return EqualString_Like(std::u16string_view(inText, size_t(std::max<VIndex>(inSize, 0))), std::u16string_view(inPattern, size_t(std::max<VIndex>(inPatternSize, 0))), inWithDiacritics);
+}
+
+CompareResult VCollator::CompareString_Like(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const
+{
+	bool secondIsPattern = inText2.find(fWildChar) != std::u16string_view::npos;
+	bool firstIsPattern = !secondIsPattern && inText1.find(fWildChar) != std::u16string_view::npos;
+	if (secondIsPattern && EqualString_Like(inText1, inText2, inWithDiacritics))
+		return CR_EQUAL;
+	if (firstIsPattern && EqualString_Like(inText2, inText1, inWithDiacritics))
+		return CR_EQUAL;
+	return CompareString(inText1, inText2, inWithDiacritics);
+}
+
+CompareResult VCollator::CompareString_Like(const UniChar* inText1, VIndex inSize1, const UniChar* inText2, VIndex inSize2, bool inWithDiacritics) const
+{
+	return CompareString_Like(std::u16string_view(inText1, size_t(std::max<VIndex>(inSize1, 0))), std::u16string_view(inText2, size_t(std::max<VIndex>(inSize2, 0))), inWithDiacritics);
 }
 
 }	// namespace ulmo

@@ -12,39 +12,73 @@ namespace ulmo {
 
 class VString;
 
-// A dialect is a language and region pair; the numbers are the toolkit's.
-using DialectCode = uWORD;
-constexpr DialectCode DC_NONE = 0;
+// A dialect is a Windows-style language identifier: the primary language in the low 10 bits,
+// the sub-language (region) above them; 0x0409 is English (United States).
+using DialectCode = uLONG;
+constexpr DialectCode DC_NONE = 0;	// resolves to the current dialect
+constexpr DialectCode DC_UNDEFINED = DialectCode(-2);	// no dialect at all
+constexpr DialectCode DC_USER_DEFAULT = 0x0400;
+constexpr DialectCode DC_SYSTEM_DEFAULT = 0x0800;
 constexpr DialectCode DC_ENGLISH_US = 0x0409;
+constexpr DialectCode DC_FRENCH = 0x040C;
+constexpr DialectCode DC_GERMAN = 0x0407;
+constexpr DialectCode DC_JAPANESE = 0x0411;
+constexpr DialectCode DC_SWEDISH = 0x041D;
+
+constexpr DialectCode DialectPrimaryLanguage(DialectCode inDialect) { return inDialect & 0x3FF; }
+// The dialect of the same language with the default sub-language.
+constexpr DialectCode DialectWithDefaultSubLanguage(DialectCode inDialect) { return (inDialect & 0x3FF) | 0x400; }
+
+// Option bits of a collator (one byte, stored with databases).
+constexpr uBYTE COLL_DEFAULT = 0x01;
+constexpr uBYTE COLL_IGNORES_MIDDLE_WILDCHAR = 0x02;	// the wildcard counts only as the pattern's first or last character
+constexpr uBYTE COLL_JAPANESE_MASK = 0x1C;	// set together for the Japanese dialect
+constexpr uBYTE COLL_KEYWORDS_DEAD_CHARS_ONLY = 0x20;
+constexpr uBYTE COLL_JAPANESE_COMPARISON = 0x40;
 
 class VCollator {
 public:
-	// A collator for the dialect; the root collation when the dialect has none of its own.
-	explicit VCollator(DialectCode inDialect);
+	// A collator for the dialect's collation (ICU's root collation when the dialect has no tailoring).
+	explicit VCollator(DialectCode inDialect, uBYTE inOptions = COLL_DEFAULT);
 	~VCollator();
 	VCollator(const VCollator&) = delete;
 	VCollator& operator=(const VCollator&) = delete;
 
 	DialectCode GetDialectCode() const { return fDialect; }
+	uBYTE GetOptions() const { return fOptions; }
 	UniChar GetWildChar() const { return fWildChar; }
 	void SetWildChar(UniChar inChar) { fWildChar = inChar; }
 
 	// With diacritics, case and accents count and texts equal under collation are ordered
 	// by their code units, so only identical texts compare equal; without, neither counts.
 	CompareResult CompareString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const;
+	CompareResult CompareString(const UniChar* inText1, VIndex inSize1, const UniChar* inText2, VIndex inSize2, bool inWithDiacritics) const;
 	bool EqualString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const;
-	// inPattern may hold the wildcard character, which matches any run of characters.
+
+	// inPattern may hold the wildcard character, which matches any run of characters (the
+	// empty one too). The pattern is the second text.
 	bool EqualString_Like(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics) const;
+	bool EqualString_Like(const UniChar* inText, VIndex inSize, const UniChar* inPattern, VIndex inPatternSize, bool inWithDiacritics) const;
+	// Equal when the pattern matches; otherwise the order of CompareString. The second text is
+	// the pattern, or the first when only it holds the wildcard.
+	CompareResult CompareString_Like(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const;
+	CompareResult CompareString_Like(const UniChar* inText1, VIndex inSize1, const UniChar* inText2, VIndex inSize2, bool inWithDiacritics) const;
+
 	// Position (0-based) of the first match of inPattern in inText at or after inStart, or -1;
-	// outMatchLength gets the length of the text that matched.
+	// outMatchLength gets the length of the text that matched, which may differ from the
+	// pattern's without diacritics ("e" matches "e" followed by a combining accent).
 	sLONG FindString(std::u16string_view inText, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG* outMatchLength = nullptr) const;
 	bool BeginsWith(std::u16string_view inText, std::u16string_view inPrefix, bool inWithDiacritics, sLONG* outMatchLength = nullptr) const;
-	bool EndsWith(std::u16string_view inText, std::u16string_view inSuffix, bool inWithDiacritics) const;
+	bool EndsWith(std::u16string_view inText, std::u16string_view inSuffix, bool inWithDiacritics, sLONG* outMatchLength = nullptr) const;
 
 private:
 	struct Impl;
+	// Position of the rightmost match that ends at the text's end, or -1.
+	sLONG FindSuffix(std::u16string_view inText, std::u16string_view inSuffix, bool inWithDiacritics, sLONG* outMatchLength) const;
+
 	std::unique_ptr<Impl> fImpl;
 	DialectCode fDialect;
+	uBYTE fOptions;
 	UniChar fWildChar = u'@';
 };
 

@@ -1,28 +1,152 @@
 #pragma once
 
-// Regional settings of a dialect: its collator and the conventions texts follow.
+// Regional settings of a dialect: its collator, its language codes, the conventions its
+// numbers and dates follow, case mapping and word boundaries.
 
 #include "platform/base/VCollator.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace ulmo {
 
-class VIntlMgr {
+// Ranges in a text: 1-based start and length.
+using VectorOfStringSlice = std::vector<std::pair<VIndex, VIndex>>;
+using VectorOfDialectCode = std::vector<DialectCode>;
+
+// Order of day, month and year in the dialect's short date form.
+enum DateOrder : sLONG {
+	DO_MONTH_DAY_YEAR = 0,
+	DO_DAY_MONTH_YEAR = 1,
+	DO_YEAR_MONTH_DAY = 2,
+	DO_MONTH_YEAR_DAY = 3,
+	DO_DAY_YEAR_MONTH = 4,
+	DO_YEAR_DAY_MONTH = 5
+};
+
+// How FindStrings compares the pattern with the text.
+enum FindMode : sLONG {
+	FM_WHOLE_TEXT = 2,	// the whole text, as a pattern match
+	FM_WHOLE_WORD = 3,	// occurrences that begin and end on word boundaries
+	FM_CONTAINS = 4,	// every occurrence
+	FM_BEGINS_WITH = 5,
+	FM_ENDS_WITH = 6
+};
+
+// Mac script codes of the script a dialect writes with.
+constexpr sLONG SCRIPT_UNKNOWN = -1;
+constexpr sLONG SCRIPT_ROMAN = 0;
+
+class VIntlMgr : public IRefCountable {
 public:
-	explicit VIntlMgr(DialectCode inDialect);
-	~VIntlMgr();
+	VIntlMgr(DialectCode inDialect, uBYTE inOptions = COLL_DEFAULT);
 	VIntlMgr(const VIntlMgr&) = delete;
 	VIntlMgr& operator=(const VIntlMgr&) = delete;
 
-	// The process-wide manager, made on first use.
+	// A new manager (one reference for the caller); null when the dialect is unknown.
+	// The dialect is resolved first (ResolveDialectCode).
+	static VIntlMgr* Create(DialectCode inDialect, uBYTE inOptions = COLL_DEFAULT);
+	VIntlMgr* Clone() const;
+	// The process-wide manager of the current dialect, made on first use; not retained.
 	static VIntlMgr* GetDefaultMgr();
 
 	DialectCode GetDialectCode() const { return fDialect; }
+	uBYTE GetOptions() const { return fCollator->GetOptions(); }
 	VCollator* GetCollator() const { return fCollator.get(); }
 	UniChar GetWildChar() const { return fCollator->GetWildChar(); }
 
+	// --- Dialects
+	// The dialect of the user's regional settings (LC_ALL, LC_COLLATE, LANG); English (United
+	// States) when they name none.
+	static DialectCode GetCurrentDialectCode();
+	// The dialect of the user's interface language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+	static DialectCode GetSystemUIDialectCode();
+	// 0 and the user and system defaults give the current dialect; a primary language alone
+	// (no sub-language) gives its default dialect; other codes come back as they are.
+	static DialectCode ResolveDialectCode(DialectCode inDialect);
+	static bool IsKnownDialect(DialectCode inDialect);
+	// The Mac script code of the dialect's script (0 Roman, 1 Japanese, 4 Arabic ...);
+	// SCRIPT_UNKNOWN for an unknown dialect.
+	static sLONG DialectCodeToScriptCode(DialectCode inDialect);
+	static bool IsRightToLeftDialect(DialectCode inDialect);
+	// The dialects that have a collation, in increasing order.
+	static void GetDialectsHavingCollator(VectorOfDialectCode& outDialects);
+
+	// --- Language codes
+	// "fr" for any French dialect; false for an unknown dialect.
+	static bool GetISO6391LanguageCode(DialectCode inDialect, VString& outCode);
+	// "fr-CA" (the separator between the parts is inSeparator); false for an unknown dialect.
+	static bool GetRFC3066BisLanguageCodeWithDialectCode(DialectCode inDialect, VString& outCode, UniChar inSeparator = u'-');
+	static bool GetBCP47LanguageCode(DialectCode inDialect, VString& outCode) { return GetRFC3066BisLanguageCodeWithDialectCode(inDialect, outCode, u'-'); }
+	// The dialect of a language code ("fr-CA", "fr_CA", "fr"). With inAcceptUnderscore, '_'
+	// separates parts too; with inFallbackOnLanguage, a region the language does not have
+	// gives the language's default dialect.
+	static bool GetDialectCodeWithRFC3066BisLanguageCode(const VString& inCode, DialectCode& outDialect, bool inAcceptUnderscore = true, bool inFallbackOnLanguage = true);
+	// The dialect of an English language name ("French") or an ISO 639 code ("fr", "fra").
+	static bool GetDialectCodeWithISOLanguageName(const VString& inName, DialectCode& outDialect);
+	// The name of a dialect's language in this manager's language ("German (Switzerland)").
+	bool GetLocalizedLanguageName(DialectCode inDialect, VString& outName) const;
+	bool GetLocalizedLanguageNameFromBCP47(const VString& inTag, VString& outName) const;
+
+	// --- Localization folders
+	// Names of the ".lproj" folders that hold a dialect's localization, most specific first.
+	static void GetLocalizationFolderNames(DialectCode inDialect, std::vector<VString>& outNames);
+	// The sub-folders of inFolder among those names (compared without case), in that order.
+	static bool GetLocalizationFoldersWithDialect(DialectCode inDialect, const std::filesystem::path& inFolder, std::vector<std::filesystem::path>& outFolders);
+
+	// --- Numbers and dates of this dialect
+	VString GetDecimalSeparator() const { return fDecimalSeparator; }
+	VString GetThousandsSeparator() const { return fThousandsSeparator; }
+	VString GetCurrencySymbol() const { return fCurrencySymbol; }
+	VString GetDateSeparator() const { return fDateSeparator; }
+	VString GetTimeSeparator() const { return fTimeSeparator; }
+	VString GetAMString() const { return fAMString; }
+	VString GetPMString() const { return fPMString; }
+	DateOrder GetDateOrder() const { return fDateOrder; }
+	// ICU patterns of the dialect's date and time forms ("M/d/yy", "h:mm a").
+	VString GetShortDatePattern() const { return fDatePatterns[0]; }
+	VString GetMediumDatePattern() const { return fDatePatterns[1]; }
+	VString GetLongDatePattern() const { return fDatePatterns[2]; }
+	VString GetShortTimePattern() const { return fTimePatterns[0]; }
+	VString GetMediumTimePattern() const { return fTimePatterns[1]; }
+	VString GetLongTimePattern() const { return fTimePatterns[2]; }
+
+	// --- Texts
+	// Case mapping by the dialect's rules (Turkish dotted i ...); with inStripDiacritics, the
+	// accents of Latin, Greek and Cyrillic letters are removed as well.
+	void ToUpperLowerCase(VString& ioText, bool inStripDiacritics, bool inUpper) const;
+	// The words of a text, as 1-based start and length, by the dialect's word rules.
+	void GetWordBoundaries(const VString& inText, VectorOfStringSlice& outWords) const;
+	// Whether the word is one of the text's words (a pattern when inLike).
+	bool FindWord(const VString& inText, const VString& inWord, bool inLike, bool inWithDiacritics) const;
+	// The ranges of the text that match the pattern under the mode, in increasing order,
+	// never overlapping; false when there is none.
+	bool FindStrings(const VString& inText, const VString& inPattern, FindMode inMode, bool inWithDiacritics, VectorOfStringSlice& outRanges) const;
+
+	CompareResult CompareString(const VString& inText1, const VString& inText2, bool inWithDiacritics) const;
+	bool EqualString(const VString& inText1, const VString& inText2, bool inWithDiacritics) const;
+	CompareResult CompareString_Like(const VString& inText1, const VString& inText2, bool inWithDiacritics) const;
+	bool EqualString_Like(const VString& inText, const VString& inPattern, bool inWithDiacritics) const;
+
+protected:
+	~VIntlMgr() override;
+
 private:
+	struct Impl;
+	void LoadFormats();
+	// Word starts and ends of a text (0-based), as a sorted list of boundaries.
+	std::vector<sLONG> WordBoundaries(std::u16string_view inText, std::vector<bool>* outIsWord) const;
+
 	DialectCode fDialect;
 	std::unique_ptr<VCollator> fCollator;
+	std::unique_ptr<Impl> fImpl;
+	VString fDecimalSeparator, fThousandsSeparator, fCurrencySymbol, fDateSeparator, fTimeSeparator, fAMString, fPMString;
+	VString fDatePatterns[3], fTimePatterns[3];
+	DateOrder fDateOrder = DO_MONTH_DAY_YEAR;
 };
 
 }	// namespace ulmo

@@ -1,6 +1,10 @@
 #include "platform/base/VStream.h"
 
+#include "platform/base/VString.h"
+#include "platform/base/VTextConverters.h"
+
 #include <cstring>
+#include <string>
 
 namespace ulmo {
 
@@ -242,6 +246,79 @@ VError VStream::SetSize(sLONG8 inSize)
 	if (inSize < 0)
 		return SetError(VE_INVALID_PARAMETER);
 	return SetError(DoSetSize(inSize));
+}
+
+VError VStream::PutValue(const VValue& inValue, bool inWithKind)
+{
+	if (inWithKind)
+		PutWord(sWORD(inValue.GetValueKind()));
+	if (fError != VE_OK)
+		return fError;
+	VError err = inValue.WriteToStream(this);
+	return err != VE_OK ? SetError(err) : fError;
+}
+
+VError VStream::GetValue(VValue& ioValue)
+{
+	if (fError != VE_OK)
+		return fError;
+	VError err = ioValue.ReadFromStream(this);
+	return err != VE_OK ? SetError(err) : fError;
+}
+
+VValueSingle* VStream::GetValue()
+{
+	sWORD kind = 0;
+	if (GetWord(kind) != VE_OK)
+		return nullptr;
+	VValueSingle* value = CreateValueOfKind(ValueKind(uWORD(kind)));
+	if (!value) {
+		SetError(VE_STREAM_BAD_DATA);
+		return nullptr;
+	}
+	if (GetValue(*value) != VE_OK) {
+		delete value;
+		return nullptr;
+	}
+	return value;
+}
+
+VError VStream::PutText(const VString& inText)
+{
+	std::string bytes;
+	if (!VTextConverters::ConvertFromString(inText.GetCPointer(), inText.GetLength(), fCharSet, bytes))
+		return SetError(VE_STRING_CONVERSION_FAILED);
+	return PutData(bytes.data(), bytes.size());
+}
+
+VError VStream::GetText(VString& outText)
+{
+	outText.Clear();
+	if (fError != VE_OK)
+		return fError;
+	std::string bytes;
+	char chunk[4096];
+	for (;;) {
+		VSize got = sizeof(chunk);
+		VError err = GetDataPartial(chunk, &got);
+		if (err != VE_OK)
+			return err;
+		if (got == 0)
+			break;
+		bytes.append(chunk, got);
+	}
+	if (!VTextConverters::ConvertToString(bytes.data(), bytes.size(), fCharSet, outText))
+		return SetError(VE_STRING_CONVERSION_FAILED);
+	return VE_OK;
+}
+
+VError VStream::Flush()
+{
+	if (fError != VE_OK)
+		return fError;
+	if (!fIsWriting)
+		return VE_OK;
+	return SetError(DoFlush());
 }
 
 sLONG8 VStream::GetAvailableBytes()

@@ -5,6 +5,8 @@
 
 #include "platform/base/VTypes.h"
 
+namespace ulmo { class VString; class VValue; class VValueSingle; enum CharSet : sLONG; }
+
 namespace ulmo {
 
 class VStream {
@@ -48,12 +50,17 @@ public:
 	VError PutWords(const uWORD* inValues, VSize inCount);
 	VError PutLongs(const uLONG* inValues, VSize inCount);
 
+	// Value getters answer 0 once the stream is in error.
 	uBYTE GetByte();
+	uBYTE GetUByte() { return GetByte(); }
 	bool GetBoolean() { return GetByte() != 0; }
 	sWORD GetWord();
+	uWORD GetUWord() { return uWORD(GetWord()); }
 	sLONG GetLong();
+	uLONG GetULong() { return uLONG(GetLong()); }
 	sLONG8 GetLong8();
 	Real GetReal();
+	VError GetLongSwapped(sLONG& outValue) { return GetLong(outValue); }
 	VError GetByte(uBYTE& outValue);
 	VError GetWord(sWORD& outValue);
 	VError GetLong(sLONG& outValue);
@@ -61,6 +68,25 @@ public:
 	VError GetReal(Real& outValue);
 	VError GetWords(uWORD* outValues, VSize inCount);
 	VError GetLongs(uLONG* outValues, VSize inCount);
+	VError GetUniChars(UniChar* outChars, VSize inCount) { return GetWords(reinterpret_cast<uWORD*>(outChars), inCount); }
+
+	// A value's stream form, preceded by its kind (a 16-bit word) when inWithKind.
+	VError PutValue(const VValue& inValue, bool inWithKind = true);
+	// Reads the stream form of a value written without its kind into an existing value.
+	VError GetValue(VValue& ioValue);
+	// Reads a value written with its kind: a new value (the caller deletes it), or null when
+	// the stream fails or the kind is none the toolkit makes (the stream's error is then set).
+	VValueSingle* GetValue();
+
+	// Text in the stream's character set (UTF-8 unless set otherwise), without length or terminator.
+	void SetCharSet(CharSet inCharSet) { fCharSet = inCharSet; }
+	CharSet GetCharSet() const { return fCharSet; }
+	VError PutText(const VString& inText);
+	// Reads every byte left as text in the stream's character set.
+	VError GetText(VString& outText);
+
+	// Writes out what a buffered stream holds.
+	VError Flush();
 
 	sLONG8 GetPos() const { return fPos; }
 	VError SetPos(sLONG8 inPos);
@@ -82,10 +108,12 @@ protected:
 	virtual sLONG8 DoGetSize() { return -1; }
 	virtual VError DoSetSize(sLONG8 inSize) { return VE_UNIMPLEMENTED; }
 	virtual VError DoSetPos(sLONG8 inPos) { return VE_OK; }
+	virtual VError DoFlush() { return VE_OK; }
 
 private:
 	sLONG8 fPos = 0;
 	VError fError = VE_OK;
+	CharSet fCharSet = CharSet(7);	// VTC_UTF_8
 	bool fNeedSwap = false;
 	bool fIsReading = false;
 	bool fIsWriting = false;

@@ -565,8 +565,8 @@ VIndex VString::Exchange(const VString& inOld, const VString& inNew, VIndex inPo
 	while (inMaxCount <= 0 || count < inMaxCount) {
 		sLONG matchLength = 0;
 		sLONG at = Collator()->FindString(View(), oldText.View(), from, inDiacritical, &matchLength);
-		if (at < 0)
-			break;
+		if (at < 0 || matchLength <= 0)
+			break;	// an empty match would be replaced forever
 		Replace(newText, at + 1, matchLength);
 		from = at + newText.GetLength();
 		++count;

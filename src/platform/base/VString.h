@@ -30,7 +30,52 @@ enum CharSet : sLONG {
 	VTC_MacOSAnsi = 8,	// the Mac character set (Mac Roman)
 	VTC_Win32Ansi = 9,	// Windows-1252
 	VTC_US_ASCII = 10,
-	VTC_ISO_8859_1 = 11
+	VTC_ISO_8859_1 = 11,	// same characters as VTC_ISO_8859_1_Web; its name maps to the web code
+
+	// The Mac character set under the number that stored texts and resources carry.
+	VTC_MacOSAnsi_Stored = -2,
+
+	// Codes of the character sets reached by name; the ISO 8859 family runs from 1005 to 1019.
+	VTC_ShiftJIS = 1000,
+	VTC_ISO_2022_JP = 1001,
+	VTC_Big5 = 1002,
+	VTC_GB2312 = 1003,
+	VTC_KOI8R = 1004,
+	VTC_ISO_8859_1_Web = 1005,
+	VTC_ISO_8859_2 = 1006,
+	VTC_ISO_8859_3 = 1007,
+	VTC_ISO_8859_4 = 1008,
+	VTC_ISO_8859_5 = 1009,
+	VTC_ISO_8859_6 = 1010,
+	VTC_ISO_8859_7 = 1011,
+	VTC_ISO_8859_8 = 1012,
+	VTC_ISO_8859_9 = 1013,
+	VTC_ISO_8859_10 = 1014,
+	VTC_ISO_8859_11 = 1015,
+	VTC_ISO_8859_13 = 1016,
+	VTC_ISO_8859_14 = 1017,
+	VTC_ISO_8859_15 = 1018,
+	VTC_ISO_8859_16 = 1019,
+	VTC_EUC_JP = 1020,
+	VTC_EUC_KR = 1021,
+	VTC_GBK = 1022,
+	VTC_GB18030 = 1023,
+	VTC_Windows1250 = 1024,
+	VTC_Windows1251 = 1025,
+	VTC_Windows1253 = 1026,
+	VTC_Windows1254 = 1027,
+	VTC_Windows1255 = 1028,
+	VTC_Windows1256 = 1029,
+	VTC_Windows1257 = 1030,
+	VTC_Windows1258 = 1031,
+	VTC_IBM437 = 1032,
+	VTC_IBM850 = 1033,
+	VTC_UTF_7 = 1034,
+	VTC_KOI8U = 1035,
+	VTC_Windows874 = 1036,
+	VTC_Big5_HKSCS = 1037,
+	VTC_ISO_2022_KR = 1038,
+	VTC_ISO_2022_CN = 1039
 };
 
 class VString : public VValueSingle {

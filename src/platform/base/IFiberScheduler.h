@@ -1,0 +1,37 @@
+#pragma once
+
+// What the task layer asks of whoever decides which cooperative task runs. Cooperative
+// tasks are fibers on the main thread; the task layer never switches between them on its
+// own: every yield and every wait of a cooperative task (the main task included) goes
+// through the installed scheduler, which switches with VTask::YieldToFiber.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VTypes.h"
+
+#include <atomic>
+
+namespace ulmo {
+
+class IFiberScheduler : public IRefCountable {
+public:
+	// Called at the yield points of running code: gives the processor away only when the
+	// current slice is over.
+	virtual void YieldIfSliceOver() = 0;
+	// Gives the other cooperative tasks a turn now.
+	virtual void YieldToOthers() = 0;
+	// Returns once *inVariable differs from inValue. The variable may be changed by any
+	// thread; who changes it calls WakeMainTask afterwards.
+	virtual void WaitWhileEqual(const std::atomic<sLONG>* inVariable, sLONG inValue) = 0;
+	// The same, also returning when inMilliseconds have passed.
+	virtual void WaitWhileEqualFor(const std::atomic<sLONG>* inVariable, sLONG inValue, sLONG inMilliseconds) = 0;
+	virtual void AdjustBusyCount(bool inLeave) = 0;
+	virtual bool MayWaitForSystemEvents() = 0;
+	virtual void UpdateCurrentProcessWindows() = 0;
+	virtual void AdjustNoInterruptCount(bool inDecrement) = 0;
+	// Any thread: something a cooperative task waits for may have changed.
+	virtual void WakeMainTask() = 0;
+	virtual void RequestSystemEventPoll() = 0;
+	virtual void AdjustMessageLoopCount(bool inIncrement) = 0;
+};
+
+}	// namespace ulmo

@@ -1,0 +1,164 @@
+#include "platform/base/VErrorContext.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace ulmo {
+
+VErrorContext::VErrorContext(const VErrorContext& inOther)
+	: IRefCountable()
+	, fStack(inOther.fStack)
+	, fFilteredErrors(inOther.fFilteredErrors)
+	, fKeepingErrors(inOther.fKeepingErrors)
+	, fSilent(inOther.fSilent)
+{
+}
+
+VError VErrorContext::PushError(VErrorBase* inError)
+{
+	if (!inError || IsFiltered(inError->GetError()))
+		return VE_OK;
+	fStack.emplace_back(inError);
+	return inError->GetError();
+}
+
+void VErrorContext::PushErrorsFrom(const VErrorContext& inOther)
+{
+	if (&inOther == this)
+		return;
+	for (const VRefPtr<VErrorBase>& error : inOther.fStack)
+		PushError(error.Get());
+}
+
+bool VErrorContext::Find(VError inError) const
+{
+	return std::any_of(fStack.begin(), fStack.end(), [inError](const VRefPtr<VErrorBase>& e) { return e->GetError() == inError; });
+}
+
+bool VErrorContext::IsFiltered(VError inError) const
+{
+	return std::find(fFilteredErrors.begin(), fFilteredErrors.end(), inError) != fFilteredErrors.end();
+}
+
+// --- VErrorTaskContext
+
+namespace {
+
+VErrorTaskContext* GetThreadErrorTaskContext()
+{
+	thread_local VErrorTaskContext sContext;
+	return &sContext;
+}
+
+std::atomic<VErrorTaskContext::Provider> sProvider{ &GetThreadErrorTaskContext };
+
+}	// namespace
+
+VErrorTaskContext::~VErrorTaskContext() = default;
+
+VErrorContext* VErrorTaskContext::GetContext()
+{
+	if (!fContexts.empty())
+		return fContexts.back().Get();
+	if (!fBase)
+		fBase = VRefPtr<VErrorContext>::Make();
+	return fBase.Get();
+}
+
+void VErrorTaskContext::PushContext(VErrorContext* inContext)
+{
+	if (inContext)
+		fContexts.emplace_back(inContext);
+}
+
+void VErrorTaskContext::PopContext(VErrorContext* inContext)
+{
+	// Installers are scoped, so the innermost one ends first; anything else is a caller's
+	// mistake that must not drop another scope's context.
+	if (fContexts.empty() || fContexts.back().Get() != inContext)
+		return;
+	VRefPtr<VErrorContext> context = std::move(fContexts.back());
+	fContexts.pop_back();
+	if (context->IsKeepingErrors())
+		GetContext()->PushErrorsFrom(*context);
+}
+
+bool VErrorTaskContext::IsSilent() const
+{
+	if (fBase && fBase->IsSilent())
+		return true;
+	return std::any_of(fContexts.begin(), fContexts.end(), [](const VRefPtr<VErrorContext>& c) { return c->IsSilent(); });
+}
+
+VErrorTaskContext* VErrorTaskContext::GetCurrent()
+{
+	return sProvider.load(std::memory_order_acquire)();
+}
+
+void VErrorTaskContext::SetCurrentProvider(Provider inProvider)
+{
+	sProvider.store(inProvider ? inProvider : &GetThreadErrorTaskContext, std::memory_order_release);
+}
+
+// --- StErrorContextInstaller
+
+StErrorContextInstaller::StErrorContextInstaller(bool inKeepingErrors, bool inSilentContext)
+	: fTaskContext(VErrorTaskContext::GetCurrent())
+	, fContext(VRefPtr<VErrorContext>::Make(inKeepingErrors, inSilentContext))
+{
+	fTaskContext->PushContext(fContext.Get());
+}
+
+StErrorContextInstaller::StErrorContextInstaller(std::initializer_list<VError> inFilteredErrors, bool inKeepingErrors)
+	: fTaskContext(VErrorTaskContext::GetCurrent())
+	, fContext(VRefPtr<VErrorContext>::Make(inKeepingErrors, false))
+{
+	for (VError error : inFilteredErrors)
+		fContext->AddFilteredError(error);
+	fTaskContext->PushContext(fContext.Get());
+}
+
+StErrorContextInstaller::StErrorContextInstaller(VErrorContext* inContext)
+	: fTaskContext(VErrorTaskContext::GetCurrent())
+	, fContext(inContext ? VRefPtr<VErrorContext>(inContext) : VRefPtr<VErrorContext>::Make())
+{
+	fTaskContext->PushContext(fContext.Get());
+}
+
+StErrorContextInstaller::~StErrorContextInstaller()
+{
+	fTaskContext->PopContext(fContext.Get());
+}
+
+// --- Raisers
+
+VError vThrowError(VErrorBase* inError)
+{
+	if (!inError)
+		return VE_OK;
+	VError code = inError->GetError();
+	VErrorTaskContext::GetCurrent()->PushError(inError);
+	inError->Release();
+	return code;
+}
+
+VError vThrowError(VError inError, const std::source_location& inLocation)
+{
+	if (inError == VE_OK)
+		return VE_OK;
+	VErrorBase* error = new VErrorBase(inError);
+	error->SetLocation(VString::Printf("%s:%u %s", inLocation.file_name(), unsigned(inLocation.line()), inLocation.function_name()));
+	return vThrowError(error);
+}
+
+VError vGetLastError()
+{
+	return VErrorTaskContext::GetCurrent()->GetLastError();
+}
+
+void vFlushErrors()
+{
+	VErrorTaskContext::GetCurrent()->FlushErrors();
+}
+
+}	// namespace ulmo

@@ -1,0 +1,131 @@
+#pragma once
+
+// Error contexts: the stack of error objects that failing operations push, and the task's
+// stack of installed contexts. StErrorContextInstaller installs a fresh context for a scope;
+// at its end the errors collected are handed to the enclosing context or dropped.
+
+#include "platform/base/VErrorBase.h"
+
+#include <initializer_list>
+#include <source_location>
+#include <vector>
+
+namespace ulmo {
+
+using VErrorStack = std::vector<VRefPtr<VErrorBase>>;
+
+class VErrorContext : public IRefCountable {
+public:
+	explicit VErrorContext(bool inKeepingErrors = true, bool inSilent = false) : fKeepingErrors(inKeepingErrors), fSilent(inSilent) {}
+	// A copy shares the error objects (they are not changed once pushed).
+	VErrorContext(const VErrorContext& inOther);
+	VErrorContext& operator=(const VErrorContext&) = delete;
+
+	// Retains and pushes the error, unless its code is filtered. Answers the error's code
+	// (VE_OK for a null or filtered error).
+	VError PushError(VErrorBase* inError);
+	// Pushes every error of another context, oldest first, filters applying.
+	void PushErrorsFrom(const VErrorContext& inOther);
+
+	bool IsEmpty() const { return fStack.empty(); }
+	size_t GetErrorCount() const { return fStack.size(); }
+	const VErrorStack& GetErrorStack() const { return fStack; }
+	// The newest error, or null.
+	VErrorBase* GetLast() const { return fStack.empty() ? nullptr : fStack.back().Get(); }
+	VErrorBase* GetFirst() const { return fStack.empty() ? nullptr : fStack.front().Get(); }
+	VError GetLastError() const { return fStack.empty() ? VE_OK : fStack.back()->GetError(); }
+	bool Find(VError inError) const;
+	// Drops every error.
+	void Flush() { fStack.clear(); }
+
+	// Whether the installer hands the errors to the enclosing context at the end of its scope.
+	bool IsKeepingErrors() const { return fKeepingErrors; }
+	void SetKeepingErrors(bool inKeep) { fKeepingErrors = inKeep; }
+	// A silent context collects errors without anyone being told of them as they come.
+	bool IsSilent() const { return fSilent; }
+	void SetSilent(bool inSilent) { fSilent = inSilent; }
+
+	// Codes that this context drops when they are pushed.
+	void AddFilteredError(VError inError) { fFilteredErrors.push_back(inError); }
+	bool IsFiltered(VError inError) const;
+
+protected:
+	~VErrorContext() override = default;
+
+private:
+	VErrorStack fStack;
+	std::vector<VError> fFilteredErrors;
+	bool fKeepingErrors;
+	bool fSilent;
+};
+
+// The error contexts of one task: a base context and those installed over it.
+class VErrorTaskContext {
+public:
+	VErrorTaskContext() = default;
+	~VErrorTaskContext();
+	VErrorTaskContext(const VErrorTaskContext&) = delete;
+	VErrorTaskContext& operator=(const VErrorTaskContext&) = delete;
+
+	// The innermost installed context (the base one when none is installed).
+	VErrorContext* GetContext();
+	// Installs a context (retained) over the current one.
+	void PushContext(VErrorContext* inContext);
+	// Removes the innermost context, which must be inContext; when it keeps its errors they
+	// go to the context that becomes current.
+	void PopContext(VErrorContext* inContext);
+	size_t GetContextDepth() const { return fContexts.size(); }
+	// Whether the current context or one it is installed in is silent.
+	bool IsSilent() const;
+
+	VError PushError(VErrorBase* inError) { return GetContext()->PushError(inError); }
+	VError GetLastError() { return GetContext()->GetLastError(); }
+	void FlushErrors() { GetContext()->Flush(); }
+
+	// The name that errors raised here report.
+	void SetTaskName(const VString& inName) { fTaskName = inName; }
+	const VString& GetTaskName() const { return fTaskName; }
+
+	// The current task's error contexts: by default one per thread. The task layer points
+	// this at its own tasks' contexts with SetCurrentProvider.
+	static VErrorTaskContext* GetCurrent();
+	using Provider = VErrorTaskContext* (*)();
+	static void SetCurrentProvider(Provider inProvider);
+
+private:
+	VRefPtr<VErrorContext> fBase;
+	std::vector<VRefPtr<VErrorContext>> fContexts;
+	VString fTaskName;
+};
+
+// Installs a context for the scope of the object. With inKeepingErrors false the errors
+// pushed meanwhile are dropped at the end; otherwise they go to the enclosing context.
+class StErrorContextInstaller {
+public:
+	explicit StErrorContextInstaller(bool inKeepingErrors = true, bool inSilentContext = false);
+	// A context that drops the listed codes as they are pushed and keeps (or not) the others.
+	StErrorContextInstaller(std::initializer_list<VError> inFilteredErrors, bool inKeepingErrors = true);
+	// Installs an existing context, which keeps what was pushed in it after the scope too.
+	explicit StErrorContextInstaller(VErrorContext* inContext);
+	~StErrorContextInstaller();
+	StErrorContextInstaller(const StErrorContextInstaller&) = delete;
+	StErrorContextInstaller& operator=(const StErrorContextInstaller&) = delete;
+
+	VErrorContext* GetContext() const { return fContext.Get(); }
+	VError GetLastError() const { return fContext->GetLastError(); }
+	void Flush() { fContext->Flush(); }
+
+private:
+	VErrorTaskContext* fTaskContext;
+	VRefPtr<VErrorContext> fContext;
+};
+
+// Raisers: build an error, push it on the current task's context and answer its code.
+// Takes over the caller's reference (null pushes nothing and answers VE_OK).
+VError vThrowError(VErrorBase* inError);
+VError vThrowError(VError inError, const std::source_location& inLocation = std::source_location::current());
+// The current task's newest error code (VE_OK when none), and dropping its errors.
+VError vGetLastError();
+void vFlushErrors();
+
+}	// namespace ulmo

@@ -1,0 +1,581 @@
+#include "platform/base/VFile.h"
+
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFileDesc.h"
+#include "platform/base/VFileError.h"
+#include "platform/base/VFolder.h"
+#include "platform/base/VTextConverters.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VTrash.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ulmo {
+
+namespace {
+
+VFilePath AsFilePath(const VFilePath& inPath)
+{
+	VFilePath path(inPath);
+	if (path.IsFolder() && path.GetPath().GetLength() > 1) {
+		VString text(path.GetPath());
+		text.Truncate(text.GetLength() - 1);
+		path.FromFullPath(text, FPS_POSIX);
+	}
+	return path;
+}
+
+VFilePath PathInFolder(const VFolder& inFolder, const VString& inRelativePath, FilePathStyle inStyle)
+{
+	VFilePath path;
+	path.FromRelativePath(inFolder.GetPath(), inRelativePath, inStyle);
+	return AsFilePath(path);
+}
+
+// Writes every byte, retrying short writes and interruptions.
+bool WriteAll(int inFD, const void* inData, size_t inCount, off_t inPos)
+{
+	const char* p = static_cast<const char*>(inData);
+	while (inCount > 0) {
+		ssize_t n = ::pwrite(inFD, p, inCount, inPos);
+		if (n < 0) {
+			if (errno == EINTR)
+				continue;
+			return false;
+		}
+		p += n;
+		inCount -= size_t(n);
+		inPos += n;
+	}
+	return true;
+}
+
+// Copies a regular file's bytes and permissions to a new file at inTo; the destination is
+// written under a temporary name and renamed into place, so that a failed copy never leaves a
+// truncated file under the destination's name. Sets errno on failure.
+bool CopyFileContent(const std::string& inFrom, const std::string& inTo, bool inOverwrite)
+{
+	int in = ::open(inFrom.c_str(), O_RDONLY | O_CLOEXEC);
+	if (in < 0)
+		return false;
+	struct stat st;
+	if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+		int saved = S_ISDIR(st.st_mode) ? EISDIR : errno;
+		::close(in);
+		errno = saved;
+		return false;
+	}
+	if (!inOverwrite && ::access(inTo.c_str(), F_OK) == 0) {
+		::close(in);
+		errno = EEXIST;
+		return false;
+	}
+	std::string temp = inTo + ".qzcopy-XXXXXX";
+	int out = ::mkostemp(temp.data(), O_CLOEXEC);
+	if (out < 0) {
+		int saved = errno;
+		::close(in);
+		errno = saved;
+		return false;
+	}
+	bool ok = true;
+	std::vector<char> buffer(1 << 16);
+	off_t pos = 0;
+	for (;;) {
+		ssize_t n = ::read(in, buffer.data(), buffer.size());
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0) {
+			ok = false;
+			break;
+		}
+		if (n == 0)
+			break;
+		if (!WriteAll(out, buffer.data(), size_t(n), pos)) {
+			ok = false;
+			break;
+		}
+		pos += n;
+	}
+	int saved = errno;
+	if (ok && ::fchmod(out, st.st_mode & 07777) != 0)
+		ok = false, saved = errno;
+	if (::close(out) != 0 && ok)
+		ok = false, saved = errno;
+	::close(in);
+	if (ok) {
+		// Without overwrite the check above leaves a race; link() refuses an existing name.
+		if (inOverwrite)
+			ok = ::rename(temp.c_str(), inTo.c_str()) == 0;
+		else
+			ok = ::link(temp.c_str(), inTo.c_str()) == 0;
+		saved = errno;
+	}
+	::unlink(temp.c_str());
+	errno = saved;
+	return ok;
+}
+
+void ConvertLineEndings(VString& ioText, ECarriageReturnMode inMode, bool inReading)
+{
+	if (inMode == eCRM_NONE)
+		return;
+	if (inReading) {
+		ioText.ConvertCarriageReturns(VString(u'\r'));
+		return;
+	}
+	switch (inMode) {
+		case eCRM_CR:
+			ioText.ConvertCarriageReturns(VString(u'\r'));
+			break;
+		case eCRM_CRLF:
+			ioText.ConvertCarriageReturns(VString("\r\n"));
+			break;
+		default:
+			ioText.ConvertCarriageReturns(VString(u'\n'));
+			break;
+	}
+}
+
+bool DecodeText(const uBYTE* inBytes, VSize inCount, CharSet inCharSet, VString& outText)
+{
+	// A byte order mark decides.
+	VSize markSize = 0;
+	CharSet marked = VTC_UNKNOWN;
+	if (VTextConverters::ParseBOM(inBytes, inCount, markSize, marked)) {
+		inBytes += markSize;
+		inCount -= markSize;
+		inCharSet = marked;
+	}
+	if (inCharSet == VTC_UNKNOWN)
+		inCharSet = VTC_UTF_8;
+	return VTextConverters::ConvertToString(inBytes, inCount, inCharSet, outText);
+}
+
+bool EncodeText(const VString& inText, CharSet inCharSet, bool inWithBOM, std::string& outBytes)
+{
+	if (inCharSet == VTC_UNKNOWN)
+		inCharSet = VTC_UTF_8;
+	std::string text;
+	if (!VTextConverters::ConvertFromString(inText.GetCPointer(), inText.GetLength(), inCharSet, text))
+		return false;
+	outBytes = inWithBOM ? VTextConverters::GetBOMForCharSet(inCharSet) : std::string();
+	outBytes += text;
+	return true;
+}
+
+// Stamps of VTime count milliseconds from year 0; the system's from 1970.
+sLONG8 GetUnixEpochStamp()
+{
+	static const sLONG8 sEpoch = [] {
+		VTime epoch;
+		epoch.FromUTCTime(1970, 1, 1);
+		return epoch.GetStamp();
+	}();
+	return sEpoch;
+}
+
+void TimeFromTimespec(const struct statx_timestamp& inTime, VTime& outTime)
+{
+	sLONG8 ms = sLONG8(inTime.tv_sec) * 1000 + sLONG8(inTime.tv_nsec) / 1000000;
+	outTime.FromStamp(GetUnixEpochStamp() + ms);
+}
+
+struct timespec TimespecFromTime(const VTime& inTime)
+{
+	sLONG8 ms = inTime.GetStamp() - GetUnixEpochStamp();
+	struct timespec ts;
+	ts.tv_sec = time_t(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
+	ts.tv_nsec = long((ms - sLONG8(ts.tv_sec) * 1000) * 1000000);
+	return ts;
+}
+
+}	// namespace
+
+VFile::VFile(const VFilePath& inPath)
+	: fPath(AsFilePath(inPath))
+{
+}
+
+VFile::VFile(const VString& inFullPath, FilePathStyle inStyle)
+	: fPath(AsFilePath(VFilePath(inFullPath, inStyle)))
+{
+}
+
+VFile::VFile(const VFolder& inFolder, const VString& inRelativePath, FilePathStyle inStyle)
+	: fPath(PathInFolder(inFolder, inRelativePath, inStyle))
+{
+}
+
+VFolder* VFile::RetainParentFolder() const
+{
+	VFilePath parent;
+	if (!fPath.GetParent(parent))
+		return nullptr;
+	return new VFolder(parent);
+}
+
+bool VFile::Exists() const
+{
+	struct stat st;
+	return fPath.IsFile() && ::stat(fPath.GetNativePath().c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+VError VFile::GetSize(sLONG8* outSize) const
+{
+	*outSize = 0;
+	struct stat st;
+	if (!fPath.IsFile())
+		return vThrowFileError(VE_FILE_BAD_NAME, 0, fPath);
+	if (::stat(fPath.GetNativePath().c_str(), &st) != 0)
+		return vThrowFileError(VE_FILE_CANNOT_GET_ATTRIBUTES, errno, fPath);
+	if (S_ISDIR(st.st_mode))
+		return vThrowFileError(VE_FOLDER_ALREADY_EXISTS, 0, fPath);
+	*outSize = sLONG8(st.st_size);
+	return VE_OK;
+}
+
+VError VFile::Create(FileCreateOptions inOptions) const
+{
+	if (!fPath.IsFile())
+		return vThrowFileError(VE_FILE_BAD_NAME, 0, fPath);
+	int flags = O_WRONLY | O_CREAT | O_CLOEXEC | ((inOptions & FCR_Overwrite) ? O_TRUNC : O_EXCL);
+	int fd = ::open(fPath.GetNativePath().c_str(), flags, 0666);
+	if (fd < 0) {
+		// A missing parent folder is not the file's absence.
+		if (errno == ENOENT || errno == ENOTDIR)
+			return vThrowFileErrorAs(VE_FILE_CANNOT_CREATE, errno, fPath);
+		return vThrowFileError(VE_FILE_CANNOT_CREATE, errno, fPath);
+	}
+	::close(fd);
+	return VE_OK;
+}
+
+VError VFile::Delete() const
+{
+	if (!fPath.IsFile())
+		return vThrowFileError(VE_FILE_BAD_NAME, 0, fPath);
+	if (::unlink(fPath.GetNativePath().c_str()) != 0)
+		return vThrowFileError(VE_FILE_CANNOT_DELETE, errno == EISDIR ? 0 : errno, fPath);
+	return VE_OK;
+}
+
+VError VFile::Rename(const VString& inNewName, VFile** outFile) const
+{
+	if (outFile)
+		*outFile = nullptr;
+	VFilePath destination(fPath);
+	destination.SetFileName(inNewName);
+	if (!destination.IsFile())
+		return vThrowFileError(VE_FILE_BAD_NAME, 0, fPath);
+	if (destination == fPath) {
+		if (outFile)
+			*outFile = RetainRefCountable(const_cast<VFile*>(this));
+		return VE_OK;
+	}
+	std::string to = destination.GetNativePath();
+	// Renaming never replaces another file.
+	if (::renameat2(AT_FDCWD, fPath.GetNativePath().c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+		return vThrowFileError(VE_FILE_CANNOT_RENAME, errno, errno == EEXIST ? destination : fPath);
+	if (outFile)
+		*outFile = new VFile(destination);
+	return VE_OK;
+}
+
+VError VFile::Move(const VFilePath& inDestination, VFile** outFile, FileCopyOptions inOptions) const
+{
+	if (outFile)
+		*outFile = nullptr;
+	VFilePath destination(inDestination);
+	if (destination.IsFolder()) {
+		VString name;
+		GetName(name);
+		destination.ToSubFile(name);
+	}
+	if (!fPath.IsFile() || !destination.IsFile())
+		return vThrowFileError(VE_FILE_BAD_NAME, 0, destination.IsFile() ? fPath : inDestination);
+	std::string from = fPath.GetNativePath(), to = destination.GetNativePath();
+	unsigned flags = (inOptions & FCP_Overwrite) ? 0 : RENAME_NOREPLACE;
+	if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) != 0) {
+		if (errno != EXDEV)
+			return vThrowFileError(VE_FILE_CANNOT_MOVE, errno, errno == EEXIST ? destination : fPath);
+		// Another volume: copy, then delete the original.
+		if (!CopyFileContent(from, to, (inOptions & FCP_Overwrite) != 0))
+			return vThrowFileError(VE_FILE_CANNOT_MOVE, errno, fPath);
+		if (::unlink(from.c_str()) != 0)
+			return vThrowFileError(VE_FILE_CANNOT_DELETE, errno, fPath);
+	}
+	if (outFile)
+		*outFile = new VFile(destination);
+	return VE_OK;
+}
+
+VError VFile::Move(const VFolder& inDestinationFolder, VFile** outFile, FileCopyOptions inOptions) const
+{
+	return Move(inDestinationFolder.GetPath(), outFile, inOptions);
+}
+
+VError VFile::CopyTo(const VFilePath& inDestination, VFile** outFile, FileCopyOptions inOptions) const
+{
+	if (outFile)
+		*outFile = nullptr;
+	VFilePath destination(inDestination);
+	if (destination.IsFolder()) {
+		VString name;
+		GetName(name);
+		destination.ToSubFile(name);
+	}
+	if (!fPath.IsFile() || !destination.IsFile())
+		return vThrowFileError(VE_FILE_BAD_NAME, 0, destination.IsFile() ? fPath : inDestination);
+	if (destination == fPath)
+		return vThrowFileError(VE_FILE_ALREADY_EXISTS, 0, destination);
+	if (!CopyFileContent(fPath.GetNativePath(), destination.GetNativePath(), (inOptions & FCP_Overwrite) != 0)) {
+		int err = errno;
+		return vThrowFileError(VE_FILE_CANNOT_COPY, err, err == EEXIST ? destination : fPath);
+	}
+	if (outFile)
+		*outFile = new VFile(destination);
+	return VE_OK;
+}
+
+VError VFile::CopyTo(const VFolder& inDestinationFolder, VFile** outFile, FileCopyOptions inOptions) const
+{
+	return CopyTo(inDestinationFolder.GetPath(), outFile, inOptions);
+}
+
+VError VFile::CopyTo(const VFile& inDestination, FileCopyOptions inOptions) const
+{
+	return CopyTo(inDestination.GetPath(), nullptr, inOptions);
+}
+
+VError VFile::MoveToTrash() const
+{
+	return MoveToUserTrash(fPath);
+}
+
+VError VFile::Open(FileAccess inAccess, VFileDesc** outDesc, FileOpenOptions inOptions) const
+{
+	*outDesc = nullptr;
+	if (!fPath.IsFile())
+		return vThrowFileError(VE_FILE_BAD_NAME, 0, fPath);
+	if (inOptions & FO_OpenResourceFork)
+		return vThrowFileError(VE_FILE_NOT_FOUND, 0, fPath);
+	int flags = O_CLOEXEC | (inAccess == FA_READ ? O_RDONLY : O_RDWR);
+	if (inAccess != FA_READ) {
+		if (inOptions & FO_CreateIfNotFound)
+			flags |= O_CREAT;
+		if (inOptions & FO_Overwrite)
+			flags |= O_TRUNC;
+	}
+	int fd = ::open(fPath.GetNativePath().c_str(), flags, 0666);
+	if (fd < 0)
+		return vThrowFileError(VE_FILE_CANNOT_OPEN, errno, fPath);
+	struct stat st;
+	if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+		::close(fd);
+		return vThrowFileError(VE_FOLDER_ALREADY_EXISTS, 0, fPath);
+	}
+	if (inOptions & FO_SequentialScan)
+		::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+	*outDesc = new VFileDesc(this, fd, inAccess);
+	return VE_OK;
+}
+
+VError VFile::GetContent(VMemoryBuffer<>& outContent) const
+{
+	outContent.Clear();
+	VFileDesc* desc = nullptr;
+	VError err = Open(FA_READ, &desc, FO_SequentialScan);
+	if (err != VE_OK)
+		return err;
+	sLONG8 size = desc->GetSize();
+	if (size > 0 && !outContent.SetSize(VSize(size))) {
+		delete desc;
+		return vThrowFileError(VE_MEMORY_FULL, 0, fPath);
+	}
+	// Read to the end even when the size changed meanwhile.
+	for (;;) {
+		if (outContent.GetDataSize() == outContent.GetAllocatedSize() && !outContent.Reserve(outContent.GetAllocatedSize() + 65536)) {
+			err = vThrowFileError(VE_MEMORY_FULL, 0, fPath);
+			break;
+		}
+		VSize length = outContent.GetDataSize();
+		VSize room = outContent.GetAllocatedSize() - length;
+		VSize got = 0;
+		outContent.SetDataSize(length + room);
+		err = desc->GetData(static_cast<uBYTE*>(outContent.GetDataPtr()) + length, room, 0, FPOS_CURRENT, &got);
+		outContent.SetDataSize(length + got);
+		if (err == VE_STREAM_EOF) {
+			err = VE_OK;
+			break;
+		}
+		if (err != VE_OK)
+			break;
+	}
+	delete desc;
+	if (err != VE_OK)
+		outContent.Clear();
+	return err;
+}
+
+VError VFile::GetContentAsString(VString& outText, CharSet inCharSet, ECarriageReturnMode inMode) const
+{
+	outText.Clear();
+	VMemoryBuffer<> content;
+	VError err = GetContent(content);
+	if (err != VE_OK)
+		return err;
+	if (!DecodeText(static_cast<const uBYTE*>(content.GetDataPtr()), content.GetDataSize(), inCharSet, outText))
+		return vThrowFileError(VE_STRING_CONVERSION_FAILED, 0, fPath);
+	ConvertLineEndings(outText, inMode, true);
+	return VE_OK;
+}
+
+VError VFile::SetContentAsString(const VString& inText, CharSet inCharSet, ECarriageReturnMode inMode, bool inWithByteOrderMark) const
+{
+	VString text(inText);
+	ConvertLineEndings(text, inMode, false);
+	std::string bytes;
+	if (!EncodeText(text, inCharSet, inWithByteOrderMark, bytes))
+		return vThrowFileError(VE_STRING_CONVERSION_FAILED, 0, fPath);
+	VFileDesc* desc = nullptr;
+	VError err = Open(FA_READ_WRITE, &desc, FO_CreateIfNotFound | FO_Overwrite);
+	if (err != VE_OK)
+		return err;
+	err = desc->PutData(bytes.data(), bytes.size(), 0, FPOS_BEGIN);
+	delete desc;
+	return err;
+}
+
+VError VFile::GetFileAttributes(EFileAttributes& outAttributes) const
+{
+	outAttributes = 0;
+	struct stat st;
+	if (::stat(fPath.GetNativePath().c_str(), &st) != 0)
+		return vThrowFileError(VE_FILE_CANNOT_GET_ATTRIBUTES, errno, fPath);
+	if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+		outAttributes |= FATT_LockedFile;
+	VString name;
+	GetName(name);
+	if (name.GetUniChar(1) == '.')
+		outAttributes |= FATT_HiddenFile;
+	return VE_OK;
+}
+
+VError VFile::SetFileAttributes(EFileAttributes inAttributes) const
+{
+	std::string path = fPath.GetNativePath();
+	struct stat st;
+	if (::stat(path.c_str(), &st) != 0)
+		return vThrowFileError(VE_FILE_CANNOT_SET_ATTRIBUTES, errno, fPath);
+	mode_t mode = st.st_mode & 07777;
+	mode_t wanted = (inAttributes & FATT_LockedFile) ? mode_t(mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : mode_t(mode | S_IWUSR);
+	if (wanted != mode && ::chmod(path.c_str(), wanted) != 0)
+		return vThrowFileError(VE_FILE_CANNOT_SET_ATTRIBUTES, errno, fPath);
+	VString name;
+	GetName(name);
+	bool hidden = name.GetUniChar(1) == '.';
+	if (hidden != ((inAttributes & FATT_HiddenFile) != 0))
+		return vThrowFileError(VE_FILE_CANNOT_SET_ATTRIBUTES, 0, fPath);
+	return VE_OK;
+}
+
+VError VFile::GetTimeAttributes(VTime* outLastModification, VTime* outCreation, VTime* outLastAccess) const
+{
+	for (VTime* time : { outLastModification, outCreation, outLastAccess })
+		if (time)
+			time->Clear();
+	struct statx st;
+	if (::statx(AT_FDCWD, fPath.GetNativePath().c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+		return vThrowFileError(VE_FILE_CANNOT_GET_ATTRIBUTES, errno, fPath);
+	if (outLastModification)
+		TimeFromTimespec(st.stx_mtime, *outLastModification);
+	if (outCreation) {
+		// Without a birth time the last change of the file's status is the nearest there is.
+		TimeFromTimespec((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime, *outCreation);
+	}
+	if (outLastAccess)
+		TimeFromTimespec(st.stx_atime, *outLastAccess);
+	return VE_OK;
+}
+
+VError VFile::SetTimeAttributes(const VTime* inLastModification, const VTime* inCreation, const VTime* inLastAccess) const
+{
+	struct timespec times[2];
+	times[0].tv_nsec = UTIME_OMIT;
+	times[1].tv_nsec = UTIME_OMIT;
+	if (inLastAccess && !inLastAccess->IsNull())
+		times[0] = TimespecFromTime(*inLastAccess);
+	if (inLastModification && !inLastModification->IsNull())
+		times[1] = TimespecFromTime(*inLastModification);
+	if (::utimensat(AT_FDCWD, fPath.GetNativePath().c_str(), times, 0) != 0)
+		return vThrowFileError(VE_FILE_CANNOT_SET_ATTRIBUTES, errno, fPath);
+	return VE_OK;
+}
+
+bool VFile::IsAliasFile() const
+{
+	struct stat st;
+	return fPath.IsFile() && ::lstat(fPath.GetNativePath().c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+VError VFile::ResolveAlias(VFilePath& outTarget) const
+{
+	outTarget.Clear();
+	std::string path = fPath.GetNativePath();
+	char* resolved = ::realpath(path.c_str(), nullptr);
+	if (!resolved)
+		return vThrowFileError(VE_FILE_CANNOT_RESOLVE_ALIAS, errno, fPath);
+	struct stat st;
+	bool folder = ::stat(resolved, &st) == 0 && S_ISDIR(st.st_mode);
+	std::string target(resolved);
+	std::free(resolved);
+	if (folder && target.back() != '/')
+		target += '/';
+	outTarget.FromFullPath(VString(std::string_view(target)), FPS_POSIX);
+	return VE_OK;
+}
+
+VError VFile::CreateAlias(const VFilePath& inTarget) const
+{
+	if (!fPath.IsFile() || !inTarget.IsValid())
+		return vThrowFileError(VE_FILE_BAD_NAME, 0, fPath);
+	std::string target = inTarget.GetNativePath();
+	if (target.size() > 1 && target.back() == '/')
+		target.pop_back();
+	if (::symlink(target.c_str(), fPath.GetNativePath().c_str()) != 0)
+		return vThrowFileError(VE_FILE_CANNOT_CREATE_ALIAS, errno, fPath);
+	return VE_OK;
+}
+
+VError VFile::GetVolumeFreeSpace(sLONG8* outFreeBytes, sLONG8* outTotalBytes, bool inWithQuotas, uLONG inTimeoutMilliseconds) const
+{
+	*outFreeBytes = 0;
+	if (outTotalBytes)
+		*outTotalBytes = 0;
+	// The file need not exist: ask about the nearest folder that does.
+	VFilePath path(fPath);
+	struct statvfs st;
+	std::string native = path.GetNativePath();
+	while (::statvfs(native.c_str(), &st) != 0) {
+		if ((errno != ENOENT && errno != ENOTDIR) || !path.ToParent())
+			return vThrowFileError(VE_FILE_CANNOT_GET_VOLUME_INFO, errno, fPath);
+		native = path.GetNativePath();
+	}
+	// f_bavail is what an unprivileged caller may use, f_bfree what the volume has.
+	*outFreeBytes = sLONG8(inWithQuotas ? st.f_bavail : st.f_bfree) * sLONG8(st.f_frsize);
+	if (outTotalBytes)
+		*outTotalBytes = sLONG8(st.f_blocks) * sLONG8(st.f_frsize);
+	return VE_OK;
+}
+
+}	// namespace ulmo

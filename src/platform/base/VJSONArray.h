@@ -1,0 +1,70 @@
+#pragma once
+
+// JSON arrays (the language's collections): values indexed from 0, reference counted.
+
+#include "platform/base/VJSONValue.h"
+#include "platform/base/VRefCountable.h"
+
+#include <atomic>
+#include <vector>
+
+namespace ulmo {
+
+class VJSONArray : public IRefCountable {
+public:
+	using Values = std::vector<VJSONValue>;
+	// Counts beyond this are refused by Resize and Push, so that a negative size passed as
+	// unsigned cannot ask for a huge allocation.
+	static constexpr VSize kMaxCount = 0x7FFFFFF;
+
+	VJSONArray();
+	VJSONArray(const VJSONArray&) = delete;
+	VJSONArray& operator=(const VJSONArray&) = delete;
+
+	static sLONG GetInstanceCount() { return sInstanceCount.load(std::memory_order_relaxed); }
+
+	// "Collection" unless a class name was set.
+	VString getClassName() const;
+	void SetClassName(const VString& inName) { fClassName = inName; }
+	// The name set on this object; empty when none was.
+	const VString& GetOwnClassName() const { return fClassName; }
+	bool TypeOf(const VString& inClassName) const;
+
+	VSize GetCount() const { return fValues.size(); }
+	bool IsEmpty() const { return fValues.empty(); }
+	// Undefined outside the array.
+	const VJSONValue& GetNth(VSize inIndex) const { return inIndex < fValues.size() ? fValues[inIndex] : VJSONValue::sUndefined; }
+	const VJSONValue& operator[](VSize inIndex) const { return GetNth(inIndex); }
+
+	// Sets an element, growing the array with nulls when the index is past the end.
+	bool SetNth(VSize inIndex, const VJSONValue& inValue);
+	bool Push(const VJSONValue& inValue);
+	bool Push(VJSONValue&& inValue);
+	// Inserts before inIndex (appends when past the end).
+	bool Insert(VSize inIndex, const VJSONValue& inValue);
+	// Removes up to inCount elements from inIndex.
+	void Remove(VSize inIndex, VSize inCount = 1);
+	// Cuts or pads the array; new elements are of the given type (null, true, false or undefined;
+	// other types give null). False for a count over kMaxCount or when memory runs out.
+	bool Resize(VSize inCount, JSONType inFillType = JSON_null);
+	void Clear() { fValues.clear(); }
+	void Reserve(VSize inCount) { if (inCount <= kMaxCount) fValues.reserve(inCount); }
+
+	// Direct access, for sorting and other in-place work.
+	Values::iterator begin() { return fValues.begin(); }
+	Values::iterator end() { return fValues.end(); }
+	Values::const_iterator begin() const { return fValues.begin(); }
+	Values::const_iterator end() const { return fValues.end(); }
+	Values& GetValues() { return fValues; }
+	const Values& GetValues() const { return fValues; }
+
+protected:
+	~VJSONArray() override;
+
+private:
+	Values fValues;
+	VString fClassName;
+	static std::atomic<sLONG> sInstanceCount;
+};
+
+}	// namespace ulmo

@@ -1,0 +1,41 @@
+#pragma once
+
+// An iterator over the property values of an object or the elements of an array, as a native
+// object implementation so that the language can hold it in an object value. It reads the
+// container live: changes made while iterating are seen by the next step.
+
+#include "platform/base/VJSONObject.h"
+
+namespace ulmo {
+
+class VJSONArray;
+
+class VJSONIter : public IJSONObject {
+public:
+	// Steps from inBegin (0-based, 0 at least) up to, not including, inEnd; with inToEnd the
+	// walk goes to the end of the container whatever inEnd says.
+	VJSONIter(VJSONObject* inObject, sLONG inBegin, sLONG inEnd, bool inToEnd);
+	VJSONIter(VJSONArray* inArray, sLONG inBegin, sLONG inEnd, bool inToEnd);
+
+	// The next value; false when the walk is over.
+	bool NextValue(VJSONValue& outValue);
+	// True until the first value was given.
+	bool IsAtStart() const { return fSteps == 0; }
+	// Position of the last value given (0-based), -1 before the first.
+	sLONG GetIndex() const { return fSteps == 0 ? -1 : fNext - 1; }
+
+	bool IJSON_IsEmpty(const VJSONObject&) const override { return false; }
+
+protected:
+	~VJSONIter() override;
+
+private:
+	VJSONObject* fObject = nullptr;	// retained
+	VJSONArray* fArray = nullptr;	// retained
+	sLONG fNext;
+	sLONG fEnd;
+	bool fToEnd;
+	sLONG fSteps = 0;
+};
+
+}	// namespace ulmo

@@ -1,0 +1,416 @@
+#include "platform/base/VJSONObject.h"
+
+#include "platform/base/VJSONCloner.h"
+#include "platform/base/VJSONWriter.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace ulmo {
+
+std::atomic<sLONG> VJSONObject::sInstanceCount{ 0 };
+std::atomic<uLONG> VJSONObject::sStamp{ 0 };
+
+namespace {
+
+// Small objects are searched linearly; bigger ones keep a hash index of their names.
+constexpr size_t kIndexThreshold = 12;
+
+const VString kObjectClassName("Object");
+
+// Cuts a number toward zero into 32 bits; out-of-range and non-finite values wrap the way
+// a conversion through 64 bits does, so the result is defined for every input.
+sLONG TruncateToLong(Real inValue)
+{
+	if (!std::isfinite(inValue))
+		return 0;
+	Real t = std::trunc(inValue);
+	if (t >= -9.2e18 && t <= 9.2e18)
+		return sLONG(uLONG(uLONG8(sLONG8(t))));
+	return 0;
+}
+
+}	// namespace
+
+struct VJSONObject::Index {
+	std::unordered_map<std::u16string_view, uLONG> fPositions;
+};
+
+VJSONObject::VJSONObject()
+{
+	sInstanceCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+VJSONObject::VJSONObject(IJSONObject* inImplementation) : fImpl(RetainRefCountable(inImplementation))
+{
+	sInstanceCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+VJSONObject::~VJSONObject()
+{
+	// Properties go first: a property value may hold the last reference to something that
+	// reaches back to the implementation.
+	fIndex.reset();
+	fProperties.clear();
+	ReleaseRefCountable(&fImpl);
+	sInstanceCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+VString VJSONObject::getClassName() const
+{
+	if (!fClassName.IsEmpty())
+		return fClassName;
+	if (fImpl) {
+		VString name = fImpl->IJSON_GetClassName(*this);
+		if (!name.IsEmpty())
+			return name;
+	}
+	return kObjectClassName;
+}
+
+bool VJSONObject::TypeOf(const VString& inClassName) const
+{
+	return inClassName == kObjectClassName || inClassName == getClassName();
+}
+
+// --- Lookup
+
+sLONG VJSONObject::FindIndex(const VString& inName) const
+{
+	if (fIndex) {
+		auto it = fIndex->fPositions.find(inName.View());
+		return it == fIndex->fPositions.end() ? -1 : sLONG(it->second);
+	}
+	std::u16string_view name = inName.View();
+	for (size_t i = 0; i < fProperties.size(); ++i) {
+		if (fProperties[i].fName.View() == name)
+			return sLONG(i);
+	}
+	return -1;
+}
+
+void VJSONObject::RebuildIndex()
+{
+	if (fProperties.size() < kIndexThreshold) {
+		fIndex.reset();
+		return;
+	}
+	if (!fIndex)
+		fIndex = std::make_unique<Index>();
+	fIndex->fPositions.clear();
+	fIndex->fPositions.reserve(fProperties.size());
+	for (size_t i = 0; i < fProperties.size(); ++i)
+		fIndex->fPositions.emplace(fProperties[i].fName.View(), uLONG(i));
+}
+
+bool VJSONObject::IsEmpty() const
+{
+	if (!fProperties.empty())
+		return false;
+	return !fImpl || fImpl->IJSON_IsEmpty(*this);
+}
+
+bool VJSONObject::HasProperty(const VString& inName) const
+{
+	if (fImpl) {
+		VJSONValue value;
+		if (fImpl->IJSON_GetProperty(*this, inName, value) == JSON_IMPL_OK)
+			return true;
+	}
+	return FindIndex(inName) >= 0;
+}
+
+VJSONValue VJSONObject::GetProperty(const VString& inName) const
+{
+	if (fImpl) {
+		VJSONValue value;
+		if (fImpl->IJSON_GetProperty(*this, inName, value) == JSON_IMPL_OK)
+			return value;
+	}
+	sLONG i = FindIndex(inName);
+	return i < 0 ? VJSONValue() : fProperties[size_t(i)].fValue;
+}
+
+VJSONValue VJSONObject::GetPropertyWithPath(const VString& inPath) const
+{
+	std::u16string_view path = inPath.View();
+	const VJSONObject* object = this;
+	VJSONValue value;
+	size_t start = 0;
+	for (;;) {
+		size_t dot = path.find(u'.', start);
+		std::u16string_view step = path.substr(start, dot == std::u16string_view::npos ? std::u16string_view::npos : dot - start);
+		value = object->GetProperty(VString(step));
+		if (dot == std::u16string_view::npos)
+			return value;
+		object = value.GetObject();
+		if (!object)
+			return VJSONValue();
+		start = dot + 1;
+	}
+}
+
+VJSONValue VJSONObject::GetPropertyByIndex(VIndex inIndex, sLONG& ioStatus, VString* outName) const
+{
+	if (inIndex < 0)
+		return VJSONValue();
+	if (fImpl) {
+		std::vector<VString> names;
+		fImpl->IJSON_GetPropertyNames(*this, names);
+		if (size_t(inIndex) < names.size()) {
+			VJSONValue value = GetProperty(names[size_t(inIndex)]);
+			ioStatus = 0;
+			if (outName)
+				*outName = names[size_t(inIndex)];
+			return value;
+		}
+		inIndex -= VIndex(names.size());
+	}
+	if (size_t(inIndex) >= fProperties.size())
+		return VJSONValue();
+	ioStatus = 0;
+	if (outName)
+		*outName = fProperties[size_t(inIndex)].fName;
+	return fProperties[size_t(inIndex)].fValue;
+}
+
+void VJSONObject::GetPropertyNames(std::vector<VString>& outNames) const
+{
+	outNames.clear();
+	if (fImpl)
+		fImpl->IJSON_GetPropertyNames(*this, outNames);
+	outNames.reserve(outNames.size() + fProperties.size());
+	for (const Property& p : fProperties)
+		outNames.push_back(p.fName);
+}
+
+// --- Changes
+
+template<class V>
+bool VJSONObject::DoSetProperty(const VString& inName, V&& inValue)
+{
+	if (fImpl) {
+		VError error = VE_OK;
+		JSONImplStatus status = fImpl->IJSON_SetProperty(*this, inName, inValue, error);
+		if (status == JSON_IMPL_OK)
+			return true;
+		if (status == JSON_IMPL_ERROR)
+			return false;
+	}
+	sLONG i = FindIndex(inName);
+	if (i >= 0) {
+		Property& p = fProperties[size_t(i)];
+		p.fValue = std::forward<V>(inValue);
+		p.fValue.SetStamp(NextStamp());
+		return true;
+	}
+	fProperties.push_back(Property{ inName, std::forward<V>(inValue) });
+	fProperties.back().fValue.SetStamp(NextStamp());
+	if (fIndex)
+		fIndex->fPositions.emplace(fProperties.back().fName.View(), uLONG(fProperties.size() - 1));
+	else if (fProperties.size() >= kIndexThreshold)
+		RebuildIndex();
+	return true;
+}
+
+bool VJSONObject::SetProperty(const VString& inName, const VJSONValue& inValue)
+{
+	return DoSetProperty(inName, inValue);
+}
+
+bool VJSONObject::SetProperty(const VString& inName, VJSONValue&& inValue)
+{
+	return DoSetProperty(inName, std::move(inValue));
+}
+
+bool VJSONObject::SetProperties(const VJSONPropertyList& inProperties)
+{
+	bool ok = true;
+	for (const auto& [name, value] : inProperties)
+		ok = SetProperty(name, value) && ok;
+	return ok;
+}
+
+bool VJSONObject::SetPropertyWithPath(const VString& inPath, const VJSONValue& inValue)
+{
+	std::u16string_view path = inPath.View();
+	VRefPtr<VJSONObject> object(this);
+	size_t start = 0;
+	for (;;) {
+		size_t dot = path.find(u'.', start);
+		VString step(path.substr(start, dot == std::u16string_view::npos ? std::u16string_view::npos : dot - start));
+		if (step.IsEmpty())
+			return false;
+		if (dot == std::u16string_view::npos)
+			return object->SetProperty(step, inValue);
+		VJSONValue next = object->GetProperty(step);
+		if (next.IsUndefined() || next.IsNull()) {
+			VRefPtr<VJSONObject> created(new VJSONObject, false);
+			if (!object->SetProperty(step, VJSONValue(created.Get())))
+				return false;
+			object = created;
+		} else if (next.IsObject())
+			object.Set(next.GetObject());
+		else
+			return false;
+		start = dot + 1;
+	}
+}
+
+bool VJSONObject::RemoveProperty(const VString& inName)
+{
+	if (fImpl) {
+		JSONImplStatus status = fImpl->IJSON_RemoveProperty(*this, inName);
+		if (status == JSON_IMPL_OK)
+			return true;
+		if (status == JSON_IMPL_ERROR)
+			return false;
+	}
+	sLONG i = FindIndex(inName);
+	if (i < 0)
+		return false;
+	// The value is released after the property list is consistent again: releasing it may
+	// run code that reads this object.
+	VJSONValue removed(std::move(fProperties[size_t(i)].fValue));
+	fProperties.erase(fProperties.begin() + i);
+	RebuildIndex();
+	return true;
+}
+
+bool VJSONObject::Clear()
+{
+	if (fImpl && !fImpl->IJSON_Clear(*this))
+		return false;
+	std::vector<Property> old;
+	old.swap(fProperties);
+	fIndex.reset();
+	return true;
+}
+
+void VJSONObject::MergeWith(const VJSONObject& inOther)
+{
+	if (&inOther == this)
+		return;
+	for (const Property& p : inOther.fProperties)
+		SetProperty(p.fName, p.fValue);
+}
+
+// --- Typed reads
+
+bool VJSONObject::GetPropertyAsString(const VString& inName, VString& outValue) const
+{
+	VJSONValue v = GetProperty(inName);
+	if (!v.IsString())
+		return false;
+	v.GetString(outValue);
+	return true;
+}
+
+bool VJSONObject::GetPropertyAsBool(const VString& inName, bool& outValue) const
+{
+	VJSONValue v = GetProperty(inName);
+	if (!v.IsBool())
+		return false;
+	outValue = v.GetBool();
+	return true;
+}
+
+bool VJSONObject::GetPropertyAsReal(const VString& inName, Real& outValue) const
+{
+	VJSONValue v = GetProperty(inName);
+	if (!v.IsNumber())
+		return false;
+	outValue = v.GetNumber();
+	return true;
+}
+
+bool VJSONObject::GetPropertyAsLong(const VString& inName, sLONG& outValue) const
+{
+	Real r;
+	if (!GetPropertyAsReal(inName, r))
+		return false;
+	outValue = TruncateToLong(r);
+	return true;
+}
+
+bool VJSONObject::GetPropertyAsShort(const VString& inName, sWORD& outValue) const
+{
+	sLONG l;
+	if (!GetPropertyAsLong(inName, l))
+		return false;
+	outValue = sWORD(uWORD(uLONG(l) & 0xFFFF));
+	return true;
+}
+
+bool VJSONObject::GetPropertyAsFloat(const VString& inName, SmallReal& outValue) const
+{
+	Real r;
+	if (!GetPropertyAsReal(inName, r))
+		return false;
+	outValue = SmallReal(r);
+	return true;
+}
+
+// --- Stamps
+
+uLONG VJSONObject::GetPropertyStamp(const VString& inName) const
+{
+	sLONG i = FindIndex(inName);
+	return i < 0 ? 0 : fProperties[size_t(i)].fValue.GetStamp();
+}
+
+void VJSONObject::TouchPropertyStamp(const VString& inName)
+{
+	sLONG i = FindIndex(inName);
+	if (i >= 0)
+		fProperties[size_t(i)].fValue.SetStamp(NextStamp());
+}
+
+// --- Description and cloning
+
+void VJSONObject::GetDescription(VString& outDescription) const
+{
+	if (fImpl && fImpl->IJSON_GetDescription(*this, outDescription))
+		return;
+	VJSONWriter writer(JSON_WRITER_INDENT);
+	if (writer.StringifyObject(this, outDescription) != VE_OK)
+		outDescription.Clear();
+}
+
+VError VJSONObject::CloneProperties(VJSONCloner& ioCloner, VJSONObject& inDestination) const
+{
+	for (const Property& p : fProperties) {
+		VJSONValue clone;
+		VError err = ioCloner.CloneValue(p.fValue, clone);
+		if (err != VE_OK)
+			return err;
+		inDestination.SetProperty(p.fName, std::move(clone));
+	}
+	return VE_OK;
+}
+
+// --- Iteration
+
+VJSONPropertyConstIterator::VJSONPropertyConstIterator(const VJSONObject* inObject) : fObject(inObject)
+{
+	if (!fObject)
+		return;
+	if (IJSONObject* impl = fObject->GetImplementation())
+		impl->IJSON_GetPropertyNames(*fObject, fImplNames);
+}
+
+const VString& VJSONPropertyConstIterator::GetName() const
+{
+	if (fPos < fImplNames.size())
+		return fImplNames[fPos];
+	return fObject->GetNameAt(VIndex(fPos - fImplNames.size()));
+}
+
+VJSONValue VJSONPropertyConstIterator::GetValue() const
+{
+	if (fPos < fImplNames.size())
+		return fObject->GetProperty(fImplNames[fPos]);
+	return fObject->GetValueAt(VIndex(fPos - fImplNames.size()));
+}
+
+}	// namespace ulmo

@@ -1,0 +1,188 @@
+#pragma once
+
+// JSON objects: properties kept in the order they were first set, an optional class name, and
+// an optional native implementation (IJSONObject) through which code provides properties,
+// text, clones and a binary form of its own.
+
+#include "platform/base/VJSONValue.h"
+#include "platform/base/VRefCountable.h"
+
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace ulmo {
+
+class VJSONObject;
+class VJSONWriter;
+class VJSONCloner;
+class VJSONBinaryWriter;
+
+using VJSONPropertyList = std::vector<std::pair<VString, VJSONValue>>;
+
+// Status answered by the operations of IJSONObject.
+enum JSONImplStatus : sLONG {
+	JSON_IMPL_OK = 0,	// done; the out values are set
+	JSON_IMPL_DEFAULT = 1,	// not handled (or not found): the object's own behaviour applies
+	JSON_IMPL_ERROR = 2	// failed; the error out says why
+};
+
+// A native implementation behind a VJSONObject. Every operation has the plain object's
+// behaviour by default; an implementation overrides what it provides itself.
+class IJSONObject : public IRefCountable {
+public:
+	// Properties the implementation provides; DEFAULT falls back to the object's own.
+	virtual JSONImplStatus IJSON_GetProperty(const VJSONObject& inObject, const VString& inName, VJSONValue& outValue) const { return JSON_IMPL_DEFAULT; }
+	virtual JSONImplStatus IJSON_SetProperty(VJSONObject& inObject, const VString& inName, const VJSONValue& inValue, VError& outError) { return JSON_IMPL_DEFAULT; }
+	virtual JSONImplStatus IJSON_RemoveProperty(VJSONObject& inObject, const VString& inName) { return JSON_IMPL_DEFAULT; }
+	// Whether the object's own properties may be removed by Clear.
+	virtual bool IJSON_Clear(VJSONObject& inObject) { return true; }
+	// Whether the implementation itself counts as empty (the object's own properties count too).
+	virtual bool IJSON_IsEmpty(const VJSONObject& inObject) const { return true; }
+	// OK: outText is the JSON text written in place of the object.
+	virtual JSONImplStatus IJSON_Stringify(const VJSONObject& inObject, VJSONWriter& inWriter, VString& outText, VError& outError) const { return JSON_IMPL_DEFAULT; }
+	// OK: outValue is the clone. DEFAULT: a new object sharing this implementation with the
+	// object's own properties cloned.
+	virtual JSONImplStatus IJSON_Clone(const VJSONObject& inObject, VJSONCloner& inCloner, VJSONValue& outValue, VError& outError) const { return JSON_IMPL_DEFAULT; }
+	// Signature under which a creator is registered with VJSONObjectFactory; 0: no binary form
+	// of its own (the object's own properties are stored as a plain object).
+	virtual OsType IJSON_GetBinarySignature() const { return 0; }
+	// Lets the implementation store another value in its place (null, for one).
+	virtual void IJSON_GetValueToWriteToBuffer(const VJSONObject& inObject, VJSONValue& ioValue) const {}
+	// Appends an 8-byte little-endian payload length, then the payload, to the buffer.
+	virtual JSONImplStatus IJSON_WriteToBuffer(const VJSONObject& inObject, VJSONBinaryWriter& ioBuffer, VError& outError) const { return JSON_IMPL_DEFAULT; }
+	// Names of the properties the implementation provides, listed before the object's own.
+	virtual void IJSON_GetPropertyNames(const VJSONObject& inObject, std::vector<VString>& outNames) const {}
+	// A description for display; false: the object's JSON text is used.
+	virtual bool IJSON_GetDescription(const VJSONObject& inObject, VString& outDescription) const { return false; }
+	// The class name objects of this implementation report; empty: the object's own.
+	virtual VString IJSON_GetClassName(const VJSONObject& inObject) const { return VString(); }
+};
+
+class VJSONObject : public IRefCountable {
+public:
+	VJSONObject();
+	// Takes a reference to the implementation.
+	explicit VJSONObject(IJSONObject* inImplementation);
+	VJSONObject(const VJSONObject&) = delete;
+	VJSONObject& operator=(const VJSONObject&) = delete;
+
+	static sLONG GetInstanceCount() { return sInstanceCount.load(std::memory_order_relaxed); }
+
+	IJSONObject* GetImplementation() const { return fImpl; }
+
+	// --- Class
+	// "Object" unless a class name was set or the implementation gives one.
+	VString getClassName() const;
+	void SetClassName(const VString& inName) { fClassName = inName; }
+	// The name set on this object; empty when none was.
+	const VString& GetOwnClassName() const { return fClassName; }
+	// Whether the object is of that class: its own class name, or "Object".
+	bool TypeOf(const VString& inClassName) const;
+
+	// --- Properties (names compared code unit by code unit)
+	// Count of the object's own properties.
+	VIndex GetCount() const { return VIndex(fProperties.size()); }
+	bool IsEmpty() const;
+	bool HasProperty(const VString& inName) const;
+	// Undefined when absent.
+	VJSONValue GetProperty(const VString& inName) const;
+	// The value at a dotted path ("a.b.c"); undefined when a step is missing or no object.
+	VJSONValue GetPropertyWithPath(const VString& inPath) const;
+	// 0-based, in property order; ioStatus becomes 0 when there is such a property (callers
+	// preset it), and outName receives the name.
+	VJSONValue GetPropertyByIndex(VIndex inIndex, sLONG& ioStatus, VString* outName = nullptr) const;
+	// Property names in order: the implementation's first, then the object's own.
+	void GetPropertyNames(std::vector<VString>& outNames) const;
+	// The own property at a 0-based position, for iteration; no bounds check.
+	const VString& GetNameAt(VIndex inIndex) const { return fProperties[size_t(inIndex)].fName; }
+	const VJSONValue& GetValueAt(VIndex inIndex) const { return fProperties[size_t(inIndex)].fValue; }
+
+	// Adds or replaces a property, which keeps its place; false when the implementation refuses.
+	bool SetProperty(const VString& inName, const VJSONValue& inValue);
+	bool SetProperty(const VString& inName, VJSONValue&& inValue);
+	// Sets a whole list; a name given twice takes its last value.
+	bool SetProperties(const VJSONPropertyList& inProperties);
+	// Sets the value at a dotted path, making the missing objects along it; false when a step
+	// holds something other than an object, or the path has an empty step.
+	bool SetPropertyWithPath(const VString& inPath, const VJSONValue& inValue);
+	bool SetPropertyAsString(const VString& inName, const VString& inValue) { return SetProperty(inName, VJSONValue(inValue)); }
+	bool SetPropertyAsBool(const VString& inName, bool inValue) { return SetProperty(inName, VJSONValue(inValue)); }
+	bool SetPropertyAsLong(const VString& inName, sLONG inValue) { return SetProperty(inName, VJSONValue(Real(inValue))); }
+	bool SetPropertyFromShort(const VString& inName, sWORD inValue) { return SetProperty(inName, VJSONValue(Real(inValue))); }
+	bool SetPropertyFromDouble(const VString& inName, Real inValue) { return SetProperty(inName, VJSONValue(inValue)); }
+	// Room for that many properties, for callers that know how many are coming.
+	void Reserve(VIndex inCount) { if (inCount > 0) fProperties.reserve(size_t(inCount)); }
+	// Removes a property (ClearProperty is the same); false when there was none.
+	bool RemoveProperty(const VString& inName);
+	bool ClearProperty(const VString& inName) { return RemoveProperty(inName); }
+	// Removes every own property unless the implementation refuses.
+	bool Clear();
+	// Sets every property of the other object on this one (a shallow copy of the values).
+	void MergeWith(const VJSONObject& inOther);
+
+	// Typed reads: true and the value when the property exists with that type; otherwise false
+	// and the out value untouched. Numbers are cut toward zero to 32 bits, then to the width.
+	bool GetPropertyAsString(const VString& inName, VString& outValue) const;
+	bool GetPropertyAsBool(const VString& inName, bool& outValue) const;
+	bool GetPropertyAsReal(const VString& inName, Real& outValue) const;
+	bool GetPropertyAsLong(const VString& inName, sLONG& outValue) const;
+	bool GetPropertyAsShort(const VString& inName, sWORD& outValue) const;
+	bool GetShortProperty(const VString& inName, sWORD& outValue) const { return GetPropertyAsShort(inName, outValue); }
+	bool GetPropertyAsFloat(const VString& inName, SmallReal& outValue) const;
+
+	// --- Modification stamps per property, advanced on every set and touch; 0 when absent.
+	uLONG GetPropertyStamp(const VString& inName) const;
+	void TouchPropertyStamp(const VString& inName);
+
+	// The implementation's description, else the object's indented JSON text.
+	void GetDescription(VString& outDescription) const;
+
+	// Clones every own property into inDestination (deep copies, through the cloner).
+	VError CloneProperties(VJSONCloner& ioCloner, VJSONObject& inDestination) const;
+
+	// A new global stamp, shared by objects and arrays.
+	static uLONG NextStamp() { return sStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+protected:
+	~VJSONObject() override;
+
+private:
+	struct Property {
+		VString fName;
+		VJSONValue fValue;
+	};
+	sLONG FindIndex(const VString& inName) const;
+	void RebuildIndex();
+	template<class V>
+	bool DoSetProperty(const VString& inName, V&& inValue);
+
+	std::vector<Property> fProperties;
+	// Name hash to position, kept once an object has many properties.
+	struct Index;
+	std::unique_ptr<Index> fIndex;
+	IJSONObject* fImpl = nullptr;
+	VString fClassName;
+
+	static std::atomic<sLONG> sInstanceCount;
+	static std::atomic<uLONG> sStamp;
+};
+
+// Walks the properties of an object in its own order (the implementation's names first).
+class VJSONPropertyConstIterator {
+public:
+	explicit VJSONPropertyConstIterator(const VJSONObject* inObject);
+	// Stays safe when properties are removed meanwhile (the walk then ends early).
+	bool IsValid() const { return fObject && fPos < fImplNames.size() + size_t(fObject->GetCount()); }
+	void Next() { ++fPos; }
+	const VString& GetName() const;
+	VJSONValue GetValue() const;
+
+private:
+	const VJSONObject* fObject;
+	std::vector<VString> fImplNames;	// names the implementation provides
+	size_t fPos = 0;
+};
+
+}	// namespace ulmo

@@ -1,0 +1,163 @@
+#pragma once
+
+// A JSON value: one of nine types, held in 24 bytes. Strings share the buffer of the
+// VString they came from; objects and arrays are reference counted and retained by the value.
+
+#include "platform/base/VString.h"
+
+namespace ulmo {
+
+class VJSONObject;
+class VJSONArray;
+class VCompareOptions;
+
+// Type codes of JSON values; the numbers are stored and compared by callers.
+enum JSONType : uBYTE {
+	JSON_null = 0,
+	JSON_false = 1,
+	JSON_true = 2,
+	JSON_string = 3,
+	JSON_number = 4,
+	JSON_object = 5,
+	JSON_array = 6,
+	JSON_undefined = 7,
+	JSON_date = 8
+};
+
+// Errors of the JSON classes (component 'ulmo').
+constexpr VError VE_JSON_SYNTAX_ERROR = MakeVError(kCOMPONENT_ULMO, 1200);
+constexpr VError VE_JSON_UNEXPECTED_END = MakeVError(kCOMPONENT_ULMO, 1201);
+constexpr VError VE_JSON_TOO_DEEP = MakeVError(kCOMPONENT_ULMO, 1202);
+constexpr VError VE_JSON_CYCLE = MakeVError(kCOMPONENT_ULMO, 1203);
+constexpr VError VE_JSON_BAD_BINARY_DATA = MakeVError(kCOMPONENT_ULMO, 1204);
+constexpr VError VE_JSON_UNKNOWN_SIGNATURE = MakeVError(kCOMPONENT_ULMO, 1205);
+constexpr VError VE_JSON_NOT_SERIALIZABLE = MakeVError(kCOMPONENT_ULMO, 1206);
+constexpr VError VE_JSON_INVALID_UTF8 = MakeVError(kCOMPONENT_ULMO, 1207);
+
+// Nesting deeper than this is refused by the importers, the writer, the cloner and deep compare,
+// so that no input can exhaust the stack.
+constexpr sLONG kJSONMaxDepth = 512;
+
+class VJSONValue {
+public:
+	static const VString sNullString;	// "null"
+	static const VString sUndefinedString;	// "undefined"
+	static const VString sTrueString;	// "true"
+	static const VString sFalseString;	// "false"
+	static const VJSONValue sUndefined;
+	static const VJSONValue sNull;
+
+	VJSONValue() : fType(JSON_undefined) { fNumber = 0; }
+	explicit VJSONValue(JSONType inType);
+	explicit VJSONValue(const VString& inString) : fType(JSON_undefined) { SetString(inString); }
+	explicit VJSONValue(const char* inUTF8) : fType(JSON_undefined) { SetString(VString(inUTF8)); }
+	explicit VJSONValue(Real inNumber) : fType(JSON_number) { fNumber = inNumber; }
+	explicit VJSONValue(sLONG inNumber) : fType(JSON_number) { fNumber = inNumber; }
+	explicit VJSONValue(bool inBool) : fType(inBool ? JSON_true : JSON_false) { fNumber = 0; }
+	// Retains the object or array; a null pointer gives the null value.
+	explicit VJSONValue(VJSONObject* inObject);
+	explicit VJSONValue(VJSONArray* inArray);
+	VJSONValue(const VJSONValue& inOther);
+	VJSONValue(VJSONValue&& inOther) noexcept : fType(inOther.fType), fStamp(inOther.fStamp), fStringLength(inOther.fStringLength)
+	{
+		fDate = inOther.fDate;	// the whole union
+		inOther.fType = JSON_undefined;
+		inOther.fNumber = 0;
+		inOther.fStringLength = 0;
+	}
+	~VJSONValue() { if (fType >= JSON_string) ReleaseContent(); }
+
+	VJSONValue& operator=(const VJSONValue& inOther);
+	VJSONValue& operator=(VJSONValue&& inOther) noexcept;
+
+	static VJSONValue MakeDate(sLONG8 inMillisecondsSince1970);
+
+	JSONType GetType() const { return fType; }
+	bool IsUndefined() const { return fType == JSON_undefined; }
+	bool IsNull() const { return fType == JSON_null; }
+	bool IsBool() const { return fType == JSON_true || fType == JSON_false; }
+	bool IsTrue() const { return fType == JSON_true; }
+	bool IsString() const { return fType == JSON_string; }
+	bool IsNumber() const { return fType == JSON_number; }
+	bool IsObject() const { return fType == JSON_object; }
+	bool IsArray() const { return fType == JSON_array; }
+	bool IsDate() const { return fType == JSON_date; }
+
+	// --- Reading. Each answers a neutral value for another type (0, false, null).
+	Real GetNumber() const { return fType == JSON_number ? fNumber : 0; }
+	bool GetBool() const { return fType == JSON_true; }
+	VJSONObject* GetObject() const { return fType == JSON_object ? fObject : nullptr; }
+	VJSONArray* GetArray() const { return fType == JSON_array ? fArray : nullptr; }
+	// Milliseconds since 1970-01-01 00:00:00 UTC; 0 for another type.
+	sLONG8 GetDateMilliseconds() const { return fType == JSON_date ? fDate : 0; }
+	// The value as text: a string as it is; a number, boolean, null or undefined as its JSON
+	// word; a date as ISO 8601 UTC text; an object or array as compact JSON text.
+	void GetString(VString& outString) const;
+	VString GetString() const;
+	// The string's characters without a copy; empty for another type.
+	std::u16string_view GetStringView() const;
+	// With inDiacritical false, case and accents do not count.
+	bool EqualsString(const VString& inString, bool inDiacritical = true) const;
+	// Calendar date in UTC (or local time); false when the value is no date.
+	bool GetDate(sLONG& outYear, sLONG& outMonth, sLONG& outDay, bool inLocal = false) const;
+	// Stamp given by the container when the value was last set there (0 for a fresh value).
+	uLONG GetStamp() const { return fStamp; }
+	void SetStamp(uLONG inStamp) { fStamp = inStamp; }
+	// To come with the toolkit's time value: GetTime(VTime&) and SetTime(const VTime&), over
+	// the same milliseconds.
+
+	// --- Writing
+	void SetUndefined() { Assign(JSON_undefined); }
+	void SetNull() { Assign(JSON_null); }
+	void SetBool(bool inValue) { Assign(inValue ? JSON_true : JSON_false); }
+	void SetNumber(Real inValue);
+	void SetString(const VString& inString);
+	void SetDate(sLONG8 inMillisecondsSince1970);
+	// Retain the object or array; null gives the null value.
+	void SetObject(VJSONObject* inObject);
+	void SetArray(VJSONArray* inArray);
+
+	// --- Comparison
+	// Orders values of different types as undefined < null < booleans < numbers < strings <
+	// dates < objects < arrays. Strings follow the options' collator (and its pattern match
+	// when like is set); objects and arrays compare by identity.
+	CompareResult CompareTo(const VJSONValue& inOther, const VCompareOptions& inOptions) const;
+	// Equal types and contents, objects and arrays compared member by member (property order
+	// does not count). Self-referencing structures compare without looping.
+	bool DeepEqualTo(const VJSONValue& inOther, const VCompareOptions& inOptions) const;
+
+	// JSON text with writer options (see VJSONWriter).
+	VError Stringify(VString& outText, sLONG inWriterOptions = 0) const;
+
+	// --- Dates as ISO 8601 text
+	// "YYYY-MM-DDTHH:MM:SS.mmmZ", or with the local offset ("+01:00") when inLocal.
+	static void FormatISODate(sLONG8 inMilliseconds, bool inLocal, VString& outText);
+	// Reads "YYYY-MM-DD" (midnight UTC) and "YYYY-MM-DDTHH:MM[:SS[.fff]]" followed by "Z", an
+	// offset, or nothing (local time). False for any other text.
+	static bool ParseISODate(std::u16string_view inText, sLONG8& outMilliseconds);
+	static sLONG8 DateFromYMD(sLONG inYear, sLONG inMonth, sLONG inDay, sLONG inHour = 0, sLONG inMinute = 0, sLONG inSecond = 0, sLONG inMillisecond = 0);
+
+private:
+	void Assign(JSONType inType)
+	{
+		if (fType >= JSON_string)
+			ReleaseContent();
+		fType = inType;
+		fNumber = 0;
+	}
+	void ReleaseContent();
+	void CopyContent(const VJSONValue& inOther);
+
+	JSONType fType;
+	uLONG fStamp = 0;
+	VIndex fStringLength = 0;
+	union {
+		Real fNumber;
+		sLONG8 fDate;
+		const UniChar* fStringBuffer;	// a retained VString buffer, or null for ""
+		VJSONObject* fObject;
+		VJSONArray* fArray;
+	};
+};
+
+}	// namespace ulmo

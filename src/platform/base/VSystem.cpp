@@ -1,0 +1,166 @@
+#include "platform/base/VSystem.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <pwd.h>
+#include <random>
+#include <string>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <thread>
+#include <unistd.h>
+
+namespace ulmo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Taken at load time so that every clock of the toolkit counts from the same start.
+const Clock::time_point sStart = Clock::now();
+
+VString PasswdField(bool inFullName)
+{
+	long bufSize = sysconf(_SC_GETPW_R_SIZE_MAX);
+	std::string buffer(size_t(bufSize > 0 ? bufSize : 16384), '\0');
+	passwd entry;
+	passwd* found = nullptr;
+	if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+		if (!inFullName)
+			return VString(found->pw_name);
+		std::string gecos = found->pw_gecos ? found->pw_gecos : "";
+		gecos = gecos.substr(0, gecos.find(','));	// the full name is the first comma field
+		if (!gecos.empty())
+			return VString(gecos);
+		return VString(found->pw_name);
+	}
+	for (const char* var : { "LOGNAME", "USER" }) {
+		const char* value = getenv(var);
+		if (value && *value)
+			return VString(value);
+	}
+	return VString();
+}
+
+sLONG8 ReadStatusKiB(const char* inKey)
+{
+	std::ifstream in("/proc/self/status");
+	std::string line;
+	size_t keyLen = strlen(inKey);
+	while (std::getline(in, line)) {
+		if (line.compare(0, keyLen, inKey) == 0 && line.size() > keyLen && line[keyLen] == ':')
+			return sLONG8(std::strtoll(line.c_str() + keyLen + 1, nullptr, 10)) * 1024;
+	}
+	return 0;
+}
+
+}	// namespace
+
+sLONG8 VSystem::GetCurrentMicroseconds()
+{
+	return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sStart).count();
+}
+
+uLONG VSystem::GetCurrentTicks()
+{
+	auto elapsed = Clock::now() - sStart;
+	return uLONG(uLONG8(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()) * 60 / 1000000);
+}
+
+uLONG VSystem::GetTickCount()
+{
+	return uLONG(uLONG8(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sStart).count()));
+}
+
+void VSystem::Delay(sLONG inMilliseconds)
+{
+	if (inMilliseconds > 0)
+		std::this_thread::sleep_for(std::chrono::milliseconds(inMilliseconds));
+}
+
+void VSystem::GetHostName(VString& outName)
+{
+	char name[256] = {};
+	if (gethostname(name, sizeof(name) - 1) != 0 || name[0] == 0)
+		strcpy(name, "localhost");
+	outName = name;
+}
+
+void VSystem::GetLoginUserName(VString& outName) { outName = PasswdField(false); }
+
+void VSystem::GetCurrentUserName(VString& outName) { outName = PasswdField(true); }
+
+sLONG8 VSystem::GetPhysicalMemSize()
+{
+	struct sysinfo info;
+	return sysinfo(&info) == 0 ? sLONG8(info.totalram) * info.mem_unit : 0;
+}
+
+sLONG8 VSystem::GetPhysicalFreeMemSize()
+{
+	// MemAvailable counts reclaimable caches, which is what "free" means to a user.
+	std::ifstream in("/proc/meminfo");
+	std::string key;
+	sLONG8 value = 0;
+	std::string unit;
+	while (in >> key >> value) {
+		std::getline(in, unit);
+		if (key == "MemAvailable:")
+			return value * 1024;
+	}
+	struct sysinfo info;
+	return sysinfo(&info) == 0 ? sLONG8(info.freeram) * info.mem_unit : 0;
+}
+
+sLONG8 VSystem::GetApplicationPhysicalMemSize() { return ReadStatusKiB("VmRSS"); }
+
+sLONG8 VSystem::VirtualMemoryUsedSize() { return ReadStatusKiB("VmSize"); }
+
+sLONG VSystem::GetNumberOfProcessors()
+{
+	unsigned n = std::thread::hardware_concurrency();
+	return n ? sLONG(n) : 1;
+}
+
+void VSystem::GetOSVersionString(VString& outVersion)
+{
+	struct utsname u;
+	if (uname(&u) != 0) {
+		outVersion = "Linux";
+		return;
+	}
+	outVersion = VString::Printf("%s %s", u.sysname, u.release);
+}
+
+void VSystem::GetProcessorTypeString(VString& outType)
+{
+	std::ifstream in("/proc/cpuinfo");
+	std::string line;
+	while (std::getline(in, line)) {
+		if (line.rfind("model name", 0) == 0) {
+			size_t colon = line.find(':');
+			if (colon != std::string::npos) {
+				size_t start = line.find_first_not_of(' ', colon + 1);
+				outType = VString(std::string_view(line).substr(start == std::string::npos ? line.size() : start));
+				return;
+			}
+		}
+	}
+	struct utsname u;
+	outType = uname(&u) == 0 ? VString(u.machine) : VString();
+}
+
+sLONG VSystem::GetProcessID() { return sLONG(getpid()); }
+
+sLONG VSystem::Random()
+{
+	static std::mutex sMutex;
+	static std::mt19937 sGenerator{ std::random_device{}() };
+	std::lock_guard<std::mutex> lock(sMutex);
+	return sLONG(sGenerator() & 0x7FFFFFFF);
+}
+
+}	// namespace ulmo

@@ -1,0 +1,44 @@
+#pragma once
+
+// The machine and the process as the toolkit sees them: clocks, user and host names,
+// memory and processors.
+
+#include "platform/base/VString.h"
+
+namespace ulmo {
+
+class VSystem {
+public:
+	// Ticks (1/60 second) and milliseconds since the process started, from a monotonic clock:
+	// they never go back when the wall clock is changed. Both wrap around after 2^32.
+	static uLONG GetCurrentTicks();
+	static uLONG GetTickCount();
+	// Microseconds since the process started, same clock.
+	static sLONG8 GetCurrentMicroseconds();
+
+	// Blocks the calling thread; tasks sleep with VTask::Sleep, which lets fibers run.
+	static void Delay(sLONG inMilliseconds);
+
+	// Name of this machine on the network ("localhost" when the system has none).
+	static void GetHostName(VString& outName);
+	// Name the user logged in with, from the account database; the LOGNAME or USER
+	// variable when the account has no entry.
+	static void GetLoginUserName(VString& outName);
+	// Full name of the user (the account's comment field), the login name when it has none.
+	static void GetCurrentUserName(VString& outName);
+
+	static sLONG8 GetPhysicalMemSize();
+	static sLONG8 GetPhysicalFreeMemSize();
+	// Resident memory of this process.
+	static sLONG8 GetApplicationPhysicalMemSize();
+	static sLONG8 VirtualMemoryUsedSize();
+	static sLONG GetNumberOfProcessors();
+	static void GetOSVersionString(VString& outVersion);
+	static void GetProcessorTypeString(VString& outType);
+	static sLONG GetProcessID();
+
+	// Uniformly distributed in 0 .. 2^31-1, from a generator seeded once per process.
+	static sLONG Random();
+};
+
+}	// namespace ulmo

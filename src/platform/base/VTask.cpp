@@ -1,0 +1,594 @@
+#include "platform/base/VTask.h"
+
+#include "platform/base/IFiberScheduler.h"
+#include "platform/base/VIntlMgr.h"
+#include "platform/base/VMessage.h"
+#include "platform/base/VSystem.h"
+#include "platform/base/VTaskMgr.h"
+
+#include <boost/context/fiber.hpp>
+#include <boost/context/preallocated.hpp>
+#include <boost/context/protected_fixedsize_stack.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <pthread.h>
+#include <string>
+#include <unistd.h>
+
+#if defined(QZ_SANITIZE)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace ulmo {
+
+namespace ctx = boost::context;
+
+namespace {
+
+constexpr VSize kDefaultFiberStackSize = 512 * 1024;
+constexpr VSize kMinimumStackSize = 32 * 1024;
+
+std::atomic<VTaskID> sNextTaskID{ 1 };
+
+thread_local VTask* tCurrent = nullptr;
+// The cooperative task that just switched away, whose continuation the resumed side keeps.
+thread_local VTask* tSwitchFrom = nullptr;
+// Thread CPU time at the last fiber switch, to charge the time to the task that ran.
+thread_local sLONG8 tSwitchCPU = 0;
+
+std::mutex sKeyMutex;
+std::vector<TaskDataDestructor> sKeyDestructors;	// index = key - 1
+
+// Thrown by Exit, caught where the task's routine was called.
+struct TaskExit {};
+
+bool IsMainThread() { return gettid() == getpid(); }
+
+sLONG8 ThreadCPUMicros()
+{
+	timespec ts;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+	return sLONG8(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// User and system time of a thread in microseconds, from the kernel's accounting.
+bool ReadThreadTimes(sLONG inTid, sLONG8& outUser, sLONG8& outSystem)
+{
+	std::ifstream in("/proc/self/task/" + std::to_string(inTid) + "/stat");
+	std::string stat;
+	if (!std::getline(in, stat))
+		return false;
+	// Fields after the command name, which is in parentheses and may hold spaces.
+	size_t close = stat.rfind(')');
+	if (close == std::string::npos)
+		return false;
+	std::vector<std::string> fields;
+	size_t pos = close + 2;
+	while (pos < stat.size()) {
+		size_t end = stat.find(' ', pos);
+		if (end == std::string::npos)
+			end = stat.size();
+		fields.push_back(stat.substr(pos, end - pos));
+		pos = end + 1;
+	}
+	// utime and stime are fields 14 and 15 of the file, 12 and 13 after the name.
+	if (fields.size() < 13)
+		return false;
+	long hz = sysconf(_SC_CLK_TCK);
+	outUser = std::stoll(fields[11]) * 1000000 / hz;
+	outSystem = std::stoll(fields[12]) * 1000000 / hz;
+	return true;
+}
+
+inline void StartSwitch(void** ioFakeStack, const char* inBottom, VSize inSize)
+{
+#if defined(QZ_SANITIZE)
+	__sanitizer_start_switch_fiber(ioFakeStack, inBottom, inSize);
+#endif
+}
+
+inline void FinishSwitch(void* inFakeStack)
+{
+#if defined(QZ_SANITIZE)
+	const void* bottom = nullptr;
+	size_t size = 0;
+	__sanitizer_finish_switch_fiber(inFakeStack, &bottom, &size);
+#endif
+}
+
+}	// namespace
+
+// The saved context of a cooperative task while another one runs.
+struct VTask::FiberContext {
+	ctx::fiber fContinuation;
+
+	// On the side that was just resumed: keeps the continuation of the task that left.
+	static void KeepContinuation(ctx::fiber&& inContinuation)
+	{
+		if (VTask* from = std::exchange(tSwitchFrom, nullptr))
+			from->fFiber->fContinuation = std::move(inContinuation);
+	}
+
+	static ctx::fiber Main(VTask* inTask, ctx::fiber&& inCaller)
+	{
+		FinishSwitch(nullptr);
+		KeepContinuation(std::move(inCaller));
+
+		inTask->RunRoutine();
+
+		VTask* next = inTask->fExitTarget;
+		if (!next || next == inTask || !next->IsCooperative() || next->GetState() == TS_DEAD || !next->fFiber->fContinuation)
+			next = VTask::GetMain();
+		inTask->Die();
+		inTask->AccountCPU(ThreadCPUMicros());
+		tCurrent = next;
+		tSwitchFrom = nullptr;	// this task has nothing left to resume
+		// The reference Run gave the fiber; the task may go now, its stack is not its own.
+		inTask->Release();
+		StartSwitch(nullptr, next->fStackBottom, next->fStackBytes);
+		return std::move(next->fFiber->fContinuation);
+	}
+};
+
+VTask::VTask(VSize inStackSize, ETaskStyle inStyle, TaskRunProc inRunProc)
+    : fID(sNextTaskID++)
+    , fStyle(inStyle == eTaskStyleMain ? eTaskStyleFiber : inStyle)
+    , fStackSize(inStackSize == 0 ? (fStyle == eTaskStyleFiber ? kDefaultFiberStackSize : 0) : std::max(inStackSize, kMinimumStackSize))
+    , fRunProc(std::move(inRunProc))
+{
+}
+
+VTask::VTask(ETaskStyle inStyle, OsType inKind)
+    : fID(sNextTaskID++)
+    , fStyle(inStyle)
+    , fStackSize(0)
+{
+	fKind.store(inKind);
+	fState.store(TS_RUNNING);
+	if (inStyle == eTaskStyleMain) {
+		fSystemID.store(sLONG(getpid()));
+		fFiber = std::make_unique<FiberContext>();
+	}
+}
+
+VTask::~VTask()
+{
+	for (VMessage* message : fQueue)
+		message->Release();
+}
+
+// --- Life
+
+bool VTask::Run()
+{
+	sLONG expected = TS_CREATING;
+	if (IsMain() || !fState.compare_exchange_strong(expected, TS_RUN_PENDING))
+		return false;
+
+	if (IsFiber()) {
+		if (!StartFiber()) {
+			fState.store(TS_CREATING);
+			return false;
+		}
+		Retain();	// the fiber's own, given back when it ends
+		VTaskMgr::Get()->AddTask(this);
+		VTaskMgr::Get()->WakeMainTask();
+		return true;
+	}
+
+	pthread_attr_t attr;
+	pthread_attr_init(&attr);
+	pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+	if (fStackSize != 0)
+		pthread_attr_setstacksize(&attr, std::max<VSize>(fStackSize, PTHREAD_STACK_MIN));
+	Retain();	// the thread's own
+	VTaskMgr::Get()->AddTask(this);
+	pthread_t thread;
+	int err = pthread_create(&thread, &attr, &VTask::ThreadEntry, this);
+	pthread_attr_destroy(&attr);
+	if (err != 0) {
+		VTaskMgr::Get()->RemoveTask(this);
+		fState.store(TS_CREATING);
+		Release();
+		return false;
+	}
+	return true;
+}
+
+void* VTask::ThreadEntry(void* inTask)
+{
+	VTask* task = static_cast<VTask*>(inTask);
+	tCurrent = task;
+	task->fSystemID.store(sLONG(gettid()));
+	task->RecordThreadStack();
+	task->RunRoutine();
+	task->Die();
+	tCurrent = nullptr;
+	task->Release();
+	return nullptr;
+}
+
+void VTask::RunRoutine()
+{
+	sLONG expected = TS_RUN_PENDING;
+	if (!fState.compare_exchange_strong(expected, TS_RUNNING))
+		return;	// killed before it started
+	try {
+		fExitCode = fRunProc ? fRunProc(this) : 0;
+	} catch (const TaskExit&) {
+	} catch (const ctx::detail::forced_unwind&) {
+		throw;
+	} catch (const std::exception& e) {
+		fprintf(stderr, "task %d ended by an exception: %s\n", fID, e.what());
+		fExitCode = -1;
+	} catch (...) {
+		fprintf(stderr, "task %d ended by an exception\n", fID);
+		fExitCode = -1;
+	}
+}
+
+void VTask::Die()
+{
+	// Data destructors run in the dying task when it ends by itself.
+	std::vector<std::pair<TaskDataDestructor, void*>> toDestroy;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		std::lock_guard<std::mutex> keyLock(sKeyMutex);
+		for (auto& [key, value] : fData) {
+			if (value && key >= 1 && size_t(key) <= sKeyDestructors.size() && sKeyDestructors[key - 1])
+				toDestroy.emplace_back(sKeyDestructors[key - 1], value);
+		}
+		fData.clear();
+	}
+	for (auto& [destructor, value] : toDestroy)
+		destructor(value);
+
+	fState.store(TS_DEAD);
+	AbortPendingMessages();
+	// Out of the list before the death is told: who waited for it sees the list without it.
+	// The caller keeps the task alive meanwhile.
+	VTaskMgr::Get()->RemoveTask(this);
+	fDead.store(1);
+	fDeathPoint.Notify();
+}
+
+void VTask::Kill()
+{
+	if (IsMain())
+		return;
+	fDying.store(1);
+	sLONG state = fState.load();
+	while (state < TS_DYING) {
+		if (fState.compare_exchange_weak(state, TS_DYING)) {
+			if (state == TS_CREATING) {
+				Die();	// never run: nothing will end it otherwise
+				return;
+			}
+			break;
+		}
+	}
+	SetMessageQueueEvent();
+}
+
+void VTask::Exit(VTask* inNextFiber)
+{
+	VTask* current = GetCurrent();
+	if (current != this || IsMain()) {
+		fprintf(stderr, "VTask::Exit called for task %d from task %d\n", fID, current->fID);
+		std::abort();
+	}
+	fExitTarget = inNextFiber;
+	throw TaskExit{};
+}
+
+bool VTask::WaitForDeath(sLONG inMilliseconds)
+{
+	if (fDead.load())
+		return true;
+	if (GetCurrent() == this || IsMain())
+		return false;
+	return fDeathPoint.WaitWhileEqual(fDead, 0, inMilliseconds);
+}
+
+// --- Identity
+
+void VTask::SetName(const VString& inName)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fName = inName;
+}
+
+void VTask::GetName(VString& outName) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	outName = fName;
+}
+
+VString VTask::GetName() const
+{
+	VString name;
+	GetName(name);
+	return name;
+}
+
+VTask* VTask::GetMain() { return VTaskMgr::Get()->GetMainTask(); }
+
+VTask* VTask::GetCurrent()
+{
+	if (VTask* task = tCurrent)
+		return task;
+	if (IsMainThread()) {
+		VTask* main = GetMain();
+		tCurrent = main;
+		main->RecordThreadStack();
+		return main;
+	}
+	return AdoptCurrentThread();
+}
+
+VTask* VTask::AdoptCurrentThread()
+{
+	// Ends with the thread: the holder's destructor runs at thread exit.
+	struct Holder {
+		VTask* fTask = nullptr;
+		~Holder()
+		{
+			if (fTask) {
+				fTask->Die();
+				tCurrent = nullptr;
+				fTask->Release();
+			}
+		}
+	};
+	thread_local Holder tHolder;
+	if (!tHolder.fTask) {
+		tHolder.fTask = new VTask(eTaskStylePreemptive, kTASK_KIND_ADOPTED);
+		tHolder.fTask->fSystemID.store(sLONG(gettid()));
+		tHolder.fTask->RecordThreadStack();
+	}
+	tCurrent = tHolder.fTask;
+	return tHolder.fTask;
+}
+
+VIntlMgr* VTask::GetCurrentIntlManager()
+{
+	VIntlMgr* mgr = GetCurrent()->fIntlMgr.load();
+	return mgr ? mgr : VIntlMgr::GetDefaultMgr();
+}
+
+// --- Stacks and fibers
+
+void VTask::RecordThreadStack()
+{
+	if (fStackBottom)
+		return;
+	pthread_attr_t attr;
+	if (pthread_getattr_np(pthread_self(), &attr) != 0)
+		return;
+	void* address = nullptr;
+	size_t size = 0;
+	size_t guard = 0;
+	pthread_attr_getstack(&attr, &address, &size);
+	pthread_attr_getguardsize(&attr, &guard);
+	pthread_attr_destroy(&attr);
+	// The guard page is inside the reported range for threads made by pthread_create.
+	fStackBottom = static_cast<char*>(address) + guard;
+	fStackBytes = size > guard ? size - guard : size;
+}
+
+bool VTask::StartFiber()
+{
+	try {
+		ctx::protected_fixedsize_stack allocator(fStackSize);
+		ctx::stack_context stack = allocator.allocate();
+		// The allocator puts one guard page below the stack.
+		VSize page = ctx::stack_traits::page_size();
+		fStackBottom = static_cast<char*>(stack.sp) - stack.size + page;
+		fStackBytes = stack.size - page;
+		fSystemID.store(sLONG(getpid()));
+		fFiber = std::make_unique<FiberContext>();
+		fFiber->fContinuation = ctx::fiber(std::allocator_arg, ctx::preallocated(stack.sp, stack.size, stack), allocator,
+		    [this](ctx::fiber&& caller) { return FiberContext::Main(this, std::move(caller)); });
+	} catch (const std::exception&) {
+		fFiber.reset();
+		return false;
+	}
+	return true;
+}
+
+void VTask::AccountCPU(sLONG8 inThreadCPUMicros)
+{
+	sLONG8 spent = inThreadCPUMicros - tSwitchCPU;
+	tSwitchCPU = inThreadCPUMicros;
+	std::lock_guard<std::mutex> lock(fLock);
+	fFiberCPUMicros += spent;
+}
+
+void VTask::SwitchFiber(VTask* inFrom, VTask* inTo)
+{
+	inFrom->AccountCPU(ThreadCPUMicros());
+	tSwitchFrom = inFrom;
+	tCurrent = inTo;
+	void* fakeStack = nullptr;
+	StartSwitch(&fakeStack, inTo->fStackBottom, inTo->fStackBytes);
+	ctx::fiber continuation = std::move(inTo->fFiber->fContinuation).resume();
+	FinishSwitch(fakeStack);
+	FiberContext::KeepContinuation(std::move(continuation));
+}
+
+void VTask::YieldToFiber()
+{
+	if (!IsCooperative() || !IsMainThread())
+		return;
+	VTask* current = GetCurrent();
+	if (current == this || GetState() == TS_DEAD || !fFiber || !fFiber->fContinuation)
+		return;
+	SwitchFiber(current, this);
+}
+
+void VTask::Yield()
+{
+	VTask* current = GetCurrent();
+	if (!current->IsCooperative())
+		return;	// a thread is preempted anyway
+	VRefPtr<IFiberScheduler> scheduler(VTaskMgr::Get()->RetainFiberScheduler(), false);
+	scheduler->YieldIfSliceOver();
+}
+
+void VTask::YieldNow()
+{
+	VTask* current = GetCurrent();
+	if (!current->IsCooperative()) {
+		sched_yield();
+		return;
+	}
+	VRefPtr<IFiberScheduler> scheduler(VTaskMgr::Get()->RetainFiberScheduler(), false);
+	scheduler->YieldToOthers();
+}
+
+void VTask::Sleep(sLONG inMilliseconds)
+{
+	if (inMilliseconds <= 0) {
+		YieldNow();
+		return;
+	}
+	VTask* current = GetCurrent();
+	current->fWakePoint.WaitWhileEqual(current->fDying, 0, inMilliseconds);
+}
+
+sLONG VTask::GetCurrentFreeStackSize()
+{
+	VTask* current = GetCurrent();
+	const char* frame = static_cast<const char*>(__builtin_frame_address(0));
+	if (!current->fStackBottom || frame < current->fStackBottom)
+		return 0;
+	VSize free = VSize(frame - current->fStackBottom);
+	return sLONG(std::min<VSize>(free, 0x7FFFFFFF));
+}
+
+void VTask::SetSystemEventPolling(bool inOn)
+{
+	VTask* current = GetCurrent();
+	std::lock_guard<std::mutex> lock(current->fLock);
+	if (inOn) {
+		if (current->fPollingOffCount > 0)
+			--current->fPollingOffCount;
+	} else {
+		++current->fPollingOffCount;
+	}
+}
+
+bool VTask::IsSystemEventPollingOn()
+{
+	VTask* current = GetCurrent();
+	std::lock_guard<std::mutex> lock(current->fLock);
+	return current->fPollingOffCount == 0;
+}
+
+// --- Data keys and user states
+
+VTaskDataKey VTask::CreateDataKey(TaskDataDestructor inDestructor)
+{
+	std::lock_guard<std::mutex> lock(sKeyMutex);
+	sKeyDestructors.push_back(inDestructor);
+	return VTaskDataKey(sKeyDestructors.size());
+}
+
+void* VTask::GetData(VTaskDataKey inKey) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto it = fData.find(inKey);
+	return it == fData.end() ? nullptr : it->second;
+}
+
+void VTask::SetData(VTaskDataKey inKey, void* inData)
+{
+	void* old = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		void*& slot = fData[inKey];
+		old = std::exchange(slot, inData);
+	}
+	if (old && old != inData) {
+		TaskDataDestructor destructor = nullptr;
+		{
+			std::lock_guard<std::mutex> lock(sKeyMutex);
+			if (inKey >= 1 && size_t(inKey) <= sKeyDestructors.size())
+				destructor = sKeyDestructors[inKey - 1];
+		}
+		if (destructor)
+			destructor(old);
+	}
+}
+
+sLONG VTask::PushUserState(sLONG inState)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fUserStates.push_back(inState);
+	return sLONG(fUserStates.size()) - 1;
+}
+
+void VTask::PopUserState(sLONG inToken)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (inToken >= 0 && size_t(inToken) < fUserStates.size())
+		fUserStates.resize(size_t(inToken));
+}
+
+sLONG VTask::GetUserState() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fUserStates.empty() ? 0 : fUserStates.back();
+}
+
+// --- Accounting
+
+sLONG8 VTask::GetOwnCPUMicros() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fFiberCPUMicros;
+}
+
+void VTask::GetCPUTimes(Real& outUser, Real& outSystem) const
+{
+	outUser = outSystem = 0;
+	sLONG tid = GetSystemID();
+	if (!IsCooperative()) {
+		sLONG8 user = 0, system = 0;
+		if (GetState() != TS_DEAD && tid != 0 && ReadThreadTimes(tid, user, system)) {
+			outUser = Real(user) / 1e6;
+			outSystem = Real(system) / 1e6;
+		}
+		return;
+	}
+	// Fibers share the main thread: their time is measured at each switch, and split like
+	// the main thread's.
+	sLONG8 own = GetOwnCPUMicros();
+	if (GetCurrent() == this && IsMainThread())
+		own += ThreadCPUMicros() - tSwitchCPU;
+	sLONG8 user = 0, system = 0;
+	Real userShare = 1.0;
+	if (ReadThreadTimes(sLONG(getpid()), user, system) && user + system > 0)
+		userShare = Real(user) / Real(user + system);
+	outUser = Real(own) / 1e6 * userShare;
+	outSystem = Real(own) / 1e6 - outUser;
+}
+
+Real VTask::GetCPUUsage()
+{
+	Real user = 0, system = 0;
+	GetCPUTimes(user, system);
+	sLONG8 cpu = sLONG8((user + system) * 1e6);
+	sLONG8 now = VSystem::GetCurrentMicroseconds();
+	std::lock_guard<std::mutex> lock(fLock);
+	sLONG8 wall = now - fLastUsageWall;
+	sLONG8 spent = cpu - fLastUsageCPU;
+	fLastUsageWall = now;
+	fLastUsageCPU = cpu;
+	return wall > 0 ? std::clamp(Real(spent) * 100.0 / Real(wall), 0.0, 100.0) : 0.0;
+}
+
+}	// namespace ulmo

@@ -1,0 +1,247 @@
+#pragma once
+
+// Tasks: units of execution with their own message queue, data slots and state.
+// A preemptive task is a thread of its own. A cooperative task is a fiber on the main
+// thread with a stack of its own; it runs only when the fiber scheduler switches to it
+// (VTask::YieldToFiber), so cooperative tasks never run at the same time as each other or
+// as the main task. The main task is the main thread's own context.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/base/VWaitPoint.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace ulmo {
+
+class VIntlMgr;
+class VMessage;
+class VTask;
+
+enum ETaskStyle : sLONG {
+	eTaskStylePreemptive = 1,	// a thread of its own
+	eTaskStyleMain = 2,	// the main thread's own context (the main task)
+	eTaskStyleFiber = 3	// a fiber on the main thread
+};
+
+enum TaskState : sLONG {
+	TS_CREATING = 0,	// made, not yet run
+	TS_RUN_PENDING = 1,	// Run called, its routine has not started
+	TS_RUNNING = 2,
+	TS_DYING = 3,	// killed: its waits end and it should return from its routine
+	TS_DEAD = 4
+};
+
+using VTaskID = sLONG;
+using VTaskDataKey = sLONG;
+using TaskDataDestructor = void (*)(void* inData);
+using TaskRunProc = std::function<sLONG(VTask* inTask)>;
+
+constexpr OsType kTASK_KIND_MAIN = MakeOsType("main");
+constexpr OsType kTASK_KIND_ADOPTED = MakeOsType("thrd");	// a thread made outside the toolkit
+
+// Errors of the task layer.
+constexpr VError VE_TASK_CANNOT_START = MakeVError(kCOMPONENT_ULMO, 950);
+constexpr VError VE_TASK_KILLED = MakeVError(kCOMPONENT_ULMO, 951);	// the waiting task was killed
+constexpr VError VE_TASK_TIMEOUT = MakeVError(kCOMPONENT_ULMO, 952);
+constexpr VError VE_MESSAGE_NOT_EXECUTED = MakeVError(kCOMPONENT_ULMO, 953);	// its target ended first
+constexpr VError VE_TASK_WRONG_STYLE = MakeVError(kCOMPONENT_ULMO, 954);
+
+class VTask : public IRefCountable {
+public:
+	// A stack size of 0 takes the default of the style.
+	VTask(VSize inStackSize, ETaskStyle inStyle, TaskRunProc inRunProc);
+	VTask(const VTask&) = delete;
+	VTask& operator=(const VTask&) = delete;
+
+	// --- Life
+	// Starts the thread, or makes the fiber ready for the scheduler. False when the task
+	// was run before, was killed before it ran, or no thread or stack could be had.
+	bool Run();
+	// Asks the task to end: its state becomes dying, its message waits and sleeps end with
+	// the abort answer. The routine itself decides when to return.
+	void Kill();
+	// Ends the calling task now, unwinding its stack; a fiber then switches to inNextFiber
+	// (the main task when null). Must be called by the task itself; the main task cannot exit.
+	[[noreturn]] void Exit(VTask* inNextFiber = nullptr);
+	// True once the task is dead; false when the time ran out (negative: no limit).
+	// A cooperative caller lets the fibers run meanwhile.
+	bool WaitForDeath(sLONG inMilliseconds);
+	TaskState GetState() const { return TaskState(fState.load()); }
+	bool IsDying() const { return fDying.load() != 0; }
+	// The routine's answer, once dead.
+	sLONG GetExitCode() const { return fExitCode; }
+
+	// --- Identity
+	ETaskStyle GetTaskStyle() const { return fStyle; }
+	bool IsCooperative() const { return fStyle != eTaskStylePreemptive; }
+	bool IsFiber() const { return fStyle == eTaskStyleFiber; }
+	bool IsMain() const { return fStyle == eTaskStyleMain; }
+	VTaskID GetID() const { return fID; }
+	// The thread's kernel id; fibers answer the main thread's.
+	sLONG GetSystemID() const { return fSystemID.load(); }
+	void SetName(const VString& inName);
+	void GetName(VString& outName) const;
+	VString GetName() const;
+	void SetKind(OsType inKind) { fKind.store(inKind); }
+	OsType GetKind() const { return fKind.load(); }
+	void SetKindData(intptr_t inData) { fKindData.store(inData); }
+	intptr_t GetKindData() const { return fKindData.load(); }
+	VSize GetStackSize() const { return fStackSize; }
+
+	// --- The current task. Threads made outside the toolkit get a preemptive task of kind
+	// kTASK_KIND_ADOPTED on first use.
+	static VTask* GetCurrent();
+	static VTaskID GetCurrentID() { return GetCurrent()->GetID(); }
+	static VTask* GetMain();
+	static bool IsCurrentMain() { return GetCurrent()->IsMain(); }
+
+	// --- Giving the processor away
+	// Lets other tasks run when the current slice is over (the scheduler decides).
+	static void Yield();
+	// Lets other tasks run now.
+	static void YieldNow();
+	// Switches from the current cooperative task to this one (a fiber or the main task).
+	// For fiber schedulers; does nothing off the main thread or on a dead fiber.
+	void YieldToFiber();
+	// The calling task sleeps; cooperative tasks let the fibers run meanwhile. A kill ends it.
+	static void Sleep(sLONG inMilliseconds);
+	// Bytes left between the caller's frame and the end of the current task's stack.
+	static sLONG GetCurrentFreeStackSize();
+
+	// While polling is off (a count), the event loop of the main task does not look for
+	// system events. Counted per task.
+	static void SetSystemEventPolling(bool inOn);
+	static bool IsSystemEventPollingOn();
+
+	// --- Data of the task under keys made once per process
+	static VTaskDataKey CreateDataKey(TaskDataDestructor inDestructor = nullptr);
+	void* GetData(VTaskDataKey inKey) const;
+	// The destructor of the key runs on the replaced value, and on the value left at death.
+	void SetData(VTaskDataKey inKey, void* inData);
+	static void* GetCurrentData(VTaskDataKey inKey) { return GetCurrent()->GetData(inKey); }
+	static void SetCurrentData(VTaskDataKey inKey, void* inData) { GetCurrent()->SetData(inKey, inData); }
+
+	// --- User states: a stack of numbers telling what the task is waiting for
+	// Answers a token for PopUserState, which removes this state and any pushed after it.
+	sLONG PushUserState(sLONG inState);
+	void PopUserState(sLONG inToken);
+	// The state on top, 0 when none.
+	sLONG GetUserState() const;
+
+	// --- Messages. The execution calls act only when called by the task itself.
+	// Executes the queued messages (all, or only the first); answers whether any ran.
+	bool ExecuteMessages(bool inAll = true);
+	// Executes the queued messages; when there were none, waits up to the time for one and
+	// executes what came. Answers the number executed.
+	sLONG ExecuteMessagesWithTimeout(sLONG inMilliseconds);
+	// Waits, executing messages as they come, until the message-queue event is set (which it
+	// resets), the task is killed, or the time runs out (negative: no limit). False on a
+	// time-out.
+	bool WaitAndExecuteMessages(sLONG inMilliseconds);
+	// Takes the next message out of the queue without executing it, waiting up to the time.
+	// Null on a time-out or a kill. The caller executes and releases it.
+	VMessage* RetainMessageWithTimeout(sLONG inMilliseconds);
+	bool IsAnyMessagePending() const;
+	// Changes whenever a message is queued or the message-queue event is set.
+	uLONG GetMessageQueueStamp() const { return fQueueStamp.load(); }
+	// Wakes the task out of WaitAndExecuteMessages (any task may call it).
+	void SetMessageQueueEvent();
+	void ResetMessageQueueEvent() { fQueueEvent.store(0); }
+	// Alive, and no message has waited in its queue for more than 5 seconds.
+	bool IsResponding() const;
+
+	// --- Accounting
+	// Seconds of processor time. A fiber's time is measured at each switch; its split
+	// between user and system follows the main thread's.
+	void GetCPUTimes(Real& outUser, Real& outSystem) const;
+	// Percentage of one processor used since the previous call (since the start at first).
+	Real GetCPUUsage();
+
+	// --- Regional settings of the task (the process default unless set; not owned)
+	void SetIntlManager(VIntlMgr* inMgr) { fIntlMgr.store(inMgr); }
+	static VIntlMgr* GetCurrentIntlManager();
+
+	// --- The task's error context, kept here so that it follows the task across fibers.
+	void* GetErrorContext() const { return fErrorContext; }
+	void SetErrorContext(void* inContext) { fErrorContext = inContext; }
+
+	// For the message layer: queues a retained message (coalescing it when it can). False
+	// when the task is dead; the message is then not kept.
+	bool EnqueueMessage(VMessage* inMessage);
+	// For the message layer: wakes the task when it waits for messages or answers.
+	void Wake();
+	// For the message layer: waits until Wake, or until the time is over. False on time-out.
+	bool WaitForWake(sLONG inMilliseconds);
+	// Clears the wake flag before looking at what the task waits for.
+	void ClearWake() { fWake.store(0); }
+
+protected:
+	~VTask() override;
+
+private:
+	friend class VTaskMgr;
+	struct FiberContext;
+	struct ThreadStart;
+
+	// The main task and adopted threads.
+	VTask(ETaskStyle inStyle, OsType inKind);
+	static VTask* AdoptCurrentThread();
+
+	void RunRoutine();
+	sLONG ExecuteQueued(bool inAll);
+	void Die();
+	void AbortPendingMessages();
+	void RecordThreadStack();
+	static void* ThreadEntry(void* inTask);
+	bool StartFiber();
+	static void SwitchFiber(VTask* inFrom, VTask* inTo);
+	void AccountCPU(sLONG8 inThreadCPUMicros);
+	sLONG8 GetOwnCPUMicros() const;
+
+	const VTaskID fID;
+	const ETaskStyle fStyle;
+	const VSize fStackSize;
+	TaskRunProc fRunProc;
+	std::atomic<sLONG> fState{ TS_CREATING };
+	std::atomic<sLONG> fDying{ 0 };
+	std::atomic<sLONG> fDead{ 0 };
+	sLONG fExitCode = 0;
+	VWaitPoint fDeathPoint;
+	std::atomic<sLONG> fSystemID{ 0 };
+	std::atomic<OsType> fKind{ 0 };
+	std::atomic<intptr_t> fKindData{ 0 };
+	std::atomic<VIntlMgr*> fIntlMgr{ nullptr };
+	void* fErrorContext = nullptr;
+	VTask* fExitTarget = nullptr;
+
+	// Stack bounds (lowest usable address and size), for the free stack size.
+	char* fStackBottom = nullptr;
+	VSize fStackBytes = 0;
+	std::unique_ptr<FiberContext> fFiber;
+
+	mutable std::mutex fLock;	// name, data, user states, CPU samples
+	VString fName;
+	std::unordered_map<VTaskDataKey, void*> fData;
+	std::vector<sLONG> fUserStates;
+	sLONG fPollingOffCount = 0;
+	sLONG8 fFiberCPUMicros = 0;
+	sLONG8 fLastUsageWall = 0;
+	sLONG8 fLastUsageCPU = 0;
+
+	mutable std::mutex fQueueMutex;
+	std::deque<VMessage*> fQueue;	// retained
+	bool fQueueClosed = false;	// dead: nothing more is queued
+	std::atomic<uLONG> fQueueStamp{ 0 };
+	std::atomic<sLONG> fQueueEvent{ 0 };
+	std::atomic<sLONG> fWake{ 0 };
+	VWaitPoint fWakePoint;
+};
+
+}	// namespace ulmo

@@ -1,0 +1,711 @@
+#include "platform/base/VValueBag.h"
+
+#include "platform/base/VNumbers.h"
+#include "platform/base/VStream.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VUUID.h"
+
+#include <algorithm>
+
+namespace ulmo {
+
+namespace {
+
+constexpr uLONG kBagSignature = MakeOsType("VBAG");
+// Nesting allowed when reading: deeper input is refused instead of running out of stack.
+constexpr sLONG kMaxDepth = 256;
+// Bags with more attributes than this get a hash index.
+constexpr size_t kIndexThreshold = 5;
+
+VError PutName(VStream* ioStream, const std::string& inName)
+{
+	ioStream->PutLong(sLONG(inName.size()));
+	return ioStream->PutData(inName.data(), inName.size());
+}
+
+VError GetName(VStream* ioStream, std::string& outName)
+{
+	sLONG length = 0;
+	VError err = ioStream->GetLong(length);
+	if (err != VE_OK)
+		return err;
+	sLONG8 available = ioStream->GetAvailableBytes();
+	if (length < 0 || (available >= 0 && length > available) || length > (1 << 24))
+		return ioStream->SetError(VE_STREAM_BAD_DATA);
+	outName.resize(size_t(length));
+	return ioStream->GetData(outName.data(), outName.size());
+}
+
+// Whether a count of items of at least inMinSize bytes each can be in what the stream holds.
+bool CountFits(VStream* ioStream, sLONG inCount, sLONG8 inMinSize)
+{
+	if (inCount < 0)
+		return false;
+	sLONG8 available = ioStream->GetAvailableBytes();
+	return available < 0 || sLONG8(inCount) * inMinSize <= available;
+}
+
+}	// namespace
+
+// --- StPackedDictionaryKey
+
+StPackedDictionaryKey::StPackedDictionaryKey(const VString& inName) : fName(inName.ToUTF8()) {}
+
+void StPackedDictionaryKey::GetString(VString& outName) const
+{
+	outName.FromUTF8(fName);
+}
+
+uLONG StPackedDictionaryKey::GetHashCode() const
+{
+	uLONG h = 2166136261u;
+	for (unsigned char c : fName) {
+		h ^= c;
+		h *= 16777619u;
+	}
+	return h;
+}
+
+// --- VBagArray
+
+VValueBag* VBagArray::GetNth(VIndex inIndex) const
+{
+	return (inIndex >= 1 && inIndex <= GetCount()) ? fBags[size_t(inIndex - 1)].Get() : nullptr;
+}
+
+void VBagArray::AddTail(VValueBag* inBag)
+{
+	if (inBag)
+		fBags.emplace_back(inBag);
+}
+
+void VBagArray::Insert(VValueBag* inBag, VIndex inIndex)
+{
+	if (!inBag)
+		return;
+	inIndex = std::clamp<VIndex>(inIndex, 1, GetCount() + 1);
+	fBags.insert(fBags.begin() + (inIndex - 1), VRefPtr<VValueBag>(inBag));
+}
+
+void VBagArray::DeleteNth(VIndex inIndex)
+{
+	if (inIndex >= 1 && inIndex <= GetCount())
+		fBags.erase(fBags.begin() + (inIndex - 1));
+}
+
+VBagArray* VBagArray::Clone() const
+{
+	auto* copy = new VBagArray;
+	copy->fBags.reserve(fBags.size());
+	for (const auto& bag : fBags)
+		copy->fBags.emplace_back(bag->Clone(), false);
+	return copy;
+}
+
+// --- VValueBag: life
+
+constinit const StPackedDictionaryKey VValueBag::CDataAttributeName("<>");
+
+VValueBag::VValueBag(const VValueBag& inOther) : IRefCountable()
+{
+	*this = inOther;
+}
+
+VValueBag& VValueBag::operator=(const VValueBag& inOther)
+{
+	if (this == &inOther)
+		return *this;
+	std::vector<Attribute> attributes;
+	attributes.reserve(inOther.fAttributes.size());
+	for (const Attribute& a : inOther.fAttributes)
+		attributes.push_back({ a.name, std::unique_ptr<VValueSingle>(a.value->CloneSingle()) });
+	std::vector<ElementList> elements;
+	elements.reserve(inOther.fElements.size());
+	for (const ElementList& e : inOther.fElements)
+		elements.push_back({ e.name, VRefPtr<VBagArray>(e.bags->Clone(), false) });
+	fAttributes = std::move(attributes);
+	fElements = std::move(elements);
+	fIndex.clear();
+	return *this;
+}
+
+VValueBag::~VValueBag() = default;
+
+void VValueBag::Destroy()
+{
+	fAttributes.clear();
+	fElements.clear();
+	fIndex.clear();
+}
+
+// --- Attributes
+
+void VValueBag::RebuildIndex() const
+{
+	fIndex.clear();
+	fIndex.reserve(fAttributes.size() * 2);
+	for (size_t i = 0; i < fAttributes.size(); ++i)
+		fIndex.emplace(fAttributes[i].name, sLONG(i));
+}
+
+sLONG VValueBag::FindAttribute(const StKey& inName) const
+{
+	if (fAttributes.size() > kIndexThreshold) {
+		if (fIndex.empty())
+			RebuildIndex();
+		auto it = fIndex.find(inName.GetKey());
+		return it == fIndex.end() ? -1 : it->second;
+	}
+	for (size_t i = 0; i < fAttributes.size(); ++i)
+		if (fAttributes[i].name == inName.GetKey())
+			return sLONG(i);
+	return -1;
+}
+
+const VValueSingle* VValueBag::GetNthAttribute(VIndex inIndex, VString* outName) const
+{
+	if (inIndex < 1 || inIndex > GetAttributesCount())
+		return nullptr;
+	const Attribute& a = fAttributes[size_t(inIndex - 1)];
+	if (outName)
+		outName->FromUTF8(a.name);
+	return a.value.get();
+}
+
+const VValueSingle* VValueBag::GetAttribute(const StKey& inName) const
+{
+	sLONG i = FindAttribute(inName);
+	return i >= 0 ? fAttributes[size_t(i)].value.get() : nullptr;
+}
+
+VValueSingle* VValueBag::GetAttribute(const StKey& inName)
+{
+	sLONG i = FindAttribute(inName);
+	return i >= 0 ? fAttributes[size_t(i)].value.get() : nullptr;
+}
+
+bool VValueBag::GetAttribute(const StKey& inName, VValueSingle& outValue) const
+{
+	const VValueSingle* value = GetAttribute(inName);
+	if (!value)
+		return false;
+	if (value != &outValue)
+		outValue.FromValue(*value);
+	return true;
+}
+
+void VValueBag::SetAndAdoptAttribute(const StKey& inName, VValueSingle* inValue)
+{
+	if (!inValue)
+		return;
+	sLONG i = FindAttribute(inName);
+	if (i >= 0) {
+		fAttributes[size_t(i)].value.reset(inValue);
+		return;
+	}
+	fAttributes.push_back({ inName.GetKey(), std::unique_ptr<VValueSingle>(inValue) });
+	if (!fIndex.empty())
+		fIndex.emplace(inName.GetKey(), sLONG(fAttributes.size() - 1));
+}
+
+void VValueBag::SetAttribute(const StKey& inName, const VValueSingle& inValue)
+{
+	SetAndAdoptAttribute(inName, inValue.CloneSingle());
+}
+
+bool VValueBag::ReplaceAttribute(const StKey& inName, const VValueSingle& inValue)
+{
+	sLONG i = FindAttribute(inName);
+	if (i < 0)
+		return false;
+	fAttributes[size_t(i)].value.reset(inValue.CloneSingle());
+	return true;
+}
+
+void VValueBag::RemoveAttribute(const StKey& inName)
+{
+	sLONG i = FindAttribute(inName);
+	if (i < 0)
+		return;
+	fAttributes.erase(fAttributes.begin() + i);
+	// Positions after it moved: the index is rebuilt on the next lookup.
+	fIndex.clear();
+}
+
+bool VValueBag::GetBool(const StKey& inName, bool& outValue) const
+{
+	const VValueSingle* v = GetAttribute(inName);
+	if (v)
+		outValue = v->GetBoolean();
+	return v != nullptr;
+}
+
+bool VValueBag::GetByte(const StKey& inName, sBYTE& outValue) const
+{
+	const VValueSingle* v = GetAttribute(inName);
+	if (v)
+		outValue = v->GetByte();
+	return v != nullptr;
+}
+
+bool VValueBag::GetWord(const StKey& inName, sWORD& outValue) const
+{
+	const VValueSingle* v = GetAttribute(inName);
+	if (v)
+		outValue = v->GetWord();
+	return v != nullptr;
+}
+
+bool VValueBag::GetLong(const StKey& inName, sLONG& outValue) const
+{
+	const VValueSingle* v = GetAttribute(inName);
+	if (v)
+		outValue = v->GetLong();
+	return v != nullptr;
+}
+
+bool VValueBag::GetLong8(const StKey& inName, sLONG8& outValue) const
+{
+	const VValueSingle* v = GetAttribute(inName);
+	if (v)
+		outValue = v->GetLong8();
+	return v != nullptr;
+}
+
+bool VValueBag::GetReal(const StKey& inName, Real& outValue) const
+{
+	const VValueSingle* v = GetAttribute(inName);
+	if (v)
+		outValue = v->GetReal();
+	return v != nullptr;
+}
+
+bool VValueBag::GetString(const StKey& inName, VString& outValue) const
+{
+	const VValueSingle* v = GetAttribute(inName);
+	if (v)
+		v->GetString(outValue);
+	return v != nullptr;
+}
+
+bool VValueBag::GetTime(const StKey& inName, VTime& outValue) const
+{
+	return GetAttribute(inName, outValue);
+}
+
+bool VValueBag::GetDuration(const StKey& inName, VDuration& outValue) const
+{
+	return GetAttribute(inName, outValue);
+}
+
+bool VValueBag::GetVUUID(const StKey& inName, VUUID& outValue) const
+{
+	return GetAttribute(inName, outValue);
+}
+
+bool VValueBag::GetBoolOrDefault(const StKey& inName, bool inDefault) const
+{
+	GetBool(inName, inDefault);
+	return inDefault;
+}
+
+sLONG VValueBag::GetLongOrDefault(const StKey& inName, sLONG inDefault) const
+{
+	GetLong(inName, inDefault);
+	return inDefault;
+}
+
+sLONG8 VValueBag::GetLong8OrDefault(const StKey& inName, sLONG8 inDefault) const
+{
+	GetLong8(inName, inDefault);
+	return inDefault;
+}
+
+Real VValueBag::GetRealOrDefault(const StKey& inName, Real inDefault) const
+{
+	GetReal(inName, inDefault);
+	return inDefault;
+}
+
+VString VValueBag::GetStringOrDefault(const StKey& inName, const VString& inDefault) const
+{
+	VString result(inDefault);
+	GetString(inName, result);
+	return result;
+}
+
+void VValueBag::SetBool(const StKey& inName, bool inValue) { SetAndAdoptAttribute(inName, new VBoolean(inValue)); }
+void VValueBag::SetByte(const StKey& inName, sBYTE inValue) { SetAndAdoptAttribute(inName, new VByte(inValue)); }
+void VValueBag::SetWord(const StKey& inName, sWORD inValue) { SetAndAdoptAttribute(inName, new VWord(inValue)); }
+void VValueBag::SetLong(const StKey& inName, sLONG inValue) { SetAndAdoptAttribute(inName, new VLong(inValue)); }
+void VValueBag::SetLong8(const StKey& inName, sLONG8 inValue) { SetAndAdoptAttribute(inName, new VLong8(inValue)); }
+void VValueBag::SetReal(const StKey& inName, Real inValue) { SetAndAdoptAttribute(inName, new VReal(inValue)); }
+void VValueBag::SetString(const StKey& inName, const VString& inValue) { SetAttribute(inName, inValue); }
+void VValueBag::SetTime(const StKey& inName, const VTime& inValue) { SetAttribute(inName, inValue); }
+void VValueBag::SetDuration(const StKey& inName, const VDuration& inValue) { SetAttribute(inName, inValue); }
+void VValueBag::SetVUUID(const StKey& inName, const VUUID& inValue) { SetAttribute(inName, inValue); }
+
+void VValueBag::SetCData(const VString& inText)
+{
+	SetString(CDataAttributeName, inText);
+}
+
+// --- Elements
+
+sLONG VValueBag::FindElementList(const StKey& inName) const
+{
+	for (size_t i = 0; i < fElements.size(); ++i)
+		if (fElements[i].name == inName.GetKey())
+			return sLONG(i);
+	return -1;
+}
+
+VBagArray* VValueBag::GetOrMakeElementList(const StKey& inName)
+{
+	sLONG i = FindElementList(inName);
+	if (i >= 0)
+		return fElements[size_t(i)].bags.Get();
+	fElements.push_back({ inName.GetKey(), VRefPtr<VBagArray>(new VBagArray, false) });
+	return fElements.back().bags.Get();
+}
+
+const VBagArray* VValueBag::GetNthElementName(VIndex inIndex, VString* outName) const
+{
+	if (inIndex < 1 || inIndex > GetElementNamesCount())
+		return nullptr;
+	const ElementList& e = fElements[size_t(inIndex - 1)];
+	if (outName)
+		outName->FromUTF8(e.name);
+	return e.bags.Get();
+}
+
+const VBagArray* VValueBag::GetElements(const StKey& inName) const
+{
+	sLONG i = FindElementList(inName);
+	return i >= 0 ? fElements[size_t(i)].bags.Get() : nullptr;
+}
+
+VBagArray* VValueBag::GetElements(const StKey& inName)
+{
+	sLONG i = FindElementList(inName);
+	return i >= 0 ? fElements[size_t(i)].bags.Get() : nullptr;
+}
+
+VIndex VValueBag::GetElementsCount(const StKey& inName) const
+{
+	const VBagArray* bags = GetElements(inName);
+	return bags ? bags->GetCount() : 0;
+}
+
+VValueBag* VValueBag::GetNthElement(const StKey& inName, VIndex inIndex) const
+{
+	const VBagArray* bags = GetElements(inName);
+	return bags ? bags->GetNth(inIndex) : nullptr;
+}
+
+namespace {
+
+// Whether inBag is inTarget or holds it somewhere below.
+bool BagContains(const VValueBag* inBag, const VValueBag* inTarget, sLONG inDepth)
+{
+	if (inBag == inTarget)
+		return true;
+	if (inDepth > kMaxDepth)
+		return true;	// deeper than any bag we make: refuse as if it were a cycle
+	for (VIndex n = 1; n <= inBag->GetElementNamesCount(); ++n) {
+		const VBagArray* bags = inBag->GetNthElementName(n, nullptr);
+		for (VIndex i = 1; i <= bags->GetCount(); ++i)
+			if (BagContains(bags->GetNth(i), inTarget, inDepth + 1))
+				return true;
+	}
+	return false;
+}
+
+}	// namespace
+
+void VValueBag::AddElement(const StKey& inName, VValueBag* inBag)
+{
+	// A bag inside itself would make every walk of the tree endless.
+	if (!inBag || BagContains(inBag, this, 0))
+		return;
+	GetOrMakeElementList(inName)->AddTail(inBag);
+}
+
+VValueBag* VValueBag::AddNewElement(const StKey& inName)
+{
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	GetOrMakeElementList(inName)->AddTail(bag.Get());
+	return bag.Get();
+}
+
+VValueBag* VValueBag::GetUniqueElement(const StKey& inName) const
+{
+	const VBagArray* bags = GetElements(inName);
+	return (bags && bags->GetCount() == 1) ? bags->GetNth(1) : nullptr;
+}
+
+VValueBag* VValueBag::RetainUniqueElement(const StKey& inName) const
+{
+	return RetainRefCountable(GetUniqueElement(inName));
+}
+
+VValueBag* VValueBag::GetUniqueElementByPath(const StKeyPath& inPath) const
+{
+	const VValueBag* bag = this;
+	for (const StKey& key : inPath) {
+		bag = bag->GetUniqueElement(key);
+		if (!bag)
+			return nullptr;
+	}
+	return const_cast<VValueBag*>(bag);
+}
+
+VValueBag* VValueBag::GetUniqueElementByPath(const VString& inSlashPath) const
+{
+	StKeyPath path;
+	GetKeysFromPath(inSlashPath, path);
+	return GetUniqueElementByPath(path);
+}
+
+VValueBag* VValueBag::GetElementByPathAndCreateIfDontExists(const StKeyPath& inPath)
+{
+	VValueBag* bag = this;
+	for (const StKey& key : inPath) {
+		VIndex count = bag->GetElementsCount(key);
+		if (count == 0)
+			bag = bag->AddNewElement(key);
+		else if (count == 1)
+			bag = bag->GetNthElement(key, 1);
+		else
+			return nullptr;
+	}
+	return bag;
+}
+
+VValueBag* VValueBag::RetainUniqueElementWithAttribute(const StKey& inElementName, const StKey& inAttributeName, const VValueSingle& inValue) const
+{
+	const VBagArray* bags = GetElements(inElementName);
+	if (!bags)
+		return nullptr;
+	VValueBag* found = nullptr;
+	for (VIndex i = 1; i <= bags->GetCount(); ++i) {
+		VValueBag* bag = bags->GetNth(i);
+		const VValueSingle* value = bag->GetAttribute(inAttributeName);
+		if (value && value->CompareTo(inValue, true) == CR_EQUAL) {
+			if (found)
+				return nullptr;
+			found = bag;
+		}
+	}
+	return RetainRefCountable(found);
+}
+
+void VValueBag::RemoveElements(const StKey& inName)
+{
+	sLONG i = FindElementList(inName);
+	if (i >= 0)
+		fElements.erase(fElements.begin() + i);
+}
+
+bool VValueBag::RemoveNthElement(const StKey& inName, VIndex inIndex)
+{
+	sLONG i = FindElementList(inName);
+	if (i < 0)
+		return false;
+	VBagArray* bags = fElements[size_t(i)].bags.Get();
+	if (inIndex < 1 || inIndex > bags->GetCount())
+		return false;
+	bags->DeleteNth(inIndex);
+	if (bags->GetCount() == 0)
+		fElements.erase(fElements.begin() + i);
+	return true;
+}
+
+void VValueBag::ReplaceElement(const StKey& inName, VValueBag* inBag)
+{
+	if (inBag && BagContains(inBag, this, 0))
+		return;
+	VRefPtr<VValueBag> keep(inBag);	// the bag may be one of those removed
+	sLONG i = FindElementList(inName);
+	if (!inBag) {
+		if (i >= 0)
+			fElements.erase(fElements.begin() + i);
+		return;
+	}
+	if (i < 0) {
+		AddElement(inName, inBag);
+		return;
+	}
+	VRefPtr<VBagArray> bags(new VBagArray, false);
+	bags->AddTail(inBag);
+	fElements[size_t(i)].bags = bags;
+}
+
+void VValueBag::SortElements(const StKey& inRootName, const std::vector<StBagElementsOrdering>& inOrdering)
+{
+	SortElementsOf(inRootName.GetKey(), inOrdering, 0);
+}
+
+void VValueBag::SortElementsOf(const std::string& inName, const std::vector<StBagElementsOrdering>& inOrdering, sLONG inDepth)
+{
+	if (inDepth > kMaxDepth)
+		return;
+	auto row = std::find_if(inOrdering.begin(), inOrdering.end(), [&](const StBagElementsOrdering& r) { return r.fElementName.GetKey() == inName; });
+	if (row != inOrdering.end()) {
+		auto rank = [&](const ElementList& e) {
+			for (size_t i = 0; i < row->fChildrenOrder.size(); ++i)
+				if (row->fChildrenOrder[i].GetKey() == e.name)
+					return i;
+			return row->fChildrenOrder.size();
+		};
+		std::stable_sort(fElements.begin(), fElements.end(), [&](const ElementList& a, const ElementList& b) { return rank(a) < rank(b); });
+	}
+	for (ElementList& e : fElements)
+		for (VIndex i = 1; i <= e.bags->GetCount(); ++i)
+			e.bags->GetNth(i)->SortElementsOf(e.name, inOrdering, inDepth + 1);
+}
+
+void VValueBag::UnionClone(const VValueBag* inOther)
+{
+	if (!inOther)
+		return;
+	VValueBag copy(*inOther);	// also right when inOther is this bag
+	for (Attribute& a : copy.fAttributes)
+		SetAndAdoptAttribute(StKey(a.name), a.value.release());
+	for (ElementList& e : copy.fElements) {
+		VBagArray* target = GetOrMakeElementList(StKey(e.name));
+		for (VIndex i = 1; i <= e.bags->GetCount(); ++i)
+			target->AddTail(e.bags->GetNth(i));
+	}
+}
+
+// --- Paths
+
+void VValueBag::GetKeysFromUTF8PathNoCopy(const char* inPath, StKeyPath& outKeys)
+{
+	outKeys.clear();
+	if (!inPath)
+		return;
+	std::string_view path(inPath);
+	size_t start = 0;
+	while (start <= path.size()) {
+		size_t slash = path.find('/', start);
+		if (slash == std::string_view::npos)
+			slash = path.size();
+		if (slash > start)
+			outKeys.emplace_back(path.substr(start, slash - start));
+		start = slash + 1;
+	}
+}
+
+void VValueBag::GetKeysFromPath(const VString& inPath, StKeyPath& outKeys)
+{
+	std::string utf8 = inPath.ToUTF8();
+	GetKeysFromUTF8PathNoCopy(utf8.c_str(), outKeys);
+}
+
+// --- Streams
+
+VError VValueBag::WriteToStream(VStream* ioStream, sLONG inParam) const
+{
+	ioStream->PutLong(sLONG(kBagSignature));
+	return WriteContent(ioStream, 0);
+}
+
+VError VValueBag::WriteContent(VStream* ioStream, sLONG inDepth) const
+{
+	if (inDepth > kMaxDepth)
+		return ioStream->SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
+	ioStream->PutLong(sLONG(fAttributes.size()));
+	for (const Attribute& a : fAttributes) {
+		ValueKind kind = a.value->GetValueKind();
+		// A kind that cannot be made again could not be read back.
+		if (kind >= VK_IMAGE && kind != VK_UUID) {
+			std::unique_ptr<VValueSingle> probe(CreateValueOfKind(kind));
+			if (!probe)
+				return ioStream->SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
+		}
+		PutName(ioStream, a.name);
+		ioStream->PutWord(sWORD(kind));
+		a.value->WriteToStream(ioStream);
+	}
+	ioStream->PutLong(sLONG(fElements.size()));
+	for (const ElementList& e : fElements) {
+		PutName(ioStream, e.name);
+		ioStream->PutLong(e.bags->GetCount());
+		for (VIndex i = 1; i <= e.bags->GetCount() && ioStream->GetLastError() == VE_OK; ++i)
+			e.bags->GetNth(i)->WriteContent(ioStream, inDepth + 1);
+	}
+	return ioStream->GetLastError();
+}
+
+VError VValueBag::ReadFromStream(VStream* ioStream, sLONG inParam)
+{
+	Destroy();
+	sLONG signature = 0;
+	VError err = ioStream->GetLong(signature);
+	if (err != VE_OK)
+		return err;
+	bool oldSwap = ioStream->NeedSwap();
+	if (uLONG(signature) == SwapLong(kBagSignature))
+		ioStream->SetNeedSwap(!oldSwap);	// written in the other byte order
+	else if (uLONG(signature) != kBagSignature)
+		return ioStream->SetError(VE_STREAM_BAD_DATA);
+	VValueBag read;
+	err = read.ReadContent(ioStream, 0);
+	ioStream->SetNeedSwap(oldSwap);
+	if (err != VE_OK)
+		return err;
+	fAttributes = std::move(read.fAttributes);
+	fElements = std::move(read.fElements);
+	return VE_OK;
+}
+
+VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
+{
+	if (inDepth > kMaxDepth)
+		return ioStream->SetError(VE_STREAM_BAD_DATA);
+	sLONG count = 0;
+	VError err = ioStream->GetLong(count);
+	if (err != VE_OK)
+		return err;
+	// Each attribute takes at least a name length and a kind.
+	if (!CountFits(ioStream, count, 6))
+		return ioStream->SetError(VE_STREAM_BAD_DATA);
+	for (sLONG i = 0; i < count; ++i) {
+		std::string name;
+		sWORD kind = 0;
+		if ((err = GetName(ioStream, name)) != VE_OK || (err = ioStream->GetWord(kind)) != VE_OK)
+			return err;
+		std::unique_ptr<VValueSingle> value(kind >= 0 ? CreateValueOfKind(ValueKind(kind)) : nullptr);
+		if (!value)
+			return ioStream->SetError(VE_STREAM_BAD_DATA);
+		if ((err = value->ReadFromStream(ioStream)) != VE_OK)
+			return ioStream->SetError(err);
+		SetAndAdoptAttribute(StKey(std::move(name)), value.release());
+	}
+	if ((err = ioStream->GetLong(count)) != VE_OK)
+		return err;
+	// Each element list takes at least a name length and a count.
+	if (!CountFits(ioStream, count, 8))
+		return ioStream->SetError(VE_STREAM_BAD_DATA);
+	for (sLONG i = 0; i < count; ++i) {
+		std::string name;
+		sLONG bagCount = 0;
+		if ((err = GetName(ioStream, name)) != VE_OK || (err = ioStream->GetLong(bagCount)) != VE_OK)
+			return err;
+		// Each bag takes at least its two counts.
+		if (!CountFits(ioStream, bagCount, 8))
+			return ioStream->SetError(VE_STREAM_BAD_DATA);
+		VBagArray* bags = GetOrMakeElementList(StKey(std::move(name)));
+		for (sLONG b = 0; b < bagCount; ++b) {
+			VRefPtr<VValueBag> child(new VValueBag, false);
+			if ((err = child->ReadContent(ioStream, inDepth + 1)) != VE_OK)
+				return err;
+			bags->AddTail(child.Get());
+		}
+	}
+	return VE_OK;
+}
+
+}	// namespace ulmo

@@ -1,0 +1,245 @@
+#pragma once
+
+// The value bag: a tree of elements. Each bag holds named attributes (single values) and
+// named element lists (child bags, several under one name). Settings, descriptions and
+// messages travel in bags; they are written to streams and to XML.
+//
+// A bag is not locked: readers may build its lookup index, so a bag shared by tasks is
+// guarded by its owner for reads as well as writes.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace ulmo {
+
+class VTime;
+class VDuration;
+class VUUID;
+class VValueBag;
+
+constexpr VError VE_BAG_XML_MALFORMED = MakeVError(kCOMPONENT_ULMO, 1101);
+constexpr VError VE_BAG_XML_WRONG_ROOT = MakeVError(kCOMPONENT_ULMO, 1102);
+constexpr VError VE_BAG_XML_PARSER_UNAVAILABLE = MakeVError(kCOMPONENT_ULMO, 1103);
+
+// The name of an attribute or element, kept as UTF-8.
+class StPackedDictionaryKey {
+public:
+	// Constant expressions, so that global keys are ready before any code runs.
+	constexpr StPackedDictionaryKey(const char* inUTF8) : fName(inUTF8 ? inUTF8 : "") {}
+	constexpr StPackedDictionaryKey(std::string_view inUTF8) : fName(inUTF8) {}
+	StPackedDictionaryKey(std::string inUTF8) : fName(std::move(inUTF8)) {}
+	StPackedDictionaryKey(const VString& inName);
+
+	const std::string& GetKey() const { return fName; }
+	VSize GetKeyLength() const { return fName.size(); }
+	bool IsEmpty() const { return fName.empty(); }
+	void GetString(VString& outName) const;
+	uLONG GetHashCode() const;
+
+	bool operator==(const StPackedDictionaryKey& inOther) const { return fName == inOther.fName; }
+	bool operator!=(const StPackedDictionaryKey& inOther) const { return fName != inOther.fName; }
+
+private:
+	std::string fName;
+};
+
+using VValueBagKeyPath = std::vector<StPackedDictionaryKey>;
+
+// The child bags of one element name, in order; positions count from 1.
+class VBagArray : public IRefCountable {
+public:
+	VIndex GetCount() const { return VIndex(fBags.size()); }
+	// Null when out of range.
+	VValueBag* GetNth(VIndex inIndex) const;
+	// Retains the bag; null is ignored.
+	void AddTail(VValueBag* inBag);
+	void Insert(VValueBag* inBag, VIndex inIndex);
+	void DeleteNth(VIndex inIndex);
+	void Destroy() { fBags.clear(); }
+	// A new array of clones of the bags.
+	VBagArray* Clone() const;
+
+private:
+	std::vector<VRefPtr<VValueBag>> fBags;
+};
+
+class VValueBag : public IRefCountable {
+public:
+	using StKey = StPackedDictionaryKey;
+	using StKeyPath = VValueBagKeyPath;
+
+	// One row of an ordering table: the element kinds of an element's children, in the order
+	// they are to appear.
+	struct StBagElementsOrdering {
+		StPackedDictionaryKey fElementName;
+		std::vector<StPackedDictionaryKey> fChildrenOrder;
+	};
+
+	// The attribute that holds an element's character data (its text in XML).
+	static const StPackedDictionaryKey CDataAttributeName;
+
+	VValueBag() = default;
+	// Deep copy: attributes and child bags are cloned.
+	VValueBag(const VValueBag& inOther);
+	VValueBag& operator=(const VValueBag& inOther);
+	~VValueBag() override;
+
+	VValueBag* Clone() const { return new VValueBag(*this); }
+	void Destroy();
+	bool IsEmpty() const { return fAttributes.empty() && fElements.empty(); }
+
+	// --- Attributes, in the order they were first set
+	VIndex GetAttributesCount() const { return VIndex(fAttributes.size()); }
+	// 1-based; null when out of range.
+	const VValueSingle* GetNthAttribute(VIndex inIndex, VString* outName) const;
+	const VValueSingle* GetAttribute(const StKey& inName) const;
+	VValueSingle* GetAttribute(const StKey& inName);
+	bool AttributeExists(const StKey& inName) const { return FindAttribute(inName) >= 0; }
+	// Copies the attribute into a value of any kind, converting it; false (value untouched)
+	// when absent.
+	bool GetAttribute(const StKey& inName, VValueSingle& outValue) const;
+	// Stores a copy of the value, replacing any value of that name (whatever its kind).
+	void SetAttribute(const StKey& inName, const VValueSingle& inValue);
+	// Takes ownership of the value.
+	void SetAndAdoptAttribute(const StKey& inName, VValueSingle* inValue);
+	// Stores only when the attribute exists; false otherwise.
+	bool ReplaceAttribute(const StKey& inName, const VValueSingle& inValue);
+	void RemoveAttribute(const StKey& inName);
+	// Whether attribute lookups go through a hash index (built once a bag has more than 5
+	// attributes; smaller bags are scanned).
+	bool HasAttributeIndex() const { return !fIndex.empty(); }
+
+	// Typed readers: true when the attribute exists, with its value converted into the
+	// output; the output is untouched when it does not.
+	bool GetBool(const StKey& inName, bool& outValue) const;
+	bool GetByte(const StKey& inName, sBYTE& outValue) const;
+	bool GetWord(const StKey& inName, sWORD& outValue) const;
+	bool GetLong(const StKey& inName, sLONG& outValue) const;
+	bool GetLong8(const StKey& inName, sLONG8& outValue) const;
+	bool GetReal(const StKey& inName, Real& outValue) const;
+	bool GetString(const StKey& inName, VString& outValue) const;
+	bool GetTime(const StKey& inName, VTime& outValue) const;
+	bool GetDuration(const StKey& inName, VDuration& outValue) const;
+	bool GetVUUID(const StKey& inName, VUUID& outValue) const;
+
+	// Typed readers with a default for an absent attribute.
+	bool GetBoolOrDefault(const StKey& inName, bool inDefault) const;
+	sLONG GetLongOrDefault(const StKey& inName, sLONG inDefault) const;
+	sLONG8 GetLong8OrDefault(const StKey& inName, sLONG8 inDefault) const;
+	Real GetRealOrDefault(const StKey& inName, Real inDefault) const;
+	VString GetStringOrDefault(const StKey& inName, const VString& inDefault) const;
+
+	// Typed writers: the attribute becomes a value of that kind.
+	void SetBool(const StKey& inName, bool inValue);
+	void SetByte(const StKey& inName, sBYTE inValue);
+	void SetWord(const StKey& inName, sWORD inValue);
+	void SetLong(const StKey& inName, sLONG inValue);
+	void SetLong8(const StKey& inName, sLONG8 inValue);
+	void SetReal(const StKey& inName, Real inValue);
+	void SetString(const StKey& inName, const VString& inValue);
+	void SetTime(const StKey& inName, const VTime& inValue);
+	void SetDuration(const StKey& inName, const VDuration& inValue);
+	void SetVUUID(const StKey& inName, const VUUID& inValue);
+
+	// The character data: the attribute CDataAttributeName.
+	bool GetCData(VString& outText) const { return GetString(CDataAttributeName, outText); }
+	void SetCData(const VString& inText);
+
+	// --- Elements, by name; element names keep the order they were first added in
+	VIndex GetElementNamesCount() const { return VIndex(fElements.size()); }
+	// 1-based; null when out of range.
+	const VBagArray* GetNthElementName(VIndex inIndex, VString* outName) const;
+	const VBagArray* GetElements(const StKey& inName) const;
+	VBagArray* GetElements(const StKey& inName);
+	VIndex GetElementsCount(const StKey& inName) const;
+	VValueBag* GetNthElement(const StKey& inName, VIndex inIndex) const;
+	// Retains the bag and appends it to the elements of that name; null is ignored.
+	void AddElement(const StKey& inName, VValueBag* inBag);
+	// Appends a new empty bag and answers it (owned by this bag).
+	VValueBag* AddNewElement(const StKey& inName);
+	// Null when there is none or more than one.
+	VValueBag* GetUniqueElement(const StKey& inName) const;
+	VValueBag* RetainUniqueElement(const StKey& inName) const;
+	// Follows unique elements down a path; null when a step is missing or not unique.
+	VValueBag* GetUniqueElementByPath(const StKeyPath& inPath) const;
+	VValueBag* GetUniqueElementByPath(const VString& inSlashPath) const;
+	// The same, making each missing element on the way; null when a step is not unique.
+	VValueBag* GetElementByPathAndCreateIfDontExists(const StKeyPath& inPath);
+	// The one element of that name whose attribute equals the value (exact comparison);
+	// null when none matches, or several do.
+	VValueBag* RetainUniqueElementWithAttribute(const StKey& inElementName, const StKey& inAttributeName, const VValueSingle& inValue) const;
+	void RemoveElements(const StKey& inName);
+	bool RemoveNthElement(const StKey& inName, VIndex inIndex);
+	// The bag becomes the only element of that name, in that name's place (or at the end);
+	// a null bag removes the elements.
+	void ReplaceElement(const StKey& inName, VValueBag* inBag);
+
+	// Reorders element names as the table says, taking this bag as an element named inRootName
+	// and going down through its children: names the row lists come first in its order, the
+	// others follow in their present order. Bags within one name keep their order.
+	void SortElements(const StKey& inRootName, const std::vector<StBagElementsOrdering>& inOrdering);
+
+	// Adds clones of the other bag's attributes (replacing those of the same name) and of its
+	// elements (appended).
+	void UnionClone(const VValueBag* inOther);
+
+	// --- Paths
+	// Splits a "/"-separated UTF-8 path into names (empty pieces skipped). The names are
+	// copied: the path text may go away afterwards.
+	static void GetKeysFromUTF8PathNoCopy(const char* inPath, StKeyPath& outKeys);
+	static void GetKeysFromPath(const VString& inPath, StKeyPath& outKeys);
+
+	// --- Stream form: the signature 'VBAG' (read in either byte order), then the attributes
+	// (name, kind, value) and the element lists, recursively. Every count and length read is
+	// checked against what the stream holds.
+	VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const;
+	VError ReadFromStream(VStream* ioStream, sLONG inParam = 0);
+
+	// --- XML
+	// Appends the bag as an element named inRootName: attributes as XML attributes (as text),
+	// element lists as child elements, the character data as the element's text.
+	void DumpXML(VString& ioXML, const VString& inRootName, bool inWithIndentation) const;
+	// Replaces the bag's content with an XML document's root element (attributes become
+	// strings). The root must have the given name unless it is empty. External entities and
+	// DTDs are never fetched. On error the bag is left empty and *outMessage (when given)
+	// says what went wrong.
+	VError LoadFromXML(const VString& inXML, const VString& inRootElementName = VString(), VString* outMessage = nullptr);
+
+private:
+	struct Attribute {
+		std::string name;
+		std::unique_ptr<VValueSingle> value;
+	};
+	struct ElementList {
+		std::string name;
+		VRefPtr<VBagArray> bags;
+	};
+
+	sLONG FindAttribute(const StKey& inName) const;
+	sLONG FindElementList(const StKey& inName) const;
+	VBagArray* GetOrMakeElementList(const StKey& inName);
+	void RebuildIndex() const;
+	void SortElementsOf(const std::string& inName, const std::vector<StBagElementsOrdering>& inOrdering, sLONG inDepth);
+	VError WriteContent(VStream* ioStream, sLONG inDepth) const;
+	VError ReadContent(VStream* ioStream, sLONG inDepth);
+	void DumpElement(VString& ioXML, const std::string& inName, bool inIndent, sLONG inDepth) const;
+
+	std::vector<Attribute> fAttributes;
+	std::vector<ElementList> fElements;
+	// Name to position in fAttributes, once there are more than 5 attributes.
+	mutable std::unordered_map<std::string, sLONG> fIndex;
+};
+
+// The bag reader of the XML layer: fills ioBag from an XML text.
+inline VError LoadBagFromXML(const VString& inXML, const VString& inRootElementName, VValueBag& ioBag, VString* outMessage = nullptr)
+{
+	return ioBag.LoadFromXML(inXML, inRootElementName, outMessage);
+}
+
+}	// namespace ulmo

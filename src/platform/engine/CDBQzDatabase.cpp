@@ -1,0 +1,643 @@
+#include "platform/engine/CDBQzDatabase.h"
+
+#include "platform/engine/CDBQzContext.h"
+#include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzSQL.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+using namespace ulmo;
+
+namespace {
+
+std::recursive_mutex& CatalogMutex()
+{
+	static std::recursive_mutex sMutex;
+	return sMutex;
+}
+
+constexpr sLONG8 kFormatVersion = 1;
+
+const char* const kStructureCatalog[] = {
+	"CREATE TABLE main.qz_info(key TEXT PRIMARY KEY, value) WITHOUT ROWID",
+	"CREATE TABLE main.qz_tables(number INTEGER PRIMARY KEY, uuid BLOB NOT NULL UNIQUE, name TEXT NOT NULL,"
+	" special_kind INTEGER NOT NULL, stamp INTEGER NOT NULL, field_slots INTEGER NOT NULL, properties BLOB)",
+	"CREATE TABLE main.qz_fields(table_number INTEGER NOT NULL, number INTEGER NOT NULL, uuid BLOB NOT NULL UNIQUE,"
+	" name TEXT NOT NULL, kind INTEGER NOT NULL, sub_kind INTEGER NOT NULL, limiting_length INTEGER NOT NULL,"
+	" options INTEGER NOT NULL, stamp INTEGER NOT NULL, properties BLOB, PRIMARY KEY(table_number, number)) WITHOUT ROWID",
+	"CREATE TABLE main.qz_indexes(number INTEGER PRIMARY KEY, uuid BLOB NOT NULL UNIQUE, name TEXT NOT NULL,"
+	" table_number INTEGER NOT NULL, is_unique INTEGER NOT NULL)",
+	"CREATE TABLE main.qz_index_fields(index_number INTEGER NOT NULL, position INTEGER NOT NULL,"
+	" field_number INTEGER NOT NULL, PRIMARY KEY(index_number, position)) WITHOUT ROWID",
+	"CREATE TABLE main.qz_relations(number INTEGER PRIMARY KEY, uuid BLOB NOT NULL UNIQUE, name TEXT NOT NULL,"
+	" kind INTEGER NOT NULL, start_table INTEGER NOT NULL, start_field INTEGER NOT NULL, end_table INTEGER NOT NULL,"
+	" end_field INTEGER NOT NULL, one_automatic INTEGER NOT NULL, many_automatic INTEGER NOT NULL, properties BLOB)",
+	// UUIDs of deleted tables and fields: their SQL tables and columns, still in a data
+	// file that was not open at the time, are dropped when it opens.
+	"CREATE TABLE main.qz_deleted(uuid BLOB PRIMARY KEY, table_number INTEGER NOT NULL, field_number INTEGER NOT NULL) WITHOUT ROWID",
+};
+
+const char* const kDataCatalog[] = {
+	"CREATE TABLE data.qz_info(key TEXT PRIMARY KEY, value) WITHOUT ROWID",
+	"CREATE TABLE data.qz_tables(number INTEGER PRIMARY KEY, uuid BLOB NOT NULL UNIQUE)",
+	"CREATE TABLE data.qz_fields(table_number INTEGER NOT NULL, number INTEGER NOT NULL, uuid BLOB NOT NULL UNIQUE,"
+	" kind INTEGER NOT NULL, PRIMARY KEY(table_number, number)) WITHOUT ROWID",
+};
+
+// Reads one value of an info table; false when the key is missing.
+VError ReadInfo(DBQzConnection* inConnection, const char* inSchema, const char* inKey, DBQzStatement& outRow, bool* outFound)
+{
+	*outFound = false;
+	VError err = inConnection->Prepare(std::string("SELECT value FROM ") + inSchema + ".qz_info WHERE key = ?1", outRow);
+	if (err != VE_OK)
+		return err;
+	outRow.BindUTF8(1, inKey);
+	return outRow.Step(outFound);
+}
+
+// A catalog query that fails because the table is missing means the file is not ours.
+VError CatalogError(VError inError, VError inNotOurs)
+{
+	return inError == VE_DBQZ_SQL_FAILURE ? inNotOurs : inError;
+}
+
+}	// namespace
+
+DBQzCatalogLock::DBQzCatalogLock()
+{
+	CatalogMutex().lock();
+}
+
+DBQzCatalogLock::~DBQzCatalogLock()
+{
+	CatalogMutex().unlock();
+}
+
+CDBQzDatabase::~CDBQzDatabase()
+{
+	Close();
+}
+
+void CDBQzDatabase::DetachAll()
+{
+	for (auto& table : fTables) {
+		if (!table)
+			continue;
+		for (auto& field : table->fFields) {
+			if (field) {
+				field->fDatabase = nullptr;
+				field->fTable = nullptr;
+			}
+		}
+		table->fDatabase = nullptr;
+	}
+	for (auto& relation : fRelations)
+		relation->fDatabase = nullptr;
+	for (auto& index : fIndexes)
+		index->fDatabase = nullptr;
+}
+
+void CDBQzDatabase::Close()
+{
+	DBQzCatalogLock lock;
+	DetachAll();
+	fTables.clear();
+	fRelations.clear();
+	fIndexes.clear();
+	fEditLocks.clear();
+	fConnection = nullptr;
+}
+
+VError CDBQzDatabase::CheckWritable() const
+{
+	return fConnection ? VE_OK : VE_DBQZ_TABLE_DELETED;
+}
+
+VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase)
+{
+	*outDatabase = nullptr;
+	VRefPtr<CDBQzDatabase> database(new CDBQzDatabase, false);
+	database->fStructurePath = inStructurePath;
+	database->fDataPath = inDataPath;
+	database->fUUID = VUUID::Generate();
+
+	DBQzConnection* connection = nullptr;
+	VError err = DBQzConnection::Open(inStructurePath, true, &connection);
+	if (err != VE_OK)
+		return err;
+	database->fConnection.Adopt(connection);
+	if (!inDataPath.empty()) {
+		err = connection->Attach(inDataPath, "data", true);
+		database->fHasData = (err == VE_OK);
+	}
+	if (err == VE_OK)
+		err = connection->BeginWrite();
+	if (err == VE_OK)
+		err = database->CreateCatalog();
+	if (err == VE_OK && database->fHasData)
+		err = database->CreateDataCatalog();
+	if (err == VE_OK)
+		err = connection->Commit();
+	if (err != VE_OK) {
+		connection->Rollback();
+		return err;
+	}
+	*outDatabase = database.Forget();
+	return VE_OK;
+}
+
+VError CDBQzDatabase::CreateCatalog()
+{
+	for (const char* sql : kStructureCatalog) {
+		VError err = fConnection->Execute(sql);
+		if (err != VE_OK)
+			return err;
+	}
+	DBQzStatement insert;
+	VError err = fConnection->Prepare("INSERT INTO main.qz_info(key, value) VALUES(?1, ?2)", insert);
+	if (err != VE_OK)
+		return err;
+	insert.BindUTF8(1, "file_kind");
+	insert.BindUTF8(2, "structure");
+	err = insert.Run();
+	if (err == VE_OK) {
+		insert.Reset();
+		insert.BindUTF8(1, "uuid");
+		insert.BindUUID(2, fUUID);
+		err = insert.Run();
+	}
+	if (err == VE_OK)
+		err = SetInfo("format", kFormatVersion);
+	if (err == VE_OK)
+		err = SetInfo("table_slots", 0);
+	return err;
+}
+
+VError CDBQzDatabase::CreateDataCatalog()
+{
+	for (const char* sql : kDataCatalog) {
+		VError err = fConnection->Execute(sql);
+		if (err != VE_OK)
+			return err;
+	}
+	DBQzStatement insert;
+	VError err = fConnection->Prepare("INSERT INTO data.qz_info(key, value) VALUES(?1, ?2)", insert);
+	if (err != VE_OK)
+		return err;
+	insert.BindUTF8(1, "file_kind");
+	insert.BindUTF8(2, "data");
+	err = insert.Run();
+	if (err == VE_OK) {
+		insert.Reset();
+		insert.BindUTF8(1, "structure_uuid");
+		insert.BindUUID(2, fUUID);
+		err = insert.Run();
+	}
+	if (err == VE_OK)
+		err = SetDataInfo("format", kFormatVersion);
+	return err;
+}
+
+VError CDBQzDatabase::SetInfo(const char* inKey, sLONG8 inValue)
+{
+	DBQzStatement statement;
+	VError err = fConnection->Prepare("INSERT OR REPLACE INTO main.qz_info(key, value) VALUES(?1, ?2)", statement);
+	if (err == VE_OK) {
+		statement.BindUTF8(1, inKey);
+		statement.BindLong8(2, inValue);
+		err = statement.Run();
+	}
+	return err;
+}
+
+VError CDBQzDatabase::SetDataInfo(const char* inKey, sLONG8 inValue)
+{
+	DBQzStatement statement;
+	VError err = fConnection->Prepare("INSERT OR REPLACE INTO data.qz_info(key, value) VALUES(?1, ?2)", statement);
+	if (err == VE_OK) {
+		statement.BindUTF8(1, inKey);
+		statement.BindLong8(2, inValue);
+		err = statement.Run();
+	}
+	return err;
+}
+
+VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase)
+{
+	*outDatabase = nullptr;
+	VRefPtr<CDBQzDatabase> database(new CDBQzDatabase, false);
+	database->fStructurePath = inStructurePath;
+	database->fDataPath = inDataPath;
+
+	DBQzConnection* connection = nullptr;
+	VError err = DBQzConnection::Open(inStructurePath, false, &connection);
+	if (err != VE_OK)
+		return err;
+	database->fConnection.Adopt(connection);
+	err = database->LoadCatalog();
+	if (err == VE_OK && !inDataPath.empty()) {
+		err = connection->Attach(inDataPath, "data", false);
+		if (err == VE_OK) {
+			database->fHasData = true;
+			err = database->CheckDataCatalog();
+		}
+	}
+	if (err != VE_OK) {
+		database->Close();
+		return err;
+	}
+	*outDatabase = database.Forget();
+	return VE_OK;
+}
+
+VError CDBQzDatabase::LoadCatalog()
+{
+	DBQzStatement row;
+	bool found = false;
+	VError err = CatalogError(ReadInfo(fConnection.Get(), "main", "file_kind", row, &found), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	if (err != VE_OK)
+		return err;
+	if (!found || row.GetUTF8(0) != "structure")
+		return VE_DBQZ_NOT_A_STRUCTURE_FILE;
+	if ((err = ReadInfo(fConnection.Get(), "main", "format", row, &found)) != VE_OK)
+		return err;
+	if (!found)
+		return VE_DBQZ_NOT_A_STRUCTURE_FILE;
+	if (row.GetLong8(0) > kFormatVersion)
+		return VE_DBQZ_FORMAT_TOO_NEW;
+	if ((err = ReadInfo(fConnection.Get(), "main", "uuid", row, &found)) != VE_OK)
+		return err;
+	fUUID = found ? row.GetUUID(0) : VUUID();
+	if (fUUID.IsNullUUID())
+		return VE_DBQZ_FILE_CORRUPTED;
+	if ((err = ReadInfo(fConnection.Get(), "main", "table_slots", row, &found)) != VE_OK)
+		return err;
+	sLONG8 slots = found ? row.GetLong8(0) : -1;
+	if (slots < 0 || slots > kMaxObjectNumber)
+		return VE_DBQZ_FILE_CORRUPTED;
+	fTableSlots = sWORD(slots);
+	fTables.assign(size_t(fTableSlots), nullptr);
+
+	// Tables.
+	DBQzStatement tables;
+	err = CatalogError(fConnection->Prepare("SELECT number, uuid, name, special_kind, stamp, field_slots, properties FROM main.qz_tables ORDER BY number", tables), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	bool hasRow = false;
+	while (err == VE_OK && (err = tables.Step(&hasRow)) == VE_OK && hasRow) {
+		sLONG8 number = tables.GetLong8(0);
+		sLONG8 fieldSlots = tables.GetLong8(5);
+		if (number < 1 || number > fTableSlots || fieldSlots < 0 || fieldSlots > kMaxObjectNumber || fTables[size_t(number - 1)])
+			return VE_DBQZ_FILE_CORRUPTED;
+		VRefPtr<CDBQzTable> table(new CDBQzTable, false);
+		table->fDatabase = this;
+		table->fNumber = sWORD(number);
+		table->fUUID = tables.GetUUID(1);
+		tables.GetString(2, table->fName);
+		table->fSpecialKind = sLONG(tables.GetLong8(3));
+		table->fStamp = uLONG(tables.GetLong8(4));
+		table->fFields.assign(size_t(fieldSlots), nullptr);
+		tables.GetBlob(6, table->fProperties);
+		if (table->fUUID.IsNullUUID())
+			return VE_DBQZ_FILE_CORRUPTED;
+		fTables[size_t(number - 1)] = table;
+	}
+	if (err != VE_OK)
+		return err;
+
+	// Fields.
+	DBQzStatement fields;
+	err = CatalogError(fConnection->Prepare("SELECT table_number, number, uuid, name, kind, sub_kind, limiting_length, options, stamp, properties FROM main.qz_fields", fields), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	while (err == VE_OK && (err = fields.Step(&hasRow)) == VE_OK && hasRow) {
+		CDBQzTable* table = GetTable(sLONG(fields.GetLong8(0)));
+		sLONG8 number = fields.GetLong8(1);
+		if (!table || number < 1 || number > sLONG8(table->fFields.size()) || table->fFields[size_t(number - 1)])
+			return VE_DBQZ_FILE_CORRUPTED;
+		VRefPtr<CDBQzField> field(new CDBQzField, false);
+		field->fDatabase = this;
+		field->fTable = table;
+		field->fNumber = sWORD(number);
+		field->fUUID = fields.GetUUID(2);
+		fields.GetString(3, field->fName);
+		field->fDefinition.fKind = sLONG(fields.GetLong8(4));
+		field->fDefinition.fSubKind = sLONG(fields.GetLong8(5));
+		field->fDefinition.fLimitingLength = sLONG(fields.GetLong8(6));
+		field->fDefinition.fOptions = uLONG(fields.GetLong8(7));
+		field->fStamp = uLONG(fields.GetLong8(8));
+		fields.GetBlob(9, field->fProperties);
+		if (field->fUUID.IsNullUUID() || !IsValidFieldKind(field->fDefinition.fKind))
+			return VE_DBQZ_FILE_CORRUPTED;
+		table->fFields[size_t(number - 1)] = field;
+	}
+	if (err != VE_OK)
+		return err;
+
+	// Indexes.
+	DBQzStatement indexes;
+	err = CatalogError(fConnection->Prepare("SELECT number, uuid, name, table_number, is_unique FROM main.qz_indexes ORDER BY number", indexes), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	while (err == VE_OK && (err = indexes.Step(&hasRow)) == VE_OK && hasRow) {
+		VRefPtr<CDBQzIndex> index(new CDBQzIndex, false);
+		index->fDatabase = this;
+		index->fNumber = sLONG(indexes.GetLong8(0));
+		index->fUUID = indexes.GetUUID(1);
+		indexes.GetString(2, index->fName);
+		index->fTableNumber = sWORD(indexes.GetLong8(3));
+		index->fUnique = indexes.GetLong8(4) != 0;
+		if (!GetTable(index->fTableNumber))
+			return VE_DBQZ_FILE_CORRUPTED;
+		fNextIndexNumber = std::max(fNextIndexNumber, index->fNumber + 1);
+		fIndexes.push_back(index);
+	}
+	if (err != VE_OK)
+		return err;
+	DBQzStatement indexFields;
+	err = CatalogError(fConnection->Prepare("SELECT index_number, field_number FROM main.qz_index_fields ORDER BY index_number, position", indexFields), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	while (err == VE_OK && (err = indexFields.Step(&hasRow)) == VE_OK && hasRow) {
+		sLONG number = sLONG(indexFields.GetLong8(0));
+		auto it = std::find_if(fIndexes.begin(), fIndexes.end(), [&](auto& i) { return i->fNumber == number; });
+		if (it == fIndexes.end())
+			return VE_DBQZ_FILE_CORRUPTED;
+		sWORD fieldNumber = sWORD(indexFields.GetLong8(1));
+		VRefPtr<CDBQzField> field(GetTable((*it)->fTableNumber)->RetainField(fieldNumber), false);
+		if (!field)
+			return VE_DBQZ_FILE_CORRUPTED;
+		(*it)->fFieldNumbers.push_back(fieldNumber);
+	}
+	if (err != VE_OK)
+		return err;
+
+	// Relations.
+	DBQzStatement relations;
+	err = CatalogError(fConnection->Prepare("SELECT number, uuid, name, kind, start_table, start_field, end_table, end_field, one_automatic, many_automatic, properties FROM main.qz_relations ORDER BY number", relations), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	while (err == VE_OK && (err = relations.Step(&hasRow)) == VE_OK && hasRow) {
+		VRefPtr<CDBQzRelation> relation(new CDBQzRelation, false);
+		relation->fDatabase = this;
+		relation->fNumber = sLONG(relations.GetLong8(0));
+		relation->fUUID = relations.GetUUID(1);
+		relations.GetString(2, relation->fName);
+		relation->fKind = sLONG(relations.GetLong8(3));
+		CDBQzTable* startTable = GetTable(sLONG(relations.GetLong8(4)));
+		CDBQzTable* endTable = GetTable(sLONG(relations.GetLong8(6)));
+		if (!startTable || !endTable)
+			return VE_DBQZ_FILE_CORRUPTED;
+		relation->fStart.Adopt(startTable->RetainField(sLONG(relations.GetLong8(5))));
+		relation->fEnd.Adopt(endTable->RetainField(sLONG(relations.GetLong8(7))));
+		relation->fOneAutomatic = relations.GetLong8(8) != 0;
+		relation->fManyAutomatic = relations.GetLong8(9) != 0;
+		relations.GetBlob(10, relation->fProperties);
+		if (!relation->fStart || !relation->fEnd)
+			return VE_DBQZ_FILE_CORRUPTED;
+		fNextRelationNumber = std::max(fNextRelationNumber, relation->fNumber + 1);
+		fRelations.push_back(relation);
+	}
+	return err;
+}
+
+VError CDBQzDatabase::CheckDataCatalog()
+{
+	DBQzStatement row;
+	bool found = false;
+	VError err = CatalogError(ReadInfo(fConnection.Get(), "data", "file_kind", row, &found), VE_DBQZ_NOT_A_DATA_FILE);
+	if (err != VE_OK)
+		return err;
+	if (!found || row.GetUTF8(0) != "data")
+		return VE_DBQZ_NOT_A_DATA_FILE;
+	if ((err = ReadInfo(fConnection.Get(), "data", "format", row, &found)) != VE_OK)
+		return err;
+	if (!found)
+		return VE_DBQZ_NOT_A_DATA_FILE;
+	if (row.GetLong8(0) > kFormatVersion)
+		return VE_DBQZ_FORMAT_TOO_NEW;
+	if ((err = ReadInfo(fConnection.Get(), "data", "structure_uuid", row, &found)) != VE_OK)
+		return err;
+	if (!found || row.GetUUID(0) != fUUID)
+		return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
+	row.Reset();	// a statement left open would lock the tables dropped below
+
+	std::set<VUUID> deleted;
+	DBQzStatement tombstones;
+	if ((err = fConnection->Prepare("SELECT uuid FROM main.qz_deleted", tombstones)) != VE_OK)
+		return err;
+	bool hasRow = false;
+	while ((err = tombstones.Step(&hasRow)) == VE_OK && hasRow)
+		deleted.insert(tombstones.GetUUID(0));
+	if (err != VE_OK)
+		return err;
+
+	// Every table and field of the data file must be the structure's of the same number,
+	// or one the structure deleted while the data file was closed.
+	struct DataTable {
+		sLONG number;
+		VUUID uuid;
+	};
+	struct DataField {
+		sLONG table;
+		sLONG number;
+		VUUID uuid;
+		sLONG kind;
+	};
+	std::vector<DataTable> dataTables;
+	std::vector<DataField> dataFields;
+	DBQzStatement tables;
+	err = CatalogError(fConnection->Prepare("SELECT number, uuid FROM data.qz_tables", tables), VE_DBQZ_NOT_A_DATA_FILE);
+	while (err == VE_OK && (err = tables.Step(&hasRow)) == VE_OK && hasRow)
+		dataTables.push_back({ sLONG(tables.GetLong8(0)), tables.GetUUID(1) });
+	if (err != VE_OK)
+		return err;
+	DBQzStatement fields;
+	err = CatalogError(fConnection->Prepare("SELECT table_number, number, uuid, kind FROM data.qz_fields", fields), VE_DBQZ_NOT_A_DATA_FILE);
+	while (err == VE_OK && (err = fields.Step(&hasRow)) == VE_OK && hasRow)
+		dataFields.push_back({ sLONG(fields.GetLong8(0)), sLONG(fields.GetLong8(1)), fields.GetUUID(2), sLONG(fields.GetLong8(3)) });
+	if (err != VE_OK)
+		return err;
+
+	std::vector<std::string> changes;	// SQL of the engine's own, numbers only
+	std::set<sLONG> droppedTables;
+	for (auto& t : dataTables) {
+		CDBQzTable* table = GetTable(t.number);
+		if (table && table->fUUID == t.uuid)
+			continue;
+		if (!deleted.count(t.uuid))
+			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
+		droppedTables.insert(t.number);
+	}
+	struct FieldChange {
+		sLONG table;
+		sLONG number;
+		bool drop;
+		sLONG kind;
+	};
+	std::vector<FieldChange> fieldChanges;
+	for (auto& f : dataFields) {
+		if (droppedTables.count(f.table))
+			continue;
+		CDBQzTable* table = GetTable(f.table);
+		CDBQzField* field = table && f.number >= 1 && f.number <= sLONG(table->fFields.size()) ? table->fFields[size_t(f.number - 1)].Get() : nullptr;
+		if (field && field->fUUID == f.uuid) {
+			if (field->fDefinition.fKind != f.kind)
+				fieldChanges.push_back({ f.table, f.number, false, field->fDefinition.fKind });
+			continue;
+		}
+		if (!deleted.count(f.uuid))
+			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
+		fieldChanges.push_back({ f.table, f.number, true, 0 });
+	}
+
+	// Bring the data file in step: the structure may have changed while it was closed.
+	if ((err = fConnection->BeginWrite()) != VE_OK)
+		return err;
+	for (sLONG number : droppedTables) {
+		if (err == VE_OK)
+			err = fConnection->Execute("DROP TABLE IF EXISTS data." + DBQzSQL::TableName(number));
+		if (err == VE_OK)
+			err = DBQzSQL::DeleteDataTableRows(fConnection.Get(), number);
+	}
+	for (auto& change : fieldChanges) {
+		if (err != VE_OK)
+			break;
+		if (change.drop) {
+			err = DBQzSQL::DropColumn(fConnection.Get(), change.table, change.number);
+		} else {
+			err = DBQzSQL::ConvertColumn(fConnection.Get(), change.table, change.number, change.kind);
+		}
+	}
+	for (auto& table : fTables) {
+		if (err != VE_OK || !table)
+			continue;
+		bool inData = std::any_of(dataTables.begin(), dataTables.end(), [&](auto& t) { return t.number == table->fNumber && !droppedTables.count(t.number); });
+		if (!inData) {
+			err = CreateDataTable(table.Get());
+			continue;
+		}
+		for (auto& field : table->fFields) {
+			if (err != VE_OK || !field)
+				continue;
+			bool fieldInData = std::any_of(dataFields.begin(), dataFields.end(), [&](auto& f) { return f.table == table->fNumber && f.number == field->fNumber && f.uuid == field->fUUID; });
+			if (!fieldInData)
+				err = DBQzSQL::AddColumn(fConnection.Get(), field.Get());
+		}
+	}
+	// Indexes the data file lacks (made while it was closed).
+	for (auto& index : fIndexes) {
+		if (err == VE_OK)
+			err = CreateSQLIndex(index.Get());
+	}
+	if (err == VE_OK)
+		err = fConnection->Commit();
+	else
+		fConnection->Rollback();
+	return err;
+}
+
+VError CDBQzDatabase::CreateDataTable(CDBQzTable* inTable)
+{
+	if (!fHasData)
+		return VE_OK;
+	std::string sql = "CREATE TABLE data." + DBQzSQL::TableName(inTable->fNumber) + "(rec INTEGER PRIMARY KEY";
+	for (auto& field : inTable->fFields) {
+		if (field)
+			sql += ", " + DBQzSQL::ColumnName(field->fNumber) + " " + GetSQLTypeOfFieldKind(field->fDefinition.fKind);
+	}
+	sql += ")";
+	VError err = fConnection->Execute(sql);
+	DBQzStatement insert;
+	if (err == VE_OK)
+		err = fConnection->Prepare("INSERT INTO data.qz_tables(number, uuid) VALUES(?1, ?2)", insert);
+	if (err == VE_OK) {
+		insert.BindLong8(1, inTable->fNumber);
+		insert.BindUUID(2, inTable->fUUID);
+		err = insert.Run();
+	}
+	for (auto& field : inTable->fFields) {
+		if (err == VE_OK && field)
+			err = DBQzSQL::RecordDataField(fConnection.Get(), field.Get());
+	}
+	return err;
+}
+
+VError CDBQzDatabase::CreateSQLIndex(CDBQzIndex* inIndex)
+{
+	if (!fHasData)
+		return VE_OK;
+	std::string sql = std::string(inIndex->fUnique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS data." + DBQzSQL::IndexName(inIndex->fNumber) + " ON " + DBQzSQL::TableName(inIndex->fTableNumber) + "(";
+	bool first = true;
+	for (sWORD number : inIndex->fFieldNumbers) {
+		if (!first)
+			sql += ", ";
+		sql += DBQzSQL::ColumnName(number);
+		first = false;
+	}
+	sql += ")";
+	return fConnection->Execute(sql);
+}
+
+VError CDBQzDatabase::CheckIntegrity(std::string* outReport)
+{
+	if (!fConnection)
+		return VE_DBQZ_TABLE_DELETED;
+	std::string report;
+	VError err = fConnection->CheckIntegrity("main", &report);
+	if (err == VE_OK && fHasData) {
+		err = fConnection->CheckIntegrity("data", &report);
+		if (err != VE_OK)
+			report = "data: " + report;
+	} else if (err != VE_OK) {
+		report = "structure: " + report;
+	}
+	if (outReport)
+		*outReport = report;
+	return err;
+}
+
+void CDBQzDatabase::SetBusyTimeout(std::chrono::milliseconds inTimeout)
+{
+	DBQzCatalogLock lock;
+	if (fConnection)
+		fConnection->SetBusyTimeout(inTimeout);
+}
+
+CDBQzContext* CDBQzDatabase::NewContext()
+{
+	return new CDBQzContext(this);
+}
+
+sWORD CDBQzDatabase::CountTables() const
+{
+	DBQzCatalogLock lock;
+	return sWORD(fTables.size());
+}
+
+CDBQzTable* CDBQzDatabase::GetTable(sLONG inNumber) const
+{
+	DBQzCatalogLock lock;
+	if (inNumber < 1 || inNumber > sLONG(fTables.size()))
+		return nullptr;
+	return fTables[size_t(inNumber - 1)].Get();
+}
+
+CDBQzTable* CDBQzDatabase::RetainTable(sLONG inNumber) const
+{
+	DBQzCatalogLock lock;
+	return RetainRefCountable(GetTable(inNumber));
+}
+
+CDBQzTable* CDBQzDatabase::FindTableByUUID(const VUUID& inUUID) const
+{
+	DBQzCatalogLock lock;
+	for (auto& table : fTables)
+		if (table && table->fUUID == inUUID)
+			return table.Get();
+	return nullptr;
+}
+
+void CDBQzDatabase::GetRelations(std::vector<VRefPtr<CDBQzRelation>>& outRelations) const
+{
+	DBQzCatalogLock lock;
+	outRelations = fRelations;
+}
+
+void CDBQzDatabase::GetIndexes(std::vector<VRefPtr<CDBQzIndex>>& outIndexes) const
+{
+	DBQzCatalogLock lock;
+	outIndexes = fIndexes;
+}

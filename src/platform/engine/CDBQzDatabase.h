@@ -1,0 +1,145 @@
+#pragma once
+
+// An open database of the engine: a structure file and (optionally) a data file, both
+// SQLite databases. The structure holds the catalog: tables, fields, indexes and
+// relations, each with a number, a UUID, a name, a kind, properties and stamps. The data
+// file holds one SQL table per table ("t<number>", one column "f<number>" per field)
+// and its own copy of the catalog's UUIDs, checked against the structure when it opens.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/engine/CDBQzField.h"
+#include "platform/engine/CDBQzIndex.h"
+#include "platform/engine/CDBQzRelation.h"
+#include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzTypes.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class CDBQzContext;
+class DBQzConnection;
+
+class CDBQzDatabase : public ulmo::IRefCountable {
+public:
+	ulmo::VUUID GetUUID() const { return fUUID; }
+	bool HasDataFile() const { return fHasData; }
+	const std::string& GetStructurePath() const { return fStructurePath; }
+	const std::string& GetDataPath() const { return fDataPath; }
+
+	// A new context for a caller, retained.
+	CDBQzContext* NewContext();
+
+	// Table slots, deleted tables included.
+	ulmo::sWORD CountTables() const;
+	// Table of a slot (borrowed); null for an empty slot or a number out of range.
+	CDBQzTable* GetTable(ulmo::sLONG inNumber) const;
+	CDBQzTable* RetainTable(ulmo::sLONG inNumber) const;
+	CDBQzTable* FindTableByUUID(const ulmo::VUUID& inUUID) const;
+
+	// Adds a table in the given slot (0: a new slot after the last one).
+	CDBQzTable* CreateTable(CDBQzContext* inContext, const ulmo::VString& inName, ulmo::sWORD inNumber, ulmo::VError* outError);
+	// Drops the table's SQL table, its indexes and its relations; the slot becomes empty.
+	ulmo::VError DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable);
+
+	// Many-to-one relation from a field to a field of another (or the same) table.
+	CDBQzRelation* CreateRelation(CDBQzContext* inContext, CDBQzField* inStart, CDBQzField* inEnd, const ulmo::VString& inName, bool inOneAutomatic, bool inManyAutomatic, ulmo::VError* outError);
+	ulmo::VError DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inRelation);
+	void GetRelations(std::vector<ulmo::VRefPtr<CDBQzRelation>>& outRelations) const;
+
+	CDBQzIndex* CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<ulmo::sWORD>& inFieldNumbers, bool inUnique, const ulmo::VString& inName, ulmo::VError* outError);
+	ulmo::VError DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex);
+	void GetIndexes(std::vector<ulmo::VRefPtr<CDBQzIndex>>& outIndexes) const;
+
+	// Longest wait for another connection's write lock (yielding meanwhile) before a
+	// structure edit fails with VE_DBQZ_BUSY_TIMEOUT.
+	void SetBusyTimeout(std::chrono::milliseconds inTimeout);
+
+	// SQLite's integrity check of both files.
+	ulmo::VError CheckIntegrity(std::string* outReport = nullptr);
+
+	// Detaches every catalog object and closes the files; later calls fail.
+	void Close();
+
+	// --- Engine internals
+	static ulmo::VError Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+	static ulmo::VError Open(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+
+	static ulmo::VError CheckTableNameSyntax(const ulmo::VString& inName);
+	static ulmo::VError CheckFieldNameSyntax(const ulmo::VString& inName);
+	// Name checks; inExcept is the object being renamed (its own name is no conflict).
+	ulmo::VError CheckTableName(const ulmo::VString& inName, const CDBQzTable* inExcept) const;
+	ulmo::VError CheckFieldName(const CDBQzTable* inTable, const ulmo::VString& inName, const CDBQzField* inExcept) const;
+
+	// Edit locks, kept for all contexts of the database.
+	ulmo::sLONG8 LockForEdit(CDBQzContext* inContext, const ulmo::VUUID& inObject, const ulmo::VUUID& inTable, bool inIsTable, bool inWithFields, bool inShared, CDBQzContext** outHolder);
+	ulmo::VError UnlockForEdit(CDBQzContext* inContext, ulmo::sLONG8 inToken);
+	void ReleaseEditLocksOf(CDBQzContext* inContext);
+	// True when a context other than inContext holds an edit lock that forbids changing the object.
+	bool IsLockedByOther(CDBQzContext* inContext, const ulmo::VUUID& inObject, const ulmo::VUUID& inTable) const;
+
+	// Catalog updates called by the catalog objects.
+	ulmo::VError RenameTable(CDBQzTable* inTable, const ulmo::VString& inName, CDBQzContext* inContext);
+	ulmo::VError RenameField(CDBQzField* inField, const ulmo::VString& inName, CDBQzContext* inContext);
+	ulmo::VError StoreTableProperties(CDBQzTable* inTable, const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
+	ulmo::VError StoreFieldProperties(CDBQzField* inField, const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
+	ulmo::VError StoreRelationProperties(CDBQzRelation* inRelation, const std::vector<ulmo::uBYTE>& inData, bool inOne, bool inMany, CDBQzContext* inContext);
+	CDBQzField* AddField(CDBQzContext* inContext, CDBQzTable* inTable, const ulmo::VString& inName, const DBQzFieldDefinition& inDefinition, ulmo::sWORD inNumber, const ulmo::VString* inStorageName, ulmo::VError* outError);
+	ulmo::VError RemoveField(CDBQzContext* inContext, CDBQzField* inField);
+	ulmo::VError ChangeFieldDefinition(CDBQzField* inField, const DBQzFieldDefinition& inDefinition, CDBQzContext* inContext);
+
+	const std::vector<ulmo::VRefPtr<CDBQzRelation>>& GetRelationList() const { return fRelations; }
+	const std::vector<ulmo::VRefPtr<CDBQzIndex>>& GetIndexList() const { return fIndexes; }
+
+private:
+	CDBQzDatabase() = default;
+	~CDBQzDatabase() override;
+
+	ulmo::VError CreateCatalog();
+	ulmo::VError CreateDataCatalog();
+	ulmo::VError LoadCatalog();
+	ulmo::VError CheckDataCatalog();
+	ulmo::VError CreateDataTable(CDBQzTable* inTable);
+	ulmo::VError CreateSQLIndex(CDBQzIndex* inIndex);
+	ulmo::VError BumpTableStamp(CDBQzTable* inTable);
+	ulmo::VError RemoveRelationRows(CDBQzRelation* inRelation);
+	ulmo::VError RemoveIndexRows(CDBQzIndex* inIndex);
+	ulmo::VError CheckWritable() const;
+	ulmo::VError SetInfo(const char* inKey, ulmo::sLONG8 inValue);
+	ulmo::VError SetDataInfo(const char* inKey, ulmo::sLONG8 inValue);
+	void DetachAll();
+
+	struct EditLock {
+		ulmo::sLONG8 fToken = 0;
+		CDBQzContext* fContext = nullptr;	// weak: a context gives its locks back when it goes
+		ulmo::VUUID fObject;
+		ulmo::VUUID fTable;	// the table of a field lock, the table itself for a table lock
+		bool fIsTable = false;
+		bool fWithFields = false;
+		bool fShared = false;
+	};
+
+	ulmo::VRefPtr<DBQzConnection> fConnection;
+	std::string fStructurePath;
+	std::string fDataPath;
+	bool fHasData = false;
+	ulmo::VUUID fUUID;
+	ulmo::sWORD fTableSlots = 0;
+	ulmo::sLONG fNextRelationNumber = 1;
+	ulmo::sLONG fNextIndexNumber = 1;
+	std::vector<ulmo::VRefPtr<CDBQzTable>> fTables;	// slot i-1 holds table i
+	std::vector<ulmo::VRefPtr<CDBQzRelation>> fRelations;
+	std::vector<ulmo::VRefPtr<CDBQzIndex>> fIndexes;
+	std::vector<EditLock> fEditLocks;
+	ulmo::sLONG8 fNextLockToken = 1;
+};
+
+// One lock guards every catalog in the process: structure edits are rare, reads short.
+class DBQzCatalogLock {
+public:
+	DBQzCatalogLock();
+	~DBQzCatalogLock();
+	DBQzCatalogLock(const DBQzCatalogLock&) = delete;
+	DBQzCatalogLock& operator=(const DBQzCatalogLock&) = delete;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+// An index of the catalog: an SQL index "i<number>" over columns of one table.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/engine/DBQzTypes.h"
+
+#include <vector>
+
+class CDBQzDatabase;
+
+class CDBQzIndex : public ulmo::IRefCountable {
+public:
+	ulmo::sLONG GetNumber() const { return fNumber; }
+	ulmo::VUUID GetUUID() const { return fUUID; }
+	void GetName(ulmo::VString& outName) const;
+	ulmo::sWORD GetTableNumber() const { return fTableNumber; }
+	// Field numbers in key order.
+	const std::vector<ulmo::sWORD>& GetFieldNumbers() const { return fFieldNumbers; }
+	bool IsUnique() const { return fUnique; }
+	bool IsValid() const;
+
+private:
+	friend class CDBQzDatabase;
+	CDBQzIndex() = default;
+
+	CDBQzDatabase* fDatabase = nullptr;
+	ulmo::sLONG fNumber = 0;
+	ulmo::VUUID fUUID;
+	ulmo::VString fName;
+	ulmo::sWORD fTableNumber = 0;
+	std::vector<ulmo::sWORD> fFieldNumbers;
+	bool fUnique = false;
+};

@@ -1,0 +1,45 @@
+#include "platform/engine/CDBQzManager.h"
+
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/DBQzConnection.h"
+
+#include <sqlite3.h>
+
+using namespace ulmo;
+
+CDBQzManager* CDBQzManager::RetainManager()
+{
+	// Made once, never deleted: databases may be released during static destruction.
+	static CDBQzManager* sManager = [] {
+		sqlite3_initialize();
+		DBQzConnection::SetMainThread();
+		return new CDBQzManager;
+	}();
+	sManager->Retain();
+	return sManager;
+}
+
+VError CDBQzManager::CreateDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase)
+{
+	return CDBQzDatabase::Create(inStructurePath, inDataPath, outDatabase);
+}
+
+VError CDBQzManager::OpenDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase)
+{
+	return CDBQzDatabase::Open(inStructurePath, inDataPath, outDatabase);
+}
+
+VError CDBQzManager::CheckTableName(const VString& inName, sLONG inCheck, CDBQzDatabase* inDatabase, CDBQzTable* inTable)
+{
+	if (inCheck == DBN_SYNTAX_AND_UNIQUE && inDatabase)
+		return inDatabase->CheckTableName(inName, inTable);
+	return CDBQzDatabase::CheckTableNameSyntax(inName);
+}
+
+VError CDBQzManager::CheckFieldName(const VString& inName, sLONG inCheck, CDBQzTable* inTable, CDBQzField* inField)
+{
+	CDBQzDatabase* database = inTable ? inTable->GetDatabase() : nullptr;
+	if (inCheck == DBN_SYNTAX_AND_UNIQUE && database)
+		return database->CheckFieldName(inTable, inName, inField);
+	return CDBQzDatabase::CheckFieldNameSyntax(inName);
+}

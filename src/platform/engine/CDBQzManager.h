@@ -1,0 +1,42 @@
+#pragma once
+
+// The engine's one entry: the process-wide manager from which databases are made and
+// opened, and which checks names for the structure editors.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/engine/DBQzTypes.h"
+
+#include <string>
+
+class CDBQzDatabase;
+class CDBQzTable;
+class CDBQzField;
+
+// What CheckTableName and CheckFieldName check.
+enum DBQzNameCheck : ulmo::sLONG {
+	DBN_SYNTAX_ONLY = 0,
+	DBN_SYNTAX_AND_UNIQUE = 1	// the name must not be another table's (field's, in its table)
+};
+
+class CDBQzManager : public ulmo::IRefCountable {
+public:
+	// The manager, retained. The first call also marks the calling thread as the one whose
+	// waits for busy files must never block.
+	static CDBQzManager* RetainManager();
+
+	// Makes a new structure file and, with a non-empty path, its data file.
+	ulmo::VError CreateDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+	// Opens a structure file and, with a non-empty path, its data file, which must belong to it.
+	ulmo::VError OpenDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+
+	// 0 when the name is acceptable for a table of the database; inTable is the table being
+	// renamed or null for a new one.
+	ulmo::VError CheckTableName(const ulmo::VString& inName, ulmo::sLONG inCheck, CDBQzDatabase* inDatabase, CDBQzTable* inTable);
+	// 0 when the name is acceptable for a field of the table; inField is the field being
+	// renamed or null for a new one.
+	ulmo::VError CheckFieldName(const ulmo::VString& inName, ulmo::sLONG inCheck, CDBQzTable* inTable, CDBQzField* inField);
+
+private:
+	CDBQzManager() = default;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+// A relation of the catalog: many-to-one from a start field to an end field. A subtable's
+// relation starts at the owner field of the storage table and ends at the subtable field.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/engine/DBQzTypes.h"
+
+#include <vector>
+
+class CDBQzField;
+class CDBQzContext;
+class CDBQzDatabase;
+
+enum DBQzRelationKind : ulmo::sLONG {
+	DBR_MANY_TO_ONE = 0,
+	DBR_SUBTABLE = 1
+};
+
+class CDBQzRelation : public ulmo::IRefCountable {
+public:
+	ulmo::sLONG GetNumber() const { return fNumber; }
+	ulmo::VUUID GetUUID() const { return fUUID; }
+	ulmo::sLONG GetKind() const { return fKind; }
+	void GetName(ulmo::VString& outName) const;
+	// Borrowed; the fields stay alive as long as the relation.
+	CDBQzField* GetStartField() const { return fStart.Get(); }
+	CDBQzField* GetEndField() const { return fEnd.Get(); }
+	// Loading a record also loads its one-record through this relation.
+	bool IsOneAutomatic() const;
+	// Loading a one-record also selects its many-records.
+	bool IsManyAutomatic() const;
+	ulmo::VError SetAutomatic(bool inOne, bool inMany, CDBQzContext* inContext);
+	// False once the relation was deleted.
+	bool IsValid() const;
+
+	void GetPropertiesData(std::vector<ulmo::uBYTE>& outData) const;
+	ulmo::VError SetPropertiesData(const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
+
+private:
+	friend class CDBQzDatabase;
+	CDBQzRelation() = default;
+
+	CDBQzDatabase* fDatabase = nullptr;
+	ulmo::sLONG fNumber = 0;
+	ulmo::VUUID fUUID;
+	ulmo::sLONG fKind = DBR_MANY_TO_ONE;
+	ulmo::VString fName;
+	ulmo::VRefPtr<CDBQzField> fStart;
+	ulmo::VRefPtr<CDBQzField> fEnd;
+	bool fOneAutomatic = false;
+	bool fManyAutomatic = false;
+	std::vector<ulmo::uBYTE> fProperties;
+};

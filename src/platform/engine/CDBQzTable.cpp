@@ -1,0 +1,122 @@
+#include "platform/engine/CDBQzTable.h"
+
+#include "platform/engine/CDBQzDatabase.h"
+
+using namespace ulmo;
+
+CDBQzTable::~CDBQzTable()
+{
+	// Fields may outlive their table in their holders' hands.
+	for (auto& field : fFields)
+		if (field && field->fTable == this)
+			field->fTable = nullptr;
+}
+
+void CDBQzTable::GetName(VString& outName) const
+{
+	DBQzCatalogLock lock;
+	outName = fName;
+}
+
+VString CDBQzTable::GetName() const
+{
+	VString name;
+	GetName(name);
+	return name;
+}
+
+CDBQzDatabase* CDBQzTable::GetDatabase() const
+{
+	DBQzCatalogLock lock;
+	return fDatabase;
+}
+
+sWORD CDBQzTable::CountFieldSlots() const
+{
+	DBQzCatalogLock lock;
+	return sWORD(fFields.size());
+}
+
+CDBQzField* CDBQzTable::RetainField(sLONG inNumber) const
+{
+	DBQzCatalogLock lock;
+	if (inNumber < 1 || inNumber > sLONG(fFields.size()))
+		return nullptr;
+	return RetainRefCountable(fFields[size_t(inNumber - 1)].Get());
+}
+
+uLONG CDBQzTable::GetStructureStamp() const
+{
+	DBQzCatalogLock lock;
+	return fStamp;
+}
+
+void CDBQzTable::GetFieldStamps(std::vector<uLONG>& outStamps) const
+{
+	DBQzCatalogLock lock;
+	outStamps.clear();
+	outStamps.reserve(fFields.size());
+	for (auto& field : fFields)
+		outStamps.push_back(field ? field->fStamp : 0);
+}
+
+void CDBQzTable::GetOutgoingRelations(std::vector<VRefPtr<CDBQzRelation>>& outRelations) const
+{
+	DBQzCatalogLock lock;
+	outRelations.clear();
+	if (!fDatabase)
+		return;
+	for (auto& relation : fDatabase->GetRelationList())
+		if (relation->GetStartField()->GetTable() == this)
+			outRelations.push_back(relation);
+}
+
+void CDBQzTable::GetIncomingRelations(std::vector<VRefPtr<CDBQzRelation>>& outRelations) const
+{
+	DBQzCatalogLock lock;
+	outRelations.clear();
+	if (!fDatabase)
+		return;
+	for (auto& relation : fDatabase->GetRelationList())
+		if (relation->GetEndField()->GetTable() == this)
+			outRelations.push_back(relation);
+}
+
+VError CDBQzTable::SetName(const VString& inName, CDBQzContext* inContext)
+{
+	CDBQzDatabase* database = GetDatabase();
+	return database ? database->RenameTable(this, inName, inContext) : VE_DBQZ_TABLE_DELETED;
+}
+
+CDBQzField* CDBQzTable::CreateField(CDBQzContext* inContext, const VString& inName, const DBQzFieldDefinition& inDefinition, sWORD inNumber, VError* outError, const VString* inStorageName)
+{
+	CDBQzDatabase* database = GetDatabase();
+	if (!database) {
+		if (outError)
+			*outError = VE_DBQZ_TABLE_DELETED;
+		return nullptr;
+	}
+	return database->AddField(inContext, this, inName, inDefinition, inNumber, inStorageName, outError);
+}
+
+VError CDBQzTable::DeleteField(CDBQzContext* inContext, CDBQzField* inField)
+{
+	CDBQzDatabase* database = GetDatabase();
+	if (!database)
+		return VE_DBQZ_TABLE_DELETED;
+	if (!inField || inField->GetTable() != this)
+		return VE_DBQZ_FIELD_DELETED;
+	return database->RemoveField(inContext, inField);
+}
+
+void CDBQzTable::GetPropertiesData(std::vector<uBYTE>& outData) const
+{
+	DBQzCatalogLock lock;
+	outData = fProperties;
+}
+
+VError CDBQzTable::SetPropertiesData(const std::vector<uBYTE>& inData, CDBQzContext* inContext)
+{
+	CDBQzDatabase* database = GetDatabase();
+	return database ? database->StoreTableProperties(this, inData, inContext) : VE_DBQZ_TABLE_DELETED;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// A table of the catalog: one SQL table "t<number>" in the data file, its fields one
+// column each. Numbers start at 1; a deleted field leaves an empty slot whose number a
+// later field may take with a new UUID.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/engine/CDBQzField.h"
+#include "platform/engine/DBQzTypes.h"
+
+#include <vector>
+
+class CDBQzDatabase;
+class CDBQzContext;
+class CDBQzRelation;
+
+class CDBQzTable : public ulmo::IRefCountable {
+public:
+	ulmo::sWORD GetNumber() const { return fNumber; }
+	void GetName(ulmo::VString& outName) const;
+	ulmo::VString GetName() const;
+	ulmo::VUUID GetUUID() const { return fUUID; }
+	ulmo::sLONG GetSpecialKind() const { return fSpecialKind; }
+	// The owning database (borrowed); null once the table was deleted or the database closed.
+	CDBQzDatabase* GetDatabase() const;
+	bool IsDeleted() const { return GetDatabase() == nullptr; }
+
+	// Field slots, deleted ones included.
+	ulmo::sWORD CountFieldSlots() const;
+	// Field of a slot, retained; null for an empty slot or a number out of range.
+	CDBQzField* RetainField(ulmo::sLONG inNumber) const;
+	// Changes whenever the table's definition changes (name, properties, any field).
+	ulmo::uLONG GetStructureStamp() const;
+	// Stamp of every field slot in number order (element 0 is field 1), 0 for empty slots.
+	void GetFieldStamps(std::vector<ulmo::uLONG>& outStamps) const;
+
+	void GetOutgoingRelations(std::vector<ulmo::VRefPtr<CDBQzRelation>>& outRelations) const;
+	void GetIncomingRelations(std::vector<ulmo::VRefPtr<CDBQzRelation>>& outRelations) const;
+
+	// Renames: only the catalog changes, never the SQL schema.
+	ulmo::VError SetName(const ulmo::VString& inName, CDBQzContext* inContext);
+
+	// Adds a field in the given slot (0: a new slot after the last one). A subtable field
+	// also makes its storage table, named inStorageName, and the relation between them.
+	CDBQzField* CreateField(CDBQzContext* inContext, const ulmo::VString& inName, const DBQzFieldDefinition& inDefinition, ulmo::sWORD inNumber, ulmo::VError* outError, const ulmo::VString* inStorageName = nullptr);
+	// Drops the column and empties the slot; relations that use the field go with it.
+	ulmo::VError DeleteField(CDBQzContext* inContext, CDBQzField* inField);
+
+	void GetPropertiesData(std::vector<ulmo::uBYTE>& outData) const;
+	ulmo::VError SetPropertiesData(const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
+
+private:
+	friend class CDBQzDatabase;
+	friend class CDBQzField;
+	CDBQzTable() = default;
+	~CDBQzTable() override;
+
+	CDBQzDatabase* fDatabase = nullptr;	// null once detached
+	ulmo::sWORD fNumber = 0;
+	ulmo::VUUID fUUID;
+	ulmo::VString fName;
+	ulmo::sLONG fSpecialKind = DBT_REGULAR;
+	ulmo::uLONG fStamp = 1;
+	std::vector<ulmo::uBYTE> fProperties;
+	std::vector<ulmo::VRefPtr<CDBQzField>> fFields;	// slot i-1 holds field i
+};

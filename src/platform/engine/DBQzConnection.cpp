@@ -1,0 +1,396 @@
+#include "platform/engine/DBQzConnection.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+using namespace ulmo;
+
+namespace {
+
+std::mutex sBusyYieldMutex;
+DBQzConnection::BusyYield sBusyYield;
+std::atomic<bool> sHasMainThread{ false };
+std::thread::id sMainThread;
+
+bool IsMainThread()
+{
+	return sHasMainThread.load(std::memory_order_acquire) && std::this_thread::get_id() == sMainThread;
+}
+
+uLONG ReadBigEndian32(const unsigned char* p)
+{
+	return (uLONG(p[0]) << 24) | (uLONG(p[1]) << 16) | (uLONG(p[2]) << 8) | uLONG(p[3]);
+}
+
+// Checks the 100-byte header of an existing file before SQLite sees it, so that a file
+// that is not a database or was cut short is refused with a clear error.
+VError CheckFileHeader(const std::string& inPath)
+{
+	std::error_code ec;
+	auto size = std::filesystem::file_size(inPath, ec);
+	if (ec)
+		return VE_DBQZ_CANNOT_OPEN_FILE;
+	if (size == 0)
+		return VE_OK;	// an empty file is an empty database; the catalog check refuses it
+	if (size < 100)
+		return VE_DBQZ_NOT_A_DATABASE;
+	unsigned char header[100];
+	std::ifstream in(inPath, std::ios::binary);
+	if (!in.read(reinterpret_cast<char*>(header), sizeof(header)))
+		return VE_DBQZ_CANNOT_OPEN_FILE;
+	if (std::memcmp(header, "SQLite format 3", 16) != 0)
+		return VE_DBQZ_NOT_A_DATABASE;
+	uLONG pageSize = (uLONG(header[16]) << 8) | header[17];
+	if (pageSize == 1)
+		pageSize = 65536;
+	if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+		return VE_DBQZ_FILE_CORRUPTED;
+	// The size in the header is valid when its version stamp matches the change counter.
+	// Pages still in a write-ahead log are not in the file yet: skip the check then.
+	uLONG changeCounter = ReadBigEndian32(header + 24);
+	uLONG pageCount = ReadBigEndian32(header + 28);
+	uLONG validFor = ReadBigEndian32(header + 92);
+	bool hasLog = std::filesystem::exists(inPath + "-wal", ec) && std::filesystem::file_size(inPath + "-wal", ec) > 0;
+	if (!hasLog && pageCount != 0 && changeCounter == validFor && uLONG8(pageCount) * pageSize > size)
+		return VE_DBQZ_FILE_CORRUPTED;
+	return VE_OK;
+}
+
+}	// namespace
+
+// --- DBQzStatement
+
+DBQzStatement::~DBQzStatement()
+{
+	if (fStatement)
+		sqlite3_finalize(fStatement);
+}
+
+void DBQzStatement::BindLong8(int inIndex, sLONG8 inValue)
+{
+	sqlite3_bind_int64(fStatement, inIndex, inValue);
+}
+
+void DBQzStatement::BindString(int inIndex, const VString& inValue)
+{
+	sqlite3_bind_text16(fStatement, inIndex, inValue.GetCPointer(), int(inValue.GetLength() * sizeof(UniChar)), SQLITE_TRANSIENT);
+}
+
+void DBQzStatement::BindUTF8(int inIndex, const std::string& inValue)
+{
+	sqlite3_bind_text(fStatement, inIndex, inValue.data(), int(inValue.size()), SQLITE_TRANSIENT);
+}
+
+void DBQzStatement::BindBlob(int inIndex, const void* inBytes, VSize inCount)
+{
+	// A zero-length blob is still a blob, not null.
+	if (inCount == 0)
+		sqlite3_bind_zeroblob(fStatement, inIndex, 0);
+	else
+		sqlite3_bind_blob64(fStatement, inIndex, inBytes, inCount, SQLITE_TRANSIENT);
+}
+
+void DBQzStatement::BindNull(int inIndex)
+{
+	sqlite3_bind_null(fStatement, inIndex);
+}
+
+VError DBQzStatement::Step(bool* outHasRow)
+{
+	if (outHasRow)
+		*outHasRow = false;
+	if (!fStatement)
+		return VE_DBQZ_SQL_FAILURE;
+	int rc = sqlite3_step(fStatement);
+	if (rc == SQLITE_ROW) {
+		if (outHasRow)
+			*outHasRow = true;
+		return VE_OK;
+	}
+	if (rc == SQLITE_DONE)
+		return VE_OK;
+	VError err = fConnection->ErrorFromResult(rc);
+	sqlite3_reset(fStatement);
+	return err;
+}
+
+VError DBQzStatement::Run()
+{
+	bool hasRow = true;
+	VError err = VE_OK;
+	while (err == VE_OK && hasRow)
+		err = Step(&hasRow);
+	return err;
+}
+
+void DBQzStatement::Reset()
+{
+	if (fStatement) {
+		sqlite3_reset(fStatement);
+		sqlite3_clear_bindings(fStatement);
+	}
+}
+
+bool DBQzStatement::IsNull(int inColumn) const
+{
+	return sqlite3_column_type(fStatement, inColumn) == SQLITE_NULL;
+}
+
+sLONG8 DBQzStatement::GetLong8(int inColumn) const
+{
+	return sqlite3_column_int64(fStatement, inColumn);
+}
+
+void DBQzStatement::GetString(int inColumn, VString& outValue) const
+{
+	const void* chars = sqlite3_column_text16(fStatement, inColumn);
+	int bytes = sqlite3_column_bytes16(fStatement, inColumn);
+	if (!chars)
+		outValue.Clear();
+	else
+		outValue = VString(static_cast<const UniChar*>(chars), VIndex(bytes / int(sizeof(UniChar))));
+}
+
+std::string DBQzStatement::GetUTF8(int inColumn) const
+{
+	const unsigned char* chars = sqlite3_column_text(fStatement, inColumn);
+	int bytes = sqlite3_column_bytes(fStatement, inColumn);
+	return chars ? std::string(reinterpret_cast<const char*>(chars), size_t(bytes)) : std::string();
+}
+
+void DBQzStatement::GetBlob(int inColumn, std::vector<uBYTE>& outBytes) const
+{
+	const void* bytes = sqlite3_column_blob(fStatement, inColumn);
+	int count = sqlite3_column_bytes(fStatement, inColumn);
+	if (bytes && count > 0)
+		outBytes.assign(static_cast<const uBYTE*>(bytes), static_cast<const uBYTE*>(bytes) + count);
+	else
+		outBytes.clear();
+}
+
+VUUID DBQzStatement::GetUUID(int inColumn) const
+{
+	const void* bytes = sqlite3_column_blob(fStatement, inColumn);
+	int count = sqlite3_column_bytes(fStatement, inColumn);
+	VUUID uuid;
+	if (bytes && count == int(sizeof(VUUID::Bytes))) {
+		VUUID::Bytes raw;
+		std::memcpy(raw.data(), bytes, raw.size());
+		uuid.FromBytes(raw);
+	}
+	return uuid;
+}
+
+// --- DBQzConnection
+
+DBQzConnection::~DBQzConnection()
+{
+	if (fDB)
+		sqlite3_close_v2(fDB);
+}
+
+VError DBQzConnection::Open(const std::string& inPath, bool inCreate, DBQzConnection** outConnection)
+{
+	*outConnection = nullptr;
+	std::error_code ec;
+	bool exists = std::filesystem::exists(inPath, ec);
+	if (inCreate && exists)
+		return VE_DBQZ_FILE_ALREADY_EXISTS;
+	if (!inCreate) {
+		if (!exists)
+			return VE_DBQZ_CANNOT_OPEN_FILE;
+		VError err = CheckFileHeader(inPath);
+		if (err != VE_OK)
+			return err;
+	}
+
+	VRefPtr<DBQzConnection> connection(new DBQzConnection, false);
+	int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (inCreate ? SQLITE_OPEN_CREATE : 0);
+	int rc = sqlite3_open_v2(inPath.c_str(), &connection->fDB, flags, nullptr);
+	if (rc != SQLITE_OK)
+		return rc == SQLITE_CANTOPEN ? VE_DBQZ_CANNOT_OPEN_FILE : connection->ErrorFromResult(rc);
+	sqlite3_extended_result_codes(connection->fDB, 1);
+	sqlite3_busy_handler(connection->fDB, &DBQzConnection::BusyHandler, connection.Get());
+
+	// Committed work must survive a crash: full sync of the log at each commit.
+	VError err = connection->Execute("PRAGMA main.journal_mode=WAL");
+	if (err == VE_OK)
+		err = connection->Execute("PRAGMA main.synchronous=FULL");
+	if (err != VE_OK)
+		return err;
+	*outConnection = connection.Forget();
+	return VE_OK;
+}
+
+VError DBQzConnection::Attach(const std::string& inPath, const char* inSchema, bool inCreate)
+{
+	std::error_code ec;
+	bool exists = std::filesystem::exists(inPath, ec);
+	if (inCreate && exists)
+		return VE_DBQZ_FILE_ALREADY_EXISTS;
+	if (!inCreate) {
+		if (!exists)
+			return VE_DBQZ_CANNOT_OPEN_FILE;
+		VError err = CheckFileHeader(inPath);
+		if (err != VE_OK)
+			return err;
+	}
+	DBQzStatement attach;
+	VError err = Prepare(std::string("ATTACH DATABASE ?1 AS ") + inSchema, attach);
+	if (err == VE_OK) {
+		attach.BindUTF8(1, inPath);
+		err = attach.Run();
+	}
+	if (err == VE_OK)
+		err = Execute(std::string("PRAGMA ") + inSchema + ".journal_mode=WAL");
+	if (err == VE_OK)
+		err = Execute(std::string("PRAGMA ") + inSchema + ".synchronous=FULL");
+	return err;
+}
+
+VError DBQzConnection::Prepare(const std::string& inSQL, DBQzStatement& outStatement)
+{
+	if (outStatement.fStatement) {
+		sqlite3_finalize(outStatement.fStatement);
+		outStatement.fStatement = nullptr;
+	}
+	outStatement.fConnection = this;
+	int rc = sqlite3_prepare_v2(fDB, inSQL.c_str(), int(inSQL.size()), &outStatement.fStatement, nullptr);
+	if (rc != SQLITE_OK) {
+		outStatement.fStatement = nullptr;
+		return ErrorFromResult(rc);
+	}
+	return VE_OK;
+}
+
+VError DBQzConnection::Execute(const std::string& inSQL)
+{
+	DBQzStatement statement;
+	VError err = Prepare(inSQL, statement);
+	if (err == VE_OK)
+		err = statement.Run();
+	return err;
+}
+
+VError DBQzConnection::BeginWrite()
+{
+	return Execute("BEGIN IMMEDIATE");
+}
+
+VError DBQzConnection::Commit()
+{
+	VError err = Execute("COMMIT");
+	if (err != VE_OK)
+		Rollback();
+	return err;
+}
+
+void DBQzConnection::Rollback()
+{
+	if (InTransaction())
+		sqlite3_exec(fDB, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool DBQzConnection::InTransaction() const
+{
+	return sqlite3_get_autocommit(fDB) == 0;
+}
+
+VError DBQzConnection::CheckNotTruncated(const char* inSchema)
+{
+	const char* path = sqlite3_db_filename(fDB, inSchema);
+	if (!path || !*path)
+		return VE_OK;
+	return CheckFileHeader(path);
+}
+
+VError DBQzConnection::CheckIntegrity(const char* inSchema, std::string* outReport)
+{
+	DBQzStatement check;
+	VError err = Prepare(std::string("PRAGMA ") + inSchema + ".integrity_check", check);
+	std::string report;
+	bool hasRow = false;
+	while (err == VE_OK && (err = check.Step(&hasRow)) == VE_OK && hasRow) {
+		if (!report.empty())
+			report += '\n';
+		report += check.GetUTF8(0);
+	}
+	if (outReport)
+		*outReport = report;
+	if (err != VE_OK)
+		return err;
+	return report == "ok" ? VE_OK : VE_DBQZ_FILE_CORRUPTED;
+}
+
+VError DBQzConnection::ErrorFromResult(int inResult) const
+{
+	switch (inResult & 0xFF) {
+		case SQLITE_OK:
+		case SQLITE_ROW:
+		case SQLITE_DONE:
+			return VE_OK;
+		case SQLITE_BUSY:
+		case SQLITE_LOCKED:
+			return VE_DBQZ_BUSY_TIMEOUT;
+		case SQLITE_NOTADB:
+			return VE_DBQZ_NOT_A_DATABASE;
+		case SQLITE_CORRUPT:
+			return VE_DBQZ_FILE_CORRUPTED;
+		case SQLITE_CANTOPEN:
+			return VE_DBQZ_CANNOT_OPEN_FILE;
+		case SQLITE_FULL:
+			return VE_DBQZ_DISK_FULL;
+		case SQLITE_READONLY:
+			return VE_DBQZ_READ_ONLY;
+		case SQLITE_NOMEM:
+			return VE_MEMORY_FULL;
+		default:
+			return VE_DBQZ_SQL_FAILURE;
+	}
+}
+
+std::string DBQzConnection::GetLastMessage() const
+{
+	return fDB ? sqlite3_errmsg(fDB) : std::string();
+}
+
+void DBQzConnection::SetBusyYield(BusyYield inYield)
+{
+	std::lock_guard<std::mutex> lock(sBusyYieldMutex);
+	sBusyYield = std::move(inYield);
+}
+
+void DBQzConnection::SetMainThread()
+{
+	sMainThread = std::this_thread::get_id();
+	sHasMainThread.store(true, std::memory_order_release);
+}
+
+int DBQzConnection::BusyHandler(void* inConnection, int inCount)
+{
+	auto* connection = static_cast<DBQzConnection*>(inConnection);
+	auto now = std::chrono::steady_clock::now();
+	if (inCount == 0)
+		connection->fBusyStart = now;
+	else if (now - connection->fBusyStart >= connection->fBusyTimeout)
+		return 0;	// give up: the statement fails with SQLITE_BUSY
+
+	BusyYield yield;
+	{
+		std::lock_guard<std::mutex> lock(sBusyYieldMutex);
+		yield = sBusyYield;
+	}
+	if (yield && yield())
+		return 1;
+	// Never block the main thread: without a fiber to yield it fails at once.
+	if (IsMainThread())
+		return 0;
+	std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	return 1;
+}

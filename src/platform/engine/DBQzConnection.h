@@ -1,0 +1,107 @@
+#pragma once
+
+// A connection to SQLite over the engine's files, and its prepared statements.
+// Values always travel as bound parameters; the only SQL text built at run time holds
+// object numbers ("t12", "f3") formatted from integers, never names or values.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/engine/DBQzTypes.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class DBQzConnection;
+
+class DBQzStatement {
+public:
+	DBQzStatement() = default;
+	DBQzStatement(const DBQzStatement&) = delete;
+	DBQzStatement& operator=(const DBQzStatement&) = delete;
+	~DBQzStatement();
+
+	bool IsPrepared() const { return fStatement != nullptr; }
+
+	// Parameters count from 1.
+	void BindLong8(int inIndex, ulmo::sLONG8 inValue);
+	void BindString(int inIndex, const ulmo::VString& inValue);
+	void BindUTF8(int inIndex, const std::string& inValue);
+	void BindBlob(int inIndex, const void* inBytes, ulmo::VSize inCount);
+	void BindUUID(int inIndex, const ulmo::VUUID& inUUID) { BindBlob(inIndex, inUUID.GetBytes().data(), inUUID.GetBytes().size()); }
+	void BindNull(int inIndex);
+
+	// Runs one step; outHasRow tells whether a row is available. Errors are the engine's.
+	ulmo::VError Step(bool* outHasRow = nullptr);
+	// Steps until done (for statements that return no rows).
+	ulmo::VError Run();
+	void Reset();
+
+	// Columns count from 0.
+	bool IsNull(int inColumn) const;
+	ulmo::sLONG8 GetLong8(int inColumn) const;
+	void GetString(int inColumn, ulmo::VString& outValue) const;
+	std::string GetUTF8(int inColumn) const;
+	void GetBlob(int inColumn, std::vector<ulmo::uBYTE>& outBytes) const;
+	ulmo::VUUID GetUUID(int inColumn) const;
+
+private:
+	friend class DBQzConnection;
+	sqlite3_stmt* fStatement = nullptr;
+	DBQzConnection* fConnection = nullptr;
+};
+
+class DBQzConnection : public ulmo::IRefCountable {
+public:
+	// Opens a file as the connection's main schema. With inCreate the file must not exist
+	// yet and is made; otherwise it must exist. Write-ahead logging is turned on.
+	static ulmo::VError Open(const std::string& inPath, bool inCreate, DBQzConnection** outConnection);
+
+	// Attaches another file under a schema name (a fixed identifier of the engine's own).
+	ulmo::VError Attach(const std::string& inPath, const char* inSchema, bool inCreate);
+
+	ulmo::VError Prepare(const std::string& inSQL, DBQzStatement& outStatement);
+	// Runs constant SQL of the engine's own (no values, no names in it).
+	ulmo::VError Execute(const std::string& inSQL);
+
+	ulmo::VError BeginWrite();
+	ulmo::VError Commit();
+	void Rollback();
+	bool InTransaction() const;
+
+	// Cheap check that the file's content was not cut short: the pages its header counts
+	// must all be there.
+	ulmo::VError CheckNotTruncated(const char* inSchema);
+	// PRAGMA integrity_check of one schema: VE_OK when it answers "ok".
+	ulmo::VError CheckIntegrity(const char* inSchema, std::string* outReport = nullptr);
+
+	// Maps a SQLite result code to the engine's error.
+	ulmo::VError ErrorFromResult(int inResult) const;
+	std::string GetLastMessage() const;
+
+	sqlite3* GetHandle() const { return fDB; }
+
+	// Longest time a statement waits for another connection's lock before it fails.
+	void SetBusyTimeout(std::chrono::milliseconds inTimeout) { fBusyTimeout = inTimeout; }
+
+	// Called while another connection holds the lock; answers true when it let other work
+	// run (the current fiber yielded), false when it cannot wait without blocking.
+	using BusyYield = std::function<bool()>;
+	static void SetBusyYield(BusyYield inYield);
+	// The thread whose waits must never block (the one that runs the cooperative processes).
+	static void SetMainThread();
+
+private:
+	DBQzConnection() = default;
+	~DBQzConnection() override;
+
+	static int BusyHandler(void* inConnection, int inCount);
+
+	sqlite3* fDB = nullptr;
+	std::chrono::milliseconds fBusyTimeout{ 5000 };
+	std::chrono::steady_clock::time_point fBusyStart;
+};

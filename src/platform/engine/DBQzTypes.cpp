@@ -1,0 +1,49 @@
+#include "platform/engine/DBQzTypes.h"
+
+
+using namespace ulmo;
+
+bool IsValidFieldKind(sLONG inKind)
+{
+	switch (inKind) {
+		case DBK_BOOLEAN:
+		case DBK_BYTE:
+		case DBK_WORD:
+		case DBK_LONG:
+		case DBK_LONG8:
+		case DBK_REAL:
+		case DBK_FLOAT:
+		case DBK_DATE:
+		case DBK_DURATION:
+		case DBK_STRING:
+		case DBK_PICTURE:
+		case DBK_TEXT:
+		case DBK_SUBTABLE:
+		case DBK_SUBTABLE_KEY:
+		case DBK_BLOB:
+		case DBK_OBJECT:
+			return true;
+		default:
+			return false;
+	}
+}
+
+const char* GetSQLTypeOfFieldKind(sLONG inKind)
+{
+	switch (inKind) {
+		case DBK_REAL:
+		case DBK_FLOAT:
+			return "REAL";
+		// Dates as ISO 8601 text sort and compare in date order; objects as JSON text.
+		case DBK_DATE:
+		case DBK_STRING:
+		case DBK_TEXT:
+		case DBK_OBJECT:
+			return "TEXT";
+		case DBK_PICTURE:
+		case DBK_BLOB:
+			return "BLOB";
+		default:
+			return "INTEGER";	// booleans, integers, durations in milliseconds, subtable links
+	}
+}

@@ -1,0 +1,279 @@
+#include "platform/base/VCollator.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/stsearch.h>
+#include <unicode/tblcoll.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// English has no tailoring: it collates as ICU's root collation.
+const VCollator& Root()
+{
+	static VCollator sCollator(DC_ENGLISH_US);
+	return sCollator;
+}
+
+const char* Name(CompareResult r)
+{
+	return r == CR_SMALLER ? "smaller" : r == CR_BIGGER ? "bigger" : r == CR_EQUAL ? "equal" : "unordered";
+}
+
+}	// namespace
+
+TEST(VCollator, OrdersTextsAsRootCollation)
+{
+	// Each text sorts before the next one with diacritics; spaces, punctuation, symbols, digits,
+	// then letters; lower case before upper case; accents after the plain letter; then the next
+	// letter. Digits are not read as numbers.
+	const std::u16string sorted[] = {
+		u"", u" ", u".", u"$", u"0", u"1", u"10", u"2", u"a", u"A", u"\u00E1", u"\u00C1", u"ab", u"b",
+		u"cote", u"cot\u00E9", u"c\u00F4te", u"c\u00F4t\u00E9", u"resume", u"R\u00E9sum\u00E9", u"z", u"\u03B1", u"\u0430",
+	};
+	for (size_t i = 0; i + 1 < std::size(sorted); ++i) {
+		EXPECT_EQ(Root().CompareString(sorted[i], sorted[i + 1], true), CR_SMALLER) << i;
+		EXPECT_EQ(Root().CompareString(sorted[i + 1], sorted[i], true), CR_BIGGER) << i;
+	}
+	// Without diacritics only the letters count: the accented pairs tie, the rest keep their order.
+	EXPECT_EQ(Root().CompareString(u"cote", u"C\u00D4T\u00C9", false), CR_EQUAL);
+	EXPECT_EQ(Root().CompareString(u"a", u"\u00C1", false), CR_EQUAL);
+	EXPECT_EQ(Root().CompareString(u"\u00E1", u"b", false), CR_SMALLER);
+	EXPECT_EQ(Root().CompareString(u"10", u"2", false), CR_SMALLER);
+}
+
+TEST(VCollator, EqualityUnderEachOption)
+{
+	struct Case {
+		std::u16string a, b;
+		bool equalWithout;	// case and accents ignored
+	} cases[] = {
+		{ u"abc", u"ABC", true },
+		{ u"resume", u"R\u00C9SUM\u00C9", true },
+		{ u"Stra\u00DFe", u"STRASSE", true },	// ß weighs as "ss"
+		{ u"cafe\u0301", u"caf\u00E9", true },	// decomposed and composed accent
+		{ u"\uFF21\uFF22\uFF23", u"abc", true },	// full-width letters
+		{ u"\u304B", u"\u30AB", true },	// hiragana and katakana ka
+		{ u"a b", u"ab", false },	// spaces count
+		{ u"abc", u"abd", false },
+		{ u"a", u"", false },
+		{ u"", u"", true },
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(Root().EqualString(c.a, c.b, false), c.equalWithout);
+		EXPECT_EQ(Root().CompareString(c.a, c.b, false) == CR_EQUAL, c.equalWithout) << Name(Root().CompareString(c.a, c.b, false));
+		// With diacritics only identical texts are equal, even canonically equivalent ones.
+		bool identical = c.a == c.b;
+		EXPECT_EQ(Root().EqualString(c.a, c.b, true), identical);
+		EXPECT_EQ(Root().CompareString(c.a, c.b, true) == CR_EQUAL, identical);
+		EXPECT_EQ(Root().CompareString(c.a, c.b, true), CompareResult(-Root().CompareString(c.b, c.a, true)));
+	}
+}
+
+TEST(VCollator, LikeMatchWithWildcard)
+{
+	struct Case {
+		std::u16string text, pattern;
+		bool withDiacritics;
+		bool match;
+	} cases[] = {
+		{ u"abc", u"a@", false, true },	// wildcard at the end
+		{ u"abc", u"@c", false, true },	// at the start
+		{ u"abc", u"a@c", false, true },	// in the middle
+		{ u"ac", u"a@c", false, true },	// matches the empty run
+		{ u"abc", u"@b@", false, true },
+		{ u"abc", u"@", false, true },
+		{ u"", u"@", false, true },
+		{ u"", u"a@", false, false },
+		{ u"abc", u"b@", false, false },
+		{ u"abc", u"@b", false, false },
+		{ u"abc", u"abc", false, true },	// no wildcard: plain equality
+		{ u"ABC", u"abc", false, true },
+		{ u"ABC", u"abc", true, false },
+		{ u"aXbXc", u"a@b@c", false, true },
+		{ u"abcabc", u"@bc", false, true },	// the end is anchored, not the first occurrence
+		{ u"abab", u"@ab@ab", false, true },
+		{ u"aba", u"@ab@ab", false, false },
+		{ u"a", u"a@a", false, false },	// the two ends cannot share a character
+		{ u"\u00C9t\u00E9", u"e@", false, true },	// accents and case ignored
+		{ u"\u00C9t\u00E9", u"e@", true, false },
+		{ u"\u00C9t\u00E9", u"\u00C9@", true, true },
+		{ u"r\u00E9sum\u00E9", u"R@SUME", false, true },
+		{ u"r\u00E9sum\u00E9", u"r@sum@", true, true },	// the wildcard takes the accented letters
+		{ u"cafe\u0301 noir", u"caf\u00E9@", false, true },	// decomposed text, composed pattern
+		{ u"cafe\u0301", u"@\u00E9", false, true },
+		{ u"Stra\u00DFe", u"@SSE", false, true },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(Root().EqualString_Like(c.text, c.pattern, c.withDiacritics), c.match)
+			<< std::string(c.text.begin(), c.text.end()) << " / " << std::string(c.pattern.begin(), c.pattern.end());
+}
+
+TEST(VCollator, WildcardOnlyAtEndsOption)
+{
+	VCollator ends(DC_ENGLISH_US, COLL_DEFAULT | COLL_IGNORES_MIDDLE_WILDCHAR);
+	EXPECT_EQ(ends.GetOptions(), 0x03);
+	struct Case {
+		std::u16string text, pattern;
+		bool match, matchByDefault;
+	} cases[] = {
+		{ u"axb", u"a@b", false, true },	// a middle '@' is a plain character
+		{ u"a@b", u"a@b", true, true },
+		{ u"A@B", u"a@b", true, true },
+		{ u"abc", u"ab@", true, true },	// the ends still are wildcards
+		{ u"xbc", u"@bc", true, true },
+		{ u"x@yz", u"@@y@", true, true },
+		{ u"xayz", u"@@y@", false, true },
+		{ u"anything", u"@", true, true },
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(ends.EqualString_Like(c.text, c.pattern, false), c.match) << std::string(c.pattern.begin(), c.pattern.end());
+		EXPECT_EQ(Root().EqualString_Like(c.text, c.pattern, false), c.matchByDefault);
+	}
+	VCollator other(DC_ENGLISH_US);
+	other.SetWildChar(u'*');
+	EXPECT_TRUE(other.EqualString_Like(u"abc", u"a*", false));
+	EXPECT_FALSE(other.EqualString_Like(u"abc", u"a@", false));
+}
+
+TEST(VCollator, CompareLikeGivesEqualForMatchesElseOrder)
+{
+	EXPECT_EQ(Root().CompareString_Like(u"abc", u"a@", false), CR_EQUAL);
+	EXPECT_EQ(Root().CompareString_Like(u"a@", u"ABC", false), CR_EQUAL);	// the pattern may come first
+	EXPECT_EQ(Root().CompareString_Like(u"abd", u"abc@", false), CR_BIGGER);
+	EXPECT_EQ(Root().CompareString_Like(u"abb", u"abc@", false), CR_SMALLER);
+	EXPECT_EQ(Root().CompareString_Like(u"Abc", u"abc", true), CR_BIGGER);
+	const UniChar text[] = u"Bonjour";
+	const UniChar pattern[] = u"bon@";
+	EXPECT_EQ(Root().CompareString_Like(text, 7, pattern, 4, false), CR_EQUAL);
+	EXPECT_TRUE(Root().EqualString_Like(text, 7, pattern, 4, false));
+	EXPECT_FALSE(Root().EqualString_Like(text, 3, pattern, 4, false) && Root().EqualString_Like(text, 2, pattern, 4, false));
+}
+
+TEST(VCollator, FindBeginsEndsReportMatchedLength)
+{
+	struct Case {
+		std::u16string text, pattern;
+		sLONG start;
+		bool withDiacritics;
+		sLONG pos, length;
+	} cases[] = {
+		{ u"R\u00E9sum\u00E9", u"SUM", 0, false, 2, 3 },
+		{ u"R\u00E9sum\u00E9", u"sum", 0, true, 2, 3 },
+		{ u"R\u00E9sum\u00E9", u"SUM", 0, true, -1, 0 },
+		{ u"cafe\u0301s", u"\u00E9", 0, false, 3, 2 },	// é matches e + combining accent
+		{ u"cafe\u0301s", u"e", 0, false, 3, 2 },
+		{ u"caf\u00E9", u"e", 0, false, 3, 1 },
+		{ u"abcabc", u"BC", 2, false, 4, 2 },	// from a start position
+		{ u"abc", u"a", 3, false, -1, 0 },
+		{ u"abc", u"a", 4, false, -1, 0 },	// start past the end
+		{ u"abc", u"", 1, false, 1, 0 },	// the empty pattern is found where the search starts
+		{ u"Stra\u00DFe", u"ss", 0, false, 4, 1 },
+	};
+	for (const Case& c : cases) {
+		sLONG length = -1;
+		EXPECT_EQ(Root().FindString(c.text, c.pattern, c.start, c.withDiacritics, &length), c.pos) << std::string(c.pattern.begin(), c.pattern.end());
+		EXPECT_EQ(length, c.length);
+	}
+	sLONG length = 0;
+	EXPECT_TRUE(Root().BeginsWith(u"e\u0301tude", u"\u00C9T", false, &length));
+	EXPECT_EQ(length, 3);
+	EXPECT_TRUE(Root().BeginsWith(u"Hello", u"hel", false, &length));
+	EXPECT_EQ(length, 3);
+	EXPECT_FALSE(Root().BeginsWith(u"Hello", u"hel", true, &length));
+	EXPECT_FALSE(Root().BeginsWith(u"He", u"hel", false, &length));
+	EXPECT_TRUE(Root().EndsWith(u"cafe\u0301", u"\u00E9", false, &length));
+	EXPECT_EQ(length, 2);
+	EXPECT_TRUE(Root().EndsWith(u"Hello", u"LLO", false, &length));
+	EXPECT_EQ(length, 3);
+	EXPECT_FALSE(Root().EndsWith(u"Hello", u"LLO", true, &length));
+	EXPECT_EQ(length, 0);
+	EXPECT_FALSE(Root().EndsWith(u"lo", u"hello", false, &length));
+}
+
+TEST(VCollator, ASCIIShortcutAgreesWithICU)
+{
+	// Texts of plain ASCII skip ICU; they must get the answers ICU gives.
+	UErrorCode status = U_ZERO_ERROR;
+	std::unique_ptr<icu::Collator> tertiary(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+	ASSERT_TRUE(U_SUCCESS(status));
+	std::unique_ptr<icu::Collator> primary(tertiary->clone());
+	primary->setStrength(icu::Collator::PRIMARY);
+	std::mt19937 random(42);
+	const std::u16string alphabet = u"aAbBzZ09 -_.,@!$~\t'";
+	auto make = [&] {
+		std::u16string s;
+		size_t n = random() % 6;
+		for (size_t i = 0; i < n; ++i)
+			s.push_back(alphabet[random() % alphabet.size()]);
+		return s;
+	};
+	auto icuResult = [](UCollationResult r) { return r == UCOL_LESS ? CR_SMALLER : r == UCOL_GREATER ? CR_BIGGER : CR_EQUAL; };
+	for (int i = 0; i < 5000; ++i) {
+		std::u16string a = make(), b = make();
+		UErrorCode st = U_ZERO_ERROR;
+		CompareResult expectPrimary = icuResult(primary->compare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), st));
+		CompareResult expectTertiary = icuResult(tertiary->compare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), st));
+		if (expectTertiary == CR_EQUAL)
+			expectTertiary = a < b ? CR_SMALLER : (a > b ? CR_BIGGER : CR_EQUAL);
+		ASSERT_EQ(Root().CompareString(a, b, false), expectPrimary) << std::string(a.begin(), a.end()) << "|" << std::string(b.begin(), b.end());
+		ASSERT_EQ(Root().CompareString(a, b, true), expectTertiary) << std::string(a.begin(), a.end()) << "|" << std::string(b.begin(), b.end());
+		if (!a.empty() && !b.empty()) {
+			icu::UnicodeString pattern(false, b.data(), int32_t(b.size()));
+			icu::UnicodeString text(false, a.data(), int32_t(a.size()));
+			icu::StringSearch search(pattern, text, static_cast<icu::RuleBasedCollator*>(primary.get()), nullptr, st);
+			int32_t expected = search.first(st);
+			ASSERT_EQ(Root().FindString(a, b, 0, false), expected == USEARCH_DONE ? -1 : expected) << std::string(a.begin(), a.end()) << "|" << std::string(b.begin(), b.end());
+		}
+	}
+}
+
+TEST(VCollator, DialectsFollowTheirTailoring)
+{
+	VCollator swedish(DC_SWEDISH);
+	EXPECT_EQ(swedish.GetDialectCode(), DC_SWEDISH);
+	// Swedish sorts å after z; the root collation takes it for an a.
+	EXPECT_EQ(swedish.CompareString(u"\u00E5", u"z", false), CR_BIGGER);
+	EXPECT_EQ(Root().CompareString(u"\u00E5", u"z", false), CR_SMALLER);
+	EXPECT_FALSE(swedish.EqualString(u"\u00E5", u"a", false));
+	EXPECT_TRUE(Root().EqualString(u"\u00E5", u"a", false));
+	// Canadian French weighs accents from the end of the word.
+	VCollator canadian(0x0C0C);
+	EXPECT_EQ(canadian.CompareString(u"c\u00F4te", u"cot\u00E9", true), CR_SMALLER);
+	EXPECT_EQ(Root().CompareString(u"c\u00F4te", u"cot\u00E9", true), CR_BIGGER);
+	// An unknown dialect collates as the root.
+	VCollator unknown(0x7777);
+	EXPECT_EQ(unknown.CompareString(u"\u00E5", u"z", false), CR_SMALLER);
+	VCollator japanese(DC_JAPANESE, COLL_DEFAULT | COLL_JAPANESE_MASK);
+	EXPECT_EQ(japanese.GetOptions(), 0x1D);
+}
+
+TEST(VCollator, SearchesRunConcurrently)
+{
+	std::vector<std::thread> threads;
+	std::vector<int> failures(4, 0);
+	for (int t = 0; t < 4; ++t) {
+		threads.emplace_back([t, &failures] {
+			for (int i = 0; i < 300; ++i) {
+				sLONG length = 0;
+				if (Root().FindString(u"xx cafe\u0301 yy", u"CAF\u00C9", 0, false, &length) != 3 || length != 5)
+					++failures[t];
+				if (!Root().EqualString_Like(u"\u00C9t\u00E9 \u00E0 Paris", u"@PARIS", false))
+					++failures[t];
+			}
+		});
+	}
+	for (std::thread& t : threads)
+		t.join();
+	for (int f : failures)
+		EXPECT_EQ(f, 0);
+}

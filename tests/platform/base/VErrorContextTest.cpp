@@ -1,0 +1,175 @@
+#include "platform/base/VErrorContext.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr VError kA = MakeVError(MakeOsType("test"), 1);
+constexpr VError kB = MakeVError(MakeOsType("test"), 2);
+constexpr VError kC = MakeVError(MakeOsType("test"), -3);
+
+class ErrorContextTest : public ::testing::Test {
+protected:
+	void SetUp() override { vFlushErrors(); }
+	void TearDown() override { vFlushErrors(); }
+	static VErrorContext* Current() { return VErrorTaskContext::GetCurrent()->GetContext(); }
+};
+
+class TableLocalizer : public ILocalizer {
+public:
+	bool LocalizeErrorMessage(VError inError, VString& outMessage) override
+	{
+		if (NATIVE_ERRCODE_FROM_VERROR(inError) != 1)
+			return false;
+		outMessage = "The first test error";
+		return true;
+	}
+};
+
+}	// namespace
+
+TEST_F(ErrorContextTest, CodesSplitIntoComponentAndSignedNumber)
+{
+	EXPECT_EQ(ERRCODE_FROM_VERROR(kC), MakeOsType("test"));
+	EXPECT_EQ(NATIVE_ERRCODE_FROM_VERROR(kC), -3);
+	EXPECT_EQ(kC & 0xFFFFFFFFu, 0xFFFFFFFDu);
+	VRefPtr<VErrorBase> error(new VErrorBase(kC), false);
+	EXPECT_EQ(error->GetComponentSignature(), MakeOsType("test"));
+	EXPECT_EQ(error->GetErrorNumber(), -3);
+	VString text;
+	error->GetErrorString(text);
+	EXPECT_EQ(text, VString("Error -3 (test)"));
+	EXPECT_EQ(VErrorBase::GetComponentText(0x41420A43), VString("AB?C"));
+}
+
+TEST_F(ErrorContextTest, InstallersKeepOrDropWhatTheirScopePushed)
+{
+	vThrowError(kA);
+	{
+		StErrorContextInstaller keep;
+		vThrowError(kB);
+		EXPECT_EQ(vGetLastError(), kB);
+		EXPECT_EQ(keep.GetContext()->GetErrorCount(), 1u);
+		// The outer context does not see it yet.
+		EXPECT_EQ(VErrorTaskContext::GetCurrent()->GetContextDepth(), 1u);
+	}
+	EXPECT_EQ(Current()->GetErrorCount(), 2u);
+	EXPECT_EQ(vGetLastError(), kB);
+	{
+		StErrorContextInstaller drop(false);
+		vThrowError(kC);
+		{
+			StErrorContextInstaller inner;	// keeps into "drop", which then drops
+			vThrowError(kC);
+		}
+		EXPECT_EQ(drop.GetLastError(), kC);
+		EXPECT_EQ(drop.GetContext()->GetErrorCount(), 2u);
+	}
+	EXPECT_EQ(Current()->GetErrorCount(), 2u);
+	EXPECT_FALSE(Current()->Find(kC));
+	EXPECT_EQ(Current()->GetFirst()->GetError(), kA);
+}
+
+TEST_F(ErrorContextTest, FilteredCodesAreDroppedOthersKept)
+{
+	{
+		StErrorContextInstaller filter({ kA, kC });
+		vThrowError(kA);
+		vThrowError(kB);
+		vThrowError(kC);
+		EXPECT_EQ(filter.GetContext()->GetErrorCount(), 1u);
+	}
+	ASSERT_EQ(Current()->GetErrorCount(), 1u);
+	EXPECT_EQ(vGetLastError(), kB);
+}
+
+TEST_F(ErrorContextTest, CopiesShareErrorsAndOutliveTheScope)
+{
+	VRefPtr<VErrorContext> copy;
+	{
+		StErrorContextInstaller scope(false, true);
+		EXPECT_TRUE(VErrorTaskContext::GetCurrent()->IsSilent());
+		vThrowError(kA);
+		vThrowError(kB);
+		copy = VRefPtr<VErrorContext>(new VErrorContext(*scope.GetContext()), false);
+	}
+	EXPECT_FALSE(VErrorTaskContext::GetCurrent()->IsSilent());
+	EXPECT_TRUE(Current()->IsEmpty());
+	ASSERT_EQ(copy->GetErrorCount(), 2u);
+	EXPECT_EQ(copy->GetLastError(), kB);
+	copy->Flush();
+	EXPECT_EQ(copy->GetLast(), nullptr);
+
+	// An existing context installed for a scope keeps what was pushed in it.
+	VRefPtr<VErrorContext> own = VRefPtr<VErrorContext>::Make(false);
+	{
+		StErrorContextInstaller install(own.Get());
+		vThrowError(kC);
+	}
+	EXPECT_EQ(own->GetLastError(), kC);
+	EXPECT_TRUE(Current()->IsEmpty());
+}
+
+TEST_F(ErrorContextTest, EachThreadHasItsOwnContext)
+{
+	vThrowError(kA);
+	VError seen = kB;
+	std::thread other([&] {
+		seen = vGetLastError();
+		vThrowError(kC);
+	});
+	other.join();
+	EXPECT_EQ(seen, VE_OK);
+	EXPECT_EQ(vGetLastError(), kA);
+	EXPECT_EQ(Current()->GetErrorCount(), 1u);
+}
+
+TEST_F(ErrorContextTest, ProviderRepointsTheCurrentContext)
+{
+	static VErrorTaskContext sTask;
+	sTask.SetTaskName("worker 7");
+	VErrorTaskContext::SetCurrentProvider([]() { return &sTask; });
+	vThrowError(kA);
+	VRefPtr<VErrorBase> last(sTask.GetContext()->GetLast());
+	VErrorTaskContext::SetCurrentProvider(nullptr);
+	ASSERT_TRUE(last);
+	VString name;
+	last->GetTaskName(name);
+	EXPECT_EQ(name, VString("worker 7"));
+	EXPECT_TRUE(Current()->IsEmpty());
+	sTask.FlushErrors();
+}
+
+TEST_F(ErrorContextTest, DescriptionsComeFromTheComponentsLocalizer)
+{
+	TableLocalizer localizer;
+	VErrorBase::RegisterLocalizer(MakeOsType("test"), &localizer);
+	VRefPtr<VErrorBase> known(new VErrorBase(kA), false);
+	VRefPtr<VErrorBase> unknown(new VErrorBase(kB), false);
+	VString text;
+	known->GetErrorDescription(text);
+	EXPECT_EQ(text, VString("The first test error"));
+	unknown->GetErrorDescription(text);
+	EXPECT_EQ(text, VString("Error 2 (test)"));
+
+	// Unregistering another localizer leaves this one in place.
+	TableLocalizer other;
+	VErrorBase::UnregisterLocalizer(MakeOsType("test"), &other);
+	EXPECT_EQ(VErrorBase::GetLocalizer(MakeOsType("test")), &localizer);
+	VErrorBase::UnregisterLocalizer(MakeOsType("test"));
+	EXPECT_EQ(VErrorBase::GetLocalizer(MakeOsType("test")), nullptr);
+	known->GetErrorDescription(text);
+	EXPECT_EQ(text, VString("Error 1 (test)"));
+
+	// The raiser records where it was called from.
+	vThrowError(kA);
+	vGetLastError();
+	Current()->GetLast()->GetLocation(text);
+	EXPECT_NE(text.Find("VErrorContextTest.cpp"), 0);
+	Current()->GetLast()->DumpToString(text);
+	EXPECT_EQ(text.Find("Error 1 (test)"), 1);
+}

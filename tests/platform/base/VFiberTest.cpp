@@ -1,0 +1,273 @@
+#include "TaskTestSupport.h"
+
+#include "platform/base/VRoundRobinFiberScheduler.h"
+#include "platform/base/VSystem.h"
+#include "platform/base/VTaskMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+using namespace ulmo::test;
+
+namespace {
+
+// A scheduler that runs the fibers in the order the test gives, one turn each per pass,
+// to show that fibers change hands only where the scheduler says.
+class OrderedScheduler : public IFiberScheduler {
+public:
+	std::vector<VTask*> fOrder;
+	sLONG fYieldIfSliceOverCalls = 0;
+
+	void RunPass()
+	{
+		for (VTask* task : fOrder)
+			task->YieldToFiber();
+	}
+	void YieldIfSliceOver() override { ++fYieldIfSliceOverCalls; }
+	void YieldToOthers() override
+	{
+		if (VTask::GetCurrent()->IsFiber())
+			VTask::GetMain()->YieldToFiber();
+	}
+	void WaitWhileEqual(const std::atomic<sLONG>* inVariable, sLONG inValue) override
+	{
+		while (inVariable->load() == inValue)
+			YieldToOthers();
+	}
+	void WaitWhileEqualFor(const std::atomic<sLONG>* inVariable, sLONG inValue, sLONG) override { WaitWhileEqual(inVariable, inValue); }
+	void AdjustBusyCount(bool) override {}
+	bool MayWaitForSystemEvents() override { return true; }
+	void UpdateCurrentProcessWindows() override {}
+	void AdjustNoInterruptCount(bool) override {}
+	void WakeMainTask() override {}
+	void RequestSystemEventPoll() override {}
+	void AdjustMessageLoopCount(bool) override {}
+};
+
+// Installs a scheduler for one test and puts the toolkit's back afterwards.
+struct SchedulerScope {
+	explicit SchedulerScope(IFiberScheduler* inScheduler) { VTaskMgr::Get()->SetFiberScheduler(inScheduler); }
+	~SchedulerScope() { VTaskMgr::Get()->SetFiberScheduler(nullptr); }
+};
+
+std::vector<VRefPtr<VTask>> StartRecordingFibers(std::vector<int>& ioRecord, int inCount, int inRounds)
+{
+	std::vector<VRefPtr<VTask>> fibers;
+	for (int n = 1; n <= inCount; ++n) {
+		fibers.push_back(StartTask(eTaskStyleFiber, [&ioRecord, n, inRounds](VTask*) {
+			for (int round = 0; round < inRounds; ++round) {
+				ioRecord.push_back(n);
+				VTask::YieldNow();
+			}
+			return n;
+		}));
+	}
+	return fibers;
+}
+
+}	// namespace
+
+TEST(VFiber, FibersInterleaveAtYieldsInRoundRobinOrder)
+{
+	std::vector<int> record;
+	auto fibers = StartRecordingFibers(record, 3, 3);
+	for (auto& fiber : fibers) {
+		EXPECT_EQ(fiber->GetTaskStyle(), eTaskStyleFiber);
+		ASSERT_TRUE(fiber->WaitForDeath(kLongWait));
+	}
+	EXPECT_EQ(record, (std::vector<int>{ 1, 2, 3, 1, 2, 3, 1, 2, 3 }));
+	for (int n = 0; n < 3; ++n) {
+		EXPECT_EQ(fibers[n]->GetState(), TS_DEAD);
+		EXPECT_EQ(fibers[n]->GetExitCode(), n + 1);
+	}
+}
+
+TEST(VFiber, FibersRunOnlyWhenAndInTheOrderTheSchedulerPicks)
+{
+	VRefPtr<OrderedScheduler> scheduler(new OrderedScheduler, false);
+	SchedulerScope scope(scheduler.Get());
+	std::vector<int> record;
+	auto fibers = StartRecordingFibers(record, 3, 2);
+
+	// Nothing runs until the scheduler switches.
+	VSystem::Delay(20);
+	EXPECT_TRUE(record.empty());
+
+	scheduler->fOrder = { fibers[2].Get(), fibers[0].Get(), fibers[1].Get() };
+	scheduler->RunPass();
+	EXPECT_EQ(record, (std::vector<int>{ 3, 1, 2 }));
+	scheduler->fOrder = { fibers[1].Get() };
+	scheduler->RunPass();
+	EXPECT_EQ(record, (std::vector<int>{ 3, 1, 2, 2 }));
+	scheduler->fOrder = { fibers[0].Get(), fibers[1].Get(), fibers[2].Get() };
+	scheduler->RunPass();	// 2 has finished its rounds and ends
+	EXPECT_EQ(record, (std::vector<int>{ 3, 1, 2, 2, 1, 3 }));
+	EXPECT_EQ(fibers[1]->GetState(), TS_DEAD);
+	scheduler->RunPass();	// 1 and 3 end; a dead fiber is skipped
+	for (auto& fiber : fibers)
+		EXPECT_EQ(fiber->GetState(), TS_DEAD);
+	EXPECT_EQ(record.size(), 6u);
+}
+
+TEST(VFiber, YieldSwitchesOnlyWhenTheSliceIsOver)
+{
+	VRefPtr<VRoundRobinFiberScheduler> scheduler(new VRoundRobinFiberScheduler, false);
+	SchedulerScope scope(scheduler.Get());
+	struct Case {
+		sLONG8 fSlice;
+		std::vector<int> fExpected;
+	};
+	const Case cases[] = {
+		{ 0, { 1, 2, 1, 2 } },	// every yield switches
+		{ 3600LL * 1000000, { 1, 1, 2, 2 } },	// the slice never ends: each runs to its end
+	};
+	for (const Case& c : cases) {
+		scheduler->SetSliceLength(c.fSlice);
+		std::vector<int> record;
+		std::vector<VRefPtr<VTask>> fibers;
+		for (int n = 1; n <= 2; ++n) {
+			fibers.push_back(StartTask(eTaskStyleFiber, [&record, n](VTask*) {
+				record.push_back(n);
+				VTask::Yield();
+				record.push_back(n);
+				return 0;
+			}));
+		}
+		for (auto& fiber : fibers)
+			ASSERT_TRUE(fiber->WaitForDeath(kLongWait));
+		EXPECT_EQ(record, c.fExpected) << "slice " << c.fSlice;
+	}
+}
+
+TEST(VFiber, FreeStackShrinksWithRecursion)
+{
+	constexpr VSize kStack = 64 * 1024;
+	std::vector<sLONG> freeSizes;
+	std::function<void(int)> recurse = [&](int depth) {
+		volatile char frame[512];
+		frame[0] = char(depth);
+		freeSizes.push_back(VTask::GetCurrentFreeStackSize());
+		if (depth > 0)
+			recurse(depth - 1);
+		(void)frame[0];
+	};
+	auto fiber = StartTask(eTaskStyleFiber, [&](VTask*) { recurse(5); return 0; }, kStack);
+	ASSERT_TRUE(fiber->WaitForDeath(kLongWait));
+	ASSERT_EQ(freeSizes.size(), 6u);
+	EXPECT_GT(freeSizes.front(), 0);
+	EXPECT_LE(VSize(freeSizes.front()), kStack);
+	for (size_t i = 1; i < freeSizes.size(); ++i)
+		EXPECT_LT(freeSizes[i], freeSizes[i - 1]) << "depth step " << i;
+	// The fiber's stack is its own: the main thread has far more left.
+	EXPECT_GT(VTask::GetCurrentFreeStackSize(), sLONG(kStack));
+}
+
+TEST(VFiber, ExitUnwindsTheFiberAndGoesBackToTheMainTask)
+{
+	struct Guard {
+		bool* fDestroyed;
+		~Guard() { *fDestroyed = true; }
+	};
+	bool destroyed = false;
+	bool afterExit = false;
+	auto fiber = StartTask(eTaskStyleFiber, [&](VTask* self) {
+		Guard guard{ &destroyed };
+		self->Exit();
+		afterExit = true;
+		return 1;
+	});
+	ASSERT_TRUE(fiber->WaitForDeath(kLongWait));
+	EXPECT_TRUE(destroyed);
+	EXPECT_FALSE(afterExit);
+	EXPECT_EQ(VTask::GetCurrent(), VTask::GetMain());
+}
+
+TEST(VFiber, KilledBeforeItsFirstTurnNeverRunsItsRoutine)
+{
+	bool ran = false;
+	auto fiber = StartTask(eTaskStyleFiber, [&](VTask*) { ran = true; return 0; });
+	fiber->Kill();
+	EXPECT_EQ(fiber->GetState(), TS_DYING);
+	ASSERT_TRUE(fiber->WaitForDeath(kLongWait));
+	EXPECT_FALSE(ran);
+}
+
+TEST(VFiber, CurrentTaskAndStyleFollowTheSwitches)
+{
+	VTask* main = VTask::GetMain();
+	EXPECT_EQ(VTask::GetCurrent(), main);
+	EXPECT_TRUE(VTask::IsCurrentMain());
+	EXPECT_TRUE(main->IsCooperative());
+	VTask* seen = nullptr;
+	bool seenMain = true;
+	auto fiber = StartTask(eTaskStyleFiber, [&](VTask* self) {
+		seen = VTask::GetCurrent();
+		seenMain = VTask::IsCurrentMain();
+		VTask::YieldNow();
+		return VTask::GetCurrent() == self ? 0 : 1;
+	});
+	ASSERT_TRUE(fiber->WaitForDeath(kLongWait));
+	EXPECT_EQ(seen, fiber.Get());
+	EXPECT_FALSE(seenMain);
+	EXPECT_EQ(fiber->GetExitCode(), 0);
+	EXPECT_EQ(VTask::GetCurrent(), main);
+	EXPECT_EQ(fiber->GetSystemID(), main->GetSystemID());
+}
+
+TEST(VFiber, SleepingFiberLetsTheOthersRunAndAKillEndsTheSleep)
+{
+	std::vector<std::string> record;
+	auto sleeper = StartTask(eTaskStyleFiber, [&](VTask* self) {
+		record.push_back("sleep");
+		VTask::Sleep(600000);
+		record.push_back(self->IsDying() ? "killed" : "woke");
+		return 0;
+	});
+	auto worker = StartTask(eTaskStyleFiber, [&](VTask*) {
+		record.push_back("work");
+		return 0;
+	});
+	ASSERT_TRUE(worker->WaitForDeath(kLongWait));
+	EXPECT_FALSE(sleeper->WaitForDeath(30));
+	sleeper->Kill();
+	ASSERT_TRUE(sleeper->WaitForDeath(kLongWait));
+	EXPECT_EQ(record, (std::vector<std::string>{ "sleep", "work", "killed" }));
+}
+
+TEST(VFiber, FiberCPUTimeIsCounted)
+{
+	// The thread's clock counts the main task too, so the fiber spins without yielding.
+	auto threadMicros = [] {
+		timespec ts;
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+		return sLONG8(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+	};
+	sLONG8 mainBefore = 0;
+	auto fiber = StartTask(eTaskStyleFiber, [&](VTask*) {
+		VTask::YieldNow();
+		volatile uint64_t x = 0;
+		sLONG8 start = threadMicros();
+		while (threadMicros() - start < 20000) {
+			for (int i = 0; i < 1000; ++i)
+				x = x + i;
+		}
+		VTask::YieldNow();
+		return 0;
+	});
+	Real user = 0, system = 0;
+	VTask::GetMain()->GetCPUTimes(user, system);
+	mainBefore = sLONG8((user + system) * 1e6);
+	ASSERT_TRUE(fiber->WaitForDeath(kLongWait));
+	fiber->GetCPUTimes(user, system);
+	EXPECT_GE(user + system, 0.020);
+	EXPECT_LT(user + system, 60.0);
+	EXPECT_GE(user, 0.0);
+	EXPECT_GE(system, 0.0);
+	// The main task is not charged for the fiber's spin.
+	VTask::GetMain()->GetCPUTimes(user, system);
+	EXPECT_LT(sLONG8((user + system) * 1e6) - mainBefore, 20000);
+}

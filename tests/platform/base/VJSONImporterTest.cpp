@@ -1,0 +1,355 @@
+#include "platform/base/VCompareOptions.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONWriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+std::string Write(const VJSONValue& inValue, sLONG inOptions = 0)
+{
+	VString s;
+	VJSONWriter writer(inOptions);
+	EXPECT_EQ(writer.StringifyValue(inValue, s), VE_OK);
+	return s.ToUTF8();
+}
+
+// Parses the text both as UTF-8 bytes and as UTF-16, which must agree.
+VError ParseBoth(std::string_view inText, VJSONValue& outValue, sLONG inOptions = 0, VJSONImporter* outImporter = nullptr)
+{
+	VJSONImporter utf8(inText, inOptions);
+	VError err8 = utf8.Parse(outValue);
+	VJSONValue v16;
+	VJSONImporter utf16(VString(inText), inOptions);
+	VError err16 = utf16.Parse(v16);
+	EXPECT_EQ(err8, err16) << inText;
+	if (err8 == VE_OK && err16 == VE_OK) {
+		VCompareOptions options;
+		options.SetDiacritical(true);
+		EXPECT_TRUE(outValue.DeepEqualTo(v16, options)) << inText;
+	} else {
+		EXPECT_EQ(utf8.GetErrorLine(), utf16.GetErrorLine()) << inText;
+		EXPECT_EQ(utf8.GetErrorColumn(), utf16.GetErrorColumn()) << inText;
+	}
+	if (outImporter)
+		*outImporter = utf8;
+	return err8;
+}
+
+}	// namespace
+
+TEST(VJSONImporter, TextToValuesToTextKeepsOrderDatesAndUndefined)
+{
+	const char* text = R"({"zeta":1,"alpha":"two","mid":[true,false,null,undefined,-1.5e-7],"when":"2020-01-31T10:05:07.009Z","nested":{"b":{},"a":[]},"gone":undefined})";
+	VJSONValue v;
+	ASSERT_EQ(ParseBoth(text, v, JSON_IMPORT_DATES), VE_OK);
+	VJSONObject* o = v.GetObject();
+	ASSERT_NE(o, nullptr);
+	EXPECT_EQ(o->GetNameAt(0), VString("zeta"));
+	EXPECT_EQ(o->GetNameAt(5), VString("gone"));
+	EXPECT_TRUE(o->GetProperty("when").IsDate());
+	EXPECT_EQ(o->GetProperty("when").GetDateMilliseconds(), VJSONValue::DateFromYMD(2020, 1, 31, 10, 5, 7, 9));
+	EXPECT_TRUE(o->GetProperty("mid").GetArray()->GetNth(3).IsUndefined());
+	EXPECT_TRUE(o->HasProperty("gone"));
+	// Written back: same text.
+	EXPECT_EQ(Write(v), text);
+	// Standard JSON leaves undefined properties out and writes undefined elements as null.
+	EXPECT_EQ(Write(v, JSON_WRITER_STANDARD), R"({"zeta":1,"alpha":"two","mid":[true,false,null,null,-1.5e-7],"when":"2020-01-31T10:05:07.009Z","nested":{"b":{},"a":[]}})");
+	// Without the date option a date text stays a string.
+	VJSONValue plain;
+	ASSERT_EQ(ParseBoth(text, plain), VE_OK);
+	EXPECT_TRUE(plain.GetObject()->GetProperty("when").IsString());
+}
+
+TEST(VJSONImporter, StringsEscapesAndUnicode)
+{
+	struct Case {
+		const char* json;
+		std::u16string expected;
+	} cases[] = {
+		{ R"("")", u"" },
+		{ R"("a\"b\\c\/d\b\f\n\r\t")", u"a\"b\\c/d\b\f\n\r\t" },
+		{ R"("\u00e9\u20AC")", u"é€" },
+		{ R"("\ud83d\ude00")", u"\U0001F600" },
+		{ "\"\xF0\x9F\x98\x80 \xC3\xA9\"", u"\U0001F600 é" },
+		{ R"("\ud83d")", u"\uFFFD" },	// an unpaired surrogate cannot be held
+		{ R"("\ude00x")", u"\uFFFDx" },
+		{ R"("\ud83d\u0041")", u"\uFFFDA" },
+	};
+	for (const Case& c : cases) {
+		VJSONValue v;
+		ASSERT_EQ(ParseBoth(c.json, v), VE_OK) << c.json;
+		ASSERT_TRUE(v.IsString());
+		EXPECT_EQ(std::u16string(v.GetStringView()), c.expected) << c.json;
+	}
+	// Written and read back unchanged, control characters included.
+	VString all;
+	for (UniChar ch = 1; ch < 0x80; ++ch)
+		all.AppendUniChar(ch);
+	all.AppendString(VString(u"\U0001F600é"));
+	VString text;
+	VJSONWriter().StringifyValue(VJSONValue(all), text);
+	VJSONValue back;
+	ASSERT_EQ(VJSONImporter::ParseString(text, back), VE_OK);
+	EXPECT_EQ(back.GetString(), all);
+}
+
+TEST(VJSONImporter, Numbers)
+{
+	struct Case {
+		const char* json;
+		double expected;
+	} cases[] = {
+		{ "0", 0 },
+		{ "-0", -0.0 },
+		{ "12345678901234567890", 12345678901234567890.0 },
+		{ "1.5e3", 1500 },
+		{ "-2.25E-2", -0.0225 },
+		{ "1e-400", 0 },	// too small: rounds to zero
+		{ "0.1", 0.1 },
+	};
+	for (const Case& c : cases) {
+		VJSONValue v;
+		ASSERT_EQ(ParseBoth(c.json, v), VE_OK) << c.json;
+		EXPECT_EQ(v.GetNumber(), c.expected) << c.json;
+		// The written number reads back exactly.
+		VJSONValue back;
+		ASSERT_EQ(VJSONImporter::ParseUTF8(Write(v), back), VE_OK);
+		EXPECT_EQ(back.GetNumber(), v.GetNumber());
+	}
+}
+
+TEST(VJSONImporter, MalformedInputGivesAnErrorWithItsPlace)
+{
+	struct Case {
+		const char* json;
+		VError error;
+		sLONG line;
+		sLONG column;
+	} cases[] = {
+		{ "", VE_JSON_UNEXPECTED_END, 1, 1 },
+		{ "   \n  ", VE_JSON_UNEXPECTED_END, 2, 3 },
+		{ "{", VE_JSON_UNEXPECTED_END, 1, 2 },
+		{ "[1,2", VE_JSON_UNEXPECTED_END, 1, 5 },
+		{ "[1,2,]", VE_JSON_SYNTAX_ERROR, 1, 6 },
+		{ "{\"a\":1,}", VE_JSON_SYNTAX_ERROR, 1, 8 },
+		{ "{\"a\" 1}", VE_JSON_SYNTAX_ERROR, 1, 6 },
+		{ "{a:1}", VE_JSON_SYNTAX_ERROR, 1, 2 },
+		{ "{\"a\":1 \"b\":2}", VE_JSON_SYNTAX_ERROR, 1, 8 },
+		{ "[1]\n  x", VE_JSON_SYNTAX_ERROR, 2, 3 },
+		{ "{\n  \"a\": tru\n}", VE_JSON_SYNTAX_ERROR, 2, 11 },
+		{ "nul", VE_JSON_UNEXPECTED_END, 1, 4 },
+		{ "NaN", VE_JSON_SYNTAX_ERROR, 1, 1 },
+		{ "01", VE_JSON_SYNTAX_ERROR, 1, 2 },
+		{ "1.", VE_JSON_UNEXPECTED_END, 1, 3 },
+		{ "-", VE_JSON_UNEXPECTED_END, 1, 2 },
+		{ "1e+", VE_JSON_UNEXPECTED_END, 1, 4 },
+		{ "+1", VE_JSON_SYNTAX_ERROR, 1, 1 },
+		{ "1e999", VE_JSON_SYNTAX_ERROR, 1, 1 },
+		{ "\"abc", VE_JSON_UNEXPECTED_END, 1, 1 },
+		{ "\"a\nb\"", VE_JSON_SYNTAX_ERROR, 1, 3 },
+		{ "\"\\x\"", VE_JSON_SYNTAX_ERROR, 1, 3 },
+		{ "\"\\u12\"", VE_JSON_SYNTAX_ERROR, 1, 6 },
+		{ "\"\\u12", VE_JSON_UNEXPECTED_END, 1, 6 },
+		{ "\"é\" x", VE_JSON_SYNTAX_ERROR, 1, 5 },	// columns count characters, not bytes
+		{ "// comment\n1", VE_JSON_SYNTAX_ERROR, 1, 1 },	// comments only with the option
+		{ "\xEF\xBB\xBF" "1", VE_JSON_SYNTAX_ERROR, 1, 1 },	// a byte order mark only with the option
+		{ "'a'", VE_JSON_SYNTAX_ERROR, 1, 1 },
+		{ "[1}", VE_JSON_SYNTAX_ERROR, 1, 3 },
+		{ "{\"a\":1]", VE_JSON_SYNTAX_ERROR, 1, 7 },
+	};
+	for (const Case& c : cases) {
+		VJSONValue v(1.0);
+		VJSONImporter importer{ VString() };
+		EXPECT_EQ(ParseBoth(c.json, v, 0, &importer), c.error) << c.json;
+		EXPECT_TRUE(v.IsUndefined()) << c.json;
+		EXPECT_EQ(importer.GetErrorLine(), c.line) << c.json;
+		EXPECT_EQ(importer.GetErrorColumn(), c.column) << c.json;
+		EXPECT_FALSE(importer.GetErrorMessage().IsEmpty());
+	}
+	// The message names the place.
+	VJSONImporter importer("{\n  \"a\": tru\n}");
+	VJSONValue v;
+	importer.Parse(v);
+	EXPECT_EQ(importer.GetErrorMessage().ToUTF8().rfind("line 2, column 11: ", 0), 0u) << importer.GetErrorMessage().ToUTF8();
+}
+
+TEST(VJSONImporter, InvalidUTF8IsRefused)
+{
+	const char* cases[] = {
+		"\"\xC3\"",	// truncated sequence
+		"\"\xC0\xAF\"",	// overlong
+		"\"\xED\xA0\x80\"",	// encoded surrogate
+		"\"\xF4\x90\x80\x80\"",	// past U+10FFFF
+		"\"\x80\"",	// stray continuation byte
+		"\"\xFF\"",
+	};
+	for (const char* c : cases) {
+		VJSONValue v;
+		EXPECT_EQ(VJSONImporter::ParseUTF8(c, v), VE_JSON_INVALID_UTF8);
+	}
+}
+
+TEST(VJSONImporter, EveryTruncationFailsCleanly)
+{
+	const std::string text = R"({"a":[1,-2.5e3,true,false,null,undefined,"s\u00e9\n"],"b":{"c":{}},"d":"x"})";
+	VJSONValue full;
+	ASSERT_EQ(VJSONImporter::ParseUTF8(text, full), VE_OK);
+	for (size_t n = 0; n < text.size(); ++n) {
+		VJSONValue v;
+		VError err = ParseBoth(std::string_view(text).substr(0, n), v);
+		EXPECT_NE(err, VE_OK) << n;
+		EXPECT_TRUE(v.IsUndefined());
+	}
+}
+
+TEST(VJSONImporter, DeepNestingIsRefused)
+{
+	for (const char* pair : { "[]", "{}" }) {
+		for (size_t depth : { size_t(kJSONMaxDepth), size_t(kJSONMaxDepth) + 1, size_t(100000) }) {
+			std::string text;
+			for (size_t i = 0; i < depth; ++i)
+				text += pair[0] == '[' ? "[" : "{\"k\":";
+			text += "1";
+			for (size_t i = 0; i < depth; ++i)
+				text += pair[1];
+			VJSONValue v;
+			VError err = VJSONImporter::ParseUTF8(text, v);
+			if (depth <= size_t(kJSONMaxDepth))
+				EXPECT_EQ(err, VE_OK) << depth;
+			else
+				EXPECT_EQ(err, VE_JSON_TOO_DEEP) << depth;
+		}
+	}
+}
+
+TEST(VJSONImporter, Options)
+{
+	VJSONValue v;
+	EXPECT_EQ(VJSONImporter::ParseUTF8("\xEF\xBB\xBF[1]", v, JSON_IMPORT_SKIP_BOM), VE_OK);
+	EXPECT_EQ(VJSONImporter::ParseString(VString(u"\uFEFF[1]"), v, JSON_IMPORT_SKIP_BOM), VE_OK);
+	EXPECT_EQ(VJSONImporter::ParseUTF8("// head\n[1, /* two\n lines */ 2] // tail", v, JSON_IMPORT_ALLOW_COMMENTS), VE_OK);
+	EXPECT_EQ(v.GetArray()->GetCount(), 2u);
+	VJSONImporter unterminated("[1 /* open", JSON_IMPORT_ALLOW_COMMENTS);
+	EXPECT_EQ(unterminated.Parse(v), VE_JSON_UNEXPECTED_END);
+	EXPECT_EQ(unterminated.GetErrorColumn(), 4);
+	// Dates: only whole ISO texts become dates.
+	ASSERT_EQ(VJSONImporter::ParseUTF8(R"(["2020-01-01","2020-01-01T10:00:00+02:00","2020-01-01 and more","20200101"])", v, JSON_IMPORT_DATES), VE_OK);
+	VJSONArray* a = v.GetArray();
+	EXPECT_TRUE(a->GetNth(0).IsDate());
+	EXPECT_EQ(a->GetNth(1).GetDateMilliseconds(), VJSONValue::DateFromYMD(2020, 1, 1, 8));
+	EXPECT_TRUE(a->GetNth(2).IsString());
+	EXPECT_TRUE(a->GetNth(3).IsString());
+}
+
+TEST(VJSONImporter, PathsAndLines)
+{
+	const char* text = "{\n\t\"a\": 1,\n\t\"b\": {\n\t\t\"c\": [\n\t\t\t10,\n\t\t\t{\"d\": 2}\n\t\t]\n\t}\n}";
+	VJSONImporter importer(std::string_view(text), JSON_IMPORT_TRACK_PATHS);
+	VJSONValue v;
+	ASSERT_EQ(importer.Parse(v), VE_OK);
+	VJSONObject* lines = importer.GetPathsLines().GetObject();
+	ASSERT_NE(lines, nullptr);
+	struct {
+		const char* path;
+		Real line;
+	} expected[] = { { "a", 2 }, { "b", 3 }, { "b.c", 4 }, { "b.c[0]", 5 }, { "b.c[1]", 6 }, { "b.c[1].d", 6 } };
+	EXPECT_EQ(lines->GetCount(), 6);
+	for (const auto& e : expected)
+		EXPECT_EQ(lines->GetProperty(e.path).GetNumber(), e.line) << e.path;
+	EXPECT_FALSE(VJSONImporter::sNameOfThePropertyWithPathsAndLines.IsEmpty());
+}
+
+TEST(VJSONWriter, IndentedLayout)
+{
+	VJSONValue v;
+	ASSERT_EQ(VJSONImporter::ParseUTF8(R"({"a":[1,{"b":null}],"e":{},"f":[]})", v), VE_OK);
+	EXPECT_EQ(Write(v, JSON_WRITER_INDENT), "{\n\t\"a\": [\n\t\t1,\n\t\t{\n\t\t\t\"b\": null\n\t\t}\n\t],\n\t\"e\": {},\n\t\"f\": []\n}");
+	// What the indented writer gives reads back equal.
+	VJSONValue back;
+	ASSERT_EQ(VJSONImporter::ParseUTF8(Write(v, JSON_WRITER_INDENT), back), VE_OK);
+	EXPECT_TRUE(v.DeepEqualTo(back, VCompareOptions()));
+}
+
+TEST(VJSONWriter, NonFiniteNumbersAndDates)
+{
+	VRefPtr<VJSONArray> a(new VJSONArray, false);
+	a->Push(VJSONValue(std::numeric_limits<double>::quiet_NaN()));
+	a->Push(VJSONValue(std::numeric_limits<double>::infinity()));
+	a->Push(VJSONValue::MakeDate(-1));
+	EXPECT_EQ(Write(VJSONValue(a.Get())), R"([null,null,"1969-12-31T23:59:59.999Z"])");
+	// Local dates carry an offset and read back to the same instant.
+	VJSONValue back;
+	ASSERT_EQ(VJSONImporter::ParseUTF8(Write(VJSONValue(a.Get()), JSON_WRITER_LOCAL_DATES), back, JSON_IMPORT_DATES), VE_OK);
+	EXPECT_EQ(back.GetArray()->GetNth(2).GetDateMilliseconds(), -1);
+}
+
+TEST(VJSONWriter, CyclesAndDepthAreErrorsNotCrashes)
+{
+	VRefPtr<VJSONObject> o(new VJSONObject, false);
+	VRefPtr<VJSONArray> a(new VJSONArray, false);
+	o->SetProperty("list", VJSONValue(a.Get()));
+	a->Push(VJSONValue(o.Get()));
+	VString text("previous");
+	VJSONWriter writer;
+	EXPECT_EQ(writer.StringifyObject(o.Get(), text), VE_JSON_CYCLE);
+	EXPECT_TRUE(text.IsEmpty());
+	a->Clear();
+	// The same object twice, side by side, is no cycle.
+	a->Push(VJSONValue(1.0));
+	VRefPtr<VJSONObject> shared(new VJSONObject, false);
+	o->SetProperty("x", VJSONValue(shared.Get()));
+	o->SetProperty("y", VJSONValue(shared.Get()));
+	EXPECT_EQ(writer.StringifyObject(o.Get(), text), VE_OK);
+	EXPECT_EQ(text.ToUTF8(), R"({"list":[1],"x":{},"y":{}})");
+
+	// Nesting built in memory beyond the limit.
+	VRefPtr<VJSONArray> root(new VJSONArray, false);
+	VRefPtr<VJSONArray> level = root;
+	for (int i = 0; i < kJSONMaxDepth + 5; ++i) {
+		VRefPtr<VJSONArray> next(new VJSONArray, false);
+		level->Push(VJSONValue(next.Get()));
+		level = next;
+	}
+	EXPECT_EQ(writer.StringifyArray(root.Get(), text), VE_JSON_TOO_DEEP);
+	EXPECT_EQ(writer.StringifyArray(nullptr, text), VE_OK);
+	EXPECT_EQ(text, VString("null"));
+}
+
+namespace {
+
+// Writes its object as a JSON string through the writer, the way a native object renders itself.
+class RenderedImpl : public IJSONObject {
+public:
+	JSONImplStatus IJSON_Stringify(const VJSONObject& inObject, VJSONWriter& inWriter, VString& outText, VError& outError) const override
+	{
+		if (inObject.HasProperty("fail")) {
+			outError = VE_INVALID_PARAMETER;
+			return JSON_IMPL_ERROR;
+		}
+		// Calls back into the writer while it is writing.
+		VJSONValue inner;
+		VJSONImporter::ParseUTF8(R"({"rendered":true})", inner);
+		return inWriter.StringifyValue(inner, outText) == VE_OK ? JSON_IMPL_OK : JSON_IMPL_ERROR;
+	}
+};
+
+}	// namespace
+
+TEST(VJSONWriter, NativeObjectsRenderThemselves)
+{
+	VRefPtr<IJSONObject> impl(new RenderedImpl, false);
+	VRefPtr<VJSONObject> native(new VJSONObject(impl.Get()), false);
+	VRefPtr<VJSONObject> outer(new VJSONObject, false);
+	outer->SetProperty("before", VJSONValue(1.0));
+	outer->SetProperty("native", VJSONValue(native.Get()));
+	outer->SetProperty("after", VJSONValue(2.0));
+	EXPECT_EQ(Write(VJSONValue(outer.Get())), R"({"before":1,"native":{"rendered":true},"after":2})");
+	native->SetProperty("fail", VJSONValue(true));
+	VString text;
+	EXPECT_EQ(VJSONWriter().StringifyObject(outer.Get(), text), VE_INVALID_PARAMETER);
+}

@@ -1,0 +1,465 @@
+#include "platform/base/VCompareOptions.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+VJSONValue Parse(const char* inText, sLONG inOptions = JSON_IMPORT_DATES)
+{
+	VJSONValue v;
+	VError err = VJSONImporter::ParseUTF8(inText, v, inOptions);
+	EXPECT_EQ(err, VE_OK) << inText;
+	return v;
+}
+
+std::string Text(const VJSONValue& inValue, sLONG inOptions = 0)
+{
+	VString s;
+	EXPECT_EQ(inValue.Stringify(s, inOptions), VE_OK);
+	return s.ToUTF8();
+}
+
+}	// namespace
+
+TEST(VJSONValue, HoldsEachTypeAndReleasesWhatItHolds)
+{
+	sLONG objects = VJSONObject::GetInstanceCount();
+	sLONG arrays = VJSONArray::GetInstanceCount();
+	{
+		VRefPtr<VJSONObject> o(new VJSONObject, false);
+		VRefPtr<VJSONArray> a(new VJSONArray, false);
+		VJSONValue values[] = { VJSONValue(JSON_null), VJSONValue(false), VJSONValue(true), VJSONValue("text"), VJSONValue(1.5), VJSONValue(o.Get()), VJSONValue(a.Get()), VJSONValue(), VJSONValue::MakeDate(86400000) };
+		for (int i = 0; i < 9; ++i)
+			EXPECT_EQ(values[i].GetType(), JSONType(i));
+		EXPECT_EQ(o->GetRefCount(), 2);
+		VJSONValue copy = values[5];
+		EXPECT_EQ(o->GetRefCount(), 3);
+		copy = values[3];	// object released, string shared
+		EXPECT_EQ(o->GetRefCount(), 2);
+		EXPECT_EQ(copy.GetString(), VString("text"));
+		VJSONValue moved = std::move(values[6]);
+		EXPECT_TRUE(values[6].IsUndefined());
+		EXPECT_EQ(moved.GetArray(), a.Get());
+		EXPECT_EQ(a->GetRefCount(), 2);
+		// A null object pointer gives null, not an empty object.
+		EXPECT_TRUE(VJSONValue(static_cast<VJSONObject*>(nullptr)).IsNull());
+	}
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
+	EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays);
+}
+
+TEST(VJSONValue, AssigningAValueItsOwnContainerHoldsIsSafe)
+{
+	// The only reference to the object is inside the value being overwritten.
+	VJSONValue v;
+	{
+		VRefPtr<VJSONObject> o(new VJSONObject, false);
+		o->SetProperty("inner", VJSONValue("kept"));
+		v.SetObject(o.Get());
+	}
+	v = v.GetObject()->GetProperty("inner");
+	EXPECT_EQ(v.GetString(), VString("kept"));
+
+	VRefPtr<VJSONArray> a(new VJSONArray, false);
+	a->Push(VJSONValue(1.0));
+	a->SetNth(0, a->GetNth(0));
+	a->Insert(0, a->GetNth(0));
+	EXPECT_EQ(a->GetCount(), 2u);
+}
+
+TEST(VJSONValue, ReleasingALongChainDoesNotRecurse)
+{
+	// A list linked through properties and one through arrays, far deeper than the stack
+	// would allow if each level were destroyed by the one above it.
+	sLONG objects = VJSONObject::GetInstanceCount();
+	sLONG arrays = VJSONArray::GetInstanceCount();
+	{
+		VJSONValue head, nested;
+		for (int i = 0; i < 300000; ++i) {
+			VRefPtr<VJSONObject> node(new VJSONObject, false);
+			node->SetProperty("next", head);
+			head.SetObject(node.Get());
+			VRefPtr<VJSONArray> level(new VJSONArray, false);
+			level->Push(nested);
+			nested.SetArray(level.Get());
+		}
+		EXPECT_EQ(VJSONObject::GetInstanceCount(), objects + 300000);
+	}
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
+	EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays);
+}
+
+TEST(VJSONValue, StringTextOfEachType)
+{
+	VRefPtr<VJSONArray> a(new VJSONArray, false);
+	a->Push(VJSONValue(1.0));
+	a->Push(VJSONValue("x"));
+	struct Case {
+		VJSONValue value;
+		const char* text;
+	} cases[] = {
+		{ VJSONValue(JSON_null), "null" },
+		{ VJSONValue(), "undefined" },
+		{ VJSONValue(true), "true" },
+		{ VJSONValue(false), "false" },
+		{ VJSONValue(3.0), "3" },
+		{ VJSONValue(-0.25), "-0.25" },
+		{ VJSONValue(1e21), "1e+21" },
+		{ VJSONValue("plain \"text\""), "plain \"text\"" },
+		{ VJSONValue::MakeDate(VJSONValue::DateFromYMD(2020, 1, 31, 10, 5, 7, 9)), "2020-01-31T10:05:07.009Z" },
+		{ VJSONValue(a.Get()), "[1,\"x\"]" },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(c.value.GetString().ToUTF8(), c.text);
+}
+
+TEST(VJSONValue, ISODatesReadAndWritten)
+{
+	struct Case {
+		const char* text;
+		bool valid;
+		sLONG8 ms;
+	} cases[] = {
+		{ "1970-01-01T00:00:00.000Z", true, 0 },
+		{ "2020-01-01", true, VJSONValue::DateFromYMD(2020, 1, 1) },
+		{ "2020-02-29T23:59:59Z", true, VJSONValue::DateFromYMD(2020, 2, 29, 23, 59, 59) },
+		{ "2020-01-01T01:00:00+01:00", true, VJSONValue::DateFromYMD(2020, 1, 1) },
+		{ "2019-12-31T20:30:00.5-03:30", true, VJSONValue::DateFromYMD(2020, 1, 1, 0, 0, 0, 500) },
+		{ "1969-12-31T23:59:59.999Z", true, -1 },
+		{ "2021-02-29", false, 0 },
+		{ "2020-13-01", false, 0 },
+		{ "2020-01-01T24:00:00Z", false, 0 },
+		{ "2020-01-01T10:00:00Zjunk", false, 0 },
+		{ "2020-1-01", false, 0 },
+		{ "hello world", false, 0 },
+		{ "2020-01-01T10:00:00.Z", false, 0 },
+	};
+	for (const Case& c : cases) {
+		sLONG8 ms = 12345;
+		VString text(c.text);
+		EXPECT_EQ(VJSONValue::ParseISODate(text.View(), ms), c.valid) << c.text;
+		if (c.valid) {
+			EXPECT_EQ(ms, c.ms) << c.text;
+		}
+	}
+	// UTC text reads back to the same instant, before 1970 included.
+	for (sLONG8 ms : { sLONG8(0), sLONG8(-1), sLONG8(1577836800123), sLONG8(-62135596800000) }) {
+		VString text;
+		VJSONValue::FormatISODate(ms, false, text);
+		sLONG8 back = 0;
+		ASSERT_TRUE(VJSONValue::ParseISODate(text.View(), back)) << text.ToUTF8();
+		EXPECT_EQ(back, ms);
+		// Local text carries its offset, so it reads back to the same instant as well.
+		VJSONValue::FormatISODate(ms, true, text);
+		ASSERT_TRUE(VJSONValue::ParseISODate(text.View(), back)) << text.ToUTF8();
+		EXPECT_EQ(back, ms);
+	}
+	sLONG y, m, d;
+	EXPECT_TRUE(VJSONValue::MakeDate(VJSONValue::DateFromYMD(2020, 1, 1, 23, 0)).GetDate(y, m, d));
+	EXPECT_EQ(y * 10000 + m * 100 + d, 20200101);
+	EXPECT_FALSE(VJSONValue(1.0).GetDate(y, m, d));
+}
+
+TEST(VJSONValue, CompareOrdersTypesThenValues)
+{
+	VCompareOptions options;
+	VRefPtr<VJSONObject> o(new VJSONObject, false);
+	VRefPtr<VJSONArray> a(new VJSONArray, false);
+	// Ascending, one per rank.
+	std::vector<VJSONValue> ordered = { VJSONValue(), VJSONValue(JSON_null), VJSONValue(false), VJSONValue(true), VJSONValue(-5.0), VJSONValue(2.0), VJSONValue("apple"), VJSONValue("Banana"), VJSONValue::MakeDate(0), VJSONValue(o.Get()), VJSONValue(a.Get()) };
+	for (size_t i = 0; i < ordered.size(); ++i) {
+		for (size_t j = 0; j < ordered.size(); ++j) {
+			CompareResult expected = i < j ? CR_SMALLER : (i > j ? CR_BIGGER : CR_EQUAL);
+			EXPECT_EQ(ordered[i].CompareTo(ordered[j], options), expected) << i << " vs " << j;
+		}
+	}
+	// Sorting a shuffled copy gives the order back (a strict weak order).
+	std::vector<VJSONValue> shuffled(ordered.rbegin(), ordered.rend());
+	std::sort(shuffled.begin(), shuffled.end(), [&](const VJSONValue& x, const VJSONValue& y) { return x.CompareTo(y, options) == CR_SMALLER; });
+	for (size_t i = 0; i < ordered.size(); ++i)
+		EXPECT_EQ(shuffled[i].CompareTo(ordered[i], options), CR_EQUAL);
+}
+
+TEST(VJSONValue, CompareOptionsForTexts)
+{
+	struct Case {
+		const char* a;
+		const char* b;
+		bool diacritical;
+		bool like;
+		CompareResult expected;
+	} cases[] = {
+		{ "abc", "ABC", false, false, CR_EQUAL },
+		{ "abc", "ABC", true, false, CR_SMALLER },
+		{ "resume", "résumé", false, false, CR_EQUAL },
+		{ "resume", "résumé", true, false, CR_SMALLER },
+		{ "hello world", "hello@", false, true, CR_EQUAL },
+		{ "hello world", "@WORLD", false, true, CR_EQUAL },
+		{ "hello world", "@WORLD", true, true, CR_BIGGER },
+		{ "hello world", "h@d", false, true, CR_EQUAL },
+		{ "hello world", "hello@", false, false, CR_SMALLER },	// no pattern: '@' is a character
+		{ "hello", "x@", false, true, CR_SMALLER },
+	};
+	for (const Case& c : cases) {
+		VCompareOptions options;
+		options.SetDiacritical(c.diacritical);
+		options.SetLike(c.like);
+		EXPECT_EQ(VJSONValue(c.a).CompareTo(VJSONValue(c.b), options), c.expected) << c.a << " / " << c.b;
+	}
+	VCompareOptions withEpsilon;
+	withEpsilon.SetEpsilon(0.01);
+	EXPECT_EQ(VJSONValue(1.0).CompareTo(VJSONValue(1.005), withEpsilon), CR_EQUAL);
+	EXPECT_EQ(VJSONValue(1.0).CompareTo(VJSONValue(1.005), VCompareOptions()), CR_SMALLER);
+}
+
+TEST(VJSONValue, DeepEqualIgnoresPropertyOrderButNotContent)
+{
+	VCompareOptions options;
+	options.SetDiacritical(true);
+	struct Case {
+		const char* a;
+		const char* b;
+		bool equal;
+	} cases[] = {
+		{ R"({"a":1,"b":[1,2,{"c":"x"}]})", R"({"b":[1,2,{"c":"x"}],"a":1})", true },
+		{ R"({"a":1})", R"({"a":1,"b":null})", false },
+		{ R"({"a":1,"b":undefined})", R"({"a":1,"c":undefined})", false },
+		{ R"([1,2,3])", R"([1,3,2])", false },
+		{ R"({"a":"X"})", R"({"a":"x"})", false },
+		{ R"([true])", R"([false])", false },
+		{ R"([[]])", R"([{}])", false },
+		{ R"({"d":"2020-01-01T00:00:00Z"})", R"({"d":"2020-01-01"})", true },
+		{ R"(null)", R"(null)", true },
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(Parse(c.a).DeepEqualTo(Parse(c.b), options), c.equal) << c.a << " / " << c.b;
+		EXPECT_EQ(Parse(c.b).DeepEqualTo(Parse(c.a), options), c.equal) << c.b << " / " << c.a;
+	}
+	// Without diacritics texts compare as the collator says.
+	EXPECT_TRUE(Parse(R"({"a":"X"})").DeepEqualTo(Parse(R"({"a":"x"})"), VCompareOptions()));
+	// Class names count.
+	VJSONValue x = Parse("{}"), y = Parse("{}");
+	y.GetObject()->SetClassName("Person");
+	EXPECT_FALSE(x.DeepEqualTo(y, options));
+}
+
+TEST(VJSONValue, DeepEqualOnSelfReferencingStructuresEnds)
+{
+	VCompareOptions options;
+	VRefPtr<VJSONObject> a(new VJSONObject, false), b(new VJSONObject, false);
+	a->SetProperty("n", VJSONValue(1.0));
+	b->SetProperty("n", VJSONValue(1.0));
+	a->SetProperty("self", VJSONValue(a.Get()));
+	b->SetProperty("self", VJSONValue(b.Get()));
+	EXPECT_TRUE(VJSONValue(a.Get()).DeepEqualTo(VJSONValue(b.Get()), options));
+	b->SetProperty("n", VJSONValue(2.0));
+	EXPECT_FALSE(VJSONValue(a.Get()).DeepEqualTo(VJSONValue(b.Get()), options));
+	// Break the loops so the objects are freed.
+	a->RemoveProperty("self");
+	b->RemoveProperty("self");
+}
+
+TEST(VJSONObject, KeepsPropertyOrderAndReplacesInPlace)
+{
+	// Enough properties to use the name index too.
+	for (int count : { 3, 40 }) {
+		VRefPtr<VJSONObject> o(new VJSONObject, false);
+		for (int i = count; i > 0; --i)
+			o->SetProperty(VString::Printf("p%d", i), VJSONValue(Real(i)));
+		o->SetProperty("p2", VJSONValue("two"));
+		ASSERT_EQ(o->GetCount(), count);
+		EXPECT_EQ(o->GetNameAt(count - 2), VString("p2"));
+		EXPECT_EQ(o->GetProperty("p2").GetString(), VString("two"));
+		EXPECT_TRUE(o->RemoveProperty("p3"));
+		EXPECT_FALSE(o->RemoveProperty("p3"));
+		EXPECT_TRUE(o->GetProperty("p3").IsUndefined());
+		EXPECT_EQ(o->GetNameAt(count - 3), VString("p2"));	// the rest closed up
+		EXPECT_EQ(o->GetProperty("p1").GetNumber(), 1);
+		EXPECT_TRUE(o->GetProperty("P1").IsUndefined());	// names are case sensitive
+		sLONG status = 1;
+		VString name;
+		VJSONValue last = o->GetPropertyByIndex(count - 2, status, &name);
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(name, VString("p1"));
+		status = 1;
+		EXPECT_TRUE(o->GetPropertyByIndex(count - 1, status).IsUndefined());
+		EXPECT_EQ(status, 1);
+		EXPECT_TRUE(o->GetPropertyByIndex(-1, status).IsUndefined());
+		EXPECT_EQ(status, 1);
+	}
+}
+
+TEST(VJSONObject, TypedReadsAndWrites)
+{
+	VRefPtr<VJSONObject> o(new VJSONObject, false);
+	o->SetPropertyFromDouble("pos", 3.9);
+	o->SetPropertyFromDouble("neg", -3.9);
+	o->SetPropertyFromDouble("big", 70000);
+	o->SetPropertyFromDouble("huge", 1e300);
+	o->SetPropertyAsString("text", "3");
+	o->SetPropertyAsBool("flag", true);
+	o->SetPropertyAsLong("long", -7);
+	o->SetPropertyFromShort("short", -2);
+
+	sLONG l = 99;
+	EXPECT_TRUE(o->GetPropertyAsLong("pos", l));
+	EXPECT_EQ(l, 3);
+	EXPECT_TRUE(o->GetPropertyAsLong("neg", l));
+	EXPECT_EQ(l, -3);
+	EXPECT_TRUE(o->GetPropertyAsLong("huge", l));	// defined, whatever it is
+	l = 99;
+	EXPECT_FALSE(o->GetPropertyAsLong("text", l));
+	EXPECT_EQ(l, 99);
+	EXPECT_FALSE(o->GetPropertyAsLong("missing", l));
+	sWORD w = 0;
+	EXPECT_TRUE(o->GetPropertyAsShort("big", w));
+	EXPECT_EQ(w, 4464);
+	EXPECT_TRUE(o->GetShortProperty("short", w));
+	EXPECT_EQ(w, -2);
+	SmallReal f = 0;
+	EXPECT_TRUE(o->GetPropertyAsFloat("long", f));
+	EXPECT_EQ(f, -7.0f);
+	VString s;
+	EXPECT_TRUE(o->GetPropertyAsString("text", s));
+	EXPECT_EQ(s, VString("3"));
+	EXPECT_FALSE(o->GetPropertyAsString("pos", s));
+	bool b = false;
+	EXPECT_TRUE(o->GetPropertyAsBool("flag", b));
+	EXPECT_TRUE(b);
+	EXPECT_FALSE(o->GetPropertyAsBool("text", b));
+}
+
+TEST(VJSONObject, Paths)
+{
+	VRefPtr<VJSONObject> o(new VJSONObject, false);
+	EXPECT_TRUE(o->SetPropertyWithPath("a.b.c", VJSONValue(1.0)));
+	EXPECT_EQ(o->GetPropertyWithPath("a.b.c").GetNumber(), 1);
+	EXPECT_TRUE(o->GetPropertyWithPath("a.b").IsObject());
+	EXPECT_TRUE(o->GetPropertyWithPath("a.x.c").IsUndefined());
+	EXPECT_TRUE(o->GetPropertyWithPath("a.b.c.d").IsUndefined());
+	// A step holding something other than an object is not replaced.
+	EXPECT_FALSE(o->SetPropertyWithPath("a.b.c.d", VJSONValue(2.0)));
+	EXPECT_EQ(o->GetPropertyWithPath("a.b.c").GetNumber(), 1);
+	EXPECT_FALSE(o->SetPropertyWithPath("a..c", VJSONValue(2.0)));
+	EXPECT_FALSE(o->SetPropertyWithPath("", VJSONValue(2.0)));
+	EXPECT_TRUE(o->SetPropertyWithPath("single", VJSONValue(3.0)));
+	EXPECT_EQ(o->GetProperty("single").GetNumber(), 3);
+}
+
+TEST(VJSONObject, SetPropertiesLastValueWinsAndStampsAdvance)
+{
+	VRefPtr<VJSONObject> o(new VJSONObject, false);
+	o->SetProperties({ { "A", VJSONValue(1.0) }, { "B", VJSONValue(0.0) }, { "A", VJSONValue(2.0) } });
+	EXPECT_EQ(o->GetCount(), 2);
+	EXPECT_EQ(o->GetProperty("A").GetNumber(), 2);
+	uLONG s1 = o->GetPropertyStamp("A");
+	EXPECT_NE(s1, 0u);
+	o->TouchPropertyStamp("A");
+	uLONG s2 = o->GetPropertyStamp("A");
+	EXPECT_GT(s2, s1);
+	o->SetProperty("A", VJSONValue(3.0));
+	EXPECT_GT(o->GetPropertyStamp("A"), s2);
+	EXPECT_EQ(o->GetPropertyStamp("missing"), 0u);
+}
+
+TEST(VJSONObject, ClassNames)
+{
+	VRefPtr<VJSONObject> o(new VJSONObject, false);
+	EXPECT_EQ(o->getClassName(), VString("Object"));
+	EXPECT_TRUE(o->TypeOf("Object"));
+	EXPECT_FALSE(o->TypeOf("Person"));
+	o->SetClassName("Person");
+	EXPECT_EQ(o->getClassName(), VString("Person"));
+	EXPECT_TRUE(o->TypeOf("Person"));
+	EXPECT_TRUE(o->TypeOf("Object"));
+	VRefPtr<VJSONArray> a(new VJSONArray, false);
+	EXPECT_EQ(a->getClassName(), VString("Collection"));
+	EXPECT_TRUE(a->TypeOf("Collection"));
+	EXPECT_FALSE(a->TypeOf("Object"));
+}
+
+namespace {
+
+// A native object: "name" comes from code, the rest from the object's own properties.
+class NamedImpl : public IJSONObject {
+public:
+	JSONImplStatus IJSON_GetProperty(const VJSONObject&, const VString& inName, VJSONValue& outValue) const override
+	{
+		if (inName != VString("name"))
+			return JSON_IMPL_DEFAULT;
+		outValue.SetString("native");
+		return JSON_IMPL_OK;
+	}
+	JSONImplStatus IJSON_SetProperty(VJSONObject&, const VString& inName, const VJSONValue&, VError& outError) override
+	{
+		if (inName != VString("name"))
+			return JSON_IMPL_DEFAULT;
+		outError = VE_INVALID_PARAMETER;
+		return JSON_IMPL_ERROR;
+	}
+	bool IJSON_IsEmpty(const VJSONObject&) const override { return false; }
+	void IJSON_GetPropertyNames(const VJSONObject&, std::vector<VString>& outNames) const override { outNames.push_back("name"); }
+	bool IJSON_GetDescription(const VJSONObject&, VString& outDescription) const override
+	{
+		outDescription = "<<Native>>";
+		return true;
+	}
+	VString IJSON_GetClassName(const VJSONObject&) const override { return "Function"; }
+};
+
+}	// namespace
+
+TEST(VJSONObject, NativeImplementationProvidesProperties)
+{
+	VRefPtr<IJSONObject> impl(new NamedImpl, false);
+	VRefPtr<VJSONObject> o(new VJSONObject(impl.Get()), false);
+	EXPECT_FALSE(o->IsEmpty());
+	EXPECT_EQ(o->GetProperty("name").GetString(), VString("native"));
+	EXPECT_FALSE(o->SetProperty("name", VJSONValue("other")));
+	EXPECT_TRUE(o->SetProperty("extra", VJSONValue(1.0)));
+	EXPECT_EQ(o->getClassName(), VString("Function"));
+	VString description;
+	o->GetDescription(description);
+	EXPECT_EQ(description, VString("<<Native>>"));
+	std::vector<std::string> seen;
+	for (VJSONPropertyConstIterator it(o.Get()); it.IsValid(); it.Next())
+		seen.push_back(it.GetName().ToUTF8() + "=" + it.GetValue().GetString().ToUTF8());
+	EXPECT_EQ(seen, (std::vector<std::string>{ "name=native", "extra=1" }));
+	EXPECT_EQ(Text(VJSONValue(o.Get())), R"({"name":"native","extra":1})");
+}
+
+TEST(VJSONArray, ResizeInsertRemove)
+{
+	VRefPtr<VJSONArray> a(new VJSONArray, false);
+	EXPECT_TRUE(a->Resize(3));
+	EXPECT_TRUE(a->GetNth(2).IsNull());
+	EXPECT_TRUE(a->GetNth(3).IsUndefined());	// past the end
+	EXPECT_TRUE(a->Resize(5, JSON_undefined));
+	EXPECT_TRUE(a->GetNth(4).IsUndefined());
+	EXPECT_EQ(a->GetCount(), 5u);
+	// A negative size handed over as unsigned is refused, not allocated.
+	EXPECT_FALSE(a->Resize(VSize(-1)));
+	EXPECT_FALSE(a->Resize(VSize(sLONG(-3))));
+	EXPECT_EQ(a->GetCount(), 5u);
+	EXPECT_TRUE(a->SetNth(7, VJSONValue(7.0)));	// grows with nulls
+	EXPECT_EQ(a->GetCount(), 8u);
+	EXPECT_TRUE(a->GetNth(6).IsNull());
+	a->Insert(0, VJSONValue("first"));
+	a->Insert(100, VJSONValue("last"));
+	EXPECT_EQ(a->GetNth(0).GetString(), VString("first"));
+	EXPECT_EQ(a->GetNth(9).GetString(), VString("last"));
+	a->Remove(1, 7);
+	EXPECT_EQ(Text(VJSONValue(a.Get())), R"(["first",7,"last"])");
+	a->Remove(2, 100);
+	a->Remove(5, 1);
+	EXPECT_EQ(a->GetCount(), 2u);
+	EXPECT_TRUE(a->Resize(1));
+	EXPECT_EQ(Text(VJSONValue(a.Get())), R"(["first"])");
+}

@@ -1,0 +1,525 @@
+#include "platform/base/VString.h"
+
+#include "platform/base/VStream.h"
+
+#include "VStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// A stream over a byte vector, enough to read back what strings write.
+class MemoryStream : public VStream {
+public:
+	std::vector<uBYTE> fBytes;
+
+protected:
+	VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override
+	{
+		VSize available = inPos < sLONG8(fBytes.size()) ? fBytes.size() - VSize(inPos) : 0;
+		VSize n = std::min(*ioCount, available);
+		if (n)
+			std::memcpy(outBuffer, fBytes.data() + inPos, n);
+		*ioCount = n;
+		return n < available || n == *ioCount ? VE_OK : VE_STREAM_EOF;
+	}
+	VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) override
+	{
+		if (fBytes.size() < VSize(inPos) + inCount)
+			fBytes.resize(VSize(inPos) + inCount);
+		std::memcpy(fBytes.data() + inPos, inBuffer, inCount);
+		return VE_OK;
+	}
+	sLONG8 DoGetSize() override { return sLONG8(fBytes.size()); }
+	VError DoSetSize(sLONG8 inSize) override
+	{
+		fBytes.resize(VSize(inSize));
+		return VE_OK;
+	}
+};
+
+VString U(std::u16string_view s)
+{
+	return VString(s);
+}
+
+}	// namespace
+
+TEST(VString, CopiesShareTheBufferUntilWritten)
+{
+	VString a("shared text");
+	VString b(a);
+	EXPECT_EQ(a.GetCPointer(), b.GetCPointer());
+	EXPECT_EQ(VString::GetBufferRefCount(a.GetCPointer()), 2);
+
+	b.SetUniChar(1, u'S');
+	EXPECT_NE(a.GetCPointer(), b.GetCPointer());
+	EXPECT_EQ(a, "shared text");
+	EXPECT_EQ(b, "Shared text");
+	EXPECT_EQ(VString::GetBufferRefCount(a.GetCPointer()), 1);
+
+	VString c;
+	c = a;
+	c.AppendCString("!");
+	EXPECT_EQ(a, "shared text");
+	EXPECT_EQ(c, "shared text!");
+
+	// Appending a string to itself, or its own characters, reads them before they move.
+	VString self("ab");
+	self.AppendString(self);
+	EXPECT_EQ(self, "abab");
+	self.AppendUniChars(self.GetCPointer() + 1, 2);
+	EXPECT_EQ(self, "ababba");
+	self.Insert(self, 2);
+	EXPECT_EQ(self, "aababbababba");
+
+	// Buffers handed out stay alive while someone holds them.
+	const UniChar* kept = a.RetainBuffer();
+	a = "replaced";
+	EXPECT_EQ(std::u16string_view(kept), u"shared text");
+	VString adopted;
+	adopted.AssignBuffer(kept, 6);
+	EXPECT_EQ(adopted, "shared");
+	VString::ReleaseBuffer(kept);
+	EXPECT_EQ(VString::GetBufferRefCount(kept), 1);
+	adopted.AppendCString("!");	// writes to a private copy, not the shared buffer
+	EXPECT_EQ(adopted, "shared!");
+
+	VString moved(std::move(c));
+	EXPECT_EQ(moved, "shared text!");
+	EXPECT_TRUE(c.IsEmpty());
+}
+
+TEST(VString, WriteInPlaceThenValidate)
+{
+	VString s("abc");
+	VString copy(s);
+	UniChar* p = s.GetCPointerForWrite(10);
+	ASSERT_NE(p, nullptr);
+	EXPECT_GE(s.GetEnsuredSize(), 10);
+	EXPECT_NE(p, copy.GetCPointer());	// the shared buffer is left alone
+	const char16_t text[] = u"written!";
+	std::memcpy(p, text, 8 * sizeof(UniChar));
+	ASSERT_TRUE(s.Validate(8));
+	EXPECT_EQ(s, "written!");
+	EXPECT_EQ(copy, "abc");
+	EXPECT_EQ(s.GetCPointer()[8], 0);	// still terminated
+
+	EXPECT_FALSE(s.Validate(s.GetEnsuredSize() + 1));
+	EXPECT_FALSE(s.Validate(-1));
+	p = s.GetCPointerForWrite(4);
+	p[0] = 0xD800;	// a high surrogate without its pair
+	EXPECT_FALSE(s.Validate(1));
+	p[1] = 0xDC00;
+	EXPECT_TRUE(s.Validate(2));
+	EXPECT_EQ(s.GetLength(), 2);
+
+	VString empty;
+	ASSERT_NE(empty.GetCPointerForWrite(), nullptr);
+	EXPECT_TRUE(empty.Validate(0));
+	EXPECT_TRUE(empty.IsEmpty());
+	EXPECT_TRUE(empty.EnsureSize(100));
+	EXPECT_GE(empty.GetEnsuredSize(), 100);
+}
+
+TEST(VString, SubstringsAndEdits)
+{
+	VString s("Hello world");
+	struct Case {
+		VIndex first, count;
+		const char* expected;
+	} cases[] = {
+		{ 1, 5, "Hello" },
+		{ 7, 100, "world" },
+		{ 0, 3, "He" },	// the part before the text counts against the count
+		{ -5, 7, "H" },
+		{ 11, 1, "d" },
+		{ 12, 1, "" },
+		{ 3, 0, "" },
+		{ 3, -2, "" },
+		{ 1, 11, "Hello world" },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(s.GetSubString(c.first, c.count), c.expected) << c.first << "," << c.count;
+	EXPECT_EQ(s.GetSubString(1, 11).GetCPointer(), s.GetCPointer());	// the whole text is shared
+
+	VString e("abcdef");
+	e.Remove(2, 2);
+	EXPECT_EQ(e, "adef");
+	e.Remove(3, 100);
+	EXPECT_EQ(e, "ad");
+	e.Remove(0, 1);
+	e.Remove(9, 1);
+	EXPECT_EQ(e, "ad");
+	e.Insert(VString("bc"), 2);
+	EXPECT_EQ(e, "abcd");
+	e.Insert(u'!', 99);
+	EXPECT_EQ(e, "abcd!");
+	e.Replace(VString("XY"), 2, 2);
+	EXPECT_EQ(e, "aXYd!");
+	e.Truncate(2);
+	EXPECT_EQ(e, "aX");
+	e.Truncate(10);
+	EXPECT_EQ(e, "aX");
+	EXPECT_EQ(e.GetUniChar(2), u'X');
+	EXPECT_EQ(e.GetUniChar(3), 0);
+	EXPECT_EQ(e.GetUniChar(0), 0);
+
+	VString r;
+	r.AppendUniCharRepeat(u'-', 3).AppendLong(-42).AppendLong8(std::numeric_limits<sLONG8>::min());
+	EXPECT_EQ(r, "----42-9223372036854775808");
+}
+
+TEST(VString, SplitIntoPieces)
+{
+	struct Case {
+		const char* text;
+		const char* separator;
+		bool keepEmpty, trim;
+		std::vector<std::string> pieces;
+	} cases[] = {
+		{ "a,b,,c", ",", false, false, { "a", "b", "c" } },
+		{ "a,b,,c", ",", true, false, { "a", "b", "", "c" } },
+		{ ",a,", ",", true, false, { "", "a", "" } },
+		{ " a ; b ;  ", ";", false, true, { "a", "b" } },
+		{ " a ; b ;  ", ";", true, true, { "a", "b", "" } },
+		{ "one::two", "::", false, false, { "one", "two" } },
+		{ "no separator", ",", false, false, { "no separator" } },
+		{ ",,,", ",", false, false, {} },
+		{ "", ",", true, false, {} },
+	};
+	for (const Case& c : cases) {
+		VectorOfVString out{ VString("stale") };
+		bool any = VString(c.text).GetSubStrings(VString(c.separator), out, c.keepEmpty, c.trim);
+		std::vector<std::string> got;
+		for (const VString& p : out)
+			got.push_back(p.ToUTF8());
+		EXPECT_EQ(got, c.pieces) << c.text;
+		EXPECT_EQ(any, !c.pieces.empty());
+	}
+	VectorOfVString out;
+	EXPECT_TRUE(VString("x\ty").GetSubStrings(u'\t', out));
+	EXPECT_EQ(out.size(), 2u);
+}
+
+TEST(VString, ReplaceAndExchange)
+{
+	VString s("banana");
+	s.ExchangeAll(u'a', u'o');
+	EXPECT_EQ(s, "bonono");
+
+	struct Case {
+		std::u16string text, oldText, newText;
+		VIndex pos, maxCount;
+		bool diacritical;
+		VIndex count;
+		std::u16string result;
+	} cases[] = {
+		{ u"\u00C9T\u00C9 \u00E9t\u00E9 ete", u"\u00E9t\u00E9", u"x", 1, 0, false, 3, u"x x x" },
+		{ u"\u00C9T\u00C9 \u00E9t\u00E9 ete", u"\u00E9t\u00E9", u"x", 1, 0, true, 1, u"\u00C9T\u00C9 x ete" },
+		{ u"aaaa", u"a", u"b", 1, 2, true, 2, u"bbaa" },
+		{ u"aaaa", u"a", u"b", 3, 0, true, 2, u"aabb" },
+		{ u"aa", u"a", u"aa", 1, 0, true, 2, u"aaaa" },	// the new text is never searched again
+		{ u"cafe\u0301 noir", u"\u00E9", u"E", 1, 0, false, 1, u"cafE noir" },	// the matched length, not the pattern's
+		{ u"abc", u"", u"x", 1, 0, false, 0, u"abc" },
+		{ u"abc", u"abcd", u"x", 1, 0, false, 0, u"abc" },
+	};
+	for (const Case& c : cases) {
+		VString text(c.text);
+		EXPECT_EQ(text.Exchange(U(c.oldText), U(c.newText), c.pos, c.maxCount, c.diacritical), c.count);
+		EXPECT_EQ(text.View(), c.result);
+	}
+	VString raw("Aa aa");
+	EXPECT_EQ(raw.ExchangeRawString(VString("aa"), VString("b")), 1);
+	EXPECT_EQ(raw, "Aa b");
+
+	VString lines("a\r\nb\rc\nd");
+	lines.ConvertCarriageReturns(VString("\n"));
+	EXPECT_EQ(lines, "a\nb\nc\nd");
+	lines.ConvertCarriageReturns(VString("\r\n"));
+	EXPECT_EQ(lines, "a\r\nb\r\nc\r\nd");
+}
+
+TEST(VString, CaseAndSpaces)
+{
+	VString s(U(u"Stra\u00DFe \u00E9t\u00E9"));
+	s.ToUpperCase();
+	EXPECT_EQ(s.View(), u"STRASSE \u00C9T\u00C9");	// ß grows into two letters
+	s.ToLowerCase();
+	EXPECT_EQ(s.View(), u"strasse \u00E9t\u00E9");
+
+	VString t(U(u" \t\u00A0 text \u3000\n"));
+	t.TrimeSpaces();
+	EXPECT_EQ(t, "text");
+	VString l("  left  ");
+	l.TrimeLeadingSpaces();
+	EXPECT_EQ(l, "left  ");
+	l.TrimeTrailingSpaces();
+	EXPECT_EQ(l, "left");
+	VString blank("   ");
+	blank.TrimeSpaces();
+	EXPECT_TRUE(blank.IsEmpty());
+}
+
+TEST(VString, CollatedComparisonAndSearch)
+{
+	// Cases whose answer is the same under every dialect's collation.
+	EXPECT_TRUE(VString("abc").EqualToString(VString("ABC")));
+	EXPECT_FALSE(VString("abc").EqualToString(VString("ABC"), true));
+	EXPECT_TRUE(U(u"\u00E9t\u00E9").EqualToString(VString("ETE")));
+	EXPECT_EQ(VString("apple").CompareToString(VString("Banana")), CR_SMALLER);
+	EXPECT_EQ(VString("b").CompareToString(VString("A")), CR_BIGGER);
+	EXPECT_EQ(VString("b").CompareToStringRaw(VString("a")), CR_BIGGER);
+	EXPECT_EQ(VString("B").CompareToStringRaw(VString("a")), CR_SMALLER);	// code units: 'B' < 'a'
+	EXPECT_TRUE(VString("abc").EqualToUSASCIICString("abc"));
+	EXPECT_FALSE(VString("abc").EqualToUSASCIICString("ab"));
+	EXPECT_FALSE(VString("ab").EqualToUSASCIICString("abc"));
+
+	EXPECT_TRUE(VString("Bonjour").EqualToString_Like(VString("bon@")));
+	EXPECT_TRUE(VString("Bonjour").EqualToString_Like(VString("@JOUR")));
+	EXPECT_TRUE(VString("Bonjour").EqualToString_Like(VString("b@j@r")));
+	EXPECT_FALSE(VString("Bonjour").EqualToString_Like(VString("bon@"), true));
+	EXPECT_EQ(VString("Bonjour").CompareToSameKind_Like(VString("bon@")), CR_EQUAL);
+	EXPECT_EQ(VString("Adieu").CompareToSameKind_Like(VString("bon@")), CR_SMALLER);
+
+	VString text(U(u"Le caf\u00E9 et le CAFE"));
+	EXPECT_EQ(text.Find(VString("cafe")), 4);
+	EXPECT_EQ(text.Find(VString("cafe"), 5), 15);
+	EXPECT_EQ(text.Find(VString("cafe"), 1, true), 0);
+	EXPECT_EQ(text.Find(VString("CAFE"), 1, true), 15);
+	EXPECT_EQ(text.Find(VString("")), 0);
+	EXPECT_EQ(text.Find(VString("le"), 99), 0);
+	EXPECT_EQ(text.FindRawString(VString("le")), 12);
+	EXPECT_EQ(text.FindUniChar(u'e'), 2);
+	EXPECT_EQ(text.FindUniChar(u'e', 3), 9);
+	EXPECT_EQ(text.FindUniChar(u'e', 0, true), 13);	// backwards from the end
+	EXPECT_EQ(text.FindUniChar(u'z'), 0);
+	EXPECT_TRUE(text.BeginsWith(VString("LE ")));
+	EXPECT_FALSE(text.BeginsWith(VString("LE "), true));
+	EXPECT_TRUE(text.EndsWith(VString(U(u"caf\u00E9"))));
+	EXPECT_FALSE(text.EndsWith(VString(U(u"caf\u00E9")), true));
+
+	EXPECT_EQ(VString("same").GetHashValue(), VString("same").GetHashValue());
+	EXPECT_NE(VString("same").GetHashValue(), VString("Same").GetHashValue());
+}
+
+TEST(VString, Numbers)
+{
+	struct LongCase {
+		const char* text;
+		sLONG8 value;
+	} longs[] = {
+		{ "42", 42 }, { "  -17", -17 }, { "+8", 8 }, { "12abc", 12 }, { "abc", 0 }, { "", 0 },
+		{ "9223372036854775807", std::numeric_limits<sLONG8>::max() },
+		{ "99999999999999999999", std::numeric_limits<sLONG8>::max() },	// saturates
+		{ "-99999999999999999999", std::numeric_limits<sLONG8>::min() },
+	};
+	for (const LongCase& c : longs)
+		EXPECT_EQ(VString(c.text).GetLong8(), c.value) << c.text;
+	EXPECT_EQ(VString("5000000000").GetLong(), std::numeric_limits<sLONG>::max());
+	EXPECT_EQ(VString("-5000000000").GetLong(), std::numeric_limits<sLONG>::min());
+
+	struct RealCase {
+		const char* text;
+		Real value;
+	} reals[] = {
+		{ "3.5", 3.5 }, { "1,25", 1.25 }, { "1e3", 1000.0 }, { " -0.5x", -0.5 }, { "abc", 0.0 }, { "+2", 2.0 },
+	};
+	for (const RealCase& c : reals)
+		EXPECT_DOUBLE_EQ(VString(c.text).GetReal(), c.value) << c.text;
+	EXPECT_TRUE(std::isinf(VString("1e999").GetReal()));
+
+	VString s;
+	s.FromReal(0.1);
+	EXPECT_EQ(s, "0.1");	// shortest form that reads back the same
+	s.FromReal(-2.5e-10);
+	EXPECT_DOUBLE_EQ(s.GetReal(), -2.5e-10);
+	s.FromReal(std::nan(""));
+	EXPECT_EQ(s, "NaN");
+	s.FromReal(-HUGE_VAL);
+	EXPECT_EQ(s, "-INF");
+	s.FromLong(-7);
+	EXPECT_EQ(s, "-7");
+	s.FromBoolean(true);
+	EXPECT_EQ(s, "true");
+	EXPECT_TRUE(s.GetBoolean());
+	EXPECT_FALSE(VString("0").GetBoolean());
+	EXPECT_TRUE(VString("2").GetBoolean());
+
+	struct HexCase {
+		const char* text;
+		sLONG8 value;
+	} hexes[] = {
+		{ "0x1F", 0x1F }, { "0XfF", 0xFF }, { "$ff", 0xFF }, { "#10", 0x10 }, { "  7fz", 0x7F }, { "zz", 0 }, { "", 0 },
+		{ "0xFFFFFFFFFFFFFFFF", -1 },
+	};
+	for (const HexCase& c : hexes)
+		EXPECT_EQ(VString(c.text).GetHexLong(), c.value) << c.text;
+	s.FromHexLong(-1);
+	EXPECT_EQ(s, "0xFFFFFFFF");
+	s.FromHexLong(255, false);
+	EXPECT_EQ(s, "FF");
+	s.FromHexLong(0x123456789LL);
+	EXPECT_EQ(s, "0x123456789");
+	EXPECT_EQ(s.GetHexLong(), 0x123456789LL);
+
+	s.FromOsType(MakeOsType("ulmo"));
+	EXPECT_EQ(s, "ulmo");
+	EXPECT_EQ(s.GetOsType(), MakeOsType("ulmo"));
+	EXPECT_EQ(VString("ab").GetOsType(), MakeOsType("ab  "));	// padded with spaces
+}
+
+TEST(VString, UTF8)
+{
+	VString s(U(u"a\u00E9\u20AC\U0001F600"));
+	EXPECT_EQ(s.ToUTF8(), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+	EXPECT_EQ(VString(s.ToUTF8()), s);
+
+	// Malformed input becomes U+FFFD, never a crash or a lost character after it.
+	struct Case {
+		std::string bytes;
+		std::u16string text;
+	} cases[] = {
+		{ "ok\xC3", u"ok\uFFFD" },
+		{ "\xE2\x82x", u"\uFFFDx" },
+		{ "\xF0\x9F\x98", u"\uFFFD" },
+		{ "\xFF\xFEz", u"\uFFFD\uFFFDz" },
+		{ std::string("a\0b", 3), std::u16string(u"a\0b", 3) },
+	};
+	for (const Case& c : cases) {
+		VString d;
+		d.FromUTF8(c.bytes);
+		EXPECT_EQ(d.View(), c.text);
+	}
+	// A lone surrogate is written as U+FFFD.
+	EXPECT_EQ(U(u"x\xDC00").ToUTF8(), "x\xEF\xBF\xBD");
+
+	char buffer[6];
+	EXPECT_EQ(s.ToCString(buffer, sizeof(buffer)), 3u);	// "aé", then € would not fit with the terminator
+	EXPECT_STREQ(buffer, "a\xC3\xA9");
+	EXPECT_EQ(s.ToCString(buffer, 1), 0u);
+	EXPECT_STREQ(buffer, "");
+	EXPECT_EQ(s.ToCString(buffer, 0), 0u);
+}
+
+TEST(VString, XMLEscaping)
+{
+	VString s(U(u"<a href=\"x\">Tom & Jerry's</a>\x0001\xD800\U0001F600\t"));
+	s.TranscodeToXML();
+	EXPECT_EQ(s.View(), u"&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&apos;s&lt;/a&gt;\U0001F600\t");	// control and lone surrogate dropped
+	s.TranscodeFromXML();
+	EXPECT_EQ(s.View(), u"<a href=\"x\">Tom & Jerry's</a>\U0001F600\t");
+
+	struct Case {
+		const char* text;
+		std::u16string decoded;
+	} cases[] = {
+		{ "&#65;&#x42;&#x1F600;", u"AB\U0001F600" },
+		{ "&bogus; &amp", u"&bogus; &amp" },	// unknown or unterminated entities stay
+		{ "&#0;&#xD800;&#x110000;", u"&#0;&#xD800;&#x110000;" },	// not XML characters
+		{ "&#12a;", u"&#12a;" },
+		{ "a & b", u"a & b" },
+	};
+	for (const Case& c : cases) {
+		VString t(c.text);
+		t.TranscodeFromXML();
+		EXPECT_EQ(t.View(), c.decoded) << c.text;
+	}
+}
+
+TEST(VString, Base64)
+{
+	const std::string bytes = "any carnal pleas\xFF";
+	VString encoded;
+	encoded.EncodeBase64(bytes.data(), bytes.size());
+	EXPECT_EQ(encoded, "YW55IGNhcm5hbCBwbGVhc/8=");
+	std::vector<uBYTE> decoded;
+	ASSERT_TRUE(encoded.DecodeBase64(decoded));
+	EXPECT_EQ(std::string(decoded.begin(), decoded.end()), bytes);
+	ASSERT_TRUE(VString("YW55\nIGNh").DecodeBase64(decoded));	// line breaks skipped
+	EXPECT_EQ(std::string(decoded.begin(), decoded.end()), "any ca");
+	EXPECT_FALSE(VString("YW5*").DecodeBase64(decoded));
+	EXPECT_FALSE(VString("YQ==YQ").DecodeBase64(decoded));	// data after padding
+}
+
+TEST(VString, StreamForm)
+{
+	VString text(U(u"h\u00E9llo \U0001F600"));
+	for (bool swap : { false, true }) {
+		MemoryStream stream;
+		stream.SetNeedSwap(swap);
+		ASSERT_EQ(stream.OpenWriting(), VE_OK);
+		ASSERT_EQ(text.WriteToStream(&stream), VE_OK);
+		ASSERT_EQ(VString().WriteToStream(&stream), VE_OK);
+		stream.CloseWriting();
+		EXPECT_EQ(stream.fBytes.size(), 4u + 2u * VSize(text.GetLength()) + 4u);
+
+		ASSERT_EQ(stream.OpenReading(), VE_OK);
+		VString back("previous"), empty("previous");
+		EXPECT_EQ(back.ReadFromStream(&stream), VE_OK);
+		EXPECT_EQ(empty.ReadFromStream(&stream), VE_OK);
+		stream.CloseReading();
+		EXPECT_EQ(back, text);
+		EXPECT_TRUE(empty.IsEmpty());
+
+		// Read with the other byte order, the same bytes give something else.
+		MemoryStream other;
+		other.fBytes = stream.fBytes;
+		other.SetNeedSwap(!swap);
+		ASSERT_EQ(other.OpenReading(), VE_OK);
+		VString wrong;
+		wrong.ReadFromStream(&other);
+		EXPECT_NE(wrong, text);
+	}
+}
+
+TEST(VString, StreamFormRejectsDamagedData)
+{
+	auto read = [](std::vector<uBYTE> bytes, VString& out) {
+		MemoryStream stream;
+		stream.fBytes = std::move(bytes);
+		stream.OpenReading();
+		return out.ReadFromStream(&stream);
+	};
+	VString s("previous");
+	// Cut short: the length promises more units than follow.
+	EXPECT_NE(read({ 3, 0, 0, 0, 'a', 0 }, s), VE_OK);
+	EXPECT_TRUE(s.IsEmpty() || s == "previous");
+	// A negative length.
+	s = "previous";
+	EXPECT_EQ(read({ 0xFF, 0xFF, 0xFF, 0xFF }, s), VE_STREAM_BAD_DATA);
+	// A huge length is refused before anything is allocated.
+	EXPECT_EQ(read({ 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0 }, s), VE_STREAM_BAD_DATA);
+	// A lone surrogate.
+	s = "previous";
+	EXPECT_EQ(read({ 1, 0, 0, 0, 0x00, 0xD8 }, s), VE_STREAM_BAD_DATA);
+	EXPECT_TRUE(s.IsEmpty());
+	// Not even the length.
+	EXPECT_EQ(read({ 1, 0 }, s), VE_STREAM_EOF);
+}
+
+TEST(VString, ValueConversions)
+{
+	VString s("12.5");
+	EXPECT_EQ(s.GetValueKind(), VK_STRING);
+	EXPECT_EQ(s.GetLong(), 12);
+	EXPECT_DOUBLE_EQ(s.GetReal(), 12.5);
+	std::unique_ptr<VValue> clone(s.Clone());
+	EXPECT_EQ(*static_cast<VString*>(clone.get()), s);
+	VString other("12.50");
+	EXPECT_EQ(s.CompareTo(other), CR_SMALLER);	// compared as text
+	VString copy;
+	copy.FromValue(s);
+	EXPECT_EQ(copy, s);
+	EXPECT_TRUE(VString("A").EqualTo(VString("a")));
+	EXPECT_FALSE(VString("A").EqualTo(VString("a"), true));
+}

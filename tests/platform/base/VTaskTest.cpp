@@ -1,0 +1,258 @@
+#include "TaskTestSupport.h"
+
+#include "platform/base/VSyncEvent.h"
+#include "platform/base/VSystem.h"
+#include "platform/base/VTaskMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+using namespace ulmo;
+using namespace ulmo::test;
+
+TEST(VTask, PreemptiveTasksRunInParallel)
+{
+	// Each task signals its own event and then waits for the other's: this completes only
+	// when both run at the same time.
+	VSyncEvent a, b;
+	auto first = StartTask(eTaskStylePreemptive, [&](VTask*) {
+		a.Unlock();
+		return b.Lock(kLongWait) ? 1 : -1;
+	});
+	auto second = StartTask(eTaskStylePreemptive, [&](VTask*) {
+		b.Unlock();
+		return a.Lock(kLongWait) ? 2 : -2;
+	});
+	ASSERT_TRUE(first->WaitForDeath(kLongWait));
+	ASSERT_TRUE(second->WaitForDeath(kLongWait));
+	EXPECT_EQ(first->GetExitCode(), 1);
+	EXPECT_EQ(second->GetExitCode(), 2);
+	EXPECT_NE(first->GetSystemID(), second->GetSystemID());
+	EXPECT_NE(first->GetSystemID(), VTask::GetMain()->GetSystemID());
+}
+
+TEST(VTask, StatesFromCreationToDeath)
+{
+	VSyncEvent go;
+	std::atomic<sLONG> seenState{ -1 };
+	auto task = MakeTask(eTaskStylePreemptive, [&](VTask* self) {
+		seenState = self->GetState();
+		go.Lock(kLongWait);
+		return 7;
+	});
+	EXPECT_EQ(task->GetState(), TS_CREATING);
+	EXPECT_FALSE(task->WaitForDeath(0));
+	ASSERT_TRUE(task->Run());
+	EXPECT_FALSE(task->Run()) << "a task runs once";
+	EXPECT_FALSE(task->WaitForDeath(20));
+	go.Unlock();
+	ASSERT_TRUE(task->WaitForDeath(kLongWait));
+	EXPECT_EQ(seenState.load(), TS_RUNNING);
+	EXPECT_EQ(task->GetState(), TS_DEAD);
+	EXPECT_EQ(task->GetExitCode(), 7);
+	EXPECT_TRUE(task->WaitForDeath(0));
+}
+
+TEST(VTask, KillBeforeRunEndsTheTaskWithoutRunningIt)
+{
+	for (ETaskStyle style : { eTaskStylePreemptive, eTaskStyleFiber }) {
+		bool ran = false;
+		auto task = MakeTask(style, [&](VTask*) { ran = true; return 0; });
+		task->Kill();
+		EXPECT_EQ(task->GetState(), TS_DEAD);
+		EXPECT_FALSE(task->Run());
+		EXPECT_FALSE(ran);
+	}
+}
+
+TEST(VTask, KillEndsASleepAndMarksTheTaskDying)
+{
+	for (ETaskStyle style : { eTaskStylePreemptive, eTaskStyleFiber }) {
+		VSyncEvent started;
+		auto task = StartTask(style, [&](VTask* self) {
+			started.Unlock();
+			VTask::Sleep(600000);
+			return self->IsDying() ? 1 : 0;
+		});
+		ASSERT_TRUE(started.Lock(kLongWait));
+		EXPECT_FALSE(task->IsDying());
+		task->Kill();
+		EXPECT_TRUE(task->IsDying());
+		ASSERT_TRUE(task->WaitForDeath(kLongWait)) << "style " << style;
+		EXPECT_EQ(task->GetExitCode(), 1);
+	}
+}
+
+TEST(VTask, ExitFromAThreadUnwindsIt)
+{
+	struct Guard {
+		std::atomic<bool>* fDone;
+		~Guard() { *fDone = true; }
+	};
+	std::atomic<bool> unwound{ false };
+	auto task = StartTask(eTaskStylePreemptive, [&](VTask* self) {
+		Guard guard{ &unwound };
+		self->Exit();
+		return 5;
+	});
+	ASSERT_TRUE(task->WaitForDeath(kLongWait));
+	EXPECT_TRUE(unwound);
+	EXPECT_EQ(task->GetExitCode(), 0);
+}
+
+TEST(VTask, AnExceptionEndsOnlyItsTask)
+{
+	auto task = StartTask(eTaskStylePreemptive, [](VTask*) -> sLONG { throw std::runtime_error("boom"); });
+	ASSERT_TRUE(task->WaitForDeath(kLongWait));
+	EXPECT_EQ(task->GetExitCode(), -1);
+}
+
+TEST(VTask, DataKeysArePerTaskAndTheirDestructorRunsAtDeath)
+{
+	static std::atomic<int> sDestroyed{ 0 };
+	VTaskDataKey key = VTask::CreateDataKey([](void* inData) {
+		++sDestroyed;
+		delete static_cast<int*>(inData);
+	});
+	VTaskDataKey plainKey = VTask::CreateDataKey();
+	EXPECT_NE(key, plainKey);
+	sDestroyed = 0;
+	int mainValue = 0;
+	VTask::SetCurrentData(plainKey, &mainValue);
+
+	for (ETaskStyle style : { eTaskStylePreemptive, eTaskStyleFiber }) {
+		std::atomic<bool> sawOwn{ false }, sawNoneFirst{ false };
+		auto task = StartTask(style, [&](VTask*) {
+			sawNoneFirst = VTask::GetCurrentData(key) == nullptr && VTask::GetCurrentData(plainKey) == nullptr;
+			VTask::SetCurrentData(key, new int(1));
+			VTask::SetCurrentData(key, new int(2));	// the replaced value is destroyed
+			sawOwn = *static_cast<int*>(VTask::GetCurrentData(key)) == 2;
+			return 0;
+		});
+		ASSERT_TRUE(task->WaitForDeath(kLongWait));
+		EXPECT_TRUE(sawNoneFirst);
+		EXPECT_TRUE(sawOwn);
+		EXPECT_EQ(task->GetData(key), nullptr);
+	}
+	EXPECT_EQ(sDestroyed.load(), 4);
+	EXPECT_EQ(VTask::GetCurrentData(plainKey), &mainValue);
+	EXPECT_EQ(VTask::GetCurrentData(key), nullptr);
+	VTask::SetCurrentData(plainKey, nullptr);
+}
+
+TEST(VTask, UserStatesPopBackToTheirToken)
+{
+	auto task = MakeTask(eTaskStylePreemptive, [](VTask*) { return 0; });
+	EXPECT_EQ(task->GetUserState(), 0);
+	sLONG outer = task->PushUserState(3);
+	sLONG inner = task->PushUserState(7);
+	task->PushUserState(1);
+	EXPECT_EQ(task->GetUserState(), 1);
+	task->PopUserState(inner);	// removes 7 and what came after it
+	EXPECT_EQ(task->GetUserState(), 3);
+	task->PopUserState(inner);	// already gone: nothing changes
+	EXPECT_EQ(task->GetUserState(), 3);
+	task->PopUserState(outer);
+	EXPECT_EQ(task->GetUserState(), 0);
+	task->PopUserState(-1);
+	EXPECT_EQ(task->GetUserState(), 0);
+}
+
+TEST(VTask, IdentityKindAndName)
+{
+	auto a = MakeTask(eTaskStylePreemptive, [](VTask*) { return 0; });
+	auto b = MakeTask(eTaskStyleFiber, [](VTask*) { return 0; });
+	EXPECT_NE(a->GetID(), b->GetID());
+	EXPECT_NE(a->GetID(), VTask::GetMain()->GetID());
+	a->SetKind(MakeOsType("qzut"));
+	a->SetKindData(12);
+	a->SetName("Worker");
+	EXPECT_EQ(a->GetKind(), MakeOsType("qzut"));
+	EXPECT_EQ(a->GetKindData(), 12);
+	EXPECT_EQ(a->GetName(), VString("Worker"));
+	EXPECT_EQ(VTask::GetMain()->GetKind(), kTASK_KIND_MAIN);
+	EXPECT_EQ(b->GetStackSize(), VSize(512 * 1024)) << "default fiber stack";
+}
+
+TEST(VTask, ThreadsMadeElsewhereGetATaskOfTheirOwn)
+{
+	VTask* seen = nullptr;
+	VTask* seenAgain = nullptr;
+	ETaskStyle style = eTaskStyleMain;
+	std::thread thread([&] {
+		seen = VTask::GetCurrent();
+		seenAgain = VTask::GetCurrent();
+		style = seen->GetTaskStyle();
+		EXPECT_EQ(seen->GetKind(), kTASK_KIND_ADOPTED);
+		VTask::Sleep(1);
+	});
+	thread.join();
+	EXPECT_NE(seen, nullptr);
+	EXPECT_EQ(seen, seenAgain);
+	EXPECT_NE(seen, VTask::GetMain());
+	EXPECT_EQ(style, eTaskStylePreemptive);
+}
+
+TEST(VTaskMgr, ListsRunningTasksAndKillsThemAll)
+{
+	VTaskMgr* mgr = VTaskMgr::Get();
+	uLONG stamp = mgr->GetStamp();
+	sLONG count = mgr->GetTaskCount();
+	std::vector<VRefPtr<VTask>> started;
+	for (ETaskStyle style : { eTaskStylePreemptive, eTaskStyleFiber, eTaskStylePreemptive }) {
+		started.push_back(StartTask(style, [](VTask* self) {
+			while (!self->IsDying())
+				self->WaitAndExecuteMessages(-1);
+			return 0;
+		}));
+	}
+	EXPECT_NE(mgr->GetStamp(), stamp);
+	EXPECT_EQ(mgr->GetTaskCount(), count + 3);
+	std::vector<VRefPtr<VTask>> tasks;
+	mgr->GetTasks(tasks);
+	ASSERT_FALSE(tasks.empty());
+	EXPECT_EQ(tasks.front().Get(), VTask::GetMain());
+	for (auto& task : started) {
+		EXPECT_TRUE(std::find(tasks.begin(), tasks.end(), task) != tasks.end());
+		VRefPtr<VTask> found(mgr->RetainTask(task->GetID()), false);
+		EXPECT_EQ(found, task);
+	}
+	tasks.clear();
+
+	EXPECT_TRUE(mgr->KillAllTasks(kLongWait));
+	for (auto& task : started)
+		EXPECT_EQ(task->GetState(), TS_DEAD);
+	EXPECT_EQ(mgr->GetTaskCount(), count);
+	EXPECT_EQ(mgr->RetainTask(started[0]->GetID()), nullptr);
+}
+
+TEST(VSystem, ClocksNamesAndMachine)
+{
+	uLONG ms = VSystem::GetTickCount();
+	uLONG ticks = VSystem::GetCurrentTicks();
+	VSystem::Delay(50);
+	uLONG ms2 = VSystem::GetTickCount();
+	uLONG ticks2 = VSystem::GetCurrentTicks();
+	EXPECT_GE(ms2 - ms, 50u);
+	EXPECT_GE(ticks2 - ticks, 2u);	// 50 ms is 3 ticks; one may straddle
+	// Both come from the same clock: ticks are milliseconds * 60 / 1000.
+	EXPECT_NEAR(double(VSystem::GetCurrentTicks()), double(VSystem::GetTickCount()) * 60 / 1000, 2.0);
+
+	VString host, login, user, os;
+	VSystem::GetHostName(host);
+	VSystem::GetLoginUserName(login);
+	VSystem::GetCurrentUserName(user);
+	VSystem::GetOSVersionString(os);
+	EXPECT_FALSE(host.IsEmpty());
+	EXPECT_FALSE(login.IsEmpty());
+	EXPECT_FALSE(user.IsEmpty());
+	EXPECT_TRUE(os.BeginsWith("Linux"));
+	EXPECT_GT(VSystem::GetPhysicalMemSize(), VSystem::GetApplicationPhysicalMemSize());
+	EXPECT_GT(VSystem::GetApplicationPhysicalMemSize(), 0);
+	EXPECT_GE(VSystem::GetNumberOfProcessors(), 1);
+	sLONG r = VSystem::Random();
+	EXPECT_GE(r, 0);
+}

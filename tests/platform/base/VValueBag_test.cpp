@@ -1,0 +1,471 @@
+#include "platform/base/VNumbers.h"
+#include "platform/base/VString.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VUUID.h"
+#include "platform/base/VValueBag.h"
+
+#include "ValueTestStream.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace ulmo;
+using ulmo::testing::UnsizedVectorStream;
+using ulmo::testing::VectorStream;
+
+namespace {
+
+VRefPtr<VValueBag> NewBag()
+{
+	return VRefPtr<VValueBag>::Make();
+}
+
+// Same attributes (compared as text, or also by kind) and the same elements, in order.
+::testing::AssertionResult SameBag(const VValueBag& a, const VValueBag& b, bool inKinds, const std::string& inWhere = "/")
+{
+	if (a.GetAttributesCount() != b.GetAttributesCount())
+		return ::testing::AssertionFailure() << inWhere << ": " << a.GetAttributesCount() << " attributes against " << b.GetAttributesCount();
+	for (VIndex i = 1; i <= a.GetAttributesCount(); ++i) {
+		VString name;
+		const VValueSingle* va = a.GetNthAttribute(i, &name);
+		const VValueSingle* vb = b.GetAttribute(name);
+		if (!vb)
+			return ::testing::AssertionFailure() << inWhere << ": no attribute " << name.ToUTF8();
+		VString ta, tb;
+		va->GetString(ta);
+		vb->GetString(tb);
+		if (ta != tb)
+			return ::testing::AssertionFailure() << inWhere << name.ToUTF8() << ": \"" << ta.ToUTF8() << "\" against \"" << tb.ToUTF8() << "\"";
+		if (inKinds && va->GetValueKind() != vb->GetValueKind())
+			return ::testing::AssertionFailure() << inWhere << name.ToUTF8() << ": kind " << va->GetValueKind() << " against " << vb->GetValueKind();
+	}
+	if (a.GetElementNamesCount() != b.GetElementNamesCount())
+		return ::testing::AssertionFailure() << inWhere << ": element names differ in number";
+	for (VIndex n = 1; n <= a.GetElementNamesCount(); ++n) {
+		VString na, nb;
+		const VBagArray* ea = a.GetNthElementName(n, &na);
+		const VBagArray* eb = b.GetNthElementName(n, &nb);
+		if (na != nb || ea->GetCount() != eb->GetCount())
+			return ::testing::AssertionFailure() << inWhere << ": elements " << na.ToUTF8() << " against " << nb.ToUTF8();
+		for (VIndex i = 1; i <= ea->GetCount(); ++i) {
+			auto r = SameBag(*ea->GetNth(i), *eb->GetNth(i), inKinds, inWhere + na.ToUTF8() + "[" + std::to_string(i) + "]/");
+			if (!r)
+				return r;
+		}
+	}
+	return ::testing::AssertionSuccess();
+}
+
+// A bag with every kind of value, elements under two names and a nested level.
+VRefPtr<VValueBag> SampleBag()
+{
+	auto bag = NewBag();
+	bag->SetBool("flag", true);
+	bag->SetByte("byte", -3);
+	bag->SetWord("word", 0x1234);
+	bag->SetLong("long", -123456);
+	bag->SetLong8("long8", 1LL << 40);
+	bag->SetReal("real", 0.125);
+	bag->SetString("text", VString("quote \" amp & lt < gt > apos ' tab\t nl\n cr\r \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"));
+	VTime t;
+	t.FromUTCTime(2024, 2, 29, 12, 34, 56, 789);
+	bag->SetTime("time", t);
+	bag->SetDuration("duration", VDuration(90061001));
+	VUUID u;
+	u.FromString(VString("0123456789ABCDEF0123456789ABCDEF"));
+	bag->SetVUUID("uuid", u);
+	VValueBag* table = bag->AddNewElement("table");
+	table->SetString("name", VString("People"));
+	table->AddNewElement("field")->SetString("name", VString("first"));
+	table->AddNewElement("field")->SetString("name", VString("last"));
+	bag->AddNewElement("table")->SetString("name", VString("Cities"));
+	bag->AddNewElement("comment")->SetCData(VString("some <text> & more"));
+	return bag;
+}
+
+}	// namespace
+
+// --- Paths
+
+TEST(VValueBag, PathKeys)
+{
+	struct Case {
+		const char* path;
+		std::vector<std::string> keys;
+	};
+	const Case cases[] = {
+		{ "com.qz/database/cache", { "com.qz", "database", "cache" } },
+		{ "/a//b/", { "a", "b" } },
+		{ "single", { "single" } },
+		{ "", {} },
+	};
+	for (const Case& c : cases) {
+		VValueBag::StKeyPath keys;
+		keys.emplace_back("stale");
+		VValueBag::GetKeysFromUTF8PathNoCopy(c.path, keys);
+		ASSERT_EQ(keys.size(), c.keys.size()) << c.path;
+		for (size_t i = 0; i < keys.size(); ++i)
+			EXPECT_EQ(keys[i].GetKey(), c.keys[i]) << c.path;
+	}
+}
+
+TEST(VValueBag, ElementsByPath)
+{
+	auto bag = NewBag();
+	VValueBag::StKeyPath path;
+	VValueBag::GetKeysFromUTF8PathNoCopy("com.qz/database/cache", path);
+	EXPECT_EQ(bag->GetUniqueElementByPath(path), nullptr);
+
+	VValueBag* cache = bag->GetElementByPathAndCreateIfDontExists(path);
+	ASSERT_NE(cache, nullptr);
+	cache->SetLong("size", 100);
+	// Found again, not made twice.
+	EXPECT_EQ(bag->GetElementByPathAndCreateIfDontExists(path), cache);
+	EXPECT_EQ(bag->GetUniqueElementByPath(path), cache);
+	EXPECT_EQ(bag->GetUniqueElementByPath(VString("com.qz/database/cache")), cache);
+	EXPECT_EQ(bag->GetElementsCount("com.qz"), 1);
+
+	// A step with two elements is not unique: neither finds nor makes.
+	bag->GetUniqueElement("com.qz")->AddNewElement("database");
+	EXPECT_EQ(bag->GetUniqueElementByPath(path), nullptr);
+	EXPECT_EQ(bag->GetElementByPathAndCreateIfDontExists(path), nullptr);
+	EXPECT_EQ(bag->GetUniqueElement("com.qz")->GetElementsCount("database"), 2);
+}
+
+// --- Attributes
+
+TEST(VValueBag, TypedReadersConvertAndKeepDefaults)
+{
+	auto bag = NewBag();
+	bag->SetLong("big", 70000);
+	bag->SetString("number", VString("12"));
+	bag->SetString("yes", VString("true"));
+	bag->SetBool("flag", true);
+	bag->SetReal("real", 2.75);
+
+	sWORD w = 0;
+	EXPECT_TRUE(bag->GetWord("big", w));
+	EXPECT_EQ(w, 4464);	// the low 16 bits
+	sLONG l = -1;
+	EXPECT_TRUE(bag->GetLong("number", l));
+	EXPECT_EQ(l, 12);
+	bool b = false;
+	EXPECT_TRUE(bag->GetBool("yes", b));
+	EXPECT_TRUE(b);
+	VString s;
+	EXPECT_TRUE(bag->GetString("flag", s));
+	EXPECT_EQ(s, "true");
+	EXPECT_TRUE(bag->GetLong("real", l));
+	EXPECT_EQ(l, 2);
+
+	// Absent: outputs untouched, defaults returned.
+	l = 77;
+	EXPECT_FALSE(bag->GetLong("missing", l));
+	EXPECT_EQ(l, 77);
+	s = "kept";
+	EXPECT_FALSE(bag->GetString("missing", s));
+	EXPECT_EQ(s, "kept");
+	EXPECT_EQ(bag->GetLongOrDefault("missing", 5), 5);
+	EXPECT_EQ(bag->GetLongOrDefault("big", 5), 70000);
+	EXPECT_TRUE(bag->GetBoolOrDefault("missing", true));
+	EXPECT_FALSE(bag->GetBoolOrDefault("yes", false) == false);
+	EXPECT_EQ(bag->GetRealOrDefault("missing", 1.5), 1.5);
+	EXPECT_EQ(bag->GetLong8OrDefault("big", 0), 70000);
+	EXPECT_EQ(bag->GetStringOrDefault("missing", VString("dflt")), "dflt");
+	EXPECT_EQ(bag->GetStringOrDefault("number", VString("dflt")), "12");
+
+	// Into a value of another kind.
+	VTime t;
+	bag->SetString("when", VString("2024-01-02T03:04:05Z"));
+	EXPECT_TRUE(bag->GetTime("when", t));
+	EXPECT_EQ(t.GetDay(), 2);
+}
+
+TEST(VValueBag, SetReplaceRemoveKeepOrder)
+{
+	auto bag = NewBag();
+	bag->SetLong("a", 1);
+	bag->SetLong("b", 2);
+	bag->SetLong("c", 3);
+	bag->SetString("b", VString("two"));	// replaced in place, whatever the kind
+	EXPECT_EQ(bag->GetAttributesCount(), 3);
+	VString name;
+	EXPECT_EQ(bag->GetNthAttribute(2, &name)->GetValueKind(), VK_STRING);
+	EXPECT_EQ(name, "b");
+	EXPECT_TRUE(bag->ReplaceAttribute("c", VLong(30)));
+	EXPECT_FALSE(bag->ReplaceAttribute("d", VLong(4)));
+	EXPECT_FALSE(bag->AttributeExists("d"));
+	bag->RemoveAttribute("a");
+	EXPECT_EQ(bag->GetAttributesCount(), 2);
+	bag->GetNthAttribute(1, &name);
+	EXPECT_EQ(name, "b");
+	EXPECT_EQ(bag->GetNthAttribute(3, &name), nullptr);
+	EXPECT_EQ(bag->GetLongOrDefault("c", 0), 30);
+}
+
+TEST(VValueBag, LargeBagsGetAnIndexThatStaysRight)
+{
+	auto bag = NewBag();
+	for (int i = 1; i <= 5; ++i)
+		bag->SetLong(std::to_string(i), i);
+	EXPECT_EQ(bag->GetLongOrDefault("5", 0), 5);
+	EXPECT_FALSE(bag->HasAttributeIndex());
+
+	bag->SetLong("6", 6);
+	EXPECT_EQ(bag->GetLongOrDefault("6", 0), 6);
+	EXPECT_TRUE(bag->HasAttributeIndex());
+
+	// Adding, replacing and removing behind the index.
+	for (int i = 7; i <= 40; ++i)
+		bag->SetLong(std::to_string(i), i);
+	bag->RemoveAttribute("3");
+	bag->RemoveAttribute("20");
+	bag->SetLong("7", 700);
+	for (int i = 1; i <= 40; ++i) {
+		sLONG v = -1;
+		bool present = i != 3 && i != 20;
+		EXPECT_EQ(bag->GetLong(std::to_string(i), v), present) << i;
+		if (present) {
+			EXPECT_EQ(v, i == 7 ? 700 : i) << i;
+		}
+	}
+	EXPECT_EQ(bag->GetAttributesCount(), 38);
+}
+
+// --- Elements
+
+TEST(VValueBag, CloneIsIndependent)
+{
+	auto original = SampleBag();
+	VRefPtr<VValueBag> clone(original->Clone(), false);
+	EXPECT_TRUE(SameBag(*original, *clone, true));
+
+	clone->SetLong("long", 1);
+	clone->GetNthElement("table", 1)->SetString("name", VString("Changed"));
+	clone->GetNthElement("table", 1)->RemoveElements("field");
+	clone->AddNewElement("extra");
+	EXPECT_EQ(original->GetLongOrDefault("long", 0), -123456);
+	EXPECT_EQ(original->GetNthElement("table", 1)->GetStringOrDefault("name", VString()), "People");
+	EXPECT_EQ(original->GetNthElement("table", 1)->GetElementsCount("field"), 2);
+	EXPECT_EQ(original->GetElementsCount("extra"), 0);
+
+	// Assignment copies deeply too.
+	VValueBag assigned;
+	assigned = *original;
+	original->GetNthElement("comment", 1)->SetCData(VString("changed"));
+	VString text;
+	assigned.GetNthElement("comment", 1)->GetCData(text);
+	EXPECT_EQ(text, "some <text> & more");
+}
+
+TEST(VValueBag, AddedElementsAreSharedAndCyclesRefused)
+{
+	auto parent = NewBag();
+	auto child = NewBag();
+	parent->AddElement("child", child.Get());
+	EXPECT_EQ(child->GetRefCount(), 2);
+	child->SetLong("x", 1);
+	EXPECT_EQ(parent->GetUniqueElement("child")->GetLongOrDefault("x", 0), 1);
+
+	// A bag never goes inside itself, directly or further down.
+	child->AddElement("loop", parent.Get());
+	parent->AddElement("self", parent.Get());
+	child->ReplaceElement("loop", parent.Get());
+	EXPECT_EQ(child->GetElementsCount("loop"), 0);
+	EXPECT_EQ(parent->GetElementsCount("self"), 0);
+	parent.Adopt(nullptr);
+	EXPECT_EQ(child->GetRefCount(), 1);
+}
+
+TEST(VValueBag, UniqueElementsAndReplacement)
+{
+	auto bag = NewBag();
+	VValueBag* w1 = bag->AddNewElement("window");
+	w1->SetString("name", VString("Main"));
+	VValueBag* w2 = bag->AddNewElement("window");
+	w2->SetString("name", VString("Tools"));
+	bag->AddNewElement("other");
+	EXPECT_EQ(bag->GetUniqueElement("window"), nullptr);	// two of them
+	EXPECT_NE(bag->GetUniqueElement("other"), nullptr);
+	EXPECT_EQ(bag->GetUniqueElement("none"), nullptr);
+
+	VRefPtr<VValueBag> found(bag->RetainUniqueElementWithAttribute("window", "name", VString("Tools")), false);
+	EXPECT_EQ(found.Get(), w2);
+	VRefPtr<VValueBag> byCase(bag->RetainUniqueElementWithAttribute("window", "name", VString("tools")), false);
+	EXPECT_EQ(byCase.Get(), nullptr);	// exact comparison
+	w1->SetString("name", VString("Tools"));
+	VRefPtr<VValueBag> twice(bag->RetainUniqueElementWithAttribute("window", "name", VString("Tools")), false);
+	EXPECT_EQ(twice.Get(), nullptr);
+
+	// Replacing keeps the name's place among element names.
+	auto replacement = NewBag();
+	replacement->SetLong("id", 9);
+	bag->ReplaceElement("window", replacement.Get());
+	EXPECT_EQ(bag->GetElementsCount("window"), 1);
+	VString first;
+	bag->GetNthElementName(1, &first);
+	EXPECT_EQ(first, "window");
+	EXPECT_EQ(bag->GetUniqueElement("window"), replacement.Get());
+	// Replacing an element by itself keeps it alive.
+	bag->ReplaceElement("window", replacement.Get());
+	EXPECT_EQ(bag->GetUniqueElement("window")->GetLongOrDefault("id", 0), 9);
+
+	EXPECT_TRUE(bag->RemoveNthElement("other", 1));
+	EXPECT_FALSE(bag->RemoveNthElement("other", 1));
+	EXPECT_EQ(bag->GetElementNamesCount(), 1);
+	bag->ReplaceElement("window", nullptr);
+	EXPECT_TRUE(bag->IsEmpty());
+}
+
+TEST(VValueBag, SortElementsFollowsTheTable)
+{
+	auto base = NewBag();
+	base->AddNewElement("index");
+	base->AddNewElement("base_extra");
+	VValueBag* table = base->AddNewElement("table");
+	table->AddNewElement("table_extra");
+	table->AddNewElement("unknown");
+	table->AddNewElement("field")->AddNewElement("field_extra");
+	table->GetNthElement("field", 1)->AddNewElement("index_ref");
+	base->AddNewElement("relation");
+	base->AddNewElement("table");
+
+	const std::vector<VValueBag::StBagElementsOrdering> order = {
+		{ "base", { "table", "relation", "index", "base_extra" } },
+		{ "table", { "field", "table_extra" } },
+		{ "field", { "index_ref", "field_extra" } },
+	};
+	base->SortElements("base", order);
+
+	auto names = [](const VValueBag* bag) {
+		std::string s;
+		for (VIndex i = 1; i <= bag->GetElementNamesCount(); ++i) {
+			VString n;
+			bag->GetNthElementName(i, &n);
+			s += n.ToUTF8() + " ";
+		}
+		return s;
+	};
+	EXPECT_EQ(names(base.Get()), "table relation index base_extra ");
+	EXPECT_EQ(base->GetElementsCount("table"), 2);
+	EXPECT_EQ(base->GetNthElement("table", 1), table);	// bags of one name keep their order
+	EXPECT_EQ(names(table), "field table_extra unknown ");	// unlisted names go last
+	EXPECT_EQ(names(table->GetNthElement("field", 1)), "index_ref field_extra ");
+}
+
+TEST(VValueBag, UnionCloneAddsCopies)
+{
+	auto errorBag = NewBag();
+	errorBag->SetString("action_description", VString("open"));
+	errorBag->SetLong("code", 1);
+	auto params = NewBag();
+	params->SetLong("code", 2);
+	params->SetString("file", VString("a.txt"));
+	params->AddNewElement("detail")->SetLong("n", 1);
+
+	errorBag->UnionClone(params.Get());
+	EXPECT_EQ(errorBag->GetLongOrDefault("code", 0), 2);
+	EXPECT_EQ(errorBag->GetStringOrDefault("file", VString()), "a.txt");
+	EXPECT_EQ(errorBag->GetStringOrDefault("action_description", VString()), "open");
+	ASSERT_EQ(errorBag->GetElementsCount("detail"), 1);
+	EXPECT_NE(errorBag->GetNthElement("detail", 1), params->GetNthElement("detail", 1));
+
+	errorBag->UnionClone(errorBag.Get());	// with itself: elements doubled, nothing lost
+	EXPECT_EQ(errorBag->GetElementsCount("detail"), 2);
+	errorBag->UnionClone(nullptr);
+}
+
+// --- Streams
+
+TEST(VValueBag, StreamRoundTripInEitherByteOrder)
+{
+	auto bag = SampleBag();
+	for (bool writeSwapped : { false, true }) {
+		for (bool readSwapped : { false, true }) {
+			SCOPED_TRACE(std::string("write ") + (writeSwapped ? "swapped" : "native") + ", read " + (readSwapped ? "swapped" : "native"));
+			VectorStream out;
+			out.SetNeedSwap(writeSwapped);
+			out.OpenWriting();
+			ASSERT_EQ(bag->WriteToStream(&out), VE_OK);
+			// The signature reads "GABV" in this machine's order, "VBAG" in the other.
+			ASSERT_GE(out.Bytes().size(), 4u);
+			EXPECT_EQ(std::string(out.Bytes().begin(), out.Bytes().begin() + 4), writeSwapped ? "VBAG" : "GABV");
+
+			VectorStream in(out.Bytes());
+			in.SetNeedSwap(readSwapped);
+			in.OpenReading();
+			VValueBag back;
+			ASSERT_EQ(back.ReadFromStream(&in), VE_OK);
+			EXPECT_TRUE(SameBag(*bag, back, true));
+			EXPECT_EQ(in.NeedSwap(), readSwapped);	// the caller's flag is given back
+			EXPECT_EQ(in.GetAvailableBytes(), 0);
+		}
+	}
+}
+
+TEST(VValueBag, TruncatedStreamsFailCleanly)
+{
+	auto bag = SampleBag();
+	VectorStream out;
+	out.OpenWriting();
+	ASSERT_EQ(bag->WriteToStream(&out), VE_OK);
+	const std::vector<uBYTE>& full = out.Bytes();
+	for (size_t cut = 0; cut < full.size(); ++cut) {
+		for (bool sized : { true, false }) {
+			std::vector<uBYTE> part(full.begin(), full.begin() + cut);
+			std::unique_ptr<VectorStream> in(sized ? new VectorStream(part) : new UnsizedVectorStream(part));
+			in->OpenReading();
+			VValueBag back;
+			back.SetLong("previous", 1);
+			EXPECT_NE(back.ReadFromStream(in.get()), VE_OK) << "cut at " << cut;
+			EXPECT_TRUE(back.IsEmpty()) << "cut at " << cut;
+		}
+	}
+}
+
+TEST(VValueBag, CorruptStreamsFailCleanly)
+{
+	auto put = [](VectorStream& s, std::initializer_list<sLONG> longs) {
+		for (sLONG l : longs)
+			s.PutLong(l);
+	};
+	const sLONG sig = sLONG(MakeOsType("VBAG"));
+	struct Case {
+		const char* what;
+		std::function<void(VectorStream&)> write;
+	};
+	const Case cases[] = {
+		{ "bad signature", [&](VectorStream& s) { put(s, { sLONG(MakeOsType("XBAG")), 0, 0 }); } },
+		{ "huge attribute count", [&](VectorStream& s) { put(s, { sig, 0x7FFFFFFF, 0 }); } },
+		{ "negative attribute count", [&](VectorStream& s) { put(s, { sig, -1, 0 }); } },
+		{ "huge name length", [&](VectorStream& s) { put(s, { sig, 1, 0x7FFFFFF0, 0, 0 }); } },
+		{ "unknown value kind", [&](VectorStream& s) { put(s, { sig, 1, 1 }); s.PutByte('a'); s.PutWord(99); put(s, { 0, 0 }); } },
+		{ "picture kind without a maker", [&](VectorStream& s) { put(s, { sig, 1, 1 }); s.PutByte('a'); s.PutWord(VK_IMAGE); put(s, { 0, 0 }); } },
+		{ "huge element count", [&](VectorStream& s) { put(s, { sig, 0, 1, 1 }); s.PutByte('e'); put(s, { 0x7FFFFFFF, 0, 0 }); } },
+		{ "string longer than the stream", [&](VectorStream& s) { put(s, { sig, 1, 1 }); s.PutByte('a'); s.PutWord(VK_STRING); put(s, { 1000, 0, 0 }); } },
+		{ "nested too deep", [&](VectorStream& s) {
+			s.PutLong(sig);
+			for (int i = 0; i < 300; ++i) {
+				put(s, { 0, 1, 1 });
+				s.PutByte('e');
+				s.PutLong(1);
+			}
+			put(s, { 0, 0 });
+		} },
+	};
+	for (const Case& c : cases) {
+		VectorStream out;
+		out.OpenWriting();
+		c.write(out);
+		for (bool sized : { true, false }) {
+			std::unique_ptr<VectorStream> in(sized ? new VectorStream(out.Bytes()) : new UnsizedVectorStream(out.Bytes()));
+			in->OpenReading();
+			VValueBag back;
+			EXPECT_NE(back.ReadFromStream(in.get()), VE_OK) << c.what;
+			EXPECT_TRUE(back.IsEmpty()) << c.what;
+		}
+	}
+}
