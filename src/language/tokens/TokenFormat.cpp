@@ -280,11 +280,9 @@ int16_t ReadLegacyToken(MemHandle inBuffer, TokenRecord& outToken, int16_t& ioOf
 			result = -1;
 		} else {
 			int16_t steps = ReadInt16(p + 6);
-			if (steps < 0)
-				steps = 0;
 			int16_t kept = steps > 5 ? 5 : steps;
 			size = 8 + 2 * kept;
-			if (size > available) {
+			if (steps < 0 || size > available) {
 				result = -1;
 			} else {
 				std::memcpy(outToken.fBytes, p, size_t(size));
