@@ -66,11 +66,16 @@ void GetSyntaxLineName(const uBYTE* inPascalLine, ulmo::VString& outName)
 		outName.FromBlock(inPascalLine + start, size_t(length), ulmo::VTC_MacOSAnsi);
 }
 
+void SyntaxLineToPascal(const ulmo::VString& inLine, uBYTE* outPascal)
+{
+	ulmo::VSize n = inLine.ToBlock(outPascal, 256, ulmo::VTC_MacOSAnsi, false, true);
+	if (n == 0)
+		outPascal[0] = 0;
+}
+
 void GetSyntaxLineName(const ulmo::VString& inLine, ulmo::VString& outName)
 {
 	uBYTE pascal[256];
-	ulmo::VSize n = inLine.ToBlock(pascal, sizeof(pascal), ulmo::VTC_MacOSAnsi, false, true);
-	if (n == 0)
-		pascal[0] = 0;
+	SyntaxLineToPascal(inLine, pascal);
 	GetSyntaxLineName(pascal, outName);
 }
