@@ -8,6 +8,7 @@
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
+#include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzTypes.h"
 
 #include <memory>
@@ -15,6 +16,9 @@
 
 class CDBQzDatabase;
 class CDBQzField;
+class VDBBaseContext;
+class VDBLanguageContext;
+class VDBLanguageRoot;
 class VDBQzTableProxy;
 class VVirtualStructure;
 
@@ -50,6 +54,39 @@ public:
 	// The structure lock of all proxies of this database.
 	ulmo::VCriticalSection& GetStructureLock() const { return fStructureLock; }
 
+	// --- Language
+	// The root installed for the database's code (borrowed; the opening code owns it).
+	VDBLanguageRoot* GetLanguageRoot() const { return fLanguageRoot; }
+	void SetLanguageRoot(VDBLanguageRoot* inRoot) { fLanguageRoot = inRoot; }
+	// A process's context for this database's code, with the process's base context and,
+	// for a component, the host application's context of the process. One reference, or null.
+	VDBLanguageContext* CreateLanguageContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext);
+	// Runs the application's error method for a failing command of the context's process.
+	// Sets "Error", "Error line", "Error method" and "Error formula", then runs the method;
+	// its failure becomes error -10532.
+	virtual void RunErrorMethod(VDBLanguageContext* inContext, ulmo::sWORD inCode);
+	// Runs a project method of this database or of a component in the context's process.
+	virtual ulmo::sWORD ExecuteProjectMethodByName(VDBLanguageContext* inContext, const ulmo::VString& inName);
+
+	// Component databases loaded beside the application, numbered from 1 (borrowed).
+	ulmo::sLONG CountComponents() const { return ulmo::sLONG(fComponents.size()); }
+	VQzDatabase* GetComponent(ulmo::sLONG inNumber) const;
+	void AddComponent(VQzDatabase* inComponent);
+
+	bool IsUnicodeMode() const { return fUnicodeMode; }
+	void SetUnicodeMode(bool inUnicode) { fUnicodeMode = inUnicode; }
+	bool IsCompiled() const { return fCompiled; }
+	void SetCompiled(bool inCompiled) { fCompiled = inCompiled; }
+	// The application was opened from a server.
+	bool IsApplicationRemote() const { return fRemote; }
+	void SetApplicationRemote(bool inRemote) { fRemote = inRemote; }
+	// Values go to data sources in the database's legacy form (adds to the mode flags).
+	bool UsesLegacyValueForms() const { return fLegacyValueForms; }
+	void SetLegacyValueForms(bool inLegacy) { fLegacyValueForms = inLegacy; }
+	// The database's settings (borrowed), null when it has none.
+	const ulmo::VValueBag* GetSettings() const { return fSettings.Get(); }
+	void SetSettings(ulmo::VValueBag* inSettings);
+
 	// The process-wide host database (the open application's), null when none is open.
 	static VQzDatabase* GetHostDatabase();
 	static void SetHostDatabase(VQzDatabase* inDatabase);
@@ -59,6 +96,13 @@ private:
 	std::vector<std::unique_ptr<VDBQzTableProxy>> fProxies;	// slot i-1 holds table i
 	std::unique_ptr<VVirtualStructure> fVirtualStructures[2];
 	mutable ulmo::VCriticalSection fStructureLock;
+	VDBLanguageRoot* fLanguageRoot = nullptr;
+	std::vector<VQzDatabase*> fComponents;
+	ulmo::VRefPtr<ulmo::VValueBag> fSettings;
+	bool fUnicodeMode = true;
+	bool fCompiled = false;
+	bool fRemote = false;
+	bool fLegacyValueForms = false;
 };
 
 // Scoped hold of a database's structure lock.

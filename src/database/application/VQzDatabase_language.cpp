@@ -1,0 +1,101 @@
+#include "database/application/VQzDatabase.h"
+
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "platform/base/VIntlMgr.h"
+#include "platform/base/VErrorBase.h"
+#include "platform/base/VErrorContext.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValue.h"
+
+#include <cstring>
+
+using namespace ulmo;
+
+VDBLanguageContext* VQzDatabase::CreateLanguageContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext)
+{
+	if (!fLanguageRoot)
+		return nullptr;
+	// A host application's context takes the international settings of the program.
+	return fLanguageRoot->CreateLanguageContext(inBaseContext, inHostContext, inHostContext ? nullptr : VIntlMgr::GetDefaultMgr());
+}
+
+VQzDatabase* VQzDatabase::GetComponent(sLONG inNumber) const
+{
+	if (inNumber < 1 || inNumber > sLONG(fComponents.size()))
+		return nullptr;
+	return fComponents[size_t(inNumber - 1)];
+}
+
+void VQzDatabase::AddComponent(VQzDatabase* inComponent)
+{
+	if (inComponent && inComponent != this)
+		fComponents.push_back(inComponent);
+}
+
+void VQzDatabase::SetSettings(VValueBag* inSettings)
+{
+	fSettings = VRefPtr<VValueBag>(inSettings);
+}
+
+namespace {
+
+void SetProcessVariable(VDBLanguageContext* inContext, const char* inName, const LanguageValue& inValue)
+{
+	uBYTE name[32];
+	size_t length = strlen(inName);
+	name[0] = uBYTE(length);
+	memcpy(name + 1, inName, length);
+	inContext->ExecuteTokens(1, name, 0, inValue, 0);
+}
+
+void SetProcessLong(VDBLanguageContext* inContext, const char* inName, sLONG inValue)
+{
+	StLanguageValue cell;
+	cell->fKind = lkLongInteger;
+	CellSet<int32_t>(&cell.Get(), 2, inValue);
+	SetProcessVariable(inContext, inName, cell.Get());
+}
+
+void SetProcessText(VDBLanguageContext* inContext, const char* inName, const VString& inText)
+{
+	StLanguageValue cell;
+	SetLanguageValueFromString(inText, cell.Get());
+	SetProcessVariable(inContext, inName, cell.Get());
+}
+
+}	// namespace
+
+sWORD VQzDatabase::ExecuteProjectMethodByName(VDBLanguageContext*, const VString&)
+{
+	// This database keeps no method list yet: every name is unknown.
+	return kErrorNoMethod;
+}
+
+void VQzDatabase::RunErrorMethod(VDBLanguageContext* inContext, sWORD inCode)
+{
+	VString name;
+	inContext->GetErrorMethodName(name);
+	if (name.IsEmpty())
+		return;
+	// Not re-entered: a failure inside the method is handled the default way.
+	inContext->ChangeErrorMethodDepth(true);
+	inContext->SetCatchErrors(0);
+	VString methodName, lineText;
+	int32_t line = 0;
+	inContext->GetCurrentMethodName(methodName, true, &line);
+	inContext->GetCurrentLineText(lineText);
+	SetProcessLong(inContext, "Error", inCode);
+	SetProcessLong(inContext, "Error line", line);
+	SetProcessText(inContext, "Error method", methodName);
+	SetProcessText(inContext, "Error formula", lineText);
+	sWORD result = ExecuteProjectMethodByName(inContext, name);
+	if (result != 0 && result != kLanguageAborted) {
+		VValueBag params;
+		params.SetString("methodName", name);
+		VRefPtr<VErrorBase> error(new VErrorBase(MakeVError(MakeOsType("QzRT"), kErrorErrorMethodFailed), &params), false);
+		VErrorTaskContext::GetCurrent()->PushError(error.Get());
+	}
+	inContext->ChangeErrorMethodDepth(false);
+	inContext->SetCatchErrors(1);
+}

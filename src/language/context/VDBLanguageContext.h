@@ -1,0 +1,244 @@
+#pragma once
+
+// A process's state for running the code of one database: identity and links, the command
+// table, the error and abort state, the current frame and the per-process stacks.
+// Process-wide state lives on the effective context (see GetEffectiveLanguageContext), so
+// the inner, wrapper and component contexts of one process share it.
+
+#include "language/context/CommandParameterBlock.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class calcblock;
+class VDBBaseContext;
+class VDBLanguageRoot;
+class VDBQzTableProxy;
+class VQzDatabase;
+class VQzPointer;
+class VFormObject;
+struct LanguageValue;
+
+namespace ulmo {
+class VCollator;
+class VErrorBase;
+class VErrorContext;
+class VIntlMgr;
+class VJSONObject;
+class VTask;
+}
+
+// Result of the dispatch of a variable with no context (a bad owner id).
+constexpr int32_t kNoContextForVariable = -1;
+// Language error codes this layer sets or answers.
+constexpr int16_t kLanguageAborted = -1000;
+constexpr int16_t kErrorBadCommandNumber = 33;
+constexpr int16_t kErrorNoMethod = -10508;
+constexpr int16_t kErrorErrorMethodFailed = -10532;
+constexpr int16_t kErrorStackOverflow = -9996;
+// Below this, a method is not started: the task would run out of stack inside it.
+constexpr int32_t kMinimumStackForMethod = 0x8000;
+
+class VDBLanguageContext;
+void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode);
+
+class VDBLanguageContext : public ulmo::IRefCountable {
+public:
+	VDBLanguageContext(VDBLanguageRoot* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext);
+	VDBLanguageContext(const VDBLanguageContext&) = delete;
+	VDBLanguageContext& operator=(const VDBLanguageContext&) = delete;
+
+	// --- Operations of the kinds
+	virtual bool PrepareExecution(VQzDatabase* inDatabase, const std::vector<VDBLanguageContext*>& inAttached);
+	virtual VDBLanguageRoot* GetLanguageRoot() const = 0;
+	virtual VDBBaseContext* GetBaseContext() const { return fBaseContext; }
+	// The value of a variable into outResult; false (and outError) when there is none.
+	virtual bool GetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outResult, bool& outError, void* inExtra1, void* inExtra2) = 0;
+	virtual int32_t SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1, void* inExtra2) = 0;
+	virtual int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) = 0;
+	virtual LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
+	// Copies the Pascal name of a name-form reference, cut to the buffer (room for the length byte included).
+	virtual bool GetVariableName(const uint8_t* inReference, uint8_t* outName, size_t inBufferSize);
+	virtual bool ResolveVariableReference(uint8_t inScope, const uint8_t* inReference, VDBLanguageContext** outOwner);
+	// Scope byte then Pascal name; false (nothing written) when the buffer is short.
+	virtual bool EncodeVariableReference(uint8_t inScope, const uint8_t* inPascalName, uint8_t* outBuffer, size_t inBufferSize, size_t* outLength);
+	virtual bool DecodeVariableReference(const uint8_t* inData, size_t inLength, size_t* outConsumed, uint8_t* outScope, uint8_t* outName, size_t inBufferSize);
+	// Marks a variable as one the process keeps (system variables).
+	virtual void MarkVariable(uint8_t inScope, const uint8_t* inPascalName) = 0;
+	virtual void ClearDebugBreakRequest() {}
+	virtual bool HasBreakPointInCurrentMethod() { return false; }
+	virtual bool IsCurrentMethodTraced() { return false; }
+	virtual void BeginAbort(bool inLatch);
+	virtual void EndAbort();
+	virtual void ShowPendingDebugger() {}
+	virtual void ShowPendingDebuggerAfterDelay() {}
+	virtual bool GetCurrentMethodName(ulmo::VString& outText, bool inWithOwner, int32_t* outLine);
+	virtual bool GetCurrentLineText(ulmo::VString& outText);
+	virtual VDBLanguageContext* GetInterpretedContext() { return nullptr; }
+	virtual VDBLanguageContext* GetCompiledContext() { return nullptr; }
+	virtual VDBLanguageContext* GetReservedObject() { return nullptr; }
+	virtual void SetRangeChecking(uint8_t inRangeChecking);
+	virtual void OnAbortBegin() {}
+	virtual void OnAbortEnd() {}
+	// Runs tokens of a formula in the frame; the kind swaps the frame in itself for methods.
+	virtual int16_t EvaluateFormula(calcblock& ioFrame, const void* inTokens, LanguageValue* outResult) = 0;
+
+	// --- Identity and links
+	uint32_t GetID() const { return fID; }
+	VDBLanguageRoot* GetRoot() const { return fRoot; }
+	VQzDatabase* GetDatabase() const;
+	VDBLanguageContext* GetWrapper() const { return fWrapper; }
+	VDBLanguageContext* GetHost() const { return fHost; }
+	// Set once by the wrapper's constructor.
+	void SetWrapper(VDBLanguageContext* inWrapper) { fWrapper = inWrapper; }
+	VDBLanguageContext* GetOutermostWrapper();
+	bool IsPreemptive() const { return fPreemptive; }
+	uint8_t GetRangeChecking() const { return fRangeChecking; }
+
+	// --- Component contexts (held on the effective context; element 0 the host context)
+	bool AttachComponentContexts();
+	void DetachComponentContexts();
+	VDBLanguageContext* GetAttachedContext(int32_t inIndex);
+	int32_t CountAttachedContexts();
+	bool IsAttachedComponentContext(const VDBLanguageContext* inContext);
+	VDBLanguageContext* FindContextForDatabase(const VQzDatabase* inDatabase);
+	VDBLanguageContext* FindContextById(uint32_t inOwnerID, bool inByRootSerial);
+
+	// --- International settings of the process (effective context)
+	ulmo::VIntlMgr* GetIntlManager();
+	void SetIntlManager(ulmo::VIntlMgr* inManager);
+	ulmo::VCollator* GetCollator();
+	// A collator of the intl manager is borrowed; one made for the process is given (inAdopt).
+	void SetCollator(ulmo::VCollator* inCollator, bool inAdopt);
+
+	// --- Running code
+	int16_t CallCommand(CommandParameterBlock& ioBlock);
+	int16_t CheckErrorsAfterCommand(bool inHandleErrors);
+	int16_t RecordLastErrors();
+	ulmo::VErrorContext* GetLastErrors();
+	void YieldPoint();
+	int16_t ExecuteInFrame(const void* inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters);
+	calcblock* SwapCurrentFrame(calcblock* inFrame);
+	calcblock* GetCurrentFrame();
+	VDBLanguageContext* GetContextForCode(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
+	bool EvaluateTokens(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outResult, bool& outError, void* inExtra1 = nullptr, void* inExtra2 = nullptr);
+	int32_t ExecuteTokens(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1 = nullptr, void* inExtra2 = nullptr);
+	LanguageValue* GetVariableCellFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
+	int32_t AssignVariableFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue);
+	uint32_t GetCodeModeFlags();
+	uint32_t GetDataSourceModeFlags();
+	int16_t GetDefaultTableNumber();
+	void SetDefaultTableNumber(int16_t inNumber);
+	int16_t GetCurrentDatabaseMethod();
+	void SetCurrentDatabaseMethod(int16_t inNumber);
+	// 1, or 2 when dates go to JSON as dates; 0 for the older form.
+	int32_t GetDateConversionMode() const { return fDateConversionMode; }
+	void SetDateConversionMode(int32_t inMode) { fDateConversionMode = inMode; }
+	bool IsDatabaseCompiled() const;
+	void SetTask(ulmo::VTask* inTask) { fTask = inTask; }
+	ulmo::VTask* GetTask() const { return fTask; }
+	int32_t GetSQLDepth();
+	void ChangeSQLDepth(bool inIncrease);
+
+	// --- Error state and abort (effective context unless said)
+	int16_t GetLanguageErrorCode();
+	bool IsAborting();
+	bool IsAbortLatched();
+	void SetErrorMethodName(const ulmo::VString& inName);	// outermost wrapper
+	void GetErrorMethodName(ulmo::VString& outName);
+	void SetCatchErrors(uint8_t inCatch);	// outermost wrapper
+	uint8_t GetCatchErrors();
+	void ChangeErrorMethodDepth(bool inIncrease);	// the wrapper, or this context
+	bool IsInErrorMethod();
+	void PushDeferredError(ulmo::VErrorBase* inError);
+	size_t CountDeferredErrors();
+	bool FlushDeferredErrors();
+	void EndTopLevelExecution(int32_t inLevel);
+	void ResetProcess();
+	void ResetProcessState();
+
+	// --- System variables
+	// "OK", "Document", "FldDelimit", "RecDelimit" and "Error" of a new process.
+	void InitSystemVariables();
+	bool IsOKSet();
+	void SetOK(bool inOK);
+	void SetDocument(const ulmo::VString& inPath);
+	// The low bytes of "FldDelimit" (9 when unset) and "RecDelimit" (13 when unset).
+	void GetTextDelimiters(int16_t* outFieldDelimiter, int16_t* outRecordDelimiter);
+	void MakeUniqueFormVariableName(int32_t inFormNumber, ulmo::VString& outName);
+
+	// --- Per-process stacks (effective context)
+	void PushCurrentObject(VQzPointer* inPointer, VFormObject* inObject);
+	void PopCurrentObject();
+	// The innermost entry; false when the stack is empty.
+	bool GetCurrentObject(VQzPointer** outPointer, VFormObject** outObject);
+	void PushThis(ulmo::VJSONObject* inObject);
+	void PopThis();
+	ulmo::VJSONObject* GetThis();
+	void PushMenuSelection(int32_t inMenuReference, uint8_t inFlag);
+	void PopMenuSelection();
+	bool GetMenuSelection(int32_t* outMenuReference, uint8_t* outFlag);
+
+protected:
+	virtual ~VDBLanguageContext();
+
+private:
+	friend void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode);
+	VDBLanguageContext* Effective();
+	VDBLanguageContext* WrapperOrSelf() { return fWrapper ? fWrapper : this; }
+
+	uint32_t fID = 0;
+	VDBLanguageRoot* fRoot;
+	VDBBaseContext* fBaseContext;	// retained
+	VDBLanguageContext* fWrapper = nullptr;
+	VDBLanguageContext* fHost;
+	std::vector<ulmo::VRefPtr<VDBLanguageContext>> fAttached;
+	LanguageCommandTable fCommands;
+	ulmo::VString fErrorMethodName;
+	uint8_t fCatchErrors = 0;
+	ulmo::VRefPtr<ulmo::VErrorContext> fLastErrors;
+	int16_t fErrorCode = 0;
+	int32_t fErrorMethodDepth = 0;
+	std::vector<ulmo::VRefPtr<ulmo::VErrorBase>> fDeferredErrors;
+	bool fAborting = false;
+	bool fAbortLatched = false;
+	int32_t fSQLDepth = 0;
+	int16_t fCurrentDatabaseMethod = 0;
+	calcblock* fCurrentFrame = nullptr;
+	std::deque<std::pair<ulmo::VRefPtr<VQzPointer>, VFormObject*>> fCurrentObjects;
+	int16_t fDefaultTableNumber = 0;
+	ulmo::VRefPtr<ulmo::VIntlMgr> fIntlManager;
+	ulmo::VCollator* fCollator = nullptr;
+	std::unique_ptr<ulmo::VCollator> fOwnCollator;
+	uint8_t fPrintFlag = 1;
+	int32_t fODBCImportSettings[2] = { 7, 7 };
+	uint8_t fRangeChecking;
+	bool fPreemptive;
+	ulmo::VTask* fTask = nullptr;
+	int32_t fDateConversionMode = 1;
+	int32_t fFormVariableCounter = 0;
+	std::deque<std::pair<int32_t, uint8_t>> fMenuSelections;
+	std::deque<ulmo::VRefPtr<ulmo::VJSONObject>> fThisStack;
+};
+
+// Wrapper, then host, then the host's wrapper: the context that holds the process's state.
+VDBLanguageContext* GetEffectiveLanguageContext(VDBLanguageContext* inContext);
+
+// Shows or logs the pending errors of the current task for a process that catches none.
+// Installed by the runtime services; until then the errors are only dropped with the task's.
+using TaskErrorsHandler = void (*)(VDBLanguageContext* inContext);
+void SetTaskErrorsHandler(TaskErrorsHandler inHandler);
+// The language code of a list of errors: its last error's when that is the language's,
+// else its first error's when that is, else -1; 0 for an empty list.
+int16_t LanguageErrorCodeOf(const ulmo::VErrorContext& inErrors);
+
+// The name the language gives the kind of a value ("String", "Number", ... or an object's class).
+void GetValueTypeName(const LanguageValue& inValue, ulmo::VString& outName);
+bool ValueHasTypeName(const LanguageValue& inValue, const ulmo::VString& inName);
+// "$form_" and the form number in hexadecimal, then "_".
+void MakeFormVariableName(int32_t inFormNumber, ulmo::VString& outName);

@@ -1,0 +1,144 @@
+#include "language/context/VDBLanguageContext.h"
+
+#include "database/access/VDBBaseContext.h"
+#include "platform/base/VErrorBase.h"
+#include "platform/base/VErrorContext.h"
+
+using namespace ulmo;
+
+void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode)
+{
+	if (VDBLanguageContext* effective = GetEffectiveLanguageContext(inContext))
+		effective->fErrorCode = inCode;
+}
+
+int16_t VDBLanguageContext::GetLanguageErrorCode()
+{
+	return Effective()->fErrorCode;
+}
+
+bool VDBLanguageContext::IsAborting()
+{
+	return Effective()->fAborting;
+}
+
+bool VDBLanguageContext::IsAbortLatched()
+{
+	return Effective()->fAbortLatched;
+}
+
+void VDBLanguageContext::BeginAbort(bool inLatch)
+{
+	VDBLanguageContext* effective = Effective();
+	effective->fAborting = true;
+	effective->fAbortLatched = effective->fAbortLatched || inLatch;
+	if (effective->fErrorCode == 0)
+		effective->fErrorCode = kLanguageAborted;
+	for (auto& element : effective->fAttached)
+		if (element)
+			element->OnAbortBegin();
+}
+
+void VDBLanguageContext::EndAbort()
+{
+	VDBLanguageContext* effective = Effective();
+	if (effective->fErrorCode == kLanguageAborted)
+		effective->fErrorCode = 0;
+	if (!effective->fAbortLatched) {
+		effective->fAborting = false;
+		for (auto& element : effective->fAttached)
+			if (element)
+				element->OnAbortEnd();
+	}
+}
+
+void VDBLanguageContext::SetErrorMethodName(const VString& inName)
+{
+	GetOutermostWrapper()->fErrorMethodName = inName;
+}
+
+void VDBLanguageContext::GetErrorMethodName(VString& outName)
+{
+	outName = GetOutermostWrapper()->fErrorMethodName;
+}
+
+void VDBLanguageContext::SetCatchErrors(uint8_t inCatch)
+{
+	GetOutermostWrapper()->fCatchErrors = inCatch;
+}
+
+uint8_t VDBLanguageContext::GetCatchErrors()
+{
+	return GetOutermostWrapper()->fCatchErrors;
+}
+
+void VDBLanguageContext::ChangeErrorMethodDepth(bool inIncrease)
+{
+	WrapperOrSelf()->fErrorMethodDepth += inIncrease ? 1 : -1;
+}
+
+bool VDBLanguageContext::IsInErrorMethod()
+{
+	return WrapperOrSelf()->fErrorMethodDepth > 0;
+}
+
+void VDBLanguageContext::PushDeferredError(VErrorBase* inError)
+{
+	if (inError)
+		Effective()->fDeferredErrors.emplace_back(inError);
+}
+
+size_t VDBLanguageContext::CountDeferredErrors()
+{
+	return Effective()->fDeferredErrors.size();
+}
+
+bool VDBLanguageContext::FlushDeferredErrors()
+{
+	VDBLanguageContext* effective = Effective();
+	if (effective->fDeferredErrors.empty() || IsInErrorMethod())
+		return false;
+	auto errors = std::move(effective->fDeferredErrors);
+	effective->fDeferredErrors.clear();
+	VErrorTaskContext* task = VErrorTaskContext::GetCurrent();
+	for (auto& error : errors)
+		task->PushError(error.Get());
+	return true;
+}
+
+void VDBLanguageContext::EndTopLevelExecution(int32_t)
+{
+	ShowPendingDebugger();
+	if (VDBBaseContext* base = GetBaseContext())
+		base->ResetTableContexts();
+	EndAbort();
+}
+
+void VDBLanguageContext::ResetProcess()
+{
+	ShowPendingDebugger();
+	EndAbort();
+	ResetProcessState();
+	VDBLanguageContext* effective = Effective();
+	std::vector<VDBLanguageContext*> attached;
+	for (auto& element : effective->fAttached)
+		attached.push_back(element.Get());
+	for (VDBLanguageContext* element : attached)
+		if (element && element != this)
+			element->ResetProcessState();
+}
+
+void VDBLanguageContext::ResetProcessState()
+{
+	if (VDBBaseContext* base = GetBaseContext())
+		base->ResetProcessSelections();
+	fLastErrors = nullptr;
+	fErrorCode = 0;
+	fDeferredErrors.clear();
+	// A pooled process starts its next job without the abort of the previous one: a
+	// latched abort would otherwise stop every job it runs from now on.
+	if (Effective() == this) {
+		fAborting = false;
+		fAbortLatched = false;
+	}
+}

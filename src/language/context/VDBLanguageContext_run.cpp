@@ -1,0 +1,251 @@
+#include "language/context/VDBLanguageContext.h"
+
+#include "database/access/VDBQzTableProxy.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/interpreter/calcblock.h"
+#include "language/values/LanguageValue.h"
+#include "platform/base/VErrorBase.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VTask.h"
+
+#include <atomic>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr OsType kLanguageComponent = MakeOsType("QzRT");
+
+std::atomic<TaskErrorsHandler> sTaskErrorsHandler{ nullptr };
+
+// A compiled reference starts with a byte of 5 or more and has a second byte of 7 or less.
+bool IsReferenceForm(const uint8_t* inReference)
+{
+	return inReference && inReference[0] >= 5 && inReference[1] <= 7;
+}
+
+}	// namespace
+
+void SetTaskErrorsHandler(TaskErrorsHandler inHandler)
+{
+	sTaskErrorsHandler.store(inHandler);
+}
+
+int16_t LanguageErrorCodeOf(const VErrorContext& inErrors)
+{
+	if (inErrors.IsEmpty())
+		return 0;
+	if (inErrors.GetLast()->GetComponentSignature() == kLanguageComponent)
+		return int16_t(inErrors.GetLast()->GetErrorNumber());
+	if (inErrors.GetFirst()->GetComponentSignature() == kLanguageComponent)
+		return int16_t(inErrors.GetFirst()->GetErrorNumber());
+	return -1;
+}
+
+int16_t VDBLanguageContext::CallCommand(CommandParameterBlock& ioBlock)
+{
+	int32_t number = ioBlock.fCommandNumber;
+	if (number >= 1 && number <= fCommands.fCount && fCommands.fHandlers && fCommands.fHandlers[number - 1])
+		fCommands.fHandlers[number - 1](ioBlock);
+	else
+		RaiseCommandError(kErrorBadCommandNumber, ioBlock);
+	return CheckErrorsAfterCommand(false);
+}
+
+int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
+{
+	VDBLanguageContext* effective = Effective();
+	VTask* task = VTask::GetCurrent();
+	bool catching = GetCatchErrors() != 0;
+	bool silent = !catching && !task->IsDying();
+	int16_t code = 0;
+	VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext();
+	if (errors && !errors->IsEmpty()) {
+		if (silent && effective->fTask) {
+			if (TaskErrorsHandler handler = sTaskErrorsHandler.load())
+				handler(this);
+			code = effective->fAborting ? kLanguageAborted : 0;
+		} else {
+			silent = false;
+			code = RecordLastErrors();
+		}
+		errors->Flush();
+	}
+	if (code == 0 && !silent)
+		return 0;
+	effective->fErrorCode = code;
+	if (code == 0 || !inHandleErrors)
+		return code;
+	if (GetCatchErrors() != 0 && !effective->fAborting) {
+		if (VQzDatabase* database = GetDatabase())
+			database->RunErrorMethod(this, code);
+		return 0;
+	}
+	BeginAbort(false);
+	return kLanguageAborted;
+}
+
+int16_t VDBLanguageContext::RecordLastErrors()
+{
+	VDBLanguageContext* effective = Effective();
+	VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext();
+	VRefPtr<VErrorContext> copy;
+	int16_t code = 0;
+	if (errors && !errors->IsEmpty()) {
+		copy = VRefPtr<VErrorContext>(new VErrorContext(*errors), false);
+		code = LanguageErrorCodeOf(*copy);
+	}
+	effective->fLastErrors = copy;
+	return code;
+}
+
+VErrorContext* VDBLanguageContext::GetLastErrors()
+{
+	return Effective()->fLastErrors.Get();
+}
+
+void VDBLanguageContext::YieldPoint()
+{
+	if (fTask)
+		fTask->ExecuteMessages(true);
+	else
+		fTask = Effective()->fTask;
+	if (!fPreemptive)
+		VTask::Yield();
+}
+
+int16_t VDBLanguageContext::ExecuteInFrame(const void* inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters)
+{
+	calcblock frame(this, inHostData, inParameterCount, inParameters);
+	frame.SetDefaultTable(inDefaultTable, inDefaultTable ? int16_t(inDefaultTable->GetNumber()) : int16_t(0));
+	frame.SetCallerValue(inCallerValue);
+	calcblock* previous = SwapCurrentFrame(&frame);
+	int16_t code = EvaluateFormula(frame, inTokens, outResult);
+	SwapCurrentFrame(previous);
+	return code;
+}
+
+calcblock* VDBLanguageContext::SwapCurrentFrame(calcblock* inFrame)
+{
+	VDBLanguageContext* effective = Effective();
+	calcblock* previous = effective->fCurrentFrame;
+	effective->fCurrentFrame = inFrame;
+	return previous;
+}
+
+calcblock* VDBLanguageContext::GetCurrentFrame()
+{
+	return Effective()->fCurrentFrame;
+}
+
+VDBLanguageContext* VDBLanguageContext::GetContextForCode(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID)
+{
+	VDBLanguageContext* wrapper = fWrapper;
+	if (!IsReferenceForm(inReference)) {
+		if (inScope == 0)
+			return wrapper ? wrapper->GetInterpretedContext() : this;
+		if (inOwnerID == fID)
+			return this;
+		if (inOwnerID == 0)
+			return wrapper ? wrapper : this;
+		return FindContextById(inOwnerID, inScope == 2);
+	}
+	if (inOwnerID == fID)
+		return inScope == 2 && fPreemptive ? nullptr : this;
+	if (inOwnerID == 0)
+		return wrapper ? wrapper->GetCompiledContext() : this;
+	if (inScope == 2)
+		return FindContextById(inOwnerID, true);
+	VDBLanguageContext* found = FindContextById(inOwnerID, false);
+	if (found && inScope == 0 && GetEffectiveLanguageContext(found) != Effective())
+		return nullptr;
+	return found;
+}
+
+bool VDBLanguageContext::EvaluateTokens(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outResult, bool& outError, void* inExtra1, void* inExtra2)
+{
+	VDBLanguageContext* context = GetContextForCode(inScope, inReference, inOwnerID);
+	if (!context) {
+		outResult.fKind = lkUndefined;
+		outError = true;
+		return false;
+	}
+	return context->GetVariableValue(inScope, inReference, inOwnerID, outResult, outError, inExtra1, inExtra2);
+}
+
+int32_t VDBLanguageContext::ExecuteTokens(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1, void* inExtra2)
+{
+	VDBLanguageContext* context = GetContextForCode(inScope, inReference, inOwnerID);
+	if (!context)
+		return kNoContextForVariable;
+	return context->SetVariableValue(inScope, inReference, inOwnerID, inValue, inFlags, inExtra1, inExtra2);
+}
+
+LanguageValue* VDBLanguageContext::GetVariableCellFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID)
+{
+	VDBLanguageContext* context = GetContextForCode(inScope, inReference, inOwnerID);
+	return context ? context->GetVariableCell(inScope, inReference, inOwnerID) : nullptr;
+}
+
+int32_t VDBLanguageContext::AssignVariableFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue)
+{
+	VDBLanguageContext* context = GetContextForCode(inScope, inReference, inOwnerID);
+	return context ? context->AssignVariable(inScope, inReference, inOwnerID, inValue) : kNoContextForVariable;
+}
+
+uint32_t VDBLanguageContext::GetCodeModeFlags()
+{
+	int32_t mode = WrapperOrSelf()->fDateConversionMode;
+	uint32_t flags = mode == 0 ? 2 : mode == 1 ? 3 : 0;
+	VQzDatabase* database = GetDatabase();
+	if (database && database->UsesLegacyValueForms())
+		flags += 4;
+	return flags;
+}
+
+uint32_t VDBLanguageContext::GetDataSourceModeFlags()
+{
+	int32_t mode = WrapperOrSelf()->fDateConversionMode;
+	uint32_t flags = mode == 0 ? 0x200 : mode == 1 ? 0x220 : 4;
+	VQzDatabase* database = GetDatabase();
+	if (database && database->UsesLegacyValueForms())
+		flags += 0x400;
+	return flags;
+}
+
+int16_t VDBLanguageContext::GetDefaultTableNumber()
+{
+	return GetOutermostWrapper()->fDefaultTableNumber;
+}
+
+void VDBLanguageContext::SetDefaultTableNumber(int16_t inNumber)
+{
+	GetOutermostWrapper()->fDefaultTableNumber = inNumber;
+}
+
+int16_t VDBLanguageContext::GetCurrentDatabaseMethod()
+{
+	return Effective()->fCurrentDatabaseMethod;
+}
+
+void VDBLanguageContext::SetCurrentDatabaseMethod(int16_t inNumber)
+{
+	Effective()->fCurrentDatabaseMethod = inNumber;
+}
+
+bool VDBLanguageContext::IsDatabaseCompiled() const
+{
+	VQzDatabase* database = GetDatabase();
+	return database && database->IsCompiled();
+}
+
+int32_t VDBLanguageContext::GetSQLDepth()
+{
+	return fSQLDepth;
+}
+
+void VDBLanguageContext::ChangeSQLDepth(bool inIncrease)
+{
+	fSQLDepth += inIncrease ? 1 : -1;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// What the processes of one database share for running its code: the registry of every
+// language context, the interprocess objects and a lock. The outermost root (host
+// application, wrapper side) holds the registry. Concrete kinds make contexts of their own kind.
+
+#include "platform/base/VCriticalSection.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <cstdint>
+#include <map>
+
+class VDBBaseContext;
+class VDBLanguageContext;
+class VQzDatabase;
+
+namespace ulmo {
+class VIntlMgr;
+}
+
+class VDBLanguageRoot : public ulmo::IRefCountable {
+public:
+	VDBLanguageRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot, bool inUnicodeMode);
+	VDBLanguageRoot(const VDBLanguageRoot&) = delete;
+	VDBLanguageRoot& operator=(const VDBLanguageRoot&) = delete;
+
+	// --- Kinds
+	virtual VDBLanguageRoot* GetInterpretedRoot() { return nullptr; }
+	virtual VDBLanguageRoot* GetCompiledRoot() { return nullptr; }
+	virtual VDBLanguageRoot* GetReservedRoot() { return nullptr; }
+	virtual void SetRealComparisonPrecision(double inPrecision) = 0;
+	virtual double GetRealComparisonPrecision() const = 0;
+	virtual bool LinkComponents() { return true; }
+	// A context of the root's kind (one reference), null when it cannot be made.
+	virtual VDBLanguageContext* NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) = 0;
+
+	// --- Links
+	VQzDatabase* GetDatabase() const { return fDatabase; }
+	VDBLanguageRoot* GetHostRoot() const { return fHostRoot; }
+	VDBLanguageRoot* GetWrapperRoot() const { return fWrapperRoot; }
+	// Set once by the wrapping root's constructor.
+	void SetWrapperRoot(VDBLanguageRoot* inWrapper) { fWrapperRoot = inWrapper; }
+	// Wrapper, then host, then the host's wrapper: the root holding the registry.
+	static VDBLanguageRoot* GetOutermostRoot(VDBLanguageRoot* inRoot);
+	bool IsRemote() const;
+
+	uint32_t GetRootSerial() const { return fRootSerial; }
+	bool IsUnicodeMode() const { return fUnicodeMode; }
+	uint8_t GetRangeChecking() const { return fRangeChecking; }
+	void SetRangeChecking(uint8_t inRangeChecking);
+
+	const ulmo::VString& GetAboutMethodName() const { return fAboutMethodName; }
+	void SetAboutMethodName(const ulmo::VString& inName) { fAboutMethodName = inName; }
+	uint32_t GetFormulaCacheSize() const { return fFormulaCacheSize; }
+	void SetFormulaCacheSize(uint32_t inSize) { fFormulaCacheSize = inSize; }
+
+	// --- Contexts
+	// A new context (one reference for the caller) of this root's kind. A host application's
+	// context gets a clone of inIntlManager and its collator; null when the new process
+	// ends up without either.
+	VDBLanguageContext* CreateLanguageContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext, ulmo::VIntlMgr* inIntlManager);
+
+	// The registry, kept on the outermost root. Called by the context's constructor and destructor.
+	void RegisterContext(VDBLanguageContext* inContext, uint32_t* outID);
+	void UnregisterContext(VDBLanguageContext* inContext);
+	// The context of an owner id as the caller may see it (borrowed): by root serial, the
+	// oldest registered context of the owner's database root. Preemptive callers reach only
+	// their own process; cooperative callers never reach a preemptive process.
+	VDBLanguageContext* FindContextById(const VDBLanguageContext* inCaller, uint32_t inOwnerID, bool inByRootSerial);
+	size_t CountRegisteredContexts();
+	// Guards the registry and the range-checking byte (the outermost root's is used).
+	ulmo::VCriticalSection& GetLock() const { return fLock; }
+
+protected:
+	virtual ~VDBLanguageRoot();
+
+private:
+	VDBLanguageContext* FindContextByIdLocked(uint32_t inOwnerID, bool inByRootSerial) const;
+
+	VQzDatabase* fDatabase;
+	VDBLanguageRoot* fHostRoot;
+	VDBLanguageRoot* fWrapperRoot = nullptr;
+	// Registry (outermost root). The second map is keyed by the full root serial: the ten
+	// bits an id carries are not enough to tell roots apart after 1,024 opens.
+	std::map<uint32_t, VDBLanguageContext*> fContextsByID;
+	std::multimap<uint32_t, VDBLanguageContext*> fContextsByRootSerial;
+	ulmo::VString fAboutMethodName;
+	uint32_t fFormulaCacheSize = 0;
+	uint32_t fRootSerial;
+	bool fUnicodeMode;
+	uint8_t fRangeChecking;
+	mutable ulmo::VCriticalSection fLock;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+// The evaluation frame: what every command and every piece of running code reads about
+// where it runs (language context, host data, parameters, default table). Frames live on
+// the stack of the code that runs; the process's current frame is swapped in around each run.
+
+#include <cstdint>
+
+struct LanguageValue;
+class VDBLanguageContext;
+class VDBQzTableProxy;
+
+class calcblock {
+public:
+	calcblock(VDBLanguageContext* inContext, void* inHostData, int32_t inParameterCount = -1, LanguageValue** inParameters = nullptr)
+	: fContext(inContext), fHostData(inHostData), fParameterCount(inParameterCount), fParameters(inParameters)
+	{
+	}
+	calcblock(const calcblock&) = delete;
+	calcblock& operator=(const calcblock&) = delete;
+
+	VDBLanguageContext* GetLanguageContext() const { return fContext; }
+	void* GetHostData() const { return fHostData; }
+
+	// -1 when the code was given no parameter list.
+	int32_t GetParameterCount() const { return fParameterCount; }
+	LanguageValue** GetParameters() const { return fParameters; }
+	void SetParameters(int32_t inCount, LanguageValue** inParameters)
+	{
+		fParameterCount = inCount;
+		fParameters = inParameters;
+	}
+
+	VDBQzTableProxy* GetDefaultTable() const { return fDefaultTable; }
+	int16_t GetDefaultTableNumber() const { return fDefaultTableNumber; }
+	void SetDefaultTable(VDBQzTableProxy* inTable, int16_t inNumber)
+	{
+		fDefaultTable = inTable;
+		fDefaultTableNumber = inNumber;
+	}
+
+	// Passed by the caller to the code, untouched here.
+	int32_t GetCallerValue() const { return fCallerValue; }
+	void SetCallerValue(int32_t inValue) { fCallerValue = inValue; }
+
+private:
+	VDBLanguageContext* fContext;
+	void* fHostData;
+	int32_t fParameterCount;
+	LanguageValue** fParameters;
+	VDBQzTableProxy* fDefaultTable = nullptr;
+	int16_t fDefaultTableNumber = 0;
+	int32_t fCallerValue = 0;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+// A host database with two components, each with a root of a test kind whose contexts keep
+// process variables in a map: enough of a database and of a context kind to run the shared
+// context code.
+
+#include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/values/LanguageValue.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TestContext;
+
+class TestRoot : public VDBLanguageRoot {
+public:
+	TestRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot) : VDBLanguageRoot(inDatabase, inHostRoot, true) {}
+	void SetRealComparisonPrecision(double inPrecision) override { fPrecision = inPrecision; }
+	double GetRealComparisonPrecision() const override { return fPrecision; }
+	VDBLanguageContext* NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) override;
+
+	bool fFailNewContext = false;
+	bool fFailPrepare = false;
+	int32_t fPrepareCalls = 0;
+
+protected:
+	~TestRoot() override = default;
+
+private:
+	double fPrecision = 1e-6;
+};
+
+class TestContext : public VDBLanguageContext {
+public:
+	TestContext(TestRoot* inRoot, VDBBaseContext* inBase, VDBLanguageContext* inHost) : VDBLanguageContext(inRoot, inBase, inHost), fTestRoot(inRoot) {}
+
+	VDBLanguageRoot* GetLanguageRoot() const override { return fTestRoot; }
+	bool PrepareExecution(VQzDatabase*, const std::vector<VDBLanguageContext*>&) override;
+	bool GetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outResult, bool& outError, void*, void*) override;
+	int32_t SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void*, void*) override;
+	int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) override;
+	void MarkVariable(uint8_t, const uint8_t* inPascalName) override { fMarked.push_back(Name(inPascalName)); }
+	void OnAbortBegin() override { ++fAbortBegins; }
+	void OnAbortEnd() override { ++fAbortEnds; }
+	VDBLanguageContext* GetInterpretedContext() override { return fInterpreted; }
+	VDBLanguageContext* GetCompiledContext() override { return fCompiled; }
+	int16_t EvaluateFormula(calcblock& ioFrame, const void* inTokens, LanguageValue* outResult) override;
+
+	static std::string Name(const uint8_t* inPascal) { return std::string(reinterpret_cast<const char*>(inPascal + 1), inPascal[0]); }
+	bool HasVariable(const std::string& inName) const { return fVariables.count(inName) != 0; }
+	int32_t GetLong(const std::string& inName) const;
+
+	std::map<std::string, std::unique_ptr<LanguageValue, void (*)(LanguageValue*)>> fVariables;
+	std::vector<std::string> fMarked;
+	int32_t fAbortBegins = 0;
+	int32_t fAbortEnds = 0;
+	VDBLanguageContext* fInterpreted = nullptr;
+	VDBLanguageContext* fCompiled = nullptr;
+	std::function<int16_t(calcblock&)> fFormula;
+
+protected:
+	~TestContext() override = default;
+
+private:
+	TestRoot* fTestRoot;
+};
+
+// A database whose project methods are a table of results, recording each run.
+class TestDatabase : public VQzDatabase {
+public:
+	TestDatabase() : VQzDatabase(nullptr) {}
+	ulmo::sWORD ExecuteProjectMethodByName(VDBLanguageContext* inContext, const ulmo::VString& inName) override;
+
+	std::map<std::string, ulmo::sWORD> fMethods;
+	std::vector<std::string> fRuns;
+	std::vector<uint8_t> fCatchDuringRun;
+};
+
+// The host database, two components and their roots; contexts made as the opening code would.
+struct ContextHarness {
+	ContextHarness();
+	~ContextHarness();
+
+	// A host context of a new process (one reference), components attached.
+	VDBLanguageContext* NewProcess();
+
+	TestDatabase fHost;
+	TestDatabase fComponents[2];
+	TestRoot* fHostRoot;
+	TestRoot* fComponentRoots[2];
+	ulmo::VRefPtr<VDBBaseContext> fBase;
+};
+
+// A command table of three commands; each run is counted by number.
+extern int32_t gCommandRuns[4];
+void InstallTestCommands();
