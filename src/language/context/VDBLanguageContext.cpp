@@ -264,46 +264,60 @@ void VDBLanguageContext::PushCurrentObject(VQzPointer* inPointer, VFormObject* i
 	Effective()->fCurrentObjects.emplace_back(VRefPtr<VQzPointer>(inPointer), inObject);
 }
 
-void VDBLanguageContext::PopCurrentObject()
+bool VDBLanguageContext::PopCurrentObject()
 {
 	auto& stack = Effective()->fCurrentObjects;
-	if (!stack.empty())
-		stack.pop_back();
-}
-
-bool VDBLanguageContext::GetCurrentObject(VQzPointer** outPointer, VFormObject** outObject)
-{
-	auto& stack = Effective()->fCurrentObjects;
-	if (stack.empty()) {
-		if (outPointer)
-			*outPointer = nullptr;
-		if (outObject)
-			*outObject = nullptr;
+	if (stack.empty())
 		return false;
-	}
-	if (outPointer)
-		*outPointer = stack.back().first.Get();
-	if (outObject)
-		*outObject = stack.back().second;
+	stack.pop_back();
 	return true;
 }
 
-void VDBLanguageContext::PushThis(VJSONObject* inObject)
+VFormObject* VDBLanguageContext::GetCurrentFormObject()
+{
+	auto& stack = Effective()->fCurrentObjects;
+	return stack.empty() ? nullptr : stack.back().second;
+}
+
+VQzPointer* VDBLanguageContext::GetCurrentObjectPointer()
+{
+	auto& stack = Effective()->fCurrentObjects;
+	return stack.empty() ? nullptr : stack.back().first.Get();
+}
+
+size_t VDBLanguageContext::CountCurrentObjects()
+{
+	return Effective()->fCurrentObjects.size();
+}
+
+void VDBLanguageContext::PushThisObject(VJSONObject* inObject)
 {
 	Effective()->fThisStack.emplace_back(inObject);
 }
 
-void VDBLanguageContext::PopThis()
+void VDBLanguageContext::PopThisObject()
 {
 	auto& stack = Effective()->fThisStack;
 	if (!stack.empty())
 		stack.pop_back();
 }
 
-VJSONObject* VDBLanguageContext::GetThis()
+void VDBLanguageContext::ReplaceThisObject(VJSONObject* inObject)
+{
+	auto& stack = Effective()->fThisStack;
+	if (!stack.empty())
+		stack.back() = VRefPtr<VJSONObject>(inObject);
+}
+
+VJSONObject* VDBLanguageContext::GetThisObject()
 {
 	auto& stack = Effective()->fThisStack;
 	return stack.empty() ? nullptr : stack.back().Get();
+}
+
+size_t VDBLanguageContext::CountThisObjects()
+{
+	return Effective()->fThisStack.size();
 }
 
 void VDBLanguageContext::PushMenuSelection(int32_t inMenuReference, uint8_t inFlag)
@@ -318,14 +332,12 @@ void VDBLanguageContext::PopMenuSelection()
 		stack.pop_back();
 }
 
-bool VDBLanguageContext::GetMenuSelection(int32_t* outMenuReference, uint8_t* outFlag)
+int32_t VDBLanguageContext::GetMenuSelection(uint8_t* outFlag)
 {
 	auto& stack = Effective()->fMenuSelections;
 	if (stack.empty())
-		return false;
-	if (outMenuReference)
-		*outMenuReference = stack.back().first;
+		return 0;
 	if (outFlag)
 		*outFlag = stack.back().second;
-	return true;
+	return stack.back().first;
 }

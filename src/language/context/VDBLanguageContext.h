@@ -173,16 +173,27 @@ public:
 	void MakeUniqueFormVariableName(int32_t inFormNumber, ulmo::VString& outName);
 
 	// --- Per-process stacks (effective context)
+	// Current object: (pointer to the object whose code runs, form object); pushed by the
+	// code that starts a trigger or an object method, popped when it ends.
 	void PushCurrentObject(VQzPointer* inPointer, VFormObject* inObject);
-	void PopCurrentObject();
-	// The innermost entry; false when the stack is empty.
-	bool GetCurrentObject(VQzPointer** outPointer, VFormObject** outObject);
-	void PushThis(ulmo::VJSONObject* inObject);
-	void PopThis();
-	ulmo::VJSONObject* GetThis();
+	// A database method or form event method: no object.
+	void PushNoObject() { PushCurrentObject(nullptr, nullptr); }
+	// Removes the innermost entry; false (nothing done) on an empty stack.
+	bool PopCurrentObject();
+	VFormObject* GetCurrentFormObject();
+	VQzPointer* GetCurrentObjectPointer();
+	size_t CountCurrentObjects();
+	// This of the running formula (list box rows).
+	void PushThisObject(ulmo::VJSONObject* inObject);
+	void PopThisObject();
+	void ReplaceThisObject(ulmo::VJSONObject* inObject);
+	ulmo::VJSONObject* GetThisObject();
+	size_t CountThisObjects();
+	// Menu reference: menu bar number in the high 16 bits, item in the low 16 bits.
 	void PushMenuSelection(int32_t inMenuReference, uint8_t inFlag);
 	void PopMenuSelection();
-	bool GetMenuSelection(int32_t* outMenuReference, uint8_t* outFlag);
+	// 0 (flag untouched) when no menu item's method runs.
+	int32_t GetMenuSelection(uint8_t* outFlag = nullptr);
 
 protected:
 	virtual ~VDBLanguageContext();

@@ -6,7 +6,9 @@
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VIntlMgr.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VTask.h"
+#include "language/contexts/VQzPointer.h"
 
 #include <gtest/gtest.h>
 
@@ -722,4 +724,56 @@ TEST(ValueTypeNames, EveryKind)
 	LanguageValue text{};
 	text.fKind = lkUnicodeText;
 	EXPECT_FALSE(ValueHasTypeName(text, VString("string")));
+}
+
+TEST_F(LanguageContextTest, PerProcessStacks)
+{
+	Process process(fHarness.NewProcess());
+	VDBLanguageContext* component = process->GetAttachedContext(2);
+
+	// Current object: empty and "no object" both answer null, but differ in depth.
+	EXPECT_EQ(process->GetCurrentFormObject(), nullptr);
+	EXPECT_FALSE(process->PopCurrentObject());
+	process->PushNoObject();
+	EXPECT_EQ(process->GetCurrentFormObject(), nullptr);
+	EXPECT_EQ(component->CountCurrentObjects(), 1u);
+	auto* outer = reinterpret_cast<VFormObject*>(0x10);
+	auto* inner = reinterpret_cast<VFormObject*>(0x20);
+	VRefPtr<VQzPointer> pointer(VQzPointer::MakeField(3, 0), false);
+	process->PushCurrentObject(nullptr, outer);
+	component->PushCurrentObject(pointer.Get(), inner);
+	EXPECT_EQ(process->GetCurrentFormObject(), inner);
+	EXPECT_EQ(process->GetCurrentObjectPointer(), pointer.Get());
+	EXPECT_EQ(pointer->GetRefCount(), 2) << "the stack holds a reference";
+	EXPECT_TRUE(process->PopCurrentObject());
+	EXPECT_EQ(pointer->GetRefCount(), 1);
+	EXPECT_EQ(component->GetCurrentFormObject(), outer);
+
+	// This.
+	process->PopThisObject();
+	process->ReplaceThisObject(nullptr);
+	EXPECT_EQ(process->CountThisObjects(), 0u);
+	VRefPtr<VJSONObject> row1(new VJSONObject, false);
+	VRefPtr<VJSONObject> row2(new VJSONObject, false);
+	component->PushThisObject(row1.Get());
+	EXPECT_EQ(process->GetThisObject(), row1.Get());
+	process->ReplaceThisObject(row2.Get());
+	EXPECT_EQ(process->GetThisObject(), row2.Get());
+	EXPECT_EQ(row1->GetRefCount(), 1);
+	EXPECT_EQ(process->CountThisObjects(), 1u);
+	process->PopThisObject();
+	EXPECT_EQ(process->GetThisObject(), nullptr);
+	EXPECT_EQ(row2->GetRefCount(), 1);
+
+	// Menu selection.
+	uint8_t flag = 7;
+	EXPECT_EQ(process->GetMenuSelection(&flag), 0);
+	EXPECT_EQ(flag, 7);
+	process->PushMenuSelection((2 << 16) | 5, 1);
+	component->PushMenuSelection((3 << 16) | 1, 0);
+	EXPECT_EQ(process->GetMenuSelection(&flag), (3 << 16) | 1);
+	EXPECT_EQ(flag, 0);
+	process->PopMenuSelection();
+	EXPECT_EQ(component->GetMenuSelection(&flag), (2 << 16) | 5);
+	EXPECT_EQ(flag, 1);
 }
