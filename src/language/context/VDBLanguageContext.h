@@ -8,6 +8,7 @@
 #include "language/context/CommandParameterBlock.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,7 @@
 #include <vector>
 
 class calcblock;
+class VCodeDescriptor;
 class VDBBaseContext;
 class VDBLanguageRoot;
 class VDBQzTableProxy;
@@ -69,7 +71,7 @@ public:
 	virtual bool EncodeVariableReference(uint8_t inScope, const uint8_t* inPascalName, uint8_t* outBuffer, size_t inBufferSize, size_t* outLength);
 	virtual bool DecodeVariableReference(const uint8_t* inData, size_t inLength, size_t* outConsumed, uint8_t* outScope, uint8_t* outName, size_t inBufferSize);
 	// Marks a variable as one the process keeps (system variables).
-	virtual void MarkVariable(uint8_t inScope, const uint8_t* inPascalName) = 0;
+	virtual bool MarkVariable(uint8_t inScope, const uint8_t* inPascalName) = 0;
 	virtual void ClearDebugBreakRequest() {}
 	virtual bool HasBreakPointInCurrentMethod() { return false; }
 	virtual bool IsCurrentMethodTraced() { return false; }
@@ -86,7 +88,9 @@ public:
 	virtual void OnAbortBegin() {}
 	virtual void OnAbortEnd() {}
 	// Runs tokens of a formula in the frame; the kind swaps the frame in itself for methods.
-	virtual int16_t EvaluateFormula(calcblock& ioFrame, const void* inTokens, LanguageValue* outResult) = 0;
+	virtual int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) = 0;
+	// Runs the method the descriptor names in the frame.
+	virtual int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor* inDescriptor) = 0;
 
 	// --- Identity and links
 	uint32_t GetID() const { return fID; }
@@ -122,7 +126,7 @@ public:
 	int16_t RecordLastErrors();
 	ulmo::VErrorContext* GetLastErrors();
 	void YieldPoint();
-	int16_t ExecuteInFrame(const void* inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters);
+	int16_t ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters);
 	calcblock* SwapCurrentFrame(calcblock* inFrame);
 	calcblock* GetCurrentFrame();
 	VDBLanguageContext* GetContextForCode(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);

@@ -115,7 +115,7 @@ void VDBLanguageContext::YieldPoint()
 		VTask::Yield();
 }
 
-int16_t VDBLanguageContext::ExecuteInFrame(const void* inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters)
+int16_t VDBLanguageContext::ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters)
 {
 	calcblock frame(this, inHostData, inParameterCount, inParameters);
 	frame.SetDefaultTable(inDefaultTable, inDefaultTable ? int16_t(inDefaultTable->GetNumber()) : int16_t(0));

@@ -72,8 +72,9 @@ int32_t TestContext::AssignVariable(uint8_t inScope, const uint8_t* inReference,
 	return SetVariableValue(inScope, inReference, inOwnerID, inValue, 0, nullptr, nullptr);
 }
 
-int16_t TestContext::EvaluateFormula(calcblock& ioFrame, const void*, LanguageValue*)
+int16_t TestContext::EvaluateFormula(calcblock& ioFrame, MemHandle, LanguageValue*)
 {
+	++fFormulas;
 	return fFormula ? fFormula(ioFrame) : 0;
 }
 

@@ -25,6 +25,8 @@ public:
 	double GetRealComparisonPrecision() const override { return fPrecision; }
 	VDBLanguageContext* NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) override;
 
+	// 1: contexts answer as the interpreted side, 2: as the compiled side.
+	int fRole = 0;
 	bool fFailNewContext = false;
 	bool fFailPrepare = false;
 	int32_t fPrepareCalls = 0;
@@ -45,12 +47,20 @@ public:
 	bool GetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outResult, bool& outError, void*, void*) override;
 	int32_t SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void*, void*) override;
 	int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) override;
-	void MarkVariable(uint8_t, const uint8_t* inPascalName) override { fMarked.push_back(Name(inPascalName)); }
+	bool MarkVariable(uint8_t, const uint8_t* inPascalName) override
+	{
+		fMarked.push_back(Name(inPascalName));
+		return true;
+	}
 	void OnAbortBegin() override { ++fAbortBegins; }
 	void OnAbortEnd() override { ++fAbortEnds; }
-	VDBLanguageContext* GetInterpretedContext() override { return fInterpreted; }
-	VDBLanguageContext* GetCompiledContext() override { return fCompiled; }
-	int16_t EvaluateFormula(calcblock& ioFrame, const void* inTokens, LanguageValue* outResult) override;
+	VDBLanguageContext* GetInterpretedContext() override { return fInterpreted ? fInterpreted : fTestRoot->fRole == 1 ? this : nullptr; }
+	VDBLanguageContext* GetCompiledContext() override { return fCompiled ? fCompiled : fTestRoot->fRole == 2 ? this : nullptr; }
+	void ShowPendingDebugger() override { ++fDebuggerShows; }
+	int32_t fDebuggerShows = 0;
+	int32_t fFormulas = 0;
+	int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) override;
+	int16_t ExecuteMethod(calcblock&, VCodeDescriptor*) override { return 0; }
 
 	static std::string Name(const uint8_t* inPascal) { return std::string(reinterpret_cast<const char*>(inPascal + 1), inPascal[0]); }
 	bool HasVariable(const std::string& inName) const { return fVariables.count(inName) != 0; }

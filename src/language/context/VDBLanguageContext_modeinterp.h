@@ -1,0 +1,61 @@
+#pragma once
+
+// Interpreted execution mode: the root and context installed for a database that runs its
+// methods interpreted. Each wraps one interpreted root or context and forwards to it; the
+// rest of the system talks only to the wrapper.
+
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+
+class VDBLanguageRoot_modeinterp : public VDBLanguageRoot {
+public:
+	// Takes over the caller's reference to the interpreted root.
+	explicit VDBLanguageRoot_modeinterp(VDBLanguageRoot* inInterpretedRoot);
+
+	VDBLanguageRoot* GetInterpretedRoot() override { return fInterpreted.Get(); }
+	void SetRealComparisonPrecision(double inPrecision) override { fInterpreted->SetRealComparisonPrecision(inPrecision); }
+	double GetRealComparisonPrecision() const override { return fInterpreted->GetRealComparisonPrecision(); }
+	VDBLanguageContext* NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) override;
+
+protected:
+	~VDBLanguageRoot_modeinterp() override;
+
+private:
+	ulmo::VRefPtr<VDBLanguageRoot> fInterpreted;
+};
+
+class VDBLanguageContext_modeinterp : public VDBLanguageContext {
+public:
+	VDBLanguageContext_modeinterp(VDBLanguageRoot_modeinterp* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext);
+
+	VDBLanguageRoot* GetLanguageRoot() const override { return fModeRoot; }
+	bool GetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outResult, bool& outError, void* inExtra1, void* inExtra2) override;
+	int32_t SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1, void* inExtra2) override;
+	int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) override;
+	LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID) override;
+	bool MarkVariable(uint8_t inScope, const uint8_t* inPascalName) override;
+	void ClearDebugBreakRequest() override;
+	bool HasBreakPointInCurrentMethod() override;
+	bool IsCurrentMethodTraced() override;
+	void ShowPendingDebugger() override;
+	void ShowPendingDebuggerAfterDelay() override;
+	bool GetCurrentMethodName(ulmo::VString& outText, bool inWithOwner, int32_t* outLine) override;
+	bool GetCurrentLineText(ulmo::VString& outText) override;
+	VDBLanguageContext* GetInterpretedContext() override { return fInterpreted; }
+	void OnAbortBegin() override;
+	void OnAbortEnd() override;
+	int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) override;
+	int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor* inDescriptor) override;
+
+protected:
+	~VDBLanguageContext_modeinterp() override;
+
+private:
+	VDBLanguageRoot_modeinterp* fModeRoot;
+	ulmo::VRefPtr<VDBLanguageContext> fInner;	// what the inner root made
+	VDBLanguageContext* fInterpreted = nullptr;	// null when the inner root could make none
+};
+
+// The root a database opened in interpreted mode gets (one reference), null when the
+// interpreted root cannot be made. Takes over the reference to inInterpretedRoot.
+VDBLanguageRoot* NewInterpretedModeRoot(VDBLanguageRoot* inInterpretedRoot);
