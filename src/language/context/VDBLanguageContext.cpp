@@ -10,6 +10,7 @@
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VTask.h"
+#include "platform/base/VTime.h"
 
 #include <cstring>
 

@@ -33,6 +33,8 @@ class VErrorContext;
 class VIntlMgr;
 class VJSONObject;
 class VTask;
+class VTime;
+class VUUID;
 }
 
 // Result of the dispatch of a variable with no context (a bad owner id).
@@ -149,6 +151,15 @@ public:
 	int32_t GetSQLDepth();
 	void ChangeSQLDepth(bool inIncrease);
 
+	// --- Web session of the process (effective context)
+	// Copies the id; true when it is not empty.
+	bool GetWebSessionId(ulmo::VString& outID);
+	void SetWebSessionId(const ulmo::VString& inID);
+	// The UUID's text, or no id for the null UUID.
+	void SetWebSessionIdFromUUID(const ulmo::VUUID& inUUID);
+	void SetWebSessionTime(const ulmo::VTime& inTime);
+	void CopyWebSessionTime(ulmo::VTime& outTime);
+
 	// --- Error state and abort (effective context unless said)
 	int16_t GetLanguageErrorCode();
 	bool IsAborting();
@@ -237,6 +248,8 @@ private:
 	ulmo::VTask* fTask = nullptr;
 	int32_t fDateConversionMode = 1;
 	int32_t fFormVariableCounter = 0;
+	ulmo::VString fWebSessionID;
+	std::unique_ptr<ulmo::VTime> fWebSessionTime;
 	std::deque<std::pair<int32_t, uint8_t>> fMenuSelections;
 	std::deque<ulmo::VRefPtr<ulmo::VJSONObject>> fThisStack;
 };

@@ -8,6 +8,8 @@
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VTask.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VUUID.h"
 
 #include <atomic>
 
@@ -248,4 +250,35 @@ int32_t VDBLanguageContext::GetSQLDepth()
 void VDBLanguageContext::ChangeSQLDepth(bool inIncrease)
 {
 	fSQLDepth += inIncrease ? 1 : -1;
+}
+
+bool VDBLanguageContext::GetWebSessionId(VString& outID)
+{
+	outID = Effective()->fWebSessionID;
+	return !outID.IsEmpty();
+}
+
+void VDBLanguageContext::SetWebSessionId(const VString& inID)
+{
+	Effective()->fWebSessionID = inID;
+}
+
+void VDBLanguageContext::SetWebSessionIdFromUUID(const VUUID& inUUID)
+{
+	VString id;
+	if (!inUUID.IsNull() && !inUUID.IsNullUUID())
+		inUUID.GetString(id);
+	Effective()->fWebSessionID = id;
+}
+
+void VDBLanguageContext::SetWebSessionTime(const VTime& inTime)
+{
+	VDBLanguageContext* effective = Effective();
+	effective->fWebSessionTime = std::make_unique<VTime>(inTime);
+}
+
+void VDBLanguageContext::CopyWebSessionTime(VTime& outTime)
+{
+	VDBLanguageContext* effective = Effective();
+	outTime = effective->fWebSessionTime ? *effective->fWebSessionTime : VTime();
 }

@@ -51,8 +51,12 @@ bool VDBLanguageRoot::IsRemote() const
 
 void VDBLanguageRoot::SetRangeChecking(uint8_t inRangeChecking)
 {
-	StLocker<VCriticalSection> lock(GetOutermostRoot(this)->fLock);
-	fRangeChecking = inRangeChecking;
+	VDBLanguageRoot* outermost = GetOutermostRoot(this);
+	StLocker<VCriticalSection> lock(outermost->fLock);
+	// Every running context follows; new ones copy the outermost root's byte.
+	for (auto& entry : outermost->fContextsByRootSerial)
+		entry.second->SetRangeChecking(inRangeChecking);
+	outermost->fRangeChecking = inRangeChecking;
 }
 
 VDBLanguageContext* VDBLanguageRoot::CreateLanguageContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext, VIntlMgr* inIntlManager)

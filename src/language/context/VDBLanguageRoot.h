@@ -48,6 +48,7 @@ public:
 	uint32_t GetRootSerial() const { return fRootSerial; }
 	bool IsUnicodeMode() const { return fUnicodeMode; }
 	uint8_t GetRangeChecking() const { return fRangeChecking; }
+	// Sets the byte on the outermost root and on every registered context.
 	void SetRangeChecking(uint8_t inRangeChecking);
 
 	const ulmo::VString& GetAboutMethodName() const { return fAboutMethodName; }

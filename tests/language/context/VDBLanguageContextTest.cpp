@@ -8,6 +8,8 @@
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VTask.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VUUID.h"
 #include "language/contexts/VQzPointer.h"
 
 #include <gtest/gtest.h>
@@ -776,4 +778,47 @@ TEST_F(LanguageContextTest, PerProcessStacks)
 	process->PopMenuSelection();
 	EXPECT_EQ(component->GetMenuSelection(&flag), (2 << 16) | 5);
 	EXPECT_EQ(flag, 1);
+}
+
+TEST_F(LanguageContextTest, RangeCheckingFollowsTheRootAndSettleOnTheWrapper)
+{
+	Process process(fHarness.NewProcess());
+	EXPECT_EQ(process->GetRangeChecking(), 1);
+	fHarness.fComponentRoots[0]->SetRangeChecking(0);
+	for (int i = 0; i < 3; ++i)
+		EXPECT_EQ(process->GetAttachedContext(i)->GetRangeChecking(), 0) << i;
+	EXPECT_EQ(fHarness.fHostRoot->GetRangeChecking(), 0);
+	Process later(fHarness.NewProcess());
+	EXPECT_EQ(later->GetAttachedContext(2)->GetRangeChecking(), 0) << "new contexts copy the outermost root";
+	later->SetRangeChecking(1);
+	EXPECT_EQ(later->GetRangeChecking(), 1);
+	EXPECT_EQ(process->GetRangeChecking(), 0);
+}
+
+TEST_F(LanguageContextTest, WebSessionOfTheProcess)
+{
+	Process process(fHarness.NewProcess());
+	VDBLanguageContext* component = process->GetAttachedContext(1);
+	VString id;
+	EXPECT_FALSE(process->GetWebSessionId(id));
+	VUUID uuid;
+	uuid.Regenerate();
+	component->SetWebSessionIdFromUUID(uuid);
+	EXPECT_TRUE(process->GetWebSessionId(id));
+	VString expected;
+	uuid.GetString(expected);
+	EXPECT_EQ(id.ToUTF8(), expected.ToUTF8());
+	component->SetWebSessionIdFromUUID(VUUID());
+	EXPECT_FALSE(process->GetWebSessionId(id));
+	EXPECT_TRUE(id.IsEmpty());
+
+	VTime time;
+	process->CopyWebSessionTime(time);
+	EXPECT_TRUE(time.IsNull());
+	VTime now;
+	now.FromSystemTime();
+	component->SetWebSessionTime(now);
+	process->CopyWebSessionTime(time);
+	EXPECT_FALSE(time.IsNull());
+	EXPECT_EQ(time.GetMilliseconds(), now.GetMilliseconds());
 }
