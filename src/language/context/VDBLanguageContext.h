@@ -129,6 +129,8 @@ public:
 	ulmo::VErrorContext* GetLastErrors();
 	void YieldPoint();
 	int16_t ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters);
+	// Runs a method in a new frame; -9996 (nothing run) when the task's stack is nearly used up.
+	int16_t ExecuteMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor);
 	calcblock* SwapCurrentFrame(calcblock* inFrame);
 	calcblock* GetCurrentFrame();
 	VDBLanguageContext* GetContextForCode(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);

@@ -12,6 +12,7 @@
 #include "platform/base/VUUID.h"
 
 #include <atomic>
+#include <cstdint>
 
 using namespace ulmo;
 
@@ -125,6 +126,23 @@ int16_t VDBLanguageContext::ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* 
 	calcblock* previous = SwapCurrentFrame(&frame);
 	int16_t code = EvaluateFormula(frame, inTokens, outResult);
 	SwapCurrentFrame(previous);
+	return code;
+}
+
+int16_t VDBLanguageContext::ExecuteMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor)
+{
+	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForMethod) {
+		SetLanguageErrorCode(this, kErrorStackOverflow);
+		return kErrorStackOverflow;
+	}
+	// Negative numbers come from callers that mark the table; -32768 has no positive twin.
+	int16_t table = inTableNumber < 0 ? int16_t(inTableNumber == INT16_MIN ? INT16_MAX : -inTableNumber) : inTableNumber;
+	calcblock frame(this, inHostData);
+	frame.SetDefaultTable(inDefaultTable, table);
+	frame.SetCallerValue(inCallerValue);
+	frame.SetParameters(inParameterCount, inParameters);
+	int16_t code = ExecuteMethod(frame, inDescriptor);
+	FlushDeferredErrors();
 	return code;
 }
 

@@ -60,7 +60,8 @@ public:
 	int32_t fDebuggerShows = 0;
 	int32_t fFormulas = 0;
 	int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) override;
-	int16_t ExecuteMethod(calcblock&, VCodeDescriptor*) override { return 0; }
+	int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor*) override { return fMethod ? fMethod(ioFrame) : 0; }
+	std::function<int16_t(calcblock&)> fMethod;
 
 	static std::string Name(const uint8_t* inPascal) { return std::string(reinterpret_cast<const char*>(inPascal + 1), inPascal[0]); }
 	bool HasVariable(const std::string& inName) const { return fVariables.count(inName) != 0; }

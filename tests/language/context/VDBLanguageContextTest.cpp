@@ -822,3 +822,35 @@ TEST_F(LanguageContextTest, WebSessionOfTheProcess)
 	EXPECT_FALSE(time.IsNull());
 	EXPECT_EQ(time.GetMilliseconds(), now.GetMilliseconds());
 }
+
+TEST_F(LanguageContextTest, MethodFrameTakesTheTableAndDeliversDeferredErrors)
+{
+	Process process(fHarness.NewProcess());
+	TestContext* context = AsTest(process.Get());
+	LanguageValue* parameters[1] = { nullptr };
+	struct Case {
+		int16_t fTable;
+		int16_t fExpected;
+	};
+	for (const Case& c : { Case{ -5, 5 }, Case{ 5, 5 }, Case{ 0, 0 }, Case{ INT16_MIN, INT16_MAX } }) {
+		int16_t seen = -1;
+		context->fMethod = [&](calcblock& ioFrame) -> int16_t {
+			seen = ioFrame.GetDefaultTableNumber();
+			EXPECT_EQ(ioFrame.GetParameterCount(), 1);
+			EXPECT_EQ(ioFrame.GetParameters(), parameters);
+			EXPECT_EQ(ioFrame.GetCallerValue(), 9);
+			return 0;
+		};
+		EXPECT_EQ(process->ExecuteMethodInFrame(nullptr, nullptr, c.fTable, 9, 1, parameters, nullptr), 0);
+		EXPECT_EQ(seen, c.fExpected) << c.fTable;
+	}
+	// Errors thrown by the method's code reach the task when it returns.
+	VRefPtr<VErrorBase> thrown(new VErrorBase(MakeVError(MakeOsType("QzRT"), 3)), false);
+	context->fMethod = [&](calcblock&) -> int16_t {
+		process->PushDeferredError(thrown.Get());
+		return 3;
+	};
+	EXPECT_EQ(process->ExecuteMethodInFrame(nullptr, nullptr, 0, 0, -1, nullptr, nullptr), 3);
+	EXPECT_EQ(process->CountDeferredErrors(), 0u);
+	EXPECT_EQ(VErrorTaskContext::GetCurrent()->GetContext()->GetLast(), thrown.Get());
+}
