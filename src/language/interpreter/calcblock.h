@@ -4,9 +4,13 @@
 // where it runs (language context, host data, parameters, default table). Frames live on
 // the stack of the code that runs; the process's current frame is swapped in around each run.
 
+#include "runtime/memory/MemHandles.h"
+
 #include <cstdint>
 
 struct LanguageValue;
+class VDBBaseContext;
+class VQzDatabase;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 
@@ -20,6 +24,10 @@ public:
 	calcblock& operator=(const calcblock&) = delete;
 
 	VDBLanguageContext* GetLanguageContext() const { return fContext; }
+	// The process's database context, null without a language context.
+	VDBBaseContext* GetDatabaseContext() const;
+	// The database whose code the frame runs.
+	VQzDatabase* GetDatabase() const;
 	void* GetHostData() const { return fHostData; }
 
 	// -1 when the code was given no parameter list.
@@ -43,6 +51,18 @@ public:
 	int32_t GetCallerValue() const { return fCallerValue; }
 	void SetCallerValue(int32_t inValue) { fCallerValue = inValue; }
 
+	// The token buffer being evaluated: set by a cursor while it runs; errors point at it.
+	MemHandle GetCurrentTokens() const { return fCurrentTokens; }
+	MemHandle SwapCurrentTokens(MemHandle inTokens)
+	{
+		MemHandle previous = fCurrentTokens;
+		fCurrentTokens = inTokens;
+		return previous;
+	}
+	// Asks the statement loop to stop at the end of the current statement.
+	bool IsStopRequested() const { return fStopRequested; }
+	void SetStopRequested(bool inStop) { fStopRequested = inStop; }
+
 private:
 	VDBLanguageContext* fContext;
 	void* fHostData;
@@ -51,4 +71,6 @@ private:
 	VDBQzTableProxy* fDefaultTable = nullptr;
 	int16_t fDefaultTableNumber = 0;
 	int32_t fCallerValue = 0;
+	MemHandle fCurrentTokens = nullptr;
+	bool fStopRequested = false;
 };
