@@ -14,7 +14,7 @@ ASAN_BUILD_DIR="${ASAN_BUILD_DIR:-$BUILD_DIR-asan}"
 JOBS="${JOBS:-$(nproc)}"
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache mold pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache mold pkg-config clang-16 libclang-rt-16-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libxerces-c-dev libsqlite3-dev sqlite3 libssl-dev libcrypt-dev
   libboost-dev libboost-context-dev nlohmann-json3-dev
@@ -51,8 +51,9 @@ build() {
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
+# The sanitizer build uses clang, which also builds the fuzz targets with libFuzzer.
 build_asan() {
-  configure "$ASAN_BUILD_DIR" -DQZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+  CC=clang-16 CXX=clang++-16 configure "$ASAN_BUILD_DIR" -DQZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
   cmake --build "$ASAN_BUILD_DIR" -j "$JOBS"
 }

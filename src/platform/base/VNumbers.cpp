@@ -114,7 +114,13 @@ void VValueNumber<T, K>::FromLong8(sLONG8 inValue)
 template<class T, ValueKind K>
 void VValueNumber<T, K>::FromReal(Real inValue)
 {
-	if constexpr (kIsReal<T>)
+	if constexpr (std::is_same_v<T, SmallReal>) {
+		// A double beyond the float range has no defined conversion: it becomes infinity.
+		if (std::isfinite(inValue) && std::fabs(inValue) > Real(std::numeric_limits<SmallReal>::max()))
+			Set(std::copysign(std::numeric_limits<SmallReal>::infinity(), SmallReal(inValue < 0 ? -1 : 1)));
+		else
+			Set(SmallReal(inValue));
+	} else if constexpr (kIsReal<T>)
 		Set(T(inValue));
 	else
 		Set(T(RealToLong8(inValue)));

@@ -131,6 +131,14 @@ VValueBag& VValueBag::operator=(const VValueBag& inOther)
 
 VValueBag::~VValueBag() = default;
 
+void VValueBag::TakeContent(VValueBag& ioOther)
+{
+	fAttributes = std::move(ioOther.fAttributes);
+	fElements = std::move(ioOther.fElements);
+	fIndex.clear();
+	ioOther.Destroy();
+}
+
 void VValueBag::Destroy()
 {
 	fAttributes.clear();
@@ -656,8 +664,7 @@ VError VValueBag::ReadFromStream(VStream* ioStream, sLONG inParam)
 	ioStream->SetNeedSwap(oldSwap);
 	if (err != VE_OK)
 		return err;
-	fAttributes = std::move(read.fAttributes);
-	fElements = std::move(read.fElements);
+	TakeContent(read);
 	return VE_OK;
 }
 

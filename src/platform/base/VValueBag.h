@@ -205,10 +205,12 @@ public:
 	// Appends the bag as an element named inRootName: attributes as XML attributes (as text),
 	// element lists as child elements, the character data as the element's text.
 	void DumpXML(VString& ioXML, const VString& inRootName, bool inWithIndentation) const;
-	// Replaces the bag's content with an XML document's root element (attributes become
-	// strings). The root must have the given name unless it is empty. External entities and
-	// DTDs are never fetched. On error the bag is left empty and *outMessage (when given)
-	// says what went wrong.
+	// Replaces the bag's content with an XML document's root element: attributes become
+	// strings, child elements element lists, the text the character data (white space between
+	// child elements is layout and is dropped). The root must have the given name unless it is
+	// empty. External entities and DTDs are never fetched, entity expansion is bounded, and
+	// nesting deeper than 256 levels is refused. On error the bag is left empty and
+	// *outMessage (when given) says what went wrong.
 	VError LoadFromXML(const VString& inXML, const VString& inRootElementName = VString(), VString* outMessage = nullptr);
 
 private:
@@ -221,6 +223,8 @@ private:
 		VRefPtr<VBagArray> bags;
 	};
 
+	// Takes the other bag's attributes and elements, leaving it empty.
+	void TakeContent(VValueBag& ioOther);
 	sLONG FindAttribute(const StKey& inName) const;
 	sLONG FindElementList(const StKey& inName) const;
 	VBagArray* GetOrMakeElementList(const StKey& inName);

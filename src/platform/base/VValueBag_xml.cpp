@@ -388,7 +388,7 @@ VError VValueBag::LoadFromXML(const VString& inXML, const VString& inRootElement
 			*outMessage = message;
 		return err;
 	}
-	*this = read;
+	TakeContent(read);
 	return VE_OK;
 }
 

@@ -190,6 +190,11 @@ TEST(VValueBag, SetReplaceRemoveKeepOrder)
 	bag->SetLong("a", 1);
 	bag->SetLong("b", 2);
 	bag->SetLong("c", 3);
+	VLong source(5);
+	bag->SetAttribute("s", source);
+	source.Set(6);	// the bag keeps its own copy
+	EXPECT_EQ(bag->GetLongOrDefault("s", 0), 5);
+	bag->RemoveAttribute("s");
 	bag->SetString("b", VString("two"));	// replaced in place, whatever the kind
 	EXPECT_EQ(bag->GetAttributesCount(), 3);
 	VString name;

@@ -61,6 +61,8 @@ TEST(VValues, ConversionsFromText)
 	};
 	const sLONG kMaxL = std::numeric_limits<sLONG>::max();
 	const sLONG8 kMaxL8 = std::numeric_limits<sLONG8>::max();
+	const sLONG kMinL = std::numeric_limits<sLONG>::min();
+	const sLONG8 kMinL8 = std::numeric_limits<sLONG8>::min();
 	const Case cases[] = {
 		{ VK_LONG, "123", 123, 123, 123.0, "123" },
 		{ VK_LONG, " -2147483648", std::numeric_limits<sLONG>::min(), std::numeric_limits<sLONG>::min(), -2147483648.0, "-2147483648" },
@@ -72,6 +74,7 @@ TEST(VValues, ConversionsFromText)
 		{ VK_REAL, "-2.5", -2, -2, -2.5, "-2.5" },
 		{ VK_REAL, "1e300", kMaxL, kMaxL8, 1e300, "1e+300" },	// saturates, never undefined
 		{ VK_FLOAT, "0.1", 0, 0, double(0.1f), "0.1" },
+		{ VK_FLOAT, "-1e300", kMinL, kMinL8, -HUGE_VAL, "-INF" },	// beyond the float range
 		{ VK_BOOLEAN, "true", 1, 1, 1.0, "true" },
 		{ VK_BOOLEAN, "TRUE", 1, 1, 1.0, "true" },
 		{ VK_BOOLEAN, "0", 0, 0, 0.0, "false" },
