@@ -6,6 +6,9 @@
 
 #include "language/values/LanguageArray.h"
 
+#include <string_view>
+#include <vector>
+
 namespace ulmo {
 class VCollator;
 }
@@ -57,14 +60,28 @@ struct MultiArraySortRequest {
 
 class QSortMultiArray {
 public:
-	explicit QSortMultiArray(MultiArraySortRequest& ioRequest) : fRequest(ioRequest) {}
+	explicit QSortMultiArray(MultiArraySortRequest& ioRequest);
 	// Sorts the element numbers, then reorders every array; answers a memory error (0 when done).
 	int16_t Run();
+	// Key by key, the first that differs decides; a descending key reverses its answer.
 	int CompareElements(int32_t inA, int32_t inB) const;
 	int16_t ApplyOrder();
 
 private:
+	// The keys of one sort array, read once before sorting: numbers as 64-bit integers or
+	// reals, Unicode texts as views of their buffers; Mac texts are compared in place.
+	struct KeyColumn {
+		enum Form { kInteger, kReal, kUnicode, kMacText, kFixedText, kNone } fForm = kNone;
+		bool fAscending = true;
+		const LanguageValue* fArray = nullptr;
+		std::vector<int64_t> fIntegers;
+		std::vector<double> fReals;
+		std::vector<std::u16string_view> fTexts;
+	};
+	int CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t inB) const;
+
 	MultiArraySortRequest& fRequest;
+	std::vector<KeyColumn> fColumns;
 };
 
 int16_t SortLanguageArrays(MultiArraySortRequest& ioRequest);

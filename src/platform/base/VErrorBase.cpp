@@ -24,7 +24,13 @@ LocalizerRegistry& GetRegistry()
 }	// namespace
 
 VErrorBase::VErrorBase(VError inError)
+	: VErrorBase(inError, nullptr)
+{
+}
+
+VErrorBase::VErrorBase(VError inError, const VValueBag* inParameters)
 	: fError(inError)
+	, fBag(inParameters ? inParameters->Clone() : new VValueBag, false)
 {
 	if (VErrorTaskContext* task = VErrorTaskContext::GetCurrent())
 		fTaskName = task->GetTaskName();
@@ -56,15 +62,21 @@ void VErrorBase::GetErrorString(VString& outText) const
 void VErrorBase::GetErrorDescription(VString& outText) const
 {
 	outText.Clear();
-	if (ILocalizer* localizer = GetLocalizer(GetComponentSignature()))
-		localizer->LocalizeErrorMessage(fError, outText);
+	if (!fBag->GetString(kErrorDescription, outText)) {
+		if (ILocalizer* localizer = GetLocalizer(GetComponentSignature()))
+			localizer->LocalizeErrorMessage(fError, outText);
+	}
 	if (outText.IsEmpty())
 		GetErrorString(outText);
+	else
+		outText.Format(*fBag);
 }
 
 void VErrorBase::GetActionDescription(VString& outText) const
 {
-	outText = fActionDescription;
+	outText.Clear();
+	if (fBag->GetString(kActionDescription, outText))
+		outText.Format(*fBag);
 }
 
 void VErrorBase::GetLocation(VString& outText) const

@@ -1,5 +1,7 @@
 #include "platform/base/VJSONWriter.h"
 
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 
@@ -24,6 +26,10 @@ VError VJSONWriter::Run(F&& inWrite, VString& outText)
 		outText.Clear();
 	fOut.swap(outer);
 	fOpen.resize(openCount);
+	// The writer's own failures are reported once, by the outermost call; an implementation
+	// reports its own.
+	if (openCount == 0 && (err == VE_JSON_CYCLE || err == VE_JSON_TOO_DEEP))
+		vThrowError(err);
 	return err;
 }
 
@@ -52,6 +58,15 @@ VError VJSONWriter::StringifyArray(const VJSONArray* inArray, VString& outText)
 		}
 		return WriteArray(inArray, inDepth);
 	}, outText);
+}
+
+VError VJSONWriter::StringifyValueToFile(const VJSONValue& inValue, const VFile& inFile)
+{
+	VString text;
+	VError err = StringifyValue(inValue, text);
+	if (err != VE_OK)
+		return err;
+	return inFile.SetContentAsString(text, VTC_UTF_8, eCRM_NONE);
 }
 
 void VJSONWriter::AppendQuotedString(std::u16string& ioText, std::u16string_view inString)

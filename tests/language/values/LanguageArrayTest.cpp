@@ -153,6 +153,7 @@ TEST(LanguageArray, FixedWidthSlots)
 	VString text;
 	GetTextArrayElement(array, 1, text);
 	EXPECT_EQ(text, VString("abcdefghijk"));
+	ClearLanguageValue(array);	// making a value never frees what the cell held
 	EXPECT_EQ(MakeLanguageArrayValue(array, lkFixedTextArray, 0, 1), kLvBadSize);
 	EXPECT_EQ(array.fKind, lkUndefined);
 	EXPECT_EQ(MakeLanguageArrayValue(array, lkFixedTextArray, 256, 1), kLvBadSize);
