@@ -265,7 +265,7 @@ TEST_F(Parser, TextTokensTextTokens)
 		"alert_show(\"tab\there\";\"q\\\"uote\")", "$t:=\"\\x01\\x1b\x7f\"", "$d:=!2019-02-03!", "$h:=?01:02:03?",
 		"$m:=0xFF ?? 3", "$p:=->$x", "$p->:=1", "Compute total (1;$2)", "PL_Do thing", "$c:=Pi+Is text",
 		"<>g:=$1", "x:=1  ///triple", "$v:=Kids'Age", "\xE2\x80\x98k99;4\xE2\x80\x98",
-		"$z:=1e+100", "$z:=0.1", "a\xC2\xA7" "b", "[Employees]Kids'Toys'Label:=\"x\"",
+		"$z:=1e+100", "$z:=0.1", ("a\xC2\xA7" "b"), "[Employees]Kids'Toys'Label:=\"x\"",
 		// Tokens whose texts would run together when written side by side.
 		"a:=b* /c", "x< >y", "a<\t<=b", "a-\t>b", "a/ /b", "$p->x y", "a\\", "[ [[1]]", "$q:=Kids'Age'Kids'Age",
 	};
