@@ -1,5 +1,7 @@
 #include "language/values/LanguageValueHooks.h"
 
+#include "database/application/VQzDatabase.h"
+
 #include <cstring>
 
 using namespace ulmo;
@@ -56,4 +58,9 @@ bool ContextWritesLocalDates(VDBLanguageContext* inContext)
 bool ContextWritesMillisecondTimes(VDBLanguageContext* inContext)
 {
 	return sHooks.WritesMillisecondTimes && sHooks.WritesMillisecondTimes(inContext);
+}
+
+VQzDatabase* GetHostDatabaseForMethods()
+{
+	return sHooks.GetHostDatabase ? sHooks.GetHostDatabase() : VQzDatabase::GetHostDatabase();
 }

@@ -28,7 +28,9 @@ struct LanguageValueHooks {
 	bool (*WritesLocalDates)(VDBLanguageContext* inContext) = nullptr;
 	bool (*WritesMillisecondTimes)(VDBLanguageContext* inContext) = nullptr;
 
-	// --- Databases and methods (the method runner). Default: no database, no method.
+	// --- Databases and methods (the method runner). Default: no method; the host database
+	// is VQzDatabase::GetHostDatabase().
+	VQzDatabase* (*GetHostDatabase)() = nullptr;
 	// A project method's information, retained, or null.
 	ulmo::IRefCountable* (*FindMethodInfoByName)(VQzDatabase* inDatabase, const ulmo::VString& inName) = nullptr;
 	// Components of a database, 1-based; null out of range.
@@ -53,3 +55,4 @@ bool EncodeVariableNameBlock(VDBLanguageContext* inContext, ulmo::uBYTE inScope,
 bool DecodeVariableNameBlock(VDBLanguageContext* inContext, const ulmo::uBYTE* inBytes, int32_t inCount, bool inSwap, int32_t* outConsumed, ulmo::uBYTE* outScope, ulmo::uBYTE outPascalName[256]);
 bool ContextWritesLocalDates(VDBLanguageContext* inContext);
 bool ContextWritesMillisecondTimes(VDBLanguageContext* inContext);
+VQzDatabase* GetHostDatabaseForMethods();
