@@ -1,6 +1,8 @@
 #include "language/values/LanguageValueHooks.h"
 
 #include "database/application/VQzDatabase.h"
+#include "language/contexts/VQzPointer.h"
+#include "runtime/text/MacText.h"
 
 #include <cstring>
 
@@ -63,4 +65,15 @@ bool ContextWritesMillisecondTimes(VDBLanguageContext* inContext)
 VQzDatabase* GetHostDatabaseForMethods()
 {
 	return sHooks.GetHostDatabase ? sHooks.GetHostDatabase() : VQzDatabase::GetHostDatabase();
+}
+
+VQzPointer* MakeVariablePointerInFrame(uBYTE inScope, const uBYTE* inPascalName, int32_t inIndex1, int32_t inIndex2, void* inFrame)
+{
+	if (sHooks.MakeVariablePointer)
+		return sHooks.MakeVariablePointer(inScope, inPascalName, inIndex1, inIndex2, inFrame);
+	if (!inPascalName || inPascalName[0] == 0)
+		return nullptr;
+	VString name;
+	CopyMacTextToString(inPascalName + 1, inPascalName[0], name);
+	return VQzPointer::MakeVariable(inScope, name, inIndex1, inIndex2);
 }

@@ -10,7 +10,12 @@
 
 class VDBLanguageContext;
 class VQzDatabase;
+class VQzPointer;
+class VQzVariables;
 struct LanguageValue;
+namespace ulmo {
+class VCollator;
+}
 
 // Size of the buffer a variable's name block is encoded into.
 constexpr int32_t kVariableNameBlockSize = 512;
@@ -27,6 +32,18 @@ struct LanguageValueHooks {
 	// dates, times in seconds.
 	bool (*WritesLocalDates)(VDBLanguageContext* inContext) = nullptr;
 	bool (*WritesMillisecondTimes)(VDBLanguageContext* inContext) = nullptr;
+
+	// --- Variables (pointer parameters). Default: no variable can be read or written.
+	// Reads the variable of that scope and name into an empty cell (an independent value).
+	bool (*GetVariableByName)(VDBLanguageContext* inContext, ulmo::uBYTE inScope, const ulmo::uBYTE* inPascalName, LanguageValue& outValue) = nullptr;
+	// Assigns a value to the variable of that scope and name; 0 on success.
+	int32_t (*SetVariableByName)(VDBLanguageContext* inContext, ulmo::uBYTE inScope, const ulmo::uBYTE* inPascalName, const LanguageValue& inValue, int32_t inMode) = nullptr;
+	// Creates or sets a variable of a call's own variable store (mode 2: the store takes the
+	// cell's contents over, the cell is left empty; mode 4: a copy); 0 on success.
+	int32_t (*SetVariableValue)(VQzVariables* inVariables, const ulmo::VCollator* inCollator, const ulmo::uBYTE* inPascalName, LanguageValue& ioValue, int32_t inMode) = nullptr;
+	// A new pointer (one reference) to a variable of a stack frame, or null. Default: a
+	// pointer to the variable by scope and name.
+	VQzPointer* (*MakeVariablePointer)(ulmo::uBYTE inScope, const ulmo::uBYTE* inPascalName, int32_t inIndex1, int32_t inIndex2, void* inFrame) = nullptr;
 
 	// --- Databases and methods (the method runner). Default: no method; the host database
 	// is VQzDatabase::GetHostDatabase().
@@ -56,3 +73,4 @@ bool DecodeVariableNameBlock(VDBLanguageContext* inContext, const ulmo::uBYTE* i
 bool ContextWritesLocalDates(VDBLanguageContext* inContext);
 bool ContextWritesMillisecondTimes(VDBLanguageContext* inContext);
 VQzDatabase* GetHostDatabaseForMethods();
+VQzPointer* MakeVariablePointerInFrame(ulmo::uBYTE inScope, const ulmo::uBYTE* inPascalName, int32_t inIndex1, int32_t inIndex2, void* inFrame);

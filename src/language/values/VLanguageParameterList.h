@@ -64,6 +64,19 @@ public:
 	ulmo::VError WriteResultToStream(ulmo::VStream& ioStream) const;
 	ulmo::VError ReadResultFromStream(ulmo::VStream& ioStream);
 
+	// --- Pointer parameters, for running a method in another process or on the server.
+	// Each parameter pointing to a variable travels as a pointer named "p" and the number of
+	// the first parameter pointing to that variable, followed once by the variable's value.
+	ulmo::VError WriteWithPointersToStream(ulmo::VStream& ioStream, VDBLanguageContext* inContext) const;
+	// The receiving side: pointers are made to variables of the call's own frame, holding
+	// the values sent, in the call's own variable store. Only the names the writer makes are
+	// accepted; any other variable pointer is refused, so a peer can neither create nor
+	// write a variable outside the call.
+	ulmo::VError ReadWithPointersFromStream(ulmo::VStream& ioStream, const ulmo::VCollator* inCollator, VQzVariables* inVariables, void* inFrame);
+	// The values sent back after the call, assigned to the variables that the pointer
+	// parameters designate.
+	ulmo::VError ReadVariablesFromStream(ulmo::VStream& ioStream, VDBLanguageContext* inContext);
+
 	MemHandle fCells = nullptr;
 	int32_t fCount = 0;
 
