@@ -727,7 +727,8 @@ int16_t ReadValueFromBlob(HandleStream& ioStream, LanguageValue& outCell, VDBLan
 		return ioStream.fError;
 	if (!HasBinaryForm(kind))
 		return kBlobOK;
-	outCell.fKind = kind;
+	// Cells hold pictures of the older kind as pictures.
+	outCell.fKind = kind == lkLegacyPicture ? uBYTE(lkPicture) : kind;
 	int16_t err = ReadPayload(ioStream, kind, outCell, inContext);
 	if (err == 0)
 		err = ioStream.fError;

@@ -178,6 +178,17 @@ TEST(LanguageValueBinary, UnknownKindReadsAsUndefinedAndConsumesOneByte)
 	EXPECT_EQ(consumed, 1);
 }
 
+TEST(LanguageValueBinary, OlderPicturesReadAsPictures)
+{
+	StLanguageValue cell;
+	ASSERT_EQ(ReadBack(Bytes({ 3, 4, 0, 0, 0, 'P', 'I', 'C', 'T' }), false, *cell), 0);
+	ASSERT_EQ(cell->fKind, lkPicture);
+	auto* picture = static_cast<VPicture*>(GetCellPointer(*cell));
+	ASSERT_NE(picture, nullptr);
+	EXPECT_EQ(picture->GetDataSize(), 4u);
+	EXPECT_EQ(Written(*cell, false), Bytes({ 10, 4, 0, 0, 0, 'P', 'I', 'C', 'T' }));
+}
+
 TEST(LanguageValueBinary, CollectionAsPlainJSONTextReadsBack)
 {
 	const std::string json = "[1,\"two\",{\"a\":true}]";
