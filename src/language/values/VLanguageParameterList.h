@@ -76,6 +76,14 @@ public:
 	// The values sent back after the call, assigned to the variables that the pointer
 	// parameters designate.
 	ulmo::VError ReadVariablesFromStream(ulmo::VStream& ioStream, VDBLanguageContext* inContext);
+	// The same convention within the process: each variable a parameter points to is copied
+	// once into a variable "p" + N of the given store, and the parameters then point to the
+	// copies. False when a variable could not be read or copied (the parameters already
+	// localized stay so).
+	bool LocalizePointerParameters(VQzVariables* inVariables, const ulmo::VCollator* inCollator, VDBLanguageContext* inContext);
+	// Pointers to process variables (scope 0) are made again by name, without element
+	// indexes, in the given stack frame.
+	void RebindPointerParameters(void* inFrame);
 
 	MemHandle fCells = nullptr;
 	int32_t fCount = 0;

@@ -256,3 +256,55 @@ VError VLanguageParameterList::ReadVariablesFromStream(VStream& ioStream, VDBLan
 	DisposeHandleStream(in);
 	return result;
 }
+
+bool VLanguageParameterList::LocalizePointerParameters(VQzVariables* inVariables, const VCollator* inCollator, VDBLanguageContext* inContext)
+{
+	const LanguageValueHooks& hooks = GetLanguageValueHooks();
+	std::vector<VRefPtr<VQzPointer>> slots(static_cast<size_t>(std::max(fCount, 0)));
+	for (int32_t n = 1; n < fCount; ++n) {
+		VRefPtr<VQzPointer> pointer(RetainCellPointer(*GetCell(n)), false);
+		if (!pointer || pointer->IsField())
+			continue;
+		int32_t first = 0;
+		for (int32_t m = 1; m < n && first == 0; ++m)
+			if (slots[size_t(m)] && ArePointersEqual(inContext, slots[size_t(m)].Get(), pointer.Get()))
+				first = m;
+		uBYTE name[16];
+		if (first == 0) {
+			uBYTE source[256];
+			CopyStringToPascal(pointer->GetName(), source, 256);
+			StLanguageValue value;
+			MakeParameterName(n, name);
+			if (!hooks.GetVariableByName || !hooks.GetVariableByName(inContext, pointer->GetScope(), source, *value)
+				|| !hooks.SetVariableValue || hooks.SetVariableValue(inVariables, inCollator, name, *value, kTakeOverValue) != 0)
+				return false;
+			slots[size_t(n)] = pointer;
+		} else
+			MakeParameterName(first, name);
+		VQzPointer* local = MakeVariablePointerInFrame(kSentPointerScope, name, -1, -1, nullptr);
+		if (!local)
+			return false;
+		LanguageValue cell;
+		std::memset(&cell, 0, sizeof(cell));
+		cell.fKind = lkPointer;
+		SetCellReference(cell, local);
+		SetValue(n, cell);
+	}
+	return true;
+}
+
+void VLanguageParameterList::RebindPointerParameters(void* inFrame)
+{
+	for (int32_t n = 1; n < fCount; ++n) {
+		LanguageValue& cell = *GetCell(n);
+		auto* pointer = cell.fKind == lkPointer ? static_cast<VQzPointer*>(GetCellReference(cell)) : nullptr;
+		if (!pointer || pointer->IsField() || pointer->GetScope() != kSentPointerScope)
+			continue;
+		uBYTE name[256];
+		CopyStringToPascal(pointer->GetName(), name, 256);
+		if (VQzPointer* rebound = MakeVariablePointerInFrame(kSentPointerScope, name, -1, -1, inFrame)) {
+			pointer->Release();
+			SetCellReference(cell, rebound);
+		}
+	}
+}

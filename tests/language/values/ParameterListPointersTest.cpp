@@ -198,4 +198,32 @@ TEST_F(ParameterListPointers, VariablesSentBackReachThePointedVariables)
 	EXPECT_EQ(sAssigned, (std::map<std::string, int32_t>{ { "vB", 40 } }));
 }
 
+TEST_F(ParameterListPointers, LocalizedParametersPointToCopiesAndRebindToAFrame)
+{
+	VLanguageParameterList list(4, lkUndefined);
+	SetPointer(list, 1, VQzPointer::MakeVariable(0, VString("vB")));
+	SetPointer(list, 2, VQzPointer::MakeField(1, 2));
+	SetPointer(list, 3, VQzPointer::MakeVariable(0, VString("vB"), 2, -1));
+	ASSERT_TRUE(list.LocalizePointerParameters(nullptr, nullptr, nullptr));
+	EXPECT_EQ(sCallVariables, (std::map<std::string, int32_t>{ { "p1", 22 }, { "p3", 22 } }));
+	EXPECT_EQ(static_cast<VQzPointer*>(GetCellReference(*list.GetCell(1)))->GetName().ToUTF8(), "p1");
+	EXPECT_TRUE(static_cast<VQzPointer*>(GetCellReference(*list.GetCell(2)))->IsField());
+	// Another element of the same variable is another target: it gets its own copy.
+	EXPECT_EQ(static_cast<VQzPointer*>(GetCellReference(*list.GetCell(3)))->GetName().ToUTF8(), "p3");
+
+	static int sFrame;
+	GetLanguageValueHooks().MakeVariablePointer = [](uBYTE inScope, const uBYTE* inName, int32_t, int32_t, void* inFrame) {
+		EXPECT_EQ(inFrame, &sFrame);
+		return VQzPointer::MakeVariable(inScope, VString((NameOf(inName) + "@frame").c_str()));
+	};
+	list.RebindPointerParameters(&sFrame);
+	EXPECT_EQ(static_cast<VQzPointer*>(GetCellReference(*list.GetCell(1)))->GetName().ToUTF8(), "p1@frame");
+	EXPECT_TRUE(static_cast<VQzPointer*>(GetCellReference(*list.GetCell(2)))->IsField());
+
+	// A variable that cannot be read stops the localization.
+	VLanguageParameterList missing(2, lkUndefined);
+	SetPointer(missing, 1, VQzPointer::MakeVariable(0, VString("vNone")));
+	EXPECT_FALSE(missing.LocalizePointerParameters(nullptr, nullptr, nullptr));
+}
+
 }	// namespace
