@@ -107,4 +107,4 @@ static void BM_MessageRoundTrip_ThreadToFiber(benchmark::State& state)
 	}
 	StopTask(fiber.Get());
 }
-BENCHMARK(BM_MessageRoundTrip_ThreadToFiber)->UseManualTime();
+BENCHMARK(BM_MessageRoundTrip_ThreadToFiber)->UseManualTime()->Iterations(20);

@@ -9,7 +9,12 @@
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VString.h"
 
+#include <map>
 #include <vector>
+
+namespace ulmo {
+class VStream;
+}
 
 using ulmo::uBYTE;
 using ulmo::UniChar;
@@ -30,8 +35,27 @@ constexpr int32_t kSyntaxNodeSize = 12;
 
 class VListSyntaxAnalyser {
 public:
-	VListSyntaxAnalyser() = default;
+	// With a stream (not owned) the file operations read it from its start.
+	explicit VListSyntaxAnalyser(ulmo::VStream* inStream = nullptr);
 	virtual ~VListSyntaxAnalyser() = default;
+
+	struct Entry {
+		ulmo::VString fName;
+		int32_t fTheme;
+	};
+	using ReplacementLines = std::map<int32_t, ulmo::VString>;
+
+	// The next line of the stream (CR, LF, CR LF and LF CR end a line; bytes past 255 are
+	// dropped); false at the end or on a stream error.
+	bool ReadLine();
+	void SetLine(const ulmo::VString& inLine);
+	// A 4-byte header (byte 0 zero, the line count at byte 2) and the grammar buffer of every
+	// line, line N replaced by the map's text for N.
+	bool AnalyseGrammarFile(const ReplacementLines& inReplacements, VSyntaxBuffer& outBuffer);
+	// The entry count, one 32-bit offset per entry, then the syntax buffers; at most 2000
+	// entries, empty lines skipped but counted.
+	bool AnalyseSyntaxFile(std::vector<Entry>& outEntries, const ReplacementLines& inReplacements, VSyntaxBuffer& outBuffer);
+	static constexpr int32_t kMaxSyntaxEntries = 2000;
 
 	// The grammar buffer of the line; on a memory failure the buffer is left unchanged.
 	bool AnalyseGrammarLine(const ulmo::VString& inLine, VSyntaxBuffer& outBuffer);
@@ -56,15 +80,26 @@ public:
 	};
 
 protected:
+	bool AnalyseGrammarPascal(const uBYTE* inLine, VSyntaxBuffer& outBuffer);
+	bool AnalyseSyntaxPascal(const uBYTE* inLine, VSyntaxBuffer& outBuffer, ulmo::VString& outName, int32_t& outTheme);
 	void ParseItems(const uBYTE* inPascal, int32_t inStart, int32_t inEnd, bool inSyntaxMarks);
 	bool CanSkipToEnd(int inNode, int inDepth) const;
 	void MarkMandatoryFollowers();
 
 	std::vector<Node> fNodes;
+	uBYTE fLine[256] = {0};
+	bool fAtEnd = false;
+	ulmo::VStream* fStream = nullptr;
 };
 
-class VMakeGRAM : public VListSyntaxAnalyser {};
-class VMakeSYNT : public VListSyntaxAnalyser {};
+class VMakeGRAM : public VListSyntaxAnalyser {
+public:
+	using VListSyntaxAnalyser::VListSyntaxAnalyser;
+};
+class VMakeSYNT : public VListSyntaxAnalyser {
+public:
+	using VListSyntaxAnalyser::VListSyntaxAnalyser;
+};
 
 // The line in the Mac character set as a Pascal string (cut to 255 bytes).
 void SyntaxLineToPascal(const ulmo::VString& inLine, uBYTE* outPascal);

@@ -315,6 +315,11 @@ bool VListSyntaxAnalyser::AnalyseGrammarLine(const ulmo::VString& inLine, VSynta
 {
 	uBYTE line[256];
 	SyntaxLineToPascal(inLine, line);
+	return AnalyseGrammarPascal(line, outBuffer);
+}
+
+bool VListSyntaxAnalyser::AnalyseGrammarPascal(const uBYTE* line, VSyntaxBuffer& outBuffer)
+{
 	int32_t end = EndBeforeComment(line);
 	int16_t resultType = 2;
 	int16_t arrayNumber = 0;
@@ -384,6 +389,11 @@ bool VListSyntaxAnalyser::AnalyseSyntaxLine(const ulmo::VString& inLine, VSyntax
 {
 	uBYTE line[256];
 	SyntaxLineToPascal(inLine, line);
+	return AnalyseSyntaxPascal(line, outBuffer, outName, outTheme);
+}
+
+bool VListSyntaxAnalyser::AnalyseSyntaxPascal(const uBYTE* line, VSyntaxBuffer& outBuffer, ulmo::VString& outName, int32_t& outTheme)
+{
 	GetSyntaxLineName(line, outName);
 	if (!outName.IsEmpty() && outName[0] == '@')
 		outName.Clear();

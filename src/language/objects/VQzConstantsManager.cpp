@@ -435,3 +435,57 @@ bool VQzConstantsManager::FindConstantNameByValue(int16_t inTheme, int32_t inNum
 		}
 	return false;
 }
+
+void VQzConstantsManager::GetConstantValueCellByName(const uBYTE* inPascalName, LanguageValue& outCell) const
+{
+	VString name;
+	ConvertFromPascalUTF8(inPascalName, name);
+	const ulmo::VValueSingle* value = GetConstantValueByName(name);
+	if (!value || SetLanguageValueFromVValue(*value, outCell) != 0)
+		InitLanguageValue(lkUndefined, 0, outCell);
+}
+
+std::vector<VString> VQzConstantsManager::CheckConstantList(const VQzConstantList& inList) const
+{
+	std::vector<VString> messages;
+	inList.ForEachConstant([&](const VQzConstant& inConstant) {
+		VString message;
+		TokenRecord token;
+		bool knownName = false, knownId = false;
+		for (const VQzConstantList* list : fLists) {
+			knownName = knownName || list->FindConstantByName(inConstant.GetName()) != nullptr;
+			if (inConstant.GetThemeId() < kFirstNamedThemeId) {
+				MakeBinaryConstantToken(inConstant.GetThemeId(), inConstant.GetIndex(), token);
+				knownId = knownId || list->FindConstantByToken(token) != nullptr;
+			}
+		}
+		const char* what = knownName ? "name" : (knownId ? "id" : nullptr);
+		if (what) {
+			message = VString::Printf("Duplicate constant %s: %s, QzK# %d,%d\n", what, inConstant.GetName().ToUTF8().c_str(),
+									  int(inConstant.GetThemeId()), int(inConstant.GetIndex()));
+			std::fputs(message.ToUTF8().c_str(), stderr);
+			messages.push_back(message);
+		}
+		return true;
+	});
+	return messages;
+}
+
+void FormatConstantTag(const TokenRecord& inToken, uBYTE* outPascal)
+{
+	const uBYTE* p = inToken.PascalAt(2);
+	if (!IsBinaryReference(p)) {
+		std::memcpy(outPascal, p, size_t(p[0]) + 1);
+		return;
+	}
+	VString name;
+	GetConstantsManager()->GetConstantName(inToken, name);
+	VString tag("%%K");
+	tag.AppendLong(inToken.Get<int16_t>(4));
+	tag += ";";
+	tag.AppendLong(inToken.Get<int16_t>(6));
+	tag += ":";
+	tag += name;
+	tag += "%%";
+	ConvertToPascalUTF8(tag, outPascal, 256);
+}

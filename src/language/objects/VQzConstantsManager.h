@@ -103,6 +103,10 @@ public:
 	void CompleteConstantNames(const ulmo::VString& inPrefix, std::vector<ulmo::VString>& ioNames, bool inAllLists) const;
 	bool ForEachConstant(const std::function<bool(const VQzConstant&)>& inCallback) const;
 	bool FindConstantNameByValue(int16_t inTheme, int32_t inNumber, ulmo::VString& outName) const;
+	void GetConstantValueCellByName(const uBYTE* inPascalName, LanguageValue& outCell) const;
+	// Reports each constant of the list that a registered list already knows (by name, or
+	// for numbered themes by token); returns the messages, changes nothing.
+	std::vector<ulmo::VString> CheckConstantList(const VQzConstantList& inList) const;
 
 private:
 	std::vector<VQzConstantList*> fLists;
@@ -110,6 +114,9 @@ private:
 
 VQzConstantsManager* GetConstantsManager();
 void DeleteConstantsManager();
+
+// A name token as it is; a binary one as "%%K" theme ";" index ":" name "%%" (UTF-8, at most 255 bytes).
+void FormatConstantTag(const TokenRecord& inToken, uBYTE* outPascal);
 
 // Binary constant token (theme, index).
 void MakeBinaryConstantToken(int16_t inTheme, int16_t inIndex, TokenRecord& outToken);

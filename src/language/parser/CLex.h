@@ -70,6 +70,10 @@ private:
 	bool fDotSyntax;
 };
 
+// The first code points of the two further digit sets the preferences configure (48 or 0:
+// none); date and time literals accept their digits. Set once at start-up.
+void SetDigitOrigins(int32_t inFirst, int32_t inSecond);
+
 // A set of bits; bit 0 is the high bit of byte 0. Does nothing when it could not allocate.
 class CBitMask {
 public:

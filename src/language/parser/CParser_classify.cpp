@@ -286,6 +286,8 @@ void CParser::ParseSubtablePath(const VString& inWord)
 				ended = true;
 			} else if (sub) {
 				current = sub;
+			} else {
+				ok = false;	// every step but the last leads into a subtable
 			}
 		}
 		ok = ok && ended && steps > 0;

@@ -117,6 +117,14 @@ bool ParseDateText(const VString& inText, int32_t& outDay, int32_t& outMonth, in
 	return IsValidDate(outDay, outMonth, outYear);
 }
 
+// A variable name keeps 31 characters, and no blank at its end (it would not read back).
+VString CutVariableName(const VString& inName)
+{
+	VString name = inName.GetSubString(1, std::min<int32_t>(31, inName.GetLength()));
+	name.TrimeTrailingSpaces();
+	return name;
+}
+
 }	// namespace
 
 void SetDigitOrigins(int32_t inFirst, int32_t inSecond)
@@ -341,6 +349,8 @@ void CParser::ScanWord(UniChar inFirst)
 	}
 
 	if (dot && invalid) {
+		// Blanks the word ran over before its delimiter are not part of it.
+		text.TrimeTrailingSpaces();
 		EmitPascalToken(TokenUnparsedLine, text, 255);
 		return;
 	}
@@ -359,10 +369,10 @@ void CParser::ScanWord(UniChar inFirst)
 			t.Set<int16_t>(2, n);
 			EmitToken(t);
 		} else {
-			EmitPascalToken(TokenLocalVariable, text.GetSubString(1, std::min<int32_t>(31, text.GetLength())), 255);
+			EmitPascalToken(TokenLocalVariable, CutVariableName(text), 255);
 		}
 	} else if (mode == kInterprocess) {
-		EmitPascalToken(TokenInterprocessVariable, text.GetSubString(1, std::min<int32_t>(31, text.GetLength())), 255);
+		EmitPascalToken(TokenInterprocessVariable, CutVariableName(text), 255);
 	} else if (!text.IsEmpty()) {
 		ClassifyWord(text);
 	}

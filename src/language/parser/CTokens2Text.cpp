@@ -30,6 +30,44 @@ void AppendTwoDigits(VString& ioText, int64_t inValue)
 	ioText.AppendLong8(inValue);
 }
 
+bool IsIdentifierPart(UniChar inChar)
+{
+	return inChar == '_' || inChar == '$' || (inChar >= '0' && inChar <= '9') || (inChar >= 'a' && inChar <= 'z')
+		|| (inChar >= 'A' && inChar <= 'Z') || inChar >= 0x80;
+}
+
+// The kinds after which the lexer reads a name following "->" as a member.
+bool EndsOperandBeforeDereference(uBYTE inKind)
+{
+	switch (inKind) {
+		case TokenCommand: case TokenFieldRef: case TokenCloseParen: case TokenProcessVariable: case TokenMethodCall:
+		case TokenParameter: case TokenCloseBrace: case TokenLocalVariable: case TokenInterprocessVariable:
+		case TokenMember: case TokenCloseBracket: case TokenDereference:
+			return true;
+		default:
+			return false;
+	}
+}
+
+// Two characters the lexer would read as one operator or mark when written side by side.
+bool WouldCombine(UniChar inLast, UniChar inFirst)
+{
+	switch (inLast) {
+		case ':': return inFirst == '=';
+		case '*': return inFirst == '/' || inFirst == '+';
+		case '-': return inFirst == '>';
+		case '/': return inFirst == '/';
+		case '\\': return inFirst == '\\';
+		case '<': return inFirst == '=' || inFirst == '<' || inFirst == '>';
+		case '>': return inFirst == '=' || inFirst == '>';
+		case '^': return inFirst == '|';
+		case '[': return inFirst == '[';
+		case ']': return inFirst == ']';
+		case '?': return inFirst == '+' || inFirst == '-' || inFirst == '?';
+		default: return false;
+	}
+}
+
 void FormatRealToString(double inValue, VString& outText)
 {
 	if (std::isfinite(inValue) && inValue == std::trunc(inValue) && std::fabs(inValue) < 9.2e18) {
@@ -140,12 +178,25 @@ void CTokens2Text::Render()
 		return;
 	fFlags &= uBYTE(~kRenderCommentWritten);
 	TokenRecord previous(kNoTokenKind);
+	uBYTE beforeDereference = kNoTokenKind;
+	const bool dotSyntax = fDatabase && fDatabase->AcceptsDotSyntax();
 	TokenRecord token;
 	int16_t offset = 0;
 	while (true) {
 		if (ReadNextToken(fBuffer, token, offset) != 0)
 			fError = -1;
-		AppendTokenAsText(fDefaultTable, token, fText, fFlags, &previous, fCatalog, fDatabase);
+		VString piece;
+		AppendTokenAsText(fDefaultTable, token, piece, fFlags, &previous, fCatalog, fDatabase);
+		// A member right after "->" reads back as one only after an operand; else it keeps its ".".
+		if (token.Kind() == TokenMember && previous.Kind() == TokenDereference && !EndsOperandBeforeDereference(beforeDereference))
+			piece.Insert(UniChar('.'), 1);
+		if (dotSyntax && !fText.IsEmpty() && fText[fText.GetLength() - 1] == '.' && !piece.IsEmpty() && IsIdentifierPart(piece[0]))
+			fText.AppendUniChar(' ');
+		// A member name ends where an identifier ends: a blank keeps a following name apart.
+		if (!piece.IsEmpty() && !fText.IsEmpty()
+			&& ((previous.Kind() == TokenMember && IsIdentifierPart(piece[0])) || WouldCombine(fText[fText.GetLength() - 1], piece[0])))
+			fText.AppendUniChar(' ');
+		fText += piece;
 		if (token.Kind() == TokenEnd)
 			break;
 		if ((fFlags & kRenderContinuations) && (token.Flags() & TOKEN_CONTINUES) && !fIndentation.IsEmpty()) {
@@ -154,8 +205,13 @@ void CTokens2Text::Render()
 		}
 		if (token.Kind() == TokenComment)
 			fFlags |= kRenderCommentWritten;
+		if (token.Kind() != TokenComment)
+			beforeDereference = previous.Kind();
 		previous = token;
 	}
+	// A line that ends with a backslash would read as continued on the next line.
+	if (!fText.IsEmpty() && fText[fText.GetLength() - 1] == '\\')
+		fText.AppendUniChar(' ');
 	fRendered = true;
 }
 

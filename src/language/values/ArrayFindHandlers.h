@@ -45,6 +45,16 @@ double ComputeArrayStatistic(const double* inElements, int32_t inCount, int32_t 
 // Statistic of a numeric or time array cell (element 0 skipped); -2 for other kinds.
 int32_t ComputeArrayStatisticOfValue(const LanguageValue& inArray, int32_t inCode, double* outResult);
 
+// An aggregate of elements 1 to N as a new toolkit value (the caller deletes it): numeric
+// arrays give a VReal; time arrays a VDuration, or a VReal for codes 5, 7 and 8; date arrays
+// the latest (3) or earliest (4) date as a UTC VTime, or the count (8); boolean arrays the
+// number of true elements (1), any (3), all (4) or the count (8); other arrays only their
+// count (8). -2 for the rest.
+namespace ulmo {
+class VValueSingle;
+}
+int32_t ComputeArrayAggregate(const LanguageValue& inArray, int32_t inOperation, ulmo::VCollator* inCollator, ulmo::VValueSingle** outValue);
+
 // --- Multi-array sort
 struct MultiArraySortRequest {
 	struct Key {

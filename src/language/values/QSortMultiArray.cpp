@@ -4,6 +4,7 @@
 #include "platform/base/VCollator.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"
+#include "platform/base/VTask.h"
 #include "runtime/text/MacText.h"
 
 #include <cmath>
@@ -39,6 +40,12 @@ const uBYTE* TextElementBytes(const uBYTE* inElement, int32_t* outLength)
 	}
 	*outLength = length < 0 ? GetMemHandleSize(h) : std::min<int32_t>(length, GetMemHandleSize(h));
 	return reinterpret_cast<const uBYTE*>(*h);
+}
+
+// Long sorts let the other processes run between merges.
+void YieldAfterMerge(size_t)
+{
+	VTask::Yield();
 }
 
 // The sort key of element i of an integer-like array.
@@ -189,7 +196,7 @@ int16_t QSortMultiArray::Run()
 			uint32_t key = uint32_t(int32_t(IntegerKey(array, i + 1))) ^ 0x80000000u;
 			packed[size_t(i)] = (uint64_t(ascending ? key : ~key) << 32) | uint32_t(i + 1);
 		}
-		StableMergeSort(packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); });
+		StableMergeSort(packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }, YieldAfterMerge);
 		for (int32_t i = 0; i < n; ++i)
 			items[i] = int32_t(uint32_t(packed[size_t(i)]));
 	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kInteger) {
@@ -197,13 +204,13 @@ int16_t QSortMultiArray::Run()
 		for (int32_t i = 0; i < n; ++i)
 			pairs[size_t(i)] = { fColumns[0].fIntegers[size_t(i) + 1], i + 1 };
 		if (fColumns[0].fAscending)
-			StableMergeSort(pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(a.first, b.first); });
+			StableMergeSort(pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(a.first, b.first); }, YieldAfterMerge);
 		else
-			StableMergeSort(pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(b.first, a.first); });
+			StableMergeSort(pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(b.first, a.first); }, YieldAfterMerge);
 		for (int32_t i = 0; i < n; ++i)
 			items[i] = pairs[size_t(i)].second;
 	} else
-		StableMergeSort(items, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); });
+		StableMergeSort(items, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); }, YieldAfterMerge);
 	return ApplyOrder();
 }
 

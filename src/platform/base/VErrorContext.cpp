@@ -96,9 +96,9 @@ VErrorTaskContext* VErrorTaskContext::GetCurrent()
 	return sProvider.load(std::memory_order_acquire)();
 }
 
-void VErrorTaskContext::SetCurrentProvider(Provider inProvider)
+VErrorTaskContext::Provider VErrorTaskContext::SetCurrentProvider(Provider inProvider)
 {
-	sProvider.store(inProvider ? inProvider : &GetThreadErrorTaskContext, std::memory_order_release);
+	return sProvider.exchange(inProvider ? inProvider : &GetThreadErrorTaskContext, std::memory_order_acq_rel);
 }
 
 // --- StErrorContextInstaller

@@ -90,7 +90,8 @@ public:
 	// this at its own tasks' contexts with SetCurrentProvider.
 	static VErrorTaskContext* GetCurrent();
 	using Provider = VErrorTaskContext* (*)();
-	static void SetCurrentProvider(Provider inProvider);
+	// Answers the provider it replaces, so that a scope can put it back.
+	static Provider SetCurrentProvider(Provider inProvider);
 
 private:
 	VRefPtr<VErrorContext> fBase;

@@ -19,7 +19,12 @@ VError VJSONWriter::Run(F&& inWrite, VString& outText)
 	std::u16string outer;
 	outer.swap(fOut);
 	size_t openCount = fOpen.size();
+	// A writer used again mostly writes texts of about the same size.
+	if (openCount == 0)
+		fOut.reserve(fSizeHint);
 	VError err = inWrite(sLONG(openCount));
+	if (openCount == 0)
+		fSizeHint = fOut.size();
 	if (err == VE_OK)
 		outText = VString(std::u16string_view(fOut));
 	else
@@ -222,20 +227,27 @@ VError VJSONWriter::WriteObject(const VJSONObject* inObject, sLONG inDepth)
 	bool standard = (fOptions & JSON_WRITER_STANDARD) != 0;
 	fOut += u'{';
 	bool first = true;
-	for (VJSONPropertyConstIterator it(inObject); it.IsValid(); it.Next()) {
-		VJSONValue value = it.GetValue();
-		if (standard && value.IsUndefined())
-			continue;
+	auto member = [&](const VString& inName, const VJSONValue& inValue) {
+		if (standard && inValue.IsUndefined())
+			return VE_OK;
 		if (!first)
 			fOut += u',';
 		first = false;
 		NewLine(inDepth + 1);
-		AppendQuotedString(fOut, it.GetName().View());
+		AppendQuotedString(fOut, inName.View());
 		fOut += indent ? u": " : u":";
-		err = WriteValue(value, inDepth + 1);
-		if (err != VE_OK)
-			return err;
+		return WriteValue(inValue, inDepth + 1);
+	};
+	if (inObject->GetImplementation()) {
+		for (VJSONPropertyConstIterator it(inObject); it.IsValid() && err == VE_OK; it.Next())
+			err = member(it.GetName(), it.GetValue());
+	} else {
+		// Plain objects are read in place, without copying each value.
+		for (VIndex i = 0; i < inObject->GetCount() && err == VE_OK; ++i)
+			err = member(inObject->GetNameAt(i), inObject->GetValueAt(i));
 	}
+	if (err != VE_OK)
+		return err;
 	if (!first)
 		NewLine(inDepth);
 	fOut += u'}';

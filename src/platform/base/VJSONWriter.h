@@ -59,6 +59,7 @@ private:
 	sLONG fOptions;
 	std::u16string fOut;
 	std::vector<const void*> fOpen;	// containers being written, to catch cycles
+	size_t fSizeHint = 0;
 };
 
 }	// namespace ulmo

@@ -79,6 +79,20 @@ void VProcess::QuitAsynchronously()
 	VTask::GetMain()->Wake();
 }
 
+VRefPtr<ILogger> VProcess::GetLogger() const
+{
+	std::lock_guard<std::mutex> lock(fLoggerMutex);
+	return fLogger;
+}
+
+void VProcess::SetLogger(ILogger* inLogger)
+{
+	VRefPtr<ILogger> old;	// released outside the lock
+	std::lock_guard<std::mutex> lock(fLoggerMutex);
+	old = std::move(fLogger);
+	fLogger.Set(inLogger);
+}
+
 sLONG VProcess::GetSystemID() const { return sLONG(getpid()); }
 
 void VProcess::GetExecutableFilePath(VString& outPath) { outPath = VString(ExecutablePath().string()); }

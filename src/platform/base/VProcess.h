@@ -3,10 +3,12 @@
 // The running program as the toolkit sees it: its executable, its product name and
 // folders, and the main task's run loop that ends when quitting is asked for.
 
+#include "platform/base/ILogger.h"
 #include "platform/base/VFileOptions.h"
 #include "platform/base/VString.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace ulmo {
 
@@ -35,6 +37,10 @@ public:
 	void SetExitStatus(sLONG inStatus) { fExitStatus.store(inStatus); }
 	sLONG GetExitStatus() const { return fExitStatus.load(); }
 	sLONG GetSystemID() const;
+
+	// The logger of the process (retained), null when none was set.
+	VRefPtr<ILogger> GetLogger() const;
+	void SetLogger(ILogger* inLogger);
 
 	static void GetExecutableFilePath(VString& outPath);
 	static void GetExecutableFolderPath(VString& outPath);
@@ -75,6 +81,8 @@ private:
 	std::atomic<sLONG> fExitStatus{ 0 };
 	VString fProductName;
 	VString fProductFolderName;
+	mutable std::mutex fLoggerMutex;
+	VRefPtr<ILogger> fLogger;
 };
 
 }	// namespace ulmo

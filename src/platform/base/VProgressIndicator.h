@@ -7,6 +7,7 @@
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/base/VUUID.h"
 
 #include <mutex>
 #include <vector>
@@ -44,7 +45,9 @@ private:
 
 class VProgressIndicator : public IRefCountable {
 public:
-	VProgressIndicator() = default;
+	// A new indicator has an identity of its own; a mirror of another one takes its identity.
+	VProgressIndicator() : fID(VUUID::Generate()) {}
+	explicit VProgressIndicator(const VUUID& inID) : fID(inID) {}
 	VProgressIndicator(const VProgressIndicator&) = delete;
 	VProgressIndicator& operator=(const VProgressIndicator&) = delete;
 
@@ -54,6 +57,7 @@ public:
 	// Ends the innermost session; ending the last one clears the interrupt.
 	void EndSession();
 	sLONG GetSessionCount() const;
+	const VUUID& GetUUID() const { return fID; }
 
 	// Each answers false when the operation should stop (it was interrupted).
 	bool Progress(sLONG8 inValue);
@@ -78,6 +82,7 @@ protected:
 	virtual void DoUserAbort() {}
 
 private:
+	const VUUID fID;
 	mutable std::mutex fMutex;
 	std::vector<VProgressIndicatorInfo> fSessions;
 	bool fInterrupted = false;

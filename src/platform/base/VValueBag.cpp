@@ -104,7 +104,7 @@ VBagArray* VBagArray::Clone() const
 
 // --- VValueBag: life
 
-constinit const StPackedDictionaryKey VValueBag::CDataAttributeName("<>");
+const StPackedDictionaryKey VValueBag::CDataAttributeName("<>");
 
 VValueBag::VValueBag(const VValueBag& inOther) : IRefCountable()
 {

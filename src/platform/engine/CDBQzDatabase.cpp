@@ -45,8 +45,8 @@ const char* const kStructureCatalog[] = {
 const char* const kDataCatalog[] = {
 	"CREATE TABLE data.qz_info(key TEXT PRIMARY KEY, value) WITHOUT ROWID",
 	"CREATE TABLE data.qz_tables(number INTEGER PRIMARY KEY, uuid BLOB NOT NULL UNIQUE)",
-	"CREATE TABLE data.qz_fields(table_number INTEGER NOT NULL, number INTEGER NOT NULL, uuid BLOB NOT NULL UNIQUE,"
-	" kind INTEGER NOT NULL, PRIMARY KEY(table_number, number)) WITHOUT ROWID",
+	("CREATE TABLE data.qz_fields(table_number INTEGER NOT NULL, number INTEGER NOT NULL, uuid BLOB NOT NULL UNIQUE,"
+	 " kind INTEGER NOT NULL, PRIMARY KEY(table_number, number)) WITHOUT ROWID"),
 };
 
 // Reads one value of an info table; false when the key is missing.

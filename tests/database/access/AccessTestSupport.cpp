@@ -4,6 +4,7 @@
 #include "database/access/StructureAccess.h"
 #include "database/access/StructureMaintenance.h"
 #include "database/access/VTableIterator.h"
+#include "database/access/VVirtualStructure.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzContext.h"
 
@@ -279,6 +280,48 @@ std::string DumpStructure()
 		out << "\n";
 		DumpFields(out, proxy, "  ");
 	}
+	return out.str();
+}
+
+void SetFixtureTitles()
+{
+	VVirtualStructure* shown = VQzDatabase::GetHostDatabase()->GetVirtualStructure(false);
+	VDBQzTableProxy* invoices = GetTableProxy(2);
+	VRefPtr<VectorOfStVirtualField> titles(new VectorOfStVirtualField({ { VString("Amount due"), 6 }, { VString("Client"), 4 }, { VString("Items"), 18 } }), false);
+	shown->SetFieldTitles(invoices, titles.Get());
+	shown->SetTableTitles({ { VString("Bills"), invoices }, { VString(), GetTableProxy(1) } });
+}
+
+std::string DumpShownNames()
+{
+	std::ostringstream out;
+	std::vector<sWORD> tables;
+	GetVirtualTableNumbers(tables, true);
+	VString text;
+	for (sWORD t : tables) {
+		VDBQzTableProxy* proxy = GetTableProxy(t);
+		GetVirtualTableReferenceText(proxy, text, 0);
+		out << "shown table " << t << " " << text.ToUTF8() << "\n";
+		std::vector<sWORD> fields;
+		GetVirtualFieldNumbers(proxy, fields, true);
+		for (sWORD f : fields) {
+			GetVirtualFieldReferenceText(proxy, f, text, 0);
+			out << "  shown field " << f << " " << text.ToUTF8() << "\n";
+			if (IsSubtableField(proxy, f)) {
+				VDBQzTableProxy* sub = GetSubtableProxy(proxy, f);
+				std::vector<sWORD> subfields;
+				GetVirtualFieldNumbers(sub, subfields, true);
+				for (sWORD g : subfields) {
+					GetVirtualFieldReferenceText(sub, g, text, 0);
+					out << "    shown field " << g << " " << text.ToUTF8() << "\n";
+				}
+			}
+		}
+	}
+	// Code sees the structure's own names: its titles were not set.
+	GetVirtualFieldReferenceText(GetTableProxy(2), 6, text, 1);
+	out << "code " << text.ToUTF8() << "\n";
+	out << "find Bills " << FindVirtualTableNumber(VString("Bills"), 0) << " Invoices " << FindVirtualTableNumber(VString("Invoices"), 0) << " Client " << FindVirtualFieldNumber(GetTableProxy(2), VString("client"), 0) << "\n";
 	return out.str();
 }
 

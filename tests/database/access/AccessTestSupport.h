@@ -54,6 +54,12 @@ void BuildFixture(CDBQzDatabase* inDB);
 // Runs `sqlite3 -batch FILE SQL` (no shell) and answers its output.
 std::string RunSQLite3(const std::string& inFile, const std::string& inSQL);
 
+// Gives the host database's kind 0 structure titles: Invoices as "Bills" with three fields
+// titled, Customers under its own name, the others hidden.
+void SetFixtureTitles();
+// The tables and fields as kind 0 shows them, with their shown reference texts.
+std::string DumpShownNames();
+
 // Everything the facade tells about the host database's tables and fields, as text.
 std::string DumpStructure();
 

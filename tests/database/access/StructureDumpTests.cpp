@@ -29,6 +29,8 @@ TEST(StructureDump, MatchesTheGoldenTextAndSurvivesReopening)
 		HostDatabase db;
 		ASSERT_TRUE(db.Create(structure, data, true));
 		dump = DumpStructure();
+		SetFixtureTitles();
+		dump += DumpShownNames();
 	}
 	if (getenv("QZ_UPDATE_GOLDEN"))
 		std::ofstream(golden) << dump;
@@ -36,7 +38,10 @@ TEST(StructureDump, MatchesTheGoldenTextAndSurvivesReopening)
 	{
 		HostDatabase db;
 		ASSERT_TRUE(db.Open(structure, data));
-		EXPECT_EQ(DumpStructure(), dump);
+		std::string reopened = DumpStructure();
+		SetFixtureTitles();
+		reopened += DumpShownNames();
+		EXPECT_EQ(reopened, dump);
 	}
 	EXPECT_EQ(RunSQLite3(structure, "PRAGMA integrity_check"), "ok\n");
 	EXPECT_EQ(RunSQLite3(data, "PRAGMA integrity_check"), "ok\n");

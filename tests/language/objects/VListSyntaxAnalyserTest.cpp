@@ -1,4 +1,5 @@
 #include "language/objects/VListSyntaxAnalyser.h"
+#include "platform/base/VPtrStream.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +161,42 @@ TEST(SyntaxLines, ShippedGrammarLinksStayInside)
 		}
 	}
 	EXPECT_GT(lines, 1000);
+}
+
+TEST(SyntaxLines, FilesFromAStream)
+{
+	const char text[] = "L <== text_length : 3 : a\r\n\nalert_show : 29 : a ; a'\n\r@hidden : 1 : X\rlast : 2";
+	ulmo::VConstPtrStream stream(text, sizeof(text) - 1);
+	ASSERT_EQ(stream.OpenReading(), ulmo::VE_OK);
+	VMakeSYNT syntax(&stream);
+	std::vector<VListSyntaxAnalyser::Entry> entries;
+	VSyntaxBuffer buffer;
+	ASSERT_TRUE(syntax.AnalyseSyntaxFile(entries, {{5, ulmo::VString("renamed : 7 : L")}}, buffer));
+	ASSERT_EQ(entries.size(), 4u);
+	EXPECT_EQ(entries[0].fName.ToUTF8(), "text_length");
+	EXPECT_EQ(entries[1].fName.ToUTF8(), "alert_show");
+	EXPECT_EQ(entries[1].fTheme, 29);
+	EXPECT_TRUE(entries[2].fName.IsEmpty());
+	EXPECT_EQ(entries[3].fName.ToUTF8(), "renamed");
+	const uBYTE* p = static_cast<const uBYTE*>(buffer.GetDataPtr());
+	int32_t count = 0, second = 0, third = 0;
+	std::memcpy(&count, p, 4);
+	std::memcpy(&second, p + 8, 4);
+	std::memcpy(&third, p + 12, 4);
+	EXPECT_EQ(count, 4);
+	EXPECT_EQ(second - 20, kSyntaxHeaderSize + kSyntaxNodeSize);	// after the first buffer (one node)
+	EXPECT_EQ(third - second, kSyntaxHeaderSize + 2 * kSyntaxNodeSize);
+	stream.CloseReading();
+
+	ulmo::VConstPtrStream again(text, sizeof(text) - 1);
+	ASSERT_EQ(again.OpenReading(), ulmo::VE_OK);
+	VMakeGRAM grammar(&again);
+	ASSERT_TRUE(grammar.AnalyseGrammarFile({}, buffer));
+	p = static_cast<const uBYTE*>(buffer.GetDataPtr());
+	int16_t lines = 0;
+	std::memcpy(&lines, p + 2, 2);
+	EXPECT_EQ(p[0], 0);
+	EXPECT_EQ(lines, 5);	// the empty line counts and has no nodes
+	EXPECT_EQ(buffer.GetDataSize(), size_t(4 + 5 * kGrammarHeaderSize + (1 + 2 + 1 + 0) * kGrammarNodeSize));
+	again.CloseReading();
 }

@@ -174,6 +174,26 @@ TEST(Constants, ResourceThemesAndTheManager)
 	manager->CompleteConstantNames("alp", names, true);
 	EXPECT_EQ(names.size(), 4u);
 
+	// Duplicates are reported, nothing changes.
+	ListHolder third;
+	auto more = std::make_unique<VQzConstantTheme>();
+	third.fList->AddConstant(*more, 1300, 1, "Fresh", "1", true);	// id of "Alpha" in theme 1300
+	third.fList->AddConstant(*more, 1400, 1, "Alpine", "1", true);
+	third.fList->AddConstant(*more, 1400, 2, "Unique", "1", true);
+	third.fList->AddTheme(std::move(more), "Third", 1400);
+	std::vector<VString> messages = manager->CheckConstantList(*third.fList);
+	ASSERT_EQ(messages.size(), 2u);
+	EXPECT_EQ(messages[0].ToUTF8(), "Duplicate constant id: Fresh, QzK# 1300,1\n");
+	EXPECT_EQ(messages[1].ToUTF8(), "Duplicate constant name: Alpine, QzK# 1400,1\n");
+
+	uBYTE tag[256];
+	MakeBinaryConstantToken(1300, 2, token);
+	FormatConstantTag(token, tag);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(tag + 1), tag[0]), "%%K1300;2:Alphabet%%");
+	const uBYTE alphaName[] = {5, 'A', 'l', 'p', 'h', 'a'};
+	manager->GetConstantValueCellByName(alphaName, cell);
+	EXPECT_EQ(GetLanguageValueAsLong(cell), 99);	// the second list is registered first now
+
 	manager->RemoveConstantList(holder.fList);
 	manager->RemoveConstantList(second.fList);
 	EXPECT_FALSE(manager->FindConstantToken("Alpha", token));

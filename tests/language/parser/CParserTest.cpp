@@ -266,8 +266,20 @@ TEST_F(Parser, TextTokensTextTokens)
 		"$m:=0xFF ?? 3", "$p:=->$x", "$p->:=1", "Compute total (1;$2)", "PL_Do thing", "$c:=Pi+Is text",
 		"<>g:=$1", "x:=1  ///triple", "$v:=Kids'Age", "\xE2\x80\x98k99;4\xE2\x80\x98",
 		"$z:=1e+100", "$z:=0.1", "a\xC2\xA7" "b", "[Employees]Kids'Toys'Label:=\"x\"",
+		// Tokens whose texts would run together when written side by side.
+		"a:=b* /c", "x< >y", "a<\t<=b", "a-\t>b", "a/ /b", "$p->x y", "a\\", "[ [[1]]", "$q:=Kids'Age'Kids'Age",
 	};
 	for (const char* line : lines) {
+		CParser first(false, nullptr, false);
+		first.Parse(1, line);
+		ulmo::VString rendered;
+		first.RenderTokens(rendered, true);
+		CParser second(false, nullptr, false);
+		second.Parse(1, rendered);
+		EXPECT_EQ(DescribeParse(second), DescribeParse(first)) << line << " -> " << rendered.ToUTF8();
+	}
+	fDatabase.SetAcceptsDotSyntax(true);
+	for (const char* line : {"$o.a.b[1]:=$p->name", "!2019-02-03!->.m", "a.b.c[[2]]", "x:=# .\ttext_length", "1.5.6`x"}) {
 		CParser first(false, nullptr, false);
 		first.Parse(1, line);
 		ulmo::VString rendered;

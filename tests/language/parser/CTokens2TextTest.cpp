@@ -67,11 +67,18 @@ TEST_F(Renderer, EdgeCases)
 	until.AppendSimpleToken(TokenUntil);
 	EXPECT_EQ(Render(until), ") Until ");
 
+	// After "->" a member is written bare when an operand precedes, as the lexer reads it back.
 	VQzFormulaBuilder member;
+	const uBYTE name[] = {1, 'p'};
+	member.AppendVariableReference(0, name, -1, -1);
 	member.AppendSimpleToken(TokenDereference);
 	member.AppendMemberToken("name");
 	member.AppendMemberToken("size");
-	EXPECT_EQ(Render(member), "->name.size");
+	EXPECT_EQ(Render(member), "$p->name.size");
+	VQzFormulaBuilder alone;
+	alone.AppendSimpleToken(TokenDereference);
+	alone.AppendMemberToken("name");
+	EXPECT_EQ(Render(alone), "->.name");
 }
 
 TEST_F(Renderer, ContinuedStatements)

@@ -138,10 +138,10 @@ TEST_F(ErrorContextTest, ProviderRepointsTheCurrentContext)
 {
 	static VErrorTaskContext sTask;
 	sTask.SetTaskName("worker 7");
-	VErrorTaskContext::SetCurrentProvider([]() { return &sTask; });
+	VErrorTaskContext::Provider previous = VErrorTaskContext::SetCurrentProvider([]() { return &sTask; });
 	vThrowError(kA);
 	VRefPtr<VErrorBase> last(sTask.GetContext()->GetLast());
-	VErrorTaskContext::SetCurrentProvider(nullptr);
+	VErrorTaskContext::SetCurrentProvider(previous);
 	ASSERT_TRUE(last);
 	VString name;
 	last->GetTaskName(name);

@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <unistd.h>
 
 using namespace ulmo;
@@ -159,4 +161,63 @@ TEST(VProcess, ProductSystemFoldersStayInsideTheSystemFolder)
 	else
 		unsetenv("XDG_CONFIG_HOME");
 	fs::remove_all(home);
+}
+
+namespace {
+
+// Keeps what it is given, above a level.
+class RecordingLogger : public ILogger {
+public:
+	explicit RecordingLogger(sLONG inMinimum) : fMinimum(inMinimum) {}
+	bool ShouldLog(sLONG inLevel) const override { return inLevel >= fMinimum; }
+	void Log(const VValueBag& inEntry) override
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fEntries.emplace_back(inEntry.Clone(), false);
+	}
+	std::mutex fMutex;
+	std::vector<VRefPtr<VValueBag>> fEntries;
+
+private:
+	sLONG fMinimum;
+};
+
+}	// namespace
+
+TEST(VProcess, LoggerTakesEntriesOfTheLevelsItWants)
+{
+	TestProcess process;
+	EXPECT_FALSE(process.GetLogger());
+	VRefPtr<RecordingLogger> logger(new RecordingLogger(EML_Warning), false);
+	process.SetLogger(logger.Get());
+	ASSERT_EQ(process.GetLogger().Get(), logger.Get());
+
+	process.GetLogger()->LogMessage(EML_Debug, "dropped");
+	process.GetLogger()->LogMessage(EML_Error, "Qz server stopped", MakeOsType("APPL"), MakeVError(MakeOsType("srvr"), 10));
+	std::vector<VRefPtr<VTask>> tasks;
+	for (int t = 0; t < 3; ++t)
+		tasks.push_back(StartTask(eTaskStylePreemptive, [&](VTask*) {
+			for (int i = 0; i < 50; ++i)
+				process.GetLogger()->LogMessage(EML_Warning, "busy");
+			return 0;
+		}));
+	for (auto& task : tasks)
+		ASSERT_TRUE(task->WaitForDeath(kLongWait));
+
+	ASSERT_EQ(logger->fEntries.size(), 151u);
+	const VValueBag& first = *logger->fEntries[0];
+	EXPECT_EQ(first.GetStringOrDefault(ILoggerBagKeys::message, ""), VString("Qz server stopped"));
+	EXPECT_EQ(first.GetLongOrDefault(ILoggerBagKeys::level, 0), EML_Error);
+	EXPECT_EQ(first.GetStringOrDefault(ILoggerBagKeys::component_signature, ""), VString("APPL"));
+	EXPECT_EQ(first.GetLong8OrDefault(ILoggerBagKeys::error_code, 0), sLONG8(MakeVError(MakeOsType("srvr"), 10)));
+	EXPECT_EQ(first.GetLongOrDefault(ILoggerBagKeys::task_id, 0), VTask::GetCurrentID());
+	// Every entry has its own number of the one sequence.
+	std::vector<sLONG8> numbers;
+	for (auto& entry : logger->fEntries)
+		numbers.push_back(entry->GetLong8OrDefault(ILoggerBagKeys::sequence_number, 0));
+	std::sort(numbers.begin(), numbers.end());
+	EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+	EXPECT_GT(numbers.front(), 0);
+	process.SetLogger(nullptr);
+	EXPECT_FALSE(process.GetLogger());
 }

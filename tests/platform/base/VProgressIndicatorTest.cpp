@@ -26,6 +26,11 @@ protected:
 TEST(VProgressIndicator, NestedSessionsKeepTheirOwnValues)
 {
 	VRefPtr<CountingIndicator> progress(new CountingIndicator, false);
+	VRefPtr<VProgressIndicator> other(new VProgressIndicator, false);
+	EXPECT_FALSE(progress->GetUUID().IsNullUUID());
+	EXPECT_FALSE(progress->GetUUID() == other->GetUUID());
+	VRefPtr<VProgressIndicator> mirror(new VProgressIndicator(other->GetUUID()), false);
+	EXPECT_TRUE(mirror->GetUUID() == other->GetUUID());
 	VProgressSessionInfo info;
 	EXPECT_FALSE(progress->GetProgressInfo(info));
 	EXPECT_EQ(info.GetInfoCount(), 0);
