@@ -1,6 +1,7 @@
 #include "platform/base/VErrorBase.h"
 
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VValueBag.h"
 
 #include <cstdio>
 #include <map>
@@ -62,9 +63,25 @@ void VErrorBase::GetErrorDescription(VString& outText) const
 		GetErrorString(outText);
 }
 
+VErrorBase::~VErrorBase() = default;
+
+VValueBag& VErrorBase::GetBag()
+{
+	if (!fBag)
+		fBag = VRefPtr<VValueBag>::Make();
+	return *fBag;
+}
+
+void VErrorBase::SetBagClone(const VValueBag* inBag)
+{
+	fBag = inBag ? VRefPtr<VValueBag>(inBag->Clone(), false) : VRefPtr<VValueBag>();
+}
+
 void VErrorBase::GetActionDescription(VString& outText) const
 {
 	outText = fActionDescription;
+	if (outText.IsEmpty() && fBag)
+		fBag->GetString("action_description", outText);
 }
 
 void VErrorBase::GetLocation(VString& outText) const

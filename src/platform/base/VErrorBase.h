@@ -8,7 +8,11 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <memory>
+
 namespace ulmo {
+
+class VValueBag;
 
 class VErrorBase : public IRefCountable {
 public:
@@ -34,6 +38,13 @@ public:
 	virtual void DumpToString(VString& outText) const;
 
 	void SetActionDescription(const VString& inText) { fActionDescription = inText; }
+
+	// Named parameters of the error (made on first use); the description's placeholders and
+	// "action_description" (read when no action description was set) come from here.
+	VValueBag& GetBag();
+	const VValueBag* GetBagIfAny() const { return fBag.Get(); }
+	// Replaces the parameters with a clone of the bag (none for null).
+	void SetBagClone(const VValueBag* inBag);
 	void SetLocation(const VString& inText) { fLocation = inText; }
 
 	// The four signature characters as text.
@@ -47,11 +58,12 @@ public:
 	static ILocalizer* GetLocalizer(OsType inComponent);
 
 protected:
-	~VErrorBase() override = default;
+	~VErrorBase() override;
 
 private:
 	VError fError;
 	VString fActionDescription;
+	VRefPtr<VValueBag> fBag;
 	VString fLocation;
 	VString fTaskName;
 };
