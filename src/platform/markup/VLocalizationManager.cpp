@@ -55,6 +55,7 @@ bool VLocalizationManager::LoadDefaultLocalizationFolders(const std::filesystem:
 {
 	std::vector<std::filesystem::path> folders;
 	VIntlMgr::GetLocalizationFoldersWithDialect(fDialect, inFolder, folders);
+	bool ownFolders = !folders.empty();
 	if (fDialect != kEnglishDialect) {
 		std::vector<std::filesystem::path> english;
 		VIntlMgr::GetLocalizationFoldersWithDialect(kEnglishDialect, inFolder, english);
@@ -78,7 +79,7 @@ bool VLocalizationManager::LoadDefaultLocalizationFolders(const std::filesystem:
 			if (LoadFile(file) != VE_OK)
 				ok = false;
 	}
-	return ok;
+	return ok && ownFolders;
 }
 
 VError VLocalizationManager::LoadFile(const VFile& inFile, ELocalizationLoadOption inOption)

@@ -39,8 +39,8 @@ public:
 
 	// Loads every ".xlf" file of the folder's localization sub-folders of the dialect (most
 	// specific first), then, for a dialect other than English, of the English ones: texts a
-	// translation lacks come from English. False when no localization folder was found or a
-	// file could not be read.
+	// translation lacks come from English. False when the dialect has no localization folder of
+	// its own (the English texts are loaded still) or a file could not be read.
 	bool LoadDefaultLocalizationFolders(const VFolder& inFolder);
 	bool LoadDefaultLocalizationFolders(const std::filesystem::path& inFolder);
 	// One more file. Texts already loaded win unless inOption is LLO_Override.

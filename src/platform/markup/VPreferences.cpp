@@ -17,7 +17,8 @@ void WriteBag(VSaxWriter& ioWriter, const VValueBag& inBag, const VString& inNam
 	for (VIndex i = 1; i <= inBag.GetAttributesCount(); ++i) {
 		VString name;
 		const VValueSingle* value = inBag.GetNthAttribute(i, &name);
-		if (!value || name == VString(VValueBag::CDataAttributeName.GetKey()))
+		// A name XML cannot hold would make the whole file unreadable: it is not written.
+		if (!value || name == VString(VValueBag::CDataAttributeName.GetKey()) || !VSaxWriter::IsValidName(name))
 			continue;
 		VString text;
 		value->GetString(text);
@@ -29,6 +30,8 @@ void WriteBag(VSaxWriter& ioWriter, const VValueBag& inBag, const VString& inNam
 	for (VIndex i = 1; i <= inBag.GetElementNamesCount(); ++i) {
 		VString name;
 		const VBagArray* bags = inBag.GetNthElementName(i, &name);
+		if (!VSaxWriter::IsValidName(name))
+			continue;
 		for (VIndex b = 1; bags && b <= bags->GetCount(); ++b)
 			WriteBag(ioWriter, *bags->GetNth(b), name);
 	}
