@@ -104,7 +104,8 @@ VBagArray* VBagArray::Clone() const
 
 // --- VValueBag: life
 
-constinit const StPackedDictionaryKey VValueBag::CDataAttributeName("<>");
+// Not constinit: libstdc++ 12 strings cannot be built in constant expressions under clang.
+const StPackedDictionaryKey VValueBag::CDataAttributeName("<>");
 
 VValueBag::VValueBag(const VValueBag& inOther) : IRefCountable()
 {
