@@ -135,6 +135,16 @@ void BM_SortNames(benchmark::State& state)
 }
 BENCHMARK(BM_SortNames);
 
+// Making a collator: ICU's, plus the rank tables of the shortcut.
+void BM_CreateCollator(benchmark::State& state)
+{
+	for (auto _ : state) {
+		VCollator collator(DC_FRENCH);
+		benchmark::DoNotOptimize(&collator);
+	}
+}
+BENCHMARK(BM_CreateCollator)->Unit(benchmark::kMillisecond);
+
 void BM_MacRomanDecode(benchmark::State& state)
 {
 	std::string bytes(4096, 'a');

@@ -6,6 +6,9 @@
 
 #include "language/values/LanguageArray.h"
 
+#include <string_view>
+#include <vector>
+
 namespace ulmo {
 class VCollator;
 }
@@ -42,6 +45,16 @@ double ComputeArrayStatistic(const double* inElements, int32_t inCount, int32_t 
 // Statistic of a numeric or time array cell (element 0 skipped); -2 for other kinds.
 int32_t ComputeArrayStatisticOfValue(const LanguageValue& inArray, int32_t inCode, double* outResult);
 
+// An aggregate of elements 1 to N as a new toolkit value (the caller deletes it): numeric
+// arrays give a VReal; time arrays a VDuration, or a VReal for codes 5, 7 and 8; date arrays
+// the latest (3) or earliest (4) date as a UTC VTime, or the count (8); boolean arrays the
+// number of true elements (1), any (3), all (4) or the count (8); other arrays only their
+// count (8). -2 for the rest.
+namespace ulmo {
+class VValueSingle;
+}
+int32_t ComputeArrayAggregate(const LanguageValue& inArray, int32_t inOperation, ulmo::VCollator* inCollator, ulmo::VValueSingle** outValue);
+
 // --- Multi-array sort
 struct MultiArraySortRequest {
 	struct Key {
@@ -57,14 +70,28 @@ struct MultiArraySortRequest {
 
 class QSortMultiArray {
 public:
-	explicit QSortMultiArray(MultiArraySortRequest& ioRequest) : fRequest(ioRequest) {}
+	explicit QSortMultiArray(MultiArraySortRequest& ioRequest);
 	// Sorts the element numbers, then reorders every array; answers a memory error (0 when done).
 	int16_t Run();
+	// Key by key, the first that differs decides; a descending key reverses its answer.
 	int CompareElements(int32_t inA, int32_t inB) const;
 	int16_t ApplyOrder();
 
 private:
+	// The keys of one sort array, read once before sorting: numbers as 64-bit integers or
+	// reals, Unicode texts as views of their buffers; Mac texts are compared in place.
+	struct KeyColumn {
+		enum Form { kInteger, kReal, kUnicode, kMacText, kFixedText, kNone } fForm = kNone;
+		bool fAscending = true;
+		const LanguageValue* fArray = nullptr;
+		std::vector<int64_t> fIntegers;
+		std::vector<double> fReals;
+		std::vector<std::u16string_view> fTexts;
+	};
+	int CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t inB) const;
+
 	MultiArraySortRequest& fRequest;
+	std::vector<KeyColumn> fColumns;
 };
 
 int16_t SortLanguageArrays(MultiArraySortRequest& ioRequest);

@@ -342,39 +342,6 @@ void SetLanguageValueFromString(const VString& inString, LanguageValue& outCell)
 	VInlineString::InitFromString(CellBytes(outCell) + kInlineStringOffset, inString);
 }
 
-int32_t SetLanguageValueFromVValue(const VValueSingle& inValue, LanguageValue& outCell)
-{
-	const bool null = inValue.IsNull();
-	switch (inValue.GetValueKind()) {
-		case VK_BOOLEAN:
-			outCell.fKind = lkBoolean;
-			outCell.fPayload[0] = (!null && inValue.GetBoolean()) ? 1 : 0;
-			return kLvOK;
-		case VK_BYTE: case VK_WORD: case VK_LONG:
-			outCell.fKind = lkLongInteger;
-			CellSet<int32_t>(&outCell, 2, null ? 0 : inValue.GetLong());
-			return kLvOK;
-		case VK_LONG8:
-			outCell.fKind = lkInt64;
-			CellSet<int64_t>(&outCell, 2, null ? 0 : inValue.GetLong8());
-			return kLvOK;
-		case VK_REAL: case VK_FLOAT:
-			outCell.fKind = lkReal;
-			CellSet<double>(&outCell, 2, null ? 0.0 : inValue.GetReal());
-			return kLvOK;
-		case VK_STRING: case VK_TEXT: case VK_UUID: {
-			VString text;
-			if (!null)
-				inValue.GetString(text);
-			SetLanguageValueFromString(text, outCell);
-			return kLvOK;
-		}
-		default:
-			outCell.fKind = lkUndefined;
-			return kLvWrongKind;
-	}
-}
-
 // --- Conversions
 
 bool ConvertLanguageValue(const LanguageValue& inSource, LanguageValue& ioDest, bool inAllowBoolean, bool inAllowCut)

@@ -4,9 +4,11 @@
 #include "platform/base/VCollator.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"
+#include "platform/base/VTask.h"
 #include "runtime/text/MacText.h"
 
 #include <cmath>
+#include <memory>
 #include <limits>
 
 using namespace ulmo;
@@ -40,64 +42,104 @@ const uBYTE* TextElementBytes(const uBYTE* inElement, int32_t* outLength)
 	return reinterpret_cast<const uBYTE*>(*h);
 }
 
+// Long sorts let the other processes run between merges.
+void YieldAfterMerge(size_t)
+{
+	VTask::Yield();
+}
+
+// The sort key of element i of an integer-like array.
+int64_t IntegerKey(const LanguageValue& inArray, int32_t inIndex)
+{
+	const uBYTE* p = GetArrayElementAddress(inArray, inIndex);
+	switch (inArray.fKind) {
+		case lkIntegerArray: return CellGet<int16_t>(p, 0);
+		case lkInt64Array: return CellGet<int64_t>(p, 0);
+		case lkDateArray: return int64_t(CellGet<int16_t>(p, 4)) * 10000 + int64_t(CellGet<int16_t>(p, 2)) * 100 + CellGet<int16_t>(p, 0);
+		case lkBooleanArray: return GetBooleanArrayElement(inArray, inIndex) ? 1 : 0;
+		default: return CellGet<int32_t>(p, 0);
+	}
+}
+
 }	// namespace
+
+QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest) : fRequest(ioRequest)
+{
+	const int32_t n = fRequest.fElementCount;
+	for (const MultiArraySortRequest::Key& key : fRequest.fKeys) {
+		KeyColumn column;
+		column.fAscending = key.fAscending;
+		const LanguageValue& array = fRequest.fArrays[size_t(key.fArray)];
+		column.fArray = &array;
+		if (!GetArrayHandle(array) || GetArrayCount(array) < n) {
+			fColumns.push_back(std::move(column));
+			continue;
+		}
+		switch (array.fKind) {
+			case lkRealArray:
+				column.fForm = KeyColumn::kReal;
+				column.fReals.resize(size_t(n) + 1);
+				std::memcpy(column.fReals.data(), *GetArrayHandle(array), column.fReals.size() * sizeof(double));
+				break;
+			case lkIntegerArray: case lkLongArray: case lkTimeArray: case lkInt64Array: case lkDateArray: case lkBooleanArray:
+				column.fForm = KeyColumn::kInteger;
+				// A single 32-bit key is read straight from the array by the sort.
+				if (fRequest.fKeys.size() == 1 && array.fKind != lkInt64Array)
+					break;
+				column.fIntegers.resize(size_t(n) + 1);
+				for (int32_t i = 0; i <= n; ++i)
+					column.fIntegers[size_t(i)] = IntegerKey(array, i);
+				break;
+			case lkUnicodeTextArray:
+				column.fForm = KeyColumn::kUnicode;
+				column.fTexts.resize(size_t(n) + 1);
+				for (int32_t i = 0; i <= n; ++i)
+					column.fTexts[size_t(i)] = VInlineString::View(GetArrayElementAddress(array, i));
+				break;
+			case lkTextArray: column.fForm = KeyColumn::kMacText; break;
+			case lkFixedTextArray: column.fForm = KeyColumn::kFixedText; break;
+			default: break;	// other kinds compare as equal
+		}
+		fColumns.push_back(std::move(column));
+	}
+}
+
+int QSortMultiArray::CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t inB) const
+{
+	switch (inColumn.fForm) {
+		case KeyColumn::kInteger:
+			if (inColumn.fIntegers.empty())
+				return Order(IntegerKey(*inColumn.fArray, inA), IntegerKey(*inColumn.fArray, inB));
+			return Order(inColumn.fIntegers[size_t(inA)], inColumn.fIntegers[size_t(inB)]);
+		case KeyColumn::kReal:
+			return Order(inColumn.fReals[size_t(inA)], inColumn.fReals[size_t(inB)]);
+		case KeyColumn::kUnicode: {
+			CompareResult c = fRequest.fCollator->CompareString(inColumn.fTexts[size_t(inA)], inColumn.fTexts[size_t(inB)], false);
+			return c == CR_SMALLER ? -1 : (c == CR_BIGGER ? 1 : 0);
+		}
+		case KeyColumn::kMacText: {
+			int32_t la, lb;
+			const uBYTE* a = TextElementBytes(GetArrayElementAddress(*inColumn.fArray, inA), &la);
+			const uBYTE* b = TextElementBytes(GetArrayElementAddress(*inColumn.fArray, inB), &lb);
+			return CompareMacBytes(a, la, b, lb);
+		}
+		case KeyColumn::kFixedText: {
+			int32_t limit = GetFixedTextStride(*inColumn.fArray) - 1;
+			const uBYTE* a = GetArrayElementAddress(*inColumn.fArray, inA);
+			const uBYTE* b = GetArrayElementAddress(*inColumn.fArray, inB);
+			return CompareMacBytes(a + 1, std::min<int32_t>(a[0], limit), b + 1, std::min<int32_t>(b[0], limit));
+		}
+		default:
+			return 0;
+	}
+}
 
 int QSortMultiArray::CompareElements(int32_t inA, int32_t inB) const
 {
-	for (const MultiArraySortRequest::Key& key : fRequest.fKeys) {
-		const LanguageValue& array = fRequest.fArrays[size_t(key.fArray)];
-		int r = 0;
-		switch (array.fKind) {
-			case lkRealArray: {
-				double a = CellGet<double>(GetArrayElementAddress(array, inA), 0);
-				double b = CellGet<double>(GetArrayElementAddress(array, inB), 0);
-				r = Order(a, b);
-				break;
-			}
-			case lkIntegerArray:
-				r = Order(CellGet<int16_t>(GetArrayElementAddress(array, inA), 0), CellGet<int16_t>(GetArrayElementAddress(array, inB), 0));
-				break;
-			case lkLongArray: case lkTimeArray:
-				r = Order(CellGet<int32_t>(GetArrayElementAddress(array, inA), 0), CellGet<int32_t>(GetArrayElementAddress(array, inB), 0));
-				break;
-			case lkInt64Array:
-				r = Order(CellGet<int64_t>(GetArrayElementAddress(array, inA), 0), CellGet<int64_t>(GetArrayElementAddress(array, inB), 0));
-				break;
-			case lkDateArray: {
-				auto key = [&](int32_t i) {
-					const uBYTE* p = GetArrayElementAddress(array, i);
-					return int32_t(CellGet<int16_t>(p, 4)) * 10000 + int32_t(CellGet<int16_t>(p, 2)) * 100 + CellGet<int16_t>(p, 0);
-				};
-				r = Order(key(inA), key(inB));
-				break;
-			}
-			case lkBooleanArray:
-				r = Order(GetBooleanArrayElement(array, inA), GetBooleanArrayElement(array, inB));
-				break;
-			case lkTextArray: {
-				int32_t la, lb;
-				const uBYTE* a = TextElementBytes(GetArrayElementAddress(array, inA), &la);
-				const uBYTE* b = TextElementBytes(GetArrayElementAddress(array, inB), &lb);
-				r = CompareMacBytes(a, la, b, lb);
-				break;
-			}
-			case lkFixedTextArray: {
-				int32_t limit = GetFixedTextStride(array) - 1;
-				const uBYTE* a = GetArrayElementAddress(array, inA);
-				const uBYTE* b = GetArrayElementAddress(array, inB);
-				r = CompareMacBytes(a + 1, std::min<int32_t>(a[0], limit), b + 1, std::min<int32_t>(b[0], limit));
-				break;
-			}
-			case lkUnicodeTextArray: {
-				CompareResult c = fRequest.fCollator->CompareString(VInlineString::View(GetArrayElementAddress(array, inA)), VInlineString::View(GetArrayElementAddress(array, inB)), false);
-				r = c == CR_SMALLER ? -1 : (c == CR_BIGGER ? 1 : 0);
-				break;
-			}
-			default:
-				break;
-		}
+	for (const KeyColumn& column : fColumns) {
+		int r = CompareKey(column, inA, inB);
 		if (r != 0)
-			return key.fAscending ? r : -r;
+			return column.fAscending ? r : -r;
 	}
 	return 0;
 }
@@ -121,9 +163,11 @@ int16_t QSortMultiArray::ApplyOrder()
 				*byte = bit ? uBYTE(*byte | (1 << (i % 8))) : uBYTE(*byte & ~(1 << (i % 8)));
 			}
 		} else {
-			int32_t size = array.fKind == lkFixedTextArray ? GetFixedTextStride(array) : GetArrayElementSize(array.fKind);
+			const size_t size = size_t(array.fKind == lkFixedTextArray ? GetFixedTextStride(array) : GetArrayElementSize(array.fKind));
+			uBYTE* to = GetArrayElementAddress(array, 0);
+			const uBYTE* from = GetArrayElementAddress(source, 0);
 			for (int32_t i = 1; i <= n; ++i)
-				std::memcpy(GetArrayElementAddress(array, i), GetArrayElementAddress(source, fRequest.fIndex[size_t(i)]), size_t(size));
+				std::memcpy(to + size_t(i) * size, from + size_t(fRequest.fIndex[size_t(i)]) * size, size);
 		}
 		DisposeMemHandle(copy);
 	}
@@ -139,7 +183,34 @@ int16_t QSortMultiArray::Run()
 		fRequest.fIndex[size_t(i)] = i;
 	if (n < 2)
 		return 0;
-	StableMergeSort(fRequest.fIndex.data() + 1, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); });
+	int32_t* items = fRequest.fIndex.data() + 1;
+	// One numeric key, the common case: its comparison inlined into the sort.
+	// Keys travel with their element numbers so that the merges read memory in order.
+	if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kInteger && fColumns[0].fIntegers.empty()) {
+		// 32-bit keys: key and element number in one word, compared as one number. The
+		// element number breaks ties, which keeps the sort stable.
+		const bool ascending = fColumns[0].fAscending;
+		const LanguageValue& array = *fColumns[0].fArray;
+		std::unique_ptr<uint64_t[]> packed(new uint64_t[size_t(n)]);
+		for (int32_t i = 0; i < n; ++i) {
+			uint32_t key = uint32_t(int32_t(IntegerKey(array, i + 1))) ^ 0x80000000u;
+			packed[size_t(i)] = (uint64_t(ascending ? key : ~key) << 32) | uint32_t(i + 1);
+		}
+		StableMergeSort(packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }, YieldAfterMerge);
+		for (int32_t i = 0; i < n; ++i)
+			items[i] = int32_t(uint32_t(packed[size_t(i)]));
+	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kInteger) {
+		std::vector<std::pair<int64_t, int32_t>> pairs(static_cast<size_t>(n));
+		for (int32_t i = 0; i < n; ++i)
+			pairs[size_t(i)] = { fColumns[0].fIntegers[size_t(i) + 1], i + 1 };
+		if (fColumns[0].fAscending)
+			StableMergeSort(pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(a.first, b.first); }, YieldAfterMerge);
+		else
+			StableMergeSort(pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(b.first, a.first); }, YieldAfterMerge);
+		for (int32_t i = 0; i < n; ++i)
+			items[i] = pairs[size_t(i)].second;
+	} else
+		StableMergeSort(items, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); }, YieldAfterMerge);
 	return ApplyOrder();
 }
 

@@ -7,66 +7,63 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 // inCompare(a, b) < 0 when a goes first; ties keep the left entry first. inAfterMerge(n) is
 // called after each merge of n entries (to let other processes run on long sorts).
+// Bottom-up: runs of 32 are sorted by insertion, then merged pairwise, the range and the
+// buffer taking turns as source and destination.
 template<class T, class Compare, class AfterMerge>
 void StableMergeSort(T* ioItems, size_t inCount, Compare&& inCompare, AfterMerge&& inAfterMerge)
 {
 	if (inCount < 2)
 		return;
-	std::vector<T> work(inCount);
-	struct Frame {
-		size_t first, last;	// [first, last)
-		bool merging;
-	};
-	std::vector<Frame> stack;
-	stack.push_back({ 0, inCount, false });
-	while (!stack.empty()) {
-		Frame frame = stack.back();
-		stack.pop_back();
-		size_t n = frame.last - frame.first;
-		if (n < 2)
-			continue;
-		size_t middle = frame.first + n / 2;
-		if (!frame.merging) {
-			// Small runs: insertion sort, stable and cheap.
-			if (n <= 16) {
-				for (size_t i = frame.first + 1; i < frame.last; ++i) {
-					T item = ioItems[i];
-					size_t j = i;
-					while (j > frame.first && inCompare(item, ioItems[j - 1]) < 0) {
-						ioItems[j] = ioItems[j - 1];
-						--j;
-					}
-					ioItems[j] = item;
-				}
-				continue;
+	constexpr size_t kRun = 32;
+	for (size_t first = 0; first < inCount; first += kRun) {
+		size_t last = first + kRun < inCount ? first + kRun : inCount;
+		for (size_t i = first + 1; i < last; ++i) {
+			T item = ioItems[i];
+			size_t j = i;
+			while (j > first && inCompare(item, ioItems[j - 1]) < 0) {
+				ioItems[j] = ioItems[j - 1];
+				--j;
 			}
-			stack.push_back({ frame.first, frame.last, true });
-			stack.push_back({ middle, frame.last, false });
-			stack.push_back({ frame.first, middle, false });
-			continue;
+			ioItems[j] = item;
 		}
-		// Already in order across the middle: nothing to merge.
-		if (inCompare(ioItems[middle], ioItems[middle - 1]) >= 0)
-			continue;
-		size_t left = frame.first, right = middle, out = 0;
-		while (left < middle && right < frame.last) {
-			if (inCompare(ioItems[right], ioItems[left]) < 0)
-				work[out++] = ioItems[right++];
-			else
-				work[out++] = ioItems[left++];
-		}
-		while (left < middle)
-			work[out++] = ioItems[left++];
-		while (right < frame.last)
-			work[out++] = ioItems[right++];
-		for (size_t i = 0; i < n; ++i)
-			ioItems[frame.first + i] = work[i];
-		inAfterMerge(n);
 	}
+	if (inCount <= kRun)
+		return;
+	// Not value-initialised: every entry is written before it is read.
+	std::unique_ptr<T[]> work(new T[inCount]);
+	T* source = ioItems;
+	T* dest = work.get();
+	for (size_t width = kRun; width < inCount; width *= 2) {
+		for (size_t first = 0; first < inCount; first += 2 * width) {
+			size_t middle = first + width < inCount ? first + width : inCount;
+			size_t last = first + 2 * width < inCount ? first + 2 * width : inCount;
+			size_t left = first, right = middle, out = first;
+			if (middle < last && inCompare(source[middle], source[middle - 1]) < 0) {
+				while (left < middle && right < last) {
+					if (inCompare(source[right], source[left]) < 0)
+						dest[out++] = source[right++];
+					else
+						dest[out++] = source[left++];
+				}
+			}
+			while (left < middle)
+				dest[out++] = source[left++];
+			while (right < last)
+				dest[out++] = source[right++];
+			if (last - first > 1000)
+				inAfterMerge(last - first);
+		}
+		T* swap = source;
+		source = dest;
+		dest = swap;
+	}
+	if (source != ioItems)
+		for (size_t i = 0; i < inCount; ++i)
+			ioItems[i] = source[i];
 }
 
 template<class T, class Compare>

@@ -4,12 +4,16 @@
 #include <unicode/locid.h>
 #include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
+#include <unicode/ucol.h>
 #include <unicode/uloc.h>
 #include <unicode/uniset.h>
 #include <unicode/usetiter.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <string>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -49,21 +53,69 @@ icu::Locale LocaleOfDialect(DialectCode inDialect)
 
 }	// namespace
 
+// Characters that weigh one primary weight and take part in no contraction: texts made only of
+// them compare and search without diacritics by these ranks, as ICU would, without ICU.
+// Accented Latin letters qualify (their accent only adds secondary weight). A rank of 0 marks
+// a character that needs ICU.
+struct RankTables {
+	static constexpr UniChar kTableSize = 0x500;	// Latin, Greek, Cyrillic
+	std::vector<uint16_t> primaryRank = std::vector<uint16_t>(kTableSize, 0);
+	// ASCII characters whose secondary weight is the common one, ranked with case: enough to
+	// compare plain ASCII texts with diacritics.
+	std::array<uint16_t, 128> tertiaryRank{};
+};
+
+namespace {
+
+std::shared_ptr<const RankTables> BuildRanks(const icu::RuleBasedCollator& inTertiary, const icu::RuleBasedCollator& inPrimary);
+
+// Collators of a locale take long to make (the rank tables above all): each locale's is made
+// once, and later collators clone it and share its tables.
+struct Prototype {
+	std::unique_ptr<icu::RuleBasedCollator> tertiary;
+	std::shared_ptr<const RankTables> ranks;
+};
+
+const Prototype* GetPrototype(const icu::Locale& inLocale)
+{
+	static std::mutex sMutex;
+	static std::map<std::string, std::unique_ptr<Prototype>> sPrototypes;
+	std::lock_guard<std::mutex> lock(sMutex);
+	std::unique_ptr<Prototype>& entry = sPrototypes[inLocale.getName()];
+	if (!entry) {
+		UErrorCode status = U_ZERO_ERROR;
+		std::unique_ptr<icu::Collator> coll(icu::Collator::createInstance(inLocale, status));
+		auto* rbc = dynamic_cast<icu::RuleBasedCollator*>(coll.get());
+		if (U_FAILURE(status) || !rbc)
+			return nullptr;
+		coll.release();
+		auto made = std::make_unique<Prototype>();
+		made->tertiary.reset(rbc);
+		made->tertiary->setStrength(icu::Collator::TERTIARY);
+		std::unique_ptr<icu::RuleBasedCollator> primary(made->tertiary->clone());
+		primary->setStrength(icu::Collator::PRIMARY);
+		made->ranks = BuildRanks(*made->tertiary, *primary);
+		entry = std::move(made);
+	}
+	return entry.get();
+}
+
+}	// namespace
+
 struct VCollator::Impl {
 	std::unique_ptr<icu::RuleBasedCollator> primary;	// case and accents ignored
 	std::unique_ptr<icu::RuleBasedCollator> tertiary;	// case and accents significant
 
-	// Characters below 0x80 that map to one collation element with a primary weight and no
-	// contraction: texts made only of them compare by these ranks, as ICU would, without ICU.
-	// A rank of 0 marks a character that needs ICU.
-	std::array<uint16_t, 128> primaryRank{};
-	std::array<uint16_t, 128> tertiaryRank{};
+	// Rank tables of the shortcut, shared by the collators of one locale (see RankTables).
+	std::shared_ptr<const RankTables> ranks;
+	const uint16_t* primaryRank = nullptr;
+	const uint16_t* tertiaryRank = nullptr;
 
 	// ICU string searches are costly to make and not thread-safe: a pool of them is reused.
 	std::mutex searchMutex;
 	std::vector<std::unique_ptr<icu::StringSearch>> searches;
 
-	bool IsSimple(UniChar c) const { return c < 128 && primaryRank[c] != 0; }
+	bool IsSimple(UniChar c) const { return c < RankTables::kTableSize && primaryRank[c] != 0; }
 	bool AllSimple(std::u16string_view s) const
 	{
 		for (UniChar c : s)
@@ -71,8 +123,8 @@ struct VCollator::Impl {
 				return false;
 		return true;
 	}
+	bool IsSimpleWithCase(UniChar c) const { return c < 128 && tertiaryRank[c] != 0; }
 
-	void BuildRanks();
 	// CR_UNRORDERED when the texts need ICU.
 	CompareResult FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics) const;
 	bool FastEqualAt(std::u16string_view inText, size_t inPos, std::u16string_view inPattern) const
@@ -87,61 +139,117 @@ struct VCollator::Impl {
 	int32_t Search(std::u16string_view inText, std::u16string_view inPattern, bool inLast, int32_t* outLength);
 };
 
-void VCollator::Impl::BuildRanks()
+namespace {
+
+std::shared_ptr<const RankTables> BuildRanks(const icu::RuleBasedCollator& inTertiary, const icu::RuleBasedCollator& inPrimary)
 {
-	// Contractions or tailored single characters of the ASCII range rule the shortcut out.
+	constexpr UniChar kTableSize = RankTables::kTableSize;
+	auto tables = std::make_shared<RankTables>();
+	// Settings under which a text's weights are not the sum of its characters' weights.
 	UErrorCode status = U_ZERO_ERROR;
-	std::unique_ptr<icu::UnicodeSet> tailored(tertiary->getTailoredSet(status));
-	if (U_FAILURE(status) || !tailored)
-		return;
-	for (icu::UnicodeSetIterator it(*tailored); it.next();) {
+	if (inTertiary.getAttribute(UCOL_ALTERNATE_HANDLING, status) == UCOL_SHIFTED || inTertiary.getAttribute(UCOL_NUMERIC_COLLATION, status) == UCOL_ON
+		|| inTertiary.getAttribute(UCOL_CASE_LEVEL, status) == UCOL_ON || U_FAILURE(status))
+		return tables;
+	// A contraction (the root's or the dialect's) weighs differently from its characters: one of
+	// them is left to ICU, so that a text of simple characters never holds the whole sequence.
+	// The first non-ASCII one is chosen, to keep plain texts fast, when the contraction's weights
+	// begin with those of the characters before it: the first difference of two texts is then
+	// still found where the shortcut looks for it. Otherwise the first character goes to ICU.
+	std::vector<bool> excluded(kTableSize, false);
+	icu::UnicodeSet contractions;
+	ucol_getContractionsAndExpansions(inTertiary.toUCollator(), contractions.toUSet(), nullptr, true, &status);
+	if (U_FAILURE(status))
+		return tables;
+	std::unique_ptr<icu::CollationElementIterator> ces(inTertiary.createCollationElementIterator(icu::UnicodeString(u"a")));
+	auto primariesOf = [&](const icu::UnicodeString& inText, std::vector<int32_t>& ioPrimaries) {
+		UErrorCode st = U_ZERO_ERROR;
+		ces->setText(inText, st);
+		for (int32_t ce = ces->next(st); U_SUCCESS(st) && ce != icu::CollationElementIterator::NULLORDER; ce = ces->next(st))
+			if (icu::CollationElementIterator::primaryOrder(ce) != 0 || (ce & 0xC0) == 0xC0)
+				ioPrimaries.push_back(ce & ~0xFFFF);
+	};
+	for (icu::UnicodeSetIterator it(contractions); it.next();) {
 		const icu::UnicodeString& item = it.getString();
-		for (int32_t i = 0; i < item.length(); ++i)
-			if (item.charAt(i) < 128)
-				return;
+		bool covered = item.length() == 0;
+		int32_t victim = -1;
+		for (int32_t i = 0; i < item.length() && !covered; ++i) {
+			UniChar c = item.charAt(i);
+			covered = c >= kTableSize || excluded[c];
+			if (c >= 128 && victim < 0)
+				victim = i;
+		}
+		if (covered)
+			continue;
+		if (victim > 0) {
+			std::vector<int32_t> whole, before;
+			primariesOf(item, whole);
+			for (int32_t i = 0; i < victim; ++i)
+				primariesOf(icu::UnicodeString(item.charAt(i)), before);
+			if (whole.size() < before.size() || !std::equal(before.begin(), before.end(), whole.begin()))
+				victim = 0;
+		}
+		excluded[item.charAt(std::max(victim, 0))] = true;
 	}
-	std::vector<UniChar> simple;
+	std::vector<UniChar> simple, simpleWithCase;
 	int32_t commonSecondary = -1;
-	for (UniChar c = 0; c < 128; ++c) {
-		icu::UnicodeString s(c);
-		std::unique_ptr<icu::CollationElementIterator> ces(tertiary->createCollationElementIterator(s));
+	for (UniChar c = 1; c < kTableSize; ++c) {
+		if (excluded[c] || U16_IS_SURROGATE(c))
+			continue;
 		status = U_ZERO_ERROR;
-		int32_t ce = ces->next(status);
-		if (U_FAILURE(status) || ce == icu::CollationElementIterator::NULLORDER || icu::CollationElementIterator::primaryOrder(ce) == 0)
+		ces->setText(icu::UnicodeString(c), status);
+		int primaries = 0, elements = 0;
+		int32_t first = 0;
+		for (int32_t ce = ces->next(status); U_SUCCESS(status) && ce != icu::CollationElementIterator::NULLORDER; ce = ces->next(status)) {
+			if (elements++ == 0)
+				first = ce;
+			// A continuation element (its low bits 0xC0) carries the rest of a long primary weight.
+			if (icu::CollationElementIterator::primaryOrder(ce) != 0 || (ce & 0xC0) == 0xC0)
+				++primaries;
+		}
+		if (U_FAILURE(status) || primaries != 1 || icu::CollationElementIterator::primaryOrder(first) == 0)
 			continue;
-		if (ces->next(status) != icu::CollationElementIterator::NULLORDER)
-			continue;
-		int32_t secondary = icu::CollationElementIterator::secondaryOrder(ce);
-		if (commonSecondary < 0)
-			commonSecondary = secondary;
-		else if (secondary != commonSecondary)
-			return;	// secondary differences would need a per-level comparison
 		simple.push_back(c);
+		if (c < 128 && elements == 1) {
+			int32_t secondary = icu::CollationElementIterator::secondaryOrder(first);
+			if (commonSecondary < 0)
+				commonSecondary = secondary;
+			if (secondary == commonSecondary)
+				simpleWithCase.push_back(c);
+		}
 	}
-	auto rank = [&](icu::Collator& coll, std::array<uint16_t, 128>& outRank) {
-		std::vector<UniChar> sorted(simple);
-		auto cmp = [&](UniChar a, UniChar b) {
-			UErrorCode st = U_ZERO_ERROR;
-			return coll.compare(&a, 1, &b, 1, st) == UCOL_LESS;
-		};
-		std::stable_sort(sorted.begin(), sorted.end(), cmp);
+	// Ranks from sort keys: one key per character, then plain byte comparisons.
+	auto rank = [](const icu::Collator& coll, const std::vector<UniChar>& chars, uint16_t* outRank) {
+		std::vector<std::pair<std::string, UniChar>> keyed;
+		keyed.reserve(chars.size());
+		for (UniChar c : chars) {
+			uint8_t key[64];
+			int32_t n = coll.getSortKey(&c, 1, key, sizeof(key));
+			if (n <= 0 || n > int32_t(sizeof(key)))
+				continue;	// left to ICU
+			keyed.emplace_back(std::string(reinterpret_cast<const char*>(key), size_t(n)), c);
+		}
+		std::sort(keyed.begin(), keyed.end());
 		uint16_t r = 0;
-		for (size_t i = 0; i < sorted.size(); ++i) {
-			if (i == 0 || cmp(sorted[i - 1], sorted[i]))
+		for (size_t i = 0; i < keyed.size(); ++i) {
+			if (i == 0 || keyed[i - 1].first != keyed[i].first)
 				++r;
-			outRank[sorted[i]] = r;
+			outRank[keyed[i].second] = r;
 		}
 	};
-	rank(*primary, primaryRank);
-	rank(*tertiary, tertiaryRank);
+	rank(inPrimary, simple, tables->primaryRank.data());
+	// Tertiary ranks only order characters of equal primary weight, which is all they are used for.
+	rank(inTertiary, simpleWithCase, tables->tertiaryRank.data());
+	return tables;
 }
+
+}	// namespace
 
 CompareResult VCollator::Impl::FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics) const
 {
 	size_t n = std::min(a.size(), b.size());
 	for (size_t i = 0; i < n; ++i) {
 		UniChar ca = a[i], cb = b[i];
-		if (!IsSimple(ca) || !IsSimple(cb))
+		if (inWithDiacritics ? !IsSimpleWithCase(ca) || !IsSimpleWithCase(cb) : !IsSimple(ca) || !IsSimple(cb))
 			return CR_UNRORDERED;
 		if (primaryRank[ca] != primaryRank[cb])
 			return primaryRank[ca] < primaryRank[cb] ? CR_SMALLER : CR_BIGGER;
@@ -151,6 +259,10 @@ CompareResult VCollator::Impl::FastCompare(std::u16string_view a, std::u16string
 		std::u16string_view tail = a.size() > n ? a.substr(n) : b.substr(n);
 		if (!AllSimple(tail))
 			return CR_UNRORDERED;
+		if (inWithDiacritics)
+			for (UniChar c : tail)
+				if (!IsSimpleWithCase(c))
+					return CR_UNRORDERED;
 		return a.size() < b.size() ? CR_SMALLER : CR_BIGGER;
 	}
 	if (!inWithDiacritics)
@@ -200,17 +312,15 @@ int32_t VCollator::Impl::Search(std::u16string_view inText, std::u16string_view 
 
 VCollator::VCollator(DialectCode inDialect, uBYTE inOptions) : fImpl(std::make_unique<Impl>()), fDialect(inDialect), fOptions(inOptions)
 {
-	UErrorCode status = U_ZERO_ERROR;
-	std::unique_ptr<icu::Collator> coll(icu::Collator::createInstance(LocaleOfDialect(inDialect), status));
-	auto* rbc = dynamic_cast<icu::RuleBasedCollator*>(coll.get());
-	if (U_FAILURE(status) || !rbc)
+	const Prototype* prototype = GetPrototype(LocaleOfDialect(inDialect));
+	if (!prototype)
 		throw std::runtime_error("ICU collator unavailable");
-	coll.release();
-	fImpl->tertiary.reset(rbc);
-	fImpl->tertiary->setStrength(icu::Collator::TERTIARY);
-	fImpl->primary.reset(fImpl->tertiary->clone());
+	fImpl->tertiary.reset(prototype->tertiary->clone());
+	fImpl->primary.reset(prototype->tertiary->clone());
 	fImpl->primary->setStrength(icu::Collator::PRIMARY);
-	fImpl->BuildRanks();
+	fImpl->ranks = prototype->ranks;
+	fImpl->primaryRank = fImpl->ranks->primaryRank.data();
+	fImpl->tertiaryRank = fImpl->ranks->tertiaryRank.data();
 }
 
 VCollator::~VCollator() = default;
@@ -291,8 +401,8 @@ bool VCollator::BeginsWith(std::u16string_view inText, std::u16string_view inPre
 			*outMatchLength = sLONG(inPrefix.size());
 		return ok;
 	}
-	// The character after the prefix must not be one that could join the match (an accent).
-	if (inText.size() >= inPrefix.size() && fImpl->AllSimple(inPrefix) && fImpl->AllSimple(inText.substr(0, std::min(inText.size(), inPrefix.size() + 1)))) {
+	// The whole text must be simple: a contraction or an accent after the prefix could join it.
+	if (inText.size() >= inPrefix.size() && fImpl->AllSimple(inPrefix) && fImpl->AllSimple(inText)) {
 		bool ok = fImpl->FastEqualAt(inText, 0, inPrefix);
 		if (ok && outMatchLength)
 			*outMatchLength = sLONG(inPrefix.size());
@@ -312,7 +422,7 @@ sLONG VCollator::FindSuffix(std::u16string_view inText, std::u16string_view inSu
 	*outMatchLength = 0;
 	if (inSuffix.empty())
 		return sLONG(inText.size());
-	if (inWithDiacritics || (fImpl->AllSimple(inSuffix) && inText.size() >= inSuffix.size() && fImpl->AllSimple(inText.substr(inText.size() - inSuffix.size())))) {
+	if (inWithDiacritics || (fImpl->AllSimple(inSuffix) && fImpl->AllSimple(inText))) {
 		if (inText.size() < inSuffix.size())
 			return -1;
 		size_t at = inText.size() - inSuffix.size();

@@ -1,7 +1,6 @@
 #include "platform/base/VErrorBase.h"
 
 #include "platform/base/VErrorContext.h"
-#include "platform/base/VValueBag.h"
 
 #include <cstdio>
 #include <map>
@@ -25,7 +24,13 @@ LocalizerRegistry& GetRegistry()
 }	// namespace
 
 VErrorBase::VErrorBase(VError inError)
+	: VErrorBase(inError, nullptr)
+{
+}
+
+VErrorBase::VErrorBase(VError inError, const VValueBag* inParameters)
 	: fError(inError)
+	, fBag(inParameters ? inParameters->Clone() : new VValueBag, false)
 {
 	if (VErrorTaskContext* task = VErrorTaskContext::GetCurrent())
 		fTaskName = task->GetTaskName();
@@ -57,31 +62,21 @@ void VErrorBase::GetErrorString(VString& outText) const
 void VErrorBase::GetErrorDescription(VString& outText) const
 {
 	outText.Clear();
-	if (ILocalizer* localizer = GetLocalizer(GetComponentSignature()))
-		localizer->LocalizeErrorMessage(fError, outText);
+	if (!fBag->GetString(kErrorDescription, outText)) {
+		if (ILocalizer* localizer = GetLocalizer(GetComponentSignature()))
+			localizer->LocalizeErrorMessage(fError, outText);
+	}
 	if (outText.IsEmpty())
 		GetErrorString(outText);
-}
-
-VErrorBase::~VErrorBase() = default;
-
-VValueBag& VErrorBase::GetBag()
-{
-	if (!fBag)
-		fBag = VRefPtr<VValueBag>::Make();
-	return *fBag;
-}
-
-void VErrorBase::SetBagClone(const VValueBag* inBag)
-{
-	fBag = inBag ? VRefPtr<VValueBag>(inBag->Clone(), false) : VRefPtr<VValueBag>();
+	else
+		outText.Format(*fBag);
 }
 
 void VErrorBase::GetActionDescription(VString& outText) const
 {
-	outText = fActionDescription;
-	if (outText.IsEmpty() && fBag)
-		fBag->GetString("action_description", outText);
+	outText.Clear();
+	if (fBag->GetString(kActionDescription, outText))
+		outText.Format(*fBag);
 }
 
 void VErrorBase::GetLocation(VString& outText) const

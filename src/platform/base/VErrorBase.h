@@ -1,22 +1,27 @@
 #pragma once
 
 // An error object: a 64-bit code (component signature in the high half, signed number in
-// the low half), where it was raised, by which task, and the texts that describe it.
-// Failing operations push these on the task's error context (VErrorContext.h).
+// the low half), a bag of named parameters, where it was raised, by which task, and the texts
+// that describe it. Failing operations push these on the task's error context
+// (VErrorContext.h). Message texts name parameters as "{path}" placeholders.
 
 #include "platform/base/ILocalizer.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
-
-#include <memory>
+#include "platform/base/VValueBag.h"
 
 namespace ulmo {
-
-class VValueBag;
 
 class VErrorBase : public IRefCountable {
 public:
 	explicit VErrorBase(VError inError);
+	// The parameters are copied.
+	VErrorBase(VError inError, const VValueBag* inParameters);
+
+	// Parameters whose names the texts use: "path", "name", "p1".., "action_description",
+	// "error_description".
+	static inline const StPackedDictionaryKey kActionDescription{ "action_description" };
+	static inline const StPackedDictionaryKey kErrorDescription{ "error_description" };
 
 	VError GetError() const { return fError; }
 	OsType GetComponentSignature() const { return ERRCODE_FROM_VERROR(fError); }
@@ -26,9 +31,11 @@ public:
 	virtual void DebugDump() const;
 	// The code as text: "Error 600 (ulmo)".
 	virtual void GetErrorString(VString& outText) const;
-	// The message that the component's localizer gives for the code; a generic text without one.
+	// The "error_description" parameter when the raiser gave one; else the message that the
+	// component's localizer gives for the code, or a generic text without one. Parameters fill
+	// the message's placeholders.
 	virtual void GetErrorDescription(VString& outText) const;
-	// What was being done; empty unless the raiser said.
+	// What was being done: the "action_description" parameter, placeholders filled.
 	virtual void GetActionDescription(VString& outText) const;
 	// Where in the code the error was raised, when known.
 	virtual void GetLocation(VString& outText) const;
@@ -37,14 +44,9 @@ public:
 	// Every text above, one per line.
 	virtual void DumpToString(VString& outText) const;
 
-	void SetActionDescription(const VString& inText) { fActionDescription = inText; }
-
-	// Named parameters of the error (made on first use); the description's placeholders and
-	// "action_description" (read when no action description was set) come from here.
-	VValueBag& GetBag();
-	const VValueBag* GetBagIfAny() const { return fBag.Get(); }
-	// Replaces the parameters with a clone of the bag (none for null).
-	void SetBagClone(const VValueBag* inBag);
+	VValueBag* GetBag() { return fBag.Get(); }
+	const VValueBag* GetBag() const { return fBag.Get(); }
+	void SetActionDescription(const VString& inText) { fBag->SetString(kActionDescription, inText); }
 	void SetLocation(const VString& inText) { fLocation = inText; }
 
 	// The four signature characters as text.
@@ -58,11 +60,10 @@ public:
 	static ILocalizer* GetLocalizer(OsType inComponent);
 
 protected:
-	~VErrorBase() override;
+	~VErrorBase() override = default;
 
 private:
 	VError fError;
-	VString fActionDescription;
 	VRefPtr<VValueBag> fBag;
 	VString fLocation;
 	VString fTaskName;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 
 namespace ulmo {
 
@@ -95,9 +96,9 @@ VErrorTaskContext* VErrorTaskContext::GetCurrent()
 	return sProvider.load(std::memory_order_acquire)();
 }
 
-void VErrorTaskContext::SetCurrentProvider(Provider inProvider)
+VErrorTaskContext::Provider VErrorTaskContext::SetCurrentProvider(Provider inProvider)
 {
-	sProvider.store(inProvider ? inProvider : &GetThreadErrorTaskContext, std::memory_order_release);
+	return sProvider.exchange(inProvider ? inProvider : &GetThreadErrorTaskContext, std::memory_order_acq_rel);
 }
 
 // --- StErrorContextInstaller
@@ -142,13 +143,49 @@ VError vThrowError(VErrorBase* inError)
 	return code;
 }
 
-VError vThrowError(VError inError, const std::source_location& inLocation)
+namespace {
+
+VError ThrowWithBag(VError inError, const VValueBag* inParameters, const std::source_location& inLocation)
 {
 	if (inError == VE_OK)
 		return VE_OK;
-	VErrorBase* error = new VErrorBase(inError);
-	error->SetLocation(VString::Printf("%s:%u %s", inLocation.file_name(), unsigned(inLocation.line()), inLocation.function_name()));
+	VErrorBase* error = new VErrorBase(inError, inParameters);
+	// The path from the source folder on is enough to find the place.
+	std::string_view file(inLocation.file_name());
+	if (size_t src = file.rfind("src/"); src != std::string_view::npos)
+		file.remove_prefix(src + 4);
+	error->SetLocation(VString::Printf("%.*s:%u %s", int(file.size()), file.data(), unsigned(inLocation.line()), inLocation.function_name()));
 	return vThrowError(error);
+}
+
+}	// namespace
+
+VError vThrowError(VError inError, const std::source_location& inLocation)
+{
+	return ThrowWithBag(inError, nullptr, inLocation);
+}
+
+VError vThrowError(VError inError, const VString& inParam1, const VString& inParam2, const VString& inParam3, const std::source_location& inLocation)
+{
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	const StPackedDictionaryKey kKeys[] = { "p1", "p2", "p3" };
+	const VString* params[] = { &inParam1, &inParam2, &inParam3 };
+	for (size_t i = 0; i < 3; ++i)
+		if (!params[i]->IsEmpty())
+			bag->SetString(kKeys[i], *params[i]);
+	return ThrowWithBag(inError, bag.Get(), inLocation);
+}
+
+VError vThrowError(VError inError, const VValueBag& inParameters, const std::source_location& inLocation)
+{
+	return ThrowWithBag(inError, &inParameters, inLocation);
+}
+
+VError vThrowUserGeneratedError(VError inError, const VString& inDescription, const std::source_location& inLocation)
+{
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetString(VErrorBase::kErrorDescription, inDescription);
+	return ThrowWithBag(inError, bag.Get(), inLocation);
 }
 
 VError vGetLastError()

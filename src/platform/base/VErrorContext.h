@@ -90,7 +90,8 @@ public:
 	// this at its own tasks' contexts with SetCurrentProvider.
 	static VErrorTaskContext* GetCurrent();
 	using Provider = VErrorTaskContext* (*)();
-	static void SetCurrentProvider(Provider inProvider);
+	// Answers the provider it replaces, so that a scope can put it back.
+	static Provider SetCurrentProvider(Provider inProvider);
 
 private:
 	VRefPtr<VErrorContext> fBase;
@@ -124,6 +125,12 @@ private:
 // Takes over the caller's reference (null pushes nothing and answers VE_OK).
 VError vThrowError(VErrorBase* inError);
 VError vThrowError(VError inError, const std::source_location& inLocation = std::source_location::current());
+// With parameters "p1", "p2", "p3" (empty ones are left out).
+VError vThrowError(VError inError, const VString& inParam1, const VString& inParam2 = VString(), const VString& inParam3 = VString(), const std::source_location& inLocation = std::source_location::current());
+// With a copy of the parameters.
+VError vThrowError(VError inError, const VValueBag& inParameters, const std::source_location& inLocation = std::source_location::current());
+// An error whose description is the given text rather than the component's message.
+VError vThrowUserGeneratedError(VError inError, const VString& inDescription, const std::source_location& inLocation = std::source_location::current());
 // The current task's newest error code (VE_OK when none), and dropping its errors.
 VError vGetLastError();
 void vFlushErrors();

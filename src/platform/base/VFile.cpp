@@ -41,6 +41,14 @@ VFilePath PathInFolder(const VFolder& inFolder, const VString& inRelativePath, F
 	return AsFilePath(path);
 }
 
+// A locked file (no write right for anybody) may be neither replaced nor deleted, as on the
+// systems where the attribute comes from; the directory's rights alone would allow it here.
+bool IsLockedFile(const std::string& inPath)
+{
+	struct stat st;
+	return ::lstat(inPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Writes every byte, retrying short writes and interruptions.
 bool WriteAll(int inFD, const void* inData, size_t inCount, off_t inPos)
 {
@@ -74,9 +82,9 @@ bool CopyFileContent(const std::string& inFrom, const std::string& inTo, bool in
 		errno = saved;
 		return false;
 	}
-	if (!inOverwrite && ::access(inTo.c_str(), F_OK) == 0) {
+	if ((!inOverwrite && ::access(inTo.c_str(), F_OK) == 0) || IsLockedFile(inTo)) {
 		::close(in);
-		errno = EEXIST;
+		errno = inOverwrite ? EACCES : EEXIST;
 		return false;
 	}
 	std::string temp = inTo + ".qzcopy-XXXXXX";
@@ -264,6 +272,8 @@ VError VFile::Delete() const
 {
 	if (!fPath.IsFile())
 		return vThrowFileError(VE_FILE_BAD_NAME, 0, fPath);
+	if (IsLockedFile(fPath.GetNativePath()))
+		return vThrowFileError(VE_FILE_CANNOT_DELETE, EACCES, fPath);
 	if (::unlink(fPath.GetNativePath().c_str()) != 0)
 		return vThrowFileError(VE_FILE_CANNOT_DELETE, errno == EISDIR ? 0 : errno, fPath);
 	return VE_OK;
@@ -304,6 +314,8 @@ VError VFile::Move(const VFilePath& inDestination, VFile** outFile, FileCopyOpti
 	if (!fPath.IsFile() || !destination.IsFile())
 		return vThrowFileError(VE_FILE_BAD_NAME, 0, destination.IsFile() ? fPath : inDestination);
 	std::string from = fPath.GetNativePath(), to = destination.GetNativePath();
+	if ((inOptions & FCP_Overwrite) && IsLockedFile(to))
+		return vThrowFileError(VE_FILE_CANNOT_MOVE, EACCES, destination);
 	unsigned flags = (inOptions & FCP_Overwrite) ? 0 : RENAME_NOREPLACE;
 	if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) != 0) {
 		if (errno != EXDEV)

@@ -32,6 +32,7 @@ public:
 	bool Exists() const;
 	VError GetSize(sLONG8* outSize) const;
 	VError Create(FileCreateOptions inOptions = FCR_Default) const;
+	// A locked file is not deleted, nor replaced by a copy or a move.
 	VError Delete() const;
 	// Gives the file another name in its folder; outFile (when given) receives the renamed file.
 	VError Rename(const VString& inNewName, VFile** outFile = nullptr) const;

@@ -52,7 +52,10 @@ VError vThrowFileErrorAs(VError inError, int inErrno, const VFilePath& inPath)
 		vThrowError(system);
 	}
 	VErrorBase* error = new VErrorBase(code);
-	error->SetActionDescription(inPath.GetPath());
+	VString name;
+	inPath.GetName(name);
+	error->GetBag()->SetString("path", inPath.GetPath());
+	error->GetBag()->SetString("name", name);
 	return vThrowError(error);
 }
 

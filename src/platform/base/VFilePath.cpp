@@ -225,6 +225,13 @@ bool VFilePath::ToParent()
 VFilePath& VFilePath::ToFolder()
 {
 	if (IsFile())
+		fPath.Truncate(VIndex(fPath.View().rfind(u'/') + 1));
+	return *this;
+}
+
+VFilePath& VFilePath::FileToFolderOfSameName()
+{
+	if (IsFile())
 		fPath.AppendUniChar('/');
 	return *this;
 }

@@ -56,8 +56,10 @@ public:
 	// The folder that holds this file or folder; false (and left as it was) at the root.
 	bool GetParent(VFilePath& outParent) const;
 	bool ToParent();
-	// A file path becomes the path of the folder of that name.
+	// A file path becomes the path of the folder that holds the file; a folder path stays.
 	VFilePath& ToFolder();
+	// A file path becomes the path of a folder of the same name; a folder path stays.
+	VFilePath& FileToFolderOfSameName();
 	// Into a sub-file or sub-folder of a folder path (a file path steps into its folder first).
 	VFilePath& ToSubFile(const VString& inName);
 	VFilePath& ToSubFolder(const VString& inName);

@@ -28,7 +28,7 @@ namespace {
 VFilePath AsFolderPath(const VFilePath& inPath)
 {
 	VFilePath path(inPath);
-	return path.ToFolder();
+	return path.FileToFolderOfSameName();
 }
 
 std::string WithoutTrailingSlash(const VFilePath& inPath)

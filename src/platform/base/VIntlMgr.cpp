@@ -1,5 +1,9 @@
 #include "platform/base/VIntlMgr.h"
 
+#include "platform/base/VCompareOptions.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VTime.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/datefmt.h>
@@ -8,12 +12,14 @@
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
@@ -418,25 +424,51 @@ void VIntlMgr::GetLocalizationFolderNames(DialectCode inDialect, std::vector<VSt
 	}
 }
 
-bool VIntlMgr::GetLocalizationFoldersWithDialect(DialectCode inDialect, const std::filesystem::path& inFolder, std::vector<std::filesystem::path>& outFolders)
+bool VIntlMgr::GetLocalizationFoldersWithDialect(DialectCode inDialect, const VFilePath& inFolder, std::vector<VFilePath>& outFolders)
 {
 	outFolders.clear();
+	if (!inFolder.IsFolder())
+		return false;
 	std::vector<VString> wanted;
 	GetLocalizationFolderNames(inDialect, wanted);
 	std::error_code ec;
-	std::vector<std::filesystem::path> present;
-	for (std::filesystem::directory_iterator it(inFolder, ec), end; !ec && it != end; it.increment(ec))
+	std::vector<VString> present;
+	for (std::filesystem::directory_iterator it(std::filesystem::path(inFolder.GetNativePath()), ec), end; !ec && it != end; it.increment(ec))
 		if (it->is_directory(ec))
-			present.push_back(it->path());
+			present.emplace_back(std::string_view(it->path().filename().string()));
 	for (const VString& name : wanted) {
-		for (const std::filesystem::path& p : present) {
-			VString candidate(std::string_view(p.filename().string()));
-			if (candidate.EqualToString(name, false) && candidate.GetLength() == name.GetLength()
-				&& std::find(outFolders.begin(), outFolders.end(), p) == outFolders.end())
-				outFolders.push_back(p);
+		for (const VString& candidate : present) {
+			// Same name but for case; the collator's equality would also ignore accents.
+			VString a(candidate), b(name);
+			a.ToLowerCase();
+			b.ToLowerCase();
+			if (a != b)
+				continue;
+			VFilePath folder(inFolder);
+			folder.ToSubFolder(candidate);
+			if (std::find_if(outFolders.begin(), outFolders.end(), [&](const VFilePath& p) { return p.GetPath() == folder.GetPath(); }) == outFolders.end())
+				outFolders.push_back(folder);
 		}
 	}
 	return !outFolders.empty();
+}
+
+VFile* VIntlMgr::RetainLocalizationFile(const VFilePath& inFolder, const VString& inFileName, DialectCode inDialect, bool* outFoundFolder)
+{
+	std::vector<VFilePath> folders;
+	bool found = GetLocalizationFoldersWithDialect(inDialect, inFolder, folders);
+	if (outFoundFolder)
+		*outFoundFolder = found;
+	for (const VFilePath& folder : folders) {
+		VFilePath path(folder, inFileName, FPS_POSIX);
+		// The name may not lead out of the localization folder.
+		if (!path.IsValid() || !path.IsFile() || !path.IsChildOf(folder))
+			continue;
+		VRefPtr<VFile> file = VRefPtr<VFile>::Make(path);
+		if (file->Exists())
+			return file.Forget();
+	}
+	return nullptr;
 }
 
 // --- Numbers and dates
@@ -553,6 +585,42 @@ void VIntlMgr::LoadFormats()
 	}
 }
 
+namespace {
+
+void FormatMoment(icu::DateFormat* inFormat, const VTime& inTime, bool inUTC, VString& outText)
+{
+	std::unique_ptr<icu::DateFormat> format(inFormat);
+	outText.Clear();
+	if (!format || inTime.IsNull())
+		return;
+	if (inUTC)
+		format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"UTC")));
+	icu::UnicodeString text;
+	format->format(UDate(inTime.GetMillisecondsSince1970()), text);
+	outText = FromICU(text);
+}
+
+icu::DateFormat::EStyle StyleOf(DateTimeFormat inFormat)
+{
+	switch (inFormat) {
+		case DTF_LONG: return icu::DateFormat::kLong;
+		case DTF_MEDIUM: return icu::DateFormat::kMedium;
+		default: return icu::DateFormat::kShort;
+	}
+}
+
+}	// namespace
+
+void VIntlMgr::FormatDate(const VTime& inTime, VString& outText, DateTimeFormat inFormat, bool inUTC) const
+{
+	FormatMoment(icu::DateFormat::createDateInstance(StyleOf(inFormat), fImpl->locale), inTime, inUTC, outText);
+}
+
+void VIntlMgr::FormatTime(const VTime& inTime, VString& outText, DateTimeFormat inFormat, bool inUTC) const
+{
+	FormatMoment(icu::DateFormat::createTimeInstance(StyleOf(inFormat), fImpl->locale), inTime, inUTC, outText);
+}
+
 // --- Texts
 
 void VIntlMgr::ToUpperLowerCase(VString& ioText, bool inStripDiacritics, bool inUpper) const
@@ -628,6 +696,11 @@ bool VIntlMgr::FindWord(const VString& inText, const VString& inWord, bool inLik
 			return true;
 	}
 	return false;
+}
+
+bool VIntlMgr::FindWord(const VString& inText, const VString& inWord, const VCompareOptions& inOptions) const
+{
+	return FindWord(inText, inWord, inOptions.IsLike(), inOptions.IsDiacritical());
 }
 
 bool VIntlMgr::FindStrings(const VString& inText, const VString& inPattern, FindMode inMode, bool inWithDiacritics, VectorOfStringSlice& outRanges) const

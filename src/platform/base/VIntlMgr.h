@@ -7,12 +7,16 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
-#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace ulmo {
+
+class VCompareOptions;
+class VFile;
+class VFilePath;
+class VTime;
 
 // Ranges in a text: 1-based start and length.
 using VectorOfStringSlice = std::vector<std::pair<VIndex, VIndex>>;
@@ -35,6 +39,13 @@ enum FindMode : sLONG {
 	FM_CONTAINS = 4,	// every occurrence
 	FM_BEGINS_WITH = 5,
 	FM_ENDS_WITH = 6
+};
+
+// The dialect's date and time forms, from the shortest.
+enum DateTimeFormat : sLONG {
+	DTF_SHORT = 0,
+	DTF_MEDIUM = 1,
+	DTF_LONG = 2
 };
 
 // Mac script codes of the script a dialect writes with.
@@ -96,7 +107,11 @@ public:
 	// Names of the ".lproj" folders that hold a dialect's localization, most specific first.
 	static void GetLocalizationFolderNames(DialectCode inDialect, std::vector<VString>& outNames);
 	// The sub-folders of inFolder among those names (compared without case), in that order.
-	static bool GetLocalizationFoldersWithDialect(DialectCode inDialect, const std::filesystem::path& inFolder, std::vector<std::filesystem::path>& outFolders);
+	static bool GetLocalizationFoldersWithDialect(DialectCode inDialect, const VFilePath& inFolder, std::vector<VFilePath>& outFolders);
+	// The first file of that name (a relative path) in the dialect's localization folders of
+	// inFolder, retained; null when none has it. *outFoundFolder tells whether the dialect has
+	// any localization folder there, so that callers know when to try another dialect.
+	static VFile* RetainLocalizationFile(const VFilePath& inFolder, const VString& inFileName, DialectCode inDialect, bool* outFoundFolder = nullptr);
 
 	// --- Numbers and dates of this dialect
 	VString GetDecimalSeparator() const { return fDecimalSeparator; }
@@ -115,6 +130,11 @@ public:
 	VString GetMediumTimePattern() const { return fTimePatterns[1]; }
 	VString GetLongTimePattern() const { return fTimePatterns[2]; }
 
+	// The date or the time of day of a moment in the dialect's form; empty for the null time.
+	// The moment is shown in this machine's time zone, or in UTC with inUTC.
+	void FormatDate(const VTime& inTime, VString& outText, DateTimeFormat inFormat = DTF_SHORT, bool inUTC = false) const;
+	void FormatTime(const VTime& inTime, VString& outText, DateTimeFormat inFormat = DTF_SHORT, bool inUTC = false) const;
+
 	// --- Texts
 	// Case mapping by the dialect's rules (Turkish dotted i ...); with inStripDiacritics, the
 	// accents of Latin, Greek and Cyrillic letters are removed as well.
@@ -123,6 +143,7 @@ public:
 	void GetWordBoundaries(const VString& inText, VectorOfStringSlice& outWords) const;
 	// Whether the word is one of the text's words (a pattern when inLike).
 	bool FindWord(const VString& inText, const VString& inWord, bool inLike, bool inWithDiacritics) const;
+	bool FindWord(const VString& inText, const VString& inWord, const VCompareOptions& inOptions) const;
 	// The ranges of the text that match the pattern under the mode, in increasing order,
 	// never overlapping; false when there is none.
 	bool FindStrings(const VString& inText, const VString& inPattern, FindMode inMode, bool inWithDiacritics, VectorOfStringSlice& outRanges) const;

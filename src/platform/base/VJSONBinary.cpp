@@ -1,5 +1,6 @@
 #include "platform/base/VJSONBinary.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStream.h"
@@ -129,8 +130,11 @@ VError VJSONBinaryWriter::WriteValue(const VJSONValue& inValue)
 	VSize start = fBuffer.size();
 	fOpen.clear();
 	VError err = PutData(kMagic, 4) && PutByte(kVersion) ? Write(inValue, 0) : VE_MEMORY_FULL;
-	if (err != VE_OK)
+	if (err != VE_OK) {
 		fBuffer.resize(start);
+		if (err == VE_JSON_CYCLE || err == VE_JSON_TOO_DEEP || err == VE_JSON_NOT_SERIALIZABLE || err == VE_MEMORY_FULL)
+			vThrowError(err);
+	}
 	return err;
 }
 
@@ -324,6 +328,9 @@ VError VJSONBinaryImporter::Parse(VJSONValue& outValue)
 	}
 	if (err != VE_OK) {
 		outValue.SetUndefined();
+		// A creator's own failure was reported by the creator.
+		if (err == VE_JSON_BAD_BINARY_DATA || err == VE_JSON_TOO_DEEP || err == VE_JSON_UNKNOWN_SIGNATURE || err == VE_MEMORY_FULL)
+			vThrowError(err);
 		return err;
 	}
 	outValue = std::move(value);
@@ -459,7 +466,7 @@ VError VJSONBinaryImporter::ReadFromStream(VStream* ioStream, VJSONValue& outVal
 	size = ToLittle(size);
 	sLONG8 available = ioStream->GetAvailableBytes();
 	if (size > kMaxStreamedSize || (available >= 0 && size > uLONG8(available)))
-		return VE_JSON_BAD_BINARY_DATA;
+		return vThrowError(VE_JSON_BAD_BINARY_DATA);
 	// When the stream cannot tell its size, the buffer grows with what actually arrives, so a
 	// false count cannot make us allocate it all up front.
 	constexpr VSize kChunk = 1 << 20;

@@ -27,7 +27,9 @@ class IJSONObject;
 
 class VJSONBinaryWriter {
 public:
+	// No option changes the form yet; callers' options are kept for the implementations.
 	explicit VJSONBinaryWriter(sLONG inOptions = 0, VSize inStartSize = 64);
+	sLONG GetOptions() const { return fOptions; }
 
 	// Appends a whole value (header included) to the buffer. A cycle, nesting deeper than
 	// kJSONMaxDepth or an implementation's failure leaves the buffer as it was.
@@ -65,6 +67,7 @@ class VJSONBinaryImporter {
 public:
 	// The bytes must outlive the importer.
 	VJSONBinaryImporter(const void* inData, VSize inSize, sLONG inOptions = 0);
+	sLONG GetOptions() const { return fOptions; }
 
 	// Reads the value; every byte must belong to it. On failure the value is undefined.
 	VError Parse(VJSONValue& outValue);

@@ -1,5 +1,6 @@
 #include "platform/base/VJSONCloner.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 
@@ -13,8 +14,11 @@ VError VJSONCloner::CloneValue(const VJSONValue& inValue, VJSONValue& outValue)
 	VError err = DoClone(inValue, outValue);
 	if (outermost)
 		fCopies.clear();
-	if (err != VE_OK)
+	if (err != VE_OK) {
 		outValue.SetUndefined();
+		if (outermost && (err == VE_JSON_TOO_DEEP || err == VE_MEMORY_FULL))
+			vThrowError(err);
+	}
 	return err;
 }
 

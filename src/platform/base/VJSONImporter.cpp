@@ -1,7 +1,10 @@
 #include "platform/base/VJSONImporter.h"
 
 #include "platform/base/VJSONArray.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VMemoryBuffer.h"
 
 #include <cerrno>
 #include <charconv>
@@ -177,17 +180,8 @@ private:
 				return ParseObject(outValue, inDepth);
 			case '[':
 				return ParseArray(outValue, inDepth);
-			case '"': {
-				VString s;
-				if (!ParseString(s))
-					return false;
-				sLONG8 ms;
-				if ((fOptions & JSON_IMPORT_DATES) && s.GetLength() >= 10 && VJSONValue::ParseISODate(s.View(), ms))
-					outValue.SetDate(ms);
-				else
-					outValue.SetString(s);
-				return true;
-			}
+			case '"':
+				return ParseStringValue(outValue);
 			case 't':
 				if (!Literal("true", 4))
 					return false;
@@ -217,6 +211,52 @@ private:
 		}
 	}
 
+	// Kept out of the recursive functions, whose stack frames stay small: every level of
+	// nesting costs one of each.
+	__attribute__((noinline)) bool ParseStringValue(VJSONValue& outValue)
+	{
+		VString s;
+		if (!ParseString(s))
+			return false;
+		sLONG8 ms;
+		if ((fOptions & JSON_IMPORT_DATES) && s.GetLength() >= 10 && VJSONValue::ParseISODate(s.View(), ms))
+			outValue.SetDate(ms);
+		else
+			outValue.SetString(s);
+		return true;
+	}
+
+	__attribute__((noinline)) bool ParseMemberName(VString& outName)
+	{
+		return ParseName(outName);
+	}
+
+	__attribute__((noinline)) void MakeObject(size_t inFirst, VJSONValue& outValue)
+	{
+		VRefPtr<VJSONObject> object(new VJSONObject, false);
+		object->Reserve(VIndex(fMembers.size() - inFirst));
+		for (size_t i = inFirst; i < fMembers.size(); ++i)
+			object->SetProperty(fMembers[i].first, std::move(fMembers[i].second));
+		fMembers.resize(inFirst);
+		outValue.SetObject(object.Get());
+	}
+
+	__attribute__((noinline)) void MakeArray(size_t inFirst, VJSONValue& outValue)
+	{
+		VRefPtr<VJSONArray> array(new VJSONArray, false);
+		array->GetValues().assign(std::make_move_iterator(fElements.begin() + std::ptrdiff_t(inFirst)), std::make_move_iterator(fElements.end()));
+		fElements.resize(inFirst);
+		outValue.SetArray(array.Get());
+	}
+
+	__attribute__((noinline)) void PushPathIndex(size_t inIndex)
+	{
+		fPath += u'[';
+		std::string index = std::to_string(inIndex);
+		fPath.append(index.begin(), index.end());
+		fPath += u']';
+	}
+
 	bool ParseObject(VJSONValue& outValue, sLONG inDepth)
 	{
 		if (inDepth >= kJSONMaxDepth) {
@@ -244,8 +284,8 @@ private:
 				Fail(VE_JSON_SYNTAX_ERROR, "a property name in double quotes is expected");
 				return false;
 			}
-			VString name;
-			if (!ParseName(name))
+			fMembers.emplace_back();
+			if (!ParseMemberName(fMembers.back().first))
 				return false;
 			if (!SkipSpace())
 				return false;
@@ -263,14 +303,15 @@ private:
 			if (fPaths) {
 				if (pathLength)
 					fPath += u'.';
-				fPath.append(name.View());
+				fPath.append(fMembers.back().first.View());
 			}
+			// The value is parsed into a local: the members stack may grow meanwhile.
 			VJSONValue value;
 			if (!ParseValue(value, inDepth + 1))
 				return false;
 			if (fPaths)
 				fPath.resize(pathLength);
-			fMembers.emplace_back(std::move(name), std::move(value));
+			fMembers[fMembers.size() - 1].second = std::move(value);
 			if (!SkipSpace())
 				return false;
 			if (fPos == fEnd) {
@@ -289,12 +330,7 @@ private:
 			if (!SkipSpace())
 				return false;
 		}
-		VRefPtr<VJSONObject> object(new VJSONObject, false);
-		object->Reserve(VIndex(fMembers.size() - first));
-		for (size_t i = first; i < fMembers.size(); ++i)
-			object->SetProperty(fMembers[i].first, std::move(fMembers[i].second));
-		fMembers.resize(first);
-		outValue.SetObject(object.Get());
+		MakeObject(first, outValue);
 		return true;
 	}
 
@@ -315,12 +351,8 @@ private:
 		size_t first = fElements.size();
 		size_t pathLength = fPath.size();
 		for (;;) {
-			if (fPaths) {
-				fPath += u'[';
-				std::string index = std::to_string(fElements.size() - first);
-				fPath.append(index.begin(), index.end());
-				fPath += u']';
-			}
+			if (fPaths)
+				PushPathIndex(fElements.size() - first);
 			VJSONValue value;
 			if (!ParseValue(value, inDepth + 1))
 				return false;
@@ -349,10 +381,7 @@ private:
 			if (!SkipSpace())
 				return false;
 		}
-		VRefPtr<VJSONArray> array(new VJSONArray, false);
-		array->GetValues().assign(std::make_move_iterator(fElements.begin() + std::ptrdiff_t(first)), std::make_move_iterator(fElements.end()));
-		fElements.resize(first);
-		outValue.SetArray(array.Get());
+		MakeArray(first, outValue);
 		return true;
 	}
 
@@ -690,7 +719,9 @@ VError VJSONImporter::Parse(VJSONValue& outValue)
 	}
 	if (err != VE_OK) {
 		outValue.SetUndefined();
-		return err;
+		VErrorBase* error = new VErrorBase(err);
+		error->SetActionDescription(fErrorMessage);
+		return vThrowError(error);
 	}
 	outValue = std::move(value);
 	return VE_OK;
@@ -705,6 +736,17 @@ VError VJSONImporter::ParseString(const VString& inText, VJSONValue& outValue, s
 VError VJSONImporter::ParseUTF8(std::string_view inUTF8, VJSONValue& outValue, sLONG inOptions)
 {
 	VJSONImporter importer(inUTF8, inOptions);
+	return importer.Parse(outValue);
+}
+
+VError VJSONImporter::ParseFile(const VFile& inFile, VJSONValue& outValue, sLONG inOptions)
+{
+	outValue.SetUndefined();
+	VMemoryBuffer<> content;
+	VError err = inFile.GetContent(content);
+	if (err != VE_OK)
+		return err;
+	VJSONImporter importer(std::string_view(static_cast<const char*>(content.GetDataPtr()), content.GetDataSize()), inOptions);
 	return importer.Parse(outValue);
 }
 

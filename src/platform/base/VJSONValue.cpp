@@ -3,7 +3,9 @@
 #include "platform/base/VCompareOptions.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONWriter.h"
+#include "platform/base/VTime.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -98,7 +100,9 @@ namespace {
 // would destroy it recursively, one stack frame per level. While a release is under way on a
 // thread, the releases it causes are queued and done one after another instead.
 // The queue is plain memory (no destructor), so values released while the program's static
-// objects are destroyed, after the thread's own objects are gone, still find it usable.
+// objects are destroyed, after the thread's own objects are gone, still find it usable. Fibers
+// of one thread share it: a release queued while another fiber's release is suspended is done
+// when that one resumes.
 struct PendingReleases {
 	const IRefCountable** fItems;
 	size_t fCount;
@@ -197,6 +201,24 @@ void VJSONValue::SetDate(sLONG8 inMilliseconds)
 	fDate = inMilliseconds;
 }
 
+bool VJSONValue::GetTime(VTime& outTime) const
+{
+	if (fType != JSON_date) {
+		outTime.SetNull(true);
+		return false;
+	}
+	outTime.FromMillisecondsSince1970(fDate);
+	return true;
+}
+
+void VJSONValue::SetTime(const VTime& inTime)
+{
+	if (inTime.IsNull())
+		SetNull();
+	else
+		SetDate(inTime.GetMillisecondsSince1970());
+}
+
 void VJSONValue::SetString(const VString& inString)
 {
 	const UniChar* buffer = inString.RetainBuffer();
@@ -283,6 +305,17 @@ VError VJSONValue::Stringify(VString& outText, sLONG inWriterOptions) const
 {
 	VJSONWriter writer(inWriterOptions);
 	return writer.StringifyValue(*this, outText);
+}
+
+VError VJSONValue::LoadFromFile(const VFile& inFile)
+{
+	return VJSONImporter::ParseFile(inFile, *this, JSON_IMPORT_SKIP_BOM);
+}
+
+VError VJSONValue::SaveToFile(const VFile& inFile, bool inIndented) const
+{
+	VJSONWriter writer(JSON_WRITER_STANDARD | (inIndented ? JSON_WRITER_INDENT : 0));
+	return writer.StringifyValueToFile(*this, inFile);
 }
 
 // --- Dates

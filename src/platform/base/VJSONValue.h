@@ -10,6 +10,8 @@ namespace ulmo {
 class VJSONObject;
 class VJSONArray;
 class VCompareOptions;
+class VTime;
+class VFile;
 
 // Type codes of JSON values; the numbers are stored and compared by callers.
 enum JSONType : uBYTE {
@@ -36,7 +38,7 @@ constexpr VError VE_JSON_INVALID_UTF8 = MakeVError(kCOMPONENT_ULMO, 1207);
 
 // Nesting deeper than this is refused by the importers, the writer, the cloner and deep compare,
 // so that no input can exhaust the stack.
-constexpr sLONG kJSONMaxDepth = 512;
+constexpr sLONG kJSONMaxDepth = 256;
 
 class VJSONValue {
 public:
@@ -103,8 +105,8 @@ public:
 	// Stamp given by the container when the value was last set there (0 for a fresh value).
 	uLONG GetStamp() const { return fStamp; }
 	void SetStamp(uLONG inStamp) { fStamp = inStamp; }
-	// To come with the toolkit's time value: GetTime(VTime&) and SetTime(const VTime&), over
-	// the same milliseconds.
+	// The date as a time value; false, with the null time, when the value is no date.
+	bool GetTime(VTime& outTime) const;
 
 	// --- Writing
 	void SetUndefined() { Assign(JSON_undefined); }
@@ -113,6 +115,8 @@ public:
 	void SetNumber(Real inValue);
 	void SetString(const VString& inString);
 	void SetDate(sLONG8 inMillisecondsSince1970);
+	// A null time gives the null value.
+	void SetTime(const VTime& inTime);
 	// Retain the object or array; null gives the null value.
 	void SetObject(VJSONObject* inObject);
 	void SetArray(VJSONArray* inArray);
@@ -128,6 +132,11 @@ public:
 
 	// JSON text with writer options (see VJSONWriter).
 	VError Stringify(VString& outText, sLONG inWriterOptions = 0) const;
+
+	// A JSON text file (UTF-8, with or without a byte order mark).
+	VError LoadFromFile(const VFile& inFile);
+	// Writes the value as standard JSON in UTF-8, indented with inIndented, replacing the file.
+	VError SaveToFile(const VFile& inFile, bool inIndented = false) const;
 
 	// --- Dates as ISO 8601 text
 	// "YYYY-MM-DDTHH:MM:SS.mmmZ", or with the local offset ("+01:00") when inLocal.

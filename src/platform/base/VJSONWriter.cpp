@@ -1,5 +1,7 @@
 #include "platform/base/VJSONWriter.h"
 
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 
@@ -17,13 +19,22 @@ VError VJSONWriter::Run(F&& inWrite, VString& outText)
 	std::u16string outer;
 	outer.swap(fOut);
 	size_t openCount = fOpen.size();
+	// A writer used again mostly writes texts of about the same size.
+	if (openCount == 0)
+		fOut.reserve(fSizeHint);
 	VError err = inWrite(sLONG(openCount));
+	if (openCount == 0)
+		fSizeHint = fOut.size();
 	if (err == VE_OK)
 		outText = VString(std::u16string_view(fOut));
 	else
 		outText.Clear();
 	fOut.swap(outer);
 	fOpen.resize(openCount);
+	// The writer's own failures are reported once, by the outermost call; an implementation
+	// reports its own.
+	if (openCount == 0 && (err == VE_JSON_CYCLE || err == VE_JSON_TOO_DEEP))
+		vThrowError(err);
 	return err;
 }
 
@@ -52,6 +63,15 @@ VError VJSONWriter::StringifyArray(const VJSONArray* inArray, VString& outText)
 		}
 		return WriteArray(inArray, inDepth);
 	}, outText);
+}
+
+VError VJSONWriter::StringifyValueToFile(const VJSONValue& inValue, const VFile& inFile)
+{
+	VString text;
+	VError err = StringifyValue(inValue, text);
+	if (err != VE_OK)
+		return err;
+	return inFile.SetContentAsString(text, VTC_UTF_8, eCRM_NONE);
 }
 
 void VJSONWriter::AppendQuotedString(std::u16string& ioText, std::u16string_view inString)
@@ -207,20 +227,27 @@ VError VJSONWriter::WriteObject(const VJSONObject* inObject, sLONG inDepth)
 	bool standard = (fOptions & JSON_WRITER_STANDARD) != 0;
 	fOut += u'{';
 	bool first = true;
-	for (VJSONPropertyConstIterator it(inObject); it.IsValid(); it.Next()) {
-		VJSONValue value = it.GetValue();
-		if (standard && value.IsUndefined())
-			continue;
+	auto member = [&](const VString& inName, const VJSONValue& inValue) {
+		if (standard && inValue.IsUndefined())
+			return VE_OK;
 		if (!first)
 			fOut += u',';
 		first = false;
 		NewLine(inDepth + 1);
-		AppendQuotedString(fOut, it.GetName().View());
+		AppendQuotedString(fOut, inName.View());
 		fOut += indent ? u": " : u":";
-		err = WriteValue(value, inDepth + 1);
-		if (err != VE_OK)
-			return err;
+		return WriteValue(inValue, inDepth + 1);
+	};
+	if (inObject->GetImplementation()) {
+		for (VJSONPropertyConstIterator it(inObject); it.IsValid() && err == VE_OK; it.Next())
+			err = member(it.GetName(), it.GetValue());
+	} else {
+		// Plain objects are read in place, without copying each value.
+		for (VIndex i = 0; i < inObject->GetCount() && err == VE_OK; ++i)
+			err = member(inObject->GetNameAt(i), inObject->GetValueAt(i));
 	}
+	if (err != VE_OK)
+		return err;
 	if (!first)
 		NewLine(inDepth);
 	fOut += u'}';

@@ -24,6 +24,7 @@ enum EJSONWriterOptions : sLONG {
 
 class VJSONObject;
 class VJSONArray;
+class VFile;
 
 class VJSONWriter {
 public:
@@ -37,6 +38,8 @@ public:
 	VError StringifyValue(const VJSONValue& inValue, VString& outText);
 	VError StringifyObject(const VJSONObject* inObject, VString& outText);
 	VError StringifyArray(const VJSONArray* inArray, VString& outText);
+	// Writes the text in UTF-8 to the file, which it creates or replaces.
+	VError StringifyValueToFile(const VJSONValue& inValue, const VFile& inFile);
 
 	// Appends the string as a JSON string literal, quotes included.
 	static void AppendQuotedString(std::u16string& ioText, std::u16string_view inString);
@@ -56,6 +59,7 @@ private:
 	sLONG fOptions;
 	std::u16string fOut;
 	std::vector<const void*> fOpen;	// containers being written, to catch cycles
+	size_t fSizeHint = 0;
 };
 
 }	// namespace ulmo

@@ -127,8 +127,11 @@ void VRoundRobinFiberScheduler::IdleUntil(sLONG8 inDeadline)
 {
 	sLONG8 left = inDeadline - VSystem::GetCurrentMicroseconds();
 	std::unique_lock<std::mutex> lock(fIdleMutex);
-	if (left > 0 && !fWoken)
+	if (left > 0 && !fWoken) {
+		VTask::FlushCPUAccounting();
 		fIdleCondition.wait_for(lock, std::chrono::microseconds(left), [this] { return fWoken; });
+		VTask::FlushCPUAccounting();
+	}
 	fWoken = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/base/VString.h"
 #include "platform/base/VTextConverters.h"
+#include "platform/base/VValueBag.h"
 
 #include <cstring>
 #include <string>
@@ -281,6 +282,22 @@ VValueSingle* VStream::GetValue()
 		return nullptr;
 	}
 	return value;
+}
+
+VError VStream::PutValue(const VValueBag& inBag)
+{
+	if (fError != VE_OK)
+		return fError;
+	VError err = inBag.WriteToStream(this);
+	return err != VE_OK ? SetError(err) : fError;
+}
+
+VError VStream::GetValue(VValueBag& ioBag)
+{
+	if (fError != VE_OK)
+		return fError;
+	VError err = ioBag.ReadFromStream(this);
+	return err != VE_OK ? SetError(err) : fError;
 }
 
 VError VStream::PutText(const VString& inText)

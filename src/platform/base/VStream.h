@@ -5,7 +5,7 @@
 
 #include "platform/base/VTypes.h"
 
-namespace ulmo { class VString; class VValue; class VValueSingle; enum CharSet : sLONG; }
+namespace ulmo { class VString; class VValue; class VValueSingle; class VValueBag; enum CharSet : sLONG; }
 
 namespace ulmo {
 
@@ -77,6 +77,9 @@ public:
 	// Reads a value written with its kind: a new value (the caller deletes it), or null when
 	// the stream fails or the kind is none the toolkit makes (the stream's error is then set).
 	VValueSingle* GetValue();
+	// A bag's stream form (bags have no value kind).
+	VError PutValue(const VValueBag& inBag);
+	VError GetValue(VValueBag& ioBag);
 
 	// Text in the stream's character set (UTF-8 unless set otherwise), without length or terminator.
 	void SetCharSet(CharSet inCharSet) { fCharSet = inCharSet; }

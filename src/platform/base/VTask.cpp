@@ -1,6 +1,7 @@
 #include "platform/base/VTask.h"
 
 #include "platform/base/IFiberScheduler.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VSystem.h"
@@ -36,8 +37,23 @@ std::atomic<VTaskID> sNextTaskID{ 1 };
 thread_local VTask* tCurrent = nullptr;
 // The cooperative task that just switched away, whose continuation the resumed side keeps.
 thread_local VTask* tSwitchFrom = nullptr;
-// Thread CPU time at the last fiber switch, to charge the time to the task that ran.
-thread_local sLONG8 tSwitchCPU = 0;
+// Processor time of the main thread is shared out among its cooperative tasks by windows of
+// about a millisecond: reading the thread's clock costs a system call, too much for every
+// switch. Within a window each task gets the share of its running (wall) time.
+constexpr sLONG8 kCPUWindowMicros = 1000;
+struct CPUWindow {
+	sLONG8 fStartWall = 0;
+	sLONG8 fStartCPU = 0;
+	sLONG8 fLastSwitch = 0;
+	std::vector<std::pair<VTask*, sLONG8>> fShares;	// retained tasks, wall microseconds
+
+	~CPUWindow()
+	{
+		for (const auto& share : fShares)
+			share.first->Release();
+	}
+};
+thread_local CPUWindow tCPUWindow;
 
 std::mutex sKeyMutex;
 std::vector<TaskDataDestructor> sKeyDestructors;	// index = key - 1
@@ -45,7 +61,12 @@ std::vector<TaskDataDestructor> sKeyDestructors;	// index = key - 1
 // Thrown by Exit, caught where the task's routine was called.
 struct TaskExit {};
 
-bool IsMainThread() { return gettid() == getpid(); }
+bool IsMainThread()
+{
+	static const pid_t sProcess = getpid();
+	thread_local const bool tIsMain = gettid() == sProcess;
+	return tIsMain;
+}
 
 sLONG8 ThreadCPUMicros()
 {
@@ -99,6 +120,11 @@ inline void FinishSwitch(void* inFakeStack)
 #endif
 }
 
+VErrorTaskContext* CurrentTaskErrorContext() { return VTask::GetCurrent()->GetErrorContext(); }
+
+// Errors go to the current task's contexts from the start, fibers included.
+[[maybe_unused]] const bool sErrorProviderInstalled = (VTask::InstallErrorContextProvider(), true);
+
 }	// namespace
 
 // The saved context of a cooperative task while another one runs.
@@ -123,7 +149,8 @@ struct VTask::FiberContext {
 		if (!next || next == inTask || !next->IsCooperative() || next->GetState() == TS_DEAD || !next->fFiber->fContinuation)
 			next = VTask::GetMain();
 		inTask->Die();
-		inTask->AccountCPU(ThreadCPUMicros());
+		AccountRun(inTask);
+		FlushCPUAccounting();
 		tCurrent = next;
 		tSwitchFrom = nullptr;	// this task has nothing left to resume
 		// The reference Run gave the fiber; the task may go now, its stack is not its own.
@@ -359,6 +386,31 @@ VIntlMgr* VTask::GetCurrentIntlManager()
 	return mgr ? mgr : VIntlMgr::GetDefaultMgr();
 }
 
+// --- Errors
+
+VErrorTaskContext* VTask::GetErrorContext()
+{
+	if (!fErrorContext) {
+		fErrorContext = std::make_unique<VErrorTaskContext>();
+		fErrorContext->SetTaskName(GetName());
+	}
+	return fErrorContext.get();
+}
+
+void VTask::InstallErrorContextProvider() { VErrorTaskContext::SetCurrentProvider(&CurrentTaskErrorContext); }
+
+VError VTask::PushError(VErrorBase* inError) { return GetErrorContext()->PushError(inError); }
+
+VError VTask::PushRetainedError(VErrorBase* inError)
+{
+	VRefPtr<VErrorBase> error(inError, false);
+	return GetErrorContext()->PushError(inError);
+}
+
+VError VTask::GetLastError() { return GetErrorContext()->GetLastError(); }
+
+void VTask::FlushErrors() { GetErrorContext()->FlushErrors(); }
+
 // --- Stacks and fibers
 
 void VTask::RecordThreadStack()
@@ -399,17 +451,54 @@ bool VTask::StartFiber()
 	return true;
 }
 
-void VTask::AccountCPU(sLONG8 inThreadCPUMicros)
+void VTask::AccountRun(VTask* inTask)
 {
-	sLONG8 spent = inThreadCPUMicros - tSwitchCPU;
-	tSwitchCPU = inThreadCPUMicros;
-	std::lock_guard<std::mutex> lock(fLock);
-	fFiberCPUMicros += spent;
+	sLONG8 now = VSystem::GetCurrentMicroseconds();
+	AccountRunNoFlush(inTask, now);
+	if (now - tCPUWindow.fStartWall >= kCPUWindowMicros)
+		FlushCPUAccounting();
+}
+
+void VTask::FlushCPUAccounting()
+{
+	if (!IsMainThread())
+		return;
+	CPUWindow& window = tCPUWindow;
+	sLONG8 now = VSystem::GetCurrentMicroseconds();
+	// The running task's time up to now belongs to this window.
+	AccountRunNoFlush(GetCurrent(), now);
+	sLONG8 cpu = ThreadCPUMicros();
+	sLONG8 spentCPU = cpu - window.fStartCPU;
+	sLONG8 spentWall = 0;
+	for (const auto& share : window.fShares)
+		spentWall += share.second;
+	std::vector<std::pair<VTask*, sLONG8>> shares;
+	shares.swap(window.fShares);
+	window.fStartWall = now;
+	window.fStartCPU = cpu;
+	for (const auto& [task, wall] : shares) {
+		task->fCPUMicros += spentWall > 0 ? sLONG8(double(spentCPU) * double(wall) / double(spentWall)) : 0;
+		task->Release();
+	}
+}
+
+void VTask::AccountRunNoFlush(VTask* inTask, sLONG8 inNow)
+{
+	CPUWindow& window = tCPUWindow;
+	sLONG8 spent = inNow - window.fLastSwitch;
+	window.fLastSwitch = inNow;
+	auto it = std::find_if(window.fShares.begin(), window.fShares.end(), [inTask](const auto& share) { return share.first == inTask; });
+	if (it != window.fShares.end()) {
+		it->second += spent;
+	} else {
+		inTask->Retain();
+		window.fShares.emplace_back(inTask, spent);
+	}
 }
 
 void VTask::SwitchFiber(VTask* inFrom, VTask* inTo)
 {
-	inFrom->AccountCPU(ThreadCPUMicros());
+	AccountRun(inFrom);
 	tSwitchFrom = inFrom;
 	tCurrent = inTo;
 	void* fakeStack = nullptr;
@@ -546,17 +635,11 @@ sLONG VTask::GetUserState() const
 
 // --- Accounting
 
-sLONG8 VTask::GetOwnCPUMicros() const
-{
-	std::lock_guard<std::mutex> lock(fLock);
-	return fFiberCPUMicros;
-}
-
 void VTask::GetCPUTimes(Real& outUser, Real& outSystem) const
 {
 	outUser = outSystem = 0;
-	sLONG tid = GetSystemID();
 	if (!IsCooperative()) {
+		sLONG tid = GetSystemID();
 		sLONG8 user = 0, system = 0;
 		if (GetState() != TS_DEAD && tid != 0 && ReadThreadTimes(tid, user, system)) {
 			outUser = Real(user) / 1e6;
@@ -564,11 +647,9 @@ void VTask::GetCPUTimes(Real& outUser, Real& outSystem) const
 		}
 		return;
 	}
-	// Fibers share the main thread: their time is measured at each switch, and split like
-	// the main thread's.
-	sLONG8 own = GetOwnCPUMicros();
-	if (GetCurrent() == this && IsMainThread())
-		own += ThreadCPUMicros() - tSwitchCPU;
+	// Cooperative tasks share the main thread: their time is split like the thread's.
+	FlushCPUAccounting();
+	sLONG8 own = fCPUMicros.load();
 	sLONG8 user = 0, system = 0;
 	Real userShare = 1.0;
 	if (ReadThreadTimes(sLONG(getpid()), user, system) && user + system > 0)

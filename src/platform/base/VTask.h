@@ -20,6 +20,8 @@
 
 namespace ulmo {
 
+class VErrorBase;
+class VErrorTaskContext;
 class VIntlMgr;
 class VMessage;
 class VTask;
@@ -163,14 +165,28 @@ public:
 	void GetCPUTimes(Real& outUser, Real& outSystem) const;
 	// Percentage of one processor used since the previous call (since the start at first).
 	Real GetCPUUsage();
+	// Shares out the main thread's processor time among its cooperative tasks up to now.
+	// Schedulers call it before and after the main thread sleeps, so that the sleep does
+	// not blur the shares. Main thread only.
+	static void FlushCPUAccounting();
 
 	// --- Regional settings of the task (the process default unless set; not owned)
 	void SetIntlManager(VIntlMgr* inMgr) { fIntlMgr.store(inMgr); }
 	static VIntlMgr* GetCurrentIntlManager();
 
-	// --- The task's error context, kept here so that it follows the task across fibers.
-	void* GetErrorContext() const { return fErrorContext; }
-	void SetErrorContext(void* inContext) { fErrorContext = inContext; }
+	// --- Errors. Each task has its own error contexts (made on first use), so that errors
+	// follow the task across fiber switches; VErrorTaskContext::GetCurrent answers the
+	// current task's. Called by the task itself.
+	VErrorTaskContext* GetErrorContext();
+	// Pushes the error (retained) on the current context; answers its code.
+	VError PushError(VErrorBase* inError);
+	// The same, taking over the caller's reference.
+	VError PushRetainedError(VErrorBase* inError);
+	VError GetLastError();
+	void FlushErrors();
+	// Points VErrorTaskContext::GetCurrent at the current task's contexts. Done when the
+	// library loads; again after someone installed another provider.
+	static void InstallErrorContextProvider();
 
 	// For the message layer: queues a retained message (coalescing it when it can). False
 	// when the task is dead; the message is then not kept.
@@ -202,8 +218,8 @@ private:
 	static void* ThreadEntry(void* inTask);
 	bool StartFiber();
 	static void SwitchFiber(VTask* inFrom, VTask* inTo);
-	void AccountCPU(sLONG8 inThreadCPUMicros);
-	sLONG8 GetOwnCPUMicros() const;
+	static void AccountRun(VTask* inTask);
+	static void AccountRunNoFlush(VTask* inTask, sLONG8 inNow);
 
 	const VTaskID fID;
 	const ETaskStyle fStyle;
@@ -215,10 +231,11 @@ private:
 	sLONG fExitCode = 0;
 	VWaitPoint fDeathPoint;
 	std::atomic<sLONG> fSystemID{ 0 };
+	std::atomic<sLONG8> fCPUMicros{ 0 };	// cooperative tasks: their share of the main thread's
 	std::atomic<OsType> fKind{ 0 };
 	std::atomic<intptr_t> fKindData{ 0 };
 	std::atomic<VIntlMgr*> fIntlMgr{ nullptr };
-	void* fErrorContext = nullptr;
+	std::unique_ptr<VErrorTaskContext> fErrorContext;
 	VTask* fExitTarget = nullptr;
 
 	// Stack bounds (lowest usable address and size), for the free stack size.
@@ -231,7 +248,6 @@ private:
 	std::unordered_map<VTaskDataKey, void*> fData;
 	std::vector<sLONG> fUserStates;
 	sLONG fPollingOffCount = 0;
-	sLONG8 fFiberCPUMicros = 0;
 	sLONG8 fLastUsageWall = 0;
 	sLONG8 fLastUsageCPU = 0;
 

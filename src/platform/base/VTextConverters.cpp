@@ -120,6 +120,51 @@ const NameTables& GetNameTables()
 	return sTables;
 }
 
+// Single-byte sets that ICU's data lacks, by their upper half (0x00-0x9F map to themselves).
+constexpr char16_t kISO8859_16High[96] = {
+	0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB, 0x0179, 0x00AD, 0x017A, 0x017B,
+	0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7, 0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C,
+	0x00C0, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+	0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF,
+	0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
+	0x0111, 0x0144, 0x00F2, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
+};
+
+const char16_t* OwnTableHigh(CharSet inCharSet)
+{
+	return inCharSet == VTC_ISO_8859_16 ? kISO8859_16High : nullptr;
+}
+
+void DecodeWithTable(const char16_t* inHigh, const uBYTE* p, size_t n, std::u16string& ioOut)
+{
+	ioOut.reserve(ioOut.size() + n);
+	for (size_t i = 0; i < n; ++i)
+		ioOut.push_back(p[i] < 0xA0 ? char16_t(p[i]) : inHigh[p[i] - 0xA0]);
+}
+
+void EncodeWithTable(const char16_t* inHigh, const UniChar* inChars, size_t inCount, std::string& ioBytes, std::vector<int32_t>* outOffsets)
+{
+	for (size_t i = 0; i < inCount; ++i) {
+		UniChar c = inChars[i];
+		char b = '?';
+		if (c < 0xA0)
+			b = char(c);
+		else
+			for (int k = 0; k < 96; ++k)
+				if (inHigh[k] == c) {
+					b = char(0xA0 + k);
+					break;
+				}
+		if (U16_IS_LEAD(c) && i + 1 < inCount && U16_IS_TRAIL(inChars[i + 1])) {
+			if (outOffsets)
+				outOffsets->push_back(int32_t(i));
+			++i;	// one '?' for the whole pair
+		} else if (outOffsets)
+			outOffsets->push_back(int32_t(i));
+		ioBytes.push_back(b);
+	}
+}
+
 bool IsUTF16(CharSet c) { return c == VTC_UTF_16 || c == VTC_UTF_16_BIGENDIAN || c == VTC_UTF_16_SMALLENDIAN; }
 bool IsUTF32(CharSet c) { return c == VTC_UTF_32 || c == VTC_UTF_32_BIGENDIAN || c == VTC_UTF_32_SMALLENDIAN; }
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
@@ -267,6 +312,10 @@ bool Decode(CharSet inCharSet, const void* inBytes, size_t inCount, std::u16stri
 		DecodeUTF32(p, inCount, IsBigEndianSet(cs), outText);
 		return true;
 	}
+	if (const char16_t* high = OwnTableHigh(cs)) {
+		DecodeWithTable(high, p, inCount, outText);
+		return true;
+	}
 	UConverterPtr cnv = OpenConverter(cs);
 	if (!cnv)
 		return false;
@@ -329,6 +378,10 @@ bool Encode(CharSet inCharSet, const UniChar* inChars, size_t inCount, std::stri
 				c = 0xFFFD;
 			put(c, from);
 		}
+		return true;
+	}
+	if (const char16_t* high = OwnTableHigh(inCharSet)) {
+		EncodeWithTable(high, inChars, inCount, ioBytes, outOffsets);
 		return true;
 	}
 	UConverterPtr cnv = OpenConverter(inCharSet);
@@ -424,7 +477,7 @@ bool VTextConverters::IsCharSetAvailable(CharSet inCharSet)
 {
 	if (!FindInfo(inCharSet))
 		return false;
-	if (IsUTF16(inCharSet) || IsUTF32(inCharSet) || inCharSet == VTC_UTF_8)
+	if (IsUTF16(inCharSet) || IsUTF32(inCharSet) || inCharSet == VTC_UTF_8 || OwnTableHigh(inCharSet))
 		return true;
 	// ICU's data may lack a converter whose name it knows.
 	static std::mutex sMutex;
@@ -482,9 +535,11 @@ std::string VTextConverters::GetBOMForCharSet(CharSet inCharSet)
 bool VTextConverters::ConvertToString(const void* inBytes, VSize inCount, CharSet inCharSet, VString& outText)
 {
 	std::u16string text;
-	if (inCount > 0 && !inBytes)
+	if ((inCount > 0 && !inBytes) || !FindInfo(inCharSet)) {
+		outText.Clear();
 		return false;
-	if (!Decode(inCharSet, inBytes, inCount, text)) {
+	}
+	if (inCount > 0 && !Decode(inCharSet, inBytes, inCount, text)) {
 		outText.Clear();
 		return false;
 	}
@@ -495,7 +550,7 @@ bool VTextConverters::ConvertToString(const void* inBytes, VSize inCount, CharSe
 bool VTextConverters::ConvertFromString(const UniChar* inChars, VIndex inCount, CharSet inCharSet, std::string& outBytes)
 {
 	outBytes.clear();
-	if (!FindInfo(inCharSet))
+	if (!FindInfo(inCharSet) || (inCount > 0 && !inChars))
 		return false;
 	return Encode(inCharSet, inChars, inCount > 0 ? size_t(inCount) : 0, outBytes, nullptr);
 }
@@ -538,6 +593,14 @@ bool VToUnicodeConverter::Convert(const void* inBytes, VSize inCount, VString& i
 	if (inCount > 0 && !inBytes)
 		return false;
 	const char* bytes = static_cast<const char*>(inBytes);
+	if (const char16_t* high = OwnTableHigh(fCharSet)) {
+		// One byte per character: nothing is ever left over.
+		std::u16string out;
+		DecodeWithTable(high, reinterpret_cast<const uBYTE*>(bytes), inCount, out);
+		if (!out.empty())
+			ioText.AppendUniChars(out.data(), VIndex(out.size()));
+		return true;
+	}
 	std::string joined;
 	if (!fImpl->converter) {
 		// Native-order forms read a leading mark first; wait for enough bytes to see it.
@@ -582,6 +645,8 @@ bool VFromUnicodeConverter::ConvertRealloc(const UniChar* inChars, VIndex inCoun
 {
 	if (inCount <= 0)
 		return true;
+	if (!inChars)
+		return false;
 	return Encode(fCharSet, inChars, size_t(inCount), ioBytes, nullptr);
 }
 
@@ -589,7 +654,7 @@ VSize VFromUnicodeConverter::Convert(const UniChar* inChars, VIndex inCount, VIn
 {
 	if (outCharsConsumed)
 		*outCharsConsumed = 0;
-	if (inCount <= 0 || !outBuffer || inBufferSize == 0)
+	if (inCount <= 0 || !inChars || !outBuffer || inBufferSize == 0)
 		return 0;
 	std::string bytes;
 	std::vector<int32_t> offsets;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The user's trash, as the freedesktop.org trash specification lays it out: items go to
+// The user's trash in the freedesktop.org Trash layout: items go to
 // "files", each with a ".trashinfo" record of where it came from and when.
 
 #include "platform/base/VFilePath.h"

@@ -104,7 +104,6 @@ VBagArray* VBagArray::Clone() const
 
 // --- VValueBag: life
 
-// Not constinit: libstdc++ 12 strings cannot be built in constant expressions under clang.
 const StPackedDictionaryKey VValueBag::CDataAttributeName("<>");
 
 VValueBag::VValueBag(const VValueBag& inOther) : IRefCountable()

@@ -1,21 +1,24 @@
 #include "platform/engine/CDBQzDatabase.h"
 
+#include "platform/base/VCriticalSection.h"
+
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
 
 #include <algorithm>
-#include <mutex>
 #include <set>
 
 using namespace ulmo;
 
 namespace {
 
-std::recursive_mutex& CatalogMutex()
+// Held across SQL that may wait for another connection; a waiting fiber lets the others
+// run, so the lock belongs to the task, not to the thread (fibers share the main thread).
+VCriticalSection& CatalogMutex()
 {
-	static std::recursive_mutex sMutex;
-	return sMutex;
+	static VCriticalSection* sLock = new VCriticalSection;	// never destroyed: used at exit
+	return *sLock;
 }
 
 constexpr sLONG8 kFormatVersion = 1;
@@ -42,8 +45,8 @@ const char* const kStructureCatalog[] = {
 const char* const kDataCatalog[] = {
 	"CREATE TABLE data.qz_info(key TEXT PRIMARY KEY, value) WITHOUT ROWID",
 	"CREATE TABLE data.qz_tables(number INTEGER PRIMARY KEY, uuid BLOB NOT NULL UNIQUE)",
-	"CREATE TABLE data.qz_fields(table_number INTEGER NOT NULL, number INTEGER NOT NULL, uuid BLOB NOT NULL UNIQUE,"
-	" kind INTEGER NOT NULL, PRIMARY KEY(table_number, number)) WITHOUT ROWID",
+	("CREATE TABLE data.qz_fields(table_number INTEGER NOT NULL, number INTEGER NOT NULL, uuid BLOB NOT NULL UNIQUE,"
+	 " kind INTEGER NOT NULL, PRIMARY KEY(table_number, number)) WITHOUT ROWID"),
 };
 
 // Reads one value of an info table; false when the key is missing.
@@ -67,12 +70,12 @@ VError CatalogError(VError inError, VError inNotOurs)
 
 DBQzCatalogLock::DBQzCatalogLock()
 {
-	CatalogMutex().lock();
+	CatalogMutex().Lock();
 }
 
 DBQzCatalogLock::~DBQzCatalogLock()
 {
-	CatalogMutex().unlock();
+	CatalogMutex().Unlock();
 }
 
 CDBQzDatabase::~CDBQzDatabase()
@@ -573,6 +576,7 @@ VError CDBQzDatabase::CreateSQLIndex(CDBQzIndex* inIndex)
 
 VError CDBQzDatabase::CheckIntegrity(std::string* outReport)
 {
+	DBQzCatalogLock lock;
 	if (!fConnection)
 		return VE_DBQZ_TABLE_DELETED;
 	std::string report;
@@ -619,15 +623,6 @@ CDBQzTable* CDBQzDatabase::RetainTable(sLONG inNumber) const
 {
 	DBQzCatalogLock lock;
 	return RetainRefCountable(GetTable(inNumber));
-}
-
-CDBQzTable* CDBQzDatabase::FindTableByUUID(const VUUID& inUUID) const
-{
-	DBQzCatalogLock lock;
-	for (auto& table : fTables)
-		if (table && table->fUUID == inUUID)
-			return table.Get();
-	return nullptr;
 }
 
 void CDBQzDatabase::GetRelations(std::vector<VRefPtr<CDBQzRelation>>& outRelations) const

@@ -36,7 +36,6 @@ public:
 	// Table of a slot (borrowed); null for an empty slot or a number out of range.
 	CDBQzTable* GetTable(ulmo::sLONG inNumber) const;
 	CDBQzTable* RetainTable(ulmo::sLONG inNumber) const;
-	CDBQzTable* FindTableByUUID(const ulmo::VUUID& inUUID) const;
 
 	// Adds a table in the given slot (0: a new slot after the last one).
 	CDBQzTable* CreateTable(CDBQzContext* inContext, const ulmo::VString& inName, ulmo::sWORD inNumber, ulmo::VError* outError);
@@ -135,7 +134,8 @@ private:
 	ulmo::sLONG8 fNextLockToken = 1;
 };
 
-// One lock guards every catalog in the process: structure edits are rare, reads short.
+// One lock guards every catalog in the process and its connections: structure edits are
+// rare, reads short. It belongs to the task that takes it, so fibers exclude each other.
 class DBQzCatalogLock {
 public:
 	DBQzCatalogLock();

@@ -7,6 +7,8 @@
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
 
+#include "platform/base/VValueBag.h"
+
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -356,6 +358,12 @@ CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable
 			owner.Adopt(AddField(inContext, storage.Get(), VString("owner"), plain, 0, nullptr, &err));
 			if (owner)
 				err = ChangeFieldDefinition(owner.Get(), ownerDefinition, inContext);
+			// The link is the engine's own: lists of fields leave it out.
+			if (err == VE_OK) {
+				VRefPtr<VValueBag> hidden(new VValueBag, false);
+				hidden->SetBool("visible", false);
+				err = owner->SetProperties(hidden.Get(), inContext);
+			}
 		}
 		VRefPtr<CDBQzRelation> relation;
 		if (err == VE_OK) {

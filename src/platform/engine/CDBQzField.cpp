@@ -1,6 +1,9 @@
 #include "platform/engine/CDBQzField.h"
 
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/DBQzBagCoding.h"
+
+#include "platform/base/VValueBag.h"
 
 using namespace ulmo;
 
@@ -142,4 +145,18 @@ VError CDBQzField::SetPropertiesData(const std::vector<uBYTE>& inData, CDBQzCont
 		database = fDatabase;
 	}
 	return database ? database->StoreFieldProperties(this, inData, inContext) : VE_DBQZ_FIELD_DELETED;
+}
+
+VValueBag* CDBQzField::RetainProperties() const
+{
+	std::vector<uBYTE> data;
+	GetPropertiesData(data);
+	return DecodePropertyBag(data);
+}
+
+VError CDBQzField::SetProperties(const VValueBag* inBag, CDBQzContext* inContext)
+{
+	std::vector<uBYTE> data;
+	VError err = EncodePropertyBag(inBag, data);
+	return err == VE_OK ? SetPropertiesData(data, inContext) : err;
 }

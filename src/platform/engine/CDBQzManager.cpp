@@ -1,7 +1,6 @@
 #include "platform/engine/CDBQzManager.h"
 
 #include "platform/engine/CDBQzDatabase.h"
-#include "platform/engine/DBQzConnection.h"
 
 #include <sqlite3.h>
 
@@ -12,7 +11,6 @@ CDBQzManager* CDBQzManager::RetainManager()
 	// Made once, never deleted: databases may be released during static destruction.
 	static CDBQzManager* sManager = [] {
 		sqlite3_initialize();
-		DBQzConnection::SetMainThread();
 		return new CDBQzManager;
 	}();
 	sManager->Retain();

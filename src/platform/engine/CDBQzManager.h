@@ -21,8 +21,7 @@ enum DBQzNameCheck : ulmo::sLONG {
 
 class CDBQzManager : public ulmo::IRefCountable {
 public:
-	// The manager, retained. The first call also marks the calling thread as the one whose
-	// waits for busy files must never block.
+	// The manager, retained.
 	static CDBQzManager* RetainManager();
 
 	// Makes a new structure file and, with a non-empty path, its data file.

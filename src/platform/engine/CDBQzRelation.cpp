@@ -1,6 +1,9 @@
 #include "platform/engine/CDBQzRelation.h"
 
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/DBQzBagCoding.h"
+
+#include "platform/base/VValueBag.h"
 
 using namespace ulmo;
 
@@ -48,4 +51,18 @@ VError CDBQzRelation::SetPropertiesData(const std::vector<uBYTE>& inData, CDBQzC
 	if (!fDatabase)
 		return VE_DBQZ_INVALID_ARGUMENT;
 	return fDatabase->StoreRelationProperties(this, inData, fOneAutomatic, fManyAutomatic, inContext);
+}
+
+VValueBag* CDBQzRelation::RetainProperties() const
+{
+	std::vector<uBYTE> data;
+	GetPropertiesData(data);
+	return DecodePropertyBag(data);
+}
+
+VError CDBQzRelation::SetProperties(const VValueBag* inBag, CDBQzContext* inContext)
+{
+	std::vector<uBYTE> data;
+	VError err = EncodePropertyBag(inBag, data);
+	return err == VE_OK ? SetPropertiesData(data, inContext) : err;
 }

@@ -1,6 +1,9 @@
 #include "platform/engine/CDBQzTable.h"
 
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/DBQzBagCoding.h"
+
+#include "platform/base/VValueBag.h"
 
 using namespace ulmo;
 
@@ -119,4 +122,18 @@ VError CDBQzTable::SetPropertiesData(const std::vector<uBYTE>& inData, CDBQzCont
 {
 	CDBQzDatabase* database = GetDatabase();
 	return database ? database->StoreTableProperties(this, inData, inContext) : VE_DBQZ_TABLE_DELETED;
+}
+
+VValueBag* CDBQzTable::RetainProperties() const
+{
+	std::vector<uBYTE> data;
+	GetPropertiesData(data);
+	return DecodePropertyBag(data);
+}
+
+VError CDBQzTable::SetProperties(const VValueBag* inBag, CDBQzContext* inContext)
+{
+	std::vector<uBYTE> data;
+	VError err = EncodePropertyBag(inBag, data);
+	return err == VE_OK ? SetPropertiesData(data, inContext) : err;
 }

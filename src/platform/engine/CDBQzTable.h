@@ -47,6 +47,11 @@ public:
 	// Drops the column and empties the slot; relations that use the field go with it.
 	ulmo::VError DeleteField(CDBQzContext* inContext, CDBQzField* inField);
 
+	// The property bag: a new copy, retained; null when the object has no properties.
+	ulmo::VValueBag* RetainProperties() const;
+	// Stores a copy of the bag (null or empty: no properties).
+	ulmo::VError SetProperties(const ulmo::VValueBag* inBag, CDBQzContext* inContext);
+	// The stored form of the bag.
 	void GetPropertiesData(std::vector<ulmo::uBYTE>& outData) const;
 	ulmo::VError SetPropertiesData(const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
 

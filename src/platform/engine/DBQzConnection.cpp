@@ -1,13 +1,13 @@
 #include "platform/engine/DBQzConnection.h"
 
+#include "platform/base/VTask.h"
+
 #include <sqlite3.h>
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 using namespace ulmo;
 
@@ -15,13 +15,6 @@ namespace {
 
 std::mutex sBusyYieldMutex;
 DBQzConnection::BusyYield sBusyYield;
-std::atomic<bool> sHasMainThread{ false };
-std::thread::id sMainThread;
-
-bool IsMainThread()
-{
-	return sHasMainThread.load(std::memory_order_acquire) && std::this_thread::get_id() == sMainThread;
-}
 
 uLONG ReadBigEndian32(const unsigned char* p)
 {
@@ -96,11 +89,6 @@ void DBQzStatement::BindBlob(int inIndex, const void* inBytes, VSize inCount)
 		sqlite3_bind_blob64(fStatement, inIndex, inBytes, inCount, SQLITE_TRANSIENT);
 }
 
-void DBQzStatement::BindNull(int inIndex)
-{
-	sqlite3_bind_null(fStatement, inIndex);
-}
-
 VError DBQzStatement::Step(bool* outHasRow)
 {
 	if (outHasRow)
@@ -135,11 +123,6 @@ void DBQzStatement::Reset()
 		sqlite3_reset(fStatement);
 		sqlite3_clear_bindings(fStatement);
 	}
-}
-
-bool DBQzStatement::IsNull(int inColumn) const
-{
-	return sqlite3_column_type(fStatement, inColumn) == SQLITE_NULL;
 }
 
 sLONG8 DBQzStatement::GetLong8(int inColumn) const
@@ -302,14 +285,6 @@ bool DBQzConnection::InTransaction() const
 	return sqlite3_get_autocommit(fDB) == 0;
 }
 
-VError DBQzConnection::CheckNotTruncated(const char* inSchema)
-{
-	const char* path = sqlite3_db_filename(fDB, inSchema);
-	if (!path || !*path)
-		return VE_OK;
-	return CheckFileHeader(path);
-}
-
 VError DBQzConnection::CheckIntegrity(const char* inSchema, std::string* outReport)
 {
 	DBQzStatement check;
@@ -355,21 +330,10 @@ VError DBQzConnection::ErrorFromResult(int inResult) const
 	}
 }
 
-std::string DBQzConnection::GetLastMessage() const
-{
-	return fDB ? sqlite3_errmsg(fDB) : std::string();
-}
-
 void DBQzConnection::SetBusyYield(BusyYield inYield)
 {
 	std::lock_guard<std::mutex> lock(sBusyYieldMutex);
 	sBusyYield = std::move(inYield);
-}
-
-void DBQzConnection::SetMainThread()
-{
-	sMainThread = std::this_thread::get_id();
-	sHasMainThread.store(true, std::memory_order_release);
 }
 
 int DBQzConnection::BusyHandler(void* inConnection, int inCount)
@@ -388,9 +352,7 @@ int DBQzConnection::BusyHandler(void* inConnection, int inCount)
 	}
 	if (yield && yield())
 		return 1;
-	// Never block the main thread: without a fiber to yield it fails at once.
-	if (IsMainThread())
-		return 0;
-	std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	// A cooperative task's sleep lets the other fibers run: the main thread never blocks.
+	VTask::Sleep(2);
 	return 1;
 }

@@ -33,7 +33,6 @@ public:
 	void BindUTF8(int inIndex, const std::string& inValue);
 	void BindBlob(int inIndex, const void* inBytes, ulmo::VSize inCount);
 	void BindUUID(int inIndex, const ulmo::VUUID& inUUID) { BindBlob(inIndex, inUUID.GetBytes().data(), inUUID.GetBytes().size()); }
-	void BindNull(int inIndex);
 
 	// Runs one step; outHasRow tells whether a row is available. Errors are the engine's.
 	ulmo::VError Step(bool* outHasRow = nullptr);
@@ -42,7 +41,6 @@ public:
 	void Reset();
 
 	// Columns count from 0.
-	bool IsNull(int inColumn) const;
 	ulmo::sLONG8 GetLong8(int inColumn) const;
 	void GetString(int inColumn, ulmo::VString& outValue) const;
 	std::string GetUTF8(int inColumn) const;
@@ -73,27 +71,22 @@ public:
 	void Rollback();
 	bool InTransaction() const;
 
-	// Cheap check that the file's content was not cut short: the pages its header counts
-	// must all be there.
-	ulmo::VError CheckNotTruncated(const char* inSchema);
 	// PRAGMA integrity_check of one schema: VE_OK when it answers "ok".
 	ulmo::VError CheckIntegrity(const char* inSchema, std::string* outReport = nullptr);
 
 	// Maps a SQLite result code to the engine's error.
 	ulmo::VError ErrorFromResult(int inResult) const;
-	std::string GetLastMessage() const;
 
 	sqlite3* GetHandle() const { return fDB; }
 
 	// Longest time a statement waits for another connection's lock before it fails.
 	void SetBusyTimeout(std::chrono::milliseconds inTimeout) { fBusyTimeout = inTimeout; }
 
-	// Called while another connection holds the lock; answers true when it let other work
-	// run (the current fiber yielded), false when it cannot wait without blocking.
+	// Called while another connection holds the lock, until the time-out; answers true when
+	// it let other work run. Without one (or when it answers false) the waiting task sleeps
+	// a little, and a cooperative task's sleep lets the other fibers run.
 	using BusyYield = std::function<bool()>;
 	static void SetBusyYield(BusyYield inYield);
-	// The thread whose waits must never block (the one that runs the cooperative processes).
-	static void SetMainThread();
 
 private:
 	DBQzConnection() = default;

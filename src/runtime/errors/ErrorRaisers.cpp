@@ -117,10 +117,9 @@ VError ThrowLocalizedError(VDBLanguageContext* inContext, sLONG inNumber, sLONG 
 
 VError ThrowErrorWithBag(VDBLanguageContext* inContext, sLONG inNumber, const VValueBag& inBag)
 {
-	auto* error = new (std::nothrow) VErrorQz_generic(MakeLanguageError(inNumber), VString(), VString());
+	auto* error = new (std::nothrow) VErrorQz_generic(MakeLanguageError(inNumber), VString(), VString(), &inBag);
 	if (!error)
 		return VE_OK;
-	error->SetBagClone(&inBag);
 	return PushRuntimeError(inContext, error, false);
 }
 

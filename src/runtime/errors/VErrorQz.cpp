@@ -8,15 +8,17 @@
 
 using namespace ulmo;
 
-VErrorQz_generic::VErrorQz_generic(VError inError, const VString& inMessage, const VString& inDetail) : VErrorBase(inError), fDetail(inDetail)
+VErrorQz_generic::VErrorQz_generic(VError inError, const VString& inMessage, const VString& inDetail, const VValueBag* inParameters)
+: VErrorBase(inError, inParameters), fDetail(inDetail)
 {
-	GetBag().SetString("action_description", inMessage);
+	if (!inMessage.IsEmpty() || !inParameters)
+		SetActionDescription(inMessage);
 }
 
 void VErrorQz_generic::GetErrorDescription(VString& outText) const
 {
 	GetErrorMessageText(GetErrorNumber(), outText);
-	if (const VValueBag* bag = GetBagIfAny())
+	if (const VValueBag* bag = GetBag())
 		outText.Format(*bag);
 	if (!fDetail.IsEmpty()) {
 		outText += " (";
@@ -98,7 +100,7 @@ VErrorQz_Web::VErrorQz_Web(VError inError, const VString& inDescription, const V
 VErrorQz_odbc::VErrorQz_odbc(VError inError, sLONG inNativeError, const VString& inMessage, const VString& inAction)
 : VErrorBase(inError), fNativeError(inNativeError), fMessage(inMessage)
 {
-	GetBag().SetString("action_description", inAction);
+	SetActionDescription(inAction);
 }
 
 void VErrorQz_odbc::GetErrorDescription(VString& outText) const

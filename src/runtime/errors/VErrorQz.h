@@ -32,7 +32,8 @@ enum ErrorActionCode : ulmo::sLONG {
 // detail in parentheses.
 class VErrorQz_generic : public ulmo::VErrorBase {
 public:
-	VErrorQz_generic(ulmo::VError inError, const ulmo::VString& inMessage, const ulmo::VString& inDetail);
+	// The parameters, when given, are cloned.
+	VErrorQz_generic(ulmo::VError inError, const ulmo::VString& inMessage, const ulmo::VString& inDetail, const ulmo::VValueBag* inParameters = nullptr);
 	const ulmo::VString& GetDetail() const { return fDetail; }
 	void GetErrorDescription(ulmo::VString& outText) const override;
 

@@ -130,15 +130,16 @@ uint32_t GetMacCharCode(const uBYTE* inBytes, int32_t inByteCount)
 	VUniToMacConverter* converter = GetApplicationConverter();
 	if (!IsNonRomanScript() || inBytes[0] < 0x80 || !converter->IsTwoByte())
 		return inBytes[0];
+	const bool lead = converter->GetData()->fPrimaryToUnicode[VConverterData::kTableHeaderSize + inBytes[0]] != 0;
+	if (lead && inByteCount < 2)
+		return 0;	// the character needs more bytes than there are
 	const uBYTE* source = inBytes;
 	UniChar unit = 0;
 	UniChar* dest = &unit;
-	ConvertMacCharsToUnicode(converter, source, dest, dest + 1, std::min(inByteCount, 2));
-	// One character of the source: the unit it gave, and the bytes it used.
-	int32_t used = int32_t(source - inBytes);
-	if (dest != &unit + 1 || (used == 1 && inByteCount >= 2 && converter->GetData()->fPrimaryToUnicode[VConverterData::kTableHeaderSize + inBytes[0]] != 0))
+	ConvertMacCharsToUnicode(converter, source, dest, dest + 1, lead ? 2 : 1);
+	if (dest != &unit + 1)
 		return 0;
-	return used == 2 ? (uint32_t(inBytes[0]) << 8) | inBytes[1] : inBytes[0];
+	return lead ? (uint32_t(inBytes[0]) << 8) | inBytes[1] : inBytes[0];
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "runtime/text/VUniToMacConverter.h"
 
+#include "platform/base/VFileIterator.h"
 #include "platform/base/VIntlMgr.h"
+#include "platform/base/VTextConverters.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,18 +13,6 @@
 using namespace ulmo;
 
 namespace {
-
-// Bytes 0x80 to 0xFF of the Mac Roman character set.
-constexpr UniChar kMacRomanHigh[128] = {
-	0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
-	0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
-	0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
-	0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
-	0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
-	0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
-	0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
-	0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7
-};
 
 constexpr uint32_t kMagicUCVT = 0x55435654;	// 'UCVT'
 
@@ -86,8 +76,15 @@ std::vector<uBYTE> BuildRomanTableFile()
 	file[fromOffset + 9] = 1;	// one-byte kind
 	uBYTE* to = file.data() + toOffset + VConverterData::kTableHeaderSize;
 	uBYTE* from = file.data() + fromOffset + VConverterData::kTableHeaderSize;
+	// The characters come from the toolkit's Mac Roman converter, one byte at a time.
+	VRefPtr<VToUnicodeConverter> roman = VTextConverters::RetainToUnicodeConverter(VTC_MacOSAnsi);
+	if (!roman)
+		return {};
 	for (int b = 0; b < 256; ++b) {
-		UniChar u = b < 0x80 ? UniChar(b) : kMacRomanHigh[b - 0x80];
+		uBYTE byte = uBYTE(b);
+		VString unit;
+		roman->Convert(&byte, 1, unit, true);
+		UniChar u = unit.GetLength() == 1 ? unit.GetUniChar(1) : UniChar('?');
 		to[2 * b] = uBYTE(u >> 8);
 		to[2 * b + 1] = uBYTE(u);
 		from[u] = uBYTE(b);
@@ -114,17 +111,17 @@ std::filesystem::path GetConverterTableFolder()
 
 std::filesystem::path VConverterData::FindTableFile() const
 {
-	std::error_code ec;
-	std::filesystem::path folder = GetConverterTableFolder();
+	VRefPtr<VFolder> folder(new VFolder(VString(GetConverterTableFolder().string())), false);
 	std::vector<std::filesystem::path> candidates;
-	for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-		if (!entry.is_regular_file(ec))
-			continue;
+	for (VFileIterator it(folder.Get(), FI_WANT_FILES | FI_RESOLVE_ALIASES); it.IsValid(); ++it) {
+		VString fullPath;
+		it->GetPath(fullPath);
+		std::filesystem::path path(fullPath.ToUTF8());
 		std::vector<uBYTE> header;
-		if (!ReadFile(entry.path(), header, kHeaderSize) || header.size() < size_t(kHeaderSize))
+		if (!ReadFile(path, header, kHeaderSize) || header.size() < size_t(kHeaderSize))
 			continue;
 		if (ReadBE32(header.data()) == kMagicUCVT && int32_t(ReadBE32(header.data() + 8)) == fScriptCode)
-			candidates.push_back(entry.path());
+			candidates.push_back(path);
 	}
 	if (candidates.empty())
 		return {};
@@ -289,6 +286,11 @@ void InitApplicationConverter()
 	VUniToMacConverter* converter = GetConverterForScript(script);
 	// A script without tables falls back to Roman so that conversions always have a converter.
 	sApplicationConverter = converter ? converter : GetConverterForScript(0);
+}
+
+void SetApplicationConverter(VUniToMacConverter* inConverter)
+{
+	sApplicationConverter = inConverter;
 }
 
 VUniToMacConverter* GetApplicationConverter()

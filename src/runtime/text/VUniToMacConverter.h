@@ -1,8 +1,8 @@
 #pragma once
 
 // Table-driven conversion between UTF-16 and the one- or two-byte Mac character set of one
-// script. Tables come from 'UCVT' table files; the Roman script has a built-in table so
-// that texts convert before any file is installed.
+// script. Tables come from 'UCVT' table files; without a file the Roman script's tables are
+// built from the toolkit's Mac Roman converter, so texts convert before any file is installed.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -44,7 +44,8 @@ private:
 	std::vector<uBYTE> fBlock;
 };
 
-// The Roman tables in the table-file format ('UCVT' header, one-byte kind).
+// The Roman tables in the table-file format ('UCVT' header, one-byte kind); empty when the
+// toolkit has no Mac Roman converter.
 std::vector<uBYTE> BuildRomanTableFile();
 
 // The folder searched for table files ("Language Support" of the resources folder).
@@ -88,6 +89,8 @@ VUniToMacConverter* NewUniToMacConverter(int32_t inScriptCode);
 VUniToMacConverter* GetConverterForScript(int32_t inScriptCode);
 // The converter every conversion without an explicit one uses: the current script's.
 VUniToMacConverter* GetApplicationConverter();
+// Replaces the application's converter (kept alive by the caller or the cache).
+void SetApplicationConverter(VUniToMacConverter* inConverter);
 // Chooses the application's converter and the non-Roman flag from the current dialect.
 void InitApplicationConverter();
 // Set when the current script is not Roman: texts over 32000 bytes are then kept whole.

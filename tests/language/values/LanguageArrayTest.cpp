@@ -153,6 +153,7 @@ TEST(LanguageArray, FixedWidthSlots)
 	VString text;
 	GetTextArrayElement(array, 1, text);
 	EXPECT_EQ(text, VString("abcdefghijk"));
+	ClearLanguageValue(array);	// making a value never frees what the cell held
 	EXPECT_EQ(MakeLanguageArrayValue(array, lkFixedTextArray, 0, 1), kLvBadSize);
 	EXPECT_EQ(array.fKind, lkUndefined);
 	EXPECT_EQ(MakeLanguageArrayValue(array, lkFixedTextArray, 256, 1), kLvBadSize);
@@ -647,6 +648,67 @@ TEST(StableMergeSort, InconsistentComparisonStaysWellDefined)
 	std::vector<int32_t> order = { 0, 1, 2, 3, 4 };
 	StableMergeSort(order.data(), order.size(), [&](int32_t a, int32_t b) { return values[size_t(a)] - values[size_t(b)]; }, [&](size_t) { ++merges; });
 	EXPECT_EQ(order, (std::vector<int32_t>{ 3, 1, 4, 0, 2 }));
+}
+
+}	// namespace
+
+#include "platform/base/VNumbers.h"
+#include "platform/base/VTime.h"
+
+namespace {
+
+TEST(ArrayStatistics, AggregatesAsToolkitValues)
+{
+	auto aggregate = [](const LanguageValue& inArray, int32_t inOperation, int32_t* outResult) {
+		VValueSingle* value = nullptr;
+		*outResult = ComputeArrayAggregate(inArray, inOperation, nullptr, &value);
+		return std::unique_ptr<VValueSingle>(value);
+	};
+	int32_t result;
+	LanguageValue times;
+	MakeLanguageArrayValue(times, lkTimeArray, 0, 2);
+	SetNumericArrayElementFromLong(times, 1, 60);
+	SetNumericArrayElementFromLong(times, 2, 180);
+	auto sum = aggregate(times, 1, &result);
+	ASSERT_EQ(result, kLvOK);
+	EXPECT_EQ(sum->GetValueKind(), VK_DURATION);
+	EXPECT_EQ(sum->GetLong8(), 240000);
+	EXPECT_EQ(aggregate(times, 8, &result)->GetValueKind(), VK_REAL);
+	ClearLanguageValue(times);
+
+	LanguageValue dates;
+	MakeLanguageArrayValue(dates, lkDateArray, 0, 2);
+	int16_t a[3] = { 5, 6, 2001 }, b[3] = { 1, 1, 1999 };
+	std::memcpy(GetArrayElementAddress(dates, 1), a, 6);
+	std::memcpy(GetArrayElementAddress(dates, 2), b, 6);
+	auto earliest = aggregate(dates, 4, &result);
+	ASSERT_EQ(result, kLvOK);
+	sWORD year, month, day, hour, minute, second, ms;
+	static_cast<VTime*>(earliest.get())->GetUTCTime(year, month, day, hour, minute, second, ms);
+	EXPECT_EQ(year, 1999);
+	EXPECT_FALSE(aggregate(dates, 1, &result));
+	EXPECT_EQ(result, kLvWrongKind);
+	ClearLanguageValue(dates);
+
+	LanguageValue booleans;
+	MakeLanguageArrayValue(booleans, lkBooleanArray, 0, 0);
+	EXPECT_EQ(aggregate(booleans, 4, &result)->GetReal(), 0.0) << "all true of an empty array is 0";
+	LanguageValue yes;
+	yes.fKind = lkBoolean;
+	yes.fPayload[0] = 1;
+	AppendLanguageValueToArray(booleans, yes);
+	AppendLanguageValueToArray(booleans, yes);
+	EXPECT_EQ(aggregate(booleans, 4, &result)->GetReal(), 1.0);
+	EXPECT_EQ(aggregate(booleans, 1, &result)->GetReal(), 2.0);
+	ClearLanguageValue(booleans);
+
+	LanguageValue blobs;
+	MakeSampleValue(lkBlobArray, 1, blobs);
+	auto count = aggregate(blobs, 8, &result);
+	EXPECT_EQ(count->GetValueKind(), VK_LONG);
+	EXPECT_EQ(count->GetLong(), 3);
+	EXPECT_FALSE(aggregate(blobs, 1, &result));
+	ClearLanguageValue(blobs);
 }
 
 }	// namespace

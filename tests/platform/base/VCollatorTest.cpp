@@ -1,5 +1,7 @@
 #include "platform/base/VCollator.h"
 
+#include "platform/base/VString.h"
+
 #include <gtest/gtest.h>
 
 #include <unicode/coll.h>
@@ -200,39 +202,58 @@ TEST(VCollator, FindBeginsEndsReportMatchedLength)
 	EXPECT_FALSE(Root().EndsWith(u"lo", u"hello", false, &length));
 }
 
-TEST(VCollator, ASCIIShortcutAgreesWithICU)
+TEST(VCollator, ShortcutAgreesWithICU)
 {
-	// Texts of plain ASCII skip ICU; they must get the answers ICU gives.
-	UErrorCode status = U_ZERO_ERROR;
-	std::unique_ptr<icu::Collator> tertiary(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-	ASSERT_TRUE(U_SUCCESS(status));
-	std::unique_ptr<icu::Collator> primary(tertiary->clone());
-	primary->setStrength(icu::Collator::PRIMARY);
-	std::mt19937 random(42);
-	const std::u16string alphabet = u"aAbBzZ09 -_.,@!$~\t'";
-	auto make = [&] {
-		std::u16string s;
-		size_t n = random() % 6;
-		for (size_t i = 0; i < n; ++i)
-			s.push_back(alphabet[random() % alphabet.size()]);
-		return s;
-	};
-	auto icuResult = [](UCollationResult r) { return r == UCOL_LESS ? CR_SMALLER : r == UCOL_GREATER ? CR_BIGGER : CR_EQUAL; };
-	for (int i = 0; i < 5000; ++i) {
-		std::u16string a = make(), b = make();
-		UErrorCode st = U_ZERO_ERROR;
-		CompareResult expectPrimary = icuResult(primary->compare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), st));
-		CompareResult expectTertiary = icuResult(tertiary->compare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), st));
-		if (expectTertiary == CR_EQUAL)
-			expectTertiary = a < b ? CR_SMALLER : (a > b ? CR_BIGGER : CR_EQUAL);
-		ASSERT_EQ(Root().CompareString(a, b, false), expectPrimary) << std::string(a.begin(), a.end()) << "|" << std::string(b.begin(), b.end());
-		ASSERT_EQ(Root().CompareString(a, b, true), expectTertiary) << std::string(a.begin(), a.end()) << "|" << std::string(b.begin(), b.end());
-		if (!a.empty() && !b.empty()) {
-			icu::UnicodeString pattern(false, b.data(), int32_t(b.size()));
-			icu::UnicodeString text(false, a.data(), int32_t(a.size()));
-			icu::StringSearch search(pattern, text, static_cast<icu::RuleBasedCollator*>(primary.get()), nullptr, st);
-			int32_t expected = search.first(st);
-			ASSERT_EQ(Root().FindString(a, b, 0, false), expected == USEARCH_DONE ? -1 : expected) << std::string(a.begin(), a.end()) << "|" << std::string(b.begin(), b.end());
+	// Texts of simple characters skip ICU; they must get the answers ICU gives, under the root
+	// collation and under tailorings with contractions (Danish "aa", Czech "ch", traditional
+	// Spanish "ll").
+	struct Dialect {
+		DialectCode code;
+		const char* locale;
+	} dialects[] = { { DC_ENGLISH_US, "en_US" }, { DC_SWEDISH, "sv_SE" }, { 0x0406, "da_DK" }, { 0x0405, "cs_CZ" }, { 0x040A, "es_ES_TRADITIONAL" } };
+	const std::u16string alphabet = u"aAbBcChHlLzZ09 -_.,@!$~\t'\u00E9\u00C9\u00E5\u00C5\u00E6\u00DF\u0142\u03B1\u0391\u0430\u0301";
+	for (const Dialect& d : dialects) {
+		VCollator collator(d.code);
+		UErrorCode status = U_ZERO_ERROR;
+		std::unique_ptr<icu::Collator> tertiary(icu::Collator::createInstance(icu::Locale(d.locale), status));
+		ASSERT_TRUE(U_SUCCESS(status)) << d.locale;
+		std::unique_ptr<icu::Collator> primary(tertiary->clone());
+		primary->setStrength(icu::Collator::PRIMARY);
+		std::mt19937 random(42);
+		auto make = [&] {
+			std::u16string s;
+			size_t n = random() % 6;
+			for (size_t i = 0; i < n; ++i)
+				s.push_back(alphabet[random() % alphabet.size()]);
+			return s;
+		};
+		auto icuResult = [](UCollationResult r) { return r == UCOL_LESS ? CR_SMALLER : r == UCOL_GREATER ? CR_BIGGER : CR_EQUAL; };
+		for (int i = 0; i < 4000; ++i) {
+			std::u16string a = make(), b = make();
+			UErrorCode st = U_ZERO_ERROR;
+			CompareResult expectPrimary = icuResult(primary->compare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), st));
+			CompareResult expectTertiary = icuResult(tertiary->compare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), st));
+			if (expectTertiary == CR_EQUAL)
+				expectTertiary = a < b ? CR_SMALLER : (a > b ? CR_BIGGER : CR_EQUAL);
+			VString va(a), vb(b);
+			ASSERT_EQ(collator.CompareString(a, b, false), expectPrimary) << d.locale << " " << va.ToUTF8() << "|" << vb.ToUTF8();
+			ASSERT_EQ(collator.CompareString(a, b, true), expectTertiary) << d.locale << " " << va.ToUTF8() << "|" << vb.ToUTF8();
+			if (!a.empty() && !b.empty()) {
+				icu::UnicodeString pattern(false, b.data(), int32_t(b.size()));
+				icu::UnicodeString text(false, a.data(), int32_t(a.size()));
+				icu::StringSearch search(pattern, text, static_cast<icu::RuleBasedCollator*>(primary.get()), nullptr, st);
+				int32_t expected = U_SUCCESS(st) ? search.first(st) : USEARCH_DONE;
+				int32_t expectedLength = expected == USEARCH_DONE ? 0 : search.getMatchedLength();
+				sLONG length = 0;
+				ASSERT_EQ(collator.FindString(a, b, 0, false, &length), expected == USEARCH_DONE ? -1 : expected) << d.locale << " " << va.ToUTF8() << "|" << vb.ToUTF8();
+				ASSERT_EQ(length, expectedLength) << d.locale << " " << va.ToUTF8() << "|" << vb.ToUTF8();
+				// Begins and ends with: the first match at the start, the last one at the end.
+				ASSERT_EQ(collator.BeginsWith(a, b, false, &length), expected == 0) << d.locale << " " << va.ToUTF8() << "|" << vb.ToUTF8();
+				st = U_ZERO_ERROR;
+				int32_t last = search.last(st);
+				bool endsWith = last != USEARCH_DONE && size_t(last + search.getMatchedLength()) == a.size();
+				ASSERT_EQ(collator.EndsWith(a, b, false, &length), endsWith) << d.locale << " " << va.ToUTF8() << "|" << vb.ToUTF8();
+			}
 		}
 	}
 }

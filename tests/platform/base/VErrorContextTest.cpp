@@ -23,10 +23,16 @@ class TableLocalizer : public ILocalizer {
 public:
 	bool LocalizeErrorMessage(VError inError, VString& outMessage) override
 	{
-		if (NATIVE_ERRCODE_FROM_VERROR(inError) != 1)
-			return false;
-		outMessage = "The first test error";
-		return true;
+		switch (NATIVE_ERRCODE_FROM_VERROR(inError)) {
+			case 1:
+				outMessage = "The first test error";
+				return true;
+			case 2:
+				outMessage = "Cannot read {p1} in {path}";
+				return true;
+			default:
+				return false;
+		}
 	}
 };
 
@@ -132,10 +138,10 @@ TEST_F(ErrorContextTest, ProviderRepointsTheCurrentContext)
 {
 	static VErrorTaskContext sTask;
 	sTask.SetTaskName("worker 7");
-	VErrorTaskContext::SetCurrentProvider([]() { return &sTask; });
+	VErrorTaskContext::Provider previous = VErrorTaskContext::SetCurrentProvider([]() { return &sTask; });
 	vThrowError(kA);
 	VRefPtr<VErrorBase> last(sTask.GetContext()->GetLast());
-	VErrorTaskContext::SetCurrentProvider(nullptr);
+	VErrorTaskContext::SetCurrentProvider(previous);
 	ASSERT_TRUE(last);
 	VString name;
 	last->GetTaskName(name);
@@ -149,12 +155,31 @@ TEST_F(ErrorContextTest, DescriptionsComeFromTheComponentsLocalizer)
 	TableLocalizer localizer;
 	VErrorBase::RegisterLocalizer(MakeOsType("test"), &localizer);
 	VRefPtr<VErrorBase> known(new VErrorBase(kA), false);
-	VRefPtr<VErrorBase> unknown(new VErrorBase(kB), false);
+	VRefPtr<VErrorBase> unknown(new VErrorBase(kC), false);
 	VString text;
 	known->GetErrorDescription(text);
 	EXPECT_EQ(text, VString("The first test error"));
 	unknown->GetErrorDescription(text);
-	EXPECT_EQ(text, VString("Error 2 (test)"));
+	EXPECT_EQ(text, VString("Error -3 (test)"));
+
+	// Parameters fill the message; those it does not name stay out, missing ones stay visible.
+	vThrowError(kB, "the header");
+	Current()->GetLast()->GetErrorDescription(text);
+	EXPECT_EQ(text, VString("Cannot read the header in {path}"));
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetString("p1", "x");
+	bag->SetString("path", "/data/base.qz");
+	bag->SetString(VErrorBase::kActionDescription, "Opening {path}");
+	vThrowError(kB, *bag);
+	bag->SetString("path", "changed after the push");
+	Current()->GetLast()->GetErrorDescription(text);
+	EXPECT_EQ(text, VString("Cannot read x in /data/base.qz"));
+	Current()->GetLast()->GetActionDescription(text);
+	EXPECT_EQ(text, VString("Opening /data/base.qz"));
+	// A description given by the raiser wins over the localizer's.
+	vThrowUserGeneratedError(kA, "Said by the user");
+	Current()->GetLast()->GetErrorDescription(text);
+	EXPECT_EQ(text, VString("Said by the user"));
 
 	// Unregistering another localizer leaves this one in place.
 	TableLocalizer other;

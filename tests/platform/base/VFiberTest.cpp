@@ -259,15 +259,20 @@ TEST(VFiber, FiberCPUTimeIsCounted)
 		return 0;
 	});
 	Real user = 0, system = 0;
+	// The thread's span encloses the main task's measured span.
+	sLONG8 threadBefore = threadMicros();
 	VTask::GetMain()->GetCPUTimes(user, system);
 	mainBefore = sLONG8((user + system) * 1e6);
 	ASSERT_TRUE(fiber->WaitForDeath(kLongWait));
 	fiber->GetCPUTimes(user, system);
-	EXPECT_GE(user + system, 0.020);
-	EXPECT_LT(user + system, 60.0);
+	sLONG8 fiberMicros = sLONG8((user + system) * 1e6);
+	// Shares are estimated within windows of about a millisecond: allow for that.
+	EXPECT_GE(fiberMicros, 18000);
 	EXPECT_GE(user, 0.0);
 	EXPECT_GE(system, 0.0);
-	// The main task is not charged for the fiber's spin.
+	// The spin is charged to the fiber only: the shares add up to the thread's time.
 	VTask::GetMain()->GetCPUTimes(user, system);
-	EXPECT_LT(sLONG8((user + system) * 1e6) - mainBefore, 20000);
+	sLONG8 mainMicros = sLONG8((user + system) * 1e6) - mainBefore;
+	sLONG8 threadMicrosSpent = threadMicros() - threadBefore;
+	EXPECT_LE(mainMicros + fiberMicros, threadMicrosSpent + 1000);
 }

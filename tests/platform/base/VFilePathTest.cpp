@@ -74,13 +74,18 @@ TEST(VFilePathTest, NamesExtensionsAndParents)
 	VFilePath hidden(VString("/data/.profile"));
 	EXPECT_FALSE(hidden.GetExtension(text));
 
+	// The folder of a file holds it; a folder path stays as it is.
 	VFilePath folder(file);
 	folder.ToFolder();
-	EXPECT_EQ(folder.GetPath(), VString("/data/My Base.4.qzd/"));
-	folder.ToSubFolder("Logs").ToSubFile("log.txt");
-	EXPECT_EQ(folder.GetPath(), VString("/data/My Base.4.qzd/Logs/log.txt"));
+	EXPECT_EQ(folder.GetPath(), VString("/data/"));
+	folder.ToFolder();
+	EXPECT_EQ(folder.GetPath(), VString("/data/"));
+	folder.ToSubFolder("Resources").ToSubFile("My Base.4.qzd");
+	EXPECT_EQ(folder.GetPath(), VString("/data/Resources/My Base.4.qzd"));
+	folder.FileToFolderOfSameName().ToSubFile("log.txt");
+	EXPECT_EQ(folder.GetPath(), VString("/data/Resources/My Base.4.qzd/log.txt"));
 	EXPECT_TRUE(folder.ToParent());
-	EXPECT_EQ(folder.GetPath(), VString("/data/My Base.4.qzd/Logs/"));
+	EXPECT_EQ(folder.GetPath(), VString("/data/Resources/My Base.4.qzd/"));
 
 	VFilePath root(VString("/"));
 	EXPECT_FALSE(root.ToParent());

@@ -67,6 +67,11 @@ TEST_F(VFileTest, FailuresArePushedWithTheSystemErrorUnderneath)
 	ASSERT_EQ(errors->GetErrorCount(), 2u);
 	EXPECT_EQ(errors->GetErrorStack()[0]->GetError(), MakePosixError(ENOENT));
 	EXPECT_EQ(errors->GetLastError(), VE_FILE_NOT_FOUND);
+	VString parameter;
+	EXPECT_TRUE(errors->GetLast()->GetBag()->GetString("path", parameter));
+	EXPECT_EQ(parameter, missing->GetPath().GetPath());
+	EXPECT_TRUE(errors->GetLast()->GetBag()->GetString("name", parameter));
+	EXPECT_EQ(parameter, VString("missing.txt"));
 
 	// A missing parent folder makes the creation fail, not the file's absence.
 	errors->Flush();
@@ -176,6 +181,12 @@ TEST_F(VFileTest, AttributesAndAliases)
 		EXPECT_EQ(doc->Open(FA_READ_WRITE, &desc), VE_FILE_ACCESS_DENIED);
 		delete desc;
 	}
+	// Locked: neither deleted nor replaced.
+	Write("other.txt", "o");
+	EXPECT_EQ(doc->Delete(), VE_FILE_ACCESS_DENIED);
+	EXPECT_EQ(File("other.txt")->CopyTo(*doc, FCP_Overwrite), VE_FILE_ACCESS_DENIED);
+	EXPECT_EQ(File("other.txt")->Move(doc->GetPath(), nullptr, FCP_Overwrite), VE_FILE_ACCESS_DENIED);
+	EXPECT_EQ(Read("doc.txt"), "x");
 	ASSERT_EQ(doc->SetFileAttributes(0), VE_OK);
 	ASSERT_EQ(doc->GetFileAttributes(attributes), VE_OK);
 	EXPECT_EQ(attributes, 0u);

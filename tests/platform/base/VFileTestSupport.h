@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <ostream>
 #include <string>
 
@@ -31,12 +34,30 @@ protected:
 	}
 	void TearDown() override
 	{
+		for (auto it = fSavedEnv.rbegin(); it != fSavedEnv.rend(); ++it) {
+			if (it->second)
+				::setenv(it->first.c_str(), it->second->c_str(), 1);
+			else
+				::unsetenv(it->first.c_str());
+		}
 		std::error_code ec;
 		// Locked folders of a test must not stop the clean-up.
 		for (auto it = std::filesystem::recursive_directory_iterator(fRoot, ec); !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
 			if (it->is_directory(ec))
 				std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
 		std::filesystem::remove_all(fRoot, ec);
+	}
+
+	// Environment changes last for the test only.
+	void SetEnv(const char* inName, const std::string& inValue)
+	{
+		Remember(inName);
+		::setenv(inName, inValue.c_str(), 1);
+	}
+	void UnsetEnv(const char* inName)
+	{
+		Remember(inName);
+		::unsetenv(inName);
 	}
 
 	std::string Native(const char* inRelative) const { return fRoot + "/" + inRelative; }
@@ -52,6 +73,16 @@ protected:
 		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	}
 
+	void Remember(const char* inName)
+	{
+		for (const auto& saved : fSavedEnv)
+			if (saved.first == inName)
+				return;
+		const char* value = std::getenv(inName);
+		fSavedEnv.emplace_back(inName, value ? std::optional<std::string>(value) : std::nullopt);
+	}
+
+	std::vector<std::pair<std::string, std::optional<std::string>>> fSavedEnv;
 	std::string fRoot;
 	ulmo::VRefPtr<ulmo::VFolder> fFolder;
 	// Errors the tests provoke stay here.

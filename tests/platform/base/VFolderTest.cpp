@@ -169,7 +169,7 @@ TEST_F(VFolderTest, CopyingFolders)
 
 TEST_F(VFolderTest, TrashKeepsTheItemAndWhereItCameFrom)
 {
-	::setenv("XDG_DATA_HOME", Native("data").c_str(), 1);
+	SetEnv("XDG_DATA_HOME", Native("data"));
 	ASSERT_EQ(Folder("work/old")->CreateRecursive(), VE_OK);
 	Write("work/old/x.txt", "x");
 	Write("work/old name.txt", "1");
@@ -189,8 +189,8 @@ TEST_F(VFolderTest, TrashKeepsTheItemAndWhereItCameFrom)
 
 TEST_F(VFolderTest, SystemFoldersFollowTheXDGVariables)
 {
-	::setenv("HOME", Native("home").c_str(), 1);
-	::unsetenv("XDG_DOCUMENTS_DIR");
+	SetEnv("HOME", Native("home"));
+	UnsetEnv("XDG_DOCUMENTS_DIR");
 	const struct {
 		ESystemFolderKind fKind;
 		const char* fVariable;
@@ -208,9 +208,9 @@ TEST_F(VFolderTest, SystemFoldersFollowTheXDGVariables)
 	};
 	for (const auto& c : kCases) {
 		if (c.fValue)
-			::setenv(c.fVariable, Native(c.fValue).c_str(), 1);
+			SetEnv(c.fVariable, Native(c.fValue));
 		else
-			::unsetenv(c.fVariable);
+			UnsetEnv(c.fVariable);
 		std::string expected = Native(c.fExpected);
 		// Not made unless asked for.
 		EXPECT_EQ(VFolder::RetainSystemFolder(c.fKind, false), nullptr) << c.fKind;
@@ -220,14 +220,14 @@ TEST_F(VFolderTest, SystemFoldersFollowTheXDGVariables)
 		EXPECT_TRUE(folder->Exists());
 	}
 	// A relative value is no value: the default applies.
-	::setenv("XDG_CONFIG_HOME", "relative/cfg", 1);
+	SetEnv("XDG_CONFIG_HOME", "relative/cfg");
 	VFilePath path;
 	ASSERT_TRUE(VFolder::GetSystemFolderPath(eFK_UserPreferences, path));
 	EXPECT_EQ(path.GetNativePath(), Native("home/.config/"));
 
 	// The documents folder that the user's user-dirs.dirs names.
 	ASSERT_EQ(Folder("home/.config")->CreateRecursive(), VE_OK);
-	::unsetenv("XDG_CONFIG_HOME");
+	UnsetEnv("XDG_CONFIG_HOME");
 	Write("home/.config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs Here\"\n");
 	ASSERT_TRUE(VFolder::GetSystemFolderPath(eFK_UserDocuments, path));
 	EXPECT_EQ(path.GetNativePath(), Native("home/Docs Here/"));

@@ -1,5 +1,9 @@
 #include "platform/base/VIntlMgr.h"
 
+#include "platform/base/VCompareOptions.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VTime.h"
+
 #include "VStringPrinter.h"
 
 #include <gtest/gtest.h>
@@ -380,18 +384,86 @@ TEST(VIntlMgr, LocalizationFolders)
 	for (const char* dir : { "FR_ca.lproj", "fr.lproj", "French.lproj", "en.lproj", "de.lproj" })
 		std::filesystem::create_directories(root / dir);
 	std::ofstream(root / "fr-CA.lproj") << "a file, not a folder";
+	std::ofstream(root / "fr.lproj" / "Common.xlf") << "fr";
+	std::ofstream(root / "French.lproj" / "Common.xlf") << "French";
+	std::ofstream(root / "French.lproj" / "Only.xlf") << "French only";
+	std::ofstream(root / "secret.txt") << "outside";
+	VFilePath folder(VString(std::string_view(root.string() + "/")));
+	ASSERT_TRUE(folder.IsFolder());
 
-	std::vector<std::filesystem::path> folders;
-	ASSERT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(0x0C0C, root, folders));
-	ASSERT_EQ(folders.size(), 3u);
-	EXPECT_EQ(folders[0].filename(), "FR_ca.lproj");	// names compare without case
-	EXPECT_EQ(folders[1].filename(), "fr.lproj");
-	EXPECT_EQ(folders[2].filename(), "French.lproj");
-	ASSERT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(0x0409, root, folders));
-	ASSERT_EQ(folders.size(), 1u);
-	EXPECT_EQ(folders[0].filename(), "en.lproj");
-	EXPECT_FALSE(VIntlMgr::GetLocalizationFoldersWithDialect(0x0411, root, folders));
+	std::vector<VFilePath> folders;
+	auto folderNames = [&] {
+		std::vector<std::string> out;
+		for (const VFilePath& p : folders) {
+			VString name;
+			p.GetFolderName(name);
+			out.push_back(name.ToUTF8());
+		}
+		return out;
+	};
+	ASSERT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(0x0C0C, folder, folders));
+	EXPECT_EQ(folderNames(), (std::vector<std::string>{ "FR_ca.lproj", "fr.lproj", "French.lproj" }));	// names compare without case
+	ASSERT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(0x0409, folder, folders));
+	EXPECT_EQ(folderNames(), (std::vector<std::string>{ "en.lproj" }));
+	EXPECT_FALSE(VIntlMgr::GetLocalizationFoldersWithDialect(0x0411, folder, folders));
 	EXPECT_TRUE(folders.empty());
-	EXPECT_FALSE(VIntlMgr::GetLocalizationFoldersWithDialect(0x0409, root / "missing", folders));
+	VFilePath missing(folder);
+	missing.ToSubFolder(VString("missing"));
+	EXPECT_FALSE(VIntlMgr::GetLocalizationFoldersWithDialect(0x0409, missing, folders));
+
+	// Files: the first folder in that order that has one.
+	bool foundFolder = false;
+	VRefPtr<VFile> file(VIntlMgr::RetainLocalizationFile(folder, VString("Common.xlf"), 0x0C0C, &foundFolder), false);
+	ASSERT_TRUE(file);
+	EXPECT_TRUE(foundFolder);
+	EXPECT_TRUE(file->GetPath().GetPath().EndsWith(VString("/fr.lproj/Common.xlf"), true));
+	file = VRefPtr<VFile>(VIntlMgr::RetainLocalizationFile(folder, VString("Only.xlf"), 0x040C, &foundFolder), false);
+	ASSERT_TRUE(file);
+	EXPECT_TRUE(file->GetPath().GetPath().EndsWith(VString("/French.lproj/Only.xlf"), true));
+	EXPECT_EQ(VIntlMgr::RetainLocalizationFile(folder, VString("Absent.xlf"), 0x040C, &foundFolder), nullptr);
+	EXPECT_TRUE(foundFolder);
+	EXPECT_EQ(VIntlMgr::RetainLocalizationFile(folder, VString("Common.xlf"), 0x0411, &foundFolder), nullptr);
+	EXPECT_FALSE(foundFolder);	// no Japanese folder at all: the caller tries another dialect
+	// A name cannot climb out of the localization folder.
+	EXPECT_EQ(VIntlMgr::RetainLocalizationFile(folder, VString("../secret.txt"), 0x040C), nullptr);
 	std::filesystem::remove_all(root);
+}
+
+TEST(VIntlMgr, FormatsDatesAndTimes)
+{
+	VRefPtr<VIntlMgr> us = Make(0x0409);
+	VRefPtr<VIntlMgr> german = Make(0x0407);
+	VTime moment;
+	ASSERT_TRUE(moment.FromUTCTime(2024, 3, 9, 14, 5, 30));
+	VString text;
+	us->FormatDate(moment, text, DTF_SHORT, true);
+	EXPECT_EQ(text, "3/9/24");
+	us->FormatDate(moment, text, DTF_LONG, true);
+	EXPECT_EQ(text, "March 9, 2024");
+	german->FormatDate(moment, text, DTF_MEDIUM, true);
+	EXPECT_EQ(text, "09.03.2024");
+	us->FormatTime(moment, text, DTF_SHORT, true);
+	EXPECT_EQ(text, VString(u"2:05\u202FPM"));
+	german->FormatTime(moment, text, DTF_MEDIUM, true);
+	EXPECT_EQ(text, "14:05:30");
+	// In local time the text follows the machine's zone; it is never empty for a real moment.
+	us->FormatTime(moment, text);
+	EXPECT_FALSE(text.IsEmpty());
+	us->FormatDate(VTime(), text);
+	EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST(VIntlMgr, FindWordWithCompareOptions)
+{
+	VRefPtr<VIntlMgr> us = Make(0x0409);
+	VCompareOptions options;
+	options.SetIntlManager(us.Get());
+	options.SetLike(true);
+	EXPECT_TRUE(us->FindWord(VString("Red apples"), VString("APP@"), options));
+	options.SetDiacritical(true);
+	EXPECT_FALSE(us->FindWord(VString("Red apples"), VString("APP@"), options));
+	options.SetLike(false);
+	options.SetDiacritical(false);
+	EXPECT_FALSE(us->FindWord(VString("Red apples"), VString("APP@"), options));
+	EXPECT_TRUE(us->FindWord(VString("Red apples"), VString("RED"), options));
 }

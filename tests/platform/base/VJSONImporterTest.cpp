@@ -1,10 +1,17 @@
 #include "platform/base/VCompareOptions.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace ulmo;
 
@@ -207,6 +214,48 @@ TEST(VJSONImporter, EveryTruncationFailsCleanly)
 	}
 }
 
+TEST(VJSONImporter, MutatedTextNeverCrashesAndWhatParsesRoundTrips)
+{
+	const std::string text = R"({"a":[1,-2.5e3,true,false,null,undefined,"s\u00e9\n\ud83d\ude00"],"b":{"c":{"d":[[],{}]}},"Ã©":"â¬"})";
+	const char alphabet[] = "{}[]\",:0123456789.eE+-\\untrfals \n\xC3\xA9\x80\xFF";
+	uLONG seed = 12345;
+	auto next = [&seed]() {
+		seed = seed * 1103515245 + 12345;
+		return (seed >> 16) & 0x7FFF;
+	};
+	VCompareOptions exact;
+	exact.SetDiacritical(true);
+	int parsed = 0;
+	for (int round = 0; round < 3000; ++round) {
+		std::string mutated = text;
+		for (uLONG edits = 1 + next() % 3; edits > 0; --edits) {
+			size_t at = next() % mutated.size();
+			switch (next() % 3) {
+				case 0: mutated[at] = alphabet[next() % (sizeof(alphabet) - 1)]; break;
+				case 1: mutated.erase(at, 1 + next() % 4); break;
+				case 2: mutated.insert(at, 1, alphabet[next() % (sizeof(alphabet) - 1)]); break;
+			}
+			if (mutated.empty())
+				mutated = "x";
+		}
+		VJSONValue v;
+		VError err = VJSONImporter::ParseUTF8(mutated, v);
+		if (err == VE_JSON_INVALID_UTF8)
+			continue;	// as UTF-16 the bad bytes would be replacement characters: no comparison
+		VJSONValue v16;
+		EXPECT_EQ(VJSONImporter::ParseString(VString(mutated), v16), err) << mutated;
+		if (err != VE_OK)
+			continue;
+		EXPECT_TRUE(v.DeepEqualTo(v16, exact)) << mutated;
+		++parsed;
+		// Whatever was accepted is written and read back to an equal value.
+		VJSONValue back;
+		ASSERT_EQ(VJSONImporter::ParseUTF8(Write(v), back), VE_OK) << mutated;
+		EXPECT_TRUE(v.DeepEqualTo(back, exact)) << mutated;
+	}
+	EXPECT_GT(parsed, 0);
+}
+
 TEST(VJSONImporter, DeepNestingIsRefused)
 {
 	for (const char* pair : { "[]", "{}" }) {
@@ -352,4 +401,63 @@ TEST(VJSONWriter, NativeObjectsRenderThemselves)
 	native->SetProperty("fail", VJSONValue(true));
 	VString text;
 	EXPECT_EQ(VJSONWriter().StringifyObject(outer.Get(), text), VE_INVALID_PARAMETER);
+}
+
+TEST(VJSONImporter, FailuresArePushedOnTheErrorContext)
+{
+	StErrorContextInstaller context(false);
+	VJSONValue v;
+	EXPECT_EQ(VJSONImporter::ParseUTF8("[1,\n  x]", v), VE_JSON_SYNTAX_ERROR);
+	VErrorBase* error = context.GetContext()->GetLast();
+	ASSERT_NE(error, nullptr);
+	EXPECT_EQ(error->GetError(), VE_JSON_SYNTAX_ERROR);
+	VString action;
+	error->GetActionDescription(action);
+	EXPECT_EQ(action.ToUTF8().rfind("line 2, column 3: ", 0), 0u) << action.ToUTF8();
+	context.Flush();
+	EXPECT_EQ(VJSONImporter::ParseUTF8("[1]", v), VE_OK);
+	EXPECT_TRUE(context.GetContext()->IsEmpty());
+}
+
+TEST(VJSONImporter, FilesReadAndWritten)
+{
+	std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qz-json-" + std::to_string(::getpid()));
+	std::filesystem::create_directories(dir);
+	VRefPtr<VFile> filePtr = VRefPtr<VFile>::Make(VString((dir / "value.json").string()));
+	const VFile& file = *filePtr;
+	VJSONValue v;
+	ASSERT_EQ(VJSONImporter::ParseUTF8(R"({"bounds":{"left":1,"top":2},"name":"Zoë","gone":undefined,"when":"2020-01-01T00:00:00.000Z"})", v, JSON_IMPORT_DATES), VE_OK);
+	ASSERT_EQ(v.SaveToFile(file, true), VE_OK);
+	// Saved as standard JSON: undefined left out, the date as text.
+	std::string bytes;
+	{
+		std::ifstream in(dir / "value.json", std::ios::binary);
+		bytes.assign(std::istreambuf_iterator<char>(in), {});
+	}
+	EXPECT_EQ(bytes, "{\n\t\"bounds\": {\n\t\t\"left\": 1,\n\t\t\"top\": 2\n\t},\n\t\"name\": \"Zo\xC3\xAB\",\n\t\"when\": \"2020-01-01T00:00:00.000Z\"\n}");
+	VJSONValue back;
+	ASSERT_EQ(back.LoadFromFile(file), VE_OK);
+	EXPECT_EQ(back.GetObject()->GetPropertyWithPath("bounds.top").GetNumber(), 2);
+	EXPECT_EQ(back.GetObject()->GetProperty("name").GetString(), VString("Zoë"));
+	// With a byte order mark, as some editors save.
+	{
+		std::ofstream out(dir / "bom.json", std::ios::binary);
+		out << "\xEF\xBB\xBF{\"a\":1}";
+	}
+	VRefPtr<VFile> bomPtr = VRefPtr<VFile>::Make(VString((dir / "bom.json").string()));
+	const VFile& bom = *bomPtr;
+	EXPECT_EQ(VJSONImporter::ParseFile(bom, back, JSON_IMPORT_SKIP_BOM), VE_OK);
+	{
+		StErrorContextInstaller quiet(false);
+		EXPECT_NE(VJSONImporter::ParseFile(bom, back), VE_OK);
+		EXPECT_NE(VJSONImporter::ParseFile(*VRefPtr<VFile>::Make(VString((dir / "missing.json").string())), back), VE_OK);
+		EXPECT_TRUE(back.IsUndefined());
+	}
+	// The writer's own file entry point, with its options.
+	VJSONWriter writer(JSON_WRITER_DEFAULT);
+	ASSERT_EQ(writer.StringifyValueToFile(v, file), VE_OK);
+	ASSERT_EQ(VJSONImporter::ParseFile(file, back), VE_OK);
+	EXPECT_TRUE(back.GetObject()->GetProperty("gone").IsUndefined());
+	EXPECT_TRUE(back.GetObject()->HasProperty("gone"));
+	std::filesystem::remove_all(dir);
 }

@@ -2,6 +2,7 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VTime.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,19 @@ TEST(VJSONValue, ISODatesReadAndWritten)
 		ASSERT_TRUE(VJSONValue::ParseISODate(text.View(), back)) << text.ToUTF8();
 		EXPECT_EQ(back, ms);
 	}
+	// The toolkit's time value holds the same instant.
+	VTime time;
+	ASSERT_TRUE(time.FromUTCTime(2020, 1, 31, 10, 5, 7, 9));
+	VJSONValue fromTime;
+	fromTime.SetTime(time);
+	EXPECT_EQ(fromTime.GetDateMilliseconds(), VJSONValue::DateFromYMD(2020, 1, 31, 10, 5, 7, 9));
+	VTime back;
+	ASSERT_TRUE(fromTime.GetTime(back));
+	EXPECT_EQ(back.GetStamp(), time.GetStamp());
+	fromTime.SetTime(VTime());
+	EXPECT_TRUE(fromTime.IsNull());
+	EXPECT_FALSE(fromTime.GetTime(back));
+	EXPECT_TRUE(back.IsNull());
 	sLONG y, m, d;
 	EXPECT_TRUE(VJSONValue::MakeDate(VJSONValue::DateFromYMD(2020, 1, 1, 23, 0)).GetDate(y, m, d));
 	EXPECT_EQ(y * 10000 + m * 100 + d, 20200101);

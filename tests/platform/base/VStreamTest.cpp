@@ -1,6 +1,7 @@
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
+#include "platform/base/VValueBag.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,24 @@ TEST(VStreamTest, ValuesAndTextsTravel)
 	ASSERT_TRUE(second);
 	EXPECT_EQ(kinds.GetValue(), nullptr);
 	EXPECT_EQ(kinds.GetLastError(), VE_STREAM_BAD_DATA);
+
+	// Bags travel in their own stream form; a cut one is an error.
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetString("name", "value");
+	bag->SetLong("count", 3);
+	VPtrStream bags;
+	bags.OpenWriting();
+	EXPECT_EQ(bags.PutValue(*bag), VE_OK);
+	bags.CloseWriting();
+	bags.OpenReading();
+	VRefPtr<VValueBag> back(new VValueBag, false);
+	EXPECT_EQ(bags.GetValue(*back), VE_OK);
+	EXPECT_EQ(back->GetStringOrDefault("name", VString()), VString("value"));
+	EXPECT_EQ(back->GetLongOrDefault("count", 0), 3);
+	VConstPtrStream cut(bags.GetDataPtr(), bags.GetDataSize() - 1);
+	cut.OpenReading();
+	VRefPtr<VValueBag> partial(new VValueBag, false);
+	EXPECT_NE(cut.GetValue(*partial), VE_OK);
 
 	// Text in each character set: written bytes, then read back.
 	const struct {

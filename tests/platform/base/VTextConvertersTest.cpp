@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -209,6 +211,7 @@ TEST(VTextConverters, MacRomanRoundTripsEveryByte)
 		EXPECT_EQ(text.GetUniChar(0xCA + 1), u'\u00A0');	// no-break space
 		EXPECT_EQ(text.GetUniChar(0xD0 + 1), u'\u2013');	// en dash
 		EXPECT_EQ(text.GetUniChar(0xD7 + 1), u'\u25CA');	// lozenge
+		EXPECT_EQ(text.GetUniChar(0xC6 + 1), u'\u2206');	// increment, in Apple's current table
 		EXPECT_EQ(Encode(text, cs), all);
 	}
 	// Characters outside the set become '?'.
@@ -295,6 +298,15 @@ TEST(VTextConverters, MalformedInputGivesReplacementCharacters)
 	// Lone surrogates in text are written as U+FFFD, never as ill-formed bytes.
 	EXPECT_EQ(Encode(Text(u"a\xD800z"), VTC_UTF_8), "a\xEF\xBF\xBDz");
 	EXPECT_EQ(Encode(Text(u"\xDC00"), VTC_UTF_16_BIGENDIAN), Bytes({ 0xFF, 0xFD }));
+	// Missing input: nothing read, nothing written, no crash.
+	VString none("kept");
+	EXPECT_TRUE(none.FromBlock(nullptr, 0, VTC_MacOSAnsi));
+	EXPECT_TRUE(none.IsEmpty());
+	EXPECT_FALSE(VTextConverters::ConvertToString(nullptr, 5, VTC_MacOSAnsi, none));
+	std::string noBytes;
+	EXPECT_FALSE(VTextConverters::ConvertFromString(nullptr, 5, VTC_UTF_8, noBytes));
+	EXPECT_TRUE(VTextConverters::ConvertFromString(nullptr, 0, VTC_UTF_8, noBytes));
+	EXPECT_TRUE(noBytes.empty());
 	// An unknown set is a failure, not an empty success.
 	VString s("kept");
 	EXPECT_FALSE(s.FromBlock("abc", 3, CharSet(4242)));
@@ -386,4 +398,57 @@ TEST(VTextConverters, FromUnicodeConverterAppendsAndCuts)
 	EXPECT_EQ(sjis->Convert(u"\u65E5\u672C", 2, &consumed, buffer, sizeof(buffer)), 2u);
 	EXPECT_EQ(consumed, 1);
 	EXPECT_EQ(std::string(buffer, 2), Bytes({ 0x93, 0xFA }));
+}
+
+TEST(VTextConverters, SingleByteSetsAgreeWithTheSystemConverters)
+{
+	// glibc's iconv tables, written by others, as the reference for every byte they define.
+	struct Case {
+		CharSet charSet;
+		const char* iconvName;
+	} cases[] = {
+		{ VTC_ISO_8859_1, "ISO-8859-1" },
+		{ VTC_ISO_8859_2, "ISO-8859-2" },
+		{ VTC_ISO_8859_15, "ISO-8859-15" },
+		{ VTC_ISO_8859_16, "ISO-8859-16" },
+		{ VTC_Win32Ansi, "CP1252" },
+		{ VTC_Windows1251, "CP1251" },
+		{ VTC_KOI8R, "KOI8-R" },
+		{ VTC_MacOSAnsi, "MACINTOSH" },
+	};
+	for (const Case& c : cases) {
+		iconv_t cd = iconv_open("UTF-16LE", c.iconvName);
+		ASSERT_NE(cd, iconv_t(-1)) << c.iconvName;
+		int compared = 0;
+		for (int b = 0; b < 256; ++b) {
+			char in = char(b);
+			char out[8];
+			char* inPtr = &in;
+			char* outPtr = out;
+			size_t inLeft = 1, outLeft = sizeof(out);
+			iconv(cd, nullptr, nullptr, nullptr, nullptr);
+			if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || outLeft != sizeof(out) - 2)
+				continue;	// a byte the system's table leaves undefined
+			char16_t expected = char16_t(uBYTE(out[0]) | (uBYTE(out[1]) << 8));
+			// Where the Mac tables differ: the Apple logo is a private-use character, a different
+			// one in each; 0xC6 is INCREMENT in Apple's current table, DELTA in the older one.
+			if (c.charSet == VTC_MacOSAnsi && (b == 0xF0 || b == 0xC6))
+				continue;
+			VString decoded = Decode(std::string(1, in), c.charSet);
+			ASSERT_EQ(decoded.GetLength(), 1);
+			EXPECT_EQ(decoded[0], expected) << c.iconvName << " byte " << b;
+			EXPECT_EQ(Encode(decoded, c.charSet), std::string(1, in)) << c.iconvName << " byte " << b;
+			++compared;
+		}
+		iconv_close(cd);
+		EXPECT_GE(compared, 250) << c.iconvName;
+	}
+	// ICU's data has no ISO-8859-16 table: ours is used, streamed too.
+	EXPECT_TRUE(VTextConverters::IsCharSetAvailable(VTC_ISO_8859_16));
+	VRefPtr<VToUnicodeConverter> cnv = VTextConverters::RetainToUnicodeConverter(VTC_ISO_8859_16);
+	ASSERT_TRUE(cnv);
+	VString text;
+	cnv->Convert("\xAA\xDE", 2, text);
+	EXPECT_EQ(text.View(), u"\u0218\u021A");
+	EXPECT_EQ(Encode(Text(u"\u0218\u65E5\U0001F600"), VTC_ISO_8859_16), "\xAA??");
 }

@@ -265,12 +265,16 @@ TEST_F(EngineCatalog, DeletingASubtableFieldTakesItsStorage)
 	BuildFixture(db.Get());
 	CDBQzTable* invoices = db->GetTable(2);
 	VRefPtr<CDBQzField> lines(invoices->RetainField(17), false);
+	VRefPtr<CDBQzRelation> relation(lines->RetainSubtableRelation(), false);
+	ASSERT_TRUE(relation);
+	EXPECT_TRUE(relation->IsValid());
 	// The storage goes only with its subtable field.
 	EXPECT_EQ(db->DeleteTable(nullptr, db->GetTable(3)), VE_DBQZ_INVALID_ARGUMENT);
 	ASSERT_EQ(invoices->DeleteField(nullptr, lines.Get()), VE_OK);
 	EXPECT_EQ(db->GetTable(3), nullptr);
 	VRefPtr<CDBQzRelation> gone(lines->RetainSubtableRelation(), false);
 	EXPECT_FALSE(gone);
+	EXPECT_FALSE(relation->IsValid());
 	EXPECT_EQ(RunSQLite3(fData, "SELECT count(*) FROM sqlite_schema WHERE name = 't3'"), "0\n");
 	EXPECT_EQ(db->CheckIntegrity(), VE_OK);
 }

@@ -179,8 +179,8 @@ TEST_F(ErrorsTest, RaisersFillMessageAndDetail)
 	bag.SetString("path", "/tmp/a");
 	ThrowErrorWithPath(Context(), 43, "/tmp/a");
 	VErrorBase* last = VErrorTaskContext::GetCurrent()->GetContext()->GetLast();
-	ASSERT_NE(last->GetBagIfAny(), nullptr);
-	EXPECT_EQ(last->GetBagIfAny()->GetStringOrDefault("path", ""), VString("/tmp/a"));
+	ASSERT_NE(last->GetBag(), nullptr);
+	EXPECT_EQ(last->GetBag()->GetStringOrDefault("path", ""), VString("/tmp/a"));
 }
 
 TEST_F(ErrorsTest, FileErrorsUseTheClassicNumberAndStatusOfTheToolkitError)

@@ -1,0 +1,110 @@
+// Cost of a fiber switch and of message round trips between tasks of each style.
+
+#include "platform/base/VMessage.h"
+#include "platform/base/VSyncEvent.h"
+#include "platform/base/VTask.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+using namespace ulmo;
+
+namespace {
+
+VRefPtr<VTask> Start(ETaskStyle inStyle, TaskRunProc inRoutine)
+{
+	VRefPtr<VTask> task(new VTask(0, inStyle, std::move(inRoutine)), false);
+	task->Run();
+	return task;
+}
+
+sLONG ServeMessages(VTask* inSelf)
+{
+	while (!inSelf->IsDying())
+		inSelf->WaitAndExecuteMessages(-1);
+	return 0;
+}
+
+class NoOp : public VMessage {
+protected:
+	void DoExecute() override {}
+};
+
+void StopTask(VTask* inTask)
+{
+	inTask->Kill();
+	inTask->WaitForDeath(-1);
+}
+
+}	// namespace
+
+// Main task to fiber and back: two switches per iteration.
+static void BM_FiberSwitch(benchmark::State& state)
+{
+	VTask* main = VTask::GetMain();
+	auto fiber = Start(eTaskStyleFiber, [main](VTask* self) {
+		while (!self->IsDying())
+			main->YieldToFiber();
+		return 0;
+	});
+	for (auto _ : state)
+		fiber->YieldToFiber();
+	state.SetItemsProcessed(state.iterations() * 2);
+	fiber->Kill();
+	fiber->YieldToFiber();
+	fiber->WaitForDeath(-1);
+}
+BENCHMARK(BM_FiberSwitch);
+
+// Main task sends to a fiber that serves its messages, and waits for the answer.
+static void BM_MessageRoundTrip_MainToFiber(benchmark::State& state)
+{
+	auto fiber = Start(eTaskStyleFiber, ServeMessages);
+	VRefPtr<NoOp> message;
+	for (auto _ : state) {
+		message.Adopt(new NoOp);
+		message->SendTo(fiber.Get());
+	}
+	StopTask(fiber.Get());
+}
+BENCHMARK(BM_MessageRoundTrip_MainToFiber);
+
+// Main task (the main thread's cooperative context) sends to a thread.
+static void BM_MessageRoundTrip_MainToThread(benchmark::State& state)
+{
+	auto thread = Start(eTaskStylePreemptive, ServeMessages);
+	VRefPtr<NoOp> message;
+	for (auto _ : state) {
+		message.Adopt(new NoOp);
+		message->SendTo(thread.Get());
+	}
+	StopTask(thread.Get());
+}
+BENCHMARK(BM_MessageRoundTrip_MainToThread)->UseRealTime();
+
+// A thread sends to a fiber: the main thread must wake up from its idle wait each time.
+static void BM_MessageRoundTrip_ThreadToFiber(benchmark::State& state)
+{
+	auto fiber = Start(eTaskStyleFiber, ServeMessages);
+	for (auto _ : state) {
+		const int64_t count = 1000;
+		VSyncEvent done;
+		std::chrono::steady_clock::duration elapsed{};
+		auto sender = Start(eTaskStylePreemptive, [&](VTask*) {
+			auto start = std::chrono::steady_clock::now();
+			for (int64_t i = 0; i < count; ++i) {
+				VRefPtr<NoOp> message(new NoOp, false);
+				message->SendTo(fiber.Get());
+			}
+			elapsed = std::chrono::steady_clock::now() - start;
+			done.Unlock();
+			return 0;
+		});
+		done.Lock();	// the main task runs the fiber meanwhile
+		sender->WaitForDeath(-1);
+		state.SetIterationTime(std::chrono::duration<double>(elapsed).count() / double(count));
+	}
+	StopTask(fiber.Get());
+}
+BENCHMARK(BM_MessageRoundTrip_ThreadToFiber)->UseManualTime()->Iterations(20);

@@ -1,0 +1,4 @@
+#include "app/ProcessNumbers.h"
+
+std::atomic<ulmo::sLONG> CurrentProcessNumber{ 0 };
+std::atomic<ulmo::sLONG> DesignProcessNumber{ -1 };

@@ -1,0 +1,153 @@
+#include "database/application/VQzDatabase.h"
+
+#include "database/access/VDBQzTableProxy.h"
+#include "database/access/VVirtualStructure.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzField.h"
+#include "platform/engine/CDBQzTable.h"
+
+#include <atomic>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<VQzDatabase*> sHostDatabase{ nullptr };
+
+}	// namespace
+
+VQzDatabase::VQzDatabase(CDBQzDatabase* inEngineDatabase)
+: fEngineDatabase(inEngineDatabase)
+{
+	fVirtualStructures[0] = std::make_unique<VVirtualStructure>();
+	fVirtualStructures[1] = std::make_unique<VVirtualStructure>();
+}
+
+VQzDatabase::~VQzDatabase()
+{
+	VQzDatabase* self = this;
+	sHostDatabase.compare_exchange_strong(self, nullptr);
+	// Virtual tables refer to proxies: they go first.
+	fVirtualStructures[0].reset();
+	fVirtualStructures[1].reset();
+	fProxies.clear();
+}
+
+bool VQzDatabase::BuildTableProxies()
+{
+	VStructureLocker lock(this);
+	fProxies.clear();
+	if (!fEngineDatabase)
+		return false;
+	sWORD count = fEngineDatabase->CountTables();
+	fProxies.resize(size_t(count));
+	for (sWORD n = 1; n <= count; ++n) {
+		VRefPtr<CDBQzTable> table(fEngineDatabase->RetainTable(n), false);
+		if (table)
+			fProxies[size_t(n - 1)] = std::make_unique<VDBQzTableProxy>(this, table.Get());
+	}
+	for (auto& proxy : fProxies) {
+		if (proxy && !proxy->LinkSubtables(this)) {
+			fProxies.clear();
+			return false;
+		}
+	}
+	return true;
+}
+
+VDBQzTableProxy* VQzDatabase::GetTableProxy(sWORD inNumber) const
+{
+	if (inNumber < 1 || size_t(inNumber) > fProxies.size())
+		return nullptr;
+	return fProxies[size_t(inNumber - 1)].get();
+}
+
+sWORD VQzDatabase::CountTableSlots() const
+{
+	return sWORD(fProxies.size());
+}
+
+sWORD VQzDatabase::GetNextTableNumber(sWORD inNumber) const
+{
+	for (size_t n = size_t(std::max<sWORD>(inNumber, 0)) + 1; n <= fProxies.size(); ++n)
+		if (fProxies[n - 1])
+			return sWORD(n);
+	return 0;
+}
+
+sLONG VQzDatabase::SyncStructure(bool inForce)
+{
+	sLONG changes = 0;
+	VReleaseVector release;
+	{
+		VStructureLocker lock(this);
+		if (!fEngineDatabase)
+			return 0;
+		// Tables gone from the engine empty their proxies first, so that the subtable
+		// proxies of their fields are detached before the fields are looked at.
+		for (auto& proxy : fProxies) {
+			CDBQzTable* table = proxy ? proxy->GetEngineTable() : nullptr;
+			if (table && table->IsDeleted() && proxy->ReleaseIfTableUUID(table->GetUUID(), release))
+				++changes;
+		}
+		for (auto& proxy : fProxies)
+			if (proxy)
+				proxy->SyncFields(inForce, nullptr, &changes, release);
+		// Tables made since: new proxies, then their subtables (and new subtable fields
+		// of older tables) are linked.
+		sWORD count = fEngineDatabase->CountTables();
+		if (size_t(count) > fProxies.size())
+			fProxies.resize(size_t(count));
+		for (sWORD n = 1; n <= count; ++n) {
+			auto& slot = fProxies[size_t(n - 1)];
+			VRefPtr<CDBQzTable> table(fEngineDatabase->RetainTable(n), false);
+			if (table && (!slot || slot->GetEngineTable() != table.Get())) {
+				// A number taken again by a new table: the old proxy was emptied above.
+				slot = std::make_unique<VDBQzTableProxy>(this, table.Get());
+			}
+		}
+		for (auto& proxy : fProxies)
+			if (proxy && proxy->GetEngineTable())
+				proxy->LinkSubtables(this);
+	}
+	// Engine fields are released outside the structure lock.
+	release.clear();
+	return changes;
+}
+
+void VQzDatabase::TableDeleted(const VUUID& inTableUUID)
+{
+	VReleaseVector release;
+	VStructureLocker lock(this);
+	for (auto& proxy : fProxies)
+		if (proxy)
+			proxy->ReleaseIfTableUUID(inTableUUID, release);
+}
+
+VVirtualStructure* VQzDatabase::GetVirtualStructure(bool inForCode) const
+{
+	return fVirtualStructures[inForCode ? 1 : 0].get();
+}
+
+VQzDatabase* VQzDatabase::GetHostDatabase()
+{
+	return sHostDatabase.load(std::memory_order_acquire);
+}
+
+void VQzDatabase::SetHostDatabase(VQzDatabase* inDatabase)
+{
+	sHostDatabase.store(inDatabase, std::memory_order_release);
+}
+
+VStructureLocker::VStructureLocker(const VQzDatabase* inDatabase)
+: fDatabase(inDatabase)
+{
+	if (fDatabase)
+		fDatabase->GetStructureLock().Lock();
+}
+
+VStructureLocker::~VStructureLocker()
+{
+	if (fDatabase)
+		fDatabase->GetStructureLock().Unlock();
+}

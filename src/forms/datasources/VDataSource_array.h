@@ -1,0 +1,64 @@
+#pragma once
+
+// An accessor over one array value: the value is read from its data source on first use,
+// worked on in place, and written back when the accessor ends, only if something changed.
+// Elements count from 1; element 0 exists in every array. Result codes are those of
+// value cells: -2 the value is not an array that takes the operation, -5 a negative
+// count, -7 an element number out of range.
+
+#include "forms/datasources/VDataSource.h"
+
+#include "platform/base/VString.h"
+
+namespace ulmo {
+class VValueSingle;
+}
+
+class VDataSource_array {
+public:
+	explicit VDataSource_array(VDataSource* inSource);
+	virtual ~VDataSource_array();
+	VDataSource_array(const VDataSource_array&) = delete;
+	VDataSource_array& operator=(const VDataSource_array&) = delete;
+
+	int32_t GetArraySize();
+	int32_t GetElementString(int32_t inIndex, ulmo::VString& outText);
+	int32_t GetElementLong(int32_t inIndex, int32_t* outValue);
+	int32_t GetElementBoolean(int32_t inIndex, uBYTE* outValue);
+	// An independent value of the element's kind (the caller clears it).
+	int32_t GetElementValue(int32_t inIndex, LanguageValue& outValue);
+
+	int32_t SetElementString(int32_t inIndex, const ulmo::VString& inText);
+	int32_t SetElementLong(int32_t inIndex, int32_t inValue);
+	int32_t SetElementReal(int32_t inIndex, double inValue);
+	int32_t SetElementBoolean(int32_t inIndex, bool inValue);
+	int32_t SetElementVValue(int32_t inIndex, const ulmo::VValueSingle& inValue);
+
+	int32_t AppendString(const ulmo::VString& inText);
+	int32_t AppendNumber(int32_t inValue);
+	int32_t AppendReal(double inValue);
+	int32_t AppendBoolean(bool inValue);
+	int32_t InsertElements(int32_t inPosition, int32_t inCount);
+	int32_t DeleteElements(int32_t inPosition, int32_t inCount);
+	int32_t Resize(int32_t inSize);
+	// Makes the value an empty array of the kind when it is not an array of that kind yet.
+	int32_t EnsureArrayKind(uBYTE inArrayKind, int32_t inWidth = 0);
+	int32_t FindString(const ulmo::VString& inText, int32_t inStart);
+	int32_t GetCurrentElement();
+	void SetCurrentElement(int32_t inIndex);
+
+	bool IsModified() const { return fModified; }
+	// Writes a changed value back now.
+	int32_t Flush();
+
+protected:
+	LanguageValue* Load();
+	int32_t Changed(int32_t inResult);
+	int32_t CheckIndex(int32_t inIndex);
+
+private:
+	VDataSource* fSource;
+	LanguageValue fCell;
+	bool fLoaded = false;
+	bool fModified = false;
+};

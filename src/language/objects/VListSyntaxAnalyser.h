@@ -1,0 +1,79 @@
+#pragma once
+
+// Command syntax lines: "[result <==] name : theme : items [// comment]". A line becomes a
+// grammar buffer (parameter matching: 6-byte header, 8-byte nodes) and a syntax buffer
+// (name and theme: 4-byte header, 12-byte nodes). Items are letters (or two-character
+// operators) joined by ";" (sequence) and "|" (alternative), grouped by "(" ")" and
+// repeated by "{" "}"; "'" marks an optional item and a double quote a non-value item.
+
+#include "platform/base/VMemoryBuffer.h"
+#include "platform/base/VString.h"
+
+#include <vector>
+
+using ulmo::uBYTE;
+using ulmo::UniChar;
+
+using VSyntaxBuffer = ulmo::VMemoryBuffer<>;
+
+// Grammar node flags.
+constexpr uBYTE kGrammarPlaceMask = 3;	// 1 first, 2 last, 3 only item of a repeated group
+constexpr uBYTE kGrammarRepeatStart = 0x10;
+constexpr uBYTE kGrammarMandatoryFollows = 0x20;
+constexpr uBYTE kGrammarValue = 0x40;
+constexpr uBYTE kGrammarOptional = 0x80;
+constexpr uint16_t kNoLoopLink = 0xAAAA;
+constexpr int32_t kGrammarHeaderSize = 6;
+constexpr int32_t kGrammarNodeSize = 8;
+constexpr int32_t kSyntaxHeaderSize = 4;
+constexpr int32_t kSyntaxNodeSize = 12;
+
+class VListSyntaxAnalyser {
+public:
+	VListSyntaxAnalyser() = default;
+	virtual ~VListSyntaxAnalyser() = default;
+
+	// The grammar buffer of the line; on a memory failure the buffer is left unchanged.
+	bool AnalyseGrammarLine(const ulmo::VString& inLine, VSyntaxBuffer& outBuffer);
+	// The syntax buffer, the name (empty for none or one beginning with "@") and the theme.
+	bool AnalyseSyntaxLine(const ulmo::VString& inLine, VSyntaxBuffer& outBuffer, ulmo::VString& outName, int32_t& outTheme);
+
+	// Nesting deeper than this ends the items of a line.
+	static constexpr int kMaxDepth = 10;
+
+	// One item of a line: nodes count from 1, links of 0 mean none.
+	struct Node {
+		uBYTE fChar = 0;	// first character of the item
+		uBYTE fSecond = 0;	// second character of a two-character operator, else 0
+		bool fOptional = false;
+		bool fValue = true;
+		int fAlt = 0;	// 0: none; nodes count from 1
+		int fNext = 0;
+		int fLoop = 0;	// 0: not set
+		uBYTE fPlace = 0;
+		bool fRepeatStart = false;
+		bool fMandatoryFollows = false;
+	};
+
+protected:
+	void ParseItems(const uBYTE* inPascal, int32_t inStart, int32_t inEnd, bool inSyntaxMarks);
+	bool CanSkipToEnd(int inNode, int inDepth) const;
+	void MarkMandatoryFollowers();
+
+	std::vector<Node> fNodes;
+};
+
+class VMakeGRAM : public VListSyntaxAnalyser {};
+class VMakeSYNT : public VListSyntaxAnalyser {};
+
+// The line in the Mac character set as a Pascal string (cut to 255 bytes).
+void SyntaxLineToPascal(const ulmo::VString& inLine, uBYTE* outPascal);
+uint16_t GetGrammarItemCode(uBYTE inChar, uBYTE inSecond);
+uBYTE GetSyntaxItemCode(uBYTE inChar, uBYTE inSecond);
+
+// Where the name of a syntax line (a Pascal string) lies: 1-based start and length; false
+// for an empty line.
+bool FindSyntaxLineName(const uBYTE* inPascalLine, int32_t& outStart, int32_t& outLength);
+void GetSyntaxLineName(const uBYTE* inPascalLine, ulmo::VString& outName);
+// The same on a text line.
+void GetSyntaxLineName(const ulmo::VString& inLine, ulmo::VString& outName);

@@ -1,0 +1,31 @@
+#pragma once
+
+// Alerts of the runtime as the database layer raises them. Until the internal dialog
+// engine shows them, every alert goes to the installed sink (tests install one), or to
+// the standard error stream when there is none.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/base/VValueBag.h"
+
+#include <functional>
+
+struct AlertRecord {
+	ulmo::sLONG fList = 0;	// localized string list and item, for alerts from a list
+	ulmo::sLONG fItem = 0;
+	ulmo::VString fMessageKey;	// for the already-edited alert
+	ulmo::VString fExplanationKey;
+	ulmo::VRefPtr<ulmo::VValueBag> fObject;
+	ulmo::VRefPtr<ulmo::VValueBag> fHolder;
+	const void* fWindow = nullptr;
+};
+
+using AlertSink = std::function<void(const AlertRecord&)>;
+// Answers the sink that was installed before.
+AlertSink SetAlertSink(AlertSink inSink);
+
+// The alert with item inItem of the localized string list inList.
+void ShowAlertFromList(const void* inWindow, ulmo::sLONG inList, ulmo::sLONG inItem);
+// "Already edited": the object ("object_name") is being edited by the holder. Runs to its
+// end before it returns; true when it was shown.
+bool ShowAlreadyEditedAlert(const ulmo::VValueBag* inObject, const ulmo::VValueBag* inHolder, const ulmo::VString& inMessageKey, const ulmo::VString& inExplanationKey, const void* inWindow);

@@ -1,0 +1,66 @@
+#pragma once
+
+// A structure built through the engine, opened as the host database, for the tests of
+// the structure-access layer.
+
+#include "database/application/VQzDatabase.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzManager.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace accesstest {
+
+class TempFolder {
+public:
+	TempFolder();
+	~TempFolder();
+	std::string Path(const std::string& inName) const { return (fPath / inName).string(); }
+
+private:
+	std::filesystem::path fPath;
+};
+
+DBQzFieldDefinition Def(ulmo::sLONG inKind, ulmo::sLONG inLength = 0, ulmo::uLONG inOptions = 0, ulmo::sLONG inSubKind = 0);
+
+// Owns the engine database and the host database over it; the host database is set while
+// the object lives.
+class HostDatabase {
+public:
+	~HostDatabase();
+	// Makes new files (a structure with tables 1 Customers, 2 Invoices with every kind of
+	// field and a subtable, 3 its storage, 4 Archive in the trash, table 5 deleted) when
+	// inBuildFixture.
+	bool Create(const std::string& inStructure, const std::string& inData, bool inBuildFixture);
+	bool Open(const std::string& inStructure, const std::string& inData);
+	void Close();
+
+	CDBQzDatabase* Engine() const { return fEngine.Get(); }
+	VQzDatabase* Host() const { return fHost.get(); }
+	CDBQzTable* Table(ulmo::sWORD inNumber) const { return fEngine->GetTable(inNumber); }
+	ulmo::VRefPtr<CDBQzField> Field(ulmo::sWORD inTable, ulmo::sWORD inField) const;
+
+private:
+	bool Attach();
+
+	ulmo::VRefPtr<CDBQzDatabase> fEngine;
+	std::unique_ptr<VQzDatabase> fHost;
+};
+
+void BuildFixture(CDBQzDatabase* inDB);
+
+// Runs `sqlite3 -batch FILE SQL` (no shell) and answers its output.
+std::string RunSQLite3(const std::string& inFile, const std::string& inSQL);
+
+// Gives the host database's kind 0 structure titles: Invoices as "Bills" with three fields
+// titled, Customers under its own name, the others hidden.
+void SetFixtureTitles();
+// The tables and fields as kind 0 shows them, with their shown reference texts.
+std::string DumpShownNames();
+
+// Everything the facade tells about the host database's tables and fields, as text.
+std::string DumpStructure();
+
+}	// namespace accesstest

@@ -1,0 +1,80 @@
+// qzlang run as a user runs it.
+
+#include "CodeTestSupport.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+struct RunResult {
+	int fStatus = -1;
+	std::string fOutput;
+};
+
+RunResult RunQzlang(const std::string& inArguments)
+{
+	RunResult result;
+	std::string command = std::string("'") + QZ_QZLANG_PATH + "' " + inArguments + " 2>&1";
+	FILE* pipe = popen(command.c_str(), "r");
+	if (!pipe)
+		return result;
+	std::array<char, 4096> buffer;
+	size_t n = 0;
+	while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+		result.fOutput.append(buffer.data(), n);
+	result.fStatus = pclose(pipe);
+	return result;
+}
+
+std::string Fixture(const std::string& inPath)
+{
+	return "'" + (FixturesDir() / inPath).string() + "'";
+}
+
+}	// namespace
+
+TEST(Qzlang, TokenizeDumpsEachStatement)
+{
+	std::string path = ::testing::TempDir() + "qzlang_tokenize.txt";
+	std::ofstream(path, std::ios::binary) << "a:=1.5\r\n// note\nalert_show(\"hi\")\n";
+	RunResult r = RunQzlang("tokenize '" + path + "'");
+	EXPECT_EQ(r.fStatus, 0);
+	EXPECT_EQ(r.fOutput,
+		"statement 1\n"
+		"  ProcessVariable flags 0 \"a\"\n"
+		"  Assign flags 0\n"
+		"  Literal flags 0 real format 0 1.5\n"
+		"statement 2\n"
+		"  Comment flags 0 bytes 0000 \" note\"\n"
+		"statement 3\n"
+		"  Command flags 0 41\n"
+		"  OpenParen flags 0\n"
+		"  Literal flags 0 text format 0 \"hi\"\n"
+		"  CloseParen flags 0\n");
+}
+
+TEST(Qzlang, RenderGivesTheNormalisedText)
+{
+	for (const std::string& name : MethodFixtureNames()) {
+		RunResult first = RunQzlang("--names " + Fixture("language/test_catalog.txt") + " render " + Fixture("methods/" + name));
+		ASSERT_EQ(first.fStatus, 0) << name << first.fOutput;
+		std::string path = ::testing::TempDir() + "qzlang_" + name;
+		std::ofstream(path, std::ios::binary) << first.fOutput;
+		RunResult second = RunQzlang("--names " + Fixture("language/test_catalog.txt") + " render '" + path + "'");
+		EXPECT_EQ(second.fOutput, first.fOutput) << name;
+	}
+	RunResult r = RunQzlang("--names " + Fixture("language/test_catalog.txt") + " render " + Fixture("methods/control.txt"));
+	EXPECT_NE(r.fOutput.find("If ($a=1)\nalert_show(\"one\")\nElse \n"), std::string::npos) << r.fOutput;
+}
+
+TEST(Qzlang, Failures)
+{
+	EXPECT_NE(RunQzlang("").fStatus, 0);
+	EXPECT_NE(RunQzlang("explode x").fStatus, 0);
+	RunResult missing = RunQzlang("render /nonexistent/file.txt");
+	EXPECT_NE(missing.fStatus, 0);
+	EXPECT_NE(missing.fOutput.find("cannot read"), std::string::npos);
+}

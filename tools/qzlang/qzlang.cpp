@@ -1,0 +1,202 @@
+// qzlang: the language from the command line, for tests and for people working on it.
+//   qzlang tokenize FILE   each statement's tokens, one a line: kind, flags, payload
+//   qzlang render FILE     the text rendered back from the tokens
+// FILE is UTF-8 text with LF, CR or CR LF line ends. Commands are named by the grammar
+// file (QZ_SHARE_DIR or the source tree's share/); --names FILE adds the commands,
+// tables, fields, methods and plug-in commands of a names file; --dot turns object
+// notation on.
+
+#include "language/parser/CTokens2Text.h"
+#include "language/parser/VListCodeDatabase.h"
+#include "language/parser/VListLanguageCatalog.h"
+#include "language/tokens/VQzTokens.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+using ulmo::VString;
+
+namespace {
+
+int Usage()
+{
+	std::fprintf(stderr, "usage: qzlang [--names FILE] [--dot] tokenize|render FILE\n");
+	return 2;
+}
+
+std::string Hex(const uBYTE* inBytes, int inCount)
+{
+	std::string out;
+	char buf[4];
+	for (int i = 0; i < inCount; ++i) {
+		std::snprintf(buf, sizeof(buf), "%02X", inBytes[i]);
+		out += buf;
+	}
+	return out;
+}
+
+std::string Quoted(const uBYTE* inPascal)
+{
+	VString text;
+	ConvertFromPascalUTF8(inPascal, text);
+	VString quoted;
+	QuoteTextLiteral(inPascal, quoted);
+	return quoted.ToUTF8();
+}
+
+std::string DescribePayload(const TokenRecord& inToken)
+{
+	std::ostringstream out;
+	uBYTE kind = inToken.Kind();
+	switch (kind) {
+		case TokenOperator: {
+			TokenRecord alone(TokenOperator);
+			alone.fBytes[2] = inToken.OperatorCodeOf();
+			VString text;
+			AppendTokenAsText(0, alone, text, 0, nullptr);
+			out << "code " << int(inToken.OperatorCodeOf()) << " '" << text.ToUTF8() << "'";
+			break;
+		}
+		case TokenCommand:
+		case TokenParameter:
+			out << inToken.Int16At2();
+			break;
+		case TokenLiteral: {
+			VString text;
+			FormatLiteralText(inToken, text);
+			static const char* const kTypes[] = {"text", "real", "", "", "date", "", "", "", "", "long", "", "time"};
+			uBYTE type = inToken.LiteralType();
+			out << (type < 12 ? kTypes[type] : (type == kLiteralLong8 ? "long8" : "?")) << " format " << int(inToken.LiteralFormat()) << " " << text.ToUTF8();
+			break;
+		}
+		case TokenFieldRef: {
+			int16_t steps = inToken.Get<int16_t>(6);
+			out << "table " << inToken.Get<int16_t>(4) << " field " << inToken.Int16At2() << " steps " << steps;
+			for (int16_t i = 0; i < steps && 8 + 2 * i < kTokenImageSize; ++i)
+				out << " " << inToken.Get<int16_t>(8 + 2 * i);
+			break;
+		}
+		case TokenPluginCommand:
+		case TokenConstant:
+			if (inToken.fBytes[2] == kBinaryReferenceLength && inToken.fBytes[3] == kBinaryReferenceMarker) {
+				out << "ref " << inToken.Get<int16_t>(4) << ";" << inToken.Get<int16_t>(6);
+				break;
+			}
+			out << Quoted(inToken.PascalAt(2));
+			break;
+		default: {
+			int textOffset = GetTokenTextOffset(kind);
+			if (textOffset == 4)
+				out << "bytes " << Hex(inToken.fBytes + 2, 2) << " " << Quoted(inToken.PascalAt(4));
+			else if (textOffset == 2)
+				out << Quoted(inToken.PascalAt(2));
+			break;
+		}
+	}
+	return out.str();
+}
+
+bool ReadSource(const char* inPath, VString& outText)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	if (!in)
+		return false;
+	std::stringstream buffer;
+	buffer << in.rdbuf();
+	std::string bytes = buffer.str();
+	std::string joined;
+	joined.reserve(bytes.size());
+	for (size_t i = 0; i < bytes.size(); ++i) {
+		if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+			continue;
+		joined += bytes[i] == '\n' ? '\r' : bytes[i];
+	}
+	// A final line end closes the last line; it does not open an empty one.
+	if (!joined.empty() && joined.back() == '\r')
+		joined.pop_back();
+	outText.FromUTF8(joined);
+	return true;
+}
+
+std::filesystem::path ShareDir()
+{
+	const char* env = std::getenv("QZ_SHARE_DIR");
+	return env && *env ? env : QZ_SOURCE_SHARE_DIR;
+}
+
+}	// namespace
+
+int main(int argc, char** argv)
+{
+	VListLanguageCatalog catalog;
+	VListCodeDatabase database;
+	const char* names = nullptr;
+	int i = 1;
+	for (; i < argc && argv[i][0] == '-'; ++i) {
+		std::string option = argv[i];
+		if (option == "--names" && i + 1 < argc)
+			names = argv[++i];
+		else if (option == "--dot")
+			database.SetAcceptsDotSyntax(true);
+		else
+			return Usage();
+	}
+	if (argc - i != 2)
+		return Usage();
+	std::string command = argv[i];
+	if (command != "tokenize" && command != "render")
+		return Usage();
+	std::filesystem::path grammar = ShareDir() / "gram.qzsyntax";
+	if (!catalog.LoadGrammarFile(grammar)) {
+		std::fprintf(stderr, "qzlang: cannot read the grammar file %s\n", grammar.c_str());
+		return 1;
+	}
+	if (names && !(catalog.LoadNamesFile(names) && database.LoadNamesFile(names))) {
+		std::fprintf(stderr, "qzlang: cannot read %s\n", names);
+		return 1;
+	}
+	SetProgramLanguageCatalog(&catalog);
+	SetHostCodeDatabase(&database);
+
+	VString text;
+	if (!ReadSource(argv[i + 1], text)) {
+		std::fprintf(stderr, "qzlang: cannot read %s\n", argv[i + 1]);
+		return 1;
+	}
+	int32_t result = 0;
+	VQzTokens* tokens = TokenizeText(text, 0, &result);
+	if (!tokens) {
+		std::fprintf(stderr, "qzlang: the method can't be tokenized (%s)\n",
+					 result == kTokensRefused ? "a statement is longer than 32,767 bytes of tokens" : "out of memory");
+		return 1;
+	}
+	if (command == "render") {
+		VString rendered;
+		tokens->GetText(0, rendered);
+		std::string out = rendered.ToUTF8();
+		for (char& c : out)
+			if (c == '\r')
+				c = '\n';
+		std::cout << out << "\n";
+	} else {
+		for (int32_t n = 1; n <= tokens->GetCount(); ++n) {
+			std::cout << "statement " << n << "\n";
+			TokenRecord token;
+			int16_t offset = 0;
+			while (ReadNextToken(tokens->GetBuffer(n), token, offset) == 0 && token.Kind() != TokenEnd) {
+				std::cout << "  " << GetTokenKindName(token.Kind()) << " flags " << int(token.Flags());
+				std::string payload = DescribePayload(token);
+				if (!payload.empty())
+					std::cout << " " << payload;
+				std::cout << "\n";
+			}
+		}
+	}
+	tokens->Release();
+	return 0;
+}
