@@ -1,6 +1,7 @@
 #include "platform/markup/VLocalizationManager.h"
 
 #include "platform/base/VFile.h"
+#include "platform/base/VFilePath.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VIntlMgr.h"
 
@@ -46,6 +47,21 @@ bool IsXliffFile(const std::filesystem::path& inPath)
 
 VLocalizationManager::VLocalizationManager(DialectCode inDialect) : fDialect(inDialect) {}
 
+bool VLocalizationManager::GetLocalizationFolders(DialectCode inDialect, const std::filesystem::path& inFolder, std::vector<std::filesystem::path>& outFolders)
+{
+	outFolders.clear();
+	std::string base = inFolder.string();
+	if (base.empty())
+		return false;
+	if (base.back() != '/')
+		base += '/';
+	std::vector<VFilePath> folders;
+	VIntlMgr::GetLocalizationFoldersWithDialect(inDialect, VFilePath(VString(base)), folders);
+	for (const VFilePath& folder : folders)
+		outFolders.emplace_back(folder.GetNativePath());
+	return !outFolders.empty();
+}
+
 bool VLocalizationManager::LoadDefaultLocalizationFolders(const VFolder& inFolder)
 {
 	return LoadDefaultLocalizationFolders(std::filesystem::path(inFolder.GetPath().GetNativePath()));
@@ -54,11 +70,11 @@ bool VLocalizationManager::LoadDefaultLocalizationFolders(const VFolder& inFolde
 bool VLocalizationManager::LoadDefaultLocalizationFolders(const std::filesystem::path& inFolder)
 {
 	std::vector<std::filesystem::path> folders;
-	VIntlMgr::GetLocalizationFoldersWithDialect(fDialect, inFolder, folders);
+	GetLocalizationFolders(fDialect, inFolder, folders);
 	bool ownFolders = !folders.empty();
 	if (fDialect != kEnglishDialect) {
 		std::vector<std::filesystem::path> english;
-		VIntlMgr::GetLocalizationFoldersWithDialect(kEnglishDialect, inFolder, english);
+		GetLocalizationFolders(kEnglishDialect, inFolder, english);
 		for (auto& f : english)
 			if (std::find(folders.begin(), folders.end(), f) == folders.end())
 				folders.push_back(f);

@@ -63,6 +63,9 @@ public:
 
 	size_t GetLoadedFileCount() const { return fFiles.size(); }
 
+	// The dialect's localization sub-folders of a folder, most specific first.
+	static bool GetLocalizationFolders(DialectCode inDialect, const std::filesystem::path& inFolder, std::vector<std::filesystem::path>& outFolders);
+
 protected:
 	~VLocalizationManager() override = default;
 

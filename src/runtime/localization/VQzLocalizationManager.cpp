@@ -44,7 +44,7 @@ std::vector<std::filesystem::path> LocalizationFolders(const std::filesystem::pa
 bool HasLocalizationFolders(DialectCode inDialect, const std::filesystem::path& inFolder)
 {
 	std::vector<std::filesystem::path> folders;
-	return inDialect != kDialectNone && VIntlMgr::GetLocalizationFoldersWithDialect(inDialect, inFolder, folders) && !folders.empty();
+	return inDialect != kDialectNone && VLocalizationManager::GetLocalizationFolders(inDialect, inFolder, folders);
 }
 
 // The file of that name in the dialect's localization folders; outHasFolder tells whether the
@@ -52,7 +52,7 @@ bool HasLocalizationFolders(DialectCode inDialect, const std::filesystem::path& 
 VFile* RetainFileForDialect(DialectCode inDialect, const std::filesystem::path& inFolder, const VString& inName, bool& outHasFolder)
 {
 	std::vector<std::filesystem::path> folders;
-	VIntlMgr::GetLocalizationFoldersWithDialect(inDialect, inFolder, folders);
+	VLocalizationManager::GetLocalizationFolders(inDialect, inFolder, folders);
 	outHasFolder = !folders.empty();
 	for (const auto& folder : folders) {
 		std::filesystem::path file = folder / inName.ToUTF8();
