@@ -1,0 +1,536 @@
+#include "runtime/formats/DateTimeText.h"
+
+#include "platform/base/VIntlMgr.h"
+#include "platform/base/VTask.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/text/MacText.h"
+
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+
+using namespace ulmo;
+
+namespace {
+
+// Set by the default-century command, reset when a database closes; read by any process.
+std::atomic<sWORD> sCenturyBase{ 0 };
+std::atomic<sWORD> sCenturyPivot{ 0 };
+
+constexpr sLONG kTimeFormatList = 149;
+
+VIntlMgr* IntlMgr()
+{
+	return VTask::GetCurrentIntlManager();
+}
+
+bool IsLeap(sLONG inYear)
+{
+	return (inYear % 4 == 0 && inYear % 100 != 0) || inYear % 400 == 0;
+}
+
+sLONG DaysInMonth(sLONG inYear, sLONG inMonth)
+{
+	static const sLONG kDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+	return inMonth == 2 && IsLeap(inYear) ? 29 : kDays[inMonth - 1];
+}
+
+// Days from 1 March of year 0 (proleptic Gregorian calendar), for any year.
+sLONG8 DaysFromCivil(sLONG8 y, sLONG8 m, sLONG8 d)
+{
+	y -= m <= 2;
+	sLONG8 era = (y >= 0 ? y : y - 399) / 400;
+	sLONG8 yoe = y - era * 400;
+	sLONG8 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+	sLONG8 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+	return era * 146097 + doe;
+}
+
+void CivilFromDays(sLONG8 z, sLONG8& y, sLONG8& m, sLONG8& d)
+{
+	sLONG8 era = (z >= 0 ? z : z - 146096) / 146097;
+	sLONG8 doe = z - era * 146097;
+	sLONG8 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+	y = yoe + era * 400;
+	sLONG8 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+	sLONG8 mp = (5 * doy + 2) / 153;
+	d = doy - (153 * mp + 2) / 5 + 1;
+	m = mp + (mp < 10 ? 3 : -9);
+	y += m <= 2;
+}
+
+const sLONG8 kDays1904 = DaysFromCivil(1904, 1, 1);
+const sLONG8 kDays1970 = DaysFromCivil(1970, 1, 1);
+
+// Reads the digits at ioPos (any script's decimal digits) into a number that saturates
+// instead of overflowing. False when there is no digit there.
+bool ReadNumber(const VString& inText, VIndex& ioPos, sLONG8& outValue)
+{
+	VIndex length = inText.GetLength();
+	while (ioPos < length && !u_isdigit(inText[ioPos]))
+		++ioPos;
+	if (ioPos >= length)
+		return false;
+	sLONG8 value = 0;
+	while (ioPos < length && u_isdigit(inText[ioPos])) {
+		if (value < 1000000000000LL)
+			value = value * 10 + u_charDigitValue(inText[ioPos]);
+		++ioPos;
+	}
+	outValue = value;
+	return true;
+}
+
+VString ListText(sLONG inIndex)
+{
+	VString text;
+	if (VQzLocalizationManager* manager = GetApplicationLocalizationManager())
+		manager->LookupListString(kTimeFormatList, inIndex, text);
+	return text;
+}
+
+VString Two(sLONG inValue)
+{
+	return VString::Printf("%02d", int(inValue));
+}
+
+// Day, month and year in the system's order, with its separator.
+VString OrderedDate(const VString& inDay, const VString& inMonth, const VString& inYear)
+{
+	VIntlMgr* intl = IntlMgr();
+	VString sep = intl->GetDateSeparator();
+	const VString* parts[3];
+	switch (intl->GetDateOrder()) {
+		case DO_DAY_MONTH_YEAR: parts[0] = &inDay; parts[1] = &inMonth; parts[2] = &inYear; break;
+		case DO_YEAR_MONTH_DAY: parts[0] = &inYear; parts[1] = &inMonth; parts[2] = &inDay; break;
+		case DO_MONTH_YEAR_DAY: parts[0] = &inMonth; parts[1] = &inYear; parts[2] = &inDay; break;
+		case DO_DAY_YEAR_MONTH: parts[0] = &inDay; parts[1] = &inYear; parts[2] = &inMonth; break;
+		case DO_YEAR_DAY_MONTH: parts[0] = &inYear; parts[1] = &inDay; parts[2] = &inMonth; break;
+		default: parts[0] = &inMonth; parts[1] = &inDay; parts[2] = &inYear; break;
+	}
+	return *parts[0] + sep + *parts[1] + sep + *parts[2];
+}
+
+VString LocalizedKey(const char* inKey, const char* inDefault)
+{
+	VString text;
+	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
+	if (!(manager && manager->GetXliffString(VString(inKey), text)) || text.IsEmpty())
+		text = inDefault;
+	return text;
+}
+
+// Our own patterns of the long and abbreviated formats: MMMM, MMM, MM, M, dd, d, yy, y (any
+// other count of y: the full year), text in single quotes kept as it stands.
+VString ApplyDatePattern(const VString& inPattern, const DateFields& inDate)
+{
+	VString out;
+	VIndex n = inPattern.GetLength();
+	for (VIndex i = 0; i < n;) {
+		UniChar c = inPattern[i];
+		VIndex run = 1;
+		while (i + run < n && inPattern[i + run] == c)
+			++run;
+		if (c == '\'') {
+			VIndex end = i + 1;
+			while (end < n && inPattern[end] != '\'')
+				++end;
+			out += inPattern.GetSubString(i + 2, end - i - 1);
+			i = end + 1;
+			continue;
+		}
+		if (c == 'M') {
+			if (run >= 3) {
+				VString key = VString::Printf(run == 3 ? "MonthAbbreviated%d" : "Month%d", int(inDate.fMonth));
+				VString name;
+				VQzLocalizationManager* manager = GetApplicationLocalizationManager();
+				if (!(manager && manager->GetXliffString(key, name)))
+					name.FromLong(inDate.fMonth);
+				out += name;
+			} else
+				out += run == 2 ? Two(inDate.fMonth) : VString::Printf("%d", int(inDate.fMonth));
+		} else if (c == 'd')
+			out += run == 2 ? Two(inDate.fDay) : VString::Printf("%d", int(inDate.fDay));
+		else if (c == 'y')
+			out += run == 2 ? Two(inDate.fYear % 100) : VString::Printf("%d", int(inDate.fYear));
+		else
+			out.AppendUniCharRepeat(c, run);
+		i += run;
+	}
+	return out;
+}
+
+// The dialect's own short, medium or long date (or time) form through ICU.
+VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
+{
+	VIntlMgr* intl = IntlMgr();
+	VString pattern = inDate ? (inStyle == 0 ? intl->GetShortDatePattern() : inStyle == 1 ? intl->GetMediumDatePattern() : intl->GetLongDatePattern())
+							 : (inStyle == 0 ? intl->GetShortTimePattern() : inStyle == 1 ? intl->GetMediumTimePattern() : intl->GetLongTimePattern());
+	VString tag;
+	VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(intl->GetDialectCode(), tag);
+	UErrorCode status = U_ZERO_ERROR;
+	icu::Locale locale = icu::Locale::forLanguageTag(tag.ToUTF8(), status);
+	status = U_ZERO_ERROR;
+	icu::SimpleDateFormat format(icu::UnicodeString(pattern.GetCPointer(), pattern.GetLength()), locale, status);
+	if (U_FAILURE(status))
+		return VString();
+	format.adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
+	icu::UnicodeString text;
+	format.format(inWhen, text);
+	return VString(text.getBuffer(), text.length());
+}
+
+void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime, sLONG inFormat, VString& outText)
+{
+	outText.Clear();
+	bool empty = inDate.fDay == 0 || inDate.fMonth == 0;
+	if (inFormat >= 100) {
+		if (empty)
+			return;
+		inFormat -= 100;
+	}
+	VString sep = IntlMgr()->GetDateSeparator();
+	switch (inFormat) {
+		case 0: case 1: case 2: case 3: case 4: case 5: case 6: {
+			if (empty) {
+				outText = OrderedDate("00", "00", "00");
+				return;
+			}
+			if (inFormat >= 1 && inFormat <= 3) {
+				UDate when = UDate(DaysFromCivil(inDate.fYear, inDate.fMonth, inDate.fDay) - kDays1970) * 86400000.0;
+				outText = SystemForm(true, inFormat - 1, when);
+				return;
+			}
+			if (inFormat == 5 || inFormat == 6) {
+				outText = ApplyDatePattern(inFormat == 5 ? LocalizedKey("DateFormatLong", "MMMM d,y") : LocalizedKey("DateFormatAbbreviated", "MMM d,y"), inDate);
+				return;
+			}
+			sLONG baseYear, pivot;
+			GetCenturyRule(baseYear, pivot);
+			bool shortYear = inDate.fYear >= baseYear + pivot && inDate.fYear < baseYear + pivot + 100;
+			VString year = shortYear ? Two(inDate.fYear % 100) : VString::Printf("%d", int(inDate.fYear));
+			outText = OrderedDate(Two(inDate.fDay), Two(inDate.fMonth), year);
+			return;
+		}
+		case 7: case 15:
+			if (empty)
+				outText = OrderedDate("00", "00", "0000");
+			else
+				outText = OrderedDate(Two(inDate.fDay), Two(inDate.fMonth), VString::Printf("%d", int(inDate.fYear)));
+			return;
+		case 8: case 9: case 10: {
+			if (empty) {
+				outText = inFormat == 8 ? "0000-00-00T00:00:00" : inFormat == 9 ? "0000-00-00T00:00:00Z" : "Sun, 00 0000 00:00:00 GMT";
+				return;
+			}
+			VTime time;
+			if (!inHasTime || inSeconds == 0)
+				time.FromLocalTime(inDate.fYear, inDate.fMonth, inDate.fDay);
+			else if (inSeconds > 0 && inSeconds < 86400)
+				time.FromLocalTime(inDate.fYear, inDate.fMonth, inDate.fDay, inSeconds / 3600, (inSeconds / 60) % 60, inSeconds % 60);
+			else {
+				time.FromLocalTime(inDate.fYear, inDate.fMonth, inDate.fDay);
+				time.AddMilliseconds(sLONG8(inSeconds) * 1000);
+			}
+			FormatVTimeAsDate(time, inFormat, outText, true);
+			return;
+		}
+		default:
+			return;
+	}
+}
+
+}	// namespace
+
+void SetDefaultCentury(sLONG inBase, const sLONG* inPivot)
+{
+	sCenturyBase = sWORD(inBase <= 0 ? 0 : inBase > 327 ? 327 : inBase);
+	if (inPivot)
+		sCenturyPivot = sWORD(*inPivot < 0 ? 0 : *inPivot % 100);
+}
+
+void ResetDefaultCentury()
+{
+	sCenturyBase = 0;
+	sCenturyPivot = 0;
+}
+
+void GetCenturyRule(sLONG& outBaseYear, sLONG& outPivot)
+{
+	sLONG base = sCenturyBase;
+	if (base == 0) {
+		outBaseYear = 1900;
+		outPivot = 30;
+	} else {
+		outBaseYear = base * 100;
+		outPivot = sCenturyPivot;
+	}
+}
+
+bool ParseIsoDateTime(const VString& inText, DateFields& outDate, sLONG& outSeconds)
+{
+	outDate = DateFields();
+	outSeconds = 0;
+	VIndex n = inText.GetLength();
+	if (n < 19 || inText[4] != '-' || inText[7] != '-' || inText[10] != 'T' || inText[13] != ':' || inText[16] != ':')
+		return false;
+	if (n == 19) {
+		sLONG v[6];
+		const VIndex starts[6] = { 0, 5, 8, 11, 14, 17 };
+		const VIndex lengths[6] = { 4, 2, 2, 2, 2, 2 };
+		for (int k = 0; k < 6; ++k) {
+			v[k] = 0;
+			for (VIndex i = starts[k]; i < starts[k] + lengths[k]; ++i) {
+				UniChar c = inText[i];
+				if (c < '0' || c > '9')
+					return false;
+				v[k] = v[k] * 10 + (c - '0');
+			}
+		}
+		outDate = { sWORD(v[2]), sWORD(v[1]), sWORD(v[0]) };
+		outSeconds = v[3] * 3600 + v[4] * 60 + v[5];
+		return true;
+	}
+	VTime time;
+	if (!time.FromRfc3339String(inText))
+		return false;
+	sWORD y, m, d, h, mi, s, ms;
+	time.GetLocalTime(y, m, d, h, mi, s, ms);
+	outDate = { d, m, y };
+	outSeconds = sLONG(h) * 3600 + sLONG(mi) * 60 + s;
+	return true;
+}
+
+void ParseDateText(const VString& inText, DateFields& outDate)
+{
+	sLONG seconds;
+	if (ParseIsoDateTime(inText, outDate, seconds))
+		return;
+	outDate = DateFields();
+	VIndex pos = 0;
+	sLONG8 n[3];
+	for (auto& value : n)
+		if (!ReadNumber(inText, pos, value))
+			return;
+	sLONG8 day, month, year;
+	switch (IntlMgr()->GetDateOrder()) {
+		case DO_DAY_MONTH_YEAR: day = n[0]; month = n[1]; year = n[2]; break;
+		case DO_YEAR_MONTH_DAY: year = n[0]; month = n[1]; day = n[2]; break;
+		case DO_MONTH_YEAR_DAY: month = n[0]; year = n[1]; day = n[2]; break;
+		case DO_DAY_YEAR_MONTH: day = n[0]; year = n[1]; month = n[2]; break;
+		case DO_YEAR_DAY_MONTH: year = n[0]; day = n[1]; month = n[2]; break;
+		default: month = n[0]; day = n[1]; year = n[2]; break;
+	}
+	if (year < 100 && !(day == 0 && month == 0 && year == 0)) {
+		sLONG baseYear, pivot;
+		GetCenturyRule(baseYear, pivot);
+		year += baseYear;
+		if (year - baseYear < pivot)
+			year += 100;
+	}
+	// Numbers beyond 16 bits would wrap into another date: they are no date at all.
+	if (day > 0 && month > 0 && day <= 32767 && month <= 32767 && year <= 32767)
+		outDate = { sWORD(day), sWORD(month), sWORD(year) };
+}
+
+bool ParseTimeText(const VString& inText, sLONG& outSeconds)
+{
+	DateFields date;
+	if (ParseIsoDateTime(inText, date, outSeconds))
+		return true;
+	VString pmMarker = ListText(10);
+	bool pm = (!pmMarker.IsEmpty() && inText.Find(pmMarker, 1, true) > 0) || inText.FindUniChar('p') > 0 || inText.FindUniChar('P') > 0;
+	bool am = !pm && (inText.FindUniChar('a') > 0 || inText.FindUniChar('A') > 0);
+	VIndex pos = 0;
+	sLONG8 parts[3] = { 0, 0, 0 };
+	for (auto& value : parts)
+		if (!ReadNumber(inText, pos, value))
+			break;
+	sLONG8 hours = parts[0], minutes = parts[1], seconds = parts[2];
+	if (hours == 12 && am)
+		hours = 0;
+	else if (hours < 13 && hours != 12 && pm)
+		hours += 12;
+	sLONG8 total = hours * 3600 + minutes * 60 + seconds;
+	if (total > INT32_MAX) {
+		outSeconds = 0;
+		return false;
+	}
+	outSeconds = sLONG(total);
+	return minutes < 60 && seconds < 60;
+}
+
+void ParseDatePascal(const uBYTE* inPascal, DateFields& outDate)
+{
+	VString text;
+	if (inPascal)
+		CopyMacTextToString(inPascal + 1, inPascal[0], text);
+	ParseDateText(text, outDate);
+}
+
+bool ParseTimePascal(const uBYTE* inPascal, sLONG& outSeconds)
+{
+	VString text;
+	if (inPascal)
+		CopyMacTextToString(inPascal + 1, inPascal[0], text);
+	return ParseTimeText(text, outSeconds);
+}
+
+void FormatDateWithTime(const DateFields& inDate, sLONG inSeconds, sLONG inFormat, VString& outText)
+{
+	FormatDateFields(inDate, inSeconds, true, inFormat, outText);
+}
+
+void FormatVTimeAsDate(const VTime& inTime, sLONG inFormat, VString& outText, bool inIsLocal)
+{
+	sLONG format = inFormat >= 100 ? inFormat - 100 : inFormat;
+	if (inTime.IsNull()) {
+		FormatDateFields(DateFields(), 0, false, inFormat, outText);
+		return;
+	}
+	sWORD y, m, d, h, mi, s, ms;
+	if (format == 9 || format == 10)
+		inTime.GetUTCTime(y, m, d, h, mi, s, ms);
+	else if (inIsLocal || format == 8)
+		inTime.GetLocalTime(y, m, d, h, mi, s, ms);
+	else
+		inTime.GetUTCTime(y, m, d, h, mi, s, ms);
+	switch (format) {
+		case 8:
+			outText = VString::Printf("%04d-%02d-%02dT%02d:%02d:%02d", int(y), int(m), int(d), int(h), int(mi), int(s));
+			return;
+		case 9:
+			outText = VString::Printf("%04d-%02d-%02dT%02d:%02d:%02dZ", int(y), int(m), int(d), int(h), int(mi), int(s));
+			return;
+		case 10:
+			inTime.GetRfc822String(outText);
+			return;
+		default:
+			FormatDateFields({ d, m, y }, 0, false, inFormat, outText);
+	}
+}
+
+void FormatDurationText(sLONG8 inMilliseconds, sLONG inFormat, VString& outText)
+{
+	outText.Clear();
+	if (inFormat >= 100) {
+		if (inMilliseconds == 0)
+			return;
+		inFormat -= 100;
+	}
+	bool negative = inMilliseconds < 0;
+	sLONG8 total = (negative ? -inMilliseconds : inMilliseconds) / 1000;
+	sLONG8 H = total / 3600, M = (total / 60) % 60, S = total % 60;
+	auto unit = [](sLONG8 inValue, sLONG inSingular) { return ListText(inValue < 2 ? inSingular : inSingular + 3); };
+	auto num = [](sLONG8 inValue) { return VString::Printf("%lld", (long long)inValue); };
+	switch (inFormat) {
+		case 2: outText = VString::Printf("%02lld:%02lld", (long long)H, (long long)M); break;
+		case 3: outText = num(H) + unit(H, 1) + num(M) + unit(M, 2) + num(S) + unit(S, 3); break;
+		case 4: outText = num(H) + unit(H, 1) + num(M) + unit(M, 2); break;
+		case 5: {
+			sLONG8 hour = H % 24;
+			sLONG8 h12 = hour % 12 == 0 ? 12 : hour % 12;
+			outText = VString::Printf("%lld:%02lld", (long long)h12, (long long)M) + ListText(hour >= 12 ? 9 : 8);
+			break;
+		}
+		case 6: outText = VString::Printf("%lld:%02lld", (long long)(H * 60 + M), (long long)S); break;
+		case 7: outText = num(H * 60 + M) + unit(H * 60 + M, 2) + num(S) + unit(S, 3); break;
+		case 8: outText = VString::Printf("0000-00-00T%02lld:%02lld:%02lld", (long long)(H % 24), (long long)M, (long long)S); break;
+		case 9: case 10: case 11:
+			if (total == 0)
+				outText = "00:00:00";
+			else
+				outText = SystemForm(false, inFormat - 9, UDate((total % 86400) * 1000));
+			break;
+		case 12:
+			if (H > 0)
+				outText = VString::Printf("%lld:%02lld:%02lld", (long long)H, (long long)M, (long long)S);
+			else if (M > 0)
+				outText = VString::Printf("%lld:%02lld", (long long)M, (long long)S);
+			else
+				outText = num(S);
+			break;
+		default: outText = VString::Printf("%02lld:%02lld:%02lld", (long long)H, (long long)M, (long long)S); break;
+	}
+	if (negative)
+		outText.Insert(VString("-"), 1);
+}
+
+void FormatDateToPascal(const DateFields& inDate, uBYTE* outPascal, sLONG inFormat)
+{
+	VString text;
+	FormatDateWithTime(inDate, 0, inFormat, text);
+	CopyStringToPascal(text, outPascal, 81);
+}
+
+void FormatTimeToPascal(sLONG inSeconds, uBYTE* outPascal, sLONG inFormat)
+{
+	VString text;
+	FormatDurationText(sLONG8(inSeconds) * 1000, inFormat, text);
+	CopyStringToPascal(text, outPascal, 81);
+}
+
+sLONG DateToDays(const DateFields& inDate)
+{
+	if (IsEmptyDate(inDate))
+		return 0;
+	return sLONG(DaysFromCivil(inDate.fYear, inDate.fMonth, inDate.fDay) - kDays1904);
+}
+
+DateFields DaysToDate(sLONG inDays)
+{
+	sLONG8 y, m, d;
+	CivilFromDays(sLONG8(inDays) + kDays1904, y, m, d);
+	if (y < 1 || y > 32767)
+		return DateFields();
+	return { sWORD(d), sWORD(m), sWORD(y) };
+}
+
+void AddDaysToDate(const DateFields& inDate, sLONG inDays, DateFields& outDate)
+{
+	if (IsEmptyDate(inDate)) {
+		outDate = DateFields();
+		return;
+	}
+	outDate = DaysToDate(sLONG(std::clamp<sLONG8>(sLONG8(DateToDays(inDate)) + inDays, INT32_MIN, INT32_MAX)));
+}
+
+bool IsValidDate(const DateFields& inDate)
+{
+	if (IsEmptyDate(inDate))
+		return true;
+	return inDate.fYear >= 0 && inDate.fYear <= 22000 && inDate.fMonth >= 1 && inDate.fMonth <= 12 && inDate.fDay >= 1 && inDate.fDay <= DaysInMonth(inDate.fYear, inDate.fMonth);
+}
+
+bool IsEmptyDate(const DateFields& inDate)
+{
+	return inDate.fDay == 0 && inDate.fMonth == 0 && inDate.fYear == 0;
+}
+
+bool IsCompleteDate(const DateFields& inDate)
+{
+	return inDate.fDay != 0 && inDate.fMonth != 0 && inDate.fYear != 0;
+}
+
+namespace {
+sLONG DateKey(const DateFields& inDate)
+{
+	return sLONG(inDate.fYear) * 10000 + sLONG(inDate.fMonth) * 100 + inDate.fDay;
+}
+}	// namespace
+
+bool DatesEqual(const DateFields& inA, const DateFields& inB) { return DateKey(inA) == DateKey(inB); }
+bool IsDateBefore(const DateFields& inA, const DateFields& inB) { return DateKey(inA) < DateKey(inB); }
+bool IsDateAfter(const DateFields& inA, const DateFields& inB) { return DateKey(inA) > DateKey(inB); }
+bool IsDateNotAfter(const DateFields& inA, const DateFields& inB) { return DateKey(inA) <= DateKey(inB); }
+
+bool DateMatchesPattern(const DateFields& inPattern, const DateFields& inDate)
+{
+	return (inPattern.fDay == -1 || inPattern.fDay == inDate.fDay) && (inPattern.fMonth == -1 || inPattern.fMonth == inDate.fMonth) && (inPattern.fYear == -1 || inPattern.fYear == inDate.fYear);
+}

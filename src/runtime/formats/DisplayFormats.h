@@ -1,0 +1,42 @@
+#pragma once
+
+// The language's display formats of numbers: placeholders "#" (a digit, nothing for a
+// leading zero), "0" (a digit, "0" when none), "*" and "^" (fill with "*" or a no-break
+// space), ";" between the positive, negative and zero sections, "|name" for a database's
+// named format, and "&" special formats (xml, hexadecimal, time, exponent notation).
+
+#include "platform/base/VString.h"
+
+class VDBLanguageContext;
+class VQzDatabase;
+
+// Kinds of values a format is prepared for (the value cell's kinds).
+constexpr ulmo::sLONG kFormatKindPicture = 3;
+constexpr ulmo::sLONG kFormatKindDate = 4;
+constexpr ulmo::sLONG kFormatKindNumber = 5;
+constexpr ulmo::sLONG kFormatKindTime = 11;
+
+// ioValueText holds the number as written with the system's decimal separator (a leading
+// "-" when negative); inValue, when given, is the number itself for the special formats.
+void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, ulmo::VString& ioValueText, const ulmo::VString& inFormat, const ulmo::Real* inValue);
+void FormatWithDisplayFormat(VDBLanguageContext* inContext, ulmo::VString& ioValueText, const ulmo::VString& inFormat, const ulmo::Real* inValue);
+void FormatNumberInCurrentContext(ulmo::VString& ioValueText, const ulmo::VString& inFormat, const ulmo::Real* inValue);
+// On a 256-byte Pascal value text in the Mac character set.
+void ApplyFormatToPascal(ulmo::uBYTE* ioValueText, const ulmo::VString& inFormat);
+
+// "|name" becomes the database's named format (empty when unknown); ":list,index" its
+// localized string (with a context); for numbers, when the database asks for the system's
+// separators, "." and "," after a placeholder become the system's decimal and thousands
+// separators. Coded formats (one character below U+0020) and empty ones are left alone.
+void PrepareDisplayFormat(VDBLanguageContext* inContext, VQzDatabase* inDatabase, ulmo::VString& ioFormat, ulmo::sLONG inValueKind);
+void ResolveDisplayFormat(VDBLanguageContext* inContext, ulmo::VString& ioFormat, ulmo::sLONG inValueKind);
+// The prepared number format when the current database has named formats; else empty.
+void ResolveNamedFormat(ulmo::VString& outFormat, const ulmo::VString& inFormat);
+
+// Fills the mask's placeholders from the right with the value's characters; unfilled "#"
+// are removed.
+void ApplyNumberMask(ulmo::VString& ioValueText, const ulmo::VString& inMask);
+
+// A coded format (a Pascal string of one character below 32) becomes the typed form (0, 0,
+// number, value kind); false for anything that is neither. ioFormat has room for 5 bytes.
+bool ConvertLegacyDisplayFormat(ulmo::uBYTE* ioFormat, ulmo::sLONG inValueKind);

@@ -1,0 +1,311 @@
+#include "runtime/formats/NumberText.h"
+
+#include "platform/base/VIntlMgr.h"
+#include "platform/base/VTask.h"
+#include "runtime/text/MacText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr UniChar kMinusSign = 0x2212;
+
+bool IsDigit(UniChar c)
+{
+	return c >= '0' && c <= '9';
+}
+
+bool IsMinus(UniChar c)
+{
+	return c == '-' || c == kMinusSign;
+}
+
+VString PascalText(const uBYTE* inPascal)
+{
+	VString text;
+	if (inPascal)
+		CopyMacTextToString(inPascal + 1, inPascal[0], text);
+	return text;
+}
+
+}	// namespace
+
+UniChar GetSystemDecimalPoint()
+{
+	VString sep = VTask::GetCurrentIntlManager()->GetDecimalSeparator();
+	return sep.IsEmpty() ? UniChar('.') : sep[0];
+}
+
+Real ParseRealText(const VString& inText, UniChar inSeparator)
+{
+	UniChar sep = inSeparator ? inSeparator : GetSystemDecimalPoint();
+	const VIndex n = inText.GetLength();
+	auto at = [&](VIndex i) -> UniChar { return i < n ? inText[i] : UniChar(0); };
+
+	bool negative = false;
+	VIndex i = 0;
+	while (i < n) {
+		UniChar c = inText[i];
+		if (IsDigit(c) || (c == sep && IsDigit(at(i + 1))))
+			break;
+		++i;
+		if (c == '+')
+			break;
+		if (IsMinus(c)) {
+			negative = true;
+			break;
+		}
+	}
+
+	std::string intDigits, fracDigits, expDigits;
+	bool hadSeparator = false, hadExponent = false, expNegative = false;
+	enum { kInteger, kFraction, kExponent, kDone } phase = kInteger;
+	auto startsExponent = [&](VIndex j, bool inSignAllowed) {
+		UniChar c = at(j), next = at(j + 1);
+		return (c == 'e' || c == 'E') && (IsDigit(next) || (inSignAllowed && (next == '+' || IsMinus(next))));
+	};
+	while (i < n && phase != kDone) {
+		UniChar c = inText[i];
+		if (phase == kInteger) {
+			if (IsDigit(c))
+				intDigits += char(c);
+			else if (c == sep && IsDigit(at(i + 1))) {
+				hadSeparator = true;
+				phase = kFraction;
+			} else if (IsMinus(c))
+				phase = kDone;
+			else if (startsExponent(i, true)) {
+				hadExponent = true;
+				phase = kExponent;
+				if (at(i + 1) == '+' || IsMinus(at(i + 1))) {
+					expNegative = IsMinus(at(i + 1));
+					++i;
+				}
+			}
+		} else if (phase == kFraction) {
+			if (IsDigit(c))
+				fracDigits += char(c);
+			else if (startsExponent(i, true)) {
+				hadExponent = true;
+				phase = kExponent;
+				if (at(i + 1) == '+' || IsMinus(at(i + 1))) {
+					expNegative = IsMinus(at(i + 1));
+					++i;
+				}
+			}
+		} else if (IsDigit(c) && expDigits.size() < 9)
+			expDigits += char(c);
+		++i;
+	}
+
+	while (!fracDigits.empty() && fracDigits.back() == '0')
+		fracDigits.pop_back();
+	sLONG8 writtenExp = 0;
+	for (char c : expDigits)
+		writtenExp = writtenExp * 10 + (c - '0');
+	if (expNegative)
+		writtenExp = -writtenExp;
+
+	// The first 15 digits gathered into an integer; any further digit makes the number too long.
+	std::string all = intDigits + fracDigits;
+	bool tooLong = all.size() > 15;
+	sLONG8 m = 0;
+	for (size_t k = 0; k < all.size() && k < 15; ++k)
+		m = m * 10 + (all[k] - '0');
+	sLONG8 e = writtenExp - sLONG8(fracDigits.size());
+	Real value;
+	if (!tooLong && e >= 0 && sLONG8(all.size()) + e <= 15) {
+		for (sLONG8 k = 0; k < e; ++k)
+			m *= 10;
+		value = Real(m);
+	} else if (hadSeparator || hadExponent || tooLong) {
+		// The standard conversion of the digits and the exponent; a very long run of digits
+		// is cut to its first 40, the exponent counting the rest, so the magnitude stays.
+		size_t start = all.find_first_not_of('0');
+		if (start == std::string::npos)
+			value = 0;
+		else {
+			std::string digits = all.substr(start);
+			sLONG8 exponent = e;
+			if (digits.size() > 40) {
+				exponent += sLONG8(digits.size() - 40);
+				digits.resize(40);
+			}
+			std::string text = digits + "E" + std::to_string(exponent);
+			value = 0;
+			auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+			if (result.ec == std::errc::result_out_of_range)
+				value = exponent > 0 ? HUGE_VAL : 0.0;
+		}
+	} else
+		value = Real(m);
+	return negative ? -value : value;
+}
+
+Real PascalToReal(const uBYTE* inPascal, bool inUsePoint)
+{
+	return ParseRealText(PascalText(inPascal), inUsePoint ? UniChar('.') : UniChar(0));
+}
+
+sLONG8 PascalToLong8(const uBYTE* inPascal)
+{
+	if (!inPascal)
+		return 0;
+	uLONG8 value = 0;
+	bool negative = false;
+	for (int k = 1; k <= inPascal[0]; ++k) {
+		uBYTE c = inPascal[k];
+		if (c >= '0' && c <= '9')
+			value = value * 10 + (c - '0');	// wraps like the integer it is kept in
+		else if (c == '-')
+			negative = !negative;
+	}
+	return negative ? sLONG8(0 - value) : sLONG8(value);
+}
+
+sLONG PascalToLong(const uBYTE* inPascal)
+{
+	if (!inPascal)
+		return 0;
+	uLONG value = 0;
+	bool negative = false;
+	for (int k = 1; k <= inPascal[0]; ++k) {
+		uBYTE c = inPascal[k];
+		if (c >= '0' && c <= '9')
+			value = value * 10 + (c - '0');
+		else if (c == '-')
+			negative = !negative;
+	}
+	return negative ? sLONG(0 - value) : sLONG(value);
+}
+
+uLONG HexPascalToLong(const uBYTE* inPascal)
+{
+	uLONG value = 0;
+	for (int k = 1; inPascal && k <= inPascal[0]; ++k) {
+		uBYTE c = inPascal[k];
+		int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+		if (digit >= 0)
+			value = (value << 4) | uLONG(digit);
+	}
+	return value;
+}
+
+VString FormatRealText(Real inValue, UniChar inSeparator)
+{
+	if (std::isnan(inValue))
+		return VString();
+	if (std::isinf(inValue))
+		return VString(inValue > 0 ? "INF" : "-INF");
+	UniChar sep = inSeparator ? inSeparator : GetSystemDecimalPoint();
+	Real a = std::fabs(inValue);
+	if (a >= 1e-16 && a < 1) {
+		int e = 13 + int(std::fabs(std::log10(a)));
+		sLONG8 mantissa = sLONG8(std::llround(a * std::pow(10.0, e)));
+		std::string digits = std::to_string(mantissa);
+		int z = e - int(digits.size());
+		if (z < 0)
+			return VString(inValue < 0 ? "-1" : "1");
+		while (!digits.empty() && digits.back() == '0')
+			digits.pop_back();
+		VString text(inValue < 0 ? "-0" : "0");
+		text.AppendUniChar(sep);
+		text.AppendUniCharRepeat('0', z);
+		text.AppendCString(digits.c_str());
+		return text;
+	}
+	char buffer[64];
+	std::snprintf(buffer, sizeof(buffer), "%.*g", 13, inValue);
+	VString text(buffer);
+	VIndex point = text.FindUniChar('.');
+	if (point > 0)
+		text.SetUniChar(point, sep);
+	return text;
+}
+
+void FormatRealToString(Real inValue, VString& outText, bool inUsePoint)
+{
+	if (std::isfinite(inValue) && inValue == std::trunc(inValue) && std::fabs(inValue) < 9.2e18) {
+		outText.Clear();
+		outText.AppendLong8(sLONG8(inValue));
+		return;
+	}
+	outText = FormatRealText(inValue, inUsePoint ? UniChar('.') : UniChar(0));
+}
+
+void FormatRealToPascal(Real inValue, uBYTE* outPascal, bool inUsePoint)
+{
+	VString text;
+	FormatRealToString(inValue, text, inUsePoint);
+	CopyStringToPascal(text, outPascal, 81);
+}
+
+void LongToPascal(sLONG inValue, uBYTE* outPascal)
+{
+	std::string text = inValue == INT32_MIN ? std::string("-2147483648") : std::to_string(inValue);
+	outPascal[0] = uBYTE(text.size());
+	std::copy(text.begin(), text.end(), outPascal + 1);
+}
+
+void HexToPascal(uLONG inValue, uBYTE* outPascal, bool inPad)
+{
+	char digits[16];
+	if (inPad)
+		std::snprintf(digits, sizeof(digits), inValue <= 0xFFFF ? "0x%04X" : "0x%08X", unsigned(inValue));
+	else
+		std::snprintf(digits, sizeof(digits), "%X", unsigned(inValue));
+	std::string text(digits);
+	outPascal[0] = uBYTE(text.size());
+	std::copy(text.begin(), text.end(), outPascal + 1);
+}
+
+void ByteToHex(uBYTE inValue, char* outText)
+{
+	std::snprintf(outText, 3, "%02X", unsigned(inValue));
+}
+
+void WordToHex(uWORD inValue, char* outText)
+{
+	std::snprintf(outText, 5, "%04X", unsigned(inValue));
+}
+
+void LongToHex(uLONG inValue, char* outText)
+{
+	std::snprintf(outText, 9, "%08X", unsigned(inValue));
+}
+
+Real RealMaxIgnoringNaN(Real inA, Real inB)
+{
+	if (std::isnan(inA))
+		return inB;
+	if (std::isnan(inB))
+		return inA;
+	return inA > inB ? inA : inB;
+}
+
+Real RealMinIgnoringNaN(Real inA, Real inB)
+{
+	if (std::isnan(inA))
+		return inB;
+	if (std::isnan(inB))
+		return inA;
+	return inA < inB ? inA : inB;
+}
+
+Real IntPower(Real inX, sLONG inN)
+{
+	uLONG8 n = inN < 0 ? uLONG8(-sLONG8(inN)) : uLONG8(inN);
+	Real result = 1, base = inX;
+	while (n) {
+		if (n & 1)
+			result *= base;
+		base *= base;
+		n >>= 1;
+	}
+	return inN < 0 ? 1 / result : result;
+}

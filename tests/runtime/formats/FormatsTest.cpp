@@ -1,0 +1,457 @@
+#include "runtime/formats/DateTimeText.h"
+#include "runtime/formats/DisplayFormats.h"
+#include "runtime/formats/NumberText.h"
+
+#include "../RuntimeTestSupport.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace ulmo;
+
+// Dates in failure messages, day first.
+std::ostream& operator<<(std::ostream& os, const DateFields& d)
+{
+	return os << d.fDay << "/" << d.fMonth << "/" << d.fYear;
+}
+
+namespace {
+
+class FormatsTest : public RuntimeServicesTest {
+protected:
+	void TearDown() override
+	{
+		ResetDefaultCentury();
+		RuntimeServicesTest::TearDown();
+	}
+};
+
+
+TEST_F(FormatsTest, ReadingDates)
+{
+	struct Case {
+		const char* text;
+		DateFields expected;
+	} cases[] = {
+		{ "1/2/29", { 2, 1, 2029 } },	// month, day, year; two-digit years below the pivot 30: 2000s
+		{ "1/2/30", { 2, 1, 1930 } },
+		{ " 12-25-1999 ", { 25, 12, 1999 } },	// any non-digits separate
+		{ "7/4/1776", { 4, 7, 1776 } },	// before 1904
+		{ "2/29/1900", { 29, 2, 1900 } },	// read as given; IsValidDate refuses it
+		{ "2019-11-20T10:11:12", { 20, 11, 2019 } },
+		{ "0/0/0", {} },
+		{ "0/5/2000", {} },
+		{ "12/5", {} },
+		{ "", {} },
+		{ "no date", {} },
+		{ "1/1/99999999999999", {} },	// beyond a 16-bit year
+	};
+	for (const Case& c : cases) {
+		DateFields date{ 9, 9, 9 };
+		ParseDateText(c.text, date);
+		EXPECT_EQ(date, c.expected) << c.text;
+	}
+	sLONG pivot = 0;
+	SetDefaultCentury(20, &pivot);
+	DateFields date;
+	ParseDateText("1/2/99", date);
+	EXPECT_EQ(date, (DateFields{ 2, 1, 2099 }));
+	ParseDateText("1/2/00", date);
+	EXPECT_EQ(date, (DateFields{ 2, 1, 2000 }));
+	pivot = 150;
+	SetDefaultCentury(19, &pivot);	// pivot taken modulo 100
+	ParseDateText("1/2/49", date);
+	EXPECT_EQ(date, (DateFields{ 2, 1, 2049 }));
+	ParseDateText("1/2/50", date);
+	EXPECT_EQ(date, (DateFields{ 2, 1, 1950 }));
+}
+
+TEST_F(FormatsTest, ReadingIsoDatesAndTimes)
+{
+	DateFields date;
+	sLONG seconds = 1;
+	EXPECT_TRUE(ParseIsoDateTime("2019-11-20T10:11:12", date, seconds));
+	EXPECT_EQ(date, (DateFields{ 20, 11, 2019 }));
+	EXPECT_EQ(seconds, 36672);
+	for (const char* bad : { "2019-11-2xT10:11:12", "2019-11-20 10:11:12", "2019-11-20T10:11", "" }) {
+		EXPECT_FALSE(ParseIsoDateTime(bad, date, seconds)) << bad;
+		EXPECT_EQ(date, DateFields());
+		EXPECT_EQ(seconds, 0);
+	}
+	EXPECT_TRUE(ParseIsoDateTime("2019-11-20T10:11:12.500Z", date, seconds));	// through the RFC 3339 reader
+
+	struct Case {
+		const char* text;
+		sLONG seconds;
+		bool ok;
+	} cases[] = {
+		{ "12:30 am", 1800, true },
+		{ "12:30 pm", 45000, true },
+		{ "1:15 PM", 47700, true },
+		{ "10:11:12", 36672, true },
+		{ "1:75", 8100, false },	// stored, but refused
+		{ "1:10:60", 4260, false },
+		{ "30:00:00", 108000, true },	// hours are not limited
+		{ "2019-11-20T10:11:12", 36672, true },
+		{ "999999:00:00", 0, false },	// beyond 32 bits
+	};
+	for (const Case& c : cases) {
+		sLONG s = -1;
+		EXPECT_EQ(ParseTimeText(c.text, s), c.ok) << c.text;
+		EXPECT_EQ(s, c.seconds) << c.text;
+	}
+}
+
+TEST_F(FormatsTest, DatesAndDays)
+{
+	struct Case {
+		DateFields date;
+		bool valid;
+	} cases[] = {
+		{ { 29, 2, 1900 }, false }, { { 29, 2, 2000 }, true }, { { 29, 2, 2024 }, true }, { { 29, 2, 2023 }, false },
+		{ { 1, 1, 22001 }, false }, { { 31, 12, 22000 }, true }, { { 31, 4, 2020 }, false }, { {}, true },
+		{ { 1, 13, 2020 }, false }, { { 0, 1, 2020 }, false }, { { 1, 1, 0 }, true },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(IsValidDate(c.date), c.valid) << c.date;
+
+	EXPECT_EQ(DateToDays({ 1, 1, 1904 }), 0);
+	EXPECT_EQ(DateToDays({ 31, 12, 1903 }), -1);
+	for (DateFields d : { DateFields{ 4, 7, 1776 }, DateFields{ 1, 3, 1900 }, DateFields{ 29, 2, 2000 }, DateFields{ 1, 1, 1 } })
+		EXPECT_EQ(DaysToDate(DateToDays(d)), d) << d;
+	DateFields next;
+	AddDaysToDate({ 28, 2, 2000 }, 1, next);
+	EXPECT_EQ(next, (DateFields{ 29, 2, 2000 }));
+	AddDaysToDate({ 28, 2, 1900 }, 1, next);
+	EXPECT_EQ(next, (DateFields{ 1, 3, 1900 }));
+	AddDaysToDate({ 1, 3, 2024 }, -1, next);
+	EXPECT_EQ(next, (DateFields{ 29, 2, 2024 }));
+	AddDaysToDate({}, 5, next);
+	EXPECT_TRUE(IsEmptyDate(next));
+	EXPECT_TRUE(IsEmptyDate(DaysToDate(DateToDays({ 1, 1, 1 }) - 1))) << "years below 1 give the empty date";
+
+	EXPECT_TRUE(IsDateBefore({ 31, 12, 1999 }, { 1, 1, 2000 }));
+	EXPECT_TRUE(IsDateAfter({ 2, 1, 2000 }, { 31, 12, 1999 }));
+	EXPECT_TRUE(IsDateNotAfter({ 1, 1, 2000 }, { 1, 1, 2000 }));
+	EXPECT_TRUE(DateMatchesPattern({ -1, 2, -1 }, { 29, 2, 2000 }));
+	EXPECT_FALSE(DateMatchesPattern({ -1, 3, -1 }, { 29, 2, 2000 }));
+	EXPECT_FALSE(IsCompleteDate({ 1, 1, 0 }));
+}
+
+TEST_F(FormatsTest, WritingDates)
+{
+	struct Case {
+		DateFields date;
+		sLONG format;
+		const char* expected;
+	} cases[] = {
+		{ { 2, 1, 2029 }, 0, "01/02/29" },
+		{ { 2, 1, 1930 }, 0, "01/02/30" },
+		{ { 2, 1, 2030 }, 0, "01/02/2030" },	// outside the century window: in full
+		{ { 4, 7, 1776 }, 4, "07/04/1776" },
+		{ { 29, 2, 2000 }, 7, "02/29/2000" },
+		{ { 2, 1, 2029 }, 5, "January 2, 2029" },
+		{ { 2, 1, 2029 }, 6, "Jan 2, 2029" },
+		{ { 2, 1, 2029 }, 105, "January 2, 2029" },
+		{ {}, 0, "00/00/00" },
+		{ {}, 7, "00/00/0000" },
+		{ {}, 15, "00/00/0000" },
+		{ {}, 8, "0000-00-00T00:00:00" },
+		{ {}, 9, "0000-00-00T00:00:00Z" },
+		{ {}, 10, "Sun, 00 0000 00:00:00 GMT" },
+		{ {}, 100, "" },
+		{ {}, 107, "" },
+		{ { 2, 1, 2029 }, 42, "" },
+		{ { 0, 1, 2029 }, 7, "00/00/0000" },	// no day: the empty date
+	};
+	for (const Case& c : cases) {
+		VString text("stale");
+		FormatDateWithTime(c.date, 0, c.format, text);
+		EXPECT_EQ(text, VString(c.expected)) << c.date << " format " << c.format;
+	}
+	VString text;
+	FormatDateWithTime({ 2, 1, 2029 }, 3661, 8, text);
+	EXPECT_EQ(text, VString("2029-01-02T01:01:01"));
+	FormatDateWithTime({ 2, 1, 2029 }, 0, 8, text);
+	EXPECT_EQ(text, VString("2029-01-02T00:00:00"));
+	FormatDateWithTime({ 2, 1, 2029 }, 0, 9, text);
+	EXPECT_EQ(text.GetLength(), 20);
+	EXPECT_EQ(text[19], u'Z');
+	FormatDateWithTime({ 2, 1, 2029 }, 0, 1, text);
+	EXPECT_EQ(text, VString("1/2/29")) << "the system's short form";
+	uBYTE pascal[81];
+	FormatDateToPascal({ 2, 1, 2029 }, pascal, 0);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "01/02/29");
+}
+
+TEST_F(FormatsTest, WritingTimes)
+{
+	struct Case {
+		sLONG seconds;
+		sLONG format;
+		const char* expected;
+	} cases[] = {
+		{ 3723, 0, "01:02:03" },
+		{ 3723, 1, "01:02:03" },
+		{ 90000, 0, "25:00:00" },
+		{ -3723, 0, "-01:02:03" },
+		{ 3723, 2, "01:02" },
+		{ 3723, 3, "1 hour 2 minutes 3 seconds" },
+		{ 7200, 4, "2 hours 0 minute " },
+		{ 0, 5, "12:00 AM" },
+		{ 46800, 5, "1:00 PM" },
+		{ 43200, 5, "12:00 PM" },
+		{ 3723, 6, "62:03" },
+		{ 3723, 7, "62 minutes 3 seconds" },
+		{ 90061, 8, "0000-00-00T01:01:01" },
+		{ 0, 9, "00:00:00" },
+		{ 3723, 12, "1:02:03" },
+		{ 63, 12, "1:03" },
+		{ 5, 12, "5" },
+		{ 0, 100, "" },
+		{ 0, 102, "" },
+		{ 60, 102, "00:01" },
+	};
+	for (const Case& c : cases) {
+		VString text("stale");
+		FormatDurationText(sLONG8(c.seconds) * 1000, c.format, text);
+		EXPECT_EQ(text, VString(c.expected)) << c.seconds << " format " << c.format;
+	}
+}
+
+TEST_F(FormatsTest, ReadingReals)
+{
+	struct Case {
+		const char* text;
+		UniChar separator;
+		Real expected;
+	} cases[] = {
+		{ "1 234,5", ',', 1234.5 },
+		{ "1,234.5", '.', 1234.5 },
+		{ "1,234.5", 0, 1234.5 },	// the system's separator
+		{ "12-3", '.', 12 },
+		{ "abc-.5", '.', -0.5 },
+		{ ".25", '.', 0.25 },
+		{ "+7", '.', 7 },
+		{ "1e3", '.', 1000 },
+		{ "1.5E-2", '.', 0.015 },
+		{ "0.1", '.', 0.1 },
+		{ "007", '.', 7 },
+		{ "12345678901234567890", '.', 12345678901234567890.0 },
+		{ "1e400", '.', HUGE_VAL },
+		{ "", '.', 0 },
+		{ "none", '.', 0 },
+	};
+	for (const Case& c : cases)
+		EXPECT_DOUBLE_EQ(ParseRealText(c.text, c.separator), c.expected) << c.text;
+	EXPECT_DOUBLE_EQ(ParseRealText(VString(u"\u22127"), '.'), -7);
+	EXPECT_DOUBLE_EQ(ParseRealText(VString(u"1\u2212" "5"), '.'), 1);
+
+	const uBYTE minus[] = { 6, '-', '1', '-', '2', 'x', '3' };
+	EXPECT_EQ(PascalToLong(minus), 123);
+	const uBYTE negative[] = { 4, 'a', '-', 'b', '5' };
+	EXPECT_EQ(PascalToLong(negative), -5);
+	const uBYTE empty[] = { 0 };
+	EXPECT_EQ(PascalToLong(empty), 0);
+	const uBYTE hex[] = { 5, '0', 'x', '1', 'f', 'G' };
+	EXPECT_EQ(HexPascalToLong(hex), 0x1Fu);
+	const uBYTE real[] = { 4, '2', ',', '5', '!' };
+	EXPECT_DOUBLE_EQ(PascalToReal(real, true), 25);
+}
+
+TEST_F(FormatsTest, WritingReals)
+{
+	struct Case {
+		Real value;
+		const char* expected;
+	} cases[] = {
+		{ 0.5, "0.5" },
+		{ -0.25, "-0.25" },
+		{ 0.99999999999999, "1" },
+		{ -0.99999999999999, "-1" },
+		{ 1.0 / 3, "0.3333333333333" },
+		{ 0.001, "0.001" },
+		{ 1e20, "1e+20" },
+		{ 123.456, "123.456" },
+		{ 0, "0" },
+		{ NAN, "" },
+		{ INFINITY, "INF" },
+		{ -INFINITY, "-INF" },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(FormatRealText(c.value, '.'), VString(c.expected)) << c.value;
+	EXPECT_EQ(FormatRealText(0.5, ','), VString("0,5"));
+	EXPECT_EQ(FormatRealText(2.5, ','), VString("2,5"));
+	VString text;
+	FormatRealToString(42, text, true);
+	EXPECT_EQ(text, VString("42"));
+	FormatRealToString(-1.5, text, true);
+	EXPECT_EQ(text, VString("-1.5"));
+
+	uBYTE pascal[81];
+	LongToPascal(INT32_MIN, pascal);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "-2147483648");
+	LongToPascal(0, pascal);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "0");
+	HexToPascal(255, pascal, true);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "0x00FF");
+	HexToPascal(0x12345, pascal, true);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "0x00012345");
+	HexToPascal(0xABC, pascal, false);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "ABC");
+	char hex[9];
+	ByteToHex(0x0A, hex);
+	EXPECT_STREQ(hex, "0A");
+	WordToHex(0xBEEF, hex);
+	EXPECT_STREQ(hex, "BEEF");
+	LongToHex(0x1234, hex);
+	EXPECT_STREQ(hex, "00001234");
+
+	EXPECT_EQ(RealMaxIgnoringNaN(NAN, 2), 2);
+	EXPECT_EQ(RealMinIgnoringNaN(3, NAN), 3);
+	EXPECT_DOUBLE_EQ(IntPower(2, 10), 1024);
+	EXPECT_DOUBLE_EQ(IntPower(2, -2), 0.25);
+	EXPECT_DOUBLE_EQ(IntPower(5, 0), 1);
+}
+
+TEST_F(FormatsTest, NumberDisplayFormats)
+{
+	const VString nbsp(u"\u00A0");
+	struct Case {
+		const char* value;
+		const char* format;
+		VString expected;
+	} cases[] = {
+		{ "5.5", "##0.00", "5.50" },
+		{ "0", "##0.00", "0.00" },
+		{ "12345", "###", "<<<" },	// overflow
+		{ "123", "###", "123" },
+		{ "100", "###", "100" },
+		{ "0", "###", "" },	// a zero value fills no "#"
+		{ "0", "#;-#;zero", "zero" },
+		{ "0", "#;-#;", "" },
+		{ "-5", "#;(#)", "(5)" },
+		{ "7", "#;(#)", "7" },
+		{ "-5", "###", "-5" },
+		{ "1234.5", "###,##0.00", "1,234.50" },
+		{ "5", "###,##0.00", "5.00" },
+		{ "42", "0000", "0042" },
+		{ "5", "###.##", "5" },
+		{ "5.25", "###.##", "5.25" },
+		{ "5.256", "###.##", "5.25" },	// no rounding
+		{ "42", "***0", "**42" },
+		{ "42", "^^^0", nbsp + nbsp + VString("42") },
+		{ "1e-05", "##0", "0" },
+		{ "1e+20", "###", "1e+20" },	// exponent form: the format is dropped
+		{ "", "###", "" },
+		{ "3.5", "", "3.5" },
+		{ "3.5", "\x03", "3.5" },	// a coded format is no number format
+		{ "3.5", "|Money", "3.5" },	// no database with named formats
+		{ "255", "&$0000", "$00FF" },	// one digit for each character after "$"
+		{ "255", "&$4", "$FF" },
+		{ "255", "&x", "0xFF" },
+		{ "1234.5", "&3", "1.23e+03" },
+		{ "1234.5", "&0", "1.23e+03" },
+		{ "3600", "&/2", "01:00" },
+		{ "2.5", "&xml", "2.5" },
+		{ "12", "&", "" },
+	};
+	for (const Case& c : cases) {
+		VString text(c.value);
+		FormatNumberWithDisplayFormat(nullptr, text, c.format, nullptr);
+		EXPECT_EQ(text, c.expected) << c.value << " with " << c.format;
+	}
+	Real value = 4096;
+	VString text("ignored");
+	FormatNumberWithDisplayFormat(nullptr, text, "&$2", &value);
+	EXPECT_EQ(text, VString("$1000")) << "never cut to the width";
+}
+
+TEST_F(FormatsTest, PreparingFormatsOfADatabase)
+{
+	auto* db = reinterpret_cast<VQzDatabase*>(this);	// opaque to the formats
+	RuntimeHooks& hooks = GetRuntimeHooks();
+	hooks.GetContextDatabase = [](VDBLanguageContext* inContext) { return reinterpret_cast<VQzDatabase*>(inContext); };
+	hooks.HasNamedFormats = [](VQzDatabase*) { return true; };
+	hooks.GetNamedFormat = [](VQzDatabase*, const VString& inName, VString& outFormat) {
+		outFormat = "#,##0.00";
+		return inName == "Money";
+	};
+	hooks.GetDatabaseListString = [](VQzDatabase*, sLONG inList, sLONG inIndex, VString& outText) {
+		outText = "##0.0";
+		return inList == 7 && inIndex == 1;
+	};
+	hooks.UsesSystemSeparators = [](VQzDatabase*) { return true; };
+	auto* context = reinterpret_cast<VDBLanguageContext*>(this);
+
+	VString format("|Money");
+	PrepareDisplayFormat(nullptr, db, format, kFormatKindNumber);
+	EXPECT_EQ(format, VString("#,##0.00"));
+	format = "|Unknown";
+	PrepareDisplayFormat(nullptr, db, format, kFormatKindNumber);
+	EXPECT_TRUE(format.IsEmpty());
+	format = ":7,1";
+	PrepareDisplayFormat(context, db, format, kFormatKindNumber);
+	EXPECT_EQ(format, VString("##0.0"));
+	format = ":7,1";
+	PrepareDisplayFormat(nullptr, db, format, kFormatKindNumber);
+	EXPECT_EQ(format, VString(":7,1")) << "localized formats need a context";
+
+	VRefPtr<VIntlMgr> french(VIntlMgr::Create(1036), false);
+	ASSERT_TRUE(french);
+	VTask::GetCurrent()->SetIntlManager(french.Get());
+	format = "###,##0.00 EUR.";
+	PrepareDisplayFormat(nullptr, db, format, kFormatKindNumber);
+	EXPECT_EQ(format, VString("###") + french->GetThousandsSeparator() + VString("##0") + french->GetDecimalSeparator() + VString("00 EUR."));
+	format = "Total: #.##";	// "." after a letter or ":" stays
+	PrepareDisplayFormat(nullptr, db, format, kFormatKindDate);
+	EXPECT_EQ(format, VString("Total: #.##")) << "dates keep their formats";
+
+	VString text("1234,5");
+	FormatNumberWithDisplayFormat(context, text, "|Money", nullptr);
+	EXPECT_EQ(text, VString("1") + french->GetThousandsSeparator() + VString("234,50"));
+	VTask::GetCurrent()->SetIntlManager(nullptr);
+}
+
+TEST_F(FormatsTest, MasksAndLegacyFormats)
+{
+	struct Case {
+		const char* value;
+		const char* mask;
+		const char* expected;
+	} cases[] = {
+		{ "5551234567", "(###) ###-####", "(555) 123-4567" },
+		{ "1234", "##-##-##", "-12-34" },
+		{ "12", "", "12" },
+		{ "", "##", "" },
+		{ "123456", "##", "56" },
+	};
+	for (const Case& c : cases) {
+		VString text(c.value);
+		ApplyNumberMask(text, c.mask);
+		EXPECT_EQ(text, VString(c.expected)) << c.value << " " << c.mask;
+	}
+
+	struct Legacy {
+		std::vector<uBYTE> in;
+		sLONG kind;
+		bool ok;
+		std::vector<uBYTE> out;
+	} legacy[] = {
+		{ { 1, 3, 0, 0, 0 }, 4, true, { 4, 0, 0, 3, 4 } },
+		{ { 1, 14, 0, 0, 0 }, 11, true, { 4, 0, 0, 8, 11 } },
+		{ { 1, 10, 0, 0, 0 }, 11, true, { 4, 0, 0, 2, 11 } },
+		{ { 1, 20, 0, 0, 0 }, 3, true, { 4, 0, 0, 4, 3 } },
+		{ { 4, 0, 0, 6, 4 }, 11, true, { 4, 0, 0, 8, 11 } },	// date format 6 on a time
+		{ { 4, 0, 0, 2, 4 }, 5, true, { 4, 0, 0, 2, 4 } },
+		{ { 4, 0, 1, 2, 4 }, 4, false, { 4, 0, 1, 2, 4 } },
+		{ { 2, 'a', 'b', 0, 0 }, 4, false, { 2, 'a', 'b', 0, 0 } },
+	};
+	for (Legacy& l : legacy) {
+		std::vector<uBYTE> format = l.in;
+		EXPECT_EQ(ConvertLegacyDisplayFormat(format.data(), l.kind), l.ok);
+		EXPECT_EQ(format, l.out);
+	}
+}
+
+}	// namespace
