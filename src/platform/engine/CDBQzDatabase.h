@@ -105,6 +105,8 @@ private:
 	ulmo::VError RemoveRelationRows(CDBQzRelation* inRelation);
 	ulmo::VError RemoveIndexRows(CDBQzIndex* inIndex);
 	ulmo::VError CheckWritable() const;
+	ulmo::VError CheckTableEditable(CDBQzTable* inTable, CDBQzContext* inContext) const;
+	ulmo::VError CheckFieldEditable(CDBQzField* inField, CDBQzContext* inContext) const;
 	ulmo::VError SetInfo(const char* inKey, ulmo::sLONG8 inValue);
 	ulmo::VError SetDataInfo(const char* inKey, ulmo::sLONG8 inValue);
 	void DetachAll();

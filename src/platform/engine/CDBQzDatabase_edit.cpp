@@ -183,9 +183,10 @@ CDBQzTable* CDBQzDatabase::CreateTable(CDBQzContext* inContext, const VString& i
 	return table.Forget();
 }
 
-VError CDBQzDatabase::DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable)
+// What every edit of a table or field checks first: the files are writable, the object is
+// still in this database, and no other context holds it for edit.
+VError CDBQzDatabase::CheckTableEditable(CDBQzTable* inTable, CDBQzContext* inContext) const
 {
-	DBQzCatalogLock lock;
 	VError err = CheckWritable();
 	if (err != VE_OK)
 		return err;
@@ -193,6 +194,27 @@ VError CDBQzDatabase::DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable)
 		return VE_DBQZ_TABLE_DELETED;
 	if (IsLockedByOther(inContext, inTable->fUUID, inTable->fUUID))
 		return VE_DBQZ_LOCKED_FOR_EDIT;
+	return VE_OK;
+}
+
+VError CDBQzDatabase::CheckFieldEditable(CDBQzField* inField, CDBQzContext* inContext) const
+{
+	VError err = CheckWritable();
+	if (err != VE_OK)
+		return err;
+	if (!inField || inField->fDatabase != this || !inField->fTable)
+		return VE_DBQZ_FIELD_DELETED;
+	if (IsLockedByOther(inContext, inField->fUUID, inField->fTable->fUUID))
+		return VE_DBQZ_LOCKED_FOR_EDIT;
+	return VE_OK;
+}
+
+VError CDBQzDatabase::DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable)
+{
+	DBQzCatalogLock lock;
+	VError err = CheckTableEditable(inTable, inContext);
+	if (err != VE_OK)
+		return err;
 	// A subtable's storage goes with its subtable field, not on its own.
 	for (auto& relation : fRelations)
 		if (relation->fKind == DBR_SUBTABLE && relation->fStart->fTable == inTable)
@@ -393,14 +415,10 @@ CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable
 VError CDBQzDatabase::RemoveField(CDBQzContext* inContext, CDBQzField* inField)
 {
 	DBQzCatalogLock lock;
-	VError err = CheckWritable();
+	VError err = CheckFieldEditable(inField, inContext);
 	if (err != VE_OK)
 		return err;
-	if (!inField || inField->fDatabase != this || !inField->fTable)
-		return VE_DBQZ_FIELD_DELETED;
 	CDBQzTable* table = inField->fTable;
-	if (IsLockedByOther(inContext, inField->fUUID, table->fUUID))
-		return VE_DBQZ_LOCKED_FOR_EDIT;
 	if (inField->fDefinition.fKind == DBK_SUBTABLE_KEY)
 		return VE_DBQZ_INVALID_ARGUMENT;	// goes with its subtable field
 
@@ -460,14 +478,10 @@ VError CDBQzDatabase::RemoveField(CDBQzContext* inContext, CDBQzField* inField)
 VError CDBQzDatabase::ChangeFieldDefinition(CDBQzField* inField, const DBQzFieldDefinition& inDefinition, CDBQzContext* inContext)
 {
 	DBQzCatalogLock lock;
-	VError err = CheckWritable();
+	VError err = CheckFieldEditable(inField, inContext);
 	if (err != VE_OK)
 		return err;
-	if (!inField || inField->fDatabase != this || !inField->fTable)
-		return VE_DBQZ_FIELD_DELETED;
 	CDBQzTable* table = inField->fTable;
-	if (IsLockedByOther(inContext, inField->fUUID, table->fUUID))
-		return VE_DBQZ_LOCKED_FOR_EDIT;
 	if (!IsValidFieldKind(inDefinition.fKind) || (inDefinition.fOptions & ~uLONG(DBF_ALL_OPTIONS)) != 0 || inDefinition.fLimitingLength < 0)
 		return VE_DBQZ_INVALID_FIELD_KIND;
 	// A field becomes or stops being a subtable only by being made or deleted.
@@ -525,13 +539,9 @@ VError CDBQzDatabase::ChangeFieldDefinition(CDBQzField* inField, const DBQzField
 VError CDBQzDatabase::RenameTable(CDBQzTable* inTable, const VString& inName, CDBQzContext* inContext)
 {
 	DBQzCatalogLock lock;
-	VError err = CheckWritable();
+	VError err = CheckTableEditable(inTable, inContext);
 	if (err != VE_OK)
 		return err;
-	if (!inTable || inTable->fDatabase != this)
-		return VE_DBQZ_TABLE_DELETED;
-	if (IsLockedByOther(inContext, inTable->fUUID, inTable->fUUID))
-		return VE_DBQZ_LOCKED_FOR_EDIT;
 	if ((err = CheckTableName(inName, inTable)) != VE_OK)
 		return err;
 	DBQzStatement update;
@@ -552,14 +562,10 @@ VError CDBQzDatabase::RenameTable(CDBQzTable* inTable, const VString& inName, CD
 VError CDBQzDatabase::RenameField(CDBQzField* inField, const VString& inName, CDBQzContext* inContext)
 {
 	DBQzCatalogLock lock;
-	VError err = CheckWritable();
+	VError err = CheckFieldEditable(inField, inContext);
 	if (err != VE_OK)
 		return err;
-	if (!inField || inField->fDatabase != this || !inField->fTable)
-		return VE_DBQZ_FIELD_DELETED;
 	CDBQzTable* table = inField->fTable;
-	if (IsLockedByOther(inContext, inField->fUUID, table->fUUID))
-		return VE_DBQZ_LOCKED_FOR_EDIT;
 	if ((err = CheckFieldName(table, inName, inField)) != VE_OK)
 		return err;
 	WriteTransaction transaction(fConnection.Get());
@@ -589,13 +595,9 @@ VError CDBQzDatabase::RenameField(CDBQzField* inField, const VString& inName, CD
 VError CDBQzDatabase::StoreTableProperties(CDBQzTable* inTable, const std::vector<uBYTE>& inData, CDBQzContext* inContext)
 {
 	DBQzCatalogLock lock;
-	VError err = CheckWritable();
+	VError err = CheckTableEditable(inTable, inContext);
 	if (err != VE_OK)
 		return err;
-	if (!inTable || inTable->fDatabase != this)
-		return VE_DBQZ_TABLE_DELETED;
-	if (IsLockedByOther(inContext, inTable->fUUID, inTable->fUUID))
-		return VE_DBQZ_LOCKED_FOR_EDIT;
 	DBQzStatement update;
 	err = fConnection->Prepare("UPDATE main.qz_tables SET properties = ?2, stamp = ?3 WHERE number = ?1", update);
 	if (err == VE_OK) {
@@ -614,14 +616,10 @@ VError CDBQzDatabase::StoreTableProperties(CDBQzTable* inTable, const std::vecto
 VError CDBQzDatabase::StoreFieldProperties(CDBQzField* inField, const std::vector<uBYTE>& inData, CDBQzContext* inContext)
 {
 	DBQzCatalogLock lock;
-	VError err = CheckWritable();
+	VError err = CheckFieldEditable(inField, inContext);
 	if (err != VE_OK)
 		return err;
-	if (!inField || inField->fDatabase != this || !inField->fTable)
-		return VE_DBQZ_FIELD_DELETED;
 	CDBQzTable* table = inField->fTable;
-	if (IsLockedByOther(inContext, inField->fUUID, table->fUUID))
-		return VE_DBQZ_LOCKED_FOR_EDIT;
 	WriteTransaction transaction(fConnection.Get());
 	err = transaction.Begin();
 	DBQzStatement update;

@@ -20,45 +20,6 @@ using namespace ulmo;
 
 namespace accesstest {
 
-TempFolder::TempFolder()
-{
-	std::random_device device;
-	fPath = std::filesystem::temp_directory_path() / ("qz-access-" + std::to_string(getpid()) + "-" + std::to_string(device()));
-	std::filesystem::create_directories(fPath);
-}
-
-TempFolder::~TempFolder()
-{
-	std::error_code ec;
-	std::filesystem::remove_all(fPath, ec);
-}
-
-std::string RunSQLite3(const std::string& inFile, const std::string& inSQL)
-{
-	int out[2];
-	if (pipe(out) != 0)
-		return "pipe failed";
-	pid_t pid = fork();
-	if (pid == 0) {
-		dup2(out[1], 1);
-		dup2(out[1], 2);
-		close(out[0]);
-		close(out[1]);
-		execlp("sqlite3", "sqlite3", "-batch", inFile.c_str(), inSQL.c_str(), (char*)nullptr);
-		_exit(127);
-	}
-	close(out[1]);
-	std::string result;
-	std::array<char, 4096> buffer;
-	ssize_t n;
-	while ((n = read(out[0], buffer.data(), buffer.size())) > 0)
-		result.append(buffer.data(), size_t(n));
-	close(out[0]);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	return result;
-}
-
 DBQzFieldDefinition Def(sLONG inKind, sLONG inLength, uLONG inOptions, sLONG inSubKind)
 {
 	DBQzFieldDefinition d;

@@ -7,20 +7,19 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
 
+#include "support/TempFolder.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace accesstest {
 
-class TempFolder {
-public:
-	TempFolder();
-	~TempFolder();
-	std::string Path(const std::string& inName) const { return (fPath / inName).string(); }
+using qztest::RunSQLite3;
 
-private:
-	std::filesystem::path fPath;
+class TempFolder : public qztest::TempFolder {
+public:
+	TempFolder() : qztest::TempFolder("qz-access") {}
 };
 
 DBQzFieldDefinition Def(ulmo::sLONG inKind, ulmo::sLONG inLength = 0, ulmo::uLONG inOptions = 0, ulmo::sLONG inSubKind = 0);
@@ -51,8 +50,6 @@ private:
 
 void BuildFixture(CDBQzDatabase* inDB);
 
-// Runs `sqlite3 -batch FILE SQL` (no shell) and answers its output.
-std::string RunSQLite3(const std::string& inFile, const std::string& inSQL);
 
 // Gives the host database's kind 0 structure titles: Invoices as "Bills" with three fields
 // titled, Customers under its own name, the others hidden.

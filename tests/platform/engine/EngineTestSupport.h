@@ -2,23 +2,15 @@
 
 // Temporary folders and the sqlite3 command-line tool for the engine's tests.
 
-#include <filesystem>
-#include <string>
+#include "support/TempFolder.h"
 
 namespace enginetest {
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempFolder {
+using qztest::RunSQLite3;
+
+class TempFolder : public qztest::TempFolder {
 public:
-	TempFolder();
-	~TempFolder();
-	std::string Path(const std::string& inName) const { return (fPath / inName).string(); }
-
-private:
-	std::filesystem::path fPath;
+	TempFolder() : qztest::TempFolder("qz-engine") {}
 };
-
-// Runs `sqlite3 -batch FILE SQL` and answers its standard output (errors included).
-std::string RunSQLite3(const std::string& inFile, const std::string& inSQL);
 
 }	// namespace enginetest
