@@ -5,7 +5,7 @@
 // Process-wide state lives on the effective context (see GetEffectiveLanguageContext), so
 // the inner, wrapper and component contexts of one process share it.
 
-#include "language/context/CommandParameterBlock.h"
+#include "language/registry/CommandCallBlock.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "runtime/memory/MemHandles.h"
@@ -123,7 +123,7 @@ public:
 	void SetCollator(ulmo::VCollator* inCollator, bool inAdopt);
 
 	// --- Running code
-	int16_t CallCommand(CommandParameterBlock& ioBlock);
+	int16_t CallCommand(CommandCallBlock& ioBlock);
 	int16_t CheckErrorsAfterCommand(bool inHandleErrors);
 	int16_t RecordLastErrors();
 	ulmo::VErrorContext* GetLastErrors();

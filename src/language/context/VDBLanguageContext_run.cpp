@@ -46,9 +46,9 @@ int16_t LanguageErrorCodeOf(const VErrorContext& inErrors)
 	return -1;
 }
 
-int16_t VDBLanguageContext::CallCommand(CommandParameterBlock& ioBlock)
+int16_t VDBLanguageContext::CallCommand(CommandCallBlock& ioBlock)
 {
-	int32_t number = ioBlock.fCommandNumber;
+	int32_t number = ioBlock.commandNumber;
 	if (number >= 1 && number <= fCommands.fCount && fCommands.fHandlers && fCommands.fHandlers[number - 1])
 		fCommands.fHandlers[number - 1](ioBlock);
 	else

@@ -1,6 +1,6 @@
 #include "ContextHarness.h"
 
-#include "language/context/CommandParameterBlock.h"
+#include "language/registry/CommandCallBlock.h"
 #include "language/interpreter/calcblock.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/VIntlMgr.h"
@@ -22,9 +22,9 @@ int32_t gCommandRuns[4];
 void InstallTestCommands()
 {
 	static const LanguageCommandProc sHandlers[3] = {
-		[](CommandParameterBlock&) { ++gCommandRuns[1]; },
-		[](CommandParameterBlock& ioBlock) { ++gCommandRuns[2]; RaiseCommandError(57, ioBlock); },
-		[](CommandParameterBlock&) { ++gCommandRuns[3]; },
+		[](CommandCallBlock&) { ++gCommandRuns[1]; },
+		[](CommandCallBlock& ioBlock) { ++gCommandRuns[2]; RaiseCommandError(57, ioBlock); },
+		[](CommandCallBlock&) { ++gCommandRuns[3]; },
 	};
 	// Preemptive processes get only the first command.
 	SetLanguageCommandTables({ sHandlers, 3 }, { sHandlers, 1 });

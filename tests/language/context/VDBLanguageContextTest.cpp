@@ -1,6 +1,6 @@
 #include "ContextHarness.h"
 
-#include "language/context/CommandParameterBlock.h"
+#include "language/registry/CommandCallBlock.h"
 #include "language/interpreter/calcblock.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorBase.h"
@@ -291,9 +291,9 @@ TEST_F(LanguageContextTest, CommandsOutsideTheTableRaise33AndRunNothing)
 	Process process(fHarness.NewProcess());
 	calcblock frame(process.Get(), nullptr);
 	for (int32_t number : { 0, -1, 4, INT32_MIN }) {
-		CommandParameterBlock block;
-		block.fFrame = &frame;
-		block.fCommandNumber = number;
+		CommandCallBlock block;
+		block.frame = &frame;
+		block.commandNumber = number;
 		SetLanguageErrorCode(process.Get(), 0);
 		// Without process data the error is recorded and returned, not handled.
 		EXPECT_EQ(process->CallCommand(block), 33) << number;
@@ -301,9 +301,9 @@ TEST_F(LanguageContextTest, CommandsOutsideTheTableRaise33AndRunNothing)
 		EXPECT_EQ(process->GetLanguageErrorCode(), 33) << number;
 		EXPECT_TRUE(VErrorTaskContext::GetCurrent()->GetContext()->IsEmpty()) << "the check flushes the task's errors";
 	}
-	CommandParameterBlock block;
-	block.fFrame = &frame;
-	block.fCommandNumber = 3;
+	CommandCallBlock block;
+	block.frame = &frame;
+	block.commandNumber = 3;
 	EXPECT_EQ(process->CallCommand(block), 0);
 	EXPECT_EQ(gCommandRuns[3], 1);
 	EXPECT_EQ(process->GetLanguageErrorCode(), 0) << "a check with nothing pending clears the code";
@@ -315,11 +315,11 @@ TEST_F(LanguageContextTest, PreemptiveProcessDispatchesThroughItsOwnTable)
 	RunPreemptive([&] {
 		Process process(fHarness.NewProcess());
 		calcblock frame(process.Get(), nullptr);
-		CommandParameterBlock block;
-		block.fFrame = &frame;
-		block.fCommandNumber = 1;
+		CommandCallBlock block;
+		block.frame = &frame;
+		block.commandNumber = 1;
 		codes[0] = process->CallCommand(block);
-		block.fCommandNumber = 3;	// cooperative only
+		block.commandNumber = 3;	// cooperative only
 		process->CallCommand(block);
 		codes[1] = process->GetLanguageErrorCode();
 		VErrorTaskContext::GetCurrent()->FlushErrors();
@@ -368,9 +368,9 @@ TEST_F(LanguageContextTest, CheckAfterCommandFollowsCatchAndAbortState)
 		if (c.fAborting)
 			process->BeginAbort(false);
 		calcblock frame(process.Get(), nullptr);
-		CommandParameterBlock block;
-		block.fFrame = &frame;
-		block.fCommandNumber = 2;
+		CommandCallBlock block;
+		block.frame = &frame;
+		block.commandNumber = 2;
 		process->CallCommand(block);	// the command fails with 57; its own check does not handle
 		RaiseCommandError(57, block);
 		EXPECT_EQ(process->CheckErrorsAfterCommand(c.fHandle), c.fExpected);
@@ -493,8 +493,8 @@ TEST_F(LanguageContextTest, ResetProcessClearsStateOfEveryContext)
 {
 	Process process(fHarness.NewProcess());
 	calcblock frame(process.Get(), nullptr);
-	CommandParameterBlock block;
-	block.fFrame = &frame;
+	CommandCallBlock block;
+	block.frame = &frame;
 	RaiseCommandError(57, block);
 	process->RecordLastErrors();
 	VErrorTaskContext::GetCurrent()->FlushErrors();

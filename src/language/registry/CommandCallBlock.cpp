@@ -1,4 +1,4 @@
-#include "language/context/CommandParameterBlock.h"
+#include "language/registry/CommandCallBlock.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
@@ -29,11 +29,11 @@ void SetLanguageCommandTables(const LanguageCommandTable& inCooperative, const L
 	sTables[1] = inPreemptive;
 }
 
-void RaiseCommandError(int32_t inCode, CommandParameterBlock& ioBlock)
+void RaiseCommandError(int32_t inCode, CommandCallBlock& ioBlock)
 {
 	VRefPtr<VErrorBase> error(new VErrorBase(MakeVError(MakeOsType("QzRT"), inCode)), false);
 	VErrorTaskContext::GetCurrent()->PushError(error.Get());
-	VDBLanguageContext* context = ioBlock.fFrame ? ioBlock.fFrame->GetLanguageContext() : nullptr;
+	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
 	if (context)
 		SetLanguageErrorCode(context, int16_t(inCode));
 }

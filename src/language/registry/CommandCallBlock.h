@@ -8,16 +8,15 @@
 struct LanguageValue;
 class calcblock;
 
-struct CommandParameterBlock {
-	LanguageValue* fResult = nullptr;
-	calcblock* fFrame = nullptr;
-	LanguageValue** fArguments = nullptr;
-	int32_t fArgumentCount = 0;
-	int32_t fCommandNumber = 0;	// 1-based
-	int32_t fReadOffset = 0;	// the cursor's offset in the token buffer
+struct CommandCallBlock {
+	LanguageValue* result = nullptr;	// receives the command's function result
+	calcblock* frame = nullptr;			// context, database and default table of the call
+	LanguageValue** params = nullptr;	// parameter 1 is element 0
+	int32_t count = 0;					// parameters actually passed
+	int32_t commandNumber = 0;			// 1-based
 };
 
-using LanguageCommandProc = void (*)(CommandParameterBlock& ioBlock);
+using LanguageCommandProc = void (*)(CommandCallBlock& ioBlock);
 
 // One table: entry n - 1 runs command n.
 struct LanguageCommandTable {
@@ -32,4 +31,4 @@ LanguageCommandTable GetLanguageCommandTable(bool inPreemptive);
 void SetLanguageCommandTables(const LanguageCommandTable& inCooperative, const LanguageCommandTable& inPreemptive);
 
 // Raises runtime error inCode (component "QzRT") on the language context of the block's frame.
-void RaiseCommandError(int32_t inCode, CommandParameterBlock& ioBlock);
+void RaiseCommandError(int32_t inCode, CommandCallBlock& ioBlock);
