@@ -39,7 +39,7 @@ constexpr uint8_t kPassLiteral = 0;
 constexpr uint8_t kPassReference = 1;
 constexpr uint8_t kPassWritableTemporary = 4;
 
-// Kinds of reference cells: a field or table, a local variable, a method parameter, a
+// Reference cells own nothing and must never be cleared as values. Their kinds: a field or table, a local variable, a method parameter, a
 // process or interprocess variable (the variable layout is VDataSource_variable's).
 constexpr uint8_t kFieldReference = 3;
 constexpr uint8_t kLocalVariableReference = 9;
