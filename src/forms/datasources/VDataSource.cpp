@@ -418,7 +418,8 @@ int32_t VDataSource::SetJSONValue(const VJSONValue& inValue, uBYTE inKind)
 	StLanguageValue cell;
 	if (inKind == 12) {
 		int32_t result = GetValue(cell.Get());
-		if (result == kDsNoValue || (result == kDsOK && cell->fKind == 12)) {
+		// An empty value is as untyped as a missing one.
+		if (result == kDsNoValue || (result == kDsOK && (cell->fKind == 12 || cell->fKind == lkUndefined))) {
 			ClearLanguageValue(cell.Get());
 			cell->fKind = KindOfJSONValue(inValue);
 		} else if (result != kDsOK)

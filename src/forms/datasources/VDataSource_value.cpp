@@ -23,7 +23,10 @@ int32_t VDataSource_value::GetValue(LanguageValue& outCell)
 int32_t VDataSource_value::SetValue(LanguageValue& ioCell, int32_t inMode)
 {
 	uBYTE mark = fCell.fUnused;
-	int32_t result = StoreLanguageValue(fCell, ioCell, CanChangeKind(), inMode);
+	// A cell without a value takes the value as it is: nothing to convert to.
+	bool empty = fCell.fKind == lkUndefined || fCell.fKind == 12;
+	int32_t mode = empty ? (inMode & ~int32_t(kConvert)) : inMode;
+	int32_t result = StoreLanguageValue(fCell, ioCell, CanChangeKind(), mode);
 	fCell.fUnused = mark;
 	return result;
 }
