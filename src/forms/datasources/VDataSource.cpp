@@ -416,12 +416,14 @@ int32_t VDataSource::SetBlobBytes(const void* inBytes, int32_t inLength)
 int32_t VDataSource::SetJSONValue(const VJSONValue& inValue, uBYTE inKind)
 {
 	StLanguageValue cell;
+	bool holdsValue = true;
 	if (inKind == 12) {
 		int32_t result = GetValue(cell.Get());
 		// An empty value is as untyped as a missing one.
 		if (result == kDsNoValue || (result == kDsOK && (cell->fKind == 12 || cell->fKind == lkUndefined))) {
 			ClearLanguageValue(cell.Get());
 			cell->fKind = KindOfJSONValue(inValue);
+			holdsValue = false;
 		} else if (result != kDsOK)
 			return result;
 	} else if (CanChangeKind()) {
@@ -437,7 +439,8 @@ int32_t VDataSource::SetJSONValue(const VJSONValue& inValue, uBYTE inKind)
 	// The conversion fills the cell anew: what the read left in it goes first.
 	uBYTE kind = cell->fKind;
 	int16_t width = CellGet<int16_t>(&cell.Get(), kFixedWidthOffset);
-	FreeLanguageValueContents(cell.Get());
+	if (holdsValue)
+		FreeLanguageValueContents(cell.Get());
 	cell->fKind = kind;
 	if (kind == lkFixedPascalText)
 		CellSet<int16_t>(&cell.Get(), kFixedWidthOffset, width);
