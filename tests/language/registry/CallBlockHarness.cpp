@@ -96,6 +96,8 @@ CallBlockTest::~CallBlockTest()
 	ClearLanguageValue(fResult);
 	ClearLanguageValue(fRead);
 	fFrame.reset();
+	// The component contexts and the process hold each other until detached.
+	fProcess->DetachComponentContexts();
 	fProcess = nullptr;
 	fHarness.fHost.SetLanguageRoot(fHarness.fHostRoot);
 	fRoot->Release();
