@@ -1,20 +1,32 @@
 #include "forms/datasources/VDataSource_variable.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 
 #include <algorithm>
 
-void MakeVariableReferenceCell(LanguageValue& outCell, uint8_t inScope, uint32_t inOwnerID, const uBYTE* inPascalName)
+namespace {
+
+void CopyName(const uBYTE* inPascal, uBYTE* outPascal)
+{
+	int length = std::min<int>(inPascal[0], kMaxVariableNameLength);
+	outPascal[0] = uBYTE(length);
+	std::memcpy(outPascal + 1, inPascal + 1, size_t(length));
+}
+
+}	// namespace
+
+void MakeVariableReferenceCell(LanguageValue& outCell, uint8_t inScope, uint32_t inOwnerID, const uBYTE* inPascalName, int32_t inElement, int32_t inColumn)
 {
 	outCell.fKind = inScope == 0 ? lkLongInteger : lkCollection;
 	outCell.fUnused = 1;
 	uBYTE* bytes = CellBytes(outCell);
 	bytes[kVariableScopeOffset] = inScope;
 	CellSet<uint32_t>(bytes, kVariableOwnerOffset, inOwnerID);
-	int length = std::min<int>(inPascalName[0], kMaxVariableNameLength);
-	bytes[kVariableNameOffset] = uBYTE(length);
-	std::memcpy(bytes + kVariableNameOffset + 1, inPascalName + 1, size_t(length));
+	CellSet<int32_t>(bytes, kVariableElementOffset, inElement);
+	CellSet<int32_t>(bytes, kVariableColumnOffset, inColumn);
+	CopyName(inPascalName, bytes + kVariableNameOffset);
 }
 
 VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, const LanguageValue& inReferenceCell, uint32_t inFlags)
@@ -23,18 +35,18 @@ VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, const 
 	const uBYTE* bytes = CellBytes(inReferenceCell);
 	fScope = bytes[kVariableScopeOffset];
 	fOwnerID = CellGet<uint32_t>(bytes, kVariableOwnerOffset);
-	int length = std::min<int>(bytes[kVariableNameOffset], kMaxVariableNameLength);
-	fName[0] = uBYTE(length);
-	std::memcpy(fName + 1, bytes + kVariableNameOffset + 1, size_t(length));
+	fElement = CellGet<int32_t>(bytes, kVariableElementOffset);
+	fColumn = CellGet<int32_t>(bytes, kVariableColumnOffset);
+	CopyName(bytes + kVariableNameOffset, fName);
 }
 
-VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, uint8_t inScope, const uBYTE* inPascalName, uint32_t inFlags)
-: VDataSource(inFlags), fContext(inContext), fScope(inScope)
+VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, uint8_t inScope, const uBYTE* inPascalName, uint32_t inFlags, int32_t inElement, int32_t inColumn)
+: VDataSource(inFlags), fContext(inContext), fScope(inScope), fElement(inElement), fColumn(inColumn)
 {
 	std::memcpy(fName, inPascalName, size_t(inPascalName[0]) + 1);
 }
 
-int32_t VDataSource_variable::GetValue(LanguageValue& outCell)
+int32_t VDataSource_variable::ReadWhole(LanguageValue& outCell)
 {
 	outCell.fKind = lkUndefined;
 	if (!fContext || fName[0] == 0)
@@ -49,28 +61,70 @@ int32_t VDataSource_variable::GetValue(LanguageValue& outCell)
 	return kDsOK;
 }
 
-int32_t VDataSource_variable::SetValue(LanguageValue& ioCell, int32_t inMode)
+int32_t VDataSource_variable::WriteWhole(const LanguageValue& inCell, int32_t inMode)
 {
-	StLanguageValue handedOver;
-	if (inMode & kHandOver) {
-		// The context copies what it keeps: the cell's contents are freed here.
-		CopyLanguageValue(ioCell, handedOver.Get());
-		ioCell.fKind = lkUndefined;
-	}
-	const LanguageValue& value = (inMode & kHandOver) ? handedOver.Get() : ioCell;
-	int32_t mode = inMode & ~int32_t(kHandOver);
 	if (!fContext || fName[0] == 0)
 		return kDsNoValue;
-	if (IsNumericKind(value.fKind)) {
-		StLanguageValue current;
-		if (GetValue(current.Get()) == kDsOK && IsArrayKind(current->fKind)) {
-			SetArrayCurrent(current.Get(), int16_t(GetLanguageValueAsLong(value)));
-			int32_t result = fContext->ExecuteTokens(fScope, fName, fOwnerID, current.Get(), mode);
-			return result == kNoContextForVariable ? kDsNoValue : result;
-		}
-	}
-	int32_t result = fContext->ExecuteTokens(fScope, fName, fOwnerID, value, mode);
+	int32_t result = fContext->ExecuteTokens(fScope, fName, fOwnerID, inCell, inMode);
 	return result == kNoContextForVariable ? kDsNoValue : result;
+}
+
+int32_t VDataSource_variable::GetValue(LanguageValue& outCell)
+{
+	if (!IsElement())
+		return ReadWhole(outCell);
+	outCell.fKind = lkUndefined;
+	StLanguageValue array;
+	if (int32_t result = ReadWhole(array.Get()))
+		return result;
+	StLanguageValue element;
+	bool owned = false;
+	int32_t result = GetLanguageArrayElement(array.Get(), fElement, fColumn, element.Get(), &owned, true);
+	if (result != kLvOK) {
+		if (!owned)
+			element->fKind = lkUndefined;
+		return result;
+	}
+	if (owned) {
+		CopyLanguageValue(element.Get(), outCell);
+		element->fKind = lkUndefined;
+	} else {
+		// The element still shares the array's storage: the caller gets a copy of its own.
+		bool copied = AssignLanguageValue(element.Get(), outCell);
+		element->fKind = lkUndefined;
+		if (!copied)
+			return kDsNoMemory;
+	}
+	outCell.fUnused = 0;
+	return kDsOK;
+}
+
+int32_t VDataSource_variable::SetValue(LanguageValue& ioCell, int32_t inMode)
+{
+	// The value is made the source's own: the context copies what it keeps.
+	StLanguageValue value;
+	if (inMode & kHandOver) {
+		CopyLanguageValue(ioCell, value.Get());
+		ioCell.fKind = lkUndefined;
+	} else if (!AssignLanguageValue(ioCell, value.Get())) {
+		return kDsNoMemory;
+	}
+	value->fUnused = 0;
+	int32_t mode = inMode & ~int32_t(kHandOver);
+	StLanguageValue current;
+	if (IsElement()) {
+		if (int32_t result = ReadWhole(current.Get()))
+			return result;
+		int32_t result = SetLanguageArrayElement(current.Get(), fElement, fColumn, value.Get(), kSetElementMove | (mode & kSetElementConvert));
+		if (result != kLvOK)
+			return result;
+		return WriteWhole(current.Get(), 0);
+	}
+	if (IsNumericKind(value->fKind) && ReadWhole(current.Get()) == kDsOK && IsArrayKind(current->fKind)) {
+		SetArrayCurrent(current.Get(), int16_t(GetLanguageValueAsLong(value.Get())));
+		return WriteWhole(current.Get(), mode);
+	}
+	return WriteWhole(value.Get(), mode);
 }
 
 uBYTE VDataSource_variable::GetKind(int16_t* outLength)
@@ -89,11 +143,9 @@ bool GetVariableDescriptor(const LanguageValue& inCell, VariableDescriptor& outD
 	if (inCell.fUnused != 1 || (inCell.fKind != lkLongInteger && inCell.fKind != lkCollection))
 		return false;
 	const uBYTE* bytes = CellBytes(inCell);
-	outDescriptor.fIndex1 = -1;
-	outDescriptor.fIndex2 = -1;
+	outDescriptor.fIndex1 = CellGet<int32_t>(bytes, kVariableElementOffset);
+	outDescriptor.fIndex2 = CellGet<int32_t>(bytes, kVariableColumnOffset);
 	outDescriptor.fScope = bytes[kVariableScopeOffset];
-	int length = std::min<int>(bytes[kVariableNameOffset], kMaxVariableNameLength);
-	outDescriptor.fName[0] = uBYTE(length);
-	std::memcpy(outDescriptor.fName + 1, bytes + kVariableNameOffset + 1, size_t(length));
+	CopyName(bytes + kVariableNameOffset, outDescriptor.fName);
 	return true;
 }

@@ -7,37 +7,51 @@
 
 // A variable reference cell (second byte 1): kind 9 for a local variable, 42 for a process
 // or interprocess one. Byte 2 the scope (0 local, 1 process, 2 interprocess), bytes 3-6 the
-// owner context's id (0: the current one), then the name as a Pascal string.
+// owner context's id (0: the current one), 7-10 the element (-1: the whole variable), 11-14
+// the column of a two-dimensional array (-1: none), then the name as a Pascal string.
 constexpr int kVariableScopeOffset = 2;
 constexpr int kVariableOwnerOffset = 3;
-constexpr int kVariableNameOffset = 7;
+constexpr int kVariableElementOffset = 7;
+constexpr int kVariableColumnOffset = 11;
+constexpr int kVariableNameOffset = 15;
 constexpr int kMaxVariableNameLength = int(sizeof(LanguageValue)) - kVariableNameOffset - 1;
 
 // Makes a reference cell; a longer name is cut to kMaxVariableNameLength bytes.
-void MakeVariableReferenceCell(LanguageValue& outCell, uint8_t inScope, uint32_t inOwnerID, const uBYTE* inPascalName);
+void MakeVariableReferenceCell(LanguageValue& outCell, uint8_t inScope, uint32_t inOwnerID, const uBYTE* inPascalName, int32_t inElement = -1, int32_t inColumn = -1);
 
 class VDataSource_variable : public VDataSource {
 public:
 	// The variable that a reference cell designates.
 	VDataSource_variable(VDBLanguageContext* inContext, const LanguageValue& inReferenceCell, uint32_t inFlags);
-	VDataSource_variable(VDBLanguageContext* inContext, uint8_t inScope, const uBYTE* inPascalName, uint32_t inFlags);
+	// An element of an array variable when inElement is 0 or more (and a column of a
+	// two-dimensional one when inColumn is).
+	VDataSource_variable(VDBLanguageContext* inContext, uint8_t inScope, const uBYTE* inPascalName, uint32_t inFlags, int32_t inElement = -1, int32_t inColumn = -1);
 
-	// 0, or -1 when the variable or the context is missing.
+	// 0, or -1 when the variable or the context is missing; for an element -7 out of range
+	// and -2 when the variable holds no array.
 	int32_t GetValue(LanguageValue& outCell) override;
-	// A number written to a variable holding an array selects its current element.
+	// A number written to a whole variable holding an array selects its current element.
+	// Writing an element of a missing variable gives -1 and creates nothing.
 	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;
 	uBYTE GetKind(int16_t* outLength) override;
-	// The context decides on every write whether the variable's kind is fixed.
-	bool CanChangeKind() override { return fContext != nullptr; }
+	// An element keeps the array's kind; for a whole variable the context decides on every
+	// write whether its kind is fixed.
+	bool CanChangeKind() override { return fContext != nullptr && !IsElement(); }
 	VDBLanguageContext* GetLanguageContext() override { return fContext; }
 
 	uint8_t GetScope() const { return fScope; }
 	const uBYTE* GetName() const { return fName; }
+	bool IsElement() const { return fElement >= 0; }
 
 private:
+	int32_t ReadWhole(LanguageValue& outCell);
+	int32_t WriteWhole(const LanguageValue& inCell, int32_t inMode);
+
 	VDBLanguageContext* fContext;
 	uint8_t fScope = 1;
 	uint32_t fOwnerID = 0;
+	int32_t fElement = -1;
+	int32_t fColumn = -1;
 	uBYTE fName[256] = {};
 };
 

@@ -78,12 +78,14 @@ VDataSource* MakeDataSourceFromPointer(CommandCallBlock& ioBlock, VQzPointer* in
 		record->Release();
 		return source;
 	}
-	// Elements of array variables have no source of their own yet.
-	if (inPointer->GetIndex1() != -1 || inPointer->GetName().IsEmpty())
+	// The current-element form (an index below -1) has no source of its own yet.
+	if (inPointer->GetIndex1() < -1 || inPointer->GetName().IsEmpty())
 		return nullptr;
+	std::string utf8 = inPointer->GetName().ToUTF8();
 	uBYTE name[256];
-	CopyStringToPascal(inPointer->GetName(), name, 256);
-	return new VDataSource_variable(context, inPointer->GetScope(), name, flags);
+	name[0] = uBYTE(std::min<size_t>(utf8.size(), 255));
+	std::memcpy(name + 1, utf8.data(), name[0]);
+	return new VDataSource_variable(context, inPointer->GetScope(), name, flags, inPointer->GetIndex1(), inPointer->GetIndex1() >= 0 ? inPointer->GetIndex2() : -1);
 }
 
 }	// namespace

@@ -209,12 +209,12 @@ LanguageValue& CallBlockTest::Var(const std::string& inName, const LanguageValue
 	return VarRef(inName);
 }
 
-LanguageValue& CallBlockTest::VarRef(const std::string& inName, uint8_t inScope)
+LanguageValue& CallBlockTest::VarRef(const std::string& inName, uint8_t inScope, int32_t inElement, int32_t inColumn)
 {
 	uBYTE name[256];
 	PascalName(inName, name);
 	LanguageValue& cell = NewCell(lkUndefined);
-	MakeVariableReferenceCell(cell, inScope, 0, name);
+	MakeVariableReferenceCell(cell, inScope, 0, name, inElement, inColumn);
 	return cell;
 }
 

@@ -81,7 +81,7 @@ public:
 	LanguageValue& Temporary(LanguageValue& ioCell);
 	// A process variable (scope 1) set to a copy of the value; its reference cell.
 	LanguageValue& Var(const std::string& inName, const LanguageValue& inValue, bool inFixedKind = false);
-	LanguageValue& VarRef(const std::string& inName, uint8_t inScope = 1);
+	LanguageValue& VarRef(const std::string& inName, uint8_t inScope = 1, int32_t inElement = -1, int32_t inColumn = -1);
 	// Reading a variable back (kind 5 when it does not exist).
 	const LanguageValue& VarValue(const std::string& inName);
 	LanguageValue& ParamRef(int16_t inNumber);

@@ -2,6 +2,7 @@
 
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VJSONArray.h"
@@ -357,4 +358,38 @@ TEST_F(SettersTest, SuccessStatusAndDocument)
 	EXPECT_EQ(CellText(VarValue("Document")), "/tmp/report.txt");
 	SetLastDocumentFromFile(Call({}), nullptr);
 	EXPECT_EQ(CellText(VarValue("Document")), "");
+}
+
+TEST_F(SettersTest, ElementsOfArrayVariablesReadAndWrite)
+{
+	LanguageValue& array = NewCell(lkUndefined);
+	ASSERT_EQ(InitLanguageValue(lkLongArray, 0, array), kLvOK);
+	ASSERT_EQ(InsertLanguageArrayElements(array, 1, 3), kLvOK);
+	for (int32_t i = 1; i <= 3; ++i)
+		SetNumericArrayElementFromLong(array, i, 100 * i);
+	Var("list", array);
+
+	EXPECT_EQ(GetParamLong(Call({ &VarRef("list", 1, 2) }), 1), 200);
+	EXPECT_EQ(GetParamKind(Call({ &VarRef("list", 1, 3) }), 1), lkLongInteger);
+	SetParamReal(Call({ &VarRef("list", 1, 3) }), 1, 7.4);
+	EXPECT_EQ(GetNumericArrayElementAsLong(VarValue("list"), 3), 7) << "converted into the element kind";
+	EXPECT_EQ(GetNumericArrayElementAsLong(VarValue("list"), 2), 200) << "the other elements stay";
+	EXPECT_TRUE(TakeErrors().empty());
+
+	EXPECT_EQ(GetParamLong(Call({ &VarRef("list", 1, 4) }), 1), 0);
+	SetParamLong(Call({ &VarRef("list", 1, 4) }), 1, 1);
+	SetParamString(Call({ &VarRef("list", 1, 1) }), 1, VString("x"));
+	SetParamLong(Call({ &VarRef("missing", 1, 1) }), 1, 1);
+	EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{ 53, 53, 8, 48 })) << "out of range, a refused kind, a missing variable";
+	EXPECT_EQ(VarValue("missing").fKind, lkUndefined) << "an element write creates no variable";
+	EXPECT_EQ(GetNumericArrayElementAsLong(VarValue("list"), 1), 100);
+
+	VQzPointer* pointer = VQzPointer::MakeVariable(1, VString("list"), 2);
+	LanguageValue& pointerCell = NewCell(lkPointer);
+	SetCellReference(pointerCell, pointer);
+	VDataSource* target = GetParamPointerTarget(Call({ &pointerCell }), 1);
+	ASSERT_NE(target, nullptr);
+	EXPECT_EQ(target->SetLong(55), kDsOK);
+	target->Release();
+	EXPECT_EQ(GetNumericArrayElementAsLong(VarValue("list"), 2), 55) << "a pointer to an element designates it";
 }
