@@ -91,18 +91,23 @@ TEST_F(VariablesStreamTest, AssignedVariablesMakeTheRoundTrip)
 		SetNumericArrayElementFromLong(*numbers, 2, -8);
 		ASSERT_EQ(source->SetVariable(&fCollator, Name("$numbers").Bytes(), &*numbers, 0, {}, 3u), kVariableOK);
 
+		StLanguageValue grid;
+		MakeTextGrid(*grid, "cell");
+		ASSERT_EQ(source->SetVariable(&fCollator, Name("grid").Bytes(), &*grid, 0, {}, 2u), kVariableOK);
+
 		VError err = VE_UNKNOWN_ERROR;
 		const std::string bytes = Written(*source, swap, &err);
 		ASSERT_EQ(err, VE_OK);
 		ASSERT_GE(bytes.size(), 8u);
 		// The count leads, in the stream's byte order.
-		EXPECT_EQ(bytes.substr(0, 4), swap ? std::string("\0\0\0\4", 4) : std::string("\4\0\0\0", 4));
+		EXPECT_EQ(bytes.substr(0, 4), swap ? std::string("\0\0\0\5", 4) : std::string("\5\0\0\0", 4));
 
 		TableHolder target(true);
 		ASSERT_EQ(ReadInto(*target, &fCollator, bytes, swap), VE_OK);
 		std::vector<VString> names;
 		target->ListNames(names);
-		EXPECT_EQ(Join(names), "$count,$numbers,list,text");
+		EXPECT_EQ(Join(names), "$count,$numbers,grid,list,text");
+		EXPECT_EQ(ReadVariable(*target, &fCollator, Name("grid")), "13:[34:[33:cell],34:[]]");
 		EXPECT_EQ(ReadVariable(*target, &fCollator, Name("$count")), "9:2");
 		EXPECT_EQ(ReadVariable(*target, &fCollator, Name("$numbers")), "16:[9:0,9:-8]");
 		EXPECT_EQ(ReadVariable(*target, &fCollator, Name("list")), "42:[4,5]");

@@ -92,6 +92,7 @@ TEST_F(VariablesTest, AssignAndReadEveryKind)
 			SetTextArrayElement(c, 1, VString("a"));
 			SetTextArrayElement(c, 2, VString("b"));
 		}, "34:[33:a,33:b]" },
+		{ "two-dimensional array", true, [](LanguageValue& c) { MakeTextGrid(c, "r1"); }, "13:[34:[33:r1],34:[]]" },
 		{ "collection", true, [](LanguageValue& c) { MakeCollection(c, { 1, 2 }); }, "42:[1,2]" },
 		{ "object", true, [](LanguageValue& c) { MakeObject(c, "k", 5); }, "38:{\"k\":5}" },
 		{ "blob", true, [](LanguageValue& c) { MakeBlob(c, "xyz"); }, "30:3" },
