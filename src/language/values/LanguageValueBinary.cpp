@@ -1,6 +1,6 @@
 #include "language/values/LanguageValueBinary.h"
 
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValueHooks.h"
@@ -380,7 +380,8 @@ int16_t ReadPointerRecord(HandleStream& ioStream, MemHandle* outRecord)
 		record[1] = subKind;
 		std::memcpy(record + 2, name, size_t(name[0]) + 1);
 		CellSet<int32_t>(record, 34, index);
-		CellSet<int32_t>(record, 38, -1);
+		// The owner id (byte 38) is not stored: 0, the calling context.
+		CellSet<uint32_t>(record, 38, 0);
 	} else if (tag == 0) {
 		int16_t table = ReadHandleStreamShort(ioStream);
 		int16_t field = ReadHandleStreamShort(ioStream);
