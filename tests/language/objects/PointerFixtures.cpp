@@ -145,15 +145,11 @@ void PointerStructureTest::SetUp()
 	CDBQzTable* lines = db->GetTable(2);
 	ASSERT_NE(lines, nullptr);
 	AddField(lines, "Qty", Def(DBK_REAL));
-	AddField(lines, "Parts", Def(DBK_SUBTABLE), "Orders_Lines_Parts");
 	AddField(lines, "Note", Def(DBK_STRING, 40));
-	CDBQzTable* parts = db->GetTable(3);
-	ASSERT_NE(parts, nullptr);
-	AddField(parts, "Serial", Def(DBK_STRING, 10));
 	fDatabase = std::make_unique<VQzDatabase>(db);
 	ASSERT_TRUE(fDatabase->BuildTableProxies());
 	VQzDatabase::SetHostDatabase(fDatabase.get());
-	ASSERT_NE(Parts(), nullptr);
+	ASSERT_NE(Lines(), nullptr);
 }
 
 void PointerStructureTest::TearDown()
@@ -172,9 +168,4 @@ VDBQzTableProxy* PointerStructureTest::Orders() const
 VDBQzTableProxy* PointerStructureTest::Lines() const
 {
 	return GetSubtableProxy(Orders(), 2);
-}
-
-VDBQzTableProxy* PointerStructureTest::Parts() const
-{
-	return GetSubtableProxy(Lines(), 2);
 }

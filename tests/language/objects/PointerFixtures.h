@@ -1,8 +1,8 @@
 #pragma once
 
 // Small worlds for the pointer tests: processes whose contexts keep their variables by scope
-// and name (interprocess ones shared by the root), and a structure with a subtable inside a
-// subtable opened as the host database.
+// and name (interprocess ones shared by the root), and a structure with a subtable opened as
+// the host database.
 
 #include "language/context/ContextHarness.h"
 
@@ -78,8 +78,8 @@ inline const uint8_t* Bytes(const std::string& inPascal) { return reinterpret_ca
 using PointerRef = ulmo::VRefPtr<VQzPointer>;
 inline PointerRef Adopt(VQzPointer* inPointer) { return PointerRef(inPointer, false); }
 
-// Table 1 "Orders": 1 "Code", 2 "Lines" (subtable: 1 "Qty", 2 "Parts" (subtable: 1
-// "Serial"), 3 "Note"), 3 "Total"; opened as the host database for the test.
+// Table 1 "Orders": 1 "Code", 2 "Lines" (subtable: 2 "Qty", 3 "Note"), 3 "Total"; opened
+// as the host database for the test. (The engine keeps subtables one level deep.)
 class PointerStructureTest : public ::testing::Test {
 protected:
 	void SetUp() override;
@@ -87,7 +87,6 @@ protected:
 
 	VDBQzTableProxy* Orders() const;
 	VDBQzTableProxy* Lines() const;
-	VDBQzTableProxy* Parts() const;
 
 	qztest::TempFolder fFolder{ "qz-pointers" };
 	ulmo::VRefPtr<CDBQzDatabase> fEngine;
