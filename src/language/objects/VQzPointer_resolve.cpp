@@ -19,6 +19,9 @@ using namespace ulmo;
 
 namespace {
 
+// Variable write option: a value of another kind is converted to the variable's kind.
+constexpr int32_t kWriteConverting = 4;
+
 void PascalUTF8ToString(const uint8_t* inPascal, VString& outText)
 {
 	outText.FromUTF8(reinterpret_cast<const char*>(inPascal + 1), inPascal[0]);
@@ -208,7 +211,7 @@ int16_t WriteThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inP
 	const uint8_t* name = inPointer->GetPascalName();
 	const uint32_t owner = inPointer->GetOwnerID();
 	if (inPointer->GetIndex1() == -1)
-		return inContext->ExecuteTokens(kind, name, owner, inValue, 0) == 0 ? 0 : kErrorPointerNoVariable;
+		return inContext->ExecuteTokens(kind, name, owner, inValue, kWriteConverting) == 0 ? 0 : kErrorPointerNoVariable;
 	// An element: the array is read, changed and written back whole.
 	StLanguageValue whole;
 	bool failed = false;
@@ -222,7 +225,7 @@ int16_t WriteThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inP
 	int32_t result = SetLanguageArrayElement(*whole, inPointer->GetIndex1(), inPointer->GetIndex2(), *element, kSetElementConvert);
 	if (result != kLvOK)
 		return result == kLvOutOfRange ? kErrorPointerIndexOutOfRange : kErrorPointerNotIndexable;
-	return inContext->ExecuteTokens(kind, name, owner, *whole, 0) == 0 ? 0 : kErrorPointerNoVariable;
+	return inContext->ExecuteTokens(kind, name, owner, *whole, kWriteConverting) == 0 ? 0 : kErrorPointerNoVariable;
 }
 
 VQzPointer* MakePointerFromText(VDBLanguageContext* inContext, const VString& inText, int16_t* outError)
