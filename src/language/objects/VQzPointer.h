@@ -51,8 +51,8 @@ constexpr int16_t kErrorPointerFieldNotReachable = -10719;
 
 class VQzPointer : public ulmo::IJSONObject {
 public:
-	// A variable pointer with no owner (0: the calling context) from a name as text; null for
-	// an empty name or one longer than 255 bytes in UTF-8.
+	// A variable pointer with no owner (0: the calling context) from a name as text, kept in
+	// UTF-8 and cut to 255 bytes between characters; null for an empty name.
 	static VQzPointer* MakeVariable(uint8_t inKind, const ulmo::VString& inName, int32_t inIndex1 = -1, int32_t inIndex2 = -1);
 	// A field pointer without subtable path (field 0: the table); null for table 0.
 	static VQzPointer* MakeField(int16_t inTable, int16_t inField);
