@@ -5,11 +5,13 @@
 // Process-wide state lives on the effective context (see GetEffectiveLanguageContext), so
 // the inner, wrapper and component contexts of one process share it.
 
+#include "language/context/LanguageServices.h"
 #include "language/registry/CommandCallBlock.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "runtime/memory/MemHandles.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -189,10 +191,75 @@ public:
 	void GetTextDelimiters(int16_t* outFieldDelimiter, int16_t* outRecordDelimiter);
 	void MakeUniqueFormVariableName(int32_t inFormNumber, ulmo::VString& outName);
 
+	// --- Objects of the process, made on first use (borrowed results). Held on the
+	// effective context unless said.
+	VWindowStack* GetWindowStack();
+	void SetWindowStack(VWindowStack* inStack);
+	// Null when missing and not asked to make one.
+	VNamedSetList* GetNamedSetList(bool inCreate);
+	VNamedSelectionList* GetNamedSelectionList(bool inCreate);
+	VXMLSettings* GetXMLSettings();
+	VEnvironmentVariables* GetEnvironmentVariables();
+	VQRControllerFactory* GetQRControllerFactory();
+	void SetQRControllerFactory(VQRControllerFactory* inFactory);
+	// Made on the outermost wrapper only.
+	VGraphSVG_xsl* GetSVGStyleSheet();
+	// A preemptive process's own manager; the outermost root's for cooperative processes.
+	VQzFileManager* GetFileManager();
+	VXMLMgr* GetXMLManager();
+	// The outermost root's.
+	VTreeCommands* GetTreeCommands();
+	// On this context.
+	VAuthInfos* GetHTTPAuthInfos();
+	VAuthInfos* GetHTTPProxyAuthInfos();
+	VHTTPClient* GetHTTPClient() { return fHTTPClient.get(); }
+	// Takes the client over; the previous one is deleted.
+	void SetHTTPClient(VHTTPClient* inClient);
+	// The token buffer of a formula text from the process's cache (kept in step with the
+	// root's cache size); null when the size is 0 or the text does not parse.
+	MemHandle GetCachedFormula(VDBQzTableProxy* inTable, const ulmo::VString& inText, bool inOption = false);
+	bool HasFormulaCache();
+
+	// Objects set by their layers. Setters retain the new object and release the old one;
+	// getters named "retained" hand out a reference.
+	VQzUserLock* GetUserLock();
+	void SetUserLock(VQzUserLock* inLock);
+	VSOAPContext* GetSoapContext();	// retained
+	bool HasSoapContext();
+	void SetSoapContext(VSOAPContext* inContext);
+	VSOAPClient* GetSoapClient();	// retained
+	void SetSoapClient(VSOAPClient* inClient);
+	VBeginEndSQLSession* GetSQLSession();	// retained
+	void SetSQLSession(VBeginEndSQLSession* inSession);
+	VSQLConnection* GetSQLConnection();	// retained
+	void SetSQLConnection(VSQLConnection* inConnection);
+	VDirectoryConnection* GetDirectoryConnection();	// retained
+	void SetDirectoryConnection(VDirectoryConnection* inConnection);
+	VPHPContext* GetPHPContext();
+	void SetPHPContext(VPHPContext* inContext);
+	VWebRequest* RetainWebRequest();
+	void SetWebRequest(VWebRequest* inRequest);
+	VPluginNotifierList* GetPluginNotifierList();
+	void SetPluginNotifierList(VPluginNotifierList* inList);
+	// On this context: the statement context of the SQL and ODBC commands (the connection
+	// manager is told when one is dropped) and their statement object.
+	VEngineSQLContext* GetEngineSQLContext() const { return fEngineSQLContext.Get(); }
+	void SetEngineSQLContext(VEngineSQLContext* inContext);
+	VODBCStatement* GetODBCConnection() const { return fODBCStatement.Get(); }
+	void SetODBCConnection(VODBCStatement* inStatement);
+	// The connection of the ODBC commands, owned by this context.
+	VODBCConnection* GetODBCLink() const { return fODBCConnection.get(); }
+	void AdoptODBCLink(VODBCConnection* inConnection);
+	// The two buffers of the database settings command (index 0 or 1), owned by this context.
+	void SetSettingsBuffer(int32_t inIndex, const void* inData, size_t inSize);
+	const std::vector<uint8_t>* GetSettingsBuffer(int32_t inIndex) const;
+
 	// --- Per-process stacks (effective context)
 	// Current object: (pointer to the object whose code runs, form object); pushed by the
 	// code that starts a trigger or an object method, popped when it ends.
 	void PushCurrentObject(VQzPointer* inPointer, VFormObject* inObject);
+	// A trigger of the table runs: a pointer to the table, no form object.
+	void PushTableObject(VDBQzTableProxy* inTable);
 	// A database method or form event method: no object.
 	void PushNoObject() { PushCurrentObject(nullptr, nullptr); }
 	// Removes the innermost entry; false (nothing done) on an empty stack.
@@ -211,6 +278,11 @@ public:
 	void PopMenuSelection();
 	// 0 (flag untouched) when no menu item's method runs.
 	int32_t GetMenuSelection(uint8_t* outFlag = nullptr);
+	// Debug log: the stack keeps one reference to each entry (null entries too).
+	void PushDebugLogEntry(VDebugLoggerInfo* inEntry);
+	// The innermost entry with the stack's reference handed to the caller; null when empty.
+	VDebugLoggerInfo* PopDebugLogEntry();
+	size_t CountDebugLogEntries();
 
 protected:
 	virtual ~VDBLanguageContext();
@@ -219,6 +291,8 @@ private:
 	friend void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode);
 	VDBLanguageContext* Effective();
 	VDBLanguageContext* WrapperOrSelf() { return fWrapper ? fWrapper : this; }
+	// Closes the connections this context opened alone, then drops every connection object.
+	void DropConnections();
 
 	uint32_t fID = 0;
 	VDBLanguageRoot* fRoot;
@@ -254,6 +328,35 @@ private:
 	std::unique_ptr<ulmo::VTime> fWebSessionTime;
 	std::deque<std::pair<int32_t, uint8_t>> fMenuSelections;
 	std::deque<ulmo::VRefPtr<ulmo::VJSONObject>> fThisStack;
+	std::vector<ulmo::VRefPtr<VDebugLoggerInfo>> fDebugLogStack;
+	// Objects of the process.
+	ulmo::VRefPtr<VWindowStack> fWindowStack;
+	ulmo::VRefPtr<VNamedSetList> fNamedSets;
+	ulmo::VRefPtr<VNamedSelectionList> fNamedSelections;
+	ulmo::VRefPtr<VGraphSVG_xsl> fSVGStyleSheet;
+	ulmo::VRefPtr<VPluginNotifierList> fPluginNotifiers;
+	ulmo::VRefPtr<VQzUserLock> fUserLock;
+	std::unique_ptr<VODBCConnection> fODBCConnection;
+	ulmo::VRefPtr<VSQLConnection> fSQLConnection;
+	ulmo::VRefPtr<VBeginEndSQLSession> fSQLSession;
+	ulmo::VRefPtr<VDirectoryConnection> fDirectoryConnection;
+	ulmo::VRefPtr<VPHPContext> fPHPContext;
+	std::unique_ptr<VXMLSettings> fXMLSettings;
+	std::vector<uint8_t> fSettingsBuffers[2];
+	ulmo::VRefPtr<VEngineSQLContext> fEngineSQLContext;
+	ulmo::VRefPtr<VODBCStatement> fODBCStatement;
+	std::unique_ptr<VEnvironmentVariables> fEnvironment;
+	std::unique_ptr<VHTTPClient> fHTTPClient;
+	std::unique_ptr<VAuthInfos> fHTTPAuthInfos;
+	std::unique_ptr<VAuthInfos> fHTTPProxyAuthInfos;
+	ulmo::VRefPtr<VQRControllerFactory> fQRControllerFactory;
+	std::unique_ptr<VQzFormulaCache> fFormulaCache;
+	// A preemptive process's own managers, made once by compare-exchange.
+	std::atomic<VQzFileManager*> fPreemptiveFileManager{ nullptr };
+	std::atomic<VXMLMgr*> fPreemptiveXMLManager{ nullptr };
+	ulmo::VRefPtr<VSOAPClient> fSoapClient;
+	ulmo::VRefPtr<VSOAPContext> fSoapContext;
+	ulmo::VRefPtr<VWebRequest> fWebRequest;
 };
 
 // Wrapper, then host, then the host's wrapper: the context that holds the process's state.
