@@ -10,6 +10,7 @@
 #include "language/context/VDBLanguageRoot.h"
 #include "language/values/LanguageValue.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,7 +30,7 @@ public:
 	int fRole = 0;
 	bool fFailNewContext = false;
 	bool fFailPrepare = false;
-	int32_t fPrepareCalls = 0;
+	std::atomic<int32_t> fPrepareCalls{ 0 };	// contexts are made on several threads
 
 protected:
 	~TestRoot() override = default;
@@ -106,6 +107,23 @@ struct ContextHarness {
 	TestRoot* fHostRoot;
 	TestRoot* fComponentRoots[2];
 	ulmo::VRefPtr<VDBBaseContext> fBase;
+};
+
+// A process's host context as the task layer holds it: detached and released at its end.
+struct Process {
+	explicit Process(VDBLanguageContext* inContext) : fContext(inContext) {}
+	~Process()
+	{
+		if (fContext) {
+			fContext->DetachComponentContexts();
+			fContext->Release();
+		}
+	}
+	Process(const Process&) = delete;
+	Process& operator=(const Process&) = delete;
+	VDBLanguageContext* operator->() const { return fContext; }
+	VDBLanguageContext* Get() const { return fContext; }
+	VDBLanguageContext* fContext;
 };
 
 // A command table of three commands; each run is counted by number.
