@@ -24,6 +24,7 @@ class VDBBaseContext;
 class VDBLanguageRoot;
 class VDBQzTableProxy;
 class VQzDatabase;
+class VMethodInfo_resource;
 class VQzPointer;
 class VFormObject;
 struct LanguageValue;
@@ -47,6 +48,10 @@ constexpr int16_t kErrorBadCommandNumber = 33;
 constexpr int16_t kErrorNoMethod = -10508;
 constexpr int16_t kErrorErrorMethodFailed = -10532;
 constexpr int16_t kErrorStackOverflow = -9996;
+constexpr int16_t kErrorMethodAccessDenied = -9991;
+constexpr int16_t kErrorNotPreemptiveCapable = -10529;
+// Message of the language errors raised when a method cannot be run by reference.
+constexpr int32_t kMessageMethodNotRun = 63;
 // Below this, a method is not started: the task would run out of stack inside it.
 constexpr int32_t kMinimumStackForMethod = 0x8000;
 
@@ -68,6 +73,17 @@ public:
 	virtual int32_t SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1, void* inExtra2) = 0;
 	virtual int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) = 0;
 	virtual LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
+	// Declares a variable of a kind in the scope's table: 0, -3, -5, or -1 when the scope has
+	// no table (the base has none).
+	virtual int32_t DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra);
+	// A pointer (one reference) to a variable of this context; null when there is none.
+	virtual VQzPointer* MakeVariablePointer(uint8_t inScope, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2);
+	// Scope, Pascal name (cut to the buffer) and element index of a 42-byte pointer record;
+	// false for an empty record or one this kind cannot name.
+	virtual bool GetPointerVariableName(const uint8_t* inRecord, uint8_t* outScope, uint8_t* outName, size_t inBufferSize, int32_t* outIndex);
+	// Removes the process variables of a form instance; the interpreted side keeps them.
+	virtual void ClearProcessVariable(int32_t inFormNumber);
+	virtual void NotifyDebugContext(int32_t, void*) {}
 	// Copies the Pascal name of a name-form reference, cut to the buffer (room for the length byte included).
 	virtual bool GetVariableName(const uint8_t* inReference, uint8_t* outName, size_t inBufferSize);
 	virtual bool ResolveVariableReference(uint8_t inScope, const uint8_t* inReference, VDBLanguageContext** outOwner);
@@ -85,6 +101,10 @@ public:
 	virtual void ShowPendingDebuggerAfterDelay() {}
 	virtual bool GetCurrentMethodName(ulmo::VString& outText, bool inWithOwner, int32_t* outLine);
 	virtual bool GetCurrentLineText(ulmo::VString& outText);
+	// The running method's reference; 0 and false when none runs.
+	virtual bool GetCurrentMethodRef(int32_t* outReference);
+	// The running method's descriptor (one reference) and line; null when none runs.
+	virtual VCodeDescriptor* GetCurrentMethodDescriptor(int32_t* outLine);
 	virtual VDBLanguageContext* GetInterpretedContext() { return nullptr; }
 	virtual VDBLanguageContext* GetCompiledContext() { return nullptr; }
 	virtual VDBLanguageContext* GetReservedObject() { return nullptr; }
@@ -133,6 +153,17 @@ public:
 	int16_t ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters);
 	// Runs a method in a new frame; -9996 (nothing run) when the task's stack is nearly used up.
 	int16_t ExecuteMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor);
+	// Runs a project method in the process's context for the method's database. Errors are
+	// raised on this context and returned: -10508 no method or unavailable, -9991 the user
+	// may not run it, -10529 compiled and not for a preemptive process, -1 (not raised) no
+	// context of the process for the method's database. inParameters: the result cell, then
+	// the parameter cells (inParameterCount of them).
+	int16_t ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue);
+	// Looks the name up in the database's methods, then its components'.
+	int16_t ExecuteMethodByName(const ulmo::VString& inName, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue);
+	// Runs a method of a remote application on the server; the result and parameters come
+	// back into the caller's cells. The request's error code.
+	int16_t RunMethodOnServer(int32_t inMethodID, int32_t inParameterCount, LanguageValue** inParameters);
 	calcblock* SwapCurrentFrame(calcblock* inFrame);
 	calcblock* GetCurrentFrame();
 	VDBLanguageContext* GetContextForCode(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
@@ -369,6 +400,9 @@ void SetTaskErrorsHandler(TaskErrorsHandler inHandler);
 // The language code of a list of errors: its last error's when that is the language's,
 // else its first error's when that is, else -1; 0 for an empty list.
 int16_t LanguageErrorCodeOf(const ulmo::VErrorContext& inErrors);
+
+// A 42-byte pointer record that designates nothing: a variable without name, or field 0 of table 0.
+bool IsEmptyPointerRecord(const uint8_t* inRecord);
 
 // The name the language gives the kind of a value ("String", "Number", ... or an object's class).
 void GetValueTypeName(const LanguageValue& inValue, ulmo::VString& outName);
