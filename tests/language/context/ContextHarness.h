@@ -6,6 +6,7 @@
 
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
+#include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/values/LanguageValue.h"
@@ -25,7 +26,9 @@ public:
 	void SetRealComparisonPrecision(double inPrecision) override { fPrecision = inPrecision; }
 	double GetRealComparisonPrecision() const override { return fPrecision; }
 	VDBLanguageContext* NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) override;
+	VDBLanguageRoot* GetCompiledRoot() override { return fCompiledRoot; }
 
+	VDBLanguageRoot* fCompiledRoot = nullptr;	// borrowed
 	// 1: contexts answer as the interpreted side, 2: as the compiled side.
 	int fRole = 0;
 	bool fFailNewContext = false;
@@ -61,7 +64,12 @@ public:
 	int32_t fDebuggerShows = 0;
 	int32_t fFormulas = 0;
 	int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) override;
-	int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor*) override { return fMethod ? fMethod(ioFrame) : 0; }
+	int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor* inDescriptor) override
+	{
+		fLastDescriptor.Set(inDescriptor);
+		return fMethod ? fMethod(ioFrame) : 0;
+	}
+	ulmo::VRefPtr<VCodeDescriptor> fLastDescriptor;
 	std::function<int16_t(calcblock&)> fMethod;
 
 	static std::string Name(const uint8_t* inPascal) { return std::string(reinterpret_cast<const char*>(inPascal + 1), inPascal[0]); }
