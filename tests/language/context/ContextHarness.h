@@ -28,7 +28,10 @@ public:
 	VDBLanguageContext* NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) override;
 	VDBLanguageRoot* GetCompiledRoot() override { return fCompiledRoot; }
 
+	void* GetDebugger() override { return fDebugger; }
+
 	VDBLanguageRoot* fCompiledRoot = nullptr;	// borrowed
+	void* fDebugger = nullptr;
 	// 1: contexts answer as the interpreted side, 2: as the compiled side.
 	int fRole = 0;
 	bool fFailNewContext = false;
@@ -56,6 +59,27 @@ public:
 		fMarked.push_back(Name(inPascalName));
 		return true;
 	}
+	// Names pointer records when fNamesPointers is set; counts the requests.
+	bool GetPointerVariableName(const uint8_t*, uint8_t* outScope, uint8_t* outName, size_t, int32_t* outIndex) override
+	{
+		++fPointerNameCalls;
+		if (!fNamesPointers)
+			return false;
+		*outScope = 1;
+		outName[0] = 0;
+		*outIndex = fTestRoot->fRole;
+		return true;
+	}
+	int32_t DeclareVariable(uint8_t, const uint8_t*, uint8_t, int32_t) override { return ++fDeclarations; }
+	void SetRangeChecking(uint8_t inRangeChecking) override
+	{
+		fRangeCheckingSeen = inRangeChecking;
+		VDBLanguageContext::SetRangeChecking(inRangeChecking);
+	}
+	int32_t fPointerNameCalls = 0;
+	bool fNamesPointers = false;
+	int32_t fDeclarations = 0;
+	int fRangeCheckingSeen = -1;
 	void OnAbortBegin() override { ++fAbortBegins; }
 	void OnAbortEnd() override { ++fAbortEnds; }
 	VDBLanguageContext* GetInterpretedContext() override { return fInterpreted ? fInterpreted : fTestRoot->fRole == 1 ? this : nullptr; }
