@@ -109,6 +109,8 @@ public:
 	virtual VDBLanguageContext* GetCompiledContext() { return nullptr; }
 	virtual VDBLanguageContext* GetReservedObject() { return nullptr; }
 	virtual void SetRangeChecking(uint8_t inRangeChecking);
+	// The compiled kind keeps a pending-error byte in its process block.
+	virtual void SetPendingErrorByte(bool) {}
 	virtual void OnAbortBegin() {}
 	virtual void OnAbortEnd() {}
 	// Runs tokens of a formula in the frame; the kind swaps the frame in itself for methods.
@@ -183,6 +185,16 @@ public:
 	bool IsDatabaseCompiled() const;
 	void SetTask(ulmo::VTask* inTask) { fTask = inTask; }
 	ulmo::VTask* GetTask() const { return fTask; }
+	// Written by the user-change command.
+	uint8_t GetLoginFlag() const { return fLoginFlag; }
+	void SetLoginFlag(uint8_t inFlag) { fLoginFlag = inFlag; }
+	// The two settings of the ODBC import and export (index 0 or 1; 7 until set).
+	int32_t GetODBCImportSetting(int32_t inIndex) const { return inIndex == 0 || inIndex == 1 ? fODBCImportSettings[inIndex] : 0; }
+	void SetODBCImportSetting(int32_t inIndex, int32_t inValue)
+	{
+		if (inIndex == 0 || inIndex == 1)
+			fODBCImportSettings[inIndex] = inValue;
+	}
 	int32_t GetSQLDepth();
 	void ChangeSQLDepth(bool inIncrease);
 
@@ -206,6 +218,9 @@ public:
 	void ChangeErrorMethodDepth(bool inIncrease);	// the wrapper, or this context
 	bool IsInErrorMethod();
 	void PushDeferredError(ulmo::VErrorBase* inError);
+	// On: the compiled side of every attached context learns that errors wait; off: it
+	// forgets only once no deferred error is left.
+	void SetDeferredErrorFlag(bool inOn);
 	size_t CountDeferredErrors();
 	bool FlushDeferredErrors();
 	void EndTopLevelExecution(int32_t inLevel);
@@ -349,6 +364,7 @@ private:
 	ulmo::VCollator* fCollator = nullptr;
 	std::unique_ptr<ulmo::VCollator> fOwnCollator;
 	uint8_t fPrintFlag = 1;
+	uint8_t fLoginFlag = 0;
 	int32_t fODBCImportSettings[2] = { 7, 7 };
 	uint8_t fRangeChecking;
 	bool fPreemptive;

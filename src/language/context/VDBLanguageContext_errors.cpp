@@ -88,6 +88,17 @@ void VDBLanguageContext::PushDeferredError(VErrorBase* inError)
 		Effective()->fDeferredErrors.emplace_back(inError);
 }
 
+void VDBLanguageContext::SetDeferredErrorFlag(bool inOn)
+{
+	VDBLanguageContext* effective = Effective();
+	if (!inOn && !effective->fDeferredErrors.empty())
+		return;
+	for (auto& element : effective->fAttached)
+		if (element)
+			if (VDBLanguageContext* compiled = element->GetCompiledContext())
+				compiled->SetPendingErrorByte(inOn);
+}
+
 size_t VDBLanguageContext::CountDeferredErrors()
 {
 	return Effective()->fDeferredErrors.size();

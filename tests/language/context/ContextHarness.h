@@ -76,6 +76,8 @@ public:
 		fRangeCheckingSeen = inRangeChecking;
 		VDBLanguageContext::SetRangeChecking(inRangeChecking);
 	}
+	void SetPendingErrorByte(bool inOn) override { fPendingErrorByte = inOn; }
+	int fPendingErrorByte = -1;
 	int32_t fPointerNameCalls = 0;
 	bool fNamesPointers = false;
 	int32_t fDeclarations = 0;

@@ -472,6 +472,24 @@ TEST_F(LanguageContextTest, DeferredErrorsWaitForTheErrorMethodToEnd)
 	EXPECT_EQ(errors->GetLast(), second.Get());
 }
 
+TEST_F(LanguageContextTest, DeferredErrorFlagReachesTheCompiledSides)
+{
+	fHarness.fComponentRoots[1]->fRole = 2;	// the second component runs compiled
+	Process process(fHarness.NewProcess());
+	auto* compiled = AsTest(process->GetAttachedContext(2));
+	auto* interpreted = AsTest(process->GetAttachedContext(1));
+	VRefPtr<VErrorBase> error(new VErrorBase(MakeVError(MakeOsType("QzRT"), 1)), false);
+	process->PushDeferredError(error.Get());
+	process->SetDeferredErrorFlag(true);
+	EXPECT_EQ(compiled->fPendingErrorByte, 1);
+	EXPECT_EQ(interpreted->fPendingErrorByte, -1) << "no compiled side";
+	process->SetDeferredErrorFlag(false);
+	EXPECT_EQ(compiled->fPendingErrorByte, 1) << "an error still waits";
+	EXPECT_TRUE(process->FlushDeferredErrors());
+	process->SetDeferredErrorFlag(false);
+	EXPECT_EQ(compiled->fPendingErrorByte, 0);
+}
+
 TEST_F(LanguageContextTest, ResetProcessClearsStateOfEveryContext)
 {
 	Process process(fHarness.NewProcess());
