@@ -5,7 +5,9 @@
 // compiled code does not declare). Every operation goes to the side that can answer it.
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/context/VDBLanguageRoot_compiled.h"
 
 class VDBLanguageRoot_modecomp : public VDBLanguageRoot {
 public:
@@ -75,3 +77,12 @@ private:
 // The root of a database opened in compiled mode (one reference); null, with both inner
 // roots released, when either is missing. Takes over the references to both.
 VDBLanguageRoot* NewCompiledModeRoot(VDBLanguageRoot* inInterpretedRoot, VDBLanguageRoot* inCompiledRoot);
+
+// The root of a database opened in compiled mode, for the opening code: null when either
+// inner root cannot be made (the compiled root's errors are on the task's error stack).
+inline VDBLanguageRoot* NewCompiledModeRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot)
+{
+	VDBLanguageRoot* interpreted = NewInterpretedRoot(inDatabase, inHostRoot);
+	VDBLanguageRoot* compiled = NewCompiledRoot(inDatabase, inHostRoot);
+	return NewCompiledModeRoot(interpreted, compiled);
+}

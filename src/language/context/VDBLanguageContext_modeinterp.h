@@ -66,3 +66,13 @@ private:
 // The root a database opened in interpreted mode gets (one reference), null when the
 // interpreted root cannot be made. Takes over the reference to inInterpretedRoot.
 VDBLanguageRoot* NewInterpretedModeRoot(VDBLanguageRoot* inInterpretedRoot);
+
+// The interpreted root of a database (one reference), or null. Defined with the interpreted
+// root and context.
+VDBLanguageRoot* NewInterpretedRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot);
+
+// The root of a database opened in interpreted mode, for the opening code.
+inline VDBLanguageRoot* NewInterpretedModeRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot)
+{
+	return NewInterpretedModeRoot(NewInterpretedRoot(inDatabase, inHostRoot));
+}

@@ -15,6 +15,3 @@ public:
 // The compiled root of a database (one reference), or null with a "qzcm" error pushed on
 // the task's error stack.
 VDBLanguageRoot* NewCompiledRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot);
-// The interpreted root of a database (one reference), or null. Defined with the
-// interpreted root.
-VDBLanguageRoot* NewInterpretedRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot);
