@@ -77,6 +77,8 @@ public:
 		VDBLanguageContext::SetRangeChecking(inRangeChecking);
 	}
 	void SetPendingErrorByte(bool inOn) override { fPendingErrorByte = inOn; }
+	void ClearProcessVariable(int32_t inFormNumber) override { fClearedForms.push_back(inFormNumber); }
+	std::vector<int32_t> fClearedForms;
 	int fPendingErrorByte = -1;
 	int32_t fPointerNameCalls = 0;
 	bool fNamesPointers = false;

@@ -126,6 +126,10 @@ TEST_F(Modes, InterpretedModeForwardsToItsInterpretedContext)
 	EXPECT_EQ(wrapper->ExecuteInFrame(formula, nullptr, nullptr, 0, nullptr, -1, nullptr), 7);
 	DisposeMemHandle(formula);
 
+	// Form variables are the interpreted side's to clear.
+	wrapper->ClearProcessVariable(42);
+	EXPECT_EQ(interpreted->fClearedForms, std::vector<int32_t>{ 42 });
+
 	// A local variable named in a wrapper's process goes to the interpreted side.
 	const uint8_t name[] = { 1, 'x' };
 	EXPECT_EQ(interpreted->GetContextForCode(0, name, 0), interpreted);
