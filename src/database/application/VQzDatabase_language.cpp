@@ -29,8 +29,10 @@ VQzDatabase* VQzDatabase::GetComponent(sLONG inNumber) const
 
 void VQzDatabase::AddComponent(VQzDatabase* inComponent)
 {
-	if (inComponent && inComponent != this)
+	if (inComponent && inComponent != this) {
 		fComponents.push_back(inComponent);
+		inComponent->fApplication = this;
+	}
 }
 
 void VQzDatabase::SetSettings(VValueBag* inSettings)
@@ -66,10 +68,9 @@ void SetProcessText(VDBLanguageContext* inContext, const char* inName, const VSt
 
 }	// namespace
 
-sWORD VQzDatabase::ExecuteProjectMethodByName(VDBLanguageContext*, const VString&)
+sWORD VQzDatabase::ExecuteProjectMethodByName(VDBLanguageContext* inContext, const VString& inName)
 {
-	// This database keeps no method list yet: every name is unknown.
-	return kErrorNoMethod;
+	return inContext ? inContext->ExecuteMethodByName(inName, -1, nullptr, nullptr, nullptr, 0, 0) : kErrorNoMethod;
 }
 
 void VQzDatabase::RunErrorMethod(VDBLanguageContext* inContext, sWORD inCode)

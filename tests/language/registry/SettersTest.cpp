@@ -1,0 +1,360 @@
+#include "CallBlockHarness.h"
+
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/values/LanguageConversions.h"
+#include "platform/base/VInlineString.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+#include "platform/base/VTime.h"
+#include "platform/paint/VPicture.h"
+
+#if __has_include("language/objects/VQzPointer.h")
+#include "language/objects/VQzPointer.h"
+#else
+#include "language/contexts/VQzPointer.h"
+#endif
+
+#include <functional>
+
+using namespace ulmo;
+
+namespace {
+
+std::string FixedText(const LanguageValue& inCell)
+{
+	return PascalText(CellBytes(inCell) + kFixedTextOffset);
+}
+
+}	// namespace
+
+class SettersTest : public CallBlockTest {
+protected:
+	// Makes the result cell a value of a declared kind.
+	void DeclareResult(LanguageValue& inValue)
+	{
+		ClearLanguageValue(fResult);
+		AssignLanguageValue(inValue, fResult);
+	}
+};
+
+TEST_F(SettersTest, ResultLongWritesInPlaceOrConvertsToTheDeclaredKind)
+{
+	CommandCallBlock& block = Call({});
+	SetResultLong(block, 42);
+	EXPECT_EQ(fResult.fKind, lkLongInteger) << "an empty result becomes a long";
+	EXPECT_EQ(CellGet<int32_t>(&fResult, 2), 42);
+	SetResultLong(block, -7);
+	EXPECT_EQ(CellGet<int32_t>(&fResult, 2), -7);
+
+	DeclareResult(Real(0.5));
+	SetResultLong(block, 3);
+	EXPECT_EQ(fResult.fKind, lkReal) << "a declared real keeps its kind";
+	EXPECT_EQ(CellGet<double>(&fResult, 2), 3.0);
+	SetResultReal(block, 2.5);
+	EXPECT_EQ(CellGet<double>(&fResult, 2), 2.5);
+
+	DeclareResult(Integer(1));
+	SetResultReal(block, 2.5);
+	EXPECT_EQ(fResult.fKind, lkInteger);
+	EXPECT_EQ(CellGet<int16_t>(&fResult, 2), 3);
+	EXPECT_TRUE(TakeErrors().empty());
+
+	DeclareResult(Text("declared text"));
+	SetResultLong(block, 3);
+	EXPECT_EQ(fResult.fKind, lkUnicodeText);
+	EXPECT_EQ(CellText(fResult), "declared text") << "a refused conversion leaves the result";
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 7 }) << "named by the kind written";
+}
+
+TEST_F(SettersTest, ResultStringSharesTheStringsBufferWithAFreshTag)
+{
+	CommandCallBlock& block = Call({});
+	VString text("shared characters");
+	uLONG before = VInlineString::NextTag();
+	SetResultString(block, text);
+	ASSERT_EQ(fResult.fKind, lkUnicodeText);
+	const uBYTE* record = CellBytes(fResult) + kInlineStringOffset;
+	EXPECT_EQ(VInlineString::GetBuffer(record), text.GetCPointer()) << "retained, not copied";
+	EXPECT_GT(VInlineString::GetTag(record), before);
+	uLONG tag = VInlineString::GetTag(record);
+
+	VString other("other");
+	SetResultString(block, other);
+	EXPECT_EQ(CellText(fResult), "other");
+	EXPECT_EQ(VInlineString::GetTag(record), tag) << "a text result keeps its record";
+
+	const UniChar chars[] = { 'h', 'i', '!' };
+	SetResultUnicodeChars(block, chars, 3);
+	EXPECT_EQ(CellText(fResult), "hi!");
+
+	DeclareResult(Long(1));
+	SetResultString(block, VString("12"));
+	EXPECT_EQ(fResult.fKind, lkLongInteger);
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 8 });
+}
+
+TEST_F(SettersTest, ResultPascalStringFitsTheDeclaredLength)
+{
+	CommandCallBlock& block = Call({});
+	uBYTE forty[41];
+	forty[0] = 40;
+	for (int i = 1; i <= 40; ++i)
+		forty[i] = uBYTE('a' + (i - 1) % 26);
+
+	LanguageValue& declared = NewCell(lkFixedPascalText);
+	CellSet<int16_t>(&declared, kFixedWidthOffset, 31);
+	DeclareResult(declared);
+	SetResultPascalString(block, forty);
+	EXPECT_EQ(fResult.fKind, lkFixedPascalText);
+	EXPECT_EQ(FixedText(fResult), std::string(reinterpret_cast<char*>(forty + 1), 31));
+	const uBYTE shortText[] = { 3, 'a', 'b', 'c' };
+	SetResultPascalString(block, shortText);
+	EXPECT_EQ(FixedText(fResult), "abc");
+
+	// An empty result takes the database's text form.
+	ClearLanguageValue(fResult);
+	SetResultPascalString(block, shortText);
+	EXPECT_EQ(fResult.fKind, lkUnicodeText);
+	EXPECT_EQ(CellText(fResult), "abc");
+	fHarness.fHost.SetUnicodeMode(false);
+	ClearLanguageValue(fResult);
+	SetResultPascalString(block, forty);
+	EXPECT_EQ(fResult.fKind, lkFixedPascalText);
+	EXPECT_EQ(CellGet<int16_t>(&fResult, kFixedWidthOffset), 255);
+	EXPECT_EQ(FixedText(fResult).size(), 40u);
+	fHarness.fHost.SetUnicodeMode(true);
+
+	DeclareResult(Real(1));
+	SetResultPascalString(block, shortText);
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 8 });
+}
+
+TEST_F(SettersTest, TypedResultsGoThroughTheValueSource)
+{
+	struct Case {
+		const char* fName;
+		std::function<void(CommandCallBlock&)> fSet;
+		uBYTE fKind;
+		int32_t fErrorIntoLong;
+	};
+	const Case cases[] = {
+		{ "boolean", [](CommandCallBlock& b) { SetResultBoolean(b, true); }, lkBoolean, 55 },
+		{ "date", [](CommandCallBlock& b) { SetResultDate(b, DateFields{ 1, 2, 2003 }); }, lkDate, 32 },
+		{ "time", [](CommandCallBlock& b) { SetResultTime(b, 61); }, lkTime, 0 },
+		{ "picture", [](CommandCallBlock& b) {
+			VPicture picture;
+			picture.EncapsulateBlob("PNG", 3);
+			SetResultPicture(b, picture);
+		}, lkPicture, 64 },
+	};
+	for (const Case& c : cases) {
+		ClearLanguageValue(fResult);
+		CommandCallBlock& block = Call({});
+		c.fSet(block);
+		EXPECT_EQ(fResult.fKind, c.fKind) << c.fName << ": an empty result takes the kind";
+		DeclareResult(Long(5));
+		c.fSet(block);
+		EXPECT_EQ(fResult.fKind, lkLongInteger) << c.fName;
+		std::vector<int32_t> expected;
+		if (c.fErrorIntoLong)
+			expected.push_back(c.fErrorIntoLong);
+		EXPECT_EQ(TakeErrors(), expected) << c.fName;
+	}
+	DeclareResult(Long(5));
+	SetResultTime(Call({}), 61);
+	EXPECT_EQ(CellGet<int32_t>(&fResult, 2), 61) << "a time converts into a long";
+}
+
+TEST_F(SettersTest, HandlesAreCopiedUnlessGivenAway)
+{
+	MemHandle mine = NewMemHandle(3);
+	std::memcpy(*mine, "abc", 3);
+	SetResultTextHandle(Call({}), mine, false);
+	EXPECT_EQ(CellText(fResult), "abc");
+	EXPECT_NE(GetCellHandle(fResult, kTextHandleOffset), mine) << "the caller keeps its handle";
+	ClearLanguageValue(fResult);
+	SetResultTextHandle(Call({}), mine, true);
+	EXPECT_EQ(GetCellHandle(fResult, kTextHandleOffset), mine) << "the result takes the handle";
+
+	ClearLanguageValue(fResult);
+	MemHandle picture = NewMemHandle(4);
+	std::memcpy(*picture, "PICT", 4);
+	SetResultMacPicture(Call({}), picture, false);
+	ASSERT_EQ(fResult.fKind, lkPicture);
+	EXPECT_EQ(static_cast<VPicture*>(GetCellPointer(fResult))->GetDataSize(), 4u);
+	DisposeMemHandle(picture);
+	ClearLanguageValue(fResult);
+	MemHandle given = NewMemHandle(2);
+	SetResultMacPicture(Call({}), given, true);
+	EXPECT_EQ(static_cast<VPicture*>(GetCellPointer(fResult))->GetDataSize(), 2u);
+	MemHandle back = GetParamMacPicture(Call({ &fResult }), 1);
+	EXPECT_EQ(GetMemHandleSize(back), 2);
+	DisposeMemHandle(back);
+}
+
+TEST_F(SettersTest, JSONAndObjectResults)
+{
+	const struct {
+		const char* fName;
+		VJSONValue fValue;
+		uBYTE fAskedKind;
+		uBYTE fResultKind;
+	} cases[] = {
+		{ "number as untyped", VJSONValue(2.5), 12, lkReal },
+		{ "string as untyped", VJSONValue(VString("s")), 12, lkUnicodeText },
+		{ "null as untyped", VJSONValue(JSON_null), 12, lkNull },
+		{ "string as Pascal text", VJSONValue(VString("s")), lkPascalText, lkUnicodeText },
+		{ "number as long", VJSONValue(4.0), lkLongInteger, lkLongInteger },
+	};
+	for (const auto& c : cases) {
+		ClearLanguageValue(fResult);
+		SetResultJSON(Call({}), c.fValue, c.fAskedKind);
+		EXPECT_EQ(fResult.fKind, c.fResultKind) << c.fName;
+		EXPECT_TRUE(TakeErrors().empty()) << c.fName;
+	}
+	DeclareResult(Date(1, 1, 2000));
+	SetResultJSON(Call({}), VJSONValue(VString("text")), lkTextHandle);
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 8 }) << "a date result refuses text";
+
+	VRefPtr<VJSONObject> object(new VJSONObject, false);
+	ClearLanguageValue(fResult);
+	SetResultObject(Call({}), object.Get());
+	ASSERT_EQ(fResult.fKind, lkObject);
+	EXPECT_EQ(GetCellReference(fResult), object.Get());
+	EXPECT_EQ(object->GetRefCount(), 2) << "the result holds its own reference";
+	VRefPtr<VJSONArray> collection(new VJSONArray, false);
+	SetResultCollection(Call({}), collection.Get());
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 54 }) << "an object result refuses a collection";
+	EXPECT_EQ(collection->GetRefCount(), 1);
+}
+
+TEST_F(SettersTest, PointerResults)
+{
+	VQzPointer* pointer = VQzPointer::MakeVariable(1, VString("target"));
+	SetResultPointer(Call({}), pointer);
+	ASSERT_EQ(fResult.fKind, lkPointer);
+	EXPECT_EQ(GetCellReference(fResult), pointer);
+	EXPECT_EQ(pointer->GetRefCount(), 2);
+	pointer->Release();
+
+	Var("target", Long(99));
+	VDataSource* target = GetParamPointerTarget(Call({ &fResult }), 1);
+	ASSERT_NE(target, nullptr);
+	int32_t value = 0;
+	EXPECT_EQ(target->GetLong(value), 0);
+	EXPECT_EQ(value, 99) << "the pointer designates the variable";
+	target->Release();
+	EXPECT_EQ(GetParamPointerTarget(Call({ &Long(1) }), 1), nullptr);
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 54 });
+}
+
+// Every parameter setter on every form of parameter: references and writable temporaries
+// take the value, literals and absent parameters raise 45 and stay as they were.
+TEST_F(SettersTest, ParameterSettersWriteOnlyWhatCanBeWritten)
+{
+	struct Case {
+		const char* fName;
+		std::function<void(CommandCallBlock&)> fSet;
+		uBYTE fKind;
+		std::string fText;	// the value read back as text, when it is one
+	};
+	const Case cases[] = {
+		{ "long", [](CommandCallBlock& b) { SetParamLong(b, 1, 12); }, lkLongInteger, "" },
+		{ "real", [](CommandCallBlock& b) { SetParamReal(b, 1, 1.5); }, lkReal, "" },
+		{ "boolean", [](CommandCallBlock& b) { SetParamBoolean(b, 1, true); }, lkBoolean, "" },
+		{ "string", [](CommandCallBlock& b) { SetParamString(b, 1, VString("new")); }, lkUnicodeText, "new" },
+		{ "pascal", [](CommandCallBlock& b) {
+			const uBYTE text[] = { 2, 'o', 'k' };
+			SetParamPascalString(b, 1, text);
+		}, lkFixedPascalText, "ok" },
+		{ "short bytes", [](CommandCallBlock& b) { SetParamTextBytes(b, 1, "bytes", 5); }, lkFixedPascalText, "bytes" },
+		{ "long bytes", [](CommandCallBlock& b) {
+			std::string text(300, 'x');
+			SetParamTextBytes(b, 1, text.data(), 300);
+		}, lkTextHandle, std::string(300, 'x') },
+		{ "empty handle", [](CommandCallBlock& b) { SetParamTextFromHandle(b, 1, nullptr); }, lkUnicodeText, "" },
+		{ "date", [](CommandCallBlock& b) { SetParamDate(b, 1, DateFields{ 3, 4, 2005 }); }, lkDate, "" },
+		{ "date from time", [](CommandCallBlock& b) {
+			VTime time;
+			time.FromUTCTime(2005, 4, 3, 13, 0, 0);
+			SetParamDateFromTime(b, 1, time);
+		}, lkDate, "" },
+		{ "time", [](CommandCallBlock& b) { SetParamTime(b, 1, 5); }, lkTime, "" },
+		{ "picture", [](CommandCallBlock& b) { SetParamPicture(b, 1, VPicture()); }, lkPicture, "" },
+		{ "blob", [](CommandCallBlock& b) { SetParamBlobBytes(b, 1, "xyz", 3); }, lkBlob, "" },
+		{ "blob handle", [](CommandCallBlock& b) { SetParamBlobHandle(b, 1, NewMemHandle(8)); }, lkBlob, "" },
+	};
+	for (const Case& c : cases) {
+		// A process variable.
+		Var("v", NewCell(lkUndefined));
+		c.fSet(Call({ &VarRef("v") }));
+		EXPECT_EQ(VarValue("v").fKind, c.fKind) << c.fName << " into a variable";
+		if (!c.fText.empty()) {
+			EXPECT_EQ(CellText(VarValue("v")), c.fText) << c.fName;
+		}
+		// A parameter of the running method that may change kind.
+		ClearLanguageValue(*fMethodParameters[2]);
+		c.fSet(Call({ &ParamRef(3) }));
+		EXPECT_EQ(fMethodParameters[2]->fKind, c.fKind) << c.fName << " into a method parameter";
+		// A writable temporary, which becomes a literal.
+		LanguageValue& temporary = Temporary(NewCell(lkUndefined));
+		c.fSet(Call({ &temporary }));
+		EXPECT_EQ(temporary.fKind, c.fKind) << c.fName << " into a temporary";
+		EXPECT_EQ(temporary.fUnused, kPassLiteral) << c.fName;
+		EXPECT_TRUE(TakeErrors().empty()) << c.fName;
+
+		LanguageValue& literal = Long(5);
+		c.fSet(Call({ &literal }));
+		c.fSet(Call({}));
+		EXPECT_EQ(literal.fKind, lkLongInteger) << c.fName;
+		EXPECT_EQ(CellGet<int32_t>(&literal, 2), 5) << c.fName;
+		EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{ 45, 45 })) << c.fName << " into a literal, then an absent parameter";
+	}
+}
+
+TEST_F(SettersTest, FixedKindsConvertOrRefuseByTheWrittenKind)
+{
+	Var("count", Long(1), true);
+	SetParamReal(Call({ &VarRef("count") }), 1, 2.6);
+	EXPECT_EQ(VarValue("count").fKind, lkLongInteger);
+	EXPECT_EQ(GetLanguageValueAsLong(VarValue("count")), 3);
+	SetParamString(Call({ &VarRef("count") }), 1, VString("4"));
+	EXPECT_EQ(GetLanguageValueAsLong(VarValue("count")), 3);
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 8 }) << "the error names the kind written, not the variable's";
+
+	// A method parameter whose kind was declared.
+	fMethodParameters[0]->fUnused = 1;
+	SetParamString(Call({ &ParamRef(1) }), 1, VString("no"));
+	SetParamBoolean(Call({ &ParamRef(1) }), 1, true);
+	EXPECT_EQ(fMethodParameters[0]->fKind, lkLongInteger);
+	EXPECT_EQ(fMethodParameters[0]->fUnused, 1) << "the mark stays";
+	EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{ 8, 55 }));
+	SetParamLong(Call({ &ParamRef(1) }), 1, 77);
+	EXPECT_EQ(CellGet<int32_t>(fMethodParameters[0], 2), 77);
+}
+
+TEST_F(SettersTest, NumbersWrittenToAnArrayVariableSelectItsElement)
+{
+	LanguageValue& array = NewCell(lkUndefined);
+	ASSERT_EQ(InitLanguageValue(lkLongArray, 0, array), kLvOK);
+	Var("list", array);
+	SetParamReal(Call({ &VarRef("list") }), 1, 3.6);
+	EXPECT_EQ(VarValue("list").fKind, lkLongArray) << "the variable stays an array";
+	EXPECT_EQ(GetArrayCurrent(VarValue("list")), 4);
+}
+
+TEST_F(SettersTest, SuccessStatusAndDocument)
+{
+	const std::pair<uBYTE, int32_t> flags[] = { { 1, 1 }, { 0, 0 }, { 7, 1 }, { 255, 1 } };
+	for (auto [flag, expected] : flags) {
+		SetSuccessFlag(Call({}), flag);
+		EXPECT_EQ(fContext->GetLong("OK"), expected) << int(flag);
+		EXPECT_EQ(fContext->IsOKSet(), expected == 1);
+	}
+	SetLastDocumentPath(Call({}), VString("/tmp/report.txt"));
+	EXPECT_EQ(CellText(VarValue("Document")), "/tmp/report.txt");
+	SetLastDocumentFromFile(Call({}), nullptr);
+	EXPECT_EQ(CellText(VarValue("Document")), "");
+}
