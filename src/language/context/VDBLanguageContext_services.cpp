@@ -2,7 +2,7 @@
 
 #include "database/access/VDBQzTableProxy.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 
 #include <cstring>
 

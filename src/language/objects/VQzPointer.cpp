@@ -214,7 +214,7 @@ VQzPointer* MakeBoundVariablePointer(uint8_t inKind, const uint8_t* inPascalName
 
 VQzPointer* MakeFieldPointerWithPath(int16_t inTable, int16_t inField, int16_t inPathCount, const int16_t* inPath)
 {
-	if (inTable == 0 || inPathCount < 0 || inPathCount > kMaxPointerPathSteps || (inPathCount > 0 && !inPath))
+	if (inPathCount < 0 || inPathCount > kMaxPointerPathSteps || (inPathCount > 0 && !inPath))
 		return nullptr;
 	auto* pointer = new VQzPointer;
 	pointer->fTable = inTable;
@@ -245,7 +245,7 @@ VQzPointer* MakePointerToField(VDBQzTableProxy* inProxy, int16_t inField)
 
 VQzPointer* MakePointerFromFieldCell(const LanguageValue* inCell)
 {
-	if (!inCell || inCell->fKind != kFieldReferenceCellKind)
+	if (!inCell || inCell->fKind != kFieldReferenceCellKind || CellGet<int16_t>(inCell, kCellTable) == 0)
 		return nullptr;
 	return FieldPointerFromWords(CellBytes(*inCell), kCellField, kCellTable, kCellPathCount, kCellPath);
 }
@@ -276,8 +276,11 @@ VQzPointer* MakePointerToVariable(const void* inDescriptor)
 	if (!inDescriptor)
 		return nullptr;
 	const auto* d = static_cast<const uint8_t*>(inDescriptor);
-	if (d[0] == 0)
+	if (d[0] == 0) {
+		if (CellGet<int16_t>(d, kDescTable) == 0 && CellGet<int16_t>(d, kDescField) == 0)
+			return nullptr;
 		return FieldPointerFromWords(d, kDescField, kDescTable, kDescPathCount, kDescPath);
+	}
 	const uint8_t* name = BoundedName(d + kDescName, kMaxDescriptorNameLength);
 	return name ? MakeBoundVariablePointer(d[kDescKind], name, CellGet<int32_t>(d, kDescIndex), -1, CellGet<uint32_t>(d, kDescOwner)) : nullptr;
 }
@@ -286,8 +289,14 @@ VQzPointer* MakePointerFromDescription(uint8_t inKind, const uint8_t* inPascalNa
 {
 	if (!inPascalName || inPascalName[0] == 0)
 		return nullptr;
-	if (inContext)
-		return MakeVariablePointerInContext(inContext, inKind, inPascalName, inIndex1, inIndex2);
+	if (inContext) {
+		// The context binds the pointer (a running method's locals by its stack entry). A kind
+		// that makes none of its own and has no compiled side, which alone may refuse a name,
+		// gets the pointer bound to the context that holds the variable.
+		if (VQzPointer* pointer = inContext->MakeVariablePointer(inKind, inPascalName, inIndex1, inIndex2))
+			return pointer;
+		return inContext->GetCompiledContext() ? nullptr : MakeVariablePointerInContext(inContext, inKind, inPascalName, inIndex1, inIndex2);
+	}
 	if (inKind > kPointerInterprocess)
 		return nullptr;
 	return MakeBoundVariablePointer(inKind, inPascalName, inIndex1, inIndex2, 0);

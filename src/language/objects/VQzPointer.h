@@ -54,7 +54,7 @@ public:
 	// A variable pointer with no owner (0: the calling context) from a name as text, kept in
 	// UTF-8 and cut to 255 bytes between characters; null for an empty name.
 	static VQzPointer* MakeVariable(uint8_t inKind, const ulmo::VString& inName, int32_t inIndex1 = -1, int32_t inIndex2 = -1);
-	// A field pointer without subtable path (field 0: the table); null for table 0.
+	// A field pointer without subtable path (field 0: the table; table 0: no table).
 	static VQzPointer* MakeField(int16_t inTable, int16_t inField);
 
 	// --- The designation
@@ -145,14 +145,15 @@ private:
 VQzPointer* MakePointerToTable(VDBQzTableProxy* inProxy);
 // The field of a main table, or of a subtable (kept as main table and subtable path).
 VQzPointer* MakePointerToField(VDBQzTableProxy* inProxy, int16_t inField);
-// Null for table 0 or a path count outside 0 to 5.
+// Null for a path count outside 0 to 5.
 VQzPointer* MakeFieldPointerWithPath(int16_t inTable, int16_t inField, int16_t inPathCount, const int16_t* inPath);
 VQzPointer* MakePointerFromFieldCell(const LanguageValue* inCell);
 // From kind 3 (field), 42 (variable pointer) or 9 (variable reference) cells.
 VQzPointer* MakePointerFromValueCell(const LanguageValue* inCell);
 // From a 42-byte descriptor.
 VQzPointer* MakePointerToVariable(const void* inDescriptor);
-// With a context, the context chooses the owner id; without one, kinds 0 to 2 with owner 0.
+// With a context, the context's MakeVariablePointer makes it (it chooses the owner id);
+// without one, kinds 0 to 2 with owner 0.
 VQzPointer* MakePointerFromDescription(uint8_t inKind, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2, VDBLanguageContext* inContext);
 VQzPointer* MakePointerFromDescription(uint8_t inKind, const ulmo::VString& inName, int32_t inIndex1, int32_t inIndex2, VDBLanguageContext* inContext);
 // The variable form exactly as given; null for an empty name.

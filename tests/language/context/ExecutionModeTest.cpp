@@ -3,7 +3,7 @@
 #include "language/context/VDBLanguageContext_modecomp.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "language/interpreter/calcblock.h"

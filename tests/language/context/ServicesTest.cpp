@@ -1,7 +1,7 @@
 #include "ContextHarness.h"
 
 #include "database/access/VDBQzTableProxy.h"
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
 #include "platform/base/VErrorContext.h"

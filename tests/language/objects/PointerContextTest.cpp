@@ -51,6 +51,11 @@ TEST_F(PointerContextTest, TheContextChoosesTheOwner)
 	}
 	EXPECT_EQ(Made(fA, 3, "v"), nullptr);
 	EXPECT_EQ(Made(fA, kPointerProcess, ""), nullptr);
+
+	// A context that binds pointers itself: locals to the running method's stack entry.
+	fB->fEntrySerial = 4711;
+	EXPECT_EQ(Made(fB, kPointerLocal, "v")->GetOwnerID(), 4711u);
+	EXPECT_EQ(Made(fB, kPointerProcess, "v")->GetOwnerID(), fB->GetID());
 }
 
 TEST_F(PointerContextTest, EqualityAcrossProcesses)

@@ -59,6 +59,7 @@ TEST_F(PointerStructureTest, TextsOfTablesFieldsAndSubtableFields)
 		PointerRef pointer;
 		const char* text;
 	} cases[] = {
+		{ Adopt(VQzPointer::MakeField(0, 0)), "->[]" },
 		{ Adopt(MakePointerToTable(Orders())), "->[Orders]" },
 		{ Adopt(MakePointerToField(Orders(), 1)), "->[Orders]Code" },
 		{ Adopt(MakePointerToField(Orders(), 3)), "->[Orders]Total" },

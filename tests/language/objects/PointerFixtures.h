@@ -36,6 +36,14 @@ public:
 	}
 	LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t) override;
 	bool MarkVariable(uint8_t, const uint8_t*) override { return true; }
+	// With an entry serial set, binds locals to it as a running method would; else the base's answer.
+	VQzPointer* MakeVariablePointer(uint8_t inScope, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2) override
+	{
+		if (fEntrySerial == 0)
+			return VDBLanguageContext::MakeVariablePointer(inScope, inPascalName, inIndex1, inIndex2);
+		return MakeBoundVariablePointer(inScope, inPascalName, inIndex1, inIndex2, inScope == kPointerLocal ? fEntrySerial : GetID());
+	}
+	uint32_t fEntrySerial = 0;
 	int16_t EvaluateFormula(calcblock&, MemHandle, LanguageValue*) override { return 0; }
 	int16_t ExecuteMethod(calcblock&, VCodeDescriptor*) override { return 0; }
 

@@ -103,7 +103,6 @@ TEST(PointerForms, NothingDesignatedGivesNoPointer)
 	EXPECT_EQ(MakePointerFromDescription(kPointerLocal, VString(), -1, -1, nullptr), nullptr);
 	// A scope that doesn't exist, without a context to ask.
 	EXPECT_EQ(MakePointerFromDescription(3, VString("v"), -1, -1, nullptr), nullptr);
-	EXPECT_EQ(MakeFieldPointerWithPath(0, 1, 0, nullptr), nullptr);
 	EXPECT_EQ(MakeFieldPointerWithPath(1, 1, 6, path), nullptr);
 	EXPECT_EQ(MakeFieldPointerWithPath(1, 1, -1, path), nullptr);
 	EXPECT_EQ(MakePointerToTable(nullptr), nullptr);
@@ -184,7 +183,7 @@ TEST(PointerForms, CellsThatDesignateNothingOrRunPastThemselves)
 		const char* what;
 		LanguageValue cell;
 	} cases[] = {
-		{ "field reference of table 0", cellOf(kFieldReferenceCellKind, [](uint8_t* b) { b[2] = 1; }) },
+		{ "field reference of no table", cellOf(kFieldReferenceCellKind, [](uint8_t*) {}) },
 		{ "field reference with 6 steps", cellOf(kFieldReferenceCellKind, [](uint8_t* b) { b[4] = 1; b[6] = 6; }) },
 		{ "variable pointer without name", cellOf(kVariablePointerCellKind, [](uint8_t*) {}) },
 		{ "variable pointer whose name runs past the cell", cellOf(kVariablePointerCellKind, [](uint8_t* b) { b[16] = 250; b[17] = 'x'; }) },
@@ -239,6 +238,8 @@ TEST(PointerForms, DescriptorsKeepWhatTheyHold)
 		// A name of 32 bytes or more would be cut to another variable's: no designation.
 		{ Variable(kPointerProcess, std::string(32, 'x')), PointerRef() },
 		{ Field(5, 0), Field(5, 0) },
+		// No table: the descriptor is the empty one.
+		{ Field(0, 0), PointerRef() },
 		{ Field(1, 2, { 2, 1 }), Field(1, 2, { 2, 1 }) },
 	};
 	for (const Case& c : cases) {
