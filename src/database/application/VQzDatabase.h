@@ -20,7 +20,9 @@ class VDBBaseContext;
 class VDBLanguageContext;
 class VDBLanguageRoot;
 class VDBQzTableProxy;
+class VMethodInfo_resource;
 class VVirtualStructure;
+struct VQzDatabaseCode;
 
 class VQzDatabase {
 public:
@@ -68,6 +70,17 @@ public:
 	// Runs a project method of this database or of a component in the context's process.
 	virtual ulmo::sWORD ExecuteProjectMethodByName(VDBLanguageContext* inContext, const ulmo::VString& inName);
 
+	// Project methods (a list kept in memory until methods are read from the structure).
+	// The list keeps a reference to each method.
+	void AddMethod(VMethodInfo_resource* inMethod);
+	// By name: this database's methods, then each component's. One reference, or null.
+	VMethodInfo_resource* FindMethodByName(const ulmo::VString& inName) const;
+	// By method id (code resource id) in this database. One reference, or null.
+	VMethodInfo_resource* GetMethodInfo(ulmo::sLONG inMethodID) const;
+	// The name of a component; empty for the host application.
+	void GetComponentName(ulmo::VString& outName) const;
+	void SetComponentName(const ulmo::VString& inName);
+
 	// Component databases loaded beside the application, numbered from 1 (borrowed).
 	ulmo::sLONG CountComponents() const { return ulmo::sLONG(fComponents.size()); }
 	VQzDatabase* GetComponent(ulmo::sLONG inNumber) const;
@@ -104,6 +117,7 @@ private:
 	mutable ulmo::VCriticalSection fStructureLock;
 	VDBLanguageRoot* fLanguageRoot = nullptr;
 	std::vector<VQzDatabase*> fComponents;
+	std::shared_ptr<VQzDatabaseCode> fCode;
 	VQzDatabase* fApplication = nullptr;
 	bool fComponentCommandFlag = false;
 	ulmo::VRefPtr<ulmo::VValueBag> fSettings;

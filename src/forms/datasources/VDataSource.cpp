@@ -10,11 +10,7 @@
 #include "platform/paint/VPicture.h"
 #include "runtime/text/MacText.h"
 
-#if __has_include("language/objects/VQzPointer.h")
 #include "language/objects/VQzPointer.h"
-#else
-#include "language/contexts/VQzPointer.h"
-#endif
 
 #include <new>
 

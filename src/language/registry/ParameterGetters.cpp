@@ -18,7 +18,7 @@
 #if __has_include("language/objects/VQzPointer.h")
 #include "language/objects/VQzPointer.h"
 #else
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #endif
 
 using namespace ulmo;
