@@ -294,8 +294,14 @@ VQzFormulaCache::VQzFormulaCache(VQzDatabase* inDatabase, uint32_t inCapacity, u
 VQzFormulaCache::~VQzFormulaCache()
 {
 	Clear();
+	FreeRetired();
+}
+
+void VQzFormulaCache::FreeRetired()
+{
 	for (MemHandle tokens : fRetired)
 		DisposeMemHandle(tokens);
+	fRetired.clear();
 }
 
 void VQzFormulaCache::Clear()

@@ -317,6 +317,9 @@ public:
 	void SetCapacity(uint32_t inCapacity);
 	uint32_t GetCapacity() const { return fCapacity; }
 	size_t Count() const { return fEntries.size(); }
+	// Frees the dropped buffers: only when no caller can still be evaluating one.
+	void FreeRetired();
+	size_t CountRetired() const { return fRetired.size(); }
 
 private:
 	struct Entry {
@@ -331,7 +334,7 @@ private:
 	Parser fParser;
 	std::list<std::string> fOrder;	// most recently used first
 	std::unordered_map<std::string, Entry> fEntries;
-	// Buffers dropped while a caller may still evaluate them; freed with the cache.
+	// Buffers dropped while a caller may still evaluate them.
 	std::vector<MemHandle> fRetired;
 };
 

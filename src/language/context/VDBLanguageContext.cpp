@@ -2,6 +2,7 @@
 
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/objects/VQzPointer.h"
 #include "platform/base/VCollator.h"

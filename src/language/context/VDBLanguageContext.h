@@ -20,6 +20,7 @@
 
 class calcblock;
 class VCodeDescriptor;
+class VDataSource_variable;
 class VDBBaseContext;
 class VDBLanguageRoot;
 class VDBQzTableProxy;
@@ -363,6 +364,8 @@ private:
 	ulmo::VRefPtr<ulmo::VIntlMgr> fIntlManager;
 	ulmo::VCollator* fCollator = nullptr;
 	std::unique_ptr<ulmo::VCollator> fOwnCollator;
+	ulmo::VRefPtr<VDataSource_variable> fOKVariable;
+	ulmo::VRefPtr<VDataSource_variable> fDocumentVariable;
 	uint8_t fPrintFlag = 1;
 	uint8_t fLoginFlag = 0;
 	int32_t fODBCImportSettings[2] = { 7, 7 };

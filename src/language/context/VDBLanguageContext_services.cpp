@@ -148,8 +148,10 @@ MemHandle VDBLanguageContext::GetCachedFormula(VDBQzTableProxy* inTable, const V
 	auto& cache = effective->fFormulaCache;
 	if (cache) {
 		// At size 0 the cache keeps no entry, but the buffers it handed out stay valid
-		// while the process lives: an evaluation in progress may still hold one.
+		// while an evaluation of the process may still hold one: until no frame runs.
 		cache->SetCapacity(size);
+		if (!effective->fCurrentFrame)
+			cache->FreeRetired();
 	} else if (size > 0) {
 		cache = std::make_unique<VQzFormulaCache>(fRoot->GetDatabase(), size);
 	}

@@ -1,5 +1,6 @@
 #include "language/context/VDBLanguageContext.h"
 
+#include "forms/datasources/VDataSource_variable.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VJSONArray.h"
@@ -38,17 +39,16 @@ void MakeLong(LanguageValue& outCell, int32_t inValue)
 
 void VDBLanguageContext::InitSystemVariables()
 {
-	// Process variables are set on the wrapper (this context when it has none), which
-	// routes them to the context that keeps them.
+	// "OK" and "Document" are kept as data sources on this context; the others are set on
+	// the wrapper (this context when it has none), which routes them to their keeper.
+	fOKVariable = VRefPtr<VDataSource_variable>(new VDataSource_variable(this, 1, kOK.fBytes, VDataSource::kConvert | VDataSource::kLenient), false);
+	fOKVariable->SetLong(0);
+	MarkVariable(1, kOK.fBytes);
+	fDocumentVariable = VRefPtr<VDataSource_variable>(new VDataSource_variable(this, 1, kDocument.fBytes, VDataSource::kConvert), false);
+	fDocumentVariable->SetString(VString());
+	MarkVariable(1, kDocument.fBytes);
 	VDBLanguageContext* target = WrapperOrSelf();
 	StLanguageValue cell;
-	MakeLong(cell.Get(), 0);
-	target->SetVariableValue(1, kOK.fBytes, 0, cell.Get(), 6, nullptr, nullptr);
-	MarkVariable(1, kOK.fBytes);
-	StLanguageValue document;
-	SetLanguageValueFromString(VString(), document.Get());
-	target->SetVariableValue(1, kDocument.fBytes, 0, document.Get(), 6, nullptr, nullptr);
-	MarkVariable(1, kDocument.fBytes);
 	const std::pair<const PascalName*, int32_t> longs[] = { { &kFieldDelimiter, 9 }, { &kRecordDelimiter, 13 }, { &kError, 0 } };
 	for (const auto& [name, value] : longs) {
 		MakeLong(cell.Get(), value);
@@ -59,26 +59,20 @@ void VDBLanguageContext::InitSystemVariables()
 
 bool VDBLanguageContext::IsOKSet()
 {
-	StLanguageValue cell;
-	bool error = false;
-	if (!EvaluateTokens(1, kOK.fBytes, 0, cell.Get(), error) || error)
-		return false;
 	int32_t value = 0;
-	return LanguageValueToLong(cell.Get(), &value, true) && value > 0;
+	return fOKVariable && fOKVariable->GetLong(value) == kDsOK && value > 0;
 }
 
 void VDBLanguageContext::SetOK(bool inOK)
 {
-	StLanguageValue cell;
-	MakeLong(cell.Get(), inOK ? 1 : 0);
-	ExecuteTokens(1, kOK.fBytes, 0, cell.Get(), 6);
+	if (fOKVariable)
+		fOKVariable->SetLong(inOK ? 1 : 0);
 }
 
 void VDBLanguageContext::SetDocument(const VString& inPath)
 {
-	StLanguageValue cell;
-	SetLanguageValueFromString(inPath, cell.Get());
-	ExecuteTokens(1, kDocument.fBytes, 0, cell.Get(), 6);
+	if (fDocumentVariable)
+		fDocumentVariable->SetString(inPath);
 }
 
 void VDBLanguageContext::GetTextDelimiters(int16_t* outFieldDelimiter, int16_t* outRecordDelimiter)

@@ -21,6 +21,11 @@ using namespace ulmo;
 
 namespace {
 
+TestContext* AsTest(VDBLanguageContext* inContext)
+{
+	return static_cast<TestContext*>(inContext);
+}
+
 class ServicesTest : public ::testing::Test {
 protected:
 	void TearDown() override { VErrorTaskContext::GetCurrent()->FlushErrors(); }
@@ -335,6 +340,21 @@ TEST_F(ServicesTest, FormulaCacheFollowsTheRootsSize)
 		EXPECT_EQ(parses, 6);
 		EXPECT_EQ(process->GetCachedFormula(nullptr, VString()), nullptr);
 		EXPECT_EQ(parses, 7) << "a text that does not parse is not cached";
+
+		// Buffers dropped during an evaluation stay valid until the process runs no frame.
+		fHarness.fHostRoot->SetFormulaCacheSize(1);
+		MemHandle outer = process->GetCachedFormula(nullptr, VString("outer"));
+		ASSERT_NE(outer, nullptr);
+		AsTest(process.Get())->fFormula = [&](calcblock&) -> int16_t {
+			process->GetCachedFormula(nullptr, VString("inner"));	// drops "outer" from the cache
+			EXPECT_EQ(GetMemHandleSize(outer), 4) << "still readable";
+			process->GetCachedFormula(nullptr, VString("inner2"));
+			return 0;
+		};
+		process->ExecuteInFrame(outer, nullptr, nullptr, 0, nullptr, -1, nullptr);
+		AsTest(process.Get())->fFormula = nullptr;
+		process->GetCachedFormula(nullptr, VString("inner2"));
+		EXPECT_EQ(parses, 10) << "inner2 stayed";
 
 		// Size 0 again: the next lookup finds no cache.
 		fHarness.fHostRoot->SetFormulaCacheSize(0);

@@ -2,6 +2,7 @@
 
 #include "language/registry/CommandCallBlock.h"
 #include "language/interpreter/calcblock.h"
+#include "language/values/LanguageConversions.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
@@ -662,6 +663,16 @@ TEST_F(LanguageContextTest, SystemVariablesOfANewProcess)
 	EXPECT_FALSE(process->IsOKSet());
 	process->SetOK(true);
 	EXPECT_TRUE(process->IsOKSet());
+	EXPECT_EQ(context->GetLong("OK"), 1);
+	process->SetOK(false);
+	EXPECT_FALSE(process->IsOKSet());
+	process->SetDocument(VString("/data/report.txt"));
+	StLanguageValue document;
+	bool missing = true;
+	ASSERT_TRUE(process->EvaluateTokens(1, reinterpret_cast<const uint8_t*>("\x08" "Document"), 0, document.Get(), missing));
+	VString path;
+	LanguageValueToString(document.Get(), path);
+	EXPECT_EQ(path.ToUTF8(), "/data/report.txt");
 
 	int16_t field = 0, record = 0;
 	process->GetTextDelimiters(&field, &record);
