@@ -127,6 +127,47 @@ TEST_F(OperatorsKinds, ReferenceKindsCompareOnlyWithNullOrTheirOwn)
 	EXPECT_EQ(Apply(Long(1), OpPlus, [&](LanguageValue& c) { c = integer; }, Context()), "error 15");
 }
 
+// "=" over every pair of kinds: b a boolean comes back, x error 15, 7 error 70.
+TEST_F(OperatorsKinds, EqualityOverEveryPairOfKinds)
+{
+	const std::vector<std::pair<const char*, Operand>> samples = {
+		{ "real", Real(1) }, { "long", Long(1) }, { "int64", Int64(1) }, { "time", Time(1) },
+		{ "date", Date(1, 1, 2000) }, { "bool", Bool(true) }, { "empty", Empty() }, { "null", Null() },
+		{ "fixed", Fixed("a") }, { "handle", MacHandle("a") }, { "unicode", Unicode("a") }, { "blob", Blob("a") },
+		{ "object", Object(true) }, { "collection", Collection(true) }, { "pointer", PointerTo("a") }, { "picture", Picture("a") },
+	};
+	const char* expected[] = {
+		//          rlitdbenfhuojcpg
+		/* real */ "bbbbxxxbxxxxxxxx",
+		/* long */ "bbbbxxxbxxxxxxxx",
+		/* int64 */ "bbbbxxxbxxxxxxxx",
+		/* time */ "bbbbxxxbxxxxxxxx",
+		/* date */ "xxxxbxxbxxxxxxxx",
+		/* bool */ "xxxxxbxbxxxxxxxx",
+		/* empty */ "xxxxxxxbxxxxxxxx",
+		/* null */ "bbbbbbbbbbbbbbbb",
+		/* fixed */ "xxxxxxxbbbbxxxxx",
+		/* handle */ "xxxxxxxbbbbxxxxx",
+		/* unicode */ "xxxxxxxbbbbxxxxx",
+		/* blob */ "xxxxxxxbxxxxxxxx",
+		/* object */ "xxxxxxxbxxxxxxxx",
+		/* collection */ "xxxxxxxbxxxxxxxx",
+		/* pointer */ "xxxxxxxbxxxxxxbx",
+		/* picture */ "xxxxxxxbxxxxxxx7",
+	};
+	for (size_t row = 0; row < samples.size(); ++row) {
+		for (size_t column = 0; column < samples.size(); ++column) {
+			std::string outcome = Apply(samples[row].second, OpEqual, samples[column].second, Context());
+			char code = expected[row][column];
+			std::string pair = std::string(samples[row].first) + " = " + samples[column].first;
+			if (code == 'b')
+				EXPECT_EQ(outcome.substr(0, 5), "bool ") << pair << ": " << outcome;
+			else
+				EXPECT_EQ(outcome, code == '7' ? "error 70" : "error 15") << pair;
+		}
+	}
+}
+
 // The picture in a result cell.
 const ulmo::VPicture* PictureOf(const LanguageValue& inCell)
 {
