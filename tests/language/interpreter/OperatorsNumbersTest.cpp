@@ -216,4 +216,41 @@ TEST_F(OperatorsNumbers, UnaryMinusNegatesTheRightOperandInPlace)
 	EXPECT_EQ(Describe(left), "long 1") << "the left operand is not changed";
 }
 
+// Every operator code over extreme numbers, times and dates: an answer or a row's error,
+// never a trap (the sanitizer build runs this too); 13 and 19 are defined for nothing.
+TEST_F(OperatorsNumbers, ExtremeOperandsUnderEveryOperator)
+{
+	const double inf = std::numeric_limits<double>::infinity();
+	const std::vector<Operand> operands = {
+		Long(kMinLong), Long(-1), Long(0), Long(31), Long(32), Long(kMaxLong),
+		Int64(kMinInt64), Int64(-1), Int64(0), Int64(std::numeric_limits<int64_t>::max()),
+		Real(NAN), Real(inf), Real(-inf), Real(-0.0), Real(1e300), Real(-2147483648.5), Real(0.5),
+		Time(kMinLong), Time(-1), Time(0), Time(kMaxLong),
+		Date(0, 0, 0), Date(1, 1, 1), Date(31, 12, 32767),
+	};
+	for (int code = 0; code <= 26; ++code) {
+		for (size_t i = 0; i < operands.size(); ++i) {
+			for (size_t j = 0; j < operands.size(); ++j) {
+				for (bool minus : { false, true }) {
+					ResultCell left, right, result;
+					operands[i](left.fCell);
+					operands[j](right.fCell);
+					int16_t error = ApplyOperator(left.fCell, right.fCell, uBYTE(code), result.fCell, minus, Context());
+					std::string where = "code " + std::to_string(code) + ", operands " + std::to_string(i) + " and " + std::to_string(j);
+					if (code == OpPlusMinus || code == OpTilde || code > kLastOperatorCode) {
+						EXPECT_NE(error, 0) << where;
+					}
+					if (error != 0) {
+						EXPECT_TRUE(error == kErrorNumberOperator || error == kErrorDateOperator || error == kErrorOperandKinds) << where << ": " << error;
+						EXPECT_EQ(result.fCell.fKind, lkUndefined) << where;
+					} else {
+						uBYTE kind = result.fCell.fKind;
+						EXPECT_TRUE(kind == lkReal || kind == lkLongInteger || kind == lkInt64 || kind == lkTime || kind == lkBoolean || kind == lkDate) << where << ": kind " << int(kind);
+					}
+				}
+			}
+		}
+	}
+}
+
 }	// namespace
