@@ -26,6 +26,9 @@ constexpr int16_t kErrorOperandCopy = -108;	// copying the first operand ran out
 // operand). inContext gives the Unicode mode, the real comparison precision and the
 // international settings; null means Mac text mode, the default precision and the
 // default international settings.
+// Nothing traps: integer quotients and remainders by 0 give 0, the smallest value divided
+// by -1 gives itself (remainder 0), shift counts and bit numbers outside 0 to 31 select
+// nothing, and reals taken to long integers saturate at the long range (NaN gives 0).
 int16_t ApplyOperator(const LanguageValue& inLeft, LanguageValue& ioRight, ulmo::uBYTE inOperator, LanguageValue& outResult, bool inUnaryMinus, VDBLanguageContext* inContext);
 
 // The precision of real comparisons for a context: its root's when it has one, else the
