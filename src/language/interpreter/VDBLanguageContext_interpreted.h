@@ -75,9 +75,10 @@ public:
 	// Deletes the process variables kept for one form instance.
 	void ClearProcessVariable(int32_t inFormNumber);
 
-	// Runs method code in the frame, as ExecuteMethod does once the code is found: a state,
-	// locals and a stack entry for the run. The error code of the run.
-	int16_t ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef);
+	// Runs method code in the frame, as ExecuteMethod does once the code is found: a state, a
+	// stack entry and locals (inLocals when given, so that the caller can read them after
+	// the run; else new ones). The error code of the run.
+	int16_t ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals = nullptr);
 	// Evaluates a formula as if it were written in the method of that running entry; 0 with
 	// nothing evaluated when no entry has that state.
 	int32_t EvaluateInEntryScope(MethodExecState* inState, MemHandle inTokens, LanguageValue* outResult);
@@ -105,6 +106,11 @@ private:
 	std::vector<LanguageValue*> fScratchPool;
 	std::unique_ptr<VQzTokenStringMap> fTokenStrings;
 };
+
+// Runs a project method called from interpreted code: its code by name from the context's
+// database, in a new frame with the call's table, caller value and parameter cells.
+struct ProjectMethodCall;
+int16_t RunProjectMethod(const ProjectMethodCall& inCall);
 
 // Nesting of formula evaluations in progress (process-wide).
 int32_t GetFormulaNestingLevel();
