@@ -1,0 +1,473 @@
+#include "language/interpreter/Operators.h"
+
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/contexts/VQzPointer.h"
+#include "language/interpreter/OperatorsInternal.h"
+#include "language/tokens/TokenFormat.h"
+#include "language/values/LanguageConversions.h"
+#include "platform/base/VIntlMgr.h"
+#include "runtime/formats/DateTimeText.h"
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+using namespace operators;
+
+namespace {
+
+std::atomic<double> sDefaultPrecision { 1e-6 };
+
+bool IsBitOperator(uBYTE inOperator)
+{
+	return inOperator == OpAnd || inOperator == OpOr || inOperator == OpCaretBar || (inOperator >= OpShiftRight && inOperator <= OpBitTest);
+}
+
+bool IsPointerKind(uBYTE inKind)
+{
+	return inKind == lkPointer || inKind == lkPointerRecord;
+}
+
+// "=" and "#" are the only operators a Null operand allows.
+int16_t NullEquality(uBYTE inOperator, bool inEqual, LanguageValue& outResult)
+{
+	if (inOperator == OpEqual)
+		SetBoolean(outResult, inEqual);
+	else if (inOperator == OpNotEqual)
+		SetBoolean(outResult, !inEqual);
+	else
+		return kErrorOperandKinds;
+	return 0;
+}
+
+bool IsPointerAbsent(const LanguageValue& inCell)
+{
+	VQzPointer* pointer = nullptr;
+	LanguageValueToPointer(inCell, &pointer);
+	if (!pointer)
+		return true;
+	pointer->Release();
+	return false;
+}
+
+// Whether a picture, object, pointer or collection holds nothing.
+bool IsReferenceAbsent(const LanguageValue& inCell)
+{
+	switch (inCell.fKind) {
+		case lkPicture: return IsPictureAbsent(inCell);
+		case lkPointer: case lkPointerRecord: return IsPointerAbsent(inCell);
+		default: return GetCellReference(inCell) == nullptr;
+	}
+}
+
+// Null on the left.
+int16_t ApplyNullLeft(const LanguageValue& inRight, uBYTE inOperator, LanguageValue& outResult)
+{
+	switch (inRight.fKind) {
+		case lkUndefined: case lkNull:
+			return NullEquality(inOperator, true, outResult);
+		case lkPicture: case lkObject: case lkPointer: case lkPointerRecord: case lkCollection:
+			return NullEquality(inOperator, IsReferenceAbsent(inRight), outResult);
+		default:
+			return NullEquality(inOperator, false, outResult);
+	}
+}
+
+// Two reals, or a time and a number taken as seconds (inTimes: ordering compares exactly).
+int16_t ApplyRealOperator(double inLeft, double inRight, uBYTE inOperator, double inPrecision, bool inTimes, LanguageValue& outResult)
+{
+	bool equal = std::fabs(inLeft - inRight) <= inPrecision;
+	bool less = inTimes ? inLeft < inRight : inRight - inLeft > inPrecision;
+	bool greater = inTimes ? inLeft > inRight : inLeft - inRight > inPrecision;
+	switch (inOperator) {
+		case OpPlus: SetReal(outResult, inLeft + inRight); break;
+		case OpMinus: SetReal(outResult, inLeft - inRight); break;
+		case OpMultiply: SetReal(outResult, inLeft * inRight); break;
+		case OpDivide: SetReal(outResult, inLeft / inRight); break;
+		case OpPower: SetReal(outResult, std::pow(inLeft, inRight)); break;
+		case OpBackslash: SetReal(outResult, std::floor(inLeft / inRight)); break;
+		case OpModulo: {
+			int32_t left = NearestLong(inLeft);
+			int32_t right = NearestLong(inRight);
+			// -1 divides everything; asking the machine would trap on the smallest long.
+			SetReal(outResult, right == 0 || right == -1 ? 0.0 : double(left % right));
+			break;
+		}
+		case OpLess: SetBoolean(outResult, less); break;
+		case OpGreater: SetBoolean(outResult, greater); break;
+		case OpLessOrEqual: SetBoolean(outResult, inTimes ? inLeft <= inRight : equal || less); break;
+		case OpGreaterOrEqual: SetBoolean(outResult, inTimes ? inLeft >= inRight : equal || greater); break;
+		case OpEqual: SetBoolean(outResult, equal); break;
+		case OpNotEqual: SetBoolean(outResult, !equal); break;
+		default: return kErrorNumberOperator;
+	}
+	return 0;
+}
+
+// Quotient and remainder that never trap: 0 for a zero divisor, and -1 handled apart (the
+// smallest value divided by -1 stays the smallest value, with remainder 0).
+template<class T>
+T SafeQuotient(T inLeft, T inRight)
+{
+	using U = std::make_unsigned_t<T>;
+	if (inRight == 0)
+		return 0;
+	if (inRight == -1)
+		return T(U(0) - U(inLeft));
+	return inLeft / inRight;
+}
+
+template<class T>
+T SafeRemainder(T inLeft, T inRight)
+{
+	if (inRight == 0 || inRight == -1)
+		return 0;
+	return inLeft % inRight;
+}
+
+int16_t CompareOrdered(int64_t inLeft, int64_t inRight, uBYTE inOperator, LanguageValue& outResult)
+{
+	switch (inOperator) {
+		case OpLess: SetBoolean(outResult, inLeft < inRight); return 0;
+		case OpGreater: SetBoolean(outResult, inLeft > inRight); return 0;
+		case OpEqual: SetBoolean(outResult, inLeft == inRight); return 0;
+		case OpNotEqual: SetBoolean(outResult, inLeft != inRight); return 0;
+		case OpLessOrEqual: SetBoolean(outResult, inLeft <= inRight); return 0;
+		case OpGreaterOrEqual: SetBoolean(outResult, inLeft >= inRight); return 0;
+		default: return -1;
+	}
+}
+
+int16_t ApplyLongOperator(int32_t inLeft, int32_t inRight, uBYTE inOperator, LanguageValue& outResult)
+{
+	uint32_t left = uint32_t(inLeft);
+	uint32_t right = uint32_t(inRight);
+	// Counts and bit numbers outside 0 to 31 select nothing.
+	bool inRange = inRight >= 0 && inRight < 32;
+	switch (inOperator) {
+		case OpPlus: SetLong(outResult, int32_t(left + right)); return 0;
+		case OpMinus: SetLong(outResult, int32_t(left - right)); return 0;
+		case OpMultiply: SetLong(outResult, int32_t(left * right)); return 0;
+		case OpDivide: SetReal(outResult, double(inLeft) / double(inRight)); return 0;
+		case OpPower: SetReal(outResult, std::pow(double(inLeft), double(inRight))); return 0;
+		case OpAnd: SetLong(outResult, int32_t(left & right)); return 0;
+		case OpOr: SetLong(outResult, int32_t(left | right)); return 0;
+		case OpCaretBar: SetLong(outResult, int32_t(left ^ right)); return 0;
+		case OpBackslash: SetLong(outResult, SafeQuotient(inLeft, inRight)); return 0;
+		case OpModulo: SetLong(outResult, SafeRemainder(inLeft, inRight)); return 0;
+		case OpShiftRight: SetLong(outResult, inRange ? int32_t(left >> inRight) : 0); return 0;
+		case OpShiftLeft: SetLong(outResult, inRange ? int32_t(left << inRight) : 0); return 0;
+		case OpBitSet: SetLong(outResult, inRange ? int32_t(left | (1u << inRight)) : inLeft); return 0;
+		case OpBitClear: SetLong(outResult, inRange ? int32_t(left & ~(1u << inRight)) : inLeft); return 0;
+		case OpBitTest: SetBoolean(outResult, inRange && (left & (1u << inRight)) != 0); return 0;
+		default:
+			return CompareOrdered(inLeft, inRight, inOperator, outResult) == 0 ? 0 : kErrorNumberOperator;
+	}
+}
+
+int16_t ApplyInt64Operator(int64_t inLeft, int64_t inRight, uBYTE inOperator, LanguageValue& outResult)
+{
+	uint64_t left = uint64_t(inLeft);
+	uint64_t right = uint64_t(inRight);
+	switch (inOperator) {
+		case OpPlus: SetInt64(outResult, int64_t(left + right)); return 0;
+		case OpMinus: SetInt64(outResult, int64_t(left - right)); return 0;
+		case OpMultiply: SetInt64(outResult, int64_t(left * right)); return 0;
+		case OpDivide: SetReal(outResult, double(inLeft) / double(inRight)); return 0;
+		case OpPower: SetReal(outResult, std::pow(double(inLeft), double(inRight))); return 0;
+		case OpBackslash: SetInt64(outResult, SafeQuotient(inLeft, inRight)); return 0;
+		case OpModulo: SetInt64(outResult, SafeRemainder(inLeft, inRight)); return 0;
+		default:
+			return CompareOrdered(inLeft, inRight, inOperator, outResult) == 0 ? 0 : kErrorNumberOperator;
+	}
+}
+
+int16_t ApplyTimeOperator(int32_t inLeft, int32_t inRight, uBYTE inOperator, LanguageValue& outResult)
+{
+	uint32_t left = uint32_t(inLeft);
+	uint32_t right = uint32_t(inRight);
+	switch (inOperator) {
+		case OpPlus: SetTime(outResult, int32_t(left + right)); return 0;
+		case OpMinus: SetTime(outResult, int32_t(left - right)); return 0;
+		case OpBackslash: SetTime(outResult, SafeQuotient(inLeft, inRight)); return 0;
+		case OpModulo: SetTime(outResult, SafeRemainder(inLeft, inRight)); return 0;
+		case OpDivide: SetReal(outResult, double(inLeft) / double(inRight)); return 0;
+		case OpMultiply: SetReal(outResult, double(inLeft) * double(inRight)); return 0;
+		case OpPower: SetReal(outResult, std::pow(double(inLeft), double(inRight))); return 0;
+		default:
+			return CompareOrdered(inLeft, inRight, inOperator, outResult) == 0 ? 0 : kErrorNumberOperator;
+	}
+}
+
+DateFields GetDate(const LanguageValue& inCell)
+{
+	return { CellGet<int16_t>(&inCell, kDateDayOffset), CellGet<int16_t>(&inCell, kDateMonthOffset), CellGet<int16_t>(&inCell, kDateYearOffset) };
+}
+
+void SetDate(LanguageValue& outCell, const DateFields& inDate)
+{
+	outCell.fKind = lkDate;
+	CellSet<int16_t>(&outCell, kDateDayOffset, inDate.fDay);
+	CellSet<int16_t>(&outCell, kDateMonthOffset, inDate.fMonth);
+	CellSet<int16_t>(&outCell, kDateYearOffset, inDate.fYear);
+}
+
+int16_t ApplyDateOperator(const LanguageValue& inLeft, const LanguageValue& inRight, uBYTE inOperator, LanguageValue& outResult)
+{
+	DateFields left = GetDate(inLeft);
+	DateFields right = GetDate(inRight);
+	if (inOperator == OpMinus) {
+		SetReal(outResult, double(DaysSince1904(left.fDay, left.fMonth, left.fYear)) - double(DaysSince1904(right.fDay, right.fMonth, right.fYear)));
+		return 0;
+	}
+	auto key = [](const DateFields& d) { return (int64_t(d.fYear) * 65536 + d.fMonth) * 65536 + d.fDay; };
+	return CompareOrdered(key(left), key(right), inOperator, outResult) == 0 ? 0 : kErrorDateOperator;
+}
+
+// A date moved by a number of days; a number on the left is swapped to the right.
+int16_t MoveDate(const LanguageValue& inDate, double inDays, uBYTE inOperator, LanguageValue& outResult)
+{
+	if (inOperator != OpPlus && inOperator != OpMinus)
+		return kErrorOperandKinds;
+	int64_t days = NearestLong(inDays);
+	if (inOperator == OpMinus)
+		days = -days;
+	DateFields moved;
+	AddDaysToDate(GetDate(inDate), int32_t(std::clamp<int64_t>(days, INT32_MIN, INT32_MAX)), moved);
+	SetDate(outResult, moved);
+	return 0;
+}
+
+int16_t ComparePointers(const LanguageValue& inLeft, const LanguageValue& inRight, uBYTE inOperator, VDBLanguageContext* inContext, LanguageValue& outResult)
+{
+	if (inOperator != OpEqual && inOperator != OpNotEqual)
+		return kErrorOperandKinds;
+	VQzPointer* left = nullptr;
+	VQzPointer* right = nullptr;
+	LanguageValueToPointer(inLeft, &left);
+	LanguageValueToPointer(inRight, &right);
+	bool equal = ArePointersEqual(inContext, left, right);
+	if (left)
+		left->Release();
+	if (right)
+		right->Release();
+	SetBoolean(outResult, inOperator == OpEqual ? equal : !equal);
+	return 0;
+}
+
+void Negate(LanguageValue& ioCell)
+{
+	switch (ioCell.fKind) {
+		case lkReal: CellSet<double>(&ioCell, 2, -CellGet<double>(&ioCell, 2)); break;
+		case lkLongInteger: CellSet<int32_t>(&ioCell, 2, int32_t(0u - uint32_t(CellGet<int32_t>(&ioCell, 2)))); break;
+		case lkInt64: CellSet<int64_t>(&ioCell, 2, int64_t(0ull - uint64_t(CellGet<int64_t>(&ioCell, 2)))); break;
+		default: break;
+	}
+}
+
+// The rows, once both operands have their final kinds.
+int16_t Dispatch(const LanguageValue& inLeft, const LanguageValue& inRight, uBYTE inOperator, LanguageValue& outResult, const OperatorSettings& inSettings)
+{
+	uBYTE right = inRight.fKind;
+	switch (inLeft.fKind) {
+		case lkReal: {
+			double left = CellGet<double>(&inLeft, 2);
+			if (IsNumberKind(right))
+				return ApplyRealOperator(left, NumberAsReal(inRight), inOperator, GetOperatorComparisonPrecision(inSettings.fContext), false, outResult);
+			if (IsOperandTextKind(right))
+				return RepeatText(inRight, left, inOperator, outResult, inSettings);
+			if (right == lkDate)
+				return MoveDate(inRight, left, inOperator, outResult);
+			if (right == lkPicture)
+				return TransformPicture(inRight, left, inOperator, outResult);
+			if (right == lkTime)
+				return ApplyRealOperator(left, NumberAsReal(inRight), inOperator, GetOperatorComparisonPrecision(inSettings.fContext), true, outResult);
+			break;
+		}
+		case lkTextHandle: case lkFixedPascalText: case lkUnicodeText:
+			if (IsOperandTextKind(right))
+				return ApplyTextOperator(inLeft, inRight, inOperator, outResult, inSettings);
+			if (IsNumberKind(right))
+				return RepeatText(inLeft, NumberAsReal(inRight), inOperator, outResult, inSettings);
+			break;
+		case lkDate:
+			if (right == lkDate)
+				return ApplyDateOperator(inLeft, inRight, inOperator, outResult);
+			if (IsNumberKind(right))
+				return MoveDate(inLeft, NumberAsReal(inRight), inOperator, outResult);
+			break;
+		case lkUndefined:
+			if (right == lkNull)
+				return NullEquality(inOperator, true, outResult);
+			return kErrorOperandKinds;
+		case lkBoolean:
+			if (right == lkBoolean) {
+				bool left = inLeft.fPayload[0] != 0;
+				bool other = inRight.fPayload[0] != 0;
+				switch (inOperator) {
+					case OpEqual: SetBoolean(outResult, left == other); return 0;
+					case OpNotEqual: SetBoolean(outResult, left != other); return 0;
+					case OpAnd: SetBoolean(outResult, left && other); return 0;
+					case OpOr: SetBoolean(outResult, left || other); return 0;
+					default: return kErrorBooleanOperator;
+				}
+			}
+			break;
+		case lkLongInteger:	// widening leaves a long only against a long
+			return ApplyLongOperator(CellGet<int32_t>(&inLeft, 2), CellGet<int32_t>(&inRight, 2), inOperator, outResult);
+		case lkInt64: {
+			int64_t other = right == lkLongInteger ? CellGet<int32_t>(&inRight, 2) : CellGet<int64_t>(&inRight, 2);
+			return ApplyInt64Operator(CellGet<int64_t>(&inLeft, 2), other, inOperator, outResult);
+		}
+		case lkPicture:
+			if (IsNumberKind(right))
+				return TransformPicture(inLeft, NumberAsReal(inRight), inOperator, outResult);
+			if (IsOperandTextKind(right))
+				return SearchPictureKeywords(inLeft, inRight, inOperator, outResult, inSettings);
+			if (right == lkPicture)
+				return CombinePictures(inLeft, inRight, inOperator, outResult);
+			if (right == lkNull)
+				return NullEquality(inOperator, IsPictureAbsent(inLeft), outResult);
+			return kErrorOperandKinds;
+		case lkTime:
+			if (right == lkTime)
+				return ApplyTimeOperator(CellGet<int32_t>(&inLeft, 2), CellGet<int32_t>(&inRight, 2), inOperator, outResult);
+			if (IsNumberKind(right))
+				return ApplyRealOperator(NumberAsReal(inLeft), NumberAsReal(inRight), inOperator, GetOperatorComparisonPrecision(inSettings.fContext), true, outResult);
+			break;
+		case lkPointer: case lkPointerRecord:
+			if (right == lkNull)
+				return NullEquality(inOperator, IsPointerAbsent(inLeft), outResult);
+			if (IsPointerKind(right))
+				return ComparePointers(inLeft, inRight, inOperator, inSettings.fContext, outResult);
+			return kErrorOperandKinds;
+		case lkBlob:
+			if (right == lkNull)
+				return NullEquality(inOperator, false, outResult);
+			return kErrorOperandKinds;
+		case lkObject: case lkCollection:
+			if (right == lkNull)
+				return NullEquality(inOperator, GetCellReference(inLeft) == nullptr, outResult);
+			return kErrorOperandKinds;
+		case lkNull:
+			return ApplyNullLeft(inRight, inOperator, outResult);
+		default:
+			return kErrorOperandKinds;
+	}
+	// A number, text, date, boolean or time against Null is never equal.
+	if (right == lkNull)
+		return NullEquality(inOperator, false, outResult);
+	return kErrorOperandKinds;
+}
+
+}	// namespace
+
+namespace operators {
+
+ulmo::VIntlMgr* OperatorSettings::IntlManager() const
+{
+	ulmo::VIntlMgr* manager = fContext ? fContext->GetIntlManager() : nullptr;
+	return manager ? manager : ulmo::VIntlMgr::GetDefaultMgr();
+}
+
+double NumberAsReal(const LanguageValue& inCell)
+{
+	switch (inCell.fKind) {
+		case lkReal: return CellGet<double>(&inCell, 2);
+		case lkLongInteger: case lkTime: return double(CellGet<int32_t>(&inCell, 2));
+		case lkInt64: return double(CellGet<int64_t>(&inCell, 2));
+		default: return 0.0;
+	}
+}
+
+int32_t NearestLong(double inValue)
+{
+	if (std::isnan(inValue))
+		return 0;
+	double r = std::round(inValue);
+	if (r >= 2147483647.0)
+		return std::numeric_limits<int32_t>::max();
+	if (r <= -2147483648.0)
+		return std::numeric_limits<int32_t>::min();
+	return int32_t(r);
+}
+
+}	// namespace operators
+
+double GetDefaultComparisonPrecision()
+{
+	return sDefaultPrecision.load(std::memory_order_relaxed);
+}
+
+void SetDefaultComparisonPrecision(double inPrecision)
+{
+	sDefaultPrecision.store(inPrecision, std::memory_order_relaxed);
+}
+
+double GetOperatorComparisonPrecision(VDBLanguageContext* inContext)
+{
+	if (VDBLanguageRoot* root = inContext ? inContext->GetRoot() : nullptr)
+		return root->GetRealComparisonPrecision();
+	return GetDefaultComparisonPrecision();
+}
+
+int16_t ApplyOperator(const LanguageValue& inLeft, LanguageValue& ioRight, uBYTE inOperator, LanguageValue& outResult, bool inUnaryMinus, VDBLanguageContext* inContext)
+{
+	if (inUnaryMinus)
+		Negate(ioRight);
+
+	// Computed aside so that a result cell that is also an operand is read intact.
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	int16_t error = 0;
+
+	if (inLeft.fKind == lkUndefined && inOperator == OpMultiply) {
+		if (!AssignLanguageValue(ioRight, result)) {
+			ClearLanguageValue(result);
+			outResult.fKind = lkUndefined;
+			return kErrorOperandCopy;
+		}
+		CopyLanguageValue(result, outResult);
+		return 0;
+	}
+
+	// Numbers are converted in copies: only their kind and eight bytes count.
+	const LanguageValue* left = &inLeft;
+	const LanguageValue* right = &ioRight;
+	LanguageValue leftNumber, rightNumber;
+	if (IsBitOperator(inOperator)) {
+		if (left->fKind == lkReal) {
+			SetLong(leftNumber, NearestLong(CellGet<double>(left, 2)));
+			left = &leftNumber;
+		}
+		if (right->fKind == lkReal) {
+			SetLong(rightNumber, NearestLong(CellGet<double>(right, 2)));
+			right = &rightNumber;
+		}
+	}
+	if (left->fKind == lkLongInteger && right->fKind != lkLongInteger) {
+		if (right->fKind == lkInt64)
+			SetInt64(leftNumber, CellGet<int32_t>(left, 2));
+		else
+			SetReal(leftNumber, double(CellGet<int32_t>(left, 2)));
+		left = &leftNumber;
+	} else if (left->fKind == lkInt64 && right->fKind != lkInt64 && right->fKind != lkLongInteger) {
+		SetReal(leftNumber, double(CellGet<int64_t>(left, 2)));
+		left = &leftNumber;
+	}
+
+	OperatorSettings settings;
+	settings.fContext = inContext;
+	if (inContext && inContext->GetRoot())
+		settings.fUnicodeMode = inContext->GetRoot()->IsUnicodeMode();
+
+	error = Dispatch(*left, *right, inOperator, result, settings);
+	if (error != 0) {
+		ClearLanguageValue(result);
+		outResult.fKind = lkUndefined;
+		return error;
+	}
+	CopyLanguageValue(result, outResult);
+	return 0;
+}
