@@ -19,8 +19,11 @@
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/LanguageValueJSON.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +207,69 @@ std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
 	return counters;
 }
 
+// The few command bodies the run tool needs while the command registry has none: installing
+// the error method and making collections and objects.
+constexpr int32_t kErrorMethodSetCommand = 155;
+constexpr int32_t kObjectCreateCommand = 1471;
+constexpr int32_t kCollectionCreateCommand = 1472;
+
+void ErrorMethodSet(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
+	if (!context || ioBlock.count < 1)
+		return;
+	VString name;
+	LanguageValueToString(*ioBlock.params[0], name);
+	context->SetErrorMethodName(name);
+	context->SetCatchErrors(name.IsEmpty() ? 0 : 1);
+}
+
+uint32_t JSONOptions(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
+	return context ? GetJSONConversionOptions(context->GetDataSourceModeFlags()) : 0;
+}
+
+void CollectionCreate(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONArray> array(new VJSONArray, false);
+	for (int32_t n = 0; n < ioBlock.count; ++n) {
+		VJSONValue value;
+		LanguageValueToJSON(*ioBlock.params[n], value, JSONOptions(ioBlock));
+		array->Push(std::move(value));
+	}
+	ClearLanguageValue(*ioBlock.result);
+	ioBlock.result->fKind = lkCollection;
+	SetCellReference(*ioBlock.result, RetainRefCountable(array.Get()));
+}
+
+void ObjectCreate(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> object(new VJSONObject, false);
+	for (int32_t n = 0; n + 1 < ioBlock.count; n += 2) {
+		VString name;
+		LanguageValueToString(*ioBlock.params[n], name);
+		VJSONValue value;
+		LanguageValueToJSON(*ioBlock.params[n + 1], value, JSONOptions(ioBlock));
+		object->SetProperty(name, std::move(value));
+	}
+	ClearLanguageValue(*ioBlock.result);
+	ioBlock.result->fKind = lkObject;
+	SetCellReference(*ioBlock.result, RetainRefCountable(object.Get()));
+}
+
+void InstallToolCommands()
+{
+	if (GetLanguageCommandTable(false).fCount != 0)
+		return;
+	static std::vector<LanguageCommandProc> sHandlers(kCollectionCreateCommand, nullptr);
+	sHandlers[kErrorMethodSetCommand - 1] = &ErrorMethodSet;
+	sHandlers[kObjectCreateCommand - 1] = &ObjectCreate;
+	sHandlers[kCollectionCreateCommand - 1] = &CollectionCreate;
+	LanguageCommandTable table{ sHandlers.data(), int32_t(sHandlers.size()) };
+	SetLanguageCommandTables(table, LanguageCommandTable{});
+}
+
 }	// namespace
 
 int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VListCodeDatabase& ioCodeDatabase)
@@ -229,8 +295,17 @@ int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VLi
 		std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n");
 		return 2;
 	}
+	const char* share = std::getenv("QZ_SHARE_DIR");
+	std::filesystem::path grammar = std::filesystem::path(share && *share ? share : QZ_SOURCE_SHARE_DIR) / "gram.qzsyntax";
+	if (!ioCatalog.LoadGrammarFile(grammar)) {
+		std::fprintf(stderr, "qzlang: cannot read the grammar file %s\n", grammar.c_str());
+		return 1;
+	}
 	for (auto& method : methods)
 		ioCodeDatabase.AddMethod(VString(method.first.c_str()));
+	SetProgramLanguageCatalog(&ioCatalog);
+	SetHostCodeDatabase(&ioCodeDatabase);
+	InstallToolCommands();
 
 	RunDatabase database;
 	auto tokenize = [&](const std::string& inPath) -> VQzTokens* {
