@@ -19,6 +19,8 @@
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/LanguageValueJSON.h"
+#include "language/objects/VListSyntaxAnalyser.h"
+#include "runtime/formats/NumberText.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 
@@ -56,11 +58,7 @@ bool ReadMethodText(const std::string& inPath, VString& outText)
 
 std::string FormatReal(double inValue)
 {
-	if (std::isnan(inValue))
-		return "NaN";
-	char text[40];
-	std::snprintf(text, sizeof(text), "%.15g", inValue);
-	return text;
+	return FormatRealText(inValue, '.').ToUTF8();
 }
 
 std::string FormatDate(int16_t inDay, int16_t inMonth, int16_t inYear)
@@ -258,6 +256,44 @@ void ObjectCreate(CommandCallBlock& ioBlock)
 	SetCellReference(*ioBlock.result, RetainRefCountable(object.Get()));
 }
 
+// Syntax buffers of the grammar file's commands (line N is command N), made on first use.
+std::vector<VString> sSyntaxLines;
+std::map<int32_t, VSyntaxBuffer> sSyntaxBuffers;
+
+bool LoadSyntaxLines(const std::filesystem::path& inPath)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	if (!in)
+		return false;
+	std::string line;
+	while (std::getline(in, line)) {
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		sSyntaxLines.emplace_back(VString(line.c_str()));
+	}
+	return true;
+}
+
+bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	if (inCommand < 1 || inCommand > int32_t(sSyntaxLines.size()))
+		return false;
+	auto found = sSyntaxBuffers.find(inCommand);
+	if (found == sSyntaxBuffers.end()) {
+		VListSyntaxAnalyser analyser;
+		VSyntaxBuffer buffer;
+		VString name;
+		int32_t theme = 0;
+		if (!analyser.AnalyseSyntaxLine(sSyntaxLines[size_t(inCommand - 1)], buffer, name, theme))
+			return false;
+		found = sSyntaxBuffers.emplace(inCommand, std::move(buffer)).first;
+	}
+	*outBuffer = static_cast<const uBYTE*>(found->second.GetDataPtr());
+	*outSize = int32_t(found->second.GetDataSize());
+	*outAvailable = true;
+	return true;
+}
+
 void InstallToolCommands()
 {
 	if (GetLanguageCommandTable(false).fCount != 0)
@@ -267,7 +303,7 @@ void InstallToolCommands()
 	sHandlers[kObjectCreateCommand - 1] = &ObjectCreate;
 	sHandlers[kCollectionCreateCommand - 1] = &CollectionCreate;
 	LanguageCommandTable table{ sHandlers.data(), int32_t(sHandlers.size()) };
-	SetLanguageCommandTables(table, LanguageCommandTable{});
+	SetLanguageCommandTables(table, table);
 }
 
 }	// namespace
@@ -297,7 +333,7 @@ int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VLi
 	}
 	const char* share = std::getenv("QZ_SHARE_DIR");
 	std::filesystem::path grammar = std::filesystem::path(share && *share ? share : QZ_SOURCE_SHARE_DIR) / "gram.qzsyntax";
-	if (!ioCatalog.LoadGrammarFile(grammar)) {
+	if (!ioCatalog.LoadGrammarFile(grammar) || !LoadSyntaxLines(grammar)) {
 		std::fprintf(stderr, "qzlang: cannot read the grammar file %s\n", grammar.c_str());
 		return 1;
 	}
@@ -306,6 +342,8 @@ int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VLi
 	SetProgramLanguageCatalog(&ioCatalog);
 	SetHostCodeDatabase(&ioCodeDatabase);
 	InstallToolCommands();
+	if (!GetCommandSyntaxProvider())
+		SetCommandSyntaxProvider(&ProvideSyntax);
 
 	RunDatabase database;
 	auto tokenize = [&](const std::string& inPath) -> VQzTokens* {
@@ -367,7 +405,8 @@ int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VLi
 	auto interprocessBefore = Counters(interprocess);
 	VRefPtr<VQzVariables> locals(new VQzVariables(database.IsUnicodeMode()), false);
 	calcblock frame(context.Get(), nullptr, count, reinterpret_cast<LanguageValue**>(parameters));
-	int16_t code = interpreted->ExecuteMethodTokens(frame, main.Get(), nullptr, 0, locals.Get());
+	VString mainName(std::filesystem::path(argv[i]).stem().string().c_str());
+	int16_t code = interpreted->ExecuteMethodTokens(frame, main.Get(), nullptr, 0, locals.Get(), &mainName);
 
 	std::map<std::string, std::string> lines;
 	CollectVariables(context.Get(), locals.Get(), {}, "$", lines);

@@ -239,7 +239,7 @@ int32_t GetFormulaNestingLevel()
 	return sFormulaNesting.load(std::memory_order_relaxed);
 }
 
-int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals)
+int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals, const VString* inName)
 {
 	int32_t count = inCode ? inCode->GetCount() : 0;
 	MemHandle lines = count > 0 ? NewMemHandle(int32_t(count * sizeof(MemHandle))) : nullptr;
@@ -269,6 +269,7 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	entry.fLocals = locals.Get();
 	entry.fDescriptor = inDescriptor;
 	entry.fFormObject = GetCurrentFormObject();
+	entry.fName = inName;
 	// A component's context shares the host's stack: keep it alive for the run.
 	VRefPtr<AStack> stack = fStack;
 	stack->Push(entry);
@@ -353,7 +354,7 @@ int16_t RunProjectMethod(const ProjectMethodCall& inCall)
 		RaiseFrameError(kErrorStackOverflow, &frame);
 		return context->GetLanguageErrorCode();
 	}
-	return interpreted->ExecuteMethodTokens(frame, code.Get(), nullptr, methodRef);
+	return interpreted->ExecuteMethodTokens(frame, code.Get(), nullptr, methodRef, nullptr, inCall.fName);
 }
 
 bool VDBLanguageContext_interpreted::GetCurrentMethodName(VString& outText, bool inWithOwner, int32_t* outLine)
@@ -367,9 +368,12 @@ bool VDBLanguageContext_interpreted::GetCurrentMethodName(VString& outText, bool
 	}
 	if (outLine)
 		*outLine = top->fState->fLine;
-	// Descriptors do not name their methods yet.
+	// Descriptors do not name their methods yet: the name the method was called by.
 	(void)inWithOwner;
-	outText.Clear();
+	if (top->fName)
+		outText = *top->fName;
+	else
+		outText.Clear();
 	return true;
 }
 

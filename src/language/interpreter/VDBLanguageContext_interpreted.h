@@ -23,6 +23,7 @@ struct AStackEntry {
 	VQzVariables* fLocals = nullptr;	// borrowed from the run
 	VCodeDescriptor* fDescriptor = nullptr;
 	VFormObject* fFormObject = nullptr;
+	const ulmo::VString* fName = nullptr;	// the method's name while descriptors give none
 };
 
 // The stack of running methods of a process, newest last; shared by the contexts of a host
@@ -78,7 +79,7 @@ public:
 	// Runs method code in the frame, as ExecuteMethod does once the code is found: a state, a
 	// stack entry and locals (inLocals when given, so that the caller can read them after
 	// the run; else new ones). The error code of the run.
-	int16_t ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals = nullptr);
+	int16_t ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals = nullptr, const ulmo::VString* inName = nullptr);
 	// Evaluates a formula as if it were written in the method of that running entry; 0 with
 	// nothing evaluated when no entry has that state.
 	int32_t EvaluateInEntryScope(MethodExecState* inState, MemHandle inTokens, LanguageValue* outResult);
