@@ -68,18 +68,20 @@ struct LoopRecord {
 
 class StatementLoop {
 public:
-	explicit StatementLoop(MethodExecState& ioRun) : fRun(ioRun), fContext(ioRun.fContext) {}
+	explicit StatementLoop(MethodExecState& ioRun) : fRun(ioRun), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)) {}
 
 	void Run();
 
 private:
 	MemHandle Line(int32_t inNumber) const { return fRun.GetLineTokens(inNumber); }
-	static uBYTE KindOf(MemHandle inLine)
+	static uBYTE FirstKind(MemHandle inLine)
 	{
 		int16_t offset = 0;
 		return NextTokenInPlace(inLine, offset)[0];
 	}
-	bool HasError() { return fContext->GetLanguageErrorCode() != 0; }
+	// The statement kind of a line, read once per run: scans read the kinds of many lines.
+	uBYTE KindOf(int32_t inLine) const { return inLine >= 1 && inLine <= int32_t(fKinds.size()) ? fKinds[size_t(inLine - 1)] : uBYTE(TokenEnd); }
+	bool HasError() const { return fEffective->GetLanguageErrorCode() != 0; }
 	void RaiseError(int16_t inNumber) { RaiseLineError(inNumber, fRun.fTokens, &fRun); }
 
 	// Evaluates the current line as a condition: 1 true, 0 false, -1 not a boolean, -2 empty.
@@ -131,6 +133,8 @@ private:
 
 	MethodExecState& fRun;
 	VDBLanguageContext* fContext;
+	VDBLanguageContext* fEffective;	// holds the process's error code
+	std::vector<uBYTE> fKinds;
 	std::vector<LoopRecord> fLoops;
 	int32_t fNext = 0;	// the line the statement chose
 	VQzFormulaBuilder fSQL;
@@ -154,7 +158,7 @@ int32_t StatementLoop::ScanForEnd(int32_t inFrom, uBYTE inOpen, uBYTE inClose) c
 {
 	int32_t depth = 0;
 	for (int32_t line = inFrom; line <= fRun.fLineCount; ++line) {
-		uBYTE kind = KindOf(Line(line));
+		uBYTE kind = KindOf(line);
 		if (kind == inOpen)
 			++depth;
 		else if (kind == inClose && depth-- == 0)
@@ -167,7 +171,7 @@ int32_t StatementLoop::ScanIfFalse(int32_t inFrom) const
 {
 	int32_t depth = 0;
 	for (int32_t line = inFrom; line <= fRun.fLineCount; ++line) {
-		switch (KindOf(Line(line))) {
+		switch (KindOf(line)) {
 			case TokenIf:
 			case TokenCaseOf:
 				++depth;
@@ -196,7 +200,7 @@ int32_t StatementLoop::ScanElse(int32_t inFrom) const
 {
 	int32_t depth = 0;
 	for (int32_t line = inFrom; line <= fRun.fLineCount; ++line) {
-		switch (KindOf(Line(line))) {
+		switch (KindOf(line)) {
 			case TokenIf:
 			case TokenCaseOf:
 				++depth;
@@ -218,7 +222,7 @@ int32_t StatementLoop::ScanCaseOf(int32_t inFrom)
 {
 	int32_t depth = 0;
 	for (int32_t line = inFrom; line <= fRun.fLineCount; ++line) {
-		switch (KindOf(Line(line))) {
+		switch (KindOf(line)) {
 			case TokenIf:
 			case TokenCaseOf:
 				++depth;
@@ -267,6 +271,9 @@ int32_t StatementLoop::ScanAfterBranch(int32_t inFrom) const
 void StatementLoop::Run()
 {
 	const int32_t count = fRun.fLineCount;
+	fKinds.resize(size_t(count));
+	for (int32_t line = 1; line <= count; ++line)
+		fKinds[size_t(line - 1)] = FirstKind(Line(line));
 	fRun.fLine = 1;
 	while (true) {
 		fContext->YieldPoint();
@@ -276,11 +283,12 @@ void StatementLoop::Run()
 		int32_t current = fRun.fLine;
 		fRun.fTokens = Line(current);
 		fRun.fReadOffset = 0;
-		uBYTE kind = NextRaw()[0];
+		NextRaw();
+		uBYTE kind = KindOf(current);
 		fNext = current + 1;
 		if (!HasError())
 			Execute(kind);
-		int16_t code = fContext->GetLanguageErrorCode();
+		int16_t code = fEffective->GetLanguageErrorCode();
 		if (code != 0) {
 			// An installed error method runs and the method goes on; inside the error method
 			// errors are not caught, so a failing error method cannot loop.
