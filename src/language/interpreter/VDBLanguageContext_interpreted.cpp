@@ -12,6 +12,7 @@
 #include "language/parser/CTokens2Text.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageValue.h"
+#include "platform/base/VCollator.h"
 #include "platform/base/VTask.h"
 
 #include <atomic>
@@ -192,13 +193,25 @@ bool VDBLanguageContext_interpreted::MarkVariable(uint8_t inScope, const uint8_t
 
 void VDBLanguageContext_interpreted::ClearProcessVariable(int32_t inFormNumber)
 {
-	VString pattern;
-	MakeFormVariableName(inFormNumber, pattern);
-	// The "_" after the number keeps form 1A's variables apart from form 1A2's.
-	pattern.AppendUniChar('@');
-	uBYTE name[256];
-	MakeVariableName(pattern, name);
-	fProcess->RemoveVariables(GetCollator(), name);
+	// "$form_", the number in hexadecimal, "_": the "_" keeps form 1A's variables apart from
+	// form 1A2's. The names are matched here and removed one by one by their exact bytes: a
+	// pattern match would read the "_" as a wildcard.
+	VString prefix;
+	MakeFormVariableName(inFormNumber, prefix);
+	const VCollator* collator = GetCollator();
+	std::vector<VString> names;
+	fProcess->ListNames(names);
+	for (const VString& name : names) {
+		if (name.GetLength() < prefix.GetLength())
+			continue;
+		std::u16string_view start = name.View().substr(0, size_t(prefix.GetLength()));
+		bool matches = collator ? collator->EqualString(start, prefix.View(), true) : start == prefix.View();
+		if (!matches)
+			continue;
+		uBYTE pascal[256];
+		MakeVariableName(name, pascal);
+		fProcess->RemoveVariables(nullptr, pascal);
+	}
 }
 
 LanguageValue* VDBLanguageContext_interpreted::TakeScratchCell()
@@ -292,9 +305,16 @@ int16_t VDBLanguageContext_interpreted::EvaluateFormula(calcblock& ioFrame, MemH
 		if (top && top->fState && top->fState->fFrame == &ioFrame) {
 			calculLink cursor(*top->fState, inTokens);
 			code = cursor.Run(outResult);
-		} else {
+		} else if (fStack->IsEmpty()) {
 			calculLink cursor(ioFrame, inTokens);
 			code = cursor.Run(outResult);
+		} else {
+			// Another frame does not see the running method's locals: no entry while it runs.
+			VRefPtr<AStack> running = fStack;
+			fStack = VRefPtr<AStack>(new AStack, false);
+			calculLink cursor(ioFrame, inTokens);
+			code = cursor.Run(outResult);
+			fStack = running;
 		}
 	}
 	if (code != 0 && GetCatchErrors() != 0 && !IsAborting() && !VTask::GetCurrent()->IsDying()) {

@@ -212,7 +212,7 @@ std::string InterpretedTest::Variable(VQzVariables* inTable, const std::string& 
 	uBYTE name[256];
 	MakeVariableName(VString(inName.c_str()), name);
 	StLanguageValue value;
-	if (!inTable || !inTable->CopyVariable(nullptr, name, value.Get()))
+	if (!inTable || !inTable->CopyVariable(fContext ? fContext->GetCollator() : nullptr, name, value.Get()))
 		return "<none>";
 	return DisplayValue(value.Get());
 }
