@@ -6,7 +6,9 @@
 
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
+#include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
@@ -161,39 +163,27 @@ void CollectVariables(VDBLanguageContext* inContext, VQzVariables* inTable, cons
 class RunDatabase : public VQzDatabase {
 public:
 	RunDatabase() : VQzDatabase(nullptr) {}
-	~RunDatabase() override
+
+	void AddMethodCode(const std::string& inName, VQzTokens* inCode)
 	{
-		for (auto& method : fMethods)
-			method.second->Release();
+		sLONG id = sLONG(fCode.size() + 1);
+		fCode.emplace_back(inCode, false);
+		VRefPtr<VMethodInfo_resource> method(new VMethodInfo_resource(this, id, VString(inName.c_str())), false);
+		AddMethod(method.Get());
 	}
 
-	VQzTokens* RetainMethodCodeByName(const VString& inName, sLONG* outMethodRef) override
+	VQzTokens* RetainMethodCode(sLONG inMethodID, sWORD* outError) override
 	{
-		auto found = fMethods.find(inName.ToUTF8());
-		if (outMethodRef)
-			*outMethodRef = found == fMethods.end() ? 0 : sLONG(std::distance(fMethods.begin(), found) + 1);
-		if (found == fMethods.end())
+		if (inMethodID < 1 || inMethodID > sLONG(fCode.size())) {
+			*outError = kErrorNoMethod;
 			return nullptr;
-		found->second->Retain();
-		return found->second;
+		}
+		*outError = 0;
+		return RetainRefCountable(fCode[size_t(inMethodID - 1)].Get());
 	}
 
-	// The error method: run without parameters.
-	sWORD ExecuteProjectMethodByName(VDBLanguageContext* inContext, const VString& inName) override
-	{
-		MemHandle cells = NewMemHandle(int32_t(sizeof(LanguageValue)));
-		if (!cells)
-			return -108;
-		LanguageValue& result = *reinterpret_cast<LanguageValue*>(*cells);
-		result.fKind = lkUndefined;
-		ProjectMethodCall call{ inContext, &inName, nullptr, 0, 0, nullptr, 0, reinterpret_cast<LanguageValue**>(cells) };
-		sWORD code = RunProjectMethod(call);
-		ClearLanguageValue(result);
-		DisposeMemHandle(cells);
-		return code;
-	}
-
-	std::map<std::string, VQzTokens*> fMethods;
+private:
+	std::vector<VRefPtr<VQzTokens>> fCode;
 };
 
 // The counters of a table's variables, to tell what a run set.
@@ -362,10 +352,7 @@ int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VLi
 		VQzTokens* tokens = tokenize(method.second);
 		if (!tokens)
 			return 1;
-		auto& slot = database.fMethods[method.first];
-		if (slot)
-			slot->Release();
-		slot = tokens;
+		database.AddMethodCode(method.first, tokens);
 	}
 	VRefPtr<VQzTokens> main(tokenize(argv[i]), false);
 	if (!main)
@@ -405,8 +392,11 @@ int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VLi
 	auto interprocessBefore = Counters(interprocess);
 	VRefPtr<VQzVariables> locals(new VQzVariables(database.IsUnicodeMode()), false);
 	calcblock frame(context.Get(), nullptr, count, reinterpret_cast<LanguageValue**>(parameters));
-	VString mainName(std::filesystem::path(argv[i]).stem().string().c_str());
-	int16_t code = interpreted->ExecuteMethodTokens(frame, main.Get(), nullptr, 0, locals.Get(), &mainName);
+	VRefPtr<VCodeDescriptor> descriptor(new VProjectMethodDesc(&database, VString(std::filesystem::path(argv[i]).stem().string().c_str())), false);
+	calcblock* previous = context->SwapCurrentFrame(&frame);
+	int16_t code = interpreted->ExecuteMethodTokens(frame, main.Get(), descriptor.Get(), 0, locals.Get());
+	context->SwapCurrentFrame(previous);
+	context->FlushDeferredErrors();
 
 	std::map<std::string, std::string> lines;
 	CollectVariables(context.Get(), locals.Get(), {}, "$", lines);

@@ -20,8 +20,10 @@ class VDBBaseContext;
 class VDBLanguageContext;
 class VDBLanguageRoot;
 class VDBQzTableProxy;
+class VMethodInfo_resource;
 class VVirtualStructure;
 class VQzTokens;
+struct VQzDatabaseCode;
 
 class VQzDatabase {
 public:
@@ -68,9 +70,20 @@ public:
 	virtual void RunErrorMethod(VDBLanguageContext* inContext, ulmo::sWORD inCode);
 	// Runs a project method of this database or of a component in the context's process.
 	virtual ulmo::sWORD ExecuteProjectMethodByName(VDBLanguageContext* inContext, const ulmo::VString& inName);
-	// The tokenized code of a project method (one reference) and its method reference; null
-	// when there is no such method.
-	virtual VQzTokens* RetainMethodCodeByName(const ulmo::VString& inName, ulmo::sLONG* outMethodRef);
+	// The tokenized code of a project method by method id (one reference); null, and the
+	// error code, when there is none.
+	virtual VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError);
+
+	// Project methods (a list kept in memory until methods are read from the structure).
+	// The list keeps a reference to each method.
+	void AddMethod(VMethodInfo_resource* inMethod);
+	// By name: this database's methods, then each component's. One reference, or null.
+	VMethodInfo_resource* FindMethodByName(const ulmo::VString& inName) const;
+	// By method id (code resource id) in this database. One reference, or null.
+	VMethodInfo_resource* GetMethodInfo(ulmo::sLONG inMethodID) const;
+	// The name of a component; empty for the host application.
+	void GetComponentName(ulmo::VString& outName) const;
+	void SetComponentName(const ulmo::VString& inName);
 
 	// Component databases loaded beside the application, numbered from 1 (borrowed).
 	ulmo::sLONG CountComponents() const { return ulmo::sLONG(fComponents.size()); }
@@ -102,6 +115,7 @@ private:
 	mutable ulmo::VCriticalSection fStructureLock;
 	VDBLanguageRoot* fLanguageRoot = nullptr;
 	std::vector<VQzDatabase*> fComponents;
+	std::shared_ptr<VQzDatabaseCode> fCode;
 	ulmo::VRefPtr<ulmo::VValueBag> fSettings;
 	bool fUnicodeMode = true;
 	bool fCompiled = false;

@@ -66,10 +66,9 @@ void SetProcessText(VDBLanguageContext* inContext, const char* inName, const VSt
 
 }	// namespace
 
-sWORD VQzDatabase::ExecuteProjectMethodByName(VDBLanguageContext*, const VString&)
+sWORD VQzDatabase::ExecuteProjectMethodByName(VDBLanguageContext* inContext, const VString& inName)
 {
-	// This database keeps no method list yet: every name is unknown.
-	return kErrorNoMethod;
+	return inContext ? inContext->ExecuteMethodByName(inName, -1, nullptr, nullptr, nullptr, 0, 0) : kErrorNoMethod;
 }
 
 void VQzDatabase::RunErrorMethod(VDBLanguageContext* inContext, sWORD inCode)

@@ -1,11 +1,13 @@
 #include "database/application/VQzDatabase.h"
 
+#include "language/context/VDBLanguageContext.h"
+
 using namespace ulmo;
 
-VQzTokens* VQzDatabase::RetainMethodCodeByName(const VString&, sLONG* outMethodRef)
+VQzTokens* VQzDatabase::RetainMethodCode(sLONG, sWORD* outError)
 {
-	// This database keeps no method list yet.
-	if (outMethodRef)
-		*outMethodRef = 0;
+	// This database reads no code resources yet.
+	if (outError)
+		*outError = kErrorNoMethod;
 	return nullptr;
 }

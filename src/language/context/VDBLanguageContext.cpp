@@ -47,7 +47,10 @@ VDBLanguageContext::VDBLanguageContext(VDBLanguageRoot* inRoot, VDBBaseContext* 
 VDBLanguageContext::~VDBLanguageContext()
 {
 	fRoot->UnregisterContext(this);
+	DropConnections();
 	fAttached.clear();
+	ReleaseSlot(fPreemptiveFileManager);
+	ReleaseSlot(fPreemptiveXMLManager);
 	if (fBaseContext)
 		fBaseContext->Release();
 }

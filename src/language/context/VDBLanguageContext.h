@@ -5,11 +5,13 @@
 // Process-wide state lives on the effective context (see GetEffectiveLanguageContext), so
 // the inner, wrapper and component contexts of one process share it.
 
+#include "language/context/LanguageServices.h"
 #include "language/registry/CommandCallBlock.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "runtime/memory/MemHandles.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -22,6 +24,7 @@ class VDBBaseContext;
 class VDBLanguageRoot;
 class VDBQzTableProxy;
 class VQzDatabase;
+class VMethodInfo_resource;
 class VQzPointer;
 class VFormObject;
 struct LanguageValue;
@@ -45,6 +48,10 @@ constexpr int16_t kErrorBadCommandNumber = 33;
 constexpr int16_t kErrorNoMethod = -10508;
 constexpr int16_t kErrorErrorMethodFailed = -10532;
 constexpr int16_t kErrorStackOverflow = -9996;
+constexpr int16_t kErrorMethodAccessDenied = -9991;
+constexpr int16_t kErrorNotPreemptiveCapable = -10529;
+// Message of the language errors raised when a method cannot be run by reference.
+constexpr int32_t kMessageMethodNotRun = 63;
 // Below this, a method is not started: the task would run out of stack inside it.
 constexpr int32_t kMinimumStackForMethod = 0x8000;
 
@@ -66,6 +73,17 @@ public:
 	virtual int32_t SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1, void* inExtra2) = 0;
 	virtual int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) = 0;
 	virtual LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
+	// Declares a variable of a kind in the scope's table: 0, -3, -5, or -1 when the scope has
+	// no table (the base has none).
+	virtual int32_t DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra);
+	// A pointer (one reference) to a variable of this context; null when there is none.
+	virtual VQzPointer* MakeVariablePointer(uint8_t inScope, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2);
+	// Scope, Pascal name (cut to the buffer) and element index of a 42-byte pointer record;
+	// false for an empty record or one this kind cannot name.
+	virtual bool GetPointerVariableName(const uint8_t* inRecord, uint8_t* outScope, uint8_t* outName, size_t inBufferSize, int32_t* outIndex);
+	// Removes the process variables of a form instance; the interpreted side keeps them.
+	virtual void ClearProcessVariable(int32_t inFormNumber);
+	virtual void NotifyDebugContext(int32_t, void*) {}
 	// Copies the Pascal name of a name-form reference, cut to the buffer (room for the length byte included).
 	virtual bool GetVariableName(const uint8_t* inReference, uint8_t* outName, size_t inBufferSize);
 	virtual bool ResolveVariableReference(uint8_t inScope, const uint8_t* inReference, VDBLanguageContext** outOwner);
@@ -83,6 +101,10 @@ public:
 	virtual void ShowPendingDebuggerAfterDelay() {}
 	virtual bool GetCurrentMethodName(ulmo::VString& outText, bool inWithOwner, int32_t* outLine);
 	virtual bool GetCurrentLineText(ulmo::VString& outText);
+	// The running method's reference; 0 and false when none runs.
+	virtual bool GetCurrentMethodRef(int32_t* outReference);
+	// The running method's descriptor (one reference) and line; null when none runs.
+	virtual VCodeDescriptor* GetCurrentMethodDescriptor(int32_t* outLine);
 	virtual VDBLanguageContext* GetInterpretedContext() { return nullptr; }
 	virtual VDBLanguageContext* GetCompiledContext() { return nullptr; }
 	virtual VDBLanguageContext* GetReservedObject() { return nullptr; }
@@ -131,6 +153,17 @@ public:
 	int16_t ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters);
 	// Runs a method in a new frame; -9996 (nothing run) when the task's stack is nearly used up.
 	int16_t ExecuteMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor);
+	// Runs a project method in the process's context for the method's database. Errors are
+	// raised on this context and returned: -10508 no method or unavailable, -9991 the user
+	// may not run it, -10529 compiled and not for a preemptive process, -1 (not raised) no
+	// context of the process for the method's database. inParameters: the result cell, then
+	// the parameter cells (inParameterCount of them).
+	int16_t ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue);
+	// Looks the name up in the database's methods, then its components'.
+	int16_t ExecuteMethodByName(const ulmo::VString& inName, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue);
+	// Runs a method of a remote application on the server; the result and parameters come
+	// back into the caller's cells. The request's error code.
+	int16_t RunMethodOnServer(int32_t inMethodID, int32_t inParameterCount, LanguageValue** inParameters);
 	calcblock* SwapCurrentFrame(calcblock* inFrame);
 	calcblock* GetCurrentFrame();
 	VDBLanguageContext* GetContextForCode(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
@@ -189,10 +222,75 @@ public:
 	void GetTextDelimiters(int16_t* outFieldDelimiter, int16_t* outRecordDelimiter);
 	void MakeUniqueFormVariableName(int32_t inFormNumber, ulmo::VString& outName);
 
+	// --- Objects of the process, made on first use (borrowed results). Held on the
+	// effective context unless said.
+	VWindowStack* GetWindowStack();
+	void SetWindowStack(VWindowStack* inStack);
+	// Null when missing and not asked to make one.
+	VNamedSetList* GetNamedSetList(bool inCreate);
+	VNamedSelectionList* GetNamedSelectionList(bool inCreate);
+	VXMLSettings* GetXMLSettings();
+	VEnvironmentVariables* GetEnvironmentVariables();
+	VQRControllerFactory* GetQRControllerFactory();
+	void SetQRControllerFactory(VQRControllerFactory* inFactory);
+	// Made on the outermost wrapper only.
+	VGraphSVG_xsl* GetSVGStyleSheet();
+	// A preemptive process's own manager; the outermost root's for cooperative processes.
+	VQzFileManager* GetFileManager();
+	VXMLMgr* GetXMLManager();
+	// The outermost root's.
+	VTreeCommands* GetTreeCommands();
+	// On this context.
+	VAuthInfos* GetHTTPAuthInfos();
+	VAuthInfos* GetHTTPProxyAuthInfos();
+	VHTTPClient* GetHTTPClient() { return fHTTPClient.get(); }
+	// Takes the client over; the previous one is deleted.
+	void SetHTTPClient(VHTTPClient* inClient);
+	// The token buffer of a formula text from the process's cache (kept in step with the
+	// root's cache size); null when the size is 0 or the text does not parse.
+	MemHandle GetCachedFormula(VDBQzTableProxy* inTable, const ulmo::VString& inText, bool inOption = false);
+	bool HasFormulaCache();
+
+	// Objects set by their layers. Setters retain the new object and release the old one;
+	// getters named "retained" hand out a reference.
+	VQzUserLock* GetUserLock();
+	void SetUserLock(VQzUserLock* inLock);
+	VSOAPContext* GetSoapContext();	// retained
+	bool HasSoapContext();
+	void SetSoapContext(VSOAPContext* inContext);
+	VSOAPClient* GetSoapClient();	// retained
+	void SetSoapClient(VSOAPClient* inClient);
+	VBeginEndSQLSession* GetSQLSession();	// retained
+	void SetSQLSession(VBeginEndSQLSession* inSession);
+	VSQLConnection* GetSQLConnection();	// retained
+	void SetSQLConnection(VSQLConnection* inConnection);
+	VDirectoryConnection* GetDirectoryConnection();	// retained
+	void SetDirectoryConnection(VDirectoryConnection* inConnection);
+	VPHPContext* GetPHPContext();
+	void SetPHPContext(VPHPContext* inContext);
+	VWebRequest* RetainWebRequest();
+	void SetWebRequest(VWebRequest* inRequest);
+	VPluginNotifierList* GetPluginNotifierList();
+	void SetPluginNotifierList(VPluginNotifierList* inList);
+	// On this context: the statement context of the SQL and ODBC commands (the connection
+	// manager is told when one is dropped) and their statement object.
+	VEngineSQLContext* GetEngineSQLContext() const { return fEngineSQLContext.Get(); }
+	void SetEngineSQLContext(VEngineSQLContext* inContext);
+	VODBCStatement* GetODBCConnection() const { return fODBCStatement.Get(); }
+	void SetODBCConnection(VODBCStatement* inStatement);
+	// The connection of the ODBC commands, owned by this context.
+	VODBCConnection* GetODBCLink() const { return fODBCConnection.get(); }
+	void AdoptODBCLink(VODBCConnection* inConnection);
+	// The two buffers of the database settings command (index 0 or 1), owned by this context.
+	void SetSettingsBuffer(int32_t inIndex, const void* inData, size_t inSize);
+	const std::vector<uint8_t>* GetSettingsBuffer(int32_t inIndex) const;
+
 	// --- Per-process stacks (effective context)
 	// Current object: (pointer to the object whose code runs, form object); pushed by the
 	// code that starts a trigger or an object method, popped when it ends.
 	void PushCurrentObject(VQzPointer* inPointer, VFormObject* inObject);
+	// A trigger of the table runs: a pointer to the table, no form object.
+	void PushTableObject(VDBQzTableProxy* inTable);
 	// A database method or form event method: no object.
 	void PushNoObject() { PushCurrentObject(nullptr, nullptr); }
 	// Removes the innermost entry; false (nothing done) on an empty stack.
@@ -211,6 +309,11 @@ public:
 	void PopMenuSelection();
 	// 0 (flag untouched) when no menu item's method runs.
 	int32_t GetMenuSelection(uint8_t* outFlag = nullptr);
+	// Debug log: the stack keeps one reference to each entry (null entries too).
+	void PushDebugLogEntry(VDebugLoggerInfo* inEntry);
+	// The innermost entry with the stack's reference handed to the caller; null when empty.
+	VDebugLoggerInfo* PopDebugLogEntry();
+	size_t CountDebugLogEntries();
 
 protected:
 	virtual ~VDBLanguageContext();
@@ -219,6 +322,8 @@ private:
 	friend void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode);
 	VDBLanguageContext* Effective();
 	VDBLanguageContext* WrapperOrSelf() { return fWrapper ? fWrapper : this; }
+	// Closes the connections this context opened alone, then drops every connection object.
+	void DropConnections();
 
 	uint32_t fID = 0;
 	VDBLanguageRoot* fRoot;
@@ -254,6 +359,35 @@ private:
 	std::unique_ptr<ulmo::VTime> fWebSessionTime;
 	std::deque<std::pair<int32_t, uint8_t>> fMenuSelections;
 	std::deque<ulmo::VRefPtr<ulmo::VJSONObject>> fThisStack;
+	std::vector<ulmo::VRefPtr<VDebugLoggerInfo>> fDebugLogStack;
+	// Objects of the process.
+	ulmo::VRefPtr<VWindowStack> fWindowStack;
+	ulmo::VRefPtr<VNamedSetList> fNamedSets;
+	ulmo::VRefPtr<VNamedSelectionList> fNamedSelections;
+	ulmo::VRefPtr<VGraphSVG_xsl> fSVGStyleSheet;
+	ulmo::VRefPtr<VPluginNotifierList> fPluginNotifiers;
+	ulmo::VRefPtr<VQzUserLock> fUserLock;
+	std::unique_ptr<VODBCConnection> fODBCConnection;
+	ulmo::VRefPtr<VSQLConnection> fSQLConnection;
+	ulmo::VRefPtr<VBeginEndSQLSession> fSQLSession;
+	ulmo::VRefPtr<VDirectoryConnection> fDirectoryConnection;
+	ulmo::VRefPtr<VPHPContext> fPHPContext;
+	std::unique_ptr<VXMLSettings> fXMLSettings;
+	std::vector<uint8_t> fSettingsBuffers[2];
+	ulmo::VRefPtr<VEngineSQLContext> fEngineSQLContext;
+	ulmo::VRefPtr<VODBCStatement> fODBCStatement;
+	std::unique_ptr<VEnvironmentVariables> fEnvironment;
+	std::unique_ptr<VHTTPClient> fHTTPClient;
+	std::unique_ptr<VAuthInfos> fHTTPAuthInfos;
+	std::unique_ptr<VAuthInfos> fHTTPProxyAuthInfos;
+	ulmo::VRefPtr<VQRControllerFactory> fQRControllerFactory;
+	std::unique_ptr<VQzFormulaCache> fFormulaCache;
+	// A preemptive process's own managers, made once by compare-exchange.
+	std::atomic<VQzFileManager*> fPreemptiveFileManager{ nullptr };
+	std::atomic<VXMLMgr*> fPreemptiveXMLManager{ nullptr };
+	ulmo::VRefPtr<VSOAPClient> fSoapClient;
+	ulmo::VRefPtr<VSOAPContext> fSoapContext;
+	ulmo::VRefPtr<VWebRequest> fWebRequest;
 };
 
 // Wrapper, then host, then the host's wrapper: the context that holds the process's state.
@@ -266,6 +400,9 @@ void SetTaskErrorsHandler(TaskErrorsHandler inHandler);
 // The language code of a list of errors: its last error's when that is the language's,
 // else its first error's when that is, else -1; 0 for an empty list.
 int16_t LanguageErrorCodeOf(const ulmo::VErrorContext& inErrors);
+
+// A 42-byte pointer record that designates nothing: a variable without name, or field 0 of table 0.
+bool IsEmptyPointerRecord(const uint8_t* inRecord);
 
 // The name the language gives the kind of a value ("String", "Number", ... or an object's class).
 void GetValueTypeName(const LanguageValue& inValue, ulmo::VString& outName);

@@ -106,9 +106,11 @@ bool VDBLanguageContext::FlushDeferredErrors()
 	return true;
 }
 
-void VDBLanguageContext::EndTopLevelExecution(int32_t)
+void VDBLanguageContext::EndTopLevelExecution(int32_t inLevel)
 {
 	ShowPendingDebugger();
+	if (VWindowStack* windows = Effective()->fWindowStack.Get())
+		windows->CloseWindowsDownTo(size_t(inLevel < 0 ? 0 : inLevel), true);
 	if (VDBBaseContext* base = GetBaseContext())
 		base->ResetTableContexts();
 	EndAbort();
@@ -117,6 +119,8 @@ void VDBLanguageContext::EndTopLevelExecution(int32_t)
 void VDBLanguageContext::ResetProcess()
 {
 	ShowPendingDebugger();
+	if (VWindowStack* windows = Effective()->fWindowStack.Get())
+		windows->CloseWindowsDownTo(0, true);
 	EndAbort();
 	ResetProcessState();
 	VDBLanguageContext* effective = Effective();
@@ -132,7 +136,26 @@ void VDBLanguageContext::ResetProcessState()
 {
 	if (VDBBaseContext* base = GetBaseContext())
 		base->ResetProcessSelections();
+	fSVGStyleSheet = nullptr;
+	fNamedSets = nullptr;
+	fNamedSelections = nullptr;
 	fLastErrors = nullptr;
+	fPluginNotifiers = nullptr;
+	fUserLock = nullptr;
+	fWindowStack = nullptr;
+	fPHPContext = nullptr;
+	fEnvironment.reset();
+	fSettingsBuffers[0].clear();
+	fSettingsBuffers[1].clear();
+	fXMLSettings.reset();
+	// The next job must not inherit this one's connections, nor leave them open.
+	DropConnections();
+	fHTTPClient.reset();
+	fHTTPAuthInfos.reset();
+	fHTTPProxyAuthInfos.reset();
+	fSoapClient = nullptr;
+	fSoapContext = nullptr;
+	fWebRequest = nullptr;
 	fErrorCode = 0;
 	fDeferredErrors.clear();
 	// A pooled process starts its next job without the abort of the previous one: a

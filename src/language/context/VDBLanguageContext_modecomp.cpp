@@ -1,6 +1,10 @@
 #include "language/context/VDBLanguageContext_modecomp.h"
 
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageRoot_compiled.h"
 #include "language/tokens/TokenFormat.h"
+#include "platform/base/VErrorBase.h"
+#include "platform/base/VErrorContext.h"
 #include "language/values/LanguageValue.h"
 
 using namespace ulmo;
@@ -10,6 +14,7 @@ VDBLanguageRoot_modecomp::VDBLanguageRoot_modecomp(VDBLanguageRoot* inInterprete
 {
 	fInterpreted->SetWrapperRoot(this);
 	fCompiled->SetWrapperRoot(this);
+	CreateSemaphoreList();
 }
 
 VDBLanguageRoot_modecomp::~VDBLanguageRoot_modecomp() = default;
@@ -35,6 +40,33 @@ VDBLanguageRoot* NewCompiledModeRoot(VDBLanguageRoot* inInterpretedRoot, VDBLang
 		return nullptr;
 	}
 	return new VDBLanguageRoot_modecomp(inInterpretedRoot, inCompiledRoot);
+}
+
+namespace {
+
+constexpr OsType kCompiledCodeComponent = MakeOsType("qzcm");
+// The compiled code's header or method references cannot be read.
+constexpr int32_t kErrorNoCompiledCode = 6;
+
+// A reference the compiled code wrote (first byte 5 or more, second 7 or less).
+bool IsCodedReference(const uint8_t* inName)
+{
+	return inName[0] >= 5 && inName[1] <= 7;
+}
+
+}	// namespace
+
+VDBLanguageRoot* NewCompiledRoot(VQzDatabase* inDatabase, VDBLanguageRoot*)
+{
+	// Compiled code is not loaded by this runtime: the database cannot run compiled.
+	VValueBag bag;
+	VString name;
+	if (inDatabase)
+		inDatabase->GetComponentName(name);
+	bag.SetString("db_name", name);
+	VRefPtr<VErrorBase> error(new VErrorBase(MakeVError(kCompiledCodeComponent, kErrorNoCompiledCode), &bag), false);
+	VErrorTaskContext::GetCurrent()->PushError(error.Get());
+	return nullptr;
 }
 
 VDBLanguageContext_modecomp::VDBLanguageContext_modecomp(VDBLanguageRoot_modecomp* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext)
@@ -91,6 +123,30 @@ LanguageValue* VDBLanguageContext_modecomp::GetVariableCell(uint8_t inScope, con
 	return cell;
 }
 
+int32_t VDBLanguageContext_modecomp::DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra)
+{
+	return fInterpreted ? fInterpreted->DeclareVariable(inScope, inPascalName, inKind, inExtra) : kNoContextForVariable;
+}
+
+VQzPointer* VDBLanguageContext_modecomp::MakeVariablePointer(uint8_t inScope, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2)
+{
+	VQzPointer* pointer = fCompiled ? fCompiled->MakeVariablePointer(inScope, inPascalName, inIndex1, inIndex2) : nullptr;
+	if (!pointer && fInterpreted)
+		pointer = fInterpreted->MakeVariablePointer(inScope, inPascalName, inIndex1, inIndex2);
+	return pointer;
+}
+
+bool VDBLanguageContext_modecomp::GetPointerVariableName(const uint8_t* inRecord, uint8_t* outScope, uint8_t* outName, size_t inBufferSize, int32_t* outIndex)
+{
+	if (IsEmptyPointerRecord(inRecord))
+		return VDBLanguageContext::GetPointerVariableName(inRecord, outScope, outName, inBufferSize, outIndex);
+	if (fCompiled && fCompiled->GetPointerVariableName(inRecord, outScope, outName, inBufferSize, outIndex))
+		return true;
+	if (!fInterpreted || IsCodedReference(inRecord + 2))
+		return false;
+	return fInterpreted->GetPointerVariableName(inRecord, outScope, outName, inBufferSize, outIndex);
+}
+
 bool VDBLanguageContext_modecomp::GetVariableName(const uint8_t* inReference, uint8_t* outName, size_t inBufferSize)
 {
 	return fCompiled && fCompiled->GetVariableName(inReference, outName, inBufferSize);
@@ -133,6 +189,23 @@ bool VDBLanguageContext_modecomp::GetCurrentMethodName(VString& outText, bool in
 bool VDBLanguageContext_modecomp::GetCurrentLineText(VString& outText)
 {
 	return fCompiled ? fCompiled->GetCurrentLineText(outText) : VDBLanguageContext::GetCurrentLineText(outText);
+}
+
+bool VDBLanguageContext_modecomp::GetCurrentMethodRef(int32_t* outReference)
+{
+	return fCompiled ? fCompiled->GetCurrentMethodRef(outReference) : VDBLanguageContext::GetCurrentMethodRef(outReference);
+}
+
+VCodeDescriptor* VDBLanguageContext_modecomp::GetCurrentMethodDescriptor(int32_t* outLine)
+{
+	return fCompiled ? fCompiled->GetCurrentMethodDescriptor(outLine) : nullptr;
+}
+
+void VDBLanguageContext_modecomp::SetRangeChecking(uint8_t inRangeChecking)
+{
+	VDBLanguageContext::SetRangeChecking(inRangeChecking);
+	if (fCompiled)
+		fCompiled->SetRangeChecking(inRangeChecking);
 }
 
 void VDBLanguageContext_modecomp::OnAbortBegin()

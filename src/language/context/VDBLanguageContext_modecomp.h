@@ -12,6 +12,7 @@ public:
 	// Takes over the caller's references to both inner roots.
 	VDBLanguageRoot_modecomp(VDBLanguageRoot* inInterpretedRoot, VDBLanguageRoot* inCompiledRoot);
 
+	void* GetDebugger() override { return fInterpreted->GetDebugger(); }
 	VDBLanguageRoot* GetInterpretedRoot() override { return fInterpreted.Get(); }
 	VDBLanguageRoot* GetCompiledRoot() override { return fCompiled.Get(); }
 	void SetRealComparisonPrecision(double inPrecision) override;
@@ -37,6 +38,10 @@ public:
 	int32_t SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1, void* inExtra2) override;
 	int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) override;
 	LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID) override;
+	int32_t DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra) override;
+	VQzPointer* MakeVariablePointer(uint8_t inScope, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2) override;
+	// A coded reference the compiled side cannot name is not asked of the interpreter.
+	bool GetPointerVariableName(const uint8_t* inRecord, uint8_t* outScope, uint8_t* outName, size_t inBufferSize, int32_t* outIndex) override;
 	bool GetVariableName(const uint8_t* inReference, uint8_t* outName, size_t inBufferSize) override;
 	bool ResolveVariableReference(uint8_t inScope, const uint8_t* inReference, VDBLanguageContext** outOwner) override;
 	bool EncodeVariableReference(uint8_t inScope, const uint8_t* inPascalName, uint8_t* outBuffer, size_t inBufferSize, size_t* outLength) override;
@@ -44,6 +49,10 @@ public:
 	bool MarkVariable(uint8_t inScope, const uint8_t* inPascalName) override;
 	bool GetCurrentMethodName(ulmo::VString& outText, bool inWithOwner, int32_t* outLine) override;
 	bool GetCurrentLineText(ulmo::VString& outText) override;
+	bool GetCurrentMethodRef(int32_t* outReference) override;
+	VCodeDescriptor* GetCurrentMethodDescriptor(int32_t* outLine) override;
+	// Also into the compiled side, whose kind keeps the switch in its process block.
+	void SetRangeChecking(uint8_t inRangeChecking) override;
 	VDBLanguageContext* GetInterpretedContext() override { return fInterpreted; }
 	VDBLanguageContext* GetCompiledContext() override { return fCompiled; }
 	void OnAbortBegin() override;

@@ -8,6 +8,7 @@ VDBLanguageRoot_modeinterp::VDBLanguageRoot_modeinterp(VDBLanguageRoot* inInterp
 : VDBLanguageRoot(inInterpretedRoot->GetDatabase(), inInterpretedRoot->GetHostRoot(), inInterpretedRoot->IsUnicodeMode()), fInterpreted(inInterpretedRoot, false)
 {
 	fInterpreted->SetWrapperRoot(this);
+	CreateSemaphoreList();
 }
 
 VDBLanguageRoot_modeinterp::~VDBLanguageRoot_modeinterp() = default;
@@ -61,6 +62,39 @@ int32_t VDBLanguageContext_modeinterp::AssignVariable(uint8_t inScope, const uin
 LanguageValue* VDBLanguageContext_modeinterp::GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID)
 {
 	return fInterpreted ? fInterpreted->GetVariableCell(inScope, inReference, inOwnerID) : nullptr;
+}
+
+int32_t VDBLanguageContext_modeinterp::DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra)
+{
+	return fInterpreted ? fInterpreted->DeclareVariable(inScope, inPascalName, inKind, inExtra) : kNoContextForVariable;
+}
+
+VQzPointer* VDBLanguageContext_modeinterp::MakeVariablePointer(uint8_t inScope, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2)
+{
+	return fInterpreted ? fInterpreted->MakeVariablePointer(inScope, inPascalName, inIndex1, inIndex2) : nullptr;
+}
+
+bool VDBLanguageContext_modeinterp::GetPointerVariableName(const uint8_t* inRecord, uint8_t* outScope, uint8_t* outName, size_t inBufferSize, int32_t* outIndex)
+{
+	if (IsEmptyPointerRecord(inRecord) || !fInterpreted)
+		return VDBLanguageContext::GetPointerVariableName(inRecord, outScope, outName, inBufferSize, outIndex);
+	return fInterpreted->GetPointerVariableName(inRecord, outScope, outName, inBufferSize, outIndex);
+}
+
+void VDBLanguageContext_modeinterp::NotifyDebugContext(int32_t inKind, void* inItem)
+{
+	if (fInterpreted)
+		fInterpreted->NotifyDebugContext(inKind, inItem);
+}
+
+bool VDBLanguageContext_modeinterp::GetCurrentMethodRef(int32_t* outReference)
+{
+	return fInterpreted ? fInterpreted->GetCurrentMethodRef(outReference) : VDBLanguageContext::GetCurrentMethodRef(outReference);
+}
+
+VCodeDescriptor* VDBLanguageContext_modeinterp::GetCurrentMethodDescriptor(int32_t* outLine)
+{
+	return fInterpreted ? fInterpreted->GetCurrentMethodDescriptor(outLine) : nullptr;
 }
 
 bool VDBLanguageContext_modeinterp::MarkVariable(uint8_t inScope, const uint8_t* inPascalName)

@@ -12,6 +12,7 @@ public:
 	// Takes over the caller's reference to the interpreted root.
 	explicit VDBLanguageRoot_modeinterp(VDBLanguageRoot* inInterpretedRoot);
 
+	void* GetDebugger() override { return fInterpreted->GetDebugger(); }
 	VDBLanguageRoot* GetInterpretedRoot() override { return fInterpreted.Get(); }
 	void SetRealComparisonPrecision(double inPrecision) override { fInterpreted->SetRealComparisonPrecision(inPrecision); }
 	double GetRealComparisonPrecision() const override { return fInterpreted->GetRealComparisonPrecision(); }
@@ -33,7 +34,11 @@ public:
 	int32_t SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1, void* inExtra2) override;
 	int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) override;
 	LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID) override;
+	int32_t DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra) override;
+	VQzPointer* MakeVariablePointer(uint8_t inScope, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2) override;
+	bool GetPointerVariableName(const uint8_t* inRecord, uint8_t* outScope, uint8_t* outName, size_t inBufferSize, int32_t* outIndex) override;
 	bool MarkVariable(uint8_t inScope, const uint8_t* inPascalName) override;
+	void NotifyDebugContext(int32_t inKind, void* inItem) override;
 	void ClearDebugBreakRequest() override;
 	bool HasBreakPointInCurrentMethod() override;
 	bool IsCurrentMethodTraced() override;
@@ -41,6 +46,8 @@ public:
 	void ShowPendingDebuggerAfterDelay() override;
 	bool GetCurrentMethodName(ulmo::VString& outText, bool inWithOwner, int32_t* outLine) override;
 	bool GetCurrentLineText(ulmo::VString& outText) override;
+	bool GetCurrentMethodRef(int32_t* outReference) override;
+	VCodeDescriptor* GetCurrentMethodDescriptor(int32_t* outLine) override;
 	VDBLanguageContext* GetInterpretedContext() override { return fInterpreted; }
 	void OnAbortBegin() override;
 	void OnAbortEnd() override;

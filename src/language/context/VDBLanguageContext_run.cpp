@@ -48,11 +48,21 @@ int16_t LanguageErrorCodeOf(const VErrorContext& inErrors)
 
 int16_t VDBLanguageContext::CallCommand(CommandCallBlock& ioBlock)
 {
+	VRefPtr<VDebugLogger> logger(fRoot->RetainDebugLogger(), false);
+	if (logger)
+		PushDebugLogEntry(VRefPtr<VDebugLoggerInfo>(logger->MakeCommandRecord(this, ioBlock), false).Get());
 	int32_t number = ioBlock.commandNumber;
 	if (number >= 1 && number <= fCommands.fCount && fCommands.fHandlers && fCommands.fHandlers[number - 1])
 		fCommands.fHandlers[number - 1](ioBlock);
 	else
 		RaiseCommandError(kErrorBadCommandNumber, ioBlock);
+	if (logger) {
+		VRefPtr<VDebugLoggerInfo> entry(PopDebugLogEntry(), false);
+		if (entry) {
+			entry->CopyStartToEnd();
+			logger->WriteRecord(entry.Get());
+		}
+	}
 	return CheckErrorsAfterCommand(false);
 }
 

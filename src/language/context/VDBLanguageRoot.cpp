@@ -33,7 +33,16 @@ VDBLanguageRoot::VDBLanguageRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHos
 	fRangeChecking = inHostRoot ? GetOutermostRoot(inHostRoot)->GetRangeChecking() : 1;
 }
 
-VDBLanguageRoot::~VDBLanguageRoot() = default;
+VDBLanguageRoot::~VDBLanguageRoot()
+{
+	ReleaseSlot(fNamedSets);
+	ReleaseSlot(fNamedSelections);
+	ReleaseSlot(fFileManager);
+	ReleaseSlot(fTreeCommands);
+	fDebugLogger = nullptr;
+	ReleaseSlot(fSemaphores);
+	ReleaseSlot(fXMLManager);
+}
 
 VDBLanguageRoot* VDBLanguageRoot::GetOutermostRoot(VDBLanguageRoot* inRoot)
 {
@@ -165,4 +174,82 @@ size_t VDBLanguageRoot::CountRegisteredContexts()
 	VDBLanguageRoot* outermost = GetOutermostRoot(this);
 	StLocker<VCriticalSection> lock(outermost->fLock);
 	return outermost->fContextsByID.size();
+}
+
+// --- Database-wide objects
+
+VNamedSetList* VDBLanguageRoot::GetNamedSetList(bool inCreate)
+{
+	VDBLanguageRoot* outermost = GetOutermostRoot(this);
+	if (!inCreate)
+		return outermost->fNamedSets.load(std::memory_order_acquire);
+	return PublishOnce(outermost->fNamedSets, [] { return new VNamedSetList(1); });
+}
+
+VNamedSelectionList* VDBLanguageRoot::GetNamedSelectionList(bool inCreate)
+{
+	VDBLanguageRoot* outermost = GetOutermostRoot(this);
+	if (!inCreate)
+		return outermost->fNamedSelections.load(std::memory_order_acquire);
+	return PublishOnce(outermost->fNamedSelections, [] { return new VNamedSelectionList; });
+}
+
+VQzFileManager* VDBLanguageRoot::GetFileManager()
+{
+	return PublishOnce(GetOutermostRoot(this)->fFileManager, [] { return new VQzFileManager; });
+}
+
+VXMLMgr* VDBLanguageRoot::GetXMLManager()
+{
+	return PublishOnce(GetOutermostRoot(this)->fXMLManager, [] { return new VXMLMgr; });
+}
+
+VTreeCommands* VDBLanguageRoot::GetTreeCommands()
+{
+	return PublishOnce(GetOutermostRoot(this)->fTreeCommands, [] { return new VTreeCommands; });
+}
+
+void VDBLanguageRoot::SetTreeCommands(VTreeCommands* inCommands)
+{
+	if (inCommands)
+		inCommands->Retain();
+	if (VTreeCommands* old = fTreeCommands.exchange(inCommands, std::memory_order_acq_rel))
+		old->Release();
+}
+
+void VDBLanguageRoot::CreateSemaphoreList()
+{
+	PublishOnce(fSemaphores, [] { return new VQzSemaphoreList; });
+}
+
+VQzSemaphoreList* VDBLanguageRoot::GetSemaphoreList()
+{
+	for (VDBLanguageRoot* root = this; root; root = root->fWrapperRoot)
+		if (VQzSemaphoreList* list = root->fSemaphores.load(std::memory_order_acquire))
+			return list;
+	return nullptr;
+}
+
+VDebugLogger* VDBLanguageRoot::RetainDebugLogger()
+{
+	VDBLanguageRoot* outermost = GetOutermostRoot(this);
+	if (!outermost->fDebugLogOn.load(std::memory_order_acquire))
+		return nullptr;
+	StLocker<VCriticalSection> lock(outermost->fLock);
+	VDebugLogger* logger = outermost->fDebugLogger.Get();
+	if (logger)
+		logger->Retain();
+	return logger;
+}
+
+void VDBLanguageRoot::SetDebugLogger(VDebugLogger* inLogger)
+{
+	VDBLanguageRoot* outermost = GetOutermostRoot(this);
+	VRefPtr<VDebugLogger> previous;
+	{
+		StLocker<VCriticalSection> lock(outermost->fLock);
+		previous = outermost->fDebugLogger;
+		outermost->fDebugLogger = VRefPtr<VDebugLogger>(inLogger);
+		outermost->fDebugLogOn.store(inLogger != nullptr, std::memory_order_release);
+	}
 }

@@ -4,10 +4,12 @@
 // language context, the interprocess objects and a lock. The outermost root (host
 // application, wrapper side) holds the registry. Concrete kinds make contexts of their own kind.
 
+#include "language/context/LanguageServices.h"
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -29,6 +31,8 @@ public:
 	virtual VDBLanguageRoot* GetInterpretedRoot() { return nullptr; }
 	virtual VDBLanguageRoot* GetCompiledRoot() { return nullptr; }
 	virtual VDBLanguageRoot* GetReservedRoot() { return nullptr; }
+	// The debugger of the database's interpreted code; null without one.
+	virtual void* GetDebugger() { return nullptr; }
 	virtual void SetRealComparisonPrecision(double inPrecision) = 0;
 	virtual double GetRealComparisonPrecision() const = 0;
 	virtual bool LinkComponents() { return true; }
@@ -55,6 +59,24 @@ public:
 	void SetAboutMethodName(const ulmo::VString& inName) { fAboutMethodName = inName; }
 	uint32_t GetFormulaCacheSize() const { return fFormulaCacheSize; }
 	void SetFormulaCacheSize(uint32_t inSize) { fFormulaCacheSize = inSize; }
+
+	// --- Database-wide objects (outermost root), made on first use by any process: a
+	// losing copy of a race is released. Borrowed results.
+	// Interprocess named sets (kind 1) and selections; null when missing and not asked to make.
+	VNamedSetList* GetNamedSetList(bool inCreate);
+	VNamedSelectionList* GetNamedSelectionList(bool inCreate);
+	// Shared by the cooperative processes; a preemptive process has its own (see the context).
+	VQzFileManager* GetFileManager();
+	VXMLMgr* GetXMLManager();
+	VTreeCommands* GetTreeCommands();
+	// On the root given; the opening code hands every database the host database's object.
+	void SetTreeCommands(VTreeCommands* inCommands);
+	// Made by the execution-mode roots at construction; inner roots use their wrapper's.
+	void CreateSemaphoreList();
+	VQzSemaphoreList* GetSemaphoreList();
+	// The debug log, while it is on (outermost root). One reference, or null.
+	VDebugLogger* RetainDebugLogger();
+	void SetDebugLogger(VDebugLogger* inLogger);
 
 	// --- Contexts
 	// A new context (one reference for the caller) of this root's kind. A host application's
@@ -84,6 +106,14 @@ private:
 	VDBLanguageRoot* fWrapperRoot = nullptr;
 	// Registry (outermost root). The second map is keyed by the full root serial: the ten
 	// bits an id carries are not enough to tell roots apart after 1,024 opens.
+	std::atomic<VNamedSetList*> fNamedSets{ nullptr };
+	std::atomic<VNamedSelectionList*> fNamedSelections{ nullptr };
+	std::atomic<VQzSemaphoreList*> fSemaphores{ nullptr };
+	std::atomic<VQzFileManager*> fFileManager{ nullptr };
+	std::atomic<VXMLMgr*> fXMLManager{ nullptr };
+	std::atomic<VTreeCommands*> fTreeCommands{ nullptr };
+	ulmo::VRefPtr<VDebugLogger> fDebugLogger;	// under fLock
+	std::atomic<bool> fDebugLogOn{ false };
 	std::map<uint32_t, VDBLanguageContext*> fContextsByID;
 	std::multimap<uint32_t, VDBLanguageContext*> fContextsByRootSerial;
 	ulmo::VString fAboutMethodName;

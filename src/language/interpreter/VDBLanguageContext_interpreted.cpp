@@ -4,6 +4,7 @@
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/objects/VQzTokenStringMap.h"
 #include "language/objects/VQzVariables.h"
+#include "language/context/VCodeDescriptor.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/StatementLoop.h"
@@ -252,7 +253,7 @@ int32_t GetFormulaNestingLevel()
 	return sFormulaNesting.load(std::memory_order_relaxed);
 }
 
-int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals, const VString* inName)
+int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals)
 {
 	int32_t count = inCode ? inCode->GetCount() : 0;
 	MemHandle lines = count > 0 ? NewMemHandle(int32_t(count * sizeof(MemHandle))) : nullptr;
@@ -282,7 +283,6 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	entry.fLocals = locals.Get();
 	entry.fDescriptor = inDescriptor;
 	entry.fFormObject = GetCurrentFormObject();
-	entry.fName = inName;
 	// A component's context shares the host's stack: keep it alive for the run.
 	VRefPtr<AStack> stack = fStack;
 	stack->Push(entry);
@@ -346,55 +346,56 @@ int32_t VDBLanguageContext_interpreted::EvaluateInEntryScope(MethodExecState* in
 	return code;
 }
 
-int16_t VDBLanguageContext_interpreted::ExecuteMethod(calcblock&, VCodeDescriptor*)
+int16_t VDBLanguageContext_interpreted::ExecuteMethod(calcblock& ioFrame, VCodeDescriptor* inDescriptor)
 {
-	// Code descriptors do not lead to code yet: methods are run by name (RunProjectMethod).
-	SetLanguageErrorCode(this, 0);
-	return kErrorNoMethod;
+	VQzDatabase* database = inDescriptor ? inDescriptor->GetDatabase() : nullptr;
+	int32_t methodRef = inDescriptor ? inDescriptor->GetCodeResourceID() : 0;
+	sWORD error = kErrorNoMethod;
+	VRefPtr<VQzTokens> code(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
+	if (!code) {
+		SetLanguageErrorCode(this, 0);
+		return error;
+	}
+	return ExecuteMethodTokens(ioFrame, code.Get(), inDescriptor, methodRef);
 }
 
 int16_t RunProjectMethod(const ProjectMethodCall& inCall)
 {
-	VDBLanguageContext* context = inCall.fContext;
-	auto* interpreted = context ? dynamic_cast<VDBLanguageContext_interpreted*>(context->GetInterpretedContext()) : nullptr;
-	VQzDatabase* database = context ? context->GetDatabase() : nullptr;
-	if (!interpreted || !database || !inCall.fName)
+	if (!inCall.fContext || !inCall.fName)
 		return kErrorNoMethod;
-	calcblock frame(context, inCall.fHostData, inCall.fCount, inCall.fCells);
-	frame.SetDefaultTable(inCall.fTable, inCall.fTableNumber);
-	frame.SetCallerValue(inCall.fCallerValue);
-	sLONG methodRef = 0;
-	VRefPtr<VQzTokens> code(database->RetainMethodCodeByName(*inCall.fName, &methodRef), false);
-	if (!code) {
-		RaiseFrameError(kErrorNoMethod, &frame);
-		return context->GetLanguageErrorCode();
-	}
-	// Deep recursion ends in an error, not in a crash of the task.
-	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForMethod) {
-		RaiseFrameError(kErrorStackOverflow, &frame);
-		return context->GetLanguageErrorCode();
-	}
-	return interpreted->ExecuteMethodTokens(frame, code.Get(), nullptr, methodRef, nullptr, inCall.fName);
+	return inCall.fContext->ExecuteMethodByName(*inCall.fName, inCall.fCount, inCall.fCells, inCall.fTable, inCall.fHostData, inCall.fTableNumber, inCall.fCallerValue);
 }
 
 bool VDBLanguageContext_interpreted::GetCurrentMethodName(VString& outText, bool inWithOwner, int32_t* outLine)
 {
 	AStackEntry* top = fStack->Top();
-	if (!top || !top->fState) {
-		outText.Clear();
-		if (outLine)
-			*outLine = 0;
-		return false;
-	}
+	outText.Clear();
 	if (outLine)
-		*outLine = top->fState->fLine;
-	// Descriptors do not name their methods yet: the name the method was called by.
-	(void)inWithOwner;
-	if (top->fName)
-		outText = *top->fName;
-	else
-		outText.Clear();
+		*outLine = top && top->fState ? top->fState->fLine : 0;
+	if (!top)
+		return false;
+	if (top->fDescriptor)
+		top->fDescriptor->GetName(outText, inWithOwner);
 	return true;
+}
+
+bool VDBLanguageContext_interpreted::GetCurrentMethodRef(int32_t* outReference)
+{
+	AStackEntry* top = fStack->Top();
+	if (outReference)
+		*outReference = top && top->fState ? top->fState->fMethodReference : 0;
+	return top != nullptr;
+}
+
+VCodeDescriptor* VDBLanguageContext_interpreted::GetCurrentMethodDescriptor(int32_t* outLine)
+{
+	AStackEntry* top = fStack->Top();
+	if (outLine)
+		*outLine = top && top->fState ? top->fState->fLine : 0;
+	if (!top || !top->fDescriptor)
+		return nullptr;
+	top->fDescriptor->Retain();
+	return top->fDescriptor;
 }
 
 bool VDBLanguageContext_interpreted::GetCurrentLineText(VString& outText)

@@ -23,7 +23,6 @@ struct AStackEntry {
 	VQzVariables* fLocals = nullptr;	// borrowed from the run
 	VCodeDescriptor* fDescriptor = nullptr;
 	VFormObject* fFormObject = nullptr;
-	const ulmo::VString* fName = nullptr;	// the method's name while descriptors give none
 };
 
 // The stack of running methods of a process, newest last; shared by the contexts of a host
@@ -65,21 +64,21 @@ public:
 	int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) override;
 	LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID) override;
 	bool MarkVariable(uint8_t inScope, const uint8_t* inPascalName) override;
+	int32_t DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra) override;
+	// Deletes the process variables kept for one form instance.
+	void ClearProcessVariable(int32_t inFormNumber) override;
 	bool GetCurrentMethodName(ulmo::VString& outText, bool inWithOwner, int32_t* outLine) override;
 	bool GetCurrentLineText(ulmo::VString& outText) override;
+	bool GetCurrentMethodRef(int32_t* outReference) override;
+	VCodeDescriptor* GetCurrentMethodDescriptor(int32_t* outLine) override;
 	VDBLanguageContext* GetInterpretedContext() override { return this; }
 	int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) override;
 	int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor* inDescriptor) override;
 
-	// 0, -1 without a table, or the table's result (-3, -5).
-	int32_t DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra);
-	// Deletes the process variables kept for one form instance.
-	void ClearProcessVariable(int32_t inFormNumber);
-
 	// Runs method code in the frame, as ExecuteMethod does once the code is found: a state, a
 	// stack entry and locals (inLocals when given, so that the caller can read them after
 	// the run; else new ones). The error code of the run.
-	int16_t ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals = nullptr, const ulmo::VString* inName = nullptr);
+	int16_t ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals = nullptr);
 	// Evaluates a formula as if it were written in the method of that running entry; 0 with
 	// nothing evaluated when no entry has that state.
 	int32_t EvaluateInEntryScope(MethodExecState* inState, MemHandle inTokens, LanguageValue* outResult);
@@ -108,8 +107,9 @@ private:
 	std::unique_ptr<VQzTokenStringMap> fTokenStrings;
 };
 
-// Runs a project method called from interpreted code: its code by name from the context's
-// database, in a new frame with the call's table, caller value and parameter cells.
+// Runs a project method called from interpreted code: found by name in the context's
+// database (and its components), run by reference with the call's table, caller value
+// and parameter cells.
 struct ProjectMethodCall;
 int16_t RunProjectMethod(const ProjectMethodCall& inCall);
 

@@ -6,10 +6,12 @@
 
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
+#include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/values/LanguageValue.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,12 +26,17 @@ public:
 	void SetRealComparisonPrecision(double inPrecision) override { fPrecision = inPrecision; }
 	double GetRealComparisonPrecision() const override { return fPrecision; }
 	VDBLanguageContext* NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) override;
+	VDBLanguageRoot* GetCompiledRoot() override { return fCompiledRoot; }
 
+	void* GetDebugger() override { return fDebugger; }
+
+	VDBLanguageRoot* fCompiledRoot = nullptr;	// borrowed
+	void* fDebugger = nullptr;
 	// 1: contexts answer as the interpreted side, 2: as the compiled side.
 	int fRole = 0;
 	bool fFailNewContext = false;
 	bool fFailPrepare = false;
-	int32_t fPrepareCalls = 0;
+	std::atomic<int32_t> fPrepareCalls{ 0 };	// contexts are made on several threads
 
 protected:
 	~TestRoot() override = default;
@@ -52,6 +59,27 @@ public:
 		fMarked.push_back(Name(inPascalName));
 		return true;
 	}
+	// Names pointer records when fNamesPointers is set; counts the requests.
+	bool GetPointerVariableName(const uint8_t*, uint8_t* outScope, uint8_t* outName, size_t, int32_t* outIndex) override
+	{
+		++fPointerNameCalls;
+		if (!fNamesPointers)
+			return false;
+		*outScope = 1;
+		outName[0] = 0;
+		*outIndex = fTestRoot->fRole;
+		return true;
+	}
+	int32_t DeclareVariable(uint8_t, const uint8_t*, uint8_t, int32_t) override { return ++fDeclarations; }
+	void SetRangeChecking(uint8_t inRangeChecking) override
+	{
+		fRangeCheckingSeen = inRangeChecking;
+		VDBLanguageContext::SetRangeChecking(inRangeChecking);
+	}
+	int32_t fPointerNameCalls = 0;
+	bool fNamesPointers = false;
+	int32_t fDeclarations = 0;
+	int fRangeCheckingSeen = -1;
 	void OnAbortBegin() override { ++fAbortBegins; }
 	void OnAbortEnd() override { ++fAbortEnds; }
 	VDBLanguageContext* GetInterpretedContext() override { return fInterpreted ? fInterpreted : fTestRoot->fRole == 1 ? this : nullptr; }
@@ -60,7 +88,12 @@ public:
 	int32_t fDebuggerShows = 0;
 	int32_t fFormulas = 0;
 	int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) override;
-	int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor*) override { return fMethod ? fMethod(ioFrame) : 0; }
+	int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor* inDescriptor) override
+	{
+		fLastDescriptor.Set(inDescriptor);
+		return fMethod ? fMethod(ioFrame) : 0;
+	}
+	ulmo::VRefPtr<VCodeDescriptor> fLastDescriptor;
 	std::function<int16_t(calcblock&)> fMethod;
 
 	static std::string Name(const uint8_t* inPascal) { return std::string(reinterpret_cast<const char*>(inPascal + 1), inPascal[0]); }
@@ -106,6 +139,23 @@ struct ContextHarness {
 	TestRoot* fHostRoot;
 	TestRoot* fComponentRoots[2];
 	ulmo::VRefPtr<VDBBaseContext> fBase;
+};
+
+// A process's host context as the task layer holds it: detached and released at its end.
+struct Process {
+	explicit Process(VDBLanguageContext* inContext) : fContext(inContext) {}
+	~Process()
+	{
+		if (fContext) {
+			fContext->DetachComponentContexts();
+			fContext->Release();
+		}
+	}
+	Process(const Process&) = delete;
+	Process& operator=(const Process&) = delete;
+	VDBLanguageContext* operator->() const { return fContext; }
+	VDBLanguageContext* Get() const { return fContext; }
+	VDBLanguageContext* fContext;
 };
 
 // A command table of three commands; each run is counted by number.

@@ -2,6 +2,10 @@
 
 #include "language/context/VDBLanguageContext_modecomp.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/context/VDBLanguageRoot_compiled.h"
+#include "language/contexts/VQzPointer.h"
+#include "platform/base/VErrorBase.h"
+#include "platform/base/VErrorContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
@@ -133,4 +137,86 @@ TEST_F(Modes, InterpretedModeForwardsToItsInterpretedContext)
 	StLanguageValue value;
 	value->fKind = lkLongInteger;
 	EXPECT_EQ(empty->SetVariableValue(1, name, 0, value.Get(), 0, nullptr, nullptr), kNoContextForVariable);
+}
+
+TEST_F(Modes, PointerNamesInCompiledModeSkipTheInterpreterForCodedReferences)
+{
+	TestRoot* interpretedRoot = MakeInner(&fDatabase, 1);
+	TestRoot* compiledRoot = MakeInner(&fDatabase, 2);
+	VRefPtr<VDBLanguageRoot> root(NewCompiledModeRoot(interpretedRoot, compiledRoot), false);
+	fDatabase.SetLanguageRoot(root.Get());
+	VRefPtr<VDBBaseContext> base(new VDBBaseContext, false);
+	VRefPtr<VDBLanguageContext> wrapper(fDatabase.CreateLanguageContext(base.Get(), nullptr), false);
+	ASSERT_TRUE(wrapper);
+	auto* interpreted = static_cast<TestContext*>(wrapper->GetInterpretedContext());
+	auto* compiled = static_cast<TestContext*>(wrapper->GetCompiledContext());
+
+	uint8_t emptyVariable[kPointerRecordSize] = { 1 };
+	uint8_t emptyField[kPointerRecordSize] = { 0 };
+	uint8_t named[kPointerRecordSize] = { 1, 1, 1, 'v' };
+	uint8_t coded[kPointerRecordSize] = { 1, 1, 6, 2 };	// a reference the compiled code wrote
+	uint8_t field[kPointerRecordSize] = { 0, 0, 1, 0, 2, 0 };
+	struct Case {
+		const char* fName;
+		const uint8_t* fRecord;
+		bool fCompiledNames;
+		bool fExpected;
+		int32_t fCompiledCalls;
+		int32_t fInterpretedCalls;
+		int32_t fIndex;	// the role of the side that named it
+	};
+	const Case cases[] = {
+		{ "empty variable", emptyVariable, true, false, 0, 0, 0 },
+		{ "empty field", emptyField, true, false, 0, 0, 0 },
+		{ "named by the compiled side", named, true, true, 1, 0, 2 },
+		{ "name left to the interpreter", named, false, true, 1, 1, 1 },
+		{ "coded reference the compiled side cannot name", coded, false, false, 1, 0, 0 },
+		{ "field left to the interpreter", field, false, true, 1, 1, 1 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fName);
+		compiled->fPointerNameCalls = interpreted->fPointerNameCalls = 0;
+		compiled->fNamesPointers = c.fCompiledNames;
+		interpreted->fNamesPointers = true;
+		uint8_t scope = 9, name[32] = { 7 };
+		int32_t index = -1;
+		EXPECT_EQ(wrapper->GetPointerVariableName(c.fRecord, &scope, name, sizeof name, &index), c.fExpected);
+		EXPECT_EQ(compiled->fPointerNameCalls, c.fCompiledCalls);
+		EXPECT_EQ(interpreted->fPointerNameCalls, c.fInterpretedCalls);
+		if (c.fExpected) {
+			EXPECT_EQ(index, c.fIndex);
+		}
+	}
+
+	// Declarations go to the interpreted side; range checking reaches the compiled side.
+	EXPECT_EQ(wrapper->DeclareVariable(1, named + 2, 2, 0), 1);
+	EXPECT_EQ(interpreted->fDeclarations, 1);
+	EXPECT_EQ(compiled->fDeclarations, 0);
+	wrapper->SetRangeChecking(0);
+	EXPECT_EQ(compiled->fRangeCheckingSeen, 0);
+	EXPECT_EQ(wrapper->GetRangeChecking(), 0);
+}
+
+TEST_F(Modes, ModeRootsMakeTheirSemaphoresAndShowTheInterpretersDebugger)
+{
+	int debugger = 0;
+	for (bool compiledMode : { false, true }) {
+		SCOPED_TRACE(compiledMode ? "compiled mode" : "interpreted mode");
+		TestRoot* interpretedRoot = MakeInner(&fDatabase, 1);
+		interpretedRoot->fDebugger = &debugger;
+		VRefPtr<VDBLanguageRoot> root(compiledMode ? NewCompiledModeRoot(interpretedRoot, MakeInner(&fDatabase, 2)) : NewInterpretedModeRoot(interpretedRoot), false);
+		ASSERT_TRUE(root);
+		ASSERT_NE(root->GetSemaphoreList(), nullptr);
+		EXPECT_EQ(interpretedRoot->GetSemaphoreList(), root->GetSemaphoreList()) << "the inner root uses its wrapper's";
+		EXPECT_EQ(root->GetDebugger(), &debugger);
+	}
+}
+
+TEST_F(Modes, CompiledCodeIsNotLoadedSoCompiledRootsAreRefused)
+{
+	EXPECT_EQ(NewCompiledRoot(&fDatabase, nullptr), nullptr);
+	VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext();
+	ASSERT_FALSE(errors->IsEmpty());
+	EXPECT_EQ(errors->GetLast()->GetError(), MakeVError(MakeOsType("qzcm"), 6));
+	errors->Flush();
 }

@@ -21,23 +21,6 @@ using namespace ulmo;
 
 namespace {
 
-// A process as Part of the task layer holds it: detached and released at its end.
-struct Process {
-	explicit Process(VDBLanguageContext* inContext) : fContext(inContext) {}
-	~Process()
-	{
-		if (fContext) {
-			fContext->DetachComponentContexts();
-			fContext->Release();
-		}
-	}
-	Process(const Process&) = delete;
-	Process& operator=(const Process&) = delete;
-	VDBLanguageContext* operator->() const { return fContext; }
-	VDBLanguageContext* Get() const { return fContext; }
-	VDBLanguageContext* fContext;
-};
-
 TestContext* AsTest(VDBLanguageContext* inContext)
 {
 	return static_cast<TestContext*>(inContext);
@@ -78,8 +61,8 @@ TEST_F(LanguageContextTest, ComponentContextsShareTheHostsEffectiveContext)
 		EXPECT_TRUE(process->IsAttachedComponentContext(component));
 	}
 	EXPECT_EQ(process->GetAttachedContext(3), nullptr);
-	EXPECT_EQ(fHarness.fHostRoot->fPrepareCalls, 1);
-	EXPECT_EQ(fHarness.fComponentRoots[0]->fPrepareCalls + fHarness.fComponentRoots[1]->fPrepareCalls, 2);
+	EXPECT_EQ(fHarness.fHostRoot->fPrepareCalls.load(), 1);
+	EXPECT_EQ(fHarness.fComponentRoots[0]->fPrepareCalls.load() + fHarness.fComponentRoots[1]->fPrepareCalls.load(), 2);
 
 	// Process state set through a component is the host's.
 	VDBLanguageContext* component = process->GetAttachedContext(2);
@@ -276,14 +259,14 @@ TEST_F(LanguageContextTest, FailingComponentLeavesNullsAndPreparesNothing)
 	EXPECT_EQ(process->GetAttachedContext(0), process.Get());
 	EXPECT_EQ(process->GetAttachedContext(1), nullptr);
 	EXPECT_EQ(process->GetAttachedContext(2), nullptr);
-	EXPECT_EQ(fHarness.fHostRoot->fPrepareCalls, 0);
+	EXPECT_EQ(fHarness.fHostRoot->fPrepareCalls.load(), 0);
 
 	// A failing preparation stops the rest.
 	fHarness.fComponentRoots[0]->fFailNewContext = false;
 	fHarness.fHostRoot->fFailPrepare = true;
 	EXPECT_FALSE(process->AttachComponentContexts());
-	EXPECT_EQ(fHarness.fHostRoot->fPrepareCalls, 1);
-	EXPECT_EQ(fHarness.fComponentRoots[0]->fPrepareCalls, 0);
+	EXPECT_EQ(fHarness.fHostRoot->fPrepareCalls.load(), 1);
+	EXPECT_EQ(fHarness.fComponentRoots[0]->fPrepareCalls.load(), 0);
 }
 
 TEST_F(LanguageContextTest, CommandsOutsideTheTableRaise33AndRunNothing)

@@ -88,7 +88,7 @@ TEST_F(InterpretedContextTest, ProcessVariablesAreThePrcessesAndInterprocessOnes
 TEST_F(InterpretedContextTest, NestedRunsHaveTheirOwnSerialsAndLocals)
 {
 	fDatabase.AddMethod(VString("Inner"));
-	fDb.AddMethod("Inner", "$own:=2\nalert_show(\"inner\")");
+	fDb.AddMethodText("Inner", "$own:=2\nalert_show(\"inner\")");
 	struct Seen {
 		uint32_t fSerial;
 		size_t fDepth;
@@ -195,7 +195,7 @@ TEST_F(InterpretedContextTest, RootKeepsThePrecisionAndErrorsNameTheMethodAndLin
 		fContext->GetCurrentLineText(line);
 	};
 	fDatabase.AddMethod(VString("Reporter"));
-	fDb.AddMethod("Reporter", "$a:=1\nalert_show(\"here\")");
+	fDb.AddMethodText("Reporter", "$a:=1\nalert_show(\"here\")");
 	EXPECT_EQ(Run("Reporter"), 0);
 	EXPECT_EQ(name.ToUTF8(), "Reporter");
 	EXPECT_EQ(lineNumber, 2);

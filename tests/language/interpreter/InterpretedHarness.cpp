@@ -2,6 +2,7 @@
 
 #include "database/access/VDBBaseContext.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VListSyntaxAnalyser.h"
@@ -113,23 +114,17 @@ std::string DisplayValue(const LanguageValue& inValue)
 	}
 }
 
-InterpretedDatabase::~InterpretedDatabase()
+VQzTokens* InterpretedDatabase::RetainMethodCode(sLONG inMethodID, sWORD* outError)
 {
-	for (auto& method : fMethods)
-		method.second->Release();
-}
-
-VQzTokens* InterpretedDatabase::RetainMethodCodeByName(const VString& inName, sLONG* outMethodRef)
-{
-	auto found = fMethods.find(inName.ToUTF8());
-	*outMethodRef = found == fMethods.end() ? 0 : 1;
-	if (found == fMethods.end())
+	if (inMethodID < 1 || inMethodID > sLONG(fCode.size())) {
+		*outError = kErrorNoMethod;
 		return nullptr;
-	found->second->Retain();
-	return found->second;
+	}
+	*outError = 0;
+	return RetainRefCountable(fCode[size_t(inMethodID - 1)].Get());
 }
 
-void InterpretedDatabase::AddMethod(const std::string& inName, const std::string& inText)
+void InterpretedDatabase::AddMethodText(const std::string& inName, const std::string& inText)
 {
 	std::string text = inText;
 	for (char& c : text)
@@ -137,7 +132,9 @@ void InterpretedDatabase::AddMethod(const std::string& inName, const std::string
 			c = '\r';
 	VQzTokens* tokens = TokenizeText(VString(text.c_str()), 0);
 	ASSERT_NE(tokens, nullptr);
-	fMethods[inName] = tokens;
+	fCode.emplace_back(tokens, false);
+	VRefPtr<VMethodInfo_resource> method(new VMethodInfo_resource(this, sLONG(fCode.size()), VString(inName.c_str())), false);
+	AddMethod(method.Get());
 }
 
 void InterpretedTest::SetUp()
@@ -204,7 +201,10 @@ int16_t InterpretedTest::Run(const std::string& inText)
 	fLocals = VRefPtr<VQzVariables>(new VQzVariables(true), false);
 	SetLanguageErrorCode(fContext.Get(), 0);
 	calcblock frame(fContext.Get(), nullptr, 0, nullptr);
-	return fInterpreted->ExecuteMethodTokens(frame, tokens.Get(), nullptr, 0, fLocals.Get());
+	calcblock* previous = fContext->SwapCurrentFrame(&frame);
+	int16_t code = fInterpreted->ExecuteMethodTokens(frame, tokens.Get(), nullptr, 0, fLocals.Get());
+	fContext->SwapCurrentFrame(previous);
+	return code;
 }
 
 std::string InterpretedTest::Variable(VQzVariables* inTable, const std::string& inName)

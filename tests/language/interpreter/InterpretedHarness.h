@@ -27,14 +27,15 @@ constexpr int32_t kSqlExecuteCommand = 947;
 constexpr int32_t kSqlBeginCommand = 948;
 constexpr int32_t kSqlEndCommand = 949;
 
+// Project methods given as text.
 class InterpretedDatabase : public VQzDatabase {
 public:
 	InterpretedDatabase() : VQzDatabase(nullptr) {}
-	~InterpretedDatabase() override;
-	VQzTokens* RetainMethodCodeByName(const ulmo::VString& inName, ulmo::sLONG* outMethodRef) override;
-	void AddMethod(const std::string& inName, const std::string& inText);
+	VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError) override;
+	void AddMethodText(const std::string& inName, const std::string& inText);
 
-	std::map<std::string, VQzTokens*> fMethods;
+private:
+	std::vector<ulmo::VRefPtr<VQzTokens>> fCode;
 };
 
 class InterpretedTest : public CodeTest {

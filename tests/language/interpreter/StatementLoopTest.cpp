@@ -158,7 +158,7 @@ TEST_F(StatementLoopTest, ForBoundsMayHoldCallsWithSeveralParameters)
 {
 	// The separators inside the call's parentheses do not end the bound.
 	fDatabase.AddMethod(VString("Add"));
-	fDb.AddMethod("Add", "$0:=$1+$2");
+	fDb.AddMethodText("Add", "$0:=$1+$2");
 	EXPECT_EQ(Run("$runs:=0\nFor ($i;Add(0;1);Add(1;2);Add(1;0))\n$runs:=$runs+1\nEnd for"), 0);
 	EXPECT_EQ(Local("runs"), "3");
 }

@@ -1,0 +1,66 @@
+#include "database/application/VQzDatabase.h"
+
+#include "language/context/VMethodInfo_resource.h"
+
+using namespace ulmo;
+
+// What the database knows of its code so far: its project methods and, for a component, its name.
+struct VQzDatabaseCode {
+	std::vector<VRefPtr<VMethodInfo_resource>> fMethods;
+	VString fComponentName;
+};
+
+namespace {
+
+VMethodInfo_resource* Retained(VMethodInfo_resource* inMethod)
+{
+	if (inMethod)
+		inMethod->Retain();
+	return inMethod;
+}
+
+}	// namespace
+
+void VQzDatabase::AddMethod(VMethodInfo_resource* inMethod)
+{
+	if (!inMethod)
+		return;
+	if (!fCode)
+		fCode = std::make_shared<VQzDatabaseCode>();
+	fCode->fMethods.emplace_back(inMethod);
+}
+
+VMethodInfo_resource* VQzDatabase::FindMethodByName(const VString& inName) const
+{
+	if (fCode)
+		for (auto& method : fCode->fMethods)
+			if (method->GetName().EqualToString(inName))
+				return Retained(method.Get());
+	for (VQzDatabase* component : fComponents)
+		if (component && component->fCode)
+			for (auto& method : component->fCode->fMethods)
+				if (method->GetName().EqualToString(inName))
+					return Retained(method.Get());
+	return nullptr;
+}
+
+VMethodInfo_resource* VQzDatabase::GetMethodInfo(sLONG inMethodID) const
+{
+	if (fCode)
+		for (auto& method : fCode->fMethods)
+			if (method->GetMethodID() == inMethodID)
+				return Retained(method.Get());
+	return nullptr;
+}
+
+void VQzDatabase::GetComponentName(VString& outName) const
+{
+	outName = fCode ? fCode->fComponentName : VString();
+}
+
+void VQzDatabase::SetComponentName(const VString& inName)
+{
+	if (!fCode)
+		fCode = std::make_shared<VQzDatabaseCode>();
+	fCode->fComponentName = inName;
+}

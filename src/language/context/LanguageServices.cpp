@@ -1,0 +1,344 @@
+#include "language/context/LanguageServices.h"
+
+#include "database/access/VDBQzTableProxy.h"
+
+#include "platform/base/VFileDesc.h"
+#include "platform/base/VFolder.h"
+#include "runtime/memory/MemHandles.h"
+
+#include <mutex>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<ISQLConnectionManager*> sSQLConnectionManager{ nullptr };
+
+std::mutex sDefaultParserLock;
+VQzFormulaCache::Parser& DefaultParser()
+{
+	static VQzFormulaCache::Parser sParser;
+	return sParser;
+}
+
+}	// namespace
+
+void SetSQLConnectionManager(ISQLConnectionManager* inManager)
+{
+	sSQLConnectionManager.store(inManager);
+}
+
+ISQLConnectionManager* GetSQLConnectionManager()
+{
+	return sSQLConnectionManager.load();
+}
+
+// --- Window stack
+
+VWindowStack::~VWindowStack() = default;
+
+void VWindowStack::CloseWindowsDownTo(size_t inLevel, bool inLetFormFinish)
+{
+	bool front = true;
+	while (fEntries.size() > inLevel) {
+		Entry entry = std::move(fEntries.back());
+		fEntries.pop_back();
+		if (entry.fClose)
+			entry.fClose(front && inLetFormFinish);
+		front = false;
+	}
+}
+
+// --- Named sets and selections
+
+void VNamedSetList::SetSet(const VString& inName, std::vector<int32_t> inRecords)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	fSets[inName.ToUTF8()] = std::move(inRecords);
+}
+
+bool VNamedSetList::GetSet(const VString& inName, std::vector<int32_t>& outRecords) const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	auto found = fSets.find(inName.ToUTF8());
+	if (found == fSets.end())
+		return false;
+	outRecords = found->second;
+	return true;
+}
+
+void VNamedSetList::ClearSet(const VString& inName)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	fSets.erase(inName.ToUTF8());
+}
+
+size_t VNamedSetList::Count() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return fSets.size();
+}
+
+void VNamedSelectionList::SetSelection(const VString& inName, std::vector<int32_t> inRecords)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	auto [it, inserted] = fSelections.insert_or_assign(inName.ToUTF8(), std::move(inRecords));
+	(void)it;
+	if (inserted)
+		++fCount;
+}
+
+bool VNamedSelectionList::GetSelection(const VString& inName, std::vector<int32_t>& outRecords) const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	auto found = fSelections.find(inName.ToUTF8());
+	if (found == fSelections.end())
+		return false;
+	outRecords = found->second;
+	return true;
+}
+
+void VNamedSelectionList::ClearSelection(const VString& inName)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	if (fSelections.erase(inName.ToUTF8()) != 0)
+		--fCount;
+}
+
+int32_t VNamedSelectionList::Count() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return fCount;
+}
+
+// --- Small per-process objects
+
+int32_t VXMLSettings::GetOption(int32_t inNumber) const
+{
+	return inNumber >= 1 && inNumber <= 8 ? fOptions[inNumber - 1] : 0;
+}
+
+bool VXMLSettings::SetOption(int32_t inNumber, int32_t inValue)
+{
+	if (inNumber < 1 || inNumber > 8)
+		return false;
+	fOptions[inNumber - 1] = inValue;
+	return true;
+}
+
+bool VEnvironmentVariables::Get(const VString& inName, VString& outValue) const
+{
+	auto found = fVariables.find(inName.ToUTF8());
+	if (found == fVariables.end())
+		return false;
+	outValue = found->second;
+	return true;
+}
+
+void VQRControllerFactory::SetController(int32_t inAreaID, IRefCountable* inController)
+{
+	if (inController)
+		fControllers[inAreaID] = VRefPtr<IRefCountable>(inController);
+	else
+		fControllers.erase(inAreaID);
+}
+
+IRefCountable* VQRControllerFactory::GetController(int32_t inAreaID) const
+{
+	auto found = fControllers.find(inAreaID);
+	return found == fControllers.end() ? nullptr : found->second.Get();
+}
+
+// --- Debug log
+
+VDebugLoggerInfo* VDebugLogger::MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock)
+{
+	return new VDebugLoggerInfo(inBlock.commandNumber);
+}
+
+void VDebugLogger::WriteRecord(VDebugLoggerInfo* inRecord)
+{
+	if (inRecord)
+		++fWritten;
+}
+
+// --- Semaphores
+
+bool VQzSemaphoreList::TryTake(const VString& inName, uint32_t inOwner)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	bool taken = fSemaphores.emplace(inName.ToUTF8(), inOwner).second;
+	if (taken)
+		++fCount;
+	return taken;
+}
+
+bool VQzSemaphoreList::Clear(const VString& inName, uint32_t inOwner)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	auto found = fSemaphores.find(inName.ToUTF8());
+	if (found == fSemaphores.end() || found->second != inOwner)
+		return false;
+	fSemaphores.erase(found);
+	--fCount;
+	return true;
+}
+
+bool VQzSemaphoreList::IsTaken(const VString& inName) const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return fSemaphores.count(inName.ToUTF8()) != 0;
+}
+
+int32_t VQzSemaphoreList::Count() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return fCount;
+}
+
+// --- File manager
+
+VQzFileManager::~VQzFileManager()
+{
+	for (auto& [number, file] : fFiles)
+		delete file;
+	fFiles.clear();
+	fFolders.clear();
+}
+
+int32_t VQzFileManager::RegisterFileDesc(VFileDesc* inFile)
+{
+	for (auto& [number, file] : fFiles)
+		if (file == inFile)
+			return number;
+	int32_t number = 1;
+	while (fFiles.count(number) != 0)
+		++number;
+	fFiles[number] = inFile;
+	return number;
+}
+
+VFileDesc* VQzFileManager::FindFileDesc(int32_t inNumber) const
+{
+	auto found = fFiles.find(inNumber);
+	return found == fFiles.end() ? nullptr : found->second;
+}
+
+void VQzFileManager::CloseFileDesc(int32_t inNumber)
+{
+	auto found = fFiles.find(inNumber);
+	if (found == fFiles.end())
+		return;
+	delete found->second;
+	fFiles.erase(found);
+}
+
+void VQzFileManager::SetFolder(int32_t inNumber, const VFilePath& inPath)
+{
+	fFolders[inNumber] = inPath;
+}
+
+VFolder* VQzFileManager::RetainFolder(int32_t inNumber) const
+{
+	auto found = fFolders.find(inNumber);
+	if (found == fFolders.end() || !found->second.IsFolder())
+		return nullptr;
+	return new VFolder(found->second);
+}
+
+// --- Hierarchical lists
+
+int32_t VTreeCommands::GetListReference(IRefCountable* inList)
+{
+	if (!inList)
+		return 0;
+	StLocker<VCriticalSection> lock(fLock);
+	for (auto& [reference, list] : fLists)
+		if (list.Get() == inList)
+			return reference;
+	int32_t reference = ++fLastReference;
+	fLists[reference] = VRefPtr<IRefCountable>(inList);
+	return reference;
+}
+
+IRefCountable* VTreeCommands::FindList(int32_t inReference) const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	auto found = fLists.find(inReference);
+	return found == fLists.end() ? nullptr : found->second.Get();
+}
+
+void VTreeCommands::RemoveList(int32_t inReference)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	fLists.erase(inReference);
+}
+
+// --- Formula cache
+
+void VQzFormulaCache::SetDefaultParser(Parser inParser)
+{
+	std::lock_guard<std::mutex> lock(sDefaultParserLock);
+	DefaultParser() = std::move(inParser);
+}
+
+VQzFormulaCache::VQzFormulaCache(VQzDatabase* inDatabase, uint32_t inCapacity, uint8_t inParserOption, Parser inParser)
+: fDatabase(inDatabase), fCapacity(inCapacity), fParserOption(inParserOption), fParser(std::move(inParser))
+{
+	if (!fParser) {
+		std::lock_guard<std::mutex> lock(sDefaultParserLock);
+		fParser = DefaultParser();
+	}
+}
+
+VQzFormulaCache::~VQzFormulaCache()
+{
+	Clear();
+	for (MemHandle tokens : fRetired)
+		DisposeMemHandle(tokens);
+}
+
+void VQzFormulaCache::Clear()
+{
+	// A caller may still be evaluating a dropped buffer: it lives as long as the cache.
+	for (auto& [key, entry] : fEntries)
+		fRetired.push_back(entry.fTokens);
+	fEntries.clear();
+	fOrder.clear();
+}
+
+MemHandle VQzFormulaCache::GetFormula(VDBQzTableProxy* inTable, const VString& inText, bool inOption)
+{
+	if (fCapacity == 0)
+		return nullptr;
+	std::string key = inText.ToUTF8();
+	if (inTable)
+		key += "\r#" + std::to_string(inTable->GetNumber());
+	if (inOption)
+		key += "\r*";
+	auto found = fEntries.find(key);
+	if (found != fEntries.end()) {
+		fOrder.splice(fOrder.begin(), fOrder, found->second.fPosition);
+		return found->second.fTokens;
+	}
+	MemHandle tokens = fParser ? fParser(fDatabase, inTable, inText, inOption, fParserOption) : nullptr;
+	if (!tokens)
+		return nullptr;
+	if (fEntries.size() >= fCapacity) {
+		auto last = fEntries.find(fOrder.back());
+		fRetired.push_back(last->second.fTokens);
+		fEntries.erase(last);
+		fOrder.pop_back();
+	}
+	fOrder.push_front(key);
+	fEntries.emplace(std::move(key), Entry{ tokens, fOrder.begin() });
+	return tokens;
+}
+
+void VQzFormulaCache::SetCapacity(uint32_t inCapacity)
+{
+	if (inCapacity == fCapacity)
+		return;
+	Clear();
+	fCapacity = inCapacity;
+}

@@ -1,0 +1,359 @@
+#pragma once
+
+// The objects that language contexts and roots hold for commands, per process or per
+// database. Each is the least its owning subsystem needs from the language layer so far:
+// the holders make them on first use, hand them out, replace them and release them. The
+// owning subsystems grow their behaviour here or replace these classes.
+
+#include "language/registry/CommandCallBlock.h"
+#include "platform/base/VCriticalSection.h"
+#include "platform/base/VFilePath.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/base/VValueBag.h"
+#include "runtime/memory/MemHandles.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class VDBLanguageContext;
+class VDBQzTableProxy;
+class VQzDatabase;
+
+namespace ulmo {
+class VFileDesc;
+class VFolder;
+}
+
+// --- Per-process objects
+
+// The windows a process opened, bottom first.
+class VWindowStack : public ulmo::IRefCountable {
+public:
+	// A window of the stack; closing it is its owner's business.
+	struct Entry {
+		void* fWindow = nullptr;
+		ulmo::VString fCloseMethod;
+		std::function<void(bool inLetFormFinish)> fClose;
+	};
+
+	explicit VWindowStack(bool inBottomMayClose) : fBottomMayClose(inBottomMayClose) {}
+
+	void Push(Entry inEntry) { fEntries.push_back(std::move(inEntry)); }
+	size_t Count() const { return fEntries.size(); }
+	void* GetFrontWindow() const { return fEntries.empty() ? nullptr : fEntries.back().fWindow; }
+	bool GetBottomMayClose() const { return fBottomMayClose; }
+	// Closes windows from the top until inLevel remain; the frontmost one first lets its form
+	// finish its work when asked.
+	void CloseWindowsDownTo(size_t inLevel, bool inLetFormFinish);
+
+protected:
+	~VWindowStack() override;
+
+private:
+	std::vector<Entry> fEntries;
+	bool fBottomMayClose;
+};
+
+// Named sets of a process (kind 0) or of every process of a database (kind 1, locked).
+class VNamedSetList : public ulmo::IRefCountable {
+public:
+	explicit VNamedSetList(int32_t inKind) : fKind(inKind) {}
+	int32_t GetKind() const { return fKind; }
+	// A set of record numbers under a name (replaces what was there).
+	void SetSet(const ulmo::VString& inName, std::vector<int32_t> inRecords);
+	bool GetSet(const ulmo::VString& inName, std::vector<int32_t>& outRecords) const;
+	void ClearSet(const ulmo::VString& inName);
+	size_t Count() const;
+
+private:
+	int32_t fKind;
+	std::map<std::string, std::vector<int32_t>> fSets;
+	mutable ulmo::VCriticalSection fLock;	// taken by the interprocess list only
+};
+
+// Named selections of a process or of every process of a database.
+class VNamedSelectionList : public ulmo::IRefCountable {
+public:
+	VNamedSelectionList() = default;
+	void SetSelection(const ulmo::VString& inName, std::vector<int32_t> inRecords);
+	bool GetSelection(const ulmo::VString& inName, std::vector<int32_t>& outRecords) const;
+	void ClearSelection(const ulmo::VString& inName);
+	int32_t Count() const;
+
+private:
+	std::map<std::string, std::vector<int32_t>> fSelections;
+	int32_t fCount = 0;
+	mutable ulmo::VCriticalSection fLock;
+};
+
+// XML output settings of a process: the encoding and the options set by number (1 to 8).
+class VXMLSettings {
+public:
+	VXMLSettings() = default;
+	VXMLSettings(const VXMLSettings&) = default;
+	const ulmo::VString& GetEncoding() const { return fEncoding; }
+	void SetEncoding(const ulmo::VString& inEncoding) { fEncoding = inEncoding; }
+	// Option n (1 to 8); 0 outside.
+	int32_t GetOption(int32_t inNumber) const;
+	bool SetOption(int32_t inNumber, int32_t inValue);
+
+private:
+	ulmo::VString fEncoding{ "UTF-8" };
+	int32_t fOptions[8] = { 1, 0, 1, 1, 1, 0, 1, 1 };
+};
+
+// Environment variables a process passes to the programs it launches.
+class VEnvironmentVariables {
+public:
+	void Set(const ulmo::VString& inName, const ulmo::VString& inValue) { fVariables[inName.ToUTF8()] = inValue; }
+	bool Get(const ulmo::VString& inName, ulmo::VString& outValue) const;
+	size_t Count() const { return fVariables.size(); }
+
+private:
+	std::map<std::string, ulmo::VString> fVariables;
+};
+
+// Credentials for an HTTP server or proxy.
+class VAuthInfos {
+public:
+	ulmo::VString fUser;
+	ulmo::VString fPassword;
+	int32_t fMethod = 0;
+};
+
+// The HTTP client of a process (its connection settings so far).
+class VHTTPClient {
+public:
+	ulmo::VString fURL;
+	int32_t fTimeout = 0;
+};
+
+// Quick-report controllers by area id.
+class VQRControllerFactory : public ulmo::IRefCountable {
+public:
+	void SetController(int32_t inAreaID, ulmo::IRefCountable* inController);
+	ulmo::IRefCountable* GetController(int32_t inAreaID) const;
+	size_t Count() const { return fControllers.size(); }
+
+private:
+	std::map<int32_t, ulmo::VRefPtr<ulmo::IRefCountable>> fControllers;
+};
+
+// The SVG graph generator of a process: the graph data bag.
+class VGraphSVG_xsl : public ulmo::IRefCountable {
+public:
+	ulmo::VValueBag& GetGraphData() { return *fGraphData; }
+
+private:
+	ulmo::VRefPtr<ulmo::VValueBag> fGraphData{ new ulmo::VValueBag, false };
+};
+
+// Objects the SQL, SOAP, web, directory and plug-in layers attach to a process; the
+// language layer only keeps and releases them.
+class VQzUserLock : public ulmo::IRefCountable {};
+class VSOAPContext : public ulmo::IRefCountable {};
+class VSOAPClient : public ulmo::IRefCountable {};
+class VBeginEndSQLSession : public ulmo::IRefCountable {};
+class VDirectoryConnection : public ulmo::IRefCountable {};
+class VPHPContext : public ulmo::IRefCountable {};
+class VWebRequest : public ulmo::IRefCountable {};
+class VPluginNotifierList : public ulmo::IRefCountable {};
+class VODBCStatement : public ulmo::IRefCountable {};
+class VEngineSQLContext : public ulmo::IRefCountable {};
+
+// A connection of the SQL login commands or of the ODBC commands.
+class VSQLConnection : public ulmo::IRefCountable {
+public:
+	VSQLConnection(int64_t inID, const ulmo::VString& inName, bool inKept = false) : fID(inID), fName(inName), fKept(inKept) {}
+	int64_t GetID() const { return fID; }
+	const ulmo::VString& GetName() const { return fName; }
+	bool IsKept() const { return fKept; }
+
+private:
+	int64_t fID;
+	ulmo::VString fName;
+	bool fKept;
+};
+
+// The connection of the ODBC commands; ";DBQz_SQL_LOCAL;" names the local SQL server.
+class VODBCConnection {
+public:
+	VODBCConnection(int64_t inID, const ulmo::VString& inName) : fID(inID), fName(inName) {}
+	int64_t GetID() const { return fID; }
+	const ulmo::VString& GetName() const { return fName; }
+
+private:
+	int64_t fID;
+	ulmo::VString fName;
+};
+
+// The application's SQL connection manager, as the language layer calls it.
+class ISQLConnectionManager {
+public:
+	virtual ~ISQLConnectionManager() = default;
+	virtual void CloseConnection(int64_t inConnectionID) = 0;
+	virtual void StatementContextDropped(VEngineSQLContext* inContext) = 0;
+};
+// Installed by the SQL layer; null until then (nothing to close).
+void SetSQLConnectionManager(ISQLConnectionManager* inManager);
+ISQLConnectionManager* GetSQLConnectionManager();
+
+// --- Debug log
+
+// One record of the debug log: a command or method call with its start and end values.
+class VDebugLoggerInfo : public ulmo::IRefCountable {
+public:
+	explicit VDebugLoggerInfo(int32_t inCommandNumber) : fCommandNumber(inCommandNumber) {}
+	int32_t GetCommandNumber() const { return fCommandNumber; }
+	int32_t fStartDepth = 0;
+	int32_t fEndDepth = -1;
+	void CopyStartToEnd() { fEndDepth = fStartDepth; }
+
+private:
+	int32_t fCommandNumber;
+};
+
+// The debug log of a database: makes the record of a command and writes finished records.
+class VDebugLogger : public ulmo::IRefCountable {
+public:
+	// A record for the command (one reference), or null for a command the log leaves out.
+	virtual VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext* inContext, const CommandCallBlock& inBlock);
+	virtual void WriteRecord(VDebugLoggerInfo* inRecord);
+	int32_t CountWrittenRecords() const { return fWritten.load(); }
+
+private:
+	std::atomic<int32_t> fWritten{ 0 };
+};
+
+// --- Per-database objects
+
+// Language semaphores of a database.
+class VQzSemaphoreList : public ulmo::IRefCountable {
+public:
+	// True when the name was free and is now owned by inOwner.
+	bool TryTake(const ulmo::VString& inName, uint32_t inOwner);
+	bool Clear(const ulmo::VString& inName, uint32_t inOwner);
+	bool IsTaken(const ulmo::VString& inName) const;
+	int32_t Count() const;
+
+private:
+	std::map<std::string, uint32_t> fSemaphores;
+	ulmo::VRefPtr<ulmo::IRefCountable> fObject;
+	mutable ulmo::VCriticalSection fLock;
+	int32_t fCount = 0;
+};
+
+// Open documents of the language by reference number, and remembered folders.
+class VQzFileManager : public ulmo::IRefCountable {
+public:
+	VQzFileManager() = default;
+	// The file's number (its existing one when already registered, else the smallest free).
+	// The manager owns the file from now on.
+	int32_t RegisterFileDesc(ulmo::VFileDesc* inFile);
+	ulmo::VFileDesc* FindFileDesc(int32_t inNumber) const;
+	void CloseFileDesc(int32_t inNumber);
+	void SetFolder(int32_t inNumber, const ulmo::VFilePath& inPath);
+	// A folder (one reference) for the path under the number, null when none or not a folder.
+	ulmo::VFolder* RetainFolder(int32_t inNumber) const;
+	size_t CountOpenFiles() const { return fFiles.size(); }
+
+protected:
+	~VQzFileManager() override;
+
+private:
+	std::map<int32_t, ulmo::VFilePath> fFolders;
+	std::map<int32_t, ulmo::VFileDesc*> fFiles;
+};
+
+// DOM documents of the XML commands by reference.
+class VXMLMgr : public ulmo::IRefCountable {
+public:
+	size_t CountDocuments() const { return fDocuments.size(); }
+
+private:
+	std::map<std::string, ulmo::VRefPtr<ulmo::IRefCountable>> fDocuments;
+};
+
+// Hierarchical lists of the language by reference number.
+class VTreeCommands : public ulmo::IRefCountable {
+public:
+	// The list's number; 0 for null. A list gets one number and keeps it.
+	int32_t GetListReference(ulmo::IRefCountable* inList);
+	ulmo::IRefCountable* FindList(int32_t inReference) const;
+	void RemoveList(int32_t inReference);
+
+private:
+	std::map<int32_t, ulmo::VRefPtr<ulmo::IRefCountable>> fLists;
+	int32_t fLastReference = 0;
+	mutable ulmo::VCriticalSection fLock;
+};
+
+// --- Formula cache
+
+// Token buffers of recently parsed formula texts of one database, most recently used kept.
+class VQzFormulaCache {
+public:
+	// Parses a formula text for a table (none: 0); null when it does not parse.
+	using Parser = std::function<MemHandle(VQzDatabase* inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inText, bool inOption, uint8_t inParserOption)>;
+	// The parser of every cache made without one (installed by the parser's owner).
+	static void SetDefaultParser(Parser inParser);
+
+	VQzFormulaCache(VQzDatabase* inDatabase, uint32_t inCapacity, uint8_t inParserOption = 0, Parser inParser = nullptr);
+	~VQzFormulaCache();
+	VQzFormulaCache(const VQzFormulaCache&) = delete;
+	VQzFormulaCache& operator=(const VQzFormulaCache&) = delete;
+
+	// The buffer stays the cache's; null when it does not parse or the capacity is 0.
+	MemHandle GetFormula(VDBQzTableProxy* inTable, const ulmo::VString& inText, bool inOption = false);
+	// A new capacity drops every entry.
+	void SetCapacity(uint32_t inCapacity);
+	uint32_t GetCapacity() const { return fCapacity; }
+	size_t Count() const { return fEntries.size(); }
+
+private:
+	struct Entry {
+		MemHandle fTokens;
+		std::list<std::string>::iterator fPosition;
+	};
+	void Clear();
+
+	VQzDatabase* fDatabase;
+	uint32_t fCapacity;
+	uint8_t fParserOption;
+	Parser fParser;
+	std::list<std::string> fOrder;	// most recently used first
+	std::unordered_map<std::string, Entry> fEntries;
+	// Buffers dropped while a caller may still evaluate them; freed with the cache.
+	std::vector<MemHandle> fRetired;
+};
+
+// Makes the object of an atomic slot once: the first maker's object stays, a losing copy
+// is released. The slot holds one reference.
+template<class T, class Make>
+T* PublishOnce(std::atomic<T*>& ioSlot, Make inMake)
+{
+	T* current = ioSlot.load(std::memory_order_acquire);
+	if (current)
+		return current;
+	T* made = inMake();
+	if (ioSlot.compare_exchange_strong(current, made, std::memory_order_acq_rel, std::memory_order_acquire))
+		return made;
+	made->Release();
+	return current;
+}
+
+// Empties an atomic slot and releases what it held.
+template<class T>
+void ReleaseSlot(std::atomic<T*>& ioSlot)
+{
+	if (T* held = ioSlot.exchange(nullptr, std::memory_order_acq_rel))
+		held->Release();
+}

@@ -1,0 +1,239 @@
+#include "language/context/VDBLanguageContext.h"
+
+#include "database/application/VQzDatabase.h"
+#include "language/context/ServerRequests.h"
+#include "language/context/VCodeDescriptor.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/context/VDBLanguageRoot_compiled.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "language/values/LanguageValue.h"
+#include "language/values/VLanguageParameterList.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "platform/base/VStream.h"
+
+#include <atomic>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<GroupAccessChecker> sGroupAccessChecker{ nullptr };
+std::atomic<ServerRequestMaker> sServerRequestMaker{ nullptr };
+
+}	// namespace
+
+// --- Method information and descriptors
+
+void SetGroupAccessChecker(GroupAccessChecker inChecker)
+{
+	sGroupAccessChecker.store(inChecker);
+}
+
+bool VMethodInfo_resource::UserMayAccess() const
+{
+	if (fOwnerGroup == 0)
+		return true;
+	GroupAccessChecker checker = sGroupAccessChecker.load();
+	return !checker || checker(fOwnerGroup);
+}
+
+void VCodeDescriptor::GetName(VString& outName, bool) const
+{
+	outName.Clear();
+}
+
+bool VCodeDescriptor::IsSameAs(VCodeDescriptor*)
+{
+	return false;
+}
+
+VMethodInfo_resource* VCodeDescriptor::GetMethodInfo() const
+{
+	return fDatabase ? fDatabase->GetMethodInfo(fCodeResourceID) : nullptr;
+}
+
+bool VCodeDescriptor::Equals(VCodeDescriptor* inOther)
+{
+	if (!inOther)
+		return false;
+	IsValid();
+	inOther->IsValid();
+	return GetKindCode() == inOther->GetKindCode() && fCodeResourceID == inOther->fCodeResourceID && fDatabase == inOther->fDatabase;
+}
+
+void VProjectMethodDesc::GetName(VString& outName, bool) const
+{
+	if (fNameKnown) {
+		outName = fName;
+		return;
+	}
+	VRefPtr<VMethodInfo_resource> method(GetMethodInfo(), false);
+	if (method)
+		method->GetName(outName);
+	else
+		outName.Clear();
+}
+
+bool VProjectMethodDesc::IsValid()
+{
+	if (!fDatabase)
+		return false;
+	if (fNameKnown)
+		return true;
+	VRefPtr<VMethodInfo_resource> method(GetMethodInfo(), false);
+	if (!method)
+		return false;
+	fName = method->GetName();
+	fNameKnown = true;
+	return true;
+}
+
+bool VProjectMethodDesc::IsSameAs(VCodeDescriptor* inOther)
+{
+	auto* other = dynamic_cast<VProjectMethodDesc*>(inOther);
+	return other && IsValid() && other->IsValid() && fName.EqualToString(other->fName);
+}
+
+void VProjectMethodDesc::GetMethodName(VString& outName)
+{
+	if (IsValid())
+		outName = fName;
+	else
+		outName.Clear();
+}
+
+// --- Server requests
+
+void SetServerRequestMaker(ServerRequestMaker inMaker)
+{
+	sServerRequestMaker.store(inMaker);
+}
+
+VQzRequest* MakeServerRequest(VDBLanguageContext* inContext, int32_t inRequestCode)
+{
+	ServerRequestMaker maker = sServerRequestMaker.load();
+	return maker ? maker(inContext, inRequestCode) : nullptr;
+}
+
+// --- Base behaviour of the kinds
+
+bool IsEmptyPointerRecord(const uint8_t* inRecord)
+{
+	if (!inRecord)
+		return true;
+	if (inRecord[0] != 0)
+		return inRecord[2] == 0;
+	return inRecord[2] == 0 && inRecord[3] == 0 && inRecord[4] == 0 && inRecord[5] == 0;
+}
+
+int32_t VDBLanguageContext::DeclareVariable(uint8_t, const uint8_t*, uint8_t, int32_t)
+{
+	return -1;
+}
+
+VQzPointer* VDBLanguageContext::MakeVariablePointer(uint8_t, const uint8_t*, int32_t, int32_t)
+{
+	return nullptr;
+}
+
+bool VDBLanguageContext::GetPointerVariableName(const uint8_t*, uint8_t* outScope, uint8_t* outName, size_t inBufferSize, int32_t* outIndex)
+{
+	if (outScope)
+		*outScope = 0;
+	if (outName && inBufferSize)
+		outName[0] = 0;
+	if (outIndex)
+		*outIndex = 0;
+	return false;
+}
+
+void VDBLanguageContext::ClearProcessVariable(int32_t inFormNumber)
+{
+	VDBLanguageContext* interpreted = Effective()->GetInterpretedContext();
+	if (interpreted && interpreted != this)
+		interpreted->ClearProcessVariable(inFormNumber);
+}
+
+bool VDBLanguageContext::GetCurrentMethodRef(int32_t* outReference)
+{
+	if (outReference)
+		*outReference = 0;
+	return false;
+}
+
+VCodeDescriptor* VDBLanguageContext::GetCurrentMethodDescriptor(int32_t*)
+{
+	return nullptr;
+}
+
+// --- Running methods
+
+int16_t VDBLanguageContext::ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue)
+{
+	auto raise = [this](int16_t inCode) {
+		ThrowLanguageError(this, kMessageMethodNotRun, inCode);
+		SetLanguageErrorCode(this, inCode);
+		return inCode;
+	};
+	if (!inMethod || inMethod->IsUnavailable())
+		return raise(kErrorNoMethod);
+	VQzDatabase* database = inMethod->GetDatabase();
+	VDBLanguageContext* target = FindContextForDatabase(database);
+	if (!inMethod->UserMayAccess())
+		return raise(kErrorMethodAccessDenied);
+	if (!target)
+		return int16_t(kNoContextForVariable);
+	if (inMethod->IsRunOnServer() && database && database->IsApplicationRemote()) {
+		VDBLanguageContext* interpreted = target->GetInterpretedContext();
+		int16_t code = (interpreted ? interpreted : target)->RunMethodOnServer(inMethod->GetMethodID(), inParameterCount, inParameters);
+		return code != 0 ? raise(code) : code;
+	}
+	VDBLanguageRoot* root = database ? database->GetLanguageRoot() : nullptr;
+	if (auto* compiled = dynamic_cast<VDBLanguageRoot_compiled*>(root ? root->GetCompiledRoot() : nullptr))
+		if (target->IsPreemptive() && !compiled->IsRoutinePreemptiveCapable(inMethod->GetMethodID()))
+			return raise(kErrorNotPreemptiveCapable);
+	VRefPtr<VCodeDescriptor> descriptor(new VProjectMethodDesc(database, inMethod->GetMethodID()), false);
+	return target->ExecuteMethodInFrame(inDefaultTable, inHostData, inTableNumber, inCallerValue, inParameterCount, inParameters, descriptor.Get());
+}
+
+int16_t VDBLanguageContext::ExecuteMethodByName(const VString& inName, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue)
+{
+	VQzDatabase* database = GetDatabase();
+	VRefPtr<VMethodInfo_resource> method(database ? database->FindMethodByName(inName) : nullptr, false);
+	return ExecuteMethodByRef(method.Get(), inParameterCount, inParameters, inDefaultTable, inHostData, inTableNumber, inCallerValue);
+}
+
+int16_t VDBLanguageContext::RunMethodOnServer(int32_t inMethodID, int32_t inParameterCount, LanguageValue** inParameters)
+{
+	// The caller's result and parameter cells, copied into one list for the stream.
+	int32_t cells = inParameterCount < 0 ? 1 : inParameterCount + 1;
+	VLanguageParameterList list(cells, lkUndefined);
+	if (list.GetCount() != cells)
+		return -108;
+	for (int32_t i = 0; i < cells && inParameters; ++i)
+		if (inParameters[i])
+			AssignLanguageValue(*inParameters[i], *list.GetCell(i));
+
+	VString component;
+	if (VQzDatabase* database = GetDatabase())
+		database->GetComponentName(component);
+	VRefPtr<VQzRequest> request(MakeServerRequest(this, kRequestExecuteMethod), false);
+	if (!request)
+		return kErrorNoServerConnection;
+	VStream* output = request->GetOutputStream();
+	component.WriteToStream(output);
+	output->PutLong(inMethodID);
+	list.WriteWithPointersToStream(*output, WrapperOrSelf());
+	request->Send();
+	int16_t code = request->GetErrorCode();
+	if (code == 0) {
+		// Results and changed parameters reach the caller.
+		VStream* reply = request->GetReplyStream();
+		if (reply && list.ReadFromStream(*reply) == VE_OK) {
+			for (int32_t i = 0; i < cells && i < list.GetCount() && inParameters; ++i)
+				if (inParameters[i])
+					AssignLanguageValue(*list.GetCell(i), *inParameters[i]);
+		}
+	}
+	return code;
+}

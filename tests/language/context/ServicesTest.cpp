@@ -1,0 +1,570 @@
+#include "ContextHarness.h"
+
+#include "database/access/VDBQzTableProxy.h"
+#include "language/contexts/VQzPointer.h"
+#include "language/interpreter/calcblock.h"
+#include "language/registry/CommandCallBlock.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VFileDesc.h"
+#include "platform/base/VFolder.h"
+#include "support/TempFolder.h"
+#include "platform/base/VTask.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+using namespace ulmo;
+
+namespace {
+
+class ServicesTest : public ::testing::Test {
+protected:
+	void TearDown() override { VErrorTaskContext::GetCurrent()->FlushErrors(); }
+	ContextHarness fHarness;
+};
+
+// Records what the language layer asks of the SQL connection manager.
+struct RecordingConnectionManager : ISQLConnectionManager {
+	std::vector<int64_t> fClosed;
+	int32_t fDroppedContexts = 0;
+	void CloseConnection(int64_t inID) override { fClosed.push_back(inID); }
+	void StatementContextDropped(VEngineSQLContext*) override { ++fDroppedContexts; }
+};
+
+struct ConnectionManagerScope {
+	explicit ConnectionManagerScope(ISQLConnectionManager* inManager) { SetSQLConnectionManager(inManager); }
+	~ConnectionManagerScope() { SetSQLConnectionManager(nullptr); }
+};
+
+}	// namespace
+
+TEST_F(ServicesTest, ProcessObjectsAreMadeOnceAndSharedByTheContextsOfTheProcess)
+{
+	Process first(fHarness.NewProcess());
+	Process second(fHarness.NewProcess());
+	VDBLanguageContext* component = first->GetAttachedContext(2);
+
+	// Asked without making, the lists stay missing.
+	EXPECT_EQ(first->GetNamedSetList(false), nullptr);
+	EXPECT_EQ(component->GetNamedSelectionList(false), nullptr);
+	EXPECT_EQ(first->GetNamedSelectionList(false), nullptr);
+
+	VNamedSetList* sets = component->GetNamedSetList(true);
+	ASSERT_NE(sets, nullptr);
+	EXPECT_EQ(sets->GetKind(), 0);
+	EXPECT_EQ(first->GetNamedSetList(false), sets);
+	VNamedSelectionList* selections = component->GetNamedSelectionList(true);
+	EXPECT_EQ(first->GetNamedSelectionList(false), selections);
+
+	// Each getter answers one object per process, whichever context of the process asks.
+	EXPECT_EQ(component->GetWindowStack(), first->GetWindowStack());
+	EXPECT_TRUE(first->GetWindowStack()->GetBottomMayClose());
+	EXPECT_EQ(component->GetXMLSettings(), first->GetXMLSettings());
+	EXPECT_EQ(first->GetXMLSettings()->GetEncoding().ToUTF8(), "UTF-8");
+	EXPECT_EQ(component->GetEnvironmentVariables(), first->GetEnvironmentVariables());
+	EXPECT_EQ(component->GetQRControllerFactory(), first->GetQRControllerFactory());
+
+	EXPECT_NE(second->GetWindowStack(), first->GetWindowStack());
+	EXPECT_NE(second->GetXMLSettings(), first->GetXMLSettings());
+	EXPECT_NE(second->GetNamedSetList(true), sets);
+
+	// Credentials are the asking context's own.
+	EXPECT_NE(component->GetHTTPAuthInfos(), first->GetHTTPAuthInfos());
+	EXPECT_EQ(first->GetHTTPAuthInfos(), first->GetHTTPAuthInfos());
+	EXPECT_NE(first->GetHTTPAuthInfos(), first->GetHTTPProxyAuthInfos());
+}
+
+TEST_F(ServicesTest, InterprocessObjectsLiveOnTheOutermostRoot)
+{
+	VDBLanguageRoot* component = fHarness.fComponentRoots[1];
+	EXPECT_EQ(component->GetNamedSetList(false), nullptr);
+	EXPECT_EQ(component->GetNamedSelectionList(false), nullptr);
+	VNamedSetList* sets = component->GetNamedSetList(true);
+	ASSERT_NE(sets, nullptr);
+	EXPECT_EQ(sets->GetKind(), 1);
+	EXPECT_EQ(fHarness.fHostRoot->GetNamedSetList(false), sets);
+	VNamedSelectionList* selections = fHarness.fHostRoot->GetNamedSelectionList(true);
+	EXPECT_EQ(component->GetNamedSelectionList(false), selections);
+	EXPECT_EQ(component->GetTreeCommands(), fHarness.fHostRoot->GetTreeCommands());
+
+	Process process(fHarness.NewProcess());
+	EXPECT_EQ(process->GetAttachedContext(1)->GetTreeCommands(), fHarness.fHostRoot->GetTreeCommands());
+	EXPECT_NE(process->GetNamedSetList(true), sets) << "a process's own sets are not the interprocess ones";
+}
+
+TEST_F(ServicesTest, CooperativeProcessesShareManagersAndPreemptiveOnesHaveTheirOwn)
+{
+	Process first(fHarness.NewProcess());
+	Process second(fHarness.NewProcess());
+	VQzFileManager* shared = first->GetFileManager();
+	ASSERT_NE(shared, nullptr);
+	EXPECT_EQ(second->GetAttachedContext(1)->GetFileManager(), shared);
+	EXPECT_EQ(fHarness.fHostRoot->GetFileManager(), shared);
+	EXPECT_EQ(second->GetXMLManager(), first->GetXMLManager());
+
+	VDBLanguageContext* preemptive = nullptr;
+	VQzFileManager* own[3] = {};
+	VXMLMgr* ownXML[2] = {};
+	std::thread thread([&] {
+		preemptive = fHarness.NewProcess();
+		own[0] = preemptive->GetFileManager();
+		own[1] = preemptive->GetAttachedContext(2)->GetFileManager();
+		own[2] = preemptive->GetFileManager();
+		ownXML[0] = preemptive->GetXMLManager();
+		ownXML[1] = preemptive->GetAttachedContext(1)->GetXMLManager();
+	});
+	thread.join();
+	Process end(preemptive);
+	ASSERT_NE(own[0], nullptr);
+	EXPECT_NE(own[0], shared);
+	EXPECT_EQ(own[1], own[0]);
+	EXPECT_EQ(own[2], own[0]);
+	EXPECT_NE(ownXML[0], first->GetXMLManager());
+	EXPECT_EQ(ownXML[1], ownXML[0]);
+}
+
+// Several preemptive processes (threads) and cooperative ones (fibers of the main task) ask
+// for their services at once: every object is made once per holder.
+TEST_F(ServicesTest, ProcessesRacingForServicesGetOneObjectPerHolder)
+{
+	constexpr int kThreads = 4;
+	constexpr int kFibers = 3;
+	constexpr int kRounds = 100;
+	struct Seen {
+		VDBLanguageContext* fProcess = nullptr;
+		VQzFileManager* fFiles = nullptr;
+		VXMLMgr* fXML = nullptr;
+		VTreeCommands* fTrees = nullptr;
+		VNamedSetList* fSets = nullptr;
+		VNamedSelectionList* fSelections = nullptr;
+		bool fStable = true;
+	};
+	std::vector<Seen> seen(kThreads + kFibers);
+	std::atomic<int> ready{ 0 };
+	std::atomic<bool> go{ false };
+	auto ask = [&](Seen& ioSeen, bool inYield) {
+		for (int round = 0; round < kRounds; ++round) {
+			VDBLanguageContext* context = ioSeen.fProcess->GetAttachedContext(round % 3);
+			VQzFileManager* files = context->GetFileManager();
+			VXMLMgr* xml = context->GetXMLManager();
+			VTreeCommands* trees = context->GetTreeCommands();
+			VNamedSetList* sets = context->GetRoot()->GetNamedSetList(true);
+			VNamedSelectionList* selections = context->GetRoot()->GetNamedSelectionList(true);
+			if (round == 0) {
+				ioSeen.fFiles = files;
+				ioSeen.fXML = xml;
+				ioSeen.fTrees = trees;
+				ioSeen.fSets = sets;
+				ioSeen.fSelections = selections;
+			} else if (files != ioSeen.fFiles || xml != ioSeen.fXML || trees != ioSeen.fTrees || sets != ioSeen.fSets || selections != ioSeen.fSelections) {
+				ioSeen.fStable = false;
+			}
+			if (inYield)
+				VTask::YieldNow();
+		}
+	};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < kThreads; ++t) {
+		threads.emplace_back([&, t] {
+			Seen& mine = seen[size_t(t)];
+			mine.fProcess = fHarness.NewProcess();
+			++ready;
+			while (!go.load())
+				std::this_thread::yield();
+			ask(mine, false);
+		});
+	}
+	std::vector<VRefPtr<VTask>> fibers;
+	for (int f = 0; f < kFibers; ++f) {
+		fibers.emplace_back(new VTask(0, eTaskStyleFiber, [&, f](VTask*) -> sLONG {
+			Seen& mine = seen[size_t(kThreads + f)];
+			mine.fProcess = fHarness.NewProcess();
+			while (!go.load())
+				VTask::YieldNow();
+			ask(mine, true);
+			return 0;
+		}), false);
+		ASSERT_TRUE(fibers.back()->Run());
+	}
+	while (ready.load() < kThreads)
+		std::this_thread::yield();
+	go = true;
+	for (auto& fiber : fibers)
+		ASSERT_TRUE(fiber->WaitForDeath(60000));
+	for (auto& thread : threads)
+		thread.join();
+
+	std::set<VQzFileManager*> preemptiveFiles;
+	std::set<VXMLMgr*> preemptiveXML;
+	for (int i = 0; i < kThreads + kFibers; ++i) {
+		const Seen& s = seen[size_t(i)];
+		SCOPED_TRACE(i);
+		ASSERT_NE(s.fProcess, nullptr);
+		EXPECT_TRUE(s.fStable);
+		EXPECT_EQ(s.fProcess->IsPreemptive(), i < kThreads);
+		EXPECT_EQ(s.fTrees, fHarness.fHostRoot->GetTreeCommands());
+		EXPECT_EQ(s.fSets, fHarness.fHostRoot->GetNamedSetList(false));
+		EXPECT_EQ(s.fSelections, fHarness.fHostRoot->GetNamedSelectionList(false));
+		if (i < kThreads) {
+			EXPECT_NE(s.fFiles, fHarness.fHostRoot->GetFileManager());
+			EXPECT_NE(s.fXML, fHarness.fHostRoot->GetXMLManager());
+			preemptiveFiles.insert(s.fFiles);
+			preemptiveXML.insert(s.fXML);
+		} else {
+			EXPECT_EQ(s.fFiles, fHarness.fHostRoot->GetFileManager());
+			EXPECT_EQ(s.fXML, fHarness.fHostRoot->GetXMLManager());
+		}
+	}
+	EXPECT_EQ(preemptiveFiles.size(), size_t(kThreads));
+	EXPECT_EQ(preemptiveXML.size(), size_t(kThreads));
+	for (Seen& s : seen)
+		Process end(s.fProcess);
+}
+
+TEST_F(ServicesTest, SettersKeepOneReferenceAndRetainedGettersHandOneOut)
+{
+	Process process(fHarness.NewProcess());
+	VDBLanguageContext* component = process->GetAttachedContext(1);
+	VRefPtr<VSOAPContext> a(new VSOAPContext, false);
+	VRefPtr<VSOAPContext> b(new VSOAPContext, false);
+	EXPECT_FALSE(process->HasSoapContext());
+	EXPECT_EQ(process->GetSoapContext(), nullptr);
+	component->SetSoapContext(a.Get());
+	EXPECT_EQ(a->GetRefCount(), 2);
+	component->SetSoapContext(a.Get());
+	EXPECT_EQ(a->GetRefCount(), 2) << "the same object again changes nothing";
+	EXPECT_TRUE(process->HasSoapContext());
+	VSOAPContext* retained = process->GetSoapContext();
+	EXPECT_EQ(retained, a.Get());
+	EXPECT_EQ(a->GetRefCount(), 3);
+	retained->Release();
+	process->SetSoapContext(b.Get());
+	EXPECT_EQ(a->GetRefCount(), 1);
+	EXPECT_EQ(b->GetRefCount(), 2);
+
+	// The other retained getters and the plain ones.
+	VRefPtr<VSOAPClient> client(new VSOAPClient, false);
+	VRefPtr<VBeginEndSQLSession> session(new VBeginEndSQLSession, false);
+	VRefPtr<VDirectoryConnection> directory(new VDirectoryConnection, false);
+	VRefPtr<VWebRequest> request(new VWebRequest, false);
+	VRefPtr<VQzUserLock> lock(new VQzUserLock, false);
+	VRefPtr<VPHPContext> php(new VPHPContext, false);
+	component->SetSoapClient(client.Get());
+	component->SetSQLSession(session.Get());
+	component->SetDirectoryConnection(directory.Get());
+	component->SetWebRequest(request.Get());
+	component->SetUserLock(lock.Get());
+	component->SetPHPContext(php.Get());
+	VRefPtr<VSOAPClient> gotClient(process->GetSoapClient(), false);
+	VRefPtr<VBeginEndSQLSession> gotSession(process->GetSQLSession(), false);
+	VRefPtr<VDirectoryConnection> gotDirectory(process->GetDirectoryConnection(), false);
+	VRefPtr<VWebRequest> gotRequest(process->RetainWebRequest(), false);
+	EXPECT_EQ(gotClient.Get(), client.Get());
+	EXPECT_EQ(gotSession.Get(), session.Get());
+	EXPECT_EQ(gotDirectory.Get(), directory.Get());
+	EXPECT_EQ(gotRequest.Get(), request.Get());
+	EXPECT_EQ(client->GetRefCount(), 3);
+	EXPECT_EQ(process->GetUserLock(), lock.Get());
+	EXPECT_EQ(process->GetPHPContext(), php.Get());
+	EXPECT_EQ(lock->GetRefCount(), 2) << "plain getters take no reference";
+}
+
+TEST_F(ServicesTest, SVGStyleSheetIsMadeOnTheOutermostWrapperOnly)
+{
+	VRefPtr<VDBLanguageContext> wrapper(new TestContext(fHarness.fHostRoot, nullptr, nullptr), false);
+	VRefPtr<VDBLanguageContext> inner(new TestContext(fHarness.fHostRoot, nullptr, nullptr), false);
+	inner->SetWrapper(wrapper.Get());
+	VGraphSVG_xsl* fromInner = inner->GetSVGStyleSheet();
+	ASSERT_NE(fromInner, nullptr);
+	EXPECT_EQ(wrapper->GetSVGStyleSheet(), fromInner);
+	EXPECT_EQ(fromInner->GetRefCount(), 1) << "one holder: the wrapper";
+}
+
+TEST_F(ServicesTest, InnerRootsUseTheirWrappersSemaphores)
+{
+	VQzDatabase database(nullptr);
+	VRefPtr<TestRoot> wrapper(new TestRoot(&database, nullptr), false);
+	VRefPtr<TestRoot> inner(new TestRoot(&database, nullptr), false);
+	inner->SetWrapperRoot(wrapper.Get());
+	EXPECT_EQ(inner->GetSemaphoreList(), nullptr);
+	wrapper->CreateSemaphoreList();
+	VQzSemaphoreList* list = wrapper->GetSemaphoreList();
+	ASSERT_NE(list, nullptr);
+	EXPECT_EQ(inner->GetSemaphoreList(), list);
+	wrapper->CreateSemaphoreList();
+	EXPECT_EQ(wrapper->GetSemaphoreList(), list) << "made once";
+	EXPECT_TRUE(list->TryTake(VString("job"), 7));
+	EXPECT_FALSE(list->TryTake(VString("job"), 8));
+	EXPECT_FALSE(list->Clear(VString("job"), 8));
+	EXPECT_TRUE(list->Clear(VString("job"), 7));
+	EXPECT_EQ(list->Count(), 0);
+}
+
+TEST_F(ServicesTest, FormulaCacheFollowsTheRootsSize)
+{
+	int parses = 0;
+	VQzFormulaCache::SetDefaultParser([&](VQzDatabase*, VDBQzTableProxy*, const VString& inText, bool, uint8_t) -> MemHandle {
+		++parses;
+		return inText.IsEmpty() ? nullptr : NewMemHandle(4);
+	});
+	{
+		Process process(fHarness.NewProcess());
+		VDBLanguageContext* component = process->GetAttachedContext(1);
+		EXPECT_EQ(process->GetCachedFormula(nullptr, VString("1+1")), nullptr) << "size 0: no cache";
+		EXPECT_FALSE(process->HasFormulaCache());
+
+		fHarness.fHostRoot->SetFormulaCacheSize(2);
+		MemHandle x = component->GetCachedFormula(nullptr, VString("X"));
+		ASSERT_NE(x, nullptr);
+		EXPECT_TRUE(process->HasFormulaCache());
+		component->GetCachedFormula(nullptr, VString("Y"));
+		EXPECT_EQ(process->GetCachedFormula(nullptr, VString("X")), x);
+		process->GetCachedFormula(nullptr, VString("Z"));
+		EXPECT_EQ(parses, 3);
+		process->GetCachedFormula(nullptr, VString("X"));
+		EXPECT_EQ(parses, 3) << "X stayed";
+		process->GetCachedFormula(nullptr, VString("Y"));
+		EXPECT_EQ(parses, 4) << "Y was the least recently used";
+		process->GetCachedFormula(nullptr, VString("X"), true);
+		EXPECT_EQ(parses, 5) << "the option makes another entry";
+		EXPECT_EQ(process->GetCachedFormula(nullptr, VString()), nullptr);
+		EXPECT_EQ(parses, 6);
+		EXPECT_EQ(process->GetCachedFormula(nullptr, VString()), nullptr);
+		EXPECT_EQ(parses, 7) << "a text that does not parse is not cached";
+
+		// Size 0 again: the next lookup finds no cache.
+		fHarness.fHostRoot->SetFormulaCacheSize(0);
+		EXPECT_EQ(process->GetCachedFormula(nullptr, VString("X")), nullptr);
+		EXPECT_FALSE(process->HasFormulaCache());
+		fHarness.fHostRoot->SetFormulaCacheSize(0);
+	}
+	VQzFormulaCache::SetDefaultParser(nullptr);
+}
+
+TEST(FormulaCache, CapacityChangeEmptiesTheCache)
+{
+	int parses = 0;
+	VQzFormulaCache cache(nullptr, 10, 0, [&](VQzDatabase*, VDBQzTableProxy*, const VString&, bool, uint8_t) -> MemHandle {
+		++parses;
+		return NewMemHandle(4);
+	});
+	cache.GetFormula(nullptr, VString("a"));
+	cache.GetFormula(nullptr, VString("b"));
+	cache.SetCapacity(20);
+	EXPECT_EQ(cache.Count(), 0u);
+	cache.GetFormula(nullptr, VString("a"));
+	cache.SetCapacity(20);
+	EXPECT_EQ(cache.Count(), 1u);
+	cache.GetFormula(nullptr, VString("a"));
+	EXPECT_EQ(parses, 3);
+}
+
+TEST_F(ServicesTest, ConnectionsOpenedForTheProcessAloneCloseWithIt)
+{
+	struct Case {
+		const char* fName;
+		int64_t fLoginID;
+		const char* fLoginName;
+		bool fKept;
+		int64_t fODBCID;
+		const char* fODBCName;
+		std::vector<int64_t> fClosed;
+	};
+	const Case cases[] = {
+		{ "unnamed login", 5, "", false, 0, "", { 5 } },
+		{ "named login", 5, "main", false, 0, "", {} },
+		{ "kept login", 5, "", true, 0, "", {} },
+		{ "login without id", 0, "", false, 0, "", {} },
+		{ "local ODBC", 0, "", false, 9, ";DBQz_SQL_LOCAL;", { 9 } },
+		{ "other ODBC", 0, "", false, 9, "remote", {} },
+		{ "local ODBC without id", 0, "", false, 0, ";DBQz_SQL_LOCAL;", {} },
+		{ "both", 4, "", false, 6, ";DBQz_SQL_LOCAL;", { 4, 6 } },
+	};
+	for (int reset = 0; reset < 2; ++reset) {
+		for (const Case& c : cases) {
+			SCOPED_TRACE(std::string(c.fName) + (reset ? " (reset)" : ""));
+			RecordingConnectionManager manager;
+			ConnectionManagerScope scope(&manager);
+			{
+				Process process(fHarness.NewProcess());
+				VRefPtr<VSQLConnection> login(new VSQLConnection(c.fLoginID, VString(c.fLoginName), c.fKept), false);
+				process->SetSQLConnection(login.Get());
+				process->AdoptODBCLink(new VODBCConnection(c.fODBCID, VString(c.fODBCName)));
+				if (reset) {
+					process->ResetProcess();
+					EXPECT_EQ(process->GetODBCLink(), nullptr);
+					EXPECT_EQ(VRefPtr<VSQLConnection>(process->GetSQLConnection(), false).Get(), nullptr);
+				}
+				EXPECT_EQ(manager.fClosed, reset ? c.fClosed : std::vector<int64_t>{});
+			}
+			EXPECT_EQ(manager.fClosed, c.fClosed);
+		}
+	}
+}
+
+TEST_F(ServicesTest, DroppedStatementContextIsReported)
+{
+	RecordingConnectionManager manager;
+	ConnectionManagerScope scope(&manager);
+	{
+		Process process(fHarness.NewProcess());
+		VRefPtr<VEngineSQLContext> first(new VEngineSQLContext, false);
+		VRefPtr<VEngineSQLContext> second(new VEngineSQLContext, false);
+		process->SetEngineSQLContext(first.Get());
+		process->SetEngineSQLContext(first.Get());
+		EXPECT_EQ(manager.fDroppedContexts, 0);
+		process->SetEngineSQLContext(second.Get());
+		EXPECT_EQ(manager.fDroppedContexts, 1);
+		EXPECT_EQ(first->GetRefCount(), 1);
+	}
+	EXPECT_EQ(manager.fDroppedContexts, 2) << "the context's end drops the last one";
+}
+
+TEST_F(ServicesTest, TopLevelEndAndResetCloseWindowsAndDropObjects)
+{
+	Process process(fHarness.NewProcess());
+	VDBLanguageContext* component = process->GetAttachedContext(1);
+	std::vector<std::pair<int, bool>> closed;
+	VWindowStack* windows = component->GetWindowStack();
+	for (int i = 1; i <= 3; ++i)
+		windows->Push({ nullptr, VString(), [&closed, i](bool inFinish) { closed.emplace_back(i, inFinish); } });
+	process->EndTopLevelExecution(1);
+	EXPECT_EQ(windows->Count(), 1u);
+	EXPECT_EQ(closed, (std::vector<std::pair<int, bool>>{ { 3, true }, { 2, false } })) << "top first; the front one finishes";
+
+	process->GetNamedSetList(true);
+	process->GetXMLSettings()->SetEncoding(VString("ISO-8859-1"));
+	process->GetEnvironmentVariables()->Set(VString("PATH"), VString("/bin"));
+	process->GetSVGStyleSheet();
+	VRefPtr<VSOAPClient> client(new VSOAPClient, false);
+	process->SetSoapClient(client.Get());
+	process->SetHTTPClient(new VHTTPClient);
+	process->SetSettingsBuffer(0, "ab", 2);
+	process->ResetProcess();
+	EXPECT_EQ(closed.size(), 3u) << "every window closes at a reset";
+	EXPECT_EQ(process->GetNamedSetList(false), nullptr);
+	EXPECT_EQ(process->GetXMLSettings()->GetEncoding().ToUTF8(), "UTF-8") << "made again with the defaults";
+	EXPECT_EQ(process->GetEnvironmentVariables()->Count(), 0u);
+	EXPECT_EQ(client->GetRefCount(), 1);
+	EXPECT_EQ(process->GetHTTPClient(), nullptr);
+	EXPECT_EQ(process->GetSettingsBuffer(0), nullptr);
+	EXPECT_EQ(process->GetWindowStack()->Count(), 0u);
+}
+
+TEST(FileManager, NumbersAreTheSmallestFreeAndFilesCloseWithTheManager)
+{
+	qztest::TempFolder folder("qz-files");
+	auto open = [&](const char* inName) {
+		VRefPtr<VFile> file(new VFile(VString(folder.Path(inName).c_str()), FPS_POSIX), false);
+		VFileDesc* desc = nullptr;
+		EXPECT_EQ(file->Open(FA_READ_WRITE, &desc, FO_CreateIfNotFound), VE_OK);
+		return desc;
+	};
+	VRefPtr<VQzFileManager> manager(new VQzFileManager, false);
+	manager->CloseFileDesc(1);	// nothing under 1: nothing happens
+	VFileDesc* a = open("a");
+	VFileDesc* b = open("b");
+	VFileDesc* c = open("c");
+	ASSERT_TRUE(a && b && c);
+	EXPECT_EQ(manager->RegisterFileDesc(a), 1);
+	EXPECT_EQ(manager->RegisterFileDesc(b), 2);
+	EXPECT_EQ(manager->RegisterFileDesc(c), 3);
+	EXPECT_EQ(manager->RegisterFileDesc(b), 2) << "a registered file keeps its number";
+	manager->CloseFileDesc(2);
+	EXPECT_EQ(manager->FindFileDesc(2), nullptr);
+	VFileDesc* d = open("d");
+	EXPECT_EQ(manager->RegisterFileDesc(d), 2);
+	EXPECT_EQ(manager->FindFileDesc(3), c);
+	EXPECT_EQ(manager->CountOpenFiles(), 3u);
+
+	manager->SetFolder(3, VFilePath(VString((folder.Path("") + "/").c_str()), FPS_POSIX));
+	VRefPtr<VFolder> remembered(manager->RetainFolder(3), false);
+	EXPECT_TRUE(remembered);
+	manager->SetFolder(4, VFilePath(VString(folder.Path("a").c_str()), FPS_POSIX));
+	EXPECT_EQ(manager->RetainFolder(4), nullptr) << "a file path is no folder";
+	EXPECT_EQ(manager->RetainFolder(5), nullptr);
+	// The files still registered are closed (and freed) with the manager.
+}
+
+TEST_F(ServicesTest, DebugLogRecordsEveryCommandCallEvenRefusedOnes)
+{
+	struct Logger : VDebugLogger {
+		VDBLanguageContext* fProcess = nullptr;
+		std::vector<int32_t> fWritten;
+		std::vector<size_t> fDepthAtWrite;
+		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext* inContext, const CommandCallBlock& inBlock) override
+		{
+			if (inBlock.commandNumber == 1)
+				return nullptr;	// left out of the log
+			auto* record = new VDebugLoggerInfo(inBlock.commandNumber);
+			record->fStartDepth = int32_t(inContext->CountDebugLogEntries());
+			return record;
+		}
+		void WriteRecord(VDebugLoggerInfo* inRecord) override
+		{
+			fWritten.push_back(inRecord->GetCommandNumber());
+			fDepthAtWrite.push_back(fProcess->CountDebugLogEntries());
+			EXPECT_EQ(inRecord->fEndDepth, inRecord->fStartDepth) << "start values copied to the end";
+			VDebugLogger::WriteRecord(inRecord);
+		}
+	};
+	Process process(fHarness.NewProcess());
+	VDBLanguageContext* component = process->GetAttachedContext(2);
+	calcblock frame(component, nullptr);
+	auto call = [&](int32_t inNumber) {
+		CommandCallBlock block;
+		block.frame = &frame;
+		block.commandNumber = inNumber;
+		return component->CallCommand(block);
+	};
+	EXPECT_EQ(call(3), 0);
+	VRefPtr<Logger> logger(new Logger, false);
+	logger->fProcess = process.Get();
+	fHarness.fComponentRoots[0]->SetDebugLogger(logger.Get());
+	EXPECT_EQ(VRefPtr<VDebugLogger>(fHarness.fHostRoot->RetainDebugLogger(), false).Get(), logger.Get());
+	for (int32_t number : { 3, 0, -1, 4, 1 })
+		call(number);
+	EXPECT_EQ(logger->fWritten, (std::vector<int32_t>{ 3, 0, -1, 4 }));
+	EXPECT_EQ(logger->fDepthAtWrite, (std::vector<size_t>{ 0, 0, 0, 0 }));
+	EXPECT_EQ(process->CountDebugLogEntries(), 0u);
+	EXPECT_EQ(gCommandRuns[3], 2);
+	EXPECT_EQ(gCommandRuns[1], 1);
+	fHarness.fHostRoot->SetDebugLogger(nullptr);
+	call(3);
+	EXPECT_EQ(logger->fWritten.size(), 4u);
+	EXPECT_EQ(logger->GetRefCount(), 1);
+}
+
+TEST_F(ServicesTest, DebugLogStackHandsItsReferenceToThePopper)
+{
+	Process process(fHarness.NewProcess());
+	VDBLanguageContext* component = process->GetAttachedContext(1);
+	EXPECT_EQ(process->PopDebugLogEntry(), nullptr);
+	VRefPtr<VDebugLoggerInfo> entry(new VDebugLoggerInfo(12), false);
+	component->PushDebugLogEntry(entry.Get());
+	process->PushDebugLogEntry(nullptr);
+	EXPECT_EQ(entry->GetRefCount(), 2);
+	EXPECT_EQ(process->CountDebugLogEntries(), 2u);
+	EXPECT_EQ(component->PopDebugLogEntry(), nullptr);
+	VDebugLoggerInfo* popped = process->PopDebugLogEntry();
+	EXPECT_EQ(popped, entry.Get());
+	EXPECT_EQ(entry->GetRefCount(), 2) << "the stack's reference went to the caller";
+	popped->Release();
+}
+
+TEST_F(ServicesTest, TriggerPushesAPointerToItsTable)
+{
+	Process process(fHarness.NewProcess());
+	process->PushTableObject(nullptr);
+	VQzPointer* pointer = process->GetCurrentObjectPointer();
+	ASSERT_NE(pointer, nullptr);
+	EXPECT_TRUE(pointer->IsField());
+	EXPECT_EQ(pointer->GetTable(), 0);
+	EXPECT_EQ(pointer->GetField(), 0);
+	EXPECT_EQ(process->GetCurrentFormObject(), nullptr);
+	EXPECT_TRUE(process->PopCurrentObject());
+}
