@@ -3,6 +3,7 @@
 
 #include "InterpretedHarness.h"
 
+#include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/tokens/VQzFormulaBuilder.h"
@@ -54,7 +55,7 @@ TEST_F(InterpretedContextTest, ScopesWithoutATableFailEveryOperation)
 	EXPECT_EQ(fInterpreted->GetTopEntrySerial(), 0u);
 }
 
-TEST_F(InterpretedContextTest, ProcessVariablesAreThePrcessesAndInterprocessOnesShared)
+TEST_F(InterpretedContextTest, ProcessVariablesBelongToTheProcessAndInterprocessOnesAreShared)
 {
 	VRefPtr<VDBLanguageContext> other = NewProcess();
 	auto* otherInterpreted = dynamic_cast<VDBLanguageContext_interpreted*>(other->GetInterpretedContext());
@@ -145,6 +146,39 @@ TEST_F(InterpretedContextTest, FormulasSeeTheLocalsOfTheMethodRunningInTheirFram
 	EXPECT_EQ(inFrame, "42");
 	EXPECT_NE(inOtherFrame, "42");
 	EXPECT_EQ(GetFormulaNestingLevel(), 0);
+	DisposeMemHandle(formula);
+}
+
+TEST_F(InterpretedContextTest, FormulasEvaluatedInTheScopeOfAnOuterEntry)
+{
+	VQzFormulaBuilder builder;
+	ASSERT_TRUE(builder.AppendVariableReference(0, Name("own").data(), -1, -1));
+	MemHandle formula = builder.MakeFormulaHandle();
+	ASSERT_NE(formula, nullptr);
+	fDatabase.AddMethod(VString("Inner"));
+	fDb.AddMethodText("Inner", "$own:=2\nalert_show(\"inner\")");
+	std::string outer, inner;
+	int32_t missingCode = -1;
+	sHook = [&](CommandCallBlock&) {
+		AStack* stack = fInterpreted->GetExecutionStack();
+		if (stack->Count() < 2)
+			return;
+		StLanguageValue value;
+		EXPECT_EQ(fInterpreted->EvaluateInEntryScope(stack->At(0).fState, formula, &value.Get()), 0);
+		outer = DisplayValue(value.Get());
+		EXPECT_EQ(fInterpreted->EvaluateInEntryScope(stack->At(1).fState, formula, &value.Get()), 0);
+		inner = DisplayValue(value.Get());
+		EXPECT_EQ(stack->Count(), 2u) << "the running stack is back";
+		MethodExecState notRunning;
+		StLanguageValue untouched;
+		untouched->fKind = lkBoolean;
+		missingCode = fInterpreted->EvaluateInEntryScope(&notRunning, formula, &untouched.Get());
+		EXPECT_EQ(untouched->fKind, lkBoolean) << "nothing evaluated";
+	};
+	EXPECT_EQ(Run("$own:=1\nInner"), 0);
+	EXPECT_EQ(outer, "1");
+	EXPECT_EQ(inner, "2");
+	EXPECT_EQ(missingCode, 0);
 	DisposeMemHandle(formula);
 }
 
