@@ -15,6 +15,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -32,6 +33,16 @@ constexpr double kForEndTolerance = 0.000001;
 constexpr int32_t kForStartFlags = 6;
 constexpr int32_t kForStepFlags = 0;
 constexpr int32_t kForEachFlags = 4;
+
+// The step as an integer of the loop variable's width: rounded for longs and times, cut for
+// 64-bit integers; steps beyond the width are clamped rather than overflowing.
+int64_t IntegerStep(double inStep, double inLimit, bool inRound)
+{
+	if (std::isnan(inStep))
+		return 0;
+	double clamped = std::clamp(inStep, -inLimit, inLimit);
+	return int64_t(inRound ? std::round(clamped) : std::trunc(clamped));
+}
 
 // One open While, Repeat, For, For each or Use.
 struct LoopRecord {
@@ -498,21 +509,25 @@ void StatementLoop::DoEndFor()
 	bool declared = false;
 	fContext->EvaluateTokens(record.fScope, record.fName, 0, value, declared);
 	if (record.fStarted) {
+		bool stepped = true;
 		switch (value.fKind) {
 			case lkReal:
 				CellSet<double>(&value, 2, CellGet<double>(&value, 2) + record.fStep);
 				break;
 			case lkLongInteger:
 			case lkTime:
-				CellSet<int32_t>(&value, 2, int32_t(uint32_t(CellGet<int32_t>(&value, 2)) + uint32_t(std::lround(record.fStep))));
+				CellSet<int32_t>(&value, 2, int32_t(uint32_t(CellGet<int32_t>(&value, 2)) + uint32_t(int32_t(IntegerStep(record.fStep, 2147483647.0, true)))));
 				break;
 			case lkInt64:
-				CellSet<int64_t>(&value, 2, int64_t(uint64_t(CellGet<int64_t>(&value, 2)) + uint64_t(int64_t(record.fStep))));
+				CellSet<int64_t>(&value, 2, int64_t(uint64_t(CellGet<int64_t>(&value, 2)) + uint64_t(IntegerStep(record.fStep, 9.2e18, false))));
 				break;
 			default:
+				// Nothing added: the view is not written back over the storage it shows.
+				stepped = false;
 				break;
 		}
-		fContext->ExecuteTokens(record.fScope, record.fName, 0, value, kForStepFlags);
+		if (stepped)
+			fContext->ExecuteTokens(record.fScope, record.fName, 0, value, kForStepFlags);
 		if (HasError())
 			return;
 	} else {
