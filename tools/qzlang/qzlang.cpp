@@ -26,7 +26,7 @@ namespace {
 int Usage()
 {
 	std::fprintf(stderr, "usage: qzlang [--names FILE] [--dot] tokenize|render FILE\n");
-	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] run [--method NAME=FILE ...] FILE [ARG ...]\n");
+	std::fprintf(stderr, "       qzlang [--dot] run [--method NAME=FILE ...] FILE [ARG ...]\n");
 	return 2;
 }
 
