@@ -1,6 +1,7 @@
 #include "language/objects/VQzVariables.h"
 
 #include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValueHooks.h"
 #include "language/values/PascalStrings.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorContext.h"
@@ -203,13 +204,9 @@ VQzVariable* VQzVariables::FindVariable(const VCollator* inCollator, const uBYTE
 {
 	if (!inName)
 		return nullptr;
-	if (VQzVariable* indexed = FindIndexedVariable(inName)) {
-		if (outPosition) {
-			auto at = std::find_if(fVariables.begin(), fVariables.end(), [indexed](const auto& inVariable) { return inVariable.get() == indexed; });
-			*outPosition = size_t(at - fVariables.begin());
-		}
+	// An index hit leaves the position alone: callers use it only to insert a missing name.
+	if (VQzVariable* indexed = FindIndexedVariable(inName))
 		return indexed;
-	}
 	return SearchVariable(inCollator, inName, outPosition);
 }
 
@@ -506,6 +503,11 @@ void VQzVariables::ListNames(std::vector<VString>& ioNames) const
 	ioNames.reserve(ioNames.size() + fVariables.size());
 	for (const auto& variable : fVariables)
 		ioNames.push_back(variable->GetName());
+}
+
+void InstallVariableTableHooks()
+{
+	GetLanguageValueHooks().SetVariableValue = &VQzVariables::SetVariableValue;
 }
 
 int32_t VQzVariables::SetVariableValue(VQzVariables* inVariables, const VCollator* inCollator, const uBYTE* inName, LanguageValue& ioValue, int32_t inMode)

@@ -112,7 +112,8 @@ public:
 
 	bool IsUnicodeMode() const { return fUnicodeMode; }
 
-	// --- Finding. outPosition receives the insertion position (the variable's own when found).
+	// --- Finding. outPosition receives the insertion position of a missing name (a name found
+	// in the index leaves it unchanged).
 	VQzVariable* FindVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, size_t* outPosition = nullptr) const;
 	// The name index only (exact bytes; "$" names are never there).
 	VQzVariable* FindIndexedVariable(const uBYTE* inName) const;
@@ -204,3 +205,7 @@ private:
 	bool fUnicodeMode;
 	std::vector<uBYTE> fNames;
 };
+
+// Makes the value hooks' SetVariableValue (parameter lists binding sent pointers to a call's
+// own variables) use VQzVariables::SetVariableValue; called once at start-up.
+void InstallVariableTableHooks();

@@ -4,6 +4,7 @@
 
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValueHooks.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
@@ -91,6 +92,7 @@ TEST_F(VariablesTest, AssignAndReadEveryKind)
 			SetTextArrayElement(c, 1, VString("a"));
 			SetTextArrayElement(c, 2, VString("b"));
 		}, "34:[33:a,33:b]" },
+		{ "two-dimensional array", true, [](LanguageValue& c) { MakeTextGrid(c, "r1"); }, "13:[34:[33:r1],34:[]]" },
 		{ "collection", true, [](LanguageValue& c) { MakeCollection(c, { 1, 2 }); }, "42:[1,2]" },
 		{ "object", true, [](LanguageValue& c) { MakeObject(c, "k", 5); }, "38:{\"k\":5}" },
 		{ "blob", true, [](LanguageValue& c) { MakeBlob(c, "xyz"); }, "30:3" },
@@ -549,4 +551,13 @@ TEST_F(VariablesTest, SetVariableValueCopiesOrTakesOver)
 	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("p1")), "42:[3]");
 	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("p2")), "42:[3]");
 	EXPECT_NE(VQzVariables::SetVariableValue(nullptr, &fCollator, Name("p3").Bytes(), cell, 2), 0);
+
+	// Installed, parameter lists reach the table through the value hooks.
+	InstallVariableTableHooks();
+	MakeLong(cell, 31);
+	ASSERT_NE(GetLanguageValueHooks().SetVariableValue, nullptr);
+	const int32_t result = GetLanguageValueHooks().SetVariableValue(fUnicode.Get(), &fCollator, Name("p4").Bytes(), cell, 2);
+	ResetLanguageValueHooks();
+	EXPECT_EQ(result, 0);
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("p4")), "9:31");
 }

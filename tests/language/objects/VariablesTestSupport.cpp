@@ -70,6 +70,18 @@ void MakeObject(LanguageValue& outCell, const char* inKey, int inNumber)
 	SetCellReference(outCell, object);
 }
 
+void MakeTextGrid(LanguageValue& outCell, const char* inText)
+{
+	NewTwoDimArrayValue(outCell, lkUnicodeTextArray, 0);
+	InsertLanguageArrayElements(outCell, 1, 2);
+	LanguageValue row;
+	GetLanguageArrayElement(outCell, 1, -1, row, nullptr, true);
+	ResizeLanguageArrayValue(row, lkUnicodeText, 0, 1, false);
+	SetTextArrayElement(row, 1, VString(inText));
+	SetLanguageArrayElement(outCell, 1, -1, row, 0);
+	ClearLanguageValue(row);
+}
+
 void MakeBlob(LanguageValue& outCell, const std::string& inBytes)
 {
 	InitLanguageValue(lkBlob, 0, outCell);

@@ -43,6 +43,8 @@ void MakeDate(LanguageValue& outCell, int16_t inDay, int16_t inMonth, int16_t in
 void MakePascalText(LanguageValue& outCell, const std::string& inText);
 void MakeCollection(LanguageValue& outCell, std::initializer_list<int> inNumbers);
 void MakeObject(LanguageValue& outCell, const char* inKey, int inNumber);
+// A two-dimensional array of Unicode texts: two rows, the first holding one text.
+void MakeTextGrid(LanguageValue& outCell, const char* inText);
 void MakeBlob(LanguageValue& outCell, const std::string& inBytes);
 
 // "kind:value": numbers as numbers, texts as UTF-8, dates d/m/y, BLOBs by size, objects and
