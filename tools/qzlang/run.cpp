@@ -22,6 +22,7 @@
 #include "language/values/LanguageValue.h"
 #include "language/values/LanguageValueJSON.h"
 #include "language/objects/VListSyntaxAnalyser.h"
+#include "platform/base/VProcess.h"
 #include "runtime/formats/NumberText.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -322,7 +323,7 @@ int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VLi
 		return 2;
 	}
 	const char* share = std::getenv("QZ_SHARE_DIR");
-	std::filesystem::path grammar = std::filesystem::path(share && *share ? share : QZ_SOURCE_SHARE_DIR) / "gram.qzsyntax";
+	std::filesystem::path grammar = std::filesystem::path(share && *share ? share : ulmo::GetSourceShareFolder()) / "gram.qzsyntax";
 	if (!ioCatalog.LoadGrammarFile(grammar) || !LoadSyntaxLines(grammar)) {
 		std::fprintf(stderr, "qzlang: cannot read the grammar file %s\n", grammar.c_str());
 		return 1;
