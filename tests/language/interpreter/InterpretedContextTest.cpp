@@ -217,8 +217,14 @@ TEST_F(InterpretedContextTest, ScratchPoolKeepsTwentyCells)
 TEST_F(InterpretedContextTest, RootKeepsThePrecisionAndErrorsNameTheMethodAndLine)
 {
 	EXPECT_DOUBLE_EQ(fRoot->GetRealComparisonPrecision(), 0.000001);
+	// Real comparisons of running code follow the root's precision.
+	EXPECT_EQ(Run("$same:=(1=1.005)\n$close:=(1=1.0000001)"), 0);
+	EXPECT_EQ(Local("same"), "False");
+	EXPECT_EQ(Local("close"), "True");
 	fRoot->SetRealComparisonPrecision(0.01);
 	EXPECT_DOUBLE_EQ(fRoot->GetInterpretedRoot()->GetRealComparisonPrecision(), 0.01);
+	EXPECT_EQ(Run("$same:=(1=1.005)"), 0);
+	EXPECT_EQ(Local("same"), "True");
 
 	VString name, line;
 	int32_t lineNumber = -1;
