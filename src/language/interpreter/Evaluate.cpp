@@ -708,7 +708,10 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 		switch (kind) {
 			case TokenOperator: {
 				uBYTE code = token[2];
-				if (!pending.fPending) {
+				if (wasFirst && code == OpMinus) {
+					// A leading "-" negates the first operand (there is nothing to subtract from).
+					pending.fMinus = true;
+				} else if (!pending.fPending) {
 					pending.fCode = code;
 					pending.fPending = true;
 				} else if (code == OpMinus) {
