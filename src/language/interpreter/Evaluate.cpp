@@ -459,8 +459,8 @@ int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const VString& in
 		scope = 2;
 		position = 1;
 	}
-	// Local names keep their "$", as the tokens have them.
-	VIndex nameStart = scope == 0 ? 0 : position;
+	// Names are kept without their scope mark, as the tokens have them.
+	VIndex nameStart = position;
 	VIndex brace = position;
 	while (brace < length && inText[brace] != '{')
 		++brace;
@@ -482,7 +482,7 @@ int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const VString& in
 			return kErrorBraceNotClosed;
 		index = int32_t(value);
 	}
-	if (name.IsEmpty() || (scope == 0 && name.GetLength() == 1))
+	if (name.IsEmpty())
 		return 0;
 	*outPointer = VQzPointer::MakeVariable(scope, name, index, -1);
 	return 0;
