@@ -585,7 +585,10 @@ bool SetTextCharacter(LanguageValue& ioText, int32_t inPosition, const LanguageV
 	if (!text.IsEmpty())
 		first = VString(text.GetUniChar(1));
 	bool unicode = IsContextUnicode(ioCursor.GetContext()) || ioText.fKind == lkUnicodeText;
+	// The second byte (a parameter's typed mark) survives the replacement.
+	uBYTE mark = ioText.fUnused;
 	int32_t result = SetTextCharacter(ioText, inPosition, first, unicode);
+	ioText.fUnused = mark;
 	if (result == kLvOutOfRange || result == kLvEmptyReplacement) {
 		RaiseEvalError(kErrorOutOfRange, &ioCursor);
 		return false;

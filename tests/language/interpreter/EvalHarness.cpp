@@ -179,6 +179,11 @@ EvalHarness::EvalHarness(bool inUnicode)
 	for (int32_t i = 0; i < kCommandCount; ++i)
 		fCatalog.SetCommand(i + 1, VString(kSyntaxLines[i]));
 	fCode.SetAcceptsDotSyntax(true);
+	for (const char* method : { "twice", "sum_all", "give_pointer", "fails", "no_result" })
+		fCode.AddMethod(VString(method));
+	fCode.AddTable(1, VString("People"));
+	fCode.AddField(1, 1, VString("Name"));
+	fCode.AddField(1, 2, VString("Age"));
 	SetProgramLanguageCatalog(&fCatalog);
 	SetHostCodeDatabase(&fCode);
 	SetCommandSyntaxProvider(&ProvideSyntax);
