@@ -3,7 +3,8 @@
 // evaluation raises language error N.
 //
 // The context is the interpreted execution mode's wrapper over the least interpreted kind
-// that evaluates: variables in a map, formulas through the cursor, no methods.
+// that evaluates: variables in a map, formulas through the cursor, no methods. --mac makes
+// the database keep its texts in the Mac character set.
 
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
@@ -14,6 +15,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/objects/VListSyntaxAnalyser.h"
+#include "language/registry/CommandCallBlock.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/tokens/TokenFormat.h"
@@ -38,9 +40,11 @@ int RunEvalCommand(int argc, char** argv);
 
 namespace {
 
+constexpr int32_t kErrorNotNumericOrBoolean = 7;
+
 class EvalRoot : public VDBLanguageRoot {
 public:
-	explicit EvalRoot(VQzDatabase* inDatabase) : VDBLanguageRoot(inDatabase, nullptr, true) {}
+	EvalRoot(VQzDatabase* inDatabase, bool inUnicode) : VDBLanguageRoot(inDatabase, nullptr, inUnicode) {}
 	void SetRealComparisonPrecision(double inPrecision) override { fPrecision = inPrecision; }
 	double GetRealComparisonPrecision() const override { return fPrecision; }
 	VDBLanguageContext* NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) override;
@@ -143,6 +147,38 @@ bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize,
 	return true;
 }
 
+// The few value commands an expression needs while the command registry installs none:
+// boolean_not (34), boolean_true (214), boolean_false (215) and value_null (1517).
+std::vector<LanguageCommandProc> sCommands;
+
+void SetBooleanResult(CommandCallBlock& ioBlock, bool inValue)
+{
+	ClearLanguageValue(*ioBlock.result);
+	ioBlock.result->fKind = lkBoolean;
+	ioBlock.result->fPayload[0] = inValue ? 1 : 0;
+}
+
+void InstallValueCommands()
+{
+	sCommands.assign(1517, nullptr);
+	sCommands[34 - 1] = [](CommandCallBlock& ioBlock) {
+		bool value = false;
+		if (ioBlock.count < 1 || !LanguageValueToBoolean(*ioBlock.params[0], &value, false)) {
+			RaiseCommandError(kErrorNotNumericOrBoolean, ioBlock);
+			return;
+		}
+		SetBooleanResult(ioBlock, !value);
+	};
+	sCommands[214 - 1] = [](CommandCallBlock& ioBlock) { SetBooleanResult(ioBlock, true); };
+	sCommands[215 - 1] = [](CommandCallBlock& ioBlock) { SetBooleanResult(ioBlock, false); };
+	sCommands[1517 - 1] = [](CommandCallBlock& ioBlock) {
+		ClearLanguageValue(*ioBlock.result);
+		ioBlock.result->fKind = lkNull;
+	};
+	LanguageCommandTable table{ sCommands.data(), int32_t(sCommands.size()) };
+	SetLanguageCommandTables(table, table);
+}
+
 std::string TwoDigits(int inValue)
 {
 	char text[16];
@@ -221,13 +257,17 @@ bool LoadSyntaxLines(const std::filesystem::path& inPath)
 int RunEvalCommand(int argc, char** argv)
 {
 	bool dot = false;
+	bool unicode = true;
 	int i = 1;
 	for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
-		if (std::string(argv[i]) == "--dot")
+		std::string option = argv[i];
+		if (option == "--dot")
 			dot = true;
+		else if (option == "--mac")
+			unicode = false;
 	}
 	if (argc - i != 2) {
-		std::fprintf(stderr, "usage: qzlang [--dot] eval EXPRESSION\n");
+		std::fprintf(stderr, "usage: qzlang [--dot] [--mac] eval EXPRESSION\n");
 		return 2;
 	}
 	const char* expression = argv[i + 1];
@@ -242,6 +282,7 @@ int RunEvalCommand(int argc, char** argv)
 	SetProgramLanguageCatalog(&catalog);
 	SetHostCodeDatabase(&code);
 	SetCommandSyntaxProvider(&ProvideSyntax);
+	InstallValueCommands();
 
 	int32_t result = 0;
 	VRefPtr<VQzTokens> tokens(TokenizeText(VString(expression), 0, &result), false);
@@ -250,7 +291,7 @@ int RunEvalCommand(int argc, char** argv)
 		return 1;
 	}
 	VQzDatabase database(nullptr);
-	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(new EvalRoot(&database)), false);
+	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(new EvalRoot(&database, unicode)), false);
 	if (!root) {
 		std::fprintf(stderr, "qzlang: no language root\n");
 		return 1;
