@@ -22,6 +22,8 @@
 
 using ulmo::VString;
 
+int RunEvalCommand(int argc, char** argv);
+
 namespace {
 
 int Usage()
@@ -131,8 +133,6 @@ std::filesystem::path ShareDir()
 }
 
 }	// namespace
-
-int RunEvalCommand(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
