@@ -29,6 +29,7 @@ namespace {
 int Usage()
 {
 	std::fprintf(stderr, "usage: qzlang [--names FILE] [--dot] tokenize|render FILE\n");
+	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] run [--method NAME=FILE ...] FILE [ARG ...]\n");
 	return 2;
 }
 
@@ -134,6 +135,8 @@ std::filesystem::path ShareDir()
 
 }	// namespace
 
+int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VListCodeDatabase& ioDatabase);
+
 int main(int argc, char** argv)
 {
 	if (argc >= 3 && std::string(argv[argc - 2]) == "eval")
@@ -151,6 +154,8 @@ int main(int argc, char** argv)
 		else
 			return Usage();
 	}
+	if (i < argc && std::string(argv[i]) == "run")
+		return RunMethodCommand(argc - i, argv + i, catalog, database);
 	if (argc - i != 2)
 		return Usage();
 	std::string command = argv[i];

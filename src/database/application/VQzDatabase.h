@@ -21,6 +21,7 @@ class VDBLanguageContext;
 class VDBLanguageRoot;
 class VDBQzTableProxy;
 class VVirtualStructure;
+class VQzTokens;
 
 class VQzDatabase {
 public:
@@ -67,6 +68,9 @@ public:
 	virtual void RunErrorMethod(VDBLanguageContext* inContext, ulmo::sWORD inCode);
 	// Runs a project method of this database or of a component in the context's process.
 	virtual ulmo::sWORD ExecuteProjectMethodByName(VDBLanguageContext* inContext, const ulmo::VString& inName);
+	// The tokenized code of a project method (one reference) and its method reference; null
+	// when there is no such method.
+	virtual VQzTokens* RetainMethodCodeByName(const ulmo::VString& inName, ulmo::sLONG* outMethodRef);
 
 	// Component databases loaded beside the application, numbered from 1 (borrowed).
 	ulmo::sLONG CountComponents() const { return ulmo::sLONG(fComponents.size()); }

@@ -1,0 +1,552 @@
+#include "language/objects/VQzVariables.h"
+
+#include "VariablesTestSupport.h"
+
+#include "language/values/LanguageArray.h"
+#include "language/values/LanguageConversions.h"
+#include "platform/base/VCollator.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+using namespace variables_test;
+
+namespace {
+
+class VariablesTest : public ::testing::Test {
+protected:
+	VCollator fCollator{ DC_ENGLISH_US };
+	TableHolder fUnicode{ true };
+	TableHolder fMac{ false };
+};
+
+}	// namespace
+
+// --- Hashing
+
+TEST(VariablesHash, KnownValuesAndWhichBytesCount)
+{
+	struct Case {
+		std::string text;
+		uint32_t expected;
+	};
+	// Expected values worked out by hand from the definition (mod 2^32).
+	const Case cases[] = {
+		{ "", 0u },
+		{ "abc", 516202353u },
+		{ "a", 1062u },	// h = (1 * 257) + 97 = 354, then 354 + (354 << 1)
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(HashPascalString(Name(c.text).Bytes()), c.expected) << c.text;
+	// Past 16 bytes only the length, the first 8 and the last 8 bytes count.
+	const std::string base = "abcdefgh_middle_part_ijklmnop";
+	std::string otherMiddle = base;
+	otherMiddle[12] = 'Z';
+	std::string otherEnd = base;
+	otherEnd.back() = 'Z';
+	EXPECT_EQ(HashPascalString(Name(base).Bytes()), HashPascalString(Name(otherMiddle).Bytes()));
+	EXPECT_NE(HashPascalString(Name(base).Bytes()), HashPascalString(Name(otherEnd).Bytes()));
+	EXPECT_NE(HashPascalString(Name(base).Bytes()), HashPascalString(Name(base + "q").Bytes()));
+	// With 16 bytes or fewer every byte counts.
+	EXPECT_NE(HashPascalString(Name("abcdefgh12345678").Bytes()), HashPascalString(Name("abcdefgh1234567Z").Bytes()));
+	EXPECT_NE(HashPascalString(Name("abcdefghX2345678").Bytes()), HashPascalString(Name("abcdefghY2345678").Bytes()));
+	// A length that is a multiple of 32 gives h + h: an even result.
+	EXPECT_EQ(HashPascalString(Name(std::string(32, 'x')).Bytes()) % 2, 0u);
+}
+
+// --- Declaring, assigning and reading every kind
+
+TEST_F(VariablesTest, AssignAndReadEveryKind)
+{
+	struct Case {
+		const char* what;
+		bool unicode;
+		std::function<void(LanguageValue&)> make;
+		std::string expected;
+	};
+	const Case cases[] = {
+		{ "long", true, [](LanguageValue& c) { MakeLong(c, -77); }, "9:-77" },
+		{ "real", true, [](LanguageValue& c) { MakeReal(c, 2.5); }, "1:2.5" },
+		{ "boolean", true, [](LanguageValue& c) { MakeBoolean(c, true); }, "6:1" },
+		{ "date", true, [](LanguageValue& c) { MakeDate(c, 29, 2, 2024); }, "4:29/2/2024" },
+		{ "time", true, [](LanguageValue& c) { InitLanguageValue(lkTime, 0, c); CellSet<int32_t>(&c, 2, 3600); }, "11:3600" },
+		{ "int64", true, [](LanguageValue& c) { InitLanguageValue(lkInt64, 0, c); CellSet<int64_t>(&c, 2, int64_t(1) << 40); }, "25:1099511627776" },
+		{ "unicode text", true, [](LanguageValue& c) { SetLanguageValueFromString(VString("héllo"), c); }, "33:héllo" },
+		{ "mac text", false, [](LanguageValue& c) { MakePascalText(c, "plain"); }, "0:plain" },
+		{ "long array", true, [](LanguageValue& c) {
+			MakeLanguageArrayValue(c, lkLongArray, 0, 3);
+			for (int32_t i = 1; i <= 3; ++i)
+				SetNumericArrayElementFromLong(c, i, i * 10);
+		}, "16:[9:10,9:20,9:30]" },
+		{ "text array", true, [](LanguageValue& c) {
+			MakeLanguageArrayValue(c, lkUnicodeTextArray, 0, 2);
+			SetTextArrayElement(c, 1, VString("a"));
+			SetTextArrayElement(c, 2, VString("b"));
+		}, "34:[33:a,33:b]" },
+		{ "collection", true, [](LanguageValue& c) { MakeCollection(c, { 1, 2 }); }, "42:[1,2]" },
+		{ "object", true, [](LanguageValue& c) { MakeObject(c, "k", 5); }, "38:{\"k\":5}" },
+		{ "blob", true, [](LanguageValue& c) { MakeBlob(c, "xyz"); }, "30:3" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		VQzVariables& table = c.unicode ? *fUnicode : *fMac;
+		const Name name(std::string("v_") + c.what);
+		{
+			StLanguageValue source;
+			c.make(*source);
+			ASSERT_EQ(table.SetVariable(&fCollator, name.Bytes(), &*source, 0), kVariableOK);
+			// The table keeps a copy: the source is freed here.
+		}
+		LanguageValue shallow;
+		bool declared = true;
+		uint32_t counter = 0;
+		ASSERT_TRUE(table.GetVariable(&fCollator, name.Bytes(), shallow, &declared, nullptr, &counter));
+		EXPECT_EQ(Describe(shallow), c.expected);
+		EXPECT_EQ(shallow.fUnused, 0);
+		EXPECT_FALSE(declared);
+		EXPECT_EQ(counter, 1u);
+
+		// An independent copy outlives a reassignment of the variable.
+		StLanguageValue copy;
+		ASSERT_TRUE(table.CopyVariable(&fCollator, name.Bytes(), *copy));
+		StLanguageValue other;
+		MakeLong(*other, 1);
+		ASSERT_EQ(table.SetVariable(&fCollator, name.Bytes(), &*other, 0), kVariableOK);
+		EXPECT_EQ(Describe(*copy), c.expected);
+		EXPECT_EQ(ReadVariable(table, &fCollator, name), "9:1");
+	}
+}
+
+TEST_F(VariablesTest, MissingVariableReadsAsEmpty)
+{
+	LanguageValue cell;
+	std::memset(&cell, 0xAB, sizeof(cell));
+	bool declared = true;
+	bool callerFlag = true;
+	uint32_t counter = 9;
+	EXPECT_FALSE(fUnicode->GetVariable(&fCollator, Name("nothing").Bytes(), cell, &declared, &callerFlag, &counter));
+	EXPECT_EQ(cell.fKind, lkUndefined);
+	EXPECT_EQ(cell.fPayload[0], lkUndefined);
+	EXPECT_FALSE(declared);
+	EXPECT_FALSE(callerFlag);
+	EXPECT_EQ(counter, 0u);
+	EXPECT_EQ(fUnicode->GetCellRecord(&fCollator, Name("nothing").Bytes()), nullptr);
+	EXPECT_FALSE(fUnicode->MarkVariable(&fCollator, Name("nothing").Bytes()));
+}
+
+TEST_F(VariablesTest, TextModeOfTheTableAppliesToUndeclaredVariables)
+{
+	// A Unicode table turns Mac texts into Unicode texts, a Mac table the other way round,
+	// for new and existing variables alike.
+	StLanguageValue mac;
+	MakePascalText(*mac, "abc");
+	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("t").Bytes(), &*mac, 0), kVariableOK);
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("t")), "33:abc");
+	EXPECT_EQ(mac->fKind, lkPascalText);	// the caller's cell is left as it was
+	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("t").Bytes(), &*mac, 0), kVariableOK);
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("t")), "33:abc");
+
+	StLanguageValue unicode;
+	SetLanguageValueFromString(VString("xyz"), *unicode);
+	ASSERT_EQ(fMac->SetVariable(&fCollator, Name("t").Bytes(), &*unicode, 0), kVariableOK);
+	EXPECT_EQ(ReadVariable(*fMac, &fCollator, Name("t")), "2:xyz");
+}
+
+TEST_F(VariablesTest, DeclaredVariablesKeepTheirKind)
+{
+	const Name name("n");
+	ASSERT_EQ(fUnicode->DeclareVariable(&fCollator, name.Bytes(), lkLongInteger, 0), kVariableOK);
+	StLanguageValue real;
+	MakeReal(*real, 3.75);
+	// Another kind is refused without the convert option, and the variable is unchanged.
+	EXPECT_NE(fUnicode->SetVariable(&fCollator, name.Bytes(), &*real, 0), kVariableOK);
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, name), "9:0");
+	EXPECT_EQ(fUnicode->SetVariable(&fCollator, name.Bytes(), &*real, kSetVariableConvert), kVariableOK);
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, name), "9:4");
+
+	// An undeclared variable takes the new kind.
+	StLanguageValue text;
+	SetLanguageValueFromString(VString("now text"), *text);
+	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("free").Bytes(), &*real, 0), kVariableOK);
+	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("free").Bytes(), &*text, 0), kVariableOK);
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("free")), "33:now text");
+
+	// Storing replaces the value as it is, whatever the declaration; the mark stays.
+	ASSERT_EQ(fUnicode->StoreVariable(&fCollator, name.Bytes(), &*text), kVariableOK);
+	EXPECT_EQ(text->fKind, lkUndefined);	// taken over
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, name), "33:now text");
+	EXPECT_TRUE(fUnicode->GetCellRecord(&fCollator, name.Bytes())->IsDeclared());
+}
+
+TEST_F(VariablesTest, HandedOverCellsBelongToTheTable)
+{
+	// New variable, existing variable, and an assignment the declared kind refuses: in each
+	// case the cell is left empty and its contents are kept or freed by the table (the
+	// sanitizer build catches a double free or a leak here).
+	ASSERT_EQ(fUnicode->DeclareVariable(&fCollator, Name("typed").Bytes(), lkBoolean, 0), kVariableOK);
+	for (const char* target : { "fresh", "fresh", "typed" }) {
+		SCOPED_TRACE(target);
+		LanguageValue cell;
+		MakeCollection(cell, { 7 });
+		fUnicode->SetVariable(&fCollator, Name(target).Bytes(), &cell, kSetVariableHandOver);
+		EXPECT_EQ(cell.fKind, lkUndefined);
+	}
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("fresh")), "42:[7]");
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("typed")), "6:0");
+}
+
+TEST_F(VariablesTest, SettingWithoutValueChangesOnlyFlagAndCounter)
+{
+	EXPECT_EQ(fUnicode->SetVariable(&fCollator, Name("none").Bytes(), nullptr, 0, true), kVariableMissing);
+	StLanguageValue v;
+	MakeLong(*v, 5);
+	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("x").Bytes(), &*v, 0), kVariableOK);
+	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("x").Bytes(), nullptr, 0, true), kVariableOK);
+	const VariableRecord* record = fUnicode->GetCellRecord(&fCollator, Name("x").Bytes());
+	EXPECT_TRUE(record->GetCallerFlag());
+	EXPECT_EQ(record->fCounter, 2u);
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("x")), "9:5");
+}
+
+// --- Change counters
+
+TEST_F(VariablesTest, ChangeCounterSteps)
+{
+	struct Step {
+		const char* what;
+		int32_t value;	// assigned as a long
+		int32_t options;
+		std::optional<bool> callerFlag;
+		std::optional<uint32_t> counter;
+		uint32_t expected;
+	};
+	const Step steps[] = {
+		{ "made", 10, 0, {}, {}, 1 },
+		{ "same value", 10, 0, {}, {}, 1 },
+		{ "new value", 11, 0, {}, {}, 2 },
+		{ "same again", 11, 0, {}, {}, 2 },
+		{ "same, counted", 11, kSetVariableCountAlways, {}, {}, 3 },
+		{ "same, counted again", 11, kSetVariableCountAlways, {}, {}, 4 },
+		{ "caller flag set", 11, 0, true, {}, 5 },
+		{ "caller flag unchanged", 11, 0, true, {}, 5 },
+		{ "caller flag cleared", 11, 0, false, {}, 6 },
+		{ "counter given", 12, 0, {}, 100u, 100 },
+		{ "counter given, same value", 12, kSetVariableCountAlways, {}, 7u, 7 },
+	};
+	const Name name("c");
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.what);
+		StLanguageValue v;
+		MakeLong(*v, step.value);
+		ASSERT_EQ(fUnicode->SetVariable(&fCollator, name.Bytes(), &*v, step.options, step.callerFlag, step.counter), kVariableOK);
+		EXPECT_EQ(fUnicode->GetCellRecord(&fCollator, name.Bytes())->fCounter, step.expected);
+	}
+}
+
+TEST_F(VariablesTest, CounterComparesValuesByKind)
+{
+	struct Case {
+		const char* what;
+		std::function<void(LanguageValue&)> first;
+		std::function<void(LanguageValue&)> second;
+		bool counts;
+	};
+	const Case cases[] = {
+		{ "equal reals", [](LanguageValue& c) { MakeReal(c, 1.5); }, [](LanguageValue& c) { MakeReal(c, 1.5); }, false },
+		{ "different reals", [](LanguageValue& c) { MakeReal(c, 1.5); }, [](LanguageValue& c) { MakeReal(c, 1.25); }, true },
+		{ "equal dates", [](LanguageValue& c) { MakeDate(c, 1, 2, 2003); }, [](LanguageValue& c) { MakeDate(c, 1, 2, 2003); }, false },
+		{ "different dates", [](LanguageValue& c) { MakeDate(c, 1, 2, 2003); }, [](LanguageValue& c) { MakeDate(c, 1, 2, 2004); }, true },
+		{ "equal booleans", [](LanguageValue& c) { MakeBoolean(c, true); }, [](LanguageValue& c) { MakeBoolean(c, true); }, false },
+		{ "equal Mac texts", [](LanguageValue& c) { MakePascalText(c, "ab"); }, [](LanguageValue& c) { MakePascalText(c, "ab"); }, false },
+		{ "texts differing in case", [](LanguageValue& c) { MakePascalText(c, "ab"); }, [](LanguageValue& c) { MakePascalText(c, "AB"); }, true },
+		{ "long then real", [](LanguageValue& c) { MakeLong(c, 1); }, [](LanguageValue& c) { MakeReal(c, 1); }, true },
+		{ "equal collections", [](LanguageValue& c) { MakeCollection(c, { 1 }); }, [](LanguageValue& c) { MakeCollection(c, { 1 }); }, true },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		TableHolder table(false);
+		StLanguageValue first, second;
+		c.first(*first);
+		c.second(*second);
+		ASSERT_EQ(table->SetVariable(&fCollator, Name("v").Bytes(), &*first, 0), kVariableOK);
+		ASSERT_EQ(table->SetVariable(&fCollator, Name("v").Bytes(), &*second, 0), kVariableOK);
+		EXPECT_EQ(table->GetCellRecord(&fCollator, Name("v").Bytes())->fCounter, c.counts ? 2u : 1u);
+	}
+}
+
+TEST_F(VariablesTest, RecordKeepsFlagsCounterAndAddressAcrossKinds)
+{
+	const Name name("r");
+	StLanguageValue v;
+	MakeLong(*v, 3);
+	ASSERT_EQ(fMac->SetVariable(&fCollator, name.Bytes(), &*v, 0, true, 41u), kVariableOK);
+	VariableRecord* record = fMac->GetCellRecord(&fCollator, name.Bytes());
+	ASSERT_NE(record, nullptr);
+	StLanguageValue text;
+	MakePascalText(*text, std::string(255, 'p'));
+	ASSERT_EQ(fMac->SetVariable(&fCollator, name.Bytes(), &*text, 0), kVariableOK);
+	EXPECT_EQ(fMac->GetCellRecord(&fCollator, name.Bytes()), record);
+	EXPECT_TRUE(record->GetCallerFlag());
+	EXPECT_EQ(record->fCounter, 42u);
+	EXPECT_EQ(ReadVariable(*fMac, &fCollator, name), "0:" + std::string(255, 'p'));
+}
+
+// --- Declarations
+
+TEST_F(VariablesTest, DeclarationsRefuseKindsAndChangeNothing)
+{
+	struct Case {
+		bool unicode;
+		uBYTE kind;
+		int32_t expected;
+	};
+	const Case cases[] = {
+		{ true, lkLongArray, kVariableRefusedKind },
+		{ true, lkTwoDimArray, kVariableRefusedKind },
+		{ true, lkPascalText, kVariableRefusedKind },
+		{ true, lkTextHandle, kVariableRefusedKind },
+		{ true, lkFixedPascalText, kVariableRefusedKind },
+		{ false, lkUnicodeText, kVariableRefusedKind },
+		{ true, 7, kVariableRefusedKind },
+		{ true, 12, kVariableRefusedKind },
+		{ true, 200, kVariableRefusedKind },
+		{ true, lkUnicodeText, kVariableOK },
+		{ false, lkPascalText, kVariableOK },
+		{ false, lkFixedPascalText, kVariableOK },
+		{ true, lkObject, kVariableOK },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(int(c.kind));
+		TableHolder table(c.unicode);
+		StLanguageValue v;
+		MakeLong(*v, 8);
+		ASSERT_EQ(table->SetVariable(&fCollator, Name("existing").Bytes(), &*v, 0), kVariableOK);
+		EXPECT_EQ(table->DeclareVariable(&fCollator, Name("fresh").Bytes(), c.kind, 10), c.expected);
+		EXPECT_EQ(table->DeclareVariable(&fCollator, Name("existing").Bytes(), c.kind, 10), c.expected);
+		if (c.expected != kVariableOK) {
+			EXPECT_EQ(table->GetCount(), 1u);
+			EXPECT_EQ(ReadVariable(*table, &fCollator, Name("existing")), "9:8");
+			EXPECT_FALSE(table->GetCellRecord(&fCollator, Name("existing").Bytes())->IsDeclared());
+		} else {
+			LanguageValue cell;
+			ASSERT_TRUE(table->GetVariable(&fCollator, Name("fresh").Bytes(), cell));
+			EXPECT_EQ(cell.fKind, c.kind);
+			EXPECT_TRUE(table->GetCellRecord(&fCollator, Name("existing").Bytes())->IsDeclared());
+		}
+	}
+}
+
+TEST_F(VariablesTest, RedeclaringConvertsTheValue)
+{
+	struct Case {
+		const char* what;
+		std::function<void(LanguageValue&)> make;
+		uBYTE kind;
+		int32_t width;
+		std::string expected;
+		uint32_t counter;
+	};
+	const Case cases[] = {
+		{ "long to real", [](LanguageValue& c) { MakeLong(c, 42); }, lkReal, 0, "1:42", 2 },
+		{ "real to long", [](LanguageValue& c) { MakeReal(c, 7); }, lkLongInteger, 0, "9:7", 2 },
+		{ "text to long: no conversion, empty", [](LanguageValue& c) { SetLanguageValueFromString(VString("12"), c); }, lkLongInteger, 0, "9:0", 2 },
+		{ "object to long: empty", [](LanguageValue& c) { MakeObject(c, "a", 1); }, lkLongInteger, 0, "9:0", 2 },
+		{ "same kind: unchanged", [](LanguageValue& c) { MakeLong(c, 5); }, lkLongInteger, 0, "9:5", 1 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		TableHolder table(true);
+		StLanguageValue v;
+		c.make(*v);
+		ASSERT_EQ(table->SetVariable(&fCollator, Name("d").Bytes(), &*v, 0), kVariableOK);
+		ASSERT_EQ(table->DeclareVariable(&fCollator, Name("d").Bytes(), c.kind, c.width), kVariableOK);
+		EXPECT_EQ(ReadVariable(*table, &fCollator, Name("d")), c.expected);
+		const VariableRecord* record = table->GetCellRecord(&fCollator, Name("d").Bytes());
+		EXPECT_TRUE(record->IsDeclared());
+		EXPECT_EQ(record->fCounter, c.counter);
+	}
+	// A fixed text of another width is converted too.
+	const Name fixed("f");
+	ASSERT_EQ(fMac->DeclareVariable(&fCollator, fixed.Bytes(), lkFixedPascalText, 10), kVariableOK);
+	ASSERT_EQ(fMac->DeclareVariable(&fCollator, fixed.Bytes(), lkFixedPascalText, 20), kVariableOK);
+	LanguageValue cell;
+	ASSERT_TRUE(fMac->GetVariable(&fCollator, fixed.Bytes(), cell));
+	EXPECT_EQ(CellGet<int16_t>(&cell, kFixedWidthOffset), 20);
+}
+
+TEST_F(VariablesTest, ReadingAsAnotherKindLeavesTheVariable)
+{
+	StLanguageValue v;
+	MakeLong(*v, 1234);
+	ASSERT_EQ(fUnicode->DeclareVariable(&fCollator, Name("n").Bytes(), lkLongInteger, 0), kVariableOK);
+	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("n").Bytes(), &*v, 0), kVariableOK);
+	StLanguageValue asReal;
+	ASSERT_TRUE(fUnicode->GetVariableAsKind(&fCollator, Name("n").Bytes(), lkReal, 0, *asReal));
+	EXPECT_EQ(Describe(*asReal), "1:1234");
+	// Numbers are not read as texts: refused, and nothing changes.
+	StLanguageValue asText;
+	EXPECT_FALSE(fUnicode->GetVariableAsKind(&fCollator, Name("n").Bytes(), lkUnicodeText, 0, *asText));
+	EXPECT_EQ(asText->fKind, lkUndefined);
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("n")), "9:1234");
+	EXPECT_EQ(fUnicode->GetCellRecord(&fCollator, Name("n").Bytes())->fCounter, 2u);
+
+	// A Unicode text read as a Mac text: a copy again, the variable keeps its kind.
+	StLanguageValue text;
+	SetLanguageValueFromString(VString("77"), *text);
+	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("t").Bytes(), &*text, 0), kVariableOK);
+	StLanguageValue asLong;
+	ASSERT_TRUE(fUnicode->GetVariableAsKind(&fCollator, Name("t").Bytes(), lkPascalText, 0, *asLong));
+	EXPECT_EQ(Describe(*asLong), "0:77");
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("t")), "33:77");
+	EXPECT_FALSE(fUnicode->GetVariableAsKind(&fCollator, Name("missing").Bytes(), lkReal, 0, *asLong));
+	EXPECT_EQ(asLong->fKind, lkUndefined);
+}
+
+// --- Names, index, search and order
+
+TEST_F(VariablesTest, CaseDifferencesAreFoundThroughTheSortedSearch)
+{
+	StLanguageValue v;
+	MakeLong(*v, 1);
+	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("Count").Bytes(), &*v, 0), kVariableOK);
+	EXPECT_EQ(fUnicode->FindIndexedVariable(Name("count").Bytes()), nullptr);
+	const VQzVariable* found = fUnicode->FindVariable(&fCollator, Name("count").Bytes());
+	ASSERT_NE(found, nullptr);
+	EXPECT_EQ(found->GetName(), VString("Count"));
+	// Without a collator names compare exactly.
+	EXPECT_EQ(fUnicode->FindVariable(nullptr, Name("count").Bytes()), nullptr);
+	// Assigning through the other case changes the same variable.
+	StLanguageValue w;
+	MakeLong(*w, 2);
+	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("COUNT").Bytes(), &*w, 0), kVariableOK);
+	EXPECT_EQ(fUnicode->GetCount(), 1u);
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("Count")), "9:2");
+}
+
+TEST_F(VariablesTest, LocalNamesStayOutOfIndexAndNamesBuffer)
+{
+	StLanguageValue v;
+	MakeLong(*v, 1);
+	for (const char* name : { "$b", "$a", "$c" })
+		ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name(name).Bytes(), &*v, 0), kVariableOK);
+	EXPECT_EQ(fUnicode->GetIndexedCount(), 0u);
+	EXPECT_TRUE(fUnicode->GetNamesBuffer().empty());
+	for (size_t i = 0; i < fUnicode->GetCount(); ++i)
+		EXPECT_EQ(fUnicode->GetVariableAt(i)->GetNameOffset(), -1);
+	ASSERT_NE(fUnicode->FindVariable(&fCollator, Name("$a").Bytes()), nullptr);
+
+	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("glob").Bytes(), &*v, 0), kVariableOK);
+	EXPECT_EQ(fUnicode->GetIndexedCount(), 1u);
+	const std::vector<uBYTE> expected = { 4, 'g', 'l', 'o', 'b' };
+	EXPECT_EQ(fUnicode->GetNamesBuffer(), expected);
+	EXPECT_EQ(fUnicode->FindIndexedVariable(Name("glob").Bytes())->GetNameOffset(), 0);
+}
+
+TEST_F(VariablesTest, ListingFollowsTheCollatorOrder)
+{
+	StLanguageValue v;
+	MakeLong(*v, 1);
+	for (const char* name : { "zeta", "beta", "Alpha", "$m", "alphabet", "Émile", "eve" })
+		ASSERT_EQ(fUnicode->DeclareVariable(&fCollator, Name(name).Bytes(), lkLongInteger, 0), kVariableOK);
+	std::vector<VString> names = { VString("kept") };
+	fUnicode->ListNames(names);
+	EXPECT_EQ(Join(names), "kept,$m,Alpha,alphabet,beta,Émile,eve,zeta");
+	// Every name is found again, by exact bytes or by the sorted search.
+	for (size_t i = 1; i < names.size(); ++i)
+		EXPECT_NE(fUnicode->FindVariable(&fCollator, Name(names[i].ToUTF8()).Bytes()), nullptr) << names[i].ToUTF8();
+}
+
+TEST_F(VariablesTest, LongNamesAreCutOnCharacterBoundaries)
+{
+	struct Case {
+		const char* what;
+		std::string text;
+		size_t bytes;
+	};
+	std::string accents;
+	for (int i = 0; i < 200; ++i)
+		accents += "é";	// two bytes each
+	const Case cases[] = {
+		{ "short", "abc", 3 },
+		{ "exactly 255", std::string(255, 'n'), 255 },
+		{ "ascii past 255", std::string(300, 'n'), 255 },
+		{ "two-byte characters", accents, 254 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		uBYTE pascal[256];
+		MakeVariableName(VString(c.text.c_str()), pascal);
+		EXPECT_EQ(pascal[0], c.bytes);
+		EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), c.text.substr(0, c.bytes));
+		TableHolder table(true);
+		ASSERT_EQ(table->DeclareVariable(&fCollator, pascal, lkReal, 0), kVariableOK);
+		ASSERT_NE(table->FindIndexedVariable(pascal), nullptr);
+		VString back;
+		VariableNameToString(pascal, back);
+		EXPECT_EQ(table->FindIndexedVariable(pascal)->GetName(), back);
+	}
+}
+
+TEST_F(VariablesTest, EmptyOrDuplicateNamesAreRefused)
+{
+	StLanguageValue v;
+	MakeLong(*v, 1);
+	const uBYTE empty[1] = { 0 };
+	EXPECT_EQ(fUnicode->SetVariable(&fCollator, empty, &*v, 0), kVariableFailed);
+	EXPECT_EQ(fUnicode->DeclareVariable(&fCollator, empty, lkReal, 0), kVariableFailed);
+	EXPECT_EQ(fUnicode->GetCount(), 0u);
+	ASSERT_TRUE(fUnicode->AddVariable(Name("once").Bytes(), 0, nullptr, {}, {}, false));
+	EXPECT_FALSE(fUnicode->AddVariable(Name("once").Bytes(), 0, nullptr, {}, {}, false));
+	EXPECT_EQ(fUnicode->GetCount(), 1u);
+}
+
+// --- Removing
+
+TEST_F(VariablesTest, RemovingByPatternKeepsTheOthersInOrder)
+{
+	for (const char* name : { "$form_1A_x", "other", "$form_1AB_x", "$form_1A_y", "alpha", "$form_2_x" })
+		ASSERT_EQ(fUnicode->DeclareVariable(&fCollator, Name(name).Bytes(), lkLongInteger, 0), kVariableOK);
+	EXPECT_EQ(fUnicode->RemoveVariables(&fCollator, Name("$form_1A_@").Bytes()), 2);
+	std::vector<VString> names;
+	fUnicode->ListNames(names);
+	EXPECT_EQ(Join(names), "$form_1AB_x,$form_2_x,alpha,other");
+
+	// An exact name; an indexed one leaves the index too and can be made again.
+	EXPECT_EQ(fUnicode->RemoveVariables(&fCollator, Name("other").Bytes()), 1);
+	EXPECT_EQ(fUnicode->FindIndexedVariable(Name("other").Bytes()), nullptr);
+	EXPECT_EQ(fUnicode->GetIndexedCount(), 1u);
+	EXPECT_EQ(fUnicode->RemoveVariables(&fCollator, Name("missing").Bytes()), 0);
+	ASSERT_EQ(fUnicode->DeclareVariable(&fCollator, Name("other").Bytes(), lkReal, 0), kVariableOK);
+	EXPECT_NE(fUnicode->FindIndexedVariable(Name("other").Bytes()), nullptr);
+
+	// Without a collator: exact names and a trailing wildcard.
+	EXPECT_EQ(fUnicode->RemoveVariables(nullptr, Name("$form_@").Bytes()), 2);
+	EXPECT_EQ(fUnicode->RemoveVariables(nullptr, Name("ALPHA").Bytes()), 0);
+	EXPECT_EQ(fUnicode->RemoveVariables(nullptr, Name("alpha").Bytes()), 1);
+	names.clear();
+	fUnicode->ListNames(names);
+	EXPECT_EQ(Join(names), "other");
+}
+
+// --- The value hooks' form
+
+TEST_F(VariablesTest, SetVariableValueCopiesOrTakesOver)
+{
+	LanguageValue cell;
+	MakeCollection(cell, { 3 });
+	ASSERT_EQ(VQzVariables::SetVariableValue(fUnicode.Get(), &fCollator, Name("p1").Bytes(), cell, 4), 0);
+	EXPECT_EQ(Describe(cell), "42:[3]");	// still the caller's
+	ASSERT_EQ(VQzVariables::SetVariableValue(fUnicode.Get(), &fCollator, Name("p2").Bytes(), cell, 2), 0);
+	EXPECT_EQ(cell.fKind, lkUndefined);
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("p1")), "42:[3]");
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("p2")), "42:[3]");
+	EXPECT_NE(VQzVariables::SetVariableValue(nullptr, &fCollator, Name("p3").Bytes(), cell, 2), 0);
+}
