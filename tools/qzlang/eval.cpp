@@ -2,9 +2,8 @@
 // database and prints the value's display text, or "error N" (exit status 1) when the
 // evaluation raises language error N.
 //
-// The context is the interpreted execution mode's wrapper over the least interpreted kind
-// that evaluates: variables in a map, formulas through the cursor, no methods. --mac makes
-// the database keep its texts in the Mac character set.
+// The context is the interpreted execution mode's, as a database opened interpreted gets.
+// --mac makes the database keep its texts in the Mac character set.
 
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
@@ -12,12 +11,11 @@
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/CommandCalls.h"
-#include "language/interpreter/calcblock.h"
-#include "language/interpreter/calculLink.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/objects/VListSyntaxAnalyser.h"
-#include "language/registry/CommandCallBlock.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
+#include "language/registry/CommandCallBlock.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageConversions.h"
@@ -25,7 +23,6 @@
 #include "language/values/LanguageValueJSON.h"
 #include "runtime/formats/NumberText.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,87 +38,6 @@ int RunEvalCommand(int argc, char** argv);
 namespace {
 
 constexpr int32_t kErrorNotNumericOrBoolean = 7;
-
-class EvalRoot : public VDBLanguageRoot {
-public:
-	EvalRoot(VQzDatabase* inDatabase, bool inUnicode) : VDBLanguageRoot(inDatabase, nullptr, inUnicode) {}
-	void SetRealComparisonPrecision(double inPrecision) override { fPrecision = inPrecision; }
-	double GetRealComparisonPrecision() const override { return fPrecision; }
-	VDBLanguageContext* NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) override;
-
-private:
-	double fPrecision = 1e-6;
-};
-
-// Variables by scope and name, each a cell of its own; reads hand out shallow copies, as the
-// variable tables do.
-class EvalContext : public VDBLanguageContext {
-public:
-	EvalContext(EvalRoot* inRoot, VDBBaseContext* inBase, VDBLanguageContext* inHost) : VDBLanguageContext(inRoot, inBase, inHost), fEvalRoot(inRoot) {}
-
-	VDBLanguageRoot* GetLanguageRoot() const override { return fEvalRoot; }
-	bool GetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t, LanguageValue& outResult, bool& outDeclared, void*, void*) override
-	{
-		outDeclared = false;
-		auto found = fVariables.find(Key(inScope, inReference));
-		if (found == fVariables.end()) {
-			outResult.fKind = lkUndefined;
-			return false;
-		}
-		CopyLanguageValue(found->second, outResult);
-		outResult.fUnused = 0;
-		return true;
-	}
-	int32_t SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t, const LanguageValue& inValue, int32_t, void*, void*) override
-	{
-		auto slot = fVariables.try_emplace(Key(inScope, inReference)).first;
-		LanguageValue copy;
-		copy.fKind = lkUndefined;
-		if (!AssignLanguageValue(inValue, copy))
-			return -3;
-		ClearLanguageValue(slot->second);
-		CopyLanguageValue(copy, slot->second);
-		return 0;
-	}
-	int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) override
-	{
-		return SetVariableValue(inScope, inReference, inOwnerID, inValue, 0, nullptr, nullptr);
-	}
-	LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t) override
-	{
-		auto found = fVariables.find(Key(inScope, inReference));
-		return found == fVariables.end() ? nullptr : &found->second;
-	}
-	bool MarkVariable(uint8_t, const uint8_t*) override { return false; }
-	VDBLanguageContext* GetInterpretedContext() override { return this; }
-	int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) override
-	{
-		calculLink cursor(ioFrame, inTokens);
-		return cursor.Run(outResult);
-	}
-	int16_t ExecuteMethod(calcblock&, VCodeDescriptor*) override { return kErrorNoMethod; }
-
-protected:
-	~EvalContext() override
-	{
-		for (auto& variable : fVariables)
-			ClearLanguageValue(variable.second);
-	}
-
-private:
-	struct Cell : LanguageValue {
-		Cell() { fKind = lkUndefined; fUnused = 0; }
-	};
-	static std::string Key(uint8_t inScope, const uint8_t* inName) { return std::string(1, char(inScope)) + std::string(reinterpret_cast<const char*>(inName + 1), inName[0]); }
-
-	EvalRoot* fEvalRoot;
-	std::map<std::string, Cell> fVariables;
-};
-
-VDBLanguageContext* EvalRoot::NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext)
-{
-	return new EvalContext(this, inBaseContext, inHostContext);
-}
 
 // Syntax buffers of the grammar file's commands, made on first use.
 std::vector<VString> sSyntaxLines;
@@ -281,7 +197,8 @@ int RunEvalCommand(int argc, char** argv)
 	}
 	SetProgramLanguageCatalog(&catalog);
 	SetHostCodeDatabase(&code);
-	SetCommandSyntaxProvider(&ProvideSyntax);
+	if (!GetCommandSyntaxProvider())
+		SetCommandSyntaxProvider(&ProvideSyntax);
 	InstallValueCommands();
 
 	int32_t result = 0;
@@ -291,7 +208,8 @@ int RunEvalCommand(int argc, char** argv)
 		return 1;
 	}
 	VQzDatabase database(nullptr);
-	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(new EvalRoot(&database, unicode)), false);
+	database.SetUnicodeMode(unicode);
+	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(NewInterpretedRoot(&database, nullptr)), false);
 	if (!root) {
 		std::fprintf(stderr, "qzlang: no language root\n");
 		return 1;

@@ -467,7 +467,8 @@ int16_t AssignVariableValue(uBYTE inScope, const uBYTE* inName, uint32_t inOwner
 	bool declared = false;
 	ReadVariableShallow(context, inScope, inName, current, &declared);
 	auto write = [&]() {
-		if (context->AssignVariableFor(inScope, inName, inOwnerID, ioValue) != 0)
+		// -3: memory; a scope without a table (-1) has nowhere to keep the value.
+		if (context->AssignVariableFor(inScope, inName, inOwnerID, ioValue) == -3)
 			RaiseEvalError(-108, &ioCursor);
 		ClearLanguageValue(ioValue);
 		return context->GetLanguageErrorCode();
