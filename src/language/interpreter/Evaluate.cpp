@@ -511,6 +511,8 @@ bool IsStopKind(uBYTE inKind)
 
 void ApplyMembers(LanguageValue& ioOperand, calculLink& ioCursor)
 {
+	if (ioCursor.fPathStart)
+		return;
 	uBYTE next = ioCursor.PeekToken()[0];
 	if (next != TokenMember && next != TokenOpenBracket)
 		return;
@@ -658,6 +660,8 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	LanguageValue operand;
 	operand.fKind = lkUndefined;
 	PendingOperator pending;
+	bool savedPathStart = ioCursor.fPathStart;
+	ioCursor.fPathStart = statementPosition;
 	bool endedOnOperand = false;
 	bool first = true;
 	uBYTE stopKind = TokenEnd;
@@ -801,6 +805,7 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 		combine();
 	}
 	ClearLanguageValue(operand);
+	ioCursor.fPathStart = savedPathStart;
 	if (inStopBeforeAssignment && (stopKind == TokenAssign || stopKind == TokenDereference))
 		ioCursor.SetReadOffset(savedOffset);
 	ioCursor.fStoppedAtSeparator = stopKind == TokenSemicolon;
