@@ -8,7 +8,7 @@
 #include "language/interpreter/Operators.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
-#include "language/contexts/VQzPointer.h"
+#include "language/interpreter/EvaluatePointer.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageArray.h"

@@ -8,7 +8,7 @@
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
-#include "language/contexts/VQzPointer.h"
+#include "language/interpreter/EvaluatePointer.h"
 
 #include <gtest/gtest.h>
 
