@@ -6,6 +6,7 @@
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
+#include "language/objects/VQzMemberFunctions.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
@@ -21,6 +22,7 @@ using namespace ulmo;
 namespace {
 
 CommandSyntaxProvider sSyntaxProvider = nullptr;
+CollectionMemberFinder sMemberFinder = nullptr;
 ProjectMethodRunner sMethodRunner = nullptr;
 
 constexpr int16_t kCommandRangeCheck = 1129;
@@ -423,6 +425,16 @@ CommandSyntaxProvider GetCommandSyntaxProvider()
 	return sSyntaxProvider;
 }
 
+void SetCollectionMemberFinder(CollectionMemberFinder inFinder)
+{
+	sMemberFinder = inFinder;
+}
+
+CollectionMemberFinder GetCollectionMemberFinder()
+{
+	return sMemberFinder;
+}
+
 void SetProjectMethodRunner(ProjectMethodRunner inRunner)
 {
 	sMethodRunner = inRunner;
@@ -473,7 +485,6 @@ bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& ou
 int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcblock& ioFrame, calculLink& ioCursor, VQzMemberFunction* inMember, VJSONObject* inReceiver, VJSONArray* inReceiverArray)
 {
 	(void)inReceiver;
-	(void)inReceiverArray;
 	VDBLanguageContext* context = ioCursor.GetContext();
 	ClearLanguageValue(outResult);
 	if (!context)
@@ -485,17 +496,18 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 			return context->GetLanguageErrorCode();
 		}
 	}
-	if (inMember) {
-		// Native member functions are reached through object notation, which calls with its own
-		// syntax; none is registered in this runtime yet.
-		RaiseEvalError(kErrorUnknownCommand, &ioCursor);
-		return context->GetLanguageErrorCode();
-	}
 	CallState state(inCommand, ioFrame, ioCursor);
 	const uBYTE* syntax = nullptr;
 	int32_t size = 0;
 	bool available = true;
-	bool known = sSyntaxProvider && sSyntaxProvider(inCommand, &syntax, &size, &available);
+	bool known;
+	if (inMember) {
+		syntax = static_cast<const uBYTE*>(inMember->GetSyntaxBuffer().GetDataPtr());
+		size = int32_t(inMember->GetSyntaxBuffer().GetDataSize());
+		known = inMember->IsAnalysed();
+	} else {
+		known = sSyntaxProvider && sSyntaxProvider(inCommand, &syntax, &size, &available);
+	}
 	int32_t count = 0;
 	if (known && syntax && size >= kSyntaxHeaderBytes) {
 		count = CellGet<int16_t>(syntax, 0);
@@ -535,7 +547,7 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 			}
 			SyntaxNode current = state.Node(node);
 			state.fTried.push_back(current.fItem);
-			bool matched = MatchCommandParameter(current.fItem, state, false);
+			bool matched = MatchCommandParameter(current.fItem, state, inMember != nullptr);
 			if (matched) {
 				state.fTried.clear();
 				if (current.fItem == 0) {
@@ -602,7 +614,20 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 	block.count = int32_t(pointers.size());
 	block.commandNumber = inCommand;
 	(void)callStart;
-	int16_t code = context->CallCommand(block);
+	int16_t code;
+	if (inMember && inMember->GetBody()) {
+		block.commandNumber = -1;
+		inMember->GetBody()(inReceiverArray, block);
+		code = context->CheckErrorsAfterCommand(false);
+	} else if (inMember && inMember->GetCommandNumber() > 0) {
+		block.commandNumber = inMember->GetCommandNumber();
+		code = context->CallCommand(block);
+	} else if (inMember) {
+		RaiseEvalError(kErrorUnknownCommand, &ioCursor);
+		return context->GetLanguageErrorCode();
+	} else {
+		code = context->CallCommand(block);
+	}
 	if (code != 0)
 		SetLanguageErrorCode(context, code);
 	return context->GetLanguageErrorCode();

@@ -3,8 +3,11 @@
 
 #include "EvalHarness.h"
 
+#include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/ObjectNotation.h"
 #include "language/interpreter/Statements.h"
+#include "language/objects/VQzMemberFunctions.h"
+#include "language/registry/CommandCallBlock.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -147,4 +150,74 @@ TEST_F(ObjectNotation, PathErrors)
 	for (const Case& c : cases)
 		EXPECT_EQ(fHarness.Execute(c.fLine), c.fError) << c.fLine;
 	EXPECT_EQ(fObject->GetProperty("age").GetNumber(), 36) << "a refused write leaves the object";
+}
+
+namespace {
+
+// "sum": the receiver's numbers plus its argument. "first" on an object: its argument echoed.
+void SumBody(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
+{
+	double sum = 0;
+	if (inReceiver)
+		for (const VJSONValue& value : *inReceiver)
+			sum += value.GetNumber();
+	double extra = 0;
+	if (ioBlock.count > 0)
+		LanguageValueToReal(*ioBlock.params[0], &extra, false);
+	ioBlock.result->fKind = lkReal;
+	CellSet<double>(ioBlock.result, 2, sum + extra);
+}
+
+VQzMemberFunction* sSum = nullptr;
+
+VQzMemberFunction* FindTestMember(const VString& inName)
+{
+	return inName.EqualToString(VString("sum"), true) ? sSum : nullptr;
+}
+
+}	// namespace
+
+TEST_F(ObjectNotation, MemberFunctionsAreCalledWithTheirReceiver)
+{
+	sSum = new VQzMemberFunction(&SumBody, VString("sum"), VString("R <== sum : 0 : R'"));
+	SetCollectionMemberFinder(&FindTestMember);
+	auto* method = new VJSONObject(new VQzMemberFunction(&SumBody, VString("plus"), VString("R <== plus : 0 : R'")));
+	method->GetImplementation()->Release();
+	fObject->SetProperty("plus", VJSONValue(method));
+	method->Release();
+
+	struct Case {
+		const char* fExpression;
+		int16_t fError;
+		double fReal;
+	};
+	const Case cases[] = {
+		{ "list.sum()", 0, 60 },
+		{ "list.sum(4) + 1", 0, 65 },
+		{ "person.plus(2)", 0, 2 },
+		{ "list.sum(\"x\")", kErrorArgumentMismatch, 0 },
+		{ "list.other()", kErrorNotFunction, 0 },
+	};
+	for (const Case& c : cases) {
+		StLanguageValue value;
+		EXPECT_EQ(fHarness.Evaluate(c.fExpression, *value), c.fError) << c.fExpression;
+		if (c.fError == 0) {
+			EXPECT_DOUBLE_EQ(CellReal(*value), c.fReal) << c.fExpression;
+		}
+	}
+	StLanguageValue function;
+	EXPECT_EQ(fHarness.Evaluate("person.plus", *function), 0) << "without parentheses, the function object";
+	EXPECT_EQ(function->fKind, lkObject);
+	StLanguageValue nothing;
+	EXPECT_EQ(fHarness.Evaluate("list.sum", *nothing), 0);
+	EXPECT_EQ(nothing->fKind, lkUndefined);
+
+	EXPECT_EQ(fHarness.Execute("list.sum(1)"), 0) << "a call as a line";
+	EXPECT_EQ(fHarness.Execute("person.plus(1)"), 0);
+	EXPECT_EQ(fHarness.Execute("person.name(1)"), kErrorNotMemberFunction);
+	EXPECT_EQ(fHarness.Execute("list.sum(1) := 2"), kErrorPathWithoutTarget);
+
+	SetCollectionMemberFinder(nullptr);
+	sSum->Release();
+	sSum = nullptr;
 }
