@@ -21,6 +21,7 @@
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/LanguageValueJSON.h"
+#include "platform/base/VProcess.h"
 #include "runtime/formats/NumberText.h"
 
 #include <cstdio>
@@ -151,7 +152,11 @@ std::string DisplayText(const LanguageValue& inValue, VDBLanguageContext* inCont
 std::filesystem::path ShareFolder()
 {
 	const char* env = std::getenv("QZ_SHARE_DIR");
+#ifdef QZ_SOURCE_SHARE_DIR
 	return env && *env ? env : QZ_SOURCE_SHARE_DIR;
+#else
+	return env && *env ? env : GetSourceShareFolder();
+#endif
 }
 
 bool LoadSyntaxLines(const std::filesystem::path& inPath)
