@@ -31,14 +31,22 @@ constexpr int32_t kSyntaxHeaderBytes = 4;
 
 // Argument cells are reused: a command call in a loop does not allocate.
 constexpr size_t kKeptCells = 20;
-thread_local std::vector<LanguageValue*> tFreeCells;
+struct CellPool {
+	std::vector<LanguageValue*> fCells;
+	~CellPool()
+	{
+		for (LanguageValue* cell : fCells)
+			delete cell;
+	}
+};
+thread_local CellPool tPool;
 
 LanguageValue* TakeCell()
 {
 	LanguageValue* cell;
-	if (!tFreeCells.empty()) {
-		cell = tFreeCells.back();
-		tFreeCells.pop_back();
+	if (!tPool.fCells.empty()) {
+		cell = tPool.fCells.back();
+		tPool.fCells.pop_back();
 	} else {
 		cell = new LanguageValue;
 	}
@@ -50,8 +58,8 @@ LanguageValue* TakeCell()
 void GiveBackCell(LanguageValue* inCell)
 {
 	ClearLanguageValue(*inCell);
-	if (tFreeCells.size() < kKeptCells)
-		tFreeCells.push_back(inCell);
+	if (tPool.fCells.size() < kKeptCells)
+		tPool.fCells.push_back(inCell);
 	else
 		delete inCell;
 }
