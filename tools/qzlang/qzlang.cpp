@@ -1,6 +1,7 @@
 // qzlang: the language from the command line, for tests and for people working on it.
 //   qzlang tokenize FILE   each statement's tokens, one a line: kind, flags, payload
 //   qzlang render FILE     the text rendered back from the tokens
+//   qzlang eval EXPRESSION the value of an expression (eval.cpp)
 // FILE is UTF-8 text with LF, CR or CR LF line ends. Commands are named by the grammar
 // file (QZ_SHARE_DIR or the source tree's share/); --names FILE adds the commands,
 // tables, fields, methods and plug-in commands of a names file; --dot turns object
@@ -21,6 +22,8 @@
 #include <string>
 
 using ulmo::VString;
+
+int RunEvalCommand(int argc, char** argv);
 
 namespace {
 
@@ -137,6 +140,8 @@ int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VLi
 
 int main(int argc, char** argv)
 {
+	if (argc >= 3 && std::string(argv[argc - 2]) == "eval")
+		return RunEvalCommand(argc, argv);
 	VListLanguageCatalog catalog;
 	VListCodeDatabase database;
 	const char* names = nullptr;

@@ -6,6 +6,7 @@
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
+#include "language/objects/VQzMemberFunctions.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
@@ -21,6 +22,7 @@ using namespace ulmo;
 namespace {
 
 CommandSyntaxProvider sSyntaxProvider = nullptr;
+CollectionMemberFinder sMemberFinder = nullptr;
 ProjectMethodRunner sMethodRunner = nullptr;
 
 constexpr int16_t kCommandRangeCheck = 1129;
@@ -29,14 +31,22 @@ constexpr int32_t kSyntaxHeaderBytes = 4;
 
 // Argument cells are reused: a command call in a loop does not allocate.
 constexpr size_t kKeptCells = 20;
-thread_local std::vector<LanguageValue*> tFreeCells;
+struct CellPool {
+	std::vector<LanguageValue*> fCells;
+	~CellPool()
+	{
+		for (LanguageValue* cell : fCells)
+			delete cell;
+	}
+};
+thread_local CellPool tPool;
 
 LanguageValue* TakeCell()
 {
 	LanguageValue* cell;
-	if (!tFreeCells.empty()) {
-		cell = tFreeCells.back();
-		tFreeCells.pop_back();
+	if (!tPool.fCells.empty()) {
+		cell = tPool.fCells.back();
+		tPool.fCells.pop_back();
 	} else {
 		cell = new LanguageValue;
 	}
@@ -48,8 +58,8 @@ LanguageValue* TakeCell()
 void GiveBackCell(LanguageValue* inCell)
 {
 	ClearLanguageValue(*inCell);
-	if (tFreeCells.size() < kKeptCells)
-		tFreeCells.push_back(inCell);
+	if (tPool.fCells.size() < kKeptCells)
+		tPool.fCells.push_back(inCell);
 	else
 		delete inCell;
 }
@@ -423,6 +433,16 @@ CommandSyntaxProvider GetCommandSyntaxProvider()
 	return sSyntaxProvider;
 }
 
+void SetCollectionMemberFinder(CollectionMemberFinder inFinder)
+{
+	sMemberFinder = inFinder;
+}
+
+CollectionMemberFinder GetCollectionMemberFinder()
+{
+	return sMemberFinder;
+}
+
 void SetProjectMethodRunner(ProjectMethodRunner inRunner)
 {
 	sMethodRunner = inRunner;
@@ -473,7 +493,6 @@ bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& ou
 int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcblock& ioFrame, calculLink& ioCursor, VQzMemberFunction* inMember, VJSONObject* inReceiver, VJSONArray* inReceiverArray)
 {
 	(void)inReceiver;
-	(void)inReceiverArray;
 	VDBLanguageContext* context = ioCursor.GetContext();
 	ClearLanguageValue(outResult);
 	if (!context)
@@ -485,17 +504,18 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 			return context->GetLanguageErrorCode();
 		}
 	}
-	if (inMember) {
-		// Native member functions are reached through object notation, which calls with its own
-		// syntax; none is registered in this runtime yet.
-		RaiseEvalError(kErrorUnknownCommand, &ioCursor);
-		return context->GetLanguageErrorCode();
-	}
 	CallState state(inCommand, ioFrame, ioCursor);
 	const uBYTE* syntax = nullptr;
 	int32_t size = 0;
 	bool available = true;
-	bool known = sSyntaxProvider && sSyntaxProvider(inCommand, &syntax, &size, &available);
+	bool known;
+	if (inMember) {
+		syntax = static_cast<const uBYTE*>(inMember->GetSyntaxBuffer().GetDataPtr());
+		size = int32_t(inMember->GetSyntaxBuffer().GetDataSize());
+		known = inMember->IsAnalysed();
+	} else {
+		known = sSyntaxProvider && sSyntaxProvider(inCommand, &syntax, &size, &available);
+	}
 	int32_t count = 0;
 	if (known && syntax && size >= kSyntaxHeaderBytes) {
 		count = CellGet<int16_t>(syntax, 0);
@@ -535,7 +555,7 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 			}
 			SyntaxNode current = state.Node(node);
 			state.fTried.push_back(current.fItem);
-			bool matched = MatchCommandParameter(current.fItem, state, false);
+			bool matched = MatchCommandParameter(current.fItem, state, inMember != nullptr);
 			if (matched) {
 				state.fTried.clear();
 				if (current.fItem == 0) {
@@ -602,7 +622,20 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 	block.count = int32_t(pointers.size());
 	block.commandNumber = inCommand;
 	(void)callStart;
-	int16_t code = context->CallCommand(block);
+	int16_t code;
+	if (inMember && inMember->GetBody()) {
+		block.commandNumber = -1;
+		inMember->GetBody()(inReceiverArray, block);
+		code = context->CheckErrorsAfterCommand(false);
+	} else if (inMember && inMember->GetCommandNumber() > 0) {
+		block.commandNumber = inMember->GetCommandNumber();
+		code = context->CallCommand(block);
+	} else if (inMember) {
+		RaiseEvalError(kErrorUnknownCommand, &ioCursor);
+		return context->GetLanguageErrorCode();
+	} else {
+		code = context->CallCommand(block);
+	}
 	if (code != 0)
 		SetLanguageErrorCode(context, code);
 	return context->GetLanguageErrorCode();

@@ -70,3 +70,9 @@ struct ProjectMethodCall {
 using ProjectMethodRunner = int16_t (*)(const ProjectMethodCall& inCall);
 void SetProjectMethodRunner(ProjectMethodRunner inRunner);
 ProjectMethodRunner GetProjectMethodRunner();
+
+// Finds a native member function of collections by name (null when none); the catalogue
+// installs it. Without one, collections have no member functions.
+using CollectionMemberFinder = VQzMemberFunction* (*)(const ulmo::VString& inName);
+void SetCollectionMemberFinder(CollectionMemberFinder inFinder);
+CollectionMemberFinder GetCollectionMemberFinder();

@@ -8,7 +8,7 @@
 #include "language/interpreter/Operators.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
-#include "language/contexts/VQzPointer.h"
+#include "language/interpreter/EvaluatePointer.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageArray.h"
@@ -459,8 +459,8 @@ int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const VString& in
 		scope = 2;
 		position = 1;
 	}
-	// Local names keep their "$", as the tokens have them.
-	VIndex nameStart = scope == 0 ? 0 : position;
+	// Names are kept without their scope mark, as the tokens have them.
+	VIndex nameStart = position;
 	VIndex brace = position;
 	while (brace < length && inText[brace] != '{')
 		++brace;
@@ -482,7 +482,7 @@ int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const VString& in
 			return kErrorBraceNotClosed;
 		index = int32_t(value);
 	}
-	if (name.IsEmpty() || (scope == 0 && name.GetLength() == 1))
+	if (name.IsEmpty())
 		return 0;
 	*outPointer = VQzPointer::MakeVariable(scope, name, index, -1);
 	return 0;
@@ -511,6 +511,8 @@ bool IsStopKind(uBYTE inKind)
 
 void ApplyMembers(LanguageValue& ioOperand, calculLink& ioCursor)
 {
+	if (ioCursor.fPathStart)
+		return;
 	uBYTE next = ioCursor.PeekToken()[0];
 	if (next != TokenMember && next != TokenOpenBracket)
 		return;
@@ -658,6 +660,8 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	LanguageValue operand;
 	operand.fKind = lkUndefined;
 	PendingOperator pending;
+	bool savedPathStart = ioCursor.fPathStart;
+	ioCursor.fPathStart = statementPosition;
 	bool endedOnOperand = false;
 	bool first = true;
 	uBYTE stopKind = TokenEnd;
@@ -708,7 +712,10 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 		switch (kind) {
 			case TokenOperator: {
 				uBYTE code = token[2];
-				if (!pending.fPending) {
+				if (wasFirst && code == OpMinus) {
+					// A leading "-" negates the first operand (there is nothing to subtract from).
+					pending.fMinus = true;
+				} else if (!pending.fPending) {
 					pending.fCode = code;
 					pending.fPending = true;
 				} else if (code == OpMinus) {
@@ -798,6 +805,7 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 		combine();
 	}
 	ClearLanguageValue(operand);
+	ioCursor.fPathStart = savedPathStart;
 	if (inStopBeforeAssignment && (stopKind == TokenAssign || stopKind == TokenDereference))
 		ioCursor.SetReadOffset(savedOffset);
 	ioCursor.fStoppedAtSeparator = stopKind == TokenSemicolon;

@@ -1,10 +1,12 @@
 #include "language/interpreter/ObjectNotation.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calculLink.h"
+#include "language/objects/VQzMemberFunctions.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
@@ -58,13 +60,43 @@ bool IndexFromNumber(double inNumber, int32_t& outIndex)
 	return true;
 }
 
-// "(" after a member: native member functions are not registered in this runtime.
+// "(" after a member that is no function.
 bool RefuseCall(calculLink& ioCursor, int16_t inError)
 {
 	if (!PeekKind(ioCursor, TokenOpenParen))
 		return false;
 	RaiseEvalError(inError, &ioCursor);
 	return true;
+}
+
+// The native member function a property holds, null for any other value.
+VQzMemberFunction* MemberFunctionOf(const VJSONValue& inProperty)
+{
+	VJSONObject* object = inProperty.GetObject();
+	return object ? dynamic_cast<VQzMemberFunction*>(object->GetImplementation()) : nullptr;
+}
+
+// Calls a member function with its receiver; its result, through JSON, becomes outValue.
+void CallMember(VQzMemberFunction& inFunction, VJSONObject* inObject, VJSONArray* inArray, LanguageValue& outValue, calculLink& ioCursor)
+{
+	VRefPtr<VQzMemberFunction> holdFunction(&inFunction);
+	VRefPtr<VJSONObject> holdObject(inObject);
+	VRefPtr<VJSONArray> holdArray(inArray);
+	StLanguageValue result;
+	CallCommandWithTokens(-1, *result, ioCursor.GetFrame(), ioCursor, &inFunction, inObject, inArray);
+	ClearLanguageValue(outValue);
+	if (GetCursorErrorCode(ioCursor) != 0)
+		return;
+	VJSONValue json;
+	if (result->fKind == lkUndefined || LanguageValueToJSON(*result, json, ConversionOptions(ioCursor)) != 0)
+		return;
+	SetFromJSON(json, outValue, ioCursor);
+}
+
+VQzMemberFunction* sFinderOrNull(const VString& inName)
+{
+	CollectionMemberFinder finder = GetCollectionMemberFinder();
+	return finder ? finder(inName) : nullptr;
 }
 
 }	// namespace
@@ -136,7 +168,11 @@ void ApplyObjectNotation(bool& ioFailed, LanguageValue& ioValue, const uBYTE* in
 					return;
 				}
 			}
-			if (RefuseCall(ioCursor, kErrorNotFunction)) {
+			if (VQzMemberFunction* function = MemberFunctionOf(property); function && PeekKind(ioCursor, TokenOpenParen)) {
+				CallMember(*function, object, nullptr, ioValue, ioCursor);
+				continue;
+			}
+			if (!MemberFunctionOf(property) && RefuseCall(ioCursor, kErrorNotFunction)) {
 				ClearLanguageValue(ioValue);
 				ioFailed = true;
 				return;
@@ -152,7 +188,14 @@ void ApplyObjectNotation(bool& ioFailed, LanguageValue& ioValue, const uBYTE* in
 					SetLongValue(ioValue, int32_t(collection->GetCount()));
 					continue;
 				}
+				VQzMemberFunction* function = sFinderOrNull(name);
+				if (function && PeekKind(ioCursor, TokenOpenParen)) {
+					CallMember(*function, nullptr, collection, ioValue, ioCursor);
+					continue;
+				}
 				ClearLanguageValue(ioValue);
+				if (function)
+					continue;
 				RaiseEvalError(PeekKind(ioCursor, TokenOpenParen) ? kErrorNotFunction : kErrorNoCollectionFunction, &ioCursor);
 				ioFailed = true;
 				return;
@@ -222,11 +265,43 @@ bool ExecuteObjectPathLine(calculLink& ioCursor)
 	bool byName = true;
 	if (!ReadMemberName(current.IsObject(), token, index, name, byName, ioCursor))
 		return true;
+	bool called = false;
 	for (;;) {
 		uBYTE next = ioCursor.PeekToken()[0];
 		if (next == TokenOpenParen) {
-			RaiseEvalError(current.IsObject() || current.IsArray() ? kErrorNotMemberFunction : kErrorNotObject, &ioCursor);
-			return true;
+			VQzMemberFunction* function = nullptr;
+			if (VJSONObject* object = current.GetObject())
+				function = byName ? MemberFunctionOf(object->GetProperty(name)) : nullptr;
+			else if (current.GetArray())
+				function = byName ? sFinderOrNull(name) : nullptr;
+			if (!current.IsObject() && !current.IsArray()) {
+				RaiseEvalError(kErrorNotObject, &ioCursor);
+				return true;
+			}
+			if (!function) {
+				RaiseEvalError(kErrorNotMemberFunction, &ioCursor);
+				return true;
+			}
+			StLanguageValue result;
+			CallMember(*function, current.GetObject(), current.GetArray(), *result, ioCursor);
+			if (GetCursorErrorCode(ioCursor) != 0)
+				return true;
+			called = true;
+			current.SetUndefined();
+			if (result->fKind != lkUndefined)
+				LanguageValueToJSON(*result, current, ConversionOptions(ioCursor));
+			next = ioCursor.PeekToken()[0];
+			if (next != TokenMember && next != TokenOpenBracket)
+				break;
+			if (!current.IsObject() && !current.IsArray()) {
+				RaiseEvalError(kErrorNotObject, &ioCursor);
+				return true;
+			}
+			called = false;
+			token = ioCursor.NextToken();
+			if (!ReadMemberName(current.IsObject(), token, index, name, byName, ioCursor))
+				return true;
+			continue;
 		}
 		if (next != TokenMember && next != TokenOpenBracket)
 			break;
@@ -261,6 +336,13 @@ bool ExecuteObjectPathLine(calculLink& ioCursor)
 		token = ioCursor.NextToken();
 		if (!ReadMemberName(current.IsObject(), token, index, name, byName, ioCursor))
 			return true;
+	}
+	if (called) {
+		// The line is a call: nothing may follow it.
+		uBYTE next = ioCursor.PeekToken()[0];
+		if (next != TokenEnd && next != TokenComment)
+			RaiseEvalError(kErrorPathWithoutTarget, &ioCursor);
+		return true;
 	}
 	if (PeekKind(ioCursor, TokenOpenBrace)) {
 		RaiseEvalError(kErrorBraceAfterPath, &ioCursor);

@@ -7,7 +7,7 @@
 #include "language/interpreter/ObjectNotation.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
-#include "language/contexts/VQzPointer.h"
+#include "language/interpreter/EvaluatePointer.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
@@ -467,7 +467,8 @@ int16_t AssignVariableValue(uBYTE inScope, const uBYTE* inName, uint32_t inOwner
 	bool declared = false;
 	ReadVariableShallow(context, inScope, inName, current, &declared);
 	auto write = [&]() {
-		if (context->AssignVariableFor(inScope, inName, inOwnerID, ioValue) != 0)
+		// -3: memory; a scope without a table (-1) has nowhere to keep the value.
+		if (context->AssignVariableFor(inScope, inName, inOwnerID, ioValue) == -3)
 			RaiseEvalError(-108, &ioCursor);
 		ClearLanguageValue(ioValue);
 		return context->GetLanguageErrorCode();
@@ -585,7 +586,10 @@ bool SetTextCharacter(LanguageValue& ioText, int32_t inPosition, const LanguageV
 	if (!text.IsEmpty())
 		first = VString(text.GetUniChar(1));
 	bool unicode = IsContextUnicode(ioCursor.GetContext()) || ioText.fKind == lkUnicodeText;
+	// The second byte (a parameter's typed mark) survives the replacement.
+	uBYTE mark = ioText.fUnused;
 	int32_t result = SetTextCharacter(ioText, inPosition, first, unicode);
+	ioText.fUnused = mark;
 	if (result == kLvOutOfRange || result == kLvEmptyReplacement) {
 		RaiseEvalError(kErrorOutOfRange, &ioCursor);
 		return false;

@@ -57,6 +57,9 @@ public:
 	bool fStoppedAtSeparator = false;
 	bool fStoppedAtClose = false;
 	bool fStatementPosition = false;
+	// Set while the start of an object path is evaluated: member accesses are left to the
+	// statement executor.
+	bool fPathStart = false;
 	bool fMemberFollows = false;
 	bool fAssignmentFollows = false;
 	const uBYTE* fStopToken = nullptr;
