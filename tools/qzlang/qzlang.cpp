@@ -2,6 +2,7 @@
 //   qzlang tokenize FILE   each statement's tokens, one a line: kind, flags, payload
 //   qzlang render FILE     the text rendered back from the tokens
 //   qzlang eval EXPRESSION the value of an expression (eval.cpp)
+//   qzlang run FILE [ARG]  runs a method and prints the variables it set (run.cpp)
 // FILE is UTF-8 text with LF, CR or CR LF line ends. Commands are named by the grammar
 // file (QZ_SHARE_DIR or the source tree's share/); --names FILE adds the commands,
 // tables, fields, methods and plug-in commands of a names file; --dot turns object
