@@ -16,7 +16,9 @@
 #include "platform/base/VCollator.h"
 #include "platform/base/VTask.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 
@@ -190,6 +192,26 @@ bool VDBLanguageContext_interpreted::MarkVariable(uint8_t inScope, const uint8_t
 {
 	VQzVariables* table = GetScopeVariables(inScope, 0);
 	return table && table->MarkVariable(GetCollator(), inPascalName);
+}
+
+bool VDBLanguageContext_interpreted::GetPointerVariableName(const uint8_t* inRecord, uint8_t* outScope, uint8_t* outName, size_t inBufferSize, int32_t* outIndex)
+{
+	if (IsEmptyPointerRecord(inRecord) || inRecord[0] == 0)
+		return VDBLanguageContext::GetPointerVariableName(inRecord, outScope, outName, inBufferSize, outIndex);
+	// Variable record: scope at 1, Pascal name of at most 31 bytes at 2, first index at 34.
+	constexpr size_t kNameOffset = 2;
+	constexpr size_t kMaxNameLength = 31;
+	constexpr size_t kIndexOffset = 34;
+	if (outScope)
+		*outScope = inRecord[1];
+	if (outIndex)
+		*outIndex = CellGet<int32_t>(inRecord, int(kIndexOffset));
+	if (outName && inBufferSize > 0) {
+		size_t length = std::min<size_t>({ inRecord[kNameOffset], kMaxNameLength, inBufferSize - 1 });
+		outName[0] = uint8_t(length);
+		std::memcpy(outName + 1, inRecord + kNameOffset + 1, length);
+	}
+	return true;
 }
 
 void VDBLanguageContext_interpreted::ClearProcessVariable(int32_t inFormNumber)

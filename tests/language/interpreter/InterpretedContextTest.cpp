@@ -9,6 +9,7 @@
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageConversions.h"
 
+#include <cstring>
 #include <vector>
 
 using namespace ulmo;
@@ -196,6 +197,42 @@ TEST_F(InterpretedContextTest, ClearProcessVariableKeepsFormsWhoseNumberOnlyBegi
 	EXPECT_EQ(Variable(process, "$form_1A2_x"), "1");
 	EXPECT_EQ(Variable(process, "$form_1_x"), "1");
 	EXPECT_EQ(Variable(process, "plain"), "1");
+}
+
+TEST_F(InterpretedContextTest, PointerRecordsNameTheirVariable)
+{
+	auto record = [](uint8_t inFirst, uint8_t inScope, const std::string& inName, int32_t inIndex) {
+		std::vector<uint8_t> bytes(42, 0);
+		bytes[0] = inFirst;
+		bytes[1] = inScope;
+		bytes[2] = uint8_t(inName.size());
+		std::memcpy(bytes.data() + 3, inName.data(), inName.size());
+		std::memcpy(bytes.data() + 34, &inIndex, 4);
+		return bytes;
+	};
+	struct Case {
+		std::vector<uint8_t> fRecord;
+		size_t fBufferSize;
+		bool fNamed;
+		uint8_t fScope;
+		std::string fName;
+		int32_t fIndex;
+	};
+	const Case cases[] = {
+		{ record(1, 2, "counter", 5), 256, true, 2, "counter", 5 },
+		{ record(1, 0, "local", -1), 4, true, 0, "loc", -1 },	// cut to the buffer
+		{ record(1, 1, "", 0), 256, false, 0, "", 0 },	// no name: empty record
+		{ record(0, 0, "", 0), 256, false, 0, "", 0 },	// field 0 of table 0
+	};
+	for (const Case& c : cases) {
+		uint8_t scope = 9;
+		uint8_t name[256] = { 9 };
+		int32_t index = 99;
+		EXPECT_EQ(fContext->GetPointerVariableName(c.fRecord.data(), &scope, name, c.fBufferSize, &index), c.fNamed);
+		EXPECT_EQ(scope, c.fScope);
+		EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), c.fName);
+		EXPECT_EQ(index, c.fIndex);
+	}
 }
 
 TEST_F(InterpretedContextTest, ScratchPoolKeepsTwentyCells)
