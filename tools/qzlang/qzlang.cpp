@@ -1,6 +1,8 @@
 // qzlang: the language from the command line, for tests and for people working on it.
 //   qzlang tokenize FILE   each statement's tokens, one a line: kind, flags, payload
 //   qzlang render FILE     the text rendered back from the tokens
+//   qzlang eval EXPRESSION the value of an expression (eval.cpp)
+//   qzlang run FILE [ARG]  runs a method and prints the variables it set (run.cpp)
 // FILE is UTF-8 text with LF, CR or CR LF line ends. Commands are named by the grammar
 // file (QZ_SHARE_DIR or the source tree's share/); --names FILE adds the commands,
 // tables, fields, methods and plug-in commands of a names file; --dot turns object
@@ -22,11 +24,14 @@
 
 using ulmo::VString;
 
+int RunEvalCommand(int argc, char** argv);
+
 namespace {
 
 int Usage()
 {
 	std::fprintf(stderr, "usage: qzlang [--names FILE] [--dot] tokenize|render FILE\n");
+	std::fprintf(stderr, "       qzlang [--dot] run [--method NAME=FILE ...] FILE [ARG ...]\n");
 	return 2;
 }
 
@@ -132,8 +137,12 @@ std::filesystem::path ShareDir()
 
 }	// namespace
 
+int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VListCodeDatabase& ioDatabase);
+
 int main(int argc, char** argv)
 {
+	if (argc >= 3 && std::string(argv[argc - 2]) == "eval")
+		return RunEvalCommand(argc, argv);
 	VListLanguageCatalog catalog;
 	VListCodeDatabase database;
 	const char* names = nullptr;
@@ -147,6 +156,8 @@ int main(int argc, char** argv)
 		else
 			return Usage();
 	}
+	if (i < argc && std::string(argv[i]) == "run")
+		return RunMethodCommand(argc - i, argv + i, catalog, database);
 	if (argc - i != 2)
 		return Usage();
 	std::string command = argv[i];

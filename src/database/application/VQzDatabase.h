@@ -22,6 +22,7 @@ class VDBLanguageRoot;
 class VDBQzTableProxy;
 class VMethodInfo_resource;
 class VVirtualStructure;
+class VQzTokens;
 struct VQzDatabaseCode;
 
 class VQzDatabase {
@@ -69,6 +70,9 @@ public:
 	virtual void RunErrorMethod(VDBLanguageContext* inContext, ulmo::sWORD inCode);
 	// Runs a project method of this database or of a component in the context's process.
 	virtual ulmo::sWORD ExecuteProjectMethodByName(VDBLanguageContext* inContext, const ulmo::VString& inName);
+	// The tokenized code of a project method by method id (one reference); null, and the
+	// error code, when there is none.
+	virtual VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError);
 
 	// Project methods (a list kept in memory until methods are read from the structure).
 	// The list keeps a reference to each method.

@@ -1,6 +1,8 @@
 #include "language/interpreter/calcblock.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/MethodExecState.h"
+#include "runtime/RuntimeHooks.h"
 
 VDBBaseContext* calcblock::GetDatabaseContext() const
 {
@@ -10,4 +12,16 @@ VDBBaseContext* calcblock::GetDatabaseContext() const
 VQzDatabase* calcblock::GetDatabase() const
 {
 	return fContext ? fContext->GetDatabase() : nullptr;
+}
+
+calcblock* GetCurrentFrame()
+{
+	auto current = GetRuntimeHooks().GetCurrentDatabaseContext;
+	VDBLanguageContext* context = current ? current() : nullptr;
+	return context ? context->GetCurrentFrame() : nullptr;
+}
+
+VDBBaseContext* GetExecDatabaseContext(const MethodExecState& inState)
+{
+	return inState.fFrame ? inState.fFrame->GetDatabaseContext() : nullptr;
 }

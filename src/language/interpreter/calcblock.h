@@ -13,6 +13,7 @@ class VDBBaseContext;
 class VQzDatabase;
 class VDBLanguageContext;
 class VDBQzTableProxy;
+struct MethodExecState;
 
 class calcblock {
 public:
@@ -74,3 +75,9 @@ private:
 	MemHandle fCurrentTokens = nullptr;
 	bool fStopRequested = false;
 };
+
+// The frame the current process runs: the current frame registered on the effective
+// context of the current process's language context; null outside a language process.
+calcblock* GetCurrentFrame();
+// The database context of a method run's frame.
+VDBBaseContext* GetExecDatabaseContext(const MethodExecState& inState);

@@ -1,8 +1,16 @@
 #include "language/interpreter/calculLink.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/EvaluateError.h"
+#include "language/interpreter/Evaluate.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/Statements.h"
 #include "language/interpreter/calcblock.h"
 #include "language/tokens/TokenFormat.h"
+#include "language/values/LanguageValue.h"
+#include "runtime/errors/ErrorRaisers.h"
+
+#include <new>
 
 namespace {
 
@@ -11,10 +19,41 @@ bool IsControlFlowKeyword(uBYTE inKind)
 	return (inKind >= TokenWhile && inKind <= TokenEndCase) || (inKind >= TokenFor && inKind <= TokenUntil) || inKind == TokenForEach || inKind == TokenEndForEach;
 }
 
+// Pushes the error and lets the context in force take it: its effective context then holds
+// the error code, which every loop of the interpreter tests.
+void RaiseError(int16_t inNumber, VDBLanguageContext* inContext, VDBQzTableProxy* inTable, MemHandle inTokens, int32_t inOffset, const uBYTE* inItems, int32_t inItemCount)
+{
+	std::vector<uBYTE> items;
+	if (inItems && inItemCount > 0)
+		items.assign(inItems, inItems + inItemCount);
+	auto* error = new (std::nothrow) VEvalErrorQz(inNumber, inTable, inTokens, inOffset, std::move(items));
+	if (error)
+		PushRuntimeError(inContext, error, false);
+	if (inContext) {
+		// A process without a task records nothing when the stack is empty (no memory for the
+		// error): the number is set all the same so that the evaluation stops.
+		int16_t code = inContext->CheckErrorsAfterCommand(false);
+		if (!error && code == 0)
+			SetLanguageErrorCode(inContext, inNumber);
+	}
+}
+
 }	// namespace
 
+VEvalErrorQz::VEvalErrorQz(int16_t inNumber, VDBQzTableProxy* inTable, MemHandle inTokens, int32_t inOffset, std::vector<uBYTE> inItemsTried)
+: VSyntaxErrorQz(MakeLanguageError(inNumber), 0, std::move(inItemsTried)), fTable(inTable), fTokens(inTokens), fOffset(inOffset)
+{
+}
+
 calculLink::calculLink(calcblock& inFrame, MemHandle inTokens)
-: fCurrentToken(fScratch), fTokens(inTokens), fTableNumber(inFrame.GetDefaultTableNumber()), fCallerValue(inFrame.GetCallerValue()), fFrame(inFrame)
+: fCurrentToken(fScratch), fTableContext(inFrame.GetDefaultTable()), fTokens(inTokens), fTableNumber(inFrame.GetDefaultTableNumber()), fCallerValue(inFrame.GetCallerValue()),
+  fParameterCount(int16_t(inFrame.GetParameterCount())), fParameters(inFrame.GetParameters()), fFrame(inFrame)
+{
+}
+
+calculLink::calculLink(MethodExecState& inState, MemHandle inTokens)
+: fCurrentToken(fScratch), fTableContext(inState.fTableContext), fTokens(inTokens), fTableNumber(inState.fTableNumber), fCallerValue(inState.fCallerValue),
+  fParameterCount(inState.fParameterCount), fParameters(inState.fParameters), fFrame(*inState.fFrame), fOwner(&inState)
 {
 }
 
@@ -43,13 +82,65 @@ const uBYTE* calculLink::NextToken()
 	return Read(true);
 }
 
+int16_t calculLink::Run(LanguageValue* outResult)
+{
+	VDBLanguageContext* context = GetContext();
+	if (!context) {
+		if (outResult)
+			outResult->fKind = lkUndefined;
+		return 0;
+	}
+	if (context->GetLanguageErrorCode() != 0 || !fTokens) {
+		if (outResult)
+			outResult->fKind = lkUndefined;
+		return context->GetLanguageErrorCode();
+	}
+	MemHandle previous = fFrame.SwapCurrentTokens(fTokens);
+	if (outResult)
+		EvaluateExpression(*outResult, *this, false);
+	else
+		ExecuteStatementLine(*this);
+	fFrame.SwapCurrentTokens(previous);
+	return context->GetLanguageErrorCode();
+}
+
 VDBLanguageContext* calculLink::GetContext() const
 {
-	return fFrame.GetLanguageContext();
+	return fOwner ? fOwner->fContext : fFrame.GetLanguageContext();
 }
 
 bool calculLink::CanUseParameters() const
 {
+	if (fOwner)
+		return true;
 	VDBLanguageContext* context = GetContext();
 	return !context || !context->IsDatabaseCompiled();
+}
+
+void RaiseEvalError(int16_t inNumber, calculLink* inCursor)
+{
+	if (!inCursor)
+		return;
+	RaiseError(inNumber, inCursor->GetContext(), inCursor->GetTableContext(), inCursor->GetTokens(), inCursor->GetTokenEndOffset(), nullptr, 0);
+}
+
+void RaiseFrameError(int16_t inNumber, calcblock* inFrame)
+{
+	if (!inFrame)
+		return;
+	RaiseError(inNumber, inFrame->GetLanguageContext(), inFrame->GetDefaultTable(), inFrame->GetCurrentTokens(), -1, nullptr, 0);
+}
+
+void RaiseLineError(int16_t inNumber, MemHandle inTokens, MethodExecState* inState)
+{
+	if (!inState)
+		return;
+	RaiseError(inNumber, inState->fContext, inState->fTableContext, inTokens, -1, nullptr, 0);
+}
+
+void RaiseParameterSyntaxError(calculLink* inCursor, const uBYTE* inItemsTried, int32_t inCount)
+{
+	if (!inCursor)
+		return;
+	RaiseError(59, inCursor->GetContext(), inCursor->GetTableContext(), inCursor->GetTokens(), inCursor->GetTokenEndOffset(), inItemsTried, inCount);
 }

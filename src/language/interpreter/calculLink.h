@@ -1,7 +1,7 @@
 #pragma once
 
 // The interpreter's cursor over one token buffer (a method line or a formula): the read
-// position and what the evaluator takes from the frame it runs in.
+// position and what the evaluator takes from the frame or method run it belongs to.
 
 #include "platform/base/VTypes.h"
 #include "runtime/memory/MemHandles.h"
@@ -12,10 +12,15 @@ using ulmo::uBYTE;
 
 class calcblock;
 class VDBLanguageContext;
+class VDBQzTableProxy;
+struct LanguageValue;
+struct MethodExecState;
 
 class calculLink {
 public:
 	calculLink(calcblock& inFrame, MemHandle inTokens);
+	// A cursor of a method run: table, caller value and parameters from the run.
+	calculLink(MethodExecState& inState, MemHandle inTokens);
 	calculLink(const calculLink&) = delete;
 	calculLink& operator=(const calculLink&) = delete;
 
@@ -24,6 +29,10 @@ public:
 	const uBYTE* PeekToken();
 	// The same, moving past it.
 	const uBYTE* NextToken();
+
+	// Evaluates the buffer as one expression into outResult, or runs it as a statement line
+	// without one; answers the effective context's language error code afterwards.
+	int16_t Run(LanguageValue* outResult);
 
 	uint16_t GetReadOffset() const { return fReadOffset; }
 	void SetReadOffset(uint16_t inOffset) { fReadOffset = inOffset; }
@@ -35,15 +44,22 @@ public:
 
 	VDBLanguageContext* GetContext() const;
 	calcblock& GetFrame() const { return fFrame; }
+	MethodExecState* GetOwner() const { return fOwner; }
 	MemHandle GetTokens() const { return fTokens; }
+	VDBQzTableProxy* GetTableContext() const { return fTableContext; }
 	int16_t GetTableNumber() const { return fTableNumber; }
 	int32_t GetCallerValue() const { return fCallerValue; }
+	int16_t GetParameterCount() const { return fParameterCount; }
+	LanguageValue** GetParameters() const { return fParameters; }
 	// $n is refused in formulas of a compiled database (error 60); methods always have them.
 	bool CanUseParameters() const;
 
 	bool fStoppedAtSeparator = false;
 	bool fStoppedAtClose = false;
 	bool fStatementPosition = false;
+	// Set while the start of an object path is evaluated: member accesses are left to the
+	// statement executor.
+	bool fPathStart = false;
 	bool fMemberFollows = false;
 	bool fAssignmentFollows = false;
 	const uBYTE* fStopToken = nullptr;
@@ -56,8 +72,24 @@ private:
 	int16_t fReadError = 0;
 	const uBYTE* fCurrentToken;
 	uBYTE fScratch[2] = { 8, 0 };	// the end token until something is read
+	VDBQzTableProxy* fTableContext;
 	MemHandle fTokens;
 	int16_t fTableNumber;
 	int32_t fCallerValue;
+	int16_t fParameterCount;
+	LanguageValue** fParameters;
 	calcblock& fFrame;
+	MethodExecState* fOwner = nullptr;
 };
+
+// Evaluation errors: each makes a syntax error object pointing at the code (table context,
+// token buffer, offset), pushes it on the task's error stack and lets the language context
+// in force take it, so that every loop of the interpreter stops at its next test.
+// The cursor's token end offset; nothing without a cursor.
+void RaiseEvalError(int16_t inNumber, calculLink* inCursor);
+// The frame's current token buffer, no offset; nothing without a frame.
+void RaiseFrameError(int16_t inNumber, calcblock* inFrame);
+// The line's buffer, no offset; the run's language context takes the error.
+void RaiseLineError(int16_t inNumber, MemHandle inTokens, MethodExecState* inState);
+// Error 59 with the item codes the argument matching tried.
+void RaiseParameterSyntaxError(calculLink* inCursor, const uBYTE* inItemsTried, int32_t inCount);

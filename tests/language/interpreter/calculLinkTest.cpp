@@ -1,5 +1,10 @@
+#include "EvalHarness.h"
+
+#include "language/interpreter/EvaluateError.h"
+#include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
+#include "platform/base/VErrorContext.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
 
@@ -69,4 +74,120 @@ TEST(calculLink, ParametersAreRefusedToFormulasOfACompiledDatabase)
 	EXPECT_TRUE(cursor.CanUseParameters());
 	harness.fHost.SetCompiled(true);
 	EXPECT_FALSE(cursor.CanUseParameters());
+}
+
+namespace {
+
+int32_t LastErrorOffset(VDBLanguageContext* inContext, MemHandle* outTokens = nullptr)
+{
+	VErrorContext* errors = inContext->GetLastErrors();
+	if (!errors)
+		return -2;
+	for (const auto& error : errors->GetErrorStack()) {
+		if (auto* eval = dynamic_cast<const VEvalErrorQz*>(error.Get())) {
+			if (outTokens)
+				*outTokens = eval->GetTokens();
+			return eval->GetTokenOffset();
+		}
+	}
+	return -2;
+}
+
+}	// namespace
+
+TEST(calculLinkRun, NullTokensOrAHeldErrorEvaluateNothing)
+{
+	EvalHarness harness;
+	harness.SetLong("count", 4);
+	calcblock frame(harness.Context(), nullptr);
+	{
+		calculLink cursor(frame, nullptr);
+		StLanguageValue value;
+		value->fKind = lkLongInteger;
+		EXPECT_EQ(cursor.Run(&*value), 0);
+		EXPECT_EQ(value->fKind, lkUndefined);
+	}
+	SetLanguageErrorCode(harness.Context(), 12);
+	MemHandle tokens = harness.Tokens("count := 5");
+	calculLink cursor(frame, tokens);
+	EXPECT_EQ(cursor.Run(nullptr), 12);
+	EXPECT_DOUBLE_EQ(harness.GetReal("count"), 4) << "nothing was run";
+	StLanguageValue value;
+	EXPECT_EQ(cursor.Run(&*value), 12);
+	EXPECT_EQ(value->fKind, lkUndefined);
+}
+
+TEST(calculLinkRun, TheFrameShowsTheRunningTokensOnlyWhileTheyRun)
+{
+	EvalHarness harness;
+	MemHandle outer = harness.Tokens("1");
+	MemHandle inner = harness.Tokens("1 + + 2");
+	calcblock frame(harness.Context(), nullptr);
+	frame.SwapCurrentTokens(outer);
+	calculLink cursor(frame, inner);
+	StLanguageValue value;
+	harness.ClearError();
+	EXPECT_EQ(cursor.Run(&*value), 50);
+	EXPECT_EQ(frame.GetCurrentTokens(), outer) << "restored after the run";
+	MemHandle raisedIn = nullptr;
+	EXPECT_EQ(LastErrorOffset(harness.Context(), &raisedIn), cursor.GetTokenEndOffset()) << "the error points after the token read";
+	EXPECT_EQ(raisedIn, inner);
+}
+
+TEST(calculLinkRun, RaisersRecordWhereTheErrorIs)
+{
+	EvalHarness harness;
+	MemHandle tokens = harness.Tokens("1 + 2");
+	calcblock frame(harness.Context(), nullptr);
+	frame.SwapCurrentTokens(tokens);
+
+	harness.ClearError();
+	RaiseFrameError(53, &frame);
+	EXPECT_EQ(harness.Context()->GetLanguageErrorCode(), 53);
+	EXPECT_EQ(LastErrorOffset(harness.Context()), -1);
+
+	harness.ClearError();
+	MethodExecState run;
+	run.InitFromFrame(frame);
+	RaiseLineError(7, tokens, &run);
+	EXPECT_EQ(harness.Context()->GetLanguageErrorCode(), 7);
+	EXPECT_EQ(LastErrorOffset(harness.Context()), -1);
+
+	harness.ClearError();
+	RaiseEvalError(8, nullptr);
+	RaiseFrameError(8, nullptr);
+	RaiseLineError(8, tokens, nullptr);
+	EXPECT_EQ(harness.Context()->GetLanguageErrorCode(), 0) << "nothing to raise against";
+}
+
+TEST(calculLinkRun, CursorsOfAMethodRunTakeTheRunsValues)
+{
+	EvalHarness harness;
+	LanguageValue** parameters = NewParameters(1);
+	(*parameters)[1].fKind = lkLongInteger;
+	CellSet<int32_t>(&(*parameters)[1], 2, 5);
+	calcblock frame(harness.Context(), nullptr, 1, parameters);
+	frame.SetDefaultTable(nullptr, 3);
+	frame.SetCallerValue(9);
+	MethodExecState run;
+	run.InitFromFrame(frame);
+	MemHandle tokens = harness.Tokens("$1 * 2");
+	calculLink cursor(run, tokens);
+	EXPECT_EQ(cursor.GetOwner(), &run);
+	EXPECT_EQ(cursor.GetTableNumber(), 3);
+	EXPECT_EQ(cursor.GetCallerValue(), 9);
+	EXPECT_EQ(cursor.GetParameterCount(), 1);
+	harness.Context()->GetDatabase()->SetCompiled(true);
+	EXPECT_TRUE(cursor.CanUseParameters()) << "methods always have their parameters";
+	StLanguageValue value;
+	harness.ClearError();
+	EXPECT_EQ(cursor.Run(&*value), 0);
+	EXPECT_DOUBLE_EQ(CellReal(*value), 10);
+	harness.Context()->GetDatabase()->SetCompiled(false);
+	FreeParameters(parameters, 1);
+
+	calcblock formFrame(harness.Context(), nullptr);
+	MethodExecState noParameters;
+	noParameters.InitFromFrame(formFrame);
+	EXPECT_EQ(noParameters.fParameterCount, 0) << "a frame without a parameter list gives none";
 }

@@ -1,0 +1,703 @@
+#include "language/interpreter/CommandCalls.h"
+
+#include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/Evaluate.h"
+#include "language/interpreter/EvaluateSupport.h"
+#include "language/interpreter/Statements.h"
+#include "language/interpreter/calcblock.h"
+#include "language/interpreter/calculLink.h"
+#include "language/objects/VQzMemberFunctions.h"
+#include "language/registry/CommandCallBlock.h"
+#include "language/tokens/TokenFormat.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValue.h"
+#include "platform/base/VString.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+CommandSyntaxProvider sSyntaxProvider = nullptr;
+CollectionMemberFinder sMemberFinder = nullptr;
+ProjectMethodRunner sMethodRunner = nullptr;
+
+constexpr int16_t kCommandRangeCheck = 1129;
+constexpr int32_t kSyntaxNodeBytes = 12;
+constexpr int32_t kSyntaxHeaderBytes = 4;
+
+// Argument cells are reused: a command call in a loop does not allocate.
+constexpr size_t kKeptCells = 20;
+struct CellPool {
+	std::vector<LanguageValue*> fCells;
+	~CellPool()
+	{
+		for (LanguageValue* cell : fCells)
+			delete cell;
+	}
+};
+thread_local CellPool tPool;
+
+LanguageValue* TakeCell()
+{
+	LanguageValue* cell;
+	if (!tPool.fCells.empty()) {
+		cell = tPool.fCells.back();
+		tPool.fCells.pop_back();
+	} else {
+		cell = new LanguageValue;
+	}
+	cell->fKind = lkUndefined;
+	cell->fUnused = 0;
+	return cell;
+}
+
+void GiveBackCell(LanguageValue* inCell)
+{
+	ClearLanguageValue(*inCell);
+	if (tPool.fCells.size() < kKeptCells)
+		tPool.fCells.push_back(inCell);
+	else
+		delete inCell;
+}
+
+struct SyntaxNode {
+	uBYTE fItem;
+	int16_t fAlt;
+	bool fOptional;
+	uBYTE fPlace;
+	bool fValue;
+	int16_t fNext;
+	int16_t fLoop;	// -1 when not set
+};
+
+struct CallState {
+	int16_t fCommand;
+	calcblock& fFrame;
+	calculLink& fCursor;
+	VDBLanguageContext* fContext;
+	const uBYTE* fSyntax = nullptr;
+	int32_t fNodeCount = 0;
+	std::vector<void*> fArguments;
+	std::vector<bool> fIsValue;
+	std::vector<uBYTE> fTried;
+	// The pending expression: evaluated once, kept while several nodes are tried against it.
+	LanguageValue* fPending = nullptr;
+	bool fPendingEndedOnOperand = false;
+	bool fEnded = false;
+	bool fHadParenthesis = false;
+
+	CallState(int16_t inCommand, calcblock& inFrame, calculLink& inCursor) : fCommand(inCommand), fFrame(inFrame), fCursor(inCursor), fContext(inCursor.GetContext()) {}
+	~CallState()
+	{
+		if (fPending)
+			GiveBackCell(fPending);
+		for (size_t i = 0; i < fArguments.size(); ++i) {
+			if (fIsValue[i])
+				GiveBackCell(static_cast<LanguageValue*>(fArguments[i]));
+			else
+				delete static_cast<LanguageReference*>(fArguments[i]);
+		}
+	}
+	bool Failed() const { return fContext && fContext->GetLanguageErrorCode() != 0; }
+
+	SyntaxNode Node(int32_t inNumber) const
+	{
+		const uBYTE* at = fSyntax + kSyntaxHeaderBytes + kSyntaxNodeBytes * (inNumber - 1);
+		SyntaxNode node;
+		node.fItem = at[0];
+		node.fAlt = CellGet<int16_t>(at, 2);
+		node.fOptional = at[4] != 0;
+		node.fPlace = at[5];
+		node.fValue = at[6] != 0;
+		node.fNext = CellGet<int16_t>(at, 8);
+		uint16_t loop = CellGet<uint16_t>(at, 10);
+		node.fLoop = loop == 0xAAAA || loop == 0 ? int16_t(-1) : int16_t(loop);
+		return node;
+	}
+	int32_t Normalize(int32_t inLink) const { return inLink < 1 || inLink > fNodeCount ? -1 : inLink; }
+
+	// Whether no argument is left: past a ")" that closed the call, or at a ")" or the end.
+	bool ArgumentsEnded()
+	{
+		if (fEnded)
+			return true;
+		if (fPending)
+			return false;
+		uBYTE next = fCursor.PeekToken()[0];
+		if (next == TokenCloseParen) {
+			fCursor.NextToken();
+			fEnded = true;
+		} else if (next == TokenEnd) {
+			fEnded = true;
+		}
+		return fEnded;
+	}
+
+	// The next argument evaluated once; null when the arguments have ended.
+	LanguageValue* Pending()
+	{
+		if (fPending)
+			return fPending;
+		if (ArgumentsEnded())
+			return nullptr;
+		fPending = TakeCell();
+		EvaluateExpression(*fPending, fCursor, false, &fPendingEndedOnOperand);
+		return fPending;
+	}
+
+	// After an argument was taken: a ")" closes the call, a ";" opens the next argument.
+	void ArgumentTaken(bool inStoppedAtClose, bool inStoppedAtSeparator)
+	{
+		if (!inStoppedAtSeparator || inStoppedAtClose)
+			fEnded = true;
+	}
+
+	bool AddValue(LanguageValue* inCell)
+	{
+		fArguments.push_back(inCell);
+		fIsValue.push_back(true);
+		return true;
+	}
+	void AddReference(LanguageReference* inReference)
+	{
+		fArguments.push_back(inReference);
+		fIsValue.push_back(false);
+	}
+
+	bool TakePendingAsValue()
+	{
+		LanguageValue* cell = fPending;
+		fPending = nullptr;
+		bool close = fCursor.fStoppedAtClose;
+		bool separator = fCursor.fStoppedAtSeparator;
+		AddValue(cell);
+		ArgumentTaken(close, separator);
+		return true;
+	}
+
+	// The token after a reference or operator argument must end it.
+	bool EndOfArgument()
+	{
+		uBYTE next = fCursor.PeekToken()[0];
+		if (next == TokenSemicolon) {
+			fCursor.NextToken();
+			return true;
+		}
+		if (next == TokenCloseParen) {
+			fCursor.NextToken();
+			fEnded = true;
+			return true;
+		}
+		if (next == TokenEnd) {
+			fEnded = true;
+			return true;
+		}
+		return false;
+	}
+};
+
+uBYTE OperatorForItem(uBYTE inItem, uBYTE inCode)
+{
+	switch (inItem) {
+		case 23: return OpMultiply;
+		case 24: return OpGreater;
+		case 25: return OpLess;
+		case 26: return OpGreaterOrEqual;
+		case 27: return OpLessOrEqual;
+		case 28: return OpNotEqual;
+		case 29: return OpAnd;
+		case 30: return OpOr;
+		case 31: return OpEqual;
+		case 32: return OpPlusMinus;
+		case 33: return inCode == OpLess || inCode == OpGreater ? inCode : uBYTE(OpLess);
+		case 35: return OpModulo;
+		default: return 255;
+	}
+}
+
+bool IsOperatorItem(uBYTE inItem)
+{
+	return (inItem >= 23 && inItem <= 33) || inItem == 35;
+}
+
+// A reference argument: a variable, a field, a $n or a pointer expression followed by "->".
+bool MatchReference(uBYTE inItem, CallState& ioState)
+{
+	if (ioState.fPending || ioState.ArgumentsEnded())
+		return false;
+	calculLink& cursor = ioState.fCursor;
+	uint16_t start = cursor.GetReadOffset();
+	uBYTE kind = cursor.PeekToken()[0];
+	if (inItem == 19) {
+		int32_t number = 0;
+		if (kind != TokenParameter || !ReadParameterReference(ioState.fCommand, cursor, number) || !ioState.EndOfArgument()) {
+			cursor.SetReadOffset(start);
+			return false;
+		}
+		auto* reference = new LanguageReference;
+		reference->fKind = TokenParameter;
+		reference->fElement = number;
+		ioState.AddReference(reference);
+		return true;
+	}
+	auto reference = std::make_unique<LanguageReference>();
+	int32_t element = -1;
+	int32_t element2 = -1;
+	int32_t fieldElement = -1;
+	bool read = ReadReference(*reference, cursor, element, element2, fieldElement);
+	if (ioState.Failed())
+		return false;
+	bool fits = false;
+	if (read) {
+		bool isVariable = reference->fKind == 9;
+		bool isField = reference->fKind == 3;
+		bool noElement = fieldElement < 0;
+		switch (inItem) {
+			case 14: case 22: fits = isVariable; break;
+			case 15: fits = isField && reference->fField != 0 && noElement; break;
+			case 16: case 21: fits = isVariable || (isField && reference->fField != 0); break;
+			case 17: fits = isField && reference->fTable != 0 && noElement; break;
+			case 18: fits = isField && reference->fTable != 0 && reference->fField == 0 && noElement; break;
+			case 20: fits = isField && noElement; break;
+			default: break;
+		}
+	}
+	if (fits && ioState.EndOfArgument()) {
+		reference->fElement = element >= 0 ? element : fieldElement;
+		reference->fElement2 = element2;
+		ioState.AddReference(reference.release());
+		return true;
+	}
+	cursor.SetReadOffset(start);
+	// "y" and "v" take a $n that ends the argument when no variable or field is there.
+	if ((inItem == 21 || inItem == 22) && kind == TokenParameter) {
+		int32_t number = 0;
+		if (ReadParameterReference(ioState.fCommand, cursor, number)) {
+			uBYTE next = cursor.PeekToken()[0];
+			if ((next == TokenSemicolon || next == TokenCloseParen) && ioState.EndOfArgument()) {
+				auto* parameter = new LanguageReference;
+				parameter->fKind = TokenParameter;
+				parameter->fElement = number;
+				ioState.AddReference(parameter);
+				return true;
+			}
+		}
+		cursor.SetReadOffset(start);
+	}
+	return false;
+}
+
+bool MatchValue(uBYTE inItem, CallState& ioState, bool inMember)
+{
+	LanguageValue* value = ioState.Pending();
+	if (!value || ioState.Failed())
+		return false;
+	uBYTE kind = value->fKind;
+	bool unicode = IsContextUnicode(ioState.fContext);
+	auto convertTo = [&](uBYTE inKind) {
+		LanguageValue converted;
+		converted.fKind = lkUndefined;
+		if (!ConvertLanguageValueToKind(*value, converted, inKind, 0, 0)) {
+			ClearLanguageValue(converted);
+			return false;
+		}
+		ClearLanguageValue(*value);
+		CopyLanguageValue(converted, *value);
+		return true;
+	};
+	bool fits = false;
+	switch (inItem) {
+		case 1:
+			fits = kind == lkReal || kind == lkLongInteger || ((kind == lkTime || kind == lkInt64 || kind == lkInteger) && convertTo(lkReal));
+			break;
+		case 2:
+			fits = kind == lkReal || ((kind == lkLongInteger || kind == lkTime || kind == lkInt64 || kind == lkInteger) && convertTo(lkReal));
+			break;
+		case 5: fits = kind == lkDate; break;
+		case 6: fits = kind == lkBoolean; break;
+		case 7: fits = kind == lkTime; break;
+		case 8: fits = kind == lkObject || (inMember && kind == lkNull); break;
+		case 9: fits = kind == lkPointerRecord || kind == lkPointer; break;
+		case 10: fits = ioState.fPendingEndedOnOperand; break;
+		case 11: fits = kind != lkUndefined; break;
+		case 12: fits = kind == lkCollection; break;
+		case 13: fits = kind == lkPicture; break;
+		case 3:
+		case 4:
+			if (unicode)
+				fits = kind == lkUnicodeText || ((kind == lkTextHandle || kind == lkFixedPascalText || kind == lkPascalText) && convertTo(lkUnicodeText));
+			else if (inItem == 3)
+				fits = kind == lkFixedPascalText || kind == lkTextHandle || kind == lkPascalText || (kind == lkUnicodeText && convertTo(lkTextHandle));
+			else
+				fits = kind == lkTextHandle || ((kind == lkFixedPascalText || kind == lkPascalText || kind == lkUnicodeText) && convertTo(lkTextHandle));
+			break;
+		default:
+			break;
+	}
+	if (fits)
+		ioState.TakePendingAsValue();
+	return fits;
+}
+
+bool MatchOperator(uBYTE inItem, CallState& ioState)
+{
+	if (ioState.fPending || ioState.ArgumentsEnded())
+		return false;
+	calculLink& cursor = ioState.fCursor;
+	uint16_t start = cursor.GetReadOffset();
+	const uBYTE* token = cursor.PeekToken();
+	if (token[0] != TokenOperator)
+		return false;
+	uBYTE code = token[2];
+	uBYTE wanted = OperatorForItem(inItem, code);
+	if (code != wanted)
+		return false;
+	cursor.NextToken();
+	if (!ioState.EndOfArgument()) {
+		cursor.SetReadOffset(start);
+		return false;
+	}
+	auto* reference = new LanguageReference;
+	reference->fKind = TokenOperator;
+	reference->fOperator = code;
+	ioState.AddReference(reference);
+	return true;
+}
+
+// The rest of the call's tokens, unevaluated, up to the ")" that closes the call.
+bool MatchRawTokens(CallState& ioState)
+{
+	if (ioState.fPending)
+		return false;
+	calculLink& cursor = ioState.fCursor;
+	auto* reference = new LanguageReference;
+	reference->fKind = 34;
+	reference->fTokens = cursor.GetTokens();
+	reference->fTokenOffset = cursor.GetReadOffset();
+	ioState.AddReference(reference);
+	if (ioState.fEnded)
+		return true;
+	int32_t depth = 0;
+	for (;;) {
+		uBYTE kind = cursor.NextToken()[0];
+		if (kind == TokenOpenParen) {
+			++depth;
+		} else if (kind == TokenCloseParen) {
+			if (depth == 0)
+				break;
+			--depth;
+		} else if (kind == TokenEnd) {
+			if (ioState.fHadParenthesis || depth != 0)
+				RaiseEvalError(kErrorInvalidToken, &cursor);
+			break;
+		}
+	}
+	ioState.fEnded = true;
+	return true;
+}
+
+bool MatchCommandParameter(uBYTE inItem, CallState& ioState, bool inMember)
+{
+	if (inItem == 0)
+		return ioState.ArgumentsEnded();
+	if (ioState.fArguments.size() >= size_t(kMaxCommandArguments))
+		return false;
+	if (inItem == 34)
+		return MatchRawTokens(ioState);
+	if (IsOperatorItem(inItem))
+		return MatchOperator(inItem, ioState);
+	if (inItem >= 14 && inItem <= 22)
+		return MatchReference(inItem, ioState);
+	return MatchValue(inItem, ioState, inMember);
+}
+
+void SkipRestOfLine(calculLink& ioCursor)
+{
+	while (ioCursor.NextToken()[0] != TokenEnd) {
+	}
+}
+
+}	// namespace
+
+void SetCommandSyntaxProvider(CommandSyntaxProvider inProvider)
+{
+	sSyntaxProvider = inProvider;
+}
+
+CommandSyntaxProvider GetCommandSyntaxProvider()
+{
+	return sSyntaxProvider;
+}
+
+void SetCollectionMemberFinder(CollectionMemberFinder inFinder)
+{
+	sMemberFinder = inFinder;
+}
+
+CollectionMemberFinder GetCollectionMemberFinder()
+{
+	return sMemberFinder;
+}
+
+void SetProjectMethodRunner(ProjectMethodRunner inRunner)
+{
+	sMethodRunner = inRunner;
+}
+
+ProjectMethodRunner GetProjectMethodRunner()
+{
+	return sMethodRunner;
+}
+
+bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& outNumber)
+{
+	(void)inCommand;
+	uint16_t start = ioCursor.GetReadOffset();
+	const uBYTE* token = ioCursor.PeekToken();
+	if (token[0] != TokenParameter)
+		return false;
+	ioCursor.NextToken();
+	int32_t number = CellGet<int16_t>(token, 2);
+	if (number == -1) {
+		if (!PeekKind(ioCursor, TokenOpenBrace)) {
+			ioCursor.SetReadOffset(start);
+			return false;
+		}
+		ioCursor.NextToken();
+		StLanguageValue value;
+		EvaluateExpression(*value, ioCursor, false);
+		int32_t indirect = 0;
+		if (GetCursorErrorCode(ioCursor) != 0)
+			return false;
+		if (!IsNumericValueKind(value->fKind) || !LanguageValueToLong(*value, &indirect, false)) {
+			RaiseEvalError(kErrorNotNumeric, &ioCursor);
+			return false;
+		}
+		outNumber = -indirect;
+		return true;
+	}
+	if (number >= 0 && number <= ioCursor.GetParameterCount() && ioCursor.GetParameters()) {
+		outNumber = number;
+		return true;
+	}
+	if (!ioCursor.CanUseParameters())
+		RaiseEvalError(kErrorParametersRefused, &ioCursor);
+	ioCursor.SetReadOffset(start);
+	return false;
+}
+
+int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcblock& ioFrame, calculLink& ioCursor, VQzMemberFunction* inMember, VJSONObject* inReceiver, VJSONArray* inReceiverArray)
+{
+	(void)inReceiver;
+	VDBLanguageContext* context = ioCursor.GetContext();
+	ClearLanguageValue(outResult);
+	if (!context)
+		return 0;
+	if (inCommand == kCommandRangeCheck) {
+		VDBLanguageContext* holder = context->GetWrapper() ? context->GetWrapper() : context;
+		if (holder->GetRangeChecking() == 0) {
+			SkipRestOfLine(ioCursor);
+			return context->GetLanguageErrorCode();
+		}
+	}
+	CallState state(inCommand, ioFrame, ioCursor);
+	const uBYTE* syntax = nullptr;
+	int32_t size = 0;
+	bool available = true;
+	bool known;
+	if (inMember) {
+		syntax = static_cast<const uBYTE*>(inMember->GetSyntaxBuffer().GetDataPtr());
+		size = int32_t(inMember->GetSyntaxBuffer().GetDataSize());
+		known = inMember->IsAnalysed();
+	} else {
+		known = sSyntaxProvider && sSyntaxProvider(inCommand, &syntax, &size, &available);
+	}
+	int32_t count = 0;
+	if (known && syntax && size >= kSyntaxHeaderBytes) {
+		count = CellGet<int16_t>(syntax, 0);
+		if (count < 0 || kSyntaxHeaderBytes + kSyntaxNodeBytes * count > size)
+			count = 0;
+	}
+	state.fSyntax = syntax;
+	state.fNodeCount = count;
+	uint16_t callStart = ioCursor.GetReadOffset();
+	if (count == 0) {
+		if (PeekKind(ioCursor, TokenOpenParen)) {
+			ioCursor.NextToken();
+			if (!PeekKind(ioCursor, TokenCloseParen)) {
+				RaiseEvalError(known && available ? kErrorTooManyArguments : kErrorUnknownCommand, &ioCursor);
+				return context->GetLanguageErrorCode();
+			}
+			ioCursor.NextToken();
+		}
+	} else {
+		if (PeekKind(ioCursor, TokenOpenParen)) {
+			ioCursor.NextToken();
+			state.fHadParenthesis = true;
+		} else {
+			state.fEnded = true;
+			if (state.Node(1).fItem != 0) {
+				RaiseEvalError(kErrorNoParenthesis, &ioCursor);
+				return context->GetLanguageErrorCode();
+			}
+		}
+		int32_t node = 1;
+		int32_t steps = 0;
+		while (!state.Failed() && node != -1 && node <= count) {
+			// Links only lead through a finite syntax; a runaway walk is a malformed buffer.
+			if (++steps > 100000) {
+				RaiseParameterSyntaxError(&ioCursor, state.fTried.data(), int32_t(state.fTried.size()));
+				break;
+			}
+			SyntaxNode current = state.Node(node);
+			state.fTried.push_back(current.fItem);
+			bool matched = MatchCommandParameter(current.fItem, state, inMember != nullptr);
+			if (matched) {
+				state.fTried.clear();
+				if (current.fItem == 0) {
+					node = -1;
+					break;
+				}
+				if ((current.fPlace == 2 || current.fPlace == 3) && current.fLoop > 0)
+					node = state.Normalize(current.fLoop);
+				else if (!(current.fPlace == 1 && current.fLoop < 0))	// a group's first item without loop keeps its node
+					node = state.Normalize(current.fNext);
+				continue;
+			}
+			if (state.Failed())
+				break;
+			if (current.fAlt > 0) {
+				node = state.Normalize(current.fAlt);
+				continue;
+			}
+			if (current.fOptional) {
+				int32_t next;
+				if (current.fPlace == 3)
+					next = state.Normalize(node + 1);
+				else if (current.fPlace == 2)
+					next = state.Normalize(current.fLoop);
+				else
+					next = state.Normalize(current.fNext);
+				if (next == -1) {
+					if (!state.ArgumentsEnded())
+						RaiseParameterSyntaxError(&ioCursor, state.fTried.data(), int32_t(state.fTried.size()));
+					node = -1;
+					break;
+				}
+				node = next;
+				continue;
+			}
+			if (current.fPlace == 1 && current.fLoop > 0) {
+				node = state.Normalize(current.fLoop);
+			} else if (current.fPlace == 2) {
+				node = state.Normalize(current.fNext);
+			} else if (current.fPlace == 3) {
+				node = state.Normalize(node + 1);
+			} else if (state.fPending && state.fPending->fKind == lkUndefined && !state.fPendingEndedOnOperand) {
+				// An empty argument stands for the value it omits.
+				state.TakePendingAsValue();
+				node = state.Normalize(current.fNext);
+			} else {
+				RaiseParameterSyntaxError(&ioCursor, state.fTried.data(), int32_t(state.fTried.size()));
+				break;
+			}
+		}
+		if (!state.Failed() && (state.fPending || !state.ArgumentsEnded()))
+			RaiseEvalError(node == -1 || node > count ? kErrorTooManyArguments : kErrorArgumentLeftOver, &ioCursor);
+	}
+	if (state.Failed())
+		return context->GetLanguageErrorCode();
+	std::vector<LanguageValue*> pointers;
+	pointers.reserve(state.fArguments.size());
+	for (void* argument : state.fArguments)
+		pointers.push_back(static_cast<LanguageValue*>(argument));
+	CommandCallBlock block;
+	block.result = &outResult;
+	block.frame = &ioFrame;
+	block.params = pointers.empty() ? nullptr : pointers.data();
+	block.count = int32_t(pointers.size());
+	block.commandNumber = inCommand;
+	(void)callStart;
+	int16_t code;
+	if (inMember && inMember->GetBody()) {
+		block.commandNumber = -1;
+		inMember->GetBody()(inReceiverArray, block);
+		code = context->CheckErrorsAfterCommand(false);
+	} else if (inMember && inMember->GetCommandNumber() > 0) {
+		block.commandNumber = inMember->GetCommandNumber();
+		code = context->CallCommand(block);
+	} else if (inMember) {
+		RaiseEvalError(kErrorUnknownCommand, &ioCursor);
+		return context->GetLanguageErrorCode();
+	} else {
+		code = context->CallCommand(block);
+	}
+	if (code != 0)
+		SetLanguageErrorCode(context, code);
+	return context->GetLanguageErrorCode();
+}
+
+int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& outResult, calculLink& ioCursor)
+{
+	ClearLanguageValue(outResult);
+	VDBLanguageContext* context = ioCursor.GetContext();
+	if (!context)
+		return 0;
+	VString name;
+	ConvertFromPascalUTF8(inNameToken + 2, name);
+	int32_t capacity = 21;
+	MemHandle cells = NewMemHandle(capacity * int32_t(sizeof(LanguageValue)));
+	if (!cells) {
+		RaiseEvalError(-108, &ioCursor);
+		return context->GetLanguageErrorCode();
+	}
+	auto cellAt = [&](int32_t inIndex) -> LanguageValue& { return reinterpret_cast<LanguageValue*>(*cells)[inIndex]; };
+	for (int32_t i = 0; i < capacity; ++i)
+		cellAt(i).fKind = lkUndefined;
+	int32_t count = 0;
+	if (PeekKind(ioCursor, TokenOpenParen)) {
+		ioCursor.NextToken();
+		do {
+			if (count + 1 >= capacity) {
+				int32_t grown = capacity + 20;
+				if (SetMemHandleSize(cells, grown * int32_t(sizeof(LanguageValue))) != 0) {
+					RaiseEvalError(-108, &ioCursor);
+					break;
+				}
+				for (int32_t i = capacity; i < grown; ++i)
+					cellAt(i).fKind = lkUndefined;
+				capacity = grown;
+			}
+			LanguageValue& argument = cellAt(count + 1);
+			EvaluateExpression(argument, ioCursor, false);
+			++count;
+			if (argument.fKind == lkNull)
+				RaiseEvalError(kErrorNoValue, &ioCursor);
+		} while (ioCursor.fStoppedAtSeparator && context->GetLanguageErrorCode() == 0);
+	}
+	int16_t code = context->GetLanguageErrorCode();
+	if (code == 0) {
+		calcblock& frame = ioCursor.GetFrame();
+		ProjectMethodCall call{ context->GetHost() ? context->GetHost() : context, &name, ioCursor.GetTableContext(), ioCursor.GetTableNumber(),
+								ioCursor.GetCallerValue(), frame.GetHostData(), count, reinterpret_cast<LanguageValue**>(cells) };
+		if (sMethodRunner) {
+			code = sMethodRunner(call);
+		} else {
+			RaiseEvalError(kErrorNoMethod, &ioCursor);
+			code = context->GetLanguageErrorCode();
+		}
+		if (code == 0)
+			code = context->CheckErrorsAfterCommand(false);
+	}
+	for (int32_t i = 1; i <= count; ++i)
+		ClearLanguageValue(cellAt(i));
+	CopyLanguageValue(cellAt(0), outResult);
+	for (int32_t i = count + 1; i < capacity; ++i)
+		ClearLanguageValue(cellAt(i));
+	DisposeMemHandle(cells);
+	return code;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// Calls from interpreted code: built-in commands and native member functions, whose
+// arguments are matched against the command's syntax buffer node by node, and project
+// methods, whose arguments are plain values.
+
+#include "platform/base/VTypes.h"
+#include "runtime/memory/MemHandles.h"
+
+#include <cstdint>
+
+using ulmo::uBYTE;
+
+namespace ulmo {
+class VJSONArray;
+class VJSONObject;
+}
+class calcblock;
+class calculLink;
+class VDBLanguageContext;
+class VDBQzTableProxy;
+class VQzMemberFunction;
+struct LanguageValue;
+namespace ulmo {
+class VString;
+}
+
+constexpr int16_t kErrorNoParenthesis = 1;
+constexpr int16_t kErrorArgumentLeftOver = 24;
+constexpr int16_t kErrorUnknownCommand = 33;
+constexpr int16_t kErrorTooManyArguments = 58;
+constexpr int16_t kErrorArgumentMismatch = 59;
+constexpr int32_t kMaxCommandArguments = 128;
+
+// Collects the arguments of command inCommand (or of the member function inMember, with its
+// receiver object or array) and calls it; the outcome becomes the context's language error
+// code, which is answered.
+int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcblock& ioFrame, calculLink& ioCursor,
+							  VQzMemberFunction* inMember = nullptr, ulmo::VJSONObject* inReceiver = nullptr, ulmo::VJSONArray* inReceiverArray = nullptr);
+
+// Calls the project method the token names, with the values in parentheses that follow as
+// its parameters; its $0 goes into outResult. Answers the error code of the run.
+int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& outResult, calculLink& ioCursor);
+
+// True when the tokens at the cursor are a $n reference a command may take as a reference
+// argument; outNumber is the parameter number (negative for the indirect form).
+bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& outNumber);
+
+// Where the command calls get a command's syntax buffer (a 16-bit node count, then 12-byte
+// nodes: item code, alternative, optional, group place, value flag, next, loop). The
+// catalogue installs it. False when the command is unknown; outAvailable false when the
+// catalogue has it marked unavailable.
+using CommandSyntaxProvider = bool (*)(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable);
+void SetCommandSyntaxProvider(CommandSyntaxProvider inProvider);
+CommandSyntaxProvider GetCommandSyntaxProvider();
+
+// Runs a project method by name with the parameter cells (a handle of inCount + 1 cells, $0
+// first) in the given table; answers its error code. The interpreted context installs it;
+// without one every method is unknown (-10508).
+struct ProjectMethodCall {
+	VDBLanguageContext* fContext;
+	const ulmo::VString* fName;
+	VDBQzTableProxy* fTable;
+	int16_t fTableNumber;
+	int32_t fCallerValue;
+	void* fHostData;
+	int32_t fCount;
+	LanguageValue** fCells;
+};
+using ProjectMethodRunner = int16_t (*)(const ProjectMethodCall& inCall);
+void SetProjectMethodRunner(ProjectMethodRunner inRunner);
+ProjectMethodRunner GetProjectMethodRunner();
+
+// Finds a native member function of collections by name (null when none); the catalogue
+// installs it. Without one, collections have no member functions.
+using CollectionMemberFinder = VQzMemberFunction* (*)(const ulmo::VString& inName);
+void SetCollectionMemberFinder(CollectionMemberFinder inFinder);
+CollectionMemberFinder GetCollectionMemberFinder();

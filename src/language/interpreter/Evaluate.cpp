@@ -1,0 +1,816 @@
+#include "language/interpreter/Evaluate.h"
+
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/EvaluateSupport.h"
+#include "language/interpreter/ObjectNotation.h"
+#include "language/interpreter/Operators.h"
+#include "language/interpreter/calcblock.h"
+#include "language/interpreter/calculLink.h"
+#include "language/interpreter/EvaluatePointer.h"
+#include "language/objects/VQzConstantsManager.h"
+#include "language/tokens/TokenFormat.h"
+#include "language/values/LanguageArray.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValue.h"
+#include "platform/base/VTask.h"
+#include "runtime/text/MacText.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace ulmo;
+
+// --- Shared helpers
+
+int16_t GetCursorErrorCode(calculLink& inCursor)
+{
+	VDBLanguageContext* context = inCursor.GetContext();
+	return context ? context->GetLanguageErrorCode() : 0;
+}
+
+bool IsContextUnicode(VDBLanguageContext* inContext)
+{
+	VDBLanguageRoot* root = inContext ? inContext->GetRoot() : nullptr;
+	return root ? root->IsUnicodeMode() : true;
+}
+
+uBYTE GetVariableScope(uBYTE inTokenKind)
+{
+	return inTokenKind == TokenLocalVariable ? 0 : inTokenKind == TokenInterprocessVariable ? 2 : 1;
+}
+
+bool IsVariableToken(uBYTE inKind)
+{
+	return inKind == TokenProcessVariable || inKind == TokenLocalVariable || inKind == TokenInterprocessVariable;
+}
+
+bool IsNumericValueKind(uBYTE inKind)
+{
+	return inKind == lkReal || inKind == lkLongInteger || inKind == lkInt64 || inKind == lkInteger;
+}
+
+bool PeekKind(calculLink& ioCursor, uBYTE inKind)
+{
+	return ioCursor.PeekToken()[0] == inKind;
+}
+
+bool ReadVariableShallow(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outShallow, bool* outDeclared)
+{
+	outShallow.fKind = lkUndefined;
+	bool declared = false;
+	if (!inContext)
+		return false;
+	bool found = inContext->EvaluateTokens(inScope, inName, 0, outShallow, declared);
+	if (outDeclared)
+		*outDeclared = declared;
+	return found;
+}
+
+bool ReadVariableOwned(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outValue)
+{
+	LanguageValue shallow;
+	ReadVariableShallow(inContext, inScope, inName, shallow, nullptr);
+	outValue.fKind = lkUndefined;
+	if (shallow.fKind == lkUndefined)
+		return true;
+	return AssignLanguageValue(shallow, outValue);
+}
+
+void SetRealValue(LanguageValue& outCell, double inValue)
+{
+	outCell.fKind = lkReal;
+	outCell.fUnused = 0;
+	CellSet<double>(&outCell, 2, inValue);
+}
+
+void SetLongValue(LanguageValue& outCell, int32_t inValue)
+{
+	outCell.fKind = lkLongInteger;
+	outCell.fUnused = 0;
+	CellSet<int32_t>(&outCell, 2, inValue);
+}
+
+bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calcblock* inFrame)
+{
+	outValue.fKind = lkUndefined;
+	LanguageValue shallow;
+	ReadVariableShallow(inContext, inScope, inName, shallow, nullptr);
+	if (inIndex < 0) {
+		if (shallow.fKind == lkUndefined)
+			return true;
+		if (IsArrayKind(shallow.fKind)) {
+			SetRealValue(outValue, GetArrayCurrentElement(shallow));
+			return true;
+		}
+		return AssignLanguageValue(shallow, outValue);
+	}
+	return GetArrayElementValue(shallow, inIndex, inIndex2, outValue, inFrame);
+}
+
+VQzPointer* GetCellPointerValue(const LanguageValue& inCell)
+{
+	if (inCell.fKind == lkPointer)
+		return static_cast<VQzPointer*>(GetCellReference(inCell));
+	return nullptr;
+}
+
+void MakePointerValue(VQzPointer* inPointer, LanguageValue& outCell)
+{
+	outCell.fKind = lkPointer;
+	outCell.fUnused = 0;
+	SetCellReference(outCell, inPointer);
+}
+
+void PointerNameToPascal(const VQzPointer& inPointer, uBYTE* outPascal)
+{
+	ConvertToPascalUTF8(inPointer.GetName(), outPascal, 256);
+}
+
+bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, LanguageValue& outValue)
+{
+	outValue.fKind = lkUndefined;
+	const FieldAccessHandlers& handlers = GetFieldAccessHandlers();
+	int16_t table = inTable != 0 ? inTable : ioCursor.GetTableNumber();
+	if (!handlers.fRead) {
+		RaiseEvalError(kErrorNoFieldAccess, &ioCursor);
+		return false;
+	}
+	int16_t error = handlers.fRead(ioCursor.GetContext(), table, inField, outValue);
+	if (error != 0) {
+		RaiseEvalError(error, &ioCursor);
+		return false;
+	}
+	return true;
+}
+
+namespace {
+
+FieldAccessHandlers sFieldAccess;
+
+}	// namespace
+
+const FieldAccessHandlers& GetFieldAccessHandlers()
+{
+	return sFieldAccess;
+}
+
+void SetFieldAccessHandlers(const FieldAccessHandlers& inHandlers)
+{
+	sFieldAccess = inHandlers;
+}
+
+// --- Literals
+
+void LiteralTokenToValue(const uBYTE* inToken, LanguageValue& outCell, VDBLanguageContext* inContext)
+{
+	outCell.fKind = lkUndefined;
+	outCell.fUnused = 0;
+	switch (inToken[2]) {
+		case kLiteralReal:
+			SetRealValue(outCell, ConvertExtended80ToDouble(inToken + 4));
+			break;
+		case kLiteralDate:
+			outCell.fKind = lkDate;
+			std::memcpy(CellBytes(outCell) + kDateDayOffset, inToken + 4, 6);
+			break;
+		case kLiteralLong:
+		case kLiteralTime:
+			outCell.fKind = inToken[2];
+			std::memcpy(CellBytes(outCell) + 2, inToken + 4, 4);
+			break;
+		case kLiteralLong8:
+			outCell.fKind = lkInt64;
+			std::memcpy(CellBytes(outCell) + 2, inToken + 4, 8);
+			break;
+		case kLiteralText: {
+			const uBYTE* pascal = inToken + 4;
+			if (IsContextUnicode(inContext)) {
+				VString text;
+				ConvertFromPascalUTF8(pascal, text);
+				SetLanguageValueFromString(text, outCell);
+			} else {
+				outCell.fKind = lkFixedPascalText;
+				CellSet<int16_t>(&outCell, kFixedWidthOffset, 255);
+				uBYTE* target = CellBytes(outCell) + kFixedTextOffset;
+				if (IsPascalTextASCII(pascal)) {
+					std::memcpy(target, pascal, size_t(pascal[0]) + 1);
+				} else {
+					VString text;
+					ConvertFromPascalUTF8(pascal, text);
+					CopyStringToPascal(text, target, 256);
+				}
+			}
+			break;
+		}
+		default:
+			break;
+	}
+}
+
+// --- Elements
+
+bool GetArrayElementValue(const LanguageValue& inArray, int32_t inIndex, int32_t inIndex2, LanguageValue& outCell, calcblock* inFrame)
+{
+	outCell.fKind = lkUndefined;
+	if (inArray.fKind == lkBlob) {
+		if (GetBlobByte(inArray, inIndex, outCell) != kLvOK || outCell.fKind == lkUndefined) {
+			RaiseFrameError(kErrorOutOfRange, inFrame);
+			outCell.fKind = lkUndefined;
+			return false;
+		}
+		return true;
+	}
+	if (!IsArrayKind(inArray.fKind)) {
+		RaiseFrameError(kErrorNotArray, inFrame);
+		return false;
+	}
+	int32_t result;
+	if (inArray.fKind == lkTwoDimArray && inIndex2 < 0) {
+		// A row alone reads as its selected element number.
+		LanguageValue row;
+		bool owned = false;
+		result = GetLanguageArrayElement(inArray, inIndex, -1, row, &owned, false);
+		if (result == kLvOK) {
+			SetRealValue(outCell, GetArrayCurrentElement(row));
+			if (owned)
+				ClearLanguageValue(row);
+			return true;
+		}
+	} else if (inArray.fKind == lkBlobArray && inIndex2 >= 0) {
+		LanguageValue blob;
+		bool owned = false;
+		result = GetLanguageArrayElement(inArray, inIndex, -1, blob, &owned, false);
+		if (result == kLvOK) {
+			bool ok = GetArrayElementValue(blob, inIndex2, -1, outCell, inFrame);
+			if (owned)
+				ClearLanguageValue(blob);
+			return ok;
+		}
+	} else {
+		bool owned = false;
+		result = GetLanguageArrayElement(inArray, inIndex, inIndex2, outCell, &owned, false);
+	}
+	if (result != kLvOK) {
+		ClearLanguageValue(outCell);
+		RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorBadConversion, inFrame);
+		return false;
+	}
+	if (outCell.fKind == lkInteger) {
+		SetLongValue(outCell, CellGet<int16_t>(&outCell, 2));
+	} else if (outCell.fKind == lkFixedPascalText || outCell.fKind == lkPascalText) {
+		LanguageValue text;
+		text.fKind = lkUndefined;
+		if (ConvertLanguageValueToKind(outCell, text, lkTextHandle, 0, 0)) {
+			ClearLanguageValue(outCell);
+			CopyLanguageValue(text, outCell);
+		}
+	}
+	return true;
+}
+
+// --- Indexes
+
+bool ReadIndexExpression(uBYTE inKind, int32_t& outIndex, calculLink& ioCursor)
+{
+	outIndex = -1;
+	if (!PeekKind(ioCursor, inKind))
+		return false;
+	ioCursor.NextToken();
+	StLanguageValue value;
+	EvaluateExpression(*value, ioCursor, false);
+	if (GetCursorErrorCode(ioCursor) != 0)
+		return false;
+	int32_t index = -1;
+	if (!IsNumericValueKind(value->fKind) || !LanguageValueToLong(*value, &index, false)) {
+		RaiseEvalError(kErrorNotNumeric, &ioCursor);
+		return false;
+	}
+	if (index == -1) {
+		RaiseEvalError(kErrorOutOfRange, &ioCursor);
+		return false;
+	}
+	outIndex = index;
+	return true;
+}
+
+// The character at a 1-based position, in the text's own kind.
+static bool TakeCharacter(LanguageValue& ioText, int32_t inPosition, VDBLanguageContext* inContext)
+{
+	bool unicode = IsContextUnicode(inContext) || ioText.fKind == lkUnicodeText;
+	LanguageValue character;
+	if (GetTextCharacter(ioText, inPosition, character, unicode) != kLvOK)
+		return false;
+	uBYTE kind = ioText.fKind;
+	ClearLanguageValue(ioText);
+	if (character.fKind == kind) {
+		CopyLanguageValue(character, ioText);
+		return true;
+	}
+	LanguageValue converted;
+	converted.fKind = lkUndefined;
+	bool ok = ConvertLanguageValueToKind(character, converted, kind, kind == lkFixedPascalText ? 255 : 0, 0);
+	ClearLanguageValue(character);
+	if (!ok) {
+		ClearLanguageValue(converted);
+		return false;
+	}
+	CopyLanguageValue(converted, ioText);
+	return true;
+}
+
+bool ApplyCharacterIndex(LanguageValue& ioOperand, calculLink& ioCursor)
+{
+	if (IsTextKind(ioOperand.fKind) && PeekKind(ioCursor, TokenOpenCharIndex)) {
+		int32_t position = -1;
+		if (!ReadIndexExpression(TokenOpenCharIndex, position, ioCursor))
+			return false;
+		if (!TakeCharacter(ioOperand, position, ioCursor.GetContext())) {
+			RaiseEvalError(kErrorOutOfRange, &ioCursor);
+			return false;
+		}
+		return true;
+	}
+	if (ioOperand.fKind == lkBlob && PeekKind(ioCursor, TokenOpenBrace)) {
+		int32_t index = -1;
+		if (!ReadIndexExpression(TokenOpenBrace, index, ioCursor))
+			return false;
+		LanguageValue byte;
+		if (GetBlobByte(ioOperand, index, byte) != kLvOK || byte.fKind == lkUndefined) {
+			ClearLanguageValue(ioOperand);
+			SetLongValue(ioOperand, 0);
+			RaiseEvalError(kErrorOutOfRange, &ioCursor);
+			return false;
+		}
+		ClearLanguageValue(ioOperand);
+		CopyLanguageValue(byte, ioOperand);
+	}
+	return true;
+}
+
+// --- Pointers
+
+bool ReadPointerTarget(const VQzPointer& inPointer, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calculLink& ioCursor)
+{
+	if (inPointer.IsField())
+		return ReadFieldValue(ioCursor, inPointer.GetTable(), inPointer.GetField(), outValue);
+	uBYTE name[256];
+	PointerNameToPascal(inPointer, name);
+	return ReadIndexedVariable(ioCursor.GetContext(), inPointer.GetScope(), name, inIndex, inIndex2, outValue, &ioCursor.GetFrame());
+}
+
+// The element indexes of a pointer, or those in braces that follow when it has none.
+bool ReadPointerIndexes(const VQzPointer& inPointer, int32_t& outIndex, int32_t& outIndex2, calculLink& ioCursor)
+{
+	outIndex = inPointer.GetIndex1();
+	outIndex2 = inPointer.GetIndex2();
+	if (outIndex >= 0 || inPointer.IsField())
+		return true;
+	if (PeekKind(ioCursor, TokenOpenBrace)) {
+		if (!ReadIndexExpression(TokenOpenBrace, outIndex, ioCursor))
+			return false;
+		if (PeekKind(ioCursor, TokenOpenBrace) && !ReadIndexExpression(TokenOpenBrace, outIndex2, ioCursor))
+			return false;
+	}
+	return true;
+}
+
+bool ApplyDereference(LanguageValue& ioOperand, calculLink& ioCursor)
+{
+	if (ioOperand.fKind != lkPointer || !PeekKind(ioCursor, TokenDereference))
+		return true;
+	ioCursor.NextToken();
+	VQzPointer* pointer = GetCellPointerValue(ioOperand);
+	if (!pointer) {
+		ClearLanguageValue(ioOperand);
+		RaiseEvalError(kErrorNullPointer, &ioCursor);
+		return false;
+	}
+	VRefPtr<VQzPointer> hold(pointer);
+	ClearLanguageValue(ioOperand);
+	int32_t index = -1;
+	int32_t index2 = -1;
+	if (!ReadPointerIndexes(*pointer, index, index2, ioCursor))
+		return false;
+	return ReadPointerTarget(*pointer, index, index2, ioOperand, ioCursor);
+}
+
+VQzPointer* MakePointerFromTokens(calculLink& ioCursor)
+{
+	const uBYTE* token = ioCursor.NextToken();
+	uBYTE kind = token[0];
+	if (kind == TokenFieldRef) {
+		int16_t field = CellGet<int16_t>(token, 2);
+		int16_t table = CellGet<int16_t>(token, 4);
+		if (table == 0) {
+			// The cursor's table; a subtable's path from its top table is not kept here.
+			if (ioCursor.GetTableNumber() == 0)
+				return nullptr;
+			table = ioCursor.GetTableNumber();
+		}
+		return VQzPointer::MakeField(table, field);
+	}
+	if (IsVariableToken(kind)) {
+		uBYTE name[256];
+		std::memcpy(name, token + 2, size_t(token[2]) + 1);
+		uBYTE scope = GetVariableScope(kind);
+		int32_t index = -1;
+		int32_t index2 = -1;
+		if (PeekKind(ioCursor, TokenOpenBrace)) {
+			if (!ReadIndexExpression(TokenOpenBrace, index, ioCursor))
+				return nullptr;
+			if (PeekKind(ioCursor, TokenOpenBrace) && !ReadIndexExpression(TokenOpenBrace, index2, ioCursor))
+				return nullptr;
+			LanguageValue shallow;
+			ReadVariableShallow(ioCursor.GetContext(), scope, name, shallow, nullptr);
+			if (!IsArrayKind(shallow.fKind) && shallow.fKind != lkBlob) {
+				RaiseEvalError(kErrorNotArray, &ioCursor);
+				index = index2 = -1;
+			}
+		}
+		uBYTE next = ioCursor.PeekToken()[0];
+		if (next == TokenMember || next == TokenOpenBracket || next == TokenTransient45) {
+			RaiseEvalError(kErrorPointerMember, &ioCursor);
+			return nullptr;
+		}
+		VString text;
+		ConvertFromPascalUTF8(name, text);
+		return VQzPointer::MakeVariable(scope, text, index, index2);
+	}
+	RaiseEvalError(kErrorBadPointerTarget, &ioCursor);
+	return nullptr;
+}
+
+int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const VString& inText, VQzPointer** outPointer)
+{
+	*outPointer = nullptr;
+	(void)inContext;
+	VIndex length = inText.GetLength();
+	VIndex position = 0;
+	uBYTE scope = 1;
+	if (length > 0 && inText[0] == '$') {
+		scope = 0;
+		position = 1;
+	} else if (length > 1 && inText[0] == '<' && inText[1] == '>') {
+		scope = 2;
+		position = 2;
+	} else if (length > 0 && inText[0] == 0x25CA) {
+		scope = 2;
+		position = 1;
+	}
+	// Names are kept without their scope mark, as the tokens have them.
+	VIndex nameStart = position;
+	VIndex brace = position;
+	while (brace < length && inText[brace] != '{')
+		++brace;
+	VString name;
+	inText.GetSubString(nameStart + 1, brace - nameStart, name);
+	int32_t index = -1;
+	if (brace < length) {
+		VIndex digit = brace + 1;
+		int64_t value = 0;
+		bool any = false;
+		while (digit < length && inText[digit] >= '0' && inText[digit] <= '9') {
+			value = value * 10 + (inText[digit] - '0');
+			if (value > INT32_MAX)
+				value = INT32_MAX;
+			any = true;
+			++digit;
+		}
+		if (!any || digit >= length || inText[digit] != '}')
+			return kErrorBraceNotClosed;
+		index = int32_t(value);
+	}
+	if (name.IsEmpty())
+		return 0;
+	*outPointer = VQzPointer::MakeVariable(scope, name, index, -1);
+	return 0;
+}
+
+// --- The evaluator
+
+namespace {
+
+struct PendingOperator {
+	uBYTE fCode = OpMultiply;
+	bool fPending = false;
+	bool fMinus = false;
+	void Reset()
+	{
+		fCode = OpMultiply;
+		fPending = false;
+		fMinus = false;
+	}
+};
+
+bool IsStopKind(uBYTE inKind)
+{
+	return inKind == TokenCloseParen || inKind == TokenSemicolon || inKind == TokenEnd || inKind == TokenCloseBrace || inKind == TokenCloseCharIndex || inKind == TokenCloseBracket;
+}
+
+void ApplyMembers(LanguageValue& ioOperand, calculLink& ioCursor)
+{
+	if (ioCursor.fPathStart)
+		return;
+	uBYTE next = ioCursor.PeekToken()[0];
+	if (next != TokenMember && next != TokenOpenBracket)
+		return;
+	bool failed = false;
+	ApplyObjectNotation(failed, ioOperand, nullptr, ioCursor);
+}
+
+void ReadVariableOperand(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
+{
+	uBYTE kind = inToken[0];
+	uBYTE scope = GetVariableScope(kind);
+	uBYTE name[256];
+	std::memcpy(name, inToken + 2, size_t(inToken[2]) + 1);
+	if (scope == 0 && !ioCursor.CanUseParameters()) {
+		RaiseEvalError(kErrorParametersRefused, &ioCursor);
+		return;
+	}
+	VDBLanguageContext* context = ioCursor.GetContext();
+	int32_t index = -1;
+	int32_t index2 = -1;
+	if (PeekKind(ioCursor, TokenOpenBrace)) {
+		if (!ReadIndexExpression(TokenOpenBrace, index, ioCursor))
+			return;
+		LanguageValue shallow;
+		ReadVariableShallow(context, scope, name, shallow, nullptr);
+		if (!IsArrayKind(shallow.fKind) && shallow.fKind != lkBlob) {
+			RaiseEvalError(kErrorNotArray, &ioCursor);
+			index = -1;
+		} else if (PeekKind(ioCursor, TokenOpenBrace) && !ReadIndexExpression(TokenOpenBrace, index2, ioCursor)) {
+			return;
+		}
+	}
+	if (GetCursorErrorCode(ioCursor) != 0)
+		return;
+	ReadIndexedVariable(context, scope, name, index, index2, outOperand, &ioCursor.GetFrame());
+	if (!ApplyDereference(outOperand, ioCursor))
+		return;
+	ApplyMembers(outOperand, ioCursor);
+	if (!ApplyDereference(outOperand, ioCursor))
+		return;
+	ApplyCharacterIndex(outOperand, ioCursor);
+}
+
+void ReadParameterOperand(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
+{
+	int32_t number = CellGet<int16_t>(inToken, 2);
+	if (number == -1 && PeekKind(ioCursor, TokenOpenBrace)) {
+		ioCursor.NextToken();
+		StLanguageValue value;
+		EvaluateExpression(*value, ioCursor, false);
+		if (GetCursorErrorCode(ioCursor) != 0)
+			return;
+		double real = 0;
+		if (IsNumericValueKind(value->fKind) && LanguageValueToReal(*value, &real, false) && std::isfinite(real) && std::fabs(real) < 2147483647.0)
+			number = int32_t(std::lround(real));
+		else
+			RaiseEvalError(kErrorBadIndirectParameter, &ioCursor);
+	} else if (number == -1) {
+		RaiseEvalError(kErrorBadIndirectParameter, &ioCursor);
+	}
+	LanguageValue** cells = ioCursor.GetParameters();
+	if (number < 0 || number > ioCursor.GetParameterCount() || !cells || !*cells) {
+		if (!ioCursor.CanUseParameters())
+			RaiseEvalError(kErrorParametersRefused, &ioCursor);
+		return;
+	}
+	if (GetMemHandleSize(reinterpret_cast<MemHandle>(cells)) < int32_t((number + 1) * sizeof(LanguageValue))) {
+		if (!ioCursor.CanUseParameters())
+			RaiseEvalError(kErrorParametersRefused, &ioCursor);
+		return;
+	}
+	const LanguageValue& cell = (*cells)[number];
+	if (IsArrayKind(cell.fKind)) {
+		int32_t index = -1;
+		if (PeekKind(ioCursor, TokenOpenBrace)) {
+			if (!ReadIndexExpression(TokenOpenBrace, index, ioCursor))
+				return;
+			int32_t index2 = -1;
+			if (PeekKind(ioCursor, TokenOpenBrace) && !ReadIndexExpression(TokenOpenBrace, index2, ioCursor))
+				return;
+			GetArrayElementValue(cell, index, index2, outOperand, &ioCursor.GetFrame());
+		} else {
+			SetRealValue(outOperand, GetArrayCurrentElement(cell));
+		}
+	} else if (!AssignLanguageValue(cell, outOperand)) {
+		ClearLanguageValue(outOperand);
+	}
+	if (!ApplyDereference(outOperand, ioCursor))
+		return;
+	ApplyMembers(outOperand, ioCursor);
+	if (!ApplyDereference(outOperand, ioCursor))
+		return;
+	ApplyCharacterIndex(outOperand, ioCursor);
+}
+
+// "[[n]]" met where an operand is expected: a character of the accumulated value.
+void IndexAccumulated(LanguageValue& ioAccumulated, calculLink& ioCursor)
+{
+	StLanguageValue value;
+	EvaluateExpression(*value, ioCursor, false);
+	if (GetCursorErrorCode(ioCursor) != 0)
+		return;
+	int32_t position = 0;
+	if (!IsNumericValueKind(value->fKind) || !LanguageValueToLong(*value, &position, false)) {
+		RaiseEvalError(kErrorNotNumeric, &ioCursor);
+		return;
+	}
+	uBYTE kind = ioAccumulated.fKind;
+	if (kind != lkFixedPascalText && kind != lkUnicodeText && kind != lkTextHandle) {
+		RaiseEvalError(kErrorNotText, &ioCursor);
+		return;
+	}
+	if (!TakeCharacter(ioAccumulated, position, ioCursor.GetContext()))
+		RaiseEvalError(kErrorOutOfRange, &ioCursor);
+}
+
+void ReadConstant(const uBYTE* inToken, LanguageValue& outOperand)
+{
+	TokenRecord record;
+	int32_t size = GetStoredTokenSize(inToken, kTokenImageSize);
+	if (size <= 0 || size > kTokenImageSize)
+		return;
+	std::memcpy(record.fBytes, inToken, size_t(size));
+	if (VQzConstantsManager* manager = GetConstantsManager())
+		manager->GetConstantValueCell(record, outOperand);
+}
+
+}	// namespace
+
+int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool inStopBeforeAssignment, bool* outEndedOnOperand)
+{
+	bool statementPosition = ioCursor.fStatementPosition;
+	ioCursor.fStatementPosition = false;
+	VDBLanguageContext* context = ioCursor.GetContext();
+	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForEvaluation) {
+		ClearLanguageValue(outResult);
+		RaiseEvalError(kErrorStackOverflow, &ioCursor);
+		if (context && context->GetLanguageErrorCode() == 0)
+			SetLanguageErrorCode(context, kErrorStackOverflow);
+		ioCursor.fStoppedAtSeparator = false;
+		ioCursor.fStoppedAtClose = true;
+		return context ? context->GetLanguageErrorCode() : kErrorStackOverflow;
+	}
+	ClearLanguageValue(outResult);
+	LanguageValue operand;
+	operand.fKind = lkUndefined;
+	PendingOperator pending;
+	bool savedPathStart = ioCursor.fPathStart;
+	ioCursor.fPathStart = statementPosition;
+	bool endedOnOperand = false;
+	bool first = true;
+	uBYTE stopKind = TokenEnd;
+	uint16_t savedOffset = ioCursor.GetReadOffset();
+
+	auto failed = [&]() { return context && context->GetLanguageErrorCode() != 0; };
+	auto combine = [&]() {
+		LanguageValue result;
+		result.fKind = lkUndefined;
+		int16_t error = ApplyOperator(outResult, operand, pending.fCode, result, pending.fMinus, context);
+		ClearLanguageValue(operand);
+		if (error != 0) {
+			ClearLanguageValue(result);
+			RaiseEvalError(error, &ioCursor);
+		} else {
+			ClearLanguageValue(outResult);
+			CopyLanguageValue(result, outResult);
+		}
+		pending.Reset();
+	};
+
+	while (!failed()) {
+		if (inStopBeforeAssignment)
+			savedOffset = ioCursor.GetReadOffset();
+		const uBYTE* token = ioCursor.NextToken();
+		uBYTE kind = token[0];
+		if (statementPosition) {
+			if (kind == TokenMember || kind == TokenOpenBracket) {
+				ioCursor.fMemberFollows = true;
+				ioCursor.fStopToken = token;
+				stopKind = kind;
+				break;
+			}
+			if (kind == TokenAssign) {
+				ioCursor.fAssignmentFollows = true;
+				ioCursor.fStopToken = token;
+				stopKind = kind;
+				break;
+			}
+		}
+		if (IsStopKind(kind) || (inStopBeforeAssignment && (kind == TokenAssign || kind == TokenDereference))) {
+			stopKind = kind;
+			break;
+		}
+		bool wasFirst = first;
+		first = false;
+		endedOnOperand = !(kind == TokenOperator || kind == TokenAssign);
+		switch (kind) {
+			case TokenOperator: {
+				uBYTE code = token[2];
+				if (wasFirst && code == OpMinus) {
+					// A leading "-" negates the first operand (there is nothing to subtract from).
+					pending.fMinus = true;
+				} else if (!pending.fPending) {
+					pending.fCode = code;
+					pending.fPending = true;
+				} else if (code == OpMinus) {
+					pending.fMinus = !pending.fMinus;
+				} else if (code != OpMultiply) {
+					RaiseEvalError(kErrorTwoOperators, &ioCursor);
+				}
+				continue;
+			}
+			case TokenCommand:
+				CallCommandWithTokens(CellGet<int16_t>(token, 2), operand, ioCursor.GetFrame(), ioCursor);
+				if (!failed() && ApplyDereference(operand, ioCursor)) {
+					ApplyMembers(operand, ioCursor);
+					ApplyCharacterIndex(operand, ioCursor);
+				}
+				break;
+			case TokenLiteral:
+				LiteralTokenToValue(token, operand, context);
+				ApplyCharacterIndex(operand, ioCursor);
+				break;
+			case TokenFieldRef:
+				if (ReadFieldValue(ioCursor, CellGet<int16_t>(token, 4), CellGet<int16_t>(token, 2), operand)) {
+					ApplyMembers(operand, ioCursor);
+					ApplyCharacterIndex(operand, ioCursor);
+				}
+				break;
+			case TokenOpenParen:
+				EvaluateExpression(operand, ioCursor, false);
+				if (!failed() && ApplyDereference(operand, ioCursor))
+					ApplyCharacterIndex(operand, ioCursor);
+				break;
+			case TokenProcessVariable:
+			case TokenLocalVariable:
+			case TokenInterprocessVariable:
+				ReadVariableOperand(token, operand, ioCursor);
+				break;
+			case TokenMethodCall: {
+				int16_t code = CallProjectMethodFromTokens(token, operand, ioCursor);
+				if (context && code != 0)
+					SetLanguageErrorCode(context, code);
+				if (!failed() && ApplyDereference(operand, ioCursor)) {
+					ApplyMembers(operand, ioCursor);
+					ApplyCharacterIndex(operand, ioCursor);
+				}
+				break;
+			}
+			case TokenParameter:
+				ReadParameterOperand(token, operand, ioCursor);
+				break;
+			case TokenPluginCommand:
+				// No plug-in host in this runtime: the command is unknown.
+				RaiseEvalError(kErrorUnknownCommand, &ioCursor);
+				break;
+			case TokenDereference: {
+				VQzPointer* pointer = MakePointerFromTokens(ioCursor);
+				MakePointerValue(pointer, operand);
+				break;
+			}
+			case TokenConstant:
+				ReadConstant(token, operand);
+				ApplyCharacterIndex(operand, ioCursor);
+				break;
+			case TokenAssign:
+				if (!wasFirst)
+					RaiseEvalError(kErrorAssignInExpression, &ioCursor);
+				first = wasFirst;
+				continue;
+			case TokenInvalid:
+			case TokenUnparsedLine:
+				RaiseEvalError(kErrorInvalidToken, &ioCursor);
+				continue;
+			case TokenOpenCharIndex:
+				IndexAccumulated(outResult, ioCursor);
+				continue;
+			case TokenMember: {
+				bool memberFailed = false;
+				ApplyObjectNotation(memberFailed, outResult, token, ioCursor);
+				continue;
+			}
+			default:
+				continue;
+		}
+		if (failed()) {
+			ClearLanguageValue(operand);
+			break;
+		}
+		combine();
+	}
+	ClearLanguageValue(operand);
+	ioCursor.fPathStart = savedPathStart;
+	if (inStopBeforeAssignment && (stopKind == TokenAssign || stopKind == TokenDereference))
+		ioCursor.SetReadOffset(savedOffset);
+	ioCursor.fStoppedAtSeparator = stopKind == TokenSemicolon;
+	ioCursor.fStoppedAtClose = stopKind == TokenCloseParen;
+	if (outEndedOnOperand)
+		*outEndedOnOperand = endedOnOperand;
+	return context ? context->GetLanguageErrorCode() : 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// Helpers the evaluator shares with the statement executor, the calls and object notation.
+
+#include "platform/base/VTypes.h"
+
+#include <cstdint>
+
+using ulmo::uBYTE;
+
+class calcblock;
+class calculLink;
+class VDBLanguageContext;
+class VQzPointer;
+struct LanguageValue;
+
+// The effective context's language error code (0 without a context).
+int16_t GetCursorErrorCode(calculLink& inCursor);
+// Whether the context's database keeps its texts in Unicode (true without a root).
+bool IsContextUnicode(VDBLanguageContext* inContext);
+// 0 local, 1 process, 2 interprocess for the variable token kinds 26, 9 and 35.
+uBYTE GetVariableScope(uBYTE inTokenKind);
+bool IsVariableToken(uBYTE inKind);
+// Real, long integer, integer and 64-bit integer.
+bool IsNumericValueKind(uBYTE inKind);
+bool PeekKind(calculLink& ioCursor, uBYTE inKind);
+
+// A variable's value as the context holds it (a shallow copy the caller must not free);
+// false and kind 5 when there is none.
+bool ReadVariableShallow(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outShallow, bool* outDeclared);
+// An independent copy of a variable's value.
+bool ReadVariableOwned(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outValue);
+// Element inIndex (inIndex2) of a variable, or its whole value (an array's selected element
+// number as a real) for inIndex -1; an independent value.
+bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calcblock* inFrame);
+
+void SetRealValue(LanguageValue& outCell, double inValue);
+void SetLongValue(LanguageValue& outCell, int32_t inValue);
+
+// The pointer a kind 40 cell holds (not retained), null for any other cell.
+VQzPointer* GetCellPointerValue(const LanguageValue& inCell);
+// The cell takes over the caller's reference (a null pointer makes a null pointer value).
+void MakePointerValue(VQzPointer* inPointer, LanguageValue& outCell);
+void PointerNameToPascal(const VQzPointer& inPointer, uBYTE* outPascal);
+// A pointer's element indexes, or those in braces at the cursor when it has none.
+bool ReadPointerIndexes(const VQzPointer& inPointer, int32_t& outIndex, int32_t& outIndex2, calculLink& ioCursor);
+// The value a pointer designates.
+bool ReadPointerTarget(const VQzPointer& inPointer, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calculLink& ioCursor);
+
+// Field values come from the database layer, which installs these; until it does, a field
+// read or write raises kErrorNoFieldAccess.
+constexpr int16_t kErrorNoFieldAccess = -1;
+struct FieldAccessHandlers {
+	// 0 or a language error number; inTable is never 0 (the cursor's table is filled in).
+	int16_t (*fRead)(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, LanguageValue& outValue) = nullptr;
+	// inElement -1: the whole field; else the element (or character) index, 1-based.
+	int16_t (*fWrite)(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, int32_t inElement, const LanguageValue& inValue) = nullptr;
+};
+const FieldAccessHandlers& GetFieldAccessHandlers();
+void SetFieldAccessHandlers(const FieldAccessHandlers& inHandlers);
+bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, LanguageValue& outValue);

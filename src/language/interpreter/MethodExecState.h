@@ -1,0 +1,45 @@
+#pragma once
+
+// The state of one interpreted method run: made on the stack by the interpreted context's
+// execute-method operation and driven by the statement loop, line by line.
+
+#include "language/values/LanguageValue.h"
+#include "runtime/memory/MemHandles.h"
+
+#include <cstdint>
+
+class calcblock;
+class VDBLanguageContext;
+class VDBQzTableProxy;
+class VQzVariables;
+
+struct MethodExecState {
+	VDBLanguageContext* fContext = nullptr;
+	int32_t fLine = 0;	// 1-based; 0 ends the run
+	uint16_t fReadOffset = 0;
+	MemHandle fTokens = nullptr;	// the current line's buffer
+	LanguageValue fResult{ lkUndefined, 0, {} };	// the last value a statement evaluated
+	const uBYTE* fCurrentToken = nullptr;
+	MemHandle fLines = nullptr;	// MemHandle per line, not owned
+	int32_t fLineCount = 0;
+	int16_t fLineTableWord = 0;	// copied from the method's line table, not read here
+	int16_t fTableNumber = 0;
+	VDBQzTableProxy* fTableContext = nullptr;
+	calcblock* fFrame = nullptr;
+	int32_t fCallerValue = 0;
+	int16_t fReserved[2] = { 0, 0 };
+	LanguageValue** fParameters = nullptr;
+	int16_t fParameterCount = 0;
+	int32_t fMethodReference = 0;
+	VQzVariables* fLocals = nullptr;	// owned by the execute-method operation
+
+	MethodExecState() = default;
+	MethodExecState(const MethodExecState&) = delete;
+	MethodExecState& operator=(const MethodExecState&) = delete;
+	~MethodExecState() { ClearLanguageValue(fResult); }
+
+	// Takes the context, table, caller value and parameters of the frame.
+	void InitFromFrame(calcblock& inFrame);
+	// The token buffer of line N (1-based), null outside the table.
+	MemHandle GetLineTokens(int32_t inLine) const;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+// Object notation: ".name" and "[expression]" after a value that holds an object or a
+// collection, and calls of their member functions.
+
+#include "platform/base/VTypes.h"
+
+#include <cstdint>
+
+using ulmo::uBYTE;
+
+namespace ulmo {
+class VString;
+}
+class calculLink;
+struct LanguageValue;
+
+constexpr int16_t kErrorNotMemberFunction = 317;
+constexpr int16_t kErrorNullObjectPath = -10701;
+constexpr int16_t kErrorNoPropertyAtIndex = -10706;
+constexpr int16_t kErrorBadObjectMember = -10707;
+constexpr int16_t kErrorNullCollection = -10708;
+constexpr int16_t kErrorCollectionByName = -10709;
+constexpr int16_t kErrorLengthAssigned = -10711;
+constexpr int16_t kErrorBadIndex = -10712;
+constexpr int16_t kErrorIndexBeyondCount = -10713;
+constexpr int16_t kErrorBadCollectionMember = -10714;
+constexpr int16_t kErrorNoCollectionFunction = -10715;
+constexpr int16_t kErrorNotObject = -10716;
+constexpr int16_t kErrorBraceAfterPath = -10726;
+constexpr int16_t kErrorNotFunction = -10729;
+
+// Applies every member access and index that follows at the cursor to ioValue, replacing it
+// by the result. inFirst, when given, is a member token just read that is the first access.
+// ioFailed says that an earlier step failed (nothing is done then) and is set on failure.
+void ApplyObjectNotation(bool& ioFailed, LanguageValue& ioValue, const uBYTE* inFirst, calculLink& ioCursor);
+
+// Reads one access: a member token's name, or the bracketed expression after "[" (an index,
+// with its decimal text as the name, or a name). inOfObject tells whether the value accessed
+// is an object (for the error number). False with an error raised when it fails.
+bool ReadMemberName(bool inOfObject, const uBYTE* inToken, int32_t& outIndex, ulmo::VString& outName, bool& outByName, calculLink& ioCursor);
+
+// Runs a statement line whose start is an object path: navigation, then an assignment or a
+// call. False when the start did not evaluate as a path (the line is then run as an ordinary
+// one from its start).
+bool ExecuteObjectPathLine(calculLink& ioCursor);

@@ -1,0 +1,813 @@
+#include "language/interpreter/StatementLoop.h"
+
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/calcblock.h"
+#include "language/interpreter/calculLink.h"
+#include "language/tokens/TokenFormat.h"
+#include "language/tokens/VQzFormulaBuilder.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValue.h"
+#include "language/values/LanguageValueJSON.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONIter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int16_t kCommandSqlExecute = 947;
+constexpr int16_t kCommandSqlBlockBegin = 948;
+constexpr int16_t kCommandSqlBlockEnd = 949;
+constexpr int32_t kForEachToEnd = -2000000000;
+constexpr double kForEndTolerance = 0.000001;
+// Set-variable flags: the start value of For is handed over and converted; For each converts.
+constexpr int32_t kForStartFlags = 6;
+constexpr int32_t kForStepFlags = 0;
+constexpr int32_t kForEachFlags = 4;
+
+// The step as an integer of the loop variable's width: rounded for longs and times, cut for
+// 64-bit integers; steps beyond the width are clamped rather than overflowing.
+int64_t IntegerStep(double inStep, double inLimit, bool inRound)
+{
+	if (std::isnan(inStep))
+		return 0;
+	double clamped = std::clamp(inStep, -inLimit, inLimit);
+	return int64_t(inRound ? std::round(clamped) : std::trunc(clamped));
+}
+
+// One open While, Repeat, For, For each or Use.
+struct LoopRecord {
+	int32_t fReturnLine = 0;
+	uBYTE fName[256] = { 0 };
+	uBYTE fScope = 0;
+	bool fStarted = false;
+	double fStep = 1;
+	double fEnd = 0;
+	VJSONValue fIterator;	// For each: an object wrapping the iterator
+	MemHandle fCondition = nullptr;	// For each's While or Until clause
+	bool fWhileClause = true;
+	VJSONValue fUsed;	// Use: the object or collection in use
+
+	LoopRecord() = default;
+	LoopRecord(const LoopRecord&) = delete;
+	LoopRecord& operator=(const LoopRecord&) = delete;
+	LoopRecord(LoopRecord&& ioOther) noexcept
+	: fReturnLine(ioOther.fReturnLine), fScope(ioOther.fScope), fStarted(ioOther.fStarted), fStep(ioOther.fStep), fEnd(ioOther.fEnd),
+	  fIterator(std::move(ioOther.fIterator)), fCondition(ioOther.fCondition), fWhileClause(ioOther.fWhileClause), fUsed(std::move(ioOther.fUsed))
+	{
+		std::memcpy(fName, ioOther.fName, sizeof(fName));
+		ioOther.fCondition = nullptr;
+	}
+	~LoopRecord() { Release(); }
+
+	void Release()
+	{
+		fIterator = VJSONValue();
+		fUsed = VJSONValue();
+		DisposeHandleAndClear(&fCondition);
+	}
+};
+
+class StatementLoop {
+public:
+	explicit StatementLoop(MethodExecState& ioRun) : fRun(ioRun), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)) {}
+
+	void Run();
+
+private:
+	MemHandle Line(int32_t inNumber) const { return fRun.GetLineTokens(inNumber); }
+	static uBYTE FirstKind(MemHandle inLine)
+	{
+		int16_t offset = 0;
+		return NextTokenInPlace(inLine, offset)[0];
+	}
+	// The statement kind of a line, read once per run: scans read the kinds of many lines.
+	uBYTE KindOf(int32_t inLine) const { return inLine >= 1 && inLine <= int32_t(fKinds.size()) ? fKinds[size_t(inLine - 1)] : uBYTE(TokenEnd); }
+	bool HasError() const { return fEffective->GetLanguageErrorCode() != 0; }
+	void RaiseError(int16_t inNumber) { RaiseLineError(inNumber, fRun.fTokens, &fRun); }
+
+	// Evaluates the current line as a condition: 1 true, 0 false, -1 not a boolean, -2 empty.
+	int ConditionOf(MemHandle inLine);
+	int BooleanOf(const LanguageValue& inValue);
+
+	int32_t ScanForEnd(int32_t inFrom, uBYTE inOpen, uBYTE inClose) const;
+	int32_t ScanIfFalse(int32_t inFrom) const;
+	int32_t ScanElse(int32_t inFrom) const;
+	int32_t ScanCaseOf(int32_t inFrom);
+	int32_t ScanAfterBranch(int32_t inFrom) const;
+
+	void Execute(uBYTE inKind);
+	void DoWhile();
+	void DoUntil();
+	void DoFor();
+	void DoEndFor();
+	void DoForEach();
+	void DoEndForEach();
+	void DoUse();
+	void DoEndUse();
+	void StartSQLText();
+	void AppendSQLText();
+	void FlushSQLText();
+	void RunSQLCommand(bool inStart);
+	void RunFormulaAsStatement(VQzFormulaBuilder& inBuilder);
+
+	void PopLoop()
+	{
+		if (!fLoops.empty())
+			fLoops.pop_back();
+	}
+	// Reads the next raw token of the current line (keywords are not skipped).
+	const uBYTE* NextRaw()
+	{
+		int16_t offset = int16_t(fRun.fReadOffset);
+		const uBYTE* token = NextTokenInPlace(fRun.fTokens, offset);
+		fRun.fReadOffset = uint16_t(offset);
+		return token;
+	}
+	const uBYTE* PeekRaw() const
+	{
+		int16_t offset = int16_t(fRun.fReadOffset);
+		return NextTokenInPlace(fRun.fTokens, offset);
+	}
+	static bool IsVariableToken(uBYTE inKind) { return inKind == TokenProcessVariable || inKind == TokenLocalVariable || inKind == TokenInterprocessVariable; }
+	static uBYTE ScopeOf(uBYTE inKind) { return inKind == TokenLocalVariable ? 0 : inKind == TokenProcessVariable ? 1 : 2; }
+	bool ReadLoopVariable(LoopRecord& ioRecord);
+
+	MethodExecState& fRun;
+	VDBLanguageContext* fContext;
+	VDBLanguageContext* fEffective;	// holds the process's error code
+	std::vector<uBYTE> fKinds;
+	std::vector<LoopRecord> fLoops;
+	int32_t fNext = 0;	// the line the statement chose
+	VQzFormulaBuilder fSQL;
+	bool fSQLFirstLine = true;
+};
+
+int StatementLoop::BooleanOf(const LanguageValue& inValue)
+{
+	if (inValue.fKind == lkBoolean)
+		return inValue.fPayload[0] != 0 ? 1 : 0;
+	return inValue.fKind == lkUndefined ? -2 : -1;
+}
+
+int StatementLoop::ConditionOf(MemHandle inLine)
+{
+	EvaluateCondition(fRun, inLine, false, &fRun.fResult);
+	return BooleanOf(fRun.fResult);
+}
+
+int32_t StatementLoop::ScanForEnd(int32_t inFrom, uBYTE inOpen, uBYTE inClose) const
+{
+	int32_t depth = 0;
+	for (int32_t line = inFrom; line <= fRun.fLineCount; ++line) {
+		uBYTE kind = KindOf(line);
+		if (kind == inOpen)
+			++depth;
+		else if (kind == inClose && depth-- == 0)
+			return line;
+	}
+	return 0;
+}
+
+int32_t StatementLoop::ScanIfFalse(int32_t inFrom) const
+{
+	int32_t depth = 0;
+	for (int32_t line = inFrom; line <= fRun.fLineCount; ++line) {
+		switch (KindOf(line)) {
+			case TokenIf:
+			case TokenCaseOf:
+				++depth;
+				break;
+			case TokenElse:
+				if (depth == 0)
+					return line + 1;
+				break;
+			case TokenEndIf:
+				if (depth == 0)
+					return line + 1;
+				--depth;
+				break;
+			case TokenEndCase:
+				if (depth > 0)
+					--depth;
+				break;
+			default:
+				break;
+		}
+	}
+	return 0;
+}
+
+int32_t StatementLoop::ScanElse(int32_t inFrom) const
+{
+	int32_t depth = 0;
+	for (int32_t line = inFrom; line <= fRun.fLineCount; ++line) {
+		switch (KindOf(line)) {
+			case TokenIf:
+			case TokenCaseOf:
+				++depth;
+				break;
+			case TokenEndIf:
+			case TokenEndCase:
+				if (depth == 0)
+					return line + 1;
+				--depth;
+				break;
+			default:
+				break;
+		}
+	}
+	return 0;
+}
+
+int32_t StatementLoop::ScanCaseOf(int32_t inFrom)
+{
+	int32_t depth = 0;
+	for (int32_t line = inFrom; line <= fRun.fLineCount; ++line) {
+		switch (KindOf(line)) {
+			case TokenIf:
+			case TokenCaseOf:
+				++depth;
+				break;
+			case TokenEndIf:
+				if (depth > 0)
+					--depth;
+				break;
+			case TokenElse:
+				if (depth == 0)
+					return line + 1;
+				break;
+			case TokenCaseBranch:
+				if (depth == 0) {
+					MemHandle branch = Line(line);
+					int value = ConditionOf(branch);
+					CheckStopAfterStatement(fRun);
+					if (value == 1)
+						return line + 1;
+					if (value == -1 && !HasError()) {
+						RaiseLineError(kErrorNotBoolean, branch, &fRun);
+						return line + 1;
+					}
+					if (HasError())
+						return line + 1;
+				}
+				break;
+			case TokenEndCase:
+				if (depth == 0)
+					return line + 1;
+				--depth;
+				break;
+			default:
+				break;
+		}
+	}
+	return 0;
+}
+
+int32_t StatementLoop::ScanAfterBranch(int32_t inFrom) const
+{
+	int32_t end = ScanForEnd(inFrom, TokenCaseOf, TokenEndCase);
+	return end ? end + 1 : 0;
+}
+
+void StatementLoop::Run()
+{
+	const int32_t count = fRun.fLineCount;
+	fKinds.resize(size_t(count));
+	for (int32_t line = 1; line <= count; ++line)
+		fKinds[size_t(line - 1)] = FirstKind(Line(line));
+	fRun.fLine = 1;
+	while (true) {
+		fContext->YieldPoint();
+		calcblock* frame = fRun.fFrame;
+		if (frame)
+			frame->SetStopRequested(false);
+		int32_t current = fRun.fLine;
+		fRun.fTokens = Line(current);
+		fRun.fReadOffset = 0;
+		NextRaw();
+		uBYTE kind = KindOf(current);
+		fNext = current + 1;
+		if (!HasError())
+			Execute(kind);
+		int16_t code = fEffective->GetLanguageErrorCode();
+		if (code != 0) {
+			// An installed error method runs and the method goes on; inside the error method
+			// errors are not caught, so a failing error method cannot loop.
+			if (fContext->GetCatchErrors() != 0 && !fContext->IsAborting()) {
+				if (VQzDatabase* database = fContext->GetDatabase()) {
+					fRun.fLine = current;
+					database->RunErrorMethod(fContext, code);
+					SetLanguageErrorCode(fContext, 0);
+				}
+			}
+			CheckStopAfterStatement(fRun);
+		}
+		fRun.fLine = fNext;
+		if (fNext <= 0 || fNext > count || HasError())
+			break;
+	}
+	fLoops.clear();
+}
+
+void StatementLoop::Execute(uBYTE inKind)
+{
+	const int32_t current = fRun.fLine;
+	switch (inKind) {
+		case TokenEnd:
+		case TokenEndIf:
+		case TokenEndCase:
+		case TokenComment:
+			break;
+		case TokenWhile: {
+			int value = ConditionOf(fRun.fTokens);
+			CheckStopAfterStatement(fRun);
+			if (value == 1) {
+				LoopRecord record;
+				record.fReturnLine = current;
+				fLoops.push_back(std::move(record));
+				break;
+			}
+			if (value != 0 && !HasError())
+				RaiseError(kErrorNotBoolean);
+			int32_t end = ScanForEnd(current + 1, TokenWhile, TokenEndWhile);
+			fNext = end ? end + 1 : 0;
+			break;
+		}
+		case TokenEndWhile:
+			if (fLoops.empty()) {
+				fNext = 0;
+				break;
+			}
+			fNext = fLoops.back().fReturnLine;
+			PopLoop();
+			break;
+		case TokenIf: {
+			int value = ConditionOf(fRun.fTokens);
+			CheckStopAfterStatement(fRun);
+			if (value == 1)
+				break;
+			if (value == -1 && !HasError())
+				RaiseError(kErrorNotBoolean);
+			fNext = ScanIfFalse(current + 1);
+			break;
+		}
+		case TokenElse:
+			fNext = ScanElse(current + 1);
+			break;
+		case TokenCaseOf:
+			fNext = ScanCaseOf(current + 1);
+			break;
+		case TokenCaseBranch:
+			fNext = ScanAfterBranch(current + 1);
+			break;
+		case TokenFor:
+			DoFor();
+			break;
+		case TokenEndFor:
+			DoEndFor();
+			break;
+		case TokenRepeat: {
+			LoopRecord record;
+			record.fReturnLine = current;
+			fLoops.push_back(std::move(record));
+			break;
+		}
+		case TokenUntil:
+			DoUntil();
+			break;
+		case TokenSqlBegin:
+			RunSQLCommand(true);
+			StartSQLText();
+			fSQLFirstLine = true;
+			break;
+		case TokenSqlText:
+			AppendSQLText();
+			break;
+		case TokenSqlEnd:
+			FlushSQLText();
+			RunSQLCommand(false);
+			break;
+		case TokenForEach:
+			DoForEach();
+			break;
+		case TokenEndForEach:
+			DoEndForEach();
+			break;
+		case TokenUse:
+			DoUse();
+			break;
+		case TokenEndUse:
+			DoEndUse();
+			break;
+		default: {
+			EvaluateCondition(fRun, fRun.fTokens, true, nullptr);
+			CheckStopAfterStatement(fRun);
+			break;
+		}
+	}
+}
+
+void StatementLoop::DoUntil()
+{
+	if (fLoops.empty()) {
+		fNext = 0;
+		return;
+	}
+	int value = ConditionOf(fRun.fTokens);
+	CheckStopAfterStatement(fRun);
+	if (value == 0) {
+		// Again from the line after Repeat: the record stays.
+		fNext = fLoops.back().fReturnLine + 1;
+		return;
+	}
+	if (value != 1 && !HasError())
+		RaiseError(kErrorNotBoolean);
+	PopLoop();
+}
+
+bool StatementLoop::ReadLoopVariable(LoopRecord& ioRecord)
+{
+	if (NextRaw()[0] != TokenOpenParen) {
+		RaiseError(kErrorBadLoopHeader);
+		return false;
+	}
+	const uBYTE* variable = NextRaw();
+	if (!IsVariableToken(variable[0])) {
+		RaiseError(kErrorBadLoopHeader);
+		return false;
+	}
+	ioRecord.fScope = ScopeOf(variable[0]);
+	std::memcpy(ioRecord.fName, variable + 2, size_t(variable[2]) + 1);
+	return true;
+}
+
+void StatementLoop::DoFor()
+{
+	const int32_t current = fRun.fLine;
+	fLoops.emplace_back();
+	LoopRecord& record = fLoops.back();
+	record.fReturnLine = current + 1;
+	if (PeekRaw()[0] == TokenOpenParen) {
+		if (!ReadLoopVariable(record))
+			return;
+		uBYTE after = PeekRaw()[0];
+		if (after == TokenOpenBrace || after == TokenDereference || after == TokenOpenCharIndex) {
+			RaiseError(kErrorBadLoopHeader);
+			return;
+		}
+		if (after == TokenSemicolon) {
+			NextRaw();
+			StLanguageValue start;
+			EvaluateArgumentTokens(start.Get(), fRun);
+			if (HasError())
+				return;
+			fContext->ExecuteTokens(record.fScope, record.fName, 0, start.Get(), kForStartFlags);
+			double* bounds[2] = { &record.fEnd, &record.fStep };
+			for (double* bound : bounds) {
+				if (PeekRaw()[0] != TokenSemicolon || HasError())
+					break;
+				NextRaw();
+				StLanguageValue value;
+				EvaluateArgumentTokens(value.Get(), fRun);
+				uBYTE kind = value->fKind;
+				if (kind == lkReal || kind == lkLongInteger || kind == lkTime || kind == lkInt64)
+					LanguageValueToReal(value.Get(), bound, false);
+			}
+		}
+	}
+	if (HasError())
+		return;
+	int32_t end = ScanForEnd(current + 1, TokenFor, TokenEndFor);
+	if (end == 0) {
+		// Before any line of the body runs.
+		RaiseError(kErrorNoEndFor);
+		fNext = 0;
+		return;
+	}
+	fNext = end;
+}
+
+void StatementLoop::DoEndFor()
+{
+	if (fLoops.empty()) {
+		fNext = 0;
+		return;
+	}
+	LoopRecord& record = fLoops.back();
+	LanguageValue value;	// a view of the variable's value: never freed here
+	value.fKind = lkUndefined;
+	bool declared = false;
+	fContext->EvaluateTokens(record.fScope, record.fName, 0, value, declared);
+	if (record.fStarted) {
+		bool stepped = true;
+		switch (value.fKind) {
+			case lkReal:
+				CellSet<double>(&value, 2, CellGet<double>(&value, 2) + record.fStep);
+				break;
+			case lkLongInteger:
+			case lkTime:
+				CellSet<int32_t>(&value, 2, int32_t(uint32_t(CellGet<int32_t>(&value, 2)) + uint32_t(int32_t(IntegerStep(record.fStep, 2147483647.0, true)))));
+				break;
+			case lkInt64:
+				CellSet<int64_t>(&value, 2, int64_t(uint64_t(CellGet<int64_t>(&value, 2)) + uint64_t(IntegerStep(record.fStep, 9.2e18, false))));
+				break;
+			default:
+				// Nothing added: the view is not written back over the storage it shows.
+				stepped = false;
+				break;
+		}
+		if (stepped)
+			fContext->ExecuteTokens(record.fScope, record.fName, 0, value, kForStepFlags);
+		if (HasError())
+			return;
+	} else {
+		record.fStarted = true;
+	}
+	double current = 0;
+	LanguageValueToReal(value, &current, false);
+	bool body = record.fStep >= 0 ? current <= record.fEnd + kForEndTolerance : current >= record.fEnd - kForEndTolerance;
+	if (body) {
+		fNext = record.fReturnLine;
+		return;
+	}
+	PopLoop();
+}
+
+void StatementLoop::DoForEach()
+{
+	const int32_t current = fRun.fLine;
+	fLoops.emplace_back();
+	LoopRecord& record = fLoops.back();
+	record.fReturnLine = current + 1;
+	if (!ReadLoopVariable(record))
+		return;
+	if (NextRaw()[0] != TokenSemicolon) {
+		RaiseError(kErrorBadLoopHeader);
+		return;
+	}
+	VRefPtr<VJSONObject> object;
+	VRefPtr<VJSONArray> array;
+	{
+		StLanguageValue iterated;
+		EvaluateArgumentTokens(iterated.Get(), fRun);
+		if (HasError())
+			return;
+		if (iterated->fKind == lkCollection && GetCellReference(iterated.Get()))
+			array = VRefPtr<VJSONArray>(static_cast<VJSONArray*>(GetCellReference(iterated.Get())));
+		else if (iterated->fKind == lkObject && GetCellReference(iterated.Get()))
+			object = VRefPtr<VJSONObject>(static_cast<VJSONObject*>(GetCellReference(iterated.Get())));
+		else {
+			RaiseError(kErrorNotIterable);
+			return;
+		}
+	}
+	int32_t bounds[2] = { 0, kForEachToEnd };
+	for (int32_t& bound : bounds) {
+		if (PeekRaw()[0] != TokenSemicolon || HasError())
+			break;
+		NextRaw();
+		StLanguageValue value;
+		EvaluateArgumentTokens(value.Get(), fRun);
+		LanguageValueToLong(value.Get(), &bound, false);
+	}
+	if (HasError())
+		return;
+	if (PeekRaw()[0] == TokenCloseParen) {
+		NextRaw();
+		uBYTE clause = NextRaw()[0];
+		if ((clause == TokenWhile || clause == TokenUntil) && NextRaw()[0] == TokenOpenParen) {
+			record.fWhileClause = clause == TokenWhile;
+			record.fCondition = CopyParenthesizedTokens(fRun);
+		}
+	}
+	bool toEnd = bounds[1] == kForEachToEnd;
+	VJSONIter* iterator = array ? new VJSONIter(array.Get(), bounds[0], bounds[1], toEnd) : new VJSONIter(object.Get(), bounds[0], bounds[1], toEnd);
+	VRefPtr<VJSONObject> holder(new VJSONObject(iterator), false);
+	iterator->Release();
+	record.fIterator = VJSONValue(holder.Get());
+	int32_t end = ScanForEnd(current + 1, TokenForEach, TokenEndForEach);
+	if (end == 0) {
+		RaiseError(kErrorNoEndForEach);
+		fNext = 0;
+		return;
+	}
+	fNext = end;
+}
+
+void StatementLoop::DoEndForEach()
+{
+	if (fLoops.empty()) {
+		fNext = 0;
+		return;
+	}
+	LoopRecord& record = fLoops.back();
+	VJSONObject* holder = record.fIterator.GetObject();
+	auto* iterator = holder ? dynamic_cast<VJSONIter*>(holder->GetImplementation()) : nullptr;
+	bool ended = iterator == nullptr;
+	if (!ended && record.fCondition && !record.fWhileClause && !iterator->IsAtStart()) {
+		int value = ConditionOf(record.fCondition);
+		if (value != 0) {
+			if (value != 1 && !HasError())
+				RaiseError(kErrorNotBoolean);
+			ended = true;
+		}
+	}
+	if (!ended) {
+		VJSONValue next;
+		if (!iterator->NextValue(next)) {
+			ended = true;
+		} else {
+			StLanguageValue cell;
+			bool owned = false;
+			SetLanguageValueFromJSON(next, cell.Get(), fContext->GetCodeModeFlags(), &owned);
+			int32_t result = fContext->ExecuteTokens(record.fScope, record.fName, 0, cell.Get(), kForEachFlags);
+			if (!owned)
+				cell->fKind = lkUndefined;	// a view of the JSON value's storage
+			if (result == kLvWrongKind) {
+				RaiseError(kErrorLoopValueKind);
+				ended = true;
+			} else if (record.fCondition && record.fWhileClause) {
+				int value = ConditionOf(record.fCondition);
+				if (value != 1) {
+					if (value != 0 && !HasError())
+						RaiseError(kErrorNotBoolean);
+					ended = true;
+				}
+			}
+		}
+	}
+	if (!ended) {
+		fNext = record.fReturnLine;
+		return;
+	}
+	PopLoop();
+}
+
+void StatementLoop::DoUse()
+{
+	StLanguageValue value;
+	EvaluateCondition(fRun, fRun.fTokens, false, &value.Get());
+	if (HasError())
+		return;
+	// No kind of object or collection can be shared yet, so nothing can be put in use.
+	RaiseError(kErrorNotShared);
+}
+
+void StatementLoop::DoEndUse()
+{
+	if (fLoops.empty() || fLoops.back().fUsed.IsUndefined()) {
+		RaiseError(kErrorEndUseWithoutUse);
+		return;
+	}
+	PopLoop();
+}
+
+void StatementLoop::StartSQLText()
+{
+	fSQL.Clear();
+	fSQL.AppendCommandToken(kCommandSqlExecute);
+	fSQL.AppendSimpleToken(TokenOpenParen);
+}
+
+void StatementLoop::AppendSQLText()
+{
+	// Each line's text goes in as text literals, never as code.
+	if (!fSQLFirstLine) {
+		fSQL.AppendTextLiteral(VString("\r"));
+		fSQL.AppendOperatorToken(OpPlus);
+	}
+	fSQLFirstLine = false;
+	int16_t offset = 0;
+	TokenRecord token;
+	while (ReadNextToken(fRun.fTokens, token, offset) == 0 && token.Kind() != TokenEnd) {
+		if (token.Kind() != TokenSqlText)
+			continue;
+		VString text;
+		ConvertFromPascalUTF8(token.PascalAt(4), text);
+		fSQL.AppendTextLiteral(text);
+		fSQL.AppendOperatorToken(OpPlus);
+	}
+}
+
+void StatementLoop::FlushSQLText()
+{
+	if (fSQL.GetLength() == 0)
+		return;
+	fSQL.AppendTextLiteral(VString());
+	fSQL.AppendSimpleToken(TokenCloseParen);
+	RunFormulaAsStatement(fSQL);
+	fSQL.Clear();
+}
+
+void StatementLoop::RunSQLCommand(bool inStart)
+{
+	VQzFormulaBuilder builder;
+	builder.AppendCommandToken(inStart ? kCommandSqlBlockBegin : kCommandSqlBlockEnd);
+	RunFormulaAsStatement(builder);
+}
+
+void StatementLoop::RunFormulaAsStatement(VQzFormulaBuilder& inBuilder)
+{
+	MemHandle formula = inBuilder.MakeFormulaHandle();
+	if (!formula) {
+		RaiseError(-108);
+		return;
+	}
+	EvaluateCondition(fRun, formula, true, nullptr);
+	DisposeMemHandle(formula);
+}
+
+// Copies tokens from the run's read offset to the first ";" or ")" at depth 0 (inStopAtSemicolon)
+// or to the ")" closing the open parenthesis; reals go through the in-memory form and back.
+MemHandle CopyArgument(MethodExecState& ioRun, bool inStopAtSemicolon, bool inSkipClose)
+{
+	VQzFormulaBuilder builder;
+	int32_t depth = 0;
+	int16_t offset = int16_t(ioRun.fReadOffset);
+	TokenRecord token;
+	while (true) {
+		int16_t before = offset;
+		if (ReadNextToken(ioRun.fTokens, token, offset) != 0 || token.Kind() == TokenEnd) {
+			offset = before;
+			break;
+		}
+		uBYTE kind = token.Kind();
+		bool opens = kind == TokenOpenParen || kind == TokenOpenBrace || kind == TokenOpenBracket || kind == TokenOpenCharIndex;
+		bool closes = kind == TokenCloseParen || kind == TokenCloseBrace || kind == TokenCloseBracket || kind == TokenCloseCharIndex;
+		if (depth == 0 && ((kind == TokenSemicolon && inStopAtSemicolon) || kind == TokenCloseParen)) {
+			if (!inSkipClose)
+				offset = before;
+			break;
+		}
+		if (opens)
+			++depth;
+		else if (closes && depth > 0)
+			--depth;
+		if (!builder.AppendToken(token))
+			return nullptr;
+	}
+	ioRun.fReadOffset = uint16_t(offset);
+	return builder.MakeFormulaHandle();
+}
+
+}	// namespace
+
+void EvaluateCondition(MethodExecState& ioRun, MemHandle inLine, bool inExecuteOnly, LanguageValue* outResult)
+{
+	if (outResult)
+		ClearLanguageValue(*outResult);
+	calculLink cursor(ioRun, inLine);
+	cursor.Run(inExecuteOnly ? nullptr : outResult);
+}
+
+void EvaluateArgumentTokens(LanguageValue& outResult, MethodExecState& ioRun)
+{
+	ClearLanguageValue(outResult);
+	MemHandle formula = CopyArgument(ioRun, true, false);
+	if (!formula) {
+		RaiseLineError(-108, ioRun.fTokens, &ioRun);
+		return;
+	}
+	EvaluateCondition(ioRun, formula, false, &outResult);
+	DisposeMemHandle(formula);
+}
+
+MemHandle CopyParenthesizedTokens(MethodExecState& ioRun)
+{
+	return CopyArgument(ioRun, false, true);
+}
+
+void CheckStopAfterStatement(MethodExecState& ioRun)
+{
+	VDBLanguageContext* context = ioRun.fContext;
+	if (context->IsAborting()) {
+		SetLanguageErrorCode(context, kLanguageAborted);
+		return;
+	}
+	calcblock* frame = ioRun.fFrame;
+	if (frame && frame->IsStopRequested()) {
+		frame->SetStopRequested(false);
+		SetLanguageErrorCode(context, kErrorStopRequested);
+	}
+}
+
+int16_t ExecuteMethodLines(MethodExecState& ioRun)
+{
+	VDBLanguageContext* context = ioRun.fContext;
+	SetLanguageErrorCode(context, 0);
+	if (ioRun.fLineCount >= 1) {
+		StatementLoop loop(ioRun);
+		loop.Run();
+	}
+	return context->GetLanguageErrorCode();
+}

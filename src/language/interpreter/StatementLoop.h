@@ -1,0 +1,43 @@
+#pragma once
+
+// The statement loop of interpreted methods: runs a method's lines one after the other,
+// handling the control-flow statements itself (If, Case of, While, Repeat, For, For each,
+// Use, SQL blocks) and handing every other line to the statement executor. Blocks are
+// found by scanning the lines forward and counting nesting; nothing is compiled.
+
+#include "runtime/memory/MemHandles.h"
+
+#include <cstdint>
+
+struct LanguageValue;
+struct MethodExecState;
+
+// Language errors of the loop.
+constexpr int16_t kErrorBadLoopHeader = 45;
+constexpr int16_t kErrorLoopValueKind = 54;
+constexpr int16_t kErrorNotBoolean = 55;
+constexpr int16_t kErrorNotIterable = 314;
+constexpr int16_t kErrorNoEndForEach = 321;
+constexpr int16_t kErrorNoEndFor = 322;
+constexpr int16_t kErrorNotShared = -10722;
+constexpr int16_t kErrorEndUseWithoutUse = -10723;
+constexpr int16_t kErrorStopRequested = 2001;
+
+// Runs the lines of the run from line 1; the effective context's error code at the end.
+int16_t ExecuteMethodLines(MethodExecState& ioRun);
+
+// Runs a cursor over the line into outResult (set to kind 5 first), or only executes it.
+void EvaluateCondition(MethodExecState& ioRun, MemHandle inLine, bool inExecuteOnly, LanguageValue* outResult);
+
+// Evaluates the tokens of the current line from the run's read offset up to the ";" or ")"
+// that ends the argument at depth 0 (or the end of the line); the read offset is left on
+// that token.
+void EvaluateArgumentTokens(LanguageValue& outResult, MethodExecState& ioRun);
+// The tokens from the run's read offset up to the ")" closing the parenthesis already
+// opened, as a new formula the caller owns (null when it cannot be made); the read offset
+// is left past that ")".
+MemHandle CopyParenthesizedTokens(MethodExecState& ioRun);
+
+// After a statement: -1000 when an abort is in progress, else 2001 when the frame asked to
+// stop (the request is cleared).
+void CheckStopAfterStatement(MethodExecState& ioRun);

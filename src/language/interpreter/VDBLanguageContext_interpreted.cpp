@@ -1,0 +1,441 @@
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+
+#include "database/application/VQzDatabase.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/objects/VQzTokenStringMap.h"
+#include "language/objects/VQzVariables.h"
+#include "language/context/VCodeDescriptor.h"
+#include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/StatementLoop.h"
+#include "language/interpreter/calcblock.h"
+#include "language/interpreter/calculLink.h"
+#include "language/parser/CTokens2Text.h"
+#include "language/tokens/VQzTokens.h"
+#include "language/values/LanguageValue.h"
+#include "platform/base/VCollator.h"
+#include "platform/base/VTask.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cstdlib>
+#include <new>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<uint32_t> sEntrySerial{ 0 };
+constexpr size_t kMaxPooledScratchCells = 20;
+
+}	// namespace
+
+uint32_t NextExecutionStackSerial()
+{
+	uint32_t serial = sEntrySerial.fetch_add(1, std::memory_order_relaxed) + 1;
+	// 0 means "the top entry" to the variable operations: skip it when the counter wraps.
+	return serial != 0 ? serial : sEntrySerial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+AStackEntry* AStack::FindBySerial(uint32_t inSerial)
+{
+	for (auto it = fEntries.rbegin(); it != fEntries.rend(); ++it)
+		if (it->fSerial == inSerial)
+			return &*it;
+	return nullptr;
+}
+
+// --- Root
+
+VDBLanguageRoot_interpreted::VDBLanguageRoot_interpreted(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot, bool inUnicodeMode, VQzVariables* inInterprocess)
+: VDBLanguageRoot(inDatabase, inHostRoot, inUnicodeMode), fInterprocess(inInterprocess)
+{
+}
+
+VDBLanguageRoot_interpreted::~VDBLanguageRoot_interpreted()
+{
+	if (fInterprocess)
+		fInterprocess->Release();
+}
+
+VDBLanguageContext* VDBLanguageRoot_interpreted::NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext)
+{
+	VQzVariables* process = new (std::nothrow) VQzVariables(IsUnicodeMode());
+	if (!process)
+		return nullptr;
+	VDBLanguageContext_interpreted* context = new (std::nothrow) VDBLanguageContext_interpreted(this, inBaseContext, inHostContext, process);
+	if (!context)
+		process->Release();
+	return context;
+}
+
+VDBLanguageRoot* NewInterpretedRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot)
+{
+	SetProjectMethodRunner(&RunProjectMethod);
+	bool unicode = inDatabase ? inDatabase->IsUnicodeMode() : true;
+	VQzVariables* interprocess = new (std::nothrow) VQzVariables(unicode);
+	if (!interprocess)
+		return nullptr;
+	VDBLanguageRoot* root = new (std::nothrow) VDBLanguageRoot_interpreted(inDatabase, inHostRoot, unicode, interprocess);
+	if (!root)
+		interprocess->Release();
+	return root;
+}
+
+// --- Context
+
+VDBLanguageContext_interpreted::VDBLanguageContext_interpreted(VDBLanguageRoot_interpreted* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext, VQzVariables* inProcessVariables)
+: VDBLanguageContext(inRoot, inBaseContext, inHostContext), fInterpretedRoot(inRoot), fProcess(inProcessVariables), fTokenStrings(std::make_unique<VQzTokenStringMap>())
+{
+	// A component's methods run on the execution stack of the host application's process.
+	VDBLanguageContext* hostInterpreted = inHostContext ? inHostContext->GetInterpretedContext() : nullptr;
+	if (auto* host = dynamic_cast<VDBLanguageContext_interpreted*>(hostInterpreted))
+		fStack = host->fStack;
+	else
+		fStack = VRefPtr<AStack>(new AStack, false);
+	fScratchPool.reserve(kMaxPooledScratchCells);
+}
+
+VDBLanguageContext_interpreted::~VDBLanguageContext_interpreted()
+{
+	for (LanguageValue* cell : fScratchPool)
+		std::free(cell);
+	if (fProcess)
+		fProcess->Release();
+}
+
+VDBLanguageRoot* VDBLanguageContext_interpreted::GetLanguageRoot() const
+{
+	return fInterpretedRoot;
+}
+
+VQzVariables* VDBLanguageContext_interpreted::GetScopeVariables(uint8_t inScope, uint32_t inEntrySerial)
+{
+	switch (inScope) {
+		case kLocalScope: {
+			AStackEntry* entry = inEntrySerial != 0 ? fStack->FindBySerial(inEntrySerial) : fStack->Top();
+			return entry ? entry->fLocals : nullptr;
+		}
+		case kProcessScope:
+			return fProcess;
+		case kInterprocessScope:
+			// Only cooperative processes, which never run at the same time, share them.
+			return IsPreemptive() ? nullptr : fInterpretedRoot->GetInterprocessVariables();
+		default:
+			return nullptr;
+	}
+}
+
+uint32_t VDBLanguageContext_interpreted::GetTopEntrySerial()
+{
+	AStackEntry* top = fStack->Top();
+	return top ? top->fSerial : 0;
+}
+
+int32_t VDBLanguageContext_interpreted::DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra)
+{
+	VQzVariables* table = GetScopeVariables(inScope, 0);
+	if (!table)
+		return kVariableMissing;
+	return table->DeclareVariable(GetCollator(), inPascalName, inKind, inExtra);
+}
+
+bool VDBLanguageContext_interpreted::GetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outResult, bool& outDeclared, void* outCallerFlag, void* outCounter)
+{
+	VQzVariables* table = GetScopeVariables(inScope, inOwnerID);
+	if (!table) {
+		outResult.fKind = lkUndefined;
+		outDeclared = true;
+		return false;
+	}
+	return table->GetVariable(GetCollator(), inReference, outResult, &outDeclared, static_cast<bool*>(outCallerFlag), static_cast<uint32_t*>(outCounter));
+}
+
+int32_t VDBLanguageContext_interpreted::SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inCallerFlag, void* inCounter)
+{
+	VQzVariables* table = GetScopeVariables(inScope, inOwnerID);
+	if (!table)
+		return kVariableMissing;
+	std::optional<bool> callerFlag;
+	std::optional<uint32_t> counter;
+	if (inCallerFlag)
+		callerFlag = *static_cast<const bool*>(inCallerFlag);
+	if (inCounter)
+		counter = *static_cast<const uint32_t*>(inCounter);
+	// With the hand-over flag the caller gives the cell's contents away; otherwise the table copies.
+	return table->SetVariable(GetCollator(), inReference, const_cast<LanguageValue*>(&inValue), inFlags, callerFlag, counter);
+}
+
+int32_t VDBLanguageContext_interpreted::AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue)
+{
+	VQzVariables* table = GetScopeVariables(inScope, inOwnerID);
+	if (!table)
+		return kVariableMissing;
+	// The table takes over what it stores: give it a copy, the caller keeps its value.
+	StLanguageValue copy;
+	if (!AssignLanguageValue(inValue, copy.Get()))
+		return kVariableFailed;
+	return table->StoreVariable(GetCollator(), inReference, &copy.Get());
+}
+
+LanguageValue* VDBLanguageContext_interpreted::GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID)
+{
+	VQzVariables* table = GetScopeVariables(inScope, inOwnerID);
+	if (!table)
+		return nullptr;
+	VariableRecord* record = table->GetCellRecord(GetCollator(), inReference);
+	return record ? &record->fCell : nullptr;
+}
+
+bool VDBLanguageContext_interpreted::MarkVariable(uint8_t inScope, const uint8_t* inPascalName)
+{
+	VQzVariables* table = GetScopeVariables(inScope, 0);
+	return table && table->MarkVariable(GetCollator(), inPascalName);
+}
+
+bool VDBLanguageContext_interpreted::GetPointerVariableName(const uint8_t* inRecord, uint8_t* outScope, uint8_t* outName, size_t inBufferSize, int32_t* outIndex)
+{
+	if (IsEmptyPointerRecord(inRecord) || inRecord[0] == 0)
+		return VDBLanguageContext::GetPointerVariableName(inRecord, outScope, outName, inBufferSize, outIndex);
+	// Variable record: scope at 1, Pascal name of at most 31 bytes at 2, first index at 34.
+	constexpr size_t kNameOffset = 2;
+	constexpr size_t kMaxNameLength = 31;
+	constexpr size_t kIndexOffset = 34;
+	if (outScope)
+		*outScope = inRecord[1];
+	if (outIndex)
+		*outIndex = CellGet<int32_t>(inRecord, int(kIndexOffset));
+	if (outName && inBufferSize > 0) {
+		size_t length = std::min<size_t>({ inRecord[kNameOffset], kMaxNameLength, inBufferSize - 1 });
+		outName[0] = uint8_t(length);
+		std::memcpy(outName + 1, inRecord + kNameOffset + 1, length);
+	}
+	return true;
+}
+
+void VDBLanguageContext_interpreted::ClearProcessVariable(int32_t inFormNumber)
+{
+	// "$form_", the number in hexadecimal, "_": the "_" keeps form 1A's variables apart from
+	// form 1A2's. The names are matched here and removed one by one by their exact bytes: a
+	// pattern match would read the "_" as a wildcard.
+	VString prefix;
+	MakeFormVariableName(inFormNumber, prefix);
+	const VCollator* collator = GetCollator();
+	std::vector<VString> names;
+	fProcess->ListNames(names);
+	for (const VString& name : names) {
+		if (name.GetLength() < prefix.GetLength())
+			continue;
+		std::u16string_view start = name.View().substr(0, size_t(prefix.GetLength()));
+		bool matches = collator ? collator->EqualString(start, prefix.View(), true) : start == prefix.View();
+		if (!matches)
+			continue;
+		uBYTE pascal[256];
+		MakeVariableName(name, pascal);
+		fProcess->RemoveVariables(nullptr, pascal);
+	}
+}
+
+LanguageValue* VDBLanguageContext_interpreted::TakeScratchCell()
+{
+	if (!fScratchPool.empty()) {
+		LanguageValue* cell = fScratchPool.back();
+		fScratchPool.pop_back();
+		return cell;
+	}
+	return static_cast<LanguageValue*>(std::malloc(sizeof(LanguageValue)));
+}
+
+void VDBLanguageContext_interpreted::ReturnScratchCell(LanguageValue* inCell)
+{
+	if (!inCell)
+		return;
+	if (fScratchPool.size() < kMaxPooledScratchCells)
+		fScratchPool.push_back(inCell);	// room reserved at construction
+	else
+		std::free(inCell);
+}
+
+// --- Running code
+
+namespace {
+
+std::atomic<int32_t> sFormulaNesting{ 0 };
+
+struct FormulaNesting {
+	FormulaNesting() { sFormulaNesting.fetch_add(1, std::memory_order_relaxed); }
+	~FormulaNesting() { sFormulaNesting.fetch_sub(1, std::memory_order_relaxed); }
+};
+
+}	// namespace
+
+int32_t GetFormulaNestingLevel()
+{
+	return sFormulaNesting.load(std::memory_order_relaxed);
+}
+
+int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals)
+{
+	int32_t count = inCode ? inCode->GetCount() : 0;
+	MemHandle lines = count > 0 ? NewMemHandle(int32_t(count * sizeof(MemHandle))) : nullptr;
+	VRefPtr<VQzVariables> locals(inLocals);
+	if (!locals)
+		locals = VRefPtr<VQzVariables>(new (std::nothrow) VQzVariables(fInterpretedRoot->IsUnicodeMode()), false);
+	if ((count > 0 && !lines) || !locals) {
+		DisposeMemHandle(lines);
+		SetLanguageErrorCode(this, -108);
+		return -108;
+	}
+	for (int32_t n = 1; n <= count; ++n)
+		reinterpret_cast<MemHandle*>(*lines)[n - 1] = inCode->GetBuffer(n);
+
+	MethodExecState state;
+	state.InitFromFrame(ioFrame);
+	state.fContext = this;
+	state.fLine = 0;
+	state.fLines = lines;
+	state.fLineCount = count;
+	state.fMethodReference = inMethodRef;
+	state.fLocals = locals.Get();
+
+	AStackEntry entry;
+	entry.fState = &state;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = locals.Get();
+	entry.fDescriptor = inDescriptor;
+	entry.fFormObject = GetCurrentFormObject();
+	// A component's context shares the host's stack: keep it alive for the run.
+	VRefPtr<AStack> stack = fStack;
+	stack->Push(entry);
+	calcblock* previous = SwapCurrentFrame(&ioFrame);
+	int16_t code = ExecuteMethodLines(state);
+	SwapCurrentFrame(previous);
+	stack->Pop();
+	DisposeMemHandle(lines);
+	return code;
+}
+
+int16_t VDBLanguageContext_interpreted::EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult)
+{
+	ShowPendingDebuggerAfterDelay();
+	int16_t code;
+	{
+		FormulaNesting nesting;
+		AStackEntry* top = fStack->Top();
+		// In the frame of the running method, a formula sees its locals, parameters and table.
+		if (top && top->fState && top->fState->fFrame == &ioFrame) {
+			calculLink cursor(*top->fState, inTokens);
+			code = cursor.Run(outResult);
+		} else if (fStack->IsEmpty()) {
+			calculLink cursor(ioFrame, inTokens);
+			code = cursor.Run(outResult);
+		} else {
+			// Another frame does not see the running method's locals: no entry while it runs.
+			VRefPtr<AStack> running = fStack;
+			fStack = VRefPtr<AStack>(new AStack, false);
+			calculLink cursor(ioFrame, inTokens);
+			code = cursor.Run(outResult);
+			fStack = running;
+		}
+	}
+	if (code != 0 && GetCatchErrors() != 0 && !IsAborting() && !VTask::GetCurrent()->IsDying()) {
+		if (VQzDatabase* database = GetDatabase())
+			database->RunErrorMethod(GetWrapper() ? GetWrapper() : this, code);
+	}
+	return code;
+}
+
+int32_t VDBLanguageContext_interpreted::EvaluateInEntryScope(MethodExecState* inState, MemHandle inTokens, LanguageValue* outResult)
+{
+	VRefPtr<AStack> copy(new AStack, false);
+	bool found = false;
+	for (size_t i = 0; i < fStack->Count() && !found; ++i) {
+		copy->Push(fStack->At(i));
+		found = fStack->At(i).fState == inState;
+	}
+	if (!found || !inState->fFrame)
+		return 0;
+	VRefPtr<AStack> installed = fStack;
+	fStack = copy;
+	int16_t code;
+	{
+		FormulaNesting nesting;
+		calculLink cursor(*inState->fFrame, inTokens);
+		code = cursor.Run(outResult);
+	}
+	fStack = installed;
+	return code;
+}
+
+int16_t VDBLanguageContext_interpreted::ExecuteMethod(calcblock& ioFrame, VCodeDescriptor* inDescriptor)
+{
+	VQzDatabase* database = inDescriptor ? inDescriptor->GetDatabase() : nullptr;
+	int32_t methodRef = inDescriptor ? inDescriptor->GetCodeResourceID() : 0;
+	sWORD error = kErrorNoMethod;
+	VRefPtr<VQzTokens> code(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
+	if (!code) {
+		SetLanguageErrorCode(this, 0);
+		return error;
+	}
+	return ExecuteMethodTokens(ioFrame, code.Get(), inDescriptor, methodRef);
+}
+
+int16_t RunProjectMethod(const ProjectMethodCall& inCall)
+{
+	if (!inCall.fContext || !inCall.fName)
+		return kErrorNoMethod;
+	return inCall.fContext->ExecuteMethodByName(*inCall.fName, inCall.fCount, inCall.fCells, inCall.fTable, inCall.fHostData, inCall.fTableNumber, inCall.fCallerValue);
+}
+
+bool VDBLanguageContext_interpreted::GetCurrentMethodName(VString& outText, bool inWithOwner, int32_t* outLine)
+{
+	AStackEntry* top = fStack->Top();
+	outText.Clear();
+	if (outLine)
+		*outLine = top && top->fState ? top->fState->fLine : 0;
+	if (!top)
+		return false;
+	if (top->fDescriptor)
+		top->fDescriptor->GetName(outText, inWithOwner);
+	return true;
+}
+
+bool VDBLanguageContext_interpreted::GetCurrentMethodRef(int32_t* outReference)
+{
+	AStackEntry* top = fStack->Top();
+	if (outReference)
+		*outReference = top && top->fState ? top->fState->fMethodReference : 0;
+	return top != nullptr;
+}
+
+VCodeDescriptor* VDBLanguageContext_interpreted::GetCurrentMethodDescriptor(int32_t* outLine)
+{
+	AStackEntry* top = fStack->Top();
+	if (outLine)
+		*outLine = top && top->fState ? top->fState->fLine : 0;
+	if (!top || !top->fDescriptor)
+		return nullptr;
+	top->fDescriptor->Retain();
+	return top->fDescriptor;
+}
+
+bool VDBLanguageContext_interpreted::GetCurrentLineText(VString& outText)
+{
+	outText.Clear();
+	MemHandle line = nullptr;
+	calcblock* frame = GetCurrentFrame();
+	if (frame)
+		line = frame->GetCurrentTokens();
+	if (!line) {
+		AStackEntry* top = fStack->Top();
+		MethodExecState* state = top ? top->fState : nullptr;
+		if (state && state->fLine >= 1)
+			line = state->GetLineTokens(state->fLine);
+	}
+	if (!line)
+		return false;
+	CTokens2Text renderer(line, 0, false, false);
+	renderer.GetText(outText);
+	return true;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+// A process's context for running a database's code with the interpreter: the process
+// variables, the stack of running methods (each with its locals), a pool of scratch value
+// cells and the cache of token texts. Always wrapped by an execution-mode context.
+
+#include "language/context/VDBLanguageContext.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class VDBLanguageRoot_interpreted;
+class VQzTokens;
+class VQzTokenStringMap;
+class VQzVariables;
+struct MethodExecState;
+
+// One running interpreted method.
+struct AStackEntry {
+	MethodExecState* fState = nullptr;	// on the stack of the run
+	uint32_t fSerial = 0;
+	VQzVariables* fLocals = nullptr;	// borrowed from the run
+	VCodeDescriptor* fDescriptor = nullptr;
+	VFormObject* fFormObject = nullptr;
+};
+
+// The stack of running methods of a process, newest last; shared by the contexts of a host
+// application and its components in one process.
+class AStack : public ulmo::IRefCountable {
+public:
+	AStack() = default;
+	AStack(const AStack&) = delete;
+	AStack& operator=(const AStack&) = delete;
+
+	size_t Count() const { return fEntries.size(); }
+	bool IsEmpty() const { return fEntries.empty(); }
+	AStackEntry* Top() { return fEntries.empty() ? nullptr : &fEntries.back(); }
+	AStackEntry& At(size_t inIndex) { return fEntries[inIndex]; }
+	// The entry of a serial, null when none is running.
+	AStackEntry* FindBySerial(uint32_t inSerial);
+	void Push(const AStackEntry& inEntry) { fEntries.push_back(inEntry); }
+	void Pop() { fEntries.pop_back(); }
+
+protected:
+	~AStack() override = default;
+
+private:
+	std::vector<AStackEntry> fEntries;
+};
+
+// Draws the serial of a new stack entry (process-wide, atomic; never 0).
+uint32_t NextExecutionStackSerial();
+
+class VDBLanguageContext_interpreted : public VDBLanguageContext {
+public:
+	VDBLanguageContext_interpreted(VDBLanguageRoot_interpreted* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext, VQzVariables* inProcessVariables);
+
+	VDBLanguageRoot* GetLanguageRoot() const override;
+	// The owner id of scope 0 is an entry serial (0: the top entry).
+	bool GetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outResult, bool& outDeclared, void* outCallerFlag, void* outCounter) override;
+	// Flags are the table's set options; inCallerFlag points at a bool, inCounter at a uint32_t.
+	int32_t SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inCallerFlag, void* inCounter) override;
+	int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) override;
+	LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID) override;
+	bool MarkVariable(uint8_t inScope, const uint8_t* inPascalName) override;
+	// The variable a 42-byte pointer record designates: scope, Pascal name (cut to the
+	// buffer) and first element index; false for an empty record or a field pointer.
+	bool GetPointerVariableName(const uint8_t* inRecord, uint8_t* outScope, uint8_t* outName, size_t inBufferSize, int32_t* outIndex) override;
+	int32_t DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra) override;
+	// Deletes the process variables kept for one form instance.
+	void ClearProcessVariable(int32_t inFormNumber) override;
+	bool GetCurrentMethodName(ulmo::VString& outText, bool inWithOwner, int32_t* outLine) override;
+	bool GetCurrentLineText(ulmo::VString& outText) override;
+	bool GetCurrentMethodRef(int32_t* outReference) override;
+	VCodeDescriptor* GetCurrentMethodDescriptor(int32_t* outLine) override;
+	VDBLanguageContext* GetInterpretedContext() override { return this; }
+	int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) override;
+	int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor* inDescriptor) override;
+
+	// Runs method code in the frame, as ExecuteMethod does once the code is found: a state, a
+	// stack entry and locals (inLocals when given, so that the caller can read them after
+	// the run; else new ones). The error code of the run.
+	int16_t ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals = nullptr);
+	// Evaluates a formula as if it were written in the method of that running entry; 0 with
+	// nothing evaluated when no entry has that state.
+	int32_t EvaluateInEntryScope(MethodExecState* inState, MemHandle inTokens, LanguageValue* outResult);
+
+	AStack* GetExecutionStack() const { return fStack.Get(); }
+	// Scope 0 locals of an entry (0: the top one), 1 process, 2 interprocess (none in a
+	// preemptive process); null for a scope without a table.
+	VQzVariables* GetScopeVariables(uint8_t inScope, uint32_t inEntrySerial);
+	uint32_t GetTopEntrySerial();
+
+	// 260-byte blocks for temporary value cells; at most 20 returned blocks are kept.
+	LanguageValue* TakeScratchCell();
+	void ReturnScratchCell(LanguageValue* inCell);
+	size_t CountPooledScratchCells() const { return fScratchPool.size(); }
+
+	VQzTokenStringMap& GetTokenStrings() { return *fTokenStrings; }
+
+protected:
+	~VDBLanguageContext_interpreted() override;
+
+private:
+	VDBLanguageRoot_interpreted* fInterpretedRoot;
+	VQzVariables* fProcess;	// owned
+	ulmo::VRefPtr<AStack> fStack;
+	std::vector<LanguageValue*> fScratchPool;
+	std::unique_ptr<VQzTokenStringMap> fTokenStrings;
+};
+
+// Runs a project method called from interpreted code: found by name in the context's
+// database (and its components), run by reference with the call's table, caller value
+// and parameter cells.
+struct ProjectMethodCall;
+int16_t RunProjectMethod(const ProjectMethodCall& inCall);
+
+// Nesting of formula evaluations in progress (process-wide).
+int32_t GetFormulaNestingLevel();

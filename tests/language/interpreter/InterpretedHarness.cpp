@@ -1,0 +1,223 @@
+#include "InterpretedHarness.h"
+
+#include "database/access/VDBBaseContext.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/interpreter/calcblock.h"
+#include "language/objects/VListSyntaxAnalyser.h"
+#include "language/objects/VQzVariables.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValueJSON.h"
+#include "platform/base/VJSONObject.h"
+#include "runtime/formats/NumberText.h"
+
+using namespace ulmo;
+
+std::function<void(CommandCallBlock&)> InterpretedTest::sHook;
+std::vector<std::string> InterpretedTest::sSqlTexts;
+int32_t InterpretedTest::sSqlBegins = 0;
+int32_t InterpretedTest::sSqlEnds = 0;
+
+namespace {
+
+const std::map<int32_t, const char*>& SyntaxLines()
+{
+	static const std::map<int32_t, const char*> sLines = {
+		{ kHookCommand, "alert_show : 29 : a ; a'" },
+		{ kObjectCommand, "o <== object_new : 8 : { a ; e }" },
+		{ kSqlExecuteCommand, "sql_block_execute : 64 : a ; *' ; { E }" },
+		{ kSqlBeginCommand, "sql_block_begin : 64" },
+		{ kSqlEndCommand, "sql_block_end : 64" },
+	};
+	return sLines;
+}
+
+bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	static std::map<int32_t, VSyntaxBuffer> sBuffers;
+	auto line = SyntaxLines().find(inCommand);
+	if (line == SyntaxLines().end())
+		return false;
+	auto found = sBuffers.find(inCommand);
+	if (found == sBuffers.end()) {
+		VListSyntaxAnalyser analyser;
+		VSyntaxBuffer buffer;
+		VString name;
+		int32_t theme = 0;
+		if (!analyser.AnalyseSyntaxLine(VString(line->second), buffer, name, theme))
+			return false;
+		found = sBuffers.emplace(inCommand, std::move(buffer)).first;
+	}
+	*outBuffer = static_cast<const uBYTE*>(found->second.GetDataPtr());
+	*outSize = int32_t(found->second.GetDataSize());
+	*outAvailable = true;
+	return true;
+}
+
+void HookBody(CommandCallBlock& ioBlock)
+{
+	if (InterpretedTest::sHook)
+		InterpretedTest::sHook(ioBlock);
+}
+
+void ObjectBody(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> object(new VJSONObject, false);
+	for (int32_t n = 0; n + 1 < ioBlock.count; n += 2) {
+		VString name;
+		LanguageValueToString(*ioBlock.params[n], name);
+		VJSONValue value;
+		LanguageValueToJSON(*ioBlock.params[n + 1], value, 0);
+		object->SetProperty(name, value);
+	}
+	ClearLanguageValue(*ioBlock.result);
+	ioBlock.result->fKind = lkObject;
+	SetCellReference(*ioBlock.result, RetainRefCountable(object.Get()));
+}
+
+void SqlExecuteBody(CommandCallBlock& ioBlock)
+{
+	VString text;
+	if (ioBlock.count >= 1 && IsTextKind(ioBlock.params[0]->fKind))
+		LanguageValueToString(*ioBlock.params[0], text);
+	else
+		text = VString("<not a text>");
+	InterpretedTest::sSqlTexts.push_back(text.ToUTF8());
+}
+
+}	// namespace
+
+std::string DisplayValue(const LanguageValue& inValue)
+{
+	switch (inValue.fKind) {
+		case lkReal:
+			return FormatRealText(CellGet<double>(&inValue, 2), '.').ToUTF8();
+		case lkLongInteger:
+			return std::to_string(CellGet<int32_t>(&inValue, 2));
+		case lkBoolean:
+			return inValue.fPayload[0] ? "True" : "False";
+		case lkObject:
+		case lkCollection: {
+			VJSONValue json;
+			LanguageValueToJSON(inValue, json, 0);
+			VString text;
+			json.Stringify(text);
+			return text.ToUTF8();
+		}
+		default: {
+			VString text;
+			if (IsTextKind(inValue.fKind) && LanguageValueToString(inValue, text))
+				return text.ToUTF8();
+			return "<kind " + std::to_string(inValue.fKind) + ">";
+		}
+	}
+}
+
+VQzTokens* InterpretedDatabase::RetainMethodCode(sLONG inMethodID, sWORD* outError)
+{
+	if (inMethodID < 1 || inMethodID > sLONG(fCode.size())) {
+		*outError = kErrorNoMethod;
+		return nullptr;
+	}
+	*outError = 0;
+	return RetainRefCountable(fCode[size_t(inMethodID - 1)].Get());
+}
+
+void InterpretedDatabase::AddMethodText(const std::string& inName, const std::string& inText)
+{
+	std::string text = inText;
+	for (char& c : text)
+		if (c == '\n')
+			c = '\r';
+	VQzTokens* tokens = TokenizeText(VString(text.c_str()), 0);
+	ASSERT_NE(tokens, nullptr);
+	fCode.emplace_back(tokens, false);
+	VRefPtr<VMethodInfo_resource> method(new VMethodInfo_resource(this, sLONG(fCode.size()), VString(inName.c_str())), false);
+	AddMethod(method.Get());
+}
+
+void InterpretedTest::SetUp()
+{
+	CodeTest::SetUp();
+	fSavedTables[0] = GetLanguageCommandTable(false);
+	fSavedTables[1] = GetLanguageCommandTable(true);
+	fSavedProvider = GetCommandSyntaxProvider();
+	fSavedRunner = GetProjectMethodRunner();
+	static std::vector<LanguageCommandProc> sHandlers = [] {
+		std::vector<LanguageCommandProc> handlers(kSqlEndCommand, nullptr);
+		handlers[kHookCommand - 1] = &HookBody;
+		handlers[kObjectCommand - 1] = &ObjectBody;
+		handlers[kSqlExecuteCommand - 1] = &SqlExecuteBody;
+		handlers[kSqlBeginCommand - 1] = [](CommandCallBlock&) { ++sSqlBegins; };
+		handlers[kSqlEndCommand - 1] = [](CommandCallBlock&) { ++sSqlEnds; };
+		return handlers;
+	}();
+	LanguageCommandTable table{ sHandlers.data(), int32_t(sHandlers.size()) };
+	SetLanguageCommandTables(table, table);
+	SetCommandSyntaxProvider(&ProvideSyntax);
+	sHook = nullptr;
+	sSqlTexts.clear();
+	sSqlBegins = sSqlEnds = 0;
+
+	fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&fDb, nullptr)), false);
+	ASSERT_TRUE(fRoot);
+	fDb.SetLanguageRoot(fRoot.Get());
+	fBase = VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
+	fContext = NewProcess();
+	ASSERT_TRUE(fContext);
+	fInterpreted = dynamic_cast<VDBLanguageContext_interpreted*>(fContext->GetInterpretedContext());
+	ASSERT_NE(fInterpreted, nullptr);
+}
+
+void InterpretedTest::TearDown()
+{
+	sHook = nullptr;
+	fLocals = nullptr;
+	fContext = nullptr;
+	fDb.SetLanguageRoot(nullptr);
+	fRoot = nullptr;
+	SetLanguageCommandTables(fSavedTables[0], fSavedTables[1]);
+	SetCommandSyntaxProvider(fSavedProvider);
+	SetProjectMethodRunner(fSavedRunner);
+	CodeTest::TearDown();
+}
+
+VRefPtr<VDBLanguageContext> InterpretedTest::NewProcess()
+{
+	return VRefPtr<VDBLanguageContext>(fDb.CreateLanguageContext(fBase.Get(), nullptr), false);
+}
+
+int16_t InterpretedTest::Run(const std::string& inText)
+{
+	std::string text = inText;
+	for (char& c : text)
+		if (c == '\n')
+			c = '\r';
+	VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+	EXPECT_TRUE(tokens);
+	if (!tokens)
+		return -1;
+	fLocals = VRefPtr<VQzVariables>(new VQzVariables(true), false);
+	SetLanguageErrorCode(fContext.Get(), 0);
+	calcblock frame(fContext.Get(), nullptr, 0, nullptr);
+	calcblock* previous = fContext->SwapCurrentFrame(&frame);
+	int16_t code = fInterpreted->ExecuteMethodTokens(frame, tokens.Get(), nullptr, 0, fLocals.Get());
+	fContext->SwapCurrentFrame(previous);
+	return code;
+}
+
+std::string InterpretedTest::Variable(VQzVariables* inTable, const std::string& inName)
+{
+	uBYTE name[256];
+	MakeVariableName(VString(inName.c_str()), name);
+	StLanguageValue value;
+	if (!inTable || !inTable->CopyVariable(fContext ? fContext->GetCollator() : nullptr, name, value.Get()))
+		return "<none>";
+	return DisplayValue(value.Get());
+}
+
+std::string InterpretedTest::Local(const std::string& inName)
+{
+	return Variable(fLocals.Get(), inName);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+// A bare database run by the interpreter, one process of it, and the test catalogue: method
+// texts are tokenized and run in-process. A few catalogue commands get test bodies (hooks)
+// whose behaviour each test sets.
+
+#include "../parser/CodeTestSupport.h"
+
+#include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/objects/VQzVariables.h"
+#include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "language/registry/CommandCallBlock.h"
+#include "platform/base/VRefCountable.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+
+// Command numbers of the test catalogue that the harness gives bodies to.
+constexpr int32_t kHookCommand = 41;	// alert_show(a; a'): runs the test's hook
+constexpr int32_t kObjectCommand = 300;	// object_new({a; e}): an object of the pairs
+constexpr int32_t kSqlExecuteCommand = 947;
+constexpr int32_t kSqlBeginCommand = 948;
+constexpr int32_t kSqlEndCommand = 949;
+
+// Project methods given as text.
+class InterpretedDatabase : public VQzDatabase {
+public:
+	InterpretedDatabase() : VQzDatabase(nullptr) {}
+	VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError) override;
+	void AddMethodText(const std::string& inName, const std::string& inText);
+
+private:
+	std::vector<ulmo::VRefPtr<VQzTokens>> fCode;
+};
+
+class InterpretedTest : public CodeTest {
+public:
+	// What the commands saw, and what the hook command does.
+	static std::function<void(CommandCallBlock&)> sHook;
+	static std::vector<std::string> sSqlTexts;
+	static int32_t sSqlBegins;
+	static int32_t sSqlEnds;
+
+protected:
+	void SetUp() override;
+	void TearDown() override;
+
+	// A new process (wrapper context) of the database.
+	ulmo::VRefPtr<VDBLanguageContext> NewProcess();
+	// Runs method text (lines joined by "\n") in the main process; the locals stay readable
+	// through Local() until the next run.
+	int16_t Run(const std::string& inText);
+	// A local of the last run as display text; "<none>" when it was not set.
+	std::string Local(const std::string& inName);
+	std::string Variable(VQzVariables* inTable, const std::string& inName);
+
+	InterpretedDatabase fDb;
+	ulmo::VRefPtr<VDBLanguageRoot> fRoot;
+	ulmo::VRefPtr<VDBBaseContext> fBase;
+	ulmo::VRefPtr<VDBLanguageContext> fContext;
+	VDBLanguageContext_interpreted* fInterpreted = nullptr;
+	ulmo::VRefPtr<VQzVariables> fLocals;
+
+private:
+	LanguageCommandTable fSavedTables[2];
+	CommandSyntaxProvider fSavedProvider = nullptr;
+	ProjectMethodRunner fSavedRunner = nullptr;
+};
+
+// Display text of a value: numbers, booleans, texts, objects as JSON.
+std::string DisplayValue(const LanguageValue& inValue);

@@ -1,0 +1,244 @@
+// qzlang eval EXPRESSION: tokenizes the expression, evaluates it in a fresh context of a bare
+// database and prints the value's display text, or "error N" (exit status 1) when the
+// evaluation raises language error N.
+//
+// The context is the interpreted execution mode's, as a database opened interpreted gets.
+// --mac makes the database keep its texts in the Mac character set.
+
+#include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/objects/VListSyntaxAnalyser.h"
+#include "language/parser/VListCodeDatabase.h"
+#include "language/parser/VListLanguageCatalog.h"
+#include "language/registry/CommandCallBlock.h"
+#include "language/tokens/TokenFormat.h"
+#include "language/tokens/VQzTokens.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValue.h"
+#include "language/values/LanguageValueJSON.h"
+#include "platform/base/VProcess.h"
+#include "runtime/formats/NumberText.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+int RunEvalCommand(int argc, char** argv);
+
+namespace {
+
+constexpr int32_t kErrorNotNumericOrBoolean = 7;
+
+// Syntax buffers of the grammar file's commands, made on first use.
+std::vector<VString> sSyntaxLines;
+std::map<int32_t, VSyntaxBuffer> sSyntaxBuffers;
+
+bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	if (inCommand < 1 || inCommand > int32_t(sSyntaxLines.size()))
+		return false;
+	auto found = sSyntaxBuffers.find(inCommand);
+	if (found == sSyntaxBuffers.end()) {
+		VListSyntaxAnalyser analyser;
+		VSyntaxBuffer buffer;
+		VString name;
+		int32_t theme = 0;
+		if (!analyser.AnalyseSyntaxLine(sSyntaxLines[size_t(inCommand - 1)], buffer, name, theme))
+			return false;
+		found = sSyntaxBuffers.emplace(inCommand, std::move(buffer)).first;
+	}
+	*outBuffer = static_cast<const uBYTE*>(found->second.GetDataPtr());
+	*outSize = int32_t(found->second.GetDataSize());
+	*outAvailable = true;
+	return true;
+}
+
+// The few value commands an expression needs while the command registry installs none:
+// boolean_not (34), boolean_true (214), boolean_false (215) and value_null (1517).
+std::vector<LanguageCommandProc> sCommands;
+
+void SetBooleanResult(CommandCallBlock& ioBlock, bool inValue)
+{
+	ClearLanguageValue(*ioBlock.result);
+	ioBlock.result->fKind = lkBoolean;
+	ioBlock.result->fPayload[0] = inValue ? 1 : 0;
+}
+
+void InstallValueCommands()
+{
+	sCommands.assign(1517, nullptr);
+	sCommands[34 - 1] = [](CommandCallBlock& ioBlock) {
+		bool value = false;
+		if (ioBlock.count < 1 || !LanguageValueToBoolean(*ioBlock.params[0], &value, false)) {
+			RaiseCommandError(kErrorNotNumericOrBoolean, ioBlock);
+			return;
+		}
+		SetBooleanResult(ioBlock, !value);
+	};
+	sCommands[214 - 1] = [](CommandCallBlock& ioBlock) { SetBooleanResult(ioBlock, true); };
+	sCommands[215 - 1] = [](CommandCallBlock& ioBlock) { SetBooleanResult(ioBlock, false); };
+	sCommands[1517 - 1] = [](CommandCallBlock& ioBlock) {
+		ClearLanguageValue(*ioBlock.result);
+		ioBlock.result->fKind = lkNull;
+	};
+	LanguageCommandTable table{ sCommands.data(), int32_t(sCommands.size()) };
+	SetLanguageCommandTables(table, table);
+}
+
+std::string TwoDigits(int inValue)
+{
+	char text[16];
+	std::snprintf(text, sizeof(text), "%02d", inValue);
+	return text;
+}
+
+std::string DisplayText(const LanguageValue& inValue, VDBLanguageContext* inContext)
+{
+	char text[64];
+	switch (inValue.fKind) {
+		case lkUndefined:
+			return "";
+		case lkNull:
+			return "null";
+		case lkReal:
+			return FormatRealText(CellGet<double>(&inValue, 2), '.').ToUTF8();
+		case lkLongInteger:
+			return std::to_string(CellGet<int32_t>(&inValue, 2));
+		case lkInteger:
+			return std::to_string(CellGet<int16_t>(&inValue, 2));
+		case lkInt64:
+			return std::to_string(CellGet<int64_t>(&inValue, 2));
+		case lkBoolean:
+			return inValue.fPayload[0] ? "True" : "False";
+		case lkDate:
+			std::snprintf(text, sizeof(text), "%04d-%02d-%02d", CellGet<int16_t>(&inValue, kDateYearOffset), CellGet<int16_t>(&inValue, kDateMonthOffset), CellGet<int16_t>(&inValue, kDateDayOffset));
+			return text;
+		case lkTime: {
+			int32_t seconds = CellGet<int32_t>(&inValue, 2);
+			std::string sign = seconds < 0 ? "-" : "";
+			int64_t magnitude = seconds < 0 ? -int64_t(seconds) : seconds;
+			return sign + TwoDigits(int(magnitude / 3600)) + ":" + TwoDigits(int(magnitude / 60 % 60)) + ":" + TwoDigits(int(magnitude % 60));
+		}
+		case lkObject:
+		case lkCollection: {
+			VJSONValue json;
+			if (LanguageValueToJSON(inValue, json, inContext->GetCodeModeFlags()) != 0)
+				return "";
+			VString out;
+			json.Stringify(out);
+			return out.ToUTF8();
+		}
+		default: {
+			VString out;
+			if (IsTextKind(inValue.fKind) && LanguageValueToString(inValue, out))
+				return out.ToUTF8();
+			GetValueTypeName(inValue, out);
+			return "<" + out.ToUTF8() + ">";
+		}
+	}
+}
+
+std::filesystem::path ShareFolder()
+{
+	const char* env = std::getenv("QZ_SHARE_DIR");
+#ifdef QZ_SOURCE_SHARE_DIR
+	return env && *env ? env : QZ_SOURCE_SHARE_DIR;
+#else
+	return env && *env ? env : GetSourceShareFolder();
+#endif
+}
+
+bool LoadSyntaxLines(const std::filesystem::path& inPath)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	if (!in)
+		return false;
+	std::string line;
+	while (std::getline(in, line)) {
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		sSyntaxLines.emplace_back(VString(line.c_str()));
+	}
+	return true;
+}
+
+}	// namespace
+
+int RunEvalCommand(int argc, char** argv)
+{
+	bool dot = false;
+	bool unicode = true;
+	int i = 1;
+	for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+		std::string option = argv[i];
+		if (option == "--dot")
+			dot = true;
+		else if (option == "--mac")
+			unicode = false;
+	}
+	if (argc - i != 2) {
+		std::fprintf(stderr, "usage: qzlang [--dot] [--mac] eval EXPRESSION\n");
+		return 2;
+	}
+	const char* expression = argv[i + 1];
+	VListLanguageCatalog catalog;
+	VListCodeDatabase code;
+	code.SetAcceptsDotSyntax(dot);
+	std::filesystem::path grammar = ShareFolder() / "gram.qzsyntax";
+	if (!catalog.LoadGrammarFile(grammar) || !LoadSyntaxLines(grammar)) {
+		std::fprintf(stderr, "qzlang: cannot read the grammar file %s\n", grammar.c_str());
+		return 1;
+	}
+	SetProgramLanguageCatalog(&catalog);
+	SetHostCodeDatabase(&code);
+	if (!GetCommandSyntaxProvider())
+		SetCommandSyntaxProvider(&ProvideSyntax);
+	InstallValueCommands();
+
+	int32_t result = 0;
+	VRefPtr<VQzTokens> tokens(TokenizeText(VString(expression), 0, &result), false);
+	if (!tokens || tokens->GetCount() < 1) {
+		std::fprintf(stderr, "qzlang: the expression can't be tokenized\n");
+		return 1;
+	}
+	VQzDatabase database(nullptr);
+	database.SetUnicodeMode(unicode);
+	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(NewInterpretedRoot(&database, nullptr)), false);
+	if (!root) {
+		std::fprintf(stderr, "qzlang: no language root\n");
+		return 1;
+	}
+	database.SetLanguageRoot(root.Get());
+	int status = 0;
+	{
+		VRefPtr<VDBBaseContext> base(new VDBBaseContext, false);
+		VRefPtr<VDBLanguageContext> context(database.CreateLanguageContext(base.Get(), nullptr), false);
+		if (!context) {
+			std::fprintf(stderr, "qzlang: no language context\n");
+			return 1;
+		}
+		StLanguageValue value;
+		int16_t code = context->ExecuteInFrame(tokens->GetBuffer(1), nullptr, nullptr, 0, &*value, -1, nullptr);
+		if (code == 0)
+			code = context->GetLanguageErrorCode();
+		if (code != 0) {
+			std::printf("error %d\n", int(code));
+			status = 1;
+		} else {
+			std::printf("%s\n", DisplayText(*value, context.Get()).c_str());
+		}
+	}
+	database.SetLanguageRoot(nullptr);
+	return status;
+}

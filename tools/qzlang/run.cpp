@@ -1,0 +1,418 @@
+// qzlang run [--method NAME=FILE ...] FILE [ARG ...]
+// Runs FILE as a project method in a fresh interpreted process of a bare database (no
+// tables), the ARGs as text parameters $1, $2 ..., then prints every variable the run left
+// set, one a line as name=value sorted by name, and $0 for the method's result. A run that
+// ends with a language error prints "error N" last and exits with status 1.
+
+#include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VCodeDescriptor.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/interpreter/calcblock.h"
+#include "language/objects/VQzVariables.h"
+#include "language/parser/VListCodeDatabase.h"
+#include "language/parser/VListLanguageCatalog.h"
+#include "language/tokens/VQzTokens.h"
+#include "language/values/LanguageArray.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValue.h"
+#include "language/values/LanguageValueJSON.h"
+#include "language/objects/VListSyntaxAnalyser.h"
+#include "platform/base/VProcess.h"
+#include "runtime/formats/NumberText.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+bool ReadMethodText(const std::string& inPath, VString& outText)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	if (!in)
+		return false;
+	std::stringstream buffer;
+	buffer << in.rdbuf();
+	std::string joined;
+	for (char c : buffer.str())
+		if (c != '\r')
+			joined += c == '\n' ? '\r' : c;
+	while (!joined.empty() && joined.back() == '\r')
+		joined.pop_back();
+	outText.FromUTF8(joined);
+	return true;
+}
+
+std::string FormatReal(double inValue)
+{
+	return FormatRealText(inValue, '.').ToUTF8();
+}
+
+std::string FormatDate(int16_t inDay, int16_t inMonth, int16_t inYear)
+{
+	char text[32];
+	std::snprintf(text, sizeof(text), "%04d-%02d-%02d", inYear, inMonth, inDay);
+	return text;
+}
+
+std::string FormatTime(int32_t inSeconds)
+{
+	char text[32];
+	const char* sign = inSeconds < 0 ? "-" : "";
+	int64_t seconds = std::llabs(int64_t(inSeconds));
+	std::snprintf(text, sizeof(text), "%s%02lld:%02lld:%02lld", sign, (long long)(seconds / 3600), (long long)(seconds / 60 % 60), (long long)(seconds % 60));
+	return text;
+}
+
+std::string FormatValue(VDBLanguageContext* inContext, const LanguageValue& inValue);
+
+std::string FormatArray(VDBLanguageContext* inContext, const LanguageValue& inArray)
+{
+	int32_t count = GetLanguageArraySize(inArray);
+	std::string text = "[";
+	for (int32_t i = 1; i <= count; ++i) {
+		StLanguageValue element;
+		bool owned = false;
+		if (GetLanguageArrayElement(inArray, i, 0, element.Get(), &owned, true) != kLvOK) {
+			element->fKind = lkUndefined;
+			owned = true;
+		}
+		if (i > 1)
+			text += ";";
+		text += FormatValue(inContext, element.Get());
+		if (!owned)
+			element->fKind = lkUndefined;	// a view of the array's storage
+	}
+	return text + "]";
+}
+
+std::string FormatValue(VDBLanguageContext* inContext, const LanguageValue& inValue)
+{
+	switch (inValue.fKind) {
+		case lkReal:
+			return FormatReal(CellGet<double>(&inValue, 2));
+		case lkInteger:
+			return std::to_string(CellGet<int16_t>(&inValue, 2));
+		case lkLongInteger:
+			return std::to_string(CellGet<int32_t>(&inValue, 2));
+		case lkInt64:
+			return std::to_string(CellGet<int64_t>(&inValue, 2));
+		case lkBoolean:
+			return inValue.fPayload[0] ? "True" : "False";
+		case lkTime:
+			return FormatTime(CellGet<int32_t>(&inValue, 2));
+		case lkDate:
+			return FormatDate(CellGet<int16_t>(&inValue, kDateDayOffset), CellGet<int16_t>(&inValue, kDateMonthOffset), CellGet<int16_t>(&inValue, kDateYearOffset));
+		case lkUndefined:
+			return "";
+		case lkObject:
+		case lkCollection: {
+			VJSONWriterQz writer(inContext, 0);
+			VString json;
+			if (writer.StringifyValue(inValue, json) != VE_OK)
+				return "?";
+			return json.ToUTF8();
+		}
+		default:
+			break;
+	}
+	if (IsTextKind(inValue.fKind)) {
+		VString text;
+		LanguageValueToString(inValue, text);
+		return text.ToUTF8();
+	}
+	if (IsArrayKind(inValue.fKind) && inValue.fKind != lkTwoDimArray)
+		return FormatArray(inContext, inValue);
+	return "<kind " + std::to_string(inValue.fKind) + ">";
+}
+
+// Variables that were made or assigned after the counters were taken.
+void CollectVariables(VDBLanguageContext* inContext, VQzVariables* inTable, const std::map<std::string, uint32_t>& inBefore, const std::string& inPrefix, std::map<std::string, std::string>& ioLines)
+{
+	if (!inTable)
+		return;
+	for (size_t i = 0; i < inTable->GetCount(); ++i) {
+		const VQzVariable* variable = inTable->GetVariableAt(i);
+		std::string name = variable->GetName().ToUTF8();
+		auto before = inBefore.find(name);
+		if (before != inBefore.end() && before->second == variable->GetCounter())
+			continue;
+		// Locals may be kept with or without their "$".
+		if (!inPrefix.empty() && name.compare(0, inPrefix.size(), inPrefix) == 0)
+			name.erase(0, inPrefix.size());
+		ioLines[inPrefix + name] = FormatValue(inContext, variable->GetCell());
+	}
+}
+
+// A bare database whose project methods are the method files given on the command line.
+class RunDatabase : public VQzDatabase {
+public:
+	RunDatabase() : VQzDatabase(nullptr) {}
+
+	void AddMethodCode(const std::string& inName, VQzTokens* inCode)
+	{
+		sLONG id = sLONG(fCode.size() + 1);
+		fCode.emplace_back(inCode, false);
+		VRefPtr<VMethodInfo_resource> method(new VMethodInfo_resource(this, id, VString(inName.c_str())), false);
+		AddMethod(method.Get());
+	}
+
+	VQzTokens* RetainMethodCode(sLONG inMethodID, sWORD* outError) override
+	{
+		if (inMethodID < 1 || inMethodID > sLONG(fCode.size())) {
+			*outError = kErrorNoMethod;
+			return nullptr;
+		}
+		*outError = 0;
+		return RetainRefCountable(fCode[size_t(inMethodID - 1)].Get());
+	}
+
+private:
+	std::vector<VRefPtr<VQzTokens>> fCode;
+};
+
+// The counters of a table's variables, to tell what a run set.
+std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
+{
+	std::map<std::string, uint32_t> counters;
+	for (size_t i = 0; inTable && i < inTable->GetCount(); ++i)
+		counters[inTable->GetVariableAt(i)->GetName().ToUTF8()] = inTable->GetVariableAt(i)->GetCounter();
+	return counters;
+}
+
+// The few command bodies the run tool needs while the command registry has none: installing
+// the error method and making collections and objects.
+constexpr int32_t kErrorMethodSetCommand = 155;
+constexpr int32_t kObjectCreateCommand = 1471;
+constexpr int32_t kCollectionCreateCommand = 1472;
+
+void ErrorMethodSet(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
+	if (!context || ioBlock.count < 1)
+		return;
+	VString name;
+	LanguageValueToString(*ioBlock.params[0], name);
+	context->SetErrorMethodName(name);
+	context->SetCatchErrors(name.IsEmpty() ? 0 : 1);
+}
+
+uint32_t JSONOptions(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
+	return context ? GetJSONConversionOptions(context->GetDataSourceModeFlags()) : 0;
+}
+
+void CollectionCreate(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONArray> array(new VJSONArray, false);
+	for (int32_t n = 0; n < ioBlock.count; ++n) {
+		VJSONValue value;
+		LanguageValueToJSON(*ioBlock.params[n], value, JSONOptions(ioBlock));
+		array->Push(std::move(value));
+	}
+	ClearLanguageValue(*ioBlock.result);
+	ioBlock.result->fKind = lkCollection;
+	SetCellReference(*ioBlock.result, RetainRefCountable(array.Get()));
+}
+
+void ObjectCreate(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> object(new VJSONObject, false);
+	for (int32_t n = 0; n + 1 < ioBlock.count; n += 2) {
+		VString name;
+		LanguageValueToString(*ioBlock.params[n], name);
+		VJSONValue value;
+		LanguageValueToJSON(*ioBlock.params[n + 1], value, JSONOptions(ioBlock));
+		object->SetProperty(name, std::move(value));
+	}
+	ClearLanguageValue(*ioBlock.result);
+	ioBlock.result->fKind = lkObject;
+	SetCellReference(*ioBlock.result, RetainRefCountable(object.Get()));
+}
+
+// Syntax buffers of the grammar file's commands (line N is command N), made on first use.
+std::vector<VString> sSyntaxLines;
+std::map<int32_t, VSyntaxBuffer> sSyntaxBuffers;
+
+bool LoadSyntaxLines(const std::filesystem::path& inPath)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	if (!in)
+		return false;
+	std::string line;
+	while (std::getline(in, line)) {
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		sSyntaxLines.emplace_back(VString(line.c_str()));
+	}
+	return true;
+}
+
+bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	if (inCommand < 1 || inCommand > int32_t(sSyntaxLines.size()))
+		return false;
+	auto found = sSyntaxBuffers.find(inCommand);
+	if (found == sSyntaxBuffers.end()) {
+		VListSyntaxAnalyser analyser;
+		VSyntaxBuffer buffer;
+		VString name;
+		int32_t theme = 0;
+		if (!analyser.AnalyseSyntaxLine(sSyntaxLines[size_t(inCommand - 1)], buffer, name, theme))
+			return false;
+		found = sSyntaxBuffers.emplace(inCommand, std::move(buffer)).first;
+	}
+	*outBuffer = static_cast<const uBYTE*>(found->second.GetDataPtr());
+	*outSize = int32_t(found->second.GetDataSize());
+	*outAvailable = true;
+	return true;
+}
+
+void InstallToolCommands()
+{
+	if (GetLanguageCommandTable(false).fCount != 0)
+		return;
+	static std::vector<LanguageCommandProc> sHandlers(kCollectionCreateCommand, nullptr);
+	sHandlers[kErrorMethodSetCommand - 1] = &ErrorMethodSet;
+	sHandlers[kObjectCreateCommand - 1] = &ObjectCreate;
+	sHandlers[kCollectionCreateCommand - 1] = &CollectionCreate;
+	LanguageCommandTable table{ sHandlers.data(), int32_t(sHandlers.size()) };
+	SetLanguageCommandTables(table, table);
+}
+
+}	// namespace
+
+int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VListCodeDatabase& ioCodeDatabase)
+{
+	std::vector<std::pair<std::string, std::string>> methods;
+	int i = 1;
+	for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+		std::string option = argv[i];
+		if (option == "--method" && i + 1 < argc) {
+			std::string spec = argv[++i];
+			size_t equal = spec.find('=');
+			if (equal == std::string::npos || equal == 0) {
+				std::fprintf(stderr, "qzlang: --method wants NAME=FILE\n");
+				return 2;
+			}
+			methods.emplace_back(spec.substr(0, equal), spec.substr(equal + 1));
+		} else {
+			std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n");
+			return 2;
+		}
+	}
+	if (i >= argc) {
+		std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n");
+		return 2;
+	}
+	const char* share = std::getenv("QZ_SHARE_DIR");
+	std::filesystem::path grammar = std::filesystem::path(share && *share ? share : ulmo::GetSourceShareFolder()) / "gram.qzsyntax";
+	if (!ioCatalog.LoadGrammarFile(grammar) || !LoadSyntaxLines(grammar)) {
+		std::fprintf(stderr, "qzlang: cannot read the grammar file %s\n", grammar.c_str());
+		return 1;
+	}
+	for (auto& method : methods)
+		ioCodeDatabase.AddMethod(VString(method.first.c_str()));
+	SetProgramLanguageCatalog(&ioCatalog);
+	SetHostCodeDatabase(&ioCodeDatabase);
+	InstallToolCommands();
+	if (!GetCommandSyntaxProvider())
+		SetCommandSyntaxProvider(&ProvideSyntax);
+
+	RunDatabase database;
+	auto tokenize = [&](const std::string& inPath) -> VQzTokens* {
+		VString text;
+		if (!ReadMethodText(inPath, text)) {
+			std::fprintf(stderr, "qzlang: cannot read %s\n", inPath.c_str());
+			return nullptr;
+		}
+		int32_t result = 0;
+		VQzTokens* tokens = TokenizeText(text, 0, &result);
+		if (!tokens)
+			std::fprintf(stderr, "qzlang: %s can't be tokenized (%d)\n", inPath.c_str(), int(result));
+		return tokens;
+	};
+	for (auto& method : methods) {
+		VQzTokens* tokens = tokenize(method.second);
+		if (!tokens)
+			return 1;
+		database.AddMethodCode(method.first, tokens);
+	}
+	VRefPtr<VQzTokens> main(tokenize(argv[i]), false);
+	if (!main)
+		return 1;
+
+	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(NewInterpretedRoot(&database, nullptr)), false);
+	if (!root) {
+		std::fprintf(stderr, "qzlang: out of memory\n");
+		return 1;
+	}
+	database.SetLanguageRoot(root.Get());
+	VRefPtr<VDBBaseContext> base(new VDBBaseContext, false);
+	VRefPtr<VDBLanguageContext> context(database.CreateLanguageContext(base.Get(), nullptr), false);
+	auto* interpreted = context ? dynamic_cast<VDBLanguageContext_interpreted*>(context->GetInterpretedContext()) : nullptr;
+	if (!interpreted) {
+		std::fprintf(stderr, "qzlang: no language context\n");
+		return 1;
+	}
+
+	// A handle of cells: $0, then the text parameters.
+	int32_t count = argc - i - 1;
+	MemHandle parameters = NewMemHandle(int32_t((count + 1) * sizeof(LanguageValue)));
+	if (!parameters) {
+		std::fprintf(stderr, "qzlang: out of memory\n");
+		return 1;
+	}
+	auto cell = [&](int32_t inIndex) -> LanguageValue& { return reinterpret_cast<LanguageValue*>(*parameters)[inIndex]; };
+	for (int32_t n = 0; n <= count; ++n) {
+		cell(n).fKind = lkUndefined;
+		if (n > 0)
+			SetLanguageValueFromString(VString(argv[i + n]), cell(n));
+	}
+
+	VQzVariables* process = interpreted->GetScopeVariables(kProcessScope, 0);
+	VQzVariables* interprocess = interpreted->GetScopeVariables(kInterprocessScope, 0);
+	auto processBefore = Counters(process);
+	auto interprocessBefore = Counters(interprocess);
+	VRefPtr<VQzVariables> locals(new VQzVariables(database.IsUnicodeMode()), false);
+	calcblock frame(context.Get(), nullptr, count, reinterpret_cast<LanguageValue**>(parameters));
+	VRefPtr<VCodeDescriptor> descriptor(new VProjectMethodDesc(&database, VString(std::filesystem::path(argv[i]).stem().string().c_str())), false);
+	calcblock* previous = context->SwapCurrentFrame(&frame);
+	int16_t code = interpreted->ExecuteMethodTokens(frame, main.Get(), descriptor.Get(), 0, locals.Get());
+	context->SwapCurrentFrame(previous);
+	context->FlushDeferredErrors();
+
+	std::map<std::string, std::string> lines;
+	CollectVariables(context.Get(), locals.Get(), {}, "$", lines);
+	CollectVariables(context.Get(), process, processBefore, "", lines);
+	CollectVariables(context.Get(), interprocess, interprocessBefore, "<>", lines);
+	if (cell(0).fKind != lkUndefined)
+		lines["$0"] = FormatValue(context.Get(), cell(0));
+	for (auto& line : lines)
+		std::cout << line.first << "=" << line.second << "\n";
+	for (int32_t n = 0; n <= count; ++n)
+		ClearLanguageValue(cell(n));
+	DisposeMemHandle(parameters);
+	if (code != 0) {
+		std::cout << "error " << code << "\n";
+		return 1;
+	}
+	return 0;
+}
