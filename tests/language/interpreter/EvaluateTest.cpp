@@ -282,3 +282,50 @@ TEST(EvaluateParts, LiteralTextsFollowTheTextMode)
 		EXPECT_EQ(CellText(*value), "caf\xC3\xA9");
 	}
 }
+
+TEST_F(Evaluation, PointersMadeFromTokens)
+{
+	struct Case {
+		const char* fExpression;
+		int16_t fError;
+		bool fField;
+		const char* fName;
+		int16_t fTable;
+		int32_t fIndex;
+	};
+	const Case cases[] = {
+		{ "->count", 0, false, "count", 0, -1 },
+		{ "->numbers{2}", 0, false, "numbers", 0, 2 },
+		{ "->bytes{1}", 0, false, "bytes", 0, 1 },
+		{ "->[People]Name", 0, true, "", 1, -1 },
+		{ "->count{1}", kErrorNotArray, false, "count", 0, -1 },
+		{ "->word.length", kErrorPointerMember, false, "", 0, 0 },
+		{ "->1", kErrorBadPointerTarget, false, "", 0, 0 },
+	};
+	for (const Case& c : cases) {
+		StLanguageValue value;
+		EXPECT_EQ(fHarness.Evaluate(c.fExpression, *value), c.fError) << c.fExpression;
+		if (c.fError != 0)
+			continue;
+		ASSERT_EQ(value->fKind, lkPointer) << c.fExpression;
+		auto* pointer = static_cast<VQzPointer*>(GetCellReference(*value));
+		ASSERT_NE(pointer, nullptr) << c.fExpression;
+		EXPECT_EQ(pointer->IsField(), c.fField) << c.fExpression;
+		if (c.fField) {
+			EXPECT_EQ(pointer->GetTable(), c.fTable) << c.fExpression;
+		} else {
+			EXPECT_EQ(pointer->GetName().ToUTF8(), c.fName) << c.fExpression;
+			EXPECT_EQ(pointer->GetIndex1(), c.fIndex) << c.fExpression;
+		}
+	}
+	// The element index of a variable that takes none is dropped from the pointer made.
+	MemHandle tokens = fHarness.Tokens("count{1}");
+	calcblock frame(fHarness.Context(), nullptr);
+	calculLink cursor(frame, tokens);
+	fHarness.ClearError();
+	VQzPointer* pointer = MakePointerFromTokens(cursor);
+	ASSERT_NE(pointer, nullptr);
+	EXPECT_EQ(pointer->GetIndex1(), -1);
+	EXPECT_EQ(fHarness.Context()->GetLanguageErrorCode(), kErrorNotArray);
+	pointer->Release();
+}
