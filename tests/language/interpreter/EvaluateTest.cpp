@@ -2,7 +2,12 @@
 
 #include "EvalHarness.h"
 
+#include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/interpreter/Evaluate.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/objects/VQzTokenStringMap.h"
 #include "language/interpreter/calculLink.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
@@ -328,4 +333,33 @@ TEST_F(Evaluation, PointersMadeFromTokens)
 	EXPECT_EQ(pointer->GetIndex1(), -1);
 	EXPECT_EQ(fHarness.Context()->GetLanguageErrorCode(), kErrorNotArray);
 	pointer->Release();
+}
+
+TEST(EvaluateParts, TextLiteralsOfAMethodRunShareOneStringEach)
+{
+	EvalHarness harness;	// tokenizes
+	MemHandle tokens = harness.Tokens("\"abc\" + \"abc\" + \"de\"");
+	VQzDatabase database(nullptr);
+	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(NewInterpretedRoot(&database, nullptr)), false);
+	ASSERT_TRUE(root);
+	database.SetLanguageRoot(root.Get());
+	{
+		VRefPtr<VDBBaseContext> base(new VDBBaseContext, false);
+		VRefPtr<VDBLanguageContext> context(database.CreateLanguageContext(base.Get(), nullptr), false);
+		auto* interpreted = dynamic_cast<VDBLanguageContext_interpreted*>(context->GetInterpretedContext());
+		ASSERT_NE(interpreted, nullptr);
+		calcblock frame(context.Get(), nullptr);
+		MethodExecState run;
+		run.InitFromFrame(frame);
+		calculLink cursor(run, tokens);
+		StLanguageValue value;
+		EXPECT_EQ(cursor.Run(&*value), 0);
+		EXPECT_EQ(CellText(*value), "abcabcde");
+		EXPECT_EQ(interpreted->GetTokenStrings().GetCount(), 2u);
+
+		calculLink formula(frame, tokens);
+		EXPECT_EQ(formula.Run(&*value), 0);
+		EXPECT_EQ(interpreted->GetTokenStrings().GetCount(), 2u) << "formulas outside a run convert their texts";
+	}
+	database.SetLanguageRoot(nullptr);
 }
