@@ -6,10 +6,12 @@
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/ObjectNotation.h"
 #include "language/interpreter/Operators.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/EvaluatePointer.h"
 #include "language/objects/VQzConstantsManager.h"
+#include "language/objects/VQzTokenStringMap.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
@@ -629,6 +631,27 @@ void IndexAccumulated(LanguageValue& ioAccumulated, calculLink& ioCursor)
 		RaiseEvalError(kErrorOutOfRange, &ioCursor);
 }
 
+// Inside a method run, a text literal shares the string the run's context keeps for it.
+bool LiteralFromRunStrings(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
+{
+	if (inToken[2] != kLiteralText || !ioCursor.GetOwner())
+		return false;
+	VDBLanguageContext* context = ioCursor.GetContext();
+	if (!context || !IsContextUnicode(context))
+		return false;
+	auto* interpreted = dynamic_cast<VDBLanguageContext_interpreted*>(context->GetInterpretedContext());
+	if (!interpreted)
+		return false;
+	const uBYTE* pascal = inToken + 4;
+	const VString& text = interpreted->GetTokenStrings().GetString(pascal);
+	// A cache that could not grow answers the empty string: convert instead.
+	if (text.IsEmpty() && pascal[0] != 0)
+		return false;
+	outOperand.fUnused = 0;
+	SetLanguageValueFromString(text, outOperand);
+	return true;
+}
+
 void ReadConstant(const uBYTE* inToken, LanguageValue& outOperand)
 {
 	TokenRecord record;
@@ -733,7 +756,8 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 				}
 				break;
 			case TokenLiteral:
-				LiteralTokenToValue(token, operand, context);
+				if (!LiteralFromRunStrings(token, operand, ioCursor))
+					LiteralTokenToValue(token, operand, context);
 				ApplyCharacterIndex(operand, ioCursor);
 				break;
 			case TokenFieldRef:

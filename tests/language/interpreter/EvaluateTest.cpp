@@ -2,7 +2,12 @@
 
 #include "EvalHarness.h"
 
+#include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/interpreter/Evaluate.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/objects/VQzTokenStringMap.h"
 #include "language/interpreter/calculLink.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
@@ -281,4 +286,80 @@ TEST(EvaluateParts, LiteralTextsFollowTheTextMode)
 		EXPECT_EQ(value->fKind, unicode ? lkUnicodeText : lkFixedPascalText);
 		EXPECT_EQ(CellText(*value), "caf\xC3\xA9");
 	}
+}
+
+TEST_F(Evaluation, PointersMadeFromTokens)
+{
+	struct Case {
+		const char* fExpression;
+		int16_t fError;
+		bool fField;
+		const char* fName;
+		int16_t fTable;
+		int32_t fIndex;
+	};
+	const Case cases[] = {
+		{ "->count", 0, false, "count", 0, -1 },
+		{ "->numbers{2}", 0, false, "numbers", 0, 2 },
+		{ "->bytes{1}", 0, false, "bytes", 0, 1 },
+		{ "->[People]Name", 0, true, "", 1, -1 },
+		{ "->count{1}", kErrorNotArray, false, "count", 0, -1 },
+		{ "->word.length", kErrorPointerMember, false, "", 0, 0 },
+		{ "->1", kErrorBadPointerTarget, false, "", 0, 0 },
+	};
+	for (const Case& c : cases) {
+		StLanguageValue value;
+		EXPECT_EQ(fHarness.Evaluate(c.fExpression, *value), c.fError) << c.fExpression;
+		if (c.fError != 0)
+			continue;
+		ASSERT_EQ(value->fKind, lkPointer) << c.fExpression;
+		auto* pointer = static_cast<VQzPointer*>(GetCellReference(*value));
+		ASSERT_NE(pointer, nullptr) << c.fExpression;
+		EXPECT_EQ(pointer->IsField(), c.fField) << c.fExpression;
+		if (c.fField) {
+			EXPECT_EQ(pointer->GetTable(), c.fTable) << c.fExpression;
+		} else {
+			EXPECT_EQ(pointer->GetName().ToUTF8(), c.fName) << c.fExpression;
+			EXPECT_EQ(pointer->GetIndex1(), c.fIndex) << c.fExpression;
+		}
+	}
+	// The element index of a variable that takes none is dropped from the pointer made.
+	MemHandle tokens = fHarness.Tokens("count{1}");
+	calcblock frame(fHarness.Context(), nullptr);
+	calculLink cursor(frame, tokens);
+	fHarness.ClearError();
+	VQzPointer* pointer = MakePointerFromTokens(cursor);
+	ASSERT_NE(pointer, nullptr);
+	EXPECT_EQ(pointer->GetIndex1(), -1);
+	EXPECT_EQ(fHarness.Context()->GetLanguageErrorCode(), kErrorNotArray);
+	pointer->Release();
+}
+
+TEST(EvaluateParts, TextLiteralsOfAMethodRunShareOneStringEach)
+{
+	EvalHarness harness;	// tokenizes
+	MemHandle tokens = harness.Tokens("\"abc\" + \"abc\" + \"de\"");
+	VQzDatabase database(nullptr);
+	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(NewInterpretedRoot(&database, nullptr)), false);
+	ASSERT_TRUE(root);
+	database.SetLanguageRoot(root.Get());
+	{
+		VRefPtr<VDBBaseContext> base(new VDBBaseContext, false);
+		VRefPtr<VDBLanguageContext> context(database.CreateLanguageContext(base.Get(), nullptr), false);
+		auto* interpreted = dynamic_cast<VDBLanguageContext_interpreted*>(context->GetInterpretedContext());
+		ASSERT_NE(interpreted, nullptr);
+		calcblock frame(context.Get(), nullptr);
+		MethodExecState run;
+		run.InitFromFrame(frame);
+		calculLink cursor(run, tokens);
+		StLanguageValue value;
+		EXPECT_EQ(cursor.Run(&*value), 0);
+		EXPECT_EQ(CellText(*value), "abcabcde");
+		EXPECT_EQ(interpreted->GetTokenStrings().GetCount(), 2u);
+
+		calculLink formula(frame, tokens);
+		EXPECT_EQ(formula.Run(&*value), 0);
+		EXPECT_EQ(interpreted->GetTokenStrings().GetCount(), 2u) << "formulas outside a run convert their texts";
+	}
+	database.SetLanguageRoot(nullptr);
 }
