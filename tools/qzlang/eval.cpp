@@ -152,11 +152,7 @@ std::string DisplayText(const LanguageValue& inValue, VDBLanguageContext* inCont
 std::filesystem::path ShareFolder()
 {
 	const char* env = std::getenv("QZ_SHARE_DIR");
-#ifdef QZ_SOURCE_SHARE_DIR
-	return env && *env ? env : QZ_SOURCE_SHARE_DIR;
-#else
 	return env && *env ? env : GetSourceShareFolder();
-#endif
 }
 
 bool LoadSyntaxLines(const std::filesystem::path& inPath)

@@ -9,7 +9,7 @@
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
-#include "language/interpreter/EvaluatePointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "language/objects/VQzTokenStringMap.h"
 #include "language/tokens/TokenFormat.h"

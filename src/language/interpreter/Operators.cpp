@@ -2,7 +2,7 @@
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/interpreter/OperatorsInternal.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"

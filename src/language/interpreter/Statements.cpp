@@ -7,7 +7,7 @@
 #include "language/interpreter/ObjectNotation.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
-#include "language/interpreter/EvaluatePointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"

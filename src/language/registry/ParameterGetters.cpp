@@ -15,11 +15,7 @@
 #include "platform/paint/VPicture.h"
 #include "runtime/text/MacText.h"
 
-#if __has_include("language/objects/VQzPointer.h")
 #include "language/objects/VQzPointer.h"
-#else
-#include "language/objects/VQzPointer.h"
-#endif
 
 using namespace ulmo;
 

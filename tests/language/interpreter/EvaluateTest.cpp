@@ -13,7 +13,7 @@
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
-#include "language/interpreter/EvaluatePointer.h"
+#include "language/objects/VQzPointer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "OperatorsFixture.h"
 
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/paint/VPicture.h"
 #include "runtime/text/MacText.h"

@@ -6,7 +6,7 @@
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calculLink.h"
-#include "language/interpreter/EvaluatePointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 

@@ -262,7 +262,7 @@ std::string PascalText(const uBYTE* inPascal)
 	return std::string(reinterpret_cast<const char*>(inPascal + 1), inPascal[0]);
 }
 
-std::string CellText(const LanguageValue& inCell)
+std::string BlockCellText(const LanguageValue& inCell)
 {
 	VString text;
 	if (!LanguageValueToString(inCell, text))

@@ -107,4 +107,4 @@ private:
 };
 
 std::string PascalText(const uBYTE* inPascal);
-std::string CellText(const LanguageValue& inCell);
+std::string BlockCellText(const LanguageValue& inCell);

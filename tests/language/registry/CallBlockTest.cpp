@@ -108,7 +108,7 @@ TEST_F(CallBlockCoreTest, LiteralsAreReadOnlyAndTemporariesBecomeLiterals)
 	EXPECT_EQ(temporary.fUnused, kPassLiteral) << "the temporary is a literal once written through";
 	EXPECT_EQ(writer->SetString(VString("now text")), kDsOK);
 	writer->Release();
-	EXPECT_EQ(CellText(temporary), "now text") << "the temporary may change kind";
+	EXPECT_EQ(BlockCellText(temporary), "now text") << "the temporary may change kind";
 	EXPECT_EQ(GetParamDataSource(block, 2, false), nullptr) << "and cannot be written twice";
 
 	LanguageValue& unknown = NewCell(lkUndefined);
@@ -264,7 +264,7 @@ TEST_F(FieldReferenceTest, FieldsOfTheCurrentRecordReadAndWrite)
 	SetParamReal(Call({ &FieldRef(1, 2) }), 1, 40.4);
 	EXPECT_EQ(GetLanguageValueAsLong(fPeople->Field(2)), 40) << "converted into the field's kind";
 	SetParamString(Call({ &FieldRef(1, 3, { 1 }) }), 1, VString("Lovelace"));
-	EXPECT_EQ(CellText(fKids->Field(1)), "Lovelace");
+	EXPECT_EQ(BlockCellText(fKids->Field(1)), "Lovelace");
 	EXPECT_TRUE(TakeErrors().empty());
 
 	SetParamString(Call({ &FieldRef(1, 2) }), 1, VString("old"));

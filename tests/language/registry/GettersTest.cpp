@@ -319,7 +319,7 @@ TEST_F(GettersTest, ValuesAndJSONAreIndependentCopies)
 		LanguageValue copy;
 		GetParamValue(Pass(form, Text("kept")), 1, copy);
 		EXPECT_EQ(copy.fKind, lkUnicodeText) << FormName(form);
-		EXPECT_EQ(CellText(copy), "kept");
+		EXPECT_EQ(BlockCellText(copy), "kept");
 		ClearLanguageValue(copy);
 
 		VJSONValue json;

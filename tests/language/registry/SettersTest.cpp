@@ -11,11 +11,7 @@
 #include "platform/base/VTime.h"
 #include "platform/paint/VPicture.h"
 
-#if __has_include("language/objects/VQzPointer.h")
 #include "language/objects/VQzPointer.h"
-#else
-#include "language/objects/VQzPointer.h"
-#endif
 
 #include <functional>
 
@@ -65,7 +61,7 @@ TEST_F(SettersTest, ResultLongWritesInPlaceOrConvertsToTheDeclaredKind)
 	DeclareResult(Text("declared text"));
 	SetResultLong(block, 3);
 	EXPECT_EQ(fResult.fKind, lkUnicodeText);
-	EXPECT_EQ(CellText(fResult), "declared text") << "a refused conversion leaves the result";
+	EXPECT_EQ(BlockCellText(fResult), "declared text") << "a refused conversion leaves the result";
 	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 7 }) << "named by the kind written";
 }
 
@@ -83,12 +79,12 @@ TEST_F(SettersTest, ResultStringSharesTheStringsBufferWithAFreshTag)
 
 	VString other("other");
 	SetResultString(block, other);
-	EXPECT_EQ(CellText(fResult), "other");
+	EXPECT_EQ(BlockCellText(fResult), "other");
 	EXPECT_EQ(VInlineString::GetTag(record), tag) << "a text result keeps its record";
 
 	const UniChar chars[] = { 'h', 'i', '!' };
 	SetResultUnicodeChars(block, chars, 3);
-	EXPECT_EQ(CellText(fResult), "hi!");
+	EXPECT_EQ(BlockCellText(fResult), "hi!");
 
 	DeclareResult(Long(1));
 	SetResultString(block, VString("12"));
@@ -118,7 +114,7 @@ TEST_F(SettersTest, ResultPascalStringFitsTheDeclaredLength)
 	ClearLanguageValue(fResult);
 	SetResultPascalString(block, shortText);
 	EXPECT_EQ(fResult.fKind, lkUnicodeText);
-	EXPECT_EQ(CellText(fResult), "abc");
+	EXPECT_EQ(BlockCellText(fResult), "abc");
 	fHarness.fHost.SetUnicodeMode(false);
 	ClearLanguageValue(fResult);
 	SetResultPascalString(block, forty);
@@ -173,7 +169,7 @@ TEST_F(SettersTest, HandlesAreCopiedUnlessGivenAway)
 	MemHandle mine = NewMemHandle(3);
 	std::memcpy(*mine, "abc", 3);
 	SetResultTextHandle(Call({}), mine, false);
-	EXPECT_EQ(CellText(fResult), "abc");
+	EXPECT_EQ(BlockCellText(fResult), "abc");
 	EXPECT_NE(GetCellHandle(fResult, kTextHandleOffset), mine) << "the caller keeps its handle";
 	ClearLanguageValue(fResult);
 	SetResultTextHandle(Call({}), mine, true);
@@ -293,7 +289,7 @@ TEST_F(SettersTest, ParameterSettersWriteOnlyWhatCanBeWritten)
 		c.fSet(Call({ &VarRef("v") }));
 		EXPECT_EQ(VarValue("v").fKind, c.fKind) << c.fName << " into a variable";
 		if (!c.fText.empty()) {
-			EXPECT_EQ(CellText(VarValue("v")), c.fText) << c.fName;
+			EXPECT_EQ(BlockCellText(VarValue("v")), c.fText) << c.fName;
 		}
 		// A parameter of the running method that may change kind.
 		ClearLanguageValue(*fMethodParameters[2]);
@@ -355,9 +351,9 @@ TEST_F(SettersTest, SuccessStatusAndDocument)
 		EXPECT_EQ(fContext->IsOKSet(), expected == 1);
 	}
 	SetLastDocumentPath(Call({}), VString("/tmp/report.txt"));
-	EXPECT_EQ(CellText(VarValue("Document")), "/tmp/report.txt");
+	EXPECT_EQ(BlockCellText(VarValue("Document")), "/tmp/report.txt");
 	SetLastDocumentFromFile(Call({}), nullptr);
-	EXPECT_EQ(CellText(VarValue("Document")), "");
+	EXPECT_EQ(BlockCellText(VarValue("Document")), "");
 }
 
 TEST_F(SettersTest, ElementsOfArrayVariablesReadAndWrite)
