@@ -1,0 +1,525 @@
+#include "language/objects/VQzVariables.h"
+
+#include "language/values/LanguageConversions.h"
+#include "language/values/PascalStrings.h"
+#include "platform/base/VCollator.h"
+#include "platform/base/VErrorContext.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+using namespace ulmo;
+
+uint32_t HashPascalString(const uBYTE* inPascal)
+{
+	const uint32_t n = inPascal[0];
+	const uBYTE* bytes = inPascal + 1;
+	uint32_t h = n;
+	if (n <= 16) {
+		for (uint32_t i = 0; i < n; ++i)
+			h = h * 257u + bytes[i];
+	} else {
+		for (uint32_t i = 0; i < 8; ++i)
+			h = h * 257u + bytes[i];
+		for (uint32_t i = n - 8; i < n; ++i)
+			h = h * 257u + bytes[i];
+	}
+	return h + (h << (n % 32));
+}
+
+void MakeVariableName(const VString& inName, uBYTE outPascal[256])
+{
+	// ToCString cuts on a character boundary and keeps room for its terminator.
+	char buffer[257];
+	const VSize length = inName.ToCString(buffer, 256);
+	outPascal[0] = uBYTE(std::min<VSize>(length, 255));
+	std::memcpy(outPascal + 1, buffer, outPascal[0]);
+}
+
+void VariableNameToString(const uBYTE* inPascal, VString& outName)
+{
+	outName.FromUTF8(reinterpret_cast<const char*>(inPascal + 1), inPascal[0]);
+}
+
+namespace {
+
+bool IsLocalName(const uBYTE* inPascal)
+{
+	return inPascal[0] > 0 && inPascal[1] == '$';
+}
+
+CompareResult CompareNames(const VCollator* inCollator, const VString& inA, const VString& inB)
+{
+	if (inCollator)
+		return inCollator->CompareString(inA.View(), inB.View(), false);
+	return inA.CompareToStringRaw(inB);
+}
+
+bool EqualNames(const VCollator* inCollator, const VString& inA, const VString& inB)
+{
+	if (inCollator)
+		return inCollator->EqualString(inA.View(), inB.View(), false);
+	return inA.EqualToStringRaw(inB);
+}
+
+bool NameMatches(const VCollator* inCollator, const VString& inName, const VString& inPattern)
+{
+	if (inName.EqualToStringRaw(inPattern))
+		return true;
+	if (inCollator)
+		return inCollator->EqualString_Like(inName.View(), inPattern.View(), false);
+	// Without a collator only a trailing wildcard is understood.
+	const VIndex length = inPattern.GetLength();
+	if (length == 0 || inPattern[length - 1] != u'@')
+		return false;
+	return inName.GetLength() >= length - 1 && inName.View().substr(0, size_t(length - 1)) == inPattern.View().substr(0, size_t(length - 1));
+}
+
+// Whether assigning inNew over inOld changes the value (for the change counter). Only
+// values held in the cell itself are compared; every other kind counts as a change.
+bool ValuesDiffer(const LanguageValue& inOld, const LanguageValue& inNew)
+{
+	if (inOld.fKind != inNew.fKind)
+		return true;
+	switch (inNew.fKind) {
+		case lkPascalText:
+			return ComparePascalStrings(inOld.fPayload, inNew.fPayload) != 0;
+		case lkFixedPascalText:
+			return ComparePascalStrings(CellBytes(inOld) + kFixedTextOffset, CellBytes(inNew) + kFixedTextOffset) != 0;
+		case lkReal:
+			return !(CellGet<double>(&inOld, 2) == CellGet<double>(&inNew, 2));
+		case lkDate:
+			return std::memcmp(inOld.fPayload, inNew.fPayload, 6) != 0;
+		case lkBoolean:
+			return inOld.fPayload[0] != inNew.fPayload[0];
+		case lkLongInteger: case lkTime:
+			return CellGet<int32_t>(&inOld, 2) != CellGet<int32_t>(&inNew, 2);
+		case lkInt64:
+			return CellGet<int64_t>(&inOld, 2) != CellGet<int64_t>(&inNew, 2);
+		default:
+			return true;
+	}
+}
+
+void ShallowCopy(const LanguageValue& inSource, LanguageValue& outDest)
+{
+	std::memcpy(&outDest, &inSource, sizeof(LanguageValue));
+}
+
+// Whether a declaration may give a variable this kind in a table of that text mode.
+bool IsDeclarableKind(uBYTE inKind, bool inUnicodeMode)
+{
+	if (IsArrayKind(inKind))
+		return false;
+	if (inUnicodeMode && (inKind == lkPascalText || inKind == lkTextHandle || inKind == lkFixedPascalText))
+		return false;
+	if (!inUnicodeMode && inKind == lkUnicodeText)
+		return false;
+	switch (inKind) {
+		case lkPascalText: case lkReal: case lkTextHandle: case lkDate: case lkUndefined: case lkBoolean: case lkInteger:
+		case lkLongInteger: case lkPicture: case lkTime: case lkPointerRecord: case lkFixedPascalText: case lkInt64:
+		case lkBlob: case lkUnicodeText: case lkObject: case lkPointer: case lkCollection: case lkNull:
+			return true;
+		default:
+			return false;
+	}
+}
+
+}	// namespace
+
+// --- VQzVariable
+
+VQzVariable::VQzVariable(VQzVariables* inOwner, const VString& inName, int32_t inNameOffset)
+	: fOwner(inOwner), fName(inName), fNameOffset(inNameOffset)
+{
+	std::memset(&fRecord.fCell, 0, sizeof(LanguageValue));
+	fRecord.fCell.fKind = lkUndefined;
+}
+
+VQzVariable::~VQzVariable()
+{
+	ClearLanguageValue(fRecord.fCell);
+}
+
+bool VQzVariable::Assign(const LanguageValue* inCell, bool inForce, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter)
+{
+	const bool flagChange = inCallerFlag.has_value() && *inCallerFlag != fRecord.GetCallerFlag();
+	if (inCounter)
+		fRecord.fCounter = *inCounter;
+	else if (flagChange || inForce || (inCell && ValuesDiffer(fRecord.fCell, *inCell)))
+		++fRecord.fCounter;
+	if (flagChange)
+		fRecord.fFlags = uint16_t(*inCallerFlag ? (fRecord.fFlags | kVariableCallerFlag) : (fRecord.fFlags & ~kVariableCallerFlag));
+	if (inCell) {
+		if (inCell != &fRecord.fCell)
+			ShallowCopy(*inCell, fRecord.fCell);
+		fRecord.fCell.fUnused = 0;
+	}
+	return true;
+}
+
+// --- VQzVariables
+
+bool VQzVariables::NameKeyEqual::operator()(const NameKey& inA, const NameKey& inB) const
+{
+	const uBYTE* a = inA.Bytes();
+	const uBYTE* b = inB.Bytes();
+	return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
+}
+
+VQzVariables::VQzVariables(bool inUnicodeMode) : fUnicodeMode(inUnicodeMode)
+{
+}
+
+VQzVariables::~VQzVariables() = default;
+
+VQzVariable* VQzVariables::FindIndexedVariable(const uBYTE* inName) const
+{
+	if (!inName)
+		return nullptr;
+	NameKey key;
+	key.fProbe = inName;
+	auto found = fIndex.find(key);
+	return found == fIndex.end() ? nullptr : found->second;
+}
+
+VQzVariable* VQzVariables::SearchVariable(const VCollator* inCollator, const uBYTE* inName, size_t* outPosition) const
+{
+	VString name;
+	VariableNameToString(inName, name);
+	auto position = std::lower_bound(fVariables.begin(), fVariables.end(), name, [inCollator](const std::unique_ptr<VQzVariable>& inVariable, const VString& inKey) {
+		return CompareNames(inCollator, inVariable->GetName(), inKey) == CR_SMALLER;
+	});
+	if (outPosition)
+		*outPosition = size_t(position - fVariables.begin());
+	if (position != fVariables.end() && EqualNames(inCollator, (*position)->GetName(), name))
+		return position->get();
+	return nullptr;
+}
+
+VQzVariable* VQzVariables::FindVariable(const VCollator* inCollator, const uBYTE* inName, size_t* outPosition) const
+{
+	if (!inName)
+		return nullptr;
+	if (VQzVariable* indexed = FindIndexedVariable(inName)) {
+		if (outPosition) {
+			auto at = std::find_if(fVariables.begin(), fVariables.end(), [indexed](const auto& inVariable) { return inVariable.get() == indexed; });
+			*outPosition = size_t(at - fVariables.begin());
+		}
+		return indexed;
+	}
+	return SearchVariable(inCollator, inName, outPosition);
+}
+
+bool VQzVariables::AddVariable(const uBYTE* inName, size_t inPosition, const LanguageValue* inValue, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter, bool inDeclared)
+{
+	if (!inName || inName[0] == 0 || FindIndexedVariable(inName))
+		return false;
+	const bool local = IsLocalName(inName);
+	const size_t oldNamesSize = fNames.size();
+	VQzVariable* added = nullptr;
+	try {
+		VString name;
+		VariableNameToString(inName, name);
+		int32_t offset = -1;
+		if (!local) {
+			if (oldNamesSize + inName[0] + 1 > size_t(std::numeric_limits<int32_t>::max()))
+				throw std::bad_alloc();
+			offset = int32_t(oldNamesSize);
+			fNames.insert(fNames.end(), inName, inName + inName[0] + 1);
+		}
+		std::unique_ptr<VQzVariable> variable(new VQzVariable(this, name, offset));
+		VariableRecord& record = variable->fRecord;
+		record.fFlags = uint16_t((inCallerFlag.value_or(false) ? kVariableCallerFlag : 0) | (inDeclared ? kVariableDeclared : 0));
+		record.fCounter = inCounter.value_or(1);
+		if (inValue)
+			ShallowCopy(*inValue, record.fCell);
+		record.fCell.fUnused = 0;
+		added = variable.get();
+		const size_t position = std::min(inPosition, fVariables.size());
+		fVariables.insert(fVariables.begin() + std::ptrdiff_t(position), std::move(variable));
+		if (!local) {
+			NameKey key;
+			key.fBuffer = &fNames;
+			key.fOffset = uint32_t(offset);
+			fIndex.emplace(key, added);
+		}
+	} catch (const std::bad_alloc&) {
+		if (added) {
+			// The caller still owns the initial value.
+			added->fRecord.fCell.fKind = lkUndefined;
+			auto at = std::find_if(fVariables.begin(), fVariables.end(), [added](const auto& inVariable) { return inVariable.get() == added; });
+			if (at != fVariables.end())
+				fVariables.erase(at);
+		}
+		if (fNames.size() > oldNamesSize)
+			fNames.resize(oldNamesSize);
+		vThrowError(VE_MEMORY_FULL);
+		return false;
+	}
+	return true;
+}
+
+int32_t VQzVariables::DeclareVariable(const VCollator* inCollator, const uBYTE* inName, uBYTE inKind, int32_t inWidth)
+{
+	if (!IsDeclarableKind(inKind, fUnicodeMode))
+		return kVariableRefusedKind;
+	size_t position = 0;
+	VQzVariable* variable = FindVariable(inCollator, inName, &position);
+	if (!variable) {
+		LanguageValue empty;
+		std::memset(&empty, 0, sizeof(empty));
+		if (InitLanguageValue(inKind, inWidth, empty) != kLvOK)
+			return kVariableFailed;
+		if (!AddVariable(inName, position, &empty, std::nullopt, std::nullopt, true)) {
+			ClearLanguageValue(empty);
+			return kVariableFailed;
+		}
+		return kVariableOK;
+	}
+	VariableRecord& record = variable->fRecord;
+	record.SetDeclared();
+	const LanguageValue& current = record.fCell;
+	const bool sameKind = current.fKind == inKind
+		&& !(inKind == lkFixedPascalText && CellGet<int16_t>(&current, kFixedWidthOffset) != std::clamp<int32_t>(inWidth, 0, 255));
+	if (sameKind)
+		return kVariableOK;
+	LanguageValue converted;
+	std::memset(&converted, 0, sizeof(converted));
+	if (!ConvertLanguageValueToKind(current, converted, inKind, inWidth, 0)) {
+		ClearLanguageValue(converted);
+		if (InitLanguageValue(inKind, inWidth, converted) != kLvOK)
+			return kVariableFailed;
+	}
+	LanguageValue old;
+	ShallowCopy(current, old);
+	variable->Assign(&converted, true, std::nullopt, std::nullopt);
+	FreeLanguageValueContents(old);
+	return kVariableOK;
+}
+
+bool VQzVariables::GetVariable(const VCollator* inCollator, const uBYTE* inName, LanguageValue& outCell, bool* outDeclared, bool* outCallerFlag, uint32_t* outCounter) const
+{
+	const VQzVariable* variable = FindVariable(inCollator, inName);
+	if (!variable) {
+		outCell.fKind = lkUndefined;
+		outCell.fUnused = 0;
+		outCell.fPayload[0] = lkUndefined;
+		if (outDeclared)
+			*outDeclared = false;
+		if (outCallerFlag)
+			*outCallerFlag = false;
+		if (outCounter)
+			*outCounter = 0;
+		return false;
+	}
+	ShallowCopy(variable->fRecord.fCell, outCell);
+	outCell.fUnused = 0;
+	if (outDeclared)
+		*outDeclared = variable->fRecord.IsDeclared();
+	if (outCallerFlag)
+		*outCallerFlag = variable->fRecord.GetCallerFlag();
+	if (outCounter)
+		*outCounter = variable->fRecord.fCounter;
+	return true;
+}
+
+bool VQzVariables::CopyVariable(const VCollator* inCollator, const uBYTE* inName, LanguageValue& outCell) const
+{
+	std::memset(&outCell, 0, sizeof(outCell));
+	outCell.fKind = lkUndefined;
+	const VQzVariable* variable = FindVariable(inCollator, inName);
+	if (!variable)
+		return false;
+	if (!AssignLanguageValue(variable->fRecord.fCell, outCell)) {
+		ClearLanguageValue(outCell);
+		return false;
+	}
+	outCell.fUnused = 0;
+	return true;
+}
+
+bool VQzVariables::GetVariableAsKind(const VCollator* inCollator, const uBYTE* inName, uBYTE inKind, int32_t inWidth, LanguageValue& outCell) const
+{
+	std::memset(&outCell, 0, sizeof(outCell));
+	outCell.fKind = lkUndefined;
+	const VQzVariable* variable = FindVariable(inCollator, inName);
+	if (!variable)
+		return false;
+	// The conversion makes a new cell; the stored value is only read.
+	if (!ConvertLanguageValueToKind(variable->fRecord.fCell, outCell, inKind, inWidth, kConvertNumbersAndBooleans)) {
+		ClearLanguageValue(outCell);
+		return false;
+	}
+	return true;
+}
+
+VariableRecord* VQzVariables::GetCellRecord(const VCollator* inCollator, const uBYTE* inName)
+{
+	VQzVariable* variable = FindVariable(inCollator, inName);
+	return variable ? &variable->fRecord : nullptr;
+}
+
+bool VQzVariables::MarkVariable(const VCollator* inCollator, const uBYTE* inName)
+{
+	VariableRecord* record = GetCellRecord(inCollator, inName);
+	if (!record)
+		return false;
+	record->SetDeclared();
+	return true;
+}
+
+int32_t VQzVariables::AssignExisting(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter)
+{
+	VariableRecord& record = ioVariable.fRecord;
+	const bool declared = record.IsDeclared();
+	int32_t options = inOptions;
+	if (!declared) {
+		bool converted = false;
+		if (ConvertLanguageValueTextForm(ioCell, fUnicodeMode, (options & kSetVariableHandOver) != 0, &converted) != kLvOK) {
+			if (options & kSetVariableHandOver)
+				ClearLanguageValue(ioCell);
+			return kVariableFailed;
+		}
+		if (converted)
+			options |= kSetVariableHandOver;
+	}
+	// The typed assignment works on a shallow copy of the current value; the record follows
+	// whatever it did to the storage, so a failure leaves no dangling handle behind.
+	LanguageValue updated;
+	ShallowCopy(record.fCell, updated);
+	const int32_t result = StoreLanguageValue(updated, ioCell, !declared, options);
+	if (result != kLvOK) {
+		ShallowCopy(updated, record.fCell);
+		return result;
+	}
+	ioVariable.Assign(&updated, (options & kSetVariableCountAlways) != 0, inCallerFlag, inCounter);
+	return kVariableOK;
+}
+
+int32_t VQzVariables::SetVariable(const VCollator* inCollator, const uBYTE* inName, LanguageValue* ioCell, int32_t inOptions, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter)
+{
+	size_t position = 0;
+	VQzVariable* variable = inName ? FindVariable(inCollator, inName, &position) : nullptr;
+	if (!ioCell) {
+		if (!variable)
+			return kVariableMissing;
+		variable->Assign(nullptr, (inOptions & kSetVariableCountAlways) != 0, inCallerFlag, inCounter);
+		return kVariableOK;
+	}
+	const bool handOver = (inOptions & kSetVariableHandOver) != 0;
+	LanguageValue work;
+	ShallowCopy(*ioCell, work);
+	if (handOver)
+		ioCell->fKind = lkUndefined;	// the table owns (or frees) the contents now
+	if (variable)
+		return AssignExisting(*variable, work, inOptions, inCallerFlag, inCounter);
+	bool converted = false;
+	if (ConvertLanguageValueTextForm(work, fUnicodeMode, handOver, &converted) != kLvOK) {
+		if (handOver)
+			ClearLanguageValue(work);
+		return kVariableFailed;
+	}
+	if (!converted && !handOver) {
+		LanguageValue copy;
+		std::memset(&copy, 0, sizeof(copy));
+		copy.fKind = lkUndefined;
+		if (!AssignLanguageValue(work, copy)) {
+			ClearLanguageValue(copy);
+			return kVariableFailed;
+		}
+		ShallowCopy(copy, work);
+	}
+	if (!inName || !AddVariable(inName, position, &work, inCallerFlag, inCounter, false)) {
+		ClearLanguageValue(work);
+		return kVariableFailed;
+	}
+	return kVariableOK;
+}
+
+int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* inName, LanguageValue* ioCell, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter)
+{
+	if (!inName)
+		return kVariableFailed;
+	size_t position = 0;
+	VQzVariable* variable = FindVariable(inCollator, inName, &position);
+	if (!ioCell) {
+		if (!variable)
+			return kVariableFailed;
+		variable->Assign(nullptr, true, inCallerFlag, inCounter);
+		return kVariableOK;
+	}
+	LanguageValue work;
+	ShallowCopy(*ioCell, work);
+	ioCell->fKind = lkUndefined;
+	if (ConvertLanguageValueTextForm(work, fUnicodeMode, true, nullptr) != kLvOK) {
+		ClearLanguageValue(work);
+		return kVariableFailed;
+	}
+	if (variable) {
+		LanguageValue old;
+		ShallowCopy(variable->fRecord.fCell, old);
+		variable->Assign(&work, true, inCallerFlag, inCounter);
+		if (!LanguageValuesShareStorage(old, work))
+			FreeLanguageValueContents(old);
+		return kVariableOK;
+	}
+	if (!AddVariable(inName, position, &work, inCallerFlag, inCounter, false)) {
+		ClearLanguageValue(work);
+		return kVariableFailed;
+	}
+	return kVariableOK;
+}
+
+void VQzVariables::DeleteVariableAt(size_t inPosition)
+{
+	VQzVariable* variable = fVariables[inPosition].get();
+	if (variable->IsIndexed()) {
+		NameKey key;
+		key.fBuffer = &fNames;
+		key.fOffset = uint32_t(variable->fNameOffset);
+		fIndex.erase(key);
+	}
+	fVariables.erase(fVariables.begin() + std::ptrdiff_t(inPosition));
+}
+
+int32_t VQzVariables::RemoveVariables(const VCollator* inCollator, const uBYTE* inPattern)
+{
+	if (!inPattern)
+		return 0;
+	VString pattern;
+	VariableNameToString(inPattern, pattern);
+	int32_t removed = 0;
+	for (size_t i = fVariables.size(); i-- > 0;) {
+		if (NameMatches(inCollator, fVariables[i]->GetName(), pattern)) {
+			DeleteVariableAt(i);
+			++removed;
+		}
+	}
+	return removed;
+}
+
+void VQzVariables::ListNames(std::vector<VString>& ioNames) const
+{
+	ioNames.reserve(ioNames.size() + fVariables.size());
+	for (const auto& variable : fVariables)
+		ioNames.push_back(variable->GetName());
+}
+
+int32_t VQzVariables::SetVariableValue(VQzVariables* inVariables, const VCollator* inCollator, const uBYTE* inName, LanguageValue& ioValue, int32_t inMode)
+{
+	if (!inVariables)
+		return kVariableMissing;
+	if (inMode & kSetVariableHandOver)
+		return inVariables->StoreVariable(inCollator, inName, &ioValue);
+	LanguageValue copy;
+	std::memset(&copy, 0, sizeof(copy));
+	copy.fKind = lkUndefined;
+	if (!AssignLanguageValue(ioValue, copy)) {
+		ClearLanguageValue(copy);
+		return kVariableFailed;
+	}
+	return inVariables->StoreVariable(inCollator, inName, &copy);
+}

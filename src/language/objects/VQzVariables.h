@@ -1,0 +1,206 @@
+#pragma once
+
+// The variables of one scope (the interprocess variables, the process variables of one
+// process, the locals of one running method). Names are UTF-8 Pascal strings (a length byte
+// and at most 255 bytes). The table keeps its variables sorted under the collator of the
+// effective language context and indexes the exact bytes of every name that does not begin
+// with "$"; names beginning with "$" (locals) are found through the sorted search only.
+// A null collator compares names code unit by code unit.
+
+#include "language/values/LanguageValue.h"
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace ulmo {
+class VCollator;
+class VStream;
+}
+class VDBLanguageContext;
+class VQzVariables;
+
+// Variable scopes, as variable references, data sources and pointers carry them.
+enum VariableScope : uBYTE {
+	kLocalScope = 0,
+	kProcessScope = 1,
+	kInterprocessScope = 2
+};
+
+// Flag bits of a variable record.
+constexpr uint16_t kVariableCallerFlag = 0x8000;	// set and read by the callers of assignment
+constexpr uint16_t kVariableDeclared = 0x4000;	// the kind was given by a declaration
+
+// Options of VQzVariables::SetVariable (also handed to the typed assignment).
+constexpr int32_t kSetVariableCountAlways = 1;	// count even when the value does not change
+constexpr int32_t kSetVariableHandOver = 2;	// the cell's contents are taken over
+constexpr int32_t kSetVariableConvert = 4;	// a declared variable converts a value of another kind
+
+// Results of the table operations.
+constexpr int32_t kVariableOK = 0;
+constexpr int32_t kVariableMissing = -1;
+constexpr int32_t kVariableFailed = -3;
+constexpr int32_t kVariableRefusedKind = -5;
+
+// A variable's value: flags, change counter and a whole value cell. The record stays at the
+// same address for the variable's life whatever kind it holds, so the cell reached through
+// GetCellRecord may be written in place with any kind.
+struct VariableRecord {
+	uint16_t fFlags = 0;
+	uint32_t fCounter = 1;
+	LanguageValue fCell;
+
+	bool IsDeclared() const { return (fFlags & kVariableDeclared) != 0; }
+	bool GetCallerFlag() const { return (fFlags & kVariableCallerFlag) != 0; }
+	void SetDeclared() { fFlags |= kVariableDeclared; }
+};
+
+// HashPascalString of the name's bytes: Horner's rule with multiplier 257 over the length
+// byte, then all bytes up to 16, else the first 8 and the last 8; then h + (h << (n % 32)).
+uint32_t HashPascalString(const uBYTE* inPascal);
+
+// The UTF-8 Pascal form of a name, cut to 255 bytes on a character boundary.
+void MakeVariableName(const ulmo::VString& inName, uBYTE outPascal[256]);
+// The name of a UTF-8 Pascal string.
+void VariableNameToString(const uBYTE* inPascal, ulmo::VString& outName);
+
+class VQzVariable {
+public:
+	VQzVariable(const VQzVariable&) = delete;
+	VQzVariable& operator=(const VQzVariable&) = delete;
+	~VQzVariable();
+
+	VQzVariables* GetOwner() const { return fOwner; }
+	const ulmo::VString& GetName() const { return fName; }
+	// Where the name sits in the owner's names buffer; -1 for a "$" name.
+	int32_t GetNameOffset() const { return fNameOffset; }
+	bool IsIndexed() const { return fNameOffset >= 0; }
+
+	VariableRecord& GetRecord() { return fRecord; }
+	const VariableRecord& GetRecord() const { return fRecord; }
+	const LanguageValue& GetCell() const { return fRecord.fCell; }
+	uint32_t GetCounter() const { return fRecord.fCounter; }
+	bool IsDeclared() const { return fRecord.IsDeclared(); }
+
+	// Takes a shallow copy of inCell (the previous contents are not freed: callers hand them
+	// over or free them), and advances the counter: to inCounter when given; otherwise when
+	// the caller flag changes, inForce is set, or the new value differs from the current one.
+	bool Assign(const LanguageValue* inCell, bool inForce, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter);
+
+private:
+	friend class VQzVariables;
+	VQzVariable(VQzVariables* inOwner, const ulmo::VString& inName, int32_t inNameOffset);
+
+	VQzVariables* fOwner;
+	ulmo::VString fName;
+	int32_t fNameOffset;
+	VariableRecord fRecord;
+};
+
+class VQzVariables : public ulmo::IRefCountable {
+public:
+	// inUnicodeMode: texts are Unicode strings (kind 33) and the Pascal text kinds 0, 2 and
+	// 24 are refused by declarations; otherwise kind 33 is refused.
+	explicit VQzVariables(bool inUnicodeMode);
+	VQzVariables(const VQzVariables&) = delete;
+	VQzVariables& operator=(const VQzVariables&) = delete;
+
+	bool IsUnicodeMode() const { return fUnicodeMode; }
+
+	// --- Finding. outPosition receives the insertion position (the variable's own when found).
+	VQzVariable* FindVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, size_t* outPosition = nullptr) const;
+	// The name index only (exact bytes; "$" names are never there).
+	VQzVariable* FindIndexedVariable(const uBYTE* inName) const;
+	// The sorted search with the collator's comparison and equality.
+	VQzVariable* SearchVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, size_t* outPosition) const;
+
+	// Makes a variable at a position (found by FindVariable); with an initial value the
+	// variable takes a shallow copy of it. False (and the memory error raised) on failure.
+	bool AddVariable(const uBYTE* inName, size_t inPosition, const LanguageValue* inValue, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter, bool inDeclared);
+
+	// 0; -5 for an array kind, a kind the table's text mode refuses or no value kind at all;
+	// -3 when the variable can't be made or changed. An existing variable of another kind
+	// (or width, for kind 24) is converted to the kind (empty when it can't be).
+	int32_t DeclareVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, uBYTE inKind, int32_t inWidth);
+
+	// A shallow copy of the value (byte 1 zero; the table keeps owning it), the declared mark,
+	// the caller flag and the counter. Missing: false, zeros, and a cell of kind 5.
+	bool GetVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue& outCell, bool* outDeclared = nullptr, bool* outCallerFlag = nullptr, uint32_t* outCounter = nullptr) const;
+	// An independent copy of the value into an empty cell (kind 5 when missing or on failure).
+	bool CopyVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue& outCell) const;
+	// The value converted into a new cell of another kind; the variable is left as it is.
+	bool GetVariableAsKind(const ulmo::VCollator* inCollator, const uBYTE* inName, uBYTE inKind, int32_t inWidth, LanguageValue& outCell) const;
+
+	// The variable's record, or null.
+	VariableRecord* GetCellRecord(const ulmo::VCollator* inCollator, const uBYTE* inName);
+	// Sets the declared mark; false when there is no such variable.
+	bool MarkVariable(const ulmo::VCollator* inCollator, const uBYTE* inName);
+
+	// Assigns through the typed assignment (a declared variable keeps its kind), or makes the
+	// variable (not declared). Without a cell only the caller flag and counter change (-1
+	// when missing). Answers 0, the typed assignment's code, or -3. With kSetVariableHandOver
+	// the cell's contents are the table's (or freed) afterwards and the cell is left empty.
+	int32_t SetVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue* ioCell, int32_t inOptions, std::optional<bool> inCallerFlag = {}, std::optional<uint32_t> inCounter = {});
+	// Stores the value as it is, whatever the declared kind: the cell's contents are taken
+	// over (the cell is left empty), converted to the table's text mode, and counted. 0 or -3.
+	int32_t StoreVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue* ioCell, std::optional<bool> inCallerFlag = {}, std::optional<uint32_t> inCounter = {});
+
+	// Deletes every variable whose name matches the pattern under the collator (its wildcard
+	// character matches any run of characters, so "$form_1A_@" removes every name beginning
+	// with "$form_1A_"); an exact name always matches. Answers the count removed.
+	int32_t RemoveVariables(const ulmo::VCollator* inCollator, const uBYTE* inPattern);
+
+	// --- Listing, in table order.
+	void ListNames(std::vector<ulmo::VString>& ioNames) const;
+	size_t GetCount() const { return fVariables.size(); }
+	const VQzVariable* GetVariableAt(size_t inIndex) const { return inIndex < fVariables.size() ? fVariables[inIndex].get() : nullptr; }
+
+	// --- Streams. The variables assigned since they were made (counter above 1), in table
+	// order: a 32-bit count, a 32-bit byte size, then for each its UTF-8 Pascal name and its
+	// value in the stream form of values. Numbers follow the stream's swap setting. When a
+	// value can't be written nothing is written and the error is answered.
+	ulmo::VError WriteToStream(ulmo::VStream& ioStream, VDBLanguageContext* inContext) const;
+	// Reads that form and stores each value (StoreVariable). Every count and length is checked
+	// against the bytes left; a damaged block changes no variable.
+	ulmo::VError ReadFromStream(ulmo::VStream& ioStream, const ulmo::VCollator* inCollator, VDBLanguageContext* inContext);
+
+	// The form of the value hooks' SetVariableValue: mode 2 takes the cell's contents over
+	// (the cell is left empty), any other mode stores a copy. 0 on success.
+	static int32_t SetVariableValue(VQzVariables* inVariables, const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue& ioValue, int32_t inMode);
+
+	// Names of indexed variables, one Pascal string after another; it only grows.
+	const std::vector<uBYTE>& GetNamesBuffer() const { return fNames; }
+	size_t GetIndexedCount() const { return fIndex.size(); }
+
+protected:
+	~VQzVariables() override;
+
+private:
+	// A name key: Pascal bytes either in the names buffer (stored keys, so that the buffer may
+	// move) or at a probe address (lookups).
+	struct NameKey {
+		const std::vector<uBYTE>* fBuffer = nullptr;
+		uint32_t fOffset = 0;
+		const uBYTE* fProbe = nullptr;
+		const uBYTE* Bytes() const { return fBuffer ? fBuffer->data() + fOffset : fProbe; }
+	};
+	struct NameKeyHash {
+		size_t operator()(const NameKey& inKey) const { return HashPascalString(inKey.Bytes()); }
+	};
+	struct NameKeyEqual {
+		bool operator()(const NameKey& inA, const NameKey& inB) const;
+	};
+
+	int32_t AssignExisting(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter);
+	void DeleteVariableAt(size_t inPosition);
+
+	std::unordered_map<NameKey, VQzVariable*, NameKeyHash, NameKeyEqual> fIndex;
+	std::vector<std::unique_ptr<VQzVariable>> fVariables;
+	bool fUnicodeMode;
+	std::vector<uBYTE> fNames;
+};
