@@ -1,5 +1,6 @@
 #include "language/registry/LanguageCatalog.h"
 
+#include "language/objects/VQzMemberFunctions.h"
 #include "language/tokens/TokenFormat.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
@@ -74,6 +75,9 @@ void VLegacyLanguage::Clear()
 	fKeywords.clear();
 	fKeywordKinds.clear();
 	fUnmatched.clear();
+	for (auto& [name, function] : fMemberFunctions)
+		function->Release();
+	fMemberFunctions.clear();
 	fLanguage = 0;
 	fEnglishForced = false;
 }
@@ -97,7 +101,9 @@ bool VLegacyLanguage::SetKeywords(const std::vector<VString>& inKeywords)
 
 bool VLegacyLanguage::Init(VQzLocalizationManager* inManager, bool inForceEnglish)
 {
-	VRefPtr<VFolder> resources(VProcess::Get()->RetainFolder(MakeOsType("RSRC")), false);
+	// Without a process object (tools, tests) the application's resources folder serves.
+	VProcess* process = VProcess::Get();
+	VRefPtr<VFolder> resources(process ? process->RetainFolder(MakeOsType("RSRC")) : RetainApplicationResourcesFolder(), false);
 	return Fill(inManager, inForceEnglish, resources.Get(), &RegisterProgramTables);
 }
 
@@ -236,6 +242,23 @@ void VLegacyLanguage::RegisterCommand(int32_t inNumber, const VString& inSignatu
 	const VQzLanguageCommand* record = fRecords[size_t(inNumber - 1)];
 	if (!record->GetName().IsEmpty())
 		fNames[FoldNameForLookup(record->GetName())] = record->GetNumber();
+}
+
+bool VLegacyLanguage::RegisterMemberFunction(VQzMemberFunctionBody inBody, const VString& inName, const VString& inSignature)
+{
+	auto* function = new VQzMemberFunction(inBody, inName, inSignature);
+	auto [slot, added] = fMemberFunctions.emplace(std::u16string(inName.View()), function);
+	if (!added) {
+		slot->second->Release();
+		slot->second = function;
+	}
+	return true;
+}
+
+VQzMemberFunction* VLegacyLanguage::FindMemberFunction(const VString& inName) const
+{
+	auto found = fMemberFunctions.find(std::u16string(inName.View()));
+	return found == fMemberFunctions.end() ? nullptr : found->second;
 }
 
 void VLegacyLanguage::BuildThemes()

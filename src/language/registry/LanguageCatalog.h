@@ -18,8 +18,11 @@
 
 namespace ulmo {
 class VFolder;
+class VJSONArray;
 }
 class VQzLocalizationManager;
+class VQzMemberFunction;
+using VQzMemberFunctionBody = void (*)(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
 
 // Flags of a command record.
 constexpr int32_t kCommandInternal = 1;		// registered by signature: hidden from names and themes
@@ -104,6 +107,8 @@ public:
 	void SetCommandBody(int32_t inNumber, LanguageCommandProc inBody, int32_t inFlags);
 	// By signature: creates or replaces the record of the number, flags | kCommandInternal.
 	void RegisterCommand(int32_t inNumber, const ulmo::VString& inSignature, LanguageCommandProc inBody, int32_t inFlags);
+	// A member function by name (case counts); a second registration of a name replaces it.
+	bool RegisterMemberFunction(VQzMemberFunctionBody inBody, const ulmo::VString& inName, const ulmo::VString& inSignature);
 	// Numbers that a registration by number found without a command, in registration order.
 	const std::vector<int32_t>& GetUnmatchedRegistrations() const { return fUnmatched; }
 
@@ -121,6 +126,9 @@ public:
 	bool IsCommandDefined(int32_t inNumber) const;
 	const uBYTE* GetCommandSyntax(int32_t inNumber) const;
 	bool IsPreemptiveCommand(int32_t inNumber) const;
+	// Null when no member function has the name.
+	VQzMemberFunction* FindMemberFunction(const ulmo::VString& inName) const;
+	size_t GetMemberFunctionCount() const { return fMemberFunctions.size(); }
 	bool IsEnglishForced() const { return fEnglishForced; }
 	ulmo::DialectCode GetLanguage() const { return fLanguage; }
 
@@ -166,6 +174,7 @@ private:
 	std::vector<ulmo::VString> fKeywords;
 	std::map<std::u16string, uint8_t> fKeywordKinds;	// folded keyword -> token kind
 	std::vector<int32_t> fUnmatched;
+	std::unordered_map<std::u16string, VQzMemberFunction*> fMemberFunctions;	// retained
 	ulmo::DialectCode fLanguage = 0;
 	bool fEnglishForced = false;
 };

@@ -4,6 +4,7 @@
 
 #include "language/registry/CommandTable.h"
 #include "language/registry/InternalCommands.h"
+#include "language/registry/MemberFunctionTable.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <memory>
@@ -15,6 +16,7 @@ void RegisterProgramTables(VLegacyLanguage& ioCatalog)
 {
 	RegisterCommandTable(ioCatalog);
 	RegisterInternalCommands(ioCatalog);
+	RegisterMemberFunctions(ioCatalog);
 }
 
 VLegacyLanguage& GetLanguageCatalogue()
