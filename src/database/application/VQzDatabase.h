@@ -72,6 +72,12 @@ public:
 	ulmo::sLONG CountComponents() const { return ulmo::sLONG(fComponents.size()); }
 	VQzDatabase* GetComponent(ulmo::sLONG inNumber) const;
 	void AddComponent(VQzDatabase* inComponent);
+	// The application a component was loaded into; the database itself for an application.
+	VQzDatabase* GetApplication() { return fApplication ? fApplication : this; }
+	bool IsComponent() const { return fApplication != nullptr; }
+	// Whether a component may run the commands that are closed to components.
+	bool GetComponentCommandFlag() const { return fComponentCommandFlag; }
+	void SetComponentCommandFlag(bool inAllowed) { fComponentCommandFlag = inAllowed; }
 
 	bool IsUnicodeMode() const { return fUnicodeMode; }
 	void SetUnicodeMode(bool inUnicode) { fUnicodeMode = inUnicode; }
@@ -98,6 +104,8 @@ private:
 	mutable ulmo::VCriticalSection fStructureLock;
 	VDBLanguageRoot* fLanguageRoot = nullptr;
 	std::vector<VQzDatabase*> fComponents;
+	VQzDatabase* fApplication = nullptr;
+	bool fComponentCommandFlag = false;
 	ulmo::VRefPtr<ulmo::VValueBag> fSettings;
 	bool fUnicodeMode = true;
 	bool fCompiled = false;

@@ -29,8 +29,10 @@ VQzDatabase* VQzDatabase::GetComponent(sLONG inNumber) const
 
 void VQzDatabase::AddComponent(VQzDatabase* inComponent)
 {
-	if (inComponent && inComponent != this)
+	if (inComponent && inComponent != this) {
 		fComponents.push_back(inComponent);
+		inComponent->fApplication = this;
+	}
 }
 
 void VQzDatabase::SetSettings(VValueBag* inSettings)

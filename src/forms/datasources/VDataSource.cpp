@@ -1,5 +1,520 @@
 #include "forms/datasources/VDataSource.h"
 
+#include "language/values/LanguageArray.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValueJSON.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+#include "platform/base/VTime.h"
+#include "platform/paint/VPicture.h"
+#include "runtime/text/MacText.h"
+
+#if __has_include("language/objects/VQzPointer.h")
+#include "language/objects/VQzPointer.h"
+#else
+#include "language/contexts/VQzPointer.h"
+#endif
+
+#include <new>
+
+using namespace ulmo;
+
+namespace {
+
+void SetNumberCell(LanguageValue& outCell, uBYTE inKind)
+{
+	outCell.fKind = inKind;
+	outCell.fUnused = 0;
+}
+
+// JSON kinds chosen for an untyped target, in the order they are tested.
+uBYTE KindOfJSONValue(const VJSONValue& inValue)
+{
+	if (inValue.IsNumber())
+		return lkReal;
+	if (inValue.IsBool())
+		return lkBoolean;
+	if (inValue.IsDate())
+		return lkDate;
+	if (inValue.IsObject())
+		return lkObject;
+	if (inValue.IsArray())
+		return lkCollection;
+	if (inValue.IsNull())
+		return lkNull;
+	if (inValue.IsUndefined())
+		return lkUndefined;
+	return lkUnicodeText;
+}
+
+bool KindsCompatible(uBYTE inTarget, uBYTE inHeld)
+{
+	if (IsTextKind(inTarget))
+		return IsTextKind(inHeld);
+	if (IsNumericKind(inTarget))
+		return IsNumericKind(inHeld);
+	return inTarget == inHeld;
+}
+
+}	// namespace
+
+uBYTE GetCellKindAndLength(const LanguageValue& inCell, int16_t* outLength)
+{
+	int32_t length = 0;
+	uBYTE kind = GetValueKindAndMaxLength(inCell, &length);
+	if (outLength)
+		*outLength = inCell.fKind == lkFixedPascalText ? int16_t(length) : 0;
+	return kind;
+}
+
+// --- Primitives
+
+int32_t VDataSource::GetValue(LanguageValue& outCell)
+{
+	outCell.fKind = lkUndefined;
+	return kDsNoValue;
+}
+
+int32_t VDataSource::SetValue(LanguageValue& ioCell, int32_t inMode)
+{
+	if (inMode & kHandOver)
+		ClearLanguageValue(ioCell);
+	return kDsNotWritable;
+}
+
+uBYTE VDataSource::GetKind(int16_t* outLength)
+{
+	StLanguageValue cell;
+	if (GetValue(cell.Get()) != kDsOK) {
+		if (outLength)
+			*outLength = 0;
+		return lkUndefined;
+	}
+	return GetCellKindAndLength(cell.Get(), outLength);
+}
+
+// --- Reads
+
+int32_t VDataSource::GetLong(int32_t& outValue)
+{
+	outValue = 0;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	return LanguageValueToLong(cell.Get(), &outValue, IsLenient()) ? kDsOK : kDsWrongKind;
+}
+
+int32_t VDataSource::GetReal(double& outValue)
+{
+	outValue = 0;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (cell->fKind == lkReservedReal) {
+		outValue = CellGet<double>(&cell.Get(), 2);
+		return kDsOK;
+	}
+	return LanguageValueToReal(cell.Get(), &outValue, IsLenient()) ? kDsOK : kDsWrongKind;
+}
+
+int32_t VDataSource::GetBoolean(bool& outValue)
+{
+	outValue = false;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	return LanguageValueToBoolean(cell.Get(), &outValue, IsLenient()) ? kDsOK : kDsWrongKind;
+}
+
+int32_t VDataSource::GetString(VString& outText)
+{
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (!IsTextKind(cell->fKind)) {
+		outText.Clear();
+		return kDsWrongKind;
+	}
+	return LanguageValueToString(cell.Get(), outText) ? kDsOK : kDsNoMemory;
+}
+
+int32_t VDataSource::GetDateFields(DateFields& outDate)
+{
+	outDate = DateFields();
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (cell->fKind != lkDate)
+		return kDsWrongKind;
+	outDate.fDay = CellGet<int16_t>(&cell.Get(), kDateDayOffset);
+	outDate.fMonth = CellGet<int16_t>(&cell.Get(), kDateMonthOffset);
+	outDate.fYear = CellGet<int16_t>(&cell.Get(), kDateYearOffset);
+	return kDsOK;
+}
+
+int32_t VDataSource::GetDate(VTime& outTime)
+{
+	DateFields date;
+	int32_t result = GetDateFields(date);
+	if (result != kDsOK) {
+		outTime.Clear();
+		return result;
+	}
+	if (date == DateFields())
+		outTime.Clear();
+	else
+		outTime.FromUTCTime(date.fYear, date.fMonth, date.fDay);
+	return kDsOK;
+}
+
+int32_t VDataSource::GetTime(int32_t& outSeconds)
+{
+	outSeconds = 0;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (cell->fKind != lkTime)
+		return kDsWrongKind;
+	outSeconds = CellGet<int32_t>(&cell.Get(), 2);
+	return kDsOK;
+}
+
+int32_t VDataSource::GetMacPicture(MemHandle& outHandle)
+{
+	outHandle = nullptr;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (cell->fKind != lkPicture)
+		return kDsWrongKind;
+	auto* picture = static_cast<const VPicture*>(GetCellPointer(cell.Get()));
+	if (!picture || picture->IsEmpty())
+		return kDsOK;
+	const std::vector<uBYTE>& bytes = picture->GetData()->GetBytes();
+	MemHandle handle = NewMemHandle(int32_t(bytes.size()));
+	if (!handle)
+		return kDsNoMemory;
+	std::memcpy(*handle, bytes.data(), bytes.size());
+	outHandle = handle;
+	return kDsOK;
+}
+
+int32_t VDataSource::GetPicture(VPicture& outPicture)
+{
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (cell->fKind != lkPicture)
+		return kDsWrongKind;
+	if (auto* picture = static_cast<const VPicture*>(GetCellPointer(cell.Get())))
+		outPicture.FromVPicture_Retain(*picture);
+	return kDsOK;
+}
+
+int32_t VDataSource::GetJSONValue(VJSONValue& outValue)
+{
+	StLanguageValue cell;
+	int32_t result = GetValue(cell.Get());
+	if (result == kDsOK)
+		result = LanguageValueToJSON(cell.Get(), outValue, GetJSONConversionOptions(fFlags));
+	if (result != kDsOK)
+		outValue.SetUndefined();
+	return result;
+}
+
+int32_t VDataSource::GetBlobBytes(VMemoryBuffer<>& outBuffer)
+{
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get())) {
+		outBuffer.Clear();
+		return result;
+	}
+	if (cell->fKind != lkBlob) {
+		outBuffer.Clear();
+		return kDsWrongKind;
+	}
+	MemHandle handle = GetCellHandle(cell.Get(), kBlobHandleOffset);
+	int32_t size = GetMemHandleSize(handle);
+	if (size <= 0) {
+		outBuffer.Clear();
+		return kDsOK;
+	}
+	outBuffer.SetDataSize(0);
+	return outBuffer.PutData(0, *handle, VSize(size)) ? kDsOK : kDsNoMemory;
+}
+
+int32_t VDataSource::GetCollectionValue(VJSONArray*& outCollection)
+{
+	outCollection = nullptr;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (cell->fKind != lkCollection)
+		return kDsWrongKind;
+	outCollection = static_cast<VJSONArray*>(RetainRefCountable(GetCellReference(cell.Get())));
+	return kDsOK;
+}
+
+int32_t VDataSource::GetObjectValue(VJSONObject*& outObject)
+{
+	outObject = nullptr;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (cell->fKind != lkObject)
+		return kDsWrongKind;
+	outObject = static_cast<VJSONObject*>(RetainRefCountable(GetCellReference(cell.Get())));
+	return kDsOK;
+}
+
+int32_t VDataSource::GetPascalString(uBYTE* outPascal, int32_t inMaxLength)
+{
+	outPascal[0] = 0;
+	VString text;
+	int32_t result = GetString(text);
+	if (result == kDsOK)
+		CopyStringToPascal(text, outPascal, std::clamp(inMaxLength, 0, 255) + 1);
+	return result;
+}
+
+int32_t VDataSource::GetTextHandle(MemHandle& outHandle)
+{
+	outHandle = nullptr;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (!IsTextKind(cell->fKind) || !LanguageValueToTextHandle(cell.Get(), &outHandle))
+		return kDsWrongKind;
+	return kDsOK;
+}
+
+int32_t VDataSource::GetPointerValue(VQzPointer*& ioSlot)
+{
+	if (ioSlot) {
+		ioSlot->Release();
+		ioSlot = nullptr;
+	}
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	return LanguageValueToPointer(cell.Get(), &ioSlot) ? kDsOK : kDsWrongKind;
+}
+
+// --- Writes
+
+int32_t VDataSource::SetLong(int32_t inValue)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkLongInteger);
+	CellSet<int32_t>(&cell, 2, inValue);
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetReal(double inValue)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkReal);
+	CellSet<double>(&cell, 2, inValue);
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetBoolean(bool inValue)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkBoolean);
+	cell.fPayload[0] = inValue ? 1 : 0;
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetString(const VString& inText)
+{
+	LanguageValue cell;
+	cell.fUnused = 0;
+	SetLanguageValueFromString(inText, cell);
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetDateFields(const DateFields& inDate)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkDate);
+	CellSet<int16_t>(&cell, kDateDayOffset, inDate.fDay);
+	CellSet<int16_t>(&cell, kDateMonthOffset, inDate.fMonth);
+	CellSet<int16_t>(&cell, kDateYearOffset, inDate.fYear);
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetDate(const VTime& inTime)
+{
+	DateFields date;
+	if (!inTime.IsNull()) {
+		sWORD hour, minute, second, millisecond;
+		inTime.GetUTCTime(date.fYear, date.fMonth, date.fDay, hour, minute, second, millisecond);
+	}
+	return SetDateFields(date);
+}
+
+int32_t VDataSource::SetTime(int32_t inSeconds)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkTime);
+	CellSet<int32_t>(&cell, 2, inSeconds);
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetMacPicture(MemHandle inHandle, bool inDisposeHandle)
+{
+	auto* picture = new (std::nothrow) VPicture;
+	if (picture && inHandle)
+		picture->EncapsulateBlob(*inHandle, VSize(GetMemHandleSize(inHandle)));
+	if (inDisposeHandle)
+		DisposeMemHandle(inHandle);
+	if (!picture)
+		return kDsNoMemory;
+	LanguageValue cell;
+	SetNumberCell(cell, lkPicture);
+	SetCellPointer(cell, picture);
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetPicture(const VPicture& inPicture)
+{
+	auto* picture = new (std::nothrow) VPicture;
+	if (!picture)
+		return kDsNoMemory;
+	picture->FromVPicture_Retain(inPicture);
+	LanguageValue cell;
+	SetNumberCell(cell, lkPicture);
+	SetCellPointer(cell, picture);
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetBlobHandle(MemHandle inHandle)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkBlob);
+	CellSet<int32_t>(&cell, kBlobSizeOffset, GetMemHandleSize(inHandle));
+	SetCellHandle(cell, kBlobHandleOffset, inHandle);
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetBlobBytes(const void* inBytes, int32_t inLength)
+{
+	if (inLength < 0)
+		return kDsNoMemory;
+	MemHandle handle = nullptr;
+	if (inLength > 0) {
+		handle = NewMemHandle(inLength);
+		if (!handle)
+			return kDsNoMemory;
+		std::memcpy(*handle, inBytes, size_t(inLength));
+	}
+	return SetBlobHandle(handle);
+}
+
+int32_t VDataSource::SetJSONValue(const VJSONValue& inValue, uBYTE inKind)
+{
+	StLanguageValue cell;
+	if (inKind == 12) {
+		int32_t result = GetValue(cell.Get());
+		if (result == kDsNoValue || (result == kDsOK && cell->fKind == 12)) {
+			ClearLanguageValue(cell.Get());
+			cell->fKind = KindOfJSONValue(inValue);
+		} else if (result != kDsOK)
+			return result;
+	} else if (CanChangeKind()) {
+		if (InitLanguageValue(inKind, inKind == lkFixedPascalText ? 255 : 0, cell.Get()) != kLvOK)
+			return kDsNoMemory;
+	} else {
+		int32_t result = GetValue(cell.Get());
+		if (!KindsCompatible(inKind, cell->fKind))
+			return kDsWrongKind;
+		if (result != kDsOK)
+			return result;
+	}
+	// The conversion fills the cell anew: what the read left in it goes first.
+	uBYTE kind = cell->fKind;
+	int16_t width = CellGet<int16_t>(&cell.Get(), kFixedWidthOffset);
+	FreeLanguageValueContents(cell.Get());
+	cell->fKind = kind;
+	if (kind == lkFixedPascalText)
+		CellSet<int16_t>(&cell.Get(), kFixedWidthOffset, width);
+	if (kind != lkUndefined) {
+		bool owned = false;
+		if (int32_t result = SetLanguageValueFromJSON(inValue, cell.Get(), GetJSONConversionOptions(fFlags), &owned)) {
+			if (!owned)
+				cell->fKind = lkUndefined;
+			return result;
+		}
+	}
+	return SetValue(cell.Get(), kHandOver);
+}
+
+int32_t VDataSource::SetObjectValue(VJSONObject* inObject)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkObject);
+	SetCellReference(cell, inObject);
+	return SetValue(cell, int32_t(fFlags & ~kHandOver));
+}
+
+int32_t VDataSource::SetCollectionValue(VJSONArray* inCollection)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkCollection);
+	SetCellReference(cell, inCollection);
+	return SetValue(cell, int32_t(fFlags & ~kHandOver));
+}
+
+int32_t VDataSource::SetPointerValue(VQzPointer* inPointer)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkPointer);
+	SetCellReference(cell, inPointer);
+	return SetValue(cell, int32_t(fFlags & ~kHandOver));
+}
+
+int32_t VDataSource::SetPascalString(const uBYTE* inPascal)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkFixedPascalText);
+	CellSet<int16_t>(&cell, kFixedWidthOffset, 255);
+	std::memcpy(CellBytes(cell) + kFixedTextOffset, inPascal, size_t(inPascal[0]) + 1);
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetTextBytes(const void* inBytes, int32_t inLength)
+{
+	if (inLength < 0)
+		return kDsBadArgument;
+	if (inLength <= 255) {
+		LanguageValue cell;
+		SetNumberCell(cell, lkFixedPascalText);
+		CellSet<int16_t>(&cell, kFixedWidthOffset, 255);
+		uBYTE* pascal = CellBytes(cell) + kFixedTextOffset;
+		pascal[0] = uBYTE(inLength);
+		if (inLength > 0)
+			std::memcpy(pascal + 1, inBytes, size_t(inLength));
+		return SetValue(cell, int32_t(fFlags));
+	}
+	LanguageValue cell;
+	SetNumberCell(cell, lkTextHandle);
+	if (!NewTextHandlePayload(inBytes, nullptr, inLength, 0, CellBytes(cell) + kTextLengthOffset))
+		return kDsNoMemory;
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetTextHandle(MemHandle inHandle)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkTextHandle);
+	SetTextHandlePayload(inHandle, CellBytes(cell) + kTextLengthOffset);
+	return WriteOwnCell(cell);
+}
+
+// --- A cell kept by its owner
+
 int32_t VDataSource_cell::GetValue(LanguageValue& outCell)
 {
 	outCell.fKind = lkUndefined;
@@ -9,7 +524,7 @@ int32_t VDataSource_cell::GetValue(LanguageValue& outCell)
 int32_t VDataSource_cell::SetValue(LanguageValue& ioCell, int32_t inMode)
 {
 	++fWrites;
-	if (inMode == kSetMove) {
+	if (inMode & kSetMove) {
 		ClearLanguageValue(fCell);
 		CopyLanguageValue(ioCell, fCell);
 		ioCell.fKind = lkUndefined;

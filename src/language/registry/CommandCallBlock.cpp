@@ -1,11 +1,23 @@
 #include "language/registry/CommandCallBlock.h"
 
+#include "database/access/StructureAccess.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/datasources/VDataSource_field.h"
+#include "forms/datasources/VDataSource_parameter.h"
+#include "forms/datasources/VDataSource_value.h"
+#include "forms/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
-#include "platform/base/VErrorBase.h"
+#include "language/parser/ILanguageCatalog.h"
+#include "language/values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VTask.h"
+#include "platform/base/VValueBag.h"
+#include "runtime/errors/ErrorRaisers.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <new>
 
 using namespace ulmo;
 
@@ -13,6 +25,75 @@ namespace {
 
 std::mutex sTablesMutex;
 LanguageCommandTable sTables[2];
+
+// Message 110 of list 91 is the default text of a failed parameter operation.
+constexpr int32_t kDefaultTextIndex = 110;
+
+VDBLanguageContext* ContextOf(const calcblock* inFrame)
+{
+	return inFrame ? inFrame->GetLanguageContext() : nullptr;
+}
+
+uint8_t PassingMode(const LanguageValue& inCell)
+{
+	return inCell.fUnused;
+}
+
+int32_t TypeMismatchError(uint8_t inExpectedKind)
+{
+	switch (inExpectedKind) {
+		case lkPascalText: case lkTextHandle: case lkFixedPascalText: case lkUnicodeText: return kErrTextExpected;
+		case lkReal: case lkInteger: case lkLongInteger: return kErrNumberExpected;
+		case lkLegacyPicture: case lkPicture: return kErrPictureExpected;
+		case lkDate: return kErrDateExpected;
+		case lkBoolean: return kErrBooleanExpected;
+		case lkRealArray: case lkIntegerArray: case lkLongArray: return kErrNumericArrayExpected;
+		case lkPointerRecordArray: case lkPointerArray: return kErrPointerArrayExpected;
+		default: return IsArrayKind(inExpectedKind) ? kErrArrayKindExpected : kErrTypeExpected;
+	}
+}
+
+// The table a field reference reaches and its last field number; false when a step fails.
+bool ResolveFieldReferenceCell(const calcblock& inFrame, const LanguageValue& inCell, VDBQzTableProxy** outTable, sWORD* outField)
+{
+	sWORD field = CellGet<int16_t>(&inCell, kFieldReferenceFieldOffset);
+	sWORD tableNumber = CellGet<int16_t>(&inCell, kFieldReferenceTableOffset);
+	sWORD steps = CellGet<int16_t>(&inCell, kFieldReferenceStepsOffset);
+	VDBQzTableProxy* table = nullptr;
+	if (tableNumber == 0)
+		table = inFrame.GetDefaultTable();
+	else if (tableNumber >= 1 && tableNumber <= CountTables())
+		table = GetTableProxy(tableNumber);
+	if (!table || steps < 0 || steps > kMaxFieldReferenceSteps)
+		return false;
+	for (sWORD i = 0; i < steps; ++i) {
+		if (!IsSubtableField(table, field))
+			return false;
+		table = GetSubtableProxy(table, field);
+		if (!table)
+			return false;
+		field = CellGet<int16_t>(&inCell, kFieldReferencePathOffset + 2 * i);
+	}
+	*outTable = table;
+	*outField = field;
+	return true;
+}
+
+void GetCommandName(int32_t inNumber, VString& outName)
+{
+	outName.Clear();
+	if (ILanguageCatalog* catalog = GetProgramLanguageCatalog())
+		catalog->GetCommandName(inNumber, outName);
+}
+
+VErrorBase* NewNamedCommandError(int32_t inNumber, const CommandCallBlock& inBlock)
+{
+	VValueBag bag;
+	VString name;
+	GetCommandName(inBlock.commandNumber, name);
+	bag.SetString("command_name", name);
+	return new (std::nothrow) VErrorQz_generic(MakeLanguageError(inNumber), VString(), VString(), &bag);
+}
 
 }	// namespace
 
@@ -29,11 +110,155 @@ void SetLanguageCommandTables(const LanguageCommandTable& inCooperative, const L
 	sTables[1] = inPreemptive;
 }
 
-void RaiseCommandError(int32_t inCode, CommandCallBlock& ioBlock)
+void MakeFieldReferenceCell(LanguageValue& outCell, int16_t inTable, int16_t inField, int16_t inStepCount, const int16_t* inSteps)
 {
-	VRefPtr<VErrorBase> error(new VErrorBase(MakeVError(MakeOsType("QzRT"), inCode)), false);
-	VErrorTaskContext::GetCurrent()->PushError(error.Get());
-	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
-	if (context)
-		SetLanguageErrorCode(context, int16_t(inCode));
+	inStepCount = int16_t(std::clamp<int>(inStepCount, 0, kMaxFieldReferenceSteps));
+	outCell.fKind = kFieldReference;
+	outCell.fUnused = kPassReference;
+	CellSet<int16_t>(&outCell, kFieldReferenceFieldOffset, inField);
+	CellSet<int16_t>(&outCell, kFieldReferenceTableOffset, inTable);
+	CellSet<int16_t>(&outCell, kFieldReferenceStepsOffset, inStepCount);
+	for (int i = 0; i < inStepCount; ++i)
+		CellSet<int16_t>(&outCell, kFieldReferencePathOffset + 2 * i, inSteps[i]);
+}
+
+void MakeParameterReferenceCell(LanguageValue& outCell, int16_t inNumber)
+{
+	outCell.fKind = kMethodParameterReference;
+	outCell.fUnused = kPassReference;
+	CellSet<int16_t>(&outCell, 2, inNumber);
+}
+
+VError RaiseCommandError(int32_t inCode, CommandCallBlock& ioBlock)
+{
+	return ThrowSyntaxError(ContextOf(ioBlock.frame), inCode, 0);
+}
+
+VDataSource* GetParamDataSource(CommandCallBlock& ioBlock, int32_t inNumber, bool inForReading)
+{
+	if (inNumber < 1 || inNumber > ioBlock.count || !ioBlock.params || !ioBlock.params[inNumber - 1])
+		return nullptr;
+	LanguageValue& cell = *ioBlock.params[inNumber - 1];
+	calcblock* frame = ioBlock.frame;
+	VDBLanguageContext* context = ContextOf(frame);
+	uint32_t flags = (context ? context->GetDataSourceModeFlags() : 0) | VDataSource::kConvert;
+	switch (PassingMode(cell)) {
+		case kPassReference:
+			switch (cell.fKind) {
+				case kFieldReference: {
+					VDBQzTableProxy* table = nullptr;
+					sWORD field = 0;
+					if (!frame || !ResolveFieldReferenceCell(*frame, cell, &table, &field))
+						return nullptr;
+					VFieldRecordAccess* record = RetainFieldRecordAccess(frame->GetDatabaseContext(), table);
+					if (!record)
+						return nullptr;
+					VDataSource* source = new VDataSource_field(record, field, flags);
+					record->Release();
+					return source;
+				}
+				case kLocalVariableReference: case kVariableReference:
+					return context ? new VDataSource_variable(context, cell, flags) : nullptr;
+				case kMethodParameterReference: {
+					int32_t number = std::abs(int32_t(CellGet<int16_t>(&cell, 2)));
+					if (!frame || !frame->GetParameters() || number < 1 || number > frame->GetParameterCount())
+						return nullptr;
+					return new VDataSource_parameter(frame, number, flags);
+				}
+				default:
+					return nullptr;
+			}
+		case kPassWritableTemporary:
+			if (!inForReading) {
+				cell.fUnused = kPassLiteral;
+				return new VDataSource_value(cell, true, flags);
+			}
+			return new VDataSource_const_value(cell, flags);
+		default:
+			return inForReading ? new VDataSource_const_value(cell, flags) : nullptr;
+	}
+}
+
+uint8_t GetParamKind(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	if (inNumber < 1 || inNumber > ioBlock.count || !ioBlock.params || !ioBlock.params[inNumber - 1])
+		return lkUndefined;
+	const LanguageValue& cell = *ioBlock.params[inNumber - 1];
+	if (PassingMode(cell) != kPassReference)
+		return cell.fKind;
+	VDataSource* source = GetParamDataSource(ioBlock, inNumber, true);
+	if (!source)
+		return lkUndefined;
+	uint8_t kind = source->GetKind(nullptr);
+	source->Release();
+	return kind;
+}
+
+bool ReportDataSourceError(calcblock* inFrame, int32_t inResultCode, uint8_t inExpectedKind, int32_t inTextIndex)
+{
+	if (inResultCode == kDsOK)
+		return true;
+	VDBLanguageContext* context = ContextOf(inFrame);
+	int32_t textIndex = inTextIndex == 0 ? kDefaultTextIndex : inTextIndex;
+	switch (inResultCode) {
+		case kDsNoValue: ThrowSyntaxError(context, kErrNoValue, 0); break;
+		case kDsWrongKind: ThrowSyntaxError(context, TypeMismatchError(inExpectedKind), 0); break;
+		case kDsNoMemory: ThrowLanguageError(context, textIndex, kErrOutOfMemory); break;
+		case kDsBadArgument: ThrowSyntaxError(context, kErrInvalidArgument, 0); break;
+		case kDsNotWritable: ThrowSyntaxError(context, kErrParameterNotWritable, 0); break;
+		case kDsOutOfRange: ThrowSyntaxError(context, kErrOutOfRange, 0); break;
+		default:
+			if (GetLastTaskError() == 0)
+				ThrowLanguageError(context, textIndex, kErrOtherFailure);
+			break;
+	}
+	return false;
+}
+
+VError GetLastTaskError()
+{
+	VTask* task = VTask::GetCurrent();
+	return task ? task->GetLastError() : VE_OK;
+}
+
+int16_t ExecuteCommandBlock(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = ContextOf(ioBlock.frame);
+	if (!context)
+		return 0;
+	context->CallCommand(ioBlock);
+	return context->GetLanguageErrorCode();
+}
+
+void EmptyCommandBody(CommandCallBlock&)
+{
+}
+
+VQzDatabase* GetCommandApplicationDatabase(CommandCallBlock& ioBlock)
+{
+	VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr;
+	return database ? database->GetApplication() : nullptr;
+}
+
+bool IsCommandDatabaseRemote(CommandCallBlock& ioBlock)
+{
+	VQzDatabase* application = GetCommandApplicationDatabase(ioBlock);
+	return application && application->IsApplicationRemote();
+}
+
+bool CheckCommandAllowedInComponent(CommandCallBlock& ioBlock)
+{
+	VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr;
+	if (!database || !database->IsComponent() || database->GetComponentCommandFlag())
+		return true;
+	PushRuntimeError(nullptr, NewNamedCommandError(kErrNotInComponent, ioBlock), false);
+	return false;
+}
+
+bool CheckCommandNotRemote(CommandCallBlock& ioBlock)
+{
+	if (!IsCommandDatabaseRemote(ioBlock))
+		return true;
+	PushRuntimeError(ContextOf(ioBlock.frame), NewNamedCommandError(kErrNotOnRemote, ioBlock), false);
+	return false;
 }

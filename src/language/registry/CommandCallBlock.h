@@ -3,10 +3,14 @@
 // The record handed to every built-in command, and the command tables the language
 // contexts dispatch through. The command registry fills the tables at start-up.
 
+#include "platform/base/VTypes.h"
+
 #include <cstdint>
 
 struct LanguageValue;
 class calcblock;
+class VDataSource;
+class VQzDatabase;
 
 struct CommandCallBlock {
 	LanguageValue* result = nullptr;	// receives the command's function result
@@ -30,5 +34,71 @@ LanguageCommandTable GetLanguageCommandTable(bool inPreemptive);
 // Installed by the command registry before any context is made (and by tests).
 void SetLanguageCommandTables(const LanguageCommandTable& inCooperative, const LanguageCommandTable& inPreemptive);
 
-// Raises runtime error inCode (component "QzRT") on the language context of the block's frame.
-void RaiseCommandError(int32_t inCode, CommandCallBlock& ioBlock);
+// Passing modes of a parameter cell (its second byte).
+constexpr uint8_t kPassLiteral = 0;
+constexpr uint8_t kPassReference = 1;
+constexpr uint8_t kPassWritableTemporary = 4;
+
+// Reference cells own nothing and must never be cleared as values. Their kinds: a field or table, a local variable, a method parameter, a
+// process or interprocess variable (the variable layout is VDataSource_variable's).
+constexpr uint8_t kFieldReference = 3;
+constexpr uint8_t kLocalVariableReference = 9;
+constexpr uint8_t kMethodParameterReference = 13;
+constexpr uint8_t kVariableReference = 42;
+
+// Field reference: 16-bit field (0 the table itself), 16-bit table (0 the frame's default
+// table), 16-bit count of subtable steps, then one 16-bit field number a step.
+constexpr int kFieldReferenceFieldOffset = 2;
+constexpr int kFieldReferenceTableOffset = 4;
+constexpr int kFieldReferenceStepsOffset = 6;
+constexpr int kFieldReferencePathOffset = 8;
+constexpr int kMaxFieldReferenceSteps = 120;
+void MakeFieldReferenceCell(LanguageValue& outCell, int16_t inTable, int16_t inField, int16_t inStepCount = 0, const int16_t* inSteps = nullptr);
+// Method parameter reference: the 16-bit parameter number (its absolute value counts).
+void MakeParameterReferenceCell(LanguageValue& outCell, int16_t inNumber);
+
+// Raises language error inCode (component "QzRT") on the block's frame; answers its code.
+ulmo::VError RaiseCommandError(int32_t inCode, CommandCallBlock& ioBlock);
+
+// A data source on parameter N for reading or writing; null when N is absent or nothing can
+// be read or written there. The caller releases it. Building one on a writable temporary
+// makes the cell a literal.
+VDataSource* GetParamDataSource(CommandCallBlock& ioBlock, int32_t inNumber, bool inForReading);
+// The kind of parameter N: 5 when absent or when nothing is designated.
+uint8_t GetParamKind(CommandCallBlock& ioBlock, int32_t inNumber);
+// True for result code 0; else raises the language error the code maps to (a type
+// mismatch named by the expected kind) and answers false. Text index 0 means 110.
+bool ReportDataSourceError(calcblock* inFrame, int32_t inResultCode, uint8_t inExpectedKind, int32_t inTextIndex = 0);
+// The current task's last error, 0 without a task.
+ulmo::VError GetLastTaskError();
+// Runs the block's command in the frame's context; the context's error code afterwards.
+int16_t ExecuteCommandBlock(CommandCallBlock& ioBlock);
+// The body of command 311: does nothing.
+void EmptyCommandBody(CommandCallBlock& ioBlock);
+
+// Component and client checks: each raises its error (-10511, -10513, with the command's
+// name as "command_name") and answers false when the command may not run.
+bool CheckCommandAllowedInComponent(CommandCallBlock& ioBlock);
+bool CheckCommandNotRemote(CommandCallBlock& ioBlock);
+VQzDatabase* GetCommandApplicationDatabase(CommandCallBlock& ioBlock);
+bool IsCommandDatabaseRemote(CommandCallBlock& ioBlock);
+
+// Language error numbers of the parameter routines.
+constexpr int32_t kErrNumberExpected = 7;
+constexpr int32_t kErrTextExpected = 8;
+constexpr int32_t kErrVariableExpected = 30;
+constexpr int32_t kErrDateExpected = 32;
+constexpr int32_t kErrParameterNotWritable = 45;
+constexpr int32_t kErrNoValue = 48;
+constexpr int32_t kErrArrayKindExpected = 52;
+constexpr int32_t kErrOutOfRange = 53;
+constexpr int32_t kErrTypeExpected = 54;
+constexpr int32_t kErrBooleanExpected = 55;
+constexpr int32_t kErrInvalidArgument = 59;
+constexpr int32_t kErrPictureExpected = 64;
+constexpr int32_t kErrPointerArrayExpected = 72;
+constexpr int32_t kErrNumericArrayExpected = 73;
+constexpr int32_t kErrOutOfMemory = -108;
+constexpr int32_t kErrOtherFailure = -50;
+constexpr int32_t kErrNotInComponent = -10511;
+constexpr int32_t kErrNotOnRemote = -10513;

@@ -1,0 +1,71 @@
+#include "forms/datasources/VDataSource_field.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<FieldRecordAccessProvider> sProvider{ nullptr };
+
+// A record's "invalid field" and "no value" both read as no value there.
+int32_t FromRecordResult(int32_t inResult)
+{
+	return inResult == -4 ? kDsNoValue : inResult;
+}
+
+}	// namespace
+
+void SetFieldRecordAccessProvider(FieldRecordAccessProvider inProvider)
+{
+	sProvider.store(inProvider);
+}
+
+VFieldRecordAccess* RetainFieldRecordAccess(VDBBaseContext* inBaseContext, VDBQzTableProxy* inTable)
+{
+	FieldRecordAccessProvider provider = sProvider.load();
+	return provider && inBaseContext && inTable ? provider(inBaseContext, inTable) : nullptr;
+}
+
+VDataSource_field::VDataSource_field(VFieldRecordAccess* inTable, int16_t inField, uint32_t inFlags)
+: VDataSource(inFlags), fTable(inTable), fField(inField)
+{
+	if (fTable)
+		fTable->Retain();
+}
+
+VDataSource_field::~VDataSource_field()
+{
+	if (fTable)
+		fTable->Release();
+}
+
+int32_t VDataSource_field::GetValue(LanguageValue& outCell)
+{
+	outCell.fKind = lkUndefined;
+	if (!fTable)
+		return kDsNoValue;
+	int32_t result = FromRecordResult(fTable->GetFieldValue(fField, outCell));
+	if (result != kDsOK)
+		ClearLanguageValue(outCell);
+	outCell.fUnused = 0;
+	return result;
+}
+
+int32_t VDataSource_field::SetValue(LanguageValue& ioCell, int32_t inMode)
+{
+	if (!fTable) {
+		if (inMode & kHandOver)
+			ClearLanguageValue(ioCell);
+		return kDsNoValue;
+	}
+	int32_t result = FromRecordResult(fTable->SetFieldValue(fField, ioCell, inMode));
+	if (inMode & kHandOver)
+		ClearLanguageValue(ioCell);
+	return result;
+}
+
+uBYTE VDataSource_field::GetKind(int16_t* outLength)
+{
+	if (outLength)
+		*outLength = 0;
+	return fTable ? fTable->GetFieldKind(fField, outLength) : uBYTE(lkUndefined);
+}

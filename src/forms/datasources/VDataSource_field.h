@@ -1,0 +1,50 @@
+#pragma once
+
+// A data source over a field of a table's current record. The table is reached through
+// what the field source asks of a table context (VFieldRecordAccess); the database access
+// layer's table contexts provide it. Until a provider is installed, no table has one and a
+// field reference designates nothing.
+
+#include "forms/datasources/VDataSource.h"
+
+class VDBBaseContext;
+class VDBQzTableProxy;
+
+// The current record of one table of a process, as a field source reads and writes it.
+// Results are the record's field codes: 0, -1 invalid field, -2 kind not allowed, -4 no
+// value, -6 not writable.
+class VFieldRecordAccess : public ulmo::IRefCountable {
+public:
+	virtual int32_t GetFieldValue(int16_t inField, LanguageValue& outCell) = 0;
+	// Converts to the field's kind; the record copies what it keeps (the caller frees the cell).
+	virtual int32_t SetFieldValue(int16_t inField, LanguageValue& ioCell, int32_t inMode) = 0;
+	virtual uBYTE GetFieldKind(int16_t inField, int16_t* outLength) = 0;
+
+protected:
+	~VFieldRecordAccess() override = default;
+};
+
+// The record access of a table in a process's database context, made when needed; retained
+// for the caller, null when there is none.
+using FieldRecordAccessProvider = VFieldRecordAccess* (*)(VDBBaseContext* inBaseContext, VDBQzTableProxy* inTable);
+void SetFieldRecordAccessProvider(FieldRecordAccessProvider inProvider);
+VFieldRecordAccess* RetainFieldRecordAccess(VDBBaseContext* inBaseContext, VDBQzTableProxy* inTable);
+
+class VDataSource_field : public VDataSource {
+public:
+	// Retains the record access.
+	VDataSource_field(VFieldRecordAccess* inTable, int16_t inField, uint32_t inFlags);
+
+	int32_t GetValue(LanguageValue& outCell) override;
+	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;
+	uBYTE GetKind(int16_t* outLength) override;
+
+	int16_t GetFieldNumber() const { return fField; }
+
+protected:
+	~VDataSource_field() override;
+
+private:
+	VFieldRecordAccess* fTable;
+	int16_t fField;
+};

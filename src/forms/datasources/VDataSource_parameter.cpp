@@ -1,0 +1,48 @@
+#include "forms/datasources/VDataSource_parameter.h"
+
+#include "language/interpreter/calcblock.h"
+#include "language/values/LanguageConversions.h"
+
+LanguageValue* VDataSource_parameter::GetCell() const
+{
+	if (!fFrame || fNumber < 1 || fNumber > fFrame->GetParameterCount() || !fFrame->GetParameters())
+		return nullptr;
+	return fFrame->GetParameters()[fNumber - 1];
+}
+
+int32_t VDataSource_parameter::GetValue(LanguageValue& outCell)
+{
+	outCell.fKind = lkUndefined;
+	LanguageValue* cell = GetCell();
+	if (!cell)
+		return kDsNoValue;
+	if (!AssignLanguageValue(*cell, outCell))
+		return kDsNoMemory;
+	outCell.fUnused = 0;
+	return kDsOK;
+}
+
+int32_t VDataSource_parameter::SetValue(LanguageValue& ioCell, int32_t inMode)
+{
+	LanguageValue* cell = GetCell();
+	if (!cell) {
+		if (inMode & kHandOver)
+			ClearLanguageValue(ioCell);
+		return kDsNoValue;
+	}
+	uBYTE mark = cell->fUnused;
+	int32_t result = StoreLanguageValue(*cell, ioCell, mark == 0, inMode);
+	cell->fUnused = mark;
+	return result;
+}
+
+bool VDataSource_parameter::CanChangeKind()
+{
+	LanguageValue* cell = GetCell();
+	return cell && cell->fUnused == 0;
+}
+
+VDBLanguageContext* VDataSource_parameter::GetLanguageContext()
+{
+	return fFrame ? fFrame->GetLanguageContext() : nullptr;
+}

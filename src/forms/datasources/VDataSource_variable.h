@@ -1,0 +1,54 @@
+#pragma once
+
+// A data source over a language variable, designated by scope, owner and name and looked up
+// again at every operation through the language context's variable operations.
+
+#include "forms/datasources/VDataSource.h"
+
+// A variable reference cell (second byte 1): kind 9 for a local variable, 42 for a process
+// or interprocess one. Byte 2 the scope (0 local, 1 process, 2 interprocess), bytes 3-6 the
+// owner context's id (0: the current one), then the name as a Pascal string.
+constexpr int kVariableScopeOffset = 2;
+constexpr int kVariableOwnerOffset = 3;
+constexpr int kVariableNameOffset = 7;
+constexpr int kMaxVariableNameLength = int(sizeof(LanguageValue)) - kVariableNameOffset - 1;
+
+// Makes a reference cell; a longer name is cut to kMaxVariableNameLength bytes.
+void MakeVariableReferenceCell(LanguageValue& outCell, uint8_t inScope, uint32_t inOwnerID, const uBYTE* inPascalName);
+
+class VDataSource_variable : public VDataSource {
+public:
+	// The variable that a reference cell designates.
+	VDataSource_variable(VDBLanguageContext* inContext, const LanguageValue& inReferenceCell, uint32_t inFlags);
+	VDataSource_variable(VDBLanguageContext* inContext, uint8_t inScope, const uBYTE* inPascalName, uint32_t inFlags);
+
+	// 0, or -1 when the variable or the context is missing.
+	int32_t GetValue(LanguageValue& outCell) override;
+	// A number written to a variable holding an array selects its current element.
+	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;
+	uBYTE GetKind(int16_t* outLength) override;
+	// The context decides on every write whether the variable's kind is fixed.
+	bool CanChangeKind() override { return fContext != nullptr; }
+	VDBLanguageContext* GetLanguageContext() override { return fContext; }
+
+	uint8_t GetScope() const { return fScope; }
+	const uBYTE* GetName() const { return fName; }
+
+private:
+	VDBLanguageContext* fContext;
+	uint8_t fScope = 1;
+	uint32_t fOwnerID = 0;
+	uBYTE fName[256] = {};
+};
+
+// A variable designation: element index and second index (-1: none), scope and name.
+struct VariableDescriptor {
+	int32_t fIndex1 = -1;
+	int32_t fIndex2 = -1;
+	uint8_t fScope = 0;
+	uBYTE fName[256] = {};
+};
+
+// Fills the descriptor from a variable reference cell (kind 9 or 42, second byte 1); false
+// for any other cell.
+bool GetVariableDescriptor(const LanguageValue& inCell, VariableDescriptor& outDescriptor);

@@ -1,0 +1,352 @@
+#include "language/registry/ResultSetters.h"
+
+#include "database/access/StructureAccess.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/datasources/VDataSource_value.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/calcblock.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/PascalStrings.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VInlineString.h"
+#include "platform/base/VJSONValue.h"
+#include "platform/base/VTime.h"
+#include "platform/paint/VPicture.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/text/MacText.h"
+
+#if __has_include("language/objects/VQzPointer.h")
+#include "language/objects/VQzPointer.h"
+#else
+#include "language/contexts/VQzPointer.h"
+#endif
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kResultFlags = VDataSource::kConvert;
+constexpr int32_t kNoMemoryTextIndex = 110;
+
+VDBLanguageContext* ContextOf(const CommandCallBlock& inBlock)
+{
+	return inBlock.frame ? inBlock.frame->GetLanguageContext() : nullptr;
+}
+
+uint32_t ContextFlags(const CommandCallBlock& inBlock)
+{
+	VDBLanguageContext* context = ContextOf(inBlock);
+	return context ? context->GetDataSourceModeFlags() : uint32_t(kResultFlags);
+}
+
+// Writes the result through a value source over the result cell, which keeps a declared kind.
+template<class Operation>
+void WriteResult(CommandCallBlock& ioBlock, uBYTE inKindForErrors, uint32_t inFlags, Operation inOperation)
+{
+	if (!ioBlock.result)
+		return;
+	VDataSource_value source(*ioBlock.result, false, inFlags);
+	ReportDataSourceError(ioBlock.frame, inOperation(source), inKindForErrors);
+}
+
+// Writes parameter N through its data source for writing; 45 when it has none.
+template<class Operation>
+bool WriteParam(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inKindForErrors, Operation inOperation)
+{
+	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
+	if (!source) {
+		RaiseCommandError(kErrParameterNotWritable, ioBlock);
+		return false;
+	}
+	int32_t result = inOperation(*source);
+	source->Release();
+	return ReportDataSourceError(ioBlock.frame, result, inKindForErrors);
+}
+
+bool DatabaseKeepsUnicodeText(const CommandCallBlock& inBlock)
+{
+	VQzDatabase* database = inBlock.frame ? inBlock.frame->GetDatabase() : nullptr;
+	return !database || database->IsUnicodeMode();
+}
+
+// A copy of the caller's handle, or the handle itself when it is given away; false (and
+// the memory error raised) when the copy fails.
+bool TakeHandle(CommandCallBlock& ioBlock, MemHandle inHandle, bool inGiveAway, MemHandle& outHandle)
+{
+	outHandle = inHandle;
+	if (inGiveAway || !inHandle)
+		return true;
+	if (DuplicateMemHandle(inHandle, &outHandle) != 0 || !outHandle) {
+		ThrowLanguageErrorNoStatus(ContextOf(ioBlock), kNoMemoryTextIndex, kErrOutOfMemory);
+		return false;
+	}
+	return true;
+}
+
+}	// namespace
+
+// --- Result
+
+void SetResultLong(CommandCallBlock& ioBlock, int32_t inValue)
+{
+	LanguageValue* cell = ioBlock.result;
+	if (cell && (cell->fKind == lkLongInteger || cell->fKind == lkUndefined)) {
+		cell->fKind = lkLongInteger;
+		CellSet<int32_t>(cell, 2, inValue);
+		return;
+	}
+	WriteResult(ioBlock, lkLongInteger, kResultFlags, [&](VDataSource& s) { return s.SetLong(inValue); });
+}
+
+void SetResultReal(CommandCallBlock& ioBlock, double inValue)
+{
+	LanguageValue* cell = ioBlock.result;
+	if (cell && (cell->fKind == lkReal || cell->fKind == lkUndefined)) {
+		cell->fKind = lkReal;
+		CellSet<double>(cell, 2, inValue);
+		return;
+	}
+	WriteResult(ioBlock, lkReal, kResultFlags, [&](VDataSource& s) { return s.SetReal(inValue); });
+}
+
+void SetResultString(CommandCallBlock& ioBlock, const VString& inText)
+{
+	LanguageValue* cell = ioBlock.result;
+	if (cell && cell->fKind == lkUnicodeText) {
+		VInlineString::AssignFromString(CellBytes(*cell) + kInlineStringOffset, inText);
+		return;
+	}
+	if (cell && cell->fKind == lkUndefined) {
+		SetLanguageValueFromString(inText, *cell);
+		return;
+	}
+	WriteResult(ioBlock, lkTextHandle, kResultFlags, [&](VDataSource& s) { return s.SetString(inText); });
+}
+
+void SetResultUnicodeChars(CommandCallBlock& ioBlock, const UniChar* inChars, int32_t inCount)
+{
+	VString text;
+	if (inChars && inCount > 0)
+		text = VString(inChars, inCount);
+	SetResultString(ioBlock, text);
+}
+
+void SetResultPascalString(CommandCallBlock& ioBlock, const uBYTE* inPascal)
+{
+	LanguageValue* cell = ioBlock.result;
+	if (cell && cell->fKind == lkFixedPascalText) {
+		int16_t declared = CellGet<int16_t>(cell, kFixedWidthOffset);
+		if (declared < 0)
+			return;
+		declared = std::min<int16_t>(declared, 255);
+		uBYTE* stored = CellBytes(*cell) + kFixedTextOffset;
+		int32_t length = std::min<int32_t>(inPascal[0], declared);
+		stored[0] = uBYTE(length);
+		std::memcpy(stored + 1, inPascal + 1, size_t(length));
+		if (inPascal[0] >= declared)
+			CutPascalString(stored, declared);
+		return;
+	}
+	if (cell && cell->fKind == lkUndefined) {
+		if (DatabaseKeepsUnicodeText(ioBlock)) {
+			VString text;
+			CopyMacTextToString(inPascal + 1, inPascal[0], text);
+			SetLanguageValueFromString(text, *cell);
+		} else {
+			cell->fKind = lkFixedPascalText;
+			CellSet<int16_t>(cell, kFixedWidthOffset, 255);
+			CopyPascalString(inPascal, CellBytes(*cell) + kFixedTextOffset, 256);
+		}
+		return;
+	}
+	WriteResult(ioBlock, lkTextHandle, kResultFlags, [&](VDataSource& s) { return s.SetPascalString(inPascal); });
+}
+
+void SetResultBoolean(CommandCallBlock& ioBlock, bool inValue)
+{
+	WriteResult(ioBlock, lkBoolean, kResultFlags, [&](VDataSource& s) { return s.SetBoolean(inValue); });
+}
+
+void SetResultDate(CommandCallBlock& ioBlock, const DateFields& inDate)
+{
+	WriteResult(ioBlock, lkDate, kResultFlags, [&](VDataSource& s) { return s.SetDateFields(inDate); });
+}
+
+void SetResultTime(CommandCallBlock& ioBlock, int32_t inSeconds)
+{
+	WriteResult(ioBlock, lkTime, kResultFlags, [&](VDataSource& s) { return s.SetTime(inSeconds); });
+}
+
+void SetResultPicture(CommandCallBlock& ioBlock, const VPicture& inPicture)
+{
+	WriteResult(ioBlock, lkPicture, kResultFlags, [&](VDataSource& s) { return s.SetPicture(inPicture); });
+}
+
+void SetResultMacPicture(CommandCallBlock& ioBlock, MemHandle inHandle, bool inGiveAway)
+{
+	MemHandle handle;
+	if (!TakeHandle(ioBlock, inHandle, inGiveAway, handle))
+		return;
+	if (!ioBlock.result) {
+		if (handle != inHandle || inGiveAway)
+			DisposeMemHandle(handle);
+		return;
+	}
+	WriteResult(ioBlock, lkPicture, kResultFlags, [&](VDataSource& s) { return s.SetMacPicture(handle, true); });
+}
+
+void SetResultTextHandle(CommandCallBlock& ioBlock, MemHandle inHandle, bool inGiveAway)
+{
+	MemHandle handle;
+	if (!TakeHandle(ioBlock, inHandle, inGiveAway, handle))
+		return;
+	if (!ioBlock.result) {
+		if (handle != inHandle || inGiveAway)
+			DisposeMemHandle(handle);
+		return;
+	}
+	WriteResult(ioBlock, lkTextHandle, kResultFlags, [&](VDataSource& s) { return s.SetTextHandle(handle); });
+}
+
+void SetResultObject(CommandCallBlock& ioBlock, VJSONObject* inObject)
+{
+	WriteResult(ioBlock, lkObject, ContextFlags(ioBlock), [&](VDataSource& s) { return s.SetObjectValue(inObject); });
+}
+
+void SetResultCollection(CommandCallBlock& ioBlock, VJSONArray* inCollection)
+{
+	WriteResult(ioBlock, lkCollection, ContextFlags(ioBlock), [&](VDataSource& s) { return s.SetCollectionValue(inCollection); });
+}
+
+void SetResultJSON(CommandCallBlock& ioBlock, const VJSONValue& inValue, uBYTE inKind)
+{
+	uBYTE kind = IsTextKind(inKind) ? uBYTE(lkUnicodeText) : inKind == lkPointerRecord ? uBYTE(lkPointer) : inKind;
+	WriteResult(ioBlock, kind, ContextFlags(ioBlock), [&](VDataSource& s) { return s.SetJSONValue(inValue, kind); });
+}
+
+void SetResultPointer(CommandCallBlock& ioBlock, VQzPointer* inPointer)
+{
+	WriteResult(ioBlock, lkPointerRecord, kResultFlags, [&](VDataSource& s) { return s.SetPointerValue(inPointer); });
+}
+
+void SetResultPointerToTable(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable)
+{
+	SetResultPointerToField(ioBlock, inTable, 0);
+}
+
+void SetResultPointerToField(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable, int16_t inField)
+{
+	VQzPointer* pointer = inTable ? VQzPointer::MakeField(GetTableNumber(inTable), inField) : nullptr;
+	SetResultPointer(ioBlock, pointer);
+	if (pointer)
+		pointer->Release();
+}
+
+// --- Parameters passed by reference
+
+void SetParamLong(CommandCallBlock& ioBlock, int32_t inNumber, int32_t inValue)
+{
+	WriteParam(ioBlock, inNumber, lkLongInteger, [&](VDataSource& s) { return s.SetLong(inValue); });
+}
+
+void SetParamReal(CommandCallBlock& ioBlock, int32_t inNumber, double inValue)
+{
+	WriteParam(ioBlock, inNumber, lkReal, [&](VDataSource& s) { return s.SetReal(inValue); });
+}
+
+void SetParamBoolean(CommandCallBlock& ioBlock, int32_t inNumber, bool inValue)
+{
+	WriteParam(ioBlock, inNumber, lkBoolean, [&](VDataSource& s) { return s.SetBoolean(inValue); });
+}
+
+void SetParamString(CommandCallBlock& ioBlock, int32_t inNumber, const VString& inText)
+{
+	WriteParam(ioBlock, inNumber, lkTextHandle, [&](VDataSource& s) { return s.SetString(inText); });
+}
+
+void SetParamPascalString(CommandCallBlock& ioBlock, int32_t inNumber, const uBYTE* inPascal)
+{
+	WriteParam(ioBlock, inNumber, lkTextHandle, [&](VDataSource& s) { return s.SetPascalString(inPascal); });
+}
+
+void SetParamTextBytes(CommandCallBlock& ioBlock, int32_t inNumber, const void* inBytes, int32_t inLength)
+{
+	WriteParam(ioBlock, inNumber, lkTextHandle, [&](VDataSource& s) { return s.SetTextBytes(inBytes, inLength); });
+}
+
+void SetParamTextFromHandle(CommandCallBlock& ioBlock, int32_t inNumber, MemHandle inHandle)
+{
+	int32_t size = GetMemHandleSize(inHandle);
+	WriteParam(ioBlock, inNumber, lkTextHandle, [&](VDataSource& s) {
+		return size > 0 ? s.SetTextBytes(*inHandle, size) : s.SetString(VString());
+	});
+}
+
+void SetParamDate(CommandCallBlock& ioBlock, int32_t inNumber, const DateFields& inDate)
+{
+	WriteParam(ioBlock, inNumber, lkDate, [&](VDataSource& s) { return s.SetDateFields(inDate); });
+}
+
+void SetParamDateFromTime(CommandCallBlock& ioBlock, int32_t inNumber, const VTime& inTime)
+{
+	WriteParam(ioBlock, inNumber, lkDate, [&](VDataSource& s) { return s.SetDate(inTime); });
+}
+
+void SetParamTime(CommandCallBlock& ioBlock, int32_t inNumber, int32_t inSeconds)
+{
+	WriteParam(ioBlock, inNumber, lkTime, [&](VDataSource& s) { return s.SetTime(inSeconds); });
+}
+
+bool SetParamPicture(CommandCallBlock& ioBlock, int32_t inNumber, const VPicture& inPicture)
+{
+	return WriteParam(ioBlock, inNumber, lkPicture, [&](VDataSource& s) { return s.SetPicture(inPicture); });
+}
+
+void SetParamMacPicture(CommandCallBlock& ioBlock, int32_t inNumber, MemHandle inHandle)
+{
+	WriteParam(ioBlock, inNumber, lkPicture, [&](VDataSource& s) { return s.SetMacPicture(inHandle, false); });
+}
+
+void SetParamPointer(CommandCallBlock& ioBlock, int32_t inNumber, VQzPointer* inPointer)
+{
+	WriteParam(ioBlock, inNumber, lkPointerRecord, [&](VDataSource& s) { return s.SetPointerValue(inPointer); });
+}
+
+bool SetParamBlobHandle(CommandCallBlock& ioBlock, int32_t inNumber, MemHandle inHandle)
+{
+	bool taken = false;
+	bool done = WriteParam(ioBlock, inNumber, lkBlob, [&](VDataSource& s) {
+		taken = true;
+		return s.SetBlobHandle(inHandle);
+	});
+	if (!taken)
+		DisposeMemHandle(inHandle);
+	return done;
+}
+
+bool SetParamBlobBytes(CommandCallBlock& ioBlock, int32_t inNumber, const void* inBytes, int32_t inLength)
+{
+	return WriteParam(ioBlock, inNumber, lkBlob, [&](VDataSource& s) { return s.SetBlobBytes(inBytes, inLength); });
+}
+
+// --- Status
+
+void SetSuccessFlag(CommandCallBlock& ioBlock, uBYTE inFlag)
+{
+	if (VDBLanguageContext* context = ContextOf(ioBlock))
+		context->SetOK(inFlag != 0);
+}
+
+void SetLastDocumentPath(CommandCallBlock& ioBlock, const VString& inPath)
+{
+	if (VDBLanguageContext* context = ContextOf(ioBlock))
+		context->SetDocument(inPath);
+}
+
+void SetLastDocumentFromFile(CommandCallBlock& ioBlock, const VFile* inFile)
+{
+	VString path;
+	if (inFile)
+		inFile->GetPath(path);
+	SetLastDocumentPath(ioBlock, path);
+}
