@@ -53,9 +53,11 @@ const Ranges kPreemptive = {
 	{1516, 1517}, {1525, 1528}, {1531, 1531}, {1533, 1534}, {1536, 1537}, {1543, 1543}, {1545, 1550},
 	{1553, 1554}, {1562, 1563}, {1571, 1575}, {1577, 1577}};
 
-// The bodies written so far, by number.
+// The bodies written so far, by number. 367 and 782 do nothing either.
 const std::pair<int32_t, LanguageCommandProc> kBodies[] = {
-	{0, nullptr},
+	{311, &EmptyCommandBody},
+	{367, &EmptyCommandBody},
+	{782, &EmptyCommandBody},
 };
 
 bool InRanges(const Ranges& inRanges, int32_t inNumber)

@@ -117,6 +117,16 @@ TEST_F(ShippedCatalogTest, FlagsAndBodiesFollowTheTables)
 	for (const auto& [number, flags] : internal)
 		EXPECT_EQ(Catalog().GetCommand(number)->GetFlags(), flags | kCommandInternal) << number;
 
+	// The bodies written so far; 311 may run in preemptive processes, 367 and 782 may not.
+	struct Body {
+		int32_t fNumber;
+		LanguageCommandProc fPreemptive;
+	};
+	for (const Body& b : {Body{311, &EmptyCommandBody}, Body{367, &NotPreemptiveCommandBody}, Body{782, &NotPreemptiveCommandBody}}) {
+		EXPECT_EQ(cooperative.fHandlers[b.fNumber - 1], &EmptyCommandBody) << b.fNumber;
+		EXPECT_EQ(preemptive.fHandlers[b.fNumber - 1], b.fPreemptive) << b.fNumber;
+	}
+
 	// Numbers that no table registers call the undefined body in both tables.
 	for (int32_t number : {45, 64, 1591 - 1}) {
 		EXPECT_EQ(cooperative.fHandlers[number - 1], &UndefinedCommandBody) << number;
