@@ -202,6 +202,7 @@ void VLegacyLanguage::SetGrammarLine(int32_t inNumber, const VString& inLine)
 	if (inNumber < 1)
 		return;
 	ReplaceRecord(inNumber, MakeLanguageCommand(inNumber, inLine, 0, nullptr, nullptr));
+	std::erase_if(fNames, [inNumber](const auto& inEntry) { return inEntry.second == inNumber; });
 	const VQzLanguageCommand* record = fRecords[size_t(inNumber - 1)];
 	if (!record->GetName().IsEmpty())
 		fNames[FoldNameForLookup(record->GetName())] = inNumber;

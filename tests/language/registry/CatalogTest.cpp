@@ -4,6 +4,7 @@
 #include "../context/ContextHarness.h"
 
 #include "language/interpreter/calcblock.h"
+#include "language/parser/VListLanguageCatalog.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/TokenFormat.h"
 #include "platform/base/VErrorContext.h"
@@ -368,4 +369,33 @@ TEST_F(CatalogTest, ContextsDispatchThroughTheTableOfTheirProcess)
 		}
 		EXPECT_EQ(gRan, ran) << "bodies run exactly for the calls without error";
 	}
+}
+
+TEST(ListCatalogue, FillsTheCatalogueFromSyntaxLines)
+{
+	VListLanguageCatalog catalog;
+	ASSERT_TRUE(catalog.LoadGrammarFile(FixtureFolder() / "gram.qzsyntax"));
+	EXPECT_EQ(catalog.GetCommandCount(), 10);
+	EXPECT_EQ(catalog.FindCommandNumber(VString("alpha_ADD")), 7);
+	EXPECT_FALSE(catalog.IsCommandAvailable(2));
+	EXPECT_FALSE(catalog.IsCommandAvailable(8));
+	EXPECT_TRUE(catalog.IsCommandAvailable(5)) << "an unnamed command is still a command";
+	EXPECT_FALSE(catalog.LoadGrammarFile(FixtureFolder() / "missing.qzsyntax"));
+
+	// A line set again renames its command: the old name no longer finds it.
+	catalog.SetCommand(7, VString("L <== alpha_sum : 2 : a"));
+	EXPECT_EQ(catalog.FindCommandNumber(VString("Alpha_add")), 0);
+	EXPECT_EQ(catalog.FindCommandNumber(VString("alpha_sum")), 7);
+	catalog.SetCommand(14, VString("omega : 1"));
+	EXPECT_EQ(catalog.GetCommandCount(), 14);
+	EXPECT_FALSE(catalog.IsCommandAvailable(12));
+	catalog.SetCommand(0, VString("nothing : 1"));
+	EXPECT_EQ(catalog.FindCommandNumber(VString("nothing")), 0);
+
+	uint8_t kind = 0;
+	EXPECT_TRUE(catalog.FindKeyword(VString("case OF"), kind));
+	EXPECT_EQ(kind, TokenCaseOf);
+	EXPECT_TRUE(catalog.UsesPortableLiterals());
+	catalog.SetPortableLiterals(false);
+	EXPECT_FALSE(catalog.UsesPortableLiterals());
 }
