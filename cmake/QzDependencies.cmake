@@ -11,8 +11,7 @@ find_package(nlohmann_json REQUIRED)
 add_library(qz_deps INTERFACE)
 target_include_directories(qz_deps INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(qz_deps INTERFACE
-  QZ_VERSION="${PROJECT_VERSION}"
-  QZ_SOURCE_SHARE_DIR="${PROJECT_SOURCE_DIR}/share")
+  QZ_VERSION="${PROJECT_VERSION}")
 target_link_libraries(qz_deps INTERFACE
   Threads::Threads ICU::uc ICU::i18n ICU::data XercesC::XercesC SQLite::SQLite3
   OpenSSL::SSL OpenSSL::Crypto Boost::context nlohmann_json::nlohmann_json crypt ${CMAKE_DL_LIBS})

@@ -22,7 +22,8 @@ function(qz_add_test_folder name dir)
   target_link_libraries(${name} PRIVATE qzrt GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
-    QZ_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    QZ_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    QZ_SOURCE_SHARE_DIR="${PROJECT_SOURCE_DIR}/share")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QZ_SHARE_DIR=${PROJECT_SOURCE_DIR}/share")
 endfunction()

@@ -10,6 +10,7 @@
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/tokens/VQzTokens.h"
+#include "platform/base/VProcess.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,7 +127,7 @@ bool ReadSource(const char* inPath, VString& outText)
 std::filesystem::path ShareDir()
 {
 	const char* env = std::getenv("QZ_SHARE_DIR");
-	return env && *env ? env : QZ_SOURCE_SHARE_DIR;
+	return env && *env ? env : ulmo::GetSourceShareFolder();
 }
 
 }	// namespace

@@ -141,6 +141,23 @@ struct VPointerArrayAccessor {
 	static bool Before(Element, Element) { return false; }
 };
 
+// Elements inFirst..inLast in order: the first that matches in *outFound (-1 for none); with
+// outMatchCount, every match is counted, else the scan stops at the first.
+template<class Matches>
+bool ScanForMatches(int32_t inFirst, int32_t inLast, const Matches& inMatches, int32_t* outFound, int32_t* outMatchCount)
+{
+	for (int32_t i = inFirst; i <= inLast; ++i) {
+		if (!inMatches(i))
+			continue;
+		if (*outFound < 0)
+			*outFound = i;
+		if (!outMatchCount)
+			return true;
+		++*outMatchCount;
+	}
+	return *outFound >= 0;
+}
+
 template<class Accessor>
 class VChampVarArrayHandlerTemplate : public VChampVarArrayHandler {
 public:
@@ -158,16 +175,7 @@ public:
 		int32_t start = std::clamp(inStart, 0, fCount + 1);
 		if (fSorted && Accessor::kOrdered)
 			return FindSorted(probe, start, outFound, outMatchCount);
-		for (int32_t i = start; i <= fCount; ++i) {
-			if (!Accessor::Equal(At(i), probe))
-				continue;
-			if (*outFound < 0)
-				*outFound = i;
-			if (!outMatchCount)
-				return true;
-			++*outMatchCount;
-		}
-		return *outFound >= 0;
+		return ScanForMatches(start, fCount, [&](int32_t i) { return Accessor::Equal(At(i), probe); }, outFound, outMatchCount);
 	}
 
 private:
@@ -261,16 +269,7 @@ public:
 				*outMatchCount = upper - first;
 			return upper > first && collator->EqualString_Like(At(first), probe, false);
 		}
-		for (int32_t i = start; i <= fCount; ++i) {
-			if (!collator->EqualString_Like(At(i), probe, false))
-				continue;
-			if (*outFound < 0)
-				*outFound = i;
-			if (!outMatchCount)
-				return true;
-			++*outMatchCount;
-		}
-		return *outFound >= 0;
+		return ScanForMatches(start, fCount, [&](int32_t i) { return collator->EqualString_Like(At(i), probe, false); }, outFound, outMatchCount);
 	}
 
 private:
@@ -289,16 +288,7 @@ public:
 		if (inProbe.fKind != lkBoolean)
 			return false;
 		bool value = inProbe.fPayload[0] != 0;
-		for (int32_t i = std::clamp(inStart, 0, fCount + 1); i <= fCount; ++i) {
-			if ((((fElements[i / 8] >> (i % 8)) & 1) != 0) != value)
-				continue;
-			if (*outFound < 0)
-				*outFound = i;
-			if (!outMatchCount)
-				return true;
-			++*outMatchCount;
-		}
-		return *outFound >= 0;
+		return ScanForMatches(std::clamp(inStart, 0, fCount + 1), fCount, [&](int32_t i) { return (((fElements[i / 8] >> (i % 8)) & 1) != 0) == value; }, outFound, outMatchCount);
 	}
 };
 

@@ -194,52 +194,29 @@ int32_t VArray::Append(const void* inElement)
 	return fCount++;
 }
 
-// Quicksort on element first as the pivot; recurses into the smaller part and loops on the
-// larger one, so the depth stays logarithmic. The scans stop at the range's ends whatever
-// the comparison answers.
 void VArray::SortRangeAscending(int32_t inFirst, int32_t inEnd)
 {
-	int32_t first = inFirst, end = inEnd;
-	while (end - first > 1) {
-		char* pivot = ElementAt(first);
-		int32_t j = first + 1, i = end - 1;
-		for (;;) {
-			while (j < end && CompareElements(ElementAt(j), pivot) <= 0)
-				++j;
-			while (i > first && CompareElements(ElementAt(i), pivot) >= 0)
-				--i;
-			if (j < i) {
-				SwapElementBytes(ElementAt(j), ElementAt(i));
-				++j;
-				--i;
-			} else
-				break;
-		}
-		if (i == first) {
-			++first;
-			continue;
-		}
-		SwapElementBytes(pivot, ElementAt(i));
-		if (i - first < end - i - 1) {
-			SortRangeAscending(first, i);
-			first = i + 1;
-		} else {
-			SortRangeAscending(i + 1, end);
-			end = i;
-		}
-	}
+	SortRange(inFirst, inEnd, 1);
 }
 
 void VArray::SortRangeDescending(int32_t inFirst, int32_t inEnd)
 {
+	SortRange(inFirst, inEnd, -1);
+}
+
+// Quicksort on element first as the pivot (inOrder 1 ascending, -1 descending); recurses
+// into the smaller part and loops on the larger one, so the depth stays logarithmic. The
+// scans stop at the range's ends whatever the comparison answers.
+void VArray::SortRange(int32_t inFirst, int32_t inEnd, int inOrder)
+{
 	int32_t first = inFirst, end = inEnd;
 	while (end - first > 1) {
 		char* pivot = ElementAt(first);
 		int32_t j = first + 1, i = end - 1;
 		for (;;) {
-			while (j < end && CompareElements(ElementAt(j), pivot) >= 0)
+			while (j < end && inOrder * CompareElements(ElementAt(j), pivot) <= 0)
 				++j;
-			while (i > first && CompareElements(ElementAt(i), pivot) <= 0)
+			while (i > first && inOrder * CompareElements(ElementAt(i), pivot) >= 0)
 				--i;
 			if (j < i) {
 				SwapElementBytes(ElementAt(j), ElementAt(i));
@@ -254,10 +231,10 @@ void VArray::SortRangeDescending(int32_t inFirst, int32_t inEnd)
 		}
 		SwapElementBytes(pivot, ElementAt(i));
 		if (i - first < end - i - 1) {
-			SortRangeDescending(first, i);
+			SortRange(first, i, inOrder);
 			first = i + 1;
 		} else {
-			SortRangeDescending(i + 1, end);
+			SortRange(i + 1, end, inOrder);
 			end = i;
 		}
 	}

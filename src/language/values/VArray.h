@@ -60,6 +60,7 @@ public:
 	char* ElementAt(int32_t inIndex) const { return *fHandle + size_t(inIndex) * size_t(fElementSize); }
 
 private:
+	void SortRange(int32_t inFirst, int32_t inEnd, int inOrder);
 	bool ResizeFor(int32_t inCapacity);
 
 	int32_t fCount = 0;

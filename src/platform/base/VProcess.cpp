@@ -137,10 +137,15 @@ void VProcess::GetResourcesFolderPath(VString& outPath)
 			return;
 		}
 	}
+	outPath = VString(GetSourceShareFolder());
+}
+
+const char* GetSourceShareFolder()
+{
 #ifdef QZ_SOURCE_SHARE_DIR
-	outPath = VString(QZ_SOURCE_SHARE_DIR);
+	return QZ_SOURCE_SHARE_DIR;
 #else
-	outPath.Clear();
+	return "";
 #endif
 }
 

@@ -15,6 +15,11 @@ namespace ulmo {
 class VFile;
 class VFolder;
 
+// The share/ folder of the source tree the program was built from ("" when unknown): the
+// last place the resources are looked for. Defined in one file only, so that the other
+// objects do not depend on where the tree is.
+const char* GetSourceShareFolder();
+
 class VProcess {
 public:
 	VProcess();

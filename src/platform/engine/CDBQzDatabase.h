@@ -15,11 +15,13 @@
 #include "platform/engine/DBQzTypes.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 class CDBQzContext;
 class DBQzConnection;
+class DBQzStatement;
 
 class CDBQzDatabase : public ulmo::IRefCountable {
 public:
@@ -102,6 +104,8 @@ private:
 	ulmo::VError CreateDataTable(CDBQzTable* inTable);
 	ulmo::VError CreateSQLIndex(CDBQzIndex* inIndex);
 	ulmo::VError BumpTableStamp(CDBQzTable* inTable);
+	ulmo::VError UpdateTableRow(CDBQzTable* inTable, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind);
+	ulmo::VError UpdateFieldRow(CDBQzField* inField, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind);
 	ulmo::VError RemoveRelationRows(CDBQzRelation* inRelation);
 	ulmo::VError RemoveIndexRows(CDBQzIndex* inIndex);
 	ulmo::VError CheckWritable() const;

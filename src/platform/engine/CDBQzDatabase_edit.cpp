@@ -536,26 +536,59 @@ VError CDBQzDatabase::ChangeFieldDefinition(CDBQzField* inField, const DBQzField
 	return VE_OK;
 }
 
+// Writes one column of a table's catalog row and moves the table's stamp.
+VError CDBQzDatabase::UpdateTableRow(CDBQzTable* inTable, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind)
+{
+	DBQzStatement update;
+	VError err = fConnection->Prepare(std::string("UPDATE main.qz_tables SET ") + inColumn + " = ?2, stamp = ?3 WHERE number = ?1", update);
+	if (err == VE_OK) {
+		update.BindLong8(1, inTable->fNumber);
+		inBind(update, 2);
+		update.BindLong8(3, inTable->fStamp + 1);
+		err = update.Run();
+	}
+	if (err == VE_OK)
+		inTable->fStamp++;
+	return err;
+}
+
+// Writes one column of a field's catalog row; the field's and its table's stamps move together.
+VError CDBQzDatabase::UpdateFieldRow(CDBQzField* inField, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind)
+{
+	CDBQzTable* table = inField->fTable;
+	WriteTransaction transaction(fConnection.Get());
+	VError err = transaction.Begin();
+	DBQzStatement update;
+	if (err == VE_OK)
+		err = fConnection->Prepare(std::string("UPDATE main.qz_fields SET ") + inColumn + " = ?3, stamp = ?4 WHERE table_number = ?1 AND number = ?2", update);
+	if (err == VE_OK) {
+		update.BindLong8(1, table->fNumber);
+		update.BindLong8(2, inField->fNumber);
+		inBind(update, 3);
+		update.BindLong8(4, inField->fStamp + 1);
+		err = update.Run();
+	}
+	if (err == VE_OK)
+		err = BumpTableStamp(table);
+	if (err == VE_OK)
+		err = transaction.Commit();
+	if (err == VE_OK) {
+		inField->fStamp++;
+		table->fStamp++;
+	}
+	return err;
+}
+
 VError CDBQzDatabase::RenameTable(CDBQzTable* inTable, const VString& inName, CDBQzContext* inContext)
 {
 	DBQzCatalogLock lock;
 	VError err = CheckTableEditable(inTable, inContext);
-	if (err != VE_OK)
-		return err;
-	if ((err = CheckTableName(inName, inTable)) != VE_OK)
-		return err;
-	DBQzStatement update;
-	err = fConnection->Prepare("UPDATE main.qz_tables SET name = ?2, stamp = ?3 WHERE number = ?1", update);
-	if (err == VE_OK) {
-		update.BindLong8(1, inTable->fNumber);
-		update.BindString(2, inName);
-		update.BindLong8(3, inTable->fStamp + 1);
-		err = update.Run();
-	}
-	if (err == VE_OK) {
+	if (err == VE_OK)
+		err = CheckTableName(inName, inTable);
+	if (err == VE_OK)
+		err = UpdateTableRow(inTable, "name", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindString(inIndex, inName); });
+	if (err == VE_OK)
 		inTable->fName = inName;
-		inTable->fStamp++;
-	}
 	return err;
 }
 
@@ -563,32 +596,12 @@ VError CDBQzDatabase::RenameField(CDBQzField* inField, const VString& inName, CD
 {
 	DBQzCatalogLock lock;
 	VError err = CheckFieldEditable(inField, inContext);
-	if (err != VE_OK)
-		return err;
-	CDBQzTable* table = inField->fTable;
-	if ((err = CheckFieldName(table, inName, inField)) != VE_OK)
-		return err;
-	WriteTransaction transaction(fConnection.Get());
-	err = transaction.Begin();
-	DBQzStatement update;
 	if (err == VE_OK)
-		err = fConnection->Prepare("UPDATE main.qz_fields SET name = ?3, stamp = ?4 WHERE table_number = ?1 AND number = ?2", update);
-	if (err == VE_OK) {
-		update.BindLong8(1, table->fNumber);
-		update.BindLong8(2, inField->fNumber);
-		update.BindString(3, inName);
-		update.BindLong8(4, inField->fStamp + 1);
-		err = update.Run();
-	}
+		err = CheckFieldName(inField->fTable, inName, inField);
 	if (err == VE_OK)
-		err = BumpTableStamp(table);
+		err = UpdateFieldRow(inField, "name", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindString(inIndex, inName); });
 	if (err == VE_OK)
-		err = transaction.Commit();
-	if (err == VE_OK) {
 		inField->fName = inName;
-		inField->fStamp++;
-		table->fStamp++;
-	}
 	return err;
 }
 
@@ -596,20 +609,10 @@ VError CDBQzDatabase::StoreTableProperties(CDBQzTable* inTable, const std::vecto
 {
 	DBQzCatalogLock lock;
 	VError err = CheckTableEditable(inTable, inContext);
-	if (err != VE_OK)
-		return err;
-	DBQzStatement update;
-	err = fConnection->Prepare("UPDATE main.qz_tables SET properties = ?2, stamp = ?3 WHERE number = ?1", update);
-	if (err == VE_OK) {
-		update.BindLong8(1, inTable->fNumber);
-		update.BindBlob(2, inData.data(), inData.size());
-		update.BindLong8(3, inTable->fStamp + 1);
-		err = update.Run();
-	}
-	if (err == VE_OK) {
+	if (err == VE_OK)
+		err = UpdateTableRow(inTable, "properties", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindBlob(inIndex, inData.data(), inData.size()); });
+	if (err == VE_OK)
 		inTable->fProperties = inData;
-		inTable->fStamp++;
-	}
 	return err;
 }
 
@@ -617,30 +620,10 @@ VError CDBQzDatabase::StoreFieldProperties(CDBQzField* inField, const std::vecto
 {
 	DBQzCatalogLock lock;
 	VError err = CheckFieldEditable(inField, inContext);
-	if (err != VE_OK)
-		return err;
-	CDBQzTable* table = inField->fTable;
-	WriteTransaction transaction(fConnection.Get());
-	err = transaction.Begin();
-	DBQzStatement update;
 	if (err == VE_OK)
-		err = fConnection->Prepare("UPDATE main.qz_fields SET properties = ?3, stamp = ?4 WHERE table_number = ?1 AND number = ?2", update);
-	if (err == VE_OK) {
-		update.BindLong8(1, table->fNumber);
-		update.BindLong8(2, inField->fNumber);
-		update.BindBlob(3, inData.data(), inData.size());
-		update.BindLong8(4, inField->fStamp + 1);
-		err = update.Run();
-	}
+		err = UpdateFieldRow(inField, "properties", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindBlob(inIndex, inData.data(), inData.size()); });
 	if (err == VE_OK)
-		err = BumpTableStamp(table);
-	if (err == VE_OK)
-		err = transaction.Commit();
-	if (err == VE_OK) {
 		inField->fProperties = inData;
-		inField->fStamp++;
-		table->fStamp++;
-	}
 	return err;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/base/VProcess.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include "platform/base/VIntlMgr.h"
@@ -357,10 +358,8 @@ bool ChooseDialectForFolder(const VFolder* inFolder, DialectCode inRequested, Di
 VFolder* RetainApplicationResourcesFolder()
 {
 	const char* dir = std::getenv("QZ_SHARE_DIR");
-#ifdef QZ_SOURCE_SHARE_DIR
 	if (!dir || !*dir)
-		dir = QZ_SOURCE_SHARE_DIR;
-#endif
+		dir = GetSourceShareFolder();
 	if (!dir || !*dir)
 		return nullptr;
 	std::string path(dir);

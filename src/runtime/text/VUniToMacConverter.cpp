@@ -1,3 +1,4 @@
+#include "platform/base/VProcess.h"
 #include "runtime/text/VUniToMacConverter.h"
 
 #include "platform/base/VFileIterator.h"
@@ -106,7 +107,7 @@ std::filesystem::path GetConverterTableFolder()
 	if (!sTableFolder.empty())
 		return sTableFolder;
 	const char* share = std::getenv("QZ_SHARE_DIR");
-	return std::filesystem::path(share ? share : QZ_SOURCE_SHARE_DIR) / "Language Support";
+	return std::filesystem::path(share && *share ? share : GetSourceShareFolder()) / "Language Support";
 }
 
 std::filesystem::path VConverterData::FindTableFile() const
