@@ -3,7 +3,7 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"

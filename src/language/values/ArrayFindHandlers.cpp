@@ -1,6 +1,6 @@
 #include "language/values/ArrayFindHandlers.h"
 
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/StableMergeSort.h"
 #include "platform/base/VCollator.h"

@@ -1,6 +1,6 @@
 #include "language/values/LanguageArray.h"
 
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"

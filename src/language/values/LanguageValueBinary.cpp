@@ -1,6 +1,6 @@
 #include "language/values/LanguageValueBinary.h"
 
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValueHooks.h"
@@ -110,12 +110,13 @@ int16_t WriteObjectReference(HandleStream& ioStream, IRefCountable* inReference,
 
 int16_t WritePointer(HandleStream& ioStream, const VQzPointer* inPointer, VDBLanguageContext* inContext)
 {
-	if (inPointer && inPointer->IsField()) {
+	// A subtable field has no stored form: its table and field alone name another field.
+	if (inPointer && inPointer->IsField() && inPointer->GetPathCount() == 0) {
 		AppendHandleStreamByte(ioStream, 0);
 		AppendHandleStreamShort(ioStream, inPointer->GetTable());
 		return AppendHandleStreamShort(ioStream, inPointer->GetField());
 	}
-	if (inPointer) {
+	if (inPointer && inPointer->IsVariable()) {
 		uBYTE name[256];
 		CopyStringToPascal(inPointer->GetName(), name, 256);
 		uBYTE block[kVariableNameBlockSize];
@@ -147,13 +148,16 @@ int16_t WritePointerRecord(HandleStream& ioStream, MemHandle inRecord)
 		return AppendHandleStreamPString(ioStream, name);
 	}
 	int16_t table = 0, field = 0;
-	if (r && r[0] == 0) {
+	// A subtable field (a path count at byte 6) is not written as the field its numbers name.
+	const bool subtableField = r && r[0] == 0 && CellGet<int16_t>(r, 6) != 0;
+	if (r && r[0] == 0 && !subtableField) {
 		field = CellGet<int16_t>(r, 2);
 		table = CellGet<int16_t>(r, 4);
 	}
 	AppendHandleStreamByte(ioStream, 0);
 	AppendHandleStreamShort(ioStream, table);
-	return AppendHandleStreamShort(ioStream, field);
+	int16_t err = AppendHandleStreamShort(ioStream, field);
+	return err == 0 && subtableField ? kBlobNoBinaryForm : err;
 }
 
 int16_t WriteIntegerBlock(HandleStream& ioStream, const uBYTE* inElements, int32_t inElementSize, int32_t inCount)
@@ -380,7 +384,8 @@ int16_t ReadPointerRecord(HandleStream& ioStream, MemHandle* outRecord)
 		record[1] = subKind;
 		std::memcpy(record + 2, name, size_t(name[0]) + 1);
 		CellSet<int32_t>(record, 34, index);
-		CellSet<int32_t>(record, 38, -1);
+		// The owner id (byte 38) is not stored: 0, the calling context.
+		CellSet<uint32_t>(record, 38, 0);
 	} else if (tag == 0) {
 		int16_t table = ReadHandleStreamShort(ioStream);
 		int16_t field = ReadHandleStreamShort(ioStream);

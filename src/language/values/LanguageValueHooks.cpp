@@ -1,7 +1,7 @@
 #include "language/values/LanguageValueHooks.h"
 
 #include "database/application/VQzDatabase.h"
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "runtime/text/MacText.h"
 
 #include <cstring>

@@ -47,6 +47,7 @@ class VJSONWriterQz : public ulmo::VJSONWriter {
 public:
 	VJSONWriterQz(VDBLanguageContext* inContext, ulmo::sLONG inOptions) : VJSONWriter(inOptions), fContext(inContext) {}
 	~VJSONWriterQz() override = default;
+	VDBLanguageContext* GetContext() const { return fContext; }
 	using VJSONWriter::StringifyValue;
 	// The JSON text of a value; 0 or a toolkit error (3 for kinds without a text form).
 	ulmo::VError StringifyValue(const LanguageValue& inCell, ulmo::VString& outText);

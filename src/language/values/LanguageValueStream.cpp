@@ -1,6 +1,6 @@
 #include "language/values/LanguageValueStream.h"
 
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/HandleStream.h"
 #include "language/values/LanguageValueBinary.h"
 #include "platform/base/VStream.h"

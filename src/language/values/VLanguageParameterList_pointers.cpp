@@ -1,6 +1,6 @@
 #include "language/values/VLanguageParameterList.h"
 
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/HandleStream.h"
 #include "language/values/LanguageValueBinary.h"
 #include "language/values/LanguageValueHooks.h"

@@ -1,62 +1,174 @@
 #include "language/values/VQzPointerJSON.h"
 
+#include "database/access/StructureAccess.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/values/LanguageValue.h"
+#include "language/values/LanguageValueJSON.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONBinary.h"
+#include "platform/base/VJSONCloner.h"
+#include "platform/base/VJSONWriter.h"
+#include "platform/base/VTask.h"
+#include "runtime/errors/VErrorQz.h"
+
+#include <cstring>
+
 using namespace ulmo;
 
-JSONImplStatus VQzPointerJSON::IJSON_GetProperty(const VJSONObject&, const VString& inName, VJSONValue& outValue) const
+namespace {
+
+constexpr int64_t kPointerPayloadSize = 6;
+// Resolve flag of the language's cloner: pointers are replaced by what they designate.
+constexpr uint32_t kClonerResolvesPointers = 1;
+// Language error of a data source that reaches nothing.
+constexpr int16_t kErrorNoDataSourceTarget = 48;
+// Pointers met inside the values of pointers being written: a variable that points to
+// itself would otherwise be followed forever.
+constexpr int kMaxNestedPointerValues = 32;
+thread_local int sNestedPointerValues = 0;
+
+struct StNestedPointerValue {
+	StNestedPointerValue() { ++sNestedPointerValues; }
+	~StNestedPointerValue() { --sNestedPointerValues; }
+	StNestedPointerValue(const StNestedPointerValue&) = delete;
+	StNestedPointerValue& operator=(const StNestedPointerValue&) = delete;
+	bool TooDeep() const { return sNestedPointerValues > kMaxNestedPointerValues; }
+};
+
+// The JSON value of what the pointer designates; false when it designates nothing reachable.
+bool GetTargetJSON(VDBLanguageContext* inContext, const VQzPointer& inPointer, VJSONValue& outValue)
 {
-	std::u16string_view name = inName.View();
-	if (fPointer->IsField()) {
-		if (name == u"table")
-			outValue.SetNumber(fPointer->GetTable());
-		else if (name == u"field")
-			outValue.SetNumber(fPointer->GetField());
-		else
-			return JSON_IMPL_DEFAULT;
-		return JSON_IMPL_OK;
+	StLanguageValue value;
+	if (ReadThroughPointer(inContext, &inPointer, *value) != 0)
+		return false;
+	uint32_t options = inContext ? GetJSONConversionOptions(inContext->GetDataSourceModeFlags()) : 0;
+	return LanguageValueToJSON(*value, outValue, options) == kLvOK;
+}
+
+[[maybe_unused]] const bool sRegistered = (RegisterPointerJSONCreator(), true);
+
+}	// namespace
+
+// --- The pointer as a JSON object's implementation
+
+JSONImplStatus VQzPointer::IJSON_Stringify(const VJSONObject&, VJSONWriter& inWriter, VString& outText, VError& outError) const
+{
+	StNestedPointerValue nested;
+	if (nested.TooDeep()) {
+		outError = VE_JSON_CYCLE;
+		return JSON_IMPL_ERROR;
 	}
-	if (name == u"name")
-		outValue.SetString(fPointer->GetName());
-	else if (name == u"scope")
-		outValue.SetNumber(fPointer->GetScope());
-	else
-		return JSON_IMPL_DEFAULT;
+	VJSONValue value;
+	if (auto* writer = dynamic_cast<VJSONWriterQz*>(&inWriter)) {
+		// What the pointer designates; without a target the default value.
+		if (!GetTargetJSON(writer->GetContext(), *this, value))
+			value = VJSONValue();
+	} else {
+		VString text;
+		GetText(nullptr, text, true);
+		value = VJSONValue(text);
+	}
+	outError = inWriter.StringifyValue(value, outText);
+	return outError == VE_OK ? JSON_IMPL_OK : JSON_IMPL_ERROR;
+}
+
+JSONImplStatus VQzPointer::IJSON_Clone(const VJSONObject& inObject, VJSONCloner& inCloner, VJSONValue& outValue, VError& outError) const
+{
+	auto* cloner = dynamic_cast<VJSONClonerQz*>(&inCloner);
+	if (cloner && (cloner->GetQzOptions() & kClonerResolvesPointers)) {
+		StNestedPointerValue nested;
+		if (nested.TooDeep()) {
+			outError = VE_JSON_CYCLE;
+			return JSON_IMPL_ERROR;
+		}
+		VDBLanguageContext* context = cloner->GetContext();
+		VJSONValue target;
+		if (!GetTargetJSON(context, *this, target)) {
+			outValue = VJSONValue();
+			if (VDBLanguageContext* effective = GetEffectiveLanguageContext(context))
+				SetLanguageErrorCode(effective, kErrorNoDataSourceTarget);
+			outError = vThrowError(MakeLanguageError(kErrorNoDataSourceTarget));
+			return JSON_IMPL_ERROR;
+		}
+		// The target's value is cloned too: the copy shares nothing with the variable.
+		outError = inCloner.CloneValue(target, outValue);
+		return outError == VE_OK ? JSON_IMPL_OK : JSON_IMPL_ERROR;
+	}
+	VRefPtr<VJSONObject> copy(new VJSONObject(const_cast<VQzPointer*>(this)), false);
+	outError = inObject.CloneProperties(inCloner, *copy);
+	if (outError != VE_OK)
+		return JSON_IMPL_ERROR;
+	outValue.SetObject(copy.Get());
 	return JSON_IMPL_OK;
 }
 
-void VQzPointerJSON::IJSON_GetPropertyNames(const VJSONObject&, std::vector<VString>& outNames) const
+void VQzPointer::IJSON_GetValueToWriteToBuffer(const VJSONObject&, VJSONValue& ioValue) const
 {
-	if (fPointer->IsField()) {
-		outNames.push_back(VString("table"));
-		outNames.push_back(VString("field"));
-	} else {
-		outNames.push_back(VString("name"));
-		outNames.push_back(VString("scope"));
-	}
+	if (!HasBinaryForm())
+		ioValue.SetNull();
 }
+
+JSONImplStatus VQzPointer::IJSON_WriteToBuffer(const VJSONObject&, VJSONBinaryWriter& ioBuffer, VError& outError) const
+{
+	// Variables and subtable fields have no stored form: reading back the table and field
+	// alone would designate another field.
+	if (!HasBinaryForm()) {
+		outError = VE_JSON_NOT_SERIALIZABLE;
+		return JSON_IMPL_ERROR;
+	}
+	if (!ioBuffer.PutLong8(kPointerPayloadSize) || !ioBuffer.PutWord(0) || !ioBuffer.PutWord(GetTable()) || !ioBuffer.PutWord(GetField())) {
+		outError = VE_MEMORY_FULL;
+		return JSON_IMPL_ERROR;
+	}
+	return JSON_IMPL_OK;
+}
+
+// --- Objects and the binary form
 
 VJSONObject* MakeJSONObjectFromPointer(VQzPointer* inPointer)
 {
-	if (!inPointer)
+	return inPointer ? new VJSONObject(inPointer) : nullptr;
+}
+
+VJSONObject* MakeJSONObjectForPointer(const void* inDescriptor)
+{
+	VQzPointer* pointer = inDescriptor ? MakePointerToVariable(inDescriptor) : nullptr;
+	if (!pointer)
 		return nullptr;
-	auto* view = new VQzPointerJSON(inPointer);
-	auto* object = new VJSONObject(view);
-	view->Release();
+	auto* object = new VJSONObject(pointer);
+	pointer->Release();	// the object holds the only reference
 	return object;
 }
 
-VJSONObject* MakeJSONObjectFromPointerRecord(const void* inRecord)
+VJSONObject* MakeJSONObjectFromPointerRecord(const void* inDescriptor)
 {
-	if (!inRecord)
-		return nullptr;
-	VQzPointer* pointer = MakePointerToVariable(inRecord);
-	VJSONObject* object = MakeJSONObjectFromPointer(pointer);
-	if (pointer)
-		pointer->Release();
-	return object;
+	return MakeJSONObjectForPointer(inDescriptor);
 }
 
 VQzPointer* GetPointerFromJSONObject(const VJSONObject* inObject)
 {
-	auto* view = inObject ? dynamic_cast<VQzPointerJSON*>(inObject->GetImplementation()) : nullptr;
-	return view ? view->GetPointer() : nullptr;
+	return inObject ? dynamic_cast<VQzPointer*>(inObject->GetImplementation()) : nullptr;
+}
+
+IJSONObject* ReadPointerFromJSONBuffer(const void* inData, VSize inSize, VError& outError)
+{
+	outError = VE_OK;
+	const auto* bytes = static_cast<const uint8_t*>(inData);
+	// Only the form written above is read: a longer payload would be a designation this
+	// reader can't keep whole.
+	if (!bytes || inSize != VSize(kPointerPayloadSize) || CellGet<int16_t>(bytes, 0) != 0) {
+		outError = vThrowError(kErrorBadPointerPayload);
+		return nullptr;
+	}
+	int16_t table = CellGet<int16_t>(bytes, 2);
+	int16_t field = CellGet<int16_t>(bytes, 4);
+	VDBQzTableProxy* proxy = table > 0 ? GetTableProxy(table) : nullptr;
+	if (!proxy || field < 0 || field > CountFields(proxy) || (field > 0 && !FieldExists(proxy, field)))
+		return nullptr;
+	return MakePointerToField(proxy, field);
+}
+
+void RegisterPointerJSONCreator()
+{
+	VJSONObjectFactory::RegisterSignature(kPointerJSONSignature, &ReadPointerFromJSONBuffer);
 }

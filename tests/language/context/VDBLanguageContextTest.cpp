@@ -10,7 +10,7 @@
 #include "platform/base/VTask.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Sample values of every kind for the value and array tests, and a content comparison that
 // does not depend on the code under test sharing or copying storage.
 
-#include "language/contexts/VQzPointer.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/VInlineString.h"
