@@ -2,6 +2,7 @@
 
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/tokens/TokenFormat.h"
+#include "language/values/VQzPointerJSON.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VProcess.h"
@@ -109,6 +110,15 @@ bool VLegacyLanguage::Init(VQzLocalizationManager* inManager, bool inForceEnglis
 
 bool VLegacyLanguage::Fill(VQzLocalizationManager* inManager, bool inForceEnglish, const VFolder* inResources, Registrar inRegistrar,
 						   VQzLocalizationManager* inThemeNames)
+{
+	bool filled = FillSteps(inManager, inForceEnglish, inResources, inRegistrar, inThemeNames);
+	// Stored pointer values are read back whatever the fill gave.
+	RegisterPointerJSONCreator();
+	return filled;
+}
+
+bool VLegacyLanguage::FillSteps(VQzLocalizationManager* inManager, bool inForceEnglish, const VFolder* inResources, Registrar inRegistrar,
+								VQzLocalizationManager* inThemeNames)
 {
 	Clear();
 	if (!inManager)

@@ -158,6 +158,8 @@ protected:
 	void IndexNames();
 
 private:
+	bool FillSteps(VQzLocalizationManager* inManager, bool inForceEnglish, const ulmo::VFolder* inResources, Registrar inRegistrar,
+				   VQzLocalizationManager* inThemeNames);
 	VQzLanguageCommand* MakeLanguageCommand(int32_t inNumber, const ulmo::VString& inLine, int32_t inFlags, LanguageCommandProc inBody,
 											const std::vector<ulmo::VString>* inLocalizedNames) const;
 	void ReplaceRecord(int32_t inNumber, VQzLanguageCommand* inRecord);

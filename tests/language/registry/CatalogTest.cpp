@@ -7,6 +7,8 @@
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/TokenFormat.h"
+#include "language/values/VQzPointerJSON.h"
+#include "platform/base/VJSONBinary.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VTask.h"
@@ -266,8 +268,11 @@ TEST_F(CatalogTest, FillFailsAtTheFirstMissingSource)
 	VRefPtr<VQzLocalizationManager> none(CreateLocalizationManager(nullptr, kDialectEnglishUS, Folder(FixtureFolder() / "en.lproj").Get()), false);
 	ASSERT_TRUE(none);
 	VLegacyLanguage catalog;
-	// Keywords missing from the manager's lists.
+	// Keywords missing from the manager's lists; the reader of stored pointers is registered
+	// all the same.
+	VJSONObjectFactory::UnregisterSignature(kPointerJSONSignature);
 	EXPECT_FALSE(Fill(catalog, none.Get(), true));
+	EXPECT_EQ(VJSONObjectFactory::GetCreator(kPointerJSONSignature), &ReadPointerFromJSONBuffer);
 	EXPECT_EQ(catalog.GetRecordCount(), 12) << "the steps before the keywords were done";
 	// No theme names.
 	EXPECT_FALSE(catalog.Fill(fEnglish.Get(), true, Folder(FixtureFolder()).Get(), &RegisterTestTables, none.Get()));
