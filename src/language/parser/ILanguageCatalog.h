@@ -1,8 +1,8 @@
 #pragma once
 
 // What the code parser and the renderer ask of the language catalogue: command and keyword
-// names both ways and the literal style. The command registry's catalogue implements it;
-// until then VListLanguageCatalog serves from syntax lines.
+// names both ways and the literal style. The command registry's catalogue (VLegacyLanguage)
+// implements it.
 
 #include "platform/base/VString.h"
 
@@ -10,6 +10,7 @@ using ulmo::uBYTE;
 using ulmo::UniChar;
 
 #include <cstdint>
+#include <string>
 
 class ILanguageCatalog {
 public:
@@ -32,6 +33,9 @@ public:
 // The program's catalogue, used by parsers made without one. Not owned.
 ILanguageCatalog* GetProgramLanguageCatalog();
 void SetProgramLanguageCatalog(ILanguageCatalog* inCatalog);
+
+// The folded form command names and keywords are looked up by (case does not count).
+std::u16string FoldNameForLookup(const ulmo::VString& inName);
 
 // Command numbers the parser and renderer know by number.
 constexpr int32_t kCommandSqlText = 947;

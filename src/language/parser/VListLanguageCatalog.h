@@ -1,18 +1,15 @@
 #pragma once
 
-// A language catalogue held in lists: command N named by syntax line N (the grammar file
-// "gram.qzsyntax", or numbered lines of a names file) and the built-in English keywords.
-// It stands in for the command registry's catalogue until that exists, behind the same
-// interface, so the parser does not change when the real one replaces it.
+// The language catalogue filled from syntax lines instead of the application's resources:
+// the grammar file alone ("gram.qzsyntax", line N describing command N) or numbered lines of
+// a names file, with the built-in English keywords and no command bodies. Tools and tests
+// that tokenize or render code use it.
 
-#include "language/parser/ILanguageCatalog.h"
+#include "language/registry/LanguageCatalog.h"
 
 #include <filesystem>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
-class VListLanguageCatalog : public ILanguageCatalog {
+class VListLanguageCatalog : public VLegacyLanguage {
 public:
 	VListLanguageCatalog();
 
@@ -20,23 +17,6 @@ public:
 	bool LoadGrammarFile(const std::filesystem::path& inPath);
 	// Lines "command N <syntax line>"; other lines are left to other readers.
 	bool LoadNamesFile(const std::filesystem::path& inPath);
-	void SetCommand(int32_t inNumber, const ulmo::VString& inSyntaxLine);
-	void SetPortableLiterals(bool inPortable) { fPortable = inPortable; }
-
-	int32_t GetCommandCount() const override { return int32_t(fNames.size()); }
-	int32_t FindCommandNumber(const ulmo::VString& inName) const override;
-	void GetCommandName(int32_t inNumber, ulmo::VString& outName) const override;
-	bool IsCommandAvailable(int32_t inNumber) const override;
-	bool FindKeyword(const ulmo::VString& inName, uint8_t& outTokenKind) const override;
-	void GetKeywordText(uint8_t inTokenKind, ulmo::VString& outText) const override;
-	bool UsesPortableLiterals() const override { return fPortable; }
-
-private:
-	std::vector<ulmo::VString> fNames;	// index N - 1
-	std::unordered_map<std::u16string, int32_t> fByName;	// lower-case name
-	std::unordered_map<std::u16string, uint8_t> fKeywords;
-	bool fPortable = true;
+	void SetCommand(int32_t inNumber, const ulmo::VString& inSyntaxLine) { SetGrammarLine(inNumber, inSyntaxLine); }
+	void SetPortableLiterals(bool inPortable) { SetEnglishForced(inPortable); }
 };
-
-// The folded form names are looked up by.
-std::u16string FoldNameForLookup(const ulmo::VString& inName);

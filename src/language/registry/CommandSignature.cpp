@@ -1,0 +1,54 @@
+#include "language/registry/CommandSignature.h"
+
+#include <cstring>
+
+namespace {
+
+int16_t HeaderField(const VSyntaxBuffer& inBuffer, size_t inOffset)
+{
+	if (inBuffer.GetDataSize() < inOffset + 2)
+		return 0;
+	int16_t value = 0;
+	std::memcpy(&value, static_cast<const uBYTE*>(inBuffer.GetDataPtr()) + inOffset, 2);
+	return value;
+}
+
+}	// namespace
+
+bool AnalyseCommandSignature(const ulmo::VString& inLine, CommandSignature& outSignature)
+{
+	outSignature.fGrammar = VSyntaxBuffer();
+	VMakeSYNT syntax;
+	if (!syntax.AnalyseSyntaxLine(inLine, outSignature.fSyntax, outSignature.fName, outSignature.fTheme))
+		return false;
+	if (HeaderField(outSignature.fSyntax, 0) == 0 && HeaderField(outSignature.fSyntax, 2) == 0 && outSignature.fName.IsEmpty())
+		return false;
+	VMakeGRAM grammar;
+	return grammar.AnalyseGrammarLine(inLine, outSignature.fGrammar);
+}
+
+int16_t GetSyntaxNodeCount(const VSyntaxBuffer& inSyntax)
+{
+	return HeaderField(inSyntax, 0);
+}
+
+int16_t GetGrammarNodeCount(const VSyntaxBuffer& inGrammar)
+{
+	return HeaderField(inGrammar, 0);
+}
+
+int16_t GetGrammarResultKind(const VSyntaxBuffer& inGrammar)
+{
+	return HeaderField(inGrammar, 2);
+}
+
+int16_t GetGrammarResultLength(const VSyntaxBuffer& inGrammar)
+{
+	return HeaderField(inGrammar, 4);
+}
+
+const uBYTE* GetEmptyCommandSyntax()
+{
+	static const uBYTE empty[kSyntaxHeaderSize] = {0, 0, 0, 0};
+	return empty;
+}
