@@ -310,6 +310,7 @@ TEST_F(ReferenceCalls, BodiesReadReferencesThroughTheGetters)
 	EXPECT_EQ(gRead.fProcess, 11);
 
 	// The same call again takes its cells from the pool: nothing of the last call is left.
+	ClearLanguageValue((*fParameters)[1]);
 	SetLanguageValueFromString(VString("second"), (*fParameters)[1]);
 	ASSERT_EQ(Run("test_read(total; $1; list{3}; \"more\"; $n)"), 0);
 	EXPECT_EQ(gRead.fLocal, 11);
