@@ -10,12 +10,10 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
-#include "language/objects/VListSyntaxAnalyser.h"
 #include "language/parser/VListCodeDatabase.h"
-#include "language/parser/VListLanguageCatalog.h"
 #include "language/registry/CommandCallBlock.h"
+#include "language/registry/LanguageCatalog.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageConversions.h"
@@ -26,9 +24,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -40,34 +35,9 @@ namespace {
 
 constexpr int32_t kErrorNotNumericOrBoolean = 7;
 
-// Syntax buffers of the grammar file's commands, made on first use.
-std::vector<VString> sSyntaxLines;
-std::map<int32_t, VSyntaxBuffer> sSyntaxBuffers;
-
-bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
-{
-	if (inCommand < 1 || inCommand > int32_t(sSyntaxLines.size()))
-		return false;
-	auto found = sSyntaxBuffers.find(inCommand);
-	if (found == sSyntaxBuffers.end()) {
-		VListSyntaxAnalyser analyser;
-		VSyntaxBuffer buffer;
-		VString name;
-		int32_t theme = 0;
-		if (!analyser.AnalyseSyntaxLine(sSyntaxLines[size_t(inCommand - 1)], buffer, name, theme))
-			return false;
-		found = sSyntaxBuffers.emplace(inCommand, std::move(buffer)).first;
-	}
-	*outBuffer = static_cast<const uBYTE*>(found->second.GetDataPtr());
-	*outSize = int32_t(found->second.GetDataSize());
-	*outAvailable = true;
-	return true;
-}
-
-// The few value commands an expression needs while the command registry installs none:
-// boolean_not (34), boolean_true (214), boolean_false (215) and value_null (1517).
-std::vector<LanguageCommandProc> sCommands;
-
+// The tool's own bodies for the value commands an expression needs while the program has
+// none: boolean_not (34), boolean_true (214), boolean_false (215) and value_null (1517).
+// They stand in only where the catalogue has no body.
 void SetBooleanResult(CommandCallBlock& ioBlock, bool inValue)
 {
 	ClearLanguageValue(*ioBlock.result);
@@ -75,25 +45,22 @@ void SetBooleanResult(CommandCallBlock& ioBlock, bool inValue)
 	ioBlock.result->fPayload[0] = inValue ? 1 : 0;
 }
 
-void InstallValueCommands()
+void RegisterValueStandIns(VLegacyLanguage& ioCatalogue)
 {
-	sCommands.assign(1517, nullptr);
-	sCommands[34 - 1] = [](CommandCallBlock& ioBlock) {
+	ioCatalogue.SetMissingCommandBody(34, [](CommandCallBlock& ioBlock) {
 		bool value = false;
 		if (ioBlock.count < 1 || !LanguageValueToBoolean(*ioBlock.params[0], &value, false)) {
 			RaiseCommandError(kErrorNotNumericOrBoolean, ioBlock);
 			return;
 		}
 		SetBooleanResult(ioBlock, !value);
-	};
-	sCommands[214 - 1] = [](CommandCallBlock& ioBlock) { SetBooleanResult(ioBlock, true); };
-	sCommands[215 - 1] = [](CommandCallBlock& ioBlock) { SetBooleanResult(ioBlock, false); };
-	sCommands[1517 - 1] = [](CommandCallBlock& ioBlock) {
+	}, 0);
+	ioCatalogue.SetMissingCommandBody(214, [](CommandCallBlock& ioBlock) { SetBooleanResult(ioBlock, true); }, 0);
+	ioCatalogue.SetMissingCommandBody(215, [](CommandCallBlock& ioBlock) { SetBooleanResult(ioBlock, false); }, 0);
+	ioCatalogue.SetMissingCommandBody(1517, [](CommandCallBlock& ioBlock) {
 		ClearLanguageValue(*ioBlock.result);
 		ioBlock.result->fKind = lkNull;
-	};
-	LanguageCommandTable table{ sCommands.data(), int32_t(sCommands.size()) };
-	SetLanguageCommandTables(table, table);
+	}, 0);
 }
 
 std::string TwoDigits(int inValue)
@@ -149,26 +116,6 @@ std::string DisplayText(const LanguageValue& inValue, VDBLanguageContext* inCont
 	}
 }
 
-std::filesystem::path ShareFolder()
-{
-	const char* env = std::getenv("QZ_SHARE_DIR");
-	return env && *env ? env : GetSourceShareFolder();
-}
-
-bool LoadSyntaxLines(const std::filesystem::path& inPath)
-{
-	std::ifstream in(inPath, std::ios::binary);
-	if (!in)
-		return false;
-	std::string line;
-	while (std::getline(in, line)) {
-		if (!line.empty() && line.back() == '\r')
-			line.pop_back();
-		sSyntaxLines.emplace_back(VString(line.c_str()));
-	}
-	return true;
-}
-
 }	// namespace
 
 int RunEvalCommand(int argc, char** argv)
@@ -188,19 +135,13 @@ int RunEvalCommand(int argc, char** argv)
 		return 2;
 	}
 	const char* expression = argv[i + 1];
-	VListLanguageCatalog catalog;
 	VListCodeDatabase code;
 	code.SetAcceptsDotSyntax(dot);
-	std::filesystem::path grammar = ShareFolder() / "gram.qzsyntax";
-	if (!catalog.LoadGrammarFile(grammar) || !LoadSyntaxLines(grammar)) {
-		std::fprintf(stderr, "qzlang: cannot read the grammar file %s\n", grammar.c_str());
+	if (!StartLanguage(false, &RegisterValueStandIns)) {
+		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
 		return 1;
 	}
-	SetProgramLanguageCatalog(&catalog);
 	SetHostCodeDatabase(&code);
-	if (!GetCommandSyntaxProvider())
-		SetCommandSyntaxProvider(&ProvideSyntax);
-	InstallValueCommands();
 
 	int32_t result = 0;
 	VRefPtr<VQzTokens> tokens(TokenizeText(VString(expression), 0, &result), false);

@@ -137,7 +137,7 @@ std::filesystem::path ShareDir()
 
 }	// namespace
 
-int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VListCodeDatabase& ioDatabase);
+int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
 
 int main(int argc, char** argv)
 {
@@ -157,7 +157,7 @@ int main(int argc, char** argv)
 			return Usage();
 	}
 	if (i < argc && std::string(argv[i]) == "run")
-		return RunMethodCommand(argc - i, argv + i, catalog, database);
+		return RunMethodCommand(argc - i, argv + i, database);
 	if (argc - i != 2)
 		return Usage();
 	std::string command = argv[i];

@@ -9,19 +9,17 @@
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VMethodInfo_resource.h"
-#include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzVariables.h"
 #include "language/parser/VListCodeDatabase.h"
-#include "language/parser/VListLanguageCatalog.h"
+#include "language/registry/LanguageCatalog.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/LanguageValueJSON.h"
-#include "language/objects/VListSyntaxAnalyser.h"
 #include "platform/base/VProcess.h"
 #include "runtime/formats/NumberText.h"
 #include "platform/base/VJSONArray.h"
@@ -196,8 +194,9 @@ std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
 	return counters;
 }
 
-// The few command bodies the run tool needs while the command registry has none: installing
-// the error method and making collections and objects.
+// The tool's own bodies for the commands a run needs while the program has none: installing
+// the error method and making collections and objects. They stand in only where the catalogue
+// has no body.
 constexpr int32_t kErrorMethodSetCommand = 155;
 constexpr int32_t kObjectCreateCommand = 1471;
 constexpr int32_t kCollectionCreateCommand = 1472;
@@ -247,59 +246,16 @@ void ObjectCreate(CommandCallBlock& ioBlock)
 	SetCellReference(*ioBlock.result, RetainRefCountable(object.Get()));
 }
 
-// Syntax buffers of the grammar file's commands (line N is command N), made on first use.
-std::vector<VString> sSyntaxLines;
-std::map<int32_t, VSyntaxBuffer> sSyntaxBuffers;
-
-bool LoadSyntaxLines(const std::filesystem::path& inPath)
+void RegisterRunStandIns(VLegacyLanguage& ioCatalogue)
 {
-	std::ifstream in(inPath, std::ios::binary);
-	if (!in)
-		return false;
-	std::string line;
-	while (std::getline(in, line)) {
-		if (!line.empty() && line.back() == '\r')
-			line.pop_back();
-		sSyntaxLines.emplace_back(VString(line.c_str()));
-	}
-	return true;
-}
-
-bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
-{
-	if (inCommand < 1 || inCommand > int32_t(sSyntaxLines.size()))
-		return false;
-	auto found = sSyntaxBuffers.find(inCommand);
-	if (found == sSyntaxBuffers.end()) {
-		VListSyntaxAnalyser analyser;
-		VSyntaxBuffer buffer;
-		VString name;
-		int32_t theme = 0;
-		if (!analyser.AnalyseSyntaxLine(sSyntaxLines[size_t(inCommand - 1)], buffer, name, theme))
-			return false;
-		found = sSyntaxBuffers.emplace(inCommand, std::move(buffer)).first;
-	}
-	*outBuffer = static_cast<const uBYTE*>(found->second.GetDataPtr());
-	*outSize = int32_t(found->second.GetDataSize());
-	*outAvailable = true;
-	return true;
-}
-
-void InstallToolCommands()
-{
-	if (GetLanguageCommandTable(false).fCount != 0)
-		return;
-	static std::vector<LanguageCommandProc> sHandlers(kCollectionCreateCommand, nullptr);
-	sHandlers[kErrorMethodSetCommand - 1] = &ErrorMethodSet;
-	sHandlers[kObjectCreateCommand - 1] = &ObjectCreate;
-	sHandlers[kCollectionCreateCommand - 1] = &CollectionCreate;
-	LanguageCommandTable table{ sHandlers.data(), int32_t(sHandlers.size()) };
-	SetLanguageCommandTables(table, table);
+	ioCatalogue.SetMissingCommandBody(kErrorMethodSetCommand, &ErrorMethodSet, 0);
+	ioCatalogue.SetMissingCommandBody(kObjectCreateCommand, &ObjectCreate, 0);
+	ioCatalogue.SetMissingCommandBody(kCollectionCreateCommand, &CollectionCreate, 0);
 }
 
 }	// namespace
 
-int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VListCodeDatabase& ioCodeDatabase)
+int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase)
 {
 	std::vector<std::pair<std::string, std::string>> methods;
 	int i = 1;
@@ -322,19 +278,13 @@ int RunMethodCommand(int argc, char** argv, VListLanguageCatalog& ioCatalog, VLi
 		std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n");
 		return 2;
 	}
-	const char* share = std::getenv("QZ_SHARE_DIR");
-	std::filesystem::path grammar = std::filesystem::path(share && *share ? share : ulmo::GetSourceShareFolder()) / "gram.qzsyntax";
-	if (!ioCatalog.LoadGrammarFile(grammar) || !LoadSyntaxLines(grammar)) {
-		std::fprintf(stderr, "qzlang: cannot read the grammar file %s\n", grammar.c_str());
+	if (!StartLanguage(false, &RegisterRunStandIns)) {
+		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
 		return 1;
 	}
 	for (auto& method : methods)
 		ioCodeDatabase.AddMethod(VString(method.first.c_str()));
-	SetProgramLanguageCatalog(&ioCatalog);
 	SetHostCodeDatabase(&ioCodeDatabase);
-	InstallToolCommands();
-	if (!GetCommandSyntaxProvider())
-		SetCommandSyntaxProvider(&ProvideSyntax);
 
 	RunDatabase database;
 	auto tokenize = [&](const std::string& inPath) -> VQzTokens* {

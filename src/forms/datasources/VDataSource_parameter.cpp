@@ -5,9 +5,12 @@
 
 LanguageValue* VDataSource_parameter::GetCell() const
 {
-	if (!fFrame || fNumber < 1 || fNumber > fFrame->GetParameterCount() || !fFrame->GetParameters())
+	if (!fFrame || fNumber < 0 || fNumber > fFrame->GetParameterCount())
 		return nullptr;
-	return fFrame->GetParameters()[fNumber - 1];
+	MemHandle cells = reinterpret_cast<MemHandle>(fFrame->GetParameters());
+	if (!cells || !*cells || GetMemHandleSize(cells) < int32_t((fNumber + 1) * sizeof(LanguageValue)))
+		return nullptr;
+	return &reinterpret_cast<LanguageValue*>(*cells)[fNumber];
 }
 
 int32_t VDataSource_parameter::GetValue(LanguageValue& outCell)

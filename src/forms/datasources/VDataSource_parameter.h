@@ -1,7 +1,7 @@
 #pragma once
 
-// A data source over parameter N of the running method (the frame's parameters, parameter 1
-// being element 0). A parameter whose second byte is set keeps its kind: values written to
+// A data source over parameter N of the running method (the frame's parameters: a handle of
+// cells, $0 first; parameter 0 is the method's result). A parameter whose second byte is set keeps its kind: values written to
 // it are converted.
 
 #include "forms/datasources/VDataSource.h"

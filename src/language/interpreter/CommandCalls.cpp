@@ -7,6 +7,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/objects/VQzMemberFunctions.h"
+#include "forms/datasources/VDataSource_variable.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
@@ -55,9 +56,10 @@ LanguageValue* TakeCell()
 	return cell;
 }
 
+// A reference cell owns nothing: ReleaseParameterCell only clears values.
 void GiveBackCell(LanguageValue* inCell)
 {
-	ClearLanguageValue(*inCell);
+	ReleaseParameterCell(*inCell);
 	if (tPool.fCells.size() < kKeptCells)
 		tPool.fCells.push_back(inCell);
 	else
@@ -81,8 +83,7 @@ struct CallState {
 	VDBLanguageContext* fContext;
 	const uBYTE* fSyntax = nullptr;
 	int32_t fNodeCount = 0;
-	std::vector<void*> fArguments;
-	std::vector<bool> fIsValue;
+	std::vector<LanguageValue*> fArguments;	// value cells (mode 0) and reference cells (mode 1)
 	std::vector<uBYTE> fTried;
 	// The pending expression: evaluated once, kept while several nodes are tried against it.
 	LanguageValue* fPending = nullptr;
@@ -95,12 +96,8 @@ struct CallState {
 	{
 		if (fPending)
 			GiveBackCell(fPending);
-		for (size_t i = 0; i < fArguments.size(); ++i) {
-			if (fIsValue[i])
-				GiveBackCell(static_cast<LanguageValue*>(fArguments[i]));
-			else
-				delete static_cast<LanguageReference*>(fArguments[i]);
-		}
+		for (LanguageValue* argument : fArguments)
+			GiveBackCell(argument);
 	}
 	bool Failed() const { return fContext && fContext->GetLanguageErrorCode() != 0; }
 
@@ -156,16 +153,17 @@ struct CallState {
 			fEnded = true;
 	}
 
-	bool AddValue(LanguageValue* inCell)
+	void AddValue(LanguageValue* inCell)
 	{
+		inCell->fUnused = kPassLiteral;
 		fArguments.push_back(inCell);
-		fIsValue.push_back(true);
-		return true;
 	}
-	void AddReference(LanguageReference* inReference)
+	// A reference cell from the pool, for the maker to fill.
+	LanguageValue& AddReference()
 	{
-		fArguments.push_back(inReference);
-		fIsValue.push_back(false);
+		LanguageValue* cell = TakeCell();
+		fArguments.push_back(cell);
+		return *cell;
 	}
 
 	bool TakePendingAsValue()
@@ -219,6 +217,12 @@ uBYTE OperatorForItem(uBYTE inItem, uBYTE inCode)
 	}
 }
 
+// A parameter reference cell holds 16 bits; a number beyond them designates no parameter.
+int16_t ParameterNumber(int32_t inNumber)
+{
+	return inNumber >= -32767 && inNumber <= 32767 ? int16_t(inNumber) : int16_t(32767);
+}
+
 bool IsOperatorItem(uBYTE inItem)
 {
 	return (inItem >= 23 && inItem <= 33) || inItem == 35;
@@ -238,10 +242,7 @@ bool MatchReference(uBYTE inItem, CallState& ioState)
 			cursor.SetReadOffset(start);
 			return false;
 		}
-		auto* reference = new LanguageReference;
-		reference->fKind = TokenParameter;
-		reference->fElement = number;
-		ioState.AddReference(reference);
+		MakeParameterReferenceCell(ioState.AddReference(), ParameterNumber(number));
 		return true;
 	}
 	auto reference = std::make_unique<LanguageReference>();
@@ -267,9 +268,11 @@ bool MatchReference(uBYTE inItem, CallState& ioState)
 		}
 	}
 	if (fits && ioState.EndOfArgument()) {
-		reference->fElement = element >= 0 ? element : fieldElement;
-		reference->fElement2 = element2;
-		ioState.AddReference(reference.release());
+		LanguageValue& cell = ioState.AddReference();
+		if (reference->fKind == 3)
+			MakeFieldReferenceCell(cell, reference->fTable, reference->fField);
+		else
+			MakeVariableReferenceCell(cell, reference->fScope, reference->fOwnerID, reference->fName, element, element2);
 		return true;
 	}
 	cursor.SetReadOffset(start);
@@ -279,10 +282,7 @@ bool MatchReference(uBYTE inItem, CallState& ioState)
 		if (ReadParameterReference(ioState.fCommand, cursor, number)) {
 			uBYTE next = cursor.PeekToken()[0];
 			if ((next == TokenSemicolon || next == TokenCloseParen) && ioState.EndOfArgument()) {
-				auto* parameter = new LanguageReference;
-				parameter->fKind = TokenParameter;
-				parameter->fElement = number;
-				ioState.AddReference(parameter);
+				MakeParameterReferenceCell(ioState.AddReference(), ParameterNumber(number));
 				return true;
 			}
 		}
@@ -361,10 +361,7 @@ bool MatchOperator(uBYTE inItem, CallState& ioState)
 		cursor.SetReadOffset(start);
 		return false;
 	}
-	auto* reference = new LanguageReference;
-	reference->fKind = TokenOperator;
-	reference->fOperator = code;
-	ioState.AddReference(reference);
+	MakeOperatorReferenceCell(ioState.AddReference(), code);
 	return true;
 }
 
@@ -374,11 +371,7 @@ bool MatchRawTokens(CallState& ioState)
 	if (ioState.fPending)
 		return false;
 	calculLink& cursor = ioState.fCursor;
-	auto* reference = new LanguageReference;
-	reference->fKind = 34;
-	reference->fTokens = cursor.GetTokens();
-	reference->fTokenOffset = cursor.GetReadOffset();
-	ioState.AddReference(reference);
+	MakeTokenRangeCell(ioState.AddReference(), cursor.GetTokens(), cursor.GetReadOffset());
 	if (ioState.fEnded)
 		return true;
 	int32_t depth = 0;
@@ -611,10 +604,7 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 	}
 	if (state.Failed())
 		return context->GetLanguageErrorCode();
-	std::vector<LanguageValue*> pointers;
-	pointers.reserve(state.fArguments.size());
-	for (void* argument : state.fArguments)
-		pointers.push_back(static_cast<LanguageValue*>(argument));
+	std::vector<LanguageValue*>& pointers = state.fArguments;
 	CommandCallBlock block;
 	block.result = &outResult;
 	block.frame = &ioFrame;

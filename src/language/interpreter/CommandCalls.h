@@ -32,6 +32,8 @@ constexpr int16_t kErrorTooManyArguments = 58;
 constexpr int16_t kErrorArgumentMismatch = 59;
 constexpr int32_t kMaxCommandArguments = 128;
 
+// Arguments reach the body as parameter cells: values as literal cells (mode 0), variables,
+// fields, $n, operators and raw tokens as reference cells (mode 1, see CommandCallBlock.h).
 // Collects the arguments of command inCommand (or of the member function inMember, with its
 // receiver object or array) and calls it; the outcome becomes the context's language error
 // code, which is answered.

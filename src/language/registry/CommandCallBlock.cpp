@@ -129,6 +129,43 @@ void MakeParameterReferenceCell(LanguageValue& outCell, int16_t inNumber)
 	CellSet<int16_t>(&outCell, 2, inNumber);
 }
 
+void MakeOperatorReferenceCell(LanguageValue& outCell, uint8_t inOperatorCode)
+{
+	outCell.fKind = kOperatorReference;
+	outCell.fUnused = kPassReference;
+	CellBytes(outCell)[kOperatorCodeOffset] = inOperatorCode;
+}
+
+void MakeTokenRangeCell(LanguageValue& outCell, MemHandle inTokens, int32_t inStart)
+{
+	outCell.fKind = kTokenRangeReference;
+	outCell.fUnused = kPassReference;
+	SetCellHandle(outCell, kTokenRangeHandleOffset, inTokens);
+	CellSet<int32_t>(&outCell, kTokenRangeStartOffset, inStart);
+}
+
+bool GetTokenRangeCell(const LanguageValue& inCell, MemHandle* outTokens, int32_t* outStart)
+{
+	if (inCell.fKind != kTokenRangeReference || PassingMode(inCell) != kPassReference)
+		return false;
+	*outTokens = GetCellHandle(inCell, kTokenRangeHandleOffset);
+	*outStart = CellGet<int32_t>(&inCell, kTokenRangeStartOffset);
+	return true;
+}
+
+bool IsReferenceCell(const LanguageValue& inCell)
+{
+	return PassingMode(inCell) == kPassReference;
+}
+
+void ReleaseParameterCell(LanguageValue& ioCell)
+{
+	if (PassingMode(ioCell) != kPassReference)
+		ClearLanguageValue(ioCell);
+	ioCell.fKind = lkUndefined;
+	ioCell.fUnused = kPassLiteral;
+}
+
 VError RaiseCommandError(int32_t inCode, CommandCallBlock& ioBlock)
 {
 	return ThrowSyntaxError(ContextOf(ioBlock.frame), inCode, 0);
@@ -161,7 +198,7 @@ VDataSource* GetParamDataSource(CommandCallBlock& ioBlock, int32_t inNumber, boo
 					return context ? new VDataSource_variable(context, cell, flags) : nullptr;
 				case kMethodParameterReference: {
 					int32_t number = std::abs(int32_t(CellGet<int16_t>(&cell, 2)));
-					if (!frame || !frame->GetParameters() || number < 1 || number > frame->GetParameterCount())
+					if (!frame || !frame->GetParameters() || number > frame->GetParameterCount())
 						return nullptr;
 					return new VDataSource_parameter(frame, number, flags);
 				}

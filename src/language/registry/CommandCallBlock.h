@@ -4,6 +4,7 @@
 // contexts dispatch through. The command registry fills the tables at start-up.
 
 #include "platform/base/VTypes.h"
+#include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
 
@@ -56,6 +57,23 @@ constexpr int kMaxFieldReferenceSteps = 120;
 void MakeFieldReferenceCell(LanguageValue& outCell, int16_t inTable, int16_t inField, int16_t inStepCount = 0, const int16_t* inSteps = nullptr);
 // Method parameter reference: the 16-bit parameter number (its absolute value counts).
 void MakeParameterReferenceCell(LanguageValue& outCell, int16_t inNumber);
+// Operator marker (kind 0): the third byte is the operator code (3 the star, 4 and 5 the
+// order signs, the comparison codes for the comparison operators).
+constexpr uint8_t kOperatorReference = 0;
+constexpr int kOperatorCodeOffset = 2;
+void MakeOperatorReferenceCell(LanguageValue& outCell, uint8_t inOperatorCode);
+// Unevaluated tokens (kind 34): the token handle (not owned) and the offset where they start.
+constexpr uint8_t kTokenRangeReference = 34;
+constexpr int kTokenRangeHandleOffset = 2;
+constexpr int kTokenRangeStartOffset = 10;
+void MakeTokenRangeCell(LanguageValue& outCell, MemHandle inTokens, int32_t inStart);
+// False for any other cell.
+bool GetTokenRangeCell(const LanguageValue& inCell, MemHandle* outTokens, int32_t* outStart);
+// True for a cell in passing mode 1.
+bool IsReferenceCell(const LanguageValue& inCell);
+// Empties an argument cell after a call: a value is cleared, a reference (which owns
+// nothing) only forgotten.
+void ReleaseParameterCell(LanguageValue& ioCell);
 
 // Raises language error inCode (component "QzRT") on the block's frame; answers its code.
 ulmo::VError RaiseCommandError(int32_t inCode, CommandCallBlock& ioBlock);

@@ -239,6 +239,18 @@ void VLegacyLanguage::SetCommandBody(int32_t inNumber, LanguageCommandProc inBod
 	record->fFlags |= inFlags;
 }
 
+bool VLegacyLanguage::SetMissingCommandBody(int32_t inNumber, LanguageCommandProc inBody, int32_t inFlags)
+{
+	if (inNumber < 1 || size_t(inNumber) > fRecords.size())
+		return false;
+	VQzLanguageCommand* record = fRecords[size_t(inNumber - 1)];
+	if (record->IsEmpty() || record->fBody)
+		return false;
+	record->fBody = inBody;
+	record->fFlags |= inFlags;
+	return true;
+}
+
 void VLegacyLanguage::RegisterCommand(int32_t inNumber, const VString& inSignature, LanguageCommandProc inBody, int32_t inFlags)
 {
 	if (inNumber < 1)

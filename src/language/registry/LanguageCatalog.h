@@ -105,6 +105,9 @@ public:
 	// Registration (from the tables, during a fill).
 	// By number: ignored for a number without a command, which is then listed as unmatched.
 	void SetCommandBody(int32_t inNumber, LanguageCommandProc inBody, int32_t inFlags);
+	// After a fill: gives a command that has a record but no body yet a stand-in body (the
+	// body tables are to be built again). False when the number has no record or a body.
+	bool SetMissingCommandBody(int32_t inNumber, LanguageCommandProc inBody, int32_t inFlags);
 	// By signature: creates or replaces the record of the number, flags | kCommandInternal.
 	void RegisterCommand(int32_t inNumber, const ulmo::VString& inSignature, LanguageCommandProc inBody, int32_t inFlags);
 	// A member function by name (case counts); a second registration of a name replaces it.
@@ -194,6 +197,15 @@ VLegacyLanguage& GetLanguageCatalogue();
 // Start-up: fills the process-wide catalogue (English names unless the preference asks for
 // the localized ones, with a retry on the application's own manager) and installs it.
 bool InitLanguageCatalogue(bool inUseLocalizedLanguage);
+// Starts the language as the program does: fills and installs the process-wide catalogue
+// (the localization of the application is set up first when there is none), runs inStandIns
+// on it (bodies for commands that have none yet, see SetMissingCommandBody) and installs its
+// body tables, makes the interpreter take command syntaxes and collection member functions
+// from it, and installs the variable-table hooks. False when the catalogue cannot be filled.
+bool StartLanguage(bool inUseLocalizedLanguage = false, VLegacyLanguage::Registrar inStandIns = nullptr);
+// The interpreter's hooks over the process-wide catalogue.
+bool GetCatalogueCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable);
+VQzMemberFunction* FindCatalogueMemberFunction(const ulmo::VString& inName);
 // An English catalogue for the application (one new object the caller owns), or null.
 VLegacyLanguage* CreateLegacyLanguage(VQzLocalizationManager* inManager);
 // The process-wide catalogue when it is English, else an English one built once on demand.

@@ -2,6 +2,8 @@
 
 #include "language/registry/LanguageCatalog.h"
 
+#include "language/interpreter/CommandCalls.h"
+#include "language/objects/VQzVariables.h"
 #include "language/registry/CommandTable.h"
 #include "language/registry/InternalCommands.h"
 #include "language/registry/MemberFunctionTable.h"
@@ -41,6 +43,47 @@ bool InitLanguageCatalogue(bool inUseLocalizedLanguage)
 	if (filled)
 		catalogue.InstallAsProgramCatalogue();
 	return filled;
+}
+
+bool GetCatalogueCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	const VQzLanguageCommand* record = GetLanguageCatalogue().GetCommand(inCommand);
+	if (!record)
+		return false;
+	// A number without a command is known but unavailable: it takes no argument.
+	*outAvailable = !record->IsEmpty();
+	const VSyntaxBuffer& syntax = record->GetSyntax();
+	if (record->IsEmpty() || syntax.GetDataSize() == 0) {
+		*outBuffer = GetEmptyCommandSyntax();
+		*outSize = kSyntaxHeaderSize;
+	} else {
+		*outBuffer = static_cast<const uBYTE*>(syntax.GetDataPtr());
+		*outSize = int32_t(syntax.GetDataSize());
+	}
+	return true;
+}
+
+VQzMemberFunction* FindCatalogueMemberFunction(const VString& inName)
+{
+	return GetLanguageCatalogue().FindMemberFunction(inName);
+}
+
+bool StartLanguage(bool inUseLocalizedLanguage, VLegacyLanguage::Registrar inStandIns)
+{
+	if (!GetApplicationLocalizationManager() && !InitApplicationLocalization())
+		return false;
+	if (!InitLanguageCatalogue(inUseLocalizedLanguage))
+		return false;
+	VLegacyLanguage& catalogue = GetLanguageCatalogue();
+	if (inStandIns) {
+		inStandIns(catalogue);
+		catalogue.BuildBodyTables();
+		catalogue.InstallAsProgramCatalogue();
+	}
+	SetCommandSyntaxProvider(&GetCatalogueCommandSyntax);
+	SetCollectionMemberFinder(&FindCatalogueMemberFunction);
+	InstallVariableTableHooks();
+	return true;
 }
 
 VLegacyLanguage* CreateLegacyLanguage(VQzLocalizationManager* inManager)

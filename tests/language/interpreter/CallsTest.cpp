@@ -7,6 +7,9 @@
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calculLink.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/values/LanguageArray.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
 
@@ -24,6 +27,7 @@ struct Calls : ::testing::Test {
 	{
 		fHarness.SetLong("count", 4);
 		fHarness.SetText("word", "hello");
+		fHarness.SetLong("$local", 1);
 	}
 };
 
@@ -40,8 +44,9 @@ TEST_F(Calls, ArgumentsMatchTheSyntaxNodes)
 		{ "test_sum(count)", { lkLongInteger } },
 		{ "test_show(\"a\" + word)", { lkUnicodeText } },
 		{ "test_echo(count > 2)", { lkBoolean } },
-		{ "test_var(count; 1 + 1)", { 256 + 9, lkReal } },
-		{ "test_var(word)", { 256 + 9 } },
+		{ "test_var(count; 1 + 1)", { 256 + kVariableReference, lkReal } },
+		{ "test_var(word)", { 256 + kVariableReference } },
+		{ "test_var($local)", { 256 + kLocalVariableReference } },
 		{ "test_none", {} },
 		{ "test_compare(1; >; 2)", { lkReal, 256 + 0, lkReal } },
 		{ "test_compare(1; <; 2)", { lkReal, 256 + 0, lkReal } },
@@ -178,4 +183,168 @@ TEST_F(Calls, NullArgumentsOfMethodsAreRefused)
 	StLanguageValue value;
 	EXPECT_EQ(fHarness.Evaluate("twice(nothing)", *value), kErrorNoValue);
 	EXPECT_EQ(runs, 0);
+}
+
+namespace {
+
+// Commands whose bodies read and write their arguments with the registry's getters and
+// setters, called from tokenized code: what the interpreter hands over must be the cells
+// the getters read.
+const char* const kReferenceLines[] = {
+	"test_read : 1 : V ; $ ; V ; a ; V",	// 1: local, $n, array element, literal, process variable
+	"test_write : 1 : V ; y ; V ; L",	// 2: writes all four; the literal refuses (45)
+	"test_marks : 1 : L ; > | < ; Z",	// 3: an operator and raw tokens
+};
+constexpr int32_t kReferenceCommands = 3;
+
+struct ReadBack {
+	std::vector<int32_t> fModes;
+	std::vector<int32_t> fKinds;	// GetParamKind
+	int32_t fLocal = 0;
+	VString fParameter;
+	int32_t fElement = 0;
+	VString fLiteral;
+	int32_t fProcess = 0;
+	int32_t fOperator = -1;
+	MemHandle fTokens = nullptr;
+	int32_t fTokenStart = -1;
+};
+ReadBack gRead;
+
+void ReferenceBody(CommandCallBlock& ioBlock)
+{
+	gRead.fModes.clear();
+	gRead.fKinds.clear();
+	for (int32_t n = 1; n <= ioBlock.count; ++n) {
+		gRead.fModes.push_back(ioBlock.params[n - 1]->fUnused);
+		gRead.fKinds.push_back(GetParamKind(ioBlock, n));
+	}
+	switch (ioBlock.commandNumber) {
+		case 1:
+			gRead.fLocal = GetParamLong(ioBlock, 1);
+			GetParamString(ioBlock, 2, gRead.fParameter);
+			gRead.fElement = GetParamLong(ioBlock, 3);
+			GetParamString(ioBlock, 4, gRead.fLiteral);
+			gRead.fProcess = GetParamLong(ioBlock, 5);
+			break;
+		case 2:
+			SetParamLong(ioBlock, 1, 42);
+			SetParamString(ioBlock, 2, VString("written"));
+			SetParamLong(ioBlock, 3, 7);
+			SetParamLong(ioBlock, 4, 9);
+			break;
+		case 3:
+			gRead.fOperator = CellBytes(*ioBlock.params[1])[kOperatorCodeOffset];
+			GetTokenRangeCell(*ioBlock.params[2], &gRead.fTokens, &gRead.fTokenStart);
+			break;
+		default:
+			break;
+	}
+}
+
+std::map<int32_t, VSyntaxBuffer> sReferenceSyntax;
+
+bool ProvideReferenceSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	if (inCommand < 1 || inCommand > kReferenceCommands)
+		return false;
+	VSyntaxBuffer& buffer = sReferenceSyntax[inCommand];
+	if (buffer.GetDataSize() == 0) {
+		VListSyntaxAnalyser analyser;
+		VString name;
+		int32_t theme = 0;
+		if (!analyser.AnalyseSyntaxLine(VString(kReferenceLines[inCommand - 1]), buffer, name, theme))
+			return false;
+	}
+	*outBuffer = static_cast<const uBYTE*>(buffer.GetDataPtr());
+	*outSize = int32_t(buffer.GetDataSize());
+	*outAvailable = true;
+	return true;
+}
+
+// The harness's context and variables with the commands above in place of its own (its
+// destructor puts back what was installed before it).
+struct ReferenceCalls : ::testing::Test {
+	EvalHarness fHarness;
+	VListLanguageCatalog fCatalog;
+	LanguageValue** fParameters = nullptr;
+
+	void SetUp() override
+	{
+		for (int32_t n = 1; n <= kReferenceCommands; ++n)
+			fCatalog.SetCommand(n, VString(kReferenceLines[n - 1]));
+		SetProgramLanguageCatalog(&fCatalog);
+		SetCommandSyntaxProvider(&ProvideReferenceSyntax);
+		for (int32_t n = 1; n <= kReferenceCommands; ++n)
+			fHarness.fBodies[n] = &ReferenceBody;
+		gRead = ReadBack();
+
+		fHarness.SetLong("$n", 5);
+		fHarness.SetLong("total", 11);
+		LanguageValue array;
+		array.fKind = lkUndefined;
+		ASSERT_EQ(MakeLanguageArrayValue(array, lkLongArray, 0, 3), kLvOK);
+		for (int32_t i = 1; i <= 3; ++i)
+			SetNumericArrayElementFromLong(array, i, 100 * i);
+		fHarness.SetCell("list", array);
+		fParameters = NewParameters(1);
+		SetLanguageValueFromString(VString("first"), (*fParameters)[1]);
+	}
+	void TearDown() override { FreeParameters(fParameters, 1); }
+
+	int16_t Run(const std::string& inLine) { return fHarness.Execute(inLine, 1, fParameters); }
+	int32_t Element(int32_t inIndex) const { return GetNumericArrayElementAsLong(*fHarness.Get("list"), inIndex); }
+};
+
+}	// namespace
+
+TEST_F(ReferenceCalls, BodiesReadReferencesThroughTheGetters)
+{
+	ASSERT_EQ(Run("test_read($n; $1; list{2}; \"lit\"; total)"), 0);
+	EXPECT_EQ(gRead.fModes, (std::vector<int32_t>{ kPassReference, kPassReference, kPassReference, kPassLiteral, kPassReference }));
+	EXPECT_EQ(gRead.fKinds, (std::vector<int32_t>{ lkLongInteger, lkUnicodeText, lkLongInteger, lkUnicodeText, lkLongInteger }));
+	EXPECT_EQ(gRead.fLocal, 5);
+	EXPECT_EQ(gRead.fParameter.ToUTF8(), "first");
+	EXPECT_EQ(gRead.fElement, 200);
+	EXPECT_EQ(gRead.fLiteral.ToUTF8(), "lit");
+	EXPECT_EQ(gRead.fProcess, 11);
+
+	// The same call again takes its cells from the pool: nothing of the last call is left.
+	ClearLanguageValue((*fParameters)[1]);
+	SetLanguageValueFromString(VString("second"), (*fParameters)[1]);
+	ASSERT_EQ(Run("test_read(total; $1; list{3}; \"more\"; $n)"), 0);
+	EXPECT_EQ(gRead.fLocal, 11);
+	EXPECT_EQ(gRead.fParameter.ToUTF8(), "second");
+	EXPECT_EQ(gRead.fElement, 300);
+	EXPECT_EQ(gRead.fLiteral.ToUTF8(), "more");
+	EXPECT_EQ(gRead.fProcess, 5);
+}
+
+TEST_F(ReferenceCalls, BodiesWriteBackThroughReferences)
+{
+	// The literal refuses the last write; the writes before it have happened.
+	EXPECT_EQ(Run("test_write($n; $1; list{1}; 3)"), kErrParameterNotWritable);
+	EXPECT_EQ(CellReal(*fHarness.Get("$n")), 42);
+	EXPECT_EQ(CellText((*fParameters)[1]), "written");
+	EXPECT_EQ(Element(1), 7);
+	EXPECT_EQ(Element(2), 200) << "only the designated element changes";
+
+	// A process variable, and a variable the call creates.
+	EXPECT_EQ(Run("test_write(total; fresh; list{3}; 3)"), kErrParameterNotWritable);
+	EXPECT_EQ(CellReal(*fHarness.Get("total")), 42);
+	ASSERT_NE(fHarness.Get("fresh"), nullptr);
+	EXPECT_EQ(fHarness.GetText("fresh"), "written");
+	EXPECT_EQ(Element(3), 7);
+}
+
+TEST_F(ReferenceCalls, OperatorsAndRawTokensArriveAsMarkerCells)
+{
+	ASSERT_EQ(Run("test_marks(1; <; 2 + (3; 4))"), 0);
+	EXPECT_EQ(gRead.fModes, (std::vector<int32_t>{ kPassLiteral, kPassReference, kPassReference }));
+	EXPECT_EQ(gRead.fOperator, OpLess);
+	ASSERT_NE(gRead.fTokens, nullptr);
+	TokenRecord token;
+	int16_t offset = int16_t(gRead.fTokenStart);
+	ASSERT_EQ(ReadNextToken(gRead.fTokens, token, offset), 0);
+	EXPECT_EQ(token.Kind(), TokenLiteral) << "the raw tokens start after the operator";
 }

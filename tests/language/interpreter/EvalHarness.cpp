@@ -57,6 +57,11 @@ void RecordCall(CommandCallBlock& ioBlock)
 {
 	if (!sCurrent)
 		return;
+	auto own = sCurrent->fBodies.find(ioBlock.commandNumber);
+	if (own != sCurrent->fBodies.end()) {
+		own->second(ioBlock);
+		return;
+	}
 	RecordedCall call;
 	call.fCommand = ioBlock.commandNumber;
 	for (int32_t i = 0; i < ioBlock.count; ++i) {

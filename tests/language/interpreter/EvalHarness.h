@@ -108,6 +108,8 @@ public:
 	int32_t fLastErrorOffset = -2;
 
 	std::vector<RecordedCall> fCalls;
+	// Bodies of a test's own, run instead of the recording body for their numbers.
+	std::map<int32_t, LanguageCommandProc> fBodies;
 	std::map<std::string, std::function<int16_t(int32_t inCount, LanguageValue* ioCells)>> fMethods;
 
 private:

@@ -79,11 +79,19 @@ CallBlockTest::CallBlockTest()
 	fHarness.fHost.SetLanguageRoot(fRoot);
 	fProcess = VRefPtr<VDBLanguageContext>(fHarness.NewProcess(), false);
 	fContext = dynamic_cast<TypedContext*>(fProcess.Get());
-	for (int i = 0; i < 3; ++i) {
-		LanguageValue& cell = Long(10 * (i + 1));
-		fMethodParameters.push_back(&cell);
+	// The running method's parameters as the interpreter keeps them: a handle of cells, $0 first.
+	constexpr int32_t kCount = 3;
+	fMethodCells = NewMemHandle((kCount + 1) * int32_t(sizeof(LanguageValue)));
+	auto* cells = reinterpret_cast<LanguageValue*>(*fMethodCells);
+	for (int32_t i = 0; i <= kCount; ++i) {
+		cells[i].fKind = i == 0 ? uBYTE(lkUndefined) : uBYTE(lkLongInteger);
+		cells[i].fUnused = 0;
+		if (i > 0) {
+			CellSet<int32_t>(&cells[i], 2, 10 * i);
+			fMethodParameters.push_back(&cells[i]);
+		}
 	}
-	fFrame = std::make_unique<calcblock>(fProcess.Get(), nullptr, int32_t(fMethodParameters.size()), fMethodParameters.data());
+	fFrame = std::make_unique<calcblock>(fProcess.Get(), nullptr, kCount, reinterpret_cast<LanguageValue**>(fMethodCells));
 	fResult.fKind = lkUndefined;
 	fResult.fUnused = 0;
 	fRead.fKind = lkUndefined;
@@ -96,6 +104,9 @@ CallBlockTest::~CallBlockTest()
 	ClearLanguageValue(fResult);
 	ClearLanguageValue(fRead);
 	fFrame.reset();
+	for (int32_t i = 0; i <= int32_t(fMethodParameters.size()); ++i)
+		ClearLanguageValue(reinterpret_cast<LanguageValue*>(*fMethodCells)[i]);
+	DisposeMemHandle(fMethodCells);
 	// The component contexts and the process hold each other until detached.
 	fProcess->DetachComponentContexts();
 	fProcess = nullptr;

@@ -95,7 +95,8 @@ public:
 	TypedRoot* fRoot;
 	ulmo::VRefPtr<VDBLanguageContext> fProcess;
 	TypedContext* fContext;
-	std::vector<LanguageValue*> fMethodParameters;
+	std::vector<LanguageValue*> fMethodParameters;	// $1.. in fMethodCells
+	MemHandle fMethodCells = nullptr;
 	std::unique_ptr<calcblock> fFrame;
 	LanguageValue fResult;
 	CommandCallBlock fBlock;

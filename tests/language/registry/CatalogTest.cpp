@@ -3,6 +3,7 @@
 
 #include "../context/ContextHarness.h"
 
+#include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/calcblock.h"
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/registry/LanguageCatalog.h"
@@ -403,4 +404,92 @@ TEST(ListCatalogue, FillsTheCatalogueFromSyntaxLines)
 	EXPECT_TRUE(catalog.UsesPortableLiterals());
 	catalog.SetPortableLiterals(false);
 	EXPECT_FALSE(catalog.UsesPortableLiterals());
+}
+
+namespace {
+
+// What StartLanguage installs, put back after the test.
+struct SavedLanguageState {
+	CommandSyntaxProvider fProvider = GetCommandSyntaxProvider();
+	CollectionMemberFinder fFinder = GetCollectionMemberFinder();
+	ILanguageCatalog* fCatalog = GetProgramLanguageCatalog();
+	LanguageCommandTable fCooperative = GetLanguageCommandTable(false);
+	LanguageCommandTable fPreemptive = GetLanguageCommandTable(true);
+	VRefPtr<VQzLocalizationManager> fManager = VRefPtr<VQzLocalizationManager>(RetainRefCountable(GetApplicationLocalizationManager()), false);
+	~SavedLanguageState()
+	{
+		SetCommandSyntaxProvider(fProvider);
+		SetCollectionMemberFinder(fFinder);
+		SetProgramLanguageCatalog(fCatalog);
+		SetLanguageCommandTables(fCooperative, fPreemptive);
+		SetApplicationLocalizationManager(fManager.Get());
+	}
+};
+
+void StandInBody(CommandCallBlock&)
+{
+}
+
+std::vector<bool> gStandInsTaken;
+
+// 214 has a record and no body; 311 has its body; 45 is no command.
+void RegisterStandIns(VLegacyLanguage& ioCatalog)
+{
+	gStandInsTaken.clear();
+	for (int32_t number : { 214, 311, 45 })
+		gStandInsTaken.push_back(ioCatalog.SetMissingCommandBody(number, &StandInBody, 0));
+}
+
+}	// namespace
+
+TEST(LanguageStart, InstallsTheCatalogueForParserInterpreterAndDispatch)
+{
+	SavedLanguageState saved;
+	ASSERT_TRUE(StartLanguage(false, &RegisterStandIns));
+	VLegacyLanguage& catalogue = GetLanguageCatalogue();
+	EXPECT_EQ(GetProgramLanguageCatalog(), &catalogue);
+	EXPECT_EQ(gStandInsTaken, (std::vector<bool>{ true, false, false })) << "stand-ins only where a command has no body";
+
+	LanguageCommandTable table = GetLanguageCommandTable(false);
+	ASSERT_EQ(table.fCount, catalogue.GetRecordCount());
+	EXPECT_EQ(table.fHandlers[214 - 1], &StandInBody);
+	EXPECT_EQ(table.fHandlers[311 - 1], &EmptyCommandBody);
+	EXPECT_EQ(table.fHandlers[1 - 1], &UndefinedCommandBody);
+	EXPECT_EQ(GetLanguageCommandTable(true).fHandlers[214 - 1], &StandInBody) << "214 may run preemptively";
+
+	// The interpreter's syntax look-up: the record's syntax, a number without command known but
+	// unavailable, a number beyond the grammar unknown.
+	CommandSyntaxProvider provider = GetCommandSyntaxProvider();
+	ASSERT_EQ(provider, &GetCatalogueCommandSyntax);
+	struct SyntaxCase {
+		int32_t fNumber;
+		bool fKnown;
+		bool fAvailable;
+		bool fHasNodes;
+	};
+	const SyntaxCase cases[] = {
+		{ 1, true, true, true },	// values_sum : y ; a'
+		{ 214, true, true, false },	// boolean_true, no parameter
+		{ 45, true, false, false },
+		{ catalogue.GetRecordCount() + 1, false, false, false },
+		{ 0, false, false, false },
+	};
+	for (const SyntaxCase& c : cases) {
+		const uBYTE* buffer = nullptr;
+		int32_t size = 0;
+		bool available = false;
+		EXPECT_EQ(provider(c.fNumber, &buffer, &size, &available), c.fKnown) << c.fNumber;
+		if (!c.fKnown)
+			continue;
+		EXPECT_EQ(available, c.fAvailable) << c.fNumber;
+		ASSERT_NE(buffer, nullptr);
+		ASSERT_GE(size, 4);
+		EXPECT_EQ(CellGet<int16_t>(buffer, 0) > 0, c.fHasNodes) << c.fNumber;
+	}
+
+	CollectionMemberFinder finder = GetCollectionMemberFinder();
+	ASSERT_NE(finder, nullptr);
+	EXPECT_EQ(finder(VString("push")), catalogue.FindMemberFunction(VString("push")));
+	EXPECT_NE(finder(VString("push")), nullptr);
+	EXPECT_EQ(finder(VString("noSuchMember")), nullptr);
 }

@@ -330,6 +330,12 @@ TEST_F(SettersTest, FixedKindsConvertOrRefuseByTheWrittenKind)
 	EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{ 8, 55 }));
 	SetParamLong(Call({ &ParamRef(1) }), 1, 77);
 	EXPECT_EQ(CellGet<int32_t>(fMethodParameters[0], 2), 77);
+
+	// $0, the method's result, is the first cell of the frame's parameters.
+	SetParamString(Call({ &ParamRef(0) }), 1, VString("result"));
+	EXPECT_EQ(BlockCellText(reinterpret_cast<LanguageValue*>(*fMethodCells)[0]), "result");
+	EXPECT_EQ(CellGet<int32_t>(fMethodParameters[0], 2), 77) << "$1 is untouched";
+	EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(SettersTest, NumbersWrittenToAnArrayVariableSelectItsElement)
