@@ -51,24 +51,11 @@ int32_t VDataSource_variable::ReadWhole(LanguageValue& outCell)
 	outCell.fKind = lkUndefined;
 	if (!fContext || fName[0] == 0)
 		return kDsNoValue;
-	// A context that keeps its variables in cells (the interpreter's tables) is read through
-	// the cell, which stays the variable's: the caller gets a copy of its own.
-	if (const LanguageValue* stored = fContext->GetVariableCellFor(fScope, fName, fOwnerID)) {
-		if (!AssignLanguageValue(*stored, outCell)) {
-			outCell.fKind = lkUndefined;
-			return kDsNoMemory;
-		}
-		outCell.fUnused = 0;
-		return kDsOK;
+	switch (fContext->CopyVariableValue(fScope, fName, fOwnerID, outCell)) {
+		case 0: return kDsOK;
+		case -108: return kDsNoMemory;
+		default: return kDsNoValue;
 	}
-	bool error = false;
-	bool found = fContext->EvaluateTokens(fScope, fName, fOwnerID, outCell, error);
-	if (!found || error) {
-		ClearLanguageValue(outCell);
-		return kDsNoValue;
-	}
-	outCell.fUnused = 0;
-	return kDsOK;
 }
 
 int32_t VDataSource_variable::WriteWhole(const LanguageValue& inCell, int32_t inMode)

@@ -173,6 +173,10 @@ public:
 	bool EvaluateTokens(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outResult, bool& outError, void* inExtra1 = nullptr, void* inExtra2 = nullptr);
 	int32_t ExecuteTokens(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1 = nullptr, void* inExtra2 = nullptr);
 	LanguageValue* GetVariableCellFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
+	// A copy of the variable's value that the caller owns (EvaluateTokens may hand out a view of
+	// storage the variable keeps): 0; kNoContextForVariable (kind 5) when there is no such
+	// variable; -108 (kind 5) when memory runs out.
+	int32_t CopyVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outValue);
 	int32_t AssignVariableFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue);
 	uint32_t GetCodeModeFlags();
 	uint32_t GetDataSourceModeFlags();

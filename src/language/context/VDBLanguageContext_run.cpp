@@ -218,6 +218,28 @@ LanguageValue* VDBLanguageContext::GetVariableCellFor(uint8_t inScope, const uin
 	return context ? context->GetVariableCell(inScope, inReference, inOwnerID) : nullptr;
 }
 
+int32_t VDBLanguageContext::CopyVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outValue)
+{
+	outValue.fKind = lkUndefined;
+	// A context that keeps its variables in cells hands out views of them: copy the cell.
+	if (const LanguageValue* stored = GetVariableCellFor(inScope, inReference, inOwnerID)) {
+		if (!AssignLanguageValue(*stored, outValue)) {
+			outValue.fKind = lkUndefined;
+			return -108;
+		}
+		outValue.fUnused = 0;
+		return 0;
+	}
+	// The others hand out copies of their own.
+	bool error = false;
+	if (!EvaluateTokens(inScope, inReference, inOwnerID, outValue, error) || error) {
+		ClearLanguageValue(outValue);
+		return kNoContextForVariable;
+	}
+	outValue.fUnused = 0;
+	return 0;
+}
+
 int32_t VDBLanguageContext::AssignVariableFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue)
 {
 	VDBLanguageContext* context = GetContextForCode(inScope, inReference, inOwnerID);

@@ -79,9 +79,8 @@ void VDBLanguageContext::GetTextDelimiters(int16_t* outFieldDelimiter, int16_t* 
 {
 	auto read = [this](const PascalName& inName, int32_t inDefault) -> int16_t {
 		StLanguageValue cell;
-		bool error = false;
 		int32_t value = inDefault;
-		if (EvaluateTokens(1, inName.fBytes, 0, cell.Get(), error) && !error)
+		if (CopyVariableValue(1, inName.fBytes, 0, cell.Get()) == 0)
 			LanguageValueToLong(cell.Get(), &value, false);
 		return int16_t(value & 0xFF);
 	};

@@ -175,8 +175,7 @@ int16_t ReadThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inPo
 	if (!inPointer || !inPointer->IsVariable() || !inContext)
 		return kErrorPointerNoVariable;
 	StLanguageValue whole;
-	bool failed = false;
-	if (!inContext->EvaluateTokens(inPointer->GetKind(), inPointer->GetPascalName(), inPointer->GetOwnerID(), *whole, failed) || failed)
+	if (inContext->CopyVariableValue(inPointer->GetKind(), inPointer->GetPascalName(), inPointer->GetOwnerID(), *whole) != 0)
 		return kErrorPointerNoVariable;
 	const int32_t index1 = inPointer->GetIndex1(), index2 = inPointer->GetIndex2();
 	if (index1 == -1) {
@@ -214,8 +213,7 @@ int16_t WriteThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inP
 		return inContext->ExecuteTokens(kind, name, owner, inValue, kWriteConverting) == 0 ? 0 : kErrorPointerNoVariable;
 	// An element: the array is read, changed and written back whole.
 	StLanguageValue whole;
-	bool failed = false;
-	if (!inContext->EvaluateTokens(kind, name, owner, *whole, failed) || failed)
+	if (inContext->CopyVariableValue(kind, name, owner, *whole) != 0)
 		return kErrorPointerNoVariable;
 	if (!IsArrayKind(whole->fKind) || (inPointer->GetIndex2() != -1 && whole->fKind != lkTwoDimArray))
 		return kErrorPointerNotIndexable;

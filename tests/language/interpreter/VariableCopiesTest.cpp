@@ -1,0 +1,92 @@
+// Code outside the interpreter that reads variables of the interpreter's tables gets copies of
+// its own: reading through pointers, data sources and the text delimiters must leave the
+// variables' storage intact, however often they read.
+
+#include "InterpretedHarness.h"
+
+#include "forms/datasources/VDataSource_variable.h"
+#include "language/objects/VQzPointer.h"
+#include "language/values/LanguageArray.h"
+#include "language/values/LanguageConversions.h"
+
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+class VariableCopiesTest : public InterpretedTest {
+protected:
+	static std::vector<uBYTE> Name(const char* inName)
+	{
+		std::vector<uBYTE> name(256);
+		MakeVariableName(VString(inName), name.data());
+		return name;
+	}
+	// A process variable holding a long-integer array.
+	void SetProcessArray(const char* inName, std::vector<int32_t> inValues)
+	{
+		StLanguageValue array;
+		ASSERT_EQ(ResizeLanguageArrayValue(array.Get(), lkLongArray, 0, int32_t(inValues.size()), true), kLvOK);
+		for (size_t i = 0; i < inValues.size(); ++i)
+			SetNumericArrayElementFromLong(array.Get(), int32_t(i + 1), inValues[i]);
+		ASSERT_EQ(fInterpreted->AssignVariable(1, Name(inName).data(), 0, array.Get()), 0);
+	}
+	void SetProcessText(const char* inName, const char* inText)
+	{
+		StLanguageValue text;
+		SetLanguageValueFromString(VString(inText), text.Get());
+		ASSERT_EQ(fInterpreted->AssignVariable(1, Name(inName).data(), 0, text.Get()), 0);
+	}
+	std::string ReadElement(const char* inName, int32_t inIndex)
+	{
+		VRefPtr<VQzPointer> pointer(VQzPointer::MakeVariable(1, VString(inName), inIndex), false);
+		StLanguageValue value;
+		if (int16_t error = ReadThroughPointer(fContext.Get(), pointer.Get(), value.Get()))
+			return "error " + std::to_string(error);
+		return DisplayValue(value.Get());
+	}
+};
+
+}	// namespace
+
+TEST_F(VariableCopiesTest, ReadingAnElementThroughAPointerLeavesTheArray)
+{
+	SetProcessArray("numbers", { 10, 20, 30 });
+	for (int round = 0; round < 3; ++round) {
+		EXPECT_EQ(ReadElement("numbers", 2), "20");
+		EXPECT_EQ(ReadElement("numbers", 3), "30");
+	}
+	EXPECT_EQ(Variable(fInterpreted->GetScopeVariables(1, 0), "numbers"), Variable(fInterpreted->GetScopeVariables(1, 0), "numbers"));
+}
+
+TEST_F(VariableCopiesTest, WritingAnElementThroughAPointerChangesOnlyThatElement)
+{
+	SetProcessArray("numbers", { 10, 20, 30 });
+	VRefPtr<VQzPointer> third(VQzPointer::MakeVariable(1, VString("numbers"), 3), false);
+	StLanguageValue value;
+	value->fKind = lkLongInteger;
+	CellSet<int32_t>(&value.Get(), 2, 99);
+	ASSERT_EQ(WriteThroughPointer(fContext.Get(), third.Get(), value.Get()), 0);
+	ASSERT_EQ(WriteThroughPointer(fContext.Get(), third.Get(), value.Get()), 0);
+	EXPECT_EQ(ReadElement("numbers", 1), "10");
+	EXPECT_EQ(ReadElement("numbers", 3), "99");
+}
+
+TEST_F(VariableCopiesTest, DataSourcesAndTextDelimitersReadCopies)
+{
+	SetProcessText("label", "kept");
+	SetProcessText("FldDelimit", "44");
+	for (int round = 0; round < 3; ++round) {
+		VRefPtr<VDataSource_variable> source(new VDataSource_variable(fContext.Get(), 1, Name("label").data(), 0), false);
+		StLanguageValue value;
+		ASSERT_EQ(source->GetValue(value.Get()), 0);
+		EXPECT_EQ(DisplayValue(value.Get()), "kept");
+		// A text delimiter is no number; reading it must still leave the text alone.
+		int16_t field = 0, record = 0;
+		fContext->GetTextDelimiters(&field, &record);
+		EXPECT_EQ(record, 13);
+	}
+	EXPECT_EQ(Variable(fInterpreted->GetScopeVariables(1, 0), "label"), "kept");
+	EXPECT_EQ(Variable(fInterpreted->GetScopeVariables(1, 0), "FldDelimit"), "44");
+}
