@@ -29,7 +29,7 @@ using namespace ulmo;
 int16_t GetCursorErrorCode(calculLink& inCursor)
 {
 	VDBLanguageContext* context = inCursor.GetContext();
-	return context ? context->GetLanguageErrorCode() : 0;
+	return context ? context->PeekLanguageErrorCode() : 0;
 }
 
 bool IsContextUnicode(VDBLanguageContext* inContext)
@@ -673,11 +673,11 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForEvaluation) {
 		ClearLanguageValue(outResult);
 		RaiseEvalError(kErrorStackOverflow, &ioCursor);
-		if (context && context->GetLanguageErrorCode() == 0)
+		if (context && context->PeekLanguageErrorCode() == 0)
 			SetLanguageErrorCode(context, kErrorStackOverflow);
 		ioCursor.fStoppedAtSeparator = false;
 		ioCursor.fStoppedAtClose = true;
-		return context ? context->GetLanguageErrorCode() : kErrorStackOverflow;
+		return context ? context->PeekLanguageErrorCode() : kErrorStackOverflow;
 	}
 	ClearLanguageValue(outResult);
 	LanguageValue operand;
@@ -690,7 +690,7 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	uBYTE stopKind = TokenEnd;
 	uint16_t savedOffset = ioCursor.GetReadOffset();
 
-	auto failed = [&]() { return context && context->GetLanguageErrorCode() != 0; };
+	auto failed = [&]() { return context && context->PeekLanguageErrorCode() != 0; };
 	auto combine = [&]() {
 		LanguageValue result;
 		result.fKind = lkUndefined;
@@ -836,5 +836,5 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	ioCursor.fStoppedAtClose = stopKind == TokenCloseParen;
 	if (outEndedOnOperand)
 		*outEndedOnOperand = endedOnOperand;
-	return context ? context->GetLanguageErrorCode() : 0;
+	return context ? context->PeekLanguageErrorCode() : 0;
 }

@@ -14,6 +14,7 @@
 #include "platform/base/VJSONIter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VTask.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,7 @@ private:
 	}
 	// The statement kind of a line, read once per run: scans read the kinds of many lines.
 	uBYTE KindOf(int32_t inLine) const { return inLine >= 1 && inLine <= int32_t(fKinds.size()) ? fKinds[size_t(inLine - 1)] : uBYTE(TokenEnd); }
-	bool HasError() const { return fEffective->GetLanguageErrorCode() != 0; }
+	bool HasError() const { return fEffective->PeekLanguageErrorCode() != 0; }
 	void RaiseError(int16_t inNumber) { RaiseLineError(inNumber, fRun.fTokens, &fRun); }
 
 	// Evaluates the current line as a condition: 1 true, 0 false, -1 not a boolean, -2 empty.
@@ -150,6 +151,7 @@ private:
 	int32_t fNext = 0;	// the line the statement chose
 	VQzFormulaBuilder fSQL;
 	bool fSQLFirstLine = true;
+	VYieldPacer fYieldPacer;
 };
 
 int StatementLoop::BooleanOf(const LanguageValue& inValue)
@@ -287,7 +289,8 @@ void StatementLoop::Run()
 		fKinds[size_t(line - 1)] = FirstKind(Line(line));
 	fRun.fLine = 1;
 	while (true) {
-		fContext->YieldPoint();
+		if (fYieldPacer.Due())
+			fContext->YieldPoint();
 		calcblock* frame = fRun.fFrame;
 		if (frame)
 			frame->SetStopRequested(false);
@@ -299,7 +302,7 @@ void StatementLoop::Run()
 		fNext = current + 1;
 		if (!HasError())
 			Execute(kind);
-		int16_t code = fEffective->GetLanguageErrorCode();
+		int16_t code = fEffective->PeekLanguageErrorCode();
 		if (code != 0) {
 			// An installed error method runs and the method goes on; inside the error method
 			// errors are not caught, so a failing error method cannot loop.
@@ -809,5 +812,5 @@ int16_t ExecuteMethodLines(MethodExecState& ioRun)
 		StatementLoop loop(ioRun);
 		loop.Run();
 	}
-	return context->GetLanguageErrorCode();
+	return context->PeekLanguageErrorCode();
 }

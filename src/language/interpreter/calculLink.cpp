@@ -47,18 +47,28 @@ VEvalErrorQz::VEvalErrorQz(int16_t inNumber, VDBQzTableProxy* inTable, MemHandle
 
 calculLink::calculLink(calcblock& inFrame, MemHandle inTokens)
 : fCurrentToken(fScratch), fTableContext(inFrame.GetDefaultTable()), fTokens(inTokens), fTableNumber(inFrame.GetDefaultTableNumber()), fCallerValue(inFrame.GetCallerValue()),
-  fParameterCount(int16_t(inFrame.GetParameterCount())), fParameters(inFrame.GetParameters()), fFrame(inFrame)
+  fParameterCount(int16_t(inFrame.GetParameterCount())), fParameters(inFrame.GetParameters()), fFrame(inFrame), fContext(inFrame.GetLanguageContext())
 {
 }
 
 calculLink::calculLink(MethodExecState& inState, MemHandle inTokens)
 : fCurrentToken(fScratch), fTableContext(inState.fTableContext), fTokens(inTokens), fTableNumber(inState.fTableNumber), fCallerValue(inState.fCallerValue),
-  fParameterCount(inState.fParameterCount), fParameters(inState.fParameters), fFrame(*inState.fFrame), fOwner(&inState)
+  fParameterCount(inState.fParameterCount), fParameters(inState.fParameters), fFrame(*inState.fFrame), fOwner(&inState), fContext(inState.fContext)
 {
 }
 
 const uBYTE* calculLink::Read(bool inMove)
 {
+	const void* block = fTokens ? *fTokens : nullptr;
+	if (fMemoToken && block == fMemoBlock && fReadOffset == fMemoOffset) {
+		// Only a clean read is kept; the block is the same, so is what it decodes to.
+		fReadError = 0;
+		fTokenEndOffset = fMemoEnd;
+		if (inMove)
+			fReadOffset = fMemoEnd;
+		fCurrentToken = fMemoToken;
+		return fCurrentToken;
+	}
 	int16_t offset = int16_t(fReadOffset);
 	int16_t error = 0;
 	const uBYTE* token = fTokens ? NextTokenInPlace(fTokens, offset, &error) : fScratch;
@@ -66,6 +76,14 @@ const uBYTE* calculLink::Read(bool inMove)
 		token = NextTokenInPlace(fTokens, offset, &error);
 	fReadError = error;
 	fTokenEndOffset = uint16_t(offset);
+	if (token && error == 0 && fTokens) {
+		fMemoBlock = block;
+		fMemoToken = token;
+		fMemoOffset = fReadOffset;
+		fMemoEnd = uint16_t(offset);
+	} else {
+		fMemoToken = nullptr;
+	}
 	if (inMove)
 		fReadOffset = uint16_t(offset);
 	fCurrentToken = token ? token : fScratch;
@@ -90,10 +108,10 @@ int16_t calculLink::Run(LanguageValue* outResult)
 			outResult->fKind = lkUndefined;
 		return 0;
 	}
-	if (context->GetLanguageErrorCode() != 0 || !fTokens) {
+	if (context->PeekLanguageErrorCode() != 0 || !fTokens) {
 		if (outResult)
 			outResult->fKind = lkUndefined;
-		return context->GetLanguageErrorCode();
+		return context->PeekLanguageErrorCode();
 	}
 	MemHandle previous = fFrame.SwapCurrentTokens(fTokens);
 	if (outResult)
@@ -101,12 +119,7 @@ int16_t calculLink::Run(LanguageValue* outResult)
 	else
 		ExecuteStatementLine(*this);
 	fFrame.SwapCurrentTokens(previous);
-	return context->GetLanguageErrorCode();
-}
-
-VDBLanguageContext* calculLink::GetContext() const
-{
-	return fOwner ? fOwner->fContext : fFrame.GetLanguageContext();
+	return context->PeekLanguageErrorCode();
 }
 
 bool calculLink::CanUseParameters() const

@@ -42,7 +42,7 @@ public:
 	int16_t GetReadError() const { return fReadError; }
 	const uBYTE* GetCurrentToken() const { return fCurrentToken; }
 
-	VDBLanguageContext* GetContext() const;
+	VDBLanguageContext* GetContext() const { return fContext; }
 	calcblock& GetFrame() const { return fFrame; }
 	MethodExecState* GetOwner() const { return fOwner; }
 	MemHandle GetTokens() const { return fTokens; }
@@ -69,6 +69,12 @@ private:
 
 	uint16_t fReadOffset = 0;
 	uint16_t fTokenEndOffset = 0;
+	// The last read, so that reading again at the same offset of the same block (a peek then
+	// its read) does not decode twice; fMemoBlock is the block's address at that read.
+	const void* fMemoBlock = nullptr;
+	const uBYTE* fMemoToken = nullptr;
+	uint16_t fMemoOffset = 0;
+	uint16_t fMemoEnd = 0;
 	int16_t fReadError = 0;
 	const uBYTE* fCurrentToken;
 	uBYTE fScratch[2] = { 8, 0 };	// the end token until something is read
@@ -80,6 +86,7 @@ private:
 	LanguageValue** fParameters;
 	calcblock& fFrame;
 	MethodExecState* fOwner = nullptr;
+	VDBLanguageContext* fContext;	// the frame's or run's, fixed for the cursor's life
 };
 
 // Evaluation errors: each makes a syntax error object pointing at the code (table context,
