@@ -671,7 +671,7 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	ioCursor.fStatementPosition = false;
 	VDBLanguageContext* context = ioCursor.GetContext();
 	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForEvaluation) {
-		ClearLanguageValue(outResult);
+		ClearCell(outResult);
 		RaiseEvalError(kErrorStackOverflow, &ioCursor);
 		if (context && context->PeekLanguageErrorCode() == 0)
 			SetLanguageErrorCode(context, kErrorStackOverflow);
@@ -679,7 +679,7 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 		ioCursor.fStoppedAtClose = true;
 		return context ? context->PeekLanguageErrorCode() : kErrorStackOverflow;
 	}
-	ClearLanguageValue(outResult);
+	ClearCell(outResult);
 	LanguageValue operand;
 	operand.fKind = lkUndefined;
 	PendingOperator pending;
@@ -695,12 +695,12 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 		LanguageValue result;
 		result.fKind = lkUndefined;
 		int16_t error = ApplyOperator(outResult, operand, pending.fCode, result, pending.fMinus, context);
-		ClearLanguageValue(operand);
+		ClearCell(operand);
 		if (error != 0) {
-			ClearLanguageValue(result);
+			ClearCell(result);
 			RaiseEvalError(error, &ioCursor);
 		} else {
-			ClearLanguageValue(outResult);
+			ClearCell(outResult);
 			CopyLanguageValue(result, outResult);
 		}
 		pending.Reset();
@@ -823,12 +823,12 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 				continue;
 		}
 		if (failed()) {
-			ClearLanguageValue(operand);
+			ClearCell(operand);
 			break;
 		}
 		combine();
 	}
-	ClearLanguageValue(operand);
+	ClearCell(operand);
 	ioCursor.fPathStart = savedPathStart;
 	if (inStopBeforeAssignment && (stopKind == TokenAssign || stopKind == TokenDereference))
 		ioCursor.SetReadOffset(savedOffset);

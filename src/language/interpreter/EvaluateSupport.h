@@ -2,6 +2,7 @@
 
 // Helpers the evaluator shares with the statement executor, the calls and object notation.
 
+#include "language/values/LanguageValue.h"
 #include "platform/base/VTypes.h"
 
 #include <cstdint>
@@ -13,6 +14,26 @@ class calculLink;
 class VDBLanguageContext;
 class VQzPointer;
 struct LanguageValue;
+
+// ClearLanguageValue, without the call for the kinds that own nothing.
+inline void ClearCell(LanguageValue& ioCell)
+{
+	switch (ioCell.fKind) {
+		case lkUndefined:
+		case lkReal:
+		case lkDate:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime:
+		case lkInt64:
+			ioCell.fKind = lkUndefined;
+			break;
+		default:
+			ClearLanguageValue(ioCell);
+			break;
+	}
+}
 
 // The effective context's language error code (0 without a context).
 int16_t GetCursorErrorCode(calculLink& inCursor);

@@ -176,14 +176,38 @@ VQzVariables::VQzVariables(bool inUnicodeMode) : fUnicodeMode(inUnicodeMode)
 
 VQzVariables::~VQzVariables() = default;
 
+size_t VQzVariables::RecentSlot(const uBYTE* inName)
+{
+	uint32_t length = inName[0];
+	uint32_t key = length;
+	if (length > 0)
+		key |= uint32_t(inName[1]) << 8 | uint32_t(inName[length]) << 16 | uint32_t(inName[(length + 1) / 2]) << 24;
+	return (key * 0x9E3779B1u) >> 28;
+}
+
+void VQzVariables::ForgetRecent()
+{
+	for (auto& slot : fRecent)
+		slot.store(nullptr, std::memory_order_relaxed);
+}
+
 VQzVariable* VQzVariables::FindIndexedVariable(const uBYTE* inName) const
 {
 	if (!inName)
 		return nullptr;
+	std::atomic<VQzVariable*>& slot = fRecent[RecentSlot(inName)];
+	if (VQzVariable* recent = slot.load(std::memory_order_relaxed)) {
+		const uBYTE* stored = fNames.data() + recent->fNameOffset;
+		if (stored[0] == inName[0] && std::memcmp(stored + 1, inName + 1, inName[0]) == 0)
+			return recent;
+	}
 	NameKey key;
 	key.fProbe = inName;
 	auto found = fIndex.find(key);
-	return found == fIndex.end() ? nullptr : found->second;
+	if (found == fIndex.end())
+		return nullptr;
+	slot.store(found->second, std::memory_order_relaxed);
+	return found->second;
 }
 
 VQzVariable* VQzVariables::SearchVariable(const VCollator* inCollator, const uBYTE* inName, size_t* outPosition) const
@@ -244,6 +268,7 @@ bool VQzVariables::AddVariable(const uBYTE* inName, size_t inPosition, const Lan
 			fIndex.emplace(key, added);
 		}
 	} catch (const std::bad_alloc&) {
+		ForgetRecent();
 		if (added) {
 			// The caller still owns the initial value.
 			added->fRecord.fCell.fKind = lkUndefined;
@@ -472,6 +497,7 @@ int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* in
 
 void VQzVariables::DeleteVariableAt(size_t inPosition)
 {
+	ForgetRecent();
 	VQzVariable* variable = fVariables[inPosition].get();
 	if (variable->IsIndexed()) {
 		NameKey key;

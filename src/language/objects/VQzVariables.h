@@ -12,6 +12,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -199,6 +200,14 @@ private:
 
 	int32_t AssignExisting(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter);
 	void DeleteVariableAt(size_t inPosition);
+	static size_t RecentSlot(const uBYTE* inName);
+	void ForgetRecent();
+
+	// Indexed variables found lately, by a slot of their name: a hit is taken only when the
+	// stored name has the probe's exact bytes; emptied whenever a variable goes away.
+	// Atomic slots: lookups may run at the same time on a shared table.
+	static constexpr size_t kRecentSlots = 16;
+	mutable std::atomic<VQzVariable*> fRecent[kRecentSlots] = {};
 
 	std::unordered_map<NameKey, VQzVariable*, NameKeyHash, NameKeyEqual> fIndex;
 	std::vector<std::unique_ptr<VQzVariable>> fVariables;
