@@ -57,36 +57,74 @@ calculLink::calculLink(MethodExecState& inState, MemHandle inTokens)
 {
 }
 
+// NextTokenInPlace over the cursor's block, its length checked once per block.
+const uBYTE* calculLink::Decode(int16_t& ioOffset, int16_t& outError)
+{
+	static const uBYTE kEndToken[2] = { TokenEnd, 0 };
+	outError = 0;
+	const uBYTE* block = reinterpret_cast<const uBYTE*>(*fTokens);
+	if (block != fDecodedBlock) {
+		for (DecodedToken& decoded : fDecoded)
+			decoded.fToken = nullptr;
+		fDecodedBlock = block;
+		fLength = GetCheckedTokensLength(fTokens);
+	}
+	if (fLength < 0 || ioOffset < 0) {
+		outError = -1;
+		return kEndToken;
+	}
+	if (ioOffset >= fLength)
+		return kEndToken;
+	const uBYTE* p = block + kTokenHeaderSize + ioOffset;
+	int32_t available = fLength - ioOffset;
+	int32_t size = GetStoredTokenSize(p, available);
+	if (size < 0) {
+		outError = -1;
+		return kEndToken;
+	}
+	if (size == 0) {
+		if (p[0] != TokenLiteral && available >= 2)
+			ioOffset = int16_t(ioOffset + 2);
+		return kEndToken;
+	}
+	ioOffset = int16_t(ioOffset + size);
+	return p;
+}
+
 const uBYTE* calculLink::Read(bool inMove)
 {
-	const void* block = fTokens ? *fTokens : nullptr;
-	if (fMemoToken && block == fMemoBlock && fReadOffset == fMemoOffset) {
-		// Only a clean read is kept; the block is the same, so is what it decodes to.
+	if (!fTokens) {
 		fReadError = 0;
-		fTokenEndOffset = fMemoEnd;
+		fTokenEndOffset = fReadOffset;
+		fCurrentToken = fScratch;
+		return fCurrentToken;
+	}
+	DecodedToken& slot = fDecoded[(fReadOffset >> 1) % kDecodedSlots];
+	if (slot.fToken && slot.fOffset == fReadOffset && *fTokens == fDecodedBlock) {
+		// Only clean reads are kept; the block is the same, so is what it decodes to.
+		fReadError = 0;
+		fTokenEndOffset = slot.fEnd;
 		if (inMove)
-			fReadOffset = fMemoEnd;
-		fCurrentToken = fMemoToken;
+			fReadOffset = slot.fEnd;
+		fCurrentToken = slot.fToken;
 		return fCurrentToken;
 	}
 	int16_t offset = int16_t(fReadOffset);
 	int16_t error = 0;
-	const uBYTE* token = fTokens ? NextTokenInPlace(fTokens, offset, &error) : fScratch;
-	if (token && error == 0 && IsControlFlowKeyword(token[0]))
-		token = NextTokenInPlace(fTokens, offset, &error);
+	const uBYTE* token = Decode(offset, error);
+	if (error == 0 && IsControlFlowKeyword(token[0]))
+		token = Decode(offset, error);
 	fReadError = error;
 	fTokenEndOffset = uint16_t(offset);
-	if (token && error == 0 && fTokens) {
-		fMemoBlock = block;
-		fMemoToken = token;
-		fMemoOffset = fReadOffset;
-		fMemoEnd = uint16_t(offset);
-	} else {
-		fMemoToken = nullptr;
+	if (error == 0) {
+		DecodedToken& kept = fDecoded[(fReadOffset >> 1) % kDecodedSlots];
+		kept.fToken = token;
+		kept.fOffset = fReadOffset;
+		kept.fEnd = uint16_t(offset);
 	}
 	if (inMove)
 		fReadOffset = uint16_t(offset);
-	fCurrentToken = token ? token : fScratch;
+	fCurrentToken = token;
 	return fCurrentToken;
 }
 

@@ -69,12 +69,20 @@ private:
 
 	uint16_t fReadOffset = 0;
 	uint16_t fTokenEndOffset = 0;
-	// The last read, so that reading again at the same offset of the same block (a peek then
-	// its read) does not decode twice; fMemoBlock is the block's address at that read.
-	const void* fMemoBlock = nullptr;
-	const uBYTE* fMemoToken = nullptr;
-	uint16_t fMemoOffset = 0;
-	uint16_t fMemoEnd = 0;
+	// Tokens decoded so far, by a slot of their offset, so that reading again at an offset
+	// (a peek then its read, a scan then the evaluation) does not decode twice. Kept for one
+	// block: fDecodedBlock is the block's address when they were decoded, fLength its checked
+	// token length then.
+	struct DecodedToken {
+		const uBYTE* fToken = nullptr;
+		uint16_t fOffset = 0;
+		uint16_t fEnd = 0;
+	};
+	static constexpr size_t kDecodedSlots = 8;
+	DecodedToken fDecoded[kDecodedSlots];
+	const void* fDecodedBlock = nullptr;
+	int32_t fLength = -1;
+	const uBYTE* Decode(int16_t& ioOffset, int16_t& outError);
 	int16_t fReadError = 0;
 	const uBYTE* fCurrentToken;
 	uBYTE fScratch[2] = { 8, 0 };	// the end token until something is read
