@@ -82,6 +82,10 @@ class StatementLoop {
 public:
 	explicit StatementLoop(MethodExecState& ioRun) : fRun(ioRun), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)) {}
 
+	~StatementLoop() { fRun.fDecodedLine = nullptr; }
+	StatementLoop(const StatementLoop&) = delete;
+	StatementLoop& operator=(const StatementLoop&) = delete;
+
 	void Run();
 
 private:
@@ -147,6 +151,7 @@ private:
 	VDBLanguageContext* fContext;
 	VDBLanguageContext* fEffective;	// holds the process's error code
 	std::vector<uBYTE> fKinds;
+	std::vector<DecodedTokens> fDecodedLines;	// the reads of each line, kept across its runs
 	std::vector<LoopRecord> fLoops;
 	int32_t fNext = 0;	// the line the statement chose
 	VQzFormulaBuilder fSQL;
@@ -285,6 +290,7 @@ void StatementLoop::Run()
 {
 	const int32_t count = fRun.fLineCount;
 	fKinds.resize(size_t(count));
+	fDecodedLines.resize(size_t(count));
 	for (int32_t line = 1; line <= count; ++line)
 		fKinds[size_t(line - 1)] = FirstKind(Line(line));
 	fRun.fLine = 1;
@@ -296,6 +302,7 @@ void StatementLoop::Run()
 			frame->SetStopRequested(false);
 		int32_t current = fRun.fLine;
 		fRun.fTokens = Line(current);
+		fRun.fDecodedLine = &fDecodedLines[size_t(current - 1)];
 		fRun.fReadOffset = 0;
 		NextRaw();
 		uBYTE kind = KindOf(current);
@@ -769,7 +776,7 @@ void EvaluateCondition(MethodExecState& ioRun, MemHandle inLine, bool inExecuteO
 {
 	if (outResult)
 		ClearLanguageValue(*outResult);
-	calculLink cursor(ioRun, inLine);
+	calculLink cursor(ioRun, inLine, inLine == ioRun.fTokens ? ioRun.fDecodedLine : nullptr);
 	cursor.Run(inExecuteOnly ? nullptr : outResult);
 }
 

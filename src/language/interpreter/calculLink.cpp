@@ -57,10 +57,27 @@ calculLink::calculLink(MethodExecState& inState, MemHandle inTokens)
 {
 }
 
+calculLink::calculLink(MethodExecState& inState, MemHandle inTokens, DecodedTokens* ioDecoded) : calculLink(inState, inTokens)
+{
+	if (!ioDecoded || !inTokens || !*inTokens)
+		return;
+	const void* block = *inTokens;
+	int32_t length = GetCheckedTokensLength(inTokens);
+	if (length < 0)
+		return;
+	if (ioDecoded->fBlock != block || ioDecoded->fHeaderLength != length) {
+		ioDecoded->fBlock = block;
+		ioDecoded->fHeaderLength = int16_t(length);
+		ioDecoded->fEntries.assign(size_t(length) + 1, DecodedTokens::Entry{ 0, 0 });
+	}
+	fShared = ioDecoded;
+}
+
+static const uBYTE kEndToken[2] = { TokenEnd, 0 };
+
 // NextTokenInPlace over the cursor's block, its length checked once per block.
 const uBYTE* calculLink::Decode(int16_t& ioOffset, int16_t& outError)
 {
-	static const uBYTE kEndToken[2] = { TokenEnd, 0 };
 	outError = 0;
 	const uBYTE* block = reinterpret_cast<const uBYTE*>(*fTokens);
 	if (block != fDecodedBlock) {
@@ -99,8 +116,19 @@ const uBYTE* calculLink::Read(bool inMove)
 		fCurrentToken = fScratch;
 		return fCurrentToken;
 	}
+	if (fShared && *fTokens == fShared->fBlock && fReadOffset < fShared->fEntries.size()) {
+		DecodedTokens::Entry entry = fShared->fEntries[fReadOffset];
+		if (entry.fEnd != 0) {
+			fReadError = 0;
+			fTokenEndOffset = uint16_t(entry.fEnd - 1);
+			if (inMove)
+				fReadOffset = fTokenEndOffset;
+			fCurrentToken = entry.fToken == 0 ? kEndToken : reinterpret_cast<const uBYTE*>(*fTokens) + kTokenHeaderSize + (entry.fToken - 1);
+			return fCurrentToken;
+		}
+	}
 	DecodedToken& slot = fDecoded[(fReadOffset >> 1) % kDecodedSlots];
-	if (slot.fToken && slot.fOffset == fReadOffset && *fTokens == fDecodedBlock) {
+	if (fDecodedBlock && *fTokens == fDecodedBlock && slot.fToken && slot.fOffset == fReadOffset) {
 		// Only clean reads are kept; the block is the same, so is what it decodes to.
 		fReadError = 0;
 		fTokenEndOffset = slot.fEnd;
@@ -116,6 +144,12 @@ const uBYTE* calculLink::Read(bool inMove)
 		token = Decode(offset, error);
 	fReadError = error;
 	fTokenEndOffset = uint16_t(offset);
+	if (error == 0 && fShared && *fTokens == fShared->fBlock && fReadOffset < fShared->fEntries.size()) {
+		const uBYTE* base = reinterpret_cast<const uBYTE*>(*fTokens) + kTokenHeaderSize;
+		DecodedTokens::Entry& entry = fShared->fEntries[fReadOffset];
+		entry.fEnd = uint16_t(offset + 1);
+		entry.fToken = token == kEndToken ? 0 : uint16_t(token - base + 1);
+	}
 	if (error == 0) {
 		DecodedToken& kept = fDecoded[(fReadOffset >> 1) % kDecodedSlots];
 		kept.fToken = token;
