@@ -692,6 +692,13 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 
 	auto failed = [&]() { return context && context->PeekLanguageErrorCode() != 0; };
 	auto combine = [&]() {
+		if (outResult.fKind == lkUndefined && pending.fCode == OpMultiply && !pending.fMinus) {
+			// Nothing to combine with: the operand, which the evaluation owns, moves over.
+			CopyLanguageValue(operand, outResult);
+			operand.fKind = lkUndefined;
+			pending.Reset();
+			return;
+		}
 		LanguageValue result;
 		result.fKind = lkUndefined;
 		int16_t error = ApplyOperator(outResult, operand, pending.fCode, result, pending.fMinus, context);
