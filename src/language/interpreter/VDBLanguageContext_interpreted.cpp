@@ -149,6 +149,11 @@ bool VDBLanguageContext_interpreted::GetVariableValue(uint8_t inScope, const uin
 		outDeclared = true;
 		return false;
 	}
+	// An indexed name is found without the collator.
+	if (const VQzVariable* indexed = table->FindIndexedVariable(inReference)) {
+		VQzVariables::ReadFound(*indexed, outResult, &outDeclared, static_cast<bool*>(outCallerFlag), static_cast<uint32_t*>(outCounter));
+		return true;
+	}
 	return table->GetVariable(GetCollator(), inReference, outResult, &outDeclared, static_cast<bool*>(outCallerFlag), static_cast<uint32_t*>(outCounter));
 }
 

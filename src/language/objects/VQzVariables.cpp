@@ -198,7 +198,12 @@ VQzVariable* VQzVariables::FindIndexedVariable(const uBYTE* inName) const
 	std::atomic<VQzVariable*>& slot = fRecent[RecentSlot(inName)];
 	if (VQzVariable* recent = slot.load(std::memory_order_relaxed)) {
 		const uBYTE* stored = fNames.data() + recent->fNameOffset;
-		if (stored[0] == inName[0] && std::memcmp(stored + 1, inName + 1, inName[0]) == 0)
+		size_t length = inName[0];
+		size_t at = 0;
+		if (stored[0] == length)
+			while (at < length && stored[at + 1] == inName[at + 1])
+				++at;
+		if (stored[0] == length && at == length)
 			return recent;
 	}
 	NameKey key;
@@ -337,15 +342,20 @@ bool VQzVariables::GetVariable(const VCollator* inCollator, const uBYTE* inName,
 			*outCounter = 0;
 		return false;
 	}
-	ShallowCopy(variable->fRecord.fCell, outCell);
+	ReadFound(*variable, outCell, outDeclared, outCallerFlag, outCounter);
+	return true;
+}
+
+void VQzVariables::ReadFound(const VQzVariable& inVariable, LanguageValue& outCell, bool* outDeclared, bool* outCallerFlag, uint32_t* outCounter)
+{
+	ShallowCopy(inVariable.fRecord.fCell, outCell);
 	outCell.fUnused = 0;
 	if (outDeclared)
-		*outDeclared = variable->fRecord.IsDeclared();
+		*outDeclared = inVariable.fRecord.IsDeclared();
 	if (outCallerFlag)
-		*outCallerFlag = variable->fRecord.GetCallerFlag();
+		*outCallerFlag = inVariable.fRecord.GetCallerFlag();
 	if (outCounter)
-		*outCounter = variable->fRecord.fCounter;
-	return true;
+		*outCounter = inVariable.fRecord.fCounter;
 }
 
 bool VQzVariables::CopyVariable(const VCollator* inCollator, const uBYTE* inName, LanguageValue& outCell) const

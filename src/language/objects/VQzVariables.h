@@ -133,6 +133,8 @@ public:
 	// A shallow copy of the value (byte 1 zero; the table keeps owning it), the declared mark,
 	// the caller flag and the counter. Missing: false, zeros, and a cell of kind 5.
 	bool GetVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue& outCell, bool* outDeclared = nullptr, bool* outCallerFlag = nullptr, uint32_t* outCounter = nullptr) const;
+	// What GetVariable answers for a variable found already.
+	static void ReadFound(const VQzVariable& inVariable, LanguageValue& outCell, bool* outDeclared = nullptr, bool* outCallerFlag = nullptr, uint32_t* outCounter = nullptr);
 	// An independent copy of the value into an empty cell (kind 5 when missing or on failure).
 	bool CopyVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue& outCell) const;
 	// The value converted into a new cell of another kind; the variable is left as it is.
