@@ -102,6 +102,10 @@ bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBY
 	if (inIndex < 0) {
 		if (shallow.fKind == lkUndefined)
 			return true;
+		if (IsPlainKind(shallow.fKind)) {
+			CopyLanguageValue(shallow, outValue);
+			return true;
+		}
 		if (IsArrayKind(shallow.fKind)) {
 			SetRealValue(outValue, GetArrayCurrentElement(shallow));
 			return true;

@@ -15,10 +15,10 @@ class VDBLanguageContext;
 class VQzPointer;
 struct LanguageValue;
 
-// ClearLanguageValue, without the call for the kinds that own nothing.
-inline void ClearCell(LanguageValue& ioCell)
+// The kinds whose cells own nothing: a byte copy is a whole copy, clearing frees nothing.
+inline bool IsPlainKind(uBYTE inKind)
 {
-	switch (ioCell.fKind) {
+	switch (inKind) {
 		case lkUndefined:
 		case lkReal:
 		case lkDate:
@@ -27,12 +27,19 @@ inline void ClearCell(LanguageValue& ioCell)
 		case lkLongInteger:
 		case lkTime:
 		case lkInt64:
-			ioCell.fKind = lkUndefined;
-			break;
+			return true;
 		default:
-			ClearLanguageValue(ioCell);
-			break;
+			return false;
 	}
+}
+
+// ClearLanguageValue, without the call for the kinds that own nothing.
+inline void ClearCell(LanguageValue& ioCell)
+{
+	if (IsPlainKind(ioCell.fKind))
+		ioCell.fKind = lkUndefined;
+	else
+		ClearLanguageValue(ioCell);
 }
 
 // The effective context's language error code (0 without a context).
