@@ -104,6 +104,10 @@ bool ValuesDiffer(const LanguageValue& inOld, const LanguageValue& inNew)
 	}
 }
 
+// The bytes of a cell of a number, date or boolean kind: kind, spare byte and 14 payload bytes.
+constexpr size_t kPlainCellBytes = 16;
+static_assert(kDateDayOffset + 6 <= int(kPlainCellBytes));
+
 void ShallowCopy(const LanguageValue& inSource, LanguageValue& outDest)
 {
 	std::memcpy(&outDest, &inSource, sizeof(LanguageValue));
@@ -348,7 +352,16 @@ bool VQzVariables::GetVariable(const VCollator* inCollator, const uBYTE* inName,
 
 void VQzVariables::ReadFound(const VQzVariable& inVariable, LanguageValue& outCell, bool* outDeclared, bool* outCallerFlag, uint32_t* outCounter)
 {
-	ShallowCopy(inVariable.fRecord.fCell, outCell);
+	const LanguageValue& cell = inVariable.fRecord.fCell;
+	switch (cell.fKind) {
+		case lkReal: case lkDate: case lkBoolean: case lkInteger: case lkLongInteger: case lkTime: case lkInt64:
+			// Numbers, dates and booleans sit in the first bytes; the rest of the cell is unused.
+			std::memcpy(&outCell, &cell, kPlainCellBytes);
+			break;
+		default:
+			ShallowCopy(cell, outCell);
+			break;
+	}
 	outCell.fUnused = 0;
 	if (outDeclared)
 		*outDeclared = inVariable.fRecord.IsDeclared();
