@@ -214,6 +214,13 @@ public:
 
 	// --- Error state and abort (effective context unless said)
 	int16_t GetLanguageErrorCode();
+	// The same, inline: for the interpreter's tests after every token and line.
+	int16_t PeekLanguageErrorCode() const
+	{
+		const VDBLanguageContext* wrapper = fWrapper ? fWrapper : this;
+		const VDBLanguageContext* host = wrapper->fHost ? wrapper->fHost : wrapper;
+		return (host->fWrapper ? host->fWrapper : host)->fErrorCode;
+	}
 	bool IsAborting();
 	bool IsAbortLatched();
 	void SetErrorMethodName(const ulmo::VString& inName);	// outermost wrapper

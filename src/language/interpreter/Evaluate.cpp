@@ -29,7 +29,7 @@ using namespace ulmo;
 int16_t GetCursorErrorCode(calculLink& inCursor)
 {
 	VDBLanguageContext* context = inCursor.GetContext();
-	return context ? context->GetLanguageErrorCode() : 0;
+	return context ? context->PeekLanguageErrorCode() : 0;
 }
 
 bool IsContextUnicode(VDBLanguageContext* inContext)
@@ -102,6 +102,10 @@ bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBY
 	if (inIndex < 0) {
 		if (shallow.fKind == lkUndefined)
 			return true;
+		if (IsPlainKind(shallow.fKind)) {
+			CopyLanguageValue(shallow, outValue);
+			return true;
+		}
 		if (IsArrayKind(shallow.fKind)) {
 			SetRealValue(outValue, GetArrayCurrentElement(shallow));
 			return true;
@@ -671,15 +675,15 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	ioCursor.fStatementPosition = false;
 	VDBLanguageContext* context = ioCursor.GetContext();
 	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForEvaluation) {
-		ClearLanguageValue(outResult);
+		ClearCell(outResult);
 		RaiseEvalError(kErrorStackOverflow, &ioCursor);
-		if (context && context->GetLanguageErrorCode() == 0)
+		if (context && context->PeekLanguageErrorCode() == 0)
 			SetLanguageErrorCode(context, kErrorStackOverflow);
 		ioCursor.fStoppedAtSeparator = false;
 		ioCursor.fStoppedAtClose = true;
-		return context ? context->GetLanguageErrorCode() : kErrorStackOverflow;
+		return context ? context->PeekLanguageErrorCode() : kErrorStackOverflow;
 	}
-	ClearLanguageValue(outResult);
+	ClearCell(outResult);
 	LanguageValue operand;
 	operand.fKind = lkUndefined;
 	PendingOperator pending;
@@ -690,17 +694,24 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	uBYTE stopKind = TokenEnd;
 	uint16_t savedOffset = ioCursor.GetReadOffset();
 
-	auto failed = [&]() { return context && context->GetLanguageErrorCode() != 0; };
+	auto failed = [&]() { return context && context->PeekLanguageErrorCode() != 0; };
 	auto combine = [&]() {
+		if (outResult.fKind == lkUndefined && pending.fCode == OpMultiply && !pending.fMinus) {
+			// Nothing to combine with: the operand, which the evaluation owns, moves over.
+			CopyLanguageValue(operand, outResult);
+			operand.fKind = lkUndefined;
+			pending.Reset();
+			return;
+		}
 		LanguageValue result;
 		result.fKind = lkUndefined;
 		int16_t error = ApplyOperator(outResult, operand, pending.fCode, result, pending.fMinus, context);
-		ClearLanguageValue(operand);
+		ClearCell(operand);
 		if (error != 0) {
-			ClearLanguageValue(result);
+			ClearCell(result);
 			RaiseEvalError(error, &ioCursor);
 		} else {
-			ClearLanguageValue(outResult);
+			ClearCell(outResult);
 			CopyLanguageValue(result, outResult);
 		}
 		pending.Reset();
@@ -823,12 +834,12 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 				continue;
 		}
 		if (failed()) {
-			ClearLanguageValue(operand);
+			ClearCell(operand);
 			break;
 		}
 		combine();
 	}
-	ClearLanguageValue(operand);
+	ClearCell(operand);
 	ioCursor.fPathStart = savedPathStart;
 	if (inStopBeforeAssignment && (stopKind == TokenAssign || stopKind == TokenDereference))
 		ioCursor.SetReadOffset(savedOffset);
@@ -836,5 +847,5 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	ioCursor.fStoppedAtClose = stopKind == TokenCloseParen;
 	if (outEndedOnOperand)
 		*outEndedOnOperand = endedOnOperand;
-	return context ? context->GetLanguageErrorCode() : 0;
+	return context ? context->PeekLanguageErrorCode() : 0;
 }

@@ -2,6 +2,7 @@
 
 // Helpers the evaluator shares with the statement executor, the calls and object notation.
 
+#include "language/values/LanguageValue.h"
 #include "platform/base/VTypes.h"
 
 #include <cstdint>
@@ -13,6 +14,33 @@ class calculLink;
 class VDBLanguageContext;
 class VQzPointer;
 struct LanguageValue;
+
+// The kinds whose cells own nothing: a byte copy is a whole copy, clearing frees nothing.
+inline bool IsPlainKind(uBYTE inKind)
+{
+	switch (inKind) {
+		case lkUndefined:
+		case lkReal:
+		case lkDate:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime:
+		case lkInt64:
+			return true;
+		default:
+			return false;
+	}
+}
+
+// ClearLanguageValue, without the call for the kinds that own nothing.
+inline void ClearCell(LanguageValue& ioCell)
+{
+	if (IsPlainKind(ioCell.fKind))
+		ioCell.fKind = lkUndefined;
+	else
+		ClearLanguageValue(ioCell);
+}
 
 // The effective context's language error code (0 without a context).
 int16_t GetCursorErrorCode(calculLink& inCursor);

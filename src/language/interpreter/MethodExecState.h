@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class calcblock;
+struct DecodedTokens;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 class VQzVariables;
@@ -32,6 +33,8 @@ struct MethodExecState {
 	int16_t fParameterCount = 0;
 	int32_t fMethodReference = 0;
 	VQzVariables* fLocals = nullptr;	// owned by the execute-method operation
+	// The kept reads of the current line (fTokens), set by the statement loop; not owned.
+	DecodedTokens* fDecodedLine = nullptr;
 
 	MethodExecState() = default;
 	MethodExecState(const MethodExecState&) = delete;

@@ -14,6 +14,7 @@
 #include "platform/base/VJSONIter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VTask.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,10 @@ class StatementLoop {
 public:
 	explicit StatementLoop(MethodExecState& ioRun) : fRun(ioRun), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)) {}
 
+	~StatementLoop() { fRun.fDecodedLine = nullptr; }
+	StatementLoop(const StatementLoop&) = delete;
+	StatementLoop& operator=(const StatementLoop&) = delete;
+
 	void Run();
 
 private:
@@ -92,7 +97,7 @@ private:
 	}
 	// The statement kind of a line, read once per run: scans read the kinds of many lines.
 	uBYTE KindOf(int32_t inLine) const { return inLine >= 1 && inLine <= int32_t(fKinds.size()) ? fKinds[size_t(inLine - 1)] : uBYTE(TokenEnd); }
-	bool HasError() const { return fEffective->GetLanguageErrorCode() != 0; }
+	bool HasError() const { return fEffective->PeekLanguageErrorCode() != 0; }
 	void RaiseError(int16_t inNumber) { RaiseLineError(inNumber, fRun.fTokens, &fRun); }
 
 	// Evaluates the current line as a condition: 1 true, 0 false, -1 not a boolean, -2 empty.
@@ -146,10 +151,12 @@ private:
 	VDBLanguageContext* fContext;
 	VDBLanguageContext* fEffective;	// holds the process's error code
 	std::vector<uBYTE> fKinds;
+	std::vector<DecodedTokens> fDecodedLines;	// the reads of each line, kept across its runs
 	std::vector<LoopRecord> fLoops;
 	int32_t fNext = 0;	// the line the statement chose
 	VQzFormulaBuilder fSQL;
 	bool fSQLFirstLine = true;
+	VYieldPacer fYieldPacer;
 };
 
 int StatementLoop::BooleanOf(const LanguageValue& inValue)
@@ -283,23 +290,26 @@ void StatementLoop::Run()
 {
 	const int32_t count = fRun.fLineCount;
 	fKinds.resize(size_t(count));
+	fDecodedLines.resize(size_t(count));
 	for (int32_t line = 1; line <= count; ++line)
 		fKinds[size_t(line - 1)] = FirstKind(Line(line));
 	fRun.fLine = 1;
 	while (true) {
-		fContext->YieldPoint();
+		if (fYieldPacer.Due())
+			fContext->YieldPoint();
 		calcblock* frame = fRun.fFrame;
 		if (frame)
 			frame->SetStopRequested(false);
 		int32_t current = fRun.fLine;
 		fRun.fTokens = Line(current);
+		fRun.fDecodedLine = &fDecodedLines[size_t(current - 1)];
 		fRun.fReadOffset = 0;
 		NextRaw();
 		uBYTE kind = KindOf(current);
 		fNext = current + 1;
 		if (!HasError())
 			Execute(kind);
-		int16_t code = fEffective->GetLanguageErrorCode();
+		int16_t code = fEffective->PeekLanguageErrorCode();
 		if (code != 0) {
 			// An installed error method runs and the method goes on; inside the error method
 			// errors are not caught, so a failing error method cannot loop.
@@ -766,7 +776,7 @@ void EvaluateCondition(MethodExecState& ioRun, MemHandle inLine, bool inExecuteO
 {
 	if (outResult)
 		ClearLanguageValue(*outResult);
-	calculLink cursor(ioRun, inLine);
+	calculLink cursor(ioRun, inLine, inLine == ioRun.fTokens ? ioRun.fDecodedLine : nullptr);
 	cursor.Run(inExecuteOnly ? nullptr : outResult);
 }
 
@@ -809,5 +819,5 @@ int16_t ExecuteMethodLines(MethodExecState& ioRun)
 		StatementLoop loop(ioRun);
 		loop.Run();
 	}
-	return context->GetLanguageErrorCode();
+	return context->PeekLanguageErrorCode();
 }

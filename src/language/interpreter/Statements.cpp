@@ -342,7 +342,7 @@ bool ReadReference(LanguageReference& outReference, calculLink& ioCursor, int32_
 void ExecuteStatementLine(calculLink& ioCursor)
 {
 	VDBLanguageContext* context = ioCursor.GetContext();
-	auto failed = [&]() { return context && context->GetLanguageErrorCode() != 0; };
+	auto failed = [&]() { return context && context->PeekLanguageErrorCode() != 0; };
 	uint16_t lineStart = ioCursor.GetReadOffset();
 	if (StartsWithObjectPath(ioCursor)) {
 		if (ExecuteObjectPathLine(ioCursor))
@@ -471,11 +471,11 @@ int16_t AssignVariableValue(uBYTE inScope, const uBYTE* inName, uint32_t inOwner
 		if (context->AssignVariableFor(inScope, inName, inOwnerID, ioValue) == -3)
 			RaiseEvalError(-108, &ioCursor);
 		ClearLanguageValue(ioValue);
-		return context->GetLanguageErrorCode();
+		return context->PeekLanguageErrorCode();
 	};
 	if (ioValue.fKind == lkNull && !IsPictureLikeKind(current.fKind)) {
 		RaiseEvalError(kErrorNullAssigned, &ioCursor);
-		return context->GetLanguageErrorCode();
+		return context->PeekLanguageErrorCode();
 	}
 	if (current.fKind == lkUndefined) {
 		if (ioValue.fKind == lkUndefined)
@@ -487,7 +487,7 @@ int16_t AssignVariableValue(uBYTE inScope, const uBYTE* inName, uint32_t inOwner
 		double real = 0;
 		if (ioValue.fKind != lkReal && ioValue.fKind != lkLongInteger && ioValue.fKind != lkInt64 && ioValue.fKind != lkInteger) {
 			RaiseEvalError(kErrorBadConversion, &ioCursor);
-			return context->GetLanguageErrorCode();
+			return context->PeekLanguageErrorCode();
 		}
 		LanguageValueToReal(ioValue, &real, false);
 		int16_t selected = int16_t(int64_t(std::llround(std::isfinite(real) ? std::fmod(real, 4294967296.0) : 0)) & 0xFFFF);
@@ -516,7 +516,7 @@ int16_t AssignVariableValue(uBYTE inScope, const uBYTE* inName, uint32_t inOwner
 	}
 	if (!ConvertForAssignment(ioValue, destination, ioCursor)) {
 		ClearLanguageValue(destination);
-		return context->GetLanguageErrorCode();
+		return context->PeekLanguageErrorCode();
 	}
 	CopyLanguageValue(destination, ioValue);
 	return write();

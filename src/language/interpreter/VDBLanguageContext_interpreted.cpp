@@ -6,6 +6,7 @@
 #include "language/objects/VQzVariables.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/StatementLoop.h"
 #include "language/interpreter/calcblock.h"
@@ -149,6 +150,11 @@ bool VDBLanguageContext_interpreted::GetVariableValue(uint8_t inScope, const uin
 		outDeclared = true;
 		return false;
 	}
+	// An indexed name is found without the collator.
+	if (const VQzVariable* indexed = table->FindIndexedVariable(inReference)) {
+		VQzVariables::ReadFound(*indexed, outResult, &outDeclared, static_cast<bool*>(outCallerFlag), static_cast<uint32_t*>(outCounter));
+		return true;
+	}
 	return table->GetVariable(GetCollator(), inReference, outResult, &outDeclared, static_cast<bool*>(outCallerFlag), static_cast<uint32_t*>(outCounter));
 }
 
@@ -174,7 +180,9 @@ int32_t VDBLanguageContext_interpreted::AssignVariable(uint8_t inScope, const ui
 		return kVariableMissing;
 	// The table takes over what it stores: give it a copy, the caller keeps its value.
 	StLanguageValue copy;
-	if (!AssignLanguageValue(inValue, copy.Get()))
+	if (IsPlainKind(inValue.fKind))
+		CopyLanguageValue(inValue, copy.Get());
+	else if (!AssignLanguageValue(inValue, copy.Get()))
 		return kVariableFailed;
 	return table->StoreVariable(GetCollator(), inReference, &copy.Get());
 }

@@ -47,28 +47,118 @@ VEvalErrorQz::VEvalErrorQz(int16_t inNumber, VDBQzTableProxy* inTable, MemHandle
 
 calculLink::calculLink(calcblock& inFrame, MemHandle inTokens)
 : fCurrentToken(fScratch), fTableContext(inFrame.GetDefaultTable()), fTokens(inTokens), fTableNumber(inFrame.GetDefaultTableNumber()), fCallerValue(inFrame.GetCallerValue()),
-  fParameterCount(int16_t(inFrame.GetParameterCount())), fParameters(inFrame.GetParameters()), fFrame(inFrame)
+  fParameterCount(int16_t(inFrame.GetParameterCount())), fParameters(inFrame.GetParameters()), fFrame(inFrame), fContext(inFrame.GetLanguageContext())
 {
 }
 
 calculLink::calculLink(MethodExecState& inState, MemHandle inTokens)
 : fCurrentToken(fScratch), fTableContext(inState.fTableContext), fTokens(inTokens), fTableNumber(inState.fTableNumber), fCallerValue(inState.fCallerValue),
-  fParameterCount(inState.fParameterCount), fParameters(inState.fParameters), fFrame(*inState.fFrame), fOwner(&inState)
+  fParameterCount(inState.fParameterCount), fParameters(inState.fParameters), fFrame(*inState.fFrame), fOwner(&inState), fContext(inState.fContext)
 {
+}
+
+calculLink::calculLink(MethodExecState& inState, MemHandle inTokens, DecodedTokens* ioDecoded) : calculLink(inState, inTokens)
+{
+	if (!ioDecoded || !inTokens || !*inTokens)
+		return;
+	const void* block = *inTokens;
+	int32_t length = GetCheckedTokensLength(inTokens);
+	if (length < 0)
+		return;
+	if (ioDecoded->fBlock != block || ioDecoded->fHeaderLength != length) {
+		ioDecoded->fBlock = block;
+		ioDecoded->fHeaderLength = int16_t(length);
+		ioDecoded->fEntries.assign(size_t(length) + 1, DecodedTokens::Entry{ 0, 0 });
+	}
+	fShared = ioDecoded;
+}
+
+static const uBYTE kEndToken[2] = { TokenEnd, 0 };
+
+// NextTokenInPlace over the cursor's block, its length checked once per block.
+const uBYTE* calculLink::Decode(int16_t& ioOffset, int16_t& outError)
+{
+	outError = 0;
+	const uBYTE* block = reinterpret_cast<const uBYTE*>(*fTokens);
+	if (block != fDecodedBlock) {
+		for (DecodedToken& decoded : fDecoded)
+			decoded.fToken = nullptr;
+		fDecodedBlock = block;
+		fLength = GetCheckedTokensLength(fTokens);
+	}
+	if (fLength < 0 || ioOffset < 0) {
+		outError = -1;
+		return kEndToken;
+	}
+	if (ioOffset >= fLength)
+		return kEndToken;
+	const uBYTE* p = block + kTokenHeaderSize + ioOffset;
+	int32_t available = fLength - ioOffset;
+	int32_t size = GetStoredTokenSize(p, available);
+	if (size < 0) {
+		outError = -1;
+		return kEndToken;
+	}
+	if (size == 0) {
+		if (p[0] != TokenLiteral && available >= 2)
+			ioOffset = int16_t(ioOffset + 2);
+		return kEndToken;
+	}
+	ioOffset = int16_t(ioOffset + size);
+	return p;
 }
 
 const uBYTE* calculLink::Read(bool inMove)
 {
+	if (!fTokens) {
+		fReadError = 0;
+		fTokenEndOffset = fReadOffset;
+		fCurrentToken = fScratch;
+		return fCurrentToken;
+	}
+	if (fShared && *fTokens == fShared->fBlock && fReadOffset < fShared->fEntries.size()) {
+		DecodedTokens::Entry entry = fShared->fEntries[fReadOffset];
+		if (entry.fEnd != 0) {
+			fReadError = 0;
+			fTokenEndOffset = uint16_t(entry.fEnd - 1);
+			if (inMove)
+				fReadOffset = fTokenEndOffset;
+			fCurrentToken = entry.fToken == 0 ? kEndToken : reinterpret_cast<const uBYTE*>(*fTokens) + kTokenHeaderSize + (entry.fToken - 1);
+			return fCurrentToken;
+		}
+	}
+	DecodedToken& slot = fDecoded[(fReadOffset >> 1) % kDecodedSlots];
+	if (fDecodedBlock && *fTokens == fDecodedBlock && slot.fToken && slot.fOffset == fReadOffset) {
+		// Only clean reads are kept; the block is the same, so is what it decodes to.
+		fReadError = 0;
+		fTokenEndOffset = slot.fEnd;
+		if (inMove)
+			fReadOffset = slot.fEnd;
+		fCurrentToken = slot.fToken;
+		return fCurrentToken;
+	}
 	int16_t offset = int16_t(fReadOffset);
 	int16_t error = 0;
-	const uBYTE* token = fTokens ? NextTokenInPlace(fTokens, offset, &error) : fScratch;
-	if (token && error == 0 && IsControlFlowKeyword(token[0]))
-		token = NextTokenInPlace(fTokens, offset, &error);
+	const uBYTE* token = Decode(offset, error);
+	if (error == 0 && IsControlFlowKeyword(token[0]))
+		token = Decode(offset, error);
 	fReadError = error;
 	fTokenEndOffset = uint16_t(offset);
+	if (error == 0 && fShared && *fTokens == fShared->fBlock && fReadOffset < fShared->fEntries.size()) {
+		const uBYTE* base = reinterpret_cast<const uBYTE*>(*fTokens) + kTokenHeaderSize;
+		DecodedTokens::Entry& entry = fShared->fEntries[fReadOffset];
+		entry.fEnd = uint16_t(offset + 1);
+		entry.fToken = token == kEndToken ? 0 : uint16_t(token - base + 1);
+	}
+	if (error == 0) {
+		DecodedToken& kept = fDecoded[(fReadOffset >> 1) % kDecodedSlots];
+		kept.fToken = token;
+		kept.fOffset = fReadOffset;
+		kept.fEnd = uint16_t(offset);
+	}
 	if (inMove)
 		fReadOffset = uint16_t(offset);
-	fCurrentToken = token ? token : fScratch;
+	fCurrentToken = token;
 	return fCurrentToken;
 }
 
@@ -90,10 +180,10 @@ int16_t calculLink::Run(LanguageValue* outResult)
 			outResult->fKind = lkUndefined;
 		return 0;
 	}
-	if (context->GetLanguageErrorCode() != 0 || !fTokens) {
+	if (context->PeekLanguageErrorCode() != 0 || !fTokens) {
 		if (outResult)
 			outResult->fKind = lkUndefined;
-		return context->GetLanguageErrorCode();
+		return context->PeekLanguageErrorCode();
 	}
 	MemHandle previous = fFrame.SwapCurrentTokens(fTokens);
 	if (outResult)
@@ -101,12 +191,7 @@ int16_t calculLink::Run(LanguageValue* outResult)
 	else
 		ExecuteStatementLine(*this);
 	fFrame.SwapCurrentTokens(previous);
-	return context->GetLanguageErrorCode();
-}
-
-VDBLanguageContext* calculLink::GetContext() const
-{
-	return fOwner ? fOwner->fContext : fFrame.GetLanguageContext();
+	return context->PeekLanguageErrorCode();
 }
 
 bool calculLink::CanUseParameters() const

@@ -7,8 +7,22 @@
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
+#include <vector>
 
 using ulmo::uBYTE;
+
+// The reads of one token block, kept across the cursors made over it (a method line that
+// runs again and again): for each offset, where the read ends and which token it met.
+// Valid for one block address and header length; a cursor over another empties it.
+struct DecodedTokens {
+	struct Entry {
+		uint16_t fEnd;	// the read's end offset + 1; 0: not read yet
+		uint16_t fToken;	// the token's offset + 1; 0: the end token
+	};
+	const void* fBlock = nullptr;
+	int16_t fHeaderLength = -1;
+	std::vector<Entry> fEntries;
+};
 
 class calcblock;
 class VDBLanguageContext;
@@ -21,6 +35,8 @@ public:
 	calculLink(calcblock& inFrame, MemHandle inTokens);
 	// A cursor of a method run: table, caller value and parameters from the run.
 	calculLink(MethodExecState& inState, MemHandle inTokens);
+	// The same, keeping its reads in ioDecoded for the next cursors over the block.
+	calculLink(MethodExecState& inState, MemHandle inTokens, DecodedTokens* ioDecoded);
 	calculLink(const calculLink&) = delete;
 	calculLink& operator=(const calculLink&) = delete;
 
@@ -42,7 +58,7 @@ public:
 	int16_t GetReadError() const { return fReadError; }
 	const uBYTE* GetCurrentToken() const { return fCurrentToken; }
 
-	VDBLanguageContext* GetContext() const;
+	VDBLanguageContext* GetContext() const { return fContext; }
 	calcblock& GetFrame() const { return fFrame; }
 	MethodExecState* GetOwner() const { return fOwner; }
 	MemHandle GetTokens() const { return fTokens; }
@@ -69,6 +85,22 @@ private:
 
 	uint16_t fReadOffset = 0;
 	uint16_t fTokenEndOffset = 0;
+	// Tokens decoded so far, by a slot of their offset, so that reading again at an offset
+	// (a peek then its read, a scan then the evaluation) does not decode twice. Kept for one
+	// block: fDecodedBlock is the block's address when they were decoded, fLength its checked
+	// token length then.
+	// Left unset until the first decode sets the block and empties them.
+	struct DecodedToken {
+		const uBYTE* fToken;
+		uint16_t fOffset;
+		uint16_t fEnd;
+	};
+	static constexpr size_t kDecodedSlots = 8;
+	DecodedToken fDecoded[kDecodedSlots];
+	const void* fDecodedBlock = nullptr;
+	int32_t fLength = -1;
+	const uBYTE* Decode(int16_t& ioOffset, int16_t& outError);
+	DecodedTokens* fShared = nullptr;
 	int16_t fReadError = 0;
 	const uBYTE* fCurrentToken;
 	uBYTE fScratch[2] = { 8, 0 };	// the end token until something is read
@@ -80,6 +112,7 @@ private:
 	LanguageValue** fParameters;
 	calcblock& fFrame;
 	MethodExecState* fOwner = nullptr;
+	VDBLanguageContext* fContext;	// the frame's or run's, fixed for the cursor's life
 };
 
 // Evaluation errors: each makes a syntax error object pointing at the code (table context,

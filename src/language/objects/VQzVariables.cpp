@@ -104,6 +104,10 @@ bool ValuesDiffer(const LanguageValue& inOld, const LanguageValue& inNew)
 	}
 }
 
+// The bytes of a cell of a number, date or boolean kind: kind, spare byte and 14 payload bytes.
+constexpr size_t kPlainCellBytes = 16;
+static_assert(kDateDayOffset + 6 <= int(kPlainCellBytes));
+
 void ShallowCopy(const LanguageValue& inSource, LanguageValue& outDest)
 {
 	std::memcpy(&outDest, &inSource, sizeof(LanguageValue));
@@ -176,14 +180,43 @@ VQzVariables::VQzVariables(bool inUnicodeMode) : fUnicodeMode(inUnicodeMode)
 
 VQzVariables::~VQzVariables() = default;
 
+size_t VQzVariables::RecentSlot(const uBYTE* inName)
+{
+	uint32_t length = inName[0];
+	uint32_t key = length;
+	if (length > 0)
+		key |= uint32_t(inName[1]) << 8 | uint32_t(inName[length]) << 16 | uint32_t(inName[(length + 1) / 2]) << 24;
+	return (key * 0x9E3779B1u) >> 28;
+}
+
+void VQzVariables::ForgetRecent()
+{
+	for (auto& slot : fRecent)
+		slot.store(nullptr, std::memory_order_relaxed);
+}
+
 VQzVariable* VQzVariables::FindIndexedVariable(const uBYTE* inName) const
 {
 	if (!inName)
 		return nullptr;
+	std::atomic<VQzVariable*>& slot = fRecent[RecentSlot(inName)];
+	if (VQzVariable* recent = slot.load(std::memory_order_relaxed)) {
+		const uBYTE* stored = fNames.data() + recent->fNameOffset;
+		size_t length = inName[0];
+		size_t at = 0;
+		if (stored[0] == length)
+			while (at < length && stored[at + 1] == inName[at + 1])
+				++at;
+		if (stored[0] == length && at == length)
+			return recent;
+	}
 	NameKey key;
 	key.fProbe = inName;
 	auto found = fIndex.find(key);
-	return found == fIndex.end() ? nullptr : found->second;
+	if (found == fIndex.end())
+		return nullptr;
+	slot.store(found->second, std::memory_order_relaxed);
+	return found->second;
 }
 
 VQzVariable* VQzVariables::SearchVariable(const VCollator* inCollator, const uBYTE* inName, size_t* outPosition) const
@@ -244,6 +277,7 @@ bool VQzVariables::AddVariable(const uBYTE* inName, size_t inPosition, const Lan
 			fIndex.emplace(key, added);
 		}
 	} catch (const std::bad_alloc&) {
+		ForgetRecent();
 		if (added) {
 			// The caller still owns the initial value.
 			added->fRecord.fCell.fKind = lkUndefined;
@@ -312,15 +346,29 @@ bool VQzVariables::GetVariable(const VCollator* inCollator, const uBYTE* inName,
 			*outCounter = 0;
 		return false;
 	}
-	ShallowCopy(variable->fRecord.fCell, outCell);
+	ReadFound(*variable, outCell, outDeclared, outCallerFlag, outCounter);
+	return true;
+}
+
+void VQzVariables::ReadFound(const VQzVariable& inVariable, LanguageValue& outCell, bool* outDeclared, bool* outCallerFlag, uint32_t* outCounter)
+{
+	const LanguageValue& cell = inVariable.fRecord.fCell;
+	switch (cell.fKind) {
+		case lkReal: case lkDate: case lkBoolean: case lkInteger: case lkLongInteger: case lkTime: case lkInt64:
+			// Numbers, dates and booleans sit in the first bytes; the rest of the cell is unused.
+			std::memcpy(&outCell, &cell, kPlainCellBytes);
+			break;
+		default:
+			ShallowCopy(cell, outCell);
+			break;
+	}
 	outCell.fUnused = 0;
 	if (outDeclared)
-		*outDeclared = variable->fRecord.IsDeclared();
+		*outDeclared = inVariable.fRecord.IsDeclared();
 	if (outCallerFlag)
-		*outCallerFlag = variable->fRecord.GetCallerFlag();
+		*outCallerFlag = inVariable.fRecord.GetCallerFlag();
 	if (outCounter)
-		*outCounter = variable->fRecord.fCounter;
-	return true;
+		*outCounter = inVariable.fRecord.fCounter;
 }
 
 bool VQzVariables::CopyVariable(const VCollator* inCollator, const uBYTE* inName, LanguageValue& outCell) const
@@ -472,6 +520,7 @@ int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* in
 
 void VQzVariables::DeleteVariableAt(size_t inPosition)
 {
+	ForgetRecent();
 	VQzVariable* variable = fVariables[inPosition].get();
 	if (variable->IsIndexed()) {
 		NameKey key;

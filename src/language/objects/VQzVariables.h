@@ -12,6 +12,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -132,6 +133,8 @@ public:
 	// A shallow copy of the value (byte 1 zero; the table keeps owning it), the declared mark,
 	// the caller flag and the counter. Missing: false, zeros, and a cell of kind 5.
 	bool GetVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue& outCell, bool* outDeclared = nullptr, bool* outCallerFlag = nullptr, uint32_t* outCounter = nullptr) const;
+	// What GetVariable answers for a variable found already.
+	static void ReadFound(const VQzVariable& inVariable, LanguageValue& outCell, bool* outDeclared = nullptr, bool* outCallerFlag = nullptr, uint32_t* outCounter = nullptr);
 	// An independent copy of the value into an empty cell (kind 5 when missing or on failure).
 	bool CopyVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue& outCell) const;
 	// The value converted into a new cell of another kind; the variable is left as it is.
@@ -199,6 +202,14 @@ private:
 
 	int32_t AssignExisting(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter);
 	void DeleteVariableAt(size_t inPosition);
+	static size_t RecentSlot(const uBYTE* inName);
+	void ForgetRecent();
+
+	// Indexed variables found lately, by a slot of their name: a hit is taken only when the
+	// stored name has the probe's exact bytes; emptied whenever a variable goes away.
+	// Atomic slots: lookups may run at the same time on a shared table.
+	static constexpr size_t kRecentSlots = 16;
+	mutable std::atomic<VQzVariable*> fRecent[kRecentSlots] = {};
 
 	std::unordered_map<NameKey, VQzVariable*, NameKeyHash, NameKeyEqual> fIndex;
 	std::vector<std::unique_ptr<VQzVariable>> fVariables;

@@ -527,6 +527,13 @@ void VTask::Yield()
 	scheduler->YieldIfSliceOver();
 }
 
+sLONG8 VYieldPacer::GetCoarseClockTicks()
+{
+	timespec now{};
+	clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+	return sLONG8(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void VTask::YieldNow()
 {
 	VTask* current = GetCurrent();

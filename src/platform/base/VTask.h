@@ -26,6 +26,38 @@ class VIntlMgr;
 class VMessage;
 class VTask;
 
+// Spaces out the yield points of a loop that offers one at every step: Due() is true at the
+// first call, then once every kStepsPerYield calls, and sooner when the coarse monotonic
+// clock (read every kStepsPerClockRead calls) has moved on since the last true, so that a
+// loop of slow steps still yields every few milliseconds.
+class VYieldPacer {
+public:
+	static constexpr sLONG kStepsPerClockRead = 8;
+	static constexpr sLONG kStepsPerYield = 64;
+
+	bool Due()
+	{
+		if (--fCountdown > 0)
+			return false;
+		fCountdown = kStepsPerClockRead;
+		fSteps += kStepsPerClockRead;
+		sLONG8 now = GetCoarseClockTicks();
+		if (fSteps < kStepsPerYield && now == fLastTicks)
+			return false;
+		fSteps = 0;
+		fLastTicks = now;
+		return true;
+	}
+
+	// The coarse monotonic clock in its own ticks (a few milliseconds), cheap to read.
+	static sLONG8 GetCoarseClockTicks();
+
+private:
+	sLONG fCountdown = 1;
+	sLONG fSteps = kStepsPerYield;
+	sLONG8 fLastTicks = -1;
+};
+
 enum ETaskStyle : sLONG {
 	eTaskStylePreemptive = 1,	// a thread of its own
 	eTaskStyleMain = 2,	// the main thread's own context (the main task)

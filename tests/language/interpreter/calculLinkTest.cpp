@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace ulmo;
 
 namespace {
@@ -50,6 +52,59 @@ TEST(calculLink, ReadsSkipControlFlowKeywordsAndPeekStays)
 	EXPECT_EQ(cursor.NextToken()[0], TokenEnd);
 	EXPECT_EQ(cursor.NextToken()[0], TokenEnd) << "the end stays the end";
 	EXPECT_EQ(cursor.GetReadError(), 0);
+}
+
+// Cursors of a method run may keep their reads for the next cursors over the same line:
+// what they read is what a cursor without kept reads reads, for peeks, reads and offsets set
+// back, and a cursor over another block empties the kept reads rather than using them.
+TEST(calculLink, KeptReadsMatchFreshReadsAndFollowTheirBlock)
+{
+	VQzFormulaBuilder ifLine;
+	ASSERT_TRUE(ifLine.AppendSimpleToken(TokenIf));
+	ASSERT_TRUE(ifLine.AppendSimpleToken(TokenOpenParen));
+	ASSERT_TRUE(ifLine.AppendCommandToken(34));
+	ASSERT_TRUE(ifLine.AppendOperatorToken(OpPlus));
+	ASSERT_TRUE(ifLine.AppendTextLiteral(VString("abc")));
+	ASSERT_TRUE(ifLine.AppendSimpleToken(TokenCloseParen));
+	VQzFormulaBuilder otherLine;
+	ASSERT_TRUE(otherLine.AppendTextLiteral(VString("a longer text")));
+	ASSERT_TRUE(otherLine.AppendSimpleToken(TokenSemicolon));
+	ASSERT_TRUE(otherLine.AppendCommandToken(7));
+	Formula first(ifLine);
+	Formula second(otherLine);
+	calcblock frame(nullptr, nullptr);
+	MethodExecState run;
+	run.fFrame = &frame;
+
+	// Each read as "kind@start-end", peeked first; then the first token again from offset 0.
+	auto readAll = [&](MemHandle inTokens, DecodedTokens* ioKept) {
+		calculLink cursor(run, inTokens, ioKept);
+		std::string reads;
+		for (int guard = 0; guard < 20; ++guard) {
+			uBYTE peeked = cursor.PeekToken()[0];
+			uint16_t start = cursor.GetReadOffset();
+			const uBYTE* token = cursor.NextToken();
+			reads += std::to_string(peeked) + "/" + std::to_string(token[0]) + "@" + std::to_string(start) + "-" + std::to_string(cursor.GetReadOffset()) + " ";
+			if (token[0] == TokenEnd)
+				break;
+		}
+		cursor.SetReadOffset(0);
+		reads += "again " + std::to_string(cursor.NextToken()[0]) + "-" + std::to_string(cursor.GetReadOffset());
+		EXPECT_EQ(cursor.GetReadError(), 0);
+		return reads;
+	};
+	const std::string freshFirst = readAll(first.fHandle, nullptr);
+	const std::string freshSecond = readAll(second.fHandle, nullptr);
+	EXPECT_NE(freshFirst.find("again " + std::to_string(TokenOpenParen)), std::string::npos) << freshFirst;
+
+	DecodedTokens kept;
+	for (int round = 0; round < 2; ++round) {
+		EXPECT_EQ(readAll(first.fHandle, &kept), freshFirst) << "round " << round;
+		EXPECT_EQ(readAll(first.fHandle, &kept), freshFirst) << "round " << round;
+		EXPECT_EQ(kept.fBlock, static_cast<const void*>(*first.fHandle));
+		EXPECT_EQ(readAll(second.fHandle, &kept), freshSecond) << "round " << round;
+		EXPECT_EQ(kept.fBlock, static_cast<const void*>(*second.fHandle));
+	}
 }
 
 TEST(calculLink, NoTokensReadAsTheEnd)

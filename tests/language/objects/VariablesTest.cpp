@@ -538,6 +538,44 @@ TEST_F(VariablesTest, RemovingByPatternKeepsTheOthersInOrder)
 	EXPECT_EQ(Join(names), "other");
 }
 
+// Names alike in length and in their first, middle and last bytes, looked up again and again
+// in turns: each lookup finds its own variable, also after others were removed and made again.
+TEST_F(VariablesTest, RepeatedLookupsOfLookAlikeNamesFindTheirOwnVariable)
+{
+	const std::vector<std::string> names = { "abcXe", "abcYe", "abcZe", "n", "r", "i", "ab", "ac" };
+	auto setAll = [&](int inBase) {
+		for (size_t at = 0; at < names.size(); ++at) {
+			LanguageValue cell;
+			MakeLong(cell, inBase + int(at));
+			ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name(names[at]).Bytes(), &cell, kSetVariableHandOver), kVariableOK);
+		}
+	};
+	auto expectAll = [&](int inBase) {
+		for (int round = 0; round < 3; ++round) {
+			for (size_t at = 0; at < names.size(); ++at) {
+				EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name(names[at])), "9:" + std::to_string(inBase + int(at))) << names[at];
+				VQzVariable* variable = fUnicode->FindIndexedVariable(Name(names[at]).Bytes());
+				ASSERT_NE(variable, nullptr);
+				EXPECT_EQ(variable->GetName().ToUTF8(), names[at]);
+			}
+		}
+	};
+	setAll(10);
+	expectAll(10);
+
+	// Removed names are missing at once, though they were just found.
+	EXPECT_EQ(fUnicode->RemoveVariables(nullptr, Name("abc@").Bytes()), 3);
+	for (const char* removed : { "abcXe", "abcYe", "abcZe" }) {
+		EXPECT_EQ(fUnicode->FindIndexedVariable(Name(removed).Bytes()), nullptr) << removed;
+		EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name(removed)), "missing") << removed;
+	}
+	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("abcYe")), "missing");
+	setAll(100);
+	expectAll(100);
+	EXPECT_EQ(fUnicode->FindIndexedVariable(Name("abcWe").Bytes()), nullptr);
+	EXPECT_EQ(fUnicode->FindIndexedVariable(Name("abcXee").Bytes()), nullptr);
+}
+
 // --- The value hooks' form
 
 TEST_F(VariablesTest, SetVariableValueCopiesOrTakesOver)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace ulmo;
@@ -255,4 +256,38 @@ TEST(VSystem, ClocksNamesAndMachine)
 	EXPECT_GE(VSystem::GetNumberOfProcessors(), 1);
 	sLONG r = VSystem::Random();
 	EXPECT_GE(r, 0);
+}
+
+// A loop of quick steps yields at its first step and then at least every kStepsPerYield
+// steps; a loop of slow steps yields within kStepsPerClockRead steps once the coarse clock
+// has moved on.
+TEST(VYieldPacer, FirstStepThenBoundedGapsAndSoonAfterTheClockMoves)
+{
+	VYieldPacer quick;
+	EXPECT_TRUE(quick.Due());
+	sLONG sinceLast = 0;
+	sLONG longestGap = 0;
+	sLONG dueCount = 0;
+	for (sLONG step = 0; step < 100 * VYieldPacer::kStepsPerYield; ++step) {
+		++sinceLast;
+		if (quick.Due()) {
+			++dueCount;
+			longestGap = std::max(longestGap, sinceLast);
+			sinceLast = 0;
+		}
+	}
+	EXPECT_LE(longestGap, VYieldPacer::kStepsPerYield);
+	EXPECT_GE(dueCount, 100);
+
+	VYieldPacer slow;
+	EXPECT_TRUE(slow.Due());
+	for (int round = 0; round < 3; ++round) {
+		sLONG8 before = VYieldPacer::GetCoarseClockTicks();
+		while (VYieldPacer::GetCoarseClockTicks() == before)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		bool due = false;
+		for (sLONG step = 0; step < VYieldPacer::kStepsPerClockRead && !due; ++step)
+			due = slow.Due();
+		EXPECT_TRUE(due) << "round " << round;
+	}
 }
