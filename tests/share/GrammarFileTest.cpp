@@ -965,7 +965,7 @@ const std::vector<Expected>& Samples()
 		{858, '-', {"number", "text?", "bool?", "bool?"}},
 		{884, '-', {"var", "var?", "var?"}},
 		// BLOBs, clipboard, files, system, windows
-		{548, '-', {"number", "blob_out", "number?", "var|star?"}},
+		{548, '-', {"number", "blob_out", "number|star?", "var|star?"}},
 		{549, 'L', {"blob", "number?", "var?"}},
 		{605, 'L', {"blob"}},
 		{606, '-', {"blob_out", "number", "number?"}},
