@@ -697,26 +697,26 @@ const std::map<std::string, std::set<std::string>>& SlotKinds()
 
 // "kind[|kind...][?][...]": a parameter of one of the kinds, optional with "?", repeated
 // any number of times with "...".
-::testing::AssertionResult SlotMatches(std::string spec, const Slot& slot)
+::testing::AssertionResult SlotMatches(std::string description, const Slot& slot)
 {
-	bool repeated = spec.size() > 3 && spec.compare(spec.size() - 3, 3, "...") == 0;
+	bool repeated = description.size() > 3 && description.compare(description.size() - 3, 3, "...") == 0;
 	if (repeated)
-		spec.resize(spec.size() - 3);
-	bool optional = !spec.empty() && spec.back() == '?';
+		description.resize(description.size() - 3);
+	bool optional = !description.empty() && description.back() == '?';
 	if (optional)
-		spec.pop_back();
+		description.pop_back();
 	if (slot.complex)
 		return ::testing::AssertionFailure() << "not a plain parameter";
 	if (repeated != slot.repeated)
 		return ::testing::AssertionFailure() << (repeated ? "not repeated" : "repeated");
 	if (optional != slot.optional && !repeated)
 		return ::testing::AssertionFailure() << (optional ? "not optional" : "optional");
-	if (spec == "designation")
+	if (description == "designation")
 		return slot.designation ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no designation";
 	if (slot.designation)
 		return ::testing::AssertionFailure() << "a designation";
 	std::set<std::string> allowed;
-	std::stringstream kinds(spec);
+	std::stringstream kinds(description);
 	std::string kind;
 	while (std::getline(kinds, kind, '|')) {
 		auto found = SlotKinds().find(kind);
