@@ -697,26 +697,26 @@ const std::map<std::string, std::set<std::string>>& SlotKinds()
 
 // "kind[|kind...][?][...]": a parameter of one of the kinds, optional with "?", repeated
 // any number of times with "...".
-::testing::AssertionResult SlotMatches(std::string spec, const Slot& slot)
+::testing::AssertionResult SlotMatches(std::string description, const Slot& slot)
 {
-	bool repeated = spec.size() > 3 && spec.compare(spec.size() - 3, 3, "...") == 0;
+	bool repeated = description.size() > 3 && description.compare(description.size() - 3, 3, "...") == 0;
 	if (repeated)
-		spec.resize(spec.size() - 3);
-	bool optional = !spec.empty() && spec.back() == '?';
+		description.resize(description.size() - 3);
+	bool optional = !description.empty() && description.back() == '?';
 	if (optional)
-		spec.pop_back();
+		description.pop_back();
 	if (slot.complex)
 		return ::testing::AssertionFailure() << "not a plain parameter";
 	if (repeated != slot.repeated)
 		return ::testing::AssertionFailure() << (repeated ? "not repeated" : "repeated");
 	if (optional != slot.optional && !repeated)
 		return ::testing::AssertionFailure() << (optional ? "not optional" : "optional");
-	if (spec == "designation")
+	if (description == "designation")
 		return slot.designation ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no designation";
 	if (slot.designation)
 		return ::testing::AssertionFailure() << "a designation";
 	std::set<std::string> allowed;
-	std::stringstream kinds(spec);
+	std::stringstream kinds(description);
 	std::string kind;
 	while (std::getline(kinds, kind, '|')) {
 		auto found = SlotKinds().find(kind);
@@ -965,7 +965,7 @@ const std::vector<Expected>& Samples()
 		{858, '-', {"number", "text?", "bool?", "bool?"}},
 		{884, '-', {"var", "var?", "var?"}},
 		// BLOBs, clipboard, files, system, windows
-		{548, '-', {"number", "blob_out", "number?", "var|star?"}},
+		{548, '-', {"number", "blob_out", "number|star?", "var|star?"}},
 		{549, 'L', {"blob", "number?", "var?"}},
 		{605, 'L', {"blob"}},
 		{606, '-', {"blob_out", "number", "number?"}},
@@ -985,11 +985,13 @@ const std::vector<Expected>& Samples()
 		{1547, 'o', {"text", "number?"}},
 		{1548, 'a', {"object"}},
 		{264, 'T', {"text", "text|number?", "number?"}},
-		{267, '-', {"number"}},
-		{481, 'R', {"number"}},
+		{267, '-', {"time"}},
+		{481, 'R', {"time"}},
+		{479, 'R', {"time|text", "star?"}},
+		{103, '-', {"time?", "value"}},
 		{1236, 'a', {"text", "number|text?", "number?"}},
 		{496, 'T', {"text", "text?"}},
-		{510, 'a', {"number", "number", "number?"}},
+		{510, 'a', {"number", "number", "time?"}},
 		{460, '-', {"array", "number?"}},
 		{461, 'L', {"text"}},
 		{1147, 'a', {"blob", "number"}},
