@@ -11,6 +11,7 @@
 #include "runtime/errors/ErrorRaisers.h"
 #include "platform/base/VStream.h"
 
+#include <algorithm>
 #include <atomic>
 
 using namespace ulmo;
@@ -205,14 +206,17 @@ int16_t VDBLanguageContext::ExecuteMethodByName(const VString& inName, int32_t i
 
 int16_t VDBLanguageContext::RunMethodOnServer(int32_t inMethodID, int32_t inParameterCount, LanguageValue** inParameters)
 {
-	// The caller's result and parameter cells, copied into one list for the stream.
+	// The caller's cells, as frames hold them: a handle of contiguous cells, the result first.
+	// They are copied into one list for the stream; a short handle lends only what it holds.
 	int32_t cells = inParameterCount < 0 ? 1 : inParameterCount + 1;
 	VLanguageParameterList list(cells, lkUndefined);
 	if (list.GetCount() != cells)
 		return -108;
-	for (int32_t i = 0; i < cells && inParameters; ++i)
-		if (inParameters[i])
-			AssignLanguageValue(*inParameters[i], *list.GetCell(i));
+	MemHandle handle = reinterpret_cast<MemHandle>(inParameters);
+	LanguageValue* callerCells = handle && *handle ? reinterpret_cast<LanguageValue*>(*handle) : nullptr;
+	int32_t callerCount = callerCells ? std::min<int32_t>(cells, GetMemHandleSize(handle) / int32_t(sizeof(LanguageValue))) : 0;
+	for (int32_t i = 0; i < callerCount; ++i)
+		AssignLanguageValue(callerCells[i], *list.GetCell(i));
 
 	VString component;
 	if (VQzDatabase* database = GetDatabase())
@@ -230,9 +234,10 @@ int16_t VDBLanguageContext::RunMethodOnServer(int32_t inMethodID, int32_t inPara
 		// Results and changed parameters reach the caller.
 		VStream* reply = request->GetReplyStream();
 		if (reply && list.ReadFromStream(*reply) == VE_OK) {
-			for (int32_t i = 0; i < cells && i < list.GetCount() && inParameters; ++i)
-				if (inParameters[i])
-					AssignLanguageValue(*list.GetCell(i), *inParameters[i]);
+			for (int32_t i = 0; i < callerCount && i < list.GetCount(); ++i) {
+				ClearLanguageValue(callerCells[i]);
+				AssignLanguageValue(*list.GetCell(i), callerCells[i]);
+			}
 		}
 	}
 	return code;

@@ -9,6 +9,7 @@
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
+#include "runtime/memory/MemHandles.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,30 @@ VQzRequest* MakeLoopback(VDBLanguageContext*, int32_t inCode)
 	return new LoopbackRequest(inCode);
 }
 
+// A handle of empty cells, freed with their values.
+class CellHandle {
+public:
+	explicit CellHandle(int32_t inCount) : fCount(inCount), fHandle(NewMemHandle(inCount * int32_t(sizeof(LanguageValue))))
+	{
+		for (int32_t i = 0; i < fCount; ++i)
+			(*this)[i].fKind = lkUndefined;
+	}
+	~CellHandle()
+	{
+		for (int32_t i = 0; i < fCount; ++i)
+			ClearLanguageValue((*this)[i]);
+		DisposeMemHandle(fHandle);
+	}
+	CellHandle(const CellHandle&) = delete;
+	CellHandle& operator=(const CellHandle&) = delete;
+	LanguageValue& operator[](int32_t inIndex) { return reinterpret_cast<LanguageValue*>(*fHandle)[inIndex]; }
+	LanguageValue** Parameters() { return reinterpret_cast<LanguageValue**>(fHandle); }
+
+private:
+	int32_t fCount;
+	MemHandle fHandle;
+};
+
 }	// namespace
 
 TEST_F(MethodsTest, ServerMethodsOfARemoteApplicationRunOnTheServer)
@@ -261,10 +286,12 @@ TEST_F(MethodsTest, ServerMethodsOfARemoteApplicationRunOnTheServer)
 		SCOPED_TRACE(swap ? "swapped" : "same byte order");
 		LoopbackRequest::sSwap = swap;
 		LoopbackRequest::sAnswer = 0;
-		StLanguageValue result, parameter;
-		SetLanguageValueFromString(VString("sent"), parameter.Get());
-		LanguageValue* cells[2] = { &result.Get(), &parameter.Get() };
-		EXPECT_EQ(process->ExecuteMethodByRef(method.Get(), 1, cells, nullptr, nullptr, 0, 0), 0);
+		// The caller's cells as frames hold them: a handle of the result and the parameters.
+		CellHandle cells(2);
+		LanguageValue& result = cells[0];
+		LanguageValue& parameter = cells[1];
+		SetLanguageValueFromString(VString("sent"), parameter);
+		EXPECT_EQ(process->ExecuteMethodByRef(method.Get(), 1, cells.Parameters(), nullptr, nullptr, 0, 0), 0);
 		LoopbackRequest* request = LoopbackRequest::sLast;
 		ASSERT_NE(request, nullptr);
 		EXPECT_EQ(request->fCode, kRequestExecuteMethod);
@@ -281,9 +308,9 @@ TEST_F(MethodsTest, ServerMethodsOfARemoteApplicationRunOnTheServer)
 		const auto* bytes = static_cast<const uint8_t*>(expected.GetDataPtr());
 		EXPECT_EQ(request->fParameterBytes, std::vector<uint8_t>(bytes, bytes + expected.GetDataSize()));
 		// The answer reaches the caller's cells.
-		EXPECT_EQ(GetLanguageValueAsLong(result.Get()), 42);
+		EXPECT_EQ(GetLanguageValueAsLong(result), 42);
 		VString text;
-		LanguageValueToString(parameter.Get(), text);
+		LanguageValueToString(parameter, text);
 		EXPECT_EQ(text.ToUTF8(), "changed");
 		EXPECT_EQ(AsTest(process->GetAttachedContext(1))->fLastDescriptor.Get(), nullptr) << "nothing ran locally";
 		request->Release();
@@ -292,10 +319,9 @@ TEST_F(MethodsTest, ServerMethodsOfARemoteApplicationRunOnTheServer)
 
 	// A failing call is raised; its cells stay as they were.
 	LoopbackRequest::sAnswer = -10503;
-	StLanguageValue result;
-	LanguageValue* cells[1] = { &result.Get() };
-	EXPECT_EQ(process->ExecuteMethodByRef(method.Get(), 0, cells, nullptr, nullptr, 0, 0), -10503);
-	EXPECT_EQ(result->fKind, lkUndefined);
+	CellHandle cells(1);
+	EXPECT_EQ(process->ExecuteMethodByRef(method.Get(), 0, cells.Parameters(), nullptr, nullptr, 0, 0), -10503);
+	EXPECT_EQ(cells[0].fKind, lkUndefined);
 	ASSERT_NE(LastError(), nullptr);
 	EXPECT_EQ(LastError()->GetError(), MakeLanguageError(-10503));
 	LoopbackRequest::sLast->Release();
