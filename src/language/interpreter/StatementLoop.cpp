@@ -105,6 +105,24 @@ private:
 	int BooleanOf(const LanguageValue& inValue);
 
 	int32_t ScanForEnd(int32_t inFrom, uBYTE inOpen, uBYTE inClose) const;
+	// The innermost loop; null, and the run ends, when a loop end has no loop.
+	LoopRecord* InnermostLoop()
+	{
+		if (fLoops.empty()) {
+			fNext = 0;
+			return nullptr;
+		}
+		return &fLoops.back();
+	}
+	// Goes on at the loop's end line, which runs the first pass; a loop without an end raises
+	// inError before any line of its body runs.
+	void GoToLoopEnd(int32_t inHeader, uBYTE inOpen, uBYTE inClose, int16_t inError)
+	{
+		int32_t end = ScanForEnd(inHeader + 1, inOpen, inClose);
+		if (end == 0)
+			RaiseError(inError);
+		fNext = end;
+	}
 	int32_t ScanIfFalse(int32_t inFrom) const;
 	int32_t ScanElse(int32_t inFrom) const;
 	int32_t ScanCaseOf(int32_t inFrom);
@@ -354,12 +372,10 @@ void StatementLoop::Execute(uBYTE inKind)
 			break;
 		}
 		case TokenEndWhile:
-			if (fLoops.empty()) {
-				fNext = 0;
-				break;
+			if (LoopRecord* loop = InnermostLoop()) {
+				fNext = loop->fReturnLine;
+				PopLoop();
 			}
-			fNext = fLoops.back().fReturnLine;
-			PopLoop();
 			break;
 		case TokenIf: {
 			int value = ConditionOf(fRun.fTokens);
@@ -429,10 +445,8 @@ void StatementLoop::Execute(uBYTE inKind)
 
 void StatementLoop::DoUntil()
 {
-	if (fLoops.empty()) {
-		fNext = 0;
+	if (!InnermostLoop())
 		return;
-	}
 	int value = ConditionOf(fRun.fTokens);
 	CheckStopAfterStatement(fRun);
 	if (value == 0) {
@@ -497,22 +511,13 @@ void StatementLoop::DoFor()
 	}
 	if (HasError())
 		return;
-	int32_t end = ScanForEnd(current + 1, TokenFor, TokenEndFor);
-	if (end == 0) {
-		// Before any line of the body runs.
-		RaiseError(kErrorNoEndFor);
-		fNext = 0;
-		return;
-	}
-	fNext = end;
+	GoToLoopEnd(current, TokenFor, TokenEndFor, kErrorNoEndFor);
 }
 
 void StatementLoop::DoEndFor()
 {
-	if (fLoops.empty()) {
-		fNext = 0;
+	if (!InnermostLoop())
 		return;
-	}
 	LoopRecord& record = fLoops.back();
 	LanguageValue value;	// a view of the variable's value: never freed here
 	value.fKind = lkUndefined;
@@ -605,21 +610,13 @@ void StatementLoop::DoForEach()
 	VRefPtr<VJSONObject> holder(new VJSONObject(iterator), false);
 	iterator->Release();
 	record.fIterator = VJSONValue(holder.Get());
-	int32_t end = ScanForEnd(current + 1, TokenForEach, TokenEndForEach);
-	if (end == 0) {
-		RaiseError(kErrorNoEndForEach);
-		fNext = 0;
-		return;
-	}
-	fNext = end;
+	GoToLoopEnd(current, TokenForEach, TokenEndForEach, kErrorNoEndForEach);
 }
 
 void StatementLoop::DoEndForEach()
 {
-	if (fLoops.empty()) {
-		fNext = 0;
+	if (!InnermostLoop())
 		return;
-	}
 	LoopRecord& record = fLoops.back();
 	VJSONObject* holder = record.fIterator.GetObject();
 	auto* iterator = holder ? dynamic_cast<VJSONIter*>(holder->GetImplementation()) : nullptr;
