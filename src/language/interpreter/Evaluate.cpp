@@ -58,22 +58,22 @@ bool PeekKind(calculLink& ioCursor, uBYTE inKind)
 	return ioCursor.PeekToken()[0] == inKind;
 }
 
-bool ReadVariableShallow(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outShallow, bool* outDeclared)
+bool ReadVariableShallow(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outShallow, bool* outDeclared, uint32_t inOwnerID)
 {
 	outShallow.fKind = lkUndefined;
 	bool declared = false;
 	if (!inContext)
 		return false;
-	bool found = inContext->EvaluateTokens(inScope, inName, 0, outShallow, declared);
+	bool found = inContext->EvaluateTokens(inScope, inName, inOwnerID, outShallow, declared);
 	if (outDeclared)
 		*outDeclared = declared;
 	return found;
 }
 
-bool ReadVariableOwned(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outValue)
+bool ReadVariableOwned(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outValue, uint32_t inOwnerID)
 {
 	LanguageValue shallow;
-	ReadVariableShallow(inContext, inScope, inName, shallow, nullptr);
+	ReadVariableShallow(inContext, inScope, inName, shallow, nullptr, inOwnerID);
 	outValue.fKind = lkUndefined;
 	if (shallow.fKind == lkUndefined)
 		return true;
@@ -94,11 +94,11 @@ void SetLongValue(LanguageValue& outCell, int32_t inValue)
 	CellSet<int32_t>(&outCell, 2, inValue);
 }
 
-bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calcblock* inFrame)
+bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calcblock* inFrame, uint32_t inOwnerID)
 {
 	outValue.fKind = lkUndefined;
 	LanguageValue shallow;
-	ReadVariableShallow(inContext, inScope, inName, shallow, nullptr);
+	ReadVariableShallow(inContext, inScope, inName, shallow, nullptr, inOwnerID);
 	if (inIndex < 0) {
 		if (shallow.fKind == lkUndefined)
 			return true;
@@ -113,6 +113,14 @@ bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBY
 		return AssignLanguageValue(shallow, outValue);
 	}
 	return GetArrayElementValue(shallow, inIndex, inIndex2, outValue, inFrame);
+}
+
+bool IsPointerFrameEnded(VDBLanguageContext* inContext, const VQzPointer& inPointer)
+{
+	if (!inPointer.IsVariable() || inPointer.GetScope() != kPointerLocal || inPointer.GetOwnerID() == 0 || !inContext)
+		return false;
+	auto* interpreted = dynamic_cast<VDBLanguageContext_interpreted*>(inContext->GetInterpretedContext());
+	return interpreted && !interpreted->GetExecutionStack()->FindBySerial(inPointer.GetOwnerID());
 }
 
 VQzPointer* GetCellPointerValue(const LanguageValue& inCell)
@@ -361,9 +369,14 @@ bool ReadPointerTarget(const VQzPointer& inPointer, int32_t inIndex, int32_t inI
 {
 	if (inPointer.IsField())
 		return ReadFieldValue(ioCursor, inPointer.GetTable(), inPointer.GetField(), outValue);
+	if (IsPointerFrameEnded(ioCursor.GetContext(), inPointer)) {
+		outValue.fKind = lkUndefined;
+		RaiseEvalError(kErrorPointerNoVariable, &ioCursor);
+		return false;
+	}
 	uBYTE name[256];
 	PointerNameToPascal(inPointer, name);
-	return ReadIndexedVariable(ioCursor.GetContext(), inPointer.GetScope(), name, inIndex, inIndex2, outValue, &ioCursor.GetFrame());
+	return ReadIndexedVariable(ioCursor.GetContext(), inPointer.GetScope(), name, inIndex, inIndex2, outValue, &ioCursor.GetFrame(), inPointer.GetOwnerID());
 }
 
 // The element indexes of a pointer, or those in braces that follow when it has none.
@@ -440,9 +453,8 @@ VQzPointer* MakePointerFromTokens(calculLink& ioCursor)
 			RaiseEvalError(kErrorPointerMember, &ioCursor);
 			return nullptr;
 		}
-		VString text;
-		ConvertFromPascalUTF8(name, text);
-		return VQzPointer::MakeVariable(scope, text, index, index2);
+		// Bound to its holder: a local to this method run, wherever the pointer goes.
+		return MakePointerFromDescription(scope, name, index, index2, ioCursor.GetContext());
 	}
 	RaiseEvalError(kErrorBadPointerTarget, &ioCursor);
 	return nullptr;
@@ -451,7 +463,6 @@ VQzPointer* MakePointerFromTokens(calculLink& ioCursor)
 int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const VString& inText, VQzPointer** outPointer)
 {
 	*outPointer = nullptr;
-	(void)inContext;
 	VIndex length = inText.GetLength();
 	VIndex position = 0;
 	uBYTE scope = 1;
@@ -490,7 +501,7 @@ int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const VString& in
 	}
 	if (name.IsEmpty())
 		return 0;
-	*outPointer = VQzPointer::MakeVariable(scope, name, index, -1);
+	*outPointer = inContext ? MakePointerFromDescription(scope, name, index, -1, inContext) : VQzPointer::MakeVariable(scope, name, index, -1);
 	return 0;
 }
 

@@ -54,8 +54,13 @@ bool ReferenceFromPointer(const VQzPointer& inPointer, LanguageReference& outRef
 		outElement = outElement2 = -1;
 		return true;
 	}
+	if (IsPointerFrameEnded(ioCursor.GetContext(), inPointer)) {
+		RaiseEvalError(kErrorPointerNoVariable, &ioCursor);
+		return false;
+	}
 	outReference.fKind = 9;
 	outReference.fScope = inPointer.GetScope();
+	outReference.fOwnerID = inPointer.GetOwnerID();
 	PointerNameToPascal(inPointer, outReference.fName);
 	return ReadPointerIndexes(inPointer, outElement, outElement2, ioCursor);
 }
@@ -107,7 +112,7 @@ follow:
 	// Every "->" after a variable holding a pointer moves to what it designates.
 	while (outReference.fKind == 9 && PeekKind(ioCursor, TokenDereference)) {
 		StLanguageValue value;
-		ReadIndexedVariable(context, outReference.fScope, outReference.fName, outElement, outElement2, *value, &ioCursor.GetFrame());
+		ReadIndexedVariable(context, outReference.fScope, outReference.fName, outElement, outElement2, *value, &ioCursor.GetFrame(), outReference.fOwnerID);
 		if (value->fKind != lkPointer)
 			break;
 		outElement = outElement2 = -1;
@@ -190,7 +195,7 @@ void WriteVariableElement(const Target& inTarget, LanguageValue& ioValue, calcul
 	LanguageValue shallow;
 	LanguageValue* cell = context ? context->GetVariableCellFor(reference.fScope, reference.fName, reference.fOwnerID) : nullptr;
 	if (!cell) {
-		ReadVariableShallow(context, reference.fScope, reference.fName, shallow, nullptr);
+		ReadVariableShallow(context, reference.fScope, reference.fName, shallow, nullptr, reference.fOwnerID);
 		cell = &shallow;
 	}
 	if (!IsArrayKind(cell->fKind) && cell->fKind != lkBlob) {
@@ -257,7 +262,7 @@ void WriteTarget(const Target& inTarget, LanguageValue& ioValue, calculLink& ioC
 				WriteVariableElement(inTarget, ioValue, ioCursor);
 			} else if (inTarget.fCharacter >= 0) {
 				StLanguageValue text;
-				ReadVariableOwned(context, reference.fScope, reference.fName, *text);
+				ReadVariableOwned(context, reference.fScope, reference.fName, *text, reference.fOwnerID);
 				if (SetTextCharacter(*text, inTarget.fCharacter, ioValue, ioCursor))
 					context->AssignVariableFor(reference.fScope, reference.fName, reference.fOwnerID, *text);
 			} else {
@@ -465,7 +470,7 @@ int16_t AssignVariableValue(uBYTE inScope, const uBYTE* inName, uint32_t inOwner
 		return 0;
 	LanguageValue current;
 	bool declared = false;
-	ReadVariableShallow(context, inScope, inName, current, &declared);
+	ReadVariableShallow(context, inScope, inName, current, &declared, inOwnerID);
 	auto write = [&]() {
 		// -3: memory; a scope without a table (-1) has nowhere to keep the value.
 		if (context->AssignVariableFor(inScope, inName, inOwnerID, ioValue) == -3)

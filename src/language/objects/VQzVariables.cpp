@@ -507,7 +507,10 @@ int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* in
 		LanguageValue old;
 		ShallowCopy(variable->fRecord.fCell, old);
 		variable->Assign(&work, true, inCallerFlag, inCounter);
-		if (!LanguageValuesShareStorage(old, work))
+		// The same handle handed back is the stored one; the same counted object, pointer or
+		// collection is a second reference, which the old value's release balances.
+		bool counted = old.fKind == lkObject || old.fKind == lkPointer || old.fKind == lkCollection;
+		if (counted || !LanguageValuesShareStorage(old, work))
 			FreeLanguageValueContents(old);
 		return kVariableOK;
 	}

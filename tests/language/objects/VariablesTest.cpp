@@ -599,3 +599,37 @@ TEST_F(VariablesTest, SetVariableValueCopiesOrTakesOver)
 	EXPECT_EQ(result, 0);
 	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("p4")), "9:31");
 }
+
+TEST_F(VariablesTest, StoringTheHeldObjectAgainKeepsOneReference)
+{
+	// "$o:=$o": the value stored is a new reference to the object the variable holds already;
+	// the variable must end with one reference, whichever way the value comes in.
+	LanguageValue held;
+	MakeObject(held, "k", 1);
+	IRefCountable* object = GetCellReference(held);
+	ASSERT_EQ(fUnicode->StoreVariable(&fCollator, Name("o").Bytes(), &held), kVariableOK);
+	object->Retain();	// the test's own reference
+	ASSERT_EQ(object->GetRefCount(), 2);
+	// A copy of the variable's value of the caller's own, as reading the variable gives.
+	auto ReadVariableCell = [](const VQzVariables& inTable, const VCollator* inCollator, const Name& inName, LanguageValue& outCell) {
+		LanguageValue shallow;
+		outCell.fKind = lkUndefined;
+		return inTable.GetVariable(inCollator, inName.Bytes(), shallow) && AssignLanguageValue(shallow, outCell);
+	};
+	for (int round = 0; round < 3; ++round) {
+		LanguageValue again;
+		ASSERT_TRUE(ReadVariableCell(*fUnicode, &fCollator, Name("o"), again));
+		EXPECT_EQ(fUnicode->StoreVariable(&fCollator, Name("o").Bytes(), &again), kVariableOK);
+		LanguageValue handed;
+		ASSERT_TRUE(ReadVariableCell(*fUnicode, &fCollator, Name("o"), handed));
+		EXPECT_EQ(fUnicode->SetVariable(&fCollator, Name("o").Bytes(), &handed, kSetVariableHandOver), kVariableOK);
+		LanguageValue view;
+		ASSERT_TRUE(ReadVariableCell(*fUnicode, &fCollator, Name("o"), view));
+		EXPECT_EQ(fUnicode->SetVariable(&fCollator, Name("o").Bytes(), &view, 0), kVariableOK);
+		ClearLanguageValue(view);
+		EXPECT_EQ(object->GetRefCount(), 2) << "round " << round;
+	}
+	fUnicode->RemoveVariables(&fCollator, Name("o").Bytes());
+	EXPECT_EQ(object->GetRefCount(), 1);
+	object->Release();
+}
