@@ -684,6 +684,8 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 {
 	bool statementPosition = ioCursor.fStatementPosition;
 	ioCursor.fStatementPosition = false;
+	bool operatorArgument = ioCursor.fOperatorArgument;
+	ioCursor.fOperatorArgument = false;
 	VDBLanguageContext* context = ioCursor.GetContext();
 	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForEvaluation) {
 		ClearCell(outResult);
@@ -702,6 +704,9 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	ioCursor.fPathStart = statementPosition;
 	bool endedOnOperand = false;
 	bool first = true;
+	bool operandRead = false;
+	bool operandDue = false;	// an operator was read and no operand yet
+	bool leadingMultiply = false;
 	uBYTE stopKind = TokenEnd;
 	uint16_t savedOffset = ioCursor.GetReadOffset();
 
@@ -754,10 +759,17 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 		bool wasFirst = first;
 		first = false;
 		endedOnOperand = !(kind == TokenOperator || kind == TokenAssign);
+		operandDue = kind == TokenOperator || (operandDue && kind == TokenAssign);
 		switch (kind) {
 			case TokenOperator: {
 				uBYTE code = token[2];
-				if (wasFirst && code == OpMinus) {
+				if (wasFirst && code == OpMultiply) {
+					// Nothing before it to multiply: "*2" is no expression (a lone "*" may be
+					// a command's argument, which the call matches itself).
+					leadingMultiply = true;
+					if (!operatorArgument)
+						RaiseEvalError(kErrorOperandKinds, &ioCursor);
+				} else if (wasFirst && code == OpMinus) {
 					// A leading "-" negates the first operand (there is nothing to subtract from).
 					pending.fMinus = true;
 				} else if (!pending.fPending) {
@@ -848,9 +860,21 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 			ClearCell(operand);
 			break;
 		}
+		if (leadingMultiply && !operandRead)
+			RaiseEvalError(kErrorOperandKinds, &ioCursor);
+		operandRead = true;
+		if (failed()) {
+			ClearCell(operand);
+			break;
+		}
 		combine();
 	}
 	ClearCell(operand);
+	// An operator with no operand after it ("1+", "(2*)") gives the expression no meaning. A
+	// command's argument is left to the call, which refuses one that does not end on an
+	// operand.
+	if (operandDue && !failed() && !operatorArgument)
+		RaiseEvalError(kErrorOperandKinds, &ioCursor);
 	ioCursor.fPathStart = savedPathStart;
 	if (inStopBeforeAssignment && (stopKind == TokenAssign || stopKind == TokenDereference))
 		ioCursor.SetReadOffset(savedOffset);
