@@ -537,7 +537,7 @@ void ApplyMembers(LanguageValue& ioOperand, calculLink& ioCursor)
 	ApplyObjectNotation(failed, ioOperand, nullptr, ioCursor);
 }
 
-void ReadVariableOperand(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
+__attribute__((noinline)) void ReadVariableOperand(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
 {
 	uBYTE kind = inToken[0];
 	uBYTE scope = GetVariableScope(kind);
@@ -573,7 +573,7 @@ void ReadVariableOperand(const uBYTE* inToken, LanguageValue& outOperand, calcul
 	ApplyCharacterIndex(outOperand, ioCursor);
 }
 
-void ReadParameterOperand(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
+__attribute__((noinline)) void ReadParameterOperand(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
 {
 	int32_t number = CellGet<int16_t>(inToken, 2);
 	if (number == -1 && PeekKind(ioCursor, TokenOpenBrace)) {
@@ -626,7 +626,7 @@ void ReadParameterOperand(const uBYTE* inToken, LanguageValue& outOperand, calcu
 }
 
 // "[[n]]" met where an operand is expected: a character of the accumulated value.
-void IndexAccumulated(LanguageValue& ioAccumulated, calculLink& ioCursor)
+__attribute__((noinline)) void IndexAccumulated(LanguageValue& ioAccumulated, calculLink& ioCursor)
 {
 	StLanguageValue value;
 	EvaluateExpression(*value, ioCursor, false);
@@ -647,7 +647,7 @@ void IndexAccumulated(LanguageValue& ioAccumulated, calculLink& ioCursor)
 }
 
 // Inside a method run, a text literal shares the string the run's context keeps for it.
-bool LiteralFromRunStrings(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
+__attribute__((noinline)) bool LiteralFromRunStrings(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
 {
 	if (inToken[2] != kLiteralText || !ioCursor.GetOwner())
 		return false;
@@ -667,7 +667,7 @@ bool LiteralFromRunStrings(const uBYTE* inToken, LanguageValue& outOperand, calc
 	return true;
 }
 
-void ReadConstant(const uBYTE* inToken, LanguageValue& outOperand)
+__attribute__((noinline)) void ReadConstant(const uBYTE* inToken, LanguageValue& outOperand)
 {
 	TokenRecord record;
 	int32_t size = GetStoredTokenSize(inToken, kTokenImageSize);
@@ -676,6 +676,24 @@ void ReadConstant(const uBYTE* inToken, LanguageValue& outOperand)
 	std::memcpy(record.fBytes, inToken, size_t(size));
 	if (VQzConstantsManager* manager = GetConstantsManager())
 		manager->GetConstantValueCell(record, outOperand);
+}
+
+// The accumulated value combined with an operand under the pending operator, out of the
+// evaluation's frame: the evaluation recurses through calls and parentheses.
+__attribute__((noinline)) void CombineOperand(LanguageValue& ioAccumulated, LanguageValue& ioOperand, PendingOperator& ioPending, calculLink& ioCursor)
+{
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	int16_t error = ApplyOperator(ioAccumulated, ioOperand, ioPending.fCode, result, ioPending.fMinus, ioCursor.GetContext());
+	ClearCell(ioOperand);
+	if (error != 0) {
+		ClearCell(result);
+		RaiseEvalError(error, &ioCursor);
+	} else {
+		ClearCell(ioAccumulated);
+		CopyLanguageValue(result, ioAccumulated);
+	}
+	ioPending.Reset();
 }
 
 }	// namespace
@@ -719,18 +737,7 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 			pending.Reset();
 			return;
 		}
-		LanguageValue result;
-		result.fKind = lkUndefined;
-		int16_t error = ApplyOperator(outResult, operand, pending.fCode, result, pending.fMinus, context);
-		ClearCell(operand);
-		if (error != 0) {
-			ClearCell(result);
-			RaiseEvalError(error, &ioCursor);
-		} else {
-			ClearCell(outResult);
-			CopyLanguageValue(result, outResult);
-		}
-		pending.Reset();
+		CombineOperand(outResult, operand, pending, ioCursor);
 	};
 
 	while (!failed()) {

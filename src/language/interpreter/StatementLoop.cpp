@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace ulmo;
@@ -151,18 +152,18 @@ private:
 	int32_t ScanAfterBranch(int32_t inFrom) const;
 
 	void Execute(uBYTE inKind);
-	void DoWhile();
-	void DoUntil();
-	void DoFor();
-	void DoEndFor();
-	void DoForEach();
-	void DoEndForEach();
-	void DoUse();
-	void DoEndUse();
-	void StartSQLText();
-	void AppendSQLText();
-	void FlushSQLText();
-	void RunSQLCommand(bool inStart);
+	__attribute__((noinline)) void DoWhile();
+	__attribute__((noinline)) void DoUntil();
+	__attribute__((noinline)) void DoFor();
+	__attribute__((noinline)) void DoEndFor();
+	__attribute__((noinline)) void DoForEach();
+	__attribute__((noinline)) void DoEndForEach();
+	__attribute__((noinline)) void DoUse();
+	__attribute__((noinline)) void DoEndUse();
+	__attribute__((noinline)) void StartSQLText();
+	__attribute__((noinline)) void AppendSQLText();
+	__attribute__((noinline)) void FlushSQLText();
+	__attribute__((noinline)) void RunSQLCommand(bool inStart);
 	void RunFormulaAsStatement(VQzFormulaBuilder& inBuilder);
 
 	void PopLoop()
@@ -883,8 +884,9 @@ int16_t ExecuteMethodLines(MethodExecState& ioRun)
 	VDBLanguageContext* context = ioRun.fContext;
 	SetLanguageErrorCode(context, 0);
 	if (ioRun.fLineCount >= 1) {
-		StatementLoop loop(ioRun);
-		loop.Run();
+		// On the heap: a method that calls another keeps its loop's state during the call.
+		auto loop = std::make_unique<StatementLoop>(ioRun);
+		loop->Run();
 	}
 	return context->PeekLanguageErrorCode();
 }

@@ -6,6 +6,9 @@
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/StatementLoop.h"
 #include "language/interpreter/calcblock.h"
+#include "platform/base/VTask.h"
+
+#include <string>
 
 using ulmo::VString;
 
@@ -205,4 +208,43 @@ TEST_F(StatementLoopTest, ForBoundsMayHoldCallsWithSeveralParameters)
 	fDb.AddMethodText("Add", "$0:=$1+$2");
 	EXPECT_EQ(Run("$runs:=0\nFor ($i;Add(0;1);Add(1;2);Add(1;0))\n$runs:=$runs+1\nEnd for"), 0);
 	EXPECT_EQ(Local("runs"), "3");
+}
+
+TEST_F(StatementLoopTest, DeepRecursionEndsWithTheStackErrorOnTheSmallestStacks)
+{
+	// Recursion through an expression, through a statement line and under an error method,
+	// each in a fiber with the smallest stack a task can have and a few larger ones: the
+	// stack check ends it with its error, never by running off the stack.
+	fDatabase.AddMethod(VString("Deeper"));
+	fDb.AddMethodText("Deeper", "<>depth:=$1\n$0:=Deeper($1+1)");
+	fDatabase.AddMethod(VString("Down"));
+	fDb.AddMethodText("Down", "<>depth:=<>depth+1\nIf (<>depth>0)\nDown\nEnd if");
+	fDatabase.AddMethod(VString("Caught"));
+	fDb.AddMethodText("Caught", "<>caught:=<>caught+1");
+	struct Case {
+		const char* fText;
+		bool fCaught;
+	};
+	const Case cases[] = {
+		{ "<>depth:=0\n$r:=Deeper(1)", false },
+		{ "<>depth:=0\nDown", false },
+		{ "<>depth:=0\n<>caught:=0\n$r:=Deeper(1)", true },
+	};
+	for (ulmo::VSize stack : { ulmo::VSize(0), ulmo::VSize(32 * 1024), ulmo::VSize(64 * 1024), ulmo::VSize(256 * 1024) }) {
+		for (const Case& c : cases) {
+			SCOPED_TRACE(std::to_string(stack) + " bytes: " + c.fText);
+			int16_t code = 0;
+			fContext->SetErrorMethodName(VString(c.fCaught ? "Caught" : ""));
+			fContext->SetCatchErrors(c.fCaught ? 1 : 0);
+			ulmo::VRefPtr<ulmo::VTask> fiber(new ulmo::VTask(stack, ulmo::eTaskStyleFiber, [&](ulmo::VTask*) -> ulmo::sLONG {
+				code = Run(c.fText);
+				return 0;
+			}), false);
+			ASSERT_TRUE(fiber->Run());
+			ASSERT_TRUE(fiber->WaitForDeath(60000));
+			// Under an error method the failing level's line is skipped and the callers go on.
+			EXPECT_EQ(code, c.fCaught ? 0 : kErrorStackOverflow);
+		}
+	}
+	fContext->SetCatchErrors(0);
 }
