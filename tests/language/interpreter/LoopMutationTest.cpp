@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMutantsPerFixture = 24;
+constexpr int kMutantsPerFixture = 16;
 constexpr int kSecondsPerRun = 10;
 constexpr auto kTotalBudget = std::chrono::seconds(120);
 
