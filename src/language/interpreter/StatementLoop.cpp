@@ -529,24 +529,25 @@ void StatementLoop::DoFor()
 		int32_t end = ScanForEnd(current + 1, TokenFor, TokenEndFor);
 		fNext = end ? end + 1 : 0;
 	};
+	// A bound: the argument's value, which must be a number.
+	auto readBound = [&](LanguageValue& outValue) {
+		EvaluateArgumentTokens(outValue, fRun);
+		if (!HasError() && !IsLoopNumber(outValue.fKind))
+			RaiseError(kErrorLoopBoundNotNumeric);
+		return !HasError();
+	};
 	if (!ReadLoopVariable(record) || NextRaw()[0] != TokenSemicolon)
 		return refuse(kErrorBadLoopHeader);
 	StLanguageValue start;
-	EvaluateArgumentTokens(start.Get(), fRun);
-	if (HasError())
+	if (!readBound(start.Get()))
 		return refuse(0);
-	if (!IsLoopNumber(start->fKind))
-		return refuse(kErrorLoopBoundNotNumeric);
 	if (NextRaw()[0] != TokenSemicolon)
 		return refuse(kErrorBadLoopHeader);
 	double* bounds[2] = { &record.fEnd, &record.fStep };
 	for (double* bound : bounds) {
 		StLanguageValue value;
-		EvaluateArgumentTokens(value.Get(), fRun);
-		if (HasError())
+		if (!readBound(value.Get()))
 			return refuse(0);
-		if (!IsLoopNumber(value->fKind))
-			return refuse(kErrorLoopBoundNotNumeric);
 		LanguageValueToReal(value.Get(), bound, false);
 		uBYTE after = NextRaw()[0];
 		if (after == TokenCloseParen)

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr int kMutantsPerFixture = 16;
 constexpr int kSecondsPerRun = 10;
-constexpr auto kTotalBudget = std::chrono::seconds(120);
+constexpr auto kTotalBudget = std::chrono::seconds(60);
 
 std::string ReadFile(const fs::path& inPath)
 {
