@@ -2,6 +2,7 @@
 // the cases methods cannot reach through the interpreter (more arguments than it passes),
 // and the registration flags.
 
+#include "language/commands/AggregateCommands.h"
 #include "language/registry/CallBlockHarness.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/values/LanguageArray.h"
@@ -107,4 +108,44 @@ TEST_F(CommandBodyTest, EveryBuiltNumberHasABody)
 		const VQzLanguageCommand* command = sCatalog->GetCommand(number);
 		EXPECT_TRUE(command && command->GetBody()) << number;
 	}
+}
+
+namespace {
+
+// Answers the field number times the aggregate kind, or the error it is told to.
+class FakeFieldAggregates : public IFieldAggregates {
+public:
+	int32_t ComputeFieldAggregate(CommandCallBlock&, const LanguageValue& inFieldReference, int32_t inKind, LanguageValue& outValue) override
+	{
+		if (fError != 0)
+			return fError;
+		InitLanguageValue(lkReal, 0, outValue);
+		CellSet<double>(&outValue, 2, double(CellGet<int16_t>(&inFieldReference, kFieldReferenceFieldOffset)) * inKind);
+		return 0;
+	}
+	int32_t fError = 0;
+};
+
+}	// namespace
+
+// Fields reach the database layer's aggregates; without them a field raises 48.
+TEST_F(CommandBodyTest, FieldAggregatesGoThroughTheInstalledSeam)
+{
+	LanguageValue& field = NewCell(lkUndefined);
+	MakeFieldReferenceCell(field, 1, 3);
+	Run(1, { &field });
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 48 });
+
+	FakeFieldAggregates aggregates;
+	SetFieldAggregates(&aggregates);
+	Run(2, { &field });
+	EXPECT_TRUE(TakeErrors().empty());
+	EXPECT_EQ(fResult.fKind, lkReal);
+	EXPECT_EQ(CellGet<double>(&fResult, 2), 6.0);
+	Run(27, { &field });
+	EXPECT_EQ(CellGet<double>(&fResult, 2), 21.0);
+	aggregates.fError = 28;
+	Run(26, { &field });
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 28 });
+	SetFieldAggregates(nullptr);
 }
