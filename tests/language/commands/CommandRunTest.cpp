@@ -55,13 +55,17 @@ std::string RunTool(const std::string& inArguments)
 	return output;
 }
 
-// Runs the method text with an error method "Catch" that keeps the last error in <>err.
-std::string RunMethod(const std::string& inText)
+// Runs the method text with an error method "Catch" that keeps the last error in <>err,
+// and the text parameters given.
+std::string RunMethod(const std::string& inText, const std::vector<std::string>& inArguments = {})
 {
 	qztest::TempFolder folder("qz-commands");
 	std::ofstream(folder.Path("m.qz")) << "error_method_set(\"Catch\")\n" << inText << "\n";
 	std::ofstream(folder.Path("catch.qz")) << "<>err:=Error\n";
-	return RunTool("run --method Catch=" + Quote(folder.Path("catch.qz")) + " " + Quote(folder.Path("m.qz")));
+	std::string arguments;
+	for (const std::string& argument : inArguments)
+		arguments += " " + Quote(argument);
+	return RunTool("run --method Catch=" + Quote(folder.Path("catch.qz")) + " " + Quote(folder.Path("m.qz")) + arguments);
 }
 
 struct Case {
@@ -198,6 +202,21 @@ TEST(VariableCommands, ClearCopyDeclare)
 		  { "$kl=9", "$kt=2", "$kr=1", "$kb=6", "$kd=4", "$kh=11" } },
 		{ "fixed strings in Unicode mode are texts", "variable_declare_fixed_string(20;$s)\n$k:=value_type_code($s)", { "$k=2" } },
 	});
+}
+
+// ${N} declares every parameter passed from N on; none when fewer were passed.
+TEST(VariableCommands, DeclaringParametersFromN)
+{
+	const std::string method = "variable_declare_long(${2})\n$k1:=value_type_code($1)\n$k2:=value_type_code($2)\n$k4:=value_type_code($4)";
+	std::string four = RunMethod(method, { "a", "b", "c", "d" });
+	for (const char* line : { "$k1=2\n", "$k2=9\n", "$k4=9\n" })
+		EXPECT_NE(four.find(line), std::string::npos) << line << four;
+	std::string one = RunMethod(method, { "a" });
+	for (const char* line : { "$k1=2\n", "$k2=5\n" })
+		EXPECT_NE(one.find(line), std::string::npos) << line << one;
+	EXPECT_EQ(one.find("<>err="), std::string::npos) << one;
+	std::string single = RunMethod("variable_declare_real($1)\n$k:=value_type_code($1)", { "a", "b" });
+	EXPECT_NE(single.find("$k=1\n"), std::string::npos) << single;
 }
 
 TEST(VariableCommands, Pointers)
