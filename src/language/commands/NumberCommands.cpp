@@ -207,10 +207,22 @@ void FormatNumberText(CommandCallBlock& ioBlock, VString& ioText, double inValue
 	FormatWithDisplayFormat(context, ioText, format, &inValue);
 }
 
+// An array variable given whole stands for its current element number, as in expressions.
+void GetParamValueOrCurrentElement(CommandCallBlock& ioBlock, int32_t inNumber, LanguageValue& outValue)
+{
+	GetParamValue(ioBlock, inNumber, outValue);
+	if (IsArrayValue(outValue)) {
+		int32_t current = GetArrayCurrent(outValue);
+		ClearLanguageValue(outValue);
+		InitLanguageValue(lkReal, 0, outValue);
+		CellSet<double>(&outValue, 2, double(current));
+	}
+}
+
 void ValueToText(CommandCallBlock& ioBlock)
 {
 	StLanguageValue value;
-	GetParamValue(ioBlock, 1, value.Get());
+	GetParamValueOrCurrentElement(ioBlock, 1, value.Get());
 	if (HasPendingLanguageError(ioBlock))
 		return;
 	VString text;
@@ -266,7 +278,7 @@ void ValueToText(CommandCallBlock& ioBlock)
 void ValueToNumber(CommandCallBlock& ioBlock)
 {
 	StLanguageValue value;
-	GetParamValue(ioBlock, 1, value.Get());
+	GetParamValueOrCurrentElement(ioBlock, 1, value.Get());
 	if (HasPendingLanguageError(ioBlock))
 		return;
 	const uBYTE kind = value->fKind;

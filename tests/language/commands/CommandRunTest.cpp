@@ -250,6 +250,7 @@ TEST(NumberCommands, Conversions)
 	RunCases({
 		{ "values to text", "$a:=value_to_text(12)\n$b:=value_to_text(1.5)\n$c:=value_to_text(\"x\")\n$d:=value_to_text(boolean_true)\n$e:=value_to_text(boolean_false)", { "$a=12", "$b=1.5", "$c=x", "$d=True", "$e=False" } },
 		{ "texts to numbers", "$a:=value_to_number(\"12.5\")\n$b:=value_to_number(\"1,25\";\",\")\n$c:=value_to_number(boolean_true)\n$d:=value_to_number(7)", { "$a=12.5", "$b=1.25", "$c=1", "$d=7" } },
+		{ "an array stands for its current element", "array_declare_long($a;3)\n$a:=2\n$t:=value_to_text($a)\n$n:=value_to_number($a)", { "$t=2", "$n=2" } },
 		{ "an object has no text", "$o:=object_create\n$t:=value_to_text($o)", { "<>err=54" } },
 		{ "an object has no number", "$o:=object_create\n$t:=value_to_number($o)", { "<>err=54" } },
 		{ "uuids differ", "$u:=uuid_generate\n$v:=uuid_generate\n$d:=($u#$v)\n$e:=($u#\"\")", { "$d=True", "$e=True" } },
