@@ -194,65 +194,6 @@ std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
 	return counters;
 }
 
-// The tool's own bodies for the commands a run needs while the program has none: installing
-// the error method and making collections and objects. They stand in only where the catalogue
-// has no body.
-constexpr int32_t kErrorMethodSetCommand = 155;
-constexpr int32_t kObjectCreateCommand = 1471;
-constexpr int32_t kCollectionCreateCommand = 1472;
-
-void ErrorMethodSet(CommandCallBlock& ioBlock)
-{
-	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
-	if (!context || ioBlock.count < 1)
-		return;
-	VString name;
-	LanguageValueToString(*ioBlock.params[0], name);
-	context->SetErrorMethodName(name);
-	context->SetCatchErrors(name.IsEmpty() ? 0 : 1);
-}
-
-uint32_t JSONOptions(CommandCallBlock& ioBlock)
-{
-	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
-	return context ? GetJSONConversionOptions(context->GetDataSourceModeFlags()) : 0;
-}
-
-void CollectionCreate(CommandCallBlock& ioBlock)
-{
-	VRefPtr<VJSONArray> array(new VJSONArray, false);
-	for (int32_t n = 0; n < ioBlock.count; ++n) {
-		VJSONValue value;
-		LanguageValueToJSON(*ioBlock.params[n], value, JSONOptions(ioBlock));
-		array->Push(std::move(value));
-	}
-	ClearLanguageValue(*ioBlock.result);
-	ioBlock.result->fKind = lkCollection;
-	SetCellReference(*ioBlock.result, RetainRefCountable(array.Get()));
-}
-
-void ObjectCreate(CommandCallBlock& ioBlock)
-{
-	VRefPtr<VJSONObject> object(new VJSONObject, false);
-	for (int32_t n = 0; n + 1 < ioBlock.count; n += 2) {
-		VString name;
-		LanguageValueToString(*ioBlock.params[n], name);
-		VJSONValue value;
-		LanguageValueToJSON(*ioBlock.params[n + 1], value, JSONOptions(ioBlock));
-		object->SetProperty(name, std::move(value));
-	}
-	ClearLanguageValue(*ioBlock.result);
-	ioBlock.result->fKind = lkObject;
-	SetCellReference(*ioBlock.result, RetainRefCountable(object.Get()));
-}
-
-void RegisterRunStandIns(VLegacyLanguage& ioCatalogue)
-{
-	ioCatalogue.SetMissingCommandBody(kErrorMethodSetCommand, &ErrorMethodSet, 0);
-	ioCatalogue.SetMissingCommandBody(kObjectCreateCommand, &ObjectCreate, 0);
-	ioCatalogue.SetMissingCommandBody(kCollectionCreateCommand, &CollectionCreate, 0);
-}
-
 }	// namespace
 
 int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase)
@@ -278,7 +219,7 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase)
 		std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n");
 		return 2;
 	}
-	if (!StartLanguage(false, &RegisterRunStandIns)) {
+	if (!StartLanguage(false)) {
 		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
 		return 1;
 	}

@@ -2,6 +2,7 @@
 
 #include "language/registry/LanguageCatalog.h"
 
+#include "language/commands/LanguageCommands.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/objects/VQzVariables.h"
 #include "language/registry/CommandTable.h"
@@ -17,6 +18,7 @@ using namespace ulmo;
 void RegisterProgramTables(VLegacyLanguage& ioCatalog)
 {
 	RegisterCommandTable(ioCatalog);
+	RegisterLanguageCommands(ioCatalog);
 	RegisterInternalCommands(ioCatalog);
 	RegisterMemberFunctions(ioCatalog);
 }
