@@ -1,15 +1,15 @@
 #include "runtime/RuntimeHooks.h"
 
-namespace {
-RuntimeHooks sHooks;
+VServiceSlot<IRuntimeLanguage>& RuntimeLanguageSlot()
+{
+	static VNoLanguageContexts fallback;
+	static VServiceSlot<IRuntimeLanguage> slot(fallback);
+	return slot;
 }
 
-RuntimeHooks& GetRuntimeHooks()
+VServiceSlot<IRuntimeDatabases>& RuntimeDatabasesSlot()
 {
-	return sHooks;
-}
-
-void ResetRuntimeHooks()
-{
-	sHooks = RuntimeHooks();
+	static VNoOpenDatabase fallback;
+	static VServiceSlot<IRuntimeDatabases> slot(fallback);
+	return slot;
 }
