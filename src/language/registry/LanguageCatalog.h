@@ -189,7 +189,9 @@ private:
 void UndefinedCommandBody(CommandCallBlock& ioBlock);
 void NotPreemptiveCommandBody(CommandCallBlock& ioBlock);
 
-// The program's tables: command bodies by number, internal commands, member functions.
+// The program's tables: command bodies by number, internal commands, member functions. Run
+// inside every fill of the process-wide catalogue: this is where the program's command
+// bodies register (a later registration of a number replaces an earlier one).
 void RegisterProgramTables(VLegacyLanguage& ioCatalog);
 
 // The process-wide catalogue (empty until start-up fills it).
