@@ -2,14 +2,12 @@
 
 VServiceSlot<IRuntimeLanguage>& RuntimeLanguageSlot()
 {
-	static VNoLanguageContexts fallback;
-	static VServiceSlot<IRuntimeLanguage> slot(fallback);
+	static VServiceSlotWith<IRuntimeLanguage, VNoLanguageContexts> slot;
 	return slot;
 }
 
 VServiceSlot<IRuntimeDatabases>& RuntimeDatabasesSlot()
 {
-	static VNoOpenDatabase fallback;
-	static VServiceSlot<IRuntimeDatabases> slot(fallback);
+	static VServiceSlotWith<IRuntimeDatabases, VNoOpenDatabase> slot;
 	return slot;
 }

@@ -29,6 +29,17 @@ private:
 	Interface& fFallback;
 };
 
+// A slot that holds its own fallback.
+template <class Interface, class Fallback>
+class VServiceSlotWith : public VServiceSlot<Interface> {
+public:
+	// The base keeps a reference to the member, which is constructed right after it.
+	VServiceSlotWith() : VServiceSlot<Interface>(fOwnFallback) {}
+
+private:
+	Fallback fOwnFallback;
+};
+
 // Installs an implementation for a scope and puts the previous one back (tests).
 template <class Interface>
 class StServiceInstaller {

@@ -10,15 +10,13 @@ using namespace ulmo;
 
 VServiceSlot<ILanguageValueContexts>& LanguageValueContextsSlot()
 {
-	static VNoValueContexts fallback;
-	static VServiceSlot<ILanguageValueContexts> slot(fallback);
+	static VServiceSlotWith<ILanguageValueContexts, VNoValueContexts> slot;
 	return slot;
 }
 
 VServiceSlot<ILanguageMethodDatabases>& LanguageMethodDatabasesSlot()
 {
-	static VNoMethodDatabases fallback;
-	static VServiceSlot<ILanguageMethodDatabases> slot(fallback);
+	static VServiceSlotWith<ILanguageMethodDatabases, VNoMethodDatabases> slot;
 	return slot;
 }
 
