@@ -3,10 +3,11 @@
 //   qzlang render FILE     the text rendered back from the tokens
 //   qzlang eval EXPRESSION the value of an expression (eval.cpp)
 //   qzlang run FILE [ARG]  runs a method and prints the variables it set (run.cpp)
-// FILE is UTF-8 text with LF, CR or CR LF line ends, read the same way by every command. Commands are named by the grammar
-// file (QZ_SHARE_DIR or the source tree's share/); --names FILE adds the commands,
-// tables, fields, methods and plug-in commands of a names file; --dot turns object
-// notation on.
+// FILE is UTF-8 text with LF, CR or CR LF line ends, read alike by every command
+// (ReadMethodTextFile). Commands are named by the grammar file (QZ_SHARE_DIR or the source
+// tree's share/); --names FILE adds the commands, tables, fields, methods and plug-in
+// commands of a names file; --dot turns object notation on. eval and run start the runtime
+// as qz does (StartRuntime).
 
 #include "language/parser/CTokens2Text.h"
 #include "language/parser/VListCodeDatabase.h"
