@@ -4,7 +4,9 @@
 #include "../interpreter/InterpretedHarness.h"
 
 #include "language/context/VLanguageContextServices.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/LanguageValueJSON.h"
+#include "language/values/VLanguageParameterList.h"
 #include "platform/base/VErrorContext.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/errors/ErrorRaisers.h"
@@ -85,6 +87,37 @@ TEST_F(LanguageServicesTest, ErrorsRaisedWithoutAContextAreReportedAtOnce)
 	VErrorContext* pending = VErrorTaskContext::GetCurrent()->GetContext();
 	ASSERT_EQ(pending->GetErrorCount(), 1u);
 	EXPECT_EQ(NATIVE_ERRCODE_FROM_VERROR(pending->GetLast()->GetError()), 4243);
+}
+
+TEST_F(LanguageServicesTest, ErrorsToHandleNowStopAProcessThatCatchesNone)
+{
+	bool abortingAfter = false;
+	sHook = [&](CommandCallBlock&) {
+		ThrowSQLError(fInterpreted, MakeVError(MakeOsType("SQLS"), 1), VString("no table"), nullptr, -1, -1, true);
+		abortingAfter = fContext->IsAborting();
+	};
+	EXPECT_NE(Run("alert_show(\"sql\")\n$after:=1"), 0);
+	EXPECT_TRUE(abortingAfter) << "handled in the running process, not left on the stack";
+	EXPECT_EQ(Local("after"), "<none>");
+}
+
+TEST_F(LanguageServicesTest, PointerParametersReadAndWriteTheProcessVariables)
+{
+	ASSERT_EQ(Run("vA:=11"), 0);
+	VLanguageParameterList list(2, lkUndefined);
+	LanguageValue* cell = list.GetCell(1);
+	cell->fKind = lkPointer;
+	SetCellReference(*cell, VQzPointer::MakeVariable(kProcessScope, VString("vA")));
+	VRefPtr<VQzVariables> own(new VQzVariables(true), false);
+	ASSERT_TRUE(list.LocalizePointerParameters(own.Get(), fContext->GetCollator(), fInterpreted));
+	EXPECT_EQ(Variable(own.Get(), "p1"), "11") << "a copy of the variable, in the call's own variables";
+
+	uBYTE name[256] = { 2, 'v', 'A' };
+	StLanguageValue value;
+	value->fKind = lkLongInteger;
+	CellSet<int32_t>(&*value, 2, 5);
+	EXPECT_EQ(GetLanguageValueContexts().SetVariableByName(fInterpreted, kProcessScope, name, *value, 4), 0);
+	EXPECT_EQ(Variable(fInterpreted->GetScopeVariables(kProcessScope, 0), "vA"), "5");
 }
 
 TEST_F(LanguageServicesTest, JSONTextFollowsTheSettingsOfTheProcess)
