@@ -5,6 +5,7 @@
 // The context is the interpreted execution mode's, as a database opened interpreted gets.
 // --mac makes the database keep its texts in the Mac character set.
 
+#include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
@@ -107,7 +108,7 @@ int RunEvalCommand(int argc, char** argv)
 	const char* expression = argv[i + 1];
 	VListCodeDatabase code;
 	code.SetAcceptsDotSyntax(dot);
-	if (!StartLanguage(false)) {
+	if (!StartRuntime()) {
 		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
 		return 1;
 	}

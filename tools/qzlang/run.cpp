@@ -4,6 +4,7 @@
 // set, one a line as name=value sorted by name, and $0 for the method's result. A run that
 // ends with a language error prints "error N" last and exits with status 1.
 
+#include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VCodeDescriptor.h"
@@ -15,6 +16,7 @@
 #include "language/objects/VQzVariables.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/registry/LanguageCatalog.h"
+#include "language/tokens/MethodTextFile.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
@@ -29,33 +31,14 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace ulmo;
 
 namespace {
-
-bool ReadMethodText(const std::string& inPath, VString& outText)
-{
-	std::ifstream in(inPath, std::ios::binary);
-	if (!in)
-		return false;
-	std::stringstream buffer;
-	buffer << in.rdbuf();
-	std::string joined;
-	for (char c : buffer.str())
-		if (c != '\r')
-			joined += c == '\n' ? '\r' : c;
-	while (!joined.empty() && joined.back() == '\r')
-		joined.pop_back();
-	outText.FromUTF8(joined);
-	return true;
-}
 
 std::string FormatReal(double inValue)
 {
@@ -219,7 +202,7 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase)
 		std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n");
 		return 2;
 	}
-	if (!StartLanguage(false)) {
+	if (!StartRuntime()) {
 		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
 		return 1;
 	}
@@ -230,7 +213,7 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase)
 	RunDatabase database;
 	auto tokenize = [&](const std::string& inPath) -> VQzTokens* {
 		VString text;
-		if (!ReadMethodText(inPath, text)) {
+		if (!ReadMethodTextFile(inPath, text)) {
 			std::fprintf(stderr, "qzlang: cannot read %s\n", inPath.c_str());
 			return nullptr;
 		}

@@ -240,18 +240,13 @@ bool ReportDataSourceError(calcblock* inFrame, int32_t inResultCode, uint8_t inE
 	switch (inResultCode) {
 		case kDsNoValue: ThrowSyntaxError(context, kErrNoValue, 0); break;
 		case kDsWrongKind: ThrowSyntaxError(context, TypeMismatchError(inExpectedKind), 0); break;
-		case kDsNoMemory:
-			ThrowLanguageError(context, textIndex, kErrOutOfMemory);
-			SetLanguageErrorCode(context, int16_t(kErrOutOfMemory));
-			break;
+		case kDsNoMemory: ThrowLanguageError(context, textIndex, kErrOutOfMemory); break;
 		case kDsBadArgument: ThrowSyntaxError(context, kErrInvalidArgument, 0); break;
 		case kDsNotWritable: ThrowSyntaxError(context, kErrParameterNotWritable, 0); break;
 		case kDsOutOfRange: ThrowSyntaxError(context, kErrOutOfRange, 0); break;
 		default:
-			if (GetLastTaskError() == 0) {
+			if (GetLastTaskError() == 0)
 				ThrowLanguageError(context, textIndex, kErrOtherFailure);
-				SetLanguageErrorCode(context, int16_t(kErrOtherFailure));
-			}
 			break;
 	}
 	return false;

@@ -3,8 +3,8 @@
 #include "language/registry/LanguageCatalog.h"
 
 #include "language/commands/LanguageCommands.h"
+#include "language/context/VLanguageContextServices.h"
 #include "language/interpreter/CommandCalls.h"
-#include "language/objects/VQzVariables.h"
 #include "language/registry/CommandTable.h"
 #include "language/registry/InternalCommands.h"
 #include "language/registry/MemberFunctionTable.h"
@@ -84,7 +84,7 @@ bool StartLanguage(bool inUseLocalizedLanguage, VLegacyLanguage::Registrar inSta
 	}
 	SetCommandSyntaxProvider(&GetCatalogueCommandSyntax);
 	SetCollectionMemberFinder(&FindCatalogueMemberFunction);
-	InstallVariableTableHooks();
+	VLanguageContextServices::Install();
 	return true;
 }
 

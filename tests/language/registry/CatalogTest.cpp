@@ -3,6 +3,7 @@
 
 #include "../context/ContextHarness.h"
 
+#include "language/context/VLanguageContextServices.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/calcblock.h"
 #include "language/parser/VListLanguageCatalog.h"
@@ -416,6 +417,9 @@ struct SavedLanguageState {
 	LanguageCommandTable fCooperative = GetLanguageCommandTable(false);
 	LanguageCommandTable fPreemptive = GetLanguageCommandTable(true);
 	VRefPtr<VQzLocalizationManager> fManager = VRefPtr<VQzLocalizationManager>(RetainRefCountable(GetApplicationLocalizationManager()), false);
+	// Emptied for the test, so that it sees what StartLanguage installs.
+	StServiceInstaller<IRuntimeLanguage> fRuntimeLanguage{ RuntimeLanguageSlot(), nullptr };
+	StServiceInstaller<ILanguageValueContexts> fValueContexts{ LanguageValueContextsSlot(), nullptr };
 	~SavedLanguageState()
 	{
 		SetCommandSyntaxProvider(fProvider);
@@ -445,9 +449,14 @@ void RegisterStandIns(VLegacyLanguage& ioCatalog)
 TEST(LanguageStart, InstallsTheCatalogueForParserInterpreterAndDispatch)
 {
 	SavedLanguageState saved;
+	ASSERT_FALSE(RuntimeLanguageSlot().IsInstalled());
+	ASSERT_FALSE(LanguageValueContextsSlot().IsInstalled());
 	ASSERT_TRUE(StartLanguage(false, &RegisterStandIns));
 	VLegacyLanguage& catalogue = GetLanguageCatalogue();
 	EXPECT_EQ(GetProgramLanguageCatalog(), &catalogue);
+	// What the language contexts serve to the runtime services and the value forms.
+	EXPECT_EQ(&GetRuntimeLanguage(), static_cast<IRuntimeLanguage*>(&VLanguageContextServices::Get()));
+	EXPECT_EQ(&GetLanguageValueContexts(), static_cast<ILanguageValueContexts*>(&VLanguageContextServices::Get()));
 	EXPECT_EQ(gStandInsTaken, (std::vector<bool>{ true, false, false })) << "stand-ins only where a command has no body";
 
 	LanguageCommandTable table = GetLanguageCommandTable(false);

@@ -245,10 +245,14 @@ TEST(LanguageValueJSON, WriterQzFormatsArraysAndFollowsTheContext)
 	CellSet<int32_t>(&*time, 2, 3);
 	ASSERT_EQ(writer.StringifyValue(*time, text), VE_OK);
 	EXPECT_EQ(text.ToUTF8(), "3");
-	GetLanguageValueHooks().WritesMillisecondTimes = [](VDBLanguageContext*) { return true; };
-	ASSERT_EQ(writer.StringifyValue(*time, text), VE_OK);
-	EXPECT_EQ(text.ToUTF8(), "3000");
-	ResetLanguageValueHooks();
+	{
+		struct Milliseconds : VNoValueContexts {
+			bool WritesMillisecondTimes(VDBLanguageContext*) override { return true; }
+		} milliseconds;
+		StServiceInstaller<ILanguageValueContexts> installed(LanguageValueContextsSlot(), &milliseconds);
+		ASSERT_EQ(writer.StringifyValue(*time, text), VE_OK);
+		EXPECT_EQ(text.ToUTF8(), "3000");
+	}
 	StLanguageValue words;
 	MakeUnicodeCell(*words, "say \"hi\"");
 	ASSERT_EQ(writer.StringifyValue(*words, text), VE_OK);

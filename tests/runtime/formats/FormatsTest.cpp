@@ -370,18 +370,24 @@ TEST_F(FormatsTest, NumberDisplayFormats)
 TEST_F(FormatsTest, PreparingFormatsOfADatabase)
 {
 	auto* db = reinterpret_cast<VQzDatabase*>(this);	// opaque to the formats
-	RuntimeHooks& hooks = GetRuntimeHooks();
-	hooks.GetContextDatabase = [](VDBLanguageContext* inContext) { return reinterpret_cast<VQzDatabase*>(inContext); };
-	hooks.HasNamedFormats = [](VQzDatabase*) { return true; };
-	hooks.GetNamedFormat = [](VQzDatabase*, const VString& inName, VString& outFormat) {
-		outFormat = "#,##0.00";
-		return inName == "Money";
-	};
-	hooks.GetDatabaseListString = [](VQzDatabase*, sLONG inList, sLONG inIndex, VString& outText) {
-		outText = "##0.0";
-		return inList == 7 && inIndex == 1;
-	};
-	hooks.UsesSystemSeparators = [](VQzDatabase*) { return true; };
+	// STAND-IN for the databases: a context is its database, with one named format and one
+	// list string, and the system's separators asked for.
+	struct Databases : VNoOpenDatabase {
+		VQzDatabase* GetContextDatabase(VDBLanguageContext* inContext) override { return reinterpret_cast<VQzDatabase*>(inContext); }
+		bool HasNamedFormats(VQzDatabase*) override { return true; }
+		bool GetNamedFormat(VQzDatabase*, const VString& inName, VString& outFormat) override
+		{
+			outFormat = "#,##0.00";
+			return inName == "Money";
+		}
+		bool GetDatabaseListString(VQzDatabase*, sLONG inList, sLONG inIndex, VString& outText) override
+		{
+			outText = "##0.0";
+			return inList == 7 && inIndex == 1;
+		}
+		bool UsesSystemSeparators(VQzDatabase*) override { return true; }
+	} databases;
+	StServiceInstaller<IRuntimeDatabases> installed(RuntimeDatabasesSlot(), &databases);
 	auto* context = reinterpret_cast<VDBLanguageContext*>(this);
 
 	VString format("|Money");
