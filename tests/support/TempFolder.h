@@ -17,10 +17,12 @@ namespace qztest {
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempFolder {
 public:
-	explicit TempFolder(const std::string& inPrefix = "qz-test")
+	// inParent: where the folder goes (the system's temporary folder when empty).
+	explicit TempFolder(const std::string& inPrefix = "qz-test", const std::filesystem::path& inParent = {})
 	{
 		std::random_device device;
-		fPath = std::filesystem::temp_directory_path() / (inPrefix + "-" + std::to_string(getpid()) + "-" + std::to_string(device()));
+		std::filesystem::path parent = inParent.empty() ? std::filesystem::temp_directory_path() : inParent;
+		fPath = parent / (inPrefix + "-" + std::to_string(getpid()) + "-" + std::to_string(device()));
 		std::filesystem::create_directories(fPath);
 	}
 	~TempFolder()

@@ -178,14 +178,15 @@ VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::stri
 	database->fUUID = VUUID::Generate();
 
 	DBQzConnection* connection = nullptr;
-	VError err = DBQzConnection::Open(inStructurePath, DBQzOpenMode::kCreate, VE_DBQZ_NOT_A_STRUCTURE_FILE, &connection);
-	if (err != VE_OK)
-		return err;
-	database->fConnection.Adopt(connection);
-	// From here on the files are this call's: a failure removes them.
 	SideFiles sideFiles{ inStructurePath, inDataPath };
+	VError err = DBQzConnection::Open(inStructurePath, DBQzOpenMode::kCreate, VE_DBQZ_NOT_A_STRUCTURE_FILE, &connection);
+	if (err == VE_DBQZ_FILE_ALREADY_EXISTS)
+		return err;
+	// From here on the files are this call's: a failure removes them.
 	std::vector<std::string> made{ inStructurePath };
-	err = database->fStructureLock.Acquire(inStructurePath, false);
+	database->fConnection.Adopt(connection);
+	if (err == VE_OK)
+		err = database->fStructureLock.Acquire(inStructurePath, false);
 	if (err == VE_OK && !inDataPath.empty()) {
 		err = connection->Attach(inDataPath, "data", DBQzOpenMode::kCreate, VE_DBQZ_NOT_A_DATA_FILE);
 		if (err != VE_DBQZ_FILE_ALREADY_EXISTS)
@@ -207,7 +208,8 @@ VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::stri
 	if (err == VE_OK)
 		err = connection->Commit();
 	if (err != VE_OK) {
-		connection->Rollback();
+		if (connection)
+			connection->Rollback();
 		database->fConnection = nullptr;
 		for (auto& path : made) {
 			std::error_code ec;
