@@ -23,4 +23,6 @@ public:
 
 private:
 	int fFile = -1;
+	ulmo::uLONG8 fDevice = 0;
+	ulmo::uLONG8 fInode = 0;
 };
