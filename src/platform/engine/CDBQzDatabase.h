@@ -139,9 +139,17 @@ private:
 	ulmo::VError RemoveTableRows(CDBQzTable* inTable);
 	ulmo::VError DropDataTable(ulmo::sLONG inNumber);
 	ulmo::VError DropDataIndex(ulmo::sLONG inNumber);
-	// The tables that go with a table: the storage of its subtable fields, and theirs.
-	std::vector<ulmo::VRefPtr<CDBQzTable>> CollectDoomedTables(CDBQzTable* inTable) const;
-	void DetachTables(const std::vector<ulmo::VRefPtr<CDBQzTable>>& inTables);
+	// What a deletion takes: tables (with the storage of their subtable fields, and
+	// theirs), the relations and indexes over them or over a deleted field.
+	struct Removal {
+		std::vector<ulmo::VRefPtr<CDBQzTable>> fTables;
+		std::vector<ulmo::VRefPtr<CDBQzRelation>> fRelations;
+		std::vector<ulmo::VRefPtr<CDBQzIndex>> fIndexes;
+	};
+	void CollectRemoval(CDBQzTable* inTable, CDBQzField* inField, Removal& ioRemoval) const;
+	ulmo::VError RemoveRows(const Removal& inRemoval);
+	ulmo::VError DropData(const Removal& inRemoval);
+	void Detach(const Removal& inRemoval);
 	void DetachRelations(const std::vector<ulmo::VRefPtr<CDBQzRelation>>& inRelations);
 	void DetachIndexes(const std::vector<ulmo::VRefPtr<CDBQzIndex>>& inIndexes);
 	ulmo::VError CheckWritable() const;

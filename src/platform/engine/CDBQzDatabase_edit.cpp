@@ -282,24 +282,69 @@ VError CDBQzDatabase::RemoveIndexRows(CDBQzIndex* inIndex)
 	return err;
 }
 
-std::vector<VRefPtr<CDBQzTable>> CDBQzDatabase::CollectDoomedTables(CDBQzTable* inTable) const
+// Adds a table and the storage tables of its subtable fields (and theirs), or with
+// inField, that field's storage tables; then the relations and indexes they take along.
+void CDBQzDatabase::CollectRemoval(CDBQzTable* inTable, CDBQzField* inField, Removal& ioRemoval) const
 {
-	std::vector<VRefPtr<CDBQzTable>> doomed{ VRefPtr<CDBQzTable>(inTable) };
-	for (size_t i = 0; i < doomed.size(); ++i) {
-		for (auto& relation : fRelations) {
-			if (relation->fKind == DBR_SUBTABLE && relation->fEnd->fTable == doomed[i].Get()) {
-				VRefPtr<CDBQzTable> storage(relation->fStart->fTable);
-				if (std::find(doomed.begin(), doomed.end(), storage) == doomed.end())
-					doomed.push_back(storage);
-			}
-		}
+	auto& tables = ioRemoval.fTables;
+	auto addStorage = [&](CDBQzRelation* inRelation) {
+		VRefPtr<CDBQzTable> storage(inRelation->fStart->fTable);
+		if (std::find(tables.begin(), tables.end(), storage) == tables.end())
+			tables.push_back(storage);
+	};
+	if (!inField)
+		tables.push_back(VRefPtr<CDBQzTable>(inTable));
+	for (auto& relation : fRelations)
+		if (inField && relation->fKind == DBR_SUBTABLE && relation->fEnd.Get() == inField)
+			addStorage(relation.Get());
+	for (size_t i = 0; i < tables.size(); ++i)
+		for (auto& relation : fRelations)
+			if (relation->fKind == DBR_SUBTABLE && relation->fEnd->fTable == tables[i].Get())
+				addStorage(relation.Get());
+
+	auto touches = [&](CDBQzField* f) { return f == inField || std::any_of(tables.begin(), tables.end(), [&](auto& t) { return f->fTable == t.Get(); }); };
+	for (auto& relation : fRelations)
+		if (touches(relation->fStart.Get()) || touches(relation->fEnd.Get()))
+			ioRemoval.fRelations.push_back(relation);
+	for (auto& index : fIndexes) {
+		bool onField = inField && index->fTableNumber == inTable->fNumber && std::count(index->fFieldNumbers.begin(), index->fFieldNumbers.end(), inField->fNumber);
+		if (onField || std::any_of(tables.begin(), tables.end(), [&](auto& t) { return t->fNumber == index->fTableNumber; }))
+			ioRemoval.fIndexes.push_back(index);
 	}
-	return doomed;
 }
 
-void CDBQzDatabase::DetachTables(const std::vector<VRefPtr<CDBQzTable>>& inTables)
+VError CDBQzDatabase::RemoveRows(const Removal& inRemoval)
 {
-	for (auto& table : inTables) {
+	VError err = VE_OK;
+	for (auto& relation : inRemoval.fRelations)
+		if (err == VE_OK)
+			err = RemoveRelationRows(relation.Get());
+	for (auto& index : inRemoval.fIndexes)
+		if (err == VE_OK)
+			err = RemoveIndexRows(index.Get());
+	for (auto& table : inRemoval.fTables)
+		if (err == VE_OK)
+			err = RemoveTableRows(table.Get());
+	return err;
+}
+
+VError CDBQzDatabase::DropData(const Removal& inRemoval)
+{
+	VError err = VE_OK;
+	for (auto& index : inRemoval.fIndexes)
+		if (err == VE_OK)
+			err = DropDataIndex(index->fNumber);
+	for (auto& table : inRemoval.fTables)
+		if (err == VE_OK)
+			err = DropDataTable(table->fNumber);
+	return err;
+}
+
+void CDBQzDatabase::Detach(const Removal& inRemoval)
+{
+	DetachRelations(inRemoval.fRelations);
+	DetachIndexes(inRemoval.fIndexes);
+	for (auto& table : inRemoval.fTables) {
 		for (auto& field : table->fFields) {
 			if (field) {
 				field->fDatabase = nullptr;
@@ -400,43 +445,12 @@ VError CDBQzDatabase::DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable)
 			return VE_DBQZ_INVALID_ARGUMENT;
 
 	// The table's subtable fields take their storage tables with them.
-	std::vector<VRefPtr<CDBQzTable>> doomed = CollectDoomedTables(inTable);
-	auto touches = [&](CDBQzField* f) { return std::any_of(doomed.begin(), doomed.end(), [&](auto& t) { return f->fTable == t.Get(); }); };
-	std::vector<VRefPtr<CDBQzRelation>> relations;
-	for (auto& relation : fRelations)
-		if (touches(relation->fStart.Get()) || touches(relation->fEnd.Get()))
-			relations.push_back(relation);
-	std::vector<VRefPtr<CDBQzIndex>> indexes;
-	for (auto& index : fIndexes)
-		if (std::any_of(doomed.begin(), doomed.end(), [&](auto& t) { return t->fNumber == index->fTableNumber; }))
-			indexes.push_back(index);
-
+	Removal removal;
+	CollectRemoval(inTable, nullptr, removal);
 	EditSteps steps;
-	steps.fStructure = [&] {
-		VError result = VE_OK;
-		for (auto& relation : relations)
-			if (result == VE_OK)
-				result = RemoveRelationRows(relation.Get());
-		for (auto& index : indexes)
-			if (result == VE_OK)
-				result = RemoveIndexRows(index.Get());
-		for (auto& table : doomed)
-			if (result == VE_OK)
-				result = RemoveTableRows(table.Get());
-		return result;
-	};
-	steps.fApply = [&] {
-		DetachRelations(relations);
-		DetachIndexes(indexes);
-		DetachTables(doomed);
-	};
-	steps.fFinishData = [&] {
-		VError result = VE_OK;
-		for (auto& table : doomed)
-			if (result == VE_OK)
-				result = DropDataTable(table->fNumber);
-		return result;
-	};
+	steps.fStructure = [&] { return RemoveRows(removal); };
+	steps.fApply = [&] { Detach(removal); };
+	steps.fFinishData = [&] { return DropData(removal); };
 	return RunEdit(steps);
 }
 
@@ -574,51 +588,20 @@ VError CDBQzDatabase::RemoveField(CDBQzContext* inContext, CDBQzField* inField)
 
 	// A subtable field takes its storage table with it (and the storage of the storage's
 	// own subtable fields).
-	std::vector<VRefPtr<CDBQzTable>> doomed;
-	for (auto& relation : fRelations) {
-		if (relation->fKind == DBR_SUBTABLE && relation->fEnd.Get() == inField) {
-			for (auto& storage : CollectDoomedTables(relation->fStart->fTable))
-				if (std::find(doomed.begin(), doomed.end(), storage) == doomed.end())
-					doomed.push_back(storage);
-		}
-	}
-	auto touches = [&](CDBQzField* f) { return f == inField || std::any_of(doomed.begin(), doomed.end(), [&](auto& t) { return f->fTable == t.Get(); }); };
-	std::vector<VRefPtr<CDBQzRelation>> relations;
-	for (auto& relation : fRelations)
-		if (touches(relation->fStart.Get()) || touches(relation->fEnd.Get()))
-			relations.push_back(relation);
-	std::vector<VRefPtr<CDBQzIndex>> indexes;
-	for (auto& index : fIndexes) {
-		bool onField = index->fTableNumber == table->fNumber && std::count(index->fFieldNumbers.begin(), index->fFieldNumbers.end(), inField->fNumber);
-		if (onField || std::any_of(doomed.begin(), doomed.end(), [&](auto& t) { return t->fNumber == index->fTableNumber; }))
-			indexes.push_back(index);
-	}
-
+	Removal removal;
+	CollectRemoval(table, inField, removal);
 	VRefPtr<CDBQzField> keep(inField);
 	EditSteps steps;
 	steps.fStructure = [&] {
-		VError result = VE_OK;
-		for (auto& relation : relations)
-			if (result == VE_OK)
-				result = RemoveRelationRows(relation.Get());
-		for (auto& index : indexes)
-			if (result == VE_OK)
-				result = RemoveIndexRows(index.Get());
+		VError result = RemoveRows(removal);
 		if (result == VE_OK)
 			result = RunBound(fConnection.Get(), "DELETE FROM main.qz_fields WHERE table_number = ?1 AND number = ?2", { table->fNumber, inField->fNumber });
 		if (result == VE_OK)
 			result = AddTombstone(fConnection.Get(), inField->fUUID, table->fNumber, inField->fNumber);
-		if (result == VE_OK)
-			result = SetTableStamp(table, table->fStamp + 1);
-		for (auto& storage : doomed)
-			if (result == VE_OK)
-				result = RemoveTableRows(storage.Get());
-		return result;
+		return result == VE_OK ? SetTableStamp(table, table->fStamp + 1) : result;
 	};
 	steps.fApply = [&] {
-		DetachRelations(relations);
-		DetachIndexes(indexes);
-		DetachTables(doomed);
+		Detach(removal);
 		table->fFields[size_t(inField->fNumber - 1)] = nullptr;
 		table->fStamp++;
 		inField->fDatabase = nullptr;
@@ -627,16 +610,8 @@ VError CDBQzDatabase::RemoveField(CDBQzContext* inContext, CDBQzField* inField)
 	sLONG tableNumber = table->fNumber;
 	sLONG fieldNumber = inField->fNumber;
 	steps.fFinishData = [&] {
-		VError result = VE_OK;
-		for (auto& index : indexes)
-			if (result == VE_OK)
-				result = DropDataIndex(index->fNumber);
-		if (result == VE_OK)
-			result = DBQzSQL::DropColumn(fConnection.Get(), tableNumber, fieldNumber);
-		for (auto& storage : doomed)
-			if (result == VE_OK)
-				result = DropDataTable(storage->fNumber);
-		return result;
+		VError result = DropData(removal);
+		return result == VE_OK ? DBQzSQL::DropColumn(fConnection.Get(), tableNumber, fieldNumber) : result;
 	};
 	return RunEdit(steps);
 }
