@@ -6,7 +6,6 @@
 #include "ValueFormSamples.h"
 
 #include "language/values/LanguageValueBinary.h"
-#include "language/values/LanguageArray.h"
 #include "language/values/LanguageValueJSON.h"
 #include "language/values/LanguageValueStream.h"
 #include "language/values/VLanguageParameterList.h"
@@ -16,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -82,18 +80,6 @@ int64_t RunWithEveryFault(const std::string& inWhat, const Operation& inOperatio
 std::string Bytes(VPtrStream& inStream)
 {
 	return std::string(static_cast<const char*>(inStream.GetDataPtr()), size_t(inStream.GetSize()));
-}
-
-void MakeSample(uBYTE inKind, LanguageValue& outCell)
-{
-	const char* named = inKind == lkObject ? "object" : inKind == lkCollection ? "collection" : inKind == lkObjectArray ? "object_array" : nullptr;
-	if (!named) {
-		MakeSampleValue(inKind, 2, outCell);
-		return;
-	}
-	for (const ValueFormSample& sample : ValueFormSamples())
-		if (sample.fName == named)
-			sample.fMake(outCell);
 }
 
 }	// namespace
@@ -194,7 +180,7 @@ TEST(MemoryFault, ValuesReadFromJSON)
 	int64_t faulted = 0;
 	for (uBYTE kind : AllValueKinds()) {
 		StLanguageValue expected;
-		MakeSample(kind, *expected);
+		MakeKindSample(kind, *expected);
 		VJSONValue json;
 		if (LanguageValueToJSON(*expected, json, 0) != kLvOK)
 			continue;	// no JSON form
@@ -205,15 +191,7 @@ TEST(MemoryFault, ValuesReadFromJSON)
 			VJSONValue parsed;
 			if (VJSONImporter::ParseString(text, parsed) != VE_OK)
 				return kLvConversionFailed;
-			std::memset(&outCell, 0, sizeof(LanguageValue));
-			int32_t err = kLvOK;
-			if (IsArrayKind(kind)) {
-				err = MakeLanguageArrayValue(outCell, kind, 9, 0);
-			} else {
-				outCell.fKind = kind;
-				if (kind == lkFixedPascalText)
-					CellSet<int16_t>(&outCell, kFixedWidthOffset, 20);
-			}
+			int32_t err = MakeTypedCell(kind, outCell);
 			return err == kLvOK ? SetLanguageValueFromJSON(parsed, outCell, 0, nullptr) : err;
 		};
 		{
