@@ -163,6 +163,14 @@ TEST_F(FormatsTest, WritingDates)
 		{ {}, 107, "" },
 		{ { 2, 1, 2029 }, 42, "" },
 		{ { 0, 1, 2029 }, 7, "00/00/0000" },	// no day: the empty date
+		// Before the Gregorian reform the system forms (1-3) name the same day as the others.
+		{ { 1, 1, 1500 }, 1, "1/1/00" },
+		{ { 1, 1, 1500 }, 2, "Jan 1, 1500" },
+		{ { 1, 1, 1500 }, 3, "January 1, 1500" },
+		{ { 1, 1, 1500 }, 6, "Jan 1, 1500" },
+		{ { 14, 10, 1582 }, 2, "Oct 14, 1582" },
+		{ { 15, 10, 1582 }, 2, "Oct 15, 1582" },
+		{ { 28, 2, 1300 }, 3, "February 28, 1300" },
 	};
 	for (const Case& c : cases) {
 		VString text("stale");
@@ -179,6 +187,7 @@ TEST_F(FormatsTest, WritingDates)
 	EXPECT_EQ(text[19], u'Z');
 	FormatDateWithTime({ 2, 1, 2029 }, 0, 1, text);
 	EXPECT_EQ(text, VString("1/2/29")) << "the system's short form";
+
 	uBYTE pascal[81];
 	FormatDateToPascal({ 2, 1, 2029 }, pascal, 0);
 	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "01/02/29");
