@@ -100,12 +100,13 @@ stage() { # name, command...
     "$@"
     return
   fi
-  local t0 c0 t1
+  local t0 c0 t1 rc=0
   t0="$(date +%s.%N)"; cpu_seconds; c0="$CPU_SECONDS"
-  "$@"
+  "$@" || rc=$?
   t1="$(date +%s.%N)"; cpu_seconds
-  STAGES+=("$(awk -v n="$name" -v w0="$t0" -v w1="$t1" -v c0="$c0" -v c1="$CPU_SECONDS" \
-    'BEGIN { printf "%-12s %8.1f s wall %9.1f s cpu (user+sys)", n, w1 - w0, c1 - c0 }')")
+  STAGES+=("$(awk -v n="$name" -v w0="$t0" -v w1="$t1" -v c0="$c0" -v c1="$CPU_SECONDS" -v rc="$rc" \
+    'BEGIN { printf "%-12s %8.1f s wall %9.1f s cpu (user+sys)%s", n, w1 - w0, c1 - c0, rc ? "  FAILED" : "" }')")
+  return $rc
 }
 START_WALL="$(date +%s.%N)"
 report_stages() {

@@ -36,7 +36,7 @@ function(qz_unity_exclusions sources)
     OUTPUT_VARIABLE alone OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   if(alone)
     string(REPLACE "\n" ";" alone "${alone}")
-    set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUDE ON)
+    set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endfunction()
 
