@@ -1,7 +1,7 @@
 // Bags read from untrusted bytes: the stream form (as the engine stores its property bags)
 // and XML text. Never a crash, and a bag that reads back writes and reads again.
+#include "StreamRoundTrip.h"
 #include "platform/base/VErrorContext.h"
-#include "platform/base/VPtrStream.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzBagCoding.h"
 
@@ -37,15 +37,11 @@ void ReadXML(const uint8_t* inData, size_t inSize)
 	VValueBag bag;
 	if (bag.LoadFromXML(text) != VE_OK)
 		return;
-	VPtrStream out;
-	out.OpenWriting();
-	bag.WriteToStream(&out);
-	out.CloseWriting();
-	VConstPtrStream in(out.GetDataPtr(), out.GetDataSize());
-	VValueBag again;
-	if (in.OpenReading() != VE_OK || again.ReadFromStream(&in) != VE_OK)
-		__builtin_trap();
-	in.CloseReading();
+	CheckStreamRoundTrip([&](VStream& out) { return bag.WriteToStream(&out); },
+		[](VStream& in) {
+			VValueBag again;
+			return again.ReadFromStream(&in);
+		});
 }
 
 }	// namespace

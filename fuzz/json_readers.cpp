@@ -1,5 +1,6 @@
 // JSON text and the binary JSON form read from untrusted bytes: never a crash, and what
 // either reader accepts survives a write and a second read.
+#include "StreamRoundTrip.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONBinary.h"
 #include "platform/base/VJSONImporter.h"
@@ -23,17 +24,11 @@ void WriteAndReadBack(const VJSONValue& inValue)
 		if (VJSONImporter::ParseString(text, again) != VE_OK)
 			__builtin_trap();	// what was written must read back
 	}
-	VPtrStream out;
-	out.OpenWriting();
-	VError written = VJSONBinaryWriter::WriteToStream(inValue, &out);
-	out.CloseWriting();
-	if (written == VE_OK) {
-		VConstPtrStream in(out.GetDataPtr(), out.GetDataSize());
-		VJSONValue again;
-		if (in.OpenReading() != VE_OK || VJSONBinaryImporter::ReadFromStream(&in, again) != VE_OK)
-			__builtin_trap();
-		in.CloseReading();
-	}
+	CheckStreamRoundTrip([&](VStream& out) { return VJSONBinaryWriter::WriteToStream(inValue, &out); },
+		[](VStream& in) {
+			VJSONValue again;
+			return VJSONBinaryImporter::ReadFromStream(&in, again);
+		});
 }
 
 }	// namespace
