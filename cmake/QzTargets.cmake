@@ -79,9 +79,11 @@ function(qz_add_test_folder name dir)
     target_precompile_headers(${name} PRIVATE ${QZ_PCH_HEADERS} <fstream> <gtest/gtest.h>)
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # gcc 12 at -O2 reports copies of std::string literals in test tables as out of bounds
-    # (a false positive inside libstdc++), which warnings as errors would make fatal.
-    target_compile_options(${name} PRIVATE -Wno-array-bounds)
+    # gcc 12 at -O2 reports copies of std::string literals in test tables, and paths built
+    # from the fixture folder, as out of bounds or overflowing (false positives inside
+    # libstdc++ that come and go with the checkout's path), which warnings as errors would
+    # make fatal.
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
   qz_unity_exclusions("${sources}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
