@@ -19,13 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 	if (data[0] & 1) {
 		VJSONValue value;
-		VJSONImporter::ParseUTF8(bytes, value);
+		(void)VJSONImporter::ParseUTF8(bytes, value);	// only crashes and leaks matter here
 	} else {
 		VConstPtrStream stream(bytes.data(), bytes.size());
 		if (stream.OpenReading() == VE_OK) {
 			VJSONValue value;
-			VJSONBinaryImporter::ReadFromStream(&stream, value);
-			stream.CloseReading();
+			// Only crashes and leaks matter here, not whether the bytes were readable.
+			(void)VJSONBinaryImporter::ReadFromStream(&stream, value);
+			(void)stream.CloseReading();
 		}
 	}
 	return 0;

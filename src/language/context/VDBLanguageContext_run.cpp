@@ -10,6 +10,7 @@
 #include "platform/base/VTask.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"
+#include "runtime/errors/VErrorQz.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,8 +18,6 @@
 using namespace ulmo;
 
 namespace {
-
-constexpr OsType kLanguageComponent = MakeOsType("QzRT");
 
 std::atomic<TaskErrorsHandler> sTaskErrorsHandler{ nullptr };
 
@@ -39,9 +38,9 @@ int16_t LanguageErrorCodeOf(const VErrorContext& inErrors)
 {
 	if (inErrors.IsEmpty())
 		return 0;
-	if (inErrors.GetLast()->GetComponentSignature() == kLanguageComponent)
+	if (inErrors.GetLast()->GetComponentSignature() == kCOMPONENT_QZRT)
 		return int16_t(inErrors.GetLast()->GetErrorNumber());
-	if (inErrors.GetFirst()->GetComponentSignature() == kLanguageComponent)
+	if (inErrors.GetFirst()->GetComponentSignature() == kCOMPONENT_QZRT)
 		return int16_t(inErrors.GetFirst()->GetErrorNumber());
 	return -1;
 }
@@ -55,7 +54,7 @@ int16_t VDBLanguageContext::CallCommand(CommandCallBlock& ioBlock)
 	if (number >= 1 && number <= fCommands.fCount && fCommands.fHandlers && fCommands.fHandlers[number - 1])
 		fCommands.fHandlers[number - 1](ioBlock);
 	else
-		RaiseCommandError(kErrorBadCommandNumber, ioBlock);
+		RaiseCommandError(kErrorUnknownCommand, ioBlock);
 	if (logger) {
 		VRefPtr<VDebugLoggerInfo> entry(PopDebugLogEntry(), false);
 		if (entry) {
@@ -78,7 +77,7 @@ int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
 		if (silent && effective->fTask) {
 			if (TaskErrorsHandler handler = sTaskErrorsHandler.load())
 				handler(this);
-			code = effective->fAborting ? kLanguageAborted : 0;
+			code = effective->fAborting ? kErrorAborted : 0;
 		} else {
 			silent = false;
 			code = RecordLastErrors();
@@ -96,7 +95,7 @@ int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
 		return 0;
 	}
 	BeginAbort(false);
-	return kLanguageAborted;
+	return kErrorAborted;
 }
 
 int16_t VDBLanguageContext::RecordLastErrors()
@@ -225,9 +224,9 @@ int32_t VDBLanguageContext::CopyVariableValue(uint8_t inScope, const uint8_t* in
 	if (const LanguageValue* stored = GetVariableCellFor(inScope, inReference, inOwnerID)) {
 		if (!AssignLanguageValue(*stored, outValue)) {
 			outValue.fKind = lkUndefined;
-			return -108;
+			return kErrorMemoryFull;
 		}
-		outValue.fUnused = 0;
+		outValue.fMode = 0;
 		return 0;
 	}
 	// The others hand out copies of their own.
@@ -236,7 +235,7 @@ int32_t VDBLanguageContext::CopyVariableValue(uint8_t inScope, const uint8_t* in
 		ClearLanguageValue(outValue);
 		return kNoContextForVariable;
 	}
-	outValue.fUnused = 0;
+	outValue.fMode = 0;
 	return 0;
 }
 

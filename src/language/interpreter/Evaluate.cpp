@@ -83,15 +83,15 @@ bool ReadVariableOwned(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE
 void SetRealValue(LanguageValue& outCell, double inValue)
 {
 	outCell.fKind = lkReal;
-	outCell.fUnused = 0;
-	CellSet<double>(&outCell, 2, inValue);
+	outCell.fMode = 0;
+	CellSet<double>(&outCell, kValueOffset, inValue);
 }
 
 void SetLongValue(LanguageValue& outCell, int32_t inValue)
 {
 	outCell.fKind = lkLongInteger;
-	outCell.fUnused = 0;
-	CellSet<int32_t>(&outCell, 2, inValue);
+	outCell.fMode = 0;
+	CellSet<int32_t>(&outCell, kValueOffset, inValue);
 }
 
 bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calcblock* inFrame)
@@ -125,7 +125,7 @@ VQzPointer* GetCellPointerValue(const LanguageValue& inCell)
 void MakePointerValue(VQzPointer* inPointer, LanguageValue& outCell)
 {
 	outCell.fKind = lkPointer;
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	SetCellReference(outCell, inPointer);
 }
 
@@ -140,7 +140,7 @@ bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, Lang
 	const FieldAccessHandlers& handlers = GetFieldAccessHandlers();
 	int16_t table = inTable != 0 ? inTable : ioCursor.GetTableNumber();
 	if (!handlers.fRead) {
-		RaiseEvalError(kErrorNoFieldAccess, &ioCursor);
+		RaiseEvalError(kErrorUnavailable, &ioCursor);
 		return false;
 	}
 	int16_t error = handlers.fRead(ioCursor.GetContext(), table, inField, outValue);
@@ -172,7 +172,7 @@ void SetFieldAccessHandlers(const FieldAccessHandlers& inHandlers)
 void LiteralTokenToValue(const uBYTE* inToken, LanguageValue& outCell, VDBLanguageContext* inContext)
 {
 	outCell.fKind = lkUndefined;
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	switch (inToken[2]) {
 		case kLiteralReal:
 			SetRealValue(outCell, ConvertExtended80ToDouble(inToken + 4));
@@ -229,7 +229,7 @@ bool GetArrayElementValue(const LanguageValue& inArray, int32_t inIndex, int32_t
 		return true;
 	}
 	if (!IsArrayKind(inArray.fKind)) {
-		RaiseFrameError(kErrorNotArray, inFrame);
+		RaiseFrameError(kErrorArrayKindMismatch, inFrame);
 		return false;
 	}
 	int32_t result;
@@ -260,11 +260,11 @@ bool GetArrayElementValue(const LanguageValue& inArray, int32_t inIndex, int32_t
 	}
 	if (result != kLvOK) {
 		ClearLanguageValue(outCell);
-		RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorBadConversion, inFrame);
+		RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorWrongKind, inFrame);
 		return false;
 	}
 	if (outCell.fKind == lkInteger) {
-		SetLongValue(outCell, CellGet<int16_t>(&outCell, 2));
+		SetLongValue(outCell, CellGet<int16_t>(&outCell, kValueOffset));
 	} else if (outCell.fKind == lkFixedPascalText || outCell.fKind == lkPascalText) {
 		LanguageValue text;
 		text.fKind = lkUndefined;
@@ -290,7 +290,7 @@ bool ReadIndexExpression(uBYTE inKind, int32_t& outIndex, calculLink& ioCursor)
 		return false;
 	int32_t index = -1;
 	if (!IsNumericValueKind(value->fKind) || !LanguageValueToLong(*value, &index, false)) {
-		RaiseEvalError(kErrorNotNumeric, &ioCursor);
+		RaiseEvalError(kErrorNumberExpected, &ioCursor);
 		return false;
 	}
 	if (index == -1) {
@@ -431,7 +431,7 @@ VQzPointer* MakePointerFromTokens(calculLink& ioCursor)
 			LanguageValue shallow;
 			ReadVariableShallow(ioCursor.GetContext(), scope, name, shallow, nullptr);
 			if (!IsArrayKind(shallow.fKind) && shallow.fKind != lkBlob) {
-				RaiseEvalError(kErrorNotArray, &ioCursor);
+				RaiseEvalError(kErrorArrayKindMismatch, &ioCursor);
 				index = index2 = -1;
 			}
 		}
@@ -485,7 +485,7 @@ int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const VString& in
 			++digit;
 		}
 		if (!any || digit >= length || inText[digit] != '}')
-			return kErrorBraceNotClosed;
+			return kErrorMalformedReference;
 		index = int32_t(value);
 	}
 	if (name.IsEmpty())
@@ -545,7 +545,7 @@ void ReadVariableOperand(const uBYTE* inToken, LanguageValue& outOperand, calcul
 		LanguageValue shallow;
 		ReadVariableShallow(context, scope, name, shallow, nullptr);
 		if (!IsArrayKind(shallow.fKind) && shallow.fKind != lkBlob) {
-			RaiseEvalError(kErrorNotArray, &ioCursor);
+			RaiseEvalError(kErrorArrayKindMismatch, &ioCursor);
 			index = -1;
 		} else if (PeekKind(ioCursor, TokenOpenBrace) && !ReadIndexExpression(TokenOpenBrace, index2, ioCursor)) {
 			return;
@@ -623,12 +623,12 @@ void IndexAccumulated(LanguageValue& ioAccumulated, calculLink& ioCursor)
 		return;
 	int32_t position = 0;
 	if (!IsNumericValueKind(value->fKind) || !LanguageValueToLong(*value, &position, false)) {
-		RaiseEvalError(kErrorNotNumeric, &ioCursor);
+		RaiseEvalError(kErrorNumberExpected, &ioCursor);
 		return;
 	}
 	uBYTE kind = ioAccumulated.fKind;
 	if (kind != lkFixedPascalText && kind != lkUnicodeText && kind != lkTextHandle) {
-		RaiseEvalError(kErrorNotText, &ioCursor);
+		RaiseEvalError(kErrorTextExpected, &ioCursor);
 		return;
 	}
 	if (!TakeCharacter(ioAccumulated, position, ioCursor.GetContext()))
@@ -651,7 +651,7 @@ bool LiteralFromRunStrings(const uBYTE* inToken, LanguageValue& outOperand, calc
 	// A cache that could not grow answers the empty string: convert instead.
 	if (text.IsEmpty() && pascal[0] != 0)
 		return false;
-	outOperand.fUnused = 0;
+	outOperand.fMode = 0;
 	SetLanguageValueFromString(text, outOperand);
 	return true;
 }
@@ -820,7 +820,7 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 				continue;
 			case TokenInvalid:
 			case TokenUnparsedLine:
-				RaiseEvalError(kErrorInvalidToken, &ioCursor);
+				RaiseEvalError(kErrorInvalidExpression, &ioCursor);
 				continue;
 			case TokenOpenCharIndex:
 				IndexAccumulated(outResult, ioCursor);

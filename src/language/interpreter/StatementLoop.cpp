@@ -279,7 +279,7 @@ int32_t StatementLoop::ScanCaseOf(int32_t inFrom)
 					if (value == 1)
 						return line + 1;
 					if (value == -1 && !HasError()) {
-						RaiseLineError(kErrorNotBoolean, branch, &fRun);
+						RaiseLineError(kErrorBooleanExpected, branch, &fRun);
 						return line + 1;
 					}
 					if (HasError())
@@ -366,7 +366,7 @@ void StatementLoop::Execute(uBYTE inKind)
 				break;
 			}
 			if (value != 0 && !HasError())
-				RaiseError(kErrorNotBoolean);
+				RaiseError(kErrorBooleanExpected);
 			int32_t end = ScanForEnd(current + 1, TokenWhile, TokenEndWhile);
 			fNext = end ? end + 1 : 0;
 			break;
@@ -383,7 +383,7 @@ void StatementLoop::Execute(uBYTE inKind)
 			if (value == 1)
 				break;
 			if (value == -1 && !HasError())
-				RaiseError(kErrorNotBoolean);
+				RaiseError(kErrorBooleanExpected);
 			fNext = ScanIfFalse(current + 1);
 			break;
 		}
@@ -455,19 +455,19 @@ void StatementLoop::DoUntil()
 		return;
 	}
 	if (value != 1 && !HasError())
-		RaiseError(kErrorNotBoolean);
+		RaiseError(kErrorBooleanExpected);
 	PopLoop();
 }
 
 bool StatementLoop::ReadLoopVariable(LoopRecord& ioRecord)
 {
 	if (NextRaw()[0] != TokenOpenParen) {
-		RaiseError(kErrorBadLoopHeader);
+		RaiseError(kErrorNotAssignable);
 		return false;
 	}
 	const uBYTE* variable = NextRaw();
 	if (!IsVariableToken(variable[0])) {
-		RaiseError(kErrorBadLoopHeader);
+		RaiseError(kErrorNotAssignable);
 		return false;
 	}
 	ioRecord.fScope = ScopeOf(variable[0]);
@@ -486,7 +486,7 @@ void StatementLoop::DoFor()
 			return;
 		uBYTE after = PeekRaw()[0];
 		if (after == TokenOpenBrace || after == TokenDereference || after == TokenOpenCharIndex) {
-			RaiseError(kErrorBadLoopHeader);
+			RaiseError(kErrorNotAssignable);
 			return;
 		}
 		if (after == TokenSemicolon) {
@@ -527,14 +527,14 @@ void StatementLoop::DoEndFor()
 		bool stepped = true;
 		switch (value.fKind) {
 			case lkReal:
-				CellSet<double>(&value, 2, CellGet<double>(&value, 2) + record.fStep);
+				CellSet<double>(&value, kValueOffset, CellGet<double>(&value, kValueOffset) + record.fStep);
 				break;
 			case lkLongInteger:
 			case lkTime:
-				CellSet<int32_t>(&value, 2, int32_t(uint32_t(CellGet<int32_t>(&value, 2)) + uint32_t(int32_t(IntegerStep(record.fStep, 2147483647.0, true)))));
+				CellSet<int32_t>(&value, kValueOffset, int32_t(uint32_t(CellGet<int32_t>(&value, kValueOffset)) + uint32_t(int32_t(IntegerStep(record.fStep, 2147483647.0, true)))));
 				break;
 			case lkInt64:
-				CellSet<int64_t>(&value, 2, int64_t(uint64_t(CellGet<int64_t>(&value, 2)) + uint64_t(IntegerStep(record.fStep, 9.2e18, false))));
+				CellSet<int64_t>(&value, kValueOffset, int64_t(uint64_t(CellGet<int64_t>(&value, kValueOffset)) + uint64_t(IntegerStep(record.fStep, 9.2e18, false))));
 				break;
 			default:
 				// Nothing added: the view is not written back over the storage it shows.
@@ -567,7 +567,7 @@ void StatementLoop::DoForEach()
 	if (!ReadLoopVariable(record))
 		return;
 	if (NextRaw()[0] != TokenSemicolon) {
-		RaiseError(kErrorBadLoopHeader);
+		RaiseError(kErrorNotAssignable);
 		return;
 	}
 	VRefPtr<VJSONObject> object;
@@ -625,7 +625,7 @@ void StatementLoop::DoEndForEach()
 		int value = ConditionOf(record.fCondition);
 		if (value != 0) {
 			if (value != 1 && !HasError())
-				RaiseError(kErrorNotBoolean);
+				RaiseError(kErrorBooleanExpected);
 			ended = true;
 		}
 	}
@@ -641,13 +641,13 @@ void StatementLoop::DoEndForEach()
 			if (!owned)
 				cell->fKind = lkUndefined;	// a view of the JSON value's storage
 			if (result == kLvWrongKind) {
-				RaiseError(kErrorLoopValueKind);
+				RaiseError(kErrorWrongKind);
 				ended = true;
 			} else if (record.fCondition && record.fWhileClause) {
 				int value = ConditionOf(record.fCondition);
 				if (value != 1) {
 					if (value != 0 && !HasError())
-						RaiseError(kErrorNotBoolean);
+						RaiseError(kErrorBooleanExpected);
 					ended = true;
 				}
 			}
@@ -727,7 +727,7 @@ void StatementLoop::RunFormulaAsStatement(VQzFormulaBuilder& inBuilder)
 {
 	MemHandle formula = inBuilder.MakeFormulaHandle();
 	if (!formula) {
-		RaiseError(-108);
+		RaiseError(kErrorMemoryFull);
 		return;
 	}
 	EvaluateCondition(fRun, formula, true, nullptr);
@@ -782,7 +782,7 @@ void EvaluateArgumentTokens(LanguageValue& outResult, MethodExecState& ioRun)
 	ClearLanguageValue(outResult);
 	MemHandle formula = CopyArgument(ioRun, true, false);
 	if (!formula) {
-		RaiseLineError(-108, ioRun.fTokens, &ioRun);
+		RaiseLineError(kErrorMemoryFull, ioRun.fTokens, &ioRun);
 		return;
 	}
 	EvaluateCondition(ioRun, formula, false, &outResult);
@@ -798,7 +798,7 @@ void CheckStopAfterStatement(MethodExecState& ioRun)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (context->IsAborting()) {
-		SetLanguageErrorCode(context, kLanguageAborted);
+		SetLanguageErrorCode(context, kErrorAborted);
 		return;
 	}
 	calcblock* frame = ioRun.fFrame;

@@ -5,6 +5,7 @@
 // Use, SQL blocks) and handing every other line to the statement executor. Blocks are
 // found by scanning the lines forward and counting nesting; nothing is compiled.
 
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
@@ -12,19 +13,8 @@
 struct LanguageValue;
 struct MethodExecState;
 
-// Language errors of the loop.
-constexpr int16_t kErrorBadLoopHeader = 45;
-constexpr int16_t kErrorLoopValueKind = 54;
-constexpr int16_t kErrorNotBoolean = 55;
-constexpr int16_t kErrorNotIterable = 314;
-constexpr int16_t kErrorNoEndForEach = 321;
-constexpr int16_t kErrorNoEndFor = 322;
-constexpr int16_t kErrorNotShared = -10722;
-constexpr int16_t kErrorEndUseWithoutUse = -10723;
-constexpr int16_t kErrorStopRequested = 2001;
-
 // Runs the lines of the run from line 1; the effective context's error code at the end.
-int16_t ExecuteMethodLines(MethodExecState& ioRun);
+[[nodiscard]] int16_t ExecuteMethodLines(MethodExecState& ioRun);
 
 // Runs a cursor over the line into outResult (set to kind 5 first), or only executes it.
 void EvaluateCondition(MethodExecState& ioRun, MemHandle inLine, bool inExecuteOnly, LanguageValue* outResult);

@@ -246,7 +246,7 @@ int32_t TokenizeMethodText(const ICodeDatabase* inDatabase, const ILanguageCatal
 		if (continues && !lastLine) {
 			if (active.GetTokenCount() == 0) {
 				if (!add(NewEmptyFormulaHandle()))
-					return fail(kTokensNoMemory);
+					return fail(kErrorMemoryFull);
 			} else {
 				remembered.push_back(active.GetTokenCount() - 1);
 			}
@@ -257,10 +257,10 @@ int32_t TokenizeMethodText(const ICodeDatabase* inDatabase, const ILanguageCatal
 			return fail(kTokensRefused);
 		MemHandle buffer = active.MakeFormulaHandle();
 		if (!add(buffer))
-			return fail(kTokensNoMemory);
+			return fail(kErrorMemoryFull);
 		for (int32_t r = 0; r < repeats; ++r)
 			if (!add(NewEmptyFormulaHandle()))
-				return fail(kTokensNoMemory);
+				return fail(kErrorMemoryFull);
 		uBYTE first = active.GetFirstTokenKind();
 		if (inSqlBlock && first == TokenSqlEnd)
 			inSqlBlock = false;
@@ -283,7 +283,7 @@ VQzTokens* TokenizeTextInContext(const ICodeDatabase* inDatabase, const ILanguag
 	} catch (const std::bad_alloc&) {
 		for (MemHandle& h : buffers)
 			DisposeHandleAndClear(&h);
-		result = kTokensNoMemory;
+		result = kErrorMemoryFull;
 	}
 	if (outResult)
 		*outResult = result;

@@ -9,6 +9,7 @@
 #include "language/tokens/TokenFormat.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VRefCountable.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include <vector>
 
@@ -20,7 +21,6 @@ using VTokensStreamBuffer = ulmo::VMemoryBuffer<>;
 // Result codes.
 constexpr int32_t kTokensMalformed = -1;
 constexpr int32_t kTokensRefused = -3;	// a statement too long to be stored
-constexpr int32_t kTokensNoMemory = -108;
 
 constexpr int32_t kTokensStreamHeaderSize = 10;
 

@@ -42,15 +42,15 @@ public:
 	// Adds a table in the given slot (0: a new slot after the last one).
 	CDBQzTable* CreateTable(CDBQzContext* inContext, const ulmo::VString& inName, ulmo::sWORD inNumber, ulmo::VError* outError);
 	// Drops the table's SQL table, its indexes and its relations; the slot becomes empty.
-	ulmo::VError DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable);
+	[[nodiscard]] ulmo::VError DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable);
 
 	// Many-to-one relation from a field to a field of another (or the same) table.
 	CDBQzRelation* CreateRelation(CDBQzContext* inContext, CDBQzField* inStart, CDBQzField* inEnd, const ulmo::VString& inName, bool inOneAutomatic, bool inManyAutomatic, ulmo::VError* outError);
-	ulmo::VError DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inRelation);
+	[[nodiscard]] ulmo::VError DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inRelation);
 	void GetRelations(std::vector<ulmo::VRefPtr<CDBQzRelation>>& outRelations) const;
 
 	CDBQzIndex* CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<ulmo::sWORD>& inFieldNumbers, bool inUnique, const ulmo::VString& inName, ulmo::VError* outError);
-	ulmo::VError DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex);
+	[[nodiscard]] ulmo::VError DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex);
 	void GetIndexes(std::vector<ulmo::VRefPtr<CDBQzIndex>>& outIndexes) const;
 
 	// Longest wait for another connection's write lock (yielding meanwhile) before a
@@ -58,37 +58,37 @@ public:
 	void SetBusyTimeout(std::chrono::milliseconds inTimeout);
 
 	// SQLite's integrity check of both files.
-	ulmo::VError CheckIntegrity(std::string* outReport = nullptr);
+	[[nodiscard]] ulmo::VError CheckIntegrity(std::string* outReport = nullptr);
 
 	// Detaches every catalog object and closes the files; later calls fail.
 	void Close();
 
 	// --- Engine internals
-	static ulmo::VError Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
-	static ulmo::VError Open(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+	[[nodiscard]] static ulmo::VError Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+	[[nodiscard]] static ulmo::VError Open(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
 
-	static ulmo::VError CheckTableNameSyntax(const ulmo::VString& inName);
-	static ulmo::VError CheckFieldNameSyntax(const ulmo::VString& inName);
+	[[nodiscard]] static ulmo::VError CheckTableNameSyntax(const ulmo::VString& inName);
+	[[nodiscard]] static ulmo::VError CheckFieldNameSyntax(const ulmo::VString& inName);
 	// Name checks; inExcept is the object being renamed (its own name is no conflict).
-	ulmo::VError CheckTableName(const ulmo::VString& inName, const CDBQzTable* inExcept) const;
-	ulmo::VError CheckFieldName(const CDBQzTable* inTable, const ulmo::VString& inName, const CDBQzField* inExcept) const;
+	[[nodiscard]] ulmo::VError CheckTableName(const ulmo::VString& inName, const CDBQzTable* inExcept) const;
+	[[nodiscard]] ulmo::VError CheckFieldName(const CDBQzTable* inTable, const ulmo::VString& inName, const CDBQzField* inExcept) const;
 
 	// Edit locks, kept for all contexts of the database.
 	ulmo::sLONG8 LockForEdit(CDBQzContext* inContext, const ulmo::VUUID& inObject, const ulmo::VUUID& inTable, bool inIsTable, bool inWithFields, bool inShared, CDBQzContext** outHolder);
-	ulmo::VError UnlockForEdit(CDBQzContext* inContext, ulmo::sLONG8 inToken);
+	[[nodiscard]] ulmo::VError UnlockForEdit(CDBQzContext* inContext, ulmo::sLONG8 inToken);
 	void ReleaseEditLocksOf(CDBQzContext* inContext);
 	// True when a context other than inContext holds an edit lock that forbids changing the object.
 	bool IsLockedByOther(CDBQzContext* inContext, const ulmo::VUUID& inObject, const ulmo::VUUID& inTable) const;
 
 	// Catalog updates called by the catalog objects.
-	ulmo::VError RenameTable(CDBQzTable* inTable, const ulmo::VString& inName, CDBQzContext* inContext);
-	ulmo::VError RenameField(CDBQzField* inField, const ulmo::VString& inName, CDBQzContext* inContext);
-	ulmo::VError StoreTableProperties(CDBQzTable* inTable, const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
-	ulmo::VError StoreFieldProperties(CDBQzField* inField, const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
-	ulmo::VError StoreRelationProperties(CDBQzRelation* inRelation, const std::vector<ulmo::uBYTE>& inData, bool inOne, bool inMany, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError RenameTable(CDBQzTable* inTable, const ulmo::VString& inName, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError RenameField(CDBQzField* inField, const ulmo::VString& inName, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError StoreTableProperties(CDBQzTable* inTable, const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError StoreFieldProperties(CDBQzField* inField, const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError StoreRelationProperties(CDBQzRelation* inRelation, const std::vector<ulmo::uBYTE>& inData, bool inOne, bool inMany, CDBQzContext* inContext);
 	CDBQzField* AddField(CDBQzContext* inContext, CDBQzTable* inTable, const ulmo::VString& inName, const DBQzFieldDefinition& inDefinition, ulmo::sWORD inNumber, const ulmo::VString* inStorageName, ulmo::VError* outError);
-	ulmo::VError RemoveField(CDBQzContext* inContext, CDBQzField* inField);
-	ulmo::VError ChangeFieldDefinition(CDBQzField* inField, const DBQzFieldDefinition& inDefinition, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError RemoveField(CDBQzContext* inContext, CDBQzField* inField);
+	[[nodiscard]] ulmo::VError ChangeFieldDefinition(CDBQzField* inField, const DBQzFieldDefinition& inDefinition, CDBQzContext* inContext);
 
 	const std::vector<ulmo::VRefPtr<CDBQzRelation>>& GetRelationList() const { return fRelations; }
 	const std::vector<ulmo::VRefPtr<CDBQzIndex>>& GetIndexList() const { return fIndexes; }
@@ -97,22 +97,22 @@ private:
 	CDBQzDatabase() = default;
 	~CDBQzDatabase() override;
 
-	ulmo::VError CreateCatalog();
-	ulmo::VError CreateDataCatalog();
-	ulmo::VError LoadCatalog();
-	ulmo::VError CheckDataCatalog();
-	ulmo::VError CreateDataTable(CDBQzTable* inTable);
-	ulmo::VError CreateSQLIndex(CDBQzIndex* inIndex);
-	ulmo::VError BumpTableStamp(CDBQzTable* inTable);
-	ulmo::VError UpdateTableRow(CDBQzTable* inTable, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind);
-	ulmo::VError UpdateFieldRow(CDBQzField* inField, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind);
-	ulmo::VError RemoveRelationRows(CDBQzRelation* inRelation);
-	ulmo::VError RemoveIndexRows(CDBQzIndex* inIndex);
-	ulmo::VError CheckWritable() const;
-	ulmo::VError CheckTableEditable(CDBQzTable* inTable, CDBQzContext* inContext) const;
-	ulmo::VError CheckFieldEditable(CDBQzField* inField, CDBQzContext* inContext) const;
-	ulmo::VError SetInfo(const char* inKey, ulmo::sLONG8 inValue);
-	ulmo::VError SetDataInfo(const char* inKey, ulmo::sLONG8 inValue);
+	[[nodiscard]] ulmo::VError CreateCatalog();
+	[[nodiscard]] ulmo::VError CreateDataCatalog();
+	[[nodiscard]] ulmo::VError LoadCatalog();
+	[[nodiscard]] ulmo::VError CheckDataCatalog();
+	[[nodiscard]] ulmo::VError CreateDataTable(CDBQzTable* inTable);
+	[[nodiscard]] ulmo::VError CreateSQLIndex(CDBQzIndex* inIndex);
+	[[nodiscard]] ulmo::VError BumpTableStamp(CDBQzTable* inTable);
+	[[nodiscard]] ulmo::VError UpdateTableRow(CDBQzTable* inTable, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind);
+	[[nodiscard]] ulmo::VError UpdateFieldRow(CDBQzField* inField, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind);
+	[[nodiscard]] ulmo::VError RemoveRelationRows(CDBQzRelation* inRelation);
+	[[nodiscard]] ulmo::VError RemoveIndexRows(CDBQzIndex* inIndex);
+	[[nodiscard]] ulmo::VError CheckWritable() const;
+	[[nodiscard]] ulmo::VError CheckTableEditable(CDBQzTable* inTable, CDBQzContext* inContext) const;
+	[[nodiscard]] ulmo::VError CheckFieldEditable(CDBQzField* inField, CDBQzContext* inContext) const;
+	[[nodiscard]] ulmo::VError SetInfo(const char* inKey, ulmo::sLONG8 inValue);
+	[[nodiscard]] ulmo::VError SetDataInfo(const char* inKey, ulmo::sLONG8 inValue);
 	void DetachAll();
 
 	struct EditLock {

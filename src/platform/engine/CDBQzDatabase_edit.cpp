@@ -397,11 +397,12 @@ CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable
 			}
 		}
 		if (err != VE_OK) {
+			// Undoing after a failure: the first error is the one reported.
 			if (relation)
-				DeleteRelation(inContext, relation.Get());
+				(void)DeleteRelation(inContext, relation.Get());
 			if (storage && storage->fDatabase)
-				DeleteTable(inContext, storage.Get());
-			RemoveField(inContext, field.Get());
+				(void)DeleteTable(inContext, storage.Get());
+			(void)RemoveField(inContext, field.Get());
 			if (outError)
 				*outError = err;
 			return nullptr;

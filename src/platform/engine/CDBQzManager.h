@@ -25,16 +25,16 @@ public:
 	static CDBQzManager* RetainManager();
 
 	// Makes a new structure file and, with a non-empty path, its data file.
-	ulmo::VError CreateDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+	[[nodiscard]] ulmo::VError CreateDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
 	// Opens a structure file and, with a non-empty path, its data file, which must belong to it.
-	ulmo::VError OpenDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+	[[nodiscard]] ulmo::VError OpenDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
 
 	// 0 when the name is acceptable for a table of the database; inTable is the table being
 	// renamed or null for a new one.
-	ulmo::VError CheckTableName(const ulmo::VString& inName, ulmo::sLONG inCheck, CDBQzDatabase* inDatabase, CDBQzTable* inTable);
+	[[nodiscard]] ulmo::VError CheckTableName(const ulmo::VString& inName, ulmo::sLONG inCheck, CDBQzDatabase* inDatabase, CDBQzTable* inTable);
 	// 0 when the name is acceptable for a field of the table; inField is the field being
 	// renamed or null for a new one.
-	ulmo::VError CheckFieldName(const ulmo::VString& inName, ulmo::sLONG inCheck, CDBQzTable* inTable, CDBQzField* inField);
+	[[nodiscard]] ulmo::VError CheckFieldName(const ulmo::VString& inName, ulmo::sLONG inCheck, CDBQzTable* inTable, CDBQzField* inField);
 
 private:
 	CDBQzManager() = default;

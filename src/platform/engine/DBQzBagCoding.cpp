@@ -71,6 +71,6 @@ VValueBag* DecodePropertyBag(const std::vector<uBYTE>& inBytes)
 	VError err = stream.OpenReading();
 	if (err == VE_OK)
 		err = bag->ReadFromStream(&stream);
-	stream.CloseReading();
+	(void)stream.CloseReading();	// a vector of bytes closes without error
 	return err == VE_OK ? bag.Forget() : nullptr;
 }

@@ -22,18 +22,18 @@ TEST_F(StatementLoopTest, ControlStatementErrorsStopTheRunOnTheirLine)
 	};
 	// $before is set by the line before the failing statement, $after never.
 	const Case cases[] = {
-		{ "$before:=1\nFor (1;1;2)\n$after:=1\nEnd for", kErrorBadLoopHeader },
-		{ "$before:=1\nFor each ($v)\n$after:=1\nEnd for each", kErrorBadLoopHeader },
-		{ "$before:=1\nFor each (1;object_new())\n$after:=1\nEnd for each", kErrorBadLoopHeader },
+		{ "$before:=1\nFor (1;1;2)\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor each ($v)\n$after:=1\nEnd for each", kErrorNotAssignable },
+		{ "$before:=1\nFor each (1;object_new())\n$after:=1\nEnd for each", kErrorNotAssignable },
 		{ "$before:=1\n$x:=5\nFor each ($v;$x)\n$after:=1\nEnd for each", kErrorNotIterable },
 		{ "$before:=1\nFor each ($v;object_new(\"a\";1))\n$after:=1", kErrorNoEndForEach },
 		{ "$before:=1\nFor ($i;1;2)\n$after:=1", kErrorNoEndFor },
-		{ "$before:=1\nIf (1)\n$after:=1\nEnd if", kErrorNotBoolean },
-		{ "$before:=1\nWhile (\"yes\")\n$after:=1\nEnd while\n$after:=1", kErrorNotBoolean },
-		{ "$before:=1\nCase of\n: (2)\n$after:=1\nEnd case", kErrorNotBoolean },
-		{ "$before:=1\nRepeat\nUntil (3)\n$after:=1", kErrorNotBoolean },
-		{ "$before:=1\nFor each ($v;object_new(\"a\";1)) While (7)\n$after:=1\nEnd for each", kErrorNotBoolean },
-		{ "$before:=1\nFor each ($v;object_new(\"a\";1;\"b\";2)) Until (7)\nEnd for each\n$after:=1", kErrorNotBoolean },
+		{ "$before:=1\nIf (1)\n$after:=1\nEnd if", kErrorBooleanExpected },
+		{ "$before:=1\nWhile (\"yes\")\n$after:=1\nEnd while\n$after:=1", kErrorBooleanExpected },
+		{ "$before:=1\nCase of\n: (2)\n$after:=1\nEnd case", kErrorBooleanExpected },
+		{ "$before:=1\nRepeat\nUntil (3)\n$after:=1", kErrorBooleanExpected },
+		{ "$before:=1\nFor each ($v;object_new(\"a\";1)) While (7)\n$after:=1\nEnd for each", kErrorBooleanExpected },
+		{ "$before:=1\nFor each ($v;object_new(\"a\";1;\"b\";2)) Until (7)\nEnd for each\n$after:=1", kErrorBooleanExpected },
 		{ "$before:=1\nEnd use\n$after:=1", kErrorEndUseWithoutUse },
 		{ "$before:=1\nUse (object_new())\n$after:=1\nEnd use", kErrorNotShared },
 	};
@@ -135,7 +135,7 @@ TEST_F(StatementLoopTest, StopRequestAndAbortEndTheRunAfterTheStatement)
 
 	// Inside a loop too: the condition line checks after its evaluation.
 	sHook = [this](CommandCallBlock&) { fContext->BeginAbort(false); };
-	EXPECT_EQ(Run("$n:=0\nWhile (1=1)\n$n:=$n+1\nalert_show(\"abort\")\nEnd while"), kLanguageAborted);
+	EXPECT_EQ(Run("$n:=0\nWhile (1=1)\n$n:=$n+1\nalert_show(\"abort\")\nEnd while"), kErrorAborted);
 	EXPECT_EQ(Local("n"), "1");
 	fContext->EndAbort();
 }

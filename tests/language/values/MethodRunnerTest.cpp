@@ -49,9 +49,9 @@ void SumIntoResult(int32_t inCount, LanguageValue* ioCells)
 {
 	int32_t sum = 0;
 	for (int32_t i = 1; i <= inCount; ++i)
-		sum += CellGet<int32_t>(&ioCells[i], 2);
+		sum += CellGet<int32_t>(&ioCells[i], kValueOffset);
 	ioCells[0].fKind = lkLongInteger;
-	CellSet<int32_t>(&ioCells[0], 2, sum);
+	CellSet<int32_t>(&ioCells[0], kValueOffset, sum);
 }
 
 void InstallStandIn()
@@ -85,7 +85,7 @@ void InstallStandIn()
 			return -1;
 		Of(inDatabase)->fRuns.push_back("db" + std::to_string(inSlot) + ":" + std::to_string(inCount));
 		ioCells[0].fKind = lkLongInteger;
-		CellSet<int32_t>(&ioCells[0], 2, sDatabaseMethodResults[inSlot]);
+		CellSet<int32_t>(&ioCells[0], kValueOffset, sDatabaseMethodResults[inSlot]);
 		return 0;
 	};
 	hooks.ExecuteMethodByRef = [](VDBLanguageContext* inContext, IRefCountable* inMethod, int32_t inCount, LanguageValue* ioCells, int32_t) -> int16_t {

@@ -116,7 +116,7 @@ std::string JSONText(IRefCountable* inReference, bool inCollection)
 	else
 		value.SetObject(static_cast<VJSONObject*>(inReference));
 	VString text;
-	value.Stringify(text);
+	EXPECT_EQ(value.Stringify(text), VE_OK);
 	return text.ToUTF8();
 }
 
