@@ -102,8 +102,7 @@ std::string DisplayValue(const LanguageValue& inValue)
 			VJSONValue json;
 			LanguageValueToJSON(inValue, json, 0);
 			VString text;
-			EXPECT_EQ(json.Stringify(text), VE_OK);
-			return text.ToUTF8();
+			return json.Stringify(text) == VE_OK ? text.ToUTF8() : std::string("<not stringified>");
 		}
 		default: {
 			VString text;

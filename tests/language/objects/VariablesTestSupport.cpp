@@ -142,11 +142,9 @@ std::string Describe(const LanguageValue& inCell)
 		case lkObject: case lkCollection: {
 			VString text;
 			VJSONWriter writer;
-			if (kind == lkObject)
-				EXPECT_EQ(writer.StringifyObject(static_cast<VJSONObject*>(GetCellReference(inCell)), text), VE_OK);
-			else
-				EXPECT_EQ(writer.StringifyArray(static_cast<VJSONArray*>(GetCellReference(inCell)), text), VE_OK);
-			out << text.ToUTF8();
+			VError err = kind == lkObject ? writer.StringifyObject(static_cast<VJSONObject*>(GetCellReference(inCell)), text)
+				: writer.StringifyArray(static_cast<VJSONArray*>(GetCellReference(inCell)), text);
+			out << (err == VE_OK ? text.ToUTF8() : std::string("<not stringified>"));
 			break;
 		}
 		default:

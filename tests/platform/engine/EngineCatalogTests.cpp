@@ -209,7 +209,7 @@ TEST_F(EngineCatalog, DeletingASubtableFieldTakesItsStorage)
 	auto db = Create();
 	BuildCatalogFixture(db.Get());
 	CDBQzTable* invoices = db->GetTable(2);
-	VRefPtr<CDBQzField> lines(invoices->RetainField(17), false);
+	VRefPtr<CDBQzField> lines(invoices->RetainField(18), false);
 	VRefPtr<CDBQzRelation> relation(lines->RetainSubtableRelation(), false);
 	ASSERT_TRUE(relation);
 	EXPECT_TRUE(relation->IsValid());
