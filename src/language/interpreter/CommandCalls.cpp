@@ -142,6 +142,7 @@ struct CallState {
 		if (ArgumentsEnded())
 			return nullptr;
 		fPending = TakeCell();
+		fCursor.fOperatorArgument = true;
 		EvaluateExpression(*fPending, fCursor, false, &fPendingEndedOnOperand);
 		return fPending;
 	}
@@ -295,6 +296,9 @@ bool MatchValue(uBYTE inItem, CallState& ioState, bool inMember)
 {
 	LanguageValue* value = ioState.Pending();
 	if (!value || ioState.Failed())
+		return false;
+	// An argument that ends on an operator ("1 +") is no value, whatever came before it.
+	if (!ioState.fPendingEndedOnOperand && value->fKind != lkUndefined)
 		return false;
 	uBYTE kind = value->fKind;
 	bool unicode = IsContextUnicode(ioState.fContext);

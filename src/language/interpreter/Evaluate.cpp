@@ -58,22 +58,22 @@ bool PeekKind(calculLink& ioCursor, uBYTE inKind)
 	return ioCursor.PeekToken()[0] == inKind;
 }
 
-bool ReadVariableShallow(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outShallow, bool* outDeclared)
+bool ReadVariableShallow(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outShallow, bool* outDeclared, uint32_t inOwnerID)
 {
 	outShallow.fKind = lkUndefined;
 	bool declared = false;
 	if (!inContext)
 		return false;
-	bool found = inContext->EvaluateTokens(inScope, inName, 0, outShallow, declared);
+	bool found = inContext->EvaluateTokens(inScope, inName, inOwnerID, outShallow, declared);
 	if (outDeclared)
 		*outDeclared = declared;
 	return found;
 }
 
-bool ReadVariableOwned(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outValue)
+bool ReadVariableOwned(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outValue, uint32_t inOwnerID)
 {
 	LanguageValue shallow;
-	ReadVariableShallow(inContext, inScope, inName, shallow, nullptr);
+	ReadVariableShallow(inContext, inScope, inName, shallow, nullptr, inOwnerID);
 	outValue.fKind = lkUndefined;
 	if (shallow.fKind == lkUndefined)
 		return true;
@@ -94,11 +94,11 @@ void SetLongValue(LanguageValue& outCell, int32_t inValue)
 	CellSet<int32_t>(&outCell, kValueOffset, inValue);
 }
 
-bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calcblock* inFrame)
+bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calcblock* inFrame, uint32_t inOwnerID)
 {
 	outValue.fKind = lkUndefined;
 	LanguageValue shallow;
-	ReadVariableShallow(inContext, inScope, inName, shallow, nullptr);
+	ReadVariableShallow(inContext, inScope, inName, shallow, nullptr, inOwnerID);
 	if (inIndex < 0) {
 		if (shallow.fKind == lkUndefined)
 			return true;
@@ -113,6 +113,14 @@ bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBY
 		return AssignLanguageValue(shallow, outValue);
 	}
 	return GetArrayElementValue(shallow, inIndex, inIndex2, outValue, inFrame);
+}
+
+bool IsPointerFrameEnded(VDBLanguageContext* inContext, const VQzPointer& inPointer)
+{
+	if (!inPointer.IsVariable() || inPointer.GetScope() != kPointerLocal || inPointer.GetOwnerID() == 0 || !inContext)
+		return false;
+	auto* interpreted = dynamic_cast<VDBLanguageContext_interpreted*>(inContext->GetInterpretedContext());
+	return interpreted && !interpreted->GetExecutionStack()->FindBySerial(inPointer.GetOwnerID());
 }
 
 VQzPointer* GetCellPointerValue(const LanguageValue& inCell)
@@ -361,9 +369,14 @@ bool ReadPointerTarget(const VQzPointer& inPointer, int32_t inIndex, int32_t inI
 {
 	if (inPointer.IsField())
 		return ReadFieldValue(ioCursor, inPointer.GetTable(), inPointer.GetField(), outValue);
+	if (IsPointerFrameEnded(ioCursor.GetContext(), inPointer)) {
+		outValue.fKind = lkUndefined;
+		RaiseEvalError(kErrorUndefinedValue, &ioCursor);
+		return false;
+	}
 	uBYTE name[256];
 	PointerNameToPascal(inPointer, name);
-	return ReadIndexedVariable(ioCursor.GetContext(), inPointer.GetScope(), name, inIndex, inIndex2, outValue, &ioCursor.GetFrame());
+	return ReadIndexedVariable(ioCursor.GetContext(), inPointer.GetScope(), name, inIndex, inIndex2, outValue, &ioCursor.GetFrame(), inPointer.GetOwnerID());
 }
 
 // The element indexes of a pointer, or those in braces that follow when it has none.
@@ -440,9 +453,8 @@ VQzPointer* MakePointerFromTokens(calculLink& ioCursor)
 			RaiseEvalError(kErrorPointerMember, &ioCursor);
 			return nullptr;
 		}
-		VString text;
-		ConvertFromPascalUTF8(name, text);
-		return VQzPointer::MakeVariable(scope, text, index, index2);
+		// Bound to its holder: a local to this method run, wherever the pointer goes.
+		return MakePointerFromDescription(scope, name, index, index2, ioCursor.GetContext());
 	}
 	RaiseEvalError(kErrorBadPointerTarget, &ioCursor);
 	return nullptr;
@@ -451,7 +463,6 @@ VQzPointer* MakePointerFromTokens(calculLink& ioCursor)
 int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const VString& inText, VQzPointer** outPointer)
 {
 	*outPointer = nullptr;
-	(void)inContext;
 	VIndex length = inText.GetLength();
 	VIndex position = 0;
 	uBYTE scope = 1;
@@ -490,7 +501,7 @@ int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const VString& in
 	}
 	if (name.IsEmpty())
 		return 0;
-	*outPointer = VQzPointer::MakeVariable(scope, name, index, -1);
+	*outPointer = inContext ? MakePointerFromDescription(scope, name, index, -1, inContext) : VQzPointer::MakeVariable(scope, name, index, -1);
 	return 0;
 }
 
@@ -526,7 +537,7 @@ void ApplyMembers(LanguageValue& ioOperand, calculLink& ioCursor)
 	ApplyObjectNotation(failed, ioOperand, nullptr, ioCursor);
 }
 
-void ReadVariableOperand(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
+__attribute__((noinline)) void ReadVariableOperand(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
 {
 	uBYTE kind = inToken[0];
 	uBYTE scope = GetVariableScope(kind);
@@ -562,7 +573,7 @@ void ReadVariableOperand(const uBYTE* inToken, LanguageValue& outOperand, calcul
 	ApplyCharacterIndex(outOperand, ioCursor);
 }
 
-void ReadParameterOperand(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
+__attribute__((noinline)) void ReadParameterOperand(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
 {
 	int32_t number = CellGet<int16_t>(inToken, 2);
 	if (number == -1 && PeekKind(ioCursor, TokenOpenBrace)) {
@@ -615,7 +626,7 @@ void ReadParameterOperand(const uBYTE* inToken, LanguageValue& outOperand, calcu
 }
 
 // "[[n]]" met where an operand is expected: a character of the accumulated value.
-void IndexAccumulated(LanguageValue& ioAccumulated, calculLink& ioCursor)
+__attribute__((noinline)) void IndexAccumulated(LanguageValue& ioAccumulated, calculLink& ioCursor)
 {
 	StLanguageValue value;
 	EvaluateExpression(*value, ioCursor, false);
@@ -636,7 +647,7 @@ void IndexAccumulated(LanguageValue& ioAccumulated, calculLink& ioCursor)
 }
 
 // Inside a method run, a text literal shares the string the run's context keeps for it.
-bool LiteralFromRunStrings(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
+__attribute__((noinline)) bool LiteralFromRunStrings(const uBYTE* inToken, LanguageValue& outOperand, calculLink& ioCursor)
 {
 	if (inToken[2] != kLiteralText || !ioCursor.GetOwner())
 		return false;
@@ -656,7 +667,7 @@ bool LiteralFromRunStrings(const uBYTE* inToken, LanguageValue& outOperand, calc
 	return true;
 }
 
-void ReadConstant(const uBYTE* inToken, LanguageValue& outOperand)
+__attribute__((noinline)) void ReadConstant(const uBYTE* inToken, LanguageValue& outOperand)
 {
 	TokenRecord record;
 	int32_t size = GetStoredTokenSize(inToken, kTokenImageSize);
@@ -667,12 +678,32 @@ void ReadConstant(const uBYTE* inToken, LanguageValue& outOperand)
 		manager->GetConstantValueCell(record, outOperand);
 }
 
+// The accumulated value combined with an operand under the pending operator, out of the
+// evaluation's frame: the evaluation recurses through calls and parentheses.
+__attribute__((noinline)) void CombineOperand(LanguageValue& ioAccumulated, LanguageValue& ioOperand, PendingOperator& ioPending, calculLink& ioCursor)
+{
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	int16_t error = ApplyOperator(ioAccumulated, ioOperand, ioPending.fCode, result, ioPending.fMinus, ioCursor.GetContext());
+	ClearCell(ioOperand);
+	if (error != 0) {
+		ClearCell(result);
+		RaiseEvalError(error, &ioCursor);
+	} else {
+		ClearCell(ioAccumulated);
+		CopyLanguageValue(result, ioAccumulated);
+	}
+	ioPending.Reset();
+}
+
 }	// namespace
 
 int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool inStopBeforeAssignment, bool* outEndedOnOperand)
 {
 	bool statementPosition = ioCursor.fStatementPosition;
 	ioCursor.fStatementPosition = false;
+	bool operatorArgument = ioCursor.fOperatorArgument;
+	ioCursor.fOperatorArgument = false;
 	VDBLanguageContext* context = ioCursor.GetContext();
 	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForEvaluation) {
 		ClearCell(outResult);
@@ -691,6 +722,9 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	ioCursor.fPathStart = statementPosition;
 	bool endedOnOperand = false;
 	bool first = true;
+	bool operandRead = false;
+	bool operandDue = false;	// an operator was read and no operand yet
+	bool leadingMultiply = false;
 	uBYTE stopKind = TokenEnd;
 	uint16_t savedOffset = ioCursor.GetReadOffset();
 
@@ -703,18 +737,7 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 			pending.Reset();
 			return;
 		}
-		LanguageValue result;
-		result.fKind = lkUndefined;
-		int16_t error = ApplyOperator(outResult, operand, pending.fCode, result, pending.fMinus, context);
-		ClearCell(operand);
-		if (error != 0) {
-			ClearCell(result);
-			RaiseEvalError(error, &ioCursor);
-		} else {
-			ClearCell(outResult);
-			CopyLanguageValue(result, outResult);
-		}
-		pending.Reset();
+		CombineOperand(outResult, operand, pending, ioCursor);
 	};
 
 	while (!failed()) {
@@ -743,10 +766,17 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 		bool wasFirst = first;
 		first = false;
 		endedOnOperand = !(kind == TokenOperator || kind == TokenAssign);
+		operandDue = kind == TokenOperator || (operandDue && kind == TokenAssign);
 		switch (kind) {
 			case TokenOperator: {
 				uBYTE code = token[2];
-				if (wasFirst && code == OpMinus) {
+				if (wasFirst && code == OpMultiply) {
+					// Nothing before it to multiply: "*2" is no expression (a lone "*" may be
+					// a command's argument, which the call matches itself).
+					leadingMultiply = true;
+					if (!operatorArgument)
+						RaiseEvalError(kErrorOperandKinds, &ioCursor);
+				} else if (wasFirst && code == OpMinus) {
 					// A leading "-" negates the first operand (there is nothing to subtract from).
 					pending.fMinus = true;
 				} else if (!pending.fPending) {
@@ -837,9 +867,21 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 			ClearCell(operand);
 			break;
 		}
+		if (leadingMultiply && !operandRead)
+			RaiseEvalError(kErrorOperandKinds, &ioCursor);
+		operandRead = true;
+		if (failed()) {
+			ClearCell(operand);
+			break;
+		}
 		combine();
 	}
 	ClearCell(operand);
+	// An operator with no operand after it ("1+", "(2*)") gives the expression no meaning. A
+	// command's argument is left to the call, which refuses one that does not end on an
+	// operand.
+	if (operandDue && !failed() && !operatorArgument)
+		RaiseEvalError(kErrorOperandKinds, &ioCursor);
 	ioCursor.fPathStart = savedPathStart;
 	if (inStopBeforeAssignment && (stopKind == TokenAssign || stopKind == TokenDereference))
 		ioCursor.SetReadOffset(savedOffset);

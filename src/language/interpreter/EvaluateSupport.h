@@ -55,13 +55,17 @@ bool IsNumericValueKind(uBYTE inKind);
 bool PeekKind(calculLink& ioCursor, uBYTE inKind);
 
 // A variable's value as the context holds it (a shallow copy the caller must not free);
-// false and kind 5 when there is none.
-bool ReadVariableShallow(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outShallow, bool* outDeclared);
+// false and kind 5 when there is none. inOwnerID: the holder a pointer names (for a local,
+// the serial of its method run); 0 for the running method and the calling context.
+bool ReadVariableShallow(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outShallow, bool* outDeclared, uint32_t inOwnerID = 0);
 // An independent copy of a variable's value.
-bool ReadVariableOwned(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outValue);
+bool ReadVariableOwned(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, LanguageValue& outValue, uint32_t inOwnerID = 0);
 // Element inIndex (inIndex2) of a variable, or its whole value (an array's selected element
 // number as a real) for inIndex -1; an independent value.
-bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calcblock* inFrame);
+bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calcblock* inFrame, uint32_t inOwnerID = 0);
+// Whether a pointer names the locals of a method run that has ended: such a pointer reaches
+// no variable (never another run's of the same name).
+bool IsPointerFrameEnded(VDBLanguageContext* inContext, const VQzPointer& inPointer);
 
 void SetRealValue(LanguageValue& outCell, double inValue);
 void SetLongValue(LanguageValue& outCell, int32_t inValue);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace ulmo;
@@ -35,6 +36,12 @@ constexpr int32_t kForStartFlags = 6;
 constexpr int32_t kForStepFlags = 0;
 constexpr int32_t kForEachFlags = 4;
 
+// The kinds a For loop can count with.
+bool IsLoopNumber(uBYTE inKind)
+{
+	return inKind == lkReal || inKind == lkLongInteger || inKind == lkTime || inKind == lkInt64 || inKind == lkInteger;
+}
+
 // The step as an integer of the loop variable's width: rounded for longs and times, cut for
 // 64-bit integers; steps beyond the width are clamped rather than overflowing.
 int64_t IntegerStep(double inStep, double inLimit, bool inRound)
@@ -47,6 +54,7 @@ int64_t IntegerStep(double inStep, double inLimit, bool inRound)
 
 // One open While, Repeat, For, For each or Use.
 struct LoopRecord {
+	uBYTE fOpen = 0;	// the token kind of the statement that opened it
 	int32_t fReturnLine = 0;
 	uBYTE fName[256] = { 0 };
 	uBYTE fScope = 0;
@@ -62,7 +70,7 @@ struct LoopRecord {
 	LoopRecord(const LoopRecord&) = delete;
 	LoopRecord& operator=(const LoopRecord&) = delete;
 	LoopRecord(LoopRecord&& ioOther) noexcept
-	: fReturnLine(ioOther.fReturnLine), fScope(ioOther.fScope), fStarted(ioOther.fStarted), fStep(ioOther.fStep), fEnd(ioOther.fEnd),
+	: fOpen(ioOther.fOpen), fReturnLine(ioOther.fReturnLine), fScope(ioOther.fScope), fStarted(ioOther.fStarted), fStep(ioOther.fStep), fEnd(ioOther.fEnd),
 	  fIterator(std::move(ioOther.fIterator)), fCondition(ioOther.fCondition), fWhileClause(ioOther.fWhileClause), fUsed(std::move(ioOther.fUsed))
 	{
 		std::memcpy(fName, ioOther.fName, sizeof(fName));
@@ -105,14 +113,28 @@ private:
 	int BooleanOf(const LanguageValue& inValue);
 
 	int32_t ScanForEnd(int32_t inFrom, uBYTE inOpen, uBYTE inClose) const;
-	// The innermost loop; null, and the run ends, when a loop end has no loop.
-	LoopRecord* InnermostLoop()
+	// The innermost loop, which the loop end of inOpen's kind closes; null, and the run ends,
+	// when no loop is open; null with an error when the innermost loop is of another kind
+	// (going back to it would reopen it on every turn).
+	LoopRecord* InnermostLoop(uBYTE inOpen)
 	{
 		if (fLoops.empty()) {
 			fNext = 0;
 			return nullptr;
 		}
+		if (fLoops.back().fOpen != inOpen) {
+			RaiseError(kErrorLoopEndMismatch);
+			return nullptr;
+		}
 		return &fLoops.back();
+	}
+	LoopRecord& PushLoop(uBYTE inOpen, int32_t inReturnLine)
+	{
+		fLoops.emplace_back();
+		LoopRecord& record = fLoops.back();
+		record.fOpen = inOpen;
+		record.fReturnLine = inReturnLine;
+		return record;
 	}
 	// Goes on at the loop's end line, which runs the first pass; a loop without an end raises
 	// inError before any line of its body runs.
@@ -129,18 +151,18 @@ private:
 	int32_t ScanAfterBranch(int32_t inFrom) const;
 
 	void Execute(uBYTE inKind);
-	void DoWhile();
-	void DoUntil();
-	void DoFor();
-	void DoEndFor();
-	void DoForEach();
-	void DoEndForEach();
-	void DoUse();
-	void DoEndUse();
-	void StartSQLText();
-	void AppendSQLText();
-	void FlushSQLText();
-	void RunSQLCommand(bool inStart);
+	__attribute__((noinline)) void DoWhile();
+	__attribute__((noinline)) void DoUntil();
+	__attribute__((noinline)) void DoFor();
+	__attribute__((noinline)) void DoEndFor();
+	__attribute__((noinline)) void DoForEach();
+	__attribute__((noinline)) void DoEndForEach();
+	__attribute__((noinline)) void DoUse();
+	__attribute__((noinline)) void DoEndUse();
+	__attribute__((noinline)) void StartSQLText();
+	__attribute__((noinline)) void AppendSQLText();
+	__attribute__((noinline)) void FlushSQLText();
+	__attribute__((noinline)) void RunSQLCommand(bool inStart);
 	void RunFormulaAsStatement(VQzFormulaBuilder& inBuilder);
 
 	void PopLoop()
@@ -172,6 +194,8 @@ private:
 	std::vector<DecodedTokens> fDecodedLines;	// the reads of each line, kept across its runs
 	std::vector<LoopRecord> fLoops;
 	int32_t fNext = 0;	// the line the statement chose
+	int32_t fFailedLine = 0;	// a line other than the current one where the error was raised
+	int32_t fResumeCaseScan = 0;	// after a Case branch failed: where its scan goes on
 	VQzFormulaBuilder fSQL;
 	bool fSQLFirstLine = true;
 	VYieldPacer fYieldPacer;
@@ -278,12 +302,16 @@ int32_t StatementLoop::ScanCaseOf(int32_t inFrom)
 					CheckStopAfterStatement(fRun);
 					if (value == 1)
 						return line + 1;
-					if (value == -1 && !HasError()) {
+					if (value == -1 && !HasError())
 						RaiseLineError(kErrorBooleanExpected, branch, &fRun);
-						return line + 1;
+					if (HasError()) {
+						// The branch failed on its own line; its body does not run. When an
+						// error method goes on, the scan resumes after this branch, as a
+						// failed If goes on with its Else.
+						fFailedLine = line;
+						fResumeCaseScan = line + 1;
+						return 0;
 					}
-					if (HasError())
-						return line + 1;
 				}
 				break;
 			case TokenEndCase:
@@ -325,20 +353,31 @@ void StatementLoop::Run()
 		NextRaw();
 		uBYTE kind = KindOf(current);
 		fNext = current + 1;
+		fFailedLine = 0;
+		fResumeCaseScan = 0;
 		if (!HasError())
 			Execute(kind);
 		int16_t code = fEffective->PeekLanguageErrorCode();
-		if (code != 0) {
+		while (code != 0) {
 			// An installed error method runs and the method goes on; inside the error method
 			// errors are not caught, so a failing error method cannot loop.
-			if (fContext->GetCatchErrors() != 0 && !fContext->IsAborting()) {
-				if (VQzDatabase* database = fContext->GetDatabase()) {
-					fRun.fLine = current;
-					database->RunErrorMethod(fContext, code);
-					SetLanguageErrorCode(fContext, 0);
-				}
+			VQzDatabase* database = fContext->GetCatchErrors() != 0 && !fContext->IsAborting() ? fContext->GetDatabase() : nullptr;
+			if (database) {
+				fRun.fLine = fFailedLine != 0 ? fFailedLine : current;
+				database->RunErrorMethod(fContext, code);
+				SetLanguageErrorCode(fContext, 0);
 			}
 			CheckStopAfterStatement(fRun);
+			code = fEffective->PeekLanguageErrorCode();
+			if (code != 0 || !database || fResumeCaseScan == 0)
+				break;
+			// A Case of whose branch failed tests its next branches.
+			int32_t from = fResumeCaseScan;
+			fFailedLine = 0;
+			fResumeCaseScan = 0;
+			fRun.fTokens = Line(current);
+			fNext = ScanCaseOf(from);
+			code = fEffective->PeekLanguageErrorCode();
 		}
 		fRun.fLine = fNext;
 		if (fNext <= 0 || fNext > count || HasError())
@@ -360,9 +399,7 @@ void StatementLoop::Execute(uBYTE inKind)
 			int value = ConditionOf(fRun.fTokens);
 			CheckStopAfterStatement(fRun);
 			if (value == 1) {
-				LoopRecord record;
-				record.fReturnLine = current;
-				fLoops.push_back(std::move(record));
+				PushLoop(TokenWhile, current);
 				break;
 			}
 			if (value != 0 && !HasError())
@@ -372,7 +409,7 @@ void StatementLoop::Execute(uBYTE inKind)
 			break;
 		}
 		case TokenEndWhile:
-			if (LoopRecord* loop = InnermostLoop()) {
+			if (LoopRecord* loop = InnermostLoop(TokenWhile)) {
 				fNext = loop->fReturnLine;
 				PopLoop();
 			}
@@ -402,12 +439,14 @@ void StatementLoop::Execute(uBYTE inKind)
 		case TokenEndFor:
 			DoEndFor();
 			break;
-		case TokenRepeat: {
-			LoopRecord record;
-			record.fReturnLine = current;
-			fLoops.push_back(std::move(record));
+		case TokenRepeat:
+			// A Repeat without its Until fails before any line of its body runs.
+			if (ScanForEnd(current + 1, TokenRepeat, TokenUntil) == 0) {
+				RaiseError(kErrorNoUntil);
+				break;
+			}
+			PushLoop(TokenRepeat, current);
 			break;
-		}
 		case TokenUntil:
 			DoUntil();
 			break;
@@ -445,7 +484,7 @@ void StatementLoop::Execute(uBYTE inKind)
 
 void StatementLoop::DoUntil()
 {
-	if (!InnermostLoop())
+	if (!InnermostLoop(TokenRepeat))
 		return;
 	int value = ConditionOf(fRun.fTokens);
 	CheckStopAfterStatement(fRun);
@@ -478,71 +517,105 @@ bool StatementLoop::ReadLoopVariable(LoopRecord& ioRecord)
 void StatementLoop::DoFor()
 {
 	const int32_t current = fRun.fLine;
-	fLoops.emplace_back();
-	LoopRecord& record = fLoops.back();
-	record.fReturnLine = current + 1;
-	if (PeekRaw()[0] == TokenOpenParen) {
-		if (!ReadLoopVariable(record))
-			return;
-		uBYTE after = PeekRaw()[0];
-		if (after == TokenOpenBrace || after == TokenDereference || after == TokenOpenCharIndex) {
-			RaiseError(kErrorNotAssignable);
-			return;
-		}
-		if (after == TokenSemicolon) {
-			NextRaw();
-			StLanguageValue start;
-			EvaluateArgumentTokens(start.Get(), fRun);
-			if (HasError())
-				return;
-			fContext->ExecuteTokens(record.fScope, record.fName, 0, start.Get(), kForStartFlags);
-			double* bounds[2] = { &record.fEnd, &record.fStep };
-			for (double* bound : bounds) {
-				if (PeekRaw()[0] != TokenSemicolon || HasError())
-					break;
-				NextRaw();
-				StLanguageValue value;
-				EvaluateArgumentTokens(value.Get(), fRun);
-				uBYTE kind = value->fKind;
-				if (kind == lkReal || kind == lkLongInteger || kind == lkTime || kind == lkInt64)
-					LanguageValueToReal(value.Get(), bound, false);
-			}
-		}
+	LoopRecord& record = PushLoop(TokenFor, current + 1);
+	// "(" variable ";" start ";" end [";" step] ")": a header without its bounds, or bounds
+	// that are no numbers, would leave a loop that never steps. A refused header opens no
+	// loop: an error method goes on after its End for.
+	auto refuse = [&](int16_t inError) {
+		if (!HasError())
+			RaiseError(inError);
+		PopLoop();
+		int32_t end = ScanForEnd(current + 1, TokenFor, TokenEndFor);
+		fNext = end ? end + 1 : 0;
+	};
+	// A bound: the argument's value, which must be a number.
+	auto readBound = [&](LanguageValue& outValue) {
+		EvaluateArgumentTokens(outValue, fRun);
+		if (!HasError() && !IsLoopNumber(outValue.fKind))
+			RaiseError(kErrorNumberExpected);
+		return !HasError();
+	};
+	if (!ReadLoopVariable(record) || NextRaw()[0] != TokenSemicolon)
+		return refuse(kErrorNotAssignable);
+	StLanguageValue start;
+	if (!readBound(start.Get()))
+		return refuse(0);
+	if (NextRaw()[0] != TokenSemicolon)
+		return refuse(kErrorNotAssignable);
+	double* bounds[2] = { &record.fEnd, &record.fStep };
+	for (double* bound : bounds) {
+		StLanguageValue value;
+		if (!readBound(value.Get()))
+			return refuse(0);
+		LanguageValueToReal(value.Get(), bound, false);
+		uBYTE after = NextRaw()[0];
+		if (after == TokenCloseParen)
+			break;
+		if (after != TokenSemicolon || bound == &record.fStep)
+			return refuse(kErrorNotAssignable);
 	}
+	uBYTE rest = PeekRaw()[0];
+	if (record.fStep == 0 || (rest != TokenEnd && rest != TokenComment))
+		return refuse(kErrorNotAssignable);
+	fContext->ExecuteTokens(record.fScope, record.fName, 0, start.Get(), kForStartFlags);
 	if (HasError())
-		return;
+		return refuse(0);
 	GoToLoopEnd(current, TokenFor, TokenEndFor, kErrorNoEndFor);
 }
 
 void StatementLoop::DoEndFor()
 {
-	if (!InnermostLoop())
+	LoopRecord* loop = InnermostLoop(TokenFor);
+	if (!loop)
 		return;
-	LoopRecord& record = fLoops.back();
+	LoopRecord& record = *loop;
 	LanguageValue value;	// a view of the variable's value: never freed here
 	value.fKind = lkUndefined;
 	bool declared = false;
 	fContext->EvaluateTokens(record.fScope, record.fName, 0, value, declared);
+	if (!IsLoopNumber(value.fKind)) {
+		// The body made the variable something that cannot be stepped.
+		RaiseError(kErrorWrongKind);
+		return;
+	}
 	if (record.fStarted) {
-		bool stepped = true;
+		// The step is added in the variable's own kind; a step that the kind rounds to
+		// nothing would never end the loop, and a value the kind cannot hold is past any end.
+		bool beyond = false;
 		switch (value.fKind) {
 			case lkReal:
 				CellSet<double>(&value, kValueOffset, CellGet<double>(&value, kValueOffset) + record.fStep);
 				break;
+			case lkInteger:
 			case lkLongInteger:
-			case lkTime:
-				CellSet<int32_t>(&value, kValueOffset, int32_t(uint32_t(CellGet<int32_t>(&value, kValueOffset)) + uint32_t(int32_t(IntegerStep(record.fStep, 2147483647.0, true)))));
+			case lkTime: {
+				int64_t step = IntegerStep(record.fStep, 2147483647.0, true);
+				int64_t next = (value.fKind == lkInteger ? int64_t(CellGet<int16_t>(&value, kValueOffset)) : int64_t(CellGet<int32_t>(&value, kValueOffset))) + step;
+				int64_t limit = value.fKind == lkInteger ? 32767 : 2147483647;
+				if (step == 0)
+					return RaiseError(kErrorNotAssignable);
+				beyond = next > limit || next < -limit - 1;
+				if (value.fKind == lkInteger)
+					CellSet<int16_t>(&value, kValueOffset, int16_t(beyond ? 0 : next));
+				else
+					CellSet<int32_t>(&value, kValueOffset, int32_t(beyond ? 0 : next));
 				break;
-			case lkInt64:
-				CellSet<int64_t>(&value, kValueOffset, int64_t(uint64_t(CellGet<int64_t>(&value, kValueOffset)) + uint64_t(IntegerStep(record.fStep, 9.2e18, false))));
+			}
+			default: {
+				int64_t step = IntegerStep(record.fStep, 9.2e18, false);
+				int64_t next = 0;
+				if (step == 0)
+					return RaiseError(kErrorNotAssignable);
+				beyond = __builtin_add_overflow(CellGet<int64_t>(&value, kValueOffset), step, &next);
+				CellSet<int64_t>(&value, kValueOffset, next);
 				break;
-			default:
-				// Nothing added: the view is not written back over the storage it shows.
-				stepped = false;
-				break;
+			}
 		}
-		if (stepped)
-			fContext->ExecuteTokens(record.fScope, record.fName, 0, value, kForStepFlags);
+		if (beyond) {
+			PopLoop();
+			return;
+		}
+		fContext->ExecuteTokens(record.fScope, record.fName, 0, value, kForStepFlags);
 		if (HasError())
 			return;
 	} else {
@@ -561,9 +634,7 @@ void StatementLoop::DoEndFor()
 void StatementLoop::DoForEach()
 {
 	const int32_t current = fRun.fLine;
-	fLoops.emplace_back();
-	LoopRecord& record = fLoops.back();
-	record.fReturnLine = current + 1;
+	LoopRecord& record = PushLoop(TokenForEach, current + 1);
 	if (!ReadLoopVariable(record))
 		return;
 	if (NextRaw()[0] != TokenSemicolon) {
@@ -615,7 +686,7 @@ void StatementLoop::DoForEach()
 
 void StatementLoop::DoEndForEach()
 {
-	if (!InnermostLoop())
+	if (!InnermostLoop(TokenForEach))
 		return;
 	LoopRecord& record = fLoops.back();
 	VJSONObject* holder = record.fIterator.GetObject();
@@ -813,8 +884,9 @@ int16_t ExecuteMethodLines(MethodExecState& ioRun)
 	VDBLanguageContext* context = ioRun.fContext;
 	SetLanguageErrorCode(context, 0);
 	if (ioRun.fLineCount >= 1) {
-		StatementLoop loop(ioRun);
-		loop.Run();
+		// On the heap: a method that calls another keeps its loop's state during the call.
+		auto loop = std::make_unique<StatementLoop>(ioRun);
+		loop->Run();
 	}
 	return context->PeekLanguageErrorCode();
 }

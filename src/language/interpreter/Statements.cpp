@@ -54,8 +54,13 @@ bool ReferenceFromPointer(const VQzPointer& inPointer, LanguageReference& outRef
 		outElement = outElement2 = -1;
 		return true;
 	}
+	if (IsPointerFrameEnded(ioCursor.GetContext(), inPointer)) {
+		RaiseEvalError(kErrorUndefinedValue, &ioCursor);
+		return false;
+	}
 	outReference.fKind = 9;
 	outReference.fScope = inPointer.GetScope();
+	outReference.fOwnerID = inPointer.GetOwnerID();
 	PointerNameToPascal(inPointer, outReference.fName);
 	return ReadPointerIndexes(inPointer, outElement, outElement2, ioCursor);
 }
@@ -107,7 +112,7 @@ follow:
 	// Every "->" after a variable holding a pointer moves to what it designates.
 	while (outReference.fKind == 9 && PeekKind(ioCursor, TokenDereference)) {
 		StLanguageValue value;
-		ReadIndexedVariable(context, outReference.fScope, outReference.fName, outElement, outElement2, *value, &ioCursor.GetFrame());
+		ReadIndexedVariable(context, outReference.fScope, outReference.fName, outElement, outElement2, *value, &ioCursor.GetFrame(), outReference.fOwnerID);
 		if (value->fKind != lkPointer)
 			break;
 		outElement = outElement2 = -1;
@@ -190,7 +195,7 @@ void WriteVariableElement(const Target& inTarget, LanguageValue& ioValue, calcul
 	LanguageValue shallow;
 	LanguageValue* cell = context ? context->GetVariableCellFor(reference.fScope, reference.fName, reference.fOwnerID) : nullptr;
 	if (!cell) {
-		ReadVariableShallow(context, reference.fScope, reference.fName, shallow, nullptr);
+		ReadVariableShallow(context, reference.fScope, reference.fName, shallow, nullptr, reference.fOwnerID);
 		cell = &shallow;
 	}
 	if (!IsArrayKind(cell->fKind) && cell->fKind != lkBlob) {
@@ -244,7 +249,7 @@ void WriteParameter(const Target& inTarget, LanguageValue& ioValue, calculLink& 
 	ioValue.fKind = lkUndefined;
 }
 
-void WriteTarget(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCursor)
+__attribute__((noinline)) void WriteTarget(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCursor)
 {
 	VDBLanguageContext* context = ioCursor.GetContext();
 	switch (inTarget.fKind) {
@@ -257,7 +262,7 @@ void WriteTarget(const Target& inTarget, LanguageValue& ioValue, calculLink& ioC
 				WriteVariableElement(inTarget, ioValue, ioCursor);
 			} else if (inTarget.fCharacter >= 0) {
 				StLanguageValue text;
-				ReadVariableOwned(context, reference.fScope, reference.fName, *text);
+				ReadVariableOwned(context, reference.fScope, reference.fName, *text, reference.fOwnerID);
 				if (SetTextCharacter(*text, inTarget.fCharacter, ioValue, ioCursor))
 					context->AssignVariableFor(reference.fScope, reference.fName, reference.fOwnerID, *text);
 			} else {
@@ -339,6 +344,111 @@ bool ReadReference(LanguageReference& outReference, calculLink& ioCursor, int32_
 	return false;
 }
 
+namespace {
+
+// The parts of a statement line, each out of line: a line that calls a method keeps only
+// the frames of the part that makes the call on the stack while the method runs.
+
+// A variable, field or parameter that starts the line and designates the target.
+__attribute__((noinline)) bool ReadTargetReference(Target& ioTarget, calculLink& ioCursor)
+{
+	LanguageReference reference;
+	int32_t element = -1;
+	int32_t element2 = -1;
+	int32_t fieldElement = -1;
+	if (!ReadReference(reference, ioCursor, element, element2, fieldElement))
+		return false;
+	SetTargetFromReference(ioTarget, reference, element, element2, fieldElement);
+	return true;
+}
+
+// "->" after a call's pointer result: what the pointer designates becomes the target.
+__attribute__((noinline)) bool FollowResultToTarget(LanguageValue& ioResult, Target& ioTarget, calculLink& ioCursor)
+{
+	LanguageReference reference;
+	int32_t element = -1;
+	int32_t element2 = -1;
+	if (!FollowPointerValue(ioResult, reference, element, element2, ioCursor))
+		return false;
+	SetTargetFromReference(ioTarget, reference, element, element2, -1);
+	return true;
+}
+
+// A method or command call as a line; false when the line ends with it.
+__attribute__((noinline)) bool CallOnLine(const uBYTE* inToken, Target& ioTarget, calculLink& ioCursor)
+{
+	VDBLanguageContext* context = ioCursor.GetContext();
+	StLanguageValue result;
+	if (inToken[0] == TokenMethodCall) {
+		int16_t code = CallProjectMethodFromTokens(inToken, *result, ioCursor);
+		if (context && code != 0)
+			SetLanguageErrorCode(context, code);
+	} else {
+		int16_t command = CellGet<int16_t>(inToken, 2);
+		CallCommandWithTokens(command, *result, ioCursor.GetFrame(), ioCursor);
+		// The call has run once; only some commands' pointer results may name the target.
+		if (!IsDereferencableCommand(command))
+			return false;
+	}
+	if (GetCursorErrorCode(ioCursor) != 0)
+		return false;
+	return FollowResultToTarget(*result, ioTarget, ioCursor);
+}
+
+// "$n" or "${expression}" as the target.
+__attribute__((noinline)) bool ReadParameterTarget(const uBYTE* inToken, Target& ioTarget, calculLink& ioCursor)
+{
+	if (!ioCursor.CanUseParameters()) {
+		RaiseEvalError(kErrorParametersRefused, &ioCursor);
+		return false;
+	}
+	int32_t number = CellGet<int16_t>(inToken, 2);
+	if (number == -1 && PeekKind(ioCursor, TokenOpenBrace)) {
+		ioCursor.NextToken();
+		StLanguageValue value;
+		EvaluateExpression(*value, ioCursor, false);
+		double real = 0;
+		if (GetCursorErrorCode(ioCursor) != 0)
+			return false;
+		if (!IsNumericValueKind(value->fKind) || !LanguageValueToReal(*value, &real, false) || !std::isfinite(real) || std::fabs(real) > 2147483647.0) {
+			RaiseEvalError(kErrorBadIndirectParameter, &ioCursor);
+			return false;
+		}
+		number = int32_t(std::lround(real));
+	}
+	ioTarget.fKind = TargetKind::kParameter;
+	ioTarget.fParameter = number;
+	return true;
+}
+
+// "[[position]]" after the target.
+__attribute__((noinline)) bool ReadCharacterTarget(Target& ioTarget, calculLink& ioCursor)
+{
+	StLanguageValue value;
+	EvaluateExpression(*value, ioCursor, false);
+	if (GetCursorErrorCode(ioCursor) != 0)
+		return false;
+	int32_t position = -1;
+	if (!IsNumericValueKind(value->fKind) || !LanguageValueToLong(*value, &position, false)) {
+		RaiseEvalError(kErrorNumberExpected, &ioCursor);
+		return false;
+	}
+	ioTarget.fCharacter = position;
+	return true;
+}
+
+// ":=": the right side evaluated and written into the target.
+__attribute__((noinline)) void AssignToTarget(const Target& inTarget, calculLink& ioCursor)
+{
+	StLanguageValue value;
+	EvaluateExpression(*value, ioCursor, false);
+	if (GetCursorErrorCode(ioCursor) != 0)
+		return;
+	WriteTarget(inTarget, *value, ioCursor);
+}
+
+}	// namespace
+
 void ExecuteStatementLine(calculLink& ioCursor)
 {
 	VDBLanguageContext* context = ioCursor.GetContext();
@@ -360,98 +470,34 @@ void ExecuteStatementLine(calculLink& ioCursor)
 			return;
 		}
 		if (target.fKind == TargetKind::kNone && (kind == TokenFieldRef || kind == TokenOpenParen || IsVariableToken(kind) || kind == TokenParameter)) {
-			LanguageReference reference;
-			int32_t element = -1;
-			int32_t element2 = -1;
-			int32_t fieldElement = -1;
-			if (ReadReference(reference, ioCursor, element, element2, fieldElement)) {
-				SetTargetFromReference(target, reference, element, element2, fieldElement);
+			if (ReadTargetReference(target, ioCursor))
 				continue;
-			}
 			if (failed())
 				return;
 		}
 		token = ioCursor.NextToken();
 		kind = token[0];
 		switch (kind) {
-			case TokenParameter: {
-				if (!ioCursor.CanUseParameters()) {
-					RaiseEvalError(kErrorParametersRefused, &ioCursor);
+			case TokenParameter:
+				if (!ReadParameterTarget(token, target, ioCursor))
 					return;
-				}
-				int32_t number = CellGet<int16_t>(token, 2);
-				if (number == -1 && PeekKind(ioCursor, TokenOpenBrace)) {
-					ioCursor.NextToken();
-					StLanguageValue value;
-					EvaluateExpression(*value, ioCursor, false);
-					double real = 0;
-					if (failed())
-						return;
-					if (!IsNumericValueKind(value->fKind) || !LanguageValueToReal(*value, &real, false) || !std::isfinite(real) || std::fabs(real) > 2147483647.0) {
-						RaiseEvalError(kErrorBadIndirectParameter, &ioCursor);
-						return;
-					}
-					number = int32_t(std::lround(real));
-				}
-				target.fKind = TargetKind::kParameter;
-				target.fParameter = number;
 				break;
-			}
-			case TokenOpenCharIndex: {
-				StLanguageValue value;
-				EvaluateExpression(*value, ioCursor, false);
-				if (failed())
+			case TokenOpenCharIndex:
+				if (!ReadCharacterTarget(target, ioCursor))
 					return;
-				int32_t position = -1;
-				if (!IsNumericValueKind(value->fKind) || !LanguageValueToLong(*value, &position, false)) {
-					RaiseEvalError(kErrorNumberExpected, &ioCursor);
-					return;
-				}
-				target.fCharacter = position;
 				break;
-			}
-			case TokenMethodCall: {
-				StLanguageValue result;
-				int16_t code = CallProjectMethodFromTokens(token, *result, ioCursor);
-				if (context && code != 0)
-					SetLanguageErrorCode(context, code);
-				if (failed())
+			case TokenMethodCall:
+			case TokenCommand:
+				if (!CallOnLine(token, target, ioCursor))
 					return;
-				LanguageReference reference;
-				int32_t element = -1;
-				int32_t element2 = -1;
-				if (!FollowPointerValue(*result, reference, element, element2, ioCursor))
-					return;
-				SetTargetFromReference(target, reference, element, element2, -1);
 				break;
-			}
 			case TokenPluginCommand:
 				// No plug-in host in this runtime: the command is unknown.
 				RaiseEvalError(kErrorUnknownCommand, &ioCursor);
 				return;
-			case TokenCommand: {
-				int16_t command = CellGet<int16_t>(token, 2);
-				StLanguageValue result;
-				CallCommandWithTokens(command, *result, ioCursor.GetFrame(), ioCursor);
-				if (failed() || !IsDereferencableCommand(command))
-					return;
-				// The call has run once; its pointer result may name the target.
-				LanguageReference reference;
-				int32_t element = -1;
-				int32_t element2 = -1;
-				if (!FollowPointerValue(*result, reference, element, element2, ioCursor))
-					return;
-				SetTargetFromReference(target, reference, element, element2, -1);
-				break;
-			}
-			case TokenAssign: {
-				StLanguageValue value;
-				EvaluateExpression(*value, ioCursor, false);
-				if (failed())
-					return;
-				WriteTarget(target, *value, ioCursor);
+			case TokenAssign:
+				AssignToTarget(target, ioCursor);
 				return;
-			}
 			default:
 				break;
 		}
@@ -465,7 +511,7 @@ int16_t AssignVariableValue(uBYTE inScope, const uBYTE* inName, uint32_t inOwner
 		return 0;
 	LanguageValue current;
 	bool declared = false;
-	ReadVariableShallow(context, inScope, inName, current, &declared);
+	ReadVariableShallow(context, inScope, inName, current, &declared, inOwnerID);
 	auto write = [&]() {
 		// -3: memory; a scope without a table (-1) has nowhere to keep the value.
 		if (context->AssignVariableFor(inScope, inName, inOwnerID, ioValue) == -3)

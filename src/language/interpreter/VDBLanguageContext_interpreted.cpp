@@ -2,6 +2,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/objects/VQzPointer.h"
 #include "language/objects/VQzTokenStringMap.h"
 #include "language/objects/VQzVariables.h"
 #include "language/context/VCodeDescriptor.h"
@@ -194,6 +195,13 @@ LanguageValue* VDBLanguageContext_interpreted::GetVariableCell(uint8_t inScope, 
 		return nullptr;
 	VariableRecord* record = table->GetCellRecord(GetCollator(), inReference);
 	return record ? &record->fCell : nullptr;
+}
+
+VQzPointer* VDBLanguageContext_interpreted::MakeVariablePointer(uint8_t inScope, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2)
+{
+	if (inScope != kPointerLocal)
+		return MakeVariablePointerInContext(this, inScope, inPascalName, inIndex1, inIndex2);
+	return MakeBoundVariablePointer(inScope, inPascalName, inIndex1, inIndex2, GetTopEntrySerial());
 }
 
 bool VDBLanguageContext_interpreted::MarkVariable(uint8_t inScope, const uint8_t* inPascalName)

@@ -64,6 +64,9 @@ public:
 	int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) override;
 	LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID) override;
 	bool MarkVariable(uint8_t inScope, const uint8_t* inPascalName) override;
+	// A local is bound to the running method (its entry serial), so the pointer reaches that
+	// run's variable from any other; process and interprocess variables to their holder.
+	VQzPointer* MakeVariablePointer(uint8_t inScope, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2) override;
 	// The variable a 42-byte pointer record designates: scope, Pascal name (cut to the
 	// buffer) and first element index; false for an empty record or a field pointer.
 	bool GetPointerVariableName(const uint8_t* inRecord, uint8_t* outScope, uint8_t* outName, size_t inBufferSize, int32_t* outIndex) override;

@@ -76,6 +76,9 @@ public:
 	// Set while the start of an object path is evaluated: member accesses are left to the
 	// statement executor.
 	bool fPathStart = false;
+	// Set by a command call before it evaluates an argument that may be a lone operator
+	// ("*"), which the call matches itself; read and cleared by the evaluation.
+	bool fOperatorArgument = false;
 	bool fMemberFollows = false;
 	bool fAssignmentFollows = false;
 	const uBYTE* fStopToken = nullptr;

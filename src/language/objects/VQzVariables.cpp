@@ -1,5 +1,6 @@
 #include "language/objects/VQzVariables.h"
 
+#include "language/objects/ObjectCycles.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValueHooks.h"
 #include "language/values/PascalStrings.h"
@@ -178,7 +179,18 @@ VQzVariables::VQzVariables(bool inUnicodeMode) : fUnicodeMode(inUnicodeMode)
 {
 }
 
-VQzVariables::~VQzVariables() = default;
+VQzVariables::~VQzVariables()
+{
+	// Objects and collections that only this table and each other hold would outlive it.
+	std::vector<const LanguageValue*> held;
+	for (const auto& variable : fVariables) {
+		const LanguageValue& cell = variable->fRecord.fCell;
+		if (cell.fKind == lkObject || cell.fKind == lkCollection)
+			held.push_back(&cell);
+	}
+	if (!held.empty())
+		EmptyUnreachableCycles(held);
+}
 
 size_t VQzVariables::RecentSlot(const uBYTE* inName)
 {
@@ -507,7 +519,10 @@ int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* in
 		LanguageValue old;
 		ShallowCopy(variable->fRecord.fCell, old);
 		variable->Assign(&work, true, inCallerFlag, inCounter);
-		if (!LanguageValuesShareStorage(old, work))
+		// The same handle handed back is the stored one; the same counted object, pointer or
+		// collection is a second reference, which the old value's release balances.
+		bool counted = old.fKind == lkObject || old.fKind == lkPointer || old.fKind == lkCollection;
+		if (counted || !LanguageValuesShareStorage(old, work))
 			FreeLanguageValueContents(old);
 		return kVariableOK;
 	}

@@ -125,18 +125,32 @@ void CParser::ClassifyWord(const VString& inWord)
 		}
 		UniChar first = inWord[0];
 		UniChar separator = GetDecimalSeparator();
-		if (((first >= '0' && first <= '9') || first == separator) && IsNumberText(inWord, true)) {
+		bool numeric = (first >= '0' && first <= '9') || first == separator;
+		if (numeric && IsNumberText(inWord, true)) {
 			TokenRecord t(TokenLiteral);
 			if (inWord.GetLength() > 2 && first == '0' && (inWord[1] == 'x' || inWord[1] == 'X')) {
+				// The literal holds 32 bits: more digits than that would be cut silently.
+				std::string digits = inWord.ToUTF8().substr(2);
+				size_t significant = digits.find_first_not_of('0');
+				if (significant != std::string::npos && digits.size() - significant > 8) {
+					EmitPascalToken(TokenUnparsedLine, inWord, 80);
+					return;
+				}
 				t.fBytes[2] = kLiteralLong;
 				t.fBytes[3] = kLiteralHexFormat;
-				uint64_t value = std::strtoull(inWord.ToUTF8().c_str() + 2, nullptr, 16);
+				uint64_t value = std::strtoull(digits.c_str(), nullptr, 16);
 				t.Set<int32_t>(4, int32_t(uint32_t(value)));
 			} else {
 				t.fBytes[2] = kLiteralReal;
 				t.Set<double>(4, ParseRealText(inWord, separator));
 			}
 			EmitToken(t);
+			return;
+		}
+		// A word that starts as a number but is none ("2 3", "1e", "12ab") is a malformed
+		// number, not a variable that reads as nothing.
+		if (numeric) {
+			EmitPascalToken(TokenUnparsedLine, inWord, 80);
 			return;
 		}
 		if (inWord.GetLength() < 32) {

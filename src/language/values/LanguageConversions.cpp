@@ -494,7 +494,10 @@ int32_t StoreLanguageValue(LanguageValue& ioDest, LanguageValue& ioSource, bool 
 	if (compatible) {
 		if (!move)
 			return AssignLanguageValueSameKind(ioSource, ioDest) ? kLvOK : kLvNoMemory;
-		if (!LanguageValuesShareStorage(ioSource, ioDest))
+		// A counted object, pointer or collection moved in is a reference of its own even when
+		// it is the one already held; a shared handle is the held storage itself.
+		bool counted = kind == lkObject || kind == lkPointer || kind == lkCollection;
+		if (counted || !LanguageValuesShareStorage(ioSource, ioDest))
 			ClearLanguageValue(ioDest);
 		CopyLanguageValue(ioSource, ioDest);
 		ioSource.fKind = lkUndefined;	// the destination owns the storage now

@@ -46,6 +46,8 @@ constexpr int16_t kErrorNotIterable = 314;
 constexpr int16_t kErrorNotMemberFunction = 317;
 constexpr int16_t kErrorNoEndForEach = 321;
 constexpr int16_t kErrorNoEndFor = 322;
+constexpr int16_t kErrorNoUntil = 323;	// a Repeat has no closing Until
+constexpr int16_t kErrorLoopEndMismatch = 324;	// a loop end closes a loop of another kind
 constexpr int16_t kErrorStopRequested = 2001;
 
 // Operating-system numbers the language passes through.

@@ -4,6 +4,7 @@
 #include "EvalHarness.h"
 
 #include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/Operators.h"
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calculLink.h"
@@ -82,6 +83,8 @@ TEST_F(Calls, MismatchesRaiseTheirErrorAndTheCommandDoesNotRun)
 		{ "test_bare(1)", kErrorTooManyArguments, {} },
 		{ "test_none(1)", kErrorInvalidArgument, { 0 } },
 		{ "test_var(count; 1 +)", kErrorInvalidArgument, { 10 } },	// "e" wants an expression that ends on an operand
+		{ "test_sum(1 +)", kErrorInvalidArgument, { 1 } },	// so does every value
+		{ "test_sum(* 2)", kErrorOperandKinds, {} },
 	};
 	for (const ErrorCase& c : cases) {
 		fHarness.fCalls.clear();

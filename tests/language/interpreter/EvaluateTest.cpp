@@ -4,6 +4,7 @@
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/interpreter/Evaluate.h"
+#include "language/interpreter/Operators.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
@@ -189,6 +190,40 @@ TEST_F(Evaluation, EmptyExpressionAndLeadingOperators)
 	EXPECT_EQ(fHarness.Evaluate("+ 2", *value), 15) << "only = and # accept the empty start value";
 	EXPECT_EQ(fHarness.Evaluate("- 2", *value), 0) << "a leading minus negates";
 	EXPECT_DOUBLE_EQ(CellReal(*value), -2);
+}
+
+TEST_F(Evaluation, AnOperatorWithoutItsOperandIsASyntaxError)
+{
+	struct Case {
+		const char* fExpression;
+		int16_t fError;
+		double fValue;
+	};
+	const Case cases[] = {
+		{ "1 +", kErrorOperandKinds, 0 },
+		{ "1 *", kErrorOperandKinds, 0 },
+		{ "1 * -", kErrorOperandKinds, 0 },
+		{ "-", kErrorOperandKinds, 0 },
+		{ "(1 +)", kErrorOperandKinds, 0 },
+		{ "numbers{1 +}", kErrorOperandKinds, 0 },
+		{ "* 2", kErrorOperandKinds, 0 },	// nothing before it to multiply
+		{ "* 2 + 1", kErrorOperandKinds, 0 },
+		{ "2 3", kErrorInvalidExpression, 0 },	// a malformed number, no variable
+		{ "12ab + 1", kErrorInvalidExpression, 0 },
+		{ "0xFFFFFFFFFFFFFFFFFFFF", kErrorInvalidExpression, 0 },	// does not fit the literal
+		// Still expressions: a "*" after an operator is ignored, a "-" negates.
+		{ "2 + * 3", 0, 5 },
+		{ "1 * - 2", 0, -2 },
+		{ "- 2", 0, -2 },
+		{ "0x0000000000000010", 0, 16 },
+	};
+	for (const Case& c : cases) {
+		StLanguageValue value;
+		EXPECT_EQ(fHarness.Evaluate(c.fExpression, *value), c.fError) << c.fExpression;
+		if (c.fError == 0) {
+			EXPECT_DOUBLE_EQ(CellReal(*value), c.fValue) << c.fExpression;
+		}
+	}
 }
 
 TEST_F(Evaluation, StopsBeforeAnAssignmentWhenAsked)

@@ -3,8 +3,12 @@
 
 #include "InterpretedHarness.h"
 
+#include "language/interpreter/Evaluate.h"
 #include "language/interpreter/StatementLoop.h"
 #include "language/interpreter/calcblock.h"
+#include "platform/base/VTask.h"
+
+#include <string>
 
 using ulmo::VString;
 
@@ -36,6 +40,22 @@ TEST_F(StatementLoopTest, ControlStatementErrorsStopTheRunOnTheirLine)
 		{ "$before:=1\nFor each ($v;object_new(\"a\";1;\"b\";2)) Until (7)\nEnd for each\n$after:=1", kErrorBooleanExpected },
 		{ "$before:=1\nEnd use\n$after:=1", kErrorEndUseWithoutUse },
 		{ "$before:=1\nUse (object_new())\n$after:=1\nEnd use", kErrorNotShared },
+		// For headers that would leave a loop that never steps.
+		{ "$before:=1\nFor\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor ($i)\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor ($i>\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor ($i;1)\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor ($i;1;3;0)\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor ($i;1;3;1;9)\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor ($i;;1;$1)\n$after:=1\nEnd for", kErrorNumberExpected },
+		{ "$before:=1\nFor ($j;$i;2)\n$after:=1\nEnd for", kErrorNumberExpected },
+		{ "$before:=1\nFor ($i;u;3)\n$after:=1\nEnd for", kErrorNumberExpected },
+		{ "$before:=1\nFor ($i;\"1\";3)\n$after:=1\nEnd for", kErrorNumberExpected },
+		{ "$before:=1\nFor ($i;1;\"3\")\n$after:=1\nEnd for", kErrorNumberExpected },
+		{ "$before:=1\nFor ($i;1;3;)\n$after:=1\nEnd for", kErrorNumberExpected },
+		// A Repeat without its Until, as a For without its End for.
+		{ "$before:=1\nRepeat\n$after:=1", kErrorNoUntil },
+		{ "$before:=1\nRepeat\n$after:=1\nEnd for", kErrorNoUntil },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
@@ -43,6 +63,27 @@ TEST_F(StatementLoopTest, ControlStatementErrorsStopTheRunOnTheirLine)
 		EXPECT_EQ(Local("before"), "1");
 		EXPECT_EQ(Local("after"), "<none>");
 	}
+}
+
+TEST_F(StatementLoopTest, LoopEndsOfAnotherKindFailAfterOnePass)
+{
+	// Going back to a loop of another kind would open it again on every turn.
+	const char* const texts[] = {
+		"$n:=0\nRepeat\n$n:=$n+1\nEnd for\nUntil ($n>3)",
+		"$n:=0\nRepeat\n$n:=$n+1\nEnd while\nUntil ($n>3)",
+		"$n:=0\nWhile ($n<3)\n$n:=$n+1\nUntil (1=1)\nEnd while",
+		"$n:=0\nWhile ($n<3)\n$n:=$n+1\nEnd for each\nEnd while",
+		"$n:=0\nFor ($i;1;3)\n$n:=$n+1\nEnd while\nEnd for",
+		"$n:=0\nFor each ($v;object_new(\"a\";1;\"b\";2))\n$n:=$n+1\nEnd for\nEnd for each",
+	};
+	for (const char* text : texts) {
+		SCOPED_TRACE(text);
+		EXPECT_EQ(Run(text), kErrorLoopEndMismatch);
+		EXPECT_EQ(Local("n"), "1");
+	}
+	// The body made the loop variable something that cannot be stepped.
+	EXPECT_EQ(Run("$n:=0\nFor ($i;1;3)\n$n:=$n+1\n$i:=\"x\"\nEnd for"), kErrorWrongKind);
+	EXPECT_EQ(Local("n"), "1");
 }
 
 TEST_F(StatementLoopTest, BlockEndsWithoutTheirOpeningEndTheRunQuietly)
@@ -77,6 +118,9 @@ TEST_F(StatementLoopTest, ForBoundsAndSteps)
 		{ "($i;1;0)", "0", "1" },
 		{ "($i;0;1;0.25)", "5", "1.25" },
 		{ "($i;1;3.0000005)", "3", "4" },
+		// A long loop variable stops at the largest long rather than wrapping below the end.
+		{ "($i;0x7FFFFFFD;0x7FFFFFFF)", "3", "2147483647" },
+		{ "($i;0x7FFFFFFD;0x7FFFFFFF;2)", "2", "2147483647" },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fHeader);
@@ -85,9 +129,12 @@ TEST_F(StatementLoopTest, ForBoundsAndSteps)
 		EXPECT_EQ(Local("runs"), c.fRuns);
 		EXPECT_EQ(Local("i"), c.fLast);
 	}
-	// Step 0: the loop runs until the body moves the variable past the end.
-	EXPECT_EQ(Run("$runs:=0\nFor ($i;1;3;0)\n$runs:=$runs+1\nIf ($runs=4)\n$i:=10\nEnd if\nEnd for"), 0);
-	EXPECT_EQ(Local("runs"), "4");
+	// Step 0 would never move the variable: the header is refused before the body runs.
+	EXPECT_EQ(Run("$runs:=0\nFor ($i;1;3;0)\n$runs:=$runs+1\nIf ($runs=4)\n$i:=10\nEnd if\nEnd for"), kErrorNotAssignable);
+	EXPECT_EQ(Local("runs"), "0");
+	// A step that a long variable rounds to nothing is refused at its first step.
+	EXPECT_EQ(Run("$runs:=0\nFor ($i;0x1;0x3;0.4)\n$runs:=$runs+1\nEnd for"), kErrorNotAssignable);
+	EXPECT_EQ(Local("runs"), "1");
 }
 
 TEST_F(StatementLoopTest, CaseOfTakesTheFirstTrueBranchOnly)
@@ -161,4 +208,43 @@ TEST_F(StatementLoopTest, ForBoundsMayHoldCallsWithSeveralParameters)
 	fDb.AddMethodText("Add", "$0:=$1+$2");
 	EXPECT_EQ(Run("$runs:=0\nFor ($i;Add(0;1);Add(1;2);Add(1;0))\n$runs:=$runs+1\nEnd for"), 0);
 	EXPECT_EQ(Local("runs"), "3");
+}
+
+TEST_F(StatementLoopTest, DeepRecursionEndsWithTheStackErrorOnTheSmallestStacks)
+{
+	// Recursion through an expression, through a statement line and under an error method,
+	// each in a fiber with the smallest stack a task can have and a few larger ones: the
+	// stack check ends it with its error, never by running off the stack.
+	fDatabase.AddMethod(VString("Deeper"));
+	fDb.AddMethodText("Deeper", "<>depth:=$1\n$0:=Deeper($1+1)");
+	fDatabase.AddMethod(VString("Down"));
+	fDb.AddMethodText("Down", "<>depth:=<>depth+1\nIf (<>depth>0)\nDown\nEnd if");
+	fDatabase.AddMethod(VString("Caught"));
+	fDb.AddMethodText("Caught", "<>caught:=<>caught+1");
+	struct Case {
+		const char* fText;
+		bool fCaught;
+	};
+	const Case cases[] = {
+		{ "<>depth:=0\n$r:=Deeper(1)", false },
+		{ "<>depth:=0\nDown", false },
+		{ "<>depth:=0\n<>caught:=0\n$r:=Deeper(1)", true },
+	};
+	for (ulmo::VSize stack : { ulmo::VSize(0), ulmo::VSize(32 * 1024), ulmo::VSize(64 * 1024), ulmo::VSize(256 * 1024) }) {
+		for (const Case& c : cases) {
+			SCOPED_TRACE(std::to_string(stack) + " bytes: " + c.fText);
+			int16_t code = 0;
+			fContext->SetErrorMethodName(VString(c.fCaught ? "Caught" : ""));
+			fContext->SetCatchErrors(c.fCaught ? 1 : 0);
+			ulmo::VRefPtr<ulmo::VTask> fiber(new ulmo::VTask(stack, ulmo::eTaskStyleFiber, [&](ulmo::VTask*) -> ulmo::sLONG {
+				code = Run(c.fText);
+				return 0;
+			}), false);
+			ASSERT_TRUE(fiber->Run());
+			ASSERT_TRUE(fiber->WaitForDeath(60000));
+			// Under an error method the failing level's line is skipped and the callers go on.
+			EXPECT_EQ(code, c.fCaught ? 0 : kErrorStackOverflow);
+		}
+	}
+	fContext->SetCatchErrors(0);
 }

@@ -3,6 +3,7 @@
 #include "EvalHarness.h"
 
 #include "language/interpreter/Evaluate.h"
+#include "language/interpreter/Operators.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calculLink.h"
@@ -169,6 +170,10 @@ TEST_F(Statements, ErrorsOfTheTargets)
 		{ "word[[\"a\"]] := \"x\"", kErrorNumberExpected },
 		{ "[People]Age := \"old\"", kErrorFieldRefused },
 		{ "[People]Age{1} := 3", kErrorOutOfRange },
+		// Right sides the language gives no meaning: nothing is assigned.
+		{ "declared := 1 +", kErrorOperandKinds },
+		{ "declared := * 2", kErrorOperandKinds },
+		{ "declared := 2 3", kErrorInvalidExpression },
 	};
 	for (const ErrorCase& c : cases)
 		EXPECT_EQ(fHarness.Execute(c.fLine), c.fError) << c.fLine;

@@ -599,3 +599,88 @@ TEST_F(VariablesTest, SetVariableValueCopiesOrTakesOver)
 	EXPECT_EQ(result, 0);
 	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("p4")), "9:31");
 }
+
+TEST_F(VariablesTest, StoringTheHeldObjectAgainKeepsOneReference)
+{
+	// "$o:=$o": the value stored is a new reference to the object the variable holds already;
+	// the variable must end with one reference, whichever way the value comes in.
+	LanguageValue held;
+	MakeObject(held, "k", 1);
+	IRefCountable* object = GetCellReference(held);
+	ASSERT_EQ(fUnicode->StoreVariable(&fCollator, Name("o").Bytes(), &held), kVariableOK);
+	object->Retain();	// the test's own reference
+	ASSERT_EQ(object->GetRefCount(), 2);
+	// A copy of the variable's value of the caller's own, as reading the variable gives.
+	auto ReadVariableCell = [](const VQzVariables& inTable, const VCollator* inCollator, const Name& inName, LanguageValue& outCell) {
+		LanguageValue shallow;
+		outCell.fKind = lkUndefined;
+		return inTable.GetVariable(inCollator, inName.Bytes(), shallow) && AssignLanguageValue(shallow, outCell);
+	};
+	for (int round = 0; round < 3; ++round) {
+		LanguageValue again;
+		ASSERT_TRUE(ReadVariableCell(*fUnicode, &fCollator, Name("o"), again));
+		EXPECT_EQ(fUnicode->StoreVariable(&fCollator, Name("o").Bytes(), &again), kVariableOK);
+		LanguageValue handed;
+		ASSERT_TRUE(ReadVariableCell(*fUnicode, &fCollator, Name("o"), handed));
+		EXPECT_EQ(fUnicode->SetVariable(&fCollator, Name("o").Bytes(), &handed, kSetVariableHandOver), kVariableOK);
+		LanguageValue view;
+		ASSERT_TRUE(ReadVariableCell(*fUnicode, &fCollator, Name("o"), view));
+		EXPECT_EQ(fUnicode->SetVariable(&fCollator, Name("o").Bytes(), &view, 0), kVariableOK);
+		ClearLanguageValue(view);
+		EXPECT_EQ(object->GetRefCount(), 2) << "round " << round;
+	}
+	fUnicode->RemoveVariables(&fCollator, Name("o").Bytes());
+	EXPECT_EQ(object->GetRefCount(), 1);
+	object->Release();
+}
+
+TEST(VariablesCycles, FreeingATableFreesTheCyclesOnlyItReached)
+{
+	// Objects and collections that hold themselves or each other, stored in a table that is
+	// then freed: the cycles only the table reached go with it; a cycle something else still
+	// holds stays whole.
+	VCollator collator{ DC_ENGLISH_US };
+	auto store = [&](VQzVariables& ioTable, const char* inName, IRefCountable* inCounted, uBYTE inKind) {
+		LanguageValue cell;
+		InitLanguageValue(inKind, 0, cell);
+		SetCellReference(cell, RetainRefCountable(inCounted));
+		ASSERT_EQ(ioTable.StoreVariable(&collator, Name(inName).Bytes(), &cell), kVariableOK);
+	};
+	const sLONG objectsBefore = VJSONObject::GetInstanceCount();
+	{
+		TableHolder table(true);
+		// $o.self:=$o
+		VRefPtr<VJSONObject> self(new VJSONObject, false);
+		self->SetProperty(VString("self"), VJSONValue(self.Get()));
+		store(*table, "o", self.Get(), lkObject);
+		// $a.b:=$b; $b.list:=New collection($a) - a cycle through a collection, held twice
+		VRefPtr<VJSONObject> a(new VJSONObject, false);
+		VRefPtr<VJSONObject> b(new VJSONObject, false);
+		VRefPtr<VJSONArray> list(new VJSONArray, false);
+		list->Push(VJSONValue(a.Get()));
+		b->SetProperty(VString("list"), VJSONValue(list.Get()));
+		a->SetProperty(VString("b"), VJSONValue(b.Get()));
+		store(*table, "a", a.Get(), lkObject);
+		store(*table, "b", b.Get(), lkObject);
+		store(*table, "alsoA", a.Get(), lkObject);
+		// A collection that holds itself.
+		VRefPtr<VJSONArray> loop(new VJSONArray, false);
+		loop->Push(VJSONValue(loop.Get()));
+		store(*table, "c", loop.Get(), lkCollection);
+		EXPECT_EQ(VJSONObject::GetInstanceCount(), objectsBefore + 3);
+	}
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objectsBefore) << "every cycle went with the table";
+
+	// Held from outside as well (another table, the test): kept with its contents.
+	VRefPtr<VJSONObject> kept(new VJSONObject, false);
+	VRefPtr<VJSONObject> partner(new VJSONObject, false);
+	kept->SetProperty(VString("partner"), VJSONValue(partner.Get()));
+	partner->SetProperty(VString("back"), VJSONValue(kept.Get()));
+	{
+		TableHolder table(true);
+		store(*table, "partner", partner.Get(), lkObject);
+	}
+	EXPECT_TRUE(kept->HasProperty(VString("partner")));
+	EXPECT_TRUE(partner->HasProperty(VString("back")));
+	partner->Clear();	// the test's own cycle
+}

@@ -59,7 +59,12 @@ TEST_F(Parser, LexerEdgeCases)
 		{"<>" + Repeat('g', 40), "InterprocessVariable:" + Repeat('g', 31)},
 		{"0x1F", "Literal:long 31h"},
 		{"1.5e+3", "Literal:real 1500"},
-		{"1.2.3", "ProcessVariable:1.2.3"},
+		{"1.2.3", "UnparsedLine:1.2.3"},	// a malformed number, not a variable
+		{"2 3", "UnparsedLine:2 3"},
+		{"0xFFFFFFFF", "Literal:long -1h"},
+		{"0x00000000FFFFFFFF", "Literal:long -1h"},
+		{"0x100000000", "UnparsedLine:0x100000000"},	// more than the literal's 32 bits
+		{"0xFFFFFFFFFFFFFFFFFFFF", "UnparsedLine:0xFFFFFFFFFFFFFFFFFFFF"},
 		{"a ?+ 3", "ProcessVariable:a Operator:22 Literal:real 3"},
 		{"a?? 3", "ProcessVariable:a Operator:24 Literal:real 3"},
 		{"a->", "ProcessVariable:a Dereference"},
