@@ -6,6 +6,9 @@
 #   ./build.sh asan        deps, build and run every test under AddressSanitizer and UBSan only
 #   ./build.sh run [APP]   deps, build and run qz (with the application APP when given)
 #   ./build.sh bench       deps, build and run the benchmarks
+# Options: --times (or QZ_TIMES=1) prints the wall and CPU time of each stage at the end.
+# QZ_WERROR=1 makes warnings errors and QZ_UNITY=1 compiles each area in a few large batches
+# (both used by .ci/run); QZ_SKIP_ASAN=1 leaves out the sanitizer run of `test`.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -39,10 +42,23 @@ deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Options every build takes from the environment.
+common_options() {
+  local o=()
+  [ "${QZ_WERROR:-0}" = 1 ] && o+=(-DQZ_WERROR=ON) || o+=(-DQZ_WERROR=OFF)
+  [ "${QZ_UNITY:-0}" = 1 ] && o+=(-DQZ_UNITY=ON) || o+=(-DQZ_UNITY=OFF)
+  printf '%s\n' "${o[@]}"
+}
+
 configure() { # dir, extra cmake args...
   local dir="$1"; shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+  local args=("$@")
+  mapfile -t -O ${#args[@]} args < <(common_options)
+  # Configures again only when the options differ from those the folder was made with.
+  local stamp="$dir/.qz-configure-args"
+  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${args[*]}" ]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja "${args[@]}"
+    printf '%s' "${args[*]}" > "$stamp"
   fi
 }
 
@@ -62,21 +78,68 @@ run_tests() { # dir
   (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 600)
 }
 
+TIMES="${QZ_TIMES:-0}"
+if [ "${1:-}" = "--times" ]; then
+  TIMES=1
+  shift
+fi
 cmd="${1:-build}"
 [ $# -gt 0 ] && shift
+
+# --- Stage times: wall clock, and the user+sys CPU time of the processes each stage ran.
+STAGES=()
+TIMES_FILE=""
+cpu_seconds() { # the children's user+sys CPU seconds so far, into CPU_SECONDS
+  [ -n "$TIMES_FILE" ] || TIMES_FILE="$(mktemp)"
+  times > "$TIMES_FILE"	# in this shell: a command substitution would count its own children
+  CPU_SECONDS="$(awk 'NR == 2 { n = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); n += p[1] * 60 + p[2] } print n }' "$TIMES_FILE")"
+}
+stage() { # name, command...
+  local name="$1"; shift
+  if [ "$TIMES" != 1 ]; then
+    "$@"
+    return
+  fi
+  local t0 c0 t1 rc=0
+  t0="$(date +%s.%N)"; cpu_seconds; c0="$CPU_SECONDS"
+  "$@" || rc=$?
+  t1="$(date +%s.%N)"; cpu_seconds
+  STAGES+=("$(awk -v n="$name" -v w0="$t0" -v w1="$t1" -v c0="$c0" -v c1="$CPU_SECONDS" -v rc="$rc" \
+    'BEGIN { printf "%-12s %8.1f s wall %9.1f s cpu (user+sys)%s", n, w1 - w0, c1 - c0, rc ? "  FAILED" : "" }')")
+  return $rc
+}
+START_WALL="$(date +%s.%N)"
+report_stages() {
+  [ "$TIMES" = 1 ] && [ ${#STAGES[@]} -gt 0 ] || return 0
+  cpu_seconds
+  echo "== stage times"
+  printf '%s\n' "${STAGES[@]}"
+  awk -v w0="$START_WALL" -v w1="$(date +%s.%N)" -v c="$CPU_SECONDS" \
+    'BEGIN { printf "%-12s %8.1f s wall %9.1f s cpu (user+sys)\n", "total", w1 - w0, c }'
+  rm -f "$TIMES_FILE"
+}
+trap report_stages EXIT
+
+run_asan_tests() {
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$ASAN_BUILD_DIR"
+}
+
 case "$cmd" in
-  deps)  deps ;;
-  build) deps; build ;;
+  deps)  stage deps deps ;;
+  build) stage deps deps; stage build build ;;
   test)
-    deps; build; run_tests "$BUILD_DIR"
+    stage deps deps
+    stage build build
+    stage tests run_tests "$BUILD_DIR"
     if [ "${QZ_SKIP_ASAN:-0}" != 1 ]; then
-      build_asan
-      ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$ASAN_BUILD_DIR"
+      stage asan-build build_asan
+      stage asan-tests run_asan_tests
     fi
     ;;
   asan)
-    deps; build_asan
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$ASAN_BUILD_DIR"
+    stage deps deps
+    stage asan-build build_asan
+    stage asan-tests run_asan_tests
     ;;
   run)   deps; build; exec "$BUILD_DIR/src/qz" "$@" ;;
   bench)

@@ -1,16 +1,13 @@
 # Fuzz targets: each fuzz/<name>.cpp defines LLVMFuzzerTestOneInput. Built with clang in the
 # sanitizer build, a target is a libFuzzer program that CTest runs for a bounded time from
-# its seed corpus fuzz/corpus/<name>/; otherwise a small driver replays the corpus files.
+# its seed corpus fuzz/corpus/<name>/ (with the dictionary fuzz/<name>.dict when there is
+# one); otherwise a small driver replays the corpus files.
 file(GLOB fuzz_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/fuzz/*.cpp")
 set(QZ_FUZZ_SECONDS 20 CACHE STRING "How long CTest runs each libFuzzer target")
-set(qz_libfuzzer OFF)
-if(QZ_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  set(qz_libfuzzer ON)
-endif()
 foreach(src ${fuzz_sources})
   get_filename_component(stem ${src} NAME_WE)
   set(corpus "${PROJECT_SOURCE_DIR}/fuzz/corpus/${stem}")
-  if(qz_libfuzzer)
+  if(QZ_LIBFUZZER)
     add_executable(fuzz_${stem} ${src})
     target_compile_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
@@ -19,6 +16,7 @@ foreach(src ${fuzz_sources})
     add_test(NAME fuzz_${stem}
       COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:fuzz_${stem}> -DCORPUS=${corpus}
         -DWORK=${CMAKE_CURRENT_BINARY_DIR}/fuzz-work/${stem} -DSECONDS=${QZ_FUZZ_SECONDS}
+        -DDICT=${PROJECT_SOURCE_DIR}/fuzz/${stem}.dict
         -P ${PROJECT_SOURCE_DIR}/cmake/QzRunFuzzer.cmake)
   else()
     add_executable(fuzz_${stem} ${src} ${PROJECT_SOURCE_DIR}/cmake/QzFuzzReplay.cpp)

@@ -1,6 +1,44 @@
 # One object library per source area; every .cpp below the area's folder belongs to it,
-# so adding a source file needs no edit here.
+# so adding a source file (or a folder inside an area) needs no edit here.
 set(QZ_OBJECT_LIBRARIES "" CACHE INTERNAL "")
+
+# Build cost. Precompiled headers take the standard and third-party headers off every
+# compilation; they are on by default since they cost nothing per edit. A unity build
+# compiles each target as a few large sources: much cheaper cold (CI), but an edit then
+# recompiles a whole batch and one cache entry covers many files, so developers leave it off.
+option(QZ_PCH "Precompile the standard and test framework headers" ON)
+option(QZ_UNITY "Compile each target as batches of its sources (cold builds such as CI's)" OFF)
+set(QZ_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity batch")
+set(CMAKE_UNITY_BUILD ${QZ_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QZ_UNITY_BATCH_SIZE})
+if(QZ_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # A source included in a batch looks like a header to gcc, which then warns about every
+  # class with a member of a file-local type.
+  add_compile_options(-Wno-subobject-linkage)
+endif()
+
+set(QZ_PCH_HEADERS
+  <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
+  <functional> <limits> <map> <memory> <mutex> <new> <string> <string_view> <unordered_map>
+  <utility> <vector>)
+
+# A source that defines a file-local name (anonymous namespace, static, macro) or a type
+# that another source of its target also defines compiles on its own in a unity build;
+# qz_unity_alone.py finds them from the code's layout when the build is configured.
+if(QZ_UNITY)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+endif()
+function(qz_unity_exclusions sources)
+  if(NOT QZ_UNITY)
+    return()
+  endif()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/qz_unity_alone.py ${sources}
+    OUTPUT_VARIABLE alone OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(alone)
+    string(REPLACE "\n" ";" alone "${alone}")
+    set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
 
 function(qz_add_area name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
@@ -9,6 +47,19 @@ function(qz_add_area name dir)
   endif()
   add_library(${name} OBJECT ${sources})
   target_link_libraries(${name} PUBLIC qz_deps)
+  if(QZ_LIBFUZZER)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  if(QZ_PCH)
+    # Every area compiles with the same options, so they share the first one's header.
+    if(QZ_OBJECT_LIBRARIES)
+      list(GET QZ_OBJECT_LIBRARIES 0 first)
+      target_precompile_headers(${name} REUSE_FROM ${first})
+    else()
+      target_precompile_headers(${name} PRIVATE ${QZ_PCH_HEADERS})
+    endif()
+  endif()
+  qz_unity_exclusions("${sources}")
   set(QZ_OBJECT_LIBRARIES ${QZ_OBJECT_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
@@ -24,6 +75,15 @@ function(qz_add_test_folder name dir)
   target_compile_definitions(${name} PRIVATE
     QZ_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     QZ_SOURCE_SHARE_DIR="${PROJECT_SOURCE_DIR}/share")
+  if(QZ_PCH)
+    target_precompile_headers(${name} PRIVATE ${QZ_PCH_HEADERS} <fstream> <gtest/gtest.h>)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # gcc 12 at -O2 reports copies of std::string literals in test tables as out of bounds
+    # (a false positive inside libstdc++), which warnings as errors would make fatal.
+    target_compile_options(${name} PRIVATE -Wno-array-bounds)
+  endif()
+  qz_unity_exclusions("${sources}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QZ_SHARE_DIR=${PROJECT_SOURCE_DIR}/share")
 endfunction()

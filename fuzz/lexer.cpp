@@ -5,6 +5,7 @@
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/tokens/VQzTokens.h"
+#include "platform/base/VErrorContext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	static Names names;
 	if (size == 0 || size > 64 * 1024)
 		return 0;
+	ulmo::StErrorContextInstaller errors(false);
 	names.database.SetAcceptsDotSyntax(data[0] & 1);
 	ulmo::VString text;
 	if (data[0] & 2) {

@@ -4,6 +4,7 @@
 #include "language/tokens/TokenTextConversion.h"
 #include "language/tokens/VQzTokenIterator.h"
 #include "language/tokens/VQzTokens.h"
+#include "platform/base/VErrorContext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size > 1 << 20)
 		return 0;
+	ulmo::StErrorContextInstaller errors(false);
 	Exercise(data, size);
 	std::vector<uint8_t> swapped(data, data + size);
 	if (SwapTokensStream(1, int32_t(size), swapped.data()))

@@ -2,6 +2,7 @@
 // over-read, and what reads back writes again.
 #include "language/values/HandleStream.h"
 #include "language/values/LanguageValueBinary.h"
+#include "platform/base/VErrorContext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (size == 0 || size > (1 << 20))
 		return 0;
 	// The first byte picks the byte order and the reader, so one corpus serves all.
+	ulmo::StErrorContextInstaller errors(false);
 	const bool swap = (data[0] & 1) != 0;
 	const bool reference = (data[0] & 2) != 0;
 	MemHandle h = NewMemHandle(int32_t(size - 1));

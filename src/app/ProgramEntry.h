@@ -1,4 +1,21 @@
 #pragma once
 
+// Start-up and process entry of the runtime.
+
+#include <string>
+#include <vector>
+
+class VLegacyLanguage;
+
+// Starts the runtime as every program does (qz, the developer tools): installs what the open
+// databases serve to the layers below them (VApplicationDatabases), then starts the language
+// (StartLanguage: the catalogue, its command bodies and the language contexts' services).
+// inStandIns gives bodies to commands that have none yet. False when the language cannot
+// start (grammar file or texts missing).
+bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog) = nullptr);
+
+// The names of the seams between areas that nothing installed; empty after StartRuntime.
+std::vector<std::string> ListUninstalledServices();
+
 // Process entry of the runtime; returns the process exit status.
 int QzProgramEntry(int argc, char** argv);

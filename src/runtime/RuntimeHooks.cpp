@@ -1,15 +1,13 @@
 #include "runtime/RuntimeHooks.h"
 
-namespace {
-RuntimeHooks sHooks;
+VServiceSlot<IRuntimeLanguage>& RuntimeLanguageSlot()
+{
+	static VServiceSlotWith<IRuntimeLanguage, VNoLanguageContexts> slot;
+	return slot;
 }
 
-RuntimeHooks& GetRuntimeHooks()
+VServiceSlot<IRuntimeDatabases>& RuntimeDatabasesSlot()
 {
-	return sHooks;
-}
-
-void ResetRuntimeHooks()
-{
-	sHooks = RuntimeHooks();
+	static VServiceSlotWith<IRuntimeDatabases, VNoOpenDatabase> slot;
+	return slot;
 }

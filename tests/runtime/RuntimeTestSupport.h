@@ -1,8 +1,9 @@
 #pragma once
 
 // Shared set-up of the runtime services' tests: the application's localization over the
-// shipped English texts, the English (United States) regional settings for the current task,
-// and the default hooks.
+// shipped English texts and the English (United States) regional settings for the current
+// task. Nothing is installed for the areas above: tests install their own stand-ins for a
+// scope (StServiceInstaller).
 
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VTask.h"
@@ -24,7 +25,6 @@ class RuntimeServicesTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		ResetRuntimeHooks();
 		if (!sEnglish)
 			sEnglish = ulmo::VIntlMgr::Create(1033);
 		ulmo::VTask::GetCurrent()->SetIntlManager(sEnglish);
@@ -37,7 +37,6 @@ protected:
 	{
 		SetApplicationLocalizationManager(nullptr);
 		ulmo::VTask::GetCurrent()->SetIntlManager(nullptr);
-		ResetRuntimeHooks();
 	}
 
 	static ulmo::VString ListText(ulmo::sLONG inList, ulmo::sLONG inIndex)

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -14,10 +17,12 @@ namespace qztest {
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempFolder {
 public:
-	explicit TempFolder(const std::string& inPrefix = "qz-test")
+	// inParent: where the folder goes (the system's temporary folder when empty).
+	explicit TempFolder(const std::string& inPrefix = "qz-test", const std::filesystem::path& inParent = {})
 	{
 		std::random_device device;
-		fPath = std::filesystem::temp_directory_path() / (inPrefix + "-" + std::to_string(getpid()) + "-" + std::to_string(device()));
+		std::filesystem::path parent = inParent.empty() ? std::filesystem::temp_directory_path() : inParent;
+		fPath = parent / (inPrefix + "-" + std::to_string(getpid()) + "-" + std::to_string(device()));
 		std::filesystem::create_directories(fPath);
 	}
 	~TempFolder()
@@ -29,6 +34,21 @@ public:
 	TempFolder& operator=(const TempFolder&) = delete;
 
 	std::string Path(const std::string& inName) const { return (fPath / inName).string(); }
+	const std::filesystem::path& GetPath() const { return fPath; }
+
+	// Every file of the folder (not its subfolders) by name, with its bytes: two snapshots
+	// compare equal when nothing was made, removed or written.
+	std::map<std::string, std::string> Snapshot() const
+	{
+		std::map<std::string, std::string> files;
+		for (auto& entry : std::filesystem::directory_iterator(fPath)) {
+			if (!entry.is_regular_file())
+				continue;
+			std::ifstream in(entry.path(), std::ios::binary);
+			files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		}
+		return files;
+	}
 
 private:
 	std::filesystem::path fPath;

@@ -5,6 +5,7 @@
 // The context is the interpreted execution mode's, as a database opened interpreted gets.
 // --mac makes the database keep its texts in the Mac character set.
 
+#include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
@@ -32,36 +33,6 @@ using namespace ulmo;
 int RunEvalCommand(int argc, char** argv);
 
 namespace {
-
-constexpr int32_t kErrorNotNumericOrBoolean = 7;
-
-// The tool's own bodies for the value commands an expression needs while the program has
-// none: boolean_not (34), boolean_true (214), boolean_false (215) and value_null (1517).
-// They stand in only where the catalogue has no body.
-void SetBooleanResult(CommandCallBlock& ioBlock, bool inValue)
-{
-	ClearLanguageValue(*ioBlock.result);
-	ioBlock.result->fKind = lkBoolean;
-	ioBlock.result->fPayload[0] = inValue ? 1 : 0;
-}
-
-void RegisterValueStandIns(VLegacyLanguage& ioCatalogue)
-{
-	ioCatalogue.SetMissingCommandBody(34, [](CommandCallBlock& ioBlock) {
-		bool value = false;
-		if (ioBlock.count < 1 || !LanguageValueToBoolean(*ioBlock.params[0], &value, false)) {
-			RaiseCommandError(kErrorNotNumericOrBoolean, ioBlock);
-			return;
-		}
-		SetBooleanResult(ioBlock, !value);
-	}, 0);
-	ioCatalogue.SetMissingCommandBody(214, [](CommandCallBlock& ioBlock) { SetBooleanResult(ioBlock, true); }, 0);
-	ioCatalogue.SetMissingCommandBody(215, [](CommandCallBlock& ioBlock) { SetBooleanResult(ioBlock, false); }, 0);
-	ioCatalogue.SetMissingCommandBody(1517, [](CommandCallBlock& ioBlock) {
-		ClearLanguageValue(*ioBlock.result);
-		ioBlock.result->fKind = lkNull;
-	}, 0);
-}
 
 std::string TwoDigits(int inValue)
 {
@@ -138,7 +109,7 @@ int RunEvalCommand(int argc, char** argv)
 	const char* expression = argv[i + 1];
 	VListCodeDatabase code;
 	code.SetAcceptsDotSyntax(dot);
-	if (!StartLanguage(false, &RegisterValueStandIns)) {
+	if (!StartRuntime()) {
 		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
 		return 1;
 	}

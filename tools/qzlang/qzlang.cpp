@@ -3,21 +3,22 @@
 //   qzlang render FILE     the text rendered back from the tokens
 //   qzlang eval EXPRESSION the value of an expression (eval.cpp)
 //   qzlang run FILE [ARG]  runs a method and prints the variables it set (run.cpp)
-// FILE is UTF-8 text with LF, CR or CR LF line ends. Commands are named by the grammar
-// file (QZ_SHARE_DIR or the source tree's share/); --names FILE adds the commands,
-// tables, fields, methods and plug-in commands of a names file; --dot turns object
-// notation on.
+// FILE is UTF-8 text with LF, CR or CR LF line ends, read alike by every command
+// (ReadMethodTextFile). Commands are named by the grammar file (QZ_SHARE_DIR or the source
+// tree's share/); --names FILE adds the commands, tables, fields, methods and plug-in
+// commands of a names file; --dot turns object notation on. eval and run start the runtime
+// as qz does (StartRuntime).
 
 #include "language/parser/CTokens2Text.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
+#include "language/tokens/MethodTextFile.h"
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VProcess.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -107,28 +108,6 @@ std::string DescribePayload(const TokenRecord& inToken)
 	return out.str();
 }
 
-bool ReadSource(const char* inPath, VString& outText)
-{
-	std::ifstream in(inPath, std::ios::binary);
-	if (!in)
-		return false;
-	std::stringstream buffer;
-	buffer << in.rdbuf();
-	std::string bytes = buffer.str();
-	std::string joined;
-	joined.reserve(bytes.size());
-	for (size_t i = 0; i < bytes.size(); ++i) {
-		if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-			continue;
-		joined += bytes[i] == '\n' ? '\r' : bytes[i];
-	}
-	// A final line end closes the last line; it does not open an empty one.
-	if (!joined.empty() && joined.back() == '\r')
-		joined.pop_back();
-	outText.FromUTF8(joined);
-	return true;
-}
-
 std::filesystem::path ShareDir()
 {
 	const char* env = std::getenv("QZ_SHARE_DIR");
@@ -176,7 +155,7 @@ int main(int argc, char** argv)
 	SetHostCodeDatabase(&database);
 
 	VString text;
-	if (!ReadSource(argv[i + 1], text)) {
+	if (!ReadMethodTextFile(argv[i + 1], text)) {
 		std::fprintf(stderr, "qzlang: cannot read %s\n", argv[i + 1]);
 		return 1;
 	}

@@ -4,6 +4,7 @@
 // set, one a line as name=value sorted by name, and $0 for the method's result. A run that
 // ends with a language error prints "error N" last and exits with status 1.
 
+#include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VCodeDescriptor.h"
@@ -15,6 +16,7 @@
 #include "language/objects/VQzVariables.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/registry/LanguageCatalog.h"
+#include "language/tokens/MethodTextFile.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
@@ -29,33 +31,14 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace ulmo;
 
 namespace {
-
-bool ReadMethodText(const std::string& inPath, VString& outText)
-{
-	std::ifstream in(inPath, std::ios::binary);
-	if (!in)
-		return false;
-	std::stringstream buffer;
-	buffer << in.rdbuf();
-	std::string joined;
-	for (char c : buffer.str())
-		if (c != '\r')
-			joined += c == '\n' ? '\r' : c;
-	while (!joined.empty() && joined.back() == '\r')
-		joined.pop_back();
-	outText.FromUTF8(joined);
-	return true;
-}
 
 std::string FormatReal(double inValue)
 {
@@ -194,65 +177,6 @@ std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
 	return counters;
 }
 
-// The tool's own bodies for the commands a run needs while the program has none: installing
-// the error method and making collections and objects. They stand in only where the catalogue
-// has no body.
-constexpr int32_t kErrorMethodSetCommand = 155;
-constexpr int32_t kObjectCreateCommand = 1471;
-constexpr int32_t kCollectionCreateCommand = 1472;
-
-void ErrorMethodSet(CommandCallBlock& ioBlock)
-{
-	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
-	if (!context || ioBlock.count < 1)
-		return;
-	VString name;
-	LanguageValueToString(*ioBlock.params[0], name);
-	context->SetErrorMethodName(name);
-	context->SetCatchErrors(name.IsEmpty() ? 0 : 1);
-}
-
-uint32_t JSONOptions(CommandCallBlock& ioBlock)
-{
-	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
-	return context ? GetJSONConversionOptions(context->GetDataSourceModeFlags()) : 0;
-}
-
-void CollectionCreate(CommandCallBlock& ioBlock)
-{
-	VRefPtr<VJSONArray> array(new VJSONArray, false);
-	for (int32_t n = 0; n < ioBlock.count; ++n) {
-		VJSONValue value;
-		LanguageValueToJSON(*ioBlock.params[n], value, JSONOptions(ioBlock));
-		array->Push(std::move(value));
-	}
-	ClearLanguageValue(*ioBlock.result);
-	ioBlock.result->fKind = lkCollection;
-	SetCellReference(*ioBlock.result, RetainRefCountable(array.Get()));
-}
-
-void ObjectCreate(CommandCallBlock& ioBlock)
-{
-	VRefPtr<VJSONObject> object(new VJSONObject, false);
-	for (int32_t n = 0; n + 1 < ioBlock.count; n += 2) {
-		VString name;
-		LanguageValueToString(*ioBlock.params[n], name);
-		VJSONValue value;
-		LanguageValueToJSON(*ioBlock.params[n + 1], value, JSONOptions(ioBlock));
-		object->SetProperty(name, std::move(value));
-	}
-	ClearLanguageValue(*ioBlock.result);
-	ioBlock.result->fKind = lkObject;
-	SetCellReference(*ioBlock.result, RetainRefCountable(object.Get()));
-}
-
-void RegisterRunStandIns(VLegacyLanguage& ioCatalogue)
-{
-	ioCatalogue.SetMissingCommandBody(kErrorMethodSetCommand, &ErrorMethodSet, 0);
-	ioCatalogue.SetMissingCommandBody(kObjectCreateCommand, &ObjectCreate, 0);
-	ioCatalogue.SetMissingCommandBody(kCollectionCreateCommand, &CollectionCreate, 0);
-}
-
 }	// namespace
 
 int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase)
@@ -278,7 +202,7 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase)
 		std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n");
 		return 2;
 	}
-	if (!StartLanguage(false, &RegisterRunStandIns)) {
+	if (!StartRuntime()) {
 		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
 		return 1;
 	}
@@ -289,7 +213,7 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase)
 	RunDatabase database;
 	auto tokenize = [&](const std::string& inPath) -> VQzTokens* {
 		VString text;
-		if (!ReadMethodText(inPath, text)) {
+		if (!ReadMethodTextFile(inPath, text)) {
 			std::fprintf(stderr, "qzlang: cannot read %s\n", inPath.c_str());
 			return nullptr;
 		}

@@ -79,6 +79,8 @@ public:
 	void AddMethod(VMethodInfo_resource* inMethod);
 	// By name: this database's methods, then each component's. One reference, or null.
 	VMethodInfo_resource* FindMethodByName(const ulmo::VString& inName) const;
+	// By name in this database's methods only. One reference, or null.
+	VMethodInfo_resource* FindOwnMethodByName(const ulmo::VString& inName) const;
 	// By method id (code resource id) in this database. One reference, or null.
 	VMethodInfo_resource* GetMethodInfo(ulmo::sLONG inMethodID) const;
 	// The name of a component; empty for the host application.

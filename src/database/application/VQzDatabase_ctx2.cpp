@@ -30,17 +30,22 @@ void VQzDatabase::AddMethod(VMethodInfo_resource* inMethod)
 	fCode->fMethods.emplace_back(inMethod);
 }
 
-VMethodInfo_resource* VQzDatabase::FindMethodByName(const VString& inName) const
+VMethodInfo_resource* VQzDatabase::FindOwnMethodByName(const VString& inName) const
 {
 	if (fCode)
 		for (auto& method : fCode->fMethods)
 			if (method->GetName().EqualToString(inName))
 				return Retained(method.Get());
+	return nullptr;
+}
+
+VMethodInfo_resource* VQzDatabase::FindMethodByName(const VString& inName) const
+{
+	if (VMethodInfo_resource* method = FindOwnMethodByName(inName))
+		return method;
 	for (VQzDatabase* component : fComponents)
-		if (component && component->fCode)
-			for (auto& method : component->fCode->fMethods)
-				if (method->GetName().EqualToString(inName))
-					return Retained(method.Get());
+		if (VMethodInfo_resource* method = component ? component->FindOwnMethodByName(inName) : nullptr)
+			return method;
 	return nullptr;
 }
 

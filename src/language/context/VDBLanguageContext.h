@@ -180,6 +180,12 @@ public:
 	// 1, or 2 when dates go to JSON as dates; 0 for the older form.
 	int32_t GetDateConversionMode() const { return fDateConversionMode; }
 	void SetDateConversionMode(int32_t inMode) { fDateConversionMode = inMode; }
+	// Settings read when values are written as JSON text (read on the effective context):
+	// dates as local dates rather than UTC, times in milliseconds rather than seconds.
+	bool WritesLocalDatesInJSON() const { return fJSONLocalDates; }
+	void SetWritesLocalDatesInJSON(bool inLocal) { fJSONLocalDates = inLocal; }
+	bool WritesMillisecondTimesInJSON() const { return fJSONMillisecondTimes; }
+	void SetWritesMillisecondTimesInJSON(bool inMilliseconds) { fJSONMillisecondTimes = inMilliseconds; }
 	bool IsDatabaseCompiled() const;
 	void SetTask(ulmo::VTask* inTask) { fTask = inTask; }
 	ulmo::VTask* GetTask() const { return fTask; }
@@ -377,6 +383,8 @@ private:
 	bool fPreemptive;
 	ulmo::VTask* fTask = nullptr;
 	int32_t fDateConversionMode = 1;
+	bool fJSONLocalDates = false;
+	bool fJSONMillisecondTimes = false;
 	int32_t fFormVariableCounter = 0;
 	ulmo::VString fWebSessionID;
 	std::unique_ptr<ulmo::VTime> fWebSessionTime;
@@ -415,11 +423,10 @@ private:
 
 // Wrapper, then host, then the host's wrapper: the context that holds the process's state.
 VDBLanguageContext* GetEffectiveLanguageContext(VDBLanguageContext* inContext);
+// The effective context of the process whose code runs in the current task (a frame of it
+// is current), or null.
+VDBLanguageContext* GetTaskLanguageContext();
 
-// Shows or logs the pending errors of the current task for a process that catches none.
-// Installed by the runtime services; until then the errors are only dropped with the task's.
-using TaskErrorsHandler = void (*)(VDBLanguageContext* inContext);
-void SetTaskErrorsHandler(TaskErrorsHandler inHandler);
 // The language code of a list of errors: its last error's when that is the language's,
 // else its first error's when that is, else -1; 0 for an empty list.
 int16_t LanguageErrorCodeOf(const ulmo::VErrorContext& inErrors);

@@ -173,7 +173,6 @@ int16_t VDBLanguageContext::ExecuteMethodByRef(VMethodInfo_resource* inMethod, i
 {
 	auto raise = [this](int16_t inCode) {
 		ThrowLanguageError(this, kMessageMethodNotRun, inCode);
-		SetLanguageErrorCode(this, inCode);
 		return inCode;
 	};
 	if (!inMethod || inMethod->IsUnavailable())

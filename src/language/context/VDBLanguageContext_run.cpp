@@ -10,16 +10,21 @@
 #include "platform/base/VTask.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"
+#include "runtime/errors/TaskErrors.h"
 #include "runtime/errors/VErrorQz.h"
 
-#include <atomic>
 #include <cstdint>
 
 using namespace ulmo;
 
 namespace {
 
-std::atomic<TaskErrorsHandler> sTaskErrorsHandler{ nullptr };
+// The effective context whose frame runs on the task (task data).
+VTaskDataKey TaskContextKey()
+{
+	static const VTaskDataKey key = VTask::CreateDataKey();
+	return key;
+}
 
 // A compiled reference starts with a byte of 5 or more and has a second byte of 7 or less.
 bool IsReferenceForm(const uint8_t* inReference)
@@ -28,11 +33,6 @@ bool IsReferenceForm(const uint8_t* inReference)
 }
 
 }	// namespace
-
-void SetTaskErrorsHandler(TaskErrorsHandler inHandler)
-{
-	sTaskErrorsHandler.store(inHandler);
-}
 
 int16_t LanguageErrorCodeOf(const VErrorContext& inErrors)
 {
@@ -75,8 +75,9 @@ int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
 	VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext();
 	if (errors && !errors->IsEmpty()) {
 		if (silent && effective->fTask) {
-			if (TaskErrorsHandler handler = sTaskErrorsHandler.load())
-				handler(this);
+			// Shown with no one to answer: the process stops, as after the error dialog's abort.
+			if (ReportTaskErrors() == TaskErrorsOutcome::kAbort)
+				BeginAbort(false);
 			code = effective->fAborting ? kErrorAborted : 0;
 		} else {
 			silent = false;
@@ -160,7 +161,16 @@ calcblock* VDBLanguageContext::SwapCurrentFrame(calcblock* inFrame)
 	VDBLanguageContext* effective = Effective();
 	calcblock* previous = effective->fCurrentFrame;
 	effective->fCurrentFrame = inFrame;
+	if (inFrame)
+		VTask::SetCurrentData(TaskContextKey(), effective);
+	else if (VTask::GetCurrentData(TaskContextKey()) == effective)
+		VTask::SetCurrentData(TaskContextKey(), nullptr);
 	return previous;
+}
+
+VDBLanguageContext* GetTaskLanguageContext()
+{
+	return static_cast<VDBLanguageContext*>(VTask::GetCurrentData(TaskContextKey()));
 }
 
 calcblock* VDBLanguageContext::GetCurrentFrame()

@@ -292,8 +292,36 @@ bool MatchReference(uBYTE inItem, CallState& ioState)
 	return false;
 }
 
+// A lone array variable given for "e" is passed as the variable: evaluated, it would be its
+// current element, and the type commands answer the kind of the array.
+bool MatchArrayVariable(CallState& ioState)
+{
+	if (ioState.fPending || ioState.ArgumentsEnded() || !ioState.fContext)
+		return false;
+	calculLink& cursor = ioState.fCursor;
+	uint16_t start = cursor.GetReadOffset();
+	auto reference = std::make_unique<LanguageReference>();
+	int32_t element = -1, element2 = -1, fieldElement = -1;
+	bool lone = ReadReference(*reference, cursor, element, element2, fieldElement) && !ioState.Failed() && reference->fKind == 9 && element < 0;
+	uBYTE next = cursor.PeekToken()[0];
+	lone = lone && (next == TokenSemicolon || next == TokenCloseParen || next == TokenEnd);
+	if (lone) {
+		StLanguageValue value;
+		lone = ioState.fContext->CopyVariableValue(reference->fScope, reference->fName, reference->fOwnerID, *value) == 0 && IsArrayKind(value->fKind);
+	}
+	if (!lone) {
+		cursor.SetReadOffset(start);
+		return false;
+	}
+	ioState.EndOfArgument();
+	MakeVariableReferenceCell(ioState.AddReference(), reference->fScope, reference->fOwnerID, reference->fName, -1, -1);
+	return true;
+}
+
 bool MatchValue(uBYTE inItem, CallState& ioState, bool inMember)
 {
+	if (inItem == 10 && MatchArrayVariable(ioState))
+		return true;
 	LanguageValue* value = ioState.Pending();
 	if (!value || ioState.Failed())
 		return false;
@@ -561,7 +589,9 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 				}
 				if ((current.fPlace == 2 || current.fPlace == 3) && current.fLoop > 0)
 					node = state.Normalize(current.fLoop);
-				else if (!(current.fPlace == 1 && current.fLoop < 0))	// a group's first item without loop keeps its node
+				// A group's first item keeps its node when it has no loop, or when it is a whole
+				// alternative of a repeated group ("{ v | > }": its next link is the group's exit).
+				else if (!(current.fPlace == 1 && (current.fLoop < 0 || current.fNext < 1 || current.fNext == current.fLoop)))
 					node = state.Normalize(current.fNext);
 				continue;
 			}

@@ -555,7 +555,7 @@ void StatementLoop::DoFor()
 			return refuse(kErrorNotAssignable);
 	}
 	uBYTE rest = PeekRaw()[0];
-	if (record.fStep == 0 || (rest != TokenEnd && rest != TokenComment))
+	if (rest != TokenEnd && rest != TokenComment)
 		return refuse(kErrorNotAssignable);
 	fContext->ExecuteTokens(record.fScope, record.fName, 0, start.Get(), kForStartFlags);
 	if (HasError())
@@ -579,8 +579,8 @@ void StatementLoop::DoEndFor()
 		return;
 	}
 	if (record.fStarted) {
-		// The step is added in the variable's own kind; a step that the kind rounds to
-		// nothing would never end the loop, and a value the kind cannot hold is past any end.
+		// The step is added in the variable's own kind; a value the kind cannot hold is past
+		// any end. A step of 0 (or one the kind rounds to 0) leaves the variable to the body.
 		bool beyond = false;
 		switch (value.fKind) {
 			case lkReal:
@@ -593,7 +593,7 @@ void StatementLoop::DoEndFor()
 				int64_t next = (value.fKind == lkInteger ? int64_t(CellGet<int16_t>(&value, kValueOffset)) : int64_t(CellGet<int32_t>(&value, kValueOffset))) + step;
 				int64_t limit = value.fKind == lkInteger ? 32767 : 2147483647;
 				if (step == 0)
-					return RaiseError(kErrorNotAssignable);
+					break;	// a step of 0 leaves the moving to the body
 				beyond = next > limit || next < -limit - 1;
 				if (value.fKind == lkInteger)
 					CellSet<int16_t>(&value, kValueOffset, int16_t(beyond ? 0 : next));
@@ -605,7 +605,7 @@ void StatementLoop::DoEndFor()
 				int64_t step = IntegerStep(record.fStep, 9.2e18, false);
 				int64_t next = 0;
 				if (step == 0)
-					return RaiseError(kErrorNotAssignable);
+					break;	// a step of 0 leaves the moving to the body
 				beyond = __builtin_add_overflow(CellGet<int64_t>(&value, kValueOffset), step, &next);
 				CellSet<int64_t>(&value, kValueOffset, next);
 				break;

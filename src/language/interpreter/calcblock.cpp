@@ -16,8 +16,7 @@ VQzDatabase* calcblock::GetDatabase() const
 
 calcblock* GetCurrentFrame()
 {
-	auto current = GetRuntimeHooks().GetCurrentDatabaseContext;
-	VDBLanguageContext* context = current ? current() : nullptr;
+	VDBLanguageContext* context = GetRuntimeLanguage().GetCurrentDatabaseContext();
 	return context ? context->GetCurrentFrame() : nullptr;
 }
 

@@ -2,7 +2,6 @@
 
 #include "language/objects/ObjectCycles.h"
 #include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValueHooks.h"
 #include "language/values/PascalStrings.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorContext.h"
@@ -567,11 +566,6 @@ void VQzVariables::ListNames(std::vector<VString>& ioNames) const
 	ioNames.reserve(ioNames.size() + fVariables.size());
 	for (const auto& variable : fVariables)
 		ioNames.push_back(variable->GetName());
-}
-
-void InstallVariableTableHooks()
-{
-	GetLanguageValueHooks().SetVariableValue = &VQzVariables::SetVariableValue;
 }
 
 int32_t VQzVariables::SetVariableValue(VQzVariables* inVariables, const VCollator* inCollator, const uBYTE* inName, LanguageValue& ioValue, int32_t inMode)

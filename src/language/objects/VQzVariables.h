@@ -173,7 +173,7 @@ public:
 	// against the bytes left; a damaged block changes no variable.
 	[[nodiscard]] ulmo::VError ReadFromStream(ulmo::VStream& ioStream, const ulmo::VCollator* inCollator, VDBLanguageContext* inContext);
 
-	// The form of the value hooks' SetVariableValue: mode 2 takes the cell's contents over
+	// The form of ILanguageValueContexts::SetVariableValue: mode 2 takes the cell's contents over
 	// (the cell is left empty), any other mode stores a copy. 0 on success.
 	static int32_t SetVariableValue(VQzVariables* inVariables, const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue& ioValue, int32_t inMode);
 
@@ -217,6 +217,3 @@ private:
 	std::vector<uBYTE> fNames;
 };
 
-// Makes the value hooks' SetVariableValue (parameter lists binding sent pointers to a call's
-// own variables) use VQzVariables::SetVariableValue; called once at start-up.
-void InstallVariableTableHooks();

@@ -240,18 +240,13 @@ bool ReportDataSourceError(calcblock* inFrame, int32_t inResultCode, uint8_t inE
 	switch (inResultCode) {
 		case kDsNoValue: ThrowSyntaxError(context, kErrorInvalidExpression, 0); break;
 		case kDsWrongKind: ThrowSyntaxError(context, TypeMismatchError(inExpectedKind), 0); break;
-		case kDsNoMemory:
-			ThrowLanguageError(context, textIndex, kErrorMemoryFull);
-			SetLanguageErrorCode(context, int16_t(kErrorMemoryFull));
-			break;
+		case kDsNoMemory: ThrowLanguageError(context, textIndex, kErrorMemoryFull); break;
 		case kDsBadArgument: ThrowSyntaxError(context, kErrorInvalidArgument, 0); break;
 		case kDsNotWritable: ThrowSyntaxError(context, kErrorNotAssignable, 0); break;
 		case kDsOutOfRange: ThrowSyntaxError(context, kErrorOutOfRange, 0); break;
 		default:
-			if (GetLastTaskError() == 0) {
+			if (GetLastTaskError() == 0)
 				ThrowLanguageError(context, textIndex, kErrorOtherFailure);
-				SetLanguageErrorCode(context, int16_t(kErrorOtherFailure));
-			}
 			break;
 	}
 	return false;

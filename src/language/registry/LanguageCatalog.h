@@ -186,7 +186,9 @@ private:
 void UndefinedCommandBody(CommandCallBlock& ioBlock);
 void NotPreemptiveCommandBody(CommandCallBlock& ioBlock);
 
-// The program's tables: command bodies by number, internal commands, member functions.
+// The program's tables: command bodies by number, internal commands, member functions. Run
+// inside every fill of the process-wide catalogue: this is where the program's command
+// bodies register (a later registration of a number replaces an earlier one).
 void RegisterProgramTables(VLegacyLanguage& ioCatalog);
 
 // The process-wide catalogue (empty until start-up fills it).
@@ -195,10 +197,13 @@ VLegacyLanguage& GetLanguageCatalogue();
 // the localized ones, with a retry on the application's own manager) and installs it.
 bool InitLanguageCatalogue(bool inUseLocalizedLanguage);
 // Starts the language as the program does: fills and installs the process-wide catalogue
-// (the localization of the application is set up first when there is none), runs inStandIns
-// on it (bodies for commands that have none yet, see SetMissingCommandBody) and installs its
-// body tables, makes the interpreter take command syntaxes and collection member functions
-// from it, and installs the variable-table hooks. False when the catalogue cannot be filled.
+// (the localization of the application is set up first when there is none; the command
+// bodies register through RegisterProgramTables inside the fill), runs inStandIns on it
+// (bodies for commands that have none yet, see SetMissingCommandBody) and installs its body
+// tables, makes the interpreter take command syntaxes and collection member functions from
+// it, and installs what the language contexts serve to the layers below them
+// (VLanguageContextServices). False when the catalogue cannot be filled. Programs start
+// through StartRuntime (app/ProgramEntry.h), which calls this.
 bool StartLanguage(bool inUseLocalizedLanguage = false, VLegacyLanguage::Registrar inStandIns = nullptr);
 // The interpreter's hooks over the process-wide catalogue.
 bool GetCatalogueCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable);

@@ -2,8 +2,9 @@
 
 #include "language/registry/LanguageCatalog.h"
 
+#include "language/commands/LanguageCommands.h"
+#include "language/context/VLanguageContextServices.h"
 #include "language/interpreter/CommandCalls.h"
-#include "language/objects/VQzVariables.h"
 #include "language/registry/CommandTable.h"
 #include "language/registry/InternalCommands.h"
 #include "language/registry/MemberFunctionTable.h"
@@ -17,6 +18,7 @@ using namespace ulmo;
 void RegisterProgramTables(VLegacyLanguage& ioCatalog)
 {
 	RegisterCommandTable(ioCatalog);
+	RegisterLanguageCommands(ioCatalog);
 	RegisterInternalCommands(ioCatalog);
 	RegisterMemberFunctions(ioCatalog);
 }
@@ -82,7 +84,7 @@ bool StartLanguage(bool inUseLocalizedLanguage, VLegacyLanguage::Registrar inSta
 	}
 	SetCommandSyntaxProvider(&GetCatalogueCommandSyntax);
 	SetCollectionMemberFinder(&FindCatalogueMemberFunction);
-	InstallVariableTableHooks();
+	VLanguageContextServices::Install();
 	return true;
 }
 

@@ -56,7 +56,8 @@ VDBLanguageContext* ContextOf(const CommandCallBlock& inBlock)
 	return inBlock.frame ? inBlock.frame->GetLanguageContext() : nullptr;
 }
 
-// What a pointer designates: a variable or a field of the current record.
+}	// namespace
+
 VDataSource* MakeDataSourceFromPointer(CommandCallBlock& ioBlock, VQzPointer* inPointer)
 {
 	VDBLanguageContext* context = ContextOf(ioBlock);
@@ -83,8 +84,6 @@ VDataSource* MakeDataSourceFromPointer(CommandCallBlock& ioBlock, VQzPointer* in
 	std::memcpy(name + 1, utf8.data(), name[0]);
 	return new VDataSource_variable(context, inPointer->GetScope(), name, flags, inPointer->GetIndex1(), inPointer->GetIndex1() >= 0 ? inPointer->GetIndex2() : -1);
 }
-
-}	// namespace
 
 int32_t GetParamLong(CommandCallBlock& ioBlock, int32_t inNumber)
 {

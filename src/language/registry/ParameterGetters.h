@@ -54,6 +54,9 @@ ulmo::VJSONArray* GetParamCollection(CommandCallBlock& ioBlock, int32_t inNumber
 void GetParamPointer(CommandCallBlock& ioBlock, int32_t inNumber, VQzPointer*& ioSlot);
 // A data source on what the pointer parameter designates (the caller releases it), or null.
 VDataSource* GetParamPointerTarget(CommandCallBlock& ioBlock, int32_t inNumber);
+// The same for a pointer held elsewhere (an element of a pointer array): a variable or a
+// field of the current record.
+VDataSource* MakeDataSourceFromPointer(CommandCallBlock& ioBlock, VQzPointer* inPointer);
 // A character set given by MIB number, by character-set code or by name.
 ulmo::CharSet GetParamCharSet(CommandCallBlock& ioBlock, int32_t inNumber);
 // 1 to 4; 1 when absent or unknown.

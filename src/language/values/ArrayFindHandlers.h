@@ -66,6 +66,9 @@ struct MultiArraySortRequest {
 	int32_t fElementCount = 0;
 	std::vector<int32_t> fIndex;
 	std::vector<Key> fKeys;
+	// Long sorts let other processes run between merges; only arrays that no other process
+	// can change (copies of the sort's own) may be sorted so.
+	bool fYield = true;
 };
 
 class QSortMultiArray {

@@ -8,27 +8,21 @@
 
 using namespace ulmo;
 
-namespace {
-
-LanguageValueHooks sHooks;
-
-}	// namespace
-
-LanguageValueHooks& GetLanguageValueHooks()
+VServiceSlot<ILanguageValueContexts>& LanguageValueContextsSlot()
 {
-	return sHooks;
+	static VServiceSlotWith<ILanguageValueContexts, VNoValueContexts> slot;
+	return slot;
 }
 
-void ResetLanguageValueHooks()
+VServiceSlot<ILanguageMethodDatabases>& LanguageMethodDatabasesSlot()
 {
-	sHooks = LanguageValueHooks();
+	static VServiceSlotWith<ILanguageMethodDatabases, VNoMethodDatabases> slot;
+	return slot;
 }
 
-bool EncodeVariableNameBlock(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inPascalName, bool inSwap, uBYTE* outBuffer, int32_t* outLength)
+bool VNoValueContexts::EncodeVariableName(VDBLanguageContext*, uBYTE inScope, const uBYTE* inPascalName, bool, uBYTE* outBuffer, int32_t* outLength)
 {
 	*outLength = 0;
-	if (inContext && sHooks.EncodeVariableName)
-		return sHooks.EncodeVariableName(inContext, inScope, inPascalName, inSwap, outBuffer, outLength);
 	if (!inPascalName || inPascalName[0] == 0)
 		return false;
 	outBuffer[0] = inScope;
@@ -37,12 +31,10 @@ bool EncodeVariableNameBlock(VDBLanguageContext* inContext, uBYTE inScope, const
 	return true;
 }
 
-bool DecodeVariableNameBlock(VDBLanguageContext* inContext, const uBYTE* inBytes, int32_t inCount, bool inSwap, int32_t* outConsumed, uBYTE* outScope, uBYTE outPascalName[256])
+bool VNoValueContexts::DecodeVariableName(VDBLanguageContext*, const uBYTE* inBytes, int32_t inCount, bool, int32_t* outConsumed, uBYTE* outScope, uBYTE outPascalName[256])
 {
 	*outConsumed = 0;
 	outPascalName[0] = 0;
-	if (inContext && sHooks.DecodeVariableName)
-		return sHooks.DecodeVariableName(inContext, inBytes, inCount, inSwap, outConsumed, outScope, outPascalName);
 	// Scope byte, length byte and at least one character; the name must lie inside the block.
 	if (inCount < 3 || inBytes[1] == 0 || inBytes[1] > inCount - 2)
 		return false;
@@ -52,28 +44,54 @@ bool DecodeVariableNameBlock(VDBLanguageContext* inContext, const uBYTE* inBytes
 	return true;
 }
 
-bool ContextWritesLocalDates(VDBLanguageContext* inContext)
+VQzPointer* VNoValueContexts::MakeVariablePointer(uBYTE inScope, const uBYTE* inPascalName, int32_t inIndex1, int32_t inIndex2, void*)
 {
-	return sHooks.WritesLocalDates && sHooks.WritesLocalDates(inContext);
-}
-
-bool ContextWritesMillisecondTimes(VDBLanguageContext* inContext)
-{
-	return sHooks.WritesMillisecondTimes && sHooks.WritesMillisecondTimes(inContext);
-}
-
-VQzDatabase* GetHostDatabaseForMethods()
-{
-	return sHooks.GetHostDatabase ? sHooks.GetHostDatabase() : VQzDatabase::GetHostDatabase();
-}
-
-VQzPointer* MakeVariablePointerInFrame(uBYTE inScope, const uBYTE* inPascalName, int32_t inIndex1, int32_t inIndex2, void* inFrame)
-{
-	if (sHooks.MakeVariablePointer)
-		return sHooks.MakeVariablePointer(inScope, inPascalName, inIndex1, inIndex2, inFrame);
 	if (!inPascalName || inPascalName[0] == 0)
 		return nullptr;
 	VString name;
 	CopyMacTextToString(inPascalName + 1, inPascalName[0], name);
 	return VQzPointer::MakeVariable(inScope, name, inIndex1, inIndex2);
+}
+
+VQzDatabase* VNoMethodDatabases::GetHostDatabase()
+{
+	return VQzDatabase::GetHostDatabase();
+}
+
+bool EncodeVariableNameBlock(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inPascalName, bool inSwap, uBYTE* outBuffer, int32_t* outLength)
+{
+	*outLength = 0;
+	// Without a context the block has its plain form, whatever is installed.
+	if (!inContext)
+		return VNoValueContexts().EncodeVariableName(nullptr, inScope, inPascalName, inSwap, outBuffer, outLength);
+	return GetLanguageValueContexts().EncodeVariableName(inContext, inScope, inPascalName, inSwap, outBuffer, outLength);
+}
+
+bool DecodeVariableNameBlock(VDBLanguageContext* inContext, const uBYTE* inBytes, int32_t inCount, bool inSwap, int32_t* outConsumed, uBYTE* outScope, uBYTE outPascalName[256])
+{
+	*outConsumed = 0;
+	outPascalName[0] = 0;
+	if (!inContext)
+		return VNoValueContexts().DecodeVariableName(nullptr, inBytes, inCount, inSwap, outConsumed, outScope, outPascalName);
+	return GetLanguageValueContexts().DecodeVariableName(inContext, inBytes, inCount, inSwap, outConsumed, outScope, outPascalName);
+}
+
+bool ContextWritesLocalDates(VDBLanguageContext* inContext)
+{
+	return GetLanguageValueContexts().WritesLocalDates(inContext);
+}
+
+bool ContextWritesMillisecondTimes(VDBLanguageContext* inContext)
+{
+	return GetLanguageValueContexts().WritesMillisecondTimes(inContext);
+}
+
+VQzDatabase* GetHostDatabaseForMethods()
+{
+	return GetLanguageMethodDatabases().GetHostDatabase();
+}
+
+VQzPointer* MakeVariablePointerInFrame(uBYTE inScope, const uBYTE* inPascalName, int32_t inIndex1, int32_t inIndex2, void* inFrame)
+{
+	return GetLanguageValueContexts().MakeVariablePointer(inScope, inPascalName, inIndex1, inIndex2, inFrame);
 }

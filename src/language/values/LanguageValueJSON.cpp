@@ -139,12 +139,19 @@ int32_t ArrayFromJSON(const VJSONValue& inValue, LanguageValue& ioCell, uint32_t
 		if (kind == lkFixedTextArray)
 			CellSet<int16_t>(&element, kFixedWidthOffset, int16_t(GetFixedTextStride(ioCell) - 1));
 		bool owned = false;
-		if (SetLanguageValueFromJSON(array->GetNth(VSize(i - 1)), element, inOptions, &owned) != kLvOK)
-			continue;	// the element stays empty
-		if (SetLanguageArrayElement(ioCell, i, -1, element, kSetElementMove) != kLvOK) {
+		int32_t err = SetLanguageValueFromJSON(array->GetNth(VSize(i - 1)), element, inOptions, &owned);
+		if (err != kLvOK) {
 			if (owned)
 				ClearLanguageValue(element);
-			if (kind == lkTextArray || kind == lkFixedTextArray)
+			if (err == kLvNoMemory)
+				return err;
+			continue;	// a value of another kind leaves the element empty
+		}
+		err = SetLanguageArrayElement(ioCell, i, -1, element, kSetElementMove);
+		if (err != kLvOK) {
+			if (owned)
+				ClearLanguageValue(element);
+			if (err == kLvNoMemory || kind == lkTextArray || kind == lkFixedTextArray)
 				return kLvNoMemory;
 		}
 	}
@@ -261,10 +268,10 @@ int32_t SetLanguageValueFromJSON(const VJSONValue& inValue, LanguageValue& ioCel
 			VString text;
 			inValue.GetString(text);
 			MemHandle h = nullptr;
-			NewMacTextHandleFromString(text, &h);
+			int32_t err = NewMacTextHandleFromString(text, &h);
 			SetTextHandlePayload(h, cell + kTextLengthOffset);
 			owned = h != nullptr;
-			return kLvOK;
+			return err == 0 ? kLvOK : kLvNoMemory;
 		}
 		case lkUnicodeText: {
 			VString text;
@@ -325,7 +332,7 @@ int32_t SetLanguageValueFromJSON(const VJSONValue& inValue, LanguageValue& ioCel
 			}
 			SetCellHandle(ioCell, kReferenceOffset, record);
 			owned = record != nullptr;
-			return kLvOK;
+			return (pointer && !record) ? kLvNoMemory : kLvOK;
 		}
 		case lkNull: return inValue.IsNull() ? kLvOK : kLvWrongKind;
 		case lkUndefined:

@@ -48,6 +48,10 @@ void YieldAfterMerge(size_t)
 	VTask::Yield();
 }
 
+void NoYield(size_t)
+{
+}
+
 // The sort key of element i of an integer-like array.
 int64_t IntegerKey(const LanguageValue& inArray, int32_t inIndex)
 {
@@ -184,6 +188,7 @@ int16_t QSortMultiArray::Run()
 	if (n < 2)
 		return 0;
 	int32_t* items = fRequest.fIndex.data() + 1;
+	void (*afterMerge)(size_t) = fRequest.fYield ? &YieldAfterMerge : &NoYield;
 	// One numeric key, the common case: its comparison inlined into the sort.
 	// Keys travel with their element numbers so that the merges read memory in order.
 	if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kInteger && fColumns[0].fIntegers.empty()) {
@@ -196,7 +201,7 @@ int16_t QSortMultiArray::Run()
 			uint32_t key = uint32_t(int32_t(IntegerKey(array, i + 1))) ^ 0x80000000u;
 			packed[size_t(i)] = (uint64_t(ascending ? key : ~key) << 32) | uint32_t(i + 1);
 		}
-		StableMergeSort(packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }, YieldAfterMerge);
+		StableMergeSort(packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }, afterMerge);
 		for (int32_t i = 0; i < n; ++i)
 			items[i] = int32_t(uint32_t(packed[size_t(i)]));
 	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kInteger) {
@@ -204,13 +209,13 @@ int16_t QSortMultiArray::Run()
 		for (int32_t i = 0; i < n; ++i)
 			pairs[size_t(i)] = { fColumns[0].fIntegers[size_t(i) + 1], i + 1 };
 		if (fColumns[0].fAscending)
-			StableMergeSort(pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(a.first, b.first); }, YieldAfterMerge);
+			StableMergeSort(pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(a.first, b.first); }, afterMerge);
 		else
-			StableMergeSort(pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(b.first, a.first); }, YieldAfterMerge);
+			StableMergeSort(pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(b.first, a.first); }, afterMerge);
 		for (int32_t i = 0; i < n; ++i)
 			items[i] = pairs[size_t(i)].second;
 	} else
-		StableMergeSort(items, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); }, YieldAfterMerge);
+		StableMergeSort(items, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); }, afterMerge);
 	return ApplyOrder();
 }
 

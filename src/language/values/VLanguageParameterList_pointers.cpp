@@ -105,7 +105,7 @@ VError VLanguageParameterList::WriteWithPointersToStream(VStream& ioStream, VDBL
 		ioStream.PutLong(0);
 		return ioStream.PutLong(0);
 	}
-	const LanguageValueHooks& hooks = GetLanguageValueHooks();
+	ILanguageValueContexts& contexts = GetLanguageValueContexts();
 	CBufferTemp buffer(ioStream.NeedSwap());
 	HandleStream& out = buffer.Stream();
 	// Slot N holds the variable parameter N points to when it is the first to point to it.
@@ -133,7 +133,7 @@ VError VLanguageParameterList::WriteWithPointersToStream(VStream& ioStream, VDBL
 			uBYTE name[256];
 			CopyStringToPascal(pointer->GetName(), name, 256);
 			StLanguageValue value;
-			if (hooks.GetVariableByName && hooks.GetVariableByName(inContext, pointer->GetScope(), name, *value)) {
+			if (contexts.GetVariableByName(inContext, pointer->GetScope(), name, *value)) {
 				slots[size_t(n)] = pointer;
 				err = AppendSentPointer(out, n);
 				if (err == 0)
@@ -157,7 +157,7 @@ VError VLanguageParameterList::WriteWithPointersToStream(VStream& ioStream, VDBL
 VError VLanguageParameterList::ReadWithPointersFromStream(VStream& ioStream, const VCollator* inCollator, VQzVariables* inVariables, void* inFrame)
 {
 	Clear();
-	const LanguageValueHooks& hooks = GetLanguageValueHooks();
+	ILanguageValueContexts& contexts = GetLanguageValueContexts();
 	sLONG count = 0;
 	MemHandle bytes = nullptr;
 	if (VError err = ReadLengthAndBlock(ioStream, &count, &bytes); err != VE_OK || count == 0)
@@ -204,7 +204,7 @@ VError VLanguageParameterList::ReadWithPointersFromStream(VStream& ioStream, con
 			break;
 		}
 		if (withValue) {
-			if (!hooks.SetVariableValue || hooks.SetVariableValue(inVariables, inCollator, name, *following, kTakeOverValue) != 0) {
+			if (contexts.SetVariableValue(inVariables, inCollator, name, *following, kTakeOverValue) != 0) {
 				failed = true;
 				break;
 			}
@@ -228,7 +228,7 @@ VError VLanguageParameterList::ReadWithPointersFromStream(VStream& ioStream, con
 
 VError VLanguageParameterList::ReadVariablesFromStream(VStream& ioStream, VDBLanguageContext* inContext)
 {
-	const LanguageValueHooks& hooks = GetLanguageValueHooks();
+	ILanguageValueContexts& contexts = GetLanguageValueContexts();
 	sLONG count = 0;
 	MemHandle bytes = nullptr;
 	if (VError err = ReadLengthAndBlock(ioStream, &count, &bytes); err != VE_OK || count == 0)
@@ -247,11 +247,11 @@ VError VLanguageParameterList::ReadVariablesFromStream(VStream& ioStream, VDBLan
 		if (number <= 0 || number >= fCount)
 			continue;
 		VRefPtr<VQzPointer> pointer(RetainCellPointer(*GetCell(number)), false);
-		if (!pointer || pointer->IsField() || !hooks.SetVariableByName)
+		if (!pointer || pointer->IsField())
 			continue;
 		uBYTE target[256];
 		CopyStringToPascal(pointer->GetName(), target, 256);
-		hooks.SetVariableByName(inContext, pointer->GetScope(), target, *value, kAssignConverting);
+		contexts.SetVariableByName(inContext, pointer->GetScope(), target, *value, kAssignConverting);
 	}
 	DisposeHandleStream(in);
 	return result;
@@ -259,7 +259,7 @@ VError VLanguageParameterList::ReadVariablesFromStream(VStream& ioStream, VDBLan
 
 bool VLanguageParameterList::LocalizePointerParameters(VQzVariables* inVariables, const VCollator* inCollator, VDBLanguageContext* inContext)
 {
-	const LanguageValueHooks& hooks = GetLanguageValueHooks();
+	ILanguageValueContexts& contexts = GetLanguageValueContexts();
 	std::vector<VRefPtr<VQzPointer>> slots(static_cast<size_t>(std::max(fCount, 0)));
 	for (int32_t n = 1; n < fCount; ++n) {
 		VRefPtr<VQzPointer> pointer(RetainCellPointer(*GetCell(n)), false);
@@ -275,8 +275,8 @@ bool VLanguageParameterList::LocalizePointerParameters(VQzVariables* inVariables
 			CopyStringToPascal(pointer->GetName(), source, 256);
 			StLanguageValue value;
 			MakeParameterName(n, name);
-			if (!hooks.GetVariableByName || !hooks.GetVariableByName(inContext, pointer->GetScope(), source, *value)
-				|| !hooks.SetVariableValue || hooks.SetVariableValue(inVariables, inCollator, name, *value, kTakeOverValue) != 0)
+			if (!contexts.GetVariableByName(inContext, pointer->GetScope(), source, *value)
+				|| contexts.SetVariableValue(inVariables, inCollator, name, *value, kTakeOverValue) != 0)
 				return false;
 			slots[size_t(n)] = pointer;
 		} else

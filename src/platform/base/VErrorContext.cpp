@@ -9,6 +9,7 @@ namespace ulmo {
 VErrorContext::VErrorContext(const VErrorContext& inOther)
 	: IRefCountable()
 	, fStack(inOther.fStack)
+	, fDropped(inOther.fDropped)
 	, fFilteredErrors(inOther.fFilteredErrors)
 	, fKeepingErrors(inOther.fKeepingErrors)
 	, fSilent(inOther.fSilent)
@@ -19,6 +20,11 @@ VError VErrorContext::PushError(VErrorBase* inError)
 {
 	if (!inError || IsFiltered(inError->GetError()))
 		return VE_OK;
+	if (fStack.size() == kMaxKeptErrors) {
+		// The oldest error after the first ones makes room.
+		fStack.erase(fStack.begin() + kKeptFirstErrors);
+		++fDropped;
+	}
 	fStack.emplace_back(inError);
 	return inError->GetError();
 }
@@ -27,8 +33,14 @@ void VErrorContext::PushErrorsFrom(const VErrorContext& inOther)
 {
 	if (&inOther == this)
 		return;
-	for (const VRefPtr<VErrorBase>& error : inOther.fStack)
-		PushError(error.Get());
+	// Those the other context dropped came after its first ones: they count as dropped here.
+	for (size_t i = 0; i < inOther.fStack.size(); ++i) {
+		if (i == kKeptFirstErrors)
+			fDropped += inOther.fDropped;
+		PushError(inOther.fStack[i].Get());
+	}
+	if (inOther.fStack.size() <= kKeptFirstErrors)
+		fDropped += inOther.fDropped;
 }
 
 bool VErrorContext::Find(VError inError) const

@@ -14,21 +14,32 @@ namespace ulmo {
 
 using VErrorStack = std::vector<VRefPtr<VErrorBase>>;
 
+// A context holds a bounded number of errors: past the bound it keeps the first ones (the
+// cause) and the newest ones, and counts those dropped between them, so that a loop that
+// fails on every turn cannot fill the memory.
 class VErrorContext : public IRefCountable {
 public:
+	// Errors kept at most, and how many of them are the first ones pushed.
+	static constexpr size_t kMaxKeptErrors = 256;
+	static constexpr size_t kKeptFirstErrors = 64;
+
 	explicit VErrorContext(bool inKeepingErrors = true, bool inSilent = false) : fKeepingErrors(inKeepingErrors), fSilent(inSilent) {}
 	// A copy shares the error objects (they are not changed once pushed).
 	VErrorContext(const VErrorContext& inOther);
 	VErrorContext& operator=(const VErrorContext&) = delete;
 
 	// Retains and pushes the error, unless its code is filtered. Answers the error's code
-	// (VE_OK for a null or filtered error).
+	// (VE_OK for a null or filtered error). Past the bound an older error after the first
+	// ones is dropped and counted.
 	VError PushError(VErrorBase* inError);
-	// Pushes every error of another context, oldest first, filters applying.
+	// Pushes every error of another context, oldest first, filters applying; its dropped
+	// errors count as dropped here.
 	void PushErrorsFrom(const VErrorContext& inOther);
 
 	bool IsEmpty() const { return fStack.empty(); }
+	// The errors kept, and those pushed but dropped since the last flush.
 	size_t GetErrorCount() const { return fStack.size(); }
+	size_t GetDroppedErrorCount() const { return fDropped; }
 	const VErrorStack& GetErrorStack() const { return fStack; }
 	// The newest error, or null.
 	VErrorBase* GetLast() const { return fStack.empty() ? nullptr : fStack.back().Get(); }
@@ -36,7 +47,11 @@ public:
 	VError GetLastError() const { return fStack.empty() ? VE_OK : fStack.back()->GetError(); }
 	bool Find(VError inError) const;
 	// Drops every error.
-	void Flush() { fStack.clear(); }
+	void Flush()
+	{
+		fStack.clear();
+		fDropped = 0;
+	}
 
 	// Whether the installer hands the errors to the enclosing context at the end of its scope.
 	bool IsKeepingErrors() const { return fKeepingErrors; }
@@ -54,6 +69,7 @@ protected:
 
 private:
 	VErrorStack fStack;
+	size_t fDropped = 0;
 	std::vector<VError> fFilteredErrors;
 	bool fKeepingErrors;
 	bool fSilent;

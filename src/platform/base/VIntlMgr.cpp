@@ -1,4 +1,5 @@
 #include "platform/base/VIntlMgr.h"
+#include "platform/base/VIntlMgr_icu.h"
 
 #include "platform/base/VCompareOptions.h"
 #include "platform/base/VFile.h"
@@ -9,6 +10,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/dtfmtsym.h>
+#include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/smpdtfmt.h>
@@ -585,6 +587,21 @@ void VIntlMgr::LoadFormats()
 	}
 }
 
+void UseProlepticGregorian(icu::DateFormat& ioFormat)
+{
+	const icu::Calendar* calendar = ioFormat.getCalendar();
+	if (!calendar)
+		return;
+	std::unique_ptr<icu::Calendar> copy(calendar->clone());
+	// Calendars of other eras built on the Gregorian one (Buddhist, Japanese) switch too.
+	if (auto* gregorian = dynamic_cast<icu::GregorianCalendar*>(copy.get())) {
+		UErrorCode status = U_ZERO_ERROR;
+		gregorian->setGregorianChange(U_DATE_MIN, status);
+		if (U_SUCCESS(status))
+			ioFormat.adoptCalendar(copy.release());
+	}
+}
+
 namespace {
 
 void FormatMoment(icu::DateFormat* inFormat, const VTime& inTime, bool inUTC, VString& outText)
@@ -593,6 +610,7 @@ void FormatMoment(icu::DateFormat* inFormat, const VTime& inTime, bool inUTC, VS
 	outText.Clear();
 	if (!format || inTime.IsNull())
 		return;
+	UseProlepticGregorian(*format);
 	if (inUTC)
 		format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"UTC")));
 	icu::UnicodeString text;

@@ -4,6 +4,7 @@
 #include "platform/base/VErrorTry.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VStackCheck.h"
 #include "platform/base/VStream.h"
 
 #include <algorithm>
@@ -159,7 +160,7 @@ VError VJSONBinaryWriter::Write(const VJSONValue& inValue, sLONG inDepth)
 			break;
 		case JSON_array: {
 			const VJSONArray* array = inValue.GetArray();
-			if (inDepth >= kJSONMaxDepth)
+			if (inDepth >= kJSONMaxDepth || !HasStackForRecursion())
 				return VE_JSON_TOO_DEEP;
 			if (std::find(fOpen.begin(), fOpen.end(), array) != fOpen.end())
 				return VE_JSON_CYCLE;
@@ -181,7 +182,7 @@ VError VJSONBinaryWriter::Write(const VJSONValue& inValue, sLONG inDepth)
 
 VError VJSONBinaryWriter::WriteObject(const VJSONObject* inObject, sLONG inDepth)
 {
-	if (inDepth >= kJSONMaxDepth)
+	if (inDepth >= kJSONMaxDepth || !HasStackForRecursion())
 		return VE_JSON_TOO_DEEP;
 	if (std::find(fOpen.begin(), fOpen.end(), inObject) != fOpen.end())
 		return VE_JSON_CYCLE;
@@ -364,7 +365,7 @@ VError VJSONBinaryImporter::Read(VJSONValue& outValue, sLONG inDepth)
 			return VE_OK;
 		}
 		case JSON_array: {
-			if (inDepth >= kJSONMaxDepth)
+			if (inDepth >= kJSONMaxDepth || !HasStackForRecursion())
 				return VE_JSON_TOO_DEEP;
 			VString className;
 			uLONG count;
@@ -385,7 +386,7 @@ VError VJSONBinaryImporter::Read(VJSONValue& outValue, sLONG inDepth)
 			return VE_OK;
 		}
 		case JSON_object: {
-			if (inDepth >= kJSONMaxDepth)
+			if (inDepth >= kJSONMaxDepth || !HasStackForRecursion())
 				return VE_JSON_TOO_DEEP;
 			VRefPtr<VJSONObject> object(new VJSONObject, false);
 			VError err = ReadObject(*object, inDepth);
@@ -394,7 +395,7 @@ VError VJSONBinaryImporter::Read(VJSONValue& outValue, sLONG inDepth)
 			return err;
 		}
 		case kTagNativeObject: {
-			if (inDepth >= kJSONMaxDepth)
+			if (inDepth >= kJSONMaxDepth || !HasStackForRecursion())
 				return VE_JSON_TOO_DEEP;
 			uLONG signature;
 			uLONG8 length;

@@ -3,6 +3,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VStackCheck.h"
 
 namespace ulmo {
 
@@ -49,7 +50,7 @@ VError VJSONCloner::DoClone(const VJSONValue& inValue, VJSONValue& outValue)
 			outValue = it->second;
 			return VE_OK;
 		}
-		if (fDepth >= kJSONMaxDepth)
+		if (fDepth >= kJSONMaxDepth || !HasStackForRecursion())
 			return VE_JSON_TOO_DEEP;
 		++fDepth;
 		VError err = inValue.IsObject() ? DoCloneObject(inValue.GetObject(), outValue) : DoCloneArray(inValue.GetArray(), outValue);

@@ -4,6 +4,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VStackCheck.h"
 #include "platform/base/VMemoryBuffer.h"
 
 #include <cerrno>
@@ -259,7 +260,7 @@ private:
 
 	bool ParseObject(VJSONValue& outValue, sLONG inDepth)
 	{
-		if (inDepth >= kJSONMaxDepth) {
+		if (inDepth >= kJSONMaxDepth || !HasStackForRecursion()) {
 			Fail(VE_JSON_TOO_DEEP, "values are nested too deeply");
 			return false;
 		}
@@ -336,7 +337,7 @@ private:
 
 	bool ParseArray(VJSONValue& outValue, sLONG inDepth)
 	{
-		if (inDepth >= kJSONMaxDepth) {
+		if (inDepth >= kJSONMaxDepth || !HasStackForRecursion()) {
 			Fail(VE_JSON_TOO_DEEP, "values are nested too deeply");
 			return false;
 		}

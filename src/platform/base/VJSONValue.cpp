@@ -6,6 +6,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONWriter.h"
+#include "platform/base/VStackCheck.h"
 #include "platform/base/VTime.h"
 
 #include <cmath>
@@ -596,7 +597,7 @@ private:
 			outResult = true;
 			return false;
 		}
-		if (inDepth >= kJSONMaxDepth) {
+		if (inDepth >= kJSONMaxDepth || !HasStackForRecursion()) {
 			outResult = false;
 			return false;
 		}

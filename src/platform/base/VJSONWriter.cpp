@@ -5,6 +5,7 @@
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VStackCheck.h"
 
 #include <algorithm>
 #include <charconv>
@@ -163,7 +164,7 @@ void VJSONWriter::NewLine(sLONG inDepth)
 
 VError VJSONWriter::Enter(const void* inContainer, sLONG inDepth)
 {
-	if (inDepth >= kJSONMaxDepth)
+	if (inDepth >= kJSONMaxDepth || !HasStackForRecursion())
 		return VE_JSON_TOO_DEEP;
 	if (std::find(fOpen.begin(), fOpen.end(), inContainer) != fOpen.end())
 		return VE_JSON_CYCLE;

@@ -1,6 +1,7 @@
 #include "platform/base/VValueBag.h"
 
 #include "platform/base/VNumbers.h"
+#include "platform/base/VStackCheck.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"
@@ -95,11 +96,11 @@ void VBagArray::DeleteNth(VIndex inIndex)
 
 VBagArray* VBagArray::Clone() const
 {
-	auto* copy = new VBagArray;
+	VRefPtr<VBagArray> copy(new VBagArray, false);
 	copy->fBags.reserve(fBags.size());
 	for (const auto& bag : fBags)
 		copy->fBags.emplace_back(bag->Clone(), false);
-	return copy;
+	return copy.Forget();
 }
 
 // --- VValueBag: life
@@ -115,35 +116,84 @@ VValueBag& VValueBag::operator=(const VValueBag& inOther)
 {
 	if (this == &inOther)
 		return *this;
-	std::vector<Attribute> attributes;
-	attributes.reserve(inOther.fAttributes.size());
-	for (const Attribute& a : inOther.fAttributes)
-		attributes.push_back({ a.name, std::unique_ptr<VValueSingle>(a.value->CloneSingle()) });
-	std::vector<ElementList> elements;
-	elements.reserve(inOther.fElements.size());
-	for (const ElementList& e : inOther.fElements)
-		elements.push_back({ e.name, VRefPtr<VBagArray>(e.bags->Clone(), false) });
-	fAttributes = std::move(attributes);
-	fElements = std::move(elements);
-	fIndex.clear();
+	// Built apart and taken at the end: the other bag may be one of this one's children.
+	VValueBag copy;
+	std::vector<std::pair<const VValueBag*, VValueBag*>> pending;
+	copy.CopyLevel(inOther, pending);
+	while (!pending.empty()) {
+		auto [from, to] = pending.back();
+		pending.pop_back();
+		to->CopyLevel(*from, pending);
+	}
+	TakeContent(copy);
 	return *this;
 }
 
-VValueBag::~VValueBag() = default;
+void VValueBag::CopyLevel(const VValueBag& inOther, std::vector<std::pair<const VValueBag*, VValueBag*>>& ioPending)
+{
+	fAttributes.reserve(inOther.fAttributes.size());
+	for (const Attribute& a : inOther.fAttributes)
+		fAttributes.push_back({ a.name, std::unique_ptr<VValueSingle>(a.value->CloneSingle()) });
+	fElements.reserve(inOther.fElements.size());
+	for (const ElementList& e : inOther.fElements) {
+		VRefPtr<VBagArray> bags(new VBagArray, false);
+		bags->fBags.reserve(e.bags->fBags.size());
+		for (const VRefPtr<VValueBag>& bag : e.bags->fBags) {
+			VRefPtr<VValueBag> child(new VValueBag, false);
+			ioPending.emplace_back(bag.Get(), child.Get());
+			bags->fBags.push_back(std::move(child));
+		}
+		fElements.push_back({ e.name, std::move(bags) });
+	}
+}
+
+VValueBag::~VValueBag()
+{
+	ReleaseElements(fElements);
+}
+
+void VValueBag::ReleaseElements(std::vector<ElementList>& ioElements)
+{
+	// A bag whose last reference goes here would free its own children from its destructor,
+	// one set of frames per level: it hands them to the work list first and dies childless.
+	std::vector<VRefPtr<VBagArray>> pending;
+	pending.reserve(ioElements.size());
+	for (ElementList& e : ioElements)
+		pending.push_back(std::move(e.bags));
+	ioElements.clear();
+	while (!pending.empty()) {
+		VRefPtr<VBagArray> bags = std::move(pending.back());
+		pending.pop_back();
+		if (!bags || bags->GetRefCount() != 1)
+			continue;	// held elsewhere: nothing below it is freed now
+		for (VRefPtr<VValueBag>& bag : bags->fBags) {
+			if (bag->GetRefCount() != 1)
+				continue;
+			for (ElementList& e : bag->fElements)
+				pending.push_back(std::move(e.bags));
+			bag->fElements.clear();
+			bag->fElementIndex.clear();
+		}
+	}
+}
 
 void VValueBag::TakeContent(VValueBag& ioOther)
 {
+	std::vector<ElementList> old = std::move(fElements);
 	fAttributes = std::move(ioOther.fAttributes);
 	fElements = std::move(ioOther.fElements);
 	fIndex.clear();
+	fElementIndex.clear();
 	ioOther.Destroy();
+	ReleaseElements(old);
 }
 
 void VValueBag::Destroy()
 {
 	fAttributes.clear();
-	fElements.clear();
+	ReleaseElements(fElements);
 	fIndex.clear();
+	fElementIndex.clear();
 }
 
 // --- Attributes
@@ -360,8 +410,22 @@ void VValueBag::SetCData(const VString& inText)
 
 // --- Elements
 
+void VValueBag::RebuildElementIndex() const
+{
+	fElementIndex.clear();
+	fElementIndex.reserve(fElements.size() * 2);
+	for (size_t i = 0; i < fElements.size(); ++i)
+		fElementIndex.emplace(fElements[i].name, sLONG(i));
+}
+
 sLONG VValueBag::FindElementList(const StKey& inName) const
 {
+	if (fElements.size() > kIndexThreshold) {
+		if (fElementIndex.empty())
+			RebuildElementIndex();
+		auto it = fElementIndex.find(inName.GetKey());
+		return it == fElementIndex.end() ? -1 : it->second;
+	}
 	for (size_t i = 0; i < fElements.size(); ++i)
 		if (fElements[i].name == inName.GetKey())
 			return sLONG(i);
@@ -374,7 +438,15 @@ VBagArray* VValueBag::GetOrMakeElementList(const StKey& inName)
 	if (i >= 0)
 		return fElements[size_t(i)].bags.Get();
 	fElements.push_back({ inName.GetKey(), VRefPtr<VBagArray>(new VBagArray, false) });
+	if (!fElementIndex.empty())
+		fElementIndex.emplace(inName.GetKey(), sLONG(fElements.size() - 1));
 	return fElements.back().bags.Get();
+}
+
+void VValueBag::EraseElementList(sLONG inIndex)
+{
+	fElements.erase(fElements.begin() + inIndex);
+	fElementIndex.clear();	// positions after it moved
 }
 
 const VBagArray* VValueBag::GetNthElementName(VIndex inIndex, VString* outName) const
@@ -418,8 +490,8 @@ bool BagContains(const VValueBag* inBag, const VValueBag* inTarget, sLONG inDept
 {
 	if (inBag == inTarget)
 		return true;
-	if (inDepth > kMaxDepth)
-		return true;	// deeper than any bag we make: refuse as if it were a cycle
+	if (inDepth > kMaxDepth || !HasStackForRecursion())
+		return true;	// deeper than any bag we read: refuse as if it were a cycle
 	for (VIndex n = 1; n <= inBag->GetElementNamesCount(); ++n) {
 		const VBagArray* bags = inBag->GetNthElementName(n, nullptr);
 		for (VIndex i = 1; i <= bags->GetCount(); ++i)
@@ -512,7 +584,7 @@ void VValueBag::RemoveElements(const StKey& inName)
 {
 	sLONG i = FindElementList(inName);
 	if (i >= 0)
-		fElements.erase(fElements.begin() + i);
+		EraseElementList(i);
 }
 
 bool VValueBag::RemoveNthElement(const StKey& inName, VIndex inIndex)
@@ -525,7 +597,7 @@ bool VValueBag::RemoveNthElement(const StKey& inName, VIndex inIndex)
 		return false;
 	bags->DeleteNth(inIndex);
 	if (bags->GetCount() == 0)
-		fElements.erase(fElements.begin() + i);
+		EraseElementList(i);
 	return true;
 }
 
@@ -537,7 +609,7 @@ void VValueBag::ReplaceElement(const StKey& inName, VValueBag* inBag)
 	sLONG i = FindElementList(inName);
 	if (!inBag) {
 		if (i >= 0)
-			fElements.erase(fElements.begin() + i);
+			EraseElementList(i);
 		return;
 	}
 	if (i < 0) {
@@ -556,7 +628,7 @@ void VValueBag::SortElements(const StKey& inRootName, const std::vector<StBagEle
 
 void VValueBag::SortElementsOf(const std::string& inName, const std::vector<StBagElementsOrdering>& inOrdering, sLONG inDepth)
 {
-	if (inDepth > kMaxDepth)
+	if (inDepth > kMaxDepth || !HasStackForRecursion())
 		return;
 	auto row = std::find_if(inOrdering.begin(), inOrdering.end(), [&](const StBagElementsOrdering& r) { return r.fElementName.GetKey() == inName; });
 	if (row != inOrdering.end()) {
@@ -567,6 +639,7 @@ void VValueBag::SortElementsOf(const std::string& inName, const std::vector<StBa
 			return row->fChildrenOrder.size();
 		};
 		std::stable_sort(fElements.begin(), fElements.end(), [&](const ElementList& a, const ElementList& b) { return rank(a) < rank(b); });
+		fElementIndex.clear();	// positions moved
 	}
 	for (ElementList& e : fElements)
 		for (VIndex i = 1; i <= e.bags->GetCount(); ++i)
@@ -622,7 +695,7 @@ VError VValueBag::WriteToStream(VStream* ioStream, sLONG inParam) const
 
 VError VValueBag::WriteContent(VStream* ioStream, sLONG inDepth) const
 {
-	if (inDepth > kMaxDepth)
+	if (inDepth > kMaxDepth || !HasStackForRecursion())
 		return ioStream->SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
 	ioStream->PutLong(sLONG(fAttributes.size()));
 	for (const Attribute& a : fAttributes) {
@@ -670,7 +743,7 @@ VError VValueBag::ReadFromStream(VStream* ioStream, sLONG inParam)
 
 VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 {
-	if (inDepth > kMaxDepth)
+	if (inDepth > kMaxDepth || !HasStackForRecursion())
 		return ioStream->SetError(VE_STREAM_BAD_DATA);
 	sLONG count = 0;
 	VError err = ioStream->GetLong(count);

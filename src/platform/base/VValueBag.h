@@ -62,6 +62,8 @@ public:
 	VBagArray* Clone() const;
 
 private:
+	friend class VValueBag;	// takes the bags apart and copies them without recursing
+
 	std::vector<VRefPtr<VValueBag>> fBags;
 };
 
@@ -81,7 +83,9 @@ public:
 	static const StPackedDictionaryKey CDataAttributeName;
 
 	VValueBag() = default;
-	// Deep copy: attributes and child bags are cloned.
+	// Deep copy: attributes and child bags are cloned. Copies, destruction and the XML dump
+	// walk the tree with a work list rather than recursion, so that a bag built by code
+	// nested deeper than any reader accepts is still copied, dumped and freed.
 	VValueBag(const VValueBag& inOther);
 	VValueBag& operator=(const VValueBag& inOther);
 	~VValueBag() override;
@@ -108,7 +112,7 @@ public:
 	bool ReplaceAttribute(const StKey& inName, const VValueSingle& inValue);
 	void RemoveAttribute(const StKey& inName);
 	// Whether attribute lookups go through a hash index (built once a bag has more than 5
-	// attributes; smaller bags are scanned).
+	// attributes; smaller bags are scanned). Element names get one the same way.
 	bool HasAttributeIndex() const { return !fIndex.empty(); }
 
 	// Typed readers: true when the attribute exists, with its value converted into the
@@ -224,16 +228,27 @@ private:
 	sLONG FindAttribute(const StKey& inName) const;
 	sLONG FindElementList(const StKey& inName) const;
 	VBagArray* GetOrMakeElementList(const StKey& inName);
+	void EraseElementList(sLONG inIndex);
 	void RebuildIndex() const;
+	void RebuildElementIndex() const;
+	// Drops the element lists, taking apart the bags that die with them level by level.
+	static void ReleaseElements(std::vector<ElementList>& ioElements);
+	// Makes this bag's attributes and element lists copies of the other's; answers the new
+	// child bags paired with the bags they copy, for the caller to fill in turn.
+	void CopyLevel(const VValueBag& inOther, std::vector<std::pair<const VValueBag*, VValueBag*>>& ioPending);
 	void SortElementsOf(const std::string& inName, const std::vector<StBagElementsOrdering>& inOrdering, sLONG inDepth);
 	[[nodiscard]] VError WriteContent(VStream* ioStream, sLONG inDepth) const;
 	[[nodiscard]] VError ReadContent(VStream* ioStream, sLONG inDepth);
-	void DumpElement(VString& ioXML, const std::string& inName, bool inIndent, sLONG inDepth) const;
+	// Writes the start tag (with the text when there is some); false when the element is
+	// closed already (nothing inside).
+	bool DumpStartTag(VString& ioXML, const std::string& inName, bool inIndent, sLONG inDepth, bool& outIndentChildren) const;
 
 	std::vector<Attribute> fAttributes;
 	std::vector<ElementList> fElements;
 	// Name to position in fAttributes, once there are more than 5 attributes.
 	mutable std::unordered_map<std::string, sLONG> fIndex;
+	// Name to position in fElements, once there are more than 5 element names.
+	mutable std::unordered_map<std::string, sLONG> fElementIndex;
 };
 
 // The bag reader of the XML layer: fills ioBag from an XML text.

@@ -21,6 +21,10 @@ constexpr uint32_t kLiveMagic = 0x4D424C4B;	// 'MBLK'
 std::atomic<OSErr> sMemError{ noErr };
 std::atomic<int64_t> sBudget{ -1 };
 std::atomic<int64_t> sLiveCount{ 0 };
+// Allocations left before the simulated fault (0: disarmed), and what it has done.
+std::atomic<int64_t> sFaultCountdown{ 0 };
+std::atomic<bool> sFaultPersistent{ false };
+std::atomic<bool> sFaultFired{ false };
 
 MasterBlock* BlockOf(Handle inHandle)
 {
@@ -28,8 +32,26 @@ MasterBlock* BlockOf(Handle inHandle)
 	return (block && block->fMagic == kLiveMagic) ? block : nullptr;
 }
 
+bool TakeSimulatedFault()
+{
+	int64_t left = sFaultCountdown.load(std::memory_order_relaxed);
+	while (left > 0) {
+		// The last count stays armed for a persistent fault.
+		int64_t next = (left == 1 && sFaultPersistent.load(std::memory_order_relaxed)) ? 1 : left - 1;
+		if (sFaultCountdown.compare_exchange_weak(left, next, std::memory_order_relaxed)) {
+			if (left != 1)
+				return false;
+			sFaultFired.store(true, std::memory_order_relaxed);
+			return true;
+		}
+	}
+	return false;
+}
+
 bool TakeBudget()
 {
+	if (sFaultCountdown.load(std::memory_order_relaxed) != 0 && TakeSimulatedFault())
+		return false;
 	int64_t budget = sBudget.load(std::memory_order_relaxed);
 	while (budget >= 0) {
 		if (budget == 0)
@@ -175,6 +197,20 @@ bool HIsLocked(Handle inHandle)
 void EmuSetAllocationBudget(int64_t inCount)
 {
 	sBudget = inCount;
+}
+
+void EmuFailNthAllocation(int64_t inNth, bool inPersistent)
+{
+	sFaultCountdown.store(0, std::memory_order_relaxed);
+	if (inNth > 0)
+		sFaultFired.store(false, std::memory_order_relaxed);
+	sFaultPersistent.store(inPersistent, std::memory_order_relaxed);
+	sFaultCountdown.store(inNth > 0 ? inNth : 0, std::memory_order_relaxed);
+}
+
+bool EmuAllocationFaultFired()
+{
+	return sFaultFired.load(std::memory_order_relaxed);
 }
 
 int64_t EmuLiveHandleCount()

@@ -34,3 +34,10 @@ bool HIsLocked(Handle inHandle);
 void EmuSetAllocationBudget(int64_t inCount);
 // Number of live blocks, for leak checks in tests.
 int64_t EmuLiveHandleCount();
+
+// Fault simulation for tests, in every build: counting from the call, the inNth allocation or
+// growth fails with memFullErr; with inPersistent every one after it fails too. 0 disarms.
+// Off, it costs allocations one relaxed atomic load.
+void EmuFailNthAllocation(int64_t inNth, bool inPersistent = false);
+// Whether the last armed fault made an allocation fail (still answered once disarmed).
+bool EmuAllocationFaultFired();

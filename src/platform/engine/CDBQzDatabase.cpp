@@ -3,10 +3,14 @@
 #include "platform/base/VCriticalSection.h"
 
 #include "platform/engine/CDBQzContext.h"
+#include "platform/engine/DBQzBagCoding.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <set>
 
 using namespace ulmo;
@@ -66,6 +70,49 @@ VError CatalogError(VError inError, VError inNotOurs)
 	return inError == VE_DBQZ_SQL_FAILURE ? inNotOurs : inError;
 }
 
+// The files SQLite keeps beside a database while it is open. An open that fails removes
+// those it made, so that a refused open leaves the folder as it found it.
+class SideFiles {
+public:
+	explicit SideFiles(std::initializer_list<std::string> inPaths)
+	{
+		for (auto& path : inPaths) {
+			if (path.empty())
+				continue;
+			for (const char* suffix : { "-wal", "-shm", "-journal" }) {
+				std::error_code ec;
+				if (!std::filesystem::exists(path + suffix, ec))
+					fNew.push_back(path + suffix);
+			}
+		}
+	}
+	// Called once the connection is closed.
+	void RemoveNew()
+	{
+		for (auto& path : fNew) {
+			std::error_code ec;
+			std::filesystem::remove(path, ec);
+		}
+	}
+
+private:
+	std::vector<std::string> fNew;
+};
+
+// A single number answered by constant SQL of the engine's own; 0 for null.
+VError QueryNumber(DBQzConnection* inConnection, const std::string& inSQL, sLONG8* outValue)
+{
+	*outValue = 0;
+	DBQzStatement query;
+	VError err = inConnection->Prepare(inSQL, query);
+	bool hasRow = false;
+	if (err == VE_OK)
+		err = query.Step(&hasRow);
+	if (err == VE_OK && hasRow)
+		*outValue = query.GetLong8(0);
+	return err;
+}
+
 }	// namespace
 
 DBQzCatalogLock::DBQzCatalogLock()
@@ -111,11 +158,15 @@ void CDBQzDatabase::Close()
 	fIndexes.clear();
 	fEditLocks.clear();
 	fConnection = nullptr;
+	fDataLock.Release();
+	fStructureLock.Release();
 }
 
 VError CDBQzDatabase::CheckWritable() const
 {
-	return fConnection ? VE_OK : VE_DBQZ_TABLE_DELETED;
+	if (!fConnection)
+		return VE_DBQZ_TABLE_DELETED;
+	return fReadOnly ? VE_DBQZ_READ_ONLY : VE_OK;
 }
 
 VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase)
@@ -127,14 +178,27 @@ VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::stri
 	database->fUUID = VUUID::Generate();
 
 	DBQzConnection* connection = nullptr;
-	VError err = DBQzConnection::Open(inStructurePath, true, &connection);
-	if (err != VE_OK)
+	SideFiles sideFiles{ inStructurePath, inDataPath };
+	VError err = DBQzConnection::Open(inStructurePath, DBQzOpenMode::kCreate, VE_DBQZ_NOT_A_STRUCTURE_FILE, &connection);
+	if (err == VE_DBQZ_FILE_ALREADY_EXISTS)
 		return err;
+	// From here on the files are this call's: a failure removes them.
+	std::vector<std::string> made{ inStructurePath };
 	database->fConnection.Adopt(connection);
-	if (!inDataPath.empty()) {
-		err = connection->Attach(inDataPath, "data", true);
+	if (err == VE_OK)
+		err = database->fStructureLock.Acquire(inStructurePath, false);
+	if (err == VE_OK && !inDataPath.empty()) {
+		err = connection->Attach(inDataPath, "data", DBQzOpenMode::kCreate, VE_DBQZ_NOT_A_DATA_FILE);
+		if (err != VE_DBQZ_FILE_ALREADY_EXISTS)
+			made.push_back(inDataPath);
+		if (err == VE_OK)
+			err = database->fDataLock.Acquire(inDataPath, false);
 		database->fHasData = (err == VE_OK);
 	}
+	if (err == VE_OK)
+		err = connection->UseWriteAheadLog("main");
+	if (err == VE_OK && database->fHasData)
+		err = connection->UseWriteAheadLog("data");
 	if (err == VE_OK)
 		err = connection->BeginWrite();
 	if (err == VE_OK)
@@ -144,7 +208,15 @@ VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::stri
 	if (err == VE_OK)
 		err = connection->Commit();
 	if (err != VE_OK) {
-		connection->Rollback();
+		if (connection)
+			connection->Rollback();
+		database->fConnection = nullptr;
+		for (auto& path : made) {
+			std::error_code ec;
+			std::filesystem::remove(path, ec);
+		}
+		sideFiles.RemoveNew();
+		database->Close();
 		return err;
 	}
 	*outDatabase = database.Forget();
@@ -227,27 +299,50 @@ VError CDBQzDatabase::SetDataInfo(const char* inKey, sLONG8 inValue)
 	return err;
 }
 
-VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase)
+VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, CDBQzDatabase** outDatabase)
 {
 	*outDatabase = nullptr;
 	VRefPtr<CDBQzDatabase> database(new CDBQzDatabase, false);
 	database->fStructurePath = inStructurePath;
 	database->fDataPath = inDataPath;
+	bool readOnly = inReadOnly || !DBQzConnection::CanWrite(inStructurePath) || (!inDataPath.empty() && !DBQzConnection::CanWrite(inDataPath));
+	database->fReadOnly = readOnly;
+	DBQzOpenMode mode = readOnly ? DBQzOpenMode::kRead : DBQzOpenMode::kWrite;
 
+	// Nothing is written before the files are known to be ours, in step, and not open
+	// elsewhere: a refused open leaves them as they were.
+	SideFiles sideFiles{ inStructurePath, inDataPath };
+	VError err = database->fStructureLock.Acquire(inStructurePath, readOnly);
+	if (err == VE_OK && !inDataPath.empty())
+		err = database->fDataLock.Acquire(inDataPath, readOnly);
 	DBQzConnection* connection = nullptr;
-	VError err = DBQzConnection::Open(inStructurePath, false, &connection);
-	if (err != VE_OK)
-		return err;
-	database->fConnection.Adopt(connection);
-	err = database->LoadCatalog();
+	if (err == VE_OK)
+		err = DBQzConnection::Open(inStructurePath, mode, VE_DBQZ_NOT_A_STRUCTURE_FILE, &connection);
+	if (err == VE_OK) {
+		database->fConnection.Adopt(connection);
+		err = database->LoadCatalog();
+	}
 	if (err == VE_OK && !inDataPath.empty()) {
-		err = connection->Attach(inDataPath, "data", false);
+		err = connection->Attach(inDataPath, "data", mode, VE_DBQZ_NOT_A_DATA_FILE);
 		if (err == VE_OK) {
 			database->fHasData = true;
 			err = database->CheckDataCatalog();
 		}
 	}
+	bool changes = false;
+	if (err == VE_OK && database->fHasData)
+		err = database->SyncDataFile(false, &changes);
+	if (err == VE_OK && !readOnly) {
+		err = connection->UseWriteAheadLog("main");
+		if (err == VE_OK && database->fHasData)
+			err = connection->UseWriteAheadLog("data");
+	}
+	// The structure may have changed while the data file was closed.
+	if (err == VE_OK && changes)
+		err = readOnly ? VE_DBQZ_READ_ONLY : database->SyncDataFile(true, &changes);
 	if (err != VE_OK) {
+		database->fConnection = nullptr;
+		sideFiles.RemoveNew();
 		database->Close();
 		return err;
 	}
@@ -278,8 +373,27 @@ VError CDBQzDatabase::LoadCatalog()
 	if ((err = ReadInfo(fConnection.Get(), "main", "table_slots", row, &found)) != VE_OK)
 		return err;
 	sLONG8 slots = found ? row.GetLong8(0) : -1;
-	if (slots < 0 || slots > kMaxObjectNumber)
+	row.Reset();
+	// Slots are made by tables, deleted ones included (their numbers stay in the
+	// tombstones): a count beyond the rows is damage, refused before anything is allocated.
+	sLONG8 usedSlots = 0;
+	err = CatalogError(QueryNumber(fConnection.Get(), "SELECT max(n) FROM (SELECT max(number) AS n FROM main.qz_tables"
+		" UNION ALL SELECT max(table_number) FROM main.qz_deleted WHERE field_number = 0)", &usedSlots), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	if (err != VE_OK)
+		return err;
+	if (slots < 0 || slots > kMaxObjectNumber || slots > usedSlots)
 		return VE_DBQZ_FILE_CORRUPTED;
+	std::map<sLONG8, sLONG8> usedFieldSlots;
+	{
+		DBQzStatement used;
+		err = fConnection->Prepare("SELECT table_number, max(number) FROM (SELECT table_number, number FROM main.qz_fields"
+			" UNION ALL SELECT table_number, field_number FROM main.qz_deleted WHERE field_number > 0) GROUP BY table_number", used);
+		bool hasRow = false;
+		while (err == VE_OK && (err = used.Step(&hasRow)) == VE_OK && hasRow)
+			usedFieldSlots[used.GetLong8(0)] = used.GetLong8(1);
+		if (err != VE_OK)
+			return err;
+	}
 	fTableSlots = sWORD(slots);
 	fTables.assign(size_t(fTableSlots), nullptr);
 
@@ -291,6 +405,8 @@ VError CDBQzDatabase::LoadCatalog()
 		sLONG8 number = tables.GetLong8(0);
 		sLONG8 fieldSlots = tables.GetLong8(5);
 		if (number < 1 || number > fTableSlots || fieldSlots < 0 || fieldSlots > kMaxObjectNumber || fTables[size_t(number - 1)])
+			return VE_DBQZ_FILE_CORRUPTED;
+		if (fieldSlots > 0 && (!usedFieldSlots.count(number) || fieldSlots > usedFieldSlots[number]))
 			return VE_DBQZ_FILE_CORRUPTED;
 		VRefPtr<CDBQzTable> table(new CDBQzTable, false);
 		table->fDatabase = this;
@@ -393,7 +509,73 @@ VError CDBQzDatabase::LoadCatalog()
 		fNextRelationNumber = std::max(fNextRelationNumber, relation->fNumber + 1);
 		fRelations.push_back(relation);
 	}
-	return err;
+	if (err != VE_OK)
+		return err;
+	return ValidateCatalog();
+}
+
+// What the catalog's own edits guarantee, checked on what the file holds: names that
+// code can use, once each; known kinds and options; readable properties; every subtable
+// with its storage table and the relation between them.
+VError CDBQzDatabase::ValidateCatalog() const
+{
+	std::map<CDBQzField*, int> subtableRelations;
+	std::map<CDBQzTable*, int> storageRelations;
+	for (auto& relation : fRelations) {
+		if ((relation->fKind != DBR_MANY_TO_ONE && relation->fKind != DBR_SUBTABLE) || !IsStoredPropertyBag(relation->fProperties))
+			return VE_DBQZ_FILE_CORRUPTED;
+		if (relation->fKind == DBR_SUBTABLE) {
+			CDBQzField* owner = relation->fStart.Get();
+			CDBQzField* subtable = relation->fEnd.Get();
+			if (owner->fDefinition.fKind != DBK_SUBTABLE_KEY || subtable->fDefinition.fKind != DBK_SUBTABLE)
+				return VE_DBQZ_FILE_CORRUPTED;
+			subtableRelations[subtable]++;
+			storageRelations[owner->fTable]++;
+		} else if (relation->fStart->fDefinition.fKind == DBK_SUBTABLE || relation->fEnd->fDefinition.fKind == DBK_SUBTABLE) {
+			return VE_DBQZ_FILE_CORRUPTED;
+		}
+	}
+	for (size_t i = 0; i < fTables.size(); ++i) {
+		CDBQzTable* table = fTables[i].Get();
+		if (!table)
+			continue;
+		if (CheckTableNameSyntax(table->fName) != VE_OK || (table->fSpecialKind != DBT_REGULAR && table->fSpecialKind != DBT_SUBTABLE_STORAGE) || !IsStoredPropertyBag(table->fProperties))
+			return VE_DBQZ_FILE_CORRUPTED;
+		for (size_t j = 0; j < i; ++j)
+			if (fTables[j] && fTables[j]->fName.EqualToString(table->fName))
+				return VE_DBQZ_FILE_CORRUPTED;
+		bool storage = table->fSpecialKind == DBT_SUBTABLE_STORAGE;
+		if (storage && storageRelations[table] != 1)
+			return VE_DBQZ_FILE_CORRUPTED;
+		int owners = 0;
+		for (size_t k = 0; k < table->fFields.size(); ++k) {
+			CDBQzField* field = table->fFields[k].Get();
+			if (!field)
+				continue;
+			const DBQzFieldDefinition& definition = field->fDefinition;
+			if (CheckFieldNameSyntax(field->fName) != VE_OK || (definition.fOptions & ~uLONG(DBF_ALL_OPTIONS)) != 0 || definition.fLimitingLength < 0 || !IsStoredPropertyBag(field->fProperties))
+				return VE_DBQZ_FILE_CORRUPTED;
+			for (size_t j = 0; j < k; ++j)
+				if (table->fFields[j] && table->fFields[j]->fName.EqualToString(field->fName))
+					return VE_DBQZ_FILE_CORRUPTED;
+			if (definition.fKind == DBK_SUBTABLE_KEY)
+				owners++;
+			if (definition.fKind == DBK_SUBTABLE && (storage || subtableRelations[field] != 1))
+				return VE_DBQZ_FILE_CORRUPTED;
+		}
+		if (owners != (storage ? 1 : 0))
+			return VE_DBQZ_FILE_CORRUPTED;
+	}
+	for (auto& index : fIndexes) {
+		if (index->fFieldNumbers.empty())
+			return VE_DBQZ_FILE_CORRUPTED;
+		for (sWORD number : index->fFieldNumbers) {
+			CDBQzTable* table = fTables[size_t(index->fTableNumber - 1)].Get();
+			if (table->fFields[size_t(number - 1)]->fDefinition.fKind == DBK_SUBTABLE)
+				return VE_DBQZ_FILE_CORRUPTED;
+		}
+	}
+	return VE_OK;
 }
 
 VError CDBQzDatabase::CheckDataCatalog()
@@ -415,20 +597,27 @@ VError CDBQzDatabase::CheckDataCatalog()
 		return err;
 	if (!found || row.GetUUID(0) != fUUID)
 		return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
-	row.Reset();	// a statement left open would lock the tables dropped below
+	return VE_OK;
+}
 
+VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges)
+{
+	*outChanges = false;
 	std::set<VUUID> deleted;
 	DBQzStatement tombstones;
-	if ((err = fConnection->Prepare("SELECT uuid FROM main.qz_deleted", tombstones)) != VE_OK)
-		return err;
+	VError err = fConnection->Prepare("SELECT uuid FROM main.qz_deleted", tombstones);
 	bool hasRow = false;
-	while ((err = tombstones.Step(&hasRow)) == VE_OK && hasRow)
+	while (err == VE_OK && (err = tombstones.Step(&hasRow)) == VE_OK && hasRow)
 		deleted.insert(tombstones.GetUUID(0));
 	if (err != VE_OK)
 		return err;
+	// Set while an edit's new objects are in the data file and the structure may not
+	// have them yet.
+	sLONG8 pending = 0;
+	if ((err = QueryNumber(fConnection.Get(), "SELECT value FROM data.qz_info WHERE key = 'pending_edit'", &pending)) != VE_OK)
+		return err;
 
-	// Every table and field of the data file must be the structure's of the same number,
-	// or one the structure deleted while the data file was closed.
+	// The data file's catalog, and its SQL tables with their columns.
 	struct DataTable {
 		sLONG number;
 		VUUID uuid;
@@ -453,14 +642,45 @@ VError CDBQzDatabase::CheckDataCatalog()
 		dataFields.push_back({ sLONG(fields.GetLong8(0)), sLONG(fields.GetLong8(1)), fields.GetUUID(2), sLONG(fields.GetLong8(3)) });
 	if (err != VE_OK)
 		return err;
+	std::map<std::string, std::set<std::string>> sqlTables;
+	std::set<sLONG> sqlIndexes;
+	DBQzStatement schema;
+	err = fConnection->Prepare("SELECT m.name, p.name FROM data.sqlite_schema AS m JOIN pragma_table_info(m.name, 'data') AS p WHERE m.type = 'table'", schema);
+	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
+		sqlTables[schema.GetUTF8(0)].insert(schema.GetUTF8(1));
+	if (err == VE_OK)
+		err = fConnection->Prepare("SELECT name FROM data.sqlite_schema WHERE type = 'index' AND name GLOB 'i[0-9]*'", schema);
+	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
+		sqlIndexes.insert(sLONG(std::atol(schema.GetUTF8(0).c_str() + 1)));
+	if (err != VE_OK)
+		return err;
+	schema.Reset();	// a statement left open would lock the tables dropped below
 
-	std::vector<std::string> changes;	// SQL of the engine's own, numbers only
+	// Objects of the data file the structure does not have: deleted while the data file
+	// was closed, or new objects of an edit that did not reach the structure (always
+	// empty: nothing is stored in them before the structure has them). Anything else
+	// means the files do not belong together.
+	auto isEmpty = [&](sLONG inTable, sLONG inField, bool* outEmpty) {
+		std::string sql = "SELECT count(*) FROM (SELECT 1 FROM data." + DBQzSQL::TableName(inTable);
+		if (inField)
+			sql += " WHERE " + DBQzSQL::ColumnName(inField) + " IS NOT NULL";
+		sLONG8 count = 0;
+		VError result = QueryNumber(fConnection.Get(), sql + " LIMIT 1)", &count);
+		*outEmpty = count == 0;
+		return result;
+	};
 	std::set<sLONG> droppedTables;
 	for (auto& t : dataTables) {
 		CDBQzTable* table = GetTable(t.number);
-		if (table && table->fUUID == t.uuid)
+		bool known = table && table->fUUID == t.uuid;
+		if (!sqlTables.count(DBQzSQL::TableName(t.number)))
+			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
+		if (known)
 			continue;
-		if (!deleted.count(t.uuid))
+		bool empty = false;
+		if (!deleted.count(t.uuid) && pending && (err = isEmpty(t.number, 0, &empty)) != VE_OK)
+			return err;
+		if (!deleted.count(t.uuid) && !(pending && empty))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 		droppedTables.insert(t.number);
 	}
@@ -471,7 +691,13 @@ VError CDBQzDatabase::CheckDataCatalog()
 		sLONG kind;
 	};
 	std::vector<FieldChange> fieldChanges;
+	std::map<sLONG, std::set<std::string>> expectedColumns;
+	for (auto& t : dataTables)
+		expectedColumns[t.number].insert("rec");
 	for (auto& f : dataFields) {
+		if (!expectedColumns.count(f.table))
+			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
+		expectedColumns[f.table].insert(DBQzSQL::ColumnName(f.number));
 		if (droppedTables.count(f.table))
 			continue;
 		CDBQzTable* table = GetTable(f.table);
@@ -481,55 +707,89 @@ VError CDBQzDatabase::CheckDataCatalog()
 				fieldChanges.push_back({ f.table, f.number, false, field->fDefinition.fKind });
 			continue;
 		}
-		if (!deleted.count(f.uuid))
+		bool empty = false;
+		if (!deleted.count(f.uuid) && pending && sqlTables[DBQzSQL::TableName(f.table)].count(DBQzSQL::ColumnName(f.number)) && (err = isEmpty(f.table, f.number, &empty)) != VE_OK)
+			return err;
+		if (!deleted.count(f.uuid) && !(pending && empty))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 		fieldChanges.push_back({ f.table, f.number, true, 0 });
 	}
+	// A column dropped or added behind the engine's back.
+	for (auto& [number, columns] : expectedColumns)
+		if (sqlTables[DBQzSQL::TableName(number)] != columns)
+			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 
-	// Bring the data file in step: the structure may have changed while it was closed.
-	if ((err = fConnection->BeginWrite()) != VE_OK)
-		return err;
-	for (sLONG number : droppedTables) {
-		if (err == VE_OK)
-			err = fConnection->Execute("DROP TABLE IF EXISTS data." + DBQzSQL::TableName(number));
-		if (err == VE_OK)
-			err = DBQzSQL::DeleteDataTableRows(fConnection.Get(), number);
-	}
-	for (auto& change : fieldChanges) {
-		if (err != VE_OK)
-			break;
-		if (change.drop) {
-			err = DBQzSQL::DropColumn(fConnection.Get(), change.table, change.number);
-		} else {
-			err = DBQzSQL::ConvertColumn(fConnection.Get(), change.table, change.number, change.kind);
-		}
-	}
+	// What the structure has and the data file lacks.
+	std::vector<CDBQzTable*> newTables;
+	std::vector<CDBQzField*> newFields;
 	for (auto& table : fTables) {
-		if (err != VE_OK || !table)
+		if (!table)
 			continue;
 		bool inData = std::any_of(dataTables.begin(), dataTables.end(), [&](auto& t) { return t.number == table->fNumber && !droppedTables.count(t.number); });
 		if (!inData) {
-			err = CreateDataTable(table.Get());
+			newTables.push_back(table.Get());
 			continue;
 		}
 		for (auto& field : table->fFields) {
-			if (err != VE_OK || !field)
-				continue;
-			bool fieldInData = std::any_of(dataFields.begin(), dataFields.end(), [&](auto& f) { return f.table == table->fNumber && f.number == field->fNumber && f.uuid == field->fUUID; });
-			if (!fieldInData)
-				err = DBQzSQL::AddColumn(fConnection.Get(), field.Get());
+			if (field && !std::any_of(dataFields.begin(), dataFields.end(), [&](auto& f) { return f.table == table->fNumber && f.number == field->fNumber && f.uuid == field->fUUID; }))
+				newFields.push_back(field.Get());
 		}
 	}
-	// Indexes the data file lacks (made while it was closed).
-	for (auto& index : fIndexes) {
+	std::vector<sLONG> droppedIndexes;
+	for (sLONG number : sqlIndexes)
+		if (!std::any_of(fIndexes.begin(), fIndexes.end(), [&](auto& i) { return i->fNumber == number; }))
+			droppedIndexes.push_back(number);
+	bool missingIndex = std::any_of(fIndexes.begin(), fIndexes.end(), [&](auto& i) { return !sqlIndexes.count(i->fNumber); });
+	*outChanges = pending || !droppedTables.empty() || !fieldChanges.empty() || !newTables.empty() || !newFields.empty() || !droppedIndexes.empty() || missingIndex;
+	if (!inApply || !*outChanges)
+		return VE_OK;
+
+	if ((err = fConnection->BeginWrite()) != VE_OK)
+		return err;
+	for (sLONG number : droppedIndexes)
+		if (err == VE_OK)
+			err = DropDataIndex(number);
+	for (sLONG number : droppedTables)
+		if (err == VE_OK)
+			err = DropDataTable(number);
+	for (auto& change : fieldChanges) {
+		if (err != VE_OK)
+			break;
+		if (change.drop)
+			err = DBQzSQL::DropColumn(fConnection.Get(), change.table, change.number);
+		else
+			err = DBQzSQL::ConvertColumn(fConnection.Get(), change.table, change.number, change.kind);
+	}
+	for (CDBQzTable* table : newTables)
+		if (err == VE_OK)
+			err = CreateDataTable(table);
+	for (CDBQzField* field : newFields)
+		if (err == VE_OK)
+			err = DBQzSQL::AddColumn(fConnection.Get(), field);
+	// Indexes the data file lacks (made while it was closed, or dropped with a column).
+	for (auto& index : fIndexes)
 		if (err == VE_OK)
 			err = CreateSQLIndex(index.Get());
-	}
+	if (err == VE_OK)
+		err = fConnection->Execute("DELETE FROM data.qz_info WHERE key = 'pending_edit'");
 	if (err == VE_OK)
 		err = fConnection->Commit();
 	else
 		fConnection->Rollback();
 	return err;
+}
+
+VError CDBQzDatabase::DropDataTable(sLONG inNumber)
+{
+	VError err = fConnection->Execute("DROP TABLE IF EXISTS data." + DBQzSQL::TableName(inNumber));
+	if (err == VE_OK)
+		err = DBQzSQL::DeleteDataTableRows(fConnection.Get(), inNumber);
+	return err;
+}
+
+VError CDBQzDatabase::DropDataIndex(sLONG inNumber)
+{
+	return fConnection->Execute("DROP INDEX IF EXISTS data." + DBQzSQL::IndexName(inNumber));
 }
 
 VError CDBQzDatabase::CreateDataTable(CDBQzTable* inTable)

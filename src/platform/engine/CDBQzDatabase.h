@@ -12,6 +12,7 @@
 #include "platform/engine/CDBQzIndex.h"
 #include "platform/engine/CDBQzRelation.h"
 #include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzFileLock.h"
 #include "platform/engine/DBQzTypes.h"
 
 #include <chrono>
@@ -27,6 +28,9 @@ class CDBQzDatabase : public ulmo::IRefCountable {
 public:
 	ulmo::VUUID GetUUID() const { return fUUID; }
 	bool HasDataFile() const { return fHasData; }
+	// Opened read-only (asked for, or the files or their folder cannot be written): every
+	// edit answers VE_DBQZ_READ_ONLY.
+	bool IsReadOnly() const { return fReadOnly; }
 	const std::string& GetStructurePath() const { return fStructurePath; }
 	const std::string& GetDataPath() const { return fDataPath; }
 
@@ -65,7 +69,7 @@ public:
 
 	// --- Engine internals
 	[[nodiscard]] static ulmo::VError Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
-	[[nodiscard]] static ulmo::VError Open(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+	[[nodiscard]] static ulmo::VError Open(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, CDBQzDatabase** outDatabase);
 
 	[[nodiscard]] static ulmo::VError CheckTableNameSyntax(const ulmo::VString& inName);
 	[[nodiscard]] static ulmo::VError CheckFieldNameSyntax(const ulmo::VString& inName);
@@ -97,17 +101,57 @@ private:
 	CDBQzDatabase() = default;
 	~CDBQzDatabase() override;
 
+	// One edit, one transaction per file: the data file's new tables, columns and indexes
+	// first (marked pending, so that the next open drops them should the edit go no
+	// further), then the structure, which commits the edit, then the catalog in memory,
+	// then what the data file drops or converts. An edit that fails leaves files and
+	// catalog as they were; once the structure committed, a data file left behind is
+	// brought in step before the next edit and at the next open.
+	struct EditSteps {
+		std::function<ulmo::VError()> fCreateData;
+		std::function<ulmo::VError()> fStructure;
+		std::function<void()> fApply;
+		std::function<ulmo::VError()> fFinishData;
+	};
+	[[nodiscard]] ulmo::VError RunEdit(const EditSteps& inSteps);
+	// Writes one column of a table's (or, with inField, a field's) catalog row, moving the
+	// stamps; inApply updates the object in memory once committed.
+	[[nodiscard]] ulmo::VError StoreCatalogColumn(CDBQzTable* inTable, CDBQzField* inField, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind, const std::function<void()>& inApply);
+
 	[[nodiscard]] ulmo::VError CreateCatalog();
 	[[nodiscard]] ulmo::VError CreateDataCatalog();
 	[[nodiscard]] ulmo::VError LoadCatalog();
+	[[nodiscard]] ulmo::VError LoadObjects();
+	[[nodiscard]] ulmo::VError ValidateCatalog() const;
 	[[nodiscard]] ulmo::VError CheckDataCatalog();
+	// Compares the data file with the catalog and, with inApply, brings it in step in one
+	// transaction; *outChanges tells whether it was (or would be) changed.
+	[[nodiscard]] ulmo::VError SyncDataFile(bool inApply, bool* outChanges);
 	[[nodiscard]] ulmo::VError CreateDataTable(CDBQzTable* inTable);
 	[[nodiscard]] ulmo::VError CreateSQLIndex(CDBQzIndex* inIndex);
-	[[nodiscard]] ulmo::VError BumpTableStamp(CDBQzTable* inTable);
-	[[nodiscard]] ulmo::VError UpdateTableRow(CDBQzTable* inTable, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind);
-	[[nodiscard]] ulmo::VError UpdateFieldRow(CDBQzField* inField, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind);
+	[[nodiscard]] ulmo::VError InsertTableRow(CDBQzTable* inTable);
+	[[nodiscard]] ulmo::VError InsertFieldRow(CDBQzField* inField);
+	[[nodiscard]] ulmo::VError InsertRelationRow(CDBQzRelation* inRelation);
+	[[nodiscard]] ulmo::VError SetTableStamp(CDBQzTable* inTable, ulmo::uLONG inStamp);
+	[[nodiscard]] ulmo::VError SetFieldSlots(CDBQzTable* inTable, ulmo::sWORD inSlots);
 	[[nodiscard]] ulmo::VError RemoveRelationRows(CDBQzRelation* inRelation);
 	[[nodiscard]] ulmo::VError RemoveIndexRows(CDBQzIndex* inIndex);
+	[[nodiscard]] ulmo::VError RemoveTableRows(CDBQzTable* inTable);
+	[[nodiscard]] ulmo::VError DropDataTable(ulmo::sLONG inNumber);
+	[[nodiscard]] ulmo::VError DropDataIndex(ulmo::sLONG inNumber);
+	// What a deletion takes: tables (with the storage of their subtable fields, and
+	// theirs), the relations and indexes over them or over a deleted field.
+	struct Removal {
+		std::vector<ulmo::VRefPtr<CDBQzTable>> fTables;
+		std::vector<ulmo::VRefPtr<CDBQzRelation>> fRelations;
+		std::vector<ulmo::VRefPtr<CDBQzIndex>> fIndexes;
+	};
+	void CollectRemoval(CDBQzTable* inTable, CDBQzField* inField, Removal& ioRemoval) const;
+	[[nodiscard]] ulmo::VError RemoveRows(const Removal& inRemoval);
+	[[nodiscard]] ulmo::VError DropData(const Removal& inRemoval);
+	void Detach(const Removal& inRemoval);
+	void DetachRelations(const std::vector<ulmo::VRefPtr<CDBQzRelation>>& inRelations);
+	void DetachIndexes(const std::vector<ulmo::VRefPtr<CDBQzIndex>>& inIndexes);
 	[[nodiscard]] ulmo::VError CheckWritable() const;
 	[[nodiscard]] ulmo::VError CheckTableEditable(CDBQzTable* inTable, CDBQzContext* inContext) const;
 	[[nodiscard]] ulmo::VError CheckFieldEditable(CDBQzField* inField, CDBQzContext* inContext) const;
@@ -129,6 +173,10 @@ private:
 	std::string fStructurePath;
 	std::string fDataPath;
 	bool fHasData = false;
+	bool fReadOnly = false;
+	bool fDataBehind = false;	// an edit committed in the structure still waits in the data file
+	DBQzFileLock fStructureLock;
+	DBQzFileLock fDataLock;
 	ulmo::VUUID fUUID;
 	ulmo::sWORD fTableSlots = 0;
 	ulmo::sLONG fNextRelationNumber = 1;

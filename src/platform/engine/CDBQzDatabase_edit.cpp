@@ -1,9 +1,10 @@
-// Structure edits: each runs in one write transaction over both files, and the catalog
-// objects in memory change only after it committed.
+// Structure edits: each runs in one write transaction per file (see RunEdit), and the
+// catalog objects in memory change only after the structure committed.
 
 #include "platform/engine/CDBQzDatabase.h"
 
 #include "platform/engine/CDBQzContext.h"
+#include "platform/engine/DBQzBagCoding.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
 
@@ -38,32 +39,18 @@ bool IsValidName(const VString& inName)
 	return chars[length - 1] != ' ';
 }
 
-// Rolls back unless committed.
-class WriteTransaction {
-public:
-	explicit WriteTransaction(DBQzConnection* inConnection) : fConnection(inConnection) {}
-	~WriteTransaction()
-	{
-		if (fBegun && !fDone)
-			fConnection->Rollback();
-	}
-	VError Begin()
-	{
-		VError err = fConnection->BeginWrite();
-		fBegun = err == VE_OK;
-		return err;
-	}
-	VError Commit()
-	{
-		fDone = true;
-		return fConnection->Commit();
-	}
-
-private:
-	DBQzConnection* fConnection;
-	bool fBegun = false;
-	bool fDone = false;
-};
+// Runs work in one write transaction; rolled back unless all of it committed.
+VError InTransaction(DBQzConnection* inConnection, const std::function<VError()>& inWork)
+{
+	VError err = inConnection->BeginWrite();
+	if (err == VE_OK)
+		err = inWork();
+	if (err == VE_OK)
+		err = inConnection->Commit();
+	else
+		inConnection->Rollback();
+	return err;
+}
 
 VError RunBound(DBQzConnection* inConnection, const char* inSQL, std::initializer_list<sLONG8> inValues)
 {
@@ -126,13 +113,268 @@ VError CDBQzDatabase::CheckFieldName(const CDBQzTable* inTable, const VString& i
 	return VE_OK;
 }
 
-VError CDBQzDatabase::BumpTableStamp(CDBQzTable* inTable)
+VError CDBQzDatabase::RunEdit(const EditSteps& inSteps)
 {
-	return RunBound(fConnection.Get(), "UPDATE main.qz_tables SET stamp = ?2 WHERE number = ?1", { inTable->fNumber, sLONG8(inTable->fStamp + 1) });
+	DBQzConnection* connection = fConnection.Get();
+	VError err = VE_OK;
+	if (fHasData && fDataBehind) {
+		bool changes = false;
+		if ((err = SyncDataFile(true, &changes)) != VE_OK)
+			return err;
+		fDataBehind = false;
+	}
+	bool created = fHasData && inSteps.fCreateData;
+	if (created) {
+		err = InTransaction(connection, [&] {
+			VError result = SetDataInfo("pending_edit", 1);
+			return result == VE_OK ? inSteps.fCreateData() : result;
+		});
+		if (err != VE_OK)
+			return err;
+	}
+	err = InTransaction(connection, inSteps.fStructure);
+	if (err != VE_OK) {
+		// The new objects go again; should that fail too, before the next edit or open.
+		bool changes = false;
+		if (created && SyncDataFile(true, &changes) != VE_OK)
+			fDataBehind = true;
+		return err;
+	}
+	if (inSteps.fApply)
+		inSteps.fApply();
+	if (fHasData && (created || inSteps.fFinishData)) {
+		VError finished = InTransaction(connection, [&] {
+			VError result = inSteps.fFinishData ? inSteps.fFinishData() : VE_OK;
+			return result == VE_OK ? connection->Execute("DELETE FROM data.qz_info WHERE key = 'pending_edit'") : result;
+		});
+		// The edit is committed; the data file follows before the next edit or at the next open.
+		if (finished != VE_OK)
+			fDataBehind = true;
+	}
+	return VE_OK;
+}
+
+VError CDBQzDatabase::StoreCatalogColumn(CDBQzTable* inTable, CDBQzField* inField, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind, const std::function<void()>& inApply)
+{
+	EditSteps steps;
+	steps.fStructure = [&] {
+		DBQzStatement update;
+		VError err;
+		if (inField) {
+			err = fConnection->Prepare(std::string("UPDATE main.qz_fields SET ") + inColumn + " = ?3, stamp = ?4 WHERE table_number = ?1 AND number = ?2", update);
+			if (err == VE_OK) {
+				update.BindLong8(1, inTable->fNumber);
+				update.BindLong8(2, inField->fNumber);
+				inBind(update, 3);
+				update.BindLong8(4, inField->fStamp + 1);
+				err = update.Run();
+			}
+		} else {
+			err = fConnection->Prepare(std::string("UPDATE main.qz_tables SET ") + inColumn + " = ?2 WHERE number = ?1", update);
+			if (err == VE_OK) {
+				update.BindLong8(1, inTable->fNumber);
+				inBind(update, 2);
+				err = update.Run();
+			}
+		}
+		return err == VE_OK ? SetTableStamp(inTable, inTable->fStamp + 1) : err;
+	};
+	steps.fApply = [&] {
+		inApply();
+		if (inField)
+			inField->fStamp++;
+		inTable->fStamp++;
+	};
+	return RunEdit(steps);
+}
+
+VError CDBQzDatabase::SetTableStamp(CDBQzTable* inTable, uLONG inStamp)
+{
+	return RunBound(fConnection.Get(), "UPDATE main.qz_tables SET stamp = ?2 WHERE number = ?1", { inTable->fNumber, sLONG8(inStamp) });
+}
+
+VError CDBQzDatabase::SetFieldSlots(CDBQzTable* inTable, sWORD inSlots)
+{
+	return RunBound(fConnection.Get(), "UPDATE main.qz_tables SET field_slots = ?2 WHERE number = ?1", { inTable->fNumber, inSlots });
+}
+
+VError CDBQzDatabase::InsertTableRow(CDBQzTable* inTable)
+{
+	DBQzStatement insert;
+	VError err = fConnection->Prepare("INSERT INTO main.qz_tables(number, uuid, name, special_kind, stamp, field_slots, properties) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)", insert);
+	if (err == VE_OK) {
+		insert.BindLong8(1, inTable->fNumber);
+		insert.BindUUID(2, inTable->fUUID);
+		insert.BindString(3, inTable->fName);
+		insert.BindLong8(4, inTable->fSpecialKind);
+		insert.BindLong8(5, inTable->fStamp);
+		insert.BindLong8(6, sLONG8(inTable->fFields.size()));
+		insert.BindBlob(7, inTable->fProperties.data(), inTable->fProperties.size());
+		err = insert.Run();
+	}
+	sWORD slots = std::max<sWORD>(sWORD(fTables.size()), inTable->fNumber);
+	if (err == VE_OK)
+		err = SetInfo("table_slots", slots);
+	return err;
+}
+
+VError CDBQzDatabase::InsertFieldRow(CDBQzField* inField)
+{
+	DBQzStatement insert;
+	VError err = fConnection->Prepare("INSERT INTO main.qz_fields(table_number, number, uuid, name, kind, sub_kind, limiting_length, options, stamp, properties) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", insert);
+	if (err == VE_OK) {
+		const DBQzFieldDefinition& definition = inField->fDefinition;
+		insert.BindLong8(1, inField->fTable->fNumber);
+		insert.BindLong8(2, inField->fNumber);
+		insert.BindUUID(3, inField->fUUID);
+		insert.BindString(4, inField->fName);
+		insert.BindLong8(5, definition.fKind);
+		insert.BindLong8(6, definition.fSubKind);
+		insert.BindLong8(7, definition.fLimitingLength);
+		insert.BindLong8(8, definition.fOptions);
+		insert.BindLong8(9, inField->fStamp);
+		insert.BindBlob(10, inField->fProperties.data(), inField->fProperties.size());
+		err = insert.Run();
+	}
+	return err;
+}
+
+VError CDBQzDatabase::InsertRelationRow(CDBQzRelation* inRelation)
+{
+	DBQzStatement insert;
+	VError err = fConnection->Prepare("INSERT INTO main.qz_relations(number, uuid, name, kind, start_table, start_field, end_table, end_field, one_automatic, many_automatic, properties) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, NULL)", insert);
+	if (err == VE_OK) {
+		insert.BindLong8(1, inRelation->fNumber);
+		insert.BindUUID(2, inRelation->fUUID);
+		insert.BindString(3, inRelation->fName);
+		insert.BindLong8(4, inRelation->fKind);
+		insert.BindLong8(5, inRelation->fStart->fTable->fNumber);
+		insert.BindLong8(6, inRelation->fStart->fNumber);
+		insert.BindLong8(7, inRelation->fEnd->fTable->fNumber);
+		insert.BindLong8(8, inRelation->fEnd->fNumber);
+		insert.BindLong8(9, inRelation->fOneAutomatic ? 1 : 0);
+		insert.BindLong8(10, inRelation->fManyAutomatic ? 1 : 0);
+		err = insert.Run();
+	}
+	return err;
+}
+
+VError CDBQzDatabase::RemoveTableRows(CDBQzTable* inTable)
+{
+	VError err = RunBound(fConnection.Get(), "DELETE FROM main.qz_tables WHERE number = ?1", { inTable->fNumber });
+	if (err == VE_OK)
+		err = RunBound(fConnection.Get(), "DELETE FROM main.qz_fields WHERE table_number = ?1", { inTable->fNumber });
+	if (err == VE_OK)
+		err = AddTombstone(fConnection.Get(), inTable->fUUID, inTable->fNumber, 0);
+	return err;
+}
+
+VError CDBQzDatabase::RemoveRelationRows(CDBQzRelation* inRelation)
+{
+	return RunBound(fConnection.Get(), "DELETE FROM main.qz_relations WHERE number = ?1", { inRelation->fNumber });
+}
+
+VError CDBQzDatabase::RemoveIndexRows(CDBQzIndex* inIndex)
+{
+	VError err = RunBound(fConnection.Get(), "DELETE FROM main.qz_indexes WHERE number = ?1", { inIndex->fNumber });
+	if (err == VE_OK)
+		err = RunBound(fConnection.Get(), "DELETE FROM main.qz_index_fields WHERE index_number = ?1", { inIndex->fNumber });
+	return err;
+}
+
+// Adds a table and the storage tables of its subtable fields (and theirs), or with
+// inField, that field's storage tables; then the relations and indexes they take along.
+void CDBQzDatabase::CollectRemoval(CDBQzTable* inTable, CDBQzField* inField, Removal& ioRemoval) const
+{
+	auto& tables = ioRemoval.fTables;
+	auto addStorage = [&](CDBQzRelation* inRelation) {
+		VRefPtr<CDBQzTable> storage(inRelation->fStart->fTable);
+		if (std::find(tables.begin(), tables.end(), storage) == tables.end())
+			tables.push_back(storage);
+	};
+	if (!inField)
+		tables.push_back(VRefPtr<CDBQzTable>(inTable));
+	for (auto& relation : fRelations)
+		if (inField && relation->fKind == DBR_SUBTABLE && relation->fEnd.Get() == inField)
+			addStorage(relation.Get());
+	for (size_t i = 0; i < tables.size(); ++i)
+		for (auto& relation : fRelations)
+			if (relation->fKind == DBR_SUBTABLE && relation->fEnd->fTable == tables[i].Get())
+				addStorage(relation.Get());
+
+	auto touches = [&](CDBQzField* f) { return f == inField || std::any_of(tables.begin(), tables.end(), [&](auto& t) { return f->fTable == t.Get(); }); };
+	for (auto& relation : fRelations)
+		if (touches(relation->fStart.Get()) || touches(relation->fEnd.Get()))
+			ioRemoval.fRelations.push_back(relation);
+	for (auto& index : fIndexes) {
+		bool onField = inField && index->fTableNumber == inTable->fNumber && std::count(index->fFieldNumbers.begin(), index->fFieldNumbers.end(), inField->fNumber);
+		if (onField || std::any_of(tables.begin(), tables.end(), [&](auto& t) { return t->fNumber == index->fTableNumber; }))
+			ioRemoval.fIndexes.push_back(index);
+	}
+}
+
+VError CDBQzDatabase::RemoveRows(const Removal& inRemoval)
+{
+	VError err = VE_OK;
+	for (auto& relation : inRemoval.fRelations)
+		if (err == VE_OK)
+			err = RemoveRelationRows(relation.Get());
+	for (auto& index : inRemoval.fIndexes)
+		if (err == VE_OK)
+			err = RemoveIndexRows(index.Get());
+	for (auto& table : inRemoval.fTables)
+		if (err == VE_OK)
+			err = RemoveTableRows(table.Get());
+	return err;
+}
+
+VError CDBQzDatabase::DropData(const Removal& inRemoval)
+{
+	VError err = VE_OK;
+	for (auto& index : inRemoval.fIndexes)
+		if (err == VE_OK)
+			err = DropDataIndex(index->fNumber);
+	for (auto& table : inRemoval.fTables)
+		if (err == VE_OK)
+			err = DropDataTable(table->fNumber);
+	return err;
+}
+
+void CDBQzDatabase::Detach(const Removal& inRemoval)
+{
+	DetachRelations(inRemoval.fRelations);
+	DetachIndexes(inRemoval.fIndexes);
+	for (auto& table : inRemoval.fTables) {
+		for (auto& field : table->fFields) {
+			if (field) {
+				field->fDatabase = nullptr;
+				field->fTable = nullptr;
+			}
+		}
+		table->fDatabase = nullptr;
+		fTables[size_t(table->fNumber - 1)] = nullptr;
+	}
+}
+
+void CDBQzDatabase::DetachRelations(const std::vector<VRefPtr<CDBQzRelation>>& inRelations)
+{
+	for (auto& relation : inRelations) {
+		relation->fDatabase = nullptr;
+		fRelations.erase(std::find(fRelations.begin(), fRelations.end(), relation));
+	}
+}
+
+void CDBQzDatabase::DetachIndexes(const std::vector<VRefPtr<CDBQzIndex>>& inIndexes)
+{
+	for (auto& index : inIndexes) {
+		index->fDatabase = nullptr;
+		fIndexes.erase(std::find(fIndexes.begin(), fIndexes.end(), index));
+	}
 }
 
 CDBQzTable* CDBQzDatabase::CreateTable(CDBQzContext* inContext, const VString& inName, sWORD inNumber, VError* outError)
 {
+	(void)inContext;
 	DBQzCatalogLock lock;
 	VError err = CheckWritable();
 	if (err == VE_OK)
@@ -149,38 +391,20 @@ CDBQzTable* CDBQzDatabase::CreateTable(CDBQzContext* inContext, const VString& i
 		table->fNumber = sWORD(number);
 		table->fUUID = VUUID::Generate();
 		table->fName = inName;
+		EditSteps steps;
+		steps.fCreateData = [&] { return CreateDataTable(table.Get()); };
+		steps.fStructure = [&] { return InsertTableRow(table.Get()); };
+		steps.fApply = [&] {
+			table->fDatabase = this;
+			if (fTables.size() < size_t(number))
+				fTables.resize(size_t(number));
+			fTables[size_t(number - 1)] = table;
+		};
+		err = RunEdit(steps);
 	}
-	WriteTransaction transaction(fConnection.Get());
-	if (err == VE_OK)
-		err = transaction.Begin();
-	DBQzStatement insert;
-	if (err == VE_OK)
-		err = fConnection->Prepare("INSERT INTO main.qz_tables(number, uuid, name, special_kind, stamp, field_slots, properties) VALUES(?1, ?2, ?3, ?4, ?5, 0, NULL)", insert);
-	if (err == VE_OK) {
-		insert.BindLong8(1, number);
-		insert.BindUUID(2, table->fUUID);
-		insert.BindString(3, inName);
-		insert.BindLong8(4, table->fSpecialKind);
-		insert.BindLong8(5, table->fStamp);
-		err = insert.Run();
-	}
-	sWORD slots = std::max<sWORD>(sWORD(fTables.size()), sWORD(number));
-	if (err == VE_OK)
-		err = SetInfo("table_slots", slots);
-	if (err == VE_OK)
-		err = CreateDataTable(table.Get());
-	if (err == VE_OK)
-		err = transaction.Commit();
 	if (outError)
 		*outError = err;
-	if (err != VE_OK)
-		return nullptr;
-
-	table->fDatabase = this;
-	if (fTables.size() < size_t(slots))
-		fTables.resize(size_t(slots));
-	fTables[size_t(number - 1)] = table;
-	return table.Forget();
+	return err == VE_OK ? table.Forget() : nullptr;
 }
 
 // What every edit of a table or field checks first: the files are writable, the object is
@@ -221,70 +445,13 @@ VError CDBQzDatabase::DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable)
 			return VE_DBQZ_INVALID_ARGUMENT;
 
 	// The table's subtable fields take their storage tables with them.
-	std::vector<VRefPtr<CDBQzTable>> doomed{ VRefPtr<CDBQzTable>(inTable) };
-	for (size_t i = 0; i < doomed.size(); ++i) {
-		for (auto& relation : fRelations) {
-			if (relation->fKind == DBR_SUBTABLE && relation->fEnd->fTable == doomed[i].Get()) {
-				VRefPtr<CDBQzTable> storage(relation->fStart->fTable);
-				if (std::find(doomed.begin(), doomed.end(), storage) == doomed.end())
-					doomed.push_back(storage);
-			}
-		}
-	}
-	auto touches = [&](CDBQzField* f) { return std::any_of(doomed.begin(), doomed.end(), [&](auto& t) { return f->fTable == t.Get(); }); };
-	std::vector<VRefPtr<CDBQzRelation>> relations;
-	for (auto& relation : fRelations)
-		if (touches(relation->fStart.Get()) || touches(relation->fEnd.Get()))
-			relations.push_back(relation);
-	std::vector<VRefPtr<CDBQzIndex>> indexes;
-	for (auto& index : fIndexes)
-		if (std::any_of(doomed.begin(), doomed.end(), [&](auto& t) { return t->fNumber == index->fTableNumber; }))
-			indexes.push_back(index);
-
-	WriteTransaction transaction(fConnection.Get());
-	err = transaction.Begin();
-	for (auto& relation : relations)
-		if (err == VE_OK)
-			err = RemoveRelationRows(relation.Get());
-	for (auto& index : indexes)
-		if (err == VE_OK)
-			err = RemoveIndexRows(index.Get());
-	for (auto& table : doomed) {
-		if (err == VE_OK)
-			err = RunBound(fConnection.Get(), "DELETE FROM main.qz_tables WHERE number = ?1", { table->fNumber });
-		if (err == VE_OK)
-			err = RunBound(fConnection.Get(), "DELETE FROM main.qz_fields WHERE table_number = ?1", { table->fNumber });
-		if (err == VE_OK)
-			err = AddTombstone(fConnection.Get(), table->fUUID, table->fNumber, 0);
-		if (err == VE_OK && fHasData)
-			err = fConnection->Execute("DROP TABLE IF EXISTS data." + DBQzSQL::TableName(table->fNumber));
-		if (err == VE_OK && fHasData)
-			err = DBQzSQL::DeleteDataTableRows(fConnection.Get(), table->fNumber);
-	}
-	if (err == VE_OK)
-		err = transaction.Commit();
-	if (err != VE_OK)
-		return err;
-
-	for (auto& relation : relations) {
-		relation->fDatabase = nullptr;
-		fRelations.erase(std::find(fRelations.begin(), fRelations.end(), relation));
-	}
-	for (auto& index : indexes) {
-		index->fDatabase = nullptr;
-		fIndexes.erase(std::find(fIndexes.begin(), fIndexes.end(), index));
-	}
-	for (auto& table : doomed) {
-		for (auto& field : table->fFields) {
-			if (field) {
-				field->fDatabase = nullptr;
-				field->fTable = nullptr;
-			}
-		}
-		table->fDatabase = nullptr;
-		fTables[size_t(table->fNumber - 1)] = nullptr;
-	}
-	return VE_OK;
+	Removal removal;
+	CollectRemoval(inTable, nullptr, removal);
+	EditSteps steps;
+	steps.fStructure = [&] { return RemoveRows(removal); };
+	steps.fApply = [&] { Detach(removal); };
+	steps.fFinishData = [&] { return DropData(removal); };
+	return RunEdit(steps);
 }
 
 CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable, const VString& inName, const DBQzFieldDefinition& inDefinition, sWORD inNumber, const VString* inStorageName, VError* outError)
@@ -299,12 +466,15 @@ CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable
 		err = CheckFieldName(inTable, inName, nullptr);
 	if (err == VE_OK && (!IsValidFieldKind(inDefinition.fKind) || inDefinition.fKind == DBK_SUBTABLE_KEY || (inDefinition.fOptions & ~uLONG(DBF_ALL_OPTIONS)) != 0 || inDefinition.fLimitingLength < 0))
 		err = VE_DBQZ_INVALID_FIELD_KIND;
-	if (err == VE_OK && inDefinition.fKind == DBK_SUBTABLE && (!inStorageName || inTable->fSpecialKind == DBT_SUBTABLE_STORAGE))
+	bool subtable = inDefinition.fKind == DBK_SUBTABLE;
+	if (err == VE_OK && subtable && (!inStorageName || inTable->fSpecialKind == DBT_SUBTABLE_STORAGE))
 		err = VE_DBQZ_INVALID_ARGUMENT;
-	if (err == VE_OK && inDefinition.fKind == DBK_SUBTABLE)
+	if (err == VE_OK && subtable)
 		err = CheckTableName(*inStorageName, nullptr);
 	sLONG number = inNumber == 0 ? sLONG(inTable ? inTable->fFields.size() : 0) + 1 : inNumber;
 	if (err == VE_OK && (number < 1 || number > kMaxObjectNumber))
+		err = VE_DBQZ_INVALID_NUMBER;
+	if (err == VE_OK && subtable && fTables.size() + 1 > size_t(kMaxObjectNumber))
 		err = VE_DBQZ_INVALID_NUMBER;
 	if (err == VE_OK) {
 		VRefPtr<CDBQzField> existing(inTable->RetainField(number), false);
@@ -322,91 +492,84 @@ CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable
 	field->fUUID = VUUID::Generate();
 	field->fName = inName;
 	field->fDefinition = inDefinition;
-	field->fTable = inTable;	// needed by the data catalog rows; attached for good below
-
-	WriteTransaction transaction(fConnection.Get());
-	err = transaction.Begin();
-	DBQzStatement insert;
-	if (err == VE_OK)
-		err = fConnection->Prepare("INSERT INTO main.qz_fields(table_number, number, uuid, name, kind, sub_kind, limiting_length, options, stamp, properties) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, NULL)", insert);
-	if (err == VE_OK) {
-		insert.BindLong8(1, inTable->fNumber);
-		insert.BindLong8(2, number);
-		insert.BindUUID(3, field->fUUID);
-		insert.BindString(4, inName);
-		insert.BindLong8(5, inDefinition.fKind);
-		insert.BindLong8(6, inDefinition.fSubKind);
-		insert.BindLong8(7, inDefinition.fLimitingLength);
-		insert.BindLong8(8, inDefinition.fOptions);
-		insert.BindLong8(9, field->fStamp);
-		err = insert.Run();
-	}
+	field->fTable = inTable;	// needed by the catalog rows; attached for good once committed
 	sWORD slots = std::max<sWORD>(sWORD(inTable->fFields.size()), sWORD(number));
+
+	// A subtable field comes with its storage table, whose owner field (the engine's own,
+	// left out of field lists) starts the relation to the subtable field.
+	VRefPtr<CDBQzTable> storage;
+	VRefPtr<CDBQzField> owner;
+	VRefPtr<CDBQzRelation> relation;
+	if (subtable) {
+		storage.Adopt(new CDBQzTable);
+		storage->fNumber = sWORD(fTables.size() + 1);
+		storage->fUUID = VUUID::Generate();
+		storage->fName = *inStorageName;
+		storage->fSpecialKind = DBT_SUBTABLE_STORAGE;
+		owner.Adopt(new CDBQzField);
+		owner->fNumber = 1;
+		owner->fUUID = VUUID::Generate();
+		owner->fName = VString("owner");
+		owner->fDefinition.fKind = DBK_SUBTABLE_KEY;
+		owner->fTable = storage.Get();
+		VRefPtr<VValueBag> hidden(new VValueBag, false);
+		hidden->SetBool("visible", false);
+		err = EncodePropertyBag(hidden.Get(), owner->fProperties);
+		storage->fFields.push_back(owner);
+		relation.Adopt(new CDBQzRelation);
+		relation->fNumber = fNextRelationNumber;
+		relation->fUUID = VUUID::Generate();
+		relation->fName = *inStorageName;
+		relation->fKind = DBR_SUBTABLE;
+		relation->fStart = owner;
+		relation->fEnd = field;
+	}
+
+	EditSteps steps;
+	steps.fCreateData = [&] {
+		VError result = DBQzSQL::AddColumn(fConnection.Get(), field.Get());
+		if (result == VE_OK && storage)
+			result = CreateDataTable(storage.Get());
+		return result;
+	};
+	steps.fStructure = [&] {
+		VError result = InsertFieldRow(field.Get());
+		if (result == VE_OK)
+			result = SetFieldSlots(inTable, slots);
+		if (result == VE_OK)
+			result = SetTableStamp(inTable, inTable->fStamp + 1);
+		if (result == VE_OK && storage)
+			result = InsertTableRow(storage.Get());
+		if (result == VE_OK && storage)
+			result = InsertFieldRow(owner.Get());
+		if (result == VE_OK && storage)
+			result = InsertRelationRow(relation.Get());
+		return result;
+	};
+	steps.fApply = [&] {
+		field->fDatabase = this;
+		if (inTable->fFields.size() < size_t(slots))
+			inTable->fFields.resize(size_t(slots));
+		inTable->fFields[size_t(number - 1)] = field;
+		inTable->fStamp++;
+		if (storage) {
+			storage->fDatabase = this;
+			owner->fDatabase = this;
+			fTables.push_back(storage);
+			relation->fDatabase = this;
+			fNextRelationNumber++;
+			fRelations.push_back(relation);
+		}
+	};
 	if (err == VE_OK)
-		err = RunBound(fConnection.Get(), "UPDATE main.qz_tables SET field_slots = ?2 WHERE number = ?1", { inTable->fNumber, slots });
-	if (err == VE_OK)
-		err = BumpTableStamp(inTable);
-	if (err == VE_OK && fHasData)
-		err = DBQzSQL::AddColumn(fConnection.Get(), field.Get());
-	if (err == VE_OK)
-		err = transaction.Commit();
+		err = RunEdit(steps);
 	if (err != VE_OK) {
 		field->fTable = nullptr;
+		if (owner)
+			owner->fTable = nullptr;
 		if (outError)
 			*outError = err;
 		return nullptr;
-	}
-	field->fDatabase = this;
-	if (inTable->fFields.size() < size_t(slots))
-		inTable->fFields.resize(size_t(slots));
-	inTable->fFields[size_t(number - 1)] = field;
-	inTable->fStamp++;
-
-	if (inDefinition.fKind == DBK_SUBTABLE) {
-		// The storage table and its owner field, then the relation from that field to the
-		// subtable field. Should one of them fail, the subtable field goes again.
-		VRefPtr<CDBQzTable> storage(CreateTable(inContext, *inStorageName, 0, &err), false);
-		if (storage) {
-			storage->fSpecialKind = DBT_SUBTABLE_STORAGE;
-			err = RunBound(fConnection.Get(), "UPDATE main.qz_tables SET special_kind = ?2 WHERE number = ?1", { storage->fNumber, DBT_SUBTABLE_STORAGE });
-		}
-		VRefPtr<CDBQzField> owner;
-		if (err == VE_OK) {
-			DBQzFieldDefinition ownerDefinition;
-			ownerDefinition.fKind = DBK_SUBTABLE_KEY;
-			// The owner field's kind is not one callers may make; add it directly.
-			DBQzFieldDefinition plain = ownerDefinition;
-			plain.fKind = DBK_LONG;
-			owner.Adopt(AddField(inContext, storage.Get(), VString("owner"), plain, 0, nullptr, &err));
-			if (owner)
-				err = ChangeFieldDefinition(owner.Get(), ownerDefinition, inContext);
-			// The link is the engine's own: lists of fields leave it out.
-			if (err == VE_OK) {
-				VRefPtr<VValueBag> hidden(new VValueBag, false);
-				hidden->SetBool("visible", false);
-				err = owner->SetProperties(hidden.Get(), inContext);
-			}
-		}
-		VRefPtr<CDBQzRelation> relation;
-		if (err == VE_OK) {
-			relation.Adopt(CreateRelation(inContext, owner.Get(), field.Get(), *inStorageName, false, false, &err));
-			if (relation) {
-				err = RunBound(fConnection.Get(), "UPDATE main.qz_relations SET kind = ?2 WHERE number = ?1", { relation->fNumber, DBR_SUBTABLE });
-				if (err == VE_OK)
-					relation->fKind = DBR_SUBTABLE;
-			}
-		}
-		if (err != VE_OK) {
-			// Undoing after a failure: the first error is the one reported.
-			if (relation)
-				(void)DeleteRelation(inContext, relation.Get());
-			if (storage && storage->fDatabase)
-				(void)DeleteTable(inContext, storage.Get());
-			(void)RemoveField(inContext, field.Get());
-			if (outError)
-				*outError = err;
-			return nullptr;
-		}
 	}
 	if (outError)
 		*outError = VE_OK;
@@ -423,57 +586,34 @@ VError CDBQzDatabase::RemoveField(CDBQzContext* inContext, CDBQzField* inField)
 	if (inField->fDefinition.fKind == DBK_SUBTABLE_KEY)
 		return VE_DBQZ_INVALID_ARGUMENT;	// goes with its subtable field
 
-	std::vector<VRefPtr<CDBQzRelation>> relations;
-	VRefPtr<CDBQzTable> storage;
-	for (auto& relation : fRelations) {
-		if (relation->fStart.Get() == inField || relation->fEnd.Get() == inField) {
-			relations.push_back(relation);
-			if (relation->fKind == DBR_SUBTABLE)
-				storage = VRefPtr<CDBQzTable>(relation->fStart->fTable);
-		}
-	}
-	std::vector<VRefPtr<CDBQzIndex>> indexes;
-	for (auto& index : fIndexes)
-		if (index->fTableNumber == table->fNumber && std::count(index->fFieldNumbers.begin(), index->fFieldNumbers.end(), inField->fNumber))
-			indexes.push_back(index);
-
-	WriteTransaction transaction(fConnection.Get());
-	err = transaction.Begin();
-	for (auto& relation : relations)
-		if (err == VE_OK)
-			err = RemoveRelationRows(relation.Get());
-	for (auto& index : indexes)
-		if (err == VE_OK)
-			err = RemoveIndexRows(index.Get());
-	if (err == VE_OK)
-		err = RunBound(fConnection.Get(), "DELETE FROM main.qz_fields WHERE table_number = ?1 AND number = ?2", { table->fNumber, inField->fNumber });
-	if (err == VE_OK)
-		err = AddTombstone(fConnection.Get(), inField->fUUID, table->fNumber, inField->fNumber);
-	if (err == VE_OK)
-		err = BumpTableStamp(table);
-	if (err == VE_OK && fHasData)
-		err = DBQzSQL::DropColumn(fConnection.Get(), table->fNumber, inField->fNumber);
-	if (err == VE_OK)
-		err = transaction.Commit();
-	if (err != VE_OK)
-		return err;
-
-	for (auto& relation : relations) {
-		relation->fDatabase = nullptr;
-		fRelations.erase(std::find(fRelations.begin(), fRelations.end(), relation));
-	}
-	for (auto& index : indexes) {
-		index->fDatabase = nullptr;
-		fIndexes.erase(std::find(fIndexes.begin(), fIndexes.end(), index));
-	}
+	// A subtable field takes its storage table with it (and the storage of the storage's
+	// own subtable fields).
+	Removal removal;
+	CollectRemoval(table, inField, removal);
 	VRefPtr<CDBQzField> keep(inField);
-	table->fFields[size_t(inField->fNumber - 1)] = nullptr;
-	table->fStamp++;
-	inField->fDatabase = nullptr;
-	inField->fTable = nullptr;
-	if (storage && storage->fDatabase)
-		return DeleteTable(inContext, storage.Get());
-	return VE_OK;
+	EditSteps steps;
+	steps.fStructure = [&] {
+		VError result = RemoveRows(removal);
+		if (result == VE_OK)
+			result = RunBound(fConnection.Get(), "DELETE FROM main.qz_fields WHERE table_number = ?1 AND number = ?2", { table->fNumber, inField->fNumber });
+		if (result == VE_OK)
+			result = AddTombstone(fConnection.Get(), inField->fUUID, table->fNumber, inField->fNumber);
+		return result == VE_OK ? SetTableStamp(table, table->fStamp + 1) : result;
+	};
+	steps.fApply = [&] {
+		Detach(removal);
+		table->fFields[size_t(inField->fNumber - 1)] = nullptr;
+		table->fStamp++;
+		inField->fDatabase = nullptr;
+		inField->fTable = nullptr;
+	};
+	sLONG tableNumber = table->fNumber;
+	sLONG fieldNumber = inField->fNumber;
+	steps.fFinishData = [&] {
+		VError result = DropData(removal);
+		return result == VE_OK ? DBQzSQL::DropColumn(fConnection.Get(), tableNumber, fieldNumber) : result;
+	};
+	return RunEdit(steps);
 }
 
 VError CDBQzDatabase::ChangeFieldDefinition(CDBQzField* inField, const DBQzFieldDefinition& inDefinition, CDBQzContext* inContext)
@@ -489,11 +629,8 @@ VError CDBQzDatabase::ChangeFieldDefinition(CDBQzField* inField, const DBQzField
 	sLONG oldKind = inField->fDefinition.fKind;
 	if ((oldKind == DBK_SUBTABLE) != (inDefinition.fKind == DBK_SUBTABLE))
 		return VE_DBQZ_INCOMPATIBLE_KINDS;
-	bool ownerField = inDefinition.fKind == DBK_SUBTABLE_KEY;
-	if (ownerField && !(oldKind == DBK_LONG && table->fSpecialKind == DBT_SUBTABLE_STORAGE))
-		return VE_DBQZ_INVALID_FIELD_KIND;
-	if (oldKind == DBK_SUBTABLE_KEY && inDefinition.fKind != DBK_SUBTABLE_KEY)
-		return VE_DBQZ_INCOMPATIBLE_KINDS;
+	if ((oldKind == DBK_SUBTABLE_KEY) != (inDefinition.fKind == DBK_SUBTABLE_KEY))
+		return oldKind == DBK_SUBTABLE_KEY ? VE_DBQZ_INCOMPATIBLE_KINDS : VE_DBQZ_INVALID_FIELD_KIND;
 
 	bool newColumnType = std::string(GetSQLTypeOfFieldKind(oldKind)) != GetSQLTypeOfFieldKind(inDefinition.fKind);
 	std::vector<VRefPtr<CDBQzIndex>> indexes;
@@ -501,83 +638,39 @@ VError CDBQzDatabase::ChangeFieldDefinition(CDBQzField* inField, const DBQzField
 		if (index->fTableNumber == table->fNumber && std::count(index->fFieldNumbers.begin(), index->fFieldNumbers.end(), inField->fNumber))
 			indexes.push_back(index);
 
-	WriteTransaction transaction(fConnection.Get());
-	err = transaction.Begin();
-	DBQzStatement update;
-	if (err == VE_OK)
-		err = fConnection->Prepare("UPDATE main.qz_fields SET kind = ?3, sub_kind = ?4, limiting_length = ?5, options = ?6, stamp = ?7 WHERE table_number = ?1 AND number = ?2", update);
-	if (err == VE_OK) {
-		update.BindLong8(1, table->fNumber);
-		update.BindLong8(2, inField->fNumber);
-		update.BindLong8(3, inDefinition.fKind);
-		update.BindLong8(4, inDefinition.fSubKind);
-		update.BindLong8(5, inDefinition.fLimitingLength);
-		update.BindLong8(6, inDefinition.fOptions);
-		update.BindLong8(7, inField->fStamp + 1);
-		err = update.Run();
-	}
-	if (err == VE_OK)
-		err = BumpTableStamp(table);
-	if (err == VE_OK && fHasData) {
-		if (newColumnType)
-			err = DBQzSQL::ConvertColumn(fConnection.Get(), table->fNumber, inField->fNumber, inDefinition.fKind);
-		else
-			err = RunBound(fConnection.Get(), "UPDATE data.qz_fields SET kind = ?3 WHERE table_number = ?1 AND number = ?2", { table->fNumber, inField->fNumber, inDefinition.fKind });
-		for (auto& index : indexes)
-			if (err == VE_OK)
-				err = CreateSQLIndex(index.Get());
-	}
-	if (err == VE_OK)
-		err = transaction.Commit();
-	if (err != VE_OK)
-		return err;
-	inField->fDefinition = inDefinition;
-	inField->fStamp++;
-	table->fStamp++;
-	return VE_OK;
-}
-
-// Writes one column of a table's catalog row and moves the table's stamp.
-VError CDBQzDatabase::UpdateTableRow(CDBQzTable* inTable, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind)
-{
-	DBQzStatement update;
-	VError err = fConnection->Prepare(std::string("UPDATE main.qz_tables SET ") + inColumn + " = ?2, stamp = ?3 WHERE number = ?1", update);
-	if (err == VE_OK) {
-		update.BindLong8(1, inTable->fNumber);
-		inBind(update, 2);
-		update.BindLong8(3, inTable->fStamp + 1);
-		err = update.Run();
-	}
-	if (err == VE_OK)
-		inTable->fStamp++;
-	return err;
-}
-
-// Writes one column of a field's catalog row; the field's and its table's stamps move together.
-VError CDBQzDatabase::UpdateFieldRow(CDBQzField* inField, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind)
-{
-	CDBQzTable* table = inField->fTable;
-	WriteTransaction transaction(fConnection.Get());
-	VError err = transaction.Begin();
-	DBQzStatement update;
-	if (err == VE_OK)
-		err = fConnection->Prepare(std::string("UPDATE main.qz_fields SET ") + inColumn + " = ?3, stamp = ?4 WHERE table_number = ?1 AND number = ?2", update);
-	if (err == VE_OK) {
-		update.BindLong8(1, table->fNumber);
-		update.BindLong8(2, inField->fNumber);
-		inBind(update, 3);
-		update.BindLong8(4, inField->fStamp + 1);
-		err = update.Run();
-	}
-	if (err == VE_OK)
-		err = BumpTableStamp(table);
-	if (err == VE_OK)
-		err = transaction.Commit();
-	if (err == VE_OK) {
+	EditSteps steps;
+	steps.fStructure = [&] {
+		DBQzStatement update;
+		VError result = fConnection->Prepare("UPDATE main.qz_fields SET kind = ?3, sub_kind = ?4, limiting_length = ?5, options = ?6, stamp = ?7 WHERE table_number = ?1 AND number = ?2", update);
+		if (result == VE_OK) {
+			update.BindLong8(1, table->fNumber);
+			update.BindLong8(2, inField->fNumber);
+			update.BindLong8(3, inDefinition.fKind);
+			update.BindLong8(4, inDefinition.fSubKind);
+			update.BindLong8(5, inDefinition.fLimitingLength);
+			update.BindLong8(6, inDefinition.fOptions);
+			update.BindLong8(7, inField->fStamp + 1);
+			result = update.Run();
+		}
+		return result == VE_OK ? SetTableStamp(table, table->fStamp + 1) : result;
+	};
+	steps.fApply = [&] {
+		inField->fDefinition = inDefinition;
 		inField->fStamp++;
 		table->fStamp++;
-	}
-	return err;
+	};
+	steps.fFinishData = [&] {
+		VError result;
+		if (newColumnType)
+			result = DBQzSQL::ConvertColumn(fConnection.Get(), table->fNumber, inField->fNumber, inDefinition.fKind);
+		else
+			result = RunBound(fConnection.Get(), "UPDATE data.qz_fields SET kind = ?3 WHERE table_number = ?1 AND number = ?2", { table->fNumber, inField->fNumber, inDefinition.fKind });
+		for (auto& index : indexes)
+			if (result == VE_OK)
+				result = CreateSQLIndex(index.Get());
+		return result;
+	};
+	return RunEdit(steps);
 }
 
 VError CDBQzDatabase::RenameTable(CDBQzTable* inTable, const VString& inName, CDBQzContext* inContext)
@@ -587,9 +680,7 @@ VError CDBQzDatabase::RenameTable(CDBQzTable* inTable, const VString& inName, CD
 	if (err == VE_OK)
 		err = CheckTableName(inName, inTable);
 	if (err == VE_OK)
-		err = UpdateTableRow(inTable, "name", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindString(inIndex, inName); });
-	if (err == VE_OK)
-		inTable->fName = inName;
+		err = StoreCatalogColumn(inTable, nullptr, "name", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindString(inIndex, inName); }, [&] { inTable->fName = inName; });
 	return err;
 }
 
@@ -600,9 +691,7 @@ VError CDBQzDatabase::RenameField(CDBQzField* inField, const VString& inName, CD
 	if (err == VE_OK)
 		err = CheckFieldName(inField->fTable, inName, inField);
 	if (err == VE_OK)
-		err = UpdateFieldRow(inField, "name", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindString(inIndex, inName); });
-	if (err == VE_OK)
-		inField->fName = inName;
+		err = StoreCatalogColumn(inField->fTable, inField, "name", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindString(inIndex, inName); }, [&] { inField->fName = inName; });
 	return err;
 }
 
@@ -610,10 +699,10 @@ VError CDBQzDatabase::StoreTableProperties(CDBQzTable* inTable, const std::vecto
 {
 	DBQzCatalogLock lock;
 	VError err = CheckTableEditable(inTable, inContext);
+	if (err == VE_OK && !IsStoredPropertyBag(inData))
+		err = VE_DBQZ_INVALID_ARGUMENT;
 	if (err == VE_OK)
-		err = UpdateTableRow(inTable, "properties", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindBlob(inIndex, inData.data(), inData.size()); });
-	if (err == VE_OK)
-		inTable->fProperties = inData;
+		err = StoreCatalogColumn(inTable, nullptr, "properties", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindBlob(inIndex, inData.data(), inData.size()); }, [&] { inTable->fProperties = inData; });
 	return err;
 }
 
@@ -621,10 +710,10 @@ VError CDBQzDatabase::StoreFieldProperties(CDBQzField* inField, const std::vecto
 {
 	DBQzCatalogLock lock;
 	VError err = CheckFieldEditable(inField, inContext);
+	if (err == VE_OK && !IsStoredPropertyBag(inData))
+		err = VE_DBQZ_INVALID_ARGUMENT;
 	if (err == VE_OK)
-		err = UpdateFieldRow(inField, "properties", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindBlob(inIndex, inData.data(), inData.size()); });
-	if (err == VE_OK)
-		inField->fProperties = inData;
+		err = StoreCatalogColumn(inField->fTable, inField, "properties", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindBlob(inIndex, inData.data(), inData.size()); }, [&] { inField->fProperties = inData; });
 	return err;
 }
 
@@ -634,25 +723,29 @@ VError CDBQzDatabase::StoreRelationProperties(CDBQzRelation* inRelation, const s
 	VError err = CheckWritable();
 	if (err != VE_OK)
 		return err;
-	if (!inRelation || inRelation->fDatabase != this)
+	if (!inRelation || inRelation->fDatabase != this || !IsStoredPropertyBag(inData))
 		return VE_DBQZ_INVALID_ARGUMENT;
 	if (IsLockedByOther(inContext, inRelation->fUUID, inRelation->fStart->fTable->fUUID))
 		return VE_DBQZ_LOCKED_FOR_EDIT;
-	DBQzStatement update;
-	err = fConnection->Prepare("UPDATE main.qz_relations SET properties = ?2, one_automatic = ?3, many_automatic = ?4 WHERE number = ?1", update);
-	if (err == VE_OK) {
-		update.BindLong8(1, inRelation->fNumber);
-		update.BindBlob(2, inData.data(), inData.size());
-		update.BindLong8(3, inOne ? 1 : 0);
-		update.BindLong8(4, inMany ? 1 : 0);
-		err = update.Run();
-	}
-	if (err == VE_OK) {
+	EditSteps steps;
+	steps.fStructure = [&] {
+		DBQzStatement update;
+		VError result = fConnection->Prepare("UPDATE main.qz_relations SET properties = ?2, one_automatic = ?3, many_automatic = ?4 WHERE number = ?1", update);
+		if (result == VE_OK) {
+			update.BindLong8(1, inRelation->fNumber);
+			update.BindBlob(2, inData.data(), inData.size());
+			update.BindLong8(3, inOne ? 1 : 0);
+			update.BindLong8(4, inMany ? 1 : 0);
+			result = update.Run();
+		}
+		return result;
+	};
+	steps.fApply = [&] {
 		inRelation->fProperties = inData;
 		inRelation->fOneAutomatic = inOne;
 		inRelation->fManyAutomatic = inMany;
-	}
-	return err;
+	};
+	return RunEdit(steps);
 }
 
 CDBQzRelation* CDBQzDatabase::CreateRelation(CDBQzContext* inContext, CDBQzField* inStart, CDBQzField* inEnd, const VString& inName, bool inOneAutomatic, bool inManyAutomatic, VError* outError)
@@ -668,49 +761,33 @@ CDBQzRelation* CDBQzDatabase::CreateRelation(CDBQzContext* inContext, CDBQzField
 		for (auto& relation : fRelations)
 			if (relation->fStart.Get() == inStart)
 				err = VE_DBQZ_RELATION_EXISTS;
-	if (err == VE_OK && inStart->fDefinition.fKind != DBK_SUBTABLE_KEY && inStart->fDefinition.fKind != DBK_LONG && GetSQLTypeOfFieldKind(inStart->fDefinition.fKind) != std::string(GetSQLTypeOfFieldKind(inEnd->fDefinition.fKind)))
+	// Subtables are related to their storage only, by the engine.
+	if (err == VE_OK && (inStart->fDefinition.fKind == DBK_SUBTABLE || inEnd->fDefinition.fKind == DBK_SUBTABLE || inStart->fDefinition.fKind == DBK_SUBTABLE_KEY))
 		err = VE_DBQZ_INCOMPATIBLE_KINDS;
-	if (err != VE_OK) {
-		if (outError)
-			*outError = err;
-		return nullptr;
-	}
-	VRefPtr<CDBQzRelation> relation(new CDBQzRelation, false);
-	relation->fNumber = fNextRelationNumber;
-	relation->fUUID = VUUID::Generate();
-	relation->fName = inName;
-	relation->fStart = VRefPtr<CDBQzField>(inStart);
-	relation->fEnd = VRefPtr<CDBQzField>(inEnd);
-	relation->fOneAutomatic = inOneAutomatic;
-	relation->fManyAutomatic = inManyAutomatic;
-	DBQzStatement insert;
-	err = fConnection->Prepare("INSERT INTO main.qz_relations(number, uuid, name, kind, start_table, start_field, end_table, end_field, one_automatic, many_automatic, properties) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, NULL)", insert);
+	if (err == VE_OK && inStart->fDefinition.fKind != DBK_LONG && GetSQLTypeOfFieldKind(inStart->fDefinition.fKind) != std::string(GetSQLTypeOfFieldKind(inEnd->fDefinition.fKind)))
+		err = VE_DBQZ_INCOMPATIBLE_KINDS;
+	VRefPtr<CDBQzRelation> relation;
 	if (err == VE_OK) {
-		insert.BindLong8(1, relation->fNumber);
-		insert.BindUUID(2, relation->fUUID);
-		insert.BindString(3, inName);
-		insert.BindLong8(4, relation->fKind);
-		insert.BindLong8(5, inStart->fTable->fNumber);
-		insert.BindLong8(6, inStart->fNumber);
-		insert.BindLong8(7, inEnd->fTable->fNumber);
-		insert.BindLong8(8, inEnd->fNumber);
-		insert.BindLong8(9, inOneAutomatic ? 1 : 0);
-		insert.BindLong8(10, inManyAutomatic ? 1 : 0);
-		err = insert.Run();
+		relation.Adopt(new CDBQzRelation);
+		relation->fNumber = fNextRelationNumber;
+		relation->fUUID = VUUID::Generate();
+		relation->fName = inName;
+		relation->fStart = VRefPtr<CDBQzField>(inStart);
+		relation->fEnd = VRefPtr<CDBQzField>(inEnd);
+		relation->fOneAutomatic = inOneAutomatic;
+		relation->fManyAutomatic = inManyAutomatic;
+		EditSteps steps;
+		steps.fStructure = [&] { return InsertRelationRow(relation.Get()); };
+		steps.fApply = [&] {
+			relation->fDatabase = this;
+			fNextRelationNumber++;
+			fRelations.push_back(relation);
+		};
+		err = RunEdit(steps);
 	}
 	if (outError)
 		*outError = err;
-	if (err != VE_OK)
-		return nullptr;
-	relation->fDatabase = this;
-	fNextRelationNumber++;
-	fRelations.push_back(relation);
-	return relation.Forget();
-}
-
-VError CDBQzDatabase::RemoveRelationRows(CDBQzRelation* inRelation)
-{
-	return RunBound(fConnection.Get(), "DELETE FROM main.qz_relations WHERE number = ?1", { inRelation->fNumber });
+	return err == VE_OK ? relation.Forget() : nullptr;
 }
 
 VError CDBQzDatabase::DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inRelation)
@@ -721,13 +798,16 @@ VError CDBQzDatabase::DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inR
 		return err;
 	if (!inRelation || inRelation->fDatabase != this)
 		return VE_DBQZ_INVALID_ARGUMENT;
+	// A subtable's relation goes with its subtable field.
+	if (inRelation->fKind == DBR_SUBTABLE)
+		return VE_DBQZ_INVALID_ARGUMENT;
 	if (inRelation->fStart->fTable && IsLockedByOther(inContext, inRelation->fUUID, inRelation->fStart->fTable->fUUID))
 		return VE_DBQZ_LOCKED_FOR_EDIT;
-	if ((err = RemoveRelationRows(inRelation)) != VE_OK)
-		return err;
-	inRelation->fDatabase = nullptr;
-	fRelations.erase(std::find(fRelations.begin(), fRelations.end(), VRefPtr<CDBQzRelation>(inRelation)));
-	return VE_OK;
+	VRefPtr<CDBQzRelation> relation(inRelation);
+	EditSteps steps;
+	steps.fStructure = [&] { return RemoveRelationRows(inRelation); };
+	steps.fApply = [&] { DetachRelations({ relation }); };
+	return RunEdit(steps);
 }
 
 CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<sWORD>& inFieldNumbers, bool inUnique, const VString& inName, VError* outError)
@@ -749,59 +829,43 @@ CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTa
 	}
 	if (err == VE_OK && IsLockedByOther(inContext, inTable->fUUID, inTable->fUUID))
 		err = VE_DBQZ_LOCKED_FOR_EDIT;
-	if (err != VE_OK) {
-		if (outError)
-			*outError = err;
-		return nullptr;
-	}
-	VRefPtr<CDBQzIndex> index(new CDBQzIndex, false);
-	index->fNumber = fNextIndexNumber;
-	index->fUUID = VUUID::Generate();
-	index->fName = inName;
-	index->fTableNumber = inTable->fNumber;
-	index->fFieldNumbers = inFieldNumbers;
-	index->fUnique = inUnique;
-
-	WriteTransaction transaction(fConnection.Get());
-	err = transaction.Begin();
-	DBQzStatement insert;
-	if (err == VE_OK)
-		err = fConnection->Prepare("INSERT INTO main.qz_indexes(number, uuid, name, table_number, is_unique) VALUES(?1, ?2, ?3, ?4, ?5)", insert);
+	VRefPtr<CDBQzIndex> index;
 	if (err == VE_OK) {
-		insert.BindLong8(1, index->fNumber);
-		insert.BindUUID(2, index->fUUID);
-		insert.BindString(3, inName);
-		insert.BindLong8(4, inTable->fNumber);
-		insert.BindLong8(5, inUnique ? 1 : 0);
-		err = insert.Run();
+		index.Adopt(new CDBQzIndex);
+		index->fNumber = fNextIndexNumber;
+		index->fUUID = VUUID::Generate();
+		index->fName = inName;
+		index->fTableNumber = inTable->fNumber;
+		index->fFieldNumbers = inFieldNumbers;
+		index->fUnique = inUnique;
+		EditSteps steps;
+		steps.fCreateData = [&] { return CreateSQLIndex(index.Get()); };
+		steps.fStructure = [&] {
+			DBQzStatement insert;
+			VError result = fConnection->Prepare("INSERT INTO main.qz_indexes(number, uuid, name, table_number, is_unique) VALUES(?1, ?2, ?3, ?4, ?5)", insert);
+			if (result == VE_OK) {
+				insert.BindLong8(1, index->fNumber);
+				insert.BindUUID(2, index->fUUID);
+				insert.BindString(3, inName);
+				insert.BindLong8(4, inTable->fNumber);
+				insert.BindLong8(5, inUnique ? 1 : 0);
+				result = insert.Run();
+			}
+			for (size_t i = 0; i < inFieldNumbers.size() && result == VE_OK; ++i)
+				result = RunBound(fConnection.Get(), "INSERT INTO main.qz_index_fields(index_number, position, field_number) VALUES(?1, ?2, ?3)", { index->fNumber, sLONG8(i + 1), inFieldNumbers[i] });
+			return result == VE_OK ? SetTableStamp(inTable, inTable->fStamp + 1) : result;
+		};
+		steps.fApply = [&] {
+			index->fDatabase = this;
+			inTable->fStamp++;
+			fNextIndexNumber++;
+			fIndexes.push_back(index);
+		};
+		err = RunEdit(steps);
 	}
-	for (size_t i = 0; i < inFieldNumbers.size() && err == VE_OK; ++i)
-		err = RunBound(fConnection.Get(), "INSERT INTO main.qz_index_fields(index_number, position, field_number) VALUES(?1, ?2, ?3)", { index->fNumber, sLONG8(i + 1), inFieldNumbers[i] });
-	if (err == VE_OK)
-		err = BumpTableStamp(inTable);
-	if (err == VE_OK)
-		err = CreateSQLIndex(index.Get());
-	if (err == VE_OK)
-		err = transaction.Commit();
 	if (outError)
 		*outError = err;
-	if (err != VE_OK)
-		return nullptr;
-	index->fDatabase = this;
-	inTable->fStamp++;
-	fNextIndexNumber++;
-	fIndexes.push_back(index);
-	return index.Forget();
-}
-
-VError CDBQzDatabase::RemoveIndexRows(CDBQzIndex* inIndex)
-{
-	VError err = RunBound(fConnection.Get(), "DELETE FROM main.qz_indexes WHERE number = ?1", { inIndex->fNumber });
-	if (err == VE_OK)
-		err = RunBound(fConnection.Get(), "DELETE FROM main.qz_index_fields WHERE index_number = ?1", { inIndex->fNumber });
-	if (err == VE_OK && fHasData)
-		err = fConnection->Execute("DROP INDEX IF EXISTS data." + DBQzSQL::IndexName(inIndex->fNumber));
-	return err;
+	return err == VE_OK ? index.Forget() : nullptr;
 }
 
 VError CDBQzDatabase::DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex)
@@ -815,19 +879,17 @@ VError CDBQzDatabase::DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex)
 	CDBQzTable* table = GetTable(inIndex->fTableNumber);
 	if (table && IsLockedByOther(inContext, table->fUUID, table->fUUID))
 		return VE_DBQZ_LOCKED_FOR_EDIT;
-	WriteTransaction transaction(fConnection.Get());
-	err = transaction.Begin();
-	if (err == VE_OK)
-		err = RemoveIndexRows(inIndex);
-	if (err == VE_OK && table)
-		err = BumpTableStamp(table);
-	if (err == VE_OK)
-		err = transaction.Commit();
-	if (err != VE_OK)
-		return err;
-	if (table)
-		table->fStamp++;
-	inIndex->fDatabase = nullptr;
-	fIndexes.erase(std::find(fIndexes.begin(), fIndexes.end(), VRefPtr<CDBQzIndex>(inIndex)));
-	return VE_OK;
+	VRefPtr<CDBQzIndex> index(inIndex);
+	EditSteps steps;
+	steps.fStructure = [&] {
+		VError result = RemoveIndexRows(inIndex);
+		return result == VE_OK && table ? SetTableStamp(table, table->fStamp + 1) : result;
+	};
+	steps.fApply = [&] {
+		if (table)
+			table->fStamp++;
+		DetachIndexes({ index });
+	};
+	steps.fFinishData = [&] { return DropDataIndex(inIndex->fNumber); };
+	return RunEdit(steps);
 }

@@ -22,9 +22,9 @@ VError CDBQzManager::CreateDatabase(const std::string& inStructurePath, const st
 	return CDBQzDatabase::Create(inStructurePath, inDataPath, outDatabase);
 }
 
-VError CDBQzManager::OpenDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase)
+VError CDBQzManager::OpenDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, bool inReadOnly)
 {
-	return CDBQzDatabase::Open(inStructurePath, inDataPath, outDatabase);
+	return CDBQzDatabase::Open(inStructurePath, inDataPath, inReadOnly, outDatabase);
 }
 
 VError CDBQzManager::CheckTableName(const VString& inName, sLONG inCheck, CDBQzDatabase* inDatabase, CDBQzTable* inTable)

@@ -26,8 +26,11 @@ public:
 
 	// Makes a new structure file and, with a non-empty path, its data file.
 	[[nodiscard]] ulmo::VError CreateDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
-	// Opens a structure file and, with a non-empty path, its data file, which must belong to it.
-	[[nodiscard]] ulmo::VError OpenDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+	// Opens a structure file and, with a non-empty path, its data file, which must belong to
+	// it. Files are opened read-only when asked (a datastore's "readOnly") or when they or
+	// their folder cannot be written. One process at a time opens a database: a second
+	// opener gets VE_DBQZ_FILE_IN_USE. A refused open writes nothing.
+	[[nodiscard]] ulmo::VError OpenDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, bool inReadOnly = false);
 
 	// 0 when the name is acceptable for a table of the database; inTable is the table being
 	// renamed or null for a new one.

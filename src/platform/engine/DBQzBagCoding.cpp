@@ -61,7 +61,9 @@ VError EncodePropertyBag(const VValueBag* inBag, std::vector<uBYTE>& outBytes)
 	return err != VE_OK ? err : closeErr;
 }
 
-VValueBag* DecodePropertyBag(const std::vector<uBYTE>& inBytes)
+namespace {
+
+VValueBag* Decode(const std::vector<uBYTE>& inBytes, bool inWhole)
 {
 	if (inBytes.empty())
 		return nullptr;
@@ -71,6 +73,23 @@ VValueBag* DecodePropertyBag(const std::vector<uBYTE>& inBytes)
 	VError err = stream.OpenReading();
 	if (err == VE_OK)
 		err = bag->ReadFromStream(&stream);
+	if (err == VE_OK && inWhole && stream.GetPos() != sLONG8(bytes.size()))
+		err = VE_STREAM_CANNOT_READ;
 	(void)stream.CloseReading();	// a vector of bytes closes without error
 	return err == VE_OK ? bag.Forget() : nullptr;
+}
+
+}	// namespace
+
+VValueBag* DecodePropertyBag(const std::vector<uBYTE>& inBytes)
+{
+	return Decode(inBytes, false);
+}
+
+bool IsStoredPropertyBag(const std::vector<uBYTE>& inBytes)
+{
+	if (inBytes.empty())
+		return true;
+	VRefPtr<VValueBag> bag(Decode(inBytes, true), false);
+	return bool(bag);
 }

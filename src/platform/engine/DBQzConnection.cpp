@@ -1,13 +1,17 @@
 #include "platform/engine/DBQzConnection.h"
 
 #include "platform/base/VTask.h"
+#include "platform/engine/DBQzFaults.h"
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <unistd.h>
 
 using namespace ulmo;
 
@@ -23,14 +27,14 @@ uLONG ReadBigEndian32(const unsigned char* p)
 
 // Checks the 100-byte header of an existing file before SQLite sees it, so that a file
 // that is not a database or was cut short is refused with a clear error.
-VError CheckFileHeader(const std::string& inPath)
+VError CheckFileHeader(const std::string& inPath, VError inNotOurs)
 {
 	std::error_code ec;
 	auto size = std::filesystem::file_size(inPath, ec);
 	if (ec)
 		return VE_DBQZ_CANNOT_OPEN_FILE;
 	if (size == 0)
-		return VE_OK;	// an empty file is an empty database; the catalog check refuses it
+		return inNotOurs;	// an empty database, without a catalog: SQLite would write one
 	if (size < 100)
 		return VE_DBQZ_NOT_A_DATABASE;
 	unsigned char header[100];
@@ -53,6 +57,42 @@ VError CheckFileHeader(const std::string& inPath)
 	if (!hasLog && pageCount != 0 && changeCounter == validFor && uLONG8(pageCount) * pageSize > size)
 		return VE_DBQZ_FILE_CORRUPTED;
 	return VE_OK;
+}
+
+// Checks a file before it is opened or attached.
+VError CheckBeforeOpen(const std::string& inPath, DBQzOpenMode inMode, VError inNotOurs)
+{
+	std::error_code ec;
+	bool exists = std::filesystem::exists(inPath, ec);
+	if (inMode == DBQzOpenMode::kCreate)
+		return exists ? VE_DBQZ_FILE_ALREADY_EXISTS : VE_OK;
+	if (!exists)
+		return VE_DBQZ_CANNOT_OPEN_FILE;
+	return CheckFileHeader(inPath, inNotOurs);
+}
+
+// The file as a URI, with the options of its mode. A read-only file whose log holds
+// nothing is opened immutable: SQLite then neither makes a log nor shared memory.
+std::string MakeURI(const std::string& inPath, DBQzOpenMode inMode)
+{
+	std::string uri = "file:";
+	for (char c : inPath) {
+		if (c == '%' || c == '?' || c == '#') {
+			char escaped[4];
+			std::snprintf(escaped, sizeof(escaped), "%%%02X", unsigned(static_cast<unsigned char>(c)));
+			uri += escaped;
+		} else {
+			uri += c;
+		}
+	}
+	if (inMode == DBQzOpenMode::kRead) {
+		std::error_code ec;
+		bool logged = std::filesystem::exists(inPath + "-wal", ec) && std::filesystem::file_size(inPath + "-wal", ec) > 0;
+		uri += logged ? "?mode=ro" : "?mode=ro&immutable=1";
+	} else {
+		uri += inMode == DBQzOpenMode::kCreate ? "?mode=rwc" : "?mode=rw";
+	}
+	return uri;
 }
 
 }	// namespace
@@ -95,6 +135,8 @@ VError DBQzStatement::Step(bool* outHasRow)
 		*outHasRow = false;
 	if (!fStatement)
 		return VE_DBQZ_SQL_FAILURE;
+	if (DBQzFaults::CallFails())
+		return fConnection->ErrorFromResult(SQLITE_IOERR);
 	int rc = sqlite3_step(fStatement);
 	if (rc == SQLITE_ROW) {
 		if (outHasRow)
@@ -178,63 +220,58 @@ DBQzConnection::~DBQzConnection()
 		sqlite3_close_v2(fDB);
 }
 
-VError DBQzConnection::Open(const std::string& inPath, bool inCreate, DBQzConnection** outConnection)
+VError DBQzConnection::Open(const std::string& inPath, DBQzOpenMode inMode, VError inNotOurs, DBQzConnection** outConnection)
 {
 	*outConnection = nullptr;
-	std::error_code ec;
-	bool exists = std::filesystem::exists(inPath, ec);
-	if (inCreate && exists)
-		return VE_DBQZ_FILE_ALREADY_EXISTS;
-	if (!inCreate) {
-		if (!exists)
-			return VE_DBQZ_CANNOT_OPEN_FILE;
-		VError err = CheckFileHeader(inPath);
-		if (err != VE_OK)
-			return err;
-	}
+	VError err = CheckBeforeOpen(inPath, inMode, inNotOurs);
+	if (err != VE_OK)
+		return err;
 
 	VRefPtr<DBQzConnection> connection(new DBQzConnection, false);
-	int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (inCreate ? SQLITE_OPEN_CREATE : 0);
-	int rc = sqlite3_open_v2(inPath.c_str(), &connection->fDB, flags, nullptr);
+	int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+	flags |= inMode == DBQzOpenMode::kRead ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (inMode == DBQzOpenMode::kCreate ? SQLITE_OPEN_CREATE : 0);
+	int rc = DBQzFaults::CallFails() ? SQLITE_IOERR : sqlite3_open_v2(MakeURI(inPath, inMode).c_str(), &connection->fDB, flags, DBQzFaults::GetVFSName());
 	if (rc != SQLITE_OK)
 		return rc == SQLITE_CANTOPEN ? VE_DBQZ_CANNOT_OPEN_FILE : connection->ErrorFromResult(rc);
 	sqlite3_extended_result_codes(connection->fDB, 1);
 	sqlite3_busy_handler(connection->fDB, &DBQzConnection::BusyHandler, connection.Get());
-
-	// Committed work must survive a crash: full sync of the log at each commit.
-	VError err = connection->Execute("PRAGMA main.journal_mode=WAL");
-	if (err == VE_OK)
-		err = connection->Execute("PRAGMA main.synchronous=FULL");
+	// The first read of a file SQLite cannot take for a database tells us here.
+	err = connection->Execute("SELECT count(*) FROM main.sqlite_schema");
 	if (err != VE_OK)
 		return err;
 	*outConnection = connection.Forget();
 	return VE_OK;
 }
 
-VError DBQzConnection::Attach(const std::string& inPath, const char* inSchema, bool inCreate)
+VError DBQzConnection::Attach(const std::string& inPath, const char* inSchema, DBQzOpenMode inMode, VError inNotOurs)
 {
-	std::error_code ec;
-	bool exists = std::filesystem::exists(inPath, ec);
-	if (inCreate && exists)
-		return VE_DBQZ_FILE_ALREADY_EXISTS;
-	if (!inCreate) {
-		if (!exists)
-			return VE_DBQZ_CANNOT_OPEN_FILE;
-		VError err = CheckFileHeader(inPath);
-		if (err != VE_OK)
-			return err;
-	}
+	VError err = CheckBeforeOpen(inPath, inMode, inNotOurs);
+	if (err != VE_OK)
+		return err;
 	DBQzStatement attach;
-	VError err = Prepare(std::string("ATTACH DATABASE ?1 AS ") + inSchema, attach);
+	err = Prepare(std::string("ATTACH DATABASE ?1 AS ") + inSchema, attach);
 	if (err == VE_OK) {
-		attach.BindUTF8(1, inPath);
+		attach.BindUTF8(1, MakeURI(inPath, inMode));
 		err = attach.Run();
 	}
 	if (err == VE_OK)
-		err = Execute(std::string("PRAGMA ") + inSchema + ".journal_mode=WAL");
+		err = Execute(std::string("SELECT count(*) FROM ") + inSchema + ".sqlite_schema");
+	return err;
+}
+
+VError DBQzConnection::UseWriteAheadLog(const char* inSchema)
+{
+	VError err = Execute(std::string("PRAGMA ") + inSchema + ".journal_mode=WAL");
 	if (err == VE_OK)
 		err = Execute(std::string("PRAGMA ") + inSchema + ".synchronous=FULL");
 	return err;
+}
+
+bool DBQzConnection::CanWrite(const std::string& inPath)
+{
+	std::error_code ec;
+	std::filesystem::path folder = std::filesystem::absolute(inPath, ec).parent_path();
+	return access(inPath.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
 }
 
 VError DBQzConnection::Prepare(const std::string& inSQL, DBQzStatement& outStatement)
@@ -244,7 +281,7 @@ VError DBQzConnection::Prepare(const std::string& inSQL, DBQzStatement& outState
 		outStatement.fStatement = nullptr;
 	}
 	outStatement.fConnection = this;
-	int rc = sqlite3_prepare_v2(fDB, inSQL.c_str(), int(inSQL.size()), &outStatement.fStatement, nullptr);
+	int rc = DBQzFaults::CallFails() ? SQLITE_IOERR : sqlite3_prepare_v2(fDB, inSQL.c_str(), int(inSQL.size()), &outStatement.fStatement, nullptr);
 	if (rc != SQLITE_OK) {
 		outStatement.fStatement = nullptr;
 		return ErrorFromResult(rc);
@@ -305,6 +342,13 @@ VError DBQzConnection::CheckIntegrity(const char* inSchema, std::string* outRepo
 
 VError DBQzConnection::ErrorFromResult(int inResult) const
 {
+	// The system's reason comes first: a full disk may show as an I/O error of the log's
+	// shared memory or a file that cannot be made.
+	if ((inResult & 0xFF) == SQLITE_IOERR || (inResult & 0xFF) == SQLITE_CANTOPEN) {
+		int error = fDB ? sqlite3_system_errno(fDB) : 0;
+		if (error == ENOSPC || error == EDQUOT)
+			return VE_DBQZ_DISK_FULL;
+	}
 	switch (inResult & 0xFF) {
 		case SQLITE_OK:
 		case SQLITE_ROW:

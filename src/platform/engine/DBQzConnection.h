@@ -18,6 +18,12 @@ struct sqlite3_stmt;
 
 class DBQzConnection;
 
+enum class DBQzOpenMode {
+	kCreate,	// the file must not exist yet and is made
+	kWrite,	// an existing file, read and written
+	kRead	// an existing file, never written (nor its log and shared memory)
+};
+
 class DBQzStatement {
 public:
 	DBQzStatement() = default;
@@ -49,18 +55,33 @@ public:
 
 private:
 	friend class DBQzConnection;
+
+enum class DBQzOpenMode {
+	kCreate,	// the file must not exist yet and is made
+	kWrite,	// an existing file, read and written
+	kRead	// an existing file, never written (nor its log and shared memory)
+};
 	sqlite3_stmt* fStatement = nullptr;
 	DBQzConnection* fConnection = nullptr;
 };
 
 class DBQzConnection : public ulmo::IRefCountable {
 public:
-	// Opens a file as the connection's main schema. With inCreate the file must not exist
-	// yet and is made; otherwise it must exist. Write-ahead logging is turned on.
-	[[nodiscard]] static ulmo::VError Open(const std::string& inPath, bool inCreate, DBQzConnection** outConnection);
+	// Opens a file as the connection's main schema. An existing file is checked before
+	// SQLite sees it; an empty one is refused with inNotOurs (it holds no catalog) and
+	// nothing is written. Write-ahead logging is turned on by UseWriteAheadLog.
+	[[nodiscard]] static ulmo::VError Open(const std::string& inPath, DBQzOpenMode inMode, ulmo::VError inNotOurs, DBQzConnection** outConnection);
 
 	// Attaches another file under a schema name (a fixed identifier of the engine's own).
-	[[nodiscard]] ulmo::VError Attach(const std::string& inPath, const char* inSchema, bool inCreate);
+	[[nodiscard]] ulmo::VError Attach(const std::string& inPath, const char* inSchema, DBQzOpenMode inMode, ulmo::VError inNotOurs);
+
+	// Write-ahead logging with a full sync of the log at each commit, so that committed
+	// work survives a crash. Writes the file: only once it is known to be ours.
+	[[nodiscard]] ulmo::VError UseWriteAheadLog(const char* inSchema);
+
+	// False when the file, or the folder where its log goes, cannot be written (read-only
+	// permissions or mount).
+	static bool CanWrite(const std::string& inPath);
 
 	[[nodiscard]] ulmo::VError Prepare(const std::string& inSQL, DBQzStatement& outStatement);
 	// Runs constant SQL of the engine's own (no values, no names in it).

@@ -24,6 +24,8 @@ constexpr ulmo::VError VE_DBQZ_NOT_A_DATA_FILE = MakeDBQzError(1504);
 constexpr ulmo::VError VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE = MakeDBQzError(1505);
 constexpr ulmo::VError VE_DBQZ_FORMAT_TOO_NEW = MakeDBQzError(1506);
 constexpr ulmo::VError VE_DBQZ_FILE_ALREADY_EXISTS = MakeDBQzError(1507);
+// Another process (or another open in this one) has the file open.
+constexpr ulmo::VError VE_DBQZ_FILE_IN_USE = MakeDBQzError(1508);
 constexpr ulmo::VError VE_DBQZ_BUSY_TIMEOUT = MakeDBQzError(1510);
 constexpr ulmo::VError VE_DBQZ_SQL_FAILURE = MakeDBQzError(1511);
 constexpr ulmo::VError VE_DBQZ_DISK_FULL = MakeDBQzError(1512);

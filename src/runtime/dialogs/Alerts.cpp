@@ -23,6 +23,8 @@ void Deliver(const AlertRecord& inRecord)
 	}
 	if (inRecord.fList != 0)
 		std::fprintf(stderr, "alert: list %d item %d\n", int(inRecord.fList), int(inRecord.fItem));
+	else if (!inRecord.fText.IsEmpty())
+		std::fprintf(stderr, "alert: %s\n", inRecord.fText.ToUTF8().c_str());
 	else
 		std::fprintf(stderr, "alert: %s\n", inRecord.fMessageKey.ToUTF8().c_str());
 }
@@ -34,6 +36,13 @@ AlertSink SetAlertSink(AlertSink inSink)
 	std::lock_guard<std::mutex> lock(sSinkMutex);
 	std::swap(sSink, inSink);
 	return inSink;
+}
+
+void ShowPlainAlert(const VString& inText)
+{
+	AlertRecord record;
+	record.fText = inText;
+	Deliver(record);
 }
 
 void ShowAlertFromList(const void* inWindow, sLONG inList, sLONG inItem)

@@ -13,6 +13,7 @@
 struct AlertRecord {
 	ulmo::sLONG fList = 0;	// localized string list and item, for alerts from a list
 	ulmo::sLONG fItem = 0;
+	ulmo::VString fText;	// for a plain alert
 	ulmo::VString fMessageKey;	// for the already-edited alert
 	ulmo::VString fExplanationKey;
 	ulmo::VRefPtr<ulmo::VValueBag> fObject;
@@ -24,6 +25,8 @@ using AlertSink = std::function<void(const AlertRecord&)>;
 // Answers the sink that was installed before.
 AlertSink SetAlertSink(AlertSink inSink);
 
+// A plain alert showing the text as it stands.
+void ShowPlainAlert(const ulmo::VString& inText);
 // The alert with item inItem of the localized string list inList.
 void ShowAlertFromList(const void* inWindow, ulmo::sLONG inList, ulmo::sLONG inItem);
 // "Already edited": the object ("object_name") is being edited by the holder. Runs to its

@@ -138,8 +138,7 @@ void GetFormulaErrorInfo(VDBLanguageContext* inContext, const VErrorBase* inErro
 			return;
 	}
 	outBegin = outEnd = -1;
-	auto current = GetRuntimeHooks().GetCurrentFormulaText;
-	if (!(inContext && current && current(inContext, outText)))
+	if (!(inContext && GetRuntimeLanguage().GetCurrentFormulaText(inContext, outText)))
 		outText.Clear();
 }
 

@@ -17,8 +17,8 @@ namespace {
 
 void SetStatus(VDBLanguageContext* inContext, sLONG inNumber)
 {
-	if (auto set = GetRuntimeHooks().SetLanguageErrorCode; set && inContext)
-		set(inContext, sWORD(uWORD(uLONG(inNumber) & 0xFFFF)));
+	if (inContext)
+		GetRuntimeLanguage().SetLanguageErrorCode(inContext, sWORD(uWORD(uLONG(inNumber) & 0xFFFF)));
 }
 
 VString ListText(sLONG inList, sLONG inIndex)
@@ -77,13 +77,12 @@ VError PushRuntimeError(VDBLanguageContext* inContext, VErrorBase* inError, bool
 	if (!inError)
 		return VE_OK;
 	VError code = PushErrorQuietly(inError);
-	const RuntimeHooks& hooks = GetRuntimeHooks();
-	if (!inContext) {
-		if (hooks.HandleTaskErrors)
-			hooks.HandleTaskErrors(nullptr);
-	} else if (inHandleNow && hooks.HandleTaskErrors && hooks.GetCurrentDatabaseContext) {
-		if (VDBLanguageContext* dbContext = hooks.GetCurrentDatabaseContext())
-			hooks.HandleTaskErrors(dbContext);
+	IRuntimeLanguage& language = GetRuntimeLanguage();
+	if (!inContext)
+		language.HandleTaskErrors(nullptr);
+	else if (inHandleNow) {
+		if (VDBLanguageContext* dbContext = language.GetCurrentDatabaseContext())
+			language.HandleTaskErrors(dbContext);
 	}
 	return code;
 }
@@ -94,8 +93,7 @@ VError ThrowSyntaxError(VDBLanguageContext* inContext, sLONG inNumber, sLONG inN
 	if (!error)
 		return VE_OK;
 	VString formula;
-	auto current = GetRuntimeHooks().GetCurrentFormulaText;
-	if (inContext && current && current(inContext, formula))
+	if (inContext && GetRuntimeLanguage().GetCurrentFormulaText(inContext, formula))
 		error->SetFormula(formula, -1, -1);
 	return PushRuntimeError(inContext, error, false);
 }

@@ -74,8 +74,7 @@ void VSyntaxErrorQz::GetErrorDescription(VString& outText) const
 	} else if (number >= 1000) {
 		GetListStringOrId(kErrorTextsAbove1000List, number - 1000, outText);
 		VString name;
-		auto nameOf = GetRuntimeHooks().GetReferencedObjectName;
-		if (fNameReference != 0 && nameOf && nameOf(fNameReference, name)) {
+		if (fNameReference != 0 && GetRuntimeLanguage().GetReferencedObjectName(fNameReference, name)) {
 			VIndex caret = outText.FindUniChar('^');
 			if (caret > 0)
 				outText.Replace(name, caret, 1);

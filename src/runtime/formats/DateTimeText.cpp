@@ -2,6 +2,7 @@
 
 #include "platform/base/VCivilDays.h"
 #include "platform/base/VIntlMgr.h"
+#include "platform/base/VIntlMgr_icu.h"
 #include "platform/base/VTask.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/text/MacText.h"
@@ -158,6 +159,7 @@ VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
 	if (U_FAILURE(status))
 		return VString();
 	format.adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
+	UseProlepticGregorian(format);
 	icu::UnicodeString text;
 	format.format(inWhen, text);
 	return VString(text.getBuffer(), text.length());

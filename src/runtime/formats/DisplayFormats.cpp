@@ -84,9 +84,9 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 	if (formatText.GetLength() == 1 && formatText[0] < 0x20)
 		formatText.Clear();
 	if (!formatText.IsEmpty() && formatText[0] == '|') {
-		const RuntimeHooks& hooks = GetRuntimeHooks();
-		VQzDatabase* db = hooks.GetContextDatabase ? hooks.GetContextDatabase(inContext) : nullptr;
-		if (db && hooks.HasNamedFormats && hooks.HasNamedFormats(db))
+		IRuntimeDatabases& databases = GetRuntimeDatabases();
+		VQzDatabase* db = databases.GetContextDatabase(inContext);
+		if (db && databases.HasNamedFormats(db))
 			PrepareDisplayFormat(inContext, db, formatText, kFormatKindNumber);
 		else
 			formatText.Clear();
@@ -269,10 +269,10 @@ void PrepareDisplayFormat(VDBLanguageContext* inContext, VQzDatabase* inDatabase
 {
 	if (!inDatabase || ioFormat.IsEmpty() || ioFormat[0] < 0x20)
 		return;
-	const RuntimeHooks& hooks = GetRuntimeHooks();
+	IRuntimeDatabases& databases = GetRuntimeDatabases();
 	if (ioFormat[0] == '|') {
 		VString name = ioFormat.GetSubString(2, ioFormat.GetLength() - 1), named;
-		if (hooks.GetNamedFormat && hooks.GetNamedFormat(inDatabase, name, named))
+		if (databases.GetNamedFormat(inDatabase, name, named))
 			ioFormat = named;
 		else
 			ioFormat.Clear();
@@ -285,12 +285,12 @@ void PrepareDisplayFormat(VDBLanguageContext* inContext, VQzDatabase* inDatabase
 			indexText.TrimeSpaces();
 			sLONG list = ResolveNumberReference(listText, inContext), index = ResolveNumberReference(indexText, inContext);
 			VString text;
-			if (list != 0 && index != 0 && hooks.GetDatabaseListString && hooks.GetDatabaseListString(inDatabase, list, index, text))
+			if (list != 0 && index != 0 && databases.GetDatabaseListString(inDatabase, list, index, text))
 				ioFormat = text;
 		}
 	}
 	bool numeric = inValueKind == 5 || inValueKind == 1 || inValueKind == 8 || inValueKind == 9 || inValueKind == 25 || inValueKind == 35;
-	if (!numeric || !(hooks.UsesSystemSeparators && hooks.UsesSystemSeparators(inDatabase)))
+	if (!numeric || !databases.UsesSystemSeparators(inDatabase))
 		return;
 	VIntlMgr* intl = VTask::GetCurrentIntlManager();
 	VString decimal = intl->GetDecimalSeparator(), thousands = intl->GetThousandsSeparator();
@@ -321,15 +321,14 @@ void PrepareDisplayFormat(VDBLanguageContext* inContext, VQzDatabase* inDatabase
 
 void ResolveDisplayFormat(VDBLanguageContext* inContext, VString& ioFormat, sLONG inValueKind)
 {
-	const RuntimeHooks& hooks = GetRuntimeHooks();
-	PrepareDisplayFormat(inContext, hooks.GetContextDatabase ? hooks.GetContextDatabase(inContext) : nullptr, ioFormat, inValueKind);
+	PrepareDisplayFormat(inContext, GetRuntimeDatabases().GetContextDatabase(inContext), ioFormat, inValueKind);
 }
 
 void ResolveNamedFormat(VString& outFormat, const VString& inFormat)
 {
-	const RuntimeHooks& hooks = GetRuntimeHooks();
-	VQzDatabase* db = hooks.GetContextDatabase ? hooks.GetContextDatabase(nullptr) : nullptr;
-	if (db && hooks.HasNamedFormats && hooks.HasNamedFormats(db)) {
+	IRuntimeDatabases& databases = GetRuntimeDatabases();
+	VQzDatabase* db = databases.GetContextDatabase(nullptr);
+	if (db && databases.HasNamedFormats(db)) {
 		outFormat = inFormat;
 		PrepareDisplayFormat(nullptr, db, outFormat, kFormatKindNumber);
 	} else

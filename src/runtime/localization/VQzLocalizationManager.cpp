@@ -261,8 +261,7 @@ sLONG ResolveNumberReference(const VString& inText, VDBLanguageContext* inContex
 	else
 		return inText.GetLong();
 	sLONG value = 0;
-	auto read = GetRuntimeHooks().ReadInterprocessLong;
-	if (inContext && read && !read(inContext, name, value))
+	if (inContext && !GetRuntimeLanguage().ReadInterprocessLong(inContext, name, value))
 		value = 0;
 	return value;
 }

@@ -11,6 +11,7 @@
 #include "platform/base/VTask.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"
+#include "runtime/dialogs/Alerts.h"
 #include "language/objects/VQzPointer.h"
 
 #include <gtest/gtest.h>
@@ -328,7 +329,8 @@ TEST_F(LanguageContextTest, CheckAfterCommandFollowsCatchAndAbortState)
 		bool fAbortsAfter;
 	};
 	const Case cases[] = {
-		{ "shown, running", true, false, false, true, 0, 0, 0, false },
+		// Shown with no one to answer (no error dialog yet): the process stops.
+		{ "shown, running", true, false, false, true, kErrorAborted, kErrorAborted, 0, true },
 		{ "shown, aborting", true, false, true, true, kErrorAborted, kErrorAborted, 0, true },
 		{ "no process data: recorded and aborted", false, false, false, true, kErrorAborted, 57, 0, true },
 		{ "no process data, not handled", false, false, false, false, 57, 57, 0, false },
@@ -337,7 +339,10 @@ TEST_F(LanguageContextTest, CheckAfterCommandFollowsCatchAndAbortState)
 		{ "error method while aborting", true, true, true, true, kErrorAborted, 57, 0, true },
 	};
 	static int sHandled;
-	SetTaskErrorsHandler([](VDBLanguageContext*) { ++sHandled; });
+	AlertSink previousSink = SetAlertSink([](const AlertRecord& inAlert) {
+		EXPECT_NE(inAlert.fText.ToUTF8().find("57"), std::string::npos) << inAlert.fText.ToUTF8();
+		++sHandled;
+	});
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fName);
 		sHandled = 0;
@@ -368,7 +373,7 @@ TEST_F(LanguageContextTest, CheckAfterCommandFollowsCatchAndAbortState)
 		}
 		VErrorTaskContext::GetCurrent()->FlushErrors();
 	}
-	SetTaskErrorsHandler(nullptr);
+	SetAlertSink(previousSink);
 }
 
 TEST_F(LanguageContextTest, ErrorMethodRunSetsErrorVariablesAndReportsItsFailure)

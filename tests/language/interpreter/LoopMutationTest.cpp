@@ -103,8 +103,8 @@ bool Mutate(std::vector<std::string>& ioLines, std::mt19937& ioRandom)
 			return true;
 		}
 		case 1: {
-			// A bound of a For header replaced by nothing, an undefined name, a text, 0 or
-			// with the bounds cut off.
+			// A bound of a For header replaced by nothing, an undefined name, a text, 0 (not as
+			// the step) or with the bounds cut off.
 			static const char* const kBounds[] = { "", "u", "$undefined", "\"x\"", "0", ")", ">" };
 			std::string& line = ioLines[pick(headers)];
 			std::vector<size_t> separators;
@@ -112,11 +112,16 @@ bool Mutate(std::vector<std::string>& ioLines, std::mt19937& ioRandom)
 				separators.push_back(at);
 			if (separators.empty())
 				return false;
-			size_t start = pick(separators) + 1;
+			size_t slot = chance(separators.size());
+			size_t start = separators[slot] + 1;
 			size_t end = line.find_first_of(";)", start);
 			if (end == std::string::npos)
 				end = line.size();
-			line.replace(start, end - start, kBounds[chance(std::size(kBounds))]);
+			std::string bound = kBounds[chance(std::size(kBounds))];
+			// A step of 0 is a loop that only its body ends: not an edit of the interpreter's.
+			if (slot == 2 && bound == "0")
+				bound = "u";
+			line.replace(start, end - start, bound);
 			return true;
 		}
 		case 2: {

@@ -40,12 +40,11 @@ TEST_F(StatementLoopTest, ControlStatementErrorsStopTheRunOnTheirLine)
 		{ "$before:=1\nFor each ($v;object_new(\"a\";1;\"b\";2)) Until (7)\nEnd for each\n$after:=1", kErrorBooleanExpected },
 		{ "$before:=1\nEnd use\n$after:=1", kErrorEndUseWithoutUse },
 		{ "$before:=1\nUse (object_new())\n$after:=1\nEnd use", kErrorNotShared },
-		// For headers that would leave a loop that never steps.
+		// For headers with no meaning.
 		{ "$before:=1\nFor\n$after:=1\nEnd for", kErrorNotAssignable },
 		{ "$before:=1\nFor ($i)\n$after:=1\nEnd for", kErrorNotAssignable },
 		{ "$before:=1\nFor ($i>\n$after:=1\nEnd for", kErrorNotAssignable },
 		{ "$before:=1\nFor ($i;1)\n$after:=1\nEnd for", kErrorNotAssignable },
-		{ "$before:=1\nFor ($i;1;3;0)\n$after:=1\nEnd for", kErrorNotAssignable },
 		{ "$before:=1\nFor ($i;1;3;1;9)\n$after:=1\nEnd for", kErrorNotAssignable },
 		{ "$before:=1\nFor ($i;;1;$1)\n$after:=1\nEnd for", kErrorNumberExpected },
 		{ "$before:=1\nFor ($j;$i;2)\n$after:=1\nEnd for", kErrorNumberExpected },
@@ -129,12 +128,12 @@ TEST_F(StatementLoopTest, ForBoundsAndSteps)
 		EXPECT_EQ(Local("runs"), c.fRuns);
 		EXPECT_EQ(Local("i"), c.fLast);
 	}
-	// Step 0 would never move the variable: the header is refused before the body runs.
-	EXPECT_EQ(Run("$runs:=0\nFor ($i;1;3;0)\n$runs:=$runs+1\nIf ($runs=4)\n$i:=10\nEnd if\nEnd for"), kErrorNotAssignable);
-	EXPECT_EQ(Local("runs"), "0");
-	// A step that a long variable rounds to nothing is refused at its first step.
-	EXPECT_EQ(Run("$runs:=0\nFor ($i;0x1;0x3;0.4)\n$runs:=$runs+1\nEnd for"), kErrorNotAssignable);
-	EXPECT_EQ(Local("runs"), "1");
+	// Step 0, or a step a long variable rounds to 0: the loop runs until the body moves the
+	// variable past the end.
+	EXPECT_EQ(Run("$runs:=0\nFor ($i;1;3;0)\n$runs:=$runs+1\nIf ($runs=4)\n$i:=10\nEnd if\nEnd for"), 0);
+	EXPECT_EQ(Local("runs"), "4");
+	EXPECT_EQ(Run("$runs:=0\nFor ($i;0x1;0x3;0.4)\n$runs:=$runs+1\nIf ($runs=2)\n$i:=$i+5\nEnd if\nEnd for"), 0);
+	EXPECT_EQ(Local("runs"), "2");
 }
 
 TEST_F(StatementLoopTest, CaseOfTakesTheFirstTrueBranchOnly)

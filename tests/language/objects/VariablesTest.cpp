@@ -4,7 +4,7 @@
 
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValueHooks.h"
+#include "language/context/VLanguageContextServices.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
@@ -590,13 +590,10 @@ TEST_F(VariablesTest, SetVariableValueCopiesOrTakesOver)
 	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("p2")), "42:[3]");
 	EXPECT_NE(VQzVariables::SetVariableValue(nullptr, &fCollator, Name("p3").Bytes(), cell, 2), 0);
 
-	// Installed, parameter lists reach the table through the value hooks.
-	InstallVariableTableHooks();
+	// Installed, parameter lists reach the table through the language contexts' services.
+	StServiceInstaller<ILanguageValueContexts> installed(LanguageValueContextsSlot(), &VLanguageContextServices::Get());
 	MakeLong(cell, 31);
-	ASSERT_NE(GetLanguageValueHooks().SetVariableValue, nullptr);
-	const int32_t result = GetLanguageValueHooks().SetVariableValue(fUnicode.Get(), &fCollator, Name("p4").Bytes(), cell, 2);
-	ResetLanguageValueHooks();
-	EXPECT_EQ(result, 0);
+	EXPECT_EQ(GetLanguageValueContexts().SetVariableValue(fUnicode.Get(), &fCollator, Name("p4").Bytes(), cell, 2), 0);
 	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("p4")), "9:31");
 }
 

@@ -78,3 +78,31 @@ TEST(Qzlang, Failures)
 	EXPECT_NE(missing.fStatus, 0);
 	EXPECT_NE(missing.fOutput.find("cannot read"), std::string::npos);
 }
+
+TEST(Qzlang, EveryCommandReadsLFCRAndCRLFLineEndsAlike)
+{
+	// The same two statements and a blank line, with each kind of line end and with or
+	// without a final one: rendered and run, the same lines.
+	const struct {
+		const char* fName;
+		const char* fEnd;
+		bool fFinalEnd;
+	} cases[] = {
+		{ "lf", "\n", true }, { "cr", "\r", true }, { "crlf", "\r\n", true },
+		{ "lf_open", "\n", false }, { "cr_open", "\r", false }, { "crlf_open", "\r\n", false },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.fName);
+		std::string path = ::testing::TempDir() + "qzlang_ends_" + c.fName + ".txt";
+		std::string text = std::string("$a:=1") + c.fEnd + c.fEnd + "$b:=$a+1";
+		if (c.fFinalEnd)
+			text += c.fEnd;
+		std::ofstream(path, std::ios::binary) << text;
+		RunResult render = RunQzlang("render '" + path + "'");
+		EXPECT_EQ(render.fStatus, 0);
+		EXPECT_EQ(render.fOutput, "$a:=1\n\n$b:=$a+1\n");
+		RunResult run = RunQzlang("run '" + path + "'");
+		EXPECT_EQ(run.fStatus, 0);
+		EXPECT_EQ(run.fOutput, "$a=1\n$b=2\n");
+	}
+}

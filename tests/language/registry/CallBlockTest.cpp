@@ -11,6 +11,7 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/CDBQzTable.h"
+#include "runtime/RuntimeHooks.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include "support/TempFolder.h"
@@ -132,6 +133,9 @@ TEST_F(CallBlockCoreTest, ExecuteCommandBlockAnswersTheContextsCode)
 
 TEST_F(CallBlockCoreTest, ComponentAndRemoteChecksNameTheCommand)
 {
+	// The program reports an error raised without a context at once (see StartupTest); here
+	// the errors stay on the stack to be read.
+	StServiceInstaller<IRuntimeLanguage> unhandled(RuntimeLanguageSlot(), nullptr);
 	NamingCatalog catalog;
 	ILanguageCatalog* previous = GetProgramLanguageCatalog();
 	SetProgramLanguageCatalog(&catalog);

@@ -3,6 +3,7 @@
 
 #include "../context/ContextHarness.h"
 
+#include "language/context/VLanguageContextServices.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/calcblock.h"
 #include "language/parser/VListLanguageCatalog.h"
@@ -416,6 +417,9 @@ struct SavedLanguageState {
 	LanguageCommandTable fCooperative = GetLanguageCommandTable(false);
 	LanguageCommandTable fPreemptive = GetLanguageCommandTable(true);
 	VRefPtr<VQzLocalizationManager> fManager = VRefPtr<VQzLocalizationManager>(RetainRefCountable(GetApplicationLocalizationManager()), false);
+	// Emptied for the test, so that it sees what StartLanguage installs.
+	StServiceInstaller<IRuntimeLanguage> fRuntimeLanguage{ RuntimeLanguageSlot(), nullptr };
+	StServiceInstaller<ILanguageValueContexts> fValueContexts{ LanguageValueContextsSlot(), nullptr };
 	~SavedLanguageState()
 	{
 		SetCommandSyntaxProvider(fProvider);
@@ -432,11 +436,11 @@ void StandInBody(CommandCallBlock&)
 
 std::vector<bool> gStandInsTaken;
 
-// 214 has a record and no body; 311 has its body; 45 is no command.
+// 1147 has a record and no body; 311 has its body; 45 is no command.
 void RegisterStandIns(VLegacyLanguage& ioCatalog)
 {
 	gStandInsTaken.clear();
-	for (int32_t number : { 214, 311, 45 })
+	for (int32_t number : { 1147, 311, 45 })
 		gStandInsTaken.push_back(ioCatalog.SetMissingCommandBody(number, &StandInBody, 0));
 }
 
@@ -445,17 +449,22 @@ void RegisterStandIns(VLegacyLanguage& ioCatalog)
 TEST(LanguageStart, InstallsTheCatalogueForParserInterpreterAndDispatch)
 {
 	SavedLanguageState saved;
+	ASSERT_FALSE(RuntimeLanguageSlot().IsInstalled());
+	ASSERT_FALSE(LanguageValueContextsSlot().IsInstalled());
 	ASSERT_TRUE(StartLanguage(false, &RegisterStandIns));
 	VLegacyLanguage& catalogue = GetLanguageCatalogue();
 	EXPECT_EQ(GetProgramLanguageCatalog(), &catalogue);
+	// What the language contexts serve to the runtime services and the value forms.
+	EXPECT_EQ(&GetRuntimeLanguage(), static_cast<IRuntimeLanguage*>(&VLanguageContextServices::Get()));
+	EXPECT_EQ(&GetLanguageValueContexts(), static_cast<ILanguageValueContexts*>(&VLanguageContextServices::Get()));
 	EXPECT_EQ(gStandInsTaken, (std::vector<bool>{ true, false, false })) << "stand-ins only where a command has no body";
 
 	LanguageCommandTable table = GetLanguageCommandTable(false);
 	ASSERT_EQ(table.fCount, catalogue.GetRecordCount());
-	EXPECT_EQ(table.fHandlers[214 - 1], &StandInBody);
+	EXPECT_EQ(table.fHandlers[1147 - 1], &StandInBody);
 	EXPECT_EQ(table.fHandlers[311 - 1], &EmptyCommandBody);
-	EXPECT_EQ(table.fHandlers[1 - 1], &UndefinedCommandBody);
-	EXPECT_EQ(GetLanguageCommandTable(true).fHandlers[214 - 1], &StandInBody) << "214 may run preemptively";
+	EXPECT_EQ(table.fHandlers[5 - 1], &UndefinedCommandBody);
+	EXPECT_EQ(GetLanguageCommandTable(true).fHandlers[1147 - 1], &StandInBody) << "1147 may run preemptively";
 
 	// The interpreter's syntax look-up: the record's syntax, a number without command known but
 	// unavailable, a number beyond the grammar unknown.

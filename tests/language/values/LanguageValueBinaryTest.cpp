@@ -327,27 +327,31 @@ TEST(LanguageValueBinary, VariableReferenceWithAndWithoutValue)
 TEST(LanguageValueBinary, ContextEncodesPointerNames)
 {
 	// A context whose name block is the name reversed behind a marker byte.
-	LanguageValueHooks& hooks = GetLanguageValueHooks();
-	hooks.EncodeVariableName = [](VDBLanguageContext*, uBYTE inScope, const uBYTE* inName, bool, uBYTE* outBuffer, int32_t* outLength) {
-		outBuffer[0] = 0xEE;
-		outBuffer[1] = inScope;
-		outBuffer[2] = inName[0];
-		for (int i = 0; i < inName[0]; ++i)
-			outBuffer[3 + i] = inName[inName[0] - i];
-		*outLength = inName[0] + 3;
-		return true;
-	};
-	hooks.DecodeVariableName = [](VDBLanguageContext*, const uBYTE* inBytes, int32_t inCount, bool, int32_t* outConsumed, uBYTE* outScope, uBYTE outName[256]) {
-		if (inCount < 3 || inBytes[0] != 0xEE || inBytes[2] > inCount - 3)
-			return false;
-		*outScope = inBytes[1];
-		outName[0] = inBytes[2];
-		for (int i = 0; i < inBytes[2]; ++i)
-			outName[1 + i] = inBytes[3 + inBytes[2] - 1 - i];
-		*outConsumed = inBytes[2] + 3;
-		return true;
-	};
-	auto* context = reinterpret_cast<VDBLanguageContext*>(&hooks);	// any non-null context
+	struct Reversing : VNoValueContexts {
+		bool EncodeVariableName(VDBLanguageContext*, uBYTE inScope, const uBYTE* inName, bool, uBYTE* outBuffer, int32_t* outLength) override
+		{
+			outBuffer[0] = 0xEE;
+			outBuffer[1] = inScope;
+			outBuffer[2] = inName[0];
+			for (int i = 0; i < inName[0]; ++i)
+				outBuffer[3 + i] = inName[inName[0] - i];
+			*outLength = inName[0] + 3;
+			return true;
+		}
+		bool DecodeVariableName(VDBLanguageContext*, const uBYTE* inBytes, int32_t inCount, bool, int32_t* outConsumed, uBYTE* outScope, uBYTE outName[256]) override
+		{
+			if (inCount < 3 || inBytes[0] != 0xEE || inBytes[2] > inCount - 3)
+				return false;
+			*outScope = inBytes[1];
+			outName[0] = inBytes[2];
+			for (int i = 0; i < inBytes[2]; ++i)
+				outName[1 + i] = inBytes[3 + inBytes[2] - 1 - i];
+			*outConsumed = inBytes[2] + 3;
+			return true;
+		}
+	} reversing;
+	StServiceInstaller<ILanguageValueContexts> installed(LanguageValueContextsSlot(), &reversing);
+	auto* context = reinterpret_cast<VDBLanguageContext*>(&reversing);	// any non-null context
 	StLanguageValue pointer;
 	pointer->fKind = lkPointer;
 	SetCellReference(*pointer, VQzPointer::MakeVariable(1, VString("abc"), 2, 3));
@@ -364,7 +368,6 @@ TEST(LanguageValueBinary, ContextEncodesPointerNames)
 	ASSERT_EQ(ReadValueFromBlob(in, *back, context), 0);
 	EXPECT_TRUE(SameValue(*pointer, *back));
 	DisposeHandleStream(in);
-	ResetLanguageValueHooks();
 }
 
 }	// namespace

@@ -13,31 +13,6 @@ using namespace ulmo;
 
 namespace {
 
-void MakeSample(uBYTE inKind, LanguageValue& outCell)
-{
-	const char* named = inKind == lkObject ? "object" : inKind == lkCollection ? "collection" : inKind == lkObjectArray ? "object_array" : nullptr;
-	if (!named) {
-		MakeSampleValue(inKind, 2, outCell);
-		return;
-	}
-	for (const ValueFormSample& sample : ValueFormSamples())
-		if (sample.fName == named)
-			sample.fMake(outCell);
-}
-
-// An empty cell of the kind, typed as the sample is (widths included).
-void MakeTypedCell(uBYTE inKind, LanguageValue& outCell)
-{
-	std::memset(&outCell, 0, sizeof(outCell));
-	if (IsArrayKind(inKind)) {
-		ASSERT_EQ(MakeLanguageArrayValue(outCell, inKind, 9, 0), kLvOK);
-		return;
-	}
-	outCell.fKind = inKind;
-	if (inKind == lkFixedPascalText)
-		CellSet<int16_t>(&outCell, kFixedWidthOffset, 20);
-}
-
 std::string Text(const VJSONValue& inValue)
 {
 	VString text;
@@ -55,11 +30,11 @@ TEST(LanguageValueJSON, EveryKindWithEveryDateOptionTravelsBothWays)
 		for (uBYTE kind : kinds) {
 			SCOPED_TRACE("kind " + std::to_string(kind) + " options " + std::to_string(options));
 			StLanguageValue sample;
-			MakeSample(kind, *sample);
+			MakeKindSample(kind, *sample);
 			VJSONValue json;
 			ASSERT_EQ(LanguageValueToJSON(*sample, json, options), kLvOK);
 			StLanguageValue back;
-			MakeTypedCell(kind, *back);
+			ASSERT_EQ(MakeTypedCell(kind, *back), kLvOK);
 			bool owned = false;
 			ASSERT_EQ(SetLanguageValueFromJSON(json, *back, options, &owned), kLvOK);
 			EXPECT_TRUE(SameValue(*sample, *back)) << DescribeCell(*back) << " from " << Text(json);
@@ -245,10 +220,14 @@ TEST(LanguageValueJSON, WriterQzFormatsArraysAndFollowsTheContext)
 	CellSet<int32_t>(&*time, kValueOffset, 3);
 	ASSERT_EQ(writer.StringifyValue(*time, text), VE_OK);
 	EXPECT_EQ(text.ToUTF8(), "3");
-	GetLanguageValueHooks().WritesMillisecondTimes = [](VDBLanguageContext*) { return true; };
-	ASSERT_EQ(writer.StringifyValue(*time, text), VE_OK);
-	EXPECT_EQ(text.ToUTF8(), "3000");
-	ResetLanguageValueHooks();
+	{
+		struct Milliseconds : VNoValueContexts {
+			bool WritesMillisecondTimes(VDBLanguageContext*) override { return true; }
+		} milliseconds;
+		StServiceInstaller<ILanguageValueContexts> installed(LanguageValueContextsSlot(), &milliseconds);
+		ASSERT_EQ(writer.StringifyValue(*time, text), VE_OK);
+		EXPECT_EQ(text.ToUTF8(), "3000");
+	}
 	StLanguageValue words;
 	MakeUnicodeCell(*words, "say \"hi\"");
 	ASSERT_EQ(writer.StringifyValue(*words, text), VE_OK);

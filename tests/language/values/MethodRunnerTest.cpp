@@ -54,54 +54,67 @@ void SumIntoResult(int32_t inCount, LanguageValue* ioCells)
 	CellSet<int32_t>(&ioCells[0], kValueOffset, sum);
 }
 
-void InstallStandIn()
+LanguageValue* CellsOf(MemHandle inCells)
+{
+	return reinterpret_cast<LanguageValue*>(*inCells);
+}
+
+struct StandInMethods : ILanguageMethodDatabases {
+	VQzDatabase* GetHostDatabase() override { return AsDatabase(&sHost); }
+	IRefCountable* FindMethodInfoByName(VQzDatabase* inDatabase, const VString& inName) override
+	{
+		StandInDatabase* db = Of(inDatabase);
+		return db->fMethods.count(inName.ToUTF8()) ? new StandInMethod(db, inName.ToUTF8()) : nullptr;
+	}
+	int32_t CountComponents(VQzDatabase* inDatabase) override { return int32_t(Of(inDatabase)->fComponents.size()); }
+	VQzDatabase* GetComponent(VQzDatabase* inDatabase, int32_t inIndex) override
+	{
+		auto& components = Of(inDatabase)->fComponents;
+		return inIndex >= 1 && size_t(inIndex) <= components.size() ? AsDatabase(components[size_t(inIndex - 1)]) : nullptr;
+	}
+	void GetDatabaseName(VQzDatabase* inDatabase, VString& outName) override { outName = VString(Of(inDatabase)->fName.c_str()); }
+	VQzDatabase* FindOpenDatabaseByName(const VString& inName) override
+	{
+		for (StandInDatabase* db : { &sHost, &sComponentA, &sComponentB })
+			if (db->fName == inName.ToUTF8())
+				return AsDatabase(db);
+		return nullptr;
+	}
+	VDBLanguageContext* GetDatabaseLanguageContext(VQzDatabase* inDatabase) override { return reinterpret_cast<VDBLanguageContext*>(inDatabase); }
+	bool HasDatabaseMethod(VQzDatabase*, uint16_t inSlot) override { return sDatabaseMethodResults.count(inSlot) != 0; }
+	int16_t ExecuteDatabaseMethod(VQzDatabase* inDatabase, VDBLanguageContext*, uint16_t inSlot, int32_t inCount, MemHandle ioCells) override
+	{
+		if (!sDatabaseMethodResults.count(inSlot))
+			return -1;
+		Of(inDatabase)->fRuns.push_back("db" + std::to_string(inSlot) + ":" + std::to_string(inCount));
+		CellsOf(ioCells)[0].fKind = lkLongInteger;
+		CellSet<int32_t>(&CellsOf(ioCells)[0], 2, sDatabaseMethodResults[inSlot]);
+		return 0;
+	}
+	int16_t ExecuteMethodByRef(VDBLanguageContext* inContext, IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t) override
+	{
+		auto* method = static_cast<StandInMethod*>(inMethod);
+		StandInDatabase* db = reinterpret_cast<StandInDatabase*>(inContext);
+		db->fRuns.push_back(method->fName + ":" + std::to_string(inCount));
+		if (method->fName == "Add")
+			SumIntoResult(inCount, CellsOf(ioCells));
+		return db->fMethods[method->fName];
+	}
+};
+
+void ResetStandIn()
 {
 	sHost.fComponents = { &sComponentA, &sComponentB };
 	for (StandInDatabase* db : { &sHost, &sComponentA, &sComponentB })
 		db->fRuns.clear();
 	sDatabaseMethodResults = { { 9, 7 }, { 10, 0 } };
-	LanguageValueHooks& hooks = GetLanguageValueHooks();
-	hooks.GetHostDatabase = [] { return AsDatabase(&sHost); };
-	hooks.FindMethodInfoByName = [](VQzDatabase* inDatabase, const VString& inName) -> IRefCountable* {
-		StandInDatabase* db = Of(inDatabase);
-		return db->fMethods.count(inName.ToUTF8()) ? new StandInMethod(db, inName.ToUTF8()) : nullptr;
-	};
-	hooks.CountComponents = [](VQzDatabase* inDatabase) { return int32_t(Of(inDatabase)->fComponents.size()); };
-	hooks.GetComponent = [](VQzDatabase* inDatabase, int32_t inIndex) -> VQzDatabase* {
-		auto& components = Of(inDatabase)->fComponents;
-		return inIndex >= 1 && size_t(inIndex) <= components.size() ? AsDatabase(components[size_t(inIndex - 1)]) : nullptr;
-	};
-	hooks.GetDatabaseName = [](VQzDatabase* inDatabase, VString& outName) { outName = VString(Of(inDatabase)->fName.c_str()); };
-	hooks.FindOpenDatabaseByName = [](const VString& inName) -> VQzDatabase* {
-		for (StandInDatabase* db : { &sHost, &sComponentA, &sComponentB })
-			if (db->fName == inName.ToUTF8())
-				return AsDatabase(db);
-		return nullptr;
-	};
-	hooks.GetDatabaseLanguageContext = [](VQzDatabase* inDatabase) { return reinterpret_cast<VDBLanguageContext*>(inDatabase); };
-	hooks.HasDatabaseMethod = [](VQzDatabase*, uint16_t inSlot) { return sDatabaseMethodResults.count(inSlot) != 0; };
-	hooks.ExecuteDatabaseMethod = [](VQzDatabase* inDatabase, VDBLanguageContext*, uint16_t inSlot, int32_t inCount, LanguageValue* ioCells) -> int16_t {
-		if (!sDatabaseMethodResults.count(inSlot))
-			return -1;
-		Of(inDatabase)->fRuns.push_back("db" + std::to_string(inSlot) + ":" + std::to_string(inCount));
-		ioCells[0].fKind = lkLongInteger;
-		CellSet<int32_t>(&ioCells[0], kValueOffset, sDatabaseMethodResults[inSlot]);
-		return 0;
-	};
-	hooks.ExecuteMethodByRef = [](VDBLanguageContext* inContext, IRefCountable* inMethod, int32_t inCount, LanguageValue* ioCells, int32_t) -> int16_t {
-		auto* method = static_cast<StandInMethod*>(inMethod);
-		StandInDatabase* db = reinterpret_cast<StandInDatabase*>(inContext);
-		db->fRuns.push_back(method->fName + ":" + std::to_string(inCount));
-		if (method->fName == "Add")
-			SumIntoResult(inCount, ioCells);
-		return db->fMethods[method->fName];
-	};
 }
 
 class MethodRunner : public ::testing::Test {
 protected:
-	void SetUp() override { InstallStandIn(); }
-	void TearDown() override { ResetLanguageValueHooks(); }
+	void SetUp() override { ResetStandIn(); }
+	StandInMethods fMethods;
+	StServiceInstaller<ILanguageMethodDatabases> fInstalled{ LanguageMethodDatabasesSlot(), &fMethods };
 };
 
 TEST_F(MethodRunner, RunsAHostMethodWithItsParametersAndResult)
@@ -140,7 +153,7 @@ TEST_F(MethodRunner, FindsMethodsInComponentsAndRunsThemThere)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.method);
-		InstallStandIn();
+		ResetStandIn();
 		_qzMethodRunner runner(VString(c.component ? c.component : ""));
 		EXPECT_EQ(runner.SetMethodName(VString(c.method)), c.found);
 		if (c.componentAfter) {
@@ -180,7 +193,7 @@ TEST_F(MethodRunner, DatabaseMethodsBySlot)
 
 TEST(MethodRunnerWithoutDatabase, NothingRuns)
 {
-	ResetLanguageValueHooks();
+	StServiceInstaller<ILanguageMethodDatabases> none(LanguageMethodDatabasesSlot(), nullptr);
 	_qzMethodRunner runner;
 	EXPECT_FALSE(runner.SetMethodName(VString("Add")));
 	EXPECT_FALSE(runner.SetDatabaseMethod(9));

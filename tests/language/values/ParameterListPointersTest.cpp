@@ -27,6 +27,38 @@ std::string NameOf(const uBYTE* inPascal)
 	return std::string(reinterpret_cast<const char*>(inPascal + 1), inPascal[0]);
 }
 
+// STAND-IN for the language contexts: the sender's variables, the call's own variables and
+// the assignments back, in maps; pointers rebound into a frame carry the frame's mark.
+struct StandInContexts : VNoValueContexts {
+	bool GetVariableByName(VDBLanguageContext*, uBYTE, const uBYTE* inName, LanguageValue& outValue) override
+	{
+		auto found = sSenderVariables.find(NameOf(inName));
+		if (found == sSenderVariables.end())
+			return false;
+		MakeLongCell(outValue, found->second);
+		return true;
+	}
+	int32_t SetVariableValue(VQzVariables*, const VCollator*, const uBYTE* inName, LanguageValue& ioValue, int32_t) override
+	{
+		sCallVariables[NameOf(inName)] = CellGet<int32_t>(&ioValue, 2);
+		ClearLanguageValue(ioValue);
+		return 0;
+	}
+	int32_t SetVariableByName(VDBLanguageContext*, uBYTE, const uBYTE* inName, const LanguageValue& inValue, int32_t) override
+	{
+		sAssigned[NameOf(inName)] = CellGet<int32_t>(&inValue, 2);
+		return 0;
+	}
+	VQzPointer* MakeVariablePointer(uBYTE inScope, const uBYTE* inName, int32_t inIndex1, int32_t inIndex2, void* inFrame) override
+	{
+		if (!fFrame)
+			return VNoValueContexts::MakeVariablePointer(inScope, inName, inIndex1, inIndex2, inFrame);
+		EXPECT_EQ(inFrame, fFrame);
+		return VQzPointer::MakeVariable(inScope, VString((NameOf(inName) + "@frame").c_str()));
+	}
+	void* fFrame = nullptr;
+};
+
 class ParameterListPointers : public ::testing::Test {
 protected:
 	void SetUp() override
@@ -34,25 +66,9 @@ protected:
 		sSenderVariables = { { "vA", 11 }, { "vB", 22 } };
 		sCallVariables.clear();
 		sAssigned.clear();
-		LanguageValueHooks& hooks = GetLanguageValueHooks();
-		hooks.GetVariableByName = [](VDBLanguageContext*, uBYTE, const uBYTE* inName, LanguageValue& outValue) {
-			auto found = sSenderVariables.find(NameOf(inName));
-			if (found == sSenderVariables.end())
-				return false;
-			MakeLongCell(outValue, found->second);
-			return true;
-		};
-		hooks.SetVariableValue = [](VQzVariables*, const VCollator*, const uBYTE* inName, LanguageValue& ioValue, int32_t) {
-			sCallVariables[NameOf(inName)] = CellGet<int32_t>(&ioValue, kValueOffset);
-			ClearLanguageValue(ioValue);
-			return int32_t(0);
-		};
-		hooks.SetVariableByName = [](VDBLanguageContext*, uBYTE, const uBYTE* inName, const LanguageValue& inValue, int32_t) {
-			sAssigned[NameOf(inName)] = CellGet<int32_t>(&inValue, kValueOffset);
-			return int32_t(0);
-		};
 	}
-	void TearDown() override { ResetLanguageValueHooks(); }
+	StandInContexts fContexts;
+	StServiceInstaller<ILanguageValueContexts> fInstalled{ LanguageValueContextsSlot(), &fContexts };
 };
 
 void SetPointer(VLanguageParameterList& ioList, int32_t inIndex, VQzPointer* inPointer)
@@ -212,10 +228,7 @@ TEST_F(ParameterListPointers, LocalizedParametersPointToCopiesAndRebindToAFrame)
 	EXPECT_EQ(static_cast<VQzPointer*>(GetCellReference(*list.GetCell(3)))->GetName().ToUTF8(), "p3");
 
 	static int sFrame;
-	GetLanguageValueHooks().MakeVariablePointer = [](uBYTE inScope, const uBYTE* inName, int32_t, int32_t, void* inFrame) {
-		EXPECT_EQ(inFrame, &sFrame);
-		return VQzPointer::MakeVariable(inScope, VString((NameOf(inName) + "@frame").c_str()));
-	};
+	fContexts.fFrame = &sFrame;
 	list.RebindPointerParameters(&sFrame);
 	EXPECT_EQ(static_cast<VQzPointer*>(GetCellReference(*list.GetCell(1)))->GetName().ToUTF8(), "p1@frame");
 	EXPECT_TRUE(static_cast<VQzPointer*>(GetCellReference(*list.GetCell(2)))->IsField());

@@ -1,8 +1,10 @@
 #include "ValueFormSamples.h"
 
+#include "language/values/LanguageArray.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -155,4 +157,27 @@ std::string ReadFileBytes(const std::string& inPath)
 	std::ostringstream out;
 	out << in.rdbuf();
 	return out.str();
+}
+
+void MakeKindSample(uBYTE inKind, LanguageValue& outCell)
+{
+	const char* named = inKind == lkObject ? "object" : inKind == lkCollection ? "collection" : inKind == lkObjectArray ? "object_array" : nullptr;
+	if (!named) {
+		MakeSampleValue(inKind, 2, outCell);
+		return;
+	}
+	for (const ValueFormSample& sample : ValueFormSamples())
+		if (sample.fName == named)
+			sample.fMake(outCell);
+}
+
+int32_t MakeTypedCell(uBYTE inKind, LanguageValue& outCell)
+{
+	std::memset(&outCell, 0, sizeof(outCell));
+	if (IsArrayKind(inKind))
+		return MakeLanguageArrayValue(outCell, inKind, 9, 0);
+	outCell.fKind = inKind;
+	if (inKind == lkFixedPascalText)
+		CellSet<int16_t>(&outCell, kFixedWidthOffset, 20);
+	return kLvOK;
 }

@@ -22,4 +22,10 @@ bool SameValue(const LanguageValue& inA, const LanguageValue& inB);
 std::string FixturePath(const std::string& inName);
 std::string ReadFileBytes(const std::string& inPath);
 ulmo::VJSONObject* NewSampleObject();
+// A sample of any kind: the named samples above for objects, collections and object arrays
+// (real JSON), MakeSampleValue's second variant for the others.
+void MakeKindSample(uBYTE inKind, LanguageValue& outCell);
+// An empty cell of the kind, typed as the samples are (widths included); kLvOK or the
+// array's error.
+int32_t MakeTypedCell(uBYTE inKind, LanguageValue& outCell);
 ulmo::VJSONArray* NewSampleCollection();

@@ -80,6 +80,41 @@ TEST_F(ErrorContextTest, InstallersKeepOrDropWhatTheirScopePushed)
 	EXPECT_EQ(Current()->GetFirst()->GetError(), kA);
 }
 
+// A loop that fails on every turn keeps the first errors and the newest, and counts the rest.
+TEST_F(ErrorContextTest, TheStackIsBoundedKeepingTheFirstAndTheNewest)
+{
+	constexpr size_t kPushed = 100000;
+	constexpr size_t kMax = VErrorContext::kMaxKeptErrors;
+	constexpr size_t kFirst = VErrorContext::kKeptFirstErrors;
+	auto code = [](size_t i) { return MakeVError(MakeOsType("test"), sLONG(i)); };
+	{
+		StErrorContextInstaller scope(false);
+		for (size_t i = 0; i < kPushed; ++i)
+			vThrowError(code(i));
+		VErrorContext* context = scope.GetContext();
+		EXPECT_EQ(context->GetErrorCount(), kMax);
+		EXPECT_EQ(context->GetDroppedErrorCount(), kPushed - kMax);
+		const VErrorStack& stack = context->GetErrorStack();
+		EXPECT_EQ(stack[0]->GetError(), code(0));
+		EXPECT_EQ(stack[kFirst - 1]->GetError(), code(kFirst - 1));
+		EXPECT_EQ(stack[kFirst]->GetError(), code(kPushed - (kMax - kFirst)));
+		EXPECT_EQ(stack.back()->GetError(), code(kPushed - 1));
+	}
+	// Handed to the enclosing context with the count of those dropped.
+	vThrowError(kA);
+	{
+		StErrorContextInstaller scope;
+		for (size_t i = 0; i < 1000; ++i)
+			vThrowError(code(i));
+	}
+	EXPECT_EQ(Current()->GetErrorCount(), kMax);
+	EXPECT_EQ(Current()->GetFirst()->GetError(), kA);
+	EXPECT_EQ(Current()->GetLast()->GetError(), code(999));
+	EXPECT_EQ(Current()->GetDroppedErrorCount(), 1001 - kMax);
+	vFlushErrors();
+	EXPECT_EQ(Current()->GetDroppedErrorCount(), 0u);
+}
+
 TEST_F(ErrorContextTest, FilteredCodesAreDroppedOthersKept)
 {
 	{

@@ -451,6 +451,12 @@ TEST(VIntlMgr, FormatsDatesAndTimes)
 	EXPECT_FALSE(text.IsEmpty());
 	us->FormatDate(VTime(), text);
 	EXPECT_TRUE(text.IsEmpty());
+	// Before the Gregorian reform, the day the time holds (proleptic Gregorian), not a Julian one.
+	ASSERT_TRUE(moment.FromUTCTime(1500, 1, 1));
+	us->FormatDate(moment, text, DTF_LONG, true);
+	EXPECT_EQ(text, "January 1, 1500");
+	german->FormatDate(moment, text, DTF_MEDIUM, true);
+	EXPECT_EQ(text, "01.01.1500");
 }
 
 TEST(VIntlMgr, FindWordWithCompareOptions)

@@ -242,6 +242,78 @@ TEST(VValueBag, LargeBagsGetAnIndexThatStaysRight)
 
 // --- Elements
 
+TEST(VValueBag, ManyElementNamesStayFindableBehindTheIndex)
+{
+	auto bag = NewBag();
+	for (int i = 1; i <= 40; ++i)
+		bag->AddNewElement(std::to_string(i))->SetLong("n", i);
+	bag->AddNewElement("7")->SetLong("n", 77);
+	bag->RemoveElements("3");
+	EXPECT_TRUE(bag->RemoveNthElement("20", 1));
+	bag->ReplaceElement("9", NewBag().Get());
+	bag->SortElements("root", { { "root", { "40", "39" } } });
+	bag->AddNewElement("41")->SetLong("n", 41);
+	EXPECT_EQ(bag->GetElementNamesCount(), 39);
+	VString first;
+	bag->GetNthElementName(1, &first);
+	EXPECT_EQ(first, "40");
+	for (int i = 1; i <= 41; ++i) {
+		std::string name = std::to_string(i);
+		VIndex expected = (i == 3 || i == 20) ? 0 : i == 7 ? 2 : 1;
+		EXPECT_EQ(bag->GetElementsCount(name), expected) << name;
+		if (expected && i != 9) {
+			EXPECT_EQ(bag->GetNthElement(name, 1)->GetLongOrDefault("n", 0), i) << name;
+		}
+	}
+	EXPECT_FALSE(bag->GetNthElement("9", 1)->AttributeExists("n"));
+}
+
+// Bags built by code may nest deeper than any reader accepts: copying, dumping and freeing
+// them walk the tree without recursion, and a part still held elsewhere survives its parent.
+TEST(VValueBag, DeepBagsBuiltByCodeAreCopiedDumpedAndFreed)
+{
+	constexpr int kDepth = 100000;
+	auto root = NewBag();
+	VValueBag* bag = root.Get();
+	VRefPtr<VValueBag> middle;
+	for (int i = 0; i < kDepth; ++i) {
+		bag = bag->AddNewElement("e");
+		if (i == kDepth / 2)
+			middle = VRefPtr<VValueBag>(bag);
+	}
+	bag->SetLong("leaf", 7);
+	auto depthBelow = [](const VValueBag* inBag) {
+		int depth = 0;
+		while ((inBag = inBag->GetUniqueElement("e")) != nullptr)
+			++depth;
+		return depth;
+	};
+
+	VRefPtr<VValueBag> copy(root->Clone(), false);
+	EXPECT_EQ(depthBelow(copy.Get()), kDepth);
+	VValueBag assigned;
+	assigned = *copy;
+	EXPECT_EQ(depthBelow(&assigned), kDepth);
+	assigned = *assigned.GetUniqueElement("e");	// from a bag inside itself
+	EXPECT_EQ(depthBelow(&assigned), kDepth - 1);
+
+	VString xml;
+	copy->DumpXML(xml, "root", false);
+	std::string text = xml.ToUTF8();
+	EXPECT_EQ(text.substr(0, 12), "<root><e><e>");
+	EXPECT_NE(text.find("<e leaf=\"7\"/></e></e>"), std::string::npos);
+	EXPECT_EQ(text.substr(text.size() - 15), "</e></e></root>");
+
+	VectorStream out;
+	out.OpenWriting();
+	EXPECT_EQ(root->WriteToStream(&out), VE_VALUE_CANNOT_BE_SERIALIZED);
+
+	copy = nullptr;
+	assigned.Destroy();
+	root = nullptr;
+	EXPECT_EQ(depthBelow(middle.Get()), kDepth - kDepth / 2 - 1);
+}
+
 TEST(VValueBag, CloneIsIndependent)
 {
 	auto original = SampleBag();

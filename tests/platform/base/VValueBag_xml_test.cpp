@@ -201,6 +201,74 @@ TEST(VValueBagXML, MalformedInputFailsCleanly)
 	EXPECT_NE(bag.LoadFromXML(broken, VString("base")), VE_OK);
 }
 
+// The parser bounds the number of entity references; what they add up to is bounded here, in
+// characters, before the parser runs, together with the length of the document type
+// declaration. Entities within the bounds still expand.
+TEST(VValueBagXML, EntityExpansionIsBoundedInCharacters)
+{
+	auto repeat = [](const std::string& inText, int inCount) {
+		std::string out;
+		for (int i = 0; i < inCount; ++i)
+			out += inText;
+		return out;
+	};
+	const std::string big(20000, 'a');
+	struct Case {
+		const char* what;
+		std::string xml;
+		const char* refusal;	// a word of the message, or null when the text is read
+	};
+	const Case cases[] = {
+		{ "one large entity many times in the text", "<!DOCTYPE base [<!ENTITY e \"" + big + "\">]><base>" + repeat("&e;", 2000) + "</base>", "entity" },
+		{ "one large entity many times in an attribute", "<!DOCTYPE base [<!ENTITY e \"" + big + "\">]><base a=\"" + repeat("&e;", 2000) + "\"/>", "entity" },
+		{ "nesting spelled with character references",
+			"<!DOCTYPE base [<!ENTITY e \"" + big + "\"><!ENTITY f \"" + repeat("&#38;e;", 100) + "\">]><base>" + repeat("&f;", 20) + "</base>", "entity" },
+		{ "an entity declared by a parameter entity",
+			"<!DOCTYPE base [<!ENTITY % p \"<!ENTITY e '" + big + "'>\"> %p;]><base>" + repeat("&e;", 2000) + "</base>", "entity" },
+		{ "a parameter entity repeated in the subset",
+			"<!DOCTYPE base [<!ENTITY % p \"<!ENTITY e '" + big + "'>\">" + repeat("%p;", 2000) + "]><base/>", "entity" },
+		{ "a long document type declaration", "<!DOCTYPE base [<!-- " + repeat(big, 4) + " -->]><base/>", "document type declaration" },
+		{ "within the bounds", "<!DOCTYPE base [<!ENTITY who \"world\"><!ENTITY e \"" + std::string(1000, 'a') + "\">]><base a=\"&who;\">hello &who;" + repeat("&e;", 500) + "</base>", nullptr },
+		{ "references in comments and sections count for nothing",
+			"<!DOCTYPE base [<!ENTITY e \"" + big + "\">]><base><!--" + repeat("&e;", 2000) + "--><![CDATA[" + repeat("&e;", 2000) + "]]></base>", nullptr },
+	};
+	for (const Case& c : cases) {
+		VValueBag bag;
+		VString message;
+		VError err = bag.LoadFromXML(VString(c.xml.c_str()), VString("base"), &message);
+		if (c.refusal) {
+			EXPECT_EQ(err, VE_BAG_XML_MALFORMED) << c.what;
+			EXPECT_NE(message.ToUTF8().find(c.refusal), std::string::npos) << c.what << ": " << message.ToUTF8();
+			EXPECT_TRUE(bag.IsEmpty()) << c.what;
+		} else {
+			EXPECT_EQ(err, VE_OK) << c.what << ": " << message.ToUTF8();
+		}
+	}
+	VValueBag bag;
+	ASSERT_EQ(bag.LoadFromXML(VString(cases[6].xml.c_str())), VE_OK);
+	VString text;
+	bag.GetCData(text);
+	EXPECT_EQ(text.ToUTF8(), "hello world" + std::string(500000, 'a'));
+	EXPECT_EQ(bag.GetStringOrDefault("a", VString()), "world");
+}
+
+TEST(VValueBagXML, ManyDistinctChildNamesAreReadInOrder)
+{
+	constexpr int kCount = 20000;
+	std::string xml = "<base>";
+	for (int i = 0; i < kCount; ++i)
+		xml += "<n" + std::to_string(i) + " v=\"" + std::to_string(i) + "\"/>";
+	xml += "</base>";
+	VValueBag bag;
+	ASSERT_EQ(bag.LoadFromXML(VString(xml.c_str())), VE_OK);
+	ASSERT_EQ(bag.GetElementNamesCount(), kCount);
+	VString name;
+	bag.GetNthElementName(kCount, &name);
+	EXPECT_EQ(name, "n19999");
+	for (int i : { 0, 7, 12345, kCount - 1 })
+		EXPECT_EQ(bag.GetUniqueElement("n" + std::to_string(i))->GetLongOrDefault("v", -1), i) << i;
+}
+
 TEST(VValueBagXML, ExternalEntitiesAreNeverRead)
 {
 	const char* xml =

@@ -17,13 +17,6 @@ using enginetest::TempFolder;
 
 namespace {
 
-std::string Hex(const VUUID& inUUID)
-{
-	VString text;
-	inUUID.GetString(text);
-	return text.ToUTF8();
-}
-
 using qztest::BuildCatalogFixture;
 using qztest::Def;
 using qztest::NewField;
@@ -56,43 +49,7 @@ protected:
 		return VRefPtr<CDBQzDatabase>(db, false);
 	}
 
-	// Every table, field, index and relation in a stable text form.
-	static std::string Dump(CDBQzDatabase* inDB)
-	{
-		std::ostringstream out;
-		for (sLONG t = 1; t <= inDB->CountTables(); ++t) {
-			CDBQzTable* table = inDB->GetTable(t);
-			if (!table) {
-				out << "table " << t << " -\n";
-				continue;
-			}
-			out << "table " << t << " " << table->GetName().ToUTF8() << " " << Hex(table->GetUUID()) << " special " << table->GetSpecialKind() << " stamp " << table->GetStructureStamp() << "\n";
-			for (sLONG f = 1; f <= table->CountFieldSlots(); ++f) {
-				VRefPtr<CDBQzField> field(table->RetainField(f), false);
-				if (!field) {
-					out << "  field " << f << " -\n";
-					continue;
-				}
-				out << "  field " << f << " " << field->GetName().ToUTF8() << " kind " << field->GetKind() << "/" << field->GetSubKind() << " len " << field->GetLimitingLength() << " opt " << field->GetOptions() << " stamp " << field->GetStamp() << " indexed " << field->IsIndexed() << " " << Hex(field->GetUUID()) << "\n";
-			}
-		}
-		std::vector<VRefPtr<CDBQzRelation>> relations;
-		inDB->GetRelations(relations);
-		for (auto& r : relations) {
-			VString name;
-			r->GetName(name);
-			out << "relation " << name.ToUTF8() << " kind " << r->GetKind() << " " << r->GetStartField()->GetTable()->GetNumber() << "." << r->GetStartField()->GetNumber() << " -> " << r->GetEndField()->GetTable()->GetNumber() << "." << r->GetEndField()->GetNumber() << " auto " << r->IsOneAutomatic() << r->IsManyAutomatic() << "\n";
-		}
-		std::vector<VRefPtr<CDBQzIndex>> indexes;
-		inDB->GetIndexes(indexes);
-		for (auto& i : indexes) {
-			out << "index " << i->GetNumber() << " table " << i->GetTableNumber() << " unique " << i->IsUnique() << " fields";
-			for (auto f : i->GetFieldNumbers())
-				out << " " << f;
-			out << "\n";
-		}
-		return out.str();
-	}
+	static std::string Dump(CDBQzDatabase* inDB) { return enginetest::DumpCatalog(inDB); }
 
 	TempFolder fFolder;
 	VRefPtr<CDBQzManager> fManager;

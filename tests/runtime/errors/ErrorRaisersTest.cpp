@@ -12,6 +12,34 @@ namespace {
 std::vector<sWORD> sStatus;
 int sHandled = 0;
 
+// STAND-IN for the language contexts: records the status set, and answers what a test sets.
+struct RecordingLanguage : VNoLanguageContexts {
+	void SetLanguageErrorCode(VDBLanguageContext*, sWORD inCode) override { sStatus.push_back(inCode); }
+	bool GetReferencedObjectName(sLONG inReference, VString& outName) override
+	{
+		outName = "M_Start";
+		return fNames && inReference == 77;
+	}
+	bool GetCurrentFormulaText(VDBLanguageContext*, VString& outText) override
+	{
+		outText = "current";
+		return fFormula;
+	}
+	VDBLanguageContext* GetCurrentDatabaseContext() override { return fCurrent; }
+	void HandleTaskErrors(VDBLanguageContext* inContext) override
+	{
+		if (!fHandles)
+			return;
+		++sHandled;
+		if (!inContext)
+			VErrorTaskContext::GetCurrent()->FlushErrors();
+	}
+	bool fNames = false;
+	bool fFormula = false;
+	bool fHandles = false;
+	VDBLanguageContext* fCurrent = nullptr;
+};
+
 class ErrorsTest : public RuntimeServicesTest {
 protected:
 	void SetUp() override
@@ -19,10 +47,11 @@ protected:
 		RuntimeServicesTest::SetUp();
 		sStatus.clear();
 		sHandled = 0;
-		GetRuntimeHooks().SetLanguageErrorCode = [](VDBLanguageContext*, sWORD inCode) { sStatus.push_back(inCode); };
 	}
 	VDBLanguageContext* Context() { return reinterpret_cast<VDBLanguageContext*>(this); }	// an opaque handle
 	StErrorContextInstaller fErrors{ false };	// each test sees only its own errors
+	RecordingLanguage fLanguage;
+	StServiceInstaller<IRuntimeLanguage> fInstalled{ RuntimeLanguageSlot(), &fLanguage };
 };
 
 TEST_F(ErrorsTest, NumbersAreSignedSixteenBitsUnderTheRuntimeSignature)
@@ -126,10 +155,7 @@ TEST_F(ErrorsTest, DescriptionsOfEachClass)
 	syntax->GetErrorDescription(text);
 	EXPECT_EQ(text, ListText(142, 3) + ListText(143, 7) + ListText(142, 5) + ListText(143, 9) + ListText(142, 4));
 	VRefPtr<VSyntaxErrorQz> named(new VSyntaxErrorQz(MakeLanguageError(1001), 77), false);
-	GetRuntimeHooks().GetReferencedObjectName = [](sLONG inRef, VString& outName) {
-		outName = "M_Start";
-		return inRef == 77;
-	};
+	fLanguage.fNames = true;
 	named->GetErrorDescription(text);
 	EXPECT_EQ(text, VString("The method M_Start was not found."));
 	VRefPtr<VSyntaxErrorQz> classic(new VSyntaxErrorQz(MakeLanguageError(20), 0), false);
@@ -198,11 +224,7 @@ TEST_F(ErrorsTest, PushingHandsPendingErrorsToTheHandler)
 	ThrowGenericError(nullptr, 10);
 	EXPECT_EQ(VErrorTaskContext::GetCurrent()->GetContext()->GetErrorCount(), 1u);
 
-	GetRuntimeHooks().HandleTaskErrors = [](VDBLanguageContext* inContext) {
-		++sHandled;
-		if (!inContext)
-			VErrorTaskContext::GetCurrent()->FlushErrors();
-	};
+	fLanguage.fHandles = true;
 	ThrowGenericError(nullptr, 11);
 	EXPECT_EQ(sHandled, 1) << "without a context: at once";
 	EXPECT_TRUE(VErrorTaskContext::GetCurrent()->GetContext()->IsEmpty());
@@ -210,7 +232,7 @@ TEST_F(ErrorsTest, PushingHandsPendingErrorsToTheHandler)
 	EXPECT_EQ(sHandled, 1) << "with a context: left for the language's reporting point";
 	ThrowSQLError(Context(), MakeVError(MakeOsType("SQLS"), 1), "100% wrong", nullptr, -1, -1, true);
 	EXPECT_EQ(sHandled, 1) << "no current database context";
-	GetRuntimeHooks().GetCurrentDatabaseContext = []() { return reinterpret_cast<VDBLanguageContext*>(&sHandled); };
+	fLanguage.fCurrent = reinterpret_cast<VDBLanguageContext*>(&sHandled);
 	EXPECT_EQ(ThrowSQLError(Context(), MakeVError(MakeOsType("SQLS"), 1), "100% wrong", nullptr, -1, -1, true), VE_OK);
 	EXPECT_EQ(sHandled, 2);
 	VString text;
@@ -244,10 +266,7 @@ TEST_F(ErrorsTest, FormulaInfoAndTheRegisteredLocalizer)
 	EXPECT_EQ(text, VString("a:=b+"));
 	EXPECT_EQ(begin, 3);
 	EXPECT_EQ(end, 5);
-	GetRuntimeHooks().GetCurrentFormulaText = [](VDBLanguageContext*, VString& outText) {
-		outText = "current";
-		return true;
-	};
+	fLanguage.fFormula = true;
 	VRefPtr<VErrorBase> plain = VRefPtr<VErrorBase>::Make(VE_FILE_NOT_FOUND);
 	GetFormulaErrorInfo(Context(), plain.Get(), text, begin, end);
 	EXPECT_EQ(text, VString("current"));

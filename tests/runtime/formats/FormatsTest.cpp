@@ -163,6 +163,14 @@ TEST_F(FormatsTest, WritingDates)
 		{ {}, 107, "" },
 		{ { 2, 1, 2029 }, 42, "" },
 		{ { 0, 1, 2029 }, 7, "00/00/0000" },	// no day: the empty date
+		// Before the Gregorian reform the system forms (1-3) name the same day as the others.
+		{ { 1, 1, 1500 }, 1, "1/1/00" },
+		{ { 1, 1, 1500 }, 2, "Jan 1, 1500" },
+		{ { 1, 1, 1500 }, 3, "January 1, 1500" },
+		{ { 1, 1, 1500 }, 6, "Jan 1, 1500" },
+		{ { 14, 10, 1582 }, 2, "Oct 14, 1582" },
+		{ { 15, 10, 1582 }, 2, "Oct 15, 1582" },
+		{ { 28, 2, 1300 }, 3, "February 28, 1300" },
 	};
 	for (const Case& c : cases) {
 		VString text("stale");
@@ -179,6 +187,7 @@ TEST_F(FormatsTest, WritingDates)
 	EXPECT_EQ(text[19], u'Z');
 	FormatDateWithTime({ 2, 1, 2029 }, 0, 1, text);
 	EXPECT_EQ(text, VString("1/2/29")) << "the system's short form";
+
 	uBYTE pascal[81];
 	FormatDateToPascal({ 2, 1, 2029 }, pascal, 0);
 	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "01/02/29");
@@ -370,18 +379,24 @@ TEST_F(FormatsTest, NumberDisplayFormats)
 TEST_F(FormatsTest, PreparingFormatsOfADatabase)
 {
 	auto* db = reinterpret_cast<VQzDatabase*>(this);	// opaque to the formats
-	RuntimeHooks& hooks = GetRuntimeHooks();
-	hooks.GetContextDatabase = [](VDBLanguageContext* inContext) { return reinterpret_cast<VQzDatabase*>(inContext); };
-	hooks.HasNamedFormats = [](VQzDatabase*) { return true; };
-	hooks.GetNamedFormat = [](VQzDatabase*, const VString& inName, VString& outFormat) {
-		outFormat = "#,##0.00";
-		return inName == "Money";
-	};
-	hooks.GetDatabaseListString = [](VQzDatabase*, sLONG inList, sLONG inIndex, VString& outText) {
-		outText = "##0.0";
-		return inList == 7 && inIndex == 1;
-	};
-	hooks.UsesSystemSeparators = [](VQzDatabase*) { return true; };
+	// STAND-IN for the databases: a context is its database, with one named format and one
+	// list string, and the system's separators asked for.
+	struct Databases : VNoOpenDatabase {
+		VQzDatabase* GetContextDatabase(VDBLanguageContext* inContext) override { return reinterpret_cast<VQzDatabase*>(inContext); }
+		bool HasNamedFormats(VQzDatabase*) override { return true; }
+		bool GetNamedFormat(VQzDatabase*, const VString& inName, VString& outFormat) override
+		{
+			outFormat = "#,##0.00";
+			return inName == "Money";
+		}
+		bool GetDatabaseListString(VQzDatabase*, sLONG inList, sLONG inIndex, VString& outText) override
+		{
+			outText = "##0.0";
+			return inList == 7 && inIndex == 1;
+		}
+		bool UsesSystemSeparators(VQzDatabase*) override { return true; }
+	} databases;
+	StServiceInstaller<IRuntimeDatabases> installed(RuntimeDatabasesSlot(), &databases);
 	auto* context = reinterpret_cast<VDBLanguageContext*>(this);
 
 	VString format("|Money");

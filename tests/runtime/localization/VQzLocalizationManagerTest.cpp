@@ -80,12 +80,17 @@ TEST_F(LocalizationTest, ReferencesResolveInTheDialect)
 
 TEST_F(LocalizationTest, InterprocessVariablesNameTheNumbersInAContext)
 {
-	GetRuntimeHooks().ReadInterprocessLong = [](VDBLanguageContext*, const VString& inName, sLONG& outValue) {
-		if (inName == "list") outValue = 12;
-		else if (inName == "item") outValue = 2;
-		else return false;
-		return true;
-	};
+	// STAND-IN for the language contexts: two interprocess variables.
+	struct Language : VNoLanguageContexts {
+		bool ReadInterprocessLong(VDBLanguageContext*, const VString& inName, sLONG& outValue) override
+		{
+			if (inName == "list") outValue = 12;
+			else if (inName == "item") outValue = 2;
+			else return false;
+			return true;
+		}
+	} language;
+	StServiceInstaller<IRuntimeLanguage> installed(RuntimeLanguageSlot(), &language);
 	auto* context = reinterpret_cast<VDBLanguageContext*>(this);	// never dereferenced by the services
 	auto english = Make(1033);
 	VString out;

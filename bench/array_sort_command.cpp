@@ -1,0 +1,216 @@
+// array_sort as methods call it, through the command table on a process variable, beside
+// Python 3 on the same data: 1,000,000 random longs against list.sort(), and 200,000 words
+// against sorted(key=locale.strxfrm). Python times its own sort (time.perf_counter), so that
+// starting the interpreter and making the data do not count.
+
+#include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/datasources/VDataSource_variable.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/interpreter/calcblock.h"
+#include "language/registry/LanguageCatalog.h"
+#include "language/values/LanguageArray.h"
+#include "platform/base/VInlineString.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kLongCount = 1000000;
+constexpr int32_t kWordCount = 200000;
+constexpr int32_t kArraySortCommand = 229;
+
+// A process of a bare interpreted database, and a call of array_sort on its variable "a".
+class SortProcess {
+public:
+	SortProcess() : fDatabase(nullptr)
+	{
+		fStarted = StartLanguage(false);
+		fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&fDatabase, nullptr)), false);
+		fDatabase.SetLanguageRoot(fRoot.Get());
+		fBase = VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
+		fContext = VRefPtr<VDBLanguageContext>(fDatabase.CreateLanguageContext(fBase.Get(), nullptr), false);
+		fFrame = std::make_unique<calcblock>(fContext.Get(), nullptr, 0, nullptr);
+		fName[0] = 1;
+		fName[1] = 'a';
+		MakeVariableReferenceCell(fReference, 1, 0, fName);
+		fResult.fKind = lkUndefined;
+	}
+	~SortProcess()
+	{
+		fFrame.reset();
+		fContext = nullptr;
+		fDatabase.SetLanguageRoot(nullptr);
+	}
+	SortProcess(const SortProcess&) = delete;
+	SortProcess& operator=(const SortProcess&) = delete;
+
+	bool IsReady() const { return fStarted && fContext && GetLanguageCommandTable(false).fCount >= kArraySortCommand; }
+
+	// The variable takes the array (the cell is emptied).
+	void SetArray(LanguageValue& ioArray)
+	{
+		VRefPtr<VDataSource_variable> variable(new VDataSource_variable(fContext.Get(), 1, fName, VDataSource::kConvert), false);
+		variable->SetValue(ioArray, int32_t(VDataSource::kHandOver));
+	}
+
+	void Sort()
+	{
+		LanguageValue* parameters[] = { &fReference };
+		CommandCallBlock block;
+		block.result = &fResult;
+		block.frame = fFrame.get();
+		block.params = parameters;
+		block.count = 1;
+		block.commandNumber = kArraySortCommand;
+		GetLanguageCommandTable(false).fHandlers[kArraySortCommand - 1](block);
+	}
+
+private:
+	VQzDatabase fDatabase;
+	bool fStarted = false;
+	VRefPtr<VDBLanguageRoot> fRoot;
+	VRefPtr<VDBBaseContext> fBase;
+	VRefPtr<VDBLanguageContext> fContext;
+	std::unique_ptr<calcblock> fFrame;
+	uBYTE fName[2];
+	LanguageValue fReference;
+	LanguageValue fResult;
+};
+
+std::vector<int32_t> RandomLongs()
+{
+	std::mt19937 random(1);
+	std::vector<int32_t> values(kLongCount);
+	for (int32_t& v : values)
+		v = int32_t(random());
+	return values;
+}
+
+// Words of 3 to 10 letters, some capitalised or accented, so that the collation matters.
+std::vector<std::string> RandomWords()
+{
+	static const char* const kLetters[] = { "a", "b", "c", "d", "e", "f", "g", "h", "i", "l", "m", "n", "o", "p", "r", "s", "t", "u", "é", "è", "ö", "A", "E", "S" };
+	std::mt19937 random(2);
+	std::vector<std::string> words(kWordCount);
+	for (std::string& word : words) {
+		size_t length = 3 + random() % 8;
+		for (size_t i = 0; i < length; ++i)
+			word += kLetters[random() % (sizeof(kLetters) / sizeof(kLetters[0]))];
+	}
+	return words;
+}
+
+void BM_ArraySortCommandLongs(benchmark::State& ioState)
+{
+	SortProcess process;
+	if (!process.IsReady()) {
+		ioState.SkipWithError("the language cannot start");
+		return;
+	}
+	std::vector<int32_t> values = RandomLongs();
+	for (auto _ : ioState) {
+		ioState.PauseTiming();
+		LanguageValue array;
+		MakeLanguageArrayValue(array, lkLongArray, 0, kLongCount);
+		std::memcpy(GetArrayElementAddress(array, 1), values.data(), values.size() * sizeof(int32_t));
+		process.SetArray(array);
+		ioState.ResumeTiming();
+		process.Sort();
+	}
+}
+BENCHMARK(BM_ArraySortCommandLongs)->Unit(benchmark::kMillisecond);
+
+void BM_ArraySortCommandWords(benchmark::State& ioState)
+{
+	SortProcess process;
+	if (!process.IsReady()) {
+		ioState.SkipWithError("the language cannot start");
+		return;
+	}
+	std::vector<std::string> words = RandomWords();
+	std::vector<VString> texts(words.size());
+	for (size_t i = 0; i < words.size(); ++i)
+		texts[i].FromUTF8(words[i]);
+	for (auto _ : ioState) {
+		ioState.PauseTiming();
+		LanguageValue array;
+		InitStringArrayValue(array, kWordCount);
+		for (int32_t i = 0; i < kWordCount; ++i)
+			VInlineString::AssignFromString(GetArrayElementAddress(array, i + 1), texts[size_t(i)]);
+		process.SetArray(array);
+		ioState.ResumeTiming();
+		process.Sort();
+	}
+}
+BENCHMARK(BM_ArraySortCommandWords)->Unit(benchmark::kMillisecond);
+
+// Runs the Python program, which prints the seconds of one sort per line.
+void RunPython(benchmark::State& ioState, const std::string& inName, const std::string& inProgram)
+{
+	std::filesystem::path path = std::filesystem::temp_directory_path() / ("qz_bench_" + inName + ".py");
+	std::ofstream(path, std::ios::binary) << inProgram;
+	for (auto _ : ioState) {
+		FILE* pipe = popen(("python3 '" + path.string() + "' 2>/dev/null").c_str(), "r");
+		double seconds = -1;
+		if (pipe) {
+			if (std::fscanf(pipe, "%lf", &seconds) != 1)
+				seconds = -1;
+			pclose(pipe);
+		}
+		if (seconds < 0) {
+			ioState.SkipWithError("python3 did not run");
+			return;
+		}
+		ioState.SetIterationTime(seconds);
+	}
+}
+
+void BM_ListSortPython3Longs(benchmark::State& ioState)
+{
+	RunPython(ioState, "list_sort",
+			  "import random, time\n"
+			  "random.seed(1)\n"
+			  "values = [random.randint(-2**31, 2**31 - 1) for _ in range(" + std::to_string(kLongCount) + ")]\n"
+			  "start = time.perf_counter()\n"
+			  "values.sort()\n"
+			  "print(time.perf_counter() - start)\n");
+}
+BENCHMARK(BM_ListSortPython3Longs)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_SortedStrxfrmPython3Words(benchmark::State& ioState)
+{
+	std::filesystem::path words = std::filesystem::temp_directory_path() / "qz_bench_words.txt";
+	{
+		std::ofstream out(words, std::ios::binary);
+		for (const std::string& word : RandomWords())
+			out << word << "\n";
+	}
+	RunPython(ioState, "sorted_strxfrm",
+			  "import locale, time\n"
+			  "for name in ('en_US.UTF-8', 'C.UTF-8', ''):\n"
+			  "    try:\n"
+			  "        locale.setlocale(locale.LC_ALL, name)\n"
+			  "        break\n"
+			  "    except locale.Error:\n"
+			  "        pass\n"
+			  "words = open('" + words.string() + "', encoding='utf-8').read().split()\n"
+			  "start = time.perf_counter()\n"
+			  "ordered = sorted(words, key=locale.strxfrm)\n"
+			  "print(time.perf_counter() - start)\n");
+}
+BENCHMARK(BM_SortedStrxfrmPython3Words)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}	// namespace

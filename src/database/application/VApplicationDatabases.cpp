@@ -1,0 +1,76 @@
+#include "database/application/VApplicationDatabases.h"
+
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VMethodInfo_resource.h"
+
+using namespace ulmo;
+
+VApplicationDatabases& VApplicationDatabases::Get()
+{
+	static VApplicationDatabases databases;
+	return databases;
+}
+
+void VApplicationDatabases::Install()
+{
+	RuntimeDatabasesSlot().Install(&Get());
+	LanguageMethodDatabasesSlot().Install(&Get());
+}
+
+VQzDatabase* VApplicationDatabases::GetContextDatabase(VDBLanguageContext* inContext)
+{
+	return inContext ? inContext->GetDatabase() : VQzDatabase::GetHostDatabase();
+}
+
+IRefCountable* VApplicationDatabases::FindMethodInfoByName(VQzDatabase* inDatabase, const VString& inName)
+{
+	return inDatabase ? inDatabase->FindOwnMethodByName(inName) : nullptr;
+}
+
+int32_t VApplicationDatabases::CountComponents(VQzDatabase* inDatabase)
+{
+	return inDatabase ? inDatabase->CountComponents() : 0;
+}
+
+VQzDatabase* VApplicationDatabases::GetComponent(VQzDatabase* inDatabase, int32_t inIndex)
+{
+	return inDatabase ? inDatabase->GetComponent(inIndex) : nullptr;
+}
+
+void VApplicationDatabases::GetDatabaseName(VQzDatabase* inDatabase, VString& outName)
+{
+	outName.Clear();
+	if (inDatabase)
+		inDatabase->GetComponentName(outName);
+}
+
+VQzDatabase* VApplicationDatabases::FindOpenDatabaseByName(const VString& inName)
+{
+	VQzDatabase* host = GetHostDatabase();
+	if (!host || inName.IsEmpty())
+		return nullptr;
+	for (sLONG i = 1; i <= host->CountComponents(); ++i) {
+		VQzDatabase* component = host->GetComponent(i);
+		VString name;
+		if (component)
+			component->GetComponentName(name);
+		if (component && name.EqualToString(inName))
+			return component;
+	}
+	return nullptr;
+}
+
+VDBLanguageContext* VApplicationDatabases::GetDatabaseLanguageContext(VQzDatabase* inDatabase)
+{
+	VDBLanguageContext* running = GetTaskLanguageContext();
+	return running && inDatabase ? running->FindContextForDatabase(inDatabase) : nullptr;
+}
+
+int16_t VApplicationDatabases::ExecuteMethodByRef(VDBLanguageContext* inContext, IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t)
+{
+	auto* method = dynamic_cast<VMethodInfo_resource*>(inMethod);
+	if (!inContext || !method)
+		return -1;
+	return inContext->ExecuteMethodByRef(method, inCount, reinterpret_cast<LanguageValue**>(ioCells), nullptr, nullptr, 0, 0);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the open application's databases serve to the runtime services and to the method
+// runner: the database of a context, the host and its components, their project methods
+// and the runs of those methods in the current process. The application's start-up
+// installs the one instance. What the structure file will hold (named formats, the
+// separators setting, the database's own string lists, database methods) is not read yet:
+// those answer as VNoOpenDatabase and VNoMethodDatabases do.
+
+#include "language/values/LanguageValueHooks.h"
+#include "runtime/RuntimeHooks.h"
+
+class VApplicationDatabases : public VNoOpenDatabase, public VNoMethodDatabases {
+public:
+	// The program's instance.
+	static VApplicationDatabases& Get();
+	// Installs it for the runtime services and the method runner.
+	static void Install();
+
+	// IRuntimeDatabases: the context's database; the host database for a null context.
+	VQzDatabase* GetContextDatabase(VDBLanguageContext* inContext) override;
+
+	// ILanguageMethodDatabases
+	ulmo::IRefCountable* FindMethodInfoByName(VQzDatabase* inDatabase, const ulmo::VString& inName) override;
+	int32_t CountComponents(VQzDatabase* inDatabase) override;
+	VQzDatabase* GetComponent(VQzDatabase* inDatabase, int32_t inIndex) override;
+	// A component's name; empty for the host.
+	void GetDatabaseName(VQzDatabase* inDatabase, ulmo::VString& outName) override;
+	// The host's component of that name.
+	VQzDatabase* FindOpenDatabaseByName(const ulmo::VString& inName) override;
+	// The context of the process that runs in the current task, for that database.
+	VDBLanguageContext* GetDatabaseLanguageContext(VQzDatabase* inDatabase) override;
+	// A method found by FindMethodInfoByName, in the context's process.
+	int16_t ExecuteMethodByRef(VDBLanguageContext* inContext, ulmo::IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t inOptions) override;
+};

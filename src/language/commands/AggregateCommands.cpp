@@ -1,0 +1,151 @@
+// Aggregates of arrays and fields: sum, average, maximum, minimum, and the standard
+// deviation, variance and sum of squares.
+
+#include "language/commands/AggregateCommands.h"
+
+#include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_variable.h"
+#include "language/commands/CommandBodies.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/registry/LanguageCatalog.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/values/ArrayFindHandlers.h"
+#include "language/values/LanguageConversions.h"
+#include "platform/base/VValue.h"
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kErrFieldNotNumeric = 28;
+// The database layer answers field aggregates; without it a field names nothing to compute.
+constexpr int32_t kErrNoFieldAggregates = kErrNoValue;
+
+std::atomic<IFieldAggregates*> sFieldAggregates{ nullptr };
+
+int32_t AggregateKind(int32_t inCommand)
+{
+	switch (inCommand) {
+		case 1: return kAggregateSum;
+		case 2: return kAggregateAverage;
+		case 3: return kAggregateMaximum;
+		case 4: return kAggregateMinimum;
+		case 26: return kAggregateStandardDeviation;
+		case 27: return kAggregateVariance;
+		case 28: return kAggregateSumOfSquares;
+		default: return 0;
+	}
+}
+
+bool IsFieldParam(const CommandCallBlock& inBlock)
+{
+	return inBlock.count >= 1 && inBlock.params && IsReferenceCell(*inBlock.params[0]) && inBlock.params[0]->fKind == kFieldReference;
+}
+
+// The aggregate of an array into the result; false (error raised) when it has none.
+bool WriteArrayAggregate(CommandCallBlock& ioBlock, const LanguageValue& inArray, int32_t inKind)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	VDBLanguageContext* effective = context ? GetEffectiveLanguageContext(context) : nullptr;
+	VValueSingle* value = nullptr;
+	int32_t err = ComputeArrayAggregate(inArray, inKind, effective ? effective->GetCollator() : nullptr, &value);
+	std::unique_ptr<VValueSingle> owned(value);
+	if (err != kLvOK || !owned)
+		return ReportDataSourceError(ioBlock.frame, err != kLvOK ? err : kDsWrongKind, inArray.fKind);
+	StLanguageValue result;
+	err = SetLanguageValueFromVValue(*owned, result.Get());
+	if (err != kLvOK)
+		return ReportDataSourceError(ioBlock.frame, err, inArray.fKind);
+	ClearLanguageValue(*ioBlock.result);
+	CopyLanguageValue(result.Get(), *ioBlock.result);
+	result->fKind = lkUndefined;
+	return true;
+}
+
+bool WriteFieldAggregate(CommandCallBlock& ioBlock, int32_t inKind)
+{
+	IFieldAggregates* aggregates = sFieldAggregates.load();
+	if (!aggregates) {
+		RaiseCommandError(kErrNoFieldAggregates, ioBlock);
+		return false;
+	}
+	StLanguageValue result;
+	int32_t err = aggregates->ComputeFieldAggregate(ioBlock, *ioBlock.params[0], inKind, result.Get());
+	if (err != 0) {
+		RaiseCommandError(err, ioBlock);
+		return false;
+	}
+	ClearLanguageValue(*ioBlock.result);
+	CopyLanguageValue(result.Get(), *ioBlock.result);
+	result->fKind = lkUndefined;
+	return true;
+}
+
+// 1 to 4: a field over its table's selection, or an array; the success flag tells.
+void ValuesAggregate(CommandCallBlock& ioBlock)
+{
+	const int32_t kind = AggregateKind(ioBlock.commandNumber);
+	bool done = false;
+	if (IsFieldParam(ioBlock)) {
+		done = WriteFieldAggregate(ioBlock, kind);
+	} else {
+		StParamValue array(ioBlock, 1);
+		VariableDescriptor variable;
+		if (IsArrayValue(array.Get()))
+			done = WriteArrayAggregate(ioBlock, array.Get(), kind);
+		else if (!GetParamVariableDescriptor(ioBlock, 1, variable, true))
+			return;	// 30 raised; a plain variable computes nothing here
+	}
+	SetSuccessFlag(ioBlock, done ? 1 : 0);
+}
+
+// 26 to 28: a numeric field or an array, always as a real.
+void ValuesDeviation(CommandCallBlock& ioBlock)
+{
+	const int32_t kind = AggregateKind(ioBlock.commandNumber);
+	if (IsFieldParam(ioBlock)) {
+		if (!IsNumericKind(GetParamKind(ioBlock, 1)) && GetParamKind(ioBlock, 1) != lkUndefined) {
+			RaiseCommandError(kErrFieldNotNumeric, ioBlock);
+			SetResultReal(ioBlock, 0);
+			return;
+		}
+		if (WriteFieldAggregate(ioBlock, kind)) {
+			double real = 0;
+			LanguageValueToReal(*ioBlock.result, &real, false);
+			SetResultReal(ioBlock, real);
+		}
+		return;
+	}
+	StParamValue array(ioBlock, 1);
+	if (!IsArrayValue(array.Get())) {
+		RaiseCommandError(kErrArrayKindExpected, ioBlock);
+		return;
+	}
+	WriteArrayAggregate(ioBlock, array.Get(), kind);
+}
+
+}	// namespace
+
+void SetFieldAggregates(IFieldAggregates* inAggregates)
+{
+	sFieldAggregates.store(inAggregates);
+}
+
+void RegisterAggregateCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 1, &ValuesAggregate, kCommandPreemptive },
+		{ 2, &ValuesAggregate, kCommandPreemptive },
+		{ 3, &ValuesAggregate, kCommandPreemptive },
+		{ 4, &ValuesAggregate, kCommandPreemptive },
+		{ 26, &ValuesDeviation, kCommandPreemptive },
+		{ 27, &ValuesDeviation, kCommandPreemptive },
+		{ 28, &ValuesDeviation, kCommandPreemptive },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// The aggregate commands reach fields through the database layer, which installs its table
+// contexts' aggregates here at start-up. Until one is installed, a field given to an
+// aggregate command raises error 48 (no value).
+
+#include "language/registry/CommandCallBlock.h"
+
+struct LanguageValue;
+
+// Aggregate kinds, as the table contexts and the array aggregator number them.
+constexpr int32_t kAggregateSum = 1;
+constexpr int32_t kAggregateAverage = 2;
+constexpr int32_t kAggregateMaximum = 3;
+constexpr int32_t kAggregateMinimum = 4;
+constexpr int32_t kAggregateSumOfSquares = 5;
+constexpr int32_t kAggregateStandardDeviation = 6;
+constexpr int32_t kAggregateVariance = 7;
+
+class IFieldAggregates {
+public:
+	virtual ~IFieldAggregates() = default;
+	// The aggregate of the field a reference cell names over its table's current selection
+	// (on a client, asked from the server) into outValue: 0, or the language error to raise.
+	virtual int32_t ComputeFieldAggregate(CommandCallBlock& ioBlock, const LanguageValue& inFieldReference, int32_t inKind, LanguageValue& outValue) = 0;
+};
+
+// Not owned; null removes it.
+void SetFieldAggregates(IFieldAggregates* inAggregates);

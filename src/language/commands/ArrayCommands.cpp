@@ -1,0 +1,482 @@
+// Array commands: declaring, sizing, inserting and deleting elements, finding and counting
+// values, and sorting arrays together on one or several levels.
+
+#include "forms/datasources/VDataSource.h"
+#include "language/commands/CommandBodies.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/objects/VQzPointer.h"
+#include "language/registry/LanguageCatalog.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/values/ArrayFindHandlers.h"
+#include "language/values/LanguageArray.h"
+#include "language/values/VDataSource_array_link.h"
+#include "runtime/errors/ErrorRaisers.h"
+
+#include <cstring>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kErrSizesDiffer = 74;
+constexpr int32_t kErrNoUsableArray = 76;
+constexpr int32_t kErrBadSortCriterion = 78;
+constexpr int32_t kErrSortFailed = 68;
+// Message of an exhausted memory in the declarations, insertions and deletions.
+constexpr int32_t kNoMemoryForArrayText = 62;
+// Message of the language error that carries a failed operation's code.
+constexpr int32_t kFailedOperationText = 110;
+// The sort table of array_sort holds the first array and 127 companions.
+constexpr size_t kMaxSortArrays = 128;
+
+constexpr uint8_t kMarkerAscending = 5;
+constexpr uint8_t kMarkerDescending = 4;
+
+bool ReportArrayResult(CommandCallBlock& ioBlock, int32_t inResult)
+{
+	return ReportDataSourceError(ioBlock.frame, inResult, lkUndefined, kNoMemoryForArrayText);
+}
+
+// --- Declarations
+
+uBYTE DeclaredArrayKind(const CommandCallBlock& inBlock)
+{
+	const bool unicode = IsCommandUnicodeMode(inBlock);
+	switch (inBlock.commandNumber) {
+		case 218: return unicode ? lkUnicodeTextArray : lkFixedTextArray;
+		case 219: return lkRealArray;
+		case 220: return lkIntegerArray;
+		case 221: return lkLongArray;
+		case 222: return unicode ? lkUnicodeTextArray : lkTextArray;
+		case 223: return lkBooleanArray;
+		case 224: return lkDateArray;
+		case 279: return lkPictureArray;
+		case 280: return lkPointerArray;
+		case 1221: return lkObjectArray;
+		case 1222: return lkBlobArray;
+		case 1223: return lkTimeArray;
+		default: return lkUndefined;
+	}
+}
+
+// A row of a two-dimensional array is the head of an array cell.
+void LoadRow(const LanguageValue& inArray, int32_t inIndex, LanguageValue& outRow)
+{
+	std::memcpy(&outRow, GetArrayElementAddress(inArray, inIndex), kArrayRowSize);
+}
+
+void StoreRow(const LanguageValue& inRow, LanguageValue& ioArray, int32_t inIndex)
+{
+	std::memcpy(GetArrayElementAddress(ioArray, inIndex), &inRow, kArrayRowSize);
+}
+
+// SIZE rows of COLUMNS elements; an array already two-dimensional of that row kind keeps
+// what fits.
+int32_t DeclareTwoDimensional(LanguageValue& ioCell, uBYTE inKind, int32_t inWidth, int32_t inRows, int32_t inColumns)
+{
+	if (inRows < 0 || inColumns < 0)
+		return kLvBadSize;
+	bool keep = false;
+	if (ioCell.fKind == lkTwoDimArray && GetArrayHandle(ioCell)) {
+		LanguageValue row0;
+		LoadRow(ioCell, 0, row0);
+		keep = row0.fKind == inKind && (inKind != lkFixedTextArray || GetFixedTextStride(row0) == FixedTextStrideForWidth(inWidth));
+	}
+	if (!keep) {
+		LanguageValue made;
+		if (int32_t err = NewTwoDimArrayValue(made, inKind, inWidth))
+			return err;
+		ClearLanguageValue(ioCell);
+		CopyLanguageValue(made, ioCell);
+	}
+	// Row 0 first: the rows inserted next are made like it.
+	for (int32_t i = 0; i <= GetArrayCount(ioCell) && i <= inRows; ++i) {
+		LanguageValue row;
+		LoadRow(ioCell, i, row);
+		int32_t err = ResizeLanguageArrayValue(row, lkUndefined, 0, inColumns, false);
+		StoreRow(row, ioCell, i);
+		if (err != kLvOK)
+			return err;
+	}
+	return ResizeLanguageArrayValue(ioCell, lkUndefined, 0, inRows, false);
+}
+
+void ArrayDeclare(CommandCallBlock& ioBlock)
+{
+	int32_t first = 1;
+	int32_t width = 0;
+	const uBYTE kind = DeclaredArrayKind(ioBlock);
+	if (ioBlock.commandNumber == 218) {
+		width = GetParamInteger(ioBlock, 1);
+		first = 2;
+		if (HasPendingLanguageError(ioBlock))
+			return;
+		if (kind == lkFixedTextArray && (width < 1 || width > 255)) {
+			RaiseCommandError(kErrOutOfRange, ioBlock);
+			return;
+		}
+	}
+	int32_t size = GetParamLong(ioBlock, first + 1);
+	int32_t columns = 0;
+	bool twoDimensional = GetOptionalParamLong(ioBlock, first + 2, columns);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VDataSource* source = GetParamDataSource(ioBlock, first, false);
+	if (!source) {
+		ReportArrayResult(ioBlock, kDsNotWritable);
+		return;
+	}
+	LanguageValue cell;
+	int32_t err = source->GetValue(cell);
+	if (err == kDsNoValue) {
+		cell.fKind = lkUndefined;
+		err = kDsOK;
+	}
+	if (err == kDsOK) {
+		if (twoDimensional) {
+			err = DeclareTwoDimensional(cell, kind, width, size, columns);
+		} else {
+			if (cell.fKind != kind || (kind == lkFixedTextArray && GetFixedTextStride(cell) != FixedTextStrideForWidth(width))) {
+				LanguageValue made;
+				err = MakeLanguageArrayValue(made, kind, width, 0);
+				if (err == kLvOK) {
+					ClearLanguageValue(cell);
+					CopyLanguageValue(made, cell);
+				}
+			}
+			if (err == kLvOK)
+				err = ResizeLanguageArrayValue(cell, lkUndefined, 0, size, false);
+		}
+	}
+	if (err == kDsOK)
+		err = source->SetValue(cell, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
+	ClearLanguageValue(cell);
+	source->Release();
+	ReportArrayResult(ioBlock, err);
+}
+
+// --- Size, insert, delete
+
+void ArraySize(CommandCallBlock& ioBlock)
+{
+	StParamValue array(ioBlock, 1);
+	if (!IsArrayValue(array.Get())) {
+		RaiseCommandError(kErrArrayKindExpected, ioBlock);
+		return;
+	}
+	SetResultLong(ioBlock, GetLanguageArraySize(array.Get()));
+}
+
+void ArrayInsertOrDelete(CommandCallBlock& ioBlock)
+{
+	int32_t position = GetParamLong(ioBlock, 2);
+	int32_t count = 1;
+	GetOptionalParamLong(ioBlock, 3, count);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VDataSource* source = GetParamDataSource(ioBlock, 1, false);
+	if (!source) {
+		ReportArrayResult(ioBlock, kDsNotWritable);
+		return;
+	}
+	LanguageValue cell;
+	int32_t err = source->GetValue(cell);
+	if (err == kDsOK) {
+		err = ioBlock.commandNumber == 227 ? InsertLanguageArrayElements(cell, position, count) : DeleteLanguageArrayElements(cell, position, count);
+		if (err == kDsOK)
+			err = source->SetValue(cell, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
+	}
+	ClearLanguageValue(cell);
+	source->Release();
+	ReportArrayResult(ioBlock, err);
+}
+
+// --- Find and count
+
+void ArrayFind(CommandCallBlock& ioBlock)
+{
+	const bool counting = ioBlock.commandNumber == 907;
+	int32_t start = 1;
+	GetOptionalParamLong(ioBlock, 3, start);
+	StLanguageValue probe;
+	GetParamValue(ioBlock, 2, probe.Get());
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	StParamValue array(ioBlock, 1);
+	if (!ReportDataSourceError(ioBlock.frame, array.GetReadResult(), lkUndefined))
+		return;
+	int32_t found = -1;
+	int32_t matches = 0;
+	// A negative start searches nothing, without an error.
+	if (start >= 0) {
+		int32_t err = FindInLanguageArray(array.Get(), probe.Get(), start, &found, counting ? &matches : nullptr, GetCommandContext(ioBlock), false, true, nullptr);
+		if (err != kLvOK && !ReportDataSourceError(ioBlock.frame, err, lkUndefined))
+			return;
+	}
+	SetResultLong(ioBlock, counting ? matches : found);
+}
+
+// --- Sorts
+
+// The arrays of one sort: each read from its parameter or pointer into a copy of the
+// command's own, sorted there, and written back once the order is known.
+class SortGroup {
+public:
+	explicit SortGroup(CommandCallBlock& ioBlock) : fBlock(ioBlock) {}
+	~SortGroup()
+	{
+		for (Entry& entry : fEntries) {
+			ClearLanguageValue(entry.fCell);
+			entry.fSource->Release();
+		}
+	}
+	SortGroup(const SortGroup&) = delete;
+	SortGroup& operator=(const SortGroup&) = delete;
+
+	// Takes the source over; false (nothing kept) when it holds no array.
+	bool Add(VDataSource* inSource, bool inOneDimensional)
+	{
+		Entry entry;
+		entry.fSource = inSource;
+		entry.fCell.fKind = lkUndefined;
+		if (inSource->GetValue(entry.fCell) != kDsOK || !IsArrayValue(entry.fCell) || (inOneDimensional && entry.fCell.fKind == lkTwoDimArray)) {
+			ClearLanguageValue(entry.fCell);
+			inSource->Release();
+			return false;
+		}
+		entry.fKind = entry.fCell.fKind;
+		entry.fCount = GetArrayCount(entry.fCell);
+		fEntries.push_back(entry);
+		return true;
+	}
+	size_t Count() const { return fEntries.size(); }
+	int32_t ElementCount(size_t inIndex) const { return fEntries[inIndex].fCount; }
+	void AddLevel(size_t inArray, bool inAscending) { fLevels.push_back({ int32_t(inArray), inAscending }); }
+	bool HasLevels() const { return !fLevels.empty(); }
+	void SetSingleLevelDirection(bool inAscending) { fLevels.front().fAscending = inAscending; }
+
+	// Sorts and writes every array back; false when the sort failed (its error raised).
+	bool Sort()
+	{
+		if (fLevels.empty())
+			return true;
+		// The sort lets other processes run between merges. It works on the command's own
+		// copies, so nothing it holds can be freed under it; but another process may have
+		// changed a variable meanwhile (an interprocess array): then the order no longer fits
+		// and the sort is made again on fresh copies, this time without yielding.
+		int16_t err = RunSort(true);
+		if (err == 0 && !StillTheSame()) {
+			if (!Reload())
+				return true;
+			err = RunSort(false);
+		}
+		if (err != 0) {
+			ThrowLanguageErrorWithNumber(GetCommandContext(fBlock), kFailedOperationText, kErrSortFailed, err);
+			return false;
+		}
+		for (Entry& entry : fEntries) {
+			int32_t written = entry.fSource->SetValue(entry.fCell, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
+			if (written != kDsOK) {
+				ReportDataSourceError(fBlock.frame, written, lkUndefined);
+				return false;
+			}
+		}
+		return true;
+	}
+
+private:
+	struct Entry {
+		VDataSource* fSource = nullptr;
+		LanguageValue fCell;
+		uBYTE fKind = lkUndefined;
+		int32_t fCount = 0;
+	};
+
+	int16_t RunSort(bool inMayYield)
+	{
+		MultiArraySortRequest request;
+		VDBLanguageContext* context = GetCommandContext(fBlock);
+		VDBLanguageContext* effective = context ? GetEffectiveLanguageContext(context) : nullptr;
+		request.fCollator = effective ? effective->GetCollator() : nullptr;
+		request.fYield = inMayYield;
+		request.fKeys = fLevels;
+		request.fArrays.reserve(fEntries.size());
+		for (const Entry& entry : fEntries)
+			request.fArrays.push_back(entry.fCell);	// shares the copies' storage: sorted in place
+		return SortLanguageArrays(request);
+	}
+
+	bool StillTheSame()
+	{
+		for (Entry& entry : fEntries) {
+			LanguageValue current;
+			if (entry.fSource->GetValue(current) != kDsOK)
+				return false;
+			bool same = current.fKind == entry.fKind && GetArrayCount(current) == entry.fCount;
+			ClearLanguageValue(current);
+			if (!same)
+				return false;
+		}
+		return true;
+	}
+
+	// False when an array is gone: nothing is sorted then.
+	bool Reload()
+	{
+		for (Entry& entry : fEntries) {
+			ClearLanguageValue(entry.fCell);
+			entry.fCell.fKind = lkUndefined;
+			if (entry.fSource->GetValue(entry.fCell) != kDsOK || entry.fCell.fKind != entry.fKind)
+				return false;
+			entry.fCount = GetArrayCount(entry.fCell);
+		}
+		return true;
+	}
+
+	CommandCallBlock& fBlock;
+	std::vector<Entry> fEntries;
+	std::vector<MultiArraySortRequest::Key> fLevels;
+};
+
+void ArraySort(CommandCallBlock& ioBlock)
+{
+	SortGroup group(ioBlock);
+	VDataSource* first = GetParamDataSource(ioBlock, 1, false);
+	if (!first || !group.Add(first, false)) {
+		RaiseCommandError(kErrArrayKindExpected, ioBlock);
+		return;
+	}
+	group.AddLevel(0, true);
+	for (int32_t n = 2; n <= ioBlock.count; ++n) {
+		if (HasPendingLanguageError(ioBlock))
+			return;
+		uint8_t marker = 0;
+		if (GetParamMarker(ioBlock, n, &marker) && (marker == kMarkerAscending || marker == kMarkerDescending)) {
+			group.SetSingleLevelDirection(marker == kMarkerAscending);
+			continue;
+		}
+		// The sort table has room for 128 arrays; a companion past it is refused, not written.
+		VDataSource* companion = group.Count() < kMaxSortArrays ? GetParamDataSource(ioBlock, n, false) : nullptr;
+		if (!companion || !group.Add(companion, false))
+			RaiseCommandError(kErrArrayKindExpected, ioBlock);
+	}
+	if (!HasPendingLanguageError(ioBlock))
+		group.Sort();
+}
+
+bool IsPointerArrayKind(uBYTE inKind)
+{
+	return inKind == lkPointerArray || inKind == lkPointerRecordArray;
+}
+
+void ArraySortByPointers(CommandCallBlock& ioBlock, SortGroup& ioGroup)
+{
+	StParamValue pointers(ioBlock, 1);
+	StParamValue criteria(ioBlock, 2);
+	if (!IsArrayValue(criteria.Get())) {
+		RaiseCommandError(kErrArrayKindExpected, ioBlock);
+		return;
+	}
+	const int32_t count = GetArrayCount(pointers.Get());
+	if (GetArrayCount(criteria.Get()) != count) {
+		RaiseCommandError(kErrSizesDiffer, ioBlock);
+		return;
+	}
+	for (int32_t i = 1; i <= count; ++i) {
+		int32_t criterion = GetNumericArrayElementAsLong(criteria.Get(), i);
+		if (criterion < -1 || criterion > 1) {
+			RaiseCommandError(kErrBadSortCriterion, ioBlock);
+			return;
+		}
+		VQzPointer* pointer = nullptr;
+		GetPointerArrayElement(pointers.Get(), i, &pointer);
+		VDataSource* source = MakeDataSourceFromPointer(ioBlock, pointer);
+		if (pointer)
+			pointer->Release();
+		if (!source || !ioGroup.Add(source, true)) {
+			RaiseCommandError(kErrNoUsableArray, ioBlock);
+			return;
+		}
+		if (criterion != 0)
+			ioGroup.AddLevel(ioGroup.Count() - 1, criterion == 1);
+	}
+	ioGroup.Sort();
+}
+
+void ArraySortDirect(CommandCallBlock& ioBlock, SortGroup& ioGroup)
+{
+	for (int32_t n = 1; n <= ioBlock.count; ++n) {
+		VDataSource* source = GetParamDataSource(ioBlock, n, false);
+		if (!source || !ioGroup.Add(source, true)) {
+			RaiseCommandError(kErrNoUsableArray, ioBlock);
+			return;
+		}
+		size_t added = ioGroup.Count() - 1;
+		if (ioGroup.ElementCount(added) != ioGroup.ElementCount(0)) {
+			RaiseCommandError(kErrSizesDiffer, ioBlock);
+			return;
+		}
+		uint8_t marker = 0;
+		if (n < ioBlock.count && GetParamMarker(ioBlock, n + 1, &marker)) {
+			++n;
+			if (marker != kMarkerAscending && marker != kMarkerDescending) {
+				RaiseCommandError(kErrBadSortCriterion, ioBlock);
+				return;
+			}
+			ioGroup.AddLevel(added, marker == kMarkerAscending);
+		}
+	}
+	if (!ioGroup.HasLevels()) {
+		RaiseCommandError(kErrBadSortCriterion, ioBlock);
+		return;
+	}
+	ioGroup.Sort();
+}
+
+void ArraySortMultilevel(CommandCallBlock& ioBlock)
+{
+	if (ioBlock.count < 1) {
+		RaiseCommandError(kErrArrayKindExpected, ioBlock);
+		return;
+	}
+	SortGroup group(ioBlock);
+	bool pointerForm = false;
+	{
+		StParamValue first(ioBlock, 1);
+		pointerForm = IsPointerArrayKind(first.Get().fKind);
+	}
+	if (pointerForm)
+		ArraySortByPointers(ioBlock, group);
+	else
+		ArraySortDirect(ioBlock, group);
+}
+
+}	// namespace
+
+void RegisterArrayCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 218, &ArrayDeclare, 0 },
+		{ 219, &ArrayDeclare, kCommandPreemptive },
+		{ 220, &ArrayDeclare, kCommandPreemptive },
+		{ 221, &ArrayDeclare, kCommandPreemptive },
+		{ 222, &ArrayDeclare, kCommandPreemptive },
+		{ 223, &ArrayDeclare, kCommandPreemptive },
+		{ 224, &ArrayDeclare, kCommandPreemptive },
+		{ 279, &ArrayDeclare, kCommandPreemptive },
+		{ 280, &ArrayDeclare, kCommandPreemptive },
+		{ 1221, &ArrayDeclare, kCommandPreemptive },
+		{ 1222, &ArrayDeclare, kCommandPreemptive },
+		{ 1223, &ArrayDeclare, kCommandPreemptive },
+		{ 274, &ArraySize, kCommandPreemptive },
+		{ 227, &ArrayInsertOrDelete, kCommandPreemptive },
+		{ 228, &ArrayInsertOrDelete, kCommandPreemptive },
+		{ 230, &ArrayFind, kCommandPreemptive },
+		{ 907, &ArrayFind, kCommandPreemptive },
+		{ 229, &ArraySort, kCommandPreemptive },
+		{ 718, &ArraySortMultilevel, kCommandPreemptive },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+}

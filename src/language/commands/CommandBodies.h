@@ -1,0 +1,63 @@
+#pragma once
+
+// What the theme files of the command bodies share: their registration rows and the few
+// helpers every body family needs on top of the registry's getters and setters.
+
+#include "language/registry/CommandCallBlock.h"
+#include "language/values/LanguageValue.h"
+
+#include <cstddef>
+
+class VDBLanguageContext;
+class VLegacyLanguage;
+
+struct CommandBodyRow {
+	int32_t fNumber;
+	LanguageCommandProc fBody;
+	int32_t fFlags;	// 0, or kCommandPreemptive when the body may run in a preemptive process
+};
+
+void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount);
+template<size_t N>
+void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow (&inRows)[N])
+{
+	RegisterCommandBodies(ioCatalog, inRows, N);
+}
+
+// One registration function a theme.
+void RegisterArrayCommands(VLegacyLanguage& ioCatalog);
+void RegisterAggregateCommands(VLegacyLanguage& ioCatalog);
+void RegisterVariableCommands(VLegacyLanguage& ioCatalog);
+void RegisterNumberCommands(VLegacyLanguage& ioCatalog);
+void RegisterDateCommands(VLegacyLanguage& ioCatalog);
+void RegisterObjectCommands(VLegacyLanguage& ioCatalog);
+void RegisterErrorCommands(VLegacyLanguage& ioCatalog);
+
+// The calling process's context (null without a frame).
+VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);
+// True when the calling database keeps its texts in Unicode.
+bool IsCommandUnicodeMode(const CommandCallBlock& inBlock);
+// True when a language error was raised and waits (a getter or an earlier step raised it).
+bool HasPendingLanguageError(const CommandCallBlock& inBlock);
+// The operator code of a marker parameter (3 the star, 4 "<", 5 ">"); false for any other.
+bool GetParamMarker(const CommandCallBlock& inBlock, int32_t inNumber, uint8_t* outCode);
+
+// A parameter's value to read without changing it: the variable's own cell when the parameter
+// names a whole variable of the process (no copy), else a copy of its own. Kind 5 when the
+// parameter is absent or designates nothing.
+class StParamValue {
+public:
+	StParamValue(CommandCallBlock& ioBlock, int32_t inNumber);
+	~StParamValue();
+	StParamValue(const StParamValue&) = delete;
+	StParamValue& operator=(const StParamValue&) = delete;
+
+	const LanguageValue& Get() const { return *fValue; }
+	// The data-source result of the read: 0, or the code to report.
+	int32_t GetReadResult() const { return fReadResult; }
+
+private:
+	const LanguageValue* fValue;
+	LanguageValue fCopy;
+	int32_t fReadResult = 0;
+};

@@ -1,0 +1,100 @@
+#include "language/commands/LanguageCommands.h"
+
+#include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_variable.h"
+#include "language/commands/CommandBodies.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/interpreter/calcblock.h"
+#include "language/registry/LanguageCatalog.h"
+#include "platform/base/VErrorContext.h"
+
+using namespace ulmo;
+
+void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
+{
+	RegisterArrayCommands(ioCatalog);
+	RegisterAggregateCommands(ioCatalog);
+	RegisterVariableCommands(ioCatalog);
+	RegisterNumberCommands(ioCatalog);
+	RegisterDateCommands(ioCatalog);
+	RegisterObjectCommands(ioCatalog);
+	RegisterErrorCommands(ioCatalog);
+}
+
+void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)
+{
+	for (size_t i = 0; i < inCount; ++i)
+		ioCatalog.SetCommandBody(inRows[i].fNumber, inRows[i].fBody, inRows[i].fFlags);
+}
+
+VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock)
+{
+	return inBlock.frame ? inBlock.frame->GetLanguageContext() : nullptr;
+}
+
+bool IsCommandUnicodeMode(const CommandCallBlock& inBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(inBlock);
+	return !context || !context->GetRoot() || context->GetRoot()->IsUnicodeMode();
+}
+
+bool HasPendingLanguageError(const CommandCallBlock& inBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(inBlock);
+	if (context && context->PeekLanguageErrorCode() != 0)
+		return true;
+	// Raised errors wait on the task's error context until the command ends.
+	VErrorTaskContext* task = VErrorTaskContext::GetCurrent();
+	VErrorContext* errors = task ? task->GetContext() : nullptr;
+	return errors && !errors->IsEmpty();
+}
+
+bool GetParamMarker(const CommandCallBlock& inBlock, int32_t inNumber, uint8_t* outCode)
+{
+	if (inNumber < 1 || inNumber > inBlock.count || !inBlock.params || !inBlock.params[inNumber - 1])
+		return false;
+	const LanguageValue& cell = *inBlock.params[inNumber - 1];
+	if (!IsReferenceCell(cell) || cell.fKind != kOperatorReference)
+		return false;
+	*outCode = CellBytes(cell)[kOperatorCodeOffset];
+	return true;
+}
+
+StParamValue::StParamValue(CommandCallBlock& ioBlock, int32_t inNumber) : fValue(&fCopy)
+{
+	fCopy.fKind = lkUndefined;
+	fCopy.fUnused = 0;
+	if (inNumber < 1 || inNumber > ioBlock.count || !ioBlock.params || !ioBlock.params[inNumber - 1])
+		return;
+	const LanguageValue& cell = *ioBlock.params[inNumber - 1];
+	if (!IsReferenceCell(cell)) {
+		if (cell.fKind != lkUndefined)
+			fValue = &cell;
+		return;
+	}
+	// A whole variable is read where it is kept: sizes and searches need no copy of an array.
+	VariableDescriptor variable;
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (context && GetVariableDescriptor(cell, variable) && variable.fIndex1 < 0) {
+		uint32_t owner = CellGet<uint32_t>(CellBytes(cell), kVariableOwnerOffset);
+		if (const LanguageValue* stored = context->GetVariableCellFor(variable.fScope, variable.fName, owner)) {
+			fValue = stored;
+			return;
+		}
+	}
+	VDataSource* source = GetParamDataSource(ioBlock, inNumber, true);
+	if (!source)
+		return;
+	fReadResult = source->GetValue(fCopy);
+	source->Release();
+	if (fReadResult != 0) {
+		ClearLanguageValue(fCopy);
+		fCopy.fKind = lkUndefined;
+	}
+}
+
+StParamValue::~StParamValue()
+{
+	ClearLanguageValue(fCopy);
+}

@@ -1,0 +1,335 @@
+// Number and conversion commands: integer and fractional parts, rounding, truncation,
+// remainder, absolute value, roots, trigonometry, random numbers, boolean negation, the real
+// comparison tolerance, values to text and back, and UUIDs.
+
+#include "language/commands/CommandBodies.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/registry/LanguageCatalog.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/values/LanguageConversions.h"
+#include "platform/base/VJSONValue.h"
+#include "platform/base/VNumbers.h"
+#include "platform/base/VSystem.h"
+#include "platform/base/VUUID.h"
+#include "runtime/formats/DateTimeText.h"
+#include "runtime/formats/DisplayFormats.h"
+#include "runtime/formats/NumberText.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+using namespace ulmo;
+
+namespace {
+
+// The localized texts of booleans: items 7 (true) and 8 (false) of list 50.
+constexpr int32_t kBooleanTextsList = 50;
+constexpr int32_t kTrueTextItem = 7;
+constexpr int32_t kFalseTextItem = 8;
+constexpr double kMaxRealTolerance = 0.001;
+
+// Work that changes the floating-point rounding mode ends with round-to-nearest back.
+class StRoundToNearest {
+public:
+	StRoundToNearest() = default;
+	~StRoundToNearest() { std::fesetround(FE_TONEAREST); }
+	StRoundToNearest(const StRoundToNearest&) = delete;
+	StRoundToNearest& operator=(const StRoundToNearest&) = delete;
+};
+
+// The integer part as the decimal text of the number shows it: a real just below an integer
+// that prints as that integer counts as it (2.9999999999999996 is 3).
+double IntegerPartByText(double inValue)
+{
+	VString text = FormatRealText(inValue, '.');
+	sLONG point = text.FindUniChar('.');
+	if (point > 0)
+		text.Truncate(point - 1);
+	return ParseRealText(text, '.');
+}
+
+void MathFloor(CommandCallBlock& ioBlock)
+{
+	StRoundToNearest rounding;
+	double x = GetParamReal(ioBlock, 1);
+	SetResultReal(ioBlock, x > 0 && x < 1e13 ? IntegerPartByText(x) : std::floor(x));
+}
+
+void MathFraction(CommandCallBlock& ioBlock)
+{
+	StRoundToNearest rounding;
+	double x = GetParamReal(ioBlock, 1);
+	double result = 0;
+	if (std::fabs(x) < 0.9999999999999991) {
+		result = std::fabs(x);
+	} else if (x < 1e18) {
+		VString text = FormatRealText(x, '.');
+		sLONG point = text.FindUniChar('.');
+		if (point > 0) {
+			text.Remove(1, point - 1);
+			text.Insert(UniChar('0'), 1);
+			result = ParseRealText(text, '.');
+		}
+	} else if (std::isfinite(x)) {
+		double f = std::floor(x);
+		if (x - f > 0.9999999999999991)
+			f += 1;
+		result = std::fabs(x - f);
+		if (result < 8.881784197001252e-16)
+			result = 0;
+	}
+	SetResultReal(ioBlock, result);
+}
+
+// Half away from zero, with a tolerance for halves lost in the binary form.
+double RoundScaled(double inY)
+{
+	if (inY < 0)
+		return -RoundScaled(-inY);
+	double f = std::floor(inY);
+	return std::floor(inY - f >= 0.4999999 ? inY + 0.51 : inY + 0.5);
+}
+
+// 94 and 95. A scale or a scaled value that is not finite leaves X as it is: the result is
+// never NaN nor an infinity made here.
+void MathRoundOrTruncate(CommandCallBlock& ioBlock)
+{
+	StRoundToNearest rounding;
+	double x = GetParamReal(ioBlock, 1);
+	double places = GetParamReal(ioBlock, 2);
+	double p = std::pow(10.0, std::trunc(places));
+	double y = x * p;
+	double result = x;
+	if (p == 0)
+		result = 0;	// far more places to the left than any real has digits
+	else if (std::isfinite(p) && std::isfinite(y)) {
+		y = ioBlock.commandNumber == 95 ? std::floor(y + 2e-8) : RoundScaled(y);
+		result = y / p;
+		if (!std::isfinite(result))
+			result = x;
+	}
+	SetResultReal(ioBlock, result);
+}
+
+void MathModulo(CommandCallBlock& ioBlock)
+{
+	StRoundToNearest rounding;
+	if (GetParamKind(ioBlock, 1) == lkLongInteger && GetParamKind(ioBlock, 2) == lkLongInteger) {
+		int32_t x = GetParamLong(ioBlock, 1);
+		int32_t y = GetParamLong(ioBlock, 2);
+		if (y != 0) {
+			// -2^31 by -1 overflows the division; its remainder is 0.
+			SetResultLong(ioBlock, y == -1 ? 0 : x % y);
+			return;
+		}
+	}
+	double x = std::nearbyint(GetParamReal(ioBlock, 1));
+	double y = std::nearbyint(GetParamReal(ioBlock, 2));
+	double result = 0;	// by 0, or with a value that is no number: 0
+	if (y != 0 && std::isfinite(x) && std::isfinite(y)) {
+		double q = x / y;
+		q = std::fabs(q) < 1e12 ? std::trunc(q) : std::floor(q);
+		result = x - q * y;
+		if (!std::isfinite(result))
+			result = 0;
+	}
+	SetResultReal(ioBlock, result);
+}
+
+void MathAbsolute(CommandCallBlock& ioBlock)
+{
+	if (GetParamKind(ioBlock, 1) == lkLongInteger) {
+		int32_t x = GetParamLong(ioBlock, 1);
+		if (x != std::numeric_limits<int32_t>::min()) {
+			SetResultLong(ioBlock, x < 0 ? -x : x);
+			return;
+		}
+	}
+	SetResultReal(ioBlock, std::fabs(GetParamReal(ioBlock, 1)));
+}
+
+void MathFunction(CommandCallBlock& ioBlock)
+{
+	double x = GetParamReal(ioBlock, 1);
+	double result = 0;
+	switch (ioBlock.commandNumber) {
+		case 17: result = std::sin(x); break;
+		case 18: result = std::cos(x); break;
+		case 19: result = std::tan(x); break;
+		case 20: result = std::atan(x); break;
+		case 21: result = std::exp(x); break;
+		case 22: result = std::log(x); break;
+		case 539: result = std::pow(x, 0.5); break;
+		default: break;
+	}
+	SetResultReal(ioBlock, result);
+}
+
+void MathRandom(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, VSystem::Random() & 0x7FFF);
+}
+
+void BooleanNot(CommandCallBlock& ioBlock)
+{
+	bool value = GetParamBoolean(ioBlock, 1);
+	if (!HasPendingLanguageError(ioBlock))
+		SetResultBoolean(ioBlock, !value);
+}
+
+void RealComparisonToleranceSet(CommandCallBlock& ioBlock)
+{
+	double tolerance = GetParamReal(ioBlock, 1);
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (context && context->GetRoot() && tolerance >= 0 && tolerance <= kMaxRealTolerance)
+		context->GetRoot()->SetRealComparisonPrecision(tolerance);
+}
+
+void BooleanText(bool inValue, VString& outText)
+{
+	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
+	if (!manager || !manager->GetListString(kBooleanTextsList, inValue ? kTrueTextItem : kFalseTextItem, outText) || outText.IsEmpty())
+		outText = inValue ? "True" : "False";
+}
+
+void FormatNumberText(CommandCallBlock& ioBlock, VString& ioText, double inValue)
+{
+	VString format;
+	if (!GetParamStringIfText(ioBlock, 2, format))
+		return;
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	ResolveDisplayFormat(context, format, kFormatKindNumber);
+	FormatWithDisplayFormat(context, ioText, format, &inValue);
+}
+
+// An array variable given whole stands for its current element number, as in expressions.
+void GetParamValueOrCurrentElement(CommandCallBlock& ioBlock, int32_t inNumber, LanguageValue& outValue)
+{
+	GetParamValue(ioBlock, inNumber, outValue);
+	if (IsArrayValue(outValue)) {
+		int32_t current = GetArrayCurrent(outValue);
+		ClearLanguageValue(outValue);
+		InitLanguageValue(lkReal, 0, outValue);
+		CellSet<double>(&outValue, 2, double(current));
+	}
+}
+
+void ValueToText(CommandCallBlock& ioBlock)
+{
+	StLanguageValue value;
+	GetParamValueOrCurrentElement(ioBlock, 1, value.Get());
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VString text;
+	const uBYTE kind = value->fKind;
+	if (IsTextKind(kind)) {
+		LanguageValueToString(value.Get(), text);
+	} else if (kind == lkReal) {
+		double real = CellGet<double>(&value.Get(), 2);
+		VString format;
+		if (GetParamStringIfText(ioBlock, 2, format)) {
+			ResolveDisplayFormat(GetCommandContext(ioBlock), format, kFormatKindNumber);
+			if (format == "&xml") {
+				VReal::RealToXMLString(real, text);
+			} else {
+				text = FormatRealText(real, GetSystemDecimalPoint());
+				FormatWithDisplayFormat(GetCommandContext(ioBlock), text, format, &real);
+			}
+		} else {
+			text = FormatRealText(real, GetSystemDecimalPoint());
+		}
+	} else if (kind == lkInteger || kind == lkLongInteger || kind == lkInt64) {
+		int64_t number = kind == lkInteger ? CellGet<int16_t>(&value.Get(), 2) : kind == lkLongInteger ? CellGet<int32_t>(&value.Get(), 2) : CellGet<int64_t>(&value.Get(), 2);
+		text.FromLong8(number);
+		FormatNumberText(ioBlock, text, double(number));
+	} else if (kind == lkDate) {
+		int16_t format = 1;
+		int32_t seconds = 0;
+		if (ioBlock.count >= 2)
+			format = GetParamInteger(ioBlock, 2);
+		GetOptionalParamLong(ioBlock, 3, seconds);
+		DateFields date;
+		date.fDay = CellGet<int16_t>(&value.Get(), kDateDayOffset);
+		date.fMonth = CellGet<int16_t>(&value.Get(), kDateMonthOffset);
+		date.fYear = CellGet<int16_t>(&value.Get(), kDateYearOffset);
+		FormatDateWithTime(date, seconds, format, text);
+	} else if (kind == lkTime) {
+		int16_t format = 1;
+		if (ioBlock.count >= 2)
+			format = GetParamInteger(ioBlock, 2);
+		FormatDurationText(sLONG8(CellGet<int32_t>(&value.Get(), 2)) * 1000, format, text);
+	} else if (kind == lkBoolean) {
+		BooleanText(value->fPayload[0] != 0, text);
+	} else if (kind == lkNull) {
+		text = VJSONValue::sNullString;
+	} else if (kind != lkUndefined) {
+		RaiseCommandError(kErrTypeExpected, ioBlock);
+		return;
+	}
+	if (!HasPendingLanguageError(ioBlock))
+		SetResultString(ioBlock, text);
+}
+
+void ValueToNumber(CommandCallBlock& ioBlock)
+{
+	StLanguageValue value;
+	GetParamValueOrCurrentElement(ioBlock, 1, value.Get());
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	const uBYTE kind = value->fKind;
+	double result = 0;
+	if (IsTextKind(kind)) {
+		VString text, separator;
+		LanguageValueToString(value.Get(), text);
+		UniChar point = 0;
+		if (GetParamStringIfText(ioBlock, 2, separator) && !separator.IsEmpty())
+			point = separator[0];
+		result = ParseRealText(text, point);
+	} else if (IsNumericKind(kind) || kind == lkBoolean) {
+		LanguageValueToReal(value.Get(), &result, true);
+	} else if (kind != lkUndefined) {
+		RaiseCommandError(kErrTypeExpected, ioBlock);
+		return;
+	}
+	SetResultReal(ioBlock, result);
+}
+
+void UUIDGenerate(CommandCallBlock& ioBlock)
+{
+	VString text;
+	VUUID(true).GetString(text);
+	SetResultString(ioBlock, text);
+}
+
+}	// namespace
+
+void RegisterNumberCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 8, &MathFloor, kCommandPreemptive },
+		{ 9, &MathFraction, kCommandPreemptive },
+		{ 94, &MathRoundOrTruncate, kCommandPreemptive },
+		{ 95, &MathRoundOrTruncate, kCommandPreemptive },
+		{ 98, &MathModulo, kCommandPreemptive },
+		{ 99, &MathAbsolute, kCommandPreemptive },
+		{ 539, &MathFunction, kCommandPreemptive },
+		{ 17, &MathFunction, kCommandPreemptive },
+		{ 18, &MathFunction, kCommandPreemptive },
+		{ 19, &MathFunction, kCommandPreemptive },
+		{ 20, &MathFunction, kCommandPreemptive },
+		{ 21, &MathFunction, kCommandPreemptive },
+		{ 22, &MathFunction, kCommandPreemptive },
+		{ 100, &MathRandom, kCommandPreemptive },
+		{ 34, &BooleanNot, kCommandPreemptive },
+		{ 623, &RealComparisonToleranceSet, 0 },
+		{ 10, &ValueToText, kCommandPreemptive },
+		{ 11, &ValueToNumber, kCommandPreemptive },
+		{ 1066, &UUIDGenerate, kCommandPreemptive },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+}

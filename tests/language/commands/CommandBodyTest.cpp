@@ -1,0 +1,151 @@
+// Command bodies called through the shipped catalogue's table with hand-made call blocks:
+// the cases methods cannot reach through the interpreter (more arguments than it passes),
+// and the registration flags.
+
+#include "language/commands/AggregateCommands.h"
+#include "language/registry/CallBlockHarness.h"
+#include "language/registry/LanguageCatalog.h"
+#include "language/values/LanguageArray.h"
+#include "platform/base/VFolder.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+class CommandBodyTest : public CallBlockTest {
+protected:
+	static void SetUpTestSuite()
+	{
+		VRefPtr<VFolder> resources(RetainApplicationResourcesFolder(), false);
+		VRefPtr<VQzLocalizationManager> english(resources ? CreateLocalizationManager(nullptr, kDialectEnglishUS, resources.Get()) : nullptr, false);
+		sCatalog = std::make_unique<VLegacyLanguage>();
+		sFilled = english && sCatalog->Fill(english.Get(), true, resources.Get(), &RegisterProgramTables, english.Get());
+	}
+	static void TearDownTestSuite() { sCatalog.reset(); }
+	void SetUp() override { ASSERT_TRUE(sFilled); }
+
+	void Run(int32_t inCommand, std::vector<LanguageValue*> inParameters)
+	{
+		const VQzLanguageCommand* command = sCatalog->GetCommand(inCommand);
+		ASSERT_TRUE(command && command->GetBody()) << inCommand;
+		command->GetBody()(Call(std::move(inParameters), inCommand));
+	}
+
+	LanguageValue& LongArray(const std::string& inName, std::vector<int32_t> inValues)
+	{
+		LanguageValue array;
+		EXPECT_EQ(MakeLanguageArrayValue(array, lkLongArray, 0, int32_t(inValues.size())), kLvOK);
+		for (size_t i = 0; i < inValues.size(); ++i)
+			SetNumericArrayElementFromLong(array, int32_t(i + 1), inValues[i]);
+		LanguageValue& reference = Var(inName, array);
+		ClearLanguageValue(array);
+		return reference;
+	}
+
+	std::vector<int32_t> Elements(const std::string& inName)
+	{
+		std::vector<int32_t> values;
+		const LanguageValue& array = VarValue(inName);
+		for (int32_t i = 1; i <= GetLanguageArraySize(array); ++i)
+			values.push_back(GetNumericArrayElementAsLong(array, i));
+		return values;
+	}
+
+	static std::unique_ptr<VLegacyLanguage> sCatalog;
+	static bool sFilled;
+};
+
+std::unique_ptr<VLegacyLanguage> CommandBodyTest::sCatalog;
+bool CommandBodyTest::sFilled = false;
+
+}	// namespace
+
+// The sort table holds the first array and 127 companions: one more raises 52, and nothing
+// is sorted nor written, the arrays before it included.
+TEST_F(CommandBodyTest, ArraySortPastTheTableRaises52AndSortsNothing)
+{
+	for (int32_t companions : { 127, 128, 200 }) {
+		std::vector<LanguageValue*> parameters = { &LongArray("a", { 2, 1 }) };
+		for (int32_t i = 1; i <= companions; ++i)
+			parameters.push_back(&LongArray("c" + std::to_string(i), { i, -i }));
+		Run(229, parameters);
+		std::vector<int32_t> errors = TakeErrors();
+		if (companions <= 127) {
+			EXPECT_TRUE(errors.empty());
+			EXPECT_EQ(Elements("a"), (std::vector<int32_t>{ 1, 2 }));
+			EXPECT_EQ(Elements("c127"), (std::vector<int32_t>{ -127, 127 }));
+		} else {
+			EXPECT_EQ(errors, std::vector<int32_t>{ 52 }) << companions;
+			EXPECT_EQ(Elements("a"), (std::vector<int32_t>{ 2, 1 })) << companions;
+			EXPECT_EQ(Elements("c1"), (std::vector<int32_t>{ 1, -1 })) << companions;
+			EXPECT_EQ(Elements("c128"), (std::vector<int32_t>{ 128, -128 })) << companions;
+		}
+	}
+}
+
+// Each number carries its flag: 0 for the commands that must run cooperatively.
+TEST_F(CommandBodyTest, RegistrationFlags)
+{
+	for (int32_t number : { 218, 282, 293, 308, 352, 392, 623, 1087, 1124 })
+		EXPECT_FALSE(sCatalog->IsPreemptiveCommand(number)) << number;
+	for (int32_t number : { 1, 26, 8, 34, 94, 214, 219, 229, 718, 907, 1509, 1445, 393, 1066, 1488 })
+		EXPECT_TRUE(sCatalog->IsPreemptiveCommand(number)) << number;
+}
+
+// The bodies of this theme are the program's: none is left to a tool's stand-in.
+TEST_F(CommandBodyTest, EveryBuiltNumberHasABody)
+{
+	const int32_t numbers[] = { 1, 2, 3, 4, 26, 27, 28, 218, 219, 220, 221, 222, 223, 224, 279, 280, 1221, 1222, 1223, 274, 227, 228, 230, 907, 229, 718,
+		214, 215, 82, 1509, 295, 259, 89, 226, 282, 283, 284, 285, 286, 293, 301, 305, 306, 307, 352, 604, 1216, 1488, 294, 315, 304, 1470, 308, 1124, 1087, 157,
+		8, 9, 94, 95, 98, 99, 539, 17, 18, 19, 20, 21, 22, 100, 34, 623, 10, 11, 1066, 33, 178, 23, 24, 25, 114, 393, 102, 179, 180, 392, 1445 };
+	for (int32_t number : numbers) {
+		const VQzLanguageCommand* command = sCatalog->GetCommand(number);
+		EXPECT_TRUE(command && command->GetBody()) << number;
+	}
+}
+
+namespace {
+
+// Answers the field number times the aggregate kind, or the error it is told to.
+class FakeFieldAggregates : public IFieldAggregates {
+public:
+	int32_t ComputeFieldAggregate(CommandCallBlock&, const LanguageValue& inFieldReference, int32_t inKind, LanguageValue& outValue) override
+	{
+		if (fError != 0)
+			return fError;
+		InitLanguageValue(lkReal, 0, outValue);
+		CellSet<double>(&outValue, 2, double(CellGet<int16_t>(&inFieldReference, kFieldReferenceFieldOffset)) * inKind);
+		return 0;
+	}
+	int32_t fError = 0;
+};
+
+}	// namespace
+
+// Fields reach the database layer's aggregates; without them a field raises 48.
+TEST_F(CommandBodyTest, FieldAggregatesGoThroughTheInstalledSeam)
+{
+	LanguageValue& field = NewCell(lkUndefined);
+	MakeFieldReferenceCell(field, 1, 3);
+	Run(1, { &field });
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 48 });
+
+	FakeFieldAggregates aggregates;
+	SetFieldAggregates(&aggregates);
+	Run(2, { &field });
+	EXPECT_TRUE(TakeErrors().empty());
+	EXPECT_EQ(fResult.fKind, lkReal);
+	EXPECT_EQ(CellGet<double>(&fResult, 2), 6.0);
+	Run(27, { &field });
+	EXPECT_EQ(CellGet<double>(&fResult, 2), 21.0);
+	aggregates.fError = 28;
+	Run(26, { &field });
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 28 });
+	SetFieldAggregates(nullptr);
+}
