@@ -286,7 +286,9 @@ int32_t ScanForEnd(const std::vector<uBYTE>& inKinds, int32_t inFrom, uBYTE inOp
 	return 0;
 }
 
-int32_t ScanIfFalse(const std::vector<uBYTE>& inKinds, int32_t inFrom)
+// Where a false If goes (inAtElse: the line after its Else, else past its End if), or where
+// an Else goes (past its End if).
+int32_t ScanIfEnd(const std::vector<uBYTE>& inKinds, int32_t inFrom, bool inAtElse)
 {
 	int32_t depth = 0;
 	for (int32_t line = inFrom; line <= int32_t(inKinds.size()); ++line) {
@@ -295,28 +297,8 @@ int32_t ScanIfFalse(const std::vector<uBYTE>& inKinds, int32_t inFrom)
 				++depth;
 				break;
 			case TokenElse:
-				if (depth == 0)
+				if (inAtElse && depth == 0)
 					return line + 1;
-				break;
-			case TokenEndIf:
-				if (depth == 0)
-					return line + 1;
-				--depth;
-				break;
-			default:
-				break;
-		}
-	}
-	return 0;
-}
-
-int32_t ScanElse(const std::vector<uBYTE>& inKinds, int32_t inFrom)
-{
-	int32_t depth = 0;
-	for (int32_t line = inFrom; line <= int32_t(inKinds.size()); ++line) {
-		switch (inKinds[size_t(line - 1)]) {
-			case TokenIf:
-				++depth;
 				break;
 			case TokenEndIf:
 				if (depth == 0)
@@ -460,12 +442,12 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				break;
 			case TokenIf:
 				line.fKind = CompiledLineKind::kIf;
-				line.fJump = ScanIfFalse(kinds, n + 1);
+				line.fJump = ScanIfEnd(kinds, n + 1, true);
 				condition();
 				break;
 			case TokenElse:
 				line.fKind = CompiledLineKind::kElse;
-				line.fJump = ScanElse(kinds, n + 1);
+				line.fJump = ScanIfEnd(kinds, n + 1, false);
 				break;
 			case TokenWhile: {
 				line.fKind = CompiledLineKind::kWhile;
