@@ -1,7 +1,8 @@
 // The interpreter against Python 3 and Lua 5.4 on the same work: each iteration runs the
 // three programs one after the other (interleaved, so that the machine's load falls on all
-// three alike) and reports the CPU time of each process (user + system) and the ratios
-// qz/python3 and qz/lua5.4. The time shown is qzlang's.
+// three alike), then an empty program of each, and reports the CPU time (user + system) of
+// each work less its language's start-up, and the ratios qz/python3 and qz/lua5.4 of those.
+// The time shown is qzlang's.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +70,7 @@ void RunWork(benchmark::State& ioState, const Work& inWork)
 	qz += "'" + WorkFile(name + ".qz", inWork.fQz).string() + "'";
 	std::string python = "python3 '" + WorkFile(name + ".py", inWork.fPython).string() + "'";
 	std::string lua = "lua5.4 '" + WorkFile(name + ".lua", inWork.fLua).string() + "'";
+	const std::string empty[3] = { "'" + QzlangPath() + "' run '" + WorkFile("empty.qz", "$a:=1\n").string() + "'", "python3 -c pass", "lua5.4 -e ''" };
 	double totals[3] = { 0, 0, 0 };
 	for (auto _ : ioState) {
 		const std::string* commands[3] = { &qz, &python, &lua };
@@ -78,9 +81,13 @@ void RunWork(benchmark::State& ioState, const Work& inWork)
 				ioState.SkipWithError(("cannot run: " + *commands[i]).c_str());
 				return;
 			}
+		}
+		for (int i = 0; i < 3; ++i) {
+			double startup = TimeCommand(empty[i]);
+			seconds[i] = std::max(0.0, seconds[i] - std::max(0.0, startup));
 			totals[i] += seconds[i];
 		}
-		ioState.SetIterationTime(seconds[0]);
+		ioState.SetIterationTime(std::max(seconds[0], 1e-6));
 	}
 	double runs = double(ioState.iterations());
 	ioState.counters["qz_s"] = totals[0] / runs;
@@ -172,9 +179,9 @@ void BM_ForEach(benchmark::State& ioState)
 
 }	// namespace
 
-BENCHMARK(BM_Loop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fib)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextBuilding)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NestedLoops)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TwentyLocals)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ForEach)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Loop)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fib)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextBuilding)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedLoops)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwentyLocals)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForEach)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
