@@ -5,6 +5,7 @@
 #include "platform/base/VTask.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/context/fiber.hpp>
 
 #include <chrono>
 
@@ -108,3 +109,21 @@ static void BM_MessageRoundTrip_ThreadToFiber(benchmark::State& state)
 	StopTask(fiber.Get());
 }
 BENCHMARK(BM_MessageRoundTrip_ThreadToFiber)->UseManualTime()->Iterations(20);
+
+// The same two switches with Boost.Context alone: what the task layer adds is the difference.
+static void BM_RawContextSwitch(benchmark::State& state)
+{
+	namespace ctx = boost::context;
+	bool stop = false;
+	ctx::fiber other([&stop](ctx::fiber&& inCaller) {
+		while (!stop)
+			inCaller = std::move(inCaller).resume();
+		return std::move(inCaller);
+	});
+	for (auto _ : state)
+		other = std::move(other).resume();
+	stop = true;
+	other = std::move(other).resume();
+	state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_RawContextSwitch);

@@ -221,6 +221,13 @@ public:
 		return (host->fWrapper ? host->fWrapper : host)->fErrorCode;
 	}
 	bool IsAborting();
+	// The same, inline, for the compiled runs' test after every line.
+	bool PeekAborting() const
+	{
+		const VDBLanguageContext* wrapper = fWrapper ? fWrapper : this;
+		const VDBLanguageContext* host = wrapper->fHost ? wrapper->fHost : wrapper;
+		return (host->fWrapper ? host->fWrapper : host)->fAborting;
+	}
 	bool IsAbortLatched();
 	void SetErrorMethodName(const ulmo::VString& inName);	// outermost wrapper
 	void GetErrorMethodName(ulmo::VString& outName);

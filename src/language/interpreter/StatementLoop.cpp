@@ -5,6 +5,7 @@
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
+#include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageConversions.h"
@@ -94,7 +95,9 @@ public:
 	StatementLoop(const StatementLoop&) = delete;
 	StatementLoop& operator=(const StatementLoop&) = delete;
 
-	void Run();
+	void Run(int32_t inFirstLine = 1);
+	// Opens the loops a compiled run had open when it handed over.
+	void SeedLoops(const OpenLoop* inLoops, size_t inCount);
 
 private:
 	MemHandle Line(int32_t inNumber) const { return fRun.GetLineTokens(inNumber); }
@@ -332,14 +335,28 @@ int32_t StatementLoop::ScanAfterBranch(int32_t inFrom) const
 	return end ? end + 1 : 0;
 }
 
-void StatementLoop::Run()
+void StatementLoop::SeedLoops(const OpenLoop* inLoops, size_t inCount)
+{
+	for (size_t i = 0; i < inCount; ++i) {
+		LoopRecord& record = fLoops.emplace_back();
+		record.fReturnLine = inLoops[i].fReturnLine;
+		record.fScope = inLoops[i].fScope;
+		if (inLoops[i].fName)
+			std::memcpy(record.fName, inLoops[i].fName, size_t(inLoops[i].fName[0]) + 1);
+		record.fStarted = inLoops[i].fStarted;
+		record.fStep = inLoops[i].fStep;
+		record.fEnd = inLoops[i].fEnd;
+	}
+}
+
+void StatementLoop::Run(int32_t inFirstLine)
 {
 	const int32_t count = fRun.fLineCount;
 	fKinds.resize(size_t(count));
 	fDecodedLines.resize(size_t(count));
 	for (int32_t line = 1; line <= count; ++line)
 		fKinds[size_t(line - 1)] = FirstKind(Line(line));
-	fRun.fLine = 1;
+	fRun.fLine = inFirstLine;
 	while (true) {
 		if (fYieldPacer.Due())
 			fContext->YieldPoint();
@@ -883,10 +900,23 @@ int16_t ExecuteMethodLines(MethodExecState& ioRun)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	SetLanguageErrorCode(context, 0);
+	// Compiled methods run their operations; the others (and compiled runs that hand over)
+	// the token walk below.
+	if (RunCompiledMethod(ioRun))
+		return context->PeekLanguageErrorCode();
 	if (ioRun.fLineCount >= 1) {
 		// On the heap: a method that calls another keeps its loop's state during the call.
 		auto loop = std::make_unique<StatementLoop>(ioRun);
 		loop->Run();
 	}
 	return context->PeekLanguageErrorCode();
+}
+
+void ContinueMethodLines(MethodExecState& ioRun, int32_t inLine, const OpenLoop* inLoops, size_t inCount)
+{
+	if (inLine < 1 || inLine > ioRun.fLineCount)
+		return;
+	StatementLoop loop(ioRun);
+	loop.SeedLoops(inLoops, inCount);
+	loop.Run(inLine);
 }

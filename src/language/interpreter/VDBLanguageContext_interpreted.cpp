@@ -314,6 +314,7 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	state.fLineCount = count;
 	state.fMethodReference = inMethodRef;
 	state.fLocals = locals.Get();
+	state.fCode = inCode;
 
 	AStackEntry entry;
 	entry.fState = &state;

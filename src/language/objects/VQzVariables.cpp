@@ -535,6 +535,7 @@ int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* in
 void VQzVariables::DeleteVariableAt(size_t inPosition)
 {
 	ForgetRecent();
+	++fGeneration;
 	VQzVariable* variable = fVariables[inPosition].get();
 	if (variable->IsIndexed()) {
 		NameKey key;

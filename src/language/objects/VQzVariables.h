@@ -181,6 +181,10 @@ public:
 	const std::vector<uBYTE>& GetNamesBuffer() const { return fNames; }
 	size_t GetIndexedCount() const { return fIndex.size(); }
 
+	// Advances whenever a variable goes away: a record found before stays valid while the
+	// generation is the same.
+	uint32_t GetGeneration() const { return fGeneration; }
+
 protected:
 	~VQzVariables() override;
 
@@ -215,5 +219,6 @@ private:
 	std::vector<std::unique_ptr<VQzVariable>> fVariables;
 	bool fUnicodeMode;
 	std::vector<uBYTE> fNames;
+	uint32_t fGeneration = 0;
 };
 

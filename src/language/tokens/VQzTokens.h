@@ -11,6 +11,8 @@
 #include "platform/base/VRefCountable.h"
 #include "runtime/errors/LanguageErrors.h"
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 class ILanguageCatalog;
@@ -52,11 +54,18 @@ public:
 
 	VQzTokens* Retokenize(int16_t inDefaultTable) const;
 
+	// What the interpreter compiled the code into, kept with it and shared by every run;
+	// dropped whenever a buffer changes.
+	std::shared_ptr<const void> GetCompiledForm() const;
+	void SetCompiledForm(std::shared_ptr<const void> inForm) const;
+
 private:
 	void Render(int32_t inIndex, int16_t inDefaultTable, bool inContinuations, ulmo::VString& outText) const;
 
 	std::vector<MemHandle> fBuffers;
 	int16_t fVersion;
+	mutable std::mutex fCompiledMutex;
+	mutable std::shared_ptr<const void> fCompiled;
 };
 
 VQzTokens* NewEmptyTokens();
