@@ -65,7 +65,7 @@ static void BM_MessageRoundTrip_MainToFiber(benchmark::State& state)
 	VRefPtr<NoOp> message;
 	for (auto _ : state) {
 		message.Adopt(new NoOp);
-		message->SendTo(fiber.Get());
+		(void)message->SendTo(fiber.Get());	// only the round trip is timed
 	}
 	StopTask(fiber.Get());
 }
@@ -78,7 +78,7 @@ static void BM_MessageRoundTrip_MainToThread(benchmark::State& state)
 	VRefPtr<NoOp> message;
 	for (auto _ : state) {
 		message.Adopt(new NoOp);
-		message->SendTo(thread.Get());
+		(void)message->SendTo(thread.Get());	// only the round trip is timed
 	}
 	StopTask(thread.Get());
 }
@@ -96,7 +96,7 @@ static void BM_MessageRoundTrip_ThreadToFiber(benchmark::State& state)
 			auto start = std::chrono::steady_clock::now();
 			for (int64_t i = 0; i < count; ++i) {
 				VRefPtr<NoOp> message(new NoOp, false);
-				message->SendTo(fiber.Get());
+				(void)message->SendTo(fiber.Get());	// only the round trip is timed
 			}
 			elapsed = std::chrono::steady_clock::now() - start;
 			done.Unlock();

@@ -80,8 +80,9 @@ function(qz_add_test_folder name dir)
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # gcc 12 at -O2 reports copies of std::string literals in test tables as out of bounds
-    # (a false positive inside libstdc++), which warnings as errors would make fatal.
-    target_compile_options(${name} PRIVATE -Wno-array-bounds)
+    # or as overflowing memcpy, depending on the checkout's path length (false positives
+    # inside libstdc++), which warnings as errors would make fatal.
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
   qz_unity_exclusions("${sources}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

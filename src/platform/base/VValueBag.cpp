@@ -714,8 +714,9 @@ VError VValueBag::WriteContent(VStream* ioStream, sLONG inDepth) const
 	for (const ElementList& e : fElements) {
 		PutName(ioStream, e.name);
 		ioStream->PutLong(e.bags->GetCount());
-		for (VIndex i = 1; i <= e.bags->GetCount() && ioStream->GetLastError() == VE_OK; ++i)
-			e.bags->GetNth(i)->WriteContent(ioStream, inDepth + 1);
+		for (VIndex i = 1; i <= e.bags->GetCount(); ++i)
+			if (VError err = e.bags->GetNth(i)->WriteContent(ioStream, inDepth + 1); err != VE_OK)
+				return err;
 	}
 	return ioStream->GetLastError();
 }

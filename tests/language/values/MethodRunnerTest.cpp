@@ -88,7 +88,7 @@ struct StandInMethods : ILanguageMethodDatabases {
 			return -1;
 		Of(inDatabase)->fRuns.push_back("db" + std::to_string(inSlot) + ":" + std::to_string(inCount));
 		CellsOf(ioCells)[0].fKind = lkLongInteger;
-		CellSet<int32_t>(&CellsOf(ioCells)[0], 2, sDatabaseMethodResults[inSlot]);
+		CellSet<int32_t>(&CellsOf(ioCells)[0], kValueOffset, sDatabaseMethodResults[inSlot]);
 		return 0;
 	}
 	int16_t ExecuteMethodByRef(VDBLanguageContext* inContext, IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t) override

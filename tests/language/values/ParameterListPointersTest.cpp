@@ -40,13 +40,13 @@ struct StandInContexts : VNoValueContexts {
 	}
 	int32_t SetVariableValue(VQzVariables*, const VCollator*, const uBYTE* inName, LanguageValue& ioValue, int32_t) override
 	{
-		sCallVariables[NameOf(inName)] = CellGet<int32_t>(&ioValue, 2);
+		sCallVariables[NameOf(inName)] = CellGet<int32_t>(&ioValue, kValueOffset);
 		ClearLanguageValue(ioValue);
 		return 0;
 	}
 	int32_t SetVariableByName(VDBLanguageContext*, uBYTE, const uBYTE* inName, const LanguageValue& inValue, int32_t) override
 	{
-		sAssigned[NameOf(inName)] = CellGet<int32_t>(&inValue, 2);
+		sAssigned[NameOf(inName)] = CellGet<int32_t>(&inValue, kValueOffset);
 		return 0;
 	}
 	VQzPointer* MakeVariablePointer(uBYTE inScope, const uBYTE* inName, int32_t inIndex1, int32_t inIndex2, void* inFrame) override

@@ -305,7 +305,7 @@ TEST(VValueBag, DeepBagsBuiltByCodeAreCopiedDumpedAndFreed)
 	EXPECT_EQ(text.substr(text.size() - 15), "</e></e></root>");
 
 	VectorStream out;
-	out.OpenWriting();
+	ASSERT_EQ(out.OpenWriting(), VE_OK);
 	EXPECT_EQ(root->WriteToStream(&out), VE_VALUE_CANNOT_BE_SERIALIZED);
 
 	copy = nullptr;

@@ -16,6 +16,7 @@
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
+#include "language/values/ValueHelpers.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VTask.h"
 
@@ -149,7 +150,7 @@ uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 		constant->fValue.fKind = lkLongInteger;
 		std::memcpy(CellBytes(constant->fValue) + 2, inToken + 4, 4);
 		constant->fKind = lkLongInteger;
-		constant->fLong = CellGet<int32_t>(&constant->fValue, 2);
+		constant->fLong = CellGet<int32_t>(&constant->fValue, kValueOffset);
 	}
 	fMethod.fConstants.push_back(std::move(constant));
 	return uint16_t(fMethod.fConstants.size() - 1);
@@ -534,11 +535,11 @@ struct NumberValue {
 	double fReal = 0;
 };
 
-// NearestLong of the operators, without a call for the values of the long range.
+// RoundToLong's rounding, without a call for the values of the long range.
 inline int32_t NearestLongFast(double inValue)
 {
 	if (!(std::fabs(inValue) < 2147483647.0))
-		return operators::NearestLong(inValue);
+		return RoundToLong(inValue);
 	int64_t whole = int64_t(inValue);
 	double fraction = inValue - double(whole);	// exact in this range
 	if (fraction >= 0.5)
@@ -697,7 +698,7 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 				const VString& shared = fInterpreted.GetTokenStrings().GetString(constant.fPascal.data());
 				if (shared.IsEmpty() && constant.fPascal[0] != 0)
 					return nullptr;
-				text.fUnused = 0;
+				text.fMode = 0;
 				SetLanguageValueFromString(shared, text);
 			}
 			return &text;
@@ -735,27 +736,27 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 		// The first operand: the walk moves its own copy over.
 		if (right == lkUnicodeText) {
 			ioAccumulated.fKind = lkUnicodeText;
-			ioAccumulated.fUnused = 0;
+			ioAccumulated.fMode = 0;
 			VInlineString::InitCopy(CellBytes(ioAccumulated) + kInlineStringOffset, CellBytes(inOperand) + kInlineStringOffset);
 		} else {
 			std::memcpy(&ioAccumulated, &inOperand, 16);
-			ioAccumulated.fUnused = 0;
+			ioAccumulated.fMode = 0;
 		}
 		return true;
 	}
 	if ((left == lkReal || left == lkLongInteger) && (right == lkReal || right == lkLongInteger) && !(left == lkLongInteger && right == lkLongInteger)) {
-		double a = left == lkReal ? CellGet<double>(&ioAccumulated, 2) : double(CellGet<int32_t>(&ioAccumulated, 2));
-		double b = right == lkReal ? CellGet<double>(&inOperand, 2) : double(CellGet<int32_t>(&inOperand, 2));
+		double a = left == lkReal ? CellGet<double>(&ioAccumulated, kValueOffset) : double(CellGet<int32_t>(&ioAccumulated, kValueOffset));
+		double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
 		if (inMinus)
-			b = right == lkReal ? -b : double(int32_t(0u - uint32_t(CellGet<int32_t>(&inOperand, 2))));
+			b = right == lkReal ? -b : double(int32_t(0u - uint32_t(CellGet<int32_t>(&inOperand, kValueOffset))));
 		switch (inOperator) {
 			case OpPlus: operators::SetReal(ioAccumulated, a + b); return true;
 			case OpMinus: operators::SetReal(ioAccumulated, a - b); return true;
 			case OpMultiply: operators::SetReal(ioAccumulated, a * b); return true;
 			case OpDivide: operators::SetReal(ioAccumulated, a / b); return true;
 			case OpModulo: {
-				int32_t l = operators::NearestLong(a);
-				int32_t r = operators::NearestLong(b);
+				int32_t l = RoundToLong(a);
+				int32_t r = RoundToLong(b);
 				operators::SetReal(ioAccumulated, r == 0 || r == -1 ? 0.0 : double(l % r));
 				return true;
 			}
@@ -772,8 +773,8 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 				break;
 		}
 	} else if (left == lkLongInteger && right == lkLongInteger) {
-		int32_t a = CellGet<int32_t>(&ioAccumulated, 2);
-		int32_t b = CellGet<int32_t>(&inOperand, 2);
+		int32_t a = CellGet<int32_t>(&ioAccumulated, kValueOffset);
+		int32_t b = CellGet<int32_t>(&inOperand, kValueOffset);
 		if (inMinus)
 			b = int32_t(0u - uint32_t(b));
 		switch (inOperator) {
@@ -852,8 +853,8 @@ bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& o
 	}
 	outValue.fKind = cell->fKind;
 	switch (cell->fKind) {
-		case lkReal: outValue.fReal = CellGet<double>(cell, 2); return true;
-		case lkLongInteger: outValue.fLong = CellGet<int32_t>(cell, 2); return true;
+		case lkReal: outValue.fReal = CellGet<double>(cell, kValueOffset); return true;
+		case lkLongInteger: outValue.fLong = CellGet<int32_t>(cell, kValueOffset); return true;
 		case lkBoolean: outValue.fBoolean = cell->fPayload[0] != 0; return true;
 		case lkUndefined: return true;
 		default: return false;
@@ -964,10 +965,10 @@ bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, Number
 void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 {
 	outCell.fKind = inValue.fKind;
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	switch (inValue.fKind) {
-		case lkReal: CellSet<double>(&outCell, 2, inValue.fReal); break;
-		case lkLongInteger: CellSet<int32_t>(&outCell, 2, inValue.fLong); break;
+		case lkReal: CellSet<double>(&outCell, kValueOffset, inValue.fReal); break;
+		case lkLongInteger: CellSet<int32_t>(&outCell, kValueOffset, inValue.fLong); break;
 		case lkBoolean: outCell.fPayload[0] = inValue.fBoolean ? 1 : 0; break;
 		default: break;
 	}
@@ -1039,7 +1040,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		// Numbers over numbers: what Assign does (counted, forced), on the cell's plain bytes.
 		++record.fCounter;
 		std::memcpy(&record.fCell, &value, kPlainBytes);
-		record.fCell.fUnused = 0;
+		record.fCell.fMode = 0;
 		value.fKind = lkUndefined;
 		return true;
 	}
@@ -1183,7 +1184,7 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			if (value == 1)
 				break;
 			if (value == -1 && !HasError())
-				RaiseError(kErrorNotBoolean);
+				RaiseError(kErrorBooleanExpected);
 			fNext = inLine.fJump;
 			break;
 		}
@@ -1198,7 +1199,7 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 				break;
 			}
 			if (value != 0 && !HasError())
-				RaiseError(kErrorNotBoolean);
+				RaiseError(kErrorBooleanExpected);
 			fNext = inLine.fJump;
 			break;
 		}
@@ -1221,7 +1222,7 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 				break;
 			}
 			if (value != 1 && !HasError())
-				RaiseError(kErrorNotBoolean);
+				RaiseError(kErrorBooleanExpected);
 			fLoops.pop_back();
 			break;
 		}
@@ -1237,9 +1238,9 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 bool NumberOf(const LanguageValue& inValue, double& outNumber)
 {
 	if (inValue.fKind == lkReal)
-		outNumber = CellGet<double>(&inValue, 2);
+		outNumber = CellGet<double>(&inValue, kValueOffset);
 	else if (inValue.fKind == lkLongInteger)
-		outNumber = CellGet<int32_t>(&inValue, 2);
+		outNumber = CellGet<int32_t>(&inValue, kValueOffset);
 	else
 		return false;
 	return std::isfinite(outNumber);
@@ -1286,24 +1287,24 @@ void CompiledRun::DoEndFor()
 	if (record.fStarted) {
 		// The walk's step, written back as its typed assignment does: counted when it changes.
 		if (kind == lkReal) {
-			double before = CellGet<double>(&cell, 2);
+			double before = CellGet<double>(&cell, kValueOffset);
 			double after = before + record.fStep;
-			CellSet<double>(&cell, 2, after);
+			CellSet<double>(&cell, kValueOffset, after);
 			if (!(before == after))
 				++variable->GetRecord().fCounter;
 		} else {
 			double step = std::clamp(record.fStep, -2147483647.0, 2147483647.0);
-			int32_t before = CellGet<int32_t>(&cell, 2);
+			int32_t before = CellGet<int32_t>(&cell, kValueOffset);
 			int32_t after = int32_t(uint32_t(before) + uint32_t(int32_t(std::round(step))));
-			CellSet<int32_t>(&cell, 2, after);
+			CellSet<int32_t>(&cell, kValueOffset, after);
 			if (before != after)
 				++variable->GetRecord().fCounter;
 		}
-		cell.fUnused = 0;
+		cell.fMode = 0;
 	} else {
 		record.fStarted = true;
 	}
-	double value = kind == lkReal ? CellGet<double>(&cell, 2) : double(CellGet<int32_t>(&cell, 2));
+	double value = kind == lkReal ? CellGet<double>(&cell, kValueOffset) : double(CellGet<int32_t>(&cell, kValueOffset));
 	bool body = record.fStep >= 0 ? value <= record.fEnd + kForEndTolerance : value >= record.fEnd - kForEndTolerance;
 	if (body) {
 		fNext = record.fReturnLine;
