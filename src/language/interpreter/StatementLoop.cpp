@@ -339,6 +339,7 @@ void StatementLoop::SeedLoops(const OpenLoop* inLoops, size_t inCount)
 {
 	for (size_t i = 0; i < inCount; ++i) {
 		LoopRecord& record = fLoops.emplace_back();
+		record.fOpen = inLoops[i].fOpen;
 		record.fReturnLine = inLoops[i].fReturnLine;
 		record.fScope = inLoops[i].fScope;
 		if (inLoops[i].fName)

@@ -22,6 +22,7 @@ struct MethodExecState;
 // A loop open when a compiled run hands over to the token walk (see CompiledMethod.h).
 struct OpenLoop {
 	int32_t fReturnLine = 0;
+	uBYTE fOpen = 0;	// the token kind of the statement that opened it (While, Repeat, For)
 	uBYTE fScope = 0;
 	const uBYTE* fName = nullptr;	// For: the variable's Pascal name; null for other loops
 	bool fStarted = false;

@@ -553,6 +553,7 @@ inline int32_t NearestLongFast(double inValue)
 
 struct RunLoop {
 	int32_t fReturnLine = 0;
+	uBYTE fOpen = 0;	// the token kind that opened it, for the walk to close it as one
 	bool fFor = false;
 	uint16_t fSlot = 0;
 	bool fStarted = false;
@@ -1086,6 +1087,7 @@ void CompiledRun::HandOver()
 	for (const RunLoop& loop : fLoops) {
 		OpenLoop& open = loops.emplace_back();
 		open.fReturnLine = loop.fReturnLine;
+		open.fOpen = loop.fOpen;
 		if (loop.fFor) {
 			open.fName = fMethod.GetSlotName(loop.fSlot);
 			open.fStarted = loop.fStarted;
@@ -1195,7 +1197,7 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			int value = Condition(inLine);
 			CheckStop();
 			if (value == 1) {
-				fLoops.push_back({ current });
+				fLoops.push_back({ current, TokenWhile });
 				break;
 			}
 			if (value != 0 && !HasError())
@@ -1210,7 +1212,7 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			}
 			break;
 		case CompiledLineKind::kRepeat:
-			fLoops.push_back({ current });
+			fLoops.push_back({ current, TokenRepeat });
 			break;
 		case CompiledLineKind::kUntil: {
 			if (!PopLoop())
@@ -1253,6 +1255,7 @@ void CompiledRun::DoFor(const CompiledLine& inLine)
 	// walk's to handle, from this line.
 	RunLoop record;
 	record.fReturnLine = fRun.fLine + 1;
+	record.fOpen = TokenFor;
 	record.fFor = true;
 	record.fSlot = inLine.fSlot;
 	bool numbers = Evaluate(inLine.fEnd) && NumberOf(fRegisters[0], record.fEnd);
@@ -1295,7 +1298,13 @@ void CompiledRun::DoEndFor()
 		} else {
 			double step = std::clamp(record.fStep, -2147483647.0, 2147483647.0);
 			int32_t before = CellGet<int32_t>(&cell, kValueOffset);
-			int32_t after = int32_t(uint32_t(before) + uint32_t(int32_t(std::round(step))));
+			int64_t next = int64_t(before) + int64_t(std::round(step));
+			if (next > 2147483647 || next < -2147483647 - 1) {
+				// A value the long cannot hold is past any end: the variable stays, as in the walk.
+				fLoops.pop_back();
+				return;
+			}
+			int32_t after = int32_t(next);
 			CellSet<int32_t>(&cell, kValueOffset, after);
 			if (before != after)
 				++variable->GetRecord().fCounter;
