@@ -708,7 +708,8 @@ VError VValueBag::WriteContent(VStream* ioStream, sLONG inDepth) const
 		}
 		PutName(ioStream, a.name);
 		ioStream->PutWord(sWORD(kind));
-		a.value->WriteToStream(ioStream);
+		if (VError err = a.value->WriteToStream(ioStream); err != VE_OK)
+			return err;
 	}
 	ioStream->PutLong(sLONG(fElements.size()));
 	for (const ElementList& e : fElements) {

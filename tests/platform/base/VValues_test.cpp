@@ -304,7 +304,7 @@ TEST(VValues, TruncatedStreamsGiveErrors)
 		std::unique_ptr<VValueSingle> original(c.make());
 		VectorStream out;
 		EXPECT_EQ(out.OpenWriting(), VE_OK);
-		original->WriteToStream(&out);
+		(void)original->WriteToStream(&out);	// kinds without a stream form write nothing
 		if (out.Bytes().empty())
 			continue;
 		for (bool sized : { true, false }) {
