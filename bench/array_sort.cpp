@@ -48,7 +48,7 @@ void BM_SortLongArray(benchmark::State& state)
 		MakeLanguageArrayValue(array, lkLongArray, 0, kLongCount);
 		std::memcpy(GetArrayElementAddress(array, 1), values.data(), values.size() * 4);
 		state.ResumeTiming();
-		SortLanguageArray(array, true, nullptr);
+		benchmark::DoNotOptimize(SortLanguageArray(array, true, nullptr));
 		state.PauseTiming();
 		ClearLanguageValue(array);
 		state.ResumeTiming();
@@ -80,7 +80,7 @@ void BM_SortTextArray(benchmark::State& state)
 		for (int32_t i = 0; i < kTextCount; ++i)
 			VInlineString::AssignFromString(GetArrayElementAddress(array, i + 1), texts[size_t(i)]);
 		state.ResumeTiming();
-		SortLanguageArray(array, true, collator);
+		benchmark::DoNotOptimize(SortLanguageArray(array, true, collator));
 		state.PauseTiming();
 		ClearLanguageValue(array);
 		state.ResumeTiming();

@@ -81,10 +81,11 @@ void BM_StreamRoundTrip(benchmark::State& state)
 	auto bag = Tree(50, 20);
 	for (auto _ : state) {
 		VectorStream stream;
-		stream.OpenWriting();
-		bag->WriteToStream(&stream);
-		stream.CloseWriting();
-		stream.OpenReading();
+		// A stream in memory: the writes cannot fail, and a failed read shows in the bytes.
+		(void)stream.OpenWriting();
+		(void)bag->WriteToStream(&stream);
+		(void)stream.CloseWriting();
+		(void)stream.OpenReading();
 		VValueBag back;
 		benchmark::DoNotOptimize(back.ReadFromStream(&stream));
 		state.SetBytesProcessed(state.bytes_processed() + int64_t(stream.fBytes.size()));

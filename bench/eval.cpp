@@ -29,8 +29,8 @@ void SetLocal(VQzVariables& ioLocals, VDBLanguageContext* inContext, const char*
 	ConvertToPascalUTF8(VString(inName), name, 256);
 	LanguageValue cell;
 	cell.fKind = lkReal;
-	cell.fUnused = 0;
-	CellSet<double>(&cell, 2, inValue);
+	cell.fMode = 0;
+	CellSet<double>(&cell, kValueOffset, inValue);
 	ioLocals.SetVariable(inContext->GetCollator(), name, &cell, 0);
 }
 
@@ -75,7 +75,7 @@ void BM_EvaluateLocals(benchmark::State& state, const char* inExpression, double
 			cursor.Run(&result);
 			benchmark::DoNotOptimize(result);
 		}
-		if (result.fKind != lkReal || CellGet<double>(&result, 2) != inExpected)
+		if (result.fKind != lkReal || CellGet<double>(&result, kValueOffset) != inExpected)
 			state.SkipWithError("wrong value");
 		ClearLanguageValue(result);
 		interpreted->GetExecutionStack()->Pop();

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -52,7 +53,8 @@ const VJSONValue& SampleValue()
 {
 	static const VJSONValue value = [] {
 		VJSONValue v;
-		VJSONImporter::ParseUTF8(SampleText(), v, JSON_IMPORT_DATES);
+		if (VJSONImporter::ParseUTF8(SampleText(), v, JSON_IMPORT_DATES) != VE_OK)
+			std::abort();	// the sample is the bench's own text: it must parse
 		return v;
 	}();
 	return value;
@@ -89,7 +91,8 @@ void BM_ParseWithDates(benchmark::State& state)
 	const std::string& text = SampleText();
 	for (auto _ : state) {
 		VJSONValue v;
-		VJSONImporter::ParseUTF8(text, v, JSON_IMPORT_DATES);
+		if (VJSONImporter::ParseUTF8(text, v, JSON_IMPORT_DATES) != VE_OK)
+			state.SkipWithError("the sample did not parse");
 		benchmark::DoNotOptimize(v);
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
@@ -113,7 +116,8 @@ void BM_Write(benchmark::State& state)
 	VJSONWriter writer(sLONG(state.range(0)));
 	VString text;
 	for (auto _ : state) {
-		writer.StringifyValue(value, text);
+		if (writer.StringifyValue(value, text) != VE_OK)
+			state.SkipWithError("the sample could not be written");
 		benchmark::DoNotOptimize(text);
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SampleText().size()));
@@ -125,7 +129,8 @@ void BM_BinaryWrite(benchmark::State& state)
 	const VJSONValue& value = SampleValue();
 	for (auto _ : state) {
 		VJSONBinaryWriter writer;
-		writer.WriteValue(value);
+		if (writer.WriteValue(value) != VE_OK)
+			state.SkipWithError("the sample could not be written");
 		benchmark::DoNotOptimize(writer.GetData());
 	}
 }
@@ -134,7 +139,8 @@ BENCHMARK(BM_BinaryWrite)->Unit(benchmark::kMillisecond);
 void BM_BinaryRead(benchmark::State& state)
 {
 	VJSONBinaryWriter writer;
-	writer.WriteValue(SampleValue());
+	if (writer.WriteValue(SampleValue()) != VE_OK)
+		state.SkipWithError("the sample could not be written");
 	for (auto _ : state) {
 		VJSONValue v;
 		if (VJSONBinaryImporter(writer.GetData(), writer.GetSize()).Parse(v) != VE_OK)

@@ -57,8 +57,8 @@ void BM_LongPlusLong(benchmark::State& state)
 {
 	LanguageValue left, right, result;
 	left.fKind = right.fKind = lkLongInteger;
-	CellSet<int32_t>(&left, 2, 123456);
-	CellSet<int32_t>(&right, 2, 789);
+	CellSet<int32_t>(&left, kValueOffset, 123456);
+	CellSet<int32_t>(&right, kValueOffset, 789);
 	for (auto _ : state) {
 		benchmark::DoNotOptimize(ApplyOperator(left, right, OpPlus, result, false, Context(false)));
 		benchmark::DoNotOptimize(result);
@@ -70,8 +70,8 @@ void BM_RealTimesReal(benchmark::State& state)
 {
 	LanguageValue left, right, result;
 	left.fKind = right.fKind = lkReal;
-	CellSet<double>(&left, 2, 1.25);
-	CellSet<double>(&right, 2, 3.5);
+	CellSet<double>(&left, kValueOffset, 1.25);
+	CellSet<double>(&right, kValueOffset, 3.5);
 	for (auto _ : state) {
 		benchmark::DoNotOptimize(ApplyOperator(left, right, OpMultiply, result, false, Context(false)));
 		benchmark::DoNotOptimize(result);
@@ -83,8 +83,8 @@ void BM_RealEqualsReal(benchmark::State& state)
 {
 	LanguageValue left, right, result;
 	left.fKind = right.fKind = lkReal;
-	CellSet<double>(&left, 2, 0.30000000000000004);
-	CellSet<double>(&right, 2, 0.3);
+	CellSet<double>(&left, kValueOffset, 0.30000000000000004);
+	CellSet<double>(&right, kValueOffset, 0.3);
 	for (auto _ : state) {
 		benchmark::DoNotOptimize(ApplyOperator(left, right, OpEqual, result, false, Context(false)));
 		benchmark::DoNotOptimize(result);

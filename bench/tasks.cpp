@@ -5,6 +5,7 @@
 #include "platform/base/VTask.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/context/fiber.hpp>
 
 #include <chrono>
 
@@ -64,7 +65,7 @@ static void BM_MessageRoundTrip_MainToFiber(benchmark::State& state)
 	VRefPtr<NoOp> message;
 	for (auto _ : state) {
 		message.Adopt(new NoOp);
-		message->SendTo(fiber.Get());
+		(void)message->SendTo(fiber.Get());	// only the round trip is timed
 	}
 	StopTask(fiber.Get());
 }
@@ -77,7 +78,7 @@ static void BM_MessageRoundTrip_MainToThread(benchmark::State& state)
 	VRefPtr<NoOp> message;
 	for (auto _ : state) {
 		message.Adopt(new NoOp);
-		message->SendTo(thread.Get());
+		(void)message->SendTo(thread.Get());	// only the round trip is timed
 	}
 	StopTask(thread.Get());
 }
@@ -95,7 +96,7 @@ static void BM_MessageRoundTrip_ThreadToFiber(benchmark::State& state)
 			auto start = std::chrono::steady_clock::now();
 			for (int64_t i = 0; i < count; ++i) {
 				VRefPtr<NoOp> message(new NoOp, false);
-				message->SendTo(fiber.Get());
+				(void)message->SendTo(fiber.Get());	// only the round trip is timed
 			}
 			elapsed = std::chrono::steady_clock::now() - start;
 			done.Unlock();
@@ -108,3 +109,21 @@ static void BM_MessageRoundTrip_ThreadToFiber(benchmark::State& state)
 	StopTask(fiber.Get());
 }
 BENCHMARK(BM_MessageRoundTrip_ThreadToFiber)->UseManualTime()->Iterations(20);
+
+// The same two switches with Boost.Context alone: what the task layer adds is the difference.
+static void BM_RawContextSwitch(benchmark::State& state)
+{
+	namespace ctx = boost::context;
+	bool stop = false;
+	ctx::fiber other([&stop](ctx::fiber&& inCaller) {
+		while (!stop)
+			inCaller = std::move(inCaller).resume();
+		return std::move(inCaller);
+	});
+	for (auto _ : state)
+		other = std::move(other).resume();
+	stop = true;
+	other = std::move(other).resume();
+	state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_RawContextSwitch);

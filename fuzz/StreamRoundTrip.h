@@ -10,13 +10,15 @@ template <typename Write, typename Read>
 void CheckStreamRoundTrip(Write&& inWrite, Read&& inRead)
 {
 	ulmo::VPtrStream out;
-	out.OpenWriting();
-	ulmo::VError written = inWrite(out);
-	out.CloseWriting();
+	ulmo::VError written = out.OpenWriting();
+	if (written == ulmo::VE_OK)
+		written = inWrite(out);
+	if (ulmo::VError closed = out.CloseWriting(); written == ulmo::VE_OK)
+		written = closed;
 	if (written != ulmo::VE_OK)
 		return;
 	ulmo::VConstPtrStream in(out.GetDataPtr(), out.GetDataSize());
 	if (in.OpenReading() != ulmo::VE_OK || inRead(in) != ulmo::VE_OK)
 		__builtin_trap();
-	in.CloseReading();
+	(void)in.CloseReading();	// a read-only stream over memory has nothing to flush
 }

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		err = stream.OpenReading();
 		if (err == VE_OK) {
 			err = VJSONBinaryImporter::ReadFromStream(&stream, value);
-			stream.CloseReading();
+			(void)stream.CloseReading();	// a read-only stream over memory has nothing to flush
 		}
 	}
 	if (err == VE_OK)

@@ -19,15 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (in.OpenReading() != VE_OK)
 		return 0;
 	VLanguageParameterList list(2, (data[0] & 2) ? lkLongInteger : lkUndefined);
+	// Only crashes and leaks matter here: whatever was read, even in part, is written back.
 	if (data[0] & 4)
-		list.ReadResultFromStream(in);
+		(void)list.ReadResultFromStream(in);
 	else
-		list.ReadFromStream(in);
-	in.CloseReading();
+		(void)list.ReadFromStream(in);
+	(void)in.CloseReading();
 	VPtrStream out;
 	out.SetNeedSwap((data[0] & 1) != 0);
-	out.OpenWriting();
-	list.WriteToStream(out);
-	out.CloseWriting();
+	(void)out.OpenWriting();
+	(void)list.WriteToStream(out);
+	(void)out.CloseWriting();
 	return 0;
 }

@@ -50,20 +50,20 @@ std::string DisplayText(const LanguageValue& inValue, VDBLanguageContext* inCont
 		case lkNull:
 			return "null";
 		case lkReal:
-			return FormatRealText(CellGet<double>(&inValue, 2), '.').ToUTF8();
+			return FormatRealText(CellGet<double>(&inValue, kValueOffset), '.').ToUTF8();
 		case lkLongInteger:
-			return std::to_string(CellGet<int32_t>(&inValue, 2));
+			return std::to_string(CellGet<int32_t>(&inValue, kValueOffset));
 		case lkInteger:
-			return std::to_string(CellGet<int16_t>(&inValue, 2));
+			return std::to_string(CellGet<int16_t>(&inValue, kValueOffset));
 		case lkInt64:
-			return std::to_string(CellGet<int64_t>(&inValue, 2));
+			return std::to_string(CellGet<int64_t>(&inValue, kValueOffset));
 		case lkBoolean:
 			return inValue.fPayload[0] ? "True" : "False";
 		case lkDate:
 			std::snprintf(text, sizeof(text), "%04d-%02d-%02d", CellGet<int16_t>(&inValue, kDateYearOffset), CellGet<int16_t>(&inValue, kDateMonthOffset), CellGet<int16_t>(&inValue, kDateDayOffset));
 			return text;
 		case lkTime: {
-			int32_t seconds = CellGet<int32_t>(&inValue, 2);
+			int32_t seconds = CellGet<int32_t>(&inValue, kValueOffset);
 			std::string sign = seconds < 0 ? "-" : "";
 			int64_t magnitude = seconds < 0 ? -int64_t(seconds) : seconds;
 			return sign + TwoDigits(int(magnitude / 3600)) + ":" + TwoDigits(int(magnitude / 60 % 60)) + ":" + TwoDigits(int(magnitude % 60));
@@ -74,7 +74,8 @@ std::string DisplayText(const LanguageValue& inValue, VDBLanguageContext* inCont
 			if (LanguageValueToJSON(inValue, json, inContext->GetCodeModeFlags()) != 0)
 				return "";
 			VString out;
-			json.Stringify(out);
+			if (json.Stringify(out) != VE_OK)
+				return "";
 			return out.ToUTF8();
 		}
 		default: {

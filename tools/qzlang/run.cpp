@@ -87,17 +87,17 @@ std::string FormatValue(VDBLanguageContext* inContext, const LanguageValue& inVa
 {
 	switch (inValue.fKind) {
 		case lkReal:
-			return FormatReal(CellGet<double>(&inValue, 2));
+			return FormatReal(CellGet<double>(&inValue, kValueOffset));
 		case lkInteger:
-			return std::to_string(CellGet<int16_t>(&inValue, 2));
+			return std::to_string(CellGet<int16_t>(&inValue, kValueOffset));
 		case lkLongInteger:
-			return std::to_string(CellGet<int32_t>(&inValue, 2));
+			return std::to_string(CellGet<int32_t>(&inValue, kValueOffset));
 		case lkInt64:
-			return std::to_string(CellGet<int64_t>(&inValue, 2));
+			return std::to_string(CellGet<int64_t>(&inValue, kValueOffset));
 		case lkBoolean:
 			return inValue.fPayload[0] ? "True" : "False";
 		case lkTime:
-			return FormatTime(CellGet<int32_t>(&inValue, 2));
+			return FormatTime(CellGet<int32_t>(&inValue, kValueOffset));
 		case lkDate:
 			return FormatDate(CellGet<int16_t>(&inValue, kDateDayOffset), CellGet<int16_t>(&inValue, kDateMonthOffset), CellGet<int16_t>(&inValue, kDateYearOffset));
 		case lkUndefined:

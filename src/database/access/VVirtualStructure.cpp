@@ -2,8 +2,8 @@
 
 #include "database/access/FieldProperties.h"
 #include "database/access/StructureAccess.h"
-#include "app/ProcessNumbers.h"
 #include "database/application/VQzDatabase.h"
+#include "runtime/ProcessNumbers.h"
 
 #include <new>
 

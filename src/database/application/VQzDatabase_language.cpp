@@ -7,6 +7,7 @@
 #include "platform/base/VErrorContext.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
+#include "runtime/errors/VErrorQz.h"
 
 #include <cstring>
 
@@ -55,7 +56,7 @@ void SetProcessLong(VDBLanguageContext* inContext, const char* inName, sLONG inV
 {
 	StLanguageValue cell;
 	cell->fKind = lkLongInteger;
-	CellSet<int32_t>(&cell.Get(), 2, inValue);
+	CellSet<int32_t>(&cell.Get(), kValueOffset, inValue);
 	SetProcessVariable(inContext, inName, cell.Get());
 }
 
@@ -91,10 +92,10 @@ void VQzDatabase::RunErrorMethod(VDBLanguageContext* inContext, sWORD inCode)
 	SetProcessText(inContext, "Error method", methodName);
 	SetProcessText(inContext, "Error formula", lineText);
 	sWORD result = ExecuteProjectMethodByName(inContext, name);
-	if (result != 0 && result != kLanguageAborted) {
+	if (result != 0 && result != kErrorAborted) {
 		VValueBag params;
 		params.SetString("methodName", name);
-		VRefPtr<VErrorBase> error(new VErrorBase(MakeVError(MakeOsType("QzRT"), kErrorErrorMethodFailed), &params), false);
+		VRefPtr<VErrorBase> error(new VErrorBase(MakeLanguageError(kErrorErrorMethodFailed), &params), false);
 		VErrorTaskContext::GetCurrent()->PushError(error.Get());
 	}
 	inContext->ChangeErrorMethodDepth(false);

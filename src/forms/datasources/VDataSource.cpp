@@ -21,7 +21,7 @@ namespace {
 void SetNumberCell(LanguageValue& outCell, uBYTE inKind)
 {
 	outCell.fKind = inKind;
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 }
 
 // JSON kinds chosen for an untyped target, in the order they are tested.
@@ -108,7 +108,7 @@ int32_t VDataSource::GetReal(double& outValue)
 	if (int32_t result = GetValue(cell.Get()))
 		return result;
 	if (cell->fKind == lkReservedReal) {
-		outValue = CellGet<double>(&cell.Get(), 2);
+		outValue = CellGet<double>(&cell.Get(), kValueOffset);
 		return kDsOK;
 	}
 	return LanguageValueToReal(cell.Get(), &outValue, IsLenient()) ? kDsOK : kDsWrongKind;
@@ -172,7 +172,7 @@ int32_t VDataSource::GetTime(int32_t& outSeconds)
 		return result;
 	if (cell->fKind != lkTime)
 		return kDsWrongKind;
-	outSeconds = CellGet<int32_t>(&cell.Get(), 2);
+	outSeconds = CellGet<int32_t>(&cell.Get(), kValueOffset);
 	return kDsOK;
 }
 
@@ -303,7 +303,7 @@ int32_t VDataSource::SetLong(int32_t inValue)
 {
 	LanguageValue cell;
 	SetNumberCell(cell, lkLongInteger);
-	CellSet<int32_t>(&cell, 2, inValue);
+	CellSet<int32_t>(&cell, kValueOffset, inValue);
 	return WriteOwnCell(cell);
 }
 
@@ -311,7 +311,7 @@ int32_t VDataSource::SetReal(double inValue)
 {
 	LanguageValue cell;
 	SetNumberCell(cell, lkReal);
-	CellSet<double>(&cell, 2, inValue);
+	CellSet<double>(&cell, kValueOffset, inValue);
 	return WriteOwnCell(cell);
 }
 
@@ -326,7 +326,7 @@ int32_t VDataSource::SetBoolean(bool inValue)
 int32_t VDataSource::SetString(const VString& inText)
 {
 	LanguageValue cell;
-	cell.fUnused = 0;
+	cell.fMode = 0;
 	SetLanguageValueFromString(inText, cell);
 	return WriteOwnCell(cell);
 }
@@ -355,7 +355,7 @@ int32_t VDataSource::SetTime(int32_t inSeconds)
 {
 	LanguageValue cell;
 	SetNumberCell(cell, lkTime);
-	CellSet<int32_t>(&cell, 2, inSeconds);
+	CellSet<int32_t>(&cell, kValueOffset, inSeconds);
 	return WriteOwnCell(cell);
 }
 

@@ -105,7 +105,7 @@ int32_t VDataSource_array::SetElementLong(int32_t inIndex, int32_t inValue)
 {
 	LanguageValue value;
 	value.fKind = lkLongInteger;
-	CellSet<int32_t>(&value, 2, inValue);
+	CellSet<int32_t>(&value, kValueOffset, inValue);
 	return Changed(SetLanguageArrayElement(*Load(), inIndex, -1, value, kSetElementConvert));
 }
 
@@ -113,7 +113,7 @@ int32_t VDataSource_array::SetElementReal(int32_t inIndex, double inValue)
 {
 	LanguageValue value;
 	value.fKind = lkReal;
-	CellSet<double>(&value, 2, inValue);
+	CellSet<double>(&value, kValueOffset, inValue);
 	return Changed(SetLanguageArrayElement(*Load(), inIndex, -1, value, kSetElementConvert));
 }
 
@@ -143,7 +143,7 @@ int32_t VDataSource_array::AppendNumber(int32_t inValue)
 {
 	LanguageValue value;
 	value.fKind = lkLongInteger;
-	CellSet<int32_t>(&value, 2, inValue);
+	CellSet<int32_t>(&value, kValueOffset, inValue);
 	return Changed(AppendLanguageValueToArray(*Load(), value));
 }
 
@@ -151,7 +151,7 @@ int32_t VDataSource_array::AppendReal(double inValue)
 {
 	LanguageValue value;
 	value.fKind = lkReal;
-	CellSet<double>(&value, 2, inValue);
+	CellSet<double>(&value, kValueOffset, inValue);
 	return Changed(AppendLanguageValueToArray(*Load(), value));
 }
 

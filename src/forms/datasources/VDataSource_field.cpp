@@ -46,7 +46,7 @@ int32_t VDataSource_field::GetValue(LanguageValue& outCell)
 	int32_t result = FromRecordResult(fTable->GetFieldValue(fField, outCell));
 	if (result != kDsOK)
 		ClearLanguageValue(outCell);
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	return result;
 }
 

@@ -21,7 +21,7 @@ int32_t VDataSource_parameter::GetValue(LanguageValue& outCell)
 		return kDsNoValue;
 	if (!AssignLanguageValue(*cell, outCell))
 		return kDsNoMemory;
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	return kDsOK;
 }
 
@@ -33,16 +33,16 @@ int32_t VDataSource_parameter::SetValue(LanguageValue& ioCell, int32_t inMode)
 			ClearLanguageValue(ioCell);
 		return kDsNoValue;
 	}
-	uBYTE mark = cell->fUnused;
+	uBYTE mark = cell->fMode;
 	int32_t result = StoreLanguageValue(*cell, ioCell, mark == 0, inMode);
-	cell->fUnused = mark;
+	cell->fMode = mark;
 	return result;
 }
 
 bool VDataSource_parameter::CanChangeKind()
 {
 	LanguageValue* cell = GetCell();
-	return cell && cell->fUnused == 0;
+	return cell && cell->fMode == 0;
 }
 
 VDBLanguageContext* VDataSource_parameter::GetLanguageContext()

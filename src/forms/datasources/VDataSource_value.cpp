@@ -7,7 +7,7 @@ int32_t VDataSource_const_value::GetValue(LanguageValue& outCell)
 	outCell.fKind = lkUndefined;
 	if (!AssignLanguageValue(fCell, outCell))
 		return kDsNoMemory;
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	return kDsOK;
 }
 
@@ -16,17 +16,17 @@ int32_t VDataSource_value::GetValue(LanguageValue& outCell)
 	outCell.fKind = lkUndefined;
 	if (!AssignLanguageValue(fCell, outCell))
 		return kDsNoMemory;
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	return kDsOK;
 }
 
 int32_t VDataSource_value::SetValue(LanguageValue& ioCell, int32_t inMode)
 {
-	uBYTE mark = fCell.fUnused;
+	uBYTE mark = fCell.fMode;
 	// A cell without a value takes the value as it is: nothing to convert to.
 	bool empty = fCell.fKind == lkUndefined || fCell.fKind == 12;
 	int32_t mode = empty ? (inMode & ~int32_t(kConvert)) : inMode;
 	int32_t result = StoreLanguageValue(fCell, ioCell, CanChangeKind(), mode);
-	fCell.fUnused = mark;
+	fCell.fMode = mark;
 	return result;
 }

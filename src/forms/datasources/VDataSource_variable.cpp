@@ -20,7 +20,7 @@ void CopyName(const uBYTE* inPascal, uBYTE* outPascal)
 void MakeVariableReferenceCell(LanguageValue& outCell, uint8_t inScope, uint32_t inOwnerID, const uBYTE* inPascalName, int32_t inElement, int32_t inColumn)
 {
 	outCell.fKind = inScope == 0 ? lkLongInteger : lkCollection;
-	outCell.fUnused = 1;
+	outCell.fMode = 1;
 	uBYTE* bytes = CellBytes(outCell);
 	bytes[kVariableScopeOffset] = inScope;
 	CellSet<uint32_t>(bytes, kVariableOwnerOffset, inOwnerID);
@@ -53,7 +53,7 @@ int32_t VDataSource_variable::ReadWhole(LanguageValue& outCell)
 		return kDsNoValue;
 	switch (fContext->CopyVariableValue(fScope, fName, fOwnerID, outCell)) {
 		case 0: return kDsOK;
-		case -108: return kDsNoMemory;
+		case kErrorMemoryFull: return kDsNoMemory;
 		default: return kDsNoValue;
 	}
 }
@@ -92,7 +92,7 @@ int32_t VDataSource_variable::GetValue(LanguageValue& outCell)
 		if (!copied)
 			return kDsNoMemory;
 	}
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	return kDsOK;
 }
 
@@ -106,7 +106,7 @@ int32_t VDataSource_variable::SetValue(LanguageValue& ioCell, int32_t inMode)
 	} else if (!AssignLanguageValue(ioCell, value.Get())) {
 		return kDsNoMemory;
 	}
-	value->fUnused = 0;
+	value->fMode = 0;
 	int32_t mode = inMode & ~int32_t(kHandOver);
 	StLanguageValue current;
 	if (IsElement()) {
@@ -137,7 +137,7 @@ uBYTE VDataSource_variable::GetKind(int16_t* outLength)
 
 bool GetVariableDescriptor(const LanguageValue& inCell, VariableDescriptor& outDescriptor)
 {
-	if (inCell.fUnused != 1 || (inCell.fKind != lkLongInteger && inCell.fKind != lkCollection))
+	if (inCell.fMode != 1 || (inCell.fKind != lkLongInteger && inCell.fKind != lkCollection))
 		return false;
 	const uBYTE* bytes = CellBytes(inCell);
 	outDescriptor.fIndex1 = CellGet<int32_t>(bytes, kVariableElementOffset);

@@ -22,10 +22,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr int32_t kErrFieldNotNumeric = 28;
-// The database layer answers field aggregates; without it a field names nothing to compute.
-constexpr int32_t kErrNoFieldAggregates = kErrNoValue;
-
 std::atomic<IFieldAggregates*> sFieldAggregates{ nullptr };
 
 int32_t AggregateKind(int32_t inCommand)
@@ -71,7 +67,7 @@ bool WriteFieldAggregate(CommandCallBlock& ioBlock, int32_t inKind)
 {
 	IFieldAggregates* aggregates = sFieldAggregates.load();
 	if (!aggregates) {
-		RaiseCommandError(kErrNoFieldAggregates, ioBlock);
+		RaiseCommandError(kErrorInvalidExpression, ioBlock);	// no database layer: the field names nothing to compute
 		return false;
 	}
 	StLanguageValue result;
@@ -110,7 +106,7 @@ void ValuesDeviation(CommandCallBlock& ioBlock)
 	const int32_t kind = AggregateKind(ioBlock.commandNumber);
 	if (IsFieldParam(ioBlock)) {
 		if (!IsNumericKind(GetParamKind(ioBlock, 1)) && GetParamKind(ioBlock, 1) != lkUndefined) {
-			RaiseCommandError(kErrFieldNotNumeric, ioBlock);
+			RaiseCommandError(kErrorFieldNotNumeric, ioBlock);
 			SetResultReal(ioBlock, 0);
 			return;
 		}
@@ -123,7 +119,7 @@ void ValuesDeviation(CommandCallBlock& ioBlock)
 	}
 	StParamValue array(ioBlock, 1);
 	if (!IsArrayValue(array.Get())) {
-		RaiseCommandError(kErrArrayKindExpected, ioBlock);
+		RaiseCommandError(kErrorArrayKindMismatch, ioBlock);
 		return;
 	}
 	WriteArrayAggregate(ioBlock, array.Get(), kind);

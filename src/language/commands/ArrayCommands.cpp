@@ -20,10 +20,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr int32_t kErrSizesDiffer = 74;
-constexpr int32_t kErrNoUsableArray = 76;
-constexpr int32_t kErrBadSortCriterion = 78;
-constexpr int32_t kErrSortFailed = 68;
 // Message of an exhausted memory in the declarations, insertions and deletions.
 constexpr int32_t kNoMemoryForArrayText = 62;
 // Message of the language error that carries a failed operation's code.
@@ -114,7 +110,7 @@ void ArrayDeclare(CommandCallBlock& ioBlock)
 		if (HasPendingLanguageError(ioBlock))
 			return;
 		if (kind == lkFixedTextArray && (width < 1 || width > 255)) {
-			RaiseCommandError(kErrOutOfRange, ioBlock);
+			RaiseCommandError(kErrorOutOfRange, ioBlock);
 			return;
 		}
 	}
@@ -163,7 +159,7 @@ void ArraySize(CommandCallBlock& ioBlock)
 {
 	StParamValue array(ioBlock, 1);
 	if (!IsArrayValue(array.Get())) {
-		RaiseCommandError(kErrArrayKindExpected, ioBlock);
+		RaiseCommandError(kErrorArrayKindMismatch, ioBlock);
 		return;
 	}
 	SetResultLong(ioBlock, GetLanguageArraySize(array.Get()));
@@ -273,7 +269,7 @@ public:
 			err = RunSort(false);
 		}
 		if (err != 0) {
-			ThrowLanguageErrorWithNumber(GetCommandContext(fBlock), kFailedOperationText, kErrSortFailed, err);
+			ThrowLanguageErrorWithNumber(GetCommandContext(fBlock), kFailedOperationText, kErrorOperationFailed, err);
 			return false;
 		}
 		for (Entry& entry : fEntries) {
@@ -345,7 +341,7 @@ void ArraySort(CommandCallBlock& ioBlock)
 	SortGroup group(ioBlock);
 	VDataSource* first = GetParamDataSource(ioBlock, 1, false);
 	if (!first || !group.Add(first, false)) {
-		RaiseCommandError(kErrArrayKindExpected, ioBlock);
+		RaiseCommandError(kErrorArrayKindMismatch, ioBlock);
 		return;
 	}
 	group.AddLevel(0, true);
@@ -360,7 +356,7 @@ void ArraySort(CommandCallBlock& ioBlock)
 		// The sort table has room for 128 arrays; a companion past it is refused, not written.
 		VDataSource* companion = group.Count() < kMaxSortArrays ? GetParamDataSource(ioBlock, n, false) : nullptr;
 		if (!companion || !group.Add(companion, false))
-			RaiseCommandError(kErrArrayKindExpected, ioBlock);
+			RaiseCommandError(kErrorArrayKindMismatch, ioBlock);
 	}
 	if (!HasPendingLanguageError(ioBlock))
 		group.Sort();
@@ -376,18 +372,18 @@ void ArraySortByPointers(CommandCallBlock& ioBlock, SortGroup& ioGroup)
 	StParamValue pointers(ioBlock, 1);
 	StParamValue criteria(ioBlock, 2);
 	if (!IsArrayValue(criteria.Get())) {
-		RaiseCommandError(kErrArrayKindExpected, ioBlock);
+		RaiseCommandError(kErrorArrayKindMismatch, ioBlock);
 		return;
 	}
 	const int32_t count = GetArrayCount(pointers.Get());
 	if (GetArrayCount(criteria.Get()) != count) {
-		RaiseCommandError(kErrSizesDiffer, ioBlock);
+		RaiseCommandError(kErrorArraySizesDiffer, ioBlock);
 		return;
 	}
 	for (int32_t i = 1; i <= count; ++i) {
 		int32_t criterion = GetNumericArrayElementAsLong(criteria.Get(), i);
 		if (criterion < -1 || criterion > 1) {
-			RaiseCommandError(kErrBadSortCriterion, ioBlock);
+			RaiseCommandError(kErrorBadSortCriterion, ioBlock);
 			return;
 		}
 		VQzPointer* pointer = nullptr;
@@ -396,7 +392,7 @@ void ArraySortByPointers(CommandCallBlock& ioBlock, SortGroup& ioGroup)
 		if (pointer)
 			pointer->Release();
 		if (!source || !ioGroup.Add(source, true)) {
-			RaiseCommandError(kErrNoUsableArray, ioBlock);
+			RaiseCommandError(kErrorNoUsableArray, ioBlock);
 			return;
 		}
 		if (criterion != 0)
@@ -410,26 +406,26 @@ void ArraySortDirect(CommandCallBlock& ioBlock, SortGroup& ioGroup)
 	for (int32_t n = 1; n <= ioBlock.count; ++n) {
 		VDataSource* source = GetParamDataSource(ioBlock, n, false);
 		if (!source || !ioGroup.Add(source, true)) {
-			RaiseCommandError(kErrNoUsableArray, ioBlock);
+			RaiseCommandError(kErrorNoUsableArray, ioBlock);
 			return;
 		}
 		size_t added = ioGroup.Count() - 1;
 		if (ioGroup.ElementCount(added) != ioGroup.ElementCount(0)) {
-			RaiseCommandError(kErrSizesDiffer, ioBlock);
+			RaiseCommandError(kErrorArraySizesDiffer, ioBlock);
 			return;
 		}
 		uint8_t marker = 0;
 		if (n < ioBlock.count && GetParamMarker(ioBlock, n + 1, &marker)) {
 			++n;
 			if (marker != kMarkerAscending && marker != kMarkerDescending) {
-				RaiseCommandError(kErrBadSortCriterion, ioBlock);
+				RaiseCommandError(kErrorBadSortCriterion, ioBlock);
 				return;
 			}
 			ioGroup.AddLevel(added, marker == kMarkerAscending);
 		}
 	}
 	if (!ioGroup.HasLevels()) {
-		RaiseCommandError(kErrBadSortCriterion, ioBlock);
+		RaiseCommandError(kErrorBadSortCriterion, ioBlock);
 		return;
 	}
 	ioGroup.Sort();
@@ -438,7 +434,7 @@ void ArraySortDirect(CommandCallBlock& ioBlock, SortGroup& ioGroup)
 void ArraySortMultilevel(CommandCallBlock& ioBlock)
 {
 	if (ioBlock.count < 1) {
-		RaiseCommandError(kErrArrayKindExpected, ioBlock);
+		RaiseCommandError(kErrorArrayKindMismatch, ioBlock);
 		return;
 	}
 	SortGroup group(ioBlock);

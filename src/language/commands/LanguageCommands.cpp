@@ -64,7 +64,7 @@ bool GetParamMarker(const CommandCallBlock& inBlock, int32_t inNumber, uint8_t* 
 StParamValue::StParamValue(CommandCallBlock& ioBlock, int32_t inNumber) : fValue(&fCopy)
 {
 	fCopy.fKind = lkUndefined;
-	fCopy.fUnused = 0;
+	fCopy.fMode = 0;
 	if (inNumber < 1 || inNumber > ioBlock.count || !ioBlock.params || !ioBlock.params[inNumber - 1])
 		return;
 	const LanguageValue& cell = *ioBlock.params[inNumber - 1];

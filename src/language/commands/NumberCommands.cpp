@@ -215,7 +215,7 @@ void GetParamValueOrCurrentElement(CommandCallBlock& ioBlock, int32_t inNumber, 
 		int32_t current = GetArrayCurrent(outValue);
 		ClearLanguageValue(outValue);
 		InitLanguageValue(lkReal, 0, outValue);
-		CellSet<double>(&outValue, 2, double(current));
+		CellSet<double>(&outValue, kValueOffset, double(current));
 	}
 }
 
@@ -230,7 +230,7 @@ void ValueToText(CommandCallBlock& ioBlock)
 	if (IsTextKind(kind)) {
 		LanguageValueToString(value.Get(), text);
 	} else if (kind == lkReal) {
-		double real = CellGet<double>(&value.Get(), 2);
+		double real = CellGet<double>(&value.Get(), kValueOffset);
 		VString format;
 		if (GetParamStringIfText(ioBlock, 2, format)) {
 			ResolveDisplayFormat(GetCommandContext(ioBlock), format, kFormatKindNumber);
@@ -244,7 +244,7 @@ void ValueToText(CommandCallBlock& ioBlock)
 			text = FormatRealText(real, GetSystemDecimalPoint());
 		}
 	} else if (kind == lkInteger || kind == lkLongInteger || kind == lkInt64) {
-		int64_t number = kind == lkInteger ? CellGet<int16_t>(&value.Get(), 2) : kind == lkLongInteger ? CellGet<int32_t>(&value.Get(), 2) : CellGet<int64_t>(&value.Get(), 2);
+		int64_t number = kind == lkInteger ? CellGet<int16_t>(&value.Get(), kValueOffset) : kind == lkLongInteger ? CellGet<int32_t>(&value.Get(), kValueOffset) : CellGet<int64_t>(&value.Get(), kValueOffset);
 		text.FromLong8(number);
 		FormatNumberText(ioBlock, text, double(number));
 	} else if (kind == lkDate) {
@@ -262,13 +262,13 @@ void ValueToText(CommandCallBlock& ioBlock)
 		int16_t format = 1;
 		if (ioBlock.count >= 2)
 			format = GetParamInteger(ioBlock, 2);
-		FormatDurationText(sLONG8(CellGet<int32_t>(&value.Get(), 2)) * 1000, format, text);
+		FormatDurationText(sLONG8(CellGet<int32_t>(&value.Get(), kValueOffset)) * 1000, format, text);
 	} else if (kind == lkBoolean) {
 		BooleanText(value->fPayload[0] != 0, text);
 	} else if (kind == lkNull) {
 		text = VJSONValue::sNullString;
 	} else if (kind != lkUndefined) {
-		RaiseCommandError(kErrTypeExpected, ioBlock);
+		RaiseCommandError(kErrorWrongKind, ioBlock);
 		return;
 	}
 	if (!HasPendingLanguageError(ioBlock))
@@ -293,7 +293,7 @@ void ValueToNumber(CommandCallBlock& ioBlock)
 	} else if (IsNumericKind(kind) || kind == lkBoolean) {
 		LanguageValueToReal(value.Get(), &result, true);
 	} else if (kind != lkUndefined) {
-		RaiseCommandError(kErrTypeExpected, ioBlock);
+		RaiseCommandError(kErrorWrongKind, ioBlock);
 		return;
 	}
 	SetResultReal(ioBlock, result);

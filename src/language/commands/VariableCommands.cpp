@@ -21,7 +21,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr int32_t kErrCopyFailed = 68;
 constexpr int32_t kFailedOperationText = 110;
 
 // The type code methods see: one code a kind whatever the database's text mode.
@@ -86,7 +85,7 @@ void VariableClear(CommandCallBlock& ioBlock)
 {
 	VDataSource* source = GetParamDataSource(ioBlock, 1, false);
 	if (!source) {
-		RaiseCommandError(kErrVariableExpected, ioBlock);
+		RaiseCommandError(kErrorVariableExpected, ioBlock);
 		return;
 	}
 	StLanguageValue current;
@@ -123,7 +122,7 @@ void VariableCopy(CommandCallBlock& ioBlock)
 	if (from && to && from->GetValue(value.Get()) == kDsOK) {
 		int32_t err = to->SetValue(value.Get(), VDataSource::kSetCopy);
 		if (err == kDsNoMemory)
-			ThrowLanguageErrorWithNumber(GetCommandContext(ioBlock), kFailedOperationText, kErrCopyFailed, kErrOutOfMemory);
+			ThrowLanguageErrorWithNumber(GetCommandContext(ioBlock), kFailedOperationText, kErrorOperationFailed, kErrorMemoryFull);
 		else
 			ReportDataSourceError(ioBlock.frame, err, lkUndefined);
 	} else if (!to) {
@@ -168,7 +167,7 @@ int32_t DeclareParameterKind(calcblock* inFrame, int32_t inNumber, uBYTE inKind,
 	LanguageValue& cell = reinterpret_cast<LanguageValue*>(*cells)[inNumber];
 	StLanguageValue converted;
 	if (cell.fKind == inKind) {
-		cell.fUnused = 1;
+		cell.fMode = 1;
 		return kDsOK;
 	}
 	bool made = cell.fKind == lkUndefined ? InitLanguageValue(inKind, inWidth, converted.Get()) == kLvOK
@@ -181,7 +180,7 @@ int32_t DeclareParameterKind(calcblock* inFrame, int32_t inNumber, uBYTE inKind,
 	ClearLanguageValue(cell);
 	CopyLanguageValue(converted.Get(), cell);
 	converted->fKind = lkUndefined;
-	cell.fUnused = 1;
+	cell.fMode = 1;
 	return kDsOK;
 }
 
@@ -196,7 +195,7 @@ void VariableDeclare(CommandCallBlock& ioBlock)
 		if (HasPendingLanguageError(ioBlock))
 			return;
 		if (kind == lkFixedPascalText && (width < 1 || width > 255)) {
-			RaiseCommandError(kErrOutOfRange, ioBlock);
+			RaiseCommandError(kErrorOutOfRange, ioBlock);
 			return;
 		}
 	}
@@ -206,7 +205,7 @@ void VariableDeclare(CommandCallBlock& ioBlock)
 		VariableDescriptor variable;
 		int32_t err = kDsOK;
 		if (IsReferenceCell(cell) && cell.fKind == kMethodParameterReference) {
-			int32_t number = CellGet<int16_t>(&cell, 2);
+			int32_t number = CellGet<int16_t>(&cell, kValueOffset);
 			int32_t last = number;
 			// $-N declares every parameter passed from N on.
 			if (number < 0) {
@@ -218,7 +217,7 @@ void VariableDeclare(CommandCallBlock& ioBlock)
 		} else if (context && GetVariableDescriptor(cell, variable) && variable.fIndex1 < 0) {
 			err = context->DeclareVariable(variable.fScope, variable.fName, kind, width);
 		} else {
-			RaiseCommandError(kErrVariableExpected, ioBlock);
+			RaiseCommandError(kErrorVariableExpected, ioBlock);
 			return;
 		}
 		if (!ReportDataSourceError(ioBlock.frame, err, lkUndefined))

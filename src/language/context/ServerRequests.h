@@ -5,6 +5,7 @@
 // connection; until it is installed no process has a connection.
 
 #include "platform/base/VRefCountable.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include <cstdint>
 
@@ -16,8 +17,6 @@ class VStream;
 
 // Runs a project method on the server for a remote application.
 constexpr int32_t kRequestExecuteMethod = 66;
-// No connection to a server for the process.
-constexpr int16_t kErrorNoServerConnection = -1;
 
 class VQzRequest : public ulmo::IRefCountable {
 public:

@@ -9,6 +9,7 @@
 #include "language/registry/CommandCallBlock.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <atomic>
@@ -43,14 +44,6 @@ class VUUID;
 
 // Result of the dispatch of a variable with no context (a bad owner id).
 constexpr int32_t kNoContextForVariable = -1;
-// Language error codes this layer sets or answers.
-constexpr int16_t kLanguageAborted = -1000;
-constexpr int16_t kErrorBadCommandNumber = 33;
-constexpr int16_t kErrorNoMethod = -10508;
-constexpr int16_t kErrorErrorMethodFailed = -10532;
-constexpr int16_t kErrorStackOverflow = -9996;
-constexpr int16_t kErrorMethodAccessDenied = -9991;
-constexpr int16_t kErrorNotPreemptiveCapable = -10529;
 // Message of the language errors raised when a method cannot be run by reference.
 constexpr int32_t kMessageMethodNotRun = 63;
 // Below this, a method is not started: the task would run out of stack inside it.
@@ -115,9 +108,9 @@ public:
 	virtual void OnAbortBegin() {}
 	virtual void OnAbortEnd() {}
 	// Runs tokens of a formula in the frame; the kind swaps the frame in itself for methods.
-	virtual int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) = 0;
+	[[nodiscard]] virtual int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) = 0;
 	// Runs the method the descriptor names in the frame.
-	virtual int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor* inDescriptor) = 0;
+	[[nodiscard]] virtual int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor* inDescriptor) = 0;
 
 	// --- Identity and links
 	uint32_t GetID() const { return fID; }
@@ -153,20 +146,20 @@ public:
 	int16_t RecordLastErrors();
 	ulmo::VErrorContext* GetLastErrors();
 	void YieldPoint();
-	int16_t ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters);
+	[[nodiscard]] int16_t ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters);
 	// Runs a method in a new frame; -9996 (nothing run) when the task's stack is nearly used up.
-	int16_t ExecuteMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor);
+	[[nodiscard]] int16_t ExecuteMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor);
 	// Runs a project method in the process's context for the method's database. Errors are
 	// raised on this context and returned: -10508 no method or unavailable, -9991 the user
 	// may not run it, -10529 compiled and not for a preemptive process, -1 (not raised) no
 	// context of the process for the method's database. inParameters: the result cell, then
 	// the parameter cells (inParameterCount of them).
-	int16_t ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue);
+	[[nodiscard]] int16_t ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue);
 	// Looks the name up in the database's methods, then its components'.
-	int16_t ExecuteMethodByName(const ulmo::VString& inName, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue);
+	[[nodiscard]] int16_t ExecuteMethodByName(const ulmo::VString& inName, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue);
 	// Runs a method of a remote application on the server; the result and parameters come
 	// back into the caller's cells. The request's error code.
-	int16_t RunMethodOnServer(int32_t inMethodID, int32_t inParameterCount, LanguageValue** inParameters);
+	[[nodiscard]] int16_t RunMethodOnServer(int32_t inMethodID, int32_t inParameterCount, LanguageValue** inParameters);
 	calcblock* SwapCurrentFrame(calcblock* inFrame);
 	calcblock* GetCurrentFrame();
 	VDBLanguageContext* GetContextForCode(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
@@ -228,6 +221,13 @@ public:
 		return (host->fWrapper ? host->fWrapper : host)->fErrorCode;
 	}
 	bool IsAborting();
+	// The same, inline, for the compiled runs' test after every line.
+	bool PeekAborting() const
+	{
+		const VDBLanguageContext* wrapper = fWrapper ? fWrapper : this;
+		const VDBLanguageContext* host = wrapper->fHost ? wrapper->fHost : wrapper;
+		return (host->fWrapper ? host->fWrapper : host)->fAborting;
+	}
 	bool IsAbortLatched();
 	void SetErrorMethodName(const ulmo::VString& inName);	// outermost wrapper
 	void GetErrorMethodName(ulmo::VString& outName);

@@ -33,7 +33,7 @@ void VDBLanguageContext::BeginAbort(bool inLatch)
 	effective->fAborting = true;
 	effective->fAbortLatched = effective->fAbortLatched || inLatch;
 	if (effective->fErrorCode == 0)
-		effective->fErrorCode = kLanguageAborted;
+		effective->fErrorCode = kErrorAborted;
 	for (auto& element : effective->fAttached)
 		if (element)
 			element->OnAbortBegin();
@@ -42,7 +42,7 @@ void VDBLanguageContext::BeginAbort(bool inLatch)
 void VDBLanguageContext::EndAbort()
 {
 	VDBLanguageContext* effective = Effective();
-	if (effective->fErrorCode == kLanguageAborted)
+	if (effective->fErrorCode == kErrorAborted)
 		effective->fErrorCode = 0;
 	if (!effective->fAbortLatched) {
 		effective->fAborting = false;

@@ -210,7 +210,7 @@ int16_t VDBLanguageContext::RunMethodOnServer(int32_t inMethodID, int32_t inPara
 	int32_t cells = inParameterCount < 0 ? 1 : inParameterCount + 1;
 	VLanguageParameterList list(cells, lkUndefined);
 	if (list.GetCount() != cells)
-		return -108;
+		return kErrorMemoryFull;
 	MemHandle handle = reinterpret_cast<MemHandle>(inParameters);
 	LanguageValue* callerCells = handle && *handle ? reinterpret_cast<LanguageValue*>(*handle) : nullptr;
 	int32_t callerCount = callerCells ? std::min<int32_t>(cells, GetMemHandleSize(handle) / int32_t(sizeof(LanguageValue))) : 0;
@@ -222,11 +222,12 @@ int16_t VDBLanguageContext::RunMethodOnServer(int32_t inMethodID, int32_t inPara
 		database->GetComponentName(component);
 	VRefPtr<VQzRequest> request(MakeServerRequest(this, kRequestExecuteMethod), false);
 	if (!request)
-		return kErrorNoServerConnection;
+		return kErrorUnavailable;
 	VStream* output = request->GetOutputStream();
-	component.WriteToStream(output);
+	// A failed write stays in the output stream's sticky error, which goes with the request.
+	(void)component.WriteToStream(output);
 	output->PutLong(inMethodID);
-	list.WriteWithPointersToStream(*output, WrapperOrSelf());
+	(void)list.WriteWithPointersToStream(*output, WrapperOrSelf());
 	request->Send();
 	int16_t code = request->GetErrorCode();
 	if (code == 0) {

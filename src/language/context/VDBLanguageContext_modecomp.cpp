@@ -44,9 +44,9 @@ VDBLanguageRoot* NewCompiledModeRoot(VDBLanguageRoot* inInterpretedRoot, VDBLang
 
 namespace {
 
-constexpr OsType kCompiledCodeComponent = MakeOsType("qzcm");
-// The compiled code's header or method references cannot be read.
-constexpr int32_t kErrorNoCompiledCode = 6;
+// The compiled code's header or method references cannot be read: the one error of the
+// compiled code's component.
+constexpr VError kErrorNoCompiledCode = MakeVError(MakeOsType("qzcm"), 6);
 
 // A reference the compiled code wrote (first byte 5 or more, second 7 or less).
 bool IsCodedReference(const uint8_t* inName)
@@ -64,7 +64,7 @@ VDBLanguageRoot* NewCompiledRoot(VQzDatabase* inDatabase, VDBLanguageRoot*)
 	if (inDatabase)
 		inDatabase->GetComponentName(name);
 	bag.SetString("db_name", name);
-	VRefPtr<VErrorBase> error(new VErrorBase(MakeVError(kCompiledCodeComponent, kErrorNoCompiledCode), &bag), false);
+	VRefPtr<VErrorBase> error(new VErrorBase(kErrorNoCompiledCode, &bag), false);
 	VErrorTaskContext::GetCurrent()->PushError(error.Get());
 	return nullptr;
 }

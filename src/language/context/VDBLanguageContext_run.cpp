@@ -11,14 +11,13 @@
 #include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"
 #include "runtime/errors/TaskErrors.h"
+#include "runtime/errors/VErrorQz.h"
 
 #include <cstdint>
 
 using namespace ulmo;
 
 namespace {
-
-constexpr OsType kLanguageComponent = MakeOsType("QzRT");
 
 // The effective context whose frame runs on the task (task data).
 VTaskDataKey TaskContextKey()
@@ -39,9 +38,9 @@ int16_t LanguageErrorCodeOf(const VErrorContext& inErrors)
 {
 	if (inErrors.IsEmpty())
 		return 0;
-	if (inErrors.GetLast()->GetComponentSignature() == kLanguageComponent)
+	if (inErrors.GetLast()->GetComponentSignature() == kCOMPONENT_QZRT)
 		return int16_t(inErrors.GetLast()->GetErrorNumber());
-	if (inErrors.GetFirst()->GetComponentSignature() == kLanguageComponent)
+	if (inErrors.GetFirst()->GetComponentSignature() == kCOMPONENT_QZRT)
 		return int16_t(inErrors.GetFirst()->GetErrorNumber());
 	return -1;
 }
@@ -55,7 +54,7 @@ int16_t VDBLanguageContext::CallCommand(CommandCallBlock& ioBlock)
 	if (number >= 1 && number <= fCommands.fCount && fCommands.fHandlers && fCommands.fHandlers[number - 1])
 		fCommands.fHandlers[number - 1](ioBlock);
 	else
-		RaiseCommandError(kErrorBadCommandNumber, ioBlock);
+		RaiseCommandError(kErrorUnknownCommand, ioBlock);
 	if (logger) {
 		VRefPtr<VDebugLoggerInfo> entry(PopDebugLogEntry(), false);
 		if (entry) {
@@ -79,7 +78,7 @@ int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
 			// Shown with no one to answer: the process stops, as after the error dialog's abort.
 			if (ReportTaskErrors() == TaskErrorsOutcome::kAbort)
 				BeginAbort(false);
-			code = effective->fAborting ? kLanguageAborted : 0;
+			code = effective->fAborting ? kErrorAborted : 0;
 		} else {
 			silent = false;
 			code = RecordLastErrors();
@@ -97,7 +96,7 @@ int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
 		return 0;
 	}
 	BeginAbort(false);
-	return kLanguageAborted;
+	return kErrorAborted;
 }
 
 int16_t VDBLanguageContext::RecordLastErrors()
@@ -235,9 +234,9 @@ int32_t VDBLanguageContext::CopyVariableValue(uint8_t inScope, const uint8_t* in
 	if (const LanguageValue* stored = GetVariableCellFor(inScope, inReference, inOwnerID)) {
 		if (!AssignLanguageValue(*stored, outValue)) {
 			outValue.fKind = lkUndefined;
-			return -108;
+			return kErrorMemoryFull;
 		}
-		outValue.fUnused = 0;
+		outValue.fMode = 0;
 		return 0;
 	}
 	// The others hand out copies of their own.
@@ -246,7 +245,7 @@ int32_t VDBLanguageContext::CopyVariableValue(uint8_t inScope, const uint8_t* in
 		ClearLanguageValue(outValue);
 		return kNoContextForVariable;
 	}
-	outValue.fUnused = 0;
+	outValue.fMode = 0;
 	return 0;
 }
 

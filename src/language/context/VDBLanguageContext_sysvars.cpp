@@ -32,7 +32,7 @@ const PascalName kError("Error");
 void MakeLong(LanguageValue& outCell, int32_t inValue)
 {
 	outCell.fKind = lkLongInteger;
-	CellSet<int32_t>(&outCell, 2, inValue);
+	CellSet<int32_t>(&outCell, kValueOffset, inValue);
 }
 
 }	// namespace

@@ -52,7 +52,7 @@ LanguageValue* TakeCell()
 		cell = new LanguageValue;
 	}
 	cell->fKind = lkUndefined;
-	cell->fUnused = 0;
+	cell->fMode = 0;
 	return cell;
 }
 
@@ -156,7 +156,7 @@ struct CallState {
 
 	void AddValue(LanguageValue* inCell)
 	{
-		inCell->fUnused = kPassLiteral;
+		inCell->fMode = kPassLiteral;
 		fArguments.push_back(inCell);
 	}
 	// A reference cell from the pool, for the maker to fill.
@@ -417,7 +417,7 @@ bool MatchRawTokens(CallState& ioState)
 			--depth;
 		} else if (kind == TokenEnd) {
 			if (ioState.fHadParenthesis || depth != 0)
-				RaiseEvalError(kErrorInvalidToken, &cursor);
+				RaiseEvalError(kErrorInvalidExpression, &cursor);
 			break;
 		}
 	}
@@ -499,7 +499,7 @@ bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& ou
 		if (GetCursorErrorCode(ioCursor) != 0)
 			return false;
 		if (!IsNumericValueKind(value->fKind) || !LanguageValueToLong(*value, &indirect, false)) {
-			RaiseEvalError(kErrorNotNumeric, &ioCursor);
+			RaiseEvalError(kErrorNumberExpected, &ioCursor);
 			return false;
 		}
 		outNumber = -indirect;
@@ -566,7 +566,7 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 		} else {
 			state.fEnded = true;
 			if (state.Node(1).fItem != 0) {
-				RaiseEvalError(kErrorNoParenthesis, &ioCursor);
+				RaiseEvalError(kErrorParenthesisExpected, &ioCursor);
 				return context->GetLanguageErrorCode();
 			}
 		}
@@ -676,7 +676,7 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 	int32_t capacity = 21;
 	MemHandle cells = NewMemHandle(capacity * int32_t(sizeof(LanguageValue)));
 	if (!cells) {
-		RaiseEvalError(-108, &ioCursor);
+		RaiseEvalError(kErrorMemoryFull, &ioCursor);
 		return context->GetLanguageErrorCode();
 	}
 	auto cellAt = [&](int32_t inIndex) -> LanguageValue& { return reinterpret_cast<LanguageValue*>(*cells)[inIndex]; };
@@ -689,7 +689,7 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 			if (count + 1 >= capacity) {
 				int32_t grown = capacity + 20;
 				if (SetMemHandleSize(cells, grown * int32_t(sizeof(LanguageValue))) != 0) {
-					RaiseEvalError(-108, &ioCursor);
+					RaiseEvalError(kErrorMemoryFull, &ioCursor);
 					break;
 				}
 				for (int32_t i = capacity; i < grown; ++i)

@@ -5,6 +5,7 @@
 // methods, whose arguments are plain values.
 
 #include "platform/base/VTypes.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
@@ -25,11 +26,6 @@ namespace ulmo {
 class VString;
 }
 
-constexpr int16_t kErrorNoParenthesis = 1;
-constexpr int16_t kErrorArgumentLeftOver = 24;
-constexpr int16_t kErrorUnknownCommand = 33;
-constexpr int16_t kErrorTooManyArguments = 58;
-constexpr int16_t kErrorArgumentMismatch = 59;
 constexpr int32_t kMaxCommandArguments = 128;
 
 // Arguments reach the body as parameter cells: values as literal cells (mode 0), variables,
@@ -42,7 +38,7 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 
 // Calls the project method the token names, with the values in parentheses that follow as
 // its parameters; its $0 goes into outResult. Answers the error code of the run.
-int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& outResult, calculLink& ioCursor);
+[[nodiscard]] int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& outResult, calculLink& ioCursor);
 
 // True when the tokens at the cursor are a $n reference a command may take as a reference
 // argument; outNumber is the parameter number (negative for the indirect form).

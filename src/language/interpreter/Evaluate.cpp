@@ -83,15 +83,15 @@ bool ReadVariableOwned(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE
 void SetRealValue(LanguageValue& outCell, double inValue)
 {
 	outCell.fKind = lkReal;
-	outCell.fUnused = 0;
-	CellSet<double>(&outCell, 2, inValue);
+	outCell.fMode = 0;
+	CellSet<double>(&outCell, kValueOffset, inValue);
 }
 
 void SetLongValue(LanguageValue& outCell, int32_t inValue)
 {
 	outCell.fKind = lkLongInteger;
-	outCell.fUnused = 0;
-	CellSet<int32_t>(&outCell, 2, inValue);
+	outCell.fMode = 0;
+	CellSet<int32_t>(&outCell, kValueOffset, inValue);
 }
 
 bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calcblock* inFrame, uint32_t inOwnerID)
@@ -133,7 +133,7 @@ VQzPointer* GetCellPointerValue(const LanguageValue& inCell)
 void MakePointerValue(VQzPointer* inPointer, LanguageValue& outCell)
 {
 	outCell.fKind = lkPointer;
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	SetCellReference(outCell, inPointer);
 }
 
@@ -148,7 +148,7 @@ bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, Lang
 	const FieldAccessHandlers& handlers = GetFieldAccessHandlers();
 	int16_t table = inTable != 0 ? inTable : ioCursor.GetTableNumber();
 	if (!handlers.fRead) {
-		RaiseEvalError(kErrorNoFieldAccess, &ioCursor);
+		RaiseEvalError(kErrorUnavailable, &ioCursor);
 		return false;
 	}
 	int16_t error = handlers.fRead(ioCursor.GetContext(), table, inField, outValue);
@@ -180,7 +180,7 @@ void SetFieldAccessHandlers(const FieldAccessHandlers& inHandlers)
 void LiteralTokenToValue(const uBYTE* inToken, LanguageValue& outCell, VDBLanguageContext* inContext)
 {
 	outCell.fKind = lkUndefined;
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	switch (inToken[2]) {
 		case kLiteralReal:
 			SetRealValue(outCell, ConvertExtended80ToDouble(inToken + 4));
@@ -237,7 +237,7 @@ bool GetArrayElementValue(const LanguageValue& inArray, int32_t inIndex, int32_t
 		return true;
 	}
 	if (!IsArrayKind(inArray.fKind)) {
-		RaiseFrameError(kErrorNotArray, inFrame);
+		RaiseFrameError(kErrorArrayKindMismatch, inFrame);
 		return false;
 	}
 	int32_t result;
@@ -268,11 +268,11 @@ bool GetArrayElementValue(const LanguageValue& inArray, int32_t inIndex, int32_t
 	}
 	if (result != kLvOK) {
 		ClearLanguageValue(outCell);
-		RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorBadConversion, inFrame);
+		RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorWrongKind, inFrame);
 		return false;
 	}
 	if (outCell.fKind == lkInteger) {
-		SetLongValue(outCell, CellGet<int16_t>(&outCell, 2));
+		SetLongValue(outCell, CellGet<int16_t>(&outCell, kValueOffset));
 	} else if (outCell.fKind == lkFixedPascalText || outCell.fKind == lkPascalText) {
 		LanguageValue text;
 		text.fKind = lkUndefined;
@@ -298,7 +298,7 @@ bool ReadIndexExpression(uBYTE inKind, int32_t& outIndex, calculLink& ioCursor)
 		return false;
 	int32_t index = -1;
 	if (!IsNumericValueKind(value->fKind) || !LanguageValueToLong(*value, &index, false)) {
-		RaiseEvalError(kErrorNotNumeric, &ioCursor);
+		RaiseEvalError(kErrorNumberExpected, &ioCursor);
 		return false;
 	}
 	if (index == -1) {
@@ -371,7 +371,7 @@ bool ReadPointerTarget(const VQzPointer& inPointer, int32_t inIndex, int32_t inI
 		return ReadFieldValue(ioCursor, inPointer.GetTable(), inPointer.GetField(), outValue);
 	if (IsPointerFrameEnded(ioCursor.GetContext(), inPointer)) {
 		outValue.fKind = lkUndefined;
-		RaiseEvalError(kErrorPointerNoVariable, &ioCursor);
+		RaiseEvalError(kErrorUndefinedValue, &ioCursor);
 		return false;
 	}
 	uBYTE name[256];
@@ -444,7 +444,7 @@ VQzPointer* MakePointerFromTokens(calculLink& ioCursor)
 			LanguageValue shallow;
 			ReadVariableShallow(ioCursor.GetContext(), scope, name, shallow, nullptr);
 			if (!IsArrayKind(shallow.fKind) && shallow.fKind != lkBlob) {
-				RaiseEvalError(kErrorNotArray, &ioCursor);
+				RaiseEvalError(kErrorArrayKindMismatch, &ioCursor);
 				index = index2 = -1;
 			}
 		}
@@ -496,7 +496,7 @@ int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const VString& in
 			++digit;
 		}
 		if (!any || digit >= length || inText[digit] != '}')
-			return kErrorBraceNotClosed;
+			return kErrorMalformedReference;
 		index = int32_t(value);
 	}
 	if (name.IsEmpty())
@@ -556,7 +556,7 @@ __attribute__((noinline)) void ReadVariableOperand(const uBYTE* inToken, Languag
 		LanguageValue shallow;
 		ReadVariableShallow(context, scope, name, shallow, nullptr);
 		if (!IsArrayKind(shallow.fKind) && shallow.fKind != lkBlob) {
-			RaiseEvalError(kErrorNotArray, &ioCursor);
+			RaiseEvalError(kErrorArrayKindMismatch, &ioCursor);
 			index = -1;
 		} else if (PeekKind(ioCursor, TokenOpenBrace) && !ReadIndexExpression(TokenOpenBrace, index2, ioCursor)) {
 			return;
@@ -634,12 +634,12 @@ __attribute__((noinline)) void IndexAccumulated(LanguageValue& ioAccumulated, ca
 		return;
 	int32_t position = 0;
 	if (!IsNumericValueKind(value->fKind) || !LanguageValueToLong(*value, &position, false)) {
-		RaiseEvalError(kErrorNotNumeric, &ioCursor);
+		RaiseEvalError(kErrorNumberExpected, &ioCursor);
 		return;
 	}
 	uBYTE kind = ioAccumulated.fKind;
 	if (kind != lkFixedPascalText && kind != lkUnicodeText && kind != lkTextHandle) {
-		RaiseEvalError(kErrorNotText, &ioCursor);
+		RaiseEvalError(kErrorTextExpected, &ioCursor);
 		return;
 	}
 	if (!TakeCharacter(ioAccumulated, position, ioCursor.GetContext()))
@@ -662,7 +662,7 @@ __attribute__((noinline)) bool LiteralFromRunStrings(const uBYTE* inToken, Langu
 	// A cache that could not grow answers the empty string: convert instead.
 	if (text.IsEmpty() && pascal[0] != 0)
 		return false;
-	outOperand.fUnused = 0;
+	outOperand.fMode = 0;
 	SetLanguageValueFromString(text, outOperand);
 	return true;
 }
@@ -850,7 +850,7 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 				continue;
 			case TokenInvalid:
 			case TokenUnparsedLine:
-				RaiseEvalError(kErrorInvalidToken, &ioCursor);
+				RaiseEvalError(kErrorInvalidExpression, &ioCursor);
 				continue;
 			case TokenOpenCharIndex:
 				IndexAccumulated(outResult, ioCursor);

@@ -5,6 +5,7 @@
 // accesses that follow it, is combined into the accumulated value by ApplyOperator.
 
 #include "platform/base/VTypes.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include <cstdint>
 
@@ -19,21 +20,6 @@ class VDBLanguageContext;
 class VQzPointer;
 struct LanguageValue;
 
-// Evaluation error numbers.
-constexpr int16_t kErrorNotNumeric = 7;
-constexpr int16_t kErrorNotText = 8;
-constexpr int16_t kErrorBadIndirectParameter = 46;
-constexpr int16_t kErrorInvalidToken = 48;
-constexpr int16_t kErrorAssignInExpression = 49;
-constexpr int16_t kErrorTwoOperators = 50;
-constexpr int16_t kErrorNotArray = 52;
-constexpr int16_t kErrorOutOfRange = 53;
-constexpr int16_t kErrorBadConversion = 54;
-constexpr int16_t kErrorBadPointerTarget = 56;
-constexpr int16_t kErrorParametersRefused = 60;
-constexpr int16_t kErrorBraceNotClosed = 77;
-constexpr int16_t kErrorNullPointer = 85;
-constexpr int16_t kErrorPointerMember = -10717;
 // Below this much free stack an evaluation stops with the stack error (-9996).
 constexpr int32_t kMinimumStackForEvaluation = 32768;
 
@@ -65,7 +51,7 @@ VQzPointer* MakePointerFromTokens(calculLink& ioCursor);
 // A pointer to the variable a text names: "$" local, "<>" or U+25CA interprocess, else process;
 // "{digits}" an element index. 0 and the pointer (null for an empty name), or 77 for a brace
 // not closed, no pointer then.
-int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const ulmo::VString& inText, VQzPointer** outPointer);
+[[nodiscard]] int16_t ParseVariableDesignator(VDBLanguageContext* inContext, const ulmo::VString& inText, VQzPointer** outPointer);
 
 // Applies a pointer dereference ("->" after a pointer operand) when one follows; false with an
 // error raised when it failed. Shared with the statement executor and the calls.

@@ -4,6 +4,7 @@
 
 #include "language/values/LanguageValue.h"
 #include "platform/base/VTypes.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include <cstdint>
 
@@ -80,8 +81,7 @@ bool ReadPointerIndexes(const VQzPointer& inPointer, int32_t& outIndex, int32_t&
 bool ReadPointerTarget(const VQzPointer& inPointer, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calculLink& ioCursor);
 
 // Field values come from the database layer, which installs these; until it does, a field
-// read or write raises kErrorNoFieldAccess.
-constexpr int16_t kErrorNoFieldAccess = -1;
+// read or write raises kErrorUnavailable.
 struct FieldAccessHandlers {
 	// 0 or a language error number; inTable is never 0 (the cursor's table is filled in).
 	int16_t (*fRead)(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, LanguageValue& outValue) = nullptr;

@@ -12,6 +12,7 @@ class calcblock;
 struct DecodedTokens;
 class VDBLanguageContext;
 class VDBQzTableProxy;
+class VQzTokens;
 class VQzVariables;
 
 struct MethodExecState {
@@ -35,6 +36,8 @@ struct MethodExecState {
 	VQzVariables* fLocals = nullptr;	// owned by the execute-method operation
 	// The kept reads of the current line (fTokens), set by the statement loop; not owned.
 	DecodedTokens* fDecodedLine = nullptr;
+	// The method's code, whose compiled form the run may use; not owned.
+	const VQzTokens* fCode = nullptr;
 
 	MethodExecState() = default;
 	MethodExecState(const MethodExecState&) = delete;

@@ -402,7 +402,7 @@ bool ExecuteObjectPathLine(calculLink& ioCursor)
 			return true;
 		}
 		if (VSize(index) >= collection->GetCount() && !collection->Resize(VSize(index) + 1)) {
-			RaiseEvalError(-108, &ioCursor);
+			RaiseEvalError(kErrorMemoryFull, &ioCursor);
 			return true;
 		}
 		if (value.IsUndefined())

@@ -4,6 +4,7 @@
 // collection, and calls of their member functions.
 
 #include "platform/base/VTypes.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include <cstdint>
 
@@ -14,21 +15,6 @@ class VString;
 }
 class calculLink;
 struct LanguageValue;
-
-constexpr int16_t kErrorNotMemberFunction = 317;
-constexpr int16_t kErrorNullObjectPath = -10701;
-constexpr int16_t kErrorNoPropertyAtIndex = -10706;
-constexpr int16_t kErrorBadObjectMember = -10707;
-constexpr int16_t kErrorNullCollection = -10708;
-constexpr int16_t kErrorCollectionByName = -10709;
-constexpr int16_t kErrorLengthAssigned = -10711;
-constexpr int16_t kErrorBadIndex = -10712;
-constexpr int16_t kErrorIndexBeyondCount = -10713;
-constexpr int16_t kErrorBadCollectionMember = -10714;
-constexpr int16_t kErrorNoCollectionFunction = -10715;
-constexpr int16_t kErrorNotObject = -10716;
-constexpr int16_t kErrorBraceAfterPath = -10726;
-constexpr int16_t kErrorNotFunction = -10729;
 
 // Applies every member access and index that follows at the cursor to ioValue, replacing it
 // by the result. inFirst, when given, is a member token just read that is the first access.

@@ -88,8 +88,8 @@ int16_t ApplyRealOperator(double inLeft, double inRight, uBYTE inOperator, doubl
 		case OpPower: SetReal(outResult, std::pow(inLeft, inRight)); break;
 		case OpBackslash: SetReal(outResult, std::floor(inLeft / inRight)); break;
 		case OpModulo: {
-			int32_t left = NearestLong(inLeft);
-			int32_t right = NearestLong(inRight);
+			int32_t left = RoundToLong(inLeft);
+			int32_t right = RoundToLong(inRight);
 			// -1 divides everything; asking the machine would trap on the smallest long.
 			SetReal(outResult, right == 0 || right == -1 ? 0.0 : double(left % right));
 			break;
@@ -230,7 +230,7 @@ int16_t MoveDate(const LanguageValue& inDate, double inDays, uBYTE inOperator, L
 {
 	if (inOperator != OpPlus && inOperator != OpMinus)
 		return kErrorOperandKinds;
-	int64_t days = NearestLong(inDays);
+	int64_t days = RoundToLong(inDays);
 	if (inOperator == OpMinus)
 		days = -days;
 	DateFields moved;
@@ -259,9 +259,9 @@ int16_t ComparePointers(const LanguageValue& inLeft, const LanguageValue& inRigh
 void Negate(LanguageValue& ioCell)
 {
 	switch (ioCell.fKind) {
-		case lkReal: CellSet<double>(&ioCell, 2, -CellGet<double>(&ioCell, 2)); break;
-		case lkLongInteger: CellSet<int32_t>(&ioCell, 2, int32_t(0u - uint32_t(CellGet<int32_t>(&ioCell, 2)))); break;
-		case lkInt64: CellSet<int64_t>(&ioCell, 2, int64_t(0ull - uint64_t(CellGet<int64_t>(&ioCell, 2)))); break;
+		case lkReal: CellSet<double>(&ioCell, kValueOffset, -CellGet<double>(&ioCell, kValueOffset)); break;
+		case lkLongInteger: CellSet<int32_t>(&ioCell, kValueOffset, int32_t(0u - uint32_t(CellGet<int32_t>(&ioCell, kValueOffset)))); break;
+		case lkInt64: CellSet<int64_t>(&ioCell, kValueOffset, int64_t(0ull - uint64_t(CellGet<int64_t>(&ioCell, kValueOffset)))); break;
 		default: break;
 	}
 }
@@ -272,7 +272,7 @@ int16_t Dispatch(const LanguageValue& inLeft, const LanguageValue& inRight, uBYT
 	uBYTE right = inRight.fKind;
 	switch (inLeft.fKind) {
 		case lkReal: {
-			double left = CellGet<double>(&inLeft, 2);
+			double left = CellGet<double>(&inLeft, kValueOffset);
 			if (IsNumberKind(right))
 				return ApplyRealOperator(left, NumberAsReal(inRight), inOperator, GetOperatorComparisonPrecision(inSettings.fContext), false, outResult);
 			if (IsOperandTextKind(right))
@@ -315,10 +315,10 @@ int16_t Dispatch(const LanguageValue& inLeft, const LanguageValue& inRight, uBYT
 			}
 			break;
 		case lkLongInteger:	// widening leaves a long only against a long
-			return ApplyLongOperator(CellGet<int32_t>(&inLeft, 2), CellGet<int32_t>(&inRight, 2), inOperator, outResult);
+			return ApplyLongOperator(CellGet<int32_t>(&inLeft, kValueOffset), CellGet<int32_t>(&inRight, kValueOffset), inOperator, outResult);
 		case lkInt64: {
-			int64_t other = right == lkLongInteger ? CellGet<int32_t>(&inRight, 2) : CellGet<int64_t>(&inRight, 2);
-			return ApplyInt64Operator(CellGet<int64_t>(&inLeft, 2), other, inOperator, outResult);
+			int64_t other = right == lkLongInteger ? CellGet<int32_t>(&inRight, kValueOffset) : CellGet<int64_t>(&inRight, kValueOffset);
+			return ApplyInt64Operator(CellGet<int64_t>(&inLeft, kValueOffset), other, inOperator, outResult);
 		}
 		case lkPicture:
 			if (IsNumberKind(right))
@@ -332,7 +332,7 @@ int16_t Dispatch(const LanguageValue& inLeft, const LanguageValue& inRight, uBYT
 			return kErrorOperandKinds;
 		case lkTime:
 			if (right == lkTime)
-				return ApplyTimeOperator(CellGet<int32_t>(&inLeft, 2), CellGet<int32_t>(&inRight, 2), inOperator, outResult);
+				return ApplyTimeOperator(CellGet<int32_t>(&inLeft, kValueOffset), CellGet<int32_t>(&inRight, kValueOffset), inOperator, outResult);
 			if (IsNumberKind(right))
 				return ApplyRealOperator(NumberAsReal(inLeft), NumberAsReal(inRight), inOperator, GetOperatorComparisonPrecision(inSettings.fContext), true, outResult);
 			break;
@@ -374,23 +374,11 @@ ulmo::VIntlMgr* OperatorSettings::IntlManager() const
 double NumberAsReal(const LanguageValue& inCell)
 {
 	switch (inCell.fKind) {
-		case lkReal: return CellGet<double>(&inCell, 2);
-		case lkLongInteger: case lkTime: return double(CellGet<int32_t>(&inCell, 2));
-		case lkInt64: return double(CellGet<int64_t>(&inCell, 2));
+		case lkReal: return CellGet<double>(&inCell, kValueOffset);
+		case lkLongInteger: case lkTime: return double(CellGet<int32_t>(&inCell, kValueOffset));
+		case lkInt64: return double(CellGet<int64_t>(&inCell, kValueOffset));
 		default: return 0.0;
 	}
-}
-
-int32_t NearestLong(double inValue)
-{
-	if (std::isnan(inValue))
-		return 0;
-	double r = std::round(inValue);
-	if (r >= 2147483647.0)
-		return std::numeric_limits<int32_t>::max();
-	if (r <= -2147483648.0)
-		return std::numeric_limits<int32_t>::min();
-	return int32_t(r);
 }
 
 }	// namespace operators
@@ -426,7 +414,7 @@ int16_t ApplyOperator(const LanguageValue& inLeft, LanguageValue& ioRight, uBYTE
 		if (!AssignLanguageValue(ioRight, result)) {
 			ClearLanguageValue(result);
 			outResult.fKind = lkUndefined;
-			return kErrorOperandCopy;
+			return kErrorMemoryFull;
 		}
 		CopyLanguageValue(result, outResult);
 		return 0;
@@ -438,11 +426,11 @@ int16_t ApplyOperator(const LanguageValue& inLeft, LanguageValue& ioRight, uBYTE
 	LanguageValue leftNumber, rightNumber;
 	if (IsBitOperator(inOperator)) {
 		if (left->fKind == lkReal) {
-			SetLong(leftNumber, NearestLong(CellGet<double>(left, 2)));
+			SetLong(leftNumber, RoundToLong(CellGet<double>(left, 2)));
 			left = &leftNumber;
 		}
 		if (right->fKind == lkReal) {
-			SetLong(rightNumber, NearestLong(CellGet<double>(right, 2)));
+			SetLong(rightNumber, RoundToLong(CellGet<double>(right, 2)));
 			right = &rightNumber;
 		}
 	}

@@ -4,20 +4,12 @@
 // compiled code. Operator codes are those of tokens (OperatorCode in TokenFormat.h).
 
 #include "platform/base/VTypes.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include <cstdint>
 
 struct LanguageValue;
 class VDBLanguageContext;
-
-// Error numbers ApplyOperator answers.
-constexpr int16_t kErrorBooleanOperator = 11;	// not "=", "#", "&", "|" on two booleans
-constexpr int16_t kErrorNumberOperator = 12;	// not defined for two numbers or two times
-constexpr int16_t kErrorTextOperator = 13;	// not defined for two texts
-constexpr int16_t kErrorDateOperator = 14;	// not defined for two dates
-constexpr int16_t kErrorOperandKinds = 15;	// kinds that do not go together
-constexpr int16_t kErrorPictureOperator = 70;	// not "+", "/", "&", "|" on two pictures
-constexpr int16_t kErrorOperandCopy = -108;	// copying the first operand ran out of memory
 
 // Combines inLeft and ioRight under inOperator into outResult (set undefined first) and
 // answers 0 or an error number. ioRight may be changed (negation, conversions); inLeft is
@@ -29,7 +21,7 @@ constexpr int16_t kErrorOperandCopy = -108;	// copying the first operand ran out
 // Nothing traps: integer quotients and remainders by 0 give 0, the smallest value divided
 // by -1 gives itself (remainder 0), shift counts and bit numbers outside 0 to 31 select
 // nothing, and reals taken to long integers saturate at the long range (NaN gives 0).
-int16_t ApplyOperator(const LanguageValue& inLeft, LanguageValue& ioRight, ulmo::uBYTE inOperator, LanguageValue& outResult, bool inUnaryMinus, VDBLanguageContext* inContext);
+[[nodiscard]] int16_t ApplyOperator(const LanguageValue& inLeft, LanguageValue& ioRight, ulmo::uBYTE inOperator, LanguageValue& outResult, bool inUnaryMinus, VDBLanguageContext* inContext);
 
 // The precision of real comparisons for a context: its root's when it has one, else the
 // default below.

@@ -4,6 +4,7 @@
 // live in their own files (texts, pictures).
 
 #include "language/values/LanguageValue.h"
+#include "language/values/ValueHelpers.h"
 
 #include <cstdint>
 
@@ -24,25 +25,25 @@ struct OperatorSettings {
 inline void SetReal(LanguageValue& outCell, double inValue)
 {
 	outCell.fKind = lkReal;
-	CellSet<double>(&outCell, 2, inValue);
+	CellSet<double>(&outCell, kValueOffset, inValue);
 }
 
 inline void SetLong(LanguageValue& outCell, int32_t inValue)
 {
 	outCell.fKind = lkLongInteger;
-	CellSet<int32_t>(&outCell, 2, inValue);
+	CellSet<int32_t>(&outCell, kValueOffset, inValue);
 }
 
 inline void SetInt64(LanguageValue& outCell, int64_t inValue)
 {
 	outCell.fKind = lkInt64;
-	CellSet<int64_t>(&outCell, 2, inValue);
+	CellSet<int64_t>(&outCell, kValueOffset, inValue);
 }
 
 inline void SetTime(LanguageValue& outCell, int32_t inSeconds)
 {
 	outCell.fKind = lkTime;
-	CellSet<int32_t>(&outCell, 2, inSeconds);
+	CellSet<int32_t>(&outCell, kValueOffset, inSeconds);
 }
 
 inline void SetBoolean(LanguageValue& outCell, bool inValue)
@@ -63,20 +64,18 @@ inline bool IsOperandTextKind(uBYTE inKind)
 
 // A real, long, 64-bit integer or time cell as a real.
 double NumberAsReal(const LanguageValue& inCell);
-// The nearest long integer, halves away from zero; out-of-range values saturate, NaN gives 0.
-int32_t NearestLong(double inValue);
 
 // Text with text (both of kinds 2, 24, 33).
-int16_t ApplyTextOperator(const LanguageValue& inLeft, const LanguageValue& inRight, uBYTE inOperator, LanguageValue& outResult, const OperatorSettings& inSettings);
+[[nodiscard]] int16_t ApplyTextOperator(const LanguageValue& inLeft, const LanguageValue& inRight, uBYTE inOperator, LanguageValue& outResult, const OperatorSettings& inSettings);
 // A text repeated a number of times (the number on either side).
-int16_t RepeatText(const LanguageValue& inText, double inCount, uBYTE inOperator, LanguageValue& outResult, const OperatorSettings& inSettings);
+[[nodiscard]] int16_t RepeatText(const LanguageValue& inText, double inCount, uBYTE inOperator, LanguageValue& outResult, const OperatorSettings& inSettings);
 
 // A picture moved or scaled by a number (the number on either side).
-int16_t TransformPicture(const LanguageValue& inPicture, double inAmount, uBYTE inOperator, LanguageValue& outResult);
+[[nodiscard]] int16_t TransformPicture(const LanguageValue& inPicture, double inAmount, uBYTE inOperator, LanguageValue& outResult);
 // Two pictures combined.
-int16_t CombinePictures(const LanguageValue& inLeft, const LanguageValue& inRight, uBYTE inOperator, LanguageValue& outResult);
+[[nodiscard]] int16_t CombinePictures(const LanguageValue& inLeft, const LanguageValue& inRight, uBYTE inOperator, LanguageValue& outResult);
 // Picture "%" text: the text as a word of the picture's keywords.
-int16_t SearchPictureKeywords(const LanguageValue& inPicture, const LanguageValue& inText, uBYTE inOperator, LanguageValue& outResult, const OperatorSettings& inSettings);
+[[nodiscard]] int16_t SearchPictureKeywords(const LanguageValue& inPicture, const LanguageValue& inText, uBYTE inOperator, LanguageValue& outResult, const OperatorSettings& inSettings);
 // No picture, or one with nothing to draw.
 bool IsPictureAbsent(const LanguageValue& inPicture);
 

@@ -124,7 +124,7 @@ int16_t SearchPictureKeywords(const LanguageValue& inPicture, const LanguageValu
 	const VPicture* picture = GetPicture(inPicture);
 	ulmo::VString word;
 	if (!LanguageValueToString(inText, word))
-		return kErrorOperandCopy;
+		return kErrorMemoryFull;
 	bool found = picture && !picture->GetKeywords().IsEmpty() && inSettings.IntlManager()->FindWord(picture->GetKeywords(), word, true, false);
 	SetBoolean(outResult, found);
 	return 0;

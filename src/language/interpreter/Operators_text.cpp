@@ -65,12 +65,12 @@ int16_t ApplyUnicodeTextOperator(const LanguageValue& inLeft, const LanguageValu
 {
 	VString left, right;
 	if (!LanguageValueToString(inLeft, left) || !LanguageValueToString(inRight, right))
-		return kErrorOperandCopy;
+		return kErrorMemoryFull;
 	if (inOperator == OpPlus) {
 		try {
 			left.AppendString(right);
 		} catch (const std::bad_alloc&) {
-			return kErrorOperandCopy;
+			return kErrorMemoryFull;
 		}
 		SetLanguageValueFromString(left, outResult);
 		return 0;
@@ -99,7 +99,7 @@ int16_t ConcatenateMacTexts(const LanguageValue& inLeft, const LanguageValue& in
 	MacTextBytes left(inLeft);
 	MacTextBytes right(inRight);
 	if (left.Failed() || right.Failed())
-		return kErrorOperandCopy;
+		return kErrorMemoryFull;
 	if (inLeft.fKind == lkFixedPascalText && inRight.fKind == lkFixedPascalText && left.Length() + right.Length() <= kMaxFixedTextLength) {
 		outResult.fKind = lkFixedPascalText;
 		CellSet<int16_t>(&outResult, kFixedWidthOffset, int16_t(kMaxFixedTextLength));
@@ -111,7 +111,7 @@ int16_t ConcatenateMacTexts(const LanguageValue& inLeft, const LanguageValue& in
 	}
 	// Cut at 32000 bytes, as every text handle.
 	if (!NewTextHandlePayload(left.Bytes(), right.Bytes(), left.Length(), right.Length(), CellBytes(outResult) + kTextLengthOffset))
-		return kErrorOperandCopy;
+		return kErrorMemoryFull;
 	outResult.fKind = lkTextHandle;
 	return 0;
 }
@@ -121,7 +121,7 @@ int16_t CompareMacTextCells(const LanguageValue& inLeft, const LanguageValue& in
 	MacTextBytes left(inLeft);
 	MacTextBytes right(inRight);
 	if (left.Failed() || right.Failed())
-		return kErrorOperandCopy;
+		return kErrorMemoryFull;
 	// 0 equal (or matching the pattern), 1 greater, 2 smaller.
 	int32_t order = CompareMacTexts(left.Bytes(), right.Bytes(), left.Length(), right.Length(), true);
 	switch (inOperator) {
@@ -152,22 +152,22 @@ int16_t RepeatText(const LanguageValue& inText, double inCount, uBYTE inOperator
 {
 	if (inOperator != OpMultiply)
 		return kErrorOperandKinds;
-	int32_t count = NearestLong(inCount);
+	int32_t count = RoundToLong(inCount);
 	if (inSettings.fUnicodeMode || inText.fKind == lkUnicodeText) {
 		VString text, repeated;
 		if (!LanguageValueToString(inText, text))
-			return kErrorOperandCopy;
+			return kErrorMemoryFull;
 		ulmo::VIndex length = text.GetLength();
 		if (count >= 1 && length > 0) {
 			// Strings stop one unit short of the largest length (room for the terminator).
 			count = std::min<int32_t>(count, (std::numeric_limits<int32_t>::max() - 1) / length);
 			try {
 				if (!repeated.EnsureSize(count * length))
-					return kErrorOperandCopy;
+					return kErrorMemoryFull;
 				for (int32_t i = 0; i < count; ++i)
 					repeated.AppendString(text);
 			} catch (const std::bad_alloc&) {
-				return kErrorOperandCopy;
+				return kErrorMemoryFull;
 			}
 		}
 		SetLanguageValueFromString(repeated, outResult);
@@ -183,7 +183,7 @@ int16_t RepeatText(const LanguageValue& inText, double inCount, uBYTE inOperator
 	int32_t total = count * text.Length();
 	MemHandle repeated = NewMemHandle(total);
 	if (!repeated)
-		return kErrorOperandCopy;
+		return kErrorMemoryFull;
 	for (int32_t i = 0; i < count; ++i)
 		std::copy_n(text.Bytes(), text.Length(), reinterpret_cast<uBYTE*>(*repeated) + i * text.Length());
 	SetTextHandlePayload(repeated, CellBytes(outResult) + kTextLengthOffset);

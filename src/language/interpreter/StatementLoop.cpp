@@ -5,6 +5,7 @@
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
+#include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageConversions.h"
@@ -35,7 +36,6 @@ constexpr double kForEndTolerance = 0.000001;
 constexpr int32_t kForStartFlags = 6;
 constexpr int32_t kForStepFlags = 0;
 constexpr int32_t kForEachFlags = 4;
-constexpr int16_t kErrorLoopBoundNotNumeric = 7;
 
 // The kinds a For loop can count with.
 bool IsLoopNumber(uBYTE inKind)
@@ -95,7 +95,9 @@ public:
 	StatementLoop(const StatementLoop&) = delete;
 	StatementLoop& operator=(const StatementLoop&) = delete;
 
-	void Run();
+	void Run(int32_t inFirstLine = 1);
+	// Opens the loops a compiled run had open when it handed over.
+	void SeedLoops(const OpenLoop* inLoops, size_t inCount);
 
 private:
 	MemHandle Line(int32_t inNumber) const { return fRun.GetLineTokens(inNumber); }
@@ -304,7 +306,7 @@ int32_t StatementLoop::ScanCaseOf(int32_t inFrom)
 					if (value == 1)
 						return line + 1;
 					if (value == -1 && !HasError())
-						RaiseLineError(kErrorNotBoolean, branch, &fRun);
+						RaiseLineError(kErrorBooleanExpected, branch, &fRun);
 					if (HasError()) {
 						// The branch failed on its own line; its body does not run. When an
 						// error method goes on, the scan resumes after this branch, as a
@@ -333,14 +335,29 @@ int32_t StatementLoop::ScanAfterBranch(int32_t inFrom) const
 	return end ? end + 1 : 0;
 }
 
-void StatementLoop::Run()
+void StatementLoop::SeedLoops(const OpenLoop* inLoops, size_t inCount)
+{
+	for (size_t i = 0; i < inCount; ++i) {
+		LoopRecord& record = fLoops.emplace_back();
+		record.fOpen = inLoops[i].fOpen;
+		record.fReturnLine = inLoops[i].fReturnLine;
+		record.fScope = inLoops[i].fScope;
+		if (inLoops[i].fName)
+			std::memcpy(record.fName, inLoops[i].fName, size_t(inLoops[i].fName[0]) + 1);
+		record.fStarted = inLoops[i].fStarted;
+		record.fStep = inLoops[i].fStep;
+		record.fEnd = inLoops[i].fEnd;
+	}
+}
+
+void StatementLoop::Run(int32_t inFirstLine)
 {
 	const int32_t count = fRun.fLineCount;
 	fKinds.resize(size_t(count));
 	fDecodedLines.resize(size_t(count));
 	for (int32_t line = 1; line <= count; ++line)
 		fKinds[size_t(line - 1)] = FirstKind(Line(line));
-	fRun.fLine = 1;
+	fRun.fLine = inFirstLine;
 	while (true) {
 		if (fYieldPacer.Due())
 			fContext->YieldPoint();
@@ -404,7 +421,7 @@ void StatementLoop::Execute(uBYTE inKind)
 				break;
 			}
 			if (value != 0 && !HasError())
-				RaiseError(kErrorNotBoolean);
+				RaiseError(kErrorBooleanExpected);
 			int32_t end = ScanForEnd(current + 1, TokenWhile, TokenEndWhile);
 			fNext = end ? end + 1 : 0;
 			break;
@@ -421,7 +438,7 @@ void StatementLoop::Execute(uBYTE inKind)
 			if (value == 1)
 				break;
 			if (value == -1 && !HasError())
-				RaiseError(kErrorNotBoolean);
+				RaiseError(kErrorBooleanExpected);
 			fNext = ScanIfFalse(current + 1);
 			break;
 		}
@@ -495,19 +512,19 @@ void StatementLoop::DoUntil()
 		return;
 	}
 	if (value != 1 && !HasError())
-		RaiseError(kErrorNotBoolean);
+		RaiseError(kErrorBooleanExpected);
 	PopLoop();
 }
 
 bool StatementLoop::ReadLoopVariable(LoopRecord& ioRecord)
 {
 	if (NextRaw()[0] != TokenOpenParen) {
-		RaiseError(kErrorBadLoopHeader);
+		RaiseError(kErrorNotAssignable);
 		return false;
 	}
 	const uBYTE* variable = NextRaw();
 	if (!IsVariableToken(variable[0])) {
-		RaiseError(kErrorBadLoopHeader);
+		RaiseError(kErrorNotAssignable);
 		return false;
 	}
 	ioRecord.fScope = ScopeOf(variable[0]);
@@ -533,16 +550,16 @@ void StatementLoop::DoFor()
 	auto readBound = [&](LanguageValue& outValue) {
 		EvaluateArgumentTokens(outValue, fRun);
 		if (!HasError() && !IsLoopNumber(outValue.fKind))
-			RaiseError(kErrorLoopBoundNotNumeric);
+			RaiseError(kErrorNumberExpected);
 		return !HasError();
 	};
 	if (!ReadLoopVariable(record) || NextRaw()[0] != TokenSemicolon)
-		return refuse(kErrorBadLoopHeader);
+		return refuse(kErrorNotAssignable);
 	StLanguageValue start;
 	if (!readBound(start.Get()))
 		return refuse(0);
 	if (NextRaw()[0] != TokenSemicolon)
-		return refuse(kErrorBadLoopHeader);
+		return refuse(kErrorNotAssignable);
 	double* bounds[2] = { &record.fEnd, &record.fStep };
 	for (double* bound : bounds) {
 		StLanguageValue value;
@@ -553,11 +570,11 @@ void StatementLoop::DoFor()
 		if (after == TokenCloseParen)
 			break;
 		if (after != TokenSemicolon || bound == &record.fStep)
-			return refuse(kErrorBadLoopHeader);
+			return refuse(kErrorNotAssignable);
 	}
 	uBYTE rest = PeekRaw()[0];
 	if (rest != TokenEnd && rest != TokenComment)
-		return refuse(kErrorBadLoopHeader);
+		return refuse(kErrorNotAssignable);
 	fContext->ExecuteTokens(record.fScope, record.fName, 0, start.Get(), kForStartFlags);
 	if (HasError())
 		return refuse(0);
@@ -576,7 +593,7 @@ void StatementLoop::DoEndFor()
 	fContext->EvaluateTokens(record.fScope, record.fName, 0, value, declared);
 	if (!IsLoopNumber(value.fKind)) {
 		// The body made the variable something that cannot be stepped.
-		RaiseError(kErrorLoopValueKind);
+		RaiseError(kErrorWrongKind);
 		return;
 	}
 	if (record.fStarted) {
@@ -585,21 +602,21 @@ void StatementLoop::DoEndFor()
 		bool beyond = false;
 		switch (value.fKind) {
 			case lkReal:
-				CellSet<double>(&value, 2, CellGet<double>(&value, 2) + record.fStep);
+				CellSet<double>(&value, kValueOffset, CellGet<double>(&value, kValueOffset) + record.fStep);
 				break;
 			case lkInteger:
 			case lkLongInteger:
 			case lkTime: {
 				int64_t step = IntegerStep(record.fStep, 2147483647.0, true);
-				int64_t next = (value.fKind == lkInteger ? int64_t(CellGet<int16_t>(&value, 2)) : int64_t(CellGet<int32_t>(&value, 2))) + step;
+				int64_t next = (value.fKind == lkInteger ? int64_t(CellGet<int16_t>(&value, kValueOffset)) : int64_t(CellGet<int32_t>(&value, kValueOffset))) + step;
 				int64_t limit = value.fKind == lkInteger ? 32767 : 2147483647;
 				if (step == 0)
 					break;	// a step of 0 leaves the moving to the body
 				beyond = next > limit || next < -limit - 1;
 				if (value.fKind == lkInteger)
-					CellSet<int16_t>(&value, 2, int16_t(beyond ? 0 : next));
+					CellSet<int16_t>(&value, kValueOffset, int16_t(beyond ? 0 : next));
 				else
-					CellSet<int32_t>(&value, 2, int32_t(beyond ? 0 : next));
+					CellSet<int32_t>(&value, kValueOffset, int32_t(beyond ? 0 : next));
 				break;
 			}
 			default: {
@@ -607,8 +624,8 @@ void StatementLoop::DoEndFor()
 				int64_t next = 0;
 				if (step == 0)
 					break;	// a step of 0 leaves the moving to the body
-				beyond = __builtin_add_overflow(CellGet<int64_t>(&value, 2), step, &next);
-				CellSet<int64_t>(&value, 2, next);
+				beyond = __builtin_add_overflow(CellGet<int64_t>(&value, kValueOffset), step, &next);
+				CellSet<int64_t>(&value, kValueOffset, next);
 				break;
 			}
 		}
@@ -639,7 +656,7 @@ void StatementLoop::DoForEach()
 	if (!ReadLoopVariable(record))
 		return;
 	if (NextRaw()[0] != TokenSemicolon) {
-		RaiseError(kErrorBadLoopHeader);
+		RaiseError(kErrorNotAssignable);
 		return;
 	}
 	VRefPtr<VJSONObject> object;
@@ -697,7 +714,7 @@ void StatementLoop::DoEndForEach()
 		int value = ConditionOf(record.fCondition);
 		if (value != 0) {
 			if (value != 1 && !HasError())
-				RaiseError(kErrorNotBoolean);
+				RaiseError(kErrorBooleanExpected);
 			ended = true;
 		}
 	}
@@ -713,13 +730,13 @@ void StatementLoop::DoEndForEach()
 			if (!owned)
 				cell->fKind = lkUndefined;	// a view of the JSON value's storage
 			if (result == kLvWrongKind) {
-				RaiseError(kErrorLoopValueKind);
+				RaiseError(kErrorWrongKind);
 				ended = true;
 			} else if (record.fCondition && record.fWhileClause) {
 				int value = ConditionOf(record.fCondition);
 				if (value != 1) {
 					if (value != 0 && !HasError())
-						RaiseError(kErrorNotBoolean);
+						RaiseError(kErrorBooleanExpected);
 					ended = true;
 				}
 			}
@@ -799,7 +816,7 @@ void StatementLoop::RunFormulaAsStatement(VQzFormulaBuilder& inBuilder)
 {
 	MemHandle formula = inBuilder.MakeFormulaHandle();
 	if (!formula) {
-		RaiseError(-108);
+		RaiseError(kErrorMemoryFull);
 		return;
 	}
 	EvaluateCondition(fRun, formula, true, nullptr);
@@ -854,7 +871,7 @@ void EvaluateArgumentTokens(LanguageValue& outResult, MethodExecState& ioRun)
 	ClearLanguageValue(outResult);
 	MemHandle formula = CopyArgument(ioRun, true, false);
 	if (!formula) {
-		RaiseLineError(-108, ioRun.fTokens, &ioRun);
+		RaiseLineError(kErrorMemoryFull, ioRun.fTokens, &ioRun);
 		return;
 	}
 	EvaluateCondition(ioRun, formula, false, &outResult);
@@ -870,7 +887,7 @@ void CheckStopAfterStatement(MethodExecState& ioRun)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (context->IsAborting()) {
-		SetLanguageErrorCode(context, kLanguageAborted);
+		SetLanguageErrorCode(context, kErrorAborted);
 		return;
 	}
 	calcblock* frame = ioRun.fFrame;
@@ -884,10 +901,23 @@ int16_t ExecuteMethodLines(MethodExecState& ioRun)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	SetLanguageErrorCode(context, 0);
+	// Compiled methods run their operations; the others (and compiled runs that hand over)
+	// the token walk below.
+	if (RunCompiledMethod(ioRun))
+		return context->PeekLanguageErrorCode();
 	if (ioRun.fLineCount >= 1) {
 		// On the heap: a method that calls another keeps its loop's state during the call.
 		auto loop = std::make_unique<StatementLoop>(ioRun);
 		loop->Run();
 	}
 	return context->PeekLanguageErrorCode();
+}
+
+void ContinueMethodLines(MethodExecState& ioRun, int32_t inLine, const OpenLoop* inLoops, size_t inCount)
+{
+	if (inLine < 1 || inLine > ioRun.fLineCount)
+		return;
+	StatementLoop loop(ioRun);
+	loop.SeedLoops(inLoops, inCount);
+	loop.Run(inLine);
 }

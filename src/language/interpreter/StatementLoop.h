@@ -5,28 +5,32 @@
 // Use, SQL blocks) and handing every other line to the statement executor. Blocks are
 // found by scanning the lines forward and counting nesting; nothing is compiled.
 
+#include "platform/base/VTypes.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
 
+using ulmo::uBYTE;
+
 struct LanguageValue;
 struct MethodExecState;
 
-// Language errors of the loop.
-constexpr int16_t kErrorBadLoopHeader = 45;
-constexpr int16_t kErrorLoopValueKind = 54;
-constexpr int16_t kErrorNotBoolean = 55;
-constexpr int16_t kErrorNotIterable = 314;
-constexpr int16_t kErrorNoEndForEach = 321;
-constexpr int16_t kErrorNoEndFor = 322;
-constexpr int16_t kErrorNoUntil = 323;	// a Repeat has no closing Until
-constexpr int16_t kErrorLoopEndMismatch = 324;	// a loop end closes a loop of another kind
-constexpr int16_t kErrorNotShared = -10722;
-constexpr int16_t kErrorEndUseWithoutUse = -10723;
-constexpr int16_t kErrorStopRequested = 2001;
-
 // Runs the lines of the run from line 1; the effective context's error code at the end.
-int16_t ExecuteMethodLines(MethodExecState& ioRun);
+[[nodiscard]] int16_t ExecuteMethodLines(MethodExecState& ioRun);
+
+// A loop open when a compiled run hands over to the token walk (see CompiledMethod.h).
+struct OpenLoop {
+	int32_t fReturnLine = 0;
+	uBYTE fOpen = 0;	// the token kind of the statement that opened it (While, Repeat, For)
+	uBYTE fScope = 0;
+	const uBYTE* fName = nullptr;	// For: the variable's Pascal name; null for other loops
+	bool fStarted = false;
+	double fStep = 1;
+	double fEnd = 0;
+};
+// Goes on with the token walk from a line, with these loops open (innermost last).
+void ContinueMethodLines(MethodExecState& ioRun, int32_t inLine, const OpenLoop* inLoops, size_t inCount);
 
 // Runs a cursor over the line into outResult (set to kind 5 first), or only executes it.
 void EvaluateCondition(MethodExecState& ioRun, MemHandle inLine, bool inExecuteOnly, LanguageValue* outResult);

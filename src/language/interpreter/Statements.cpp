@@ -40,7 +40,7 @@ void Int64ToReal(LanguageValue& ioValue)
 {
 	if (ioValue.fKind != lkInt64)
 		return;
-	double value = double(CellGet<int64_t>(&ioValue, 2));
+	double value = double(CellGet<int64_t>(&ioValue, kValueOffset));
 	SetRealValue(ioValue, value);
 }
 
@@ -55,7 +55,7 @@ bool ReferenceFromPointer(const VQzPointer& inPointer, LanguageReference& outRef
 		return true;
 	}
 	if (IsPointerFrameEnded(ioCursor.GetContext(), inPointer)) {
-		RaiseEvalError(kErrorPointerNoVariable, &ioCursor);
+		RaiseEvalError(kErrorUndefinedValue, &ioCursor);
 		return false;
 	}
 	outReference.fKind = 9;
@@ -126,7 +126,7 @@ follow:
 			StLanguageValue index;
 			EvaluateExpression(*index, ioCursor, false);
 			if (!IsNumericValueKind(index->fKind) || !LanguageValueToLong(*index, &outFieldElement, false))
-				RaiseEvalError(kErrorNotNumeric, &ioCursor);
+				RaiseEvalError(kErrorNumberExpected, &ioCursor);
 		}
 		return false;
 	}
@@ -173,7 +173,7 @@ void WriteField(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCu
 {
 	const FieldAccessHandlers& handlers = GetFieldAccessHandlers();
 	if (!handlers.fWrite) {
-		RaiseEvalError(kErrorNoFieldAccess, &ioCursor);
+		RaiseEvalError(kErrorUnavailable, &ioCursor);
 		return;
 	}
 	int16_t table = inTarget.fReference.fTable != 0 ? inTarget.fReference.fTable : ioCursor.GetTableNumber();
@@ -184,7 +184,7 @@ void WriteField(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCu
 	else if (result == -7)
 		RaiseEvalError(kErrorOutOfRange, &ioCursor);
 	else if (result != 0)
-		RaiseEvalError(kErrorNoFieldAccess, &ioCursor);
+		RaiseEvalError(kErrorUnavailable, &ioCursor);
 }
 
 void WriteVariableElement(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCursor)
@@ -199,7 +199,7 @@ void WriteVariableElement(const Target& inTarget, LanguageValue& ioValue, calcul
 		cell = &shallow;
 	}
 	if (!IsArrayKind(cell->fKind) && cell->fKind != lkBlob) {
-		RaiseEvalError(kErrorNotArray, &ioCursor);
+		RaiseEvalError(kErrorArrayKindMismatch, &ioCursor);
 		return;
 	}
 	if (inTarget.fCharacter >= 0) {
@@ -226,15 +226,15 @@ void WriteParameter(const Target& inTarget, LanguageValue& ioValue, calculLink& 
 		return;
 	}
 	// The second byte marks a typed parameter; it keeps its mark.
-	uBYTE typed = cell.fUnused;
+	uBYTE typed = cell.fMode;
 	if (typed != 0 && cell.fKind != ioValue.fKind) {
 		if (ConvertForAssignment(ioValue, cell, ioCursor))
-			cell.fUnused = typed;
+			cell.fMode = typed;
 		return;
 	}
 	if (cell.fKind == lkFixedPascalText && ioValue.fKind == lkFixedPascalText && CellGet<int16_t>(&cell, kFixedWidthOffset) != CellGet<int16_t>(&ioValue, kFixedWidthOffset)) {
 		if (ConvertForAssignment(ioValue, cell, ioCursor))
-			cell.fUnused = typed;
+			cell.fMode = typed;
 		return;
 	}
 	if (ioValue.fKind == lkUndefined)
@@ -245,7 +245,7 @@ void WriteParameter(const Target& inTarget, LanguageValue& ioValue, calculLink& 
 	}
 	ClearLanguageValue(cell);
 	CopyLanguageValue(ioValue, cell);
-	cell.fUnused = typed;
+	cell.fMode = typed;
 	ioValue.fKind = lkUndefined;
 }
 
@@ -334,7 +334,7 @@ bool ReadReference(LanguageReference& outReference, calculLink& ioCursor, int32_
 				return false;
 			break;
 		case TokenInvalid:
-			RaiseEvalError(kErrorInvalidToken, &ioCursor);
+			RaiseEvalError(kErrorInvalidExpression, &ioCursor);
 			return false;
 		default:
 			break;
@@ -430,7 +430,7 @@ __attribute__((noinline)) bool ReadCharacterTarget(Target& ioTarget, calculLink&
 		return false;
 	int32_t position = -1;
 	if (!IsNumericValueKind(value->fKind) || !LanguageValueToLong(*value, &position, false)) {
-		RaiseEvalError(kErrorNotNumeric, &ioCursor);
+		RaiseEvalError(kErrorNumberExpected, &ioCursor);
 		return false;
 	}
 	ioTarget.fCharacter = position;
@@ -466,7 +466,7 @@ void ExecuteStatementLine(calculLink& ioCursor)
 		if (kind == TokenEnd || kind == TokenComment)
 			return;
 		if (kind == TokenInvalid || kind == TokenUnparsedLine || kind > kLastTokenKind + 1) {
-			RaiseEvalError(kErrorInvalidToken, &ioCursor);
+			RaiseEvalError(kErrorInvalidExpression, &ioCursor);
 			return;
 		}
 		if (target.fKind == TargetKind::kNone && (kind == TokenFieldRef || kind == TokenOpenParen || IsVariableToken(kind) || kind == TokenParameter)) {
@@ -515,12 +515,12 @@ int16_t AssignVariableValue(uBYTE inScope, const uBYTE* inName, uint32_t inOwner
 	auto write = [&]() {
 		// -3: memory; a scope without a table (-1) has nowhere to keep the value.
 		if (context->AssignVariableFor(inScope, inName, inOwnerID, ioValue) == -3)
-			RaiseEvalError(-108, &ioCursor);
+			RaiseEvalError(kErrorMemoryFull, &ioCursor);
 		ClearLanguageValue(ioValue);
 		return context->PeekLanguageErrorCode();
 	};
 	if (ioValue.fKind == lkNull && !IsPictureLikeKind(current.fKind)) {
-		RaiseEvalError(kErrorNullAssigned, &ioCursor);
+		RaiseEvalError(kErrorUndefinedValue, &ioCursor);
 		return context->PeekLanguageErrorCode();
 	}
 	if (current.fKind == lkUndefined) {
@@ -532,7 +532,7 @@ int16_t AssignVariableValue(uBYTE inScope, const uBYTE* inName, uint32_t inOwner
 	if (IsArrayKind(current.fKind)) {
 		double real = 0;
 		if (ioValue.fKind != lkReal && ioValue.fKind != lkLongInteger && ioValue.fKind != lkInt64 && ioValue.fKind != lkInteger) {
-			RaiseEvalError(kErrorBadConversion, &ioCursor);
+			RaiseEvalError(kErrorWrongKind, &ioCursor);
 			return context->PeekLanguageErrorCode();
 		}
 		LanguageValueToReal(ioValue, &real, false);
@@ -553,7 +553,7 @@ int16_t AssignVariableValue(uBYTE inScope, const uBYTE* inName, uint32_t inOwner
 	}
 	LanguageValue destination;
 	destination.fKind = current.fKind;
-	destination.fUnused = 0;
+	destination.fMode = 0;
 	if (current.fKind == lkFixedPascalText) {
 		CellSet<int16_t>(&destination, kFixedWidthOffset, CellGet<int16_t>(&current, kFixedWidthOffset));
 		CellBytes(destination)[kFixedTextOffset] = 0;
@@ -573,7 +573,7 @@ bool SetArrayElementValue(LanguageValue& ioArray, int32_t inIndex, int32_t inInd
 	auto setByte = [&](LanguageValue& ioBlob, int32_t inAt) {
 		int32_t number = 0;
 		if (!LanguageValueToLong(inValue, &number, true)) {
-			RaiseFrameError(kErrorBadConversion, inFrame);
+			RaiseFrameError(kErrorWrongKind, inFrame);
 			return false;
 		}
 		int32_t size = CellGet<int32_t>(&ioBlob, kBlobSizeOffset);
@@ -588,7 +588,7 @@ bool SetArrayElementValue(LanguageValue& ioArray, int32_t inIndex, int32_t inInd
 	if (ioArray.fKind == lkBlob)
 		return setByte(ioArray, inIndex);
 	if (!IsArrayKind(ioArray.fKind)) {
-		RaiseFrameError(kErrorNotArray, inFrame);
+		RaiseFrameError(kErrorArrayKindMismatch, inFrame);
 		return false;
 	}
 	if (ioArray.fKind == lkBlobArray && inIndex2 >= 0) {
@@ -601,20 +601,20 @@ bool SetArrayElementValue(LanguageValue& ioArray, int32_t inIndex, int32_t inInd
 		uBYTE* element = GetArrayElementAddress(ioArray, inIndex);
 		LanguageValue view;
 		view.fKind = lkBlob;
-		view.fUnused = 0;
+		view.fMode = 0;
 		std::memcpy(CellBytes(view) + kBlobSizeOffset, element, kBlobElementSize);
 		return setByte(view, inIndex2);
 	}
 	LanguageValue copy;
 	copy.fKind = lkUndefined;
 	if (!AssignLanguageValue(inValue, copy)) {
-		RaiseFrameError(-108, inFrame);
+		RaiseFrameError(kErrorMemoryFull, inFrame);
 		return false;
 	}
 	int32_t result = SetLanguageArrayElement(ioArray, inIndex, inIndex2, copy, kSetElementConvert);
 	ClearLanguageValue(copy);
 	if (result != kLvOK) {
-		RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorBadConversion, inFrame);
+		RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorWrongKind, inFrame);
 		return false;
 	}
 	return true;
@@ -623,7 +623,7 @@ bool SetArrayElementValue(LanguageValue& ioArray, int32_t inIndex, int32_t inInd
 bool SetTextCharacter(LanguageValue& ioText, int32_t inPosition, const LanguageValue& inValue, calculLink& ioCursor)
 {
 	if (!IsTextKind(ioText.fKind)) {
-		RaiseEvalError(kErrorNotText, &ioCursor);
+		RaiseEvalError(kErrorTextExpected, &ioCursor);
 		return false;
 	}
 	VString text;
@@ -633,15 +633,15 @@ bool SetTextCharacter(LanguageValue& ioText, int32_t inPosition, const LanguageV
 		first = VString(text.GetUniChar(1));
 	bool unicode = IsContextUnicode(ioCursor.GetContext()) || ioText.fKind == lkUnicodeText;
 	// The second byte (a parameter's typed mark) survives the replacement.
-	uBYTE mark = ioText.fUnused;
+	uBYTE mark = ioText.fMode;
 	int32_t result = SetTextCharacter(ioText, inPosition, first, unicode);
-	ioText.fUnused = mark;
+	ioText.fMode = mark;
 	if (result == kLvOutOfRange || result == kLvEmptyReplacement) {
 		RaiseEvalError(kErrorOutOfRange, &ioCursor);
 		return false;
 	}
 	if (result != kLvOK) {
-		RaiseEvalError(kErrorNotText, &ioCursor);
+		RaiseEvalError(kErrorTextExpected, &ioCursor);
 		return false;
 	}
 	return true;
@@ -663,7 +663,7 @@ bool ConvertForAssignment(LanguageValue& ioValue, LanguageValue& ioDestination, 
 	ClearLanguageValue(ioValue);
 	if (!ok) {
 		ClearLanguageValue(converted);
-		RaiseEvalError(kErrorBadConversion, &ioCursor);
+		RaiseEvalError(kErrorWrongKind, &ioCursor);
 		return false;
 	}
 	ClearLanguageValue(ioDestination);

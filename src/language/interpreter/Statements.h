@@ -4,6 +4,7 @@
 // parameter, a character of a text, what a pointer designates) or an object path.
 
 #include "platform/base/VTypes.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include "runtime/memory/MemHandles.h"
 
@@ -14,11 +15,6 @@ using ulmo::uBYTE;
 class calcblock;
 class calculLink;
 struct LanguageValue;
-
-constexpr int16_t kErrorPathWithoutTarget = 37;
-constexpr int16_t kErrorFieldRefused = 18;
-constexpr int16_t kErrorNoValue = 84;
-constexpr int16_t kErrorNullAssigned = -10718;
 
 // What ReadReference found: a variable (kind 9, scope and Pascal name), a field or table
 // (kind 3) or nothing (kind 22). A command receives it in place of a value cell for a

@@ -300,8 +300,8 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 		locals = VRefPtr<VQzVariables>(new (std::nothrow) VQzVariables(fInterpretedRoot->IsUnicodeMode()), false);
 	if ((count > 0 && !lines) || !locals) {
 		DisposeMemHandle(lines);
-		SetLanguageErrorCode(this, -108);
-		return -108;
+		SetLanguageErrorCode(this, kErrorMemoryFull);
+		return kErrorMemoryFull;
 	}
 	for (int32_t n = 1; n <= count; ++n)
 		reinterpret_cast<MemHandle*>(*lines)[n - 1] = inCode->GetBuffer(n);
@@ -314,6 +314,7 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	state.fLineCount = count;
 	state.fMethodReference = inMethodRef;
 	state.fLocals = locals.Get();
+	state.fCode = inCode;
 
 	AStackEntry entry;
 	entry.fState = &state;

@@ -84,7 +84,7 @@ public:
 	// Runs method code in the frame, as ExecuteMethod does once the code is found: a state, a
 	// stack entry and locals (inLocals when given, so that the caller can read them after
 	// the run; else new ones). The error code of the run.
-	int16_t ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals = nullptr);
+	[[nodiscard]] int16_t ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals = nullptr);
 	// Evaluates a formula as if it were written in the method of that running entry; 0 with
 	// nothing evaluated when no entry has that state.
 	int32_t EvaluateInEntryScope(MethodExecState* inState, MemHandle inTokens, LanguageValue* outResult);
@@ -117,7 +117,7 @@ private:
 // database (and its components), run by reference with the call's table, caller value
 // and parameter cells.
 struct ProjectMethodCall;
-int16_t RunProjectMethod(const ProjectMethodCall& inCall);
+[[nodiscard]] int16_t RunProjectMethod(const ProjectMethodCall& inCall);
 
 // Nesting of formula evaluations in progress (process-wide).
 int32_t GetFormulaNestingLevel();

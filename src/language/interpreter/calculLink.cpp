@@ -227,5 +227,5 @@ void RaiseParameterSyntaxError(calculLink* inCursor, const uBYTE* inItemsTried, 
 {
 	if (!inCursor)
 		return;
-	RaiseError(59, inCursor->GetContext(), inCursor->GetTableContext(), inCursor->GetTokens(), inCursor->GetTokenEndOffset(), inItemsTried, inCount);
+	RaiseError(kErrorInvalidArgument, inCursor->GetContext(), inCursor->GetTableContext(), inCursor->GetTokens(), inCursor->GetTokenEndOffset(), inItemsTried, inCount);
 }

@@ -11,7 +11,7 @@ VListSyntaxAnalyser::VListSyntaxAnalyser(ulmo::VStream* inStream)
 {
 	if (fStream) {
 		fStream->ResetLastError();
-		fStream->SetPos(0);
+		(void)fStream->SetPos(0);	// a stream that cannot seek is read from where it is
 	}
 }
 
@@ -41,7 +41,7 @@ bool VListSyntaxAnalyser::ReadLine()
 				ulmo::sLONG8 mark = fStream->GetPos();
 				uBYTE next = 0;
 				if (fStream->GetByte(next) != ulmo::VE_OK || next != other)
-					fStream->SetPos(mark);
+					(void)fStream->SetPos(mark);	// back over a byte just read: the error is reset below
 			}
 			fStream->ResetLastError();
 			return true;

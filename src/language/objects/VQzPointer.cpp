@@ -133,7 +133,7 @@ bool VQzPointer::ToValueCell(LanguageValue& outCell) const
 	std::memset(bytes, 0, sizeof(LanguageValue));
 	if (!fIsVariable) {
 		outCell.fKind = kFieldReferenceCellKind;
-		outCell.fUnused = 1;
+		outCell.fMode = 1;
 		PutFieldWords(bytes, kCellField, kCellTable, kCellPathCount, kCellPath, *this);
 		return true;
 	}
@@ -143,7 +143,7 @@ bool VQzPointer::ToValueCell(LanguageValue& outCell) const
 		return false;
 	}
 	outCell.fKind = kVariablePointerCellKind;
-	outCell.fUnused = 1;
+	outCell.fMode = 1;
 	bytes[kPointerCellKind] = fKind;
 	CellSet<int32_t>(bytes, kPointerCellIndex1, fIndex1);
 	CellSet<int32_t>(bytes, kPointerCellIndex2, fIndex2);

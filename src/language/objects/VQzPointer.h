@@ -8,6 +8,7 @@
 
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VString.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,17 +38,8 @@ constexpr uint8_t kFieldReferenceCellKind = 3;
 constexpr uint8_t kVariableReferenceCellKind = 9;
 constexpr uint8_t kVariablePointerCellKind = 42;
 
-// Binary JSON signature of a pointer, and the error of a payload that isn't one.
+// Binary JSON signature of a pointer (any other payload fails with VE_BAD_OBJECT_PAYLOAD).
 constexpr ulmo::OsType kPointerJSONSignature = ulmo::MakeOsType("Qptr");
-constexpr ulmo::VError kErrorBadPointerPayload = ulmo::MakeVError(ulmo::kCOMPONENT_ULMO, 200);
-
-// Language errors of pointer making and dereferencing.
-constexpr int16_t kErrorPointerTextNotVariable = 77;
-constexpr int16_t kErrorPointerNoVariable = -10718;
-constexpr int16_t kErrorPointerNoMemory = -108;
-constexpr int16_t kErrorPointerIndexOutOfRange = 1;
-constexpr int16_t kErrorPointerNotIndexable = 10;
-constexpr int16_t kErrorPointerFieldNotReachable = -10719;
 
 class VQzPointer : public ulmo::IJSONObject {
 public:
@@ -186,6 +178,6 @@ LanguageValue* GetPointerVariableCell(VDBLanguageContext* inContext, const VQzPo
 constexpr uint32_t kPointerReadLong64AsLong = 1;	// a 64-bit integer is read as a long
 // The value designated (the variable, or its element when the pointer has indexes) as a
 // value of the caller's own; a language error code (0 on success).
-int16_t ReadThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inPointer, LanguageValue& outValue, uint32_t inOptions = 0);
+[[nodiscard]] int16_t ReadThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inPointer, LanguageValue& outValue, uint32_t inOptions = 0);
 // Writes a copy of the value into the designated variable or element.
-int16_t WriteThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inPointer, const LanguageValue& inValue);
+[[nodiscard]] int16_t WriteThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inPointer, const LanguageValue& inValue);

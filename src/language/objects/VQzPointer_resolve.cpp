@@ -173,31 +173,31 @@ int16_t ReadThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inPo
 {
 	outValue.fKind = lkUndefined;
 	if (!inPointer || !inPointer->IsVariable() || !inContext)
-		return kErrorPointerNoVariable;
+		return kErrorUndefinedValue;
 	StLanguageValue whole;
 	if (inContext->CopyVariableValue(inPointer->GetKind(), inPointer->GetPascalName(), inPointer->GetOwnerID(), *whole) != 0)
-		return kErrorPointerNoVariable;
+		return kErrorUndefinedValue;
 	const int32_t index1 = inPointer->GetIndex1(), index2 = inPointer->GetIndex2();
 	if (index1 == -1) {
 		CopyLanguageValue(*whole, outValue);
 		whole->fKind = lkUndefined;
 	} else if (whole->fKind == lkBlob && index2 == -1) {
 		if (GetBlobByte(*whole, index1, outValue) != kLvOK)
-			return kErrorPointerIndexOutOfRange;
+			return kErrorParenthesisExpected;
 	} else if (IsArrayKind(whole->fKind) && (index2 == -1 || whole->fKind == lkTwoDimArray)) {
 		int32_t result = GetLanguageArrayElement(*whole, index1, index2, outValue, nullptr, true);
 		if (result != kLvOK) {
 			outValue.fKind = lkUndefined;
-			return result == kLvOutOfRange ? kErrorPointerIndexOutOfRange : kErrorPointerNotIndexable;
+			return result == kLvOutOfRange ? kErrorParenthesisExpected : kErrorIncompatibleArguments;
 		}
 	} else
-		return kErrorPointerNotIndexable;
+		return kErrorIncompatibleArguments;
 	// The caller's copy is converted; the variable keeps its 64-bit value.
 	if ((inOptions & kPointerReadLong64AsLong) && outValue.fKind == lkInt64) {
 		int32_t value = 0;
 		LanguageValueToLong(outValue, &value, false);
 		outValue.fKind = lkLongInteger;
-		CellSet<int32_t>(&outValue, 2, value);
+		CellSet<int32_t>(&outValue, kValueOffset, value);
 	}
 	return 0;
 }
@@ -205,25 +205,25 @@ int16_t ReadThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inPo
 int16_t WriteThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inPointer, const LanguageValue& inValue)
 {
 	if (!inPointer || !inPointer->IsVariable() || !inContext)
-		return kErrorPointerNoVariable;
+		return kErrorUndefinedValue;
 	const uint8_t kind = inPointer->GetKind();
 	const uint8_t* name = inPointer->GetPascalName();
 	const uint32_t owner = inPointer->GetOwnerID();
 	if (inPointer->GetIndex1() == -1)
-		return inContext->ExecuteTokens(kind, name, owner, inValue, kWriteConverting) == 0 ? 0 : kErrorPointerNoVariable;
+		return inContext->ExecuteTokens(kind, name, owner, inValue, kWriteConverting) == 0 ? 0 : kErrorUndefinedValue;
 	// An element: the array is read, changed and written back whole.
 	StLanguageValue whole;
 	if (inContext->CopyVariableValue(kind, name, owner, *whole) != 0)
-		return kErrorPointerNoVariable;
+		return kErrorUndefinedValue;
 	if (!IsArrayKind(whole->fKind) || (inPointer->GetIndex2() != -1 && whole->fKind != lkTwoDimArray))
-		return kErrorPointerNotIndexable;
+		return kErrorIncompatibleArguments;
 	StLanguageValue element;
 	if (!AssignLanguageValue(inValue, *element))
-		return kErrorPointerNoMemory;
+		return kErrorMemoryFull;
 	int32_t result = SetLanguageArrayElement(*whole, inPointer->GetIndex1(), inPointer->GetIndex2(), *element, kSetElementConvert);
 	if (result != kLvOK)
-		return result == kLvOutOfRange ? kErrorPointerIndexOutOfRange : kErrorPointerNotIndexable;
-	return inContext->ExecuteTokens(kind, name, owner, *whole, kWriteConverting) == 0 ? 0 : kErrorPointerNoVariable;
+		return result == kLvOutOfRange ? kErrorParenthesisExpected : kErrorIncompatibleArguments;
+	return inContext->ExecuteTokens(kind, name, owner, *whole, kWriteConverting) == 0 ? 0 : kErrorUndefinedValue;
 }
 
 VQzPointer* MakePointerFromText(VDBLanguageContext* inContext, const VString& inText, int16_t* outError)
@@ -234,7 +234,7 @@ VQzPointer* MakePointerFromText(VDBLanguageContext* inContext, const VString& in
 	parser.Parse(0, inText);
 	MemHandle formula = parser.GetErrorCode() == 0 ? parser.MakeFormulaHandle() : nullptr;
 	if (!formula) {
-		error = kErrorPointerNoMemory;
+		error = kErrorMemoryFull;
 		return nullptr;
 	}
 	TokenRecord token;
@@ -251,7 +251,7 @@ VQzPointer* MakePointerFromText(VDBLanguageContext* inContext, const VString& in
 		case TokenInterprocessVariable: kind = kPointerInterprocess; break;
 		default:
 			DisposeMemHandle(formula);
-			error = kErrorPointerTextNotVariable;
+			error = kErrorMalformedReference;
 			return nullptr;
 	}
 	uint8_t name[256];
@@ -281,6 +281,6 @@ VQzPointer* MakePointerFromText(VDBLanguageContext* inContext, const VString& in
 	}
 	DisposeMemHandle(formula);
 	VQzPointer* pointer = malformed ? nullptr : MakePointerFromDescription(kind, name, indexes[0], indexes[1], inContext);
-	error = pointer ? 0 : kErrorPointerTextNotVariable;
+	error = pointer ? 0 : kErrorMalformedReference;
 	return pointer;
 }

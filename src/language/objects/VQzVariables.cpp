@@ -90,15 +90,15 @@ bool ValuesDiffer(const LanguageValue& inOld, const LanguageValue& inNew)
 		case lkFixedPascalText:
 			return ComparePascalStrings(CellBytes(inOld) + kFixedTextOffset, CellBytes(inNew) + kFixedTextOffset) != 0;
 		case lkReal:
-			return !(CellGet<double>(&inOld, 2) == CellGet<double>(&inNew, 2));
+			return !(CellGet<double>(&inOld, kValueOffset) == CellGet<double>(&inNew, kValueOffset));
 		case lkDate:
 			return std::memcmp(inOld.fPayload, inNew.fPayload, 6) != 0;
 		case lkBoolean:
 			return inOld.fPayload[0] != inNew.fPayload[0];
 		case lkLongInteger: case lkTime:
-			return CellGet<int32_t>(&inOld, 2) != CellGet<int32_t>(&inNew, 2);
+			return CellGet<int32_t>(&inOld, kValueOffset) != CellGet<int32_t>(&inNew, kValueOffset);
 		case lkInt64:
-			return CellGet<int64_t>(&inOld, 2) != CellGet<int64_t>(&inNew, 2);
+			return CellGet<int64_t>(&inOld, kValueOffset) != CellGet<int64_t>(&inNew, kValueOffset);
 		default:
 			return true;
 	}
@@ -160,7 +160,7 @@ bool VQzVariable::Assign(const LanguageValue* inCell, bool inForce, std::optiona
 	if (inCell) {
 		if (inCell != &fRecord.fCell)
 			ShallowCopy(*inCell, fRecord.fCell);
-		fRecord.fCell.fUnused = 0;
+		fRecord.fCell.fMode = 0;
 	}
 	return true;
 }
@@ -277,7 +277,7 @@ bool VQzVariables::AddVariable(const uBYTE* inName, size_t inPosition, const Lan
 		record.fCounter = inCounter.value_or(1);
 		if (inValue)
 			ShallowCopy(*inValue, record.fCell);
-		record.fCell.fUnused = 0;
+		record.fCell.fMode = 0;
 		added = variable.get();
 		const size_t position = std::min(inPosition, fVariables.size());
 		fVariables.insert(fVariables.begin() + std::ptrdiff_t(position), std::move(variable));
@@ -347,7 +347,7 @@ bool VQzVariables::GetVariable(const VCollator* inCollator, const uBYTE* inName,
 	const VQzVariable* variable = FindVariable(inCollator, inName);
 	if (!variable) {
 		outCell.fKind = lkUndefined;
-		outCell.fUnused = 0;
+		outCell.fMode = 0;
 		outCell.fPayload[0] = lkUndefined;
 		if (outDeclared)
 			*outDeclared = false;
@@ -373,7 +373,7 @@ void VQzVariables::ReadFound(const VQzVariable& inVariable, LanguageValue& outCe
 			ShallowCopy(cell, outCell);
 			break;
 	}
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	if (outDeclared)
 		*outDeclared = inVariable.fRecord.IsDeclared();
 	if (outCallerFlag)
@@ -393,7 +393,7 @@ bool VQzVariables::CopyVariable(const VCollator* inCollator, const uBYTE* inName
 		ClearLanguageValue(outCell);
 		return false;
 	}
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	return true;
 }
 
@@ -535,6 +535,7 @@ int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* in
 void VQzVariables::DeleteVariableAt(size_t inPosition)
 {
 	ForgetRecent();
+	++fGeneration;
 	VQzVariable* variable = fVariables[inPosition].get();
 	if (variable->IsIndexed()) {
 		NameKey key;

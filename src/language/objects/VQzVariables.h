@@ -168,10 +168,10 @@ public:
 	// order: a 32-bit count, a 32-bit byte size, then for each its UTF-8 Pascal name and its
 	// value in the stream form of values. Numbers follow the stream's swap setting. When a
 	// value can't be written nothing is written and the error is answered.
-	ulmo::VError WriteToStream(ulmo::VStream& ioStream, VDBLanguageContext* inContext) const;
+	[[nodiscard]] ulmo::VError WriteToStream(ulmo::VStream& ioStream, VDBLanguageContext* inContext) const;
 	// Reads that form and stores each value (StoreVariable). Every count and length is checked
 	// against the bytes left; a damaged block changes no variable.
-	ulmo::VError ReadFromStream(ulmo::VStream& ioStream, const ulmo::VCollator* inCollator, VDBLanguageContext* inContext);
+	[[nodiscard]] ulmo::VError ReadFromStream(ulmo::VStream& ioStream, const ulmo::VCollator* inCollator, VDBLanguageContext* inContext);
 
 	// The form of ILanguageValueContexts::SetVariableValue: mode 2 takes the cell's contents over
 	// (the cell is left empty), any other mode stores a copy. 0 on success.
@@ -180,6 +180,10 @@ public:
 	// Names of indexed variables, one Pascal string after another; it only grows.
 	const std::vector<uBYTE>& GetNamesBuffer() const { return fNames; }
 	size_t GetIndexedCount() const { return fIndex.size(); }
+
+	// Advances whenever a variable goes away: a record found before stays valid while the
+	// generation is the same.
+	uint32_t GetGeneration() const { return fGeneration; }
 
 protected:
 	~VQzVariables() override;
@@ -215,5 +219,6 @@ private:
 	std::vector<std::unique_ptr<VQzVariable>> fVariables;
 	bool fUnicodeMode;
 	std::vector<uBYTE> fNames;
+	uint32_t fGeneration = 0;
 };
 

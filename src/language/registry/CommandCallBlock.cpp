@@ -36,20 +36,20 @@ VDBLanguageContext* ContextOf(const calcblock* inFrame)
 
 uint8_t PassingMode(const LanguageValue& inCell)
 {
-	return inCell.fUnused;
+	return inCell.fMode;
 }
 
 int32_t TypeMismatchError(uint8_t inExpectedKind)
 {
 	switch (inExpectedKind) {
-		case lkPascalText: case lkTextHandle: case lkFixedPascalText: case lkUnicodeText: return kErrTextExpected;
-		case lkReal: case lkInteger: case lkLongInteger: return kErrNumberExpected;
-		case lkLegacyPicture: case lkPicture: return kErrPictureExpected;
-		case lkDate: return kErrDateExpected;
-		case lkBoolean: return kErrBooleanExpected;
-		case lkRealArray: case lkIntegerArray: case lkLongArray: return kErrNumericArrayExpected;
-		case lkPointerRecordArray: case lkPointerArray: return kErrPointerArrayExpected;
-		default: return IsArrayKind(inExpectedKind) ? kErrArrayKindExpected : kErrTypeExpected;
+		case lkPascalText: case lkTextHandle: case lkFixedPascalText: case lkUnicodeText: return kErrorTextExpected;
+		case lkReal: case lkInteger: case lkLongInteger: return kErrorNumberExpected;
+		case lkLegacyPicture: case lkPicture: return kErrorPictureExpected;
+		case lkDate: return kErrorDateExpected;
+		case lkBoolean: return kErrorBooleanExpected;
+		case lkRealArray: case lkIntegerArray: case lkLongArray: return kErrorNumericArrayExpected;
+		case lkPointerRecordArray: case lkPointerArray: return kErrorPointerArrayExpected;
+		default: return IsArrayKind(inExpectedKind) ? kErrorArrayKindMismatch : kErrorWrongKind;
 	}
 }
 
@@ -114,7 +114,7 @@ void MakeFieldReferenceCell(LanguageValue& outCell, int16_t inTable, int16_t inF
 {
 	inStepCount = int16_t(std::clamp<int>(inStepCount, 0, kMaxFieldReferenceSteps));
 	outCell.fKind = kFieldReference;
-	outCell.fUnused = kPassReference;
+	outCell.fMode = kPassReference;
 	CellSet<int16_t>(&outCell, kFieldReferenceFieldOffset, inField);
 	CellSet<int16_t>(&outCell, kFieldReferenceTableOffset, inTable);
 	CellSet<int16_t>(&outCell, kFieldReferenceStepsOffset, inStepCount);
@@ -125,21 +125,21 @@ void MakeFieldReferenceCell(LanguageValue& outCell, int16_t inTable, int16_t inF
 void MakeParameterReferenceCell(LanguageValue& outCell, int16_t inNumber)
 {
 	outCell.fKind = kMethodParameterReference;
-	outCell.fUnused = kPassReference;
-	CellSet<int16_t>(&outCell, 2, inNumber);
+	outCell.fMode = kPassReference;
+	CellSet<int16_t>(&outCell, kValueOffset, inNumber);
 }
 
 void MakeOperatorReferenceCell(LanguageValue& outCell, uint8_t inOperatorCode)
 {
 	outCell.fKind = kOperatorReference;
-	outCell.fUnused = kPassReference;
+	outCell.fMode = kPassReference;
 	CellBytes(outCell)[kOperatorCodeOffset] = inOperatorCode;
 }
 
 void MakeTokenRangeCell(LanguageValue& outCell, MemHandle inTokens, int32_t inStart)
 {
 	outCell.fKind = kTokenRangeReference;
-	outCell.fUnused = kPassReference;
+	outCell.fMode = kPassReference;
 	SetCellHandle(outCell, kTokenRangeHandleOffset, inTokens);
 	CellSet<int32_t>(&outCell, kTokenRangeStartOffset, inStart);
 }
@@ -163,7 +163,7 @@ void ReleaseParameterCell(LanguageValue& ioCell)
 	if (PassingMode(ioCell) != kPassReference)
 		ClearLanguageValue(ioCell);
 	ioCell.fKind = lkUndefined;
-	ioCell.fUnused = kPassLiteral;
+	ioCell.fMode = kPassLiteral;
 }
 
 VError RaiseCommandError(int32_t inCode, CommandCallBlock& ioBlock)
@@ -197,7 +197,7 @@ VDataSource* GetParamDataSource(CommandCallBlock& ioBlock, int32_t inNumber, boo
 				case kLocalVariableReference: case kVariableReference:
 					return context ? new VDataSource_variable(context, cell, flags) : nullptr;
 				case kMethodParameterReference: {
-					int32_t number = std::abs(int32_t(CellGet<int16_t>(&cell, 2)));
+					int32_t number = std::abs(int32_t(CellGet<int16_t>(&cell, kValueOffset)));
 					if (!frame || !frame->GetParameters() || number > frame->GetParameterCount())
 						return nullptr;
 					return new VDataSource_parameter(frame, number, flags);
@@ -207,7 +207,7 @@ VDataSource* GetParamDataSource(CommandCallBlock& ioBlock, int32_t inNumber, boo
 			}
 		case kPassWritableTemporary:
 			if (!inForReading) {
-				cell.fUnused = kPassLiteral;
+				cell.fMode = kPassLiteral;
 				return new VDataSource_value(cell, true, flags);
 			}
 			return new VDataSource_const_value(cell, flags);
@@ -238,15 +238,15 @@ bool ReportDataSourceError(calcblock* inFrame, int32_t inResultCode, uint8_t inE
 	VDBLanguageContext* context = ContextOf(inFrame);
 	int32_t textIndex = inTextIndex == 0 ? kDefaultTextIndex : inTextIndex;
 	switch (inResultCode) {
-		case kDsNoValue: ThrowSyntaxError(context, kErrNoValue, 0); break;
+		case kDsNoValue: ThrowSyntaxError(context, kErrorInvalidExpression, 0); break;
 		case kDsWrongKind: ThrowSyntaxError(context, TypeMismatchError(inExpectedKind), 0); break;
-		case kDsNoMemory: ThrowLanguageError(context, textIndex, kErrOutOfMemory); break;
-		case kDsBadArgument: ThrowSyntaxError(context, kErrInvalidArgument, 0); break;
-		case kDsNotWritable: ThrowSyntaxError(context, kErrParameterNotWritable, 0); break;
-		case kDsOutOfRange: ThrowSyntaxError(context, kErrOutOfRange, 0); break;
+		case kDsNoMemory: ThrowLanguageError(context, textIndex, kErrorMemoryFull); break;
+		case kDsBadArgument: ThrowSyntaxError(context, kErrorInvalidArgument, 0); break;
+		case kDsNotWritable: ThrowSyntaxError(context, kErrorNotAssignable, 0); break;
+		case kDsOutOfRange: ThrowSyntaxError(context, kErrorOutOfRange, 0); break;
 		default:
 			if (GetLastTaskError() == 0)
-				ThrowLanguageError(context, textIndex, kErrOtherFailure);
+				ThrowLanguageError(context, textIndex, kErrorOtherFailure);
 			break;
 	}
 	return false;
@@ -288,7 +288,7 @@ bool CheckCommandAllowedInComponent(CommandCallBlock& ioBlock)
 	VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr;
 	if (!database || !database->IsComponent() || database->GetComponentCommandFlag())
 		return true;
-	PushRuntimeError(nullptr, NewNamedCommandError(kErrNotInComponent, ioBlock), false);
+	PushRuntimeError(nullptr, NewNamedCommandError(kErrorNotInComponent, ioBlock), false);
 	return false;
 }
 
@@ -296,6 +296,6 @@ bool CheckCommandNotRemote(CommandCallBlock& ioBlock)
 {
 	if (!IsCommandDatabaseRemote(ioBlock))
 		return true;
-	PushRuntimeError(ContextOf(ioBlock.frame), NewNamedCommandError(kErrNotOnRemote, ioBlock), false);
+	PushRuntimeError(ContextOf(ioBlock.frame), NewNamedCommandError(kErrorNotOnRemote, ioBlock), false);
 	return false;
 }

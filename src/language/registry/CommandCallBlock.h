@@ -4,6 +4,7 @@
 // contexts dispatch through. The command registry fills the tables at start-up.
 
 #include "platform/base/VTypes.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
@@ -90,7 +91,7 @@ bool ReportDataSourceError(calcblock* inFrame, int32_t inResultCode, uint8_t inE
 // The current task's last error, 0 without a task.
 ulmo::VError GetLastTaskError();
 // Runs the block's command in the frame's context; the context's error code afterwards.
-int16_t ExecuteCommandBlock(CommandCallBlock& ioBlock);
+[[nodiscard]] int16_t ExecuteCommandBlock(CommandCallBlock& ioBlock);
 // The body of command 311: does nothing.
 void EmptyCommandBody(CommandCallBlock& ioBlock);
 
@@ -100,23 +101,3 @@ bool CheckCommandAllowedInComponent(CommandCallBlock& ioBlock);
 bool CheckCommandNotRemote(CommandCallBlock& ioBlock);
 VQzDatabase* GetCommandApplicationDatabase(CommandCallBlock& ioBlock);
 bool IsCommandDatabaseRemote(CommandCallBlock& ioBlock);
-
-// Language error numbers of the parameter routines.
-constexpr int32_t kErrNumberExpected = 7;
-constexpr int32_t kErrTextExpected = 8;
-constexpr int32_t kErrVariableExpected = 30;
-constexpr int32_t kErrDateExpected = 32;
-constexpr int32_t kErrParameterNotWritable = 45;
-constexpr int32_t kErrNoValue = 48;
-constexpr int32_t kErrArrayKindExpected = 52;
-constexpr int32_t kErrOutOfRange = 53;
-constexpr int32_t kErrTypeExpected = 54;
-constexpr int32_t kErrBooleanExpected = 55;
-constexpr int32_t kErrInvalidArgument = 59;
-constexpr int32_t kErrPictureExpected = 64;
-constexpr int32_t kErrPointerArrayExpected = 72;
-constexpr int32_t kErrNumericArrayExpected = 73;
-constexpr int32_t kErrOutOfMemory = -108;
-constexpr int32_t kErrOtherFailure = -50;
-constexpr int32_t kErrNotInComponent = -10511;
-constexpr int32_t kErrNotOnRemote = -10513;

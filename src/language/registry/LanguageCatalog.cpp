@@ -433,7 +433,7 @@ void VLegacyLanguage::GetKeywordText(uint8_t inTokenKind, VString& outText) cons
 
 void UndefinedCommandBody(CommandCallBlock& ioBlock)
 {
-	RaiseCommandError(kErrorCommandUndefined, ioBlock);
+	RaiseCommandError(kErrorUnknownCommand, ioBlock);
 }
 
 void NotPreemptiveCommandBody(CommandCallBlock& ioBlock)

@@ -10,6 +10,7 @@
 #include "language/registry/CommandSignature.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VRefCountable.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include <map>
 #include <string>
@@ -28,10 +29,6 @@ using VQzMemberFunctionBody = void (*)(ulmo::VJSONArray* inReceiver, CommandCall
 constexpr int32_t kCommandInternal = 1;		// registered by signature: hidden from names and themes
 constexpr int32_t kCommandPreemptive = 2;	// its body may run in a preemptive process
 constexpr int32_t kCommandEmpty = 4;		// the shared record of numbers without a command
-
-// Raised by the bodies that stand for a missing or forbidden command.
-constexpr int32_t kErrorCommandUndefined = 33;
-constexpr int32_t kErrorCommandNotPreemptive = int16_t(55006);	// 16-bit numbers are raised signed
 
 // The string lists the catalogue reads.
 constexpr int32_t kThemeNamesList = 4;

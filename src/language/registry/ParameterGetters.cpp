@@ -33,7 +33,7 @@ LanguageValue* GetCell(const CommandCallBlock& inBlock, int32_t inNumber)
 const LanguageValue* GetLiteral(const CommandCallBlock& inBlock, int32_t inNumber)
 {
 	LanguageValue* cell = GetCell(inBlock, inNumber);
-	return cell && cell->fUnused != kPassReference ? cell : nullptr;
+	return cell && cell->fMode != kPassReference ? cell : nullptr;
 }
 
 // Builds the read data source, runs the operation and reports its failure with the
@@ -90,7 +90,7 @@ int32_t GetParamLong(CommandCallBlock& ioBlock, int32_t inNumber)
 	int32_t value = 0;
 	if (const LanguageValue* literal = GetLiteral(ioBlock, inNumber)) {
 		if (!LanguageValueToLong(*literal, &value, false)) {
-			RaiseCommandError(kErrNumberExpected, ioBlock);
+			RaiseCommandError(kErrorNumberExpected, ioBlock);
 			return 0;
 		}
 		return value;
@@ -103,7 +103,7 @@ int16_t GetParamInteger(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	int32_t value = GetParamLong(ioBlock, inNumber);
 	if (value < INT16_MIN || value > INT16_MAX) {
-		RaiseCommandError(kErrOutOfRange, ioBlock);
+		RaiseCommandError(kErrorOutOfRange, ioBlock);
 		return 0;
 	}
 	return int16_t(value);
@@ -137,7 +137,7 @@ bool GetParamString(CommandCallBlock& ioBlock, int32_t inNumber, VString& outTex
 {
 	if (const LanguageValue* literal = GetLiteral(ioBlock, inNumber)) {
 		if (!IsTextKind(literal->fKind)) {
-			RaiseCommandError(kErrTextExpected, ioBlock);
+			RaiseCommandError(kErrorTextExpected, ioBlock);
 			return false;
 		}
 		if (!LanguageValueToString(*literal, outText)) {
@@ -155,7 +155,7 @@ bool GetParamPascalString(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE* ou
 	inMaxLength = std::clamp(inMaxLength, 0, 255);
 	if (const LanguageValue* literal = GetLiteral(ioBlock, inNumber)) {
 		if (!IsTextKind(literal->fKind)) {
-			RaiseCommandError(kErrTextExpected, ioBlock);
+			RaiseCommandError(kErrorTextExpected, ioBlock);
 			return false;
 		}
 		return LanguageValueToPascal(*literal, outPascal, inMaxLength + 1, true);
@@ -170,7 +170,7 @@ MemHandle GetParamTextHandle(CommandCallBlock& ioBlock, int32_t inNumber)
 	MemHandle handle = nullptr;
 	if (const LanguageValue* literal = GetLiteral(ioBlock, inNumber)) {
 		if (!IsTextKind(literal->fKind)) {
-			RaiseCommandError(kErrTextExpected, ioBlock);
+			RaiseCommandError(kErrorTextExpected, ioBlock);
 			return nullptr;
 		}
 		if (!LanguageValueToTextHandle(*literal, &handle))
@@ -257,11 +257,11 @@ void GetParamJSON(CommandCallBlock& ioBlock, int32_t inNumber, VJSONValue& outVa
 void GetParamValue(CommandCallBlock& ioBlock, int32_t inNumber, LanguageValue& outCell)
 {
 	outCell.fKind = lkUndefined;
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	if (const LanguageValue* literal = GetLiteral(ioBlock, inNumber)) {
 		if (!AssignLanguageValue(*literal, outCell))
 			ReportDataSourceError(ioBlock.frame, kDsNoMemory, 12);
-		outCell.fUnused = 0;
+		outCell.fMode = 0;
 		return;
 	}
 	StLanguageValue value;
@@ -275,14 +275,14 @@ VJSONObject* GetParamObject(CommandCallBlock& ioBlock, int32_t inNumber, bool in
 {
 	if (!GetCell(ioBlock, inNumber)) {
 		if (!inQuiet)
-			RaiseCommandError(kErrTypeExpected, ioBlock);
+			RaiseCommandError(kErrorWrongKind, ioBlock);
 		return nullptr;
 	}
 	if (const LanguageValue* literal = GetLiteral(ioBlock, inNumber)) {
 		if (literal->fKind == lkObject)
 			return static_cast<VJSONObject*>(RetainRefCountable(GetCellReference(*literal)));
 		if (!inQuiet)
-			RaiseCommandError(kErrTypeExpected, ioBlock);
+			RaiseCommandError(kErrorWrongKind, ioBlock);
 		return nullptr;
 	}
 	VJSONObject* object = nullptr;
@@ -294,14 +294,14 @@ VJSONArray* GetParamCollection(CommandCallBlock& ioBlock, int32_t inNumber, bool
 {
 	if (!GetCell(ioBlock, inNumber)) {
 		if (!inQuiet)
-			RaiseCommandError(kErrTypeExpected, ioBlock);
+			RaiseCommandError(kErrorWrongKind, ioBlock);
 		return nullptr;
 	}
 	if (const LanguageValue* literal = GetLiteral(ioBlock, inNumber)) {
 		if (literal->fKind == lkCollection)
 			return static_cast<VJSONArray*>(RetainRefCountable(GetCellReference(*literal)));
 		if (!inQuiet)
-			RaiseCommandError(kErrTypeExpected, ioBlock);
+			RaiseCommandError(kErrorWrongKind, ioBlock);
 		return nullptr;
 	}
 	VJSONArray* collection = nullptr;
@@ -359,7 +359,7 @@ bool GetParamVariableDescriptor(CommandCallBlock& ioBlock, int32_t inNumber, Var
 	if (cell && GetVariableDescriptor(*cell, outDescriptor))
 		return true;
 	if (inRequired)
-		RaiseCommandError(kErrVariableExpected, ioBlock);
+		RaiseCommandError(kErrorVariableExpected, ioBlock);
 	return false;
 }
 
@@ -391,7 +391,7 @@ bool GetOptionalParamInteger(CommandCallBlock& ioBlock, int32_t inNumber, int16_
 		return false;
 	int32_t value = GetParamLong(ioBlock, inNumber);
 	if (value < INT16_MIN || value > INT16_MAX) {
-		RaiseCommandError(kErrOutOfRange, ioBlock);
+		RaiseCommandError(kErrorOutOfRange, ioBlock);
 		value = 0;
 	}
 	outValue = int16_t(value);

@@ -51,7 +51,7 @@ bool WriteParam(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inKindForErro
 {
 	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
 	if (!source) {
-		RaiseCommandError(kErrParameterNotWritable, ioBlock);
+		RaiseCommandError(kErrorNotAssignable, ioBlock);
 		return false;
 	}
 	int32_t result = inOperation(*source);
@@ -73,7 +73,7 @@ bool TakeHandle(CommandCallBlock& ioBlock, MemHandle inHandle, bool inGiveAway, 
 	if (inGiveAway || !inHandle)
 		return true;
 	if (DuplicateMemHandle(inHandle, &outHandle) != 0 || !outHandle) {
-		ThrowLanguageErrorNoStatus(ContextOf(ioBlock), kNoMemoryTextIndex, kErrOutOfMemory);
+		ThrowLanguageErrorNoStatus(ContextOf(ioBlock), kNoMemoryTextIndex, kErrorMemoryFull);
 		return false;
 	}
 	return true;

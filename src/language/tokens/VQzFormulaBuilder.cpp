@@ -110,7 +110,7 @@ bool VQzFormulaBuilder::AppendValueLiteral(const LanguageValue& inValue)
 	TokenRecord t(TokenLiteral);
 	if (kind == kLiteralTime) {
 		t.fBytes[2] = kLiteralTime;
-		t.Set<int32_t>(4, CellGet<int32_t>(&inValue, 2));
+		t.Set<int32_t>(4, CellGet<int32_t>(&inValue, kValueOffset));
 		return AppendToken(t);
 	}
 	if (kind == kLiteralDate) {

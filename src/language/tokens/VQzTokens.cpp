@@ -104,6 +104,7 @@ MemHandle VQzTokens::GetBuffer(int32_t inIndex) const
 
 bool VQzTokens::AppendBuffer(MemHandle inBuffer)
 {
+	SetCompiledForm(nullptr);
 	try {
 		fBuffers.push_back(inBuffer);
 	} catch (const std::bad_alloc&) {
@@ -115,6 +116,7 @@ bool VQzTokens::AppendBuffer(MemHandle inBuffer)
 
 bool VQzTokens::ReplaceBuffer(int32_t inIndex, MemHandle inBuffer)
 {
+	SetCompiledForm(nullptr);
 	if (inIndex < 1 || inIndex > GetCount() || !inBuffer)
 		return false;
 	MemHandle& slot = fBuffers[size_t(inIndex - 1)];
@@ -126,6 +128,7 @@ bool VQzTokens::ReplaceBuffer(int32_t inIndex, MemHandle inBuffer)
 
 bool VQzTokens::RemoveBuffer(int32_t inIndex)
 {
+	SetCompiledForm(nullptr);
 	if (inIndex < 1 || inIndex > GetCount())
 		return false;
 	DisposeHandleAndClear(&fBuffers[size_t(inIndex - 1)]);
@@ -246,7 +249,7 @@ int32_t TokenizeMethodText(const ICodeDatabase* inDatabase, const ILanguageCatal
 		if (continues && !lastLine) {
 			if (active.GetTokenCount() == 0) {
 				if (!add(NewEmptyFormulaHandle()))
-					return fail(kTokensNoMemory);
+					return fail(kErrorMemoryFull);
 			} else {
 				remembered.push_back(active.GetTokenCount() - 1);
 			}
@@ -257,10 +260,10 @@ int32_t TokenizeMethodText(const ICodeDatabase* inDatabase, const ILanguageCatal
 			return fail(kTokensRefused);
 		MemHandle buffer = active.MakeFormulaHandle();
 		if (!add(buffer))
-			return fail(kTokensNoMemory);
+			return fail(kErrorMemoryFull);
 		for (int32_t r = 0; r < repeats; ++r)
 			if (!add(NewEmptyFormulaHandle()))
-				return fail(kTokensNoMemory);
+				return fail(kErrorMemoryFull);
 		uBYTE first = active.GetFirstTokenKind();
 		if (inSqlBlock && first == TokenSqlEnd)
 			inSqlBlock = false;
@@ -283,7 +286,7 @@ VQzTokens* TokenizeTextInContext(const ICodeDatabase* inDatabase, const ILanguag
 	} catch (const std::bad_alloc&) {
 		for (MemHandle& h : buffers)
 			DisposeHandleAndClear(&h);
-		result = kTokensNoMemory;
+		result = kErrorMemoryFull;
 	}
 	if (outResult)
 		*outResult = result;
@@ -306,4 +309,16 @@ VQzTokens* TokenizeLines(int16_t inDefaultTable, const std::vector<VString>& inL
 		text += inLines[i];
 	}
 	return TokenizeText(text, inDefaultTable, outResult);
+}
+
+std::shared_ptr<const void> VQzTokens::GetCompiledForm() const
+{
+	std::lock_guard<std::mutex> lock(fCompiledMutex);
+	return fCompiled;
+}
+
+void VQzTokens::SetCompiledForm(std::shared_ptr<const void> inForm) const
+{
+	std::lock_guard<std::mutex> lock(fCompiledMutex);
+	fCompiled = std::move(inForm);
 }

@@ -9,7 +9,10 @@
 #include "language/tokens/TokenFormat.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VRefCountable.h"
+#include "runtime/errors/LanguageErrors.h"
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 class ILanguageCatalog;
@@ -20,7 +23,6 @@ using VTokensStreamBuffer = ulmo::VMemoryBuffer<>;
 // Result codes.
 constexpr int32_t kTokensMalformed = -1;
 constexpr int32_t kTokensRefused = -3;	// a statement too long to be stored
-constexpr int32_t kTokensNoMemory = -108;
 
 constexpr int32_t kTokensStreamHeaderSize = 10;
 
@@ -52,11 +54,18 @@ public:
 
 	VQzTokens* Retokenize(int16_t inDefaultTable) const;
 
+	// What the interpreter compiled the code into, kept with it and shared by every run;
+	// dropped whenever a buffer changes.
+	std::shared_ptr<const void> GetCompiledForm() const;
+	void SetCompiledForm(std::shared_ptr<const void> inForm) const;
+
 private:
 	void Render(int32_t inIndex, int16_t inDefaultTable, bool inContinuations, ulmo::VString& outText) const;
 
 	std::vector<MemHandle> fBuffers;
 	int16_t fVersion;
+	mutable std::mutex fCompiledMutex;
+	mutable std::shared_ptr<const void> fCompiled;
 };
 
 VQzTokens* NewEmptyTokens();

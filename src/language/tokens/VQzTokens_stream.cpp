@@ -154,13 +154,13 @@ int32_t ReadTokensStream(const void* inBytes, int32_t inSize, std::vector<MemHan
 			return fail(kTokensMalformed);
 		MemHandle buffer = NewMemHandle(length);
 		if (!buffer)
-			return fail(kTokensNoMemory);
+			return fail(kErrorMemoryFull);
 		std::memcpy(*buffer, bytes + pos, size_t(length));
 		try {
 			outBuffers.push_back(buffer);
 		} catch (const std::bad_alloc&) {
 			DisposeHandleAndClear(&buffer);
-			return fail(kTokensNoMemory);
+			return fail(kErrorMemoryFull);
 		}
 		pos += length;
 	}

@@ -24,8 +24,8 @@ struct VRealArrayAccessor {
 	static Element Read(const uBYTE* p) { return CellGet<double>(p, 0); }
 	static bool Probe(const LanguageValue& c, Element& out)
 	{
-		if (c.fKind == lkReal) { out = CellGet<double>(&c, 2); return true; }
-		if (c.fKind == lkLongInteger) { out = CellGet<int32_t>(&c, 2); return true; }
+		if (c.fKind == lkReal) { out = CellGet<double>(&c, kValueOffset); return true; }
+		if (c.fKind == lkLongInteger) { out = CellGet<int32_t>(&c, kValueOffset); return true; }
 		return false;
 	}
 	static bool Equal(Element a, Element b) { return std::fabs(a - b) <= 1e-6; }
@@ -39,8 +39,8 @@ struct VIntegerArrayAccessor {
 	static Element Read(const uBYTE* p) { return CellGet<int16_t>(p, 0); }
 	static bool Probe(const LanguageValue& c, Element& out)
 	{
-		if (c.fKind == lkLongInteger) { out = int16_t(CellGet<int32_t>(&c, 2)); return true; }
-		if (c.fKind == lkInteger) { out = CellGet<int16_t>(&c, 2); return true; }
+		if (c.fKind == lkLongInteger) { out = int16_t(CellGet<int32_t>(&c, kValueOffset)); return true; }
+		if (c.fKind == lkInteger) { out = CellGet<int16_t>(&c, kValueOffset); return true; }
 		if (c.fKind == lkReal) { out = int16_t(GetLanguageValueAsLong(c)); return true; }
 		return false;
 	}
@@ -56,7 +56,7 @@ struct VInt32ArrayAccessor {
 	static Element Read(const uBYTE* p) { return CellGet<int32_t>(p, 0); }
 	static bool Probe(const LanguageValue& c, Element& out)
 	{
-		if (c.fKind == kKind || c.fKind == lkLongInteger) { out = CellGet<int32_t>(&c, 2); return true; }
+		if (c.fKind == kKind || c.fKind == lkLongInteger) { out = CellGet<int32_t>(&c, kValueOffset); return true; }
 		return false;
 	}
 	static bool Equal(Element a, Element b) { return a == b; }

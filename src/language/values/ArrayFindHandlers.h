@@ -97,6 +97,6 @@ private:
 	std::vector<KeyColumn> fColumns;
 };
 
-int16_t SortLanguageArrays(MultiArraySortRequest& ioRequest);
-int16_t SortLanguageArray(LanguageValue& ioArray, bool inAscending, ulmo::VCollator* inCollator);
-int16_t SortTwoLanguageArrays(LanguageValue& ioArray, LanguageValue& ioSecond, bool inAscending, ulmo::VCollator* inCollator);
+[[nodiscard]] int16_t SortLanguageArrays(MultiArraySortRequest& ioRequest);
+[[nodiscard]] int16_t SortLanguageArray(LanguageValue& ioArray, bool inAscending, ulmo::VCollator* inCollator);
+[[nodiscard]] int16_t SortTwoLanguageArrays(LanguageValue& ioArray, LanguageValue& ioSecond, bool inAscending, ulmo::VCollator* inCollator);

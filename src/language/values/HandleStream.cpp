@@ -2,6 +2,7 @@
 
 #include "language/values/LanguageValue.h"
 #include "platform/base/VInlineString.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include <unicode/ustring.h>
 
@@ -122,7 +123,7 @@ bool ReserveHandleStream(HandleStream& ioStream, int32_t inCount)
 	if (capacity < needed)
 		capacity = (needed + kHandleStreamChunk - 1) / kHandleStreamChunk * kHandleStreamChunk;
 	if (capacity > std::numeric_limits<int32_t>::max()) {
-		ioStream.fError = memFullErr;
+		ioStream.fError = kErrorMemoryFull;
 		return false;
 	}
 	if (SetMemHandleSize(ioStream.fHandle, int32_t(capacity)) != 0) {
@@ -181,7 +182,7 @@ int16_t AppendHandleStreamCString(HandleStream& ioStream, const char* inString)
 	size_t length = inString ? std::strlen(inString) : 0;
 	if (length > size_t(std::numeric_limits<int32_t>::max())) {
 		if (ioStream.fError == 0)
-			ioStream.fError = memFullErr;
+			ioStream.fError = kErrorMemoryFull;
 		return ioStream.fError;
 	}
 	return AppendHandleStreamBytes(ioStream, inString, int32_t(length));
@@ -219,7 +220,7 @@ int16_t AppendHandleStreamUTF8(HandleStream& ioStream, const VString& inString)
 		return ioStream.fError;
 	if (int64_t(units) * 3 > std::numeric_limits<int32_t>::max() / 2) {
 		if (ioStream.fError == 0)
-			ioStream.fError = memFullErr;
+			ioStream.fError = kErrorMemoryFull;
 		return ioStream.fError;
 	}
 	if (!CanWrite(ioStream, units * 3))
@@ -315,7 +316,7 @@ int16_t ReadHandleStreamUnicodeString(HandleStream& ioStream, void* ioRecord)
 	if (count > 0) {
 		UniChar* chars = text.GetCPointerForWrite(count);
 		if (!chars) {
-			ioStream.fError = memFullErr;
+			ioStream.fError = kErrorMemoryFull;
 			return ioStream.fError;
 		}
 		const uBYTE* p = Take(ioStream, count * 2);
@@ -381,7 +382,7 @@ sLONG8 BufferTempOutputStream::DoGetSize()
 BufferTempInputStream::BufferTempInputStream(HandleStream& ioStream, const VString& inCharSetName)
 	: fStream(ioStream), fCharSetName(inCharSetName.IsEmpty() ? VString("UTF-8") : inCharSetName)
 {
-	OpenReading();
+	(void)OpenReading();	// opening a handle stream cannot fail
 }
 
 VError BufferTempInputStream::DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos)

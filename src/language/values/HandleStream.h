@@ -100,14 +100,15 @@ private:
 // Lets code that writes to a VStream write into a handle stream.
 class BufferTempOutputStream : public ulmo::VStream {
 public:
-	explicit BufferTempOutputStream(HandleStream& ioStream) : fStream(ioStream) { OpenWriting(); }
-	~BufferTempOutputStream() override { CloseWriting(); }
+	// Opening and closing cannot fail here; the handle stream keeps the errors of the writes.
+	explicit BufferTempOutputStream(HandleStream& ioStream) : fStream(ioStream) { (void)OpenWriting(); }
+	~BufferTempOutputStream() override { (void)CloseWriting(); }
 
 protected:
-	ulmo::VError DoGetData(void* outBuffer, ulmo::VSize* ioCount, ulmo::sLONG8 inPos) override;
-	ulmo::VError DoPutData(const void* inBuffer, ulmo::VSize inCount, ulmo::sLONG8 inPos) override;
+	[[nodiscard]] ulmo::VError DoGetData(void* outBuffer, ulmo::VSize* ioCount, ulmo::sLONG8 inPos) override;
+	[[nodiscard]] ulmo::VError DoPutData(const void* inBuffer, ulmo::VSize inCount, ulmo::sLONG8 inPos) override;
 	ulmo::sLONG8 DoGetSize() override;
-	ulmo::VError DoSetSize(ulmo::sLONG8 inSize) override { return ulmo::VE_OK; }
+	[[nodiscard]] ulmo::VError DoSetSize(ulmo::sLONG8 inSize) override { return ulmo::VE_OK; }
 
 private:
 	HandleStream& fStream;
@@ -117,15 +118,15 @@ private:
 class BufferTempInputStream : public ulmo::VStream {
 public:
 	BufferTempInputStream(HandleStream& ioStream, const ulmo::VString& inCharSetName = ulmo::VString());
-	~BufferTempInputStream() override { CloseReading(); }
+	~BufferTempInputStream() override { (void)CloseReading(); }	// a destructor cannot report
 	const ulmo::VString& GetCharSetName() const { return fCharSetName; }
 
 protected:
-	ulmo::VError DoGetData(void* outBuffer, ulmo::VSize* ioCount, ulmo::sLONG8 inPos) override;
-	ulmo::VError DoPutData(const void* inBuffer, ulmo::VSize inCount, ulmo::sLONG8 inPos) override { return ulmo::VE_OK; }
+	[[nodiscard]] ulmo::VError DoGetData(void* outBuffer, ulmo::VSize* ioCount, ulmo::sLONG8 inPos) override;
+	[[nodiscard]] ulmo::VError DoPutData(const void* inBuffer, ulmo::VSize inCount, ulmo::sLONG8 inPos) override { return ulmo::VE_OK; }
 	ulmo::sLONG8 DoGetSize() override { return fStream.fCapacity; }
-	ulmo::VError DoSetSize(ulmo::sLONG8 inSize) override { return ulmo::VE_OK; }
-	ulmo::VError DoSetPos(ulmo::sLONG8 inPos) override;
+	[[nodiscard]] ulmo::VError DoSetSize(ulmo::sLONG8 inSize) override { return ulmo::VE_OK; }
+	[[nodiscard]] ulmo::VError DoSetPos(ulmo::sLONG8 inPos) override;
 
 private:
 	HandleStream& fStream;

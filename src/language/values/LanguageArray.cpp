@@ -1,5 +1,6 @@
 #include "language/values/LanguageArray.h"
 
+#include "language/values/ValueHelpers.h"
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"
 
@@ -14,29 +15,6 @@ constexpr int32_t kFixedTextHeader = 2;	// the 16-bit stride before the slots
 int32_t BooleanBytesForCount(int32_t inCount)
 {
 	return 2 * ((inCount + 16) / 16);
-}
-
-void LoadRow(const uBYTE* inRow, LanguageValue& outCell)
-{
-	std::memcpy(&outCell, inRow, kArrayRowSize);
-}
-
-void StoreRow(const LanguageValue& inCell, uBYTE* outRow)
-{
-	std::memcpy(outRow, &inCell, kArrayRowSize);
-}
-
-bool TestBit(const uBYTE* inBits, int32_t inIndex)
-{
-	return (inBits[inIndex / 8] >> (inIndex % 8)) & 1;
-}
-
-void PutBit(uBYTE* ioBits, int32_t inIndex, bool inValue)
-{
-	if (inValue)
-		ioBits[inIndex / 8] = uBYTE(ioBits[inIndex / 8] | (1 << (inIndex % 8)));
-	else
-		ioBits[inIndex / 8] = uBYTE(ioBits[inIndex / 8] & ~(1 << (inIndex % 8)));
 }
 
 // Header bytes and element size of an array kind's handle.
@@ -84,7 +62,7 @@ int32_t RemoveArrayRange(LanguageValue& ioArray, int32_t inHeader, int32_t inEle
 	std::memmove(base + size_t(inPosition) * inElement, base + size_t(inPosition + inCount) * inElement, size_t(count + 1 - inPosition - inCount) * inElement);
 	count -= inCount;
 	SetArrayCount(ioArray, count);
-	SetMemHandleSize(h, inHeader + inElement * (count + 1));
+	(void)SetMemHandleSize(h, inHeader + inElement * (count + 1));	// shrinking never fails
 	return kLvOK;
 }
 
@@ -430,7 +408,7 @@ int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 		for (int32_t i = inPosition; i + inCount <= count; ++i)
 			PutBit(bits, i, TestBit(bits, i + inCount));
 		SetArrayCount(ioArray, count - inCount);
-		SetMemHandleSize(h, BooleanBytesForCount(count - inCount));
+		(void)SetMemHandleSize(h, BooleanBytesForCount(count - inCount));	// shrinking never fails
 		return kLvOK;
 	}
 	FreeArrayElementsStorage(ioArray, inPosition, inCount);
@@ -486,7 +464,7 @@ void CompactLanguageArray(LanguageValue& ioCell)
 	if (ioCell.fKind == lkBooleanArray && bytes < 4)
 		bytes = 4;
 	if (bytes < GetMemHandleSize(h))
-		SetMemHandleSize(h, int32_t(bytes));
+		(void)SetMemHandleSize(h, int32_t(bytes));	// shrinking never fails
 }
 
 // --- Checking

@@ -2,6 +2,7 @@
 
 #include "language/objects/VQzPointer.h"
 #include "language/values/LanguageConversions.h"
+#include "language/values/ValueHelpers.h"
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"
 #include "runtime/text/MacText.h"
@@ -13,56 +14,9 @@ using namespace ulmo;
 
 namespace {
 
-bool TestBit(const uBYTE* inBits, int32_t inIndex)
-{
-	return (inBits[inIndex / 8] >> (inIndex % 8)) & 1;
-}
-
-void PutBit(uBYTE* ioBits, int32_t inIndex, bool inValue)
-{
-	if (inValue)
-		ioBits[inIndex / 8] = uBYTE(ioBits[inIndex / 8] | (1 << (inIndex % 8)));
-	else
-		ioBits[inIndex / 8] = uBYTE(ioBits[inIndex / 8] & ~(1 << (inIndex % 8)));
-}
-
 bool InRange(const LanguageValue& inArray, int32_t inIndex)
 {
 	return IsArrayKind(inArray.fKind) && GetArrayHandle(inArray) && inIndex >= 0 && inIndex <= GetArrayCount(inArray);
-}
-
-void LoadRow(const uBYTE* inRow, LanguageValue& outCell)
-{
-	std::memcpy(&outCell, inRow, kArrayRowSize);
-}
-
-void StoreRow(const LanguageValue& inCell, uBYTE* outRow)
-{
-	std::memcpy(outRow, &inCell, kArrayRowSize);
-}
-
-// Rounds half away from zero into 32 bits, saturating.
-int32_t RoundToLong(double inValue)
-{
-	if (std::isnan(inValue))
-		return 0;
-	double r = std::round(inValue);
-	if (r >= 2147483647.0)
-		return std::numeric_limits<int32_t>::max();
-	if (r <= -2147483648.0)
-		return std::numeric_limits<int32_t>::min();
-	return int32_t(r);
-}
-
-int64_t TruncateToInt64(double inValue)
-{
-	if (std::isnan(inValue))
-		return 0;
-	if (inValue >= 9223372036854775807.0)
-		return std::numeric_limits<int64_t>::max();
-	if (inValue <= -9223372036854775808.0)
-		return std::numeric_limits<int64_t>::min();
-	return int64_t(inValue);
 }
 
 // The text of a fixed-width slot (a Pascal string of at most S - 1 bytes).
@@ -116,13 +70,13 @@ int32_t StoreElement(LanguageValue& ioArray, int32_t inIndex, LanguageValue& ioV
 	int32_t result = kLvOK;
 	switch (kind) {
 		case lkRealArray:
-			CellSet<double>(element, 0, CellGet<double>(&ioValue, 2));
+			CellSet<double>(element, 0, CellGet<double>(&ioValue, kValueOffset));
 			break;
 		case lkIntegerArray:
-			CellSet<int16_t>(element, 0, ioValue.fKind == lkLongInteger ? int16_t(CellGet<int32_t>(&ioValue, 2)) : CellGet<int16_t>(&ioValue, 2));
+			CellSet<int16_t>(element, 0, ioValue.fKind == lkLongInteger ? int16_t(CellGet<int32_t>(&ioValue, kValueOffset)) : CellGet<int16_t>(&ioValue, kValueOffset));
 			break;
 		case lkLongArray: case lkTimeArray:
-			CellSet<int32_t>(element, 0, CellGet<int32_t>(&ioValue, 2));
+			CellSet<int32_t>(element, 0, CellGet<int32_t>(&ioValue, kValueOffset));
 			break;
 		case lkDateArray:
 			std::memcpy(element, CellBytes(ioValue) + kDateDayOffset, 6);
@@ -131,7 +85,7 @@ int32_t StoreElement(LanguageValue& ioArray, int32_t inIndex, LanguageValue& ioV
 			PutBit(reinterpret_cast<uBYTE*>(*GetArrayHandle(ioArray)), inIndex, ioValue.fPayload[0] != 0);
 			break;
 		case lkInt64Array:
-			CellSet<int64_t>(element, 0, CellGet<int64_t>(&ioValue, 2));
+			CellSet<int64_t>(element, 0, CellGet<int64_t>(&ioValue, kValueOffset));
 			break;
 		case lkTextArray: {
 			MemHandle source = GetCellHandle(ioValue, kTextHandleOffset);
@@ -290,24 +244,24 @@ int32_t GetLanguageArrayElement(const LanguageValue& inArray, int32_t inIndex, i
 		}
 		case lkRealArray:
 			outValue.fKind = lkReal;
-			CellSet<double>(&outValue, 2, CellGet<double>(element, 0));
+			CellSet<double>(&outValue, kValueOffset, CellGet<double>(element, 0));
 			break;
 		case lkIntegerArray:
 			if (inKeepIntegers) {
 				outValue.fKind = lkInteger;
-				CellSet<int16_t>(&outValue, 2, CellGet<int16_t>(element, 0));
+				CellSet<int16_t>(&outValue, kValueOffset, CellGet<int16_t>(element, 0));
 			} else {
 				outValue.fKind = lkLongInteger;
-				CellSet<int32_t>(&outValue, 2, CellGet<int16_t>(element, 0));
+				CellSet<int32_t>(&outValue, kValueOffset, CellGet<int16_t>(element, 0));
 			}
 			break;
 		case lkLongArray:
 			outValue.fKind = lkLongInteger;
-			CellSet<int32_t>(&outValue, 2, CellGet<int32_t>(element, 0));
+			CellSet<int32_t>(&outValue, kValueOffset, CellGet<int32_t>(element, 0));
 			break;
 		case lkTimeArray:
 			outValue.fKind = lkTime;
-			CellSet<int32_t>(&outValue, 2, CellGet<int32_t>(element, 0));
+			CellSet<int32_t>(&outValue, kValueOffset, CellGet<int32_t>(element, 0));
 			break;
 		case lkDateArray:
 			outValue.fKind = lkDate;
@@ -319,7 +273,7 @@ int32_t GetLanguageArrayElement(const LanguageValue& inArray, int32_t inIndex, i
 			break;
 		case lkInt64Array:
 			outValue.fKind = lkInt64;
-			CellSet<int64_t>(&outValue, 2, CellGet<int64_t>(element, 0));
+			CellSet<int64_t>(&outValue, kValueOffset, CellGet<int64_t>(element, 0));
 			break;
 		case lkTextArray:
 			outValue.fKind = lkTextHandle;
@@ -399,7 +353,7 @@ int32_t GetBlobByte(const LanguageValue& inBlob, int32_t inIndex, LanguageValue&
 	if (inIndex < 0 || inIndex >= GetMemHandleSize(h))
 		return kLvOutOfRange;
 	outValue.fKind = lkLongInteger;
-	CellSet<int32_t>(&outValue, 2, int32_t(reinterpret_cast<const uBYTE*>(*h)[inIndex]));
+	CellSet<int32_t>(&outValue, kValueOffset, int32_t(reinterpret_cast<const uBYTE*>(*h)[inIndex]));
 	return kLvOK;
 }
 
@@ -690,10 +644,10 @@ int32_t SetBlobByte(LanguageValue& ioBlob, int32_t inIndex, const LanguageValue&
 		return kLvOutOfRange;
 	int32_t value;
 	switch (inNumber.fKind) {
-		case lkReal: value = RoundToLong(CellGet<double>(&inNumber, 2)); break;
-		case lkInteger: value = CellGet<int16_t>(&inNumber, 2); break;
-		case lkLongInteger: value = CellGet<int32_t>(&inNumber, 2); break;
-		case lkInt64: value = int32_t(CellGet<int64_t>(&inNumber, 2)); break;
+		case lkReal: value = RoundToLong(CellGet<double>(&inNumber, kValueOffset)); break;
+		case lkInteger: value = CellGet<int16_t>(&inNumber, kValueOffset); break;
+		case lkLongInteger: value = CellGet<int32_t>(&inNumber, kValueOffset); break;
+		case lkInt64: value = int32_t(CellGet<int64_t>(&inNumber, kValueOffset)); break;
 		default: return kLvWrongKind;
 	}
 	reinterpret_cast<uBYTE*>(*h)[inIndex] = uBYTE(value);
@@ -753,21 +707,21 @@ int32_t AppendLanguageValueToArray(LanguageValue& ioArray, const LanguageValue& 
 	uBYTE* element = GetArrayElementAddress(ioArray, index);
 	// Numbers into numeric and boolean arrays: rounded for integer kinds, non-zero is true.
 	if (IsNumericKind(value) || value == lkBoolean || value == lkTime) {
-		double real = value == lkReal ? CellGet<double>(&inValue, 2)
-			: value == lkInteger ? CellGet<int16_t>(&inValue, 2)
+		double real = value == lkReal ? CellGet<double>(&inValue, kValueOffset)
+			: value == lkInteger ? CellGet<int16_t>(&inValue, kValueOffset)
 			: value == lkBoolean ? (inValue.fPayload[0] ? 1.0 : 0.0)
-			: value == lkInt64 ? double(CellGet<int64_t>(&inValue, 2))
-			: double(CellGet<int32_t>(&inValue, 2));
+			: value == lkInt64 ? double(CellGet<int64_t>(&inValue, kValueOffset))
+			: double(CellGet<int32_t>(&inValue, kValueOffset));
 		switch (kind) {
 			case lkRealArray: CellSet<double>(element, 0, real); break;
 			case lkIntegerArray:
-				CellSet<int16_t>(element, 0, value == lkReal ? int16_t(RoundToLong(real)) : value == lkInt64 ? int16_t(CellGet<int64_t>(&inValue, 2)) : int16_t(int32_t(real)));
+				CellSet<int16_t>(element, 0, value == lkReal ? int16_t(RoundToLong(real)) : value == lkInt64 ? int16_t(CellGet<int64_t>(&inValue, kValueOffset)) : int16_t(int32_t(real)));
 				break;
 			case lkLongArray: case lkTimeArray:
-				CellSet<int32_t>(element, 0, value == lkReal ? RoundToLong(real) : value == lkInt64 ? int32_t(CellGet<int64_t>(&inValue, 2)) : int32_t(real));
+				CellSet<int32_t>(element, 0, value == lkReal ? RoundToLong(real) : value == lkInt64 ? int32_t(CellGet<int64_t>(&inValue, kValueOffset)) : int32_t(real));
 				break;
 			case lkInt64Array:
-				CellSet<int64_t>(element, 0, CellGet<int64_t>(&inValue, 2));
+				CellSet<int64_t>(element, 0, CellGet<int64_t>(&inValue, kValueOffset));
 				break;
 			case lkBooleanArray:
 				PutBit(reinterpret_cast<uBYTE*>(*GetArrayHandle(ioArray)), index, value == lkReal ? RoundToLong(real) != 0 : real != 0.0);

@@ -2,6 +2,8 @@
 
 #include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"
+#include "language/values/ValueHelpers.h"
+#include "platform/base/VCivilDays.h"
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"
 #include "runtime/text/MacText.h"
@@ -12,32 +14,6 @@
 using namespace ulmo;
 
 namespace {
-
-int32_t RoundToLong(double inValue, bool* outInexact)
-{
-	if (std::isnan(inValue)) {
-		if (outInexact)
-			*outInexact = true;
-		return 0;
-	}
-	double r = std::round(inValue);	// halves away from zero
-	int32_t result = r >= 2147483647.0 ? std::numeric_limits<int32_t>::max() : r <= -2147483648.0 ? std::numeric_limits<int32_t>::min() : int32_t(r);
-	// Inexact when the result differs from the default (half to even) rounding of the real.
-	if (outInexact && double(result) != std::nearbyint(inValue))
-		*outInexact = true;
-	return result;
-}
-
-int64_t TruncateToInt64(double inValue)
-{
-	if (std::isnan(inValue))
-		return 0;
-	if (inValue >= 9223372036854775807.0)
-		return std::numeric_limits<int64_t>::max();
-	if (inValue <= -9223372036854775808.0)
-		return std::numeric_limits<int64_t>::min();
-	return int64_t(inValue);
-}
 
 // The Mac bytes of a text cell of kind 0, 2 or 24; false for other kinds.
 bool GetMacTextBytes(const LanguageValue& inCell, const uBYTE** outBytes, int32_t* outLength)
@@ -96,27 +72,6 @@ void Replace(LanguageValue& ioCell, LanguageValue& inNew, bool inFreeOld)
 	std::memcpy(&ioCell, &inNew, sizeof(LanguageValue));
 }
 
-void LoadRow(const uBYTE* inRow, LanguageValue& outCell)
-{
-	std::memcpy(&outCell, inRow, kArrayRowSize);
-}
-
-void StoreRow(const LanguageValue& inCell, uBYTE* outRow)
-{
-	std::memcpy(outRow, &inCell, kArrayRowSize);
-}
-
-// Number of days from 1 March of year 0 (proleptic Gregorian), for date arithmetic.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
-{
-	y -= m <= 2;
-	const int64_t era = (y >= 0 ? y : y - 399) / 400;
-	const int64_t yoe = y - era * 400;
-	const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-	const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-	return era * 146097 + doe;
-}
-
 }	// namespace
 
 int32_t DaysSince1904(int16_t inDay, int16_t inMonth, int16_t inYear)
@@ -134,11 +89,11 @@ bool LanguageValueToLong(const LanguageValue& inCell, int32_t* outValue, bool in
 		*outInexact = false;
 	*outValue = 0;
 	switch (inCell.fKind) {
-		case lkReal: *outValue = RoundToLong(CellGet<double>(&inCell, 2), outInexact); return true;
-		case lkInteger: *outValue = CellGet<int16_t>(&inCell, 2); return true;
-		case lkLongInteger: case lkTime: *outValue = CellGet<int32_t>(&inCell, 2); return true;
+		case lkReal: *outValue = RoundToLong(CellGet<double>(&inCell, kValueOffset), outInexact); return true;
+		case lkInteger: *outValue = CellGet<int16_t>(&inCell, kValueOffset); return true;
+		case lkLongInteger: case lkTime: *outValue = CellGet<int32_t>(&inCell, kValueOffset); return true;
 		case lkInt64: {
-			int64_t v = CellGet<int64_t>(&inCell, 2);
+			int64_t v = CellGet<int64_t>(&inCell, kValueOffset);
 			*outValue = int32_t(uint32_t(v));
 			if (outInexact && (v < INT32_MIN || v > INT32_MAX))
 				*outInexact = true;
@@ -158,10 +113,10 @@ bool LanguageValueToInteger(const LanguageValue& inCell, int16_t* outValue, bool
 {
 	*outValue = 0;
 	switch (inCell.fKind) {
-		case lkReal: *outValue = int16_t(RoundToLong(CellGet<double>(&inCell, 2), nullptr)); return true;
-		case lkInteger: *outValue = CellGet<int16_t>(&inCell, 2); return true;
-		case lkLongInteger: *outValue = int16_t(CellGet<int32_t>(&inCell, 2)); return true;
-		case lkInt64: *outValue = int16_t(CellGet<int64_t>(&inCell, 2)); return true;
+		case lkReal: *outValue = int16_t(RoundToLong(CellGet<double>(&inCell, kValueOffset), nullptr)); return true;
+		case lkInteger: *outValue = CellGet<int16_t>(&inCell, kValueOffset); return true;
+		case lkLongInteger: *outValue = int16_t(CellGet<int32_t>(&inCell, kValueOffset)); return true;
+		case lkInt64: *outValue = int16_t(CellGet<int64_t>(&inCell, kValueOffset)); return true;
 		case lkBoolean:
 			if (!inAllowBoolean)
 				return false;
@@ -176,10 +131,10 @@ bool LanguageValueToInt64(const LanguageValue& inCell, int64_t* outValue, bool i
 {
 	*outValue = 0;
 	switch (inCell.fKind) {
-		case lkReal: *outValue = TruncateToInt64(CellGet<double>(&inCell, 2)); return true;
-		case lkInteger: *outValue = CellGet<int16_t>(&inCell, 2); return true;
-		case lkLongInteger: *outValue = CellGet<int32_t>(&inCell, 2); return true;
-		case lkInt64: *outValue = CellGet<int64_t>(&inCell, 2); return true;
+		case lkReal: *outValue = TruncateToInt64(CellGet<double>(&inCell, kValueOffset)); return true;
+		case lkInteger: *outValue = CellGet<int16_t>(&inCell, kValueOffset); return true;
+		case lkLongInteger: *outValue = CellGet<int32_t>(&inCell, kValueOffset); return true;
+		case lkInt64: *outValue = CellGet<int64_t>(&inCell, kValueOffset); return true;
 		case lkBoolean:
 			if (!inAllowBoolean)
 				return false;
@@ -194,13 +149,13 @@ bool LanguageValueToReal(const LanguageValue& inCell, double* outValue, bool inA
 {
 	*outValue = 0.0;
 	switch (inCell.fKind) {
-		case lkReal: *outValue = CellGet<double>(&inCell, 2); return true;
+		case lkReal: *outValue = CellGet<double>(&inCell, kValueOffset); return true;
 		case lkDate:
 			*outValue = DaysSince1904(CellGet<int16_t>(&inCell, kDateDayOffset), CellGet<int16_t>(&inCell, kDateMonthOffset), CellGet<int16_t>(&inCell, kDateYearOffset));
 			return true;
-		case lkInteger: *outValue = CellGet<int16_t>(&inCell, 2); return true;
-		case lkLongInteger: case lkTime: *outValue = CellGet<int32_t>(&inCell, 2); return true;
-		case lkInt64: *outValue = double(CellGet<int64_t>(&inCell, 2)); return true;
+		case lkInteger: *outValue = CellGet<int16_t>(&inCell, kValueOffset); return true;
+		case lkLongInteger: case lkTime: *outValue = CellGet<int32_t>(&inCell, kValueOffset); return true;
+		case lkInt64: *outValue = double(CellGet<int64_t>(&inCell, kValueOffset)); return true;
 		case lkBoolean:
 			if (!inAllowBoolean)
 				return false;
@@ -221,10 +176,10 @@ bool LanguageValueToBoolean(const LanguageValue& inCell, bool* outValue, bool in
 	if (!inNumeric)
 		return false;
 	switch (inCell.fKind) {
-		case lkReal: *outValue = RoundToLong(CellGet<double>(&inCell, 2), nullptr) != 0; return true;
-		case lkInteger: *outValue = CellGet<int16_t>(&inCell, 2) != 0; return true;
-		case lkLongInteger: *outValue = CellGet<int32_t>(&inCell, 2) != 0; return true;
-		case lkInt64: *outValue = CellGet<int64_t>(&inCell, 2) != 0; return true;
+		case lkReal: *outValue = RoundToLong(CellGet<double>(&inCell, kValueOffset), nullptr) != 0; return true;
+		case lkInteger: *outValue = CellGet<int16_t>(&inCell, kValueOffset) != 0; return true;
+		case lkLongInteger: *outValue = CellGet<int32_t>(&inCell, kValueOffset) != 0; return true;
+		case lkInt64: *outValue = CellGet<int64_t>(&inCell, kValueOffset) != 0; return true;
 		default: return false;
 	}
 }
@@ -358,40 +313,40 @@ bool ConvertLanguageValue(const LanguageValue& inSource, LanguageValue& ioDest, 
 			if (source == lkDate || source == lkTime || !LanguageValueToReal(inSource, &v, inAllowBoolean)) {
 				if (source != lkTime)
 					return false;
-				v = CellGet<int32_t>(&inSource, 2);
+				v = CellGet<int32_t>(&inSource, kValueOffset);
 			}
-			CellSet<double>(&ioDest, 2, v);
+			CellSet<double>(&ioDest, kValueOffset, v);
 			return true;
 		}
 		case lkInteger: {
 			int16_t v;
 			if (source == lkTime)
-				v = int16_t(CellGet<int32_t>(&inSource, 2));
+				v = int16_t(CellGet<int32_t>(&inSource, kValueOffset));
 			else if (!LanguageValueToInteger(inSource, &v, inAllowBoolean))
 				return false;
-			CellSet<int16_t>(&ioDest, 2, v);
+			CellSet<int16_t>(&ioDest, kValueOffset, v);
 			return true;
 		}
 		case lkLongInteger: case lkTime: {
 			int32_t v;
 			if (!LanguageValueToLong(inSource, &v, inAllowBoolean))
 				return false;
-			CellSet<int32_t>(&ioDest, 2, v);
+			CellSet<int32_t>(&ioDest, kValueOffset, v);
 			return true;
 		}
 		case lkInt64: {
 			int64_t v;
 			if (source == lkTime)
-				v = CellGet<int32_t>(&inSource, 2);
+				v = CellGet<int32_t>(&inSource, kValueOffset);
 			else if (!LanguageValueToInt64(inSource, &v, inAllowBoolean))
 				return false;
-			CellSet<int64_t>(&ioDest, 2, v);
+			CellSet<int64_t>(&ioDest, kValueOffset, v);
 			return true;
 		}
 		case lkBoolean: {
 			bool v;
 			if (source == lkTime && inAllowBoolean)
-				v = CellGet<int32_t>(&inSource, 2) != 0;
+				v = CellGet<int32_t>(&inSource, kValueOffset) != 0;
 			else if (!LanguageValueToBoolean(inSource, &v, inAllowBoolean))
 				return false;
 			ioDest.fPayload[0] = v ? 1 : 0;
@@ -870,7 +825,7 @@ void SetTextHandlePayload(MemHandle inHandle, void* outPayload)
 {
 	int32_t size = GetMemHandleSize(inHandle);
 	if (inHandle && size > kMaxTextHandleBytes && !IsNonRomanScript()) {
-		SetMemHandleSize(inHandle, kMaxTextHandleBytes);
+		(void)SetMemHandleSize(inHandle, kMaxTextHandleBytes);	// shrinking never fails
 		size = kMaxTextHandleBytes;
 	}
 	CellSet<MemHandle>(outPayload, 2, inHandle);

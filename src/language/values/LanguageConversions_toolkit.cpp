@@ -56,15 +56,15 @@ int32_t SetLanguageValueFromVValue(const VValueSingle& inValue, LanguageValue& o
 			return kLvOK;
 		case VK_BYTE: case VK_WORD: case VK_LONG:
 			outCell.fKind = lkLongInteger;
-			CellSet<int32_t>(&outCell, 2, null ? 0 : inValue.GetLong());
+			CellSet<int32_t>(&outCell, kValueOffset, null ? 0 : inValue.GetLong());
 			return kLvOK;
 		case VK_LONG8:
 			outCell.fKind = lkInt64;
-			CellSet<int64_t>(&outCell, 2, null ? 0 : inValue.GetLong8());
+			CellSet<int64_t>(&outCell, kValueOffset, null ? 0 : inValue.GetLong8());
 			return kLvOK;
 		case VK_REAL: case VK_FLOAT:
 			outCell.fKind = lkReal;
-			CellSet<double>(&outCell, 2, null ? 0.0 : inValue.GetReal());
+			CellSet<double>(&outCell, kValueOffset, null ? 0.0 : inValue.GetReal());
 			return kLvOK;
 		case VK_TIME: {
 			if (null) {
@@ -79,7 +79,7 @@ int32_t SetLanguageValueFromVValue(const VValueSingle& inValue, LanguageValue& o
 		case VK_DURATION: {
 			sLONG8 seconds = null ? 0 : static_cast<const VDuration&>(inValue).ConvertToSeconds();
 			outCell.fKind = lkTime;
-			CellSet<int32_t>(&outCell, 2, (seconds < std::numeric_limits<int32_t>::min() || seconds > std::numeric_limits<int32_t>::max()) ? 0 : int32_t(seconds));
+			CellSet<int32_t>(&outCell, kValueOffset, (seconds < std::numeric_limits<int32_t>::min() || seconds > std::numeric_limits<int32_t>::max()) ? 0 : int32_t(seconds));
 			return kLvOK;
 		}
 		case VK_STRING: case VK_TEXT: case VK_UUID: {
@@ -127,7 +127,7 @@ int32_t MakeVValueFromLanguageValue(const LanguageValue& inCell, VValueSingle** 
 			*outValue = text;
 			return kLvOK;
 		}
-		case lkReal: *outValue = new VReal(CellGet<double>(&inCell, 2)); return kLvOK;
+		case lkReal: *outValue = new VReal(CellGet<double>(&inCell, kValueOffset)); return kLvOK;
 		case lkDate: {
 			auto* time = new VTime;
 			DateToTime(inCell, *time);
@@ -135,10 +135,10 @@ int32_t MakeVValueFromLanguageValue(const LanguageValue& inCell, VValueSingle** 
 			return kLvOK;
 		}
 		case lkBoolean: *outValue = new VBoolean(inCell.fPayload[0] != 0); return kLvOK;
-		case lkInteger: *outValue = new VWord(CellGet<int16_t>(&inCell, 2)); return kLvOK;
-		case lkLongInteger: *outValue = new VLong(CellGet<int32_t>(&inCell, 2)); return kLvOK;
-		case lkTime: *outValue = new VDuration(sLONG8(CellGet<int32_t>(&inCell, 2)) * 1000); return kLvOK;
-		case lkInt64: *outValue = new VLong8(CellGet<int64_t>(&inCell, 2)); return kLvOK;
+		case lkInteger: *outValue = new VWord(CellGet<int16_t>(&inCell, kValueOffset)); return kLvOK;
+		case lkLongInteger: *outValue = new VLong(CellGet<int32_t>(&inCell, kValueOffset)); return kLvOK;
+		case lkTime: *outValue = new VDuration(sLONG8(CellGet<int32_t>(&inCell, kValueOffset)) * 1000); return kLvOK;
+		case lkInt64: *outValue = new VLong8(CellGet<int64_t>(&inCell, kValueOffset)); return kLvOK;
 		case lkBlob: {
 			const void* bytes;
 			VSize size;
@@ -170,7 +170,7 @@ int32_t CopyLanguageValueIntoVValue(const LanguageValue& inCell, VValueSingle& i
 		case lkReal:
 			if (target != VK_REAL && target != VK_FLOAT)
 				return kLvWrongKind;
-			ioValue.FromReal(CellGet<double>(&inCell, 2));
+			ioValue.FromReal(CellGet<double>(&inCell, kValueOffset));
 			return kLvOK;
 		case lkDate:
 			if (target != VK_TIME)
@@ -185,22 +185,22 @@ int32_t CopyLanguageValueIntoVValue(const LanguageValue& inCell, VValueSingle& i
 		case lkInteger:
 			if (target != VK_WORD)
 				return kLvWrongKind;
-			ioValue.FromLong(CellGet<int16_t>(&inCell, 2));
+			ioValue.FromLong(CellGet<int16_t>(&inCell, kValueOffset));
 			return kLvOK;
 		case lkLongInteger:
 			if (target != VK_BYTE && target != VK_LONG && target != VK_LONG8)
 				return kLvWrongKind;
-			ioValue.FromLong(CellGet<int32_t>(&inCell, 2));
+			ioValue.FromLong(CellGet<int32_t>(&inCell, kValueOffset));
 			return kLvOK;
 		case lkTime:
 			if (target != VK_DURATION)
 				return kLvWrongKind;
-			static_cast<VDuration&>(ioValue).SetMilliseconds(sLONG8(CellGet<int32_t>(&inCell, 2)) * 1000);
+			static_cast<VDuration&>(ioValue).SetMilliseconds(sLONG8(CellGet<int32_t>(&inCell, kValueOffset)) * 1000);
 			return kLvOK;
 		case lkInt64:
 			if (target != VK_LONG8)
 				return kLvWrongKind;
-			ioValue.FromLong8(CellGet<int64_t>(&inCell, 2));
+			ioValue.FromLong8(CellGet<int64_t>(&inCell, kValueOffset));
 			return kLvOK;
 		case lkBlob: {
 			if (target != VK_BLOB)

@@ -1,6 +1,7 @@
 #include "language/values/LanguageValue.h"
 
 #include "language/values/LanguageArray.h"
+#include "language/values/ValueHelpers.h"
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"
 
@@ -27,17 +28,6 @@ bool IsReservedKind(uBYTE inKind)
 bool IsReferenceKind(uBYTE inKind)
 {
 	return inKind == lkObject || inKind == lkPointer || inKind == lkCollection;
-}
-
-// A row of a two-dimensional array as a cell of its own, and back.
-void LoadRow(const uBYTE* inRow, LanguageValue& outCell)
-{
-	std::memcpy(&outCell, inRow, kArrayRowSize);
-}
-
-void StoreRow(const LanguageValue& inCell, uBYTE* outRow)
-{
-	std::memcpy(outRow, &inCell, kArrayRowSize);
 }
 
 bool IsFlatArrayKind(uBYTE inKind)
@@ -89,7 +79,7 @@ bool DuplicateTwoDimArray(const LanguageValue& inSource, LanguageValue& ioDest)
 				LoadRow(reinterpret_cast<uBYTE*>(*dest) + j * kArrayRowSize, to);
 				ClearLanguageValue(to);
 			}
-			SetMemHandleSize(dest, 0);
+			(void)SetMemHandleSize(dest, 0);	// shrinking never fails
 			SetArrayHandle(ioDest, dest);
 			SetArrayCount(ioDest, 0);
 			SetArrayCurrent(ioDest, 0);
@@ -269,7 +259,7 @@ int32_t InitLanguageValue(uBYTE inKind, int32_t inExtra, LanguageValue& outCell)
 			return kLvOK;
 		case lkReal:
 			outCell.fKind = inKind;
-			CellSet<double>(&outCell, 2, 0.0);
+			CellSet<double>(&outCell, kValueOffset, 0.0);
 			return kLvOK;
 		case lkTextHandle:
 			outCell.fKind = inKind;
@@ -281,11 +271,11 @@ int32_t InitLanguageValue(uBYTE inKind, int32_t inExtra, LanguageValue& outCell)
 			return kLvOK;
 		case lkInteger:
 			outCell.fKind = inKind;
-			CellSet<int16_t>(&outCell, 2, 0);
+			CellSet<int16_t>(&outCell, kValueOffset, 0);
 			return kLvOK;
 		case lkLongInteger: case lkTime:
 			outCell.fKind = inKind;
-			CellSet<int32_t>(&outCell, 2, 0);
+			CellSet<int32_t>(&outCell, kValueOffset, 0);
 			return kLvOK;
 		case lkPointerRecord: case lkObject: case lkPointer: case lkCollection:
 			outCell.fKind = inKind;
@@ -564,7 +554,7 @@ int32_t GetLanguageValueAsLong(const LanguageValue& inCell)
 {
 	switch (inCell.fKind) {
 		case lkReal: {
-			double r = CellGet<double>(&inCell, 2);
+			double r = CellGet<double>(&inCell, kValueOffset);
 			if (std::isnan(r))
 				return 0;
 			double rounded = std::round(r);	// halves away from zero
@@ -575,9 +565,9 @@ int32_t GetLanguageValueAsLong(const LanguageValue& inCell)
 			return int32_t(rounded);
 		}
 		case lkLongInteger:
-			return CellGet<int32_t>(&inCell, 2);
+			return CellGet<int32_t>(&inCell, kValueOffset);
 		case lkInt64:
-			return int32_t(uint32_t(CellGet<uint64_t>(&inCell, 2)));
+			return int32_t(uint32_t(CellGet<uint64_t>(&inCell, kValueOffset)));
 		default:
 			return 0;
 	}

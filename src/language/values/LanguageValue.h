@@ -65,12 +65,15 @@ enum LanguageValueKind : uBYTE {
 
 struct LanguageValue {
 	uBYTE fKind;
-	uBYTE fUnused;
+	// How a parameter cell was passed (kPassLiteral, kPassReference, kPassWritableTemporary);
+	// on a method's own parameter, not 0 when it is typed; 0 on any other cell.
+	uBYTE fMode;
 	uBYTE fPayload[258];
 };
 static_assert(sizeof(LanguageValue) == 260);
 
 // Payload offsets, from the start of the cell.
+constexpr int kValueOffset = 2;	// a number, time or date number; a boolean is fPayload[0]
 constexpr int kTextLengthOffset = 2;
 constexpr int kTextHandleOffset = 4;
 constexpr int kBlobSizeOffset = 2;

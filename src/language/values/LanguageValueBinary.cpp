@@ -132,7 +132,7 @@ int16_t WritePointer(HandleStream& ioStream, const VQzPointer* inPointer, VDBLan
 	AppendHandleStreamByte(ioStream, 0);
 	AppendHandleStreamShort(ioStream, 0);
 	AppendHandleStreamShort(ioStream, 0);
-	return ioStream.fError != 0 ? ioStream.fError : kBlobNoBinaryForm;
+	return ioStream.fError != 0 ? ioStream.fError : kErrorInvalidArgument;
 }
 
 int16_t WritePointerRecord(HandleStream& ioStream, MemHandle inRecord)
@@ -157,7 +157,7 @@ int16_t WritePointerRecord(HandleStream& ioStream, MemHandle inRecord)
 	AppendHandleStreamByte(ioStream, 0);
 	AppendHandleStreamShort(ioStream, table);
 	int16_t err = AppendHandleStreamShort(ioStream, field);
-	return err == 0 && subtableField ? kBlobNoBinaryForm : err;
+	return err == 0 && subtableField ? kErrorInvalidArgument : err;
 }
 
 int16_t WriteIntegerBlock(HandleStream& ioStream, const uBYTE* inElements, int32_t inElementSize, int32_t inCount)
@@ -174,7 +174,7 @@ int16_t WriteIntegerBlock(HandleStream& ioStream, const uBYTE* inElements, int32
 int16_t WriteArray(HandleStream& ioStream, const LanguageValue& inCell, VDBLanguageContext* inContext)
 {
 	if (ValidateLanguageArray(inCell) != kLvOK || !GetArrayHandle(inCell))
-		return kBlobNoBinaryForm;
+		return kErrorInvalidArgument;
 	const uBYTE kind = inCell.fKind;
 	const int32_t count = GetArrayCount(inCell);
 	const int32_t elements = count + 1;
@@ -233,7 +233,7 @@ int16_t WriteArray(HandleStream& ioStream, const LanguageValue& inCell, VDBLangu
 			for (int32_t i = 0; i < elements && err == 0; ++i)
 				err = WriteObjectReference(ioStream, CellGet<IRefCountable*>(base, i * kReferenceElementSize), false);
 			break;
-		default: err = kBlobNoBinaryForm; break;
+		default: err = kErrorInvalidArgument; break;
 	}
 	UnlockMemHandle(h);
 	return err;
@@ -252,7 +252,7 @@ MemHandle ReadHandle(HandleStream& ioStream, int32_t inCount, int16_t* outError)
 	MemHandle h = NewMemHandle(inCount);
 	if (!h || LastMemError != 0) {
 		DisposeMemHandle(h);
-		*outError = Fail(ioStream, kBlobMemFull);
+		*outError = Fail(ioStream, kErrorMemoryFull);
 		return nullptr;
 	}
 	if (inCount > 0)
@@ -400,7 +400,7 @@ int16_t ReadPointerRecord(HandleStream& ioStream, MemHandle* outRecord)
 	MemHandle h = NewMemHandle(kPointerRecordSize);
 	if (!h || LastMemError != 0) {
 		DisposeMemHandle(h);
-		return Fail(ioStream, kBlobMemFull);
+		return Fail(ioStream, kErrorMemoryFull);
 	}
 	std::memcpy(*h, record, kPointerRecordSize);
 	*outRecord = h;
@@ -440,7 +440,7 @@ int16_t ReadTwoDimArray(HandleStream& ioStream, LanguageValue& outCell, int32_t 
 	MemHandle h = NewMemHandleFilled(rows * kArrayRowSize, 0);
 	if (!h || LastMemError != 0) {
 		DisposeMemHandle(h);
-		return Fail(ioStream, kBlobMemFull);
+		return Fail(ioStream, kErrorMemoryFull);
 	}
 	int32_t done = 0;
 	int16_t err = 0;
@@ -514,7 +514,7 @@ int16_t ReadArray(HandleStream& ioStream, uBYTE inKind, LanguageValue& outCell, 
 	int32_t made = MakeLanguageArrayValue(outCell, inKind, width, count);
 	if (made != kLvOK) {
 		outCell.fKind = lkUndefined;
-		return Fail(ioStream, made == kLvNoMemory ? kBlobMemFull : kBlobEndOfData);
+		return Fail(ioStream, made == kLvNoMemory ? kErrorMemoryFull : kBlobEndOfData);
 	}
 	SetArrayCurrent(outCell, current16);
 	MemHandle h = GetArrayHandle(outCell);
@@ -718,7 +718,7 @@ int16_t WriteValueToBlob(HandleStream& ioStream, const LanguageValue& inCell, VD
 		case lkPointerRecord: return WritePointerRecord(ioStream, GetCellHandle(inCell, kReferenceOffset));
 		default:
 			if (!HasBinaryForm(kind))
-				return kBlobNoBinaryForm;
+				return kErrorInvalidArgument;
 			return WriteArray(ioStream, inCell, inContext);
 	}
 }
@@ -831,7 +831,7 @@ int16_t ReadJSONFromBlob(HandleStream& ioStream, VJSONValue& outValue)
 	if (ioStream.fError != 0)
 		return ioStream.fError;
 	if (length < 0 || length > std::numeric_limits<int32_t>::max())
-		return Fail(ioStream, kBlobMemFull);
+		return Fail(ioStream, kErrorMemoryFull);
 	if (length > Remaining(ioStream))
 		return Fail(ioStream);
 	if (length == 0)

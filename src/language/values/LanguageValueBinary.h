@@ -9,6 +9,7 @@
 
 #include "language/values/HandleStream.h"
 #include "language/values/LanguageValue.h"
+#include "runtime/errors/LanguageErrors.h"
 
 namespace ulmo {
 class VJSONValue;
@@ -17,22 +18,20 @@ class VDBLanguageContext;
 
 // 16-bit results of the writers and readers.
 constexpr int16_t kBlobOK = 0;
-constexpr int16_t kBlobNoBinaryForm = 59;
 constexpr int16_t kBlobEndOfData = -1;	// also a block that is not well formed
-constexpr int16_t kBlobMemFull = -108;
 
 // The longest name block of a variable pointer a reader accepts.
 constexpr int32_t kMaxPointerNameBlock = 511;
 
 // Writes the kind byte, then the payload; a kind without binary form fails with 59 after
 // its kind byte.
-int16_t WriteValueToBlob(HandleStream& ioStream, const LanguageValue& inCell, VDBLanguageContext* inContext);
+[[nodiscard]] int16_t WriteValueToBlob(HandleStream& ioStream, const LanguageValue& inCell, VDBLanguageContext* inContext);
 // Reads one value into a cell whose previous content is gone; on failure the cell is
 // undefined (kind 5). A kind the reader does not know gives kind 5 and consumes one byte.
-int16_t ReadValueFromBlob(HandleStream& ioStream, LanguageValue& outCell, VDBLanguageContext* inContext);
+[[nodiscard]] int16_t ReadValueFromBlob(HandleStream& ioStream, LanguageValue& outCell, VDBLanguageContext* inContext);
 // As ReadValueFromBlob; when the value is a pointer (23 or 40) the next value is read into
 // outPointee, otherwise outPointee is made undefined.
-int16_t ReadValueAndPointee(HandleStream& ioStream, LanguageValue& outCell, LanguageValue& outPointee, VDBLanguageContext* inContext);
+[[nodiscard]] int16_t ReadValueAndPointee(HandleStream& ioStream, LanguageValue& outCell, LanguageValue& outPointee, VDBLanguageContext* inContext);
 
 // A reference to a variable as process commands and the server send it.
 struct LanguageVariableReference {
@@ -44,12 +43,12 @@ struct LanguageVariableReference {
 };
 
 // The name block, flags, the two indexes and, when inValue is given, the value.
-int16_t WriteVariableReferenceToBlob(HandleStream& ioStream, const LanguageVariableReference& inReference, const LanguageValue* inValue, VDBLanguageContext* inContext);
+[[nodiscard]] int16_t WriteVariableReferenceToBlob(HandleStream& ioStream, const LanguageVariableReference& inReference, const LanguageValue* inValue, VDBLanguageContext* inContext);
 // Reads what the writer wrote; the value is read only when outValue is given (undefined
 // after an error).
-int16_t ReadVariableReferenceFromBlob(HandleStream& ioStream, LanguageVariableReference& outReference, LanguageValue* outValue, VDBLanguageContext* inContext);
+[[nodiscard]] int16_t ReadVariableReferenceFromBlob(HandleStream& ioStream, LanguageVariableReference& outReference, LanguageValue* outValue, VDBLanguageContext* inContext);
 
 // A JSON value as a block: int32 marker length (0 for null), the marker "\"bin\"", int64
 // length and the value's binary JSON form. A marker that is other JSON text is the value.
-int16_t WriteJSONToBlob(HandleStream& ioStream, const ulmo::VJSONValue& inValue);
-int16_t ReadJSONFromBlob(HandleStream& ioStream, ulmo::VJSONValue& outValue);
+[[nodiscard]] int16_t WriteJSONToBlob(HandleStream& ioStream, const ulmo::VJSONValue& inValue);
+[[nodiscard]] int16_t ReadJSONFromBlob(HandleStream& ioStream, ulmo::VJSONValue& outValue);

@@ -353,7 +353,7 @@ void SetUntypedValueFromJSON(const VJSONValue& inValue, LanguageValue& outCell)
 		case JSON_null: outCell.fKind = lkNull; break;
 		case JSON_false: case JSON_true: outCell.fKind = lkBoolean; outCell.fPayload[0] = inValue.IsTrue() ? 1 : 0; break;
 		case JSON_string: SetLanguageValueFromString(inValue.GetString(), outCell); break;
-		case JSON_number: outCell.fKind = lkReal; CellSet<double>(&outCell, 2, inValue.GetNumber()); break;
+		case JSON_number: outCell.fKind = lkReal; CellSet<double>(&outCell, kValueOffset, inValue.GetNumber()); break;
 		case JSON_object: {
 			VJSONObject* object = inValue.GetObject();
 			if (VQzPointer* pointer = GetPointerFromJSONObject(object)) {
@@ -434,14 +434,14 @@ VError VJSONWriterQz::StringifyValue(const LanguageValue& inCell, VString& outTe
 		LanguageValue element;
 		bool owned = false;
 		if (GetLanguageArrayElement(inCell, i, -1, element, &owned, true) != kLvOK)
-			return MakeVError(kCOMPONENT_ULMO, 107);
+			return VE_VALUE_CANNOT_BE_STRINGIFIED;
 		VJSONValue value;
 		int32_t err = LanguageValueToJSON(element, value, options);
 		if (owned)
 			ClearLanguageValue(element);
 		VString part;
 		if (err != kLvOK || VJSONWriter::StringifyValue(value, part) != VE_OK)
-			return MakeVError(kCOMPONENT_ULMO, 107);
+			return VE_VALUE_CANNOT_BE_STRINGIFIED;
 		text += i == 1 ? u"\n\t" : u",\n\t";
 		text += part.View();
 	}

@@ -50,7 +50,7 @@ public:
 	VDBLanguageContext* GetContext() const { return fContext; }
 	using VJSONWriter::StringifyValue;
 	// The JSON text of a value; 0 or a toolkit error (3 for kinds without a text form).
-	ulmo::VError StringifyValue(const LanguageValue& inCell, ulmo::VString& outText);
+	[[nodiscard]] ulmo::VError StringifyValue(const LanguageValue& inCell, ulmo::VString& outText);
 
 private:
 	VDBLanguageContext* fContext;

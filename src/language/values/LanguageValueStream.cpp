@@ -41,12 +41,12 @@ VError WriteLanguageValueToStream(VStream& ioStream, const LanguageValue& inCell
 		ioStream.PutData(*buffer.Stream().fHandle, VSize(length));
 	if (ioStream.GetLastError() != VE_OK)
 		return ioStream.GetLastError();
-	if (err == kBlobNoBinaryForm && inCell.fKind == lkPointer) {
+	if (err == kErrorInvalidArgument && inCell.fKind == lkPointer) {
 		// A pointer that designates nothing, or a variable whose name cannot be encoded.
 		auto* pointer = static_cast<const VQzPointer*>(GetCellReference(inCell));
 		return pointer ? VE_INDEX_OUT_OF_RANGE : VE_UNKNOWN_ERROR;
 	}
-	if (err == kBlobNoBinaryForm)
+	if (err == kErrorInvalidArgument)
 		return VE_INDEX_OUT_OF_RANGE;
 	return err == 0 ? VE_OK : VE_VALUE_CANNOT_BE_SERIALIZED;
 }
@@ -83,10 +83,10 @@ VError ReadLanguageValueFromStream(VStream& ioStream, LanguageValue& outCell, VD
 		DisposeHandleStream(in);
 		if (err == 0)
 			return ioStream.SetPos(start + consumed);
-		if (err == kBlobMemFull)
+		if (err == kErrorMemoryFull)
 			return ioStream.SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
 		if (window == available) {
-			ioStream.SetPos(start + available);
+			(void)ioStream.SetPos(start + available);	// the bad data is the error answered
 			return ioStream.SetError(VE_STREAM_BAD_DATA);
 		}
 		window = std::min<int64_t>(available, window * 4);

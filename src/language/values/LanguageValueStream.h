@@ -14,7 +14,7 @@ class VStream;
 }
 class VDBLanguageContext;
 
-ulmo::VError WriteLanguageValueToStream(ulmo::VStream& ioStream, const LanguageValue& inCell, VDBLanguageContext* inContext);
+[[nodiscard]] ulmo::VError WriteLanguageValueToStream(ulmo::VStream& ioStream, const LanguageValue& inCell, VDBLanguageContext* inContext);
 // Reads one value into a cell whose previous content is gone; on an error the cell is
 // undefined. The stream must know its size (memory and file streams do).
-ulmo::VError ReadLanguageValueFromStream(ulmo::VStream& ioStream, LanguageValue& outCell, VDBLanguageContext* inContext);
+[[nodiscard]] ulmo::VError ReadLanguageValueFromStream(ulmo::VStream& ioStream, LanguageValue& outCell, VDBLanguageContext* inContext);

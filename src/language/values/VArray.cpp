@@ -28,8 +28,7 @@ bool VArray::ResizeFor(int32_t inCapacity)
 		return false;
 	if (!fHandle && !(fHandle = NewMemHandle(0)))
 		return false;
-	SetMemHandleSize(fHandle, int32_t(bytes));
-	if (LastMemError != 0)
+	if (SetMemHandleSize(fHandle, int32_t(bytes)) != 0)
 		return false;
 	fCapacity = inCapacity;
 	return true;
@@ -122,7 +121,7 @@ void VArray::Clear()
 	if (fLockCount > 0 && fHandle)
 		UnlockMemHandle(fHandle);
 	if (fHandle)
-		SetMemHandleSize(fHandle, 0);
+		(void)SetMemHandleSize(fHandle, 0);	// shrinking never fails
 	fCount = fCapacity = 0;
 	fLockCount = 0;
 }
@@ -278,7 +277,7 @@ MemHandle VArray::DetachHandle()
 {
 	MemHandle h = fHandle;
 	if (h && fCapacity != fCount)
-		SetMemHandleSize(h, fCount * fElementSize);
+		(void)SetMemHandleSize(h, fCount * fElementSize);	// shrinking never fails
 	if (h && fLockCount > 0)
 		UnlockMemHandle(h);
 	fHandle = NewMemHandle(0);

@@ -189,7 +189,7 @@ void VLanguageParameterList::SetLong(int32_t inIndex, int32_t inValue)
 	LanguageValue temporary;
 	std::memset(&temporary, 0, sizeof(temporary));
 	temporary.fKind = lkLongInteger;
-	CellSet<int32_t>(&temporary, 2, inValue);
+	CellSet<int32_t>(&temporary, kValueOffset, inValue);
 	ConvertInto(inIndex, temporary);
 }
 
@@ -198,7 +198,7 @@ void VLanguageParameterList::SetReal(int32_t inIndex, double inValue)
 	LanguageValue temporary;
 	std::memset(&temporary, 0, sizeof(temporary));
 	temporary.fKind = lkReal;
-	CellSet<double>(&temporary, 2, inValue);
+	CellSet<double>(&temporary, kValueOffset, inValue);
 	ConvertInto(inIndex, temporary);
 }
 

@@ -50,7 +50,7 @@ public:
 	void SetLong(int32_t inIndex, int32_t inValue);
 	void SetReal(int32_t inIndex, double inValue);
 	void SetString(int32_t inIndex, const ulmo::VString& inValue);
-	ulmo::VError SetVValue(int32_t inIndex, const ulmo::VValueSingle& inValue);
+	[[nodiscard]] ulmo::VError SetVValue(int32_t inIndex, const ulmo::VValueSingle& inValue);
 	void SetJSON(int32_t inIndex, const ulmo::VJSONValue& inValue, uint32_t inOptions);
 	// The list takes over what the given cell owned.
 	void SetValue(int32_t inIndex, const LanguageValue& inValue);
@@ -59,23 +59,23 @@ public:
 	// of values). A cell without binary form raises and answers the toolkit error 100, and
 	// nothing reaches the stream; a block that cannot be read raises the same and leaves the
 	// list empty.
-	ulmo::VError WriteToStream(ulmo::VStream& ioStream) const;
-	ulmo::VError ReadFromStream(ulmo::VStream& ioStream);
-	ulmo::VError WriteResultToStream(ulmo::VStream& ioStream) const;
-	ulmo::VError ReadResultFromStream(ulmo::VStream& ioStream);
+	[[nodiscard]] ulmo::VError WriteToStream(ulmo::VStream& ioStream) const;
+	[[nodiscard]] ulmo::VError ReadFromStream(ulmo::VStream& ioStream);
+	[[nodiscard]] ulmo::VError WriteResultToStream(ulmo::VStream& ioStream) const;
+	[[nodiscard]] ulmo::VError ReadResultFromStream(ulmo::VStream& ioStream);
 
 	// --- Pointer parameters, for running a method in another process or on the server.
 	// Each parameter pointing to a variable travels as a pointer named "p" and the number of
 	// the first parameter pointing to that variable, followed once by the variable's value.
-	ulmo::VError WriteWithPointersToStream(ulmo::VStream& ioStream, VDBLanguageContext* inContext) const;
+	[[nodiscard]] ulmo::VError WriteWithPointersToStream(ulmo::VStream& ioStream, VDBLanguageContext* inContext) const;
 	// The receiving side: pointers are made to variables of the call's own frame, holding
 	// the values sent, in the call's own variable store. Only the names the writer makes are
 	// accepted; any other variable pointer is refused, so a peer can neither create nor
 	// write a variable outside the call.
-	ulmo::VError ReadWithPointersFromStream(ulmo::VStream& ioStream, const ulmo::VCollator* inCollator, VQzVariables* inVariables, void* inFrame);
+	[[nodiscard]] ulmo::VError ReadWithPointersFromStream(ulmo::VStream& ioStream, const ulmo::VCollator* inCollator, VQzVariables* inVariables, void* inFrame);
 	// The values sent back after the call, assigned to the variables that the pointer
 	// parameters designate.
-	ulmo::VError ReadVariablesFromStream(ulmo::VStream& ioStream, VDBLanguageContext* inContext);
+	[[nodiscard]] ulmo::VError ReadVariablesFromStream(ulmo::VStream& ioStream, VDBLanguageContext* inContext);
 	// The same convention within the process: each variable a parameter points to is copied
 	// once into a variable "p" + N of the given store, and the parameters then point to the
 	// copies. False when a variable could not be read or copied (the parameters already

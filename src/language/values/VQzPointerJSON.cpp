@@ -9,6 +9,7 @@
 #include "platform/base/VJSONCloner.h"
 #include "platform/base/VJSONWriter.h"
 #include "platform/base/VTask.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <cstring>
@@ -20,8 +21,6 @@ namespace {
 constexpr int64_t kPointerPayloadSize = 6;
 // Resolve flag of the language's cloner: pointers are replaced by what they designate.
 constexpr uint32_t kClonerResolvesPointers = 1;
-// Language error of a data source that reaches nothing.
-constexpr int16_t kErrorNoDataSourceTarget = 48;
 // Pointers met inside the values of pointers being written: a variable that points to
 // itself would otherwise be followed forever.
 constexpr int kMaxNestedPointerValues = 32;
@@ -86,8 +85,8 @@ JSONImplStatus VQzPointer::IJSON_Clone(const VJSONObject& inObject, VJSONCloner&
 		if (!GetTargetJSON(context, *this, target)) {
 			outValue = VJSONValue();
 			if (VDBLanguageContext* effective = GetEffectiveLanguageContext(context))
-				SetLanguageErrorCode(effective, kErrorNoDataSourceTarget);
-			outError = vThrowError(MakeLanguageError(kErrorNoDataSourceTarget));
+				SetLanguageErrorCode(effective, kErrorInvalidExpression);
+			outError = vThrowError(MakeLanguageError(kErrorInvalidExpression));
 			return JSON_IMPL_ERROR;
 		}
 		// The target's value is cloned too: the copy shares nothing with the variable.
@@ -157,7 +156,7 @@ IJSONObject* ReadPointerFromJSONBuffer(const void* inData, VSize inSize, VError&
 	// Only the form written above is read: a longer payload would be a designation this
 	// reader can't keep whole.
 	if (!bytes || inSize != VSize(kPointerPayloadSize) || CellGet<int16_t>(bytes, 0) != 0) {
-		outError = vThrowError(kErrorBadPointerPayload);
+		outError = vThrowError(ulmo::VE_BAD_OBJECT_PAYLOAD);
 		return nullptr;
 	}
 	int16_t table = CellGet<int16_t>(bytes, 2);

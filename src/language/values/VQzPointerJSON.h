@@ -17,7 +17,7 @@ ulmo::VJSONObject* MakeJSONObjectFromPointerRecord(const void* inDescriptor);
 VQzPointer* GetPointerFromJSONObject(const ulmo::VJSONObject* inObject);
 
 // Reads the "Qptr" payload: exactly six bytes, a zero word, the table and the field number.
-// Any other payload fails with kErrorBadPointerPayload; a table or field the structure
+// Any other payload fails with VE_BAD_OBJECT_PAYLOAD; a table or field the structure
 // doesn't have gives null without error.
 ulmo::IJSONObject* ReadPointerFromJSONBuffer(const void* inData, ulmo::VSize inSize, ulmo::VError& outError);
 // Registers that reader with the JSON object factory (done once when the program loads).

@@ -48,7 +48,7 @@ VError VBlob::ReadFromStream(VStream* ioStream, sLONG inParam)
 		return ioStream->SetError(VE_STREAM_BAD_DATA);
 	// Read in chunks so that a stream of unknown length cannot make us allocate a size it
 	// does not hold.
-	SetSize(0);
+	(void)SetSize(0);
 	std::vector<uBYTE> buffer(std::min(VSize(size), kChunkSize));
 	for (VSize done = 0; done < VSize(size);) {
 		VSize chunk = std::min(VSize(size) - done, kChunkSize);
@@ -56,7 +56,7 @@ VError VBlob::ReadFromStream(VStream* ioStream, sLONG inParam)
 		if (err == VE_OK)
 			err = PutData(buffer.data(), chunk, done);
 		if (err != VE_OK) {
-			SetSize(0);
+			(void)SetSize(0);
 			return ioStream->SetError(err);
 		}
 		done += chunk;
@@ -69,7 +69,7 @@ void VBlob::GetString(VString& outString) const
 {
 	std::vector<uBYTE> bytes(GetSize());
 	if (!bytes.empty())
-		GetData(bytes.data(), bytes.size());
+		(void)GetData(bytes.data(), bytes.size());
 	outString.EncodeBase64(bytes.data(), bytes.size());
 }
 
@@ -78,16 +78,16 @@ void VBlob::FromString(const VString& inString)
 	std::vector<uBYTE> bytes;
 	if (!inString.DecodeBase64(bytes))
 		bytes.clear();
-	SetSize(0);
+	(void)SetSize(0);
 	if (!bytes.empty())
-		PutData(bytes.data(), bytes.size());
+		(void)PutData(bytes.data(), bytes.size());
 	fIsNull = false;
 }
 
 void VBlob::FromValue(const VValueSingle& inValue)
 {
 	if (inValue.IsNull()) {
-		SetSize(0);
+		(void)SetSize(0);
 		SetNull(true);
 		return;
 	}
@@ -97,10 +97,10 @@ void VBlob::FromValue(const VValueSingle& inValue)
 		const VBlob& other = static_cast<const VBlob&>(inValue);
 		std::vector<uBYTE> bytes(other.GetSize());
 		if (!bytes.empty())
-			other.GetData(bytes.data(), bytes.size());
-		SetSize(0);
+			(void)other.GetData(bytes.data(), bytes.size());
+		(void)SetSize(0);
 		if (!bytes.empty())
-			PutData(bytes.data(), bytes.size());
+			(void)PutData(bytes.data(), bytes.size());
 		fIsNull = false;
 		return;
 	}
@@ -126,8 +126,8 @@ CompareResult VBlob::CompareTo(const VValueSingle& inValue, bool inDiacritical) 
 	std::vector<uBYTE> bufA(std::min(std::min(a, b), kChunkSize)), bufB(bufA.size());
 	for (VSize pos = 0; pos < std::min(a, b);) {
 		VSize chunk = std::min(std::min(a, b) - pos, kChunkSize);
-		GetData(bufA.data(), chunk, pos);
-		other->GetData(bufB.data(), chunk, pos);
+		(void)GetData(bufA.data(), chunk, pos);
+		(void)other->GetData(bufB.data(), chunk, pos);
 		int c = std::memcmp(bufA.data(), bufB.data(), chunk);
 		if (c != 0)
 			return c < 0 ? CR_SMALLER : CR_BIGGER;

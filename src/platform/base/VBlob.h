@@ -13,19 +13,19 @@ class VBlob : public VValueSingle {
 public:
 	virtual VSize GetSize() const = 0;
 	// Grows with zero bytes or cuts at the end.
-	virtual VError SetSize(VSize inNewSize) = 0;
+	[[nodiscard]] virtual VError SetSize(VSize inNewSize) = 0;
 	// Copies up to inCount bytes from inOffset; *outRead gets the count copied. Asking past
 	// the end copies what there is and answers VE_STREAM_EOF.
-	virtual VError GetData(void* outBuffer, VSize inCount, VSize inOffset = 0, VSize* outRead = nullptr) const = 0;
+	[[nodiscard]] virtual VError GetData(void* outBuffer, VSize inCount, VSize inOffset = 0, VSize* outRead = nullptr) const = 0;
 	// Writes inCount bytes at inOffset, growing the blob (with zero bytes up to inOffset) as needed.
-	virtual VError PutData(const void* inBuffer, VSize inCount, VSize inOffset = 0) = 0;
-	void Clear() { SetSize(0); }
+	[[nodiscard]] virtual VError PutData(const void* inBuffer, VSize inCount, VSize inOffset = 0) = 0;
+	void Clear() { (void)SetSize(0); }	// shrinking to nothing cannot fail
 	bool IsEmpty() const { return GetSize() == 0; }
 
 	ValueKind GetValueKind() const override { return VK_BLOB; }
 	// Its size as a 64-bit number, then its bytes.
-	VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
-	VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
+	[[nodiscard]] VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
+	[[nodiscard]] VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
 
 	// Bytes are no number: a blob reads as 0, and as true when it is not empty.
 	bool GetBoolean() const override { return GetSize() != 0; }
@@ -45,9 +45,9 @@ public:
 	VBlobWithPtr(const void* inData, VSize inSize);
 
 	VSize GetSize() const override { return fData.size(); }
-	VError SetSize(VSize inNewSize) override;
-	VError GetData(void* outBuffer, VSize inCount, VSize inOffset = 0, VSize* outRead = nullptr) const override;
-	VError PutData(const void* inBuffer, VSize inCount, VSize inOffset = 0) override;
+	[[nodiscard]] VError SetSize(VSize inNewSize) override;
+	[[nodiscard]] VError GetData(void* outBuffer, VSize inCount, VSize inOffset = 0, VSize* outRead = nullptr) const override;
+	[[nodiscard]] VError PutData(const void* inBuffer, VSize inCount, VSize inOffset = 0) override;
 
 	const uBYTE* GetDataPtr() const { return fData.data(); }
 	uBYTE* GetDataPtr() { return fData.data(); }

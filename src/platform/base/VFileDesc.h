@@ -18,20 +18,20 @@ public:
 	FileAccess GetMode() const { return fAccess; }
 
 	sLONG8 GetSize() const;
-	VError SetSize(sLONG8 inSize);
+	[[nodiscard]] VError SetSize(sLONG8 inSize);
 	sLONG8 GetPos() const { return fPos; }
-	VError SetPos(sLONG8 inOffset, FilePosMode inMode = FPOS_BEGIN);
+	[[nodiscard]] VError SetPos(sLONG8 inOffset, FilePosMode inMode = FPOS_BEGIN);
 
 	// Reads inCount bytes at an offset from a position (by default: where the file is);
 	// outRead receives what was read. Fewer bytes than asked answers VE_STREAM_EOF, which is
 	// not pushed as an error. The position moves past what was read.
-	VError GetData(void* outBuffer, VSize inCount, sLONG8 inOffset = 0, FilePosMode inMode = FPOS_CURRENT, VSize* outRead = nullptr);
-	VError PutData(const void* inBuffer, VSize inCount, sLONG8 inOffset = 0, FilePosMode inMode = FPOS_CURRENT, VSize* outWritten = nullptr);
+	[[nodiscard]] VError GetData(void* outBuffer, VSize inCount, sLONG8 inOffset = 0, FilePosMode inMode = FPOS_CURRENT, VSize* outRead = nullptr);
+	[[nodiscard]] VError PutData(const void* inBuffer, VSize inCount, sLONG8 inOffset = 0, FilePosMode inMode = FPOS_CURRENT, VSize* outWritten = nullptr);
 	// The same at an absolute position, -1 standing for the current one.
-	VError GetDataAtPos(void* outBuffer, VSize inCount, sLONG8 inPos = -1, VSize* outRead = nullptr);
-	VError PutDataAtPos(const void* inBuffer, VSize inCount, sLONG8 inPos = -1, VSize* outWritten = nullptr);
+	[[nodiscard]] VError GetDataAtPos(void* outBuffer, VSize inCount, sLONG8 inPos = -1, VSize* outRead = nullptr);
+	[[nodiscard]] VError PutDataAtPos(const void* inBuffer, VSize inCount, sLONG8 inPos = -1, VSize* outWritten = nullptr);
 
-	VError Flush();
+	[[nodiscard]] VError Flush();
 
 private:
 	friend class VFile;

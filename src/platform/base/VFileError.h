@@ -9,7 +9,7 @@ namespace ulmo {
 
 // The toolkit code for errno in an operation whose own failure code is inDefault: a missing
 // file or folder, a full disk, a name in use, a refused access, a bad name keep their meaning.
-VError FileErrorFromErrno(VError inDefault, int inErrno, bool inIsFolder);
+[[nodiscard]] VError FileErrorFromErrno(VError inDefault, int inErrno, bool inIsFolder);
 
 // Pushes the errno and the toolkit error (chosen as above) for a path; answers the toolkit
 // code. An errno of 0 pushes inDefault alone.

@@ -13,10 +13,11 @@ VFileStream::VFileStream(const VFile* inFile, FileOpenOptions inOptions)
 
 VFileStream::~VFileStream()
 {
+	// A destructor cannot report: callers that care close the stream themselves first.
 	if (IsWriting())
-		CloseWriting(true);
+		(void)CloseWriting(true);
 	else if (IsReading())
-		CloseReading();
+		(void)CloseReading();
 }
 
 VError VFileStream::Open(FileAccess inAccess, FileOpenOptions inOptions)

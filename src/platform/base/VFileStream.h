@@ -22,19 +22,19 @@ public:
 	void SetBufferSize(VSize inSize) { fBufferSize = inSize ? inSize : 1; }
 
 protected:
-	VError DoOpenReading() override;
-	VError DoCloseReading() override;
-	VError DoOpenWriting() override;
-	VError DoCloseWriting(bool inFlush) override;
-	VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override;
-	VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) override;
+	[[nodiscard]] VError DoOpenReading() override;
+	[[nodiscard]] VError DoCloseReading() override;
+	[[nodiscard]] VError DoOpenWriting() override;
+	[[nodiscard]] VError DoCloseWriting(bool inFlush) override;
+	[[nodiscard]] VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override;
+	[[nodiscard]] VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) override;
 	sLONG8 DoGetSize() override;
-	VError DoSetSize(sLONG8 inSize) override;
-	VError DoFlush() override { return FlushBuffer(); }
+	[[nodiscard]] VError DoSetSize(sLONG8 inSize) override;
+	[[nodiscard]] VError DoFlush() override { return FlushBuffer(); }
 
 private:
-	VError Open(FileAccess inAccess, FileOpenOptions inOptions);
-	VError FlushBuffer();
+	[[nodiscard]] VError Open(FileAccess inAccess, FileOpenOptions inOptions);
+	[[nodiscard]] VError FlushBuffer();
 
 	VRefPtr<VFile> fFile;
 	FileOpenOptions fOptions;

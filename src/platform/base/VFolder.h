@@ -33,31 +33,31 @@ public:
 	bool IsHidden() const;
 
 	// The parent must exist; an existing folder is an error.
-	VError Create() const;
+	[[nodiscard]] VError Create() const;
 	// Makes the folder and every missing parent; an existing folder is no error. Folders get
 	// the usual permissions of the user's mask whatever inMakeWritableByAll says: a folder
 	// that anybody may write into is not made here.
-	VError CreateRecursive(bool inMakeWritableByAll = false) const;
+	[[nodiscard]] VError CreateRecursive(bool inMakeWritableByAll = false) const;
 	// Deletes the folder; with inRemoveContent everything in it first (links are removed,
 	// never followed).
-	VError Delete(bool inRemoveContent) const;
+	[[nodiscard]] VError Delete(bool inRemoveContent) const;
 	// Deletes the folder with everything in it, locked files included.
-	VError DeleteForced() const;
+	[[nodiscard]] VError DeleteForced() const;
 	// Deletes what the folder holds; sub-folders too unless inKeepSubFolders.
-	VError DeleteContents(bool inKeepSubFolders = false) const;
-	VError Rename(const VString& inNewName, VFolder** outFolder = nullptr) const;
+	[[nodiscard]] VError DeleteContents(bool inKeepSubFolders = false) const;
+	[[nodiscard]] VError Rename(const VString& inNewName, VFolder** outFolder = nullptr) const;
 	// Moves into another folder, under the same name.
-	VError Move(const VFolder& inNewParent, VFolder** outFolder = nullptr) const;
+	[[nodiscard]] VError Move(const VFolder& inNewParent, VFolder** outFolder = nullptr) const;
 	// Copies the folder with its contents into another folder (under another name when one is
 	// given). FCP_Overwrite lets files replace those of the same name already there.
-	VError CopyTo(const VFolder& inDestinationParent, VFolder** outFolder = nullptr, FileCopyOptions inOptions = FCP_Default, const VString& inNewName = VString()) const;
+	[[nodiscard]] VError CopyTo(const VFolder& inDestinationParent, VFolder** outFolder = nullptr, FileCopyOptions inOptions = FCP_Default, const VString& inNewName = VString()) const;
 	// Copies what the folder holds into another folder (made when missing).
-	VError CopyContentsTo(const VFolder& inDestination, FileCopyOptions inOptions = FCP_Default) const;
+	[[nodiscard]] VError CopyContentsTo(const VFolder& inDestination, FileCopyOptions inOptions = FCP_Default) const;
 	// Puts the folder in the user's trash (the XDG trash of the home volume).
-	VError MoveToTrash() const;
+	[[nodiscard]] VError MoveToTrash() const;
 
 	// The names of the entries the iterator options select, in the system's order.
-	VError GetContents(std::vector<VString>& outNames, FileIteratorOptions inOptions) const;
+	[[nodiscard]] VError GetContents(std::vector<VString>& outNames, FileIteratorOptions inOptions) const;
 
 	// A folder of the system (see ESystemFolderKind), made when missing and inCreateFolder;
 	// null when it cannot be had.

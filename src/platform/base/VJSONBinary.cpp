@@ -1,6 +1,7 @@
 #include "platform/base/VJSONBinary.h"
 
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStackCheck.h"
@@ -168,9 +169,7 @@ VError VJSONBinaryWriter::Write(const VJSONValue& inValue, sLONG inDepth)
 			if (!PutString(array->GetOwnClassName().View()) || !PutLong(sLONG(count)))
 				return VE_MEMORY_FULL;
 			for (VSize i = 0; i < count; ++i) {
-				VError err = Write(array->GetNth(i), inDepth + 1);
-				if (err != VE_OK)
-					return err;
+				QZ_TRY(Write(array->GetNth(i), inDepth + 1));
 			}
 			fOpen.pop_back();
 			break;
@@ -237,9 +236,7 @@ VError VJSONBinaryWriter::WriteProperties(const VJSONObject* inObject, sLONG inD
 	for (VIndex i = 0; i < count; ++i) {
 		if (!PutString(inObject->GetNameAt(i).View()))
 			return VE_MEMORY_FULL;
-		VError err = Write(inObject->GetValueAt(i), inDepth + 1);
-		if (err != VE_OK)
-			return err;
+		QZ_TRY(Write(inObject->GetValueAt(i), inDepth + 1));
 	}
 	return VE_OK;
 }
@@ -247,14 +244,10 @@ VError VJSONBinaryWriter::WriteProperties(const VJSONObject* inObject, sLONG inD
 VError VJSONBinaryWriter::WriteToStream(const VJSONValue& inValue, VStream* ioStream)
 {
 	VJSONBinaryWriter writer;
-	VError err = writer.WriteValue(inValue);
-	if (err != VE_OK)
-		return err;
+	QZ_TRY(writer.WriteValue(inValue));
 	uLONG8 size = ToLittle(uLONG8(writer.GetSize()));
-	err = ioStream->PutData(&size, 8);
-	if (err == VE_OK)
-		err = ioStream->PutData(writer.GetData(), writer.GetSize());
-	return err;
+	QZ_TRY(ioStream->PutData(&size, 8));
+	return ioStream->PutData(writer.GetData(), writer.GetSize());
 }
 
 // --- Importer
@@ -376,9 +369,7 @@ VError VJSONBinaryImporter::Read(VJSONValue& outValue, sLONG inDepth)
 				return VE_JSON_TOO_DEEP;
 			VString className;
 			uLONG count;
-			VError err = GetString(className);
-			if (err != VE_OK)
-				return err;
+			QZ_TRY(GetString(className));
 			// Every element takes at least its type byte.
 			if (!GetUInt32(count) || count > Remaining())
 				return VE_JSON_BAD_BINARY_DATA;
@@ -387,9 +378,7 @@ VError VJSONBinaryImporter::Read(VJSONValue& outValue, sLONG inDepth)
 			array->Reserve(count);
 			for (uLONG i = 0; i < count; ++i) {
 				VJSONValue element;
-				err = Read(element, inDepth + 1);
-				if (err != VE_OK)
-					return err;
+				QZ_TRY(Read(element, inDepth + 1));
 				if (!array->Push(std::move(element)))
 					return VE_MEMORY_FULL;
 			}
@@ -435,9 +424,7 @@ VError VJSONBinaryImporter::Read(VJSONValue& outValue, sLONG inDepth)
 VError VJSONBinaryImporter::ReadObject(VJSONObject& ioObject, sLONG inDepth)
 {
 	VString className;
-	VError err = GetString(className);
-	if (err != VE_OK)
-		return err;
+	QZ_TRY(GetString(className));
 	ioObject.SetClassName(className);
 	uLONG count;
 	// Every property takes at least a name length and a type byte.
@@ -445,13 +432,9 @@ VError VJSONBinaryImporter::ReadObject(VJSONObject& ioObject, sLONG inDepth)
 		return VE_JSON_BAD_BINARY_DATA;
 	for (uLONG i = 0; i < count; ++i) {
 		VString name;
-		err = GetString(name);
-		if (err != VE_OK)
-			return err;
+		QZ_TRY(GetString(name));
 		VJSONValue value;
-		err = Read(value, inDepth + 1);
-		if (err != VE_OK)
-			return err;
+		QZ_TRY(Read(value, inDepth + 1));
 		ioObject.SetProperty(name, std::move(value));
 	}
 	return VE_OK;

@@ -33,7 +33,7 @@ public:
 
 	// Appends a whole value (header included) to the buffer. A cycle, nesting deeper than
 	// kJSONMaxDepth or an implementation's failure leaves the buffer as it was.
-	VError WriteValue(const VJSONValue& inValue);
+	[[nodiscard]] VError WriteValue(const VJSONValue& inValue);
 
 	const void* GetData() const { return fBuffer.data(); }
 	VSize GetSize() const { return fBuffer.size(); }
@@ -50,12 +50,12 @@ public:
 	bool PutData(const void* inData, VSize inCount);
 
 	// The value's binary form to a stream: a uint64 little-endian byte count, then the bytes.
-	static VError WriteToStream(const VJSONValue& inValue, VStream* ioStream);
+	[[nodiscard]] static VError WriteToStream(const VJSONValue& inValue, VStream* ioStream);
 
 private:
-	VError Write(const VJSONValue& inValue, sLONG inDepth);
-	VError WriteObject(const VJSONObject* inObject, sLONG inDepth);
-	VError WriteProperties(const VJSONObject* inObject, sLONG inDepth);
+	[[nodiscard]] VError Write(const VJSONValue& inValue, sLONG inDepth);
+	[[nodiscard]] VError WriteObject(const VJSONObject* inObject, sLONG inDepth);
+	[[nodiscard]] VError WriteProperties(const VJSONObject* inObject, sLONG inDepth);
 	bool PutString(std::u16string_view inString);
 
 	std::vector<uBYTE> fBuffer;
@@ -70,19 +70,19 @@ public:
 	sLONG GetOptions() const { return fOptions; }
 
 	// Reads the value; every byte must belong to it. On failure the value is undefined.
-	VError Parse(VJSONValue& outValue);
+	[[nodiscard]] VError Parse(VJSONValue& outValue);
 
 	// Reads what WriteToStream wrote; a byte count beyond what the stream holds, or beyond
 	// 2 GB, is refused before anything is allocated.
-	static VError ReadFromStream(VStream* ioStream, VJSONValue& outValue);
+	[[nodiscard]] static VError ReadFromStream(VStream* ioStream, VJSONValue& outValue);
 
 private:
-	VError Read(VJSONValue& outValue, sLONG inDepth);
-	VError ReadObject(VJSONObject& ioObject, sLONG inDepth);
+	[[nodiscard]] VError Read(VJSONValue& outValue, sLONG inDepth);
+	[[nodiscard]] VError ReadObject(VJSONObject& ioObject, sLONG inDepth);
 	bool GetBytes(void* outData, VSize inCount);
 	bool GetUInt32(uLONG& outValue);
 	bool GetUInt64(uLONG8& outValue);
-	VError GetString(VString& outString);
+	[[nodiscard]] VError GetString(VString& outString);
 	VSize Remaining() const { return fSize - fPos; }
 
 	const uBYTE* fData;

@@ -31,15 +31,15 @@ public:
 	sLONG GetOptions() const { return fOptions; }
 
 	// Scalars are copied as they are; objects and arrays deeply. On failure outValue is undefined.
-	VError CloneValue(const VJSONValue& inValue, VJSONValue& outValue);
+	[[nodiscard]] VError CloneValue(const VJSONValue& inValue, VJSONValue& outValue);
 	// A null object gives null.
-	VError CloneObject(const VJSONObject* inObject, VJSONValue& outValue);
-	VError CloneArray(const VJSONArray* inArray, VJSONValue& outValue);
+	[[nodiscard]] VError CloneObject(const VJSONObject* inObject, VJSONValue& outValue);
+	[[nodiscard]] VError CloneArray(const VJSONArray* inArray, VJSONValue& outValue);
 
 private:
-	VError DoClone(const VJSONValue& inValue, VJSONValue& outValue);
-	VError DoCloneObject(const VJSONObject* inObject, VJSONValue& outValue);
-	VError DoCloneArray(const VJSONArray* inArray, VJSONValue& outValue);
+	[[nodiscard]] VError DoClone(const VJSONValue& inValue, VJSONValue& outValue);
+	[[nodiscard]] VError DoCloneObject(const VJSONObject* inObject, VJSONValue& outValue);
+	[[nodiscard]] VError DoCloneArray(const VJSONArray* inArray, VJSONValue& outValue);
 
 	sLONG fOptions;
 	sLONG fDepth = 0;

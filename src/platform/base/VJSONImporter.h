@@ -40,12 +40,12 @@ public:
 	// Reads the one value the text holds; a property name given twice keeps its first place
 	// and takes its last value. On failure the value is undefined and the error accessors say
 	// what and where.
-	VError Parse(VJSONValue& outValue);
+	[[nodiscard]] VError Parse(VJSONValue& outValue);
 
-	static VError ParseString(const VString& inText, VJSONValue& outValue, sLONG inOptions = JSON_IMPORT_DEFAULT);
-	static VError ParseUTF8(std::string_view inUTF8, VJSONValue& outValue, sLONG inOptions = JSON_IMPORT_DEFAULT);
+	[[nodiscard]] static VError ParseString(const VString& inText, VJSONValue& outValue, sLONG inOptions = JSON_IMPORT_DEFAULT);
+	[[nodiscard]] static VError ParseUTF8(std::string_view inUTF8, VJSONValue& outValue, sLONG inOptions = JSON_IMPORT_DEFAULT);
 	// A file of UTF-8 text; a missing or unreadable file gives the file's error.
-	static VError ParseFile(const VFile& inFile, VJSONValue& outValue, sLONG inOptions = JSON_IMPORT_DEFAULT);
+	[[nodiscard]] static VError ParseFile(const VFile& inFile, VJSONValue& outValue, sLONG inOptions = JSON_IMPORT_DEFAULT);
 
 	// With JSON_IMPORT_TRACK_PATHS: an object whose properties are the paths of the values read
 	// ("a", "a.b", "a.list[2]"), each holding the 1-based line where the value starts.

@@ -140,7 +140,7 @@ public:
 	void GetDescription(VString& outDescription) const;
 
 	// Clones every own property into inDestination (deep copies, through the cloner).
-	VError CloneProperties(VJSONCloner& ioCloner, VJSONObject& inDestination) const;
+	[[nodiscard]] VError CloneProperties(VJSONCloner& ioCloner, VJSONObject& inDestination) const;
 
 	// A new global stamp, shared by objects and arrays.
 	static uLONG NextStamp() { return sStamp.fetch_add(1, std::memory_order_relaxed) + 1; }

@@ -1,5 +1,6 @@
 #include "platform/base/VJSONValue.h"
 
+#include "platform/base/VCivilDays.h"
 #include "platform/base/VCompareOptions.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -323,31 +324,6 @@ VError VJSONValue::SaveToFile(const VFile& inFile, bool inIndented) const
 
 namespace {
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
-sLONG8 DaysFromCivil(sLONG8 y, sLONG m, sLONG d)
-{
-	y -= m <= 2;
-	const sLONG8 era = (y >= 0 ? y : y - 399) / 400;
-	const sLONG8 yoe = y - era * 400;
-	const sLONG8 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-	const sLONG8 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-	return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(sLONG8 z, sLONG8& y, sLONG& m, sLONG& d)
-{
-	z += 719468;
-	const sLONG8 era = (z >= 0 ? z : z - 146096) / 146097;
-	const sLONG8 doe = z - era * 146097;
-	const sLONG8 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-	y = yoe + era * 400;
-	const sLONG8 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-	const sLONG8 mp = (5 * doy + 2) / 153;
-	d = sLONG(doy - (153 * mp + 2) / 5 + 1);
-	m = sLONG(mp < 10 ? mp + 3 : mp - 9);
-	y += m <= 2;
-}
-
 sLONG8 FloorDiv(sLONG8 a, sLONG8 b)
 {
 	sLONG8 q = a / b;
@@ -397,9 +373,11 @@ bool VJSONValue::GetDate(sLONG& outYear, sLONG& outMonth, sLONG& outDay, bool in
 	sLONG8 ms = fDate;
 	if (inLocal)
 		ms += sLONG8(LocalOffsetAt(FloorDiv(ms, 1000))) * 1000;
-	sLONG8 y;
-	CivilFromDays(FloorDiv(ms, 86400000), y, outMonth, outDay);
+	sLONG8 y, m, d;
+	CivilFromDays(FloorDiv(ms, 86400000), y, m, d);
 	outYear = sLONG(y);
+	outMonth = sLONG(m);
+	outDay = sLONG(d);
 	return true;
 }
 
@@ -409,8 +387,7 @@ void VJSONValue::FormatISODate(sLONG8 inMilliseconds, bool inLocal, VString& out
 	sLONG8 ms = inMilliseconds + sLONG8(offset) * 1000;
 	sLONG8 days = FloorDiv(ms, 86400000);
 	sLONG8 inDay = ms - days * 86400000;
-	sLONG8 y;
-	sLONG m, d;
+	sLONG8 y, m, d;
 	CivilFromDays(days, y, m, d);
 	std::u16string s;
 	if (y < 0)

@@ -26,16 +26,6 @@ enum JSONType : uBYTE {
 	JSON_date = 8
 };
 
-// Errors of the JSON classes (component 'ulmo').
-constexpr VError VE_JSON_SYNTAX_ERROR = MakeVError(kCOMPONENT_ULMO, 1200);
-constexpr VError VE_JSON_UNEXPECTED_END = MakeVError(kCOMPONENT_ULMO, 1201);
-constexpr VError VE_JSON_TOO_DEEP = MakeVError(kCOMPONENT_ULMO, 1202);
-constexpr VError VE_JSON_CYCLE = MakeVError(kCOMPONENT_ULMO, 1203);
-constexpr VError VE_JSON_BAD_BINARY_DATA = MakeVError(kCOMPONENT_ULMO, 1204);
-constexpr VError VE_JSON_UNKNOWN_SIGNATURE = MakeVError(kCOMPONENT_ULMO, 1205);
-constexpr VError VE_JSON_NOT_SERIALIZABLE = MakeVError(kCOMPONENT_ULMO, 1206);
-constexpr VError VE_JSON_INVALID_UTF8 = MakeVError(kCOMPONENT_ULMO, 1207);
-
 // Nesting deeper than this is refused by the importers, the writer, the cloner and deep compare,
 // so that no input can exhaust the stack.
 constexpr sLONG kJSONMaxDepth = 256;
@@ -131,12 +121,12 @@ public:
 	bool DeepEqualTo(const VJSONValue& inOther, const VCompareOptions& inOptions) const;
 
 	// JSON text with writer options (see VJSONWriter).
-	VError Stringify(VString& outText, sLONG inWriterOptions = 0) const;
+	[[nodiscard]] VError Stringify(VString& outText, sLONG inWriterOptions = 0) const;
 
 	// A JSON text file (UTF-8, with or without a byte order mark).
-	VError LoadFromFile(const VFile& inFile);
+	[[nodiscard]] VError LoadFromFile(const VFile& inFile);
 	// Writes the value as standard JSON in UTF-8, indented with inIndented, replacing the file.
-	VError SaveToFile(const VFile& inFile, bool inIndented = false) const;
+	[[nodiscard]] VError SaveToFile(const VFile& inFile, bool inIndented = false) const;
 
 	// --- Dates as ISO 8601 text
 	// "YYYY-MM-DDTHH:MM:SS.mmmZ", or with the local offset ("+01:00") when inLocal.

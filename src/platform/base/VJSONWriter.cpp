@@ -1,6 +1,7 @@
 #include "platform/base/VJSONWriter.h"
 
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -69,9 +70,7 @@ VError VJSONWriter::StringifyArray(const VJSONArray* inArray, VString& outText)
 VError VJSONWriter::StringifyValueToFile(const VJSONValue& inValue, const VFile& inFile)
 {
 	VString text;
-	VError err = StringifyValue(inValue, text);
-	if (err != VE_OK)
-		return err;
+	QZ_TRY(StringifyValue(inValue, text));
 	return inFile.SetContentAsString(text, VTC_UTF_8, eCRM_NONE);
 }
 
@@ -258,18 +257,14 @@ VError VJSONWriter::WriteObject(const VJSONObject* inObject, sLONG inDepth)
 
 VError VJSONWriter::WriteArray(const VJSONArray* inArray, sLONG inDepth)
 {
-	VError err = Enter(inArray, inDepth);
-	if (err != VE_OK)
-		return err;
+	QZ_TRY(Enter(inArray, inDepth));
 	fOut += u'[';
 	VSize count = inArray->GetCount();
 	for (VSize i = 0; i < count && i < inArray->GetCount(); ++i) {
 		if (i)
 			fOut += u',';
 		NewLine(inDepth + 1);
-		err = WriteValue(inArray->GetNth(i), inDepth + 1);
-		if (err != VE_OK)
-			return err;
+		QZ_TRY(WriteValue(inArray->GetNth(i), inDepth + 1));
 	}
 	if (count)
 		NewLine(inDepth);

@@ -35,11 +35,11 @@ public:
 
 	// On failure (a cycle, nesting deeper than kJSONMaxDepth, an implementation's error) the
 	// text is left empty.
-	VError StringifyValue(const VJSONValue& inValue, VString& outText);
-	VError StringifyObject(const VJSONObject* inObject, VString& outText);
-	VError StringifyArray(const VJSONArray* inArray, VString& outText);
+	[[nodiscard]] VError StringifyValue(const VJSONValue& inValue, VString& outText);
+	[[nodiscard]] VError StringifyObject(const VJSONObject* inObject, VString& outText);
+	[[nodiscard]] VError StringifyArray(const VJSONArray* inArray, VString& outText);
 	// Writes the text in UTF-8 to the file, which it creates or replaces.
-	VError StringifyValueToFile(const VJSONValue& inValue, const VFile& inFile);
+	[[nodiscard]] VError StringifyValueToFile(const VJSONValue& inValue, const VFile& inFile);
 
 	// Appends the string as a JSON string literal, quotes included.
 	static void AppendQuotedString(std::u16string& ioText, std::u16string_view inString);
@@ -48,13 +48,13 @@ public:
 	static void AppendNumber(std::u16string& ioText, Real inNumber);
 
 private:
-	VError WriteValue(const VJSONValue& inValue, sLONG inDepth);
-	VError WriteObject(const VJSONObject* inObject, sLONG inDepth);
-	VError WriteArray(const VJSONArray* inArray, sLONG inDepth);
-	VError Enter(const void* inContainer, sLONG inDepth);
+	[[nodiscard]] VError WriteValue(const VJSONValue& inValue, sLONG inDepth);
+	[[nodiscard]] VError WriteObject(const VJSONObject* inObject, sLONG inDepth);
+	[[nodiscard]] VError WriteArray(const VJSONArray* inArray, sLONG inDepth);
+	[[nodiscard]] VError Enter(const void* inContainer, sLONG inDepth);
 	void NewLine(sLONG inDepth);
 	template<class F>
-	VError Run(F&& inWrite, VString& outText);
+	[[nodiscard]] VError Run(F&& inWrite, VString& outText);
 
 	sLONG fOptions;
 	std::u16string fOut;

@@ -22,14 +22,14 @@ public:
 
 	// Queues the message for the target and returns. VE_MESSAGE_NOT_EXECUTED when the target
 	// is dead (the message is then answered without being executed).
-	VError PostTo(VTask* inTarget);
+	[[nodiscard]] VError PostTo(VTask* inTarget);
 	// Queues the message and waits for its answer without executing the caller's own
 	// messages. Sent to the calling task itself, it is executed at once.
 	// VE_TASK_TIMEOUT, VE_TASK_KILLED (the caller was killed) or VE_MESSAGE_NOT_EXECUTED.
-	VError SendTo(VTask* inTarget, sLONG inTimeoutMilliseconds = -1);
+	[[nodiscard]] VError SendTo(VTask* inTarget, sLONG inTimeoutMilliseconds = -1);
 	// The same, but the caller executes its own messages while it waits, so two tasks that
 	// send to each other cannot lock each other out.
-	VError PostToAndWaitExecutingMessages(VTask* inTarget, sLONG inTimeoutMilliseconds = -1);
+	[[nodiscard]] VError PostToAndWaitExecutingMessages(VTask* inTarget, sLONG inTimeoutMilliseconds = -1);
 
 	// Prepares the message to be executed by the target outside its queue (by a scheduler
 	// that runs it on the target's behalf): the caller becomes the task told of the answer.
@@ -61,7 +61,7 @@ private:
 
 	// Answers without executing: its target ended.
 	void Abort();
-	VError WaitForAnswer(bool inExecuteMessages, sLONG inTimeoutMilliseconds);
+	[[nodiscard]] VError WaitForAnswer(bool inExecuteMessages, sLONG inTimeoutMilliseconds);
 
 	std::atomic<sLONG> fAnswered{ 0 };
 	std::atomic<sLONG> fExecuted{ 0 };

@@ -29,8 +29,8 @@ public:
 	}
 
 	ValueKind GetValueKind() const override { return K; }
-	VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
-	VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
+	[[nodiscard]] VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
+	[[nodiscard]] VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
 
 	bool GetBoolean() const override { return fValue != T(); }
 	// The low bits of the 64-bit number, as a cast does.
@@ -118,8 +118,8 @@ public:
 
 	ValueKind GetValueKind() const override { return VK_BOOLEAN; }
 	VValue* Clone() const override { return new VBoolean(*this); }
-	VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
-	VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
+	[[nodiscard]] VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
+	[[nodiscard]] VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
 
 	bool GetBoolean() const override { return fValue; }
 	sLONG GetLong() const override { return fValue ? 1 : 0; }
@@ -144,8 +144,8 @@ public:
 
 	ValueKind GetValueKind() const override { return VK_EMPTY; }
 	VValue* Clone() const override { return new VEmpty(*this); }
-	VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
-	VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
+	[[nodiscard]] VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
+	[[nodiscard]] VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
 
 	sLONG GetLong() const override { return 0; }
 	void GetString(VString& outString) const override;

@@ -22,11 +22,11 @@ public:
 	void* StealData(VSize* outSize);
 
 protected:
-	VError DoOpenWriting() override;
-	VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override;
-	VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) override;
+	[[nodiscard]] VError DoOpenWriting() override;
+	[[nodiscard]] VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override;
+	[[nodiscard]] VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) override;
 	sLONG8 DoGetSize() override { return sLONG8(fBuffer.GetDataSize()); }
-	VError DoSetSize(sLONG8 inSize) override;
+	[[nodiscard]] VError DoSetSize(sLONG8 inSize) override;
 
 private:
 	VMemoryBuffer<> fBuffer;
@@ -41,9 +41,9 @@ public:
 	VSize GetDataSize() const { return fSize; }
 
 protected:
-	VError DoOpenWriting() override { return VE_STREAM_CANNOT_WRITE; }
-	VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override;
-	VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) override { return VE_STREAM_CANNOT_WRITE; }
+	[[nodiscard]] VError DoOpenWriting() override { return VE_STREAM_CANNOT_WRITE; }
+	[[nodiscard]] VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override;
+	[[nodiscard]] VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) override { return VE_STREAM_CANNOT_WRITE; }
 	sLONG8 DoGetSize() override { return sLONG8(fSize); }
 
 private:

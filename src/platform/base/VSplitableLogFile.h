@@ -11,10 +11,6 @@
 
 namespace ulmo {
 
-constexpr VError VE_LOG_CANNOT_OPEN = MakeVError(kCOMPONENT_ULMO, 960);
-constexpr VError VE_LOG_NOT_OPENED = MakeVError(kCOMPONENT_ULMO, 961);
-constexpr VError VE_LOG_CANNOT_WRITE = MakeVError(kCOMPONENT_ULMO, 962);
-
 class VSplitableLogFile {
 public:
 	static constexpr sLONG8 kDefaultSizeLimit = 10 * 1024 * 1024;
@@ -28,7 +24,7 @@ public:
 	// Opens the file of the current number for appending. With inStartNew, writing starts in
 	// a file of its own: numbers whose file already holds something are passed over, unless
 	// inOverwrite, which empties the file of the current number instead.
-	VError Open(bool inStartNew, bool inOverwrite = false);
+	[[nodiscard]] VError Open(bool inStartNew, bool inOverwrite = false);
 	void Close();
 	bool IsOpened() const { return fFile != nullptr; }
 	void Flush();
@@ -38,9 +34,9 @@ public:
 	// True when that happened, so that the caller can write its header again.
 	bool CheckLogSize();
 	// Appends UTF-8 text as it is; the caller writes its own line ends.
-	VError Write(const VString& inText);
-	VError Write(std::string_view inUTF8);
-	VError Write(const char* inUTF8) { return Write(std::string_view(inUTF8 ? inUTF8 : "")); }
+	[[nodiscard]] VError Write(const VString& inText);
+	[[nodiscard]] VError Write(std::string_view inUTF8);
+	[[nodiscard]] VError Write(const char* inUTF8) { return Write(std::string_view(inUTF8 ? inUTF8 : "")); }
 	// The stdio stream of the current file, null while closed.
 	FILE* GetFile() const { return fFile; }
 
@@ -57,7 +53,7 @@ public:
 
 private:
 	std::string PathOf(sLONG inNumber) const;
-	VError OpenNumber(bool inTruncate);
+	[[nodiscard]] VError OpenNumber(bool inTruncate);
 	void DeleteOldFiles();
 
 	std::string fFolder;

@@ -16,10 +16,12 @@ public:
 	VStream& operator=(const VStream&) = delete;
 	virtual ~VStream() = default;
 
-	VError OpenReading();
-	VError CloseReading();
-	VError OpenWriting();
-	VError CloseWriting(bool inFlush = true);
+	// The puts and gets may be chained and their sticky error read once; closing answers it,
+	// so open, close, flush and positioning are [[nodiscard]].
+	[[nodiscard]] VError OpenReading();
+	[[nodiscard]] VError CloseReading();
+	[[nodiscard]] VError OpenWriting();
+	[[nodiscard]] VError CloseWriting(bool inFlush = true);
 	bool IsReading() const { return fIsReading; }
 	bool IsWriting() const { return fIsWriting; }
 
@@ -89,29 +91,29 @@ public:
 	VError GetText(VString& outText);
 
 	// Writes out what a buffered stream holds.
-	VError Flush();
+	[[nodiscard]] VError Flush();
 
 	sLONG8 GetPos() const { return fPos; }
-	VError SetPos(sLONG8 inPos);
-	VError SetPosByOffset(sLONG8 inOffset) { return SetPos(fPos + inOffset); }
+	[[nodiscard]] VError SetPos(sLONG8 inPos);
+	[[nodiscard]] VError SetPosByOffset(sLONG8 inOffset) { return SetPos(fPos + inOffset); }
 	sLONG8 GetSize();
-	VError SetSize(sLONG8 inSize);
+	[[nodiscard]] VError SetSize(sLONG8 inSize);
 	// Bytes left to read from the current position, -1 when the stream cannot tell.
 	sLONG8 GetAvailableBytes();
 
 protected:
-	virtual VError DoOpenReading() { return VE_OK; }
-	virtual VError DoCloseReading() { return VE_OK; }
-	virtual VError DoOpenWriting() { return VE_OK; }
-	virtual VError DoCloseWriting(bool inFlush) { return VE_OK; }
+	[[nodiscard]] virtual VError DoOpenReading() { return VE_OK; }
+	[[nodiscard]] virtual VError DoCloseReading() { return VE_OK; }
+	[[nodiscard]] virtual VError DoOpenWriting() { return VE_OK; }
+	[[nodiscard]] virtual VError DoCloseWriting(bool inFlush) { return VE_OK; }
 	// Reads up to *ioCount bytes at inPos; sets *ioCount to what was read.
-	virtual VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) = 0;
-	virtual VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) = 0;
+	[[nodiscard]] virtual VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) = 0;
+	[[nodiscard]] virtual VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) = 0;
 	// -1 when the size is not known (a pipe, a socket).
 	virtual sLONG8 DoGetSize() { return -1; }
-	virtual VError DoSetSize(sLONG8 inSize) { return VE_UNIMPLEMENTED; }
-	virtual VError DoSetPos(sLONG8 inPos) { return VE_OK; }
-	virtual VError DoFlush() { return VE_OK; }
+	[[nodiscard]] virtual VError DoSetSize(sLONG8 inSize) { return VE_UNIMPLEMENTED; }
+	[[nodiscard]] virtual VError DoSetPos(sLONG8 inPos) { return VE_OK; }
+	[[nodiscard]] virtual VError DoFlush() { return VE_OK; }
 
 private:
 	sLONG8 fPos = 0;

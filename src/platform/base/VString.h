@@ -100,8 +100,8 @@ public:
 	// --- VValue
 	ValueKind GetValueKind() const override { return VK_STRING; }
 	VValue* Clone() const override { return new VString(*this); }
-	VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
-	VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
+	[[nodiscard]] VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
+	[[nodiscard]] VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
 
 	// --- VValueSingle: the text read or written as a number, a boolean or a date
 	bool GetBoolean() const override;

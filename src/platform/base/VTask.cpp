@@ -34,9 +34,14 @@ constexpr VSize kMinimumStackSize = 32 * 1024;
 
 std::atomic<VTaskID> sNextTaskID{ 1 };
 
-thread_local VTask* tCurrent = nullptr;
+// The library is loaded with the program, never opened later: its thread-locals can take the
+// initial-exec model, read at a fixed offset from the thread pointer instead of through
+// __tls_get_addr, which every switch and every GetCurrent would otherwise call.
+#define QZ_FAST_TLS __attribute__((tls_model("initial-exec")))
+
+QZ_FAST_TLS thread_local VTask* tCurrent = nullptr;
 // The cooperative task that just switched away, whose continuation the resumed side keeps.
-thread_local VTask* tSwitchFrom = nullptr;
+QZ_FAST_TLS thread_local VTask* tSwitchFrom = nullptr;
 // Processor time of the main thread is shared out among its cooperative tasks by windows of
 // about a millisecond: reading the thread's clock costs a system call, too much for every
 // switch. Within a window each task gets the share of its running (wall) time.
@@ -53,7 +58,44 @@ struct CPUWindow {
 			share.first->Release();
 	}
 };
-thread_local CPUWindow tCPUWindow;
+// The window is reached through a plain pointer: a thread-local with a destructor needs a
+// guard that only the general model reaches. The holder frees it when the thread ends.
+QZ_FAST_TLS thread_local CPUWindow* tCPUWindow = nullptr;
+struct CPUWindowHolder {
+	CPUWindow* fWindow = nullptr;
+	~CPUWindowHolder()
+	{
+		tCPUWindow = nullptr;
+		delete fWindow;
+	}
+};
+thread_local CPUWindowHolder tCPUWindowHolder;
+
+// Null once the thread's holder is gone: time spent in other thread-locals' destructors is
+// not shared out.
+CPUWindow* Window()
+{
+	if (CPUWindow* window = tCPUWindow)
+		return window;
+	static QZ_FAST_TLS thread_local bool tHolderMade = false;
+	if (tHolderMade)
+		return nullptr;
+	tHolderMade = true;
+	tCPUWindowHolder.fWindow = new CPUWindow;
+	tCPUWindow = tCPUWindowHolder.fWindow;
+	return tCPUWindow;
+}
+
+// The clock of the windows and of the shares inside them: the coarse monotonic clock, read
+// from the vDSO without asking the hardware, where the precise one costs a counter read on
+// every switch (and a trap on some virtual machines). Shares then accrue by the clock's
+// ticks to the task running across each tick, which over a window is its share of the time.
+sLONG8 CoarseMicros()
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+	return sLONG8(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
 
 std::mutex sKeyMutex;
 std::vector<TaskDataDestructor> sKeyDestructors;	// index = key - 1
@@ -63,9 +105,11 @@ struct TaskExit {};
 
 bool IsMainThread()
 {
-	static const pid_t sProcess = getpid();
-	thread_local const bool tIsMain = gettid() == sProcess;
-	return tIsMain;
+	// 0 unknown, 1 main, 2 another thread.
+	static QZ_FAST_TLS thread_local uint8_t tIsMain = 0;
+	if (tIsMain == 0)
+		tIsMain = gettid() == getpid() ? 1 : 2;
+	return tIsMain == 1;
 }
 
 sLONG8 ThreadCPUMicros()
@@ -453,9 +497,10 @@ bool VTask::StartFiber()
 
 void VTask::AccountRun(VTask* inTask)
 {
-	sLONG8 now = VSystem::GetCurrentMicroseconds();
+	sLONG8 now = CoarseMicros();
 	AccountRunNoFlush(inTask, now);
-	if (now - tCPUWindow.fStartWall >= kCPUWindowMicros)
+	CPUWindow* window = Window();
+	if (window && now - window->fStartWall >= kCPUWindowMicros)
 		FlushCPUAccounting();
 }
 
@@ -463,8 +508,10 @@ void VTask::FlushCPUAccounting()
 {
 	if (!IsMainThread())
 		return;
-	CPUWindow& window = tCPUWindow;
-	sLONG8 now = VSystem::GetCurrentMicroseconds();
+	if (!Window())
+		return;
+	CPUWindow& window = *Window();
+	sLONG8 now = CoarseMicros();
 	// The running task's time up to now belongs to this window.
 	AccountRunNoFlush(GetCurrent(), now);
 	sLONG8 cpu = ThreadCPUMicros();
@@ -484,9 +531,14 @@ void VTask::FlushCPUAccounting()
 
 void VTask::AccountRunNoFlush(VTask* inTask, sLONG8 inNow)
 {
-	CPUWindow& window = tCPUWindow;
-	sLONG8 spent = inNow - window.fLastSwitch;
+	if (!Window())
+		return;
+	CPUWindow& window = *Window();
+	// The first switch of the thread has nothing to measure from.
+	sLONG8 spent = window.fLastSwitch != 0 ? inNow - window.fLastSwitch : 0;
 	window.fLastSwitch = inNow;
+	if (spent == 0)
+		return;	// within one tick of the clock: nothing to share out
 	auto it = std::find_if(window.fShares.begin(), window.fShares.end(), [inTask](const auto& share) { return share.first == inTask; });
 	if (it != window.fShares.end()) {
 		it->second += spent;

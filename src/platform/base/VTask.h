@@ -80,13 +80,6 @@ using TaskRunProc = std::function<sLONG(VTask* inTask)>;
 constexpr OsType kTASK_KIND_MAIN = MakeOsType("main");
 constexpr OsType kTASK_KIND_ADOPTED = MakeOsType("thrd");	// a thread made outside the toolkit
 
-// Errors of the task layer.
-constexpr VError VE_TASK_CANNOT_START = MakeVError(kCOMPONENT_ULMO, 950);
-constexpr VError VE_TASK_KILLED = MakeVError(kCOMPONENT_ULMO, 951);	// the waiting task was killed
-constexpr VError VE_TASK_TIMEOUT = MakeVError(kCOMPONENT_ULMO, 952);
-constexpr VError VE_MESSAGE_NOT_EXECUTED = MakeVError(kCOMPONENT_ULMO, 953);	// its target ended first
-constexpr VError VE_TASK_WRONG_STYLE = MakeVError(kCOMPONENT_ULMO, 954);
-
 class VTask : public IRefCountable {
 public:
 	// A stack size of 0 takes the default of the style.

@@ -1,5 +1,6 @@
 #include "platform/base/VTime.h"
 
+#include "platform/base/VCivilDays.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VString.h"
 #include "platform/base/VValueHelpers.h"
@@ -18,30 +19,6 @@ constexpr sLONG8 kMsPerSecond = 1000;
 constexpr sLONG8 kMsPerMinute = 60 * kMsPerSecond;
 constexpr sLONG8 kMsPerHour = 60 * kMsPerMinute;
 constexpr sLONG8 kMsPerDay = 24 * kMsPerHour;
-
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-constexpr sLONG8 DaysFromCivil(sLONG8 y, sLONG8 m, sLONG8 d)
-{
-	y -= m <= 2;
-	const sLONG8 era = (y >= 0 ? y : y - 399) / 400;
-	const sLONG8 yoe = y - era * 400;
-	const sLONG8 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-	const sLONG8 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-	return era * 146097 + doe - 719468;
-}
-
-constexpr void CivilFromDays(sLONG8 z, sLONG8& y, sLONG8& m, sLONG8& d)
-{
-	z += 719468;
-	const sLONG8 era = (z >= 0 ? z : z - 146096) / 146097;
-	const sLONG8 doe = z - era * 146097;
-	const sLONG8 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-	const sLONG8 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-	const sLONG8 mp = (5 * doy + 2) / 153;
-	d = doy - (153 * mp + 2) / 5 + 1;
-	m = mp < 10 ? mp + 3 : mp - 9;
-	y = yoe + era * 400 + (m <= 2);
-}
 
 // Days from 1970-01-01 back to the stamp's origin, 0000-01-01.
 constexpr sLONG8 kOriginDays = DaysFromCivil(0, 1, 1);

@@ -32,8 +32,8 @@ public:
 
 	ValueKind GetValueKind() const override { return VK_DURATION; }
 	VValue* Clone() const override { return new VDuration(*this); }
-	VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
-	VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
+	[[nodiscard]] VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
+	[[nodiscard]] VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
 
 	// The milliseconds (saturated to 32 bits by GetLong).
 	sLONG GetLong() const override;
@@ -136,8 +136,8 @@ public:
 	ValueKind GetValueKind() const override { return VK_TIME; }
 	VValue* Clone() const override { return new VTime(*this); }
 	// The stamp as a 64-bit number.
-	VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
-	VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
+	[[nodiscard]] VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
+	[[nodiscard]] VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
 
 	// Numbers are the stamp.
 	sLONG GetLong() const override;

@@ -9,7 +9,7 @@ namespace ulmo {
 
 // Moves a file or folder to the trash: the home trash ($XDG_DATA_HOME/Trash) when the item is
 // on the same volume, else the volume's own ".Trash-<uid>" folder.
-VError MoveToUserTrash(const VFilePath& inPath);
+[[nodiscard]] VError MoveToUserTrash(const VFilePath& inPath);
 
 // The home trash folder.
 bool GetHomeTrashPath(VFilePath& outPath);

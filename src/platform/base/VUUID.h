@@ -50,8 +50,8 @@ public:
 	ValueKind GetValueKind() const override { return VK_UUID; }
 	VValue* Clone() const override { return new VUUID(*this); }
 	// The 16 bytes as they are: a UUID is a byte sequence, not a number, so no swapping.
-	VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
-	VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
+	[[nodiscard]] VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const override;
+	[[nodiscard]] VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) override;
 
 	// A UUID is no number: it reads as 0 (1 as a boolean when not null).
 	bool GetBoolean() const override { return !IsNullUUID(); }

@@ -42,8 +42,8 @@ public:
 	virtual void SetNull(bool inIsNull = true) { fIsNull = inIsNull; }
 
 	// Stream form of the value's content (not its kind); the stream's byte-order flag applies.
-	virtual VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const = 0;
-	virtual VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) = 0;
+	[[nodiscard]] virtual VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const = 0;
+	[[nodiscard]] virtual VError ReadFromStream(VStream* ioStream, sLONG inParam = 0) = 0;
 
 protected:
 	bool fIsNull = false;

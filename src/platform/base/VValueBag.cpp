@@ -708,14 +708,16 @@ VError VValueBag::WriteContent(VStream* ioStream, sLONG inDepth) const
 		}
 		PutName(ioStream, a.name);
 		ioStream->PutWord(sWORD(kind));
-		a.value->WriteToStream(ioStream);
+		if (VError err = a.value->WriteToStream(ioStream); err != VE_OK)
+			return err;
 	}
 	ioStream->PutLong(sLONG(fElements.size()));
 	for (const ElementList& e : fElements) {
 		PutName(ioStream, e.name);
 		ioStream->PutLong(e.bags->GetCount());
-		for (VIndex i = 1; i <= e.bags->GetCount() && ioStream->GetLastError() == VE_OK; ++i)
-			e.bags->GetNth(i)->WriteContent(ioStream, inDepth + 1);
+		for (VIndex i = 1; i <= e.bags->GetCount(); ++i)
+			if (VError err = e.bags->GetNth(i)->WriteContent(ioStream, inDepth + 1); err != VE_OK)
+				return err;
 	}
 	return ioStream->GetLastError();
 }

@@ -23,10 +23,6 @@ class VDuration;
 class VUUID;
 class VValueBag;
 
-constexpr VError VE_BAG_XML_MALFORMED = MakeVError(kCOMPONENT_ULMO, 1101);
-constexpr VError VE_BAG_XML_WRONG_ROOT = MakeVError(kCOMPONENT_ULMO, 1102);
-constexpr VError VE_BAG_XML_PARSER_UNAVAILABLE = MakeVError(kCOMPONENT_ULMO, 1103);
-
 // The name of an attribute or element, kept as UTF-8.
 class StPackedDictionaryKey {
 public:
@@ -202,8 +198,8 @@ public:
 	// --- Stream form: the signature 'VBAG' (read in either byte order), then the attributes
 	// (name, kind, value) and the element lists, recursively. Every count and length read is
 	// checked against what the stream holds.
-	VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const;
-	VError ReadFromStream(VStream* ioStream, sLONG inParam = 0);
+	[[nodiscard]] VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const;
+	[[nodiscard]] VError ReadFromStream(VStream* ioStream, sLONG inParam = 0);
 
 	// --- XML
 	// Appends the bag as an element named inRootName: attributes as XML attributes (as text),
@@ -215,7 +211,7 @@ public:
 	// empty. External entities and DTDs are never fetched, entity expansion is bounded, and
 	// nesting deeper than 256 levels is refused. On error the bag is left empty and
 	// *outMessage (when given) says what went wrong.
-	VError LoadFromXML(const VString& inXML, const VString& inRootElementName = VString(), VString* outMessage = nullptr);
+	[[nodiscard]] VError LoadFromXML(const VString& inXML, const VString& inRootElementName = VString(), VString* outMessage = nullptr);
 
 private:
 	struct Attribute {
@@ -241,8 +237,8 @@ private:
 	// child bags paired with the bags they copy, for the caller to fill in turn.
 	void CopyLevel(const VValueBag& inOther, std::vector<std::pair<const VValueBag*, VValueBag*>>& ioPending);
 	void SortElementsOf(const std::string& inName, const std::vector<StBagElementsOrdering>& inOrdering, sLONG inDepth);
-	VError WriteContent(VStream* ioStream, sLONG inDepth) const;
-	VError ReadContent(VStream* ioStream, sLONG inDepth);
+	[[nodiscard]] VError WriteContent(VStream* ioStream, sLONG inDepth) const;
+	[[nodiscard]] VError ReadContent(VStream* ioStream, sLONG inDepth);
 	// Writes the start tag (with the text when there is some); false when the element is
 	// closed already (nothing inside).
 	bool DumpStartTag(VString& ioXML, const std::string& inName, bool inIndent, sLONG inDepth, bool& outIndentChildren) const;
@@ -256,7 +252,7 @@ private:
 };
 
 // The bag reader of the XML layer: fills ioBag from an XML text.
-inline VError LoadBagFromXML(const VString& inXML, const VString& inRootElementName, VValueBag& ioBag, VString* outMessage = nullptr)
+[[nodiscard]] inline VError LoadBagFromXML(const VString& inXML, const VString& inRootElementName, VValueBag& ioBag, VString* outMessage = nullptr)
 {
 	return ioBag.LoadFromXML(inXML, inRootElementName, outMessage);
 }

@@ -33,7 +33,7 @@ public:
 	// Waiting is not supported: a held lock refuses at once.
 	ulmo::sLONG8 LockTableForEdit(CDBQzTable* inTable, ulmo::sLONG inOption, bool inShared, ulmo::sLONG inReserved, CDBQzContext** outHolder);
 	ulmo::sLONG8 LockFieldForEdit(CDBQzField* inField, bool inShared, ulmo::sLONG inReserved, CDBQzContext** outHolder);
-	ulmo::VError UnlockForEdit(ulmo::sLONG8 inToken);
+	[[nodiscard]] ulmo::VError UnlockForEdit(ulmo::sLONG8 inToken);
 
 private:
 	friend class CDBQzDatabase;

@@ -46,15 +46,15 @@ public:
 	// Adds a table in the given slot (0: a new slot after the last one).
 	CDBQzTable* CreateTable(CDBQzContext* inContext, const ulmo::VString& inName, ulmo::sWORD inNumber, ulmo::VError* outError);
 	// Drops the table's SQL table, its indexes and its relations; the slot becomes empty.
-	ulmo::VError DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable);
+	[[nodiscard]] ulmo::VError DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable);
 
 	// Many-to-one relation from a field to a field of another (or the same) table.
 	CDBQzRelation* CreateRelation(CDBQzContext* inContext, CDBQzField* inStart, CDBQzField* inEnd, const ulmo::VString& inName, bool inOneAutomatic, bool inManyAutomatic, ulmo::VError* outError);
-	ulmo::VError DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inRelation);
+	[[nodiscard]] ulmo::VError DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inRelation);
 	void GetRelations(std::vector<ulmo::VRefPtr<CDBQzRelation>>& outRelations) const;
 
 	CDBQzIndex* CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<ulmo::sWORD>& inFieldNumbers, bool inUnique, const ulmo::VString& inName, ulmo::VError* outError);
-	ulmo::VError DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex);
+	[[nodiscard]] ulmo::VError DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex);
 	void GetIndexes(std::vector<ulmo::VRefPtr<CDBQzIndex>>& outIndexes) const;
 
 	// Longest wait for another connection's write lock (yielding meanwhile) before a
@@ -62,37 +62,37 @@ public:
 	void SetBusyTimeout(std::chrono::milliseconds inTimeout);
 
 	// SQLite's integrity check of both files.
-	ulmo::VError CheckIntegrity(std::string* outReport = nullptr);
+	[[nodiscard]] ulmo::VError CheckIntegrity(std::string* outReport = nullptr);
 
 	// Detaches every catalog object and closes the files; later calls fail.
 	void Close();
 
 	// --- Engine internals
-	static ulmo::VError Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
-	static ulmo::VError Open(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, CDBQzDatabase** outDatabase);
+	[[nodiscard]] static ulmo::VError Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+	[[nodiscard]] static ulmo::VError Open(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, CDBQzDatabase** outDatabase);
 
-	static ulmo::VError CheckTableNameSyntax(const ulmo::VString& inName);
-	static ulmo::VError CheckFieldNameSyntax(const ulmo::VString& inName);
+	[[nodiscard]] static ulmo::VError CheckTableNameSyntax(const ulmo::VString& inName);
+	[[nodiscard]] static ulmo::VError CheckFieldNameSyntax(const ulmo::VString& inName);
 	// Name checks; inExcept is the object being renamed (its own name is no conflict).
-	ulmo::VError CheckTableName(const ulmo::VString& inName, const CDBQzTable* inExcept) const;
-	ulmo::VError CheckFieldName(const CDBQzTable* inTable, const ulmo::VString& inName, const CDBQzField* inExcept) const;
+	[[nodiscard]] ulmo::VError CheckTableName(const ulmo::VString& inName, const CDBQzTable* inExcept) const;
+	[[nodiscard]] ulmo::VError CheckFieldName(const CDBQzTable* inTable, const ulmo::VString& inName, const CDBQzField* inExcept) const;
 
 	// Edit locks, kept for all contexts of the database.
 	ulmo::sLONG8 LockForEdit(CDBQzContext* inContext, const ulmo::VUUID& inObject, const ulmo::VUUID& inTable, bool inIsTable, bool inWithFields, bool inShared, CDBQzContext** outHolder);
-	ulmo::VError UnlockForEdit(CDBQzContext* inContext, ulmo::sLONG8 inToken);
+	[[nodiscard]] ulmo::VError UnlockForEdit(CDBQzContext* inContext, ulmo::sLONG8 inToken);
 	void ReleaseEditLocksOf(CDBQzContext* inContext);
 	// True when a context other than inContext holds an edit lock that forbids changing the object.
 	bool IsLockedByOther(CDBQzContext* inContext, const ulmo::VUUID& inObject, const ulmo::VUUID& inTable) const;
 
 	// Catalog updates called by the catalog objects.
-	ulmo::VError RenameTable(CDBQzTable* inTable, const ulmo::VString& inName, CDBQzContext* inContext);
-	ulmo::VError RenameField(CDBQzField* inField, const ulmo::VString& inName, CDBQzContext* inContext);
-	ulmo::VError StoreTableProperties(CDBQzTable* inTable, const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
-	ulmo::VError StoreFieldProperties(CDBQzField* inField, const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
-	ulmo::VError StoreRelationProperties(CDBQzRelation* inRelation, const std::vector<ulmo::uBYTE>& inData, bool inOne, bool inMany, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError RenameTable(CDBQzTable* inTable, const ulmo::VString& inName, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError RenameField(CDBQzField* inField, const ulmo::VString& inName, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError StoreTableProperties(CDBQzTable* inTable, const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError StoreFieldProperties(CDBQzField* inField, const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError StoreRelationProperties(CDBQzRelation* inRelation, const std::vector<ulmo::uBYTE>& inData, bool inOne, bool inMany, CDBQzContext* inContext);
 	CDBQzField* AddField(CDBQzContext* inContext, CDBQzTable* inTable, const ulmo::VString& inName, const DBQzFieldDefinition& inDefinition, ulmo::sWORD inNumber, const ulmo::VString* inStorageName, ulmo::VError* outError);
-	ulmo::VError RemoveField(CDBQzContext* inContext, CDBQzField* inField);
-	ulmo::VError ChangeFieldDefinition(CDBQzField* inField, const DBQzFieldDefinition& inDefinition, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError RemoveField(CDBQzContext* inContext, CDBQzField* inField);
+	[[nodiscard]] ulmo::VError ChangeFieldDefinition(CDBQzField* inField, const DBQzFieldDefinition& inDefinition, CDBQzContext* inContext);
 
 	const std::vector<ulmo::VRefPtr<CDBQzRelation>>& GetRelationList() const { return fRelations; }
 	const std::vector<ulmo::VRefPtr<CDBQzIndex>>& GetIndexList() const { return fIndexes; }
@@ -113,32 +113,32 @@ private:
 		std::function<void()> fApply;
 		std::function<ulmo::VError()> fFinishData;
 	};
-	ulmo::VError RunEdit(const EditSteps& inSteps);
+	[[nodiscard]] ulmo::VError RunEdit(const EditSteps& inSteps);
 	// Writes one column of a table's (or, with inField, a field's) catalog row, moving the
 	// stamps; inApply updates the object in memory once committed.
-	ulmo::VError StoreCatalogColumn(CDBQzTable* inTable, CDBQzField* inField, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind, const std::function<void()>& inApply);
+	[[nodiscard]] ulmo::VError StoreCatalogColumn(CDBQzTable* inTable, CDBQzField* inField, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind, const std::function<void()>& inApply);
 
-	ulmo::VError CreateCatalog();
-	ulmo::VError CreateDataCatalog();
-	ulmo::VError LoadCatalog();
-	ulmo::VError LoadObjects();
-	ulmo::VError ValidateCatalog() const;
-	ulmo::VError CheckDataCatalog();
+	[[nodiscard]] ulmo::VError CreateCatalog();
+	[[nodiscard]] ulmo::VError CreateDataCatalog();
+	[[nodiscard]] ulmo::VError LoadCatalog();
+	[[nodiscard]] ulmo::VError LoadObjects();
+	[[nodiscard]] ulmo::VError ValidateCatalog() const;
+	[[nodiscard]] ulmo::VError CheckDataCatalog();
 	// Compares the data file with the catalog and, with inApply, brings it in step in one
 	// transaction; *outChanges tells whether it was (or would be) changed.
-	ulmo::VError SyncDataFile(bool inApply, bool* outChanges);
-	ulmo::VError CreateDataTable(CDBQzTable* inTable);
-	ulmo::VError CreateSQLIndex(CDBQzIndex* inIndex);
-	ulmo::VError InsertTableRow(CDBQzTable* inTable);
-	ulmo::VError InsertFieldRow(CDBQzField* inField);
-	ulmo::VError InsertRelationRow(CDBQzRelation* inRelation);
-	ulmo::VError SetTableStamp(CDBQzTable* inTable, ulmo::uLONG inStamp);
-	ulmo::VError SetFieldSlots(CDBQzTable* inTable, ulmo::sWORD inSlots);
-	ulmo::VError RemoveRelationRows(CDBQzRelation* inRelation);
-	ulmo::VError RemoveIndexRows(CDBQzIndex* inIndex);
-	ulmo::VError RemoveTableRows(CDBQzTable* inTable);
-	ulmo::VError DropDataTable(ulmo::sLONG inNumber);
-	ulmo::VError DropDataIndex(ulmo::sLONG inNumber);
+	[[nodiscard]] ulmo::VError SyncDataFile(bool inApply, bool* outChanges);
+	[[nodiscard]] ulmo::VError CreateDataTable(CDBQzTable* inTable);
+	[[nodiscard]] ulmo::VError CreateSQLIndex(CDBQzIndex* inIndex);
+	[[nodiscard]] ulmo::VError InsertTableRow(CDBQzTable* inTable);
+	[[nodiscard]] ulmo::VError InsertFieldRow(CDBQzField* inField);
+	[[nodiscard]] ulmo::VError InsertRelationRow(CDBQzRelation* inRelation);
+	[[nodiscard]] ulmo::VError SetTableStamp(CDBQzTable* inTable, ulmo::uLONG inStamp);
+	[[nodiscard]] ulmo::VError SetFieldSlots(CDBQzTable* inTable, ulmo::sWORD inSlots);
+	[[nodiscard]] ulmo::VError RemoveRelationRows(CDBQzRelation* inRelation);
+	[[nodiscard]] ulmo::VError RemoveIndexRows(CDBQzIndex* inIndex);
+	[[nodiscard]] ulmo::VError RemoveTableRows(CDBQzTable* inTable);
+	[[nodiscard]] ulmo::VError DropDataTable(ulmo::sLONG inNumber);
+	[[nodiscard]] ulmo::VError DropDataIndex(ulmo::sLONG inNumber);
 	// What a deletion takes: tables (with the storage of their subtable fields, and
 	// theirs), the relations and indexes over them or over a deleted field.
 	struct Removal {
@@ -147,16 +147,16 @@ private:
 		std::vector<ulmo::VRefPtr<CDBQzIndex>> fIndexes;
 	};
 	void CollectRemoval(CDBQzTable* inTable, CDBQzField* inField, Removal& ioRemoval) const;
-	ulmo::VError RemoveRows(const Removal& inRemoval);
-	ulmo::VError DropData(const Removal& inRemoval);
+	[[nodiscard]] ulmo::VError RemoveRows(const Removal& inRemoval);
+	[[nodiscard]] ulmo::VError DropData(const Removal& inRemoval);
 	void Detach(const Removal& inRemoval);
 	void DetachRelations(const std::vector<ulmo::VRefPtr<CDBQzRelation>>& inRelations);
 	void DetachIndexes(const std::vector<ulmo::VRefPtr<CDBQzIndex>>& inIndexes);
-	ulmo::VError CheckWritable() const;
-	ulmo::VError CheckTableEditable(CDBQzTable* inTable, CDBQzContext* inContext) const;
-	ulmo::VError CheckFieldEditable(CDBQzField* inField, CDBQzContext* inContext) const;
-	ulmo::VError SetInfo(const char* inKey, ulmo::sLONG8 inValue);
-	ulmo::VError SetDataInfo(const char* inKey, ulmo::sLONG8 inValue);
+	[[nodiscard]] ulmo::VError CheckWritable() const;
+	[[nodiscard]] ulmo::VError CheckTableEditable(CDBQzTable* inTable, CDBQzContext* inContext) const;
+	[[nodiscard]] ulmo::VError CheckFieldEditable(CDBQzField* inField, CDBQzContext* inContext) const;
+	[[nodiscard]] ulmo::VError SetInfo(const char* inKey, ulmo::sLONG8 inValue);
+	[[nodiscard]] ulmo::VError SetDataInfo(const char* inKey, ulmo::sLONG8 inValue);
 	void DetachAll();
 
 	struct EditLock {

@@ -57,17 +57,17 @@ public:
 	void GetIncomingRelations(std::vector<ulmo::VRefPtr<CDBQzRelation>>& outRelations) const;
 
 	// Renames: only the catalog changes, never the SQL schema.
-	ulmo::VError SetName(const ulmo::VString& inName, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError SetName(const ulmo::VString& inName, CDBQzContext* inContext);
 	// Changes the kind; the column's values are converted by SQLite's casts.
-	ulmo::VError SetDefinition(const DBQzFieldDefinition& inDefinition, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError SetDefinition(const DBQzFieldDefinition& inDefinition, CDBQzContext* inContext);
 
 	// The property bag: a new copy, retained; null when the object has no properties.
 	ulmo::VValueBag* RetainProperties() const;
 	// Stores a copy of the bag (null or empty: no properties).
-	ulmo::VError SetProperties(const ulmo::VValueBag* inBag, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError SetProperties(const ulmo::VValueBag* inBag, CDBQzContext* inContext);
 	// The stored form of the bag.
 	void GetPropertiesData(std::vector<ulmo::uBYTE>& outData) const;
-	ulmo::VError SetPropertiesData(const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError SetPropertiesData(const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
 
 private:
 	friend class CDBQzDatabase;

@@ -25,19 +25,19 @@ public:
 	static CDBQzManager* RetainManager();
 
 	// Makes a new structure file and, with a non-empty path, its data file.
-	ulmo::VError CreateDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+	[[nodiscard]] ulmo::VError CreateDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
 	// Opens a structure file and, with a non-empty path, its data file, which must belong to
 	// it. Files are opened read-only when asked (a datastore's "readOnly") or when they or
 	// their folder cannot be written. One process at a time opens a database: a second
 	// opener gets VE_DBQZ_FILE_IN_USE. A refused open writes nothing.
-	ulmo::VError OpenDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, bool inReadOnly = false);
+	[[nodiscard]] ulmo::VError OpenDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, bool inReadOnly = false);
 
 	// 0 when the name is acceptable for a table of the database; inTable is the table being
 	// renamed or null for a new one.
-	ulmo::VError CheckTableName(const ulmo::VString& inName, ulmo::sLONG inCheck, CDBQzDatabase* inDatabase, CDBQzTable* inTable);
+	[[nodiscard]] ulmo::VError CheckTableName(const ulmo::VString& inName, ulmo::sLONG inCheck, CDBQzDatabase* inDatabase, CDBQzTable* inTable);
 	// 0 when the name is acceptable for a field of the table; inField is the field being
 	// renamed or null for a new one.
-	ulmo::VError CheckFieldName(const ulmo::VString& inName, ulmo::sLONG inCheck, CDBQzTable* inTable, CDBQzField* inField);
+	[[nodiscard]] ulmo::VError CheckFieldName(const ulmo::VString& inName, ulmo::sLONG inCheck, CDBQzTable* inTable, CDBQzField* inField);
 
 private:
 	CDBQzManager() = default;

@@ -31,17 +31,17 @@ public:
 	bool IsOneAutomatic() const;
 	// Loading a one-record also selects its many-records.
 	bool IsManyAutomatic() const;
-	ulmo::VError SetAutomatic(bool inOne, bool inMany, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError SetAutomatic(bool inOne, bool inMany, CDBQzContext* inContext);
 	// False once the relation was deleted.
 	bool IsValid() const;
 
 	// The property bag: a new copy, retained; null when the object has no properties.
 	ulmo::VValueBag* RetainProperties() const;
 	// Stores a copy of the bag (null or empty: no properties).
-	ulmo::VError SetProperties(const ulmo::VValueBag* inBag, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError SetProperties(const ulmo::VValueBag* inBag, CDBQzContext* inContext);
 	// The stored form of the bag.
 	void GetPropertiesData(std::vector<ulmo::uBYTE>& outData) const;
-	ulmo::VError SetPropertiesData(const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError SetPropertiesData(const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
 
 private:
 	friend class CDBQzDatabase;

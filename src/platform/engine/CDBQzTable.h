@@ -39,21 +39,21 @@ public:
 	void GetIncomingRelations(std::vector<ulmo::VRefPtr<CDBQzRelation>>& outRelations) const;
 
 	// Renames: only the catalog changes, never the SQL schema.
-	ulmo::VError SetName(const ulmo::VString& inName, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError SetName(const ulmo::VString& inName, CDBQzContext* inContext);
 
 	// Adds a field in the given slot (0: a new slot after the last one). A subtable field
 	// also makes its storage table, named inStorageName, and the relation between them.
 	CDBQzField* CreateField(CDBQzContext* inContext, const ulmo::VString& inName, const DBQzFieldDefinition& inDefinition, ulmo::sWORD inNumber, ulmo::VError* outError, const ulmo::VString* inStorageName = nullptr);
 	// Drops the column and empties the slot; relations that use the field go with it.
-	ulmo::VError DeleteField(CDBQzContext* inContext, CDBQzField* inField);
+	[[nodiscard]] ulmo::VError DeleteField(CDBQzContext* inContext, CDBQzField* inField);
 
 	// The property bag: a new copy, retained; null when the object has no properties.
 	ulmo::VValueBag* RetainProperties() const;
 	// Stores a copy of the bag (null or empty: no properties).
-	ulmo::VError SetProperties(const ulmo::VValueBag* inBag, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError SetProperties(const ulmo::VValueBag* inBag, CDBQzContext* inContext);
 	// The stored form of the bag.
 	void GetPropertiesData(std::vector<ulmo::uBYTE>& outData) const;
-	ulmo::VError SetPropertiesData(const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
+	[[nodiscard]] ulmo::VError SetPropertiesData(const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
 
 private:
 	friend class CDBQzDatabase;

@@ -75,7 +75,7 @@ VValueBag* Decode(const std::vector<uBYTE>& inBytes, bool inWhole)
 		err = bag->ReadFromStream(&stream);
 	if (err == VE_OK && inWhole && stream.GetPos() != sLONG8(bytes.size()))
 		err = VE_STREAM_CANNOT_READ;
-	stream.CloseReading();
+	(void)stream.CloseReading();	// a vector of bytes closes without error
 	return err == VE_OK ? bag.Forget() : nullptr;
 }
 

@@ -11,7 +11,7 @@ class VValueBag;
 }
 
 // A null or empty bag is stored as no bytes.
-ulmo::VError EncodePropertyBag(const ulmo::VValueBag* inBag, std::vector<ulmo::uBYTE>& outBytes);
+[[nodiscard]] ulmo::VError EncodePropertyBag(const ulmo::VValueBag* inBag, std::vector<ulmo::uBYTE>& outBytes);
 // A new bag, or null for no bytes or bytes that do not read back as a bag.
 ulmo::VValueBag* DecodePropertyBag(const std::vector<ulmo::uBYTE>& inBytes);
 // True for no bytes or bytes that read back as a bag, all of them.

@@ -41,9 +41,9 @@ public:
 	void BindUUID(int inIndex, const ulmo::VUUID& inUUID) { BindBlob(inIndex, inUUID.GetBytes().data(), inUUID.GetBytes().size()); }
 
 	// Runs one step; outHasRow tells whether a row is available. Errors are the engine's.
-	ulmo::VError Step(bool* outHasRow = nullptr);
+	[[nodiscard]] ulmo::VError Step(bool* outHasRow = nullptr);
 	// Steps until done (for statements that return no rows).
-	ulmo::VError Run();
+	[[nodiscard]] ulmo::VError Run();
 	void Reset();
 
 	// Columns count from 0.
@@ -70,33 +70,33 @@ public:
 	// Opens a file as the connection's main schema. An existing file is checked before
 	// SQLite sees it; an empty one is refused with inNotOurs (it holds no catalog) and
 	// nothing is written. Write-ahead logging is turned on by UseWriteAheadLog.
-	static ulmo::VError Open(const std::string& inPath, DBQzOpenMode inMode, ulmo::VError inNotOurs, DBQzConnection** outConnection);
+	[[nodiscard]] static ulmo::VError Open(const std::string& inPath, DBQzOpenMode inMode, ulmo::VError inNotOurs, DBQzConnection** outConnection);
 
 	// Attaches another file under a schema name (a fixed identifier of the engine's own).
-	ulmo::VError Attach(const std::string& inPath, const char* inSchema, DBQzOpenMode inMode, ulmo::VError inNotOurs);
+	[[nodiscard]] ulmo::VError Attach(const std::string& inPath, const char* inSchema, DBQzOpenMode inMode, ulmo::VError inNotOurs);
 
 	// Write-ahead logging with a full sync of the log at each commit, so that committed
 	// work survives a crash. Writes the file: only once it is known to be ours.
-	ulmo::VError UseWriteAheadLog(const char* inSchema);
+	[[nodiscard]] ulmo::VError UseWriteAheadLog(const char* inSchema);
 
 	// False when the file, or the folder where its log goes, cannot be written (read-only
 	// permissions or mount).
 	static bool CanWrite(const std::string& inPath);
 
-	ulmo::VError Prepare(const std::string& inSQL, DBQzStatement& outStatement);
+	[[nodiscard]] ulmo::VError Prepare(const std::string& inSQL, DBQzStatement& outStatement);
 	// Runs constant SQL of the engine's own (no values, no names in it).
-	ulmo::VError Execute(const std::string& inSQL);
+	[[nodiscard]] ulmo::VError Execute(const std::string& inSQL);
 
-	ulmo::VError BeginWrite();
-	ulmo::VError Commit();
+	[[nodiscard]] ulmo::VError BeginWrite();
+	[[nodiscard]] ulmo::VError Commit();
 	void Rollback();
 	bool InTransaction() const;
 
 	// PRAGMA integrity_check of one schema: VE_OK when it answers "ok".
-	ulmo::VError CheckIntegrity(const char* inSchema, std::string* outReport = nullptr);
+	[[nodiscard]] ulmo::VError CheckIntegrity(const char* inSchema, std::string* outReport = nullptr);
 
 	// Maps a SQLite result code to the engine's error.
-	ulmo::VError ErrorFromResult(int inResult) const;
+	[[nodiscard]] ulmo::VError ErrorFromResult(int inResult) const;
 
 	sqlite3* GetHandle() const { return fDB; }
 

@@ -19,14 +19,14 @@ std::string ColumnName(ulmo::sLONG inNumber);
 std::string IndexName(ulmo::sLONG inNumber);
 
 // Data file's copy of the catalog.
-ulmo::VError RecordDataField(DBQzConnection* inConnection, CDBQzField* inField);
-ulmo::VError DeleteDataTableRows(DBQzConnection* inConnection, ulmo::sLONG inTable);
+[[nodiscard]] ulmo::VError RecordDataField(DBQzConnection* inConnection, CDBQzField* inField);
+[[nodiscard]] ulmo::VError DeleteDataTableRows(DBQzConnection* inConnection, ulmo::sLONG inTable);
 
 // Columns of "data.t<table>"; the SQL indexes over a dropped or converted column are
 // dropped first (the caller makes the catalog's indexes again).
-ulmo::VError AddColumn(DBQzConnection* inConnection, CDBQzField* inField);
-ulmo::VError DropColumn(DBQzConnection* inConnection, ulmo::sLONG inTable, ulmo::sLONG inField);
+[[nodiscard]] ulmo::VError AddColumn(DBQzConnection* inConnection, CDBQzField* inField);
+[[nodiscard]] ulmo::VError DropColumn(DBQzConnection* inConnection, ulmo::sLONG inTable, ulmo::sLONG inField);
 // Gives the column the type of a new kind; values are converted by SQLite's CAST.
-ulmo::VError ConvertColumn(DBQzConnection* inConnection, ulmo::sLONG inTable, ulmo::sLONG inField, ulmo::sLONG inNewKind);
+[[nodiscard]] ulmo::VError ConvertColumn(DBQzConnection* inConnection, ulmo::sLONG inTable, ulmo::sLONG inField, ulmo::sLONG inNewKind);
 
 }	// namespace DBQzSQL

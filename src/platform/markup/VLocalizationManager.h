@@ -21,10 +21,6 @@ namespace ulmo {
 class VFile;
 class VFolder;
 
-constexpr VError VE_LOCALIZATION_FILE_NOT_FOUND = MakeVError(kCOMPONENT_ULMO, 1201);
-constexpr VError VE_LOCALIZATION_FILE_MALFORMED = MakeVError(kCOMPONENT_ULMO, 1202);
-constexpr VError VE_LOCALIZATION_NO_FOLDER = MakeVError(kCOMPONENT_ULMO, 1203);
-
 // Options of LoadFile.
 enum ELocalizationLoadOption : sLONG {
 	LLO_Default = 0,
@@ -44,8 +40,8 @@ public:
 	bool LoadDefaultLocalizationFolders(const VFolder& inFolder);
 	bool LoadDefaultLocalizationFolders(const std::filesystem::path& inFolder);
 	// One more file. Texts already loaded win unless inOption is LLO_Override.
-	VError LoadFile(const VFile& inFile, ELocalizationLoadOption inOption = LLO_Default);
-	VError LoadFile(const std::filesystem::path& inFile, ELocalizationLoadOption inOption = LLO_Default);
+	[[nodiscard]] VError LoadFile(const VFile& inFile, ELocalizationLoadOption inOption = LLO_Default);
+	[[nodiscard]] VError LoadFile(const std::filesystem::path& inFile, ELocalizationLoadOption inOption = LLO_Default);
 	// Reads again the files that changed since they were loaded; false when one of them can no
 	// longer be read.
 	bool UpdateIfNeeded();
@@ -75,7 +71,7 @@ private:
 		std::filesystem::file_time_type stamp;
 		ELocalizationLoadOption option;
 	};
-	VError ReadFile(const std::filesystem::path& inFile, ELocalizationLoadOption inOption);
+	[[nodiscard]] VError ReadFile(const std::filesystem::path& inFile, ELocalizationLoadOption inOption);
 	void Clear();
 	void ReadGroup(const VValueBag& inGroup, bool inOverride);
 	void ReadUnits(const VValueBag& inParent, const std::string& inGroupName, sLONG inList, bool inOverride);

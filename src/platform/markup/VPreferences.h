@@ -17,9 +17,6 @@
 
 namespace ulmo {
 
-constexpr VError VE_PREFERENCES_CANNOT_READ = MakeVError(kCOMPONENT_ULMO, 1211);
-constexpr VError VE_PREFERENCES_CANNOT_WRITE = MakeVError(kCOMPONENT_ULMO, 1212);
-
 class VPreferences : public IRefCountable {
 public:
 	// The root element of preference files.
@@ -31,10 +28,10 @@ public:
 	// Replaces this level's values with those of the file. A missing file gives an empty
 	// level and VE_OK (nothing was saved yet); an unreadable or malformed one an error, the
 	// level left empty.
-	VError Load(const std::filesystem::path& inFile);
+	[[nodiscard]] VError Load(const std::filesystem::path& inFile);
 	// Writes this level's values (never the parent's) to the file, through a temporary file
 	// renamed over it so that a failed write leaves the old file whole. Clears the changed flag.
-	VError Save(const std::filesystem::path& inFile);
+	[[nodiscard]] VError Save(const std::filesystem::path& inFile);
 
 	VPreferences* GetParent() const { return fParent.Get(); }
 	void SetParent(VPreferences* inParent);

@@ -2,6 +2,7 @@
 
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <cstdlib>
@@ -64,7 +65,7 @@ sWORD MapToolkitErrorNumber(sLONG inNumber)
 {
 	switch (inNumber) {
 		case 5: return -45;
-		case 100: return -108;
+		case 100: return kErrorMemoryFull;
 		case 200: return -39;
 		case 401: return -192;
 		case 600: return -43;

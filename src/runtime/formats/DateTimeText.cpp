@@ -1,5 +1,6 @@
 #include "runtime/formats/DateTimeText.h"
 
+#include "platform/base/VCivilDays.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VIntlMgr_icu.h"
 #include "platform/base/VTask.h"
@@ -40,30 +41,6 @@ sLONG DaysInMonth(sLONG inYear, sLONG inMonth)
 {
 	static const sLONG kDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
 	return inMonth == 2 && IsLeap(inYear) ? 29 : kDays[inMonth - 1];
-}
-
-// Days from 1 March of year 0 (proleptic Gregorian calendar), for any year.
-sLONG8 DaysFromCivil(sLONG8 y, sLONG8 m, sLONG8 d)
-{
-	y -= m <= 2;
-	sLONG8 era = (y >= 0 ? y : y - 399) / 400;
-	sLONG8 yoe = y - era * 400;
-	sLONG8 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-	sLONG8 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-	return era * 146097 + doe;
-}
-
-void CivilFromDays(sLONG8 z, sLONG8& y, sLONG8& m, sLONG8& d)
-{
-	sLONG8 era = (z >= 0 ? z : z - 146096) / 146097;
-	sLONG8 doe = z - era * 146097;
-	sLONG8 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-	y = yoe + era * 400;
-	sLONG8 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-	sLONG8 mp = (5 * doy + 2) / 153;
-	d = doy - (153 * mp + 2) / 5 + 1;
-	m = mp + (mp < 10 ? 3 : -9);
-	y += m <= 2;
 }
 
 const sLONG8 kDays1904 = DaysFromCivil(1904, 1, 1);

@@ -1,6 +1,6 @@
 #include "runtime/memory/MemHandles.h"
 
-#include "widgets/lists/VTree.h"
+#include "runtime/memory/IEntryControlList.h"
 
 #include <cstring>
 
@@ -169,8 +169,8 @@ MemHandle DuplicateEntryControlHandle(MemHandle inSource)
 		return nullptr;
 	std::memcpy(*copy, *inSource, kEntryControlRecordSize);
 	for (int32_t offset : kListOffsets) {
-		VTree* list = ReadAt<VTree*>(inSource, offset);
-		WriteAt<VTree*>(copy, offset, list ? new VTree(*list) : nullptr);
+		IEntryControlList* list = ReadAt<IEntryControlList*>(inSource, offset);
+		WriteAt<IEntryControlList*>(copy, offset, list ? list->CloneEntryControlList() : nullptr);
 	}
 	return copy;
 }
@@ -181,9 +181,9 @@ int16_t DisposeEntryControlHandle(MemHandle* ioHandle)
 		return 0;
 	MemHandle h = *ioHandle;
 	for (int32_t offset : kListOffsets) {
-		if (VTree* list = ReadAt<VTree*>(h, offset)) {
+		if (IEntryControlList* list = ReadAt<IEntryControlList*>(h, offset)) {
 			list->Release();
-			WriteAt<VTree*>(h, offset, nullptr);
+			WriteAt<IEntryControlList*>(h, offset, nullptr);
 		}
 	}
 	int16_t err = DisposeMemHandle(h);
@@ -206,16 +206,16 @@ void DisposeEntryControlHandleIfDefault(MemHandle* ioHandle)
 		DisposeEntryControlHandle(ioHandle);
 }
 
-VTree* GetEntryControlList(MemHandle inHandle, int32_t inOffset)
+IEntryControlList* GetEntryControlList(MemHandle inHandle, int32_t inOffset)
 {
-	return inHandle ? ReadAt<VTree*>(inHandle, inOffset) : nullptr;
+	return inHandle ? ReadAt<IEntryControlList*>(inHandle, inOffset) : nullptr;
 }
 
-void SetEntryControlList(MemHandle inHandle, int32_t inOffset, VTree* inList)
+void SetEntryControlList(MemHandle inHandle, int32_t inOffset, IEntryControlList* inList)
 {
 	if (!inHandle)
 		return;
-	if (VTree* old = ReadAt<VTree*>(inHandle, inOffset))
+	if (IEntryControlList* old = ReadAt<IEntryControlList*>(inHandle, inOffset))
 		old->Release();
-	WriteAt<VTree*>(inHandle, inOffset, inList);
+	WriteAt<IEntryControlList*>(inHandle, inOffset, inList);
 }

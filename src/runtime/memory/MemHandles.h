@@ -19,10 +19,10 @@ MemHandle NewMemHandleFilled(int32_t inSize, int32_t inFill);
 MemHandle NewMemHandleSysFilled(int32_t inSize, int32_t inFill);
 int16_t DisposeMemHandle(MemHandle inHandle);
 int16_t DisposeMemHandleAndClear(MemHandle* ioHandle);
-int16_t SetMemHandleSize(MemHandle inHandle, int32_t inSize);
-int16_t SetMemHandleSizeIfChanged(MemHandle inHandle, int32_t inSize);
-int16_t SetMemHandleSizeFilled(MemHandle inHandle, int32_t inSize, int32_t inFill);
-int16_t DuplicateMemHandle(MemHandle inSource, MemHandle* outCopy);
+[[nodiscard]] int16_t SetMemHandleSize(MemHandle inHandle, int32_t inSize);
+[[nodiscard]] int16_t SetMemHandleSizeIfChanged(MemHandle inHandle, int32_t inSize);
+[[nodiscard]] int16_t SetMemHandleSizeFilled(MemHandle inHandle, int32_t inSize, int32_t inFill);
+[[nodiscard]] int16_t DuplicateMemHandle(MemHandle inSource, MemHandle* outCopy);
 bool CopyMemHandle(MemHandle inSource, MemHandle* outCopy);
 int16_t LockMemHandle(MemHandle inHandle);
 int16_t UnlockMemHandle(MemHandle inHandle);
@@ -33,7 +33,7 @@ inline int32_t GetMemHandleSize(MemHandle inHandle) { return inHandle ? GetHandl
 // --- Entry-control records: a form object's data-entry description in a handle.
 // Offsets 0 to 43 hold the numbers and flags; the three owned list pointers follow,
 // each 8-byte aligned.
-class VTree;
+class IEntryControlList;
 
 constexpr int32_t kEntryControlRecordSize = 72;
 constexpr int32_t kEntryControlChoiceListOffset = 48;
@@ -45,6 +45,6 @@ MemHandle DuplicateEntryControlHandle(MemHandle inSource);
 int16_t DisposeEntryControlHandle(MemHandle* ioHandle);
 void DisposeEntryControlHandleIfDefault(MemHandle* ioHandle);
 bool IsDefaultEntryControlRecord(MemHandle inHandle);
-VTree* GetEntryControlList(MemHandle inHandle, int32_t inOffset);
+IEntryControlList* GetEntryControlList(MemHandle inHandle, int32_t inOffset);
 // Stores a list the record then owns (the caller's reference is taken over).
-void SetEntryControlList(MemHandle inHandle, int32_t inOffset, VTree* inList);
+void SetEntryControlList(MemHandle inHandle, int32_t inOffset, IEntryControlList* inList);

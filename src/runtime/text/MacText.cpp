@@ -71,7 +71,7 @@ int32_t NewMacTextHandleFromUniChars(int32_t inCount, const UniChar* inChars, in
 		DisposeMemHandle(h);
 		return 0;
 	}
-	SetMemHandleSize(h, written);
+	(void)SetMemHandleSize(h, written);	// shrinking never fails
 	*outHandle = h;
 	return 0;
 }
@@ -104,7 +104,7 @@ int32_t SetMacTextHandleFromString(const VString& inString, int32_t inLimit, Mem
 	auto* begin = reinterpret_cast<uBYTE*>(*inHandle);
 	uBYTE* dest = begin;
 	ConvertUnicodeToMac(GetApplicationConverter(), source, dest, begin + room - 1, inString.GetLength());
-	SetMemHandleSize(inHandle, int32_t(dest - begin));
+	(void)SetMemHandleSize(inHandle, int32_t(dest - begin));	// shrinking never fails
 	return 0;
 }
 

@@ -34,9 +34,3 @@ void CutPascalString(uBYTE* ioPascal, int32_t inMaxLength);
 uint32_t GetMacCharCode(const uBYTE* inBytes, int32_t inByteCount);
 // 0 equal (or matching the pattern), 1 the first is bigger, 2 the first is smaller.
 int32_t CompareMacTexts(const void* inBytes1, const void* inBytes2, int32_t inLength1, int32_t inLength2, bool inLike);
-
-struct LanguageValue;
-// Two text cells (kinds 2 and 24) compared as a pattern match: 0, 1 or 2.
-int32_t CompareTextCellsLike(const LanguageValue& inCell1, const LanguageValue& inCell2);
-// True when the text cell has no bytes or only '@' wildcards.
-bool IsEmptyOrWildcardText(const LanguageValue& inCell);

@@ -1,6 +1,6 @@
 #include "widgets/lists/VTree.h"
 
-VTree::VTree(const VTree& inSource) : ulmo::IRefCountable()
+VTree::VTree(const VTree& inSource) : IEntryControlList()
 {
 	fItems.reserve(inSource.fItems.size());
 	for (const Item& item : inSource.fItems) {

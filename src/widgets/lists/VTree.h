@@ -6,10 +6,11 @@
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "runtime/memory/IEntryControlList.h"
 
 #include <vector>
 
-class VTree : public ulmo::IRefCountable {
+class VTree : public IEntryControlList {
 public:
 	struct Item {
 		ulmo::VString fText;
@@ -21,6 +22,7 @@ public:
 	// A deep copy: sub-lists are copied too, never shared.
 	VTree(const VTree& inSource);
 	VTree& operator=(const VTree&) = delete;
+	IEntryControlList* CloneEntryControlList() const override { return new VTree(*this); }
 
 	// Appends an item; answers its 1-based position.
 	int32_t InsertNewItem(const ulmo::VString& inText, int32_t inReference);

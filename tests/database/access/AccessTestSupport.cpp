@@ -20,16 +20,6 @@ using namespace ulmo;
 
 namespace accesstest {
 
-DBQzFieldDefinition Def(sLONG inKind, sLONG inLength, uLONG inOptions, sLONG inSubKind)
-{
-	DBQzFieldDefinition d;
-	d.fKind = inKind;
-	d.fLimitingLength = inLength;
-	d.fOptions = inOptions;
-	d.fSubKind = inSubKind;
-	return d;
-}
-
 HostDatabase::~HostDatabase()
 {
 	Close();
@@ -82,22 +72,8 @@ VRefPtr<CDBQzField> HostDatabase::Field(sWORD inTable, sWORD inField) const
 
 namespace {
 
-VRefPtr<CDBQzTable> NewTable(CDBQzDatabase* inDB, const char* inName)
-{
-	VError err = VE_OK;
-	VRefPtr<CDBQzTable> table(inDB->CreateTable(nullptr, VString(inName), 0, &err), false);
-	EXPECT_EQ(err, VE_OK) << inName;
-	return table;
-}
-
-VRefPtr<CDBQzField> NewField(CDBQzTable* inTable, const char* inName, const DBQzFieldDefinition& inDef, sWORD inNumber = 0, const char* inStorage = nullptr)
-{
-	VError err = VE_OK;
-	VString storage(inStorage ? inStorage : "");
-	VRefPtr<CDBQzField> field(inTable->CreateField(nullptr, VString(inName), inDef, inNumber, &err, inStorage ? &storage : nullptr), false);
-	EXPECT_EQ(err, VE_OK) << inName;
-	return field;
-}
+using qztest::NewField;
+using qztest::NewTable;
 
 void SetProperties(CDBQzField* inField, void (*inFill)(VValueBag&))
 {
@@ -110,36 +86,9 @@ void SetProperties(CDBQzField* inField, void (*inFill)(VValueBag&))
 
 void BuildFixture(CDBQzDatabase* inDB)
 {
-	auto customers = NewTable(inDB, "Customers");
-	auto id = NewField(customers.Get(), "ID", Def(DBK_LONG, 0, DBF_UNIQUE));
-	NewField(customers.Get(), "Name", Def(DBK_STRING, 80));
-	auto invoices = NewTable(inDB, "Invoices");
-	const std::pair<const char*, DBQzFieldDefinition> fields[] = {
-		{ "Paid", Def(DBK_BOOLEAN) }, { "Tiny", Def(DBK_BYTE) }, { "Small", Def(DBK_WORD) },
-		{ "Customer", Def(DBK_LONG) }, { "Big", Def(DBK_LONG8) }, { "Total", Def(DBK_REAL) },
-		{ "Ratio", Def(DBK_FLOAT) }, { "Issued", Def(DBK_DATE) }, { "Delay", Def(DBK_DURATION) },
-		{ "Code", Def(DBK_STRING, 255, DBF_NEVER_NULL) }, { "Ref", Def(DBK_STRING, 0, 0, DBK_SUBKIND_UUID) },
-		{ "Photo", Def(DBK_PICTURE) }, { "Notes", Def(DBK_TEXT, 0, DBF_STYLED_TEXT) },
-		{ "Data", Def(DBK_BLOB) }, { "Extra", Def(DBK_OBJECT) }, { "Serial", Def(DBK_LONG, 0, DBF_AUTO_SEQUENCE) },
-		{ "Long code", Def(DBK_STRING, 256) },
-	};
-	for (auto& [name, def] : fields)
-		NewField(invoices.Get(), name, def);
-	NewField(invoices.Get(), "Lines", Def(DBK_SUBTABLE), 0, "Invoice_Lines");
-	CDBQzTable* lines = inDB->GetTable(3);
-	NewField(lines, "Amount", Def(DBK_REAL));
-	NewField(lines, "Label", Def(DBK_STRING, 30));
-
-	VError err = VE_OK;
-	VRefPtr<CDBQzField> customer(invoices->RetainField(4), false);
-	VRefPtr<CDBQzRelation> relation(inDB->CreateRelation(nullptr, customer.Get(), id.Get(), VString("Customer of"), true, false, &err), false);
-	EXPECT_EQ(err, VE_OK);
-	VRefPtr<VValueBag> relationBag(new VValueBag, false);
-	relationBag->SetBool("entry_autofill", true);
-	relationBag->SetLong("choice_field", 2);
-	EXPECT_EQ(relation->SetProperties(relationBag.Get(), nullptr), VE_OK);
-	VRefPtr<CDBQzIndex> unique(inDB->CreateIndex(nullptr, customers.Get(), { 1 }, true, VString("ID"), &err), false);
-	VRefPtr<CDBQzIndex> composite(inDB->CreateIndex(nullptr, invoices.Get(), { 8, 10 }, false, VString("Issued Code"), &err), false);
+	qztest::BuildCatalogFixture(inDB);
+	VRefPtr<CDBQzTable> customers(inDB->RetainTable(1), false);
+	VRefPtr<CDBQzTable> invoices(inDB->RetainTable(2), false);
 
 	// Properties of fields.
 	VRefPtr<CDBQzField> paid(invoices->RetainField(1), false);
@@ -153,12 +102,6 @@ void BuildFixture(CDBQzDatabase* inDB)
 	});
 	VRefPtr<CDBQzField> notes(invoices->RetainField(13), false);
 	SetProperties(notes.Get(), [](VValueBag& b) { b.SetBool("modifiable", false); b.SetBool("entry_autofill", true); });
-
-	// A deleted field whose number is taken again, and a skipped slot.
-	VRefPtr<CDBQzField> name(customers->RetainField(2), false);
-	EXPECT_EQ(customers->DeleteField(nullptr, name.Get()), VE_OK);
-	NewField(customers.Get(), "Full name", Def(DBK_TEXT), 2);
-	NewField(customers.Get(), "City", Def(DBK_STRING, 40), 5);
 
 	// Triggers of a table.
 	VRefPtr<VValueBag> triggers(new VValueBag, false);

@@ -7,6 +7,7 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
 
+#include "support/CatalogFixture.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -22,7 +23,7 @@ public:
 	TempFolder() : qztest::TempFolder("qz-access") {}
 };
 
-DBQzFieldDefinition Def(ulmo::sLONG inKind, ulmo::sLONG inLength = 0, ulmo::uLONG inOptions = 0, ulmo::sLONG inSubKind = 0);
+using qztest::Def;
 
 // Owns the engine database and the host database over it; the host database is set while
 // the object lives.

@@ -2,7 +2,7 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VVirtualStructure.h"
-#include "app/ProcessNumbers.h"
+#include "runtime/ProcessNumbers.h"
 
 #include <gtest/gtest.h>
 

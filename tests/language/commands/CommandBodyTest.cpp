@@ -120,7 +120,7 @@ public:
 		if (fError != 0)
 			return fError;
 		InitLanguageValue(lkReal, 0, outValue);
-		CellSet<double>(&outValue, 2, double(CellGet<int16_t>(&inFieldReference, kFieldReferenceFieldOffset)) * inKind);
+		CellSet<double>(&outValue, kValueOffset, double(CellGet<int16_t>(&inFieldReference, kFieldReferenceFieldOffset)) * inKind);
 		return 0;
 	}
 	int32_t fError = 0;
@@ -141,9 +141,9 @@ TEST_F(CommandBodyTest, FieldAggregatesGoThroughTheInstalledSeam)
 	Run(2, { &field });
 	EXPECT_TRUE(TakeErrors().empty());
 	EXPECT_EQ(fResult.fKind, lkReal);
-	EXPECT_EQ(CellGet<double>(&fResult, 2), 6.0);
+	EXPECT_EQ(CellGet<double>(&fResult, kValueOffset), 6.0);
 	Run(27, { &field });
-	EXPECT_EQ(CellGet<double>(&fResult, 2), 21.0);
+	EXPECT_EQ(CellGet<double>(&fResult, kValueOffset), 21.0);
 	aggregates.fError = 28;
 	Run(26, { &field });
 	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 28 });

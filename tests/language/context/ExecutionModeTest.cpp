@@ -75,10 +75,10 @@ TEST_F(Modes, CompiledModeSendsEachOperationToTheSideThatAnswersIt)
 	MemHandle runtimeFormula = MakeFormula(0);
 	MemHandle compiledFormula = MakeFormula(kCompiledFormulaLength);
 	calcblock frame(wrapper.Get(), nullptr);
-	wrapper->EvaluateFormula(frame, runtimeFormula, nullptr);
+	(void)wrapper->EvaluateFormula(frame, runtimeFormula, nullptr);
 	EXPECT_EQ(interpreted->fFormulas, 1);
 	EXPECT_EQ(compiled->fFormulas, 0);
-	wrapper->EvaluateFormula(frame, compiledFormula, nullptr);
+	(void)wrapper->EvaluateFormula(frame, compiledFormula, nullptr);
 	EXPECT_EQ(compiled->fFormulas, 1);
 	DisposeMemHandle(runtimeFormula);
 	DisposeMemHandle(compiledFormula);

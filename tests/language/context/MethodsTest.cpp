@@ -198,28 +198,28 @@ public:
 	explicit LoopbackRequest(int32_t inCode) : fCode(inCode)
 	{
 		fOutput.SetNeedSwap(sSwap);
-		fOutput.OpenWriting();
+		EXPECT_EQ(fOutput.OpenWriting(), VE_OK);
 		sLast = this;
 		Retain();	// kept for the test's checks
 	}
 	VStream* GetOutputStream() override { return &fOutput; }
 	void Send() override
 	{
-		fOutput.CloseWriting();
+		EXPECT_EQ(fOutput.CloseWriting(), VE_OK);
 		VConstPtrStream in(fOutput.GetDataPtr(), fOutput.GetDataSize());
 		in.SetNeedSwap(sSwap);
-		in.OpenReading();
-		fComponent.ReadFromStream(&in);
+		EXPECT_EQ(in.OpenReading(), VE_OK);
+		EXPECT_EQ(fComponent.ReadFromStream(&in), VE_OK);
 		fMethodID = in.GetLong();
 		fParameterBytes.assign(static_cast<const uint8_t*>(fOutput.GetDataPtr()) + in.GetPos(), static_cast<const uint8_t*>(fOutput.GetDataPtr()) + fOutput.GetDataSize());
 		// The answer: the result 42 and the first parameter changed to "changed".
 		VLanguageParameterList answer(2, lkUndefined);
 		answer.SetLong(0, 42);
 		answer.SetString(1, VString("changed"));
-		fReply.OpenWriting();
-		answer.WriteToStream(fReply);
-		fReply.CloseWriting();
-		fReply.OpenReading();
+		EXPECT_EQ(fReply.OpenWriting(), VE_OK);
+		EXPECT_EQ(answer.WriteToStream(fReply), VE_OK);
+		EXPECT_EQ(fReply.CloseWriting(), VE_OK);
+		EXPECT_EQ(fReply.OpenReading(), VE_OK);
 	}
 	VStream* GetReplyStream() override { return &fReply; }
 	int16_t GetErrorCode() const override { return sAnswer; }
@@ -302,9 +302,9 @@ TEST_F(MethodsTest, ServerMethodsOfARemoteApplicationRunOnTheServer)
 		SetLanguageValueFromString(VString("sent"), *sent.GetCell(1));
 		VPtrStream expected;
 		expected.SetNeedSwap(swap);
-		expected.OpenWriting();
-		sent.WriteWithPointersToStream(expected, process.Get());
-		expected.CloseWriting();
+		EXPECT_EQ(expected.OpenWriting(), VE_OK);
+		EXPECT_EQ(sent.WriteWithPointersToStream(expected, process.Get()), VE_OK);
+		EXPECT_EQ(expected.CloseWriting(), VE_OK);
 		const auto* bytes = static_cast<const uint8_t*>(expected.GetDataPtr());
 		EXPECT_EQ(request->fParameterBytes, std::vector<uint8_t>(bytes, bytes + expected.GetDataSize()));
 		// The answer reaches the caller's cells.
@@ -330,7 +330,7 @@ TEST_F(MethodsTest, ServerMethodsOfARemoteApplicationRunOnTheServer)
 
 	// Without a connection to a server the call fails.
 	SetServerRequestMaker(nullptr);
-	EXPECT_EQ(process->ExecuteMethodByRef(method.Get(), -1, nullptr, nullptr, nullptr, 0, 0), kErrorNoServerConnection);
+	EXPECT_EQ(process->ExecuteMethodByRef(method.Get(), -1, nullptr, nullptr, nullptr, 0, 0), kErrorUnavailable);
 }
 
 TEST(CodeDescriptors, ProjectMethodsByNameAndById)

@@ -351,7 +351,7 @@ TEST_F(ServicesTest, FormulaCacheFollowsTheRootsSize)
 			process->GetCachedFormula(nullptr, VString("inner2"));
 			return 0;
 		};
-		process->ExecuteInFrame(outer, nullptr, nullptr, 0, nullptr, -1, nullptr);
+		EXPECT_EQ(process->ExecuteInFrame(outer, nullptr, nullptr, 0, nullptr, -1, nullptr), 0);
 		AsTest(process.Get())->fFormula = nullptr;
 		process->GetCachedFormula(nullptr, VString("inner2"));
 		EXPECT_EQ(parses, 10) << "inner2 stayed";

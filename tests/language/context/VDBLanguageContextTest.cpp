@@ -330,13 +330,13 @@ TEST_F(LanguageContextTest, CheckAfterCommandFollowsCatchAndAbortState)
 	};
 	const Case cases[] = {
 		// Shown with no one to answer (no error dialog yet): the process stops.
-		{ "shown, running", true, false, false, true, kLanguageAborted, kLanguageAborted, 0, true },
-		{ "shown, aborting", true, false, true, true, kLanguageAborted, kLanguageAborted, 0, true },
-		{ "no process data: recorded and aborted", false, false, false, true, kLanguageAborted, 57, 0, true },
+		{ "shown, running", true, false, false, true, kErrorAborted, kErrorAborted, 0, true },
+		{ "shown, aborting", true, false, true, true, kErrorAborted, kErrorAborted, 0, true },
+		{ "no process data: recorded and aborted", false, false, false, true, kErrorAborted, 57, 0, true },
 		{ "no process data, not handled", false, false, false, false, 57, 57, 0, false },
 		{ "error method runs", true, true, false, true, 0, 57, 1, false },
 		{ "error method, not handled", true, true, false, false, 57, 57, 0, false },
-		{ "error method while aborting", true, true, true, true, kLanguageAborted, 57, 0, true },
+		{ "error method while aborting", true, true, true, true, kErrorAborted, 57, 0, true },
 	};
 	static int sHandled;
 	AlertSink previousSink = SetAlertSink([](const AlertRecord& inAlert) {
@@ -396,7 +396,7 @@ TEST_F(LanguageContextTest, ErrorMethodRunSetsErrorVariablesAndReportsItsFailure
 	errors->Flush();
 
 	// An aborted error method is no failure; no name runs nothing.
-	fHarness.fHost.fMethods["onError"] = kLanguageAborted;
+	fHarness.fHost.fMethods["onError"] = kErrorAborted;
 	fHarness.fHost.RunErrorMethod(process.Get(), 57);
 	EXPECT_TRUE(errors->IsEmpty());
 	process->SetErrorMethodName(VString());
@@ -528,7 +528,7 @@ TEST_F(LanguageContextTest, NestedFormulasSeeTheirOwnFrame)
 		seen.push_back(process->GetCurrentFrame());
 		EXPECT_EQ(&ioFrame, process->GetCurrentFrame());
 		if (ioFrame.GetCallerValue() == 1) {
-			component->ExecuteInFrame(nullptr, nullptr, nullptr, 2, nullptr, -1, nullptr);
+			(void)component->ExecuteInFrame(nullptr, nullptr, nullptr, 2, nullptr, -1, nullptr);	// only the frames it saw matter here
 			seen.push_back(process->GetCurrentFrame());
 		}
 		return int16_t(ioFrame.GetCallerValue() * 10);
@@ -570,7 +570,7 @@ TEST_F(LanguageContextTest, VariablesGoToTheContextThatOwnsThem)
 
 	StLanguageValue value;
 	value->fKind = lkLongInteger;
-	CellSet<int32_t>(&value.Get(), 2, 42);
+	CellSet<int32_t>(&value.Get(), kValueOffset, 42);
 	EXPECT_EQ(component->ExecuteTokens(1, name, process->GetID(), value.Get(), 0), 0);
 	EXPECT_EQ(AsTest(process.Get())->GetLong("v"), 42);
 	EXPECT_EQ(component->ExecuteTokens(1, name, 0xFFFFFC00u, value.Get(), 0), kNoContextForVariable);
@@ -685,7 +685,7 @@ TEST_F(LanguageContextTest, SystemVariablesOfANewProcess)
 	EXPECT_EQ(record, 13);
 	StLanguageValue value;
 	value->fKind = lkLongInteger;
-	CellSet<int32_t>(&value.Get(), 2, 300);
+	CellSet<int32_t>(&value.Get(), kValueOffset, 300);
 	const uint8_t name[] = { 10, 'F', 'l', 'd', 'D', 'e', 'l', 'i', 'm', 'i', 't' };
 	process->ExecuteTokens(1, name, 0, value.Get(), 0);
 	process->GetTextDelimiters(&field, &record);

@@ -73,24 +73,24 @@ TEST_F(Calls, MismatchesRaiseTheirErrorAndTheCommandDoesNotRun)
 		std::vector<uBYTE> fTried;	// item codes carried by error 59
 	};
 	const ErrorCase cases[] = {
-		{ "test_show(1)", kErrorArgumentMismatch, { 3 } },
-		{ "test_sum(\"a\")", kErrorArgumentMismatch, { 1 } },
-		{ "test_compare(1; =; 2)", kErrorArgumentMismatch, { 24, 25 } },
-		{ "test_var(1)", kErrorArgumentMismatch, { 14 } },
-		{ "test_date(\"x\")", kErrorArgumentMismatch, { 5, 6 } },
-		{ "test_show", kErrorNoParenthesis, {} },
+		{ "test_show(1)", kErrorInvalidArgument, { 3 } },
+		{ "test_sum(\"a\")", kErrorInvalidArgument, { 1 } },
+		{ "test_compare(1; =; 2)", kErrorInvalidArgument, { 24, 25 } },
+		{ "test_var(1)", kErrorInvalidArgument, { 14 } },
+		{ "test_date(\"x\")", kErrorInvalidArgument, { 5, 6 } },
+		{ "test_show", kErrorParenthesisExpected, {} },
 		{ "test_sum(1; 2; 3)", kErrorTooManyArguments, {} },
 		{ "test_bare(1)", kErrorTooManyArguments, {} },
-		{ "test_none(1)", kErrorArgumentMismatch, { 0 } },
-		{ "test_var(count; 1 +)", kErrorArgumentMismatch, { 10 } },	// "e" wants an expression that ends on an operand
-		{ "test_sum(1 +)", kErrorArgumentMismatch, { 1 } },	// so does every value
+		{ "test_none(1)", kErrorInvalidArgument, { 0 } },
+		{ "test_var(count; 1 +)", kErrorInvalidArgument, { 10 } },	// "e" wants an expression that ends on an operand
+		{ "test_sum(1 +)", kErrorInvalidArgument, { 1 } },	// so does every value
 		{ "test_sum(* 2)", kErrorOperandKinds, {} },
 	};
 	for (const ErrorCase& c : cases) {
 		fHarness.fCalls.clear();
 		EXPECT_EQ(fHarness.Execute(c.fLine), c.fError) << c.fLine;
 		EXPECT_TRUE(fHarness.fCalls.empty()) << c.fLine;
-		if (c.fError == kErrorArgumentMismatch) {
+		if (c.fError == kErrorInvalidArgument) {
 			EXPECT_EQ(fHarness.fLastItemsTried, c.fTried) << c.fLine;
 		}
 	}
@@ -121,7 +121,7 @@ TEST_F(Calls, CommandResultsAreOperands)
 TEST_F(Calls, RangeCheckingOffSkipsTheCheckingCommand)
 {
 	fHarness.Context()->SetRangeChecking(0);
-	EXPECT_EQ(fHarness.Execute("test_show(1)"), kErrorArgumentMismatch) << "other commands still run";
+	EXPECT_EQ(fHarness.Execute("test_show(1)"), kErrorInvalidArgument) << "other commands still run";
 	fHarness.ClearError();
 	// 1129 is the checking command: with range checking off its line is dropped unread.
 	MemHandle tokens = fHarness.Tokens("test_sum(\"never evaluated\"; 1; 2; 3)");
@@ -146,7 +146,7 @@ TEST_F(Calls, ProjectMethodsReceiveEveryArgumentAndGiveTheirResult)
 			sum += CellReal(ioCells[i]);
 		}
 		ioCells[0].fKind = lkReal;
-		CellSet<double>(&ioCells[0], 2, sum);
+		CellSet<double>(&ioCells[0], kValueOffset, sum);
 		return 0;
 	};
 	std::string call = "sum_all(1";
@@ -164,7 +164,7 @@ TEST_F(Calls, ProjectMethodsReceiveEveryArgumentAndGiveTheirResult)
 
 	fHarness.fMethods["fails"] = [&](int32_t, LanguageValue* ioCells) -> int16_t {
 		ioCells[0].fKind = lkLongInteger;
-		CellSet<int32_t>(&ioCells[0], 2, 5);
+		CellSet<int32_t>(&ioCells[0], kValueOffset, 5);
 		return 17;
 	};
 	EXPECT_EQ(fHarness.Evaluate("fails + 1", *value), 17) << "the method's code becomes the error code";
@@ -176,7 +176,7 @@ TEST_F(Calls, NullArgumentsOfMethodsAreRefused)
 {
 	LanguageValue null;
 	null.fKind = lkNull;
-	null.fUnused = 0;
+	null.fMode = 0;
 	fHarness.SetCell("nothing", null);
 	int runs = 0;
 	fHarness.fMethods["twice"] = [&](int32_t, LanguageValue*) -> int16_t {
@@ -219,7 +219,7 @@ void ReferenceBody(CommandCallBlock& ioBlock)
 	gRead.fModes.clear();
 	gRead.fKinds.clear();
 	for (int32_t n = 1; n <= ioBlock.count; ++n) {
-		gRead.fModes.push_back(ioBlock.params[n - 1]->fUnused);
+		gRead.fModes.push_back(ioBlock.params[n - 1]->fMode);
 		gRead.fKinds.push_back(GetParamKind(ioBlock, n));
 	}
 	switch (ioBlock.commandNumber) {
@@ -326,14 +326,14 @@ TEST_F(ReferenceCalls, BodiesReadReferencesThroughTheGetters)
 TEST_F(ReferenceCalls, BodiesWriteBackThroughReferences)
 {
 	// The literal refuses the last write; the writes before it have happened.
-	EXPECT_EQ(Run("test_write($n; $1; list{1}; 3)"), kErrParameterNotWritable);
+	EXPECT_EQ(Run("test_write($n; $1; list{1}; 3)"), kErrorNotAssignable);
 	EXPECT_EQ(CellReal(*fHarness.Get("$n")), 42);
 	EXPECT_EQ(CellText((*fParameters)[1]), "written");
 	EXPECT_EQ(Element(1), 7);
 	EXPECT_EQ(Element(2), 200) << "only the designated element changes";
 
 	// A process variable, and a variable the call creates.
-	EXPECT_EQ(Run("test_write(total; fresh; list{3}; 3)"), kErrParameterNotWritable);
+	EXPECT_EQ(Run("test_write(total; fresh; list{3}; 3)"), kErrorNotAssignable);
 	EXPECT_EQ(CellReal(*fHarness.Get("total")), 42);
 	ASSERT_NE(fHarness.Get("fresh"), nullptr);
 	EXPECT_EQ(fHarness.GetText("fresh"), "written");

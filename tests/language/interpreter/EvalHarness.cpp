@@ -66,7 +66,7 @@ void RecordCall(CommandCallBlock& ioBlock)
 	call.fCommand = ioBlock.commandNumber;
 	for (int32_t i = 0; i < ioBlock.count; ++i) {
 		const LanguageValue* cell = ioBlock.params[i];
-		if (cell->fUnused == 1) {
+		if (cell->fMode == 1) {
 			call.fKinds.push_back(256 + cell->fKind);
 			call.fTexts.emplace_back();
 		} else {
@@ -295,8 +295,8 @@ void EvalHarness::SetLong(const std::string& inName, int32_t inValue, bool inDec
 {
 	LanguageValue cell;
 	cell.fKind = lkLongInteger;
-	cell.fUnused = 0;
-	CellSet<int32_t>(&cell, 2, inValue);
+	cell.fMode = 0;
+	CellSet<int32_t>(&cell, kValueOffset, inValue);
 	SetCell(inName, cell, inDeclared);
 }
 
@@ -351,7 +351,7 @@ LanguageValue** NewParameters(int32_t inCount)
 	MemHandle cells = NewMemHandle((inCount + 1) * int32_t(sizeof(LanguageValue)));
 	for (int32_t i = 0; i <= inCount; ++i) {
 		reinterpret_cast<LanguageValue*>(*cells)[i].fKind = lkUndefined;
-		reinterpret_cast<LanguageValue*>(*cells)[i].fUnused = 0;
+		reinterpret_cast<LanguageValue*>(*cells)[i].fMode = 0;
 	}
 	return reinterpret_cast<LanguageValue**>(cells);
 }

@@ -42,7 +42,7 @@ void MakeLongArray(LanguageValue& outCell, std::initializer_list<int32_t> inValu
 void MakeBlob(LanguageValue& outCell, std::initializer_list<uBYTE> inBytes)
 {
 	outCell.fKind = lkBlob;
-	outCell.fUnused = 0;
+	outCell.fMode = 0;
 	MemHandle handle = NewMemHandle(int32_t(inBytes.size()));
 	std::memcpy(*handle, inBytes.begin(), inBytes.size());
 	CellSet<int32_t>(&outCell, kBlobSizeOffset, int32_t(inBytes.size()));
@@ -64,12 +64,12 @@ struct Evaluation : ::testing::Test {
 		fHarness.SetCell("bytes", blob);
 		LanguageValue pointer;
 		pointer.fKind = lkPointer;
-		pointer.fUnused = 0;
+		pointer.fMode = 0;
 		SetCellReference(pointer, VQzPointer::MakeVariable(1, VString("count")));
 		fHarness.SetCell("toCount", pointer);
 		LanguageValue nothing;
 		nothing.fKind = lkPointer;
-		nothing.fUnused = 0;
+		nothing.fMode = 0;
 		SetCellReference(nothing, nullptr);
 		fHarness.SetCell("nowhere", nothing);
 	}
@@ -115,17 +115,17 @@ TEST_F(Evaluation, ErrorsStopTheEvaluationWithTheirNumber)
 		int16_t fError;
 	};
 	const ErrorCase cases[] = {
-		{ "numbers{\"x\"}", kErrorNotNumeric },
-		{ "word[[\"x\"]]", kErrorNotNumeric },
-		{ "count[[1]]", kErrorNotText },
+		{ "numbers{\"x\"}", kErrorNumberExpected },
+		{ "word[[\"x\"]]", kErrorNumberExpected },
+		{ "count[[1]]", kErrorTextExpected },
 		{ "numbers{0-1}", kErrorOutOfRange },	// -1 is refused by the index reader
 		{ "numbers{4}", kErrorOutOfRange },
 		{ "numbers{0}", 0 },
 		{ "bytes{4}", kErrorOutOfRange },
 		{ "word[[0]]", kErrorOutOfRange },
 		{ "word[[6]]", kErrorOutOfRange },
-		{ "count{1}", kErrorNotArray },
-		{ "word{1}", kErrorNotArray },
+		{ "count{1}", kErrorArrayKindMismatch },
+		{ "word{1}", kErrorArrayKindMismatch },
 		{ "1 + 2 := 3", kErrorAssignInExpression },
 		{ "1 + + 2", kErrorTwoOperators },
 		{ "1 + / 2", kErrorTwoOperators },
@@ -153,7 +153,7 @@ TEST_F(Evaluation, InvalidAndUnparsedTokensRaise48)
 		calcblock frame(fHarness.Context(), nullptr);
 		calculLink cursor(frame, tokens);
 		StLanguageValue value;
-		EXPECT_EQ(cursor.Run(&*value), kErrorInvalidToken) << int(kind);
+		EXPECT_EQ(cursor.Run(&*value), kErrorInvalidExpression) << int(kind);
 		EXPECT_DOUBLE_EQ(CellReal(*value), 1) << "what was accumulated before stays";
 		DisposeMemHandle(tokens);
 	}
@@ -208,9 +208,9 @@ TEST_F(Evaluation, AnOperatorWithoutItsOperandIsASyntaxError)
 		{ "numbers{1 +}", kErrorOperandKinds, 0 },
 		{ "* 2", kErrorOperandKinds, 0 },	// nothing before it to multiply
 		{ "* 2 + 1", kErrorOperandKinds, 0 },
-		{ "2 3", kErrorInvalidToken, 0 },	// a malformed number, no variable
-		{ "12ab + 1", kErrorInvalidToken, 0 },
-		{ "0xFFFFFFFFFFFFFFFFFFFF", kErrorInvalidToken, 0 },	// does not fit the literal
+		{ "2 3", kErrorInvalidExpression, 0 },	// a malformed number, no variable
+		{ "12ab + 1", kErrorInvalidExpression, 0 },
+		{ "0xFFFFFFFFFFFFFFFFFFFF", kErrorInvalidExpression, 0 },	// does not fit the literal
 		// Still expressions: a "*" after an operator is ignored, a "-" negates.
 		{ "2 + * 3", 0, 5 },
 		{ "1 * - 2", 0, -2 },
@@ -294,8 +294,8 @@ TEST(EvaluateParts, VariableDesignators)
 		{ "$", 0, false, 0, "", 0 },
 		{ "<>shared{12}", 0, true, 2, "shared", 12 },
 		{ "\xE2\x97\x8Ashared", 0, true, 2, "shared", -1 },
-		{ "list{3", kErrorBraceNotClosed, false, 0, "", 0 },
-		{ "list{}", kErrorBraceNotClosed, false, 0, "", 0 },
+		{ "list{3", kErrorMalformedReference, false, 0, "", 0 },
+		{ "list{}", kErrorMalformedReference, false, 0, "", 0 },
 		{ "", 0, false, 0, "", 0 },
 		{ "<>", 0, false, 0, "", 0 },
 	};
@@ -338,7 +338,7 @@ TEST_F(Evaluation, PointersMadeFromTokens)
 		{ "->numbers{2}", 0, false, "numbers", 0, 2 },
 		{ "->bytes{1}", 0, false, "bytes", 0, 1 },
 		{ "->[People]Name", 0, true, "", 1, -1 },
-		{ "->count{1}", kErrorNotArray, false, "count", 0, -1 },
+		{ "->count{1}", kErrorArrayKindMismatch, false, "count", 0, -1 },
 		{ "->word.length", kErrorPointerMember, false, "", 0, 0 },
 		{ "->1", kErrorBadPointerTarget, false, "", 0, 0 },
 	};
@@ -366,7 +366,7 @@ TEST_F(Evaluation, PointersMadeFromTokens)
 	VQzPointer* pointer = MakePointerFromTokens(cursor);
 	ASSERT_NE(pointer, nullptr);
 	EXPECT_EQ(pointer->GetIndex1(), -1);
-	EXPECT_EQ(fHarness.Context()->GetLanguageErrorCode(), kErrorNotArray);
+	EXPECT_EQ(fHarness.Context()->GetLanguageErrorCode(), kErrorArrayKindMismatch);
 	pointer->Release();
 }
 

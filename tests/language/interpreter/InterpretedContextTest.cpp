@@ -27,7 +27,7 @@ protected:
 	static void SetLong(LanguageValue& outCell, int32_t inValue)
 	{
 		outCell.fKind = lkLongInteger;
-		CellSet<int32_t>(&outCell, 2, inValue);
+		CellSet<int32_t>(&outCell, kValueOffset, inValue);
 	}
 };
 

@@ -92,9 +92,9 @@ std::string DisplayValue(const LanguageValue& inValue)
 {
 	switch (inValue.fKind) {
 		case lkReal:
-			return FormatRealText(CellGet<double>(&inValue, 2), '.').ToUTF8();
+			return FormatRealText(CellGet<double>(&inValue, kValueOffset), '.').ToUTF8();
 		case lkLongInteger:
-			return std::to_string(CellGet<int32_t>(&inValue, 2));
+			return std::to_string(CellGet<int32_t>(&inValue, kValueOffset));
 		case lkBoolean:
 			return inValue.fPayload[0] ? "True" : "False";
 		case lkObject:
@@ -102,8 +102,7 @@ std::string DisplayValue(const LanguageValue& inValue)
 			VJSONValue json;
 			LanguageValueToJSON(inValue, json, 0);
 			VString text;
-			json.Stringify(text);
-			return text.ToUTF8();
+			return json.Stringify(text) == VE_OK ? text.ToUTF8() : std::string("<not stringified>");
 		}
 		default: {
 			VString text;

@@ -37,22 +37,22 @@ struct ObjectNotation : ::testing::Test {
 			fCollection->Push(VJSONValue(Real(10 * (i + 1))));
 		LanguageValue object;
 		object.fKind = lkObject;
-		object.fUnused = 0;
+		object.fMode = 0;
 		SetCellReference(object, fObject);
 		fHarness.SetCell("person", object);
 		LanguageValue collection;
 		collection.fKind = lkCollection;
-		collection.fUnused = 0;
+		collection.fMode = 0;
 		SetCellReference(collection, fCollection);
 		fHarness.SetCell("list", collection);
 		LanguageValue noObject;
 		noObject.fKind = lkObject;
-		noObject.fUnused = 0;
+		noObject.fMode = 0;
 		SetCellReference(noObject, nullptr);
 		fHarness.SetCell("noObject", noObject);
 		LanguageValue noList;
 		noList.fKind = lkCollection;
-		noList.fUnused = 0;
+		noList.fMode = 0;
 		SetCellReference(noList, nullptr);
 		fHarness.SetCell("noList", noList);
 		fHarness.SetLong("count", 4);
@@ -195,7 +195,7 @@ TEST_F(ObjectNotation, MemberFunctionsAreCalledWithTheirReceiver)
 		{ "list.sum()", 0, 60 },
 		{ "list.sum(4) + 1", 0, 65 },
 		{ "person.plus(2)", 0, 2 },
-		{ "list.sum(\"x\")", kErrorArgumentMismatch, 0 },
+		{ "list.sum(\"x\")", kErrorInvalidArgument, 0 },
 		{ "list.other()", kErrorNotFunction, 0 },
 	};
 	for (const Case& c : cases) {

@@ -66,22 +66,22 @@ OperatorTestProcess::~OperatorTestProcess()
 
 Operand Real(double inValue)
 {
-	return [=](LanguageValue& c) { c.fKind = lkReal; CellSet<double>(&c, 2, inValue); };
+	return [=](LanguageValue& c) { c.fKind = lkReal; CellSet<double>(&c, kValueOffset, inValue); };
 }
 
 Operand Long(int32_t inValue)
 {
-	return [=](LanguageValue& c) { c.fKind = lkLongInteger; CellSet<int32_t>(&c, 2, inValue); };
+	return [=](LanguageValue& c) { c.fKind = lkLongInteger; CellSet<int32_t>(&c, kValueOffset, inValue); };
 }
 
 Operand Int64(int64_t inValue)
 {
-	return [=](LanguageValue& c) { c.fKind = lkInt64; CellSet<int64_t>(&c, 2, inValue); };
+	return [=](LanguageValue& c) { c.fKind = lkInt64; CellSet<int64_t>(&c, kValueOffset, inValue); };
 }
 
 Operand Time(int32_t inSeconds)
 {
-	return [=](LanguageValue& c) { c.fKind = lkTime; CellSet<int32_t>(&c, 2, inSeconds); };
+	return [=](LanguageValue& c) { c.fKind = lkTime; CellSet<int32_t>(&c, kValueOffset, inSeconds); };
 }
 
 Operand Date(int16_t inDay, int16_t inMonth, int16_t inYear)
@@ -191,10 +191,10 @@ Operand NoPicture()
 std::string Describe(const LanguageValue& inCell)
 {
 	switch (inCell.fKind) {
-		case lkReal: return "real " + ShortestReal(CellGet<double>(&inCell, 2));
-		case lkLongInteger: return "long " + std::to_string(CellGet<int32_t>(&inCell, 2));
-		case lkInt64: return "int64 " + std::to_string(CellGet<int64_t>(&inCell, 2));
-		case lkTime: return "time " + std::to_string(CellGet<int32_t>(&inCell, 2));
+		case lkReal: return "real " + ShortestReal(CellGet<double>(&inCell, kValueOffset));
+		case lkLongInteger: return "long " + std::to_string(CellGet<int32_t>(&inCell, kValueOffset));
+		case lkInt64: return "int64 " + std::to_string(CellGet<int64_t>(&inCell, kValueOffset));
+		case lkTime: return "time " + std::to_string(CellGet<int32_t>(&inCell, kValueOffset));
 		case lkBoolean: return std::string("bool ") + (inCell.fPayload[0] ? "1" : "0");
 		case lkDate:
 			return "date " + std::to_string(CellGet<int16_t>(&inCell, kDateDayOffset)) + "/" + std::to_string(CellGet<int16_t>(&inCell, kDateMonthOffset)) + "/"

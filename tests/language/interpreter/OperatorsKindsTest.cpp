@@ -122,7 +122,7 @@ TEST_F(OperatorsKinds, ReferenceKindsCompareOnlyWithNullOrTheirOwn)
 	// Kinds outside the rows.
 	LanguageValue integer;
 	integer.fKind = lkInteger;
-	CellSet<int16_t>(&integer, 2, 3);
+	CellSet<int16_t>(&integer, kValueOffset, 3);
 	EXPECT_EQ(Apply([&](LanguageValue& c) { c = integer; }, OpPlus, Long(1), Context()), "error 15");
 	EXPECT_EQ(Apply(Long(1), OpPlus, [&](LanguageValue& c) { c = integer; }, Context()), "error 15");
 }

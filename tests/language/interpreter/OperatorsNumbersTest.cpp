@@ -112,7 +112,7 @@ TEST_F(OperatorsNumbers, PointOnePlusPointTwoEqualsPointThree)
 	Real(0.1)(left);
 	Real(0.2)(right);
 	ASSERT_EQ(ApplyOperator(left, right, OpPlus, sum.fCell, false, Context()), 0);
-	ASSERT_NE(CellGet<double>(&sum.fCell, 2), 0.3) << "the sum is not exactly 0.3";
+	ASSERT_NE(CellGet<double>(&sum.fCell, kValueOffset), 0.3) << "the sum is not exactly 0.3";
 	Real(0.3)(third);
 	ASSERT_EQ(ApplyOperator(sum.fCell, third, OpEqual, result.fCell, false, Context()), 0);
 	EXPECT_EQ(Describe(result.fCell), "bool 1");

@@ -26,32 +26,32 @@ TEST_F(StatementLoopTest, ControlStatementErrorsStopTheRunOnTheirLine)
 	};
 	// $before is set by the line before the failing statement, $after never.
 	const Case cases[] = {
-		{ "$before:=1\nFor (1;1;2)\n$after:=1\nEnd for", kErrorBadLoopHeader },
-		{ "$before:=1\nFor each ($v)\n$after:=1\nEnd for each", kErrorBadLoopHeader },
-		{ "$before:=1\nFor each (1;object_new())\n$after:=1\nEnd for each", kErrorBadLoopHeader },
+		{ "$before:=1\nFor (1;1;2)\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor each ($v)\n$after:=1\nEnd for each", kErrorNotAssignable },
+		{ "$before:=1\nFor each (1;object_new())\n$after:=1\nEnd for each", kErrorNotAssignable },
 		{ "$before:=1\n$x:=5\nFor each ($v;$x)\n$after:=1\nEnd for each", kErrorNotIterable },
 		{ "$before:=1\nFor each ($v;object_new(\"a\";1))\n$after:=1", kErrorNoEndForEach },
 		{ "$before:=1\nFor ($i;1;2)\n$after:=1", kErrorNoEndFor },
-		{ "$before:=1\nIf (1)\n$after:=1\nEnd if", kErrorNotBoolean },
-		{ "$before:=1\nWhile (\"yes\")\n$after:=1\nEnd while\n$after:=1", kErrorNotBoolean },
-		{ "$before:=1\nCase of\n: (2)\n$after:=1\nEnd case", kErrorNotBoolean },
-		{ "$before:=1\nRepeat\nUntil (3)\n$after:=1", kErrorNotBoolean },
-		{ "$before:=1\nFor each ($v;object_new(\"a\";1)) While (7)\n$after:=1\nEnd for each", kErrorNotBoolean },
-		{ "$before:=1\nFor each ($v;object_new(\"a\";1;\"b\";2)) Until (7)\nEnd for each\n$after:=1", kErrorNotBoolean },
+		{ "$before:=1\nIf (1)\n$after:=1\nEnd if", kErrorBooleanExpected },
+		{ "$before:=1\nWhile (\"yes\")\n$after:=1\nEnd while\n$after:=1", kErrorBooleanExpected },
+		{ "$before:=1\nCase of\n: (2)\n$after:=1\nEnd case", kErrorBooleanExpected },
+		{ "$before:=1\nRepeat\nUntil (3)\n$after:=1", kErrorBooleanExpected },
+		{ "$before:=1\nFor each ($v;object_new(\"a\";1)) While (7)\n$after:=1\nEnd for each", kErrorBooleanExpected },
+		{ "$before:=1\nFor each ($v;object_new(\"a\";1;\"b\";2)) Until (7)\nEnd for each\n$after:=1", kErrorBooleanExpected },
 		{ "$before:=1\nEnd use\n$after:=1", kErrorEndUseWithoutUse },
 		{ "$before:=1\nUse (object_new())\n$after:=1\nEnd use", kErrorNotShared },
 		// For headers with no meaning.
-		{ "$before:=1\nFor\n$after:=1\nEnd for", kErrorBadLoopHeader },
-		{ "$before:=1\nFor ($i)\n$after:=1\nEnd for", kErrorBadLoopHeader },
-		{ "$before:=1\nFor ($i>\n$after:=1\nEnd for", kErrorBadLoopHeader },
-		{ "$before:=1\nFor ($i;1)\n$after:=1\nEnd for", kErrorBadLoopHeader },
-		{ "$before:=1\nFor ($i;1;3;1;9)\n$after:=1\nEnd for", kErrorBadLoopHeader },
-		{ "$before:=1\nFor ($i;;1;$1)\n$after:=1\nEnd for", kErrorNotNumeric },
-		{ "$before:=1\nFor ($j;$i;2)\n$after:=1\nEnd for", kErrorNotNumeric },
-		{ "$before:=1\nFor ($i;u;3)\n$after:=1\nEnd for", kErrorNotNumeric },
-		{ "$before:=1\nFor ($i;\"1\";3)\n$after:=1\nEnd for", kErrorNotNumeric },
-		{ "$before:=1\nFor ($i;1;\"3\")\n$after:=1\nEnd for", kErrorNotNumeric },
-		{ "$before:=1\nFor ($i;1;3;)\n$after:=1\nEnd for", kErrorNotNumeric },
+		{ "$before:=1\nFor\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor ($i)\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor ($i>\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor ($i;1)\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor ($i;1;3;1;9)\n$after:=1\nEnd for", kErrorNotAssignable },
+		{ "$before:=1\nFor ($i;;1;$1)\n$after:=1\nEnd for", kErrorNumberExpected },
+		{ "$before:=1\nFor ($j;$i;2)\n$after:=1\nEnd for", kErrorNumberExpected },
+		{ "$before:=1\nFor ($i;u;3)\n$after:=1\nEnd for", kErrorNumberExpected },
+		{ "$before:=1\nFor ($i;\"1\";3)\n$after:=1\nEnd for", kErrorNumberExpected },
+		{ "$before:=1\nFor ($i;1;\"3\")\n$after:=1\nEnd for", kErrorNumberExpected },
+		{ "$before:=1\nFor ($i;1;3;)\n$after:=1\nEnd for", kErrorNumberExpected },
 		// A Repeat without its Until, as a For without its End for.
 		{ "$before:=1\nRepeat\n$after:=1", kErrorNoUntil },
 		{ "$before:=1\nRepeat\n$after:=1\nEnd for", kErrorNoUntil },
@@ -81,7 +81,7 @@ TEST_F(StatementLoopTest, LoopEndsOfAnotherKindFailAfterOnePass)
 		EXPECT_EQ(Local("n"), "1");
 	}
 	// The body made the loop variable something that cannot be stepped.
-	EXPECT_EQ(Run("$n:=0\nFor ($i;1;3)\n$n:=$n+1\n$i:=\"x\"\nEnd for"), kErrorLoopValueKind);
+	EXPECT_EQ(Run("$n:=0\nFor ($i;1;3)\n$n:=$n+1\n$i:=\"x\"\nEnd for"), kErrorWrongKind);
 	EXPECT_EQ(Local("n"), "1");
 }
 
@@ -181,7 +181,7 @@ TEST_F(StatementLoopTest, StopRequestAndAbortEndTheRunAfterTheStatement)
 
 	// Inside a loop too: the condition line checks after its evaluation.
 	sHook = [this](CommandCallBlock&) { fContext->BeginAbort(false); };
-	EXPECT_EQ(Run("$n:=0\nWhile (1=1)\n$n:=$n+1\nalert_show(\"abort\")\nEnd while"), kLanguageAborted);
+	EXPECT_EQ(Run("$n:=0\nWhile (1=1)\n$n:=$n+1\nalert_show(\"abort\")\nEnd while"), kErrorAborted);
 	EXPECT_EQ(Local("n"), "1");
 	fContext->EndAbort();
 }

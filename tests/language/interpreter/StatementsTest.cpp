@@ -60,14 +60,14 @@ struct Statements : ::testing::Test {
 		fHarness.SetCell("texts", texts);
 		LanguageValue blob;
 		blob.fKind = lkBlob;
-		blob.fUnused = 0;
+		blob.fMode = 0;
 		MemHandle handle = NewMemHandleFilled(4, 0);
 		CellSet<int32_t>(&blob, kBlobSizeOffset, 4);
 		SetCellHandle(blob, kBlobHandleOffset, handle);
 		fHarness.SetCell("bytes", blob);
 		LanguageValue pointer;
 		pointer.fKind = lkPointer;
-		pointer.fUnused = 0;
+		pointer.fMode = 0;
 		SetCellReference(pointer, VQzPointer::MakeVariable(1, VString("count")));
 		fHarness.SetCell("toCount", pointer);
 	}
@@ -123,14 +123,14 @@ TEST_F(Statements, ParameterTargets)
 {
 	LanguageValue** parameters = NewParameters(2);
 	(*parameters)[2].fKind = lkLongInteger;
-	(*parameters)[2].fUnused = 1;	// typed
+	(*parameters)[2].fMode = 1;	// typed
 	CellSet<int32_t>(&(*parameters)[2], 2, 0);
 	EXPECT_EQ(fHarness.Execute("$1 := \"one\"", 2, parameters), 0);
 	EXPECT_EQ(CellText((*parameters)[1]), "one");
 	EXPECT_EQ(fHarness.Execute("$2 := 2.4", 2, parameters), 0) << "a typed parameter converts";
 	EXPECT_EQ((*parameters)[2].fKind, lkLongInteger);
 	EXPECT_DOUBLE_EQ(CellReal((*parameters)[2]), 2);
-	EXPECT_EQ((*parameters)[2].fUnused, 1);
+	EXPECT_EQ((*parameters)[2].fMode, 1);
 	EXPECT_EQ(fHarness.Execute("$1[[3]] := \"E\"", 2, parameters), 0);
 	EXPECT_EQ(CellText((*parameters)[1]), "onE");
 	EXPECT_EQ(fHarness.Execute("${1} := 8", 2, parameters), 0);
@@ -150,30 +150,30 @@ TEST_F(Statements, ErrorsOfTheTargets)
 {
 	LanguageValue null;
 	null.fKind = lkNull;
-	null.fUnused = 0;
+	null.fMode = 0;
 	fHarness.SetCell("nothing", null);
 	struct ErrorCase {
 		const char* fLine;
 		int16_t fError;
 	};
 	const ErrorCase cases[] = {
-		{ "count{1} := 2", kErrorNotArray },
+		{ "count{1} := 2", kErrorArrayKindMismatch },
 		{ "numbers{9} := 1", kErrorOutOfRange },
-		{ "numbers{1} := \"x\"", kErrorBadConversion },
+		{ "numbers{1} := \"x\"", kErrorWrongKind },
 		{ "bytes{4} := 1", kErrorOutOfRange },
-		{ "bytes{1} := \"x\"", kErrorBadConversion },
-		{ "declared := \"x\"", kErrorBadConversion },
-		{ "numbers := \"x\"", kErrorBadConversion },
-		{ "count := nothing", kErrorNullAssigned },
-		{ "count[[1]] := \"x\"", kErrorNotText },
+		{ "bytes{1} := \"x\"", kErrorWrongKind },
+		{ "declared := \"x\"", kErrorWrongKind },
+		{ "numbers := \"x\"", kErrorWrongKind },
+		{ "count := nothing", kErrorUndefinedValue },
+		{ "count[[1]] := \"x\"", kErrorTextExpected },
 		{ "word[[9]] := \"x\"", kErrorOutOfRange },
-		{ "word[[\"a\"]] := \"x\"", kErrorNotNumeric },
+		{ "word[[\"a\"]] := \"x\"", kErrorNumberExpected },
 		{ "[People]Age := \"old\"", kErrorFieldRefused },
 		{ "[People]Age{1} := 3", kErrorOutOfRange },
 		// Right sides the language gives no meaning: nothing is assigned.
 		{ "declared := 1 +", kErrorOperandKinds },
 		{ "declared := * 2", kErrorOperandKinds },
-		{ "declared := 2 3", kErrorInvalidToken },
+		{ "declared := 2 3", kErrorInvalidExpression },
 	};
 	for (const ErrorCase& c : cases)
 		EXPECT_EQ(fHarness.Execute(c.fLine), c.fError) << c.fLine;
@@ -184,8 +184,8 @@ TEST_F(Statements, FieldsWithoutADatabaseLayerRaiseAnError)
 {
 	SetFieldAccessHandlers({});
 	StLanguageValue value;
-	EXPECT_EQ(fHarness.Evaluate("[People]Name", *value), kErrorNoFieldAccess);
-	EXPECT_EQ(fHarness.Execute("[People]Name := \"x\""), kErrorNoFieldAccess);
+	EXPECT_EQ(fHarness.Evaluate("[People]Name", *value), kErrorUnavailable);
+	EXPECT_EQ(fHarness.Execute("[People]Name := \"x\""), kErrorUnavailable);
 }
 
 TEST_F(Statements, CallsRunOnceAsLines)
@@ -199,7 +199,7 @@ TEST_F(Statements, CallsRunOnceAsLines)
 		++runs;
 		double value = inCount > 0 ? CellReal(ioCells[1]) : 0;
 		ioCells[0].fKind = lkReal;
-		CellSet<double>(&ioCells[0], 2, value * 2);
+		CellSet<double>(&ioCells[0], kValueOffset, value * 2);
 		return 0;
 	};
 	EXPECT_EQ(fHarness.Execute("twice(4)"), 0);
@@ -228,18 +228,18 @@ TEST_F(Statements, ConvertForAssignmentMovesOrConverts)
 	SetLanguageValueFromString(VString("12"), value);
 	LanguageValue destination;
 	destination.fKind = lkLongInteger;
-	destination.fUnused = 0;
-	CellSet<int32_t>(&destination, 2, 0);
+	destination.fMode = 0;
+	CellSet<int32_t>(&destination, kValueOffset, 0);
 	fHarness.ClearError();
 	EXPECT_FALSE(ConvertForAssignment(value, destination, cursor)) << "a text does not become a number";
 	EXPECT_EQ(value.fKind, lkUndefined);
-	EXPECT_EQ(fHarness.Context()->GetLanguageErrorCode(), kErrorBadConversion);
+	EXPECT_EQ(fHarness.Context()->GetLanguageErrorCode(), kErrorWrongKind);
 
 	fHarness.ClearError();
 	LanguageValue real;
 	real.fKind = lkReal;
-	real.fUnused = 0;
-	CellSet<double>(&real, 2, 6.5);
+	real.fMode = 0;
+	CellSet<double>(&real, kValueOffset, 6.5);
 	EXPECT_TRUE(ConvertForAssignment(real, destination, cursor));
 	EXPECT_EQ(destination.fKind, lkLongInteger);
 	EXPECT_EQ(real.fKind, lkUndefined);

@@ -66,7 +66,7 @@ TEST_F(VariableCopiesTest, WritingAnElementThroughAPointerChangesOnlyThatElement
 	VRefPtr<VQzPointer> third(VQzPointer::MakeVariable(1, VString("numbers"), 3), false);
 	StLanguageValue value;
 	value->fKind = lkLongInteger;
-	CellSet<int32_t>(&value.Get(), 2, 99);
+	CellSet<int32_t>(&value.Get(), kValueOffset, 99);
 	ASSERT_EQ(WriteThroughPointer(fContext.Get(), third.Get(), value.Get()), 0);
 	ASSERT_EQ(WriteThroughPointer(fContext.Get(), third.Get(), value.Get()), 0);
 	EXPECT_EQ(ReadElement("numbers", 1), "10");

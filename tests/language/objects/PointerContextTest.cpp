@@ -138,11 +138,11 @@ TEST_F(PointerContextTest, ReadingThroughPointers)
 		{ "an interprocess variable made elsewhere", Made(fB, kPointerInterprocess, "shared"), 0, 33 },
 		{ "an element", Made(fA, kPointerLocal, "list", 2), 0, 6 },
 		{ "the selected element number", Made(fA, kPointerLocal, "list", 0), 0, 0 },
-		{ "past the end", Made(fA, kPointerLocal, "list", 4), kErrorPointerIndexOutOfRange, 0 },
-		{ "a row of a one-dimensional array", Made(fA, kPointerLocal, "list", 1, 1), kErrorPointerNotIndexable, 0 },
-		{ "an element of a long", Made(fA, kPointerProcess, "vCount", 1), kErrorPointerNotIndexable, 0 },
-		{ "a variable that doesn't exist", Made(fA, kPointerProcess, "vNone"), kErrorPointerNoVariable, 0 },
-		{ "a field", Adopt(VQzPointer::MakeField(1, 1)), kErrorPointerNoVariable, 0 },
+		{ "past the end", Made(fA, kPointerLocal, "list", 4), kErrorParenthesisExpected, 0 },
+		{ "a row of a one-dimensional array", Made(fA, kPointerLocal, "list", 1, 1), kErrorIncompatibleArguments, 0 },
+		{ "an element of a long", Made(fA, kPointerProcess, "vCount", 1), kErrorIncompatibleArguments, 0 },
+		{ "a variable that doesn't exist", Made(fA, kPointerProcess, "vNone"), kErrorUndefinedValue, 0 },
+		{ "a field", Adopt(VQzPointer::MakeField(1, 1)), kErrorUndefinedValue, 0 },
 	};
 	for (const Case& c : cases) {
 		StLanguageValue value;
@@ -153,7 +153,7 @@ TEST_F(PointerContextTest, ReadingThroughPointers)
 			EXPECT_EQ(value->fKind, lkUndefined) << c.what;
 	}
 	StLanguageValue none;
-	EXPECT_EQ(ReadThroughPointer(nullptr, cases[0].pointer.Get(), *none), kErrorPointerNoVariable);
+	EXPECT_EQ(ReadThroughPointer(nullptr, cases[0].pointer.Get(), *none), kErrorUndefinedValue);
 }
 
 TEST_F(PointerContextTest, A64BitVariableReadAsALongKeepsItsValue)
@@ -171,7 +171,7 @@ TEST_F(PointerContextTest, A64BitVariableReadAsALongKeepsItsValue)
 	StLanguageValue asIs;
 	ASSERT_EQ(ReadThroughPointer(fA, pointer.Get(), *asIs), 0);
 	EXPECT_EQ(asIs->fKind, lkInt64);
-	EXPECT_EQ(CellGet<int64_t>(&*asIs, 2), big);
+	EXPECT_EQ(CellGet<int64_t>(&*asIs, kValueOffset), big);
 }
 
 TEST_F(PointerContextTest, WritingThroughPointers)
@@ -180,7 +180,7 @@ TEST_F(PointerContextTest, WritingThroughPointers)
 	fB->SetLong(kPointerProcess, "vCount", 1);
 	LanguageValue nine{};
 	nine.fKind = lkLongInteger;
-	CellSet<int32_t>(&nine, 2, 9);
+	CellSet<int32_t>(&nine, kValueOffset, 9);
 
 	EXPECT_EQ(WriteThroughPointer(fA, Made(fB, kPointerProcess, "vCount").Get(), nine), 0);
 	EXPECT_EQ(LongOf(*fB->Find(kPointerProcess, "vCount")), 9);
@@ -191,9 +191,9 @@ TEST_F(PointerContextTest, WritingThroughPointers)
 	EXPECT_EQ(GetNumericArrayElementAsLong(*list, 3), 9);
 	EXPECT_EQ(GetNumericArrayElementAsLong(*list, 2), 6);
 
-	EXPECT_EQ(WriteThroughPointer(fA, Made(fA, kPointerLocal, "list", 8).Get(), nine), kErrorPointerIndexOutOfRange);
-	EXPECT_EQ(WriteThroughPointer(fA, Made(fB, kPointerProcess, "vCount", 1).Get(), nine), kErrorPointerNotIndexable);
-	EXPECT_EQ(WriteThroughPointer(fA, Made(fA, kPointerLocal, "none", 1).Get(), nine), kErrorPointerNoVariable);
+	EXPECT_EQ(WriteThroughPointer(fA, Made(fA, kPointerLocal, "list", 8).Get(), nine), kErrorParenthesisExpected);
+	EXPECT_EQ(WriteThroughPointer(fA, Made(fB, kPointerProcess, "vCount", 1).Get(), nine), kErrorIncompatibleArguments);
+	EXPECT_EQ(WriteThroughPointer(fA, Made(fA, kPointerLocal, "none", 1).Get(), nine), kErrorUndefinedValue);
 	EXPECT_EQ(GetLanguageArraySize(*list), 3);
 }
 

@@ -189,11 +189,11 @@ TEST_F(PointerStructureTest, HostilePointerPayloadsAreRefused)
 		VError error;	// VE_OK: read as a pointer to [Orders]Code
 	} cases[] = {
 		{ "the form as written", { 0, 0, 1, 0, 1, 0 }, VE_OK },
-		{ "five bytes", { 0, 0, 1, 0, 1 }, kErrorBadPointerPayload },
-		{ "no bytes", {}, kErrorBadPointerPayload },
-		{ "a first byte of 1", { 1, 0, 1, 0, 1, 0 }, kErrorBadPointerPayload },
-		{ "a second byte of 1", { 0, 1, 1, 0, 1, 0 }, kErrorBadPointerPayload },
-		{ "more than the form holds", { 0, 0, 1, 0, 2, 0, 1, 0, 1, 0 }, kErrorBadPointerPayload },
+		{ "five bytes", { 0, 0, 1, 0, 1 }, ulmo::VE_BAD_OBJECT_PAYLOAD },
+		{ "no bytes", {}, ulmo::VE_BAD_OBJECT_PAYLOAD },
+		{ "a first byte of 1", { 1, 0, 1, 0, 1, 0 }, ulmo::VE_BAD_OBJECT_PAYLOAD },
+		{ "a second byte of 1", { 0, 1, 1, 0, 1, 0 }, ulmo::VE_BAD_OBJECT_PAYLOAD },
+		{ "more than the form holds", { 0, 0, 1, 0, 2, 0, 1, 0, 1, 0 }, ulmo::VE_BAD_OBJECT_PAYLOAD },
 		{ "a table that doesn't exist", { 0, 0, 40, 0, 1, 0 }, VE_JSON_BAD_BINARY_DATA },
 		{ "a negative table", { 0, 0, 0xFF, 0xFF, 1, 0 }, VE_JSON_BAD_BINARY_DATA },
 		{ "a negative field", { 0, 0, 1, 0, 0xFE, 0xFF }, VE_JSON_BAD_BINARY_DATA },
@@ -215,9 +215,9 @@ TEST_F(PointerStructureTest, HostilePointerPayloadsAreRefused)
 	VError err = VE_OK;
 	const uint8_t five[5] = {};
 	EXPECT_EQ(ReadPointerFromJSONBuffer(five, 5, err), nullptr);
-	EXPECT_EQ(err, kErrorBadPointerPayload);
+	EXPECT_EQ(err, ulmo::VE_BAD_OBJECT_PAYLOAD);
 	EXPECT_EQ(ReadPointerFromJSONBuffer(nullptr, 6, err), nullptr);
-	EXPECT_EQ(err, kErrorBadPointerPayload);
+	EXPECT_EQ(err, ulmo::VE_BAD_OBJECT_PAYLOAD);
 }
 
 TEST_F(PointerStructureTest, ValueStreamsKeepFieldsAndRefuseSubtableFields)
@@ -236,16 +236,16 @@ TEST_F(PointerStructureTest, ValueStreamsKeepFieldsAndRefuseSubtableFields)
 		cell.fKind = lkPointer;
 		SetCellReference(cell, c.pointer.Get());
 		VPtrStream out;
-		out.OpenWriting();
+		EXPECT_EQ(out.OpenWriting(), VE_OK);
 		VError err = WriteLanguageValueToStream(out, cell, nullptr);
-		out.CloseWriting();
+		EXPECT_EQ(out.CloseWriting(), VE_OK);
 		if (!c.kept) {
 			EXPECT_NE(err, VE_OK) << c.what;
 			continue;
 		}
 		ASSERT_EQ(err, VE_OK) << c.what;
 		VConstPtrStream in(out.GetDataPtr(), out.GetSize());
-		in.OpenReading();
+		EXPECT_EQ(in.OpenReading(), VE_OK);
 		StLanguageValue back;
 		ASSERT_EQ(ReadLanguageValueFromStream(in, *back, nullptr), VE_OK) << c.what;
 		ASSERT_EQ(back->fKind, lkPointer) << c.what;
@@ -259,9 +259,9 @@ TEST_F(PointerStructureTest, ValueStreamsKeepFieldsAndRefuseSubtableFields)
 	MakePointerRecord(Adopt(MakePointerToField(Lines(), 2)).Get(), *handle);
 	SetCellHandle(record, kReferenceOffset, handle);
 	VPtrStream out;
-	out.OpenWriting();
+	EXPECT_EQ(out.OpenWriting(), VE_OK);
 	EXPECT_NE(WriteLanguageValueToStream(out, record, nullptr), VE_OK);
-	out.CloseWriting();
+	EXPECT_EQ(out.CloseWriting(), VE_OK);
 	ClearLanguageValue(record);
 }
 

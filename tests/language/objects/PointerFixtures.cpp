@@ -69,7 +69,7 @@ void PointerContext::SetLong(uint8_t inScope, const std::string& inName, int32_t
 {
 	LanguageValue cell{};
 	cell.fKind = lkLongInteger;
-	CellSet<int32_t>(&cell, 2, inValue);
+	CellSet<int32_t>(&cell, kValueOffset, inValue);
 	std::string name = Pascal(inName);
 	SetVariableValue(inScope, Bytes(name), 0, cell, 0, nullptr, nullptr);
 }
@@ -78,7 +78,7 @@ void PointerContext::SetInt64(uint8_t inScope, const std::string& inName, int64_
 {
 	LanguageValue cell{};
 	cell.fKind = lkInt64;
-	CellSet<int64_t>(&cell, 2, inValue);
+	CellSet<int64_t>(&cell, kValueOffset, inValue);
 	std::string name = Pascal(inName);
 	SetVariableValue(inScope, Bytes(name), 0, cell, 0, nullptr, nullptr);
 }

@@ -146,7 +146,7 @@ TEST(PointerForms, ValueCellsKeepEveryField)
 		LanguageValue cell;
 		ASSERT_TRUE(pointer->ToValueCell(cell));
 		EXPECT_EQ(cell.fKind, pointer->IsVariable() ? kVariablePointerCellKind : kFieldReferenceCellKind);
-		EXPECT_EQ(cell.fUnused, 1);
+		EXPECT_EQ(cell.fMode, 1);
 		PointerRef back = Adopt(MakePointerFromValueCell(&cell));
 		ExpectSameDesignation(back.Get(), pointer.Get());
 		LanguageValue reference;

@@ -152,9 +152,9 @@ TEST_F(PointerTextTest, VariableTextsMakePointers)
 		{ "$list{3}", 0, "->$list{3}" },
 		{ "<>board{2}{5}", 0, "->" "<>board{2}{5}" },
 		{ "", 0, nullptr },
-		{ "1+2", kErrorPointerTextNotVariable, nullptr },
-		{ "$list{", kErrorPointerTextNotVariable, nullptr },
-		{ "$list{\"a\"}", kErrorPointerTextNotVariable, nullptr },
+		{ "1+2", kErrorMalformedReference, nullptr },
+		{ "$list{", kErrorMalformedReference, nullptr },
+		{ "$list{\"a\"}", kErrorMalformedReference, nullptr },
 	};
 	for (const Case& c : cases) {
 		int16_t error = 12345;

@@ -186,7 +186,7 @@ TEST(SyntaxLines, FilesFromAStream)
 	EXPECT_EQ(count, 4);
 	EXPECT_EQ(second - 20, kSyntaxHeaderSize + kSyntaxNodeSize);	// after the first buffer (one node)
 	EXPECT_EQ(third - second, kSyntaxHeaderSize + 2 * kSyntaxNodeSize);
-	stream.CloseReading();
+	(void)stream.CloseReading();	// the reader ran into the end: that is the error it answers
 
 	ulmo::VConstPtrStream again(text, sizeof(text) - 1);
 	ASSERT_EQ(again.OpenReading(), ulmo::VE_OK);
@@ -198,5 +198,5 @@ TEST(SyntaxLines, FilesFromAStream)
 	EXPECT_EQ(p[0], 0);
 	EXPECT_EQ(lines, 5);	// the empty line counts and has no nodes
 	EXPECT_EQ(buffer.GetDataSize(), size_t(4 + 5 * kGrammarHeaderSize + (1 + 2 + 1 + 0) * kGrammarNodeSize));
-	again.CloseReading();
+	(void)again.CloseReading();	// the reader ran into the end: that is the error it answers
 }

@@ -21,11 +21,11 @@ std::string Written(const VQzVariables& inTable, bool inSwap, VError* outError =
 {
 	VPtrStream stream;
 	stream.SetNeedSwap(inSwap);
-	stream.OpenWriting();
+	EXPECT_EQ(stream.OpenWriting(), VE_OK);
 	VError err = inTable.WriteToStream(stream, nullptr);
 	if (outError)
 		*outError = err;
-	stream.CloseWriting();
+	EXPECT_EQ(stream.CloseWriting(), VE_OK);
 	return std::string(static_cast<const char*>(stream.GetDataPtr()), stream.GetDataSize());
 }
 
@@ -33,7 +33,7 @@ VError ReadInto(VQzVariables& ioTable, const VCollator* inCollator, const std::s
 {
 	VConstPtrStream stream(inBytes.data(), inBytes.size());
 	stream.SetNeedSwap(inSwap);
-	stream.OpenReading();
+	EXPECT_EQ(stream.OpenReading(), VE_OK);
 	return ioTable.ReadFromStream(stream, inCollator, nullptr);
 }
 

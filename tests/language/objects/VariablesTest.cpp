@@ -78,8 +78,8 @@ TEST_F(VariablesTest, AssignAndReadEveryKind)
 		{ "real", true, [](LanguageValue& c) { MakeReal(c, 2.5); }, "1:2.5" },
 		{ "boolean", true, [](LanguageValue& c) { MakeBoolean(c, true); }, "6:1" },
 		{ "date", true, [](LanguageValue& c) { MakeDate(c, 29, 2, 2024); }, "4:29/2/2024" },
-		{ "time", true, [](LanguageValue& c) { InitLanguageValue(lkTime, 0, c); CellSet<int32_t>(&c, 2, 3600); }, "11:3600" },
-		{ "int64", true, [](LanguageValue& c) { InitLanguageValue(lkInt64, 0, c); CellSet<int64_t>(&c, 2, int64_t(1) << 40); }, "25:1099511627776" },
+		{ "time", true, [](LanguageValue& c) { InitLanguageValue(lkTime, 0, c); CellSet<int32_t>(&c, kValueOffset, 3600); }, "11:3600" },
+		{ "int64", true, [](LanguageValue& c) { InitLanguageValue(lkInt64, 0, c); CellSet<int64_t>(&c, kValueOffset, int64_t(1) << 40); }, "25:1099511627776" },
 		{ "unicode text", true, [](LanguageValue& c) { SetLanguageValueFromString(VString("héllo"), c); }, "33:héllo" },
 		{ "mac text", false, [](LanguageValue& c) { MakePascalText(c, "plain"); }, "0:plain" },
 		{ "long array", true, [](LanguageValue& c) {
@@ -112,7 +112,7 @@ TEST_F(VariablesTest, AssignAndReadEveryKind)
 		uint32_t counter = 0;
 		ASSERT_TRUE(table.GetVariable(&fCollator, name.Bytes(), shallow, &declared, nullptr, &counter));
 		EXPECT_EQ(Describe(shallow), c.expected);
-		EXPECT_EQ(shallow.fUnused, 0);
+		EXPECT_EQ(shallow.fMode, 0);
 		EXPECT_FALSE(declared);
 		EXPECT_EQ(counter, 1u);
 

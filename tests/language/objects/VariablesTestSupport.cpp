@@ -23,13 +23,13 @@ Name::Name(const std::string& inText)
 void MakeLong(LanguageValue& outCell, int32_t inValue)
 {
 	InitLanguageValue(lkLongInteger, 0, outCell);
-	CellSet<int32_t>(&outCell, 2, inValue);
+	CellSet<int32_t>(&outCell, kValueOffset, inValue);
 }
 
 void MakeReal(LanguageValue& outCell, double inValue)
 {
 	InitLanguageValue(lkReal, 0, outCell);
-	CellSet<double>(&outCell, 2, inValue);
+	CellSet<double>(&outCell, kValueOffset, inValue);
 }
 
 void MakeBoolean(LanguageValue& outCell, bool inValue)
@@ -113,16 +113,16 @@ std::string Describe(const LanguageValue& inCell)
 	}
 	switch (kind) {
 		case lkLongInteger: case lkTime:
-			out << CellGet<int32_t>(&inCell, 2);
+			out << CellGet<int32_t>(&inCell, kValueOffset);
 			break;
 		case lkInteger:
-			out << CellGet<int16_t>(&inCell, 2);
+			out << CellGet<int16_t>(&inCell, kValueOffset);
 			break;
 		case lkInt64:
-			out << CellGet<int64_t>(&inCell, 2);
+			out << CellGet<int64_t>(&inCell, kValueOffset);
 			break;
 		case lkReal:
-			out << CellGet<double>(&inCell, 2);
+			out << CellGet<double>(&inCell, kValueOffset);
 			break;
 		case lkBoolean:
 			out << int(inCell.fPayload[0]);
@@ -142,11 +142,9 @@ std::string Describe(const LanguageValue& inCell)
 		case lkObject: case lkCollection: {
 			VString text;
 			VJSONWriter writer;
-			if (kind == lkObject)
-				writer.StringifyObject(static_cast<VJSONObject*>(GetCellReference(inCell)), text);
-			else
-				writer.StringifyArray(static_cast<VJSONArray*>(GetCellReference(inCell)), text);
-			out << text.ToUTF8();
+			VError err = kind == lkObject ? writer.StringifyObject(static_cast<VJSONObject*>(GetCellReference(inCell)), text)
+				: writer.StringifyArray(static_cast<VJSONArray*>(GetCellReference(inCell)), text);
+			out << (err == VE_OK ? text.ToUTF8() : std::string("<not stringified>"));
 			break;
 		}
 		default:

@@ -85,15 +85,15 @@ CallBlockTest::CallBlockTest()
 	auto* cells = reinterpret_cast<LanguageValue*>(*fMethodCells);
 	for (int32_t i = 0; i <= kCount; ++i) {
 		cells[i].fKind = i == 0 ? uBYTE(lkUndefined) : uBYTE(lkLongInteger);
-		cells[i].fUnused = 0;
+		cells[i].fMode = 0;
 		if (i > 0) {
-			CellSet<int32_t>(&cells[i], 2, 10 * i);
+			CellSet<int32_t>(&cells[i], kValueOffset, 10 * i);
 			fMethodParameters.push_back(&cells[i]);
 		}
 	}
 	fFrame = std::make_unique<calcblock>(fProcess.Get(), nullptr, kCount, reinterpret_cast<LanguageValue**>(fMethodCells));
 	fResult.fKind = lkUndefined;
-	fResult.fUnused = 0;
+	fResult.fMode = 0;
 	fRead.fKind = lkUndefined;
 	VErrorTaskContext::GetCurrent()->FlushErrors();
 }
@@ -114,7 +114,7 @@ CallBlockTest::~CallBlockTest()
 	fRoot->Release();
 	// Reference cells own nothing; their payload is no value's.
 	for (auto& cell : fCells)
-		if (cell->fUnused != kPassReference)
+		if (cell->fMode != kPassReference)
 			ClearLanguageValue(*cell);
 }
 
@@ -130,21 +130,21 @@ LanguageValue& CallBlockTest::NewCell(uBYTE inKind)
 LanguageValue& CallBlockTest::Long(int32_t inValue)
 {
 	LanguageValue& cell = NewCell(lkLongInteger);
-	CellSet<int32_t>(&cell, 2, inValue);
+	CellSet<int32_t>(&cell, kValueOffset, inValue);
 	return cell;
 }
 
 LanguageValue& CallBlockTest::Integer(int16_t inValue)
 {
 	LanguageValue& cell = NewCell(lkInteger);
-	CellSet<int16_t>(&cell, 2, inValue);
+	CellSet<int16_t>(&cell, kValueOffset, inValue);
 	return cell;
 }
 
 LanguageValue& CallBlockTest::Real(double inValue)
 {
 	LanguageValue& cell = NewCell(lkReal);
-	CellSet<double>(&cell, 2, inValue);
+	CellSet<double>(&cell, kValueOffset, inValue);
 	return cell;
 }
 
@@ -158,7 +158,7 @@ LanguageValue& CallBlockTest::Bool(bool inValue)
 LanguageValue& CallBlockTest::Int64(int64_t inValue)
 {
 	LanguageValue& cell = NewCell(lkInt64);
-	CellSet<int64_t>(&cell, 2, inValue);
+	CellSet<int64_t>(&cell, kValueOffset, inValue);
 	return cell;
 }
 
@@ -188,7 +188,7 @@ LanguageValue& CallBlockTest::Date(int16_t inDay, int16_t inMonth, int16_t inYea
 LanguageValue& CallBlockTest::Time(int32_t inSeconds)
 {
 	LanguageValue& cell = NewCell(lkTime);
-	CellSet<int32_t>(&cell, 2, inSeconds);
+	CellSet<int32_t>(&cell, kValueOffset, inSeconds);
 	return cell;
 }
 
@@ -205,7 +205,7 @@ LanguageValue& CallBlockTest::Blob(const std::string& inBytes)
 
 LanguageValue& CallBlockTest::Temporary(LanguageValue& ioCell)
 {
-	ioCell.fUnused = kPassWritableTemporary;
+	ioCell.fMode = kPassWritableTemporary;
 	return ioCell;
 }
 

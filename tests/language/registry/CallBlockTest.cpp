@@ -102,18 +102,18 @@ TEST_F(CallBlockCoreTest, LiteralsAreReadOnlyAndTemporariesBecomeLiterals)
 	EXPECT_FALSE(reader->IsWritable());
 	EXPECT_EQ(reader->SetLong(1), kDsNotWritable);
 	reader->Release();
-	EXPECT_EQ(CellGet<int32_t>(&literal, 2), 4);
+	EXPECT_EQ(CellGet<int32_t>(&literal, kValueOffset), 4);
 
 	VDataSource* writer = GetParamDataSource(block, 2, false);
 	ASSERT_NE(writer, nullptr);
-	EXPECT_EQ(temporary.fUnused, kPassLiteral) << "the temporary is a literal once written through";
+	EXPECT_EQ(temporary.fMode, kPassLiteral) << "the temporary is a literal once written through";
 	EXPECT_EQ(writer->SetString(VString("now text")), kDsOK);
 	writer->Release();
 	EXPECT_EQ(BlockCellText(temporary), "now text") << "the temporary may change kind";
 	EXPECT_EQ(GetParamDataSource(block, 2, false), nullptr) << "and cannot be written twice";
 
 	LanguageValue& unknown = NewCell(lkUndefined);
-	unknown.fUnused = kPassReference;
+	unknown.fMode = kPassReference;
 	EXPECT_EQ(GetParamDataSource(Call({ &unknown }), 1, true), nullptr) << "a reference of no known kind";
 }
 
@@ -219,7 +219,7 @@ protected:
 		fPeople = VRefPtr<TestRecord>(new TestRecord, false);
 		SetLanguageValueFromString(VString("Ada"), fPeople->Field(1));
 		InitLanguageValue(lkLongInteger, 0, fPeople->Field(2));
-		CellSet<int32_t>(&fPeople->Field(2), 2, 36);
+		CellSet<int32_t>(&fPeople->Field(2), kValueOffset, 36);
 		fKids = VRefPtr<TestRecord>(new TestRecord, false);
 		SetLanguageValueFromString(VString("Byron"), fKids->Field(1));
 		sRecords = { { GetTableProxy(1), fPeople.Get() }, { GetSubtableProxy(GetTableProxy(1), 3), fKids.Get() } };

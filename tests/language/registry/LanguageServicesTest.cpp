@@ -115,7 +115,7 @@ TEST_F(LanguageServicesTest, PointerParametersReadAndWriteTheProcessVariables)
 	uBYTE name[256] = { 2, 'v', 'A' };
 	StLanguageValue value;
 	value->fKind = lkLongInteger;
-	CellSet<int32_t>(&*value, 2, 5);
+	CellSet<int32_t>(&*value, kValueOffset, 5);
 	EXPECT_EQ(GetLanguageValueContexts().SetVariableByName(fInterpreted, kProcessScope, name, *value, 4), 0);
 	EXPECT_EQ(Variable(fInterpreted->GetScopeVariables(kProcessScope, 0), "vA"), "5");
 }
@@ -124,7 +124,7 @@ TEST_F(LanguageServicesTest, JSONTextFollowsTheSettingsOfTheProcess)
 {
 	StLanguageValue time;
 	time->fKind = lkTime;
-	CellSet<int32_t>(&*time, 2, 3);
+	CellSet<int32_t>(&*time, kValueOffset, 3);
 	VJSONWriterQz writer(fInterpreted, 0);
 	VString text;
 	ASSERT_EQ(writer.StringifyValue(*time, text), VE_OK);

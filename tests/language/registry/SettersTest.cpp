@@ -41,21 +41,21 @@ TEST_F(SettersTest, ResultLongWritesInPlaceOrConvertsToTheDeclaredKind)
 	CommandCallBlock& block = Call({});
 	SetResultLong(block, 42);
 	EXPECT_EQ(fResult.fKind, lkLongInteger) << "an empty result becomes a long";
-	EXPECT_EQ(CellGet<int32_t>(&fResult, 2), 42);
+	EXPECT_EQ(CellGet<int32_t>(&fResult, kValueOffset), 42);
 	SetResultLong(block, -7);
-	EXPECT_EQ(CellGet<int32_t>(&fResult, 2), -7);
+	EXPECT_EQ(CellGet<int32_t>(&fResult, kValueOffset), -7);
 
 	DeclareResult(Real(0.5));
 	SetResultLong(block, 3);
 	EXPECT_EQ(fResult.fKind, lkReal) << "a declared real keeps its kind";
-	EXPECT_EQ(CellGet<double>(&fResult, 2), 3.0);
+	EXPECT_EQ(CellGet<double>(&fResult, kValueOffset), 3.0);
 	SetResultReal(block, 2.5);
-	EXPECT_EQ(CellGet<double>(&fResult, 2), 2.5);
+	EXPECT_EQ(CellGet<double>(&fResult, kValueOffset), 2.5);
 
 	DeclareResult(Integer(1));
 	SetResultReal(block, 2.5);
 	EXPECT_EQ(fResult.fKind, lkInteger);
-	EXPECT_EQ(CellGet<int16_t>(&fResult, 2), 3);
+	EXPECT_EQ(CellGet<int16_t>(&fResult, kValueOffset), 3);
 	EXPECT_TRUE(TakeErrors().empty());
 
 	DeclareResult(Text("declared text"));
@@ -161,7 +161,7 @@ TEST_F(SettersTest, TypedResultsGoThroughTheValueSource)
 	}
 	DeclareResult(Long(5));
 	SetResultTime(Call({}), 61);
-	EXPECT_EQ(CellGet<int32_t>(&fResult, 2), 61) << "a time converts into a long";
+	EXPECT_EQ(CellGet<int32_t>(&fResult, kValueOffset), 61) << "a time converts into a long";
 }
 
 TEST_F(SettersTest, HandlesAreCopiedUnlessGivenAway)
@@ -299,14 +299,14 @@ TEST_F(SettersTest, ParameterSettersWriteOnlyWhatCanBeWritten)
 		LanguageValue& temporary = Temporary(NewCell(lkUndefined));
 		c.fSet(Call({ &temporary }));
 		EXPECT_EQ(temporary.fKind, c.fKind) << c.fName << " into a temporary";
-		EXPECT_EQ(temporary.fUnused, kPassLiteral) << c.fName;
+		EXPECT_EQ(temporary.fMode, kPassLiteral) << c.fName;
 		EXPECT_TRUE(TakeErrors().empty()) << c.fName;
 
 		LanguageValue& literal = Long(5);
 		c.fSet(Call({ &literal }));
 		c.fSet(Call({}));
 		EXPECT_EQ(literal.fKind, lkLongInteger) << c.fName;
-		EXPECT_EQ(CellGet<int32_t>(&literal, 2), 5) << c.fName;
+		EXPECT_EQ(CellGet<int32_t>(&literal, kValueOffset), 5) << c.fName;
 		EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{ 45, 45 })) << c.fName << " into a literal, then an absent parameter";
 	}
 }
@@ -322,11 +322,11 @@ TEST_F(SettersTest, FixedKindsConvertOrRefuseByTheWrittenKind)
 	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 8 }) << "the error names the kind written, not the variable's";
 
 	// A method parameter whose kind was declared.
-	fMethodParameters[0]->fUnused = 1;
+	fMethodParameters[0]->fMode = 1;
 	SetParamString(Call({ &ParamRef(1) }), 1, VString("no"));
 	SetParamBoolean(Call({ &ParamRef(1) }), 1, true);
 	EXPECT_EQ(fMethodParameters[0]->fKind, lkLongInteger);
-	EXPECT_EQ(fMethodParameters[0]->fUnused, 1) << "the mark stays";
+	EXPECT_EQ(fMethodParameters[0]->fMode, 1) << "the mark stays";
 	EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{ 8, 55 }));
 	SetParamLong(Call({ &ParamRef(1) }), 1, 77);
 	EXPECT_EQ(CellGet<int32_t>(fMethodParameters[0], 2), 77);

@@ -169,7 +169,7 @@ TEST(HandleStream, ToolkitStreamsOverHandleStreams)
 	{
 		BufferTempOutputStream stream(out);
 		stream.PutLong(77);
-		VString("héllo").WriteToStream(&stream);
+		EXPECT_EQ(VString("héllo").WriteToStream(&stream), VE_OK);
 		EXPECT_EQ(stream.GetLastError(), VE_OK);
 	}
 	HandleStream in;

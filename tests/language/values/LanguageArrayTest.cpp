@@ -542,7 +542,7 @@ TEST(MultiArraySort, ShorterArraysAreLeftAlone)
 {
 	LanguageValue keys = MakeLongArray({ 3, 1, 2 });
 	LanguageValue shorter = MakeLongArray({ 7, 8 });
-	SortTwoLanguageArrays(keys, shorter, true, nullptr);
+	(void)SortTwoLanguageArrays(keys, shorter, true, nullptr);	// the arrays are what is checked
 	EXPECT_EQ(GetNumericArrayElementAsLong(keys, 1), 1);
 	EXPECT_EQ(GetNumericArrayElementAsLong(shorter, 1), 7);
 	EXPECT_EQ(GetNumericArrayElementAsLong(shorter, 2), 8);
@@ -550,7 +550,7 @@ TEST(MultiArraySort, ShorterArraysAreLeftAlone)
 	MultiArraySortRequest request;
 	request.fArrays = { keys, shorter };
 	request.fKeys = { { 0, false }, { 1, true } };
-	SortLanguageArrays(request);
+	(void)SortLanguageArrays(request);	// refused: the keys are what is checked
 	EXPECT_EQ(GetNumericArrayElementAsLong(keys, 1), 1);
 	ClearLanguageValue(keys);
 	ClearLanguageValue(shorter);
@@ -563,7 +563,7 @@ TEST(MultiArraySort, EmptyTextsFirstAscendingLastDescending)
 		MakeLanguageArrayValue(texts, lkTextArray, 0, 0);
 		for (const char* t : { "pear", "", "apple" })
 			AppendStringToTextArray(texts, VString(t));
-		SortLanguageArray(texts, ascending, nullptr);
+		EXPECT_EQ(SortLanguageArray(texts, ascending, nullptr), 0);
 		VString first, last;
 		GetTextArrayElement(texts, 1, first);
 		GetTextArrayElement(texts, 3, last);

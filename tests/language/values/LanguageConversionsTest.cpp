@@ -32,7 +32,7 @@ TEST(Conversions, ToLongRoundsAndFlagsInexactResults)
 	}
 	LanguageValue wide;
 	wide.fKind = lkInt64;
-	CellSet<int64_t>(&wide, 2, (int64_t(1) << 32) + 9);
+	CellSet<int64_t>(&wide, kValueOffset, (int64_t(1) << 32) + 9);
 	int32_t value = 0;
 	bool inexact = false;
 	ASSERT_TRUE(LanguageValueToLong(wide, &value, false, &inexact));
@@ -104,7 +104,7 @@ TEST(Conversions, UndefinedResetsScalarsButNotArrays)
 	MakeLongCell(number, 12);
 	ASSERT_TRUE(ConvertLanguageValue(undefined, number, false, false));
 	EXPECT_EQ(number.fKind, lkLongInteger);
-	EXPECT_EQ(CellGet<int32_t>(&number, 2), 0);
+	EXPECT_EQ(CellGet<int32_t>(&number, kValueOffset), 0);
 	LanguageValue array;
 	MakeLanguageArrayValue(array, lkLongArray, 0, 2);
 	EXPECT_FALSE(ConvertLanguageValue(undefined, array, false, false));
@@ -168,7 +168,7 @@ TEST(Conversions, StoreRespectsWidthsRetypingAndMoves)
 	EXPECT_EQ(source.fKind, lkUndefined) << "a refused move frees what was handed over";
 	MakeRealCell(source, 2.6);
 	ASSERT_EQ(StoreLanguageValue(number, source, false, kStoreConvert), kLvOK);
-	EXPECT_EQ(CellGet<int32_t>(&number, 2), 3);
+	EXPECT_EQ(CellGet<int32_t>(&number, kValueOffset), 3);
 	ClearLanguageValue(dest);
 }
 
@@ -242,7 +242,7 @@ TEST(Conversions, ToolkitValuesRoundTrip)
 	LanguageValue time;
 	ASSERT_EQ(SetLanguageValueFromVValue(longDuration, time), kLvOK);
 	EXPECT_EQ(time.fKind, lkTime);
-	EXPECT_EQ(CellGet<int32_t>(&time, 2), 0) << "a duration out of the 32-bit range of seconds gives 0";
+	EXPECT_EQ(CellGet<int32_t>(&time, kValueOffset), 0) << "a duration out of the 32-bit range of seconds gives 0";
 	VReal real(1.5);
 	LanguageValue number;
 	MakeLongCell(number, 3);

@@ -157,7 +157,7 @@ TEST(LanguageValueBinary, KindsWithoutBinaryFormFailAfterTheirKindByte)
 			cell->fKind = kind;
 		int16_t err = 0;
 		std::string bytes = Written(*cell, false, &err);
-		EXPECT_EQ(err, kBlobNoBinaryForm) << int(kind);
+		EXPECT_EQ(err, kErrorInvalidArgument) << int(kind);
 		EXPECT_EQ(bytes, std::string(1, char(kind)));
 	}
 	// A pointer that designates nothing is written as an empty field pointer and fails.
@@ -166,7 +166,7 @@ TEST(LanguageValueBinary, KindsWithoutBinaryFormFailAfterTheirKindByte)
 	SetCellReference(*none, nullptr);
 	int16_t err = 0;
 	EXPECT_EQ(Written(*none, false, &err), Bytes({ 40, 0, 0, 0, 0, 0 }));
-	EXPECT_EQ(err, kBlobNoBinaryForm);
+	EXPECT_EQ(err, kErrorInvalidArgument);
 }
 
 TEST(LanguageValueBinary, UnknownKindReadsAsUndefinedAndConsumesOneByte)
@@ -203,7 +203,7 @@ TEST(LanguageValueBinary, CollectionAsPlainJSONTextReadsBack)
 	ASSERT_NE(array, nullptr);
 	VJSONValue value(array);
 	VString text;
-	value.Stringify(text);
+	EXPECT_EQ(value.Stringify(text), VE_OK);
 	EXPECT_EQ(text.ToUTF8(), json);
 	// An object cell given an array holds no object.
 	block[0] = char(lkObject);
@@ -249,7 +249,7 @@ TEST(LanguageValueBinary, HostileBlocksAreRefused)
 		{ "pointer tag other than 0 and 1", Bytes({ 40, 7, 0, 0, 0, 0 }), kBlobEndOfData },
 		{ "JSON marker beyond the data", Bytes({ 38, 0x10, 0, 0, 0, '{', '}' }), kBlobEndOfData },
 		{ "JSON marker that is no JSON", Bytes({ 38, 2, 0, 0, 0, '{', '{' }), kBlobEndOfData },
-		{ "binary JSON length over 2 GB", Bytes({ 38, 5, 0, 0, 0, '"', 'b', 'i', 'n', '"', 0, 0, 0, 0, 1, 0, 0, 0 }), kBlobMemFull },
+		{ "binary JSON length over 2 GB", Bytes({ 38, 5, 0, 0, 0, '"', 'b', 'i', 'n', '"', 0, 0, 0, 0, 1, 0, 0, 0 }), kErrorMemoryFull },
 		{ "binary JSON length beyond the data", Bytes({ 38, 5, 0, 0, 0, '"', 'b', 'i', 'n', '"', 9, 0, 0, 0, 0, 0, 0, 0, 1 }), kBlobEndOfData },
 		{ "binary JSON that does not parse", Bytes({ 42, 5, 0, 0, 0, '"', 'b', 'i', 'n', '"', 2, 0, 0, 0, 0, 0, 0, 0, 'Q', 'J' }), kBlobEndOfData },
 		// Rows must be one-dimensional arrays of one kind: no nesting, no scalars.
@@ -272,9 +272,9 @@ TEST(LanguageValueBinary, PointeeFollowsOnlyPointers)
 	ValueFormSamples()[31].fMake(*pointer);	// variable_pointer
 	MakeLongCell(*value, 77);
 	MakeLongCell(*number, 5);
-	WriteValueToBlob(out, *pointer, nullptr);
-	WriteValueToBlob(out, *value, nullptr);
-	WriteValueToBlob(out, *number, nullptr);
+	EXPECT_EQ(WriteValueToBlob(out, *pointer, nullptr), 0);
+	EXPECT_EQ(WriteValueToBlob(out, *value, nullptr), 0);
+	EXPECT_EQ(WriteValueToBlob(out, *number, nullptr), 0);
 	MemHandle h = DetachHandleStream(out);
 	HandleStream in;
 	InitInputHandleStream(in, true, h);

@@ -16,7 +16,7 @@ namespace {
 std::string Text(const VJSONValue& inValue)
 {
 	VString text;
-	inValue.Stringify(text);
+	EXPECT_EQ(inValue.Stringify(text), VE_OK);
 	return text.ToUTF8();
 }
 
@@ -87,11 +87,11 @@ TEST(LanguageValueJSON, DatesAndTimesFollowTheOptions)
 		StLanguageValue time;
 		time->fKind = lkTime;
 		ASSERT_EQ(SetLanguageValueFromJSON(VJSONValue(Real(c.json)), *time, c.options, nullptr), kLvOK);
-		EXPECT_EQ(CellGet<int32_t>(&*time, 2), c.seconds) << c.json;
+		EXPECT_EQ(CellGet<int32_t>(&*time, kValueOffset), c.seconds) << c.json;
 	}
 	StLanguageValue ninety;
 	ninety->fKind = lkTime;
-	CellSet<int32_t>(&*ninety, 2, 90);
+	CellSet<int32_t>(&*ninety, kValueOffset, 90);
 	LanguageValueToJSON(*ninety, json, kJSONTimesInMilliseconds);
 	EXPECT_EQ(json.GetNumber(), 90000);
 }
@@ -110,7 +110,7 @@ TEST(LanguageValueJSON, NumbersAreCutTowardZeroWithinTheirWidth)
 		StLanguageValue cell;
 		cell->fKind = c.kind;
 		ASSERT_EQ(SetLanguageValueFromJSON(VJSONValue(Real(c.json)), *cell, 0, nullptr), kLvOK);
-		int64_t got = c.kind == lkInteger ? CellGet<int16_t>(&*cell, 2) : c.kind == lkLongInteger ? CellGet<int32_t>(&*cell, 2) : CellGet<int64_t>(&*cell, 2);
+		int64_t got = c.kind == lkInteger ? CellGet<int16_t>(&*cell, kValueOffset) : c.kind == lkLongInteger ? CellGet<int32_t>(&*cell, kValueOffset) : CellGet<int64_t>(&*cell, kValueOffset);
 		EXPECT_EQ(got, c.expected) << int(c.kind) << " " << c.json;
 	}
 	StLanguageValue null;
@@ -217,7 +217,7 @@ TEST(LanguageValueJSON, WriterQzFormatsArraysAndFollowsTheContext)
 
 	StLanguageValue time;
 	time->fKind = lkTime;
-	CellSet<int32_t>(&*time, 2, 3);
+	CellSet<int32_t>(&*time, kValueOffset, 3);
 	ASSERT_EQ(writer.StringifyValue(*time, text), VE_OK);
 	EXPECT_EQ(text.ToUTF8(), "3");
 	{

@@ -20,7 +20,7 @@ TEST(LanguageValueStream, EveryValueInOneStreamReadsBackInTurnWithTheGoldenBytes
 	for (bool swap : { false, true }) {
 		VPtrStream out;
 		out.SetNeedSwap(swap);
-		out.OpenWriting();
+		EXPECT_EQ(out.OpenWriting(), VE_OK);
 		std::string golden;
 		for (const ValueFormSample& sample : ValueFormSamples()) {
 			if (sample.fName == "null")
@@ -30,12 +30,12 @@ TEST(LanguageValueStream, EveryValueInOneStreamReadsBackInTurnWithTheGoldenBytes
 			ASSERT_EQ(WriteLanguageValueToStream(out, *value, nullptr), VE_OK) << sample.fName;
 			golden += ReadFileBytes(FixturePath(sample.fName + (swap ? ".be.bin" : ".le.bin")));
 		}
-		out.CloseWriting();
+		EXPECT_EQ(out.CloseWriting(), VE_OK);
 		std::string bytes = Bytes(out);
 		EXPECT_EQ(bytes, golden);
 		VConstPtrStream in(bytes.data(), bytes.size());
 		in.SetNeedSwap(swap);
-		in.OpenReading();
+		EXPECT_EQ(in.OpenReading(), VE_OK);
 		for (const ValueFormSample& sample : ValueFormSamples()) {
 			if (sample.fName == "null")
 				continue;
@@ -66,16 +66,16 @@ TEST(LanguageValueStream, KindsWithoutStreamForm)
 			cell->fKind = c.kind;
 		}
 		VPtrStream out;
-		out.OpenWriting();
+		EXPECT_EQ(out.OpenWriting(), VE_OK);
 		EXPECT_EQ(WriteLanguageValueToStream(out, *cell, nullptr), c.error) << int(c.kind);
-		out.CloseWriting();
+		EXPECT_EQ(out.CloseWriting(), VE_OK);
 		EXPECT_EQ(uBYTE(Bytes(out)[0]), c.kind);
 		EXPECT_EQ(Bytes(out).size(), c.kind == lkPointer ? 6u : 1u);
 	}
 	// The byte 255 alone reads back as kind 255.
 	const char null[] = { char(255), 9 };
 	VConstPtrStream in(null, 2);
-	in.OpenReading();
+	EXPECT_EQ(in.OpenReading(), VE_OK);
 	StLanguageValue cell;
 	ASSERT_EQ(ReadLanguageValueFromStream(in, *cell, nullptr), VE_OK);
 	EXPECT_EQ(cell->fKind, lkNull);
@@ -92,14 +92,14 @@ TEST(LanguageValueStream, LongTextsUseTheLongLengthAndAreCutOnReading)
 	CellSet<int16_t>(&*text, kTextLengthOffset, -1);
 	VPtrStream out;
 	out.SetNeedSwap(true);
-	out.OpenWriting();
+	EXPECT_EQ(out.OpenWriting(), VE_OK);
 	ASSERT_EQ(WriteLanguageValueToStream(out, *text, nullptr), VE_OK);
-	out.CloseWriting();
+	EXPECT_EQ(out.CloseWriting(), VE_OK);
 	std::string bytes = Bytes(out);
 	EXPECT_EQ(bytes.substr(0, 7), std::string("\x02\xFF\xFF\x00\x00\x9C\x40", 7));
 	VConstPtrStream in(bytes.data(), bytes.size());
 	in.SetNeedSwap(true);
-	in.OpenReading();
+	EXPECT_EQ(in.OpenReading(), VE_OK);
 	StLanguageValue back;
 	ASSERT_EQ(ReadLanguageValueFromStream(in, *back, nullptr), VE_OK);
 	EXPECT_EQ(GetMemHandleSize(GetCellHandle(*back, kTextHandleOffset)), 32000);
@@ -110,9 +110,9 @@ TEST(LanguageValueStream, DamagedStreamsLeaveNoValue)
 	const std::string damaged[] = { std::string("\x10\x05\x00\x00\x00\x00\x00\x00\x00\x01", 10), std::string("\x21\xFF\xFF\xFF\x7F", 5), std::string("\x26", 1) };
 	for (const std::string& bytes : damaged) {
 		VConstPtrStream in(bytes.data(), bytes.size());
-		in.OpenReading();
+		EXPECT_EQ(in.OpenReading(), VE_OK);
 		StLanguageValue cell;
-		ReadLanguageValueFromStream(in, *cell, nullptr);
+		EXPECT_NE(ReadLanguageValueFromStream(in, *cell, nullptr), VE_OK);
 		EXPECT_EQ(cell->fKind, lkUndefined);
 	}
 }

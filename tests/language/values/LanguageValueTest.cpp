@@ -135,13 +135,13 @@ TEST(LanguageValue, Int64ArrayIsARealArray)
 	EXPECT_TRUE(IsArrayValue(cell));
 	LanguageValue big;
 	big.fKind = lkInt64;
-	CellSet<int64_t>(&big, 2, (int64_t(1) << 40) + 3);
+	CellSet<int64_t>(&big, kValueOffset, (int64_t(1) << 40) + 3);
 	ASSERT_EQ(AppendLanguageValueToArray(cell, big), kLvOK);
 	ASSERT_EQ(ResizeLanguageArrayValue(cell, lkInt64, 0, 3, false), kLvOK);
 	LanguageValue element;
 	ASSERT_EQ(GetLanguageArrayElement(cell, 1, -1, element, nullptr, true), kLvOK);
 	EXPECT_EQ(element.fKind, lkInt64);
-	EXPECT_EQ(CellGet<int64_t>(&element, 2), (int64_t(1) << 40) + 3);
+	EXPECT_EQ(CellGet<int64_t>(&element, kValueOffset), (int64_t(1) << 40) + 3);
 	LanguageValue copy;
 	copy.fKind = lkUndefined;
 	ASSERT_TRUE(AssignLanguageValue(cell, copy));
@@ -231,13 +231,13 @@ TEST(LanguageValue, AsLong)
 		LanguageValue cell;
 		cell.fKind = c.kind;
 		if (c.kind == lkReal)
-			CellSet<double>(&cell, 2, c.real);
+			CellSet<double>(&cell, kValueOffset, c.real);
 		else if (c.kind == lkInt64)
-			CellSet<int64_t>(&cell, 2, c.integer);
+			CellSet<int64_t>(&cell, kValueOffset, c.integer);
 		else if (c.kind == lkInteger)
-			CellSet<int16_t>(&cell, 2, int16_t(c.integer));
+			CellSet<int16_t>(&cell, kValueOffset, int16_t(c.integer));
 		else
-			CellSet<int32_t>(&cell, 2, int32_t(c.integer));
+			CellSet<int32_t>(&cell, kValueOffset, int32_t(c.integer));
 		EXPECT_EQ(GetLanguageValueAsLong(cell), c.expected) << int(c.kind) << " " << c.real;
 	}
 }

@@ -121,13 +121,13 @@ TEST(MemoryFault, ValuesReadFromStreams)
 		StLanguageValue expected;
 		sample.fMake(*expected);
 		VPtrStream out;
-		out.OpenWriting();
+		ASSERT_EQ(out.OpenWriting(), VE_OK);
 		ASSERT_EQ(WriteLanguageValueToStream(out, *expected, nullptr), VE_OK) << sample.fName;
-		out.CloseWriting();
+		ASSERT_EQ(out.CloseWriting(), VE_OK);
 		std::string bytes = Bytes(out);
 		faulted += RunWithEveryFault(sample.fName, [&](FaultWindow& ioWindow) {
 			VConstPtrStream in(bytes.data(), bytes.size());
-			in.OpenReading();
+			EXPECT_EQ(in.OpenReading(), VE_OK);
 			ioWindow.Open();
 			StLanguageValue cell;
 			VError err = ReadLanguageValueFromStream(in, *cell, nullptr);
@@ -154,13 +154,13 @@ TEST(MemoryFault, ParameterListsReadFromStreams)
 		list.SetValue(int32_t(i), cell);
 	}
 	VPtrStream out;
-	out.OpenWriting();
+	ASSERT_EQ(out.OpenWriting(), VE_OK);
 	ASSERT_EQ(list.WriteToStream(out), VE_OK);
-	out.CloseWriting();
+	ASSERT_EQ(out.CloseWriting(), VE_OK);
 	std::string bytes = Bytes(out);
 	int64_t faulted = RunWithEveryFault("parameter list", [&](FaultWindow& ioWindow) {
 		VConstPtrStream in(bytes.data(), bytes.size());
-		in.OpenReading();
+		EXPECT_EQ(in.OpenReading(), VE_OK);
 		ioWindow.Open();
 		VLanguageParameterList back(0, lkUndefined);
 		VError err = back.ReadFromStream(in);
@@ -186,7 +186,7 @@ TEST(MemoryFault, ValuesReadFromJSON)
 			continue;	// no JSON form
 		// From the JSON text, as a reader of JSON gets it.
 		VString text;
-		json.Stringify(text);
+		ASSERT_EQ(json.Stringify(text), VE_OK);
 		auto read = [&](LanguageValue& outCell) {
 			VJSONValue parsed;
 			if (VJSONImporter::ParseString(text, parsed) != VE_OK)

@@ -49,9 +49,9 @@ void SumIntoResult(int32_t inCount, LanguageValue* ioCells)
 {
 	int32_t sum = 0;
 	for (int32_t i = 1; i <= inCount; ++i)
-		sum += CellGet<int32_t>(&ioCells[i], 2);
+		sum += CellGet<int32_t>(&ioCells[i], kValueOffset);
 	ioCells[0].fKind = lkLongInteger;
-	CellSet<int32_t>(&ioCells[0], 2, sum);
+	CellSet<int32_t>(&ioCells[0], kValueOffset, sum);
 }
 
 LanguageValue* CellsOf(MemHandle inCells)
@@ -88,7 +88,7 @@ struct StandInMethods : ILanguageMethodDatabases {
 			return -1;
 		Of(inDatabase)->fRuns.push_back("db" + std::to_string(inSlot) + ":" + std::to_string(inCount));
 		CellsOf(ioCells)[0].fKind = lkLongInteger;
-		CellSet<int32_t>(&CellsOf(ioCells)[0], 2, sDatabaseMethodResults[inSlot]);
+		CellSet<int32_t>(&CellsOf(ioCells)[0], kValueOffset, sDatabaseMethodResults[inSlot]);
 		return 0;
 	}
 	int16_t ExecuteMethodByRef(VDBLanguageContext* inContext, IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t) override

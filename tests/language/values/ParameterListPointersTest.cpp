@@ -40,13 +40,13 @@ struct StandInContexts : VNoValueContexts {
 	}
 	int32_t SetVariableValue(VQzVariables*, const VCollator*, const uBYTE* inName, LanguageValue& ioValue, int32_t) override
 	{
-		sCallVariables[NameOf(inName)] = CellGet<int32_t>(&ioValue, 2);
+		sCallVariables[NameOf(inName)] = CellGet<int32_t>(&ioValue, kValueOffset);
 		ClearLanguageValue(ioValue);
 		return 0;
 	}
 	int32_t SetVariableByName(VDBLanguageContext*, uBYTE, const uBYTE* inName, const LanguageValue& inValue, int32_t) override
 	{
-		sAssigned[NameOf(inName)] = CellGet<int32_t>(&inValue, 2);
+		sAssigned[NameOf(inName)] = CellGet<int32_t>(&inValue, kValueOffset);
 		return 0;
 	}
 	VQzPointer* MakeVariablePointer(uBYTE inScope, const uBYTE* inName, int32_t inIndex1, int32_t inIndex2, void* inFrame) override
@@ -83,9 +83,9 @@ void SetPointer(VLanguageParameterList& ioList, int32_t inIndex, VQzPointer* inP
 std::string Sent(const VLanguageParameterList& inList)
 {
 	VPtrStream out;
-	out.OpenWriting();
+	EXPECT_EQ(out.OpenWriting(), VE_OK);
 	EXPECT_EQ(inList.WriteWithPointersToStream(out, nullptr), VE_OK);
-	out.CloseWriting();
+	EXPECT_EQ(out.CloseWriting(), VE_OK);
 	return std::string(static_cast<const char*>(out.GetDataPtr()), size_t(out.GetSize()));
 }
 
@@ -136,7 +136,7 @@ TEST_F(ParameterListPointers, SharedVariablesTravelOnceAndLandInTheCall)
 	{
 		HandleStream out;
 		InitOutputHandleStream(out, false, true);
-		WriteValueToBlob(out, *list.GetCell(3), nullptr);
+		EXPECT_EQ(WriteValueToBlob(out, *list.GetCell(3), nullptr), 0);
 		fieldCell.assign(*out.fHandle, size_t(out.fLength));
 		DisposeHandleStream(out);
 	}
@@ -145,7 +145,7 @@ TEST_F(ParameterListPointers, SharedVariablesTravelOnceAndLandInTheCall)
 	EXPECT_EQ(sent, expected);
 
 	VConstPtrStream in(sent.data(), sent.size());
-	in.OpenReading();
+	EXPECT_EQ(in.OpenReading(), VE_OK);
 	VLanguageParameterList received(0, lkUndefined);
 	ASSERT_EQ(received.ReadWithPointersFromStream(in, nullptr, nullptr, nullptr), VE_OK);
 	ASSERT_EQ(received.GetCount(), 5);
@@ -178,7 +178,7 @@ TEST_F(ParameterListPointers, PeersCannotReachVariablesOutsideTheCall)
 	};
 	for (const Case& c : cases) {
 		VConstPtrStream in(c.block.data(), c.block.size());
-		in.OpenReading();
+		EXPECT_EQ(in.OpenReading(), VE_OK);
 		VLanguageParameterList received(3, lkReal);
 		EXPECT_EQ(received.ReadWithPointersFromStream(in, nullptr, nullptr, nullptr), VE_VALUE_CANNOT_BE_SERIALIZED) << c.what;
 		EXPECT_EQ(received.GetCount(), 0) << c.what;
@@ -204,12 +204,12 @@ TEST_F(ParameterListPointers, VariablesSentBackReachThePointedVariables)
 		AppendHandleStreamPString(out, name);
 		StLanguageValue value;
 		MakeLongCell(*value, e.value);
-		WriteValueToBlob(out, *value, nullptr);
+		EXPECT_EQ(WriteValueToBlob(out, *value, nullptr), 0);
 	}
 	std::string block = Block(4, std::string(*out.fHandle, size_t(out.fLength)));
 	DisposeHandleStream(out);
 	VConstPtrStream in(block.data(), block.size());
-	in.OpenReading();
+	EXPECT_EQ(in.OpenReading(), VE_OK);
 	ASSERT_EQ(list.ReadVariablesFromStream(in, nullptr), VE_OK);
 	EXPECT_EQ(sAssigned, (std::map<std::string, int32_t>{ { "vB", 40 } }));
 }

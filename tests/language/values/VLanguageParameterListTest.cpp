@@ -122,13 +122,13 @@ TEST(VLanguageParameterList, WholeListsTravelInBothByteOrders)
 		}
 		VPtrStream stream;
 		stream.SetNeedSwap(swap);
-		stream.OpenWriting();
+		EXPECT_EQ(stream.OpenWriting(), VE_OK);
 		ASSERT_EQ(list.WriteToStream(stream), VE_OK);
-		stream.CloseWriting();
+		EXPECT_EQ(stream.CloseWriting(), VE_OK);
 		std::string bytes = StreamBytes(stream);
 		VConstPtrStream in(bytes.data(), bytes.size());
 		in.SetNeedSwap(swap);
-		in.OpenReading();
+		EXPECT_EQ(in.OpenReading(), VE_OK);
 		VLanguageParameterList back(0, lkUndefined);
 		ASSERT_EQ(back.ReadFromStream(in), VE_OK);
 		ASSERT_EQ(back.GetCount(), list.GetCount());
@@ -137,9 +137,9 @@ TEST(VLanguageParameterList, WholeListsTravelInBothByteOrders)
 	}
 	VLanguageParameterList empty(0, lkUndefined);
 	VPtrStream stream;
-	stream.OpenWriting();
-	empty.WriteToStream(stream);
-	stream.CloseWriting();
+	EXPECT_EQ(stream.OpenWriting(), VE_OK);
+	EXPECT_EQ(empty.WriteToStream(stream), VE_OK);
+	EXPECT_EQ(stream.CloseWriting(), VE_OK);
 	EXPECT_EQ(StreamBytes(stream), std::string(8, '\0'));
 }
 
@@ -150,12 +150,12 @@ TEST(VLanguageParameterList, FailuresRaiseAndLeaveNothingHalfDone)
 	VLanguageParameterList list(2, lkUndefined);
 	MakeLanguageArrayValue(*list.GetCell(1), lkInt64Array, 0, 1);
 	VPtrStream out;
-	out.OpenWriting();
+	EXPECT_EQ(out.OpenWriting(), VE_OK);
 	EXPECT_EQ(list.WriteToStream(out), VE_VALUE_CANNOT_BE_SERIALIZED);
 	EXPECT_EQ(errors.GetLastError(), VE_VALUE_CANNOT_BE_SERIALIZED);
 	EXPECT_EQ(out.GetSize(), 0);
 	EXPECT_EQ(list.WriteResultToStream(out), VE_OK);	// cell 0 alone is fine
-	out.CloseWriting();
+	EXPECT_EQ(out.CloseWriting(), VE_OK);
 
 	// Two good cells, then a damaged third one: the list stays empty.
 	std::string cells = Bytes9(5) + Bytes9(7);
@@ -175,7 +175,7 @@ TEST(VLanguageParameterList, FailuresRaiseAndLeaveNothingHalfDone)
 		block.append(reinterpret_cast<const char*>(&c.length), 4);
 		block += c.bytes;
 		VConstPtrStream in(block.data(), block.size());
-		in.OpenReading();
+		EXPECT_EQ(in.OpenReading(), VE_OK);
 		VLanguageParameterList target(2, lkReal);
 		EXPECT_NE(target.ReadFromStream(in), VE_OK) << c.what;
 		EXPECT_EQ(target.GetCount(), 0) << c.what;
@@ -194,12 +194,12 @@ TEST(VLanguageParameterList, ResultsAreMovedOrConvertedIntoCellZero)
 		VLanguageParameterList sender(1, lkReal);
 		CellSet<double>(sender.GetCell(0), 2, c.received);
 		VPtrStream stream;
-		stream.OpenWriting();
+		EXPECT_EQ(stream.OpenWriting(), VE_OK);
 		ASSERT_EQ(sender.WriteResultToStream(stream), VE_OK);
-		stream.CloseWriting();
+		EXPECT_EQ(stream.CloseWriting(), VE_OK);
 		std::string bytes = StreamBytes(stream);
 		VConstPtrStream in(bytes.data(), bytes.size());
-		in.OpenReading();
+		EXPECT_EQ(in.OpenReading(), VE_OK);
 		VLanguageParameterList receiver(2, c.resultKind);
 		ASSERT_EQ(receiver.ReadResultFromStream(in), VE_OK);
 		EXPECT_EQ(receiver.GetCell(0)->fKind, c.expectedKind);

@@ -57,10 +57,10 @@ void MakeSampleValue(uBYTE inKind, int inVariant, LanguageValue& outCell, std::v
 			break;
 		case lkUndefined: case lkNull: outCell.fKind = inKind; break;
 		case lkBoolean: outCell.fKind = lkBoolean; outCell.fPayload[0] = uBYTE(inVariant % 2); break;
-		case lkInteger: outCell.fKind = lkInteger; CellSet<int16_t>(&outCell, 2, int16_t(-7 + inVariant)); break;
+		case lkInteger: outCell.fKind = lkInteger; CellSet<int16_t>(&outCell, kValueOffset, int16_t(-7 + inVariant)); break;
 		case lkLongInteger: MakeLongCell(outCell, 100000 + inVariant); break;
-		case lkTime: outCell.fKind = lkTime; CellSet<int32_t>(&outCell, 2, 3600 + inVariant); break;
-		case lkInt64: outCell.fKind = lkInt64; CellSet<int64_t>(&outCell, 2, (int64_t(1) << 40) + inVariant); break;
+		case lkTime: outCell.fKind = lkTime; CellSet<int32_t>(&outCell, kValueOffset, 3600 + inVariant); break;
+		case lkInt64: outCell.fKind = lkInt64; CellSet<int64_t>(&outCell, kValueOffset, (int64_t(1) << 40) + inVariant); break;
 		case lkPicture: {
 			outCell.fKind = lkPicture;
 			auto* picture = new VPicture;
@@ -150,8 +150,8 @@ bool SameContent(const LanguageValue& inA, const LanguageValue& inB)
 		case lkDate:
 			return std::memcmp(inA.fPayload, inB.fPayload, 6) == 0;
 		case lkBoolean: return (inA.fPayload[0] != 0) == (inB.fPayload[0] != 0);
-		case lkInteger: return CellGet<int16_t>(&inA, 2) == CellGet<int16_t>(&inB, 2);
-		case lkLongInteger: case lkTime: return CellGet<int32_t>(&inA, 2) == CellGet<int32_t>(&inB, 2);
+		case lkInteger: return CellGet<int16_t>(&inA, kValueOffset) == CellGet<int16_t>(&inB, kValueOffset);
+		case lkLongInteger: case lkTime: return CellGet<int32_t>(&inA, kValueOffset) == CellGet<int32_t>(&inB, kValueOffset);
 		case lkPicture: {
 			auto* a = static_cast<VPicture*>(GetCellPointer(inA));
 			auto* b = static_cast<VPicture*>(GetCellPointer(inB));

@@ -57,13 +57,13 @@ inline void MakePascalCell(LanguageValue& outCell, const std::string& inBytes)
 inline void MakeLongCell(LanguageValue& outCell, int32_t inValue)
 {
 	outCell.fKind = lkLongInteger;
-	CellSet<int32_t>(&outCell, 2, inValue);
+	CellSet<int32_t>(&outCell, kValueOffset, inValue);
 }
 
 inline void MakeRealCell(LanguageValue& outCell, double inValue)
 {
 	outCell.fKind = lkReal;
-	CellSet<double>(&outCell, 2, inValue);
+	CellSet<double>(&outCell, kValueOffset, inValue);
 }
 
 // Text of any text kind (Mac texts through the Roman table), for comparisons.

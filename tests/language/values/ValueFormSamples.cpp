@@ -118,8 +118,7 @@ std::string JSONText(IRefCountable* inReference, bool inCollection)
 	else
 		value.SetObject(static_cast<VJSONObject*>(inReference));
 	VString text;
-	value.Stringify(text);
-	return text.ToUTF8();
+	return value.Stringify(text) == VE_OK ? text.ToUTF8() : std::string("<not stringified>");
 }
 
 }	// namespace

@@ -259,12 +259,12 @@ TEST_F(VFileTest, FileStreamRoundTripThroughItsBuffer)
 		std::vector<char> big(100, 'b');
 		stream.PutData(big.data(), big.size());
 		// Going back to rewrite the first long goes through the buffer too.
-		stream.SetPos(0);
+		EXPECT_EQ(stream.SetPos(0), VE_OK);
 		stream.PutLong(-1);
 		ASSERT_EQ(stream.CloseWriting(), VE_OK);
 	}
 	sLONG8 size = 0;
-	file->GetSize(&size);
+	EXPECT_EQ(file->GetSize(&size), VE_OK);
 	EXPECT_EQ(size, 6000 + 100);
 
 	VFileStream stream(file.Get());
@@ -293,7 +293,7 @@ TEST_F(VFileTest, TruncatedFileInputGivesAnError)
 	{
 		VFileStream stream(file.Get(), FO_CreateIfNotFound);
 		ASSERT_EQ(stream.OpenWriting(), VE_OK);
-		VString("a text that will be cut").WriteToStream(&stream);
+		EXPECT_EQ(VString("a text that will be cut").WriteToStream(&stream), VE_OK);
 		stream.PutLong8(42);
 		ASSERT_EQ(stream.CloseWriting(), VE_OK);
 	}
@@ -303,7 +303,7 @@ TEST_F(VFileTest, TruncatedFileInputGivesAnError)
 		VFileStream stream(file.Get());
 		ASSERT_EQ(stream.OpenReading(), VE_OK);
 		VString text;
-		text.ReadFromStream(&stream);
+		(void)text.ReadFromStream(&stream);	// fails on the cut stream: its error is checked below
 		stream.GetLong8();
 		EXPECT_NE(stream.GetLastError(), VE_OK) << cut;
 	}

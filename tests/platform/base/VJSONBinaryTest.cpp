@@ -126,7 +126,7 @@ TEST(VJSONBinary, EveryTruncationAndCorruptionFailsCleanly)
 		for (uBYTE x : { uBYTE(0x00), uBYTE(0x09), uBYTE(0x7F), uBYTE(0xFF) }) {
 			std::vector<uBYTE> bad = bytes;
 			bad[i] = x;
-			VJSONBinaryImporter(bad.data(), bad.size()).Parse(v);
+			(void)VJSONBinaryImporter(bad.data(), bad.size()).Parse(v);	// any answer will do, but no crash
 		}
 	}
 	EXPECT_NE(VJSONBinaryImporter(nullptr, 10).Parse(v), VE_OK);
@@ -194,11 +194,11 @@ TEST(VJSONBinary, StreamsCarryTheByteCount)
 	VJSONValue original = SampleValue();
 	for (bool knowsSize : { true, false }) {
 		BytesStream stream(knowsSize);
-		stream.OpenWriting();
+		ASSERT_EQ(stream.OpenWriting(), VE_OK);
 		ASSERT_EQ(VJSONBinaryWriter::WriteToStream(original, &stream), VE_OK);
 		ASSERT_EQ(VJSONBinaryWriter::WriteToStream(VJSONValue("second"), &stream), VE_OK);
-		stream.CloseWriting();
-		stream.OpenReading();
+		ASSERT_EQ(stream.CloseWriting(), VE_OK);
+		ASSERT_EQ(stream.OpenReading(), VE_OK);
 		VJSONValue first, second;
 		ASSERT_EQ(VJSONBinaryImporter::ReadFromStream(&stream, first), VE_OK);
 		ASSERT_EQ(VJSONBinaryImporter::ReadFromStream(&stream, second), VE_OK);
@@ -208,15 +208,15 @@ TEST(VJSONBinary, StreamsCarryTheByteCount)
 		// A count larger than what follows.
 		BytesStream lying(knowsSize);
 		lying.fBytes = { 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 'Q', 'J', 'S', 'B', 1, 0 };
-		lying.OpenReading();
+		ASSERT_EQ(lying.OpenReading(), VE_OK);
 		VJSONValue v;
 		EXPECT_NE(VJSONBinaryImporter::ReadFromStream(&lying, v), VE_OK);
 		BytesStream huge(knowsSize);
 		huge.fBytes = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
-		huge.OpenReading();
+		ASSERT_EQ(huge.OpenReading(), VE_OK);
 		EXPECT_EQ(VJSONBinaryImporter::ReadFromStream(&huge, v), VE_JSON_BAD_BINARY_DATA);
 		BytesStream empty(knowsSize);
-		empty.OpenReading();
+		ASSERT_EQ(empty.OpenReading(), VE_OK);
 		EXPECT_NE(VJSONBinaryImporter::ReadFromStream(&empty, v), VE_OK);
 	}
 }

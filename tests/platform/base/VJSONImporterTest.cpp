@@ -99,7 +99,7 @@ TEST(VJSONImporter, StringsEscapesAndUnicode)
 		all.AppendUniChar(ch);
 	all.AppendString(VString(u"\U0001F600é"));
 	VString text;
-	VJSONWriter().StringifyValue(VJSONValue(all), text);
+	EXPECT_EQ(VJSONWriter().StringifyValue(VJSONValue(all), text), VE_OK);
 	VJSONValue back;
 	ASSERT_EQ(VJSONImporter::ParseString(text, back), VE_OK);
 	EXPECT_EQ(back.GetString(), all);
@@ -181,7 +181,7 @@ TEST(VJSONImporter, MalformedInputGivesAnErrorWithItsPlace)
 	// The message names the place.
 	VJSONImporter importer("{\n  \"a\": tru\n}");
 	VJSONValue v;
-	importer.Parse(v);
+	(void)importer.Parse(v);	// fails: the message is what is checked
 	EXPECT_EQ(importer.GetErrorMessage().ToUTF8().rfind("line 2, column 11: ", 0), 0u) << importer.GetErrorMessage().ToUTF8();
 }
 
@@ -382,7 +382,7 @@ public:
 		}
 		// Calls back into the writer while it is writing.
 		VJSONValue inner;
-		VJSONImporter::ParseUTF8(R"({"rendered":true})", inner);
+		EXPECT_EQ(VJSONImporter::ParseUTF8(R"({"rendered":true})", inner), VE_OK);
 		return inWriter.StringifyValue(inner, outText) == VE_OK ? JSON_IMPL_OK : JSON_IMPL_ERROR;
 	}
 };

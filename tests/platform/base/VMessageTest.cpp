@@ -257,12 +257,12 @@ TEST(VMessage, ExecuteMessagesRunsOnlyWhatWasQueued)
 	VRefPtr<VMessage> again;
 	auto first = MakeMessage([&] {
 		order.push_back(1);
-		again->PostTo(me);	// queued for the next round
+		EXPECT_EQ(again->PostTo(me), VE_OK);	// queued for the next round
 	});
 	again = MakeMessage([&] { order.push_back(3); });
 	auto second = MakeMessage([&] { order.push_back(2); });
-	first->PostTo(me);
-	second->PostTo(me);
+	EXPECT_EQ(first->PostTo(me), VE_OK);
+	EXPECT_EQ(second->PostTo(me), VE_OK);
 	EXPECT_TRUE(me->ExecuteMessages(false));
 	EXPECT_EQ(order, (std::vector<int>{ 1 }));
 	EXPECT_TRUE(me->ExecuteMessages(true));
@@ -298,7 +298,7 @@ TEST(VMessage, CoalescingMergesQueuedMessagesOfTheSameSignature)
 		EXPECT_EQ(message->PostTo(me), VE_OK);
 		EXPECT_EQ(message->IsAnswered(), amount > 1) << "taken over by the queued one";
 	}
-	other->PostTo(me);
+	EXPECT_EQ(other->PostTo(me), VE_OK);
 	EXPECT_TRUE(me->ExecuteMessages());
 	EXPECT_EQ(total, 6);
 	EXPECT_EQ(executions, 1);

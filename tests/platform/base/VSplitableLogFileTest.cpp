@@ -45,7 +45,7 @@ TEST_F(VSplitableLogFileTest, SplitsAtTheSizeLimitAndReportsTheNewFile)
 	int headers = 0;
 	for (int i = 0; i < 10; ++i) {
 		if (log.CheckLogSize() || i == 0) {
-			log.Write("header\n");
+			EXPECT_EQ(log.Write("header\n"), VE_OK);
 			++headers;
 		}
 		ASSERT_EQ(log.Write(VString::Printf("line %d\n", i)), VE_OK);
@@ -73,7 +73,7 @@ TEST_F(VSplitableLogFileTest, KeepsOnlyTheNewestFilesOfItsOwnLog)
 	ASSERT_EQ(log.Open(true), VE_OK);
 	for (int i = 0; i < 5; ++i) {
 		log.CheckLogSize();
-		log.Write("x\n");
+		EXPECT_EQ(log.Write("x\n"), VE_OK);
 	}
 	log.Close();
 	EXPECT_EQ(log.GetNumber(), 5);
@@ -104,7 +104,7 @@ TEST_F(VSplitableLogFileTest, OpeningNeverWritesOverAnOldLogUnlessAsked)
 		std::ofstream(fFolder / "QzDebugLog_1.txt") << "old\n";
 		VSplitableLogFile log(Folder(), "QzDebugLog", 1);
 		ASSERT_EQ(log.Open(c.fStartNew, c.fOverwrite), VE_OK);
-		log.Write("new\n");
+		EXPECT_EQ(log.Write("new\n"), VE_OK);
 		log.Close();
 		EXPECT_EQ(log.GetNumber(), c.fNumber) << c.fStartNew << c.fOverwrite;
 		EXPECT_EQ(Read("QzDebugLog_1.txt"), c.fFirst) << c.fStartNew << c.fOverwrite;

@@ -71,7 +71,7 @@ TEST(VStackCheck, RecursiveReadersAndWritersFailCleanlyOnASmallFiber)
 	ASSERT_EQ(binary.WriteValue(deepValue), VE_OK);
 	VRefPtr<VValueBag> deepBag = NestedBag(kLevels);
 	VectorStream bagBytes;
-	bagBytes.OpenWriting();
+	ASSERT_EQ(bagBytes.OpenWriting(), VE_OK);
 	ASSERT_EQ(deepBag->WriteToStream(&bagBytes), VE_OK);
 	std::string deepXML;
 	for (int i = 0; i < kLevels; ++i)
@@ -89,11 +89,11 @@ TEST(VStackCheck, RecursiveReadersAndWritersFailCleanlyOnASmallFiber)
 		{ "JSON objects read", [&] { VJSONValue v; return VJSONImporter::ParseUTF8(deepObjects, v); }, VE_JSON_TOO_DEEP },
 		{ "JSON written", [&] { VString text; return VJSONWriter().StringifyValue(deepValue, text); }, VE_JSON_TOO_DEEP },
 		{ "JSON cloned", [&] { VJSONValue copy; return VJSONCloner().CloneValue(deepValue, copy); }, VE_JSON_TOO_DEEP },
-		{ "JSON compared", [&] { VJSONValue copy; VJSONImporter::ParseUTF8(deepObjects, copy); return deepValue.DeepEqualTo(copy, VCompareOptions()) ? VE_OK : VE_JSON_TOO_DEEP; }, VE_JSON_TOO_DEEP },
+		{ "JSON compared", [&] { VJSONValue copy; (void)VJSONImporter::ParseUTF8(deepObjects, copy); return deepValue.DeepEqualTo(copy, VCompareOptions()) ? VE_OK : VE_JSON_TOO_DEEP; }, VE_JSON_TOO_DEEP },
 		{ "JSON binary written", [&] { return VJSONBinaryWriter().WriteValue(deepValue); }, VE_JSON_TOO_DEEP },
 		{ "JSON binary read", [&] { VJSONValue v; return VJSONBinaryImporter(binary.GetData(), binary.GetSize()).Parse(v); }, VE_JSON_TOO_DEEP },
-		{ "bag written", [&] { VectorStream out; out.OpenWriting(); return deepBag->WriteToStream(&out); }, VE_VALUE_CANNOT_BE_SERIALIZED },
-		{ "bag read", [&] { VectorStream in(bagBytes.Bytes()); in.OpenReading(); VValueBag bag; return bag.ReadFromStream(&in); }, VE_STREAM_BAD_DATA },
+		{ "bag written", [&] { VectorStream out; (void)out.OpenWriting(); return deepBag->WriteToStream(&out); }, VE_VALUE_CANNOT_BE_SERIALIZED },
+		{ "bag read", [&] { VectorStream in(bagBytes.Bytes()); (void)in.OpenReading(); VValueBag bag; return bag.ReadFromStream(&in); }, VE_STREAM_BAD_DATA },
 		// Not recursive: the element stack is the reader's own.
 		{ "bag XML read", [&] { VValueBag bag; return bag.LoadFromXML(VString(deepXML.c_str())); }, VE_OK },
 	};

@@ -126,10 +126,10 @@ TEST(VStreamTest, PtrStreamWritesAtPositionsAndReadsBack)
 	EXPECT_EQ(stream.GetLastError(), VE_OK);
 
 	// Writing again starts a new content.
-	stream.CloseReading();
+	EXPECT_EQ(stream.CloseReading(), VE_OK);
 	ASSERT_EQ(stream.OpenWriting(), VE_OK);
 	stream.PutByte(9);
-	stream.CloseWriting();
+	EXPECT_EQ(stream.CloseWriting(), VE_OK);
 	EXPECT_EQ(stream.GetDataSize(), 1u);
 }
 
@@ -140,7 +140,7 @@ TEST(VStreamTest, ValuesAndTextsTravel)
 	VString value("h\u00e9llo");
 	EXPECT_EQ(stream.PutValue(value, true), VE_OK);
 	EXPECT_EQ(stream.PutValue(value, false), VE_OK);
-	stream.CloseWriting();
+	EXPECT_EQ(stream.CloseWriting(), VE_OK);
 
 	ASSERT_EQ(stream.OpenReading(), VE_OK);
 	EXPECT_EQ(stream.GetWord(), sWORD(VK_STRING));
@@ -149,17 +149,17 @@ TEST(VStreamTest, ValuesAndTextsTravel)
 	EXPECT_EQ(stream.GetValue(read2), VE_OK);
 	EXPECT_EQ(read1, value);
 	EXPECT_EQ(read2, value);
-	stream.CloseReading();
+	EXPECT_EQ(stream.CloseReading(), VE_OK);
 
 	// A value written with its kind comes back as a new value of that kind.
 	VPtrStream kinds;
 	kinds.SetNeedSwap(true);
-	kinds.OpenWriting();
+	EXPECT_EQ(kinds.OpenWriting(), VE_OK);
 	kinds.PutValue(value);
 	kinds.PutValue(VString("second"));
 	kinds.PutWord(999);	// no such kind
-	kinds.CloseWriting();
-	kinds.OpenReading();
+	EXPECT_EQ(kinds.CloseWriting(), VE_OK);
+	EXPECT_EQ(kinds.OpenReading(), VE_OK);
 	std::unique_ptr<VValueSingle> first(kinds.GetValue());
 	ASSERT_TRUE(first);
 	EXPECT_EQ(first->GetValueKind(), VK_STRING);
@@ -174,16 +174,16 @@ TEST(VStreamTest, ValuesAndTextsTravel)
 	bag->SetString("name", "value");
 	bag->SetLong("count", 3);
 	VPtrStream bags;
-	bags.OpenWriting();
+	EXPECT_EQ(bags.OpenWriting(), VE_OK);
 	EXPECT_EQ(bags.PutValue(*bag), VE_OK);
-	bags.CloseWriting();
-	bags.OpenReading();
+	EXPECT_EQ(bags.CloseWriting(), VE_OK);
+	EXPECT_EQ(bags.OpenReading(), VE_OK);
 	VRefPtr<VValueBag> back(new VValueBag, false);
 	EXPECT_EQ(bags.GetValue(*back), VE_OK);
 	EXPECT_EQ(back->GetStringOrDefault("name", VString()), VString("value"));
 	EXPECT_EQ(back->GetLongOrDefault("count", 0), 3);
 	VConstPtrStream cut(bags.GetDataPtr(), bags.GetDataSize() - 1);
-	cut.OpenReading();
+	EXPECT_EQ(cut.OpenReading(), VE_OK);
 	VRefPtr<VValueBag> partial(new VValueBag, false);
 	EXPECT_NE(cut.GetValue(*partial), VE_OK);
 
@@ -195,11 +195,11 @@ TEST(VStreamTest, ValuesAndTextsTravel)
 	for (const auto& c : kCases) {
 		VPtrStream text;
 		text.SetCharSet(c.fCharSet);
-		text.OpenWriting();
+		EXPECT_EQ(text.OpenWriting(), VE_OK);
 		EXPECT_EQ(text.PutText(value), VE_OK);
-		text.CloseWriting();
+		EXPECT_EQ(text.CloseWriting(), VE_OK);
 		EXPECT_EQ(text.GetDataSize(), c.fSize) << c.fCharSet;
-		text.OpenReading();
+		EXPECT_EQ(text.OpenReading(), VE_OK);
 		VString back;
 		EXPECT_EQ(text.GetText(back), VE_OK);
 		EXPECT_EQ(back, value) << c.fCharSet;
@@ -209,12 +209,12 @@ TEST(VStreamTest, ValuesAndTextsTravel)
 TEST(VStreamTest, TruncatedStringGivesAnErrorNotACrash)
 {
 	VPtrStream stream;
-	stream.OpenWriting();
-	VString("a long enough text").WriteToStream(&stream);
-	stream.CloseWriting();
+	EXPECT_EQ(stream.OpenWriting(), VE_OK);
+	EXPECT_EQ(VString("a long enough text").WriteToStream(&stream), VE_OK);
+	EXPECT_EQ(stream.CloseWriting(), VE_OK);
 	for (VSize cut : { VSize(0), VSize(2), VSize(4), VSize(9), stream.GetDataSize() - 1 }) {
 		VConstPtrStream reader(stream.GetDataPtr(), cut);
-		reader.OpenReading();
+		EXPECT_EQ(reader.OpenReading(), VE_OK);
 		VString s;
 		EXPECT_NE(s.ReadFromStream(&reader), VE_OK) << cut;
 		EXPECT_NE(reader.GetLastError(), VE_OK) << cut;

@@ -460,14 +460,14 @@ TEST(VString, StreamForm)
 		ASSERT_EQ(stream.OpenWriting(), VE_OK);
 		ASSERT_EQ(text.WriteToStream(&stream), VE_OK);
 		ASSERT_EQ(VString().WriteToStream(&stream), VE_OK);
-		stream.CloseWriting();
+		EXPECT_EQ(stream.CloseWriting(), VE_OK);
 		EXPECT_EQ(stream.fBytes.size(), 4u + 2u * VSize(text.GetLength()) + 4u);
 
 		ASSERT_EQ(stream.OpenReading(), VE_OK);
 		VString back("previous"), empty("previous");
 		EXPECT_EQ(back.ReadFromStream(&stream), VE_OK);
 		EXPECT_EQ(empty.ReadFromStream(&stream), VE_OK);
-		stream.CloseReading();
+		EXPECT_EQ(stream.CloseReading(), VE_OK);
 		EXPECT_EQ(back, text);
 		EXPECT_TRUE(empty.IsEmpty());
 
@@ -477,7 +477,7 @@ TEST(VString, StreamForm)
 		other.SetNeedSwap(!swap);
 		ASSERT_EQ(other.OpenReading(), VE_OK);
 		VString wrong;
-		wrong.ReadFromStream(&other);
+		(void)wrong.ReadFromStream(&other);	// may fail or not: only the text matters
 		EXPECT_NE(wrong, text);
 	}
 }
@@ -487,7 +487,7 @@ TEST(VString, StreamFormRejectsDamagedData)
 	auto read = [](std::vector<uBYTE> bytes, VString& out) {
 		MemoryStream stream;
 		stream.fBytes = std::move(bytes);
-		stream.OpenReading();
+		EXPECT_EQ(stream.OpenReading(), VE_OK);
 		return out.ReadFromStream(&stream);
 	};
 	VString s("previous");

@@ -301,13 +301,13 @@ TEST(VTime, StreamKeepsNullAndStamp)
 	for (bool swap : { false, true }) {
 		ulmo::testing::VectorStream out;
 		out.SetNeedSwap(swap);
-		out.OpenWriting();
+		EXPECT_EQ(out.OpenWriting(), VE_OK);
 		VTime null, day = UTC(2024, 2, 29, 1, 2, 3, 4);
-		null.WriteToStream(&out);
-		day.WriteToStream(&out);
+		EXPECT_EQ(null.WriteToStream(&out), VE_OK);
+		EXPECT_EQ(day.WriteToStream(&out), VE_OK);
 		ulmo::testing::VectorStream in(out.Bytes());
 		in.SetNeedSwap(swap);
-		in.OpenReading();
+		EXPECT_EQ(in.OpenReading(), VE_OK);
 		VTime a = UTC(2000, 1, 1), b;
 		ASSERT_EQ(a.ReadFromStream(&in), VE_OK);
 		ASSERT_EQ(b.ReadFromStream(&in), VE_OK);

@@ -305,7 +305,7 @@ TEST(VValueBag, DeepBagsBuiltByCodeAreCopiedDumpedAndFreed)
 	EXPECT_EQ(text.substr(text.size() - 15), "</e></e></root>");
 
 	VectorStream out;
-	out.OpenWriting();
+	ASSERT_EQ(out.OpenWriting(), VE_OK);
 	EXPECT_EQ(root->WriteToStream(&out), VE_VALUE_CANNOT_BE_SERIALIZED);
 
 	copy = nullptr;
@@ -465,7 +465,7 @@ TEST(VValueBag, StreamRoundTripInEitherByteOrder)
 			SCOPED_TRACE(std::string("write ") + (writeSwapped ? "swapped" : "native") + ", read " + (readSwapped ? "swapped" : "native"));
 			VectorStream out;
 			out.SetNeedSwap(writeSwapped);
-			out.OpenWriting();
+			EXPECT_EQ(out.OpenWriting(), VE_OK);
 			ASSERT_EQ(bag->WriteToStream(&out), VE_OK);
 			// The signature reads "GABV" in this machine's order, "VBAG" in the other.
 			ASSERT_GE(out.Bytes().size(), 4u);
@@ -473,7 +473,7 @@ TEST(VValueBag, StreamRoundTripInEitherByteOrder)
 
 			VectorStream in(out.Bytes());
 			in.SetNeedSwap(readSwapped);
-			in.OpenReading();
+			EXPECT_EQ(in.OpenReading(), VE_OK);
 			VValueBag back;
 			ASSERT_EQ(back.ReadFromStream(&in), VE_OK);
 			EXPECT_TRUE(SameBag(*bag, back, true));
@@ -487,14 +487,14 @@ TEST(VValueBag, TruncatedStreamsFailCleanly)
 {
 	auto bag = SampleBag();
 	VectorStream out;
-	out.OpenWriting();
+	EXPECT_EQ(out.OpenWriting(), VE_OK);
 	ASSERT_EQ(bag->WriteToStream(&out), VE_OK);
 	const std::vector<uBYTE>& full = out.Bytes();
 	for (size_t cut = 0; cut < full.size(); ++cut) {
 		for (bool sized : { true, false }) {
 			std::vector<uBYTE> part(full.begin(), full.begin() + cut);
 			std::unique_ptr<VectorStream> in(sized ? new VectorStream(part) : new UnsizedVectorStream(part));
-			in->OpenReading();
+			EXPECT_EQ(in->OpenReading(), VE_OK);
 			VValueBag back;
 			back.SetLong("previous", 1);
 			EXPECT_NE(back.ReadFromStream(in.get()), VE_OK) << "cut at " << cut;
@@ -535,11 +535,11 @@ TEST(VValueBag, CorruptStreamsFailCleanly)
 	};
 	for (const Case& c : cases) {
 		VectorStream out;
-		out.OpenWriting();
+		EXPECT_EQ(out.OpenWriting(), VE_OK);
 		c.write(out);
 		for (bool sized : { true, false }) {
 			std::unique_ptr<VectorStream> in(sized ? new VectorStream(out.Bytes()) : new UnsizedVectorStream(out.Bytes()));
-			in->OpenReading();
+			EXPECT_EQ(in->OpenReading(), VE_OK);
 			VValueBag back;
 			EXPECT_NE(back.ReadFromStream(in.get()), VE_OK) << c.what;
 			EXPECT_TRUE(back.IsEmpty()) << c.what;

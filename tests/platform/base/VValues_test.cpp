@@ -277,11 +277,11 @@ TEST(VValues, StreamRoundTripWithEachSwapFlag)
 			out.SetNeedSwap(swap);
 			ASSERT_EQ(out.OpenWriting(), VE_OK);
 			ASSERT_EQ(original->WriteToStream(&out), VE_OK);
-			out.CloseWriting();
+			EXPECT_EQ(out.CloseWriting(), VE_OK);
 
 			VectorStream in(out.Bytes());
 			in.SetNeedSwap(swap);
-			in.OpenReading();
+			EXPECT_EQ(in.OpenReading(), VE_OK);
 			auto back = Make(original->GetValueKind());
 			ASSERT_EQ(back->ReadFromStream(&in), VE_OK);
 			EXPECT_EQ(back->CompareTo(*original, true), CR_EQUAL);
@@ -289,7 +289,7 @@ TEST(VValues, StreamRoundTripWithEachSwapFlag)
 
 			VectorStream wrong(out.Bytes());
 			wrong.SetNeedSwap(!swap);
-			wrong.OpenReading();
+			EXPECT_EQ(wrong.OpenReading(), VE_OK);
 			auto misread = Make(original->GetValueKind());
 			VError err = misread->ReadFromStream(&wrong);
 			bool same = err == VE_OK && misread->CompareTo(*original, true) == CR_EQUAL;
@@ -303,14 +303,14 @@ TEST(VValues, TruncatedStreamsGiveErrors)
 	for (const StreamCase& c : StreamCases()) {
 		std::unique_ptr<VValueSingle> original(c.make());
 		VectorStream out;
-		out.OpenWriting();
-		original->WriteToStream(&out);
+		EXPECT_EQ(out.OpenWriting(), VE_OK);
+		(void)original->WriteToStream(&out);	// kinds without a stream form write nothing
 		if (out.Bytes().empty())
 			continue;
 		for (bool sized : { true, false }) {
 			std::vector<uBYTE> cut(out.Bytes().begin(), out.Bytes().end() - 1);
 			std::unique_ptr<VectorStream> in(sized ? new VectorStream(cut) : new UnsizedVectorStream(cut));
-			in->OpenReading();
+			EXPECT_EQ(in->OpenReading(), VE_OK);
 			auto back = Make(original->GetValueKind());
 			EXPECT_NE(back->ReadFromStream(in.get()), VE_OK) << c.name << (sized ? " sized" : " unsized");
 		}
@@ -333,11 +333,11 @@ TEST(VValues, BlobLengthsAreChecked)
 	};
 	for (const Case& c : cases) {
 		VectorStream header;
-		header.OpenWriting();
+		EXPECT_EQ(header.OpenWriting(), VE_OK);
 		header.PutLong8(c.length);
 		header.Bytes().resize(header.Bytes().size() + c.bytesAfter, 0xAB);
 		std::unique_ptr<VectorStream> in(c.sized ? new VectorStream(header.Bytes()) : new UnsizedVectorStream(header.Bytes()));
-		in->OpenReading();
+		EXPECT_EQ(in->OpenReading(), VE_OK);
 		VBlobWithPtr blob;
 		EXPECT_NE(blob.ReadFromStream(in.get()), VE_OK) << c.what;
 		EXPECT_EQ(blob.GetSize(), 0u) << c.what;

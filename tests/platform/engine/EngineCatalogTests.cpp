@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "support/CatalogFixture.h"
 
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
@@ -16,7 +17,10 @@ using enginetest::TempFolder;
 
 namespace {
 
-using enginetest::Def;
+using qztest::BuildCatalogFixture;
+using qztest::Def;
+using qztest::NewField;
+using qztest::NewTable;
 
 class EngineCatalog : public ::testing::Test {
 protected:
@@ -45,58 +49,7 @@ protected:
 		return VRefPtr<CDBQzDatabase>(db, false);
 	}
 
-	VRefPtr<CDBQzTable> NewTable(CDBQzDatabase* inDB, const char* inName, sWORD inNumber = 0)
-	{
-		VError err = VE_OK;
-		VRefPtr<CDBQzTable> table(inDB->CreateTable(nullptr, VString(inName), inNumber, &err), false);
-		EXPECT_EQ(err, VE_OK) << inName;
-		return table;
-	}
-
-	VRefPtr<CDBQzField> NewField(CDBQzTable* inTable, const char* inName, const DBQzFieldDefinition& inDef, sWORD inNumber = 0, const char* inStorage = nullptr)
-	{
-		VError err = VE_OK;
-		VString storage(inStorage ? inStorage : "");
-		VRefPtr<CDBQzField> field(inTable->CreateField(nullptr, VString(inName), inDef, inNumber, &err, inStorage ? &storage : nullptr), false);
-		EXPECT_EQ(err, VE_OK) << inName;
-		return field;
-	}
-
 	static std::string Dump(CDBQzDatabase* inDB) { return enginetest::DumpCatalog(inDB); }
-
-	// A structure with every field kind, a subtable, a relation, indexes, and a deleted
-	// field whose number was taken again.
-	void BuildFixture(CDBQzDatabase* inDB)
-	{
-		auto customers = NewTable(inDB, "Customers");
-		auto id = NewField(customers.Get(), "ID", Def(DBK_LONG, 0, DBF_UNIQUE));
-		NewField(customers.Get(), "Name", Def(DBK_STRING, 80));
-		auto invoices = NewTable(inDB, "Invoices");
-		const std::pair<const char*, DBQzFieldDefinition> fields[] = {
-			{ "Paid", Def(DBK_BOOLEAN) }, { "Tiny", Def(DBK_BYTE) }, { "Small", Def(DBK_WORD) },
-			{ "Customer", Def(DBK_LONG) }, { "Big", Def(DBK_LONG8) }, { "Total", Def(DBK_REAL) },
-			{ "Ratio", Def(DBK_FLOAT) }, { "Issued", Def(DBK_DATE) }, { "Delay", Def(DBK_DURATION) },
-			{ "Code", Def(DBK_STRING, 20, DBF_NEVER_NULL) }, { "Ref", Def(DBK_STRING, 0, 0, DBK_SUBKIND_UUID) },
-			{ "Photo", Def(DBK_PICTURE) }, { "Notes", Def(DBK_TEXT, 0, DBF_STYLED_TEXT) },
-			{ "Data", Def(DBK_BLOB) }, { "Extra", Def(DBK_OBJECT) }, { "Serial", Def(DBK_LONG, 0, DBF_AUTO_SEQUENCE) },
-		};
-		for (auto& [name, def] : fields)
-			NewField(invoices.Get(), name, def);
-		NewField(invoices.Get(), "Lines", Def(DBK_SUBTABLE), 0, "Invoice_Lines");
-		VError err = VE_OK;
-		VRefPtr<CDBQzField> customer(invoices->RetainField(4), false);
-		VRefPtr<CDBQzRelation> relation(inDB->CreateRelation(nullptr, customer.Get(), id.Get(), VString("Customer of"), true, false, &err), false);
-		EXPECT_EQ(err, VE_OK);
-		VRefPtr<CDBQzIndex> unique(inDB->CreateIndex(nullptr, customers.Get(), { 1 }, true, VString("ID"), &err), false);
-		EXPECT_EQ(err, VE_OK);
-		VRefPtr<CDBQzIndex> composite(inDB->CreateIndex(nullptr, invoices.Get(), { 8, 10 }, false, VString("Issued Code"), &err), false);
-		EXPECT_EQ(err, VE_OK);
-		// Field 2 of Customers is deleted and its number taken by a new field.
-		VRefPtr<CDBQzField> name(customers->RetainField(2), false);
-		EXPECT_EQ(customers->DeleteField(nullptr, name.Get()), VE_OK);
-		NewField(customers.Get(), "Full name", Def(DBK_TEXT), 2);
-		NewField(customers.Get(), "City", Def(DBK_STRING, 40), 5);	// slots 3 and 4 stay empty
-	}
 
 	TempFolder fFolder;
 	VRefPtr<CDBQzManager> fManager;
@@ -109,7 +62,7 @@ TEST_F(EngineCatalog, StructureReopensTheSame)
 	std::string before;
 	{
 		auto db = Create();
-		BuildFixture(db.Get());
+		BuildCatalogFixture(db.Get());
 		before = Dump(db.Get());
 	}
 	auto db = Open();
@@ -117,7 +70,7 @@ TEST_F(EngineCatalog, StructureReopensTheSame)
 	// The subtable made its storage table and the relation from its owner field.
 	EXPECT_NE(before.find("table 3 Invoice_Lines"), std::string::npos) << before;
 	EXPECT_NE(before.find("special 1"), std::string::npos);
-	EXPECT_NE(before.find("relation Invoice_Lines kind 1 3.1 -> 2.17"), std::string::npos) << before;
+	EXPECT_NE(before.find("relation Invoice_Lines kind 1 3.1 -> 2.18"), std::string::npos) << before;
 	EXPECT_NE(before.find("  field 3 -\n  field 4 -\n  field 5 City"), std::string::npos) << before;
 	EXPECT_EQ(db->CheckIntegrity(), VE_OK);
 }
@@ -126,13 +79,13 @@ TEST_F(EngineCatalog, FilesAreWhatTheCatalogSays)
 {
 	{
 		auto db = Create();
-		BuildFixture(db.Get());
+		BuildCatalogFixture(db.Get());
 	}
 	// Tables and columns are named by number; their SQLite types follow the field kinds.
 	std::string columns = RunSQLite3(fData, "SELECT name || ':' || type FROM pragma_table_info('t2') ORDER BY cid");
 	EXPECT_EQ(columns,
 		"rec:INTEGER\nf1:INTEGER\nf2:INTEGER\nf3:INTEGER\nf4:INTEGER\nf5:INTEGER\nf6:REAL\nf7:REAL\nf8:TEXT\n"
-		"f9:INTEGER\nf10:TEXT\nf11:TEXT\nf12:BLOB\nf13:TEXT\nf14:BLOB\nf15:TEXT\nf16:INTEGER\nf17:INTEGER\n");
+		"f9:INTEGER\nf10:TEXT\nf11:TEXT\nf12:BLOB\nf13:TEXT\nf14:BLOB\nf15:TEXT\nf16:INTEGER\nf17:TEXT\nf18:INTEGER\n");
 	EXPECT_EQ(RunSQLite3(fData, "SELECT name || ':' || type FROM pragma_table_info('t1') ORDER BY cid"), "rec:INTEGER\nf1:INTEGER\nf2:TEXT\nf5:TEXT\n");
 	EXPECT_EQ(RunSQLite3(fStructure, "SELECT number, name FROM qz_tables ORDER BY number"), "1|Customers\n2|Invoices\n3|Invoice_Lines\n");
 	EXPECT_EQ(RunSQLite3(fData, "SELECT group_concat(name, ',') FROM pragma_index_list('t2')"), "i2\n");
@@ -150,7 +103,7 @@ TEST_F(EngineCatalog, FilesAreWhatTheCatalogSays)
 TEST_F(EngineCatalog, RenamesLeaveTheSQLSchemaAlone)
 {
 	auto db = Create();
-	BuildFixture(db.Get());
+	BuildCatalogFixture(db.Get());
 	std::string schemaBefore = RunSQLite3(fData, ".schema");
 	CDBQzTable* invoices = db->GetTable(2);
 	uLONG tableStamp = invoices->GetStructureStamp();
@@ -211,9 +164,9 @@ TEST_F(EngineCatalog, DeletedNumbersStayEmptyAndCanBeTakenAgain)
 TEST_F(EngineCatalog, DeletingASubtableFieldTakesItsStorage)
 {
 	auto db = Create();
-	BuildFixture(db.Get());
+	BuildCatalogFixture(db.Get());
 	CDBQzTable* invoices = db->GetTable(2);
-	VRefPtr<CDBQzField> lines(invoices->RetainField(17), false);
+	VRefPtr<CDBQzField> lines(invoices->RetainField(18), false);
 	VRefPtr<CDBQzRelation> relation(lines->RetainSubtableRelation(), false);
 	ASSERT_TRUE(relation);
 	EXPECT_TRUE(relation->IsValid());
@@ -362,7 +315,7 @@ TEST_F(EngineCatalog, DamagedFilesGiveErrorsNotCrashes)
 			std::filesystem::remove(fData);
 			{
 				auto db = Create();
-				BuildFixture(db.Get());
+				BuildCatalogFixture(db.Get());
 			}
 			c.damage(std::string(which) == std::string("structure") ? fStructure : fData);
 			VError err = VE_OK;

@@ -2,6 +2,7 @@
 
 // Temporary folders, the sqlite3 command-line tool and catalog dumps for the engine's tests.
 
+#include "support/CatalogFixture.h"
 #include "support/TempFolder.h"
 
 #include "platform/engine/CDBQzDatabase.h"
@@ -20,15 +21,7 @@ public:
 	TempFolder() : qztest::TempFolder("qz-engine") {}
 };
 
-inline DBQzFieldDefinition Def(ulmo::sLONG inKind, ulmo::sLONG inLength = 0, ulmo::uLONG inOptions = 0, ulmo::sLONG inSubKind = 0)
-{
-	DBQzFieldDefinition d;
-	d.fKind = inKind;
-	d.fLimitingLength = inLength;
-	d.fOptions = inOptions;
-	d.fSubKind = inSubKind;
-	return d;
-}
+using qztest::Def;
 
 inline std::string Hex(const ulmo::VUUID& inUUID)
 {

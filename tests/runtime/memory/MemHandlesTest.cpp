@@ -159,7 +159,7 @@ TEST(EntryControlRecords, DuplicateCopiesListsInsteadOfSharingThem)
 	SetEntryControlList(h, kEntryControlChoiceListOffset, choices);
 	MemHandle copy = DuplicateEntryControlHandle(h);
 	ASSERT_NE(copy, nullptr);
-	VTree* copied = GetEntryControlList(copy, kEntryControlChoiceListOffset);
+	auto* copied = static_cast<VTree*>(GetEntryControlList(copy, kEntryControlChoiceListOffset));
 	ASSERT_NE(copied, nullptr);
 	EXPECT_NE(copied, choices);
 	EXPECT_EQ(copied->GetCount(), 2);

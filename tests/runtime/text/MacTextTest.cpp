@@ -1,5 +1,6 @@
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
+#include "language/values/TextCells.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
 #include "runtime/text/MacText.h"

@@ -1,4 +1,4 @@
-#include "app/ProcessNumbers.h"
+#include "runtime/ProcessNumbers.h"
 
 std::atomic<ulmo::sLONG> CurrentProcessNumber{ 0 };
 std::atomic<ulmo::sLONG> DesignProcessNumber{ -1 };

@@ -1,6 +1,7 @@
-#include "runtime/text/MacText.h"
+#include "language/values/TextCells.h"
 
 #include "language/values/LanguageValue.h"
+#include "runtime/text/MacText.h"
 
 namespace {
 

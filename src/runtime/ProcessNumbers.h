@@ -1,6 +1,7 @@
 #pragma once
 
-// Process-wide numbers of language processes that the layers below the scheduler read.
+// Process-wide numbers of language processes: the scheduler (in the application) sets them,
+// the layers below it read them.
 
 #include "platform/base/VTypes.h"
 

@@ -1,0 +1,187 @@
+// The interpreter against Python 3 and Lua 5.4 on the same work: each iteration runs the
+// three programs one after the other (interleaved, so that the machine's load falls on all
+// three alike), then an empty program of each, and reports the CPU time (user + system) of
+// each work less its language's start-up, and the ratios qz/python3 and qz/lua5.4 of those.
+// The time shown is qzlang's.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::filesystem::path WorkFile(const std::string& inName, const std::string& inText)
+{
+	std::filesystem::path path = std::filesystem::temp_directory_path() / ("qz_bench_languages_" + inName);
+	std::ofstream(path, std::ios::binary) << inText;
+	return path;
+}
+
+std::string QzlangPath()
+{
+	std::error_code error;
+	std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+	return (self.parent_path().parent_path() / "tools" / "qzlang").string();
+}
+
+double ChildCPUSeconds()
+{
+	rusage usage{};
+	getrusage(RUSAGE_CHILDREN, &usage);
+	return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU seconds the command took, or -1 when it failed.
+double TimeCommand(const std::string& inCommand)
+{
+	double before = ChildCPUSeconds();
+	int status = std::system((inCommand + " > /dev/null 2>&1").c_str());
+	if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+		return -1;
+	return ChildCPUSeconds() - before;
+}
+
+struct Work {
+	const char* fName;
+	std::string fQz;	// the method run
+	std::string fQzMethod;	// a project method "NAME=TEXT", or empty
+	std::string fPython;
+	std::string fLua;
+};
+
+void RunWork(benchmark::State& ioState, const Work& inWork)
+{
+	std::string name = inWork.fName;
+	std::string qz = "'" + QzlangPath() + "' run ";
+	if (!inWork.fQzMethod.empty()) {
+		size_t equal = inWork.fQzMethod.find('=');
+		std::string method = inWork.fQzMethod.substr(0, equal);
+		qz += "--method " + method + "='" + WorkFile(name + "_" + method + ".qz", inWork.fQzMethod.substr(equal + 1)).string() + "' ";
+	}
+	qz += "'" + WorkFile(name + ".qz", inWork.fQz).string() + "'";
+	std::string python = "python3 '" + WorkFile(name + ".py", inWork.fPython).string() + "'";
+	std::string lua = "lua5.4 '" + WorkFile(name + ".lua", inWork.fLua).string() + "'";
+	const std::string empty[3] = { "'" + QzlangPath() + "' run '" + WorkFile("empty.qz", "$a:=1\n").string() + "'", "python3 -c pass", "lua5.4 -e ''" };
+	double totals[3] = { 0, 0, 0 };
+	for (auto _ : ioState) {
+		const std::string* commands[3] = { &qz, &python, &lua };
+		double seconds[3];
+		for (int i = 0; i < 3; ++i) {
+			seconds[i] = TimeCommand(*commands[i]);
+			if (seconds[i] < 0) {
+				ioState.SkipWithError(("cannot run: " + *commands[i]).c_str());
+				return;
+			}
+		}
+		for (int i = 0; i < 3; ++i) {
+			double startup = TimeCommand(empty[i]);
+			seconds[i] = std::max(0.0, seconds[i] - std::max(0.0, startup));
+			totals[i] += seconds[i];
+		}
+		ioState.SetIterationTime(std::max(seconds[0], 1e-6));
+	}
+	double runs = double(ioState.iterations());
+	ioState.counters["qz_s"] = totals[0] / runs;
+	ioState.counters["python3_s"] = totals[1] / runs;
+	ioState.counters["lua_s"] = totals[2] / runs;
+	ioState.counters["qz/python3"] = totals[1] > 0 ? totals[0] / totals[1] : 0;
+	ioState.counters["qz/lua"] = totals[2] > 0 ? totals[0] / totals[2] : 0;
+}
+
+// 10 million passes of a loop with an If, a modulo and integer and real additions.
+void BM_Loop(benchmark::State& ioState)
+{
+	static const Work work{ "loop",
+		"$n:=0\n$r:=0\nFor ($i;1;10000000)\n  If ($i%3=0)\n    $n:=$n+2\n  Else\n    $r:=$r+1.5\n  End if\nEnd for\n", "",
+		"n = 0\nr = 0.0\nfor i in range(1, 10000001):\n    if i % 3 == 0:\n        n = n + 2\n    else:\n        r = r + 1.5\n",
+		"local n, r = 0, 0.0\nfor i = 1, 10000000 do\n  if i % 3 == 0 then\n    n = n + 2\n  else\n    r = r + 1.5\n  end\nend\n" };
+	RunWork(ioState, work);
+}
+
+// Recursive fib(25) five times: 1.2 million calls.
+void BM_Fib(benchmark::State& ioState)
+{
+	static const Work work{ "fib",
+		"$r:=0\nFor ($k;1;5)\n  $r:=fib(25)\nEnd for\n",
+		"fib=If ($1<2)\n  $0:=$1\nElse\n  $0:=fib($1-1)+fib($1-2)\nEnd if\n",
+		"def fib(n):\n    if n < 2:\n        return n\n    return fib(n - 1) + fib(n - 2)\nfor k in range(5):\n    r = fib(25)\n",
+		"local function fib(n)\n  if n < 2 then return n end\n  return fib(n - 1) + fib(n - 2)\nend\nlocal r\nfor k = 1, 5 do r = fib(25) end\n" };
+	RunWork(ioState, work);
+}
+
+// A text built by appending one character 100,000 times.
+void BM_TextBuilding(benchmark::State& ioState)
+{
+	static const Work work{ "text",
+		"$s:=\"\"\nFor ($i;1;100000)\n  $s:=$s+\"x\"\nEnd for\n", "",
+		"s = ''\nfor i in range(100000):\n    s = s + 'x'\n",
+		"local s = ''\nfor i = 1, 100000 do s = s .. 'x' end\n" };
+	RunWork(ioState, work);
+}
+
+// A two-dimensional computation: 1,000 x 1,000 passes of nested loops.
+void BM_NestedLoops(benchmark::State& ioState)
+{
+	static const Work work{ "nested",
+		"$t:=0\nFor ($i;1;1000)\n  For ($j;1;1000)\n    $t:=$t+(($i*$j)%7)\n  End for\nEnd for\n", "",
+		"t = 0\nfor i in range(1, 1001):\n    for j in range(1, 1001):\n        t = t + ((i * j) % 7)\n",
+		"local t = 0\nfor i = 1, 1000 do\n  for j = 1, 1000 do\n    t = t + ((i * j) % 7)\n  end\nend\n" };
+	RunWork(ioState, work);
+}
+
+std::string TwentyLocals(const char* inPrefix, const char* inAssign, const char* inIndent)
+{
+	std::string text;
+	for (int n = 1; n <= 20; ++n)
+		text += std::string(inIndent) + inPrefix + std::to_string(n) + inAssign + inPrefix + std::to_string(n) + "+" + std::to_string(n) + "\n";
+	return text;
+}
+
+// A method with 20 locals, each touched on every one of 500,000 passes.
+void BM_TwentyLocals(benchmark::State& ioState)
+{
+	std::string qzInit, pyInit, luaInit;
+	for (int n = 1; n <= 20; ++n) {
+		qzInit += "$v" + std::to_string(n) + ":=0\n";
+		pyInit += "    v" + std::to_string(n) + " = 0\n";
+		luaInit += "  local v" + std::to_string(n) + " = 0\n";
+	}
+	static const Work work{ "locals",
+		qzInit + "For ($i;1;500000)\n" + TwentyLocals("$v", ":=", "  ") + "End for\n", "",
+		"def run():\n" + pyInit + "    for i in range(500000):\n" + TwentyLocals("v", " = ", "        ") + "run()\n",
+		"local function run()\n" + luaInit + "  for i = 1, 500000 do\n" + TwentyLocals("v", " = ", "    ") + "  end\nend\nrun()\n" };
+	RunWork(ioState, work);
+}
+
+// For each over a collection: 10,000 passes over 100 elements (no command appends to a
+// collection yet and a call takes a bounded number of parameters, so one of a million
+// elements cannot be made).
+void BM_ForEach(benchmark::State& ioState)
+{
+	std::string items;
+	for (int n = 1; n <= 100; ++n)
+		items += (n > 1 ? ";" : "") + std::to_string(n);
+	static const Work work{ "foreach",
+		"$c:=collection_create(" + items + ")\n$n:=0\nFor ($k;1;10000)\n  For each ($v;$c)\n    $n:=$n+$v\n  End for each\nEnd for\n", "",
+		"c = list(range(1, 101))\nn = 0\nfor k in range(10000):\n    for v in c:\n        n = n + v\n",
+		"local c = {}\nfor i = 1, 100 do c[i] = i end\nlocal n = 0\nfor k = 1, 10000 do\n  for _, v in ipairs(c) do n = n + v end\nend\n" };
+	RunWork(ioState, work);
+}
+
+}	// namespace
+
+BENCHMARK(BM_Loop)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fib)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextBuilding)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedLoops)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwentyLocals)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForEach)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

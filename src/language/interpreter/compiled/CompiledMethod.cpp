@@ -1,0 +1,1380 @@
+#include "language/interpreter/compiled/CompiledMethod.h"
+
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/Operators.h"
+#include "language/interpreter/OperatorsInternal.h"
+#include "language/interpreter/StatementLoop.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "language/interpreter/calcblock.h"
+#include "language/interpreter/calculLink.h"
+#include "language/objects/VQzTokenStringMap.h"
+#include "language/objects/VQzVariables.h"
+#include "language/tokens/TokenFormat.h"
+#include "language/tokens/VQzTokens.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValue.h"
+#include "language/values/ValueHelpers.h"
+#include "platform/base/VInlineString.h"
+#include "platform/base/VTask.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+using namespace ulmo;
+
+// A literal decoded once: numbers as their cell, texts as their Pascal bytes (each run takes
+// the string its context keeps for them, as the token walk does).
+struct CompiledConstant {
+	LanguageValue fValue{ lkUndefined, 0, {} };
+	uBYTE fKind = lkUndefined;	// numbers: their kind and value again, for the number path
+	double fReal = 0;
+	int32_t fLong = 0;
+	std::vector<uBYTE> fPascal;	// texts only
+	bool IsText() const { return !fPascal.empty(); }
+};
+
+namespace {
+
+std::atomic<bool> sCompilationEnabled{ true };
+
+constexpr int32_t kForStartFlags = 6;	// as the token walk hands For's start value over
+constexpr double kForEndTolerance = 0.000001;
+
+bool IsControlKeyword(uBYTE inKind)
+{
+	return (inKind >= TokenWhile && inKind <= TokenEndCase) || (inKind >= TokenFor && inKind <= TokenUntil) || inKind == TokenForEach || inKind == TokenEndForEach;
+}
+
+void AppendView(VString& ioText, const void* inRecord)
+{
+	std::u16string_view view = VInlineString::View(inRecord);
+	ioText.AppendUniChars(reinterpret_cast<const UniChar*>(view.data()), VIndex(view.size()));
+}
+
+constexpr uint16_t kMaxRegisters = 32;
+
+// Kinds held in a cell's first bytes, with no storage of their own.
+constexpr size_t kPlainBytes = 16;
+
+bool IsPlainCell(uBYTE inKind)
+{
+	return inKind == lkReal || inKind == lkLongInteger || inKind == lkBoolean || inKind == lkUndefined || inKind == lkDate || inKind == lkTime;
+}
+
+bool IsBinaryOperator(uBYTE inCode)
+{
+	return inCode <= kLastOperatorCode;
+}
+
+// The tokens of one line, decoded once at compile time.
+struct LineTokens {
+	std::vector<const uBYTE*> fTokens;	// without the end token
+	uint16_t fFirstEnd = 0;
+	bool fMalformed = false;
+};
+
+LineTokens ReadLine(MemHandle inLine)
+{
+	LineTokens line;
+	if (!inLine || GetCheckedTokensLength(inLine) < 0) {
+		line.fMalformed = true;
+		return line;
+	}
+	int16_t offset = 0;
+	bool first = true;
+	while (true) {
+		int16_t error = 0;
+		const uBYTE* token = NextTokenInPlace(inLine, offset, &error);
+		if (error != 0) {
+			line.fMalformed = true;
+			break;
+		}
+		if (first)
+			line.fFirstEnd = uint16_t(offset);
+		first = false;
+		if (token[0] == TokenEnd)
+			break;
+		line.fTokens.push_back(token);
+	}
+	return line;
+}
+
+}	// namespace
+
+// --- The compiler
+
+class MethodCompiler {
+public:
+	explicit MethodCompiler(CompiledMethod& ioMethod) : fMethod(ioMethod) {}
+
+	// Compiles tokens [ioAt, end) into an expression ending at a stop token (left at ioAt).
+	bool Expression(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, bool inArgument);
+	uint16_t Slot(const uBYTE* inName);
+	std::string fReason;
+
+private:
+	bool Operand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
+	uint16_t Constant(const uBYTE* inToken);
+
+	CompiledMethod& fMethod;
+};
+
+uint16_t MethodCompiler::Slot(const uBYTE* inName)
+{
+	for (size_t i = 0; i < fMethod.fSlotNames.size(); ++i) {
+		const std::vector<uBYTE>& name = fMethod.fSlotNames[i];
+		if (name[0] == inName[0] && std::memcmp(name.data() + 1, inName + 1, inName[0]) == 0)
+			return uint16_t(i);
+	}
+	fMethod.fSlotNames.emplace_back(inName, inName + inName[0] + 1);
+	return uint16_t(fMethod.fSlotNames.size() - 1);
+}
+
+uint16_t MethodCompiler::Constant(const uBYTE* inToken)
+{
+	auto constant = std::make_unique<CompiledConstant>();
+	if (inToken[2] == kLiteralText) {
+		const uBYTE* pascal = inToken + 4;
+		constant->fPascal.assign(pascal, pascal + pascal[0] + 1);
+	} else if (inToken[2] == kLiteralReal) {
+		constant->fReal = ConvertExtended80ToDouble(inToken + 4);
+		constant->fKind = lkReal;
+		operators::SetReal(constant->fValue, constant->fReal);
+	} else {
+		constant->fValue.fKind = lkLongInteger;
+		std::memcpy(CellBytes(constant->fValue) + 2, inToken + 4, 4);
+		constant->fKind = lkLongInteger;
+		constant->fLong = CellGet<int32_t>(&constant->fValue, kValueOffset);
+	}
+	fMethod.fConstants.push_back(std::move(constant));
+	return uint16_t(fMethod.fConstants.size() - 1);
+}
+
+bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
+{
+	if (ioAt >= inTokens.size()) {
+		fReason = "missing operand";
+		return false;
+	}
+	const uBYTE* token = inTokens[ioAt++];
+	switch (token[0]) {
+		case TokenLocalVariable:
+			outOperand = { CompiledSource::kLocal, Slot(token + 2) };
+			break;
+		case TokenLiteral:
+			if (token[2] != kLiteralReal && token[2] != kLiteralLong && token[2] != kLiteralText) {
+				fReason = "literal kind";
+				return false;
+			}
+			outOperand = { CompiledSource::kConstant, Constant(token) };
+			break;
+		case TokenParameter: {
+			int16_t number = CellGet<int16_t>(token, 2);
+			if (number < 0) {
+				fReason = "indirect parameter";
+				return false;
+			}
+			outOperand = { CompiledSource::kParameter, uint16_t(number) };
+			break;
+		}
+		case TokenOpenParen: {
+			uint16_t inner = uint16_t(inRegister + 1);
+			if (!Expression(inTokens, ioAt, ioExpression, inner, false))
+				return false;
+			if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseParen) {
+				fReason = "parenthesis";
+				return false;
+			}
+			++ioAt;
+			outOperand = { CompiledSource::kRegister, inner };
+			break;
+		}
+		default:
+			fReason = std::string("operand ") + GetTokenKindName(token[0]);
+			return false;
+	}
+	// Indexes, pointers, members and character indexes after an operand stay with the walk.
+	if (ioAt < inTokens.size()) {
+		uBYTE next = inTokens[ioAt][0];
+		if (next != TokenOperator && next != TokenCloseParen && next != TokenSemicolon) {
+			fReason = std::string("after operand ") + GetTokenKindName(next);
+			return false;
+		}
+	}
+	return true;
+}
+
+bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, bool inArgument)
+{
+	if (inRegister >= kMaxRegisters) {
+		fReason = "nesting";
+		return false;
+	}
+	ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inRegister + 1));
+	auto stops = [&](size_t inAt) {
+		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || (inArgument && inTokens[inAt][0] == TokenSemicolon);
+	};
+	// "(x)" alone is x: the walk moves the inner value over as it is.
+	if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
+		size_t at = ioAt + 1;
+		size_t mark = ioExpression.fOperations.size();
+		std::string reason = fReason;
+		if (Expression(inTokens, at, ioExpression, inRegister, false) && at < inTokens.size() && inTokens[at][0] == TokenCloseParen && stops(at + 1)) {
+			ioAt = at + 1;
+			return true;
+		}
+		ioExpression.fOperations.resize(mark);
+		fReason = reason;
+	}
+	uBYTE code = OpMultiply;
+	bool minus = false;
+	if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOperator && inTokens[ioAt][2] == OpMinus) {
+		minus = true;
+		++ioAt;
+	}
+	bool first = true;
+	while (true) {
+		CompiledOperand operand;
+		if (!Operand(inTokens, ioAt, ioExpression, inRegister, operand))
+			return false;
+		if (first && !minus) {
+			ioExpression.fOperations.push_back({ CompiledOpCode::kLoad, OpMultiply, false, inRegister, operand });
+		} else {
+			if (first)
+				ioExpression.fOperations.push_back({ CompiledOpCode::kClear, OpMultiply, false, inRegister, {} });
+			ioExpression.fOperations.push_back({ CompiledOpCode::kCombine, code, minus, inRegister, operand });
+		}
+		first = false;
+		if (stops(ioAt))
+			return true;
+		const uBYTE* token = inTokens[ioAt];
+		if (token[0] != TokenOperator || !IsBinaryOperator(token[2])) {
+			fReason = "operator";
+			return false;
+		}
+		code = token[2];
+		minus = false;
+		++ioAt;
+	}
+}
+
+CompiledMethod::~CompiledMethod()
+{
+	for (auto& constant : fConstants)
+		if (!constant->IsText())
+			ClearLanguageValue(constant->fValue);
+}
+
+namespace {
+
+// The scans of the token walk over the lines' first kinds, made once.
+int32_t ScanForEnd(const std::vector<uBYTE>& inKinds, int32_t inFrom, uBYTE inOpen, uBYTE inClose)
+{
+	int32_t depth = 0;
+	for (int32_t line = inFrom; line <= int32_t(inKinds.size()); ++line) {
+		uBYTE kind = inKinds[size_t(line - 1)];
+		if (kind == inOpen)
+			++depth;
+		else if (kind == inClose && depth-- == 0)
+			return line;
+	}
+	return 0;
+}
+
+// Where a false If goes (inAtElse: the line after its Else, else past its End if), or where
+// an Else goes (past its End if).
+int32_t ScanIfEnd(const std::vector<uBYTE>& inKinds, int32_t inFrom, bool inAtElse)
+{
+	int32_t depth = 0;
+	for (int32_t line = inFrom; line <= int32_t(inKinds.size()); ++line) {
+		switch (inKinds[size_t(line - 1)]) {
+			case TokenIf:
+				++depth;
+				break;
+			case TokenElse:
+				if (inAtElse && depth == 0)
+					return line + 1;
+				break;
+			case TokenEndIf:
+				if (depth == 0)
+					return line + 1;
+				--depth;
+				break;
+			default:
+				break;
+		}
+	}
+	return 0;
+}
+
+// The first kinds pair up: If [Else] End if, While/End while, Repeat/Until, For/End for.
+bool BlocksPairUp(const std::vector<uBYTE>& inKinds, std::string& outReason)
+{
+	struct Open {
+		uBYTE fKind;
+		bool fElse;
+	};
+	std::vector<Open> open;
+	for (uBYTE kind : inKinds) {
+		switch (kind) {
+			case TokenIf:
+			case TokenWhile:
+			case TokenRepeat:
+			case TokenFor:
+				open.push_back({ kind, false });
+				break;
+			case TokenElse:
+				if (open.empty() || open.back().fKind != TokenIf || open.back().fElse) {
+					outReason = "Else without If";
+					return false;
+				}
+				open.back().fElse = true;
+				break;
+			case TokenEndIf:
+			case TokenEndWhile:
+			case TokenUntil:
+			case TokenEndFor: {
+				uBYTE opener = kind == TokenEndIf ? TokenIf : kind == TokenEndWhile ? TokenWhile : kind == TokenUntil ? TokenRepeat : TokenFor;
+				if (open.empty() || open.back().fKind != opener) {
+					outReason = std::string(GetTokenKindName(kind)) + " does not close its block";
+					return false;
+				}
+				open.pop_back();
+				break;
+			}
+			case TokenCaseOf:
+			case TokenCaseBranch:
+			case TokenEndCase:
+			case TokenForEach:
+			case TokenEndForEach:
+			case TokenUse:
+			case TokenEndUse:
+			case TokenSqlBegin:
+			case TokenSqlEnd:
+			case TokenSqlText:
+				outReason = std::string(GetTokenKindName(kind)) + " block";
+				return false;
+			default:
+				break;
+		}
+	}
+	if (!open.empty()) {
+		outReason = "block without its end";
+		return false;
+	}
+	return true;
+}
+
+bool NamesMayMeetOneVariable(const uBYTE* inA, const uBYTE* inB)
+{
+	// Names are compared under the collator at run time: any two that agree in ASCII case
+	// insensitively, or that hold other characters, may designate one variable.
+	if (inA[0] != inB[0])
+		return !IsPascalTextASCII(inA) || !IsPascalTextASCII(inB);
+	for (int i = 1; i <= inA[0]; ++i) {
+		if (inA[i] >= 0x80 || inB[i] >= 0x80)
+			return true;
+		if (std::tolower(inA[i]) != std::tolower(inB[i]))
+			return false;
+	}
+	return true;
+}
+
+bool ReadsSlotLike(const CompiledMethod& inMethod, const CompiledExpression& inExpression, const uBYTE* inName)
+{
+	for (const CompiledOperation& operation : inExpression.fOperations)
+		if (operation.fCode != CompiledOpCode::kClear && operation.fOperand.fSource == CompiledSource::kLocal && NamesMayMeetOneVariable(inMethod.GetSlotName(operation.fOperand.fIndex), inName))
+			return true;
+	return false;
+}
+
+struct CompileResult {
+	std::shared_ptr<CompiledMethod> fMethod;
+	std::string fReason;	// the whole method's, when it is not compiled
+	std::vector<std::string> fLineReasons;
+};
+
+CompileResult CompileCode(const VQzTokens& inCode)
+{
+	CompileResult result;
+	auto method = std::make_shared<CompiledMethod>();
+	MethodCompiler compiler(*method);
+	const int32_t count = inCode.GetCount();
+	std::vector<uBYTE> kinds(static_cast<size_t>(count), uBYTE(TokenEnd));
+	std::vector<LineTokens> lines(static_cast<size_t>(count));
+	for (int32_t n = 1; n <= count; ++n) {
+		LineTokens& line = lines[size_t(n - 1)];
+		line = ReadLine(inCode.GetBuffer(n));
+		if (line.fMalformed) {
+			result.fReason = "malformed tokens on line " + std::to_string(n);
+			return result;
+		}
+		kinds[size_t(n - 1)] = line.fTokens.empty() ? uBYTE(TokenEnd) : line.fTokens[0][0];
+	}
+	if (!BlocksPairUp(kinds, result.fReason))
+		return result;
+	method->fLines.resize(size_t(count));
+	for (int32_t n = 1; n <= count; ++n) {
+		const std::vector<const uBYTE*>& tokens = lines[size_t(n - 1)].fTokens;
+		CompiledLine& line = method->fLines[size_t(n - 1)];
+		line.fReadOffset = lines[size_t(n - 1)].fFirstEnd;
+		uBYTE kind = kinds[size_t(n - 1)];
+		compiler.fReason.clear();
+		// The condition after a keyword, up to the line's end; left to the walk otherwise.
+		auto condition = [&]() {
+			size_t at = 1;
+			CompiledExpression expression;
+			if (tokens.size() > 1 && compiler.Expression(tokens, at, expression, 0, false) && at == tokens.size())
+				line.fValue = std::move(expression);
+			else
+				result.fLineReasons.push_back(std::to_string(n) + ": condition: " + (compiler.fReason.empty() ? "trailing tokens" : compiler.fReason));
+		};
+		switch (kind) {
+			case TokenEnd:
+			case TokenComment:
+			case TokenEndIf:
+				line.fKind = CompiledLineKind::kNothing;
+				break;
+			case TokenIf:
+				line.fKind = CompiledLineKind::kIf;
+				line.fJump = ScanIfEnd(kinds, n + 1, true);
+				condition();
+				break;
+			case TokenElse:
+				line.fKind = CompiledLineKind::kElse;
+				line.fJump = ScanIfEnd(kinds, n + 1, false);
+				break;
+			case TokenWhile: {
+				line.fKind = CompiledLineKind::kWhile;
+				int32_t end = ScanForEnd(kinds, n + 1, TokenWhile, TokenEndWhile);
+				line.fJump = end ? end + 1 : 0;
+				condition();
+				break;
+			}
+			case TokenEndWhile:
+				line.fKind = CompiledLineKind::kEndWhile;
+				break;
+			case TokenRepeat:
+				line.fKind = CompiledLineKind::kRepeat;
+				break;
+			case TokenUntil:
+				line.fKind = CompiledLineKind::kUntil;
+				condition();
+				break;
+			case TokenEndFor:
+				line.fKind = CompiledLineKind::kEndFor;
+				break;
+			case TokenFor: {
+				// For ($local;start;end[;step]) and nothing after.
+				line.fKind = CompiledLineKind::kFor;
+				line.fJump = ScanForEnd(kinds, n + 1, TokenFor, TokenEndFor);
+				size_t at = 1;
+				bool ok = tokens.size() > 4 && tokens[1][0] == TokenOpenParen && tokens[2][0] == TokenLocalVariable && tokens[3][0] == TokenSemicolon;
+				if (ok) {
+					line.fSlot = compiler.Slot(tokens[2] + 2);
+					at = 4;
+					ok = compiler.Expression(tokens, at, line.fValue, 0, true) && at < tokens.size() && tokens[at][0] == TokenSemicolon;
+					++at;
+					ok = ok && compiler.Expression(tokens, at, line.fEnd, 0, true) && at < tokens.size();
+					if (ok && tokens[at][0] == TokenSemicolon) {
+						++at;
+						ok = compiler.Expression(tokens, at, line.fStep, 0, true) && at < tokens.size();
+					}
+					ok = ok && tokens[at][0] == TokenCloseParen && at + 1 == tokens.size();
+				}
+				// Bounds that read the loop variable see it assigned first: left to the walk.
+				const uBYTE* name = ok ? tokens[2] + 2 : nullptr;
+				if (ok && (ReadsSlotLike(*method, line.fEnd, name) || ReadsSlotLike(*method, line.fStep, name)))
+					ok = false;
+				if (!ok) {
+					result.fReason = "For header on line " + std::to_string(n) + (compiler.fReason.empty() ? "" : ": " + compiler.fReason);
+					return result;
+				}
+				break;
+			}
+			default: {
+				// $local := expression
+				size_t at = 2;
+				if (tokens.size() > 2 && tokens[0][0] == TokenLocalVariable && tokens[1][0] == TokenAssign && compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+					line.fKind = CompiledLineKind::kAssignLocal;
+					line.fSlot = compiler.Slot(tokens[0] + 2);
+					const std::vector<CompiledOperation>& operations = line.fValue.fOperations;
+					line.fAppendsToTarget = operations.size() == 2 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kLocal && operations[0].fOperand.fIndex == line.fSlot
+						&& operations[1].fOperator == OpPlus && !operations[1].fMinus && operations[1].fOperand.fSource != CompiledSource::kRegister
+						&& !(operations[1].fOperand.fSource == CompiledSource::kLocal && operations[1].fOperand.fIndex == line.fSlot);
+				} else {
+					line.fKind = CompiledLineKind::kTokenWalk;
+					std::string reason = compiler.fReason;
+					if (reason.empty())
+						reason = tokens.empty() ? "empty" : IsControlKeyword(tokens[0][0]) ? "keyword" : std::string("statement ") + GetTokenKindName(tokens[0][0]);
+					result.fLineReasons.push_back(std::to_string(n) + ": " + reason);
+				}
+				break;
+			}
+		}
+		for (const CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
+			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
+	}
+	result.fMethod = std::move(method);
+	return result;
+}
+
+// --- The runner
+
+// A number or boolean of the number path.
+struct NumberValue {
+	uBYTE fKind = lkUndefined;	// lkReal, lkLongInteger, lkBoolean or lkUndefined
+	bool fBoolean = false;
+	int32_t fLong = 0;
+	double fReal = 0;
+};
+
+// RoundToLong's rounding, without a call for the values of the long range.
+inline int32_t NearestLongFast(double inValue)
+{
+	if (!(std::fabs(inValue) < 2147483647.0))
+		return RoundToLong(inValue);
+	int64_t whole = int64_t(inValue);
+	double fraction = inValue - double(whole);	// exact in this range
+	if (fraction >= 0.5)
+		++whole;
+	else if (fraction <= -0.5)
+		--whole;
+	if (whole >= 2147483647)
+		return 2147483647;
+	return int32_t(whole);
+}
+
+struct RunLoop {
+	int32_t fReturnLine = 0;
+	uBYTE fOpen = 0;	// the token kind that opened it, for the walk to close it as one
+	bool fFor = false;
+	uint16_t fSlot = 0;
+	bool fStarted = false;
+	double fStep = 1;
+	double fEnd = 0;
+};
+
+class CompiledRun {
+public:
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
+	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)), fInterpreted(inInterpreted),
+	  fLocals(ioRun.fLocals), fCollator(ioRun.fContext->GetCollator()), fSlots(inMethod.GetSlotCount(), nullptr), fTexts(inMethod.GetConstantCount()),
+	  fRegisters(inMethod.GetRegisterCount())
+	{
+		for (LanguageValue& cell : fRegisters)
+			cell.fKind = lkUndefined;
+		for (LanguageValue& cell : fTexts)
+			cell.fKind = lkUndefined;
+		fGeneration = fLocals->GetGeneration();
+		fDecoded.resize(size_t(inMethod.GetLineCount()));
+	}
+	~CompiledRun()
+	{
+		for (LanguageValue& cell : fRegisters)
+			ClearLanguageValue(cell);
+		for (LanguageValue& text : fTexts)
+			if (text.fKind != lkUndefined)
+				ClearLanguageValue(text);
+		fRun.fDecodedLine = nullptr;
+	}
+	CompiledRun(const CompiledRun&) = delete;
+	CompiledRun& operator=(const CompiledRun&) = delete;
+
+	void Run();
+
+private:
+	bool HasError() const { return fEffective->PeekLanguageErrorCode() != 0; }
+	void RaiseError(int16_t inNumber) { RaiseLineError(inNumber, fRun.fTokens, &fRun); }
+
+	VQzVariable* Bind(uint16_t inSlot)
+	{
+		if (fGeneration != fLocals->GetGeneration()) {
+			std::fill(fSlots.begin(), fSlots.end(), nullptr);
+			fGeneration = fLocals->GetGeneration();
+		}
+		VQzVariable*& slot = fSlots[inSlot];
+		if (!slot)
+			slot = fLocals->FindVariable(fCollator, fMethod.GetSlotName(inSlot));
+		return slot;
+	}
+	// A view of an operand; null when it must be read by the walk.
+	const LanguageValue* View(const CompiledOperand& inOperand);
+	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	// Numbers and booleans only, in registers of their own; false when anything else is met
+	// (the cell path then evaluates the expression again: it has no side effects).
+	bool EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue);
+	bool NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue);
+	double Precision()
+	{
+		if (!fPrecisionKnown) {
+			fPrecision = GetOperatorComparisonPrecision(fContext);
+			fPrecisionKnown = true;
+		}
+		return fPrecision;
+	}
+	// False when the line must run through the walk instead.
+	bool Evaluate(const CompiledExpression& inExpression);
+	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
+	int Condition(const CompiledLine& inLine);
+	void ClearRegisters()
+	{
+		for (LanguageValue& cell : fRegisters)
+			if (cell.fKind != lkUndefined)
+				ClearLanguageValue(cell);
+	}
+	bool StoreLocal(const CompiledLine& inLine);
+	bool AppendToLocal(const CompiledLine& inLine);
+	void WalkLine()
+	{
+		fPrecisionKnown = false;	// the line may run a command that sets it
+		EvaluateCondition(fRun, fRun.fTokens, true, nullptr);
+	}
+	// What CheckStopAfterStatement does, inline.
+	void CheckStop()
+	{
+		if (fEffective->PeekAborting() || (fRun.fFrame && fRun.fFrame->IsStopRequested()))
+			CheckStopAfterStatement(fRun);
+	}
+	void Execute(const CompiledLine& inLine);
+	void DoFor(const CompiledLine& inLine);
+	void DoEndFor();
+	// Hands the rest of the run over to the token walk from the current line.
+	void HandOver();
+	bool PopLoop()
+	{
+		if (fLoops.empty()) {
+			fNext = 0;
+			return false;
+		}
+		return true;
+	}
+
+	MethodExecState& fRun;
+	const CompiledMethod& fMethod;
+	VDBLanguageContext* fContext;
+	VDBLanguageContext* fEffective;
+	VDBLanguageContext_interpreted& fInterpreted;
+	VQzVariables* fLocals;
+	const VCollator* fCollator;
+	uint32_t fGeneration = 0;
+	std::vector<VQzVariable*> fSlots;
+	std::vector<LanguageValue> fTexts;	// text constants of this run, taken on first use
+	std::vector<LanguageValue> fRegisters;
+	std::vector<DecodedTokens> fDecoded;	// for the lines the walk runs
+	std::vector<RunLoop> fLoops;
+	const MemHandle* fLineHandles = nullptr;	// the run's line buffers, fixed while it runs
+	int32_t fNext = 0;
+	bool fHandedOver = false;
+	bool fPrecisionKnown = false;
+	double fPrecision = 0;
+	NumberValue fNumbers[kMaxRegisters];
+	VYieldPacer fYieldPacer;
+};
+
+const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
+{
+	const LanguageValue* value = nullptr;
+	switch (inOperand.fSource) {
+		case CompiledSource::kRegister:
+			return &fRegisters[inOperand.fIndex];
+		case CompiledSource::kLocal: {
+			static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
+			VQzVariable* variable = Bind(inOperand.fIndex);
+			value = variable ? &variable->GetCell() : &kUndefinedCell;
+			break;
+		}
+		case CompiledSource::kConstant: {
+			const CompiledConstant& constant = fMethod.GetConstant(inOperand.fIndex);
+			if (!constant.IsText())
+				return &constant.fValue;
+			LanguageValue& text = fTexts[inOperand.fIndex];
+			if (text.fKind == lkUndefined) {
+				const VString& shared = fInterpreted.GetTokenStrings().GetString(constant.fPascal.data());
+				if (shared.IsEmpty() && constant.fPascal[0] != 0)
+					return nullptr;
+				text.fMode = 0;
+				SetLanguageValueFromString(shared, text);
+			}
+			return &text;
+		}
+		case CompiledSource::kParameter: {
+			static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
+			int32_t number = inOperand.fIndex;
+			LanguageValue** cells = fRun.fParameters;
+			if (number > fRun.fParameterCount || !cells || !*cells || GetMemHandleSize(reinterpret_cast<MemHandle>(cells)) < int32_t((number + 1) * sizeof(LanguageValue)))
+				return &kUndefinedCell;
+			value = &(*cells)[number];
+			break;
+		}
+	}
+	switch (value->fKind) {
+		case lkReal:
+		case lkLongInteger:
+		case lkBoolean:
+		case lkUnicodeText:
+		case lkUndefined:
+		case lkDate:
+		case lkTime:
+			return value;
+		default:
+			return nullptr;
+	}
+}
+
+// The token walk's combination of an operand into the value so far.
+bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+{
+	uBYTE left = ioAccumulated.fKind;
+	uBYTE right = inOperand.fKind;
+	if (left == lkUndefined && inOperator == OpMultiply && !inMinus) {
+		// The first operand: the walk moves its own copy over.
+		if (right == lkUnicodeText) {
+			ioAccumulated.fKind = lkUnicodeText;
+			ioAccumulated.fMode = 0;
+			VInlineString::InitCopy(CellBytes(ioAccumulated) + kInlineStringOffset, CellBytes(inOperand) + kInlineStringOffset);
+		} else {
+			std::memcpy(&ioAccumulated, &inOperand, 16);
+			ioAccumulated.fMode = 0;
+		}
+		return true;
+	}
+	if ((left == lkReal || left == lkLongInteger) && (right == lkReal || right == lkLongInteger) && !(left == lkLongInteger && right == lkLongInteger)) {
+		double a = left == lkReal ? CellGet<double>(&ioAccumulated, kValueOffset) : double(CellGet<int32_t>(&ioAccumulated, kValueOffset));
+		double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
+		if (inMinus)
+			b = right == lkReal ? -b : double(int32_t(0u - uint32_t(CellGet<int32_t>(&inOperand, kValueOffset))));
+		switch (inOperator) {
+			case OpPlus: operators::SetReal(ioAccumulated, a + b); return true;
+			case OpMinus: operators::SetReal(ioAccumulated, a - b); return true;
+			case OpMultiply: operators::SetReal(ioAccumulated, a * b); return true;
+			case OpDivide: operators::SetReal(ioAccumulated, a / b); return true;
+			case OpModulo: {
+				int32_t l = RoundToLong(a);
+				int32_t r = RoundToLong(b);
+				operators::SetReal(ioAccumulated, r == 0 || r == -1 ? 0.0 : double(l % r));
+				return true;
+			}
+			case OpLess: case OpGreater: case OpEqual: case OpNotEqual: case OpLessOrEqual: case OpGreaterOrEqual: {
+				double precision = GetOperatorComparisonPrecision(fContext);
+				bool equal = std::fabs(a - b) <= precision;
+				bool less = b - a > precision;
+				bool greater = a - b > precision;
+				bool answer = inOperator == OpLess ? less : inOperator == OpGreater ? greater : inOperator == OpEqual ? equal : inOperator == OpNotEqual ? !equal : inOperator == OpLessOrEqual ? equal || less : equal || greater;
+				operators::SetBoolean(ioAccumulated, answer);
+				return true;
+			}
+			default:
+				break;
+		}
+	} else if (left == lkLongInteger && right == lkLongInteger) {
+		int32_t a = CellGet<int32_t>(&ioAccumulated, kValueOffset);
+		int32_t b = CellGet<int32_t>(&inOperand, kValueOffset);
+		if (inMinus)
+			b = int32_t(0u - uint32_t(b));
+		switch (inOperator) {
+			case OpPlus: operators::SetLong(ioAccumulated, int32_t(uint32_t(a) + uint32_t(b))); return true;
+			case OpMinus: operators::SetLong(ioAccumulated, int32_t(uint32_t(a) - uint32_t(b))); return true;
+			case OpMultiply: operators::SetLong(ioAccumulated, int32_t(uint32_t(a) * uint32_t(b))); return true;
+			case OpLess: operators::SetBoolean(ioAccumulated, a < b); return true;
+			case OpGreater: operators::SetBoolean(ioAccumulated, a > b); return true;
+			case OpEqual: operators::SetBoolean(ioAccumulated, a == b); return true;
+			case OpNotEqual: operators::SetBoolean(ioAccumulated, a != b); return true;
+			case OpLessOrEqual: operators::SetBoolean(ioAccumulated, a <= b); return true;
+			case OpGreaterOrEqual: operators::SetBoolean(ioAccumulated, a >= b); return true;
+			default:
+				break;
+		}
+	} else if (left == lkUnicodeText && right == lkUnicodeText && inOperator == OpPlus && !inMinus) {
+		// The value so far is this run's own: extended in place when its buffer is not shared.
+		VString text;
+		VInlineString::GetString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
+		VInlineString::Release(CellBytes(ioAccumulated) + kInlineStringOffset);
+		try {
+			AppendView(text, CellBytes(inOperand) + kInlineStringOffset);
+		} catch (const std::bad_alloc&) {
+			ioAccumulated.fKind = lkUndefined;
+			return false;
+		}
+		VInlineString::InitFromString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
+		return true;
+	}
+	// Every other pair: the general operator on a copy of the operand (it may change it).
+	LanguageValue right2{ lkUndefined, 0, {} };
+	if (!AssignLanguageValue(inOperand, right2)) {
+		ClearLanguageValue(right2);
+		return false;
+	}
+	LanguageValue result{ lkUndefined, 0, {} };
+	int16_t error = ApplyOperator(ioAccumulated, right2, inOperator, result, inMinus, fContext);
+	ClearLanguageValue(right2);
+	if (error != 0) {
+		ClearLanguageValue(result);
+		return false;
+	}
+	ClearLanguageValue(ioAccumulated);
+	CopyLanguageValue(result, ioAccumulated);
+	return true;
+}
+
+bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue)
+{
+	const LanguageValue* cell;
+	switch (inOperand.fSource) {
+		case CompiledSource::kRegister:
+			outValue = fNumbers[inOperand.fIndex];
+			return true;
+		case CompiledSource::kConstant: {
+			const CompiledConstant& constant = fMethod.GetConstant(inOperand.fIndex);
+			outValue.fKind = constant.fKind;
+			outValue.fReal = constant.fReal;
+			outValue.fLong = constant.fLong;
+			return constant.fKind != lkUndefined;
+		}
+		case CompiledSource::kLocal: {
+			VQzVariable* variable = Bind(inOperand.fIndex);
+			if (!variable) {
+				outValue.fKind = lkUndefined;
+				return true;
+			}
+			cell = &variable->GetCell();
+			break;
+		}
+		default:
+			cell = View(inOperand);
+			if (!cell)
+				return false;
+			break;
+	}
+	outValue.fKind = cell->fKind;
+	switch (cell->fKind) {
+		case lkReal: outValue.fReal = CellGet<double>(cell, kValueOffset); return true;
+		case lkLongInteger: outValue.fLong = CellGet<int32_t>(cell, kValueOffset); return true;
+		case lkBoolean: outValue.fBoolean = cell->fPayload[0] != 0; return true;
+		case lkUndefined: return true;
+		default: return false;
+	}
+}
+
+bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	for (const CompiledOperation& operation : inExpression.fOperations) {
+		NumberValue& target = fNumbers[operation.fTarget];
+		if (operation.fCode == CompiledOpCode::kClear) {
+			target.fKind = lkUndefined;
+			continue;
+		}
+		if (operation.fCode == CompiledOpCode::kLoad) {
+			if (!NumberOperand(operation.fOperand, target))
+				return false;
+			continue;
+		}
+		NumberValue operand;
+		if (!NumberOperand(operation.fOperand, operand))
+			return false;
+		const uBYTE op = operation.fOperator;
+		const bool minus = operation.fMinus;
+		if (target.fKind == lkUndefined && op == OpMultiply && !minus) {
+			target = operand;
+			continue;
+		}
+		if (operand.fKind == lkUndefined)
+			return false;
+		if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
+			int32_t a = target.fLong;
+			int32_t b = minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong;
+			switch (op) {
+				case OpPlus: target.fLong = int32_t(uint32_t(a) + uint32_t(b)); continue;
+				case OpMinus: target.fLong = int32_t(uint32_t(a) - uint32_t(b)); continue;
+				case OpMultiply: target.fLong = int32_t(uint32_t(a) * uint32_t(b)); continue;
+				default: break;
+			}
+			bool answer;
+			switch (op) {
+				case OpLess: answer = a < b; break;
+				case OpGreater: answer = a > b; break;
+				case OpEqual: answer = a == b; break;
+				case OpNotEqual: answer = a != b; break;
+				case OpLessOrEqual: answer = a <= b; break;
+				case OpGreaterOrEqual: answer = a >= b; break;
+				default: return false;
+			}
+			target.fKind = lkBoolean;
+			target.fBoolean = answer;
+			continue;
+		}
+		if ((target.fKind == lkReal || target.fKind == lkLongInteger) && (operand.fKind == lkReal || operand.fKind == lkLongInteger)) {
+			double a = target.fKind == lkReal ? target.fReal : double(target.fLong);
+			double b;
+			if (operand.fKind == lkReal)
+				b = minus ? -operand.fReal : operand.fReal;
+			else
+				b = double(minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong);
+			target.fKind = lkReal;
+			switch (op) {
+				case OpPlus: target.fReal = a + b; continue;
+				case OpMinus: target.fReal = a - b; continue;
+				case OpMultiply: target.fReal = a * b; continue;
+				case OpDivide: target.fReal = a / b; continue;
+				case OpModulo: {
+					int32_t l = NearestLongFast(a);
+					int32_t r = NearestLongFast(b);
+					target.fReal = r == 0 || r == -1 ? 0.0 : double(l % r);
+					continue;
+				}
+				default: break;
+			}
+			double precision = Precision();
+			bool equal = std::fabs(a - b) <= precision;
+			bool answer;
+			switch (op) {
+				case OpLess: answer = b - a > precision; break;
+				case OpGreater: answer = a - b > precision; break;
+				case OpEqual: answer = equal; break;
+				case OpNotEqual: answer = !equal; break;
+				case OpLessOrEqual: answer = equal || b - a > precision; break;
+				case OpGreaterOrEqual: answer = equal || a - b > precision; break;
+				default: return false;
+			}
+			target.fKind = lkBoolean;
+			target.fBoolean = answer;
+			continue;
+		}
+		if (target.fKind == lkBoolean && operand.fKind == lkBoolean && !minus) {
+			bool a = target.fBoolean;
+			bool b = operand.fBoolean;
+			switch (op) {
+				case OpEqual: target.fBoolean = a == b; continue;
+				case OpNotEqual: target.fBoolean = a != b; continue;
+				case OpAnd: target.fBoolean = a && b; continue;
+				case OpOr: target.fBoolean = a || b; continue;
+				default: return false;
+			}
+		}
+		return false;
+	}
+	outValue = fNumbers[0];
+	return true;
+}
+
+void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
+{
+	outCell.fKind = inValue.fKind;
+	outCell.fMode = 0;
+	switch (inValue.fKind) {
+		case lkReal: CellSet<double>(&outCell, kValueOffset, inValue.fReal); break;
+		case lkLongInteger: CellSet<int32_t>(&outCell, kValueOffset, inValue.fLong); break;
+		case lkBoolean: outCell.fPayload[0] = inValue.fBoolean ? 1 : 0; break;
+		default: break;
+	}
+}
+
+bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
+{
+	for (const CompiledOperation& operation : inExpression.fOperations) {
+		LanguageValue& target = fRegisters[operation.fTarget];
+		if (operation.fCode == CompiledOpCode::kClear) {
+			if (target.fKind != lkUndefined)
+				ClearLanguageValue(target);
+			continue;
+		}
+		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		const LanguageValue* operand = View(operation.fOperand);
+		if (!operand || !Combine(target, *operand, operation.fOperator, operation.fMinus)) {
+			ClearRegisters();
+			return false;
+		}
+	}
+	return true;
+}
+
+int CompiledRun::Condition(const CompiledLine& inLine)
+{
+	LanguageValue& result = fRun.fResult;
+	NumberValue number;
+	if (!inLine.fValue.IsEmpty() && EvaluateNumbers(inLine.fValue, number)) {
+		if (!IsPlainCell(result.fKind))
+			ClearLanguageValue(result);
+		SetNumberCell(number, result);
+	} else if (!inLine.fValue.IsEmpty() && Evaluate(inLine.fValue)) {
+		ClearLanguageValue(result);
+		if (IsPlainCell(fRegisters[0].fKind))
+			std::memcpy(&result, &fRegisters[0], kPlainBytes);
+		else
+			CopyLanguageValue(fRegisters[0], result);
+		fRegisters[0].fKind = lkUndefined;
+	} else {
+		EvaluateCondition(fRun, fRun.fTokens, false, &result);
+	}
+	if (result.fKind == lkBoolean)
+		return result.fPayload[0] != 0 ? 1 : 0;
+	return result.fKind == lkUndefined ? -2 : -1;
+}
+
+// The assignment of an undeclared local (or a declared one of the value's kind), as the
+// walk's assignment does it; false when the walk must do it.
+bool CompiledRun::StoreLocal(const CompiledLine& inLine)
+{
+	LanguageValue& value = fRegisters[0];
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	const LanguageValue& current = variable->GetCell();
+	uBYTE kind = value.fKind;
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
+		return false;
+	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
+		return false;
+	if (variable->IsDeclared() && (current.fKind != kind || kind == lkUnicodeText))
+		return false;
+	if (kind == lkUnicodeText && !fLocals->IsUnicodeMode())
+		return false;
+	VariableRecord& record = variable->GetRecord();
+	if (kind != lkUnicodeText && IsPlainCell(current.fKind)) {
+		// Numbers over numbers: what Assign does (counted, forced), on the cell's plain bytes.
+		++record.fCounter;
+		std::memcpy(&record.fCell, &value, kPlainBytes);
+		record.fCell.fMode = 0;
+		value.fKind = lkUndefined;
+		return true;
+	}
+	LanguageValue old;
+	std::memcpy(&old, &record.fCell, sizeof(LanguageValue));
+	variable->Assign(&value, true, std::nullopt, std::nullopt);
+	value.fKind = lkUndefined;
+	if (!LanguageValuesShareStorage(old, record.fCell))
+		FreeLanguageValueContents(old);
+	return true;
+}
+
+// "$s:=$s+x" with an undeclared text: the variable's text extended in place.
+bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
+{
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable || variable->IsDeclared() || variable->GetCell().fKind != lkUnicodeText || !fLocals->IsUnicodeMode())
+		return false;
+	const LanguageValue* operand = View(inLine.fValue.fOperations[1].fOperand);
+	if (!operand || operand->fKind != lkUnicodeText)
+		return false;
+	LanguageValue& cell = variable->GetRecord().fCell;
+	VString text;
+	VInlineString::GetString(CellBytes(cell) + kInlineStringOffset, text);
+	VInlineString::Release(CellBytes(cell) + kInlineStringOffset);
+	bool appended = true;
+	try {
+		AppendView(text, CellBytes(*operand) + kInlineStringOffset);
+	} catch (const std::bad_alloc&) {
+		appended = false;
+	}
+	VInlineString::InitFromString(CellBytes(cell) + kInlineStringOffset, text);
+	if (!appended)
+		return false;
+	variable->Assign(&cell, true, std::nullopt, std::nullopt);
+	return true;
+}
+
+void CompiledRun::HandOver()
+{
+	std::vector<OpenLoop> loops;
+	loops.reserve(fLoops.size());
+	for (const RunLoop& loop : fLoops) {
+		OpenLoop& open = loops.emplace_back();
+		open.fReturnLine = loop.fReturnLine;
+		open.fOpen = loop.fOpen;
+		if (loop.fFor) {
+			open.fName = fMethod.GetSlotName(loop.fSlot);
+			open.fStarted = loop.fStarted;
+			open.fStep = loop.fStep;
+			open.fEnd = loop.fEnd;
+		}
+	}
+	ClearRegisters();
+	fRun.fDecodedLine = nullptr;
+	fHandedOver = true;
+	ContinueMethodLines(fRun, fRun.fLine, loops.data(), loops.size());
+}
+
+void CompiledRun::Run()
+{
+	const int32_t count = fMethod.GetLineCount();
+	if (!fRun.fLines || GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle)))
+		return;
+	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
+	fRun.fLine = 1;
+	while (true) {
+		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
+		bool yielded = false;
+		if (fYieldPacer.Due()) {
+			fContext->YieldPoint();
+			fPrecisionKnown = false;
+			yielded = true;
+		}
+		calcblock* frame = fRun.fFrame;
+		if (frame)
+			frame->SetStopRequested(false);
+		const int32_t current = fRun.fLine;
+		fRun.fTokens = fLineHandles[current - 1];
+		fRun.fDecodedLine = &fDecoded[size_t(current - 1)];
+		const CompiledLine& line = fMethod.GetLine(current);
+		fRun.fReadOffset = line.fReadOffset;
+		fNext = current + 1;
+		if (!yielded || !HasError())
+			Execute(line);
+		if (fHandedOver)
+			return;
+		int16_t code = fEffective->PeekLanguageErrorCode();
+		if (code != 0) {
+			if (fContext->GetCatchErrors() != 0 && !fContext->IsAborting()) {
+				if (VQzDatabase* database = fContext->GetDatabase()) {
+					fRun.fLine = current;
+					database->RunErrorMethod(fContext, code);
+					SetLanguageErrorCode(fContext, 0);
+				}
+			}
+			CheckStopAfterStatement(fRun);
+		}
+		fRun.fLine = fNext;
+		if (fNext <= 0 || fNext > count || (code != 0 && HasError()))
+			break;
+	}
+	fLoops.clear();
+}
+
+void CompiledRun::Execute(const CompiledLine& inLine)
+{
+	const int32_t current = fRun.fLine;
+	switch (inLine.fKind) {
+		case CompiledLineKind::kNothing:
+			break;
+		case CompiledLineKind::kTokenWalk:
+			WalkLine();
+			CheckStop();
+			break;
+		case CompiledLineKind::kAssignLocal: {
+			bool done = inLine.fAppendsToTarget && AppendToLocal(inLine);
+			NumberValue number;
+			if (!done && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined) {
+				VQzVariable* variable = Bind(inLine.fSlot);
+				const LanguageValue* current = variable ? &variable->GetCell() : nullptr;
+				if (current && IsPlainCell(current->fKind) && (!variable->IsDeclared() || current->fKind == number.fKind)) {
+					// What the walk's assignment does for a number over a number.
+					VariableRecord& record = variable->GetRecord();
+					++record.fCounter;
+					SetNumberCell(number, record.fCell);
+					done = true;
+				}
+			}
+			if (!done) {
+				done = Evaluate(inLine.fValue) && StoreLocal(inLine);
+				ClearRegisters();
+			}
+			if (!done)
+				WalkLine();
+			CheckStop();
+			break;
+		}
+		case CompiledLineKind::kIf: {
+			int value = Condition(inLine);
+			CheckStop();
+			if (value == 1)
+				break;
+			if (value == -1 && !HasError())
+				RaiseError(kErrorBooleanExpected);
+			fNext = inLine.fJump;
+			break;
+		}
+		case CompiledLineKind::kElse:
+			fNext = inLine.fJump;
+			break;
+		case CompiledLineKind::kWhile: {
+			int value = Condition(inLine);
+			CheckStop();
+			if (value == 1) {
+				fLoops.push_back({ current, TokenWhile });
+				break;
+			}
+			if (value != 0 && !HasError())
+				RaiseError(kErrorBooleanExpected);
+			fNext = inLine.fJump;
+			break;
+		}
+		case CompiledLineKind::kEndWhile:
+			if (PopLoop()) {
+				fNext = fLoops.back().fReturnLine;
+				fLoops.pop_back();
+			}
+			break;
+		case CompiledLineKind::kRepeat:
+			fLoops.push_back({ current, TokenRepeat });
+			break;
+		case CompiledLineKind::kUntil: {
+			if (!PopLoop())
+				break;
+			int value = Condition(inLine);
+			CheckStop();
+			if (value == 0) {
+				fNext = fLoops.back().fReturnLine + 1;
+				break;
+			}
+			if (value != 1 && !HasError())
+				RaiseError(kErrorBooleanExpected);
+			fLoops.pop_back();
+			break;
+		}
+		case CompiledLineKind::kFor:
+			DoFor(inLine);
+			break;
+		case CompiledLineKind::kEndFor:
+			DoEndFor();
+			break;
+	}
+}
+
+bool NumberOf(const LanguageValue& inValue, double& outNumber)
+{
+	if (inValue.fKind == lkReal)
+		outNumber = CellGet<double>(&inValue, kValueOffset);
+	else if (inValue.fKind == lkLongInteger)
+		outNumber = CellGet<int32_t>(&inValue, kValueOffset);
+	else
+		return false;
+	return std::isfinite(outNumber);
+}
+
+void CompiledRun::DoFor(const CompiledLine& inLine)
+{
+	// The bounds are read before the start is assigned: the compiler made sure they do not
+	// read the loop variable. Anything but finite numbers and a step other than 0 is the
+	// walk's to handle, from this line.
+	RunLoop record;
+	record.fReturnLine = fRun.fLine + 1;
+	record.fOpen = TokenFor;
+	record.fFor = true;
+	record.fSlot = inLine.fSlot;
+	bool numbers = Evaluate(inLine.fEnd) && NumberOf(fRegisters[0], record.fEnd);
+	if (numbers && !inLine.fStep.IsEmpty())
+		numbers = Evaluate(inLine.fStep) && NumberOf(fRegisters[0], record.fStep) && record.fStep != 0;
+	double start = 0;
+	numbers = numbers && Evaluate(inLine.fValue) && NumberOf(fRegisters[0], start);
+	if (!numbers) {
+		HandOver();
+		return;
+	}
+	fContext->ExecuteTokens(0, fMethod.GetSlotName(inLine.fSlot), 0, fRegisters[0], kForStartFlags);
+	ClearRegisters();
+	fLoops.push_back(record);
+	if (HasError())
+		return;
+	fNext = inLine.fJump;
+}
+
+void CompiledRun::DoEndFor()
+{
+	if (!PopLoop())
+		return;
+	RunLoop& record = fLoops.back();
+	VQzVariable* variable = Bind(record.fSlot);
+	uBYTE kind = variable ? variable->GetCell().fKind : uBYTE(lkUndefined);
+	if (!record.fFor || (kind != lkReal && kind != lkLongInteger)) {
+		HandOver();
+		return;
+	}
+	LanguageValue& cell = variable->GetRecord().fCell;
+	if (record.fStarted) {
+		// The walk's step, written back as its typed assignment does: counted when it changes.
+		if (kind == lkReal) {
+			double before = CellGet<double>(&cell, kValueOffset);
+			double after = before + record.fStep;
+			CellSet<double>(&cell, kValueOffset, after);
+			if (!(before == after))
+				++variable->GetRecord().fCounter;
+		} else {
+			double step = std::clamp(record.fStep, -2147483647.0, 2147483647.0);
+			int32_t before = CellGet<int32_t>(&cell, kValueOffset);
+			int64_t next = int64_t(before) + int64_t(std::round(step));
+			if (next > 2147483647 || next < -2147483647 - 1) {
+				// A value the long cannot hold is past any end: the variable stays, as in the walk.
+				fLoops.pop_back();
+				return;
+			}
+			int32_t after = int32_t(next);
+			CellSet<int32_t>(&cell, kValueOffset, after);
+			if (before != after)
+				++variable->GetRecord().fCounter;
+		}
+		cell.fMode = 0;
+	} else {
+		record.fStarted = true;
+	}
+	double value = kind == lkReal ? CellGet<double>(&cell, kValueOffset) : double(CellGet<int32_t>(&cell, kValueOffset));
+	bool body = record.fStep >= 0 ? value <= record.fEnd + kForEndTolerance : value >= record.fEnd - kForEndTolerance;
+	if (body) {
+		fNext = record.fReturnLine;
+		return;
+	}
+	fLoops.pop_back();
+}
+
+}	// namespace
+
+std::shared_ptr<const CompiledMethod> CompiledMethod::Compile(const VQzTokens& inCode)
+{
+	return CompileCode(inCode).fMethod;
+}
+
+std::vector<std::string> DescribeTokenWalkLines(const VQzTokens& inCode)
+{
+	CompileResult result = CompileCode(inCode);
+	if (!result.fMethod)
+		return { "method: " + result.fReason };
+	return result.fLineReasons;
+}
+
+void SetMethodCompilationEnabled(bool inEnabled)
+{
+	sCompilationEnabled.store(inEnabled, std::memory_order_relaxed);
+}
+
+bool IsMethodCompilationEnabled()
+{
+	return sCompilationEnabled.load(std::memory_order_relaxed);
+}
+
+namespace {
+
+// What a code's compiled form holds: the method, or nothing when it runs through the walk.
+struct CompiledForm {
+	std::shared_ptr<const CompiledMethod> fMethod;
+};
+
+}	// namespace
+
+bool RunCompiledMethod(MethodExecState& ioRun)
+{
+	if (!ioRun.fCode || ioRun.fLineCount < 1 || !ioRun.fLocals || !ioRun.fContext || !IsMethodCompilationEnabled())
+		return false;
+	auto* interpreted = dynamic_cast<VDBLanguageContext_interpreted*>(ioRun.fContext);
+	VDBLanguageRoot* root = ioRun.fContext->GetRoot();
+	if (!interpreted || !root || !root->IsUnicodeMode() || !ioRun.fLocals->IsUnicodeMode() || ioRun.fCode->GetCount() != ioRun.fLineCount)
+		return false;
+	std::shared_ptr<const void> kept = ioRun.fCode->GetCompiledForm();
+	if (!kept) {
+		auto form = std::make_shared<CompiledForm>();
+		form->fMethod = CompiledMethod::Compile(*ioRun.fCode);
+		kept = form;
+		ioRun.fCode->SetCompiledForm(kept);
+	}
+	const CompiledMethod* method = static_cast<const CompiledForm*>(kept.get())->fMethod.get();
+	if (!method)
+		return false;
+	CompiledRun run(ioRun, *method, *interpreted);
+	run.Run();
+	return true;
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+// Methods compiled once into operations: each line of a method's tokens becomes a short list
+// of operations over a line's registers, the method's locals (bound by slot) and its
+// constants (literals decoded once); the block structure becomes jump targets. The compiled
+// form is kept with the method's code (VQzTokens) and shared by every call.
+//
+// Operations only read: a line's value is computed without side effects, and whatever the
+// operations do not handle (a kind without a fast path whose operator fails, a variable
+// that does not exist yet, a declared target of another kind) runs the line again through
+// the token walk, which gives the errors with their numbers and offsets. Lines the compiler
+// does not take (calls, commands, fields, arrays, object paths ...) run through the token
+// walk every time; a method with blocks it does not take (Case of, For each, Use, SQL, or
+// blocks that do not pair up) runs through the token walk entirely.
+//
+// The operation list is typed by its operands (register, local slot, constant, parameter)
+// and carries no token offsets, so that a later ahead-of-time compiler can translate it
+// with the declared kinds of the locals.
+
+#include "platform/base/VTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+using ulmo::uBYTE;
+
+class VQzTokens;
+struct MethodExecState;
+
+enum class CompiledSource : uint8_t {
+	kRegister,
+	kLocal,	// index: a local slot of the method
+	kConstant,	// index: a constant of the method
+	kParameter	// index: the parameter number
+};
+
+struct CompiledOperand {
+	CompiledSource fSource = CompiledSource::kRegister;
+	uint16_t fIndex = 0;
+};
+
+enum class CompiledOpCode : uint8_t {
+	kClear,	// register fTarget becomes undefined
+	kLoad,	// register fTarget takes the operand (the first operand of an expression)
+	kCombine	// register fTarget combined with the operand, as the token walk combines
+};
+
+struct CompiledOperation {
+	CompiledOpCode fCode = CompiledOpCode::kClear;
+	uBYTE fOperator = 3;	// OpMultiply: the first operand of an expression
+	bool fMinus = false;
+	uint16_t fTarget = 0;
+	CompiledOperand fOperand;
+};
+
+// A left-to-right expression: its value ends in register 0 of the line.
+struct CompiledExpression {
+	std::vector<CompiledOperation> fOperations;
+	uint16_t fRegisters = 0;
+	bool IsEmpty() const { return fOperations.empty(); }
+};
+
+enum class CompiledLineKind : uint8_t {
+	kNothing,	// comments, empty lines, End if, End case
+	kTokenWalk,	// a statement the compiler does not take
+	kAssignLocal,
+	kIf,
+	kElse,
+	kWhile,
+	kEndWhile,
+	kRepeat,
+	kUntil,
+	kFor,
+	kEndFor
+};
+
+struct CompiledLine {
+	CompiledLineKind fKind = CompiledLineKind::kTokenWalk;
+	uint16_t fReadOffset = 0;	// past the line's first token, as the token walk leaves it
+	// The value assigned, the condition (empty: evaluated by the token walk), or For's start.
+	CompiledExpression fValue;
+	CompiledExpression fEnd;	// For
+	CompiledExpression fStep;	// For, empty without a step
+	uint16_t fSlot = 0;	// the local assigned, or For's variable
+	// If: where a false condition goes; Else: past its End if; While: past End while (0 ends
+	// the run); For: its End for.
+	int32_t fJump = 0;
+	// "$x:=$x+y" on the same slot: a text may be extended in place.
+	bool fAppendsToTarget = false;
+};
+
+struct CompiledConstant;
+
+class CompiledMethod {
+public:
+	~CompiledMethod();
+
+	// Null when the method's blocks are not compiled (see above).
+	static std::shared_ptr<const CompiledMethod> Compile(const VQzTokens& inCode);
+
+	int32_t GetLineCount() const { return int32_t(fLines.size()); }
+	const CompiledLine& GetLine(int32_t inLine) const { return fLines[size_t(inLine - 1)]; }
+	size_t GetSlotCount() const { return fSlotNames.size(); }
+	const uBYTE* GetSlotName(size_t inSlot) const { return fSlotNames[inSlot].data(); }
+	const CompiledConstant& GetConstant(size_t inIndex) const { return *fConstants[inIndex]; }
+	size_t GetConstantCount() const { return fConstants.size(); }
+	uint16_t GetRegisterCount() const { return fRegisters; }
+
+	// Filled by the compiler.
+	std::vector<CompiledLine> fLines;
+	std::vector<std::vector<uBYTE>> fSlotNames;	// Pascal names of the locals, as tokens hold them
+	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
+	uint16_t fRegisters = 1;
+};
+
+// Runs the run's method through its compiled form when it has one (made on the first run and
+// kept with the code); false, and nothing done, when the method runs through the token walk.
+bool RunCompiledMethod(MethodExecState& ioRun);
+
+// Whether runs use compiled forms (on by default); the differential tests switch it off.
+void SetMethodCompilationEnabled(bool inEnabled);
+bool IsMethodCompilationEnabled();
+
+// The lines of a method that run through the token walk and why, one "line: reason" each;
+// "method: reason" when the whole method does.
+std::vector<std::string> DescribeTokenWalkLines(const VQzTokens& inCode);

@@ -1,0 +1,42 @@
+#pragma once
+
+// The errors of the database engine (component 'dbmg'): every number is named once, here.
+
+#include "platform/base/VTypes.h"
+
+// Errors of the engine carry the component signature 'dbmg'.
+constexpr ulmo::OsType kCOMPONENT_DBMG = ulmo::MakeOsType("dbmg");
+
+constexpr ulmo::VError MakeDBQzError(ulmo::sLONG inNumber) { return ulmo::MakeVError(kCOMPONENT_DBMG, inNumber); }
+
+// Name checks; callers show their own alerts for these four.
+constexpr ulmo::VError VE_DBQZ_INVALID_FIELD_NAME = MakeDBQzError(1022);
+constexpr ulmo::VError VE_DBQZ_DUPLICATE_FIELD_NAME = MakeDBQzError(1053);
+constexpr ulmo::VError VE_DBQZ_INVALID_TABLE_NAME = MakeDBQzError(1095);
+constexpr ulmo::VError VE_DBQZ_DUPLICATE_TABLE_NAME = MakeDBQzError(1227);
+
+// Files and catalog.
+constexpr ulmo::VError VE_DBQZ_CANNOT_OPEN_FILE = MakeDBQzError(1500);
+constexpr ulmo::VError VE_DBQZ_NOT_A_DATABASE = MakeDBQzError(1501);
+constexpr ulmo::VError VE_DBQZ_FILE_CORRUPTED = MakeDBQzError(1502);
+constexpr ulmo::VError VE_DBQZ_NOT_A_STRUCTURE_FILE = MakeDBQzError(1503);
+constexpr ulmo::VError VE_DBQZ_NOT_A_DATA_FILE = MakeDBQzError(1504);
+constexpr ulmo::VError VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE = MakeDBQzError(1505);
+constexpr ulmo::VError VE_DBQZ_FORMAT_TOO_NEW = MakeDBQzError(1506);
+constexpr ulmo::VError VE_DBQZ_FILE_ALREADY_EXISTS = MakeDBQzError(1507);
+// Another process (or another open in this one) has the file open.
+constexpr ulmo::VError VE_DBQZ_FILE_IN_USE = MakeDBQzError(1508);
+constexpr ulmo::VError VE_DBQZ_BUSY_TIMEOUT = MakeDBQzError(1510);
+constexpr ulmo::VError VE_DBQZ_SQL_FAILURE = MakeDBQzError(1511);
+constexpr ulmo::VError VE_DBQZ_DISK_FULL = MakeDBQzError(1512);
+constexpr ulmo::VError VE_DBQZ_READ_ONLY = MakeDBQzError(1513);
+// Structure edits.
+constexpr ulmo::VError VE_DBQZ_TABLE_DELETED = MakeDBQzError(1520);
+constexpr ulmo::VError VE_DBQZ_FIELD_DELETED = MakeDBQzError(1521);
+constexpr ulmo::VError VE_DBQZ_INVALID_FIELD_KIND = MakeDBQzError(1522);
+constexpr ulmo::VError VE_DBQZ_NUMBER_IN_USE = MakeDBQzError(1523);
+constexpr ulmo::VError VE_DBQZ_INVALID_NUMBER = MakeDBQzError(1524);
+constexpr ulmo::VError VE_DBQZ_LOCKED_FOR_EDIT = MakeDBQzError(1525);
+constexpr ulmo::VError VE_DBQZ_INVALID_ARGUMENT = MakeDBQzError(1526);
+constexpr ulmo::VError VE_DBQZ_RELATION_EXISTS = MakeDBQzError(1527);
+constexpr ulmo::VError VE_DBQZ_INCOMPATIBLE_KINDS = MakeDBQzError(1528);

@@ -1,0 +1,92 @@
+#pragma once
+
+// The language's error numbers: each number has one name, here. They are signed 16-bit
+// values, raised under the "QzRT" component (MakeLanguageError) and set as the process's
+// language error code; methods and stored settings see the numbers, so they never change.
+
+#include <cstdint>
+
+// Classic numbers.
+constexpr int16_t kErrorParenthesisExpected = 1;
+constexpr int16_t kErrorNumberExpected = 7;
+constexpr int16_t kErrorTextExpected = 8;
+constexpr int16_t kErrorIncompatibleArguments = 10;	// also: a pointer target that takes no index
+constexpr int16_t kErrorBooleanOperator = 11;	// not "=", "#", "&", "|" on two booleans
+constexpr int16_t kErrorNumberOperator = 12;	// not defined for two numbers or two times
+constexpr int16_t kErrorTextOperator = 13;	// not defined for two texts
+constexpr int16_t kErrorDateOperator = 14;	// not defined for two dates
+constexpr int16_t kErrorOperandKinds = 15;	// kinds that do not go together
+constexpr int16_t kErrorFieldRefused = 18;
+constexpr int16_t kErrorArgumentLeftOver = 24;
+constexpr int16_t kErrorFieldNotNumeric = 28;	// a field of a kind that cannot be summed or averaged
+constexpr int16_t kErrorVariableExpected = 30;
+constexpr int16_t kErrorDateExpected = 32;
+constexpr int16_t kErrorUnknownCommand = 33;	// also: a number with no command, a command refused here
+constexpr int16_t kErrorPathWithoutTarget = 37;
+constexpr int16_t kErrorNotAssignable = 45;	// a parameter or loop variable that cannot be written
+constexpr int16_t kErrorBadIndirectParameter = 46;
+constexpr int16_t kErrorInvalidExpression = 48;	// an unexpected token, or nothing to read a value from
+constexpr int16_t kErrorAssignInExpression = 49;
+constexpr int16_t kErrorTwoOperators = 50;
+constexpr int16_t kErrorArrayKindMismatch = 52;	// not an array, or an array of another kind
+constexpr int16_t kErrorOutOfRange = 53;
+constexpr int16_t kErrorWrongKind = 54;	// a value of a kind that was not expected or converts to none
+constexpr int16_t kErrorBooleanExpected = 55;
+constexpr int16_t kErrorBadPointerTarget = 56;
+constexpr int16_t kErrorTooManyArguments = 58;
+constexpr int16_t kErrorInvalidArgument = 59;
+constexpr int16_t kErrorParametersRefused = 60;
+constexpr int16_t kErrorPictureExpected = 64;
+constexpr int16_t kErrorOperationFailed = 68;	// an operation failed; the error carries its own code (memory, sort)
+constexpr int16_t kErrorPictureOperator = 70;	// not "+", "/", "&", "|" on two pictures
+constexpr int16_t kErrorPointerArrayExpected = 72;
+constexpr int16_t kErrorNumericArrayExpected = 73;
+constexpr int16_t kErrorArraySizesDiffer = 74;
+constexpr int16_t kErrorNoUsableArray = 76;
+constexpr int16_t kErrorMalformedReference = 77;	// a brace left open, a pointer text that names no variable
+constexpr int16_t kErrorBadSortCriterion = 78;
+constexpr int16_t kErrorNoValue = 84;
+constexpr int16_t kErrorNullPointer = 85;
+constexpr int16_t kErrorNotIterable = 314;
+constexpr int16_t kErrorNotMemberFunction = 317;
+constexpr int16_t kErrorNoEndForEach = 321;
+constexpr int16_t kErrorNoEndFor = 322;
+constexpr int16_t kErrorNoUntil = 323;	// a Repeat has no closing Until
+constexpr int16_t kErrorLoopEndMismatch = 324;	// a loop end closes a loop of another kind
+constexpr int16_t kErrorStopRequested = 2001;
+
+// Operating-system numbers the language passes through.
+constexpr int16_t kErrorUnavailable = -1;	// no field access here, no server connection
+constexpr int16_t kErrorOtherFailure = -50;
+constexpr int16_t kErrorMemoryFull = -108;
+
+// Execution.
+constexpr int16_t kErrorAborted = -1000;	// the process was aborted: not reported as an error
+constexpr int16_t kErrorMethodAccessDenied = -9991;
+constexpr int16_t kErrorStackOverflow = -9996;
+constexpr int16_t kErrorNoMethod = -10508;
+constexpr int16_t kErrorNotInComponent = -10511;
+constexpr int16_t kErrorNotOnRemote = -10513;
+constexpr int16_t kErrorNotPreemptiveCapable = -10529;
+constexpr int16_t kErrorCommandNotPreemptive = -10530;	// 55006 as an unsigned 16-bit number
+constexpr int16_t kErrorErrorMethodFailed = -10532;
+
+// Objects, collections and pointers.
+constexpr int16_t kErrorNullObjectPath = -10701;
+constexpr int16_t kErrorNoPropertyAtIndex = -10706;
+constexpr int16_t kErrorBadObjectMember = -10707;
+constexpr int16_t kErrorNullCollection = -10708;
+constexpr int16_t kErrorCollectionByName = -10709;
+constexpr int16_t kErrorLengthAssigned = -10711;
+constexpr int16_t kErrorBadIndex = -10712;
+constexpr int16_t kErrorIndexBeyondCount = -10713;
+constexpr int16_t kErrorBadCollectionMember = -10714;
+constexpr int16_t kErrorNoCollectionFunction = -10715;
+constexpr int16_t kErrorNotObject = -10716;
+constexpr int16_t kErrorPointerMember = -10717;
+constexpr int16_t kErrorUndefinedValue = -10718;	// null assigned, a pointer to no variable
+constexpr int16_t kErrorPointerFieldNotReachable = -10719;
+constexpr int16_t kErrorNotShared = -10722;
+constexpr int16_t kErrorEndUseWithoutUse = -10723;
+constexpr int16_t kErrorBraceAfterPath = -10726;
+constexpr int16_t kErrorNotFunction = -10729;

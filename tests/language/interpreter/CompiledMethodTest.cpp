@@ -1,0 +1,350 @@
+// Methods compiled into operations against the token walk: generated methods run both ways
+// must leave the same variables (values, kinds and change counters) and the same errors
+// (numbers, lines, offsets, and what an error method sees); the constructs that stay with
+// the walk; code replaced between calls.
+
+#include "InterpretedHarness.h"
+
+#include "language/interpreter/calcblock.h"
+#include "language/interpreter/calculLink.h"
+#include "language/interpreter/compiled/CompiledMethod.h"
+#include "language/interpreter/EvaluateError.h"
+#include "language/tokens/VQzTokens.h"
+#include "language/values/LanguageConversions.h"
+#include "platform/base/VErrorContext.h"
+
+#include <random>
+#include <sstream>
+
+using ulmo::VString;
+
+namespace {
+
+// What one run left behind.
+struct RunOutcome {
+	int16_t fCode = 0;
+	std::vector<std::string> fVariables;	// "name kind value #counter"
+	std::vector<std::string> fErrors;	// from the error method, or the error that stopped the run
+
+	std::string Text() const
+	{
+		std::ostringstream out;
+		out << "code " << fCode << "\n";
+		for (const std::string& line : fVariables)
+			out << line << "\n";
+		for (const std::string& line : fErrors)
+			out << "error " << line << "\n";
+		return out.str();
+	}
+};
+
+class CompiledMethodTest : public InterpretedTest {
+protected:
+	void TearDown() override
+	{
+		SetMethodCompilationEnabled(true);
+		InterpretedTest::TearDown();
+	}
+
+	// Runs the text with or without compilation; with inCatch an error method records what it
+	// is shown and the run goes on.
+	RunOutcome RunOnce(const std::string& inText, bool inCompiled, bool inCatch)
+	{
+		SetMethodCompilationEnabled(inCompiled);
+		RunOutcome outcome;
+		VQzVariables* process = fInterpreted->GetScopeVariables(kProcessScope, 0);
+		sHook = [&](CommandCallBlock& ioBlock) {
+			VString which;
+			if (ioBlock.count < 1 || !LanguageValueToString(*ioBlock.params[0], which) || which != VString("e"))
+				return;
+			outcome.fErrors.push_back(Variable(process, "Error") + " line " + Variable(process, "Error line") + " formula " + Variable(process, "Error formula"));
+		};
+		fContext->SetErrorMethodName(VString(inCatch ? "onError" : ""));
+		fContext->SetCatchErrors(inCatch ? 1 : 0);
+		fContext->GetLastErrors();	// start from an empty error stack
+		std::string text = inText;
+		for (char& c : text)
+			if (c == '\n')
+				c = '\r';
+		// Run() of the harness, keeping the tokens to tell which line an error names.
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		if (!tokens) {
+			ADD_FAILURE() << "no tokens";
+			return outcome;
+		}
+		fLocals = ulmo::VRefPtr<VQzVariables>(new VQzVariables(true), false);
+		SetLanguageErrorCode(fContext.Get(), 0);
+		calcblock frame(fContext.Get(), nullptr, 0, nullptr);
+		calcblock* previous = fContext->SwapCurrentFrame(&frame);
+		outcome.fCode = fInterpreted->ExecuteMethodTokens(frame, tokens.Get(), nullptr, 0, fLocals.Get());
+		fContext->SwapCurrentFrame(previous);
+		if (!inCatch && outcome.fCode != 0) {
+			std::string where = "no error object";
+			if (ulmo::VErrorContext* errors = fContext->GetLastErrors()) {
+				for (const auto& error : errors->GetErrorStack()) {
+					if (auto* eval = dynamic_cast<const VEvalErrorQz*>(error.Get())) {
+						where = "offset " + std::to_string(eval->GetTokenOffset()) + " line " + std::to_string(LineOf(*tokens, eval->GetTokens()));
+						break;
+					}
+				}
+			}
+			outcome.fErrors.push_back(where);
+		}
+		for (size_t i = 0; i < fLocals->GetCount(); ++i) {
+			const VQzVariable* variable = fLocals->GetVariableAt(i);
+			std::string name = variable->GetName().ToUTF8();
+			outcome.fVariables.push_back(name + " " + std::to_string(variable->GetCell().fKind) + " " + Local(name) + " #" + std::to_string(variable->GetCounter()));
+		}
+		sHook = nullptr;
+		return outcome;
+	}
+
+	// The line whose buffer an error names; 0 for another buffer (a formula made on the way).
+	static int32_t LineOf(const VQzTokens& inCode, MemHandle inTokens)
+	{
+		for (int32_t n = 1; n <= inCode.GetCount(); ++n)
+			if (inCode.GetBuffer(n) == inTokens)
+				return n;
+		return 0;
+	}
+
+	void ExpectSameBothWays(const std::string& inText)
+	{
+		for (bool catchErrors : { false, true }) {
+			SCOPED_TRACE(inText + (catchErrors ? "\n(error method)" : "\n(no error method)"));
+			std::string walked = RunOnce(inText, false, catchErrors).Text();
+			std::string compiled = RunOnce(inText, true, catchErrors).Text();
+			ASSERT_EQ(compiled, walked);
+		}
+	}
+
+	void SetUp() override
+	{
+		InterpretedTest::SetUp();
+		fDb.AddMethodText("onError", "alert_show(\"e\")");
+	}
+};
+
+// Random methods over the operations the compiler takes and the lines it leaves to the walk:
+// numbers, texts and booleans mixed so that operators fail, undefined variables, blocks and
+// loops with counters of their own so that every run ends.
+class MethodGenerator {
+public:
+	explicit MethodGenerator(uint32_t inSeed) : fRandom(inSeed) {}
+
+	std::string Method()
+	{
+		fLines.clear();
+		fDepth = 0;
+		fCounter = 0;
+		int count = Pick(3, 10);
+		for (int i = 0; i < count; ++i)
+			Statement();
+		std::string text;
+		for (const std::string& line : fLines)
+			text += line + "\n";
+		return text;
+	}
+
+private:
+	int Pick(int inLow, int inHigh) { return std::uniform_int_distribution<int>(inLow, inHigh)(fRandom); }
+	template<size_t N>
+	const char* OneOf(const char* const (&inChoices)[N]) { return inChoices[size_t(Pick(0, int(N) - 1))]; }
+
+	std::string Operand(int inDepth)
+	{
+		static const char* const kVariables[] = { "$a", "$b", "$c", "$s", "$t", "$f", "$u", "$A" };
+		static const char* const kLiterals[] = { "0", "1", "2", "3", "7", "1.5", "0.25", "-4", "\"x\"", "\"ab\"", "\"\"", "2147483647" };
+		switch (Pick(0, inDepth > 1 ? 2 : 4)) {
+			case 0: case 1: return kVariables[Pick(0, 7)];
+			case 2: return kLiterals[Pick(0, 11)];
+			case 3: return "(" + Expression(inDepth + 1) + ")";
+			default: return Pick(0, 1) ? "$a" : "(" + Expression(inDepth + 1) + ")";
+		}
+	}
+
+	std::string Expression(int inDepth = 0)
+	{
+		static const char* const kOperators[] = { "+", "-", "*", "/", "%", "<", ">", "=", "#", "<=", ">=", "&", "|", "\\", "^|" };
+		std::string text = Pick(0, 8) == 0 ? "-" : "";
+		text += Operand(inDepth);
+		int count = Pick(0, 3);
+		for (int i = 0; i < count; ++i)
+			text += OneOf(kOperators) + Operand(inDepth);
+		return text;
+	}
+
+	std::string Target()
+	{
+		static const char* const kTargets[] = { "$a", "$b", "$c", "$s", "$t", "$f", "$a", "$b" };
+		return kTargets[Pick(0, 7)];
+	}
+
+	void Statement()
+	{
+		int choice = Pick(0, fDepth < 2 ? 12 : 6);
+		switch (choice) {
+			case 0: case 1: case 2: case 3:
+				fLines.push_back(Target() + ":=" + Expression());
+				break;
+			case 4:
+				// Text built up, which the compiler extends in place.
+				fLines.push_back(Pick(0, 1) ? "$s:=$s+\"y\"" : "$t:=$t+$s");
+				break;
+			case 5:
+				// Lines left to the walk: character indexes, pointers, a command.
+				fLines.push_back(OneOf((const char* const[]){ "$c:=$s[[1]]", "$p:=->$a", "$b:=$p->", "alert_show(\"n\")", "$f:=$a{1}" }));
+				break;
+			case 6:
+				fLines.push_back("// note");
+				break;
+			case 7: case 8: {
+				fLines.push_back("If (" + Expression() + ")");
+				Block();
+				if (Pick(0, 1)) {
+					fLines.push_back("Else");
+					Block();
+				}
+				fLines.push_back("End if");
+				break;
+			}
+			case 9: {
+				std::string counter = "$w" + std::to_string(++fCounter);
+				fLines.push_back(counter + ":=0");
+				fLines.push_back("While (" + counter + "<" + std::to_string(Pick(0, 3)) + ")");
+				Block();
+				fLines.push_back(counter + ":=" + counter + "+1");
+				fLines.push_back("End while");
+				break;
+			}
+			case 10: {
+				std::string counter = "$r" + std::to_string(++fCounter);
+				fLines.push_back(counter + ":=0");
+				fLines.push_back("Repeat");
+				Block();
+				fLines.push_back(counter + ":=" + counter + "+1");
+				fLines.push_back("Until (" + counter + ">=" + std::to_string(Pick(1, 3)) + ")");
+				break;
+			}
+			default: {
+				std::string variable = "$k" + std::to_string(++fCounter);
+				static const char* const kBounds[] = { "1;3", "3;1;-1", "0;2;0.5", "1;$a", "1;\"z\"", "2;1", "1;2;\"s\"" };
+				fLines.push_back("For (" + variable + ";" + OneOf(kBounds) + ")");
+				Block();
+				fLines.push_back("End for");
+				break;
+			}
+		}
+	}
+
+	void Block()
+	{
+		++fDepth;
+		int count = Pick(1, 3);
+		for (int i = 0; i < count; ++i)
+			Statement();
+		--fDepth;
+	}
+
+	std::mt19937 fRandom;
+	std::vector<std::string> fLines;
+	int fDepth = 0;
+	int fCounter = 0;
+};
+
+}	// namespace
+
+TEST_F(CompiledMethodTest, GeneratedMethodsLeaveWhatTheWalkLeaves)
+{
+	MethodGenerator generator(20261217);
+	for (int n = 0; n < 400; ++n) {
+		std::string text = generator.Method();
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
+{
+	const char* const texts[] = {
+		// Undefined operands: "*" takes the right operand, other operators fail.
+		"$x:=$undefined*3\n$y:=$undefined+1\n$z:=2",
+		"$x:=-$undefined\n$y:=-3-(-2)\n$z:=--1",
+		// Reals and longs mixed, the long range, modulo rounding and comparison precision.
+		"$x:=2147483647+1\n$y:=7.5%2\n$z:=-7.5%2\n$w:=(0.1+0.2)=0.3\n$v:=1/0",
+		// A declared kind met by another kind, texts into texts.
+		"$s:=\"a\"\n$s:=$s+\"b\"+$s\n$s:=$s+1\n$t:=$s\n$t:=$t+$t",
+		// Booleans, and a condition that is no boolean.
+		"$b:=(1<2)&(2<3)\n$c:=$b=(1=1)\nIf (3)\n$d:=1\nEnd if\n$e:=2",
+		// For with bounds the compiled loop hands to the walk, and a loop variable changed inside.
+		"For ($i;1;\"z\")\n$n:=$n+1\nEnd for\n$after:=1",
+		"$n:=0\nFor ($i;1;10)\n$i:=$i+1\n$n:=$n+1\nEnd for",
+		"$n:=0\nFor ($i;1;3)\n$i:=$i+0.5\n$n:=$n+1\nEnd for\n$after:=1",
+		"For ($i;1;3)\nFor ($j;$i;3)\n$n:=$n+$j\nEnd for\nEnd for",
+		// Bounds that read the loop variable after its start is assigned.
+		"$i:=10\nFor ($i;1;$i+2)\n$n:=$n+1\nEnd for",
+		// Pointers to locals read and written around compiled lines.
+		"$a:=1\n$p:=->$a\n$a:=$a+1\n$b:=$p->\n$p->:=5\n$c:=$a+1",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+}
+
+TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
+{
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+	};
+	const Case cases[] = {
+		// The loop, text and numeric lines of the benchmarks are all compiled.
+		{ "$n:=0\nFor ($i;1;10)\nIf ($i%3=0)\n$n:=$n+2\nElse\n$r:=$r+1.5\nEnd if\nEnd for", {} },
+		{ "$s:=\"\"\n$i:=0\nWhile ($i<10)\n$s:=$s+\"x\"\n$i:=$i+1\nEnd while\nRepeat\n$i:=$i-1\nUntil ($i<=0)", {} },
+		{ "$0:=$1+($2*3)", { "1: statement Parameter" } },
+		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->", { "1: after operand OpenCharIndex", "2: after operand OpenBrace", "3: operand Dereference", "4: statement Command", "5: after operand Dereference" } },
+		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },
+		// Blocks the compiler does not take, and malformed ones, leave the whole method to the walk.
+		{ "Case of\n: ($a=1)\nEnd case", { "method: CaseOf block" } },
+		{ "For each ($v;$c)\nEnd for each", { "method: ForEach block" } },
+		{ "Repeat\n$a:=1\nEnd for", { "method: EndFor does not close its block" } },
+		{ "For ($i;1;2)\n$a:=1", { "method: block without its end" } },
+		{ "For ($i)\nEnd for", { "method: For header on line 1" } },
+		{ "For (<>i;1;2)\nEnd for", { "method: For header on line 1" } },
+		{ "$x:=1+\n$y:=*2\n$z:=$a $b", { "1: missing operand", "2: operand Operator", "3: after operand LocalVariable" } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		for (char& ch : text)
+			if (ch == '\n')
+				ch = '\r';
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+	}
+}
+
+TEST_F(CompiledMethodTest, CodeReplacedWhileTheApplicationRunsRunsOnTheNextCall)
+{
+	fDatabase.AddMethod(VString("twice"));
+	fDb.AddMethodText("twice", "$r:=$1*2\n$0:=$r");
+	ASSERT_EQ(Run("$a:=twice(4)\n$b:=twice(5)"), 0);
+	EXPECT_EQ(Local("a"), "8");
+	EXPECT_EQ(Local("b"), "10");
+	ulmo::sWORD error = 0;
+	ulmo::VRefPtr<VQzTokens> code(fDb.RetainMethodCode(2, &error), false);
+	ASSERT_TRUE(code);
+	EXPECT_TRUE(code->GetCompiledForm()) << "compiled on the first call, kept with the code";
+	// The line edited in place, as an editor saving the method does.
+	ulmo::VRefPtr<VQzTokens> edited(TokenizeText(VString("$r:=$1*3"), 0), false);
+	ASSERT_TRUE(edited);
+	MemHandle line = edited->GetBuffer(1);
+	MemHandle copy = NewMemHandle(GetMemHandleSize(line));
+	ASSERT_TRUE(copy);
+	std::memcpy(*copy, *line, size_t(GetMemHandleSize(line)));
+	ASSERT_TRUE(code->ReplaceBuffer(1, copy));
+	EXPECT_FALSE(code->GetCompiledForm());
+	ASSERT_EQ(Run("$a:=twice(4)"), 0);
+	EXPECT_EQ(Local("a"), "12");
+}
