@@ -5,6 +5,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VStringPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,6 @@
 #include <vector>
 #include <ostream>
 #include <string>
-
-namespace ulmo {
-inline void PrintTo(const VString& inString, std::ostream* outStream) { *outStream << '"' << inString.ToUTF8() << '"'; }
-}
 
 class TempFolderTest : public ::testing::Test {
 protected:
