@@ -3,6 +3,7 @@
 // edge case, whose output must hold the lines given. Errors are caught by an installed error
 // method that keeps the number ("<>err").
 
+#include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,41 +19,19 @@
 
 namespace {
 
+using qztest::Quote;
+using qztest::ReadFile;
+
 const std::filesystem::path& CommandFixtures()
 {
 	static const std::filesystem::path sFolder = std::filesystem::path(QZ_FIXTURES_DIR) / "commands";
 	return sFolder;
 }
 
-std::string Quote(const std::string& inText)
-{
-	std::string quoted = "'";
-	for (char c : inText)
-		quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-	return quoted + "'";
-}
-
-std::string ReadFile(const std::filesystem::path& inPath)
-{
-	std::ifstream in(inPath, std::ios::binary);
-	std::stringstream buffer;
-	buffer << in.rdbuf();
-	return buffer.str();
-}
-
 std::string RunTool(const std::string& inArguments)
 {
 	std::string command = Quote(QZ_QZLANG_PATH) + " " + inArguments + " 2>&1";
-	std::string output;
-	FILE* pipe = popen(command.c_str(), "r");
-	if (!pipe)
-		return output;
-	std::array<char, 4096> buffer;
-	size_t n = 0;
-	while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-		output.append(buffer.data(), n);
-	pclose(pipe);
-	return output;
+	return qztest::RunCommand(command).fOutput;
 }
 
 // Runs the method text with an error method "Catch" that keeps the last error in <>err,

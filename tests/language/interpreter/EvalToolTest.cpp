@@ -1,5 +1,7 @@
 // qzlang eval run as a user runs it: the value of an expression, or "error N".
 
+#include "support/ShellRun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,18 +10,12 @@
 
 namespace {
 
+using qztest::Quote;
+
 struct EvalRun {
 	int fStatus = -1;
 	std::string fOutput;
 };
-
-std::string Quote(const std::string& inText)
-{
-	std::string quoted = "'";
-	for (char c : inText)
-		quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-	return quoted + "'";
-}
 
 EvalRun RunEval(const std::string& inExpression, const std::string& inOptions = "", const std::string& inPrefix = "")
 {

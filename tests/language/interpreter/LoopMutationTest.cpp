@@ -4,6 +4,8 @@
 // headers and loop ends, so an edited method cannot loop forever by its own logic: a run
 // that outlives the limit is a hang of the interpreter.
 
+#include "support/ShellRun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,27 +24,14 @@
 
 namespace {
 
+using qztest::Quote;
+using qztest::ReadFile;
+
 namespace fs = std::filesystem;
 
 constexpr int kMutantsPerFixture = 16;
 constexpr int kSecondsPerRun = 10;
 constexpr auto kTotalBudget = std::chrono::seconds(60);
-
-std::string ReadFile(const fs::path& inPath)
-{
-	std::ifstream in(inPath, std::ios::binary);
-	std::stringstream buffer;
-	buffer << in.rdbuf();
-	return buffer.str();
-}
-
-std::string Quote(const std::string& inText)
-{
-	std::string quoted = "'";
-	for (char c : inText)
-		quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-	return quoted + "'";
-}
 
 std::vector<std::string> SplitLines(const std::string& inText)
 {

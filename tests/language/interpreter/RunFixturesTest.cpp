@@ -2,6 +2,8 @@
 // expected output of running NAME.qz; NAME.args, when present, gives the other methods
 // ("method NAME=FILE") and the parameters ("arg TEXT"), one a line.
 
+#include "support/ShellRun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,26 +17,13 @@
 
 namespace {
 
+using qztest::Quote;
+using qztest::ReadFile;
+
 const std::filesystem::path& RunFixtures()
 {
 	static const std::filesystem::path sFolder = std::filesystem::path(QZ_FIXTURES_DIR) / "run";
 	return sFolder;
-}
-
-std::string Quote(const std::string& inText)
-{
-	std::string quoted = "'";
-	for (char c : inText)
-		quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-	return quoted + "'";
-}
-
-std::string ReadFile(const std::filesystem::path& inPath)
-{
-	std::ifstream in(inPath, std::ios::binary);
-	std::stringstream buffer;
-	buffer << in.rdbuf();
-	return buffer.str();
 }
 
 struct RunResult {
@@ -53,16 +42,8 @@ RunResult RunCase(const std::string& inName)
 			arguments += " " + Quote(line.substr(4));
 	}
 	std::string command = "cd " + Quote(RunFixtures().string()) + " && " + Quote(QZ_QZLANG_PATH) + " run" + options + " " + Quote(inName + ".qz") + arguments + " 2>&1";
-	RunResult result;
-	FILE* pipe = popen(command.c_str(), "r");
-	if (!pipe)
-		return result;
-	std::array<char, 4096> buffer;
-	size_t n = 0;
-	while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-		result.fOutput.append(buffer.data(), n);
-	result.fStatus = pclose(pipe);
-	return result;
+	qztest::CommandResult run = qztest::RunCommand(command);
+	return RunResult{ run.fStatus, run.fOutput };
 }
 
 std::vector<std::string> CaseNames()
