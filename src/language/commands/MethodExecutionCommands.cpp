@@ -397,7 +397,7 @@ void RegisterMethodExecutionCommands(VLegacyLanguage& ioCatalog)
 		{ 538, &CommandNameGet, kCommandPreemptive },
 		{ 684, &MethodCurrentName, kCommandPreemptive },
 		{ 156, &ExecutionAbort, kCommandPreemptive },
-		{ 158, &DebuggerTraceStop, kCommandPreemptive },
+		{ 158, &DebuggerTraceStop, 0 },
 		{ 955, &ValueChoose, kCommandPreemptive },
 		{ 1537, &ValueToBoolean, kCommandPreemptive },
 		{ 1517, &ValueNull, kCommandPreemptive },

@@ -2,7 +2,8 @@
 
 #include "language/context/VDBLanguageContext.h"
 
-StLanguageContextErrorDisabler::StLanguageContextErrorDisabler(VDBLanguageContext* inContext) : fContext(inContext)
+StLanguageContextErrorDisabler::StLanguageContextErrorDisabler(VDBLanguageContext* inContext)
+: fErrors(false), fContext(inContext)
 {
 	if (!fContext)
 		return;

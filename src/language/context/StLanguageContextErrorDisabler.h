@@ -19,7 +19,7 @@ public:
 	StLanguageContextErrorDisabler& operator=(const StLanguageContextErrorDisabler&) = delete;
 
 private:
-	ulmo::StErrorContextInstaller fErrors{ false };
+	ulmo::StErrorContextInstaller fErrors;
 	VDBLanguageContext* fContext;
 	uint8_t fSavedCatchErrors = 0;
 	bool fSavedDebuggerUpdate = false;

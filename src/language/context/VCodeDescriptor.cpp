@@ -55,35 +55,51 @@ VString TableName(const VDBQzTableProxy* inTable)
 	return name;
 }
 
-// A word 0 for no table; else the table number, field 0 and no subtable step (every table,
-// subtables too, is reached by its own number).
+// A word 0 for no table; else the main table's number, field 0, the count of subtable steps
+// and each step (the subtable field leading one level down).
 VError WriteTableReference(VStream& ioStream, const VDBQzTableProxy* inTable)
 {
 	if (!inTable)
 		return ioStream.PutWord(0);
-	ioStream.PutWord(inTable->GetNumber());
+	std::vector<sWORD> steps;
+	const VDBQzTableProxy* table = inTable;
+	while (table && table->GetParent() && steps.size() <= size_t(kMaxTableSteps)) {
+		sWORD field = 0;
+		VDBQzTableProxy* parent = GetParentTableProxy(table, &field);
+		if (!parent)
+			break;
+		steps.insert(steps.begin(), field);
+		table = parent;
+	}
+	ioStream.PutWord(table ? table->GetNumber() : sWORD(0));
 	ioStream.PutWord(0);
-	return ioStream.PutWord(0);
+	ioStream.PutWord(sWORD(steps.size()));
+	VError error = ioStream.GetLastError();
+	for (sWORD step : steps)
+		error = ioStream.PutWord(step);
+	return error;
 }
 
 VError ReadTableReference(VStream& ioStream, VQzDatabase* inDatabase, VDBQzTableProxy** outTable)
 {
 	*outTable = nullptr;
-	sWORD table = 0;
-	if (VError error = ioStream.GetWord(table); error != VE_OK || table == 0)
+	sWORD number = 0;
+	if (VError error = ioStream.GetWord(number); error != VE_OK || number == 0)
 		return error;
-	sWORD field = 0, steps = 0;
+	sWORD field = 0, count = 0;
 	ioStream.GetWord(field);
-	if (VError error = ioStream.GetWord(steps); error != VE_OK)
+	if (VError error = ioStream.GetWord(count); error != VE_OK)
 		return error;
-	if (steps < 0 || steps > kMaxTableSteps)
+	if (count < 0 || count > kMaxTableSteps)
 		return ioStream.SetError(VE_STREAM_BAD_DATA);
-	for (sWORD i = 0; i < steps; ++i) {
+	VDBQzTableProxy* table = inDatabase ? inDatabase->GetTableProxy(number) : nullptr;
+	for (sWORD i = 0; i < count; ++i) {
 		sWORD step = 0;
 		if (VError error = ioStream.GetWord(step); error != VE_OK)
 			return error;
+		table = table && IsSubtableField(table, step) ? GetSubtableProxy(table, step) : nullptr;
 	}
-	*outTable = inDatabase ? inDatabase->GetTableProxy(table) : nullptr;
+	*outTable = table;
 	return VE_OK;
 }
 

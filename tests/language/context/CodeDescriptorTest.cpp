@@ -4,6 +4,7 @@
 #include "../objects/PointerFixtures.h"
 
 #include "database/access/StructureAccess.h"
+#include "language/context/LanguageServices.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "platform/base/VErrorCodes.h"
@@ -192,6 +193,21 @@ TEST_F(CodeDescriptorTest, EveryStoredKindReadsBackAsTheSameCode)
 	EXPECT_TRUE(RoundTrip(kinds[1].Get(), db)->IsSameAs(kinds[1].Get()));
 	EXPECT_TRUE(RoundTrip(kinds[2].Get(), db)->IsSameAs(kinds[2].Get()));
 	EXPECT_FALSE(RoundTrip(kinds[3].Get(), db)->IsValid());
+}
+
+TEST_F(CodeDescriptorTest, FormulaCacheKeepsOneEntryATable)
+{
+	int parses = 0;
+	VQzFormulaCache cache(nullptr, 10, 0, [&](VQzDatabase*, VDBQzTableProxy*, const VString&, bool, uint8_t, const ACommandEnabler*) -> MemHandle {
+		++parses;
+		return NewMemHandle(4);
+	});
+	MemHandle first = cache.GetFormula(Orders(), VString("a"));
+	MemHandle second = cache.GetFormula(Lines(), VString("a"));
+	EXPECT_NE(first, second);
+	EXPECT_EQ(cache.GetFormula(Orders(), VString("a")), first);
+	EXPECT_EQ(parses, 2);
+	EXPECT_EQ(cache.Count(), 2u);
 }
 
 TEST_F(CodeDescriptorTest, ReadingRefusesWhatNoDescriptorWrites)

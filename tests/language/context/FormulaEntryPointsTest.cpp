@@ -2,6 +2,7 @@
 // command filter, the formula cache's keys and the quiet evaluation's error disabler.
 
 #include "ContextHarness.h"
+#include "../parser/CodeTestSupport.h"
 
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/FormulaFilter.h"
@@ -344,39 +345,38 @@ TEST(FormulaCacheKeys, TablesAndTheFilterMakeEntriesOfTheirOwn)
 	EXPECT_EQ(filtered.size(), 3u);
 }
 
-TEST(FormulaCacheKeys, TwoTablesGiveTwoEntries)
-{
-	ContextHarness harness;
-	VDBQzTableProxy* first = harness.fHost.GetTableProxy(1);
-	VDBQzTableProxy* second = harness.fHost.GetTableProxy(2);
-	if (!first || !second)
-		GTEST_SKIP() << "the harness database has no tables";
-	int parses = 0;
-	VQzFormulaCache cache(nullptr, 10, 0, [&](VQzDatabase*, VDBQzTableProxy*, const VString&, bool, uint8_t, const ACommandEnabler*) -> MemHandle {
-		++parses;
-		return NewMemHandle(4);
-	});
-	cache.GetFormula(first, VString("a"));
-	cache.GetFormula(second, VString("a"));
-	cache.GetFormula(first, VString("a"));
-	EXPECT_EQ(parses, 2);
-	EXPECT_EQ(cache.Count(), 2u);
-}
+using FormulaParse = CodeTest;
 
-TEST(FormulaParse, TheFilterRefusesWhatTheParserLetThrough)
+TEST_F(FormulaParse, TheFilterRefusesEveryCommandMethodAndPlugInItDoesNotAllow)
 {
 	FilterSettingsScope scope(false, false);
-	MemHandle plain = ParseFormulaText(nullptr, VString("1+2"), nullptr, false, 0, GetCommandEnabler());
-	EXPECT_NE(plain, nullptr);
-	DisposeMemHandle(plain);
-	// Allowed under its name, refused under its number.
-	MemHandle byName = ParseFormulaText(nullptr, VString("text_length(\"ab\")"), nullptr, false, 0, GetCommandEnabler());
-	EXPECT_NE(byName, nullptr);
-	DisposeMemHandle(byName);
-	EXPECT_EQ(ParseFormulaText(nullptr, VString("x:C216"), nullptr, false, 0, GetCommandEnabler()), nullptr);
-	MemHandle unfiltered = ParseFormulaText(nullptr, VString("x:C216"), nullptr, false, 0);
-	EXPECT_NE(unfiltered, nullptr);
-	DisposeMemHandle(unfiltered);
+	struct Case {
+		const char* fText;
+		bool fParsedUnfiltered;
+		bool fAllowed;
+	};
+	const Case cases[] = {
+		{ "1+2", true, true },
+		{ "text_length(\"ab\")", true, true },
+		{ "alert_show(\"x\")", true, false },
+		{ "x:C16", true, true },
+		{ "x:C216", true, false },
+		{ "x:P1:2", true, false },
+		{ "Compute total", true, false },
+		{ "PL_Do thing", true, false },
+	};
+	for (const Case& c : cases) {
+		MemHandle unfiltered = ParseFormulaText(nullptr, VString(c.fText), nullptr, false, 0);
+		EXPECT_EQ(unfiltered != nullptr, c.fParsedUnfiltered) << c.fText;
+		DisposeMemHandle(unfiltered);
+		MemHandle filtered = ParseFormulaText(nullptr, VString(c.fText), nullptr, false, 0, GetCommandEnabler());
+		EXPECT_EQ(filtered != nullptr, c.fAllowed) << c.fText;
+		DisposeMemHandle(filtered);
+	}
+	GetCommandEnabler()->SetMethodNames({ VString("Compute@") });
+	MemHandle method = ParseFormulaText(nullptr, VString("Compute total"), nullptr, false, 0, GetCommandEnabler());
+	EXPECT_NE(method, nullptr) << "an allowed method";
+	DisposeMemHandle(method);
 }
 
 TEST(ErrorDisabler, NestsAndLeavesTheContextAsItFoundIt)
