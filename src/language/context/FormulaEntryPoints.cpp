@@ -48,8 +48,9 @@ bool IsSideEffectFreeCommand(int32_t inCommand)
 	return false;
 }
 
-// Every token of the buffer reads as the token readers read it.
-bool AreTokensReadable(MemHandle inTokens)
+}	// namespace
+
+bool VisitFormulaTokens(MemHandle inTokens, const std::function<bool(const TokenRecord& inToken)>& inVisit)
 {
 	if (GetCheckedTokensLength(inTokens) < 0)
 		return false;
@@ -60,10 +61,10 @@ bool AreTokensReadable(MemHandle inTokens)
 			return false;
 		if (token.Kind() == TokenEnd)
 			return true;
+		if (!inVisit(token))
+			return false;
 	}
 }
-
-}	// namespace
 
 MemHandle ParseFormulaText(VDBQzTableProxy* inTable, const VString& inText, VQzDatabase*, bool inRestricted, uint8_t inOption, const ACommandEnabler* inFilter)
 {
@@ -170,21 +171,14 @@ bool CheckFormulaTokens(MemHandle inTokens, bool inRefuseAssignments, VString& o
 
 bool IsSideEffectFreeFormula(MemHandle inTokens)
 {
-	TokenRecord token;
-	int16_t offset = 0;
-	for (;;) {
-		// A malformed buffer reads as its end: only what was read is judged, so it is refused.
-		if (ReadNextToken(inTokens, token, offset) != 0)
-			return false;
-		uBYTE kind = token.Kind();
-		if (kind == TokenEnd)
-			return true;
+	// A malformed buffer is refused: only what could be read would have been judged.
+	return VisitFormulaTokens(inTokens, [](const TokenRecord& inToken) {
+		uBYTE kind = inToken.Kind();
 		if (kind == TokenAssign || kind == TokenTransient10 || kind == TokenMethodCall || (kind >= TokenWhile && kind <= TokenPluginCommand)
 			|| (kind >= TokenFor && kind <= TokenUntil) || kind > TokenConstant)
 			return false;
-		if (kind == TokenCommand && !IsSideEffectFreeCommand(token.Int16At2()))
-			return false;
-	}
+		return kind != TokenCommand || IsSideEffectFreeCommand(inToken.Int16At2());
+	});
 }
 
 bool FindCommandInTokens(MemHandle inTokens, int32_t inCommand, bool* outNoCommand)
@@ -250,7 +244,7 @@ VError ReadTokensFromStream(VStream& ioStream, MemHandle* outTokens)
 	error = ioStream.GetData(*tokens, VSize(size));
 	if (error == VE_OK && ioStream.NeedSwap() && !SwapFormulaBuffer(1, size, *tokens))
 		error = ioStream.SetError(VE_STREAM_BAD_DATA);
-	if (error == VE_OK && !AreTokensReadable(tokens))
+	if (error == VE_OK && !VisitFormulaTokens(tokens, [](const TokenRecord&) { return true; }))
 		error = ioStream.SetError(VE_STREAM_BAD_DATA);
 	if (error != VE_OK) {
 		DisposeMemHandle(tokens);

@@ -8,11 +8,13 @@
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace ulmo {
 class VStream;
 }
 class ACommandEnabler;
+struct TokenRecord;
 class calcblock;
 class VDBLanguageContext;
 class VDBQzTableProxy;
@@ -26,6 +28,10 @@ constexpr uint8_t kFormulaVirtualStructure = 1;	// table and field names as user
 // parse. inRestricted: a method name calls only the methods that allow it. With a filter,
 // a formula that names anything the filter refuses gives null too.
 MemHandle ParseFormulaText(VDBQzTableProxy* inTable, const ulmo::VString& inText, VQzDatabase* inDatabase, bool inRestricted, uint8_t inOption, const ACommandEnabler* inFilter = nullptr);
+
+// Hands every token to inVisit, in order, until it answers false; false too when the buffer
+// is malformed (a token the readers cannot read), true when the end was reached.
+bool VisitFormulaTokens(MemHandle inTokens, const std::function<bool(const TokenRecord& inToken)>& inVisit);
 
 // The tokens as text (renderer flags of CTokens2Text.h); without a database context the
 // text is emptied.

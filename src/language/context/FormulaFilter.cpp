@@ -1,5 +1,6 @@
 #include "language/context/FormulaFilter.h"
 
+#include "language/context/FormulaEntryPoints.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/TokenFormat.h"
 #include "platform/base/VIntlMgr.h"
@@ -99,37 +100,23 @@ void VFormulaCommandEnabler::ListMethodNames(std::vector<VString>& outNames) con
 
 bool VFormulaCommandEnabler::AllowsFormula(MemHandle inTokens) const
 {
-	if (GetCheckedTokensLength(inTokens) < 0)
-		return false;
-	TokenRecord token;
-	int16_t offset = 0;
-	for (;;) {
-		if (ReadNextToken(inTokens, token, offset) != 0)
-			return false;
-		switch (token.Kind()) {
-			case TokenEnd:
-				return true;
+	return VisitFormulaTokens(inTokens, [this](const TokenRecord& inToken) {
+		switch (inToken.Kind()) {
 			case TokenCommand:
-				if (!IsCommandAllowed(token.Int16At2()))
-					return false;
-				break;
+				return IsCommandAllowed(inToken.Int16At2());
 			case TokenMethodCall: {
 				VString name;
-				ConvertFromPascalUTF8(token.PascalAt(2), name);
-				if (!IsMethodAllowed(name))
-					return false;
-				break;
+				ConvertFromPascalUTF8(inToken.PascalAt(2), name);
+				return IsMethodAllowed(name);
 			}
 			case TokenPluginCommand:
 			case TokenUnparsedLine:
 				// Plug-ins never run from a filtered formula; a refused word stays refused.
-				if (!IsFormulaFilterOff())
-					return false;
-				break;
+				return IsFormulaFilterOff();
 			default:
-				break;
+				return true;
 		}
-	}
+	});
 }
 
 uint32_t VFormulaCommandEnabler::GetGeneration() const

@@ -388,32 +388,9 @@ bool VTriggerMethodDesc::IsSameAs(VCodeDescriptor* inOther)
 	return other && other->fTable == fTable;
 }
 
-// --- Form methods
+// --- Forms and form objects
 
-void VFormMethodDesc::GetName(VString& outName, bool inFull) const
-{
-	outName.Clear();
-	if (inFull && fTable) {
-		GetTableReferenceText(fTable, outName);
-		outName.AppendUniChar('.');
-	}
-	outName += fFormName;
-	if (inFull && fDatabase && fDatabase->IsComponent()) {
-		outName += VString(" (");
-		outName += DatabaseName(fDatabase);
-		outName.AppendUniChar(')');
-	}
-}
-
-void VFormMethodDesc::GetDisplayPath(VString& outPath)
-{
-	// The form's path text comes from its form information, which forms do not have yet.
-	outPath.Clear();
-	if (IsValid())
-		GetName(outPath, true);
-}
-
-VError VFormMethodDesc::ReadFromStream(VStream& ioStream, VQzDatabase* inDatabase)
+VError VFormCodeDesc::ReadFormFields(VStream& ioStream, VQzDatabase* inDatabase)
 {
 	fResolved = false;
 	fFormName.Clear();
@@ -427,11 +404,47 @@ VError VFormMethodDesc::ReadFromStream(VStream& ioStream, VQzDatabase* inDatabas
 	return error;
 }
 
-VError VFormMethodDesc::WriteToStream(VStream& ioStream) const
+VError VFormCodeDesc::WriteFormFields(VStream& ioStream) const
 {
 	WriteBase(ioStream);
 	WriteTableReference(ioStream, fTable);
 	return ioStream.PutLong(fFormID);
+}
+
+void VFormCodeDesc::AppendFormPath(VectorOfVString& ioPath) const
+{
+	if (fTable)
+		ioPath.push_back(TableName(fTable));
+	ioPath.push_back(fFormName);
+}
+
+void VFormCodeDesc::AppendDatabaseName(VString& ioName) const
+{
+	if (fDatabase && fDatabase->IsComponent()) {
+		ioName += VString(" (");
+		ioName += DatabaseName(fDatabase);
+		ioName.AppendUniChar(')');
+	}
+}
+
+void VFormMethodDesc::GetName(VString& outName, bool inFull) const
+{
+	outName.Clear();
+	if (inFull && fTable) {
+		GetTableReferenceText(fTable, outName);
+		outName.AppendUniChar('.');
+	}
+	outName += fFormName;
+	if (inFull)
+		AppendDatabaseName(outName);
+}
+
+void VFormMethodDesc::GetDisplayPath(VString& outPath)
+{
+	// The form's path text comes from its form information, which forms do not have yet.
+	outPath.Clear();
+	if (IsValid())
+		GetName(outPath, true);
 }
 
 bool VFormMethodDesc::FillMethodPath(VectorOfVString& outPath)
@@ -439,9 +452,7 @@ bool VFormMethodDesc::FillMethodPath(VectorOfVString& outPath)
 	outPath.clear();
 	if (!IsValid())
 		return false;
-	if (fTable)
-		outPath.push_back(TableName(fTable));
-	outPath.push_back(fFormName);
+	AppendFormPath(outPath);
 	return true;
 }
 
@@ -451,18 +462,13 @@ bool VFormMethodDesc::IsSameAs(VCodeDescriptor* inOther)
 	return other && IsValid() && other->IsValid() && other->fTable == fTable && other->fFormName.EqualToString(fFormName);
 }
 
-// --- Form object methods
-
 void VFormObjectMethodDesc::GetName(VString& outName, bool inFull) const
 {
 	outName = fFormName;
 	outName.AppendUniChar('.');
 	outName += fObjectName;
-	if (inFull && fDatabase && fDatabase->IsComponent()) {
-		outName += VString(" (");
-		outName += DatabaseName(fDatabase);
-		outName.AppendUniChar(')');
-	}
+	if (inFull)
+		AppendDatabaseName(outName);
 }
 
 void VFormObjectMethodDesc::GetDisplayPath(VString& outPath)
@@ -475,16 +481,9 @@ void VFormObjectMethodDesc::GetDisplayPath(VString& outPath)
 
 VError VFormObjectMethodDesc::ReadFromStream(VStream& ioStream, VQzDatabase* inDatabase)
 {
-	fResolved = false;
-	fFormName.Clear();
 	fMethodName.Clear();
-	if (VError error = ReadBase(ioStream, inDatabase); error != VE_OK)
+	if (VError error = ReadFormFields(ioStream, inDatabase); error != VE_OK)
 		return error;
-	if (VError error = ReadTableReference(ioStream, fDatabase, &fTable); error != VE_OK)
-		return error;
-	sLONG form = 0;
-	ioStream.GetLong(form);
-	fFormID = form;
 	if (VError error = fObjectName.ReadFromStream(&ioStream); error != VE_OK)
 		return error;
 	if (fObjectName.GetLength() > kMaxDatabaseNameLength)
@@ -494,9 +493,7 @@ VError VFormObjectMethodDesc::ReadFromStream(VStream& ioStream, VQzDatabase* inD
 
 VError VFormObjectMethodDesc::WriteToStream(VStream& ioStream) const
 {
-	WriteBase(ioStream);
-	WriteTableReference(ioStream, fTable);
-	ioStream.PutLong(fFormID);
+	WriteFormFields(ioStream);
 	return fObjectName.WriteToStream(&ioStream);
 }
 
@@ -505,9 +502,7 @@ bool VFormObjectMethodDesc::FillMethodPath(VectorOfVString& outPath)
 	outPath.clear();
 	if (!IsValid())
 		return false;
-	if (fTable)
-		outPath.push_back(TableName(fTable));
-	outPath.push_back(fFormName);
+	AppendFormPath(outPath);
 	outPath.push_back(fObjectName);
 	return true;
 }

@@ -133,47 +133,57 @@ private:
 };
 
 // Forms do not load yet: a form descriptor is resolved when made from names and ids, and
-// one read from a stream stays unresolved.
-class VFormMethodDesc : public VCodeDescriptor {
+// one read from a stream stays unresolved. What form and form object descriptors share.
+class VFormCodeDesc : public VCodeDescriptor {
 public:
-	VFormMethodDesc() : VCodeDescriptor(kFormMethod, nullptr, 0) {}
+	VDBQzTableProxy* GetTable() const override { return fTable; }
+	bool IsOfForm(int32_t inFormID) const override { return fFormID == inFormID; }
+	bool IsValid() override { return fDatabase && fResolved; }
+
+protected:
+	VFormCodeDesc(int16_t inKind, VQzDatabase* inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inFormName, int32_t inFormID, int32_t inCodeResourceID, bool inResolved)
+	: VCodeDescriptor(inKind, inDatabase, inCodeResourceID), fTable(inTable), fFormID(inFormID), fFormName(inFormName), fResolved(inResolved) {}
+	// The base fields, the table reference and the form id; the names are looked up again.
+	ulmo::VError ReadFormFields(ulmo::VStream& ioStream, VQzDatabase* inDatabase);
+	ulmo::VError WriteFormFields(ulmo::VStream& ioStream) const;
+	// The table's name (for a table form) and the form name.
+	void AppendFormPath(ulmo::VectorOfVString& ioPath) const;
+	// " (" the database's name ")" for a component's form.
+	void AppendDatabaseName(ulmo::VString& ioName) const;
+
+	VDBQzTableProxy* fTable;
+	int32_t fFormID;
+	ulmo::VString fFormName;
+	bool fResolved;
+};
+
+class VFormMethodDesc : public VFormCodeDesc {
+public:
+	VFormMethodDesc() : VFormCodeDesc(kFormMethod, nullptr, nullptr, ulmo::VString(), 0, 0, false) {}
 	VFormMethodDesc(VQzDatabase* inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inFormName, int32_t inFormID = 0, int32_t inCodeResourceID = 0)
-	: VCodeDescriptor(kFormMethod, inDatabase, inCodeResourceID), fTable(inTable), fFormID(inFormID), fFormName(inFormName), fResolved(true) {}
+	: VFormCodeDesc(kFormMethod, inDatabase, inTable, inFormName, inFormID, inCodeResourceID, true) {}
 
 	int32_t GetKindCode() const override { return 870; }
 	void GetName(ulmo::VString& outName, bool inFull) const override;
 	void GetDisplayPath(ulmo::VString& outPath) override;
-	VDBQzTableProxy* GetTable() const override { return fTable; }
-	bool IsOfForm(int32_t inFormID) const override { return fFormID == inFormID; }
-	ulmo::VError ReadFromStream(ulmo::VStream& ioStream, VQzDatabase* inDatabase) override;
-	ulmo::VError WriteToStream(ulmo::VStream& ioStream) const override;
-	bool IsValid() override { return fDatabase && fResolved; }
+	ulmo::VError ReadFromStream(ulmo::VStream& ioStream, VQzDatabase* inDatabase) override { return ReadFormFields(ioStream, inDatabase); }
+	ulmo::VError WriteToStream(ulmo::VStream& ioStream) const override { return WriteFormFields(ioStream); }
 	bool FillMethodPath(ulmo::VectorOfVString& outPath) override;
 	bool IsSameAs(VCodeDescriptor* inOther) override;
-
-private:
-	VDBQzTableProxy* fTable = nullptr;
-	int32_t fFormID = 0;
-	ulmo::VString fFormName;
-	bool fResolved = false;
 };
 
-class VFormObjectMethodDesc : public VCodeDescriptor {
+class VFormObjectMethodDesc : public VFormCodeDesc {
 public:
-	VFormObjectMethodDesc() : VCodeDescriptor(kFormObjectMethod, nullptr, 0) {}
+	VFormObjectMethodDesc() : VFormCodeDesc(kFormObjectMethod, nullptr, nullptr, ulmo::VString(), 0, 0, false) {}
 	VFormObjectMethodDesc(VQzDatabase* inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inFormName, const ulmo::VString& inObjectName,
 						  const ulmo::VString& inMethodName = ulmo::VString(), int32_t inFormID = 0, int32_t inCodeResourceID = 0)
-	: VCodeDescriptor(kFormObjectMethod, inDatabase, inCodeResourceID), fTable(inTable), fFormID(inFormID), fFormName(inFormName),
-	  fObjectName(inObjectName), fMethodName(inMethodName), fResolved(true) {}
+	: VFormCodeDesc(kFormObjectMethod, inDatabase, inTable, inFormName, inFormID, inCodeResourceID, true), fObjectName(inObjectName), fMethodName(inMethodName) {}
 
 	int32_t GetKindCode() const override { return 869; }
 	void GetName(ulmo::VString& outName, bool inFull) const override;
 	void GetDisplayPath(ulmo::VString& outPath) override;
-	VDBQzTableProxy* GetTable() const override { return fTable; }
-	bool IsOfForm(int32_t inFormID) const override { return fFormID == inFormID; }
 	ulmo::VError ReadFromStream(ulmo::VStream& ioStream, VQzDatabase* inDatabase) override;
 	ulmo::VError WriteToStream(ulmo::VStream& ioStream) const override;
-	bool IsValid() override { return fDatabase && fResolved; }
 	bool FillMethodPath(ulmo::VectorOfVString& outPath) override;
 	bool IsSameAs(VCodeDescriptor* inOther) override;
 	// The form's name, a point and the method name.
@@ -182,12 +192,8 @@ public:
 	VFormObjectMethodDesc* MakeSibling(const ulmo::VString& inMethodName) const;
 
 private:
-	VDBQzTableProxy* fTable = nullptr;
-	int32_t fFormID = 0;
-	ulmo::VString fFormName;
 	ulmo::VString fObjectName;
 	ulmo::VString fMethodName;
-	bool fResolved = false;
 };
 
 // Code run for a request executed on the server, and a tag-processed text: a name only.
