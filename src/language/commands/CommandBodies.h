@@ -32,6 +32,7 @@ void RegisterNumberCommands(VLegacyLanguage& ioCatalog);
 void RegisterDateCommands(VLegacyLanguage& ioCatalog);
 void RegisterObjectCommands(VLegacyLanguage& ioCatalog);
 void RegisterErrorCommands(VLegacyLanguage& ioCatalog);
+void RegisterMethodExecutionCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

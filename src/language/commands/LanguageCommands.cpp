@@ -20,6 +20,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterDateCommands(ioCatalog);
 	RegisterObjectCommands(ioCatalog);
 	RegisterErrorCommands(ioCatalog);
+	RegisterMethodExecutionCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

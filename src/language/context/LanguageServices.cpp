@@ -1,6 +1,8 @@
 #include "language/context/LanguageServices.h"
 
 #include "database/access/VDBQzTableProxy.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "language/context/FormulaFilter.h"
 
 #include "platform/base/VFileDesc.h"
 #include "platform/base/VFolder.h"
@@ -289,6 +291,10 @@ VQzFormulaCache::VQzFormulaCache(VQzDatabase* inDatabase, uint32_t inCapacity, u
 		std::lock_guard<std::mutex> lock(sDefaultParserLock);
 		fParser = DefaultParser();
 	}
+	if (!fParser)
+		fParser = [](VQzDatabase* inBase, VDBQzTableProxy* inTable, const VString& inText, bool inOption, uint8_t inParserOption, const ACommandEnabler* inFilter) {
+			return ParseFormulaText(inTable, inText, inBase, inOption, inParserOption, inFilter);
+		};
 }
 
 VQzFormulaCache::~VQzFormulaCache()
@@ -313,7 +319,7 @@ void VQzFormulaCache::Clear()
 	fOrder.clear();
 }
 
-MemHandle VQzFormulaCache::GetFormula(VDBQzTableProxy* inTable, const VString& inText, bool inOption)
+MemHandle VQzFormulaCache::GetFormula(VDBQzTableProxy* inTable, const VString& inText, bool inOption, bool inFiltered)
 {
 	if (fCapacity == 0)
 		return nullptr;
@@ -322,12 +328,18 @@ MemHandle VQzFormulaCache::GetFormula(VDBQzTableProxy* inTable, const VString& i
 		key += "\r#" + std::to_string(inTable->GetNumber());
 	if (inOption)
 		key += "\r*";
+	// What the filter allowed when the text was parsed is part of what the entry means.
+	const VFormulaCommandEnabler* filter = nullptr;
+	if (inFiltered && !IsFormulaFilterOff()) {
+		filter = GetCommandEnabler();
+		key += "\r!" + std::to_string(filter->GetGeneration());
+	}
 	auto found = fEntries.find(key);
 	if (found != fEntries.end()) {
 		fOrder.splice(fOrder.begin(), fOrder, found->second.fPosition);
 		return found->second.fTokens;
 	}
-	MemHandle tokens = fParser ? fParser(fDatabase, inTable, inText, inOption, fParserOption) : nullptr;
+	MemHandle tokens = fParser(fDatabase, inTable, inText, inOption, fParserOption, filter);
 	if (!tokens)
 		return nullptr;
 	if (fEntries.size() >= fCapacity) {

@@ -298,12 +298,16 @@ private:
 
 // --- Formula cache
 
+class ACommandEnabler;
+
 // Token buffers of recently parsed formula texts of one database, most recently used kept.
 class VQzFormulaCache {
 public:
-	// Parses a formula text for a table (none: 0); null when it does not parse.
-	using Parser = std::function<MemHandle(VQzDatabase* inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inText, bool inOption, uint8_t inParserOption)>;
-	// The parser of every cache made without one (installed by the parser's owner).
+	// Parses a formula text for a table (none: 0) under a command filter (none: every
+	// command); null when it does not parse.
+	using Parser = std::function<MemHandle(VQzDatabase* inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inText, bool inOption, uint8_t inParserOption, const ACommandEnabler* inFilter)>;
+
+	// The parser of every cache made without one; none installed: ParseFormulaText.
 	static void SetDefaultParser(Parser inParser);
 
 	VQzFormulaCache(VQzDatabase* inDatabase, uint32_t inCapacity, uint8_t inParserOption = 0, Parser inParser = nullptr);
@@ -311,8 +315,10 @@ public:
 	VQzFormulaCache(const VQzFormulaCache&) = delete;
 	VQzFormulaCache& operator=(const VQzFormulaCache&) = delete;
 
-	// The buffer stays the cache's; null when it does not parse or the capacity is 0.
-	MemHandle GetFormula(VDBQzTableProxy* inTable, const ulmo::VString& inText, bool inOption = false);
+	// The buffer stays the cache's; null when it does not parse or the capacity is 0. A
+	// formula parsed under the program's command filter while it holds is another entry than
+	// the same text unfiltered, and than the text under the filter's earlier settings.
+	MemHandle GetFormula(VDBQzTableProxy* inTable, const ulmo::VString& inText, bool inOption = false, bool inFiltered = false);
 	// A new capacity drops every entry.
 	void SetCapacity(uint32_t inCapacity);
 	uint32_t GetCapacity() const { return fCapacity; }

@@ -241,6 +241,16 @@ public:
 	void SetDeferredErrorFlag(bool inOn);
 	size_t CountDeferredErrors();
 	bool FlushDeferredErrors();
+	// Error disablers alive in the process: while above 0, pending task errors show no
+	// dialog and run no error method (they are dropped with the disabler's error context).
+	int32_t GetErrorSuppressionDepth();
+	void ChangeErrorSuppressionDepth(bool inIncrease);
+	// While set, the command executor updates the debugger window after each command.
+	bool GetDebuggerUpdateFlag();
+	void SetDebuggerUpdateFlag(bool inOn);
+	// Assertions, kept on the wrapper (the database-level context) when there is one.
+	bool AreAssertionsEnabled();
+	void SetAssertionsEnabled(bool inEnabled);
 	void EndTopLevelExecution(int32_t inLevel);
 	void ResetProcess();
 	void ResetProcessState();
@@ -280,8 +290,9 @@ public:
 	// Takes the client over; the previous one is deleted.
 	void SetHTTPClient(VHTTPClient* inClient);
 	// The token buffer of a formula text from the process's cache (kept in step with the
-	// root's cache size); null when the size is 0 or the text does not parse.
-	MemHandle GetCachedFormula(VDBQzTableProxy* inTable, const ulmo::VString& inText, bool inOption = false);
+	// root's cache size); null when the size is 0 or the text does not parse. Filtered: parsed
+	// under the program's formula command filter (see VQzFormulaCache::GetFormula).
+	MemHandle GetCachedFormula(VDBQzTableProxy* inTable, const ulmo::VString& inText, bool inOption = false, bool inFiltered = false);
 	bool HasFormulaCache();
 
 	// Objects set by their layers. Setters retain the new object and release the old one;
@@ -371,6 +382,9 @@ private:
 	int16_t fErrorCode = 0;
 	int32_t fErrorMethodDepth = 0;
 	std::vector<ulmo::VRefPtr<ulmo::VErrorBase>> fDeferredErrors;
+	int32_t fErrorSuppressionDepth = 0;
+	bool fDebuggerUpdate = false;
+	bool fAssertionsEnabled = true;
 	bool fAborting = false;
 	bool fAbortLatched = false;
 	int32_t fSQLDepth = 0;

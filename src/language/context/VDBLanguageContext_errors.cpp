@@ -117,6 +117,36 @@ bool VDBLanguageContext::FlushDeferredErrors()
 	return true;
 }
 
+int32_t VDBLanguageContext::GetErrorSuppressionDepth()
+{
+	return Effective()->fErrorSuppressionDepth;
+}
+
+void VDBLanguageContext::ChangeErrorSuppressionDepth(bool inIncrease)
+{
+	Effective()->fErrorSuppressionDepth += inIncrease ? 1 : -1;
+}
+
+bool VDBLanguageContext::GetDebuggerUpdateFlag()
+{
+	return Effective()->fDebuggerUpdate;
+}
+
+void VDBLanguageContext::SetDebuggerUpdateFlag(bool inOn)
+{
+	Effective()->fDebuggerUpdate = inOn;
+}
+
+bool VDBLanguageContext::AreAssertionsEnabled()
+{
+	return WrapperOrSelf()->fAssertionsEnabled;
+}
+
+void VDBLanguageContext::SetAssertionsEnabled(bool inEnabled)
+{
+	WrapperOrSelf()->fAssertionsEnabled = inEnabled;
+}
+
 void VDBLanguageContext::EndTopLevelExecution(int32_t inLevel)
 {
 	ShowPendingDebugger();

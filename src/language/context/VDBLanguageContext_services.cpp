@@ -141,7 +141,7 @@ void VDBLanguageContext::SetHTTPClient(VHTTPClient* inClient)
 		fHTTPClient.reset(inClient);
 }
 
-MemHandle VDBLanguageContext::GetCachedFormula(VDBQzTableProxy* inTable, const VString& inText, bool inOption)
+MemHandle VDBLanguageContext::GetCachedFormula(VDBQzTableProxy* inTable, const VString& inText, bool inOption, bool inFiltered)
 {
 	uint32_t size = VDBLanguageRoot::GetOutermostRoot(fRoot)->GetFormulaCacheSize();
 	VDBLanguageContext* effective = Effective();
@@ -155,7 +155,7 @@ MemHandle VDBLanguageContext::GetCachedFormula(VDBQzTableProxy* inTable, const V
 	} else if (size > 0) {
 		cache = std::make_unique<VQzFormulaCache>(fRoot->GetDatabase(), size);
 	}
-	return cache ? cache->GetFormula(inTable, inText, inOption) : nullptr;
+	return cache ? cache->GetFormula(inTable, inText, inOption, inFiltered) : nullptr;
 }
 
 bool VDBLanguageContext::HasFormulaCache()

@@ -176,6 +176,14 @@ size_t VDBLanguageRoot::CountRegisteredContexts()
 	return outermost->fContextsByID.size();
 }
 
+void VDBLanguageRoot::SetAssertionsOfEveryContext(bool inEnabled)
+{
+	VDBLanguageRoot* outermost = GetOutermostRoot(this);
+	StLocker<VCriticalSection> lock(outermost->fLock);
+	for (auto& [id, context] : outermost->fContextsByID)
+		context->SetAssertionsEnabled(inEnabled);
+}
+
 // --- Database-wide objects
 
 VNamedSetList* VDBLanguageRoot::GetNamedSetList(bool inCreate)

@@ -59,6 +59,11 @@ public:
 	void SetAboutMethodName(const ulmo::VString& inName) { fAboutMethodName = inName; }
 	uint32_t GetFormulaCacheSize() const { return fFormulaCacheSize; }
 	void SetFormulaCacheSize(uint32_t inSize) { fFormulaCacheSize = inSize; }
+	// Whether thrown errors reach the process (on from the start).
+	bool IsThrowEnabled() const { return fThrowEnabled.load(); }
+	void SetThrowEnabled(bool inEnabled) { fThrowEnabled.store(inEnabled); }
+	// Gives every registered context the assertion setting, under the registry's lock.
+	void SetAssertionsOfEveryContext(bool inEnabled);
 
 	// --- Database-wide objects (outermost root), made on first use by any process: a
 	// losing copy of a race is released. Borrowed results.
@@ -118,6 +123,7 @@ private:
 	std::multimap<uint32_t, VDBLanguageContext*> fContextsByRootSerial;
 	ulmo::VString fAboutMethodName;
 	uint32_t fFormulaCacheSize = 0;
+	std::atomic<bool> fThrowEnabled{ true };
 	uint32_t fRootSerial;
 	bool fUnicodeMode;
 	uint8_t fRangeChecking;

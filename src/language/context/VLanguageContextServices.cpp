@@ -67,6 +67,9 @@ VDBLanguageContext* VLanguageContextServices::GetCurrentDatabaseContext()
 
 void VLanguageContextServices::HandleTaskErrors(VDBLanguageContext* inContext)
 {
+	// Under an error disabler the errors wait in its error context, which drops them.
+	if (inContext && inContext->GetErrorSuppressionDepth() > 0)
+		return;
 	// In a process: its error method, else the report, and the abort when it comes to that.
 	if (inContext)
 		inContext->CheckErrorsAfterCommand(true);

@@ -92,6 +92,8 @@ int32_t ReadTokensStream(const void* inBytes, int32_t inSize, std::vector<MemHan
 // reading, 0 from native to big-endian for writing. False (the stream partly swapped) when
 // it is malformed.
 bool SwapTokensStream(int inDirection, int32_t inSize, void* ioBytes);
+// The same for one formula buffer (header and tokens) of inSize bytes.
+bool SwapFormulaBuffer(int inDirection, int32_t inSize, void* ioBytes);
 
 // The SQL layer's test that an accumulated text forms a complete statement.
 bool IsCompleteSqlStatement(const ulmo::VString& inText);

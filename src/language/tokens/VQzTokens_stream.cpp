@@ -225,6 +225,20 @@ bool VQzTokens::WriteToBuffer(VTokensStreamBuffer& outBuffer, bool inUTF8, bool 
 	return ok;
 }
 
+bool SwapFormulaBuffer(int inDirection, int32_t inSize, void* ioBytes)
+{
+	uBYTE* record = static_cast<uBYTE*>(ioBytes);
+	if (!record || inSize < kTokenHeaderSize)
+		return false;
+	Swap16(record);
+	int16_t tokensLength = SwapAndRead16(record + 2, inDirection);
+	Swap32(record + 4);
+	Swap16(record + 14);
+	if (tokensLength < 0 || kTokenHeaderSize + tokensLength > inSize)
+		return false;
+	return SwapTokens(record + kTokenHeaderSize, tokensLength, inDirection);
+}
+
 bool SwapTokensStream(int inDirection, int32_t inSize, void* ioBytes)
 {
 	uBYTE* bytes = static_cast<uBYTE*>(ioBytes);
@@ -240,14 +254,7 @@ bool SwapTokensStream(int inDirection, int32_t inSize, void* ioBytes)
 		pos += 2;
 		if (length < kTokenHeaderSize || pos + length > inSize)
 			return false;
-		uBYTE* record = bytes + pos;
-		Swap16(record);
-		int16_t tokensLength = SwapAndRead16(record + 2, inDirection);
-		Swap32(record + 4);
-		Swap16(record + 14);
-		if (tokensLength < 0 || kTokenHeaderSize + tokensLength > length)
-			return false;
-		if (!SwapTokens(record + kTokenHeaderSize, tokensLength, inDirection))
+		if (!SwapFormulaBuffer(inDirection, length, bytes + pos))
 			return false;
 		pos += length;
 	}

@@ -65,6 +65,7 @@ constexpr int16_t kErrorAborted = -1000;	// the process was aborted: not reporte
 constexpr int16_t kErrorMethodAccessDenied = -9991;
 constexpr int16_t kErrorStackOverflow = -9996;
 constexpr int16_t kErrorNoMethod = -10508;
+constexpr int16_t kErrorAssertionFailed = -10518;	// the attribute "assertion" holds its text
 constexpr int16_t kErrorNotInComponent = -10511;
 constexpr int16_t kErrorNotOnRemote = -10513;
 constexpr int16_t kErrorNotPreemptiveCapable = -10529;

@@ -258,3 +258,46 @@ TEST(DateCommands, TwoDigitYears)
 		{ "a century of 0 restores the defaults", "date_two_digit_year_set(20;50)\n$a:=date_from_text(\"01/02/40\")\ndate_two_digit_year_set(0)\n$b:=date_from_text(\"01/02/40\")", { "$b=1940-01-02" } },
 	});
 }
+
+TEST(ErrorCommands, EdgeCases)
+{
+	RunCases({
+		{ "an object holding only a description", "error_throw(object_create(\"description\";\"only\"))", { "<>err=-1" } },
+		{ "no parameter outside the error method", "error_throw\n$after:=1", { "$after=1" }, { "<>err=-1" } },
+		{ "an empty stack gives empty arrays", "array_declare_long($c;2)\narray_declare_text($k;2)\narray_declare_text($t;2)\nerror_stack_to_arrays($c;$k;$t)\n$n:=array_size($c)\n$m:=array_size($t)", { "$n=0", "$m=0" } },
+		{ "a parameter of the wrong array kind", "array_declare_text($c;0)\narray_declare_text($k;0)\narray_declare_text($t;0)\nerror_stack_to_arrays($c;$k;$t)", { "<>err=73" } },
+		{ "the error method's name", "$m:=error_method_get", { "$m=Catch" } },
+		{ "a false assertion", "assertion_check(1=2;\"one is two\")\n$after:=1", { "<>err=-10518", "$after=1" } },
+		{ "a true assertion", "assertion_check(1=1)", {}, { "<>err=-10518" } },
+		{ "an evaluated assertion while enabled", "$on:=assertions_are_enabled\n$r:=assertion_evaluate(boolean_false)", { "$on=True", "<>err=-10518" } },
+		{ "an evaluated assertion while disabled", "assertions_enabled_set(boolean_false;*)\n$on:=assertions_are_enabled\n$r:=assertion_evaluate(boolean_false)", { "$on=False", "$r=False" }, { "<>err=-10518" } },
+	});
+}
+
+TEST(MethodExecutionCommands, EdgeCases)
+{
+	RunCases({
+		{ "a formula sees the method's locals", "$y:=2\nformula_execute(\"$y:=$y*10\")", { "$y=20" } },
+		{ "a formula run twice", "$n:=0\nformula_execute(\"$n:=$n+1\")\nformula_execute(\"$n:=$n+1\")", { "$n=2" } },
+		{ "a command by number", "method_execute(\":C8\";$f;2.7)", { "$f=2", "OK=1" } },
+		{ "a command by number without a result", "method_execute(\":C8\";*;2.7)", { "OK=1" } },
+		{ "a command's parameters checked as written", "method_execute(\":C8\";$f)", { "<>err=1" }, { "$f=2" } },
+		{ "command 216 while the formula filter is on", "method_execute(\":C216\";$r)", { "<>err=33" } },
+		{ "a command with a body the filter refuses", "method_execute(\":C82\";$r;1)", { "<>err=33" }, { "$r=False" } },
+		{ "a number past the commands", "method_execute(\":C999999\";$r)", { "<>err=33" } },
+		{ "the internal throw command", "method_execute(\":C1520\";*;5;\"x\")", { "<>err=33" }, { "<>err=-1" } },
+		{ "a method that does not exist", "OK:=1\nmethod_execute(\"Nowhere\";$r)\n$ok:=OK", { "<>err=-10508", "$ok=0" } },
+		{ "a subform method without forms", "OK:=1\nsubform_method_execute(\"Sub\";\"M\";*)\n$ok:=OK", { "$ok=0" } },
+		{ "choose by boolean", "$a:=value_choose(boolean_true;\"x\";\"y\";\"z\")\n$b:=value_choose(boolean_false;\"x\";\"y\")", { "$a=x", "$b=y" } },
+		{ "choose by number", "$a:=value_choose(0;10;20;30)\n$b:=value_choose(2;10;20;30)\n$c:=value_choose(5;10;20;30)", { "$a=10", "$b=30", "$c=0" } },
+		{ "to boolean", "$a:=value_to_boolean(0)\n$b:=value_to_boolean(0.5)\n$c:=value_to_boolean(\"1\")\n$d:=value_to_boolean(boolean_true)", { "$a=False", "$b=True", "$c=False", "$d=True" } },
+		{ "a command's name", "$n:=command_name_get(16;$p;$t)\n$ok:=OK", { "$n=text_length", "$ok=1" } },
+		{ "no command of that number", "OK:=1\n$n:=command_name_get(99999)\n$ok:=OK", { "$n=", "$ok=0" } },
+		{ "a local pointer resolved", "$x:=1\n$p:=->$x\npointer_resolve($p;$name;$i;$j)", { "$name=$x" } },
+		{ "a nil pointer", "variable_declare_pointer($p)\npointer_resolve($p;$name;$i;$j)", { "$name=", "$i=0", "$j=0" } },
+		{ "typed assignment converts into the variable's kind", "$t:=\"x\"\nvariable_typed_assign($t;12)\n$r:=1.5\nvariable_typed_assign($r;\"7\")", { "$t=12", "$r=7" } },
+		{ "typed assignment makes an undefined variable", "variable_typed_assign($u;5)", { "$u=5" } },
+		{ "ordered search", "array_declare_long($a;3)\n$a{1}:=10\n$a{2}:=20\n$a{3}:=20\n$f:=array_search_ordered($a;20;>;$pos;$last)\n$g:=array_search_ordered($a;99)", { "$f=True", "$pos=2", "$last=3", "$g=False" } },
+		{ "abort", "execution_abort\n$after:=1", {}, { "$after=1" } },
+	});
+}

@@ -312,7 +312,7 @@ TEST_F(ServicesTest, InnerRootsUseTheirWrappersSemaphores)
 TEST_F(ServicesTest, FormulaCacheFollowsTheRootsSize)
 {
 	int parses = 0;
-	VQzFormulaCache::SetDefaultParser([&](VQzDatabase*, VDBQzTableProxy*, const VString& inText, bool, uint8_t) -> MemHandle {
+	VQzFormulaCache::SetDefaultParser([&](VQzDatabase*, VDBQzTableProxy*, const VString& inText, bool, uint8_t, const ACommandEnabler*) -> MemHandle {
 		++parses;
 		return inText.IsEmpty() ? nullptr : NewMemHandle(4);
 	});
@@ -368,7 +368,7 @@ TEST_F(ServicesTest, FormulaCacheFollowsTheRootsSize)
 TEST(FormulaCache, CapacityChangeEmptiesTheCache)
 {
 	int parses = 0;
-	VQzFormulaCache cache(nullptr, 10, 0, [&](VQzDatabase*, VDBQzTableProxy*, const VString&, bool, uint8_t) -> MemHandle {
+	VQzFormulaCache cache(nullptr, 10, 0, [&](VQzDatabase*, VDBQzTableProxy*, const VString&, bool, uint8_t, const ACommandEnabler*) -> MemHandle {
 		++parses;
 		return NewMemHandle(4);
 	});
