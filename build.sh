@@ -141,7 +141,13 @@ case "$cmd" in
     stage asan-build build_asan
     stage asan-tests run_asan_tests
     ;;
-  run)   deps; build; exec "$BUILD_DIR/src/qz" "$@" ;;
+  # With no application given, the runtime tells its version until an example application
+  # exists to open.
+  run)
+    deps; build
+    [ $# -gt 0 ] || set -- --version
+    exec "$BUILD_DIR/src/qz" "$@"
+    ;;
   bench)
     deps; build
     cmake --build "$BUILD_DIR" --target benchmarks -j "$JOBS"
