@@ -156,6 +156,10 @@ case "$cmd" in
       echo "== $(basename "$b")"
       "$b" --benchmark_min_time=0.2 "$@"
     done
+    for script in "$ROOT"/bench/*.sh; do
+      echo "== $(basename "$script")"
+      BUILD_DIR="$BUILD_DIR" "$script"
+    done
     ;;
   *) echo "usage: $0 [deps|build|test|asan|run [APP]|bench]" >&2; exit 2 ;;
 esac
