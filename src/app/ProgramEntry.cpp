@@ -9,6 +9,13 @@
 
 #include <cstdio>
 
+std::string GetVersionLine()
+{
+	std::string line(kQzProductName);
+	line.append(" ").append(QZ_VERSION).append("\n");
+	return line;
+}
+
 bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog))
 {
 	VApplicationDatabases::Install();

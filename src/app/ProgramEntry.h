@@ -10,6 +10,9 @@ class VLegacyLanguage;
 // The product's name as the program prints it before its version.
 inline constexpr const char* kQzProductName = "Qz Marrowin";
 
+// "Qz Marrowin VERSION" and a line feed: what --version prints.
+std::string GetVersionLine();
+
 // Exit statuses of qz.
 enum EQzExitStatus : int {
 	kQzExitOK = 0,

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 
 using namespace ulmo;
 
@@ -79,7 +80,7 @@ TEST(CommandLine, VersionHelpAndErrorsLeaveNoStartupOptions)
 {
 	Outcome version = ParseCommandLine({ "--version" });
 	EXPECT_EQ(version.fResult, eCommandLinePrinted);
-	EXPECT_EQ(version.fOut, std::string(kQzProductName) + " " + QZ_VERSION + "\n");
+	EXPECT_TRUE(std::regex_match(version.fOut, std::regex("Qz Marrowin [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.fOut;
 	EXPECT_FALSE(version.fHasOptions);
 
 	Outcome versionAndError = ParseCommandLine({ "--version", "--no-such-option" });

@@ -108,6 +108,8 @@ public:
 
 protected:
 	bool InitPreferences() override { return !fPreferencesFail; }
+	// A task left by another test must not end the test program.
+	void EndWithTasksPending(const std::string& inMessage) override { ADD_FAILURE() << inMessage; }
 };
 
 VQzCommand Command(const char (&inCode)[5], sLONG inLong = 0, sWORD inShort = 0, const char* inText = "")
@@ -269,12 +271,15 @@ TEST(CoreApplication, TheWindDownNamesTheLaterOfTwoTasksStillRunning)
 	RecordingNeighbours neighbours;
 	TestApplication application(neighbours.fSet);
 	std::atomic<bool> release{ false };
+	std::atomic<int> started{ 0 };	// a task killed before its routine starts never runs it
 	auto stubborn = [&](VTask*) -> sLONG {
+		++started;
 		while (!release.load())
 			usleep(1000);	// ignores the kill
 		return 0;
 	};
-	auto obedient = [](VTask* inTask) -> sLONG {
+	auto obedient = [&](VTask* inTask) -> sLONG {
+		++started;
 		while (!inTask->IsDying())
 			usleep(1000);
 		return 0;
@@ -285,6 +290,8 @@ TEST(CoreApplication, TheWindDownNamesTheLaterOfTwoTasksStillRunning)
 		tasks.back()->SetName(VString(name));
 		ASSERT_TRUE(tasks.back()->Run());
 	}
+	while (started.load() < 3)
+		usleep(1000);
 	EXPECT_EQ(application.WindDownTasks(2, 100), "Task \"second\" and 1 others are still running.");
 	EXPECT_EQ(tasks[1]->GetState(), TS_DEAD) << "the task that listens to the kill ended";
 	EXPECT_FALSE(VQzCoreApplication::IsWindingDown());

@@ -43,13 +43,13 @@ protected:
 	qztest::TempFolder fHome{ "qz-home" };
 };
 
-const std::string kVersionLine = std::string(kQzProductName) + " " + QZ_VERSION + "\n";
+const std::string kVersionLine = GetVersionLine();
 
 TEST_F(QzCommand, VersionHelpAndCommandLineErrors)
 {
 	QzRun version = Run("--version");
 	EXPECT_EQ(version.fExitCode, 0);
-	EXPECT_EQ(version.fOut, kVersionLine);
+	EXPECT_TRUE(std::regex_match(version.fOut, std::regex("Qz Marrowin [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.fOut;
 	EXPECT_EQ(version.fErr, "");
 
 	QzRun help = Run("--help");

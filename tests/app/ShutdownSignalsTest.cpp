@@ -9,17 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ulmo;
 
-namespace {
-
 namespace fs = std::filesystem;
+
+namespace {
 
 int RunEntry()
 {
@@ -28,26 +31,48 @@ int RunEntry()
 	return QzProgramEntry(1, argv);
 }
 
+// Returns once the task runs: a task killed before its routine starts never runs it.
 void StartNeverEndingTask()
 {
+	static std::atomic<bool> sRunning{ false };
 	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [](VTask*) -> sLONG {
+		sRunning.store(true);
 		for (;;)
 			usleep(10000);	// deaf to kills
 		return 0;
 	}), false);
 	task->SetName(VString("Never ending"));
 	task->Run();
+	while (!sRunning.load())
+		usleep(1000);
 }
 
+// The death tests re-execute the test program, which runs the test body again up to the
+// statement: the child takes the state folder its parent made from the environment.
 class ShutdownSignals : public ::testing::Test {
 protected:
-	void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-	qztest::TempFolder fState{ "qz-state" };
+	static constexpr const char* kInheritedState = "QZ_TEST_PARENT_STATE_HOME";
+
+	void SetUp() override
+	{
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+		if (const char* inherited = getenv(kInheritedState)) {
+			fStatePath = inherited;
+		} else {
+			fState.emplace("qz-state");
+			fStatePath = fState->GetPath();
+			setenv(kInheritedState, fStatePath.c_str(), 1);
+		}
+	}
+	void TearDown() override { unsetenv(kInheritedState); }
+
+	std::optional<qztest::TempFolder> fState;
+	fs::path fStatePath;
 };
 
 TEST_F(ShutdownSignals, AFatalSignalWritesACrashReport)
 {
-	std::string state = fState.GetPath().string();
+	std::string state = fStatePath.string();
 	EXPECT_EXIT(
 		{
 			setenv("XDG_STATE_HOME", state.c_str(), 1);
@@ -56,7 +81,7 @@ TEST_F(ShutdownSignals, AFatalSignalWritesACrashReport)
 		},
 		testing::KilledBySignal(SIGSEGV), "fatal signal SIGSEGV; crash report written to .*/qz/crash-");
 	int reports = 0;
-	for (const fs::directory_entry& entry : fs::directory_iterator(fState.GetPath() / "qz")) {
+	for (const fs::directory_entry& entry : fs::directory_iterator(fStatePath / "qz")) {
 		++reports;
 		struct stat info {};
 		ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
@@ -70,7 +95,7 @@ TEST_F(ShutdownSignals, AFatalSignalWritesACrashReport)
 
 TEST_F(ShutdownSignals, TermDuringTheWindDownEndsItNamingTheTask)
 {
-	std::string state = fState.GetPath().string();
+	std::string state = fStatePath.string();
 	EXPECT_EXIT(
 		{
 			setenv("XDG_STATE_HOME", state.c_str(), 1);

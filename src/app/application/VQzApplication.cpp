@@ -52,7 +52,7 @@ sLONG VQzApplication::DoParseCommandLine(VCommandLineParser& ioParser)
 	if (version) {
 		if (result != eCommandLineOK)
 			return result;
-		ioParser.Print(VString(std::string(kQzProductName) + " " + QZ_VERSION + "\n"));
+		ioParser.Print(VString(GetVersionLine()));
 		return eCommandLinePrinted;
 	}
 	if (result != eCommandLineOK)
@@ -114,7 +114,7 @@ bool VQzApplication::Init(uLONG inFlags)
 	if (fStartupOptions && fStartupOptions->GetPropertyAsString(VString("structure"), structure))
 		std::fprintf(stderr, "qz: cannot open \"%s\": opening an application is not built yet\n", structure.ToUTF8().c_str());
 	else
-		std::fprintf(stderr, "%s %s\nqz: no application to open\n%s", kQzProductName, QZ_VERSION, parser.GetUsageLine().c_str());
+		std::fprintf(stderr, "%sqz: no application to open\n%s", GetVersionLine().c_str(), parser.GetUsageLine().c_str());
 	std::fflush(stderr);
 	SetExitStatus(kQzExitUsage);
 	QuitAsynchronously();

@@ -97,8 +97,9 @@ protected:
 	// The shutdown sequence; the wind-down ends the process when tasks stay running.
 	void DoQuit() override;
 	// Called when the wind-down gave up on running tasks: prints the message and ends the
-	// process with a non-zero status, nothing further of the shutdown running.
-	[[noreturn]] virtual void EndWithTasksPending(const std::string& inMessage);
+	// process with a non-zero status, nothing further of the shutdown running (a test's
+	// override may return instead).
+	virtual void EndWithTasksPending(const std::string& inMessage);
 	bool Fail(const char* inReason);
 
 	const VQzNeighbours& fNeighbours;
