@@ -22,7 +22,9 @@ per_run_ms() { # command...: mean wall milliseconds per run
   echo $(( (end - start) / RUNS / 1000000 ))
 }
 
-reference=$(per_run_ms python3 -c pass)
+# The interpreter itself, not a version manager's wrapper script in front of it.
+PYTHON="$(python3 -c 'import sys; print(sys.executable)')"
+reference=$(per_run_ms "$PYTHON" -c pass)
 version=$(per_run_ms "$QZ" --version)
 noapp=$(per_run_ms "$QZ")
 printf '%-28s %5s ms per run (%s runs)\n' "python3 -c pass" "$reference" "$RUNS" \
