@@ -141,7 +141,13 @@ case "$cmd" in
     stage asan-build build_asan
     stage asan-tests run_asan_tests
     ;;
-  run)   deps; build; exec "$BUILD_DIR/src/qz" "$@" ;;
+  # With no application given, the runtime tells its version until an example application
+  # exists to open.
+  run)
+    deps; build
+    [ $# -gt 0 ] || set -- --version
+    exec "$BUILD_DIR/src/qz" "$@"
+    ;;
   bench)
     deps; build
     cmake --build "$BUILD_DIR" --target benchmarks -j "$JOBS"
@@ -149,6 +155,10 @@ case "$cmd" in
       [ -x "$b" ] || continue
       echo "== $(basename "$b")"
       "$b" --benchmark_min_time=0.2 "$@"
+    done
+    for script in "$ROOT"/bench/*.sh; do
+      echo "== $(basename "$script")"
+      BUILD_DIR="$BUILD_DIR" "$script"
     done
     ;;
   *) echo "usage: $0 [deps|build|test|asan|run [APP]|bench]" >&2; exit 2 ;;

@@ -1,9 +1,20 @@
 #include "app/ProgramEntry.h"
 
+#include "app/application/VQzApplication.h"
+#include "app/win32/CrashReport.h"
+#include "app/win32/QuitSignals.h"
+#include "app/win32/ShellSettings.h"
 #include "database/application/VApplicationDatabases.h"
 #include "language/registry/LanguageCatalog.h"
 
 #include <cstdio>
+
+std::string GetVersionLine()
+{
+	std::string line(kQzProductName);
+	line.append(" ").append(QZ_VERSION).append("\n");
+	return line;
+}
 
 bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog))
 {
@@ -25,14 +36,46 @@ std::vector<std::string> ListUninstalledServices()
 	return missing;
 }
 
-int QzProgramEntry(int, char**)
+namespace {
+
+// Builds, initialises and runs the application object; answers the exit status.
+int RunApplication(int argc, char** argv, const VQzDebugSettings& inSettings)
 {
-	std::printf("Qz Marrowin %s\n", QZ_VERSION);
-	std::fflush(stdout);
-	if (!StartRuntime()) {
-		std::fprintf(stderr, "qz: cannot start the language (grammar file or texts missing)\n");
-		return 1;
+	VQzApplication application(argc, argv);
+	application.SetProductName(ulmo::VString(kQzProductName));
+	application.SetProductFolderName(ulmo::VString("qz"));
+	// "Qz.INI" lives in the product's folder, known once the application object names it.
+	KeepShellSettings(inSettings, ReadShellIniSettings(GetShellSettingsPath()));
+	if (application.Init(inSettings.GetStartupFlags()))
+		application.Run();
+	return application.GetExitStatus();
+}
+
+}	// namespace
+
+int QzProgramEntry(int argc, char** argv)
+{
+	// Fatal signals from here on write a crash report.
+	InstallCrashHandler();
+	// A headless run never hands its command line over to a running instance: parallel runs
+	// (tests among them) each run their own.
+	const VQzNeighbours& neighbours = GetStandInNeighbours();
+	neighbours.fPrinting->LoadSystemColors();
+
+	VQzDebugSettings settings = ReadDebugSettings(GetDebugSettingsPath());
+	if (settings.fImmediateStop) {
+		WriteStopReport("IMMEDIAT_STOP is set in QzDEBUG.INI");
+		UninstallCrashHandler();
+		return kQzExitFailure;
 	}
-	// The application shell is not built yet: the runtime identifies itself and ends.
-	return 0;
+	neighbours.fWidgets->SetDrawingContextChecks(false);
+
+	int status = kQzExitFailure;
+	{
+		VQzQuitSignals quitSignals;
+		status = RunApplication(argc, argv, settings);
+	}
+	std::fflush(stdout);
+	UninstallCrashHandler();
+	return status;
 }

@@ -7,6 +7,20 @@
 
 class VLegacyLanguage;
 
+// The product's name as the program prints it before its version.
+inline constexpr const char* kQzProductName = "Qz Marrowin";
+
+// "Qz Marrowin VERSION" and a line feed: what --version prints.
+std::string GetVersionLine();
+
+// Exit statuses of qz.
+enum EQzExitStatus : int {
+	kQzExitOK = 0,
+	kQzExitFailure = 1,	// start-up failed (its reason printed) or stopped on purpose
+	kQzExitUsage = 2,	// a command-line error, or nothing that can be opened
+	kQzExitTasksPending = 3	// the shutdown ended with tasks still running (named)
+};
+
 // Starts the runtime as every program does (qz, the developer tools): installs what the open
 // databases serve to the layers below them (VApplicationDatabases), then starts the language
 // (StartLanguage: the catalogue, its command bodies and the language contexts' services).

@@ -1,0 +1,55 @@
+#include "app/application/CoreNeighbours.h"
+
+namespace {
+
+// A headless program has no windows: nothing to count, and the window commands find no
+// window to act on (handled, with nothing done).
+class VHeadlessWindowManager : public IQzWindowManager {
+public:
+	ulmo::sLONG CountVisibleWindows() const override { return 0; }
+	bool ExecuteWindowCommand(ulmo::OsType) override { return true; }
+};
+
+class VStandInNeighbours : public IQzProcessServices, public IQzDialogServices, public IQzFormObjectServices,
+	public IQzTextObjectServices, public IQzWidgetServices, public IQzPrintingServices, public IQzResourceServices,
+	public IQzMenuServices, public IQzConnectionServices, public IQzPictureServices, public IQzSpellServices,
+	public IQzEditorServices {
+public:
+	IQzWindowManager* CreateWindowManager() override { return new VHeadlessWindowManager; }
+	void DeleteProgressManager() override {}
+	// No built-in dialogs exist yet; the internal dialogs database comes with them.
+	VQzDatabase* OpenInternalDialogsDatabase() override { return nullptr; }
+	void CloseInternalDialogsDatabase(VQzDatabase*) override {}
+	// Headless runs have no one to ask: a quit asked for is a quit confirmed.
+	bool Confirm(const char*) override { return true; }
+	void InstallPickerDelegate() override {}
+	void RemovePickerDelegate() override {}
+	void HideFontAndColorPanels() override {}
+	void RegisterTextStyleMenuNames() override {}
+	void ClearTextStyleNameLists() override {}
+	void SetDrawingContextChecks(bool) override {}
+	void CreatePainterManager() override {}
+	void UpdatePainters() override {}
+	void DeletePainterManager() override {}
+	void LoadSystemColors() override {}
+	// No resource is converted yet: no template is needed.
+	ulmo::VError LoadByteSwapTemplates() override { return ulmo::VE_OK; }
+	void CreatePseudoResManager() override {}
+	void DeleteTreeMenuManager() override {}
+	void DeleteFloatingToolbar() override {}
+	void InitPictureLibrary() override {}
+	void StartSpellChecking() override {}
+	void StopSpellChecking() override {}
+	void ApplyPreferences() override {}
+	void ShowClipboardWindow() override {}
+};
+
+}	// namespace
+
+const VQzNeighbours& GetStandInNeighbours()
+{
+	static VStandInNeighbours sStandIns;
+	static const VQzNeighbours sSet{ &sStandIns, &sStandIns, &sStandIns, &sStandIns, &sStandIns, &sStandIns,
+		&sStandIns, &sStandIns, &sStandIns, &sStandIns, &sStandIns, &sStandIns };
+	return sSet;
+}

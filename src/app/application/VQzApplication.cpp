@@ -1,0 +1,128 @@
+#include "app/application/VQzApplication.h"
+
+#include "app/ProgramEntry.h"
+#include "platform/link/VCommandLineParser.h"
+#include "platform/markup/VPreferences.h"
+
+#include <cstdio>
+
+using namespace ulmo;
+
+namespace {
+
+void (*sAfterInitHook)() = nullptr;
+
+}	// namespace
+
+VQzApplication::VQzApplication(int inArgc, const char* const* inArgv, const VQzNeighbours& inNeighbours)
+    : VQzCoreApplication(inNeighbours)
+{
+	for (int i = 0; i < inArgc; ++i)
+		fArgs.emplace_back(inArgv[i] ? inArgv[i] : "");
+}
+
+VQzApplication::~VQzApplication() = default;
+
+void VQzApplication::SetAfterInitHook(void (*inHook)())
+{
+	sAfterInitHook = inHook;
+}
+
+sLONG VQzApplication::DoParseCommandLine(VCommandLineParser& ioParser)
+{
+	VFilePath structure;
+	VFilePath data;
+	VString customDialog;
+	VString customDialogParameter;
+	std::vector<VFilePath> remaining;
+	bool version = false;
+
+	ioParser.AddParagraph(VString("Qz\n\n\n"));
+	ioParser.AddOption(&structure, 's', "structure", "Structure file");
+	ioParser.AddOption(&data, 'd', "data", "Data file");
+	ioParser.AddOption(&customDialog, 0, "custom-dialog", "dialog to show on startup");
+	ioParser.AddOption(&customDialogParameter, 0, "custom-dialog-param", "param to pass to custom dialog");
+	ioParser.SetHidden("custom-dialog");
+	ioParser.SetHidden("custom-dialog-param");
+	ioParser.AddRemainingArguments(&remaining, "structure [data]");
+	ioParser.AddParagraph(VString("\nHelp:\n"));
+	ioParser.AddFlag(&version, 0, "version", "Print the version and exits");
+
+	sLONG result = ioParser.Parse();
+	if (version) {
+		if (result != eCommandLineOK)
+			return result;
+		ioParser.Print(VString(GetVersionLine()));
+		return eCommandLinePrinted;
+	}
+	if (result != eCommandLineOK)
+		return result;
+
+	if (!fStartupOptions)
+		fStartupOptions = VRefPtr<VJSONObject>(new VJSONObject, false);
+	if (!customDialog.IsEmpty())
+		fStartupOptions->SetPropertyAsString(VString("custom-dialog"), customDialog);
+	if (!customDialogParameter.IsEmpty())
+		fStartupOptions->SetPropertyAsString(VString("custom-dialog-param"), customDialogParameter);
+	if (!structure.IsEmpty())
+		fStartupOptions->SetPropertyAsString(VString("structure"), structure.GetPath());
+	if (!data.IsEmpty())
+		fStartupOptions->SetPropertyAsString(VString("data"), data.GetPath());
+	if (!remaining.empty())
+		fStartupOptions->SetPropertyAsString(VString("structure"), remaining[0].GetPath());
+	if (remaining.size() == 2)
+		fStartupOptions->SetPropertyAsString(VString("data"), remaining[1].GetPath());
+	return result;
+}
+
+bool VQzApplication::InitPreferences()
+{
+	// The preference files are not read yet: the program runs on the defaults.
+	VRefPtr<VPreferences> preferences(new VPreferences, false);
+	SetPreferences(preferences.Get());
+	return true;
+}
+
+bool VQzApplication::Init(uLONG inFlags)
+{
+	// The command line first, so that --version and --help answer before anything starts.
+	std::vector<const char*> argv;
+	for (const std::string& arg : fArgs)
+		argv.push_back(arg.c_str());
+	VCommandLineParser parser(int(argv.size()), argv.data());
+	sLONG parsed = DoParseCommandLine(parser);
+	if (parsed == eCommandLinePrinted) {
+		SetExitStatus(kQzExitOK);
+		return false;
+	}
+	if (parsed != eCommandLineOK) {
+		SetExitStatus(kQzExitUsage);
+		return false;
+	}
+
+	if (!VQzCoreApplication::Init(inFlags)) {
+		std::fprintf(stderr, "qz: start-up failed: %s\n", GetStartupFailure().c_str());
+		SetExitStatus(kQzExitFailure);
+		return false;
+	}
+	if (sAfterInitHook)
+		sAfterInitHook();
+
+	// What to open: opening databases is not built yet, so every run ends here with status 2
+	// after the shutdown.
+	VString structure;
+	if (fStartupOptions && fStartupOptions->GetPropertyAsString(VString("structure"), structure))
+		std::fprintf(stderr, "qz: cannot open \"%s\": opening an application is not built yet\n", structure.ToUTF8().c_str());
+	else
+		std::fprintf(stderr, "%sqz: no application to open\n%s", GetVersionLine().c_str(), parser.GetUsageLine().c_str());
+	std::fflush(stderr);
+	SetExitStatus(kQzExitUsage);
+	QuitAsynchronously();
+	return true;
+}
+
+void VQzApplication::RequestQuit()
+{
+	VQzCoreApplication::RequestQuit();
+	QuitAsynchronously();
+}

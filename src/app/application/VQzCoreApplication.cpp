@@ -1,0 +1,332 @@
+#include "app/application/VQzCoreApplication.h"
+
+#include "app/ProgramEntry.h"
+#include "app/application/VQzCommand.h"
+#include "language/objects/VQzConstantsManager.h"
+#include "platform/base/VTask.h"
+#include "platform/base/VTaskMgr.h"
+#include "platform/base/VSystem.h"
+#include "platform/engine/CDBQzManager.h"
+#include "platform/markup/VPreferences.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/text/VUniToMacConverter.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace ulmo;
+
+namespace {
+
+VQzCoreApplication* sCoreApplication = nullptr;
+
+// The process's run-state flags: written by the main task, read by any task.
+std::atomic<bool> sQuitRequested{ false };
+std::atomic<bool> sQuitting{ false };
+std::atomic<bool> sQuitAsked{ false };
+std::atomic<bool> sInBackground{ false };
+std::atomic<bool> sWindingDown{ false };
+std::atomic<bool> sForcedEnd{ false };
+void (*sWindDownHook)() = nullptr;
+
+constexpr OsType kCodeClip = MakeOsType("CLIP");
+constexpr OsType kCodeHelp = MakeOsType("HELP");
+constexpr OsType kCodeProductHelp = MakeOsType("PHLP");
+constexpr OsType kCodeQuit = MakeOsType("QUIT");
+constexpr OsType kCodeStandardAction = MakeOsType("StdA");
+
+}	// namespace
+
+VQzCoreApplication::VQzCoreApplication(const VQzNeighbours& inNeighbours) : fNeighbours(inNeighbours)
+{
+	sCoreApplication = this;
+}
+
+VQzCoreApplication::~VQzCoreApplication()
+{
+	delete fWindowManager;
+	if (sCoreApplication == this)
+		sCoreApplication = nullptr;
+}
+
+VQzCoreApplication* VQzCoreApplication::Get()
+{
+	return sCoreApplication;
+}
+
+bool VQzCoreApplication::Fail(const char* inReason)
+{
+	fStartupFailure = inReason;
+	return false;
+}
+
+bool VQzCoreApplication::Init(uLONG)
+{
+	fRequestedGraphicsMode = kDefaultGraphicsMode;
+	fGraphicsMode = 0;
+	fStartupFailure.clear();
+	if (!VProcess::Init())
+		return Fail("the toolkit could not start");
+
+	// The converter of the system's script, Roman when the script has no table.
+	InitApplicationConverter();
+	fSystemConverter = GetApplicationConverter();
+
+	std::fesetround(FE_TONEAREST);
+	fNeighbours.fPictures->InitPictureLibrary();
+
+	// The interface localization: texts of alerts and messages, and the language's names.
+	if (!GetApplicationLocalizationManager() && !InitApplicationLocalization())
+		return Fail("no interface localization was found in the resources folder");
+	fLocalization = VRefPtr<VQzLocalizationManager>(GetApplicationLocalizationManager());
+	fNeighbours.fSpelling->StartSpellChecking();
+	fNeighbours.fFormObjects->InstallPickerDelegate();
+
+	// The engine is part of the program; the optional components (document, spelling,
+	// web area, archive and HTTP clients) are not, which the start-up tolerates.
+	fEngine = VRefPtr<CDBQzManager>(CDBQzManager::RetainManager(), false);
+
+	if (!InitPreferences())
+		return Fail("the preferences could not be read");
+
+	// The run state starts clean.
+	sQuitRequested.store(false);
+	sQuitting.store(false);
+	sQuitAsked.store(false);
+	sInBackground.store(false);
+	sForcedEnd.store(false);
+	fNeighbours.fWidgets->CreatePainterManager();
+	if (VError err = fNeighbours.fResources->LoadByteSwapTemplates(); err != VE_OK)
+		return Fail("the resource byte-swap templates could not be loaded");
+	delete fWindowManager;
+	fWindowManager = fNeighbours.fProcesses->CreateWindowManager();
+	if (!fWindowManager)
+		return Fail("the window manager could not be made");
+
+	fNeighbours.fResources->CreatePseudoResManager();
+	SetGraphicsMode(fRequestedGraphicsMode);
+
+	// The language: the catalogue, its command bodies and the seams it serves.
+	if (!StartRuntime())
+		return Fail("the language could not start (grammar file or texts missing)");
+
+	fInternalDialogs = fNeighbours.fDialogs->OpenInternalDialogsDatabase();
+	fNeighbours.fWidgets->UpdatePainters();
+	fNeighbours.fTextObjects->RegisterTextStyleMenuNames();
+	return true;
+}
+
+void VQzCoreApplication::RequestQuit()
+{
+	// The engine keeps no state to tell of a quit: its databases close with their owners.
+	sQuitRequested.store(true);
+	sQuitting.store(true);
+	sQuitAsked.store(true);
+}
+
+bool VQzCoreApplication::IsQuitting()
+{
+	return sQuitting.load();
+}
+
+bool VQzCoreApplication::IsQuitRequested()
+{
+	return sQuitRequested.load();
+}
+
+bool VQzCoreApplication::ExecuteCommand(const VQzCommand& inCommand)
+{
+	switch (inCommand.fCode) {
+		case kCodeClip:
+			fNeighbours.fEditors->ShowClipboardWindow();
+			return true;
+		case kCodeHelp: {
+			if (inCommand.fShortParameter > 1)
+				return false;
+			VQzCommand productHelp;
+			productHelp.fCode = kCodeProductHelp;
+			return ExecuteCommand(productHelp);
+		}
+		case kCodeProductHelp:
+			return true;
+		case kCodeQuit:
+			if (inCommand.fLongParameter == -2)
+				QuitApplication();
+			else if (inCommand.fLongParameter == -1)
+				RequestQuit();
+			else if (VQzCoreApplication* global = Get())
+				global->QuitApplication();
+			return true;
+		case kCodeStandardAction:
+			return HandleAction(inCommand.fText);
+		case MakeOsType("WAIF"):
+		case MakeOsType("WBAF"):
+		case MakeOsType("WMIA"):
+		case MakeOsType("WMIN"):
+		case MakeOsType("cALL"):
+			return fWindowManager && fWindowManager->ExecuteWindowCommand(inCommand.fCode);
+		default:
+			return false;
+	}
+}
+
+bool VQzCoreApplication::HandleAction(const VString& inActionName)
+{
+	if (inActionName.EqualToUSASCIICString("quit")) {
+		if (fNeighbours.fDialogs->Confirm("SureToQuit"))
+			RequestQuit();
+		return true;
+	}
+	if (inActionName.EqualToUSASCIICString("showClipboard")) {
+		VQzCommand clip;
+		clip.fCode = kCodeClip;
+		ExecuteCommand(clip);
+		return true;
+	}
+	return false;
+}
+
+VQzDatabase* VQzCoreApplication::FindDatabaseByName(const VString& inName) const
+{
+	return inName.EqualToUSASCIICString("/dialQz") ? fInternalDialogs : nullptr;
+}
+
+void VQzCoreApplication::SetGraphicsMode(sLONG inMode)
+{
+	fRequestedGraphicsMode = inMode;
+	fGraphicsMode = inMode;
+	// Modes 0 to 5 name the accelerated back-ends and their fall-backs; none is available,
+	// so each of them ends on mode 0, the plain one. Other values are kept as given.
+	if (inMode >= 0 && inMode <= 5)
+		fGraphicsMode = 0;
+}
+
+const char* VQzCoreApplication::GetGraphicsModeNote() const
+{
+	return fGraphicsMode != fRequestedGraphicsMode ? "Direct2D not available" : "";
+}
+
+uLONG VQzCoreApplication::ComputeAdaptiveCacheSize(sLONG8 inMaximum, sLONG8 inMinimum, sLONG8 inReserved, sLONG inPercentage, sLONG8 inEngineMinimum, sLONG8 inPhysicalMemory)
+{
+	sLONG8 result = std::max(inMinimum, inEngineMinimum);
+	if (inMaximum > result) {
+		sLONG8 candidate = result;
+		if (inPhysicalMemory > inReserved)
+			candidate = ((inPhysicalMemory - inReserved) / 100) * sLONG8(inPercentage);
+		candidate = std::min(candidate, inMaximum);
+		if (candidate >= result)
+			result = candidate;
+	}
+	if (result < 0)
+		return 0;
+	return uLONG(std::min<sLONG8>(result, sLONG8(kMaxAdaptiveCacheSize)));
+}
+
+uLONG VQzCoreApplication::ComputeAdaptiveCacheSize(sLONG8 inMaximum, sLONG8 inMinimum, sLONG8 inReserved, sLONG inPercentage) const
+{
+	// The engine over SQLite sets no floor of its own on the cache.
+	return ComputeAdaptiveCacheSize(inMaximum, inMinimum, inReserved, inPercentage, 0, VSystem::GetPhysicalMemSize());
+}
+
+void VQzCoreApplication::SetPreferences(VPreferences* inPreferences)
+{
+	if (inPreferences == fPreferences.Get())
+		return;
+	fPreferences = VRefPtr<VPreferences>(inPreferences);
+	fNeighbours.fEditors->ApplyPreferences();
+}
+
+std::string VQzCoreApplication::FormatTasksPendingMessage(const std::vector<VString>& inNames)
+{
+	if (inNames.empty())
+		return std::string();
+	std::string name = inNames.back().ToUTF8();
+	if (inNames.size() == 1)
+		return "Task \"" + name + "\" is still running.";
+	return "Task \"" + name + "\" and " + std::to_string(inNames.size() - 1) + " others are still running.";
+}
+
+void VQzCoreApplication::RequestForcedEnd()
+{
+	sForcedEnd.store(true);
+	if (VTask* main = VTask::GetMain())
+		main->Wake();
+}
+
+void VQzCoreApplication::SetWindDownHook(void (*inHook)())
+{
+	sWindDownHook = inHook;
+}
+
+bool VQzCoreApplication::IsWindingDown()
+{
+	return sWindingDown.load();
+}
+
+std::string VQzCoreApplication::WindDownTasks(sLONG inRounds, sLONG inKillMilliseconds)
+{
+	// No accelerated back-end is left behind.
+	SetGraphicsMode(0);
+	sWindingDown.store(true);
+	if (sWindDownHook)
+		sWindDownHook();
+	VTaskMgr* manager = VTaskMgr::Get();
+	std::vector<VString> running;
+	for (sLONG round = 0; round < inRounds; ++round) {
+		// The kills are repeated in short slices so that a forced end is seen at once.
+		constexpr sLONG kSlice = 50;
+		for (sLONG waited = 0; waited < inKillMilliseconds && !sForcedEnd.load(); waited += kSlice) {
+			if (manager->KillAllTasks(std::min(kSlice, inKillMilliseconds - waited)))
+				break;
+		}
+		running.clear();
+		std::vector<VRefPtr<VTask>> tasks;
+		manager->GetTasks(tasks);
+		for (const VRefPtr<VTask>& task : tasks) {
+			if (task->GetState() != TS_DEAD && !task->IsMain() && task.Get() != VTask::GetCurrent())
+				running.push_back(task->GetName());
+		}
+		if (running.empty() || sForcedEnd.load())
+			break;
+	}
+	sWindingDown.store(false);
+	return FormatTasksPendingMessage(running);
+}
+
+void VQzCoreApplication::EndWithTasksPending(const std::string& inMessage)
+{
+	std::fprintf(stderr, "qz: %s\nqz: quitting without waiting for them\n", inMessage.c_str());
+	std::fflush(stderr);
+	std::fflush(stdout);
+	// The tasks still run: nothing of the process may be torn down under them.
+	_exit(kQzExitTasksPending);
+}
+
+void VQzCoreApplication::DoQuit()
+{
+	if (fPreferences)
+		FlushPreferences();
+	fNeighbours.fTextObjects->ClearTextStyleNameLists();
+	fNeighbours.fFormObjects->HideFontAndColorPanels();
+	fNeighbours.fConnection->DeleteFloatingToolbar();
+	fNeighbours.fProcesses->DeleteProgressManager();
+	if (fInternalDialogs) {
+		fNeighbours.fDialogs->CloseInternalDialogsDatabase(fInternalDialogs);
+		fInternalDialogs = nullptr;
+	}
+	fEngine = nullptr;
+
+	std::string pending = WindDownTasks(kHeadlessWindDownRounds, kWindDownKillMilliseconds);
+	if (!pending.empty())
+		EndWithTasksPending(pending);
+
+	fNeighbours.fFormObjects->RemovePickerDelegate();
+	fNeighbours.fSpelling->StopSpellChecking();
+	DeleteConstantsManager();
+	fNeighbours.fWidgets->DeletePainterManager();
+	fNeighbours.fMenus->DeleteTreeMenuManager();
+	VProcess::DoQuit();
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+// The application object every edition shares: start-up before any database opens (the
+// localization, the engine, the window manager, the language catalogue), the core commands
+// and actions, the quit request and the shutdown with its wind-down of the tasks still
+// running. One instance per process, reached through Get().
+
+#include "app/application/CoreNeighbours.h"
+#include "platform/base/VProcess.h"
+#include "platform/base/VRefCountable.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace ulmo {
+class VPreferences;
+}
+class CDBQzManager;
+class VQzLocalizationManager;
+class VUniToMacConverter;
+struct VQzCommand;
+
+class VQzCoreApplication : public ulmo::VProcess {
+public:
+	// Graphics modes: the back-end asked for and the one in use. No accelerated back-end
+	// exists here, so the effective mode of 0 to 5 is always 0.
+	static constexpr ulmo::sLONG kDefaultGraphicsMode = 3;
+	// The cache-size result never exceeds this many bytes.
+	static constexpr ulmo::uLONG kMaxAdaptiveCacheSize = 2500000000u;
+	// Milliseconds each round of the wind-down gives the tasks to end, and the rounds a run
+	// with no one to ask waits before it ends without them.
+	static constexpr ulmo::sLONG kWindDownKillMilliseconds = 5000;
+	static constexpr ulmo::sLONG kHeadlessWindDownRounds = 3;
+
+	explicit VQzCoreApplication(const VQzNeighbours& inNeighbours = GetStandInNeighbours());
+	~VQzCoreApplication() override;
+
+	static VQzCoreApplication* Get();
+
+	// The start-up sequence; false at the first failing step, whose reason GetStartupFailure
+	// tells. inFlags are the shell's start-up options.
+	virtual bool Init(ulmo::uLONG inFlags);
+	using ulmo::VProcess::Init;	// the toolkit's own, the first step of the above
+	const std::string& GetStartupFailure() const { return fStartupFailure; }
+
+	// Raises the quit flags (the engine is told first). Any number of times.
+	virtual void RequestQuit();
+	void QuitApplication() { RequestQuit(); }
+	static bool IsQuitting();
+	static bool IsQuitRequested();
+
+	// True when the command was handled.
+	bool ExecuteCommand(const VQzCommand& inCommand);
+	// Standard actions "quit" and "showClipboard"; false for other names.
+	bool HandleAction(const ulmo::VString& inActionName);
+	// The internal dialogs database for "/dialQz", else null.
+	virtual VQzDatabase* FindDatabaseByName(const ulmo::VString& inName) const;
+
+	void SetGraphicsMode(ulmo::sLONG inMode);
+	ulmo::sLONG GetGraphicsMode() const { return fGraphicsMode; }
+	ulmo::sLONG GetRequestedGraphicsMode() const { return fRequestedGraphicsMode; }
+	// Why the effective mode differs from the one asked for ("" when it does not).
+	const char* GetGraphicsModeNote() const;
+
+	// The database cache size for the sizes of the cache settings (bytes) and the share of
+	// physical memory (percent).
+	ulmo::uLONG ComputeAdaptiveCacheSize(ulmo::sLONG8 inMaximum, ulmo::sLONG8 inMinimum, ulmo::sLONG8 inReserved, ulmo::sLONG inPercentage) const;
+	// The same with the engine's minimum and the physical memory given.
+	static ulmo::uLONG ComputeAdaptiveCacheSize(ulmo::sLONG8 inMaximum, ulmo::sLONG8 inMinimum, ulmo::sLONG8 inReserved, ulmo::sLONG inPercentage, ulmo::sLONG8 inEngineMinimum, ulmo::sLONG8 inPhysicalMemory);
+
+	IQzWindowManager* GetWindowManager() const { return fWindowManager; }
+	VQzLocalizationManager* GetLocalizationManager() const { return fLocalization.Get(); }
+	ulmo::VPreferences* GetPreferences() const { return fPreferences.Get(); }
+	CDBQzManager* GetEngineManager() const { return fEngine.Get(); }
+	VUniToMacConverter* GetSystemConverter() const { return fSystemConverter; }
+
+	// The wind-down of the tasks still running at shutdown: up to inRounds rounds, each
+	// killing every task and waiting up to inKillMilliseconds for their deaths; stops early
+	// when RequestForcedEnd is called. Answers the message naming the tasks still running,
+	// empty when all ended.
+	std::string WindDownTasks(ulmo::sLONG inRounds, ulmo::sLONG inKillMilliseconds);
+	// The wind-down message for the running tasks' names in task-list order (empty: none).
+	static std::string FormatTasksPendingMessage(const std::vector<ulmo::VString>& inNames);
+	// Any thread: the wind-down under way, or the next one, ends without waiting further.
+	static void RequestForcedEnd();
+	static bool IsWindingDown();
+	// Runs when the wind-down starts (tests act on a shutdown under way).
+	static void SetWindDownHook(void (*inHook)());
+
+protected:
+	// The desktop application reads its preference files here; Init fails without it.
+	virtual bool InitPreferences() { return false; }
+	void SetPreferences(ulmo::VPreferences* inPreferences);
+	// Writes changed preferences back at shutdown.
+	virtual void FlushPreferences() {}
+	// The shutdown sequence; the wind-down ends the process when tasks stay running.
+	void DoQuit() override;
+	// Called when the wind-down gave up on running tasks: prints the message and ends the
+	// process with a non-zero status, nothing further of the shutdown running (a test's
+	// override may return instead).
+	virtual void EndWithTasksPending(const std::string& inMessage);
+	bool Fail(const char* inReason);
+
+	const VQzNeighbours& fNeighbours;
+
+private:
+	std::string fStartupFailure;
+	ulmo::VRefPtr<VQzLocalizationManager> fLocalization;
+	ulmo::VRefPtr<ulmo::VPreferences> fPreferences;
+	ulmo::VRefPtr<CDBQzManager> fEngine;
+	IQzWindowManager* fWindowManager = nullptr;
+	VQzDatabase* fInternalDialogs = nullptr;
+	VUniToMacConverter* fSystemConverter = nullptr;
+	ulmo::sLONG fGraphicsMode = 0;
+	ulmo::sLONG fRequestedGraphicsMode = 0;
+	bool fPictureLibraryReady = false;
+};
