@@ -8,6 +8,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/LanguageValueJSON.h"
 #include "language/values/VDataSource_array_link.h"
@@ -112,11 +113,11 @@ void CollectionFillFromArrays(CommandCallBlock& ioBlock)
 	VRefPtr<VJSONArray> collection(GetParamCollection(ioBlock, 1, false), false);
 	if (!collection)
 		return;
-	StJSONUse use(collection->GetStorage());
 	if (!collection->IsWritable()) {
 		RaiseCommandError(kErrorSharedNotInUse, ioBlock);
 		return;
 	}
+	StJSONUse use(collection->GetStorage());
 	ArrayTargets targets(ioBlock);
 	if (targets.Get().empty())
 		return;	// no array gives a size: the collection is left as it is
@@ -138,9 +139,11 @@ void CollectionFillFromArrays(CommandCallBlock& ioBlock)
 	uint32_t flags = context ? context->GetCodeModeFlags() : 0;
 	for (int32_t p = 1; p <= size; ++p) {
 		for (ArrayTarget& target : targets.Get()) {
+			// An array shorter than the others gives the empty value of its elements.
 			StLanguageValue cell;
 			VJSONValue value;
-			if (p <= target.fArray->GetArraySize() && target.fArray->GetElementValue(p, cell.Get()) == 0)
+			int32_t read = p <= target.fArray->GetArraySize() ? target.fArray->GetElementValue(p, cell.Get()) : InitLanguageValue(GetElementKindForArrayKind(target.fSource->GetKind(nullptr)), 0, cell.Get());
+			if (read == 0)
 				LanguageValueToJSON(cell.Get(), value, flags);
 			if (target.fPath.IsEmpty())
 				collection->SetNth(VSize(p - 1), value);

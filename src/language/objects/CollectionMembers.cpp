@@ -127,8 +127,9 @@ void SetResultNewCollection(CommandCallBlock& ioBlock, VJSONArray* inAdopted)
 
 void Push(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
+	const bool refused = RefuseChange(*inReceiver, ioBlock);
 	StJSONUse use(inReceiver->GetStorage());
-	if (!RefuseChange(*inReceiver, ioBlock)) {
+	if (!refused) {
 		for (int32_t n = 1; n <= ioBlock.count; ++n)
 			inReceiver->Push(GetParamElement(ioBlock, n));
 	}
@@ -137,8 +138,9 @@ void Push(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 
 void Unshift(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
+	const bool refused = RefuseChange(*inReceiver, ioBlock);
 	StJSONUse use(inReceiver->GetStorage());
-	if (!RefuseChange(*inReceiver, ioBlock)) {
+	if (!refused) {
 		for (int32_t n = ioBlock.count; n >= 1; --n)
 			inReceiver->Insert(0, GetParamElement(ioBlock, n));
 	}
@@ -147,9 +149,10 @@ void Unshift(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 
 void Pop(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
+	const bool refused = RefuseChange(*inReceiver, ioBlock);
 	StJSONUse use(inReceiver->GetStorage());
 	VJSONValue last;
-	if (!RefuseChange(*inReceiver, ioBlock) && !inReceiver->IsEmpty()) {
+	if (!refused && !inReceiver->IsEmpty()) {
 		last = inReceiver->GetNth(inReceiver->GetCount() - 1);
 		inReceiver->Remove(inReceiver->GetCount() - 1);
 	}
@@ -158,9 +161,10 @@ void Pop(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 
 void Shift(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
+	const bool refused = RefuseChange(*inReceiver, ioBlock);
 	StJSONUse use(inReceiver->GetStorage());
 	VJSONValue first;
-	if (!RefuseChange(*inReceiver, ioBlock) && !inReceiver->IsEmpty()) {
+	if (!refused && !inReceiver->IsEmpty()) {
 		first = inReceiver->GetNth(0);
 		inReceiver->Remove(0);
 	}
@@ -169,9 +173,10 @@ void Shift(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 
 void Insert(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
+	const bool refused = RefuseChange(*inReceiver, ioBlock);
 	StJSONUse use(inReceiver->GetStorage());
 	int32_t index = GetParamLong(ioBlock, 1);
-	if (!RefuseChange(*inReceiver, ioBlock)) {
+	if (!refused) {
 		VJSONValue value = GetParamElement(ioBlock, 2);
 		inReceiver->Insert(VSize(ClampIndex(index, CountOf(*inReceiver))), value);
 	}
@@ -180,10 +185,11 @@ void Insert(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 
 void Remove(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
+	const bool refused = RefuseChange(*inReceiver, ioBlock);
 	StJSONUse use(inReceiver->GetStorage());
 	int32_t index = GetParamLong(ioBlock, 1);
 	int32_t count = GetOptionalLong(ioBlock, 2, 1);
-	if (!RefuseChange(*inReceiver, ioBlock) && count > 0) {
+	if (!refused && count > 0) {
 		int32_t n = CountOf(*inReceiver);
 		index = ClampIndex(index, n);
 		if (index < n)
@@ -194,17 +200,19 @@ void Remove(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 
 void Clear(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
+	const bool refused = RefuseChange(*inReceiver, ioBlock);
 	StJSONUse use(inReceiver->GetStorage());
-	if (!RefuseChange(*inReceiver, ioBlock))
+	if (!refused)
 		inReceiver->Clear();
 	SetResultCollection(ioBlock, inReceiver);
 }
 
 void Combine(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
+	const bool refused = RefuseChange(*inReceiver, ioBlock);
 	StJSONUse use(inReceiver->GetStorage());
 	VRefPtr<VJSONArray> other(GetParamCollection(ioBlock, 1, false), false);
-	if (other && !RefuseChange(*inReceiver, ioBlock)) {
+	if (other && !refused) {
 		StJSONUse otherUse(other->GetStorage());
 		int32_t n = CountOf(*inReceiver);
 		int32_t index = ClampIndex(GetOptionalLong(ioBlock, 2, n), n);
@@ -221,11 +229,12 @@ void Combine(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 
 void Resize(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
+	const bool refused = RefuseChange(*inReceiver, ioBlock);
 	StJSONUse use(inReceiver->GetStorage());
 	int32_t size = GetParamLong(ioBlock, 1);
 	if (size < 0) {
 		RaiseCommandError(kErrorOutOfRange, ioBlock);
-	} else if (!RefuseChange(*inReceiver, ioBlock)) {
+	} else if (!refused) {
 		VJSONValue fill;
 		if (ioBlock.count >= 2)
 			GetParamJSON(ioBlock, 2, fill);
@@ -242,13 +251,14 @@ void Resize(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 
 void Fill(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
+	const bool refused = RefuseChange(*inReceiver, ioBlock);
 	StJSONUse use(inReceiver->GetStorage());
 	VJSONValue value;
 	GetParamJSON(ioBlock, 1, value);
 	int32_t n = CountOf(*inReceiver);
 	int32_t start = ClampIndex(GetOptionalLong(ioBlock, 2, 0), n);
 	int32_t end = ClampIndex(GetOptionalLong(ioBlock, 3, n), n);
-	if (!RefuseChange(*inReceiver, ioBlock)) {
+	if (!refused) {
 		for (int32_t i = start; i < end; ++i)
 			inReceiver->SetNth(VSize(i), value);
 	}

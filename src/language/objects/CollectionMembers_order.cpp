@@ -246,8 +246,9 @@ void OrderByMethod(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 
 void Sort(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
+	const bool refused = RefuseChange(*inReceiver, ioBlock);
 	StJSONUse use(inReceiver->GetStorage());
-	if (!RefuseChange(*inReceiver, ioBlock)) {
+	if (!refused) {
 		bool byMethod = ioBlock.count > 0 && !IsParamNumeric(ioBlock, 1);
 		VJSONArray::Values ordered = byMethod ? OrderByMethod(*inReceiver, ioBlock) : OrderByCriteria(*inReceiver, ioBlock, ReadCriteria(ioBlock, false));
 		// Written back whole at the end: a method that emptied the collection meanwhile
