@@ -23,6 +23,8 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 
+#include "PythonTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -237,27 +239,6 @@ void BM_FilterWithMethod(benchmark::State& ioState)
 	}
 }
 BENCHMARK(BM_FilterWithMethod)->Unit(benchmark::kMillisecond);
-
-// Runs the Python program, which prints the seconds of one run per line.
-void RunPython(benchmark::State& ioState, const std::string& inName, const std::string& inProgram)
-{
-	std::filesystem::path path = std::filesystem::temp_directory_path() / ("qz_bench_" + inName + ".py");
-	std::ofstream(path, std::ios::binary) << inProgram;
-	for (auto _ : ioState) {
-		FILE* pipe = popen(("python3 '" + path.string() + "' 2>/dev/null").c_str(), "r");
-		double seconds = -1;
-		if (pipe) {
-			if (std::fscanf(pipe, "%lf", &seconds) != 1)
-				seconds = -1;
-			pclose(pipe);
-		}
-		if (seconds < 0) {
-			ioState.SkipWithError("python3 did not run");
-			return;
-		}
-		ioState.SetIterationTime(seconds);
-	}
-}
 
 void BM_JSONLoadsPython3(benchmark::State& ioState)
 {

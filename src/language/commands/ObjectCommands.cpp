@@ -240,13 +240,9 @@ void ObjectPropertyGet(CommandCallBlock& ioBlock)
 void ObjectArrayPropertyGet(CommandCallBlock& ioBlock)
 {
 	VJSONValue value = ReadProperty(ioBlock);
-	VDataSource* source = GetParamDataSource(ioBlock, 3, false);
-	if (!source || !IsArrayKind(source->GetKind(nullptr))) {
-		if (source)
-			source->Release();
-		ReportDataSourceError(ioBlock.frame, -2, lkTwoDimArray);
+	VDataSource* source = GetParamArraySource(ioBlock, 3);
+	if (!source)
 		return;
-	}
 	ReportDataSourceError(ioBlock.frame, source->SetJSONValue(value, 12), lkTwoDimArray);
 	source->Release();
 }

@@ -14,6 +14,9 @@ class VLegacyLanguage;
 void RegisterJSONCommands(VLegacyLanguage& ioCatalog);
 void RegisterCollectionArrayCommands(VLegacyLanguage& ioCatalog);
 
+// A data source on parameter N when it holds an array (the caller releases it); else null,
+// with error 52 raised.
+VDataSource* GetParamArraySource(CommandCallBlock& ioBlock, int32_t inNumber);
 // The class name the language gives a value: "String", "Number", "Date" ..., an object's or
 // a collection's own class name, "Array" for the array kinds.
 ulmo::VString GetValueClassName(const LanguageValue& inCell);

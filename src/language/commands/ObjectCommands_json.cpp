@@ -105,13 +105,9 @@ void JSONTextToArray(CommandCallBlock& ioBlock)
 {
 	VString text;
 	GetParamString(ioBlock, 1, text);
-	VDataSource* source = GetParamDataSource(ioBlock, 2, false);
-	if (!source || !IsArrayKind(source->GetKind(nullptr))) {
-		if (source)
-			source->Release();
-		ReportDataSourceError(ioBlock.frame, -2, lkTwoDimArray);
+	VDataSource* source = GetParamArraySource(ioBlock, 2);
+	if (!source)
 		return;
-	}
 	VJSONValue value;
 	VError parsed = VJSONImporter::ParseString(text, value, ImporterFlags(ioBlock));
 	(void)parsed;	// the array source reports a value that is no array
@@ -134,6 +130,17 @@ void ValueClassName(CommandCallBlock& ioBlock)
 }
 
 }	// namespace
+
+VDataSource* GetParamArraySource(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
+	if (source && IsArrayKind(source->GetKind(nullptr)))
+		return source;
+	if (source)
+		source->Release();
+	ReportDataSourceError(ioBlock.frame, -2, lkTwoDimArray);
+	return nullptr;
+}
 
 VString GetValueClassName(const LanguageValue& inCell)
 {

@@ -4,6 +4,7 @@
 // case, whose output must hold the lines given. Errors are caught by an installed error
 // method that keeps the number ("<>err").
 
+#include "support/MethodCases.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
@@ -64,32 +65,11 @@ std::string RunMethod(const std::string& inText)
 	return RunDot(options + " " + Quote(folder.Path("m.qz")));
 }
 
-struct Case {
-	const char* fName;
-	const char* fMethod;
-	std::vector<std::string> fLines;	// each must be a whole line of the output
-	std::vector<std::string> fAbsent = {};	// and these must not
-};
+using Case = qztest::MethodCase;
 
 void RunCases(const std::vector<Case>& inCases)
 {
-	for (const Case& c : inCases) {
-		std::string output = "\n" + RunMethod(c.fMethod);
-		for (const std::string& line : c.fLines)
-			EXPECT_NE(output.find("\n" + line + "\n"), std::string::npos) << c.fName << ": no line " << line << " in" << output;
-		for (const std::string& line : c.fAbsent)
-			EXPECT_EQ(output.find("\n" + line + "\n"), std::string::npos) << c.fName << ": line " << line << " in" << output;
-	}
-}
-
-std::vector<std::string> FixtureNames()
-{
-	std::vector<std::string> names;
-	for (const auto& entry : std::filesystem::directory_iterator(CollectionFixtures()))
-		if (entry.path().extension() == ".out")
-			names.push_back(entry.path().stem().string());
-	std::sort(names.begin(), names.end());
-	return names;
+	qztest::ExpectMethodCases(inCases, [](const std::string& inMethod) { return RunMethod(inMethod); });
 }
 
 class CollectionFixture : public ::testing::TestWithParam<std::string> {};
@@ -108,7 +88,7 @@ TEST_P(CollectionFixture, PrintsTheExpectedVariables)
 	EXPECT_EQ(output, ReadFile(CollectionFixtures() / (name + ".out")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, CollectionFixture, ::testing::ValuesIn(FixtureNames()), [](const auto& inInfo) { return inInfo.param; });
+INSTANTIATE_TEST_SUITE_P(Fixtures, CollectionFixture, ::testing::ValuesIn(qztest::FixtureNames(CollectionFixtures())), [](const auto& inInfo) { return inInfo.param; });
 
 // Every row of the member functions' edge cases.
 TEST(CollectionMembers, EdgeCases)
@@ -276,6 +256,7 @@ TEST(ObjectCommands, TreeFlatten)
 		{ "pre-order in reverse order", (std::string(tree) + "$f:=object_tree_flatten($r;object_create(\"reverseOrder\";boolean_true))\n$l:=$f.extract(\"level\")").c_str(), { "$l=[0,1,2,2,1]" } },
 		{ "group values of the nodes above", (std::string(tree) + "$f:=object_tree_flatten($r;object_create(\"duplicateGroupValues\";boolean_true;\"skipLevel\";boolean_true))\n$first:=$f[0]\n$root:=$f[4]").c_str(),
 		  { "$first={\"groups\":\"A\",\"kids\":\"A1\"}", "$root={\"meta\":{\"k\":1}}" } },
+		{ "a tree deeper than JSON allows is cut there", "$n:=object_create(\"value\";0)\nFor ($i;1;300)\n$n:=object_create(\"value\";$i;\"kids\";collection_create($n))\nEnd for\n$f:=object_tree_flatten($n)\n$c:=$f.length\n$deep:=$f[0].level", { "$c=257", "$deep=256" } },
 		{ "a root without children", "$f:=object_tree_flatten(object_create(\"value\";1;\"o\";object_create()))", { "$f=[{\"o\":{},\"level\":0}]" } },
 	});
 }
