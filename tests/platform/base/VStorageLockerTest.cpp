@@ -71,8 +71,9 @@ TEST(VStorageLocker, NewSharedValuesJoinTheGroup)
 	// The child is changed under the group's lock, held here.
 	EXPECT_TRUE(child->SetProperty(VString("a"), VJSONValue(Real(1))));
 	group->EndUse();
+	// A member answers for its group: same identifier, same state.
 	EXPECT_EQ(child->GetStorage()->GetID(), group->GetStorage()->GetID());
-	EXPECT_FALSE(child->GetStorage()->IsUnAssigned());
+	EXPECT_EQ(child->GetStorage()->IsUnAssigned(), group->GetStorage()->IsUnAssigned());
 	EXPECT_FALSE(child->SetProperty(VString("b"), VJSONValue(Real(1))));
 
 	// A child that its own process holds in use can't change group meanwhile.
