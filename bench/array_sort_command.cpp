@@ -15,6 +15,8 @@
 #include "language/values/LanguageArray.h"
 #include "platform/base/VInlineString.h"
 
+#include "PythonTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -156,27 +158,6 @@ void BM_ArraySortCommandWords(benchmark::State& ioState)
 	}
 }
 BENCHMARK(BM_ArraySortCommandWords)->Unit(benchmark::kMillisecond);
-
-// Runs the Python program, which prints the seconds of one sort per line.
-void RunPython(benchmark::State& ioState, const std::string& inName, const std::string& inProgram)
-{
-	std::filesystem::path path = std::filesystem::temp_directory_path() / ("qz_bench_" + inName + ".py");
-	std::ofstream(path, std::ios::binary) << inProgram;
-	for (auto _ : ioState) {
-		FILE* pipe = popen(("python3 '" + path.string() + "' 2>/dev/null").c_str(), "r");
-		double seconds = -1;
-		if (pipe) {
-			if (std::fscanf(pipe, "%lf", &seconds) != 1)
-				seconds = -1;
-			pclose(pipe);
-		}
-		if (seconds < 0) {
-			ioState.SkipWithError("python3 did not run");
-			return;
-		}
-		ioState.SetIterationTime(seconds);
-	}
-}
 
 void BM_ListSortPython3Longs(benchmark::State& ioState)
 {

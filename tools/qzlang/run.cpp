@@ -239,6 +239,7 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase)
 		return 1;
 	}
 	database.SetLanguageRoot(root.Get());
+	database.SetAcceptsDotSyntax(ioCodeDatabase.AcceptsDotSyntax());
 	VRefPtr<VDBBaseContext> base(new VDBBaseContext, false);
 	VRefPtr<VDBLanguageContext> context(database.CreateLanguageContext(base.Get(), nullptr), false);
 	auto* interpreted = context ? dynamic_cast<VDBLanguageContext_interpreted*>(context->GetInterpretedContext()) : nullptr;

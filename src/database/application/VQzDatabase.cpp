@@ -5,6 +5,8 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzTable.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VStorageLocker.h"
 
 #include <atomic>
 
@@ -21,6 +23,15 @@ VQzDatabase::VQzDatabase(CDBQzDatabase* inEngineDatabase)
 {
 	fVirtualStructures[0] = std::make_unique<VVirtualStructure>();
 	fVirtualStructures[1] = std::make_unique<VVirtualStructure>();
+	fSharedStorage = VRefPtr<VJSONObject>(new VJSONObject, false);
+	VRefPtr<VStorageLocker> root(new VStorageLocker(true), false);
+	fSharedStorage->SetStorage(root.Get());
+}
+
+bool VQzDatabase::AllowsJSONDates() const
+{
+	const VValueBag* misc = fSettings ? fSettings->GetUniqueElementByPath(VString("com.qz/database/misc")) : nullptr;
+	return !misc || misc->GetBoolOrDefault("allow_json_dates", true);
 }
 
 VQzDatabase::~VQzDatabase()

@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+namespace ulmo {
+class VJSONObject;
+}
 class CDBQzDatabase;
 class CDBQzField;
 class VDBBaseContext;
@@ -112,6 +115,15 @@ public:
 	const ulmo::VValueBag* GetSettings() const { return fSettings.Get(); }
 	void SetSettings(ulmo::VValueBag* inSettings);
 
+	// Whether methods of the database may use object notation.
+	bool AcceptsDotSyntax() const { return fDotSyntax; }
+	void SetAcceptsDotSyntax(bool inOn) { fDotSyntax = inOn; }
+	// The "allow_json_dates" setting (true when the database has no such setting).
+	bool AllowsJSONDates() const;
+	// The database's shared storage object, made with the database (borrowed): a shared
+	// object whose group is a root storage.
+	ulmo::VJSONObject* GetSharedStorage() const { return fSharedStorage.Get(); }
+
 	// The process-wide host database (the open application's), null when none is open.
 	static VQzDatabase* GetHostDatabase();
 	static void SetHostDatabase(VQzDatabase* inDatabase);
@@ -131,6 +143,8 @@ private:
 	bool fCompiled = false;
 	bool fRemote = false;
 	bool fLegacyValueForms = false;
+	bool fDotSyntax = false;
+	ulmo::VRefPtr<ulmo::VJSONObject> fSharedStorage;
 };
 
 // Scoped hold of a database's structure lock.

@@ -435,7 +435,10 @@ int32_t VDataSource::SetJSONValue(const VJSONValue& inValue, uBYTE inKind)
 	// The conversion fills the cell anew: what the read left in it goes first.
 	uBYTE kind = cell->fKind;
 	int16_t width = CellGet<int16_t>(&cell.Get(), kFixedWidthOffset);
-	if (holdsValue)
+	// An array read is refilled in place (the conversion empties it first); a freed one
+	// would be written through.
+	const bool array = holdsValue && IsArrayKind(kind);
+	if (holdsValue && !array)
 		FreeLanguageValueContents(cell.Get());
 	cell->fKind = kind;
 	if (kind == lkFixedPascalText)
@@ -443,7 +446,7 @@ int32_t VDataSource::SetJSONValue(const VJSONValue& inValue, uBYTE inKind)
 	if (kind != lkUndefined) {
 		bool owned = false;
 		if (int32_t result = SetLanguageValueFromJSON(inValue, cell.Get(), GetJSONConversionOptions(fFlags), &owned)) {
-			if (!owned)
+			if (!owned && !array)
 				cell->fKind = lkUndefined;
 			return result;
 		}

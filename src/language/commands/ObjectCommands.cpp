@@ -1,52 +1,359 @@
-// Object and collection commands: making objects and collections from their values, and the
-// null value.
+// Object and collection commands: making plain and shared objects and collections, setting,
+// reading and removing properties, copies, the database's shared storage, and the null value.
+// Changes to a shared object outside Use are refused with error -10721.
 
+#include "language/commands/ObjectCommands.h"
+
+#include "database/application/VQzDatabase.h"
+#include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValueJSON.h"
+#include "language/values/VDataSource_array_link.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VStorageLocker.h"
+
+#include <memory>
 
 using namespace ulmo;
 
 namespace {
 
-uint32_t JSONOptions(const CommandCallBlock& inBlock)
+uint32_t CodeFlags(CommandCallBlock& ioBlock)
 {
-	VDBLanguageContext* context = GetCommandContext(inBlock);
-	return context ? GetJSONConversionOptions(context->GetDataSourceModeFlags()) : 0;
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	return context ? context->GetCodeModeFlags() : 0;
 }
 
-// Every parameter, in order, becomes an element.
-void CollectionCreate(CommandCallBlock& ioBlock)
+// (name; value) pairs from parameter inFirst; a trailing name without a value is ignored.
+VJSONPropertyList ReadPropertyList(CommandCallBlock& ioBlock, int32_t inFirst)
 {
-	VRefPtr<VJSONArray> array(new VJSONArray, false);
-	for (int32_t n = 0; n < ioBlock.count; ++n) {
+	VJSONPropertyList list;
+	for (int32_t n = inFirst; n + 1 <= ioBlock.count; n += 2) {
+		VString name;
+		GetParamString(ioBlock, n, name);
 		VJSONValue value;
-		LanguageValueToJSON(*ioBlock.params[n], value, JSONOptions(ioBlock));
-		array->Push(std::move(value));
+		GetParamJSON(ioBlock, n + 1, value);
+		list.emplace_back(std::move(name), std::move(value));
 	}
-	ClearLanguageValue(*ioBlock.result);
-	ioBlock.result->fKind = lkCollection;
-	SetCellReference(*ioBlock.result, RetainRefCountable(array.Get()));
+	return list;
 }
 
-// Parameters in pairs: a property name, then its value.
+// Every parameter becomes an element, undefined as null.
+void PushParameters(CommandCallBlock& ioBlock, VJSONArray& ioArray)
+{
+	for (int32_t n = 1; n <= ioBlock.count; ++n) {
+		VJSONValue value;
+		GetParamJSON(ioBlock, n, value);
+		if (value.IsUndefined())
+			value.SetNull();
+		ioArray.Push(std::move(value));
+	}
+}
+
 void ObjectCreate(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VJSONObject> object(new VJSONObject, false);
-	for (int32_t n = 0; n + 1 < ioBlock.count; n += 2) {
-		VString name;
-		LanguageValueToString(*ioBlock.params[n], name);
-		VJSONValue value;
-		LanguageValueToJSON(*ioBlock.params[n + 1], value, JSONOptions(ioBlock));
-		object->SetProperty(name, std::move(value));
+	object->SetProperties(ReadPropertyList(ioBlock, 1));
+	SetResultObject(ioBlock, object.Get());
+}
+
+void SharedObjectCreate(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> object(VJSONObject::NewShared(), false);
+	VJSONPropertyList list = ReadPropertyList(ioBlock, 1);
+	object->Use();
+	bool admitted = object->SetProperties(list);
+	object->EndUse();
+	// A plain object or collection, or one of another group, cannot go into a shared one.
+	if (!admitted)
+		RaiseCommandError(kErrorNotShared, ioBlock);
+	SetResultObject(ioBlock, object.Get());
+}
+
+void CollectionCreate(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONArray> array(new VJSONArray, false);
+	PushParameters(ioBlock, *array);
+	SetResultCollection(ioBlock, array.Get());
+}
+
+void SharedCollectionCreate(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONArray> array(VJSONArray::NewShared(), false);
+	array->Use();
+	PushParameters(ioBlock, *array);
+	bool admitted = int32_t(array->GetCount()) == ioBlock.count;
+	array->EndUse();
+	if (!admitted)
+		RaiseCommandError(kErrorNotShared, ioBlock);
+	SetResultCollection(ioBlock, array.Get());
+}
+
+// The object a variable or field parameter holds, for a change. Null when it can't be read
+// (reported), when it holds none and inMake is false, or when it is shared and not in use
+// (-10721 raised). With inMake a new plain object is stored there first.
+class StObjectParam {
+public:
+	StObjectParam(CommandCallBlock& ioBlock, bool inMake)
+	{
+		fSource = GetParamDataSource(ioBlock, 1, false);
+		if (!fSource) {
+			ReportDataSourceError(ioBlock.frame, -2, lkObject);
+			return;
+		}
+		VJSONObject* object = nullptr;
+		int32_t result = fSource->GetObjectValue(object);
+		fObject = VRefPtr<VJSONObject>(object, false);
+		if (result != 0 && !(result == -2 && fSource->GetKind(nullptr) == lkUndefined)) {
+			ReportDataSourceError(ioBlock.frame, result, lkObject);
+			fObject = nullptr;
+			return;
+		}
+		if (!fObject && inMake) {
+			fObject = VRefPtr<VJSONObject>(new VJSONObject, false);
+			if (!ReportDataSourceError(ioBlock.frame, fSource->SetObjectValue(fObject.Get()), lkObject))
+				fObject = nullptr;
+		}
+		if (fObject && !fObject->IsWritable()) {
+			RaiseCommandError(kErrorSharedNotInUse, ioBlock);
+			fObject = nullptr;
+		}
 	}
-	ClearLanguageValue(*ioBlock.result);
-	ioBlock.result->fKind = lkObject;
-	SetCellReference(*ioBlock.result, RetainRefCountable(object.Get()));
+	~StObjectParam()
+	{
+		if (fSource)
+			fSource->Release();
+	}
+	StObjectParam(const StObjectParam&) = delete;
+	StObjectParam& operator=(const StObjectParam&) = delete;
+
+	VJSONObject* Get() const { return fObject.Get(); }
+	// Tells the source its object changed (a field is then marked modified).
+	void NotifyChanged()
+	{
+		if (fSource && fObject)
+			fSource->SetObjectValue(fObject.Get());
+	}
+
+private:
+	VDataSource* fSource = nullptr;
+	VRefPtr<VJSONObject> fObject;
+};
+
+void RaiseRefused(CommandCallBlock& ioBlock)
+{
+	RaiseCommandError(kErrorNotShared, ioBlock);
+}
+
+void ObjectPropertiesSet(CommandCallBlock& ioBlock)
+{
+	StObjectParam object(ioBlock, true);
+	if (!object.Get())
+		return;
+	if (!object.Get()->SetProperties(ReadPropertyList(ioBlock, 2)))
+		RaiseRefused(ioBlock);
+	object.NotifyChanged();
+}
+
+void ObjectArrayPropertySet(CommandCallBlock& ioBlock)
+{
+	if (ioBlock.count < 3) {
+		ReportDataSourceError(ioBlock.frame, -2, lkTwoDimArray);
+		return;
+	}
+	StObjectParam object(ioBlock, true);
+	if (!object.Get())
+		return;
+	VString name;
+	GetParamString(ioBlock, 2, name);
+	StParamValue value(ioBlock, 3);
+	VJSONValue json;
+	int32_t result = LanguageValueToJSON(value.Get(), json, CodeFlags(ioBlock));
+	if (!ReportDataSourceError(ioBlock.frame, result, lkTwoDimArray))
+		return;
+	if (!IsArrayKind(value.Get().fKind)) {
+		VRefPtr<VJSONArray> single(new VJSONArray, false);
+		single->Push(std::move(json));
+		json = VJSONValue(single.Get());
+	}
+	if (!object.Get()->SetProperty(name, json))
+		RaiseRefused(ioBlock);
+	object.NotifyChanged();
+}
+
+void ObjectPropertyNullSet(CommandCallBlock& ioBlock)
+{
+	StObjectParam object(ioBlock, true);
+	if (!object.Get())
+		return;
+	VString name;
+	GetParamString(ioBlock, 2, name);
+	object.Get()->SetProperty(name, VJSONValue(JSON_null));
+	object.NotifyChanged();
+}
+
+void ObjectPropertyRemove(CommandCallBlock& ioBlock)
+{
+	StObjectParam object(ioBlock, false);
+	if (!object.Get())
+		return;
+	VString name;
+	GetParamString(ioBlock, 2, name);
+	object.Get()->RemoveProperty(name);
+	object.NotifyChanged();
+}
+
+// The property NAME of the object of parameter 1 (undefined for a null object).
+VJSONValue ReadProperty(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> object(GetParamObject(ioBlock, 1, false), false);
+	VString name;
+	GetParamString(ioBlock, 2, name);
+	if (!object)
+		return VJSONValue();
+	StJSONUse use(object->GetStorage());
+	return object->GetProperty(name);
+}
+
+void ObjectPropertyGet(CommandCallBlock& ioBlock)
+{
+	VJSONValue value = ReadProperty(ioBlock);
+	int32_t kind = 12;
+	GetOptionalParamLong(ioBlock, 3, kind);
+	if ((value.IsNull() || value.IsUndefined()) && kind == 12) {
+		VDBLanguageContext* context = GetCommandContext(ioBlock);
+		VQzDatabase* database = context ? context->GetDatabase() : nullptr;
+		if (!database || !database->AcceptsDotSyntax())
+			kind = lkUnicodeText;
+	}
+	SetResultJSON(ioBlock, value, uBYTE(kind));
+}
+
+void ObjectArrayPropertyGet(CommandCallBlock& ioBlock)
+{
+	VJSONValue value = ReadProperty(ioBlock);
+	VDataSource* source = GetParamArraySource(ioBlock, 3);
+	if (!source)
+		return;
+	ReportDataSourceError(ioBlock.frame, source->SetJSONValue(value, 12), lkTwoDimArray);
+	source->Release();
+}
+
+void ObjectPropertyType(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, GetValueKindForJSONType(ReadProperty(ioBlock).GetType()));
+}
+
+void ObjectIsDefined(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> object(GetParamObject(ioBlock, 1, false), false);
+	bool defined;
+	if (ioBlock.count >= 2 && IsTextKind(GetParamKind(ioBlock, 2))) {
+		VString name;
+		GetParamString(ioBlock, 2, name);
+		StJSONUse use(object ? object->GetStorage() : nullptr);
+		defined = object && !object->GetProperty(name).IsUndefined();
+	} else {
+		defined = object.Get() != nullptr;
+	}
+	SetResultBoolean(ioBlock, defined);
+}
+
+void ObjectIsEmpty(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> object(GetParamObject(ioBlock, 1, false), false);
+	StJSONUse use(object ? object->GetStorage() : nullptr);
+	SetResultBoolean(ioBlock, !object || object->IsEmpty());
+}
+
+void ObjectPropertyNamesGet(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> object(GetParamObject(ioBlock, 1, false), false);
+	VDataSource* namesSource = GetParamDataSource(ioBlock, 2, false);
+	if (!namesSource) {
+		ReportDataSourceError(ioBlock.frame, -2, lkTwoDimArray);
+		return;
+	}
+	auto names = std::make_unique<VDataSource_array_link>(namesSource);
+	namesSource->Release();
+	int32_t result = names->EnsureArrayKind(IsCommandUnicodeMode(ioBlock) ? lkUnicodeTextArray : lkTextArray);
+	if (result == 0)
+		result = names->Resize(0);
+	if (!ReportDataSourceError(ioBlock.frame, result, lkTwoDimArray))
+		return;
+	std::unique_ptr<VDataSource_array_link> kinds;
+	if (ioBlock.count >= 3) {
+		if (VDataSource* kindsSource = GetParamDataSource(ioBlock, 3, false)) {
+			kinds = std::make_unique<VDataSource_array_link>(kindsSource);
+			kindsSource->Release();
+			result = kinds->EnsureArrayKind(lkLongArray);
+			if (result == 0)
+				result = kinds->Resize(0);
+			if (!ReportDataSourceError(ioBlock.frame, result, lkTwoDimArray))
+				return;
+		}
+	}
+	if (!object)
+		return;
+	StJSONUse use(object->GetStorage());
+	for (VJSONPropertyConstIterator it(object.Get()); it.IsValid(); it.Next()) {
+		names->AppendString(it.GetName());
+		if (kinds)
+			kinds->AppendNumber(GetValueKindForJSONType(it.GetValue().GetType()));
+	}
+}
+
+void ObjectCopy(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> object(GetParamObject(ioBlock, 1, false), false);
+	bool resolvePointers = false;
+	GetOptionalParamBoolean(ioBlock, 2, resolvePointers);
+	if (!object) {
+		SetResultObject(ioBlock, nullptr);
+		return;
+	}
+	StJSONUse use(object->GetStorage());
+	VJSONClonerQz cloner(GetCommandContext(ioBlock), resolvePointers ? 1 : 0);
+	VJSONValue clone;
+	if (cloner.CloneObject(object.Get(), clone) != VE_OK) {
+		RaiseCommandError(kErrorMemoryFull, ioBlock);
+		return;
+	}
+	SetResultObject(ioBlock, clone.GetObject());
+}
+
+void SharedStorageGet(CommandCallBlock& ioBlock)
+{
+	VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr;
+	SetResultObject(ioBlock, database ? database->GetSharedStorage() : nullptr);
+}
+
+void GetSharedID(CommandCallBlock& ioBlock)
+{
+	VStorageLocker* storage = nullptr;
+	VRefPtr<VJSONObject> object(GetParamObject(ioBlock, 1, true), false);
+	VRefPtr<VJSONArray> array;
+	if (object)
+		storage = object->GetStorage();
+	else {
+		array = VRefPtr<VJSONArray>(GetParamCollection(ioBlock, 1, true), false);
+		storage = array ? array->GetStorage() : nullptr;
+	}
+	int32_t id = 0;
+	if (storage) {
+		id = storage->GetID();
+		if (storage->IsRoot() || storage->IsUnAssigned())
+			id = -id;
+	}
+	SetResultLong(ioBlock, id);
 }
 
 void ValueNull(CommandCallBlock& ioBlock)
@@ -59,12 +366,27 @@ void ValueNull(CommandCallBlock& ioBlock)
 
 void RegisterObjectCommands(VLegacyLanguage& ioCatalog)
 {
-	// These bodies cover what methods need of objects and collections so far; the full
-	// commands (options, shared objects, errors) come with the object theme.
 	static const CommandBodyRow kRows[] = {
 		{ 1471, &ObjectCreate, 0 },
+		{ 1526, &SharedObjectCreate, 0 },
 		{ 1472, &CollectionCreate, 0 },
+		{ 1527, &SharedCollectionCreate, 0 },
+		{ 1220, &ObjectPropertiesSet, 0 },
+		{ 1227, &ObjectArrayPropertySet, 0 },
+		{ 1233, &ObjectPropertyNullSet, 0 },
+		{ 1226, &ObjectPropertyRemove, 0 },
+		{ 1224, &ObjectPropertyGet, 0 },
+		{ 1229, &ObjectArrayPropertyGet, 0 },
+		{ 1230, &ObjectPropertyType, 0 },
+		{ 1231, &ObjectIsDefined, 0 },
+		{ 1297, &ObjectIsEmpty, 0 },
+		{ 1232, &ObjectPropertyNamesGet, 0 },
+		{ 1225, &ObjectCopy, 0 },
+		{ 1525, &SharedStorageGet, 0 },
+		{ 1564, &GetSharedID, 0 },
 		{ 1517, &ValueNull, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
+	RegisterJSONCommands(ioCatalog);
+	RegisterCollectionArrayCommands(ioCatalog);
 }

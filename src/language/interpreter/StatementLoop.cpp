@@ -15,6 +15,7 @@
 #include "platform/base/VJSONIter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VStorageLocker.h"
 #include "platform/base/VTask.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ struct LoopRecord {
 	void Release()
 	{
 		fIterator = VJSONValue();
+		EndUseJSONValue(fUsed);
 		fUsed = VJSONValue();
 		DisposeHandleAndClear(&fCondition);
 	}
@@ -755,8 +757,14 @@ void StatementLoop::DoUse()
 	EvaluateCondition(fRun, fRun.fTokens, false, &value.Get());
 	if (HasError())
 		return;
-	// No kind of object or collection can be shared yet, so nothing can be put in use.
-	RaiseError(kErrorNotShared);
+	VJSONValue used;
+	if (value->fKind == lkObject || value->fKind == lkCollection)
+		LanguageValueToJSON(value.Get(), used, 0);
+	if (!UseJSONValue(used)) {
+		RaiseError(kErrorNotShared);
+		return;
+	}
+	PushLoop(TokenUse, fNext).fUsed = std::move(used);
 }
 
 void StatementLoop::DoEndUse()

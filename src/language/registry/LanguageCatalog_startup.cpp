@@ -18,8 +18,9 @@ using namespace ulmo;
 void RegisterProgramTables(VLegacyLanguage& ioCatalog)
 {
 	RegisterCommandTable(ioCatalog);
-	RegisterLanguageCommands(ioCatalog);
+	// Internal commands replace their numbers' records: the bodies go onto the final ones.
 	RegisterInternalCommands(ioCatalog);
+	RegisterLanguageCommands(ioCatalog);
 	RegisterMemberFunctions(ioCatalog);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/base/VJSONArray.h"
 
+#include "platform/base/VStorageLocker.h"
+
 #include <new>
 
 namespace ulmo {
@@ -15,9 +17,54 @@ VJSONArray::VJSONArray()
 	sInstanceCount.fetch_add(1, std::memory_order_relaxed);
 }
 
+VJSONArray* VJSONArray::NewShared()
+{
+	auto* array = new VJSONArray;
+	array->fStorage = new VStorageLocker;
+	return array;
+}
+
+void VJSONArray::SetStorage(VStorageLocker* inStorage)
+{
+	VStorageLocker* old = fStorage;
+	fStorage = RetainRefCountable(inStorage);
+	ReleaseRefCountable(&old);
+}
+
+void VJSONArray::Use() const
+{
+	if (fStorage)
+		fStorage->Use();
+}
+
+bool VJSONArray::EndUse() const
+{
+	return !fStorage || fStorage->EndUse();
+}
+
+bool VJSONArray::IsWritable() const
+{
+	return !fStorage || fStorage->IsInUse();
+}
+
+bool VJSONArray::Admits(const VJSONValue& inValue)
+{
+	return !fStorage || (fStorage->IsInUse() && fStorage->Admit(inValue));
+}
+
+bool VJSONArray::Clear()
+{
+	if (!IsWritable())
+		return false;
+	Values old;
+	old.swap(fValues);
+	return true;
+}
+
 VJSONArray::~VJSONArray()
 {
 	fValues.clear();
+	ReleaseRefCountable(&fStorage);
 	sInstanceCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -33,6 +80,8 @@ bool VJSONArray::TypeOf(const VString& inClassName) const
 
 bool VJSONArray::SetNth(VSize inIndex, const VJSONValue& inValue)
 {
+	if (!Admits(inValue))
+		return false;
 	if (inIndex >= fValues.size() && !Resize(inIndex + 1, JSON_null))
 		return false;
 	// Keep the old value alive until the new one is in place: it may own inValue.
@@ -48,6 +97,8 @@ bool VJSONArray::Push(const VJSONValue& inValue)
 
 bool VJSONArray::Push(VJSONValue&& inValue)
 {
+	if (!Admits(inValue))
+		return false;
 	if (fValues.size() >= kMaxCount)
 		return false;
 	try {
@@ -60,6 +111,8 @@ bool VJSONArray::Push(VJSONValue&& inValue)
 
 bool VJSONArray::Insert(VSize inIndex, const VJSONValue& inValue)
 {
+	if (!Admits(inValue))
+		return false;
 	if (fValues.size() >= kMaxCount)
 		return false;
 	try {
@@ -74,19 +127,22 @@ bool VJSONArray::Insert(VSize inIndex, const VJSONValue& inValue)
 	return true;
 }
 
-void VJSONArray::Remove(VSize inIndex, VSize inCount)
+bool VJSONArray::Remove(VSize inIndex, VSize inCount)
 {
+	if (!IsWritable())
+		return false;
 	if (inIndex >= fValues.size() || inCount == 0)
-		return;
+		return true;
 	inCount = std::min(inCount, fValues.size() - inIndex);
 	// Released after the array is consistent again.
 	Values removed(std::make_move_iterator(fValues.begin() + std::ptrdiff_t(inIndex)), std::make_move_iterator(fValues.begin() + std::ptrdiff_t(inIndex + inCount)));
 	fValues.erase(fValues.begin() + std::ptrdiff_t(inIndex), fValues.begin() + std::ptrdiff_t(inIndex + inCount));
+	return true;
 }
 
 bool VJSONArray::Resize(VSize inCount, JSONType inFillType)
 {
-	if (inCount > kMaxCount)
+	if (inCount > kMaxCount || !IsWritable())
 		return false;
 	if (inCount <= fValues.size()) {
 		Values removed(std::make_move_iterator(fValues.begin() + std::ptrdiff_t(inCount)), std::make_move_iterator(fValues.end()));

@@ -10,6 +10,8 @@
 
 namespace ulmo {
 
+class VStorageLocker;
+
 class VJSONArray : public IRefCountable {
 public:
 	using Values = std::vector<VJSONValue>;
@@ -22,6 +24,20 @@ public:
 	VJSONArray& operator=(const VJSONArray&) = delete;
 
 	static sLONG GetInstanceCount() { return sInstanceCount.load(std::memory_order_relaxed); }
+
+	// --- Shared collections (see VStorageLocker)
+	// A new shared collection with a locker of its own, unassigned.
+	static VJSONArray* NewShared();
+	// The locker; null for a plain collection.
+	VStorageLocker* GetStorage() const { return fStorage; }
+	bool IsShared() const { return fStorage != nullptr; }
+	// Makes the collection shared in that group (retained), or plain with null.
+	void SetStorage(VStorageLocker* inStorage);
+	// Take and give back the group's lock; nothing (and true) for a plain collection.
+	void Use() const;
+	bool EndUse() const;
+	// Whether the calling task may change the collection: plain, or its group in use.
+	bool IsWritable() const;
 
 	// "Collection" unless a class name was set.
 	VString getClassName() const;
@@ -36,6 +52,8 @@ public:
 	const VJSONValue& GetNth(VSize inIndex) const { return inIndex < fValues.size() ? fValues[inIndex] : VJSONValue::sUndefined; }
 	const VJSONValue& operator[](VSize inIndex) const { return GetNth(inIndex); }
 
+	// Changes below are refused (false, nothing done) on a shared collection whose group is
+	// not in use, and for a value its group does not admit.
 	// Sets an element, growing the array with nulls when the index is past the end.
 	bool SetNth(VSize inIndex, const VJSONValue& inValue);
 	bool Push(const VJSONValue& inValue);
@@ -43,14 +61,14 @@ public:
 	// Inserts before inIndex (appends when past the end).
 	bool Insert(VSize inIndex, const VJSONValue& inValue);
 	// Removes up to inCount elements from inIndex.
-	void Remove(VSize inIndex, VSize inCount = 1);
+	bool Remove(VSize inIndex, VSize inCount = 1);
 	// Cuts or pads the array; new elements are of the given type (null, true, false or undefined;
 	// other types give null). False for a count over kMaxCount or when memory runs out.
 	bool Resize(VSize inCount, JSONType inFillType = JSON_null);
-	void Clear() { fValues.clear(); }
+	bool Clear();
 	void Reserve(VSize inCount) { if (inCount <= kMaxCount) fValues.reserve(inCount); }
 
-	// Direct access, for sorting and other in-place work.
+	// Direct access, for sorting and other in-place work (a shared collection's group in use).
 	Values::iterator begin() { return fValues.begin(); }
 	Values::iterator end() { return fValues.end(); }
 	Values::const_iterator begin() const { return fValues.begin(); }
@@ -62,7 +80,10 @@ protected:
 	~VJSONArray() override;
 
 private:
+	bool Admits(const VJSONValue& inValue);
+
 	Values fValues;
+	VStorageLocker* fStorage = nullptr;	// retained; shared collections only
 	VString fClassName;
 	static std::atomic<sLONG> sInstanceCount;
 };

@@ -1,5 +1,7 @@
 #include "platform/base/VJSONObject.h"
 
+#include "platform/base/VStorageLocker.h"
+
 #include "platform/base/VJSONCloner.h"
 #include "platform/base/VJSONWriter.h"
 
@@ -46,6 +48,36 @@ VJSONObject::VJSONObject(IJSONObject* inImplementation) : fImpl(RetainRefCountab
 	sInstanceCount.fetch_add(1, std::memory_order_relaxed);
 }
 
+VJSONObject* VJSONObject::NewShared()
+{
+	auto* object = new VJSONObject;
+	object->fStorage = new VStorageLocker;
+	return object;
+}
+
+void VJSONObject::SetStorage(VStorageLocker* inStorage)
+{
+	VStorageLocker* old = fStorage;
+	fStorage = RetainRefCountable(inStorage);
+	ReleaseRefCountable(&old);
+}
+
+void VJSONObject::Use() const
+{
+	if (fStorage)
+		fStorage->Use();
+}
+
+bool VJSONObject::EndUse() const
+{
+	return !fStorage || fStorage->EndUse();
+}
+
+bool VJSONObject::IsWritable() const
+{
+	return !fStorage || fStorage->IsInUse();
+}
+
 VJSONObject::~VJSONObject()
 {
 	// Properties go first: a property value may hold the last reference to something that
@@ -53,6 +85,7 @@ VJSONObject::~VJSONObject()
 	fIndex.reset();
 	fProperties.clear();
 	ReleaseRefCountable(&fImpl);
+	ReleaseRefCountable(&fStorage);
 	sInstanceCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -189,6 +222,8 @@ void VJSONObject::GetPropertyNames(std::vector<VString>& outNames) const
 template<class V>
 bool VJSONObject::DoSetProperty(const VString& inName, V&& inValue)
 {
+	if (fStorage && !(fStorage->IsInUse() && fStorage->Admit(inValue)))
+		return false;
 	if (fImpl) {
 		VError error = VE_OK;
 		JSONImplStatus status = fImpl->IJSON_SetProperty(*this, inName, inValue, error);
@@ -246,6 +281,7 @@ bool VJSONObject::SetPropertyWithPath(const VString& inPath, const VJSONValue& i
 		VJSONValue next = object->GetProperty(step);
 		if (next.IsUndefined() || next.IsNull()) {
 			VRefPtr<VJSONObject> created(new VJSONObject, false);
+			created->SetStorage(object->GetStorage());	// a step of a shared object joins its group
 			if (!object->SetProperty(step, VJSONValue(created.Get())))
 				return false;
 			object = created;
@@ -259,6 +295,8 @@ bool VJSONObject::SetPropertyWithPath(const VString& inPath, const VJSONValue& i
 
 bool VJSONObject::RemoveProperty(const VString& inName)
 {
+	if (!IsWritable())
+		return false;
 	if (fImpl) {
 		JSONImplStatus status = fImpl->IJSON_RemoveProperty(*this, inName);
 		if (status == JSON_IMPL_OK)
@@ -279,6 +317,8 @@ bool VJSONObject::RemoveProperty(const VString& inName)
 
 bool VJSONObject::Clear()
 {
+	if (!IsWritable())
+		return false;
 	if (fImpl && !fImpl->IJSON_Clear(*this))
 		return false;
 	std::vector<Property> old;

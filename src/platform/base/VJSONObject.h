@@ -16,6 +16,7 @@ namespace ulmo {
 
 class VJSONObject;
 class VJSONWriter;
+class VStorageLocker;
 class VJSONCloner;
 class VJSONBinaryWriter;
 
@@ -72,6 +73,20 @@ public:
 
 	IJSONObject* GetImplementation() const { return fImpl; }
 
+	// --- Shared objects (see VStorageLocker)
+	// A new shared object with a locker of its own, unassigned.
+	static VJSONObject* NewShared();
+	// The locker; null for a plain object.
+	VStorageLocker* GetStorage() const { return fStorage; }
+	bool IsShared() const { return fStorage != nullptr; }
+	// Makes the object shared in that group (retained); for objects made inside a group.
+	void SetStorage(VStorageLocker* inStorage);
+	// Take and give back the group's lock; nothing (and true) for a plain object.
+	void Use() const;
+	bool EndUse() const;
+	// Whether the calling task may change the object: plain, or its group in use.
+	bool IsWritable() const;
+
 	// --- Class
 	// "Object" unless a class name was set or the implementation gives one.
 	VString getClassName() const;
@@ -99,7 +114,8 @@ public:
 	const VString& GetNameAt(VIndex inIndex) const { return fProperties[size_t(inIndex)].fName; }
 	const VJSONValue& GetValueAt(VIndex inIndex) const { return fProperties[size_t(inIndex)].fValue; }
 
-	// Adds or replaces a property, which keeps its place; false when the implementation refuses.
+	// Adds or replaces a property, which keeps its place; false when the implementation refuses,
+	// and, for a shared object, when its group is not in use or its group refuses the value.
 	bool SetProperty(const VString& inName, const VJSONValue& inValue);
 	bool SetProperty(const VString& inName, VJSONValue&& inValue);
 	// Sets a whole list; a name given twice takes its last value.
@@ -163,6 +179,7 @@ private:
 	struct Index;
 	std::unique_ptr<Index> fIndex;
 	IJSONObject* fImpl = nullptr;
+	VStorageLocker* fStorage = nullptr;	// retained; shared objects only
 	VString fClassName;
 
 	static std::atomic<sLONG> sInstanceCount;

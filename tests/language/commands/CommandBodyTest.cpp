@@ -6,6 +6,11 @@
 #include "language/registry/CallBlockHarness.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/values/LanguageArray.h"
+#include "language/values/LanguageValueJSON.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VStorageLocker.h"
 #include "platform/base/VFolder.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
@@ -148,4 +153,86 @@ TEST_F(CommandBodyTest, FieldAggregatesGoThroughTheInstalledSeam)
 	Run(26, { &field });
 	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 28 });
 	SetFieldAggregates(nullptr);
+}
+
+// --- Objects and JSON text
+
+namespace {
+
+constexpr int32_t kJSONTextToValue = 1218;
+constexpr int32_t kCollectionFillFromArrays = 1563;
+constexpr int32_t kObjectPropertiesSet = 1220;
+
+// The star marker "*" as a parameter.
+LanguageValue& StarMarker()
+{
+	static LanguageValue sCell;
+	MakeOperatorReferenceCell(sCell, 3);
+	return sCell;
+}
+
+}	// namespace
+
+// Date texts become dates only when the process's date mode is 2.
+TEST_F(CommandBodyTest, JSONTextToValueReadsDatesByTheDateMode)
+{
+	struct Row {
+		int32_t fMode;
+		uBYTE fKind;
+	};
+	for (Row row : { Row{ 1, lkUnicodeText }, Row{ 2, lkDate } }) {
+		fFrame->GetLanguageContext()->SetDateConversionMode(row.fMode);
+		Run(kJSONTextToValue, { &Text("\"2020-01-02\"") });
+		EXPECT_EQ(fResult.fKind, row.fKind) << "mode " << row.fMode;
+		ClearLanguageValue(fResult);
+		fResult.fKind = lkUndefined;
+	}
+}
+
+// The star after the kind records the lines of the values in one more property.
+TEST_F(CommandBodyTest, JSONTextToValueWithTheStarRecordsPathsAndLines)
+{
+	Run(kJSONTextToValue, { &Text("{\n\"a\":1,\n\"b\":[2]\n}"), &Long(38), &StarMarker() });
+	ASSERT_EQ(fResult.fKind, lkObject);
+	auto* object = static_cast<VJSONObject*>(GetCellReference(fResult));
+	VJSONValue lines = object->GetProperty(VJSONImporter::sNameOfThePropertyWithPathsAndLines);
+	ASSERT_TRUE(lines.IsObject());
+	EXPECT_EQ(lines.GetObject()->GetProperty(VString("b")).GetNumber(), 3);
+	EXPECT_TRUE(TakeErrors().empty());
+}
+
+// A shared collection another task holds in use: filling it from arrays waits for nothing and
+// changes nothing; it raises -10721 instead.
+TEST_F(CommandBodyTest, SharedValuesOutsideUseAreRefused)
+{
+	VRefPtr<VJSONArray> shared(VJSONArray::NewShared(), false);
+	LanguageValue collection;
+	collection.fKind = lkUndefined;
+	bool owned = false;
+	SetLanguageValueFromJSON(VJSONValue(shared.Get()), collection, 0, &owned);
+	LanguageValue array;
+	ASSERT_EQ(MakeLanguageArrayValue(array, lkLongArray, 0, 2), kLvOK);
+	Var("a", array);
+	ClearLanguageValue(array);
+	Run(kCollectionFillFromArrays, { &collection, &VarRef("a") });
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ -10721 });
+	EXPECT_EQ(shared->GetCount(), 0u);
+
+	// Inside Use the same call fills it.
+	shared->Use();
+	Run(kCollectionFillFromArrays, { &collection, &VarRef("a") });
+	shared->EndUse();
+	EXPECT_TRUE(TakeErrors().empty());
+	EXPECT_EQ(shared->GetCount(), 2u);
+
+	VRefPtr<VJSONObject> object(VJSONObject::NewShared(), false);
+	LanguageValue objectCell;
+	objectCell.fKind = lkUndefined;
+	SetLanguageValueFromJSON(VJSONValue(object.Get()), objectCell, 0, &owned);
+	Var("o", objectCell);
+	Run(kObjectPropertiesSet, { &VarRef("o"), &Text("a"), &Long(1) });
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ -10721 });
+	EXPECT_TRUE(object->IsEmpty());
+	ClearLanguageValue(objectCell);
+	ClearLanguageValue(collection);
 }

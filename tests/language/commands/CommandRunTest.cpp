@@ -3,6 +3,7 @@
 // edge case, whose output must hold the lines given. Errors are caught by an installed error
 // method that keeps the number ("<>err").
 
+#include "support/MethodCases.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
@@ -47,32 +48,11 @@ std::string RunMethod(const std::string& inText, const std::vector<std::string>&
 	return RunTool("run --method Catch=" + Quote(folder.Path("catch.qz")) + " " + Quote(folder.Path("m.qz")) + arguments);
 }
 
-struct Case {
-	const char* fName;
-	const char* fMethod;
-	std::vector<std::string> fLines;	// each must be a whole line of the output
-	std::vector<std::string> fAbsent = {};	// and these must not
-};
+using Case = qztest::MethodCase;
 
 void RunCases(const std::vector<Case>& inCases)
 {
-	for (const Case& c : inCases) {
-		std::string output = "\n" + RunMethod(c.fMethod);
-		for (const std::string& line : c.fLines)
-			EXPECT_NE(output.find("\n" + line + "\n"), std::string::npos) << c.fName << ": no line " << line << " in" << output;
-		for (const std::string& line : c.fAbsent)
-			EXPECT_EQ(output.find("\n" + line + "\n"), std::string::npos) << c.fName << ": line " << line << " in" << output;
-	}
-}
-
-std::vector<std::string> FixtureNames()
-{
-	std::vector<std::string> names;
-	for (const auto& entry : std::filesystem::directory_iterator(CommandFixtures()))
-		if (entry.path().extension() == ".out")
-			names.push_back(entry.path().stem().string());
-	std::sort(names.begin(), names.end());
-	return names;
+	qztest::ExpectMethodCases(inCases, [](const std::string& inMethod) { return RunMethod(inMethod); });
 }
 
 class CommandFixture : public ::testing::TestWithParam<std::string> {};
@@ -86,7 +66,7 @@ TEST_P(CommandFixture, PrintsTheExpectedVariables)
 	EXPECT_EQ(output, ReadFile(CommandFixtures() / (name + ".out")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, CommandFixture, ::testing::ValuesIn(FixtureNames()), [](const auto& inInfo) { return inInfo.param; });
+INSTANTIATE_TEST_SUITE_P(Fixtures, CommandFixture, ::testing::ValuesIn(qztest::FixtureNames(CommandFixtures())), [](const auto& inInfo) { return inInfo.param; });
 
 TEST(ArrayCommands, Declarations)
 {

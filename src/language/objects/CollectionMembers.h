@@ -1,0 +1,117 @@
+#pragma once
+
+// What the bodies of the collection member functions share (CollectionMembers*.cpp): the
+// call's context and options, index clamping, parameter kinds, property paths, the use
+// bracket and the refusal of changes to a shared collection outside Use.
+
+#include "language/objects/VQzMemberFunctions.h"
+#include "language/registry/CommandCallBlock.h"
+
+#include "platform/base/VCompareOptions.h"
+#include "platform/base/VJSONValue.h"
+
+#include <cstdint>
+
+class VDBLanguageContext;
+
+namespace CollectionMembers {
+
+VDBLanguageContext* GetContext(const CommandCallBlock& inBlock);
+// The conversion options of the call's context (its code mode flags).
+uint32_t GetCodeFlags(const CommandCallBlock& inBlock);
+// Options with the context's international manager, everything else at its default.
+ulmo::VCompareOptions MakeCompareOptions(const CommandCallBlock& inBlock);
+
+// A negative index counts from the end (0 at least); the result is at most inCount.
+int32_t ClampIndex(int32_t inIndex, int32_t inCount);
+int32_t CountOf(const ulmo::VJSONArray& inArray);
+// Parameter N is of a text kind (0, 2, 24, 33) / of a numeric kind (1, 8, 9, 25, 35).
+bool IsParamText(CommandCallBlock& ioBlock, int32_t inNumber);
+bool IsParamNumeric(CommandCallBlock& ioBlock, int32_t inNumber);
+// The parameter as JSON, undefined made null (for values stored in a collection).
+ulmo::VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber);
+// The value at a dotted path of an object element; undefined for any other element. An empty
+// path or "*" gives the element itself.
+ulmo::VJSONValue ValueAtPath(const ulmo::VJSONValue& inElement, const ulmo::VString& inPath);
+
+// True (and error -10721 raised) when the collection is shared and the calling process has
+// not put it in use: members that change their receiver refuse then.
+bool RefuseChange(const ulmo::VJSONArray& inArray, CommandCallBlock& ioBlock);
+// A new collection, shared in the receiver's group when the receiver is shared.
+ulmo::VJSONArray* NewInStorageOf(const ulmo::VJSONArray& inReceiver);
+
+// --- Bodies, by family
+// Adding, removing, copies and views, searches and aggregates (CollectionMembers.cpp).
+void Push(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Unshift(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Pop(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Shift(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Join(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Extract(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Insert(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Remove(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Combine(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Concat(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Reverse(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Clear(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void LastIndexOf(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void IndexOf(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Slice(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Equal(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void CountValues(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Sum(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Average(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Count(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Min(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Max(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Copy(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Resize(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Fill(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+// Orderings (CollectionMembers_order.cpp).
+void OrderBy(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void OrderByMethod(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Sort(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Distinct(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+// Members that call a method for each element (CollectionMembers_callbacks.cpp).
+void Filter(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Map(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Reduce(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Some(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Every(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void Find(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+void FindIndex(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+
+}	// namespace CollectionMembers
+
+// The prepared call of a method that a member runs for each element (or pair, when
+// ordering): one handle of cells for the whole member call. Cell 0 takes the method's
+// result, cell 1 holds $1, cells 2 and on copies of the member's extra parameters.
+class VMethodInfo_resource;
+struct LanguageValue;
+
+class CollectionCallbackCaller {
+public:
+	// The extra parameters are the member's parameters after the first inOwnCount.
+	CollectionCallbackCaller(VMethodInfo_resource* inMethod, CommandCallBlock& ioBlock, int32_t inOwnCount);
+	~CollectionCallbackCaller();
+	CollectionCallbackCaller(const CollectionCallbackCaller&) = delete;
+	CollectionCallbackCaller& operator=(const CollectionCallbackCaller&) = delete;
+
+	// Cell 1 becomes $1, converted with the context's code mode flags.
+	void SetFirstParameter(const ulmo::VJSONValue& inValue);
+	// Runs the method: 0, or the error code of the run (the error itself is raised).
+	[[nodiscard]] int16_t Run();
+
+private:
+	VMethodInfo_resource* fMethod;	// retained
+	VDBLanguageContext* fContext;
+	MemHandle fCells = nullptr;
+	int32_t fLastIndex = 1;
+	uint32_t fCodeFlags = 0;
+};
+
+// The method named by parameter N (a text) in the call's database, one reference; null when
+// there is none, with error 54808 raised unless quiet.
+VMethodInfo_resource* GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, bool inQuiet);
+// A non-zero code unchanged; -1 when "stop" of $1 is true; else 0.
+int16_t ReadCallbackStop(int16_t inCode, const ulmo::VJSONObject& inFirst);

@@ -1,0 +1,295 @@
+// Orderings of collections: criteria read from the parameters of "orderBy" and "sort", the
+// comparison over several criteria, orderings by a method, and "distinct". Every ordering is
+// a stable merge sort over a list of positions: whatever a method answers (at random, or
+// after changing the collection), the result is a permutation of the elements as they were
+// when the ordering began, written back at the end.
+
+#include "language/objects/CollectionMembers.h"
+
+#include "language/context/VMethodInfo_resource.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/values/LanguageValue.h"
+#include "language/values/StableMergeSort.h"
+#include "platform/base/VJSONAlter.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VStorageLocker.h"
+
+#include <vector>
+
+using namespace ulmo;
+
+namespace CollectionMembers {
+
+namespace {
+
+struct Criterion {
+	VString fPath;	// empty or "*": the element itself
+	bool fDescending = false;
+};
+
+bool IsSelfPath(const VString& inPath)
+{
+	return inPath.IsEmpty() || inPath == VString("*");
+}
+
+// "a desc, b": pieces cut at commas, words at blanks; the first word is the path, a second
+// word "desc" makes the piece descending.
+void AddCriteriaFromText(const VString& inText, std::vector<Criterion>& ioCriteria)
+{
+	std::u16string_view text = inText.View();
+	size_t start = 0;
+	while (start <= text.size()) {
+		size_t comma = text.find(u',', start);
+		std::u16string_view piece = text.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start);
+		std::vector<std::u16string_view> words;
+		size_t at = 0;
+		while (at < piece.size()) {
+			while (at < piece.size() && (piece[at] == u' ' || piece[at] == u'\t'))
+				++at;
+			size_t end = at;
+			while (end < piece.size() && piece[end] != u' ' && piece[end] != u'\t')
+				++end;
+			if (end > at)
+				words.push_back(piece.substr(at, end - at));
+			at = end;
+		}
+		if (!words.empty())
+			ioCriteria.push_back(Criterion{ VString(words[0]), words.size() > 1 && VString(words[1]) == VString("desc") });
+		if (comma == std::u16string_view::npos)
+			break;
+		start = comma + 1;
+	}
+}
+
+// The criteria of "orderBy" (inAllForms) or of "sort" and "orderByMethod" without a method.
+std::vector<Criterion> ReadCriteria(CommandCallBlock& ioBlock, bool inAllForms)
+{
+	std::vector<Criterion> criteria;
+	if (ioBlock.count == 0) {
+		criteria.push_back(Criterion{ VString("*"), false });
+		return criteria;
+	}
+	if (inAllForms && ioBlock.count == 1 && GetParamKind(ioBlock, 1) == lkCollection) {
+		VRefPtr<VJSONArray> list(GetParamCollection(ioBlock, 1, true), false);
+		if (list) {
+			StJSONUse use(list->GetStorage());
+			for (const VJSONValue& element : *list) {
+				const VJSONObject* object = element.GetObject();
+				VString path;
+				if (!object || !object->GetPropertyAsString(VString("propertyPath"), path) || path.IsEmpty())
+					continue;
+				bool descending = false;
+				object->GetPropertyAsBool(VString("descending"), descending);
+				criteria.push_back(Criterion{ path, descending });
+			}
+		}
+		return criteria;
+	}
+	if (IsParamNumeric(ioBlock, 1)) {
+		int32_t option = GetParamLong(ioBlock, 1);
+		criteria.push_back(Criterion{ VString("*"), (option & 1) != 0 });
+		return criteria;
+	}
+	if (inAllForms) {
+		for (int32_t n = 1; n <= ioBlock.count; ++n) {
+			VString text;
+			GetParamString(ioBlock, n, text);
+			AddCriteriaFromText(text, criteria);
+		}
+	}
+	return criteria;
+}
+
+// The elements' keys, read once: a column of values per criterion.
+class CollectionValueLess {
+public:
+	CollectionValueLess(const VJSONArray::Values& inElements, std::vector<Criterion> inCriteria, const VCompareOptions& inOptions)
+	: fElements(inElements), fCriteria(std::move(inCriteria)), fOptions(inOptions)
+	{
+		fKeys.resize(fCriteria.size());
+		for (size_t c = 0; c < fCriteria.size(); ++c) {
+			if (IsSelfPath(fCriteria[c].fPath))
+				continue;
+			fKeys[c].reserve(inElements.size());
+			for (const VJSONValue& element : inElements)
+				fKeys[c].push_back(ValueAtPath(element, fCriteria[c].fPath));
+		}
+	}
+
+	// -1 when element A goes first, 1 when B does, 0 when every criterion ties.
+	int operator()(uint32_t inA, uint32_t inB) const
+	{
+		for (size_t c = 0; c < fCriteria.size(); ++c) {
+			const bool self = fKeys[c].empty();
+			const VJSONValue& a = self ? fElements[inA] : fKeys[c][inA];
+			const VJSONValue& b = self ? fElements[inB] : fKeys[c][inB];
+			CompareResult result = a.CompareTo(b, fOptions);
+			if (result != CR_EQUAL)
+				return fCriteria[c].fDescending ? -int(result) : int(result);
+		}
+		return 0;
+	}
+
+private:
+	const VJSONArray::Values& fElements;
+	std::vector<Criterion> fCriteria;
+	std::vector<std::vector<VJSONValue>> fKeys;
+	VCompareOptions fOptions;
+};
+
+// Asks a method whether value goes before value2; stops asking after an error or a stop.
+class CollectionMethodLess {
+public:
+	CollectionMethodLess(const VJSONArray::Values& inElements, CollectionCallbackCaller& ioCaller)
+	: fElements(inElements), fCaller(ioCaller), fFirst(new VJSONObject, false)
+	{
+	}
+
+	int operator()(uint32_t inA, uint32_t inB)
+	{
+		if (fError != 0)
+			return 0;
+		fFirst->SetProperty(VString("result"), VJSONValue(false));
+		fFirst->SetProperty(VString("value"), fElements[inA]);
+		fFirst->SetProperty(VString("value2"), fElements[inB]);
+		fCaller.SetFirstParameter(VJSONValue(fFirst.Get()));
+		fError = ReadCallbackStop(fCaller.Run(), *fFirst);
+		if (fError != 0)
+			return 0;
+		bool before = false;
+		fFirst->GetPropertyAsBool(VString("result"), before);
+		return before ? -1 : 0;
+	}
+
+private:
+	const VJSONArray::Values& fElements;
+	CollectionCallbackCaller& fCaller;
+	VRefPtr<VJSONObject> fFirst;
+	int16_t fError = 0;
+};
+
+// The positions 0 to N - 1 in the order the comparison gives.
+template<class Compare>
+std::vector<uint32_t> OrderPositions(size_t inCount, Compare& ioCompare)
+{
+	std::vector<uint32_t> order(inCount);
+	for (size_t i = 0; i < inCount; ++i)
+		order[i] = uint32_t(i);
+	StableMergeSort(order.data(), order.size(), [&](uint32_t inA, uint32_t inB) { return ioCompare(inA, inB); }, [](size_t) {});
+	return order;
+}
+
+// The elements, as they were, in the order given.
+VJSONArray::Values Permute(const VJSONArray::Values& inElements, const std::vector<uint32_t>& inOrder)
+{
+	VJSONArray::Values sorted;
+	sorted.reserve(inOrder.size());
+	for (uint32_t i : inOrder)
+		sorted.push_back(inElements[i]);
+	return sorted;
+}
+
+// Ordered elements by criteria, from a copy of the receiver's elements.
+VJSONArray::Values OrderByCriteria(const VJSONArray& inReceiver, CommandCallBlock& ioBlock, std::vector<Criterion> inCriteria)
+{
+	VCompareOptions options = MakeCompareOptions(ioBlock);
+	options.SetDiacritical(true);
+	const VJSONArray::Values& elements = inReceiver.GetValues();
+	if (inCriteria.empty())
+		return elements;
+	CollectionValueLess less(elements, std::move(inCriteria), options);
+	return Permute(elements, OrderPositions(elements.size(), less));
+}
+
+// Ordered elements by the method of parameter 1 (quiet lookup); unordered without a method.
+VJSONArray::Values OrderByMethod(const VJSONArray& inReceiver, CommandCallBlock& ioBlock)
+{
+	// A copy: the method may change the collection while it is asked.
+	VJSONArray::Values elements(inReceiver.GetValues());
+	VMethodInfo_resource* method = GetParamMethod(ioBlock, 1, true);
+	if (!method)
+		return elements;
+	CollectionCallbackCaller caller(method, ioBlock, 1);
+	method->Release();
+	CollectionMethodLess less(elements, caller);
+	return Permute(elements, OrderPositions(elements.size(), less));
+}
+
+VJSONArray* NewWithValues(const VJSONArray& inReceiver, VJSONArray::Values&& inValues, bool inInStorage)
+{
+	VJSONArray* result = inInStorage ? NewInStorageOf(inReceiver) : new VJSONArray;
+	// Its group is ours and in use: the elements are admitted as they are.
+	result->GetValues() = std::move(inValues);
+	return result;
+}
+
+}	// namespace
+
+void OrderBy(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
+{
+	StJSONUse use(inReceiver->GetStorage());
+	VJSONArray* result = NewWithValues(*inReceiver, OrderByCriteria(*inReceiver, ioBlock, ReadCriteria(ioBlock, true)), true);
+	SetResultCollection(ioBlock, result);
+	result->Release();
+}
+
+void OrderByMethod(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
+{
+	StJSONUse use(inReceiver->GetStorage());
+	VJSONArray::Values ordered = ioBlock.count == 0 ? OrderByCriteria(*inReceiver, ioBlock, ReadCriteria(ioBlock, false)) : OrderByMethod(*inReceiver, ioBlock);
+	VJSONArray* result = NewWithValues(*inReceiver, std::move(ordered), true);
+	SetResultCollection(ioBlock, result);
+	result->Release();
+}
+
+void Sort(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
+{
+	const bool refused = RefuseChange(*inReceiver, ioBlock);
+	StJSONUse use(inReceiver->GetStorage());
+	if (!refused) {
+		bool byMethod = ioBlock.count > 0 && !IsParamNumeric(ioBlock, 1);
+		VJSONArray::Values ordered = byMethod ? OrderByMethod(*inReceiver, ioBlock) : OrderByCriteria(*inReceiver, ioBlock, ReadCriteria(ioBlock, false));
+		// Written back whole at the end: a method that emptied the collection meanwhile
+		// finds its elements again, in the order it gave.
+		inReceiver->GetValues() = std::move(ordered);
+	}
+	SetResultCollection(ioBlock, inReceiver);
+}
+
+void Distinct(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
+{
+	StJSONUse use(inReceiver->GetStorage());
+	int32_t option = 0;
+	VString path;
+	int32_t optionAt = 1;
+	if (ioBlock.count >= 1 && IsParamText(ioBlock, 1)) {
+		GetParamString(ioBlock, 1, path);
+		optionAt = 2;
+	}
+	if (ioBlock.count >= optionAt)
+		GetOptionalParamLong(ioBlock, optionAt, option);
+	VCompareOptions options = MakeCompareOptions(ioBlock);
+	options.SetDiacritical((option & 8) != 0);
+	VJSONArray::Values values;
+	values.reserve(inReceiver->GetCount());
+	for (const VJSONValue& element : *inReceiver)
+		values.push_back(path.IsEmpty() ? element : ValueAtPath(element, path));
+	CollectionValueLess less(values, { Criterion{ VString(), false } }, options);
+	std::vector<uint32_t> order = OrderPositions(values.size(), less);
+	auto* result = new VJSONArray;
+	const VJSONValue* previous = nullptr;
+	for (uint32_t i : order) {
+		const VJSONValue& value = values[i];
+		bool duplicate = previous && value.CompareTo(*previous, options) == CR_EQUAL;
+		previous = &value;
+		if (duplicate || value.IsNull() || value.IsUndefined())
+			continue;
+		result->Push(value);
+	}
+	SetResultCollection(ioBlock, result);
+	result->Release();
+}
+
+}	// namespace CollectionMembers
