@@ -356,12 +356,6 @@ void GetSharedID(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, id);
 }
 
-void ValueNull(CommandCallBlock& ioBlock)
-{
-	ClearLanguageValue(*ioBlock.result);
-	ioBlock.result->fKind = lkNull;
-}
-
 }	// namespace
 
 void RegisterObjectCommands(VLegacyLanguage& ioCatalog)
@@ -384,7 +378,6 @@ void RegisterObjectCommands(VLegacyLanguage& ioCatalog)
 		{ 1225, &ObjectCopy, 0 },
 		{ 1525, &SharedStorageGet, 0 },
 		{ 1564, &GetSharedID, 0 },
-		{ 1517, &ValueNull, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 	RegisterJSONCommands(ioCatalog);
