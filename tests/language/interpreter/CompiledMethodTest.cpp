@@ -348,3 +348,53 @@ TEST_F(CompiledMethodTest, CodeReplacedWhileTheApplicationRunsRunsOnTheNextCall)
 	ASSERT_EQ(Run("$a:=twice(4)"), 0);
 	EXPECT_EQ(Local("a"), "12");
 }
+
+// Runs of one method reuse their working state and their parameter cells: each call in
+// progress must keep its own locals, bindings and registers, however deep, both ways.
+TEST_F(CompiledMethodTest, RecursiveCallsKeepTheirOwnLocals)
+{
+	fDatabase.AddMethod(VString("digits"));
+	// Each level reads its locals after the inner call has set the same names.
+	fDb.AddMethodText("digits", "$mine:=$1\n$t:=\"<\"\nIf ($1>0)\n$sub:=digits($1-1)\nElse\n$sub:=0\nEnd if\n$0:=$sub*10+$mine\n$t:=$t+\">\"");
+	fDatabase.AddMethod(VString("depth"));
+	// Deeper than the kept working states and parameter cells.
+	fDb.AddMethodText("depth", "$mine:=$1\nIf ($1>0)\n$0:=depth($1-1)+$mine\nElse\n$0:=0\nEnd if");
+	fDatabase.AddMethod(VString("fib"));
+	fDb.AddMethodText("fib", "If ($1<2)\n$0:=$1\nElse\n$0:=fib($1-1)+fib($1-2)\nEnd if");
+	const char* const text = "$a:=digits(4)\n$b:=depth(150)\n$c:=depth(depth(3))\n$d:=fib(15)\n$e:=digits(2)+depth(2)";
+	for (bool compiled : { false, true }) {
+		SCOPED_TRACE(compiled ? "compiled" : "walked");
+		SetMethodCompilationEnabled(compiled);
+		ASSERT_EQ(Run(text), 0);
+		EXPECT_EQ(Local("a"), "1234");
+		EXPECT_EQ(Local("b"), "11325");
+		EXPECT_EQ(Local("c"), "21");
+		EXPECT_EQ(Local("d"), "610");
+		EXPECT_EQ(Local("e"), "15");
+	}
+}
+
+// An error in a nested call ends every level the same way, and the cells and working states
+// given back mid-run leave nothing for the next calls.
+TEST_F(CompiledMethodTest, ErrorsInNestedCallsLeaveTheNextCallsClean)
+{
+	fDatabase.AddMethod(VString("down"));
+	fDb.AddMethodText("down", "$x:=$1\nIf ($1=0)\n$0:=$undefined+1\nElse\n$0:=down($1-1)+$x\nEnd if");
+	fDatabase.AddMethod(VString("join"));
+	fDb.AddMethodText("join", "$0:=$2+$1");
+	fDatabase.AddMethod(VString("maybe"));
+	fDb.AddMethodText("maybe", "If ($1>0)\n$0:=$1\nEnd if");
+	std::string results[2];
+	for (bool compiled : { false, true }) {
+		SCOPED_TRACE(compiled ? "compiled" : "walked");
+		SetMethodCompilationEnabled(compiled);
+		EXPECT_NE(Run("$a:=down(5)"), 0);
+		ASSERT_EQ(Run("$a:=join(1;2)\n$b:=join(\"x\";\"y\")\n$c:=maybe(5)\n$d:=maybe(0)"), 0);
+		EXPECT_EQ(Local("a"), "3");
+		EXPECT_EQ(Local("b"), "yx");
+		EXPECT_EQ(Local("c"), "5");
+		EXPECT_NE(Local("d"), "5") << "a result not set is not the one an earlier call left";
+		results[compiled ? 1 : 0] = Local("d");
+	}
+	EXPECT_EQ(results[1], results[0]);
+}

@@ -264,13 +264,6 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	}
 }
 
-CompiledMethod::~CompiledMethod()
-{
-	for (auto& constant : fConstants)
-		if (!constant->IsText())
-			ClearLanguageValue(constant->fValue);
-}
-
 namespace {
 
 // The scans of the token walk over the lines' first kinds, made once.
@@ -561,28 +554,83 @@ struct RunLoop {
 	double fEnd = 0;
 };
 
-class CompiledRun {
-public:
-	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
-	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)), fInterpreted(inInterpreted),
-	  fLocals(ioRun.fLocals), fCollator(ioRun.fContext->GetCollator()), fSlots(inMethod.GetSlotCount(), nullptr), fTexts(inMethod.GetConstantCount()),
-	  fRegisters(inMethod.GetRegisterCount())
+}	// namespace
+
+// What a run of a compiled method needs besides the method: kept with the method and reused
+// by its next runs (one per run in progress), so that a call allocates nothing and the lines
+// the walk runs keep their decoded reads from call to call.
+struct CompiledRunScratch {
+	std::vector<VQzVariable*> fSlots;
+	std::vector<LanguageValue> fTexts;	// text constants of the run, taken on first use
+	std::vector<LanguageValue> fRegisters;
+	std::vector<DecodedTokens> fDecoded;	// for the lines the walk runs
+	std::vector<RunLoop> fLoops;
+	VYieldPacer fYieldPacer;
+
+	explicit CompiledRunScratch(const CompiledMethod& inMethod)
+	: fSlots(inMethod.GetSlotCount(), nullptr), fTexts(inMethod.GetConstantCount()), fRegisters(inMethod.GetRegisterCount()), fDecoded(size_t(inMethod.GetLineCount()))
 	{
 		for (LanguageValue& cell : fRegisters)
 			cell.fKind = lkUndefined;
 		for (LanguageValue& cell : fTexts)
 			cell.fKind = lkUndefined;
+	}
+};
+
+CompiledMethod::CompiledMethod() = default;
+
+CompiledMethod::~CompiledMethod()
+{
+	for (auto& constant : fConstants)
+		if (!constant->IsText())
+			ClearLanguageValue(constant->fValue);
+}
+
+std::unique_ptr<CompiledRunScratch> CompiledMethod::TakeScratch() const
+{
+	{
+		std::lock_guard<std::mutex> lock(fScratchMutex);
+		if (!fScratch.empty()) {
+			std::unique_ptr<CompiledRunScratch> scratch = std::move(fScratch.back());
+			fScratch.pop_back();
+			return scratch;
+		}
+	}
+	return std::make_unique<CompiledRunScratch>(*this);
+}
+
+void CompiledMethod::GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScratch) const
+{
+	std::lock_guard<std::mutex> lock(fScratchMutex);
+	if (fScratch.size() < kKeptScratches)
+		fScratch.push_back(std::move(inScratch));
+}
+
+namespace {
+
+class CompiledRun {
+public:
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
+	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)), fInterpreted(inInterpreted),
+	  fLocals(ioRun.fLocals), fCollator(ioRun.fContext->GetCollator()), fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
+	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops), fYieldPacer(fScratch->fYieldPacer)
+	{
+		// Slots bind to this run's locals; registers and texts were left undefined.
+		std::fill(fSlots.begin(), fSlots.end(), nullptr);
 		fGeneration = fLocals->GetGeneration();
-		fDecoded.resize(size_t(inMethod.GetLineCount()));
 	}
 	~CompiledRun()
 	{
 		for (LanguageValue& cell : fRegisters)
-			ClearLanguageValue(cell);
+			if (cell.fKind != lkUndefined)
+				ClearLanguageValue(cell);
+		// Texts are the context's: another run may be in another context.
 		for (LanguageValue& text : fTexts)
 			if (text.fKind != lkUndefined)
 				ClearLanguageValue(text);
+		fLoops.clear();
 		fRun.fDecodedLine = nullptr;
+		fMethod.GiveBackScratch(std::move(fScratch));
 	}
 	CompiledRun(const CompiledRun&) = delete;
 	CompiledRun& operator=(const CompiledRun&) = delete;
@@ -664,18 +712,19 @@ private:
 	VQzVariables* fLocals;
 	const VCollator* fCollator;
 	uint32_t fGeneration = 0;
-	std::vector<VQzVariable*> fSlots;
-	std::vector<LanguageValue> fTexts;	// text constants of this run, taken on first use
-	std::vector<LanguageValue> fRegisters;
-	std::vector<DecodedTokens> fDecoded;	// for the lines the walk runs
-	std::vector<RunLoop> fLoops;
+	std::unique_ptr<CompiledRunScratch> fScratch;
+	std::vector<VQzVariable*>& fSlots;
+	std::vector<LanguageValue>& fTexts;
+	std::vector<LanguageValue>& fRegisters;
+	std::vector<DecodedTokens>& fDecoded;
+	std::vector<RunLoop>& fLoops;
 	const MemHandle* fLineHandles = nullptr;	// the run's line buffers, fixed while it runs
 	int32_t fNext = 0;
 	bool fHandedOver = false;
 	bool fPrecisionKnown = false;
 	double fPrecision = 0;
 	NumberValue fNumbers[kMaxRegisters];
-	VYieldPacer fYieldPacer;
+	VYieldPacer& fYieldPacer;
 };
 
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)

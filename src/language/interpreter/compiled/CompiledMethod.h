@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,10 +93,14 @@ struct CompiledLine {
 };
 
 struct CompiledConstant;
+struct CompiledRunScratch;
 
 class CompiledMethod {
 public:
+	CompiledMethod();
 	~CompiledMethod();
+	CompiledMethod(const CompiledMethod&) = delete;
+	CompiledMethod& operator=(const CompiledMethod&) = delete;
 
 	// Null when the method's blocks are not compiled (see above).
 	static std::shared_ptr<const CompiledMethod> Compile(const VQzTokens& inCode);
@@ -113,6 +118,15 @@ public:
 	std::vector<std::vector<uBYTE>> fSlotNames;	// Pascal names of the locals, as tokens hold them
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	uint16_t fRegisters = 1;
+
+	// The working state of a run: a kept one when a finished run left it, else a new one.
+	std::unique_ptr<CompiledRunScratch> TakeScratch() const;
+	void GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScratch) const;
+
+private:
+	static constexpr size_t kKeptScratches = 64;	// deeper recursion allocates past these
+	mutable std::mutex fScratchMutex;	// runs of one code may be in several threads
+	mutable std::vector<std::unique_ptr<CompiledRunScratch>> fScratch;
 };
 
 // Runs the run's method through its compiled form when it has one (made on the first run and
