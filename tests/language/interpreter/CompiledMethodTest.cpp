@@ -286,6 +286,10 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"$i:=10\nFor ($i;1;$i+2)\n$n:=$n+1\nEnd for",
 		// Pointers to locals read and written around compiled lines.
 		"$a:=1\n$p:=->$a\n$a:=$a+1\n$b:=$p->\n$p->:=5\n$c:=$a+1",
+		// Process and interprocess variables bound like locals, beside locals of the same name.
+		"p:=1\n$p:=5\np:=p+2\n<>q:=\"a\"\n<>q:=<>q+\"b\"+<>q\n$r:=p*10+$p\n$s:=<>q\nWhile (p<10)\np:=p+1.5\nEnd while\n$t:=p",
+		"<>n:=0\nFor ($i;1;5)\n<>n:=<>n+$i\nIf (<>n%2=0)\nnp:=<>n\nEnd if\nEnd for\n$n:=<>n\n$m:=np",
+		"$x:=notassigned+1\n$y:=1",
 	};
 	for (const char* text : texts)
 		ExpectSameBothWays(text);
@@ -302,6 +306,7 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "$n:=0\nFor ($i;1;10)\nIf ($i%3=0)\n$n:=$n+2\nElse\n$r:=$r+1.5\nEnd if\nEnd for", {} },
 		{ "$s:=\"\"\n$i:=0\nWhile ($i<10)\n$s:=$s+\"x\"\n$i:=$i+1\nEnd while\nRepeat\n$i:=$i-1\nUntil ($i<=0)", {} },
 		{ "$0:=$1+($2*3)", { "1: statement Parameter" } },
+		{ "p:=1\n<>q:=p+$l\nWhile (<>q<p)\nEnd while", {} },
 		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->", { "1: after operand OpenCharIndex", "2: after operand OpenBrace", "3: operand Dereference", "4: statement Command", "5: after operand Dereference" } },
 		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },
 		// Blocks the compiler does not take, and malformed ones, leave the whole method to the walk.

@@ -115,7 +115,7 @@ public:
 
 	// Compiles tokens [ioAt, end) into an expression ending at a stop token (left at ioAt).
 	bool Expression(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, bool inArgument);
-	uint16_t Slot(const uBYTE* inName);
+	uint16_t Slot(const uBYTE* inName, uBYTE inScope = kLocalScope);
 	std::string fReason;
 
 private:
@@ -125,16 +125,33 @@ private:
 	CompiledMethod& fMethod;
 };
 
-uint16_t MethodCompiler::Slot(const uBYTE* inName)
+uint16_t MethodCompiler::Slot(const uBYTE* inName, uBYTE inScope)
 {
 	for (size_t i = 0; i < fMethod.fSlotNames.size(); ++i) {
 		const std::vector<uBYTE>& name = fMethod.fSlotNames[i];
-		if (name[0] == inName[0] && std::memcmp(name.data() + 1, inName + 1, inName[0]) == 0)
+		if (fMethod.fSlotScopes[i] == inScope && name[0] == inName[0] && std::memcmp(name.data() + 1, inName + 1, inName[0]) == 0)
 			return uint16_t(i);
 	}
 	fMethod.fSlotNames.emplace_back(inName, inName + inName[0] + 1);
+	fMethod.fSlotScopes.push_back(inScope);
 	return uint16_t(fMethod.fSlotNames.size() - 1);
 }
+
+namespace {
+
+// The scope of a variable token the compiler binds; kNoScope for any other token.
+constexpr uBYTE kNoScope = 0xFF;
+uBYTE BoundScopeOf(uBYTE inKind)
+{
+	switch (inKind) {
+		case TokenLocalVariable: return kLocalScope;
+		case TokenProcessVariable: return kProcessScope;
+		case TokenInterprocessVariable: return kInterprocessScope;
+		default: return kNoScope;
+	}
+}
+
+}	// namespace
 
 uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 {
@@ -165,7 +182,9 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 	const uBYTE* token = inTokens[ioAt++];
 	switch (token[0]) {
 		case TokenLocalVariable:
-			outOperand = { CompiledSource::kLocal, Slot(token + 2) };
+		case TokenProcessVariable:
+		case TokenInterprocessVariable:
+			outOperand = { CompiledSource::kVariable, Slot(token + 2, BoundScopeOf(token[0])) };
 			break;
 		case TokenLiteral:
 			if (token[2] != kLiteralReal && token[2] != kLiteralLong && token[2] != kLiteralText) {
@@ -382,7 +401,7 @@ bool NamesMayMeetOneVariable(const uBYTE* inA, const uBYTE* inB)
 bool ReadsSlotLike(const CompiledMethod& inMethod, const CompiledExpression& inExpression, const uBYTE* inName)
 {
 	for (const CompiledOperation& operation : inExpression.fOperations)
-		if (operation.fCode != CompiledOpCode::kClear && operation.fOperand.fSource == CompiledSource::kLocal && NamesMayMeetOneVariable(inMethod.GetSlotName(operation.fOperand.fIndex), inName))
+		if (operation.fCode != CompiledOpCode::kClear && operation.fOperand.fSource == CompiledSource::kVariable && inMethod.GetSlotScope(operation.fOperand.fIndex) == kLocalScope && NamesMayMeetOneVariable(inMethod.GetSlotName(operation.fOperand.fIndex), inName))
 			return true;
 	return false;
 }
@@ -492,15 +511,15 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				break;
 			}
 			default: {
-				// $local := expression
+				// $local, <>process or <>>interprocess := expression
 				size_t at = 2;
-				if (tokens.size() > 2 && tokens[0][0] == TokenLocalVariable && tokens[1][0] == TokenAssign && compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
-					line.fKind = CompiledLineKind::kAssignLocal;
-					line.fSlot = compiler.Slot(tokens[0] + 2);
+				if (tokens.size() > 2 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenAssign && compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+					line.fKind = CompiledLineKind::kAssignVariable;
+					line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
 					const std::vector<CompiledOperation>& operations = line.fValue.fOperations;
-					line.fAppendsToTarget = operations.size() == 2 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kLocal && operations[0].fOperand.fIndex == line.fSlot
+					line.fAppendsToTarget = operations.size() == 2 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kVariable && operations[0].fOperand.fIndex == line.fSlot
 						&& operations[1].fOperator == OpPlus && !operations[1].fMinus && operations[1].fOperand.fSource != CompiledSource::kRegister
-						&& !(operations[1].fOperand.fSource == CompiledSource::kLocal && operations[1].fOperand.fIndex == line.fSlot);
+						&& !(operations[1].fOperand.fSource == CompiledSource::kVariable && operations[1].fOperand.fIndex == line.fSlot);
 				} else {
 					line.fKind = CompiledLineKind::kTokenWalk;
 					std::string reason = compiler.fReason;
@@ -612,12 +631,16 @@ class CompiledRun {
 public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
 	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)), fInterpreted(inInterpreted),
-	  fLocals(ioRun.fLocals), fCollator(ioRun.fContext->GetCollator()), fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
+	  fCollator(ioRun.fContext->GetCollator()), fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
 	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops), fYieldPacer(fScratch->fYieldPacer)
 	{
-		// Slots bind to this run's locals; registers and texts were left undefined.
+		// Slots bind to this run's tables; registers and texts were left undefined.
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
-		fGeneration = fLocals->GetGeneration();
+		fTables[kLocalScope] = ioRun.fLocals;
+		fTables[kProcessScope] = inMethod.UsesScope(kProcessScope) ? inInterpreted.GetScopeVariables(kProcessScope, 0) : nullptr;
+		fTables[kInterprocessScope] = inMethod.UsesScope(kInterprocessScope) ? inInterpreted.GetScopeVariables(kInterprocessScope, 0) : nullptr;
+		for (size_t scope = 0; scope < 3; ++scope)
+			fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
 	}
 	~CompiledRun()
 	{
@@ -641,17 +664,24 @@ private:
 	bool HasError() const { return fEffective->PeekLanguageErrorCode() != 0; }
 	void RaiseError(int16_t inNumber) { RaiseLineError(inNumber, fRun.fTokens, &fRun); }
 
+	// The variable of a slot, null while it does not exist. A record stays valid while its
+	// table's generation is the same (a declaration, deletion or clearing moves it on).
 	VQzVariable* Bind(uint16_t inSlot)
 	{
-		if (fGeneration != fLocals->GetGeneration()) {
-			std::fill(fSlots.begin(), fSlots.end(), nullptr);
-			fGeneration = fLocals->GetGeneration();
+		VQzVariables* table = TableOf(inSlot);
+		uBYTE scope = fMethod.GetSlotScope(inSlot);
+		if (fGenerations[scope] != table->GetGeneration()) {
+			for (size_t slot = 0; slot < fSlots.size(); ++slot)
+				if (fMethod.GetSlotScope(slot) == scope)
+					fSlots[slot] = nullptr;
+			fGenerations[scope] = table->GetGeneration();
 		}
 		VQzVariable*& slot = fSlots[inSlot];
 		if (!slot)
-			slot = fLocals->FindVariable(fCollator, fMethod.GetSlotName(inSlot));
+			slot = table->FindVariable(fCollator, fMethod.GetSlotName(inSlot));
 		return slot;
 	}
+	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
 	// A view of an operand; null when it must be read by the walk.
 	const LanguageValue* View(const CompiledOperand& inOperand);
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
@@ -709,9 +739,11 @@ private:
 	VDBLanguageContext* fContext;
 	VDBLanguageContext* fEffective;
 	VDBLanguageContext_interpreted& fInterpreted;
-	VQzVariables* fLocals;
 	const VCollator* fCollator;
-	uint32_t fGeneration = 0;
+	// The local, process and interprocess tables (RunCompiledMethod makes sure the scopes the
+	// method's slots use have one) and their generations when the slots were bound.
+	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
+	uint32_t fGenerations[3] = { 0, 0, 0 };
 	std::unique_ptr<CompiledRunScratch> fScratch;
 	std::vector<VQzVariable*>& fSlots;
 	std::vector<LanguageValue>& fTexts;
@@ -733,7 +765,7 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 	switch (inOperand.fSource) {
 		case CompiledSource::kRegister:
 			return &fRegisters[inOperand.fIndex];
-		case CompiledSource::kLocal: {
+		case CompiledSource::kVariable: {
 			static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 			VQzVariable* variable = Bind(inOperand.fIndex);
 			value = variable ? &variable->GetCell() : &kUndefinedCell;
@@ -886,7 +918,7 @@ bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& o
 			outValue.fLong = constant.fLong;
 			return constant.fKind != lkUndefined;
 		}
-		case CompiledSource::kLocal: {
+		case CompiledSource::kVariable: {
 			VQzVariable* variable = Bind(inOperand.fIndex);
 			if (!variable) {
 				outValue.fKind = lkUndefined;
@@ -1083,7 +1115,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		return false;
 	if (variable->IsDeclared() && (current.fKind != kind || kind == lkUnicodeText))
 		return false;
-	if (kind == lkUnicodeText && !fLocals->IsUnicodeMode())
+	if (kind == lkUnicodeText && !TableOf(inLine.fSlot)->IsUnicodeMode())
 		return false;
 	VariableRecord& record = variable->GetRecord();
 	if (kind != lkUnicodeText && IsPlainCell(current.fKind)) {
@@ -1107,7 +1139,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 {
 	VQzVariable* variable = Bind(inLine.fSlot);
-	if (!variable || variable->IsDeclared() || variable->GetCell().fKind != lkUnicodeText || !fLocals->IsUnicodeMode())
+	if (!variable || variable->IsDeclared() || variable->GetCell().fKind != lkUnicodeText || !TableOf(inLine.fSlot)->IsUnicodeMode())
 		return false;
 	const LanguageValue* operand = View(inLine.fValue.fOperations[1].fOperand);
 	if (!operand || operand->fKind != lkUnicodeText)
@@ -1206,7 +1238,7 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			WalkLine();
 			CheckStop();
 			break;
-		case CompiledLineKind::kAssignLocal: {
+		case CompiledLineKind::kAssignVariable: {
 			bool done = inLine.fAppendsToTarget && AppendToLocal(inLine);
 			NumberValue number;
 			if (!done && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined) {
@@ -1405,6 +1437,28 @@ struct CompiledForm {
 
 }	// namespace
 
+namespace {
+
+// Process and interprocess variables are bound in this context's tables only when the walk
+// would find them there too: not when a compiled-mode wrapper answers for them first, nor for
+// interprocess ones in a preemptive process (which has none).
+bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
+{
+	for (size_t slot = 0; slot < inMethod.GetSlotCount(); ++slot) {
+		uBYTE scope = inMethod.GetSlotScope(slot);
+		if (scope == kLocalScope)
+			continue;
+		if (!inInterpreted->GetScopeVariables(scope, 0))
+			return false;
+		VDBLanguageContext* resolved = inContext->GetContextForCode(scope, inMethod.GetSlotName(slot), 0);
+		if (resolved != inInterpreted && (!resolved || resolved->GetCompiledContext() || resolved->GetInterpretedContext() != inInterpreted))
+			return false;
+	}
+	return true;
+}
+
+}	// namespace
+
 bool RunCompiledMethod(MethodExecState& ioRun)
 {
 	if (!ioRun.fCode || ioRun.fLineCount < 1 || !ioRun.fLocals || !ioRun.fContext || !IsMethodCompilationEnabled())
@@ -1421,7 +1475,7 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 		ioRun.fCode->SetCompiledForm(kept);
 	}
 	const CompiledMethod* method = static_cast<const CompiledForm*>(kept.get())->fMethod.get();
-	if (!method)
+	if (!method || !ScopesBindHere(*method, ioRun.fContext, interpreted))
 		return false;
 	CompiledRun run(ioRun, *method, *interpreted);
 	run.Run();

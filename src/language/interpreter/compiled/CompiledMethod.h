@@ -19,6 +19,7 @@
 
 #include "platform/base/VTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,7 @@ struct MethodExecState;
 
 enum class CompiledSource : uint8_t {
 	kRegister,
-	kLocal,	// index: a local slot of the method
+	kVariable,	// index: a variable slot of the method (local, process or interprocess)
 	kConstant,	// index: a constant of the method
 	kParameter	// index: the parameter number
 };
@@ -66,7 +67,7 @@ struct CompiledExpression {
 enum class CompiledLineKind : uint8_t {
 	kNothing,	// comments, empty lines, End if, End case
 	kTokenWalk,	// a statement the compiler does not take
-	kAssignLocal,
+	kAssignVariable,
 	kIf,
 	kElse,
 	kWhile,
@@ -84,7 +85,7 @@ struct CompiledLine {
 	CompiledExpression fValue;
 	CompiledExpression fEnd;	// For
 	CompiledExpression fStep;	// For, empty without a step
-	uint16_t fSlot = 0;	// the local assigned, or For's variable
+	uint16_t fSlot = 0;	// the variable assigned, or For's (a local)
 	// If: where a false condition goes; Else: past its End if; While: past End while (0 ends
 	// the run); For: its End for.
 	int32_t fJump = 0;
@@ -109,13 +110,17 @@ public:
 	const CompiledLine& GetLine(int32_t inLine) const { return fLines[size_t(inLine - 1)]; }
 	size_t GetSlotCount() const { return fSlotNames.size(); }
 	const uBYTE* GetSlotName(size_t inSlot) const { return fSlotNames[inSlot].data(); }
+	uBYTE GetSlotScope(size_t inSlot) const { return fSlotScopes[inSlot]; }
+	// Whether a slot is of the scope (kProcessScope, kInterprocessScope).
+	bool UsesScope(uBYTE inScope) const { return std::find(fSlotScopes.begin(), fSlotScopes.end(), inScope) != fSlotScopes.end(); }
 	const CompiledConstant& GetConstant(size_t inIndex) const { return *fConstants[inIndex]; }
 	size_t GetConstantCount() const { return fConstants.size(); }
 	uint16_t GetRegisterCount() const { return fRegisters; }
 
 	// Filled by the compiler.
 	std::vector<CompiledLine> fLines;
-	std::vector<std::vector<uBYTE>> fSlotNames;	// Pascal names of the locals, as tokens hold them
+	std::vector<std::vector<uBYTE>> fSlotNames;	// Pascal names of the variables, as tokens hold them
+	std::vector<uBYTE> fSlotScopes;	// the scope of each (kLocalScope ...)
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	uint16_t fRegisters = 1;
 
