@@ -285,46 +285,6 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 
 namespace {
 
-// The scans of the token walk over the lines' first kinds, made once.
-int32_t ScanForEnd(const std::vector<uBYTE>& inKinds, int32_t inFrom, uBYTE inOpen, uBYTE inClose)
-{
-	int32_t depth = 0;
-	for (int32_t line = inFrom; line <= int32_t(inKinds.size()); ++line) {
-		uBYTE kind = inKinds[size_t(line - 1)];
-		if (kind == inOpen)
-			++depth;
-		else if (kind == inClose && depth-- == 0)
-			return line;
-	}
-	return 0;
-}
-
-// Where a false If goes (inAtElse: the line after its Else, else past its End if), or where
-// an Else goes (past its End if).
-int32_t ScanIfEnd(const std::vector<uBYTE>& inKinds, int32_t inFrom, bool inAtElse)
-{
-	int32_t depth = 0;
-	for (int32_t line = inFrom; line <= int32_t(inKinds.size()); ++line) {
-		switch (inKinds[size_t(line - 1)]) {
-			case TokenIf:
-				++depth;
-				break;
-			case TokenElse:
-				if (inAtElse && depth == 0)
-					return line + 1;
-				break;
-			case TokenEndIf:
-				if (depth == 0)
-					return line + 1;
-				--depth;
-				break;
-			default:
-				break;
-		}
-	}
-	return 0;
-}
-
 // The first kinds pair up: If [Else] End if, While/End while, Repeat/Until, For/End for.
 bool BlocksPairUp(const std::vector<uBYTE>& inKinds, std::string& outReason)
 {
@@ -455,16 +415,16 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				break;
 			case TokenIf:
 				line.fKind = CompiledLineKind::kIf;
-				line.fJump = ScanIfEnd(kinds, n + 1, true);
+				line.fJump = ScanIfFalse(kinds, n + 1);
 				condition();
 				break;
 			case TokenElse:
 				line.fKind = CompiledLineKind::kElse;
-				line.fJump = ScanIfEnd(kinds, n + 1, false);
+				line.fJump = ScanElse(kinds, n + 1);
 				break;
 			case TokenWhile: {
 				line.fKind = CompiledLineKind::kWhile;
-				int32_t end = ScanForEnd(kinds, n + 1, TokenWhile, TokenEndWhile);
+				int32_t end = ScanBlockEnd(kinds, n + 1, TokenWhile, TokenEndWhile);
 				line.fJump = end ? end + 1 : 0;
 				condition();
 				break;
@@ -485,7 +445,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			case TokenFor: {
 				// For ($local;start;end[;step]) and nothing after.
 				line.fKind = CompiledLineKind::kFor;
-				line.fJump = ScanForEnd(kinds, n + 1, TokenFor, TokenEndFor);
+				line.fJump = ScanBlockEnd(kinds, n + 1, TokenFor, TokenEndFor);
 				size_t at = 1;
 				bool ok = tokens.size() > 4 && tokens[1][0] == TokenOpenParen && tokens[2][0] == TokenLocalVariable && tokens[3][0] == TokenSemicolon;
 				if (ok) {
