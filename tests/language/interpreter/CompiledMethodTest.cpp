@@ -290,6 +290,15 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"p:=1\n$p:=5\np:=p+2\n<>q:=\"a\"\n<>q:=<>q+\"b\"+<>q\n$r:=p*10+$p\n$s:=<>q\nWhile (p<10)\np:=p+1.5\nEnd while\n$t:=p",
 		"<>n:=0\nFor ($i;1;5)\n<>n:=<>n+$i\nIf (<>n%2=0)\nnp:=<>n\nEnd if\nEnd for\n$n:=<>n\n$m:=np",
 		"$x:=notassigned+1\n$y:=1",
+		// Case of: the first true branch, Else, none; lines before the first branch never run;
+		// blocks nested both ways; a branch that is no boolean or fails, after which the error
+		// method sees its line and the next branches are tested.
+		"$a:=2\nCase of\n$never:=1\n: ($a=1)\n$b:=1\n: ($a=2)\n$b:=2\n: ($a>0)\n$b:=3\nElse\n$b:=4\nEnd case\n$c:=$b",
+		"$a:=9\nCase of\n: ($a=1)\n$b:=1\nElse\n$b:=4\nEnd case\nCase of\n: ($a=1)\n$d:=1\nEnd case\n$e:=1",
+		"For ($i;1;4)\nCase of\n: ($i%2=0)\nIf ($i=2)\n$two:=1\nElse\nCase of\n: ($i=4)\n$four:=1\nEnd case\nEnd if\nElse\n$odd:=$odd+1\nEnd case\nEnd for",
+		"$a:=1\nCase of\n: ($a)\n$b:=1\n: ($a=1)\n$b:=2\nEnd case\n$c:=3",
+		"$a:=1\nCase of\n: ($undefined+1=2)\n$b:=1\n: (\"x\")\n$b:=2\n: ($a=1)\n$b:=3\nEnd case\n$c:=3",
+		"$t:=\"x\"\nCase of\n: ($t=\"y\")\n$b:=1\n: ($t+\"z\"=\"xz\")\n$b:=2\nEnd case",
 	};
 	for (const char* text : texts)
 		ExpectSameBothWays(text);
@@ -310,7 +319,9 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->", { "1: after operand OpenCharIndex", "2: after operand OpenBrace", "3: operand Dereference", "4: statement Command", "5: after operand Dereference" } },
 		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },
 		// Blocks the compiler does not take, and malformed ones, leave the whole method to the walk.
-		{ "Case of\n: ($a=1)\nEnd case", { "method: CaseOf block" } },
+		{ "Case of\n: ($a=1)\n$b:=1\n: ($a[[1]]=\"x\")\nElse\n$b:=2\nEnd case", { "4: condition: after operand OpenCharIndex" } },
+		{ "Case of\n: ($a=1)\nFor ($i;1;2)\n: ($a=2)\nEnd for\nEnd case", { "method: CaseBranch outside its Case of" } },
+		{ "Case of\nElse\n: ($a=1)\nEnd case", { "method: CaseBranch outside its Case of" } },
 		{ "For each ($v;$c)\nEnd for each", { "method: ForEach block" } },
 		{ "Repeat\n$a:=1\nEnd for", { "method: EndFor does not close its block" } },
 		{ "For ($i;1;2)\n$a:=1", { "method: block without its end" } },

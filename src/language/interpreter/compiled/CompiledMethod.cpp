@@ -299,20 +299,30 @@ bool BlocksPairUp(const std::vector<uBYTE>& inKinds, std::string& outReason)
 			case TokenWhile:
 			case TokenRepeat:
 			case TokenFor:
+			case TokenCaseOf:
 				open.push_back({ kind, false });
 				break;
 			case TokenElse:
-				if (open.empty() || open.back().fKind != TokenIf || open.back().fElse) {
+				if (open.empty() || (open.back().fKind != TokenIf && open.back().fKind != TokenCaseOf) || open.back().fElse) {
 					outReason = "Else without If";
 					return false;
 				}
 				open.back().fElse = true;
 				break;
+			case TokenCaseBranch:
+				// A branch of the innermost block only: the walk's scan for branches does not
+				// count loops.
+				if (open.empty() || open.back().fKind != TokenCaseOf || open.back().fElse) {
+					outReason = "CaseBranch outside its Case of";
+					return false;
+				}
+				break;
 			case TokenEndIf:
 			case TokenEndWhile:
 			case TokenUntil:
-			case TokenEndFor: {
-				uBYTE opener = kind == TokenEndIf ? TokenIf : kind == TokenEndWhile ? TokenWhile : kind == TokenUntil ? TokenRepeat : TokenFor;
+			case TokenEndFor:
+			case TokenEndCase: {
+				uBYTE opener = kind == TokenEndIf ? TokenIf : kind == TokenEndWhile ? TokenWhile : kind == TokenUntil ? TokenRepeat : kind == TokenEndFor ? TokenFor : TokenCaseOf;
 				if (open.empty() || open.back().fKind != opener) {
 					outReason = std::string(GetTokenKindName(kind)) + " does not close its block";
 					return false;
@@ -320,9 +330,6 @@ bool BlocksPairUp(const std::vector<uBYTE>& inKinds, std::string& outReason)
 				open.pop_back();
 				break;
 			}
-			case TokenCaseOf:
-			case TokenCaseBranch:
-			case TokenEndCase:
 			case TokenForEach:
 			case TokenEndForEach:
 			case TokenUse:
@@ -411,8 +418,35 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			case TokenEnd:
 			case TokenComment:
 			case TokenEndIf:
+			case TokenEndCase:
 				line.fKind = CompiledLineKind::kNothing;
 				break;
+			case TokenCaseOf: {
+				// Its branches at its own depth, then its Else or its End case.
+				line.fKind = CompiledLineKind::kCaseOf;
+				int32_t depth = 0;
+				for (int32_t at = n + 1; at <= count && line.fJump == 0; ++at) {
+					uBYTE inner = kinds[size_t(at - 1)];
+					if (inner == TokenIf || inner == TokenCaseOf)
+						++depth;
+					else if (inner == TokenEndIf)
+						--depth;
+					else if (inner == TokenEndCase && depth-- == 0)
+						line.fJump = at + 1;
+					else if (depth == 0 && inner == TokenCaseBranch)
+						line.fBranches.push_back(at);
+					else if (depth == 0 && inner == TokenElse)
+						line.fJump = at + 1;
+				}
+				break;
+			}
+			case TokenCaseBranch: {
+				line.fKind = CompiledLineKind::kCaseBranch;
+				int32_t end = ScanBlockEnd(kinds, n + 1, TokenCaseOf, TokenEndCase);
+				line.fJump = end ? end + 1 : 0;
+				condition();
+				break;
+			}
 			case TokenIf:
 				line.fKind = CompiledLineKind::kIf;
 				line.fJump = ScanIfFalse(kinds, n + 1);
@@ -660,7 +694,12 @@ private:
 	// False when the line must run through the walk instead.
 	bool Evaluate(const CompiledExpression& inExpression);
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
-	int Condition(const CompiledLine& inLine);
+	int Condition(const CompiledLine& inLine) { return Condition(inLine, fRun.fTokens); }
+	// The same for a line other than the current one (a Case branch, tested from its Case of).
+	int Condition(const CompiledLine& inLine, MemHandle inTokens);
+	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
+	// failed branch and where the tests resume after the error method.
+	void TestBranches(const CompiledLine& inCase, size_t inFrom);
 	void ClearRegisters()
 	{
 		for (LanguageValue& cell : fRegisters)
@@ -712,6 +751,8 @@ private:
 	std::vector<RunLoop>& fLoops;
 	const MemHandle* fLineHandles = nullptr;	// the run's line buffers, fixed while it runs
 	int32_t fNext = 0;
+	int32_t fFailedLine = 0;	// a Case branch that failed: the line the error method is shown
+	size_t fResumeBranch = 0;	// 1 + the index of the branch its tests resume at; 0: none
 	bool fHandedOver = false;
 	bool fPrecisionKnown = false;
 	double fPrecision = 0;
@@ -1036,7 +1077,7 @@ bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
 	return true;
 }
 
-int CompiledRun::Condition(const CompiledLine& inLine)
+int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens)
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;
@@ -1052,7 +1093,7 @@ int CompiledRun::Condition(const CompiledLine& inLine)
 			CopyLanguageValue(fRegisters[0], result);
 		fRegisters[0].fKind = lkUndefined;
 	} else {
-		EvaluateCondition(fRun, fRun.fTokens, false, &result);
+		EvaluateCondition(fRun, inTokens, false, &result);
 	}
 	if (result.fKind == lkBoolean)
 		return result.fPayload[0] != 0 ? 1 : 0;
@@ -1166,20 +1207,32 @@ void CompiledRun::Run()
 		const CompiledLine& line = fMethod.GetLine(current);
 		fRun.fReadOffset = line.fReadOffset;
 		fNext = current + 1;
+		fFailedLine = 0;
+		fResumeBranch = 0;
 		if (!yielded || !HasError())
 			Execute(line);
 		if (fHandedOver)
 			return;
 		int16_t code = fEffective->PeekLanguageErrorCode();
-		if (code != 0) {
-			if (fContext->GetCatchErrors() != 0 && !fContext->IsAborting()) {
-				if (VQzDatabase* database = fContext->GetDatabase()) {
-					fRun.fLine = current;
-					database->RunErrorMethod(fContext, code);
-					SetLanguageErrorCode(fContext, 0);
-				}
+		while (code != 0) {
+			// As the walk does: an installed error method runs and the method goes on (a Case of
+			// whose branch failed tests its next branches).
+			VQzDatabase* database = fContext->GetCatchErrors() != 0 && !fContext->IsAborting() ? fContext->GetDatabase() : nullptr;
+			if (database) {
+				fRun.fLine = fFailedLine != 0 ? fFailedLine : current;
+				database->RunErrorMethod(fContext, code);
+				SetLanguageErrorCode(fContext, 0);
 			}
 			CheckStopAfterStatement(fRun);
+			code = fEffective->PeekLanguageErrorCode();
+			if (code != 0 || !database || fResumeBranch == 0)
+				break;
+			size_t from = fResumeBranch - 1;
+			fFailedLine = 0;
+			fResumeBranch = 0;
+			fRun.fTokens = fLineHandles[current - 1];
+			TestBranches(line, from);
+			code = fEffective->PeekLanguageErrorCode();
 		}
 		fRun.fLine = fNext;
 		if (fNext <= 0 || fNext > count || (code != 0 && HasError()))
@@ -1272,10 +1325,40 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 		case CompiledLineKind::kFor:
 			DoFor(inLine);
 			break;
+		case CompiledLineKind::kCaseOf:
+			TestBranches(inLine, 0);
+			break;
+		case CompiledLineKind::kCaseBranch:
+			fNext = inLine.fJump;
+			break;
 		case CompiledLineKind::kEndFor:
 			DoEndFor();
 			break;
 	}
+}
+
+void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
+{
+	for (size_t i = inFrom; i < inCase.fBranches.size(); ++i) {
+		int32_t at = inCase.fBranches[i];
+		MemHandle tokens = fLineHandles[at - 1];
+		int value = Condition(fMethod.GetLine(at), tokens);
+		CheckStop();
+		if (value == 1) {
+			fNext = at + 1;
+			return;
+		}
+		if (value == -1 && !HasError())
+			RaiseLineError(kErrorBooleanExpected, tokens, &fRun);
+		if (HasError()) {
+			// The branch's body does not run; the run ends unless an error method goes on.
+			fFailedLine = at;
+			fResumeBranch = i + 2;
+			fNext = 0;
+			return;
+		}
+	}
+	fNext = inCase.fJump;
 }
 
 bool NumberOf(const LanguageValue& inValue, double& outNumber)

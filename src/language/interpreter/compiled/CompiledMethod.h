@@ -10,7 +10,7 @@
 // that does not exist yet, a declared target of another kind) runs the line again through
 // the token walk, which gives the errors with their numbers and offsets. Lines the compiler
 // does not take (calls, commands, fields, arrays, object paths ...) run through the token
-// walk every time; a method with blocks it does not take (Case of, For each, Use, SQL, or
+// walk every time; a method with blocks it does not take (For each, Use, SQL, or
 // blocks that do not pair up) runs through the token walk entirely.
 //
 // The operation list is typed by its operands (register, local slot, constant, parameter)
@@ -75,7 +75,9 @@ enum class CompiledLineKind : uint8_t {
 	kRepeat,
 	kUntil,
 	kFor,
-	kEndFor
+	kEndFor,
+	kCaseOf,
+	kCaseBranch	// its condition; reached after a branch ran, it goes past End case
 };
 
 struct CompiledLine {
@@ -86,9 +88,11 @@ struct CompiledLine {
 	CompiledExpression fEnd;	// For
 	CompiledExpression fStep;	// For, empty without a step
 	uint16_t fSlot = 0;	// the variable assigned, or For's (a local)
-	// If: where a false condition goes; Else: past its End if; While: past End while (0 ends
-	// the run); For: its End for.
+	// If: where a false condition goes; Else: past its End if or End case; While: past End
+	// while (0 ends the run); For: its End for; Case of: where it goes when no branch is true
+	// (after its Else, or past End case); a Case branch: past End case.
 	int32_t fJump = 0;
+	std::vector<int32_t> fBranches;	// Case of: the lines of its branches, in order
 	// "$x:=$x+y" on the same slot: a text may be extended in place.
 	bool fAppendsToTarget = false;
 };
