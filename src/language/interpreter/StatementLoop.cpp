@@ -311,17 +311,10 @@ void StatementLoop::Run(int32_t inFirstLine)
 			Execute(kind);
 		int16_t code = fEffective->PeekLanguageErrorCode();
 		while (code != 0) {
-			// An installed error method runs and the method goes on; inside the error method
-			// errors are not caught, so a failing error method cannot loop.
-			VQzDatabase* database = fContext->GetCatchErrors() != 0 && !fContext->IsAborting() ? fContext->GetDatabase() : nullptr;
-			if (database) {
-				fRun.fLine = fFailedLine != 0 ? fFailedLine : current;
-				database->RunErrorMethod(fContext, code);
-				SetLanguageErrorCode(fContext, 0);
-			}
-			CheckStopAfterStatement(fRun);
+			// Inside the error method errors are not caught, so a failing one cannot loop.
+			bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
 			code = fEffective->PeekLanguageErrorCode();
-			if (code != 0 || !database || fResumeCaseScan == 0)
+			if (code != 0 || !handled || fResumeCaseScan == 0)
 				break;
 			// A Case of whose branch failed tests its next branches.
 			int32_t from = fResumeCaseScan;
@@ -854,6 +847,19 @@ void ContinueMethodLines(MethodExecState& ioRun, int32_t inLine, const OpenLoop*
 	StatementLoop loop(ioRun);
 	loop.SeedLoops(inLoops, inCount);
 	loop.Run(inLine);
+}
+
+bool RunErrorMethodAfterLine(MethodExecState& ioRun, int32_t inLine, int16_t inCode)
+{
+	VDBLanguageContext* context = ioRun.fContext;
+	VQzDatabase* database = context->GetCatchErrors() != 0 && !context->IsAborting() ? context->GetDatabase() : nullptr;
+	if (database) {
+		ioRun.fLine = inLine;
+		database->RunErrorMethod(context, inCode);
+		SetLanguageErrorCode(context, 0);
+	}
+	CheckStopAfterStatement(ioRun);
+	return database != nullptr;
 }
 
 int32_t ScanBlockEnd(const std::vector<uBYTE>& inKinds, int32_t inFrom, uBYTE inOpen, uBYTE inClose)

@@ -54,6 +54,11 @@ void EvaluateArgumentTokens(LanguageValue& outResult, MethodExecState& ioRun);
 // is left past that ")".
 MemHandle CopyParenthesizedTokens(MethodExecState& ioRun);
 
+// After a line left error inCode: runs the error method when one is installed (showing it
+// line inLine; the error is then cleared and the run goes on), then checks for a stop as
+// after any statement. Whether the error method ran.
+bool RunErrorMethodAfterLine(MethodExecState& ioRun, int32_t inLine, int16_t inCode);
+
 // After a statement: -1000 when an abort is in progress, else 2001 when the frame asked to
 // stop (the request is cleared).
 void CheckStopAfterStatement(MethodExecState& ioRun);

@@ -118,6 +118,17 @@ protected:
 		}
 	}
 
+	// Runs the check through the walk, then with compiled forms.
+	template <class Check>
+	void BothWays(Check inCheck)
+	{
+		for (bool compiled : { false, true }) {
+			SCOPED_TRACE(compiled ? "compiled" : "walked");
+			SetMethodCompilationEnabled(compiled);
+			inCheck(compiled);
+		}
+	}
+
 	void SetUp() override
 	{
 		InterpretedTest::SetUp();
@@ -378,16 +389,14 @@ TEST_F(CompiledMethodTest, RecursiveCallsKeepTheirOwnLocals)
 	fDatabase.AddMethod(VString("fib"));
 	fDb.AddMethodText("fib", "If ($1<2)\n$0:=$1\nElse\n$0:=fib($1-1)+fib($1-2)\nEnd if");
 	const char* const text = "$a:=digits(4)\n$b:=depth(150)\n$c:=depth(depth(3))\n$d:=fib(15)\n$e:=digits(2)+depth(2)";
-	for (bool compiled : { false, true }) {
-		SCOPED_TRACE(compiled ? "compiled" : "walked");
-		SetMethodCompilationEnabled(compiled);
+	BothWays([&](bool) {
 		ASSERT_EQ(Run(text), 0);
 		EXPECT_EQ(Local("a"), "1234");
 		EXPECT_EQ(Local("b"), "11325");
 		EXPECT_EQ(Local("c"), "21");
 		EXPECT_EQ(Local("d"), "610");
 		EXPECT_EQ(Local("e"), "15");
-	}
+	});
 }
 
 // An error in a nested call ends every level the same way, and the cells and working states
@@ -401,16 +410,14 @@ TEST_F(CompiledMethodTest, ErrorsInNestedCallsLeaveTheNextCallsClean)
 	fDatabase.AddMethod(VString("maybe"));
 	fDb.AddMethodText("maybe", "If ($1>0)\n$0:=$1\nEnd if");
 	std::string results[2];
-	for (bool compiled : { false, true }) {
-		SCOPED_TRACE(compiled ? "compiled" : "walked");
-		SetMethodCompilationEnabled(compiled);
+	BothWays([&](bool inCompiled) {
 		EXPECT_NE(Run("$a:=down(5)"), 0);
 		ASSERT_EQ(Run("$a:=join(1;2)\n$b:=join(\"x\";\"y\")\n$c:=maybe(5)\n$d:=maybe(0)"), 0);
 		EXPECT_EQ(Local("a"), "3");
 		EXPECT_EQ(Local("b"), "yx");
 		EXPECT_EQ(Local("c"), "5");
 		EXPECT_NE(Local("d"), "5") << "a result not set is not the one an earlier call left";
-		results[compiled ? 1 : 0] = Local("d");
-	}
+		results[inCompiled ? 1 : 0] = Local("d");
+	});
 	EXPECT_EQ(results[1], results[0]);
 }

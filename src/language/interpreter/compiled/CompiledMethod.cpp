@@ -1,6 +1,5 @@
 #include "language/interpreter/compiled/CompiledMethod.h"
 
-#include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/MethodExecState.h"
@@ -1215,17 +1214,10 @@ void CompiledRun::Run()
 			return;
 		int16_t code = fEffective->PeekLanguageErrorCode();
 		while (code != 0) {
-			// As the walk does: an installed error method runs and the method goes on (a Case of
-			// whose branch failed tests its next branches).
-			VQzDatabase* database = fContext->GetCatchErrors() != 0 && !fContext->IsAborting() ? fContext->GetDatabase() : nullptr;
-			if (database) {
-				fRun.fLine = fFailedLine != 0 ? fFailedLine : current;
-				database->RunErrorMethod(fContext, code);
-				SetLanguageErrorCode(fContext, 0);
-			}
-			CheckStopAfterStatement(fRun);
+			// As in the walk, a Case of whose branch failed then tests its next branches.
+			bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
 			code = fEffective->PeekLanguageErrorCode();
-			if (code != 0 || !database || fResumeBranch == 0)
+			if (code != 0 || !handled || fResumeBranch == 0)
 				break;
 			size_t from = fResumeBranch - 1;
 			fFailedLine = 0;
