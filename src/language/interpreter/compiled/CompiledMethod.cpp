@@ -577,7 +577,6 @@ struct CompiledRunScratch {
 	std::vector<LanguageValue> fRegisters;
 	std::vector<DecodedTokens> fDecoded;	// for the lines the walk runs
 	std::vector<RunLoop> fLoops;
-	VYieldPacer fYieldPacer;
 
 	explicit CompiledRunScratch(const CompiledMethod& inMethod)
 	: fSlots(inMethod.GetSlotCount(), nullptr), fTexts(inMethod.GetConstantCount()), fRegisters(inMethod.GetRegisterCount()), fDecoded(size_t(inMethod.GetLineCount()))
@@ -625,7 +624,7 @@ public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
 	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)), fInterpreted(inInterpreted),
 	  fCollator(ioRun.fContext->GetCollator()), fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
-	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops), fYieldPacer(fScratch->fYieldPacer)
+	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops)
 	{
 		// Slots bind to this run's tables; registers and texts were left undefined.
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
@@ -756,7 +755,7 @@ private:
 	bool fPrecisionKnown = false;
 	double fPrecision = 0;
 	NumberValue fNumbers[kMaxRegisters];
-	VYieldPacer& fYieldPacer;
+	VYieldPacer fYieldPacer;	// each run yields at its first line, as the walk does
 };
 
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
