@@ -42,6 +42,85 @@ struct CellPool {
 };
 thread_local CellPool tPool;
 
+// The parameter cells of project method calls (a handle of kCallCells cells, $0 first) are
+// reused too: a recursive method takes one per level, each given back when its call ends.
+constexpr int32_t kCallCells = 21;
+constexpr size_t kKeptCallHandles = 64;
+struct CallCellPool {
+	std::vector<MemHandle> fHandles;
+	~CallCellPool()
+	{
+		for (MemHandle handle : fHandles)
+			DisposeMemHandle(handle);
+	}
+};
+thread_local CallCellPool tCallPool;
+
+// Cells undefined and unmarked, as a call expects them.
+MemHandle TakeCallCells()
+{
+	MemHandle cells;
+	if (!tCallPool.fHandles.empty()) {
+		cells = tCallPool.fHandles.back();
+		tCallPool.fHandles.pop_back();
+		return cells;
+	}
+	cells = NewMemHandle(kCallCells * int32_t(sizeof(LanguageValue)));
+	if (cells) {
+		auto* cell = reinterpret_cast<LanguageValue*>(*cells);
+		for (int32_t i = 0; i < kCallCells; ++i) {
+			cell[i].fKind = lkUndefined;
+			cell[i].fMode = 0;
+		}
+	}
+	return cells;
+}
+
+// Clears what the call left in the cells (all but $0, which its caller took) and keeps the
+// handle when it still has its size.
+void GiveBackCallCells(MemHandle inCells)
+{
+	int32_t count = GetMemHandleSize(inCells) / int32_t(sizeof(LanguageValue));
+	auto* cell = reinterpret_cast<LanguageValue*>(*inCells);
+	for (int32_t i = 0; i < count; ++i) {
+		if (cell[i].fKind != lkUndefined)
+			ClearLanguageValue(cell[i]);
+		cell[i].fMode = 0;
+	}
+	if (count == kCallCells && tCallPool.fHandles.size() < kKeptCallHandles)
+		tCallPool.fHandles.push_back(inCells);
+	else
+		DisposeMemHandle(inCells);
+}
+
+// Method names as the runner takes them, converted once per thread from the name tokens'
+// bytes. Entries are never replaced, so a name handed to a running call stays valid.
+constexpr size_t kKeptMethodNames = 64;
+struct MethodNameCache {
+	struct Entry {
+		std::vector<uBYTE> fPascal;
+		VString fName;
+	};
+	std::vector<std::unique_ptr<Entry>> fEntries;
+};
+thread_local MethodNameCache tMethodNames;
+
+// The name of a Pascal name token's bytes: a kept one, else converted into ioScratch.
+const VString& MethodNameOf(const uBYTE* inPascal, VString& ioScratch)
+{
+	for (const auto& entry : tMethodNames.fEntries)
+		if (entry->fPascal[0] == inPascal[0] && std::memcmp(entry->fPascal.data() + 1, inPascal + 1, inPascal[0]) == 0)
+			return entry->fName;
+	ConvertFromPascalUTF8(inPascal, ioScratch);
+	if (tMethodNames.fEntries.size() >= kKeptMethodNames)
+		return ioScratch;
+	auto entry = std::make_unique<MethodNameCache::Entry>();
+	entry->fPascal.assign(inPascal, inPascal + inPascal[0] + 1);
+	entry->fName = ioScratch;
+	tMethodNames.fEntries.push_back(std::move(entry));
+	return tMethodNames.fEntries.back()->fName;
+}
+
 LanguageValue* TakeCell()
 {
 	LanguageValue* cell;
@@ -671,17 +750,15 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 	VDBLanguageContext* context = ioCursor.GetContext();
 	if (!context)
 		return 0;
-	VString name;
-	ConvertFromPascalUTF8(inNameToken + 2, name);
-	int32_t capacity = 21;
-	MemHandle cells = NewMemHandle(capacity * int32_t(sizeof(LanguageValue)));
+	VString scratchName;
+	const VString& name = MethodNameOf(inNameToken + 2, scratchName);
+	int32_t capacity = kCallCells;
+	MemHandle cells = TakeCallCells();
 	if (!cells) {
 		RaiseEvalError(kErrorMemoryFull, &ioCursor);
 		return context->GetLanguageErrorCode();
 	}
 	auto cellAt = [&](int32_t inIndex) -> LanguageValue& { return reinterpret_cast<LanguageValue*>(*cells)[inIndex]; };
-	for (int32_t i = 0; i < capacity; ++i)
-		cellAt(i).fKind = lkUndefined;
 	int32_t count = 0;
 	if (PeekKind(ioCursor, TokenOpenParen)) {
 		ioCursor.NextToken();
@@ -692,8 +769,10 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 					RaiseEvalError(kErrorMemoryFull, &ioCursor);
 					break;
 				}
-				for (int32_t i = capacity; i < grown; ++i)
+				for (int32_t i = capacity; i < grown; ++i) {
 					cellAt(i).fKind = lkUndefined;
+					cellAt(i).fMode = 0;
+				}
 				capacity = grown;
 			}
 			LanguageValue& argument = cellAt(count + 1);
@@ -717,11 +796,9 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 		if (code == 0)
 			code = context->CheckErrorsAfterCommand(false);
 	}
-	for (int32_t i = 1; i <= count; ++i)
-		ClearLanguageValue(cellAt(i));
+	// $0 goes to the caller as it is; the other cells are cleared as the handle goes back.
 	CopyLanguageValue(cellAt(0), outResult);
-	for (int32_t i = count + 1; i < capacity; ++i)
-		ClearLanguageValue(cellAt(i));
-	DisposeMemHandle(cells);
+	cellAt(0).fKind = lkUndefined;
+	GiveBackCallCells(cells);
 	return code;
 }

@@ -117,7 +117,7 @@ private:
 	int ConditionOf(MemHandle inLine);
 	int BooleanOf(const LanguageValue& inValue);
 
-	int32_t ScanForEnd(int32_t inFrom, uBYTE inOpen, uBYTE inClose) const;
+	int32_t ScanForEnd(int32_t inFrom, uBYTE inOpen, uBYTE inClose) const { return ScanBlockEnd(fKinds, inFrom, inOpen, inClose); }
 	// The innermost loop, which the loop end of inOpen's kind closes; null, and the run ends,
 	// when no loop is open; null with an error when the innermost loop is of another kind
 	// (going back to it would reopen it on every turn).
@@ -150,8 +150,6 @@ private:
 			RaiseError(inError);
 		fNext = end;
 	}
-	int32_t ScanIfFalse(int32_t inFrom) const;
-	int32_t ScanElse(int32_t inFrom) const;
 	int32_t ScanCaseOf(int32_t inFrom);
 	int32_t ScanAfterBranch(int32_t inFrom) const;
 
@@ -217,70 +215,6 @@ int StatementLoop::ConditionOf(MemHandle inLine)
 {
 	EvaluateCondition(fRun, inLine, false, &fRun.fResult);
 	return BooleanOf(fRun.fResult);
-}
-
-int32_t StatementLoop::ScanForEnd(int32_t inFrom, uBYTE inOpen, uBYTE inClose) const
-{
-	int32_t depth = 0;
-	for (int32_t line = inFrom; line <= fRun.fLineCount; ++line) {
-		uBYTE kind = KindOf(line);
-		if (kind == inOpen)
-			++depth;
-		else if (kind == inClose && depth-- == 0)
-			return line;
-	}
-	return 0;
-}
-
-int32_t StatementLoop::ScanIfFalse(int32_t inFrom) const
-{
-	int32_t depth = 0;
-	for (int32_t line = inFrom; line <= fRun.fLineCount; ++line) {
-		switch (KindOf(line)) {
-			case TokenIf:
-			case TokenCaseOf:
-				++depth;
-				break;
-			case TokenElse:
-				if (depth == 0)
-					return line + 1;
-				break;
-			case TokenEndIf:
-				if (depth == 0)
-					return line + 1;
-				--depth;
-				break;
-			case TokenEndCase:
-				if (depth > 0)
-					--depth;
-				break;
-			default:
-				break;
-		}
-	}
-	return 0;
-}
-
-int32_t StatementLoop::ScanElse(int32_t inFrom) const
-{
-	int32_t depth = 0;
-	for (int32_t line = inFrom; line <= fRun.fLineCount; ++line) {
-		switch (KindOf(line)) {
-			case TokenIf:
-			case TokenCaseOf:
-				++depth;
-				break;
-			case TokenEndIf:
-			case TokenEndCase:
-				if (depth == 0)
-					return line + 1;
-				--depth;
-				break;
-			default:
-				break;
-		}
-	}
-	return 0;
 }
 
 int32_t StatementLoop::ScanCaseOf(int32_t inFrom)
@@ -379,17 +313,10 @@ void StatementLoop::Run(int32_t inFirstLine)
 			Execute(kind);
 		int16_t code = fEffective->PeekLanguageErrorCode();
 		while (code != 0) {
-			// An installed error method runs and the method goes on; inside the error method
-			// errors are not caught, so a failing error method cannot loop.
-			VQzDatabase* database = fContext->GetCatchErrors() != 0 && !fContext->IsAborting() ? fContext->GetDatabase() : nullptr;
-			if (database) {
-				fRun.fLine = fFailedLine != 0 ? fFailedLine : current;
-				database->RunErrorMethod(fContext, code);
-				SetLanguageErrorCode(fContext, 0);
-			}
-			CheckStopAfterStatement(fRun);
+			// Inside the error method errors are not caught, so a failing one cannot loop.
+			bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
 			code = fEffective->PeekLanguageErrorCode();
-			if (code != 0 || !database || fResumeCaseScan == 0)
+			if (code != 0 || !handled || fResumeCaseScan == 0)
 				break;
 			// A Case of whose branch failed tests its next branches.
 			int32_t from = fResumeCaseScan;
@@ -441,11 +368,11 @@ void StatementLoop::Execute(uBYTE inKind)
 				break;
 			if (value == -1 && !HasError())
 				RaiseError(kErrorBooleanExpected);
-			fNext = ScanIfFalse(current + 1);
+			fNext = ScanIfFalse(fKinds, current + 1);
 			break;
 		}
 		case TokenElse:
-			fNext = ScanElse(current + 1);
+			fNext = ScanElse(fKinds, current + 1);
 			break;
 		case TokenCaseOf:
 			fNext = ScanCaseOf(current + 1);
@@ -928,4 +855,81 @@ void ContinueMethodLines(MethodExecState& ioRun, int32_t inLine, const OpenLoop*
 	StatementLoop loop(ioRun);
 	loop.SeedLoops(inLoops, inCount);
 	loop.Run(inLine);
+}
+
+bool RunErrorMethodAfterLine(MethodExecState& ioRun, int32_t inLine, int16_t inCode)
+{
+	VDBLanguageContext* context = ioRun.fContext;
+	VQzDatabase* database = context->GetCatchErrors() != 0 && !context->IsAborting() ? context->GetDatabase() : nullptr;
+	if (database) {
+		ioRun.fLine = inLine;
+		database->RunErrorMethod(context, inCode);
+		SetLanguageErrorCode(context, 0);
+	}
+	CheckStopAfterStatement(ioRun);
+	return database != nullptr;
+}
+
+int32_t ScanBlockEnd(const std::vector<uBYTE>& inKinds, int32_t inFrom, uBYTE inOpen, uBYTE inClose)
+{
+	int32_t depth = 0;
+	for (int32_t line = inFrom; line <= int32_t(inKinds.size()); ++line) {
+		uBYTE kind = inKinds[size_t(line - 1)];
+		if (kind == inOpen)
+			++depth;
+		else if (kind == inClose && depth-- == 0)
+			return line;
+	}
+	return 0;
+}
+
+int32_t ScanIfFalse(const std::vector<uBYTE>& inKinds, int32_t inFrom)
+{
+	int32_t depth = 0;
+	for (int32_t line = inFrom; line <= int32_t(inKinds.size()); ++line) {
+		switch (inKinds[size_t(line - 1)]) {
+			case TokenIf:
+			case TokenCaseOf:
+				++depth;
+				break;
+			case TokenElse:
+				if (depth == 0)
+					return line + 1;
+				break;
+			case TokenEndIf:
+				if (depth == 0)
+					return line + 1;
+				--depth;
+				break;
+			case TokenEndCase:
+				if (depth > 0)
+					--depth;
+				break;
+			default:
+				break;
+		}
+	}
+	return 0;
+}
+
+int32_t ScanElse(const std::vector<uBYTE>& inKinds, int32_t inFrom)
+{
+	int32_t depth = 0;
+	for (int32_t line = inFrom; line <= int32_t(inKinds.size()); ++line) {
+		switch (inKinds[size_t(line - 1)]) {
+			case TokenIf:
+			case TokenCaseOf:
+				++depth;
+				break;
+			case TokenEndIf:
+			case TokenEndCase:
+				if (depth == 0)
+					return line + 1;
+				--depth;
+				break;
+			default:
+				break;
+		}
+	}
+	return 0;
 }

@@ -10,6 +10,7 @@
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
+#include <vector>
 
 using ulmo::uBYTE;
 
@@ -32,6 +33,15 @@ struct OpenLoop {
 // Goes on with the token walk from a line, with these loops open (innermost last).
 void ContinueMethodLines(MethodExecState& ioRun, int32_t inLine, const OpenLoop* inLoops, size_t inCount);
 
+// The scans over the first token kinds of a method's lines (inKinds[0] is line 1) that find
+// where blocks go, shared by the walk and the compiler; 0 when the block has no end.
+// The line of the inClose that closes the block opened before inFrom, nesting counted.
+int32_t ScanBlockEnd(const std::vector<uBYTE>& inKinds, int32_t inFrom, uBYTE inOpen, uBYTE inClose);
+// Where a false If goes: the line after its Else, or past its End if.
+int32_t ScanIfFalse(const std::vector<uBYTE>& inKinds, int32_t inFrom);
+// Where an Else (or the end of a Case of branch that ran) goes: past its End if or End case.
+int32_t ScanElse(const std::vector<uBYTE>& inKinds, int32_t inFrom);
+
 // Runs a cursor over the line into outResult (set to kind 5 first), or only executes it.
 void EvaluateCondition(MethodExecState& ioRun, MemHandle inLine, bool inExecuteOnly, LanguageValue* outResult);
 
@@ -43,6 +53,11 @@ void EvaluateArgumentTokens(LanguageValue& outResult, MethodExecState& ioRun);
 // opened, as a new formula the caller owns (null when it cannot be made); the read offset
 // is left past that ")".
 MemHandle CopyParenthesizedTokens(MethodExecState& ioRun);
+
+// After a line left error inCode: runs the error method when one is installed (showing it
+// line inLine; the error is then cleared and the run goes on), then checks for a stop as
+// after any statement. Whether the error method ran.
+bool RunErrorMethodAfterLine(MethodExecState& ioRun, int32_t inLine, int16_t inCode);
 
 // After a statement: -1000 when an abort is in progress, else 2001 when the frame asked to
 // stop (the request is cleared).

@@ -30,6 +30,7 @@ namespace {
 
 std::atomic<uint32_t> sEntrySerial{ 0 };
 constexpr size_t kMaxPooledScratchCells = 20;
+constexpr size_t kMaxPooledLineTables = 32;
 
 }	// namespace
 
@@ -103,6 +104,8 @@ VDBLanguageContext_interpreted::~VDBLanguageContext_interpreted()
 {
 	for (LanguageValue* cell : fScratchPool)
 		std::free(cell);
+	for (MemHandle table : fLineTablePool)
+		DisposeMemHandle(table);
 	if (fProcess)
 		fProcess->Release();
 }
@@ -273,6 +276,30 @@ void VDBLanguageContext_interpreted::ReturnScratchCell(LanguageValue* inCell)
 		std::free(inCell);
 }
 
+MemHandle VDBLanguageContext_interpreted::TakeLineTable(int32_t inCount)
+{
+	int32_t size = int32_t(inCount * sizeof(MemHandle));
+	if (fLineTablePool.empty())
+		return NewMemHandle(size);
+	MemHandle table = fLineTablePool.back();
+	fLineTablePool.pop_back();
+	if (GetMemHandleSize(table) < size && SetMemHandleSize(table, size) != 0) {
+		DisposeMemHandle(table);
+		return nullptr;
+	}
+	return table;
+}
+
+void VDBLanguageContext_interpreted::GiveBackLineTable(MemHandle inTable)
+{
+	if (!inTable)
+		return;
+	if (fLineTablePool.size() < kMaxPooledLineTables)
+		fLineTablePool.push_back(inTable);
+	else
+		DisposeMemHandle(inTable);
+}
+
 // --- Running code
 
 namespace {
@@ -294,7 +321,7 @@ int32_t GetFormulaNestingLevel()
 int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals)
 {
 	int32_t count = inCode ? inCode->GetCount() : 0;
-	MemHandle lines = count > 0 ? NewMemHandle(int32_t(count * sizeof(MemHandle))) : nullptr;
+	MemHandle lines = count > 0 ? TakeLineTable(count) : nullptr;
 	VRefPtr<VQzVariables> locals(inLocals);
 	if (!locals)
 		locals = VRefPtr<VQzVariables>(new (std::nothrow) VQzVariables(fInterpretedRoot->IsUnicodeMode()), false);
@@ -329,7 +356,7 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	int16_t code = ExecuteMethodLines(state);
 	SwapCurrentFrame(previous);
 	stack->Pop();
-	DisposeMemHandle(lines);
+	GiveBackLineTable(lines);
 	return code;
 }
 

@@ -110,6 +110,11 @@ private:
 	VQzVariables* fProcess;	// owned
 	ulmo::VRefPtr<AStack> fStack;
 	std::vector<LanguageValue*> fScratchPool;
+	// The line tables of runs (a MemHandle per line), reused by the next runs: a handle at
+	// least as large as the run's count of lines, or null when there is no memory.
+	std::vector<MemHandle> fLineTablePool;
+	MemHandle TakeLineTable(int32_t inCount);
+	void GiveBackLineTable(MemHandle inTable);
 	std::unique_ptr<VQzTokenStringMap> fTokenStrings;
 };
 

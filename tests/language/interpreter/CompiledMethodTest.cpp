@@ -118,6 +118,17 @@ protected:
 		}
 	}
 
+	// Runs the check through the walk, then with compiled forms.
+	template <class Check>
+	void BothWays(Check inCheck)
+	{
+		for (bool compiled : { false, true }) {
+			SCOPED_TRACE(compiled ? "compiled" : "walked");
+			SetMethodCompilationEnabled(compiled);
+			inCheck(compiled);
+		}
+	}
+
 	void SetUp() override
 	{
 		InterpretedTest::SetUp();
@@ -286,6 +297,19 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"$i:=10\nFor ($i;1;$i+2)\n$n:=$n+1\nEnd for",
 		// Pointers to locals read and written around compiled lines.
 		"$a:=1\n$p:=->$a\n$a:=$a+1\n$b:=$p->\n$p->:=5\n$c:=$a+1",
+		// Process and interprocess variables bound like locals, beside locals of the same name.
+		"p:=1\n$p:=5\np:=p+2\n<>q:=\"a\"\n<>q:=<>q+\"b\"+<>q\n$r:=p*10+$p\n$s:=<>q\nWhile (p<10)\np:=p+1.5\nEnd while\n$t:=p",
+		"<>n:=0\nFor ($i;1;5)\n<>n:=<>n+$i\nIf (<>n%2=0)\nnp:=<>n\nEnd if\nEnd for\n$n:=<>n\n$m:=np",
+		"$x:=notassigned+1\n$y:=1",
+		// Case of: the first true branch, Else, none; lines before the first branch never run;
+		// blocks nested both ways; a branch that is no boolean or fails, after which the error
+		// method sees its line and the next branches are tested.
+		"$a:=2\nCase of\n$never:=1\n: ($a=1)\n$b:=1\n: ($a=2)\n$b:=2\n: ($a>0)\n$b:=3\nElse\n$b:=4\nEnd case\n$c:=$b",
+		"$a:=9\nCase of\n: ($a=1)\n$b:=1\nElse\n$b:=4\nEnd case\nCase of\n: ($a=1)\n$d:=1\nEnd case\n$e:=1",
+		"For ($i;1;4)\nCase of\n: ($i%2=0)\nIf ($i=2)\n$two:=1\nElse\nCase of\n: ($i=4)\n$four:=1\nEnd case\nEnd if\nElse\n$odd:=$odd+1\nEnd case\nEnd for",
+		"$a:=1\nCase of\n: ($a)\n$b:=1\n: ($a=1)\n$b:=2\nEnd case\n$c:=3",
+		"$a:=1\nCase of\n: ($undefined+1=2)\n$b:=1\n: (\"x\")\n$b:=2\n: ($a=1)\n$b:=3\nEnd case\n$c:=3",
+		"$t:=\"x\"\nCase of\n: ($t=\"y\")\n$b:=1\n: ($t+\"z\"=\"xz\")\n$b:=2\nEnd case",
 	};
 	for (const char* text : texts)
 		ExpectSameBothWays(text);
@@ -302,10 +326,13 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "$n:=0\nFor ($i;1;10)\nIf ($i%3=0)\n$n:=$n+2\nElse\n$r:=$r+1.5\nEnd if\nEnd for", {} },
 		{ "$s:=\"\"\n$i:=0\nWhile ($i<10)\n$s:=$s+\"x\"\n$i:=$i+1\nEnd while\nRepeat\n$i:=$i-1\nUntil ($i<=0)", {} },
 		{ "$0:=$1+($2*3)", { "1: statement Parameter" } },
+		{ "p:=1\n<>q:=p+$l\nWhile (<>q<p)\nEnd while", {} },
 		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->", { "1: after operand OpenCharIndex", "2: after operand OpenBrace", "3: operand Dereference", "4: statement Command", "5: after operand Dereference" } },
 		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },
 		// Blocks the compiler does not take, and malformed ones, leave the whole method to the walk.
-		{ "Case of\n: ($a=1)\nEnd case", { "method: CaseOf block" } },
+		{ "Case of\n: ($a=1)\n$b:=1\n: ($a[[1]]=\"x\")\nElse\n$b:=2\nEnd case", { "4: condition: after operand OpenCharIndex" } },
+		{ "Case of\n: ($a=1)\nFor ($i;1;2)\n: ($a=2)\nEnd for\nEnd case", { "method: CaseBranch outside its Case of" } },
+		{ "Case of\nElse\n: ($a=1)\nEnd case", { "method: CaseBranch outside its Case of" } },
 		{ "For each ($v;$c)\nEnd for each", { "method: ForEach block" } },
 		{ "Repeat\n$a:=1\nEnd for", { "method: EndFor does not close its block" } },
 		{ "For ($i;1;2)\n$a:=1", { "method: block without its end" } },
@@ -347,4 +374,50 @@ TEST_F(CompiledMethodTest, CodeReplacedWhileTheApplicationRunsRunsOnTheNextCall)
 	EXPECT_FALSE(code->GetCompiledForm());
 	ASSERT_EQ(Run("$a:=twice(4)"), 0);
 	EXPECT_EQ(Local("a"), "12");
+}
+
+// Runs of one method reuse their working state and their parameter cells: each call in
+// progress must keep its own locals, bindings and registers, however deep, both ways.
+TEST_F(CompiledMethodTest, RecursiveCallsKeepTheirOwnLocals)
+{
+	fDatabase.AddMethod(VString("digits"));
+	// Each level reads its locals after the inner call has set the same names.
+	fDb.AddMethodText("digits", "$mine:=$1\n$t:=\"<\"\nIf ($1>0)\n$sub:=digits($1-1)\nElse\n$sub:=0\nEnd if\n$0:=$sub*10+$mine\n$t:=$t+\">\"");
+	fDatabase.AddMethod(VString("depth"));
+	// Deeper than the kept working states and parameter cells.
+	fDb.AddMethodText("depth", "$mine:=$1\nIf ($1>0)\n$0:=depth($1-1)+$mine\nElse\n$0:=0\nEnd if");
+	fDatabase.AddMethod(VString("fib"));
+	fDb.AddMethodText("fib", "If ($1<2)\n$0:=$1\nElse\n$0:=fib($1-1)+fib($1-2)\nEnd if");
+	const char* const text = "$a:=digits(4)\n$b:=depth(150)\n$c:=depth(depth(3))\n$d:=fib(15)\n$e:=digits(2)+depth(2)";
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(text), 0);
+		EXPECT_EQ(Local("a"), "1234");
+		EXPECT_EQ(Local("b"), "11325");
+		EXPECT_EQ(Local("c"), "21");
+		EXPECT_EQ(Local("d"), "610");
+		EXPECT_EQ(Local("e"), "15");
+	});
+}
+
+// An error in a nested call ends every level the same way, and the cells and working states
+// given back mid-run leave nothing for the next calls.
+TEST_F(CompiledMethodTest, ErrorsInNestedCallsLeaveTheNextCallsClean)
+{
+	fDatabase.AddMethod(VString("down"));
+	fDb.AddMethodText("down", "$x:=$1\nIf ($1=0)\n$0:=$undefined+1\nElse\n$0:=down($1-1)+$x\nEnd if");
+	fDatabase.AddMethod(VString("join"));
+	fDb.AddMethodText("join", "$0:=$2+$1");
+	fDatabase.AddMethod(VString("maybe"));
+	fDb.AddMethodText("maybe", "If ($1>0)\n$0:=$1\nEnd if");
+	std::string results[2];
+	BothWays([&](bool inCompiled) {
+		EXPECT_NE(Run("$a:=down(5)"), 0);
+		ASSERT_EQ(Run("$a:=join(1;2)\n$b:=join(\"x\";\"y\")\n$c:=maybe(5)\n$d:=maybe(0)"), 0);
+		EXPECT_EQ(Local("a"), "3");
+		EXPECT_EQ(Local("b"), "yx");
+		EXPECT_EQ(Local("c"), "5");
+		EXPECT_NE(Local("d"), "5") << "a result not set is not the one an earlier call left";
+		results[inCompiled ? 1 : 0] = Local("d");
+	});
+	EXPECT_EQ(results[1], results[0]);
 }

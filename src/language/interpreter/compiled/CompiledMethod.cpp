@@ -1,6 +1,5 @@
 #include "language/interpreter/compiled/CompiledMethod.h"
 
-#include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/MethodExecState.h"
@@ -115,7 +114,7 @@ public:
 
 	// Compiles tokens [ioAt, end) into an expression ending at a stop token (left at ioAt).
 	bool Expression(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, bool inArgument);
-	uint16_t Slot(const uBYTE* inName);
+	uint16_t Slot(const uBYTE* inName, uBYTE inScope = kLocalScope);
 	std::string fReason;
 
 private:
@@ -125,16 +124,33 @@ private:
 	CompiledMethod& fMethod;
 };
 
-uint16_t MethodCompiler::Slot(const uBYTE* inName)
+uint16_t MethodCompiler::Slot(const uBYTE* inName, uBYTE inScope)
 {
 	for (size_t i = 0; i < fMethod.fSlotNames.size(); ++i) {
 		const std::vector<uBYTE>& name = fMethod.fSlotNames[i];
-		if (name[0] == inName[0] && std::memcmp(name.data() + 1, inName + 1, inName[0]) == 0)
+		if (fMethod.fSlotScopes[i] == inScope && name[0] == inName[0] && std::memcmp(name.data() + 1, inName + 1, inName[0]) == 0)
 			return uint16_t(i);
 	}
 	fMethod.fSlotNames.emplace_back(inName, inName + inName[0] + 1);
+	fMethod.fSlotScopes.push_back(inScope);
 	return uint16_t(fMethod.fSlotNames.size() - 1);
 }
+
+namespace {
+
+// The scope of a variable token the compiler binds; kNoScope for any other token.
+constexpr uBYTE kNoScope = 0xFF;
+uBYTE BoundScopeOf(uBYTE inKind)
+{
+	switch (inKind) {
+		case TokenLocalVariable: return kLocalScope;
+		case TokenProcessVariable: return kProcessScope;
+		case TokenInterprocessVariable: return kInterprocessScope;
+		default: return kNoScope;
+	}
+}
+
+}	// namespace
 
 uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 {
@@ -165,7 +181,9 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 	const uBYTE* token = inTokens[ioAt++];
 	switch (token[0]) {
 		case TokenLocalVariable:
-			outOperand = { CompiledSource::kLocal, Slot(token + 2) };
+		case TokenProcessVariable:
+		case TokenInterprocessVariable:
+			outOperand = { CompiledSource::kVariable, Slot(token + 2, BoundScopeOf(token[0])) };
 			break;
 		case TokenLiteral:
 			if (token[2] != kLiteralReal && token[2] != kLiteralLong && token[2] != kLiteralText) {
@@ -264,54 +282,7 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	}
 }
 
-CompiledMethod::~CompiledMethod()
-{
-	for (auto& constant : fConstants)
-		if (!constant->IsText())
-			ClearLanguageValue(constant->fValue);
-}
-
 namespace {
-
-// The scans of the token walk over the lines' first kinds, made once.
-int32_t ScanForEnd(const std::vector<uBYTE>& inKinds, int32_t inFrom, uBYTE inOpen, uBYTE inClose)
-{
-	int32_t depth = 0;
-	for (int32_t line = inFrom; line <= int32_t(inKinds.size()); ++line) {
-		uBYTE kind = inKinds[size_t(line - 1)];
-		if (kind == inOpen)
-			++depth;
-		else if (kind == inClose && depth-- == 0)
-			return line;
-	}
-	return 0;
-}
-
-// Where a false If goes (inAtElse: the line after its Else, else past its End if), or where
-// an Else goes (past its End if).
-int32_t ScanIfEnd(const std::vector<uBYTE>& inKinds, int32_t inFrom, bool inAtElse)
-{
-	int32_t depth = 0;
-	for (int32_t line = inFrom; line <= int32_t(inKinds.size()); ++line) {
-		switch (inKinds[size_t(line - 1)]) {
-			case TokenIf:
-				++depth;
-				break;
-			case TokenElse:
-				if (inAtElse && depth == 0)
-					return line + 1;
-				break;
-			case TokenEndIf:
-				if (depth == 0)
-					return line + 1;
-				--depth;
-				break;
-			default:
-				break;
-		}
-	}
-	return 0;
-}
 
 // The first kinds pair up: If [Else] End if, While/End while, Repeat/Until, For/End for.
 bool BlocksPairUp(const std::vector<uBYTE>& inKinds, std::string& outReason)
@@ -327,20 +298,30 @@ bool BlocksPairUp(const std::vector<uBYTE>& inKinds, std::string& outReason)
 			case TokenWhile:
 			case TokenRepeat:
 			case TokenFor:
+			case TokenCaseOf:
 				open.push_back({ kind, false });
 				break;
 			case TokenElse:
-				if (open.empty() || open.back().fKind != TokenIf || open.back().fElse) {
+				if (open.empty() || (open.back().fKind != TokenIf && open.back().fKind != TokenCaseOf) || open.back().fElse) {
 					outReason = "Else without If";
 					return false;
 				}
 				open.back().fElse = true;
 				break;
+			case TokenCaseBranch:
+				// A branch of the innermost block only: the walk's scan for branches does not
+				// count loops.
+				if (open.empty() || open.back().fKind != TokenCaseOf || open.back().fElse) {
+					outReason = "CaseBranch outside its Case of";
+					return false;
+				}
+				break;
 			case TokenEndIf:
 			case TokenEndWhile:
 			case TokenUntil:
-			case TokenEndFor: {
-				uBYTE opener = kind == TokenEndIf ? TokenIf : kind == TokenEndWhile ? TokenWhile : kind == TokenUntil ? TokenRepeat : TokenFor;
+			case TokenEndFor:
+			case TokenEndCase: {
+				uBYTE opener = kind == TokenEndIf ? TokenIf : kind == TokenEndWhile ? TokenWhile : kind == TokenUntil ? TokenRepeat : kind == TokenEndFor ? TokenFor : TokenCaseOf;
 				if (open.empty() || open.back().fKind != opener) {
 					outReason = std::string(GetTokenKindName(kind)) + " does not close its block";
 					return false;
@@ -348,9 +329,6 @@ bool BlocksPairUp(const std::vector<uBYTE>& inKinds, std::string& outReason)
 				open.pop_back();
 				break;
 			}
-			case TokenCaseOf:
-			case TokenCaseBranch:
-			case TokenEndCase:
 			case TokenForEach:
 			case TokenEndForEach:
 			case TokenUse:
@@ -389,7 +367,7 @@ bool NamesMayMeetOneVariable(const uBYTE* inA, const uBYTE* inB)
 bool ReadsSlotLike(const CompiledMethod& inMethod, const CompiledExpression& inExpression, const uBYTE* inName)
 {
 	for (const CompiledOperation& operation : inExpression.fOperations)
-		if (operation.fCode != CompiledOpCode::kClear && operation.fOperand.fSource == CompiledSource::kLocal && NamesMayMeetOneVariable(inMethod.GetSlotName(operation.fOperand.fIndex), inName))
+		if (operation.fCode != CompiledOpCode::kClear && operation.fOperand.fSource == CompiledSource::kVariable && inMethod.GetSlotScope(operation.fOperand.fIndex) == kLocalScope && NamesMayMeetOneVariable(inMethod.GetSlotName(operation.fOperand.fIndex), inName))
 			return true;
 	return false;
 }
@@ -439,20 +417,47 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			case TokenEnd:
 			case TokenComment:
 			case TokenEndIf:
+			case TokenEndCase:
 				line.fKind = CompiledLineKind::kNothing;
 				break;
+			case TokenCaseOf: {
+				// Its branches at its own depth, then its Else or its End case.
+				line.fKind = CompiledLineKind::kCaseOf;
+				int32_t depth = 0;
+				for (int32_t at = n + 1; at <= count && line.fJump == 0; ++at) {
+					uBYTE inner = kinds[size_t(at - 1)];
+					if (inner == TokenIf || inner == TokenCaseOf)
+						++depth;
+					else if (inner == TokenEndIf)
+						--depth;
+					else if (inner == TokenEndCase && depth-- == 0)
+						line.fJump = at + 1;
+					else if (depth == 0 && inner == TokenCaseBranch)
+						line.fBranches.push_back(at);
+					else if (depth == 0 && inner == TokenElse)
+						line.fJump = at + 1;
+				}
+				break;
+			}
+			case TokenCaseBranch: {
+				line.fKind = CompiledLineKind::kCaseBranch;
+				int32_t end = ScanBlockEnd(kinds, n + 1, TokenCaseOf, TokenEndCase);
+				line.fJump = end ? end + 1 : 0;
+				condition();
+				break;
+			}
 			case TokenIf:
 				line.fKind = CompiledLineKind::kIf;
-				line.fJump = ScanIfEnd(kinds, n + 1, true);
+				line.fJump = ScanIfFalse(kinds, n + 1);
 				condition();
 				break;
 			case TokenElse:
 				line.fKind = CompiledLineKind::kElse;
-				line.fJump = ScanIfEnd(kinds, n + 1, false);
+				line.fJump = ScanElse(kinds, n + 1);
 				break;
 			case TokenWhile: {
 				line.fKind = CompiledLineKind::kWhile;
-				int32_t end = ScanForEnd(kinds, n + 1, TokenWhile, TokenEndWhile);
+				int32_t end = ScanBlockEnd(kinds, n + 1, TokenWhile, TokenEndWhile);
 				line.fJump = end ? end + 1 : 0;
 				condition();
 				break;
@@ -473,7 +478,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			case TokenFor: {
 				// For ($local;start;end[;step]) and nothing after.
 				line.fKind = CompiledLineKind::kFor;
-				line.fJump = ScanForEnd(kinds, n + 1, TokenFor, TokenEndFor);
+				line.fJump = ScanBlockEnd(kinds, n + 1, TokenFor, TokenEndFor);
 				size_t at = 1;
 				bool ok = tokens.size() > 4 && tokens[1][0] == TokenOpenParen && tokens[2][0] == TokenLocalVariable && tokens[3][0] == TokenSemicolon;
 				if (ok) {
@@ -499,15 +504,15 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				break;
 			}
 			default: {
-				// $local := expression
+				// $local, <>process or <>>interprocess := expression
 				size_t at = 2;
-				if (tokens.size() > 2 && tokens[0][0] == TokenLocalVariable && tokens[1][0] == TokenAssign && compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
-					line.fKind = CompiledLineKind::kAssignLocal;
-					line.fSlot = compiler.Slot(tokens[0] + 2);
+				if (tokens.size() > 2 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenAssign && compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+					line.fKind = CompiledLineKind::kAssignVariable;
+					line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
 					const std::vector<CompiledOperation>& operations = line.fValue.fOperations;
-					line.fAppendsToTarget = operations.size() == 2 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kLocal && operations[0].fOperand.fIndex == line.fSlot
+					line.fAppendsToTarget = operations.size() == 2 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kVariable && operations[0].fOperand.fIndex == line.fSlot
 						&& operations[1].fOperator == OpPlus && !operations[1].fMinus && operations[1].fOperand.fSource != CompiledSource::kRegister
-						&& !(operations[1].fOperand.fSource == CompiledSource::kLocal && operations[1].fOperand.fIndex == line.fSlot);
+						&& !(operations[1].fOperand.fSource == CompiledSource::kVariable && operations[1].fOperand.fIndex == line.fSlot);
 				} else {
 					line.fKind = CompiledLineKind::kTokenWalk;
 					std::string reason = compiler.fReason;
@@ -561,28 +566,86 @@ struct RunLoop {
 	double fEnd = 0;
 };
 
-class CompiledRun {
-public:
-	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
-	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)), fInterpreted(inInterpreted),
-	  fLocals(ioRun.fLocals), fCollator(ioRun.fContext->GetCollator()), fSlots(inMethod.GetSlotCount(), nullptr), fTexts(inMethod.GetConstantCount()),
-	  fRegisters(inMethod.GetRegisterCount())
+}	// namespace
+
+// What a run of a compiled method needs besides the method: kept with the method and reused
+// by its next runs (one per run in progress), so that a call allocates nothing and the lines
+// the walk runs keep their decoded reads from call to call.
+struct CompiledRunScratch {
+	std::vector<VQzVariable*> fSlots;
+	std::vector<LanguageValue> fTexts;	// text constants of the run, taken on first use
+	std::vector<LanguageValue> fRegisters;
+	std::vector<DecodedTokens> fDecoded;	// for the lines the walk runs
+	std::vector<RunLoop> fLoops;
+
+	explicit CompiledRunScratch(const CompiledMethod& inMethod)
+	: fSlots(inMethod.GetSlotCount(), nullptr), fTexts(inMethod.GetConstantCount()), fRegisters(inMethod.GetRegisterCount()), fDecoded(size_t(inMethod.GetLineCount()))
 	{
 		for (LanguageValue& cell : fRegisters)
 			cell.fKind = lkUndefined;
 		for (LanguageValue& cell : fTexts)
 			cell.fKind = lkUndefined;
-		fGeneration = fLocals->GetGeneration();
-		fDecoded.resize(size_t(inMethod.GetLineCount()));
+	}
+};
+
+CompiledMethod::CompiledMethod() = default;
+
+CompiledMethod::~CompiledMethod()
+{
+	for (auto& constant : fConstants)
+		if (!constant->IsText())
+			ClearLanguageValue(constant->fValue);
+}
+
+std::unique_ptr<CompiledRunScratch> CompiledMethod::TakeScratch() const
+{
+	{
+		std::lock_guard<std::mutex> lock(fScratchMutex);
+		if (!fScratch.empty()) {
+			std::unique_ptr<CompiledRunScratch> scratch = std::move(fScratch.back());
+			fScratch.pop_back();
+			return scratch;
+		}
+	}
+	return std::make_unique<CompiledRunScratch>(*this);
+}
+
+void CompiledMethod::GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScratch) const
+{
+	std::lock_guard<std::mutex> lock(fScratchMutex);
+	if (fScratch.size() < kKeptScratches)
+		fScratch.push_back(std::move(inScratch));
+}
+
+namespace {
+
+class CompiledRun {
+public:
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
+	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)), fInterpreted(inInterpreted),
+	  fCollator(ioRun.fContext->GetCollator()), fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
+	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops)
+	{
+		// Slots bind to this run's tables; registers and texts were left undefined.
+		std::fill(fSlots.begin(), fSlots.end(), nullptr);
+		fTables[kLocalScope] = ioRun.fLocals;
+		fTables[kProcessScope] = inMethod.UsesScope(kProcessScope) ? inInterpreted.GetScopeVariables(kProcessScope, 0) : nullptr;
+		fTables[kInterprocessScope] = inMethod.UsesScope(kInterprocessScope) ? inInterpreted.GetScopeVariables(kInterprocessScope, 0) : nullptr;
+		for (size_t scope = 0; scope < 3; ++scope)
+			fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
 	}
 	~CompiledRun()
 	{
 		for (LanguageValue& cell : fRegisters)
-			ClearLanguageValue(cell);
+			if (cell.fKind != lkUndefined)
+				ClearLanguageValue(cell);
+		// Texts are the context's: another run may be in another context.
 		for (LanguageValue& text : fTexts)
 			if (text.fKind != lkUndefined)
 				ClearLanguageValue(text);
+		fLoops.clear();
 		fRun.fDecodedLine = nullptr;
+		fMethod.GiveBackScratch(std::move(fScratch));
 	}
 	CompiledRun(const CompiledRun&) = delete;
 	CompiledRun& operator=(const CompiledRun&) = delete;
@@ -593,17 +656,24 @@ private:
 	bool HasError() const { return fEffective->PeekLanguageErrorCode() != 0; }
 	void RaiseError(int16_t inNumber) { RaiseLineError(inNumber, fRun.fTokens, &fRun); }
 
+	// The variable of a slot, null while it does not exist. A record stays valid while its
+	// table's generation is the same (a declaration, deletion or clearing moves it on).
 	VQzVariable* Bind(uint16_t inSlot)
 	{
-		if (fGeneration != fLocals->GetGeneration()) {
-			std::fill(fSlots.begin(), fSlots.end(), nullptr);
-			fGeneration = fLocals->GetGeneration();
+		VQzVariables* table = TableOf(inSlot);
+		uBYTE scope = fMethod.GetSlotScope(inSlot);
+		if (fGenerations[scope] != table->GetGeneration()) {
+			for (size_t slot = 0; slot < fSlots.size(); ++slot)
+				if (fMethod.GetSlotScope(slot) == scope)
+					fSlots[slot] = nullptr;
+			fGenerations[scope] = table->GetGeneration();
 		}
 		VQzVariable*& slot = fSlots[inSlot];
 		if (!slot)
-			slot = fLocals->FindVariable(fCollator, fMethod.GetSlotName(inSlot));
+			slot = table->FindVariable(fCollator, fMethod.GetSlotName(inSlot));
 		return slot;
 	}
+	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
 	// A view of an operand; null when it must be read by the walk.
 	const LanguageValue* View(const CompiledOperand& inOperand);
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
@@ -622,7 +692,12 @@ private:
 	// False when the line must run through the walk instead.
 	bool Evaluate(const CompiledExpression& inExpression);
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
-	int Condition(const CompiledLine& inLine);
+	int Condition(const CompiledLine& inLine) { return Condition(inLine, fRun.fTokens); }
+	// The same for a line other than the current one (a Case branch, tested from its Case of).
+	int Condition(const CompiledLine& inLine, MemHandle inTokens);
+	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
+	// failed branch and where the tests resume after the error method.
+	void TestBranches(const CompiledLine& inCase, size_t inFrom);
 	void ClearRegisters()
 	{
 		for (LanguageValue& cell : fRegisters)
@@ -661,21 +736,26 @@ private:
 	VDBLanguageContext* fContext;
 	VDBLanguageContext* fEffective;
 	VDBLanguageContext_interpreted& fInterpreted;
-	VQzVariables* fLocals;
 	const VCollator* fCollator;
-	uint32_t fGeneration = 0;
-	std::vector<VQzVariable*> fSlots;
-	std::vector<LanguageValue> fTexts;	// text constants of this run, taken on first use
-	std::vector<LanguageValue> fRegisters;
-	std::vector<DecodedTokens> fDecoded;	// for the lines the walk runs
-	std::vector<RunLoop> fLoops;
+	// The local, process and interprocess tables (RunCompiledMethod makes sure the scopes the
+	// method's slots use have one) and their generations when the slots were bound.
+	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
+	uint32_t fGenerations[3] = { 0, 0, 0 };
+	std::unique_ptr<CompiledRunScratch> fScratch;
+	std::vector<VQzVariable*>& fSlots;
+	std::vector<LanguageValue>& fTexts;
+	std::vector<LanguageValue>& fRegisters;
+	std::vector<DecodedTokens>& fDecoded;
+	std::vector<RunLoop>& fLoops;
 	const MemHandle* fLineHandles = nullptr;	// the run's line buffers, fixed while it runs
 	int32_t fNext = 0;
+	int32_t fFailedLine = 0;	// a Case branch that failed: the line the error method is shown
+	size_t fResumeBranch = 0;	// 1 + the index of the branch its tests resume at; 0: none
 	bool fHandedOver = false;
 	bool fPrecisionKnown = false;
 	double fPrecision = 0;
 	NumberValue fNumbers[kMaxRegisters];
-	VYieldPacer fYieldPacer;
+	VYieldPacer fYieldPacer;	// each run yields at its first line, as the walk does
 };
 
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
@@ -684,7 +764,7 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 	switch (inOperand.fSource) {
 		case CompiledSource::kRegister:
 			return &fRegisters[inOperand.fIndex];
-		case CompiledSource::kLocal: {
+		case CompiledSource::kVariable: {
 			static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 			VQzVariable* variable = Bind(inOperand.fIndex);
 			value = variable ? &variable->GetCell() : &kUndefinedCell;
@@ -837,7 +917,7 @@ bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& o
 			outValue.fLong = constant.fLong;
 			return constant.fKind != lkUndefined;
 		}
-		case CompiledSource::kLocal: {
+		case CompiledSource::kVariable: {
 			VQzVariable* variable = Bind(inOperand.fIndex);
 			if (!variable) {
 				outValue.fKind = lkUndefined;
@@ -995,7 +1075,7 @@ bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
 	return true;
 }
 
-int CompiledRun::Condition(const CompiledLine& inLine)
+int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens)
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;
@@ -1011,7 +1091,7 @@ int CompiledRun::Condition(const CompiledLine& inLine)
 			CopyLanguageValue(fRegisters[0], result);
 		fRegisters[0].fKind = lkUndefined;
 	} else {
-		EvaluateCondition(fRun, fRun.fTokens, false, &result);
+		EvaluateCondition(fRun, inTokens, false, &result);
 	}
 	if (result.fKind == lkBoolean)
 		return result.fPayload[0] != 0 ? 1 : 0;
@@ -1034,7 +1114,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		return false;
 	if (variable->IsDeclared() && (current.fKind != kind || kind == lkUnicodeText))
 		return false;
-	if (kind == lkUnicodeText && !fLocals->IsUnicodeMode())
+	if (kind == lkUnicodeText && !TableOf(inLine.fSlot)->IsUnicodeMode())
 		return false;
 	VariableRecord& record = variable->GetRecord();
 	if (kind != lkUnicodeText && IsPlainCell(current.fKind)) {
@@ -1058,7 +1138,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 {
 	VQzVariable* variable = Bind(inLine.fSlot);
-	if (!variable || variable->IsDeclared() || variable->GetCell().fKind != lkUnicodeText || !fLocals->IsUnicodeMode())
+	if (!variable || variable->IsDeclared() || variable->GetCell().fKind != lkUnicodeText || !TableOf(inLine.fSlot)->IsUnicodeMode())
 		return false;
 	const LanguageValue* operand = View(inLine.fValue.fOperations[1].fOperand);
 	if (!operand || operand->fKind != lkUnicodeText)
@@ -1125,20 +1205,25 @@ void CompiledRun::Run()
 		const CompiledLine& line = fMethod.GetLine(current);
 		fRun.fReadOffset = line.fReadOffset;
 		fNext = current + 1;
+		fFailedLine = 0;
+		fResumeBranch = 0;
 		if (!yielded || !HasError())
 			Execute(line);
 		if (fHandedOver)
 			return;
 		int16_t code = fEffective->PeekLanguageErrorCode();
-		if (code != 0) {
-			if (fContext->GetCatchErrors() != 0 && !fContext->IsAborting()) {
-				if (VQzDatabase* database = fContext->GetDatabase()) {
-					fRun.fLine = current;
-					database->RunErrorMethod(fContext, code);
-					SetLanguageErrorCode(fContext, 0);
-				}
-			}
-			CheckStopAfterStatement(fRun);
+		while (code != 0) {
+			// As in the walk, a Case of whose branch failed then tests its next branches.
+			bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
+			code = fEffective->PeekLanguageErrorCode();
+			if (code != 0 || !handled || fResumeBranch == 0)
+				break;
+			size_t from = fResumeBranch - 1;
+			fFailedLine = 0;
+			fResumeBranch = 0;
+			fRun.fTokens = fLineHandles[current - 1];
+			TestBranches(line, from);
+			code = fEffective->PeekLanguageErrorCode();
 		}
 		fRun.fLine = fNext;
 		if (fNext <= 0 || fNext > count || (code != 0 && HasError()))
@@ -1157,7 +1242,7 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			WalkLine();
 			CheckStop();
 			break;
-		case CompiledLineKind::kAssignLocal: {
+		case CompiledLineKind::kAssignVariable: {
 			bool done = inLine.fAppendsToTarget && AppendToLocal(inLine);
 			NumberValue number;
 			if (!done && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined) {
@@ -1231,10 +1316,40 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 		case CompiledLineKind::kFor:
 			DoFor(inLine);
 			break;
+		case CompiledLineKind::kCaseOf:
+			TestBranches(inLine, 0);
+			break;
+		case CompiledLineKind::kCaseBranch:
+			fNext = inLine.fJump;
+			break;
 		case CompiledLineKind::kEndFor:
 			DoEndFor();
 			break;
 	}
+}
+
+void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
+{
+	for (size_t i = inFrom; i < inCase.fBranches.size(); ++i) {
+		int32_t at = inCase.fBranches[i];
+		MemHandle tokens = fLineHandles[at - 1];
+		int value = Condition(fMethod.GetLine(at), tokens);
+		CheckStop();
+		if (value == 1) {
+			fNext = at + 1;
+			return;
+		}
+		if (value == -1 && !HasError())
+			RaiseLineError(kErrorBooleanExpected, tokens, &fRun);
+		if (HasError()) {
+			// The branch's body does not run; the run ends unless an error method goes on.
+			fFailedLine = at;
+			fResumeBranch = i + 2;
+			fNext = 0;
+			return;
+		}
+	}
+	fNext = inCase.fJump;
 }
 
 bool NumberOf(const LanguageValue& inValue, double& outNumber)
@@ -1356,6 +1471,28 @@ struct CompiledForm {
 
 }	// namespace
 
+namespace {
+
+// Process and interprocess variables are bound in this context's tables only when the walk
+// would find them there too: not when a compiled-mode wrapper answers for them first, nor for
+// interprocess ones in a preemptive process (which has none).
+bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
+{
+	for (size_t slot = 0; slot < inMethod.GetSlotCount(); ++slot) {
+		uBYTE scope = inMethod.GetSlotScope(slot);
+		if (scope == kLocalScope)
+			continue;
+		if (!inInterpreted->GetScopeVariables(scope, 0))
+			return false;
+		VDBLanguageContext* resolved = inContext->GetContextForCode(scope, inMethod.GetSlotName(slot), 0);
+		if (resolved != inInterpreted && (!resolved || resolved->GetCompiledContext() || resolved->GetInterpretedContext() != inInterpreted))
+			return false;
+	}
+	return true;
+}
+
+}	// namespace
+
 bool RunCompiledMethod(MethodExecState& ioRun)
 {
 	if (!ioRun.fCode || ioRun.fLineCount < 1 || !ioRun.fLocals || !ioRun.fContext || !IsMethodCompilationEnabled())
@@ -1372,7 +1509,7 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 		ioRun.fCode->SetCompiledForm(kept);
 	}
 	const CompiledMethod* method = static_cast<const CompiledForm*>(kept.get())->fMethod.get();
-	if (!method)
+	if (!method || !ScopesBindHere(*method, ioRun.fContext, interpreted))
 		return false;
 	CompiledRun run(ioRun, *method, *interpreted);
 	run.Run();

@@ -10,7 +10,7 @@
 // that does not exist yet, a declared target of another kind) runs the line again through
 // the token walk, which gives the errors with their numbers and offsets. Lines the compiler
 // does not take (calls, commands, fields, arrays, object paths ...) run through the token
-// walk every time; a method with blocks it does not take (Case of, For each, Use, SQL, or
+// walk every time; a method with blocks it does not take (For each, Use, SQL, or
 // blocks that do not pair up) runs through the token walk entirely.
 //
 // The operation list is typed by its operands (register, local slot, constant, parameter)
@@ -19,8 +19,10 @@
 
 #include "platform/base/VTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,7 @@ struct MethodExecState;
 
 enum class CompiledSource : uint8_t {
 	kRegister,
-	kLocal,	// index: a local slot of the method
+	kVariable,	// index: a variable slot of the method (local, process or interprocess)
 	kConstant,	// index: a constant of the method
 	kParameter	// index: the parameter number
 };
@@ -65,7 +67,7 @@ struct CompiledExpression {
 enum class CompiledLineKind : uint8_t {
 	kNothing,	// comments, empty lines, End if, End case
 	kTokenWalk,	// a statement the compiler does not take
-	kAssignLocal,
+	kAssignVariable,
 	kIf,
 	kElse,
 	kWhile,
@@ -73,7 +75,9 @@ enum class CompiledLineKind : uint8_t {
 	kRepeat,
 	kUntil,
 	kFor,
-	kEndFor
+	kEndFor,
+	kCaseOf,
+	kCaseBranch	// its condition; reached after a branch ran, it goes past End case
 };
 
 struct CompiledLine {
@@ -83,19 +87,25 @@ struct CompiledLine {
 	CompiledExpression fValue;
 	CompiledExpression fEnd;	// For
 	CompiledExpression fStep;	// For, empty without a step
-	uint16_t fSlot = 0;	// the local assigned, or For's variable
-	// If: where a false condition goes; Else: past its End if; While: past End while (0 ends
-	// the run); For: its End for.
+	uint16_t fSlot = 0;	// the variable assigned, or For's (a local)
+	// If: where a false condition goes; Else: past its End if or End case; While: past End
+	// while (0 ends the run); For: its End for; Case of: where it goes when no branch is true
+	// (after its Else, or past End case); a Case branch: past End case.
 	int32_t fJump = 0;
+	std::vector<int32_t> fBranches;	// Case of: the lines of its branches, in order
 	// "$x:=$x+y" on the same slot: a text may be extended in place.
 	bool fAppendsToTarget = false;
 };
 
 struct CompiledConstant;
+struct CompiledRunScratch;
 
 class CompiledMethod {
 public:
+	CompiledMethod();
 	~CompiledMethod();
+	CompiledMethod(const CompiledMethod&) = delete;
+	CompiledMethod& operator=(const CompiledMethod&) = delete;
 
 	// Null when the method's blocks are not compiled (see above).
 	static std::shared_ptr<const CompiledMethod> Compile(const VQzTokens& inCode);
@@ -104,15 +114,28 @@ public:
 	const CompiledLine& GetLine(int32_t inLine) const { return fLines[size_t(inLine - 1)]; }
 	size_t GetSlotCount() const { return fSlotNames.size(); }
 	const uBYTE* GetSlotName(size_t inSlot) const { return fSlotNames[inSlot].data(); }
+	uBYTE GetSlotScope(size_t inSlot) const { return fSlotScopes[inSlot]; }
+	// Whether a slot is of the scope (kProcessScope, kInterprocessScope).
+	bool UsesScope(uBYTE inScope) const { return std::find(fSlotScopes.begin(), fSlotScopes.end(), inScope) != fSlotScopes.end(); }
 	const CompiledConstant& GetConstant(size_t inIndex) const { return *fConstants[inIndex]; }
 	size_t GetConstantCount() const { return fConstants.size(); }
 	uint16_t GetRegisterCount() const { return fRegisters; }
 
 	// Filled by the compiler.
 	std::vector<CompiledLine> fLines;
-	std::vector<std::vector<uBYTE>> fSlotNames;	// Pascal names of the locals, as tokens hold them
+	std::vector<std::vector<uBYTE>> fSlotNames;	// Pascal names of the variables, as tokens hold them
+	std::vector<uBYTE> fSlotScopes;	// the scope of each (kLocalScope ...)
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	uint16_t fRegisters = 1;
+
+	// The working state of a run: a kept one when a finished run left it, else a new one.
+	std::unique_ptr<CompiledRunScratch> TakeScratch() const;
+	void GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScratch) const;
+
+private:
+	static constexpr size_t kKeptScratches = 64;	// deeper recursion allocates past these
+	mutable std::mutex fScratchMutex;	// runs of one code may be in several threads
+	mutable std::vector<std::unique_ptr<CompiledRunScratch>> fScratch;
 };
 
 // Runs the run's method through its compiled form when it has one (made on the first run and
