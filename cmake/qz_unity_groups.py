@@ -7,8 +7,9 @@ Prints "batch<TAB>source" for every source, in the order given.
 In a batch every source sees what the sources before it defined or included. Two sources
 clash, and go to different batches, when
   - both define a file-local name (anonymous namespace, static, a namespace-scope constant,
-    a function defined with no declaration in a project header, a macro) or a type of the
-    same name: redefinitions, or overloads that turn a call ambiguous or pick another body;
+    a function defined with no declaration in a project header, a name a using-declaration
+    brings in, a macro) or a type of the same name: redefinitions, or overloads that turn a
+    call ambiguous or pick another body;
   - one defines a file-local name that a project header included by the other declares
     (a using-directive of the other source makes the two meet);
   - both see a name from different project headers, neither seeing the other's (helpers
@@ -29,6 +30,7 @@ KEYWORDS = {
 }
 TYPE_DECL = re.compile(r"^(?:template\s*<.*>\s*)?(?:struct|class|union|enum(?:\s+class)?)\s+(?:\[\[\w+\]\]\s*)?(\w+)")
 USING = re.compile(r"^using\s+(\w+)\s*=")
+USING_NAME = re.compile(r"^using\s+(?!namespace\b)[\w:]*::(\w+)(?=\s*;)")	# using ns::Name;
 TYPEDEF = re.compile(r"^typedef\b.*?(\w+)\s*;")
 DEFINE = re.compile(r"^#\s*define\s+(\w+)")
 INCLUDE = re.compile(r'^#\s*include\s*"([^"]+)"')
@@ -61,6 +63,9 @@ def declaration(line):
 	m = USING.match(line) or TYPEDEF.match(line)
 	if m:
 		return m.group(1), "type"
+	m = USING_NAME.match(line)
+	if m:
+		return m.group(1), "imported " + m.group(0)
 	if line.startswith(("using ", "template", "extern \"C\"", "static_assert", "friend ")):
 		return None
 	text = strip_templates(line)
@@ -110,6 +115,7 @@ class Parsed:
 		self.declared = {}	# name -> (parameters, declaration) a header declares at namespace scope
 		self.defined = set()	# functions a source defines with external linkage
 		self.includes = []
+		self.imports = {}	# name -> the using-declaration that brings it in
 
 
 def parse(path):
@@ -147,7 +153,9 @@ def parse(path):
 				if found:
 					name, kind = found
 					result.declared.setdefault(name, set()).add(signature(line[7:] if static else line, kind))
-					if kind == "type" or anonymous or static or kind == "constant":
+					if kind.startswith("imported"):
+						result.imports[name] = kind
+					if kind in ("type", "constant") or kind.startswith("imported") or anonymous or static:
 						result.local.add(name)
 					elif kind == "function" and not line.rstrip().endswith(";"):
 						result.defined.add(name)
@@ -173,6 +181,7 @@ class Tree:
 		self.include_dirs = include_dirs
 		self.parsed = {}
 		self.headers = {}
+		self.resolved = {}
 
 	def get(self, path):
 		if path not in self.parsed:
@@ -180,11 +189,15 @@ class Tree:
 		return self.parsed[path]
 
 	def resolve(self, including, name):
-		for base in [os.path.dirname(including)] + self.include_dirs:
-			candidate = os.path.normpath(os.path.join(base, name))
-			if os.path.isfile(candidate):
-				return candidate
-		return None	# a system or third-party header
+		key = (os.path.dirname(including), name)
+		if key not in self.resolved:
+			self.resolved[key] = None	# a system or third-party header
+			for base in [key[0]] + self.include_dirs:
+				candidate = os.path.normpath(os.path.join(base, name))
+				if os.path.isfile(candidate):
+					self.resolved[key] = candidate
+					break
+		return self.resolved[key]
 
 	def project_headers(self, path):
 		"""Every project header a file includes, directly or not."""
@@ -217,11 +230,13 @@ class Source:
 				self.signatures.setdefault(name, set()).update(signatures)
 		# A function defined here that a header declares is that header's, not local.
 		self.local = parsed.local | {n for n in parsed.defined if n not in self.seen}
+		self.imports = parsed.imports
 
 
 def clash(a, b):
-	if a.local & b.local:
-		return True
+	for name in a.local & b.local:
+		if a.imports.get(name, 1) != b.imports.get(name, 2):
+			return True	# the same using-declaration twice is no clash
 	for x, y in ((a, b), (b, a)):
 		for name in x.local & y.seen.keys():
 			if name not in x.seen or not (y.seen[name] <= x.seen[name]):
