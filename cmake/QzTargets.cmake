@@ -16,6 +16,11 @@ if(QZ_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # class with a member of a file-local type.
   add_compile_options(-Wno-subobject-linkage)
 endif()
+if(QZ_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # clang reports a private field as unused only when one translation unit defines every
+  # member of its class, which a batch does where the single sources did not.
+  add_compile_options(-Wno-unused-private-field)
+endif()
 
 set(QZ_PCH_HEADERS
   <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
