@@ -199,8 +199,9 @@ public:
 	explicit LoopbackRequest(int32_t inCode) : fCode(inCode)
 	{
 		fOutput.SetNeedSwap(sSwap);
-		if (!sUnwritable)
+		if (!sUnwritable) {
 			EXPECT_EQ(fOutput.OpenWriting(), VE_OK);
+		}
 		sLast = this;
 		Retain();	// kept for the test's checks
 	}
