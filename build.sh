@@ -7,7 +7,7 @@
 #   ./build.sh run [APP]   deps, build and run qz (with the application APP when given)
 #   ./build.sh bench       deps, build and run the benchmarks
 # Options: --times (or QZ_TIMES=1) prints the wall and CPU time of each stage at the end.
-# QZ_WERROR=1 makes warnings errors and QZ_UNITY=1 compiles each area in a few large batches
+# QZ_WERROR=1 makes warnings errors and QZ_UNITY=1 compiles each target in a few large batches
 # (both used by .ci/run); QZ_SKIP_ASAN=1 leaves out the sanitizer run of `test`.
 set -euo pipefail
 

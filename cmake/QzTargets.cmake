@@ -16,28 +16,40 @@ if(QZ_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # class with a member of a file-local type.
   add_compile_options(-Wno-subobject-linkage)
 endif()
+if(QZ_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # clang reports a private field as unused only when one translation unit defines every
+  # member of its class, which a batch does where the single sources did not.
+  add_compile_options(-Wno-unused-private-field)
+endif()
 
 set(QZ_PCH_HEADERS
   <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
   <functional> <limits> <map> <memory> <mutex> <new> <string> <string_view> <unordered_map>
   <utility> <vector>)
 
-# A source that defines a file-local name (anonymous namespace, static, macro) or a type
-# that another source of its target also defines compiles on its own in a unity build;
-# qz_unity_alone.py finds them from the code's layout when the build is configured.
+# Sources of one target that could clash in a batch (file-local names, types or macros of
+# the same name; a local name that another's header declares; two headers' helpers of one
+# name) go to different batches; qz_unity_groups.py finds them from the code's layout when
+# the build is configured. A build configured before such a clash was written may need
+# configuring again; CI always configures afresh.
 if(QZ_UNITY)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
-function(qz_unity_exclusions sources)
+function(qz_unity_batches target sources)
   if(NOT QZ_UNITY)
     return()
   endif()
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/qz_unity_alone.py ${sources}
-    OUTPUT_VARIABLE alone OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  if(alone)
-    string(REPLACE "\n" ";" alone "${alone}")
-    set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endif()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/qz_unity_groups.py
+      ${QZ_UNITY_BATCH_SIZE} ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests -- ${sources}
+    OUTPUT_VARIABLE batches OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" batches "${batches}")
+  foreach(line ${batches})
+    string(REPLACE "\t" ";" line "${line}")
+    list(GET line 0 batch)
+    list(GET line 1 source)
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${target}_${batch}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
 endfunction()
 
 function(qz_add_area name dir)
@@ -59,7 +71,7 @@ function(qz_add_area name dir)
       target_precompile_headers(${name} PRIVATE ${QZ_PCH_HEADERS})
     endif()
   endif()
-  qz_unity_exclusions("${sources}")
+  qz_unity_batches(${name} "${sources}")
   set(QZ_OBJECT_LIBRARIES ${QZ_OBJECT_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
@@ -85,7 +97,7 @@ function(qz_add_test_folder name dir)
     # make fatal.
     target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
-  qz_unity_exclusions("${sources}")
+  qz_unity_batches(${name} "${sources}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QZ_SHARE_DIR=${PROJECT_SOURCE_DIR}/share")
 endfunction()

@@ -159,10 +159,15 @@ int16_t VDBLanguageContext::RunMethodOnServer(int32_t inMethodID, int32_t inPara
 	if (!request)
 		return kErrorUnavailable;
 	VStream* output = request->GetOutputStream();
-	// A failed write stays in the output stream's sticky error, which goes with the request.
-	(void)component.WriteToStream(output);
-	output->PutLong(inMethodID);
-	(void)list.WriteWithPointersToStream(*output, WrapperOrSelf());
+	// A request that could not be written whole is not sent: the server would run the method
+	// with what it misreads.
+	VError err = component.WriteToStream(output);
+	if (err == VE_OK)
+		err = output->PutLong(inMethodID);
+	if (err == VE_OK)
+		err = list.WriteWithPointersToStream(*output, WrapperOrSelf());
+	if (err != VE_OK)
+		return err == VE_MEMORY_FULL ? kErrorMemoryFull : kErrorOtherFailure;
 	request->Send();
 	int16_t code = request->GetErrorCode();
 	if (code == 0) {

@@ -1,5 +1,6 @@
 #include "platform/base/VBlob.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VString.h"
 #include "platform/base/VValueHelpers.h"
@@ -65,12 +66,34 @@ VError VBlob::ReadFromStream(VStream* ioStream, sLONG inParam)
 	return VE_OK;
 }
 
+// The conversions below answer no error: one that cannot read or store the bytes throws it
+// on the task's error context.
+
 void VBlob::GetString(VString& outString) const
 {
 	std::vector<uBYTE> bytes(GetSize());
-	if (!bytes.empty())
-		(void)GetData(bytes.data(), bytes.size());
+	if (!bytes.empty()) {
+		VError err = GetData(bytes.data(), bytes.size());
+		if (err != VE_OK) {
+			outString.Clear();
+			vThrowError(err);
+			return;
+		}
+	}
 	outString.EncodeBase64(bytes.data(), bytes.size());
+}
+
+VError VBlob::ReplaceBytes(const std::vector<uBYTE>& inBytes)
+{
+	VError err = SetSize(0);
+	if (err == VE_OK && !inBytes.empty())
+		err = PutData(inBytes.data(), inBytes.size());
+	if (err != VE_OK) {
+		(void)SetSize(0);
+		return vThrowError(err);
+	}
+	fIsNull = false;
+	return VE_OK;
 }
 
 void VBlob::FromString(const VString& inString)
@@ -78,10 +101,7 @@ void VBlob::FromString(const VString& inString)
 	std::vector<uBYTE> bytes;
 	if (!inString.DecodeBase64(bytes))
 		bytes.clear();
-	(void)SetSize(0);
-	if (!bytes.empty())
-		(void)PutData(bytes.data(), bytes.size());
-	fIsNull = false;
+	(void)ReplaceBytes(bytes);
 }
 
 void VBlob::FromValue(const VValueSingle& inValue)
@@ -96,12 +116,14 @@ void VBlob::FromValue(const VValueSingle& inValue)
 			return;
 		const VBlob& other = static_cast<const VBlob&>(inValue);
 		std::vector<uBYTE> bytes(other.GetSize());
-		if (!bytes.empty())
-			(void)other.GetData(bytes.data(), bytes.size());
-		(void)SetSize(0);
-		if (!bytes.empty())
-			(void)PutData(bytes.data(), bytes.size());
-		fIsNull = false;
+		if (!bytes.empty()) {
+			VError err = other.GetData(bytes.data(), bytes.size());
+			if (err != VE_OK) {
+				vThrowError(err);	// this blob keeps its bytes
+				return;
+			}
+		}
+		(void)ReplaceBytes(bytes);
 		return;
 	}
 	VString text;
@@ -126,8 +148,13 @@ CompareResult VBlob::CompareTo(const VValueSingle& inValue, bool inDiacritical) 
 	std::vector<uBYTE> bufA(std::min(std::min(a, b), kChunkSize)), bufB(bufA.size());
 	for (VSize pos = 0; pos < std::min(a, b);) {
 		VSize chunk = std::min(std::min(a, b) - pos, kChunkSize);
-		(void)GetData(bufA.data(), chunk, pos);
-		(void)other->GetData(bufB.data(), chunk, pos);
+		VError err = GetData(bufA.data(), chunk, pos);
+		if (err == VE_OK)
+			err = other->GetData(bufB.data(), chunk, pos);
+		if (err != VE_OK) {
+			vThrowError(err);
+			return CR_UNRORDERED;
+		}
 		int c = std::memcmp(bufA.data(), bufB.data(), chunk);
 		if (c != 0)
 			return c < 0 ? CR_SMALLER : CR_BIGGER;

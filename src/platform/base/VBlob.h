@@ -37,6 +37,10 @@ public:
 	void FromValue(const VValueSingle& inValue) override;
 	// Byte by byte; a blob that is a prefix of another is smaller.
 	CompareResult CompareTo(const VValueSingle& inValue, bool inDiacritical = false) const override;
+
+private:
+	// The blob becomes these bytes, or empty with the error thrown.
+	VError ReplaceBytes(const std::vector<uBYTE>& inBytes);
 };
 
 class VBlobWithPtr : public VBlob {

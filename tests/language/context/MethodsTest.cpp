@@ -194,17 +194,21 @@ public:
 	static LoopbackRequest* sLast;
 	static int16_t sAnswer;
 	static bool sSwap;
+	static bool sUnwritable;	// the output stream refuses every write
 
 	explicit LoopbackRequest(int32_t inCode) : fCode(inCode)
 	{
 		fOutput.SetNeedSwap(sSwap);
-		EXPECT_EQ(fOutput.OpenWriting(), VE_OK);
+		if (!sUnwritable) {
+			EXPECT_EQ(fOutput.OpenWriting(), VE_OK);
+		}
 		sLast = this;
 		Retain();	// kept for the test's checks
 	}
 	VStream* GetOutputStream() override { return &fOutput; }
 	void Send() override
 	{
+		fSent = true;
 		EXPECT_EQ(fOutput.CloseWriting(), VE_OK);
 		VConstPtrStream in(fOutput.GetDataPtr(), fOutput.GetDataSize());
 		in.SetNeedSwap(sSwap);
@@ -225,6 +229,7 @@ public:
 	int16_t GetErrorCode() const override { return sAnswer; }
 
 	int32_t fCode;
+	bool fSent = false;
 	VPtrStream fOutput;
 	VPtrStream fReply;
 	VString fComponent;
@@ -235,6 +240,7 @@ public:
 LoopbackRequest* LoopbackRequest::sLast = nullptr;
 int16_t LoopbackRequest::sAnswer = 0;
 bool LoopbackRequest::sSwap = false;
+bool LoopbackRequest::sUnwritable = false;
 
 VQzRequest* MakeLoopback(VDBLanguageContext*, int32_t inCode)
 {
@@ -331,6 +337,40 @@ TEST_F(MethodsTest, ServerMethodsOfARemoteApplicationRunOnTheServer)
 	// Without a connection to a server the call fails.
 	SetServerRequestMaker(nullptr);
 	EXPECT_EQ(process->ExecuteMethodByRef(method.Get(), -1, nullptr, nullptr, nullptr, 0, 0), kErrorUnavailable);
+}
+
+TEST_F(MethodsTest, ServerMethodIsNotSentWhenItsRequestCannotBeWritten)
+{
+	VRefPtr<VMethodInfo_resource> method(fHarness.fComponents[0].GetMethodInfo(7), false);
+	method->SetRunOnServer(true);
+	fHarness.fComponents[0].SetApplicationRemote(true);
+	Process process(fHarness.NewProcess());
+	SetServerRequestMaker(&MakeLoopback);
+	struct Case {
+		const char* what;
+		bool unwritable;
+		uBYTE parameterKind;
+	};
+	const Case cases[] = {
+		{ "the connection refuses the bytes", true, lkLongInteger },
+		{ "a parameter with no form to send", false, lkPascalText },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		LoopbackRequest::sUnwritable = c.unwritable;
+		CellHandle cells(2);
+		cells[1].fKind = c.parameterKind;
+		EXPECT_EQ(process->ExecuteMethodByRef(method.Get(), 1, cells.Parameters(), nullptr, nullptr, 0, 0), kErrorOtherFailure);
+		ASSERT_NE(LoopbackRequest::sLast, nullptr);
+		EXPECT_FALSE(LoopbackRequest::sLast->fSent);
+		EXPECT_EQ(cells[0].fKind, lkUndefined);
+		ASSERT_NE(LastError(), nullptr);
+		EXPECT_EQ(LastError()->GetError(), MakeLanguageError(kErrorOtherFailure));
+		LoopbackRequest::sLast->Release();
+		LoopbackRequest::sLast = nullptr;
+		VErrorTaskContext::GetCurrent()->FlushErrors();
+	}
+	LoopbackRequest::sUnwritable = false;
 }
 
 TEST(CodeDescriptors, ProjectMethodsByNameAndById)

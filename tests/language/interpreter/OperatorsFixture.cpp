@@ -64,7 +64,7 @@ OperatorTestProcess::~OperatorTestProcess()
 	fRoot->Release();
 }
 
-Operand Real(double inValue)
+Operand RealNumber(double inValue)
 {
 	return [=](LanguageValue& c) { c.fKind = lkReal; CellSet<double>(&c, kValueOffset, inValue); };
 }

@@ -47,7 +47,7 @@ private:
 // Makes an operand in an undefined (owning nothing) cell.
 using Operand = std::function<void(LanguageValue&)>;
 
-Operand Real(double inValue);
+Operand RealNumber(double inValue);
 Operand Long(int32_t inValue);
 Operand Int64(int64_t inValue);
 Operand Time(int32_t inSeconds);

@@ -16,14 +16,14 @@ TEST_F(OperatorsKinds, DatesMoveByDaysFrom1904)
 	ExpectCases({
 		{ Date(28, 2, 2024), OpPlus, Long(1), "date 29/2/2024", "leap day" },
 		{ Date(28, 2, 2023), OpPlus, Long(1), "date 1/3/2023", "no leap day" },
-		{ Date(1, 3, 2024), OpMinus, Real(1), "date 29/2/2024", "back over the leap day" },
+		{ Date(1, 3, 2024), OpMinus, RealNumber(1), "date 29/2/2024", "back over the leap day" },
 		{ Date(28, 2, 1900), OpPlus, Long(1), "date 1/3/1900", "1900 is no leap year" },
 		{ Date(28, 2, 2000), OpPlus, Long(1), "date 29/2/2000", "2000 is one" },
 		{ Date(1, 1, 1904), OpPlus, Long(366), "date 1/1/1905", "1904 has 366 days" },
 		{ Date(1, 1, 1904), OpMinus, Long(1), "date 31/12/1903", "before the day count's start" },
 		{ Long(3), OpMinus, Date(10, 1, 2024), "date 7/1/2024", "number - date is date - number" },
 		{ Long(1), OpPlus, Date(31, 12, 2023), "date 1/1/2024", "" },
-		{ Date(1, 1, 2024), OpPlus, Real(1.6), "date 3/1/2024", "nearest day count" },
+		{ Date(1, 1, 2024), OpPlus, RealNumber(1.6), "date 3/1/2024", "nearest day count" },
 		{ Date(1, 1, 2024), OpPlus, Int64(31), "date 1/2/2024", "" },
 		{ Date(0, 0, 0), OpPlus, Long(5), "date 0/0/0", "an empty date stays empty" },
 		{ Date(1, 1, 2024), OpPlus, Long(2147483647), "date 0/0/0", "beyond the last year: empty" },
@@ -54,7 +54,7 @@ TEST_F(OperatorsKinds, Booleans)
 		{ Bool(true), OpLess, Bool(false), "error 11", "" },
 		{ Bool(true), OpEqual, Long(1), "error 15", "no mixing with numbers" },
 		{ Long(1), OpEqual, Bool(true), "error 15", "" },
-		{ Real(1), OpAnd, Bool(true), "error 15", "" },
+		{ RealNumber(1), OpAnd, Bool(true), "error 15", "" },
 	}, Context());
 }
 
@@ -69,7 +69,7 @@ TEST_F(OperatorsKinds, NullRows)
 		{ Long(5), OpEqual, Null(), "bool 0", "" },
 		{ Long(5), OpNotEqual, Null(), "bool 1", "" },
 		{ Int64(5), OpEqual, Null(), "bool 0", "" },
-		{ Real(0), OpEqual, Null(), "bool 0", "" },
+		{ RealNumber(0), OpEqual, Null(), "bool 0", "" },
 		{ Fixed(""), OpEqual, Null(), "bool 0", "" },
 		{ Date(0, 0, 0), OpEqual, Null(), "bool 0", "" },
 		{ Bool(false), OpNotEqual, Null(), "bool 1", "" },
@@ -131,7 +131,7 @@ TEST_F(OperatorsKinds, ReferenceKindsCompareOnlyWithNullOrTheirOwn)
 TEST_F(OperatorsKinds, EqualityOverEveryPairOfKinds)
 {
 	const std::vector<std::pair<const char*, Operand>> samples = {
-		{ "real", Real(1) }, { "long", Long(1) }, { "int64", Int64(1) }, { "time", Time(1) },
+		{ "real", RealNumber(1) }, { "long", Long(1) }, { "int64", Int64(1) }, { "time", Time(1) },
 		{ "date", Date(1, 1, 2000) }, { "bool", Bool(true) }, { "empty", Empty() }, { "null", Null() },
 		{ "fixed", Fixed("a") }, { "handle", MacHandle("a") }, { "unicode", Unicode("a") }, { "blob", Blob("a") },
 		{ "object", Object(true) }, { "collection", Collection(true) }, { "pointer", PointerTo("a") }, { "picture", Picture("a") },
@@ -181,7 +181,7 @@ TEST_F(OperatorsKinds, PictureTransformsComposeWithTheSourceMatrix)
 	LanguageValue amount;
 	Long(10)(amount);
 	ASSERT_EQ(ApplyOperator(source.fCell, amount, OpPlus, moved.fCell, false, Context()), 0);
-	Real(2)(amount);
+	RealNumber(2)(amount);
 	ASSERT_EQ(ApplyOperator(moved.fCell, amount, OpMultiply, scaled.fCell, false, Context()), 0);
 	const ulmo::VPicture* result = PictureOf(scaled.fCell);
 	ASSERT_NE(result, nullptr);

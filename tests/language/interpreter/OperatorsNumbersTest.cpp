@@ -68,11 +68,11 @@ TEST_F(OperatorsNumbers, ShiftsAndBitNumbersOutsideTheWordGiveNothing)
 		{ Long(5), OpBitTest, Long(40), "bool 0", "bit 40" },
 		{ Long(-1), OpBitTest, Long(-1), "bool 0", "negative bit" },
 		// Reals meet bit operators as the nearest long integers, saturated.
-		{ Real(2.6), OpAnd, Long(3), "long 3", "" },
-		{ Real(2.5), OpShiftLeft, Real(1.4), "long 6", "halves away from zero" },
-		{ Real(1e20), OpAnd, Long(-1), "long 2147483647", "too large saturates" },
-		{ Real(-1e20), OpOr, Long(0), "long -2147483648", "too small saturates" },
-		{ Real(NAN), OpOr, Long(4), "long 4", "not a number is 0" },
+		{ RealNumber(2.6), OpAnd, Long(3), "long 3", "" },
+		{ RealNumber(2.5), OpShiftLeft, RealNumber(1.4), "long 6", "halves away from zero" },
+		{ RealNumber(1e20), OpAnd, Long(-1), "long 2147483647", "too large saturates" },
+		{ RealNumber(-1e20), OpOr, Long(0), "long -2147483648", "too small saturates" },
+		{ RealNumber(NAN), OpOr, Long(4), "long 4", "not a number is 0" },
 		{ Int64(1), OpAnd, Int64(1), "error 12", "no bit operators on 64-bit integers" },
 	}, Context());
 }
@@ -80,28 +80,28 @@ TEST_F(OperatorsNumbers, ShiftsAndBitNumbersOutsideTheWordGiveNothing)
 TEST_F(OperatorsNumbers, RealsCompareWithinThePrecision)
 {
 	ExpectCases({
-		{ Real(1.5), OpPlus, Real(2), "real 3.5", "" },
-		{ Real(1.5), OpMinus, Real(2), "real -0.5", "" },
-		{ Real(1.5), OpMultiply, Real(2), "real 3", "" },
-		{ Real(1), OpDivide, Real(4), "real 0.25", "" },
-		{ Real(2), OpPower, Real(0.5), "real 1.4142135623730951", "" },
-		{ Real(7.5), OpBackslash, Real(2), "real 3", "floor" },
-		{ Real(-7), OpBackslash, Real(2), "real -4", "floor, not truncation" },
-		{ Real(7.6), OpModulo, Real(3), "real 2", "on the nearest long integers" },
-		{ Real(5), OpModulo, Real(0), "real 0", "zero divisor" },
-		{ Real(-2147483648.0), OpModulo, Real(-1), "real 0", "smallest by -1" },
-		{ Real(1e300), OpModulo, Real(7), "real 1", "saturates before the remainder" },
-		{ Real(1.0000001), OpGreater, Real(1), "bool 0", "inside the precision" },
-		{ Real(1.0000001), OpEqual, Real(1), "bool 1", "" },
-		{ Real(1), OpLess, Real(1.0000001), "bool 0", "" },
-		{ Real(1.00001), OpGreater, Real(1), "bool 1", "outside the precision" },
-		{ Real(1), OpLess, Real(1.00001), "bool 1", "" },
-		{ Real(1.0000001), OpLessOrEqual, Real(1), "bool 1", "equal counts" },
-		{ Real(1), OpGreaterOrEqual, Real(1.0000001), "bool 1", "equal counts" },
-		{ Real(1), OpNotEqual, Real(1.00001), "bool 1", "" },
-		{ Real(1), OpBitSet, Real(1), "long 3", "bit operators take longs" },
-		{ Real(1), OpStarPlus, Real(1), "error 12", "" },
-		{ Real(NAN), OpEqual, Real(NAN), "bool 0", "not a number equals nothing" },
+		{ RealNumber(1.5), OpPlus, RealNumber(2), "real 3.5", "" },
+		{ RealNumber(1.5), OpMinus, RealNumber(2), "real -0.5", "" },
+		{ RealNumber(1.5), OpMultiply, RealNumber(2), "real 3", "" },
+		{ RealNumber(1), OpDivide, RealNumber(4), "real 0.25", "" },
+		{ RealNumber(2), OpPower, RealNumber(0.5), "real 1.4142135623730951", "" },
+		{ RealNumber(7.5), OpBackslash, RealNumber(2), "real 3", "floor" },
+		{ RealNumber(-7), OpBackslash, RealNumber(2), "real -4", "floor, not truncation" },
+		{ RealNumber(7.6), OpModulo, RealNumber(3), "real 2", "on the nearest long integers" },
+		{ RealNumber(5), OpModulo, RealNumber(0), "real 0", "zero divisor" },
+		{ RealNumber(-2147483648.0), OpModulo, RealNumber(-1), "real 0", "smallest by -1" },
+		{ RealNumber(1e300), OpModulo, RealNumber(7), "real 1", "saturates before the remainder" },
+		{ RealNumber(1.0000001), OpGreater, RealNumber(1), "bool 0", "inside the precision" },
+		{ RealNumber(1.0000001), OpEqual, RealNumber(1), "bool 1", "" },
+		{ RealNumber(1), OpLess, RealNumber(1.0000001), "bool 0", "" },
+		{ RealNumber(1.00001), OpGreater, RealNumber(1), "bool 1", "outside the precision" },
+		{ RealNumber(1), OpLess, RealNumber(1.00001), "bool 1", "" },
+		{ RealNumber(1.0000001), OpLessOrEqual, RealNumber(1), "bool 1", "equal counts" },
+		{ RealNumber(1), OpGreaterOrEqual, RealNumber(1.0000001), "bool 1", "equal counts" },
+		{ RealNumber(1), OpNotEqual, RealNumber(1.00001), "bool 1", "" },
+		{ RealNumber(1), OpBitSet, RealNumber(1), "long 3", "bit operators take longs" },
+		{ RealNumber(1), OpStarPlus, RealNumber(1), "error 12", "" },
+		{ RealNumber(NAN), OpEqual, RealNumber(NAN), "bool 0", "not a number equals nothing" },
 	}, Context());
 }
 
@@ -109,11 +109,11 @@ TEST_F(OperatorsNumbers, PointOnePlusPointTwoEqualsPointThree)
 {
 	ResultCell sum, result;
 	LanguageValue left, right, third;
-	Real(0.1)(left);
-	Real(0.2)(right);
+	RealNumber(0.1)(left);
+	RealNumber(0.2)(right);
 	ASSERT_EQ(ApplyOperator(left, right, OpPlus, sum.fCell, false, Context()), 0);
 	ASSERT_NE(CellGet<double>(&sum.fCell, kValueOffset), 0.3) << "the sum is not exactly 0.3";
-	Real(0.3)(third);
+	RealNumber(0.3)(third);
 	ASSERT_EQ(ApplyOperator(sum.fCell, third, OpEqual, result.fCell, false, Context()), 0);
 	EXPECT_EQ(Describe(result.fCell), "bool 1");
 }
@@ -121,29 +121,29 @@ TEST_F(OperatorsNumbers, PointOnePlusPointTwoEqualsPointThree)
 TEST_F(OperatorsNumbers, PrecisionComesFromTheRootOrTheDefault)
 {
 	fProcess.Root()->SetRealComparisonPrecision(0.5);
-	EXPECT_EQ(Apply(Real(1), OpEqual, Real(1.4), Context()), "bool 1");
-	EXPECT_EQ(Apply(Real(1.4), OpGreater, Real(1), Context()), "bool 0");
-	EXPECT_EQ(Apply(Real(1.6), OpGreater, Real(1), Context()), "bool 1");
+	EXPECT_EQ(Apply(RealNumber(1), OpEqual, RealNumber(1.4), Context()), "bool 1");
+	EXPECT_EQ(Apply(RealNumber(1.4), OpGreater, RealNumber(1), Context()), "bool 0");
+	EXPECT_EQ(Apply(RealNumber(1.6), OpGreater, RealNumber(1), Context()), "bool 1");
 
 	EXPECT_EQ(GetDefaultComparisonPrecision(), 1e-6);
-	EXPECT_EQ(Apply(Real(1), OpEqual, Real(1.4), nullptr), "bool 0") << "no context: the default";
+	EXPECT_EQ(Apply(RealNumber(1), OpEqual, RealNumber(1.4), nullptr), "bool 0") << "no context: the default";
 	SetDefaultComparisonPrecision(1.0);
-	EXPECT_EQ(Apply(Real(1), OpEqual, Real(1.4), nullptr), "bool 1");
+	EXPECT_EQ(Apply(RealNumber(1), OpEqual, RealNumber(1.4), nullptr), "bool 1");
 	SetDefaultComparisonPrecision(1e-6);
 }
 
 TEST_F(OperatorsNumbers, MixedNumbersWidenTheLeftOperand)
 {
 	ExpectCases({
-		{ Long(2), OpPlus, Real(0.5), "real 2.5", "long and real give a real" },
-		{ Real(0.5), OpPlus, Long(2), "real 2.5", "" },
+		{ Long(2), OpPlus, RealNumber(0.5), "real 2.5", "long and real give a real" },
+		{ RealNumber(0.5), OpPlus, Long(2), "real 2.5", "" },
 		{ Long(2), OpPlus, Int64(3), "int64 5", "long and 64-bit give 64-bit" },
 		{ Int64(3), OpPlus, Long(2), "int64 5", "" },
-		{ Int64(3), OpPlus, Real(0.5), "real 3.5", "64-bit and real give a real" },
-		{ Long(3), OpDivide, Real(2), "real 1.5", "" },
-		{ Long(3), OpLess, Real(3.0000001), "bool 0", "widened comparisons use the precision" },
-		{ Long(7), OpBackslash, Real(2), "real 3", "widened: real floor" },
-		{ Long(-7), OpBackslash, Real(2), "real -4", "" },
+		{ Int64(3), OpPlus, RealNumber(0.5), "real 3.5", "64-bit and real give a real" },
+		{ Long(3), OpDivide, RealNumber(2), "real 1.5", "" },
+		{ Long(3), OpLess, RealNumber(3.0000001), "bool 0", "widened comparisons use the precision" },
+		{ Long(7), OpBackslash, RealNumber(2), "real 3", "widened: real floor" },
+		{ Long(-7), OpBackslash, RealNumber(2), "real -4", "" },
 	}, Context());
 }
 
@@ -186,13 +186,13 @@ TEST_F(OperatorsNumbers, Times)
 		{ Time(2), OpAnd, Time(3), "error 12", "" },
 		// A time with a number: seconds as reals.
 		{ Time(60), OpPlus, Long(5), "real 65", "" },
-		{ Real(100), OpMinus, Time(60), "real 40", "number on the left keeps its place" },
-		{ Time(7), OpBackslash, Real(2), "real 3", "floor" },
+		{ RealNumber(100), OpMinus, Time(60), "real 40", "number on the left keeps its place" },
+		{ Time(7), OpBackslash, RealNumber(2), "real 3", "floor" },
 		{ Time(7), OpModulo, Long(0), "real 0", "zero divisor" },
-		{ Time(5), OpEqual, Real(5.0000001), "bool 1", "= uses the precision" },
-		{ Time(5), OpLess, Real(5.0000001), "bool 1", "< compares exactly" },
-		{ Real(5.0000001), OpGreaterOrEqual, Time(5), "bool 1", "" },
-		{ Time(5), OpLessOrEqual, Real(4.9999999), "bool 0", "<= compares exactly" },
+		{ Time(5), OpEqual, RealNumber(5.0000001), "bool 1", "= uses the precision" },
+		{ Time(5), OpLess, RealNumber(5.0000001), "bool 1", "< compares exactly" },
+		{ RealNumber(5.0000001), OpGreaterOrEqual, Time(5), "bool 1", "" },
+		{ Time(5), OpLessOrEqual, RealNumber(4.9999999), "bool 0", "<= compares exactly" },
 		{ Time(5), OpOr, Long(1), "error 12", "" },
 	}, Context());
 }
@@ -200,7 +200,7 @@ TEST_F(OperatorsNumbers, Times)
 TEST_F(OperatorsNumbers, UnaryMinusNegatesTheRightOperandInPlace)
 {
 	EXPECT_EQ(Apply(Long(5), OpMinus, Long(3), Context(), true), "long 8");
-	EXPECT_EQ(Apply(Real(1), OpPlus, Real(0.25), Context(), true), "real 0.75");
+	EXPECT_EQ(Apply(RealNumber(1), OpPlus, RealNumber(0.25), Context(), true), "real 0.75");
 	EXPECT_EQ(Apply(Int64(1), OpPlus, Int64(4), Context(), true), "int64 -3");
 	EXPECT_EQ(Apply(Long(0), OpMinus, Long(kMinLong), Context(), true), "long -2147483648") << "negating the smallest wraps";
 	EXPECT_EQ(Apply(Empty(), OpMultiply, Long(4), Context(), true), "long -4") << "the first operand negated";
@@ -210,7 +210,7 @@ TEST_F(OperatorsNumbers, UnaryMinusNegatesTheRightOperandInPlace)
 	LanguageValue left, right;
 	ResultCell result;
 	Long(1)(left);
-	Real(2.5)(right);
+	RealNumber(2.5)(right);
 	ASSERT_EQ(ApplyOperator(left, right, OpPlus, result.fCell, true, Context()), 0);
 	EXPECT_EQ(Describe(right), "real -2.5");
 	EXPECT_EQ(Describe(left), "long 1") << "the left operand is not changed";
@@ -224,7 +224,7 @@ TEST_F(OperatorsNumbers, ExtremeOperandsUnderEveryOperator)
 	const std::vector<Operand> operands = {
 		Long(kMinLong), Long(-1), Long(0), Long(31), Long(32), Long(kMaxLong),
 		Int64(kMinInt64), Int64(-1), Int64(0), Int64(std::numeric_limits<int64_t>::max()),
-		Real(NAN), Real(inf), Real(-inf), Real(-0.0), Real(1e300), Real(-2147483648.5), Real(0.5),
+		RealNumber(NAN), RealNumber(inf), RealNumber(-inf), RealNumber(-0.0), RealNumber(1e300), RealNumber(-2147483648.5), RealNumber(0.5),
 		Time(kMinLong), Time(-1), Time(0), Time(kMaxLong),
 		Date(0, 0, 0), Date(1, 1, 1), Date(31, 12, 32767),
 	};

@@ -72,7 +72,7 @@ TEST_F(OperatorsTexts, RepetitionRepeatsUnderTheLimit)
 	ExpectCases({
 		{ Fixed("ab"), OpMultiply, Long(3), "text2 ababab", "Mac texts give a handle" },
 		{ Long(3), OpMultiply, MacHandle("ab"), "text2 ababab", "the number on the left" },
-		{ Real(2.6), OpMultiply, Fixed("ab"), "text2 ababab", "the nearest count" },
+		{ RealNumber(2.6), OpMultiply, Fixed("ab"), "text2 ababab", "the nearest count" },
 		{ Fixed("ab"), OpMultiply, Int64(2), "text2 abab", "" },
 		{ Fixed("ab"), OpMultiply, Long(0), "text2 ", "no repetition" },
 		{ Fixed("ab"), OpMultiply, Long(-5), "text2 ", "" },

@@ -37,7 +37,7 @@ TEST_P(EveryArrayKind, ReadWriteInsertDeleteResize)
 		else if (kind != lkFixedTextArray)
 			EXPECT_TRUE(SameContent(expected, actual)) << "element " << index << ": " << DescribeCell(actual) << " vs " << DescribeCell(expected);
 		else
-			EXPECT_EQ(CellText(actual), CellText(expected));
+			EXPECT_EQ(SampleCellText(actual), SampleCellText(expected));
 		ClearLanguageValue(expected);
 		ClearLanguageValue(actual);
 	};
@@ -242,7 +242,7 @@ TEST(LanguageArray, TwoDimRowsFollowRowZero)
 	ClearLanguageValue(row);
 	LanguageValue cell;
 	ASSERT_EQ(GetLanguageArrayElement(grid, 2, 4, cell, nullptr, true), kLvOK);
-	EXPECT_EQ(CellText(cell), "corne");
+	EXPECT_EQ(SampleCellText(cell), "corne");
 	EXPECT_EQ(ValidateLanguageArray(grid), kLvOK);
 	EXPECT_EQ(GetLanguageValueMemorySize(grid), GetMemHandleSize(GetArrayHandle(grid)) + 3 * (2 + 6) + (2 + 6 * 5));
 	ClearLanguageValue(grid);

@@ -86,7 +86,7 @@ TEST(Conversions, ConvertIntoTypedCells)
 		if (!converted) {
 			EXPECT_TRUE(SameContent(before, dest)) << "a refused conversion leaves the destination";
 		} else if (IsTextKind(c.source) && IsTextKind(c.dest)) {
-			EXPECT_EQ(CellText(dest).substr(0, 6), CellText(source).substr(0, 6));
+			EXPECT_EQ(SampleCellText(dest).substr(0, 6), SampleCellText(source).substr(0, 6));
 		} else if (c.dest == lkUndefined) {
 			EXPECT_TRUE(SameContent(source, dest));
 		}
@@ -200,11 +200,11 @@ TEST(Conversions, TextCharacters)
 	LanguageValue text, character;
 	MakeTextHandleCell(text, "cafe");
 	ASSERT_EQ(GetTextCharacter(text, 2, character, false), kLvOK);
-	EXPECT_EQ(CellText(character), "a");
+	EXPECT_EQ(SampleCellText(character), "a");
 	EXPECT_EQ(GetTextCharacter(text, 5, character, false), kLvOutOfRange);
 	EXPECT_EQ(SetTextCharacter(text, 4, VString("\xC3\xA9"), true), kLvOK);
 	EXPECT_EQ(text.fKind, lkTextHandle);
-	EXPECT_EQ(CellText(text), "caf\xC3\xA9");
+	EXPECT_EQ(SampleCellText(text), "caf\xC3\xA9");
 	EXPECT_EQ(SetTextCharacter(text, 1, VString(), true), kLvEmptyReplacement);
 	EXPECT_EQ(SetTextCharacter(text, 9, VString("x"), true), kLvOutOfRange);
 	LanguageValue number;
@@ -226,7 +226,7 @@ TEST(Conversions, ToolkitValuesRoundTrip)
 		LanguageValue back;
 		ASSERT_EQ(SetLanguageValueFromVValue(*value, back), kLvOK) << int(kind);
 		if (kind == lkTextHandle) {
-			EXPECT_EQ(CellText(back), CellText(cell));
+			EXPECT_EQ(SampleCellText(back), SampleCellText(cell));
 		} else {
 			EXPECT_TRUE(SameContent(cell, back)) << DescribeCell(cell) << " / " << DescribeCell(back);
 		}

@@ -171,7 +171,7 @@ TEST(LanguageValue, FixedTextWidthsMustMatchForSameKindAssignment)
 	EXPECT_TRUE(AssignLanguageValue(wide, other));
 	EXPECT_EQ(other.fKind, lkFixedPascalText);
 	EXPECT_EQ(CellGet<int16_t>(&other, kFixedWidthOffset), 20);
-	EXPECT_EQ(CellText(other), "hello");
+	EXPECT_EQ(SampleCellText(other), "hello");
 }
 
 TEST(LanguageValue, LongTextHandleKeepsItsLengthAsMinusOne)

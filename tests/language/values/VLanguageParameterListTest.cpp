@@ -92,9 +92,9 @@ TEST(VLanguageParameterList, SetJSONReplacesTextsWithoutLeakingTheOldOne)
 	text->fKind = lkUndefined;	// the list took it over
 	list.SetJSON(1, VJSONValue(VString("")), 0);
 	EXPECT_EQ(list.GetCell(1)->fKind, lkTextHandle);
-	EXPECT_EQ(CellText(*list.GetCell(1)), "");
+	EXPECT_EQ(SampleCellText(*list.GetCell(1)), "");
 	list.SetJSON(1, VJSONValue(VString("new")), 0);
-	EXPECT_EQ(CellText(*list.GetCell(1)), "new");
+	EXPECT_EQ(SampleCellText(*list.GetCell(1)), "new");
 }
 
 TEST(VLanguageParameterList, CopiesAreIndependent)

@@ -142,9 +142,9 @@ bool SameContent(const LanguageValue& inA, const LanguageValue& inB)
 	uBYTE kind = inA.fKind;
 	switch (kind) {
 		case lkPascalText: case lkTextHandle: case lkUnicodeText:
-			return CellText(inA) == CellText(inB);
+			return SampleCellText(inA) == SampleCellText(inB);
 		case lkFixedPascalText:
-			return CellGet<int16_t>(&inA, kFixedWidthOffset) == CellGet<int16_t>(&inB, kFixedWidthOffset) && CellText(inA) == CellText(inB);
+			return CellGet<int16_t>(&inA, kFixedWidthOffset) == CellGet<int16_t>(&inB, kFixedWidthOffset) && SampleCellText(inA) == SampleCellText(inB);
 		case lkReal: case lkInt64:
 			return std::memcmp(inA.fPayload, inB.fPayload, 8) == 0;
 		case lkDate:
@@ -158,9 +158,9 @@ bool SameContent(const LanguageValue& inA, const LanguageValue& inB)
 			return (!a && !b) || (a && b && a->HasSameData(*b));
 		}
 		case lkPointerRecord:
-			return HandleBytes(GetCellHandle(inA, kReferenceOffset)) == HandleBytes(GetCellHandle(inB, kReferenceOffset));
+			return HandleByteString(GetCellHandle(inA, kReferenceOffset)) == HandleByteString(GetCellHandle(inB, kReferenceOffset));
 		case lkBlob:
-			return HandleBytes(GetCellHandle(inA, kBlobHandleOffset)) == HandleBytes(GetCellHandle(inB, kBlobHandleOffset));
+			return HandleByteString(GetCellHandle(inA, kBlobHandleOffset)) == HandleByteString(GetCellHandle(inB, kBlobHandleOffset));
 		case lkObject: case lkCollection:
 			return GetCellReference(inA) == GetCellReference(inB);
 		case lkPointer:
@@ -190,7 +190,7 @@ std::string DescribeCell(const LanguageValue& inCell)
 	std::ostringstream out;
 	out << "kind " << int(inCell.fKind);
 	if (IsTextKind(inCell.fKind))
-		out << " \"" << CellText(inCell) << "\"";
+		out << " \"" << SampleCellText(inCell) << "\"";
 	else if (IsArrayKind(inCell.fKind))
 		out << " N=" << GetArrayCount(inCell);
 	return out.str();

@@ -30,7 +30,7 @@ inline MemHandle HandleWithBytes(const std::string& inBytes)
 	return h;
 }
 
-inline std::string HandleBytes(MemHandle inHandle)
+inline std::string HandleByteString(MemHandle inHandle)
 {
 	return inHandle ? std::string(*inHandle, size_t(GetMemHandleSize(inHandle))) : std::string();
 }
@@ -67,7 +67,7 @@ inline void MakeRealCell(LanguageValue& outCell, double inValue)
 }
 
 // Text of any text kind (Mac texts through the Roman table), for comparisons.
-inline std::string CellText(const LanguageValue& inCell)
+inline std::string SampleCellText(const LanguageValue& inCell)
 {
 	ulmo::VString text;
 	LanguageValueToString(inCell, text);

@@ -1,4 +1,5 @@
 #include "platform/base/VBlob.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTime.h"
@@ -364,6 +365,56 @@ TEST(VValues, BlobDataByOffset)
 
 	ASSERT_EQ(blob.SetSize(1), VE_OK);
 	EXPECT_EQ(Text(blob), "AA==");
+}
+
+namespace {
+
+// A blob that holds at most fCapacity bytes (a full memory past it) and whose reads fail
+// when fReadError is set.
+class FailingBlob : public VBlobWithPtr {
+public:
+	FailingBlob(VSize inCapacity, VError inReadError) : fCapacity(inCapacity), fReadError(inReadError) {}
+	VError SetSize(VSize inNewSize) override { return inNewSize > fCapacity ? VE_MEMORY_FULL : VBlobWithPtr::SetSize(inNewSize); }
+	VError GetData(void* outBuffer, VSize inCount, VSize inOffset = 0, VSize* outRead = nullptr) const override
+	{
+		return fReadError != VE_OK ? fReadError : VBlobWithPtr::GetData(outBuffer, inCount, inOffset, outRead);
+	}
+
+	VSize fCapacity;
+	VError fReadError;
+};
+
+}	// namespace
+
+TEST(VValues, BlobConversionsThrowTheErrorsOfTheirCopies)
+{
+	const uBYTE bytes[] = { 1, 2, 3, 4 };
+	VBlobWithPtr four(bytes, 4);
+	struct Case {
+		const char* what;
+		std::function<void(FailingBlob&)> run;
+		VSize capacity;
+		VError readError;
+		VError expected;
+		VSize sizeAfter;
+	};
+	const Case cases[] = {
+		{ "from a blob too large", [&](FailingBlob& b) { b.FromValue(four); }, 2, VE_OK, VE_MEMORY_FULL, 0 },
+		{ "from base64 too large", [](FailingBlob& b) { b.FromString(VString("AQIDBA==")); }, 2, VE_OK, VE_MEMORY_FULL, 0 },
+		{ "from base64 that fits", [](FailingBlob& b) { b.FromString(VString("AQIDBA==")); }, 4, VE_OK, VE_OK, 4 },
+		{ "from an unreadable blob", [&](FailingBlob& b) { VBlobWithPtr other(four); other.FromValue(b); EXPECT_EQ(other.GetSize(), 4u); }, 8, VE_STREAM_CANNOT_READ, VE_STREAM_CANNOT_READ, 1 },
+		{ "to base64, unreadable", [](FailingBlob& b) { VString text("x"); b.GetString(text); EXPECT_TRUE(text.IsEmpty()); }, 8, VE_STREAM_CANNOT_READ, VE_STREAM_CANNOT_READ, 1 },
+		{ "compared, unreadable", [&](FailingBlob& b) { EXPECT_EQ(b.CompareTo(four), CR_UNRORDERED); }, 8, VE_STREAM_CANNOT_READ, VE_STREAM_CANNOT_READ, 1 },
+		{ "compared, readable", [&](FailingBlob& b) { EXPECT_EQ(b.CompareTo(four), CR_SMALLER); }, 8, VE_OK, VE_OK, 1 },
+	};
+	for (const Case& c : cases) {
+		FailingBlob blob(c.capacity, c.readError);
+		ASSERT_EQ(blob.VBlobWithPtr::SetSize(1), VE_OK);
+		StErrorContextInstaller errors(false);
+		c.run(blob);
+		EXPECT_EQ(errors.GetLastError(), c.expected) << c.what;
+		EXPECT_EQ(blob.GetSize(), c.sizeAfter) << c.what;
+	}
 }
 
 TEST(VValues, NarrowReadsKeepTheLowBits)
