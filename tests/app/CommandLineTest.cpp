@@ -67,7 +67,7 @@ TEST(CommandLine, StartupOptionsOfEachForm)
 		{ {}, {} },
 	};
 	for (const Case& c : cases) {
-		SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.fArgs.begin(), c.fArgs.end())));
+		SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(c.fArgs.begin(), c.fArgs.end())));
 		Outcome outcome = ParseCommandLine(c.fArgs);
 		EXPECT_EQ(outcome.fResult, eCommandLineOK) << outcome.fErr;
 		EXPECT_TRUE(outcome.fHasOptions) << "made even when empty";

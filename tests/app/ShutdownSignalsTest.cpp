@@ -79,7 +79,7 @@ TEST_F(ShutdownSignals, AFatalSignalWritesACrashReport)
 			VQzApplication::SetAfterInitHook([] { raise(SIGSEGV); });
 			RunEntry();
 		},
-		testing::KilledBySignal(SIGSEGV), "fatal signal SIGSEGV; crash report written to .*/qz/crash-");
+		::testing::KilledBySignal(SIGSEGV), "fatal signal SIGSEGV; crash report written to .*/qz/crash-");
 	int reports = 0;
 	for (const fs::directory_entry& entry : fs::directory_iterator(fStatePath / "qz")) {
 		++reports;
@@ -103,7 +103,7 @@ TEST_F(ShutdownSignals, TermDuringTheWindDownEndsItNamingTheTask)
 			VQzCoreApplication::SetWindDownHook([] { raise(SIGTERM); });
 			RunEntry();
 		},
-		testing::ExitedWithCode(kQzExitTasksPending), "qz: Task \"Never ending\" is still running.\nqz: quitting without waiting for them");
+		::testing::ExitedWithCode(kQzExitTasksPending), "qz: Task \"Never ending\" is still running.\nqz: quitting without waiting for them");
 }
 
 }	// namespace

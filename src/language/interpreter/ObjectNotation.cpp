@@ -365,6 +365,16 @@ bool ExecuteObjectPathLine(calculLink& ioCursor)
 		RaiseEvalError(kErrorBadObjectMember, &ioCursor);
 		return true;
 	}
+	// A shared target changes only inside Use, and takes only shared or scalar values.
+	if (VJSONObject* object = current.GetObject(); object && !object->IsWritable()) {
+		RaiseEvalError(kErrorSharedNotInUse, &ioCursor);
+		return true;
+	}
+	if (VJSONArray* collection = current.GetArray(); collection && !collection->IsWritable()) {
+		RaiseEvalError(kErrorSharedNotInUse, &ioCursor);
+		return true;
+	}
+	bool stored = true;
 	if (VJSONObject* object = current.GetObject()) {
 		if (!byName) {
 			RaiseEvalError(kErrorNoPropertyAtIndex, &ioCursor);
@@ -384,13 +394,13 @@ bool ExecuteObjectPathLine(calculLink& ioCursor)
 					VString rest;
 					text.GetSubString(character + 1, text.GetLength() - character, rest);
 					changed.AppendString(rest);
-					object->SetProperty(name, VJSONValue(changed));
+					stored = object->SetProperty(name, VJSONValue(changed));
 				}
 			}
 		} else if (value.IsUndefined()) {
 			object->RemoveProperty(name);
 		} else {
-			object->SetProperty(name, value);
+			stored = object->SetProperty(name, value);
 		}
 	} else if (VJSONArray* collection = current.GetArray()) {
 		if (byName) {
@@ -407,7 +417,13 @@ bool ExecuteObjectPathLine(calculLink& ioCursor)
 		}
 		if (value.IsUndefined())
 			value.SetNull();
-		collection->SetNth(VSize(index), value);
+		stored = collection->SetNth(VSize(index), value);
+	}
+	bool sharedTarget = (current.GetObject() && current.GetObject()->IsShared()) || (current.GetArray() && current.GetArray()->IsShared());
+	if (!stored && sharedTarget) {
+		// A shared target refuses a value that is neither shared nor scalar.
+		RaiseEvalError(kErrorNotShared, &ioCursor);
+		return true;
 	}
 	if (VDBLanguageContext* context = ioCursor.GetContext())
 		context->CheckErrorsAfterCommand(false);

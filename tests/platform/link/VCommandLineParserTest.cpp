@@ -69,7 +69,7 @@ TEST(CommandLineParser, ValueFormsAndTheEndOfOptions)
 	};
 	for (const Case& c : cases) {
 		Parsed parsed = Parse(c.fArgs);
-		SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.fArgs.begin(), c.fArgs.end())));
+		SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(c.fArgs.begin(), c.fArgs.end())));
 		ASSERT_EQ(parsed.fResult, eCommandLineOK) << parsed.fErr;
 		EXPECT_EQ(parsed.fPath.GetPath().ToUTF8(), c.fPath);
 		EXPECT_EQ(parsed.fText.ToUTF8(), c.fText);
