@@ -1,5 +1,6 @@
 #include "platform/engine/CDBQzContext.h"
 
+#include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzTable.h"
@@ -16,6 +17,11 @@ CDBQzContext::~CDBQzContext()
 {
 	if (fDatabase)
 		fDatabase->ReleaseEditLocksOf(this);
+}
+
+CDBQzBaseContext* CDBQzContext::OpenBaseContext()
+{
+	return new CDBQzBaseContext(this);
 }
 
 void CDBQzContext::SetDescription(const VString& inUserName, const VString& inTaskName)

@@ -7,6 +7,7 @@
 #include "platform/base/VString.h"
 #include "platform/engine/DBQzTypes.h"
 
+class CDBQzBaseContext;
 class CDBQzDatabase;
 class CDBQzTable;
 class CDBQzField;
@@ -34,6 +35,10 @@ public:
 	ulmo::sLONG8 LockTableForEdit(CDBQzTable* inTable, ulmo::sLONG inOption, bool inShared, ulmo::sLONG inReserved, CDBQzContext** outHolder);
 	ulmo::sLONG8 LockFieldForEdit(CDBQzField* inField, bool inShared, ulmo::sLONG inReserved, CDBQzContext** outHolder);
 	[[nodiscard]] ulmo::VError UnlockForEdit(ulmo::sLONG8 inToken);
+
+	// A new base context working for this one (a process on the database), retained: it
+	// reads and writes records over a connection of its own.
+	CDBQzBaseContext* OpenBaseContext();
 
 private:
 	friend class CDBQzDatabase;

@@ -13,6 +13,7 @@
 #include "platform/engine/CDBQzRelation.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzFileLock.h"
+#include "platform/engine/DBQzRecordLocks.h"
 #include "platform/engine/DBQzTypes.h"
 
 #include <chrono>
@@ -28,6 +29,8 @@ class CDBQzDatabase : public ulmo::IRefCountable {
 public:
 	ulmo::VUUID GetUUID() const { return fUUID; }
 	bool HasDataFile() const { return fHasData; }
+	// False once closed.
+	bool IsOpen() const { return bool(fConnection); }
 	// Opened read-only (asked for, or the files or their folder cannot be written): every
 	// edit answers VE_DBQZ_READ_ONLY.
 	bool IsReadOnly() const { return fReadOnly; }
@@ -93,6 +96,8 @@ public:
 	CDBQzField* AddField(CDBQzContext* inContext, CDBQzTable* inTable, const ulmo::VString& inName, const DBQzFieldDefinition& inDefinition, ulmo::sWORD inNumber, const ulmo::VString* inStorageName, ulmo::VError* outError);
 	[[nodiscard]] ulmo::VError RemoveField(CDBQzContext* inContext, CDBQzField* inField);
 	[[nodiscard]] ulmo::VError ChangeFieldDefinition(CDBQzField* inField, const DBQzFieldDefinition& inDefinition, CDBQzContext* inContext);
+
+	DBQzRecordLocks& GetRecordLocks() { return fRecordLocks; }
 
 	const std::vector<ulmo::VRefPtr<CDBQzRelation>>& GetRelationList() const { return fRelations; }
 	const std::vector<ulmo::VRefPtr<CDBQzIndex>>& GetIndexList() const { return fIndexes; }
@@ -185,6 +190,7 @@ private:
 	std::vector<ulmo::VRefPtr<CDBQzRelation>> fRelations;
 	std::vector<ulmo::VRefPtr<CDBQzIndex>> fIndexes;
 	std::vector<EditLock> fEditLocks;
+	DBQzRecordLocks fRecordLocks;
 	ulmo::sLONG8 fNextLockToken = 1;
 };
 

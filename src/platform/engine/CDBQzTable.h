@@ -9,11 +9,15 @@
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <string>
 #include <vector>
 
 class CDBQzDatabase;
 class CDBQzContext;
+class CDBQzBaseContext;
+class CDBQzRecord;
 class CDBQzRelation;
+struct DBQzLockHolder;
 
 class CDBQzTable : public ulmo::IRefCountable {
 public:
@@ -55,9 +59,28 @@ public:
 	void GetPropertiesData(std::vector<ulmo::uBYTE>& outData) const;
 	[[nodiscard]] ulmo::VError SetPropertiesData(const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
 
+	// --- Records, through the calling process's base context
+	// A record by number, retained. With inForWrite it takes the record's lock, or comes
+	// read-only when another context holds it. Null, with the error, for a number out of
+	// 0..kDBQzMaxRecordNumber or a record that does not exist.
+	CDBQzRecord* LoadRecord(CDBQzBaseContext* inContext, ulmo::sLONG inNumber, bool inForWrite, ulmo::VError* outError);
+	// A new record, numbered when first saved, retained; it draws the table's next sequence
+	// number (given to the fields with the auto-sequence option).
+	CDBQzRecord* NewRecord(CDBQzBaseContext* inContext, ulmo::VError* outError);
+	// Deletes a record its context holds, with its subrecords, in one transaction.
+	[[nodiscard]] ulmo::VError DeleteRecord(CDBQzRecord* inRecord);
+	[[nodiscard]] ulmo::VError CountRecords(CDBQzBaseContext* inContext, ulmo::sLONG8* outCount);
+	// False when no context holds the record.
+	bool GetLockHolder(ulmo::sLONG inNumber, DBQzLockHolder& outHolder) const;
+
+	// --- Engine internals
+	// The next sequence number has been used: written by the save that uses it.
+	static std::string SequenceKey(ulmo::sLONG inTable);
+
 private:
 	friend class CDBQzDatabase;
 	friend class CDBQzField;
+	[[nodiscard]] ulmo::VError DrawSequenceNumber(CDBQzBaseContext* inContext, ulmo::sLONG8* outNumber);
 	CDBQzTable() = default;
 	~CDBQzTable() override;
 
@@ -69,4 +92,5 @@ private:
 	ulmo::uLONG fStamp = 1;
 	std::vector<ulmo::uBYTE> fProperties;
 	std::vector<ulmo::VRefPtr<CDBQzField>> fFields;	// slot i-1 holds field i
+	ulmo::sLONG8 fNextSequence = 0;	// 0 until read from the data file
 };

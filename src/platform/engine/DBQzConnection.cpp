@@ -129,6 +129,16 @@ void DBQzStatement::BindBlob(int inIndex, const void* inBytes, VSize inCount)
 		sqlite3_bind_blob64(fStatement, inIndex, inBytes, inCount, SQLITE_TRANSIENT);
 }
 
+void DBQzStatement::BindReal(int inIndex, Real inValue)
+{
+	sqlite3_bind_double(fStatement, inIndex, inValue);
+}
+
+void DBQzStatement::BindNull(int inIndex)
+{
+	sqlite3_bind_null(fStatement, inIndex);
+}
+
 VError DBQzStatement::Step(bool* outHasRow)
 {
 	if (outHasRow)
@@ -212,7 +222,27 @@ VUUID DBQzStatement::GetUUID(int inColumn) const
 	return uuid;
 }
 
+Real DBQzStatement::GetReal(int inColumn) const
+{
+	return sqlite3_column_double(fStatement, inColumn);
+}
+
+bool DBQzStatement::IsNull(int inColumn) const
+{
+	return sqlite3_column_type(fStatement, inColumn) == SQLITE_NULL;
+}
+
 // --- DBQzConnection
+
+sLONG8 DBQzConnection::GetLastInsertID() const
+{
+	return sqlite3_last_insert_rowid(fDB);
+}
+
+sLONG8 DBQzConnection::CountChanges() const
+{
+	return sqlite3_changes64(fDB);
+}
 
 DBQzConnection::~DBQzConnection()
 {
@@ -226,7 +256,13 @@ VError DBQzConnection::Open(const std::string& inPath, DBQzOpenMode inMode, VErr
 	VError err = CheckBeforeOpen(inPath, inMode, inNotOurs);
 	if (err != VE_OK)
 		return err;
+	return OpenAgain(inPath, inMode, outConnection);
+}
 
+VError DBQzConnection::OpenAgain(const std::string& inPath, DBQzOpenMode inMode, DBQzConnection** outConnection)
+{
+	*outConnection = nullptr;
+	VError err = VE_OK;
 	VRefPtr<DBQzConnection> connection(new DBQzConnection, false);
 	int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 	flags |= inMode == DBQzOpenMode::kRead ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (inMode == DBQzOpenMode::kCreate ? SQLITE_OPEN_CREATE : 0);
@@ -369,6 +405,8 @@ VError DBQzConnection::ErrorFromResult(int inResult) const
 			return VE_DBQZ_READ_ONLY;
 		case SQLITE_NOMEM:
 			return VE_MEMORY_FULL;
+		case SQLITE_CONSTRAINT:
+			return inResult == SQLITE_CONSTRAINT_UNIQUE || inResult == SQLITE_CONSTRAINT_PRIMARYKEY ? VE_DBQZ_DUPLICATE_KEY : VE_DBQZ_SQL_FAILURE;
 		default:
 			return VE_DBQZ_SQL_FAILURE;
 	}

@@ -39,6 +39,8 @@ public:
 	void BindUTF8(int inIndex, const std::string& inValue);
 	void BindBlob(int inIndex, const void* inBytes, ulmo::VSize inCount);
 	void BindUUID(int inIndex, const ulmo::VUUID& inUUID) { BindBlob(inIndex, inUUID.GetBytes().data(), inUUID.GetBytes().size()); }
+	void BindReal(int inIndex, ulmo::Real inValue);
+	void BindNull(int inIndex);
 
 	// Runs one step; outHasRow tells whether a row is available. Errors are the engine's.
 	[[nodiscard]] ulmo::VError Step(bool* outHasRow = nullptr);
@@ -52,15 +54,12 @@ public:
 	std::string GetUTF8(int inColumn) const;
 	void GetBlob(int inColumn, std::vector<ulmo::uBYTE>& outBytes) const;
 	ulmo::VUUID GetUUID(int inColumn) const;
+	ulmo::Real GetReal(int inColumn) const;
+	bool IsNull(int inColumn) const;
 
 private:
 	friend class DBQzConnection;
 
-enum class DBQzOpenMode {
-	kCreate,	// the file must not exist yet and is made
-	kWrite,	// an existing file, read and written
-	kRead	// an existing file, never written (nor its log and shared memory)
-};
 	sqlite3_stmt* fStatement = nullptr;
 	DBQzConnection* fConnection = nullptr;
 };
@@ -71,6 +70,10 @@ public:
 	// SQLite sees it; an empty one is refused with inNotOurs (it holds no catalog) and
 	// nothing is written. Write-ahead logging is turned on by UseWriteAheadLog.
 	[[nodiscard]] static ulmo::VError Open(const std::string& inPath, DBQzOpenMode inMode, ulmo::VError inNotOurs, DBQzConnection** outConnection);
+	// Another connection to a file that a connection of this process has open and checked.
+	// The file is not read first: closing a descriptor of it would drop every lock SQLite
+	// holds on it in this process.
+	[[nodiscard]] static ulmo::VError OpenAgain(const std::string& inPath, DBQzOpenMode inMode, DBQzConnection** outConnection);
 
 	// Attaches another file under a schema name (a fixed identifier of the engine's own).
 	[[nodiscard]] ulmo::VError Attach(const std::string& inPath, const char* inSchema, DBQzOpenMode inMode, ulmo::VError inNotOurs);
@@ -99,6 +102,9 @@ public:
 	[[nodiscard]] ulmo::VError ErrorFromResult(int inResult) const;
 
 	sqlite3* GetHandle() const { return fDB; }
+	// Row id of the last INSERT, and the rows changed by the last statement.
+	ulmo::sLONG8 GetLastInsertID() const;
+	ulmo::sLONG8 CountChanges() const;
 
 	// Longest time a statement waits for another connection's lock before it fails.
 	void SetBusyTimeout(std::chrono::milliseconds inTimeout) { fBusyTimeout = inTimeout; }

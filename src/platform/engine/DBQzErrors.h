@@ -40,3 +40,12 @@ constexpr ulmo::VError VE_DBQZ_LOCKED_FOR_EDIT = MakeDBQzError(1525);
 constexpr ulmo::VError VE_DBQZ_INVALID_ARGUMENT = MakeDBQzError(1526);
 constexpr ulmo::VError VE_DBQZ_RELATION_EXISTS = MakeDBQzError(1527);
 constexpr ulmo::VError VE_DBQZ_INCOMPATIBLE_KINDS = MakeDBQzError(1528);
+// Records.
+constexpr ulmo::VError VE_DBQZ_NO_DATA_FILE = MakeDBQzError(1540);
+constexpr ulmo::VError VE_DBQZ_INVALID_RECORD_NUMBER = MakeDBQzError(1541);
+constexpr ulmo::VError VE_DBQZ_RECORD_NOT_FOUND = MakeDBQzError(1542);
+// The record was loaded read-only, or its lock was given back: it cannot be saved or deleted.
+constexpr ulmo::VError VE_DBQZ_RECORD_READ_ONLY = MakeDBQzError(1543);
+constexpr ulmo::VError VE_DBQZ_DUPLICATE_KEY = MakeDBQzError(1544);
+// Every record number of the table is taken.
+constexpr ulmo::VError VE_DBQZ_TABLE_FULL = MakeDBQzError(1545);

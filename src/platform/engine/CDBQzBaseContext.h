@@ -1,0 +1,59 @@
+#pragma once
+
+// A process's context on one database: its own SQLite connection to the data file (opened
+// at first use, with a small page cache), the records it has locked and what others are
+// told about it. Used by its process's task only; the catalog objects are shared.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/engine/DBQzTypes.h"
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+class CDBQzContext;
+class CDBQzDatabase;
+class CDBQzRecord;
+class DBQzConnection;
+class DBQzStatement;
+struct DBQzLockHolder;
+
+class CDBQzBaseContext : public ulmo::IRefCountable {
+public:
+	// The context this one works for (borrowed), which names the user and the task.
+	CDBQzContext* GetOwner() const { return fOwner.Get(); }
+	CDBQzDatabase* GetDatabase() const;
+
+	// Data of the caller's own (its process), handed to those refused a record it holds.
+	void SetExtraData(ulmo::IRefCountable* inData);
+	ulmo::IRefCountable* RetainExtraData() const;
+	void GetDescription(DBQzLockHolder& outHolder) const;
+
+	// Gives back every record lock (the records become read-only), drops an open
+	// transaction and closes the connection; the next use opens it again.
+	void Close();
+
+	// --- Engine internals
+	// The connection, opened on first use.
+	[[nodiscard]] ulmo::VError GetConnection(DBQzConnection** outConnection);
+	// A statement of the connection prepared once and kept, reset and ready for binding.
+	// The SQL text holds only the engine's own identifiers.
+	DBQzStatement* GetStatement(const std::string& inSQL, ulmo::VError* outError);
+	// Records that hold a lock of this context, told when the context closes.
+	void AddLockingRecord(CDBQzRecord* inRecord) { fLockingRecords.insert(inRecord); }
+	void RemoveLockingRecord(CDBQzRecord* inRecord) { fLockingRecords.erase(inRecord); }
+
+private:
+	friend class CDBQzContext;
+	explicit CDBQzBaseContext(CDBQzContext* inOwner);
+	~CDBQzBaseContext() override;
+
+	ulmo::VRefPtr<CDBQzContext> fOwner;
+	ulmo::VRefPtr<DBQzConnection> fConnection;
+	std::unordered_map<std::string, std::unique_ptr<DBQzStatement>> fStatements;
+	std::set<CDBQzRecord*> fLockingRecords;
+	mutable std::mutex fExtraMutex;	// the extra data is read by other tasks
+	ulmo::VRefPtr<ulmo::IRefCountable> fExtraData;
+};

@@ -1,0 +1,429 @@
+#include "platform/engine/CDBQzRecord.h"
+
+#include "platform/base/VBlob.h"
+#include "platform/base/VNumbers.h"
+#include "platform/base/VString.h"
+#include "platform/base/VTime.h"
+
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzSQL.h"
+
+using namespace ulmo;
+
+namespace {
+
+bool IsLazyKind(sLONG inKind)
+{
+	return inKind == DBK_BLOB || inKind == DBK_PICTURE;
+}
+
+// Resets the statement when the work with it is done, so that no read stays open.
+struct StatementUse {
+	DBQzStatement* fStatement;
+	~StatementUse()
+	{
+		if (fStatement)
+			fStatement->Reset();
+	}
+};
+
+// A field whose value must not be null stores the kind's empty value instead.
+void MakeEmpty(VValueSingle& ioValue)
+{
+	if (ioValue.GetValueKind() == VK_BLOB)
+		static_cast<VBlob&>(ioValue).Clear();
+	else if (ioValue.GetValueKind() == VK_STRING)
+		static_cast<VString&>(ioValue).Clear();
+	else
+		ioValue.FromLong(0);
+	ioValue.SetNull(false);
+}
+
+}	// namespace
+
+VValueSingle* DBQzMakeFieldValue(sLONG inKind)
+{
+	VValueSingle* value = nullptr;
+	switch (inKind) {
+		case DBK_BOOLEAN: value = new VBoolean; break;
+		case DBK_BYTE: value = new VByte; break;
+		case DBK_WORD: value = new VWord; break;
+		case DBK_LONG:
+		case DBK_SUBTABLE_KEY: value = new VLong; break;
+		case DBK_LONG8:
+		case DBK_SUBTABLE: value = new VLong8; break;
+		case DBK_REAL: value = new VReal; break;
+		case DBK_FLOAT: value = new VFloat; break;
+		case DBK_DATE: value = new VTime; break;
+		case DBK_DURATION: value = new VDuration; break;
+		case DBK_STRING:
+		case DBK_TEXT:
+		case DBK_OBJECT: value = new VString; break;
+		case DBK_PICTURE:
+		case DBK_BLOB: value = new VBlobWithPtr; break;
+		default: return nullptr;
+	}
+	value->SetNull(true);
+	return value;
+}
+
+void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, sLONG inKind, const VValueSingle& inValue)
+{
+	if (inValue.IsNull()) {
+		ioStatement.BindNull(inIndex);
+		return;
+	}
+	switch (inKind) {
+		case DBK_REAL:
+		case DBK_FLOAT:
+			ioStatement.BindReal(inIndex, inValue.GetReal());
+			break;
+		case DBK_DATE: {
+			VString text;
+			static_cast<const VTime&>(inValue).GetXMLString(text);
+			ioStatement.BindString(inIndex, text);
+			break;
+		}
+		case DBK_STRING:
+		case DBK_TEXT:
+		case DBK_OBJECT:
+			ioStatement.BindString(inIndex, static_cast<const VString&>(inValue));
+			break;
+		case DBK_PICTURE:
+		case DBK_BLOB: {
+			auto& blob = static_cast<const VBlobWithPtr&>(inValue);
+			ioStatement.BindBlob(inIndex, blob.GetDataPtr(), blob.GetSize());
+			break;
+		}
+		case DBK_BOOLEAN:
+			ioStatement.BindLong8(inIndex, inValue.GetBoolean() ? 1 : 0);
+			break;
+		default:
+			ioStatement.BindLong8(inIndex, inValue.GetLong8());
+			break;
+	}
+}
+
+void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, VValueSingle& outValue)
+{
+	if (inRow.IsNull(inColumn)) {
+		if (outValue.GetValueKind() == VK_BLOB)
+			static_cast<VBlob&>(outValue).Clear();
+		else if (outValue.GetValueKind() == VK_STRING)
+			static_cast<VString&>(outValue).Clear();
+		outValue.SetNull(true);
+		return;
+	}
+	// Before the value: a date's SetNull clears it.
+	outValue.SetNull(false);
+	switch (inKind) {
+		case DBK_REAL:
+		case DBK_FLOAT:
+			outValue.FromReal(inRow.GetReal(inColumn));
+			break;
+		case DBK_DATE: {
+			VString text;
+			inRow.GetString(inColumn, text);
+			static_cast<VTime&>(outValue).FromXMLString(text);
+			break;
+		}
+		case DBK_STRING:
+		case DBK_TEXT:
+		case DBK_OBJECT:
+			inRow.GetString(inColumn, static_cast<VString&>(outValue));
+			break;
+		case DBK_PICTURE:
+		case DBK_BLOB: {
+			std::vector<uBYTE> bytes;
+			inRow.GetBlob(inColumn, bytes);
+			auto& blob = static_cast<VBlobWithPtr&>(outValue);
+			if (blob.SetSize(bytes.size()) == VE_OK && !bytes.empty())
+				(void)blob.PutData(bytes.data(), bytes.size(), 0);
+			break;
+		}
+		default:
+			outValue.FromLong8(inRow.GetLong8(inColumn));
+			break;
+	}
+}
+
+CDBQzRecord::CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext)
+: fTable(inTable)
+, fContext(inContext)
+{
+	sWORD slots = inTable->CountFieldSlots();
+	fColumns.resize(size_t(slots));
+	for (sLONG n = 1; n <= slots; ++n) {
+		VRefPtr<CDBQzField> field(inTable->RetainField(n), false);
+		if (!field)
+			continue;
+		Column& column = fColumns[size_t(n - 1)];
+		column.fValue.reset(DBQzMakeFieldValue(field->GetKind()));
+		if (!column.fValue)
+			continue;
+		column.fKind = field->GetKind();
+		column.fOptions = field->GetOptions();
+	}
+}
+
+CDBQzRecord::~CDBQzRecord()
+{
+	Unlock();
+}
+
+bool CDBQzRecord::IsModified() const
+{
+	for (auto& column : fColumns)
+		if (column.fTouched)
+			return true;
+	return false;
+}
+
+bool CDBQzRecord::IsFieldModified(sLONG inField) const
+{
+	return inField >= 1 && inField <= sLONG(fColumns.size()) && fColumns[size_t(inField - 1)].fTouched;
+}
+
+VValueSingle* CDBQzRecord::GetFieldValue(sLONG inField, VError* outError)
+{
+	if (outError)
+		*outError = VE_OK;
+	if (inField < 1 || inField > sLONG(fColumns.size()) || fColumns[size_t(inField - 1)].fKind == 0) {
+		if (outError)
+			*outError = VE_DBQZ_INVALID_NUMBER;
+		return nullptr;
+	}
+	Column& column = fColumns[size_t(inField - 1)];
+	if (!column.fLoaded && IsLazyKind(column.fKind) && fNumber >= 0) {
+		VError err = LoadLazy(inField);
+		if (outError)
+			*outError = err;
+		if (err != VE_OK)
+			return nullptr;
+	}
+	return column.fValue.get();
+}
+
+VError CDBQzRecord::LoadLazy(sLONG inField)
+{
+	Column& column = fColumns[size_t(inField - 1)];
+	VError err = VE_OK;
+	DBQzStatement* select = fContext->GetStatement("SELECT " + DBQzSQL::ColumnName(inField) + " FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " WHERE rowid = ?1", &err);
+	if (err != VE_OK)
+		return err;
+	StatementUse use{ select };
+	select->BindLong8(1, fNumber);
+	bool hasRow = false;
+	err = select->Step(&hasRow);
+	if (err == VE_OK && !hasRow)
+		err = VE_DBQZ_RECORD_NOT_FOUND;
+	if (err != VE_OK)
+		return err;
+	DBQzReadFieldValue(*select, 0, column.fKind, *column.fValue);
+	column.fLoaded = true;
+	return VE_OK;
+}
+
+void CDBQzRecord::ReadRow(DBQzStatement& inRow, const std::vector<sLONG>& inColumns)
+{
+	for (size_t i = 0; i < inColumns.size(); ++i) {
+		Column& column = fColumns[size_t(inColumns[i] - 1)];
+		DBQzReadFieldValue(inRow, int(i), column.fKind, *column.fValue);
+		column.fLoaded = true;
+	}
+}
+
+void CDBQzRecord::TouchField(sLONG inField)
+{
+	if (inField < 1 || inField > sLONG(fColumns.size()) || fColumns[size_t(inField - 1)].fKind == 0)
+		return;
+	Column& column = fColumns[size_t(inField - 1)];
+	column.fTouched = true;
+	column.fStamp++;
+}
+
+uLONG CDBQzRecord::GetFieldStamp(sLONG inField) const
+{
+	if (inField < 1 || inField > sLONG(fColumns.size()))
+		return 0;
+	return fColumns[size_t(inField - 1)].fStamp;
+}
+
+bool CDBQzRecord::TakeLock()
+{
+	if (fHoldsLock)
+		return true;
+	CDBQzDatabase* database = fTable->GetDatabase();
+	if (!database || !database->GetRecordLocks().Lock(fTable->GetNumber(), fNumber, fContext.Get()))
+		return false;
+	fHoldsLock = true;
+	fContext->AddLockingRecord(this);
+	return true;
+}
+
+void CDBQzRecord::Unlock()
+{
+	if (!fHoldsLock)
+		return;
+	fHoldsLock = false;
+	fContext->RemoveLockingRecord(this);
+	if (CDBQzDatabase* database = fTable->GetDatabase())
+		database->GetRecordLocks().Unlock(fTable->GetNumber(), fNumber, fContext.Get());
+}
+
+void CDBQzRecord::Forget()
+{
+	Unlock();
+	fNumber = kDBQzNoRecord;
+	for (auto& column : fColumns)
+		column.fTouched = false;
+}
+
+CDBQzRecord* CDBQzRecord::Clone() const
+{
+	VRefPtr<CDBQzRecord> copy(new CDBQzRecord(fTable.Get(), fContext.Get()), false);
+	copy->fNumber = fNumber;
+	copy->fSequence = fSequence;
+	copy->fColumns.resize(fColumns.size());
+	for (size_t i = 0; i < fColumns.size(); ++i) {
+		const Column& from = fColumns[i];
+		Column& to = copy->fColumns[i];
+		to.fKind = from.fKind;
+		to.fOptions = from.fOptions;
+		to.fValue.reset(from.fValue ? from.fValue->CloneSingle() : nullptr);
+		to.fLoaded = from.fLoaded;
+		to.fTouched = from.fTouched;
+		to.fStamp = from.fStamp;
+	}
+	return copy.Forget();
+}
+
+VError CDBQzRecord::Save()
+{
+	if (fNumber == kDBQzNoRecord)
+		return VE_DBQZ_RECORD_NOT_FOUND;
+	if (!IsNew() && !IsModified())
+		return VE_OK;
+	CDBQzDatabase* database = fTable->GetDatabase();
+	if (!database || !database->IsOpen())
+		return VE_DBQZ_TABLE_DELETED;
+	if (database->IsReadOnly())
+		return VE_DBQZ_READ_ONLY;
+	if (IsReadOnly())
+		return VE_DBQZ_RECORD_READ_ONLY;
+	DBQzConnection* connection = nullptr;
+	VError err = fContext->GetConnection(&connection);
+	if (err != VE_OK)
+		return err;
+	// Inside the process's own transaction a save is a savepoint of it.
+	bool nested = connection->InTransaction();
+	err = connection->Execute(nested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE");
+	if (err != VE_OK)
+		return err;
+	sLONG8 newNumber = kDBQzNewRecord;
+	{
+		err = WriteChanges();
+		if (err == VE_OK && IsNew()) {
+			newNumber = connection->GetLastInsertID();
+			if (newNumber > kDBQzMaxRecordNumber)
+				err = VE_DBQZ_TABLE_FULL;
+		}
+	}
+	if (err == VE_OK)
+		err = connection->Execute(nested ? "RELEASE qz_save" : "COMMIT");
+	if (err != VE_OK) {
+		if (nested) {
+			(void)connection->Execute("ROLLBACK TO qz_save");
+			(void)connection->Execute("RELEASE qz_save");
+		} else {
+			connection->Rollback();
+		}
+		return err;
+	}
+	for (auto& column : fColumns) {
+		column.fTouched = false;
+		if (IsNew())
+			column.fLoaded = true;
+	}
+	if (IsNew()) {
+		fNumber = sLONG(newNumber);
+		fSequence = 0;
+		// A fresh number: only a stale holder of a deleted record could hold it.
+		(void)TakeLock();
+	}
+	return VE_OK;
+}
+
+VError CDBQzRecord::WriteChanges()
+{
+	std::string table = "main." + DBQzSQL::TableName(fTable->GetNumber());
+	std::vector<sLONG> columns;
+	for (size_t i = 0; i < fColumns.size(); ++i) {
+		const Column& column = fColumns[i];
+		if (column.fKind == 0)
+			continue;
+		// A new record writes every value it has; a saved one what changed since it was read.
+		bool write = IsNew() ? !column.fValue->IsNull() || (column.fOptions & DBF_NEVER_NULL) != 0 : column.fTouched && column.fLoaded;
+		if (write)
+			columns.push_back(sLONG(i + 1));
+	}
+	std::string sql;
+	if (IsNew()) {
+		// Record numbers count from 0; a number freed at the end is taken again.
+		sql = "INSERT INTO " + table + "(rowid";
+		for (sLONG n : columns)
+			sql += ", " + DBQzSQL::ColumnName(n);
+		sql += ") VALUES((SELECT coalesce(max(rowid) + 1, 0) FROM " + table + ")";
+		for (size_t i = 0; i < columns.size(); ++i)
+			sql += ", ?" + std::to_string(i + 1);
+		sql += ")";
+	} else {
+		if (columns.empty())
+			return VE_OK;
+		sql = "UPDATE " + table + " SET ";
+		for (size_t i = 0; i < columns.size(); ++i)
+			sql += (i ? ", " : "") + DBQzSQL::ColumnName(columns[i]) + " = ?" + std::to_string(i + 1);
+		sql += " WHERE rowid = ?" + std::to_string(columns.size() + 1);
+	}
+	VError err = VE_OK;
+	DBQzStatement* statement = fContext->GetStatement(sql, &err);
+	if (err != VE_OK)
+		return err;
+	StatementUse use{ statement };
+	for (size_t i = 0; i < columns.size(); ++i) {
+		const Column& column = fColumns[size_t(columns[i] - 1)];
+		if (column.fValue->IsNull() && (column.fOptions & DBF_NEVER_NULL) != 0) {
+			std::unique_ptr<VValueSingle> empty(column.fValue->CloneSingle());
+			MakeEmpty(*empty);
+			DBQzBindFieldValue(*statement, int(i + 1), column.fKind, *empty);
+		} else {
+			DBQzBindFieldValue(*statement, int(i + 1), column.fKind, *column.fValue);
+		}
+	}
+	if (!IsNew())
+		statement->BindLong8(int(columns.size() + 1), fNumber);
+	err = statement->Run();
+	if (err == VE_OK && !IsNew()) {
+		// Another process's delete of a record this one holds cannot happen; a change of
+		// the file behind the engine's back can.
+		DBQzConnection* connection = nullptr;
+		err = fContext->GetConnection(&connection);
+		if (err == VE_OK && connection->CountChanges() == 0)
+			err = VE_DBQZ_RECORD_NOT_FOUND;
+	}
+	if (err == VE_OK && IsNew() && fSequence > 0) {
+		// The drawn number is kept for good by this transaction; a draw never repeats.
+		DBQzStatement* sequence = fContext->GetStatement("INSERT INTO main.qz_info(key, value) VALUES(?1, ?2)"
+			" ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)", &err);
+		if (err == VE_OK) {
+			StatementUse sequenceUse{ sequence };
+			sequence->BindUTF8(1, CDBQzTable::SequenceKey(fTable->GetNumber()));
+			sequence->BindLong8(2, fSequence + 1);
+			err = sequence->Run();
+		}
+	}
+	return err;
+}

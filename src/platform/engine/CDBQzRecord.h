@@ -1,0 +1,97 @@
+#pragma once
+
+// A record of a table as one base context sees it: its number (a row id of "t<table>"),
+// its values as toolkit values (SQL NULL is the null value), which of them were changed,
+// and whether it holds the record's lock. BLOB and picture values are read when first
+// asked for. Save writes only the changed columns, with bound values.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/engine/DBQzTypes.h"
+
+#include <memory>
+#include <vector>
+
+namespace ulmo {
+class VValueSingle;
+}
+class CDBQzBaseContext;
+class CDBQzTable;
+class DBQzStatement;
+
+constexpr ulmo::sLONG kDBQzNoRecord = -1;
+constexpr ulmo::sLONG kDBQzNewRecord = -3;	// made, not saved yet
+constexpr ulmo::sLONG kDBQzMaxRecordNumber = 0x7FFFFFFE;
+
+class CDBQzRecord : public ulmo::IRefCountable {
+public:
+	// kDBQzNewRecord before the first save, kDBQzNoRecord once deleted.
+	ulmo::sLONG GetRecordNumber() const { return fNumber; }
+	bool IsNew() const { return fNumber == kDBQzNewRecord; }
+	// Loaded without its lock (asked for, or another context holds it), or its lock given
+	// back: it may be changed in memory but not saved or deleted.
+	bool IsReadOnly() const { return !fHoldsLock && !IsNew(); }
+	bool IsModified() const;
+	bool IsFieldModified(ulmo::sLONG inField) const;
+	// The table (borrowed).
+	CDBQzTable* GetTableDefinition() const { return fTable.Get(); }
+	CDBQzBaseContext* GetContext() const { return fContext.Get(); }
+	// The number drawn from the table's sequence for a new record (0 for a loaded one).
+	ulmo::sLONG8 GetSequenceNumber() const { return fSequence; }
+
+	// The value of a field, owned by the record, to be read or changed in place (then
+	// TouchField). Null for an empty slot, a number out of range, or a BLOB that could not
+	// be read (*outError tells why).
+	ulmo::VValueSingle* GetFieldValue(ulmo::sLONG inField, ulmo::VError* outError = nullptr);
+	// The field was changed: Save writes it.
+	void TouchField(ulmo::sLONG inField);
+	// Moves each time the field is touched.
+	ulmo::uLONG GetFieldStamp(ulmo::sLONG inField) const;
+
+	// Writes the changes in one transaction (a new record is inserted and gets its number
+	// and its lock). A failure changes neither the file nor the record.
+	[[nodiscard]] ulmo::VError Save();
+	// A copy of the values that holds no lock (read-only for a saved record), retained.
+	CDBQzRecord* Clone() const;
+	// Gives the lock back; the record becomes read-only.
+	void Unlock();
+
+	// --- Engine internals
+	struct Column {
+		ulmo::sLONG fKind = 0;	// 0: empty slot
+		ulmo::uLONG fOptions = 0;
+		std::unique_ptr<ulmo::VValueSingle> fValue;
+		bool fLoaded = false;	// BLOBs and pictures are read on demand
+		bool fTouched = false;
+		ulmo::uLONG fStamp = 0;
+	};
+	// A record of the table for the context, its columns from the catalog, values null.
+	CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext);
+	std::vector<Column>& GetColumns() { return fColumns; }
+	void SetNumber(ulmo::sLONG inNumber) { fNumber = inNumber; }
+	void SetSequence(ulmo::sLONG8 inSequence) { fSequence = inSequence; }
+	// Takes the lock of the record's number; false when another context holds it.
+	bool TakeLock();
+	// Called when the context closes: the lock is gone.
+	void LoseLock() { fHoldsLock = false; }
+	// The record was deleted: the lock goes and the number becomes kDBQzNoRecord.
+	void Forget();
+	// Reads the columns a SELECT listed (inColumns, in the statement's order).
+	void ReadRow(DBQzStatement& inRow, const std::vector<ulmo::sLONG>& inColumns);
+
+private:
+	~CDBQzRecord() override;
+	[[nodiscard]] ulmo::VError LoadLazy(ulmo::sLONG inField);
+	[[nodiscard]] ulmo::VError WriteChanges();
+
+	ulmo::VRefPtr<CDBQzTable> fTable;
+	ulmo::VRefPtr<CDBQzBaseContext> fContext;
+	ulmo::sLONG fNumber = kDBQzNewRecord;
+	ulmo::sLONG8 fSequence = 0;
+	bool fHoldsLock = false;
+	std::vector<Column> fColumns;	// slot i-1 holds field i
+};
+
+// The toolkit value of a field kind (null for a kind without values) and its SQL forms.
+ulmo::VValueSingle* DBQzMakeFieldValue(ulmo::sLONG inKind);
+void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, ulmo::sLONG inKind, const ulmo::VValueSingle& inValue);
+void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, ulmo::sLONG inKind, ulmo::VValueSingle& outValue);

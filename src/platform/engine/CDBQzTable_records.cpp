@@ -1,0 +1,229 @@
+#include "platform/engine/CDBQzTable.h"
+
+#include "platform/base/VValue.h"
+
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzRelation.h"
+#include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzRecordLocks.h"
+#include "platform/engine/DBQzSQL.h"
+
+using namespace ulmo;
+
+namespace {
+
+struct StatementUse {
+	DBQzStatement* fStatement;
+	~StatementUse()
+	{
+		if (fStatement)
+			fStatement->Reset();
+	}
+};
+
+VError CheckTableUsable(const CDBQzTable* inTable, CDBQzBaseContext* inContext)
+{
+	if (!inContext)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	CDBQzDatabase* database = inTable->GetDatabase();
+	if (!database || !database->IsOpen())
+		return VE_DBQZ_TABLE_DELETED;
+	if (inContext->GetDatabase() != database)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	return VE_OK;
+}
+
+// Runs one statement of the context's with the owner's number bound as ?1.
+VError RunWithNumber(CDBQzBaseContext* inContext, const std::string& inSQL, sLONG inNumber)
+{
+	VError err = VE_OK;
+	DBQzStatement* statement = inContext->GetStatement(inSQL, &err);
+	if (err != VE_OK)
+		return err;
+	StatementUse use{ statement };
+	statement->BindLong8(1, inNumber);
+	return statement->Run();
+}
+
+// Deletes the subrecords owned by the records that inOwners selects (SQL of the engine's
+// own identifiers, with the deleted record's number as ?1), deepest first.
+VError DeleteOwnedRecords(CDBQzBaseContext* inContext, const CDBQzTable* inTable, const std::string& inOwners, sLONG inNumber)
+{
+	for (sLONG n = 1; n <= inTable->CountFieldSlots(); ++n) {
+		VRefPtr<CDBQzField> field(inTable->RetainField(n), false);
+		if (!field || field->GetKind() != DBK_SUBTABLE)
+			continue;
+		VRefPtr<CDBQzRelation> relation(field->RetainSubtableRelation(), false);
+		if (!relation || !relation->GetStartField() || !relation->GetStartField()->GetTable())
+			continue;
+		CDBQzField* owner = relation->GetStartField();
+		std::string storage = "main." + DBQzSQL::TableName(owner->GetTable()->GetNumber());
+		std::string where = " WHERE " + DBQzSQL::ColumnName(owner->GetNumber()) + " IN (" + inOwners + ")";
+		VError err = DeleteOwnedRecords(inContext, owner->GetTable(), "SELECT rowid FROM " + storage + where, inNumber);
+		if (err == VE_OK)
+			err = RunWithNumber(inContext, "DELETE FROM " + storage + where, inNumber);
+		if (err != VE_OK)
+			return err;
+	}
+	return VE_OK;
+}
+
+}	// namespace
+
+std::string CDBQzTable::SequenceKey(sLONG inTable)
+{
+	return "sequence." + std::to_string(inTable);
+}
+
+VError CDBQzTable::DrawSequenceNumber(CDBQzBaseContext* inContext, sLONG8* outNumber)
+{
+	*outNumber = 0;
+	DBQzCatalogLock lock;
+	if (fNextSequence == 0) {
+		VError err = VE_OK;
+		DBQzStatement* select = inContext->GetStatement("SELECT value FROM main.qz_info WHERE key = ?1", &err);
+		if (err != VE_OK)
+			return err;
+		StatementUse use{ select };
+		select->BindUTF8(1, SequenceKey(fNumber));
+		bool hasRow = false;
+		err = select->Step(&hasRow);
+		if (err != VE_OK)
+			return err;
+		fNextSequence = hasRow ? std::max<sLONG8>(select->GetLong8(0), 1) : 1;
+	}
+	*outNumber = fNextSequence++;
+	return VE_OK;
+}
+
+CDBQzRecord* CDBQzTable::LoadRecord(CDBQzBaseContext* inContext, sLONG inNumber, bool inForWrite, VError* outError)
+{
+	VError err = CheckTableUsable(this, inContext);
+	if (err == VE_OK && (inNumber < 0 || inNumber > kDBQzMaxRecordNumber))
+		err = VE_DBQZ_INVALID_RECORD_NUMBER;
+	if (err != VE_OK) {
+		if (outError)
+			*outError = err;
+		return nullptr;
+	}
+	VRefPtr<CDBQzRecord> record(new CDBQzRecord(this, inContext), false);
+	record->SetNumber(inNumber);
+	if (inForWrite)
+		(void)record->TakeLock();	// refused: the record comes read-only
+	// One SELECT by row id; BLOBs and pictures wait until asked for.
+	std::vector<sLONG> columns;
+	std::string sql = "SELECT ";
+	auto& slots = record->GetColumns();
+	for (size_t i = 0; i < slots.size(); ++i) {
+		if (slots[i].fKind == 0 || slots[i].fKind == DBK_BLOB || slots[i].fKind == DBK_PICTURE)
+			continue;
+		sql += (columns.empty() ? "" : ", ") + DBQzSQL::ColumnName(sLONG(i + 1));
+		columns.push_back(sLONG(i + 1));
+	}
+	if (columns.empty())
+		sql += "1";
+	sql += " FROM main." + DBQzSQL::TableName(fNumber) + " WHERE rowid = ?1";
+	DBQzStatement* select = inContext->GetStatement(sql, &err);
+	if (err == VE_OK) {
+		StatementUse use{ select };
+		select->BindLong8(1, inNumber);
+		bool hasRow = false;
+		err = select->Step(&hasRow);
+		if (err == VE_OK && !hasRow)
+			err = VE_DBQZ_RECORD_NOT_FOUND;
+		if (err == VE_OK)
+			record->ReadRow(*select, columns);
+	}
+	if (outError)
+		*outError = err;
+	return err == VE_OK ? record.Forget() : nullptr;
+}
+
+CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError)
+{
+	VError err = CheckTableUsable(this, inContext);
+	if (err == VE_OK && GetDatabase()->IsReadOnly())
+		err = VE_DBQZ_READ_ONLY;
+	sLONG8 sequence = 0;
+	if (err == VE_OK)
+		err = DrawSequenceNumber(inContext, &sequence);
+	if (outError)
+		*outError = err;
+	if (err != VE_OK)
+		return nullptr;
+	VRefPtr<CDBQzRecord> record(new CDBQzRecord(this, inContext), false);
+	record->SetSequence(sequence);
+	for (auto& column : record->GetColumns()) {
+		if (column.fKind == 0)
+			continue;
+		if ((column.fOptions & DBF_AUTO_SEQUENCE) != 0) {
+			column.fValue->FromLong8(sequence);
+			column.fValue->SetNull(false);
+		}
+	}
+	return record.Forget();
+}
+
+VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
+{
+	if (!inRecord || inRecord->GetTableDefinition() != this)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	CDBQzBaseContext* context = inRecord->GetContext();
+	VError err = CheckTableUsable(this, context);
+	if (err != VE_OK)
+		return err;
+	if (GetDatabase()->IsReadOnly())
+		return VE_DBQZ_READ_ONLY;
+	if (inRecord->IsNew() || inRecord->GetRecordNumber() < 0)
+		return VE_DBQZ_RECORD_NOT_FOUND;
+	if (inRecord->IsReadOnly())
+		return VE_DBQZ_RECORD_READ_ONLY;
+	DBQzConnection* connection = nullptr;
+	if ((err = context->GetConnection(&connection)) != VE_OK)
+		return err;
+	bool nested = connection->InTransaction();
+	if ((err = connection->Execute(nested ? "SAVEPOINT qz_delete" : "BEGIN IMMEDIATE")) != VE_OK)
+		return err;
+	sLONG number = inRecord->GetRecordNumber();
+	err = DeleteOwnedRecords(context, this, "?1", number);
+	if (err == VE_OK)
+		err = RunWithNumber(context, "DELETE FROM main." + DBQzSQL::TableName(fNumber) + " WHERE rowid = ?1", number);
+	if (err == VE_OK && connection->CountChanges() == 0)
+		err = VE_DBQZ_RECORD_NOT_FOUND;
+	if (err == VE_OK)
+		err = connection->Execute(nested ? "RELEASE qz_delete" : "COMMIT");
+	if (err != VE_OK) {
+		if (nested) {
+			(void)connection->Execute("ROLLBACK TO qz_delete");
+			(void)connection->Execute("RELEASE qz_delete");
+		} else {
+			connection->Rollback();
+		}
+		return err;
+	}
+	inRecord->Forget();
+	return VE_OK;
+}
+
+VError CDBQzTable::CountRecords(CDBQzBaseContext* inContext, sLONG8* outCount)
+{
+	*outCount = 0;
+	VError err = CheckTableUsable(this, inContext);
+	DBQzStatement* count = err == VE_OK ? inContext->GetStatement("SELECT count(*) FROM main." + DBQzSQL::TableName(fNumber), &err) : nullptr;
+	if (err != VE_OK)
+		return err;
+	StatementUse use{ count };
+	bool hasRow = false;
+	err = count->Step(&hasRow);
+	if (err == VE_OK && hasRow)
+		*outCount = count->GetLong8(0);
+	return err;
+}
+
+bool CDBQzTable::GetLockHolder(sLONG inNumber, DBQzLockHolder& outHolder) const
+{
+	CDBQzDatabase* database = GetDatabase();
+	return database && database->GetRecordLocks().GetHolder(fNumber, inNumber, outHolder);
+}

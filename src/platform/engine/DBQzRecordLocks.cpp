@@ -1,0 +1,41 @@
+#include "platform/engine/DBQzRecordLocks.h"
+
+#include "platform/engine/CDBQzBaseContext.h"
+
+using namespace ulmo;
+
+bool DBQzRecordLocks::Lock(sLONG inTable, sLONG inRecord, CDBQzBaseContext* inContext)
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	Entry& entry = fLocks[std::make_pair(inTable, inRecord)];
+	if (entry.fContext && entry.fContext != inContext)
+		return false;
+	entry.fContext = inContext;
+	entry.fCount++;
+	return true;
+}
+
+void DBQzRecordLocks::Unlock(sLONG inTable, sLONG inRecord, CDBQzBaseContext* inContext)
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	auto found = fLocks.find(std::make_pair(inTable, inRecord));
+	if (found != fLocks.end() && found->second.fContext == inContext && --found->second.fCount <= 0)
+		fLocks.erase(found);
+}
+
+void DBQzRecordLocks::ReleaseAll(CDBQzBaseContext* inContext)
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	std::erase_if(fLocks, [inContext](const auto& inEntry) { return inEntry.second.fContext == inContext; });
+}
+
+bool DBQzRecordLocks::GetHolder(sLONG inTable, sLONG inRecord, DBQzLockHolder& outHolder) const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	auto found = fLocks.find(std::make_pair(inTable, inRecord));
+	if (found == fLocks.end())
+		return false;
+	// The holder cannot go meanwhile: it takes this mutex to give its locks back.
+	found->second.fContext->GetDescription(outHolder);
+	return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The record locks of one open database: (table, record) to the base context that holds
+// it. They live in memory, which is why a data file is opened by one process at a time
+// (DBQzFileLock). A context may take a record it holds again; each take is given back once.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+class CDBQzBaseContext;
+
+// What a refused caller learns about the holder of a record.
+struct DBQzLockHolder {
+	ulmo::VString fUserName;
+	ulmo::VString fTaskName;
+	ulmo::VRefPtr<ulmo::IRefCountable> fExtraData;	// set by the holder (SetExtraData)
+};
+
+class DBQzRecordLocks {
+public:
+	// True when the context holds the record now; false when another one does.
+	bool Lock(ulmo::sLONG inTable, ulmo::sLONG inRecord, CDBQzBaseContext* inContext);
+	void Unlock(ulmo::sLONG inTable, ulmo::sLONG inRecord, CDBQzBaseContext* inContext);
+	void ReleaseAll(CDBQzBaseContext* inContext);
+	// False when nobody holds the record.
+	bool GetHolder(ulmo::sLONG inTable, ulmo::sLONG inRecord, DBQzLockHolder& outHolder) const;
+
+private:
+	struct Entry {
+		CDBQzBaseContext* fContext = nullptr;	// weak: a context gives its locks back when it closes
+		ulmo::sLONG fCount = 0;
+	};
+	mutable std::mutex fMutex;
+	std::map<std::pair<ulmo::sLONG, ulmo::sLONG>, Entry> fLocks;
+};

@@ -1,0 +1,543 @@
+// Records over SQLite: values of every kind through save and reopen, what each save
+// writes (checked with the sqlite3 tool), record numbers, record locks between base
+// contexts, sequence numbers, deletes with their subrecords, and failures of every
+// SQLite call of the record operations.
+
+#include "EngineTestSupport.h"
+
+#include "platform/base/VBlob.h"
+#include "platform/base/VNumbers.h"
+#include "platform/base/VTime.h"
+
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzContext.h"
+#include "platform/engine/CDBQzManager.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/DBQzFaults.h"
+#include "platform/engine/DBQzRecordLocks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG kCustomers = 1;
+constexpr sLONG kInvoices = 2;
+constexpr sLONG kLines = 3;
+
+class EngineRecords : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fManager.Adopt(CDBQzManager::RetainManager());
+		CDBQzDatabase* raw = nullptr;
+		ASSERT_EQ(fManager->CreateDatabase(fFolder.Path("s"), fFolder.Path("d"), &raw), VE_OK);
+		fDB.Adopt(raw);
+		qztest::BuildCatalogFixture(fDB.Get());
+	}
+	void TearDown() override { DBQzFaults::Disarm(); }
+
+	// A process on the database, named for lock holders.
+	VRefPtr<CDBQzBaseContext> NewBaseContext(const char* inTask)
+	{
+		VRefPtr<CDBQzContext> context(fDB->NewContext(), false);
+		context->SetDescription(VString("user"), VString(inTask));
+		return VRefPtr<CDBQzBaseContext>(context->OpenBaseContext(), false);
+	}
+
+	void Reopen(bool inReadOnly = false)
+	{
+		fDB->Close();
+		fDB = nullptr;
+		CDBQzDatabase* raw = nullptr;
+		ASSERT_EQ(fManager->OpenDatabase(fFolder.Path("s"), fFolder.Path("d"), &raw, inReadOnly), VE_OK);
+		fDB.Adopt(raw);
+	}
+
+	std::string SQL(const std::string& inSQL) { return qztest::RunSQLite3(fFolder.Path("d"), inSQL); }
+
+	enginetest::TempFolder fFolder;
+	VRefPtr<CDBQzManager> fManager;
+	VRefPtr<CDBQzDatabase> fDB;
+};
+
+VRefPtr<CDBQzRecord> Load(CDBQzTable* inTable, CDBQzBaseContext* inContext, sLONG inNumber, bool inForWrite = true, VError* outError = nullptr)
+{
+	VError err = VE_OK;
+	VRefPtr<CDBQzRecord> record(inTable->LoadRecord(inContext, inNumber, inForWrite, &err), false);
+	if (outError)
+		*outError = err;
+	else
+		EXPECT_EQ(err, VE_OK) << "record " << inNumber;
+	return record;
+}
+
+VRefPtr<CDBQzRecord> New(CDBQzTable* inTable, CDBQzBaseContext* inContext)
+{
+	VError err = VE_OK;
+	VRefPtr<CDBQzRecord> record(inTable->NewRecord(inContext, &err), false);
+	EXPECT_EQ(err, VE_OK);
+	return record;
+}
+
+void SetText(CDBQzRecord* inRecord, sLONG inField, const char* inText)
+{
+	inRecord->GetFieldValue(inField)->FromString(VString(inText));
+	inRecord->TouchField(inField);
+}
+
+void SetNumber(CDBQzRecord* inRecord, sLONG inField, sLONG8 inValue)
+{
+	inRecord->GetFieldValue(inField)->FromLong8(inValue);
+	inRecord->TouchField(inField);
+}
+
+std::string Text(CDBQzRecord* inRecord, sLONG inField)
+{
+	VValueSingle* value = inRecord->GetFieldValue(inField);
+	if (!value)
+		return "<none>";
+	if (value->IsNull())
+		return "<null>";
+	VString text;
+	value->GetString(text);
+	return text.ToUTF8();
+}
+
+// Saves a customer with an ID and a name; answers its number.
+sLONG SaveCustomer(CDBQzTable* inTable, CDBQzBaseContext* inContext, sLONG inID, const char* inName)
+{
+	auto record = New(inTable, inContext);
+	SetNumber(record.Get(), 1, inID);
+	SetText(record.Get(), 2, inName);
+	EXPECT_EQ(record->Save(), VE_OK);
+	return record->GetRecordNumber();
+}
+
+// Values of every kind of the fixture's Invoices, field by field, with their column's type.
+struct KindCase {
+	sLONG field;
+	std::function<void(VValueSingle&)> set;
+	const char* text;	// GetString of the value read back
+	const char* sqlType;
+};
+
+void SetBlob(VValueSingle& ioValue, std::initializer_list<uBYTE> inBytes)
+{
+	std::vector<uBYTE> bytes(inBytes);
+	auto& blob = static_cast<VBlob&>(ioValue);
+	ASSERT_EQ(blob.SetSize(0), VE_OK);
+	ASSERT_EQ(blob.PutData(bytes.data(), bytes.size(), 0), VE_OK);
+	ioValue.SetNull(false);
+}
+
+const KindCase kKindCases[] = {
+	{ 1, [](VValueSingle& v) { v.FromBoolean(true); }, "true", "integer" },
+	{ 2, [](VValueSingle& v) { v.FromLong(-7); }, "-7", "integer" },
+	{ 3, [](VValueSingle& v) { v.FromLong(-30000); }, "-30000", "integer" },
+	{ 4, [](VValueSingle& v) { v.FromLong(2000000000); }, "2000000000", "integer" },
+	{ 5, [](VValueSingle& v) { v.FromLong8(-9000000000000LL); }, "-9000000000000", "integer" },
+	{ 6, [](VValueSingle& v) { v.FromReal(2.5); }, "2.5", "real" },
+	{ 7, [](VValueSingle& v) { v.FromReal(0.25); }, "0.25", "real" },
+	{ 8, [](VValueSingle& v) { static_cast<VTime&>(v).FromXMLString(VString("2024-02-29T13:45:10.250Z")); }, "2024-02-29T13:45:10.250Z", "text" },
+	{ 9, [](VValueSingle& v) { v.FromLong8(3723004); }, "1:02:03.004", "integer" },
+	{ 10, [](VValueSingle& v) { v.FromString(VString("A-12")); }, "A-12", "text" },
+	{ 13, [](VValueSingle& v) { v.FromString(VString("Été \u00e9\U0001F600")); }, "Été \u00e9\U0001F600", "text" },
+	{ 14, [](VValueSingle& v) { SetBlob(v, { 1, 2, 0, 255 }); }, "", "blob" },
+	{ 12, [](VValueSingle& v) { SetBlob(v, { 0x89, 'P', 'N', 'G' }); }, "", "blob" },
+	{ 15, [](VValueSingle& v) { v.FromString(VString("{\"a\":1}")); }, "{\"a\":1}", "text" },
+};
+
+}	// namespace
+
+TEST_F(EngineRecords, ValuesOfEveryKindSurviveReopening)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	auto record = New(invoices, context.Get());
+	EXPECT_EQ(record->GetRecordNumber(), kDBQzNewRecord);
+	EXPECT_TRUE(record->IsNew());
+	for (auto& c : kKindCases) {
+		VValueSingle* value = record->GetFieldValue(c.field);
+		ASSERT_NE(value, nullptr) << c.field;
+		c.set(*value);
+		record->TouchField(c.field);
+	}
+	ASSERT_EQ(record->Save(), VE_OK);
+	EXPECT_EQ(record->GetRecordNumber(), 0);	// numbers count from 0
+	EXPECT_FALSE(record->IsNew());
+	EXPECT_FALSE(record->IsModified());
+	record = nullptr;
+	context = nullptr;
+	Reopen();
+
+	context = NewBaseContext("P1");
+	invoices = fDB->GetTable(kInvoices);
+	record = Load(invoices, context.Get(), 0);
+	std::string typeQuery = "SELECT ";
+	std::string expectedTypes;
+	for (auto& c : kKindCases) {
+		SCOPED_TRACE(c.field);
+		VValueSingle* value = record->GetFieldValue(c.field);
+		ASSERT_NE(value, nullptr);
+		EXPECT_FALSE(value->IsNull());
+		std::unique_ptr<VValueSingle> expected(value->CloneSingle());
+		c.set(*expected);
+		EXPECT_TRUE(value->EqualTo(*expected, true));
+		if (*c.text) {
+			EXPECT_EQ(Text(record.Get(), c.field), c.text);
+		}
+		typeQuery += (expectedTypes.empty() ? "" : "||' '||") + std::string("typeof(f") + std::to_string(c.field) + ")";
+		expectedTypes += (expectedTypes.empty() ? "" : " ") + std::string(c.sqlType);
+	}
+	EXPECT_EQ(SQL(typeQuery + " FROM t2 WHERE rowid = 0"), expectedTypes + "\n");
+	// Fields never given a value are null, in the file too; a never-null one holds its empty value.
+	EXPECT_EQ(Text(record.Get(), 11), "<null>");
+	EXPECT_EQ(SQL("SELECT typeof(f11), typeof(f17) FROM t2"), "null|null\n");
+	auto blank = New(invoices, context.Get());
+	ASSERT_EQ(blank->Save(), VE_OK);
+	EXPECT_EQ(SQL("SELECT quote(f10), typeof(f4) FROM t2 WHERE rowid = 1"), "''|null\n");
+}
+
+TEST_F(EngineRecords, SaveWritesOnlyTheTouchedColumns)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	ASSERT_EQ(SaveCustomer(customers, context.Get(), 10, "Ann"), 0);
+	auto record = Load(customers, context.Get(), 0);
+	// Changed behind the record's back after it was read: a save of another column keeps it.
+	EXPECT_EQ(SQL("UPDATE t1 SET f5 = 'Lyon' WHERE rowid = 0"), "");
+	SetText(record.Get(), 2, "Anne");
+	EXPECT_TRUE(record->IsModified());
+	EXPECT_TRUE(record->IsFieldModified(2));
+	EXPECT_FALSE(record->IsFieldModified(1));
+	EXPECT_EQ(record->GetFieldStamp(2), 1u);
+	ASSERT_EQ(record->Save(), VE_OK);
+	EXPECT_FALSE(record->IsFieldModified(2));
+	EXPECT_EQ(SQL("SELECT f1, f2, f5 FROM t1"), "10|Anne|Lyon\n");
+	// Changing a value without touching it writes nothing.
+	record->GetFieldValue(1)->FromLong(99);
+	ASSERT_EQ(record->Save(), VE_OK);
+	EXPECT_EQ(SQL("SELECT f1 FROM t1"), "10\n");
+}
+
+TEST_F(EngineRecords, BlobsAreReadWhenFirstAskedFor)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	auto record = New(invoices, context.Get());
+	SetBlob(*record->GetFieldValue(14), { 1, 2, 3 });
+	record->TouchField(14);
+	SetNumber(record.Get(), 4, 5);
+	ASSERT_EQ(record->Save(), VE_OK);
+
+	auto loaded = Load(invoices, context.Get(), 0);
+	EXPECT_EQ(SQL("UPDATE t2 SET f14 = x'0909', f4 = 6"), "");
+	EXPECT_EQ(Text(loaded.Get(), 4), "5");	// read with the record
+	auto* blob = static_cast<VBlob*>(loaded->GetFieldValue(14));	// read now
+	ASSERT_NE(blob, nullptr);
+	EXPECT_EQ(blob->GetSize(), 2u);
+	// A BLOB never read is never written: the file keeps its bytes.
+	auto other = Load(invoices, context.Get(), 0);
+	SetNumber(other.Get(), 4, 7);
+	ASSERT_EQ(other->Save(), VE_OK);
+	EXPECT_EQ(SQL("SELECT hex(f12), hex(f14), f4 FROM t2"), "|0909|7\n");
+	// The record went away: a lazy read says so.
+	auto gone = Load(invoices, context.Get(), 0, false);
+	EXPECT_EQ(SQL("DELETE FROM t2"), "");
+	VError err = VE_OK;
+	EXPECT_EQ(gone->GetFieldValue(12, &err), nullptr);
+	EXPECT_EQ(err, VE_DBQZ_RECORD_NOT_FOUND);
+}
+
+TEST_F(EngineRecords, NumbersAndRefusedLoads)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	for (sLONG id = 1; id <= 3; ++id)
+		EXPECT_EQ(SaveCustomer(customers, context.Get(), id, "c"), id - 1);
+	struct Case {
+		sLONG number;
+		VError error;
+	} cases[] = {
+		{ -1, VE_DBQZ_INVALID_RECORD_NUMBER },
+		{ -3, VE_DBQZ_INVALID_RECORD_NUMBER },
+		{ kDBQzMaxRecordNumber + 1, VE_DBQZ_INVALID_RECORD_NUMBER },
+		{ 3, VE_DBQZ_RECORD_NOT_FOUND },
+		{ kDBQzMaxRecordNumber, VE_DBQZ_RECORD_NOT_FOUND },
+		{ 2, VE_OK },
+	};
+	for (auto& c : cases) {
+		VError err = VE_OK;
+		auto record = Load(customers, context.Get(), c.number, true, &err);
+		EXPECT_EQ(err, c.error) << c.number;
+		EXPECT_EQ(record != nullptr, c.error == VE_OK) << c.number;
+		DBQzLockHolder holder;
+		EXPECT_EQ(customers->GetLockHolder(c.number, holder), c.error == VE_OK) << c.number;
+	}
+	// A refused load leaves no lock behind.
+	auto other = NewBaseContext("P2");
+	EXPECT_FALSE(Load(customers, other.Get(), 1)->IsReadOnly());
+
+	// The last number is the last one a table gives.
+	EXPECT_EQ(SQL("INSERT INTO t1(rowid, f1) VALUES(2147483645, 99)"), "");
+	EXPECT_EQ(SaveCustomer(customers, context.Get(), 100, "last"), kDBQzMaxRecordNumber);
+	auto full = New(customers, context.Get());
+	SetNumber(full.Get(), 1, 101);
+	EXPECT_EQ(full->Save(), VE_DBQZ_TABLE_FULL);
+	EXPECT_TRUE(full->IsNew());
+	sLONG8 count = 0;
+	ASSERT_EQ(customers->CountRecords(context.Get(), &count), VE_OK);
+	EXPECT_EQ(count, 5);
+}
+
+TEST_F(EngineRecords, UniqueIndexRefusesADuplicateAndTheRecordStaysNew)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	SaveCustomer(customers, context.Get(), 7, "Ann");
+	auto record = New(customers, context.Get());
+	SetNumber(record.Get(), 1, 7);
+	EXPECT_EQ(record->Save(), VE_DBQZ_DUPLICATE_KEY);
+	EXPECT_TRUE(record->IsNew());
+	EXPECT_TRUE(record->IsFieldModified(1));
+	SetNumber(record.Get(), 1, 8);
+	ASSERT_EQ(record->Save(), VE_OK);
+	EXPECT_EQ(record->GetRecordNumber(), 1);
+	EXPECT_EQ(SQL("SELECT rowid, f1 FROM t1 ORDER BY rowid"), "0|7\n1|8\n");
+}
+
+TEST_F(EngineRecords, RecordLocksBetweenBaseContexts)
+{
+	auto a = NewBaseContext("Process A");
+	auto b = NewBaseContext("Process B");
+	struct ProcessData : IRefCountable {};
+	VRefPtr<IRefCountable> extra(new ProcessData, false);
+	a->SetExtraData(extra.Get());
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	for (sLONG id = 1; id <= 3; ++id)
+		SaveCustomer(customers, a.Get(), id, "c");
+
+	auto held = Load(customers, a.Get(), 2);
+	EXPECT_FALSE(held->IsReadOnly());
+	auto refused = Load(customers, b.Get(), 2);
+	EXPECT_TRUE(refused->IsReadOnly());
+	SetText(refused.Get(), 2, "B was here");
+	EXPECT_EQ(refused->Save(), VE_DBQZ_RECORD_READ_ONLY);
+	EXPECT_EQ(customers->DeleteRecord(refused.Get()), VE_DBQZ_RECORD_READ_ONLY);
+	DBQzLockHolder holder;
+	ASSERT_TRUE(customers->GetLockHolder(2, holder));
+	EXPECT_EQ(holder.fTaskName.ToUTF8(), "Process A");
+	EXPECT_EQ(holder.fExtraData.Get(), extra.Get());
+	// The holder may load its record again; each load gives its take back.
+	auto again = Load(customers, a.Get(), 2);
+	EXPECT_FALSE(again->IsReadOnly());
+	again = nullptr;
+	EXPECT_TRUE(Load(customers, b.Get(), 2)->IsReadOnly());
+
+	held = nullptr;	// unloading gives the lock back
+	auto taken = Load(customers, b.Get(), 2);
+	EXPECT_FALSE(taken->IsReadOnly());
+	ASSERT_TRUE(customers->GetLockHolder(2, holder));
+	EXPECT_EQ(holder.fTaskName.ToUTF8(), "Process B");
+	taken->Unlock();
+	EXPECT_TRUE(taken->IsReadOnly());
+	EXPECT_FALSE(customers->GetLockHolder(2, holder));
+
+	// Closing a context gives back every lock it holds; its records become read-only.
+	auto first = Load(customers, a.Get(), 0);
+	auto second = Load(customers, a.Get(), 1);
+	a->Close();
+	EXPECT_TRUE(first->IsReadOnly());
+	EXPECT_EQ(first->Save(), VE_OK);	// nothing changed: nothing to write
+	SetText(first.Get(), 2, "late");
+	EXPECT_EQ(first->Save(), VE_DBQZ_RECORD_READ_ONLY);
+	EXPECT_FALSE(Load(customers, b.Get(), 1)->IsReadOnly());
+	// A closed context opens its connection again on next use.
+	EXPECT_FALSE(Load(customers, a.Get(), 0)->IsReadOnly());
+}
+
+TEST_F(EngineRecords, ReadOnlyLoadsAndReadOnlyFiles)
+{
+	auto context = NewBaseContext("P1");
+	SaveCustomer(fDB->GetTable(kCustomers), context.Get(), 1, "Ann");
+	auto readOnly = Load(fDB->GetTable(kCustomers), context.Get(), 0, false);
+	EXPECT_TRUE(readOnly->IsReadOnly());
+	DBQzLockHolder holder;
+	EXPECT_FALSE(fDB->GetTable(kCustomers)->GetLockHolder(0, holder));
+	readOnly = nullptr;
+	context = nullptr;
+
+	Reopen(true);
+	context = NewBaseContext("P1");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	auto record = Load(customers, context.Get(), 0);
+	EXPECT_EQ(Text(record.Get(), 2), "Ann");
+	SetText(record.Get(), 2, "Anne");
+	EXPECT_EQ(record->Save(), VE_DBQZ_READ_ONLY);
+	EXPECT_EQ(customers->DeleteRecord(record.Get()), VE_DBQZ_READ_ONLY);
+	VError err = VE_OK;
+	VRefPtr<CDBQzRecord> none(customers->NewRecord(context.Get(), &err), false);
+	EXPECT_EQ(none, nullptr);
+	EXPECT_EQ(err, VE_DBQZ_READ_ONLY);
+}
+
+TEST_F(EngineRecords, SequenceNumbersNeverRepeat)
+{
+	auto a = NewBaseContext("P1");
+	auto b = NewBaseContext("P2");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	auto first = New(invoices, a.Get());
+	auto second = New(invoices, b.Get());
+	auto unsaved = New(invoices, a.Get());
+	EXPECT_EQ(Text(first.Get(), 16), "1");
+	EXPECT_EQ(Text(second.Get(), 16), "2");
+	EXPECT_EQ(Text(unsaved.Get(), 16), "3");
+	// Saved out of order: the file keeps the highest.
+	ASSERT_EQ(second->Save(), VE_OK);
+	ASSERT_EQ(first->Save(), VE_OK);
+	EXPECT_EQ(SQL("SELECT value FROM qz_info WHERE key = 'sequence.2'"), "3\n");
+	unsaved = nullptr;	// a gap
+	first = second = nullptr;
+	a = b = nullptr;
+	Reopen();
+	a = NewBaseContext("P1");
+	auto next = New(fDB->GetTable(kInvoices), a.Get());
+	EXPECT_EQ(Text(next.Get(), 16), "3");
+	ASSERT_EQ(next->Save(), VE_OK);
+	EXPECT_EQ(SQL("SELECT f16 FROM t2 ORDER BY f16"), "1\n2\n3\n");
+}
+
+TEST_F(EngineRecords, DeleteTakesTheSubrecords)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	CDBQzTable* lines = fDB->GetTable(kLines);
+	for (int i = 0; i < 2; ++i) {
+		auto invoice = New(invoices, context.Get());
+		ASSERT_EQ(invoice->Save(), VE_OK);
+		for (int j = 0; j < 2; ++j) {
+			auto line = New(lines, context.Get());
+			SetNumber(line.Get(), 1, invoice->GetRecordNumber());
+			SetNumber(line.Get(), 2, j);
+			ASSERT_EQ(line->Save(), VE_OK);
+		}
+	}
+	auto doomed = Load(invoices, context.Get(), 0);
+	ASSERT_EQ(invoices->DeleteRecord(doomed.Get()), VE_OK);
+	EXPECT_EQ(doomed->GetRecordNumber(), kDBQzNoRecord);
+	EXPECT_EQ(doomed->Save(), VE_DBQZ_RECORD_NOT_FOUND);
+	DBQzLockHolder holder;
+	EXPECT_FALSE(invoices->GetLockHolder(0, holder));
+	EXPECT_EQ(SQL("SELECT rowid FROM t2; SELECT f1, f2 FROM t3 ORDER BY rowid"), "1\n1|0.0\n1|1.0\n");
+	VError err = VE_OK;
+	EXPECT_EQ(Load(invoices, context.Get(), 0, true, &err), nullptr);
+	EXPECT_EQ(err, VE_DBQZ_RECORD_NOT_FOUND);
+	auto fresh = New(invoices, context.Get());
+	EXPECT_EQ(invoices->DeleteRecord(fresh.Get()), VE_DBQZ_RECORD_NOT_FOUND);
+	EXPECT_EQ(lines->DeleteRecord(Load(invoices, context.Get(), 1).Get()), VE_DBQZ_INVALID_ARGUMENT);
+}
+
+TEST_F(EngineRecords, CloneHoldsNoLock)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	SaveCustomer(customers, context.Get(), 1, "Ann");
+	auto record = Load(customers, context.Get(), 0);
+	SetText(record.Get(), 2, "Anne");
+	VRefPtr<CDBQzRecord> copy(record->Clone(), false);
+	EXPECT_TRUE(copy->IsReadOnly());
+	EXPECT_EQ(copy->GetRecordNumber(), 0);
+	EXPECT_EQ(Text(copy.Get(), 2), "Anne");
+	EXPECT_TRUE(copy->IsFieldModified(2));
+	SetText(copy.Get(), 2, "Other");
+	EXPECT_EQ(Text(record.Get(), 2), "Anne");
+	copy = nullptr;
+	DBQzLockHolder holder;
+	EXPECT_TRUE(customers->GetLockHolder(0, holder));	// the copy's end leaves the lock alone
+}
+
+// Every SQLite call of a record operation fails in turn: the operation ends in a clean
+// error and leaves the file and the record as they were, or succeeds; the file passes the
+// integrity check and the context goes on.
+TEST_F(EngineRecords, FaultsInRecordOperations)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	for (sLONG id = 1; id <= 3; ++id)
+		SaveCustomer(customers, context.Get(), id, "c");
+	struct Operation {
+		const char* name;
+		std::function<VError(CDBQzBaseContext*)> run;
+	};
+	sLONG8 nextID = 100;
+	const Operation operations[] = {
+		{ "load", [&](CDBQzBaseContext* c) { VError err = VE_OK; VRefPtr<CDBQzRecord> r(customers->LoadRecord(c, 1, true, &err), false); return err; } },
+		{ "new and save", [&](CDBQzBaseContext* c) {
+			 VError err = VE_OK;
+			 VRefPtr<CDBQzRecord> r(customers->NewRecord(c, &err), false);
+			 if (err != VE_OK)
+				 return err;
+			 SetNumber(r.Get(), 1, nextID);
+			 err = r->Save();
+			 if (err != VE_OK)
+				 EXPECT_TRUE(r->IsNew() && r->IsModified());
+			 return err;
+		 } },
+		{ "update", [&](CDBQzBaseContext* c) {
+			 VError err = VE_OK;
+			 VRefPtr<CDBQzRecord> r(customers->LoadRecord(c, 1, true, &err), false);
+			 if (err != VE_OK)
+				 return err;
+			 SetText(r.Get(), 2, std::to_string(nextID).c_str());
+			 err = r->Save();
+			 if (err != VE_OK)
+				 EXPECT_TRUE(r->IsFieldModified(2));
+			 return err;
+		 } },
+		{ "delete", nullptr },	// run below: it arms the fault once its record is loaded
+	};
+	for (auto& operation : operations) {
+		sLONG8 failures = 0;
+		for (sLONG8 n = 1; n <= 200; ++n) {
+			SCOPED_TRACE(std::string(operation.name) + " at " + std::to_string(n));
+			nextID++;
+			std::string before = SQL("SELECT rowid, f1, f2 FROM t1 ORDER BY rowid");
+			VError err = VE_OK;
+			if (!operation.run) {
+				sLONG number = SaveCustomer(customers, context.Get(), sLONG(nextID) + 100000, "doomed");
+				VRefPtr<CDBQzRecord> r(customers->LoadRecord(context.Get(), number, true, &err), false);
+				ASSERT_EQ(err, VE_OK);
+				before = SQL("SELECT rowid, f1, f2 FROM t1 ORDER BY rowid");
+				DBQzFaults::Arm(DBQzFaults::Kind::kCallFails, n);
+				err = customers->DeleteRecord(r.Get());
+				if (err != VE_OK) {
+					EXPECT_EQ(r->GetRecordNumber(), number);
+				}
+			} else {
+				DBQzFaults::Arm(DBQzFaults::Kind::kCallFails, n);
+				err = operation.run(context.Get());
+			}
+			bool fired = DBQzFaults::HasFired();
+			DBQzFaults::Disarm();
+			if (err != VE_OK) {
+				failures++;
+				EXPECT_TRUE(fired) << err;
+				EXPECT_EQ(SQL("SELECT rowid, f1, f2 FROM t1 ORDER BY rowid"), before);
+			}
+			EXPECT_EQ(SQL("PRAGMA integrity_check"), "ok\n");
+			// The context goes on.
+			VRefPtr<CDBQzRecord> probe(customers->LoadRecord(context.Get(), 0, true, &err), false);
+			ASSERT_EQ(err, VE_OK);
+			EXPECT_FALSE(probe->IsReadOnly());
+			if (!fired)
+				break;
+			ASSERT_LT(n, 200);
+		}
+		EXPECT_GT(failures, 0) << operation.name;
+	}
+}
