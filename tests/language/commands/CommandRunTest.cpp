@@ -3,17 +3,13 @@
 // edge case, whose output must hold the lines given. Errors are caught by an installed error
 // method that keeps the number ("<>err").
 
+#include "language/commands/MethodRun.h"
 #include "support/ShellRun.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +17,8 @@ namespace {
 
 using qztest::Quote;
 using qztest::ReadFile;
+using qztest::RunMethod;
+using Case = qztest::MethodCase;
 
 const std::filesystem::path& CommandFixtures()
 {
@@ -30,39 +28,12 @@ const std::filesystem::path& CommandFixtures()
 
 std::string RunTool(const std::string& inArguments)
 {
-	std::string command = Quote(QZ_QZLANG_PATH) + " " + inArguments + " 2>&1";
-	return qztest::RunCommand(command).fOutput;
+	return qztest::RunQzlang(inArguments);
 }
-
-// Runs the method text with an error method "Catch" that keeps the last error in <>err,
-// and the text parameters given.
-std::string RunMethod(const std::string& inText, const std::vector<std::string>& inArguments = {})
-{
-	qztest::TempFolder folder("qz-commands");
-	std::ofstream(folder.Path("m.qz")) << "error_method_set(\"Catch\")\n" << inText << "\n";
-	std::ofstream(folder.Path("catch.qz")) << "<>err:=Error\n";
-	std::string arguments;
-	for (const std::string& argument : inArguments)
-		arguments += " " + Quote(argument);
-	return RunTool("run --method Catch=" + Quote(folder.Path("catch.qz")) + " " + Quote(folder.Path("m.qz")) + arguments);
-}
-
-struct Case {
-	const char* fName;
-	const char* fMethod;
-	std::vector<std::string> fLines;	// each must be a whole line of the output
-	std::vector<std::string> fAbsent = {};	// and these must not
-};
 
 void RunCases(const std::vector<Case>& inCases)
 {
-	for (const Case& c : inCases) {
-		std::string output = "\n" + RunMethod(c.fMethod);
-		for (const std::string& line : c.fLines)
-			EXPECT_NE(output.find("\n" + line + "\n"), std::string::npos) << c.fName << ": no line " << line << " in" << output;
-		for (const std::string& line : c.fAbsent)
-			EXPECT_EQ(output.find("\n" + line + "\n"), std::string::npos) << c.fName << ": line " << line << " in" << output;
-	}
+	qztest::RunMethodCases(inCases);
 }
 
 std::vector<std::string> FixtureNames()
