@@ -37,7 +37,7 @@ public:
 
 	// The limits of every search: steps of ICU's match engine (in its units of about ten
 	// thousand steps) and bytes of its backtracking stack.
-	static constexpr int32_t kTimeLimit = 5000;
+	static constexpr int32_t kTimeLimit = 2000;
 	static constexpr int32_t kStackLimit = 8 * 1024 * 1024;
 
 protected:
