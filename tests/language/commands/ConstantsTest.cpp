@@ -162,8 +162,21 @@ TEST(Constants, MethodsUseTheNames)
 	});
 }
 
+// Registers the shipped themes with the constants manager for the test's scope: the smart
+// constants take the names from it.
+class StRegisteredList {
+public:
+	explicit StRegisteredList(VQzConstantList* inList) : fList(inList) { GetConstantsManager()->AddConstantList(fList); }
+	~StRegisteredList() { GetConstantsManager()->RemoveConstantList(fList); }
+	StRegisteredList(const StRegisteredList&) = delete;
+	StRegisteredList& operator=(const StRegisteredList&) = delete;
+
+private:
+	VQzConstantList* fList;
+};
+
 // Smart constants: the walk of the file and the lookups.
-TEST(SmartConstants, ProposalsByCommandAndPosition)
+TEST_F(ShippedConstants, SmartConstantProposals)
 {
 	VSmartConstants constants;
 	ASSERT_TRUE(constants.LoadXML(VString(
@@ -174,8 +187,7 @@ TEST(SmartConstants, ProposalsByCommandAndPosition)
 		"<param position=\"5\"/></command><item theme=\"6\" constant=\"1\"/></root>")));
 	EXPECT_FALSE(constants.LoadXML(VString("<root><command")));
 	EXPECT_EQ(constants.GetCount(), 4u);
-	// Names come from the constants manager: the program's themes.
-	RegisterProgramConstants();
+	StRegisteredList registered(sList);
 	VString text("unchanged");
 	EXPECT_TRUE(constants.GetConstantNames(nullptr, 1554, 3, 0, 0, text));
 	EXPECT_EQ(text.ToUTF8(), "split_ignore_empty|split_trim_spaces|");
@@ -196,11 +208,11 @@ TEST(SmartConstants, ProposalsByCommandAndPosition)
 	EXPECT_EQ(text.ToUTF8(), "unchanged");
 }
 
-// The file shipped in share/ loads and proposes the split options.
-TEST(SmartConstants, ShippedFile)
+// The file shipped in share/ loads and proposes the split options and the formats.
+TEST_F(ShippedConstants, SmartConstantsFile)
 {
 	ASSERT_TRUE(LoadProgramSmartConstants());
-	RegisterProgramConstants();
+	StRegisteredList registered(sList);
 	VString text;
 	EXPECT_TRUE(GetSmartConstantNames(nullptr, 1554, 3, 0, 0, text));
 	EXPECT_EQ(text.ToUTF8(), "split_ignore_empty|split_trim_spaces|");

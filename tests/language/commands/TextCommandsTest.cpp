@@ -55,13 +55,13 @@ TEST(TextCommands, ReplaceAndFind)
 		{ "replace counts and limits", "$a:=text_replace(\"aaaa\";\"a\";\"b\";2)\n$b:=text_replace(\"aaaa\";\"a\";\"b\")\n$c:=text_replace(\"aaaa\";\"a\";\"b\";0)\n$d:=text_replace(\"ab\";\"\";\"x\")\n$e:=text_replace(\"ab\";\"abc\";\"x\")\n$f:=text_replace(\"abab\";\"ab\";\"\")",
 		  { "$a=bbaa", "$b=bbbb", "$c=aaaa", "$d=ab", "$e=ab", "$f=" } },
 		{ "replaced text is not searched again", "$a:=text_replace(\"aa\";\"a\";\"aa\")", { "$a=aaaa" } },
-		{ "replace without the star ignores case, with it not", "$a:=text_replace(\"Abc abc\";\"abc\";\"x\")\n$b:=text_replace(\"Abc abc\";\"abc\";\"x\";*)\n$c:=text_replace(\"Abc abc abc\";\"abc\";\"x\";1;*)",
+		{ "replace without the star ignores case, with it not", "$a:=text_replace(\"Abc abc\";\"abc\";\"x\")\n$b:=text_replace(\"Abc abc\";\"abc\";\"x\";9;*)\n$c:=text_replace(\"Abc abc abc\";\"abc\";\"x\";1;*)",
 		  { "$a=x x", "$b=Abc x", "$c=Abc x abc" } },
-		{ "find", "$a:=text_find(\"lo\";\"hello lo\")\n$b:=text_find(\"lo\";\"hello lo\";5)\n$c:=text_find(\"z\";\"hello\")\n$d:=text_find(\"\";\"hello\")\n$e:=text_find(\"L\";\"hello\")\n$f:=text_find(\"L\";\"hello\";*)\n$g:=text_find(\"l\";\"hello\";4;*)",
+		{ "find", "$a:=text_find(\"lo\";\"hello lo\")\n$b:=text_find(\"lo\";\"hello lo\";5)\n$c:=text_find(\"z\";\"hello\")\n$d:=text_find(\"\";\"hello\")\n$e:=text_find(\"L\";\"hello\")\n$f:=text_find(\"L\";\"hello\";1;$n;*)\n$g:=text_find(\"l\";\"hello\";4;$n;*)",
 		  { "$a=4", "$b=7", "$c=0", "$d=0", "$e=3", "$f=0", "$g=4" } },
 		{ "find with a length variable", "$n:=-1\n$a:=text_find(\"b\";\"abc\";1;$n)\n$m:=-1\n$b:=text_find(\"b\";\"abc\";9;$m)\n$k:=-1\n$c:=text_find(\"b\";\"\";1;$k)\n$j:=-1\n$d:=text_find(\"bc\";\"abc\";1;$j;*)",
 		  { "$a=2", "$n=1", "$b=0", "$m=0", "$c=0", "$k=-1", "$d=2", "$j=2" } },
-		{ "star at the third place", "$a:=text_find(\"B\";\"abc\";*)\n$b:=text_find(\"b\";\"abc\";*)", { "$a=0", "$b=2" } },
+		{ "the star only after the length variable", "$a:=text_find(\"b\";\"abc\";*)\n$after:=1", { "<>err=59", "$after=1" } },
 	};
 	RunMethodCases(cases);
 	RunMethodCases(cases, kMac);
@@ -71,7 +71,7 @@ TEST(TextCommands, ReplaceAndFind)
 TEST(TextCommands, FindIgnoresDiacriticsWithoutTheStar)
 {
 	RunMethodCases({
-		{ "e finds é", "$n:=0\n$a:=text_find(\"e\";\"caf\xC3\xA9\";1;$n)\n$b:=text_find(\"e\";\"caf\xC3\xA9\";*)", { "$a=4", "$n=1", "$b=0" } },
+		{ "e finds é", "$n:=0\n$a:=text_find(\"e\";\"caf\xC3\xA9\";1;$n)\n$b:=text_find(\"e\";\"caf\xC3\xA9\";1;$m;*)", { "$a=4", "$n=1", "$b=0" } },
 		{ "a decomposed é is two units", "$n:=0\n$a:=text_find(\"\xC3\xA9\";\"cafe\xCC\x81!\";1;$n)", { "$a=4", "$n=2" } },
 	});
 }
@@ -156,7 +156,6 @@ TEST(TextCommands, Blobs)
 		{ "round trip through UTF-8", "variable_declare_blob($b)\ntext_encode_to_blob(\"d\xC3\xA9j\xC3\xA0\";\"UTF-8\";$b)\n$ok1:=OK\n$t:=text_decode_from_blob($b;\"UTF-8\")\n$ok2:=OK",
 		  { "$ok1=1", "$t=d\xC3\xA9j\xC3\xA0", "$ok2=1" } },
 		{ "by MIB number and by code", "variable_declare_blob($b)\ntext_encode_to_blob(\"abc\";106;$b)\n$t:=text_decode_from_blob($b;7)", { "$t=abc" } },
-		{ "UTF-16 follows its byte-order mark", "variable_declare_blob($b)\ntext_encode_to_blob(\"\xEF\xBB\xBFxy\";\"UTF-8\";$b)\n$t:=text_decode_from_blob($b;\"UTF-8\")\n$n:=text_length($t)", { "$n=2" } },
 		{ "an empty text gives an empty blob and OK 0", "variable_declare_blob($b)\ntext_encode_to_blob(\"\";\"UTF-8\";$b)\n$ok:=OK\n$t:=text_decode_from_blob($b;\"UTF-8\")", { "$ok=0", "$t=" } },
 		{ "an unknown set raises 129", "variable_declare_blob($b)\ntext_encode_to_blob(\"abc\";\"no-such-set\";$b)\n$ok:=OK", { "<>err=129", "$ok=0" } },
 		{ "an unknown set raises 129 when decoding", "variable_declare_blob($b)\ntext_encode_to_blob(\"abc\";\"UTF-8\";$b)\n$t:=text_decode_from_blob($b;\"no-such-set\")", { "<>err=129" } },
@@ -166,4 +165,9 @@ TEST(TextCommands, Blobs)
 	};
 	RunMethodCases(cases);
 	RunMethodCases(cases, kMac);
+	// A byte-order mark is no part of the text (a Mac text cannot hold the mark to begin with).
+	RunMethodCases({
+		{ "a UTF-8 mark is skipped", "variable_declare_blob($b)\ntext_encode_to_blob(\"\xEF\xBB\xBFxy\";\"UTF-8\";$b)\n$t:=text_decode_from_blob($b;\"UTF-8\")\n$n:=text_length($t)", { "$n=2" } },
+		{ "a UTF-16 mark is skipped", "variable_declare_blob($b)\ntext_encode_to_blob(\"\xEF\xBB\xBFxy\";\"UTF-16BE\";$b)\n$t:=text_decode_from_blob($b;\"UTF-16BE\")\n$n:=text_length($t)\n$u:=text_decode_from_blob($b;\"UTF-16\")", { "$n=2", "$u=xy" } },
+	});
 }
