@@ -15,6 +15,8 @@
 #include "language/values/LanguageArray.h"
 #include "platform/base/VInlineString.h"
 
+#include "PythonTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -157,30 +159,9 @@ void BM_ArraySortCommandWords(benchmark::State& ioState)
 }
 BENCHMARK(BM_ArraySortCommandWords)->Unit(benchmark::kMillisecond);
 
-// Runs the Python program, which prints the seconds of one sort per line.
-void RunPython(benchmark::State& ioState, const std::string& inName, const std::string& inProgram)
-{
-	std::filesystem::path path = std::filesystem::temp_directory_path() / ("qz_bench_" + inName + ".py");
-	std::ofstream(path, std::ios::binary) << inProgram;
-	for (auto _ : ioState) {
-		FILE* pipe = popen(("python3 '" + path.string() + "' 2>/dev/null").c_str(), "r");
-		double seconds = -1;
-		if (pipe) {
-			if (std::fscanf(pipe, "%lf", &seconds) != 1)
-				seconds = -1;
-			pclose(pipe);
-		}
-		if (seconds < 0) {
-			ioState.SkipWithError("python3 did not run");
-			return;
-		}
-		ioState.SetIterationTime(seconds);
-	}
-}
-
 void BM_ListSortPython3Longs(benchmark::State& ioState)
 {
-	RunPython(ioState, "list_sort",
+	qzbench::RunPythonTimed(ioState, "list_sort",
 			  "import random, time\n"
 			  "random.seed(1)\n"
 			  "values = [random.randint(-2**31, 2**31 - 1) for _ in range(" + std::to_string(kLongCount) + ")]\n"
@@ -198,7 +179,7 @@ void BM_SortedStrxfrmPython3Words(benchmark::State& ioState)
 		for (const std::string& word : RandomWords())
 			out << word << "\n";
 	}
-	RunPython(ioState, "sorted_strxfrm",
+	qzbench::RunPythonTimed(ioState, "sorted_strxfrm",
 			  "import locale, time\n"
 			  "for name in ('en_US.UTF-8', 'C.UTF-8', ''):\n"
 			  "    try:\n"

@@ -15,6 +15,8 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/values/LanguageConversions.h"
 
+#include "PythonTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -179,31 +181,17 @@ void BM_TextRegularExpressionMatch(benchmark::State& ioState)
 }
 BENCHMARK(BM_TextRegularExpressionMatch)->Unit(benchmark::kMillisecond);
 
-// Runs the Python program on the text file, which prints the seconds of one operation.
+// Runs the Python operation on the same text, read from a file.
 void RunPython(benchmark::State& ioState, const std::string& inName, size_t inSize, const std::string& inOperation)
 {
 	std::filesystem::path text = std::filesystem::temp_directory_path() / ("qz_bench_text_" + std::to_string(inSize) + ".txt");
 	std::ofstream(text, std::ios::binary) << RandomText(inSize);
-	std::filesystem::path path = std::filesystem::temp_directory_path() / ("qz_bench_" + inName + ".py");
-	std::ofstream(path, std::ios::binary) << "import re, time\n"
-										  "text = open('" + text.string() + "', encoding='utf-8').read()\n"
-										  "start = time.perf_counter()\n"
-										  "result = " + inOperation + "\n"
-										  "print(time.perf_counter() - start)\n";
-	for (auto _ : ioState) {
-		FILE* pipe = popen(("python3 '" + path.string() + "' 2>/dev/null").c_str(), "r");
-		double seconds = -1;
-		if (pipe) {
-			if (std::fscanf(pipe, "%lf", &seconds) != 1)
-				seconds = -1;
-			pclose(pipe);
-		}
-		if (seconds < 0) {
-			ioState.SkipWithError("python3 did not run");
-			return;
-		}
-		ioState.SetIterationTime(seconds);
-	}
+	qzbench::RunPythonTimed(ioState, inName,
+							"import re, time\n"
+							"text = open('" + text.string() + "', encoding='utf-8').read()\n"
+							"start = time.perf_counter()\n"
+							"result = " + inOperation + "\n"
+							"print(time.perf_counter() - start)\n");
 }
 
 void BM_StrReplacePython3(benchmark::State& ioState)

@@ -1,0 +1,38 @@
+#pragma once
+
+// The Python 3 side of the benchmarks that compare a command with Python: the program times
+// its own operation (time.perf_counter) and prints the seconds, so that starting the
+// interpreter and making the data do not count. Included by the bench sources beside it.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace qzbench {
+
+// Writes the program to a temporary file and runs it once an iteration, taking the seconds it
+// prints as the iteration's time; skips the benchmark when python3 does not run.
+inline void RunPythonTimed(benchmark::State& ioState, const std::string& inName, const std::string& inProgram)
+{
+	std::filesystem::path path = std::filesystem::temp_directory_path() / ("qz_bench_" + inName + ".py");
+	std::ofstream(path, std::ios::binary) << inProgram;
+	for (auto _ : ioState) {
+		FILE* pipe = popen(("python3 '" + path.string() + "' 2>/dev/null").c_str(), "r");
+		double seconds = -1;
+		if (pipe) {
+			if (std::fscanf(pipe, "%lf", &seconds) != 1)
+				seconds = -1;
+			pclose(pipe);
+		}
+		if (seconds < 0) {
+			ioState.SkipWithError("python3 did not run");
+			return;
+		}
+		ioState.SetIterationTime(seconds);
+	}
+}
+
+}	// namespace qzbench
