@@ -1,8 +1,8 @@
 #pragma once
 
-// Timing a Python 3 program beside a benchmark: the program prints the seconds of one run
-// (it times itself with time.perf_counter, so that starting the interpreter and making the
-// data do not count), and that time becomes the iteration's manual time.
+// The Python 3 side of the benchmarks that compare a command with Python: the program times
+// its own operation (time.perf_counter) and prints the seconds, so that starting the
+// interpreter and making the data do not count. Included by the bench sources beside it.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,11 @@
 #include <fstream>
 #include <string>
 
-inline void RunPython(benchmark::State& ioState, const std::string& inName, const std::string& inProgram)
+namespace qzbench {
+
+// Writes the program to a temporary file and runs it once an iteration, taking the seconds it
+// prints as the iteration's time; skips the benchmark when python3 does not run.
+inline void RunPythonTimed(benchmark::State& ioState, const std::string& inName, const std::string& inProgram)
 {
 	std::filesystem::path path = std::filesystem::temp_directory_path() / ("qz_bench_" + inName + ".py");
 	std::ofstream(path, std::ios::binary) << inProgram;
@@ -30,3 +34,5 @@ inline void RunPython(benchmark::State& ioState, const std::string& inName, cons
 		ioState.SetIterationTime(seconds);
 	}
 }
+
+}	// namespace qzbench

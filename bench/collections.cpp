@@ -242,7 +242,7 @@ BENCHMARK(BM_FilterWithMethod)->Unit(benchmark::kMillisecond);
 
 void BM_JSONLoadsPython3(benchmark::State& ioState)
 {
-	RunPython(ioState, "json_loads",
+	qzbench::RunPythonTimed(ioState, "json_loads",
 			  "import json, time\n"
 			  "text = open('" + DocumentFile().string() + "', encoding='utf-8').read()\n"
 			  "start = time.perf_counter()\n"
@@ -253,7 +253,7 @@ BENCHMARK(BM_JSONLoadsPython3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_JSONDumpsPython3(benchmark::State& ioState)
 {
-	RunPython(ioState, "json_dumps",
+	qzbench::RunPythonTimed(ioState, "json_dumps",
 			  "import json, time\n"
 			  "value = json.loads(open('" + DocumentFile().string() + "', encoding='utf-8').read())\n"
 			  "start = time.perf_counter()\n"
@@ -264,7 +264,7 @@ BENCHMARK(BM_JSONDumpsPython3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SortedPython3Numbers(benchmark::State& ioState)
 {
-	RunPython(ioState, "sorted_numbers",
+	qzbench::RunPythonTimed(ioState, "sorted_numbers",
 			  "import random, time\n"
 			  "random.seed(1)\n"
 			  "values = [random.getrandbits(32) / 4096.0 for _ in range(" + std::to_string(kNumberCount) + ")]\n"
@@ -276,7 +276,7 @@ BENCHMARK(BM_SortedPython3Numbers)->Unit(benchmark::kMillisecond)->UseManualTime
 
 void BM_ComprehensionPython3Filter(benchmark::State& ioState)
 {
-	RunPython(ioState, "filter",
+	qzbench::RunPythonTimed(ioState, "filter",
 			  "import time\n"
 			  "def is_big(value):\n"
 			  "    return value > 50000\n"

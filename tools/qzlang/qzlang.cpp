@@ -6,8 +6,9 @@
 // FILE is UTF-8 text with LF, CR or CR LF line ends, read alike by every command
 // (ReadMethodTextFile). Commands are named by the grammar file (QZ_SHARE_DIR or the source
 // tree's share/); --names FILE adds the commands, tables, fields, methods and plug-in
-// commands of a names file; --dot turns object notation on. eval and run start the runtime
-// as qz does (StartRuntime).
+// commands of a names file; --dot turns object notation on; --mac makes the database of run
+// keep its texts in the Mac character set. eval and run start the runtime as qz does
+// (StartRuntime).
 
 #include "language/parser/CTokens2Text.h"
 #include "language/parser/VListCodeDatabase.h"
@@ -32,7 +33,7 @@ namespace {
 int Usage()
 {
 	std::fprintf(stderr, "usage: qzlang [--names FILE] [--dot] tokenize|render FILE\n");
-	std::fprintf(stderr, "       qzlang [--dot] run [--method NAME=FILE ...] FILE [ARG ...]\n");
+	std::fprintf(stderr, "       qzlang [--dot] [--mac] run [--method NAME=FILE ...] FILE [ARG ...]\n");
 	return 2;
 }
 
@@ -116,7 +117,7 @@ std::filesystem::path ShareDir()
 
 }	// namespace
 
-int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
+int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioDatabase, bool inUnicode);
 
 int main(int argc, char** argv)
 {
@@ -125,6 +126,7 @@ int main(int argc, char** argv)
 	VListLanguageCatalog catalog;
 	VListCodeDatabase database;
 	const char* names = nullptr;
+	bool unicode = true;
 	int i = 1;
 	for (; i < argc && argv[i][0] == '-'; ++i) {
 		std::string option = argv[i];
@@ -132,11 +134,13 @@ int main(int argc, char** argv)
 			names = argv[++i];
 		else if (option == "--dot")
 			database.SetAcceptsDotSyntax(true);
+		else if (option == "--mac")
+			unicode = false;
 		else
 			return Usage();
 	}
 	if (i < argc && std::string(argv[i]) == "run")
-		return RunMethodCommand(argc - i, argv + i, database);
+		return RunMethodCommand(argc - i, argv + i, database, unicode);
 	if (argc - i != 2)
 		return Usage();
 	std::string command = argv[i];

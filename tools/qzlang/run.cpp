@@ -2,7 +2,8 @@
 // Runs FILE as a project method in a fresh interpreted process of a bare database (no
 // tables), the ARGs as text parameters $1, $2 ..., then prints every variable the run left
 // set, one a line as name=value sorted by name, and $0 for the method's result. A run that
-// ends with a language error prints "error N" last and exits with status 1.
+// ends with a language error prints "error N" last and exits with status 1. With --mac
+// (before run) the database keeps its texts in the Mac character set.
 
 #include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
@@ -179,7 +180,7 @@ std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
 
 }	// namespace
 
-int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase)
+int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, bool inUnicode)
 {
 	std::vector<std::pair<std::string, std::string>> methods;
 	int i = 1;
@@ -211,6 +212,7 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase)
 	SetHostCodeDatabase(&ioCodeDatabase);
 
 	RunDatabase database;
+	database.SetUnicodeMode(inUnicode);
 	auto tokenize = [&](const std::string& inPath) -> VQzTokens* {
 		VString text;
 		if (!ReadMethodTextFile(inPath, text)) {

@@ -30,6 +30,7 @@ void RegisterAggregateCommands(VLegacyLanguage& ioCatalog);
 void RegisterVariableCommands(VLegacyLanguage& ioCatalog);
 void RegisterNumberCommands(VLegacyLanguage& ioCatalog);
 void RegisterDateCommands(VLegacyLanguage& ioCatalog);
+void RegisterTextCommands(VLegacyLanguage& ioCatalog);
 void RegisterObjectCommands(VLegacyLanguage& ioCatalog);
 void RegisterErrorCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodExecutionCommands(VLegacyLanguage& ioCatalog);

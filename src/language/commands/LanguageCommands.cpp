@@ -18,6 +18,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterVariableCommands(ioCatalog);
 	RegisterNumberCommands(ioCatalog);
 	RegisterDateCommands(ioCatalog);
+	RegisterTextCommands(ioCatalog);
 	RegisterObjectCommands(ioCatalog);
 	RegisterErrorCommands(ioCatalog);
 	RegisterMethodExecutionCommands(ioCatalog);

@@ -10,6 +10,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VRegexMatcher.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTime.h"
 
@@ -260,6 +261,16 @@ void VDBLanguageContext::SetCollator(VCollator* inCollator, bool inAdopt)
 	effective->fCollator = inCollator;
 	if (inAdopt)
 		effective->fOwnCollator.reset(inCollator);
+}
+
+VRegexMatcher* VDBLanguageContext::GetRegexMatcher()
+{
+	return Effective()->fRegexMatcher.Get();
+}
+
+void VDBLanguageContext::SetRegexMatcher(VRegexMatcher* inMatcher)
+{
+	Effective()->fRegexMatcher = VRefPtr<VRegexMatcher>(inMatcher);
 }
 
 // --- Per-process stacks

@@ -37,6 +37,7 @@ class VErrorBase;
 class VErrorContext;
 class VIntlMgr;
 class VJSONObject;
+class VRegexMatcher;
 class VTask;
 class VTime;
 class VUUID;
@@ -139,6 +140,10 @@ public:
 	ulmo::VCollator* GetCollator();
 	// A collator of the intl manager is borrowed; one made for the process is given (inAdopt).
 	void SetCollator(ulmo::VCollator* inCollator, bool inAdopt);
+	// The last regular expression the process compiled (kept for the next match with the same
+	// pattern); the setter retains the new one and releases the old one.
+	ulmo::VRegexMatcher* GetRegexMatcher();
+	void SetRegexMatcher(ulmo::VRegexMatcher* inMatcher);
 
 	// --- Running code
 	int16_t CallCommand(CommandCallBlock& ioBlock);
@@ -395,6 +400,7 @@ private:
 	ulmo::VRefPtr<ulmo::VIntlMgr> fIntlManager;
 	ulmo::VCollator* fCollator = nullptr;
 	std::unique_ptr<ulmo::VCollator> fOwnCollator;
+	ulmo::VRefPtr<ulmo::VRegexMatcher> fRegexMatcher;
 	ulmo::VRefPtr<VDataSource_variable> fOKVariable;
 	ulmo::VRefPtr<VDataSource_variable> fDocumentVariable;
 	uint8_t fPrintFlag = 1;

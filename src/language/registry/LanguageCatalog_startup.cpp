@@ -5,9 +5,11 @@
 #include "language/commands/LanguageCommands.h"
 #include "language/context/VLanguageContextServices.h"
 #include "language/interpreter/CommandCalls.h"
+#include "language/objects/ConstantThemes.h"
 #include "language/registry/CommandTable.h"
 #include "language/registry/InternalCommands.h"
 #include "language/registry/MemberFunctionTable.h"
+#include "language/registry/VSmartConstants.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <memory>
@@ -86,6 +88,9 @@ bool StartLanguage(bool inUseLocalizedLanguage, VLegacyLanguage::Registrar inSta
 	SetCommandSyntaxProvider(&GetCatalogueCommandSyntax);
 	SetCollectionMemberFinder(&FindCatalogueMemberFunction);
 	VLanguageContextServices::Install();
+	// The shipped constant themes, and what the completion proposes of them.
+	RegisterProgramConstants();
+	LoadProgramSmartConstants();
 	return true;
 }
 

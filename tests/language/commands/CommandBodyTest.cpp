@@ -97,9 +97,9 @@ TEST_F(CommandBodyTest, ArraySortPastTheTableRaises52AndSortsNothing)
 // Each number carries its flag: 0 for the commands that must run cooperatively.
 TEST_F(CommandBodyTest, RegistrationFlags)
 {
-	for (int32_t number : { 218, 282, 293, 308, 352, 392, 623, 1087, 1124 })
+	for (int32_t number : { 218, 282, 293, 308, 352, 360, 392, 623, 1087, 1124 })
 		EXPECT_FALSE(sCatalog->IsPreemptiveCommand(number)) << number;
-	for (int32_t number : { 1, 26, 8, 34, 94, 214, 219, 229, 718, 907, 1509, 1445, 393, 1066, 1488 })
+	for (int32_t number : { 1, 26, 8, 34, 94, 214, 219, 229, 718, 907, 1509, 1445, 393, 1066, 1488, 12, 15, 233, 1011, 1012, 1019, 1141, 1554 })
 		EXPECT_TRUE(sCatalog->IsPreemptiveCommand(number)) << number;
 }
 
@@ -108,7 +108,8 @@ TEST_F(CommandBodyTest, EveryBuiltNumberHasABody)
 {
 	const int32_t numbers[] = { 1, 2, 3, 4, 26, 27, 28, 218, 219, 220, 221, 222, 223, 224, 279, 280, 1221, 1222, 1223, 274, 227, 228, 230, 907, 229, 718,
 		214, 215, 82, 1509, 295, 259, 89, 226, 282, 283, 284, 285, 286, 293, 301, 305, 306, 307, 352, 604, 1216, 1488, 294, 315, 304, 1470, 308, 1124, 1087, 157,
-		8, 9, 94, 95, 98, 99, 539, 17, 18, 19, 20, 21, 22, 100, 34, 623, 10, 11, 1066, 33, 178, 23, 24, 25, 114, 393, 102, 179, 180, 392, 1445 };
+		8, 9, 94, 95, 98, 99, 539, 17, 18, 19, 20, 21, 22, 100, 34, 623, 10, 11, 1066, 33, 178, 23, 24, 25, 114, 393, 102, 179, 180, 392, 1445,
+		16, 12, 231, 232, 234, 233, 15, 13, 14, 91, 90, 360, 1554, 1141, 1142, 1019, 1011, 1012 };
 	for (int32_t number : numbers) {
 		const VQzLanguageCommand* command = sCatalog->GetCommand(number);
 		EXPECT_TRUE(command && command->GetBody()) << number;

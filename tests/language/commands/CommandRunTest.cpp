@@ -3,18 +3,12 @@
 // edge case, whose output must hold the lines given. Errors are caught by an installed error
 // method that keeps the number ("<>err").
 
-#include "support/MethodCases.h"
+#include "language/commands/MethodRun.h"
 #include "support/ShellRun.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +16,8 @@ namespace {
 
 using qztest::Quote;
 using qztest::ReadFile;
+using qztest::RunMethod;
+using Case = qztest::MethodCase;
 
 const std::filesystem::path& CommandFixtures()
 {
@@ -31,28 +27,12 @@ const std::filesystem::path& CommandFixtures()
 
 std::string RunTool(const std::string& inArguments)
 {
-	std::string command = Quote(QZ_QZLANG_PATH) + " " + inArguments + " 2>&1";
-	return qztest::RunCommand(command).fOutput;
+	return qztest::RunQzlang(inArguments);
 }
-
-// Runs the method text with an error method "Catch" that keeps the last error in <>err,
-// and the text parameters given.
-std::string RunMethod(const std::string& inText, const std::vector<std::string>& inArguments = {})
-{
-	qztest::TempFolder folder("qz-commands");
-	std::ofstream(folder.Path("m.qz")) << "error_method_set(\"Catch\")\n" << inText << "\n";
-	std::ofstream(folder.Path("catch.qz")) << "<>err:=Error\n";
-	std::string arguments;
-	for (const std::string& argument : inArguments)
-		arguments += " " + Quote(argument);
-	return RunTool("run --method Catch=" + Quote(folder.Path("catch.qz")) + " " + Quote(folder.Path("m.qz")) + arguments);
-}
-
-using Case = qztest::MethodCase;
 
 void RunCases(const std::vector<Case>& inCases)
 {
-	qztest::ExpectMethodCases(inCases, [](const std::string& inMethod) { return RunMethod(inMethod); });
+	qztest::RunMethodCases(inCases);
 }
 
 class CommandFixture : public ::testing::TestWithParam<std::string> {};

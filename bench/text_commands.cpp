@@ -1,0 +1,215 @@
+// Text commands as methods call them, through the command table with the text in a process
+// variable, beside Python 3 on the same text: text_replace with the star on 10 MB against
+// str.replace, text_split on 10 MB against str.split, and text_regular_expression_match over
+// 1 MB against re.search. Python times its own operation (time.perf_counter), so that starting
+// the interpreter and making the text do not count.
+
+#include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/datasources/VDataSource_variable.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/interpreter/calcblock.h"
+#include "language/registry/LanguageCatalog.h"
+#include "language/values/LanguageConversions.h"
+
+#include "PythonTiming.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr size_t kLargeText = 10 * 1000 * 1000;
+constexpr size_t kRegexText = 1000 * 1000;
+constexpr int32_t kTextReplace = 233;
+constexpr int32_t kTextSplit = 1554;
+constexpr int32_t kRegexMatch = 1019;
+constexpr uint8_t kStarMarker = 3;
+
+// Words of 2 to 9 lower-case letters separated by spaces, up to inSize bytes.
+std::string RandomText(size_t inSize)
+{
+	std::mt19937 random(3);
+	std::string text;
+	text.reserve(inSize + 16);
+	while (text.size() < inSize) {
+		size_t length = 2 + random() % 8;
+		for (size_t i = 0; i < length; ++i)
+			text += char('a' + random() % 26);
+		text += ' ';
+	}
+	text.resize(inSize);
+	return text;
+}
+
+// A process of a bare interpreted database whose variable "t" holds the text, and calls of
+// text commands on it with literal parameters after it.
+class TextProcess {
+public:
+	explicit TextProcess(const std::string& inText) : fDatabase(nullptr)
+	{
+		fStarted = StartLanguage(false);
+		fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&fDatabase, nullptr)), false);
+		fDatabase.SetLanguageRoot(fRoot.Get());
+		fBase = VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
+		fContext = VRefPtr<VDBLanguageContext>(fDatabase.CreateLanguageContext(fBase.Get(), nullptr), false);
+		fFrame = std::make_unique<calcblock>(fContext.Get(), nullptr, 0, nullptr);
+		fName[0] = 1;
+		fName[1] = 't';
+		MakeVariableReferenceCell(fReference, 1, 0, fName);
+		LanguageValue text;
+		text.fKind = lkUndefined;
+		VString value;
+		value.FromUTF8(inText);
+		SetLanguageValueFromString(value, text);
+		VRefPtr<VDataSource_variable> variable(new VDataSource_variable(fContext.Get(), 1, fName, VDataSource::kConvert), false);
+		variable->SetValue(text, int32_t(VDataSource::kHandOver));
+	}
+	~TextProcess()
+	{
+		fFrame.reset();
+		fContext = nullptr;
+		fDatabase.SetLanguageRoot(nullptr);
+	}
+	TextProcess(const TextProcess&) = delete;
+	TextProcess& operator=(const TextProcess&) = delete;
+
+	bool IsReady() const { return fStarted && fContext && GetLanguageCommandTable(false).fCount >= kTextSplit; }
+
+	// Calls the command with the variable as its parameter inTextAt (1 or 2) and the cells
+	// given around it; the result is dropped.
+	void Call(int32_t inCommand, std::vector<LanguageValue*> inOthers, size_t inTextAt)
+	{
+		std::vector<LanguageValue*> parameters = std::move(inOthers);
+		parameters.insert(parameters.begin() + std::ptrdiff_t(inTextAt - 1), &fReference);
+		LanguageValue result;
+		result.fKind = lkUndefined;
+		CommandCallBlock block;
+		block.result = &result;
+		block.frame = fFrame.get();
+		block.params = parameters.data();
+		block.count = int32_t(parameters.size());
+		block.commandNumber = inCommand;
+		GetLanguageCommandTable(false).fHandlers[inCommand - 1](block);
+		ClearLanguageValue(result);
+	}
+
+private:
+	VQzDatabase fDatabase;
+	bool fStarted = false;
+	VRefPtr<VDBLanguageRoot> fRoot;
+	VRefPtr<VDBBaseContext> fBase;
+	VRefPtr<VDBLanguageContext> fContext;
+	std::unique_ptr<calcblock> fFrame;
+	uBYTE fName[2];
+	LanguageValue fReference;
+};
+
+// A literal text parameter.
+class TextCell {
+public:
+	explicit TextCell(const char* inUTF8)
+	{
+		fCell.fKind = lkUndefined;
+		SetLanguageValueFromString(VString(inUTF8), fCell);
+	}
+	~TextCell() { ClearLanguageValue(fCell); }
+	TextCell(const TextCell&) = delete;
+	TextCell& operator=(const TextCell&) = delete;
+	LanguageValue* Get() { return &fCell; }
+
+private:
+	LanguageValue fCell;
+};
+
+void BM_TextReplaceStar(benchmark::State& ioState)
+{
+	TextProcess process(RandomText(kLargeText));
+	if (!process.IsReady()) {
+		ioState.SkipWithError("the language cannot start");
+		return;
+	}
+	TextCell oldText("e"), newText("E");
+	LanguageValue star;
+	MakeOperatorReferenceCell(star, kStarMarker);
+	for (auto _ : ioState)
+		process.Call(kTextReplace, { oldText.Get(), newText.Get(), &star }, 1);
+}
+BENCHMARK(BM_TextReplaceStar)->Unit(benchmark::kMillisecond);
+
+void BM_TextSplit(benchmark::State& ioState)
+{
+	TextProcess process(RandomText(kLargeText));
+	if (!process.IsReady()) {
+		ioState.SkipWithError("the language cannot start");
+		return;
+	}
+	TextCell separator(" ");
+	for (auto _ : ioState)
+		process.Call(kTextSplit, { separator.Get() }, 1);
+}
+BENCHMARK(BM_TextSplit)->Unit(benchmark::kMillisecond);
+
+// A pattern that the text does not hold: the search goes over the whole megabyte.
+constexpr const char* kPattern = "q[0-9]+z";
+
+void BM_TextRegularExpressionMatch(benchmark::State& ioState)
+{
+	TextProcess process(RandomText(kRegexText));
+	if (!process.IsReady()) {
+		ioState.SkipWithError("the language cannot start");
+		return;
+	}
+	TextCell pattern(kPattern);
+	LanguageValue start;
+	start.fKind = lkLongInteger;
+	start.fMode = 0;
+	CellSet<int32_t>(&start, kValueOffset, 1);
+	for (auto _ : ioState)
+		process.Call(kRegexMatch, { pattern.Get(), &start }, 2);
+}
+BENCHMARK(BM_TextRegularExpressionMatch)->Unit(benchmark::kMillisecond);
+
+// Runs the Python operation on the same text, read from a file.
+void RunPython(benchmark::State& ioState, const std::string& inName, size_t inSize, const std::string& inOperation)
+{
+	std::filesystem::path text = std::filesystem::temp_directory_path() / ("qz_bench_text_" + std::to_string(inSize) + ".txt");
+	std::ofstream(text, std::ios::binary) << RandomText(inSize);
+	qzbench::RunPythonTimed(ioState, inName,
+							"import re, time\n"
+							"text = open('" + text.string() + "', encoding='utf-8').read()\n"
+							"start = time.perf_counter()\n"
+							"result = " + inOperation + "\n"
+							"print(time.perf_counter() - start)\n");
+}
+
+void BM_StrReplacePython3(benchmark::State& ioState)
+{
+	RunPython(ioState, "str_replace", kLargeText, "text.replace('e', 'E')");
+}
+BENCHMARK(BM_StrReplacePython3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_StrSplitPython3(benchmark::State& ioState)
+{
+	RunPython(ioState, "str_split", kLargeText, "text.split(' ')");
+}
+BENCHMARK(BM_StrSplitPython3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ReSearchPython3(benchmark::State& ioState)
+{
+	RunPython(ioState, "re_search", kRegexText, "re.search('" + std::string(kPattern) + "', text)");
+}
+BENCHMARK(BM_ReSearchPython3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}	// namespace

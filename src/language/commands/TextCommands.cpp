@@ -1,0 +1,481 @@
+// Text commands: length, parts, insertion, deletion, overwriting, replacement, position,
+// case, character codes, legacy conversion, splitting and keywords. Regular expressions are
+// in TextMatchCommands.cpp, conversions to and from BLOBs in TextBlobCommands.cpp.
+//
+// In Unicode mode texts are UTF-16 and positions count code units. In Mac mode the commands
+// that cut and join texts work on the bytes of the Mac-charset text, and those that compare
+// or change letters work on its Unicode form; a text they build stays below 32,000 bytes.
+
+#include "language/commands/TextCommands.h"
+
+#include "forms/datasources/VDataSource.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/registry/LanguageCatalog.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/values/LanguageArray.h"
+#include "platform/base/VCollator.h"
+#include "platform/base/VIntlMgr.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONValue.h"
+#include "platform/paint/VPicture.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/text/MacText.h"
+
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+#include <string_view>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr uint8_t kStarMarker = 3;
+constexpr int32_t kLargestLong = std::numeric_limits<int32_t>::max();
+constexpr UniChar kLargestCharCode = 0xFFFD;
+
+// Option bits of text_split.
+constexpr int32_t kSplitIgnoreEmpty = 1;
+constexpr int32_t kSplitTrimSpaces = 2;
+
+bool IsMacMode(const CommandCallBlock& inBlock)
+{
+	return !IsCommandUnicodeMode(inBlock);
+}
+
+// The Mac-mode result of a command that builds a text: the source again when the text
+// would reach the limit of a Mac text.
+bool FitsMacText(const CommandCallBlock& inBlock, VIndex inLength)
+{
+	return !IsMacMode(inBlock) || inLength < kMaxTextHandleBytes;
+}
+
+// --- Length and parts
+
+void TextLength(CommandCallBlock& ioBlock)
+{
+	VString text;
+	if (GetParamTextUnits(ioBlock, 1, text))
+		SetResultLong(ioBlock, text.GetLength());
+}
+
+void TextSubstring(CommandCallBlock& ioBlock)
+{
+	VString text;
+	if (!GetParamTextUnits(ioBlock, 1, text))
+		return;
+	int32_t start = GetParamLong(ioBlock, 2);
+	int32_t count = kLargestLong;
+	GetOptionalParamLong(ioBlock, 3, count);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	const VIndex length = text.GetLength();
+	if (start < 1)
+		start = 1;
+	VString part;
+	if (start <= length) {
+		int64_t taken = std::min<int64_t>(count, int64_t(length) - start + 1);
+		if (taken > 0)
+			text.GetSubString(start, VIndex(taken), part);
+	}
+	SetResultTextUnits(ioBlock, part);
+}
+
+void TextInsert(CommandCallBlock& ioBlock)
+{
+	VString source, insertion;
+	if (!GetParamTextUnits(ioBlock, 1, source) || !GetParamTextUnits(ioBlock, 2, insertion))
+		return;
+	int32_t position = GetParamLong(ioBlock, 3);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	if (insertion.IsEmpty() || !FitsMacText(ioBlock, source.GetLength() + insertion.GetLength())) {
+		SetResultTextUnits(ioBlock, source);
+		return;
+	}
+	VString result(source);
+	if (position > source.GetLength())
+		result.AppendString(insertion);
+	else
+		result.Insert(insertion, position < 1 ? 1 : position);
+	SetResultTextUnits(ioBlock, result);
+}
+
+void TextDelete(CommandCallBlock& ioBlock)
+{
+	VString text;
+	if (!GetParamTextUnits(ioBlock, 1, text))
+		return;
+	int32_t start = GetParamLong(ioBlock, 2);
+	int32_t count = GetParamLong(ioBlock, 3);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	const VIndex length = text.GetLength();
+	start = std::clamp<int32_t>(start, 1, length + 1);
+	int64_t removed = std::min<int64_t>(std::max(count, 0), int64_t(length) - start + 1);
+	if (removed > 0)
+		text.Remove(start, VIndex(removed));
+	SetResultTextUnits(ioBlock, text);
+}
+
+void TextOverwrite(CommandCallBlock& ioBlock)
+{
+	VString text, replacement;
+	if (!GetParamTextUnits(ioBlock, 1, text) || !GetParamTextUnits(ioBlock, 2, replacement))
+		return;
+	int32_t position = GetParamLong(ioBlock, 3);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	const VIndex length = text.GetLength();
+	if (position >= 1 && position <= length && !replacement.IsEmpty()) {
+		VIndex count = VIndex(std::min<int64_t>(replacement.GetLength(), int64_t(length) - position + 1));
+		UniChar* chars = text.GetCPointerForWrite();
+		std::memcpy(chars + position - 1, replacement.GetCPointer(), size_t(count) * sizeof(UniChar));
+	}
+	SetResultTextUnits(ioBlock, text);
+}
+
+// --- Replacement and position
+
+// Replaces up to inMaxCount matches of inOld, left to right, in one pass. inFind answers the
+// next match at or after a 0-based position as (position, length), position -1 for none.
+template<class Finder>
+VString ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, int32_t inMaxCount, Finder&& inFind)
+{
+	std::u16string out;
+	size_t from = 0;
+	int32_t done = 0;
+	while (done < inMaxCount && from <= inText.size()) {
+		auto [at, length] = inFind(from);
+		if (at < 0 || length <= 0)
+			break;	// an empty match would be replaced forever
+		if (out.empty())
+			out.reserve(inText.size());
+		out.append(inText.substr(from, size_t(at) - from));
+		out.append(inNew);
+		from = size_t(at) + size_t(length);
+		++done;
+	}
+	if (done == 0)
+		return VString(inText);
+	out.append(inText.substr(std::min(from, inText.size())));
+	return VString(std::u16string_view(out));
+}
+
+void TextReplace(CommandCallBlock& ioBlock)
+{
+	VString text, oldText, newText;
+	if (!GetParamString(ioBlock, 1, text) && HasPendingLanguageError(ioBlock))
+		return;
+	GetParamString(ioBlock, 2, oldText);
+	GetParamString(ioBlock, 3, newText);
+	const bool exact = IsStarParam(ioBlock, 4) || IsStarParam(ioBlock, 5);
+	int32_t count = kLargestLong;
+	if (!IsStarParam(ioBlock, 4))
+		GetOptionalParamLong(ioBlock, 4, count);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	if (oldText.IsEmpty() || oldText.GetLength() > text.GetLength() || count <= 0) {
+		SetResultTextOfMode(ioBlock, text);
+		return;
+	}
+	std::u16string_view view = text.View();
+	std::u16string_view pattern = oldText.View();
+	VString result;
+	if (exact) {
+		result = ReplaceMatches(view, newText.View(), count, [&](size_t inFrom) {
+			size_t at = view.find(pattern, inFrom);
+			return std::pair<sLONG, sLONG>(at == std::u16string_view::npos ? -1 : sLONG(at), sLONG(pattern.size()));
+		});
+	} else {
+		VCollator* collator = GetCommandCollator(ioBlock);
+		result = ReplaceMatches(view, newText.View(), count, [&](size_t inFrom) {
+			sLONG length = 0;
+			sLONG at = collator->FindString(view, pattern, sLONG(inFrom), false, &length);
+			return std::pair<sLONG, sLONG>(at, length);
+		});
+	}
+	SetResultTextOfMode(ioBlock, FitsMacText(ioBlock, result.GetLength()) ? result : text);
+}
+
+void TextFind(CommandCallBlock& ioBlock)
+{
+	int32_t star = 0;
+	for (int32_t n = 3; n <= 5 && !star; ++n)
+		if (IsStarParam(ioBlock, n))
+			star = n;
+	const int32_t last = star ? star - 1 : ioBlock.count;
+	VString pattern, text;
+	GetParamString(ioBlock, 1, pattern);
+	GetParamString(ioBlock, 2, text);
+	int32_t start = 1;
+	if (last >= 3)
+		start = GetParamLong(ioBlock, 3);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	const bool wantsLength = last >= 4;
+	if (start < 1)
+		start = 1;
+	if (text.IsEmpty() || pattern.IsEmpty()) {
+		SetResultLong(ioBlock, 0);
+		return;
+	}
+	if (start > text.GetLength()) {
+		if (wantsLength)
+			SetParamLong(ioBlock, 4, 0);
+		SetResultLong(ioBlock, 0);
+		return;
+	}
+	VIndex position = 0;
+	VIndex length = 0;
+	if (star) {
+		if (pattern.GetLength() == 1) {
+			position = text.FindUniChar(pattern[0], start);
+		} else {
+			size_t at = text.View().find(pattern.View(), size_t(start - 1));
+			position = at == std::u16string_view::npos ? 0 : VIndex(at + 1);
+		}
+		length = position ? pattern.GetLength() : 0;
+	} else {
+		sLONG matched = 0;
+		sLONG at = GetCommandCollator(ioBlock)->FindString(text.View(), pattern.View(), start - 1, false, &matched);
+		position = at < 0 ? 0 : at + 1;
+		length = at < 0 ? 0 : matched;
+	}
+	if (wantsLength)
+		SetParamLong(ioBlock, 4, length);
+	SetResultLong(ioBlock, position);
+}
+
+// --- Case and character codes
+
+void TextCase(CommandCallBlock& ioBlock)
+{
+	VString text;
+	GetParamString(ioBlock, 1, text);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	const bool keepDiacritics = IsStarParam(ioBlock, 2);
+	GetCommandIntlManager(ioBlock)->ToUpperLowerCase(text, !keepDiacritics, ioBlock.commandNumber == 13);
+	SetResultTextOfMode(ioBlock, text);
+}
+
+void TextCharacterCode(CommandCallBlock& ioBlock)
+{
+	if (!IsMacMode(ioBlock)) {
+		VString text;
+		GetParamString(ioBlock, 1, text);
+		if (!HasPendingLanguageError(ioBlock))
+			SetResultLong(ioBlock, text.IsEmpty() ? 0 : text[0]);
+		return;
+	}
+	MemHandle handle = GetParamTextHandle(ioBlock, 1);
+	if (HasPendingLanguageError(ioBlock)) {
+		if (handle)
+			DisposeMemHandle(handle);
+		return;
+	}
+	int32_t size = std::min<int32_t>(GetMemHandleSize(handle), 16);
+	uint32_t code = size > 0 ? GetMacCharCode(reinterpret_cast<const uBYTE*>(*handle), size) : 0;
+	if (handle)
+		DisposeMemHandle(handle);
+	SetResultLong(ioBlock, int32_t(code));
+}
+
+void TextFromCharacterCode(CommandCallBlock& ioBlock)
+{
+	int32_t code = GetParamLong(ioBlock, 1);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	// In Mac mode a unit is a byte of the Mac text.
+	const int32_t largest = IsMacMode(ioBlock) ? 255 : kLargestCharCode;
+	VString text;
+	if (code >= 0 && code <= largest)
+		text.AppendUniChar(UniChar(code));
+	SetResultTextUnits(ioBlock, text);
+}
+
+// Unicode databases keep the text as it is. The Mac databases' conversion runs through the
+// Mac toolbox emulation, which this system does not have: the conversion fails, and a failed
+// conversion gives the empty text.
+void TextLegacyConvert(CommandCallBlock& ioBlock)
+{
+	VString text;
+	GetParamString(ioBlock, 1, text);
+	GetParamInteger(ioBlock, 2);
+	GetParamLong(ioBlock, 3);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	if (IsMacMode(ioBlock))
+		text.Clear();
+	SetResultTextOfMode(ioBlock, text);
+}
+
+// --- Splitting and keywords
+
+void TextSplit(CommandCallBlock& ioBlock)
+{
+	VString text, separator;
+	GetParamString(ioBlock, 1, text);
+	GetParamString(ioBlock, 2, separator);
+	int32_t options = 0;
+	GetOptionalParamLong(ioBlock, 3, options);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VRefPtr<VJSONArray> parts(new VJSONArray, false);
+	if (separator.IsEmpty()) {
+		for (VIndex i = 0; i < text.GetLength(); ++i)
+			parts->Push(VJSONValue(VString(text[i])));
+	} else {
+		VectorOfVString pieces;
+		text.GetSubStrings(separator, pieces, (options & kSplitIgnoreEmpty) == 0, (options & kSplitTrimSpaces) != 0);
+		for (VString& piece : pieces)
+			parts->Push(VJSONValue(piece));
+	}
+	SetResultCollection(ioBlock, parts.Get());
+}
+
+// Empties the array parameter, makes it a text array and appends the words of the text; with
+// the star a word already there is skipped.
+void FillWordsArray(CommandCallBlock& ioBlock, const VString& inText, bool inUnique)
+{
+	VectorOfStringSlice words;
+	GetCommandIntlManager(ioBlock)->GetWordBoundaries(inText, words);
+	VDataSource* source = GetParamDataSource(ioBlock, 2, false);
+	if (!source) {
+		ReportDataSourceError(ioBlock.frame, kDsNotWritable, lkTextArray);
+		return;
+	}
+	LanguageValue array;
+	int32_t err = MakeLanguageArrayValue(array, IsMacMode(ioBlock) ? lkTextArray : lkUnicodeTextArray, 0, 0);
+	std::set<std::u16string_view> seen;
+	std::u16string_view view = inText.View();
+	for (size_t i = 0; err == kLvOK && i < words.size(); ++i) {
+		std::u16string_view word = view.substr(size_t(words[i].first - 1), size_t(words[i].second));
+		if (inUnique && !seen.insert(word).second)
+			continue;
+		err = AppendStringToTextArray(array, VString(word));
+	}
+	if (err == kLvOK)
+		err = source->SetValue(array, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
+	ClearLanguageValue(array);
+	source->Release();
+	if (err != kLvOK)
+		ReportDataSourceError(ioBlock.frame, err, lkTextArray);
+}
+
+void TextKeywords(CommandCallBlock& ioBlock)
+{
+	VString text;
+	GetParamString(ioBlock, 1, text);
+	if (!HasPendingLanguageError(ioBlock))
+		FillWordsArray(ioBlock, text, IsStarParam(ioBlock, 3));
+}
+
+void PictureKeywords(CommandCallBlock& ioBlock)
+{
+	VPicture picture;
+	GetParamPicture(ioBlock, 1, picture);
+	if (!HasPendingLanguageError(ioBlock))
+		FillWordsArray(ioBlock, picture.GetKeywords(), IsStarParam(ioBlock, 3));
+}
+
+}	// namespace
+
+bool GetParamTextUnits(CommandCallBlock& ioBlock, int32_t inNumber, VString& outUnits)
+{
+	outUnits.Clear();
+	if (!IsMacMode(ioBlock)) {
+		GetParamString(ioBlock, inNumber, outUnits);
+		return !HasPendingLanguageError(ioBlock);
+	}
+	MemHandle handle = GetParamTextHandle(ioBlock, inNumber);
+	if (handle) {
+		const int32_t size = GetMemHandleSize(handle);
+		const auto* bytes = reinterpret_cast<const uBYTE*>(*handle);
+		UniChar* units = outUnits.GetCPointerForWrite(size);
+		for (int32_t i = 0; i < size; ++i)
+			units[i] = bytes[i];
+		outUnits.Validate(size);
+		DisposeMemHandle(handle);
+	}
+	return !HasPendingLanguageError(ioBlock);
+}
+
+void SetResultTextUnits(CommandCallBlock& ioBlock, const VString& inUnits)
+{
+	if (!IsMacMode(ioBlock)) {
+		SetResultString(ioBlock, inUnits);
+		return;
+	}
+	const int32_t size = std::min<int32_t>(inUnits.GetLength(), kMaxTextHandleBytes);
+	MemHandle handle = size > 0 ? NewMemHandle(size) : nullptr;
+	if (size > 0 && !handle) {
+		ReportDataSourceError(ioBlock.frame, kDsNoMemory, lkTextHandle);
+		return;
+	}
+	auto* bytes = handle ? reinterpret_cast<uBYTE*>(*handle) : nullptr;
+	for (int32_t i = 0; i < size; ++i)
+		bytes[i] = uBYTE(inUnits[i]);
+	SetResultTextHandle(ioBlock, handle, true);
+}
+
+void SetResultTextOfMode(CommandCallBlock& ioBlock, const VString& inText)
+{
+	if (!IsMacMode(ioBlock)) {
+		SetResultString(ioBlock, inText);
+		return;
+	}
+	MemHandle handle = nullptr;
+	if (NewMacTextHandleFromString(inText, &handle) != 0) {
+		ReportDataSourceError(ioBlock.frame, kDsNoMemory, lkTextHandle);
+		return;
+	}
+	SetResultTextHandle(ioBlock, handle, true);
+}
+
+bool IsStarParam(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	uint8_t marker = 0;
+	return GetParamMarker(inBlock, inNumber, &marker) && marker == kStarMarker;
+}
+
+VIntlMgr* GetCommandIntlManager(const CommandCallBlock& inBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(inBlock);
+	VIntlMgr* manager = context ? context->GetIntlManager() : nullptr;
+	return manager ? manager : VIntlMgr::GetDefaultMgr();
+}
+
+VCollator* GetCommandCollator(const CommandCallBlock& inBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(inBlock);
+	VCollator* collator = context ? context->GetCollator() : nullptr;
+	return collator ? collator : GetCommandIntlManager(inBlock)->GetCollator();
+}
+
+void RegisterTextCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 16, &TextLength, kCommandPreemptive },
+		{ 12, &TextSubstring, kCommandPreemptive },
+		{ 231, &TextInsert, kCommandPreemptive },
+		{ 232, &TextDelete, kCommandPreemptive },
+		{ 234, &TextOverwrite, kCommandPreemptive },
+		{ 233, &TextReplace, kCommandPreemptive },
+		{ 15, &TextFind, kCommandPreemptive },
+		{ 13, &TextCase, kCommandPreemptive },
+		{ 14, &TextCase, kCommandPreemptive },
+		{ 91, &TextCharacterCode, kCommandPreemptive },
+		{ 90, &TextFromCharacterCode, kCommandPreemptive },
+		{ 360, &TextLegacyConvert, 0 },
+		{ 1554, &TextSplit, kCommandPreemptive },
+		{ 1141, &TextKeywords, kCommandPreemptive },
+		{ 1142, &PictureKeywords, kCommandPreemptive },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+	RegisterTextMatchCommands(ioCatalog);
+	RegisterTextBlobCommands(ioCatalog);
+}

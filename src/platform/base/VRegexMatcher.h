@@ -1,0 +1,53 @@
+#pragma once
+
+// A compiled regular expression (ICU's syntax) that searches UTF-16 texts. Matching runs
+// under a step limit and a backtracking-stack limit, so that a pattern that backtracks
+// without end (nested repeats) answers "no match" instead of holding the task.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <utility>
+#include <vector>
+
+struct URegularExpression;
+
+namespace ulmo {
+
+class VRegexMatcher : public IRefCountable {
+public:
+	// How a search may place its match.
+	enum class Anchor {
+		kAnywhere,	// the first match at or after the start
+		kAtStart,	// a match that begins at the start
+		kWholeText	// a match that begins at the start and ends at the text's end
+	};
+
+	// A new matcher (one reference for the caller); null when the pattern does not compile.
+	static VRegexMatcher* Create(const VString& inPattern);
+	bool IsSamePattern(const VString& inPattern) const { return fPattern.View() == inPattern.View(); }
+	const VString& GetPattern() const { return fPattern; }
+	int32_t GetGroupCount() const;
+
+	// Searches inText from inStart (1-based). On a match, outGroups receives the whole match
+	// then each capture group as (1-based start, length); a group that took no part in the
+	// match gives (0, 0). False without a match, and when a limit stopped the search
+	// (outStopped true then).
+	bool Match(const VString& inText, VIndex inStart, Anchor inAnchor, std::vector<std::pair<VIndex, VIndex>>& outGroups, bool* outStopped = nullptr);
+
+	// The limits of every search: steps of ICU's match engine (in its units of about ten
+	// thousand steps) and bytes of its backtracking stack.
+	static constexpr int32_t kTimeLimit = 2000;
+	static constexpr int32_t kStackLimit = 8 * 1024 * 1024;
+
+protected:
+	~VRegexMatcher() override;
+
+private:
+	VRegexMatcher(URegularExpression* inRegex, const VString& inPattern) : fRegex(inRegex), fPattern(inPattern) {}
+
+	URegularExpression* fRegex;
+	VString fPattern;
+};
+
+}	// namespace ulmo
