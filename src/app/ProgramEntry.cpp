@@ -5,6 +5,7 @@
 #include "app/win32/QuitSignals.h"
 #include "app/win32/ShellSettings.h"
 #include "database/application/VApplicationDatabases.h"
+#include "database/application/VProcessContexts.h"
 #include "language/registry/LanguageCatalog.h"
 
 #include <cstdio>
@@ -19,6 +20,7 @@ std::string GetVersionLine()
 bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog))
 {
 	VApplicationDatabases::Install();
+	VProcessContexts::Install();
 	return StartLanguage(false, inStandIns);
 }
 
@@ -33,6 +35,7 @@ std::vector<std::string> ListUninstalledServices()
 	check(RuntimeDatabasesSlot().IsInstalled(), "IRuntimeDatabases");
 	check(LanguageValueContextsSlot().IsInstalled(), "ILanguageValueContexts");
 	check(LanguageMethodDatabasesSlot().IsInstalled(), "ILanguageMethodDatabases");
+	check(ProcessContextsSlot().IsInstalled(), "IProcessContexts");
 	return missing;
 }
 

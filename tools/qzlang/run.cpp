@@ -6,6 +6,7 @@
 // (before run) the database keeps its texts in the Mac character set.
 
 #include "app/ProgramEntry.h"
+#include "app/scheduler/VQzScheduler.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VCodeDescriptor.h"
@@ -25,6 +26,7 @@
 #include "language/values/LanguageValueJSON.h"
 #include "platform/base/VProcess.h"
 #include "runtime/formats/NumberText.h"
+#include "runtime/tasks/VQzTaskManager.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 
@@ -180,6 +182,9 @@ std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
 
 }	// namespace
 
+// Tokenizes the method files and runs the first in the calling process; prints what it set.
+static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>& methods, int argc, char** argv, int i, VListCodeDatabase& ioCodeDatabase, bool inUnicode);
+
 int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, bool inUnicode)
 {
 	std::vector<std::pair<std::string, std::string>> methods;
@@ -211,6 +216,26 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, b
 		ioCodeDatabase.AddMethod(VString(method.first.c_str()));
 	SetHostCodeDatabase(&ioCodeDatabase);
 
+	// The method runs in process 1, a cooperative process of the main-task scheduler, as the
+	// application's own methods do. Its stack is the main thread's size: deep recursion of
+	// methods behaves as before.
+	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
+	VQzTaskManager manager;
+	VQzTaskManager::Set(&manager);
+	VQzScheduler::InstallMainTaskScheduler(events.Get());
+	int status = 1;
+	sLONG process = NewLanguageProcess([&](VQzTask*, IRefCountable*) { status = RunMethodFiles(methods, argc, argv, i, ioCodeDatabase, inUnicode); }, 8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
+	if (process == 1)
+		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+	else
+		std::fprintf(stderr, "qzlang: cannot start process 1\n");
+	VQzScheduler::RemoveMainTaskScheduler();
+	VQzTaskManager::Set(nullptr);
+	return status;
+}
+
+static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>& methods, int argc, char** argv, int i, VListCodeDatabase& ioCodeDatabase, bool inUnicode)
+{
 	RunDatabase database;
 	database.SetUnicodeMode(inUnicode);
 	auto tokenize = [&](const std::string& inPath) -> VQzTokens* {

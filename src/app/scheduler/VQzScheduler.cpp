@@ -1,0 +1,797 @@
+#include "app/scheduler/VQzScheduler.h"
+
+#include "platform/base/VMessage.h"
+#include "platform/base/VTaskMgr.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/memory/MemHandles.h"
+#include "runtime/tasks/VQzTask.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using namespace ulmo;
+
+namespace {
+
+VQzScheduler* sScheduler = nullptr;
+
+constexpr double kClockPerTick = 1e9 / 60.0;
+constexpr sLONG kEventWaitUserState = 3;
+// The nearest deadline looked at, in ticks ahead.
+constexpr double kReadinessHorizon = 100;
+// A main task waiting for a variable looks again at least this often, for changes made
+// without a wake.
+constexpr double kMainWaitPoll = 1;
+
+// Accounting categories of the main task's time.
+enum : sLONG {
+	kMainWork = 0,
+	kProcessSlice = 1,
+	kSystemWait = 2,
+	kPreDispatch = 5
+};
+
+// The current process's record again after a switch back: the scheduler may have been
+// removed while the process waited.
+VQzProcessInfo* ResumedRecord()
+{
+	return sScheduler ? sScheduler->GetCurrentProcessRecord() : nullptr;
+}
+
+}	// namespace
+
+// --- Records
+
+VQzProcessInfo::VQzProcessInfo(sLONG inNumber, VTask* inTask, sLONG inSliceTicks) : fNumber(inNumber), fTask(inTask), fSlice(inSliceTicks) {}
+
+VQzProcessInfo::~VQzProcessInfo()
+{
+	if (fMessageToExecute)
+		fMessageToExecute->Release();
+	// A fiber still alive is handed back to the toolkit, which runs it to its end.
+	if (fTask && fTask->IsFiber() && fTask->GetState() != TS_DEAD)
+		VTaskMgr::Get()->FiberStoppedBeingScheduled(fTask.Get());
+}
+
+// --- Installation
+
+VQzScheduler* VQzScheduler::Get() { return sScheduler; }
+
+VQzScheduler::VQzScheduler(ISystemEventSource* inEvents) : fEvents(inEvents)
+{
+	if (!fEvents)
+		fEvents.Adopt(new VHeadlessEventSource);
+	fTable.push_back(std::make_unique<VQzProcessInfo>(0, VTask::GetMain(), 1));
+}
+
+VQzScheduler::~VQzScheduler() = default;
+
+bool VQzScheduler::InstallMainTaskScheduler(ISystemEventSource* inEvents)
+{
+	if (sScheduler || !VTask::IsCurrentMain())
+		return false;
+	VQzScheduler* scheduler = new VQzScheduler(inEvents);
+	scheduler->fPreviousScheduler.Adopt(VTaskMgr::Get()->RetainFiberScheduler());
+	sScheduler = scheduler;
+	CurrentProcessNumber.store(0);
+	VTaskMgr::Get()->SetFiberScheduler(scheduler);
+	scheduler->fPreviousProcessScheduler = ProcessSchedulerSlot().Install(scheduler);
+	return true;
+}
+
+void VQzScheduler::RemoveMainTaskScheduler()
+{
+	VQzScheduler* scheduler = sScheduler;
+	if (!scheduler || !VTask::IsCurrentMain())
+		return;
+	ProcessSchedulerSlot().Install(scheduler->fPreviousProcessScheduler);
+	VTaskMgr::Get()->SetFiberScheduler(scheduler->fPreviousScheduler.Get());
+	scheduler->fPreviousScheduler = nullptr;
+	sScheduler = nullptr;
+	CurrentProcessNumber.store(0);
+	SetCurrentCooperativeProcess(nullptr);
+	// Fibers still waiting inside it hold references; their records go now, and each of
+	// their waits finds none when it is resumed.
+	auto table = std::move(scheduler->fTable);
+	decltype(scheduler->fPending) pending;
+	{
+		StLocker<VCriticalSection> lock(scheduler->fPendingLock);
+		pending.swap(scheduler->fPending);
+	}
+	table.clear();
+	pending.clear();
+	scheduler->Release();
+}
+
+// --- Clock
+
+sLONG8 VQzScheduler::Now()
+{
+	return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+sLONG8 VQzScheduler::TicksToClock(double inTicks) { return sLONG8(inTicks * kClockPerTick); }
+
+double VQzScheduler::ClockToTicks(sLONG8 inDifference) { return double(inDifference) / kClockPerTick; }
+
+// --- Registration
+
+sLONG VQzScheduler::AddProcess(sLONG inNumber, VTask* inTask, sLONG inSliceTicks, sLONG)
+{
+	if (!inTask)
+		return -1;
+	auto record = std::make_unique<VQzProcessInfo>(inNumber, inTask, std::max<sLONG>(inSliceTicks, 1));
+	if (IsCurrentMainTask())
+		return RegisterProcess(std::move(record));
+	{
+		StLocker<VCriticalSection> lock(fPendingLock);
+		fPending.push_back(std::move(record));
+	}
+	fEvents->Wake();
+	return inNumber;
+}
+
+sLONG VQzScheduler::RegisterProcess(std::unique_ptr<VQzProcessInfo> inRecord)
+{
+	// A failed registration deletes the record, which hands the task back to be killed:
+	// whoever waits for the process sees it end.
+	sLONG number = inRecord->fNumber;
+	if (number < 1)
+		return -1;
+	if (number >= sLONG(fTable.size()))
+		fTable.resize(size_t(number) + 1);
+	else if (fTable[size_t(number)])
+		return -1;
+	VTask* task = inRecord->fTask.Get();
+	fTable[size_t(number)] = std::move(inRecord);
+	if (!task->Run()) {
+		fTable[size_t(number)].reset();
+		return -1;
+	}
+	return number;
+}
+
+void VQzScheduler::RegisterPendingProcesses()
+{
+	decltype(fPending) pending;
+	{
+		StLocker<VCriticalSection> lock(fPendingLock);
+		if (fPending.empty())
+			return;
+		pending.swap(fPending);
+	}
+	for (auto& record : pending)
+		RegisterProcess(std::move(record));
+}
+
+void VQzScheduler::RemoveProcessRecord(sLONG inNumber)
+{
+	if (inNumber >= 1 && inNumber < sLONG(fTable.size()))
+		fTable[size_t(inNumber)].reset();
+}
+
+VQzProcessInfo* VQzScheduler::GetProcessRecord(sLONG inNumber) const
+{
+	if (inNumber < 0 || inNumber >= sLONG(fTable.size()))
+		return nullptr;
+	return fTable[size_t(inNumber)].get();
+}
+
+VQzProcessInfo* VQzScheduler::GetCurrentProcessRecord() const
+{
+	VTask* current = VTask::GetCurrent();
+	if (current->IsMain())
+		return GetProcessRecord(0);
+	if (current->IsFiber() && current->GetKind() == kProcessTaskKind)
+		return GetProcessRecord(sLONG(current->GetKindData()));
+	return nullptr;
+}
+
+// --- Running processes
+
+bool VQzScheduler::TryRunProcess(sLONG inNumber, bool inTimedOnly)
+{
+	VQzProcessInfo* record = GetProcessRecord(inNumber);
+	if (!record || inNumber == 0 || record->fSuspendCount != 0 || (record->fHeld && !IsQuitRequested()))
+		return false;
+	auto run = [&] {
+		RunProcessSlice(inNumber);
+		return true;
+	};
+	auto clearAndRun = [&] {
+		record->fWaitLength = 0;
+		return run();
+	};
+	auto deadlineReached = [&] { return Now() >= record->fWaitDeadline; };
+
+	if (record->fWatched) {
+		bool differs = record->fWatched->load() != record->fWatchedValue;
+		if (record->fWaitWhileEqual == differs)
+			return clearAndRun();
+	}
+	if (record->fWatched || record->fStatus) {
+		if (record->fStatus && record->fStatus->load() <= 0)
+			return clearAndRun();
+		if (record->fWaitLength != 0 && deadlineReached())
+			return clearAndRun();
+		return false;
+	}
+	if (record->fWaitLength == 0)
+		return run();
+	if (inTimedOnly) {
+		if (record->fWaitingForEvent)
+			return false;
+		return deadlineReached() ? run() : false;
+	}
+	if (deadlineReached())
+		return clearAndRun();
+	if (record->fWaitingForEvent && (record->fTask->GetMessageQueueStamp() != record->fQueueStamp || !record->fEvents.empty() || record->fMessageToExecute))
+		return clearAndRun();
+	return false;
+}
+
+TaskState VQzScheduler::RunProcessSlice(sLONG inNumber)
+{
+	VQzProcessInfo* record = GetProcessRecord(inNumber);
+	if (!record || inNumber == 0)
+		return TS_DEAD;
+	VRefPtr<VTask> task(record->fTask);
+	SetCurrentCooperativeProcess(record->fSavedProcess);
+	LastMemError = record->fSavedMemError;
+	fCurrentNumber = inNumber;
+	CurrentProcessNumber.store(inNumber);
+	fSliceDeadline = Now() + TicksToClock(record->fSlice);
+
+	LeaveMainAccounting(kProcessSlice);
+	task->YieldToFiber();
+	EnterMainAccounting();
+
+	// Only the main task deletes records: the one that ran is still in its entry.
+	record = GetProcessRecord(inNumber);
+	if (record) {
+		record->fSavedProcess = GetCurrentCooperativeProcess();
+		record->fSavedMemError = LastMemError;
+	}
+	fCurrentNumber = 0;
+	CurrentProcessNumber.store(0);
+	TaskState state = task->GetState();
+	if (state == TS_DEAD)
+		RemoveProcessRecord(inNumber);
+	SetCurrentCooperativeProcess(nullptr);
+	return state;
+}
+
+void VQzScheduler::YieldToMainTask()
+{
+	for (;;) {
+		VTask::GetMain()->YieldToFiber();
+		VQzProcessInfo* record = ResumedRecord();
+		if (!record || !record->fMessageToExecute || record->fExecutingMessage)
+			return;
+		// A message left for the process is served first, and the main task gets the
+		// processor back before the process's own code runs.
+		record->fExecutingMessage = true;
+		VRefPtr<VMessage> message(record->fMessageToExecute, false);
+		message->Execute();
+		if ((record = ResumedRecord()) != nullptr) {
+			record->fMessageToExecute = nullptr;
+			record->fExecutingMessage = false;
+		}
+	}
+}
+
+void VQzScheduler::RunProcessesFrom(sLONG inFirst, bool inTimedOnly)
+{
+	// The table may grow while processes run.
+	for (sLONG number = inFirst; number < sLONG(fTable.size()); ++number)
+		TryRunProcess(number, inTimedOnly);
+}
+
+void VQzScheduler::RunAllProcessesOnce()
+{
+	VTask::SetSystemEventPolling(false);
+	RunProcessesFrom(1, true);
+	ServerIdleWork();
+	VTask::SetSystemEventPolling(true);
+}
+
+// --- IFiberScheduler
+
+void VQzScheduler::YieldIfSliceOver()
+{
+	if (Now() < fSliceDeadline)
+		return;
+	YieldToOthers();
+	if (IsCurrentMainTask())
+		fSliceDeadline = Now() + TicksToClock(1);
+}
+
+void VQzScheduler::YieldToOthers()
+{
+	if (!IsCurrentMainTask()) {
+		if (VTask::GetCurrent()->IsFiber())
+			YieldToMainTask();
+		return;
+	}
+	if (fAccountingDepth == 0) {
+		sLONG category = EnterMainAccounting();
+		RunAllProcessesOnce();
+		LeaveMainAccounting(category);
+		return;
+	}
+	ServerIdleWork();
+	if (fGateClosed.load())
+		VTask::GetCurrent()->ExecuteMessages(false);
+	RunProcessesFrom(1, false);
+}
+
+void VQzScheduler::WaitWhileEqual(const std::atomic<sLONG>* inVariable, sLONG inValue)
+{
+	if (inVariable->load() != inValue)
+		return;
+	if (IsCurrentMainTask()) {
+		MainTaskWait(inVariable, inValue, -1);
+		return;
+	}
+	VQzProcessInfo* record = GetCurrentProcessRecord();
+	if (!record) {
+		VTask::GetMain()->YieldToFiber();	// a fiber of no process: this scheduler never resumes it
+		return;
+	}
+	record->fWatched = inVariable;
+	record->fWatchedValue = inValue;
+	record->fWaitWhileEqual = true;
+	VTask::GetMain()->YieldToFiber();
+	if ((record = ResumedRecord()) != nullptr)
+		record->fWatched = nullptr;
+}
+
+void VQzScheduler::WaitWhileEqualFor(const std::atomic<sLONG>* inVariable, sLONG inValue, sLONG inMilliseconds)
+{
+	if (inVariable->load() != inValue)
+		return;
+	double ticks = double(sLONG8(inMilliseconds) * 60 / 1000);
+	if (IsCurrentMainTask()) {
+		MainTaskWait(inVariable, inValue, Now() + TicksToClock(std::max(ticks, 0.0)));
+		return;
+	}
+	VQzProcessInfo* record = GetCurrentProcessRecord();
+	if (!record) {
+		VTask::GetMain()->YieldToFiber();
+		return;
+	}
+	// A wait shorter than a tick still lasts one: the process gives up its slice.
+	record->fWaitLength = ticks > 0 ? ticks : 1;
+	record->fWatched = inVariable;
+	record->fWatchedValue = inValue;
+	record->fWaitWhileEqual = true;
+	record->fWaitDeadline = Now() + TicksToClock(record->fWaitLength);
+	VTask::GetMain()->YieldToFiber();
+	if ((record = ResumedRecord()) != nullptr)
+		record->fWatched = nullptr;
+}
+
+void VQzScheduler::MainTaskWait(const std::atomic<sLONG>* inVariable, sLONG inValue, sLONG8 inEnd)
+{
+	bool account = fAccountingDepth == 0;
+	sLONG category = account ? EnterMainAccounting() : 0;
+	do {
+		ServerIdleWork();
+		if (fGateClosed.load())
+			VTask::GetCurrent()->ExecuteMessages(false);
+		RunProcessesFrom(1, false);
+		RegisterPendingProcesses();
+		if (inVariable->load() != inValue)
+			break;
+		sLONG8 now = Now();
+		if (inEnd >= 0 && now >= inEnd)
+			break;
+		// Nothing ready: sleep until a wake, an event, the nearest deadline or the next poll.
+		double ticks = 0;
+		if (MayWaitForSystemEvents() && GetProcessesReadiness(now, ticks, false) == 0) {
+			ticks = std::min(ticks, kMainWaitPoll);
+			if (inEnd >= 0)
+				ticks = std::min(ticks, ClockToTicks(inEnd - now));
+			WaitAndRouteSystemEvent(ticks);
+		}
+	} while (inVariable->load() == inValue && (inEnd < 0 || Now() < inEnd));
+	if (account)
+		LeaveMainAccounting(category);
+}
+
+void VQzScheduler::AdjustBusyCount(bool inLeave)
+{
+	PassGate();
+	sLONG delta = inLeave ? -1 : 1;
+	if (VQzProcessInfo* record = GetCurrentProcessRecord())
+		record->fBusyCount.fetch_add(delta);
+	fBusyCount.fetch_add(delta);
+}
+
+sLONG VQzScheduler::GetBusyCount() const
+{
+	VQzProcessInfo* record = GetCurrentProcessRecord();
+	return record ? record->fBusyCount.load() : 0;
+}
+
+void VQzScheduler::SetBusyCount(sLONG inCount)
+{
+	PassGate();
+	if (VQzProcessInfo* record = GetCurrentProcessRecord())
+		fBusyCount.fetch_add(inCount - record->fBusyCount.exchange(inCount));
+}
+
+bool VQzScheduler::MayWaitForSystemEvents()
+{
+	if (fHoldOff && Now() < fHoldOffEnd)
+		return false;
+	fHoldOff = false;
+	return fBusyCount.load() == 0;
+}
+
+void VQzScheduler::AdjustNoInterruptCount(bool inDecrement) { AdjustProcessNoInterruptCount(fCurrentNumber, inDecrement); }
+
+void VQzScheduler::WakeMainTask()
+{
+	// Fibers run on the main thread: the main task looks at what they changed before it
+	// sleeps. A wake from a thread is kept even when the main task does not wait yet.
+	if (!VTask::GetCurrent()->IsCooperative())
+		fEvents->Wake();
+}
+
+void VQzScheduler::AdjustMessageLoopCount(bool inIncrement)
+{
+	if (VQzProcessInfo* record = GetCurrentProcessRecord())
+		record->fMessageLoopCount += inIncrement ? 1 : -1;
+}
+
+// --- Gate and hold-off
+
+void VQzScheduler::CloseGate()
+{
+	fGate.Reset();
+	fGateClosed.store(true);
+}
+
+void VQzScheduler::OpenGate()
+{
+	fGateClosed.store(false);
+	fGate.Unlock();
+}
+
+void VQzScheduler::PassGate()
+{
+	if (fGateClosed.load() && !IsCurrentMainTask())
+		fGate.Lock();
+}
+
+void VQzScheduler::HoldOffSystemEventWait()
+{
+	fHoldOffEnd = Now() + TicksToClock(12);
+	fHoldOff = true;
+}
+
+// --- Waits and counts of processes
+
+void VQzScheduler::AbortProcessStatusWait(sLONG inNumber)
+{
+	VQzProcessInfo* record = GetProcessRecord(inNumber);
+	if (record && record->fStatus)
+		record->fStatus->store(kAbortedStatusWait);
+}
+
+VQzProcessInfo* VQzScheduler::SetCurrentProcessStatusWait(std::atomic<sLONG>* inStatus)
+{
+	VQzProcessInfo* record = GetCurrentProcessRecord();
+	if (record)
+		record->fStatus = inStatus;
+	return record;
+}
+
+sLONG VQzScheduler::WaitForStatus(std::atomic<sLONG>* inStatus)
+{
+	while (inStatus->load() > 0) {
+		if (IsCurrentMainTask()) {
+			sLONG value = inStatus->load();
+			MainTaskWait(inStatus, value, Now() + TicksToClock(kMainWaitPoll));
+			continue;
+		}
+		if (!SetCurrentProcessStatusWait(inStatus)) {
+			VTask::GetMain()->YieldToFiber();
+			continue;
+		}
+		YieldToMainTask();
+		if (VQzProcessInfo* record = ResumedRecord())
+			record->fStatus = nullptr;
+		if (!sScheduler)
+			break;
+	}
+	return inStatus->load();
+}
+
+void VQzScheduler::WaitForProcessEvent(double inTicks)
+{
+	VQzProcessInfo* record = GetCurrentProcessRecord();
+	if (!record)
+		return;
+	VTask* task = record->fTask.Get();
+	++fEventWaiters;
+	record->fWaitingForEvent = true;
+	record->fWaitLength = inTicks;
+	record->fQueueStamp = task->GetMessageQueueStamp();
+	sLONG userState = task->PushUserState(kEventWaitUserState);
+	record->fWaitDeadline = Now() + TicksToClock(inTicks);
+	if (!IsCurrentMainTask()) {
+		YieldToMainTask();
+	} else if (fAccountingDepth == 0) {
+		sLONG category = EnterMainAccounting();
+		MainIdlePass(true, true);
+		LeaveMainAccounting(category);
+	} else if (fTable.size() == 1) {
+		WaitAndRouteSystemEvent(inTicks);
+	} else {
+		MainIdlePass(true, true);
+	}
+	if (sScheduler == this) {
+		if ((record = GetCurrentProcessRecord()) != nullptr) {
+			record->fWaitingForEvent = false;
+			record->fWaitLength = 0;
+		}
+		--fEventWaiters;
+	}
+	task->PopUserState(userState);
+}
+
+bool VQzScheduler::GetNextProcessEvent(double inTicks, VSystemEvent& outEvent)
+{
+	auto take = [&] {
+		VQzProcessInfo* record = GetCurrentProcessRecord();
+		if (!record || record->fEvents.empty())
+			return false;
+		outEvent = record->fEvents.front();
+		record->fEvents.pop_front();
+		return true;
+	};
+	if (take())
+		return true;
+	WaitForProcessEvent(inTicks);
+	return sScheduler == this && take();
+}
+
+void VQzScheduler::AdjustProcessSuspendCount(sLONG inNumber, bool inIncrement)
+{
+	if (VQzProcessInfo* record = GetProcessRecord(inNumber))
+		record->fSuspendCount += inIncrement ? 1 : -1;
+}
+
+bool VQzScheduler::IsProcessSuspended(sLONG inNumber) const
+{
+	VQzProcessInfo* record = GetProcessRecord(inNumber);
+	return record && record->fSuspendCount > 0;
+}
+
+void VQzScheduler::AdjustProcessNoInterruptCount(sLONG inNumber, bool inDecrement)
+{
+	if (inNumber == -1) {
+		fSwitchingSuspension.fetch_add(inDecrement ? -1 : 1);
+		return;
+	}
+	if (VQzProcessInfo* record = GetProcessRecord(inNumber))
+		record->fNoInterruptCount += inDecrement ? -1 : 1;
+}
+
+void VQzScheduler::ExpireProcessEventWait(sLONG inNumber)
+{
+	VQzProcessInfo* record = GetProcessRecord(inNumber);
+	if (record && record->fWaitingForEvent)
+		record->fWaitDeadline = Now();
+}
+
+bool VQzScheduler::HasPendingProcessMessage(sLONG inNumber) const
+{
+	VQzProcessInfo* record = GetProcessRecord(inNumber);
+	return record && record->fMessageToExecute;
+}
+
+void VQzScheduler::SetProcessMessage(sLONG inNumber, VMessage* inMessage)
+{
+	VQzProcessInfo* record = GetProcessRecord(inNumber);
+	if (!record || record->fExecutingMessage)
+		return;
+	if (inMessage)
+		inMessage->Retain();
+	if (record->fMessageToExecute)
+		record->fMessageToExecute->Release();
+	record->fMessageToExecute = inMessage;
+}
+
+void VQzScheduler::RecordLowestFreeStack(sLONG inNumber, sLONG inFree)
+{
+	VQzProcessInfo* record = GetProcessRecord(inNumber);
+	if (record && (record->fLowestFreeStack < 0 || inFree < record->fLowestFreeStack))
+		record->fLowestFreeStack = inFree;
+}
+
+sLONG VQzScheduler::GetProcessLowestFreeStack(sLONG inNumber) const
+{
+	VQzProcessInfo* record = GetProcessRecord(inNumber);
+	return record ? record->fLowestFreeStack : VTask::GetCurrentFreeStackSize();
+}
+
+// --- The main task's idle pass
+
+void VQzScheduler::MainIdlePass(bool inWait, bool inFull)
+{
+	if (!inWait) {
+		ServerIdleWork();
+	} else {
+		bool waiting = true;
+		while (waiting) {
+			sLONG activity = ServerIdleWork();
+			double ticks = 0;
+			if (!MayWaitForSystemEvents() || fEventWaiters <= 0 || !ComputeSystemEventWait(activity, ticks))
+				break;
+			if (!WaitAndRouteSystemEvent(ticks))
+				break;
+			// Events came: take the others at once while someone waits for them.
+			for (;;) {
+				if (!MayWaitForSystemEvents() || fEventWaiters <= 0)
+					break;
+				ServerIdleWork();
+				if (!WaitAndRouteSystemEvent(0)) {
+					waiting = false;
+					break;
+				}
+			}
+		}
+	}
+	if (inFull || fGateClosed.load())
+		VTask::GetCurrent()->ExecuteMessages(true);
+	RunProcessesFrom(1, false);
+	if (inFull)
+		RegisterPendingProcesses();
+}
+
+void VQzScheduler::RunWhile(const std::function<bool()>& inPredicate)
+{
+	while (inPredicate()) {
+		MainIdlePass(true, true);
+		if (!inPredicate())
+			break;
+		double ticks = 0;
+		sLONG8 now = Now();
+		if (MayWaitForSystemEvents() && !VTask::GetMain()->IsAnyMessagePending() && GetProcessesReadiness(now, ticks, false) == 0)
+			WaitAndRouteSystemEvent(std::min(ticks, double(fTiming.fMaxTime / 256)));
+	}
+}
+
+sLONG VQzScheduler::GetProcessesReadiness(sLONG8 inNow, double& outTicks, bool inWithMainTask) const
+{
+	outTicks = 0;
+	sLONG8 nearest = inNow + TicksToClock(kReadinessHorizon);
+	if (inWithMainTask && VTask::GetMain()->IsAnyMessagePending())
+		return 2;
+	size_t first = inWithMainTask && fTable.size() == 1 ? 0 : 1;
+	for (size_t number = first; number < fTable.size(); ++number) {
+		const VQzProcessInfo* record = fTable[number].get();
+		// A suspended process cannot run: it keeps nobody awake.
+		if (!record || record->fHeld || record->fSuspendCount != 0)
+			continue;
+		bool ready = false;
+		if (record->fWatched)
+			ready = (record->fWatched->load() != record->fWatchedValue) == record->fWaitWhileEqual;
+		if (record->fStatus && record->fStatus->load() <= 0)
+			ready = true;
+		if (!record->fWatched && !record->fStatus && record->fWaitLength <= 0)
+			ready = true;
+		if (record->fWaitingForEvent && (record->fTask->GetMessageQueueStamp() != record->fQueueStamp || !record->fEvents.empty()))
+			ready = true;
+		if (ready)
+			return 2;
+		if (record->fWaitLength != 0) {
+			if (inNow >= record->fWaitDeadline)
+				return 2;
+			nearest = std::min(nearest, record->fWaitDeadline);
+		}
+	}
+	outTicks = std::fabs(ClockToTicks(nearest - inNow));
+	return 0;
+}
+
+bool VQzScheduler::ComputeSystemEventWait(sLONG inActivity, double& outTicks) const
+{
+	double nearest = 0;
+	sLONG8 now = Now();
+	bool busy = inActivity == 2 || GetProcessesReadiness(now, nearest) == 2;
+	if (busy) {
+		outTicks = fTiming.fMinTime / 256;
+		return ClockToTicks(now - fLastSystemWait) >= std::max<sLONG>(fTiming.fTicksBetween, 1);
+	}
+	outTicks = fTiming.fMaxTime / 256;
+	if (nearest < outTicks)
+		outTicks = nearest;
+	return true;
+}
+
+bool VQzScheduler::WaitForSystemEvent(double inTicks, VSystemEvent& outEvent)
+{
+	fLastSystemWait = Now();
+	VTask::FlushCPUAccounting();
+	bool came = fEvents->WaitForEvent(std::max(inTicks, 0.0), outEvent);
+	VTask::FlushCPUAccounting();
+	return came;
+}
+
+bool VQzScheduler::WaitAndRouteSystemEvent(double inTicks)
+{
+	LeaveMainAccounting(kSystemWait);
+	VSystemEvent event;
+	bool came = WaitForSystemEvent(inTicks, event);
+	EnterMainAccounting();
+	LeaveMainAccounting(kPreDispatch);
+	EnterMainAccounting();
+	if (!came)
+		return false;
+	if (event.fProcess != 0) {
+		if (VQzProcessInfo* record = GetProcessRecord(event.fProcess)) {
+			record->fEvents.push_back(event);
+			if (!record->fMessageToExecute && record->fWaitingForEvent) {
+				RunProcessSlice(event.fProcess);
+				return true;
+			}
+			return false;
+		}
+	}
+	LeaveMainAccounting(kSystemWait);
+	if (fMainEventHandler)
+		fMainEventHandler(event);
+	EnterMainAccounting();
+	return true;
+}
+
+// --- Server activity
+
+void VQzScheduler::NoteClientRequest()
+{
+	sLONG8 tick = sLONG8(ClockToTicks(Now()));
+	fActivity[size_t(tick % 60)].fetch_add(1);
+}
+
+sLONG VQzScheduler::ServerIdleWork()
+{
+	if (fInServerIdle)
+		return 2;
+	fInServerIdle = true;
+	sLONG8 tick = sLONG8(ClockToTicks(Now()));
+	sLONG slot = sLONG(tick % 60);
+	if (slot != fLastClearedSlot) {
+		fLastClearedSlot = slot;
+		for (sLONG8 k = 30; k >= 1; --k)
+			fActivity[size_t((tick + k) % 60)].store(0);
+	}
+	sLONG lookBack = fTiming.fMinTime != 0 ? 2 : 20;
+	sLONG answer = 1;
+	for (sLONG8 k = 0; k < lookBack && answer == 1; ++k) {
+		if (fActivity[size_t((tick - k + 60 * 60) % 60)].load() > 0)
+			answer = 2;
+	}
+	fInServerIdle = false;
+	return answer;
+}
+
+// --- Accounting
+
+sLONG VQzScheduler::EnterMainAccounting()
+{
+	++fAccountingDepth;
+	sLONG previous = fCategory;
+	fCategory = kMainWork;
+	return previous;
+}
+
+void VQzScheduler::LeaveMainAccounting(sLONG inCategory)
+{
+	--fAccountingDepth;
+	fCategory = inCategory;
+}

@@ -1,0 +1,220 @@
+#pragma once
+
+// The main task's scheduler of cooperative language processes. Each process is a fiber of
+// the main thread with a record in the process table (index = process number, 0 the main
+// task). A process runs for a slice of one tick (1/60 s) and gives the processor back; the
+// main task then runs every other ready process once, in number order, and sleeps in the
+// system event wait when nothing is ready, for as long as the timing settings allow. Only
+// RunProcessSlice and YieldToMainTask switch fibers.
+
+#include "app/scheduler/VSystemEventSource.h"
+#include "platform/base/IFiberScheduler.h"
+#include "platform/base/VCriticalSection.h"
+#include "platform/base/VSyncEvent.h"
+#include "platform/base/VTask.h"
+#include "runtime/tasks/ProcessSeams.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class VQzTask;
+
+// The three timing settings: ticks between two system event waits while processes are
+// ready, and the shortest and longest waits in 1/256 tick.
+struct VSchedulerTiming {
+	ulmo::sWORD fTicksBetween = 0;
+	ulmo::sWORD fMinTime = 0;
+	ulmo::sWORD fMaxTime = 2048;
+	bool operator==(const VSchedulerTiming&) const = default;
+};
+
+// The scheduler's record of one process.
+class VQzProcessInfo {
+public:
+	VQzProcessInfo(ulmo::sLONG inNumber, ulmo::VTask* inTask, ulmo::sLONG inSliceTicks);
+	~VQzProcessInfo();
+	VQzProcessInfo(const VQzProcessInfo&) = delete;
+	VQzProcessInfo& operator=(const VQzProcessInfo&) = delete;
+
+	const ulmo::sLONG fNumber;
+	const ulmo::VRefPtr<ulmo::VTask> fTask;
+	const ulmo::sLONG fSlice;	// ticks
+	bool fHeld = false;	// not run until quitting is requested
+	bool fWaitingForEvent = false;
+	ulmo::sLONG fSuspendCount = 0;
+	double fWaitLength = 0;	// ticks; 0 without a time limit or without a wait
+	ulmo::sLONG8 fWaitDeadline = 0;	// clock time
+	std::atomic<ulmo::sLONG>* fStatus = nullptr;	// waits while *fStatus > 0
+	ulmo::uLONG fQueueStamp = 0;
+	const std::atomic<ulmo::sLONG>* fWatched = nullptr;
+	ulmo::sLONG fWatchedValue = 0;
+	bool fWaitWhileEqual = true;	// the sense of the watched-variable wait
+	ulmo::sLONG fNoInterruptCount = 0;
+	ulmo::sLONG fLowestFreeStack = -1;
+	std::atomic<ulmo::sLONG> fBusyCount{ 0 };
+	ulmo::sLONG fMessageLoopCount = 0;
+	ulmo::VMessage* fMessageToExecute = nullptr;	// retained; executed at the next resumption
+	bool fExecutingMessage = false;
+	std::deque<VSystemEvent> fEvents;
+	// Swapped at every switch.
+	VQzTask* fSavedProcess = nullptr;
+	int16_t fSavedMemError = 0;
+};
+
+class VQzScheduler : public ulmo::IFiberScheduler, public IProcessScheduler {
+public:
+	// The installed scheduler, null before InstallMainTaskScheduler and after its removal.
+	static VQzScheduler* Get();
+	// Main task only: makes the scheduler over the event source and installs it as the
+	// toolkit's fiber scheduler and the processes' scheduler. False when one is installed.
+	static bool InstallMainTaskScheduler(ISystemEventSource* inEvents);
+	// Puts the previous schedulers back and deletes this one; fibers still registered are
+	// handed back to the toolkit, which runs them to their end.
+	static void RemoveMainTaskScheduler();
+
+	// --- IFiberScheduler
+	void YieldIfSliceOver() override;
+	void YieldToOthers() override;
+	void WaitWhileEqual(const std::atomic<ulmo::sLONG>* inVariable, ulmo::sLONG inValue) override;
+	void WaitWhileEqualFor(const std::atomic<ulmo::sLONG>* inVariable, ulmo::sLONG inValue, ulmo::sLONG inMilliseconds) override;
+	void AdjustBusyCount(bool inLeave) override;
+	bool MayWaitForSystemEvents() override;
+	void UpdateCurrentProcessWindows() override {}
+	void AdjustNoInterruptCount(bool inDecrement) override;
+	// Threads (or code outside any task) only: ends the main task's system event wait.
+	void WakeMainTask() override;
+	void RequestSystemEventPoll() override { fLastSystemWait = 0; }
+	void AdjustMessageLoopCount(bool inIncrement) override;
+
+	// --- IProcessScheduler
+	// On the main task the record is registered at once; from other tasks it waits in the
+	// pending records until the main task's next full idle pass.
+	ulmo::sLONG AddProcess(ulmo::sLONG inNumber, ulmo::VTask* inTask, ulmo::sLONG inSliceTicks, ulmo::sLONG inLayer) override;
+	void AbortProcessStatusWait(ulmo::sLONG inNumber) override;
+
+	// --- Processes
+	void RegisterPendingProcesses();
+	void RemoveProcessRecord(ulmo::sLONG inNumber);
+	VQzProcessInfo* GetProcessRecord(ulmo::sLONG inNumber) const;
+	VQzProcessInfo* GetCurrentProcessRecord() const;
+	bool HasProcessRecord(ulmo::sLONG inNumber) const { return GetProcessRecord(inNumber) != nullptr; }
+	ulmo::sLONG GetCurrentProcessNumber() const { return fCurrentNumber; }
+	// Runs one slice of the process when it is ready; true when it ran.
+	bool TryRunProcess(ulmo::sLONG inNumber, bool inTimedOnly);
+	ulmo::TaskState RunProcessSlice(ulmo::sLONG inNumber);
+	// In a process: gives the processor to the main task; a resumption first executes the
+	// process's pending message.
+	void YieldToMainTask();
+	void RunAllProcessesOnce();
+	// One pass of the main task's loop: waits for system events when allowed (inWait),
+	// executes the main task's messages (inFull), runs the ready processes, and registers
+	// the pending ones (inFull).
+	void MainIdlePass(bool inWait, bool inFull);
+	// The main task's run loop until the predicate answers false: idle passes, and sleeps in
+	// the system event wait while nothing is ready.
+	void RunWhile(const std::function<bool()>& inPredicate);
+
+	// --- Waits of the current process
+	void WaitForProcessEvent(double inTicks);
+	// The next event posted to the current process, waiting up to the ticks; false when none.
+	bool GetNextProcessEvent(double inTicks, VSystemEvent& outEvent);
+	VQzProcessInfo* SetCurrentProcessStatusWait(std::atomic<ulmo::sLONG>* inStatus);
+	// Waits until *inStatus drops to 0 or below (or is aborted); answers the value.
+	ulmo::sLONG WaitForStatus(std::atomic<ulmo::sLONG>* inStatus);
+	void AdjustProcessSuspendCount(ulmo::sLONG inNumber, bool inIncrement);
+	bool IsProcessSuspended(ulmo::sLONG inNumber) const;
+	void AdjustProcessNoInterruptCount(ulmo::sLONG inNumber, bool inDecrement);
+	void ExpireProcessEventWait(ulmo::sLONG inNumber);
+	bool HasPendingProcessMessage(ulmo::sLONG inNumber) const;
+	// Queues the message (retained) for the process's next resumption.
+	void SetProcessMessage(ulmo::sLONG inNumber, ulmo::VMessage* inMessage);
+	void RecordLowestFreeStack(ulmo::sLONG inNumber, ulmo::sLONG inFree);
+	ulmo::sLONG GetProcessLowestFreeStack(ulmo::sLONG inNumber) const;
+
+	// --- Busy counts, gate and hold-off (any thread)
+	ulmo::sLONG GetBusyCount() const;
+	void SetBusyCount(ulmo::sLONG inCount);
+	ulmo::sLONG GetTotalBusyCount() const { return fBusyCount.load(); }
+	void CloseGate();
+	void OpenGate();
+	void PassGate();
+	void HoldOffSystemEventWait();
+	void EndHoldOff() { fHoldOff = false; }
+	ulmo::sLONG GetSwitchingSuspension() const { return fSwitchingSuspension.load(); }
+
+	// --- Timing
+	VSchedulerTiming GetTimingSettings() const { return fTiming; }
+	void SetTimingSettings(const VSchedulerTiming& inTiming) { fTiming = inTiming; }
+	static ulmo::sLONG EncodeSchedulerSettings(const VSchedulerTiming& inTiming);
+	// Keeps the current min time when the decoded one exceeds the decoded max time.
+	VSchedulerTiming DecodeSchedulerSettings(ulmo::sLONG inCode) const;
+	// 0, 1 or 2; 3 when the values are no preset's.
+	static ulmo::sLONG FindSchedulerPreset(const VSchedulerTiming& inTiming);
+	// Preset 0, 1 or 2; all zero for any other number.
+	static VSchedulerTiming GetSchedulerPreset(ulmo::sLONG inPreset);
+
+	// --- Server activity: the server side counts each client request received.
+	void NoteClientRequest();
+
+	// --- Events the main task takes for no process go to this handler (none: dropped).
+	void SetMainEventHandler(std::function<void(const VSystemEvent&)> inHandler) { fMainEventHandler = std::move(inHandler); }
+
+	// --- Clock: monotonic, in nanoseconds; a tick is 1/60 s.
+	static ulmo::sLONG8 Now();
+	static ulmo::sLONG8 TicksToClock(double inTicks);
+	static double ClockToTicks(ulmo::sLONG8 inDifference);
+
+	// --- Accounting of the main task's time
+	ulmo::sLONG EnterMainAccounting();
+	void LeaveMainAccounting(ulmo::sLONG inCategory);
+	ulmo::sLONG GetMainAccountingDepth() const { return fAccountingDepth; }
+
+protected:
+	~VQzScheduler() override;
+
+private:
+	explicit VQzScheduler(ISystemEventSource* inEvents);
+
+	// Under no lock, main task only; answers n or -1 (the record is then deleted).
+	ulmo::sLONG RegisterProcess(std::unique_ptr<VQzProcessInfo> inRecord);
+	void ResumeRecord(VQzProcessInfo& ioRecord);
+	void RunProcessesFrom(ulmo::sLONG inFirst, bool inTimedOnly);
+	void MainTaskWait(const std::atomic<ulmo::sLONG>* inVariable, ulmo::sLONG inValue, ulmo::sLONG8 inEnd);
+	// 2 when something is ready, else 0; outTicks: until the nearest deadline. The main
+	// task's own waits leave it out (inWithMainTask false): it is the one asking.
+	ulmo::sLONG GetProcessesReadiness(ulmo::sLONG8 inNow, double& outTicks, bool inWithMainTask = true) const;
+	bool ComputeSystemEventWait(ulmo::sLONG inActivity, double& outTicks) const;
+	bool WaitAndRouteSystemEvent(double inTicks);
+	bool WaitForSystemEvent(double inTicks, VSystemEvent& outEvent);
+	ulmo::sLONG ServerIdleWork();
+	bool IsQuitRequested() const { return false; }
+	bool IsCurrentMainTask() const { return ulmo::VTask::GetCurrent()->IsMain(); }
+
+	std::vector<std::unique_ptr<VQzProcessInfo>> fTable;
+	std::vector<std::unique_ptr<VQzProcessInfo>> fPending;
+	ulmo::VCriticalSection fPendingLock;
+	std::atomic<ulmo::sLONG> fBusyCount{ 0 };
+	ulmo::sLONG8 fHoldOffEnd = 0;
+	bool fHoldOff = false;
+	ulmo::sLONG fEventWaiters = 0;
+	ulmo::sLONG8 fLastSystemWait = 0;
+	VSchedulerTiming fTiming;
+	std::atomic<bool> fGateClosed{ false };
+	ulmo::VSyncEvent fGate;
+
+	ulmo::sLONG fCurrentNumber = 0;
+	ulmo::sLONG fAccountingDepth = 1;
+	ulmo::sLONG fCategory = 0;
+	ulmo::sLONG8 fSliceDeadline = 0;
+	std::atomic<ulmo::sLONG> fSwitchingSuspension{ 0 };
+	ulmo::VRefPtr<ulmo::IFiberScheduler> fPreviousScheduler;
+	IProcessScheduler* fPreviousProcessScheduler = nullptr;
+	ulmo::VRefPtr<ISystemEventSource> fEvents;
+	std::function<void(const VSystemEvent&)> fMainEventHandler;
+
+	std::atomic<ulmo::sLONG> fActivity[60] = {};
+	ulmo::sLONG fLastClearedSlot = -1;
+	bool fInServerIdle = false;
+};

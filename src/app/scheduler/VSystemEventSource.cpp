@@ -1,0 +1,55 @@
+#include "app/scheduler/VSystemEventSource.h"
+
+#include <chrono>
+
+using namespace ulmo;
+
+void VHeadlessEventSource::PostEvent(const VSystemEvent& inEvent)
+{
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fEvents.push_back(inEvent);
+	}
+	fCondition.notify_all();
+}
+
+void VHeadlessEventSource::Wake()
+{
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fWoken = true;
+	}
+	fCondition.notify_all();
+}
+
+bool VHeadlessEventSource::WaitForEvent(double inTicks, VSystemEvent& outEvent)
+{
+	std::unique_lock<std::mutex> lock(fMutex);
+	auto ready = [this] { return fWoken || !fEvents.empty(); };
+	if (!ready() && inTicks > 0) {
+		++fWaits;
+		fCondition.wait_for(lock, std::chrono::duration<double>(inTicks / 60.0), ready);
+	}
+	if (!fEvents.empty()) {
+		outEvent = fEvents.front();
+		fEvents.pop_front();
+		return true;
+	}
+	if (fWoken) {
+		fWoken = false;
+		++fWakes;
+	}
+	return false;
+}
+
+sLONG VHeadlessEventSource::GetWaitCount() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fWaits;
+}
+
+sLONG VHeadlessEventSource::GetWakeCount() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fWakes;
+}

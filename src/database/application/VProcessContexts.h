@@ -1,0 +1,18 @@
+#pragma once
+
+// The database object's side of a language process: the database context (option 0x04)
+// and the language context (option 0x08) made for the process over the open database, and
+// closed in order when it ends.
+
+#include "runtime/tasks/ProcessSeams.h"
+
+class VProcessContexts : public IProcessContexts {
+public:
+	static VProcessContexts& Get();
+	static void Install();
+
+	bool NewBaseContext(VQzDatabase* inDatabase, VQzTask* inProcess) override;
+	bool AttachToMainProcess(VQzDatabase* inDatabase, VQzTask* inProcess) override;
+	void CleanUpTopLevel(VQzTask* inProcess) override;
+	void CloseContexts(VQzTask* inProcess) override;
+};

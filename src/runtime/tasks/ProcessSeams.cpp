@@ -1,0 +1,34 @@
+#include "runtime/tasks/ProcessSeams.h"
+
+#include "platform/base/VTask.h"
+#include "runtime/tasks/VQzTask.h"
+
+using namespace ulmo;
+
+sLONG VToolkitProcessScheduler::AddProcess(sLONG inNumber, VTask* inTask, sLONG, sLONG)
+{
+	return inNumber >= 1 && inTask && inTask->Run() ? inNumber : -1;
+}
+
+ProcessWindowRef VPlaceholderProcessShell::NewProcessWindow(VQzTask* inProcess, const VProcessWindowRect&)
+{
+	return inProcess ? ProcessWindowRef(inProcess->GetNumber()) : 0;
+}
+
+VServiceSlot<IProcessScheduler>& ProcessSchedulerSlot()
+{
+	static VServiceSlotWith<IProcessScheduler, VToolkitProcessScheduler> slot;
+	return slot;
+}
+
+VServiceSlot<IProcessContexts>& ProcessContextsSlot()
+{
+	static VServiceSlotWith<IProcessContexts, VNoProcessContexts> slot;
+	return slot;
+}
+
+VServiceSlot<IProcessShell>& ProcessShellSlot()
+{
+	static VServiceSlotWith<IProcessShell, VPlaceholderProcessShell> slot;
+	return slot;
+}

@@ -1,0 +1,303 @@
+#include "runtime/tasks/VQzTask.h"
+
+#include "runtime/RuntimeHooks.h"
+#include "runtime/tasks/VQzTaskManager.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<sLONG> sLastUniqueID{ 0 };
+
+// Only the scheduler writes it, on the main thread; threads read null.
+VQzTask* sCurrentCooperative = nullptr;
+
+}	// namespace
+
+// --- Options
+
+VTaskStartupOptions::VTaskStartupOptions(sLONG inFlags, VQzDatabase* inDatabase) : VTaskStartupOptions(inFlags, inDatabase, VUUID(), VUUID()) {}
+
+VTaskStartupOptions::VTaskStartupOptions(sLONG inFlags, VQzDatabase* inDatabase, const VUUID& inEngineContextID, const VUUID& inLogID)
+    : fFlags(inFlags)
+    , fDatabase(inDatabase)
+    , fEngineContextID(inEngineContextID)
+    , fLogID(inLogID)
+    , fCreator(VTask::GetCurrent())
+{
+}
+
+// --- The process object
+
+VQzTask::VQzTask(sLONG inNumber, VTask* inTask, ProcessEntryRoutine inEntry, sLONG inType, VQzSecurityToken* inToken, VTaskStartupOptions* inOptions, IRefCountable* inParameters)
+    : fNumber(inNumber)
+    , fUniqueID(++sLastUniqueID)
+    , fType(inType)
+    , fTask(inTask)
+    , fOptions(inOptions)
+    , fParameters(inParameters)
+    , fEntry(std::move(inEntry))
+    , fToken(inToken)
+{
+}
+
+VQzTask::~VQzTask()
+{
+	// A process whose task never ran still holds what its creator handed it.
+	if (fLanguageContext || fBaseContext)
+		ProcessContextsSlot().Get().CloseContexts(this);
+}
+
+VDBLanguageContext* VQzTask::GetLanguageContext() const
+{
+	if (IsPreemptive())
+		return nullptr;
+	VTask* current = VTask::GetCurrent();
+	if (!current->IsCooperative())
+		return nullptr;
+	return fLanguageContext;
+}
+
+VQzSecurityToken* VQzTask::GetSecurityToken() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return RetainRefCountable(fToken.Get());
+}
+
+void VQzTask::SetSecurityToken(VQzSecurityToken* inToken)
+{
+	VRefPtr<VQzSecurityToken> old;	// released outside the lock
+	StLocker<VCriticalSection> lock(fLock);
+	old = std::move(fToken);
+	fToken.Set(inToken);
+}
+
+void VQzTask::SetStartState(sLONG inState)
+{
+	fStartState.store(inState);
+	if (VTask* creator = fOptions->GetCreator(); creator && (inState == kProcessStartFailed || inState == kProcessRunning))
+		creator->SetMessageQueueEvent();
+}
+
+sLONG VQzTask::RunProcessTask(VTask* inTask)
+{
+	VQzTaskManager* manager = VQzTaskManager::Get();
+	if (!manager)
+		return 0;
+	VRefPtr<VQzTask> process(manager->FindProcess(sLONG(inTask->GetKindData())), false);
+	if (!process || process->GetTask() != inTask)
+		return 0;
+	inTask->SetData(manager->GetDataKey(), process.Get());
+	if (inTask->IsCooperative())
+		SetCurrentCooperativeProcess(process.Get());
+	process->StartProcess();
+	process->EndProcess();
+	inTask->SetData(manager->GetDataKey(), nullptr);
+	return 0;
+}
+
+void VQzTask::StartProcess()
+{
+	VQzDatabase* database = fOptions->GetDatabase();
+	IProcessContexts& contexts = ProcessContextsSlot().Get();
+	bool started = true;
+	if (database && fOptions->Has(kProcessDatabaseContext))
+		started = contexts.NewBaseContext(database, this);
+	if (started && database && fOptions->Has(kProcessLanguageContext))
+		started = contexts.AttachToMainProcess(database, this);
+	if (started && database && fOptions->Has(kProcessOwnWindow))
+		started = fLanguageContext && OpenProcessWindow();
+	if (!started) {
+		SetStartState(kProcessStartFailed);
+		return;
+	}
+	SetStartState(kProcessRunning);
+	if (fEntry)
+		fEntry(this, fParameters.Get());
+	fStartState.store(kProcessEntryReturned);
+	if (fLanguageContext)
+		contexts.CleanUpTopLevel(this);
+}
+
+void VQzTask::EndProcess()
+{
+	ProcessShellSlot().Get().CloseProcessWindows(this);
+	fProcessWindow = 0;
+	ProcessContextsSlot().Get().CloseContexts(this);
+	SetSecurityToken(nullptr);
+	fParameters = nullptr;
+}
+
+VProcessWindowRect VQzTask::ComputeProcessWindowRect(sLONG inNumber, sLONG inToolBarHeight, const VProcessWindowRect& inScreen)
+{
+	VProcessWindowRect rect{ 50, 50, 540, 310 };
+	rect.fTop += inToolBarHeight;
+	rect.fBottom += inToolBarHeight;
+	sLONG dx = 10 * inNumber - 30;
+	sLONG dy = 20 * inNumber - 60;
+	rect.fLeft += dx;
+	rect.fRight += dx;
+	rect.fTop += dy;
+	rect.fBottom += dy;
+	rect.fRight = std::min(rect.fRight, inScreen.fRight - 5);
+	rect.fBottom = std::min(rect.fBottom, inScreen.fBottom - 5);
+	if (rect.fBottom - rect.fTop < 200)
+		rect.fTop = rect.fBottom - 200;
+	if (rect.fRight - rect.fLeft < 350)
+		rect.fLeft = rect.fRight - 350;
+	return rect;
+}
+
+bool VQzTask::OpenProcessWindow()
+{
+	IProcessShell& shell = ProcessShellSlot().Get();
+	VProcessWindowRect rect = ComputeProcessWindowRect(fNumber, shell.GetToolBarHeight(), shell.GetMainScreenRect());
+	fProcessWindow = shell.NewProcessWindow(this, rect);
+	return fProcessWindow != 0;
+}
+
+// --- Access
+
+VQzTask* GetCurrentProcessContext()
+{
+	VQzTaskManager* manager = VQzTaskManager::Get();
+	return manager ? static_cast<VQzTask*>(VTask::GetCurrentData(manager->GetDataKey())) : nullptr;
+}
+
+VQzTask* FindProcessByNumber(sLONG inNumber)
+{
+	VQzTaskManager* manager = VQzTaskManager::Get();
+	return manager ? manager->FindProcess(inNumber) : nullptr;
+}
+
+VQzTask* FindProcessOfTask(VTask* inTask) { return FindProcessByNumber(VQzTaskManager::GetTaskProcessNumber(inTask)); }
+
+VQzTask* FindRunningProcess(sLONG inNumber, sLONG inUniqueID)
+{
+	VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
+	if (!process || process->GetUniqueID() != inUniqueID || process->GetStartState() != kProcessRunning)
+		return nullptr;
+	return process.Forget();
+}
+
+void GetProcessName(sLONG inNumber, VString& outName)
+{
+	outName.Clear();
+	if (VQzTaskManager* manager = VQzTaskManager::Get())
+		manager->GetProcessName(inNumber, outName);
+}
+
+bool ProcessExists(sLONG inNumber)
+{
+	VQzTaskManager* manager = VQzTaskManager::Get();
+	return manager && manager->ProcessExists(inNumber);
+}
+
+sLONG CountProcesses()
+{
+	VQzTaskManager* manager = VQzTaskManager::Get();
+	return manager ? manager->CountProcesses() : 0;
+}
+
+sLONG CountAliveProcesses()
+{
+	VQzTaskManager* manager = VQzTaskManager::Get();
+	return manager ? manager->CountAliveProcesses() : 0;
+}
+
+bool IsAnyProcessAlive()
+{
+	VQzTaskManager* manager = VQzTaskManager::Get();
+	return manager && manager->IsAnyProcessAlive();
+}
+
+sLONG GetProcessType(sLONG inNumber)
+{
+	VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
+	return process ? process->GetType() : 0;
+}
+
+void SetProcessType(sLONG inNumber, sLONG inType)
+{
+	VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
+	if (process)
+		process->SetType(inType);
+}
+
+VQzSecurityToken* GetCurrentSecurityToken()
+{
+	VQzTask* current = GetCurrentProcessContext();
+	return current ? current->GetSecurityToken() : nullptr;
+}
+
+void SetProcessSecurityToken(VQzTask* inProcess, VQzSecurityToken* inToken)
+{
+	if (inProcess)
+		inProcess->SetSecurityToken(inToken);
+}
+
+VSize GetStackSizeForType(sLONG inType)
+{
+	// The per-type stack resources ('QSTK' 1 to 10) are not read yet: every type takes the
+	// default, which is also what a preemptive caller gets.
+	(void)inType;
+	return kDefaultProcessStack;
+}
+
+void KillProcess(sLONG inNumber)
+{
+	VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
+	if (!process)
+		return;
+	process->SetRequest(kProcessAbortRequest);
+	process->GetTask()->Kill();
+	ProcessSchedulerSlot().Get().AbortProcessStatusWait(inNumber);
+}
+
+VQzTask* GetCurrentCooperativeProcess() { return VTask::GetCurrent()->IsCooperative() ? sCurrentCooperative : nullptr; }
+
+void SetCurrentCooperativeProcess(VQzTask* inProcess) { sCurrentCooperative = inProcess; }
+
+// --- Creation
+
+sLONG NewProcessWithOptions(ProcessEntryRoutine inEntry, VSize inStackSize, const VString& inName, sLONG inType, VTaskStartupOptions* inOptions, VQzSecurityToken* inToken, IRefCountable* inParameters, sLONG* outUniqueID)
+{
+	if (outUniqueID)
+		*outUniqueID = 0;
+	VQzTaskManager* manager = VQzTaskManager::Get();
+	if (!manager)
+		return -1;
+	VRefPtr<VQzTask> process(manager->NewProcess(std::move(inEntry), inStackSize, inName, inType, inOptions, inToken, inParameters, outUniqueID), false);
+	return process ? process->GetNumber() : -1;
+}
+
+sLONG NewLanguageProcess(ProcessEntryRoutine inEntry, VSize inStackSize, const VString& inName, sLONG inType, sLONG inOptionFlags, IRefCountable* inParameters, sLONG* outUniqueID)
+{
+	VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(inOptionFlags, GetRuntimeDatabases().GetContextDatabase(nullptr)), false);
+	VRefPtr<VQzSecurityToken> token(GetCurrentSecurityToken(), false);
+	return NewProcessWithOptions(std::move(inEntry), inStackSize, inName, inType, options.Get(), token.Get(), inParameters, outUniqueID);
+}
+
+// --- Messages off
+
+StMessageOffSetter::StMessageOffSetter(uint8_t inValue)
+{
+	if (!VTask::GetCurrent()->IsCooperative())
+		return;
+	if (VQzTask* process = GetCurrentCooperativeProcess()) {
+		fNumber = process->GetNumber();
+		fOldValue = process->GetMessagesOff();
+		process->SetMessagesOff(inValue);
+	}
+}
+
+StMessageOffSetter::~StMessageOffSetter()
+{
+	if (fNumber < 0)
+		return;
+	VQzTask* process = GetCurrentCooperativeProcess();
+	if (process && process->GetNumber() == fNumber)
+		process->SetMessagesOff(fOldValue);
+}

@@ -1,0 +1,236 @@
+#pragma once
+
+// A language process: one toolkit task (kind 'qzut', its number as kind data) paired with
+// the VQzTask that carries what the process owns. Cooperative processes are fibers of the
+// main task run by the main-task scheduler; preemptive ones (option 0x80) are threads.
+// VQzTaskManager numbers, stores and finds them.
+
+#include "platform/base/VCriticalSection.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/base/VTask.h"
+#include "platform/base/VUUID.h"
+#include "runtime/tasks/ProcessSeams.h"
+
+#include <atomic>
+#include <functional>
+
+class VDBBaseContext;
+class VDBLanguageContext;
+
+constexpr ulmo::OsType kProcessTaskKind = ulmo::MakeOsType("qzut");
+
+// Stack added to every process's stack, whatever its size.
+constexpr ulmo::VSize kProcessExtraStack = 40960;
+constexpr ulmo::VSize kDefaultProcessStack = 524288;
+
+// Option flags of a new process.
+enum : ulmo::sLONG {
+	kProcessEngineContextOption = 0x01,
+	kProcessOwnWindow = 0x02,
+	kProcessDatabaseContext = 0x04,
+	kProcessLanguageContext = 0x08,
+	kProcessDebugFirstStatement = 0x10,
+	kProcessNoLayer = 0x20,
+	kProcessWaitForStart = 0x40,
+	kProcessPreemptive = 0x80,
+	kProcessWorker = 0x100
+};
+
+// Process types of this subsystem.
+enum : ulmo::sLONG {
+	kApplicationProcessType = -1,
+	kNewProcessType = 4,
+	kWorkerProcessType = 5,
+	kBackgroundEventProcessType = -7,
+	kEventCallProcessType = -8,
+	kBridgeProcessType = -24
+};
+
+// Start states of a process.
+enum : ulmo::sLONG {
+	kProcessStarting = 0,
+	kProcessStartFailed = 1,
+	kProcessRunning = 2,
+	kProcessEntryReturned = 3
+};
+
+// Requests other processes leave for a process (bits of its pending requests).
+enum : ulmo::sLONG {
+	kProcessAbortRequest = 1 << 1,
+	kProcessDelayRequest = 1 << 2,
+	kProcessMessagesRequest = 1 << 3
+};
+
+// The user a process acts for. Stands in for the security manager's token until users and
+// groups exist: a counted token with a user id.
+class VQzSecurityToken : public ulmo::IRefCountable {
+public:
+	explicit VQzSecurityToken(ulmo::sLONG inUserID) : fUserID(inUserID) {}
+	ulmo::sLONG GetUserID() const { return fUserID; }
+
+private:
+	const ulmo::sLONG fUserID;
+};
+
+// How a process is made: its option flags, the database it belongs to (not retained), the
+// engine-context and log UUIDs, and the creator, told when the start state changes.
+class VTaskStartupOptions : public ulmo::IRefCountable {
+public:
+	VTaskStartupOptions(ulmo::sLONG inFlags, VQzDatabase* inDatabase);
+	VTaskStartupOptions(ulmo::sLONG inFlags, VQzDatabase* inDatabase, const ulmo::VUUID& inEngineContextID, const ulmo::VUUID& inLogID);
+
+	ulmo::sLONG GetFlags() const { return fFlags; }
+	bool Has(ulmo::sLONG inFlag) const { return (fFlags & inFlag) != 0; }
+	VQzDatabase* GetDatabase() const { return fDatabase; }
+	const ulmo::VUUID& GetEngineContextID() const { return fEngineContextID; }
+	const ulmo::VUUID& GetLogID() const { return fLogID; }
+	ulmo::VTask* GetCreator() const { return fCreator.Get(); }
+
+private:
+	const ulmo::sLONG fFlags;
+	VQzDatabase* const fDatabase;
+	const ulmo::VUUID fEngineContextID;
+	const ulmo::VUUID fLogID;
+	const ulmo::VRefPtr<ulmo::VTask> fCreator;
+};
+
+class VQzTask;
+// The process's main routine, given the process and its startup parameters.
+using ProcessEntryRoutine = std::function<void(VQzTask* inProcess, ulmo::IRefCountable* inParameters)>;
+
+class VQzTask : public ulmo::IRefCountable {
+public:
+	VQzTask(ulmo::sLONG inNumber, ulmo::VTask* inTask, ProcessEntryRoutine inEntry, ulmo::sLONG inType, VQzSecurityToken* inToken, VTaskStartupOptions* inOptions, ulmo::IRefCountable* inParameters);
+	VQzTask(const VQzTask&) = delete;
+	VQzTask& operator=(const VQzTask&) = delete;
+
+	ulmo::sLONG GetNumber() const { return fNumber; }
+	// Never reused in a run: tells a new process from an ended one of the same number.
+	ulmo::sLONG GetUniqueID() const { return fUniqueID; }
+	ulmo::sLONG GetType() const { return fType.load(); }
+	void SetType(ulmo::sLONG inType) { fType.store(inType); }
+	ulmo::sLONG GetStartState() const { return fStartState.load(); }
+	ulmo::VTask* GetTask() const { return fTask.Get(); }
+	bool IsPreemptive() const { return !fTask->IsCooperative(); }
+	VTaskStartupOptions* GetOptions() const { return fOptions.Get(); }
+	ulmo::IRefCountable* GetStartupParameters() const { return fParameters.Get(); }
+	void GetName(ulmo::VString& outName) const { fTask->GetName(outName); }
+
+	// --- Contexts: set and released by the installed IProcessContexts, which owns the
+	// references.
+	// The language context for code of the calling task; null for a preemptive process,
+	// and for a preemptive caller other than the main task.
+	VDBLanguageContext* GetLanguageContext() const;
+	VDBLanguageContext* GetOwnLanguageContext() const { return fLanguageContext; }
+	void SetLanguageContext(VDBLanguageContext* inContext) { fLanguageContext = inContext; }
+	VDBBaseContext* GetBaseContext() const { return fBaseContext; }
+	void SetBaseContext(VDBBaseContext* inContext) { fBaseContext = inContext; }
+
+	// --- Security token, under the process lock. Retained.
+	VQzSecurityToken* GetSecurityToken() const;
+	void SetSecurityToken(VQzSecurityToken* inToken);
+
+	// --- Requests left by other processes
+	void SetRequest(ulmo::sLONG inRequest) { fPendingRequests.fetch_or(inRequest); }
+	// Consumes the request: true when it was set.
+	bool TakeRequest(ulmo::sLONG inRequest) { return (fPendingRequests.fetch_and(~inRequest) & inRequest) != 0; }
+	bool HasRequest(ulmo::sLONG inRequest) const { return (fPendingRequests.load() & inRequest) != 0; }
+	ulmo::sLONG GetDelayAmount() const { return fDelayAmount.load(); }
+	void SetDelayAmount(ulmo::sLONG inAmount) { fDelayAmount.store(inAmount); }
+
+	bool IsHidden() const { return fHidden.load(); }
+	void SetHidden(bool inHidden) { fHidden.store(inHidden); }
+	bool GetLanguageFlag() const { return fLanguageFlag; }
+	void SetLanguageFlag(bool inFlag) { fLanguageFlag = inFlag; }
+	ProcessWindowRef GetProcessWindow() const { return fProcessWindow; }
+	uint8_t GetMessagesOff() const { return fMessagesOff; }
+	void SetMessagesOff(uint8_t inValue) { fMessagesOff = inValue; }
+
+	// Always 0 and false: read by the server's client handling; nothing sets them.
+	ulmo::sLONG GetReservedNumber() const { return 0; }
+	bool GetReservedFlag() const { return false; }
+
+	// The routine every process's task runs.
+	static ulmo::sLONG RunProcessTask(ulmo::VTask* inTask);
+	// Where the process window of a process goes on a screen with a tool bar of that height.
+	static VProcessWindowRect ComputeProcessWindowRect(ulmo::sLONG inNumber, ulmo::sLONG inToolBarHeight, const VProcessWindowRect& inScreen);
+
+protected:
+	~VQzTask() override;
+
+private:
+	void StartProcess();
+	void EndProcess();
+	bool OpenProcessWindow();
+	void SetStartState(ulmo::sLONG inState);
+
+	const ulmo::sLONG fNumber;
+	const ulmo::sLONG fUniqueID;
+	std::atomic<ulmo::sLONG> fType;
+	std::atomic<ulmo::sLONG> fStartState{ kProcessStarting };
+	const ulmo::VRefPtr<ulmo::VTask> fTask;
+	const ulmo::VRefPtr<VTaskStartupOptions> fOptions;
+	ulmo::VRefPtr<ulmo::IRefCountable> fParameters;
+	ProcessEntryRoutine fEntry;
+	VDBLanguageContext* fLanguageContext = nullptr;
+	VDBBaseContext* fBaseContext = nullptr;
+	ulmo::VRefPtr<VQzSecurityToken> fToken;
+	std::atomic<ulmo::sLONG> fDelayAmount{ 0 };
+	std::atomic<ulmo::sLONG> fPendingRequests{ 0 };
+	std::atomic<bool> fHidden{ false };
+	bool fLanguageFlag = true;
+	ProcessWindowRef fProcessWindow = 0;
+	uint8_t fMessagesOff = 0;
+	mutable ulmo::VCriticalSection fLock;	// the token
+};
+
+// --- Access to processes. Lookups answer retained processes (callers release them).
+// The process of the calling task, not retained; null outside a language process (the main
+// task, tasks of other kinds) and before the process manager exists.
+VQzTask* GetCurrentProcessContext();
+VQzTask* FindProcessByNumber(ulmo::sLONG inNumber);
+VQzTask* FindProcessOfTask(ulmo::VTask* inTask);
+// Only while the number is in use by the process of that unique ID and it runs.
+VQzTask* FindRunningProcess(ulmo::sLONG inNumber, ulmo::sLONG inUniqueID);
+void GetProcessName(ulmo::sLONG inNumber, ulmo::VString& outName);
+bool ProcessExists(ulmo::sLONG inNumber);
+ulmo::sLONG CountProcesses();
+ulmo::sLONG CountAliveProcesses();
+bool IsAnyProcessAlive();
+// 0 for a number not in use.
+ulmo::sLONG GetProcessType(ulmo::sLONG inNumber);
+void SetProcessType(ulmo::sLONG inNumber, ulmo::sLONG inType);
+// The current process's token, retained; null outside a process or when it has none. A
+// process without a token never borrows another's: a process made for an outside call would
+// otherwise act as whichever user process 1 runs as.
+VQzSecurityToken* GetCurrentSecurityToken();
+void SetProcessSecurityToken(VQzTask* inProcess, VQzSecurityToken* inToken);
+// Bytes of stack for a process of the type when its creator names none.
+ulmo::VSize GetStackSizeForType(ulmo::sLONG inType);
+// Asks the process to end: its task is killed and a status wait ends with -10052.
+void KillProcess(ulmo::sLONG inNumber);
+
+// The cooperative process the scheduler made current (null on the main task); the scheduler
+// swaps it at every switch.
+VQzTask* GetCurrentCooperativeProcess();
+void SetCurrentCooperativeProcess(VQzTask* inProcess);
+
+// --- Creation. Each answers the new number, or -1; outUniqueID gets 0 on failure.
+// Options from the flags over the current database, with the current security token.
+ulmo::sLONG NewLanguageProcess(ProcessEntryRoutine inEntry, ulmo::VSize inStackSize, const ulmo::VString& inName, ulmo::sLONG inType, ulmo::sLONG inOptionFlags, ulmo::IRefCountable* inParameters, ulmo::sLONG* outUniqueID = nullptr);
+ulmo::sLONG NewProcessWithOptions(ProcessEntryRoutine inEntry, ulmo::VSize inStackSize, const ulmo::VString& inName, ulmo::sLONG inType, VTaskStartupOptions* inOptions, VQzSecurityToken* inToken, ulmo::IRefCountable* inParameters, ulmo::sLONG* outUniqueID = nullptr);
+
+// Sets the messages-off byte of the current cooperative process for its lifetime; restores
+// it only when that process is still current at the end. Does nothing in a preemptive task.
+class StMessageOffSetter {
+public:
+	explicit StMessageOffSetter(uint8_t inValue);
+	~StMessageOffSetter();
+	StMessageOffSetter(const StMessageOffSetter&) = delete;
+	StMessageOffSetter& operator=(const StMessageOffSetter&) = delete;
+
+private:
+	ulmo::sLONG fNumber = -1;
+	uint8_t fOldValue = 0;
+};

@@ -1,0 +1,403 @@
+// The main-task scheduler running language processes: slices in number order, waits on
+// values, statuses and events, wakes from threads, and the registration of processes.
+
+#include "app/ProgramEntry.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "platform/base/VMessage.h"
+#include "platform/base/VTaskMgr.h"
+#include "runtime/tasks/VQzTaskManager.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+class SchedulerTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fEvents.Adopt(new VHeadlessEventSource);
+		ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(fEvents.Get()));
+		fScheduler = VQzScheduler::Get();
+		VQzTaskManager::Set(&fManager);
+	}
+
+	void TearDown() override
+	{
+		RunUntilAllEnded();
+		VQzScheduler::RemoveMainTaskScheduler();
+		VQzTaskManager::Set(nullptr);
+	}
+
+	void RunUntilAllEnded()
+	{
+		fScheduler->RunWhile([] { return IsAnyProcessAlive(); });
+	}
+
+	sLONG Start(const char* inName, std::function<void()> inRoutine, sLONG inFlags = 0)
+	{
+		return NewLanguageProcess([routine = std::move(inRoutine)](VQzTask*, IRefCountable*) { routine(); }, 0, VString(inName), kNewProcessType, inFlags, nullptr);
+	}
+
+	VRefPtr<VHeadlessEventSource> fEvents;
+	VQzScheduler* fScheduler = nullptr;
+	VQzTaskManager fManager;
+};
+
+TEST_F(SchedulerTest, ProcessesTakeSlicesInNumberOrder)
+{
+	std::vector<sLONG> record;
+	for (sLONG n = 1; n <= 3; ++n) {
+		ASSERT_EQ(Start("P", [&record, n] {
+			for (int round = 0; round < 3; ++round) {
+				record.push_back(n);
+				VTask::YieldNow();
+			}
+		}),
+		    n);
+	}
+	RunUntilAllEnded();
+	EXPECT_EQ(record, (std::vector<sLONG>{ 1, 2, 3, 1, 2, 3, 1, 2, 3 }));
+	// Ended processes leave the table after their last slice.
+	for (sLONG n = 1; n <= 3; ++n)
+		EXPECT_FALSE(fScheduler->HasProcessRecord(n));
+	EXPECT_TRUE(fScheduler->HasProcessRecord(0));
+}
+
+TEST_F(SchedulerTest, ShortTimedWaitInAProcessLastsATick)
+{
+	std::atomic<sLONG> never{ 0 };
+	sLONG8 elapsed = 0;
+	Start("Waiter", [&] {
+		sLONG8 start = VQzScheduler::Now();
+		VRefPtr<IFiberScheduler> scheduler(VTaskMgr::Get()->RetainFiberScheduler(), false);
+		scheduler->WaitWhileEqualFor(&never, 0, 10);
+		elapsed = VQzScheduler::Now() - start;
+	});
+	RunUntilAllEnded();
+	EXPECT_GE(elapsed, VQzScheduler::TicksToClock(1));
+	// On the main task the same wait is one pass over the processes.
+	fScheduler->WaitWhileEqualFor(&never, 0, 10);
+}
+
+TEST_F(SchedulerTest, RegistrationRefusesNumberZeroAndOccupiedEntries)
+{
+	auto fiber = [] { return VRefPtr<VTask>(new VTask(0, eTaskStyleFiber, [](VTask*) { return 0; }), false); };
+	std::atomic<sLONG> gate{ 0 };
+	ASSERT_EQ(Start("Occupant", [&] {
+		VRefPtr<IFiberScheduler> scheduler(VTaskMgr::Get()->RetainFiberScheduler(), false);
+		scheduler->WaitWhileEqual(&gate, 0);
+	}),
+	    1);
+	VRefPtr<VTask> zero = fiber();
+	VRefPtr<VTask> occupied = fiber();
+	EXPECT_EQ(fScheduler->AddProcess(0, zero.Get(), 1, 0), -1);
+	EXPECT_EQ(fScheduler->AddProcess(1, occupied.Get(), 1, 0), -1);
+	// A refused task is never run: whoever waits for it sees it end.
+	EXPECT_EQ(zero->GetState(), TS_DEAD);
+	EXPECT_EQ(occupied->GetState(), TS_DEAD);
+
+	// A number far beyond the table grows it with empty entries in between.
+	VRefPtr<VTask> far = fiber();
+	EXPECT_EQ(fScheduler->AddProcess(7, far.Get(), 1, 0), 7);
+	EXPECT_TRUE(fScheduler->HasProcessRecord(7));
+	EXPECT_FALSE(fScheduler->HasProcessRecord(5));
+	EXPECT_EQ(fScheduler->GetProcessRecord(-1), nullptr);
+	fScheduler->RunWhile([&] { return far->GetState() != TS_DEAD; });
+	EXPECT_FALSE(fScheduler->HasProcessRecord(7));
+	gate.store(1);
+	RunUntilAllEnded();
+}
+
+TEST(SchedulerSettings, EncodesAndDecodesTheTimingSettings)
+{
+	struct Case {
+		VSchedulerTiming fTiming;	// ticks between, min time, max time
+		sLONG fCode;
+	};
+	const Case cases[] = {
+		{ { 0, 256, 4096 }, -3 },
+		{ { 0, 0, 2048 }, -2 },
+		{ { 5, 0, 256 }, -1 },
+		{ { 25, 512, 30000 }, 20 | 100 << 8 | 2 << 16 },
+		{ { 3, 1024, 2560 }, 3 | 10 << 8 | 4 << 16 },
+		// A negative tick count makes anything but a preset's code the defaults' code.
+		{ { -5, 256, 0 }, -2 },
+	};
+	for (const Case& test : cases)
+		EXPECT_EQ(VQzScheduler::EncodeSchedulerSettings(test.fTiming), test.fCode) << test.fTiming.fTicksBetween;
+	EXPECT_EQ(156692, 20 | 100 << 8 | 2 << 16);
+
+	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
+	ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(events.Get()));
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	scheduler->SetTimingSettings({ 1, 768, 4096 });
+	EXPECT_EQ(scheduler->DecodeSchedulerSettings(-3), (VSchedulerTiming{ 0, 256, 4096 }));
+	EXPECT_EQ(scheduler->DecodeSchedulerSettings(-1), (VSchedulerTiming{ 5, 0, 256 }));
+	EXPECT_EQ(scheduler->DecodeSchedulerSettings(3 | 10 << 8 | 4 << 16), (VSchedulerTiming{ 3, 1024, 2560 }));
+	// Min time 512 above max time 0: the current min time stays.
+	EXPECT_EQ(scheduler->DecodeSchedulerSettings(131072), (VSchedulerTiming{ 0, 768, 0 }));
+	// Fields beyond their caps are capped.
+	EXPECT_EQ(scheduler->DecodeSchedulerSettings(0x7F | 0x7F << 8 | 0x7F << 16), (VSchedulerTiming{ 20, 25600, 25600 }));
+	VQzScheduler::RemoveMainTaskScheduler();
+
+	EXPECT_EQ(VQzScheduler::FindSchedulerPreset({ 5, 0, 256 }), 2);
+	EXPECT_EQ(VQzScheduler::FindSchedulerPreset({ 5, 0, 255 }), 3);
+	EXPECT_EQ(VQzScheduler::GetSchedulerPreset(0), (VSchedulerTiming{ 0, 256, 4096 }));
+	EXPECT_EQ(VQzScheduler::GetSchedulerPreset(3), (VSchedulerTiming{ 0, 0, 0 }));
+}
+
+TEST_F(SchedulerTest, ThreadMessagesReachACooperativeProcessWithoutTimeOuts)
+{
+	// Long idle waits: a lost wake would leave the receiver to its time-out.
+	fScheduler->SetTimingSettings({ 0, 0, 30000 });
+	constexpr sLONG kMessages = 10000;
+	std::atomic<sLONG> executed{ 0 };
+	sLONG timeouts = 0;
+	std::atomic<VTask*> receiverTask{ nullptr };
+	sLONG receiver = Start("Receiver", [&] {
+		receiverTask.store(VTask::GetCurrent());
+		while (executed.load() < kMessages && timeouts == 0) {
+			if (VTask::GetCurrent()->ExecuteMessagesWithTimeout(1000) == 0)
+				++timeouts;
+		}
+	});
+	ASSERT_EQ(receiver, 1);
+	fScheduler->RunWhile([&] { return receiverTask.load() == nullptr; });
+	VTask* target = receiverTask.load();
+	sLONG poster = Start("Poster", [&] {
+		for (sLONG i = 0; i < kMessages; ++i) {
+			VRefPtr<VMessage> message(new VFunctionMessage([&] { executed.fetch_add(1); }), false);
+			if (message->PostTo(target) != VE_OK)
+				break;
+			VTaskMgr::Get()->WakeMainTask();
+		}
+	}, kProcessPreemptive);
+	ASSERT_EQ(poster, 2);
+	RunUntilAllEnded();
+	EXPECT_EQ(executed.load(), kMessages);
+	EXPECT_EQ(timeouts, 0);
+}
+
+TEST_F(SchedulerTest, KillingAProcessEndsItsStatusWait)
+{
+	std::atomic<sLONG> status{ 1 };
+	sLONG result = 0;
+	sLONG waiter = Start("Waiter", [&] { result = VQzScheduler::Get()->WaitForStatus(&status); });
+	ASSERT_EQ(waiter, 1);
+	for (int pass = 0; pass < 3; ++pass)
+		fScheduler->MainIdlePass(false, true);
+	VQzProcessInfo* record = fScheduler->GetProcessRecord(waiter);
+	ASSERT_NE(record, nullptr);
+	EXPECT_EQ(record->fStatus, &status);
+	KillProcess(waiter);
+	RunUntilAllEnded();
+	EXPECT_EQ(result, kAbortedStatusWait);
+	EXPECT_EQ(kAbortedStatusWait, -10052);
+	EXPECT_FALSE(fScheduler->HasProcessRecord(waiter));
+
+	// A status that drops to 0 ends the wait as well.
+	status.store(2);
+	Start("Again", [&] { result = VQzScheduler::Get()->WaitForStatus(&status); });
+	fScheduler->MainIdlePass(false, true);
+	std::thread([&] {
+		status.store(0);
+		VTaskMgr::Get()->WakeMainTask();
+	}).join();
+	RunUntilAllEnded();
+	EXPECT_EQ(result, 0);
+}
+
+TEST_F(SchedulerTest, AWakeBeforeTheWaitIsNotLost)
+{
+	std::thread([&] { fScheduler->WakeMainTask(); }).join();
+	VSystemEvent event;
+	// The wait that follows ends at once, without sleeping.
+	EXPECT_FALSE(fEvents->WaitForEvent(600, event));
+	EXPECT_EQ(fEvents->GetWaitCount(), 0);
+	EXPECT_EQ(fEvents->GetWakeCount(), 1);
+	// Taken once: the next look finds nothing.
+	EXPECT_FALSE(fEvents->WaitForEvent(0, event));
+	EXPECT_EQ(fEvents->GetWakeCount(), 1);
+	// From the main task (cooperative) there is nothing to wake.
+	fScheduler->WakeMainTask();
+	EXPECT_FALSE(fEvents->WaitForEvent(0, event));
+	EXPECT_EQ(fEvents->GetWakeCount(), 1);
+}
+
+TEST_F(SchedulerTest, ThreadsWakeProcessesWaitingOnValues)
+{
+	fScheduler->SetTimingSettings({ 0, 0, 30000 });
+	std::atomic<sLONG> value{ 0 };
+	sLONG seen = 0;
+	Start("Waiter", [&] {
+		VRefPtr<IFiberScheduler> scheduler(VTaskMgr::Get()->RetainFiberScheduler(), false);
+		scheduler->WaitWhileEqual(&value, 0);
+		seen = value.load();
+	});
+	for (int pass = 0; pass < 2; ++pass)
+		fScheduler->MainIdlePass(false, true);
+	EXPECT_EQ(seen, 0);
+	std::thread signaller([&] {
+		value.store(5);
+		VTaskMgr::Get()->WakeMainTask();
+	});
+	RunUntilAllEnded();
+	signaller.join();
+	EXPECT_EQ(seen, 5);
+
+	// The main task itself waiting for a thread.
+	std::atomic<sLONG> flag{ 0 };
+	std::thread setter([&] {
+		flag.store(1);
+		VTaskMgr::Get()->WakeMainTask();
+	});
+	fScheduler->WaitWhileEqual(&flag, 0);
+	setter.join();
+	EXPECT_EQ(flag.load(), 1);
+}
+
+TEST_F(SchedulerTest, EventsGoToTheProcessThatWaitsForThem)
+{
+	std::vector<sLONG> mainEvents;
+	fScheduler->SetMainEventHandler([&](const VSystemEvent& inEvent) { mainEvents.push_back(inEvent.fKind); });
+	VSystemEvent received;
+	bool got = false;
+	sLONG number = Start("Listener", [&] { got = VQzScheduler::Get()->GetNextProcessEvent(600, received); });
+	ASSERT_EQ(number, 1);
+	fScheduler->MainIdlePass(false, true);
+	std::thread poster([&] {
+		fEvents->PostEvent({ 11, 0, 0 });
+		fEvents->PostEvent({ 7, 42, number });
+	});
+	RunUntilAllEnded();
+	poster.join();
+	ASSERT_TRUE(got);
+	EXPECT_EQ(received.fKind, 7);
+	EXPECT_EQ(received.fMessage, 42);
+	EXPECT_EQ(mainEvents, std::vector<sLONG>{ 11 });
+}
+
+TEST_F(SchedulerTest, AResumedProcessServesItsMessageFirst)
+{
+	std::vector<std::string> record;
+	std::atomic<sLONG> stop{ 0 };
+	sLONG number = Start("Worker", [&] {
+		while (stop.load() == 0) {
+			record.push_back("own");
+			VTask::YieldNow();
+		}
+	});
+	fScheduler->MainIdlePass(false, true);
+	VRefPtr<VMessage> message(new VFunctionMessage([&] { record.push_back("message"); }), false);
+	fScheduler->SetProcessMessage(number, message.Get());
+	EXPECT_TRUE(fScheduler->HasPendingProcessMessage(number));
+	fScheduler->MainIdlePass(false, true);
+	fScheduler->MainIdlePass(false, true);
+	stop.store(1);
+	RunUntilAllEnded();
+	ASSERT_GE(record.size(), 3u);
+	EXPECT_EQ(record[0], "own");
+	EXPECT_EQ(record[1], "message");
+	EXPECT_EQ(record[2], "own");
+}
+
+TEST_F(SchedulerTest, SuspendedProcessesDoNotRun)
+{
+	std::atomic<sLONG> runs{ 0 };
+	std::atomic<sLONG> stop{ 0 };
+	sLONG number = Start("Counter", [&] {
+		while (stop.load() == 0) {
+			runs.fetch_add(1);
+			VTask::YieldNow();
+		}
+	});
+	fScheduler->MainIdlePass(false, true);
+	EXPECT_EQ(runs.load(), 1);
+	fScheduler->AdjustProcessSuspendCount(number, true);
+	EXPECT_TRUE(fScheduler->IsProcessSuspended(number));
+	fScheduler->MainIdlePass(false, true);
+	EXPECT_EQ(runs.load(), 1);
+	fScheduler->AdjustProcessSuspendCount(number, false);
+	fScheduler->MainIdlePass(false, true);
+	EXPECT_EQ(runs.load(), 2);
+	stop.store(1);
+	RunUntilAllEnded();
+}
+
+TEST_F(SchedulerTest, BusyCountsHoldBackTheSystemWait)
+{
+	EXPECT_TRUE(fScheduler->MayWaitForSystemEvents());
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t) {
+		threads.emplace_back([&] {
+			for (int i = 0; i < 1000; ++i) {
+				fScheduler->AdjustBusyCount(false);
+				fScheduler->AdjustBusyCount(true);
+			}
+			fScheduler->AdjustBusyCount(false);
+		});
+	}
+	for (auto& thread : threads)
+		thread.join();
+	EXPECT_EQ(fScheduler->GetTotalBusyCount(), 4);
+	EXPECT_FALSE(fScheduler->MayWaitForSystemEvents());
+	for (int t = 0; t < 4; ++t)
+		fScheduler->AdjustBusyCount(true);
+	EXPECT_TRUE(fScheduler->MayWaitForSystemEvents());
+	fScheduler->HoldOffSystemEventWait();
+	EXPECT_FALSE(fScheduler->MayWaitForSystemEvents());
+	fScheduler->EndHoldOff();
+	EXPECT_TRUE(fScheduler->MayWaitForSystemEvents());
+}
+
+class LanguageProcessTest : public SchedulerTest {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(StartRuntime());
+		SchedulerTest::SetUp();
+	}
+};
+
+TEST_F(LanguageProcessTest, MakesAndClosesTheLanguageContextThroughTheDatabase)
+{
+	VQzDatabase database(nullptr);
+	const sLONG flags = kProcessDatabaseContext | kProcessLanguageContext | kProcessWaitForStart;
+	VRefPtr<VQzTask> process;
+	auto start = [&](bool& outHadContext) {
+		VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(flags, &database), false);
+		bool* had = &outHadContext;	// the entry may run after this call returns
+		VRefPtr<VQzTask>* seen = &process;
+		return NewProcessWithOptions(
+		    [had, seen](VQzTask* inProcess, IRefCountable*) {
+			    *had = inProcess->GetLanguageContext() != nullptr && inProcess->GetBaseContext() != nullptr;
+			    seen->Set(inProcess);
+		    },
+		    0, VString("Ctx"), kNewProcessType, options.Get(), nullptr, nullptr);
+	};
+	// Without a language root the database makes no context: the start fails.
+	bool hadContext = false;
+	EXPECT_EQ(start(hadContext), -1);
+	EXPECT_FALSE(ProcessExists(1));
+
+	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(NewInterpretedRoot(&database, nullptr)), false);
+	ASSERT_TRUE(root);
+	database.SetLanguageRoot(root.Get());
+	sLONG number = start(hadContext);
+	EXPECT_EQ(number, 1);
+	RunUntilAllEnded();
+	EXPECT_TRUE(hadContext);
+	ASSERT_TRUE(process);
+	EXPECT_EQ(process->GetOwnLanguageContext(), nullptr);
+	EXPECT_EQ(process->GetBaseContext(), nullptr);
+}
+
+}	// namespace
