@@ -484,8 +484,9 @@ TEST_F(EngineRecords, FaultsInRecordOperations)
 				 return err;
 			 SetNumber(r.Get(), 1, nextID);
 			 err = r->Save();
-			 if (err != VE_OK)
+			 if (err != VE_OK) {
 				 EXPECT_TRUE(r->IsNew() && r->IsModified());
+			 }
 			 return err;
 		 } },
 		{ "update", [&](CDBQzBaseContext* c) {
@@ -495,8 +496,9 @@ TEST_F(EngineRecords, FaultsInRecordOperations)
 				 return err;
 			 SetText(r.Get(), 2, std::to_string(nextID).c_str());
 			 err = r->Save();
-			 if (err != VE_OK)
+			 if (err != VE_OK) {
 				 EXPECT_TRUE(r->IsFieldModified(2));
+			 }
 			 return err;
 		 } },
 		{ "delete", nullptr },	// run below: it arms the fault once its record is loaded
