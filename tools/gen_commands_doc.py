@@ -13,6 +13,8 @@ import re
 import sys
 import xml.etree.ElementTree as ET
 
+from docpage import write_or_check
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GRAMMAR = os.path.join(ROOT, "share", "gram.qzsyntax")
 STRINGS = os.path.join(ROOT, "share", "en.lproj", "language.xlf")
@@ -137,22 +139,7 @@ def render():
 
 
 def main(argv):
-    text = render()
-    if "--check" in argv:
-        try:
-            with open(OUTPUT, encoding="utf-8") as fh:
-                current = fh.read()
-        except FileNotFoundError:
-            current = None
-        if current != text:
-            print(f"{os.path.relpath(OUTPUT, ROOT)} is out of date: run tools/gen_commands_doc.py",
-                  file=sys.stderr)
-            return 1
-        return 0
-    os.makedirs(os.path.dirname(OUTPUT), exist_ok=True)
-    with open(OUTPUT, "w", encoding="utf-8", newline="\n") as fh:
-        fh.write(text)
-    return 0
+    return write_or_check(render(), OUTPUT, ROOT, "tools/gen_commands_doc.py", argv)
 
 
 if __name__ == "__main__":
