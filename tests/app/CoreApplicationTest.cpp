@@ -3,8 +3,11 @@
 
 #include "app/application/VQzCommand.h"
 #include "app/application/VQzCoreApplication.h"
+#include "app/scheduler/VQzScheduler.h"
 #include "database/application/VQzDatabase.h"
 #include "platform/base/VTask.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,14 @@ TEST(CoreApplication, StartsAndShutsDownThroughItsNeighboursInOrder)
 		EXPECT_EQ(application.GetRequestedGraphicsMode(), 3);
 		EXPECT_EQ(application.GetGraphicsMode(), 0);
 		EXPECT_STREQ(application.GetGraphicsModeNote(), "Direct2D not available");
+		ASSERT_NE(VQzScheduler::Get(), nullptr) << "the start installs the main-task scheduler";
+		ASSERT_NE(VQzTaskManager::Get(), nullptr);
+		// A process runs as the scheduler's fiber: it starts, numbered 1, on the main thread.
+		std::atomic<sLONG> ran{ 0 };
+		sLONG process = NewLanguageProcess([&](VQzTask*, IRefCountable*) { ran = 1; }, 512 * 1024, VString("Started process"), kApplicationProcessType, 0, nullptr);
+		EXPECT_EQ(process, 1);
+		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+		EXPECT_EQ(ran.load(), 1);
 
 		neighbours.fCalls.clear();
 		application.RunToTheEnd();
@@ -148,6 +159,8 @@ TEST(CoreApplication, StartsAndShutsDownThroughItsNeighboursInOrder)
 			"DeleteProgressManager", "CloseInternalDialogsDatabase", "RemovePickerDelegate", "StopSpellChecking", "DeletePainterManager",
 			"DeleteTreeMenuManager" }));
 		EXPECT_EQ(application.FindDatabaseByName(VString("/dialQz")), nullptr) << "closed";
+		EXPECT_EQ(VQzScheduler::Get(), nullptr) << "the shutdown stops the scheduler";
+		EXPECT_EQ(VQzTaskManager::Get(), nullptr);
 	}
 	EXPECT_EQ(VQzCoreApplication::Get(), nullptr);
 }

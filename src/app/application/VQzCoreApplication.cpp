@@ -2,6 +2,8 @@
 
 #include "app/ProgramEntry.h"
 #include "app/application/VQzCommand.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "app/scheduler/VSystemEventSource.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTaskMgr.h"
@@ -9,6 +11,7 @@
 #include "platform/engine/CDBQzManager.h"
 #include "platform/markup/VPreferences.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/text/VUniToMacConverter.h"
 
 #include <algorithm>
@@ -47,6 +50,8 @@ VQzCoreApplication::VQzCoreApplication(const VQzNeighbours& inNeighbours) : fNei
 
 VQzCoreApplication::~VQzCoreApplication()
 {
+	StopMainTaskScheduler();
+	ReleaseProcessManager();
 	delete fWindowManager;
 	if (sCoreApplication == this)
 		sCoreApplication = nullptr;
@@ -107,6 +112,7 @@ bool VQzCoreApplication::Init(uLONG)
 		return Fail("the window manager could not be made");
 
 	fNeighbours.fResources->CreatePseudoResManager();
+	StartMainTaskScheduler();
 	SetGraphicsMode(fRequestedGraphicsMode);
 
 	// The language: the catalogue, its command bodies and the seams it serves.
@@ -117,6 +123,36 @@ bool VQzCoreApplication::Init(uLONG)
 	fNeighbours.fWidgets->UpdatePainters();
 	fNeighbours.fTextObjects->RegisterTextStyleMenuNames();
 	return true;
+}
+
+void VQzCoreApplication::StartMainTaskScheduler()
+{
+	if (fSchedulerStarted || VQzScheduler::Get())
+		return;
+	if (!VQzTaskManager::Get()) {
+		fTaskManager = new VQzTaskManager;
+		VQzTaskManager::Set(fTaskManager);
+	}
+	fSystemEvents = new VHeadlessEventSource;
+	fSchedulerStarted = VQzScheduler::InstallMainTaskScheduler(fSystemEvents);
+}
+
+void VQzCoreApplication::StopMainTaskScheduler()
+{
+	if (fSchedulerStarted)
+		VQzScheduler::RemoveMainTaskScheduler();
+	fSchedulerStarted = false;
+	ReleaseRefCountable(&fSystemEvents);
+}
+
+void VQzCoreApplication::ReleaseProcessManager()
+{
+	if (!fTaskManager)
+		return;
+	if (VQzTaskManager::Get() == fTaskManager)
+		VQzTaskManager::Set(nullptr);
+	delete fTaskManager;
+	fTaskManager = nullptr;
 }
 
 void VQzCoreApplication::RequestQuit()
@@ -311,6 +347,8 @@ void VQzCoreApplication::DoQuit()
 		FlushPreferences();
 	fNeighbours.fTextObjects->ClearTextStyleNameLists();
 	fNeighbours.fFormObjects->HideFontAndColorPanels();
+	// Processes still running are handed back to the toolkit, which the wind-down waits for.
+	StopMainTaskScheduler();
 	fNeighbours.fConnection->DeleteFloatingToolbar();
 	fNeighbours.fProcesses->DeleteProgressManager();
 	if (fInternalDialogs) {
@@ -322,6 +360,7 @@ void VQzCoreApplication::DoQuit()
 	std::string pending = WindDownTasks(kHeadlessWindDownRounds, kWindDownKillMilliseconds);
 	if (!pending.empty())
 		EndWithTasksPending(pending);
+	ReleaseProcessManager();
 
 	fNeighbours.fFormObjects->RemovePickerDelegate();
 	fNeighbours.fSpelling->StopSpellChecking();

@@ -17,6 +17,8 @@ namespace ulmo {
 class VPreferences;
 }
 class CDBQzManager;
+class VHeadlessEventSource;
+class VQzTaskManager;
 class VQzLocalizationManager;
 class VUniToMacConverter;
 struct VQzCommand;
@@ -101,6 +103,12 @@ protected:
 	// override may return instead).
 	virtual void EndWithTasksPending(const std::string& inMessage);
 	bool Fail(const char* inReason);
+	// The main-task scheduler over a headless event source, with a process manager when none is
+	// installed; nothing is done when a host (a tool, a test) installed its own scheduler.
+	void StartMainTaskScheduler();
+	void StopMainTaskScheduler();
+	// After the wind-down: the process manager the start made goes.
+	void ReleaseProcessManager();
 
 	const VQzNeighbours& fNeighbours;
 
@@ -115,4 +123,7 @@ private:
 	ulmo::sLONG fGraphicsMode = 0;
 	ulmo::sLONG fRequestedGraphicsMode = 0;
 	bool fPictureLibraryReady = false;
+	VHeadlessEventSource* fSystemEvents = nullptr;
+	VQzTaskManager* fTaskManager = nullptr;
+	bool fSchedulerStarted = false;
 };
