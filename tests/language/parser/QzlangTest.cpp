@@ -1,32 +1,18 @@
 // qzlang run as a user runs it.
 
 #include "CodeTestSupport.h"
+#include "support/ShellRun.h"
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 
 namespace {
 
-struct RunResult {
-	int fStatus = -1;
-	std::string fOutput;
-};
+using RunResult = qztest::CommandResult;
 
 RunResult RunQzlang(const std::string& inArguments)
 {
-	RunResult result;
-	std::string command = std::string("'") + QZ_QZLANG_PATH + "' " + inArguments + " 2>&1";
-	FILE* pipe = popen(command.c_str(), "r");
-	if (!pipe)
-		return result;
-	std::array<char, 4096> buffer;
-	size_t n = 0;
-	while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-		result.fOutput.append(buffer.data(), n);
-	result.fStatus = pclose(pipe);
-	return result;
+	return qztest::RunCommand(qztest::Quote(QZ_QZLANG_PATH) + " " + inArguments + " 2>&1");
 }
 
 std::string Fixture(const std::string& inPath)
