@@ -3,18 +3,10 @@
 // against sorted(key=locale.strxfrm). Python times its own sort (time.perf_counter), so that
 // starting the interpreter and making the data do not count.
 
-#include "database/access/VDBBaseContext.h"
-#include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource_variable.h"
-#include "language/context/VDBLanguageContext.h"
-#include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/context/VDBLanguageRoot.h"
-#include "language/interpreter/VDBLanguageRoot_interpreted.h"
-#include "language/interpreter/calcblock.h"
-#include "language/registry/LanguageCatalog.h"
 #include "language/values/LanguageArray.h"
 #include "platform/base/VInlineString.h"
 
+#include "CommandProcess.h"
 #include "PythonTiming.h"
 
 #include <benchmark/benchmark.h>
@@ -33,64 +25,6 @@ namespace {
 constexpr int32_t kLongCount = 1000000;
 constexpr int32_t kWordCount = 200000;
 constexpr int32_t kArraySortCommand = 229;
-
-// A process of a bare interpreted database, and a call of array_sort on its variable "a".
-class SortProcess {
-public:
-	SortProcess() : fDatabase(nullptr)
-	{
-		fStarted = StartLanguage(false);
-		fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&fDatabase, nullptr)), false);
-		fDatabase.SetLanguageRoot(fRoot.Get());
-		fBase = VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
-		fContext = VRefPtr<VDBLanguageContext>(fDatabase.CreateLanguageContext(fBase.Get(), nullptr), false);
-		fFrame = std::make_unique<calcblock>(fContext.Get(), nullptr, 0, nullptr);
-		fName[0] = 1;
-		fName[1] = 'a';
-		MakeVariableReferenceCell(fReference, 1, 0, fName);
-		fResult.fKind = lkUndefined;
-	}
-	~SortProcess()
-	{
-		fFrame.reset();
-		fContext = nullptr;
-		fDatabase.SetLanguageRoot(nullptr);
-	}
-	SortProcess(const SortProcess&) = delete;
-	SortProcess& operator=(const SortProcess&) = delete;
-
-	bool IsReady() const { return fStarted && fContext && GetLanguageCommandTable(false).fCount >= kArraySortCommand; }
-
-	// The variable takes the array (the cell is emptied).
-	void SetArray(LanguageValue& ioArray)
-	{
-		VRefPtr<VDataSource_variable> variable(new VDataSource_variable(fContext.Get(), 1, fName, VDataSource::kConvert), false);
-		variable->SetValue(ioArray, int32_t(VDataSource::kHandOver));
-	}
-
-	void Sort()
-	{
-		LanguageValue* parameters[] = { &fReference };
-		CommandCallBlock block;
-		block.result = &fResult;
-		block.frame = fFrame.get();
-		block.params = parameters;
-		block.count = 1;
-		block.commandNumber = kArraySortCommand;
-		GetLanguageCommandTable(false).fHandlers[kArraySortCommand - 1](block);
-	}
-
-private:
-	VQzDatabase fDatabase;
-	bool fStarted = false;
-	VRefPtr<VDBLanguageRoot> fRoot;
-	VRefPtr<VDBBaseContext> fBase;
-	VRefPtr<VDBLanguageContext> fContext;
-	std::unique_ptr<calcblock> fFrame;
-	uBYTE fName[2];
-	LanguageValue fReference;
-	LanguageValue fResult;
-};
 
 std::vector<int32_t> RandomLongs()
 {
@@ -117,8 +51,8 @@ std::vector<std::string> RandomWords()
 
 void BM_ArraySortCommandLongs(benchmark::State& ioState)
 {
-	SortProcess process;
-	if (!process.IsReady()) {
+	qzbench::CommandProcess process('a');
+	if (!process.IsReady(kArraySortCommand)) {
 		ioState.SkipWithError("the language cannot start");
 		return;
 	}
@@ -128,17 +62,17 @@ void BM_ArraySortCommandLongs(benchmark::State& ioState)
 		LanguageValue array;
 		MakeLanguageArrayValue(array, lkLongArray, 0, kLongCount);
 		std::memcpy(GetArrayElementAddress(array, 1), values.data(), values.size() * sizeof(int32_t));
-		process.SetArray(array);
+		process.SetVariable(array);
 		ioState.ResumeTiming();
-		process.Sort();
+		process.Call(kArraySortCommand, {}, 1);
 	}
 }
 BENCHMARK(BM_ArraySortCommandLongs)->Unit(benchmark::kMillisecond);
 
 void BM_ArraySortCommandWords(benchmark::State& ioState)
 {
-	SortProcess process;
-	if (!process.IsReady()) {
+	qzbench::CommandProcess process('a');
+	if (!process.IsReady(kArraySortCommand)) {
 		ioState.SkipWithError("the language cannot start");
 		return;
 	}
@@ -152,9 +86,9 @@ void BM_ArraySortCommandWords(benchmark::State& ioState)
 		InitStringArrayValue(array, kWordCount);
 		for (int32_t i = 0; i < kWordCount; ++i)
 			VInlineString::AssignFromString(GetArrayElementAddress(array, i + 1), texts[size_t(i)]);
-		process.SetArray(array);
+		process.SetVariable(array);
 		ioState.ResumeTiming();
-		process.Sort();
+		process.Call(kArraySortCommand, {}, 1);
 	}
 }
 BENCHMARK(BM_ArraySortCommandWords)->Unit(benchmark::kMillisecond);

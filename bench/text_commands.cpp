@@ -4,17 +4,9 @@
 // 1 MB against re.search. Python times its own operation (time.perf_counter), so that starting
 // the interpreter and making the text do not count.
 
-#include "database/access/VDBBaseContext.h"
-#include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource_variable.h"
-#include "language/context/VDBLanguageContext.h"
-#include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/context/VDBLanguageRoot.h"
-#include "language/interpreter/VDBLanguageRoot_interpreted.h"
-#include "language/interpreter/calcblock.h"
-#include "language/registry/LanguageCatalog.h"
 #include "language/values/LanguageConversions.h"
 
+#include "CommandProcess.h"
 #include "PythonTiming.h"
 
 #include <benchmark/benchmark.h>
@@ -53,68 +45,18 @@ std::string RandomText(size_t inSize)
 	return text;
 }
 
-// A process of a bare interpreted database whose variable "t" holds the text, and calls of
-// text commands on it with literal parameters after it.
-class TextProcess {
-public:
-	explicit TextProcess(const std::string& inText) : fDatabase(nullptr)
-	{
-		fStarted = StartLanguage(false);
-		fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&fDatabase, nullptr)), false);
-		fDatabase.SetLanguageRoot(fRoot.Get());
-		fBase = VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
-		fContext = VRefPtr<VDBLanguageContext>(fDatabase.CreateLanguageContext(fBase.Get(), nullptr), false);
-		fFrame = std::make_unique<calcblock>(fContext.Get(), nullptr, 0, nullptr);
-		fName[0] = 1;
-		fName[1] = 't';
-		MakeVariableReferenceCell(fReference, 1, 0, fName);
-		LanguageValue text;
-		text.fKind = lkUndefined;
-		VString value;
-		value.FromUTF8(inText);
-		SetLanguageValueFromString(value, text);
-		VRefPtr<VDataSource_variable> variable(new VDataSource_variable(fContext.Get(), 1, fName, VDataSource::kConvert), false);
-		variable->SetValue(text, int32_t(VDataSource::kHandOver));
-	}
-	~TextProcess()
-	{
-		fFrame.reset();
-		fContext = nullptr;
-		fDatabase.SetLanguageRoot(nullptr);
-	}
-	TextProcess(const TextProcess&) = delete;
-	TextProcess& operator=(const TextProcess&) = delete;
-
-	bool IsReady() const { return fStarted && fContext && GetLanguageCommandTable(false).fCount >= kTextSplit; }
-
-	// Calls the command with the variable as its parameter inTextAt (1 or 2) and the cells
-	// given around it; the result is dropped.
-	void Call(int32_t inCommand, std::vector<LanguageValue*> inOthers, size_t inTextAt)
-	{
-		std::vector<LanguageValue*> parameters = std::move(inOthers);
-		parameters.insert(parameters.begin() + std::ptrdiff_t(inTextAt - 1), &fReference);
-		LanguageValue result;
-		result.fKind = lkUndefined;
-		CommandCallBlock block;
-		block.result = &result;
-		block.frame = fFrame.get();
-		block.params = parameters.data();
-		block.count = int32_t(parameters.size());
-		block.commandNumber = inCommand;
-		GetLanguageCommandTable(false).fHandlers[inCommand - 1](block);
-		ClearLanguageValue(result);
-	}
-
-private:
-	VQzDatabase fDatabase;
-	bool fStarted = false;
-	VRefPtr<VDBLanguageRoot> fRoot;
-	VRefPtr<VDBBaseContext> fBase;
-	VRefPtr<VDBLanguageContext> fContext;
-	std::unique_ptr<calcblock> fFrame;
-	uBYTE fName[2];
-	LanguageValue fReference;
-};
+// A process whose variable "t" holds the text.
+std::unique_ptr<qzbench::CommandProcess> TextProcess(const std::string& inText)
+{
+	auto process = std::make_unique<qzbench::CommandProcess>('t');
+	LanguageValue text;
+	text.fKind = lkUndefined;
+	VString value;
+	value.FromUTF8(inText);
+	SetLanguageValueFromString(value, text);
+	process->SetVariable(text);
+	return process;
+}
 
 // A literal text parameter.
 class TextCell {
@@ -135,8 +77,8 @@ private:
 
 void BM_TextReplaceStar(benchmark::State& ioState)
 {
-	TextProcess process(RandomText(kLargeText));
-	if (!process.IsReady()) {
+	std::unique_ptr<qzbench::CommandProcess> process = TextProcess(RandomText(kLargeText));
+	if (!process->IsReady(kTextSplit)) {
 		ioState.SkipWithError("the language cannot start");
 		return;
 	}
@@ -144,20 +86,20 @@ void BM_TextReplaceStar(benchmark::State& ioState)
 	LanguageValue star;
 	MakeOperatorReferenceCell(star, kStarMarker);
 	for (auto _ : ioState)
-		process.Call(kTextReplace, { oldText.Get(), newText.Get(), &star }, 1);
+		process->Call(kTextReplace, { oldText.Get(), newText.Get(), &star }, 1);
 }
 BENCHMARK(BM_TextReplaceStar)->Unit(benchmark::kMillisecond);
 
 void BM_TextSplit(benchmark::State& ioState)
 {
-	TextProcess process(RandomText(kLargeText));
-	if (!process.IsReady()) {
+	std::unique_ptr<qzbench::CommandProcess> process = TextProcess(RandomText(kLargeText));
+	if (!process->IsReady(kTextSplit)) {
 		ioState.SkipWithError("the language cannot start");
 		return;
 	}
 	TextCell separator(" ");
 	for (auto _ : ioState)
-		process.Call(kTextSplit, { separator.Get() }, 1);
+		process->Call(kTextSplit, { separator.Get() }, 1);
 }
 BENCHMARK(BM_TextSplit)->Unit(benchmark::kMillisecond);
 
@@ -166,8 +108,8 @@ constexpr const char* kPattern = "q[0-9]+z";
 
 void BM_TextRegularExpressionMatch(benchmark::State& ioState)
 {
-	TextProcess process(RandomText(kRegexText));
-	if (!process.IsReady()) {
+	std::unique_ptr<qzbench::CommandProcess> process = TextProcess(RandomText(kRegexText));
+	if (!process->IsReady(kTextSplit)) {
 		ioState.SkipWithError("the language cannot start");
 		return;
 	}
@@ -177,7 +119,7 @@ void BM_TextRegularExpressionMatch(benchmark::State& ioState)
 	start.fMode = 0;
 	CellSet<int32_t>(&start, kValueOffset, 1);
 	for (auto _ : ioState)
-		process.Call(kRegexMatch, { pattern.Get(), &start }, 2);
+		process->Call(kRegexMatch, { pattern.Get(), &start }, 2);
 }
 BENCHMARK(BM_TextRegularExpressionMatch)->Unit(benchmark::kMillisecond);
 
