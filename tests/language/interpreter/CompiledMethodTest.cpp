@@ -142,6 +142,8 @@ protected:
 class MethodGenerator {
 public:
 	explicit MethodGenerator(uint32_t inSeed) : fRandom(inSeed) {}
+	// Methods that also read and write their parameters $0 to $2 (a callee's body).
+	void UseParameters(bool inUse) { fParameters = inUse; }
 
 	std::string Method()
 	{
@@ -166,8 +168,9 @@ private:
 	{
 		static const char* const kVariables[] = { "$a", "$b", "$c", "$s", "$t", "$f", "$u", "$A" };
 		static const char* const kLiterals[] = { "0", "1", "2", "3", "7", "1.5", "0.25", "-4", "\"x\"", "\"ab\"", "\"\"", "2147483647" };
+		static const char* const kParameters[] = { "$0", "$1", "$2", "$1" };
 		switch (Pick(0, inDepth > 1 ? 2 : 4)) {
-			case 0: case 1: return kVariables[Pick(0, 7)];
+			case 0: case 1: return fParameters && Pick(0, 2) == 0 ? kParameters[Pick(0, 3)] : kVariables[Pick(0, 7)];
 			case 2: return kLiterals[Pick(0, 11)];
 			case 3: return "(" + Expression(inDepth + 1) + ")";
 			default: return Pick(0, 1) ? "$a" : "(" + Expression(inDepth + 1) + ")";
@@ -188,6 +191,9 @@ private:
 	std::string Target()
 	{
 		static const char* const kTargets[] = { "$a", "$b", "$c", "$s", "$t", "$f", "$a", "$b" };
+		static const char* const kParameters[] = { "$0", "$1", "$2", "$0", "$5" };
+		if (fParameters && Pick(0, 2) == 0)
+			return kParameters[Pick(0, 4)];
 		return kTargets[Pick(0, 7)];
 	}
 
@@ -261,6 +267,7 @@ private:
 	std::vector<std::string> fLines;
 	int fDepth = 0;
 	int fCounter = 0;
+	bool fParameters = false;
 };
 
 }	// namespace
@@ -274,6 +281,39 @@ TEST_F(CompiledMethodTest, GeneratedMethodsLeaveWhatTheWalkLeaves)
 		if (HasFatalFailure())
 			return;
 	}
+}
+
+// Callees that read and write their parameters, called with numbers and texts, some
+// parameters missing: the caller sees the same results and the same errors both ways.
+TEST_F(CompiledMethodTest, GeneratedCalleesLeaveWhatTheWalkLeaves)
+{
+	MethodGenerator generator(20261218);
+	generator.UseParameters(true);
+	for (int n = 0; n < 150; ++n) {
+		std::string body = generator.Method();
+		const std::string callee = "callee" + std::to_string(n);
+		fDatabase.AddMethod(VString(callee.c_str()));
+		fDb.AddMethodText(callee, body);
+		SCOPED_TRACE(body);
+		ExpectSameBothWays("$r:=" + callee + "(1;\"x\")\n$q:=" + callee + "(2.5;7)\n$p:=" + callee + "(\"ab\")\n$o:=" + callee + "(3;\"y\";4)");
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// Parameters written with numbers and texts, read back, and a result extended in place.
+TEST_F(CompiledMethodTest, ParametersWrittenAndReadBack)
+{
+	fDatabase.AddMethod(VString("plain"));
+	fDb.AddMethodText("plain", "$1:=$1+1\n$2:=$1*2\n$1:=\"t\"\n$0:=$1+$1\n$0:=$0+\"!\"\nIf ($2=4)\n$0:=$0+\"4\"\nEnd if");
+	fDatabase.AddMethod(VString("missing"));
+	fDb.AddMethodText("missing", "$3:=5\n$0:=$3+1");
+	ExpectSameBothWays("$c:=plain(1;0)\n$d:=missing(1)\n$e:=plain(\"z\";0)");
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$c:=plain(1;0)\n$d:=missing(1)"), 0);
+		EXPECT_EQ(Local("c"), "tt!4");
+		EXPECT_NE(Local("d"), "6") << "a parameter not passed has no cell to write";
+	});
 }
 
 TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
@@ -325,7 +365,7 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		// The loop, text and numeric lines of the benchmarks are all compiled.
 		{ "$n:=0\nFor ($i;1;10)\nIf ($i%3=0)\n$n:=$n+2\nElse\n$r:=$r+1.5\nEnd if\nEnd for", {} },
 		{ "$s:=\"\"\n$i:=0\nWhile ($i<10)\n$s:=$s+\"x\"\n$i:=$i+1\nEnd while\nRepeat\n$i:=$i-1\nUntil ($i<=0)", {} },
-		{ "$0:=$1+($2*3)", { "1: statement Parameter" } },
+		{ "$0:=$1+($2*3)\n$1:=$0\n${1}:=2\n$2[[1]]:=\"x\"", { "3: statement Parameter", "4: statement Parameter" } },
 		{ "p:=1\n<>q:=p+$l\nWhile (<>q<p)\nEnd while", {} },
 		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->", { "1: after operand OpenCharIndex", "2: after operand OpenBrace", "3: operand Dereference", "4: statement Command", "5: after operand Dereference" } },
 		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },

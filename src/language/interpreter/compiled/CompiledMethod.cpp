@@ -504,9 +504,13 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				break;
 			}
 			default: {
-				// $local, <>process or <>>interprocess := expression
+				// $local, <>process or <>>interprocess := expression; $n := expression
 				size_t at = 2;
-				if (tokens.size() > 2 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenAssign && compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+				if (tokens.size() > 2 && tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0 && tokens[1][0] == TokenAssign
+					&& compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+					line.fKind = CompiledLineKind::kAssignParameter;
+					line.fSlot = uint16_t(CellGet<int16_t>(tokens[0], 2));
+				} else if (tokens.size() > 2 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenAssign && compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
 					line.fKind = CompiledLineKind::kAssignVariable;
 					line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
 					const std::vector<CompiledOperation>& operations = line.fValue.fOperations;
@@ -515,6 +519,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						&& !(operations[1].fOperand.fSource == CompiledSource::kVariable && operations[1].fOperand.fIndex == line.fSlot);
 				} else {
 					line.fKind = CompiledLineKind::kTokenWalk;
+					line.fValue = CompiledExpression();
 					std::string reason = compiler.fReason;
 					if (reason.empty())
 						reason = tokens.empty() ? "empty" : IsControlKeyword(tokens[0][0]) ? "keyword" : std::string("statement ") + GetTokenKindName(tokens[0][0]);
@@ -706,6 +711,15 @@ private:
 	}
 	bool StoreLocal(const CompiledLine& inLine);
 	bool AppendToLocal(const CompiledLine& inLine);
+	// The cell of parameter N when the run has it; null otherwise.
+	LanguageValue* ParameterCell(int32_t inNumber) const
+	{
+		LanguageValue** cells = fRun.fParameters;
+		if (inNumber > fRun.fParameterCount || !cells || !*cells || GetMemHandleSize(reinterpret_cast<MemHandle>(cells)) < int32_t((inNumber + 1) * sizeof(LanguageValue)))
+			return nullptr;
+		return &(*cells)[inNumber];
+	}
+	bool StoreParameter(const CompiledLine& inLine);
 	void WalkLine()
 	{
 		fPrecisionKnown = false;	// the line may run a command that sets it
@@ -786,11 +800,9 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 		}
 		case CompiledSource::kParameter: {
 			static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
-			int32_t number = inOperand.fIndex;
-			LanguageValue** cells = fRun.fParameters;
-			if (number > fRun.fParameterCount || !cells || !*cells || GetMemHandleSize(reinterpret_cast<MemHandle>(cells)) < int32_t((number + 1) * sizeof(LanguageValue)))
+			value = ParameterCell(inOperand.fIndex);
+			if (!value)
 				return &kUndefinedCell;
-			value = &(*cells)[number];
 			break;
 		}
 	}
@@ -1134,6 +1146,40 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	return true;
 }
 
+// "$n:=value" as the walk writes a parameter when the value is a number, boolean or text that
+// the cell takes as it is (an untyped cell, or a typed one of the value's kind); false when the
+// walk must do it (conversions, errors, a parameter the run does not have).
+bool CompiledRun::StoreParameter(const CompiledLine& inLine)
+{
+	LanguageValue* cell = ParameterCell(inLine.fSlot);
+	if (!cell)
+		return false;
+	const uBYTE typed = cell->fMode;
+	NumberValue number;
+	if (EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined) {
+		if (typed != 0 && cell->fKind != number.fKind)
+			return false;
+		if (!IsPlainCell(cell->fKind))
+			ClearLanguageValue(*cell);
+		SetNumberCell(number, *cell);
+		cell->fMode = typed;
+		return true;
+	}
+	if (!Evaluate(inLine.fValue))
+		return false;
+	LanguageValue& value = fRegisters[0];
+	uBYTE kind = value.fKind;
+	if ((kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText) || (typed != 0 && cell->fKind != kind)) {
+		ClearRegisters();
+		return false;
+	}
+	ClearLanguageValue(*cell);
+	CopyLanguageValue(value, *cell);
+	cell->fMode = typed;
+	value.fKind = lkUndefined;
+	return true;
+}
+
 // "$s:=$s+x" with an undeclared text: the variable's text extended in place.
 bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 {
@@ -1265,6 +1311,11 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			CheckStop();
 			break;
 		}
+		case CompiledLineKind::kAssignParameter:
+			if (!StoreParameter(inLine))
+				WalkLine();
+			CheckStop();
+			break;
 		case CompiledLineKind::kIf: {
 			int value = Condition(inLine);
 			CheckStop();

@@ -68,6 +68,7 @@ enum class CompiledLineKind : uint8_t {
 	kNothing,	// comments, empty lines, End if, End case
 	kTokenWalk,	// a statement the compiler does not take
 	kAssignVariable,
+	kAssignParameter,	// "$n:=expression": fSlot is the parameter number
 	kIf,
 	kElse,
 	kWhile,
@@ -87,7 +88,7 @@ struct CompiledLine {
 	CompiledExpression fValue;
 	CompiledExpression fEnd;	// For
 	CompiledExpression fStep;	// For, empty without a step
-	uint16_t fSlot = 0;	// the variable assigned, or For's (a local)
+	uint16_t fSlot = 0;	// the variable assigned, or For's (a local); the parameter assigned
 	// If: where a false condition goes; Else: past its End if or End case; While: past End
 	// while (0 ends the run); For: its End for; Case of: where it goes when no branch is true
 	// (after its Else, or past End case); a Case branch: past End case.
