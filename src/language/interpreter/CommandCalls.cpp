@@ -3,6 +3,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
+#include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
@@ -744,12 +745,57 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 	return context->GetLanguageErrorCode();
 }
 
+namespace {
+
+// Runs the call in its cells ($0 first, then the arguments) and gives back the cells; $0 goes
+// to outResult as it is.
+int16_t RunCallCells(VDBLanguageContext* inContext, const VString& inName, MemHandle inCells, int32_t inCount, VDBQzTableProxy* inTable, int16_t inTableNumber,
+					 int32_t inCallerValue, calcblock& inFrame, LanguageValue& outResult)
+{
+	ProjectMethodCall call{ inContext->GetHost() ? inContext->GetHost() : inContext, &inName, inTable, inTableNumber, inCallerValue, inFrame.GetHostData(), inCount,
+							reinterpret_cast<LanguageValue**>(inCells) };
+	int16_t code = sMethodRunner(call);
+	if (code == 0)
+		code = inContext->CheckErrorsAfterCommand(false);
+	LanguageValue& result = reinterpret_cast<LanguageValue*>(*inCells)[0];
+	CopyLanguageValue(result, outResult);
+	result.fKind = lkUndefined;
+	GiveBackCallCells(inCells);
+	return code;
+}
+
+// A call a compiled run already made: its argument tokens are passed over and its result taken.
+int16_t TakeMadeCall(MethodExecState& ioOwner, LanguageValue& outResult, calculLink& ioCursor)
+{
+	LanguageValue* made = ioOwner.fMadeCall;
+	ioOwner.fMadeCall = nullptr;
+	if (PeekKind(ioCursor, TokenOpenParen)) {
+		ioCursor.NextToken();
+		for (int32_t depth = 1; depth > 0;) {
+			uBYTE kind = ioCursor.NextToken()[0];
+			if (kind == TokenEnd)
+				break;
+			if (kind == TokenOpenParen)
+				++depth;
+			else if (kind == TokenCloseParen)
+				--depth;
+		}
+	}
+	CopyLanguageValue(*made, outResult);
+	made->fKind = lkUndefined;
+	return 0;
+}
+
+}	// namespace
+
 int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& outResult, calculLink& ioCursor)
 {
 	ClearLanguageValue(outResult);
 	VDBLanguageContext* context = ioCursor.GetContext();
 	if (!context)
 		return 0;
+	if (MethodExecState* owner = ioCursor.GetOwner(); owner && owner->fMadeCall)
+		return TakeMadeCall(*owner, outResult, ioCursor);
 	VString scratchName;
 	const VString& name = MethodNameOf(inNameToken + 2, scratchName);
 	int32_t capacity = kCallCells;
@@ -783,22 +829,36 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 		} while (ioCursor.fStoppedAtSeparator && context->GetLanguageErrorCode() == 0);
 	}
 	int16_t code = context->GetLanguageErrorCode();
-	if (code == 0) {
-		calcblock& frame = ioCursor.GetFrame();
-		ProjectMethodCall call{ context->GetHost() ? context->GetHost() : context, &name, ioCursor.GetTableContext(), ioCursor.GetTableNumber(),
-								ioCursor.GetCallerValue(), frame.GetHostData(), count, reinterpret_cast<LanguageValue**>(cells) };
-		if (sMethodRunner) {
-			code = sMethodRunner(call);
-		} else {
-			RaiseEvalError(kErrorNoMethod, &ioCursor);
-			code = context->GetLanguageErrorCode();
-		}
+	if (code == 0 && !sMethodRunner) {
+		RaiseEvalError(kErrorNoMethod, &ioCursor);
+		code = context->GetLanguageErrorCode();
 		if (code == 0)
 			code = context->CheckErrorsAfterCommand(false);
+	} else if (code == 0) {
+		return RunCallCells(context, name, cells, count, ioCursor.GetTableContext(), ioCursor.GetTableNumber(), ioCursor.GetCallerValue(), ioCursor.GetFrame(), outResult);
 	}
 	// $0 goes to the caller as it is; the other cells are cleared as the handle goes back.
 	CopyLanguageValue(cellAt(0), outResult);
 	cellAt(0).fKind = lkUndefined;
 	GiveBackCallCells(cells);
 	return code;
+}
+
+bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
+{
+	VDBLanguageContext* context = ioRun.fContext;
+	if (!context || !sMethodRunner || !ioRun.fFrame || inCount < 0 || inCount + 1 >= kCallCells)
+		return false;
+	MemHandle cells = TakeCallCells();
+	if (!cells)
+		return false;
+	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
+	for (int32_t i = 0; i < inCount; ++i) {
+		std::memcpy(&cell[i + 1], &ioArguments[i], sizeof(LanguageValue));
+		cell[i + 1].fMode = 0;
+		ioArguments[i].fKind = lkUndefined;
+	}
+	ClearLanguageValue(outResult);
+	outCode = RunCallCells(context, inName, cells, inCount, ioRun.fTableContext, ioRun.fTableNumber, ioRun.fCallerValue, *ioRun.fFrame, outResult);
+	return true;
 }

@@ -18,6 +18,7 @@ class VJSONObject;
 }
 class calcblock;
 class calculLink;
+struct MethodExecState;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 class VQzMemberFunction;
@@ -39,6 +40,11 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 // Calls the project method the token names, with the values in parentheses that follow as
 // its parameters; its $0 goes into outResult. Answers the error code of the run.
 [[nodiscard]] int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& outResult, calculLink& ioCursor);
+
+// The same with arguments already evaluated (moved into the call and left undefined), for a
+// line of a method run: false, and nothing done, when no call can be made (no method runner,
+// no memory, too many arguments); the token walk then makes it. ioCode is the call's code.
+[[nodiscard]] bool CallProjectMethodWithValues(const ulmo::VString& inName, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode);
 
 // True when the tokens at the cursor are a $n reference a command may take as a reference
 // argument; outNumber is the parameter number (negative for the indirect form).

@@ -38,6 +38,9 @@ struct MethodExecState {
 	DecodedTokens* fDecodedLine = nullptr;
 	// The method's code, whose compiled form the run may use; not owned.
 	const VQzTokens* fCode = nullptr;
+	// The result of the current line's method call when a compiled run already made it and
+	// hands the line to the token walk: the walk takes it instead of calling again.
+	LanguageValue* fMadeCall = nullptr;
 
 	MethodExecState() = default;
 	MethodExecState(const MethodExecState&) = delete;

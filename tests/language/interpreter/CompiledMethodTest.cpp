@@ -144,6 +144,8 @@ public:
 	explicit MethodGenerator(uint32_t inSeed) : fRandom(inSeed) {}
 	// Methods that also read and write their parameters $0 to $2 (a callee's body).
 	void UseParameters(bool inUse) { fParameters = inUse; }
+	// Methods that also call the methods "sum", "pick" and "point" (see CallsOfGeneratedLines).
+	void UseCalls(bool inUse) { fCalls = inUse; }
 
 	std::string Method()
 	{
@@ -213,6 +215,19 @@ private:
 				fLines.push_back(OneOf((const char* const[]){ "$c:=$s[[1]]", "$p:=->$a", "$b:=$p->", "alert_show(\"n\")", "$f:=$a{1}" }));
 				break;
 			case 6:
+				if (fCalls && Pick(0, 2) != 0) {
+					// Calls as lines: results of every kind, errors inside, arguments the
+					// operations leave to the walk, a result the walk assigns.
+					switch (Pick(0, 5)) {
+						case 0: fLines.push_back(Target() + ":=sum(" + Expression() + ";" + Expression() + ")"); break;
+						case 1: fLines.push_back(Target() + ":=pick(" + Expression() + ";" + Expression() + ")"); break;
+						case 2: fLines.push_back("sum(" + Expression() + ";" + Expression() + ")"); break;
+						case 3: fLines.push_back("$p:=point(" + Expression() + ")"); break;
+						case 4: fLines.push_back(Target() + ":=sum($s[[1]];" + Expression() + ")"); break;
+						default: fLines.push_back(Target() + ":=pick"); break;
+					}
+					break;
+				}
 				fLines.push_back("// note");
 				break;
 			case 7: case 8: {
@@ -268,6 +283,7 @@ private:
 	int fDepth = 0;
 	int fCounter = 0;
 	bool fParameters = false;
+	bool fCalls = false;
 };
 
 }	// namespace
@@ -281,6 +297,52 @@ TEST_F(CompiledMethodTest, GeneratedMethodsLeaveWhatTheWalkLeaves)
 		if (HasFatalFailure())
 			return;
 	}
+}
+
+// Methods whose lines call other methods: the calls run once, in order, with the same
+// arguments, results and errors both ways.
+TEST_F(CompiledMethodTest, CallsOfGeneratedLines)
+{
+	fDatabase.AddMethod(VString("sum"));
+	fDb.AddMethodText("sum", "$0:=$1+$2\n<>calls:=<>calls+1");
+	fDatabase.AddMethod(VString("pick"));
+	fDb.AddMethodText("pick", "<>calls:=<>calls+1\nIf ($1=1)\n$0:=$2\nEnd if");
+	fDatabase.AddMethod(VString("point"));
+	fDb.AddMethodText("point", "$0:=->$1");
+	MethodGenerator generator(20261219);
+	generator.UseCalls(true);
+	for (int n = 0; n < 300; ++n) {
+		std::string text = "<>calls:=0\n" + generator.Method() + "$calls:=<>calls";
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// Call lines at their edges: no parentheses, empty ones, a method that does not exist, a
+// result that is a pointer or nothing, an argument the operations do not take.
+TEST_F(CompiledMethodTest, CallLinesAtTheirEdges)
+{
+	fDatabase.AddMethod(VString("sum"));
+	fDb.AddMethodText("sum", "$0:=$1+$2");
+	fDatabase.AddMethod(VString("nothing"));
+	fDb.AddMethodText("nothing", "$x:=1");
+	fDatabase.AddMethod(VString("point"));
+	fDb.AddMethodText("point", "$0:=->$1");
+	fDatabase.AddMethod(VString("count"));
+	fDb.AddMethodText("count", "$0:=Count parameters");
+	const char* const texts[] = {
+		"$a:=sum(1;2)\n$b:=sum(\"x\";\"y\")\n$c:=sum(1;\"y\")\n$d:=1",
+		"$a:=nothing\n$b:=nothing()\n$c:=nothing(1)\nnothing\n$d:=2",
+		"$a:=nosuchmethod(1)\n$b:=2",
+		"$p:=point(5)\n$q:=$p->\n$r:=sum($p;1)",
+		"$a:=sum($undefined;1)\n$b:=1",
+		"$s:=\"abc\"\n$a:=sum($s[[2]];$s)\n$0:=sum(1;2)\n$1:=sum(3;4)",
+		"$a:=7\n$a:=sum($a;$a)\n$a:=sum($a;(sum(1;1)))\n$b:=sum(1;2)+1\n$c:=1+sum(1;2)",
+		"p:=sum(1;2)\n<>q:=sum(p;p)\n$r:=<>q",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
 }
 
 // Callees that read and write their parameters, called with numbers and texts, some
@@ -357,6 +419,7 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 
 TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 {
+	fDatabase.AddMethod(VString("f"));
 	struct Case {
 		const char* fText;
 		std::vector<std::string> fWalked;
@@ -367,6 +430,8 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "$s:=\"\"\n$i:=0\nWhile ($i<10)\n$s:=$s+\"x\"\n$i:=$i+1\nEnd while\nRepeat\n$i:=$i-1\nUntil ($i<=0)", {} },
 		{ "$0:=$1+($2*3)\n$1:=$0\n${1}:=2\n$2[[1]]:=\"x\"", { "3: statement Parameter", "4: statement Parameter" } },
 		{ "p:=1\n<>q:=p+$l\nWhile (<>q<p)\nEnd while", {} },
+		// Lines that are one method call are compiled; calls inside expressions are not.
+		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f(1)\nf($s[[1]])", { "4: call arguments", "5: after call", "6: operand MethodCall", "7: after operand OpenCharIndex" } },
 		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->", { "1: after operand OpenCharIndex", "2: after operand OpenBrace", "3: operand Dereference", "4: statement Command", "5: after operand Dereference" } },
 		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },
 		// Blocks the compiler does not take, and malformed ones, leave the whole method to the walk.

@@ -2,6 +2,7 @@
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/Operators.h"
 #include "language/interpreter/OperatorsInternal.h"
@@ -17,6 +18,7 @@
 #include "language/values/LanguageValue.h"
 #include "language/values/ValueHelpers.h"
 #include "platform/base/VInlineString.h"
+#include "platform/base/VString.h"
 #include "platform/base/VTask.h"
 
 #include <algorithm>
@@ -57,6 +59,7 @@ void AppendView(VString& ioText, const void* inRecord)
 }
 
 constexpr uint16_t kMaxRegisters = 32;
+constexpr size_t kMaxCallArguments = 16;	// within the call cells a call takes without growing
 
 // Kinds held in a cell's first bytes, with no storage of their own.
 constexpr size_t kPlainBytes = 16;
@@ -108,6 +111,13 @@ LineTokens ReadLine(MemHandle inLine)
 
 // --- The compiler
 
+// A method call line: the method's name, converted once, and its arguments.
+struct CompiledCall {
+	ulmo::VString fName;
+	std::vector<CompiledExpression> fArguments;
+	enum Target : uint8_t { kNone, kVariable, kParameter } fTarget = kNone;
+};
+
 class MethodCompiler {
 public:
 	explicit MethodCompiler(CompiledMethod& ioMethod) : fMethod(ioMethod) {}
@@ -115,6 +125,8 @@ public:
 	// Compiles tokens [ioAt, end) into an expression ending at a stop token (left at ioAt).
 	bool Expression(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, bool inArgument);
 	uint16_t Slot(const uBYTE* inName, uBYTE inScope = kLocalScope);
+	// "Method" or "Method(a;b...)" from ioAt to the line's end.
+	bool Call(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledCall& ioCall);
 	std::string fReason;
 
 private:
@@ -280,6 +292,39 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 		minus = false;
 		++ioAt;
 	}
+}
+
+bool MethodCompiler::Call(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledCall& ioCall)
+{
+	ConvertFromPascalUTF8(inTokens[ioAt++] + 2, ioCall.fName);
+	if (ioAt == inTokens.size())
+		return true;
+	if (inTokens[ioAt][0] != TokenOpenParen || ioAt + 1 >= inTokens.size() || inTokens[ioAt + 1][0] == TokenCloseParen) {
+		fReason = "call arguments";
+		return false;
+	}
+	++ioAt;
+	while (true) {
+		if (ioCall.fArguments.size() == kMaxCallArguments) {
+			fReason = "call arguments";
+			return false;
+		}
+		CompiledExpression& argument = ioCall.fArguments.emplace_back();
+		if (!Expression(inTokens, ioAt, argument, 0, true) || ioAt >= inTokens.size())
+			return false;
+		uBYTE stop = inTokens[ioAt++][0];
+		if (stop == TokenCloseParen)
+			break;
+		if (stop != TokenSemicolon) {
+			fReason = "call arguments";
+			return false;
+		}
+	}
+	if (ioAt != inTokens.size()) {
+		fReason = "after call";
+		return false;
+	}
+	return true;
 }
 
 namespace {
@@ -504,9 +549,36 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				break;
 			}
 			default: {
-				// $local, <>process or <>>interprocess := expression; $n := expression
+				// $local, <>process or <>>interprocess := expression; $n := expression; a call
 				size_t at = 2;
-				if (tokens.size() > 2 && tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0 && tokens[1][0] == TokenAssign
+				auto call = std::make_shared<CompiledCall>();
+				size_t callAt = 0;
+				if (!tokens.empty() && tokens[0][0] == TokenMethodCall) {
+					callAt = 0;
+				} else if (tokens.size() > 2 && tokens[1][0] == TokenAssign && tokens[2][0] == TokenMethodCall) {
+					callAt = 2;
+					if (tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0) {
+						call->fTarget = CompiledCall::kParameter;
+						line.fSlot = uint16_t(CellGet<int16_t>(tokens[0], 2));
+					} else if (BoundScopeOf(tokens[0][0]) != kNoScope) {
+						call->fTarget = CompiledCall::kVariable;
+						line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
+					} else {
+						callAt = tokens.size();
+					}
+				} else {
+					callAt = tokens.size();
+				}
+				if (callAt < tokens.size() && compiler.Call(tokens, callAt, *call)) {
+					line.fKind = CompiledLineKind::kCall;
+					for (const CompiledExpression& argument : call->fArguments)
+						method->fRegisters = std::max(method->fRegisters, argument.fRegisters);
+					line.fCall = std::move(call);
+				} else if (callAt < tokens.size()) {
+					line.fKind = CompiledLineKind::kTokenWalk;
+					line.fSlot = 0;
+					result.fLineReasons.push_back(std::to_string(n) + ": " + compiler.fReason);
+				} else if (tokens.size() > 2 && tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0 && tokens[1][0] == TokenAssign
 					&& compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
 					line.fKind = CompiledLineKind::kAssignParameter;
 					line.fSlot = uint16_t(CellGet<int16_t>(tokens[0], 2));
@@ -720,6 +792,9 @@ private:
 		return &(*cells)[inNumber];
 	}
 	bool StoreParameter(const CompiledLine& inLine);
+	// Moves ioValue into parameter N as the walk would; false when the walk must.
+	bool StoreParameterValue(int32_t inNumber, LanguageValue& ioValue);
+	void DoCall(const CompiledLine& inLine);
 	void WalkLine()
 	{
 		fPrecisionKnown = false;	// the line may run a command that sets it
@@ -1167,17 +1242,91 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	}
 	if (!Evaluate(inLine.fValue))
 		return false;
-	LanguageValue& value = fRegisters[0];
-	uBYTE kind = value.fKind;
-	if ((kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText) || (typed != 0 && cell->fKind != kind)) {
+	if (!StoreParameterValue(inLine.fSlot, fRegisters[0])) {
 		ClearRegisters();
 		return false;
 	}
-	ClearLanguageValue(*cell);
-	CopyLanguageValue(value, *cell);
-	cell->fMode = typed;
-	value.fKind = lkUndefined;
 	return true;
+}
+
+bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
+{
+	LanguageValue* cell = ParameterCell(inNumber);
+	uBYTE kind = ioValue.fKind;
+	if (!cell || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
+		return false;
+	const uBYTE typed = cell->fMode;
+	if (typed != 0 && cell->fKind != kind)
+		return false;
+	ClearLanguageValue(*cell);
+	CopyLanguageValue(ioValue, *cell);
+	cell->fMode = typed;
+	ioValue.fKind = lkUndefined;
+	return true;
+}
+
+// The arguments are evaluated first (a failure hands the whole line to the walk: nothing has
+// happened yet), then the call is made; its result is assigned as the operations assign, or
+// else by the walk, which takes the result instead of calling again.
+void CompiledRun::DoCall(const CompiledLine& inLine)
+{
+	const CompiledCall& call = *inLine.fCall;
+	LanguageValue arguments[kMaxCallArguments];
+	size_t count = 0;
+	auto clearArguments = [&]() {
+		for (size_t i = 0; i < count; ++i)
+			ClearLanguageValue(arguments[i]);
+	};
+	for (const CompiledExpression& expression : call.fArguments) {
+		if (!Evaluate(expression)) {
+			clearArguments();
+			WalkLine();
+			return;
+		}
+		LanguageValue& value = fRegisters[0];
+		if (value.fKind != lkReal && value.fKind != lkLongInteger && value.fKind != lkBoolean && value.fKind != lkUnicodeText) {
+			ClearRegisters();
+			clearArguments();
+			WalkLine();
+			return;
+		}
+		std::memcpy(&arguments[count++], &value, sizeof(LanguageValue));
+		value.fKind = lkUndefined;
+	}
+	LanguageValue result{ lkUndefined, 0, {} };
+	int16_t code = 0;
+	if (!CallProjectMethodWithValues(call.fName, arguments, int32_t(count), result, fRun, code)) {
+		clearArguments();
+		WalkLine();
+		return;
+	}
+	fPrecisionKnown = false;	// the method may have set it
+	if (code != 0)
+		SetLanguageErrorCode(fContext, code);
+	if (code != 0 || HasError() || call.fTarget == CompiledCall::kNone) {
+		ClearLanguageValue(result);
+		return;
+	}
+	bool stored = false;
+	if (call.fTarget == CompiledCall::kParameter) {
+		stored = StoreParameterValue(inLine.fSlot, result);
+	} else {
+		std::memcpy(&fRegisters[0], &result, sizeof(LanguageValue));
+		result.fKind = lkUndefined;
+		stored = StoreLocal(inLine);
+		if (!stored) {
+			std::memcpy(&result, &fRegisters[0], sizeof(LanguageValue));
+			fRegisters[0].fKind = lkUndefined;
+		}
+	}
+	if (stored)
+		return;
+	fRun.fMadeCall = &result;
+	WalkLine();
+	if (fRun.fMadeCall) {
+		fRun.fMadeCall = nullptr;
+		ClearLanguageValue(result);
+	}
 }
 
 // "$s:=$s+x" with an undeclared text: the variable's text extended in place.
@@ -1314,6 +1463,10 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 		case CompiledLineKind::kAssignParameter:
 			if (!StoreParameter(inLine))
 				WalkLine();
+			CheckStop();
+			break;
+		case CompiledLineKind::kCall:
+			DoCall(inLine);
 			CheckStop();
 			break;
 		case CompiledLineKind::kIf: {

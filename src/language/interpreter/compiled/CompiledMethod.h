@@ -9,9 +9,13 @@
 // operations do not handle (a kind without a fast path whose operator fails, a variable
 // that does not exist yet, a declared target of another kind) runs the line again through
 // the token walk, which gives the errors with their numbers and offsets. Lines the compiler
-// does not take (calls, commands, fields, arrays, object paths ...) run through the token
-// walk every time; a method with blocks it does not take (For each, Use, SQL, or
-// blocks that do not pair up) runs through the token walk entirely.
+// does not take (commands, calls inside expressions, fields, arrays, object paths ...) run
+// through the token walk every time; a method with blocks it does not take (For each, Use,
+// SQL, or blocks that do not pair up) runs through the token walk entirely.
+//
+// A line that is one method call, its result assigned or not, makes the call with compiled
+// arguments; when the result is then not assigned as the operations assign, the line goes to
+// the walk, which takes the call's result instead of calling again.
 //
 // The operation list is typed by its operands (register, local slot, constant, parameter)
 // and carries no token offsets, so that a later ahead-of-time compiler can translate it
@@ -29,6 +33,7 @@
 using ulmo::uBYTE;
 
 class VQzTokens;
+struct CompiledCall;
 struct MethodExecState;
 
 enum class CompiledSource : uint8_t {
@@ -69,6 +74,7 @@ enum class CompiledLineKind : uint8_t {
 	kTokenWalk,	// a statement the compiler does not take
 	kAssignVariable,
 	kAssignParameter,	// "$n:=expression": fSlot is the parameter number
+	kCall,	// "[target:=]Method(arguments)": fCall, and fSlot as for the assignments
 	kIf,
 	kElse,
 	kWhile,
@@ -96,6 +102,7 @@ struct CompiledLine {
 	std::vector<int32_t> fBranches;	// Case of: the lines of its branches, in order
 	// "$x:=$x+y" on the same slot: a text may be extended in place.
 	bool fAppendsToTarget = false;
+	std::shared_ptr<const CompiledCall> fCall;	// kCall
 };
 
 struct CompiledConstant;
