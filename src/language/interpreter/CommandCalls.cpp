@@ -767,8 +767,11 @@ int16_t RunCallCells(VDBLanguageContext* inContext, const VString& inName, MemHa
 // A call a compiled run already made: its argument tokens are passed over and its result taken.
 int16_t TakeMadeCall(MethodExecState& ioOwner, LanguageValue& outResult, calculLink& ioCursor)
 {
-	LanguageValue* made = ioOwner.fMadeCall;
-	ioOwner.fMadeCall = nullptr;
+	LanguageValue* made = ioOwner.fMadeCalls;
+	if (--ioOwner.fMadeCallCount > 0)
+		++ioOwner.fMadeCalls;
+	else
+		ioOwner.fMadeCalls = nullptr;
 	if (PeekKind(ioCursor, TokenOpenParen)) {
 		ioCursor.NextToken();
 		for (int32_t depth = 1; depth > 0;) {
@@ -794,7 +797,7 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 	VDBLanguageContext* context = ioCursor.GetContext();
 	if (!context)
 		return 0;
-	if (MethodExecState* owner = ioCursor.GetOwner(); owner && owner->fMadeCall)
+	if (MethodExecState* owner = ioCursor.GetOwner(); owner && owner->fMadeCallCount > 0)
 		return TakeMadeCall(*owner, outResult, ioCursor);
 	VString scratchName;
 	const VString& name = MethodNameOf(inNameToken + 2, scratchName);
@@ -859,6 +862,9 @@ bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArgumen
 		ioArguments[i].fKind = lkUndefined;
 	}
 	ClearLanguageValue(outResult);
+	// The line is the frame's current one while the method runs, as when the walk calls it.
+	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
 	outCode = RunCallCells(context, inName, cells, inCount, ioRun.fTableContext, ioRun.fTableNumber, ioRun.fCallerValue, *ioRun.fFrame, outResult);
+	ioRun.fFrame->SwapCurrentTokens(previous);
 	return true;
 }

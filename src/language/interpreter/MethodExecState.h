@@ -38,9 +38,10 @@ struct MethodExecState {
 	DecodedTokens* fDecodedLine = nullptr;
 	// The method's code, whose compiled form the run may use; not owned.
 	const VQzTokens* fCode = nullptr;
-	// The result of the current line's method call when a compiled run already made it and
-	// hands the line to the token walk: the walk takes it instead of calling again.
-	LanguageValue* fMadeCall = nullptr;
+	// The results of the current line's method calls that a compiled run already made when it
+	// hands the line to the token walk: the walk takes them, in order, instead of calling again.
+	LanguageValue* fMadeCalls = nullptr;
+	int32_t fMadeCallCount = 0;
 
 	MethodExecState() = default;
 	MethodExecState(const MethodExecState&) = delete;

@@ -171,6 +171,16 @@ private:
 		static const char* const kVariables[] = { "$a", "$b", "$c", "$s", "$t", "$f", "$u", "$A" };
 		static const char* const kLiterals[] = { "0", "1", "2", "3", "7", "1.5", "0.25", "-4", "\"x\"", "\"ab\"", "\"\"", "2147483647" };
 		static const char* const kParameters[] = { "$0", "$1", "$2", "$1" };
+		if (fCalls && inDepth < 2 && Pick(0, 4) == 0) {
+			// Calls inside expressions, a process variable they change read around them.
+			switch (Pick(0, 4)) {
+				case 0: return "sum(" + Expression(inDepth + 1) + ";" + Expression(inDepth + 1) + ")";
+				case 1: return "pick(" + Expression(inDepth + 1) + ";" + Expression(inDepth + 1) + ")";
+				case 2: return "point(" + Expression(inDepth + 1) + ")";
+				case 3: return "<>calls";
+				default: return "sum(1;<>calls)";
+			}
+		}
 		switch (Pick(0, inDepth > 1 ? 2 : 4)) {
 			case 0: case 1: return fParameters && Pick(0, 2) == 0 ? kParameters[Pick(0, 3)] : kVariables[Pick(0, 7)];
 			case 2: return kLiterals[Pick(0, 11)];
@@ -329,8 +339,8 @@ TEST_F(CompiledMethodTest, CallLinesAtTheirEdges)
 	fDb.AddMethodText("nothing", "$x:=1");
 	fDatabase.AddMethod(VString("point"));
 	fDb.AddMethodText("point", "$0:=->$1");
-	fDatabase.AddMethod(VString("count"));
-	fDb.AddMethodText("count", "$0:=Count parameters");
+	fDatabase.AddMethod(VString("bump"));
+	fDb.AddMethodText("bump", "<>v:=\"t\"\n$0:=\"x\"");
 	const char* const texts[] = {
 		"$a:=sum(1;2)\n$b:=sum(\"x\";\"y\")\n$c:=sum(1;\"y\")\n$d:=1",
 		"$a:=nothing\n$b:=nothing()\n$c:=nothing(1)\nnothing\n$d:=2",
@@ -340,6 +350,10 @@ TEST_F(CompiledMethodTest, CallLinesAtTheirEdges)
 		"$s:=\"abc\"\n$a:=sum($s[[2]];$s)\n$0:=sum(1;2)\n$1:=sum(3;4)",
 		"$a:=7\n$a:=sum($a;$a)\n$a:=sum($a;(sum(1;1)))\n$b:=sum(1;2)+1\n$c:=1+sum(1;2)",
 		"p:=sum(1;2)\n<>q:=sum(p;p)\n$r:=<>q",
+		// A variable read before a call that changes it: the call's result does not meet its
+		// new value.
+		"<>v:=1\n$a:=<>v+bump\n$b:=2",
+		"<>v:=1\n$a:=bump+<>v\n$b:=2",
 	};
 	for (const char* text : texts)
 		ExpectSameBothWays(text);
@@ -430,8 +444,11 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "$s:=\"\"\n$i:=0\nWhile ($i<10)\n$s:=$s+\"x\"\n$i:=$i+1\nEnd while\nRepeat\n$i:=$i-1\nUntil ($i<=0)", {} },
 		{ "$0:=$1+($2*3)\n$1:=$0\n${1}:=2\n$2[[1]]:=\"x\"", { "3: statement Parameter", "4: statement Parameter" } },
 		{ "p:=1\n<>q:=p+$l\nWhile (<>q<p)\nEnd while", {} },
-		// Lines that are one method call are compiled; calls inside expressions are not.
-		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f(1)\nf($s[[1]])", { "4: call arguments", "5: after call", "6: operand MethodCall", "7: after operand OpenCharIndex" } },
+		// Calls in assignments, conditions and alone; not after a variable is read (outside
+		// arguments), nor inside arguments, nor in Case branches.
+		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f($x)*f(2)\nf($s[[1]])\n$g:=$a+f(1)\n$h:=f(f(1))\nIf (f(1)=$a)\nEnd if",
+		  { "4: call arguments", "7: after operand OpenCharIndex", "8: variable before a call", "9: operand MethodCall" } },
+		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
 		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->", { "1: after operand OpenCharIndex", "2: after operand OpenBrace", "3: operand Dereference", "4: statement Command", "5: after operand Dereference" } },
 		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },
 		// Blocks the compiler does not take, and malformed ones, leave the whole method to the walk.

@@ -60,6 +60,7 @@ void AppendView(VString& ioText, const void* inRecord)
 
 constexpr uint16_t kMaxRegisters = 32;
 constexpr size_t kMaxCallArguments = 16;	// within the call cells a call takes without growing
+constexpr int32_t kMaxLineCalls = 8;
 
 // Kinds held in a cell's first bytes, with no storage of their own.
 constexpr size_t kPlainBytes = 16;
@@ -111,11 +112,10 @@ LineTokens ReadLine(MemHandle inLine)
 
 // --- The compiler
 
-// A method call line: the method's name, converted once, and its arguments.
+// A method call: the method's name, converted once, and the call's place in its line.
 struct CompiledCall {
 	ulmo::VString fName;
-	std::vector<CompiledExpression> fArguments;
-	enum Target : uint8_t { kNone, kVariable, kParameter } fTarget = kNone;
+	uint16_t fOrdinal = 0;
 };
 
 class MethodCompiler {
@@ -124,16 +124,37 @@ public:
 
 	// Compiles tokens [ioAt, end) into an expression ending at a stop token (left at ioAt).
 	bool Expression(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, bool inArgument);
+	// Compiles tokens [ioAt, end) as one operand.
+	bool Operand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
 	uint16_t Slot(const uBYTE* inName, uBYTE inScope = kLocalScope);
-	// "Method" or "Method(a;b...)" from ioAt to the line's end.
-	bool Call(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledCall& ioCall);
+	// Each line starts afresh: no calls yet, none allowed until the line's kind allows them.
+	void BeginLine()
+	{
+		fLineStartCalls = fMethod.fCalls.size();
+		StartExpression(false);
+	}
+	// Another try at the line's expression: the calls of the tries before are dropped.
+	void StartExpression(bool inCallsAllowed)
+	{
+		fMethod.fCalls.resize(fLineStartCalls);
+		fCallsAllowed = inCallsAllowed;
+		fLineCalls = 0;
+		fVariableRead = false;
+	}
 	std::string fReason;
 
 private:
-	bool Operand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
 	uint16_t Constant(const uBYTE* inToken);
+	bool CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
 
 	CompiledMethod& fMethod;
+	size_t fLineStartCalls = 0;
+	bool fCallsAllowed = false;
+	int32_t fLineCalls = 0;
+	int32_t fCallArguments = 0;	// inside the arguments of a call
+	// A variable read outside call arguments: a later call could change it before the walk,
+	// taking over the line, reads it again.
+	bool fVariableRead = false;
 };
 
 uint16_t MethodCompiler::Slot(const uBYTE* inName, uBYTE inScope)
@@ -196,6 +217,12 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 		case TokenProcessVariable:
 		case TokenInterprocessVariable:
 			outOperand = { CompiledSource::kVariable, Slot(token + 2, BoundScopeOf(token[0])) };
+			if (fCallArguments == 0)
+				fVariableRead = true;
+			break;
+		case TokenMethodCall:
+			if (!CallOperand(token, inTokens, ioAt, ioExpression, inRegister, outOperand))
+				return false;
 			break;
 		case TokenLiteral:
 			if (token[2] != kLiteralReal && token[2] != kLiteralLong && token[2] != kLiteralText) {
@@ -255,11 +282,19 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 		size_t at = ioAt + 1;
 		size_t mark = ioExpression.fOperations.size();
 		std::string reason = fReason;
+		const size_t calls = fMethod.fCalls.size();
+		const int32_t lineCalls = fLineCalls;
+		const bool variableRead = fVariableRead;
+		const bool hasCalls = ioExpression.fHasCalls;
 		if (Expression(inTokens, at, ioExpression, inRegister, false) && at < inTokens.size() && inTokens[at][0] == TokenCloseParen && stops(at + 1)) {
 			ioAt = at + 1;
 			return true;
 		}
 		ioExpression.fOperations.resize(mark);
+		fMethod.fCalls.resize(calls);
+		fLineCalls = lineCalls;
+		fVariableRead = variableRead;
+		ioExpression.fHasCalls = hasCalls;
 		fReason = reason;
 	}
 	uBYTE code = OpMultiply;
@@ -294,36 +329,58 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	}
 }
 
-bool MethodCompiler::Call(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledCall& ioCall)
+// "Method" or "Method(a;b...)": the arguments into the registers after inRegister, then the call.
+bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
 {
-	ConvertFromPascalUTF8(inTokens[ioAt++] + 2, ioCall.fName);
-	if (ioAt == inTokens.size())
-		return true;
-	if (inTokens[ioAt][0] != TokenOpenParen || ioAt + 1 >= inTokens.size() || inTokens[ioAt + 1][0] == TokenCloseParen) {
-		fReason = "call arguments";
+	if (!fCallsAllowed || fCallArguments > 0) {
+		fReason = "operand MethodCall";
 		return false;
 	}
-	++ioAt;
-	while (true) {
-		if (ioCall.fArguments.size() == kMaxCallArguments) {
+	if (fVariableRead) {
+		fReason = "variable before a call";
+		return false;
+	}
+	if (fLineCalls == kMaxLineCalls) {
+		fReason = "calls";
+		return false;
+	}
+	auto call = std::make_shared<CompiledCall>();
+	ConvertFromPascalUTF8(inName + 2, call->fName);
+	call->fOrdinal = uint16_t(fLineCalls);
+	const uint16_t first = uint16_t(inRegister + 1);
+	size_t count = 0;
+	if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
+		// "Method()" passes one argument that is no value: left to the walk.
+		if (ioAt + 1 >= inTokens.size() || inTokens[ioAt + 1][0] == TokenCloseParen) {
 			fReason = "call arguments";
 			return false;
 		}
-		CompiledExpression& argument = ioCall.fArguments.emplace_back();
-		if (!Expression(inTokens, ioAt, argument, 0, true) || ioAt >= inTokens.size())
-			return false;
-		uBYTE stop = inTokens[ioAt++][0];
-		if (stop == TokenCloseParen)
-			break;
-		if (stop != TokenSemicolon) {
-			fReason = "call arguments";
-			return false;
+		++ioAt;
+		while (true) {
+			if (count == kMaxCallArguments) {
+				fReason = "call arguments";
+				return false;
+			}
+			++fCallArguments;
+			bool compiled = Expression(inTokens, ioAt, ioExpression, uint16_t(first + count), true);
+			--fCallArguments;
+			if (!compiled)
+				return false;
+			++count;
+			uBYTE stop = ioAt < inTokens.size() ? inTokens[ioAt++][0] : uBYTE(TokenEnd);
+			if (stop == TokenCloseParen)
+				break;
+			if (stop != TokenSemicolon) {
+				fReason = "call arguments";
+				return false;
+			}
 		}
 	}
-	if (ioAt != inTokens.size()) {
-		fReason = "after call";
-		return false;
-	}
+	++fLineCalls;
+	fMethod.fCalls.push_back(call);
+	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
+	ioExpression.fHasCalls = true;
+	outOperand = { CompiledSource::kCallResult, call->fOrdinal };
 	return true;
 }
 
@@ -449,14 +506,18 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		line.fReadOffset = lines[size_t(n - 1)].fFirstEnd;
 		uBYTE kind = kinds[size_t(n - 1)];
 		compiler.fReason.clear();
+		compiler.BeginLine();
 		// The condition after a keyword, up to the line's end; left to the walk otherwise.
-		auto condition = [&]() {
+		auto condition = [&](bool inCallsAllowed) {
 			size_t at = 1;
 			CompiledExpression expression;
-			if (tokens.size() > 1 && compiler.Expression(tokens, at, expression, 0, false) && at == tokens.size())
+			compiler.StartExpression(inCallsAllowed);
+			if (tokens.size() > 1 && compiler.Expression(tokens, at, expression, 0, false) && at == tokens.size()) {
 				line.fValue = std::move(expression);
-			else
+			} else {
+				compiler.StartExpression(false);
 				result.fLineReasons.push_back(std::to_string(n) + ": condition: " + (compiler.fReason.empty() ? "trailing tokens" : compiler.fReason));
+			}
 		};
 		switch (kind) {
 			case TokenEnd:
@@ -488,13 +549,14 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				line.fKind = CompiledLineKind::kCaseBranch;
 				int32_t end = ScanBlockEnd(kinds, n + 1, TokenCaseOf, TokenEndCase);
 				line.fJump = end ? end + 1 : 0;
-				condition();
+				// Branches are tested from their Case of: their calls stay with the walk.
+				condition(false);
 				break;
 			}
 			case TokenIf:
 				line.fKind = CompiledLineKind::kIf;
 				line.fJump = ScanIfFalse(kinds, n + 1);
-				condition();
+				condition(true);
 				break;
 			case TokenElse:
 				line.fKind = CompiledLineKind::kElse;
@@ -504,7 +566,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				line.fKind = CompiledLineKind::kWhile;
 				int32_t end = ScanBlockEnd(kinds, n + 1, TokenWhile, TokenEndWhile);
 				line.fJump = end ? end + 1 : 0;
-				condition();
+				condition(true);
 				break;
 			}
 			case TokenEndWhile:
@@ -515,7 +577,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				break;
 			case TokenUntil:
 				line.fKind = CompiledLineKind::kUntil;
-				condition();
+				condition(true);
 				break;
 			case TokenEndFor:
 				line.fKind = CompiledLineKind::kEndFor;
@@ -549,49 +611,33 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				break;
 			}
 			default: {
-				// $local, <>process or <>>interprocess := expression; $n := expression; a call
+				// $local, <>process or <>>interprocess := expression; $n := expression; a call alone
 				size_t at = 2;
-				auto call = std::make_shared<CompiledCall>();
-				size_t callAt = 0;
+				CompiledOperand operand;
 				if (!tokens.empty() && tokens[0][0] == TokenMethodCall) {
-					callAt = 0;
-				} else if (tokens.size() > 2 && tokens[1][0] == TokenAssign && tokens[2][0] == TokenMethodCall) {
-					callAt = 2;
-					if (tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0) {
-						call->fTarget = CompiledCall::kParameter;
-						line.fSlot = uint16_t(CellGet<int16_t>(tokens[0], 2));
-					} else if (BoundScopeOf(tokens[0][0]) != kNoScope) {
-						call->fTarget = CompiledCall::kVariable;
-						line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
-					} else {
-						callAt = tokens.size();
-					}
-				} else {
-					callAt = tokens.size();
+					at = 0;
+					compiler.StartExpression(true);
+					if (compiler.Operand(tokens, at, line.fValue, 0, operand) && at == tokens.size())
+						line.fKind = CompiledLineKind::kCall;
+					else if (compiler.fReason.empty())
+						compiler.fReason = "after call";
+				} else if (tokens.size() > 2 && tokens[1][0] == TokenAssign && ((tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0) || BoundScopeOf(tokens[0][0]) != kNoScope)) {
+					compiler.StartExpression(true);
+					if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size())
+						line.fKind = tokens[0][0] == TokenParameter ? CompiledLineKind::kAssignParameter : CompiledLineKind::kAssignVariable;
 				}
-				if (callAt < tokens.size() && compiler.Call(tokens, callAt, *call)) {
-					line.fKind = CompiledLineKind::kCall;
-					for (const CompiledExpression& argument : call->fArguments)
-						method->fRegisters = std::max(method->fRegisters, argument.fRegisters);
-					line.fCall = std::move(call);
-				} else if (callAt < tokens.size()) {
-					line.fKind = CompiledLineKind::kTokenWalk;
-					line.fSlot = 0;
-					result.fLineReasons.push_back(std::to_string(n) + ": " + compiler.fReason);
-				} else if (tokens.size() > 2 && tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0 && tokens[1][0] == TokenAssign
-					&& compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
-					line.fKind = CompiledLineKind::kAssignParameter;
+				if (line.fKind == CompiledLineKind::kAssignParameter) {
 					line.fSlot = uint16_t(CellGet<int16_t>(tokens[0], 2));
-				} else if (tokens.size() > 2 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenAssign && compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
-					line.fKind = CompiledLineKind::kAssignVariable;
+				} else if (line.fKind == CompiledLineKind::kAssignVariable) {
 					line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
 					const std::vector<CompiledOperation>& operations = line.fValue.fOperations;
 					line.fAppendsToTarget = operations.size() == 2 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kVariable && operations[0].fOperand.fIndex == line.fSlot
 						&& operations[1].fOperator == OpPlus && !operations[1].fMinus && operations[1].fOperand.fSource != CompiledSource::kRegister
 						&& !(operations[1].fOperand.fSource == CompiledSource::kVariable && operations[1].fOperand.fIndex == line.fSlot);
-				} else {
+				} else if (line.fKind != CompiledLineKind::kCall) {
 					line.fKind = CompiledLineKind::kTokenWalk;
 					line.fValue = CompiledExpression();
+					compiler.StartExpression(false);
 					std::string reason = compiler.fReason;
 					if (reason.empty())
 						reason = tokens.empty() ? "empty" : IsControlKeyword(tokens[0][0]) ? "keyword" : std::string("statement ") + GetTokenKindName(tokens[0][0]);
@@ -654,14 +700,17 @@ struct CompiledRunScratch {
 	std::vector<LanguageValue> fRegisters;
 	std::vector<DecodedTokens> fDecoded;	// for the lines the walk runs
 	std::vector<RunLoop> fLoops;
+	std::vector<LanguageValue> fCallResults;	// of the current line's calls, by their place
 
 	explicit CompiledRunScratch(const CompiledMethod& inMethod)
-	: fSlots(inMethod.GetSlotCount(), nullptr), fTexts(inMethod.GetConstantCount()), fRegisters(inMethod.GetRegisterCount()), fDecoded(size_t(inMethod.GetLineCount()))
+	: fSlots(inMethod.GetSlotCount(), nullptr), fTexts(inMethod.GetConstantCount()), fRegisters(inMethod.GetRegisterCount()), fDecoded(size_t(inMethod.GetLineCount())),
+	  fCallResults(inMethod.fCalls.empty() ? 0 : size_t(kMaxLineCalls))
 	{
-		for (LanguageValue& cell : fRegisters)
-			cell.fKind = lkUndefined;
-		for (LanguageValue& cell : fTexts)
-			cell.fKind = lkUndefined;
+		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
+			for (LanguageValue& cell : *cells) {
+				cell.fKind = lkUndefined;
+				cell.fMode = 0;
+			}
 	}
 };
 
@@ -701,7 +750,7 @@ public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
 	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)), fInterpreted(inInterpreted),
 	  fCollator(ioRun.fContext->GetCollator()), fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
-	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops)
+	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops), fCallResults(fScratch->fCallResults.data())
 	{
 		// Slots bind to this run's tables; registers and texts were left undefined.
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
@@ -721,6 +770,7 @@ public:
 			if (text.fKind != lkUndefined)
 				ClearLanguageValue(text);
 		fLoops.clear();
+		EndCalls();
 		fRun.fDecodedLine = nullptr;
 		fMethod.GiveBackScratch(std::move(fScratch));
 	}
@@ -794,7 +844,31 @@ private:
 	bool StoreParameter(const CompiledLine& inLine);
 	// Moves ioValue into parameter N as the walk would; false when the walk must.
 	bool StoreParameterValue(int32_t inNumber, LanguageValue& ioValue);
-	void DoCall(const CompiledLine& inLine);
+	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the
+	// call was made and left an error (the line then ends there, as in the walk).
+	bool MakeCall(const CompiledOperation& inOperation);
+	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
+	void ExecuteWithCalls(const CompiledLine& inLine);
+	// The token walk over a line, taking the results of the calls already made.
+	void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult)
+	{
+		fRun.fMadeCalls = fMadeCalls > 0 ? fCallResults : nullptr;
+		fRun.fMadeCallCount = fMadeCalls;
+		fPrecisionKnown = false;
+		EvaluateCondition(fRun, inTokens, outResult == nullptr, outResult);
+		fRun.fMadeCalls = nullptr;
+		fRun.fMadeCallCount = 0;
+		EndCalls();
+	}
+	// Forgets the line's calls and their results.
+	void EndCalls()
+	{
+		for (int32_t i = 0; i < fMadeCalls; ++i)
+			if (fCallResults[i].fKind != lkUndefined)
+				ClearLanguageValue(fCallResults[i]);
+		fMadeCalls = 0;
+		fCallFailed = false;
+	}
 	void WalkLine()
 	{
 		fPrecisionKnown = false;	// the line may run a command that sets it
@@ -844,6 +918,9 @@ private:
 	bool fPrecisionKnown = false;
 	double fPrecision = 0;
 	NumberValue fNumbers[kMaxRegisters];
+	LanguageValue* fCallResults;	// the scratch's
+	int32_t fMadeCalls = 0;	// the calls of the current line made so far
+	bool fCallFailed = false;
 	VYieldPacer fYieldPacer;	// each run yields at its first line, as the walk does
 };
 
@@ -880,6 +957,9 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 				return &kUndefinedCell;
 			break;
 		}
+		case CompiledSource::kCallResult:
+			value = &fCallResults[inOperand.fIndex];
+			break;
 	}
 	switch (value->fKind) {
 		case lkReal:
@@ -1031,6 +1111,8 @@ bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& o
 
 bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
 {
+	if (inExpression.fHasCalls)
+		return false;
 	for (const CompiledOperation& operation : inExpression.fOperations) {
 		NumberValue& target = fNumbers[operation.fTarget];
 		if (operation.fCode == CompiledOpCode::kClear) {
@@ -1145,6 +1227,13 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
 {
 	for (const CompiledOperation& operation : inExpression.fOperations) {
+		if (operation.fCode == CompiledOpCode::kCall) {
+			if (MakeCall(operation))
+				continue;
+			if (!fCallFailed)
+				ClearRegisters();
+			return false;
+		}
 		LanguageValue& target = fRegisters[operation.fTarget];
 		if (operation.fCode == CompiledOpCode::kClear) {
 			if (target.fKind != lkUndefined)
@@ -1166,7 +1255,18 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens)
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;
-	if (!inLine.fValue.IsEmpty() && EvaluateNumbers(inLine.fValue, number)) {
+	if (inLine.fValue.fHasCalls) {
+		// A call that failed ends the condition with the value so far, as in the walk.
+		if (Evaluate(inLine.fValue) || fCallFailed) {
+			ClearLanguageValue(result);
+			CopyLanguageValue(fRegisters[0], result);
+			fRegisters[0].fKind = lkUndefined;
+			ClearRegisters();
+			EndCalls();
+		} else {
+			WalkWithCalls(inTokens, &result);
+		}
+	} else if (!inLine.fValue.IsEmpty() && EvaluateNumbers(inLine.fValue, number)) {
 		if (!IsPlainCell(result.fKind))
 			ClearLanguageValue(result);
 		SetNumberCell(number, result);
@@ -1265,68 +1365,48 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	return true;
 }
 
-// The arguments are evaluated first (a failure hands the whole line to the walk: nothing has
-// happened yet), then the call is made; its result is assigned as the operations assign, or
-// else by the walk, which takes the result instead of calling again.
-void CompiledRun::DoCall(const CompiledLine& inLine)
+bool CompiledRun::MakeCall(const CompiledOperation& inOperation)
 {
-	const CompiledCall& call = *inLine.fCall;
-	LanguageValue arguments[kMaxCallArguments];
-	size_t count = 0;
-	auto clearArguments = [&]() {
-		for (size_t i = 0; i < count; ++i)
-			ClearLanguageValue(arguments[i]);
-	};
-	for (const CompiledExpression& expression : call.fArguments) {
-		if (!Evaluate(expression)) {
-			clearArguments();
-			WalkLine();
-			return;
-		}
-		LanguageValue& value = fRegisters[0];
-		if (value.fKind != lkReal && value.fKind != lkLongInteger && value.fKind != lkBoolean && value.fKind != lkUnicodeText) {
-			ClearRegisters();
-			clearArguments();
-			WalkLine();
-			return;
-		}
-		std::memcpy(&arguments[count++], &value, sizeof(LanguageValue));
-		value.fKind = lkUndefined;
+	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
+	const size_t count = inOperation.fOperator;
+	for (size_t i = 0; i < count; ++i) {
+		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
+		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
+			return false;
 	}
-	LanguageValue result{ lkUndefined, 0, {} };
+	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;
-	if (!CallProjectMethodWithValues(call.fName, arguments, int32_t(count), result, fRun, code)) {
-		clearArguments();
-		WalkLine();
-		return;
-	}
+	if (!CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
+		return false;
+	fMadeCalls = call.fOrdinal + 1;
 	fPrecisionKnown = false;	// the method may have set it
 	if (code != 0)
 		SetLanguageErrorCode(fContext, code);
-	if (code != 0 || HasError() || call.fTarget == CompiledCall::kNone) {
-		ClearLanguageValue(result);
+	if (code != 0 || HasError()) {
+		fCallFailed = true;
+		return false;
+	}
+	return true;
+}
+
+void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
+{
+	bool evaluated = Evaluate(inLine.fValue);
+	if (!evaluated && fCallFailed) {
+		ClearRegisters();
+		EndCalls();
 		return;
 	}
-	bool stored = false;
-	if (call.fTarget == CompiledCall::kParameter) {
-		stored = StoreParameterValue(inLine.fSlot, result);
-	} else {
-		std::memcpy(&fRegisters[0], &result, sizeof(LanguageValue));
-		result.fKind = lkUndefined;
-		stored = StoreLocal(inLine);
-		if (!stored) {
-			std::memcpy(&result, &fRegisters[0], sizeof(LanguageValue));
-			fRegisters[0].fKind = lkUndefined;
-		}
-	}
-	if (stored)
-		return;
-	fRun.fMadeCall = &result;
-	WalkLine();
-	if (fRun.fMadeCall) {
-		fRun.fMadeCall = nullptr;
-		ClearLanguageValue(result);
-	}
+	bool done = evaluated;
+	if (evaluated && inLine.fKind == CompiledLineKind::kAssignVariable)
+		done = StoreLocal(inLine);
+	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
+		done = StoreParameterValue(inLine.fSlot, fRegisters[0]);
+	ClearRegisters();
+	if (done)
+		EndCalls();
+	else
+		WalkWithCalls(fRun.fTokens, nullptr);
 }
 
 // "$s:=$s+x" with an undeclared text: the variable's text extended in place.
@@ -1438,6 +1518,11 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			CheckStop();
 			break;
 		case CompiledLineKind::kAssignVariable: {
+			if (inLine.fValue.fHasCalls) {
+				ExecuteWithCalls(inLine);
+				CheckStop();
+				break;
+			}
 			bool done = inLine.fAppendsToTarget && AppendToLocal(inLine);
 			NumberValue number;
 			if (!done && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined) {
@@ -1461,12 +1546,14 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			break;
 		}
 		case CompiledLineKind::kAssignParameter:
-			if (!StoreParameter(inLine))
+			if (inLine.fValue.fHasCalls)
+				ExecuteWithCalls(inLine);
+			else if (!StoreParameter(inLine))
 				WalkLine();
 			CheckStop();
 			break;
 		case CompiledLineKind::kCall:
-			DoCall(inLine);
+			ExecuteWithCalls(inLine);
 			CheckStop();
 			break;
 		case CompiledLineKind::kIf: {

@@ -13,9 +13,11 @@
 // through the token walk every time; a method with blocks it does not take (For each, Use,
 // SQL, or blocks that do not pair up) runs through the token walk entirely.
 //
-// A line that is one method call, its result assigned or not, makes the call with compiled
-// arguments; when the result is then not assigned as the operations assign, the line goes to
-// the walk, which takes the call's result instead of calling again.
+// Method calls run as operations in assignments, in the conditions of If, While and Until
+// and as lines of their own, when nothing but constants and parameters is read before them
+// (outside their arguments) and their arguments hold no calls: a line whose operations stop
+// after a call has run goes to the walk, which then takes the results of the calls already
+// made instead of calling again, and reads nothing a call could have changed before them.
 //
 // The operation list is typed by its operands (register, local slot, constant, parameter)
 // and carries no token offsets, so that a later ahead-of-time compiler can translate it
@@ -40,7 +42,8 @@ enum class CompiledSource : uint8_t {
 	kRegister,
 	kVariable,	// index: a variable slot of the method (local, process or interprocess)
 	kConstant,	// index: a constant of the method
-	kParameter	// index: the parameter number
+	kParameter,	// index: the parameter number
+	kCallResult	// index: the call's place among the calls of its line
 };
 
 struct CompiledOperand {
@@ -51,7 +54,10 @@ struct CompiledOperand {
 enum class CompiledOpCode : uint8_t {
 	kClear,	// register fTarget becomes undefined
 	kLoad,	// register fTarget takes the operand (the first operand of an expression)
-	kCombine	// register fTarget combined with the operand, as the token walk combines
+	kCombine,	// register fTarget combined with the operand, as the token walk combines
+	// Calls a method (fOperand.fIndex: the method's call) with the fOperator arguments in the
+	// registers from fTarget on.
+	kCall
 };
 
 struct CompiledOperation {
@@ -66,6 +72,7 @@ struct CompiledOperation {
 struct CompiledExpression {
 	std::vector<CompiledOperation> fOperations;
 	uint16_t fRegisters = 0;
+	bool fHasCalls = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 
@@ -74,7 +81,7 @@ enum class CompiledLineKind : uint8_t {
 	kTokenWalk,	// a statement the compiler does not take
 	kAssignVariable,
 	kAssignParameter,	// "$n:=expression": fSlot is the parameter number
-	kCall,	// "[target:=]Method(arguments)": fCall, and fSlot as for the assignments
+	kCall,	// a method call alone: fValue holds the call
 	kIf,
 	kElse,
 	kWhile,
@@ -102,7 +109,6 @@ struct CompiledLine {
 	std::vector<int32_t> fBranches;	// Case of: the lines of its branches, in order
 	// "$x:=$x+y" on the same slot: a text may be extended in place.
 	bool fAppendsToTarget = false;
-	std::shared_ptr<const CompiledCall> fCall;	// kCall
 };
 
 struct CompiledConstant;
@@ -134,6 +140,7 @@ public:
 	std::vector<std::vector<uBYTE>> fSlotNames;	// Pascal names of the variables, as tokens hold them
 	std::vector<uBYTE> fSlotScopes;	// the scope of each (kLocalScope ...)
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
+	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
 	uint16_t fRegisters = 1;
 
 	// The working state of a run: a kept one when a finished run left it, else a new one.
