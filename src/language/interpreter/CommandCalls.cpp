@@ -15,6 +15,7 @@
 #include "language/values/LanguageValue.h"
 #include "platform/base/VString.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -78,17 +79,18 @@ MemHandle TakeCallCells()
 }
 
 // Clears what the call left in the cells (all but $0, which its caller took) and keeps the
-// handle when it still has its size.
-void GiveBackCallCells(MemHandle inCells)
+// handle when it still has its size. A call with N arguments writes no cell past N (a method
+// ignores parameters it was not passed).
+void GiveBackCallCells(MemHandle inCells, int32_t inArguments)
 {
-	int32_t count = GetMemHandleSize(inCells) / int32_t(sizeof(LanguageValue));
+	int32_t count = std::min(GetMemHandleSize(inCells) / int32_t(sizeof(LanguageValue)), inArguments + 1);
 	auto* cell = reinterpret_cast<LanguageValue*>(*inCells);
 	for (int32_t i = 0; i < count; ++i) {
 		if (cell[i].fKind != lkUndefined)
 			ClearLanguageValue(cell[i]);
 		cell[i].fMode = 0;
 	}
-	if (count == kCallCells && tCallPool.fHandles.size() < kKeptCallHandles)
+	if (GetMemHandleSize(inCells) == kCallCells * int32_t(sizeof(LanguageValue)) && tCallPool.fHandles.size() < kKeptCallHandles)
 		tCallPool.fHandles.push_back(inCells);
 	else
 		DisposeMemHandle(inCells);
@@ -760,7 +762,7 @@ int16_t RunCallCells(VDBLanguageContext* inContext, const VString& inName, MemHa
 	LanguageValue& result = reinterpret_cast<LanguageValue*>(*inCells)[0];
 	CopyLanguageValue(result, outResult);
 	result.fKind = lkUndefined;
-	GiveBackCallCells(inCells);
+	GiveBackCallCells(inCells, inCount);
 	return code;
 }
 
@@ -843,7 +845,7 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 	// $0 goes to the caller as it is; the other cells are cleared as the handle goes back.
 	CopyLanguageValue(cellAt(0), outResult);
 	cellAt(0).fKind = lkUndefined;
-	GiveBackCallCells(cells);
+	GiveBackCallCells(cells, count);
 	return code;
 }
 
