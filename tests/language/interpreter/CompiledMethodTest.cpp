@@ -134,6 +134,13 @@ protected:
 		InterpretedTest::SetUp();
 		fDb.AddMethodText("onError", "alert_show(\"e\")");
 	}
+
+	// A project method the tokenizer knows by name, with its code.
+	void AddMethod(const std::string& inName, const std::string& inText)
+	{
+		fDatabase.AddMethod(VString(inName.c_str()));
+		fDb.AddMethodText(inName, inText);
+	}
 };
 
 // Random methods over the operations the compiler takes and the lines it leaves to the walk:
@@ -313,12 +320,9 @@ TEST_F(CompiledMethodTest, GeneratedMethodsLeaveWhatTheWalkLeaves)
 // arguments, results and errors both ways.
 TEST_F(CompiledMethodTest, CallsOfGeneratedLines)
 {
-	fDatabase.AddMethod(VString("sum"));
-	fDb.AddMethodText("sum", "$0:=$1+$2\n<>calls:=<>calls+1");
-	fDatabase.AddMethod(VString("pick"));
-	fDb.AddMethodText("pick", "<>calls:=<>calls+1\nIf ($1=1)\n$0:=$2\nEnd if");
-	fDatabase.AddMethod(VString("point"));
-	fDb.AddMethodText("point", "$0:=->$1");
+	AddMethod("sum", "$0:=$1+$2\n<>calls:=<>calls+1");
+	AddMethod("pick", "<>calls:=<>calls+1\nIf ($1=1)\n$0:=$2\nEnd if");
+	AddMethod("point", "$0:=->$1");
 	MethodGenerator generator(20261219);
 	generator.UseCalls(true);
 	for (int n = 0; n < 300; ++n) {
@@ -333,14 +337,10 @@ TEST_F(CompiledMethodTest, CallsOfGeneratedLines)
 // result that is a pointer or nothing, an argument the operations do not take.
 TEST_F(CompiledMethodTest, CallLinesAtTheirEdges)
 {
-	fDatabase.AddMethod(VString("sum"));
-	fDb.AddMethodText("sum", "$0:=$1+$2");
-	fDatabase.AddMethod(VString("nothing"));
-	fDb.AddMethodText("nothing", "$x:=1");
-	fDatabase.AddMethod(VString("point"));
-	fDb.AddMethodText("point", "$0:=->$1");
-	fDatabase.AddMethod(VString("bump"));
-	fDb.AddMethodText("bump", "<>v:=\"t\"\n$0:=\"x\"");
+	AddMethod("sum", "$0:=$1+$2");
+	AddMethod("nothing", "$x:=1");
+	AddMethod("point", "$0:=->$1");
+	AddMethod("bump", "<>v:=\"t\"\n$0:=\"x\"");
 	const char* const texts[] = {
 		"$a:=sum(1;2)\n$b:=sum(\"x\";\"y\")\n$c:=sum(1;\"y\")\n$d:=1",
 		"$a:=nothing\n$b:=nothing()\n$c:=nothing(1)\nnothing\n$d:=2",
@@ -368,8 +368,7 @@ TEST_F(CompiledMethodTest, GeneratedCalleesLeaveWhatTheWalkLeaves)
 	for (int n = 0; n < 150; ++n) {
 		std::string body = generator.Method();
 		const std::string callee = "callee" + std::to_string(n);
-		fDatabase.AddMethod(VString(callee.c_str()));
-		fDb.AddMethodText(callee, body);
+		AddMethod(callee, body);
 		SCOPED_TRACE(body);
 		ExpectSameBothWays("$r:=" + callee + "(1;\"x\")\n$q:=" + callee + "(2.5;7)\n$p:=" + callee + "(\"ab\")\n$o:=" + callee + "(3;\"y\";4)");
 		if (HasFatalFailure())
@@ -380,10 +379,8 @@ TEST_F(CompiledMethodTest, GeneratedCalleesLeaveWhatTheWalkLeaves)
 // Parameters written with numbers and texts, read back, and a result extended in place.
 TEST_F(CompiledMethodTest, ParametersWrittenAndReadBack)
 {
-	fDatabase.AddMethod(VString("plain"));
-	fDb.AddMethodText("plain", "$1:=$1+1\n$2:=$1*2\n$1:=\"t\"\n$0:=$1+$1\n$0:=$0+\"!\"\nIf ($2=4)\n$0:=$0+\"4\"\nEnd if");
-	fDatabase.AddMethod(VString("missing"));
-	fDb.AddMethodText("missing", "$3:=5\n$0:=$3+1");
+	AddMethod("plain", "$1:=$1+1\n$2:=$1*2\n$1:=\"t\"\n$0:=$1+$1\n$0:=$0+\"!\"\nIf ($2=4)\n$0:=$0+\"4\"\nEnd if");
+	AddMethod("missing", "$3:=5\n$0:=$3+1");
 	ExpectSameBothWays("$c:=plain(1;0)\n$d:=missing(1)\n$e:=plain(\"z\";0)");
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("$c:=plain(1;0)\n$d:=missing(1)"), 0);
@@ -476,8 +473,7 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 
 TEST_F(CompiledMethodTest, CodeReplacedWhileTheApplicationRunsRunsOnTheNextCall)
 {
-	fDatabase.AddMethod(VString("twice"));
-	fDb.AddMethodText("twice", "$r:=$1*2\n$0:=$r");
+	AddMethod("twice", "$r:=$1*2\n$0:=$r");
 	ASSERT_EQ(Run("$a:=twice(4)\n$b:=twice(5)"), 0);
 	EXPECT_EQ(Local("a"), "8");
 	EXPECT_EQ(Local("b"), "10");
@@ -508,8 +504,7 @@ TEST_F(CompiledMethodTest, RecursiveCallsKeepTheirOwnLocals)
 	fDatabase.AddMethod(VString("depth"));
 	// Deeper than the kept working states and parameter cells.
 	fDb.AddMethodText("depth", "$mine:=$1\nIf ($1>0)\n$0:=depth($1-1)+$mine\nElse\n$0:=0\nEnd if");
-	fDatabase.AddMethod(VString("fib"));
-	fDb.AddMethodText("fib", "If ($1<2)\n$0:=$1\nElse\n$0:=fib($1-1)+fib($1-2)\nEnd if");
+	AddMethod("fib", "If ($1<2)\n$0:=$1\nElse\n$0:=fib($1-1)+fib($1-2)\nEnd if");
 	const char* const text = "$a:=digits(4)\n$b:=depth(150)\n$c:=depth(depth(3))\n$d:=fib(15)\n$e:=digits(2)+depth(2)";
 	BothWays([&](bool) {
 		ASSERT_EQ(Run(text), 0);
@@ -525,12 +520,9 @@ TEST_F(CompiledMethodTest, RecursiveCallsKeepTheirOwnLocals)
 // given back mid-run leave nothing for the next calls.
 TEST_F(CompiledMethodTest, ErrorsInNestedCallsLeaveTheNextCallsClean)
 {
-	fDatabase.AddMethod(VString("down"));
-	fDb.AddMethodText("down", "$x:=$1\nIf ($1=0)\n$0:=$undefined+1\nElse\n$0:=down($1-1)+$x\nEnd if");
-	fDatabase.AddMethod(VString("join"));
-	fDb.AddMethodText("join", "$0:=$2+$1");
-	fDatabase.AddMethod(VString("maybe"));
-	fDb.AddMethodText("maybe", "If ($1>0)\n$0:=$1\nEnd if");
+	AddMethod("down", "$x:=$1\nIf ($1=0)\n$0:=$undefined+1\nElse\n$0:=down($1-1)+$x\nEnd if");
+	AddMethod("join", "$0:=$2+$1");
+	AddMethod("maybe", "If ($1>0)\n$0:=$1\nEnd if");
 	std::string results[2];
 	BothWays([&](bool inCompiled) {
 		EXPECT_NE(Run("$a:=down(5)"), 0);
