@@ -18,11 +18,15 @@ constexpr const char* kCacheSize = "PRAGMA main.cache_size=-512";
 CDBQzBaseContext::CDBQzBaseContext(CDBQzContext* inOwner)
 : fOwner(inOwner)
 {
+	if (CDBQzDatabase* database = GetDatabase())
+		database->AddBaseContext(this);
 }
 
 CDBQzBaseContext::~CDBQzBaseContext()
 {
 	Close();
+	if (CDBQzDatabase* database = GetDatabase())
+		database->RemoveBaseContext(this);
 }
 
 CDBQzDatabase* CDBQzBaseContext::GetDatabase() const
