@@ -92,6 +92,17 @@ VError CDBQzBaseContext::GetConnection(DBQzConnection** outConnection)
 	return VE_OK;
 }
 
+VError CDBQzBaseContext::RunStatement(const char* inSQL)
+{
+	VError err = VE_OK;
+	DBQzStatement* statement = GetStatement(inSQL, &err);
+	if (err == VE_OK) {
+		err = statement->Run();
+		statement->Reset();
+	}
+	return err;
+}
+
 DBQzStatement* CDBQzBaseContext::GetStatement(const std::string& inSQL, VError* outError)
 {
 	DBQzConnection* connection = nullptr;
