@@ -36,14 +36,11 @@ int CountDescriptorsOf(const std::string& inPath)
 	return count;
 }
 
-class EngineClose : public ::testing::Test {
+class EngineClose : public enginetest::NewDatabaseTest {
 protected:
 	void SetUp() override
 	{
-		fManager.Adopt(CDBQzManager::RetainManager());
-		CDBQzDatabase* raw = nullptr;
-		ASSERT_EQ(fManager->CreateDatabase(fFolder.Path("s"), fFolder.Path("d"), &raw), VE_OK);
-		fDB.Adopt(raw);
+		NewDatabaseTest::SetUp();
 		qztest::BuildCatalogFixture(fDB.Get());
 	}
 
@@ -52,10 +49,6 @@ protected:
 		VRefPtr<CDBQzContext> context(fDB->NewContext(), false);
 		return VRefPtr<CDBQzBaseContext>(context->OpenBaseContext(), false);
 	}
-
-	enginetest::TempFolder fFolder;
-	VRefPtr<CDBQzManager> fManager;
-	VRefPtr<CDBQzDatabase> fDB;
 };
 
 }	// namespace

@@ -20,14 +20,11 @@ using namespace ulmo;
 namespace {
 
 // People: 1 Name (alpha, unique index i1), 2 Notes (text, unique index i2), 3 Age (long, index i3).
-class EngineCollation : public ::testing::Test {
+class EngineCollation : public enginetest::NewDatabaseTest {
 protected:
 	void SetUp() override
 	{
-		fManager.Adopt(CDBQzManager::RetainManager());
-		CDBQzDatabase* raw = nullptr;
-		ASSERT_EQ(fManager->CreateDatabase(fFolder.Path("s"), fFolder.Path("d"), &raw), VE_OK);
-		fDB.Adopt(raw);
+		NewDatabaseTest::SetUp();
 		auto people = qztest::NewTable(fDB.Get(), "People");
 		qztest::NewField(people.Get(), "Name", qztest::Def(DBK_STRING, 40));
 		qztest::NewField(people.Get(), "Notes", qztest::Def(DBK_TEXT));
@@ -76,9 +73,6 @@ protected:
 	std::string SQL(const std::string& inSQL) { return enginetest::RunSQLite3(fFolder.Path("d"), inSQL); }
 	std::string Collation(const char* inIndex) { return SQL(std::string("SELECT coll FROM pragma_index_xinfo('") + inIndex + "') WHERE key"); }
 
-	enginetest::TempFolder fFolder;
-	VRefPtr<CDBQzManager> fManager;
-	VRefPtr<CDBQzDatabase> fDB;
 	VRefPtr<CDBQzBaseContext> fContext;
 };
 
