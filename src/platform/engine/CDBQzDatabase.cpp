@@ -348,9 +348,6 @@ VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string
 		if (err == VE_OK && database->fHasData)
 			err = connection->UseWriteAheadLog("data");
 	}
-	// A file made before the structure recorded its collation takes the current one.
-	if (err == VE_OK && !readOnly && !database->fCollationStored)
-		err = database->StoreCollationName();
 	// The structure may have changed while the data file was closed. Text indexes of
 	// another collation are rebuilt, but do not keep a read-only file from opening: its
 	// indexes still answer right, only a writer would break their order.
@@ -358,6 +355,9 @@ VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string
 		err = readOnly ? VE_DBQZ_READ_ONLY : database->SyncDataFile(true, &changes);
 	else if (err == VE_OK && staleIndexes && !readOnly)
 		err = database->SyncDataFile(true, &changes);
+	// A file made before the structure recorded its collation takes the current one.
+	if (err == VE_OK && !readOnly && !database->fCollationStored)
+		err = database->StoreCollationName();
 	if (err != VE_OK) {
 		database->fConnection = nullptr;
 		sideFiles.RemoveNew();

@@ -62,8 +62,9 @@ void Install(sqlite3* inDB, const char* inName, CreateFunction inCreate)
 	} catch (const std::exception&) {
 		return;	// SQLite then reports the collation as missing
 	}
-	// SQLite calls Destroy itself when the registration fails.
-	inCreate(inDB, inName, kTextEncoding, collator, &Compare, &Destroy);
+	// Unlike its other calls, SQLite leaves the data to the caller when this one fails.
+	if (inCreate(inDB, inName, kTextEncoding, collator, &Compare, &Destroy) != 0)
+		Destroy(collator);
 }
 
 }	// namespace DBQzCollation
