@@ -54,6 +54,8 @@ endfunction()
 
 function(qz_add_area name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  # An area's extension/ folder is a module loaded by other programs, built on its own.
+  list(FILTER sources EXCLUDE REGEX "/extension/[^/]*$")
   if(NOT sources)
     return()
   endif()
@@ -84,7 +86,10 @@ function(qz_add_test_folder name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE qzrt GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # The sqlite3 shell of the tests loads the engine's collations.
+  add_dependencies(${name} qzcollation)
   target_compile_definitions(${name} PRIVATE
+    QZ_COLLATION_EXTENSION="$<TARGET_FILE:qzcollation>"
     QZ_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     QZ_SOURCE_SHARE_DIR="${PROJECT_SOURCE_DIR}/share")
   if(QZ_PCH)

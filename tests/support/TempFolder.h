@@ -55,7 +55,8 @@ private:
 };
 
 // Runs `sqlite3 -batch FILE SQL` and answers its output, errors included. Arguments go to
-// the tool as they are: no shell in between.
+// the tool as they are: no shell in between. The engine's collations are loaded first, so
+// that text indexes can be checked and written.
 inline std::string RunSQLite3(const std::string& inFile, const std::string& inSQL)
 {
 	int out[2];
@@ -67,7 +68,11 @@ inline std::string RunSQLite3(const std::string& inFile, const std::string& inSQ
 		dup2(out[1], 2);
 		close(out[0]);
 		close(out[1]);
+#ifdef QZ_COLLATION_EXTENSION
+		execlp("sqlite3", "sqlite3", "-batch", "-cmd", ".load " QZ_COLLATION_EXTENSION, inFile.c_str(), inSQL.c_str(), (char*)nullptr);
+#else
 		execlp("sqlite3", "sqlite3", "-batch", inFile.c_str(), inSQL.c_str(), (char*)nullptr);
+#endif
 		_exit(127);
 	}
 	close(out[1]);

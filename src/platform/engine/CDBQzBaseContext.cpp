@@ -18,11 +18,15 @@ constexpr const char* kCacheSize = "PRAGMA main.cache_size=-512";
 CDBQzBaseContext::CDBQzBaseContext(CDBQzContext* inOwner)
 : fOwner(inOwner)
 {
+	if (CDBQzDatabase* database = GetDatabase())
+		database->AddBaseContext(this);
 }
 
 CDBQzBaseContext::~CDBQzBaseContext()
 {
 	Close();
+	if (CDBQzDatabase* database = GetDatabase())
+		database->RemoveBaseContext(this);
 }
 
 CDBQzDatabase* CDBQzBaseContext::GetDatabase() const
@@ -86,6 +90,17 @@ VError CDBQzBaseContext::GetConnection(DBQzConnection** outConnection)
 	}
 	*outConnection = fConnection.Get();
 	return VE_OK;
+}
+
+VError CDBQzBaseContext::RunStatement(const char* inSQL)
+{
+	VError err = VE_OK;
+	DBQzStatement* statement = GetStatement(inSQL, &err);
+	if (err == VE_OK) {
+		err = statement->Run();
+		statement->Reset();
+	}
+	return err;
 }
 
 DBQzStatement* CDBQzBaseContext::GetStatement(const std::string& inSQL, VError* outError)

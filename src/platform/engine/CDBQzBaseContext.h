@@ -41,6 +41,9 @@ public:
 	// A statement of the connection prepared once and kept, reset and ready for binding.
 	// The SQL text holds only the engine's own identifiers.
 	DBQzStatement* GetStatement(const std::string& inSQL, ulmo::VError* outError);
+	// Runs constant SQL of the engine's own (a transaction's begin or end) through a kept
+	// statement: each save runs them, and preparing costs more than running.
+	[[nodiscard]] ulmo::VError RunStatement(const char* inSQL);
 	// Records that hold a lock of this context, told when the context closes.
 	void AddLockingRecord(CDBQzRecord* inRecord) { fLockingRecords.insert(inRecord); }
 	void RemoveLockingRecord(CDBQzRecord* inRecord) { fLockingRecords.erase(inRecord); }

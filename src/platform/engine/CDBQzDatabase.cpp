@@ -1,9 +1,12 @@
 #include "platform/engine/CDBQzDatabase.h"
 
 #include "platform/base/VCriticalSection.h"
+#include "platform/base/VIntlMgr.h"
 
+#include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/DBQzBagCoding.h"
+#include "platform/engine/DBQzCollation.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
 
@@ -152,6 +155,9 @@ void CDBQzDatabase::DetachAll()
 void CDBQzDatabase::Close()
 {
 	DBQzCatalogLock lock;
+	// No connection outlives the files: a context used later answers an engine error.
+	for (CDBQzBaseContext* context : fBaseContexts)
+		context->Close();
 	DetachAll();
 	fTables.clear();
 	fRelations.clear();
@@ -176,6 +182,8 @@ VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::stri
 	database->fStructurePath = inStructurePath;
 	database->fDataPath = inDataPath;
 	database->fUUID = VUUID::Generate();
+	VIntlMgr* intl = VIntlMgr::GetDefaultMgr();
+	database->fCollationName = DBQzCollation::MakeName(intl->GetDialectCode(), intl->GetOptions());
 
 	DBQzConnection* connection = nullptr;
 	SideFiles sideFiles{ inStructurePath, inDataPath };
@@ -247,6 +255,8 @@ VError CDBQzDatabase::CreateCatalog()
 		err = SetInfo("format", kFormatVersion);
 	if (err == VE_OK)
 		err = SetInfo("table_slots", 0);
+	if (err == VE_OK)
+		err = StoreCollationName();
 	return err;
 }
 
@@ -330,16 +340,24 @@ VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string
 		}
 	}
 	bool changes = false;
+	bool staleIndexes = false;
 	if (err == VE_OK && database->fHasData)
-		err = database->SyncDataFile(false, &changes);
+		err = database->SyncDataFile(false, &changes, &staleIndexes);
 	if (err == VE_OK && !readOnly) {
 		err = connection->UseWriteAheadLog("main");
 		if (err == VE_OK && database->fHasData)
 			err = connection->UseWriteAheadLog("data");
 	}
-	// The structure may have changed while the data file was closed.
+	// The structure may have changed while the data file was closed. Text indexes of
+	// another collation are rebuilt, but do not keep a read-only file from opening: its
+	// indexes still answer right, only a writer would break their order.
 	if (err == VE_OK && changes)
 		err = readOnly ? VE_DBQZ_READ_ONLY : database->SyncDataFile(true, &changes);
+	else if (err == VE_OK && staleIndexes && !readOnly)
+		err = database->SyncDataFile(true, &changes);
+	// A file made before the structure recorded its collation takes the current one.
+	if (err == VE_OK && !readOnly && !database->fCollationStored)
+		err = database->StoreCollationName();
 	if (err != VE_OK) {
 		database->fConnection = nullptr;
 		sideFiles.RemoveNew();
@@ -370,6 +388,19 @@ VError CDBQzDatabase::LoadCatalog()
 	fUUID = found ? row.GetUUID(0) : VUUID();
 	if (fUUID.IsNullUUID())
 		return VE_DBQZ_FILE_CORRUPTED;
+	if ((err = ReadInfo(fConnection.Get(), "main", "collation", row, &found)) != VE_OK)
+		return err;
+	DialectCode dialect = 0;
+	uBYTE options = 0;
+	if (found && !DBQzCollation::ParseName(row.GetUTF8(0).c_str(), &dialect, &options))
+		return VE_DBQZ_FILE_CORRUPTED;
+	fCollationStored = found;
+	if (found) {
+		fCollationName = row.GetUTF8(0);
+	} else {
+		VIntlMgr* intl = VIntlMgr::GetDefaultMgr();
+		fCollationName = DBQzCollation::MakeName(intl->GetDialectCode(), intl->GetOptions());
+	}
 	if ((err = ReadInfo(fConnection.Get(), "main", "table_slots", row, &found)) != VE_OK)
 		return err;
 	sLONG8 slots = found ? row.GetLong8(0) : -1;
@@ -600,9 +631,11 @@ VError CDBQzDatabase::CheckDataCatalog()
 	return VE_OK;
 }
 
-VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges)
+VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStaleIndexes)
 {
 	*outChanges = false;
+	if (outStaleIndexes)
+		*outStaleIndexes = false;
 	std::set<VUUID> deleted;
 	DBQzStatement tombstones;
 	VError err = fConnection->Prepare("SELECT uuid FROM main.qz_deleted", tombstones);
@@ -652,6 +685,15 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges)
 		err = fConnection->Prepare("SELECT name FROM data.sqlite_schema WHERE type = 'index' AND name GLOB 'i[0-9]*'", schema);
 	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
 		sqlIndexes.insert(sLONG(std::atol(schema.GetUTF8(0).c_str() + 1)));
+	// The key columns of each index with their collations, as IndexKey writes them.
+	std::map<sLONG, std::string> sqlIndexKeys;
+	if (err == VE_OK)
+		err = fConnection->Prepare("SELECT m.name, x.name, x.coll FROM data.sqlite_schema AS m JOIN pragma_index_xinfo(m.name, 'data') AS x"
+			" WHERE m.type = 'index' AND m.name GLOB 'i[0-9]*' AND x.key = 1 ORDER BY m.name, x.seqno", schema);
+	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow) {
+		std::string& key = sqlIndexKeys[sLONG(std::atol(schema.GetUTF8(0).c_str() + 1))];
+		key += (key.empty() ? "" : ", ") + schema.GetUTF8(1) + " COLLATE " + schema.GetUTF8(2);
+	}
 	if (err != VE_OK)
 		return err;
 	schema.Reset();	// a statement left open would lock the tables dropped below
@@ -740,8 +782,14 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges)
 		if (!std::any_of(fIndexes.begin(), fIndexes.end(), [&](auto& i) { return i->fNumber == number; }))
 			droppedIndexes.push_back(number);
 	bool missingIndex = std::any_of(fIndexes.begin(), fIndexes.end(), [&](auto& i) { return !sqlIndexes.count(i->fNumber); });
+	std::vector<CDBQzIndex*> staleIndexes;
+	for (auto& index : fIndexes)
+		if (sqlIndexes.count(index->fNumber) && sqlIndexKeys[index->fNumber] != IndexKey(index.Get(), true))
+			staleIndexes.push_back(index.Get());
+	if (outStaleIndexes)
+		*outStaleIndexes = !staleIndexes.empty();
 	*outChanges = pending || !droppedTables.empty() || !fieldChanges.empty() || !newTables.empty() || !newFields.empty() || !droppedIndexes.empty() || missingIndex;
-	if (!inApply || !*outChanges)
+	if (!inApply || (!*outChanges && staleIndexes.empty()))
 		return VE_OK;
 
 	if ((err = fConnection->BeginWrite()) != VE_OK)
@@ -766,6 +814,9 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges)
 	for (CDBQzField* field : newFields)
 		if (err == VE_OK)
 			err = DBQzSQL::AddColumn(fConnection.Get(), field);
+	for (CDBQzIndex* index : staleIndexes)
+		if (err == VE_OK)
+			err = RebuildSQLIndex(index);
 	// Indexes the data file lacks (made while it was closed, or dropped with a column).
 	for (auto& index : fIndexes)
 		if (err == VE_OK)
@@ -822,16 +873,54 @@ VError CDBQzDatabase::CreateSQLIndex(CDBQzIndex* inIndex)
 {
 	if (!fHasData)
 		return VE_OK;
-	std::string sql = std::string(inIndex->fUnique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS data." + DBQzSQL::IndexName(inIndex->fNumber) + " ON " + DBQzSQL::TableName(inIndex->fTableNumber) + "(";
-	bool first = true;
+	return fConnection->Execute(std::string(inIndex->fUnique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS data." + DBQzSQL::IndexName(inIndex->fNumber) + " ON " + DBQzSQL::TableName(inIndex->fTableNumber) + "(" + IndexKey(inIndex, false) + ")");
+}
+
+std::string CDBQzDatabase::IndexKey(CDBQzIndex* inIndex, bool inWithBinary) const
+{
+	CDBQzTable* table = fTables[size_t(inIndex->fTableNumber - 1)].Get();
+	std::string key;
 	for (sWORD number : inIndex->fFieldNumbers) {
-		if (!first)
-			sql += ", ";
-		sql += DBQzSQL::ColumnName(number);
-		first = false;
+		if (!key.empty())
+			key += ", ";
+		key += DBQzSQL::ColumnName(number);
+		sLONG kind = table->fFields[size_t(number - 1)]->fDefinition.fKind;
+		if (kind == DBK_STRING || kind == DBK_TEXT)
+			key += " COLLATE " + fCollationName;
+		else if (inWithBinary)
+			key += " COLLATE BINARY";
 	}
-	sql += ")";
-	return fConnection->Execute(sql);
+	return key;
+}
+
+VError CDBQzDatabase::RebuildSQLIndex(CDBQzIndex* inIndex)
+{
+	// Texts equal under the collation but not byte for byte may share a unique index made
+	// with another one: the index then stays as it is, still unique as it was made, and
+	// the next open tries again.
+	VError err = fConnection->Execute("SAVEPOINT qz_rebuild");
+	if (err != VE_OK)
+		return err;
+	err = DropDataIndex(inIndex->fNumber);
+	if (err == VE_OK)
+		err = CreateSQLIndex(inIndex);
+	if (err == VE_DBQZ_DUPLICATE_KEY)
+		err = fConnection->Execute("ROLLBACK TO qz_rebuild");
+	VError released = fConnection->Execute("RELEASE qz_rebuild");
+	return err != VE_OK ? err : released;
+}
+
+VError CDBQzDatabase::StoreCollationName()
+{
+	DBQzStatement statement;
+	VError err = fConnection->Prepare("INSERT OR REPLACE INTO main.qz_info(key, value) VALUES('collation', ?1)", statement);
+	if (err == VE_OK) {
+		statement.BindUTF8(1, fCollationName);
+		err = statement.Run();
+	}
+	if (err == VE_OK)
+		fCollationStored = true;
+	return err;
 }
 
 VError CDBQzDatabase::CheckIntegrity(std::string* outReport)
@@ -858,6 +947,18 @@ void CDBQzDatabase::SetBusyTimeout(std::chrono::milliseconds inTimeout)
 	DBQzCatalogLock lock;
 	if (fConnection)
 		fConnection->SetBusyTimeout(inTimeout);
+}
+
+void CDBQzDatabase::AddBaseContext(CDBQzBaseContext* inContext)
+{
+	DBQzCatalogLock lock;
+	fBaseContexts.insert(inContext);
+}
+
+void CDBQzDatabase::RemoveBaseContext(CDBQzBaseContext* inContext)
+{
+	DBQzCatalogLock lock;
+	fBaseContexts.erase(inContext);
 }
 
 CDBQzContext* CDBQzDatabase::NewContext()

@@ -18,9 +18,11 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+class CDBQzBaseContext;
 class CDBQzContext;
 class DBQzConnection;
 class DBQzStatement;
@@ -36,6 +38,9 @@ public:
 	bool IsReadOnly() const { return fReadOnly; }
 	const std::string& GetStructurePath() const { return fStructurePath; }
 	const std::string& GetDataPath() const { return fDataPath; }
+	// The SQL collation of its text indexes, named after the dialect whose collator
+	// compares their keys (fixed when the structure is made).
+	const std::string& GetCollationName() const { return fCollationName; }
 
 	// A new context for a caller, retained.
 	CDBQzContext* NewContext();
@@ -67,7 +72,8 @@ public:
 	// SQLite's integrity check of both files.
 	[[nodiscard]] ulmo::VError CheckIntegrity(std::string* outReport = nullptr);
 
-	// Detaches every catalog object and closes the files; later calls fail.
+	// Detaches every catalog object and closes the files, with the connections of every
+	// base context (their record locks go too); later calls fail.
 	void Close();
 
 	// --- Engine internals
@@ -98,6 +104,9 @@ public:
 	[[nodiscard]] ulmo::VError ChangeFieldDefinition(CDBQzField* inField, const DBQzFieldDefinition& inDefinition, CDBQzContext* inContext);
 
 	DBQzRecordLocks& GetRecordLocks() { return fRecordLocks; }
+	// The live base contexts, whose connections Close closes.
+	void AddBaseContext(CDBQzBaseContext* inContext);
+	void RemoveBaseContext(CDBQzBaseContext* inContext);
 
 	const std::vector<ulmo::VRefPtr<CDBQzRelation>>& GetRelationList() const { return fRelations; }
 	const std::vector<ulmo::VRefPtr<CDBQzIndex>>& GetIndexList() const { return fIndexes; }
@@ -131,9 +140,16 @@ private:
 	[[nodiscard]] ulmo::VError CheckDataCatalog();
 	// Compares the data file with the catalog and, with inApply, brings it in step in one
 	// transaction; *outChanges tells whether it was (or would be) changed.
-	[[nodiscard]] ulmo::VError SyncDataFile(bool inApply, bool* outChanges);
+	// *outStaleIndexes tells whether SQL indexes key texts under another collation than the
+	// database's; applying rebuilds them too.
+	[[nodiscard]] ulmo::VError SyncDataFile(bool inApply, bool* outChanges, bool* outStaleIndexes = nullptr);
 	[[nodiscard]] ulmo::VError CreateDataTable(CDBQzTable* inTable);
 	[[nodiscard]] ulmo::VError CreateSQLIndex(CDBQzIndex* inIndex);
+	[[nodiscard]] ulmo::VError RebuildSQLIndex(CDBQzIndex* inIndex);
+	// The key columns of an index in SQL, texts with the database's collation; with
+	// inWithBinary the others name theirs too (as SQLite reports them).
+	std::string IndexKey(CDBQzIndex* inIndex, bool inWithBinary) const;
+	[[nodiscard]] ulmo::VError StoreCollationName();
 	[[nodiscard]] ulmo::VError InsertTableRow(CDBQzTable* inTable);
 	[[nodiscard]] ulmo::VError InsertFieldRow(CDBQzField* inField);
 	[[nodiscard]] ulmo::VError InsertRelationRow(CDBQzRelation* inRelation);
@@ -183,6 +199,8 @@ private:
 	DBQzFileLock fStructureLock;
 	DBQzFileLock fDataLock;
 	ulmo::VUUID fUUID;
+	std::string fCollationName;	// SQL name of the collation of text indexes
+	bool fCollationStored = false;
 	ulmo::sWORD fTableSlots = 0;
 	ulmo::sLONG fNextRelationNumber = 1;
 	ulmo::sLONG fNextIndexNumber = 1;
@@ -190,6 +208,7 @@ private:
 	std::vector<ulmo::VRefPtr<CDBQzRelation>> fRelations;
 	std::vector<ulmo::VRefPtr<CDBQzIndex>> fIndexes;
 	std::vector<EditLock> fEditLocks;
+	std::set<CDBQzBaseContext*> fBaseContexts;	// weak: each one leaves when it goes
 	DBQzRecordLocks fRecordLocks;
 	ulmo::sLONG8 fNextLockToken = 1;
 };

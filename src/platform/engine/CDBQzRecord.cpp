@@ -154,18 +154,16 @@ CDBQzRecord::CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext)
 : fTable(inTable)
 , fContext(inContext)
 {
-	sWORD slots = inTable->CountFieldSlots();
-	fColumns.resize(size_t(slots));
-	for (sLONG n = 1; n <= slots; ++n) {
-		VRefPtr<CDBQzField> field(inTable->RetainField(n), false);
-		if (!field)
-			continue;
-		Column& column = fColumns[size_t(n - 1)];
-		column.fValue.reset(DBQzMakeFieldValue(field->GetKind()));
+	std::vector<CDBQzTable::FieldShape> shapes;
+	inTable->GetFieldShapes(shapes);
+	fColumns.resize(shapes.size());
+	for (size_t i = 0; i < shapes.size(); ++i) {
+		Column& column = fColumns[i];
+		column.fValue.reset(DBQzMakeFieldValue(shapes[i].fKind));
 		if (!column.fValue)
 			continue;
-		column.fKind = field->GetKind();
-		column.fOptions = field->GetOptions();
+		column.fKind = shapes[i].fKind;
+		column.fOptions = shapes[i].fOptions;
 	}
 }
 
@@ -320,7 +318,7 @@ VError CDBQzRecord::Save()
 		return err;
 	// Inside the process's own transaction a save is a savepoint of it.
 	bool nested = connection->InTransaction();
-	err = connection->Execute(nested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE");
+	err = fContext->RunStatement(nested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE");
 	if (err != VE_OK)
 		return err;
 	sLONG8 newNumber = kDBQzNewRecord;
@@ -333,7 +331,7 @@ VError CDBQzRecord::Save()
 		}
 	}
 	if (err == VE_OK)
-		err = connection->Execute(nested ? "RELEASE qz_save" : "COMMIT");
+		err = fContext->RunStatement(nested ? "RELEASE qz_save" : "COMMIT");
 	if (err != VE_OK) {
 		if (nested) {
 			(void)connection->Execute("ROLLBACK TO qz_save");

@@ -48,6 +48,18 @@ CDBQzField* CDBQzTable::RetainField(sLONG inNumber) const
 	return RetainRefCountable(fFields[size_t(inNumber - 1)].Get());
 }
 
+void CDBQzTable::GetFieldShapes(std::vector<FieldShape>& outShapes) const
+{
+	DBQzCatalogLock lock;
+	outShapes.assign(fFields.size(), FieldShape());
+	for (size_t i = 0; i < fFields.size(); ++i) {
+		if (fFields[i]) {
+			outShapes[i].fKind = fFields[i]->fDefinition.fKind;
+			outShapes[i].fOptions = fFields[i]->fDefinition.fOptions;
+		}
+	}
+}
+
 uLONG CDBQzTable::GetStructureStamp() const
 {
 	DBQzCatalogLock lock;

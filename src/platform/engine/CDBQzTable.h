@@ -74,6 +74,13 @@ public:
 	bool GetLockHolder(ulmo::sLONG inNumber, DBQzLockHolder& outHolder) const;
 
 	// --- Engine internals
+	// Kind and options of every field slot (kind 0 for an empty one), under one lock:
+	// what each record of the table is made from.
+	struct FieldShape {
+		ulmo::sLONG fKind = 0;
+		ulmo::uLONG fOptions = 0;
+	};
+	void GetFieldShapes(std::vector<FieldShape>& outShapes) const;
 	// The next sequence number has been used: written by the save that uses it.
 	static std::string SequenceKey(ulmo::sLONG inTable);
 

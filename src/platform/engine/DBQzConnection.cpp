@@ -1,6 +1,7 @@
 #include "platform/engine/DBQzConnection.h"
 
 #include "platform/base/VTask.h"
+#include "platform/engine/DBQzCollation.h"
 #include "platform/engine/DBQzFaults.h"
 
 #include <sqlite3.h>
@@ -271,6 +272,10 @@ VError DBQzConnection::OpenAgain(const std::string& inPath, DBQzOpenMode inMode,
 		return rc == SQLITE_CANTOPEN ? VE_DBQZ_CANNOT_OPEN_FILE : connection->ErrorFromResult(rc);
 	sqlite3_extended_result_codes(connection->fDB, 1);
 	sqlite3_busy_handler(connection->fDB, &DBQzConnection::BusyHandler, connection.Get());
+	// Text indexes name the database's collation: made when a statement first needs it.
+	sqlite3_collation_needed(connection->fDB, nullptr, [](void*, sqlite3* inDB, int, const char* inName) {
+		DBQzCollation::Install(inDB, inName, &sqlite3_create_collation_v2);
+	});
 	// The first read of a file SQLite cannot take for a database tells us here.
 	err = connection->Execute("SELECT count(*) FROM main.sqlite_schema");
 	if (err != VE_OK)

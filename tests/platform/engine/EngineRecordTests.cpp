@@ -29,14 +29,11 @@ constexpr sLONG kCustomers = 1;
 constexpr sLONG kInvoices = 2;
 constexpr sLONG kLines = 3;
 
-class EngineRecords : public ::testing::Test {
+class EngineRecords : public enginetest::NewDatabaseTest {
 protected:
 	void SetUp() override
 	{
-		fManager.Adopt(CDBQzManager::RetainManager());
-		CDBQzDatabase* raw = nullptr;
-		ASSERT_EQ(fManager->CreateDatabase(fFolder.Path("s"), fFolder.Path("d"), &raw), VE_OK);
-		fDB.Adopt(raw);
+		NewDatabaseTest::SetUp();
 		qztest::BuildCatalogFixture(fDB.Get());
 	}
 	void TearDown() override { DBQzFaults::Disarm(); }
@@ -59,10 +56,6 @@ protected:
 	}
 
 	std::string SQL(const std::string& inSQL) { return qztest::RunSQLite3(fFolder.Path("d"), inSQL); }
-
-	enginetest::TempFolder fFolder;
-	VRefPtr<CDBQzManager> fManager;
-	VRefPtr<CDBQzDatabase> fDB;
 };
 
 VRefPtr<CDBQzRecord> Load(CDBQzTable* inTable, CDBQzBaseContext* inContext, sLONG inNumber, bool inForWrite = true, VError* outError = nullptr)

@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzManager.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,22 @@ public:
 };
 
 using qztest::Def;
+
+// A new database in a temporary folder: structure "s", data "d".
+class NewDatabaseTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fManager.Adopt(CDBQzManager::RetainManager());
+		CDBQzDatabase* raw = nullptr;
+		ASSERT_EQ(fManager->CreateDatabase(fFolder.Path("s"), fFolder.Path("d"), &raw), ulmo::VE_OK);
+		fDB.Adopt(raw);
+	}
+
+	TempFolder fFolder;
+	ulmo::VRefPtr<CDBQzManager> fManager;
+	ulmo::VRefPtr<CDBQzDatabase> fDB;
+};
 
 inline std::string Hex(const ulmo::VUUID& inUUID)
 {

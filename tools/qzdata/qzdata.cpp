@@ -1,0 +1,119 @@
+// qzdata: the engine's files from the command line, for tests and for people working on it.
+//   qzdata create DIR SPEC.json      makes DIR/structure.qzs and DIR/data.qzd from a description
+//   qzdata put DIR TABLE JSON        makes a record from a JSON object; prints its number
+//   qzdata get DIR TABLE NUMBER      prints a record as a JSON object
+// docs/qzdata.md describes the JSON. Exit status: 0 done, 1 refused (the engine's error number
+// on standard error), 2 a command-line error.
+
+#include "QzData.h"
+
+#include "platform/engine/CDBQzManager.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+using namespace ulmo;
+
+namespace qzdata {
+
+std::string StructurePath(const std::string& inFolder)
+{
+	return inFolder + "/structure.qzs";
+}
+
+std::string DataPath(const std::string& inFolder)
+{
+	return inFolder + "/data.qzd";
+}
+
+void Check(VError inError, const std::string& inDoing)
+{
+	if (inError != VE_OK)
+		throw Failure(inDoing, inError);
+}
+
+nlohmann::ordered_json ParseJSON(const std::string& inText, const std::string& inWhat)
+{
+	try {
+		return nlohmann::ordered_json::parse(inText);
+	} catch (const nlohmann::json::exception& e) {
+		throw Failure(inWhat + " is not JSON: " + e.what());
+	}
+}
+
+VRefPtr<CDBQzDatabase> OpenFolder(const std::string& inFolder, bool inReadOnly)
+{
+	VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+	CDBQzDatabase* database = nullptr;
+	Check(manager->OpenDatabase(StructurePath(inFolder), DataPath(inFolder), &database, inReadOnly), "cannot open " + inFolder);
+	return VRefPtr<CDBQzDatabase>(database, false);
+}
+
+namespace {
+
+struct KindName {
+	sLONG fKind;
+	const char* fName;
+};
+constexpr KindName kKindNames[] = {
+	{ DBK_BOOLEAN, "boolean" }, { DBK_BYTE, "byte" }, { DBK_WORD, "integer" }, { DBK_LONG, "long" },
+	{ DBK_LONG8, "long8" }, { DBK_REAL, "real" }, { DBK_FLOAT, "float" }, { DBK_DATE, "date" },
+	{ DBK_DURATION, "time" }, { DBK_STRING, "alpha" }, { DBK_PICTURE, "picture" }, { DBK_TEXT, "text" },
+	{ DBK_SUBTABLE, "subtable" }, { DBK_BLOB, "blob" }, { DBK_OBJECT, "object" },
+};
+
+}	// namespace
+
+sLONG KindFromName(const std::string& inName)
+{
+	for (auto& entry : kKindNames)
+		if (inName == entry.fName)
+			return entry.fKind;
+	throw Failure("unknown field kind \"" + inName + "\"");
+}
+
+const char* NameOfKind(sLONG inKind)
+{
+	for (auto& entry : kKindNames)
+		if (inKind == entry.fKind)
+			return entry.fName;
+	return "?";
+}
+
+}	// namespace qzdata
+
+namespace {
+
+int Usage()
+{
+	std::fprintf(stderr, "usage: qzdata create DIR SPEC.json\n");
+	std::fprintf(stderr, "       qzdata put DIR TABLE JSON\n");
+	std::fprintf(stderr, "       qzdata get DIR TABLE NUMBER\n");
+	return 2;
+}
+
+}	// namespace
+
+int main(int argc, char** argv)
+{
+	if (argc != 4 && argc != 5)
+		return Usage();
+	std::string command = argv[1];
+	try {
+		if (command == "create" && argc == 4)
+			return qzdata::CreateCommand(argv[2], argv[3]);
+		if (command == "put" && argc == 5)
+			return qzdata::PutCommand(argv[2], argv[3], argv[4]);
+		if (command == "get" && argc == 5)
+			return qzdata::GetCommand(argv[2], argv[3], argv[4]);
+	} catch (const qzdata::Failure& failure) {
+		if (failure.fError != VE_OK)
+			std::fprintf(stderr, "qzdata: %s: engine error %" PRId32 "\n", failure.what(), NATIVE_ERRCODE_FROM_VERROR(failure.fError));
+		else
+			std::fprintf(stderr, "qzdata: %s\n", failure.what());
+		return 1;
+	}
+	return Usage();
+}

@@ -1,0 +1,330 @@
+// qzdata put and get: a record from a JSON object and back. Fields go by name; members that
+// name no field are skipped, null makes a field null, BLOBs and pictures travel in base64,
+// dates as ISO 8601 text, times as milliseconds, objects as JSON, and a subtable as an array
+// of objects, one per subrecord (docs/qzdata.md).
+
+#include "QzData.h"
+
+#include "platform/base/VBlob.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VValue.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzContext.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzSQL.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace ulmo;
+using Json = nlohmann::ordered_json;
+
+namespace qzdata {
+
+namespace {
+
+// Retained; a table of another name is refused.
+CDBQzTable* FindTable(CDBQzDatabase* inDatabase, const std::string& inName)
+{
+	for (sLONG n = 1; n <= inDatabase->CountTables(); ++n) {
+		CDBQzTable* table = inDatabase->GetTable(n);
+		if (table && table->GetName().ToUTF8() == inName)
+			return inDatabase->RetainTable(n);
+	}
+	throw Failure("no table named \"" + inName + "\"");
+}
+
+// The storage table of a subtable field and its field holding the owner's number.
+struct Storage {
+	VRefPtr<CDBQzTable> fTable;
+	sLONG fOwnerField = 0;
+};
+
+Storage GetStorage(CDBQzField* inSubtable)
+{
+	VRefPtr<CDBQzRelation> relation(inSubtable->RetainSubtableRelation(), false);
+	CDBQzField* owner = relation ? relation->GetStartField() : nullptr;
+	if (!owner || !owner->GetTable())
+		throw Failure("subtable " + inSubtable->GetName().ToUTF8() + " has no storage table");
+	Storage storage;
+	storage.fTable = VRefPtr<CDBQzTable>(owner->GetTable());
+	storage.fOwnerField = owner->GetNumber();
+	return storage;
+}
+
+class RecordWriter {
+public:
+	explicit RecordWriter(CDBQzBaseContext* inContext) : fContext(inContext) {}
+
+	// Saves a new record of the table from the object (inOwner: the field and number of the
+	// record that owns a subrecord); answers its number.
+	sLONG Put(CDBQzTable* inTable, const Json& inObject, sLONG inOwnerField = 0, sLONG inOwner = 0)
+	{
+		std::string tableName = inTable->GetName().ToUTF8();
+		if (!inObject.is_object())
+			throw Failure("a record of " + tableName + " must be a JSON object");
+		VError err = VE_OK;
+		VRefPtr<CDBQzRecord> record(inTable->NewRecord(fContext, &err), false);
+		Check(err, "cannot make a record of " + tableName);
+		if (inOwnerField) {
+			record->GetFieldValue(inOwnerField)->FromLong(inOwner);
+			record->GetFieldValue(inOwnerField)->SetNull(false);
+			record->TouchField(inOwnerField);
+		}
+		std::vector<std::pair<VRefPtr<CDBQzField>, const Json*>> subtables;
+		for (auto& member : inObject.items()) {
+			VRefPtr<CDBQzField> field = FindField(inTable, member.key());
+			if (!field || field->GetKind() == DBK_SUBTABLE_KEY)
+				continue;
+			if (field->GetKind() == DBK_SUBTABLE) {
+				if (!member.value().is_array() && !member.value().is_null())
+					throw Failure("field " + member.key() + ": an array of subrecords is expected");
+				subtables.emplace_back(field, &member.value());
+				continue;
+			}
+			VValueSingle* value = record->GetFieldValue(field->GetNumber(), &err);
+			Check(err, "cannot read field " + member.key());
+			SetValue(field.Get(), *value, member.value());
+			record->TouchField(field->GetNumber());
+		}
+		Check(record->Save(), "cannot save the record of " + tableName);
+		sLONG number = record->GetRecordNumber();
+		for (auto& [field, rows] : subtables) {
+			if (rows->is_null())
+				continue;
+			Storage storage = GetStorage(field.Get());
+			for (auto& row : *rows)
+				Put(storage.fTable.Get(), row, storage.fOwnerField, number);
+		}
+		return number;
+	}
+
+private:
+	static VRefPtr<CDBQzField> FindField(CDBQzTable* inTable, const std::string& inName)
+	{
+		for (sLONG n = 1; n <= inTable->CountFieldSlots(); ++n) {
+			VRefPtr<CDBQzField> field(inTable->RetainField(n), false);
+			if (field && field->GetName().ToUTF8() == inName)
+				return field;
+		}
+		return VRefPtr<CDBQzField>();
+	}
+
+	static void SetValue(CDBQzField* inField, VValueSingle& ioValue, const Json& inJSON)
+	{
+		std::string name = inField->GetName().ToUTF8();
+		auto expect = [&](bool inOK, const char* inWhat) {
+			if (!inOK)
+				throw Failure("field " + name + ": " + inWhat + " is expected");
+		};
+		if (inJSON.is_null()) {
+			if (ioValue.GetValueKind() == VK_BLOB)
+				static_cast<VBlob&>(ioValue).Clear();
+			else if (ioValue.GetValueKind() == VK_STRING)
+				static_cast<VString&>(ioValue).Clear();
+			ioValue.SetNull(true);
+			return;
+		}
+		// Before the value: a date's SetNull clears it.
+		ioValue.SetNull(false);
+		sLONG kind = inField->GetKind();
+		switch (kind) {
+			case DBK_BOOLEAN:
+				expect(inJSON.is_boolean() || inJSON.is_number(), "true or false");
+				ioValue.FromBoolean(inJSON.is_boolean() ? inJSON.get<bool>() : inJSON.get<double>() != 0);
+				break;
+			case DBK_BYTE:
+			case DBK_WORD:
+			case DBK_LONG:
+			case DBK_LONG8:
+			case DBK_REAL:
+			case DBK_FLOAT:
+				expect(inJSON.is_number(), "a number");
+				if (kind == DBK_REAL || kind == DBK_FLOAT)
+					ioValue.FromReal(inJSON.get<double>());
+				else if (inJSON.is_number_integer())
+					ioValue.FromLong8(inJSON.get<sLONG8>());
+				else
+					ioValue.FromLong8(sLONG8(std::trunc(inJSON.get<double>())));
+				break;
+			case DBK_DATE:
+				expect(inJSON.is_string(), "an ISO 8601 date");
+				expect(static_cast<VTime&>(ioValue).FromXMLString(VString(inJSON.get<std::string>())), "an ISO 8601 date");
+				break;
+			case DBK_DURATION:
+				expect(inJSON.is_number(), "a number of milliseconds");
+				ioValue.FromLong8(inJSON.get<sLONG8>());
+				break;
+			case DBK_STRING:
+			case DBK_TEXT:
+				expect(inJSON.is_string(), "a text");
+				ioValue.FromString(VString(inJSON.get<std::string>()));
+				break;
+			case DBK_OBJECT:
+				expect(inJSON.is_object(), "an object");
+				ioValue.FromString(VString(inJSON.dump()));
+				break;
+			case DBK_BLOB:
+			case DBK_PICTURE: {
+				expect(inJSON.is_string(), "base64 text");
+				std::vector<uBYTE> bytes;
+				expect(VString(inJSON.get<std::string>()).DecodeBase64(bytes), "base64 text");
+				auto& blob = static_cast<VBlob&>(ioValue);
+				blob.Clear();
+				Check(blob.PutData(bytes.data(), bytes.size()), "cannot set field " + name);
+				break;
+			}
+			default:
+				throw Failure("field " + name + " cannot be set");
+		}
+	}
+
+	CDBQzBaseContext* fContext;
+};
+
+class RecordReader {
+public:
+	explicit RecordReader(CDBQzBaseContext* inContext) : fContext(inContext) {}
+
+	Json Get(CDBQzTable* inTable, sLONG inNumber)
+	{
+		VError err = VE_OK;
+		VRefPtr<CDBQzRecord> record(inTable->LoadRecord(fContext, inNumber, false, &err), false);
+		Check(err, "cannot load record " + std::to_string(inNumber) + " of " + inTable->GetName().ToUTF8());
+		Json object = Json::object();
+		for (sLONG n = 1; n <= inTable->CountFieldSlots(); ++n) {
+			VRefPtr<CDBQzField> field(inTable->RetainField(n), false);
+			if (!field || field->GetKind() == DBK_SUBTABLE_KEY)
+				continue;
+			std::string name = field->GetName().ToUTF8();
+			if (field->GetKind() == DBK_SUBTABLE) {
+				object[name] = GetSubrecords(field.Get(), inNumber);
+				continue;
+			}
+			VValueSingle* value = record->GetFieldValue(n, &err);
+			Check(err, "cannot read field " + name);
+			object[name] = ToJSON(field->GetKind(), *value);
+		}
+		return object;
+	}
+
+private:
+	Json GetSubrecords(CDBQzField* inSubtable, sLONG inOwner)
+	{
+		Storage storage = GetStorage(inSubtable);
+		// The engine has no selections yet: the owner's subrecords by a query of its own.
+		std::string sql = "SELECT rowid FROM main." + DBQzSQL::TableName(storage.fTable->GetNumber()) + " WHERE " + DBQzSQL::ColumnName(storage.fOwnerField) + " = ?1 ORDER BY rowid";
+		std::vector<sLONG> numbers;
+		{
+			VError err = VE_OK;
+			DBQzStatement* select = fContext->GetStatement(sql, &err);
+			Check(err, "cannot list the subrecords");
+			select->BindLong8(1, inOwner);
+			bool hasRow = false;
+			while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
+				numbers.push_back(sLONG(select->GetLong8(0)));
+			select->Reset();
+			Check(err, "cannot list the subrecords");
+		}
+		Json rows = Json::array();
+		for (sLONG number : numbers)
+			rows.push_back(Get(storage.fTable.Get(), number));
+		return rows;
+	}
+
+	static Json ToJSON(sLONG inKind, const VValueSingle& inValue)
+	{
+		if (inValue.IsNull())
+			return nullptr;
+		switch (inKind) {
+			case DBK_BOOLEAN:
+				return inValue.GetBoolean();
+			case DBK_REAL:
+			case DBK_FLOAT:
+				return inValue.GetReal();
+			case DBK_DATE:
+			case DBK_STRING:
+			case DBK_TEXT: {
+				VString text;
+				inValue.GetString(text);
+				return text.ToUTF8();
+			}
+			case DBK_OBJECT: {
+				VString text;
+				inValue.GetString(text);
+				return ParseJSON(text.ToUTF8(), "an object field");
+			}
+			case DBK_BLOB:
+			case DBK_PICTURE: {
+				auto& blob = static_cast<const VBlobWithPtr&>(inValue);
+				VString text;
+				text.EncodeBase64(blob.GetDataPtr(), blob.GetSize());
+				return text.ToUTF8();
+			}
+			default:
+				return inValue.GetLong8();
+		}
+	}
+
+	CDBQzBaseContext* fContext;
+};
+
+// The database's context for this run, and its base context.
+struct Session {
+	explicit Session(CDBQzDatabase* inDatabase)
+	: fContext(inDatabase->NewContext(), false)
+	, fBase(fContext->OpenBaseContext(), false)
+	{
+		fContext->SetDescription(VString("qzdata"), VString("qzdata"));
+	}
+	VRefPtr<CDBQzContext> fContext;
+	VRefPtr<CDBQzBaseContext> fBase;
+};
+
+}	// namespace
+
+int PutCommand(const std::string& inFolder, const std::string& inTable, const std::string& inJSON)
+{
+	Json object = ParseJSON(inJSON, "the record");
+	VRefPtr<CDBQzDatabase> database = OpenFolder(inFolder, false);
+	VRefPtr<CDBQzTable> table(FindTable(database.Get(), inTable), false);
+	Session session(database.Get());
+	// The record and its subrecords in one transaction.
+	DBQzConnection* connection = nullptr;
+	Check(session.fBase->GetConnection(&connection), "cannot open the data file");
+	Check(connection->BeginWrite(), "cannot write");
+	sLONG number = 0;
+	try {
+		number = RecordWriter(session.fBase.Get()).Put(table.Get(), object);
+		Check(connection->Commit(), "cannot commit");
+	} catch (const Failure&) {
+		connection->Rollback();
+		throw;
+	}
+	std::printf("%d\n", int(number));
+	return 0;
+}
+
+int GetCommand(const std::string& inFolder, const std::string& inTable, const std::string& inNumber)
+{
+	size_t used = 0;
+	long long number = -1;
+	try {
+		number = std::stoll(inNumber, &used);
+	} catch (const std::exception&) {
+		used = 0;
+	}
+	if (used == 0 || used != inNumber.size())
+		throw Failure("\"" + inNumber + "\" is not a record number");
+	VRefPtr<CDBQzDatabase> database = OpenFolder(inFolder, true);
+	VRefPtr<CDBQzTable> table(FindTable(database.Get(), inTable), false);
+	Session session(database.Get());
+	if (number < 0 || number > kDBQzMaxRecordNumber)
+		Check(VE_DBQZ_INVALID_RECORD_NUMBER, "cannot load record " + inNumber);
+	Json object = RecordReader(session.fBase.Get()).Get(table.Get(), sLONG(number));
+	std::printf("%s\n", object.dump(2).c_str());
+	return 0;
+}
+
+}	// namespace qzdata
