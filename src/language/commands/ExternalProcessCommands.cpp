@@ -29,7 +29,6 @@ namespace {
 const char* const kOptionPrefix = "_Qz_OPTION_";
 const char* const kOptionDirectory = "_Qz_OPTION_CURRENT_DIRECTORY";
 const char* const kOptionBlocking = "_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS";
-constexpr size_t kMaxMacTextBytes = 32000;
 constexpr int32_t kDefaultWaitMilliseconds = 60000;
 constexpr sLONG kWaitPassMilliseconds = 10;
 

@@ -411,19 +411,6 @@ bool WriteRealArrayParam(CommandCallBlock& ioBlock, int32_t inNumber, const std:
 	return WriteArrayParam(ioBlock, inNumber, array, lkRealArray);
 }
 
-bool WriteTextArrayParam(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<VString>& inTexts)
-{
-	LanguageValue array;
-	int32_t err = MakeLanguageArrayValue(array, IsCommandUnicodeMode(ioBlock) ? lkUnicodeTextArray : lkTextArray, 0, 0);
-	for (size_t i = 0; err == kLvOK && i < inTexts.size(); ++i)
-		err = AppendStringToTextArray(array, inTexts[i]);
-	if (err != kLvOK) {
-		ClearLanguageValue(array);
-		return ReportDataSourceError(ioBlock.frame, err, lkTextArray);
-	}
-	return WriteArrayParam(ioBlock, inNumber, array, lkTextArray);
-}
-
 // The engine is SQLite: its memory stands for the cache figures, and the C library's
 // allocator for the emulation library's memory (bit 128). The engine has no block-level
 // memory manager, so bits 2, 4, 8, 32, 64 and 256 add nothing.
@@ -457,7 +444,7 @@ void MemoryStatisticsGet(CommandCallBlock& ioBlock)
 		rows.Add("Emulation Allocated Memory", double(info.arena + info.hblkhd));
 		rows.Add("Emulation Used Memory", double(info.uordblks + info.hblkhd));
 	}
-	if (WriteTextArrayParam(ioBlock, 2, rows.fNames) && WriteRealArrayParam(ioBlock, 3, rows.fValues))
+	if (SetParamTextArray(ioBlock, 2, rows.fNames) && WriteRealArrayParam(ioBlock, 3, rows.fValues))
 		WriteRealArrayParam(ioBlock, 4, rows.fCounts);
 }
 
@@ -514,7 +501,7 @@ void ComponentListGet(CommandCallBlock& ioBlock)
 			component->GetComponentName(name);
 		names.push_back(name);
 	}
-	WriteTextArrayParam(ioBlock, 1, names);
+	SetParamTextArray(ioBlock, 1, names);
 }
 
 VString DialectToCode(DialectCode inDialect)
@@ -576,13 +563,14 @@ void DatabaseLocalizationSet(CommandCallBlock& ioBlock)
 	} else {
 		VQzDatabase* host = command ? command->GetApplication() : VQzDatabase::GetHostDatabase();
 		ok = host != nullptr;
-		if (host) {
-			ok = host->SetLocalizationDialect(dialect) && ok;
-			for (sLONG i = 1; i <= host->CountComponents(); ++i) {
-				if (VQzDatabase* component = host->GetComponent(i))
-					ok = component->SetLocalizationDialect(dialect) && ok;
-			}
-		}
+		// Databases without localized resources have nothing to change.
+		auto change = [&](VQzDatabase* inDatabase) {
+			if (inDatabase && inDatabase->GetLocalizationManager() && !inDatabase->SetLocalizationDialect(dialect))
+				ok = false;
+		};
+		change(host);
+		for (sLONG i = 1; host && i <= host->CountComponents(); ++i)
+			change(host->GetComponent(i));
 	}
 	SetSuccessFlag(ioBlock, ok ? 1 : 0);
 }
@@ -692,6 +680,19 @@ const CommandBodyRow kRows[] = {
 };
 
 }	// namespace
+
+bool SetParamTextArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<VString>& inTexts)
+{
+	LanguageValue array;
+	int32_t err = MakeLanguageArrayValue(array, IsCommandUnicodeMode(ioBlock) ? lkUnicodeTextArray : lkTextArray, 0, 0);
+	for (size_t i = 0; err == kLvOK && i < inTexts.size(); ++i)
+		err = AppendStringToTextArray(array, inTexts[i]);
+	if (err != kLvOK) {
+		ClearLanguageValue(array);
+		return ReportDataSourceError(ioBlock.frame, err, lkTextArray);
+	}
+	return WriteArrayParam(ioBlock, inNumber, array, lkTextArray);
+}
 
 void RegisterSystemInfoCommands(VLegacyLanguage& ioCatalog)
 {

@@ -32,8 +32,6 @@ constexpr int32_t kDigestPassword = 2;
 constexpr int32_t kDigestSHA256 = 3;
 constexpr int32_t kDigestSHA512 = 4;
 
-// Texts of the Mac character set are held in at most this many bytes.
-constexpr size_t kMaxMacTextBytes = 32000;
 // What 1579 may take in all, its table of blocks included.
 constexpr int64_t kMaxTestAllocationBytes = int64_t(1) << 30;
 
@@ -175,26 +173,6 @@ void ConvertMacWindowsText(CommandCallBlock& ioBlock)
 	if (!converted.empty())
 		std::memcpy(*result, converted.data(), converted.size());
 	SetResultTextHandle(ioBlock, result, true);
-}
-
-// Writes the texts as the text array of parameter N (in the database's text kind).
-void SetParamTextArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<VString>& inTexts)
-{
-	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
-	if (!source) {
-		ReportDataSourceError(ioBlock.frame, kDsNotWritable, lkTextArray);
-		return;
-	}
-	LanguageValue array;
-	int32_t err = MakeLanguageArrayValue(array, IsCommandUnicodeMode(ioBlock) ? lkUnicodeTextArray : lkTextArray, 0, 0);
-	for (size_t i = 0; err == kLvOK && i < inTexts.size(); ++i)
-		err = AppendStringToTextArray(array, inTexts[i]);
-	if (err == kLvOK)
-		err = source->SetValue(array, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
-	ClearLanguageValue(array);
-	source->Release();
-	if (err != kLvOK)
-		ReportDataSourceError(ioBlock.frame, err, lkTextArray);
 }
 
 void UserInterfaceLanguages(CommandCallBlock& ioBlock)

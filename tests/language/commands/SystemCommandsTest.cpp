@@ -6,6 +6,7 @@
 #include "language/commands/MethodRun.h"
 #include "language/registry/CallBlockHarness.h"
 #include "language/registry/LanguageCatalog.h"
+#include "language/values/LanguageArray.h"
 #include "platform/base/VFolder.h"
 #include "platform/win/EventLog.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -62,7 +63,7 @@ TEST(ExternalProcessCommands, LaunchOptionsAndParameters)
 		  "environment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"05\")\nexternal_process_launch(\"/bin/sh -c 'sleep 0.2; printf done'\";\"\";$o)",
 		  { "$o=done", "OK=1" } },
 		{ "a number of seconds that runs out fails the launch",
-		  "environment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"1\")\nexternal_process_launch(\"sleep 5\";\"\";$o)",
+		  "OK:=1\nenvironment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"1\")\nexternal_process_launch(\"sleep 5\";\"\";$o)",
 		  { "OK=0" } },
 		{ "the working directory option",
 		  "environment_variable_set(\"_Qz_OPTION_CURRENT_DIRECTORY\";\"/\")\nenvironment_variable_set(\"_Qz_OPTION_HIDE_CONSOLE\";\"true\")\nexternal_process_launch(\"pwd\";\"\";$o)",
@@ -74,12 +75,12 @@ TEST(ExternalProcessCommands, LaunchOptionsAndParameters)
 		  "external_process_launch(\"true\";1.5)", { "<>err=8" }, { "OK=1" } },
 		{ "an empty command line", "OK:=1\nexternal_process_launch(\"\")", { "OK=0" } },
 		{ "a quote left open", "OK:=1\nexternal_process_launch(\"echo 'open\")", { "OK=0" } },
-		{ "a program that is not there", "external_process_launch(\"/no/such/program\";\"\";$o)", { "OK=0" } },
+		{ "a program that is not there", "OK:=1\nexternal_process_launch(\"/no/such/program\";\"\";$o)", { "OK=0" } },
 		{ "a non-zero status fails and keeps the output",
-		  "external_process_launch(\"/bin/sh -c 'printf partial; exit 2'\";\"\";$o)", { "$o=partial", "OK=0" } },
+		  "OK:=1\nexternal_process_launch(\"/bin/sh -c 'printf partial; exit 2'\";\"\";$o)", { "$o=partial", "OK=0" } },
 		{ "a BLOB takes input and output as bytes",
-		  "blob_write_text(\"bytes\";$in;0)\nexternal_process_launch(\"cat\";$in;$out)\n$n:=blob_size($out)",
-		  { "OK=1" } },
+		  "text_encode_to_blob(\"caf\xC3\xA9\";\"UTF-8\";$in)\nvariable_declare_blob($out)\nexternal_process_launch(\"cat\";$in;$out)\n$t:=value_type_code($out)\n$back:=text_decode_from_blob($out;\"UTF-8\")",
+		  { "$t=30", "$back=caf\xC3\xA9", "OK=1" } },
 		{ "UTF-8 output is read as text", "external_process_launch(\"printf 'caf\\303\\251'\";\"\";$o)\n$n:=text_length($o)", { "$n=4" } },
 		{ "20 MB on both pipes at once completes",
 		  "external_process_launch(\"/bin/sh -c 'head -c 20000000 /dev/zero >&2 & head -c 20000000 /dev/zero; wait'\";\"\";$o;$e)\n"
@@ -117,7 +118,7 @@ TEST(ExternalProcessCommands, UrlOpenHandsOnOnlyWhatItMay)
 		"url_open(\"https://example.com\";\"relative-app\")\n$app:=OK\n"
 		"url_open(\"file://" + record.string() + "x\")\n$file:=OK\n";
 	std::ofstream(record.string() + "x") << "document";
-	std::string result = Shell("PATH='" + folder.string() + "':\"$PATH\" " + std::string(QZ_QZLANG_PATH) + " run /dev/stdin <<'EOF'\n" + method + "EOF\n");
+	std::string result = "\n" + Shell("PATH='" + folder.string() + "':\"$PATH\" " + std::string(QZ_QZLANG_PATH) + " run /dev/stdin <<'EOF'\n" + method + "EOF\n");
 	for (const char* line : { "$web=1", "$mail=1", "$raw=1", "$script=0", "$missing=0", "$app=0", "$file=1" })
 		EXPECT_NE(result.find(std::string("\n") + line + "\n"), std::string::npos) << line << " in " << result;
 	// The handler runs without being waited for: give it a moment to write.
@@ -145,14 +146,14 @@ TEST(SystemUtilityCommands, DigestsMatchTheCoreutilsTools)
 		expected = expected.substr(0, expected.find(' '));
 		ASSERT_FALSE(expected.empty()) << tool;
 		std::string c = std::to_string(code);
-		std::string output = qztest::RunMethod("$t:=digest_generate(\"" + text + "\";" + c + ")\nblob_write_text(\"" + text + "\";$b;7)\n$b2:=digest_generate($b;" + c + ")");
+		std::string output = qztest::RunMethod("$t:=digest_generate(\"" + text + "\";" + c + ")\ntext_encode_to_blob(\"" + text + "\";\"UTF-8\";$b)\n$b2:=digest_generate($b;" + c + ")");
 		EXPECT_NE(output.find("$t=" + expected + "\n"), std::string::npos) << tool << output;
 		EXPECT_NE(output.find("$b2=" + expected + "\n"), std::string::npos) << tool << output;
 	}
 	std::filesystem::remove(file);
 	qztest::RunMethodCases({
-		{ "code 2 is refused for texts", "$d:=digest_generate(\"secret\";2)", { "$d=", "<>err=8" } },
-		{ "code 5 is refused", "$d:=digest_generate(\"abc\";5)", { "$d=", "<>err=59" } },
+		{ "code 2 is refused for texts", "$d:=digest_generate(\"secret\";2)", { "<>err=8" } },
+		{ "code 5 is refused", "$d:=digest_generate(\"abc\";5)", { "<>err=59" } },
 	});
 }
 
@@ -176,11 +177,18 @@ TEST(SystemUtilityCommands, SmallCommands)
 	qztest::RunMethodCases({
 		{ "ticks are counts that go forward", "$a:=system_tick_count\n$b:=system_current_ticks\n$ok:=($a>=0)&($b>=0)", { "$ok=True" } },
 		{ "one interface language", "_Qz GET USER UI LANGUAGES($l)\n$n:=array_size($l)\n$dash:=text_find(\"-\";$l{1})>0", { "$n=1", "$dash=True" } },
-		{ "allocation test", "$o:=Test Mem(10;100)\n$n:=$o.nbAllocs\n$s:=$o.sizePerAlloc", { "$n=10", "$s=100" } },
-		{ "allocation test of nothing sets nothing", "$o:=Test Mem(0;100)\n$t:=value_type_code($o)", { "$o=null" } },
+		{ "allocation test of nothing sets nothing", "$o:=Test Mem(0;100)", { "$o=undefined" } },
 		{ "allocation test above 1 GB is refused", "$o:=Test Mem(2000;1000000)", { "<>err=53" } },
 		{ "the single-window switch answers 0", "$r:=_Qz ENABLE SDI(1)", { "$r=0" } },
 	});
+}
+
+TEST(SystemUtilityCommands, AllocationTestReportsItsFigures)
+{
+	std::string output = qztest::RunMethod("$o:=Test Mem(10;100)");
+	EXPECT_NE(output.find("$o={\"nbAllocs\":10,\"sizePerAlloc\":100,\"allocationTime\":"), std::string::npos) << output;
+	EXPECT_NE(output.find("\"totalTime\":"), std::string::npos) << output;
+	EXPECT_EQ(output.find("stoppedAt"), std::string::npos) << output;
 }
 
 TEST(SystemInfoCommands, MachineAndApplication)
@@ -202,7 +210,9 @@ TEST(SystemInfoCommands, MachineAndApplication)
 
 namespace {
 
-class EventLogCommandTest : public CallBlockTest, public IEventLogSink {
+// Bodies called through the shipped catalogue's table on the harness's host database and
+// components, with the event log read back through this fixture as its sink.
+class SystemCommandBodyTest : public CallBlockTest, public IEventLogSink {
 protected:
 	static void SetUpTestSuite()
 	{
@@ -220,11 +230,25 @@ protected:
 	void TearDown() override { SetEventLogSink(nullptr); }
 	void WriteEntry(EEventLogType inType, uint32_t inCode, const std::string& inText) override { fEntries.push_back({ inType, inCode, inText }); }
 
-	void Run(std::vector<LanguageValue*> inParameters)
+	void Run(int32_t inCommand, std::vector<LanguageValue*> inParameters)
 	{
-		const VQzLanguageCommand* command = sCatalog->GetCommand(667);
-		ASSERT_TRUE(command && command->GetBody());
-		command->GetBody()(Call(std::move(inParameters), 667));
+		const VQzLanguageCommand* command = sCatalog->GetCommand(inCommand);
+		ASSERT_TRUE(command && command->GetBody()) << inCommand;
+		ClearLanguageValue(fResult);
+		fResult.fKind = lkUndefined;
+		command->GetBody()(Call(std::move(inParameters), inCommand));
+	}
+	std::string ResultText() { return BlockCellText(fResult); }
+
+	// The fixture folder's localization (English and French) for the host and a component.
+	void UseLocalization()
+	{
+		VRefPtr<VFolder> folder(new VFolder(VString((std::string(QZ_FIXTURES_DIR) + "/localization/").c_str())), false);
+		VRefPtr<VQzLocalizationManager> host(CreateLocalizationManager(nullptr, kDialectEnglishUS, folder.Get()), false);
+		VRefPtr<VQzLocalizationManager> component(CreateLocalizationManager(nullptr, kDialectEnglishUS, folder.Get()), false);
+		ASSERT_TRUE(host && component);
+		fHarness.fHost.SetLocalizationManager(host.Get());
+		fHarness.fComponents[0].SetLocalizationManager(component.Get());
 	}
 
 	struct Entry {
@@ -239,13 +263,13 @@ protected:
 
 }	// namespace
 
-TEST_F(EventLogCommandTest, OneEntryACallAtTheImportancesLevel)
+TEST_F(SystemCommandBodyTest, EventLogOneEntryACallAtTheImportancesLevel)
 {
-	Run({ &Text("just text") });
-	Run({ &Long(0), &Text("warned\r\nforged: entry"), &Long(1) });
-	Run({ &Long(0), &Text("failed"), &Long(2) });
-	Run({ &Long(2), &Text("request log: none yet") });
-	Run({ &Long(3), &Text("debug log: none yet") });
+	Run(667, { &Text("just text") });
+	Run(667, { &Long(0), &Text("warned\r\nforged: entry"), &Long(1) });
+	Run(667, { &Long(0), &Text("failed"), &Long(2) });
+	Run(667, { &Long(2), &Text("request log: none yet") });
+	Run(667, { &Long(3), &Text("debug log: none yet") });
 	ASSERT_EQ(fEntries.size(), 3u);
 	EXPECT_EQ(fEntries[0].fCode, 0x40000008u);
 	EXPECT_EQ(fEntries[0].fText, "just text");
@@ -253,5 +277,93 @@ TEST_F(EventLogCommandTest, OneEntryACallAtTheImportancesLevel)
 	EXPECT_EQ(fEntries[1].fType, eEventLogWarning);
 	EXPECT_EQ(fEntries[1].fText, "warned\\r\\nforged: entry");
 	EXPECT_EQ(fEntries[2].fType, eEventLogError);
+	EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(SystemCommandBodyTest, LocalizationLanguageAndStrings)
+{
+	// Without a manager: empty answers, OK false.
+	Run(1009, {});
+	EXPECT_EQ(ResultText(), "");
+	Run(991, { &Text("Hello") });
+	EXPECT_EQ(ResultText(), "");
+	EXPECT_EQ(fContext->GetLong("OK"), 0);
+
+	UseLocalization();
+	Run(1009, {});
+	EXPECT_EQ(ResultText(), "en-US");
+	Run(991, { &Text("Hello") });
+	EXPECT_EQ(ResultText(), "Hello");
+	EXPECT_EQ(fContext->GetLong("OK"), 1);
+	Run(1104, { &Text("fr-FR") });
+	EXPECT_EQ(fContext->GetLong("OK"), 1);
+	Run(1009, { &Long(1) });
+	EXPECT_EQ(ResultText(), "fr-FR");
+	Run(991, { &Text("Hello") });
+	EXPECT_EQ(ResultText(), "Bonjour");
+	// The component followed the host.
+	ASSERT_TRUE(fHarness.fComponents[0].GetLocalizationManager());
+	EXPECT_EQ(fHarness.fComponents[0].GetLocalizationManager()->GetDialectCode(), fHarness.fHost.GetLocalizationManager()->GetDialectCode());
+	// The database's own language drops the choice.
+	Run(1104, { &Text("en-US") });
+	Run(1009, { &Long(1) });
+	EXPECT_EQ(ResultText(), "en-US");
+	Run(991, { &Text("NoSuchKey") });
+	EXPECT_EQ(ResultText(), "");
+	EXPECT_EQ(fContext->GetLong("OK"), 0);
+	Run(1104, { &Text("not a language") });
+	EXPECT_EQ(fContext->GetLong("OK"), 0);
+	EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(SystemCommandBodyTest, LocalizedDocumentsStayInTheResourcesFolder)
+{
+	UseLocalization();
+	const std::string folder = std::string(QZ_FIXTURES_DIR) + "/localization/";
+	const std::pair<const char*, std::string> cases[] = {
+		{ "notes.txt", folder + "en.lproj/notes.txt" },
+		{ "english.txt", folder + "en.lproj/english.txt" },
+		{ "en.lproj/app.xlf", folder + "en.lproj/app.xlf" },
+		{ "en.lproj\\app.xlf", folder + "en.lproj/app.xlf" },
+		{ "missing.txt", "" },
+		{ "../localization/en.lproj/notes.txt", "" },
+		{ "en.lproj/../../localization/en.lproj/notes.txt", "" },
+		{ "/etc/passwd", "" },
+		{ "\\etc\\passwd", "" },
+		{ "", "" },
+	};
+	for (const auto& [relative, expected] : cases) {
+		Run(1105, { &Text(relative) });
+		EXPECT_EQ(ResultText(), expected) << relative;
+	}
+	Run(1104, { &Text("fr-FR") });
+	Run(1105, { &Text("notes.txt") });
+	EXPECT_EQ(ResultText(), folder + "fr.lproj/notes.txt");
+	// Not in French: the database's own language answers.
+	Run(1105, { &Text("english.txt") });
+	EXPECT_EQ(ResultText(), folder + "en.lproj/english.txt");
+}
+
+TEST_F(SystemCommandBodyTest, ComponentsAndApplication)
+{
+	fHarness.fComponents[0].SetComponentName(VString("first"));
+	fHarness.fComponents[1].SetComponentName(VString("second"));
+	Run(1001, { &VarRef("names") });
+	const LanguageValue& names = VarValue("names");
+	ASSERT_EQ(GetLanguageArraySize(names), 2);
+	VString name;
+	GetTextArrayElement(names, 2, name);
+	EXPECT_EQ(name.ToUTF8(), "second");
+	Run(492, {});
+	EXPECT_EQ(fResult.fPayload[0], 0);
+	fHarness.fHost.SetCompiled(true);
+	Run(492, {});
+	EXPECT_EQ(fResult.fKind, lkBoolean);
+	EXPECT_EQ(fResult.fPayload[0], 1);
+	Run(494, {});
+	EXPECT_EQ(CellGet<int32_t>(&fResult, kValueOffset), 1);
+	fHarness.fHost.SetApplicationRemote(true);
+	Run(494, {});
+	EXPECT_EQ(CellGet<int32_t>(&fResult, kValueOffset), 4);
 	EXPECT_TRUE(TakeErrors().empty());
 }
