@@ -6,6 +6,7 @@
 #include "language/commands/SystemCommands.h"
 #include "language/commands/TextCommands.h"
 
+#include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -72,21 +73,25 @@ bool IsVariableParam(const CommandCallBlock& inBlock, int32_t inNumber)
 
 // A BLOB receives the bytes; a text their UTF-8 reading, or in a database of Mac texts the
 // bytes themselves, cut to what such a text holds.
-void StoreCollected(CommandCallBlock& ioBlock, int32_t inNumber, const std::string& inBytes)
+void StoreCollected(CommandCallBlock& ioBlock, int32_t inNumber, const VCollectedBytes& inBytes)
 {
 	if (GetParamKind(ioBlock, inNumber) == lkBlob) {
-		if (inBytes.size() > size_t(INT32_MAX))
-			ReportDataSourceError(ioBlock.frame, -3, lkBlob);
-		else
-			SetParamBlobBytes(ioBlock, inNumber, inBytes.data(), int32_t(inBytes.size()));
+		MemHandle handle = inBytes.GetSize() <= size_t(INT32_MAX) ? NewMemHandle(int32_t(inBytes.GetSize())) : nullptr;
+		if (!handle) {
+			ReportDataSourceError(ioBlock.frame, kDsNoMemory, lkBlob);
+			return;
+		}
+		inBytes.CopyTo(*handle);
+		SetParamBlobHandle(ioBlock, inNumber, handle);
 		return;
 	}
+	std::string bytes = inBytes.ToString();
 	if (IsCommandUnicodeMode(ioBlock)) {
 		VString text;
-		text.FromUTF8(inBytes);
+		text.FromUTF8(bytes);
 		SetParamString(ioBlock, inNumber, text);
 	} else {
-		SetParamTextBytes(ioBlock, inNumber, inBytes.data(), int32_t(std::min(inBytes.size(), kMaxMacTextBytes)));
+		SetParamTextBytes(ioBlock, inNumber, bytes.data(), int32_t(std::min(bytes.size(), kMaxMacTextBytes)));
 	}
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -30,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFiberPollMilliseconds = 1;
 // Without a process descriptor the end of a child is only seen by asking: this often.
 constexpr int kReapPollMilliseconds = 5;
-constexpr size_t kReadChunk = 256 * 1024;
+// Pipes of this size (when the system allows it) wake us up less often for large outputs.
+constexpr int kPipeSize = 1024 * 1024;
 
 // Children started and not reported ended: number -> already reaped by a sweep.
 std::mutex sKeptLock;
@@ -90,32 +92,6 @@ int PassTimeout(const Clock::time_point* inDeadline, bool inMustAsk)
 	return int(remaining);
 }
 
-bool ReadAvailable(int& ioFD, std::string& ioBuffer)
-{
-	for (;;) {
-		// Straight into the buffer: no copy, and no large block on a fiber's small stack.
-		size_t used = ioBuffer.size();
-		if (ioBuffer.capacity() - used < kReadChunk)
-			ioBuffer.reserve(std::max(ioBuffer.capacity() * 2, used + kReadChunk));
-		ioBuffer.resize(used + kReadChunk);
-		ssize_t count = ::read(ioFD, ioBuffer.data() + used, kReadChunk);
-		ioBuffer.resize(used + size_t(count > 0 ? count : 0));
-		if (count > 0) {
-			if (size_t(count) < kReadChunk)
-				return true;
-			continue;
-		}
-		if (count < 0 && errno == EINTR)
-			continue;
-		if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-			return true;
-		// End of file, or an error that no retry mends.
-		::close(ioFD);
-		ioFD = -1;
-		return false;
-	}
-}
-
 void CloseFD(int& ioFD)
 {
 	if (ioFD >= 0)
@@ -171,6 +147,42 @@ struct SpawnSetup {
 };
 
 }	// namespace
+
+void VCollectedBytes::CopyTo(void* inDestination) const
+{
+	char* destination = static_cast<char*>(inDestination);
+	for (size_t i = 0; i < fBlocks.size(); ++i) {
+		size_t count = i + 1 < fBlocks.size() ? kBlockSize : fLastUsed;
+		std::memcpy(destination, fBlocks[i].get(), count);
+		destination += count;
+	}
+}
+
+std::string VCollectedBytes::ToString() const
+{
+	std::string bytes(fSize, '\0');
+	CopyTo(bytes.data());
+	return bytes;
+}
+
+bool VCollectedBytes::ReadFrom(int inFD)
+{
+	for (;;) {
+		if (fLastUsed == kBlockSize) {
+			fBlocks.push_back(std::unique_ptr<char[]>(new char[kBlockSize]));
+			fLastUsed = 0;
+		}
+		ssize_t count = ::read(inFD, fBlocks.back().get() + fLastUsed, kBlockSize - fLastUsed);
+		if (count > 0) {
+			fLastUsed += size_t(count);
+			fSize += size_t(count);
+			continue;
+		}
+		if (count < 0 && errno == EINTR)
+			continue;
+		return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+	}
+}
 
 VProcessLauncher::~VProcessLauncher()
 {
@@ -267,8 +279,10 @@ int VProcessLauncher::Start()
 	fOutputFD = outputPipe[0];
 	fErrorFD = errorPipe[0];
 	for (int fd : { fOutputFD, fErrorFD }) {
-		if (fd >= 0)
+		if (fd >= 0) {
 			::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+			::fcntl(fd, F_SETPIPE_SZ, kPipeSize);
+		}
 	}
 	fPidFD = OpenProcessDescriptor(pid);
 	return 0;
@@ -304,10 +318,10 @@ sLONG VProcessLauncher::Shutdown()
 		int ready = ::poll(fds, count, PassTimeout(limit, !fReaped && fPidFD < 0));
 		if (ready < 0 && errno != EINTR)
 			break;
-		if (fOutputFD >= 0)
-			ReadAvailable(fOutputFD, fOutput);
-		if (fErrorFD >= 0)
-			ReadAvailable(fErrorFD, fError);
+		if (fOutputFD >= 0 && !fOutput.ReadFrom(fOutputFD))
+			CloseFD(fOutputFD);
+		if (fErrorFD >= 0 && !fError.ReadFrom(fErrorFD))
+			CloseFD(fErrorFD);
 		if (!fReaped) {
 			int status = 0;
 			pid_t done = ::waitpid(fPID, &status, WNOHANG);

@@ -18,12 +18,33 @@
 #include "platform/base/VString.h"
 #include "platform/link/VEnvironmentVariables.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
 
 namespace ulmo {
+
+// Bytes read from a pipe, kept in blocks as they come: no block is moved or cleared on the
+// way, so a large output is copied once, when the caller takes it.
+class VCollectedBytes {
+public:
+	size_t GetSize() const { return fSize; }
+	bool IsEmpty() const { return fSize == 0; }
+	// Copies every byte to inDestination, which holds GetSize() bytes.
+	void CopyTo(void* inDestination) const;
+	std::string ToString() const;
+	// Reads what the descriptor has now: false at its end (or on an error no retry mends),
+	// true when it would block.
+	bool ReadFrom(int inFD);
+
+private:
+	static constexpr size_t kBlockSize = 1024 * 1024;
+	std::vector<std::unique_ptr<char[]>> fBlocks;
+	size_t fLastUsed = kBlockSize;	// bytes used in the last block
+	size_t fSize = 0;
+};
 
 enum EProcessWaitResult : sLONG {
 	eProcessUnknown = 0,	// not a child of ours still kept, or already reported ended
@@ -73,8 +94,8 @@ public:
 	bool HasTimedOut() const { return fTimedOut; }
 	// The raw wait status once the child was reaped by Shutdown; -1 before.
 	int GetWaitStatus() const { return fWaitStatus; }
-	const std::string& GetOutput() const { return fOutput; }
-	const std::string& GetError() const { return fError; }
+	const VCollectedBytes& GetOutput() const { return fOutput; }
+	const VCollectedBytes& GetError() const { return fError; }
 
 	// Waits at most inMilliseconds (0: only looks) for a child kept in the table. Answers
 	// eProcessEnded once (the child is reaped and forgotten), eProcessRunning while it runs,
@@ -104,8 +125,8 @@ private:
 	bool fReaped = false;
 	bool fTimedOut = false;
 	int fWaitStatus = -1;
-	std::string fOutput;
-	std::string fError;
+	VCollectedBytes fOutput;
+	VCollectedBytes fError;
 };
 
 }	// namespace ulmo

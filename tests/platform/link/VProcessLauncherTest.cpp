@@ -46,7 +46,7 @@ std::string RunChild(std::vector<std::string> inArguments, const std::string& in
 	sLONG answer = launcher.Shutdown();
 	if (outAnswer)
 		*outAnswer = answer;
-	return launcher.GetOutput();
+	return launcher.GetOutput().ToString();
 }
 
 std::filesystem::path TempFolder(const char* inName)
@@ -110,7 +110,7 @@ TEST(ProcessLauncher, ArgumentsAndEnvironmentReachTheChildUnchanged)
 	launcher.SetCollectOutput(true);
 	ASSERT_EQ(launcher.Start(), 0);
 	EXPECT_EQ(launcher.Shutdown(), 0);
-	EXPECT_EQ(launcher.GetOutput(), "[a;b][$(id)][q'q][;][echo]");
+	EXPECT_EQ(launcher.GetOutput().ToString(), "[a;b][$(id)][q'q][;][echo]");
 
 	VEnvironmentVariables variables;
 	variables.SetEnvironmentVariable(VString("QZ_GREETING"), VString("hi $USER; `x`"));
@@ -156,8 +156,17 @@ TEST(ProcessLauncher, BothPipesDrainTogether)
 	launcher.SetCollectError(true);
 	ASSERT_EQ(launcher.Start(), 0);
 	EXPECT_EQ(launcher.Shutdown(), 0);
-	EXPECT_EQ(launcher.GetOutput().size(), 20000000u);
-	EXPECT_EQ(launcher.GetError().size(), 20000000u);
+	EXPECT_EQ(launcher.GetOutput().GetSize(), 20000000u);
+	EXPECT_EQ(launcher.GetError().GetSize(), 20000000u);
+}
+
+TEST(ProcessLauncher, LargeOutputsComeBackInOrder)
+{
+	// Several collecting blocks, with lines cut across their ends.
+	std::string expected;
+	for (int i = 1; i <= 400000; ++i)
+		expected += std::to_string(i) + "\n";
+	EXPECT_EQ(RunChild({ "seq", "1", "400000" }), expected);
 }
 
 TEST(ProcessLauncher, FailuresAndAnswers)
@@ -184,7 +193,7 @@ TEST(ProcessLauncher, FailuresAndAnswers)
 	inFolder.SetCollectOutput(true);
 	ASSERT_EQ(inFolder.Start(), 0);
 	EXPECT_EQ(inFolder.Shutdown(), 0);
-	EXPECT_EQ(inFolder.GetOutput(), folder.string() + "\n");
+	EXPECT_EQ(inFolder.GetOutput().ToString(), folder.string() + "\n");
 	std::filesystem::remove_all(folder);
 }
 
