@@ -20,6 +20,7 @@
 #include <string>
 
 using namespace ulmo;
+using qzbench::TextCell;
 
 namespace {
 
@@ -43,23 +44,6 @@ std::filesystem::path DataFile(size_t inSize)
 	return path;
 }
 
-class TextCell {
-public:
-	explicit TextCell(const std::string& inUTF8)
-	{
-		fCell.fKind = lkUndefined;
-		VString text;
-		text.FromUTF8(inUTF8);
-		SetLanguageValueFromString(text, fCell);
-	}
-	~TextCell() { ClearLanguageValue(fCell); }
-	TextCell(const TextCell&) = delete;
-	TextCell& operator=(const TextCell&) = delete;
-	LanguageValue* Get() { return &fCell; }
-
-private:
-	LanguageValue fCell;
-};
 
 void SetBlobVariable(qzbench::CommandProcess& ioProcess, const std::string& inBytes)
 {

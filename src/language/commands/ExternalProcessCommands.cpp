@@ -136,7 +136,7 @@ void ExternalProcessLaunch(CommandCallBlock& ioBlock)
 			break;
 		}
 		if (!IsOutputSlotKind(kind)) {
-			ReportDataSourceError(ioBlock.frame, -2, lkUnicodeText);
+			ReportDataSourceError(ioBlock.frame, kDsWrongKind, lkUnicodeText);
 			SetSuccessFlag(ioBlock, 0);
 			return;
 		}

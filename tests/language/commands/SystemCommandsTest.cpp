@@ -4,8 +4,7 @@
 // event log is read back through a capturing sink in the process.
 
 #include "language/commands/MethodRun.h"
-#include "language/registry/CallBlockHarness.h"
-#include "language/registry/LanguageCatalog.h"
+#include "language/commands/ShippedCatalogTest.h"
 #include "language/values/LanguageArray.h"
 #include "platform/base/VFolder.h"
 #include "platform/win/EventLog.h"
@@ -212,31 +211,21 @@ namespace {
 
 // Bodies called through the shipped catalogue's table on the harness's host database and
 // components, with the event log read back through this fixture as its sink.
-class SystemCommandBodyTest : public CallBlockTest, public IEventLogSink {
+class SystemCommandBodyTest : public ShippedCatalogTest, public IEventLogSink {
 protected:
-	static void SetUpTestSuite()
-	{
-		VRefPtr<VFolder> resources(RetainApplicationResourcesFolder(), false);
-		VRefPtr<VQzLocalizationManager> english(resources ? CreateLocalizationManager(nullptr, kDialectEnglishUS, resources.Get()) : nullptr, false);
-		sCatalog = std::make_unique<VLegacyLanguage>();
-		sFilled = english && sCatalog->Fill(english.Get(), true, resources.Get(), &RegisterProgramTables, english.Get());
-	}
-	static void TearDownTestSuite() { sCatalog.reset(); }
 	void SetUp() override
 	{
-		ASSERT_TRUE(sFilled);
+		ShippedCatalogTest::SetUp();
 		SetEventLogSink(this);
 	}
 	void TearDown() override { SetEventLogSink(nullptr); }
 	void WriteEntry(EEventLogType inType, uint32_t inCode, const std::string& inText) override { fEntries.push_back({ inType, inCode, inText }); }
 
-	void Run(int32_t inCommand, std::vector<LanguageValue*> inParameters)
+	void RunFresh(int32_t inCommand, std::vector<LanguageValue*> inParameters)
 	{
-		const VQzLanguageCommand* command = sCatalog->GetCommand(inCommand);
-		ASSERT_TRUE(command && command->GetBody()) << inCommand;
 		ClearLanguageValue(fResult);
 		fResult.fKind = lkUndefined;
-		command->GetBody()(Call(std::move(inParameters), inCommand));
+		Run(inCommand, std::move(inParameters));
 	}
 	std::string ResultText() { return BlockCellText(fResult); }
 
@@ -257,19 +246,17 @@ protected:
 		std::string fText;
 	};
 	std::vector<Entry> fEntries;
-	static inline std::unique_ptr<VLegacyLanguage> sCatalog;
-	static inline bool sFilled = false;
 };
 
 }	// namespace
 
 TEST_F(SystemCommandBodyTest, EventLogOneEntryACallAtTheImportancesLevel)
 {
-	Run(667, { &Text("just text") });
-	Run(667, { &Long(0), &Text("warned\r\nforged: entry"), &Long(1) });
-	Run(667, { &Long(0), &Text("failed"), &Long(2) });
-	Run(667, { &Long(2), &Text("request log: none yet") });
-	Run(667, { &Long(3), &Text("debug log: none yet") });
+	RunFresh(667, { &Text("just text") });
+	RunFresh(667, { &Long(0), &Text("warned\r\nforged: entry"), &Long(1) });
+	RunFresh(667, { &Long(0), &Text("failed"), &Long(2) });
+	RunFresh(667, { &Long(2), &Text("request log: none yet") });
+	RunFresh(667, { &Long(3), &Text("debug log: none yet") });
 	ASSERT_EQ(fEntries.size(), 3u);
 	EXPECT_EQ(fEntries[0].fCode, 0x40000008u);
 	EXPECT_EQ(fEntries[0].fText, "just text");
@@ -283,35 +270,35 @@ TEST_F(SystemCommandBodyTest, EventLogOneEntryACallAtTheImportancesLevel)
 TEST_F(SystemCommandBodyTest, LocalizationLanguageAndStrings)
 {
 	// Without a manager: empty answers, OK false.
-	Run(1009, {});
+	RunFresh(1009, {});
 	EXPECT_EQ(ResultText(), "");
-	Run(991, { &Text("Hello") });
+	RunFresh(991, { &Text("Hello") });
 	EXPECT_EQ(ResultText(), "");
 	EXPECT_EQ(fContext->GetLong("OK"), 0);
 
 	UseLocalization();
-	Run(1009, {});
+	RunFresh(1009, {});
 	EXPECT_EQ(ResultText(), "en-US");
-	Run(991, { &Text("Hello") });
+	RunFresh(991, { &Text("Hello") });
 	EXPECT_EQ(ResultText(), "Hello");
 	EXPECT_EQ(fContext->GetLong("OK"), 1);
-	Run(1104, { &Text("fr-FR") });
+	RunFresh(1104, { &Text("fr-FR") });
 	EXPECT_EQ(fContext->GetLong("OK"), 1);
-	Run(1009, { &Long(1) });
+	RunFresh(1009, { &Long(1) });
 	EXPECT_EQ(ResultText(), "fr-FR");
-	Run(991, { &Text("Hello") });
+	RunFresh(991, { &Text("Hello") });
 	EXPECT_EQ(ResultText(), "Bonjour");
 	// The component followed the host.
 	ASSERT_TRUE(fHarness.fComponents[0].GetLocalizationManager());
 	EXPECT_EQ(fHarness.fComponents[0].GetLocalizationManager()->GetDialectCode(), fHarness.fHost.GetLocalizationManager()->GetDialectCode());
 	// The database's own language drops the choice.
-	Run(1104, { &Text("en-US") });
-	Run(1009, { &Long(1) });
+	RunFresh(1104, { &Text("en-US") });
+	RunFresh(1009, { &Long(1) });
 	EXPECT_EQ(ResultText(), "en-US");
-	Run(991, { &Text("NoSuchKey") });
+	RunFresh(991, { &Text("NoSuchKey") });
 	EXPECT_EQ(ResultText(), "");
 	EXPECT_EQ(fContext->GetLong("OK"), 0);
-	Run(1104, { &Text("not a language") });
+	RunFresh(1104, { &Text("not a language") });
 	EXPECT_EQ(fContext->GetLong("OK"), 0);
 	EXPECT_TRUE(TakeErrors().empty());
 }
@@ -333,14 +320,14 @@ TEST_F(SystemCommandBodyTest, LocalizedDocumentsStayInTheResourcesFolder)
 		{ "", "" },
 	};
 	for (const auto& [relative, expected] : cases) {
-		Run(1105, { &Text(relative) });
+		RunFresh(1105, { &Text(relative) });
 		EXPECT_EQ(ResultText(), expected) << relative;
 	}
-	Run(1104, { &Text("fr-FR") });
-	Run(1105, { &Text("notes.txt") });
+	RunFresh(1104, { &Text("fr-FR") });
+	RunFresh(1105, { &Text("notes.txt") });
 	EXPECT_EQ(ResultText(), folder + "fr.lproj/notes.txt");
 	// Not in French: the database's own language answers.
-	Run(1105, { &Text("english.txt") });
+	RunFresh(1105, { &Text("english.txt") });
 	EXPECT_EQ(ResultText(), folder + "en.lproj/english.txt");
 }
 
@@ -348,22 +335,22 @@ TEST_F(SystemCommandBodyTest, ComponentsAndApplication)
 {
 	fHarness.fComponents[0].SetComponentName(VString("first"));
 	fHarness.fComponents[1].SetComponentName(VString("second"));
-	Run(1001, { &VarRef("names") });
+	RunFresh(1001, { &VarRef("names") });
 	const LanguageValue& names = VarValue("names");
 	ASSERT_EQ(GetLanguageArraySize(names), 2);
 	VString name;
 	GetTextArrayElement(names, 2, name);
 	EXPECT_EQ(name.ToUTF8(), "second");
-	Run(492, {});
+	RunFresh(492, {});
 	EXPECT_EQ(fResult.fPayload[0], 0);
 	fHarness.fHost.SetCompiled(true);
-	Run(492, {});
+	RunFresh(492, {});
 	EXPECT_EQ(fResult.fKind, lkBoolean);
 	EXPECT_EQ(fResult.fPayload[0], 1);
-	Run(494, {});
+	RunFresh(494, {});
 	EXPECT_EQ(CellGet<int32_t>(&fResult, kValueOffset), 1);
 	fHarness.fHost.SetApplicationRemote(true);
-	Run(494, {});
+	RunFresh(494, {});
 	EXPECT_EQ(CellGet<int32_t>(&fResult, kValueOffset), 4);
 	EXPECT_TRUE(TakeErrors().empty());
 }
