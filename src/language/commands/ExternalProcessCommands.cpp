@@ -58,7 +58,7 @@ sLONG GetWaitOption(const VEnvironmentVariables& inVariables)
 		return VProcessLauncher::kWaitWithoutLimit;
 	if (seconds <= 0)
 		return seconds == 0 ? 0 : VProcessLauncher::kWaitWithoutLimit;
-	return sLONG(std::min<long long>(seconds * 1000, VProcessLauncher::kWaitWithoutLimit - 1));
+	return sLONG(std::min<long long>(seconds, (VProcessLauncher::kWaitWithoutLimit - 1) / 1000) * 1000);
 }
 
 bool IsOutputSlotKind(uBYTE inKind)
