@@ -13,11 +13,32 @@
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
+#include "language/values/LanguageConversions.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qzbench {
+
+// A literal text parameter.
+class TextCell {
+public:
+	explicit TextCell(const std::string& inUTF8)
+	{
+		fCell.fKind = lkUndefined;
+		ulmo::VString text;
+		text.FromUTF8(inUTF8);
+		SetLanguageValueFromString(text, fCell);
+	}
+	~TextCell() { ClearLanguageValue(fCell); }
+	TextCell(const TextCell&) = delete;
+	TextCell& operator=(const TextCell&) = delete;
+	LanguageValue* Get() { return &fCell; }
+
+private:
+	LanguageValue fCell;
+};
 
 class CommandProcess {
 public:

@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace ulmo;
+using qzbench::TextCell;
 
 namespace {
 
@@ -58,22 +59,6 @@ std::unique_ptr<qzbench::CommandProcess> TextProcess(const std::string& inText)
 	return process;
 }
 
-// A literal text parameter.
-class TextCell {
-public:
-	explicit TextCell(const char* inUTF8)
-	{
-		fCell.fKind = lkUndefined;
-		SetLanguageValueFromString(VString(inUTF8), fCell);
-	}
-	~TextCell() { ClearLanguageValue(fCell); }
-	TextCell(const TextCell&) = delete;
-	TextCell& operator=(const TextCell&) = delete;
-	LanguageValue* Get() { return &fCell; }
-
-private:
-	LanguageValue fCell;
-};
 
 void BM_TextReplaceStar(benchmark::State& ioState)
 {

@@ -7,6 +7,7 @@
 #include "platform/engine/CDBQzTable.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStorageLocker.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <atomic>
 
@@ -161,4 +162,15 @@ VStructureLocker::~VStructureLocker()
 {
 	if (fDatabase)
 		fDatabase->GetStructureLock().Unlock();
+}
+
+void VQzDatabase::SetLocalizationManager(VQzLocalizationManager* inManager)
+{
+	fLocalization = VRefPtr<VQzLocalizationManager>(inManager);
+	fOwnDialect = inManager ? inManager->GetDialectCode() : kDialectNone;
+}
+
+bool VQzDatabase::SetLocalizationDialect(DialectCode inDialect)
+{
+	return fLocalization && fLocalization->SetDialect(inDialect);
 }

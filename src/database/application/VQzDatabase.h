@@ -25,6 +25,7 @@ class VDBLanguageRoot;
 class VDBQzTableProxy;
 class VMethodInfo_resource;
 class VVirtualStructure;
+class VQzLocalizationManager;
 class VQzTokens;
 struct VQzDatabaseCode;
 
@@ -124,6 +125,20 @@ public:
 	// object whose group is a root storage.
 	ulmo::VJSONObject* GetSharedStorage() const { return fSharedStorage.Get(); }
 
+	// --- Localization
+	// The manager of the database's localized resources (borrowed), null when it has none.
+	// Setting it takes the manager's dialect as the database's own localization language.
+	VQzLocalizationManager* GetLocalizationManager() const { return fLocalization.Get(); }
+	void SetLocalizationManager(VQzLocalizationManager* inManager);
+	ulmo::uLONG GetOwnLocalizationDialect() const { return fOwnDialect; }
+	// The current localization language: the database's own drops an earlier choice, another
+	// loads that language's localization folders. False (the choice unchanged) when they
+	// cannot be loaded or the database has no manager.
+	bool SetLocalizationDialect(ulmo::uLONG inDialect);	// a DialectCode
+	// The structure file's full path; empty when the database has no file.
+	const ulmo::VString& GetStructureFilePath() const { return fStructurePath; }
+	void SetStructureFilePath(const ulmo::VString& inPath) { fStructurePath = inPath; }
+
 	// The process-wide host database (the open application's), null when none is open.
 	static VQzDatabase* GetHostDatabase();
 	static void SetHostDatabase(VQzDatabase* inDatabase);
@@ -145,6 +160,9 @@ private:
 	bool fLegacyValueForms = false;
 	bool fDotSyntax = false;
 	ulmo::VRefPtr<ulmo::VJSONObject> fSharedStorage;
+	ulmo::VRefPtr<VQzLocalizationManager> fLocalization;
+	ulmo::uLONG fOwnDialect = ulmo::uLONG(-2);	// none
+	ulmo::VString fStructurePath;
 };
 
 // Scoped hold of a database's structure lock.

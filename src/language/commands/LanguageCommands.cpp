@@ -3,6 +3,7 @@
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_variable.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/SystemCommands.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/calcblock.h"
@@ -22,6 +23,9 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterObjectCommands(ioCatalog);
 	RegisterErrorCommands(ioCatalog);
 	RegisterMethodExecutionCommands(ioCatalog);
+	RegisterSystemInfoCommands(ioCatalog);
+	RegisterSystemUtilityCommands(ioCatalog);
+	RegisterExternalProcessCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

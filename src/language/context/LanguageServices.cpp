@@ -128,15 +128,6 @@ bool VXMLSettings::SetOption(int32_t inNumber, int32_t inValue)
 	return true;
 }
 
-bool VEnvironmentVariables::Get(const VString& inName, VString& outValue) const
-{
-	auto found = fVariables.find(inName.ToUTF8());
-	if (found == fVariables.end())
-		return false;
-	outValue = found->second;
-	return true;
-}
-
 void VQRControllerFactory::SetController(int32_t inAreaID, IRefCountable* inController)
 {
 	if (inController)

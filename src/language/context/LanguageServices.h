@@ -11,6 +11,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VValueBag.h"
+#include "platform/link/VEnvironmentVariables.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <atomic>
@@ -31,6 +32,7 @@ namespace ulmo {
 class VFileDesc;
 class VFolder;
 }
+using ulmo::VEnvironmentVariables;
 
 // --- Per-process objects
 
@@ -108,17 +110,6 @@ public:
 private:
 	ulmo::VString fEncoding{ "UTF-8" };
 	int32_t fOptions[8] = { 1, 0, 1, 1, 1, 0, 1, 1 };
-};
-
-// Environment variables a process passes to the programs it launches.
-class VEnvironmentVariables {
-public:
-	void Set(const ulmo::VString& inName, const ulmo::VString& inValue) { fVariables[inName.ToUTF8()] = inValue; }
-	bool Get(const ulmo::VString& inName, ulmo::VString& outValue) const;
-	size_t Count() const { return fVariables.size(); }
-
-private:
-	std::map<std::string, ulmo::VString> fVariables;
 };
 
 // Credentials for an HTTP server or proxy.

@@ -3,6 +3,7 @@
 // and the registration flags.
 
 #include "language/commands/AggregateCommands.h"
+#include "language/commands/ShippedCatalogTest.h"
 #include "language/registry/CallBlockHarness.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/values/LanguageArray.h"
@@ -23,25 +24,8 @@ using namespace ulmo;
 
 namespace {
 
-class CommandBodyTest : public CallBlockTest {
+class CommandBodyTest : public ShippedCatalogTest {
 protected:
-	static void SetUpTestSuite()
-	{
-		VRefPtr<VFolder> resources(RetainApplicationResourcesFolder(), false);
-		VRefPtr<VQzLocalizationManager> english(resources ? CreateLocalizationManager(nullptr, kDialectEnglishUS, resources.Get()) : nullptr, false);
-		sCatalog = std::make_unique<VLegacyLanguage>();
-		sFilled = english && sCatalog->Fill(english.Get(), true, resources.Get(), &RegisterProgramTables, english.Get());
-	}
-	static void TearDownTestSuite() { sCatalog.reset(); }
-	void SetUp() override { ASSERT_TRUE(sFilled); }
-
-	void Run(int32_t inCommand, std::vector<LanguageValue*> inParameters)
-	{
-		const VQzLanguageCommand* command = sCatalog->GetCommand(inCommand);
-		ASSERT_TRUE(command && command->GetBody()) << inCommand;
-		command->GetBody()(Call(std::move(inParameters), inCommand));
-	}
-
 	LanguageValue& LongArray(const std::string& inName, std::vector<int32_t> inValues)
 	{
 		LanguageValue array;
@@ -61,13 +45,7 @@ protected:
 			values.push_back(GetNumericArrayElementAsLong(array, i));
 		return values;
 	}
-
-	static std::unique_ptr<VLegacyLanguage> sCatalog;
-	static bool sFilled;
 };
-
-std::unique_ptr<VLegacyLanguage> CommandBodyTest::sCatalog;
-bool CommandBodyTest::sFilled = false;
 
 }	// namespace
 
