@@ -27,6 +27,8 @@ public:
 	void Get1IndType(ResType* outType, int16_t inIndex) const;
 	Handle Get1Resource(ResType inType, int16_t inID) const;
 	Handle Get1NamedResource(ResType inType, ConstStr255Param inName) const;
+	// The first of the files, in the order given, that has the resource.
+	Handle GetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResType inType, int16_t inID) const;
 	// Through the emulation's own chain of open files.
 	int16_t CountResources(ResType inType) const;
 	int16_t UniqueID(ResType inType) const;

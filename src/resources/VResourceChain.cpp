@@ -53,6 +53,14 @@ void VResourceChain::AddResFile(ResFileRefNum inRefNum, bool inOwned)
 	if (inRefNum == -1 || IsResFileInChain(inRefNum))
 		return;
 	fEntries.push_back({ inRefNum, inOwned });
+	UpdateSearchOrder();
+}
+
+void VResourceChain::UpdateSearchOrder()
+{
+	fSearchOrder.clear();
+	for (auto it = fEntries.rbegin(); it != fEntries.rend(); ++it)
+		fSearchOrder.push_back(it->fRefNum);
 }
 
 void VResourceChain::RemoveResFile(ResFileRefNum inRefNum)
@@ -65,6 +73,7 @@ void VResourceChain::RemoveResFile(ResFileRefNum inRefNum)
 		if (it->fOwned)
 			manager->CloseResFile(inRefNum);
 		fEntries.erase(it);
+		UpdateSearchOrder();
 		return;
 	}
 }
@@ -103,13 +112,9 @@ ResFileRefNum VResourceChain::Resolve(ResFileRefNum inFile, bool inLastForMinusO
 
 Handle VResourceChain::GetResource(ResType inType, sLONG inID) const
 {
-	StCurrentResFileSaver saver;
-	for (auto it = fEntries.rbegin(); it != fEntries.rend(); ++it) {
-		saver.Use(it->fRefNum);
-		if (Handle found = saver->Get1Resource(inType, ClampID(inID)))
-			return found;
-	}
-	return nullptr;
+	// One call over the files in the chain's order: the answer of visiting each file as the
+	// current one, the current file untouched.
+	return VMacResourceMgr::Get()->GetResourceInFiles(fSearchOrder.data(), fSearchOrder.size(), inType, ClampID(inID));
 }
 
 Handle VResourceChain::GetFileResource(ResFileRefNum inFile, ResType inType, sLONG inID) const

@@ -79,6 +79,9 @@ private:
 	ResFileRefNum Resolve(ResFileRefNum inFile, bool inLastForMinusOne) const;
 
 	std::vector<Entry> fEntries;
+	std::vector<ResFileRefNum> fSearchOrder;	// the files, the one added last first
+
+	void UpdateSearchOrder();
 };
 
 // The emulation's current resource file.

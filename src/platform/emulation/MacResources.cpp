@@ -40,7 +40,12 @@ struct OpenResFileRecord {
 
 std::recursive_mutex sLock;
 std::vector<std::unique_ptr<OpenResFileRecord>> sFiles;	// in the order they were opened
+std::vector<OpenResFileRecord*> sByRefNum(32768, nullptr);
 std::unordered_map<Handle, ResourceSlot*> sHandles;
+// Every resource of every open file by type and id, each list in the order of the files'
+// opening and of their maps: a lookup in any file, or in an ordered list of files, is one
+// hash lookup and a walk of the few resources that share the type and id.
+std::unordered_map<uint64_t, std::vector<ResourceSlot*>> sIndex;
 ResFileRefNum sCurrent = -1;
 ResFileRefNum sLastRefNum = 0;
 std::atomic<OSErr> sResError{ noErr };
@@ -74,9 +79,39 @@ void StringToPascal(const std::string& inText, StringPtr outText)
 
 OpenResFileRecord* FindFile(ResFileRefNum inRefNum)
 {
-	for (auto& file : sFiles) {
-		if (file->fRefNum == inRefNum)
-			return file.get();
+	return inRefNum > 0 ? sByRefNum[size_t(inRefNum)] : nullptr;
+}
+
+uint64_t IndexKey(ResType inType, int16_t inID)
+{
+	return (uint64_t(inType) << 16) | uint16_t(inID);
+}
+
+void IndexAdd(ResourceSlot* inSlot)
+{
+	sIndex[IndexKey(inSlot->fRecord.fType, inSlot->fRecord.fID)].push_back(inSlot);
+}
+
+void IndexRemove(ResourceSlot* inSlot)
+{
+	auto found = sIndex.find(IndexKey(inSlot->fRecord.fType, inSlot->fRecord.fID));
+	if (found == sIndex.end())
+		return;
+	std::vector<ResourceSlot*>& slots = found->second;
+	slots.erase(std::remove(slots.begin(), slots.end(), inSlot), slots.end());
+	if (slots.empty())
+		sIndex.erase(found);
+}
+
+// The first resource of that type and id in the file, null when it has none.
+ResourceSlot* Indexed(const OpenResFileRecord* inFile, ResType inType, int16_t inID)
+{
+	auto found = inFile ? sIndex.find(IndexKey(inType, inID)) : sIndex.end();
+	if (found == sIndex.end())
+		return nullptr;
+	for (ResourceSlot* slot : found->second) {
+		if (slot->fFile == inFile)
+			return slot;
 	}
 	return nullptr;
 }
@@ -296,6 +331,9 @@ ResFileRefNum OpenPath(const std::string& inPath, int8_t inPermission)
 		file->fSlots.push_back(std::move(slot));
 	}
 	ResFileRefNum refNum = file->fRefNum;
+	for (auto& slot : file->fSlots)
+		IndexAdd(slot.get());
+	sByRefNum[size_t(refNum)] = file.get();
 	sFiles.push_back(std::move(file));
 	sCurrent = refNum;
 	SetError(noErr);
@@ -410,8 +448,11 @@ void CloseResFile(ResFileRefNum inRefNum)
 		return;
 	}
 	OSErr err = Flush(**found);
-	for (auto& slot : (*found)->fSlots)
+	for (auto& slot : (*found)->fSlots) {
 		DisposeSlotHandle(*slot);
+		IndexRemove(slot.get());
+	}
+	sByRefNum[size_t(inRefNum)] = nullptr;
 	// The file opened before the closed one takes its place as current (the last one opened
 	// when it was the first).
 	ResFileRefNum before = found != sFiles.begin() ? (*(found - 1))->fRefNum : -1;
@@ -443,7 +484,7 @@ Handle Get1Resource(ResType inType, int16_t inID)
 {
 	Lock lock(sLock);
 	OpenResFileRecord* file = CurrentFile();
-	ResourceSlot* slot = file ? FindIn(*file, [&](const MacResourceRecord& r) { return r.fType == inType && r.fID == inID; }) : nullptr;
+	ResourceSlot* slot = Indexed(file, inType, inID);
 	if (!slot) {
 		SetError(file ? resNotFound : resFNotFound);
 		return nullptr;
@@ -456,7 +497,7 @@ Handle GetResource(ResType inType, int16_t inID)
 	Lock lock(sLock);
 	ResourceSlot* slot = nullptr;
 	WalkChain([&](OpenResFileRecord& file) {
-		slot = FindIn(file, [&](const MacResourceRecord& r) { return r.fType == inType && r.fID == inID; });
+		slot = Indexed(&file, inType, inID);
 		return slot != nullptr;
 	});
 	if (!slot) {
@@ -672,10 +713,12 @@ void AddResource(Handle inData, ResType inType, int16_t inID, ConstStr255Param i
 	slot->fHandle = inData;
 	slot->fLoaded = true;
 	sHandles[inData] = slot.get();
+	IndexAdd(slot.get());
 	// A new resource goes after the last one of its type, so that the index order is the
 	// order the file will have.
+	// A new type goes last.
 	auto last = std::find_if(file->fSlots.rbegin(), file->fSlots.rend(), [&](auto& s) { return s->fRecord.fType == inType; });
-	file->fSlots.insert(last.base(), std::move(slot));
+	file->fSlots.insert(last == file->fSlots.rend() ? file->fSlots.end() : last.base(), std::move(slot));
 	file->fMapChanged = true;
 	SetError(noErr);
 }
@@ -690,7 +733,9 @@ void SetResInfo(Handle inResource, int16_t inID, ConstStr255Param inName)
 		SetError(resAttrErr);
 		return;
 	}
+	IndexRemove(slot);
 	slot->fRecord.fID = inID;
+	IndexAdd(slot);
 	if (inName) {
 		slot->fRecord.fNamed = inName[0] > 0;
 		slot->fRecord.fName = PascalToString(inName);
@@ -765,6 +810,7 @@ void RemoveResource(Handle inResource)
 	}
 	OpenResFileRecord* file = slot->fFile;
 	sHandles.erase(inResource);
+	IndexRemove(slot);
 	file->fSlots.erase(std::find_if(file->fSlots.begin(), file->fSlots.end(), [&](auto& s) { return s.get() == slot; }));
 	file->fMapChanged = true;
 	SetError(noErr);
@@ -923,4 +969,21 @@ int32_t EmuCountOpenResFiles()
 {
 	Lock lock(sLock);
 	return int32_t(sFiles.size());
+}
+
+Handle EmuGetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResType inType, int16_t inID)
+{
+	Lock lock(sLock);
+	auto found = sIndex.find(IndexKey(inType, inID));
+	if (found != sIndex.end()) {
+		for (size_t i = 0; i < inCount; ++i) {
+			const OpenResFileRecord* file = FindFile(inFiles[i]);
+			for (ResourceSlot* slot : found->second) {
+				if (file && slot->fFile == file)
+					return HandOut(*slot);
+			}
+		}
+	}
+	SetError(resNotFound);
+	return nullptr;
 }

@@ -102,6 +102,10 @@ int32_t GetResourceSizeOnDisk(Handle inResource);
 // -1 when the handle is no resource.
 ResFileRefNum HomeResFile(Handle inResource);
 
+// The resource from the first of the files (in the order given) that has it, whichever file
+// is current; null when none has it. The lookup through a program's chain of files.
+Handle EmuGetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResType inType, int16_t inID);
+
 // A procedure that converts a resource's bytes in place between the file's byte order
 // (direction 0: as read) and the processor's (direction 1: before writing); false leaves the
 // bytes as they were. Each open file may have one.

@@ -188,7 +188,8 @@ TEST_F(MacResources, ReadOnlyFilesRefuseEveryEdit)
 TEST_F(MacResources, HandlesFollowTheirResourcesRules)
 {
 	std::string path = MakeFile("h.rsrc", { { Type("TEXT"), 1, "one" }, { Type("TEXT"), 2, "two" } });
-	ASSERT_NE(OpenResFile(Pascal(path)), -1);
+	ResFileRefNum refNum = OpenResFile(Pascal(path));
+	ASSERT_NE(refNum, -1);
 	// With loading off, the handle comes empty and LoadResource fills it.
 	SetResLoad(false);
 	Handle one = Get1Resource(Type("TEXT"), 1);
@@ -227,6 +228,7 @@ TEST_F(MacResources, HandlesFollowTheirResourcesRules)
 	DisposeHandle(loose);
 	GetResInfo(loose, nullptr, nullptr, nullptr);
 	EXPECT_EQ(ResError(), resNotFound);
+	CloseResFile(refNum);
 }
 
 TEST_F(MacResources, OpeningAndCreatingReportTheirFailures)
