@@ -130,22 +130,29 @@ void BM_OpenLargeResourceFile(benchmark::State& state)
 		MacResourceFork fork;
 		for (int i = 0; i < 20000; ++i) {
 			MacResourceRecord record;
-			record.fType = i % 2 ? MakeOsType("TEXT") : MakeOsType("PICT");
+			// One type: the 16-bit offset of a second type's reference list could not reach
+			// past the first one's 10,000 references.
+			record.fType = MakeOsType("TEXT");
 			record.fID = int16_t(i);
 			record.SetData(std::vector<uint8_t>(250, uint8_t(i)));
 			fork.fResources.push_back(std::move(record));
 		}
 		std::string file = (BenchFolder() / "large.rsrc").string();
-		WriteMacResourceForkFile(file, fork);
+		if (WriteMacResourceForkFile(file, fork) != noErr)
+			return std::string();
 		return file;
 	}();
+	if (path.empty()) {
+		state.SkipWithError("the file could not be written");
+		return;
+	}
 	state.counters["bytes"] = double(fs::file_size(path));
 	for (auto _ : state) {
 		std::vector<unsigned char> pascal(path.size() + 1);
 		pascal[0] = uint8_t(path.size() > 255 ? 255 : path.size());
 		std::copy(path.begin(), path.begin() + pascal[0], pascal.begin() + 1);
 		ResFileRefNum refNum = OpenResFile(pascal.data());
-		if (refNum == -1 || Count1Resources(MakeOsType("TEXT")) != 10000) {
+		if (refNum == -1 || Count1Resources(MakeOsType("TEXT")) != 20000) {
 			state.SkipWithError("the file did not open");
 			break;
 		}

@@ -1,27 +1,30 @@
 #include "resources/VMacResourceMgr.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
 
 std::mutex sInstanceLock;
-VMacResourceMgr* sInstance = nullptr;
+std::atomic<VMacResourceMgr*> sInstance{ nullptr };
 
 }	// namespace
 
 VMacResourceMgr* VMacResourceMgr::Get()
 {
+	// Every resource lookup asks: the common case takes no lock.
+	if (VMacResourceMgr* instance = sInstance.load(std::memory_order_acquire))
+		return instance;
 	std::lock_guard<std::mutex> lock(sInstanceLock);
-	if (!sInstance)
-		sInstance = new VMacResourceMgr;
-	return sInstance;
+	if (!sInstance.load(std::memory_order_relaxed))
+		sInstance.store(new VMacResourceMgr, std::memory_order_release);
+	return sInstance.load(std::memory_order_relaxed);
 }
 
 void ReleaseMacResourceMgr()
 {
 	std::lock_guard<std::mutex> lock(sInstanceLock);
-	delete sInstance;
-	sInstance = nullptr;
+	delete sInstance.exchange(nullptr);
 }
 
 void VMacResourceMgr::UseResFile(ResFileRefNum inRefNum) const { ::UseResFile(inRefNum); }

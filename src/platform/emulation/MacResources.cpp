@@ -45,7 +45,11 @@ std::unordered_map<Handle, ResourceSlot*> sHandles;
 // Every resource of every open file by type and id, each list in the order of the files'
 // opening and of their maps: a lookup in any file, or in an ordered list of files, is one
 // hash lookup and a walk of the few resources that share the type and id.
-std::unordered_map<uint64_t, std::vector<ResourceSlot*>> sIndex;
+struct IndexEntry {
+	ResFileRefNum fFile;
+	ResourceSlot* fSlot;
+};
+std::unordered_map<uint64_t, std::vector<IndexEntry>> sIndex;
 ResFileRefNum sCurrent = -1;
 ResFileRefNum sLastRefNum = 0;
 std::atomic<OSErr> sResError{ noErr };
@@ -89,7 +93,7 @@ uint64_t IndexKey(ResType inType, int16_t inID)
 
 void IndexAdd(ResourceSlot* inSlot)
 {
-	sIndex[IndexKey(inSlot->fRecord.fType, inSlot->fRecord.fID)].push_back(inSlot);
+	sIndex[IndexKey(inSlot->fRecord.fType, inSlot->fRecord.fID)].push_back({ inSlot->fFile->fRefNum, inSlot });
 }
 
 void IndexRemove(ResourceSlot* inSlot)
@@ -97,9 +101,9 @@ void IndexRemove(ResourceSlot* inSlot)
 	auto found = sIndex.find(IndexKey(inSlot->fRecord.fType, inSlot->fRecord.fID));
 	if (found == sIndex.end())
 		return;
-	std::vector<ResourceSlot*>& slots = found->second;
-	slots.erase(std::remove(slots.begin(), slots.end(), inSlot), slots.end());
-	if (slots.empty())
+	std::vector<IndexEntry>& entries = found->second;
+	entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const IndexEntry& e) { return e.fSlot == inSlot; }), entries.end());
+	if (entries.empty())
 		sIndex.erase(found);
 }
 
@@ -109,9 +113,9 @@ ResourceSlot* Indexed(const OpenResFileRecord* inFile, ResType inType, int16_t i
 	auto found = inFile ? sIndex.find(IndexKey(inType, inID)) : sIndex.end();
 	if (found == sIndex.end())
 		return nullptr;
-	for (ResourceSlot* slot : found->second) {
-		if (slot->fFile == inFile)
-			return slot;
+	for (const IndexEntry& entry : found->second) {
+		if (entry.fFile == inFile->fRefNum)
+			return entry.fSlot;
 	}
 	return nullptr;
 }
@@ -977,10 +981,9 @@ Handle EmuGetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResTy
 	auto found = sIndex.find(IndexKey(inType, inID));
 	if (found != sIndex.end()) {
 		for (size_t i = 0; i < inCount; ++i) {
-			const OpenResFileRecord* file = FindFile(inFiles[i]);
-			for (ResourceSlot* slot : found->second) {
-				if (file && slot->fFile == file)
-					return HandOut(*slot);
+			for (const IndexEntry& entry : found->second) {
+				if (entry.fFile == inFiles[i])
+					return HandOut(*entry.fSlot);
 			}
 		}
 	}
