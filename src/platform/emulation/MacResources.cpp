@@ -369,6 +369,15 @@ bool SameFolder(const std::string& inFolder, int32_t& outID)
 	return false;
 }
 
+// The handle's resource; null, with resNotFound set, when it is none.
+ResourceSlot* ResourceOf(Handle inHandle)
+{
+	ResourceSlot* slot = SlotOf(inHandle);
+	if (!slot)
+		SetError(resNotFound);
+	return slot;
+}
+
 // An edit of the resource's file: the slot when the file may be written, else null with the
 // error set.
 ResourceSlot* EditableSlot(Handle inHandle, OSErr inNotResource)
@@ -601,9 +610,11 @@ int16_t Count1Types()
 	return file ? int16_t(TypesOf(*file).size()) : 0;
 }
 
-int16_t CountTypes()
+namespace {
+
+// The types of the current file and the files opened before it, each once, in that order.
+std::vector<ResType> ChainTypes()
 {
-	Lock lock(sLock);
 	std::vector<ResType> types;
 	WalkChain([&](OpenResFileRecord& file) {
 		for (ResType type : TypesOf(file)) {
@@ -612,40 +623,39 @@ int16_t CountTypes()
 		}
 		return false;
 	});
+	return types;
+}
+
+void PickType(const std::vector<ResType>& inTypes, ResType* outType, int16_t inIndex)
+{
+	if (!outType || inIndex < 1 || size_t(inIndex) > inTypes.size()) {
+		SetError(resNotFound);
+		return;
+	}
+	*outType = inTypes[size_t(inIndex - 1)];
 	SetError(noErr);
-	return int16_t(types.size());
+}
+
+}	// namespace
+
+int16_t CountTypes()
+{
+	Lock lock(sLock);
+	SetError(noErr);
+	return int16_t(ChainTypes().size());
 }
 
 void Get1IndType(ResType* outType, int16_t inIndex)
 {
 	Lock lock(sLock);
 	OpenResFileRecord* file = CurrentFile();
-	std::vector<ResType> types = file ? TypesOf(*file) : std::vector<ResType>();
-	if (!outType || inIndex < 1 || size_t(inIndex) > types.size()) {
-		SetError(resNotFound);
-		return;
-	}
-	*outType = types[size_t(inIndex - 1)];
-	SetError(noErr);
+	PickType(file ? TypesOf(*file) : std::vector<ResType>(), outType, inIndex);
 }
 
 void GetIndType(ResType* outType, int16_t inIndex)
 {
 	Lock lock(sLock);
-	std::vector<ResType> types;
-	WalkChain([&](OpenResFileRecord& file) {
-		for (ResType type : TypesOf(file)) {
-			if (std::find(types.begin(), types.end(), type) == types.end())
-				types.push_back(type);
-		}
-		return false;
-	});
-	if (!outType || inIndex < 1 || size_t(inIndex) > types.size()) {
-		SetError(resNotFound);
-		return;
-	}
-	*outType = types[size_t(inIndex - 1)];
-	SetError(noErr);
+	PickType(ChainTypes(), outType, inIndex);
 }
 
 namespace {
@@ -751,11 +761,9 @@ void SetResInfo(Handle inResource, int16_t inID, ConstStr255Param inName)
 void GetResInfo(Handle inResource, int16_t* outID, ResType* outType, StringPtr outName)
 {
 	Lock lock(sLock);
-	ResourceSlot* slot = SlotOf(inResource);
-	if (!slot) {
-		SetError(resNotFound);
+	ResourceSlot* slot = ResourceOf(inResource);
+	if (!slot)
 		return;
-	}
 	if (outID)
 		*outID = slot->fRecord.fID;
 	if (outType)
@@ -790,11 +798,9 @@ void ChangedResource(Handle inResource)
 void WriteResource(Handle inResource)
 {
 	Lock lock(sLock);
-	ResourceSlot* slot = SlotOf(inResource);
-	if (!slot) {
-		SetError(resNotFound);
+	ResourceSlot* slot = ResourceOf(inResource);
+	if (!slot)
 		return;
-	}
 	if (!(slot->fRecord.fAttributes & resChanged)) {
 		SetError(noErr);
 		return;
@@ -823,11 +829,10 @@ void RemoveResource(Handle inResource)
 void DetachResource(Handle inResource)
 {
 	Lock lock(sLock);
-	ResourceSlot* slot = SlotOf(inResource);
-	if (!slot) {
-		SetError(resNotFound);
+	ResourceSlot* slot = ResourceOf(inResource);
+	if (!slot)
 		return;
-	}
+	// Its change would be lost.
 	if (slot->fRecord.fAttributes & resChanged) {
 		SetError(resAttrErr);
 		return;
@@ -841,11 +846,10 @@ void DetachResource(Handle inResource)
 void ReleaseResource(Handle inResource)
 {
 	Lock lock(sLock);
-	ResourceSlot* slot = SlotOf(inResource);
-	if (!slot) {
-		SetError(resNotFound);
+	ResourceSlot* slot = ResourceOf(inResource);
+	if (!slot)
 		return;
-	}
+	// Its change would be lost.
 	if (slot->fRecord.fAttributes & resChanged) {
 		SetError(resAttrErr);
 		return;
@@ -857,11 +861,9 @@ void ReleaseResource(Handle inResource)
 void LoadResource(Handle inResource)
 {
 	Lock lock(sLock);
-	ResourceSlot* slot = SlotOf(inResource);
-	if (!slot) {
-		SetError(resNotFound);
+	ResourceSlot* slot = ResourceOf(inResource);
+	if (!slot)
 		return;
-	}
 	if (!slot->fLoaded && !FillHandle(*slot)) {
 		SetError(memFullErr);
 		return;
