@@ -237,7 +237,8 @@ protected:
 
 TEST_F(PreferenceFiles, TheNewestOlderFileIsCarriedForwardUnchanged)
 {
-	std::string bytes("v14 \x00\xff bytes, not even XML", 30);
+	const char raw[] = "v14 \x00\xff bytes, not even XML";
+	std::string bytes(raw, sizeof(raw) - 1);
 	Put("Qz Preferences v14.QzPreferences", bytes);
 	EXPECT_EQ(RunQz(), kQzExitUsage) << fErr;
 	EXPECT_EQ(Read("Qz Preferences v17.QzPreferences"), bytes);
