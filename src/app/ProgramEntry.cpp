@@ -17,11 +17,11 @@ std::string GetVersionLine()
 	return line;
 }
 
-bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog))
+bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLocalizedLanguage)
 {
 	VApplicationDatabases::Install();
 	VProcessContexts::Install();
-	return StartLanguage(false, inStandIns);
+	return StartLanguage(inUseLocalizedLanguage, inStandIns);
 }
 
 std::vector<std::string> ListUninstalledServices()

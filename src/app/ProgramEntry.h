@@ -24,9 +24,10 @@ enum EQzExitStatus : int {
 // Starts the runtime as every program does (qz, the developer tools): installs what the open
 // databases serve to the layers below them (VApplicationDatabases), then starts the language
 // (StartLanguage: the catalogue, its command bodies and the language contexts' services).
-// inStandIns gives bodies to commands that have none yet. False when the language cannot
-// start (grammar file or texts missing).
-bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog) = nullptr);
+// inStandIns gives bodies to commands that have none yet. The catalogue's names are English
+// unless inUseLocalizedLanguage. False when the language cannot start (grammar file or texts
+// missing).
+bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog) = nullptr, bool inUseLocalizedLanguage = false);
 
 // The names of the seams between areas that nothing installed; empty after StartRuntime.
 std::vector<std::string> ListUninstalledServices();

@@ -75,14 +75,6 @@ sLONG VQzApplication::DoParseCommandLine(VCommandLineParser& ioParser)
 	return result;
 }
 
-bool VQzApplication::InitPreferences()
-{
-	// The preference files are not read yet: the program runs on the defaults.
-	VRefPtr<VPreferences> preferences(new VPreferences, false);
-	SetPreferences(preferences.Get());
-	return true;
-}
-
 bool VQzApplication::Init(uLONG inFlags)
 {
 	// The command line first, so that --version and --help answer before anything starts.

@@ -5,6 +5,7 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "language/objects/VQzConstantsManager.h"
+#include "platform/base/VErrorBase.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTaskMgr.h"
 #include "platform/base/VSystem.h"
@@ -13,6 +14,7 @@
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/text/VUniToMacConverter.h"
+#include "resources/VResourceChain.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -43,7 +45,7 @@ constexpr OsType kCodeStandardAction = MakeOsType("StdA");
 
 }	// namespace
 
-VQzCoreApplication::VQzCoreApplication(const VQzNeighbours& inNeighbours) : fNeighbours(inNeighbours)
+VQzCoreApplication::VQzCoreApplication(const VQzNeighbours& inNeighbours) : fNeighbours(inNeighbours), fResourceChain(new VResourceChain)
 {
 	sCoreApplication = this;
 }
@@ -53,6 +55,10 @@ VQzCoreApplication::~VQzCoreApplication()
 	StopMainTaskScheduler();
 	ReleaseProcessManager();
 	delete fWindowManager;
+	// The managers hold the chain too; the owned files close when the last one lets it go.
+	fLanguageLocalization = nullptr;
+	fLocalization = nullptr;
+	ReleaseRefCountable(&fResourceChain);
 	if (sCoreApplication == this)
 		sCoreApplication = nullptr;
 }
@@ -79,21 +85,26 @@ bool VQzCoreApplication::Init(uLONG)
 	// The converter of the system's script, Roman when the script has no table.
 	InitApplicationConverter();
 	fSystemConverter = GetApplicationConverter();
+	fResourceChain->AddResFile(GetCurResFile(), false);
 
 	std::fesetround(FE_TONEAREST);
 	fNeighbours.fPictures->InitPictureLibrary();
 
 	// The interface localization: texts of alerts and messages, and the language's names.
-	if (!GetApplicationLocalizationManager() && !InitApplicationLocalization())
-		return Fail("no interface localization was found in the resources folder");
-	fLocalization = VRefPtr<VQzLocalizationManager>(GetApplicationLocalizationManager());
+	if (!CreateLocalizationManager())
+		return false;
+	RegisterErrorLocalizers();
 	fNeighbours.fSpelling->StartSpellChecking();
 	fNeighbours.fFormObjects->InstallPickerDelegate();
+	if (!LoadTypeIdentifiers())
+		return false;
+	RegisterComponentLibraries();
 
 	// The engine is part of the program; the optional components (document, spelling,
 	// web area, archive and HTTP clients) are not, which the start-up tolerates.
 	fEngine = VRefPtr<CDBQzManager>(CDBQzManager::RetainManager(), false);
 
+	OpenLocalizedResources();
 	if (!InitPreferences())
 		return Fail("the preferences could not be read");
 
@@ -116,7 +127,7 @@ bool VQzCoreApplication::Init(uLONG)
 	SetGraphicsMode(fRequestedGraphicsMode);
 
 	// The language: the catalogue, its command bodies and the seams it serves.
-	if (!StartRuntime())
+	if (!SelectLanguageLocalization())
 		return Fail("the language could not start (grammar file or texts missing)");
 
 	fInternalDialogs = fNeighbours.fDialogs->OpenInternalDialogsDatabase();
@@ -345,6 +356,7 @@ void VQzCoreApplication::DoQuit()
 {
 	if (fPreferences)
 		FlushPreferences();
+	VErrorBase::UnregisterLocalizer(kCOMPONENT_ULMO);
 	fNeighbours.fTextObjects->ClearTextStyleNameLists();
 	fNeighbours.fFormObjects->HideFontAndColorPanels();
 	// Processes still running are handed back to the toolkit, which the wind-down waits for.

@@ -6,6 +6,7 @@
 // running. One instance per process, reached through Get().
 
 #include "app/application/CoreNeighbours.h"
+#include "platform/base/VCollator.h"
 #include "platform/base/VProcess.h"
 #include "platform/base/VRefCountable.h"
 
@@ -20,6 +21,7 @@ class CDBQzManager;
 class VHeadlessEventSource;
 class VQzTaskManager;
 class VQzLocalizationManager;
+class VResourceChain;
 class VUniToMacConverter;
 struct VQzCommand;
 
@@ -72,7 +74,25 @@ public:
 	static ulmo::uLONG ComputeAdaptiveCacheSize(ulmo::sLONG8 inMaximum, ulmo::sLONG8 inMinimum, ulmo::sLONG8 inReserved, ulmo::sLONG inPercentage, ulmo::sLONG8 inEngineMinimum, ulmo::sLONG8 inPhysicalMemory);
 
 	IQzWindowManager* GetWindowManager() const { return fWindowManager; }
+	// The process's chain of resource files: the emulation's current file at start-up, the
+	// interface dialect's "Localized.rsrc", then the resource files of the extensions folder
+	// and of the localization folders.
+	VResourceChain* GetResourceChain() const { return fResourceChain; }
 	VQzLocalizationManager* GetLocalizationManager() const { return fLocalization.Get(); }
+	// The localization of the language's names: the interface's, or English (United States).
+	VQzLocalizationManager* GetLanguageLocalizationManager() const { return fLanguageLocalization.Get(); }
+	// The interface dialect, kDialectNone before it is chosen.
+	ulmo::DialectCode GetDialect() const;
+
+	// 'QzEX' the extensions folder inside the executable's (whether or not it exists); the
+	// toolkit's kinds otherwise.
+	ulmo::VFolder* RetainFolder(ulmo::OsType inKind) const override;
+	// The user's shortcuts file in the product's preferences folder (inUser), else the default
+	// "Shortcuts.xml" among the resources; null when there is no such folder or name.
+	ulmo::VFile* RetainShortcutsFile(bool inUser) const;
+	virtual ulmo::VString GetShortcutsFileName() const { return ulmo::VString(); }
+	// The folder of saved window bounds inside the parent (not made).
+	virtual ulmo::VFolder* RetainWindowBoundsFolder(const ulmo::VFolder& inParent) const;
 	ulmo::VPreferences* GetPreferences() const { return fPreferences.Get(); }
 	CDBQzManager* GetEngineManager() const { return fEngine.Get(); }
 	VUniToMacConverter* GetSystemConverter() const { return fSystemConverter; }
@@ -90,7 +110,25 @@ public:
 	// Runs when the wind-down starts (tests act on a shutdown under way).
 	static void SetWindDownHook(void (*inHook)());
 
+	// The resource files of a folder: those with the extension "qzxr" or "rsrc" other than
+	// "Localized.rsrc" and "Compatibility.rsrc", by name, opened read-only and appended to the
+	// chain (owned). Files that do not open are skipped.
+	static void AddResourceFilesOfFolder(const ulmo::VFolder* inFolder, VResourceChain& ioChain);
+
 protected:
+	// Start-up steps, each false when Init must fail (the reason set with Fail).
+	// The interface dialect from the ".lproj" folders of the resources folder and its manager.
+	bool CreateLocalizationManager();
+	void RegisterErrorLocalizers();
+	// "BasicUTIs.plist" of the resources and "Info.plist" of the 'PLST' folder; a file that
+	// exists and does not load fails, naming the file.
+	bool LoadTypeIdentifiers();
+	// The sub-folders of the 'NCMP' folder, but for the compilers.
+	void RegisterComponentLibraries();
+	void OpenLocalizedResources();
+	// The language's catalogue in the interface dialect or in English, as the preferences say.
+	bool SelectLanguageLocalization();
+
 	// The desktop application reads its preference files here; Init fails without it.
 	virtual bool InitPreferences() { return false; }
 	void SetPreferences(ulmo::VPreferences* inPreferences);
@@ -103,6 +141,7 @@ protected:
 	// override may return instead).
 	virtual void EndWithTasksPending(const std::string& inMessage);
 	bool Fail(const char* inReason);
+	bool Fail(const std::string& inReason) { return Fail(inReason.c_str()); }
 	// The main-task scheduler over a headless event source, with a process manager when none is
 	// installed; nothing is done when a host (a tool, a test) installed its own scheduler.
 	void StartMainTaskScheduler();
@@ -114,7 +153,9 @@ protected:
 
 private:
 	std::string fStartupFailure;
+	VResourceChain* fResourceChain = nullptr;
 	ulmo::VRefPtr<VQzLocalizationManager> fLocalization;
+	ulmo::VRefPtr<VQzLocalizationManager> fLanguageLocalization;
 	ulmo::VRefPtr<ulmo::VPreferences> fPreferences;
 	ulmo::VRefPtr<CDBQzManager> fEngine;
 	IQzWindowManager* fWindowManager = nullptr;

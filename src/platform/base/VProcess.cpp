@@ -151,8 +151,27 @@ const char* GetSourceShareFolder()
 
 VFolder* VProcess::RetainFolder(OsType inKind) const
 {
+	// The folders below the executable's and the resources folder, by kind.
+	static constexpr struct {
+		OsType fKind;
+		OsType fBase;
+		const char* fName;
+	} kSubFolders[] = {
+		{ MakeOsType("NCMP"), MakeOsType("EXEC"), "Native Components/" },
+		{ MakeOsType("DTDs"), MakeOsType("RSRC"), "DTD/" },
+		{ MakeOsType("XSDs"), MakeOsType("RSRC"), "XSD/" },
+		{ MakeOsType("XSLs"), MakeOsType("RSRC"), "XSL/" },
+		{ MakeOsType("PLST"), MakeOsType("RSRC"), "Info/" },
+	};
+	for (const auto& sub : kSubFolders) {
+		if (inKind != sub.fKind)
+			continue;
+		VRefPtr<VFolder> base(RetainFolder(sub.fBase), false);
+		return base ? new VFolder(VFilePath(base->GetPath(), VString(sub.fName), FPS_POSIX)) : nullptr;
+	}
 	VString path;
-	if (inKind == MakeOsType("EXEC"))
+	// The program is no bundle: its bundle folder is the executable's.
+	if (inKind == MakeOsType("EXEC") || inKind == MakeOsType("BNDL"))
 		GetExecutableFolderPath(path);
 	else if (inKind == MakeOsType("RSRC"))
 		GetResourcesFolderPath(path);

@@ -63,8 +63,9 @@ public:
 	// beside or above the executable, else the source tree's.
 	static void GetResourcesFolderPath(VString& outPath);
 
-	// The program's folders by kind: 'EXEC' the executable's, 'RSRC' the resources. Null for
-	// another kind; applications add their own kinds.
+	// The program's folders by kind: 'EXEC' (and 'BNDL') the executable's, 'NCMP' its "Native
+	// Components", 'RSRC' the resources with 'DTDs', 'XSDs', 'XSLs' and 'PLST' below it
+	// (docs/folders.md). Null for another kind; applications add their own kinds.
 	virtual VFolder* RetainFolder(OsType inKind) const;
 	// A file of the folder of kind inFolderKind. When inOverrideKind names a folder that holds
 	// a file of that name, that one is answered instead (a user's copy of a resource). The

@@ -3,7 +3,7 @@
 
 #include "platform/base/VIntlMgr.h"
 #include "runtime/RuntimeHooks.h"
-#include "runtime/localization/VResourceChain.h"
+#include "runtime/localization/IResourceChain.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,7 +66,7 @@ VFile* RetainFileForDialect(DialectCode inDialect, const std::filesystem::path& 
 
 }	// namespace
 
-VQzLocalizationManager::VQzLocalizationManager(VResourceChain* inChain, DialectCode inDialect, VFolder* inFolder)
+VQzLocalizationManager::VQzLocalizationManager(IResourceChain* inChain, DialectCode inDialect, VFolder* inFolder)
 : fChain(inChain), fDialect(inDialect), fFolder(inFolder), fBase(VRefPtr<VLocalizationManager>::Make(inDialect))
 {
 }
@@ -266,7 +266,7 @@ sLONG ResolveNumberReference(const VString& inText, VDBLanguageContext* inContex
 	return value;
 }
 
-VQzLocalizationManager* CreateLocalizationManager(VResourceChain* inChain, DialectCode inDialect, VFolder* inFolder)
+VQzLocalizationManager* CreateLocalizationManager(IResourceChain* inChain, DialectCode inDialect, VFolder* inFolder)
 {
 	if (inDialect == kDialectNone)
 		return nullptr;
@@ -387,7 +387,7 @@ void SetApplicationLocalizationManager(VQzLocalizationManager* inManager)
 		old->Release();
 }
 
-bool InitApplicationLocalization(VResourceChain* inChain)
+bool InitApplicationLocalization(IResourceChain* inChain)
 {
 	DialectCode dialect;
 	if (!ChooseApplicationDialect(dialect))

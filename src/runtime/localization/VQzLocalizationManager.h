@@ -15,7 +15,7 @@
 #include <vector>
 
 class VDBLanguageContext;
-class VResourceChain;
+class IResourceChain;
 
 constexpr ulmo::DialectCode kDialectNone = ulmo::DialectCode(-2);
 constexpr ulmo::DialectCode kDialectEnglishUS = 1033;
@@ -23,7 +23,7 @@ constexpr ulmo::DialectCode kDialectEnglishUS = 1033;
 class VQzLocalizationManager : public ulmo::IRefCountable {
 public:
 	// Use CreateLocalizationManager.
-	VQzLocalizationManager(VResourceChain* inChain, ulmo::DialectCode inDialect, ulmo::VFolder* inFolder);
+	VQzLocalizationManager(IResourceChain* inChain, ulmo::DialectCode inDialect, ulmo::VFolder* inFolder);
 
 	// The override's dialect when there is one, else the manager's own.
 	ulmo::DialectCode GetDialectCode() const;
@@ -61,7 +61,7 @@ protected:
 	~VQzLocalizationManager() override;
 
 private:
-	ulmo::VRefPtr<VResourceChain> fChain;
+	ulmo::VRefPtr<IResourceChain> fChain;
 	ulmo::DialectCode fDialect;
 	ulmo::VRefPtr<ulmo::VFolder> fFolder;
 	ulmo::VRefPtr<ulmo::VLocalizationManager> fBase;
@@ -70,7 +70,7 @@ private:
 
 // A new manager (one reference) whose base localization has loaded the folder's localization
 // folders of the dialect; null for kDialectNone.
-VQzLocalizationManager* CreateLocalizationManager(VResourceChain* inChain, ulmo::DialectCode inDialect, ulmo::VFolder* inFolder);
+VQzLocalizationManager* CreateLocalizationManager(IResourceChain* inChain, ulmo::DialectCode inDialect, ulmo::VFolder* inFolder);
 
 // The dialect of the application's localization: the best of the ".lproj" folders of the
 // Resources folder for the system's interface dialect. False (kDialectNone) when none is
@@ -92,7 +92,7 @@ VQzLocalizationManager* GetApplicationLocalizationManager();
 void SetApplicationLocalizationManager(VQzLocalizationManager* inManager);
 // Chooses the application's dialect and makes its manager over the Resources folder; false
 // when no dialect could be chosen.
-bool InitApplicationLocalization(VResourceChain* inChain = nullptr);
+bool InitApplicationLocalization(IResourceChain* inChain = nullptr);
 
 // ":xliff:" + key through the application's manager; a missing text gives that reference text.
 bool LocalizeXliffKey(const ulmo::VString& inKey, ulmo::VString& outText);

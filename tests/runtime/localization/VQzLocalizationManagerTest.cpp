@@ -1,5 +1,5 @@
 #include "runtime/localization/VQzLocalizationManager.h"
-#include "runtime/localization/VResourceChain.h"
+#include "runtime/localization/IResourceChain.h"
 
 #include "../RuntimeTestSupport.h"
 
@@ -13,7 +13,7 @@ namespace {
 const VString kFixtureFolder(std::string(QZ_FIXTURES_DIR) + "/localization/");
 
 // A resource chain holding "STR#" resources in memory.
-class MemoryChain : public VResourceChain {
+class MemoryChain : public IResourceChain {
 public:
 	std::map<sLONG, std::vector<uBYTE>> fLists;
 	bool GetResourceData(OsType inType, sLONG inID, std::vector<uBYTE>& outData) const override
@@ -37,7 +37,7 @@ public:
 
 class LocalizationTest : public RuntimeServicesTest {
 protected:
-	VRefPtr<VQzLocalizationManager> Make(DialectCode inDialect, VResourceChain* inChain = nullptr)
+	VRefPtr<VQzLocalizationManager> Make(DialectCode inDialect, IResourceChain* inChain = nullptr)
 	{
 		VRefPtr<VFolder> folder = VRefPtr<VFolder>::Make(kFixtureFolder);
 		return VRefPtr<VQzLocalizationManager>(CreateLocalizationManager(inChain, inDialect, folder.Get()), false);

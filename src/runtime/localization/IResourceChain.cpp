@@ -1,4 +1,4 @@
-#include "runtime/localization/VResourceChain.h"
+#include "runtime/localization/IResourceChain.h"
 
 #include "runtime/text/MacText.h"
 
@@ -32,7 +32,7 @@ bool ParseStringListResource(const std::vector<uBYTE>& inData, std::vector<VStri
 	return true;
 }
 
-bool VResourceChain::GetIndexedString(sLONG inList, sLONG inIndex, VString& outText) const
+bool IResourceChain::GetIndexedString(sLONG inList, sLONG inIndex, VString& outText) const
 {
 	std::vector<VString> texts;
 	if (inIndex < 1 || !GetStringList(inList, texts) || size_t(inIndex) > texts.size())
@@ -41,7 +41,7 @@ bool VResourceChain::GetIndexedString(sLONG inList, sLONG inIndex, VString& outT
 	return true;
 }
 
-bool VResourceChain::GetStringList(sLONG inList, std::vector<VString>& outTexts) const
+bool IResourceChain::GetStringList(sLONG inList, std::vector<VString>& outTexts) const
 {
 	std::vector<uBYTE> data;
 	outTexts.clear();

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-class VResourceChain : public ulmo::IRefCountable {
+class IResourceChain : public ulmo::IRefCountable {
 public:
 	// The bytes of the resource of that type and id in the first file of the chain that has
 	// it; false when none has.

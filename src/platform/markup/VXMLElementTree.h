@@ -1,0 +1,29 @@
+#pragma once
+
+// A small XML document as a tree of elements, for the program's own settings files (property
+// lists, the keyboard mapping): names, texts and child elements in document order. Read with
+// external entities and DTDs off and entity expansion bounded, so a file never makes the parser
+// fetch anything or grow without bound.
+
+#include "platform/base/VFilePath.h"
+#include "platform/base/VString.h"
+
+#include <vector>
+
+namespace ulmo {
+
+struct VXMLElement {
+	VString fName;	// the local name when namespaces are on
+	// The text of the element's first child when that child is a text node.
+	bool fFirstChildIsText = false;
+	VString fFirstText;
+	// Every text directly inside the element, joined.
+	VString fText;
+	std::vector<VXMLElement> fChildren;
+};
+
+// The document element of the file; false (with the parser's message) when the file is missing
+// or not well formed.
+bool ReadXMLElementTree(const VFilePath& inFile, VXMLElement& outRoot, bool inNamespaces, VString* outMessage = nullptr);
+
+}	// namespace ulmo
