@@ -337,6 +337,10 @@ void WriteDocumentText(CommandCallBlock& ioBlock)
 		return;
 	ECarriageReturnMode mode = GetTextLineEndings(ioBlock, 4);
 	// A failed write is reported: the caller would otherwise believe the text saved.
+	if (VRefPtr<VFolder>::Make(file->GetPath())->Exists()) {
+		RaiseFileErrorForText(ioBlock, kMessageWriteDocument, -48, file->GetPath().GetPath());
+		return;
+	}
 	VError err = file->SetContentAsString(text, charSet, mode, true);
 	if (err != VE_OK)
 		RaiseToolkitFileError(ioBlock, kMessageWriteDocument, err, file->GetPath());

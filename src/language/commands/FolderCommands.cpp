@@ -381,10 +381,12 @@ void CopyDocument(CommandCallBlock& ioBlock)
 	VString sourceText, destinationText, newName;
 	GetParamString(ioBlock, 1, sourceText);
 	GetParamString(ioBlock, 2, destinationText);
-	bool hasName = ioBlock.count >= 3 && IsTextKind(GetParamKind(ioBlock, 3));
-	if (hasName)
+	bool nameGiven = ioBlock.count >= 3 && !IsStar(ioBlock, 3) && IsTextKind(GetParamKind(ioBlock, 3));
+	if (nameGiven)
 		GetParamString(ioBlock, 3, newName);
-	FileCopyOptions options = IsStar(ioBlock, hasName ? 4 : 3) ? FCP_Overwrite : FCP_Default;
+	// An empty name keeps the source's.
+	bool hasName = !newName.IsEmpty();
+	FileCopyOptions options = IsStar(ioBlock, nameGiven ? 4 : 3) ? FCP_Overwrite : FCP_Default;
 	bool ok = false;
 	VFilePath source, destination;
 	int32_t sourceKind = ResolveFileOrFolder(ioBlock, sourceText, source);
