@@ -80,24 +80,6 @@ fs::path TextFile(const std::string& inName, size_t inSize)
 	return path;
 }
 
-class TextCell {
-public:
-	explicit TextCell(const std::string& inUTF8)
-	{
-		fCell.fKind = lkUndefined;
-		VString text;
-		text.FromUTF8(inUTF8);
-		SetLanguageValueFromString(text, fCell);
-	}
-	~TextCell() { ClearLanguageValue(fCell); }
-	TextCell(const TextCell&) = delete;
-	TextCell& operator=(const TextCell&) = delete;
-	LanguageValue* Get() { return &fCell; }
-
-private:
-	LanguageValue fCell;
-};
-
 std::unique_ptr<qzbench::CommandProcess> ReadyProcess(benchmark::State& ioState, char inVariable)
 {
 	auto process = std::make_unique<qzbench::CommandProcess>(inVariable);
@@ -117,7 +99,7 @@ void BM_FolderDocumentsListRecursive(benchmark::State& ioState)
 	LanguageValue array;
 	MakeLanguageArrayValue(array, lkUnicodeTextArray, 0, 0);
 	process->SetVariable(array);
-	TextCell folder(top.string() + "/");
+	qzbench::TextCell folder(top.string() + "/");
 	LanguageValue options;
 	options.fKind = lkLongInteger;
 	options.fMode = 0;
@@ -179,7 +161,7 @@ void BM_DocumentTextWrite(benchmark::State& ioState)
 	text.fKind = lkUndefined;
 	SetLanguageValueFromString(value, text);
 	process->SetVariable(text);
-	TextCell path((BenchFolder() / "written.txt").string());
+	qzbench::TextCell path((BenchFolder() / "written.txt").string());
 	for (auto _ : ioState)
 		process->Call(kWriteText, { path.Get() }, 2);
 }
@@ -208,7 +190,7 @@ void BM_DocumentCopy(benchmark::State& ioState)
 	from.fKind = lkUndefined;
 	SetLanguageValueFromString(VString(source.string().c_str()), from);
 	process->SetVariable(from);
-	TextCell to((BenchFolder() / "copy.bin").string());
+	qzbench::TextCell to((BenchFolder() / "copy.bin").string());
 	LanguageValue star;
 	MakeOperatorReferenceCell(star, kStarMarker);
 	for (auto _ : ioState)

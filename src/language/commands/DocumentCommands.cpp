@@ -249,8 +249,7 @@ void GetDocumentSize(CommandCallBlock& ioBlock)
 		SetResultReal(ioBlock, 0);
 		return;
 	}
-	uint8_t marker = 0;
-	bool resourceFork = GetParamMarker(ioBlock, 2, &marker) && marker == 3;
+	bool resourceFork = IsStarParam(ioBlock, 2);
 	sLONG8 size = 0;
 	VError err = VE_OK;
 	// No file has a resource fork on this system: its size is 0.

@@ -3,6 +3,7 @@
 // document is one nobody may write. Walks never follow a symbolic link into a folder.
 
 #include "language/commands/CommandBodies.h"
+#include "language/commands/TextCommands.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/registry/FileParameters.h"
@@ -35,14 +36,7 @@ namespace {
 constexpr int32_t kListRecursive = 1;
 constexpr int32_t kListAbsolute = 2;
 constexpr int32_t kListIgnoreInvisible = 8;
-constexpr uint8_t kStarMarker = 3;
 constexpr int32_t kBadOption = -9852;
-
-bool IsStar(const CommandCallBlock& inBlock, int32_t inNumber)
-{
-	uint8_t code = 0;
-	return GetParamMarker(inBlock, inNumber, &code) && code == kStarMarker;
-}
 
 // Replaces the array of parameter N with the texts, as a text array of the database's mode.
 void SetParamTextArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<VString>& inTexts)
@@ -246,7 +240,7 @@ void CreateFolder(CommandCallBlock& ioBlock)
 {
 	VString text;
 	GetParamString(ioBlock, 1, text);
-	bool withParents = ioBlock.count >= 2 && IsStar(ioBlock, ioBlock.count);
+	bool withParents = ioBlock.count >= 2 && IsStarParam(ioBlock, ioBlock.count);
 	VFilePath path;
 	if (!ResolveDocumentPath(ioBlock, text, path, true)) {
 		RaiseFileErrorForText(ioBlock, kMessageCreateFolder, -37, text);
@@ -381,12 +375,12 @@ void CopyDocument(CommandCallBlock& ioBlock)
 	VString sourceText, destinationText, newName;
 	GetParamString(ioBlock, 1, sourceText);
 	GetParamString(ioBlock, 2, destinationText);
-	bool nameGiven = ioBlock.count >= 3 && !IsStar(ioBlock, 3) && IsTextKind(GetParamKind(ioBlock, 3));
+	bool nameGiven = ioBlock.count >= 3 && !IsStarParam(ioBlock, 3) && IsTextKind(GetParamKind(ioBlock, 3));
 	if (nameGiven)
 		GetParamString(ioBlock, 3, newName);
 	// An empty name keeps the source's.
 	bool hasName = !newName.IsEmpty();
-	FileCopyOptions options = IsStar(ioBlock, nameGiven ? 4 : 3) ? FCP_Overwrite : FCP_Default;
+	FileCopyOptions options = IsStarParam(ioBlock, nameGiven ? 4 : 3) ? FCP_Overwrite : FCP_Default;
 	bool ok = false;
 	VFilePath source, destination;
 	int32_t sourceKind = ResolveFileOrFolder(ioBlock, sourceText, source);

@@ -77,12 +77,6 @@ VString DecodeURLPath(const VString& inText)
 	return text;
 }
 
-bool IsStar(const CommandCallBlock& inBlock, int32_t inNumber)
-{
-	uint8_t code = 0;
-	return GetParamMarker(inBlock, inNumber, &code) && code == 3;
-}
-
 bool EndsWithSeparator(const VString& inText)
 {
 	UniChar last = inText.IsEmpty() ? 0 : inText.GetUniChar(inText.GetLength());
@@ -97,7 +91,7 @@ void ConvertPathToPosix(CommandCallBlock& ioBlock)
 	VString result;
 	if (ResolveDocumentPath(ioBlock, text, path, EndsWithSeparator(text)))
 		result = path.GetPath();
-	if (IsStar(ioBlock, 2))
+	if (IsStarParam(ioBlock, 2))
 		result = EncodePathForURL(result);
 	SetResultTextOfMode(ioBlock, result);
 }
@@ -106,7 +100,7 @@ void ConvertPathFromPosix(CommandCallBlock& ioBlock)
 {
 	VString text;
 	GetParamString(ioBlock, 1, text);
-	if (IsStar(ioBlock, 2))
+	if (IsStarParam(ioBlock, 2))
 		text = DecodeURLPath(text);
 	SetResultTextOfMode(ioBlock, text);
 }
