@@ -67,7 +67,7 @@ void BM_TextReplaceStar(benchmark::State& ioState)
 		ioState.SkipWithError("the language cannot start");
 		return;
 	}
-	TextCell oldText("e"), newText("E");
+	qzbench::TextCell oldText("e"), newText("E");
 	LanguageValue star;
 	MakeOperatorReferenceCell(star, kStarMarker);
 	for (auto _ : ioState)
@@ -82,7 +82,7 @@ void BM_TextSplit(benchmark::State& ioState)
 		ioState.SkipWithError("the language cannot start");
 		return;
 	}
-	TextCell separator(" ");
+	qzbench::TextCell separator(" ");
 	for (auto _ : ioState)
 		process->Call(kTextSplit, { separator.Get() }, 1);
 }
@@ -98,7 +98,7 @@ void BM_TextRegularExpressionMatch(benchmark::State& ioState)
 		ioState.SkipWithError("the language cannot start");
 		return;
 	}
-	TextCell pattern(kPattern);
+	qzbench::TextCell pattern(kPattern);
 	LanguageValue start;
 	start.fKind = lkLongInteger;
 	start.fMode = 0;

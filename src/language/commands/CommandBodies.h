@@ -34,6 +34,9 @@ void RegisterTextCommands(VLegacyLanguage& ioCatalog);
 void RegisterObjectCommands(VLegacyLanguage& ioCatalog);
 void RegisterErrorCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodExecutionCommands(VLegacyLanguage& ioCatalog);
+void RegisterDocumentCommands(VLegacyLanguage& ioCatalog);
+void RegisterFolderCommands(VLegacyLanguage& ioCatalog);
+void RegisterPathCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

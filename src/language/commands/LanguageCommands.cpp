@@ -26,6 +26,9 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterSystemInfoCommands(ioCatalog);
 	RegisterSystemUtilityCommands(ioCatalog);
 	RegisterExternalProcessCommands(ioCatalog);
+	RegisterDocumentCommands(ioCatalog);
+	RegisterFolderCommands(ioCatalog);
+	RegisterPathCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -459,13 +460,44 @@ VError VFile::SetContentAsString(const VString& inText, CharSet inCharSet, ECarr
 	std::string bytes;
 	if (!EncodeText(text, inCharSet, inWithByteOrderMark, bytes))
 		return vThrowFileError(VE_STRING_CONVERSION_FAILED, 0, fPath);
-	VFileDesc* desc = nullptr;
-	VError err = Open(FA_READ_WRITE, &desc, FO_CreateIfNotFound | FO_Overwrite);
-	if (err != VE_OK)
-		return err;
-	err = desc->PutData(bytes.data(), bytes.size(), 0, FPOS_BEGIN);
-	delete desc;
-	return err;
+	if (!fPath.IsFile())
+		return vThrowFileError(VE_FILE_BAD_NAME, 0, fPath);
+	// The text goes to a new file beside the document, renamed into place once whole: a
+	// failed write leaves the old content as it was. A link is written through to its target.
+	std::string target = fPath.GetNativePath();
+	if (char* real = ::realpath(target.c_str(), nullptr)) {
+		target = real;
+		std::free(real);
+	}
+	struct stat st;
+	bool existed = ::stat(target.c_str(), &st) == 0;
+	if (existed && S_ISDIR(st.st_mode))
+		return vThrowFileError(VE_FOLDER_ALREADY_EXISTS, 0, fPath);
+	if (existed && ::access(target.c_str(), W_OK) != 0)
+		return vThrowFileError(VE_FILE_CANNOT_OPEN, errno, fPath);
+	std::string temp;
+	int fd = -1;
+	for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+		temp = target + ".qzwrite-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+		fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		if (fd < 0 && errno != EEXIST)
+			break;
+	}
+	if (fd < 0)
+		return vThrowFileError(VE_FILE_CANNOT_OPEN, errno, fPath);
+	bool ok = WriteAll(fd, bytes.data(), bytes.size(), 0);
+	int saved = errno;
+	if (ok && existed && ::fchmod(fd, st.st_mode & 07777) != 0)
+		ok = false, saved = errno;
+	if (::close(fd) != 0 && ok)
+		ok = false, saved = errno;
+	if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
+		ok = false, saved = errno;
+	if (!ok) {
+		::unlink(temp.c_str());
+		return vThrowFileError(VE_FILE_CANNOT_WRITE, saved, fPath);
+	}
+	return VE_OK;
 }
 
 VError VFile::GetFileAttributes(EFileAttributes& outAttributes) const

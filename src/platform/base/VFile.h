@@ -56,6 +56,8 @@ public:
 	[[nodiscard]] VError GetContentAsString(VString& outText, CharSet inCharSet = VTC_UTF_8, ECarriageReturnMode inMode = eCRM_NATIVE) const;
 	// Replaces the content with the text in a character set, its line endings those of the
 	// mode (eCRM_NONE: as they are), with a byte order mark for the Unicode sets when asked.
+	// The text is written beside the file and renamed into place: a failed write leaves the
+	// old content whole.
 	[[nodiscard]] VError SetContentAsString(const VString& inText, CharSet inCharSet = VTC_UTF_8, ECarriageReturnMode inMode = eCRM_NATIVE, bool inWithByteOrderMark = false) const;
 
 	[[nodiscard]] VError GetFileAttributes(EFileAttributes& outAttributes) const;

@@ -6,6 +6,7 @@
 #include "platform/base/VFileIterator.h"
 #include "platform/base/VTrash.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -44,14 +45,69 @@ int ErrnoOf(const std::error_code& inError)
 	return inError.category() == std::generic_category() || inError.category() == std::system_category() ? inError.value() : EIO;
 }
 
-// Gives the owner every right on each folder of a tree, so that what it holds can be removed.
-void UnlockFolders(const fs::path& inFolder)
+// Removes the entry inName of the folder inParentFD with everything below it. Each folder is
+// opened from its parent's descriptor without following a link, so that a link swapped in
+// meanwhile is removed as a link and what it points to is never touched. With inUnlock the
+// owner gets every right on each folder first (locked folders are emptied too). Answers 0 or
+// the first errno.
+int RemoveTreeAt(int inParentFD, const char* inName, bool inUnlock)
 {
-	std::error_code ec;
-	fs::permissions(inFolder, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
-	for (fs::recursive_directory_iterator it(inFolder, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end; it.increment(ec)) {
-		if (it->is_directory(ec) && !it->is_symlink(ec))
-			fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
+	int fd = ::openat(inParentFD, inName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	if (fd < 0) {
+		if (errno != ENOTDIR && errno != ELOOP)
+			return errno;
+		// Not a folder (or a link): one entry to remove.
+		return ::unlinkat(inParentFD, inName, 0) == 0 ? 0 : errno;
+	}
+	if (inUnlock) {
+		struct stat st;
+		if (::fstat(fd, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
+			::fchmod(fd, (st.st_mode & 07777) | S_IRWXU);
+	}
+	DIR* dir = ::fdopendir(fd);
+	if (!dir) {
+		int saved = errno;
+		::close(fd);
+		return saved;
+	}
+	int firstError = 0;
+	while (struct dirent* entry = ::readdir(dir)) {
+		const char* name = entry->d_name;
+		if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+			continue;
+		int err = 0;
+		if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN)
+			err = RemoveTreeAt(::dirfd(dir), name, inUnlock);
+		else if (::unlinkat(::dirfd(dir), name, 0) != 0)
+			err = errno;
+		if (firstError == 0)
+			firstError = err;
+	}
+	::closedir(dir);
+	if (firstError != 0)
+		return firstError;
+	return ::unlinkat(inParentFD, inName, AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+// The folder's path with every link resolved; for a folder that does not exist yet, its
+// nearest existing parent's resolved path followed by the missing steps.
+std::string RealFolderPath(const VFilePath& inPath)
+{
+	std::string path = WithoutTrailingSlash(inPath);
+	std::string missing;
+	for (;;) {
+		if (char* real = ::realpath(path.c_str(), nullptr)) {
+			std::string resolved(real);
+			std::free(real);
+			if (resolved.back() != '/')
+				resolved += '/';
+			return resolved + missing;
+		}
+		size_t slash = path.rfind('/');
+		if (slash == std::string::npos || path == "/")
+			return inPath.GetNativePath();
+		missing = path.substr(slash + 1) + "/" + missing;
+		path.erase(slash == 0 ? 1 : slash);
 	}
 }
 
@@ -189,10 +245,8 @@ VError VFolder::Delete(bool inRemoveContent) const
 		return vThrowFileErrorAs(VE_FOLDER_NOT_FOUND, ENOENT, fPath);
 	std::string path = WithoutTrailingSlash(fPath);
 	if (inRemoveContent) {
-		std::error_code ec;
-		fs::remove_all(path, ec);
-		if (ec)
-			return vThrowFileError(VE_FOLDER_CANNOT_DELETE, ErrnoOf(ec), fPath);
+		if (int err = RemoveTreeAt(AT_FDCWD, path.c_str(), false); err != 0)
+			return vThrowFileError(VE_FOLDER_CANNOT_DELETE, err, fPath);
 		return VE_OK;
 	}
 	if (::rmdir(path.c_str()) != 0)
@@ -202,9 +256,14 @@ VError VFolder::Delete(bool inRemoveContent) const
 
 VError VFolder::DeleteForced() const
 {
-	if (Exists())
-		UnlockFolders(WithoutTrailingSlash(fPath));
-	return Delete(true);
+	if (!fPath.IsValid() || fPath.GetPath().GetLength() == 1)
+		return vThrowFileError(VE_FILE_BAD_NAME, 0, fPath);
+	if (!Exists())
+		return vThrowFileErrorAs(VE_FOLDER_NOT_FOUND, ENOENT, fPath);
+	std::string path = WithoutTrailingSlash(fPath);
+	if (int err = RemoveTreeAt(AT_FDCWD, path.c_str(), true); err != 0)
+		return vThrowFileError(VE_FOLDER_CANNOT_DELETE, err, fPath);
+	return VE_OK;
 }
 
 VError VFolder::DeleteContents(bool inKeepSubFolders) const
@@ -301,8 +360,9 @@ VError VFolder::CopyContentsTo(const VFolder& inDestination, FileCopyOptions inO
 	const VFilePath& destination = inDestination.GetPath();
 	if (!Exists())
 		return vThrowFileErrorAs(VE_FOLDER_NOT_FOUND, ENOENT, fPath);
-	// A copy into itself would never end.
-	if (destination == fPath || destination.IsChildOf(fPath))
+	// A copy into itself would never end, also when a link leads the destination inside.
+	std::string realSource = RealFolderPath(fPath), realDestination = RealFolderPath(destination);
+	if (destination == fPath || destination.IsChildOf(fPath) || realDestination.compare(0, realSource.size(), realSource) == 0)
 		return vThrowFileErrorAs(VE_FOLDER_CANNOT_COPY, EINVAL, destination);
 	VError err = inDestination.CreateRecursive();
 	if (err != VE_OK)

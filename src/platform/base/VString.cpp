@@ -583,21 +583,36 @@ VIndex VString::ExchangeRawString(const VString& inOld, const VString& inNew, VI
 
 void VString::ConvertCarriageReturns(const VString& inEndOfLine)
 {
-	VString out;
-	VString eol(inEndOfLine);
+	// Built in one block: appending to a long text a character at a time regrows it too often.
+	std::u16string_view eol = inEndOfLine.View();
+	const UniChar* chars = fChars;
+	VIndex length = fLength;
 	bool changed = false;
-	for (VIndex i = 0; i < fLength; ++i) {
-		UniChar c = fChars[i];
-		if (c == '\r' || c == '\n') {
-			if (c == '\r' && i + 1 < fLength && fChars[i + 1] == '\n')
-				++i;
-			out.AppendString(eol);
+	std::u16string out;
+	VIndex runStart = 0;
+	for (VIndex i = 0; i < length; ++i) {
+		UniChar c = chars[i];
+		if (c != '\r' && c != '\n')
+			continue;
+		VIndex end = (c == '\r' && i + 1 < length && chars[i + 1] == '\n') ? i + 2 : i + 1;
+		std::u16string_view found(chars + i, size_t(end - i));
+		if (!changed && found == eol) {
+			i = end - 1;
+			continue;
+		}
+		if (!changed) {
+			out.reserve(size_t(length) + size_t(length) / 8 + eol.size());
 			changed = true;
-		} else
-			out.AppendUniChar(c);
+		}
+		out.append(chars + runStart, size_t(i - runStart));
+		out.append(eol);
+		runStart = end;
+		i = end - 1;
 	}
-	if (changed)
-		*this = out;
+	if (!changed)
+		return;
+	out.append(chars + runStart, size_t(length - runStart));
+	*this = VString(std::u16string_view(out));
 }
 
 // --- Case and spaces

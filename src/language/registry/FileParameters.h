@@ -1,0 +1,60 @@
+#pragma once
+
+// Paths given to commands as texts, and the open documents they refer to by number. A text
+// that does not start with "/" is relative to the database folder (one leading backslash is
+// dropped first); "/" and "\" both separate in relative texts; a text ending with a
+// separator names a folder. Getters that fail raise their file error on the block's frame.
+
+#include "language/registry/CommandCallBlock.h"
+
+#include "platform/base/VFile.h"
+#include "platform/base/VFolder.h"
+
+// The folder that relative paths start from: the structure file's folder, or the current
+// working folder for a database without one (a bare language process).
+bool GetCommandDatabaseFolder(CommandCallBlock& ioBlock, ulmo::VFilePath& outFolder);
+
+// An empty text gives an empty path (false); as a folder, the path names the folder even
+// without a trailing separator.
+bool ResolveDocumentPath(CommandCallBlock& ioBlock, const ulmo::VString& inText, ulmo::VFilePath& outPath, bool inAsFolder);
+
+// What a path text names: 0 an existing folder (outPath its folder path), 1 an existing
+// document (a file path), -43 neither. A text ending with "." that names nothing is tried
+// once more without its dot.
+enum : int32_t {
+	kPathIsFolder = 0,
+	kPathIsDocument = 1,
+	kPathIsNothing = -43
+};
+int32_t ResolveFileOrFolder(CommandCallBlock& ioBlock, const ulmo::VString& inText, ulmo::VFilePath& outPath);
+
+// Parameter N as a document (a missing one whose name ends with "." is tried without it).
+// With inMustExist a missing document raises -43 (message 104) and answers false; without it
+// the answer is true and the file need not exist (false only for an empty or invalid path).
+bool GetParamFile(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExist, ulmo::VRefPtr<ulmo::VFile>& outFile);
+// Parameter N as a folder; with inMustExist a missing one raises -120 (message 104).
+bool GetParamFolder(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExist, ulmo::VRefPtr<ulmo::VFolder>& outFolder);
+
+// Open documents travel as values of the time kind.
+void SetResultDocumentRef(CommandCallBlock& ioBlock, int32_t inReference);
+int32_t GetParamDocumentRef(CommandCallBlock& ioBlock, int32_t inNumber);
+// True when parameter N is a document reference rather than a path.
+bool IsParamDocumentRef(CommandCallBlock& ioBlock, int32_t inNumber);
+
+// A file error with a classic number and the path text it concerns (message of list 91).
+void RaiseFileErrorForText(CommandCallBlock& ioBlock, int32_t inMessage, int32_t inNumber, const ulmo::VString& inText);
+// A toolkit failure mapped to its classic number, with the path it concerns.
+void RaiseToolkitFileError(CommandCallBlock& ioBlock, int32_t inMessage, ulmo::VError inError, const ulmo::VFilePath& inPath);
+
+// Messages of list 91 the file commands report with.
+enum : int32_t {
+	kMessageReadDocument = 4,
+	kMessageOpenDocument = 56,
+	kMessageDocumentProperties = 75,
+	kMessageWriteDocument = 76,
+	kMessageCreateFolder = 103,
+	kMessageNotFound = 104,
+	kMessageMoveDocument = 109,
+	kMessageCopyOrDelete = 110,
+	kMessageUnknownCharSet = 129
+};
