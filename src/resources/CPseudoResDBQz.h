@@ -148,6 +148,8 @@ protected:
 	using EntryKey = std::pair<ResType, ulmo::sLONG>;
 
 	void CloseStore();
+	// The composite index answers lookups (its SQL index is there).
+	bool IsUsableKeyIndex(CDBQzIndex* inIndex);
 	// Under the lock.
 	bool FindLoaded(ResType inType, ulmo::sLONG inID, MemHandle* outHandle);
 	int16_t AddToCache(ResType inType, ulmo::sLONG inID, MemHandle inHandle);

@@ -97,7 +97,6 @@ int16_t CPseudoResDBQz::Open(bool inInsert, bool inCreateIndexes, bool)
 		CloseStore();
 		return kPseudoResFailed;
 	}
-	(void)CreateIndexes(inCreateIndexes);
 	if (!fContext) {
 		VRefPtr<CDBQzContext> owner(fDatabase->NewContext(), false);
 		fContext = owner ? owner->OpenBaseContext() : nullptr;
@@ -106,6 +105,7 @@ int16_t CPseudoResDBQz::Open(bool inInsert, bool inCreateIndexes, bool)
 			return kPseudoResFailed;
 		}
 	}
+	(void)CreateIndexes(inCreateIndexes);
 	bool found = false;
 	TakeStampCounter(&found);
 	if (!fCacheMode) {
@@ -135,12 +135,24 @@ bool CPseudoResDBQz::CreateStore(sLONG, sLONG, bool inCreateIndexes, bool)
 		if (!fTable)
 			return false;
 	}
-	(void)CreateIndexes(inCreateIndexes);
 	if (!fContext) {
 		VRefPtr<CDBQzContext> owner(fDatabase->NewContext(), false);
 		fContext = owner ? owner->OpenBaseContext() : nullptr;
 	}
+	if (fContext)
+		(void)CreateIndexes(inCreateIndexes);
 	return fTable && fContext;
+}
+
+bool CPseudoResDBQz::IsUsableKeyIndex(CDBQzIndex* inIndex)
+{
+	if (!inIndex->IsValid() || !fContext)
+		return false;
+	VLong type(0);
+	VLong id(0);
+	VError err = VE_OK;
+	(void)inIndex->FindKey(fContext, { &type, &id }, &err);
+	return err == VE_OK;
 }
 
 bool CPseudoResDBQz::CreateIndexes(bool inCreateMissing)
@@ -163,10 +175,16 @@ bool CPseudoResDBQz::CreateIndexes(bool inCreateMissing)
 			if (existing->GetTableNumber() == fTable->GetNumber() && name.EqualToString(VString(index.fName)) && existing->GetFieldNumbers() == index.fFields && existing->IsUnique() == index.fUnique)
 				made = RetainRefCountable(existing.Get());
 		}
+		if (made && index.fUnique && !IsUsableKeyIndex(made)) {
+			// Listed in the catalog but gone from the file: dropped, to be made again.
+			if (!fDatabase->IsReadOnly())
+				(void)fDatabase->DeleteIndex(owner.Get(), made);
+			ReleaseRefCountable(&made);
+		}
 		// Not made again when it is there; refused (duplicates, a read-only file): left out.
 		if (!made && inCreateMissing && !fDatabase->IsReadOnly())
 			made = fDatabase->CreateIndex(owner.Get(), fTable, index.fFields, index.fUnique, VString(index.fName), nullptr);
-		if (made && index.fUnique && made->IsValid())
+		if (made && index.fUnique && IsUsableKeyIndex(made))
 			fTypeAndID = RetainRefCountable(made);
 		ReleaseRefCountable(&made);
 	}

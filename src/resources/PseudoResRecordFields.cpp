@@ -125,8 +125,11 @@ void SetBytes(CDBQzRecord* inRecord, sLONG inField, const void* inBytes, size_t 
 
 void SetText(CDBQzRecord* inRecord, sLONG inField, const VString& inText)
 {
-	if (VValueSingle* value = Touch(inRecord, inField))
-		value->FromValue(inText);
+	VValueSingle* value = Touch(inRecord, inField);
+	if (!value)
+		return;
+	value->FromValue(inText);
+	value->SetNull(inText.IsNull());
 }
 
 void SetDate(CDBQzRecord* inRecord, sLONG inField, const VTime& inDate)

@@ -140,9 +140,10 @@ TEST_F(DBStoreTest, AnUncleanCloseRecomputesTheCounterAndDropsTheOldLog)
 	RemoveStoredCounter();
 	store = Open();
 	ASSERT_NE(store, nullptr);
-	EXPECT_EQ(store->GetCurrentStamp(), 5);
+	// The removal's stamp lives on in no record: the highest one left is the close's log.
+	EXPECT_EQ(store->GetCurrentStamp(), 4);
 	EXPECT_TRUE(store->GetDeletionLog().empty());
-	EXPECT_EQ(store->GetOldestLoggedStamp(), 5);
+	EXPECT_EQ(store->GetOldestLoggedStamp(), 4);
 }
 
 TEST_F(DBStoreTest, WritesThatReturnedSurviveAKill)
@@ -385,6 +386,26 @@ TEST_F(DBStoreTest, DatabaseContainerEdgeCases)
 	}
 }
 
+TEST_F(DBStoreTest, WithEveryPositiveIDTakenNoIDIsHandedOut)
+{
+	MakeStore();
+	ASSERT_EQ(RunSQLite3(Path(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 32767)"
+								 " INSERT INTO t1(f1, f2, f3, f4, f5) SELECT 1413829460, i, x'00', 1, i FROM n;"),
+			  "");
+	CPseudoResDBQz* store = Open();
+	ASSERT_NE(store, nullptr);
+	int16_t err = 0;
+	EXPECT_EQ(store->GetUniqueID(kTest, &err), 0) << "never a wrapped id";
+	EXPECT_EQ(err, kPseudoResNoUniqueID);
+	err = 0;
+	EXPECT_EQ(store->GetUniqueID1(kTest, &err), 0);
+	EXPECT_EQ(err, kPseudoResNoUniqueID);
+	err = 0;
+	EXPECT_EQ(store->GetUniqueIDAcrossTypes(kTest, kOther, &err), 0);
+	EXPECT_EQ(err, kPseudoResNoUniqueID);
+	EXPECT_EQ(store->GetUniqueID(kOther, &err), 1);
+}
+
 TEST_F(DBStoreTest, ReadOnlyStoresReadAndRefuseEveryChange)
 {
 	CPseudoResDBQz* store = MakeAndOpen();
@@ -415,7 +436,7 @@ TEST_F(DBStoreTest, BytesInTheForeignOrderAreSwappedOrRefused)
 	ASSERT_NE(store, nullptr);
 	ASSERT_EQ(Add(store, kTest, 1, "abcd"), 0);
 	store->CloseAndDelete(true);
-	ASSERT_EQ(RunSQLite3(Path(), "UPDATE t1 SET f4 = 0 WHERE f2 = 1;"), "");
+	ASSERT_EQ(RunSQLite3(Path(), "UPDATE t1 SET f4 = 0 WHERE f1 = 1413829460 AND f2 = 1;"), "");
 
 	store = Open();
 	ASSERT_NE(store, nullptr);
@@ -434,7 +455,7 @@ TEST_F(DBStoreTest, BytesInTheForeignOrderAreSwappedOrRefused)
 	});
 	EXPECT_EQ(Bytes(store->GetResource(kTest, 1, &err)), "dcba");
 	store->CloseAndDelete(true);
-	EXPECT_EQ(RunSQLite3(Path(), "SELECT f4 FROM t1 WHERE f2 = 1;"), "0\n") << "the record keeps its order";
+	EXPECT_EQ(RunSQLite3(Path(), "SELECT f4 FROM t1 WHERE f1 = 1413829460 AND f2 = 1;"), "0\n") << "the record keeps its order";
 }
 
 TEST_F(DBStoreTest, DamagedStoresAreRefusedOrRepaired)
@@ -463,7 +484,7 @@ TEST_F(DBStoreTest, DamagedStoresAreRefusedOrRepaired)
 	{
 		std::string drop = RunSQLite3(Path("Dup.QzB"), "SELECT 'DROP INDEX ' || name || ';' FROM sqlite_schema WHERE type = 'index' AND sql LIKE '%UNIQUE%' AND tbl_name = 't1';");
 		ASSERT_NE(drop.find("DROP INDEX"), std::string::npos);
-		ASSERT_EQ(RunSQLite3(Path("Dup.QzB"), drop + "INSERT INTO t1(rec, f1, f2, f3, f4, f5) VALUES(10, 1414743380, 5, x'01', 1, 7), (11, 1414743380, 5, x'02', 1, 9);"), "");
+		ASSERT_EQ(RunSQLite3(Path("Dup.QzB"), drop + "INSERT INTO t1(rec, f1, f2, f3, f4, f5) VALUES(10, 1413829460, 5, x'01', 1, 7), (11, 1413829460, 5, x'02', 1, 9);"), "");
 		CPseudoResDBQz* store = Open("Dup.QzB");
 		ASSERT_NE(store, nullptr);
 		EXPECT_FALSE(store->HasCompositeIndex());

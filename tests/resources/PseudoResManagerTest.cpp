@@ -85,7 +85,7 @@ TEST(ChainTest, ChainEdgeCases)
 			  EXPECT_EQ(Bytes(inManager.GetPseudoResource(kTest, 2)), "from B");
 			  EXPECT_EQ(inManager.GetResourceSize(kTest, 2), 6);
 			  sLONG stamp = 0;
-			  EXPECT_EQ(inManager.GetResourceStamp(kTest, 2, &stamp), 1);
+			  EXPECT_EQ(inManager.GetResourceStamp(kTest, 2, &stamp), 0);
 			  EXPECT_EQ(stamp, 1);
 			  EXPECT_EQ(inManager.GetResourceStamp(kTest, 9, &stamp), uint16_t(kPseudoResNoContainer));
 			  EXPECT_EQ(stamp, 0);

@@ -51,7 +51,7 @@ TEST_F(QzAppTest, PutGetListRenameAndRemoveAcrossRuns)
 	EXPECT_EQ(Run("res list " + App()).fOutput, "TEST\t6\t10\t3\tSix\ncounter\t4\nresman_stamp\t4\n");
 
 	// The store is rows of the structure file, readable and sound for SQLite itself.
-	EXPECT_EQ(qztest::RunSQLite3(fFolder.Path("App.QzB"), "SELECT f1, f2, f7, length(f3) FROM t1 WHERE f1 > 1;"), "1414743380|6|Six|10\n");
+	EXPECT_EQ(qztest::RunSQLite3(fFolder.Path("App.QzB"), "SELECT f1, f2, f7, length(f3) FROM t1 WHERE f1 > 1;"), "1413829460|6|Six|10\n");
 	EXPECT_EQ(qztest::RunSQLite3(fFolder.Path("App.QzB"), "PRAGMA integrity_check;"), "ok\n");
 }
 
