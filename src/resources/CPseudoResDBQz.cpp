@@ -19,8 +19,6 @@ using namespace PseudoResRecordFields;
 
 namespace {
 
-constexpr uLONG kAttributePurgeable = 1u << 30;
-constexpr uLONG kAttributeFlag = 1u << 28;
 constexpr sLONG kNameListEntrySize = 32;
 constexpr sLONG kRefListEntrySize = 20;
 

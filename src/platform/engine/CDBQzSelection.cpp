@@ -15,14 +15,7 @@ using namespace ulmo;
 
 namespace {
 
-struct StatementUse {
-	DBQzStatement* fStatement;
-	~StatementUse()
-	{
-		if (fStatement)
-			fStatement->Reset();
-	}
-};
+using StatementUse = DBQzStatementUse;
 
 // The members of a selection travel as one bound JSON array, whatever their number.
 constexpr const char* kMembers = "rowid IN (SELECT value FROM json_each(?1))";
@@ -50,6 +43,26 @@ VError CheckField(const CDBQzTable* inTable, sLONG inField, sLONG* outKind)
 std::string TableOf(const CDBQzTable* inTable)
 {
 	return "main." + DBQzSQL::TableName(inTable->GetNumber());
+}
+
+// A statement over one field of the selection's members ("%c" in the SQL stands for the
+// field's column, "%t" for the table), the members bound as ?1; null with the error.
+DBQzStatement* PrepareOverMembers(const CDBQzTable* inTable, const std::vector<sLONG>& inNumbers, CDBQzBaseContext* inContext, sLONG inField, std::string inSQL, VError* outError)
+{
+	sLONG kind = 0;
+	*outError = inTable->CheckRecordAccess(inContext);
+	if (*outError == VE_OK)
+		*outError = CheckField(inTable, inField, &kind);
+	if (*outError != VE_OK)
+		return nullptr;
+	for (size_t at; (at = inSQL.find("%c")) != std::string::npos;)
+		inSQL.replace(at, 2, DBQzSQL::ColumnName(inField));
+	for (size_t at; (at = inSQL.find("%t")) != std::string::npos;)
+		inSQL.replace(at, 2, TableOf(inTable));
+	DBQzStatement* statement = inContext->GetStatement(inSQL, outError);
+	if (statement)
+		statement->BindUTF8(1, MembersText(inNumbers));
+	return statement;
 }
 
 }	// namespace
@@ -137,15 +150,11 @@ VError CDBQzSelection::DeleteRecords(CDBQzBaseContext* inContext)
 VError CDBQzSelection::GetLongValues(CDBQzBaseContext* inContext, sLONG inField, std::vector<sLONG8>& outValues) const
 {
 	outValues.clear();
-	sLONG kind = 0;
-	VError err = fTable->CheckRecordAccess(inContext);
-	if (err == VE_OK)
-		err = CheckField(fTable.Get(), inField, &kind);
-	DBQzStatement* select = err == VE_OK ? inContext->GetStatement("SELECT rowid, " + DBQzSQL::ColumnName(inField) + " FROM " + TableOf(fTable.Get()) + " WHERE " + kMembers, &err) : nullptr;
-	if (err != VE_OK)
+	VError err = VE_OK;
+	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, std::string("SELECT rowid, %c FROM %t WHERE ") + kMembers, &err);
+	if (!select)
 		return err;
 	StatementUse use{ select };
-	select->BindUTF8(1, MembersText(fNumbers));
 	std::map<sLONG, sLONG8> values;
 	bool hasRow = false;
 	while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
@@ -163,16 +172,11 @@ VError CDBQzSelection::GetLongValues(CDBQzBaseContext* inContext, sLONG inField,
 VError CDBQzSelection::GetDistinctLongValues(CDBQzBaseContext* inContext, sLONG inField, std::vector<sLONG8>& outValues) const
 {
 	outValues.clear();
-	sLONG kind = 0;
-	VError err = fTable->CheckRecordAccess(inContext);
-	if (err == VE_OK)
-		err = CheckField(fTable.Get(), inField, &kind);
-	std::string column = DBQzSQL::ColumnName(inField);
-	DBQzStatement* select = err == VE_OK ? inContext->GetStatement("SELECT DISTINCT " + column + " FROM " + TableOf(fTable.Get()) + " WHERE " + kMembers + " AND " + column + " IS NOT NULL ORDER BY 1", &err) : nullptr;
-	if (err != VE_OK)
+	VError err = VE_OK;
+	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, std::string("SELECT DISTINCT %c FROM %t WHERE ") + kMembers + " AND %c IS NOT NULL ORDER BY 1", &err);
+	if (!select)
 		return err;
 	StatementUse use{ select };
-	select->BindUTF8(1, MembersText(fNumbers));
 	bool hasRow = false;
 	while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
 		outValues.push_back(select->GetLong8(0));
@@ -183,15 +187,11 @@ VError CDBQzSelection::ComputeMaximum(CDBQzBaseContext* inContext, sLONG inField
 {
 	*outMaximum = 0;
 	*outFound = false;
-	sLONG kind = 0;
-	VError err = fTable->CheckRecordAccess(inContext);
-	if (err == VE_OK)
-		err = CheckField(fTable.Get(), inField, &kind);
-	DBQzStatement* select = err == VE_OK ? inContext->GetStatement("SELECT max(" + DBQzSQL::ColumnName(inField) + ") FROM " + TableOf(fTable.Get()) + " WHERE " + kMembers, &err) : nullptr;
-	if (err != VE_OK)
+	VError err = VE_OK;
+	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, std::string("SELECT max(%c) FROM %t WHERE ") + kMembers, &err);
+	if (!select)
 		return err;
 	StatementUse use{ select };
-	select->BindUTF8(1, MembersText(fNumbers));
 	bool hasRow = false;
 	err = select->Step(&hasRow);
 	if (err == VE_OK && hasRow && !select->IsNull(0)) {

@@ -14,14 +14,7 @@ using namespace ulmo;
 
 namespace {
 
-struct StatementUse {
-	DBQzStatement* fStatement;
-	~StatementUse()
-	{
-		if (fStatement)
-			fStatement->Reset();
-	}
-};
+using StatementUse = DBQzStatementUse;
 
 // Runs one statement of the context's with the owner's number bound as ?1.
 VError RunWithNumber(CDBQzBaseContext* inContext, const std::string& inSQL, sLONG inNumber)
