@@ -46,7 +46,8 @@ std::string TableOf(const CDBQzTable* inTable)
 }
 
 // A statement over one field of the selection's members ("%c" in the SQL stands for the
-// field's column, "%t" for the table), the members bound as ?1; null with the error.
+// field's column, "%t" for the table, "%m" for the members' test), the members bound as
+// ?1; null with the error.
 DBQzStatement* PrepareOverMembers(const CDBQzTable* inTable, const std::vector<sLONG>& inNumbers, CDBQzBaseContext* inContext, sLONG inField, std::string inSQL, VError* outError)
 {
 	sLONG kind = 0;
@@ -59,6 +60,8 @@ DBQzStatement* PrepareOverMembers(const CDBQzTable* inTable, const std::vector<s
 		inSQL.replace(at, 2, DBQzSQL::ColumnName(inField));
 	for (size_t at; (at = inSQL.find("%t")) != std::string::npos;)
 		inSQL.replace(at, 2, TableOf(inTable));
+	for (size_t at; (at = inSQL.find("%m")) != std::string::npos;)
+		inSQL.replace(at, 2, kMembers);
 	DBQzStatement* statement = inContext->GetStatement(inSQL, outError);
 	if (statement)
 		statement->BindUTF8(1, MembersText(inNumbers));
@@ -82,7 +85,8 @@ sLONG CDBQzSelection::GetRecordNumber(sLONG inIndex) const
 VError CDBQzSelection::SortByFields(CDBQzBaseContext* inContext, const std::vector<DBQzSortField>& inFields)
 {
 	VError err = fTable->CheckRecordAccess(inContext);
-	std::string sql = "SELECT rowid FROM " + TableOf(fTable.Get()) + " WHERE " + kMembers + " ORDER BY ";
+	std::string sql = "SELECT rowid FROM ";
+	sql.append(TableOf(fTable.Get())).append(" WHERE ").append(kMembers).append(" ORDER BY ");
 	for (const DBQzSortField& sort : inFields) {
 		sLONG kind = 0;
 		if (err == VE_OK)
@@ -151,7 +155,7 @@ VError CDBQzSelection::GetLongValues(CDBQzBaseContext* inContext, sLONG inField,
 {
 	outValues.clear();
 	VError err = VE_OK;
-	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, std::string("SELECT rowid, %c FROM %t WHERE ") + kMembers, &err);
+	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, "SELECT rowid, %c FROM %t WHERE %m", &err);
 	if (!select)
 		return err;
 	StatementUse use{ select };
@@ -173,7 +177,7 @@ VError CDBQzSelection::GetDistinctLongValues(CDBQzBaseContext* inContext, sLONG 
 {
 	outValues.clear();
 	VError err = VE_OK;
-	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, std::string("SELECT DISTINCT %c FROM %t WHERE ") + kMembers + " AND %c IS NOT NULL ORDER BY 1", &err);
+	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, "SELECT DISTINCT %c FROM %t WHERE %m AND %c IS NOT NULL ORDER BY 1", &err);
 	if (!select)
 		return err;
 	StatementUse use{ select };
@@ -188,7 +192,7 @@ VError CDBQzSelection::ComputeMaximum(CDBQzBaseContext* inContext, sLONG inField
 	*outMaximum = 0;
 	*outFound = false;
 	VError err = VE_OK;
-	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, std::string("SELECT max(%c) FROM %t WHERE ") + kMembers, &err);
+	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, "SELECT max(%c) FROM %t WHERE %m", &err);
 	if (!select)
 		return err;
 	StatementUse use{ select };
