@@ -73,12 +73,12 @@ VError CDBQzBaseContext::GetConnection(DBQzConnection** outConnection)
 		CDBQzDatabase* database = GetDatabase();
 		if (!database || !database->IsOpen())
 			return VE_DBQZ_TABLE_DELETED;
-		if (!database->HasDataFile())
-			return VE_DBQZ_NO_DATA_FILE;
 		// The database's own connection holds the file lock and made the file ours: this
-		// one only reads and writes records.
+		// one only reads and writes records. Without a data file, the records are the
+		// structure's own (tables of DBT_OWN_RECORDS).
+		const std::string& path = database->HasDataFile() ? database->GetDataPath() : database->GetStructurePath();
 		DBQzConnection* connection = nullptr;
-		VError err = DBQzConnection::OpenAgain(database->GetDataPath(), database->IsReadOnly() ? DBQzOpenMode::kRead : DBQzOpenMode::kWrite, &connection);
+		VError err = DBQzConnection::OpenAgain(path, database->IsReadOnly() ? DBQzOpenMode::kRead : DBQzOpenMode::kWrite, &connection);
 		VRefPtr<DBQzConnection> opened(connection, false);
 		if (err == VE_OK)
 			err = opened->Execute(kCacheSize);

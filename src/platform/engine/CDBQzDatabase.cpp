@@ -570,7 +570,7 @@ VError CDBQzDatabase::ValidateCatalog() const
 		CDBQzTable* table = fTables[i].Get();
 		if (!table)
 			continue;
-		if (CheckTableNameSyntax(table->fName) != VE_OK || (table->fSpecialKind != DBT_REGULAR && table->fSpecialKind != DBT_SUBTABLE_STORAGE) || !IsStoredPropertyBag(table->fProperties))
+		if (CheckTableNameSyntax(table->fName) != VE_OK || (table->fSpecialKind < DBT_REGULAR || table->fSpecialKind > DBT_OWN_RECORDS) || !IsStoredPropertyBag(table->fProperties))
 			return VE_DBQZ_FILE_CORRUPTED;
 		for (size_t j = 0; j < i; ++j)
 			if (fTables[j] && fTables[j]->fName.EqualToString(table->fName))
@@ -765,7 +765,7 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	std::vector<CDBQzTable*> newTables;
 	std::vector<CDBQzField*> newFields;
 	for (auto& table : fTables) {
-		if (!table)
+		if (!table || table->fSpecialKind == DBT_OWN_RECORDS)
 			continue;
 		bool inData = std::any_of(dataTables.begin(), dataTables.end(), [&](auto& t) { return t.number == table->fNumber && !droppedTables.count(t.number); });
 		if (!inData) {
@@ -781,10 +781,10 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	for (sLONG number : sqlIndexes)
 		if (!std::any_of(fIndexes.begin(), fIndexes.end(), [&](auto& i) { return i->fNumber == number; }))
 			droppedIndexes.push_back(number);
-	bool missingIndex = std::any_of(fIndexes.begin(), fIndexes.end(), [&](auto& i) { return !sqlIndexes.count(i->fNumber); });
+	bool missingIndex = std::any_of(fIndexes.begin(), fIndexes.end(), [&](auto& i) { return !IsOwnRecordsIndex(i.Get()) && !sqlIndexes.count(i->fNumber); });
 	std::vector<CDBQzIndex*> staleIndexes;
 	for (auto& index : fIndexes)
-		if (sqlIndexes.count(index->fNumber) && sqlIndexKeys[index->fNumber] != IndexKey(index.Get(), true))
+		if (!IsOwnRecordsIndex(index.Get()) && sqlIndexes.count(index->fNumber) && sqlIndexKeys[index->fNumber] != IndexKey(index.Get(), true))
 			staleIndexes.push_back(index.Get());
 	if (outStaleIndexes)
 		*outStaleIndexes = !staleIndexes.empty();
@@ -819,7 +819,7 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 			err = RebuildSQLIndex(index);
 	// Indexes the data file lacks (made while it was closed, or dropped with a column).
 	for (auto& index : fIndexes)
-		if (err == VE_OK)
+		if (err == VE_OK && !IsOwnRecordsIndex(index.Get()))
 			err = CreateSQLIndex(index.Get());
 	if (err == VE_OK)
 		err = fConnection->Execute("DELETE FROM data.qz_info WHERE key = 'pending_edit'");
@@ -871,9 +871,10 @@ VError CDBQzDatabase::CreateDataTable(CDBQzTable* inTable)
 
 VError CDBQzDatabase::CreateSQLIndex(CDBQzIndex* inIndex)
 {
-	if (!fHasData)
+	bool own = IsOwnRecordsIndex(inIndex);
+	if (!fHasData && !own)
 		return VE_OK;
-	return fConnection->Execute(std::string(inIndex->fUnique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS data." + DBQzSQL::IndexName(inIndex->fNumber) + " ON " + DBQzSQL::TableName(inIndex->fTableNumber) + "(" + IndexKey(inIndex, false) + ")");
+	return fConnection->Execute(std::string(inIndex->fUnique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS " + (own ? "main." : "data.") + DBQzSQL::IndexName(inIndex->fNumber) + " ON " + DBQzSQL::TableName(inIndex->fTableNumber) + "(" + IndexKey(inIndex, false) + ")");
 }
 
 std::string CDBQzDatabase::IndexKey(CDBQzIndex* inIndex, bool inWithBinary) const

@@ -20,6 +20,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDBQzBaseContext;
@@ -64,6 +65,17 @@ public:
 	CDBQzIndex* CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<ulmo::sWORD>& inFieldNumbers, bool inUnique, const ulmo::VString& inName, ulmo::VError* outError);
 	[[nodiscard]] ulmo::VError DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex);
 	void GetIndexes(std::vector<ulmo::VRefPtr<CDBQzIndex>>& outIndexes) const;
+
+	// A table of the database's own records, kept in the structure file (DBT_OWN_RECORDS):
+	// its fields are numbered from 1 in the given order and cannot be changed afterwards.
+	// Its records are reached by a context of the database opened without a data file.
+	CDBQzTable* CreateOwnRecordsTable(CDBQzContext* inContext, const ulmo::VString& inName, const std::vector<std::pair<ulmo::VString, DBQzFieldDefinition>>& inFields, ulmo::VError* outError);
+
+	// The extra properties stored with the database: a new copy, retained, or null when it
+	// has none (or they cannot be read back).
+	ulmo::VValueBag* RetainExtraProperties() const;
+	// Stores a copy of the bag at once, in its own transaction (null or empty: none).
+	[[nodiscard]] ulmo::VError SetExtraProperties(const ulmo::VValueBag* inBag);
 
 	// Longest wait for another connection's write lock (yielding meanwhile) before a
 	// structure edit fails with VE_DBQZ_BUSY_TIMEOUT.
@@ -174,6 +186,7 @@ private:
 	void DetachRelations(const std::vector<ulmo::VRefPtr<CDBQzRelation>>& inRelations);
 	void DetachIndexes(const std::vector<ulmo::VRefPtr<CDBQzIndex>>& inIndexes);
 	[[nodiscard]] ulmo::VError CheckWritable() const;
+	bool IsOwnRecordsIndex(const CDBQzIndex* inIndex) const;
 	[[nodiscard]] ulmo::VError CheckTableEditable(CDBQzTable* inTable, CDBQzContext* inContext) const;
 	[[nodiscard]] ulmo::VError CheckFieldEditable(CDBQzField* inField, CDBQzContext* inContext) const;
 	[[nodiscard]] ulmo::VError SetInfo(const char* inKey, ulmo::sLONG8 inValue);

@@ -416,6 +416,8 @@ VError CDBQzDatabase::CheckTableEditable(CDBQzTable* inTable, CDBQzContext* inCo
 		return err;
 	if (!inTable || inTable->fDatabase != this)
 		return VE_DBQZ_TABLE_DELETED;
+	if (inTable->fSpecialKind == DBT_OWN_RECORDS)
+		return VE_DBQZ_INVALID_ARGUMENT;	// a fixed definition
 	if (IsLockedByOther(inContext, inTable->fUUID, inTable->fUUID))
 		return VE_DBQZ_LOCKED_FOR_EDIT;
 	return VE_OK;
@@ -428,6 +430,8 @@ VError CDBQzDatabase::CheckFieldEditable(CDBQzField* inField, CDBQzContext* inCo
 		return err;
 	if (!inField || inField->fDatabase != this || !inField->fTable)
 		return VE_DBQZ_FIELD_DELETED;
+	if (inField->fTable->fSpecialKind == DBT_OWN_RECORDS)
+		return VE_DBQZ_INVALID_ARGUMENT;
 	if (IsLockedByOther(inContext, inField->fUUID, inField->fTable->fUUID))
 		return VE_DBQZ_LOCKED_FOR_EDIT;
 	return VE_OK;
@@ -838,11 +842,16 @@ CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTa
 		index->fTableNumber = inTable->fNumber;
 		index->fFieldNumbers = inFieldNumbers;
 		index->fUnique = inUnique;
+		// The SQL index of a table of the structure's own records is made with its catalog rows.
+		bool own = inTable->fSpecialKind == DBT_OWN_RECORDS;
 		EditSteps steps;
-		steps.fCreateData = [&] { return CreateSQLIndex(index.Get()); };
+		if (!own)
+			steps.fCreateData = [&] { return CreateSQLIndex(index.Get()); };
 		steps.fStructure = [&] {
 			DBQzStatement insert;
-			VError result = fConnection->Prepare("INSERT INTO main.qz_indexes(number, uuid, name, table_number, is_unique) VALUES(?1, ?2, ?3, ?4, ?5)", insert);
+			VError result = own ? CreateSQLIndex(index.Get()) : VE_OK;
+			if (result == VE_OK)
+				result = fConnection->Prepare("INSERT INTO main.qz_indexes(number, uuid, name, table_number, is_unique) VALUES(?1, ?2, ?3, ?4, ?5)", insert);
 			if (result == VE_OK) {
 				insert.BindLong8(1, index->fNumber);
 				insert.BindUUID(2, index->fUUID);
@@ -881,8 +890,11 @@ VError CDBQzDatabase::DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex)
 		return VE_DBQZ_LOCKED_FOR_EDIT;
 	VRefPtr<CDBQzIndex> index(inIndex);
 	EditSteps steps;
+	bool own = IsOwnRecordsIndex(inIndex);
 	steps.fStructure = [&] {
 		VError result = RemoveIndexRows(inIndex);
+		if (result == VE_OK && own)
+			result = fConnection->Execute("DROP INDEX IF EXISTS main." + DBQzSQL::IndexName(inIndex->fNumber));
 		return result == VE_OK && table ? SetTableStamp(table, table->fStamp + 1) : result;
 	};
 	steps.fApply = [&] {
@@ -890,6 +902,7 @@ VError CDBQzDatabase::DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex)
 			table->fStamp++;
 		DetachIndexes({ index });
 	};
-	steps.fFinishData = [&] { return DropDataIndex(inIndex->fNumber); };
+	if (!own)
+		steps.fFinishData = [&] { return DropDataIndex(inIndex->fNumber); };
 	return RunEdit(steps);
 }

@@ -8,6 +8,10 @@
 
 #include <vector>
 
+namespace ulmo {
+class VValueSingle;
+}
+class CDBQzBaseContext;
 class CDBQzDatabase;
 
 class CDBQzIndex : public ulmo::IRefCountable {
@@ -20,6 +24,10 @@ public:
 	const std::vector<ulmo::sWORD>& GetFieldNumbers() const { return fFieldNumbers; }
 	bool IsUnique() const { return fUnique; }
 	bool IsValid() const;
+
+	// The number of the first record (lowest number) whose key equals the values, one per
+	// field in key order, through the index; kDBQzNoRecord (-1) when none, or on an error.
+	ulmo::sLONG FindKey(CDBQzBaseContext* inContext, const std::vector<const ulmo::VValueSingle*>& inKey, ulmo::VError* outError = nullptr) const;
 
 private:
 	friend class CDBQzDatabase;

@@ -21,14 +21,7 @@ bool IsLazyKind(sLONG inKind)
 }
 
 // Resets the statement when the work with it is done, so that no read stays open.
-struct StatementUse {
-	DBQzStatement* fStatement;
-	~StatementUse()
-	{
-		if (fStatement)
-			fStatement->Reset();
-	}
-};
+using StatementUse = DBQzStatementUse;
 
 // A field whose value must not be null stores the kind's empty value instead.
 void MakeEmpty(VValueSingle& ioValue)

@@ -81,6 +81,8 @@ public:
 		ulmo::uLONG fOptions = 0;
 	};
 	void GetFieldShapes(std::vector<FieldShape>& outShapes) const;
+	// VE_OK when the context may read and write the table's records.
+	[[nodiscard]] ulmo::VError CheckRecordAccess(CDBQzBaseContext* inContext) const;
 	// The next sequence number has been used: written by the save that uses it.
 	static std::string SequenceKey(ulmo::sLONG inTable);
 

@@ -14,26 +14,7 @@ using namespace ulmo;
 
 namespace {
 
-struct StatementUse {
-	DBQzStatement* fStatement;
-	~StatementUse()
-	{
-		if (fStatement)
-			fStatement->Reset();
-	}
-};
-
-VError CheckTableUsable(const CDBQzTable* inTable, CDBQzBaseContext* inContext)
-{
-	if (!inContext)
-		return VE_DBQZ_INVALID_ARGUMENT;
-	CDBQzDatabase* database = inTable->GetDatabase();
-	if (!database || !database->IsOpen())
-		return VE_DBQZ_TABLE_DELETED;
-	if (inContext->GetDatabase() != database)
-		return VE_DBQZ_INVALID_ARGUMENT;
-	return VE_OK;
-}
+using StatementUse = DBQzStatementUse;
 
 // Runs one statement of the context's with the owner's number bound as ?1.
 VError RunWithNumber(CDBQzBaseContext* inContext, const std::string& inSQL, sLONG inNumber)
@@ -72,6 +53,25 @@ VError DeleteOwnedRecords(CDBQzBaseContext* inContext, const CDBQzTable* inTable
 
 }	// namespace
 
+VError CDBQzTable::CheckRecordAccess(CDBQzBaseContext* inContext) const
+{
+	if (!inContext)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	CDBQzDatabase* database = GetDatabase();
+	if (!database || !database->IsOpen())
+		return VE_DBQZ_TABLE_DELETED;
+	if (inContext->GetDatabase() != database)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	// A context reaches the data file's records, or, on a database opened without one, the
+	// structure's own.
+	bool own = GetSpecialKind() == DBT_OWN_RECORDS;
+	if (!own && !database->HasDataFile())
+		return VE_DBQZ_NO_DATA_FILE;
+	if (own && database->HasDataFile())
+		return VE_DBQZ_INVALID_ARGUMENT;
+	return VE_OK;
+}
+
 std::string CDBQzTable::SequenceKey(sLONG inTable)
 {
 	return "sequence." + std::to_string(inTable);
@@ -100,7 +100,7 @@ VError CDBQzTable::DrawSequenceNumber(CDBQzBaseContext* inContext, sLONG8* outNu
 
 CDBQzRecord* CDBQzTable::LoadRecord(CDBQzBaseContext* inContext, sLONG inNumber, bool inForWrite, VError* outError)
 {
-	VError err = CheckTableUsable(this, inContext);
+	VError err = CheckRecordAccess(inContext);
 	if (err == VE_OK && (inNumber < 0 || inNumber > kDBQzMaxRecordNumber))
 		err = VE_DBQZ_INVALID_RECORD_NUMBER;
 	if (err != VE_OK) {
@@ -143,7 +143,7 @@ CDBQzRecord* CDBQzTable::LoadRecord(CDBQzBaseContext* inContext, sLONG inNumber,
 
 CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError)
 {
-	VError err = CheckTableUsable(this, inContext);
+	VError err = CheckRecordAccess(inContext);
 	if (err == VE_OK && GetDatabase()->IsReadOnly())
 		err = VE_DBQZ_READ_ONLY;
 	sLONG8 sequence = 0;
@@ -171,7 +171,7 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
 	if (!inRecord || inRecord->GetTableDefinition() != this)
 		return VE_DBQZ_INVALID_ARGUMENT;
 	CDBQzBaseContext* context = inRecord->GetContext();
-	VError err = CheckTableUsable(this, context);
+	VError err = CheckRecordAccess(context);
 	if (err != VE_OK)
 		return err;
 	if (GetDatabase()->IsReadOnly())
@@ -210,7 +210,7 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
 VError CDBQzTable::CountRecords(CDBQzBaseContext* inContext, sLONG8* outCount)
 {
 	*outCount = 0;
-	VError err = CheckTableUsable(this, inContext);
+	VError err = CheckRecordAccess(inContext);
 	DBQzStatement* count = err == VE_OK ? inContext->GetStatement("SELECT count(*) FROM main." + DBQzSQL::TableName(fNumber), &err) : nullptr;
 	if (err != VE_OK)
 		return err;

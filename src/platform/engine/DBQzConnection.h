@@ -64,6 +64,17 @@ private:
 	DBQzConnection* fConnection = nullptr;
 };
 
+// Resets a statement kept in a context's cache when the scope ends, so that it holds no
+// read transaction open.
+struct DBQzStatementUse {
+	DBQzStatement* fStatement;
+	~DBQzStatementUse()
+	{
+		if (fStatement)
+			fStatement->Reset();
+	}
+};
+
 class DBQzConnection : public ulmo::IRefCountable {
 public:
 	// Opens a file as the connection's main schema. An existing file is checked before

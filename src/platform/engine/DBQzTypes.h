@@ -46,5 +46,9 @@ enum DBQzFieldOption : ulmo::uLONG {
 // Special kinds of tables; regular tables are 0.
 enum DBQzTableSpecialKind : ulmo::sLONG {
 	DBT_REGULAR = 0,
-	DBT_SUBTABLE_STORAGE = 1
+	DBT_SUBTABLE_STORAGE = 1,
+	// The database's own records, kept in the structure file itself (the structure's
+	// resources): made by CreateOwnRecordsTable, with a fixed definition, reached by a
+	// database opened without a data file.
+	DBT_OWN_RECORDS = 2
 };

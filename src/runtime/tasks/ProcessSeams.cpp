@@ -32,3 +32,9 @@ VServiceSlot<IProcessShell>& ProcessShellSlot()
 	static VServiceSlotWith<IProcessShell, VPlaceholderProcessShell> slot;
 	return slot;
 }
+
+VServiceSlot<IProcessEndListeners>& ProcessEndListenersSlot()
+{
+	static VServiceSlotWith<IProcessEndListeners, VNoProcessEndListeners> slot;
+	return slot;
+}

@@ -95,6 +95,21 @@ public:
 	void CloseProcessWindows(VQzTask*) override {}
 };
 
+// --- What is forgotten when a process ends (installed with the resource manager)
+class IProcessEndListeners {
+public:
+	virtual ~IProcessEndListeners() = default;
+	// The process of that number has ended: entries registered under it go.
+	virtual void ProcessEnded(ulmo::sLONG inNumber) = 0;
+};
+
+// Nothing registered for processes.
+class VNoProcessEndListeners : public IProcessEndListeners {
+public:
+	void ProcessEnded(ulmo::sLONG) override {}
+};
+
 VServiceSlot<IProcessScheduler>& ProcessSchedulerSlot();
 VServiceSlot<IProcessContexts>& ProcessContextsSlot();
 VServiceSlot<IProcessShell>& ProcessShellSlot();
+VServiceSlot<IProcessEndListeners>& ProcessEndListenersSlot();

@@ -128,6 +128,34 @@ void VQzTask::EndProcess()
 	ProcessContextsSlot().Get().CloseContexts(this);
 	SetSecurityToken(nullptr);
 	fParameters = nullptr;
+	{
+		StLocker<VCriticalSection> locker(fLock);
+		fResourceMessages.clear();
+	}
+	ProcessEndListenersSlot().Get().ProcessEnded(fNumber);
+}
+
+void VQzTask::QueueResourceMessage(ResourceMessageProc inCallback, uLONG inType, sLONG inID, int16_t inAction)
+{
+	StLocker<VCriticalSection> locker(fLock);
+	fResourceMessages.push_back({ inCallback, inType, inID, inAction });
+}
+
+void VQzTask::DispatchResourceMessages()
+{
+	std::vector<ResourceMessage> taken;
+	{
+		StLocker<VCriticalSection> locker(fLock);
+		taken.swap(fResourceMessages);
+	}
+	for (const ResourceMessage& message : taken)
+		message.fCallback(message.fType, message.fID, message.fAction);
+}
+
+sLONG VQzTask::CountResourceMessages() const
+{
+	StLocker<VCriticalSection> locker(fLock);
+	return sLONG(fResourceMessages.size());
 }
 
 VProcessWindowRect VQzTask::ComputeProcessWindowRect(sLONG inNumber, sLONG inToolBarHeight, const VProcessWindowRect& inScreen)

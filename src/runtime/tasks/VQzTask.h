@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class VDBBaseContext;
 class VDBLanguageContext;
@@ -147,6 +148,14 @@ public:
 	uint8_t GetMessagesOff() const { return fMessagesOff; }
 	void SetMessagesOff(uint8_t inValue) { fMessagesOff = inValue; }
 
+	// --- Resource change notices queued for the process by other tasks, run in the
+	// process when it dispatches them, in queue order.
+	using ResourceMessageProc = void (*)(ulmo::uLONG inType, ulmo::sLONG inID, int16_t inAction);
+	void QueueResourceMessage(ResourceMessageProc inCallback, ulmo::uLONG inType, ulmo::sLONG inID, int16_t inAction);
+	// Messages queued by the callbacks wait for the next dispatch.
+	void DispatchResourceMessages();
+	ulmo::sLONG CountResourceMessages() const;
+
 	// Always 0 and false: read by the server's client handling; nothing sets them.
 	ulmo::sLONG GetReservedNumber() const { return 0; }
 	bool GetReservedFlag() const { return false; }
@@ -182,7 +191,14 @@ private:
 	bool fLanguageFlag = true;
 	ProcessWindowRef fProcessWindow = 0;
 	uint8_t fMessagesOff = 0;
-	mutable ulmo::VCriticalSection fLock;	// the token
+	struct ResourceMessage {
+		ResourceMessageProc fCallback;
+		ulmo::uLONG fType;
+		ulmo::sLONG fID;
+		int16_t fAction;
+	};
+	std::vector<ResourceMessage> fResourceMessages;
+	mutable ulmo::VCriticalSection fLock;	// the token and the resource messages
 };
 
 // --- Access to processes. Lookups answer retained processes (callers release them).

@@ -1,0 +1,288 @@
+#include "platform/engine/CDBQzSelection.h"
+
+#include "platform/base/VValue.h"
+
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzSQL.h"
+
+#include <algorithm>
+#include <map>
+
+using namespace ulmo;
+
+namespace {
+
+using StatementUse = DBQzStatementUse;
+
+// The members of a selection travel as one bound JSON array, whatever their number.
+constexpr const char* kMembers = "rowid IN (SELECT value FROM json_each(?1))";
+
+std::string MembersText(const std::vector<sLONG>& inNumbers)
+{
+	std::string text = "[";
+	for (size_t i = 0; i < inNumbers.size(); ++i) {
+		if (i)
+			text += ',';
+		text += std::to_string(inNumbers[i]);
+	}
+	return text + "]";
+}
+
+VError CheckField(const CDBQzTable* inTable, sLONG inField, sLONG* outKind)
+{
+	VRefPtr<CDBQzField> field(inTable->RetainField(inField), false);
+	if (!field)
+		return VE_DBQZ_FIELD_DELETED;
+	*outKind = field->GetKind();
+	return VE_OK;
+}
+
+std::string TableOf(const CDBQzTable* inTable)
+{
+	return "main." + DBQzSQL::TableName(inTable->GetNumber());
+}
+
+// A statement over one field of the selection's members ("%c" in the SQL stands for the
+// field's column, "%t" for the table, "%m" for the members' test), the members bound as
+// ?1; null with the error.
+DBQzStatement* PrepareOverMembers(const CDBQzTable* inTable, const std::vector<sLONG>& inNumbers, CDBQzBaseContext* inContext, sLONG inField, std::string inSQL, VError* outError)
+{
+	sLONG kind = 0;
+	*outError = inTable->CheckRecordAccess(inContext);
+	if (*outError == VE_OK)
+		*outError = CheckField(inTable, inField, &kind);
+	if (*outError != VE_OK)
+		return nullptr;
+	for (size_t at; (at = inSQL.find("%c")) != std::string::npos;)
+		inSQL.replace(at, 2, DBQzSQL::ColumnName(inField));
+	for (size_t at; (at = inSQL.find("%t")) != std::string::npos;)
+		inSQL.replace(at, 2, TableOf(inTable));
+	for (size_t at; (at = inSQL.find("%m")) != std::string::npos;)
+		inSQL.replace(at, 2, kMembers);
+	DBQzStatement* statement = inContext->GetStatement(inSQL, outError);
+	if (statement)
+		statement->BindUTF8(1, MembersText(inNumbers));
+	return statement;
+}
+
+}	// namespace
+
+CDBQzSelection::CDBQzSelection(CDBQzTable* inTable)
+: fTable(inTable)
+{
+}
+
+CDBQzSelection::~CDBQzSelection() = default;
+
+sLONG CDBQzSelection::GetRecordNumber(sLONG inIndex) const
+{
+	return inIndex >= 0 && inIndex < GetCount() ? fNumbers[size_t(inIndex)] : kDBQzNoRecord;
+}
+
+VError CDBQzSelection::SortByFields(CDBQzBaseContext* inContext, const std::vector<DBQzSortField>& inFields)
+{
+	VError err = fTable->CheckRecordAccess(inContext);
+	std::string sql = "SELECT rowid FROM ";
+	sql.append(TableOf(fTable.Get())).append(" WHERE ").append(kMembers).append(" ORDER BY ");
+	for (const DBQzSortField& sort : inFields) {
+		sLONG kind = 0;
+		if (err == VE_OK)
+			err = CheckField(fTable.Get(), sort.fField, &kind);
+		sql += DBQzSQL::ColumnName(sort.fField) + (sort.fAscending ? " ASC, " : " DESC, ");
+	}
+	sql += "rowid";
+	DBQzStatement* select = err == VE_OK ? inContext->GetStatement(sql, &err) : nullptr;
+	if (err != VE_OK)
+		return err;
+	StatementUse use{ select };
+	select->BindUTF8(1, MembersText(fNumbers));
+	std::vector<sLONG> sorted;
+	sorted.reserve(fNumbers.size());
+	bool hasRow = false;
+	while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
+		sorted.push_back(sLONG(select->GetLong8(0)));
+	if (err == VE_OK)
+		fNumbers = std::move(sorted);	// records deleted meanwhile leave the selection
+	return err;
+}
+
+VError CDBQzSelection::DeleteRecords(CDBQzBaseContext* inContext)
+{
+	VError err = fTable->CheckRecordAccess(inContext);
+	DBQzConnection* connection = nullptr;
+	if (err == VE_OK)
+		err = inContext->GetConnection(&connection);
+	if (err != VE_OK)
+		return err;
+	if (fNumbers.empty())
+		return VE_OK;
+	bool nested = connection->InTransaction();
+	if ((err = connection->Execute(nested ? "SAVEPOINT qz_delete_selection" : "BEGIN IMMEDIATE")) != VE_OK)
+		return err;
+	std::vector<VRefPtr<CDBQzRecord>> held;
+	for (sLONG number : fNumbers) {
+		VRefPtr<CDBQzRecord> record(fTable->LoadRecord(inContext, number, true, &err), false);
+		if (err == VE_DBQZ_RECORD_NOT_FOUND) {
+			err = VE_OK;	// already gone
+			continue;
+		}
+		if (err == VE_OK && record->IsReadOnly())
+			err = VE_DBQZ_RECORD_READ_ONLY;
+		if (err == VE_OK)
+			err = fTable->DeleteRecord(record.Get());
+		if (err != VE_OK)
+			break;
+	}
+	if (err == VE_OK)
+		err = connection->Execute(nested ? "RELEASE qz_delete_selection" : "COMMIT");
+	if (err != VE_OK) {
+		if (nested) {
+			(void)connection->Execute("ROLLBACK TO qz_delete_selection");
+			(void)connection->Execute("RELEASE qz_delete_selection");
+		} else {
+			connection->Rollback();
+		}
+		return err;
+	}
+	fNumbers.clear();
+	return VE_OK;
+}
+
+VError CDBQzSelection::GetLongValues(CDBQzBaseContext* inContext, sLONG inField, std::vector<sLONG8>& outValues) const
+{
+	outValues.clear();
+	VError err = VE_OK;
+	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, "SELECT rowid, %c FROM %t WHERE %m", &err);
+	if (!select)
+		return err;
+	StatementUse use{ select };
+	std::map<sLONG, sLONG8> values;
+	bool hasRow = false;
+	while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
+		values[sLONG(select->GetLong8(0))] = select->GetLong8(1);
+	if (err != VE_OK)
+		return err;
+	outValues.reserve(fNumbers.size());
+	for (sLONG number : fNumbers) {
+		auto found = values.find(number);
+		outValues.push_back(found == values.end() ? 0 : found->second);
+	}
+	return VE_OK;
+}
+
+VError CDBQzSelection::GetDistinctLongValues(CDBQzBaseContext* inContext, sLONG inField, std::vector<sLONG8>& outValues) const
+{
+	outValues.clear();
+	VError err = VE_OK;
+	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, "SELECT DISTINCT %c FROM %t WHERE %m AND %c IS NOT NULL ORDER BY 1", &err);
+	if (!select)
+		return err;
+	StatementUse use{ select };
+	bool hasRow = false;
+	while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
+		outValues.push_back(select->GetLong8(0));
+	return err;
+}
+
+VError CDBQzSelection::ComputeMaximum(CDBQzBaseContext* inContext, sLONG inField, sLONG8* outMaximum, bool* outFound) const
+{
+	*outMaximum = 0;
+	*outFound = false;
+	VError err = VE_OK;
+	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, "SELECT max(%c) FROM %t WHERE %m", &err);
+	if (!select)
+		return err;
+	StatementUse use{ select };
+	bool hasRow = false;
+	err = select->Step(&hasRow);
+	if (err == VE_OK && hasRow && !select->IsNull(0)) {
+		*outMaximum = select->GetLong8(0);
+		*outFound = true;
+	}
+	return err;
+}
+
+// --- Queries
+
+CDBQzQuery::CDBQzQuery(CDBQzTable* inTable)
+: fTable(inTable)
+{
+}
+
+CDBQzQuery::~CDBQzQuery() = default;
+
+void CDBQzQuery::AddCriterion(sLONG inConjunction, sLONG inField, sLONG inComparison, const VValueSingle* inValue)
+{
+	std::unique_ptr<VValueSingle> value;
+	if (inValue && !inValue->IsNull())
+		value.reset(inValue->CloneSingle());
+	fCriteria.push_back({ inConjunction, inField, inComparison, std::move(value) });
+}
+
+CDBQzSelection* CDBQzQuery::Execute(CDBQzBaseContext* inContext, VError* outError) const
+{
+	VError err = fTable ? fTable->CheckRecordAccess(inContext) : VE_DBQZ_INVALID_ARGUMENT;
+	std::string sql = "SELECT rowid FROM " + (fTable ? TableOf(fTable.Get()) : std::string());
+	// Criteria combine left to right, each joined to all those before it.
+	std::string where;
+	std::vector<std::pair<sLONG, const VValueSingle*>> binds;
+	for (const Criterion& criterion : fCriteria) {
+		sLONG kind = 0;
+		if (err == VE_OK)
+			err = CheckField(fTable.Get(), criterion.fField, &kind);
+		if (err == VE_OK && (criterion.fComparison < DBQ_EQUAL || criterion.fComparison > DBQ_GREATER))
+			err = VE_DBQZ_INVALID_ARGUMENT;
+		if (err == VE_OK && !where.empty() && criterion.fConjunction != DBQ_AND && criterion.fConjunction != DBQ_OR)
+			err = VE_DBQZ_INVALID_ARGUMENT;
+		if (err != VE_OK)
+			break;
+		std::string column = DBQzSQL::ColumnName(criterion.fField);
+		std::string test;
+		if (!criterion.fValue) {
+			if (criterion.fComparison == DBQ_GREATER)
+				test = "0";	// nothing is greater than null
+			else
+				test = column + (criterion.fComparison == DBQ_EQUAL ? " IS NULL" : " IS NOT NULL");
+		} else {
+			binds.push_back({ kind, criterion.fValue.get() });
+			std::string parameter = "?" + std::to_string(binds.size());
+			static const char* const kOperators[] = { "", " = ", " IS NOT ", " > " };
+			test = column + kOperators[criterion.fComparison] + parameter;
+		}
+		where = where.empty() ? test : "(" + where + (criterion.fConjunction == DBQ_AND ? " AND " : " OR ") + test + ")";
+	}
+	if (!where.empty())
+		sql += " WHERE " + where;
+	sql += " ORDER BY rowid";
+	DBQzStatement* select = err == VE_OK ? inContext->GetStatement(sql, &err) : nullptr;
+	if (err != VE_OK) {
+		if (outError)
+			*outError = err;
+		return nullptr;
+	}
+	StatementUse use{ select };
+	for (size_t i = 0; i < binds.size(); ++i) {
+		// The value in the field's own kind, so that it binds as the column holds it.
+		std::unique_ptr<VValueSingle> typed(DBQzMakeFieldValue(binds[i].first));
+		if (typed) {
+			typed->FromValue(*binds[i].second);
+			DBQzBindFieldValue(*select, int(i + 1), binds[i].first, *typed);
+		} else {
+			select->BindNull(int(i + 1));
+		}
+	}
+	std::vector<sLONG> numbers;
+	bool hasRow = false;
+	while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
+		numbers.push_back(sLONG(select->GetLong8(0)));
+	if (outError)
+		*outError = err;
+	if (err != VE_OK)
+		return nullptr;
+	CDBQzSelection* selection = new CDBQzSelection(fTable.Get());
+	selection->SetRecordNumbers(std::move(numbers));
+	return selection;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+// Selections of records and the queries that make them. A selection is a list of record
+// numbers of one table, in memory, in the order the query or a sort gave them; what is
+// computed over it (sorts, values, counts, deletion) is pushed down to SQLite over those
+// numbers. A query is a list of criteria on fields, joined left to right with "and" and
+// "or", its values bound, never written into the SQL text.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/engine/DBQzTypes.h"
+
+#include <memory>
+#include <vector>
+
+namespace ulmo {
+class VValueSingle;
+}
+class CDBQzBaseContext;
+class CDBQzTable;
+
+enum DBQzComparison : ulmo::sLONG {
+	DBQ_EQUAL = 1,
+	DBQ_NOT_EQUAL = 2,
+	DBQ_GREATER = 3
+};
+
+enum DBQzConjunction : ulmo::sLONG {
+	DBQ_AND = 1,
+	DBQ_OR = 2
+};
+
+struct DBQzSortField {
+	ulmo::sLONG fField = 0;
+	bool fAscending = true;
+};
+
+class CDBQzSelection : public ulmo::IRefCountable {
+public:
+	// An empty selection of the table.
+	explicit CDBQzSelection(CDBQzTable* inTable);
+
+	CDBQzTable* GetTable() const { return fTable.Get(); }
+	ulmo::sLONG GetCount() const { return ulmo::sLONG(fNumbers.size()); }
+	// 0-based; kDBQzNoRecord out of range.
+	ulmo::sLONG GetRecordNumber(ulmo::sLONG inIndex) const;
+	const std::vector<ulmo::sLONG>& GetRecordNumbers() const { return fNumbers; }
+	void SetRecordNumbers(std::vector<ulmo::sLONG> inNumbers) { fNumbers = std::move(inNumbers); }
+
+	// Orders the selection by the fields, then by record number.
+	[[nodiscard]] ulmo::VError SortByFields(CDBQzBaseContext* inContext, const std::vector<DBQzSortField>& inFields);
+	// Deletes every record of the selection in one transaction (all or none); the selection
+	// is then empty. Records another context holds refuse the whole deletion.
+	[[nodiscard]] ulmo::VError DeleteRecords(CDBQzBaseContext* inContext);
+	// The field's integer values in selection order (null as 0).
+	[[nodiscard]] ulmo::VError GetLongValues(CDBQzBaseContext* inContext, ulmo::sLONG inField, std::vector<ulmo::sLONG8>& outValues) const;
+	// The distinct integer values of the field, ascending (null left out).
+	[[nodiscard]] ulmo::VError GetDistinctLongValues(CDBQzBaseContext* inContext, ulmo::sLONG inField, std::vector<ulmo::sLONG8>& outValues) const;
+	// The highest integer value of the field; *outFound false when every value is null or
+	// the selection is empty.
+	[[nodiscard]] ulmo::VError ComputeMaximum(CDBQzBaseContext* inContext, ulmo::sLONG inField, ulmo::sLONG8* outMaximum, bool* outFound) const;
+
+private:
+	~CDBQzSelection() override;
+
+	ulmo::VRefPtr<CDBQzTable> fTable;
+	std::vector<ulmo::sLONG> fNumbers;
+};
+
+class CDBQzQuery {
+public:
+	explicit CDBQzQuery(CDBQzTable* inTable);
+	~CDBQzQuery();
+	CDBQzQuery(const CDBQzQuery&) = delete;
+	CDBQzQuery& operator=(const CDBQzQuery&) = delete;
+
+	// inConjunction joins the criterion to those before it (ignored for the first); a null
+	// value stands for the field's null. Without criteria the query selects every record.
+	void AddCriterion(ulmo::sLONG inConjunction, ulmo::sLONG inField, ulmo::sLONG inComparison, const ulmo::VValueSingle* inValue);
+	// The records that match, by record number; null with the error when the query cannot
+	// run (a field that does not exist, a comparison or conjunction out of range).
+	CDBQzSelection* Execute(CDBQzBaseContext* inContext, ulmo::VError* outError) const;
+
+private:
+	struct Criterion {
+		ulmo::sLONG fConjunction;
+		ulmo::sLONG fField;
+		ulmo::sLONG fComparison;
+		std::unique_ptr<ulmo::VValueSingle> fValue;	// null: the field's null
+	};
+	ulmo::VRefPtr<CDBQzTable> fTable;
+	std::vector<Criterion> fCriteria;
+};

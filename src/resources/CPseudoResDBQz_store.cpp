@@ -1,0 +1,596 @@
+#include "resources/CPseudoResDBQz.h"
+
+#include "platform/base/VBlob.h"
+#include "platform/base/VNumbers.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VValueBag.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzContext.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzManager.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSelection.h"
+#include "resources/CPseudoCustResDbQz.h"
+#include "resources/CPseudoResManager.h"
+#include "resources/CResEntry.h"
+#include "resources/PseudoResRecordFields.h"
+#include "runtime/dialogs/Alerts.h"
+
+#include <cstring>
+#include <filesystem>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr const char* kStampKey = "resman_stamp";
+constexpr const char* kMarkerKey = "resman_marker";
+constexpr const char* kTableName = "Resources";
+constexpr const char* kIndexType = "TYPE only";
+constexpr const char* kIndexStamp = "stamp";
+constexpr const char* kIndexTypeAndID = "TYPE and ID";
+constexpr size_t kLogEntrySize = 12;
+constexpr size_t kHistoryEntrySize = 8;
+
+std::string PathOf(const VFile* inFile)
+{
+	VString path;
+	inFile->GetPath(path);
+	return path.ToUTF8();
+}
+
+uLONG SwapLong(uLONG inValue)
+{
+	return __builtin_bswap32(inValue);
+}
+
+}	// namespace
+
+CPseudoResDBQz::CPseudoResDBQz(VFile* inFile, bool inReadOnly, CPseudoResManager* inManager, CDBQzDatabase* inDatabase, bool inCacheMode)
+: CPseudoResContainer(inFile, inReadOnly, inManager)
+, fDatabase(RetainRefCountable(inDatabase))
+, fCacheMode(inCacheMode)
+{
+}
+
+CPseudoResDBQz::~CPseudoResDBQz()
+{
+	for (auto& [key, entry] : fEntries)
+		(void)DisposeMemHandle(entry->fHandle);
+	fEntries.clear();
+	CloseStore();
+}
+
+void CPseudoResDBQz::CloseStore()
+{
+	ReleaseRefCountable(&fTypeAndID);
+	ReleaseRefCountable(&fTable);
+	ReleaseRefCountable(&fContext);
+	if (fDatabase && fOpenedDatabase)
+		fDatabase->Close();
+	ReleaseRefCountable(&fDatabase);
+	fOpenedDatabase = false;
+}
+
+// --- Opening and creating
+
+int16_t CPseudoResDBQz::Open(bool inInsert, bool inCreateIndexes, bool)
+{
+	if (!fDatabase) {
+		if (!fFile || !fFile->Exists())
+			return fContext ? kPseudoResOK : kPseudoResFailed;
+		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+		CDBQzDatabase* database = nullptr;
+		if (manager->OpenDatabase(PathOf(fFile.Get()), "", &database, fReadOnly) != VE_OK || !database)
+			return fContext ? kPseudoResOK : kPseudoResFailed;
+		fDatabase = database;
+		fOpenedDatabase = true;
+	}
+	if (!fTable) {
+		for (sLONG n = 1; n <= fDatabase->CountTables() && !fTable; ++n) {
+			CDBQzTable* table = fDatabase->GetTable(n);
+			if (table && table->GetSpecialKind() == DBT_OWN_RECORDS && table->GetName().EqualToString(VString(kTableName)))
+				fTable = RetainRefCountable(table);
+		}
+	}
+	if (!fTable || !PseudoResRecordFields::HasResourceFields(fTable)) {
+		CloseStore();
+		return kPseudoResFailed;
+	}
+	if (!fContext) {
+		VRefPtr<CDBQzContext> owner(fDatabase->NewContext(), false);
+		fContext = owner ? owner->OpenBaseContext() : nullptr;
+		if (!fContext) {
+			CloseStore();
+			return kPseudoResFailed;
+		}
+	}
+	(void)CreateIndexes(inCreateIndexes);
+	bool found = false;
+	TakeStampCounter(&found);
+	if (!fCacheMode) {
+		if (!fReadOnly)
+			LoadDeletionLog(found);
+		RecordOpening(!fReadOnly);
+	}
+	if (inInsert && fManager)
+		fManager->InsertContainer(this);
+	return kPseudoResOK;
+}
+
+bool CPseudoResDBQz::CreateStore(sLONG, sLONG, bool inCreateIndexes, bool)
+{
+	if (!fDatabase) {
+		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+		CDBQzDatabase* database = nullptr;
+		if (!fFile || manager->CreateDatabase(PathOf(fFile.Get()), "", &database) != VE_OK || !database)
+			return false;
+		fDatabase = database;
+		fOpenedDatabase = true;
+	}
+	if (!fTable) {
+		VRefPtr<CDBQzContext> owner(fDatabase->NewContext(), false);
+		VError err = VE_OK;
+		fTable = fDatabase->CreateOwnRecordsTable(owner.Get(), VString(kTableName), PseudoResRecordFields::Definitions(), &err);
+		if (!fTable)
+			return false;
+	}
+	if (!fContext) {
+		VRefPtr<CDBQzContext> owner(fDatabase->NewContext(), false);
+		fContext = owner ? owner->OpenBaseContext() : nullptr;
+	}
+	if (fContext)
+		(void)CreateIndexes(inCreateIndexes);
+	return fTable && fContext;
+}
+
+bool CPseudoResDBQz::IsUsableKeyIndex(CDBQzIndex* inIndex)
+{
+	if (!inIndex->IsValid() || !fContext)
+		return false;
+	VLong type(0);
+	VLong id(0);
+	VError err = VE_OK;
+	(void)inIndex->FindKey(fContext, { &type, &id }, &err);
+	return err == VE_OK;
+}
+
+bool CPseudoResDBQz::CreateIndexes(bool inCreateMissing)
+{
+	struct Wanted {
+		const char* fName;
+		std::vector<sWORD> fFields;
+		bool fUnique;
+	};
+	const Wanted wanted[] = { { kIndexType, { kResFieldType }, false }, { kIndexStamp, { kResFieldStamp }, false }, { kIndexTypeAndID, { kResFieldType, kResFieldID }, true } };
+	std::vector<VRefPtr<CDBQzIndex>> indexes;
+	fDatabase->GetIndexes(indexes);
+	ReleaseRefCountable(&fTypeAndID);
+	VRefPtr<CDBQzContext> owner(fDatabase->NewContext(), false);
+	for (const Wanted& index : wanted) {
+		CDBQzIndex* made = nullptr;
+		for (auto& existing : indexes) {
+			VString name;
+			existing->GetName(name);
+			if (existing->GetTableNumber() == fTable->GetNumber() && name.EqualToString(VString(index.fName)) && existing->GetFieldNumbers() == index.fFields && existing->IsUnique() == index.fUnique)
+				made = RetainRefCountable(existing.Get());
+		}
+		if (made && index.fUnique && !IsUsableKeyIndex(made)) {
+			// Listed in the catalog but gone from the file: dropped, to be made again.
+			if (!fDatabase->IsReadOnly())
+				(void)fDatabase->DeleteIndex(owner.Get(), made);
+			ReleaseRefCountable(&made);
+		}
+		// Not made again when it is there; refused (duplicates, a read-only file): left out.
+		if (!made && inCreateMissing && !fDatabase->IsReadOnly())
+			made = fDatabase->CreateIndex(owner.Get(), fTable, index.fFields, index.fUnique, VString(index.fName), nullptr);
+		if (made && index.fUnique && IsUsableKeyIndex(made))
+			fTypeAndID = RetainRefCountable(made);
+		ReleaseRefCountable(&made);
+	}
+	return true;
+}
+
+// --- The stamp counter, the deletion log and the open history
+
+void CPseudoResDBQz::TakeStampCounter(bool* outFound)
+{
+	*outFound = false;
+	VRefPtr<VValueBag> bag(fDatabase->RetainExtraProperties(), false);
+	sLONG stamp = 0;
+	if (bag && bag->GetLong(kStampKey, stamp)) {
+		*outFound = true;
+		fStampCounter = stamp;
+		if (!fCacheMode && !fReadOnly) {
+			// Present only while the store is closed cleanly: its absence at the next
+			// opening tells of an unclean close.
+			bag->RemoveAttribute(kStampKey);
+			(void)fDatabase->SetExtraProperties(bag.Get());
+		}
+		return;
+	}
+	VRefPtr<CDBQzSelection> all(SelectAll(), false);
+	sLONG8 highest = 0;
+	bool any = false;
+	if (all && all->ComputeMaximum(fContext, kResFieldStamp, &highest, &any) == VE_OK && any)
+		fStampCounter = sLONG(highest);
+	else
+		fStampCounter = 0;
+}
+
+bool CPseudoResDBQz::WriteStampCounter()
+{
+	VRefPtr<VValueBag> bag(fDatabase->RetainExtraProperties(), false);
+	if (!bag)
+		bag.Adopt(new VValueBag);
+	bag->SetLong(kStampKey, fStampCounter);
+	return fDatabase->SetExtraProperties(bag.Get()) == VE_OK;
+}
+
+void CPseudoResDBQz::LogDeletion(uLONG inWord1, uLONG inWord2, uLONG inStamp)
+{
+	if (fCacheMode)
+		return;
+	if (fDeletionLog.size() >= kMaxDeletionLogEntries) {
+		fOldestLoggedStamp = fDeletionLog.front()[2];
+		fDeletionLog.pop_front();
+	}
+	fDeletionLog.push_back({ inWord1, inWord2, inStamp });
+}
+
+void CPseudoResDBQz::LoadDeletionLog(bool inCounterFound)
+{
+	fDeletionLog.clear();
+	fOldestLoggedStamp = fStampCounter;
+	CDBQzRecord* record = LoadRecord(0, 0, false);
+	if (!record)
+		return;
+	if (inCounterFound) {
+		// A log left by an unclean close is not complete: only one closed cleanly is read.
+		bool native = PseudoResRecordFields::GetBoolean(record, kResFieldNative);
+		sLONG8 oldest = PseudoResRecordFields::GetLong(record, kResFieldStamp);
+		std::vector<uBYTE> bytes;
+		if (PseudoResRecordFields::GetBytes(record, kResFieldData, bytes))
+			(void)DecodeDeletionLog(bytes, native, oldest, fDeletionLog, fOldestLoggedStamp);
+	}
+	(void)fTable->DeleteRecord(record);
+	ReleaseRefCountable(&record);
+}
+
+bool CPseudoResDBQz::SaveDeletionLog()
+{
+	CDBQzRecord* record = LoadRecord(0, 0, false);
+	VError err = VE_OK;
+	if (!record) {
+		record = fTable->NewRecord(fContext, &err);
+		if (!record)
+			return false;
+		PseudoResRecordFields::SetLong(record, kResFieldType, 0);
+		PseudoResRecordFields::SetLong(record, kResFieldID, 0);
+	}
+	std::vector<uBYTE> bytes(fDeletionLog.size() * kLogEntrySize);
+	for (size_t i = 0; i < fDeletionLog.size(); ++i)
+		std::memcpy(bytes.data() + i * kLogEntrySize, fDeletionLog[i].data(), kLogEntrySize);
+	PseudoResRecordFields::SetBytes(record, kResFieldData, bytes.data(), bytes.size());
+	PseudoResRecordFields::SetLong(record, kResFieldStamp, sLONG(fOldestLoggedStamp));
+	PseudoResRecordFields::SetBoolean(record, kResFieldNative, true);
+	return SaveRecord(record);
+}
+
+void CPseudoResDBQz::RecordOpening(bool inWrite)
+{
+	fOpenHistory.clear();
+	VError err = VE_OK;
+	CDBQzRecord* record = LoadRecord(1, 1, !inWrite);
+	if (record) {
+		bool native = PseudoResRecordFields::GetBoolean(record, kResFieldNative);
+		std::vector<uBYTE> bytes;
+		if (PseudoResRecordFields::GetBytes(record, kResFieldData, bytes))
+			(void)DecodeOpenHistory(bytes, native, fOpenHistory);
+	} else if (inWrite) {
+		record = fTable->NewRecord(fContext, &err);
+		if (record) {
+			PseudoResRecordFields::SetLong(record, kResFieldType, 1);
+			PseudoResRecordFields::SetLong(record, kResFieldID, 1);
+		}
+	}
+	if (!inWrite || !record) {
+		ReleaseRefCountable(&record);
+		return;
+	}
+	while (fOpenHistory.size() >= kMaxOpenHistoryEntries)
+		fOpenHistory.erase(fOpenHistory.begin());
+	fOpenHistory.push_back(VTime::Now().GetStamp());
+	PseudoResRecordFields::SetBytes(record, kResFieldData, fOpenHistory.data(), fOpenHistory.size() * kHistoryEntrySize);
+	PseudoResRecordFields::SetBoolean(record, kResFieldNative, true);
+	(void)SaveRecord(record);
+}
+
+bool CPseudoResDBQz::DecodeDeletionLog(const std::vector<uBYTE>& inBytes, bool inNative, sLONG8 inOldest, std::deque<std::array<uLONG, 3>>& outLog, sLONG8& outOldest)
+{
+	// Whole 12-byte entries only: anything else is damage, and the log starts empty.
+	if (inBytes.size() % kLogEntrySize != 0)
+		return false;
+	outLog.clear();
+	for (size_t offset = 0; offset < inBytes.size(); offset += kLogEntrySize) {
+		std::array<uLONG, 3> entry{};
+		std::memcpy(entry.data(), inBytes.data() + offset, kLogEntrySize);
+		if (!inNative)
+			for (uLONG& word : entry)
+				word = SwapLong(word);
+		outLog.push_back(entry);
+	}
+	outOldest = inOldest;
+	// A log longer than the store keeps loses its oldest entries as LogDeletion would.
+	while (outLog.size() > kMaxDeletionLogEntries) {
+		outOldest = outLog.front()[2];
+		outLog.pop_front();
+	}
+	return true;
+}
+
+bool CPseudoResDBQz::DecodeOpenHistory(const std::vector<uBYTE>& inBytes, bool inNative, std::vector<sLONG8>& outHistory)
+{
+	outHistory.clear();
+	if (inBytes.size() % kHistoryEntrySize != 0)
+		return false;
+	for (size_t offset = 0; offset < inBytes.size(); offset += kHistoryEntrySize) {
+		uint64_t stamp = 0;
+		std::memcpy(&stamp, inBytes.data() + offset, kHistoryEntrySize);
+		outHistory.push_back(sLONG8(inNative ? stamp : __builtin_bswap64(stamp)));
+	}
+	// Only the latest entries are kept.
+	if (outHistory.size() > kMaxOpenHistoryEntries)
+		outHistory.erase(outHistory.begin(), outHistory.end() - long(kMaxOpenHistoryEntries));
+	return true;
+}
+
+std::vector<std::array<uLONG, 3>> CPseudoResDBQz::GetDeletionLog() const
+{
+	StLocker<VCriticalSection> locker(fLock);
+	return { fDeletionLog.begin(), fDeletionLog.end() };
+}
+
+std::vector<sLONG8> CPseudoResDBQz::GetOpenHistory() const
+{
+	StLocker<VCriticalSection> locker(fLock);
+	return fOpenHistory;
+}
+
+void CPseudoResDBQz::SetStampCounter(sLONG inStamp)
+{
+	StLocker<VCriticalSection> locker(fLock);
+	fStampCounter = inStamp;
+}
+
+sLONG8 CPseudoResDBQz::GetServerMarker()
+{
+	StLocker<VCriticalSection> locker(fLock);
+	VRefPtr<VValueBag> bag(fDatabase ? fDatabase->RetainExtraProperties() : nullptr, false);
+	sLONG8 marker = 0;
+	if (!bag || !bag->GetLong8(kMarkerKey, marker))
+		marker = 0;
+	return marker;
+}
+
+void CPseudoResDBQz::SetServerMarker(sLONG8 inMarker)
+{
+	StLocker<VCriticalSection> locker(fLock);
+	if (!fDatabase)
+		return;
+	VRefPtr<VValueBag> bag(fDatabase->RetainExtraProperties(), false);
+	if (!bag)
+		bag.Adopt(new VValueBag);
+	bag->SetLong8(kMarkerKey, inMarker);
+	(void)fDatabase->SetExtraProperties(bag.Get());
+}
+
+void CPseudoResDBQz::CloseAndDelete(bool inFlush)
+{
+	if (inFlush && !fReadOnly && fContext) {
+		StLocker<VCriticalSection> locker(fLock);
+		// The log first: the counter written last marks the close as clean.
+		if (!fCacheMode)
+			(void)SaveDeletionLog();
+		(void)WriteStampCounter();
+	}
+	CPseudoResContainer::CloseAndDelete(inFlush);
+}
+
+// --- Records
+
+sLONG CPseudoResDBQz::FindRecordNumber(ResType inType, sLONG inID)
+{
+	if (!fContext)
+		return kDBQzNoRecord;
+	if (fTypeAndID) {
+		VLong type{ sLONG(inType) };
+		VLong id(inID);
+		VError err = VE_OK;
+		sLONG number = fTypeAndID->FindKey(fContext, { &type, &id }, &err);
+		if (err == VE_OK)
+			return number;
+	}
+	VRefPtr<CDBQzSelection> selection(SelectTypeAndID(inType, inID), false);
+	return selection && selection->GetCount() > 0 ? selection->GetRecordNumber(0) : kDBQzNoRecord;
+}
+
+CDBQzRecord* CPseudoResDBQz::LoadRecord(ResType inType, sLONG inID, bool inReadOnly)
+{
+	sLONG number = FindRecordNumber(inType, inID);
+	if (number == kDBQzNoRecord)
+		return nullptr;
+	return fTable->LoadRecord(fContext, number, !inReadOnly, nullptr);
+}
+
+bool CPseudoResDBQz::SaveRecord(CDBQzRecord* inRecord)
+{
+	bool saved = inRecord && inRecord->Save() == VE_OK;
+	ReleaseRefCountable(&inRecord);
+	return saved;
+}
+
+int16_t CPseudoResDBQz::WriteRecord(ResType inType, sLONG inID, sLONG inDataMode, const void* inData, sLONG inSize, const VResourceInfo& inInfo, sLONG inStamp)
+{
+	if (inType == 0 || !fContext)
+		return kPseudoResFailed;
+	CDBQzRecord* record = LoadRecord(inType, inID, false);
+	if (!record) {
+		record = fTable->NewRecord(fContext, nullptr);
+		if (!record)
+			return kPseudoResFailed;
+		PseudoResRecordFields::SetLong(record, kResFieldType, sLONG(inType));
+		PseudoResRecordFields::SetLong(record, kResFieldID, inID);
+	}
+	if (inDataMode == 0)
+		PseudoResRecordFields::SetBytes(record, kResFieldData, inData, size_t(std::max<sLONG>(inSize, 0)));
+	else if (inDataMode == 1)
+		PseudoResRecordFields::SetNull(record, kResFieldData);
+	PseudoResRecordFields::SetLong(record, kResFieldStamp, inStamp);
+	PseudoResRecordFields::SetBoolean(record, kResFieldNative, true);
+	PseudoResRecordFields::SetText(record, kResFieldName, inInfo.GetName());
+	PseudoResRecordFields::SetDate(record, kResFieldDate, inInfo.GetDate());
+	return SaveRecord(record) ? kPseudoResOK : kPseudoResFailed;
+}
+
+// --- Queries
+
+CDBQzSelection* CPseudoResDBQz::SelectType(ResType inType)
+{
+	if (!fContext)
+		return nullptr;
+	CDBQzQuery query(fTable);
+	VLong type{ sLONG(inType) };
+	query.AddCriterion(DBQ_AND, kResFieldType, DBQ_EQUAL, &type);
+	return query.Execute(fContext, nullptr);
+}
+
+CDBQzSelection* CPseudoResDBQz::SelectTypeAndName(ResType inType, const VString& inName)
+{
+	if (!fContext)
+		return nullptr;
+	CDBQzQuery query(fTable);
+	VLong type{ sLONG(inType) };
+	query.AddCriterion(DBQ_AND, kResFieldType, DBQ_EQUAL, &type);
+	query.AddCriterion(DBQ_AND, kResFieldName, DBQ_EQUAL, &inName);
+	return query.Execute(fContext, nullptr);
+}
+
+CDBQzSelection* CPseudoResDBQz::SelectTypeAndID(ResType inType, sLONG inID)
+{
+	if (!fContext)
+		return nullptr;
+	CDBQzQuery query(fTable);
+	VLong type{ sLONG(inType) };
+	VLong id(inID);
+	query.AddCriterion(DBQ_AND, kResFieldType, DBQ_EQUAL, &type);
+	query.AddCriterion(DBQ_AND, kResFieldID, DBQ_EQUAL, &id);
+	return query.Execute(fContext, nullptr);
+}
+
+CDBQzSelection* CPseudoResDBQz::SelectChangedSince(const sLONG* inStamp, const ResType* inType)
+{
+	if (!fContext)
+		return nullptr;
+	CDBQzQuery query(fTable);
+	VLong type(inType ? sLONG(*inType) : 0);
+	VLong history(1);
+	query.AddCriterion(DBQ_AND, kResFieldType, inType ? DBQ_EQUAL : DBQ_NOT_EQUAL, &type);
+	query.AddCriterion(DBQ_AND, kResFieldType, DBQ_NOT_EQUAL, &history);
+	VLong stamp(inStamp ? *inStamp : 0);
+	if (inStamp)
+		query.AddCriterion(DBQ_AND, kResFieldStamp, DBQ_GREATER, &stamp);
+	return query.Execute(fContext, nullptr);
+}
+
+CDBQzSelection* CPseudoResDBQz::SelectEitherType(ResType inType1, ResType inType2)
+{
+	if (!fContext)
+		return nullptr;
+	CDBQzQuery query(fTable);
+	VLong type1{ sLONG(inType1) };
+	VLong type2{ sLONG(inType2) };
+	query.AddCriterion(DBQ_AND, kResFieldType, DBQ_EQUAL, &type1);
+	query.AddCriterion(DBQ_OR, kResFieldType, DBQ_EQUAL, &type2);
+	return query.Execute(fContext, nullptr);
+}
+
+CDBQzSelection* CPseudoResDBQz::SelectAll()
+{
+	if (!fContext)
+		return nullptr;
+	CDBQzQuery query(fTable);
+	return query.Execute(fContext, nullptr);
+}
+
+// --- Repairs
+
+void CPseudoResDBQz::FixDuplicateResources(const std::set<ResType>& inRenumber, std::vector<std::pair<ResType, sLONG>>& outPairs)
+{
+	StLocker<VCriticalSection> locker(fLock);
+	VRefPtr<CDBQzSelection> all(SelectAll(), false);
+	if (!all || all->SortByFields(fContext, { { kResFieldType, true }, { kResFieldID, true }, { kResFieldStamp, false } }) != VE_OK)
+		return;
+	bool found = false;
+	bool first = true;
+	EntryKey previous{ 0, 0 };
+	for (sLONG number : all->GetRecordNumbers()) {
+		CDBQzRecord* record = fTable->LoadRecord(fContext, number, !fReadOnly, nullptr);
+		if (!record)
+			continue;
+		EntryKey key{ ResType(PseudoResRecordFields::GetLong(record, kResFieldType)), sLONG(PseudoResRecordFields::GetLong(record, kResFieldID)) };
+		if (first || key != previous) {
+			first = false;
+			previous = key;
+			ReleaseRefCountable(&record);
+			continue;
+		}
+		found = true;
+		if (outPairs.empty() || outPairs.back() != key)
+			outPairs.push_back(key);
+		if (!fReadOnly) {
+			if (inRenumber.count(key.first)) {
+				int16_t err = 0;
+				sLONG id = GetUniqueID1(key.first, &err);
+				if (err == 0) {
+					PseudoResRecordFields::SetLong(record, kResFieldID, id);
+					(void)SaveRecord(record);
+					record = nullptr;
+				}
+			} else {
+				(void)fTable->DeleteRecord(record);
+			}
+		}
+		ReleaseRefCountable(&record);
+	}
+	if (found && !fReadOnly) {
+		// Loaded copies may be of a dropped record: refilled at their next load.
+		for (auto& [entryKey, entry] : fEntries)
+			entry->fValid = false;
+		DropListCaches(0, true);
+		(void)CreateIndexes(true);
+	}
+}
+
+// --- The alternate container
+
+CPseudoResContainer* CPseudoResDBQz::OpenAlternateContainer(sLONG inValue1, sLONG inValue2)
+{
+	if (fCompanion || !fFile)
+		return fCompanion;
+	std::filesystem::path path(PathOf(fFile.Get()));
+	path.replace_extension("QzA");
+	VRefPtr<VFile> file(new VFile(VString(path.string().c_str())), false);
+	auto* alternate = new (std::nothrow) CPseudoCustResDbQz(file.Get(), fReadOnly, inValue1, inValue2, fManager);
+	if (!alternate)
+		return nullptr;
+	fCompanion = alternate;
+	alternate->SetRole(kRoleAlternate);
+	if (file->Exists() && alternate->Open(false, false, false) != kPseudoResOK) {
+		fCompanion = nullptr;
+		delete alternate;
+		ShowPlainAlert(VString("TBD:Your alternate file is damaged."));
+		return nullptr;
+	}
+	return alternate;
+}

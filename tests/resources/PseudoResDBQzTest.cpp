@@ -1,0 +1,588 @@
+// The database container over the table "Resources" of a structure file: handles kept and
+// refilled in place, stamps and their counter across clean and unclean closes, the deletion
+// log, the open history, unique ids, read-only stores and damaged ones.
+
+#include "ResourceTestSupport.h"
+
+#include "platform/base/VBlob.h"
+#include "platform/base/VValueBag.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzManager.h"
+#include "resources/CPseudoCustResDbQz.h"
+#include "resources/PseudoResUtilities.h"
+#include "runtime/dialogs/Alerts.h"
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ulmo;
+using namespace restest;
+
+namespace {
+
+constexpr ResType kTest = Type("TEST");
+constexpr ResType kOther = Type("OTHR");
+
+class DBStoreTest : public StoreFixture {
+protected:
+	// The stamp counter as the clean close left it; -1 when absent.
+	sLONG StoredCounter(const std::string& inName = "App.QzB")
+	{
+		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+		CDBQzDatabase* database = nullptr;
+		if (manager->OpenDatabase(Path(inName), "", &database, true) != VE_OK)
+			return -2;
+		VRefPtr<CDBQzDatabase> held(database, false);
+		VRefPtr<VValueBag> bag(database->RetainExtraProperties(), false);
+		sLONG stamp = -1;
+		if (!bag || !bag->GetLong("resman_stamp", stamp))
+			stamp = -1;
+		database->Close();
+		return stamp;
+	}
+
+	void RemoveStoredCounter(const std::string& inName = "App.QzB")
+	{
+		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+		CDBQzDatabase* database = nullptr;
+		ASSERT_EQ(manager->OpenDatabase(Path(inName), "", &database, false), VE_OK);
+		VRefPtr<CDBQzDatabase> held(database, false);
+		VRefPtr<VValueBag> bag(database->RetainExtraProperties(), false);
+		ASSERT_TRUE(bag);
+		bag->RemoveAttribute("resman_stamp");
+		ASSERT_EQ(database->SetExtraProperties(bag.Get()), VE_OK);
+		database->Close();
+	}
+};
+
+struct ReadBytes : IPseudoResFunctor {
+	std::string fBytes;
+	sLONG fCalls = 0;
+	void Read(CPseudoResContainer*, ResType, sLONG, const VBlob& inBytes) override
+	{
+		++fCalls;
+		fBytes.resize(inBytes.GetSize());
+		if (!fBytes.empty())
+			(void)inBytes.GetData(fBytes.data(), fBytes.size());
+	}
+};
+
+TEST_F(DBStoreTest, KeepsResourcesStampsAndNamesAcrossACleanClose)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	EXPECT_EQ(StoredCounter(), -2) << "the file is ours while open";
+	sLONG stamp = 0;
+	VResourceInfo info(VString("Five"), VTime::Now());
+	ASSERT_EQ(store->AddResourceData("abc", 3, kTest, 5, &info, &stamp, true), 0);
+	EXPECT_EQ(stamp, 1);
+	ASSERT_EQ(Add(store, kTest, 6, "x"), 0);
+	ASSERT_EQ(store->SetResourceName(kTest, 6, VString("Six")), 0);
+	EXPECT_EQ(store->GetCurrentStamp(), 3);
+	store->CloseAndDelete(true);
+	EXPECT_EQ(StoredCounter(), 3);
+
+	store = Open();
+	ASSERT_NE(store, nullptr);
+	EXPECT_EQ(store->GetCurrentStamp(), 3);
+	int16_t err = 1;
+	EXPECT_EQ(Bytes(store->GetResource(kTest, 5, &err)), "abc");
+	EXPECT_EQ(err, 0);
+	VString name;
+	EXPECT_EQ(store->GetResourceName(kTest, 5, name), 0);
+	EXPECT_EQ(name.ToUTF8(), "Five");
+	EXPECT_EQ(store->GetResourceIDByName(kTest, VString("Six")), 6);
+	sLONG six = 0;
+	EXPECT_EQ(store->GetResourceStamp(kTest, 6, &six), 0);
+	EXPECT_EQ(six, 3);
+	std::vector<sLONG> changed;
+	EXPECT_EQ(store->GetResourceIDListMatching(kTest, 1, changed), 0);
+	EXPECT_EQ(changed, std::vector<sLONG>{ 6 });
+	store->CloseAndDelete(false);
+
+	// The row is a row of the structure file itself, which SQLite finds sound.
+	EXPECT_NE(RunSQLite3(Path(), "SELECT count(*) FROM sqlite_schema WHERE name = 't1';").find("1"), std::string::npos);
+	EXPECT_EQ(RunSQLite3(Path(), "PRAGMA integrity_check;"), "ok\n");
+}
+
+TEST_F(DBStoreTest, AnUncleanCloseRecomputesTheCounterAndDropsTheOldLog)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	ASSERT_EQ(Add(store, kTest, 1, "one"), 0);
+	ASSERT_EQ(Add(store, kTest, 2, "two"), 0);
+	ASSERT_EQ(store->RemoveResource(kTest, 2), 0);
+	store->CloseAndDelete(true);
+
+	// The log is read again after a clean close.
+	store = Open();
+	ASSERT_NE(store, nullptr);
+	ASSERT_EQ(store->GetDeletionLog().size(), 1u);
+	EXPECT_EQ(store->GetDeletionLog()[0][1], 2u);
+	ASSERT_EQ(Add(store, kTest, 7, "seven"), 0);
+	EXPECT_EQ(store->GetCurrentStamp(), 4);
+	delete store;	// no close: as a crash would leave it
+
+	store = Open();
+	ASSERT_NE(store, nullptr);
+	EXPECT_EQ(store->GetCurrentStamp(), 4) << "the highest stamp of the table";
+	EXPECT_TRUE(store->GetDeletionLog().empty());
+	EXPECT_EQ(store->GetOldestLoggedStamp(), 4);
+	store->CloseAndDelete(true);
+
+	// A log written without the counter (a close cut short) is not used either.
+	store = Open();
+	ASSERT_NE(store, nullptr);
+	ASSERT_EQ(store->RemoveResource(kTest, 7), 0);
+	store->CloseAndDelete(true);
+	RemoveStoredCounter();
+	store = Open();
+	ASSERT_NE(store, nullptr);
+	// The removal's stamp lives on in no record: the highest one left is the close's log.
+	EXPECT_EQ(store->GetCurrentStamp(), 4);
+	EXPECT_TRUE(store->GetDeletionLog().empty());
+	EXPECT_EQ(store->GetOldestLoggedStamp(), 4);
+}
+
+TEST_F(DBStoreTest, WritesThatReturnedSurviveAKill)
+{
+	MakeStore();
+	{
+		CPseudoResDBQz* store = Open();
+		ASSERT_NE(store, nullptr);
+		ASSERT_EQ(Add(store, kOther, 1, "gone"), 0);
+		ASSERT_EQ(store->RemoveResource(kOther, 1), 0);
+		store->CloseAndDelete(true);
+	}
+	int channel[2];
+	ASSERT_EQ(pipe(channel), 0);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		close(channel[0]);
+		CPseudoResManager manager;
+		CPseudoResDBQz* store = manager.OpenDBQz(FileAt(Path()).Get(), nullptr, false);
+		for (sLONG id = 1; store && id < 30000; ++id) {
+			if (Add(store, kTest, id, std::string(size_t(id % 50 + 1), 'k')) != 0)
+				break;
+			if (write(channel[1], &id, sizeof(id)) != sizeof(id))
+				break;
+		}
+		_exit(3);
+	}
+	close(channel[1]);
+	std::vector<sLONG> written;
+	sLONG id = 0;
+	while (written.size() < 40 && read(channel[0], &id, sizeof(id)) == sizeof(id))
+		written.push_back(id);
+	kill(child, SIGKILL);
+	int status = 0;
+	waitpid(child, &status, 0);
+	close(channel[0]);
+	ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own";
+	ASSERT_EQ(written.size(), 40u);
+
+	CPseudoResDBQz* store = Open();
+	ASSERT_NE(store, nullptr);
+	sLONG highest = 0;
+	for (sLONG written_id : written) {
+		SCOPED_TRACE(written_id);
+		EXPECT_EQ(Bytes(store->GetResource(kTest, written_id, nullptr)), std::string(size_t(written_id % 50 + 1), 'k'));
+	}
+	std::unique_ptr<std::vector<sLONG>> ids(store->NewResourceIDList(kTest));
+	ASSERT_TRUE(ids);
+	for (sLONG each : *ids) {
+		sLONG stamp = 0;
+		ASSERT_EQ(store->GetResourceStamp(kTest, each, &stamp), 0);
+		highest = std::max(highest, stamp);
+	}
+	EXPECT_EQ(store->GetCurrentStamp(), highest);
+	EXPECT_TRUE(store->GetDeletionLog().empty()) << "the log of the killed session is not used";
+	EXPECT_EQ(store->GetOldestLoggedStamp(), highest);
+}
+
+// One case per behaviour of the database container, each on a store of its own.
+struct StoreCase {
+	const char* fName;
+	std::function<void(CPseudoResDBQz* inStore, DBStoreTest& inTest)> fRun;
+};
+
+TEST_F(DBStoreTest, DatabaseContainerEdgeCases)
+{
+	const StoreCase cases[] = {
+		{ "a handle keeps its identity across loads, writes and replaced data",
+		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
+			  ASSERT_EQ(Add(inStore, kTest, 1, "first"), 0);
+			  MemHandle handle = inStore->GetResource(kTest, 1, nullptr);
+			  ASSERT_NE(handle, nullptr);
+			  EXPECT_EQ(inStore->GetResource(kTest, 1, nullptr), handle);
+			  sLONG stamp = 0;
+			  ASSERT_EQ(inStore->SetResourceData(kTest, 1, "second!", 7, &stamp), 0);
+			  EXPECT_EQ(stamp, 2);
+			  EXPECT_EQ(inStore->GetResource(kTest, 1, nullptr), handle);
+			  EXPECT_EQ(Bytes(handle), "second!");
+			  ASSERT_EQ(SetMemHandleSize(handle, 2), 0);
+			  ASSERT_EQ(inStore->WriteResource(handle), 0);
+			  EXPECT_EQ(inStore->GetCurrentStamp(), 3);
+			  EXPECT_TRUE(inStore->ReloadResource(handle));
+			  EXPECT_EQ(inStore->GetResource(kTest, 1, nullptr), handle);
+			  EXPECT_EQ(Bytes(handle), "se");
+			  ResType type = 0;
+			  sLONG id = 0;
+			  EXPECT_TRUE(inStore->GetResourceInfo(handle, &id, &type));
+			  EXPECT_EQ(type, kTest);
+			  EXPECT_EQ(id, 1);
+		  } },
+		{ "operation 5 detaches the handle, which stays alive",
+		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
+			  ASSERT_EQ(Add(inStore, kTest, 1, "mine"), 0);
+			  MemHandle handle = inStore->GetResource(kTest, 1, nullptr);
+			  ASSERT_TRUE(inStore->HandleOperation(handle, kHandleDetach));
+			  EXPECT_FALSE(inStore->OwnsHandle(handle));
+			  EXPECT_FALSE(inStore->HandleOperation(handle, kHandleLock));
+			  EXPECT_EQ(Bytes(handle), "mine");
+			  MemHandle again = inStore->GetResource(kTest, 1, nullptr);
+			  EXPECT_NE(again, handle);
+			  EXPECT_EQ(Bytes(again), "mine");
+			  EXPECT_EQ(DisposeMemHandle(handle), 0);
+		  } },
+		{ "unique ids fill the first gap, and count + 1 after non-positive ids",
+		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
+			  int16_t err = 1;
+			  EXPECT_EQ(inStore->GetUniqueID(kTest, &err), 1);
+			  EXPECT_EQ(err, 0);
+			  for (sLONG id : { 1, 2, 4 })
+				  ASSERT_EQ(Add(inStore, kTest, id, "u"), 0);
+			  EXPECT_EQ(inStore->GetUniqueID(kTest, &err), 3);
+			  for (sLONG id : { -3, 1, 2 })
+				  ASSERT_EQ(Add(inStore, kOther, id, "u"), 0);
+			  EXPECT_EQ(inStore->GetUniqueID(kOther, &err), 4);
+			  ASSERT_EQ(Add(inStore, kTest, 3, "u"), 0);
+			  EXPECT_EQ(inStore->GetUniqueID(kTest, &err), 5);
+			  // Handed-out ids are reserved until a record takes them.
+			  ASSERT_EQ(inStore->RemoveResource(kTest, 4), 0);
+			  ASSERT_EQ(inStore->RemoveResource(kTest, 3), 0);
+			  EXPECT_EQ(inStore->GetUniqueID1(kTest, &err), 3);
+			  EXPECT_EQ(inStore->GetUniqueID1(kTest, &err), 4);
+			  ASSERT_EQ(Add(inStore, kTest, 3, "u"), 0);
+			  EXPECT_EQ(inStore->GetUniqueID1(kTest, &err), 5);
+			  EXPECT_EQ(inStore->GetUniqueIDAcrossTypes(kTest, kOther, &err), 4);
+		  } },
+		{ "the 2,001st logged removal drops the oldest and moves the oldest stamp",
+		  [](CPseudoResDBQz* inStore, DBStoreTest& inTest) {
+			  for (uLONG i = 1; i <= 2001; ++i)
+				  inStore->LogDeletion(kTest, i, 100 + i);
+			  auto log = inStore->GetDeletionLog();
+			  ASSERT_EQ(log.size(), 2000u);
+			  EXPECT_EQ(log.front()[1], 2u);
+			  EXPECT_EQ(inStore->GetOldestLoggedStamp(), 101);
+			  inStore->CloseAndDelete(true);
+			  CPseudoResDBQz* again = inTest.Open("Case.QzB");
+			  ASSERT_NE(again, nullptr);
+			  log = again->GetDeletionLog();
+			  ASSERT_EQ(log.size(), 2000u);
+			  EXPECT_EQ(log.back()[2], 2101u);
+			  EXPECT_EQ(again->GetOldestLoggedStamp(), 101);
+		  } },
+		{ "the 21st opening for writing drops the oldest of the open history",
+		  [](CPseudoResDBQz* inStore, DBStoreTest& inTest) {
+			  std::vector<sLONG8> first = inStore->GetOpenHistory();
+			  ASSERT_EQ(first.size(), 1u);
+			  inStore->CloseAndDelete(true);
+			  CPseudoResDBQz* store = nullptr;
+			  for (int i = 2; i <= 21; ++i) {
+				  store = inTest.Open("Case.QzB");
+				  ASSERT_NE(store, nullptr);
+				  if (i < 21)
+					  store->CloseAndDelete(true);
+			  }
+			  std::vector<sLONG8> history = store->GetOpenHistory();
+			  ASSERT_EQ(history.size(), 20u);
+			  EXPECT_TRUE(std::is_sorted(history.begin(), history.end()));
+			  EXPECT_GE(history.front(), first.front());
+			  store->CloseAndDelete(true);
+			  store = inTest.Open("Case.QzB", true);
+			  ASSERT_NE(store, nullptr);
+			  EXPECT_EQ(store->GetOpenHistory(), history) << "a read-only opening is not recorded";
+		  } },
+		{ "purging 1 byte frees the first purgeable handle only",
+		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
+			  for (sLONG id : { 1, 2, 3 })
+				  ASSERT_EQ(Add(inStore, kTest, id, std::string(10, 'p')), 0);
+			  MemHandle one = inStore->GetResource(kTest, 1, nullptr);
+			  MemHandle two = inStore->GetResource(kTest, 2, nullptr);
+			  MemHandle three = inStore->GetResource(kTest, 3, nullptr);
+			  ASSERT_TRUE(inStore->MakeResourcePurgeable(two));
+			  ASSERT_TRUE(inStore->MakeResourcePurgeable(three));
+			  EXPECT_EQ(inStore->PurgeResources(1, 1), 10);
+			  EXPECT_TRUE(inStore->OwnsHandle(one));
+			  EXPECT_FALSE(inStore->OwnsHandle(two));
+			  EXPECT_TRUE(inStore->OwnsHandle(three));
+			  // Less can be freed than asked: the walk ends when nothing purgeable is left.
+			  EXPECT_EQ(inStore->PurgeResources(1000, 1), 10);
+			  EXPECT_EQ(inStore->PurgeResources(1000, 1), 0);
+		  } },
+		{ "the type list is built once; counts see new types at once",
+		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
+			  ASSERT_EQ(Add(inStore, kTest, 1, "t"), 0);
+			  std::vector<ResType> types;
+			  for (sLONG i = 1; inStore->GetIndType(i) != kResTypeUnknown; ++i)
+				  types.push_back(inStore->GetIndType(i));
+			  EXPECT_EQ(inStore->GetIndType(0), kResTypeUnknown);
+			  EXPECT_NE(std::find(types.begin(), types.end(), kTest), types.end());
+			  ASSERT_EQ(Add(inStore, kOther, 1, "o"), 0);
+			  EXPECT_EQ(inStore->CountTypes(), sLONG(types.size()) + 1);
+			  EXPECT_EQ(inStore->GetIndType(sLONG(types.size()) + 1), kResTypeUnknown);
+			  ASSERT_EQ(inStore->RemoveResource(kTest, 1), 0);
+			  EXPECT_EQ(inStore->GetIndType(sLONG(types.size())), kOther);
+		  } },
+		{ "removing a type removes its records and its loaded handles, once logged",
+		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
+			  for (sLONG id : { 1, 2 })
+				  ASSERT_EQ(Add(inStore, kTest, id, "r"), 0);
+			  ASSERT_EQ(Add(inStore, kOther, 1, "o"), 0);
+			  ASSERT_NE(inStore->GetResource(kTest, 1, nullptr), nullptr);
+			  ASSERT_EQ(inStore->RemoveResourcesOfType(kTest), 0);
+			  EXPECT_EQ(inStore->CountResources(kTest), 0);
+			  EXPECT_EQ(inStore->CountResources(kOther), 1);
+			  EXPECT_EQ(inStore->GetLoadedResource(kTest, 1), nullptr);
+			  auto log = inStore->GetDeletionLog();
+			  ASSERT_EQ(log.size(), 1u);
+			  EXPECT_EQ(log[0][0], 0u);
+			  EXPECT_EQ(log[0][1], kTest);
+			  EXPECT_EQ(sLONG(log[0][2]), inStore->GetCurrentStamp());
+			  int16_t err = 0;
+			  EXPECT_EQ(inStore->GetResource(kTest, 2, &err), nullptr);
+			  EXPECT_EQ(err, kPseudoResNotFound);
+			  EXPECT_EQ(inStore->RemoveResource(kTest, 2), kPseudoResNotFound);
+		  } },
+		{ "names are listed as 32-byte Pascal strings cut to 31 bytes",
+		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
+			  ASSERT_EQ(Add(inStore, kTest, 1, "a", "Short"), 0);
+			  ASSERT_EQ(Add(inStore, kTest, 2, "b", ""), 0);
+			  ASSERT_EQ(Add(inStore, kTest, 3, "c", "A name that is much longer than thirty-one bytes"), 0);
+			  MemHandle names = inStore->GetResourceNameList(kTest);
+			  ASSERT_NE(names, nullptr);
+			  ASSERT_EQ(GetMemHandleSize(names), 64);
+			  EXPECT_EQ(std::string(*names + 1, size_t(uBYTE((*names)[0]))), "Short");
+			  EXPECT_EQ(uBYTE((*names)[32]), 31);
+			  EXPECT_EQ(std::string(*names + 33, 31), std::string("A name that is much longer than"));
+			  (void)DisposeMemHandle(names);
+		  } },
+	};
+	for (const StoreCase& testCase : cases) {
+		SCOPED_TRACE(testCase.fName);
+		MakeStore("Case.QzB");
+		CPseudoResDBQz* store = Open("Case.QzB");
+		ASSERT_NE(store, nullptr);
+		testCase.fRun(store, *this);
+		while (CPseudoResContainer* top = fManager.GetTopContainer())
+			delete top;
+		std::filesystem::remove(Path("Case.QzB"));
+		for (const char* suffix : { "-wal", "-shm" })
+			std::filesystem::remove(Path("Case.QzB") + suffix);
+	}
+}
+
+TEST_F(DBStoreTest, WithEveryPositiveIDTakenNoIDIsHandedOut)
+{
+	MakeStore();
+	ASSERT_EQ(RunSQLite3(Path(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 32767)"
+								 " INSERT INTO t1(f1, f2, f3, f4, f5) SELECT 1413829460, i, x'00', 1, i FROM n;"),
+			  "");
+	CPseudoResDBQz* store = Open();
+	ASSERT_NE(store, nullptr);
+	int16_t err = 0;
+	EXPECT_EQ(store->GetUniqueID(kTest, &err), 0) << "never a wrapped id";
+	EXPECT_EQ(err, kPseudoResNoUniqueID);
+	err = 0;
+	EXPECT_EQ(store->GetUniqueID1(kTest, &err), 0);
+	EXPECT_EQ(err, kPseudoResNoUniqueID);
+	err = 0;
+	EXPECT_EQ(store->GetUniqueIDAcrossTypes(kTest, kOther, &err), 0);
+	EXPECT_EQ(err, kPseudoResNoUniqueID);
+	EXPECT_EQ(store->GetUniqueID(kOther, &err), 1);
+}
+
+TEST_F(DBStoreTest, ReadOnlyStoresReadAndRefuseEveryChange)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	ASSERT_EQ(Add(store, kTest, 1, "kept"), 0);
+	store->CloseAndDelete(true);
+	auto before = fFolder.Snapshot();
+
+	store = Open("App.QzB", true);
+	ASSERT_NE(store, nullptr);
+	ReadBytes reader;
+	EXPECT_EQ(store->ReadResourceData(kTest, 1, &reader), 0) << "reading needs no write access";
+	EXPECT_EQ(reader.fBytes, "kept");
+	EXPECT_EQ(store->ReadResourceData(kTest, 9, &reader), kPseudoResNotFound);
+	EXPECT_EQ(Add(store, kTest, 2, "new"), kPseudoResReadOnly);
+	EXPECT_EQ(store->RemoveResource(kTest, 1), kPseudoResReadOnly);
+	EXPECT_EQ(store->SetResourceName(kTest, 1, VString("x")), kPseudoResReadOnly);
+	EXPECT_EQ(store->SetResourceData(kTest, 1, "y", 1, nullptr), kPseudoResReadOnly);
+	EXPECT_FALSE(store->RemoveAllResources());
+	EXPECT_EQ(Bytes(store->GetResource(kTest, 1, nullptr)), "kept");
+	store->CloseAndDelete(true);
+	EXPECT_EQ(fFolder.Snapshot(), before) << "a read-only opening writes nothing";
+}
+
+TEST_F(DBStoreTest, BytesInTheForeignOrderAreSwappedOrRefused)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	ASSERT_EQ(Add(store, kTest, 1, "abcd"), 0);
+	store->CloseAndDelete(true);
+	ASSERT_EQ(RunSQLite3(Path(), "UPDATE t1 SET f4 = 0 WHERE f1 = 1413829460 AND f2 = 1;"), "");
+
+	store = Open();
+	ASSERT_NE(store, nullptr);
+	int16_t err = 0;
+	EXPECT_EQ(store->GetResource(kTest, 1, &err), nullptr) << "unswapped bytes are never handed out";
+	EXPECT_EQ(err, kPseudoResFailed);
+	bool needsSwap = false;
+	VBlobWithPtr value;
+	EXPECT_EQ(store->GetResourceIntoValue(kTest, 1, 0, value, &needsSwap), 0);
+	EXPECT_TRUE(needsSwap);
+
+	store->SetSwapProc([](bool inReading, ResType, sLONG inSize, void* ioBytes) {
+		auto* bytes = static_cast<char*>(ioBytes);
+		std::reverse(bytes, bytes + inSize);
+		return inReading;
+	});
+	EXPECT_EQ(Bytes(store->GetResource(kTest, 1, &err)), "dcba");
+	store->CloseAndDelete(true);
+	EXPECT_EQ(RunSQLite3(Path(), "SELECT f4 FROM t1 WHERE f1 = 1413829460 AND f2 = 1;"), "0\n") << "the record keeps its order";
+}
+
+TEST_F(DBStoreTest, DamagedStoresAreRefusedOrRepaired)
+{
+	// A truncated file.
+	MakeStore();
+	{
+		std::filesystem::resize_file(Path(), 600);
+		EXPECT_EQ(Open(), nullptr);
+	}
+	// A deletion log whose size is no multiple of its entries.
+	MakeStore("Log.QzB");
+	{
+		CPseudoResDBQz* store = Open("Log.QzB");
+		ASSERT_NE(store, nullptr);
+		store->LogDeletion(kTest, 1, 1);
+		store->CloseAndDelete(true);
+		ASSERT_EQ(RunSQLite3(Path("Log.QzB"), "UPDATE t1 SET f3 = zeroblob(13) WHERE f1 = 0 AND f2 = 0;"), "");
+		store = Open("Log.QzB");
+		ASSERT_NE(store, nullptr);
+		EXPECT_TRUE(store->GetDeletionLog().empty());
+		EXPECT_EQ(store->GetOpenHistory().size(), 2u);
+	}
+	// A duplicate (type, id): the newest stays, the pair is reported once.
+	MakeStore("Dup.QzB");
+	{
+		std::string drop = RunSQLite3(Path("Dup.QzB"), "SELECT 'DROP INDEX ' || name || ';' FROM sqlite_schema WHERE type = 'index' AND sql LIKE '%UNIQUE%' AND tbl_name = 't1';");
+		ASSERT_NE(drop.find("DROP INDEX"), std::string::npos);
+		ASSERT_EQ(RunSQLite3(Path("Dup.QzB"), drop + "INSERT INTO t1(rec, f1, f2, f3, f4, f5) VALUES(10, 1413829460, 5, x'01', 1, 7), (11, 1413829460, 5, x'02', 1, 9);"), "");
+		CPseudoResDBQz* store = Open("Dup.QzB");
+		ASSERT_NE(store, nullptr);
+		EXPECT_FALSE(store->HasCompositeIndex());
+		std::vector<std::pair<ResType, sLONG>> pairs;
+		store->FixDuplicateResources({}, pairs);
+		ASSERT_EQ(pairs.size(), 1u);
+		EXPECT_EQ(pairs[0], std::make_pair(kTest, sLONG(5)));
+		EXPECT_TRUE(store->HasCompositeIndex());
+		EXPECT_EQ(store->CountResources(kTest), 1);
+		EXPECT_EQ(Bytes(store->GetResource(kTest, 5, nullptr)), "\x02");
+		store->CloseAndDelete(true);
+		EXPECT_EQ(RunSQLite3(Path("Dup.QzB"), "PRAGMA integrity_check;"), "ok\n");
+	}
+}
+
+TEST_F(DBStoreTest, TheAlternateStoreIsMadeOnItsFirstWriteOnly)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	auto* alternate = static_cast<CPseudoCustResDbQz*>(store->OpenAlternateContainer(0, 0));
+	ASSERT_NE(alternate, nullptr);
+	EXPECT_EQ(alternate->GetRole(), kRoleAlternate);
+	EXPECT_EQ(alternate->GetContainerKind(), kContainerKindAlternate);
+	EXPECT_FALSE(alternate->IsOpen());
+	int16_t err = 0;
+	EXPECT_EQ(alternate->GetIndType(1), kResTypeUnknown);
+	EXPECT_EQ(alternate->GetResource(kTest, 1, &err), nullptr);
+	EXPECT_EQ(err, kPseudoResNotFound);
+	EXPECT_EQ(alternate->GetUniqueID(kTest, &err), 1);
+	EXPECT_EQ(err, kPseudoResNoUniqueID);
+	ReadBytes reader;
+	EXPECT_EQ(alternate->ReadResourceData(kTest, 1, &reader), kPseudoResFailed);
+	EXPECT_FALSE(std::filesystem::exists(Path("App.QzA"))) << "no file for a read";
+
+	ASSERT_EQ(Add(alternate, kTest, 1, "alt"), 0);
+	EXPECT_TRUE(alternate->IsOpen());
+	EXPECT_TRUE(std::filesystem::exists(Path("App.QzA")));
+	store->CloseAndDelete(true);	// closes its companion too
+
+	store = Open();
+	ASSERT_NE(store, nullptr);
+	alternate = static_cast<CPseudoCustResDbQz*>(store->OpenAlternateContainer(0, 0));
+	ASSERT_NE(alternate, nullptr);
+	EXPECT_TRUE(alternate->IsOpen());
+	EXPECT_EQ(Bytes(alternate->GetResource(kTest, 1, nullptr)), "alt");
+	store->CloseAndDelete(true);
+
+	// Read-only: nothing is made.
+	std::filesystem::remove(Path("App.QzA"));
+	store = Open("App.QzB", true);
+	ASSERT_NE(store, nullptr);
+	alternate = static_cast<CPseudoCustResDbQz*>(store->OpenAlternateContainer(0, 0));
+	ASSERT_NE(alternate, nullptr);
+	EXPECT_EQ(Add(alternate, kTest, 1, "no"), kPseudoResFailed);
+	EXPECT_FALSE(std::filesystem::exists(Path("App.QzA")));
+	store->CloseAndDelete(true);
+
+	// A damaged alternate file is reported and left out; the structure stays usable.
+	{
+		std::ofstream damaged(Path("App.QzA"), std::ios::binary);
+		damaged << "not a database at all, not even close to one";
+	}
+	std::vector<AlertRecord> alerts;
+	AlertSink previous = SetAlertSink([&](const AlertRecord& inAlert) { alerts.push_back(inAlert); });
+	store = Open();
+	ASSERT_NE(store, nullptr);
+	EXPECT_EQ(store->OpenAlternateContainer(0, 0), nullptr);
+	SetAlertSink(previous);
+	ASSERT_EQ(alerts.size(), 1u);
+	EXPECT_EQ(alerts[0].fText.ToUTF8(), "TBD:Your alternate file is damaged.");
+	EXPECT_EQ(Add(store, kTest, 3, "still"), 0);
+	EXPECT_EQ(Bytes(store->GetResource(kTest, 3, nullptr)), "still");
+}
+
+TEST(PseudoResUtilitiesTest, DatesAndByteOrder)
+{
+	VTime time;
+	MacSecondsToTime(0, time, false);
+	sWORD year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+	time.GetUTCTime(year, month, day, hour, minute, second, ms);
+	EXPECT_EQ(year, 1904);
+	EXPECT_EQ(month, 1);
+	EXPECT_EQ(day, 1);
+	EXPECT_EQ(hour, 0);
+	sLONG seconds = 7;
+	TimeToMacSeconds(time, seconds);
+	EXPECT_EQ(seconds, 0);
+	MacSecondsToTime(-86400, time, false);
+	TimeToMacSeconds(time, seconds);
+	EXPECT_EQ(seconds, -86400);
+
+	uBYTE bytes[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+	FlipLong8(bytes);
+	EXPECT_EQ(std::vector<uBYTE>(bytes, bytes + 8), (std::vector<uBYTE>{ 8, 7, 6, 5, 4, 3, 2, 1 }));
+	FlipLong8Array(bytes + 8, bytes + 16);
+	EXPECT_EQ(bytes[8], 16);
+	FlipLong8Array(bytes + 8, bytes);
+	EXPECT_EQ(bytes[8], 16) << "an end before the start flips nothing";
+}
+
+}	// namespace
