@@ -67,11 +67,10 @@ VDBTableContext* VDBTableContext::GetRelatedTableContext(sWORD, sWORD* outEndFie
 	return nullptr;
 }
 
-bool VDBTableContext::FindInField(sWORD, const VValueSingle&, bool, VValueSingle** outFound, sLONG* outRecordNumber)
+bool VDBTableContext::FindInField(sWORD, const VValueSingle&, bool, VValueSingle**, sLONG* outRecordNumber)
 {
 	if (outRecordNumber)
 		*outRecordNumber = -1;
-	(void)outFound;
 	return false;
 }
 
@@ -101,13 +100,8 @@ bool VDBTableContext::ComputeStatistic(sWORD inField, sLONG inKind, CDBQzSelecti
 	return false;
 }
 
-sLONG VDBTableContext::GetLockInfo(sLONG* outProcess, sLONG* outUser, VString* outUserName, VString* outHostName, VString* outProcessName)
+sLONG VDBTableContext::GetLockInfo(sLONG*, sLONG*, VString*, VString*, VString*)
 {
-	(void)outProcess;
-	(void)outUser;
-	(void)outUserName;
-	(void)outHostName;
-	(void)outProcessName;
 	return 0;
 }
 
