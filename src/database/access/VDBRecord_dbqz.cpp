@@ -20,6 +20,15 @@ bool IsTextType(uBYTE inType)
 	return inType == LFT_ALPHA || inType == LFT_TEXT;
 }
 
+// The text of a text field's value; a null value reads empty.
+VString TextOf(const VValueSingle& inValue)
+{
+	VString text;
+	if (!inValue.IsNull())
+		inValue.GetString(text);
+	return text;
+}
+
 // The cell in the kind of the field's value cells. A text given to a numeric field is
 // read as a number, as the language reads one.
 bool ConvertCellToField(const LanguageValue& inCell, uBYTE inCellKind, sWORD inLength, LanguageValue& outCell)
@@ -223,10 +232,7 @@ sLONG VDBRecord_dbqz::GetFieldText(sWORD inField, sLONG, VString& outText)
 		outText.Clear();
 		return err;
 	}
-	if (value->IsNull())
-		outText.Clear();
-	else
-		value->GetString(outText);
+	outText = TextOf(*value);
 	return kRecordOK;
 }
 
@@ -253,9 +259,7 @@ sLONG VDBRecord_dbqz::GetFieldCharOrByte(sWORD inField, sLONG inIndex, LanguageV
 		return err;
 	uBYTE type = GetFieldType(inField);
 	if (IsTextType(type)) {
-		VString text;
-		if (!value->IsNull())
-			value->GetString(text);
+		VString text = TextOf(*value);
 		if (!inUnicode) {
 			LanguageValue cell;
 			SetLanguageValueFromString(text, cell);
@@ -294,9 +298,7 @@ sLONG VDBRecord_dbqz::SetFieldCharOrByte(sWORD inField, sLONG inIndex, const Lan
 		return err;
 	uBYTE type = GetFieldType(inField);
 	if (IsTextType(type)) {
-		VString text;
-		if (!value->IsNull())
-			value->GetString(text);
+		VString text = TextOf(*value);
 		VString replacement;
 		if (!inUnicode) {
 			if (!LanguageValueToString(inCell, replacement))
@@ -346,9 +348,7 @@ sLONG VDBRecord_dbqz::GetFieldTextLength(sWORD inField, sLONG* outLength, bool i
 		return err;
 	if (!IsTextType(GetFieldType(inField)))
 		return kRecordWrongKind;
-	VString text;
-	if (!value->IsNull())
-		value->GetString(text);
+	VString text = TextOf(*value);
 	if (inUnicode) {
 		*outLength = text.GetLength();
 		return kRecordOK;

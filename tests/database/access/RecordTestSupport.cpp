@@ -78,18 +78,17 @@ bool EngineTableContext::PopRecord()
 
 bool EngineTableContext::Load(sLONG inNumber, bool inForWrite)
 {
-	VRefPtr<CDBQzRecord> record(GetEngineTable()->LoadRecord(fEngineContext, inNumber, inForWrite, nullptr), false);
-	if (!record)
-		return false;
-	VRefPtr<VDBRecord> current(new VDBRecord_dbqz(this, record.Get()), false);
-	SetCurrentRecord(current.Get());
-	++fRecordStamp;
-	return true;
+	return MakeCurrent(GetEngineTable()->LoadRecord(fEngineContext, inNumber, inForWrite, nullptr));
 }
 
 bool EngineTableContext::New()
 {
-	VRefPtr<CDBQzRecord> record(GetEngineTable()->NewRecord(fEngineContext, nullptr), false);
+	return MakeCurrent(GetEngineTable()->NewRecord(fEngineContext, nullptr));
+}
+
+bool EngineTableContext::MakeCurrent(CDBQzRecord* inRecord)
+{
+	VRefPtr<CDBQzRecord> record(inRecord, false);
 	if (!record)
 		return false;
 	VRefPtr<VDBRecord> current(new VDBRecord_dbqz(this, record.Get()), false);

@@ -73,6 +73,9 @@ public:
 	void BumpRecordStamp() { ++fRecordStamp; }
 
 private:
+	// Takes the engine record's reference; false for none.
+	bool MakeCurrent(CDBQzRecord* inRecord);
+
 	VDBBaseContext* fDatabaseContext;
 	CDBQzBaseContext* fEngineContext;
 	bool fReadOnly = false;
