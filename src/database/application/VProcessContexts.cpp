@@ -18,7 +18,7 @@ bool VProcessContexts::NewBaseContext(VQzDatabase* inDatabase, VQzTask* inProces
 	if (!inDatabase || !inProcess)
 		return false;
 	if (!inProcess->GetBaseContext())
-		inProcess->SetBaseContext(new VDBBaseContext);
+		inProcess->SetBaseContext(new VDBBaseContext(inDatabase));
 	return true;
 }
 

@@ -29,6 +29,11 @@ VQzDatabase::VQzDatabase(CDBQzDatabase* inEngineDatabase)
 	fSharedStorage->SetStorage(root.Get());
 }
 
+bool VQzDatabase::TableHasTrigger(VDBQzTableProxy* inTable, sLONG inEvent) const
+{
+	return inTable && inEvent >= 1 && inEvent <= 4 && inTable->HasTriggerFlag(inEvent) && HasTriggerMethod(inTable);
+}
+
 bool VQzDatabase::AllowsJSONDates() const
 {
 	const VValueBag* misc = fSettings ? fSettings->GetUniqueElementByPath(VString("com.qz/database/misc")) : nullptr;

@@ -27,6 +27,7 @@ class VMethodInfo_resource;
 class VVirtualStructure;
 class VQzLocalizationManager;
 class VQzTokens;
+struct LanguageValue;
 struct VQzDatabaseCode;
 
 class VQzDatabase {
@@ -77,6 +78,19 @@ public:
 	// The tokenized code of a project method by method id (one reference); null, and the
 	// error code, when there is none.
 	virtual VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError);
+
+	// --- Triggers
+	// Whether the table runs a trigger for the event (1 insert, 2 update, 3 delete, 4 load):
+	// its flag for the event is set and it has a trigger method.
+	bool TableHasTrigger(VDBQzTableProxy* inTable, ulmo::sLONG inEvent) const;
+	// Whether the table has a trigger method (none until the structure's methods are read).
+	virtual bool HasTriggerMethod(VDBQzTableProxy* /*inTable*/) const { return false; }
+	// Runs the table's trigger method for the event in the context's process; the method's
+	// result is left in the cell. 0, or the language error the run ended with.
+	virtual ulmo::sWORD ExecuteTrigger(VDBLanguageContext* /*inContext*/, VDBQzTableProxy* /*inTable*/, ulmo::sLONG /*inEvent*/, LanguageValue& /*ioResult*/) { return 0; }
+	// The application's trigger switch: when off no trigger is reported or run.
+	bool AreTriggersEnabled() const { return fTriggersEnabled; }
+	void SetTriggersEnabled(bool inOn) { fTriggersEnabled = inOn; }
 
 	// Project methods (a list kept in memory until methods are read from the structure).
 	// The list keeps a reference to each method.
@@ -159,6 +173,7 @@ private:
 	bool fRemote = false;
 	bool fLegacyValueForms = false;
 	bool fDotSyntax = false;
+	bool fTriggersEnabled = true;
 	ulmo::VRefPtr<ulmo::VJSONObject> fSharedStorage;
 	ulmo::VRefPtr<VQzLocalizationManager> fLocalization;
 	ulmo::uLONG fOwnDialect = ulmo::uLONG(-2);	// none

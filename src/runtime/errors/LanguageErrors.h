@@ -63,6 +63,7 @@ constexpr int16_t kErrorMemoryFull = -108;
 
 // Execution.
 constexpr int16_t kErrorAborted = -1000;	// the process was aborted: not reported as an error
+constexpr int16_t kErrorTriggerChangedRecord = -9938;	// a trigger left another current record in its table
 constexpr int16_t kErrorMethodAccessDenied = -9991;
 constexpr int16_t kErrorStackOverflow = -9996;
 constexpr int16_t kErrorNoMethod = -10508;

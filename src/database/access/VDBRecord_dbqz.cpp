@@ -1,0 +1,403 @@
+#include "database/access/VDBRecord_dbqz.h"
+
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBTableContext.h"
+#include "language/values/LanguageConversions.h"
+#include "platform/base/VBlob.h"
+#include "platform/base/VTime.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "runtime/formats/NumberText.h"
+
+#include <memory>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+bool IsTextType(uBYTE inType)
+{
+	return inType == LFT_ALPHA || inType == LFT_TEXT;
+}
+
+// The text of a text field's value; a null value reads empty.
+VString TextOf(const VValueSingle& inValue)
+{
+	VString text;
+	if (!inValue.IsNull())
+		inValue.GetString(text);
+	return text;
+}
+
+// The cell in the kind of the field's value cells. A text given to a numeric field is
+// read as a number, as the language reads one.
+bool ConvertCellToField(const LanguageValue& inCell, uBYTE inCellKind, sWORD inLength, LanguageValue& outCell)
+{
+	if (IsTextKind(inCell.fKind) && (IsNumericKind(inCellKind) || inCellKind == lkInteger)) {
+		VString text;
+		LanguageValueToString(inCell, text);
+		LanguageValue number;
+		number.fKind = lkReal;
+		CellSet<double>(&number, kValueOffset, ParseRealText(text));
+		return ConvertLanguageValueToKind(number, outCell, inCellKind, inLength, 0);
+	}
+	return ConvertLanguageValueToKind(inCell, outCell, inCellKind, inLength, 0);
+}
+
+}	// namespace
+
+VDBRecord_dbqz::VDBRecord_dbqz(VDBTableContext* inTableContext, CDBQzRecord* inRecord)
+: VDBRecord(inTableContext)
+, fRecord(RetainRefCountable(inRecord))
+, fWasNew(inRecord->IsNew())
+{
+}
+
+VDBRecord_dbqz::~VDBRecord_dbqz()
+{
+	ReleaseRefCountable(&fRecord);
+}
+
+VDBRecord* VDBRecord_dbqz::Clone()
+{
+	VRefPtr<CDBQzRecord> copy(fRecord->Clone(), false);
+	if (!copy)
+		return nullptr;
+	auto* clone = new VDBRecord_dbqz(fTableContext, copy.Get());
+	clone->fWasNew = fWasNew;
+	clone->fTouched = fTouched;
+	return clone;
+}
+
+sLONG VDBRecord_dbqz::GetRecordNumber() const
+{
+	return fRecord->GetRecordNumber();
+}
+
+bool VDBRecord_dbqz::IsFieldModified(sWORD inField) const
+{
+	return fRecord->IsFieldModified(inField);
+}
+
+void VDBRecord_dbqz::TouchField(sWORD inField)
+{
+	if (IsValidField(inField))
+		Touch(inField);
+}
+
+void VDBRecord_dbqz::Touch(sWORD inField)
+{
+	fTouched.insert(inField);
+	fRecord->TouchField(inField);
+}
+
+bool VDBRecord_dbqz::IsModified() const
+{
+	return fRecord->IsModified();
+}
+
+void VDBRecord_dbqz::SetFieldTouched(sWORD inField, bool inOn)
+{
+	if (inOn)
+		fTouched.insert(inField);
+	else
+		fTouched.erase(inField);
+}
+
+bool VDBRecord_dbqz::IsNew() const
+{
+	return fRecord->IsNew();
+}
+
+uLONG VDBRecord_dbqz::GetFieldStamp(sWORD inField) const
+{
+	return fRecord->GetFieldStamp(inField);
+}
+
+void VDBRecord_dbqz::TouchFieldInEngine(sWORD inField)
+{
+	fRecord->TouchField(inField);
+}
+
+sLONG VDBRecord_dbqz::GetEngineFieldValue(sWORD inField, VValueSingle** outValue)
+{
+	*outValue = nullptr;
+	if (!IsValidField(inField))
+		return kRecordInvalidField;
+	*outValue = fRecord->GetFieldValue(inField);
+	return *outValue ? kRecordOK : kRecordNoValue;
+}
+
+bool VDBRecord_dbqz::IsFieldEmpty(sWORD inField)
+{
+	VValueSingle* value = nullptr;
+	if (GetEngineFieldValue(inField, &value) != kRecordOK || value->IsNull())
+		return true;
+	switch (value->GetValueKind()) {
+		case VK_BYTE: case VK_WORD: case VK_LONG: return value->GetLong() == 0;
+		case VK_REAL: return value->GetReal() == 0.0;
+		case VK_TIME: {
+			sWORD year, month, day, hour, minute, second, millisecond;
+			static_cast<VTime*>(value)->GetLocalTime(year, month, day, hour, minute, second, millisecond);
+			return year == 0 && month == 0 && day == 0;
+		}
+		case VK_DURATION: return static_cast<VDuration*>(value)->ConvertToSeconds() == 0;
+		case VK_STRING: case VK_TEXT: {
+			VString text;
+			value->GetString(text);
+			return text.IsEmpty();
+		}
+		case VK_BLOB: return static_cast<VBlob*>(value)->GetSize() == 0;
+		default: return false;	// booleans, 64-bit integers and floats are never empty
+	}
+}
+
+sLONG VDBRecord_dbqz::GetFieldValue(sWORD inField, sLONG, LanguageValue& outCell)
+{
+	VValueSingle* value = nullptr;
+	sLONG err = GetEngineFieldValue(inField, &value);
+	if (err == kRecordOK)
+		err = SetLanguageValueFromVValue(*value, outCell);
+	if (err != kRecordOK)
+		outCell.fKind = lkUndefined;
+	return err;
+}
+
+sLONG VDBRecord_dbqz::StoreCell(sWORD inField, VValueSingle& ioValue, const LanguageValue& inCell)
+{
+	// Stored into a copy, so that a failure leaves the field as it was.
+	std::unique_ptr<VValueSingle> stored(ioValue.CloneSingle());
+	sLONG err = CopyLanguageValueIntoVValue(inCell, *stored);
+	if (err == kLvWrongKind) {
+		sWORD length = 0;
+		uBYTE kind = GetFieldTypeAndLength(fTableContext->GetTableProxy(), inField, &length, true);
+		StLanguageValue converted;
+		if (ConvertCellToField(inCell, kind, length, *converted))
+			err = CopyLanguageValueIntoVValue(*converted, *stored);
+	}
+	if (err != kRecordOK)
+		return err == kLvWrongKind ? kRecordWrongKind : kRecordNoValue;
+	stored->SetNull(false);
+	ioValue.FromValue(*stored);
+	ioValue.SetNull(false);
+	Touch(inField);
+	return kRecordOK;
+}
+
+sLONG VDBRecord_dbqz::SetFieldValue(sWORD inField, LanguageValue& ioCell, sLONG inFlags)
+{
+	VValueSingle* value = nullptr;
+	sLONG err = GetEngineFieldValue(inField, &value);
+	if (err == kRecordOK)
+		err = StoreCell(inField, *value, ioCell);
+	if (inFlags & kRecordTakeValue)
+		ClearLanguageValue(ioCell);
+	return err;
+}
+
+sLONG VDBRecord_dbqz::GetFieldVValue(sWORD inField, sLONG, VValueSingle** outValue, bool* outOwned)
+{
+	*outOwned = false;
+	return GetEngineFieldValue(inField, outValue);
+}
+
+sLONG VDBRecord_dbqz::SetFieldVValue(sWORD inField, VValueSingle* inValue, sLONG inFlags)
+{
+	std::unique_ptr<VValueSingle> taken((inFlags & kRecordTakeValue) ? inValue : nullptr);
+	if (!inValue)
+		return kRecordNoValueGiven;
+	VValueSingle* value = nullptr;
+	sLONG err = GetEngineFieldValue(inField, &value);
+	if (err != kRecordOK)
+		return err;
+	if (value->GetValueKind() == inValue->GetValueKind()) {
+		value->FromValue(*inValue);
+		value->SetNull(inValue->IsNull());
+		Touch(inField);
+		return kRecordOK;
+	}
+	StLanguageValue cell;
+	if (SetLanguageValueFromVValue(*inValue, *cell) != kLvOK)
+		return kRecordWrongKind;
+	return StoreCell(inField, *value, *cell);
+}
+
+sLONG VDBRecord_dbqz::GetFieldText(sWORD inField, sLONG, VString& outText)
+{
+	VValueSingle* value = nullptr;
+	sLONG err = GetEngineFieldValue(inField, &value);
+	if (err == kRecordOK && !IsTextType(GetFieldType(inField)))
+		err = kRecordWrongKind;
+	if (err != kRecordOK) {
+		outText.Clear();
+		return err;
+	}
+	outText = TextOf(*value);
+	return kRecordOK;
+}
+
+sLONG VDBRecord_dbqz::SetFieldText(sWORD inField, const VString& inText)
+{
+	VValueSingle* value = nullptr;
+	sLONG err = GetEngineFieldValue(inField, &value);
+	if (err != kRecordOK)
+		return err;
+	if (!IsTextType(GetFieldType(inField)))
+		return kRecordWrongKind;
+	value->FromString(inText);
+	value->SetNull(false);
+	Touch(inField);
+	return kRecordOK;
+}
+
+sLONG VDBRecord_dbqz::GetFieldCharOrByte(sWORD inField, sLONG inIndex, LanguageValue& outCell, bool inUnicode)
+{
+	outCell.fKind = lkUndefined;
+	VValueSingle* value = nullptr;
+	sLONG err = GetEngineFieldValue(inField, &value);
+	if (err != kRecordOK)
+		return err;
+	uBYTE type = GetFieldType(inField);
+	if (IsTextType(type)) {
+		VString text = TextOf(*value);
+		if (!inUnicode) {
+			LanguageValue cell;
+			SetLanguageValueFromString(text, cell);
+			err = GetTextCharacter(cell, inIndex, outCell, false);
+			ClearLanguageValue(cell);
+			return err;
+		}
+		if (inIndex < 1 || inIndex > text.GetLength()) {
+			InitLanguageValue(lkUnicodeText, 0, outCell);
+			return kRecordOutOfRange;
+		}
+		SetLanguageValueFromString(VString(text.GetUniChar(inIndex)), outCell);
+		return kRecordOK;
+	}
+	if (type == LFT_BLOB) {
+		auto* blob = static_cast<VBlob*>(value);
+		outCell.fKind = lkLongInteger;
+		CellSet<int32_t>(&outCell, kValueOffset, 0);
+		if (inIndex < 1 || VSize(inIndex) > blob->GetSize())
+			return kRecordOutOfRange;
+		uBYTE byte = 0;
+		VSize read = 0;
+		if (blob->GetData(&byte, 1, VSize(inIndex - 1), &read) != VE_OK || read != 1)
+			return kRecordNoValue;
+		CellSet<int32_t>(&outCell, kValueOffset, byte);
+		return kRecordOK;
+	}
+	return kRecordWrongKind;
+}
+
+sLONG VDBRecord_dbqz::SetFieldCharOrByte(sWORD inField, sLONG inIndex, const LanguageValue& inCell, bool inUnicode)
+{
+	VValueSingle* value = nullptr;
+	sLONG err = GetEngineFieldValue(inField, &value);
+	if (err != kRecordOK)
+		return err;
+	uBYTE type = GetFieldType(inField);
+	if (IsTextType(type)) {
+		VString text = TextOf(*value);
+		VString replacement;
+		if (!inUnicode) {
+			if (!LanguageValueToString(inCell, replacement))
+				return kRecordWrongKind;
+			LanguageValue cell;
+			SetLanguageValueFromString(text, cell);
+			err = SetTextCharacter(cell, inIndex, replacement, false);
+			if (err == kLvOK)
+				LanguageValueToString(cell, text);
+			ClearLanguageValue(cell);
+			if (err != kLvOK)
+				return err == kLvEmptyReplacement ? kRecordOutOfRange : err;
+		} else {
+			if (inIndex < 1 || inIndex > text.GetLength())
+				return kRecordOutOfRange;
+			if (!LanguageValueToString(inCell, replacement))
+				return kRecordWrongKind;
+			if (replacement.IsEmpty())
+				return kRecordOutOfRange;
+			text.SetUniChar(inIndex, replacement.GetUniChar(1));
+		}
+		value->FromString(text);
+		value->SetNull(false);
+		Touch(inField);
+		return kRecordOK;
+	}
+	if (type == LFT_BLOB) {
+		int16_t number = 0;
+		if (!LanguageValueToInteger(inCell, &number, false))
+			return kRecordWrongKind;
+		auto* blob = static_cast<VBlob*>(value);
+		if (inIndex < 1 || VSize(inIndex) > blob->GetSize())
+			return kRecordOutOfRange;
+		uBYTE byte = uBYTE(number);
+		Touch(inField);
+		return blob->PutData(&byte, 1, VSize(inIndex - 1)) == VE_OK ? kRecordOK : kRecordNoValue;
+	}
+	return kRecordWrongKind;
+}
+
+sLONG VDBRecord_dbqz::GetFieldTextLength(sWORD inField, sLONG* outLength, bool inUnicode)
+{
+	*outLength = 0;
+	VValueSingle* value = nullptr;
+	sLONG err = GetEngineFieldValue(inField, &value);
+	if (err != kRecordOK)
+		return err;
+	if (!IsTextType(GetFieldType(inField)))
+		return kRecordWrongKind;
+	VString text = TextOf(*value);
+	if (inUnicode) {
+		*outLength = text.GetLength();
+		return kRecordOK;
+	}
+	LanguageValue cell;
+	SetLanguageValueFromString(text, cell);
+	int32_t length = 0;
+	err = GetTextLength(cell, &length, false);
+	ClearLanguageValue(cell);
+	*outLength = length;
+	return err;
+}
+
+sLONG VDBRecord_dbqz::GetFieldBlobSize(sWORD inField, sLONG8* outSize)
+{
+	*outSize = 0;
+	VValueSingle* value = nullptr;
+	sLONG err = GetEngineFieldValue(inField, &value);
+	if (err != kRecordOK)
+		return err;
+	if (GetFieldType(inField) != LFT_BLOB)
+		return kRecordWrongKind;
+	*outSize = sLONG8(static_cast<VBlob*>(value)->GetSize());
+	return kRecordOK;
+}
+
+sLONG VDBRecord_dbqz::SetFieldBlobSize(sWORD inField, sLONG8 inSize, bool inFill, uBYTE inFillByte)
+{
+	VValueSingle* value = nullptr;
+	sLONG err = GetEngineFieldValue(inField, &value);
+	if (err != kRecordOK)
+		return err;
+	if (GetFieldType(inField) != LFT_BLOB)
+		return kRecordWrongKind;
+	auto* blob = static_cast<VBlob*>(value);
+	VSize oldSize = blob->GetSize();
+	Touch(inField);
+	if (inSize < 0 || blob->SetSize(VSize(inSize)) != VE_OK)
+		return kRecordBlobFailed;
+	blob->SetNull(false);
+	if (inFill && VSize(inSize) > oldSize) {
+		std::vector<uBYTE> fill(VSize(inSize) - oldSize, inFillByte);
+		if (blob->PutData(fill.data(), fill.size(), oldSize) != VE_OK)
+			return kRecordBlobFailed;
+	}
+	return kRecordOK;
+}
+
+bool VDBRecord_dbqz::SaveIfNew()
+{
+	return fRecord->IsNew() && fRecord->Save() == VE_OK;
+}
