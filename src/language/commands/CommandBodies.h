@@ -37,6 +37,7 @@ void RegisterMethodExecutionCommands(VLegacyLanguage& ioCatalog);
 void RegisterDocumentCommands(VLegacyLanguage& ioCatalog);
 void RegisterFolderCommands(VLegacyLanguage& ioCatalog);
 void RegisterPathCommands(VLegacyLanguage& ioCatalog);
+void RegisterObjectSyntaxCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

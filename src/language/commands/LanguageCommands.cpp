@@ -29,6 +29,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterDocumentCommands(ioCatalog);
 	RegisterFolderCommands(ioCatalog);
 	RegisterPathCommands(ioCatalog);
+	RegisterObjectSyntaxCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)
