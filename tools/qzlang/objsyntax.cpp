@@ -48,8 +48,11 @@ void PrintTree(const VQzParseTreeNode* inNode, int inDepth)
 	if (!structural && kind <= kLastTokenKind) {
 		VString text;
 		AppendTokenAsText(0, inNode->GetToken(), text, 0, nullptr);
-		if (!text.IsEmpty())
-			line += " " + text.ToUTF8();
+		std::string word = text.ToUTF8();
+		while (!word.empty() && word.back() == ' ')
+			word.pop_back();
+		if (!word.empty())
+			line += " " + word;
 	}
 	std::cout << line << "\n";
 	for (const VQzParseTreeNode* child : inNode->GetChildren())

@@ -10,7 +10,7 @@ using ulmo::VString;
 
 namespace {
 
-constexpr int16_t kMaxCheckedSteps = 5;
+constexpr int16_t kMaxSubtableSteps = 5;
 
 bool IsLiteralType(uBYTE inType)
 {
@@ -28,8 +28,7 @@ bool IsLiteralType(uBYTE inType)
 	}
 }
 
-// A field reference: 0, the code of its fault, or -1 when the path is too long to check
-// (which ends the line's check without a fault).
+// A field reference: 0 or the code of its fault. No subtable path is longer than five steps.
 int32_t VerifyFieldReference(const ICodeDatabase& inStructure, int16_t inMethodTable, const TokenRecord& inToken)
 {
 	int16_t field = inToken.Int16At2();
@@ -45,8 +44,8 @@ int32_t VerifyFieldReference(const ICodeDatabase& inStructure, int16_t inMethodT
 	}
 	if (steps == 0)
 		return 0;
-	if (steps > kMaxCheckedSteps || steps < 0)
-		return steps > kMaxCheckedSteps ? -1 : kVerifyNoSuchField;
+	if (steps > kMaxSubtableSteps || steps < 0)
+		return kVerifyNoSuchField;
 	int16_t owner = table != 0 ? table : inMethodTable;
 	int16_t subtable = owner != 0 ? inStructure.GetSubtableOfField(owner, field) : 0;
 	for (int16_t i = 0; i < steps; ++i) {
@@ -118,8 +117,6 @@ int32_t VerifyTokenLine(const ICodeDatabase* inStructure, int16_t inTable, MemHa
 			case TokenFieldRef:
 				if (inStructure) {
 					int32_t code = VerifyFieldReference(*inStructure, inTable, token);
-					if (code == -1)
-						return 0;
 					if (code != 0)
 						return code;
 				}

@@ -9,6 +9,7 @@
 %code {
 #include "language/objectsyntax/VQzParserConfig.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -18,10 +19,21 @@ int yylex(VQzParseTreeNode** outNode, VQzParserConfig& ioConfig)
 	return ioConfig.NextToken(*outNode);
 }
 
-void yyerror(VQzParserConfig& ioConfig, const char* inMessage)
-{
-	ioConfig.ReportParseError(inMessage);
-}
+// Error recovery resumes in the deepest state that can shift the error token and then the
+// token that was refused, so that an unfinished condition or expression is recovered at its
+// statement (its line end then closes it) rather than at the first expression that could
+// start with an error, where every later token up to the end would be discarded.
+template<typename State, typename Value>
+void ResyncForRecovery(const State* inBottom, State*& ioTop, Value*& ioValues, int& ioState, int inToken);
+
+}	// namespace
+
+#undef yyerror
+#define yyerror(Config, Message) \
+	((Config).ReportParseError(Message), \
+	 std::strncmp((Message), "syntax error", 12) == 0 && yychar > 0 ? ResyncForRecovery(yyss, yyssp, yyvsp, yystate, int(yytoken)) : void())
+
+namespace {
 
 VQzParseTreeNode* New(VQzParserConfig& ioConfig, uBYTE inKind)
 {
@@ -381,6 +393,53 @@ operation
 comparaison: INFBOOL | SUPBOOL | EGALBOOL | DIFBOOL | ETBOOL | OUBOOL | INFEGAL | SUPEGAL | XORBOOL ;
 
 %%
+
+namespace {
+
+// Whether the state has an action other than an error for the token.
+bool StateAcceptsToken(int inState, int inToken)
+{
+	int n = yypact[inState];
+	if (!yypact_value_is_default(n)) {
+		n += inToken;
+		if (0 <= n && n <= YYLAST && yycheck[n] == inToken)
+			return !yytable_value_is_error(yytable[n]);
+	}
+	return yydefact[inState] != 0;
+}
+
+// The deepest state that can shift the error token and then the token, or null.
+template<typename State>
+State* FindRecoveryState(const State* inBottom, State* inTop, int inToken)
+{
+	for (State* top = inTop;; --top) {
+		int n = yypact[*top];
+		if (!yypact_value_is_default(n)) {
+			n += YYSYMBOL_YYerror;
+			if (0 <= n && n <= YYLAST && yycheck[n] == YYSYMBOL_YYerror && yytable[n] > 0 && StateAcceptsToken(yytable[n], inToken))
+				return top;
+		}
+		if (top == inBottom)
+			return nullptr;
+	}
+}
+
+template<typename State, typename Value>
+void ResyncForRecovery(const State* inBottom, State*& ioTop, Value*& ioValues, int& ioState, int inToken)
+{
+	// A token that follows no error (an unread line, say) is discarded: then the line end
+	// is what must be accepted.
+	State* top = FindRecoveryState(inBottom, ioTop, inToken);
+	if (!top)
+		top = FindRecoveryState(inBottom, ioTop, int(YYSYMBOL_EOL));
+	if (!top)
+		return;
+	ioValues -= ioTop - top;
+	ioTop = top;
+	ioState = *top;
+}
+
+}	// namespace
 
 int ParseObjectSyntax(VQzParserConfig& ioConfig)
 {

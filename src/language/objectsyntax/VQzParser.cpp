@@ -91,3 +91,21 @@ void VQzParser::TransformTokensToText(const VString& inMethod, const VQzTokens* 
 	ulmo::VRefPtr<VQzTokens> result(TransformTokens(inMethod, inTokens, inLineCount, nullptr), false);
 	TokensToLogText(result.Get(), outText);
 }
+
+VQzTokens* CopyMethodCodeForCompiler(const VString& inMethod, VQzTokens* inCode, ACompilerErrorList& ioErrors)
+{
+	if (!inCode)
+		return nullptr;
+	if (!ioErrors.ConvertsObjectNotation() || inCode->GetCount() < 1)
+		return ulmo::RetainRefCountable(inCode);
+	size_t before = ioErrors.GetErrors().size();
+	VQzParser parser;
+	if (VQzTokens* rewritten = parser.TransformTokens(inMethod, inCode, inCode->GetCount(), &ioErrors))
+		return rewritten;
+	if (ioErrors.GetErrors().size() == before) {
+		VString message;
+		GetObjectSyntaxMessage(kMessageTransformFailed, message);
+		ioErrors.AddError(inMethod, 0, message);
+	}
+	return ulmo::RetainRefCountable(inCode);
+}

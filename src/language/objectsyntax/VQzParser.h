@@ -59,5 +59,11 @@ void EmitTreeTokens(const VQzParseTreeNode* inNode, std::vector<TokenRecord>& io
 MemHandle BuildStatementFormula(const VQzParseError& inError);
 void GetStatementText(const VQzParseError& inError, ulmo::VString& outText);
 
+// The compiler's copy of a method's code: with the error list's object-notation option on and
+// at least one line, the code rewritten by TransformTokens. When the rewrite gives nothing
+// the original code is kept (never empty code) and the failure is a compiler error. One
+// reference for the caller; null only for null code.
+VQzTokens* CopyMethodCodeForCompiler(const ulmo::VString& inMethod, VQzTokens* inCode, ACompilerErrorList& ioErrors);
+
 // The text of list 519's message for a transform failure code (0, 1, 15, 16, 17).
 void GetObjectSyntaxMessage(int32_t inCode, ulmo::VString& outText);
