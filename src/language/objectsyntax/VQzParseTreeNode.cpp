@@ -17,14 +17,15 @@ void VQzParseTreeNode::SetParent(VQzParseTreeNode* inParent)
 	if (inParent && inParent->IsInSubtreeOf(this))
 		return;
 	if (fParent) {
-		auto& siblings = fParent->fChildren;
-		auto found = std::find(siblings.begin(), siblings.end(), this);
-		if (found != siblings.end())
-			siblings.erase(found);
+		int32_t index = IndexInParent();
+		if (index >= 0)
+			fParent->fChildren.erase(fParent->fChildren.begin() + index);
 	}
 	fParent = inParent;
-	if (inParent)
+	if (inParent) {
+		fIndexHint = int32_t(inParent->fChildren.size());
 		inParent->fChildren.push_back(this);
+	}
 }
 
 int32_t VQzParseTreeNode::IndexInParent() const
@@ -32,8 +33,11 @@ int32_t VQzParseTreeNode::IndexInParent() const
 	if (!fParent)
 		return -1;
 	auto& siblings = fParent->fChildren;
+	if (fIndexHint >= 0 && size_t(fIndexHint) < siblings.size() && siblings[size_t(fIndexHint)] == this)
+		return fIndexHint;
 	auto found = std::find(siblings.begin(), siblings.end(), this);
-	return found == siblings.end() ? -1 : int32_t(found - siblings.begin());
+	fIndexHint = found == siblings.end() ? -1 : int32_t(found - siblings.begin());
+	return fIndexHint;
 }
 
 void VQzParseTreeNode::ClearChildren()
@@ -55,6 +59,7 @@ void VQzParseTreeNode::ReplaceWith(VQzParseTreeNode* inNode)
 		return;
 	parent->fChildren[size_t(index)] = inNode;
 	inNode->fParent = parent;
+	inNode->fIndexHint = index;
 	fParent = nullptr;
 }
 

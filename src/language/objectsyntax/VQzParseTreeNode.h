@@ -73,6 +73,9 @@ private:
 	bool fStatementEnd = false;
 	std::vector<VQzParseTreeNode*> fChildren;
 	VQzParseTreeNode* fParent = nullptr;
+	// Where the node was put among its parent's children: checked before use, since removing
+	// an earlier sibling moves it (a method's list holds a child per statement).
+	mutable int32_t fIndexHint = -1;
 	int32_t fTokenCount = 0;
 };
 

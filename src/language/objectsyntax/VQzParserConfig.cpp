@@ -4,6 +4,8 @@
 #include "language/tokens/VQzTokenIterator.h"
 #include "language/tokens/VQzTokens.h"
 
+#include <algorithm>
+
 int32_t GetTerminalOfToken(const TokenRecord& inToken)
 {
 	static const int32_t kOperators[kLastOperatorCode + 1] = {
@@ -69,6 +71,11 @@ VQzParserConfig::VQzParserConfig(const VQzTokens* inTokens, const ICodeDatabase*
 : fDatabase(inDatabase)
 {
 	if (inTokens) {
+		// A token takes two bytes at least: the records are reserved once.
+		size_t bytes = 0;
+		for (int32_t n = 1; n <= inTokens->GetCount(); ++n)
+			bytes += size_t(std::max(GetCheckedTokensLength(inTokens->GetBuffer(n)), int32_t(0)));
+		fRecords.reserve(bytes / 2 + size_t(inTokens->GetCount()) + 2);
 		for (int32_t n = 1; n <= inTokens->GetCount(); ++n)
 			AppendBuffer(inTokens->GetBuffer(n));
 		fRecords.emplace_back(kNodeArgumentList);

@@ -13,15 +13,82 @@ using ulmo::VString;
 
 namespace {
 
+// Where emitted records go: a vector, or straight into token buffers.
+class RecordSink {
+public:
+	virtual ~RecordSink() = default;
+	virtual void Put(const TokenRecord& inRecord) = 0;
+	uBYTE GetLastKind() const { return fLastKind; }
+
+protected:
+	uBYTE fLastKind = kNodeArgumentList;	// none yet
+};
+
+class VectorSink : public RecordSink {
+public:
+	explicit VectorSink(std::vector<TokenRecord>& ioRecords) : fRecords(ioRecords)
+	{
+		if (!fRecords.empty())
+			fLastKind = fRecords.back().Kind();
+	}
+	void Put(const TokenRecord& inRecord) override
+	{
+		fRecords.push_back(inRecord);
+		fLastKind = inRecord.Kind();
+	}
+
+private:
+	std::vector<TokenRecord>& fRecords;
+};
+
+// One buffer a line: an end of statement closes the line, a sequence record becomes an
+// empty unparsed line between two statements.
+class BufferSink : public RecordSink {
+public:
+	explicit BufferSink(VQzTokens& ioTokens) : fTokens(ioTokens) {}
+
+	void Put(const TokenRecord& inRecord) override
+	{
+		fLastKind = inRecord.Kind();
+		if (fFailed)
+			return;
+		if (inRecord.Kind() == TokenEnd)
+			CloseLine();
+		else if (!fBuilder.AppendToken(inRecord.Kind() == kNodeSequence ? TokenRecord(TokenUnparsedLine) : inRecord))
+			fFailed = true;
+	}
+	// False when a buffer could not be made.
+	bool Finish()
+	{
+		if (!fFailed && fBuilder.GetLength() > 0)
+			CloseLine();
+		return !fFailed;
+	}
+
+private:
+	void CloseLine()
+	{
+		MemHandle buffer = fBuilder.MakeFormulaHandle();
+		fBuilder.Clear();
+		if (!buffer || !fTokens.AppendBuffer(buffer))
+			fFailed = true;
+	}
+
+	VQzTokens& fTokens;
+	VQzFormulaBuilder fBuilder;
+	bool fFailed = false;
+};
+
 class Emitter {
 public:
-	Emitter(std::vector<TokenRecord>& ioRecords, bool inStatementStop) : fRecords(ioRecords), fStatementStop(inStatementStop) {}
+	Emitter(RecordSink& ioSink, bool inStatementStop) : fSink(ioSink), fStatementStop(inStatementStop) {}
 
 	void Emit(const VQzParseTreeNode* inNode, bool inHeadersOnly, bool inTop);
 
 private:
-	void Put(uBYTE inKind) { fRecords.emplace_back(inKind); }
-	void Copy(const VQzParseTreeNode* inNode) { fRecords.push_back(inNode->GetToken()); }
+	void Put(uBYTE inKind) { fSink.Put(TokenRecord(inKind)); }
+	void Copy(const VQzParseTreeNode* inNode) { fSink.Put(inNode->GetToken()); }
+	void CopyLiteral(const VQzParseTreeNode* inNode);
 	void Child(const VQzParseTreeNode* inNode, int32_t inIndex, bool inHeadersOnly)
 	{
 		if (const VQzParseTreeNode* child = inNode->GetChild(inIndex))
@@ -38,9 +105,24 @@ private:
 	}
 	void EmitNode(const VQzParseTreeNode* inNode, bool inHeadersOnly);
 
-	std::vector<TokenRecord>& fRecords;
+	RecordSink& fSink;
 	bool fStatementStop;
 };
+
+// A literal held as in-memory Unicode text is written as stored text.
+void Emitter::CopyLiteral(const VQzParseTreeNode* inNode)
+{
+	const TokenRecord& token = inNode->GetToken();
+	if (token.LiteralType() != kLiteralMemoryText) {
+		fSink.Put(token);
+		return;
+	}
+	TokenRecord literal(TokenLiteral);
+	literal.SetFlags(token.Flags());
+	literal.fBytes[2] = kLiteralText;
+	std::memcpy(literal.PascalAt(4), token.PascalAt(6), size_t(token.fBytes[6]) + 1);
+	fSink.Put(literal);
+}
 
 uBYTE CloserOf(uBYTE inKind)
 {
@@ -77,18 +159,9 @@ void Emitter::EmitNode(const VQzParseTreeNode* inNode, bool inHeadersOnly)
 				Put(TokenCloseParen);
 			}
 			return;
-		case TokenLiteral: {
-			Copy(inNode);
-			TokenRecord& literal = fRecords.back();
-			if (literal.LiteralType() == kLiteralMemoryText) {
-				uBYTE text[256];
-				std::memcpy(text, literal.PascalAt(6), size_t(literal.fBytes[6]) + 1);
-				std::memset(literal.fBytes + 4, 0, kTokenImageSize - 4);
-				std::memcpy(literal.PascalAt(4), text, size_t(text[0]) + 1);
-				literal.fBytes[2] = kLiteralText;
-			}
+		case TokenLiteral:
+			CopyLiteral(inNode);
 			return;
-		}
 		case TokenOpenParen:
 			Put(TokenOpenParen);
 			Child(inNode, 0, inHeadersOnly);
@@ -256,7 +329,7 @@ void Emitter::EmitNode(const VQzParseTreeNode* inNode, bool inHeadersOnly)
 					Put(kNodeSequence);
 				Child(inNode, i, inHeadersOnly);
 			}
-			if (count > 0 && (fRecords.empty() || fRecords.back().Kind() != TokenEnd))
+			if (count > 0 && fSink.GetLastKind() != TokenEnd)
 				Put(TokenEnd);
 			return;
 		case TokenUse:
@@ -306,43 +379,21 @@ void EmitTreeTokens(const VQzParseTreeNode* inNode, std::vector<TokenRecord>& io
 {
 	if (!inNode)
 		return;
-	Emitter emitter(ioRecords, inStatementStop);
+	VectorSink sink(ioRecords);
+	Emitter emitter(sink, inStatementStop);
 	emitter.Emit(inNode, inHeadersOnly, inTop);
 }
 
 VQzTokens* VQzParser::TreeToTokens(const VQzParseTreeNode* inNode, int32_t inLineCount)
 {
-	fRecords.clear();
-	size_t wanted = inLineCount == 1 ? 4096 : size_t(std::max(2 * CountNodes(inNode) + 1, 2 * GetRootTokenCount(inNode) + 1));
-	fRecords.reserve(wanted);
-	EmitTreeTokens(inNode, fRecords, inLineCount == 1, false, true);
-
 	ulmo::VRefPtr<VQzTokens> tokens(NewEmptyTokens(), false);
-	if (!tokens)
+	if (!tokens || !inNode)
 		return nullptr;
-	VQzFormulaBuilder builder;
-	auto closeLine = [&]() -> bool {
-		MemHandle buffer = builder.MakeFormulaHandle();
-		builder.Clear();
-		if (!buffer)
-			return false;
-		if (!tokens->AppendBuffer(buffer)) {
-			DisposeMemHandle(buffer);
-			return false;
-		}
-		return true;
-	};
-	for (const TokenRecord& record : fRecords) {
-		if (record.Kind() == TokenEnd) {
-			if (!closeLine())
-				return nullptr;
-		} else if (!builder.AppendToken(record.Kind() == kNodeSequence ? TokenRecord(TokenUnparsedLine) : record)) {
-			return nullptr;
-		}
-	}
-	if (builder.GetLength() > 0 && !closeLine())
-		return nullptr;
-	return tokens.Forget();
+	// The records go straight into the line buffers: a method's run of records is never held.
+	BufferSink sink(*tokens);
+	Emitter emitter(sink, false);
+	emitter.Emit(inNode, inLineCount == 1, true);
+	return sink.Finish() ? tokens.Forget() : nullptr;
 }
 
 void VQzParser::TreeToText(const VQzParseTreeNode* inNode, VString& ioText, int32_t inLineCount)
