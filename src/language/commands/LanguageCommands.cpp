@@ -43,6 +43,12 @@ VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock)
 	return inBlock.frame ? inBlock.frame->GetLanguageContext() : nullptr;
 }
 
+uint32_t GetCommandCodeModeFlags(const CommandCallBlock& inBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(inBlock);
+	return context ? context->GetCodeModeFlags() : 0;
+}
+
 bool IsCommandUnicodeMode(const CommandCallBlock& inBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(inBlock);

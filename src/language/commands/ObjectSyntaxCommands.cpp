@@ -29,10 +29,20 @@ using namespace ulmo;
 
 namespace {
 
-uint32_t CodeFlags(CommandCallBlock& ioBlock)
+// An object made on a native implementation; the object takes the caller's reference.
+void SetResultImplementedObject(CommandCallBlock& ioBlock, IJSONObject* inImplementation)
 {
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	return context ? context->GetCodeModeFlags() : 0;
+	VRefPtr<VJSONObject> holder(new VJSONObject(inImplementation), false);
+	inImplementation->Release();
+	SetResultObject(ioBlock, holder.Get());
+}
+
+// The native implementation of kind T behind an object parameter (held by outHolder), or null.
+template<typename T>
+T* GetParamImplementation(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VJSONObject>& outHolder)
+{
+	outHolder = VRefPtr<VJSONObject>(GetParamObject(ioBlock, inNumber, true), false);
+	return outHolder ? dynamic_cast<T*>(outHolder->GetImplementation()) : nullptr;
 }
 
 bool Failed(CommandCallBlock& ioBlock, int16_t inError)
@@ -158,16 +168,14 @@ void MakeIterator(CommandCallBlock& ioBlock)
 		RaiseCommandError(kErrorNotIterable, ioBlock);
 		return;
 	}
-	VRefPtr<VJSONObject> holder(new VJSONObject(iterator), false);
-	iterator->Release();
-	SetResultObject(ioBlock, holder.Get());
+	SetResultImplementedObject(ioBlock, iterator);
 }
 
 // The next value into the loop variable (unless parameter 3 is false); false at the end.
 void NextIterator(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VJSONObject> holder(GetParamObject(ioBlock, 1, true), false);
-	auto* iterator = holder ? dynamic_cast<VJSONIter*>(holder->GetImplementation()) : nullptr;
+	VRefPtr<VJSONObject> holder;
+	auto* iterator = GetParamImplementation<VJSONIter>(ioBlock, 1, holder);
 	bool assign = true;
 	GetOptionalParamBoolean(ioBlock, 3, assign);
 	if (!iterator) {
@@ -190,7 +198,7 @@ void NextIterator(CommandCallBlock& ioBlock)
 		LanguageValue cell;
 		cell.fKind = lkUndefined;
 		bool owned = false;
-		int32_t result = SetLanguageValueFromJSON(next, cell, CodeFlags(ioBlock), &owned);
+		int32_t result = SetLanguageValueFromJSON(next, cell, GetCommandCodeModeFlags(ioBlock), &owned);
 		if (result == 0 && !owned) {
 			// A view of the JSON value's storage: the variable needs its own copy.
 			LanguageValue copy;
@@ -237,21 +245,18 @@ void UseObject(CommandCallBlock& ioBlock)
 	StParamValue target(ioBlock, 1);
 	VJSONValue used;
 	if (target.Get().fKind == lkObject || target.Get().fKind == lkCollection)
-		LanguageValueToJSON(target.Get(), used, CodeFlags(ioBlock));
+		LanguageValueToJSON(target.Get(), used, GetCommandCodeModeFlags(ioBlock));
 	if (!UseJSONValue(used)) {
 		RaiseCommandError(kErrorNotShared, ioBlock);
 		return;
 	}
-	VObjectUseToken* token = new VObjectUseToken(used);
-	VRefPtr<VJSONObject> holder(new VJSONObject(token), false);
-	token->Release();
-	SetResultObject(ioBlock, holder.Get());
+	SetResultImplementedObject(ioBlock, new VObjectUseToken(used));
 }
 
 void EndUseObject(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VJSONObject> holder(GetParamObject(ioBlock, 1, true), false);
-	auto* token = holder ? dynamic_cast<VObjectUseToken*>(holder->GetImplementation()) : nullptr;
+	VRefPtr<VJSONObject> holder;
+	auto* token = GetParamImplementation<VObjectUseToken>(ioBlock, 1, holder);
 	if (!token || token->IsEnded()) {
 		RaiseCommandError(kErrorEndUseWithoutUse, ioBlock);
 		return;
