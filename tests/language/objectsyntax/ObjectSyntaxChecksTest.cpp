@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -47,7 +48,9 @@ protected:
 	void SetUp() override
 	{
 		CodeTest::SetUp();
-		fFolder = std::filesystem::path(::testing::TempDir()) / "qz_objectsyntax_logs";
+		// Tests run side by side in their own processes: each has a folder of its own.
+		fFolder = std::filesystem::path(::testing::TempDir())
+				  / ("qz_objectsyntax_logs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(getpid()));
 		std::filesystem::remove_all(fFolder);
 		std::filesystem::create_directories(fFolder);
 		SetObjectSyntaxLogFolder(fFolder);
