@@ -2,7 +2,9 @@
 //   qzlang tokenize FILE   each statement's tokens, one a line: kind, flags, payload
 //   qzlang render FILE     the text rendered back from the tokens
 //   qzlang eval EXPRESSION the value of an expression (eval.cpp)
-//   qzlang run FILE [ARG]  runs a method and prints the variables it set (run.cpp)
+//   qzlang run FILE [ARG]  runs a method and prints the variables it set (run.cpp); with
+//                          --transform, after object notation is rewritten into commands
+//   qzlang objsyntax --tree|--rewrite FILE, qzlang verify FILE (objsyntax.cpp)
 // FILE is UTF-8 text with LF, CR or CR LF line ends, read alike by every command
 // (ReadMethodTextFile). Commands are named by the grammar file (QZ_SHARE_DIR or the source
 // tree's share/); --names FILE adds the commands, tables, fields, methods and plug-in
@@ -33,7 +35,9 @@ namespace {
 int Usage()
 {
 	std::fprintf(stderr, "usage: qzlang [--names FILE] [--dot] tokenize|render FILE\n");
-	std::fprintf(stderr, "       qzlang [--dot] [--mac] run [--method NAME=FILE ...] FILE [ARG ...]\n");
+	std::fprintf(stderr, "       qzlang [--dot] [--mac] run [--transform] [--method NAME=FILE ...] FILE [ARG ...]\n");
+	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] objsyntax --tree|--rewrite FILE\n");
+	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] verify FILE\n");
 	return 2;
 }
 
@@ -118,6 +122,8 @@ std::filesystem::path ShareDir()
 }	// namespace
 
 int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioDatabase, bool inUnicode);
+int RunObjectSyntaxCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
+int RunVerifyCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
 
 int main(int argc, char** argv)
 {
@@ -141,6 +147,15 @@ int main(int argc, char** argv)
 	}
 	if (i < argc && std::string(argv[i]) == "run")
 		return RunMethodCommand(argc - i, argv + i, database, unicode);
+	if (i < argc && (std::string(argv[i]) == "objsyntax" || std::string(argv[i]) == "verify")) {
+		if (names && !database.LoadNamesFile(names)) {
+			std::fprintf(stderr, "qzlang: cannot read %s\n", names);
+			return 1;
+		}
+		if (std::string(argv[i]) == "verify")
+			return RunVerifyCommand(argc - i, argv + i, database);
+		return RunObjectSyntaxCommand(argc - i, argv + i, database);
+	}
 	if (argc - i != 2)
 		return Usage();
 	std::string command = argv[i];

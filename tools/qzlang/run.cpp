@@ -3,7 +3,9 @@
 // tables), the ARGs as text parameters $1, $2 ..., then prints every variable the run left
 // set, one a line as name=value sorted by name, and $0 for the method's result. A run that
 // ends with a language error prints "error N" last and exits with status 1. With --mac
-// (before run) the database keeps its texts in the Mac character set.
+// (before run) the database keeps its texts in the Mac character set. With --transform the
+// methods run after object notation is rewritten into command calls; the variables the
+// rewrite makes are left out of the listing.
 
 #include "app/ProgramEntry.h"
 #include "app/scheduler/VQzScheduler.h"
@@ -15,10 +17,15 @@
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/interpreter/calcblock.h"
+#include "language/objectsyntax/ACompilerErrorList.h"
+#include "language/objectsyntax/VQzObjectSyntaxToCommandsTransform.h"
+#include "language/objectsyntax/VQzParser.h"
 #include "language/objects/VQzVariables.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/MethodTextFile.h"
+#include "language/tokens/VQzFormulaBuilder.h"
+#include "language/tokens/VQzTokenIterator.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
@@ -126,6 +133,51 @@ std::string FormatValue(VDBLanguageContext* inContext, const LanguageValue& inVa
 	return "<kind " + std::to_string(inValue.fKind) + ">";
 }
 
+bool sTransform = false;
+
+// The rewrite keeps each statement on its source line, several statements of a line joined by
+// empty unparsed lines, and a block's keyword after the end of its last statement; the
+// interpreter runs one statement a buffer, so the run gives each statement its own.
+VQzTokens* SplitStatements(const VQzTokens& inTokens)
+{
+	VRefPtr<VQzTokens> split(NewEmptyTokens(), false);
+	VQzFormulaBuilder builder;
+	auto flush = [&]() -> bool {
+		MemHandle buffer = builder.MakeFormulaHandle();
+		builder.Clear();
+		return buffer && split->AppendBuffer(buffer);
+	};
+	for (int32_t n = 1; n <= inTokens.GetCount(); ++n) {
+		bool first = true;
+		for (VQzTokenIterator it(inTokens.GetBuffer(n)); it.HasToken(); it.Next()) {
+			const TokenRecord& token = it.GetToken();
+			if (token.Kind() == TokenUnparsedLine || (!first && IsKeywordTokenKind(token.Kind()))) {
+				if (!flush())
+					return nullptr;
+				first = token.Kind() == TokenUnparsedLine;
+				if (first)
+					continue;
+			}
+			first = false;
+			if (!builder.AppendToken(token))
+				return nullptr;
+		}
+		if (!flush())
+			return nullptr;
+	}
+	return split.Forget();
+}
+
+bool IsRewriteVariable(const std::string& inName)
+{
+	for (const char* prefix : {kAutoIteratorPrefix, kAutoMutexPrefix}) {
+		std::string local = std::string("$") + prefix;
+		if (inName.compare(0, local.size(), local) == 0)
+			return true;
+	}
+	return false;
+}
+
 // Variables that were made or assigned after the counters were taken.
 void CollectVariables(VDBLanguageContext* inContext, VQzVariables* inTable, const std::map<std::string, uint32_t>& inBefore, const std::string& inPrefix, std::map<std::string, std::string>& ioLines)
 {
@@ -140,6 +192,8 @@ void CollectVariables(VDBLanguageContext* inContext, VQzVariables* inTable, cons
 		// Locals may be kept with or without their "$".
 		if (!inPrefix.empty() && name.compare(0, inPrefix.size(), inPrefix) == 0)
 			name.erase(0, inPrefix.size());
+		if (sTransform && IsRewriteVariable(inPrefix + name))
+			continue;
 		ioLines[inPrefix + name] = FormatValue(inContext, variable->GetCell());
 	}
 }
@@ -199,6 +253,8 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, b
 				return 2;
 			}
 			methods.emplace_back(spec.substr(0, equal), spec.substr(equal + 1));
+		} else if (option == "--transform") {
+			sTransform = true;
 		} else {
 			std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n");
 			return 2;
@@ -246,9 +302,19 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 		}
 		int32_t result = 0;
 		VQzTokens* tokens = TokenizeText(text, 0, &result);
-		if (!tokens)
+		if (!tokens) {
 			std::fprintf(stderr, "qzlang: %s can't be tokenized (%d)\n", inPath.c_str(), int(result));
-		return tokens;
+			return nullptr;
+		}
+		if (!sTransform)
+			return tokens;
+		VRefPtr<VQzTokens> original(tokens, false);
+		VQzParser parser(&ioCodeDatabase);
+		ACompilerErrorList errors;
+		VRefPtr<VQzTokens> rewritten(parser.TransformTokens(VString(inPath.c_str()), original.Get(), original->GetCount(), &errors), false);
+		for (const ACompilerError& error : errors.GetErrors())
+			std::fprintf(stderr, "%s: line %d: %s\n", inPath.c_str(), int(error.GetLine()), error.GetMessage().ToUTF8().c_str());
+		return rewritten ? SplitStatements(*rewritten) : nullptr;
 	};
 	for (auto& method : methods) {
 		VQzTokens* tokens = tokenize(method.second);

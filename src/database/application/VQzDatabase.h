@@ -101,6 +101,8 @@ public:
 	VMethodInfo_resource* FindOwnMethodByName(const ulmo::VString& inName) const;
 	// By method id (code resource id) in this database. One reference, or null.
 	VMethodInfo_resource* GetMethodInfo(ulmo::sLONG inMethodID) const;
+	// This database's methods, in the order they were added.
+	void GetMethods(std::vector<ulmo::VRefPtr<VMethodInfo_resource>>& outMethods) const;
 	// The name of a component; empty for the host application.
 	void GetComponentName(ulmo::VString& outName) const;
 	void SetComponentName(const ulmo::VString& inName);

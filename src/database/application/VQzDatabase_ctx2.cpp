@@ -49,6 +49,13 @@ VMethodInfo_resource* VQzDatabase::FindMethodByName(const VString& inName) const
 	return nullptr;
 }
 
+void VQzDatabase::GetMethods(std::vector<VRefPtr<VMethodInfo_resource>>& outMethods) const
+{
+	outMethods.clear();
+	if (fCode)
+		outMethods = fCode->fMethods;
+}
+
 VMethodInfo_resource* VQzDatabase::GetMethodInfo(sLONG inMethodID) const
 {
 	if (fCode)

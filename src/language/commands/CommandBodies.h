@@ -37,9 +37,12 @@ void RegisterMethodExecutionCommands(VLegacyLanguage& ioCatalog);
 void RegisterDocumentCommands(VLegacyLanguage& ioCatalog);
 void RegisterFolderCommands(VLegacyLanguage& ioCatalog);
 void RegisterPathCommands(VLegacyLanguage& ioCatalog);
+void RegisterObjectSyntaxCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);
+// The code mode flags of the calling context (0 without one), the options of value conversions.
+uint32_t GetCommandCodeModeFlags(const CommandCallBlock& inBlock);
 // True when the calling database keeps its texts in Unicode.
 bool IsCommandUnicodeMode(const CommandCallBlock& inBlock);
 // True when a language error was raised and waits (a getter or an earlier step raised it).

@@ -29,6 +29,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterDocumentCommands(ioCatalog);
 	RegisterFolderCommands(ioCatalog);
 	RegisterPathCommands(ioCatalog);
+	RegisterObjectSyntaxCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)
@@ -40,6 +41,12 @@ void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inR
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock)
 {
 	return inBlock.frame ? inBlock.frame->GetLanguageContext() : nullptr;
+}
+
+uint32_t GetCommandCodeModeFlags(const CommandCallBlock& inBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(inBlock);
+	return context ? context->GetCodeModeFlags() : 0;
 }
 
 bool IsCommandUnicodeMode(const CommandCallBlock& inBlock)

@@ -26,12 +26,6 @@ using namespace ulmo;
 
 namespace {
 
-uint32_t CodeFlags(CommandCallBlock& ioBlock)
-{
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	return context ? context->GetCodeModeFlags() : 0;
-}
-
 // (name; value) pairs from parameter inFirst; a trailing name without a value is ignored.
 VJSONPropertyList ReadPropertyList(CommandCallBlock& ioBlock, int32_t inFirst)
 {
@@ -176,7 +170,7 @@ void ObjectArrayPropertySet(CommandCallBlock& ioBlock)
 	GetParamString(ioBlock, 2, name);
 	StParamValue value(ioBlock, 3);
 	VJSONValue json;
-	int32_t result = LanguageValueToJSON(value.Get(), json, CodeFlags(ioBlock));
+	int32_t result = LanguageValueToJSON(value.Get(), json, GetCommandCodeModeFlags(ioBlock));
 	if (!ReportDataSourceError(ioBlock.frame, result, lkTwoDimArray))
 		return;
 	if (!IsArrayKind(value.Get().fKind)) {

@@ -179,8 +179,9 @@ void VLocalizationManager::ReadUnits(const VValueBag& inParent, const std::strin
 		if (name.IsEmpty())
 			continue;
 		if (inList != 0) {
+			// Lists count from 1; an item 0 is kept only when it is named so.
 			sLONG index = name.GetLong();
-			if (index <= 0)
+			if (index < 0 || (index == 0 && !name.EqualToString(VString("0"), true)))
 				continue;
 			auto& items = fLists[inList];
 			if (inOverride)
