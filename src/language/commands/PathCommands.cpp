@@ -14,6 +14,7 @@
 #include "platform/base/VFileKind.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+#include "platform/link/VDesktopOpen.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include <string>
@@ -242,6 +243,19 @@ void ResolveShortcut(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, ok ? 1 : 0);
 }
 
+// The desktop shows a document or a folder by opening the folder that holds it, or with "*"
+// a folder itself: its file manager is the desktop's handler for folders.
+void ShowOnDisk(CommandCallBlock& ioBlock)
+{
+	VString text;
+	GetParamString(ioBlock, 1, text);
+	VFilePath path;
+	int32_t kind = ResolveFileOrFolder(ioBlock, text, path);
+	VFilePath shown = path;
+	bool found = kind != kPathIsNothing && ((kind == kPathIsFolder && IsStarParam(ioBlock, 2)) || path.GetParent(shown));
+	SetSuccessFlag(ioBlock, found && OpenWithDesktop(shown.GetNativePath()) == 0 ? 1 : 0);
+}
+
 // --- Document types
 
 void GetDocumentFileType(CommandCallBlock& ioBlock)
@@ -336,6 +350,7 @@ void RegisterPathCommands(VLegacyLanguage& ioCatalog)
 		{ 531, &AnswerSuccess, 0 },
 		{ 694, &CreateShortcut, kCommandPreemptive },
 		{ 695, &ResolveShortcut, kCommandPreemptive },
+		{ 922, &ShowOnDisk, 0 },
 		{ 1106, &ConvertPathToPosix, kCommandPreemptive },
 		{ 1107, &ConvertPathFromPosix, kCommandPreemptive },
 		{ 1547, &ParsePathToObject, kCommandPreemptive },

@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -281,4 +284,43 @@ TEST(PathCommands, StylesShortcutsAndTypes)
 		{ "an unknown type is used as the extension", "document_text_write(\"y.txt\";\"1\")\ndocument_type_set(\"y.txt\";\"abc\")\n$k:=path_kind(\"y.abc\")", { "$k=1", "OK=1" } },
 		{ "the creator commands only succeed", "$c:=document_creator_get(\"x\")\ndocument_creator_set(\"x\";\"y\")", { "$c=", "OK=1" } },
 	});
+}
+
+// The desktop's handler (a recording xdg-open on PATH) receives the folder to show as one
+// argument, spaces and quotes included; nothing found asks it nothing.
+TEST(PathCommands, ShowOnDiskOpensTheFolderThatShowsIt)
+{
+	Scratch scratch;
+	qztest::TempFolder tools("qz-show-on-disk");
+	fs::path record = tools.GetPath() / "record";
+	{
+		std::ofstream script(tools.GetPath() / "xdg-open");
+		script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> " << Quote(record.string()) << "\n";
+	}
+	fs::permissions(tools.GetPath() / "xdg-open", fs::perms::owner_all);
+	fs::create_directories(scratch.Folder() / "a \"b\"" / "c");
+	WriteFile(scratch.Folder() / "a \"b\"" / "d.txt", "x");
+	std::string output = "\n" + scratch.Run(
+		"path_show_on_disk(\"a \\\"b\\\"/d.txt\")\n$doc:=OK\n"
+		"path_show_on_disk(\"a \\\"b\\\"/c/\")\n$folder:=OK\n"
+		"path_show_on_disk(\"a \\\"b\\\"/c/\";*)\n$opened:=OK\n"
+		"path_show_on_disk(\"none.txt\")\n$none:=OK",
+		"PATH=" + Quote(tools.GetPath().string()) + ":\"$PATH\" ");
+	for (const char* line : { "$doc=1", "$folder=1", "$opened=1", "$none=0" })
+		EXPECT_NE(output.find(std::string("\n") + line + "\n"), std::string::npos) << line << " in" << output;
+	// The handler is not waited for: give it a moment to write.
+	const std::string folder = (scratch.Folder() / "a \"b\"").string();
+	const std::string expected = "1|" + folder + "/\n1|" + folder + "/\n1|" + folder + "/c/\n";
+	std::string recorded;
+	for (int i = 0; i < 300 && recorded.size() < expected.size(); ++i) {
+		recorded = ReadFile(record);
+		if (recorded.size() < expected.size())
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	// The launches are not waited for, so their lines may come in any order.
+	std::vector<std::string> lines;
+	for (size_t at = 0, end; (end = recorded.find('\n', at)) != std::string::npos; at = end + 1)
+		lines.push_back(recorded.substr(at, end - at));
+	std::sort(lines.begin(), lines.end());
+	EXPECT_EQ(lines, (std::vector<std::string>{ "1|" + folder + "/", "1|" + folder + "/", "1|" + folder + "/c/" })) << recorded;
 }
