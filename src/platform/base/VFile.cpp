@@ -97,9 +97,26 @@ bool CopyFileContent(const std::string& inFrom, const std::string& inTo, bool in
 		return false;
 	}
 	bool ok = true;
-	std::vector<char> buffer(1 << 16);
 	off_t pos = 0;
-	for (;;) {
+	// The kernel copies without the bytes passing through here where the file systems let
+	// it; anywhere else (another file system, an older kernel) the bytes are read and written.
+	bool byKernel = true;
+	while (byKernel) {
+		ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0 && pos == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+			byKernel = false;
+			break;
+		}
+		if (n <= 0) {
+			ok = n == 0;
+			break;
+		}
+		pos += n;
+	}
+	std::vector<char> buffer(byKernel ? 0 : (1 << 16));
+	while (!byKernel) {
 		ssize_t n = ::read(in, buffer.data(), buffer.size());
 		if (n < 0 && errno == EINTR)
 			continue;
