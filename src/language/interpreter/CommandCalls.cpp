@@ -170,6 +170,7 @@ struct CallState {
 	// The pending expression: evaluated once, kept while several nodes are tried against it.
 	LanguageValue* fPending = nullptr;
 	bool fPendingEndedOnOperand = false;
+	uint16_t fPendingStart = 0;	// where the pending argument's tokens start
 	bool fEnded = false;
 	bool fHadParenthesis = false;
 
@@ -224,9 +225,29 @@ struct CallState {
 		if (ArgumentsEnded())
 			return nullptr;
 		fPending = TakeCell();
+		fPendingStart = fCursor.GetReadOffset();
 		fCursor.fOperatorArgument = true;
 		EvaluateExpression(*fPending, fCursor, false, &fPendingEndedOnOperand);
 		return fPending;
+	}
+
+	// A pending argument that is a lone operator ("*") was evaluated for a value item that did
+	// not take it: it is read again as the operator an alternative may match.
+	void ReturnPendingOperator()
+	{
+		if (!fPending)
+			return;
+		uint16_t evaluatedTo = fCursor.GetReadOffset();
+		fCursor.SetReadOffset(fPendingStart);
+		bool lone = fCursor.NextToken()[0] == TokenOperator;
+		uBYTE after = fCursor.PeekToken()[0];
+		fCursor.SetReadOffset(fPendingStart);
+		if (!lone || (after != TokenSemicolon && after != TokenCloseParen && after != TokenEnd)) {
+			fCursor.SetReadOffset(evaluatedTo);
+			return;
+		}
+		GiveBackCell(fPending);
+		fPending = nullptr;
 	}
 
 	// After an argument was taken: a ")" closes the call, a ";" opens the next argument.
@@ -459,6 +480,7 @@ bool MatchValue(uBYTE inItem, CallState& ioState, bool inMember)
 
 bool MatchOperator(uBYTE inItem, CallState& ioState)
 {
+	ioState.ReturnPendingOperator();
 	if (ioState.fPending || ioState.ArgumentsEnded())
 		return false;
 	calculLink& cursor = ioState.fCursor;

@@ -61,7 +61,8 @@ TEST(TextCommands, ReplaceAndFind)
 		  { "$a=4", "$b=7", "$c=0", "$d=0", "$e=3", "$f=0", "$g=4" } },
 		{ "find with a length variable", "$n:=-1\n$a:=text_find(\"b\";\"abc\";1;$n)\n$m:=-1\n$b:=text_find(\"b\";\"abc\";9;$m)\n$k:=-1\n$c:=text_find(\"b\";\"\";1;$k)\n$j:=-1\n$d:=text_find(\"bc\";\"abc\";1;$j;*)",
 		  { "$a=2", "$n=1", "$b=0", "$m=0", "$c=0", "$k=-1", "$d=2", "$j=2" } },
-		{ "the star only after the length variable", "$a:=text_find(\"b\";\"abc\";*)\n$after:=1", { "<>err=59", "$after=1" } },
+		{ "the star at parameter 3, 4 or 5", "$a:=text_find(\"b\";\"abc\";*)\n$b:=text_find(\"B\";\"abc\";1;*)\n$n:=-1\n$c:=text_find(\"b\";\"abc\";1;$n;*)\n$d:=text_find(\"B\";\"abc\")",
+		  { "$a=2", "$b=0", "$c=2", "$n=1", "$d=2" } },
 	};
 	RunMethodCases(cases);
 	RunMethodCases(cases, kMac);

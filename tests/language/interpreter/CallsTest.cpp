@@ -56,6 +56,11 @@ TEST_F(Calls, ArgumentsMatchTheSyntaxNodes)
 		{ "test_bare", {} },
 		{ "test_bare()", {} },
 		{ "test_raw(1 + (2; 3))", { 256 + 34 } },
+		// A star where an optional value could stand is the star of the alternative.
+		{ "test_star(1; *)", { lkReal, 256 + 0 } },
+		{ "test_star(1; 2; *)", { lkReal, lkReal, 256 + 0 } },
+		{ "test_star(1; *; *)", { lkReal, 256 + 0, 256 + 0 } },
+		{ "test_star(1; 2; \"a\")", { lkReal, lkReal, lkUnicodeText } },
 	};
 	for (const CallCase& c : cases) {
 		fHarness.fCalls.clear();
@@ -85,6 +90,8 @@ TEST_F(Calls, MismatchesRaiseTheirErrorAndTheCommandDoesNotRun)
 		{ "test_var(count; 1 +)", kErrorInvalidArgument, { 10 } },	// "e" wants an expression that ends on an operand
 		{ "test_sum(1 +)", kErrorInvalidArgument, { 1 } },	// so does every value
 		{ "test_sum(* 2)", kErrorOperandKinds, {} },
+		{ "test_star(1; * 2)", kErrorOperandKinds, {} },	// a star with an operand is no lone star
+		{ "test_star(1; >)", kErrorInvalidArgument, { 1, 23, 3, 23 } },
 	};
 	for (const ErrorCase& c : cases) {
 		fHarness.fCalls.clear();

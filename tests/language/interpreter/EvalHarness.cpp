@@ -29,6 +29,7 @@ const char* const kSyntaxLines[] = {
 	"test_bare : 1 : ",	// 8
 	"test_raw : 1 : Z",	// 9
 	"B <== test_date : 1 : D | B",	// 10
+	"test_star : 1 : L ; L' | *' ; a' | *'",	// 11
 };
 constexpr int32_t kCommandCount = int32_t(sizeof(kSyntaxLines) / sizeof(kSyntaxLines[0]));
 std::map<int32_t, VSyntaxBuffer> sBuffers;
