@@ -176,7 +176,10 @@ private:
 	std::string Operand(int inDepth)
 	{
 		static const char* const kVariables[] = { "$a", "$b", "$c", "$s", "$t", "$f", "$u", "$A" };
+		// The largest long only without calls and parameters: a text repeated that many times
+		// is a 4 GB operation, which the methods with calls would meet too often.
 		static const char* const kLiterals[] = { "0", "1", "2", "3", "7", "1.5", "0.25", "-4", "\"x\"", "\"ab\"", "\"\"", "2147483647" };
+		const int lastLiteral = fCalls || fParameters ? 10 : 11;
 		static const char* const kParameters[] = { "$0", "$1", "$2", "$1" };
 		if (fCalls && inDepth < 2 && Pick(0, 4) == 0) {
 			// Calls inside expressions, a process variable they change read around them.
@@ -190,7 +193,7 @@ private:
 		}
 		switch (Pick(0, inDepth > 1 ? 2 : 4)) {
 			case 0: case 1: return fParameters && Pick(0, 2) == 0 ? kParameters[Pick(0, 3)] : kVariables[Pick(0, 7)];
-			case 2: return kLiterals[Pick(0, 11)];
+			case 2: return kLiterals[Pick(0, lastLiteral)];
 			case 3: return "(" + Expression(inDepth + 1) + ")";
 			default: return Pick(0, 1) ? "$a" : "(" + Expression(inDepth + 1) + ")";
 		}
