@@ -4,7 +4,7 @@ using namespace ulmo;
 
 namespace {
 
-constexpr sWORD kNoSpecification = fnfErr;
+constexpr sWORD kNoFileSpec = fnfErr;
 
 // Sets an emulation option for the length of a scope.
 class StEmulationOption {
@@ -25,7 +25,7 @@ bool FileToMacFileSpec(const VFile& inFile, FSSpec& outSpec)
 {
 	VString path;
 	inFile.GetPath(path, FPS_POSIX);
-	// A missing file still has a specification; only its folder must exist.
+	// A missing file still has an FSSpec; only its folder must exist.
 	OSErr err = EmuPathToFSSpec(path.ToUTF8().c_str(), &outSpec);
 	return err == noErr || err == fnfErr;
 }
@@ -47,7 +47,7 @@ sWORD OpenMacResourceFile(const VFile* inFile, sWORD inPermission, sWORD* outRef
 		return mapReadErr;
 	FSSpec spec;
 	if (!FileToMacFileSpec(*inFile, spec))
-		return kNoSpecification;
+		return kNoFileSpec;
 	if (ResFileRefNum open = EmuFindOpenResFile(spec); open != 0) {
 		*outRefNum = open;
 		if (outAlreadyOpen)
@@ -73,7 +73,7 @@ sWORD CreateMacResourceFile(const VFile* inFile, bool inPlain)
 		return noErr;
 	FSSpec spec;
 	if (!FileToMacFileSpec(*inFile, spec))
-		return kNoSpecification;
+		return kNoFileSpec;
 	constexpr OSType kCreator = MakeOsType("RSED");
 	constexpr OSType kFileType = MakeOsType("rsrc");
 	if (inPlain) {

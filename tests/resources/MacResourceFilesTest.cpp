@@ -43,7 +43,7 @@ TEST_F(MacResourceFiles, OpeningAnswersTheReferenceOrWhyNot)
 	EXPECT_TRUE(already);
 	EXPECT_EQ(EmuCountOpenResFiles(), 1);
 
-	// The specification and the file it stands for.
+	// The FSSpec and the file it stands for.
 	FSSpec spec;
 	ASSERT_TRUE(FileToMacFileSpec(*file, spec));
 	VRefPtr<VFile> back(MacFileSpecToFile(spec), false);

@@ -112,12 +112,12 @@ Handle EmuGetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResTy
 using ResFlipProc = bool (*)(int32_t inDirection, ResType inType, Size inSize, void* ioData);
 void EmuSetResFileFlipProc(ResFileRefNum inRefNum, ResFlipProc inProc);
 
-// A full path (8-bit bytes) into a specification. noErr when the file exists, fnfErr when only
-// its folder does (the specification is made), dirNFErr or paramErr when none can be made.
+// A full path (8-bit bytes) into an FSSpec. noErr when the file exists, fnfErr when only its
+// folder does (the FSSpec is made), dirNFErr or paramErr when none can be made.
 OSErr EmuPathToFSSpec(const char* inPath, FSSpec* outSpec);
-// The full path of a specification; fnfErr for a folder number the emulation never gave.
+// The full path of an FSSpec; fnfErr for a folder number the emulation never gave.
 OSErr EmuFSSpecToFullPath(const FSSpec& inSpec, std::string& outPath);
-// The number of an open resource file that is the same file as the specification, 0 when none.
+// The number of an open resource file that is the same file as the FSSpec, 0 when none.
 ResFileRefNum EmuFindOpenResFile(const FSSpec& inSpec);
 
 // Numbered options of the emulation; answers the previous value (0 for an option never set).

@@ -1,4 +1,4 @@
-// The emulation's resource manager: files opened and created by path and by specification,
+// The emulation's resource manager: files opened and created by path and by FSSpec,
 // lookups in the current file and through the files opened before it, edits written back
 // through the file, permissions, and the handles it hands out.
 
@@ -256,7 +256,7 @@ TEST_F(MacResources, OpeningAndCreatingReportTheirFailures)
 	FSSpec spec;
 	EXPECT_EQ(EmuPathToFSSpec(fFolder.Path("no/such/x.rsrc").c_str(), &spec), dirNFErr);
 	EXPECT_EQ(EmuPathToFSSpec("relative.rsrc", &spec), paramErr);
-	ASSERT_EQ(EmuPathToFSSpec(fFolder.Path("later.rsrc").c_str(), &spec), fnfErr) << "the folder exists: the specification is made";
+	ASSERT_EQ(EmuPathToFSSpec(fFolder.Path("later.rsrc").c_str(), &spec), fnfErr) << "the folder exists: the FSSpec is made";
 	std::string back;
 	ASSERT_EQ(EmuFSSpecToFullPath(spec, back), noErr);
 	EXPECT_EQ(back, fFolder.Path("later.rsrc"));
