@@ -13,6 +13,7 @@
 #include "language/registry/ResultSetters.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VSystem.h"
+#include "platform/base/VURLEscapes.h"
 #include "platform/link/VDesktopOpen.h"
 #include "platform/link/VProcessLauncher.h"
 
@@ -243,17 +244,6 @@ bool StartsWithNoCase(const std::string& inText, const char* inPrefix)
 	return true;
 }
 
-int HexValue(char inChar)
-{
-	if (inChar >= '0' && inChar <= '9')
-		return inChar - '0';
-	if (inChar >= 'a' && inChar <= 'f')
-		return inChar - 'a' + 10;
-	if (inChar >= 'A' && inChar <= 'F')
-		return inChar - 'A' + 10;
-	return -1;
-}
-
 // The path of a "file://" URL ("file:///p", "file://localhost/p"); empty when it names no
 // local path or holds a bad or NUL escape.
 std::string FileURLToPath(const std::string& inURL)
@@ -264,19 +254,7 @@ std::string FileURLToPath(const std::string& inURL)
 	if (rest.empty() || rest[0] != '/')
 		return std::string();
 	std::string path;
-	for (size_t i = 0; i < rest.size(); ++i) {
-		if (rest[i] != '%') {
-			path += rest[i];
-			continue;
-		}
-		int high = i + 2 < rest.size() ? HexValue(rest[i + 1]) : -1;
-		int low = high >= 0 ? HexValue(rest[i + 2]) : -1;
-		if (low < 0 || (high == 0 && low == 0))
-			return std::string();
-		path += char(high * 16 + low);
-		i += 2;
-	}
-	return path;
+	return PercentDecode(rest, path, true) ? path : std::string();
 }
 
 bool IsExistingFile(const std::string& inPath)
@@ -289,20 +267,7 @@ bool IsExistingFile(const std::string& inPath)
 // already there stay.
 std::string EncodeURL(const std::string& inURL)
 {
-	static const char kKept[] = "-._~:/?#[]@!$&'()*+,;=%";
-	static const char kDigits[] = "0123456789ABCDEF";
-	std::string encoded;
-	for (char c : inURL) {
-		unsigned char byte = static_cast<unsigned char>(c);
-		if (std::isalnum(byte) || (byte < 0x80 && std::char_traits<char>::find(kKept, sizeof(kKept) - 1, c))) {
-			encoded += c;
-		} else {
-			encoded += '%';
-			encoded += kDigits[byte >> 4];
-			encoded += kDigits[byte & 0x0F];
-		}
-	}
-	return encoded;
+	return PercentEncode(inURL, ":/?#[]@!$&'()*+,;=%");
 }
 
 // Only web and mail addresses and existing local files are handed on, as one argument; the

@@ -14,6 +14,7 @@
 #include "platform/base/VFileKind.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VURLEscapes.h"
 #include "platform/link/VDesktopOpen.h"
 #include "runtime/errors/LanguageErrors.h"
 
@@ -31,48 +32,14 @@ const char* const kPrivateKindPrefix = "dyn.private.Qz.OsKind.";
 // Percent-encodes every byte of the UTF-8 text but the unreserved characters and "/".
 VString EncodePathForURL(const VString& inText)
 {
-	static const char kHex[] = "0123456789ABCDEF";
-	std::string bytes = inText.ToUTF8();
-	std::string encoded;
-	encoded.reserve(bytes.size());
-	for (unsigned char c : bytes) {
-		bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-		if (keep) {
-			encoded += char(c);
-		} else {
-			encoded += '%';
-			encoded += kHex[c >> 4];
-			encoded += kHex[c & 15];
-		}
-	}
-	return VString(std::string_view(encoded));
-}
-
-int HexValue(char inChar)
-{
-	if (inChar >= '0' && inChar <= '9')
-		return inChar - '0';
-	if (inChar >= 'a' && inChar <= 'f')
-		return inChar - 'a' + 10;
-	if (inChar >= 'A' && inChar <= 'F')
-		return inChar - 'A' + 10;
-	return -1;
+	return VString(std::string_view(PercentEncode(inText.ToUTF8(), "/")));
 }
 
 // Undoes the percent escapes; a "%" not followed by two hexadecimal digits stays as it is.
 VString DecodeURLPath(const VString& inText)
 {
-	std::string bytes = inText.ToUTF8();
 	std::string decoded;
-	decoded.reserve(bytes.size());
-	for (size_t i = 0; i < bytes.size(); ++i) {
-		if (bytes[i] == '%' && i + 2 < bytes.size() && HexValue(bytes[i + 1]) >= 0 && HexValue(bytes[i + 2]) >= 0) {
-			decoded += char(HexValue(bytes[i + 1]) * 16 + HexValue(bytes[i + 2]));
-			i += 2;
-		} else {
-			decoded += bytes[i];
-		}
-	}
+	PercentDecode(inText.ToUTF8(), decoded, false);
 	VString text;
 	text.FromUTF8(decoded.data(), decoded.size());
 	return text;

@@ -2,6 +2,7 @@
 
 #include "platform/base/VFileError.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VURLEscapes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,23 +22,6 @@ std::string WithoutTrailingSlash(std::string inPath)
 	while (inPath.size() > 1 && inPath.back() == '/')
 		inPath.pop_back();
 	return inPath;
-}
-
-std::string PercentEncode(const std::string& inPath)
-{
-	static const char kHex[] = "0123456789ABCDEF";
-	std::string out;
-	for (unsigned char c : inPath) {
-		bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-		if (plain) {
-			out += char(c);
-		} else {
-			out += '%';
-			out += kHex[c >> 4];
-			out += kHex[c & 15];
-		}
-	}
-	return out;
 }
 
 bool MakeFolders(const std::string& inPath)
@@ -120,7 +104,7 @@ VError MoveToUserTrash(const VFilePath& inPath)
 	std::tm local;
 	::localtime_r(&now, &local);
 	std::strftime(date, sizeof(date), "%Y-%m-%dT%H:%M:%S", &local);
-	std::string record = "[Trash Info]\nPath=" + PercentEncode(recordedPath) + "\nDeletionDate=" + date + "\n";
+	std::string record = "[Trash Info]\nPath=" + PercentEncode(recordedPath, "/") + "\nDeletionDate=" + date + "\n";
 
 	// The record is made first and exclusively: it reserves the name in the trash.
 	for (int attempt = 1; attempt < 10000; ++attempt) {
