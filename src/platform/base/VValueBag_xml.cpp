@@ -1,6 +1,7 @@
 // The XML form of value bags: the writer, and the reader over Xerces-C's SAX2 parser.
 
 #include "platform/base/VValueBag.h"
+#include "platform/base/VXercesSupport.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -16,7 +17,6 @@
 #include <unicode/utf16.h>
 
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <algorithm>
 #include <string>
@@ -209,33 +209,6 @@ bool VValueBag::DumpStartTag(VString& ioXML, const std::string& inName, bool inI
 namespace {
 
 using namespace XERCES_CPP_NAMESPACE;
-
-// Xerces needs one initialisation per process; it is never terminated, since other users of
-// the parser may still be running.
-bool EnsureXerces()
-{
-	static std::once_flag sOnce;
-	static bool sReady = false;
-	std::call_once(sOnce, [] {
-		try {
-			XMLPlatformUtils::Initialize();
-			sReady = true;
-		} catch (const XMLException&) {
-			sReady = false;
-		}
-	});
-	return sReady;
-}
-
-VString FromXMLCh(const XMLCh* inChars)
-{
-	return inChars ? VString(std::u16string_view(inChars)) : VString();
-}
-
-VString FromXMLCh(const XMLCh* inChars, XMLSize_t inLength)
-{
-	return VString(reinterpret_cast<const UniChar*>(inChars), VIndex(inLength));
-}
 
 // The parser takes a lone surrogate as it is; XML text cannot hold one.
 bool IsWellFormedUTF16(const VString& inText)

@@ -378,6 +378,18 @@ ResourceSlot* ResourceOf(Handle inHandle)
 	return slot;
 }
 
+// The slot of a resource whose handle may go: null with the error set when it is no resource
+// or holds a change not written yet (the change would be lost).
+ResourceSlot* UnchangedResourceOf(Handle inHandle)
+{
+	ResourceSlot* slot = ResourceOf(inHandle);
+	if (slot && (slot->fRecord.fAttributes & resChanged)) {
+		SetError(resAttrErr);
+		return nullptr;
+	}
+	return slot;
+}
+
 // An edit of the resource's file: the slot when the file may be written, else null with the
 // error set.
 ResourceSlot* EditableSlot(Handle inHandle, OSErr inNotResource)
@@ -829,14 +841,9 @@ void RemoveResource(Handle inResource)
 void DetachResource(Handle inResource)
 {
 	Lock lock(sLock);
-	ResourceSlot* slot = ResourceOf(inResource);
+	ResourceSlot* slot = UnchangedResourceOf(inResource);
 	if (!slot)
 		return;
-	// Its change would be lost.
-	if (slot->fRecord.fAttributes & resChanged) {
-		SetError(resAttrErr);
-		return;
-	}
 	sHandles.erase(inResource);
 	slot->fHandle = nullptr;
 	slot->fLoaded = false;
@@ -846,14 +853,9 @@ void DetachResource(Handle inResource)
 void ReleaseResource(Handle inResource)
 {
 	Lock lock(sLock);
-	ResourceSlot* slot = ResourceOf(inResource);
+	ResourceSlot* slot = UnchangedResourceOf(inResource);
 	if (!slot)
 		return;
-	// Its change would be lost.
-	if (slot->fRecord.fAttributes & resChanged) {
-		SetError(resAttrErr);
-		return;
-	}
 	DisposeSlotHandle(*slot);
 	SetError(noErr);
 }

@@ -1,5 +1,7 @@
 #include "platform/markup/VXMLElementTree.h"
 
+#include "platform/base/VXercesSupport.h"
+
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
@@ -8,7 +10,6 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include <memory>
-#include <mutex>
 
 namespace ulmo {
 
@@ -17,27 +18,6 @@ namespace {
 using namespace XERCES_CPP_NAMESPACE;
 
 constexpr size_t kMaxDepth = 256;
-
-bool EnsureParser()
-{
-	static std::once_flag sOnce;
-	static bool sReady = false;
-	std::call_once(sOnce, [] {
-		try {
-			// Initialisations are counted by the library: other readers may have made one.
-			XMLPlatformUtils::Initialize();
-			sReady = true;
-		} catch (const XMLException&) {
-			sReady = false;
-		}
-	});
-	return sReady;
-}
-
-VString FromXMLCh(const XMLCh* inChars)
-{
-	return inChars ? VString(std::u16string_view(inChars)) : VString();
-}
 
 // Remembers the first error; the parse stops at it.
 class FirstError : public HandlerBase {
@@ -96,7 +76,7 @@ bool ReadXMLElementTree(const VFilePath& inFile, VXMLElement& outRoot, bool inNa
 			*outMessage = inMessage;
 		return false;
 	};
-	if (!EnsureParser())
+	if (!EnsureXerces())
 		return fail(VString("the XML parser could not start"));
 	XercesDOMParser parser;
 	parser.setValidationScheme(XercesDOMParser::Val_Never);
