@@ -30,7 +30,10 @@ using qztest::ReadFile;
 namespace fs = std::filesystem;
 
 constexpr int kMutantsPerFixture = 16;
-constexpr int kSecondsPerRun = 10;
+// A run is bounded by processor time, so a loaded machine slows it without failing it; the
+// wall-clock bound only catches a run that waits without computing.
+constexpr int kCpuSecondsPerRun = 10;
+constexpr int kWallSecondsPerRun = 120;
 constexpr auto kTotalBudget = std::chrono::seconds(60);
 
 std::vector<std::string> SplitLines(const std::string& inText)
@@ -198,9 +201,9 @@ TEST(LoopMutation, EditedLoopsEndWithOrWithoutAnError)
 				std::ofstream out(folder / "mutant.qz", std::ios::binary);
 				out << text;
 			}
-			// timeout answers 137 for a run it had to end; a sanitizer report answers 86, not the
-			// 1 of a language error.
-			std::string command = "cd " + Quote(folder.string()) + " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86\" timeout -s KILL " + std::to_string(kSecondsPerRun) + " " + Quote(QZ_QZLANG_PATH) + " run" + fixture.fOptions + " mutant.qz" + fixture.fArguments + " >/dev/null 2>&1; echo $?";
+			// A run ended by either limit answers 137 or 152; a sanitizer
+			// report answers 86, not the 1 of a language error.
+			std::string command = "cd " + Quote(folder.string()) + " && ulimit -t " + std::to_string(kCpuSecondsPerRun) + " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86\" timeout -s KILL " + std::to_string(kWallSecondsPerRun) + " " + Quote(QZ_QZLANG_PATH) + " run" + fixture.fOptions + " mutant.qz" + fixture.fArguments + " >/dev/null 2>&1; echo $?";
 			FILE* pipe = popen(command.c_str(), "r");
 			ASSERT_NE(pipe, nullptr);
 			std::array<char, 64> buffer{};
