@@ -38,3 +38,9 @@ VServiceSlot<IProcessEndListeners>& ProcessEndListenersSlot()
 	static VServiceSlotWith<IProcessEndListeners, VNoProcessEndListeners> slot;
 	return slot;
 }
+
+VServiceSlot<IProcessLanguageControl>& ProcessLanguageControlSlot()
+{
+	static VServiceSlotWith<IProcessLanguageControl, VNoProcessLanguageControl> slot;
+	return slot;
+}

@@ -1,7 +1,9 @@
 #include "runtime/tasks/VQzTask.h"
 
 #include "runtime/RuntimeHooks.h"
+#include "runtime/tasks/VQzSemaphore.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/tasks/VQzWorker.h"
 
 #include <algorithm>
 
@@ -74,6 +76,20 @@ void VQzTask::SetSecurityToken(VQzSecurityToken* inToken)
 	fToken.Set(inToken);
 }
 
+VQzWorker* VQzTask::RetainWorker() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return RetainRefCountable(fWorker.Get());
+}
+
+void VQzTask::SetWorker(VQzWorker* inWorker)
+{
+	VRefPtr<VQzWorker> old;	// released outside the lock
+	StLocker<VCriticalSection> lock(fLock);
+	old = std::move(fWorker);
+	fWorker.Set(inWorker);
+}
+
 void VQzTask::SetStartState(sLONG inState)
 {
 	fStartState.store(inState);
@@ -94,6 +110,7 @@ sLONG VQzTask::RunProcessTask(VTask* inTask)
 		SetCurrentCooperativeProcess(process.Get());
 	process->StartProcess();
 	process->EndProcess();
+	DetachWorker(process.Get());
 	inTask->SetData(manager->GetDataKey(), nullptr);
 	return 0;
 }
@@ -126,6 +143,8 @@ void VQzTask::EndProcess()
 	ProcessShellSlot().Get().CloseProcessWindows(this);
 	fProcessWindow = 0;
 	ProcessContextsSlot().Get().CloseContexts(this);
+	// What the process held is free for its waiters.
+	ReleaseProcessSemaphores(fNumber);
 	SetSecurityToken(nullptr);
 	fParameters = nullptr;
 	{
@@ -277,11 +296,8 @@ VSize GetStackSizeForType(sLONG inType)
 void KillProcess(sLONG inNumber)
 {
 	VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
-	if (!process)
-		return;
-	process->SetRequest(kProcessAbortRequest);
-	process->GetTask()->Kill();
-	ProcessSchedulerSlot().Get().AbortProcessStatusWait(inNumber);
+	if (process)
+		process->Abort();
 }
 
 VQzTask* GetCurrentCooperativeProcess() { return VTask::GetCurrent()->IsCooperative() ? sCurrentCooperative : nullptr; }

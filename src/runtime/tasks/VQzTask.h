@@ -18,6 +18,7 @@
 
 class VDBBaseContext;
 class VDBLanguageContext;
+class VQzWorker;
 
 constexpr ulmo::OsType kProcessTaskKind = ulmo::MakeOsType("qzut");
 
@@ -140,6 +141,21 @@ public:
 	ulmo::sLONG GetDelayAmount() const { return fDelayAmount.load(); }
 	void SetDelayAmount(ulmo::sLONG inAmount) { fDelayAmount.store(inAmount); }
 
+	// --- Control by other processes: requests the process consumes itself
+	// Kills its worker, asks its language context to abort and its task to end, and ends a
+	// status wait it is in.
+	void Abort();
+	// Called by the process itself where it waits and at the interpreter's check points:
+	// takes the first pending request (delay or pause, abort, messages) and acts on it.
+	void HandlePendingRequests();
+	// The process waits: paused (amount <= 0) until woken, or delayed up to amount
+	// milliseconds, executing messages meanwhile.
+	void DelaySelf(ulmo::sLONG inAmount);
+
+	// --- The worker the process serves (its own or the worker it was made for). Retained.
+	VQzWorker* RetainWorker() const;
+	void SetWorker(VQzWorker* inWorker);
+
 	bool IsHidden() const { return fHidden.load(); }
 	void SetHidden(bool inHidden) { fHidden.store(inHidden); }
 	bool GetLanguageFlag() const { return fLanguageFlag; }
@@ -185,6 +201,7 @@ private:
 	VDBLanguageContext* fLanguageContext = nullptr;
 	VDBBaseContext* fBaseContext = nullptr;
 	ulmo::VRefPtr<VQzSecurityToken> fToken;
+	ulmo::VRefPtr<VQzWorker> fWorker;
 	std::atomic<ulmo::sLONG> fDelayAmount{ 0 };
 	std::atomic<ulmo::sLONG> fPendingRequests{ 0 };
 	std::atomic<bool> fHidden{ false };
@@ -198,7 +215,7 @@ private:
 		int16_t fAction;
 	};
 	std::vector<ResourceMessage> fResourceMessages;
-	mutable ulmo::VCriticalSection fLock;	// the token and the resource messages
+	mutable ulmo::VCriticalSection fLock;	// the token, the resource messages and the worker
 };
 
 // --- Access to processes. Lookups answer retained processes (callers release them).
