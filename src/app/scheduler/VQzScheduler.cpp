@@ -4,6 +4,7 @@
 #include "platform/base/VTaskMgr.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/memory/MemHandles.h"
+#include "runtime/progress/VQzProgressManager.h"
 #include "runtime/tasks/VQzTask.h"
 
 #include <algorithm>
@@ -77,6 +78,7 @@ bool VQzScheduler::InstallMainTaskScheduler(ISystemEventSource* inEvents)
 	CurrentProcessNumber.store(0);
 	VTaskMgr::Get()->SetFiberScheduler(scheduler);
 	scheduler->fPreviousProcessScheduler = ProcessSchedulerSlot().Install(scheduler);
+	CreateProgressManager();
 	return true;
 }
 
@@ -85,6 +87,8 @@ void VQzScheduler::RemoveMainTaskScheduler()
 	VQzScheduler* scheduler = sScheduler;
 	if (!scheduler || !VTask::IsCurrentMain())
 		return;
+	ResetProgressManager();
+	DeleteProgressManager();
 	ProcessSchedulerSlot().Install(scheduler->fPreviousProcessScheduler);
 	VTaskMgr::Get()->SetFiberScheduler(scheduler->fPreviousScheduler.Get());
 	scheduler->fPreviousScheduler = nullptr;
@@ -649,8 +653,11 @@ void VQzScheduler::MainIdlePass(bool inWait, bool inFull)
 	if (inFull || fGateClosed.load())
 		VTask::GetCurrent()->ExecuteMessages(true);
 	RunProcessesFrom(1, false);
-	if (inFull)
+	if (inFull) {
 		RegisterPendingProcesses();
+		// The main task stands for the controller task of the dialogs until it exists.
+		ProgressManagerIdle();
+	}
 }
 
 void VQzScheduler::RunWhile(const std::function<bool()>& inPredicate)

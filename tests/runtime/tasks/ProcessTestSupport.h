@@ -14,12 +14,14 @@
 
 namespace processtest {
 
-// Lets fibers and threads run until the condition holds; false after 10 s.
+// Lets fibers and threads run, and executes the caller's messages, until the condition
+// holds; false after 10 s.
 inline bool WaitUntil(const std::function<bool()>& inCondition)
 {
 	for (int i = 0; i < 10000; ++i) {
 		if (inCondition())
 			return true;
+		ulmo::VTask::GetCurrent()->ExecuteMessages(true);
 		ulmo::VTask::Sleep(1);
 	}
 	return inCondition();
