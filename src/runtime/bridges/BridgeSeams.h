@@ -22,15 +22,12 @@ public:
 	// own language error (its text in the call).
 	[[nodiscard]] virtual ulmo::VError RunCall(VBridgeMethodCall& ioCall, bool inBypass) = 0;
 	virtual bool HasDatabaseMethod(ulmo::sWORD inSlot) = 0;
-	// After the SQL authentication method: whether the current process accepted the user.
-	virtual bool IsAuthenticationAccepted() = 0;
 };
 
 class VNoBridgeMethods : public IBridgeMethods {
 public:
 	ulmo::VError RunCall(VBridgeMethodCall&, bool) override;
 	bool HasDatabaseMethod(ulmo::sWORD) override { return false; }
-	bool IsAuthenticationAccepted() override { return false; }
 };
 
 class IBridgeUsers {

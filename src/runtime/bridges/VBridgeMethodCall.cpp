@@ -152,14 +152,18 @@ VError ExecuteBridgeMethodCall(VBridgeMethodCall& ioCall, bool inBypass)
 			userChanged = true;
 		}
 	}
-	if (err == 0)
+	if (err == 0) {
+		// An acceptance is the authentication method's answer to this call, never a former one.
+		if (ioCall.fDatabaseMethod == kSQLAuthenticationMethod && process)
+			process->SetAuthenticationAccepted(false);
 		err = BridgeMethodsSlot().Get().RunCall(ioCall, inBypass);
+	}
 	if (err != 0)
 		delete ioCall.TakeResult();
 	if (ioCall.fDatabaseMethod > 0 && (err == 0 || err == kBridgeAuthenticationRefused)) {
 		VRefPtr<VQzSecurityToken> current(process ? process->GetSecurityToken() : nullptr, false);
 		ioCall.fUserNumber = current ? current->GetUserID() : 0;
-		if (ioCall.fDatabaseMethod == kSQLAuthenticationMethod && !BridgeMethodsSlot().Get().IsAuthenticationAccepted())
+		if (ioCall.fDatabaseMethod == kSQLAuthenticationMethod && !(process && process->IsAuthenticationAccepted()))
 			err = kBridgeAuthenticationRefused;	// the result stays
 	}
 	if (userChanged)

@@ -156,6 +156,10 @@ public:
 	VQzWorker* RetainWorker() const;
 	void SetWorker(VQzWorker* inWorker);
 
+	// Set by the process's code when the SQL authentication method accepts the user.
+	bool IsAuthenticationAccepted() const { return fAuthenticationAccepted.load(); }
+	void SetAuthenticationAccepted(bool inAccepted) { fAuthenticationAccepted.store(inAccepted); }
+
 	bool IsHidden() const { return fHidden.load(); }
 	void SetHidden(bool inHidden) { fHidden.store(inHidden); }
 	bool GetLanguageFlag() const { return fLanguageFlag; }
@@ -205,6 +209,7 @@ private:
 	std::atomic<ulmo::sLONG> fDelayAmount{ 0 };
 	std::atomic<ulmo::sLONG> fPendingRequests{ 0 };
 	std::atomic<bool> fHidden{ false };
+	std::atomic<bool> fAuthenticationAccepted{ false };
 	bool fLanguageFlag = true;
 	ProcessWindowRef fProcessWindow = 0;
 	uint8_t fMessagesOff = 0;

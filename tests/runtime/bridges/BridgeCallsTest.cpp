@@ -71,10 +71,11 @@ public:
 				sum += value->GetLong();
 		}
 		ioCall.fResult = new VLong(sum);
+		if (ioCall.fDatabaseMethod == 12 && fAccepted.load() && process)
+			process->SetAuthenticationAccepted(true);
 		return 0;
 	}
 	bool HasDatabaseMethod(sWORD inSlot) override { return inSlot == 1 || inSlot == 12; }
-	bool IsAuthenticationAccepted() override { return fAccepted.load(); }
 
 	struct Run {
 		std::string fName;
@@ -289,10 +290,10 @@ TEST_F(BridgeTest, AnOwnersActionsRunInOneProcessUntilItIsRemoved)
 	EXPECT_EQ(call(owner.Get(), 1), 0);
 	EXPECT_NE(fMethods.Runs()[3].fProcess, runs[2].fProcess);
 
-	// The authentication method's refusal keeps its result.
+	// The authentication method's refusal keeps its result; an acceptance lasts one call.
+	EXPECT_EQ(call(owner.Get(), 12), 0);
 	fMethods.fAccepted.store(false);
 	EXPECT_EQ(call(owner.Get(), 12), kBridgeAuthenticationRefused);
-	fMethods.fAccepted.store(true);
 }
 
 TEST_F(BridgeTest, ACallRunsAsItsUserAndTheProcessGetsItsOwnBack)
