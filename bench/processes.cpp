@@ -3,6 +3,8 @@
 // operations alone and contended by threads and fibers, a thread's call through the bridge
 // process, and the cost of reporting progress at every step of a loop.
 
+#include "SchedulerScope.h"
+
 #include "app/scheduler/VQzScheduler.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VNumbers.h"
@@ -26,30 +28,6 @@
 using namespace ulmo;
 
 namespace {
-
-class SchedulerScope {
-public:
-	SchedulerScope()
-	{
-		fEvents.Adopt(new VHeadlessEventSource);
-		VQzScheduler::InstallMainTaskScheduler(fEvents.Get());
-		VQzTaskManager::Set(&fManager);
-	}
-	~SchedulerScope()
-	{
-		ClearAllWorkers();
-		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next())
-			it.GetCurrentTask()->Abort();
-		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
-		VQzScheduler::RemoveMainTaskScheduler();
-		VQzTaskManager::Set(nullptr);
-	}
-	void RunWhile(const std::function<bool()>& inPredicate) { VQzScheduler::Get()->RunWhile(inPredicate); }
-
-private:
-	VRefPtr<VHeadlessEventSource> fEvents;
-	VQzTaskManager fManager;
-};
 
 // A worker call that answers the poster.
 class Answer : public VQzWorkerMessage {
@@ -88,9 +66,11 @@ static void BM_WorkerCallRoundTrip(benchmark::State& state)
 		worker->Post(call.Get());
 		worker->StartIfNeeded();
 		++expected;
-		scope.RunWhile([&] { return done.load() < expected; });
+		scope.Scheduler().RunWhile([&] { return done.load() < expected; });
 	}
 	KillWorker(worker.Get());
+	ClearAllWorkers();
+	scope.AbortAll();
 }
 BENCHMARK(BM_WorkerCallRoundTrip);
 
@@ -109,6 +89,7 @@ static void BM_MessageRoundTripToProcess(benchmark::State& state)
 		VRefPtr<NoOp> message(new NoOp, false);
 		(void)message->SendTo(process->GetTask());
 	}
+	scope.AbortAll();
 }
 BENCHMARK(BM_MessageRoundTripToProcess);
 
@@ -150,11 +131,11 @@ static void BM_SemaphoreContended(benchmark::State& state)
 		std::vector<std::thread> threads;
 		for (int i = 0; i < 4; ++i)
 			threads.emplace_back([&, i] { work(1000 + i); });
-		scope.RunWhile([&] { return finished.load() < 8; });
+		scope.Scheduler().RunWhile([&] { return finished.load() < 8; });
 		for (auto& thread : threads)
 			thread.join();
 		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-		scope.RunWhile([] { return IsAnyProcessAlive(); });
+		scope.Scheduler().RunWhile([] { return IsAnyProcessAlive(); });
 	}
 	state.counters["ops_per_s"] = benchmark::Counter(double(state.iterations()) * 8 * kRounds, benchmark::Counter::kIsRate);
 }
@@ -196,9 +177,10 @@ static void BM_BridgeCallFromThread(benchmark::State& state)
 			finished.store(1);
 			VTaskMgr::Get()->WakeMainTask();
 		});
-		scope.RunWhile([&] { return finished.load() == 0; });
+		scope.Scheduler().RunWhile([&] { return finished.load() == 0; });
 		caller.join();
 	}
+	scope.AbortAll();
 	std::sort(latencies.begin(), latencies.end());
 	state.counters["p50_us"] = latencies[latencies.size() / 2];
 	state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
