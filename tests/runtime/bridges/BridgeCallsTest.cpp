@@ -128,7 +128,7 @@ protected:
 	// A call by name from a thread of its own; answers the error and the result.
 	std::thread CallFromThread(const char* inName, std::atomic<VError>& outError, std::atomic<sLONG>* outResult = nullptr)
 	{
-		return std::thread([this, inName, &outError, outResult] {
+		return std::thread([inName, &outError, outResult] {
 			VString name(inName);
 			VBridgeMethodCall call;
 			call.fMethodName = &name;
