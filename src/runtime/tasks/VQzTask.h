@@ -25,6 +25,7 @@ constexpr ulmo::OsType kProcessTaskKind = ulmo::MakeOsType("qzut");
 // Stack added to every process's stack, whatever its size.
 constexpr ulmo::VSize kProcessExtraStack = 40960;
 constexpr ulmo::VSize kDefaultProcessStack = 524288;
+constexpr ulmo::OsType kStackSizeResourceType = ulmo::MakeOsType("QSTK");
 
 // Option flags of a new process.
 enum : ulmo::sLONG {
@@ -244,7 +245,10 @@ void SetProcessType(ulmo::sLONG inNumber, ulmo::sLONG inType);
 // otherwise act as whichever user process 1 runs as.
 VQzSecurityToken* GetCurrentSecurityToken();
 void SetProcessSecurityToken(VQzTask* inProcess, VQzSecurityToken* inToken);
-// Bytes of stack for a process of the type when its creator names none.
+// The stack-size resource ('QSTK') of the type's processes; 0 for types without one.
+ulmo::sLONG GetStackResourceIDForType(ulmo::sLONG inType);
+// Bytes of stack for a process of the type when its creator names none: the first 32-bit
+// integer of the type's stack-size resource, else kDefaultProcessStack.
 ulmo::VSize GetStackSizeForType(ulmo::sLONG inType);
 // Asks the process to end: its task is killed and a status wait ends with -10052.
 void KillProcess(ulmo::sLONG inNumber);
