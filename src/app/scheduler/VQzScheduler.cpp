@@ -1,4 +1,5 @@
 #include "app/scheduler/VQzScheduler.h"
+#include "app/win32/ShellSettings.h"
 
 #include "platform/base/VMessage.h"
 #include "platform/base/VTaskMgr.h"
@@ -63,6 +64,7 @@ VQzScheduler::VQzScheduler(ISystemEventSource* inEvents) : fEvents(inEvents)
 {
 	if (!fEvents)
 		fEvents.Adopt(new VHeadlessEventSource);
+	fTiming = ReadShellTimingSettings(GetShellSettingsPath(), fTiming);
 	fTable.push_back(std::make_unique<VQzProcessInfo>(0, VTask::GetMain(), 1));
 }
 
@@ -297,6 +299,32 @@ void VQzScheduler::RunAllProcessesOnce()
 	VTask::SetSystemEventPolling(false);
 	RunProcessesFrom(1, true);
 	ServerIdleWork();
+	VTask::SetSystemEventPolling(true);
+}
+
+void VQzScheduler::RunUntilProcessMessageDone(sLONG inNumber)
+{
+	auto done = [&] {
+		VQzProcessInfo* record = GetProcessRecord(inNumber);
+		return !record || !record->fMessageToExecute;
+	};
+	VTask::SetSystemEventPolling(false);
+	bool finished = false;
+	while (!finished) {
+		// The table may grow while processes run: its size is read at each step.
+		for (sLONG number = inNumber, steps = 0; !finished && steps < sLONG(fTable.size()) - 1; ++steps) {
+			TryRunProcess(number, number != inNumber);
+			finished = done();
+			if (++number >= sLONG(fTable.size()))
+				number = 1;
+		}
+		if (finished)
+			break;
+		ServerIdleWork();
+		VTask::GetCurrent()->ExecuteMessages(true);
+		RegisterPendingProcesses();
+		finished = done();
+	}
 	VTask::SetSystemEventPolling(true);
 }
 
