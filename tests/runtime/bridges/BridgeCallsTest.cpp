@@ -114,13 +114,7 @@ protected:
 	{
 		fMethods.fGate.store(1);
 		fExecutor->StopAll();
-		std::vector<VRefPtr<VTask>> tasks;
-		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
-			tasks.emplace_back(it.GetCurrentTask()->GetTask());
-			it.GetCurrentTask()->Abort();
-		}
-		for (auto& task : tasks)
-			EXPECT_TRUE(task->WaitForDeath(10000));
+		EXPECT_TRUE(AbortAllProcesses());
 		EXPECT_TRUE(WaitUntil([] { return !IsBridgeProcessRunning(); }));
 		VQzTaskManager::Set(nullptr);
 	}

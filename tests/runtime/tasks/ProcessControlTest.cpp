@@ -21,13 +21,7 @@ protected:
 	void TearDown() override
 	{
 		fStop.store(1);
-		std::vector<VRefPtr<VTask>> tasks;
-		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
-			tasks.emplace_back(it.GetCurrentTask()->GetTask());
-			it.GetCurrentTask()->Abort();
-		}
-		for (auto& task : tasks)
-			EXPECT_TRUE(task->WaitForDeath(10000));
+		EXPECT_TRUE(AbortAllProcesses());
 		VQzTaskManager::Set(nullptr);
 	}
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/VTask.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/tasks/VQzWorker.h"
 
 #include <atomic>
@@ -25,6 +26,20 @@ inline bool WaitUntil(const std::function<bool()>& inCondition)
 		ulmo::VTask::Sleep(1);
 	}
 	return inCondition();
+}
+
+// Aborts every process and waits for each to end; false when one outlives 10 s.
+inline bool AbortAllProcesses()
+{
+	std::vector<ulmo::VRefPtr<ulmo::VTask>> tasks;
+	for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
+		tasks.emplace_back(it.GetCurrentTask()->GetTask());
+		it.GetCurrentTask()->Abort();
+	}
+	bool allEnded = true;
+	for (auto& task : tasks)
+		allEnded = task->WaitForDeath(10000) && allEnded;
+	return allEnded;
 }
 
 // What the calls of a test did, in order: (call id, process number).

@@ -19,13 +19,7 @@ protected:
 	{
 		fGate.store(1);
 		ClearAllWorkers();
-		std::vector<VRefPtr<VTask>> tasks;
-		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
-			tasks.emplace_back(it.GetCurrentTask()->GetTask());
-			it.GetCurrentTask()->Abort();
-		}
-		for (auto& task : tasks)
-			EXPECT_TRUE(task->WaitForDeath(10000));
+		EXPECT_TRUE(AbortAllProcesses());
 		VQzTaskManager::Set(nullptr);
 	}
 
