@@ -397,6 +397,7 @@ TEST_F(SchedulerTest, RunningUntilAProcesssMessageIsDoneStartsAtThatProcess)
 	EXPECT_EQ(record, std::vector<std::string>({ "1", "2", "3", "1", "2", "message to 3" }));
 	EXPECT_FALSE(fScheduler->HasPendingProcessMessage(third));
 	stop.store(1);
+	RunUntilAllEnded();	// the processes read this test's variables
 }
 
 TEST_F(SchedulerTest, SuspendedProcessesDoNotRun)
