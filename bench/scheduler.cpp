@@ -3,6 +3,8 @@
 // main task's processor time while processes wait for events, and the cost of making and
 // ending processes with language contexts.
 
+#include "SchedulerScope.h"
+
 #include "app/ProgramEntry.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/application/VQzDatabase.h"
@@ -21,29 +23,6 @@
 using namespace ulmo;
 
 namespace {
-
-// The scheduler and the process manager for one benchmark.
-class SchedulerScope {
-public:
-	SchedulerScope()
-	{
-		fEvents.Adopt(new VHeadlessEventSource);
-		VQzScheduler::InstallMainTaskScheduler(fEvents.Get());
-		VQzTaskManager::Set(&fManager);
-	}
-	~SchedulerScope()
-	{
-		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
-		VQzScheduler::RemoveMainTaskScheduler();
-		VQzTaskManager::Set(nullptr);
-	}
-	VQzScheduler& Scheduler() { return *VQzScheduler::Get(); }
-	VHeadlessEventSource& Events() { return *fEvents; }
-
-private:
-	VRefPtr<VHeadlessEventSource> fEvents;
-	VQzTaskManager fManager;
-};
 
 sLONG Start(std::function<void()> inRoutine, sLONG inFlags = 0)
 {

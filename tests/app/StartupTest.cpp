@@ -1,6 +1,8 @@
 // The program's start-up: every seam between areas installed, and the databases' side of
 // them serving a running process.
 
+#include "MethodDatabase.h"
+
 #include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VApplicationDatabases.h"
@@ -40,34 +42,6 @@ TEST(Startup, InstallsEverySeamBetweenAreas)
 	StServiceInstaller<IRuntimeDatabases> missing(RuntimeDatabasesSlot(), nullptr);
 	EXPECT_EQ(ListUninstalledServices(), std::vector<std::string>{ "IRuntimeDatabases" });
 }
-
-// A database whose project methods are given as text.
-class MethodDatabase : public VQzDatabase {
-public:
-	MethodDatabase() : VQzDatabase(nullptr) {}
-
-	void AddMethodText(const char* inName, const char* inText)
-	{
-		int32_t result = 0;
-		fCode.emplace_back(TokenizeText(VString(inText), 0, &result), false);
-		ASSERT_TRUE(fCode.back());
-		VRefPtr<VMethodInfo_resource> method(new VMethodInfo_resource(this, sLONG(fCode.size()), VString(inName)), false);
-		AddMethod(method.Get());
-	}
-
-	VQzTokens* RetainMethodCode(sLONG inMethodID, sWORD* outError) override
-	{
-		if (inMethodID < 1 || inMethodID > sLONG(fCode.size())) {
-			*outError = kErrorNoMethod;
-			return nullptr;
-		}
-		*outError = 0;
-		return RetainRefCountable(fCode[size_t(inMethodID - 1)].Get());
-	}
-
-private:
-	std::vector<VRefPtr<VQzTokens>> fCode;
-};
 
 class ApplicationDatabasesTest : public ::testing::Test {
 protected:

@@ -2,8 +2,8 @@
 """Each error number has one name, defined in its family's header and nowhere else.
 
 The families: the toolkit's own component ('ulmo', platform/base/VErrorCodes.h), the database
-engine's ('dbmg', platform/engine/DBQzErrors.h) and the language's numbers
-(runtime/errors/LanguageErrors.h). Prints every offence and fails when there is one.
+engine's ('dbmg', platform/engine/DBQzErrors.h), the language's numbers
+(runtime/errors/LanguageErrors.h) and the bridges' ('brdg', runtime/bridges/BridgeErrors.h). Prints every offence and fails when there is one.
 """
 import pathlib
 import re
@@ -19,9 +19,11 @@ FAMILIES = [
 		re.compile(r"constexpr\s+(?:ulmo::)?VError\s+(\w+)\s*=\s*MakeDBQzError\(\s*(-?\d+)\s*\)")),
 	("language", "runtime/errors/LanguageErrors.h",
 		re.compile(r"constexpr\s+[\w:]+\s+(kErr\w*)\s*=\s*(-?\d+)\s*;")),
+	("bridge", "runtime/bridges/BridgeErrors.h",
+		re.compile(r"constexpr\s+(?:ulmo::)?VError\s+(\w+)\s*=\s*(?:ulmo::)?MakeVError\(\s*kCOMPONENT_BRIDGE\s*,\s*(-?\d+)\s*\)")),
 ]
-# A toolkit or engine code made on the spot, outside its header.
-BARE_CODE = re.compile(r"MakeVError\(\s*(?:ulmo::)?kCOMPONENT_ULMO\s*,\s*-?\d+\s*\)|MakeDBQzError\(\s*-?\d+\s*\)")
+# A toolkit, engine or bridge code made on the spot, outside its header.
+BARE_CODE = re.compile(r"MakeVError\(\s*(?:ulmo::)?(?:kCOMPONENT_ULMO|kCOMPONENT_BRIDGE)\s*,\s*-?\d+\s*\)|MakeDBQzError\(\s*-?\d+\s*\)")
 
 
 def main():

@@ -1,9 +1,11 @@
 #include "app/scheduler/VQzScheduler.h"
+#include "app/win32/ShellSettings.h"
 
 #include "platform/base/VMessage.h"
 #include "platform/base/VTaskMgr.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/memory/MemHandles.h"
+#include "runtime/progress/VQzProgressManager.h"
 #include "runtime/tasks/VQzTask.h"
 
 #include <algorithm>
@@ -62,6 +64,7 @@ VQzScheduler::VQzScheduler(ISystemEventSource* inEvents) : fEvents(inEvents)
 {
 	if (!fEvents)
 		fEvents.Adopt(new VHeadlessEventSource);
+	fTiming = ReadShellTimingSettings(GetShellSettingsPath(), fTiming);
 	fTable.push_back(std::make_unique<VQzProcessInfo>(0, VTask::GetMain(), 1));
 }
 
@@ -77,6 +80,7 @@ bool VQzScheduler::InstallMainTaskScheduler(ISystemEventSource* inEvents)
 	CurrentProcessNumber.store(0);
 	VTaskMgr::Get()->SetFiberScheduler(scheduler);
 	scheduler->fPreviousProcessScheduler = ProcessSchedulerSlot().Install(scheduler);
+	CreateProgressManager();
 	return true;
 }
 
@@ -85,6 +89,8 @@ void VQzScheduler::RemoveMainTaskScheduler()
 	VQzScheduler* scheduler = sScheduler;
 	if (!scheduler || !VTask::IsCurrentMain())
 		return;
+	ResetProgressManager();
+	DeleteProgressManager();
 	ProcessSchedulerSlot().Install(scheduler->fPreviousProcessScheduler);
 	VTaskMgr::Get()->SetFiberScheduler(scheduler->fPreviousScheduler.Get());
 	scheduler->fPreviousScheduler = nullptr;
@@ -293,6 +299,32 @@ void VQzScheduler::RunAllProcessesOnce()
 	VTask::SetSystemEventPolling(false);
 	RunProcessesFrom(1, true);
 	ServerIdleWork();
+	VTask::SetSystemEventPolling(true);
+}
+
+void VQzScheduler::RunUntilProcessMessageDone(sLONG inNumber)
+{
+	auto done = [&] {
+		VQzProcessInfo* record = GetProcessRecord(inNumber);
+		return !record || !record->fMessageToExecute;
+	};
+	VTask::SetSystemEventPolling(false);
+	bool finished = false;
+	while (!finished) {
+		// The table may grow while processes run: its size is read at each step.
+		for (sLONG number = inNumber, steps = 0; !finished && steps < sLONG(fTable.size()) - 1; ++steps) {
+			TryRunProcess(number, number != inNumber);
+			finished = done();
+			if (++number >= sLONG(fTable.size()))
+				number = 1;
+		}
+		if (finished)
+			break;
+		ServerIdleWork();
+		VTask::GetCurrent()->ExecuteMessages(true);
+		RegisterPendingProcesses();
+		finished = done();
+	}
 	VTask::SetSystemEventPolling(true);
 }
 
@@ -649,8 +681,11 @@ void VQzScheduler::MainIdlePass(bool inWait, bool inFull)
 	if (inFull || fGateClosed.load())
 		VTask::GetCurrent()->ExecuteMessages(true);
 	RunProcessesFrom(1, false);
-	if (inFull)
+	if (inFull) {
 		RegisterPendingProcesses();
+		// The main task stands for the controller task of the dialogs until it exists.
+		ProgressManagerIdle();
+	}
 }
 
 void VQzScheduler::RunWhile(const std::function<bool()>& inPredicate)

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class VQzTask;
@@ -108,6 +109,10 @@ public:
 	// process's pending message.
 	void YieldToMainTask();
 	void RunAllProcessesOnce();
+	// Main task only: runs the processes, starting at that number and going round, until the
+	// process has no message left to execute (or is gone); the main task's own work is done
+	// after each round. Other processes run only when their timed waits are over.
+	void RunUntilProcessMessageDone(ulmo::sLONG inNumber);
 	// One pass of the main task's loop: waits for system events when allowed (inWait),
 	// executes the main task's messages (inFull), runs the ready processes, and registers
 	// the pending ones (inFull).
@@ -154,6 +159,9 @@ public:
 	static ulmo::sLONG FindSchedulerPreset(const VSchedulerTiming& inTiming);
 	// Preset 0, 1 or 2; all zero for any other number.
 	static VSchedulerTiming GetSchedulerPreset(ulmo::sLONG inPreset);
+	// The timings of the "Qz" section of the shell settings file at inPath ("MAXTIME",
+	// "MINTIME", "TICKSBETWEEN"), each missing one kept from inTiming.
+	static VSchedulerTiming ReadShellTimingSettings(const std::string& inPath, const VSchedulerTiming& inTiming);
 
 	// --- Server activity: the server side counts each client request received.
 	void NoteClientRequest();

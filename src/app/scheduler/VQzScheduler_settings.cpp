@@ -2,6 +2,7 @@
 // or the three values packed in one number.
 
 #include "app/scheduler/VQzScheduler.h"
+#include "platform/win/WinProfile.h"
 
 #include <algorithm>
 
@@ -60,5 +61,17 @@ VSchedulerTiming VQzScheduler::DecodeSchedulerSettings(sLONG inCode) const
 	timing.fMinTime = sWORD(std::min<sLONG>((inCode >> 16) & 0x7F, kMaxTimeUnits) * 256);
 	if (timing.fMinTime > timing.fMaxTime)
 		timing.fMinTime = fTiming.fMinTime;
+	return timing;
+}
+
+VSchedulerTiming VQzScheduler::ReadShellTimingSettings(const std::string& inPath, const VSchedulerTiming& inTiming)
+{
+	if (inPath.empty())
+		return inTiming;
+	// 16-bit values, as the scheduler keeps them.
+	VSchedulerTiming timing;
+	timing.fMaxTime = sWORD(GetPrivateProfileInt("Qz", "MAXTIME", inTiming.fMaxTime, inPath));
+	timing.fMinTime = sWORD(GetPrivateProfileInt("Qz", "MINTIME", inTiming.fMinTime, inPath));
+	timing.fTicksBetween = sWORD(GetPrivateProfileInt("Qz", "TICKSBETWEEN", inTiming.fTicksBetween, inPath));
 	return timing;
 }

@@ -1,6 +1,7 @@
 #include "database/application/VProcessContexts.h"
 
 #include "database/access/VDBBaseContext.h"
+#include "database/application/VBridgeMethods.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/tasks/VQzTask.h"
@@ -11,7 +12,21 @@ VProcessContexts& VProcessContexts::Get()
 	return contexts;
 }
 
-void VProcessContexts::Install() { ProcessContextsSlot().Install(&Get()); }
+void VProcessContexts::Install()
+{
+	ProcessContextsSlot().Install(&Get());
+	ProcessLanguageControlSlot().Install(&Get());
+	BridgeMethodsSlot().Install(&VLanguageBridgeMethods::Get());
+}
+
+bool VProcessContexts::IsAborting(VDBLanguageContext* inContext) { return inContext && inContext->IsAborting(); }
+
+void VProcessContexts::StartAborting(VDBLanguageContext* inContext)
+{
+	// Beginning the abort sets the abort code unless an error is already pending.
+	if (inContext)
+		inContext->BeginAbort(false);
+}
 
 bool VProcessContexts::NewBaseContext(VQzDatabase* inDatabase, VQzTask* inProcess)
 {

@@ -2,14 +2,18 @@
 
 // The database object's side of a language process: the database context (option 0x04)
 // and the language context (option 0x08) made for the process over the open database, and
-// closed in order when it ends.
+// closed in order when it ends; the abort state of that context for the process's control.
+// Installing them installs the database's side of the bridges' calls too.
 
 #include "runtime/tasks/ProcessSeams.h"
 
-class VProcessContexts : public IProcessContexts {
+class VProcessContexts : public IProcessContexts, public IProcessLanguageControl {
 public:
 	static VProcessContexts& Get();
 	static void Install();
+
+	bool IsAborting(VDBLanguageContext* inContext) override;
+	void StartAborting(VDBLanguageContext* inContext) override;
 
 	bool NewBaseContext(VQzDatabase* inDatabase, VQzTask* inProcess) override;
 	bool AttachToMainProcess(VQzDatabase* inDatabase, VQzTask* inProcess) override;

@@ -25,6 +25,11 @@ public:
 	void SetUnavailable(bool inUnavailable) { fUnavailable = inUnavailable; }
 	bool IsRunOnServer() const { return fRunOnServer; }
 	void SetRunOnServer(bool inOnServer) { fRunOnServer = inOnServer; }
+	// Offered to SQL queries and to web requests.
+	bool IsPublishedSql() const { return fPublishedSql; }
+	void SetPublishedSql(bool inPublished) { fPublishedSql = inPublished; }
+	bool IsPublishedWeb() const { return fPublishedWeb; }
+	void SetPublishedWeb(bool inPublished) { fPublishedWeb = inPublished; }
 	// 0: every user may run the method.
 	int32_t GetOwnerGroup() const { return fOwnerGroup; }
 	void SetOwnerGroup(int32_t inGroup) { fOwnerGroup = inGroup; }
@@ -37,6 +42,8 @@ private:
 	ulmo::VString fName;
 	bool fUnavailable = false;
 	bool fRunOnServer = false;
+	bool fPublishedSql = false;
+	bool fPublishedWeb = false;
 	int32_t fOwnerGroup = 0;
 };
 

@@ -33,6 +33,8 @@ public:
 	// Null for the host database.
 	const ulmo::VString* GetComponentName() const { return fComponent.get(); }
 	bool HasMethod() const { return fMethod.Get() != nullptr; }
+	// The project method found by name (not retained); null for a database method.
+	ulmo::IRefCountable* GetMethod() const { return fDatabaseMethod == 0 ? fMethod.Get() : nullptr; }
 
 private:
 	ulmo::VRefPtr<ulmo::IRefCountable> fMethod;

@@ -486,8 +486,15 @@ bool VTask::StartFiber()
 		fStackBytes = stack.size - page;
 		fSystemID.store(sLONG(getpid()));
 		fFiber = std::make_unique<FiberContext>();
+		// Making the fiber enters its stack to lay out its first frames and comes straight back.
+		// Told as a switch there and back, so that the sanitizer keeps those frames on the new
+		// stack: in the maker's fake stack, they would go with the maker, which may end first.
+		VTask* maker = GetCurrent();
+		void* makerFakeStack = nullptr;
+		StartSwitch(&makerFakeStack, maker->fStackBottom, maker->fStackBytes);
 		fFiber->fContinuation = ctx::fiber(std::allocator_arg, ctx::preallocated(stack.sp, stack.size, stack), allocator,
 		    [this](ctx::fiber&& caller) { return FiberContext::Main(this, std::move(caller)); });
+		FinishSwitch(makerFakeStack);
 	} catch (const std::exception&) {
 		fFiber.reset();
 		return false;

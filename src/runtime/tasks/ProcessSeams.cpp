@@ -1,5 +1,6 @@
 #include "runtime/tasks/ProcessSeams.h"
 
+#include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
 #include "runtime/tasks/VQzTask.h"
 
@@ -7,7 +8,17 @@ using namespace ulmo;
 
 sLONG VToolkitProcessScheduler::AddProcess(sLONG inNumber, VTask* inTask, sLONG, sLONG)
 {
-	return inNumber >= 1 && inTask && inTask->Run() ? inNumber : -1;
+	if (inNumber < 1 || !inTask)
+		return -1;
+	bool started = false;
+	if (inTask->IsFiber() && !VTask::GetCurrent()->IsCooperative()) {
+		// A fiber is started on the main thread, where it runs: a thread hands it over.
+		VRefPtr<VMessage> start(new VFunctionMessage([&started, inTask] { started = inTask->Run(); }), false);
+		if (start->SendTo(VTask::GetMain()) != VE_OK)
+			return -1;
+	} else
+		started = inTask->Run();
+	return started ? inNumber : -1;
 }
 
 ProcessWindowRef VPlaceholderProcessShell::NewProcessWindow(VQzTask* inProcess, const VProcessWindowRect&)
@@ -36,5 +47,11 @@ VServiceSlot<IProcessShell>& ProcessShellSlot()
 VServiceSlot<IProcessEndListeners>& ProcessEndListenersSlot()
 {
 	static VServiceSlotWith<IProcessEndListeners, VNoProcessEndListeners> slot;
+	return slot;
+}
+
+VServiceSlot<IProcessLanguageControl>& ProcessLanguageControlSlot()
+{
+	static VServiceSlotWith<IProcessLanguageControl, VNoProcessLanguageControl> slot;
 	return slot;
 }

@@ -12,6 +12,7 @@ namespace ulmo {
 class VTask;
 }
 
+class VDBLanguageContext;
 class VQzDatabase;
 class VQzTask;
 
@@ -63,6 +64,22 @@ public:
 	void CloseContexts(VQzTask*) override {}
 };
 
+// --- The language state of a process's context (installed with the process contexts)
+class IProcessLanguageControl {
+public:
+	virtual ~IProcessLanguageControl() = default;
+	virtual bool IsAborting(VDBLanguageContext* inContext) = 0;
+	// The context starts aborting with the abort code.
+	virtual void StartAborting(VDBLanguageContext* inContext) = 0;
+};
+
+// Without language contexts there is nothing to abort.
+class VNoProcessLanguageControl : public IProcessLanguageControl {
+public:
+	bool IsAborting(VDBLanguageContext*) override { return false; }
+	void StartAborting(VDBLanguageContext*) override {}
+};
+
 // --- Windows of a process (installed by the application shell)
 struct VProcessWindowRect {
 	ulmo::sLONG fLeft = 0;
@@ -83,6 +100,9 @@ public:
 	virtual ProcessWindowRef NewProcessWindow(VQzTask* inProcess, const VProcessWindowRect& inRect) = 0;
 	// Closes every window of the process.
 	virtual void CloseProcessWindows(VQzTask* inProcess) = 0;
+	// Hides or shows every window of the process; showing leaves windows the process hid
+	// itself hidden.
+	virtual void SetProcessWindowsVisible(VQzTask* inProcess, bool inVisible) = 0;
 };
 
 // Until the shell exists: a screen of 1024 by 768 without tool bar, and a placeholder
@@ -93,6 +113,7 @@ public:
 	VProcessWindowRect GetMainScreenRect() override { return { 0, 0, 1024, 768 }; }
 	ProcessWindowRef NewProcessWindow(VQzTask* inProcess, const VProcessWindowRect& inRect) override;
 	void CloseProcessWindows(VQzTask*) override {}
+	void SetProcessWindowsVisible(VQzTask*, bool) override {}
 };
 
 // --- What is forgotten when a process ends (installed with the resource manager)
@@ -113,3 +134,4 @@ VServiceSlot<IProcessScheduler>& ProcessSchedulerSlot();
 VServiceSlot<IProcessContexts>& ProcessContextsSlot();
 VServiceSlot<IProcessShell>& ProcessShellSlot();
 VServiceSlot<IProcessEndListeners>& ProcessEndListenersSlot();
+VServiceSlot<IProcessLanguageControl>& ProcessLanguageControlSlot();

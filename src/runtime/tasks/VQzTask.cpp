@@ -1,9 +1,14 @@
 #include "runtime/tasks/VQzTask.h"
 
 #include "runtime/RuntimeHooks.h"
+#include "runtime/tasks/VQzSemaphore.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/tasks/VQzWorker.h"
+
+#include "platform/emulation/MacResources.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace ulmo;
 
@@ -74,6 +79,20 @@ void VQzTask::SetSecurityToken(VQzSecurityToken* inToken)
 	fToken.Set(inToken);
 }
 
+VQzWorker* VQzTask::RetainWorker() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return RetainRefCountable(fWorker.Get());
+}
+
+void VQzTask::SetWorker(VQzWorker* inWorker)
+{
+	VRefPtr<VQzWorker> old;	// released outside the lock
+	StLocker<VCriticalSection> lock(fLock);
+	old = std::move(fWorker);
+	fWorker.Set(inWorker);
+}
+
 void VQzTask::SetStartState(sLONG inState)
 {
 	fStartState.store(inState);
@@ -94,6 +113,7 @@ sLONG VQzTask::RunProcessTask(VTask* inTask)
 		SetCurrentCooperativeProcess(process.Get());
 	process->StartProcess();
 	process->EndProcess();
+	DetachWorker(process.Get());
 	inTask->SetData(manager->GetDataKey(), nullptr);
 	return 0;
 }
@@ -126,6 +146,8 @@ void VQzTask::EndProcess()
 	ProcessShellSlot().Get().CloseProcessWindows(this);
 	fProcessWindow = 0;
 	ProcessContextsSlot().Get().CloseContexts(this);
+	// What the process held is free for its waiters.
+	ReleaseProcessSemaphores(fNumber);
 	SetSecurityToken(nullptr);
 	fParameters = nullptr;
 	{
@@ -266,22 +288,51 @@ void SetProcessSecurityToken(VQzTask* inProcess, VQzSecurityToken* inToken)
 		inProcess->SetSecurityToken(inToken);
 }
 
+sLONG GetStackResourceIDForType(sLONG inType)
+{
+	switch (inType) {
+		case -8: return 1;
+		case -17:
+		case -14:
+		case -1:
+		case 3: return 3;
+		case 2: return 4;
+		case -18: return 5;
+		case -21:
+		case -20:
+		case -19: return 6;
+		case -32:
+		case -12:
+		case -3: return 8;
+		case -31:
+		case -15:
+		case -4: return 9;
+		case -7: return 10;
+		default: return 0;
+	}
+}
+
 VSize GetStackSizeForType(sLONG inType)
 {
-	// The per-type stack resources ('QSTK' 1 to 10) are not read yet: every type takes the
-	// default, which is also what a preemptive caller gets.
-	(void)inType;
-	return kDefaultProcessStack;
+	// The resources are read through the current resource files, which only the main thread's
+	// processes share; a thread takes the default.
+	sLONG id = GetStackResourceIDForType(inType);
+	if (id == 0 || !VTask::GetCurrent()->IsCooperative())
+		return kDefaultProcessStack;
+	Handle resource = GetResource(kStackSizeResourceType, int16_t(id));
+	if (!resource || !*resource || GetHandleSize(resource) < Size(sizeof(sLONG)))
+		return kDefaultProcessStack;
+	sLONG size = 0;
+	std::memcpy(&size, *resource, sizeof(size));
+	// A size of 0 or less names no stack: the default serves.
+	return size > 0 ? VSize(size) : kDefaultProcessStack;
 }
 
 void KillProcess(sLONG inNumber)
 {
 	VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
-	if (!process)
-		return;
-	process->SetRequest(kProcessAbortRequest);
-	process->GetTask()->Kill();
-	ProcessSchedulerSlot().Get().AbortProcessStatusWait(inNumber);
+	if (process)
+		process->Abort();
 }
 
 VQzTask* GetCurrentCooperativeProcess() { return VTask::GetCurrent()->IsCooperative() ? sCurrentCooperative : nullptr; }

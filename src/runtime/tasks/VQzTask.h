@@ -18,12 +18,14 @@
 
 class VDBBaseContext;
 class VDBLanguageContext;
+class VQzWorker;
 
 constexpr ulmo::OsType kProcessTaskKind = ulmo::MakeOsType("qzut");
 
 // Stack added to every process's stack, whatever its size.
 constexpr ulmo::VSize kProcessExtraStack = 40960;
 constexpr ulmo::VSize kDefaultProcessStack = 524288;
+constexpr ulmo::OsType kStackSizeResourceType = ulmo::MakeOsType("QSTK");
 
 // Option flags of a new process.
 enum : ulmo::sLONG {
@@ -140,6 +142,25 @@ public:
 	ulmo::sLONG GetDelayAmount() const { return fDelayAmount.load(); }
 	void SetDelayAmount(ulmo::sLONG inAmount) { fDelayAmount.store(inAmount); }
 
+	// --- Control by other processes: requests the process consumes itself
+	// Kills its worker, asks its language context to abort and its task to end, and ends a
+	// status wait it is in.
+	void Abort();
+	// Called by the process itself where it waits and at the interpreter's check points:
+	// takes the first pending request (delay or pause, abort, messages) and acts on it.
+	void HandlePendingRequests();
+	// The process waits: paused (amount <= 0) until woken, or delayed up to amount
+	// milliseconds, executing messages meanwhile.
+	void DelaySelf(ulmo::sLONG inAmount);
+
+	// --- The worker the process serves (its own or the worker it was made for). Retained.
+	VQzWorker* RetainWorker() const;
+	void SetWorker(VQzWorker* inWorker);
+
+	// Set by the process's code when the SQL authentication method accepts the user.
+	bool IsAuthenticationAccepted() const { return fAuthenticationAccepted.load(); }
+	void SetAuthenticationAccepted(bool inAccepted) { fAuthenticationAccepted.store(inAccepted); }
+
 	bool IsHidden() const { return fHidden.load(); }
 	void SetHidden(bool inHidden) { fHidden.store(inHidden); }
 	bool GetLanguageFlag() const { return fLanguageFlag; }
@@ -185,9 +206,11 @@ private:
 	VDBLanguageContext* fLanguageContext = nullptr;
 	VDBBaseContext* fBaseContext = nullptr;
 	ulmo::VRefPtr<VQzSecurityToken> fToken;
+	ulmo::VRefPtr<VQzWorker> fWorker;
 	std::atomic<ulmo::sLONG> fDelayAmount{ 0 };
 	std::atomic<ulmo::sLONG> fPendingRequests{ 0 };
 	std::atomic<bool> fHidden{ false };
+	std::atomic<bool> fAuthenticationAccepted{ false };
 	bool fLanguageFlag = true;
 	ProcessWindowRef fProcessWindow = 0;
 	uint8_t fMessagesOff = 0;
@@ -198,7 +221,7 @@ private:
 		int16_t fAction;
 	};
 	std::vector<ResourceMessage> fResourceMessages;
-	mutable ulmo::VCriticalSection fLock;	// the token and the resource messages
+	mutable ulmo::VCriticalSection fLock;	// the token, the resource messages and the worker
 };
 
 // --- Access to processes. Lookups answer retained processes (callers release them).
@@ -222,7 +245,10 @@ void SetProcessType(ulmo::sLONG inNumber, ulmo::sLONG inType);
 // otherwise act as whichever user process 1 runs as.
 VQzSecurityToken* GetCurrentSecurityToken();
 void SetProcessSecurityToken(VQzTask* inProcess, VQzSecurityToken* inToken);
-// Bytes of stack for a process of the type when its creator names none.
+// The stack-size resource ('QSTK') of the type's processes; 0 for types without one.
+ulmo::sLONG GetStackResourceIDForType(ulmo::sLONG inType);
+// Bytes of stack for a process of the type when its creator names none: the first 32-bit
+// integer of the type's stack-size resource, else kDefaultProcessStack.
 ulmo::VSize GetStackSizeForType(ulmo::sLONG inType);
 // Asks the process to end: its task is killed and a status wait ends with -10052.
 void KillProcess(ulmo::sLONG inNumber);

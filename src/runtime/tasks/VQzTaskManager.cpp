@@ -1,5 +1,7 @@
 #include "runtime/tasks/VQzTaskManager.h"
 
+#include "runtime/tasks/VQzWorkerRegistry.h"
+
 #include <atomic>
 
 using namespace ulmo;
@@ -12,7 +14,7 @@ bool IsDead(const VQzTask* inProcess) { return inProcess->GetTask()->GetState() 
 
 }	// namespace
 
-VQzTaskManager::VQzTaskManager() : fProcesses(1), fDataKey(VTask::CreateDataKey()) {}
+VQzTaskManager::VQzTaskManager() : fProcesses(1), fDataKey(VTask::CreateDataKey()), fWorkers(std::make_unique<VQzWorkerRegistry>()) {}
 
 VQzTaskManager::~VQzTaskManager()
 {
@@ -69,8 +71,13 @@ VQzTask* VQzTaskManager::NewProcess(ProcessEntryRoutine inEntry, VSize inStackSi
 		// The process tells the start through the message-queue event, which stays set until
 		// taken: a start that comes between the test and the wait is not missed. A task that
 		// dies before its routine runs (killed, never scheduled) never leaves 0.
-		while (process->GetStartState() == kProcessStarting && process->GetTask()->GetState() != TS_DEAD)
-			creator->WaitAndExecuteMessages(500);
+		while (process->GetStartState() == kProcessStarting && process->GetTask()->GetState() != TS_DEAD) {
+			// A dying creator's waits end at once: it lets the new process run instead.
+			if (creator->IsDying())
+				VTask::YieldNow();
+			else
+				creator->WaitAndExecuteMessages(500);
+		}
 		if (process->GetStartState() != kProcessRunning && process->GetStartState() != kProcessEntryReturned) {
 			FreeNumber(number, process.Get());
 			return nullptr;

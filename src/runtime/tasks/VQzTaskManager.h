@@ -6,7 +6,10 @@
 
 #include "runtime/tasks/VQzTask.h"
 
+#include <memory>
 #include <vector>
+
+class VQzWorkerRegistry;
 
 class VQzTaskManager {
 public:
@@ -35,6 +38,9 @@ public:
 	static ulmo::sLONG GetTaskProcessNumber(ulmo::VTask* inTask);
 	// The per-task data key under which each process task keeps its VQzTask.
 	ulmo::VTaskDataKey GetDataKey() const { return fDataKey; }
+	// The live and dying workers by name, under the worker lock (taken before a worker's
+	// own lock, never with the process lock).
+	VQzWorkerRegistry& GetWorkers() const { return *fWorkers; }
 
 private:
 	// Under the lock.
@@ -46,6 +52,7 @@ private:
 	const ulmo::VTaskDataKey fDataKey;
 	ulmo::VCriticalSection fLock;	// the table and the ended names
 	std::vector<ulmo::VString> fEndedNames;	// index = number
+	const std::unique_ptr<VQzWorkerRegistry> fWorkers;
 };
 
 class VQzTaskIterator {

@@ -9,9 +9,12 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VTaskMgr.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -152,6 +155,37 @@ TEST(SchedulerSettings, EncodesAndDecodesTheTimingSettings)
 	EXPECT_EQ(VQzScheduler::FindSchedulerPreset({ 5, 0, 255 }), 3);
 	EXPECT_EQ(VQzScheduler::GetSchedulerPreset(0), (VSchedulerTiming{ 0, 256, 4096 }));
 	EXPECT_EQ(VQzScheduler::GetSchedulerPreset(3), (VSchedulerTiming{ 0, 0, 0 }));
+}
+
+TEST(SchedulerSettings, ReadsTheTimingsOfTheShellSettingsFile)
+{
+	qztest::TempFolder folder{ "qz-timing" };
+	const VSchedulerTiming defaults;
+	const VSchedulerTiming earlier{ 1, 768, 4096 };
+	struct Case {
+		const char* fText;	// null: no file
+		VSchedulerTiming fBefore;
+		VSchedulerTiming fExpected;
+	};
+	const Case cases[] = {
+		{ "[Qz]\nMAXTIME=4096\nMINTIME=256\nTICKSBETWEEN=3\n", defaults, { 3, 256, 4096 } },
+		// Each missing key keeps the value it had.
+		{ "[Qz]\nMINTIME=512\n", defaults, { 0, 512, 2048 } },
+		{ "[Qz]\nMAXTIME=1024\n", earlier, { 1, 768, 1024 } },
+		// Names in any case; keys of other sections do not count.
+		{ "[qz]\nticksbetween=7\n[All]\nMAXTIME=99\n", defaults, { 7, 0, 2048 } },
+		{ "[All]\nMAXTIME=99\nMINTIME=99\n", earlier, earlier },
+		{ nullptr, earlier, earlier },
+	};
+	int index = 0;
+	for (const Case& test : cases) {
+		std::string path = folder.Path("Qz" + std::to_string(index++) + ".INI");
+		if (test.fText)
+			std::ofstream(path) << test.fText;
+		EXPECT_EQ(VQzScheduler::ReadShellTimingSettings(path, test.fBefore), test.fExpected) << index;
+	}
+	// No settings file known yet: nothing is read.
+	EXPECT_EQ(VQzScheduler::ReadShellTimingSettings(std::string(), earlier), earlier);
 }
 
 TEST_F(SchedulerTest, ThreadMessagesReachACooperativeProcessWithoutTimeOuts)
@@ -307,6 +341,63 @@ TEST_F(SchedulerTest, AResumedProcessServesItsMessageFirst)
 	EXPECT_EQ(record[0], "own");
 	EXPECT_EQ(record[1], "message");
 	EXPECT_EQ(record[2], "own");
+}
+
+// The main task hands a message to a process and runs processes from that one round until
+// the message is done: at once when the process is ready, else after the others have run.
+TEST_F(SchedulerTest, RunningUntilAProcesssMessageIsDoneStartsAtThatProcess)
+{
+	std::vector<std::string> record;
+	std::atomic<sLONG> stop{ 0 };
+	std::atomic<sLONG> go{ 0 };
+	std::atomic<sLONG> release{ 0 };
+	std::atomic<sLONG> flag{ 0 };
+	auto looping = [&](const char* inName, bool inSetsFlag) {
+		return [&, inName, inSetsFlag] {
+			while (stop.load() == 0) {
+				record.push_back(inName);
+				if (inSetsFlag && release.load() != 0)
+					flag.store(1);
+				VTask::YieldNow();
+			}
+		};
+	};
+	sLONG first = Start("First", looping("1", true));
+	sLONG second = Start("Second", looping("2", false));
+	sLONG third = Start("Third", [&] {
+		while (stop.load() == 0) {
+			record.push_back("3");
+			if (go.load() != 0 && flag.load() == 0)
+				fScheduler->WaitWhileEqual(&flag, 0);	// until the first process sets it
+			else
+				VTask::YieldNow();
+		}
+	});
+	ASSERT_EQ(std::vector<sLONG>({ first, second, third }), std::vector<sLONG>({ 1, 2, 3 }));
+	fScheduler->MainIdlePass(false, true);
+	EXPECT_EQ(record, std::vector<std::string>({ "1", "2", "3" }));
+
+	auto message = [&](const char* inText) { return VRefPtr<VMessage>(new VFunctionMessage([&record, inText] { record.push_back(inText); }), false); };
+	record.clear();
+	auto toSecond = message("message to 2");
+	fScheduler->SetProcessMessage(second, toSecond.Get());
+	fScheduler->RunUntilProcessMessageDone(second);
+	EXPECT_EQ(record, std::vector<std::string>({ "message to 2" }));
+	EXPECT_FALSE(fScheduler->HasPendingProcessMessage(second));
+
+	// The third process waits on a value only the first sets: the round goes on from 3 to 1
+	// and 2, and back to 3, which serves the message at its next resumption.
+	go.store(1);
+	fScheduler->MainIdlePass(false, true);	// 3 now waits
+	record.clear();
+	release.store(1);
+	auto toThird = message("message to 3");
+	fScheduler->SetProcessMessage(third, toThird.Get());
+	fScheduler->RunUntilProcessMessageDone(third);
+	EXPECT_EQ(record, std::vector<std::string>({ "1", "2", "3", "1", "2", "message to 3" }));
+	EXPECT_FALSE(fScheduler->HasPendingProcessMessage(third));
+	stop.store(1);
+	RunUntilAllEnded();	// the processes read this test's variables
 }
 
 TEST_F(SchedulerTest, SuspendedProcessesDoNotRun)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,29 @@ TEST(VFiber, ExitUnwindsTheFiberAndGoesBackToTheMainTask)
 	EXPECT_TRUE(destroyed);
 	EXPECT_FALSE(afterExit);
 	EXPECT_EQ(VTask::GetCurrent(), VTask::GetMain());
+}
+
+// A fiber's first frames are laid out when it is made, on the stack of whoever makes it; they
+// must not live in memory that goes with the maker, which may end long before the fiber does.
+TEST(VFiber, AFiberOutlivesTheFiberThatStartedIt)
+{
+	constexpr int kGenerations = 4;
+	std::vector<VRefPtr<VTask>> generations(kGenerations);
+	std::vector<int> ended;
+	std::function<sLONG(VTask*)> routine;
+	routine = [&](VTask*) {
+		int generation = int(ended.size());
+		if (generation + 1 < kGenerations)
+			generations[generation + 1] = StartTask(eTaskStyleFiber, routine);
+		ended.push_back(generation);	// ends before the fiber it started gets its first turn
+		return sLONG(generation);
+	};
+	generations[0] = StartTask(eTaskStyleFiber, routine);
+	for (int generation = 0; generation < kGenerations; ++generation) {
+		ASSERT_TRUE(generations[generation]->WaitForDeath(kLongWait));
+		EXPECT_EQ(generations[generation]->GetExitCode(), generation);
+	}
+	EXPECT_EQ(ended, (std::vector<int>{ 0, 1, 2, 3 }));
 }
 
 TEST(VFiber, KilledBeforeItsFirstTurnNeverRunsItsRoutine)

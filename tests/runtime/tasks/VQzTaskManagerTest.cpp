@@ -2,10 +2,13 @@
 // iteration, the start options and what a process inherits from its creator.
 
 #include "platform/base/VTaskMgr.h"
+#include "platform/emulation/MacResources.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -285,6 +288,68 @@ TEST_F(ProcessManagerTest, NewProcessTakesItsCreatorsTokenOrNone)
 	EXPECT_EQ(childUser.load(), 0);
 	EXPECT_EQ(grandchildUser.load(), 42);
 	EXPECT_EQ(GetCurrentSecurityToken(), nullptr);
+}
+
+// A process made without a stack size takes its type's stack-size resource from the current
+// resource files; types without one, resources that name no size and threads take the default.
+TEST_F(ProcessManagerTest, StackSizesComeFromTheTypesStackResource)
+{
+	qztest::TempFolder folder{ "qz-stacks" };
+	std::string path = folder.Path("stacks.rsrc");
+	unsigned char name[256] = {};
+	name[0] = uint8_t(path.size());
+	std::memcpy(name + 1, path.data(), path.size());
+	CreateResFile(name);
+	ResFileRefNum file = OpenResFile(name);
+	ASSERT_NE(file, -1);
+	auto addSize = [](int16_t inID, std::vector<char> inBytes) {
+		Handle data = NewHandle(Size(inBytes.size()));
+		std::memcpy(*data, inBytes.data(), inBytes.size());
+		AddResource(data, kStackSizeResourceType, inID, reinterpret_cast<const unsigned char*>(""));
+		EXPECT_EQ(ResError(), noErr) << inID;
+	};
+	auto bytesOf = [](sLONG inValue) {
+		std::vector<char> bytes(sizeof(inValue));
+		std::memcpy(bytes.data(), &inValue, sizeof(inValue));
+		return bytes;
+	};
+	addSize(3, bytesOf(200000));
+	addSize(4, bytesOf(0));
+	addSize(5, bytesOf(-4096));
+	addSize(6, { 1, 2 });	// cut short
+	addSize(8, bytesOf(131072));
+
+	struct Case {
+		sLONG fType;
+		VSize fExpected;
+	};
+	const Case cases[] = {
+		{ -1, 200000 },
+		{ -17, 200000 },
+		{ 3, 200000 },
+		{ -3, 131072 },
+		{ -32, 131072 },
+		{ 2, kDefaultProcessStack },	// a size of 0
+		{ -18, kDefaultProcessStack },	// a negative size
+		{ -20, kDefaultProcessStack },	// too short to hold a size
+		{ -7, kDefaultProcessStack },	// its resource is missing
+		{ kNewProcessType, kDefaultProcessStack },	// no resource for the type
+	};
+	for (const Case& test : cases)
+		EXPECT_EQ(GetStackSizeForType(test.fType), test.fExpected) << test.fType;
+	VSize fromThread = 0;
+	std::thread([&] { fromThread = GetStackSizeForType(-1); }).join();
+	EXPECT_EQ(fromThread, kDefaultProcessStack);
+
+	std::atomic<sLONG> done{ 0 };
+	sLONG number = NewLanguageProcess([&](VQzTask*, IRefCountable*) { done.store(1); }, 0, VString("Sized"), -1, 0, nullptr);
+	ASSERT_GE(number, 1);
+	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+	ASSERT_TRUE(process);
+	EXPECT_EQ(process->GetTask()->GetStackSize(), 200000 + kProcessExtraStack);
+	ASSERT_TRUE(process->GetTask()->WaitForDeath(10000));
+	EXPECT_EQ(done.load(), 1);
+	CloseResFile(file);
 }
 
 TEST(ProcessWindow, PlacementByNumberInsideTheScreen)

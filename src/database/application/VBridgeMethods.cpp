@@ -1,0 +1,144 @@
+#include "database/application/VBridgeMethods.h"
+
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValueHooks.h"
+#include "language/values/_qzMethodRunner.h"
+#include "platform/base/VErrorBase.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VValue.h"
+#include "runtime/RuntimeHooks.h"
+#include "runtime/bridges/BridgeErrors.h"
+#include "runtime/bridges/VBridgeMethodCall.h"
+#include "runtime/errors/VErrorQz.h"
+
+using namespace ulmo;
+
+VLanguageBridgeMethods& VLanguageBridgeMethods::Get()
+{
+	static VLanguageBridgeMethods methods;
+	return methods;
+}
+
+uint8_t VLanguageBridgeMethods::MapResultKind(sWORD inEngineKind)
+{
+	switch (inEngineKind) {
+	case 1:
+		return 6;
+	case 2:
+	case 3:
+		return 8;
+	case 4:
+	case 5:
+		return 9;
+	case 6:
+	case 7:
+		return 1;
+	case 8:
+		return 4;
+	case 9:
+		return 11;
+	case 10:
+		return 33;
+	case 11:
+		return 30;
+	case 14:
+		return 2;
+	default:
+		return 12;
+	}
+}
+
+bool VLanguageBridgeMethods::HasDatabaseMethod(sWORD inSlot)
+{
+	_qzMethodRunner runner;
+	return inSlot > 0 && runner.SetDatabaseMethod(uint16_t(inSlot));
+}
+
+VError VLanguageBridgeMethods::RunCall(VBridgeMethodCall& ioCall, bool inBypass)
+{
+	_qzMethodRunner runner(ioCall.fComponentName ? *ioCall.fComponentName : VString());
+	if (ioCall.fDatabaseMethod < 0) {
+		if (!ioCall.fMethodName || !runner.SetMethodName(*ioCall.fMethodName))
+			return kBridgeNoSuchMethod;
+		auto* method = dynamic_cast<VMethodInfo_resource*>(runner.GetMethod());
+		if (!inBypass && !(method && (method->IsPublishedSql() || method->IsPublishedWeb())))
+			return kBridgeMethodNotPublished;
+	} else if (!runner.SetDatabaseMethod(uint16_t(ioCall.fDatabaseMethod)))
+		return kBridgeNoSuchMethod;
+
+	const size_t count = ioCall.fParameters ? ioCall.fParameters->size() : 0;
+	VLanguageParameterList parameters(int32_t(count + 1), MapResultKind(ioCall.fResultKind));
+	for (size_t i = 0; i < count; ++i) {
+		const VValueSingle* value = (*ioCall.fParameters)[i];
+		if (!value)
+			return kBridgeBadParameter;	// nothing runs
+		if (VError err = parameters.SetVValue(int32_t(i + 1), *value); err != 0)
+			return err;
+	}
+
+	VDBLanguageContext* context = GetRuntimeLanguage().GetCurrentDatabaseContext();
+	bool ran = runner.Run(parameters);
+	int16_t pending = context ? context->GetLanguageErrorCode() : 0;
+	if (pending != 0) {
+		// Every error the method raised fails the call, and its text goes with it: a call
+		// that failed is never answered as a success.
+		VErrorBase* last = VErrorTaskContext::GetCurrent()->GetContext()->GetLast();
+		if (!last && context->GetLastErrors())
+			last = context->GetLastErrors()->GetLast();
+		if (last)
+			last->GetErrorDescription(ioCall.fErrorText);
+		SetLanguageErrorCode(context, 0);
+		return MakeLanguageError(pending);
+	}
+	if (!ran)
+		return kBridgeMethodNotRun;
+	VValueSingle* result = nullptr;
+	if (const LanguageValue* cell = parameters.GetCell(0); cell && MakeVValueFromLanguageValue(*cell, &result) == 0)
+		ioCall.fResult = result;
+	return 0;
+}
+
+// --- Worker calls
+
+VQzMethodWorkerMessage::VQzMethodWorkerMessage(VQzDatabase* inDatabase, sWORD inSlot) : fDatabase(inDatabase), fSlot(inSlot), fParameters(1, lkUndefined) {}
+
+VQzMethodWorkerMessage::VQzMethodWorkerMessage(IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug) : VQzWorkerMessage(inDebug), fDatabase(nullptr), fMethod(inMethod)
+{
+	if (auto* method = dynamic_cast<VMethodInfo_resource*>(inMethod))
+		fDatabase = method->GetDatabase();
+	fParameters.Swap(ioParameters);
+}
+
+sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
+{
+	if (!inContext)
+		return kErrorNoMethod;
+	ILanguageMethodDatabases& databases = GetLanguageMethodDatabases();
+	// Cell 0 receives the result: a list given without one gets it.
+	if (fParameters.GetCount() < 1) {
+		VLanguageParameterList result(1, lkUndefined);
+		fParameters.Swap(result);
+	}
+	MemHandle cells = fParameters.GetCells();
+	const int32_t count = fParameters.GetCount() - 1;
+	LockMemHandle(cells);
+	int16_t code = 0;
+	if (fSlot != 0)
+		code = databases.ExecuteDatabaseMethod(fDatabase, inContext, uint16_t(fSlot), count, cells);
+	else
+		code = databases.ExecuteMethodByRef(inContext, fMethod.Get(), count, cells, 0);
+	UnlockMemHandle(cells);
+	int16_t pending = inContext->GetLanguageErrorCode();
+	if (pending == 0)
+		pending = code;
+	VString handler;
+	inContext->GetErrorMethodName(handler);
+	if (pending != 0 && !handler.IsEmpty() && !inContext->IsAborting() && fDatabase) {
+		fDatabase->RunErrorMethod(inContext, pending);
+		return 0;
+	}
+	return pending;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The database object's side of the calls that come from outside threads: project methods
+// found by name (the host first, then the components) or database methods by slot, run with
+// the call's values in the current process, and the result handed back as a toolkit value.
+// Also the calls queued to workers: a method by reference or a database method, with its
+// parameters.
+
+#include "language/values/VLanguageParameterList.h"
+#include "runtime/bridges/BridgeSeams.h"
+#include "runtime/tasks/VQzWorker.h"
+
+class VQzDatabase;
+
+class VLanguageBridgeMethods : public IBridgeMethods {
+public:
+	static VLanguageBridgeMethods& Get();
+
+	ulmo::VError RunCall(VBridgeMethodCall& ioCall, bool inBypass) override;
+	bool HasDatabaseMethod(ulmo::sWORD inSlot) override;
+
+	// The language type of a result for the engine's value kind.
+	static uint8_t MapResultKind(ulmo::sWORD inEngineKind);
+};
+
+// A worker's call: a method by reference (retained) or a database-method slot, with its
+// parameters, taken over from the caller.
+class VQzMethodWorkerMessage : public VQzWorkerMessage {
+public:
+	VQzMethodWorkerMessage(VQzDatabase* inDatabase, ulmo::sWORD inSlot);
+	VQzMethodWorkerMessage(ulmo::IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug);
+
+	ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) override;
+
+private:
+	VQzDatabase* fDatabase;
+	ulmo::VRefPtr<ulmo::IRefCountable> fMethod;
+	ulmo::sWORD fSlot = 0;
+	VLanguageParameterList fParameters{ 0, 0 };
+};

@@ -1,0 +1,30 @@
+#include "runtime/bridges/BridgeSeams.h"
+
+#include "runtime/bridges/BridgeErrors.h"
+#include "runtime/tasks/VQzTask.h"
+
+using namespace ulmo;
+
+VError VNoBridgeMethods::RunCall(VBridgeMethodCall&, bool) { return kBridgeNoSuchMethod; }
+
+void VUserTable::AddUser(const VString& inName, const VString& inPassword, sLONG inNumber) { fUsers[inName] = { inPassword, inNumber }; }
+
+VQzSecurityToken* VUserTable::OpenTokenForUserName(const VString& inName, const VString& inPassword, uint8_t)
+{
+	auto found = fUsers.find(inName);
+	if (found == fUsers.end() || !found->second.fPassword.EqualToStringRaw(inPassword))
+		return nullptr;
+	return new VQzSecurityToken(found->second.fNumber);
+}
+
+VServiceSlot<IBridgeMethods>& BridgeMethodsSlot()
+{
+	static VServiceSlotWith<IBridgeMethods, VNoBridgeMethods> slot;
+	return slot;
+}
+
+VServiceSlot<IBridgeUsers>& BridgeUsersSlot()
+{
+	static VServiceSlotWith<IBridgeUsers, VNoBridgeUsers> slot;
+	return slot;
+}

@@ -1,0 +1,398 @@
+#include "runtime/tasks/VQzWorker.h"
+
+#include "runtime/RuntimeHooks.h"
+#include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/tasks/VQzWorkerRegistry.h"
+
+using namespace ulmo;
+
+namespace {
+
+// User states of a task that waits for its events: a post wakes it.
+constexpr sLONG kWaitingForEventsState = 3;
+constexpr sLONG kWaitingForEventsState2 = 4;
+// How long a worker's process waits for work before it looks at its state again.
+constexpr sLONG kWorkerWaitMilliseconds = 1000;
+// Options of a worker's process: engine context, own window, database and language
+// contexts, the creator waits for the start, worker.
+constexpr sLONG kWorkerProcessOptions = kProcessEngineContextOption | kProcessOwnWindow | kProcessDatabaseContext | kProcessLanguageContext | kProcessWaitForStart | kProcessWorker;
+
+VQzWorkerRegistry* GetRegistry()
+{
+	VQzTaskManager* manager = VQzTaskManager::Get();
+	return manager ? &manager->GetWorkers() : nullptr;
+}
+
+bool IsWaitingForEvents(VTask* inTask)
+{
+	sLONG state = inTask->GetUserState();
+	return state == kWaitingForEventsState || state == kWaitingForEventsState2;
+}
+
+}	// namespace
+
+// --- The worker
+
+VQzWorker::VQzWorker(const VString& inName, IRefCountable* inStartupMethod, bool inNamed)
+    : fName(inName)
+    , fNamed(inNamed)
+    , fRegistered(inNamed)
+    , fStartupMethod(inStartupMethod)
+    , fStarting(!inNamed)
+{
+}
+
+VQzWorker::VQzWorker(VQzTask* inProcess)
+    : fName(inProcess->GetTask()->GetName())
+    , fNamed(false)
+    , fRegistered(true)
+    , fRunningProcess(inProcess)
+    , fStarting(false)
+{
+}
+
+VQzWorker::~VQzWorker() = default;
+
+void VQzWorker::WakeRunningProcess()
+{
+	// Under the lock: the running process stays while it is set.
+	if (fRunningProcess && IsWaitingForEvents(fRunningProcess->GetTask()))
+		fRunningProcess->GetTask()->SetMessageQueueEvent();
+}
+
+void VQzWorker::Post(VQzWorkerMessage* inMessage)
+{
+	if (!inMessage)
+		return;
+	StLocker<VCriticalSection> lock(fLock);
+	if (fKilled)
+		return;
+	fMessages.emplace_back(inMessage);
+	fMessageEvent.Unlock();
+	// The process states its wait before it looks at the queue: either it sees the call, or
+	// the call sees it waiting.
+	WakeRunningProcess();
+}
+
+void VQzWorker::StartIfNeeded()
+{
+	if (IsWorkerNameDying(fName))
+		return;	// the successor starts when the dying process has ended
+	{
+		StLocker<VCriticalSection> lock(fLock);
+		if (!fNamed || fKilled || fRunningProcess || fMessages.empty() || fStarting)
+			return;
+		fStarting = true;
+	}
+	VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(kWorkerProcessOptions, GetRuntimeDatabases().GetContextDatabase(nullptr)), false);
+	VRefPtr<VQzSecurityToken> token(GetCurrentSecurityToken(), false);
+	sLONG number = NewProcessWithOptions(&VQzWorker::RunWorkerProcess, 0, fName, kWorkerProcessType, options.Get(), token.Get(), this);
+	if (number < 0) {
+		StLocker<VCriticalSection> lock(fLock);
+		fStarting = false;	// the calls wait for the next start
+	}
+}
+
+void VQzWorker::RunWorkerProcess(VQzTask* inProcess, IRefCountable* inParameters)
+{
+	VRefPtr<VQzWorker> worker(dynamic_cast<VQzWorker*>(inParameters));
+	if (!worker)
+		return;
+	inProcess->SetWorker(worker.Get());
+	(void)worker->Run(inProcess);
+}
+
+bool VQzWorker::IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) const
+{
+	if (inProcess && inProcess->GetTask()->IsDying())
+		return true;
+	if (inContext && ProcessLanguageControlSlot().Get().IsAborting(inContext))
+		return true;
+	StLocker<VCriticalSection> lock(fLock);
+	return fKilled;
+}
+
+sWORD VQzWorker::Run(VQzTask* inProcess)
+{
+	{
+		StLocker<VCriticalSection> lock(fLock);
+		fRunningProcess = inProcess;
+		fStarting = false;
+	}
+	VDBLanguageContext* context = inProcess->GetLanguageContext();
+	sWORD result = 0;
+	if (!fNamed) {
+		VRefPtr<VQzWorkerMessage> message(PopMessage(), false);
+		if (message)
+			result = message->Execute(context, nullptr);
+	} else {
+		VTask* task = inProcess->GetTask();
+		while (!IsStopped(inProcess, context)) {
+			// The wait is stated before the queue is looked at (see Post).
+			sLONG state = task->PushUserState(kWaitingForEventsState);
+			if (!HasMessages())
+				(void)task->WaitAndExecuteMessages(kWorkerWaitMilliseconds);
+			task->PopUserState(state);
+			inProcess->HandlePendingRequests();
+			result = ProcessMessages(context);
+			if (result != 0) {
+				// A failing call ends the process; the calls left start a new one.
+				task->Kill();
+				break;
+			}
+		}
+	}
+	StLocker<VCriticalSection> lock(fLock);
+	if (fRunningProcess == inProcess)
+		fRunningProcess = nullptr;
+	return result;
+}
+
+sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
+{
+	VQzTask* process = GetRunningProcess();
+	if (!inContext && process)
+		inContext = process->GetLanguageContext();
+	while (!IsStopped(process, inContext)) {
+		VRefPtr<VQzWorkerMessage> message(PopMessage(), false);
+		if (!message)
+			return 0;
+		sWORD result = message->Execute(inContext, nullptr);
+		if (result != 0)
+			return result;
+	}
+	return 0;
+}
+
+VQzWorkerMessage* VQzWorker::PopMessage()
+{
+	StLocker<VCriticalSection> lock(fLock);
+	if (fMessages.empty())
+		return nullptr;
+	VQzWorkerMessage* message = fMessages.front().Forget();
+	fMessages.pop_front();
+	if (fMessages.empty())
+		fMessageEvent.Reset();
+	return message;
+}
+
+bool VQzWorker::HasMessages() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return !fMessages.empty();
+}
+
+size_t VQzWorker::CountMessages() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return fMessages.size();
+}
+
+bool VQzWorker::IsIdle() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return !fRunningProcess && !fStarting && !(fNamed && !fMessages.empty());
+}
+
+bool VQzWorker::IsKilled() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return fKilled;
+}
+
+bool VQzWorker::IsStarting() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return fStarting;
+}
+
+bool VQzWorker::Kill()
+{
+	std::deque<VRefPtr<VQzWorkerMessage>> dropped;	// released outside the lock
+	StLocker<VCriticalSection> lock(fLock);
+	dropped.swap(fMessages);
+	fKilled = true;
+	fMessageEvent.Unlock();
+	WakeRunningProcess();
+	return fRunningProcess && fRunningProcess->GetTask()->GetState() < TS_DEAD;
+}
+
+void VQzWorker::ClearMessages()
+{
+	std::deque<VRefPtr<VQzWorkerMessage>> dropped;
+	StLocker<VCriticalSection> lock(fLock);
+	dropped.swap(fMessages);
+	fMessageEvent.Reset();
+}
+
+void VQzWorker::ClearRunningProcess(VQzTask* inProcess)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	if (fRunningProcess == inProcess)
+		fRunningProcess = nullptr;
+}
+
+VQzTask* VQzWorker::GetRunningProcess() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return fRunningProcess;
+}
+
+void VQzWorker::SetSuccessor(VQzWorker* inSuccessor)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	fSuccessor.Set(inSuccessor);
+}
+
+VQzWorker* VQzWorker::RetainSuccessor() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return RetainRefCountable(fSuccessor.Get());
+}
+
+// --- The manager's workers
+
+VQzWorker* GetOrCreateWorker(const VString& inName, IRefCountable* inMethod)
+{
+	VQzWorkerRegistry* registry = GetRegistry();
+	if (!registry)
+		return nullptr;
+	StLocker<VCriticalSection> lock(registry->fLock);
+	if (auto found = registry->fLive.find(inName); found != registry->fLive.end())
+		return RetainRefCountable(found->second.Get());
+	if (!inMethod || inName.IsEmpty())
+		return nullptr;
+	VRefPtr<VQzWorker> worker(new VQzWorker(inName, inMethod, true), false);
+	registry->fLive[inName] = worker;
+	if (auto dying = registry->fDying.find(inName); dying != registry->fDying.end())
+		dying->second->SetSuccessor(worker.Get());
+	return worker.Forget();
+}
+
+VQzWorker* FindWorker(const VString& inName)
+{
+	VQzWorkerRegistry* registry = GetRegistry();
+	if (!registry)
+		return nullptr;
+	StLocker<VCriticalSection> lock(registry->fLock);
+	auto found = registry->fLive.find(inName);
+	return found == registry->fLive.end() ? nullptr : RetainRefCountable(found->second.Get());
+}
+
+VQzWorker* NewOneShotWorker(const VString& inName, IRefCountable* inMethod) { return new VQzWorker(inName, inMethod, false); }
+
+VQzWorker* EnsureProcessWorker(VQzTask* inProcess)
+{
+	if (!inProcess)
+		return nullptr;
+	if (VQzWorker* existing = inProcess->RetainWorker())
+		return existing;
+	VRefPtr<VQzWorker> worker(new VQzWorker(inProcess), false);
+	inProcess->SetWorker(worker.Get());
+	RegisterProcessWorker(worker.Get());
+	return worker.Forget();
+}
+
+void RegisterProcessWorker(VQzWorker* inWorker)
+{
+	VQzWorkerRegistry* registry = GetRegistry();
+	if (!registry || !inWorker || !inWorker->IsRegistered())
+		return;
+	StLocker<VCriticalSection> lock(registry->fLock);
+	auto found = registry->fLive.find(inWorker->GetName());
+	if (found == registry->fLive.end())
+		registry->fLive.emplace(inWorker->GetName(), VRefPtr<VQzWorker>(inWorker));
+	else if (found->second->IsIdle())
+		found->second.Set(inWorker);
+}
+
+void KillWorker(VQzWorker* inWorker)
+{
+	if (!inWorker || !inWorker->IsRegistered())
+		return;
+	if (!inWorker->IsNamed()) {
+		inWorker->ClearMessages();
+		return;
+	}
+	VQzWorkerRegistry* registry = GetRegistry();
+	VRefPtr<VQzWorker> removed;	// released outside the lock
+	if (!registry) {
+		(void)inWorker->Kill();
+		return;
+	}
+	StLocker<VCriticalSection> lock(registry->fLock);
+	bool running = inWorker->Kill();
+	auto found = registry->fLive.find(inWorker->GetName());
+	if (found != registry->fLive.end() && found->second.Get() == inWorker) {
+		removed = std::move(found->second);
+		registry->fLive.erase(found);
+		if (running)
+			registry->fDying[inWorker->GetName()] = removed;
+	}
+}
+
+bool IsWorkerNameDying(const VString& inName)
+{
+	VQzWorkerRegistry* registry = GetRegistry();
+	if (!registry)
+		return false;
+	StLocker<VCriticalSection> lock(registry->fLock);
+	return registry->fDying.find(inName) != registry->fDying.end();
+}
+
+void DetachWorker(VQzTask* inProcess)
+{
+	VRefPtr<VQzWorker> worker(inProcess->RetainWorker(), false);
+	if (!worker)
+		return;
+	inProcess->SetWorker(nullptr);
+	worker->ClearRunningProcess(inProcess);
+	VRefPtr<VQzWorker> successor;
+	VRefPtr<VQzWorker> removedLive, removedDying;	// released outside the lock
+	if (worker->IsRegistered()) {
+		if (VQzWorkerRegistry* registry = GetRegistry()) {
+			StLocker<VCriticalSection> lock(registry->fLock);
+			const VString& name = worker->GetName();
+			if (!worker->IsNamed() || worker->IsKilled()) {
+				if (auto found = registry->fLive.find(name); found != registry->fLive.end() && found->second == worker) {
+					removedLive = std::move(found->second);
+					registry->fLive.erase(found);
+				}
+			}
+			if (auto found = registry->fDying.find(name); found != registry->fDying.end() && found->second == worker) {
+				removedDying = std::move(found->second);
+				registry->fDying.erase(found);
+			}
+			successor.Adopt(worker->RetainSuccessor());
+		}
+	}
+	if (successor)
+		successor->StartIfNeeded();
+	else
+		worker->StartIfNeeded();
+}
+
+void DropIdleWorkers()
+{
+	VQzWorkerRegistry* registry = GetRegistry();
+	if (!registry)
+		return;
+	VQzWorkerRegistry::Map dropped;
+	StLocker<VCriticalSection> lock(registry->fLock);
+	for (auto it = registry->fLive.begin(); it != registry->fLive.end();) {
+		if (it->second->IsIdle()) {
+			dropped.insert(registry->fLive.extract(it++));
+		} else
+			++it;
+	}
+}
+
+void ClearAllWorkers()
+{
+	VQzWorkerRegistry* registry = GetRegistry();
+	if (!registry)
+		return;
+	VQzWorkerRegistry::Map dropped;
+	StLocker<VCriticalSection> lock(registry->fLock);
+	dropped.swap(registry->fLive);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+// Workers: named queues of method calls, each served in order by a language process of its
+// own (type 5), by the process a worker is named after (a process's own worker), or, for the
+// single call of a new-process command, by a one-shot worker. Posting may come from any
+// task; the serving process is woken through its task's message-queue event.
+
+#include "platform/base/VCriticalSection.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/base/VSyncEvent.h"
+
+#include <deque>
+
+class VDBLanguageContext;
+class VQzTask;
+
+// One call queued to a worker. The language side makes the calls (a method by reference or
+// a database-method slot, with its parameters); the worker only runs them in order.
+class VQzWorkerMessage : public ulmo::IRefCountable {
+public:
+	explicit VQzWorkerMessage(bool inDebug = false) : fDebug(inDebug) {}
+	// Stop in the debugger before the call's first statement.
+	bool IsDebug() const { return fDebug; }
+	// Runs the call in the context (null in a process without one) and an optional form
+	// context; answers the context's pending error code once an error method had its turn.
+	[[nodiscard]] virtual ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) = 0;
+
+private:
+	const bool fDebug;
+};
+
+class VQzWorker : public ulmo::IRefCountable {
+public:
+	// A named worker (inNamed) or a one-shot worker (the call of a new process). The startup
+	// method (retained, may be null) is the method of calls posted without one.
+	VQzWorker(const ulmo::VString& inName, ulmo::IRefCountable* inStartupMethod, bool inNamed);
+	// The process's own worker, named after the process, which serves it in its event loop.
+	explicit VQzWorker(VQzTask* inProcess);
+	VQzWorker(const VQzWorker&) = delete;
+	VQzWorker& operator=(const VQzWorker&) = delete;
+
+	const ulmo::VString& GetName() const { return fName; }
+	bool IsNamed() const { return fNamed; }
+	bool IsRegistered() const { return fRegistered; }
+	ulmo::IRefCountable* GetStartupMethod() const { return fStartupMethod.Get(); }
+
+	// Queues the call (retained); a killed worker drops it.
+	void Post(VQzWorkerMessage* inMessage);
+	// Makes the process of a named worker that has calls and none serving them.
+	void StartIfNeeded();
+	// The serving loop of the worker's process; answers the failing call's code, else 0.
+	ulmo::sWORD Run(VQzTask* inProcess);
+	// Runs the queued calls in the context (null: the current process's); stops at the first
+	// failing call and answers its code.
+	ulmo::sWORD ProcessMessages(VDBLanguageContext* inContext);
+	// Retained, or null when the queue is empty.
+	VQzWorkerMessage* PopMessage();
+	bool HasMessages() const;
+	size_t CountMessages() const;
+	// No process serves it, none is being made, and no named call waits.
+	bool IsIdle() const;
+	bool IsKilled() const;
+	bool IsStarting() const;
+	// Empties the queue and marks the worker killed; answers whether a live process serves it.
+	bool Kill();
+	void ClearMessages();
+	void ClearRunningProcess(VQzTask* inProcess);
+	// Not retained; null when none serves the worker.
+	VQzTask* GetRunningProcess() const;
+	void SetSuccessor(VQzWorker* inSuccessor);
+	// Retained, or null.
+	VQzWorker* RetainSuccessor() const;
+	// Set while calls wait.
+	ulmo::VSyncEvent& GetMessageEvent() { return fMessageEvent; }
+
+	// The routine of every worker process: the parameters are its worker.
+	static void RunWorkerProcess(VQzTask* inProcess, ulmo::IRefCountable* inParameters);
+
+protected:
+	~VQzWorker() override;
+
+private:
+	bool IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) const;
+	void WakeRunningProcess();
+
+	const ulmo::VString fName;
+	const bool fNamed;
+	const bool fRegistered;
+	std::deque<ulmo::VRefPtr<VQzWorkerMessage>> fMessages;
+	ulmo::VSyncEvent fMessageEvent;
+	mutable ulmo::VCriticalSection fLock;	// every field but the constants
+	ulmo::VRefPtr<ulmo::IRefCountable> fStartupMethod;
+	VQzTask* fRunningProcess = nullptr;
+	ulmo::VRefPtr<VQzWorker> fSuccessor;
+	bool fStarting;
+	bool fKilled = false;
+};
+
+// --- The workers of the process manager. Names compare as exact code units. Lookups answer
+// retained workers.
+// The live worker of the name, else a new named worker when a method is given and the name
+// is not empty (the successor of a dying worker of that name); else null.
+VQzWorker* GetOrCreateWorker(const ulmo::VString& inName, ulmo::IRefCountable* inMethod);
+VQzWorker* FindWorker(const ulmo::VString& inName);
+// Unregistered: not put in any map.
+VQzWorker* NewOneShotWorker(const ulmo::VString& inName, ulmo::IRefCountable* inMethod);
+// The process's own worker, made and registered once.
+VQzWorker* EnsureProcessWorker(VQzTask* inProcess);
+void RegisterProcessWorker(VQzWorker* inWorker);
+// A process's own worker loses its calls only; a named worker is killed and, while its
+// process runs, its name stays dying.
+void KillWorker(VQzWorker* inWorker);
+bool IsWorkerNameDying(const ulmo::VString& inName);
+// Run once the process ended: unlinks its worker and starts what waits for the name.
+void DetachWorker(VQzTask* inProcess);
+// After method code changed: idle workers are made again at their next call.
+void DropIdleWorkers();
+void ClearAllWorkers();

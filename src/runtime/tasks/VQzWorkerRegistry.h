@@ -1,0 +1,21 @@
+#pragma once
+
+// The process manager's workers: the live ones by name and the killed ones whose process
+// still runs, under the worker lock.
+
+#include "runtime/tasks/VQzWorker.h"
+
+#include <map>
+
+struct VRawStringLess {
+	bool operator()(const ulmo::VString& inA, const ulmo::VString& inB) const { return inA.CompareToStringRaw(inB) == ulmo::CR_SMALLER; }
+};
+
+class VQzWorkerRegistry {
+public:
+	using Map = std::map<ulmo::VString, ulmo::VRefPtr<VQzWorker>, VRawStringLess>;
+
+	ulmo::VCriticalSection fLock;
+	Map fLive;
+	Map fDying;
+};

@@ -1,0 +1,123 @@
+// The database's side of calls from outside threads, run in a process of a database with
+// methods: published methods only, values in and out, and the method's own errors.
+
+#include "MethodDatabase.h"
+
+#include "app/ProgramEntry.h"
+#include "database/access/VDBBaseContext.h"
+#include "database/application/VBridgeMethods.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/interpreter/calcblock.h"
+#include "platform/base/VNumbers.h"
+#include "runtime/bridges/BridgeErrors.h"
+#include "runtime/bridges/VBridgeMethodCall.h"
+#include "runtime/errors/VErrorQz.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+class BridgeMethodsTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(StartRuntime());
+		fHost.AddMethodText("Double", "$0:=$1*2")->SetPublishedSql(true);
+		fHost.AddMethodText("Hidden", "$0:=1");
+		fHost.AddMethodText("Fails", "error_throw(77;\"broken\")\n$0:=3")->SetPublishedWeb(true);
+		fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&fHost, nullptr)), false);
+		ASSERT_TRUE(fRoot);
+		fHost.SetLanguageRoot(fRoot.Get());
+		VQzDatabase::SetHostDatabase(&fHost);
+		fBase = VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
+		fContext = VRefPtr<VDBLanguageContext>(fHost.CreateLanguageContext(fBase.Get(), nullptr), false);
+		ASSERT_TRUE(fContext);
+		fFrame = std::make_unique<calcblock>(fContext.Get(), nullptr);
+		fPrevious = fContext->SwapCurrentFrame(fFrame.get());
+	}
+	void TearDown() override
+	{
+		fContext->SwapCurrentFrame(fPrevious);
+		fContext = nullptr;
+		VQzDatabase::SetHostDatabase(nullptr);
+		fHost.SetLanguageRoot(nullptr);
+	}
+
+	// Runs the method by name with the values; the error, the result in outResult.
+	VError Call(const char* inName, std::vector<const VValueSingle*> inValues, sLONG& outResult, VString* outText = nullptr)
+	{
+		VString name(inName);
+		VBridgeMethodCall call;
+		call.fMethodName = &name;
+		call.fParameters = &inValues;
+		call.fResultKind = 4;	// a long integer
+		VError err = ExecuteBridgeMethodCall(call, false);
+		EXPECT_EQ(call.fError, err);
+		EXPECT_TRUE(call.fDone->fEvent.TryToLock());
+		outResult = call.fResult ? call.fResult->GetLong() : -1;
+		if (outText)
+			*outText = call.fErrorText;
+		return err;
+	}
+
+	MethodDatabase fHost;
+	VRefPtr<VDBLanguageRoot> fRoot;
+	VRefPtr<VDBBaseContext> fBase;
+	VRefPtr<VDBLanguageContext> fContext;
+	std::unique_ptr<calcblock> fFrame;
+	calcblock* fPrevious = nullptr;
+};
+
+TEST_F(BridgeMethodsTest, PublishedMethodsRunWithTheCallsValues)
+{
+	VLong twentyOne(21);
+	sLONG result = 0;
+	EXPECT_EQ(Call("Double", { &twentyOne }, result), 0);
+	EXPECT_EQ(result, 42);
+}
+
+TEST_F(BridgeMethodsTest, WhatIsRefusedBeforeAnythingRuns)
+{
+	VLong one(1);
+	const struct {
+		const char* fName;
+		std::vector<const VValueSingle*> fValues;
+		VError fError;
+	} cases[] = {
+		{ "Missing", {}, kBridgeNoSuchMethod },
+		{ "Hidden", {}, kBridgeMethodNotPublished },
+		{ "Double", { &one, nullptr }, kBridgeBadParameter },
+	};
+	for (const auto& test : cases) {
+		sLONG result = 0;
+		EXPECT_EQ(Call(test.fName, test.fValues, result), test.fError) << test.fName;
+		EXPECT_EQ(result, -1) << test.fName;
+	}
+}
+
+TEST_F(BridgeMethodsTest, AMethodsErrorWithTextFailsTheCallAndTravelsWithIt)
+{
+	sLONG result = 0;
+	VString text;
+	VError err = Call("Fails", {}, result, &text);
+	EXPECT_NE(err, VError(0));
+	EXPECT_EQ(result, -1) << "no result for a failed call";
+	EXPECT_NE(text.ToUTF8().find("broken"), std::string::npos) << text.ToUTF8();
+	// The error does not stay pending for the process's next call.
+	VLong two(2);
+	EXPECT_EQ(Call("Double", { &two }, result), 0);
+	EXPECT_EQ(result, 4);
+}
+
+TEST(BridgeResultKinds, EngineKindsMapToLanguageTypes)
+{
+	const std::pair<sWORD, uint8_t> kinds[] = { { 1, 6 }, { 2, 8 }, { 3, 8 }, { 4, 9 }, { 5, 9 }, { 6, 1 }, { 7, 1 }, { 8, 4 }, { 9, 11 }, { 10, 33 }, { 11, 30 }, { 14, 2 }, { 0, 12 }, { 12, 12 } };
+	for (auto [engine, language] : kinds)
+		EXPECT_EQ(VLanguageBridgeMethods::MapResultKind(engine), language) << engine;
+}
+
+}	// namespace

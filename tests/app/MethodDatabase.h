@@ -1,0 +1,41 @@
+#pragma once
+
+// A database whose project methods are given as text, for tests that run methods through
+// the program's seams.
+
+#include "database/application/VQzDatabase.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "language/tokens/VQzTokens.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+class MethodDatabase : public VQzDatabase {
+public:
+	MethodDatabase() : VQzDatabase(nullptr) {}
+
+	// The method made, borrowed from the database's list.
+	VMethodInfo_resource* AddMethodText(const char* inName, const char* inText)
+	{
+		int32_t result = 0;
+		fCode.emplace_back(TokenizeText(ulmo::VString(inText), 0, &result), false);
+		EXPECT_TRUE(fCode.back()) << inText;
+		ulmo::VRefPtr<VMethodInfo_resource> method(new VMethodInfo_resource(this, ulmo::sLONG(fCode.size()), ulmo::VString(inName)), false);
+		AddMethod(method.Get());
+		return method.Get();
+	}
+
+	VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError) override
+	{
+		if (inMethodID < 1 || inMethodID > ulmo::sLONG(fCode.size()) || !fCode[size_t(inMethodID - 1)]) {
+			*outError = kErrorNoMethod;
+			return nullptr;
+		}
+		*outError = 0;
+		return RetainRefCountable(fCode[size_t(inMethodID - 1)].Get());
+	}
+
+private:
+	std::vector<ulmo::VRefPtr<VQzTokens>> fCode;
+};

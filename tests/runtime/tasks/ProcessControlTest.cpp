@@ -1,0 +1,214 @@
+// Requests between processes (pause, delay, resume, abort) that the target consumes itself,
+// hiding, the queries by name and kind, and the process list.
+
+#include "ProcessTestSupport.h"
+
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "runtime/tasks/ProcessControl.h"
+#include "runtime/tasks/VQzTaskManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+using namespace processtest;
+
+namespace {
+
+class ProcessControlTest : public ::testing::Test {
+protected:
+	void SetUp() override { VQzTaskManager::Set(&fManager); }
+	void TearDown() override
+	{
+		fStop.store(1);
+		EXPECT_TRUE(AbortAllProcesses());
+		VQzTaskManager::Set(nullptr);
+	}
+
+	// A cooperative process that counts, looking at its requests at every step.
+	sLONG StartCounter(const char* inName = "Counter", sLONG inType = kNewProcessType)
+	{
+		return NewLanguageProcess(
+		    [this](VQzTask* inProcess, IRefCountable*) {
+			    while (fStop.load() == 0 && !inProcess->GetTask()->IsDying()) {
+				    fCounter.fetch_add(1);
+				    inProcess->HandlePendingRequests();
+				    VTask::Sleep(1);
+			    }
+		    },
+		    0, VString(inName), inType, kProcessWaitForStart, nullptr);
+	}
+
+	sLONG UserStateOf(sLONG inNumber)
+	{
+		VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
+		return process ? process->GetTask()->GetUserState() : -1;
+	}
+
+	// The counter stands still over a few milliseconds of others running.
+	bool CounterStands()
+	{
+		sLONG before = fCounter.load();
+		VTask::Sleep(30);
+		return fCounter.load() == before;
+	}
+
+	VQzTaskManager fManager;
+	std::atomic<sLONG> fCounter{ 0 };
+	std::atomic<int> fStop{ 0 };
+};
+
+TEST_F(ProcessControlTest, APausedProcessStopsUntilResumed)
+{
+	sLONG number = StartCounter();
+	ASSERT_GE(number, 1);
+	ASSERT_TRUE(WaitUntil([&] { return fCounter.load() > 3; }));
+	PauseProcess(number);
+	ASSERT_TRUE(WaitUntil([&] { return UserStateOf(number) == kPausedUserState; }));
+	EXPECT_TRUE(CounterStands());
+	ResumeProcess(number);
+	sLONG paused = fCounter.load();
+	EXPECT_TRUE(WaitUntil([&] { return fCounter.load() > paused + 3; }));
+	EXPECT_EQ(UserStateOf(number), 0);
+}
+
+TEST_F(ProcessControlTest, ADelayOfZeroDoesNothingAndADelayTakesOverAPause)
+{
+	sLONG number = StartCounter();
+	ASSERT_GE(number, 1);
+	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+	DelayProcess(number, 0);
+	DelayProcess(number, -5);
+	EXPECT_FALSE(process->HasRequest(kProcessDelayRequest));
+
+	PauseProcess(number);
+	ASSERT_TRUE(WaitUntil([&] { return UserStateOf(number) == kPausedUserState; }));
+	DelayProcess(number, 200);
+	// Woken at once, it takes the delay, and runs again once it is over, unresumed.
+	EXPECT_TRUE(WaitUntil([&] { return UserStateOf(number) == kDelayedUserState; }));
+	EXPECT_TRUE(CounterStands());
+	sLONG before = fCounter.load();
+	EXPECT_TRUE(WaitUntil([&] { return fCounter.load() > before + 3; }));
+}
+
+TEST_F(ProcessControlTest, ControlOfTheCallingProcessAndOfUnknownNumbers)
+{
+	std::atomic<int> resumedSelf{ 0 };
+	sLONG number = NewLanguageProcess(
+	    [&](VQzTask* inProcess, IRefCountable*) {
+		    ResumeProcess(inProcess->GetNumber());	// nothing on itself
+		    resumedSelf.store(inProcess->HasRequest(kProcessDelayRequest) ? 2 : 1);
+		    PauseProcess(inProcess->GetNumber());	// pauses at once, until resumed
+		    resumedSelf.store(3);
+	    },
+	    0, VString("Self"), kNewProcessType, kProcessWaitForStart, nullptr);
+	ASSERT_GE(number, 1);
+	ASSERT_TRUE(WaitUntil([&] { return UserStateOf(number) == kPausedUserState; }));
+	EXPECT_EQ(resumedSelf.load(), 1);
+	ResumeProcess(number);
+	EXPECT_TRUE(WaitUntil([&] { return resumedSelf.load() == 3; }));
+
+	for (sLONG bad : { -1, 0, 77 }) {
+		PauseProcess(bad);
+		ResumeProcess(bad);
+		DelayProcess(bad, 10);
+		ShowProcess(bad);
+		EXPECT_EQ(HideProcess(bad), 0);
+	}
+}
+
+TEST_F(ProcessControlTest, AbortingKillsTheTaskAndItsWorker)
+{
+	sLONG number = StartCounter();
+	ASSERT_GE(number, 1);
+	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+	VRefPtr<VQzWorker> own(EnsureProcessWorker(process.Get()), false);
+	MethodToken method;
+	VRefPtr<VQzWorker> named(GetOrCreateWorker(VString("N"), &method), false);
+	// A named worker served by this process: abort kills it.
+	process->SetWorker(named.Get());
+	process->Abort();
+	EXPECT_TRUE(named->IsKilled());
+	EXPECT_TRUE(process->GetTask()->WaitForDeath(10000));
+}
+
+TEST_F(ProcessControlTest, HidingNamesAndCounts)
+{
+	sLONG first = StartCounter("Alpha");
+	sLONG second = StartCounter("Beta two", -25);
+	ASSERT_EQ(first, 1);
+	ASSERT_EQ(second, 2);
+	HideProcess(1);	// process 1 is never hidden
+	HideProcess(2);
+	VRefPtr<VQzTask> one(FindProcessByNumber(1), false);
+	VRefPtr<VQzTask> two(FindProcessByNumber(2), false);
+	EXPECT_FALSE(one->IsHidden());
+	EXPECT_TRUE(two->IsHidden());
+	ShowProcess(2);
+	EXPECT_FALSE(two->IsHidden());
+
+	EXPECT_EQ(FindProcessByName(VString("Beta two")), 2);
+	EXPECT_EQ(FindProcessByName(VString("beta@")), 2);
+	EXPECT_EQ(FindProcessByName(VString("@")), 1);
+	EXPECT_EQ(FindProcessByName(VString("Gamma")), 0);
+	EXPECT_EQ(CountUserProcesses(), 1);	// type -25 is the system's
+}
+
+TEST_F(ProcessControlTest, TheProcessListDescribesEveryTask)
+{
+	sLONG number = StartCounter("Listed");
+	ASSERT_GE(number, 1);
+	HideProcess(number);	// below 2: stays visible
+	VRefPtr<VJSONArray> list(GetProcessesAsJSON(), false);
+	ASSERT_TRUE(list);
+	const VJSONObject* main = nullptr;
+	const VJSONObject* listed = nullptr;
+	for (VSize i = 0; i < list->GetCount(); ++i) {
+		const VJSONObject* entry = (*list)[i].GetObject();
+		ASSERT_NE(entry, nullptr);
+		if (entry->GetProperty(VString("type")).GetNumber() == -39)
+			main = entry;
+		if (entry->GetProperty(VString("name")).GetString().ToUTF8() == "Listed")
+			listed = entry;
+	}
+	ASSERT_NE(main, nullptr);
+	ASSERT_NE(listed, nullptr);
+	std::vector<std::string> keys;
+	for (VIndex i = 0; i < main->GetCount(); ++i)
+		keys.push_back(main->GetNameAt(i).ToUTF8());
+	EXPECT_EQ(keys, (std::vector<std::string>{ "name", "sessionID", "number", "ID", "visible", "systemID", "type", "state", "cpuUsage", "cpuTime", "preemptive" }));
+	EXPECT_EQ(main->GetProperty(VString("number")).GetNumber(), 0);
+	EXPECT_FALSE(main->GetProperty(VString("visible")).GetBool());
+	EXPECT_EQ(main->GetProperty(VString("sessionID")).GetString().ToUTF8(), "");
+	EXPECT_FALSE(main->GetProperty(VString("preemptive")).GetBool());
+
+	EXPECT_EQ(listed->GetProperty(VString("number")).GetNumber(), number);
+	EXPECT_EQ(listed->GetProperty(VString("type")).GetNumber(), kNewProcessType);
+	EXPECT_TRUE(listed->GetProperty(VString("visible")).GetBool());
+	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+	EXPECT_EQ(listed->GetProperty(VString("ID")).GetNumber(), process->GetUniqueID());
+}
+
+TEST(ProcessStates, MapAndTypeTables)
+{
+	const std::pair<sLONG, sLONG> states[] = { { 0, 0 }, { 1, 1 }, { 2, 5 }, { 3, 2 }, { 4, 2 }, { 5, 4 }, { 6, 3 }, { 7, 4 }, { 8, 4 }, { 9, 7 }, { 10, 0 } };
+	for (auto [user, language] : states)
+		EXPECT_EQ(MapTaskStateToProcessState(user), language) << user;
+
+	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [](VTask*) { return 0; }), false);
+	EXPECT_EQ(GetTaskTypeCode(task.Get()), -40);
+	const std::pair<OsType, sLONG> kinds[] = { { MakeOsType("WKPL"), -41 }, { MakeOsType("DBQC"), -49 }, { MakeOsType("HTLF"), -58 }, { MakeOsType("qzut"), -40 } };
+	for (auto [kind, type] : kinds) {
+		task->SetKind(kind);
+		EXPECT_EQ(GetTaskTypeCode(task.Get()), type) << kind;
+	}
+	EXPECT_EQ(GetTaskTypeCode(VTask::GetMain()), -39);
+
+	VString text;
+	GetTaskSystemID(nullptr, text);
+	EXPECT_TRUE(text.IsEmpty());
+	GetTaskSystemID(VTask::GetMain(), text);
+	EXPECT_EQ(text.ToUTF8(), std::to_string(VTask::GetMain()->GetSystemID()));
+}
+
+}	// namespace

@@ -1,0 +1,205 @@
+// Workers over the toolkit's fiber scheduler: queue order, one process per named worker,
+// killing and the successor of a dying name, the process's own worker, failing calls.
+
+#include "ProcessTestSupport.h"
+
+#include "runtime/tasks/VQzTaskManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+using namespace processtest;
+
+namespace {
+
+class WorkerTest : public ::testing::Test {
+protected:
+	void SetUp() override { VQzTaskManager::Set(&fManager); }
+	void TearDown() override
+	{
+		fGate.store(1);
+		ClearAllWorkers();
+		EXPECT_TRUE(AbortAllProcesses());
+		VQzTaskManager::Set(nullptr);
+	}
+
+	VRefPtr<VQzWorker> Worker(const char* inName)
+	{
+		VRefPtr<VQzWorker> worker(GetOrCreateWorker(VString(inName), &fMethod), false);
+		EXPECT_TRUE(worker);
+		return worker;
+	}
+
+	void Post(VQzWorker* inWorker, int inID, sWORD inResult = 0, std::atomic<int>* inGate = nullptr)
+	{
+		VRefPtr<VQzWorkerMessage> call(new LoggedCall(fLog, inID, inResult, inGate), false);
+		inWorker->Post(call.Get());
+	}
+
+	sLONG CountWorkerProcesses()
+	{
+		sLONG count = 0;
+		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
+			if (it.GetCurrentTask()->GetType() == kWorkerProcessType && it.GetCurrentTask()->GetTask()->GetState() < TS_DYING)
+				++count;
+		}
+		return count;
+	}
+
+	VQzTaskManager fManager;
+	MethodToken fMethod;
+	CallLog fLog;
+	std::atomic<int> fGate{ 0 };
+};
+
+TEST_F(WorkerTest, CallsPostedBeforeTheStartRunInOrderInOneProcess)
+{
+	VRefPtr<VQzWorker> worker = Worker("W");
+	EXPECT_EQ(VRefPtr<VQzWorker>(GetOrCreateWorker(VString("W"), nullptr), false).Get(), worker.Get());
+	Post(worker.Get(), 1);
+	Post(worker.Get(), 2);
+	EXPECT_FALSE(worker->IsIdle());
+	worker->StartIfNeeded();
+	worker->StartIfNeeded();	// starting or running: no second process
+	ASSERT_TRUE(WaitUntil([&] { return fLog.Count() == 4; }));
+	auto entries = fLog.Get();
+	ASSERT_EQ(entries.size(), 4u);
+	EXPECT_EQ(entries[0].first, 1);
+	EXPECT_EQ(entries[2].first, 2);
+	EXPECT_GE(entries[0].second, 1);
+	EXPECT_EQ(entries[0].second, entries[2].second);
+	EXPECT_EQ(GetProcessType(entries[0].second), kWorkerProcessType);
+	EXPECT_EQ(CountWorkerProcesses(), 1);
+
+	// The process stays and serves later calls as they come.
+	Post(worker.Get(), 3);
+	worker->StartIfNeeded();
+	ASSERT_TRUE(WaitUntil([&] { return fLog.Count() == 6; }));
+	EXPECT_EQ(fLog.Get()[4].second, entries[0].second);
+	EXPECT_EQ(CountWorkerProcesses(), 1);
+}
+
+TEST_F(WorkerTest, ANewNameWithoutMethodMakesNothing)
+{
+	EXPECT_EQ(GetOrCreateWorker(VString("none"), nullptr), nullptr);
+	EXPECT_EQ(GetOrCreateWorker(VString(), &fMethod), nullptr);
+	EXPECT_EQ(FindWorker(VString("none")), nullptr);
+	// Names are exact: a differently cased name is another worker.
+	VRefPtr<VQzWorker> lower = Worker("w");
+	VRefPtr<VQzWorker> upper = Worker("W");
+	EXPECT_NE(lower.Get(), upper.Get());
+	EXPECT_EQ(CountProcesses(), 0);
+}
+
+TEST_F(WorkerTest, AKilledBusyNameStartsItsSuccessorOnlyAfterTheOldProcessEnded)
+{
+	VRefPtr<VQzWorker> old = Worker("busy");
+	Post(old.Get(), 1, 0, &fGate);
+	old->StartIfNeeded();
+	ASSERT_TRUE(WaitUntil([&] { return fLog.Count() == 1; }));
+	sLONG oldNumber = fLog.Get()[0].second;
+
+	KillWorker(old.Get());
+	EXPECT_TRUE(old->IsKilled());
+	EXPECT_TRUE(IsWorkerNameDying(VString("busy")));
+	EXPECT_EQ(FindWorker(VString("busy")), nullptr);
+	Post(old.Get(), 99);	// dropped: the worker is killed
+	EXPECT_FALSE(old->HasMessages());
+
+	VRefPtr<VQzWorker> successor = Worker("busy");
+	EXPECT_NE(successor.Get(), old.Get());
+	Post(successor.Get(), 2);
+	successor->StartIfNeeded();
+	VTask::Sleep(30);
+	EXPECT_EQ(fLog.Count(), 1u);	// waits for the dying process
+	EXPECT_EQ(CountWorkerProcesses(), 1);
+
+	fGate.store(1);
+	ASSERT_TRUE(WaitUntil([&] { return fLog.Count() == 4; }));
+	auto entries = fLog.Get();
+	EXPECT_EQ(entries[1].first, -1);	// the old call ended first
+	EXPECT_EQ(entries[2].first, 2);
+	EXPECT_NE(entries[2].second, oldNumber);
+	EXPECT_TRUE(WaitUntil([&] { return !IsWorkerNameDying(VString("busy")); }));
+}
+
+TEST_F(WorkerTest, AFailingCallEndsTheProcessAndTheCallsLeftStartAnother)
+{
+	VRefPtr<VQzWorker> worker = Worker("fails");
+	Post(worker.Get(), 1, 5);
+	Post(worker.Get(), 2);
+	worker->StartIfNeeded();
+	ASSERT_TRUE(WaitUntil([&] { return fLog.Count() == 4; }));
+	auto entries = fLog.Get();
+	EXPECT_EQ(entries[2].first, 2);
+	EXPECT_NE(entries[2].second, entries[0].second);
+	VRefPtr<VQzWorker> same(FindWorker(VString("fails")), false);
+	EXPECT_EQ(same.Get(), worker.Get());
+}
+
+TEST_F(WorkerTest, KillingAProcesssOwnWorkerOnlyEmptiesItsQueue)
+{
+	std::atomic<int> started{ 0 };
+	sLONG number = NewLanguageProcess(
+	    [&](VQzTask*, IRefCountable*) {
+		    started.store(1);
+		    while (fGate.load() == 0)
+			    VTask::Sleep(1);
+	    },
+	    0, VString("Owner"), kNewProcessType, kProcessWaitForStart, nullptr);
+	ASSERT_GE(number, 1);
+	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+	VRefPtr<VQzWorker> own(EnsureProcessWorker(process.Get()), false);
+	ASSERT_TRUE(own);
+	EXPECT_EQ(VRefPtr<VQzWorker>(EnsureProcessWorker(process.Get()), false).Get(), own.Get());
+	EXPECT_EQ(own->GetName().ToUTF8(), "Owner");
+	VRefPtr<VQzWorker> found(FindWorker(VString("Owner")), false);
+	EXPECT_EQ(found.Get(), own.Get());
+
+	Post(own.Get(), 1);
+	Post(own.Get(), 2);
+	own->StartIfNeeded();	// served by its process only: nothing starts
+	EXPECT_EQ(own->CountMessages(), 2u);
+	KillWorker(own.Get());
+	EXPECT_EQ(own->CountMessages(), 0u);
+	EXPECT_FALSE(own->IsKilled());
+	found.Adopt(FindWorker(VString("Owner")));
+	EXPECT_EQ(found.Get(), own.Get());
+	Post(own.Get(), 3);
+	EXPECT_EQ(own->CountMessages(), 1u);
+	// Its process serves it where it handles events.
+	EXPECT_EQ(own->ProcessMessages(nullptr), 0);
+	EXPECT_EQ(fLog.Count(), 2u);
+	EXPECT_EQ(CountProcesses(), 1);
+}
+
+TEST_F(WorkerTest, AOneShotWorkerRunsOneCallInTheNewProcess)
+{
+	VRefPtr<VQzWorker> shot(NewOneShotWorker(VString("Once"), &fMethod), false);
+	EXPECT_TRUE(shot->IsStarting());
+	EXPECT_FALSE(shot->IsRegistered());
+	Post(shot.Get(), 1);
+	Post(shot.Get(), 2);
+	sLONG number = NewLanguageProcess(&VQzWorker::RunWorkerProcess, 0, VString("Once"), kNewProcessType, kProcessWaitForStart, shot.Get());
+	ASSERT_GE(number, 1);
+	ASSERT_TRUE(WaitUntil([&] { return !ProcessExists(number) || FindProcessByNumber(number) == nullptr; }));
+	auto entries = fLog.Get();
+	ASSERT_EQ(entries.size(), 2u);
+	EXPECT_EQ(entries[0], std::make_pair(1, number));
+	EXPECT_EQ(FindWorker(VString("Once")), nullptr);
+}
+
+TEST_F(WorkerTest, DroppingIdleWorkersKeepsBusyOnes)
+{
+	VRefPtr<VQzWorker> idle = Worker("idle");
+	VRefPtr<VQzWorker> busy = Worker("busy");
+	Post(busy.Get(), 1, 0, &fGate);
+	busy->StartIfNeeded();
+	ASSERT_TRUE(WaitUntil([&] { return fLog.Count() == 1; }));
+	DropIdleWorkers();
+	EXPECT_EQ(FindWorker(VString("idle")), nullptr);
+	VRefPtr<VQzWorker> found(FindWorker(VString("busy")), false);
+	EXPECT_EQ(found.Get(), busy.Get());
+}
+
+}	// namespace
