@@ -1,4 +1,5 @@
 #include "database/application/VQzDatabase.h"
+#include "database/application/ProjectMethodsStamp.h"
 
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VVirtualStructure.h"
@@ -27,6 +28,7 @@ VQzDatabase::VQzDatabase(CDBQzDatabase* inEngineDatabase)
 	fSharedStorage = VRefPtr<VJSONObject>(new VJSONObject, false);
 	VRefPtr<VStorageLocker> root(new VStorageLocker(true), false);
 	fSharedStorage->SetStorage(root.Get());
+	NoteProjectMethodsChanged();
 }
 
 bool VQzDatabase::TableHasTrigger(VDBQzTableProxy* inTable, sLONG inEvent) const
@@ -44,6 +46,7 @@ VQzDatabase::~VQzDatabase()
 {
 	VQzDatabase* self = this;
 	sHostDatabase.compare_exchange_strong(self, nullptr);
+	NoteProjectMethodsChanged();
 	// Virtual tables refer to proxies: they go first.
 	fVirtualStructures[0].reset();
 	fVirtualStructures[1].reset();

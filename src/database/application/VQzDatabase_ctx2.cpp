@@ -1,6 +1,9 @@
 #include "database/application/VQzDatabase.h"
+#include "database/application/ProjectMethodsStamp.h"
 
 #include "language/context/VMethodInfo_resource.h"
+
+#include <atomic>
 
 using namespace ulmo;
 
@@ -12,6 +15,8 @@ struct VQzDatabaseCode {
 
 namespace {
 
+std::atomic<uLONG> sMethodsStamp{ 1 };
+
 VMethodInfo_resource* Retained(VMethodInfo_resource* inMethod)
 {
 	if (inMethod)
@@ -21,6 +26,16 @@ VMethodInfo_resource* Retained(VMethodInfo_resource* inMethod)
 
 }	// namespace
 
+uLONG GetProjectMethodsStamp()
+{
+	return sMethodsStamp.load(std::memory_order_acquire);
+}
+
+void NoteProjectMethodsChanged()
+{
+	sMethodsStamp.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void VQzDatabase::AddMethod(VMethodInfo_resource* inMethod)
 {
 	if (!inMethod)
@@ -28,6 +43,7 @@ void VQzDatabase::AddMethod(VMethodInfo_resource* inMethod)
 	if (!fCode)
 		fCode = std::make_shared<VQzDatabaseCode>();
 	fCode->fMethods.emplace_back(inMethod);
+	NoteProjectMethodsChanged();
 }
 
 VMethodInfo_resource* VQzDatabase::FindOwnMethodByName(const VString& inName) const

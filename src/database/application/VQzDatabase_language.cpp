@@ -1,4 +1,5 @@
 #include "database/application/VQzDatabase.h"
+#include "database/application/ProjectMethodsStamp.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
@@ -33,6 +34,7 @@ void VQzDatabase::AddComponent(VQzDatabase* inComponent)
 	if (inComponent && inComponent != this) {
 		fComponents.push_back(inComponent);
 		inComponent->fApplication = this;
+		NoteProjectMethodsChanged();
 	}
 }
 

@@ -11,6 +11,7 @@
 class calcblock;
 struct DecodedTokens;
 class VDBLanguageContext;
+class VDBLanguageContext_interpreted;
 class VDBQzTableProxy;
 class VQzTokens;
 class VQzVariables;
@@ -38,6 +39,8 @@ struct MethodExecState {
 	DecodedTokens* fDecodedLine = nullptr;
 	// The method's code, whose compiled form the run may use; not owned.
 	const VQzTokens* fCode = nullptr;
+	// fContext as the interpreted context that made the run, when it did; not owned.
+	VDBLanguageContext_interpreted* fInterpreted = nullptr;
 	// The results of the current line's method calls that a compiled run already made when it
 	// hands the line to the token walk: the walk takes them, in order, instead of calling again.
 	LanguageValue* fMadeCalls = nullptr;

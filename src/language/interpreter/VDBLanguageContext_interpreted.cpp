@@ -1,6 +1,8 @@
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 
+#include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VQzDatabase.h"
+#include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/objects/VQzPointer.h"
 #include "language/objects/VQzTokenStringMap.h"
@@ -19,6 +21,7 @@
 #include "platform/base/VTask.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
@@ -31,6 +34,7 @@ namespace {
 std::atomic<uint32_t> sEntrySerial{ 0 };
 constexpr size_t kMaxPooledScratchCells = 20;
 constexpr size_t kMaxPooledLineTables = 32;
+constexpr size_t kMaxPooledLocals = 32;
 
 }	// namespace
 
@@ -106,6 +110,8 @@ VDBLanguageContext_interpreted::~VDBLanguageContext_interpreted()
 		std::free(cell);
 	for (MemHandle table : fLineTablePool)
 		DisposeMemHandle(table);
+	for (VQzVariables* locals : fLocalsPool)
+		locals->Release();
 	if (fProcess)
 		fProcess->Release();
 }
@@ -300,6 +306,24 @@ void VDBLanguageContext_interpreted::GiveBackLineTable(MemHandle inTable)
 		DisposeMemHandle(inTable);
 }
 
+VQzVariables* VDBLanguageContext_interpreted::TakeLocals()
+{
+	if (fLocalsPool.empty())
+		return new (std::nothrow) VQzVariables(fInterpretedRoot->IsUnicodeMode());
+	VQzVariables* locals = fLocalsPool.back();
+	fLocalsPool.pop_back();
+	return locals;
+}
+
+// Only a table that nothing else holds and that has no variable is as good as a new one.
+void VDBLanguageContext_interpreted::GiveBackLocals(VQzVariables* inLocals)
+{
+	if (inLocals->GetRefCount() == 1 && inLocals->GetCount() == 0 && inLocals->IsUnicodeMode() == fInterpretedRoot->IsUnicodeMode() && fLocalsPool.size() < kMaxPooledLocals)
+		fLocalsPool.push_back(inLocals);
+	else
+		inLocals->Release();
+}
+
 // --- Running code
 
 namespace {
@@ -322,16 +346,22 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 {
 	int32_t count = inCode ? inCode->GetCount() : 0;
 	MemHandle lines = count > 0 ? TakeLineTable(count) : nullptr;
+	// The caller's locals stay the caller's; the run's own go back to the pool after it.
 	VRefPtr<VQzVariables> locals(inLocals);
-	if (!locals)
-		locals = VRefPtr<VQzVariables>(new (std::nothrow) VQzVariables(fInterpretedRoot->IsUnicodeMode()), false);
+	VQzVariables* ownLocals = inLocals ? nullptr : TakeLocals();
+	if (ownLocals)
+		locals = VRefPtr<VQzVariables>(ownLocals);
 	if ((count > 0 && !lines) || !locals) {
-		DisposeMemHandle(lines);
+		GiveBackLineTable(lines);
+		if (ownLocals) {
+			locals = nullptr;
+			GiveBackLocals(ownLocals);
+		}
 		SetLanguageErrorCode(this, kErrorMemoryFull);
 		return kErrorMemoryFull;
 	}
-	for (int32_t n = 1; n <= count; ++n)
-		reinterpret_cast<MemHandle*>(*lines)[n - 1] = inCode->GetBuffer(n);
+	if (count > 0)
+		std::memcpy(*lines, inCode->GetBuffers(), size_t(count) * sizeof(MemHandle));
 
 	MethodExecState state;
 	state.InitFromFrame(ioFrame);
@@ -342,6 +372,7 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	state.fMethodReference = inMethodRef;
 	state.fLocals = locals.Get();
 	state.fCode = inCode;
+	state.fInterpreted = this;
 
 	AStackEntry entry;
 	entry.fState = &state;
@@ -357,6 +388,10 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	SwapCurrentFrame(previous);
 	stack->Pop();
 	GiveBackLineTable(lines);
+	if (ownLocals) {
+		locals = nullptr;
+		GiveBackLocals(ownLocals);
+	}
 	return code;
 }
 
@@ -425,11 +460,54 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethod(calcblock& ioFrame, VCodeD
 	return ExecuteMethodTokens(ioFrame, code.Get(), inDescriptor, methodRef);
 }
 
+namespace {
+
+// The methods calls found by name, so that a call does not search the database's methods
+// again: a small table indexed by a hash of the name, each entry good while the methods stamp
+// is the one it was found under.
+struct FoundMethod {
+	const VQzDatabase* fDatabase = nullptr;
+	uLONG fStamp = 0;
+	VString fName;
+	VRefPtr<VMethodInfo_resource> fMethod;
+};
+constexpr size_t kFoundMethodSlots = 64;
+thread_local std::array<FoundMethod, kFoundMethodSlots> tFoundMethods;
+
+// What database->FindMethodByName(inName) answers (one reference, or null).
+VMethodInfo_resource* FindMethodForCall(const VQzDatabase* inDatabase, const VString& inName)
+{
+	if (!inDatabase)
+		return nullptr;
+	std::u16string_view name = inName.View();
+	uint32_t hash = 2166136261u;
+	for (char16_t unit : name)
+		hash = (hash ^ unit) * 16777619u;
+	FoundMethod& entry = tFoundMethods[hash % kFoundMethodSlots];
+	uLONG stamp = GetProjectMethodsStamp();
+	if (entry.fMethod && entry.fDatabase == inDatabase && entry.fStamp == stamp && entry.fName.View() == name) {
+		entry.fMethod->Retain();
+		return entry.fMethod.Get();
+	}
+	VMethodInfo_resource* method = inDatabase->FindMethodByName(inName);
+	if (method) {
+		entry.fDatabase = inDatabase;
+		entry.fStamp = stamp;
+		entry.fName = inName;
+		entry.fMethod = VRefPtr<VMethodInfo_resource>(method);
+	}
+	return method;
+}
+
+}	// namespace
+
 int16_t RunProjectMethod(const ProjectMethodCall& inCall)
 {
 	if (!inCall.fContext || !inCall.fName)
 		return kErrorNoMethod;
-	return inCall.fContext->ExecuteMethodByName(*inCall.fName, inCall.fCount, inCall.fCells, inCall.fTable, inCall.fHostData, inCall.fTableNumber, inCall.fCallerValue);
+	// ExecuteMethodByName, with the lookup kept from call to call.
+	VRefPtr<VMethodInfo_resource> method(FindMethodForCall(inCall.fContext->GetDatabase(), *inCall.fName), false);
+	return inCall.fContext->ExecuteMethodByRef(method.Get(), inCall.fCount, inCall.fCells, inCall.fTable, inCall.fHostData, inCall.fTableNumber, inCall.fCallerValue);
 }
 
 bool VDBLanguageContext_interpreted::GetCurrentMethodName(VString& outText, bool inWithOwner, int32_t* outLine)

@@ -115,6 +115,10 @@ private:
 	std::vector<MemHandle> fLineTablePool;
 	MemHandle TakeLineTable(int32_t inCount);
 	void GiveBackLineTable(MemHandle inTable);
+	// Locals tables that runs left empty and unshared, for the next runs.
+	std::vector<VQzVariables*> fLocalsPool;
+	VQzVariables* TakeLocals();
+	void GiveBackLocals(VQzVariables* inLocals);
 	std::unique_ptr<VQzTokenStringMap> fTokenStrings;
 };
 

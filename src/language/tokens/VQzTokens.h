@@ -37,6 +37,8 @@ public:
 	int32_t GetCount() const { return int32_t(fBuffers.size()); }
 	// 1-based; null outside 1..count.
 	MemHandle GetBuffer(int32_t inIndex) const;
+	// The GetCount() buffers in order, valid until the code changes.
+	const MemHandle* GetBuffers() const { return fBuffers.data(); }
 	int16_t GetVersion() const { return fVersion; }
 
 	bool AppendBuffer(MemHandle inBuffer);

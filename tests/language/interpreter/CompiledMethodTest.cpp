@@ -400,6 +400,10 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"$x:=-$undefined\n$y:=-3-(-2)\n$z:=--1",
 		// Reals and longs mixed, the long range, modulo rounding and comparison precision.
 		"$x:=2147483647+1\n$y:=7.5%2\n$z:=-7.5%2\n$w:=(0.1+0.2)=0.3\n$v:=1/0",
+		// A number updated by a literal in one step: the long range wrapping each way, longs
+		// meeting reals, a negated literal, and values that are no number.
+		"$l:=2147483647\n$l:=$l+1\n$m:=-2147483647\n$m:=$m-2\n$k:=65536\n$k:=$k*65536\n$r:=1\n$r:=$r+0.5\n$q:=2.5\n$q:=$q*2\n$n:=3\n$n:=$n*-3",
+		"$u:=$u+1\n$b:=(1=1)\n$b:=$b+1\n$s:=\"a\"\n$s:=$s*2\n$t:=\"1\"\n$t:=$t-1\n$z:=1",
 		// A declared kind met by another kind, texts into texts.
 		"$s:=\"a\"\n$s:=$s+\"b\"+$s\n$s:=$s+1\n$t:=$s\n$t:=$t+$t",
 		// Booleans, and a condition that is no boolean.
@@ -537,4 +541,24 @@ TEST_F(CompiledMethodTest, ErrorsInNestedCallsLeaveTheNextCallsClean)
 		results[inCompiled ? 1 : 0] = Local("d");
 	});
 	EXPECT_EQ(results[1], results[0]);
+}
+
+// Calls keep the method a name was found as: a method registered later under a name that a
+// component answered so far must be the one the next call runs, both ways.
+TEST_F(CompiledMethodTest, AMethodAddedUnderANameAComponentAnsweredIsFoundByTheNextCall)
+{
+	InterpretedDatabase component;
+	component.AddMethodText("who", "$0:=\"component\"");
+	fDb.AddComponent(&component);
+	fDatabase.AddMethod(VString("who"));
+	BothWays([&](bool) {
+		// The component has no context in this process: its method is found but cannot run.
+		EXPECT_NE(Run("$a:=who\n$b:=who"), 0);
+	});
+	fDb.AddMethodText("who", "$0:=\"host\"");
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$a:=who\n$b:=who+\"!\""), 0);
+		EXPECT_EQ(Local("a"), "host");
+		EXPECT_EQ(Local("b"), "host!");
+	});
 }

@@ -26,6 +26,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace ulmo;
 
@@ -634,6 +635,14 @@ CompileResult CompileCode(const VQzTokens& inCode)
 					line.fAppendsToTarget = operations.size() == 2 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kVariable && operations[0].fOperand.fIndex == line.fSlot
 						&& operations[1].fOperator == OpPlus && !operations[1].fMinus && operations[1].fOperand.fSource != CompiledSource::kRegister
 						&& !(operations[1].fOperand.fSource == CompiledSource::kVariable && operations[1].fOperand.fIndex == line.fSlot);
+					if (operations.size() == 2) {
+						const CompiledOperation& load = operations[0];
+						const CompiledOperation& combine = operations[1];
+						const uBYTE op = combine.fOperator;
+						line.fUpdatesNumber = load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
+							&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && combine.fOperand.fSource == CompiledSource::kConstant
+							&& (op == OpPlus || op == OpMinus || op == OpMultiply) && !method->GetConstant(combine.fOperand.fIndex).IsText();
+					}
 				} else if (line.fKind != CompiledLineKind::kCall) {
 					line.fKind = CompiledLineKind::kTokenWalk;
 					line.fValue = CompiledExpression();
@@ -701,6 +710,8 @@ struct CompiledRunScratch {
 	std::vector<DecodedTokens> fDecoded;	// for the lines the walk runs
 	std::vector<RunLoop> fLoops;
 	std::vector<LanguageValue> fCallResults;	// of the current line's calls, by their place
+	// The number path's registers: each expression writes a register before it reads it.
+	NumberValue fNumbers[kMaxRegisters];
 
 	explicit CompiledRunScratch(const CompiledMethod& inMethod)
 	: fSlots(inMethod.GetSlotCount(), nullptr), fTexts(inMethod.GetConstantCount()), fRegisters(inMethod.GetRegisterCount()), fDecoded(size_t(inMethod.GetLineCount())),
@@ -714,7 +725,10 @@ struct CompiledRunScratch {
 	}
 };
 
-CompiledMethod::CompiledMethod() = default;
+CompiledMethod::CompiledMethod()
+{
+	fScratch.reserve(kKeptScratches);
+}
 
 CompiledMethod::~CompiledMethod()
 {
@@ -723,24 +737,33 @@ CompiledMethod::~CompiledMethod()
 			ClearLanguageValue(constant->fValue);
 }
 
+// Held only to move one pointer: a spin costs less than a mutex on every call, and runs of
+// one method in several threads at once are rare.
+void CompiledMethod::LockScratch() const
+{
+	while (fScratchBusy.test_and_set(std::memory_order_acquire))
+		std::this_thread::yield();
+}
+
 std::unique_ptr<CompiledRunScratch> CompiledMethod::TakeScratch() const
 {
-	{
-		std::lock_guard<std::mutex> lock(fScratchMutex);
-		if (!fScratch.empty()) {
-			std::unique_ptr<CompiledRunScratch> scratch = std::move(fScratch.back());
-			fScratch.pop_back();
-			return scratch;
-		}
+	LockScratch();
+	std::unique_ptr<CompiledRunScratch> scratch;
+	if (!fScratch.empty()) {
+		scratch = std::move(fScratch.back());
+		fScratch.pop_back();
 	}
-	return std::make_unique<CompiledRunScratch>(*this);
+	fScratchBusy.clear(std::memory_order_release);
+	return scratch ? std::move(scratch) : std::make_unique<CompiledRunScratch>(*this);
 }
 
 void CompiledMethod::GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScratch) const
 {
-	std::lock_guard<std::mutex> lock(fScratchMutex);
+	LockScratch();
+	// Room for the kept ones is reserved: pushing does not allocate under the lock.
 	if (fScratch.size() < kKeptScratches)
 		fScratch.push_back(std::move(inScratch));
+	fScratchBusy.clear(std::memory_order_release);
 }
 
 namespace {
@@ -750,7 +773,7 @@ public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
 	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)), fInterpreted(inInterpreted),
 	  fCollator(ioRun.fContext->GetCollator()), fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
-	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops), fCallResults(fScratch->fCallResults.data())
+	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops), fNumbers(fScratch->fNumbers), fCallResults(fScratch->fCallResults.data())
 	{
 		// Slots bind to this run's tables; registers and texts were left undefined.
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
@@ -833,6 +856,7 @@ private:
 	}
 	bool StoreLocal(const CompiledLine& inLine);
 	bool AppendToLocal(const CompiledLine& inLine);
+	bool UpdateNumber(const CompiledLine& inLine);
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const
 	{
@@ -917,7 +941,7 @@ private:
 	bool fHandedOver = false;
 	bool fPrecisionKnown = false;
 	double fPrecision = 0;
-	NumberValue fNumbers[kMaxRegisters];
+	NumberValue* fNumbers;	// the scratch's
 	LanguageValue* fCallResults;	// the scratch's
 	int32_t fMadeCalls = 0;	// the calls of the current line made so far
 	bool fCallFailed = false;
@@ -1409,6 +1433,45 @@ void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 		WalkWithCalls(fRun.fTokens, nullptr);
 }
 
+// A line that fUpdatesNumber, with a number in the variable: what EvaluateNumbers and the
+// store of a number over a number do, in one step; false, with nothing done, otherwise.
+bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
+{
+	const CompiledOperation& combine = inLine.fValue.fOperations[1];
+	const uBYTE op = combine.fOperator;
+	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
+	if (constant.fKind != lkReal && constant.fKind != lkLongInteger)
+		return false;
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	VariableRecord& record = variable->GetRecord();
+	const uBYTE kind = record.fCell.fKind;
+	if (kind != lkReal && kind != lkLongInteger)
+		return false;
+	NumberValue result;
+	if (kind == lkLongInteger && constant.fKind == lkLongInteger) {
+		uint32_t a = uint32_t(CellGet<int32_t>(&record.fCell, kValueOffset));
+		uint32_t b = combine.fMinus ? 0u - uint32_t(constant.fLong) : uint32_t(constant.fLong);
+		result.fKind = lkLongInteger;
+		result.fLong = int32_t(op == OpPlus ? a + b : op == OpMinus ? a - b : a * b);
+	} else {
+		double a = kind == lkReal ? CellGet<double>(&record.fCell, kValueOffset) : double(CellGet<int32_t>(&record.fCell, kValueOffset));
+		double b;
+		if (constant.fKind == lkReal)
+			b = combine.fMinus ? -constant.fReal : constant.fReal;
+		else
+			b = double(combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong);
+		result.fKind = lkReal;
+		result.fReal = op == OpPlus ? a + b : op == OpMinus ? a - b : a * b;
+	}
+	if (variable->IsDeclared() && kind != result.fKind)
+		return false;
+	++record.fCounter;
+	SetNumberCell(result, record.fCell);
+	return true;
+}
+
 // "$s:=$s+x" with an undeclared text: the variable's text extended in place.
 bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 {
@@ -1523,7 +1586,7 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 				CheckStop();
 				break;
 			}
-			bool done = inLine.fAppendsToTarget && AppendToLocal(inLine);
+			bool done = (inLine.fUpdatesNumber && UpdateNumber(inLine)) || (inLine.fAppendsToTarget && AppendToLocal(inLine));
 			NumberValue number;
 			if (!done && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined) {
 				VQzVariable* variable = Bind(inLine.fSlot);
@@ -1788,7 +1851,7 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 {
 	if (!ioRun.fCode || ioRun.fLineCount < 1 || !ioRun.fLocals || !ioRun.fContext || !IsMethodCompilationEnabled())
 		return false;
-	auto* interpreted = dynamic_cast<VDBLanguageContext_interpreted*>(ioRun.fContext);
+	auto* interpreted = ioRun.fInterpreted == ioRun.fContext ? ioRun.fInterpreted : dynamic_cast<VDBLanguageContext_interpreted*>(ioRun.fContext);
 	VDBLanguageRoot* root = ioRun.fContext->GetRoot();
 	if (!interpreted || !root || !root->IsUnicodeMode() || !ioRun.fLocals->IsUnicodeMode() || ioRun.fCode->GetCount() != ioRun.fLineCount)
 		return false;

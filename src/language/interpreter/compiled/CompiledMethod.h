@@ -26,9 +26,9 @@
 #include "platform/base/VTypes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -109,6 +109,8 @@ struct CompiledLine {
 	std::vector<int32_t> fBranches;	// Case of: the lines of its branches, in order
 	// "$x:=$x+y" on the same slot: a text may be extended in place.
 	bool fAppendsToTarget = false;
+	// "$x:=$x+n" (or -, *) with a number literal n: a number is updated in one step.
+	bool fUpdatesNumber = false;
 };
 
 struct CompiledConstant;
@@ -148,8 +150,10 @@ public:
 	void GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScratch) const;
 
 private:
+	void LockScratch() const;
+
 	static constexpr size_t kKeptScratches = 64;	// deeper recursion allocates past these
-	mutable std::mutex fScratchMutex;	// runs of one code may be in several threads
+	mutable std::atomic_flag fScratchBusy;	// runs of one code may be in several threads
 	mutable std::vector<std::unique_ptr<CompiledRunScratch>> fScratch;
 };
 

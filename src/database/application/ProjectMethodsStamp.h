@@ -1,0 +1,10 @@
+#pragma once
+
+// A process-wide stamp of the project methods: it moves on whenever a database's methods or
+// components change or a database comes or goes, so that what a lookup by name answered stays
+// its answer while the stamp is the same.
+
+#include "platform/base/VTypes.h"
+
+ulmo::uLONG GetProjectMethodsStamp();
+void NoteProjectMethodsChanged();
