@@ -36,5 +36,8 @@ const char* NameOfKind(ulmo::sLONG inKind);
 int CreateCommand(const std::string& inFolder, const std::string& inSpecPath);
 int PutCommand(const std::string& inFolder, const std::string& inTable, const std::string& inJSON);
 int GetCommand(const std::string& inFolder, const std::string& inTable, const std::string& inNumber);
+int ImportCommand(const std::string& inFolder, const std::string& inTable, const std::string& inPath);
+int ExportCommand(const std::string& inFolder, const std::string& inTable);
+int WriterCommand(const std::string& inFolder, const std::string& inTable);
 
 }	// namespace qzdata

@@ -2,6 +2,9 @@
 //   qzdata create DIR SPEC.json      makes DIR/structure.qzs and DIR/data.qzd from a description
 //   qzdata put DIR TABLE JSON        makes a record from a JSON object; prints its number
 //   qzdata get DIR TABLE NUMBER      prints a record as a JSON object
+//   qzdata import DIR TABLE FILE     makes a record of each object of a JSON array (all or none)
+//   qzdata export DIR TABLE          prints every record as a JSON array
+//   qzdata writer DIR TABLE          makes records until killed, printing each committed number
 // docs/qzdata.md describes the JSON. Exit status: 0 done, 1 refused (the engine's error number
 // on standard error), 2 a command-line error.
 
@@ -91,6 +94,9 @@ int Usage()
 	std::fprintf(stderr, "usage: qzdata create DIR SPEC.json\n");
 	std::fprintf(stderr, "       qzdata put DIR TABLE JSON\n");
 	std::fprintf(stderr, "       qzdata get DIR TABLE NUMBER\n");
+	std::fprintf(stderr, "       qzdata import DIR TABLE FILE.json\n");
+	std::fprintf(stderr, "       qzdata export DIR TABLE\n");
+	std::fprintf(stderr, "       qzdata writer DIR TABLE\n");
 	return 2;
 }
 
@@ -98,7 +104,7 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-	if (argc != 4 && argc != 5)
+	if (argc < 4 || argc > 5)
 		return Usage();
 	std::string command = argv[1];
 	try {
@@ -108,6 +114,12 @@ int main(int argc, char** argv)
 			return qzdata::PutCommand(argv[2], argv[3], argv[4]);
 		if (command == "get" && argc == 5)
 			return qzdata::GetCommand(argv[2], argv[3], argv[4]);
+		if (command == "import" && argc == 5)
+			return qzdata::ImportCommand(argv[2], argv[3], argv[4]);
+		if (command == "export" && argc == 4)
+			return qzdata::ExportCommand(argv[2], argv[3]);
+		if (command == "writer" && argc == 4)
+			return qzdata::WriterCommand(argv[2], argv[3]);
 	} catch (const qzdata::Failure& failure) {
 		if (failure.fError != VE_OK)
 			std::fprintf(stderr, "qzdata: %s: engine error %" PRId32 "\n", failure.what(), NATIVE_ERRCODE_FROM_VERROR(failure.fError));

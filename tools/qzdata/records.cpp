@@ -1,4 +1,4 @@
-// qzdata put and get: a record from a JSON object and back. Fields go by name; members that
+// qzdata put, get, import, export and writer: records from JSON objects and back. Fields go by name; members that
 // name no field are skipped, null makes a field null, BLOBs and pictures travel in base64,
 // dates as ISO 8601 text, times as milliseconds, objects as JSON, and a subtable as an array
 // of objects, one per subrecord (docs/qzdata.md).
@@ -11,11 +11,14 @@
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 using namespace ulmo;
 using Json = nlohmann::ordered_json;
@@ -325,6 +328,65 @@ int GetCommand(const std::string& inFolder, const std::string& inTable, const st
 	Json object = RecordReader(session.fBase.Get()).Get(table.Get(), sLONG(number));
 	std::printf("%s\n", object.dump(2).c_str());
 	return 0;
+}
+
+int ImportCommand(const std::string& inFolder, const std::string& inTable, const std::string& inPath)
+{
+	std::ifstream file(inPath, std::ios::binary);
+	if (!file)
+		throw Failure("cannot read " + inPath);
+	std::stringstream text;
+	text << file.rdbuf();
+	Json array = ParseJSON(text.str(), inPath);
+	if (!array.is_array())
+		throw Failure(inPath + ": a JSON array of records is expected");
+	VRefPtr<CDBQzDatabase> database = OpenFolder(inFolder, false);
+	VRefPtr<CDBQzTable> table(FindTable(database.Get(), inTable), false);
+	Session session(database.Get());
+	// All the records or none.
+	Check(session.fBase->StartTransaction(), "cannot write");
+	try {
+		RecordWriter writer(session.fBase.Get());
+		for (auto& object : array)
+			writer.Put(table.Get(), object);
+		Check(session.fBase->ValidateTransaction(), "cannot commit");
+	} catch (const Failure&) {
+		(void)session.fBase->CancelTransaction();
+		throw;
+	}
+	std::printf("%zu\n", array.size());
+	return 0;
+}
+
+int ExportCommand(const std::string& inFolder, const std::string& inTable)
+{
+	VRefPtr<CDBQzDatabase> database = OpenFolder(inFolder, true);
+	VRefPtr<CDBQzTable> table(FindTable(database.Get(), inTable), false);
+	Session session(database.Get());
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> all(table->SelectAllRecords(session.fBase.Get(), &err), false);
+	Check(err, "cannot select the records of " + inTable);
+	Json records = Json::array();
+	RecordReader reader(session.fBase.Get());
+	for (sLONG number : all->GetRecordNumbers())
+		records.push_back(reader.Get(table.Get(), number));
+	std::printf("%s\n", records.dump(2).c_str());
+	return 0;
+}
+
+int WriterCommand(const std::string& inFolder, const std::string& inTable)
+{
+	VRefPtr<CDBQzDatabase> database = OpenFolder(inFolder, false);
+	VRefPtr<CDBQzTable> table(FindTable(database.Get(), inTable), false);
+	Session session(database.Get());
+	RecordWriter writer(session.fBase.Get());
+	// Until killed: a number is printed only once its commit has returned.
+	for (;;) {
+		Json object = Json::object();
+		sLONG number = writer.Put(table.Get(), object);
+		std::printf("%d\n", int(number));
+		std::fflush(stdout);
+	}
 }
 
 }	// namespace qzdata

@@ -48,6 +48,17 @@ public:
 	virtual void SetAutomaticRelations(bool inOne, bool inMany);
 	virtual CDBQzBaseContext* GetEngineContext() const { return nullptr; }
 	virtual void Idle() {}
+	// A record moved; answers the tick count stored as the last activity (0 without an engine).
+	virtual ulmo::uLONG MarkActivity() { return 0; }
+	// The process's transactions: false, the engine's error on the task, when refused.
+	virtual bool StartTransaction() { return false; }
+	virtual bool ValidateTransaction() { return false; }
+	virtual bool CancelTransaction() { return false; }
+	virtual ulmo::sLONG GetTransactionLevel() const { return 0; }
+	// The per-table count of relation walks in progress.
+	virtual void EnterRelationWalk(VDBTableContext* /*inTable*/) {}
+	virtual void LeaveRelationWalk(VDBTableContext* /*inTable*/) {}
+	virtual bool IsInRelationWalk(const VDBTableContext* /*inTable*/) const { return false; }
 	// A new table context (one reference), null when the table has no engine table.
 	virtual VDBTableContext* CreateTableContext(VDBQzTableProxy* /*inTable*/) { return nullptr; }
 

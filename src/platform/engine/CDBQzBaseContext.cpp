@@ -4,6 +4,7 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/DBQzConnection.h"
+#include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzRecordLocks.h"
 
 using namespace ulmo;
@@ -55,6 +56,9 @@ void CDBQzBaseContext::GetDescription(DBQzLockHolder& outHolder) const
 
 void CDBQzBaseContext::Close()
 {
+	fSavedRecords.clear();
+	fTransactionLocks.clear();
+	fTransactionLevel = 0;
 	for (CDBQzRecord* record : fLockingRecords)
 		record->LoseLock();
 	fLockingRecords.clear();
@@ -119,4 +123,138 @@ DBQzStatement* CDBQzBaseContext::GetStatement(const std::string& inSQL, VError* 
 	if (*outError != VE_OK)
 		return nullptr;
 	return fStatements.emplace(inSQL, std::move(statement)).first->second.get();
+}
+
+// --- Transactions
+
+namespace {
+
+std::string SavepointName(sLONG inLevel)
+{
+	return "qz_level" + std::to_string(inLevel);
+}
+
+}	// namespace
+
+VError CDBQzBaseContext::StartTransaction()
+{
+	CDBQzDatabase* database = GetDatabase();
+	if (database && database->IsReadOnly())
+		return VE_DBQZ_READ_ONLY;
+	// BEGIN IMMEDIATE takes the write lock now (waiting for another context's end), so that
+	// the transaction's saves never fail half-way for want of it.
+	std::string sql = fTransactionLevel == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + SavepointName(fTransactionLevel + 1);
+	VError err = RunStatement(sql.c_str());
+	if (err == VE_OK)
+		++fTransactionLevel;
+	return err;
+}
+
+VError CDBQzBaseContext::ValidateTransaction()
+{
+	if (fTransactionLevel == 0)
+		return VE_DBQZ_NO_TRANSACTION;
+	std::string sql = fTransactionLevel == 1 ? std::string("COMMIT") : "RELEASE " + SavepointName(fTransactionLevel);
+	VError err = RunStatement(sql.c_str());
+	if (err != VE_OK)
+		return err;	// still open: the caller may cancel it
+	--fTransactionLevel;
+	for (SavedRecord& saved : fSavedRecords)
+		saved.fLevel = std::min(saved.fLevel, fTransactionLevel);
+	if (fTransactionLevel == 0) {
+		fSavedRecords.clear();
+		if (CDBQzDatabase* database = GetDatabase()) {
+			for (auto [table, record] : fTransactionLocks)
+				database->GetRecordLocks().Unlock(table, record, this);
+		}
+		fTransactionLocks.clear();
+	}
+	return VE_OK;
+}
+
+VError CDBQzBaseContext::CancelTransaction()
+{
+	if (fTransactionLevel == 0)
+		return VE_DBQZ_NO_TRANSACTION;
+	VError err = VE_OK;
+	if (fTransactionLevel == 1) {
+		err = RunStatement("ROLLBACK");
+	} else {
+		std::string name = SavepointName(fTransactionLevel);
+		std::string rollback = "ROLLBACK TO " + name;
+		std::string release = "RELEASE " + name;
+		err = RunStatement(rollback.c_str());
+		if (err == VE_OK)
+			err = RunStatement(release.c_str());
+	}
+	if (err != VE_OK) {
+		// The level cannot be undone alone: the whole transaction goes.
+		DBQzConnection* connection = nullptr;
+		if (GetConnection(&connection) == VE_OK)
+			connection->Rollback();
+		fTransactionLevel = 1;
+	}
+	sLONG cancelled = fTransactionLevel--;
+	// Records are set back from the latest save, so that a record saved at several levels
+	// ends as the file holds it.
+	std::vector<SavedRecord> undone;
+	std::erase_if(fSavedRecords, [&undone, cancelled](const SavedRecord& inSaved) {
+		if (inSaved.fLevel < cancelled)
+			return false;
+		undone.push_back(inSaved);
+		return true;
+	});
+	std::set<CDBQzRecord*> done;
+	for (auto saved = undone.rbegin(); saved != undone.rend(); ++saved) {
+		if (!saved->fRecord || !done.insert(saved->fRecord).second)
+			continue;
+		bool wasNewHere = false;
+		for (const SavedRecord& other : undone)
+			wasNewHere = wasNewHere || (other.fRecord == saved->fRecord && other.fWasNew);
+		if (wasNewHere)
+			saved->fRecord->MakeNewAgain();
+		else
+			(void)saved->fRecord->ReadAgain();
+	}
+	if (fTransactionLevel == 0) {
+		fSavedRecords.clear();
+		if (CDBQzDatabase* database = GetDatabase()) {
+			for (auto [table, record] : fTransactionLocks)
+				database->GetRecordLocks().Unlock(table, record, this);
+		}
+		fTransactionLocks.clear();
+	}
+	return err;
+}
+
+void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew)
+{
+	if (fTransactionLevel == 0)
+		return;
+	fSavedRecords.push_back({ inRecord, fTransactionLevel, inWasNew });
+	CDBQzDatabase* database = GetDatabase();
+	sLONG table = inRecord->GetTableDefinition()->GetNumber();
+	if (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this))
+		fTransactionLocks.emplace_back(table, inRecord->GetRecordNumber());
+}
+
+void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
+{
+	for (SavedRecord& saved : fSavedRecords) {
+		if (saved.fRecord == inRecord)
+			saved.fRecord = nullptr;
+	}
+}
+
+VError CDBQzBaseContext::DoDeferredWork()
+{
+	for (auto& [sql, statement] : fStatements)
+		statement->Reset();
+	++fDeferredWorkCount;
+	if (!fConnection || fTransactionLevel > 0)
+		return VE_OK;
+	CDBQzDatabase* database = GetDatabase();
+	if (!database || database->IsReadOnly())
+		return VE_OK;
+	return fConnection->Execute("PRAGMA main.wal_checkpoint(PASSIVE)");
 }

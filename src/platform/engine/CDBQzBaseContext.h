@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CDBQzContext;
 class CDBQzDatabase;
@@ -35,6 +37,22 @@ public:
 	// transaction and closes the connection; the next use opens it again.
 	void Close();
 
+	// --- Transactions of the process: the outermost holds the file's write lock (other
+	// contexts' writes wait for its end), each nested one is a savepoint of it.
+	[[nodiscard]] ulmo::VError StartTransaction();
+	// The outermost level commits (durably); a nested one joins the level around it.
+	[[nodiscard]] ulmo::VError ValidateTransaction();
+	// Undoes the level's work: the living records it saved read their values again from the
+	// file, and those it inserted become new records again.
+	[[nodiscard]] ulmo::VError CancelTransaction();
+	// 0 outside transactions.
+	ulmo::sLONG GetTransactionLevel() const { return fTransactionLevel; }
+
+	// Deferred work: kept statements are reset (no read snapshot stays open) and the
+	// write-ahead log is checkpointed as far as no reader needs it.
+	[[nodiscard]] ulmo::VError DoDeferredWork();
+	ulmo::sLONG CountDeferredWork() const { return fDeferredWorkCount; }
+
 	// --- Engine internals
 	// The connection, opened on first use.
 	[[nodiscard]] ulmo::VError GetConnection(DBQzConnection** outConnection);
@@ -47,6 +65,11 @@ public:
 	// Records that hold a lock of this context, told when the context closes.
 	void AddLockingRecord(CDBQzRecord* inRecord) { fLockingRecords.insert(inRecord); }
 	void RemoveLockingRecord(CDBQzRecord* inRecord) { fLockingRecords.erase(inRecord); }
+	// A record was saved: inside a transaction its lock outlives the record object until the
+	// transaction ends, and a cancel of the level sets it back (inWasNew: it was inserted).
+	void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew);
+	// The record object goes.
+	void ForgetRecord(CDBQzRecord* inRecord);
 
 private:
 	friend class CDBQzContext;
@@ -57,6 +80,15 @@ private:
 	ulmo::VRefPtr<DBQzConnection> fConnection;
 	std::unordered_map<std::string, std::unique_ptr<DBQzStatement>> fStatements;
 	std::set<CDBQzRecord*> fLockingRecords;
+	struct SavedRecord {
+		CDBQzRecord* fRecord;	// null once the object went
+		ulmo::sLONG fLevel;
+		bool fWasNew;
+	};
+	std::vector<SavedRecord> fSavedRecords;	// saves inside the open transaction, in order
+	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>> fTransactionLocks;	// (table, record) held to the end
+	ulmo::sLONG fTransactionLevel = 0;
+	ulmo::sLONG fDeferredWorkCount = 0;
 	mutable std::mutex fExtraMutex;	// the extra data is read by other tasks
 	ulmo::VRefPtr<ulmo::IRefCountable> fExtraData;
 };

@@ -163,6 +163,7 @@ CDBQzRecord::CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext)
 CDBQzRecord::~CDBQzRecord()
 {
 	Unlock();
+	fContext->ForgetRecord(this);
 }
 
 bool CDBQzRecord::IsModified() const
@@ -273,6 +274,50 @@ void CDBQzRecord::Forget()
 		column.fTouched = false;
 }
 
+void CDBQzRecord::TakeContentsFrom(const CDBQzRecord& inOther)
+{
+	if (inOther.fTable.Get() != fTable.Get() || &inOther == this)
+		return;
+	fColumns.resize(inOther.fColumns.size());
+	for (size_t i = 0; i < fColumns.size(); ++i) {
+		const Column& from = inOther.fColumns[i];
+		Column& to = fColumns[i];
+		to.fKind = from.fKind;
+		to.fOptions = from.fOptions;
+		to.fValue.reset(from.fValue ? from.fValue->CloneSingle() : nullptr);
+		to.fLoaded = from.fLoaded;
+		to.fTouched = from.fTouched;
+		to.fStamp++;
+	}
+}
+
+VError CDBQzRecord::ReadAgain()
+{
+	VError err = VE_OK;
+	VRefPtr<CDBQzRecord> stored(fTable->LoadRecord(fContext.Get(), fNumber, false, &err), false);
+	if (err != VE_OK)
+		return err;
+	for (size_t i = 0; i < fColumns.size() && i < stored->fColumns.size(); ++i) {
+		Column& column = fColumns[i];
+		column.fValue = std::move(stored->fColumns[i].fValue);
+		column.fLoaded = stored->fColumns[i].fLoaded;
+		column.fTouched = false;
+		column.fStamp++;
+	}
+	return VE_OK;
+}
+
+void CDBQzRecord::MakeNewAgain()
+{
+	Unlock();
+	fNumber = kDBQzNewRecord;
+	fSequence = fDrawnSequence;
+	for (auto& column : fColumns) {
+		if (column.fKind != 0)
+			column.fTouched = true;
+	}
+}
+
 CDBQzRecord* CDBQzRecord::Clone() const
 {
 	VRefPtr<CDBQzRecord> copy(new CDBQzRecord(fTable.Get(), fContext.Get()), false);
@@ -339,12 +384,15 @@ VError CDBQzRecord::Save()
 		if (IsNew())
 			column.fLoaded = true;
 	}
-	if (IsNew()) {
+	bool wasNew = IsNew();
+	if (wasNew) {
 		fNumber = sLONG(newNumber);
+		fDrawnSequence = fSequence;
 		fSequence = 0;
 		// A fresh number: only a stale holder of a deleted record could hold it.
 		(void)TakeLock();
 	}
+	fContext->NoteSavedRecord(this, wasNew);
 	return VE_OK;
 }
 
@@ -403,7 +451,7 @@ VError CDBQzRecord::WriteChanges()
 		DBQzConnection* connection = nullptr;
 		err = fContext->GetConnection(&connection);
 		if (err == VE_OK && connection->CountChanges() == 0)
-			err = VE_DBQZ_RECORD_NOT_FOUND;
+			err = VE_DBQZ_RECORD_GONE;
 	}
 	if (err == VE_OK && IsNew() && fSequence > 0) {
 		// The drawn number is kept for good by this transaction; a draw never repeats.

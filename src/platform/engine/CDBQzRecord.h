@@ -54,6 +54,8 @@ public:
 	CDBQzRecord* Clone() const;
 	// Gives the lock back; the record becomes read-only.
 	void Unlock();
+	// Takes the values of the other record of the same table (which keeps copies).
+	void TakeContentsFrom(const CDBQzRecord& inOther);
 
 	// --- Engine internals
 	struct Column {
@@ -77,6 +79,10 @@ public:
 	void Forget();
 	// Reads the columns a SELECT listed (inColumns, in the statement's order).
 	void ReadRow(DBQzStatement& inRow, const std::vector<ulmo::sLONG>& inColumns);
+	// A cancelled transaction undid the save: the values come again from the file, or, for
+	// a record the transaction inserted, the record is new again with all its values to write.
+	[[nodiscard]] ulmo::VError ReadAgain();
+	void MakeNewAgain();
 
 private:
 	~CDBQzRecord() override;
@@ -87,6 +93,7 @@ private:
 	ulmo::VRefPtr<CDBQzBaseContext> fContext;
 	ulmo::sLONG fNumber = kDBQzNewRecord;
 	ulmo::sLONG8 fSequence = 0;
+	ulmo::sLONG8 fDrawnSequence = 0;	// kept past the first save for MakeNewAgain
 	bool fHoldsLock = false;
 	std::vector<Column> fColumns;	// slot i-1 holds field i
 };

@@ -4,6 +4,7 @@
 
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
@@ -105,11 +106,74 @@ VError CDBQzSelection::SortByFields(CDBQzBaseContext* inContext, const std::vect
 	while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
 		sorted.push_back(sLONG(select->GetLong8(0)));
 	if (err == VE_OK)
-		fNumbers = std::move(sorted);	// records deleted meanwhile leave the selection
+		SetRecordNumbers(std::move(sorted));	// records deleted meanwhile leave the selection
 	return err;
 }
 
+void CDBQzSelection::SetRecordNumbers(std::vector<sLONG> inNumbers)
+{
+	fNumbers = std::move(inNumbers);
+	++fChangeNumber;
+}
+
+void CDBQzSelection::Truncate(sLONG inCount)
+{
+	if (inCount >= 0 && size_t(inCount) < fNumbers.size()) {
+		fNumbers.resize(size_t(inCount));
+		++fChangeNumber;
+	}
+}
+
+bool CDBQzSelection::AddRecord(sLONG inNumber, bool inUnique)
+{
+	if (inNumber < 0 || (inUnique && FindRecord(inNumber) >= 0))
+		return false;
+	fNumbers.push_back(inNumber);
+	++fChangeNumber;
+	return true;
+}
+
+void CDBQzSelection::RemoveRecordAt(sLONG inIndex)
+{
+	if (inIndex >= 0 && inIndex < GetCount()) {
+		fNumbers.erase(fNumbers.begin() + inIndex);
+		++fChangeNumber;
+	}
+}
+
+sLONG CDBQzSelection::FindRecord(sLONG inNumber) const
+{
+	auto found = std::find(fNumbers.begin(), fNumbers.end(), inNumber);
+	return found == fNumbers.end() ? -1 : sLONG(found - fNumbers.begin());
+}
+
+void CDBQzSelection::RemoveSet(const CDBQzSet& inSet)
+{
+	size_t before = fNumbers.size();
+	std::erase_if(fNumbers, [&inSet](sLONG inNumber) { return inSet.Contains(inNumber); });
+	if (fNumbers.size() != before)
+		++fChangeNumber;
+}
+
+CDBQzSet* CDBQzSelection::MakeSet() const
+{
+	auto* set = new CDBQzSet(fTable.Get());
+	for (sLONG number : fNumbers)
+		set->Add(number);
+	return set;
+}
+
 VError CDBQzSelection::DeleteRecords(CDBQzBaseContext* inContext)
+{
+	return DeleteMembers(inContext, nullptr);
+}
+
+VError CDBQzSelection::DeleteRecords(CDBQzBaseContext* inContext, CDBQzSet* ioLocked)
+{
+	return ioLocked ? DeleteMembers(inContext, ioLocked) : VE_DBQZ_INVALID_ARGUMENT;
+}
+
+VError CDBQzSelection::DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLocked)
 {
 	VError err = fTable->CheckRecordAccess(inContext);
 	DBQzConnection* connection = nullptr;
@@ -122,15 +186,22 @@ VError CDBQzSelection::DeleteRecords(CDBQzBaseContext* inContext)
 	bool nested = connection->InTransaction();
 	if ((err = connection->Execute(nested ? "SAVEPOINT qz_delete_selection" : "BEGIN IMMEDIATE")) != VE_OK)
 		return err;
-	std::vector<VRefPtr<CDBQzRecord>> held;
+	std::vector<sLONG> kept;
 	for (sLONG number : fNumbers) {
 		VRefPtr<CDBQzRecord> record(fTable->LoadRecord(inContext, number, true, &err), false);
 		if (err == VE_DBQZ_RECORD_NOT_FOUND) {
 			err = VE_OK;	// already gone
 			continue;
 		}
-		if (err == VE_OK && record->IsReadOnly())
-			err = VE_DBQZ_RECORD_READ_ONLY;
+		if (err == VE_OK && record->IsReadOnly()) {
+			if (!ioLocked) {
+				err = VE_DBQZ_RECORD_READ_ONLY;	// all or none
+			} else {
+				ioLocked->Add(number);
+				kept.push_back(number);
+				continue;
+			}
+		}
 		if (err == VE_OK)
 			err = fTable->DeleteRecord(record.Get());
 		if (err != VE_OK)
@@ -147,7 +218,7 @@ VError CDBQzSelection::DeleteRecords(CDBQzBaseContext* inContext)
 		}
 		return err;
 	}
-	fNumbers.clear();
+	SetRecordNumbers(std::move(kept));
 	return VE_OK;
 }
 

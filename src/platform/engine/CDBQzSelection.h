@@ -16,6 +16,7 @@ namespace ulmo {
 class VValueSingle;
 }
 class CDBQzBaseContext;
+class CDBQzSet;
 class CDBQzTable;
 
 enum DBQzComparison : ulmo::sLONG {
@@ -44,13 +45,30 @@ public:
 	// 0-based; kDBQzNoRecord out of range.
 	ulmo::sLONG GetRecordNumber(ulmo::sLONG inIndex) const;
 	const std::vector<ulmo::sLONG>& GetRecordNumbers() const { return fNumbers; }
-	void SetRecordNumbers(std::vector<ulmo::sLONG> inNumbers) { fNumbers = std::move(inNumbers); }
+	void SetRecordNumbers(std::vector<ulmo::sLONG> inNumbers);
+	// Moves on every change of the members or their order: holders compare it to learn
+	// that the selection changed under them.
+	ulmo::uLONG GetChangeNumber() const { return fChangeNumber; }
+	// Keeps the first inCount members.
+	void Truncate(ulmo::sLONG inCount);
+	// Appends the record (inUnique: not when it is a member already); false when not added.
+	bool AddRecord(ulmo::sLONG inNumber, bool inUnique);
+	void RemoveRecordAt(ulmo::sLONG inIndex);
+	// The first index of the record, -1 when not a member.
+	ulmo::sLONG FindRecord(ulmo::sLONG inNumber) const;
+	// Takes out the members of the set, keeping the order of the others.
+	void RemoveSet(const CDBQzSet& inSet);
+	// A new set of the members, retained.
+	CDBQzSet* MakeSet() const;
 
 	// Orders the selection by the fields, then by record number.
 	[[nodiscard]] ulmo::VError SortByFields(CDBQzBaseContext* inContext, const std::vector<DBQzSortField>& inFields);
 	// Deletes every record of the selection in one transaction (all or none); the selection
 	// is then empty. Records another context holds refuse the whole deletion.
 	[[nodiscard]] ulmo::VError DeleteRecords(CDBQzBaseContext* inContext);
+	// Deletes the records it can in one transaction: those another context holds go into
+	// ioLocked and stay selected, the others leave the selection.
+	[[nodiscard]] ulmo::VError DeleteRecords(CDBQzBaseContext* inContext, CDBQzSet* ioLocked);
 	// The field's integer values in selection order (null as 0).
 	[[nodiscard]] ulmo::VError GetLongValues(CDBQzBaseContext* inContext, ulmo::sLONG inField, std::vector<ulmo::sLONG8>& outValues) const;
 	// The distinct integer values of the field, ascending (null left out).
@@ -61,9 +79,11 @@ public:
 
 private:
 	~CDBQzSelection() override;
+	[[nodiscard]] ulmo::VError DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLocked);
 
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	std::vector<ulmo::sLONG> fNumbers;
+	ulmo::uLONG fChangeNumber = 0;
 };
 
 class CDBQzQuery {

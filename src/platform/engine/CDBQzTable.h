@@ -17,6 +17,8 @@ class CDBQzContext;
 class CDBQzBaseContext;
 class CDBQzRecord;
 class CDBQzRelation;
+class CDBQzSelection;
+class CDBQzSet;
 struct DBQzLockHolder;
 
 class CDBQzTable : public ulmo::IRefCountable {
@@ -72,6 +74,20 @@ public:
 	[[nodiscard]] ulmo::VError CountRecords(CDBQzBaseContext* inContext, ulmo::sLONG8* outCount);
 	// False when no context holds the record.
 	bool GetLockHolder(ulmo::sLONG inNumber, DBQzLockHolder& outHolder) const;
+	// Deletes a record by number: VE_DBQZ_RECORD_LOCKED when another context holds it.
+	[[nodiscard]] ulmo::VError DeleteRecordByNumber(CDBQzBaseContext* inContext, ulmo::sLONG inNumber);
+	// Deletes every record in one transaction, or none when another context holds one;
+	// refused inside the context's own transaction.
+	[[nodiscard]] ulmo::VError DeleteAllRecords(CDBQzBaseContext* inContext);
+
+	// --- Selections and sets of the table's records
+	// Every record in number order, retained; null with the error.
+	CDBQzSelection* SelectAllRecords(CDBQzBaseContext* inContext, ulmo::VError* outError);
+	// The same, and the first record loaded (retained, null when there is none).
+	CDBQzSelection* SelectAllRecordsAndLoadFirst(CDBQzBaseContext* inContext, bool inForWrite, CDBQzRecord** outFirst, ulmo::VError* outError);
+	// Empty ones, retained.
+	CDBQzSelection* NewSelection();
+	CDBQzSet* NewSet();
 
 	// --- Engine internals
 	// Kind and options of every field slot (kind 0 for an empty one), under one lock:

@@ -6,6 +6,8 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzRelation.h"
+#include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/CDBQzSet.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzRecordLocks.h"
 #include "platform/engine/DBQzSQL.h"
@@ -226,4 +228,72 @@ bool CDBQzTable::GetLockHolder(sLONG inNumber, DBQzLockHolder& outHolder) const
 {
 	CDBQzDatabase* database = GetDatabase();
 	return database && database->GetRecordLocks().GetHolder(fNumber, inNumber, outHolder);
+}
+
+VError CDBQzTable::DeleteRecordByNumber(CDBQzBaseContext* inContext, sLONG inNumber)
+{
+	VError err = VE_OK;
+	VRefPtr<CDBQzRecord> record(LoadRecord(inContext, inNumber, true, &err), false);
+	if (err != VE_OK)
+		return err;
+	if (record->IsReadOnly())
+		return VE_DBQZ_RECORD_LOCKED;
+	return DeleteRecord(record.Get());
+}
+
+VError CDBQzTable::DeleteAllRecords(CDBQzBaseContext* inContext)
+{
+	if (inContext && inContext->GetTransactionLevel() > 0)
+		return VE_DBQZ_IN_TRANSACTION;
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> all(SelectAllRecords(inContext, &err), false);
+	if (err != VE_OK)
+		return err;
+	if (GetDatabase()->IsReadOnly())
+		return VE_DBQZ_READ_ONLY;
+	err = all->DeleteRecords(inContext);
+	return err == VE_DBQZ_RECORD_READ_ONLY ? VE_DBQZ_RECORD_LOCKED : err;
+}
+
+CDBQzSelection* CDBQzTable::SelectAllRecords(CDBQzBaseContext* inContext, VError* outError)
+{
+	VError err = CheckRecordAccess(inContext);
+	DBQzStatement* select = err == VE_OK ? inContext->GetStatement("SELECT rowid FROM main." + DBQzSQL::TableName(fNumber) + " ORDER BY rowid", &err) : nullptr;
+	std::vector<sLONG> numbers;
+	if (err == VE_OK) {
+		StatementUse use{ select };
+		bool hasRow = false;
+		while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
+			numbers.push_back(sLONG(select->GetLong8(0)));
+	}
+	if (outError)
+		*outError = err;
+	if (err != VE_OK)
+		return nullptr;
+	CDBQzSelection* selection = NewSelection();
+	selection->SetRecordNumbers(std::move(numbers));
+	return selection;
+}
+
+CDBQzSelection* CDBQzTable::SelectAllRecordsAndLoadFirst(CDBQzBaseContext* inContext, bool inForWrite, CDBQzRecord** outFirst, VError* outError)
+{
+	*outFirst = nullptr;
+	VRefPtr<CDBQzSelection> selection(SelectAllRecords(inContext, outError), false);
+	if (selection && selection->GetCount() > 0) {
+		VError err = VE_OK;
+		*outFirst = LoadRecord(inContext, selection->GetRecordNumber(0), inForWrite, &err);
+		if (outError)
+			*outError = err;
+	}
+	return selection.Forget();
+}
+
+CDBQzSelection* CDBQzTable::NewSelection()
+{
+	return new CDBQzSelection(this);
+}
+
+CDBQzSet* CDBQzTable::NewSet()
+{
+	return new CDBQzSet(this);
 }

@@ -28,7 +28,6 @@ constexpr ulmo::VError VE_DBQZ_FILE_ALREADY_EXISTS = MakeDBQzError(1507);
 constexpr ulmo::VError VE_DBQZ_FILE_IN_USE = MakeDBQzError(1508);
 constexpr ulmo::VError VE_DBQZ_BUSY_TIMEOUT = MakeDBQzError(1510);
 constexpr ulmo::VError VE_DBQZ_SQL_FAILURE = MakeDBQzError(1511);
-constexpr ulmo::VError VE_DBQZ_DISK_FULL = MakeDBQzError(1512);
 constexpr ulmo::VError VE_DBQZ_READ_ONLY = MakeDBQzError(1513);
 // Structure edits.
 constexpr ulmo::VError VE_DBQZ_TABLE_DELETED = MakeDBQzError(1520);
@@ -46,6 +45,22 @@ constexpr ulmo::VError VE_DBQZ_INVALID_RECORD_NUMBER = MakeDBQzError(1541);
 constexpr ulmo::VError VE_DBQZ_RECORD_NOT_FOUND = MakeDBQzError(1542);
 // The record was loaded read-only, or its lock was given back: it cannot be saved or deleted.
 constexpr ulmo::VError VE_DBQZ_RECORD_READ_ONLY = MakeDBQzError(1543);
-constexpr ulmo::VError VE_DBQZ_DUPLICATE_KEY = MakeDBQzError(1544);
 // Every record number of the table is taken.
 constexpr ulmo::VError VE_DBQZ_TABLE_FULL = MakeDBQzError(1545);
+
+// The failures the database layer translates into the language's errors, numbered as the
+// layer expects them:
+// A unique index refused the value (the language's -9998).
+constexpr ulmo::VError VE_DBQZ_DUPLICATE_KEY = MakeDBQzError(1115);
+// The record was deleted behind the saving context's back (-9987).
+constexpr ulmo::VError VE_DBQZ_RECORD_GONE = MakeDBQzError(1120);
+// The disk or the file system refused to grow the file (-9999).
+constexpr ulmo::VError VE_DBQZ_DISK_FULL = MakeDBQzError(1153);
+// Another context holds the record: it was not deleted.
+constexpr ulmo::VError VE_DBQZ_RECORD_LOCKED = MakeDBQzError(1066);
+// Deleting every record of a table is refused inside a transaction.
+constexpr ulmo::VError VE_DBQZ_IN_TRANSACTION = MakeDBQzError(1093);
+// A write would wait for the context's own suspended transaction.
+constexpr ulmo::VError VE_DBQZ_TRANSACTION_SUSPENDED = MakeDBQzError(1121);
+// A transaction operation without an open transaction.
+constexpr ulmo::VError VE_DBQZ_NO_TRANSACTION = MakeDBQzError(1546);

@@ -63,7 +63,11 @@ constexpr int16_t kErrorMemoryFull = -108;
 
 // Execution.
 constexpr int16_t kErrorAborted = -1000;	// the process was aborted: not reported as an error
-constexpr int16_t kErrorTriggerChangedRecord = -9938;	// a trigger left another current record in its table
+constexpr int16_t kErrorTriggerChangedRecord = -9938;
+constexpr int16_t kErrorRecordGone = -9987;	// the record was deleted while this process had it loaded
+constexpr int16_t kErrorDuplicateKey = -9998;	// a unique index refused the value
+constexpr int16_t kErrorDiskFull = -9999;
+constexpr int16_t kErrorRecordNotFound = -10503;	// a trigger left another current record in its table
 constexpr int16_t kErrorMethodAccessDenied = -9991;
 constexpr int16_t kErrorStackOverflow = -9996;
 constexpr int16_t kErrorNoMethod = -10508;

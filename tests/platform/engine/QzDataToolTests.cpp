@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <random>
+#include <set>
+#include <sstream>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,7 +136,7 @@ TEST_F(QzDataTool, RefusalsSayWhyAndWriteNothing)
 	const std::string dir = Dir();
 	const Case cases[] = {
 		{ "put " + dir + " Nope '{}'", 1, "no table named \"Nope\"" },
-		{ "put " + dir + " Customers '{\"Name\": \"DUPONT\"}'", 1, "engine error 1544" },
+		{ "put " + dir + " Customers '{\"Name\": \"DUPONT\"}'", 1, "engine error 1115" },
 		{ "put " + dir + " Customers '{\"Logo\": \"***\"}'", 1, "field Logo: base64 text is expected" },
 		{ "put " + dir + " Invoices '{\"Number\": \"seven\"}'", 1, "field Number: a number is expected" },
 		{ "put " + dir + " Invoices '{\"Extra\": [1]}'", 1, "field Extra: an object is expected" },
@@ -224,4 +228,76 @@ TEST_F(QzDataTool, AFileHeldByAKilledProcessOpensAgain)
 	ASSERT_TRUE(WIFSIGNALED(status));
 	EXPECT_EQ(ParseOutput(Get("Customers", "0")), nlohmann::json::parse(R"({"Name": "Dupont", "Notes": null, "Logo": null})"));
 	EXPECT_EQ(Put("Customers", R"({"Name": "Zoé"})").fOutput, "1\n");
+}
+
+TEST_F(QzDataTool, ImportedRecordsExportAgain)
+{
+	Create("invoices.json");
+	std::string file = fFolder.Path("customers.json");
+	std::ofstream(file) << R"([{"Name": "Dupont", "Notes": "first"}, {"Name": "Zoé"}])";
+	auto imported = RunTool("import " + Dir() + " Customers " + qztest::Quote(file), true);
+	ASSERT_EQ(imported.fStatus, 0) << imported.fOutput;
+	EXPECT_EQ(imported.fOutput, "2\n");
+	EXPECT_EQ(ParseOutput(RunTool("export " + Dir() + " Customers")),
+		nlohmann::json::parse(R"([{"Name": "Dupont", "Notes": "first", "Logo": null}, {"Name": "Zoé", "Notes": null, "Logo": null}])"));
+
+	// A duplicate refuses the whole file.
+	std::ofstream(file) << R"([{"Name": "Martin"}, {"Name": "DUPONT"}])";
+	auto refused = RunTool("import " + Dir() + " Customers " + qztest::Quote(file), true);
+	EXPECT_EQ(refused.fStatus, 1);
+	EXPECT_NE(refused.fOutput.find("engine error 1115"), std::string::npos) << refused.fOutput;
+	EXPECT_EQ(qztest::RunSQLite3(Data(), "SELECT count(*) FROM t1;"), "2\n");
+}
+
+TEST_F(QzDataTool, AWriterKilledAtAnyMomentLosesNoCommittedRecord)
+{
+	Create("invoices.json");
+	std::mt19937 random(20261217);
+	std::set<int> printed;
+	for (int round = 0; round < 20; ++round) {
+		int out[2];
+		ASSERT_EQ(pipe(out), 0);
+		pid_t writer = fork();
+		ASSERT_GE(writer, 0);
+		if (writer == 0) {
+			dup2(out[1], 1);
+			close(out[0]);
+			close(out[1]);
+			execl(QZ_QZDATA_PATH, "qzdata", "writer", fFolder.Path("db").c_str(), "Invoices", static_cast<char*>(nullptr));
+			_exit(127);
+		}
+		close(out[1]);
+		// Killed once it has printed a few numbers, a random number of them.
+		size_t wanted = 1 + random() % 40;
+		std::string text;
+		size_t lines = 0;
+		char buffer[256];
+		while (lines < wanted) {
+			ssize_t got = read(out[0], buffer, sizeof(buffer));
+			if (got <= 0)
+				break;
+			text.append(buffer, size_t(got));
+			lines = size_t(std::count(text.begin(), text.end(), '\n'));
+		}
+		ASSERT_EQ(kill(writer, SIGKILL), 0);
+		int status = 0;
+		ASSERT_EQ(waitpid(writer, &status, 0), writer);
+		// What it printed before the kill reached the pipe too.
+		ssize_t got = 0;
+		while ((got = read(out[0], buffer, sizeof(buffer))) > 0)
+			text.append(buffer, size_t(got));
+		close(out[0]);
+		ASSERT_GE(lines, wanted) << "round " << round << ": the writer stopped: " << text;
+		std::istringstream numbers(text);
+		for (int number; numbers >> number;)
+			printed.insert(number);
+	}
+	EXPECT_EQ(qztest::RunSQLite3(Data(), "PRAGMA integrity_check;"), "ok\n");
+	std::string stored = qztest::RunSQLite3(Data(), "SELECT rowid FROM t3;");
+	std::istringstream rows(stored);
+	std::set<int> inFile;
+	for (int number; rows >> number;)
+		inFile.insert(number);
+	for (int number : printed)
+		EXPECT_TRUE(inFile.count(number)) << number << " was printed, is not in the file";
 }

@@ -1,0 +1,104 @@
+#include "database/access/VDBBaseContext_dbqz.h"
+
+#include "database/access/VDBQzTableProxy.h"
+#include "database/access/VDBTableContext_dbqz.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VSystem.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzTable.h"
+
+using namespace ulmo;
+
+namespace {
+
+// Quiet ticks after which the engine may do its deferred work.
+constexpr uLONG kIdleTicks = 60;
+
+bool Succeeded(VError inError)
+{
+	if (inError == VE_OK)
+		return true;
+	vThrowError(inError);
+	return false;
+}
+
+}	// namespace
+
+VDBBaseContext_dbqz::VDBBaseContext_dbqz(VQzDatabase* inDatabase, CDBQzBaseContext* inEngineContext)
+: VDBBaseContext(inDatabase)
+, fEngineContext(inEngineContext)
+, fTicks(&VSystem::GetCurrentTicks)
+{
+}
+
+VDBBaseContext_dbqz::~VDBBaseContext_dbqz()
+{
+	// The table contexts go first: their records belong to the engine context.
+	ReleaseDependencies();
+}
+
+VDBTableContext* VDBBaseContext_dbqz::CreateTableContext(VDBQzTableProxy* inTable)
+{
+	VRefPtr<CDBQzTable> engineTable(inTable ? inTable->RetainDBTable() : nullptr, false);
+	if (!engineTable || !fEngineContext)
+		return nullptr;
+	return new VDBTableContext_dbqz_Table(this, inTable);
+}
+
+bool VDBBaseContext_dbqz::StartTransaction()
+{
+	return fEngineContext && Succeeded(fEngineContext->StartTransaction());
+}
+
+bool VDBBaseContext_dbqz::ValidateTransaction()
+{
+	return fEngineContext && Succeeded(fEngineContext->ValidateTransaction());
+}
+
+bool VDBBaseContext_dbqz::CancelTransaction()
+{
+	if (!fEngineContext)
+		return false;
+	bool done = Succeeded(fEngineContext->CancelTransaction());
+	// Records the cancel set back show the file's values again.
+	MarkActivity();
+	return done;
+}
+
+sLONG VDBBaseContext_dbqz::GetTransactionLevel() const
+{
+	return fEngineContext ? fEngineContext->GetTransactionLevel() : 0;
+}
+
+uLONG VDBBaseContext_dbqz::MarkActivity()
+{
+	fActivityTick = fTicks();
+	fIdlePending = true;
+	return fActivityTick;
+}
+
+void VDBBaseContext_dbqz::Idle()
+{
+	if (!fIdlePending || !fEngineContext || fTicks() - fActivityTick <= kIdleTicks)
+		return;
+	fIdlePending = false;
+	(void)fEngineContext->DoDeferredWork();
+}
+
+void VDBBaseContext_dbqz::EnterRelationWalk(VDBTableContext* inTable)
+{
+	++fRelationWalks[inTable];
+}
+
+void VDBBaseContext_dbqz::LeaveRelationWalk(VDBTableContext* inTable)
+{
+	auto found = fRelationWalks.find(inTable);
+	if (found != fRelationWalks.end() && --found->second <= 0)
+		fRelationWalks.erase(found);
+}
+
+bool VDBBaseContext_dbqz::IsInRelationWalk(const VDBTableContext* inTable) const
+{
+	auto found = fRelationWalks.find(inTable);
+	return found != fRelationWalks.end() && found->second > 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The database context of a process on a database opened over the engine: it holds the
+// process's engine base context (its connection), makes engine-backed table contexts,
+// forwards transactions, and lets the engine do its deferred work once the process has
+// been quiet for more than a second after its last record move.
+
+#include "database/access/VDBBaseContext.h"
+
+#include <functional>
+#include <map>
+
+class VDBBaseContext_dbqz : public VDBBaseContext {
+public:
+	// The engine context is retained.
+	VDBBaseContext_dbqz(VQzDatabase* inDatabase, CDBQzBaseContext* inEngineContext);
+
+	CDBQzBaseContext* GetEngineContext() const override { return fEngineContext.Get(); }
+	void SetEngineContext(CDBQzBaseContext* inEngineContext) { fEngineContext = ulmo::VRefPtr<CDBQzBaseContext>(inEngineContext); }
+	VDBTableContext* CreateTableContext(VDBQzTableProxy* inTable) override;
+
+	bool StartTransaction() override;
+	bool ValidateTransaction() override;
+	bool CancelTransaction() override;
+	ulmo::sLONG GetTransactionLevel() const override;
+
+	ulmo::uLONG MarkActivity() override;
+	void Idle() override;
+	// The clock of the idle cycle, in ticks; the toolkit's tick count unless replaced.
+	using TickSource = std::function<ulmo::uLONG()>;
+	void SetTickSource(TickSource inSource) { fTicks = std::move(inSource); }
+
+	void EnterRelationWalk(VDBTableContext* inTable) override;
+	void LeaveRelationWalk(VDBTableContext* inTable) override;
+	bool IsInRelationWalk(const VDBTableContext* inTable) const override;
+
+protected:
+	~VDBBaseContext_dbqz() override;
+
+private:
+	ulmo::VRefPtr<CDBQzBaseContext> fEngineContext;
+	TickSource fTicks;
+	ulmo::uLONG fActivityTick = 0;
+	bool fIdlePending = false;
+	std::map<const VDBTableContext*, ulmo::sLONG> fRelationWalks;
+};

@@ -1,0 +1,828 @@
+#include "database/access/VDBTableContext_dbqz.h"
+
+#include "database/access/VDBBaseContext_dbqz.h"
+#include "database/access/VDBQzTableProxy.h"
+#include "database/access/VDBRecord_dbqz.h"
+#include "language/context/LanguageServices.h"
+#include "language/context/VDBLanguageContext.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VValue.h"
+#include "platform/base/VValueBag.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/CDBQzSet.h"
+#include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzErrors.h"
+#include "platform/engine/DBQzRecordLocks.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/errors/VErrorQz.h"
+#include "runtime/tasks/VQzTask.h"
+
+using namespace ulmo;
+
+namespace {
+
+// The message of the database-error list for a record that is not there.
+constexpr sLONG kRecordNotFoundMessage = 22;
+
+const VString kLockedSetName("LockedSet");
+
+VDBLanguageContext* CurrentLanguageContext()
+{
+	VQzTask* task = GetCurrentProcessContext();
+	return task ? task->GetLanguageContext() : nullptr;
+}
+
+// The language's error for an engine failure of a save, 0 for those it keeps as they are.
+int16_t LanguageErrorOfSave(VError inError)
+{
+	if (inError == VE_DBQZ_DUPLICATE_KEY)
+		return kErrorDuplicateKey;
+	if (inError == VE_DBQZ_RECORD_GONE)
+		return kErrorRecordGone;
+	if (inError == VE_DBQZ_DISK_FULL)
+		return kErrorDiskFull;
+	return 0;
+}
+
+}	// namespace
+
+VDBTableContext_dbqz_Table::VDBTableContext_dbqz_Table(VDBBaseContext_dbqz* inDatabaseContext, VDBQzTableProxy* inTable)
+: VDBTableContext(inDatabaseContext, inTable)
+, fDatabaseContext(inDatabaseContext)
+, fEngineTable(inTable ? inTable->RetainDBTable() : nullptr, false)
+{
+}
+
+VDBTableContext_dbqz_Table::~VDBTableContext_dbqz_Table()
+{
+	ReleaseDependencies();
+}
+
+void VDBTableContext_dbqz_Table::ReleaseDependencies()
+{
+	ReleaseStashedEngineRecords();
+	fPushed.clear();
+	fPreparedRecord = nullptr;
+	fSelection = nullptr;
+	VDBTableContext::ReleaseDependencies();
+}
+
+VDBBaseContext* VDBTableContext_dbqz_Table::GetDatabaseContext() const
+{
+	return fDatabaseContext;
+}
+
+CDBQzBaseContext* VDBTableContext_dbqz_Table::GetEngineContext() const
+{
+	return fDatabaseContext ? fDatabaseContext->GetEngineContext() : nullptr;
+}
+
+// --- Current record
+
+CDBQzRecord* VDBTableContext_dbqz_Table::GetCurrentEngineRecord() const
+{
+	VDBRecord* record = GetCurrentRecord();
+	return record ? record->GetEngineRecord() : nullptr;
+}
+
+void VDBTableContext_dbqz_Table::SetCurrentRecordAt(sLONG8 inPosition, CDBQzRecord* inRecord)
+{
+	fPosition = inPosition;
+	if (inRecord && inRecord == GetCurrentEngineRecord())
+		return;
+	if (inRecord) {
+		VRefPtr<VDBRecord> record(new VDBRecord_dbqz(this, inRecord), false);
+		SetCurrentRecord(record.Get());
+	} else {
+		UseNullRecord();
+	}
+	++fRecordStamp;
+	if (fDatabaseContext)
+		fDatabaseContext->MarkActivity();
+}
+
+uLONG VDBTableContext_dbqz_Table::GetFieldStamp(sWORD inField) const
+{
+	uLONG stamp = uLONG(fRecordStamp) << 16;
+	CDBQzRecord* record = GetCurrentEngineRecord();
+	return record ? record->GetFieldStamp(inField) ^ stamp : stamp;
+}
+
+bool VDBTableContext_dbqz_Table::IsCurrentRecordModified(bool inIncludeRelated) const
+{
+	CDBQzRecord* record = GetCurrentEngineRecord();
+	if (record && record->IsModified() && !record->IsReadOnly())
+		return true;
+	if (!inIncludeRelated)
+		return false;
+	std::set<VDBTableContext*> related;
+	const_cast<VDBTableContext_dbqz_Table*>(this)->CollectOneRelatedContexts(related);
+	for (VDBTableContext* context : related) {
+		if (context != this && context->IsCurrentRecordModified(false))
+			return true;
+	}
+	return false;
+}
+
+bool VDBTableContext_dbqz_Table::IsCurrentRecordLocked() const
+{
+	CDBQzRecord* record = GetCurrentEngineRecord();
+	return !record || record->IsReadOnly();
+}
+
+bool VDBTableContext_dbqz_Table::UnloadCurrentRecord(bool inKeepPosition)
+{
+	SetCurrentRecordAt(inKeepPosition ? fPosition : 0, nullptr);
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::ResetCurrentRecordState()
+{
+	if (VDBRecord* record = GetCurrentRecord())
+		record->ClearTouchedFields();
+	return true;
+}
+
+sLONG VDBTableContext_dbqz_Table::GetLockInfo(sLONG* outProcess, sLONG* outUser, VString* outUserName, VString* outHostName, VString* outProcessName)
+{
+	if (outProcess)
+		*outProcess = 0;
+	if (outUser)
+		*outUser = 0;
+	CDBQzRecord* record = GetCurrentEngineRecord();
+	if (!record || !fEngineTable)
+		return 6;
+	DBQzLockHolder holder;
+	// A writable record is ours: its lock is this context's.
+	if (record->IsNew() || !record->IsReadOnly() || !fEngineTable->GetLockHolder(record->GetRecordNumber(), holder))
+		return 0;
+	auto* bag = dynamic_cast<VValueBag*>(holder.fExtraData.Get());
+	if (bag) {
+		if (outProcess)
+			bag->GetLong("task_id", *outProcess);
+		if (outUser)
+			bag->GetLong("userqz_id", *outUser);
+		if (outUserName)
+			bag->GetString("user_name", *outUserName);
+		if (outHostName)
+			bag->GetString("host_name", *outHostName);
+		if (outProcessName)
+			bag->GetString("task_name", *outProcessName);
+	} else {
+		if (outUserName)
+			*outUserName = holder.fUserName;
+		if (outProcessName)
+			*outProcessName = holder.fTaskName;
+	}
+	return 1;
+}
+
+// --- Record stack
+
+bool VDBTableContext_dbqz_Table::PushRecord()
+{
+	fPushed.push_back({ VRefPtr<VDBRecord>(GetCurrentRecord()), fPosition, fRecordStamp });
+	UseNullRecord();
+	++fRecordStamp;
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::PopRecord()
+{
+	if (fPushed.empty())
+		return false;
+	PushedRecord top = std::move(fPushed.back());
+	fPushed.pop_back();
+	SetCurrentRecord(top.fRecord.Get());
+	fPosition = top.fPosition;
+	fRecordStamp = top.fStamp;
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::SwapWithPushedRecord()
+{
+	if (fPushed.empty())
+		return false;
+	PushedRecord& top = fPushed.back();
+	VRefPtr<VDBRecord> current(GetCurrentRecord());
+	SetCurrentRecord(top.fRecord.Get());
+	top.fRecord = current;
+	std::swap(fPosition, top.fPosition);
+	std::swap(fRecordStamp, top.fStamp);
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::DropPushedRecord()
+{
+	if (fPushed.empty())
+		return false;
+	fPushed.pop_back();
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::StashEngineRecord()
+{
+	CDBQzRecord* record = GetCurrentEngineRecord();
+	if (!record)
+		return false;
+	VRefPtr<CDBQzRecord> copy(record->Clone(), false);
+	if (!copy)
+		return false;
+	fStashed.push_back(copy);
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::RestoreEngineRecord()
+{
+	if (fStashed.empty())
+		return false;
+	VRefPtr<CDBQzRecord> copy = fStashed.back();
+	fStashed.pop_back();
+	CDBQzRecord* current = GetCurrentEngineRecord();
+	if (current) {
+		current->TakeContentsFrom(*copy);
+		// A new record object over the same engine record: the fields' stamps move.
+		VRefPtr<CDBQzRecord> keep(current);
+		sLONG8 position = fPosition;
+		SetCurrentRecordAt(position, nullptr);
+		SetCurrentRecordAt(position, keep.Get());
+	}
+	copy->Unlock();
+	return true;
+}
+
+void VDBTableContext_dbqz_Table::ReleaseStashedEngineRecords()
+{
+	while (!fStashed.empty()) {
+		fStashed.back()->Unlock();
+		fStashed.pop_back();
+	}
+}
+
+// --- Selection
+
+sLONG VDBTableContext_dbqz_Table::CountRecordsInTable()
+{
+	sLONG8 count = 0;
+	if (!fEngineTable)
+		return 0;
+	VError err = fEngineTable->CountRecords(GetEngineContext(), &count);
+	if (err != VE_OK)
+		vThrowError(err);
+	return sLONG(count);
+}
+
+sLONG VDBTableContext_dbqz_Table::CountRecordsInSelection() const
+{
+	return fSelection ? fSelection->GetCount() : 0;
+}
+
+uLONG VDBTableContext_dbqz_Table::GetSelectionStamp() const
+{
+	if (fSelection && fSelection->GetChangeNumber() != fSeenChangeNumber) {
+		fSeenChangeNumber = fSelection->GetChangeNumber();
+		++fSelectionCounter;
+	}
+	return uLONG(fSelectionCounter);
+}
+
+void VDBTableContext_dbqz_Table::SetCurrentSelection(CDBQzSelection* inSelection)
+{
+	if (inSelection == fSelection.Get())
+		return;
+	fSelection = VRefPtr<CDBQzSelection>(inSelection);
+	fSeenChangeNumber = inSelection ? inSelection->GetChangeNumber() : 0;
+	++fSelectionCounter;
+}
+
+CDBQzSelection* VDBTableContext_dbqz_Table::TakeCurrentSelection()
+{
+	++fSelectionCounter;
+	return fSelection.Forget();
+}
+
+void VDBTableContext_dbqz_Table::InstallSelection(CDBQzSelection* inSelection, CDBQzRecord* inRecord, sLONG inFlags)
+{
+	SetCurrentSelection(inSelection);
+	if (inRecord)
+		LoadRecord(inRecord, inRecord->GetRecordNumber(), 1, inFlags);
+	else if (CountRecordsInSelection() > 0)
+		GoToSelectedRecord(0, inFlags);
+	else
+		UnloadCurrentRecord(false);
+}
+
+void VDBTableContext_dbqz_Table::SelectAllRecords(sLONG inFlags)
+{
+	if (!fEngineTable)
+		return;
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> selection;
+	VRefPtr<CDBQzRecord> first;
+	if ((inFlags & 0x10) != 0) {
+		selection = VRefPtr<CDBQzSelection>(fEngineTable->SelectAllRecords(GetEngineContext(), &err), false);
+	} else {
+		bool readOnly = (inFlags & 0x04) != 0 || IsReadOnly();
+		CDBQzRecord* loaded = nullptr;
+		selection = VRefPtr<CDBQzSelection>(fEngineTable->SelectAllRecordsAndLoadFirst(GetEngineContext(), !readOnly, &loaded, &err), false);
+		first = VRefPtr<CDBQzRecord>(loaded, false);
+	}
+	if (err != VE_OK)
+		vThrowError(err);
+	if (selection)
+		InstallSelection(selection.Get(), first.Get(), inFlags);
+}
+
+void VDBTableContext_dbqz_Table::ReduceSelection(sLONG inCount)
+{
+	if (inCount <= 0) {
+		fSelection = nullptr;
+	} else if (fSelection) {
+		fSelection->Truncate(inCount);
+		fSeenChangeNumber = fSelection->GetChangeNumber();
+	}
+	++fSelectionCounter;
+}
+
+bool VDBTableContext_dbqz_Table::SelectCurrentRecordOnly()
+{
+	CDBQzRecord* record = GetCurrentEngineRecord();
+	if (!record || record->IsNew() || !fEngineTable) {
+		ReduceSelection(0);
+		fPosition = 0;
+		return true;
+	}
+	VRefPtr<CDBQzSelection> selection(fEngineTable->NewSelection(), false);
+	selection->AddRecord(record->GetRecordNumber(), true);
+	SetCurrentSelection(selection.Get());
+	fPosition = 1;
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::AddRecordToSelection(sLONG inRecordNumber)
+{
+	if (!fEngineTable || inRecordNumber < 0)
+		return false;
+	if (fSelection) {
+		fSelection->AddRecord(inRecordNumber, true);
+	} else {
+		VRefPtr<CDBQzSelection> selection(fEngineTable->NewSelection(), false);
+		selection->AddRecord(inRecordNumber, true);
+		SetCurrentSelection(selection.Get());
+	}
+	if (GetCurrentRecordNumber() == inRecordNumber)
+		fPosition = fSelection->FindRecord(inRecordNumber) + 1;
+	return true;
+}
+
+sLONG VDBTableContext_dbqz_Table::GetPositionOfRecord(sLONG inRecordNumber) const
+{
+	return fSelection ? fSelection->FindRecord(inRecordNumber) : -1;
+}
+
+sLONG VDBTableContext_dbqz_Table::GetRecordNumberAt(sLONG inIndex) const
+{
+	return fSelection ? fSelection->GetRecordNumber(inIndex) : -1;
+}
+
+bool VDBTableContext_dbqz_Table::RecordExists(sLONG inRecordNumber)
+{
+	if (!fEngineTable || inRecordNumber < 0)
+		return false;
+	VError err = VE_OK;
+	VRefPtr<CDBQzRecord> record(fEngineTable->LoadRecord(GetEngineContext(), inRecordNumber, false, &err), false);
+	return bool(record);
+}
+
+// --- Moves
+
+bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumber, sLONG8 inPosition, sLONG inFlags)
+{
+	if ((inFlags & 0x10) != 0) {
+		SetCurrentRecordAt(inPosition, nullptr);
+		LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
+		return true;
+	}
+	bool readOnly = (inFlags & 0x04) != 0 || IsReadOnly();
+	CDBQzRecord* current = GetCurrentEngineRecord();
+	if (current && inNumber >= 0 && current->GetRecordNumber() == inNumber && !current->IsReadOnly() && !readOnly) {
+		fPosition = inPosition;
+		LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
+		return true;
+	}
+	SetCurrentRecordAt(fPosition, nullptr);
+	VRefPtr<CDBQzRecord> record(inRecord);
+	VError loadError = VE_OK;
+	if (!record && inNumber != -1 && fEngineTable) {
+		StErrorContextInstaller errors;
+		record = VRefPtr<CDBQzRecord>(fEngineTable->LoadRecord(GetEngineContext(), inNumber, !readOnly, &loadError), false);
+		// A record that is not there is the missing-record error below, not an engine one.
+		if (loadError != VE_OK && loadError != VE_DBQZ_RECORD_NOT_FOUND && (inFlags & 0x20) == 0)
+			vThrowError(loadError);
+		if ((inFlags & 0x20) != 0)
+			errors.Flush();
+	}
+	bool found = bool(record);
+	if (!record && (inFlags & 0x08) != 0)
+		record = VRefPtr<CDBQzRecord>(TakeNewRecord(), false);
+	SetCurrentRecordAt(inPosition, record.Get());
+	if (record)
+		LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
+	if (!found && (inFlags & 0x20) == 0) {
+		bool missing = loadError == VE_DBQZ_RECORD_NOT_FOUND || loadError == VE_DBQZ_INVALID_RECORD_NUMBER;
+		if ((loadError != VE_OK && !missing) || ((inFlags & 0x40) != 0 && (inNumber == -1 || missing)))
+			RaiseDatabaseError(CurrentLanguageContext(), kRecordNotFoundMessage, kErrorRecordNotFound, GetTableNumber(), inNumber);
+	}
+	return found;
+}
+
+bool VDBTableContext_dbqz_Table::GoToSelectedRecord(sLONG inIndex, sLONG inFlags)
+{
+	if (inIndex == -1) {
+		SetCurrentRecordAt(0, nullptr);
+		return false;
+	}
+	if (inIndex < 0 || inIndex >= CountRecordsInSelection())
+		return false;
+	if ((inFlags & 0x10) != 0)
+		return LoadRecord(nullptr, -1, inIndex + 1, inFlags);
+	return LoadRecord(nullptr, fSelection->GetRecordNumber(inIndex), inIndex + 1, inFlags);
+}
+
+bool VDBTableContext_dbqz_Table::GoToRecord(sLONG inRecordNumber, sLONG inFlags)
+{
+	return LoadRecord(nullptr, inRecordNumber, fPosition, inFlags);
+}
+
+bool VDBTableContext_dbqz_Table::GoAfterLastRecord()
+{
+	sLONG count = CountRecordsInSelection();
+	SetCurrentRecordAt(count > 0 ? count + 1 : 0, nullptr);
+	return true;
+}
+
+// --- Making and saving
+
+CDBQzRecord* VDBTableContext_dbqz_Table::TakeNewRecord()
+{
+	if (fPreparedRecord)
+		return fPreparedRecord.Forget();
+	if (!fEngineTable)
+		return nullptr;
+	VError err = VE_OK;
+	CDBQzRecord* record = fEngineTable->NewRecord(GetEngineContext(), &err);
+	if (err != VE_OK)
+		vThrowError(err);
+	return record;
+}
+
+sLONG VDBTableContext_dbqz_Table::GetNextSequenceNumber()
+{
+	CDBQzRecord* current = GetCurrentEngineRecord();
+	if (current && current->IsNew())
+		return sLONG(current->GetSequenceNumber());
+	if (!fPreparedRecord)
+		fPreparedRecord = VRefPtr<CDBQzRecord>(TakeNewRecord(), false);
+	return fPreparedRecord ? sLONG(fPreparedRecord->GetSequenceNumber()) : -1;
+}
+
+bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
+{
+	VRefPtr<CDBQzRecord> record(TakeNewRecord(), false);
+	if (!record)
+		return false;
+	SetCurrentRecordAt(fPosition, record.Get());
+	LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::SaveEngineRecord(CDBQzRecord* inRecord)
+{
+	if (!inRecord)
+		return false;
+	if ((!inRecord->IsModified() && !inRecord->IsNew()) || inRecord->IsReadOnly())
+		return true;
+	VError err = inRecord->Save();
+	if (err == VE_OK)
+		return true;
+	if (int16_t number = LanguageErrorOfSave(err)) {
+		VString name = fEngineTable ? fEngineTable->GetName() : VString();
+		PushRuntimeError(CurrentLanguageContext(), new VErrorQz_generic(MakeLanguageError(number), VString(), name), false);
+	} else {
+		vThrowError(err);
+	}
+	return false;
+}
+
+bool VDBTableContext_dbqz_Table::SaveCurrentRecord(sLONG inFlags)
+{
+	CDBQzRecord* record = GetCurrentEngineRecord();
+	if (!record)
+		return true;
+	VRefPtr<CDBQzRecord> keep(record);
+	bool wasNew = record->IsNew();
+	bool saved = SaveEngineRecord(record);
+	if ((inFlags & 1) != 0 && wasNew)
+		SelectCurrentRecordOnly();
+	return saved;
+}
+
+bool VDBTableContext_dbqz_Table::CreateAndSaveRecord()
+{
+	if (!CreateRecord(2))
+		return false;
+	CDBQzRecord* record = GetCurrentEngineRecord();
+	if (record && SaveEngineRecord(record) && AddRecordToSelection(record->GetRecordNumber()))
+		return true;
+	UnloadCurrentRecord(false);
+	return false;
+}
+
+// --- Deleting
+
+bool VDBTableContext_dbqz_Table::DeleteRecordAt(sLONG inIndex, sLONG inMode)
+{
+	if (inIndex < 0 || inIndex >= CountRecordsInSelection() || IsReadOnly())
+		return false;
+	sLONG number = fSelection->GetRecordNumber(inIndex);
+	bool current = GetCurrentRecordNumber() == number;
+	if (current)
+		UnloadCurrentRecord(true);	// our own lock must not refuse the deletion
+	VError err = fEngineTable->DeleteRecordByNumber(GetEngineContext(), number);
+	if (err != VE_OK) {
+		vThrowError(err);
+		return false;
+	}
+	if (inMode == 1)
+		fSelection->RemoveRecordAt(inIndex);
+	else if (inMode == 2)
+		fSelection = nullptr;
+	++fSelectionCounter;
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::DeleteRecordByNumber(sLONG inRecordNumber)
+{
+	if (IsReadOnly() || !fEngineTable)
+		return false;
+	if (GetCurrentRecordNumber() == inRecordNumber)
+		UnloadCurrentRecord(true);
+	VError err = fEngineTable->DeleteRecordByNumber(GetEngineContext(), inRecordNumber);
+	if (err != VE_OK)
+		vThrowError(err);
+	return err == VE_OK;
+}
+
+bool VDBTableContext_dbqz_Table::DeleteSelection(VDBLanguageContext* inContext)
+{
+	UnloadCurrentRecord(false);
+	if (!fEngineTable)
+		return false;
+	VRefPtr<CDBQzSet> locked;
+	if (!fSelection) {
+		locked = VRefPtr<CDBQzSet>(fEngineTable->NewSet(), false);
+	} else if (IsReadOnly()) {
+		locked = VRefPtr<CDBQzSet>(fSelection->MakeSet(), false);
+	} else {
+		locked = VRefPtr<CDBQzSet>(fEngineTable->NewSet(), false);
+		VError err = fSelection->DeleteRecords(GetEngineContext(), locked.Get());
+		if (err != VE_OK)
+			vThrowError(err);
+	}
+	StoreLockedSet(inContext, locked.Get());
+	ReduceSelection(0);
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::DeleteRecordsOfSet(CDBQzSet* ioSet, CDBQzSet** outLocked)
+{
+	*outLocked = nullptr;
+	UnloadCurrentRecord(false);
+	if (!ioSet || !fEngineTable)
+		return false;
+	VRefPtr<CDBQzSet> locked(fEngineTable->NewSet(), false);
+	VError err = VE_OK;
+	if (IsReadOnly()) {
+		locked->Subtract(*locked);
+		for (sLONG number : VRefPtr<CDBQzSelection>(ioSet->MakeSelection(), false)->GetRecordNumbers())
+			locked->Add(number);
+	} else {
+		VRefPtr<CDBQzSelection> doomed(ioSet->MakeSelection(), false);
+		err = doomed->DeleteRecords(GetEngineContext(), locked.Get());
+		if (err != VE_OK)
+			vThrowError(err);
+	}
+	if (err == VE_OK) {
+		// The set keeps the deleted ones to take them out of the selection, then only the
+		// locked ones remain in it.
+		ioSet->Subtract(*locked);
+		if (fSelection)
+			fSelection->RemoveSet(*ioSet);
+		ioSet->Subtract(*ioSet);
+		std::vector<sLONG> numbers;
+		locked->GetRecordNumbers(numbers);
+		for (sLONG number : numbers)
+			ioSet->Add(number);
+	}
+	++fSelectionCounter;
+	*outLocked = locked.Forget();
+	// The outcome is this task's own: another process's errors do not count.
+	return err == VE_OK;
+}
+
+bool VDBTableContext_dbqz_Table::DeleteAllRecords()
+{
+	UnloadCurrentRecord(false);
+	bool done = false;
+	if (!IsReadOnly() && fEngineTable && (!fDatabaseContext || fDatabaseContext->GetTransactionLevel() == 0)) {
+		VError err = fEngineTable->DeleteAllRecords(GetEngineContext());
+		if (err != VE_OK)
+			vThrowError(err);
+		done = err == VE_OK;
+	}
+	ReduceSelection(0);
+	return done;
+}
+
+// --- Read-only state
+
+bool VDBTableContext_dbqz_Table::IsReadOnly() const
+{
+	return fReadOnly || (fDatabaseContext && fDatabaseContext->IsReadOnlyContext());
+}
+
+void VDBTableContext_dbqz_Table::SetReadOnly(bool inOn)
+{
+	fReadOnly = inOn;
+	if (fDatabaseContext)
+		fDatabaseContext->NoteReadOnlyChange();
+}
+
+// --- Relation walks
+
+void VDBTableContext_dbqz_Table::EnterRelationWalk()
+{
+	if (fDatabaseContext)
+		fDatabaseContext->EnterRelationWalk(this);
+}
+
+void VDBTableContext_dbqz_Table::LeaveRelationWalk()
+{
+	if (fDatabaseContext)
+		fDatabaseContext->LeaveRelationWalk(this);
+}
+
+bool VDBTableContext_dbqz_Table::IsInRelationWalk() const
+{
+	return fDatabaseContext && fDatabaseContext->IsInRelationWalk(this);
+}
+
+// --- Work over the whole selection
+
+void VDBTableContext_dbqz_Table::StoreLockedSet(VDBLanguageContext* inContext, const CDBQzSet* inSet)
+{
+	VNamedSetList* sets = inContext ? inContext->GetNamedSetList(true) : nullptr;
+	if (!sets)
+		return;
+	std::vector<sLONG> numbers;
+	if (inSet)
+		inSet->GetRecordNumbers(numbers);
+	sets->SetSet(kLockedSetName, std::vector<int32_t>(numbers.begin(), numbers.end()));
+}
+
+bool VDBTableContext_dbqz_Table::ApplyFormulaToSelection(VDBLanguageContext* inContext, MemHandle inFormula)
+{
+	if (!fEngineTable || !inContext)
+		return false;
+	VRefPtr<CDBQzSet> locked(fEngineTable->NewSet(), false);
+	uLONG stamp = GetSelectionStamp();
+	sLONG count = CountRecordsInSelection();
+	bool ok = true;
+	for (sLONG index = 0; index < count && ok; ++index) {
+		GoToSelectedRecord(index, 2);
+		CDBQzRecord* record = GetCurrentEngineRecord();
+		if (!record)
+			continue;	// gone meanwhile
+		VRefPtr<CDBQzRecord> loaded(record);
+		if (record->IsReadOnly())
+			locked->Add(record->GetRecordNumber());
+		ok = inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 3, nullptr, -1, nullptr) == 0;
+		if (!ok || GetSelectionStamp() != stamp)
+			break;
+		if (GetCurrentEngineRecord() == loaded.Get())
+			ok = SaveCurrentRecord(2);
+	}
+	UnloadCurrentRecord(true);
+	StoreLockedSet(inContext, locked.Get());
+	return ok;
+}
+
+VError VDBTableContext_dbqz_Table::SetRecordFromJSON(CDBQzRecord* inRecord, const VJSONValue& inObject)
+{
+	const VJSONObject* object = inObject.GetObject();
+	if (!object)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	CDBQzTable* table = inRecord->GetTableDefinition();
+	for (VIndex i = 0; i < object->GetCount(); ++i) {
+		const VJSONValue& json = object->GetValueAt(i);
+		if (json.IsUndefined())
+			continue;
+		VRefPtr<CDBQzField> field;
+		for (sLONG n = 1; n <= table->CountFieldSlots() && !field; ++n) {
+			VRefPtr<CDBQzField> candidate(table->RetainField(n), false);
+			if (candidate && candidate->GetName() == object->GetNameAt(i))
+				field = candidate;
+		}
+		if (!field)
+			continue;
+		sLONG number = field->GetNumber();
+		VError err = VE_OK;
+		VValueSingle* value = inRecord->GetFieldValue(number, &err);
+		if (!value)
+			return err != VE_OK ? err : VE_DBQZ_INVALID_NUMBER;
+		if (json.IsNull()) {
+			value->SetNull(true);
+			inRecord->TouchField(number);
+			continue;
+		}
+		value->SetNull(false);
+		switch (field->GetKind()) {
+			case DBK_BOOLEAN:
+				value->FromBoolean(json.IsTrue() || json.GetNumber() != 0);
+				break;
+			case DBK_BYTE:
+			case DBK_WORD:
+			case DBK_LONG:
+			case DBK_LONG8:
+			case DBK_REAL:
+			case DBK_FLOAT:
+				value->FromReal(json.GetNumber());
+				break;
+			case DBK_DATE: {
+				VTime time;
+				if (!json.GetTime(time) && !(json.IsString() && time.FromJSONString(json.GetString())))
+					return VE_DBQZ_INVALID_ARGUMENT;
+				value->FromValue(time);
+				break;
+			}
+			case DBK_DURATION:
+				value->FromLong8(sLONG8(json.GetNumber() * 1000));
+				break;
+			case DBK_STRING:
+			case DBK_TEXT:
+				value->FromString(json.GetString());
+				break;
+			default:
+				return VE_DBQZ_INVALID_ARGUMENT;
+		}
+		inRecord->TouchField(number);
+	}
+	return VE_OK;
+}
+
+bool VDBTableContext_dbqz_Table::JSONToSelection(VDBLanguageContext* inContext, const VString& inText)
+{
+	if (!fEngineTable)
+		return false;
+	VRefPtr<CDBQzSet> locked(fEngineTable->NewSet(), false);
+	VJSONValue parsed;
+	bool ok = VJSONImporter::ParseString(inText, parsed, JSON_IMPORT_SKIP_BOM | JSON_IMPORT_ALLOW_COMMENTS) == VE_OK;
+	const VJSONArray* elements = ok ? parsed.GetArray() : nullptr;
+	if (elements && elements->GetCount() > 0) {
+		sLONG count = sLONG(elements->GetCount());
+		sLONG updated = std::min(count, CountRecordsInSelection());
+		for (sLONG i = 0; i < count && ok; ++i) {
+			if (i < updated) {
+				GoToSelectedRecord(i, 0);
+				CDBQzRecord* record = GetCurrentEngineRecord();
+				if (!record) {
+					ok = false;
+				} else if (record->IsReadOnly()) {
+					locked->Add(record->GetRecordNumber());
+				} else {
+					VError err = SetRecordFromJSON(record, elements->GetNth(VSize(i)));
+					if (err != VE_OK)
+						vThrowError(err);
+					ok = err == VE_OK && SaveCurrentRecord(0);
+				}
+			} else {
+				ok = CreateRecord(0);
+				CDBQzRecord* record = ok ? GetCurrentEngineRecord() : nullptr;
+				VError err = record ? SetRecordFromJSON(record, elements->GetNth(VSize(i))) : VE_DBQZ_INVALID_ARGUMENT;
+				if (err != VE_OK && record)
+					vThrowError(err);
+				ok = err == VE_OK && SaveCurrentRecord(0) && AddRecordToSelection(record->GetRecordNumber());
+			}
+		}
+		UnloadCurrentRecord(true);
+	}
+	StoreLockedSet(inContext, locked.Get());
+	return ok;
+}

@@ -1,0 +1,407 @@
+// Engine-backed table contexts: selections and record moves, the record stack, deletions,
+// work over the whole selection with records another process holds ("LockedSet"),
+// transactions and the idle cycle.
+
+#include "EngineTableSupport.h"
+
+#include "platform/base/VErrorContext.h"
+#include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/CDBQzSet.h"
+#include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzErrors.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/errors/VErrorQz.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+using namespace recordtest;
+using namespace enginetable;
+
+namespace {
+
+using EngineTables = EngineTablesTest;
+
+std::vector<sLONG> Members(VDBTableContext* inTable)
+{
+	CDBQzSelection* selection = inTable->GetCurrentSelection();
+	return selection ? selection->GetRecordNumbers() : std::vector<sLONG>();
+}
+
+TEST_F(EngineTables, MovesThroughTheSelection)
+{
+	MakeInvoices(5);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	invoices->SelectAllRecords(0);
+	EXPECT_EQ(invoices->CountRecordsInSelection(), 5);
+	EXPECT_EQ(invoices->GetPositionInSelection(), 0);
+	EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 1);
+	EXPECT_FALSE(invoices->IsCurrentRecordLocked());
+
+	// Past the end: false, nothing changes.
+	sWORD stamp = invoices->GetRecordStamp();
+	EXPECT_FALSE(invoices->GoToSelectedRecord(5, 0));
+	EXPECT_EQ(invoices->GetPositionInSelection(), 0);
+	EXPECT_EQ(invoices->GetRecordStamp(), stamp);
+	// The record already current is not loaded again.
+	EXPECT_TRUE(invoices->GoToSelectedRecord(0, 0));
+	EXPECT_EQ(invoices->GetRecordStamp(), stamp);
+	// Read-only moves reload it, without its lock.
+	EXPECT_TRUE(invoices->GoToSelectedRecord(0, 0x04));
+	EXPECT_NE(invoices->GetRecordStamp(), stamp);
+	EXPECT_TRUE(invoices->IsCurrentRecordLocked());
+
+	EXPECT_TRUE(invoices->LastRecord(0));
+	EXPECT_EQ(invoices->GetPositionInSelection(), 4);
+	EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 5);
+	EXPECT_TRUE(invoices->NextRecord(0));
+	EXPECT_TRUE(invoices->IsAfterLastRecord());
+	EXPECT_FALSE(invoices->HasCurrentRecord());
+
+	// -1: no record, no position, no error.
+	StErrorContextInstaller errors;
+	EXPECT_FALSE(invoices->GoToSelectedRecord(-1, 0));
+	EXPECT_EQ(invoices->GetPositionInSelection(), -1);
+	EXPECT_FALSE(invoices->HasCurrentRecord());
+	EXPECT_EQ(errors.GetLastError(), VE_OK);
+
+	EXPECT_EQ(invoices->GetPositionOfRecord(3), 3);
+	EXPECT_EQ(invoices->GetPositionOfRecord(9), -1);
+	EXPECT_EQ(invoices->GetRecordNumberAt(4), 4);
+	EXPECT_EQ(invoices->GetRecordNumberAt(5), -1);
+	EXPECT_TRUE(invoices->RecordExists(4));
+	EXPECT_FALSE(invoices->RecordExists(5));
+	EXPECT_EQ(invoices->CountRecordsInTable(), 5);
+}
+
+TEST_F(EngineTables, MissingRecordRaisesOnlyWhenAsked)
+{
+	MakeInvoices(2);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	struct Case {
+		sLONG number;
+		sLONG flags;
+		bool raised;
+	} cases[] = {
+		{ 7, 0x40, true },
+		{ 7, 0x20, false },
+		{ 7, 0x60, false },
+		{ -1, 0x40, true },
+		{ -1, 0, false },
+		{ 1, 0x40, false },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(::testing::Message() << c.number << " flags " << c.flags);
+		StErrorContextInstaller errors;
+		bool found = invoices->GoToRecord(c.number, c.flags);
+		EXPECT_EQ(found, c.number == 1);
+		EXPECT_EQ(errors.GetLastError(), c.raised ? MakeLanguageError(kErrorRecordNotFound) : VE_OK);
+		errors.Flush();
+	}
+	// Flag 8 makes the prepared record current, yet the move answers "not found".
+	sLONG sequence = invoices->GetNextSequenceNumber();
+	EXPECT_FALSE(invoices->GoToRecord(9, 0x28));
+	ASSERT_TRUE(invoices->IsCurrentRecordNew());
+	EXPECT_EQ(invoices->GetCurrentEngineRecord()->GetSequenceNumber(), sequence);
+}
+
+TEST_F(EngineTables, PreparedRecordIsTheNextOneMade)
+{
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	sLONG first = invoices->GetNextSequenceNumber();
+	EXPECT_EQ(invoices->GetNextSequenceNumber(), first) << "one prepared record, kept";
+	ASSERT_TRUE(invoices->CreateRecord(0));
+	EXPECT_EQ(invoices->GetCurrentEngineRecord()->GetSequenceNumber(), first);
+	EXPECT_EQ(invoices->GetNextSequenceNumber(), first) << "the current new record's";
+	ASSERT_TRUE(invoices->CreateRecord(0));
+	EXPECT_EQ(invoices->GetCurrentEngineRecord()->GetSequenceNumber(), first + 1);
+}
+
+TEST_F(EngineTables, SelectionEditsMoveTheStamp)
+{
+	MakeInvoices(4);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	invoices->SelectAllRecords(0x10);
+	EXPECT_FALSE(invoices->HasCurrentRecord()) << "0x10 only selects";
+	uLONG stamp = invoices->GetSelectionStamp();
+	invoices->GetCurrentSelection()->RemoveRecordAt(0);	// changed behind the context's back
+	EXPECT_NE(invoices->GetSelectionStamp(), stamp);
+	stamp = invoices->GetSelectionStamp();
+	EXPECT_EQ(invoices->GetSelectionStamp(), stamp);
+	invoices->ReduceSelection(2);
+	EXPECT_EQ(Members(invoices), (std::vector<sLONG>{ 1, 2 }));
+	EXPECT_NE(invoices->GetSelectionStamp(), stamp);
+
+	ASSERT_TRUE(invoices->GoToRecord(3, 0));
+	EXPECT_TRUE(invoices->AddRecordToSelection(3));
+	EXPECT_EQ(invoices->GetPositionInSelection(), 2) << "the current record added: its place";
+	EXPECT_TRUE(invoices->SelectCurrentRecordOnly());
+	EXPECT_EQ(Members(invoices), (std::vector<sLONG>{ 3 }));
+	EXPECT_EQ(invoices->GetPositionInSelection(), 0);
+	ASSERT_TRUE(invoices->CreateRecord(0));
+	EXPECT_TRUE(invoices->SelectCurrentRecordOnly());
+	EXPECT_EQ(invoices->CountRecordsInSelection(), 0) << "a new record: no selection";
+
+	// A new record saved with flag 1 becomes the selection.
+	EXPECT_TRUE(invoices->SaveCurrentRecord(1));
+	EXPECT_EQ(Members(invoices), (std::vector<sLONG>{ 4 }));
+	EXPECT_TRUE(invoices->CreateAndSaveRecord());
+	EXPECT_EQ(Members(invoices), (std::vector<sLONG>{ 4, 5 }));
+	EXPECT_EQ(SQL("SELECT count(*) FROM t2;"), "6\n");
+}
+
+TEST_F(EngineTables, PushPopAndStash)
+{
+	MakeInvoices(3);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	invoices->SelectAllRecords(0);
+	ASSERT_TRUE(invoices->GoToSelectedRecord(1, 0));
+	sWORD stamp = invoices->GetRecordStamp();
+	ASSERT_TRUE(invoices->PushRecord());
+	EXPECT_FALSE(invoices->HasCurrentRecord());
+	ASSERT_TRUE(invoices->GoToSelectedRecord(2, 0));
+	ASSERT_TRUE(invoices->SwapWithPushedRecord());
+	EXPECT_EQ(invoices->GetCurrentRecordNumber(), 1);
+	ASSERT_TRUE(invoices->SwapWithPushedRecord());
+	EXPECT_EQ(invoices->GetCurrentRecordNumber(), 2);
+	ASSERT_TRUE(invoices->PopRecord());
+	EXPECT_EQ(invoices->GetCurrentRecordNumber(), 1);
+	EXPECT_EQ(invoices->GetPositionInSelection(), 1);
+	EXPECT_EQ(invoices->GetRecordStamp(), stamp);
+	EXPECT_FALSE(invoices->PopRecord());
+
+	// Stash, change, restore: the values come back, the record stays.
+	ASSERT_TRUE(invoices->StashEngineRecord());
+	SetCurrentReal(invoices, kInvoiceTotal, 12.5);
+	CDBQzRecord* engineRecord = invoices->GetCurrentEngineRecord();
+	ASSERT_TRUE(invoices->RestoreEngineRecord());
+	EXPECT_EQ(invoices->GetCurrentEngineRecord(), engineRecord);
+	EXPECT_TRUE(engineRecord->GetFieldValue(kInvoiceTotal)->IsNull());
+	EXPECT_FALSE(invoices->IsCurrentRecordLocked()) << "the copy's release keeps the record's lock";
+	EXPECT_FALSE(invoices->RestoreEngineRecord());
+}
+
+TEST_F(EngineTables, DeletingRecords)
+{
+	MakeInvoices(5);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	invoices->SelectAllRecords(0);
+	ASSERT_TRUE(invoices->GoToSelectedRecord(1, 0));
+	EXPECT_TRUE(invoices->DeleteRecordAt(1, 1));
+	EXPECT_FALSE(invoices->HasCurrentRecord());
+	EXPECT_EQ(invoices->GetPositionInSelection(), 1) << "position kept";
+	EXPECT_EQ(Members(invoices), (std::vector<sLONG>{ 0, 2, 3, 4 }));
+	EXPECT_FALSE(invoices->DeleteRecordAt(4, 1));
+
+	// Process B holds record 3: the selection's deletion leaves it, "LockedSet" names it.
+	VRefPtr<VDBBaseContext_dbqz> b = NewProcess("Process B");
+	ASSERT_TRUE(Table(b.Get(), kInvoices)->GoToRecord(3, 0));
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	EXPECT_TRUE(invoices->DeleteSelection(language));
+	EXPECT_EQ(LockedSet(language), (std::vector<int32_t>{ 3 }));
+	EXPECT_EQ(invoices->CountRecordsInSelection(), 0);
+	EXPECT_EQ(SQL("SELECT group_concat(rowid) FROM t2;"), "3\n");
+
+	// Inside a transaction every record stays.
+	ASSERT_TRUE(Table(b.Get(), kInvoices)->UnloadCurrentRecord(false));
+	ASSERT_TRUE(fA->StartTransaction());
+	EXPECT_FALSE(invoices->DeleteAllRecords());
+	ASSERT_TRUE(fA->ValidateTransaction());
+	EXPECT_TRUE(invoices->DeleteAllRecords());
+	EXPECT_EQ(SQL("SELECT count(*) FROM t2;"), "0\n");
+}
+
+TEST_F(EngineTables, DeletingTheRecordsOfASetKeepsTheLockedOnes)
+{
+	MakeInvoices(4);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	invoices->SelectAllRecords(0x10);
+	VRefPtr<VDBBaseContext_dbqz> b = NewProcess("Process B");
+	ASSERT_TRUE(Table(b.Get(), kInvoices)->GoToRecord(2, 0));
+	VRefPtr<CDBQzSet> set(invoices->GetEngineTable()->NewSet(), false);
+	set->Add(1);
+	set->Add(2);
+	CDBQzSet* locked = nullptr;
+	EXPECT_TRUE(invoices->DeleteRecordsOfSet(set.Get(), &locked));
+	VRefPtr<CDBQzSet> lockedRef(locked, false);
+	std::vector<sLONG> numbers;
+	locked->GetRecordNumbers(numbers);
+	EXPECT_EQ(numbers, (std::vector<sLONG>{ 2 }));
+	set->GetRecordNumbers(numbers);
+	EXPECT_EQ(numbers, (std::vector<sLONG>{ 2 }));
+	EXPECT_EQ(Members(invoices), (std::vector<sLONG>{ 0, 2, 3 }));
+	EXPECT_EQ(SQL("SELECT group_concat(rowid) FROM t2;"), "0,2,3\n");
+}
+
+TEST_F(EngineTables, ApplyFormulaSkipsRecordsAnotherProcessHolds)
+{
+	MakeInvoices(5);
+	VRefPtr<VDBBaseContext_dbqz> b = NewProcess("Process B");
+	ASSERT_TRUE(Table(b.Get(), kInvoices)->GoToRecord(2, 0));
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	invoices->SelectAllRecords(0x10);
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	language->fFormula = [&]() -> int16_t {
+		SetCurrentReal(invoices, kInvoiceTotal, 7);
+		return 0;
+	};
+	EXPECT_TRUE(invoices->ApplyFormulaToSelection(language, nullptr));
+	EXPECT_EQ(language->fRuns, 5);
+	EXPECT_EQ(LockedSet(language), (std::vector<int32_t>{ 2 }));
+	EXPECT_EQ(SQL("SELECT rowid, coalesce(f4, 'null') FROM t2 ORDER BY rowid;"), "0|7.0\n1|7.0\n2|null\n3|7.0\n4|7.0\n");
+
+	// Nothing held: an empty "LockedSet"; a failing formula stops the walk.
+	ASSERT_TRUE(Table(b.Get(), kInvoices)->UnloadCurrentRecord(false));
+	language->fRuns = 0;
+	language->fFormula = [&]() -> int16_t { return language->fRuns == 2 ? -1 : 0; };
+	EXPECT_FALSE(invoices->ApplyFormulaToSelection(language, nullptr));
+	EXPECT_EQ(language->fRuns, 2);
+	EXPECT_EQ(LockedSet(language), (std::vector<int32_t>{}));
+}
+
+TEST_F(EngineTables, JSONUpdatesTheSelectionAndAppendsTheRest)
+{
+	MakeInvoices(5);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	invoices->SelectAllRecords(0x10);
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	std::string text = "[";
+	for (int i = 0; i < 7; ++i)
+		text += std::string(i ? "," : "") + "{\"Total\": " + std::to_string(i * 10) + ", \"Customer\": \"c" + std::to_string(i) + "\", \"Unknown\": 1}";
+	text += "]";
+	EXPECT_TRUE(invoices->JSONToSelection(language, VString(text.c_str())));
+	EXPECT_EQ(invoices->CountRecordsInSelection(), 7);
+	EXPECT_EQ(SQL("SELECT group_concat(rowid || ':' || coalesce(f1, '') || ':' || f2 || ':' || f4, ' ') FROM t2;"),
+		"0:1:c0:0.0 1:2:c1:10.0 2:3:c2:20.0 3:4:c3:30.0 4:5:c4:40.0 5::c5:50.0 6::c6:60.0\n");
+	EXPECT_EQ(LockedSet(language), (std::vector<int32_t>{}));
+
+	// Fewer elements: the trailing records stay; a text that does not parse changes nothing.
+	EXPECT_TRUE(invoices->JSONToSelection(language, VString("[{\"Total\": null}]")));
+	EXPECT_EQ(SQL("SELECT count(*) FROM t2 WHERE f4 IS NULL;"), "1\n");
+	EXPECT_FALSE(invoices->JSONToSelection(language, VString("[{")));
+	EXPECT_TRUE(invoices->JSONToSelection(language, VString("{}")));
+	EXPECT_EQ(SQL("SELECT count(*) FROM t2 WHERE f4 IS NULL;"), "1\n");
+}
+
+// --- Transactions
+
+TEST_F(EngineTables, NestedTransactionsValidateAndCancelInEveryOrder)
+{
+	// Each case: inner then outer verdict (true validates); the rows each level made.
+	struct Case {
+		bool inner;
+		bool outer;
+		const char* count;
+	} cases[] = {
+		{ true, true, "2\n" },
+		{ false, true, "1\n" },
+		{ true, false, "0\n" },
+		{ false, false, "0\n" },
+	};
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	for (const Case& c : cases) {
+		SCOPED_TRACE(::testing::Message() << c.inner << c.outer);
+		ASSERT_TRUE(invoices->DeleteAllRecords());
+		ASSERT_TRUE(fA->StartTransaction());
+		ASSERT_TRUE(invoices->CreateAndSaveRecord());
+		ASSERT_TRUE(fA->StartTransaction());
+		EXPECT_EQ(fA->GetTransactionLevel(), 2);
+		ASSERT_TRUE(invoices->CreateAndSaveRecord());
+		ASSERT_TRUE(c.inner ? fA->ValidateTransaction() : fA->CancelTransaction());
+		ASSERT_TRUE(c.outer ? fA->ValidateTransaction() : fA->CancelTransaction());
+		EXPECT_EQ(fA->GetTransactionLevel(), 0);
+		EXPECT_EQ(SQL("SELECT count(*) FROM t2;"), c.count);
+	}
+	EXPECT_FALSE(fA->ValidateTransaction()) << "none open";
+}
+
+TEST_F(EngineTables, CancelledRecordsShowWhatTheFileHolds)
+{
+	MakeInvoices(1);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	ASSERT_TRUE(invoices->GoToRecord(0, 0));
+	ASSERT_TRUE(fA->StartTransaction());
+	SetCurrentReal(invoices, kInvoiceTotal, 3);
+	ASSERT_TRUE(invoices->SaveCurrentRecord(0));
+	ASSERT_TRUE(fA->CancelTransaction());
+	EXPECT_TRUE(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->IsNull()) << "read again";
+
+	// A record made in a cancelled transaction is new again and not found.
+	ASSERT_TRUE(fA->StartTransaction());
+	ASSERT_TRUE(invoices->CreateRecord(0));
+	ASSERT_TRUE(invoices->SaveCurrentRecord(0));
+	sLONG made = invoices->GetCurrentRecordNumber();
+	ASSERT_EQ(made, 1);
+	ASSERT_TRUE(fA->CancelTransaction());
+	EXPECT_TRUE(invoices->IsCurrentRecordNew());
+	EXPECT_FALSE(invoices->RecordExists(made));
+	ASSERT_TRUE(invoices->SaveCurrentRecord(0));
+	EXPECT_EQ(SQL("SELECT count(*) FROM t2;"), "2\n");
+}
+
+TEST_F(EngineTables, AnotherProcessWaitsForTheTransactionThenTimesOut)
+{
+	MakeInvoices(1);
+	VRefPtr<VDBBaseContext_dbqz> b = NewProcess("Process B");
+	DBQzConnection* connection = nullptr;
+	ASSERT_EQ(b->GetEngineContext()->GetConnection(&connection), VE_OK);
+	connection->SetBusyTimeout(std::chrono::milliseconds(50));
+	ASSERT_TRUE(fA->StartTransaction());
+	ASSERT_TRUE(Invoices()->CreateAndSaveRecord());
+	VDBTableContext_dbqz_Table* bInvoices = Table(b.Get(), kInvoices);
+	ASSERT_TRUE(bInvoices->CreateRecord(0));
+	{
+		StErrorContextInstaller errors;
+		EXPECT_FALSE(bInvoices->SaveCurrentRecord(0));
+		EXPECT_EQ(errors.GetLastError(), VE_DBQZ_BUSY_TIMEOUT);
+	}
+	ASSERT_TRUE(fA->ValidateTransaction());
+	EXPECT_TRUE(bInvoices->SaveCurrentRecord(0));
+	EXPECT_EQ(SQL("SELECT count(*) FROM t2;"), "3\n");
+}
+
+TEST_F(EngineTables, LocksOfSavedRecordsLastUntilTheTransactionEnds)
+{
+	MakeInvoices(1);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	VRefPtr<VDBBaseContext_dbqz> b = NewProcess("Process B");
+	ASSERT_TRUE(fA->StartTransaction());
+	ASSERT_TRUE(invoices->GoToRecord(0, 0));
+	SetCurrentReal(invoices, kInvoiceTotal, 1);
+	ASSERT_TRUE(invoices->SaveCurrentRecord(0));
+	invoices->UnloadCurrentRecord(false);
+	ASSERT_TRUE(Table(b.Get(), kInvoices)->GoToRecord(0, 0));
+	EXPECT_TRUE(Table(b.Get(), kInvoices)->IsCurrentRecordLocked());
+	ASSERT_TRUE(fA->ValidateTransaction());
+	ASSERT_TRUE(Table(b.Get(), kInvoices)->GoToRecord(0, 0));
+	EXPECT_FALSE(Table(b.Get(), kInvoices)->IsCurrentRecordLocked());
+}
+
+// --- Idle
+
+TEST_F(EngineTables, IdleDoesTheDeferredWorkOnceAfterSixtyTicks)
+{
+	uLONG now = 1000;
+	fA->SetTickSource([&now]() { return now; });
+	CDBQzBaseContext* engine = fA->GetEngineContext();
+	fA->Idle();
+	EXPECT_EQ(engine->CountDeferredWork(), 0) << "no activity yet";
+	MakeInvoices(1);
+	Invoices()->GoToRecord(0, 0);
+	struct Step {
+		uLONG advance;
+		sLONG count;
+	} steps[] = { { 60, 0 }, { 1, 1 }, { 100, 1 } };
+	for (const Step& step : steps) {
+		now += step.advance;
+		fA->Idle();
+		EXPECT_EQ(engine->CountDeferredWork(), step.count) << now;
+	}
+	Invoices()->UnloadCurrentRecord(false);
+	now += 61;
+	fA->Idle();
+	EXPECT_EQ(engine->CountDeferredWork(), 2);
+}
+
+}	// namespace
