@@ -79,7 +79,7 @@ std::unique_ptr<qzbench::CommandProcess> BlobProcess()
 	return std::make_unique<qzbench::CommandProcess>('b');
 }
 
-// The variable's BLOB after the calls, as bytes.
+// The variable takes a BLOB of the bytes.
 void SetVariableBlob(qzbench::CommandProcess& ioProcess, const std::string& inBytes)
 {
 	LanguageValue blob;
@@ -113,8 +113,7 @@ void ExpandCommand(benchmark::State& ioState, size_t inSize, int32_t inKind)
 		ioState.SkipWithError("the language cannot start");
 		return;
 	}
-	// The compressed form, made once by the command itself and read back by a call to 532's
-	// neighbour: the variable holds it after the first compression.
+	// The compressed form, made once by the command itself; each iteration expands a copy.
 	std::string data = SampleData(inSize);
 	LanguageValue kind;
 	MakeLong(inKind, kind);

@@ -34,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			break;
 		}
 		case 1: {
-			std::vector<uint8_t> out(size_t(wanted));
+			std::vector<uint8_t> out(static_cast<size_t>(wanted));
 			(void)ExpandAR(bytes, out.data(), wanted, length);
 			break;
 		}
 		case 2: {
-			std::vector<uint8_t> out(size_t(wanted));
+			std::vector<uint8_t> out(static_cast<size_t>(wanted));
 			(void)ExpandLZ3A(bytes, out.data(), wanted, length);
 			break;
 		}

@@ -204,17 +204,18 @@ int32_t ExpandLZ3A(const uint8_t* inInput, uint8_t* outOutput, int32_t inOutCapa
 			result = kLZ3ADamaged;
 			break;
 		}
+		// A slot always points before the write position, so the bytes are copied one at a
+		// time: an overlapping copy repeats its pattern.
 		const uint8_t* from = table->fSlots[slot];
+		for (int32_t i = 0; i < length; ++i)
+			dst[i] = from[i];
+		// The pending literals' buckets need the copied bytes; then the copy's start.
 		if (pendingLiterals == 2)
 			table->Enter(Bucket(dst - 2), dst - 2);
 		if (pendingLiterals >= 1)
 			table->Enter(Bucket(dst - 1), dst - 1);
 		pendingLiterals = 0;
 		table->Enter(slot / kWays, dst);
-		// A slot always points before the write position, so the bytes are copied one at a
-		// time: an overlapping copy repeats its pattern.
-		for (int32_t i = 0; i < length; ++i)
-			dst[i] = from[i];
 		dst += length;
 	}
 	delete table;

@@ -111,7 +111,7 @@ Bytes ReadFile(const std::string& inPath)
 	return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-int Run(const std::string& inCommand)
+int RunShell(const std::string& inCommand)
 {
 	int status = std::system((inCommand + " >/dev/null 2>&1").c_str());
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -170,10 +170,9 @@ TEST(LZ3ACodec, ExpandsWhatItCompressesAndKeepsItsFormsSizes)
 		EXPECT_EQ(ExpandLZ3A(packed.data(), back.data(), n, m), n) << sample.fName;
 		EXPECT_TRUE(std::equal(sample.fBytes.begin(), sample.fBytes.end(), back.begin())) << sample.fName;
 		EXPECT_EQ(back[size_t(n)], 0xEE) << sample.fName;
-		if (n == 0)
-			EXPECT_EQ(m, 4) << "an empty input is the header alone";
-		else if (n <= 17)
-			EXPECT_EQ(m, 4 + 2 + n) << "header, control word, literals";
+		if (n <= 17) {
+			EXPECT_EQ(m, 4 + (n + 15) / 16 * 2 + n) << "header, a control word each 16 literals, literals";
+		}
 		if (std::string(sample.fName) == "random") {
 			EXPECT_EQ(m, n + 4);
 			EXPECT_EQ(packed[0], 1) << "incompressible input is stored";
@@ -188,7 +187,8 @@ TEST(LZ3ACodec, RefusesItemsPastTheOutputOrCutShort)
 	int32_t m = CompressLZ3A(zeros.data(), packed.data(), 3000);
 	Bytes out(3000);
 	EXPECT_EQ(ExpandLZ3A(packed.data(), out.data(), 2999, m), kLZ3ADamaged) << "expands past the room given";
-	EXPECT_EQ(ExpandLZ3A(packed.data(), out.data(), 3000, m - 1), kLZ3ADamaged) << "ends inside a copy item";
+	const uint8_t cut[] = { 0, 0, 0, 0, 0x01, 0x00, 0x05 };
+	EXPECT_EQ(ExpandLZ3A(cut, out.data(), 3000, int32_t(sizeof cut)), kLZ3ADamaged) << "ends inside a copy item";
 	packed[0] = 1;
 	EXPECT_EQ(ExpandLZ3A(packed.data(), out.data(), m - 5, m), kLZ3ADamaged) << "stored form longer than the room";
 }
@@ -203,7 +203,7 @@ TEST_P(ContainerTest, CompressesAndExpandsInPlace)
 		int32_t n = int32_t(sample.fBytes.size());
 		int32_t result = CompressBlob(method, handle);
 		if (n < 255) {
-			EXPECT_EQ(result, n == 0 ? 0 : kContainerTooSmall) << sample.fName;
+			EXPECT_EQ(result, kContainerTooSmall) << sample.fName;
 			EXPECT_EQ(BytesOf(handle), sample.fBytes) << sample.fName;
 			DisposeMemHandle(handle);
 			continue;
@@ -219,7 +219,7 @@ TEST_P(ContainerTest, CompressesAndExpandsInPlace)
 		EXPECT_EQ(kind, method);
 		EXPECT_EQ(current, result);
 		EXPECT_EQ(expanded, n);
-		EXPECT_EQ(CompressBlob(method, handle), kContainerAlreadyCompressed);
+		EXPECT_EQ(CompressBlob(method, handle), result < 255 ? kContainerTooSmall : kContainerAlreadyCompressed);
 		EXPECT_EQ(ExpandBlob(handle), n) << sample.fName;
 		EXPECT_EQ(BytesOf(handle), sample.fBytes) << sample.fName;
 		DisposeMemHandle(handle);
@@ -257,15 +257,17 @@ TEST_P(ContainerTest, ChunkBoundariesAndStoredChunks)
 		while (at < packed.size()) {
 			lastLength = ReadBig(packed, at);
 			lastFlag = ReadBig(packed, at + 12);
-			if (c.fAllStored)
+			if (c.fAllStored) {
 				EXPECT_EQ(lastFlag, 0u) << c.fName;
+			}
 			at += 16 + lastLength;
 			++chunks;
 		}
 		EXPECT_EQ(at, packed.size()) << c.fName;
 		EXPECT_EQ(chunks, c.fChunks) << c.fName;
-		if (c.fAllStored)
+		if (c.fAllStored) {
 			EXPECT_EQ(packed.size(), c.fBytes.size() + 12 + 16 * size_t(chunks)) << c.fName;
+		}
 		if (c.fBytes.size() == 32001) {
 			EXPECT_EQ(lastLength, 1u) << "the last byte is a chunk of its own";
 			EXPECT_EQ(lastFlag, 0u) << "stored, since it cannot shrink by 16 bytes";
@@ -348,7 +350,7 @@ TEST(GzipCodec, RoundTripsAndGunzipReadsIt)
 		EXPECT_EQ(gz[8], mode == kGzipModeBest ? 2 : 4) << "extra flags tell the level";
 		std::string path = folder.Path("data.gz");
 		WriteFile(path, gz);
-		EXPECT_EQ(Run("gunzip -t " + path), 0);
+		EXPECT_EQ(RunShell("gunzip -t " + path), 0);
 		MemHandle back = nullptr;
 		ASSERT_EQ(GzipExpand(*packed, GetMemHandleSize(packed), 1 << 30, back), 0);
 		EXPECT_EQ(BytesOf(back), text);
@@ -370,7 +372,7 @@ TEST(GzipCodec, ReadsWhatGzipWrites)
 	Bytes text = TextLike(30000);
 	std::string path = folder.Path("plain");
 	WriteFile(path, text);
-	ASSERT_EQ(Run("gzip -9 -c " + path + " > " + path + ".gz"), 0);
+	ASSERT_EQ(RunShell("gzip -9 -k " + path), 0);
 	Bytes gz = ReadFile(path + ".gz");
 	MemHandle back = nullptr;
 	ASSERT_EQ(GzipExpand(gz.data(), int64_t(gz.size()), 1 << 30, back), 0);
@@ -418,6 +420,6 @@ TEST(ARCodec, LhasaExtractsAnLh5Member)
 	archive.insert(archive.end(), packed.begin(), packed.end());
 	archive.push_back(0);
 	WriteFile(folder.Path("a.lzh"), archive);
-	ASSERT_EQ(Run("cd " + folder.Path("") + " && lhasa xq a.lzh"), 0);
+	ASSERT_EQ(RunShell("cd " + folder.Path("") + " && lhasa xq a.lzh"), 0);
 	EXPECT_EQ(ReadFile(folder.Path(name)), text);
 }

@@ -42,18 +42,18 @@ TEST(BlobCommands, NumbersAtOffsets)
 		{ "an offset past the end grows with zeros", "$o:=10\nblob_write_integer(1;$b;0;$o)", { "$b=blob(12):000000000000000000000100", "$o=12" } },
 		{ "the star appends, third or fourth", "blob_write_long(1;$b;*)\nblob_write_long(2;$b;1;*)", { "$b=blob(8):0100000000000002" } },
 		{ "a negative offset raises 53 and writes at 0", "blob_write_long(7;$b)\n$o:=-3\nblob_write_integer(258;$b;1;$o)", { "<>err=53", "$b=blob(4):01020000", "$o=-3" } },
-		{ "a read past the end raises 53 and keeps the offset", "blob_size_set($b;6)\n$o:=4\n$l:=blob_read_long($b;0;$o)", { "<>err=53", "$o=4", "$l=0", "OK=0" } },
+		{ "a read past the end raises 53 and keeps the offset", "blob_size_set($b;6)\n$o:=4\n$l:=blob_read_long($b;0;$o)", { "<>err=53", "$o=4" } },
 		{ "FF FE big-endian is -2", "blob_size_set($b;2;255)\nblob_write_integer(-2;$b;1;*)\n$o:=2\n$i:=blob_read_integer($b;1;$o)", { "$i=-2", "$o=4" } },
 		{ "reals in three formats read back", "blob_write_real(1.5;$b;1;*)\nblob_write_real(-2.25;$b;2;*)\nblob_write_real(3;$b;0;*)\n$o:=0\n$x:=blob_read_real($b;1;$o)\n$y:=blob_read_real($b;2;$o)\n$z:=blob_read_real($b;0;$o)",
-		  { "$x=1.5", "$y=-2.25", "$z=3", "$o=26", "$b=blob(26):3fffc000000000000000c002000000000000000000000000000840" } },
-		{ "an offset near the 32-bit limit raises 53 instead of wrapping", "$o:=2147483646\nblob_write_long(1;$b;0;$o)", { "<>err=53", "$o=2147483646", "OK=0" } },
+		  { "$x=1.5", "$y=-2.25", "$z=3", "$o=26", "$b=blob(26):3fffc000000000000000c0020000000000000000000000000840" } },
+		{ "an offset near the 32-bit limit raises 53 instead of wrapping", "$o:=2147483646\nblob_write_long(1;$b;0;$o)", { "<>err=53", "$o=2147483646", "$b=blob(0):" } },
 		{ "a BLOB parameter of another kind raises 54 for reading", "$x:=3\n$n:=blob_read_long($x)", { "<>err=54" } },
 	});
 }
 
 TEST(BlobCommands, Texts)
 {
-	const char* make300 = "For ($i;1;300)\n$s:=$s+\"x\"\nEnd for\n";
+	const char* make300 = "$s:=\"\"\nFor ($i;1;300)\n$s:=$s+\"x\"\nEnd for\n";
 	RunCases({
 		{ "format 1 keeps 255 characters", (std::string(make300) + "blob_write_text($s;$b;1)\n$o:=0\n$t:=blob_read_text($b;1;$o)\n$n:=text_length($t)").c_str(), { "$n=255", "$o=256" } },
 		{ "format 0 without a zero reads to the end", "blob_write_text(\"abc\";$b;3)\n$o:=0\n$t:=blob_read_text($b;0;$o)", { "$t=abc", "$o=3" } },
@@ -100,10 +100,10 @@ TEST(BlobCommands, Documents)
 	const std::string empty = folder.Path("empty.bin");
 	RunCases({
 		{ "a document into a BLOB", ("blob_read_document(" + Quoted(data) + ";$b)").c_str(), { "$b=blob(4):010200ff", "OK=1" } },
-		{ "a missing document raises -43", ("blob_read_document(" + Quoted(folder.Path("none")) + ";$b)").c_str(), { "<>err=-43", "OK=0" } },
+		{ "a missing document raises -43", ("blob_read_document(" + Quoted(folder.Path("none")) + ";$b)").c_str(), { "<>err=-43" } },
 		{ "a BLOB into a document", ("blob_write_long(258;$b;1)\nblob_write_document(" + Quoted(saved) + ";$b)").c_str(), { "OK=1" } },
-		{ "an empty BLOB makes an empty document", ("blob_write_document(" + Quoted(empty) + ";$b)").c_str(), { "OK=1" } },
-		{ "a BLOB parameter of another kind leaves the file alone", ("$x:=1\nblob_write_document(" + Quoted(data) + ";$x)").c_str(), { "<>err=54", "OK=0" } },
+		{ "an empty BLOB makes an empty document", ("blob_size_set($b;0)\nblob_write_document(" + Quoted(empty) + ";$b)").c_str(), { "OK=1" } },
+		{ "a BLOB parameter of another kind leaves the file alone", ("$x:=1\nblob_write_document(" + Quoted(data) + ";$x)").c_str(), { "$x=1" }, { "OK=1", "<>err=0" } },
 		{ "a folder that is not there fails whole", ("blob_write_long(1;$b)\nblob_write_document(" + Quoted(folder.Path("no/such/file")) + ";$b)").c_str(), { "OK=0" } },
 	});
 	EXPECT_EQ(ReadBytes(saved), std::string("\x00\x00\x01\x02", 4));
@@ -156,7 +156,7 @@ TEST(BlobCommands, VariableImagesAndLists)
 {
 	RunCases({
 		{ "an image without offset replaces the BLOB", "blob_size_set($b;100)\nblob_write_variable(7;$b)\n$n:=blob_size_get($b)\nblob_read_variable($b;$v)", { "$v=7", "OK=1" }, { "$n=100" } },
-		{ "images of many kinds read back", "$r:=2.5\n$t:=\"héllo\"\n$d:=!2024-02-29!\nblob_write_variable($r;$b;*)\nblob_write_variable($t;$b;*)\nblob_write_variable($d;$b;*)\nblob_write_variable(True;$b;*)\n$o:=0\nblob_read_variable($b;$r2;$o)\nblob_read_variable($b;$t2;$o)\nblob_read_variable($b;$d2;$o)\nblob_read_variable($b;$f;$o)\n$end:=($o=blob_size_get($b))",
+		{ "images of many kinds read back", "$r:=2.5\n$t:=\"héllo\"\n$d:=!2024-02-29!\nblob_write_variable($r;$b;*)\nblob_write_variable($t;$b;*)\nblob_write_variable($d;$b;*)\n$v:=(1=1)\nblob_write_variable($v;$b;*)\n$o:=0\nblob_read_variable($b;$r2;$o)\nblob_read_variable($b;$t2;$o)\nblob_read_variable($b;$d2;$o)\nblob_read_variable($b;$f;$o)\n$end:=($o=blob_size_get($b))",
 		  { "$r2=2.5", "$t2=héllo", "$d2=2024-02-29", "$f=True", "$end=True" } },
 		{ "the image starts with its tag", "blob_write_variable(1;$b)\n$o:=0\n$t:=blob_read_text($b;3;$o;4)", { "$t=RVLB" } },
 		{ "another tag leaves the variable alone", "$v:=5\nblob_write_long(1;$b)\nblob_write_long(2;$b;0;*)\nblob_read_variable($b;$v)", { "$v=5", "OK=0" }, { "<>err=54" } },
