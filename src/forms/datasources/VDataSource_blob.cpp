@@ -72,6 +72,21 @@ int32_t VDataSource_blob::SetSize(int32_t inSize)
 	return kDsOK;
 }
 
+int32_t VDataSource_blob::GrowForRange(int32_t inOffset, int32_t inCount)
+{
+	int32_t end;
+	if (inOffset < 0 || inCount < 0 || !AddBlobSizes(inOffset, inCount, end))
+		return kDsOutOfRange;
+	int32_t size = GetSize();
+	if (end <= size)
+		return kDsOK;
+	if (int32_t result = SetSize(end))
+		return result;
+	if (inOffset > size)
+		std::memset(*GetHandle() + size, 0, size_t(inOffset - size));
+	return kDsOK;
+}
+
 int32_t VDataSource_blob::ReadBytes(int32_t inOffset, void* outBytes, int32_t inCount) const
 {
 	int32_t end;
@@ -84,16 +99,8 @@ int32_t VDataSource_blob::ReadBytes(int32_t inOffset, void* outBytes, int32_t in
 
 int32_t VDataSource_blob::WriteBytes(int32_t inOffset, const void* inBytes, int32_t inCount)
 {
-	int32_t end;
-	if (inOffset < 0 || inCount < 0 || !AddBlobSizes(inOffset, inCount, end))
-		return kDsOutOfRange;
-	int32_t size = GetSize();
-	if (end > size) {
-		if (int32_t result = SetSize(end))
-			return result;
-		if (inOffset > size)
-			std::memset(*GetHandle() + size, 0, size_t(inOffset - size));
-	}
+	if (int32_t result = GrowForRange(inOffset, inCount))
+		return result;
 	if (inCount > 0) {
 		std::memmove(*GetHandle() + inOffset, inBytes, size_t(inCount));
 		fChanged = true;
@@ -132,16 +139,8 @@ int32_t VDataSource_blob::InsertBytes(int32_t inOffset, int32_t inCount)
 
 int32_t VDataSource_blob::FillBytes(int32_t inOffset, uBYTE inByte, int32_t inCount)
 {
-	int32_t end;
-	if (inOffset < 0 || inCount < 0 || !AddBlobSizes(inOffset, inCount, end))
-		return kDsOutOfRange;
-	int32_t size = GetSize();
-	if (end > size) {
-		if (int32_t result = SetSize(end))
-			return result;
-		if (inOffset > size)
-			std::memset(*GetHandle() + size, 0, size_t(inOffset - size));
-	}
+	if (int32_t result = GrowForRange(inOffset, inCount))
+		return result;
 	if (inCount > 0) {
 		std::memset(*GetHandle() + inOffset, inByte, size_t(inCount));
 		fChanged = true;

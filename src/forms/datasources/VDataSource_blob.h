@@ -46,6 +46,8 @@ protected:
 private:
 	// The handle resized to inSize (made when missing); the BLOB unchanged on failure.
 	int32_t SetSize(int32_t inSize);
+	// Grows to offset plus count when shorter, zeros between the old end and the offset.
+	int32_t GrowForRange(int32_t inOffset, int32_t inCount);
 
 	LanguageValue& fCell;
 	bool fChanged = false;

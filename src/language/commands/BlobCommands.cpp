@@ -3,11 +3,11 @@
 
 #include "language/commands/BlobParameters.h"
 
+#include "language/commands/TextCommands.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/commands/TextCommands.h"
 #include "platform/base/VFileError.h"
 #include "platform/base/VTextConverters.h"
 

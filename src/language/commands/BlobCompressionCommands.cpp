@@ -6,15 +6,16 @@
 
 #include "backup/BlobContainer.h"
 #include "backup/GzipCodec.h"
+#include "language/commands/TextCommands.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageValueStream.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorCodes.h"
-#include "runtime/errors/ErrorRaisers.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
+#include "runtime/errors/ErrorRaisers.h"
 
 #include <cstring>
 
@@ -30,13 +31,6 @@ constexpr int32_t kErrorCannotExpand = -10600;
 // The variable image's tag, written in the writer's order: "RVLB" here, "BLVR" when swapped.
 constexpr uint32_t kImageTag = 0x424C5652;
 constexpr uint32_t kImageTagSwapped = 0x52564C42;
-constexpr uint8_t kStarMarker = 3;
-
-bool IsStar(const CommandCallBlock& inBlock, int32_t inNumber)
-{
-	uint8_t code = 0;
-	return GetParamMarker(inBlock, inNumber, &code) && code == kStarMarker;
-}
 
 void RaiseCannotExpand(CommandCallBlock& ioBlock)
 {
@@ -174,7 +168,7 @@ int32_t ImageWriteResult(VError inError)
 
 void WriteVariableToBlob(CommandCallBlock& ioBlock)
 {
-	bool append = IsStar(ioBlock, 3);
+	bool append = IsStarParam(ioBlock, 3);
 	bool withOffset = !append && IsParamGiven(ioBlock, 3);
 	VDataSource_blob_link link(ioBlock, 2);
 	if (!CheckBlobParam(link, true)) {

@@ -1,6 +1,7 @@
 #include "language/commands/BlobParameters.h"
 
 #include "forms/datasources/VDataSource_variable.h"
+#include "language/commands/TextCommands.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -13,13 +14,6 @@ namespace {
 
 // "Not enough memory to make the BLOB larger."
 constexpr int32_t kBlobMemoryText = 105;
-constexpr uint8_t kStarMarker = 3;
-
-bool IsStar(const CommandCallBlock& inBlock, int32_t inNumber)
-{
-	uint8_t code = 0;
-	return GetParamMarker(inBlock, inNumber, &code) && code == kStarMarker;
-}
 
 }	// namespace
 
@@ -162,7 +156,7 @@ bool WriteBytesToBlobParam(CommandCallBlock& ioBlock, const void* inBytes, int32
 	}
 	VDataSource_blob* blob = link.Get();
 	int32_t result;
-	if (IsStar(ioBlock, 3) || IsStar(ioBlock, 4)) {
+	if (IsStarParam(ioBlock, 3) || IsStarParam(ioBlock, 4)) {
 		result = blob->AppendBytes(inBytes, inCount);
 	} else if (IsParamGiven(ioBlock, 4)) {
 		int32_t offset = GetParamLong(ioBlock, 4);
