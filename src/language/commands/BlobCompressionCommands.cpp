@@ -27,14 +27,13 @@ constexpr int32_t kGzipBestKind = -1;
 constexpr int32_t kGzipFastestKind = -2;
 // "The BLOB could not be expanded."
 constexpr int32_t kExpandFailedText = 116;
-constexpr int32_t kErrorCannotExpand = -10600;
 // The variable image's tag, written in the writer's order: "RVLB" here, "BLVR" when swapped.
 constexpr uint32_t kImageTag = 0x424C5652;
 constexpr uint32_t kImageTagSwapped = 0x52564C42;
 
 void RaiseCannotExpand(CommandCallBlock& ioBlock)
 {
-	ThrowLanguageError(GetCommandContext(ioBlock), kExpandFailedText, kErrorCannotExpand);
+	ThrowLanguageError(GetCommandContext(ioBlock), kExpandFailedText, kErrorBlobCannotExpand);
 }
 
 // The compression component's own error for a mode it does not know.
@@ -159,9 +158,9 @@ int32_t ImageWriteResult(VError inError)
 {
 	if (inError == VE_OK)
 		return kDsOK;
-	if (inError == MakeVError(kCOMPONENT_ULMO, 3))
+	if (inError == VE_INDEX_OUT_OF_RANGE)
 		return kDsBadArgument;
-	if (inError == MakeVError(kCOMPONENT_ULMO, 100) || inError == VE_MEMORY_FULL)
+	if (inError == VE_VALUE_CANNOT_BE_SERIALIZED || inError == VE_MEMORY_FULL)
 		return kDsNoMemory;
 	return kDsConversionFailed;
 }
