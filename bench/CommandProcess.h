@@ -74,6 +74,13 @@ public:
 		variable->SetValue(ioValue, int32_t(VDataSource::kHandOver));
 	}
 
+	// A copy of the variable's value into a cell of the caller's (cleared by the caller).
+	void CopyVariable(LanguageValue& outValue)
+	{
+		ulmo::VRefPtr<VDataSource_variable> variable(new VDataSource_variable(fContext.Get(), 1, fName, VDataSource::kConvert), false);
+		variable->GetValue(outValue);
+	}
+
 	// Calls the command with the variable as its parameter inVariableAt (1-based) and the
 	// cells given around it; the result is dropped.
 	void Call(int32_t inCommand, std::vector<LanguageValue*> inOthers, size_t inVariableAt)

@@ -7,6 +7,7 @@ find_package(SQLite3 REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(Boost REQUIRED COMPONENTS context)
 find_package(nlohmann_json REQUIRED)
+find_package(ZLIB REQUIRED)
 
 add_library(qz_deps INTERFACE)
 target_include_directories(qz_deps INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -14,4 +15,4 @@ target_compile_definitions(qz_deps INTERFACE
   QZ_VERSION="${PROJECT_VERSION}")
 target_link_libraries(qz_deps INTERFACE
   Threads::Threads ICU::uc ICU::i18n ICU::data XercesC::XercesC SQLite::SQLite3
-  OpenSSL::SSL OpenSSL::Crypto Boost::context nlohmann_json::nlohmann_json crypt ${CMAKE_DL_LIBS})
+  OpenSSL::SSL OpenSSL::Crypto Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB crypt ${CMAKE_DL_LIBS})

@@ -73,6 +73,23 @@ std::string FormatTime(int32_t inSeconds)
 
 std::string FormatValue(VDBLanguageContext* inContext, const LanguageValue& inValue);
 
+// "blob(SIZE):" and the first 64 bytes in hexadecimal, "..." when there are more.
+std::string FormatBlob(MemHandle inHandle)
+{
+	constexpr int32_t kShownBytes = 64;
+	int32_t size = GetMemHandleSize(inHandle);
+	std::string text = "blob(" + std::to_string(size) + "):";
+	static const char kDigits[] = "0123456789abcdef";
+	for (int32_t i = 0; i < size && i < kShownBytes; ++i) {
+		auto byte = static_cast<unsigned char>((*inHandle)[i]);
+		text += kDigits[byte >> 4];
+		text += kDigits[byte & 15];
+	}
+	if (size > kShownBytes)
+		text += "...";
+	return text;
+}
+
 std::string FormatArray(VDBLanguageContext* inContext, const LanguageValue& inArray)
 {
 	int32_t count = GetLanguageArraySize(inArray);
@@ -112,6 +129,8 @@ std::string FormatValue(VDBLanguageContext* inContext, const LanguageValue& inVa
 			return FormatDate(CellGet<int16_t>(&inValue, kDateDayOffset), CellGet<int16_t>(&inValue, kDateMonthOffset), CellGet<int16_t>(&inValue, kDateYearOffset));
 		case lkUndefined:
 			return "";
+		case lkBlob:
+			return FormatBlob(GetCellHandle(inValue, kBlobHandleOffset));
 		case lkObject:
 		case lkCollection: {
 			VJSONWriterQz writer(inContext, 0);

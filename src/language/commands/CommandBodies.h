@@ -38,6 +38,8 @@ void RegisterDocumentCommands(VLegacyLanguage& ioCatalog);
 void RegisterFolderCommands(VLegacyLanguage& ioCatalog);
 void RegisterPathCommands(VLegacyLanguage& ioCatalog);
 void RegisterObjectSyntaxCommands(VLegacyLanguage& ioCatalog);
+void RegisterBlobCommands(VLegacyLanguage& ioCatalog);
+void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

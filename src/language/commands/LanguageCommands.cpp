@@ -30,6 +30,8 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterFolderCommands(ioCatalog);
 	RegisterPathCommands(ioCatalog);
 	RegisterObjectSyntaxCommands(ioCatalog);
+	RegisterBlobCommands(ioCatalog);
+	RegisterBlobCompressionCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)
