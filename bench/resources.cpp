@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -127,9 +128,12 @@ void BM_PreparedSelectByTypeAndID(benchmark::State& state)
 }
 BENCHMARK(BM_PreparedSelectByTypeAndID)->Arg(1)->Arg(0);
 
+// Additions each in its own transaction (synced one by one), or grouped in one as bulk
+// paths do, the group's end included.
 void BM_AddResources(benchmark::State& state)
 {
 	const std::string bytes(64, 'a');
+	const bool grouped = state.range(1) != 0;
 	sLONG round = 0;
 	for (auto _ : state) {
 		state.PauseTiming();
@@ -137,8 +141,15 @@ void BM_AddResources(benchmark::State& state)
 		CPseudoResManager manager;
 		CPseudoResDBQz* store = manager.CreateDBContainer(FileAt(file).Get(), 0, 0, false);
 		state.ResumeTiming();
-		for (sLONG id = 1; id <= state.range(0); ++id)
-			(void)store->AddResourceData(bytes.data(), sLONG(bytes.size()), TypeOf(0), id, nullptr, nullptr, true);
+		{
+			std::optional<StPseudoResChanges> changes;
+			if (grouped)
+				changes.emplace(store);
+			for (sLONG id = 1; id <= state.range(0); ++id)
+				(void)store->AddResourceData(bytes.data(), sLONG(bytes.size()), TypeOf(0), id, nullptr, nullptr, true);
+			if (changes && changes->End() != kPseudoResOK)
+				state.SkipWithError("the group was not kept");
+		}
 		state.PauseTiming();
 		store->CloseAndDelete(true);
 		std::filesystem::remove(file);
@@ -146,7 +157,7 @@ void BM_AddResources(benchmark::State& state)
 	}
 	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_AddResources)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddResources)->Args({ 1000, 0 })->Args({ 10000, 1 })->Unit(benchmark::kMillisecond);
 
 void BM_RawInsertsInOneTransaction(benchmark::State& state)
 {

@@ -175,6 +175,7 @@ bool CPseudoResContainer::CopyResourcesFrom(CPseudoResContainer* inSource, IReso
 {
 	bool ok = true;
 	sLONG types = inSource->CountTypes();
+	StPseudoResChanges changes(this);
 	(void)RemoveAllResources();
 	for (sLONG i = 1; i <= types && ok; ++i) {
 		ResType type = inSource->GetIndType(i);
@@ -204,5 +205,5 @@ bool CPseudoResContainer::CopyResourcesFrom(CPseudoResContainer* inSource, IReso
 			(void)inSource->MakeResourcePurgeable(handle);
 		}
 	}
-	return ok;
+	return changes.End() == kPseudoResOK && ok;
 }

@@ -163,8 +163,16 @@ public:
 	// Sets the shared flag of this container and of every companion down the chain.
 	void SetSharedFlag(bool inShared);
 	bool IsShared() const { return fShared; }
-	// Copies every resource of the source; false when a resource of it is damaged.
+	// Copies every resource of the source, as one group of changes; false when a resource of
+	// it is damaged.
 	bool CopyResourcesFrom(CPseudoResContainer* inSource, IResourceFilter* inFilter);
+	// The changes made between BeginChanges and the matching EndChanges are written together
+	// where the kind keeps its resources in a transaction: they are durable once the
+	// outermost group ends (and not before), and listeners are told then. Groups nest. A kind
+	// that writes each change at once has nothing to group and answers true and OK.
+	virtual bool BeginChanges() { return true; }
+	// kPseudoResOK when the group's changes are kept; otherwise none of them is.
+	virtual int16_t EndChanges() { return kPseudoResOK; }
 
 	ulmo::VFile* GetFile() const { return fFile.Get(); }
 	CPseudoResManager* GetManager() const { return fManager; }
@@ -189,6 +197,27 @@ protected:
 	bool fShared = false;
 	int16_t fRefNum = 0;
 	ResourceSwapProc fSwapProc = RefuseResourceSwap;
+};
+
+// A group of changes of one container for the length of a scope (see BeginChanges). When
+// the group cannot begin, each change is written on its own.
+class StPseudoResChanges {
+public:
+	explicit StPseudoResChanges(CPseudoResContainer* inContainer) : fContainer(inContainer && inContainer->BeginChanges() ? inContainer : nullptr) {}
+	~StPseudoResChanges() { (void)End(); }
+	StPseudoResChanges(const StPseudoResChanges&) = delete;
+	StPseudoResChanges& operator=(const StPseudoResChanges&) = delete;
+
+	// Ends the group now; what EndChanges answers.
+	int16_t End()
+	{
+		CPseudoResContainer* container = fContainer;
+		fContainer = nullptr;
+		return container ? container->EndChanges() : kPseudoResOK;
+	}
+
+private:
+	CPseudoResContainer* fContainer;
 };
 
 // --- Reference numbers: process-wide, a container's 1-based index in one table.

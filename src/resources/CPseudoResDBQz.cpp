@@ -22,16 +22,31 @@ namespace {
 constexpr sLONG kNameListEntrySize = 32;
 constexpr sLONG kRefListEntrySize = 20;
 
-// Unlocks the container's lock before listeners are told.
-class StNotifyAfter {
+// Reads the bytes of the blob under a locked handle.
+class VBlobOverHandle : public VBlobWithPtr {
 public:
-	StNotifyAfter(VCriticalSection& inLock) : fLock(inLock) { fLock.Lock(); }
+	explicit VBlobOverHandle(MemHandle inHandle) : VBlobWithPtr(inHandle ? *inHandle : nullptr, GetMemHandleSize(inHandle)) {}
+};
+
+}	// namespace
+
+// Unlocks the container's lock before listeners are told; inside a group of changes they
+// are told when it ends, once what they are told of is in the file for others to read.
+class CPseudoResDBQz::StNotifyAfter {
+public:
+	explicit StNotifyAfter(CPseudoResDBQz& inContainer) : fContainer(inContainer) { fContainer.fLock.Lock(); }
 	~StNotifyAfter()
 	{
-		fLock.Unlock();
-		if (fAction)
+		bool deferred = fAction && fContainer.fChangesDepth > 0;
+		if (deferred)
+			fContainer.fPendingNotices.push_back({ fType, fID, fAction });
+		fContainer.fLock.Unlock();
+		if (fAction && !deferred)
 			NotifyResourceListeners(fType, fID, fAction);
 	}
+	StNotifyAfter(const StNotifyAfter&) = delete;
+	StNotifyAfter& operator=(const StNotifyAfter&) = delete;
+
 	void Notify(ResType inType, sLONG inID, int16_t inAction)
 	{
 		fType = inType;
@@ -40,19 +55,17 @@ public:
 	}
 
 private:
-	VCriticalSection& fLock;
+	CPseudoResDBQz& fContainer;
 	ResType fType = 0;
 	sLONG fID = 0;
 	int16_t fAction = 0;
 };
 
-// Reads the bytes of the blob under a locked handle.
-class VBlobOverHandle : public VBlobWithPtr {
-public:
-	explicit VBlobOverHandle(MemHandle inHandle) : VBlobWithPtr(inHandle ? *inHandle : nullptr, GetMemHandleSize(inHandle)) {}
-};
-
-}	// namespace
+void CPseudoResDBQz::NotifyOrDefer(ResType inType, sLONG inID, int16_t inAction)
+{
+	StNotifyAfter notify(*this);
+	notify.Notify(inType, inID, inAction);
+}
 
 // --- The cache of loaded resources
 
@@ -561,7 +574,7 @@ int16_t CPseudoResDBQz::StoreResource(const void* inData, sLONG inSize, MemHandl
 
 int16_t CPseudoResDBQz::AddResourceData(const void* inData, sLONG inSize, ResType inType, sLONG inID, const VResourceInfo* inInfo, sLONG* outStamp, bool)
 {
-	StNotifyAfter notify(fLock);
+	StNotifyAfter notify(*this);
 	int16_t err = StoreResource(inData, inSize, nullptr, inType, inID, inInfo, outStamp);
 	if (err == kPseudoResOK)
 		notify.Notify(inType, inID, kResActionAdded);
@@ -572,7 +585,7 @@ int16_t CPseudoResDBQz::AddResource(MemHandle inHandle, ResType inType, sLONG in
 {
 	if (!inHandle)
 		return kPseudoResFailed;
-	StNotifyAfter notify(fLock);
+	StNotifyAfter notify(*this);
 	(void)LockMemHandle(inHandle);
 	int16_t err = StoreResource(*inHandle, GetMemHandleSize(inHandle), inHandle, inType, inID, inInfo, nullptr);
 	(void)UnlockMemHandle(inHandle);
@@ -583,7 +596,7 @@ int16_t CPseudoResDBQz::AddResource(MemHandle inHandle, ResType inType, sLONG in
 
 int16_t CPseudoResDBQz::SetResourceName(ResType inType, sLONG inID, const VString& inName)
 {
-	StNotifyAfter notify(fLock);
+	StNotifyAfter notify(*this);
 	if (fReadOnly)
 		return kPseudoResReadOnly;
 	CDBQzRecord* record = LoadRecord(inType, inID, false);
@@ -601,7 +614,7 @@ int16_t CPseudoResDBQz::SetResourceName(ResType inType, sLONG inID, const VStrin
 
 int16_t CPseudoResDBQz::SetResourceData(ResType inType, sLONG inID, const void* inData, sLONG inSize, sLONG* outStamp)
 {
-	StNotifyAfter notify(fLock);
+	StNotifyAfter notify(*this);
 	if (outStamp)
 		*outStamp = 0;
 	if (fReadOnly)
@@ -652,7 +665,7 @@ int16_t CPseudoResDBQz::DoWriteResource(MemHandle inHandle, ResType* outType, sL
 
 int16_t CPseudoResDBQz::WriteResource(MemHandle inHandle)
 {
-	StNotifyAfter notify(fLock);
+	StNotifyAfter notify(*this);
 	ResType type = 0;
 	sLONG id = 0;
 	int16_t err = DoWriteResource(inHandle, &type, &id);
@@ -663,7 +676,7 @@ int16_t CPseudoResDBQz::WriteResource(MemHandle inHandle)
 
 int16_t CPseudoResDBQz::RemoveResource(ResType inType, sLONG inID)
 {
-	StNotifyAfter notify(fLock);
+	StNotifyAfter notify(*this);
 	if (fReadOnly)
 		return kPseudoResReadOnly;
 	DropListCaches(inType, true);
@@ -686,7 +699,7 @@ int16_t CPseudoResDBQz::RemoveResource(ResType inType, sLONG inID)
 
 int16_t CPseudoResDBQz::RemoveResourcesOfType(ResType inType)
 {
-	StNotifyAfter notify(fLock);
+	StNotifyAfter notify(*this);
 	if (fReadOnly)
 		return kPseudoResReadOnly;
 	DropListCaches(inType, true);
@@ -809,7 +822,7 @@ bool CPseudoResDBQz::HandleOperation(MemHandle inHandle, int16_t inOperation)
 		}
 	}
 	if (inOperation == kHandleWrite && err == kPseudoResOK)
-		NotifyResourceListeners(type, id, kResActionDataReplaced);
+		NotifyOrDefer(type, id, kResActionDataReplaced);
 	return err == kPseudoResOK;
 }
 

@@ -138,6 +138,9 @@ public:
 	bool RemoveAllResources() override;
 	ulmo::sLONG GetCurrentStamp() override;
 	bool HandleOperation(MemHandle inHandle, int16_t inOperation) override;
+	// One write transaction of the store's context (a savepoint inside one already open).
+	bool BeginChanges() override;
+	int16_t EndChanges() override;
 	ulmo::sLONG GetUniqueIDAcrossTypes(ResType inType1, ResType inType2, int16_t* outError);
 	virtual int16_t StoreResource(const void* inData, ulmo::sLONG inSize, MemHandle inHandle, ResType inType, ulmo::sLONG inID, const VResourceInfo* inInfo, ulmo::sLONG* outStamp);
 
@@ -146,6 +149,19 @@ public:
 
 protected:
 	using EntryKey = std::pair<ResType, ulmo::sLONG>;
+	class StNotifyAfter;
+	struct PendingNotice {
+		ResType fType;
+		ulmo::sLONG fID;
+		int16_t fAction;
+	};
+
+	// Listeners are told at once, or when the open group of changes ends. Not under the lock.
+	void NotifyOrDefer(ResType inType, ulmo::sLONG inID, int16_t inAction);
+	// Under the lock: ends the outermost group; the notices to give once unlocked.
+	int16_t FinishChanges(std::vector<PendingNotice>& outNotices);
+	// After a group was undone: the loaded resources read again from the store.
+	void ReloadCachedEntries();
 
 	void CloseStore();
 	// The composite index answers lookups (its SQL index is there).
@@ -188,4 +204,8 @@ protected:
 	ulmo::sLONG8 fOldestLoggedStamp = 0;
 	std::vector<ulmo::sLONG8> fOpenHistory;
 	std::map<ResType, std::set<ulmo::sLONG>> fReservedIDs;
+	ulmo::sLONG fChangesDepth = 0;	// nested groups of changes open
+	bool fChangesNested = false;	// the outermost group is a savepoint of an open transaction
+	ulmo::sLONG8 fChangesCacheSize = 0;	// the context's page cache size before the group (0: unknown)
+	std::vector<PendingNotice> fPendingNotices;
 };

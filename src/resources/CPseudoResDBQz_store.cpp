@@ -10,6 +10,7 @@
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/DBQzConnection.h"
 #include "resources/CPseudoCustResDbQz.h"
 #include "resources/CPseudoResManager.h"
 #include "resources/CResEntry.h"
@@ -31,6 +32,7 @@ constexpr const char* kIndexStamp = "stamp";
 constexpr const char* kIndexTypeAndID = "TYPE and ID";
 constexpr size_t kLogEntrySize = 12;
 constexpr size_t kHistoryEntrySize = 8;
+constexpr const char* kGroupCacheSize = "PRAGMA main.cache_size=-16384";	// KiB
 
 std::string PathOf(const VFile* inFile)
 {
@@ -385,8 +387,110 @@ void CPseudoResDBQz::SetServerMarker(sLONG8 inMarker)
 	(void)fDatabase->SetExtraProperties(bag.Get());
 }
 
+// --- Groups of changes
+
+bool CPseudoResDBQz::BeginChanges()
+{
+	StLocker<VCriticalSection> locker(fLock);
+	if (fReadOnly || !fContext)
+		return false;
+	if (fChangesDepth > 0) {
+		++fChangesDepth;
+		return true;
+	}
+	DBQzConnection* connection = nullptr;
+	VError err = fContext->GetConnection(&connection);
+	if (err == VE_OK) {
+		// Inside the process's own transaction the group is a savepoint of it.
+		fChangesNested = connection->InTransaction();
+		err = fContext->RunStatement(fChangesNested ? "SAVEPOINT qz_resources" : "BEGIN IMMEDIATE");
+	}
+	if (err != VE_OK)
+		return false;
+	fChangesDepth = 1;
+	// The group's pages stay in memory until it ends rather than being written to the log
+	// (and written again) as the context's small page cache overflows.
+	fChangesCacheSize = 0;
+	if (DBQzStatement* size = fContext->GetStatement("PRAGMA main.cache_size", &err); err == VE_OK) {
+		DBQzStatementUse use{ size };
+		bool row = false;
+		if (size->Step(&row) == VE_OK && row)
+			fChangesCacheSize = size->GetLong8(0);
+	}
+	if (fChangesCacheSize != 0)
+		(void)fContext->RunStatement(kGroupCacheSize);
+	return true;
+}
+
+int16_t CPseudoResDBQz::EndChanges()
+{
+	std::vector<PendingNotice> notices;
+	int16_t result = kPseudoResOK;
+	{
+		StLocker<VCriticalSection> locker(fLock);
+		if (fChangesDepth == 0 || --fChangesDepth > 0)
+			return kPseudoResOK;
+		result = FinishChanges(notices);
+	}
+	for (const PendingNotice& notice : notices)
+		NotifyResourceListeners(notice.fType, notice.fID, notice.fAction);
+	return result;
+}
+
+int16_t CPseudoResDBQz::FinishChanges(std::vector<PendingNotice>& outNotices)
+{
+	fChangesDepth = 0;
+	DBQzConnection* connection = nullptr;
+	VError err = fContext ? fContext->GetConnection(&connection) : VE_DBQZ_TABLE_DELETED;
+	if (err == VE_OK)
+		err = fContext->RunStatement(fChangesNested ? "RELEASE qz_resources" : "COMMIT");
+	if (connection && fChangesCacheSize != 0)
+		(void)connection->Execute("PRAGMA main.cache_size=" + std::to_string(fChangesCacheSize));
+	if (err != VE_OK) {
+		if (connection && fChangesNested) {
+			(void)connection->Execute("ROLLBACK TO qz_resources");
+			(void)connection->Execute("RELEASE qz_resources");
+		} else if (connection) {
+			connection->Rollback();
+		}
+		// Nothing of the group is in the file: neither listeners nor the cache may show it.
+		fPendingNotices.clear();
+		ReloadCachedEntries();
+		return kPseudoResFailed;
+	}
+	outNotices.swap(fPendingNotices);
+	fPendingNotices.clear();
+	return kPseudoResOK;
+}
+
+void CPseudoResDBQz::ReloadCachedEntries()
+{
+	DropListCaches(0, true);
+	for (auto it = fEntries.begin(); it != fEntries.end();) {
+		CDBQzRecord* record = LoadRecord(it->first.first, it->first.second, true);
+		if (!record) {
+			// Added by the group: no longer a resource, its handle is the caller's again.
+			it = fEntries.erase(it);
+			continue;
+		}
+		// Refilled in place: the handles held stay valid.
+		it->second->fValid = CacheRecord(record) == kPseudoResOK;
+		ReleaseRefCountable(&record);
+		++it;
+	}
+}
+
 void CPseudoResDBQz::CloseAndDelete(bool inFlush)
 {
+	std::vector<PendingNotice> notices;
+	{
+		// A group left open is ended: its changes were answered as made.
+		StLocker<VCriticalSection> locker(fLock);
+		if (fChangesDepth > 0)
+			(void)FinishChanges(notices);
+	}
+	for (const PendingNotice& notice : notices)
+		NotifyResourceListeners(notice.fType, notice.fID, notice.fAction);
 	if (inFlush && !fReadOnly && fContext) {
 		StLocker<VCriticalSection> locker(fLock);
 		// The log first: the counter written last marks the close as clean.

@@ -42,7 +42,8 @@ Handle VMacResourceMgr::Get1IndResource(ResType inType, int16_t inIndex) const {
 void VMacResourceMgr::Get1IndType(ResType* outType, int16_t inIndex) const { ::Get1IndType(outType, inIndex); }
 Handle VMacResourceMgr::Get1Resource(ResType inType, int16_t inID) const { return ::Get1Resource(inType, inID); }
 Handle VMacResourceMgr::Get1NamedResource(ResType inType, ConstStr255Param inName) const { return ::Get1NamedResource(inType, inName); }
-Handle VMacResourceMgr::GetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResType inType, int16_t inID) const { return ::EmuGetResourceInFiles(inFiles, inCount, inType, inID); }
+Handle VMacResourceMgr::GetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResType inType, int16_t inID, uint64_t* outChangeCount) const { return ::EmuGetResourceInFiles(inFiles, inCount, inType, inID, outChangeCount); }
+
 int16_t VMacResourceMgr::CountResources(ResType inType) const { return ::CountResources(inType); }
 int16_t VMacResourceMgr::UniqueID(ResType inType) const { return ::UniqueID(inType); }
 void VMacResourceMgr::GetResInfo(Handle inResource, int16_t* outID, ResType* outType, StringPtr outName) const { ::GetResInfo(inResource, outID, outType, outName); }

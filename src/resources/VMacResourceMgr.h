@@ -27,8 +27,12 @@ public:
 	void Get1IndType(ResType* outType, int16_t inIndex) const;
 	Handle Get1Resource(ResType inType, int16_t inID) const;
 	Handle Get1NamedResource(ResType inType, ConstStr255Param inName) const;
-	// The first of the files, in the order given, that has the resource.
-	Handle GetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResType inType, int16_t inID) const;
+	// The first of the files, in the order given, that has the resource; with outChangeCount,
+	// the change count under which the answer may be remembered (0: it may not).
+	Handle GetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResType inType, int16_t inID, uint64_t* outChangeCount = nullptr) const;
+	uint64_t ResourceChangeCount() const { return ::EmuResourceChangeCount(); }
+	// Gives a remembered answer of GetResourceInFiles again (the last error as it set it).
+	void RepeatResourceLookup(Handle inAnswer) const { ::EmuRepeatResourceLookup(inAnswer); }
 	// Through the emulation's own chain of open files.
 	int16_t CountResources(ResType inType) const;
 	int16_t UniqueID(ResType inType) const;

@@ -2,13 +2,23 @@
 
 #include "resources/VMacResourceMgr.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 using namespace ulmo;
 
 namespace {
 
 constexpr ResType kStringListType = MakeOsType("STR#");
+constexpr size_t kFirstAnswerSlots = 64;
+constexpr size_t kMaxAnswerSlots = size_t(1) << 16;
+
+size_t AnswerSlotOf(uint64_t inKey, size_t inSlots)
+{
+	return size_t((inKey * 0x9E3779B97F4A7C15ULL) >> 32) & (inSlots - 1);
+}
 
 // Makes files current for the length of one chain operation and restores the one it found.
 class StCurrentResFileSaver {
@@ -32,6 +42,12 @@ int16_t ClampID(sLONG inID)
 }
 
 }	// namespace
+
+void VResourceChain::AnswersLock::lock()
+{
+	while (fHeld.test_and_set(std::memory_order_acquire))
+		std::this_thread::yield();
+}
 
 ResFileRefNum GetCurResFile()
 {
@@ -58,6 +74,10 @@ void VResourceChain::AddResFile(ResFileRefNum inRefNum, bool inOwned)
 
 void VResourceChain::UpdateSearchOrder()
 {
+	{
+		std::lock_guard<AnswersLock> lock(fAnswersLock);
+		ForgetAnswers();
+	}
 	fSearchOrder.clear();
 	for (auto it = fEntries.rbegin(); it != fEntries.rend(); ++it)
 		fSearchOrder.push_back(it->fRefNum);
@@ -110,11 +130,78 @@ ResFileRefNum VResourceChain::Resolve(ResFileRefNum inFile, bool inLastForMinusO
 	return IsResFileInChain(inFile) ? inFile : -1;
 }
 
+void VResourceChain::ForgetAnswers() const
+{
+	++fAnswersEpoch;
+	fAnswersUsed = 0;
+}
+
+bool VResourceChain::FindAnswer(uint64_t inKey, uint64_t inChangeCount, Handle& outAnswer) const
+{
+	if (inChangeCount != fAnswersChangeCount || fAnswers.empty())
+		return false;
+	const size_t mask = fAnswers.size() - 1;
+	for (size_t i = AnswerSlotOf(inKey, fAnswers.size()); fAnswers[i].fEpoch == fAnswersEpoch; i = (i + 1) & mask) {
+		if (fAnswers[i].fKey == inKey) {
+			outAnswer = fAnswers[i].fAnswer;
+			return true;
+		}
+	}
+	return false;
+}
+
+void VResourceChain::KeepAnswer(uint64_t inKey, uint64_t inChangeCount, Handle inAnswer) const
+{
+	if (inChangeCount != fAnswersChangeCount) {
+		ForgetAnswers();
+		fAnswersChangeCount = inChangeCount;
+	}
+	// At most half full: grown while it may, else started over.
+	if ((fAnswersUsed + 1) * 2 > fAnswers.size()) {
+		if (fAnswers.size() < kMaxAnswerSlots) {
+			std::vector<AnswerSlot> old(std::max(kFirstAnswerSlots, fAnswers.size() * 2));
+			old.swap(fAnswers);
+			const uint64_t epoch = fAnswersEpoch;
+			ForgetAnswers();
+			for (const AnswerSlot& slot : old) {
+				if (slot.fEpoch == epoch)
+					KeepAnswer(slot.fKey, inChangeCount, slot.fAnswer);
+			}
+		} else {
+			ForgetAnswers();
+		}
+	}
+	const size_t mask = fAnswers.size() - 1;
+	size_t i = AnswerSlotOf(inKey, fAnswers.size());
+	while (fAnswers[i].fEpoch == fAnswersEpoch && fAnswers[i].fKey != inKey)
+		i = (i + 1) & mask;
+	if (fAnswers[i].fEpoch != fAnswersEpoch)
+		++fAnswersUsed;
+	fAnswers[i] = { inKey, inAnswer, fAnswersEpoch };
+}
+
 Handle VResourceChain::GetResource(ResType inType, sLONG inID) const
 {
+	const VMacResourceMgr* manager = VMacResourceMgr::Get();
+	const uint64_t key = (uint64_t(inType) << 16) | uint16_t(ClampID(inID));
+	const uint64_t now = manager->ResourceChangeCount();
+	{
+		std::lock_guard<AnswersLock> lock(fAnswersLock);
+		Handle answer = nullptr;
+		if (FindAnswer(key, now, answer)) {
+			manager->RepeatResourceLookup(answer);
+			return answer;
+		}
+	}
 	// One call over the files in the chain's order: the answer of visiting each file as the
 	// current one, the current file untouched.
-	return VMacResourceMgr::Get()->GetResourceInFiles(fSearchOrder.data(), fSearchOrder.size(), inType, ClampID(inID));
+	uint64_t answerCount = 0;
+	Handle answer = manager->GetResourceInFiles(fSearchOrder.data(), fSearchOrder.size(), inType, ClampID(inID), &answerCount);
+	if (answerCount != 0) {
+		std::lock_guard<AnswersLock> lock(fAnswersLock);
+		KeepAnswer(key, answerCount, answer);
+	}
+	return answer;
 }
 
 Handle VResourceChain::GetFileResource(ResFileRefNum inFile, ResType inType, sLONG inID) const

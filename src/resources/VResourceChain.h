@@ -9,10 +9,12 @@
 //
 // A file argument marked "or -1" takes -1 as the file added last. Lookups through the chain
 // visit the files from the one added last to the first, except GetIndType (first added first).
+// GetResource remembers its answers while the emulation reports no change of its files.
 
 #include "platform/emulation/MacResources.h"
 #include "runtime/localization/IResourceChain.h"
 
+#include <atomic>
 #include <vector>
 
 class VResourceChain : public IResourceChain {
@@ -80,6 +82,34 @@ private:
 
 	std::vector<Entry> fEntries;
 	std::vector<ResFileRefNum> fSearchOrder;	// the files, the one added last first
+
+	// Answers of GetResource by type and id (null: none has it), good for one change count
+	// of the emulation. Lookups may come from several tasks.
+	class AnswersLock {
+	public:
+		// Held for a table lookup or store only: spinning costs less than a mutex here.
+		void lock();
+		void unlock() { fHeld.clear(std::memory_order_release); }
+
+	private:
+		std::atomic_flag fHeld = ATOMIC_FLAG_INIT;
+	};
+	// Open addressing over a power-of-two table: a slot holds an answer of the current epoch
+	// only, so that forgetting them all is one increment.
+	struct AnswerSlot {
+		uint64_t fKey = 0;
+		Handle fAnswer = nullptr;
+		uint64_t fEpoch = 0;
+	};
+	bool FindAnswer(uint64_t inKey, uint64_t inChangeCount, Handle& outAnswer) const;
+	void KeepAnswer(uint64_t inKey, uint64_t inChangeCount, Handle inAnswer) const;
+	void ForgetAnswers() const;
+
+	mutable AnswersLock fAnswersLock;
+	mutable std::vector<AnswerSlot> fAnswers;
+	mutable size_t fAnswersUsed = 0;
+	mutable uint64_t fAnswersEpoch = 1;
+	mutable uint64_t fAnswersChangeCount = 0;
 
 	void UpdateSearchOrder();
 };

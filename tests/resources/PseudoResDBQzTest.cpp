@@ -8,11 +8,13 @@
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
+#include "platform/engine/DBQzFaults.h"
 #include "resources/CPseudoCustResDbQz.h"
 #include "resources/PseudoResUtilities.h"
 #include "runtime/dialogs/Alerts.h"
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +56,40 @@ protected:
 		bag->RemoveAttribute("resman_stamp");
 		ASSERT_EQ(database->SetExtraProperties(bag.Get()), VE_OK);
 		database->Close();
+	}
+
+	// A child process opens the store and adds resources (kTest, 1 2 3 ...), grouped in one
+	// group of changes when asked, and is killed once 40 additions have returned.
+	void KillWriter(bool inGrouped, std::vector<sLONG>& outWritten)
+	{
+		int channel[2];
+		ASSERT_EQ(pipe(channel), 0);
+		pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			close(channel[0]);
+			CPseudoResManager manager;
+			CPseudoResDBQz* store = manager.OpenDBQz(FileAt(Path()).Get(), nullptr, false);
+			if (store && inGrouped && !store->BeginChanges())
+				_exit(4);
+			for (sLONG id = 1; store && id < 30000; ++id) {
+				if (Add(store, kTest, id, std::string(size_t(id % 50 + 1), 'k')) != 0)
+					break;
+				if (write(channel[1], &id, sizeof(id)) != sizeof(id))
+					break;
+			}
+			_exit(3);
+		}
+		close(channel[1]);
+		sLONG id = 0;
+		while (outWritten.size() < 40 && read(channel[0], &id, sizeof(id)) == sizeof(id))
+			outWritten.push_back(id);
+		kill(child, SIGKILL);
+		int status = 0;
+		waitpid(child, &status, 0);
+		close(channel[0]);
+		ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own";
+		ASSERT_EQ(outWritten.size(), 40u);
 	}
 };
 
@@ -156,33 +192,8 @@ TEST_F(DBStoreTest, WritesThatReturnedSurviveAKill)
 		ASSERT_EQ(store->RemoveResource(kOther, 1), 0);
 		store->CloseAndDelete(true);
 	}
-	int channel[2];
-	ASSERT_EQ(pipe(channel), 0);
-	pid_t child = fork();
-	ASSERT_GE(child, 0);
-	if (child == 0) {
-		close(channel[0]);
-		CPseudoResManager manager;
-		CPseudoResDBQz* store = manager.OpenDBQz(FileAt(Path()).Get(), nullptr, false);
-		for (sLONG id = 1; store && id < 30000; ++id) {
-			if (Add(store, kTest, id, std::string(size_t(id % 50 + 1), 'k')) != 0)
-				break;
-			if (write(channel[1], &id, sizeof(id)) != sizeof(id))
-				break;
-		}
-		_exit(3);
-	}
-	close(channel[1]);
 	std::vector<sLONG> written;
-	sLONG id = 0;
-	while (written.size() < 40 && read(channel[0], &id, sizeof(id)) == sizeof(id))
-		written.push_back(id);
-	kill(child, SIGKILL);
-	int status = 0;
-	waitpid(child, &status, 0);
-	close(channel[0]);
-	ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own";
-	ASSERT_EQ(written.size(), 40u);
+	ASSERT_NO_FATAL_FAILURE(KillWriter(false, written));
 
 	CPseudoResDBQz* store = Open();
 	ASSERT_NE(store, nullptr);
@@ -201,6 +212,97 @@ TEST_F(DBStoreTest, WritesThatReturnedSurviveAKill)
 	EXPECT_EQ(store->GetCurrentStamp(), highest);
 	EXPECT_TRUE(store->GetDeletionLog().empty()) << "the log of the killed session is not used";
 	EXPECT_EQ(store->GetOldestLoggedStamp(), highest);
+}
+
+TEST_F(DBStoreTest, AGroupOfChangesReachesTheFileWholeWhenItEnds)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	ASSERT_EQ(Add(store, kTest, 1, "one"), 0);
+	const std::string ids = "SELECT group_concat(f2, ',') FROM (SELECT f2 FROM t1 WHERE f1 = " + std::to_string(sLONG(kTest)) + " ORDER BY f2);";
+	{
+		StPseudoResChanges outer(store);
+		ASSERT_EQ(Add(store, kTest, 2, "two"), 0);
+		ASSERT_EQ(store->SetResourceData(kTest, 1, "uno", 3, nullptr), 0);
+		ASSERT_EQ(store->RemoveResource(kTest, 2), 0);
+		{
+			StPseudoResChanges inner(store);
+			ASSERT_EQ(Add(store, kTest, 3, "three"), 0);
+			EXPECT_EQ(inner.End(), 0);
+		}
+		// The store reads its own changes; another reader of the file sees none of them,
+		// not even once the inner group has ended.
+		EXPECT_EQ(Bytes(store->GetResource(kTest, 3, nullptr)), "three");
+		EXPECT_EQ(Bytes(store->GetResource(kTest, 1, nullptr)), "uno");
+		EXPECT_EQ(store->GetCurrentStamp(), 5);
+		EXPECT_EQ(RunSQLite3(Path(), ids), "1\n");
+		EXPECT_EQ(outer.End(), 0);
+	}
+	EXPECT_EQ(RunSQLite3(Path(), ids), "1,3\n");
+	EXPECT_EQ(RunSQLite3(Path(), "SELECT f3 FROM t1 WHERE f1 = " + std::to_string(sLONG(kTest)) + " AND f2 = 1;"), "uno\n");
+
+	// A group left open when the store closes is ended with it.
+	ASSERT_TRUE(store->BeginChanges());
+	ASSERT_EQ(Add(store, kTest, 4, "four"), 0);
+	store->CloseAndDelete(true);
+	EXPECT_EQ(RunSQLite3(Path(), ids), "1,3,4\n");
+	EXPECT_EQ(RunSQLite3(Path(), "PRAGMA integrity_check;"), "ok\n");
+
+	// A read-only store has no group to begin; its changes are refused one by one.
+	store = Open("App.QzB", true);
+	ASSERT_NE(store, nullptr);
+	EXPECT_FALSE(store->BeginChanges());
+}
+
+TEST_F(DBStoreTest, AGroupCutShortByAKillLeavesNoneOfItsChanges)
+{
+	MakeStore();
+	{
+		CPseudoResDBQz* store = Open();
+		ASSERT_NE(store, nullptr);
+		ASSERT_EQ(Add(store, kOther, 1, "kept"), 0);
+		store->CloseAndDelete(true);
+	}
+	std::vector<sLONG> written;
+	ASSERT_NO_FATAL_FAILURE(KillWriter(true, written));
+
+	CPseudoResDBQz* store = Open();
+	ASSERT_NE(store, nullptr);
+	EXPECT_EQ(store->CountResources(kTest), 0);
+	EXPECT_EQ(Bytes(store->GetResource(kOther, 1, nullptr)), "kept");
+	EXPECT_EQ(RunSQLite3(Path(), "PRAGMA integrity_check;"), "ok\n");
+}
+
+TEST_F(DBStoreTest, AGroupThatCannotBeWrittenIsUndoneInTheCacheToo)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	ASSERT_EQ(Add(store, kTest, 1, "old"), 0);
+	MemHandle held = store->GetResource(kTest, 1, nullptr);
+	ASSERT_EQ(Bytes(held), "old");
+	MemHandle added = NewMemHandle(5);
+	ASSERT_NE(added, nullptr);
+	std::memcpy(*added, "added", 5);
+	{
+		StPseudoResChanges changes(store);
+		ASSERT_EQ(store->SetResourceData(kTest, 1, "new!", 4, nullptr), 0);
+		ASSERT_EQ(store->AddResource(added, kTest, 2, nullptr, true), 0);
+		ASSERT_EQ(Bytes(held), "new!");
+		DBQzFaults::Arm(DBQzFaults::Kind::kDiskFull, 1, true);
+		EXPECT_EQ(changes.End(), kPseudoResFailed);
+		DBQzFaults::Disarm();
+	}
+	EXPECT_EQ(Bytes(held), "old") << "the held handle is refilled in place";
+	EXPECT_EQ(store->GetLoadedResource(kTest, 2), nullptr);
+	EXPECT_FALSE(store->OwnsHandle(added)) << "no longer a resource: the caller's again";
+	EXPECT_EQ(Bytes(added), "added");
+	(void)DisposeMemHandle(added);
+	EXPECT_EQ(store->GetResource(kTest, 2, nullptr), nullptr);
+	EXPECT_EQ(store->CountResources(kTest), 1);
+	// The store goes on working, each change on its own again.
+	ASSERT_EQ(Add(store, kTest, 3, "three"), 0);
+	store->CloseAndDelete(true);
+	EXPECT_EQ(RunSQLite3(Path(), "SELECT group_concat(f2, ',') FROM t1 WHERE f1 = " + std::to_string(sLONG(kTest)) + ";"), "1,3\n");
 }
 
 // One case per behaviour of the database container, each on a store of its own.

@@ -373,6 +373,36 @@ TEST_F(ListenerTest, ChangesReachTheListeningProcessWhenItDispatches)
 	}
 }
 
+TEST_F(ListenerTest, AGroupOfChangesIsToldWhenItEnds)
+{
+	std::atomic<sLONG> control{ 0 };
+	sLONG number = StartListener(control);
+	ASSERT_GT(number, 0);
+	WaitFor(control, 1);
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	{
+		StPseudoResChanges changes(store);
+		ASSERT_EQ(Add(store, kTest, 6, "v"), 0);
+		ASSERT_EQ(store->RemoveResource(kTest, 6), 0);
+		control.store(2);
+		WaitFor(control, 1);
+		EXPECT_TRUE(gLog.empty()) << "told before the changes were in the file";
+		EXPECT_EQ(changes.End(), 0);
+	}
+	control.store(2);
+	WaitFor(control, 1);
+	using Entry = std::tuple<sLONG, ResType, sLONG, int16_t>;
+	std::vector<Entry> expected{ { number, kTest, 6, kResActionAdded }, { number, kTest, 6, kResActionRemoved } };
+	EXPECT_EQ(gLog, expected);
+
+	control.store(9);
+	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+	if (process) {
+		ASSERT_TRUE(process->GetTask()->WaitForDeath(10000));
+	}
+}
+
 TEST_F(ListenerTest, AnEndedProcessLeavesNoListener)
 {
 	std::atomic<sLONG> control{ 0 };

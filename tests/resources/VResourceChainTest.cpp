@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace ulmo;
 using qztest::TextOf;
@@ -65,6 +66,62 @@ TEST_F(ResourceChain, LookupsVisitTheFileAddedLastFirst)
 	EXPECT_EQ(TextOf(fChain->GetResourceInFile(-1, Type("TEXT"), 4)), "l4") << "-1: the file added last";
 	// Whatever was current stays current.
 	EXPECT_EQ(CurResFile(), fOutside);
+}
+
+// Lookups through the chain are remembered; every change of the files or of the handles
+// handed out must show in the next lookup.
+TEST_F(ResourceChain, LookupsFollowEveryChangeAfterTheyWereRemembered)
+{
+	struct Case {
+		const char* fName;
+		std::function<void(Handle inL1)> fChange;
+		int16_t fID;
+		const char* fExpected;	// (null) when none has it
+	};
+	const Case cases[] = {
+		{ "nothing changed", [](Handle) {}, 1, "l1" },
+		{ "released", [](Handle inL1) { ReleaseResource(inL1); }, 1, "l1" },
+		{ "removed from the file searched first", [this](Handle inL1) {
+			 EXPECT_EQ(fChain->RemoveResourceFromFile(fLast, inL1), noErr);
+			 DisposeHandle(inL1);
+		 }, 1, "f1" },
+		{ "renumbered", [](Handle inL1) { SetResInfo(inL1, 60, nullptr); }, 1, "f1" },
+		{ "added to the file searched first", [this](Handle) {
+			 Handle data = NewHandle(3);
+			 std::memcpy(*data, "new", 3);
+			 EXPECT_EQ(fChain->AddResourceToFile(fLast, data, Type("TEXT"), 2, nullptr), noErr);
+		 }, 2, "new" },
+		{ "the file searched first left the chain", [this](Handle) { fChain->RemoveResFile(fLast); }, 1, "f1" },
+		{ "a file that had it joined the chain", [this](Handle) { fChain->AddResFile(fOutside, false); }, 9, "outside" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fName);
+		TearDown();
+		SetUp();
+		Handle l1 = fChain->GetResource(Type("TEXT"), 1);
+		ASSERT_EQ(TextOf(l1), "l1");
+		ASSERT_EQ(TextOf(fChain->GetResource(Type("TEXT"), 2)), "f2");
+		EXPECT_EQ(fChain->GetResource(Type("TEXT"), 9), nullptr);
+		c.fChange(l1);
+		Handle found = fChain->GetResource(Type("TEXT"), c.fID);
+		EXPECT_EQ(TextOf(found), c.fExpected);
+		EXPECT_EQ(ResError(), found ? noErr : resNotFound);
+	}
+
+	// A detached handle is the caller's: the next lookup loads the resource again.
+	Handle l1 = fChain->GetResource(Type("TEXT"), 1);
+	DetachResource(l1);
+	Handle again = fChain->GetResource(Type("TEXT"), 1);
+	EXPECT_NE(again, l1);
+	EXPECT_EQ(TextOf(again), "l1");
+	DisposeHandle(l1);
+
+	// A remembered answer sets the last error as the lookup did.
+	EXPECT_EQ(fChain->GetResource(Type("TEXT"), 8), nullptr);
+	EXPECT_EQ(fChain->GetResource(Type("TEXT"), 1), again);
+	EXPECT_EQ(ResError(), noErr);
+	EXPECT_EQ(fChain->GetResource(Type("TEXT"), 8), nullptr);
+	EXPECT_EQ(ResError(), resNotFound);
 }
 
 TEST_F(ResourceChain, IndexesAndCountsSumOverTheFiles)

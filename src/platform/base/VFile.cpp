@@ -13,10 +13,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,41 @@ bool IsLockedFile(const std::string& inPath)
 {
 	struct stat st;
 	return ::lstat(inPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+struct FreeBlock {
+	void operator()(uBYTE* inBlock) const { std::free(inBlock); }
+};
+
+// The bytes from the file's position to its end, in a block read into without being cleared
+// first: a whole document is read once, in one call when its size holds.
+VError ReadToEnd(VFileDesc& inDesc, std::unique_ptr<uBYTE, FreeBlock>& outBytes, size_t& outCount)
+{
+	outCount = 0;
+	// One byte more than the size: the end is seen without growing the block.
+	size_t capacity = size_t(std::max<sLONG8>(inDesc.GetSize(), 0)) + 1;
+	outBytes.reset(static_cast<uBYTE*>(std::malloc(capacity)));
+	if (!outBytes)
+		return VE_MEMORY_FULL;
+	for (;;) {
+		if (outCount == capacity) {
+			// The file grew meanwhile.
+			size_t grown = capacity + std::max<size_t>(capacity / 2, 65536);
+			auto* more = static_cast<uBYTE*>(std::realloc(outBytes.get(), grown));
+			if (!more)
+				return VE_MEMORY_FULL;
+			(void)outBytes.release();
+			outBytes.reset(more);
+			capacity = grown;
+		}
+		VSize got = 0;
+		VError err = inDesc.GetData(outBytes.get() + outCount, capacity - outCount, 0, FPOS_CURRENT, &got);
+		outCount += size_t(got);
+		if (err == VE_STREAM_EOF)
+			return VE_OK;
+		if (err != VE_OK)
+			return err;
+	}
 }
 
 // Writes every byte, retrying short writes and interruptions.
@@ -151,23 +188,58 @@ bool CopyFileContent(const std::string& inFrom, const std::string& inTo, bool in
 	return ok;
 }
 
+// Every line end (CR, LF or CR LF) made the one character given, in place: a whole document's
+// text is rewritten in its own buffer rather than copied.
+void MakeLineEnds(VString& ioText, UniChar inEnd)
+{
+	const UniChar* chars = ioText.GetCPointer();
+	VIndex length = ioText.GetLength();
+	VIndex first = 0;
+	while (first < length) {
+		UniChar c = chars[first];
+		if ((c == '\r' && (first + 1 == length || chars[first + 1] != '\n') && inEnd == '\r') || (c == '\n' && inEnd == '\n')) {
+			++first;
+			continue;
+		}
+		if (c == '\r' || c == '\n')
+			break;
+		++first;
+	}
+	if (first == length)
+		return;
+	UniChar* out = ioText.GetCPointerForWrite();
+	if (!out)
+		return;
+	VIndex written = first;
+	for (VIndex i = first; i < length; ++i) {
+		UniChar c = out[i];
+		if (c == '\r' || c == '\n') {
+			if (c == '\r' && i + 1 < length && out[i + 1] == '\n')
+				++i;
+			c = inEnd;
+		}
+		out[written++] = c;
+	}
+	ioText.Truncate(written);
+}
+
 void ConvertLineEndings(VString& ioText, ECarriageReturnMode inMode, bool inReading)
 {
 	if (inMode == eCRM_NONE)
 		return;
 	if (inReading) {
-		ioText.ConvertCarriageReturns(VString(u'\r'));
+		MakeLineEnds(ioText, u'\r');
 		return;
 	}
 	switch (inMode) {
 		case eCRM_CR:
-			ioText.ConvertCarriageReturns(VString(u'\r'));
+			MakeLineEnds(ioText, u'\r');
 			break;
 		case eCRM_CRLF:
 			ioText.ConvertCarriageReturns(VString("\r\n"));
 			break;
 		default:
-			ioText.ConvertCarriageReturns(VString(u'\n'));
+			MakeLineEnds(ioText, u'\n');
 			break;
 	}
 }
@@ -187,15 +259,15 @@ bool DecodeText(const uBYTE* inBytes, VSize inCount, CharSet inCharSet, VString&
 	return VTextConverters::ConvertToString(inBytes, inCount, inCharSet, outText);
 }
 
-bool EncodeText(const VString& inText, CharSet inCharSet, bool inWithBOM, std::string& outBytes)
+// The byte order mark (when asked) and the text's bytes apart: a long text is never moved
+// to make room for the mark.
+bool EncodeText(const VString& inText, CharSet inCharSet, bool inWithBOM, std::string& outMark, std::string& outBytes)
 {
 	if (inCharSet == VTC_UNKNOWN)
 		inCharSet = VTC_UTF_8;
-	std::string text;
-	if (!VTextConverters::ConvertFromString(inText.GetCPointer(), inText.GetLength(), inCharSet, text))
+	if (!VTextConverters::ConvertFromString(inText.GetCPointer(), inText.GetLength(), inCharSet, outBytes))
 		return false;
-	outBytes = inWithBOM ? VTextConverters::GetBOMForCharSet(inCharSet) : std::string();
-	outBytes += text;
+	outMark = inWithBOM ? VTextConverters::GetBOMForCharSet(inCharSet) : std::string();
 	return true;
 }
 
@@ -460,12 +532,19 @@ VError VFile::GetContent(VMemoryBuffer<>& outContent) const
 VError VFile::GetContentAsString(VString& outText, CharSet inCharSet, ECarriageReturnMode inMode) const
 {
 	outText.Clear();
-	VMemoryBuffer<> content;
-	VError err = GetContent(content);
+	VFileDesc* desc = nullptr;
+	VError err = Open(FA_READ, &desc, FO_SequentialScan);
 	if (err != VE_OK)
 		return err;
-	if (!DecodeText(static_cast<const uBYTE*>(content.GetDataPtr()), content.GetDataSize(), inCharSet, outText))
+	std::unique_ptr<VFileDesc> open(desc);
+	std::unique_ptr<uBYTE, FreeBlock> bytes;
+	size_t count = 0;
+	if ((err = ReadToEnd(*desc, bytes, count)) != VE_OK)
+		return err == VE_MEMORY_FULL ? vThrowFileError(VE_MEMORY_FULL, 0, fPath) : err;
+	open.reset();
+	if (!DecodeText(bytes.get(), count, inCharSet, outText))
 		return vThrowFileError(VE_STRING_CONVERSION_FAILED, 0, fPath);
+	bytes.reset();
 	ConvertLineEndings(outText, inMode, true);
 	return VE_OK;
 }
@@ -474,8 +553,9 @@ VError VFile::SetContentAsString(const VString& inText, CharSet inCharSet, ECarr
 {
 	VString text(inText);
 	ConvertLineEndings(text, inMode, false);
+	std::string mark;
 	std::string bytes;
-	if (!EncodeText(text, inCharSet, inWithByteOrderMark, bytes))
+	if (!EncodeText(text, inCharSet, inWithByteOrderMark, mark, bytes))
 		return vThrowFileError(VE_STRING_CONVERSION_FAILED, 0, fPath);
 	if (!fPath.IsFile())
 		return vThrowFileError(VE_FILE_BAD_NAME, 0, fPath);
@@ -502,7 +582,7 @@ VError VFile::SetContentAsString(const VString& inText, CharSet inCharSet, ECarr
 	}
 	if (fd < 0)
 		return vThrowFileError(VE_FILE_CANNOT_OPEN, errno, fPath);
-	bool ok = WriteAll(fd, bytes.data(), bytes.size(), 0);
+	bool ok = WriteAll(fd, mark.data(), mark.size(), 0) && WriteAll(fd, bytes.data(), bytes.size(), off_t(mark.size()));
 	int saved = errno;
 	if (ok && existed && ::fchmod(fd, st.st_mode & 07777) != 0)
 		ok = false, saved = errno;

@@ -289,6 +289,60 @@ CharSet ResolveMark(CharSet inCharSet, const uBYTE*& ioBytes, size_t& ioCount)
 	return IsUTF16(inCharSet) ? (kLittleEndian ? VTC_UTF_16_SMALLENDIAN : VTC_UTF_16_BIGENDIAN) : (kLittleEndian ? VTC_UTF_32_SMALLENDIAN : VTC_UTF_32_BIGENDIAN);
 }
 
+// UTF-8 decoded straight into the string's own buffer, in one pass: a text never has more
+// UTF-16 units than UTF-8 bytes. Long texts are the reason (whole documents).
+bool DecodeUTF8IntoString(const void* inBytes, size_t inCount, VString& outText)
+{
+	outText.Clear();
+	if (inCount > size_t(std::numeric_limits<int32_t>::max()) - 1)
+		return false;
+	UniChar* chars = outText.GetCPointerForWrite(VIndex(inCount));
+	if (!chars)
+		return false;
+	// ASCII runs are widened here; the stretches between them go to ICU. No sequence, nor any
+	// ill-formed part that becomes one replacement character, holds an ASCII byte, so each
+	// stretch decodes alone as it would within the whole.
+	const auto* p = static_cast<const uint8_t*>(inBytes);
+	const uint8_t* end = p + inCount;
+	UniChar* out = chars;
+	while (p < end) {
+		while (end - p >= 8) {
+			uint64_t word;
+			std::memcpy(&word, p, 8);
+			if (word & 0x8080808080808080ULL)
+				break;
+			for (int i = 0; i < 8; ++i)
+				out[i] = p[i];
+			p += 8;
+			out += 8;
+		}
+		while (p < end && *p < 0x80)
+			*out++ = *p++;
+		const uint8_t* stretch = p;
+		while (p < end && *p >= 0x80)
+			++p;
+		if (p == stretch)
+			continue;
+		UErrorCode status = U_ZERO_ERROR;
+		int32_t length = 0;
+		u_strFromUTF8WithSub(out, int32_t(chars + inCount - out), &length, reinterpret_cast<const char*>(stretch), int32_t(p - stretch), 0xFFFD, nullptr, &status);
+		if (U_FAILURE(status)) {
+			outText.Clear();
+			return false;
+		}
+		out += length;
+	}
+	int32_t length = int32_t(out - chars);
+	if (!outText.Validate(length)) {
+		outText.Clear();
+		return false;
+	}
+	// Mostly multi-byte text would keep up to three times the room it needs.
+	if (size_t(length) < inCount / 2)
+		outText = VString(std::u16string_view(outText.View()));
+	return true;
+}
+
 bool Decode(CharSet inCharSet, const void* inBytes, size_t inCount, std::u16string& outText)
 {
 	const uBYTE* p = static_cast<const uBYTE*>(inBytes);
@@ -323,6 +377,41 @@ bool Decode(CharSet inCharSet, const void* inBytes, size_t inCount, std::u16stri
 	return true;
 }
 
+// Appends the UTF-8 form, an unpaired surrogate as U+FFFD: the exact size is counted first,
+// so that a long text is written once into a block of its size.
+void EncodeUTF8(const UniChar* inChars, size_t inCount, std::string& ioBytes)
+{
+	size_t size = 0;
+	for (size_t i = 0; i < inCount; ++i) {
+		UniChar c = inChars[i];
+		if (c < 0x80)
+			size += 1;
+		else if (c < 0x800)
+			size += 2;
+		else if (U16_IS_LEAD(c) && i + 1 < inCount && U16_IS_TRAIL(inChars[i + 1]))
+			size += 4, ++i;
+		else
+			size += 3;
+	}
+	size_t base = ioBytes.size();
+	ioBytes.resize(base + size);
+	auto* out = reinterpret_cast<uint8_t*>(ioBytes.data() + base);
+	for (size_t i = 0; i < inCount; ++i) {
+		char32_t c = inChars[i];
+		if (c < 0x80) {
+			*out++ = uint8_t(c);
+			continue;
+		}
+		if (U16_IS_LEAD(c) && i + 1 < inCount && U16_IS_TRAIL(inChars[i + 1]))
+			c = U16_GET_SUPPLEMENTARY(c, inChars[++i]);
+		else if (U_IS_SURROGATE(c))
+			c = 0xFFFD;
+		int32_t length = 0;
+		U8_APPEND_UNSAFE(out, length, c);
+		out += length;
+	}
+}
+
 // Encodes; with outOffsets, gives for each byte the index of the code unit it came from
 // (-1 for bytes that belong to no character, such as a closing shift sequence).
 bool Encode(CharSet inCharSet, const UniChar* inChars, size_t inCount, std::string& ioBytes, std::vector<int32_t>* outOffsets)
@@ -334,6 +423,10 @@ bool Encode(CharSet inCharSet, const UniChar* inChars, size_t inCount, std::stri
 	else if (inCharSet == VTC_UTF_32)
 		inCharSet = kLittleEndian ? VTC_UTF_32_SMALLENDIAN : VTC_UTF_32_BIGENDIAN;
 	size_t base = ioBytes.size();
+	if (inCharSet == VTC_UTF_8 && !outOffsets) {
+		EncodeUTF8(inChars, inCount, ioBytes);
+		return true;
+	}
 	if (IsUTF16(inCharSet) || IsUTF32(inCharSet) || inCharSet == VTC_UTF_8) {
 		bool big = IsBigEndianSet(inCharSet);
 		auto put = [&](char32_t c, size_t from) {
@@ -539,6 +632,8 @@ bool VTextConverters::ConvertToString(const void* inBytes, VSize inCount, CharSe
 		outText.Clear();
 		return false;
 	}
+	if (inCharSet == VTC_UTF_8 && inCount > 0)
+		return DecodeUTF8IntoString(inBytes, inCount, outText);
 	if (inCount > 0 && !Decode(inCharSet, inBytes, inCount, text)) {
 		outText.Clear();
 		return false;

@@ -53,6 +53,7 @@ std::unordered_map<uint64_t, std::vector<IndexEntry>> sIndex;
 ResFileRefNum sCurrent = -1;
 ResFileRefNum sLastRefNum = 0;
 std::atomic<OSErr> sResError{ noErr };
+std::atomic<uint64_t> sChangeCount{ 1 };	// changed under sLock only
 bool sResLoad = true;
 std::map<int32_t, int32_t> sOptions;
 std::vector<std::string> sFolders;	// folder number n + 2 is sFolders[n]
@@ -91,13 +92,21 @@ uint64_t IndexKey(ResType inType, int16_t inID)
 	return (uint64_t(inType) << 16) | uint16_t(inID);
 }
 
+// Under sLock: what lookups answer may differ from now on.
+void NoteChange()
+{
+	sChangeCount.fetch_add(1, std::memory_order_release);
+}
+
 void IndexAdd(ResourceSlot* inSlot)
 {
+	NoteChange();
 	sIndex[IndexKey(inSlot->fRecord.fType, inSlot->fRecord.fID)].push_back({ inSlot->fFile->fRefNum, inSlot });
 }
 
 void IndexRemove(ResourceSlot* inSlot)
 {
+	NoteChange();
 	auto found = sIndex.find(IndexKey(inSlot->fRecord.fType, inSlot->fRecord.fID));
 	if (found == sIndex.end())
 		return;
@@ -276,6 +285,7 @@ void DisposeSlotHandle(ResourceSlot& ioSlot)
 {
 	if (!ioSlot.fHandle)
 		return;
+	NoteChange();
 	sHandles.erase(ioSlot.fHandle);
 	DisposeHandle(ioSlot.fHandle);
 	ioSlot.fHandle = nullptr;
@@ -844,6 +854,7 @@ void DetachResource(Handle inResource)
 	ResourceSlot* slot = UnchangedResourceOf(inResource);
 	if (!slot)
 		return;
+	NoteChange();
 	sHandles.erase(inResource);
 	slot->fHandle = nullptr;
 	slot->fLoaded = false;
@@ -979,18 +990,35 @@ int32_t EmuCountOpenResFiles()
 	return int32_t(sFiles.size());
 }
 
-Handle EmuGetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResType inType, int16_t inID)
+Handle EmuGetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResType inType, int16_t inID, uint64_t* outChangeCount)
 {
 	Lock lock(sLock);
+	if (outChangeCount)
+		*outChangeCount = sChangeCount.load(std::memory_order_relaxed);
 	auto found = sIndex.find(IndexKey(inType, inID));
 	if (found != sIndex.end()) {
 		for (size_t i = 0; i < inCount; ++i) {
 			for (const IndexEntry& entry : found->second) {
-				if (entry.fFile == inFiles[i])
-					return HandOut(*entry.fSlot);
+				if (entry.fFile != inFiles[i])
+					continue;
+				Handle handle = HandOut(*entry.fSlot);
+				// Handing out a new handle is no change: nothing held before is affected.
+				if (outChangeCount && (!handle || !entry.fSlot->fLoaded))
+					*outChangeCount = 0;
+				return handle;
 			}
 		}
 	}
 	SetError(resNotFound);
 	return nullptr;
+}
+
+uint64_t EmuResourceChangeCount()
+{
+	return sChangeCount.load(std::memory_order_acquire);
+}
+
+void EmuRepeatResourceLookup(Handle inAnswer)
+{
+	SetError(inAnswer ? noErr : resNotFound);
 }

@@ -103,8 +103,17 @@ int32_t GetResourceSizeOnDisk(Handle inResource);
 ResFileRefNum HomeResFile(Handle inResource);
 
 // The resource from the first of the files (in the order given) that has it, whichever file
-// is current; null when none has it. The lookup through a program's chain of files.
-Handle EmuGetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResType inType, int16_t inID);
+// is current; null when none has it. The lookup through a program's chain of files. With
+// outChangeCount, the change count (EmuResourceChangeCount) under which the answer holds, or 0
+// when it must not be remembered (a resource whose bytes were not loaded).
+Handle EmuGetResourceInFiles(const ResFileRefNum* inFiles, size_t inCount, ResType inType, int16_t inID, uint64_t* outChangeCount = nullptr);
+// Grows with every change that can alter what a lookup answers or the handle it hands out: a
+// resource added, removed or renumbered, a file opened or closed, a handle released or
+// detached. A lookup's answer stays right while the count is the one it was given with.
+uint64_t EmuResourceChangeCount();
+// A remembered answer of EmuGetResourceInFiles given again: the last error is set as that
+// lookup set it.
+void EmuRepeatResourceLookup(Handle inAnswer);
 
 // A procedure that converts a resource's bytes in place between the file's byte order
 // (direction 0: as read) and the processor's (direction 1: before writing); false leaves the

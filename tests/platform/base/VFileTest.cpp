@@ -166,6 +166,61 @@ TEST_F(VFileTest, ContentAsTextHonoursCharSetsMarksAndLineEndings)
 	EXPECT_EQ(content.GetDataSize(), 0u);
 }
 
+// UTF-8 documents are decoded into the text's own buffer and their line ends rewritten in
+// place; texts are encoded in one pass. Edge cases of each step, and the caller's text kept.
+TEST_F(VFileTest, UTF8TextsReadAndWrittenWhole)
+{
+	const struct {
+		const char* fName;
+		std::string fBytes;
+		ECarriageReturnMode fMode;
+		std::u16string fText;
+	} kReads[] = {
+		{ "every kind of line end", "a\r\nb\nc\rd", eCRM_NATIVE, u"a\rb\rc\rd" },
+		{ "LF CR is two ends", "\n\r", eCRM_NATIVE, u"\r\r" },
+		{ "CR LF at the very end", "x\r\n", eCRM_NATIVE, u"x\r" },
+		{ "line ends kept", "a\r\nb\n", eCRM_NONE, u"a\r\nb\n" },
+		{ "nothing to change", "a\rb", eCRM_NATIVE, u"a\rb" },
+		{ "empty", "", eCRM_NATIVE, u"" },
+		{ "mostly multi-byte", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n", eCRM_NATIVE, u"\u65E5\u672C\u8A9E\r" },
+		{ "beyond 16 bits", "\xF0\x9F\x98\x80!", eCRM_NATIVE, u"\U0001F600!" },
+		{ "broken sequences", "a\xC3(b\xF0\x9F", eCRM_NATIVE, u"a\uFFFD(b\uFFFD" },
+		{ "a mark", "\xEF\xBB\xBFz\n", eCRM_NATIVE, u"z\r" },
+	};
+	for (const auto& c : kReads) {
+		SCOPED_TRACE(c.fName);
+		Write("in.txt", c.fBytes);
+		VString text;
+		ASSERT_EQ(File("in.txt")->GetContentAsString(text, VTC_UTF_8, c.fMode), VE_OK);
+		EXPECT_EQ(std::u16string(text.View()), c.fText);
+		EXPECT_EQ(text.GetCPointer()[text.GetLength()], 0) << "the text stays terminated";
+	}
+
+	const struct {
+		const char* fName;
+		std::u16string fText;
+		ECarriageReturnMode fMode;
+		std::string fBytes;
+	} kWrites[] = {
+		{ "native ends", u"a\rb\r\nc\nd", eCRM_NATIVE, "a\nb\nc\nd" },
+		{ "CR ends", u"a\nb\r\n", eCRM_CR, "a\rb\r" },
+		{ "CR LF ends", u"a\rb\n", eCRM_CRLF, "a\r\nb\r\n" },
+		{ "two and three bytes", u"\u07FF\u0800\uFFFF", eCRM_NATIVE, "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF" },
+		{ "a pair", u"\U0001F600", eCRM_NATIVE, "\xF0\x9F\x98\x80" },
+		{ "unpaired surrogates", std::u16string(u"x") + char16_t(0xD800) + u"y" + char16_t(0xDC00) + char16_t(0xD83D), eCRM_NATIVE, "x\xEF\xBF\xBDy\xEF\xBF\xBD\xEF\xBF\xBD" },
+	};
+	for (const auto& c : kWrites) {
+		SCOPED_TRACE(c.fName);
+		const VString text{ std::u16string_view(c.fText) };
+		const VString shared(text);
+		ASSERT_EQ(File("out.txt")->SetContentAsString(shared, VTC_UTF_8, c.fMode, false), VE_OK);
+		EXPECT_EQ(Read("out.txt"), c.fBytes);
+		EXPECT_EQ(std::u16string(shared.View()), c.fText) << "the caller's text is left as it was";
+	}
+	ASSERT_EQ(File("out.txt")->SetContentAsString(VString("a\rb"), VTC_UTF_8, eCRM_NATIVE, true), VE_OK);
+	EXPECT_EQ(Read("out.txt"), "\xEF\xBB\xBF" "a\nb");
+}
+
 TEST_F(VFileTest, AttributesAndAliases)
 {
 	Write("doc.txt", "x");
