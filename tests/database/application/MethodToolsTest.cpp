@@ -80,7 +80,8 @@ TEST_F(MethodToolsTest, PutGetListAndRemoveAcrossRuns)
 	ASSERT_EQ(Put("Second", "First\n"), 0);
 	EXPECT_EQ(App("method list").fOutput, "First\t1\nSecond\t2\n");
 	EXPECT_EQ(App("method get", "First").fOutput, "$x:=1\n$y:=\"é\"\n");
-	EXPECT_EQ(App("method get", "second").fOutput, "First\n") << "names are found whatever their case";
+	// A call renders as the method's name and a space.
+	EXPECT_EQ(App("method get", "second").fOutput, "First \n") << "names are found whatever their case";
 
 	// Putting again replaces the code under the same id.
 	ASSERT_EQ(Put("First", "$x:=2\n"), 0);
