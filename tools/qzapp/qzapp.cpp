@@ -9,16 +9,34 @@
 //   qzapp res rename FILE.QzB TYPE ID NAME       gives a resource another name
 //   qzapp res check FILE.QzB                     repairs duplicate (type, id) pairs, each
 //                                                reported once
+//   qzapp method put FILE.QzB NAME TEXTFILE      stores a method's text as its code (made or
+//                                                replaced); calls to the methods already in the
+//                                                list become method calls
+//   qzapp method get FILE.QzB NAME               the method's text rendered from its code
+//   qzapp method list FILE.QzB                   each method: name, code id
+//   qzapp method rm FILE.QzB NAME                removes the method and its code
+//   qzapp dbmethod set FILE.QzB SLOT TEXTFILE    stores a database method (SLOT: onStartup,
+//                                                onExit, ... onRESTAuthentication)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
 // reason on standard error), 2 a command-line error.
 
+#include "database/application/VMethodList_resource.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "language/parser/VListCodeDatabase.h"
+#include "language/parser/VListLanguageCatalog.h"
+#include "language/tokens/MethodTextFile.h"
+#include "language/tokens/VQzTokens.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VProcess.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -36,7 +54,11 @@ int Usage()
 			   "       qzapp res list|check FILE.QzB\n"
 			   "       qzapp res get|rm FILE.QzB TYPE ID\n"
 			   "       qzapp res put FILE.QzB TYPE ID DATAFILE [NAME]\n"
-			   "       qzapp res rename FILE.QzB TYPE ID NAME\n",
+			   "       qzapp res rename FILE.QzB TYPE ID NAME\n"
+			   "       qzapp method put FILE.QzB NAME TEXTFILE\n"
+			   "       qzapp method get|rm FILE.QzB NAME\n"
+			   "       qzapp method list FILE.QzB\n"
+			   "       qzapp dbmethod set FILE.QzB SLOT TEXTFILE\n",
 			   stderr);
 	return 2;
 }
@@ -245,6 +267,178 @@ int CommandCheck(const std::vector<std::string>& inArgs)
 	return 0;
 }
 
+// The structure's store with a database object over it and its method list.
+struct OpenDatabase : OpenStore {
+	std::unique_ptr<VQzDatabase> fDatabase;
+	~OpenDatabase() { fDatabase.reset(); }
+};
+
+std::string OpenWithMethods(const std::string& inPath, bool inReadOnly, OpenDatabase& outDatabase)
+{
+	if (!Open(inPath.c_str(), inReadOnly, outDatabase))
+		return "cannot open the resources of " + inPath;
+	outDatabase.fDatabase = std::make_unique<VQzDatabase>(outDatabase.fStore->GetResourceDatabase());
+	outDatabase.fDatabase->SetResourceContainer(outDatabase.fStore);
+	if (!outDatabase.fDatabase->InitMethodList())
+		return "the method list of " + inPath + " is damaged";
+	return std::string();
+}
+
+// The text of the file as tokens; calls to the methods named in the list (and to inName)
+// become method calls.
+VQzTokens* TokenizeFile(const std::string& inPath, VMethodList_resource* inList, const VString& inName, std::string& outError)
+{
+	VString text;
+	if (!ReadMethodTextFile(inPath, text)) {
+		outError = "cannot read " + inPath;
+		return nullptr;
+	}
+	const char* env = std::getenv("QZ_SHARE_DIR");
+	std::filesystem::path grammar = std::filesystem::path(env && *env ? env : GetSourceShareFolder()) / "gram.qzsyntax";
+	static VListLanguageCatalog catalog;
+	static VListCodeDatabase names;
+	if (!catalog.LoadGrammarFile(grammar)) {
+		outError = "cannot read the grammar file " + grammar.string();
+		return nullptr;
+	}
+	for (sLONG n = 1, count = inList ? inList->CountMethods() : 0; n <= count; ++n) {
+		MethodListEntry entry;
+		VString name;
+		if (inList->GetEntry(n, entry)) {
+			entry.GetName(name);
+			names.AddMethod(name);
+		}
+	}
+	if (!inName.IsEmpty())
+		names.AddMethod(inName);
+	SetProgramLanguageCatalog(&catalog);
+	SetHostCodeDatabase(&names);
+	int32_t result = 0;
+	VQzTokens* tokens = TokenizeText(text, 0, &result);
+	if (!tokens)
+		outError = inPath + " can't be tokenized (" + std::to_string(result) + ")";
+	return tokens;
+}
+
+int CommandMethodPut(const std::vector<std::string>& inArgs)
+{
+	if (inArgs.size() != 3)
+		return Usage();
+	OpenDatabase db;
+	if (std::string error = OpenWithMethods(inArgs[0], false, db); !error.empty())
+		return Fail(error);
+	VMethodList_resource* list = db.fDatabase->GetMethodList();
+	VString name;
+	name.FromUTF8(inArgs[1]);
+	MethodListEntry entry;
+	if (name.IsEmpty() || name.GetLength() > kMaxMethodNameLength || !entry.SetName(name))
+		return Fail("\"" + inArgs[1] + "\" can't name a method (at most 31 characters of the Mac character set)");
+	std::string error;
+	VRefPtr<VQzTokens> tokens(TokenizeFile(inArgs[2], list, name, error), false);
+	if (!tokens)
+		return Fail(error);
+	sLONG id = list->GetCodeIdByName(name);
+	bool isNew = id == 0;
+	if (isNew) {
+		int16_t err = 0;
+		id = db.fStore->GetUniqueID(kMethodCodeResType, &err);
+		if (err != kPseudoResOK)
+			return Fail("no code id is free (" + std::to_string(err) + ")");
+	}
+	// The code first: a list entry never names code that is not there.
+	if (sWORD err = db.fDatabase->StoreMethodTokens(id, tokens.Get()); err != 0)
+		return Fail("cannot store the code (" + std::to_string(err) + ")");
+	if (isNew && list->AddMethod(id, entry) == 0)
+		return Fail("cannot add the method to the list");
+	if (list->GetLastSaveError() != 0)
+		return Fail("cannot save the method list (" + std::to_string(list->GetLastSaveError()) + ")");
+	return 0;
+}
+
+int CommandMethodGet(const std::vector<std::string>& inArgs)
+{
+	if (inArgs.size() != 2)
+		return Usage();
+	OpenDatabase db;
+	if (std::string error = OpenWithMethods(inArgs[0], true, db); !error.empty())
+		return Fail(error);
+	VString name;
+	name.FromUTF8(inArgs[1]);
+	sLONG id = db.fDatabase->GetMethodList()->GetCodeIdByName(name);
+	if (id == 0)
+		return Fail("no method " + inArgs[1]);
+	sWORD err = 0;
+	VRefPtr<VQzTokens> tokens(db.fDatabase->RetainMethodTokens(id, &err), false);
+	if (!tokens)
+		return Fail("cannot read the code of " + inArgs[1] + " (" + std::to_string(err) + ")");
+	VString text;
+	tokens->GetText(0, text);
+	std::string out = text.ToUTF8();
+	for (char& c : out)
+		if (c == '\r')
+			c = '\n';
+	std::printf("%s\n", out.c_str());
+	return 0;
+}
+
+int CommandMethodList(const std::vector<std::string>& inArgs)
+{
+	if (inArgs.size() != 1)
+		return Usage();
+	OpenDatabase db;
+	if (std::string error = OpenWithMethods(inArgs[0], true, db); !error.empty())
+		return Fail(error);
+	VMethodList_resource* list = db.fDatabase->GetMethodList();
+	for (sLONG n = 1, count = list->CountMethods(); n <= count; ++n) {
+		MethodListEntry entry;
+		VString name;
+		if (!list->GetEntry(n, entry))
+			continue;
+		entry.GetName(name);
+		std::printf("%s\t%d\n", name.ToUTF8().c_str(), int(entry.GetCodeID()));
+	}
+	return 0;
+}
+
+int CommandMethodRemove(const std::vector<std::string>& inArgs)
+{
+	if (inArgs.size() != 2)
+		return Usage();
+	OpenDatabase db;
+	if (std::string error = OpenWithMethods(inArgs[0], false, db); !error.empty())
+		return Fail(error);
+	VString name;
+	name.FromUTF8(inArgs[1]);
+	VMethodList_resource* list = db.fDatabase->GetMethodList();
+	sLONG id = list->GetCodeIdByName(name);
+	if (id == 0)
+		return Fail("no method " + inArgs[1]);
+	if (!list->DeleteMethod(id))
+		return Fail("cannot remove " + inArgs[1] + " from the list");
+	if (!db.fDatabase->DeleteMethodResources(id))
+		return Fail("cannot remove the code of " + inArgs[1]);
+	return 0;
+}
+
+int CommandDatabaseMethodSet(const std::vector<std::string>& inArgs)
+{
+	if (inArgs.size() != 3)
+		return Usage();
+	sLONG slot = FindDatabaseMethodNumber(VString(inArgs[1].c_str()));
+	if (slot == 0)
+		return Fail("no database method " + inArgs[1]);
+	OpenDatabase db;
+	if (std::string error = OpenWithMethods(inArgs[0], false, db); !error.empty())
+		return Fail(error);
+	std::string error;
+	VRefPtr<VQzTokens> tokens(TokenizeFile(inArgs[2], db.fDatabase->GetMethodList(), VString(), error), false);
+	if (!tokens)
+		return Fail(error);
+	if (sWORD err = db.fDatabase->SetDatabaseMethodCode(slot, tokens.Get()); err != 0)
+		return Fail("cannot store " + inArgs[1] + " (" + std::to_string(err) + ")");
+	return 0;
+}
+
 struct Command {
 	const char* fGroup;	// null for a command of its own
 	const char* fName;
@@ -260,6 +454,11 @@ const Command kCommands[] = {
 	{ "res", "rm", CommandRemove },
 	{ "res", "rename", CommandRename },
 	{ "res", "check", CommandCheck },
+	{ "method", "put", CommandMethodPut },
+	{ "method", "get", CommandMethodGet },
+	{ "method", "list", CommandMethodList },
+	{ "method", "rm", CommandMethodRemove },
+	{ "dbmethod", "set", CommandDatabaseMethodSet },
 };
 
 }	// namespace

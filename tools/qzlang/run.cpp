@@ -1,15 +1,19 @@
 // qzlang run [--method NAME=FILE ...] FILE [ARG ...]
+// qzlang run --structure FILE.QzB NAME [ARG ...]
 // Runs FILE as a project method in a fresh interpreted process of a bare database (no
 // tables), the ARGs as text parameters $1, $2 ..., then prints every variable the run left
 // set, one a line as name=value sorted by name, and $0 for the method's result. A run that
 // ends with a language error prints "error N" last and exits with status 1. With --mac
 // (before run) the database keeps its texts in the Mac character set. With --transform the
 // methods run after object notation is rewritten into command calls; the variables the
-// rewrite makes are left out of the listing.
+// rewrite makes are left out of the listing. With --structure the method NAME of the structure's
+// method list runs, in a database object over the structure, and calls the structure's other
+// methods; an unknown NAME ends with error -10508.
 
 #include "app/ProgramEntry.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/access/VDBBaseContext.h"
+#include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
@@ -31,7 +35,10 @@
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/LanguageValueJSON.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VProcess.h"
+#include "resources/CPseudoResDBQz.h"
+#include "resources/CPseudoResManager.h"
 #include "runtime/formats/NumberText.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "platform/base/VJSONArray.h"
@@ -153,6 +160,7 @@ std::string FormatValue(VDBLanguageContext* inContext, const LanguageValue& inVa
 }
 
 bool sTransform = false;
+std::string sStructure;	// --structure: the structure file whose methods run
 
 // The rewrite keeps each statement on its source line, several statements of a line joined by
 // empty unparsed lines, and a block's keyword after the end of its last statement; the
@@ -220,7 +228,7 @@ void CollectVariables(VDBLanguageContext* inContext, VQzVariables* inTable, cons
 // A bare database whose project methods are the method files given on the command line.
 class RunDatabase : public VQzDatabase {
 public:
-	RunDatabase() : VQzDatabase(nullptr) {}
+	explicit RunDatabase(CDBQzDatabase* inEngine = nullptr) : VQzDatabase(inEngine) {}
 
 	void AddMethodCode(const std::string& inName, VQzTokens* inCode)
 	{
@@ -232,6 +240,8 @@ public:
 
 	VQzTokens* RetainMethodCode(sLONG inMethodID, sWORD* outError) override
 	{
+		if (fCode.empty())
+			return VQzDatabase::RetainMethodCode(inMethodID, outError);
 		if (inMethodID < 1 || inMethodID > sLONG(fCode.size())) {
 			*outError = kErrorNoMethod;
 			return nullptr;
@@ -274,13 +284,15 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, b
 			methods.emplace_back(spec.substr(0, equal), spec.substr(equal + 1));
 		} else if (option == "--transform") {
 			sTransform = true;
+		} else if (option == "--structure" && i + 1 < argc) {
+			sStructure = argv[++i];
 		} else {
-			std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n");
+			std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --structure FILE.QzB NAME [ARG ...]\n");
 			return 2;
 		}
 	}
-	if (i >= argc) {
-		std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n");
+	if (i >= argc || (!sStructure.empty() && !methods.empty())) {
+		std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --structure FILE.QzB NAME [ARG ...]\n");
 		return 2;
 	}
 	if (!StartRuntime()) {
@@ -311,8 +323,32 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, b
 
 static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>& methods, int argc, char** argv, int i, VListCodeDatabase& ioCodeDatabase, bool inUnicode)
 {
-	RunDatabase database;
+	// With a structure: its store stays open for the run, closed without writing.
+	CPseudoResManager resources;
+	CPseudoResDBQz* store = nullptr;
+	struct CloseStore {
+		CPseudoResDBQz*& fStore;
+		~CloseStore()
+		{
+			if (fStore)
+				fStore->CloseAndDelete(false);
+		}
+	} closeStore{ store };
+	if (!sStructure.empty()) {
+		VRefPtr<VFile> file(new VFile(VString(sStructure.c_str())), false);
+		store = file->Exists() ? resources.OpenDBQz(file.Get(), nullptr, true) : nullptr;
+		if (!store) {
+			std::fprintf(stderr, "qzlang: cannot open the structure %s\n", sStructure.c_str());
+			return 1;
+		}
+	}
+	RunDatabase database(store ? store->GetResourceDatabase() : nullptr);
 	database.SetUnicodeMode(inUnicode);
+	database.SetResourceContainer(store);
+	if (store && !(database.InitMethodList() && database.LoadDatabaseMethodTable())) {
+		std::fprintf(stderr, "qzlang: the methods of %s are damaged\n", sStructure.c_str());
+		return 1;
+	}
 	auto tokenize = [&](const std::string& inPath) -> VQzTokens* {
 		VString text;
 		if (!ReadMethodTextFile(inPath, text)) {
@@ -341,9 +377,27 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 			return 1;
 		database.AddMethodCode(method.first, tokens);
 	}
-	VRefPtr<VQzTokens> main(tokenize(argv[i]), false);
-	if (!main)
-		return 1;
+	sLONG mainID = 0;
+	VRefPtr<VQzTokens> main;
+	if (store) {
+		VRefPtr<VMethodInfo_resource> method(database.FindOwnMethodByName(VString(argv[i])), false);
+		if (!method) {
+			std::fprintf(stderr, "qzlang: no method \"%s\" in %s (error %d)\n", argv[i], sStructure.c_str(), int(kErrorNoMethod));
+			std::cout << "error " << kErrorNoMethod << "\n";
+			return 1;
+		}
+		mainID = method->GetMethodID();
+		sWORD error = 0;
+		main.Adopt(database.RetainMethodCode(mainID, &error));
+		if (!main) {
+			std::fprintf(stderr, "qzlang: cannot read the code of \"%s\" (%d)\n", argv[i], int(error));
+			return 1;
+		}
+	} else {
+		main.Adopt(tokenize(argv[i]));
+		if (!main)
+			return 1;
+	}
 
 	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(NewInterpretedRoot(&database, nullptr)), false);
 	if (!root) {
@@ -380,9 +434,9 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 	auto interprocessBefore = Counters(interprocess);
 	VRefPtr<VQzVariables> locals(new VQzVariables(database.IsUnicodeMode()), false);
 	calcblock frame(context.Get(), nullptr, count, reinterpret_cast<LanguageValue**>(parameters));
-	VRefPtr<VCodeDescriptor> descriptor(new VProjectMethodDesc(&database, VString(std::filesystem::path(argv[i]).stem().string().c_str())), false);
+	VRefPtr<VCodeDescriptor> descriptor(store ? new VProjectMethodDesc(&database, mainID) : new VProjectMethodDesc(&database, VString(std::filesystem::path(argv[i]).stem().string().c_str())), false);
 	calcblock* previous = context->SwapCurrentFrame(&frame);
-	int16_t code = interpreted->ExecuteMethodTokens(frame, main.Get(), descriptor.Get(), 0, locals.Get());
+	int16_t code = interpreted->ExecuteMethodTokens(frame, main.Get(), descriptor.Get(), mainID, locals.Get());
 	context->SwapCurrentFrame(previous);
 	context->FlushDeferredErrors();
 

@@ -74,3 +74,15 @@ int16_t VApplicationDatabases::ExecuteMethodByRef(VDBLanguageContext* inContext,
 		return -1;
 	return inContext->ExecuteMethodByRef(method, inCount, reinterpret_cast<LanguageValue**>(ioCells), nullptr, nullptr, 0, 0);
 }
+
+bool VApplicationDatabases::HasDatabaseMethod(VQzDatabase* inDatabase, uint16_t inSlot)
+{
+	return inDatabase && inDatabase->GetDatabaseMethod(inSlot) != 0;
+}
+
+int16_t VApplicationDatabases::ExecuteDatabaseMethod(VQzDatabase* inDatabase, VDBLanguageContext* inContext, uint16_t inSlot, int32_t inCount, MemHandle ioCells)
+{
+	if (!inDatabase || !inContext)
+		return -1;
+	return int16_t(inDatabase->ExecuteDatabaseMethod(inContext, inSlot, inCount, reinterpret_cast<LanguageValue**>(ioCells)) >> 16);
+}

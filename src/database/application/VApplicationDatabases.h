@@ -30,6 +30,10 @@ public:
 	VQzDatabase* FindOpenDatabaseByName(const ulmo::VString& inName) override;
 	// The context of the process that runs in the current task, for that database.
 	VDBLanguageContext* GetDatabaseLanguageContext(VQzDatabase* inDatabase) override;
+	// A slot of the database's method table that names code.
+	bool HasDatabaseMethod(VQzDatabase* inDatabase, uint16_t inSlot) override;
+	// Runs the slot's method; 0, or the language error word of the run.
+	int16_t ExecuteDatabaseMethod(VQzDatabase* inDatabase, VDBLanguageContext* inContext, uint16_t inSlot, int32_t inCount, MemHandle ioCells) override;
 	// A method found by FindMethodInfoByName, in the context's process.
 	int16_t ExecuteMethodByRef(VDBLanguageContext* inContext, ulmo::IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t inOptions) override;
 };

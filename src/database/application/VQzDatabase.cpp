@@ -3,12 +3,14 @@
 
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VVirtualStructure.h"
+#include "database/application/VMethodList_resource.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStorageLocker.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/locks/VQzUserLockManager.h"
 
 #include <atomic>
 
@@ -29,6 +31,7 @@ VQzDatabase::VQzDatabase(CDBQzDatabase* inEngineDatabase)
 	VRefPtr<VStorageLocker> root(new VStorageLocker(true), false);
 	fSharedStorage->SetStorage(root.Get());
 	NoteProjectMethodsChanged();
+	fUserLocks.Adopt(new VQzUserLockManager_local(this));
 }
 
 bool VQzDatabase::TableHasTrigger(VDBQzTableProxy* inTable, sLONG inEvent) const
@@ -51,6 +54,7 @@ VQzDatabase::~VQzDatabase()
 	fVirtualStructures[0].reset();
 	fVirtualStructures[1].reset();
 	fProxies.clear();
+	fMethodList.reset();
 }
 
 bool VQzDatabase::BuildTableProxies()

@@ -11,6 +11,7 @@
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,9 @@ class VJSONObject;
 }
 class CDBQzDatabase;
 class CDBQzField;
+class CPseudoResContainer;
+class VMethodList_resource;
+class VQzUserLockManager;
 class VDBBaseContext;
 class VDBLanguageContext;
 class VDBLanguageRoot;
@@ -73,11 +77,76 @@ public:
 	// Sets "Error", "Error line", "Error method" and "Error formula", then runs the method;
 	// its failure becomes error -10532.
 	virtual void RunErrorMethod(VDBLanguageContext* inContext, ulmo::sWORD inCode);
+	// Runs database method n (1..16) with the parameter cells (a handle of inCount + 1 cells,
+	// the result first) in the context's process: the context's error word in the high 16
+	// bits, the run's result in the low 16; 0 when the slot is out of range or empty.
+	ulmo::sLONG ExecuteDatabaseMethod(VDBLanguageContext* inContext, ulmo::sLONG inNumber, ulmo::sLONG inCount, LanguageValue** inCells);
 	// Runs a project method of this database or of a component in the context's process.
 	virtual ulmo::sWORD ExecuteProjectMethodByName(VDBLanguageContext* inContext, const ulmo::VString& inName);
 	// The tokenized code of a project method by method id (one reference); null, and the
-	// error code, when there is none.
+	// error code, when there is none. Here: RetainMethodTokens.
 	virtual VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError);
+	// The code resource "CCQz" of the id parsed into tokens (one reference): error -5 when it
+	// cannot be read, -1 when it is in the other byte order and cannot be swapped or does
+	// not parse.
+	VQzTokens* RetainMethodTokens(ulmo::sLONG inMethodID, ulmo::sWORD* outError);
+	// Stores the tokens as the code resource of the id (a version 13 stream); 0 or the
+	// container's error. The source code stamp moves.
+	ulmo::sWORD StoreMethodTokens(ulmo::sLONG inMethodID, const VQzTokens* inTokens);
+	// Removes "CCQz" and "CCHE" of the id: true when the code is gone (absent counts), true
+	// at once for id 0.
+	bool DeleteMethodResources(ulmo::sLONG inMethodID);
+
+	// The manager of the design locks of this database (borrowed; made with the database).
+	VQzUserLockManager* GetUserLockManager() const { return fUserLocks.Get(); }
+	// Removes a project method: its entry, then its code, under the locks of the method, its
+	// comment and the method list. False when there is no such method, a lock is refused or
+	// the code cannot be removed.
+	bool DeleteProjectMethod(ulmo::sLONG inMethodID);
+
+	// --- Design resources
+	// The database's own pseudo-resource container (borrowed; the opening code owns it).
+	CPseudoResContainer* GetResourceContainer() const { return fResources; }
+	void SetResourceContainer(CPseudoResContainer* inContainer) { fResources = inContainer; }
+	// Loads the project method list "TPQz" 0 of the container, made when absent from a
+	// writable container; false when it cannot be read (a damaged list) or made.
+	bool InitMethodList();
+	// Null until InitMethodList succeeded.
+	VMethodList_resource* GetMethodList() const { return fMethodList.get(); }
+	// The database-method table "DBPR" 0: one 32-bit code id a slot from slot 1, 0 for an
+	// empty slot. Absent: no slot. False on another read error (the table unchanged).
+	bool LoadDatabaseMethodTable();
+	// The code id of slot 1..16 within the table; 0 otherwise.
+	ulmo::sLONG GetDatabaseMethod(ulmo::sLONG inNumber) const;
+	// Stores the tokens as the code of the slot (a new code id for an empty slot) and the
+	// table with it; 0 or an error.
+	ulmo::sWORD SetDatabaseMethodCode(ulmo::sLONG inNumber, const VQzTokens* inTokens);
+
+	// --- The structure resource "PRQz": id 0, its previous version at id 1. A header of 94
+	// bytes (signature 4444, table count, format version ...), then 24 bytes a table.
+	// Reads id 0 and checks it; false when it is absent or damaged and not repaired.
+	bool LoadStructureResource();
+	// True for bytes of more than 93 with the signature. Otherwise the previous version is
+	// offered (a yes/no question; headless: no) and, when taken, copied into the bytes and
+	// written as id 0. The alert says why it fails.
+	bool CheckStructureResource(std::vector<ulmo::uBYTE>& ioBytes);
+	// Writes the bytes held as id 0, the stored id 0 first becoming id 1. Nothing is written
+	// (an alert says so) unless the bytes are signed, their size fits their table count and
+	// that count is the engine's.
+	bool SaveStructureResource();
+	// The bytes held (empty until loaded); a caller changes them, then saves them.
+	std::vector<ulmo::uBYTE>& GetStructureResource() { return fStructureResource; }
+	// The format version at offset 4; 0 without a structure resource.
+	ulmo::sLONG GetStructureFormatVersion() const;
+
+	// --- Settings read by the database ("com.qz/database/misc"): false without settings.
+	bool GetStoreUnicodeTokens() const;
+	bool GetUnicodeModeSetting() const;
+
+	// "source_code_stamp" of the engine's extra properties: moves on every change of code,
+	// never 0 once set, wrapping past the largest value.
+	void IncrementSourceCodeStamp();
+	ulmo::sLONG GetSourceCodeStamp() const;
 
 	// --- Triggers
 	// Whether the table runs a trigger for the event (1 insert, 2 update, 3 delete, 4 load):
@@ -92,8 +161,8 @@ public:
 	bool AreTriggersEnabled() const { return fTriggersEnabled; }
 	void SetTriggersEnabled(bool inOn) { fTriggersEnabled = inOn; }
 
-	// Project methods (a list kept in memory until methods are read from the structure).
-	// The list keeps a reference to each method.
+	// Project methods: those of the method list, then those added in memory (methods made
+	// outside a structure). The memory list keeps a reference to each method.
 	void AddMethod(VMethodInfo_resource* inMethod);
 	// By name: this database's methods, then each component's. One reference, or null.
 	VMethodInfo_resource* FindMethodByName(const ulmo::VString& inName) const;
@@ -132,8 +201,10 @@ public:
 	const ulmo::VValueBag* GetSettings() const { return fSettings.Get(); }
 	void SetSettings(ulmo::VValueBag* inSettings);
 
-	// Whether methods of the database may use object notation.
-	bool AcceptsDotSyntax() const { return fDotSyntax; }
+	// Whether methods of the database may use object notation: with settings and a structure
+	// resource, "accept_dot_syntax", by default true above format version 22; otherwise
+	// what was set (false at first).
+	bool AcceptsDotSyntax() const;
 	void SetAcceptsDotSyntax(bool inOn) { fDotSyntax = inOn; }
 	// The "allow_json_dates" setting (true when the database has no such setting).
 	bool AllowsJSONDates() const;
@@ -180,7 +251,35 @@ private:
 	ulmo::VRefPtr<VQzLocalizationManager> fLocalization;
 	ulmo::uLONG fOwnDialect = ulmo::uLONG(-2);	// none
 	ulmo::VString fStructurePath;
+	CPseudoResContainer* fResources = nullptr;
+	std::unique_ptr<VMethodList_resource> fMethodList;
+	ulmo::sLONG fSourceCodeStamp = 0;	// without an engine
+	std::vector<ulmo::sLONG> fDatabaseMethods;	// slot n at n - 1
+	std::vector<ulmo::uBYTE> fStructureResource;
+	ulmo::VRefPtr<VQzUserLockManager> fUserLocks;
 };
+
+// Database method numbers 1 ("onStartup") to 16 ("onRESTAuthentication") by name; 0 for
+// another name.
+constexpr ulmo::sLONG kDatabaseMethodCount = 16;
+ulmo::sLONG FindDatabaseMethodNumber(const ulmo::VString& inName);
+const char* GetDatabaseMethodSlotName(ulmo::sLONG inNumber);
+
+// Structure resource layout.
+constexpr ulmo::sWORD kStructureResourceSignature = 4444;
+constexpr size_t kStructureResourceHeaderSize = 94;
+constexpr size_t kStructureResourceTableEntrySize = 24;
+
+// Answers whether the cache the engine can have (inAvailable bytes) is enough for what the
+// settings want ("adaptative", "size_minimum" or "size_fixed" of "com.qz/database/cache", in
+// MiB). Far too small: an alert and false. A shortfall over 1%: what inAskSmaller answers,
+// given the wanted and the available size in MiB. Sizes are 64-bit; a negative setting
+// counts as 0, 4096 MiB or more as the largest 32-bit size.
+bool CheckCacheSize(const VQzDatabase* inDatabase, ulmo::uLONG8 inAvailable, const std::function<bool(ulmo::uLONG8 inWantedMiB, ulmo::uLONG8 inAvailableMiB)>& inAskSmaller);
+
+// Makes a table or form name one safe step of a path: the characters files cannot hold
+// (\ / : * ? " < > | %), control characters, a leading dot and ".." become '_'.
+void EscapeFileName(ulmo::VString& ioName);
 
 // Scoped hold of a database's structure lock.
 class VStructureLocker {

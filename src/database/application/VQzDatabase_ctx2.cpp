@@ -1,6 +1,7 @@
 #include "database/application/VQzDatabase.h"
 #include "database/application/ProjectMethodsStamp.h"
 
+#include "database/application/VMethodList_resource.h"
 #include "language/context/VMethodInfo_resource.h"
 
 #include <atomic>
@@ -48,6 +49,9 @@ void VQzDatabase::AddMethod(VMethodInfo_resource* inMethod)
 
 VMethodInfo_resource* VQzDatabase::FindOwnMethodByName(const VString& inName) const
 {
+	if (fMethodList)
+		if (VMethodInfo_resource* method = fMethodList->FindByName(inName))
+			return method;
 	if (fCode)
 		for (auto& method : fCode->fMethods)
 			if (method->GetName().EqualToString(inName))
@@ -68,12 +72,19 @@ VMethodInfo_resource* VQzDatabase::FindMethodByName(const VString& inName) const
 void VQzDatabase::GetMethods(std::vector<VRefPtr<VMethodInfo_resource>>& outMethods) const
 {
 	outMethods.clear();
+	if (fMethodList)
+		for (sLONG n = 1, count = fMethodList->CountMethods(); n <= count; ++n)
+			if (VMethodInfo_resource* method = fMethodList->GetByIndex(n))
+				outMethods.emplace_back(method, false);
 	if (fCode)
-		outMethods = fCode->fMethods;
+		outMethods.insert(outMethods.end(), fCode->fMethods.begin(), fCode->fMethods.end());
 }
 
 VMethodInfo_resource* VQzDatabase::GetMethodInfo(sLONG inMethodID) const
 {
+	if (fMethodList)
+		if (VMethodInfo_resource* method = fMethodList->FindById(inMethodID))
+			return method;
 	if (fCode)
 		for (auto& method : fCode->fMethods)
 			if (method->GetMethodID() == inMethodID)

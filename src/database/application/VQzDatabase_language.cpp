@@ -1,6 +1,7 @@
 #include "database/application/VQzDatabase.h"
 #include "database/application/ProjectMethodsStamp.h"
 
+#include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "platform/base/VIntlMgr.h"
@@ -70,6 +71,24 @@ void SetProcessText(VDBLanguageContext* inContext, const char* inName, const VSt
 }
 
 }	// namespace
+
+sLONG VQzDatabase::ExecuteDatabaseMethod(VDBLanguageContext* inContext, sLONG inNumber, sLONG inCount, LanguageValue** inCells)
+{
+	if (!inContext)
+		return 0;
+	inContext->SetCurrentDatabaseMethod(0);
+	sLONG code = GetDatabaseMethod(inNumber);
+	if (code == 0)
+		return 0;
+	VDBLanguageContext* target = inContext->FindContextForDatabase(this);
+	if (!target)
+		return 0;
+	inContext->SetCurrentDatabaseMethod(sWORD(inNumber));
+	VRefPtr<VCodeDescriptor> descriptor(new VDatabaseMethodDesc(this, sWORD(inNumber), code), false);
+	int16_t result = target->ExecuteMethodInFrame(nullptr, nullptr, 0, 0, inCount, inCells, descriptor.Get());
+	inContext->SetCurrentDatabaseMethod(0);
+	return sLONG(uLONG(uint16_t(inContext->GetLanguageErrorCode())) << 16 | uLONG(uint16_t(result)));
+}
 
 sWORD VQzDatabase::ExecuteProjectMethodByName(VDBLanguageContext* inContext, const VString& inName)
 {

@@ -12,6 +12,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VValueBag.h"
 #include "platform/link/VEnvironmentVariables.h"
+#include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <atomic>
@@ -149,7 +150,6 @@ private:
 
 // Objects the SQL, SOAP, web, directory and plug-in layers attach to a process; the
 // language layer only keeps and releases them.
-class VQzUserLock : public ulmo::IRefCountable {};
 class VSOAPContext : public ulmo::IRefCountable {};
 class VSOAPClient : public ulmo::IRefCountable {};
 class VBeginEndSQLSession : public ulmo::IRefCountable {};

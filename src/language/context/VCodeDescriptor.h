@@ -100,7 +100,8 @@ private:
 class VDatabaseMethodDesc : public VCodeDescriptor {
 public:
 	VDatabaseMethodDesc() : VCodeDescriptor(kDatabaseMethod, nullptr, 0) {}
-	VDatabaseMethodDesc(VQzDatabase* inDatabase, int16_t inNumber) : VCodeDescriptor(kDatabaseMethod, inDatabase, 0), fNumber(inNumber) {}
+	// inCodeID: the code resource the database's method table names for the slot.
+	VDatabaseMethodDesc(VQzDatabase* inDatabase, int16_t inNumber, int32_t inCodeID = 0) : VCodeDescriptor(kDatabaseMethod, inDatabase, inCodeID), fNumber(inNumber) {}
 
 	int16_t GetNumber() const { return fNumber; }
 	void GetName(ulmo::VString& outName, bool inFull) const override;

@@ -19,6 +19,7 @@ using namespace ulmo;
 namespace {
 
 std::atomic<GroupAccessChecker> sGroupAccessChecker{ nullptr };
+std::atomic<GroupKnownChecker> sGroupKnownChecker{ nullptr };
 std::atomic<ServerRequestMaker> sServerRequestMaker{ nullptr };
 
 }	// namespace
@@ -28,6 +29,39 @@ std::atomic<ServerRequestMaker> sServerRequestMaker{ nullptr };
 void SetGroupAccessChecker(GroupAccessChecker inChecker)
 {
 	sGroupAccessChecker.store(inChecker);
+}
+
+void SetGroupKnownChecker(GroupKnownChecker inChecker)
+{
+	sGroupKnownChecker.store(inChecker);
+}
+
+int32_t TranslateGroupIdentifier(int32_t inGroup)
+{
+	if (inGroup == 0)
+		return 0;
+	int32_t group = inGroup;
+	if (group >= 1 && group <= 15000)
+		group += 15000;
+	else if (group <= -1 && group >= -15000)
+		group -= 15000;
+	GroupKnownChecker known = sGroupKnownChecker.load();
+	return !known || known(group) ? group : 0;
+}
+
+VMethodInfo_resource::VMethodInfo_resource(VQzDatabase* inDatabase, const MethodListEntry& inEntry)
+: fDatabase(inDatabase), fMethodID(inEntry.GetCodeID()), fEntry(inEntry)
+{
+	inEntry.GetName(fName);
+	fRunOnServer = inEntry.Flag(kEntryOnServer);
+	fOwnerGroup = TranslateGroupIdentifier(inEntry.GetAccess());
+	fEntry.SetOwner(TranslateGroupIdentifier(inEntry.GetOwner()));
+	fEntry.SetAccess(fOwnerGroup);
+}
+
+bool VMethodInfo_resource::IsCompilerMethod() const
+{
+	return fName.BeginsWith(VString("Compiler"));
 }
 
 bool VMethodInfo_resource::UserMayAccess() const

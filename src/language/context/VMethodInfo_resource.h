@@ -4,6 +4,7 @@
 // name, owning database and marks. The least the running of methods by reference needs;
 // the method list of the command registry grows from here.
 
+#include "database/application/MethodListEntry.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
@@ -15,6 +16,9 @@ class VMethodInfo_resource : public ulmo::IRefCountable {
 public:
 	VMethodInfo_resource(VQzDatabase* inDatabase, int32_t inMethodID, const ulmo::VString& inName)
 	: fDatabase(inDatabase), fMethodID(inMethodID), fName(inName) {}
+	// A copy of a method list entry: its access group, translated (TranslateGroupIdentifier),
+	// guards the running.
+	VMethodInfo_resource(VQzDatabase* inDatabase, const MethodListEntry& inEntry);
 
 	VQzDatabase* GetDatabase() const { return fDatabase; }
 	int32_t GetMethodID() const { return fMethodID; }
@@ -36,6 +40,15 @@ public:
 	// Whether the current user belongs to the owner group (an unset group grants access).
 	bool UserMayAccess() const;
 
+	// The list entry the method came from (zero for a method made by name).
+	const MethodListEntry& GetEntry() const { return fEntry; }
+	bool IsInvisible() const { return fEntry.Flag(kEntryInvisible); }
+	bool IsShared() const { return fEntry.Flag(kEntryShared); }
+	bool HasParenthesisedName() const { return fEntry.Flag(kEntryParenthesised); }
+	// Not parenthesised and, unless asked, not invisible.
+	bool IsVisible(bool inAllowInvisible) const { return !HasParenthesisedName() && (inAllowInvisible || !IsInvisible()); }
+	bool IsCompilerMethod() const;
+
 private:
 	VQzDatabase* fDatabase;
 	int32_t fMethodID;
@@ -45,9 +58,17 @@ private:
 	bool fPublishedSql = false;
 	bool fPublishedWeb = false;
 	int32_t fOwnerGroup = 0;
+	MethodListEntry fEntry;
 };
 
 // Answers whether the current process's user belongs to a group. Installed by the users
 // and groups layer; without it there is no user to refuse.
 using GroupAccessChecker = bool (*)(int32_t inGroup);
 void SetGroupAccessChecker(GroupAccessChecker inChecker);
+
+// Group identifiers of stored entries: a magnitude of 1 to 15000 moves away from zero by
+// 15000; with a checker installed (the users and groups layer), an identifier it does not
+// know becomes 0.
+using GroupKnownChecker = bool (*)(int32_t inGroup);
+void SetGroupKnownChecker(GroupKnownChecker inChecker);
+int32_t TranslateGroupIdentifier(int32_t inGroup);

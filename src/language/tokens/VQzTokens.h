@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+class CPseudoResContainer;
 class ILanguageCatalog;
 class ICodeDatabase;
 
@@ -55,6 +56,11 @@ public:
 	bool WriteToBuffer(VTokensStreamBuffer& outBuffer, bool inUTF8, bool inSwap, bool* outLossy = nullptr) const;
 
 	VQzTokens* Retokenize(int16_t inDefaultTable) const;
+
+	// Writes the tokens as the method code resource "CCQz" of the id (a version 13 stream,
+	// this machine's byte order): 0, -1 when the stream cannot be made, or the container's
+	// error.
+	int16_t StoreAsMethodResource(CPseudoResContainer* inContainer, int32_t inMethodID) const;
 
 	// What the interpreter compiled the code into, kept with it and shared by every run;
 	// dropped whenever a buffer changes.

@@ -3,6 +3,7 @@
 #include "language/parser/CTokens2Text.h"
 #include "language/tokens/TokenTextConversion.h"
 #include "language/tokens/VQzTokens.h"
+#include "resources/CPseudoResContainer.h"
 
 #include <cstdlib>
 #include <vector>
@@ -282,4 +283,15 @@ bool RenderCodeResourceAsText(const void* inBytes, int32_t inSize, int16_t inDef
 	}
 	tokens->Release();
 	return true;
+}
+
+int16_t VQzTokens::StoreAsMethodResource(CPseudoResContainer* inContainer, int32_t inMethodID) const
+{
+	if (!inContainer)
+		return kPseudoResNoContainer;
+	VTokensStreamBuffer buffer;
+	if (!WriteToBuffer(buffer, true, false))
+		return kPseudoResFailed;
+	ulmo::sLONG stamp = 0;
+	return inContainer->AddResourceData(buffer.GetDataPtr(), ulmo::sLONG(buffer.GetDataSize()), ulmo::MakeOsType("CCQz"), inMethodID, nullptr, &stamp, false);
 }

@@ -9,6 +9,7 @@ namespace {
 
 std::mutex sSinkMutex;
 AlertSink sSink;
+QuestionAnswerer sAnswerer;
 
 void Deliver(const AlertRecord& inRecord)
 {
@@ -36,6 +37,31 @@ AlertSink SetAlertSink(AlertSink inSink)
 	std::lock_guard<std::mutex> lock(sSinkMutex);
 	std::swap(sSink, inSink);
 	return inSink;
+}
+
+QuestionAnswerer SetQuestionAnswerer(QuestionAnswerer inAnswerer)
+{
+	std::lock_guard<std::mutex> lock(sSinkMutex);
+	std::swap(sAnswerer, inAnswerer);
+	return inAnswerer;
+}
+
+bool AskYesNo(const VString& inTitle, const VString& inText)
+{
+	QuestionAnswerer answerer;
+	{
+		std::lock_guard<std::mutex> lock(sSinkMutex);
+		answerer = sAnswerer;
+	}
+	if (answerer)
+		return answerer(inTitle, inText);
+	AlertRecord record;
+	record.fText = inTitle;
+	record.fText.AppendString(VString(" "));
+	record.fText.AppendString(inText);
+	record.fText.AppendString(VString(" (answered no)"));
+	Deliver(record);
+	return false;
 }
 
 void ShowPlainAlert(const VString& inText)

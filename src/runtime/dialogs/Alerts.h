@@ -22,8 +22,16 @@ struct AlertRecord {
 };
 
 using AlertSink = std::function<void(const AlertRecord&)>;
+// Answers a yes/no question (title, text); none installed: no one can answer.
+using QuestionAnswerer = std::function<bool(const ulmo::VString& inTitle, const ulmo::VString& inText)>;
 // Answers the sink that was installed before.
 AlertSink SetAlertSink(AlertSink inSink);
+
+// Answers the answerer that was installed before.
+QuestionAnswerer SetQuestionAnswerer(QuestionAnswerer inAnswerer);
+// A yes/no question. With no one to answer, the question goes to the alert sink followed by
+// " (answered no)" and the answer is no.
+bool AskYesNo(const ulmo::VString& inTitle, const ulmo::VString& inText);
 
 // A plain alert showing the text as it stands.
 void ShowPlainAlert(const ulmo::VString& inText);

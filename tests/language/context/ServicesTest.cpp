@@ -256,7 +256,9 @@ TEST_F(ServicesTest, SettersKeepOneReferenceAndRetainedGettersHandOneOut)
 	VRefPtr<VBeginEndSQLSession> session(new VBeginEndSQLSession, false);
 	VRefPtr<VDirectoryConnection> directory(new VDirectoryConnection, false);
 	VRefPtr<VWebRequest> request(new VWebRequest, false);
-	VRefPtr<VQzUserLock> lock(new VQzUserLock, false);
+	VRefPtr<VQzUserLockManager_local> locks(new VQzUserLockManager_local(nullptr), false);
+	VRefPtr<VQzUserLock> lock(locks->LockObjects({ { "form", 1 } }, "", "", nullptr, 0), false);
+	ASSERT_TRUE(lock);
 	VRefPtr<VPHPContext> php(new VPHPContext, false);
 	component->SetSoapClient(client.Get());
 	component->SetSQLSession(session.Get());
@@ -276,6 +278,7 @@ TEST_F(ServicesTest, SettersKeepOneReferenceAndRetainedGettersHandOneOut)
 	EXPECT_EQ(process->GetUserLock(), lock.Get());
 	EXPECT_EQ(process->GetPHPContext(), php.Get());
 	EXPECT_EQ(lock->GetRefCount(), 2) << "plain getters take no reference";
+	component->SetUserLock(nullptr);	// given back while its manager lives
 }
 
 TEST_F(ServicesTest, SVGStyleSheetIsMadeOnTheOutermostWrapperOnly)

@@ -1,0 +1,541 @@
+#include "database/application/VMethodList_resource.h"
+#include "database/application/ProjectMethodsStamp.h"
+
+#include "database/application/VQzDatabase.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "platform/base/VBlob.h"
+#include "platform/base/VCollator.h"
+#include "platform/base/VIntlMgr.h"
+#include "resources/CPseudoResContainer.h"
+#include "runtime/locks/VQzUserLockManager.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sWORD kMethodListMarker = -1;
+
+sLONG StoredCount(const uBYTE* inBytes)
+{
+	sLONG count;
+	std::memcpy(&count, inBytes + 4, sizeof(count));
+	return count;
+}
+
+void StoreCount(uBYTE* ioBytes, sLONG inCount)
+{
+	std::memcpy(ioBytes + 4, &inCount, sizeof(inCount));
+}
+
+VIntlMgr* CurrentIntl()
+{
+	return VIntlMgr::GetDefaultMgr();
+}
+
+std::u16string Decoded(const uBYTE* inEntry)
+{
+	VString name;
+	MacPascalToName(inEntry + kEntryName, name);
+	return std::u16string(name.View());
+}
+
+// Reads resource inID of the container; -5 when absent, -6 when it holds nothing.
+int16_t ReadListBytes(CPseudoResContainer* inContainer, sLONG inID, std::vector<uBYTE>& outBytes, sLONG* outStamp)
+{
+	VBlobWithPtr blob;
+	bool swap = false;
+	int16_t err = inContainer->GetResourceIntoValue(kMethodListResType, inID, 0, blob, &swap);
+	if (err == kPseudoResEmpty) {
+		outBytes.clear();
+		err = kPseudoResOK;
+	} else if (err == kPseudoResOK) {
+		outBytes.assign(blob.GetDataPtr(), blob.GetDataPtr() + blob.GetSize());
+		if (swap && !outBytes.empty() && !inContainer->SwapAfterRead(true, kMethodListResType, sLONG(outBytes.size()), outBytes.data()))
+			err = kPseudoResFailed;
+	}
+	if (err == kPseudoResOK && outStamp)
+		(void)inContainer->GetResourceStamp(kMethodListResType, inID, outStamp);
+	return err;
+}
+
+}	// namespace
+
+std::vector<uBYTE> NewMethodListBytes()
+{
+	std::vector<uBYTE> bytes(size_t(kMethodListHeaderSize + kMethodListEntrySize), 0);
+	std::memcpy(bytes.data(), &kMethodListMarker, sizeof(kMethodListMarker));
+	return bytes;
+}
+
+bool IsValidMethodList(const uBYTE* inBytes, size_t inSize)
+{
+	if (inSize < size_t(kMethodListHeaderSize))
+		return false;
+	sWORD marker;
+	std::memcpy(&marker, inBytes, sizeof(marker));
+	sLONG count = StoredCount(inBytes);
+	return marker == kMethodListMarker && count >= 0 && uint64_t(inSize) >= uint64_t(kMethodListHeaderSize) + uint64_t(count) * uint64_t(kMethodListEntrySize);
+}
+
+VMethodList_resource* LoadMethodList(VQzDatabase* inDatabase, CPseudoResContainer* inContainer, sLONG inID)
+{
+	if (!inContainer)
+		return nullptr;
+	std::vector<uBYTE> bytes;
+	sLONG stamp = 0;
+	if (ReadListBytes(inContainer, inID, bytes, &stamp) != kPseudoResOK)
+		return nullptr;
+	if (bytes.empty())
+		bytes = NewMethodListBytes();
+	else if (!IsValidMethodList(bytes.data(), bytes.size()))
+		return nullptr;
+	return new VMethodList_resource(inDatabase, inContainer, inID, std::move(bytes), stamp, !inContainer->IsReadOnly());
+}
+
+VMethodList_resource* CreateMethodList(VQzDatabase* inDatabase, CPseudoResContainer* inContainer)
+{
+	if (!inContainer || inContainer->IsReadOnly())
+		return nullptr;
+	int16_t err = 0;
+	sLONG id = inContainer->GetUniqueID(kMethodListResType, &err);
+	if (err != kPseudoResOK)
+		return nullptr;
+	std::vector<uBYTE> bytes = NewMethodListBytes();
+	sLONG stamp = 0;
+	if (inContainer->AddResourceData(bytes.data(), sLONG(bytes.size()), kMethodListResType, id, nullptr, &stamp, false) != kPseudoResOK)
+		return nullptr;
+	return new VMethodList_resource(inDatabase, inContainer, id, std::move(bytes), stamp, true);
+}
+
+VMethodList_resource::VMethodList_resource(VQzDatabase* inDatabase, CPseudoResContainer* inContainer, sLONG inID, std::vector<uBYTE>&& inBytes, sLONG inStamp, bool inWritable)
+: fDatabase(inDatabase), fContainer(inContainer), fID(inID), fWritable(inWritable), fBytes(std::move(inBytes)), fStamp(inStamp)
+{
+	if (!IsValidMethodList(fBytes.data(), fBytes.size()))
+		fBytes = NewMethodListBytes();
+}
+
+VMethodList_resource::~VMethodList_resource() = default;
+
+sLONG VMethodList_resource::CountLocked() const
+{
+	return StoredCount(fBytes.data());
+}
+
+sLONG VMethodList_resource::CountMethods() const
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	return CountLocked();
+}
+
+const uBYTE* VMethodList_resource::EntryBytes(sLONG inIndex) const
+{
+	return fBytes.data() + kMethodListHeaderSize + size_t(inIndex - 1) * kMethodListEntrySize;
+}
+
+uBYTE* VMethodList_resource::EntryBytes(sLONG inIndex)
+{
+	return fBytes.data() + kMethodListHeaderSize + size_t(inIndex - 1) * kMethodListEntrySize;
+}
+
+bool VMethodList_resource::GetEntry(sLONG inIndex, MethodListEntry& outEntry) const
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	if (inIndex < 1 || inIndex > CountLocked())
+		return false;
+	std::memcpy(outEntry.fBytes, EntryBytes(inIndex), sizeof(outEntry.fBytes));
+	return true;
+}
+
+VMethodInfo_resource* VMethodList_resource::NewInfo(sLONG inIndex) const
+{
+	MethodListEntry entry;
+	std::memcpy(entry.fBytes, EntryBytes(inIndex), sizeof(entry.fBytes));
+	return new VMethodInfo_resource(fDatabase, entry);
+}
+
+// --- Indexes
+
+void VMethodList_resource::BuildNameIndex()
+{
+	VIntlMgr* intl = CurrentIntl();
+	sLONG count = CountLocked();
+	fNames.clear();
+	fNames.reserve(size_t(count));
+	fExactNames.clear();
+	fNameOrder.clear();
+	for (sLONG n = 1; n <= count; ++n) {
+		fNames.push_back(Decoded(EntryBytes(n)));
+		fExactNames.emplace(fNames.back(), n);	// the first of equal names wins
+		fNameOrder.push_back(n);
+	}
+	const VCollator* collator = intl->GetCollator();
+	std::stable_sort(fNameOrder.begin(), fNameOrder.end(), [&](sLONG inA, sLONG inB) {
+		return collator->CompareString(fNames[size_t(inA - 1)], fNames[size_t(inB - 1)], false) == CR_SMALLER;
+	});
+	fIndexDialect = intl->GetDialectCode();
+}
+
+void VMethodList_resource::BuildIDIndex()
+{
+	fIDIndex.clear();
+	sLONG count = CountLocked();
+	for (sLONG n = 1; n <= count; ++n) {
+		MethodListEntry entry;
+		std::memcpy(entry.fBytes, EntryBytes(n), sizeof(entry.fBytes));
+		fIDIndex.emplace(entry.GetCodeID(), n);
+	}
+}
+
+sLONG VMethodList_resource::FindIndexByNameLocked(const VString& inName)
+{
+	VIntlMgr* intl = CurrentIntl();
+	if (fNameOrder.size() != size_t(CountLocked()) || fIndexDialect != intl->GetDialectCode())
+		BuildNameIndex();
+	std::u16string_view name = inName.View();
+	if (name.size() > kMaxMethodNameLength)
+		return 0;	// no stored name is longer
+	if (auto exact = fExactNames.find(std::u16string(name)); exact != fExactNames.end())
+		return exact->second;
+	const VCollator* collator = intl->GetCollator();
+	auto found = std::lower_bound(fNameOrder.begin(), fNameOrder.end(), name, [&](sLONG inEntry, std::u16string_view inWanted) {
+		return collator->CompareString(fNames[size_t(inEntry - 1)], inWanted, false) == CR_SMALLER;
+	});
+	if (found != fNameOrder.end() && collator->EqualString(fNames[size_t(*found - 1)], name, false))
+		return *found;
+	return 0;
+}
+
+sLONG VMethodList_resource::FindIndexByName(const VString& inName)
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	return FindIndexByNameLocked(inName);
+}
+
+sLONG VMethodList_resource::FindIndexByIdLocked(sLONG inCodeID)
+{
+	if (fIDIndex.size() != size_t(CountLocked()))
+		BuildIDIndex();
+	auto found = fIDIndex.find(inCodeID);
+	return found == fIDIndex.end() ? 0 : found->second;
+}
+
+sLONG VMethodList_resource::FindIndexById(sLONG inCodeID)
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	return FindIndexByIdLocked(inCodeID);
+}
+
+VMethodInfo_resource* VMethodList_resource::FindByName(const VString& inName)
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	sLONG index = FindIndexByNameLocked(inName);
+	return index ? NewInfo(index) : nullptr;
+}
+
+VMethodInfo_resource* VMethodList_resource::FindById(sLONG inCodeID)
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	sLONG index = FindIndexByIdLocked(inCodeID);
+	return index ? NewInfo(index) : nullptr;
+}
+
+VMethodInfo_resource* VMethodList_resource::GetByIndex(sLONG inIndex)
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	return inIndex >= 1 && inIndex <= CountLocked() ? NewInfo(inIndex) : nullptr;
+}
+
+sLONG VMethodList_resource::GetCodeIdByName(const VString& inName)
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	sLONG index = FindIndexByNameLocked(inName);
+	if (!index)
+		return 0;
+	MethodListEntry entry;
+	std::memcpy(entry.fBytes, EntryBytes(index), sizeof(entry.fBytes));
+	return entry.GetCodeID();
+}
+
+bool VMethodList_resource::GetNameById(sLONG inCodeID, VString& outName)
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	outName.Clear();
+	sLONG index = FindIndexByIdLocked(inCodeID);
+	if (!index)
+		return false;
+	MacPascalToName(EntryBytes(index) + kEntryName, outName);
+	return true;
+}
+
+// --- Whole-list queries
+
+bool VMethodList_resource::HasSharedMethods() const
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	for (sLONG n = 1, count = CountLocked(); n <= count; ++n)
+		if (EntryBytes(n)[kEntryShared] && !EntryBytes(n)[kEntryParenthesised])
+			return true;
+	return false;
+}
+
+void VMethodList_resource::CollectServerMethodIds(std::vector<sLONG>& outIDs) const
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	for (sLONG n = 1, count = CountLocked(); n <= count; ++n) {
+		MethodListEntry entry;
+		std::memcpy(entry.fBytes, EntryBytes(n), sizeof(entry.fBytes));
+		if (entry.Flag(kEntryOnServer))
+			outIDs.push_back(entry.GetCodeID());
+	}
+}
+
+void VMethodList_resource::CollectCompilerMethodIds(std::vector<sLONG>& outIDs) const
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	VIntlMgr* intl = CurrentIntl();
+	std::u16string pattern = u"Compiler_";
+	pattern += char16_t(intl->GetWildChar());
+	for (sLONG n = 1, count = CountLocked(); n <= count; ++n) {
+		MethodListEntry entry;
+		std::memcpy(entry.fBytes, EntryBytes(n), sizeof(entry.fBytes));
+		if (intl->GetCollator()->EqualString_Like(Decoded(entry.fBytes), pattern, false))
+			outIDs.push_back(entry.GetCodeID());
+	}
+}
+
+void VMethodList_resource::CollectMobileMethods(sWORD inTable, std::vector<VRefPtr<VMethodInfo_resource>>& outMethods) const
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	for (sLONG n = 1, count = CountLocked(); n <= count; ++n) {
+		MethodListEntry entry;
+		std::memcpy(entry.fBytes, EntryBytes(n), sizeof(entry.fBytes));
+		if (!entry.Flag(kEntryParenthesised) && entry.Flag(kEntryMobileScope) && (inTable == 0 || entry.GetMobileTable() == inTable))
+			outMethods.emplace_back(NewInfo(n), false);
+	}
+}
+
+VMethodInfo_resource* VMethodList_resource::NextShared(sLONG& ioPosition) const
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	for (sLONG n = std::max<sLONG>(ioPosition, 1), count = CountLocked(); n <= count; ++n) {
+		if (EntryBytes(n)[kEntryShared]) {
+			ioPosition = n;
+			return NewInfo(n);
+		}
+	}
+	return nullptr;
+}
+
+// --- Changes
+
+VQzUserLock* VMethodList_resource::LockForChange(VQzUserLock* inHeldLock)
+{
+	VQzUserLockManager* locks = fDatabase ? fDatabase->GetUserLockManager() : nullptr;
+	if (!fWritable || !locks)
+		return nullptr;
+	return locks->LockProjectMethodList(fID, 0, inHeldLock);
+}
+
+bool VMethodList_resource::RefreshLocked()
+{
+	if (!fContainer)
+		return false;
+	sLONG stamp = 0;
+	if (fContainer->GetResourceStamp(kMethodListResType, fID, &stamp) != kPseudoResOK || stamp == fStamp)
+		return false;
+	std::vector<uBYTE> bytes;
+	if (ReadListBytes(fContainer, fID, bytes, nullptr) != kPseudoResOK)
+		return false;
+	if (bytes.empty())
+		bytes = NewMethodListBytes();
+	if (!IsValidMethodList(bytes.data(), bytes.size()))
+		return false;	// a damaged store keeps what this list holds
+	fStamp = stamp;
+	fBytes = std::move(bytes);
+	fNameOrder.clear();
+	fIDIndex.clear();
+	fMethodsStamp.fetch_add(1, std::memory_order_acq_rel);
+	NoteProjectMethodsChanged();	// lookups remembered by callers see the change
+	return true;
+}
+
+bool VMethodList_resource::Refresh()
+{
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	return RefreshLocked();
+}
+
+void VMethodList_resource::Changed(bool inAffectsCode)
+{
+	fNameOrder.clear();
+	fIDIndex.clear();
+	fMethodsStamp.fetch_add(1, std::memory_order_acq_rel);
+	NoteProjectMethodsChanged();	// lookups remembered by callers see the change
+	if (inAffectsCode && fDatabase)
+		fDatabase->IncrementSourceCodeStamp();
+	if (!fContainer)
+		return;
+	// The save failing leaves the change made in memory; the error is kept.
+	sLONG stamp = 0;
+	fLastSaveError = fContainer->AddResourceData(fBytes.data(), sLONG(fBytes.size()), kMethodListResType, fID, nullptr, &stamp, false);
+	if (fLastSaveError == kPseudoResOK)
+		fStamp = stamp;
+}
+
+void VMethodList_resource::ClearCodeResourceName(sLONG inCodeID)
+{
+	if (fContainer)
+		(void)fContainer->SetResourceName(kMethodCodeResType, inCodeID, VString());
+}
+
+sLONG VMethodList_resource::AddMethod(sLONG inCodeID, const MethodListEntry& inEntry, VQzUserLock* inHeldLock)
+{
+	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
+	if (!design)
+		return 0;
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	RefreshLocked();
+	sLONG count = CountLocked();
+	fBytes.resize(size_t(kMethodListHeaderSize) + size_t(count + 1) * kMethodListEntrySize);
+	MethodListEntry entry = inEntry;
+	entry.SetCodeID(inCodeID);
+	std::memcpy(EntryBytes(count + 1), entry.fBytes, sizeof(entry.fBytes));
+	StoreCount(fBytes.data(), count + 1);
+	Changed(true);
+	return entry.Flag(kEntryMobileScope) ? kMethodListMobileChanged : kMethodListChanged;
+}
+
+bool VMethodList_resource::DeleteMethod(sLONG inCodeID, VQzUserLock* inHeldLock)
+{
+	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
+	if (!design)
+		return false;
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	RefreshLocked();
+	sLONG index = FindIndexByIdLocked(inCodeID);
+	if (!index)
+		return false;
+	sLONG count = CountLocked();
+	uBYTE* entry = EntryBytes(index);
+	std::memmove(entry, entry + kMethodListEntrySize, size_t(count - index) * kMethodListEntrySize);
+	fBytes.resize(size_t(kMethodListHeaderSize) + size_t(count - 1) * kMethodListEntrySize);
+	StoreCount(fBytes.data(), count - 1);
+	Changed(true);
+	return true;
+}
+
+sLONG VMethodList_resource::RenameMethod(sLONG inCodeID, const VString& inName, VQzUserLock* inHeldLock)
+{
+	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
+	if (!design)
+		return 0;
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	RefreshLocked();
+	sLONG index = FindIndexByIdLocked(inCodeID);
+	uBYTE pascal[32];
+	if (!index || !NameToMacPascal(inName, pascal))
+		return 0;
+	uBYTE* entry = EntryBytes(index);
+	std::memcpy(entry + kEntryName, pascal, sizeof(pascal));
+	bool mobile = entry[kEntryMobileScope] != 0;
+	ClearCodeResourceName(inCodeID);
+	Changed(true);
+	return mobile ? kMethodListMobileChanged : kMethodListChanged;
+}
+
+sLONG VMethodList_resource::ReplaceMethodInfo(sLONG inCodeID, const MethodListEntry& inEntry, VQzUserLock* inHeldLock)
+{
+	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
+	if (!design)
+		return 0;
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	RefreshLocked();
+	sLONG index = FindIndexByIdLocked(inCodeID);
+	if (!index)
+		return 0;
+	uBYTE* entry = EntryBytes(index);
+	bool preemptiveChanged = entry[kEntryPreemptive] != inEntry.fBytes[kEntryPreemptive];
+	bool mobileChanged = std::memcmp(entry + kEntryMobileScope, inEntry.fBytes + kEntryMobileScope, 3) != 0;
+	// Name and code id stay.
+	std::memcpy(entry + kEntryOwner, inEntry.fBytes + kEntryOwner, size_t(kMethodListEntrySize) - kEntryOwner);
+	ClearCodeResourceName(inCodeID);
+	Changed(preemptiveChanged);
+	return mobileChanged ? kMethodListMobileChanged : kMethodListChanged;
+}
+
+bool VMethodList_resource::SetAttributeByName(sLONG inAttribute, uBYTE inValue, const VString& inPattern, std::vector<sLONG>& outChangedIDs, VQzUserLock* inHeldLock)
+{
+	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
+	if (!design)
+		return false;
+	int offset = MethodAttributeOffset(inAttribute);
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	RefreshLocked();
+	// The pattern as the names are: Mac characters, at most 255.
+	VString pattern = inPattern.GetLength() > 255 ? inPattern.GetSubString(1, 255) : inPattern;
+	const VCollator* collator = CurrentIntl()->GetCollator();
+	bool changed = false;
+	for (sLONG n = 1, count = CountLocked(); offset >= 0 && n <= count; ++n) {
+		uBYTE* entry = EntryBytes(n);
+		if (!collator->EqualString_Like(Decoded(entry), pattern.View(), false))
+			continue;
+		if (uBYTE(entry[offset] != 0) == inValue)
+			continue;
+		entry[offset] = inValue;
+		MethodListEntry copy;
+		std::memcpy(copy.fBytes, entry, sizeof(copy.fBytes));
+		if (std::find(outChangedIDs.begin(), outChangedIDs.end(), copy.GetCodeID()) == outChangedIDs.end())
+			outChangedIDs.push_back(copy.GetCodeID());
+		ClearCodeResourceName(copy.GetCodeID());
+		changed = true;
+	}
+	if (changed)
+		Changed(false);
+	return true;
+}
+
+bool VMethodList_resource::ClearMobilePublicationForTable(sWORD inTable, VQzUserLock* inHeldLock)
+{
+	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
+	if (!design)
+		return false;
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	RefreshLocked();
+	bool changed = false;
+	for (sLONG n = 1, count = CountLocked(); n <= count; ++n) {
+		MethodListEntry entry;
+		std::memcpy(entry.fBytes, EntryBytes(n), sizeof(entry.fBytes));
+		if (entry.Flag(kEntryMobileScope) && entry.GetMobileTable() == inTable) {
+			entry.fBytes[kEntryMobileScope] = 0;
+			entry.SetMobileTable(0);
+			std::memcpy(EntryBytes(n), entry.fBytes, sizeof(entry.fBytes));
+			changed = true;
+		}
+	}
+	if (changed)
+		Changed(false);
+	return true;
+}
+
+bool VMethodList_resource::UpdateParenthesisFlags(VQzUserLock* inHeldLock)
+{
+	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
+	if (!design)
+		return false;
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	RefreshLocked();
+	bool changed = false;
+	for (sLONG n = 1, count = CountLocked(); n <= count; ++n) {
+		uBYTE* entry = EntryBytes(n);
+		uBYTE parenthesised = entry[kEntryName] > 0 && entry[kEntryName + 1] == '(' ? 1 : 0;
+		if (entry[kEntryParenthesised] != parenthesised) {
+			entry[kEntryParenthesised] = parenthesised;
+			changed = true;
+		}
+	}
+	if (changed)
+		Changed(false);
+	return true;
+}

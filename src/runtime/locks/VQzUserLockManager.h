@@ -1,0 +1,117 @@
+#pragma once
+
+// Locks on design objects (forms, methods, lists, settings ...) so that one editor at a time
+// changes each. A request bag names the objects ("object" elements: "object_kind" and
+// "object_id", 0 for every object of the kind) and who asks ("locker"); it is granted whole
+// or not at all. Objects conflict when the path of one ("kind/" or "kind/id/") begins with
+// the other's. A granted request is held as a VQzUserLock and given back with its last
+// reference.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/base/VUUID.h"
+#include "platform/base/VValueBag.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class VQzDatabase;
+class VQzUserLock;
+
+// Flags of the lock operations.
+constexpr ulmo::sLONG kLockShowDialog = 1;	// tell who holds the object (and offer Retry)
+constexpr ulmo::sLONG kLockWaitAndRetry = 2;	// retry while another editor holds it
+// How long kLockWaitAndRetry retries unless the caller says otherwise.
+constexpr ulmo::sLONG kDefaultLockRetryLimit = 30000;	// ms
+
+using LockObjectList = std::vector<std::pair<std::string, ulmo::sLONG>>;
+
+class VQzUserLockManager : public ulmo::IRefCountable {
+public:
+	explicit VQzUserLockManager(VQzDatabase* inDatabase) : fDatabase(inDatabase) {}
+
+	VQzDatabase* GetDatabase() const { return fDatabase; }
+
+	// Grants the whole request (outID: its identifier) or nothing; on a conflict outHolder
+	// (optional) gets the holder's "locker" element and outID the held identifier.
+	virtual bool Lock(ulmo::VValueBag* inRequest, ulmo::VRefPtr<ulmo::VValueBag>* outHolder, ulmo::VUUID& outID) = 0;
+	virtual bool Unlock(const ulmo::VUUID& inID) = 0;
+	// Whether Lock would grant the request now; nothing is locked.
+	virtual bool TestLock(ulmo::VValueBag* inRequest, ulmo::VRefPtr<ulmo::VValueBag>* outHolder, ulmo::VUUID& outID) = 0;
+
+	// --- Lock operations: a new lock (one reference for the caller) or null when refused.
+	// One object; an existing lock that covers it is handed back with one more reference.
+	VQzUserLock* LockObject(const char* inKind, ulmo::sLONG inID, VQzUserLock* inExisting, const char* inFirstKey, const char* inSecondKey, const ulmo::VString* inObjectName, ulmo::sLONG inFlags);
+	// The objects of the list in one request; null for an empty list.
+	VQzUserLock* LockObjects(const LockObjectList& inObjects, const char* inFirstKey, const char* inSecondKey, const ulmo::VString* inObjectName, ulmo::sLONG inFlags);
+	// Adds the "locker" and the object name to the request, then asks as the flags say. With
+	// kLockWaitAndRetry, retries after 500 ms, then every second, while another editor holds
+	// an object and the time limit (ms) is not over; a refusal that is no conflict ends at
+	// once. With kLockShowDialog, a refusal is told to the user once (the "already edited"
+	// alert): no dialog offers Retry here.
+	VQzUserLock* LockWithDialog(ulmo::VValueBag* inRequest, const char* inFirstKey, const char* inSecondKey, const ulmo::VString* inObjectName, ulmo::sLONG inFlags);
+	void SetRetryLimit(ulmo::sLONG inMilliseconds) { fRetryLimit = inMilliseconds; }
+
+	VQzUserLock* LockForm(ulmo::sLONG inFormID, const ulmo::VString& inName, ulmo::sLONG inFlags, VQzUserLock* inExisting, const char* inSecondKey);
+	VQzUserLock* LockMethod(ulmo::sLONG inMethodID, const ulmo::VString& inName, ulmo::sLONG inFlags, VQzUserLock* inExisting, const char* inSecondKey);
+	VQzUserLock* LockProjectMethodList(ulmo::sLONG inID, ulmo::sLONG inFlags, VQzUserLock* inExisting);
+	VQzUserLock* LockDatabaseMethodList(ulmo::sLONG inFlags, VQzUserLock* inExisting);
+	VQzUserLock* LockDatabaseSettings(ulmo::sLONG inFlags, VQzUserLock* inExisting);
+
+protected:
+	~VQzUserLockManager() override = default;
+
+private:
+	VQzDatabase* const fDatabase;	// the owner
+	ulmo::sLONG fRetryLimit = kDefaultLockRetryLimit;
+};
+
+// The lock table kept in memory: a single-user run, and the server for its clients.
+class VQzUserLockManager_local : public VQzUserLockManager {
+public:
+	explicit VQzUserLockManager_local(VQzDatabase* inDatabase) : VQzUserLockManager(inDatabase) {}
+
+	bool Lock(ulmo::VValueBag* inRequest, ulmo::VRefPtr<ulmo::VValueBag>* outHolder, ulmo::VUUID& outID) override;
+	bool Unlock(const ulmo::VUUID& inID) override;
+	bool TestLock(ulmo::VValueBag* inRequest, ulmo::VRefPtr<ulmo::VValueBag>* outHolder, ulmo::VUUID& outID) override;
+	// Objects held (one entry each), for tests and diagnostics.
+	size_t CountLockedObjects() const;
+
+private:
+	struct LockInfo {
+		std::u16string fPath;
+		ulmo::VRefPtr<ulmo::VValueBag> fObject;
+		ulmo::VRefPtr<ulmo::VValueBag> fLocker;
+	};
+	bool LockOrTest(ulmo::VValueBag* inRequest, ulmo::VRefPtr<ulmo::VValueBag>* outHolder, ulmo::VUUID& outID, bool inLock);
+
+	mutable std::mutex fLock;
+	std::map<ulmo::VUUID, LockInfo> fLocks;
+	std::map<ulmo::VUUID, std::vector<ulmo::VUUID>> fGroups;
+};
+
+class VQzUserLock : public ulmo::IRefCountable {
+public:
+	VQzUserLock(VQzUserLockManager* inManager, ulmo::VValueBag* inRequest, const ulmo::VUUID& inID);
+
+	const ulmo::VUUID& GetID() const { return fID; }
+	const ulmo::VValueBag* GetRequest() const { return fRequest.Get(); }
+	// One object of the lock has the kind and the id, or the kind with id 0.
+	bool Covers(const char* inKind, ulmo::sLONG inID) const;
+
+protected:
+	~VQzUserLock() override;
+
+private:
+	const ulmo::VUUID fID;
+	VQzUserLockManager* const fManager;	// outlives its locks
+	ulmo::VRefPtr<ulmo::VValueBag> fRequest;
+};
+
+// "kind/" or "kind/id/" of an "object" element.
+ulmo::VString BuildLockPath(const ulmo::VValueBag& inObject);
+// Who asks: the user names, the host, the current task; defaults left out.
+ulmo::VValueBag* MakeLockerBag();

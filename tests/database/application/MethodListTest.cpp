@@ -1,0 +1,237 @@
+// The project method list over the resource "TPQz" of a structure: what loads, lookups by
+// name and id as entries come and go, renames, attribute changes by pattern, two writers of
+// one list, and the copies of entries handed out.
+
+#include "DatabaseObjectFixture.h"
+
+#include "database/application/VMethodList_resource.h"
+#include "language/context/VMethodInfo_resource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+std::vector<uBYTE> ListBytes(sWORD inMarker, sLONG inCount, size_t inEntries)
+{
+	std::vector<uBYTE> bytes(size_t(kMethodListHeaderSize) + inEntries * kMethodListEntrySize, 0);
+	std::memcpy(bytes.data(), &inMarker, 2);
+	std::memcpy(bytes.data() + 4, &inCount, 4);
+	return bytes;
+}
+
+MethodListEntry Entry(const char* inName)
+{
+	MethodListEntry entry;
+	EXPECT_TRUE(entry.SetName(VString(inName)));
+	return entry;
+}
+
+class MethodListTest : public dbotest::StructureFixture {
+protected:
+	void SetUp() override
+	{
+		StructureFixture::SetUp();
+		ASSERT_TRUE(fDatabase->InitMethodList());
+		fList = fDatabase->GetMethodList();
+	}
+
+	std::string NameOf(sLONG inCodeID)
+	{
+		VString name;
+		return fList->GetNameById(inCodeID, name) ? name.ToUTF8() : std::string("<none>");
+	}
+
+	VMethodList_resource* fList = nullptr;
+};
+
+TEST_F(MethodListTest, LoadsOnlyListsThatHoldTheirCount)
+{
+	struct Case {
+		const char* fWhat;
+		std::vector<uBYTE> fBytes;
+		sLONG fCount;	// -1: refused
+	} cases[] = {
+		{ "no bytes: an empty list", {}, 0 },
+		{ "a header alone", ListBytes(-1, 0, 0), 0 },
+		{ "two entries", ListBytes(-1, 2, 2), 2 },
+		{ "room to spare", ListBytes(-1, 1, 3), 1 },
+		{ "one entry short", ListBytes(-1, 2, 1), -1 },
+		{ "another marker", ListBytes(0, 0, 1), -1 },
+		{ "a negative count", ListBytes(-1, -1, 1), -1 },
+		{ "shorter than a header", { 0xFF, 0xFF, 0, 0 }, -1 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		ASSERT_EQ(fStore->AddResourceData(c.fBytes.data(), sLONG(c.fBytes.size()), kMethodListResType, 7, nullptr, nullptr, false), 0);
+		std::unique_ptr<VMethodList_resource> list(LoadMethodList(fDatabase.get(), fStore, 7));
+		if (c.fCount < 0) {
+			EXPECT_EQ(list, nullptr);
+		} else {
+			ASSERT_NE(list, nullptr);
+			EXPECT_EQ(list->CountMethods(), c.fCount);
+			EXPECT_TRUE(list->IsWritable());
+		}
+	}
+	EXPECT_EQ(LoadMethodList(fDatabase.get(), fStore, 99), nullptr) << "absent";
+}
+
+TEST_F(MethodListTest, FindsByNameAndIdAsEntriesComeAndGo)
+{
+	const char* names[] = { "Zeta", "alpha", "Mid_Point", "émile", "Beta2", "beta10", "Omega" };
+	sLONG id = 100;
+	for (const char* name : names)
+		ASSERT_EQ(fList->AddMethod(++id, Entry(name)), kMethodListChanged);
+	struct Case {
+		const char* fName;
+		sLONG fIndex;
+	} cases[] = {
+		{ "Zeta", 1 }, { "ALPHA", 2 }, { "mid_point", 3 }, { "Émile", 4 }, { "emile", 4 }, { "beta10", 6 },
+		{ "Omega", 7 }, { "Omeg", 0 }, { "Omegas", 0 }, { "", 0 }, { "Omega@", 0 },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(fList->FindIndexByName(VString(c.fName)), c.fIndex) << c.fName;
+	EXPECT_EQ(fList->GetCodeIdByName(VString("beta2")), 105);
+	EXPECT_EQ(fList->FindIndexById(107), 7);
+	EXPECT_EQ(fList->FindIndexById(99), 0);
+
+	// Removing renumbers the entries after it; both indexes follow.
+	ASSERT_TRUE(fList->DeleteMethod(102));
+	EXPECT_FALSE(fList->DeleteMethod(102));
+	EXPECT_EQ(fList->FindIndexByName(VString("alpha")), 0);
+	EXPECT_EQ(fList->FindIndexByName(VString("Omega")), 6);
+	EXPECT_EQ(fList->FindIndexById(107), 6);
+	EXPECT_EQ(NameOf(102), "<none>");
+	EXPECT_EQ(NameOf(103), "Mid_Point");
+
+	// The list as stored: a reload finds the same.
+	std::unique_ptr<VMethodList_resource> again(LoadMethodList(fDatabase.get(), fStore, 0));
+	ASSERT_NE(again, nullptr);
+	EXPECT_EQ(again->CountMethods(), 6);
+	EXPECT_EQ(again->GetCodeIdByName(VString("OMEGA")), 107);
+	EXPECT_EQ(again->GetCodeIdByName(VString("émile")), 104);
+}
+
+TEST_F(MethodListTest, RenamesKeepThirtyOneCharactersAndRefuseLostCharacters)
+{
+	ASSERT_EQ(fList->AddMethod(5, Entry("Short")), kMethodListChanged);
+	std::string forty(40, 'x');
+	forty[0] = 'L';
+	EXPECT_EQ(fList->RenameMethod(5, VString(forty.c_str())), kMethodListChanged);
+	EXPECT_EQ(NameOf(5), forty.substr(0, 31));
+	EXPECT_EQ(fList->FindIndexByName(VString(forty.substr(0, 31).c_str())), 1);
+
+	VString lossy;
+	lossy.FromUTF8("Name\xE2\x82\xAC\xE4\xB8\xAD");	// a character Mac Roman lacks
+	EXPECT_EQ(fList->RenameMethod(5, lossy), 0);
+	EXPECT_EQ(NameOf(5), forty.substr(0, 31)) << "never stored with '?'";
+	EXPECT_EQ(fList->RenameMethod(6, VString("Other")), 0) << "no such id";
+	MethodListEntry entry;
+	EXPECT_FALSE(entry.SetName(lossy));
+}
+
+TEST_F(MethodListTest, ParenthesisedNamesAreHiddenAndNotShared)
+{
+	MethodListEntry shared = Entry("(Helper)");
+	shared.SetFlag(kEntryShared, true);
+	ASSERT_EQ(fList->AddMethod(1, shared), kMethodListChanged);
+	ASSERT_EQ(fList->AddMethod(2, Entry("Visible")), kMethodListChanged);
+	EXPECT_TRUE(fList->HasSharedMethods()) << "the flag is not set yet";
+	ASSERT_TRUE(fList->UpdateParenthesisFlags());
+	EXPECT_FALSE(fList->HasSharedMethods());
+	VRefPtr<VMethodInfo_resource> helper(fList->FindById(1), false);
+	ASSERT_TRUE(helper);
+	EXPECT_TRUE(helper->HasParenthesisedName());
+	EXPECT_FALSE(helper->IsVisible(true));
+	VRefPtr<VMethodInfo_resource> visible(fList->FindById(2), false);
+	ASSERT_TRUE(visible);
+	EXPECT_TRUE(visible->IsVisible(false));
+
+	sLONG position = 1;
+	VRefPtr<VMethodInfo_resource> next(fList->NextShared(position), false);
+	ASSERT_TRUE(next);
+	EXPECT_EQ(next->GetMethodID(), 1);
+	position = 2;
+	EXPECT_EQ(fList->NextShared(position), nullptr);
+}
+
+TEST_F(MethodListTest, SetsAnAttributeByPatternOnceForEachMethod)
+{
+	const char* names[] = { "Web_Login", "Web_Logout", "Other", "web_admin" };
+	for (sLONG n = 0; n < 4; ++n)
+		ASSERT_EQ(fList->AddMethod(10 + n, Entry(names[n])), kMethodListChanged);
+	uLONG stamp = fList->GetMethodsStamp();
+	std::vector<sLONG> changed;
+	ASSERT_TRUE(fList->SetAttributeByName(2, 1, VString("Web_@"), changed));
+	EXPECT_EQ(changed, (std::vector<sLONG>{ 10, 11, 13 }));
+	EXPECT_NE(fList->GetMethodsStamp(), stamp);
+	changed.clear();
+	stamp = fList->GetMethodsStamp();
+	ASSERT_TRUE(fList->SetAttributeByName(2, 1, VString("Web_@"), changed));
+	EXPECT_TRUE(changed.empty());
+	EXPECT_EQ(fList->GetMethodsStamp(), stamp) << "nothing changed";
+	MethodListEntry entry;
+	ASSERT_TRUE(fList->GetEntry(3, entry));
+	EXPECT_FALSE(entry.Flag(kEntryWeb));
+	ASSERT_TRUE(fList->GetEntry(4, entry));
+	EXPECT_TRUE(entry.Flag(kEntryWeb));
+}
+
+TEST_F(MethodListTest, TwoWritersOfOneListKeepEachOthersChanges)
+{
+	std::unique_ptr<VMethodList_resource> other(LoadMethodList(fDatabase.get(), fStore, 0));
+	ASSERT_NE(other, nullptr);
+	ASSERT_EQ(fList->AddMethod(1, Entry("One")), kMethodListChanged);
+	ASSERT_EQ(other->AddMethod(2, Entry("Two")), kMethodListChanged);
+	EXPECT_EQ(other->CountMethods(), 2) << "the first writer's entry was read before the change";
+	uLONG stamp = fList->GetMethodsStamp();
+	EXPECT_TRUE(fList->Refresh());
+	EXPECT_NE(fList->GetMethodsStamp(), stamp);
+	EXPECT_FALSE(fList->Refresh());
+	EXPECT_EQ(fList->GetCodeIdByName(VString("Two")), 2);
+}
+
+TEST_F(MethodListTest, EntriesHandedOutTranslateTheirGroups)
+{
+	MethodListEntry entry = Entry("Guarded");
+	entry.SetOwner(3);
+	entry.SetAccess(-2);
+	entry.SetFlag(kEntryOnServer, true);
+	ASSERT_EQ(fList->AddMethod(4, entry), kMethodListChanged);
+	{
+		VRefPtr<VMethodInfo_resource> info(fList->FindByName(VString("guarded")), false);
+		ASSERT_TRUE(info);
+		EXPECT_EQ(info->GetName().ToUTF8(), "Guarded");
+		EXPECT_EQ(info->GetEntry().GetOwner(), 15003);
+		EXPECT_EQ(info->GetEntry().GetAccess(), -15002);
+		EXPECT_EQ(info->GetOwnerGroup(), -15002);
+		EXPECT_TRUE(info->IsRunOnServer());
+	}
+	// A security manager that knows only group 15003.
+	SetGroupKnownChecker([](int32_t inGroup) { return inGroup == 15003; });
+	VRefPtr<VMethodInfo_resource> info(fList->FindById(4), false);
+	SetGroupKnownChecker(nullptr);
+	ASSERT_TRUE(info);
+	EXPECT_EQ(info->GetEntry().GetOwner(), 15003);
+	EXPECT_EQ(info->GetEntry().GetAccess(), 0);
+	EXPECT_EQ(TranslateGroupIdentifier(15001), 15001);
+	EXPECT_EQ(TranslateGroupIdentifier(-15000), -30000);
+}
+
+TEST_F(MethodListTest, ListOfAReadOnlyStructureRefusesChanges)
+{
+	ASSERT_EQ(fList->AddMethod(1, Entry("Kept")), kMethodListChanged);
+	ReopenReadOnly();
+	ASSERT_TRUE(fDatabase->InitMethodList());
+	VMethodList_resource* list = fDatabase->GetMethodList();
+	EXPECT_FALSE(list->IsWritable());
+	EXPECT_EQ(list->AddMethod(2, Entry("New")), 0);
+	EXPECT_FALSE(list->DeleteMethod(1));
+	EXPECT_EQ(list->RenameMethod(1, VString("Other")), 0);
+	EXPECT_EQ(list->GetCodeIdByName(VString("Kept")), 1);
+}
+
+}	// namespace
