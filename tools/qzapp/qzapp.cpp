@@ -9,8 +9,13 @@
 //   qzapp res rename FILE.QzB TYPE ID NAME       gives a resource another name
 //   qzapp res check FILE.QzB                     repairs duplicate (type, id) pairs, each
 //                                                reported once
+//   qzapp build SRC OUT                          the application of a source folder as
+//                                                OUT/NAME.qzbase (build.cpp)
+//   qzapp extract FILE.QzB DIR                   the source folder back (extract.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
 // reason on standard error), 2 a command-line error.
+
+#include "QzAppBuild.h"
 
 #include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
@@ -36,7 +41,9 @@ int Usage()
 			   "       qzapp res list|check FILE.QzB\n"
 			   "       qzapp res get|rm FILE.QzB TYPE ID\n"
 			   "       qzapp res put FILE.QzB TYPE ID DATAFILE [NAME]\n"
-			   "       qzapp res rename FILE.QzB TYPE ID NAME\n",
+			   "       qzapp res rename FILE.QzB TYPE ID NAME\n"
+			   "       qzapp build SOURCE_FOLDER OUTPUT_FOLDER\n"
+			   "       qzapp extract FILE.QzB FOLDER\n",
 			   stderr);
 	return 2;
 }
@@ -260,6 +267,8 @@ const Command kCommands[] = {
 	{ "res", "rm", CommandRemove },
 	{ "res", "rename", CommandRename },
 	{ "res", "check", CommandCheck },
+	{ nullptr, "build", CommandBuild },
+	{ nullptr, "extract", CommandExtract },
 };
 
 }	// namespace
