@@ -95,7 +95,7 @@ std::vector<MethodSource> ReadMethods(const fs::path& inSource)
 			std::string shown = std::string(folder) + "/" + file.filename().string();
 			if (!IsMethodName(name))
 				throw Refusal{ shown + ": a method name is 1 to 31 characters of the Mac character set" };
-			fs::path resolved = InsideSource(inSource, fs::relative(file, inSource).string(), shown);
+			fs::path resolved = InsideSource(inSource, shown, "the method file");
 			std::ifstream input(resolved, std::ios::binary);
 			if (!input)
 				throw Refusal{ "cannot read " + shown };

@@ -205,16 +205,27 @@ bool CreateDatabaseFromDefinition(const std::string& inStructurePath, const std:
 		}
 	}
 	database->Close();
-	database = nullptr;
 
+	// The resource store: a table of the structure's own records, made after the
+	// definition's tables over the structure opened alone.
+	CDBQzDatabase* reopened = nullptr;
+	err = manager->OpenDatabase(inStructurePath, std::string(), &reopened);
+	database.Adopt(reopened);
 	CPseudoResManager resources;
 	VRefPtr<VFile> structureFile(new VFile(Text(inStructurePath.c_str())), false);
-	CPseudoResDBQz* container = resources.OpenDBQz(structureFile.Get(), nullptr, false);
+	CPseudoResDBQz* container = err == VE_OK ? new CPseudoResDBQz(structureFile.Get(), false, &resources, database.Get(), false) : nullptr;
+	if (container && !container->CreateStore(0, 0, true, false)) {
+		delete container;
+		container = nullptr;
+	}
 	if (!container) {
+		if (database)
+			database->Close();
 		if (ok)
-			outMessage = Text("cannot open the resources of the new structure");
+			outMessage = Text("cannot make the resources of the new structure");
 		return false;
 	}
+	resources.InsertContainer(container);
 	if (ok && !InitNewDatabaseResources(container)) {
 		outMessage = Text("cannot add the resources of a new structure");
 		ok = false;
@@ -224,6 +235,7 @@ bool CreateDatabaseFromDefinition(const std::string& inStructurePath, const std:
 		ok = false;
 	}
 	container->CloseAndDelete(true);
+	database->Close();
 	return ok;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/base/VValueBag.h"
 
 #include "platform/engine/CDBQzContext.h"
+#include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
 
 #include <map>
@@ -263,9 +264,49 @@ VError CDBQzDatabase::PreProcessDefinition(VValueBag& ioDefinition, VString& out
 	return VE_OK;
 }
 
+namespace {
+
+// A definition makes many edits, each its own transaction: while they run, commits skip the
+// flush to disk (the write-ahead log keeps each one whole), and a checkpoint at the end writes
+// and flushes them all at once.
+class StBatchedCommits {
+public:
+	StBatchedCommits(DBQzConnection* inConnection, bool inWithData) : fConnection(inConnection), fWithData(inWithData) { SetFlushEachCommit(false); }
+	~StBatchedCommits()
+	{
+		SetFlushEachCommit(true);
+		Run("PRAGMA main.wal_checkpoint(FULL)", "PRAGMA data.wal_checkpoint(FULL)");
+	}
+	StBatchedCommits(const StBatchedCommits&) = delete;
+	StBatchedCommits& operator=(const StBatchedCommits&) = delete;
+
+private:
+	void SetFlushEachCommit(bool inFlush)
+	{
+		if (inFlush)
+			Run("PRAGMA main.synchronous=FULL", "PRAGMA data.synchronous=FULL");
+		else
+			Run("PRAGMA main.synchronous=NORMAL", "PRAGMA data.synchronous=NORMAL");
+	}
+	void Run(const char* inMain, const char* inData)
+	{
+		if (!fConnection)
+			return;
+		(void)fConnection->Execute(inMain);
+		if (fWithData)
+			(void)fConnection->Execute(inData);
+	}
+
+	DBQzConnection* fConnection;
+	bool fWithData;
+};
+
+}	// namespace
+
 VError CDBQzDatabase::CreateElements(CDBQzContext* inContext, const VValueBag& inDefinition, VString& outMessage)
 {
 	outMessage.Clear();
+	StBatchedCommits batched(fReadOnly ? nullptr : fConnection.Get(), fHasData);
 	auto fail = [&](VError inError, const std::string& inWhat) {
 		outMessage = Text(inWhat);
 		return inError;
