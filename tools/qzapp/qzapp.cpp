@@ -17,8 +17,13 @@
 //   qzapp method rm FILE.QzB NAME                removes the method and its code
 //   qzapp dbmethod set FILE.QzB SLOT TEXTFILE    stores a database method (SLOT: onStartup,
 //                                                onExit, ... onRESTAuthentication)
+//   qzapp build SRC OUT                          the application of a source folder as
+//                                                OUT/NAME.qzbase (build.cpp)
+//   qzapp extract FILE.QzB DIR                   the source folder back (extract.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
 // reason on standard error), 2 a command-line error.
+
+#include "QzAppBuild.h"
 
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
@@ -58,7 +63,9 @@ int Usage()
 			   "       qzapp method put FILE.QzB NAME TEXTFILE\n"
 			   "       qzapp method get|rm FILE.QzB NAME\n"
 			   "       qzapp method list FILE.QzB\n"
-			   "       qzapp dbmethod set FILE.QzB SLOT TEXTFILE\n",
+			   "       qzapp dbmethod set FILE.QzB SLOT TEXTFILE\n"
+			   "       qzapp build SOURCE_FOLDER OUTPUT_FOLDER\n"
+			   "       qzapp extract FILE.QzB FOLDER\n",
 			   stderr);
 	return 2;
 }
@@ -459,6 +466,8 @@ const Command kCommands[] = {
 	{ "method", "list", CommandMethodList },
 	{ "method", "rm", CommandMethodRemove },
 	{ "dbmethod", "set", CommandDatabaseMethodSet },
+	{ nullptr, "build", CommandBuild },
+	{ nullptr, "extract", CommandExtract },
 };
 
 }	// namespace

@@ -450,9 +450,9 @@ void MemoryStatisticsGet(CommandCallBlock& ioBlock)
 
 constexpr OsType kApplicationSignature = OsType('A') << 24 | OsType('P') << 16 | OsType('P') << 8 | OsType('L');
 
-// Outputs of 667: 0 the system's event log, 1 the debugger's output (standard error here),
-// 2 the server's request log and 3 the debug log (neither exists yet: nothing is written),
-// 4 and 5 the process's logger.
+// Outputs of 667: 0 the system's event log, 1 the debugger's output (standard output here,
+// where a method run from the command line shows its results), 2 the server's request log and
+// 3 the debug log (neither exists yet: nothing is written), 4 and 5 the process's logger.
 void EventLogWrite(CommandCallBlock& ioBlock)
 {
 	int32_t output = 0;
@@ -475,7 +475,8 @@ void EventLogWrite(CommandCallBlock& ioBlock)
 		}
 		case 1: {
 			std::string line = EscapeEventLogText(message.ToUTF8()) + "\n";
-			std::fwrite(line.data(), 1, line.size(), stderr);
+			std::fwrite(line.data(), 1, line.size(), stdout);
+			std::fflush(stdout);
 			break;
 		}
 		case 4:

@@ -175,14 +175,14 @@ VError CDBQzDatabase::CheckWritable() const
 	return fReadOnly ? VE_DBQZ_READ_ONLY : VE_OK;
 }
 
-VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase)
+VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, const VUUID* inUUID, VIntlMgr* inIntl)
 {
 	*outDatabase = nullptr;
 	VRefPtr<CDBQzDatabase> database(new CDBQzDatabase, false);
 	database->fStructurePath = inStructurePath;
 	database->fDataPath = inDataPath;
-	database->fUUID = VUUID::Generate();
-	VIntlMgr* intl = VIntlMgr::GetDefaultMgr();
+	database->fUUID = GivenOrNewUUID(inUUID);
+	VIntlMgr* intl = inIntl ? inIntl : VIntlMgr::GetDefaultMgr();
 	database->fCollationName = DBQzCollation::MakeName(intl->GetDialectCode(), intl->GetOptions());
 
 	DBQzConnection* connection = nullptr;

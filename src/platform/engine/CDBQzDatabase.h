@@ -23,6 +23,11 @@
 #include <utility>
 #include <vector>
 
+namespace ulmo {
+class VIntlMgr;
+class VValueBag;
+}	// namespace ulmo
+
 class CDBQzBaseContext;
 class CDBQzContext;
 class DBQzConnection;
@@ -52,17 +57,18 @@ public:
 	CDBQzTable* GetTable(ulmo::sLONG inNumber) const;
 	CDBQzTable* RetainTable(ulmo::sLONG inNumber) const;
 
-	// Adds a table in the given slot (0: a new slot after the last one).
-	CDBQzTable* CreateTable(CDBQzContext* inContext, const ulmo::VString& inName, ulmo::sWORD inNumber, ulmo::VError* outError);
+	// Adds a table in the given slot (0: a new slot after the last one), with the given UUID
+	// (null: a new one).
+	CDBQzTable* CreateTable(CDBQzContext* inContext, const ulmo::VString& inName, ulmo::sWORD inNumber, ulmo::VError* outError, const ulmo::VUUID* inUUID = nullptr);
 	// Drops the table's SQL table, its indexes and its relations; the slot becomes empty.
 	[[nodiscard]] ulmo::VError DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable);
 
 	// Many-to-one relation from a field to a field of another (or the same) table.
-	CDBQzRelation* CreateRelation(CDBQzContext* inContext, CDBQzField* inStart, CDBQzField* inEnd, const ulmo::VString& inName, bool inOneAutomatic, bool inManyAutomatic, ulmo::VError* outError);
+	CDBQzRelation* CreateRelation(CDBQzContext* inContext, CDBQzField* inStart, CDBQzField* inEnd, const ulmo::VString& inName, bool inOneAutomatic, bool inManyAutomatic, ulmo::VError* outError, const ulmo::VUUID* inUUID = nullptr);
 	[[nodiscard]] ulmo::VError DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inRelation);
 	void GetRelations(std::vector<ulmo::VRefPtr<CDBQzRelation>>& outRelations) const;
 
-	CDBQzIndex* CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<ulmo::sWORD>& inFieldNumbers, bool inUnique, const ulmo::VString& inName, ulmo::VError* outError);
+	CDBQzIndex* CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<ulmo::sWORD>& inFieldNumbers, bool inUnique, const ulmo::VString& inName, ulmo::VError* outError, const ulmo::VUUID* inUUID = nullptr);
 	[[nodiscard]] ulmo::VError DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex);
 	void GetIndexes(std::vector<ulmo::VRefPtr<CDBQzIndex>>& outIndexes) const;
 
@@ -77,6 +83,20 @@ public:
 	// Stores a copy of the bag at once, in its own transaction (null or empty: none).
 	[[nodiscard]] ulmo::VError SetExtraProperties(const ulmo::VValueBag* inBag);
 
+	// --- Structure definitions: a bag whose root is "base", with its "table" elements (each
+	// with its "field" elements), then "index" and "relation" elements. The same bag
+	// describes a structure and makes one.
+	// Checks a definition and completes it: tables and fields without "id" take the next
+	// number. Answers the table names and the fields' "Table.Field" names; on error
+	// outMessage names what is wrong.
+	[[nodiscard]] static ulmo::VError PreProcessDefinition(ulmo::VValueBag& ioDefinition, ulmo::VString& outMessage, std::vector<ulmo::VString>* outTables = nullptr, std::vector<ulmo::VString>* outFields = nullptr);
+	// Makes the tables, fields, indexes and relations of a pre-processed definition, with
+	// their numbers and UUIDs. Stops at the first failure, outMessage naming the element.
+	[[nodiscard]] ulmo::VError CreateElements(CDBQzContext* inContext, const ulmo::VValueBag& inDefinition, ulmo::VString& outMessage);
+	// The definition of the structure's tables (regular ones), fields, indexes and relations;
+	// retained. Null, with outMessage, for what a definition cannot hold (subtables).
+	ulmo::VValueBag* RetainDefinition(ulmo::VString& outMessage) const;
+
 	// Longest wait for another connection's write lock (yielding meanwhile) before a
 	// structure edit fails with VE_DBQZ_BUSY_TIMEOUT.
 	void SetBusyTimeout(std::chrono::milliseconds inTimeout);
@@ -89,7 +109,9 @@ public:
 	void Close();
 
 	// --- Engine internals
-	[[nodiscard]] static ulmo::VError Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+	// inUUID (null: a new one) identifies the database; inIntl (null: the default one) fixes
+	// the collation of its text indexes.
+	[[nodiscard]] static ulmo::VError Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, const ulmo::VUUID* inUUID = nullptr, ulmo::VIntlMgr* inIntl = nullptr);
 	[[nodiscard]] static ulmo::VError Open(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, CDBQzDatabase** outDatabase);
 
 	[[nodiscard]] static ulmo::VError CheckTableNameSyntax(const ulmo::VString& inName);
@@ -111,7 +133,7 @@ public:
 	[[nodiscard]] ulmo::VError StoreTableProperties(CDBQzTable* inTable, const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
 	[[nodiscard]] ulmo::VError StoreFieldProperties(CDBQzField* inField, const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
 	[[nodiscard]] ulmo::VError StoreRelationProperties(CDBQzRelation* inRelation, const std::vector<ulmo::uBYTE>& inData, bool inOne, bool inMany, CDBQzContext* inContext);
-	CDBQzField* AddField(CDBQzContext* inContext, CDBQzTable* inTable, const ulmo::VString& inName, const DBQzFieldDefinition& inDefinition, ulmo::sWORD inNumber, const ulmo::VString* inStorageName, ulmo::VError* outError);
+	CDBQzField* AddField(CDBQzContext* inContext, CDBQzTable* inTable, const ulmo::VString& inName, const DBQzFieldDefinition& inDefinition, ulmo::sWORD inNumber, const ulmo::VString* inStorageName, ulmo::VError* outError, const ulmo::VUUID* inUUID = nullptr);
 	[[nodiscard]] ulmo::VError RemoveField(CDBQzContext* inContext, CDBQzField* inField);
 	[[nodiscard]] ulmo::VError ChangeFieldDefinition(CDBQzField* inField, const DBQzFieldDefinition& inDefinition, CDBQzContext* inContext);
 

@@ -372,7 +372,7 @@ void CDBQzDatabase::DetachIndexes(const std::vector<VRefPtr<CDBQzIndex>>& inInde
 	}
 }
 
-CDBQzTable* CDBQzDatabase::CreateTable(CDBQzContext* inContext, const VString& inName, sWORD inNumber, VError* outError)
+CDBQzTable* CDBQzDatabase::CreateTable(CDBQzContext* inContext, const VString& inName, sWORD inNumber, VError* outError, const VUUID* inUUID)
 {
 	(void)inContext;
 	DBQzCatalogLock lock;
@@ -389,7 +389,7 @@ CDBQzTable* CDBQzDatabase::CreateTable(CDBQzContext* inContext, const VString& i
 	if (err == VE_OK) {
 		table.Adopt(new CDBQzTable);
 		table->fNumber = sWORD(number);
-		table->fUUID = VUUID::Generate();
+		table->fUUID = GivenOrNewUUID(inUUID);
 		table->fName = inName;
 		EditSteps steps;
 		steps.fCreateData = [&] { return CreateDataTable(table.Get()); };
@@ -458,7 +458,7 @@ VError CDBQzDatabase::DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable)
 	return RunEdit(steps);
 }
 
-CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable, const VString& inName, const DBQzFieldDefinition& inDefinition, sWORD inNumber, const VString* inStorageName, VError* outError)
+CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable, const VString& inName, const DBQzFieldDefinition& inDefinition, sWORD inNumber, const VString* inStorageName, VError* outError, const VUUID* inUUID)
 {
 	DBQzCatalogLock lock;
 	VError err = CheckWritable();
@@ -493,7 +493,7 @@ CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable
 
 	VRefPtr<CDBQzField> field(new CDBQzField, false);
 	field->fNumber = sWORD(number);
-	field->fUUID = VUUID::Generate();
+	field->fUUID = GivenOrNewUUID(inUUID);
 	field->fName = inName;
 	field->fDefinition = inDefinition;
 	field->fTable = inTable;	// needed by the catalog rows; attached for good once committed
@@ -752,7 +752,7 @@ VError CDBQzDatabase::StoreRelationProperties(CDBQzRelation* inRelation, const s
 	return RunEdit(steps);
 }
 
-CDBQzRelation* CDBQzDatabase::CreateRelation(CDBQzContext* inContext, CDBQzField* inStart, CDBQzField* inEnd, const VString& inName, bool inOneAutomatic, bool inManyAutomatic, VError* outError)
+CDBQzRelation* CDBQzDatabase::CreateRelation(CDBQzContext* inContext, CDBQzField* inStart, CDBQzField* inEnd, const VString& inName, bool inOneAutomatic, bool inManyAutomatic, VError* outError, const VUUID* inUUID)
 {
 	DBQzCatalogLock lock;
 	VError err = CheckWritable();
@@ -774,7 +774,7 @@ CDBQzRelation* CDBQzDatabase::CreateRelation(CDBQzContext* inContext, CDBQzField
 	if (err == VE_OK) {
 		relation.Adopt(new CDBQzRelation);
 		relation->fNumber = fNextRelationNumber;
-		relation->fUUID = VUUID::Generate();
+		relation->fUUID = GivenOrNewUUID(inUUID);
 		relation->fName = inName;
 		relation->fStart = VRefPtr<CDBQzField>(inStart);
 		relation->fEnd = VRefPtr<CDBQzField>(inEnd);
@@ -814,7 +814,7 @@ VError CDBQzDatabase::DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inR
 	return RunEdit(steps);
 }
 
-CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<sWORD>& inFieldNumbers, bool inUnique, const VString& inName, VError* outError)
+CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<sWORD>& inFieldNumbers, bool inUnique, const VString& inName, VError* outError, const VUUID* inUUID)
 {
 	DBQzCatalogLock lock;
 	VError err = CheckWritable();
@@ -837,7 +837,7 @@ CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTa
 	if (err == VE_OK) {
 		index.Adopt(new CDBQzIndex);
 		index->fNumber = fNextIndexNumber;
-		index->fUUID = VUUID::Generate();
+		index->fUUID = GivenOrNewUUID(inUUID);
 		index->fName = inName;
 		index->fTableNumber = inTable->fNumber;
 		index->fFieldNumbers = inFieldNumbers;

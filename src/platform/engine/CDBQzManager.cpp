@@ -17,9 +17,9 @@ CDBQzManager* CDBQzManager::RetainManager()
 	return sManager;
 }
 
-VError CDBQzManager::CreateDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase)
+VError CDBQzManager::CreateDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, const VUUID* inUUID, VIntlMgr* inIntl)
 {
-	return CDBQzDatabase::Create(inStructurePath, inDataPath, outDatabase);
+	return CDBQzDatabase::Create(inStructurePath, inDataPath, outDatabase, inUUID, inIntl);
 }
 
 VError CDBQzManager::OpenDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, bool inReadOnly)

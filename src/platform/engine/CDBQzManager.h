@@ -9,6 +9,10 @@
 
 #include <string>
 
+namespace ulmo {
+class VIntlMgr;
+}	// namespace ulmo
+
 class CDBQzDatabase;
 class CDBQzTable;
 class CDBQzField;
@@ -24,8 +28,10 @@ public:
 	// The manager, retained.
 	static CDBQzManager* RetainManager();
 
-	// Makes a new structure file and, with a non-empty path, its data file.
-	[[nodiscard]] ulmo::VError CreateDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase);
+	// Makes a new structure file and, with a non-empty path, its data file. inUUID (null: a
+	// new one) identifies the database; inIntl (null: the default one) gives the collation
+	// of its text indexes.
+	[[nodiscard]] ulmo::VError CreateDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, const ulmo::VUUID* inUUID = nullptr, ulmo::VIntlMgr* inIntl = nullptr);
 	// Opens a structure file and, with a non-empty path, its data file, which must belong to
 	// it. Files are opened read-only when asked (a datastore's "readOnly") or when they or
 	// their folder cannot be written. One process at a time opens a database: a second

@@ -103,7 +103,7 @@ VError CDBQzTable::SetName(const VString& inName, CDBQzContext* inContext)
 	return database ? database->RenameTable(this, inName, inContext) : VE_DBQZ_TABLE_DELETED;
 }
 
-CDBQzField* CDBQzTable::CreateField(CDBQzContext* inContext, const VString& inName, const DBQzFieldDefinition& inDefinition, sWORD inNumber, VError* outError, const VString* inStorageName)
+CDBQzField* CDBQzTable::CreateField(CDBQzContext* inContext, const VString& inName, const DBQzFieldDefinition& inDefinition, sWORD inNumber, VError* outError, const VString* inStorageName, const VUUID* inUUID)
 {
 	CDBQzDatabase* database = GetDatabase();
 	if (!database) {
@@ -111,7 +111,7 @@ CDBQzField* CDBQzTable::CreateField(CDBQzContext* inContext, const VString& inNa
 			*outError = VE_DBQZ_TABLE_DELETED;
 		return nullptr;
 	}
-	return database->AddField(inContext, this, inName, inDefinition, inNumber, inStorageName, outError);
+	return database->AddField(inContext, this, inName, inDefinition, inNumber, inStorageName, outError, inUUID);
 }
 
 VError CDBQzTable::DeleteField(CDBQzContext* inContext, CDBQzField* inField)

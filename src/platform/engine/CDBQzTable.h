@@ -47,9 +47,10 @@ public:
 	// Renames: only the catalog changes, never the SQL schema.
 	[[nodiscard]] ulmo::VError SetName(const ulmo::VString& inName, CDBQzContext* inContext);
 
-	// Adds a field in the given slot (0: a new slot after the last one). A subtable field
-	// also makes its storage table, named inStorageName, and the relation between them.
-	CDBQzField* CreateField(CDBQzContext* inContext, const ulmo::VString& inName, const DBQzFieldDefinition& inDefinition, ulmo::sWORD inNumber, ulmo::VError* outError, const ulmo::VString* inStorageName = nullptr);
+	// Adds a field in the given slot (0: a new slot after the last one), with the given UUID
+	// (null: a new one). A subtable field also makes its storage table, named inStorageName,
+	// and the relation between them.
+	CDBQzField* CreateField(CDBQzContext* inContext, const ulmo::VString& inName, const DBQzFieldDefinition& inDefinition, ulmo::sWORD inNumber, ulmo::VError* outError, const ulmo::VString* inStorageName = nullptr, const ulmo::VUUID* inUUID = nullptr);
 	// Drops the column and empties the slot; relations that use the field go with it.
 	[[nodiscard]] ulmo::VError DeleteField(CDBQzContext* inContext, CDBQzField* inField);
 

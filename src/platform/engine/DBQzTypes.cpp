@@ -3,6 +3,11 @@
 
 using namespace ulmo;
 
+VUUID GivenOrNewUUID(const VUUID* inUUID)
+{
+	return inUUID && !inUUID->IsNullUUID() ? *inUUID : VUUID::Generate();
+}
+
 bool IsValidFieldKind(sLONG inKind)
 {
 	switch (inKind) {

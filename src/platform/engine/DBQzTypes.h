@@ -31,6 +31,9 @@ enum DBQzFieldKind : ulmo::sLONG {
 constexpr ulmo::sLONG DBK_SUBKIND_UUID = 13;
 
 bool IsValidFieldKind(ulmo::sLONG inKind);
+// The UUID a caller chose for a new catalog object, or a new one when it chose none (null
+// pointer or null UUID).
+ulmo::VUUID GivenOrNewUUID(const ulmo::VUUID* inUUID);
 // Declared SQLite type of a kind's column (the type gives the column its affinity).
 const char* GetSQLTypeOfFieldKind(ulmo::sLONG inKind);
 

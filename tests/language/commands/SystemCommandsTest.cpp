@@ -270,6 +270,16 @@ TEST_F(SystemCommandBodyTest, EventLogOneEntryACallAtTheImportancesLevel)
 	EXPECT_TRUE(TakeErrors().empty());
 }
 
+TEST_F(SystemCommandBodyTest, EventLogDebuggerOutputIsStandardOutput)
+{
+	::testing::internal::CaptureStdout();
+	RunFresh(667, { &Long(1), &Text("total: 42") });
+	RunFresh(667, { &Long(1), &Text("two\nlines"), &Long(2) });
+	EXPECT_EQ(::testing::internal::GetCapturedStdout(), "total: 42\ntwo\\nlines\n");
+	EXPECT_TRUE(fEntries.empty()) << "nothing goes to the event log";
+	EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(SystemCommandBodyTest, LocalizationLanguageAndStrings)
 {
 	// Without a manager: empty answers, OK false.

@@ -1,0 +1,238 @@
+// qzapp build and extract run as a user runs them: a source folder becomes a package that
+// sqlite3 reads and checks, extracting and building again gives the same structure, a rebuild
+// keeps the data file that belongs to the structure, and a source that names what it must not
+// is refused with nothing written. The shop example's methods give its expected output.
+
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qztest::Quote;
+using qztest::ReadFile;
+
+void WriteText(const fs::path& inPath, const std::string& inText)
+{
+	fs::create_directories(inPath.parent_path());
+	std::ofstream out(inPath, std::ios::binary);
+	out << inText;
+}
+
+// Every file under the folder with its bytes, by relative path.
+std::map<std::string, std::string> Tree(const fs::path& inFolder)
+{
+	std::map<std::string, std::string> files;
+	if (!fs::exists(inFolder))
+		return files;
+	for (const fs::directory_entry& entry : fs::recursive_directory_iterator(inFolder))
+		files[fs::relative(entry.path(), inFolder).string()] = entry.is_regular_file() ? ReadFile(entry.path()) : std::string("/");
+	return files;
+}
+
+const fs::path& Examples()
+{
+	static const fs::path sFolder(QZ_EXAMPLES_DIR);
+	return sFolder;
+}
+
+class QzAppBuildTest : public ::testing::Test {
+protected:
+	QzAppBuildTest() : fFolder("qz-build") {}
+
+	qztest::CommandResult Run(const std::string& inArguments, bool inWithErrors = false)
+	{
+		return qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " " + inArguments + (inWithErrors ? " 2>&1" : " 2>/dev/null"));
+	}
+	fs::path Path(const std::string& inName) const { return fFolder.GetPath() / inName; }
+
+	// The shop's structure as a source folder of its own, with settings and a resource file.
+	fs::path ShopSource(const std::string& inName)
+	{
+		fs::path source = Path(inName);
+		fs::create_directories(source);
+		fs::copy_file(Examples() / "shop" / "structure.xml", source / "structure.xml");
+		WriteText(source / "settings.QzSettings", "<preferences><general><web port=\"8080\"/></general></preferences>\n");
+		WriteText(source / "Resources" / "images" / "logo.txt", "the shop's logo\n");
+		return source;
+	}
+
+	std::string Build(const fs::path& inSource, const fs::path& inOut)
+	{
+		qztest::CommandResult built = Run("build " + Quote(inSource.string()) + " " + Quote(inOut.string()), true);
+		EXPECT_EQ(built.fStatus, 0) << built.fOutput;
+		return built.fOutput;
+	}
+
+	qztest::TempFolder fFolder;
+};
+
+TEST_F(QzAppBuildTest, BuildsAPackageThatExtractsAndBuildsTheSame)
+{
+	Build(ShopSource("src"), Path("out"));
+	fs::path package = Path("out") / "Shop.qzbase";
+	std::string structure = (package / "Shop.QzB").string();
+	std::string data = (package / "Shop.QzD").string();
+	EXPECT_EQ(qztest::RunSQLite3(structure, "PRAGMA integrity_check;"), "ok\n");
+	EXPECT_EQ(qztest::RunSQLite3(data, "PRAGMA integrity_check;"), "ok\n");
+	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT name FROM sqlite_master WHERE type = 'table' AND name GLOB 't[0-9]*' ORDER BY name;"), "t1\nt2\nt3\n");
+	EXPECT_EQ(ReadFile(package / "Resources" / "images" / "logo.txt"), "the shop's logo\n");
+
+	// The resources a first open would leave: one structure-resource entry per table and its
+	// previous version, an empty database-method table, the settings.
+	qztest::CommandResult list = Run("res list " + Quote(structure));
+	std::vector<std::string> rows;
+	std::istringstream lines(list.fOutput);
+	for (std::string line; std::getline(lines, line);) {
+		std::istringstream fields(line);
+		std::string type, id, size;
+		fields >> type >> id >> size;
+		if (type != "counter" && type != "resman_stamp" && type != "DBSt")
+			rows.push_back(type + " " + id + " " + size);
+	}
+	std::sort(rows.begin(), rows.end());
+	EXPECT_EQ(rows, (std::vector<std::string>{ "DBPR 0 64", "LIBA 0 4", "LiHe 0 1", "OLGV 0 3", "PRQz 0 166", "PRQz 1 166", "TPQz 0 84" })) << list.fOutput;
+	std::string prqz = Run("res get " + Quote(structure) + " PRQz 0").fOutput;
+	ASSERT_EQ(prqz.size(), 166u);
+	EXPECT_EQ(prqz[2], 3) << "the table count";
+
+	// Extract, build what came out elsewhere, extract again: the same text and resources.
+	ASSERT_EQ(Run("extract " + Quote(structure) + " " + Quote(Path("x1").string()), true).fStatus, 0);
+	EXPECT_EQ(ReadFile(Path("x1") / "Resources" / "images" / "logo.txt"), "the shop's logo\n");
+	EXPECT_NE(ReadFile(Path("x1") / "settings.QzSettings").find("port=\"8080\""), std::string::npos);
+	Build(Path("x1"), Path("out2"));
+	std::string rebuilt = (Path("out2") / "Shop.qzbase" / "Shop.QzB").string();
+	ASSERT_EQ(Run("extract " + Quote(rebuilt) + " " + Quote(Path("x2").string())).fStatus, 0);
+	EXPECT_EQ(Tree(Path("x2")), Tree(Path("x1")));
+	for (const char* resource : { "TPQz 0", "DBPR 0", "PRQz 0", "DBSt 0" })
+		EXPECT_EQ(Run("res get " + Quote(rebuilt) + " " + resource).fOutput, Run("res get " + Quote(structure) + " " + resource).fOutput) << resource;
+	// The catalog as SQLite holds it, but for the resource store's own table (special kind 2),
+	// which the store makes for itself.
+	const char* catalog = "SELECT * FROM qz_tables WHERE special_kind = 0 ORDER BY 1;"
+						  "SELECT * FROM qz_fields WHERE table_number IN (SELECT number FROM qz_tables WHERE special_kind = 0) ORDER BY 1, 2;"
+						  "SELECT * FROM qz_indexes WHERE table_number IN (SELECT number FROM qz_tables WHERE special_kind = 0) ORDER BY 1;"
+						  "SELECT * FROM qz_relations ORDER BY 1;";
+	EXPECT_NE(qztest::RunSQLite3(structure, catalog).find("Invoices by customer and date"), std::string::npos);
+	EXPECT_EQ(qztest::RunSQLite3(rebuilt, catalog), qztest::RunSQLite3(structure, catalog));
+
+	// The extracted definition names every UUID the example gives.
+	std::string extracted = ReadFile(Path("x1") / "structure.xml");
+	std::string given = ReadFile(Examples() / "shop" / "structure.xml");
+	for (size_t at = given.find("uuid=\""); at != std::string::npos; at = given.find("uuid=\"", at + 1))
+		EXPECT_NE(extracted.find(given.substr(at, 6 + 32 + 1)), std::string::npos) << given.substr(at, 40);
+
+	// Extracting into a folder that holds something is refused.
+	EXPECT_EQ(Run("extract " + Quote(structure) + " " + Quote(Path("x1").string())).fStatus, 256);
+}
+
+TEST_F(QzAppBuildTest, RebuildKeepsTheDataFileOfTheSameStructureOnly)
+{
+	fs::path source = ShopSource("src");
+	Build(source, Path("out"));
+	fs::path package = Path("out") / "Shop.qzbase";
+	std::string data = (package / "Shop.QzD").string();
+	ASSERT_EQ(qztest::RunSQLite3(data, "INSERT INTO t1(f1, f2) VALUES(7, 'Dupont');"), "");
+
+	// The same structure, one table more: the record stays.
+	std::string definition = ReadFile(source / "structure.xml");
+	definition.replace(definition.find("</base>"), 7, "  <table name=\"Suppliers\" uuid=\"5A5A5A5A5A5A4A5A8A5A5A5A5A5A5A5A\"><field name=\"Name\" kind=\"alpha\"/></table>\n</base>");
+	WriteText(source / "structure.xml", definition);
+	Build(source, Path("out"));
+	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT f1, f2 FROM t1;"), "7|Dupont\n");
+	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT count(*) FROM sqlite_master WHERE name = 't4';"), "1\n");
+	EXPECT_EQ(qztest::RunSQLite3(data, "PRAGMA integrity_check;"), "ok\n");
+
+	// Another base UUID: the data file belongs to another structure. Refused, nothing changes.
+	std::map<std::string, std::string> before = Tree(Path("out"));
+	size_t at = definition.find("<base ");
+	at = definition.find("uuid=\"", at) + 6;
+	definition.replace(at, 32, "FFFFFFFFFFFF4FFF8FFFFFFFFFFFFFFF");
+	WriteText(source / "structure.xml", definition);
+	qztest::CommandResult refused = Run("build " + Quote(source.string()) + " " + Quote(Path("out").string()), true);
+	EXPECT_EQ(refused.fStatus, 256);
+	EXPECT_NE(refused.fOutput.find("belongs to another structure"), std::string::npos) << refused.fOutput;
+	EXPECT_EQ(Tree(Path("out")), before);
+}
+
+TEST_F(QzAppBuildTest, RefusesSourcesThatNameWhatTheyMustNot)
+{
+	struct Case {
+		const char* fWhat;
+		std::string fAttributes;	// on the base element
+		std::string fFile;	// a file of the source folder, and its text
+		std::string fText;
+		const char* fMessage;
+	};
+	WriteText(Path("outside.QzSettings"), "<preferences/>");
+	fs::create_directories(Path("outside"));
+	const Case cases[] = {
+		{ "a method name of 40 characters", "", "methods/" + std::string(40, 'm') + ".qzm", "$0:=1\n", "mmmm.qzm: a method name is 1 to 31 characters" },
+		{ "a method name outside the Mac character set", "", "methods/\xE4\xB8\xAD.qzm", "$0:=1\n", ".qzm: a method name" },
+		{ "a settings file outside", " settings=\"../outside.QzSettings\"", "", "", "leads outside the source folder" },
+		{ "an absolute resources folder", " resources=\"" + Path("outside").string() + "\"", "", "", "is not a path inside the source folder" },
+		{ "a missing settings file it names", " settings=\"none.QzSettings\"", "", "", "is missing" },
+		{ "a definition that does not hold", "", "structure.xml", "<base><table name=\"A\"/><table name=\"A\"/></base>", "a second table of that name" },
+		{ "no definition", "", "structure.xml", "<structure/>", "structure.xml:" },
+	};
+	int n = 0;
+	for (const Case& c : cases) {
+		fs::path source = Path("src" + std::to_string(++n));
+		WriteText(source / "structure.xml", "<base name=\"App\"" + c.fAttributes + "><table name=\"T\"><field name=\"F\"/></table></base>\n");
+		if (!c.fFile.empty())
+			WriteText(source / c.fFile, c.fText);
+		fs::path out = Path("out" + std::to_string(n));
+		qztest::CommandResult refused = Run("build " + Quote(source.string()) + " " + Quote(out.string()), true);
+		EXPECT_EQ(refused.fStatus, 256) << c.fWhat;
+		EXPECT_NE(refused.fOutput.find(c.fMessage), std::string::npos) << c.fWhat << ": " << refused.fOutput;
+		EXPECT_TRUE(Tree(out).empty()) << c.fWhat << ": nothing is written";
+	}
+
+	// A method file that is a link to a file outside the source folder.
+	fs::path source = Path("linked");
+	WriteText(source / "structure.xml", "<base/>");
+	WriteText(Path("elsewhere.qzm"), "$0:=1\n");
+	fs::create_directories(source / "methods");
+	fs::create_symlink(Path("elsewhere.qzm"), source / "methods" / "Linked.qzm");
+	qztest::CommandResult refused = Run("build " + Quote(source.string()) + " " + Quote(Path("out-linked").string()), true);
+	EXPECT_EQ(refused.fStatus, 256);
+	EXPECT_NE(refused.fOutput.find("methods/Linked.qzm\" leads outside the source folder"), std::string::npos) << refused.fOutput;
+	EXPECT_TRUE(Tree(Path("out-linked")).empty());
+}
+
+TEST_F(QzAppBuildTest, DefinitionsNameNoDocumentTheBuildReads)
+{
+	WriteText(Path("secret.txt"), "TOP-SECRET-TEXT");
+	fs::path source = Path("src");
+	WriteText(source / "structure.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE base SYSTEM \"http://qz.invalid/dtd/2007/base.dtd\" [\n  <!ENTITY secret SYSTEM \"file://" + Path("secret.txt").string() + "\">\n]>\n<base name=\"Quiet\"><table name=\"T\"><field name=\"F\"/><note>&secret;</note></table></base>\n");
+	Build(source, Path("out"));
+	std::map<std::string, std::string> built = Tree(Path("out"));
+	ASSERT_FALSE(built.empty());
+	for (const auto& [name, bytes] : built)
+		EXPECT_EQ(bytes.find("TOP-SECRET"), std::string::npos) << name;
+}
+
+TEST_F(QzAppBuildTest, ShopMethodsWriteTheExpectedLines)
+{
+	// onStartup's calls, with every project method of the example known to the run.
+	std::string command = "cd " + Quote((Examples() / "shop").string()) + " && " + Quote(QZ_QZLANG_PATH) + " run";
+	for (const fs::directory_entry& entry : fs::directory_iterator(Examples() / "shop" / "methods"))
+		command += " --method " + Quote(entry.path().stem().string() + "=" + entry.path().string());
+	command += " database/onStartup.qzm 2>&1";
+	qztest::CommandResult run = qztest::RunCommand(command);
+	EXPECT_EQ(run.fStatus, 0) << run.fOutput;
+	std::string expected = ReadFile(Examples() / "shop" / "expected.txt");
+	ASSERT_FALSE(expected.empty());
+	EXPECT_EQ(run.fOutput.substr(0, expected.size()), expected) << run.fOutput;
+}
+
+}	// namespace

@@ -1,0 +1,212 @@
+// Structure definitions: a definition bag makes the catalog, the catalog describes itself as
+// the same bag, fixed UUIDs make the same catalog (and let a data file of another build open),
+// and what a definition gets wrong is refused before anything is made.
+
+#include "EngineTestSupport.h"
+
+#include "platform/base/VValueBag.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+using enginetest::DumpCatalog;
+using enginetest::Hex;
+using enginetest::TempFolder;
+
+namespace {
+
+const char* const kDefinition = R"(<base uuid="0A1B2C3D4E5F40718293A4B5C6D7E8F9">
+  <table name="Customers" uuid="11111111111141118111111111111111">
+    <field name="ID" uuid="11111111111141118111111111111112" kind="long" unique="true" auto_sequence="true"/>
+    <field name="Name" kind="alpha" limiting_length="40" never_null="true">
+      <properties visible="true" label="Customer name"/>
+    </field>
+    <field name="Key" id="5" kind="alpha" limiting_length="32" uuid_text="true"/>
+    <field name="Notes" kind="text" styled="true"/>
+    <properties color="blue"/>
+  </table>
+  <table name="Invoices" id="4">
+    <field name="Customer" kind="long"/>
+    <field name="Total" kind="real"/>
+    <field name="Issued" kind="date"/>
+    <field name="Scan" kind="picture"/>
+    <field name="Raw" kind="blob"/>
+    <field name="Extra" kind="object"/>
+  </table>
+  <index name="By name" table="Customers" uuid="22222222222242228222222222222222">
+    <field name="Name"/>
+  </index>
+  <index name="By customer and date" table="Invoices" unique="true">
+    <field name="Customer"/>
+    <field name="Issued"/>
+  </index>
+  <relation name="Customer of" from="Invoices.Customer" to="Customers.ID" one_automatic="true"/>
+</base>)";
+
+VRefPtr<VValueBag> ReadDefinition(const std::string& inXML)
+{
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	VString message;
+	EXPECT_EQ(bag->LoadFromXML(VString(inXML.c_str()), VString("base"), &message), VE_OK) << message.ToUTF8();
+	return bag;
+}
+
+std::string XMLOf(const VValueBag& inBag)
+{
+	VString xml;
+	inBag.DumpXML(xml, VString("base"), true);
+	return xml.ToUTF8();
+}
+
+class EngineDefinition : public ::testing::Test {
+protected:
+	void SetUp() override { fManager.Adopt(CDBQzManager::RetainManager()); }
+
+	// A database made from the definition, as structure sNAME and data dNAME.
+	VRefPtr<CDBQzDatabase> Make(const VValueBag& inDefinition, const std::string& inName)
+	{
+		VRefPtr<VValueBag> definition(inDefinition.Clone(), false);
+		VString message;
+		EXPECT_EQ(CDBQzDatabase::PreProcessDefinition(*definition, message), VE_OK) << message.ToUTF8();
+		VUUID uuid;
+		definition->GetVUUID("uuid", uuid);
+		CDBQzDatabase* raw = nullptr;
+		EXPECT_EQ(fManager->CreateDatabase(fFolder.Path("s" + inName), fFolder.Path("d" + inName), &raw, &uuid), VE_OK);
+		VRefPtr<CDBQzDatabase> database(raw, false);
+		if (database) {
+			EXPECT_EQ(database->CreateElements(nullptr, *definition, message), VE_OK) << message.ToUTF8();
+		}
+		return database;
+	}
+
+	std::string Describe(CDBQzDatabase* inDatabase)
+	{
+		VString message;
+		VRefPtr<VValueBag> description(inDatabase->RetainDefinition(message), false);
+		EXPECT_TRUE(description) << message.ToUTF8();
+		return description ? XMLOf(*description) : std::string();
+	}
+
+	TempFolder fFolder;
+	VRefPtr<CDBQzManager> fManager;
+};
+
+TEST_F(EngineDefinition, MakesTheCatalogItNamesAndDescribesItAsTheSameBag)
+{
+	VRefPtr<VValueBag> definition = ReadDefinition(kDefinition);
+	VRefPtr<CDBQzDatabase> first = Make(*definition, "1");
+	ASSERT_TRUE(first);
+	EXPECT_EQ(Hex(first->GetUUID()), "0A1B2C3D4E5F40718293A4B5C6D7E8F9");
+	// Numbers: the given ones, the others next after the highest so far (a gap stays empty).
+	ASSERT_EQ(first->CountTables(), 4);
+	EXPECT_EQ(first->GetTable(2), nullptr);
+	CDBQzTable* customers = first->GetTable(1);
+	ASSERT_TRUE(customers);
+	EXPECT_EQ(customers->CountFieldSlots(), 6);
+	VRefPtr<CDBQzField> key(customers->RetainField(5), false);
+	VRefPtr<CDBQzField> notes(customers->RetainField(6), false);
+	ASSERT_TRUE(key && notes);
+	EXPECT_EQ(key->GetSubKind(), DBK_SUBKIND_UUID);
+	EXPECT_EQ(key->GetLimitingLength(), 32);
+	EXPECT_TRUE(notes->GetTextOption());
+	VRefPtr<CDBQzField> id(customers->RetainField(1), false);
+	EXPECT_EQ(Hex(id->GetUUID()), "11111111111141118111111111111112");
+	EXPECT_EQ(id->GetOptions(), uLONG(DBF_UNIQUE | DBF_AUTO_SEQUENCE));
+	VRefPtr<CDBQzField> name(customers->RetainField(2), false);
+	VRefPtr<VValueBag> properties(name->RetainProperties(), false);
+	ASSERT_TRUE(properties);
+	EXPECT_EQ(properties->GetStringOrDefault("label", VString()).ToUTF8(), "Customer name");
+
+	// The description makes the same catalog again, and describes itself the same way.
+	std::string description = Describe(first.Get());
+	VRefPtr<VValueBag> again = ReadDefinition(description);
+	VRefPtr<CDBQzDatabase> second = Make(*again, "2");
+	ASSERT_TRUE(second);
+	EXPECT_EQ(DumpCatalog(second.Get()), DumpCatalog(first.Get()));
+	EXPECT_EQ(Describe(second.Get()), description);
+	EXPECT_NE(description.find("uuid=\"22222222222242228222222222222222\""), std::string::npos);
+}
+
+TEST_F(EngineDefinition, FixedUUIDsLetTheDataFileOfAnotherBuildOpen)
+{
+	VRefPtr<VValueBag> definition = ReadDefinition(kDefinition);
+	// Every object named by UUID: what a build from the description gives.
+	VRefPtr<CDBQzDatabase> made = Make(*definition, "0");
+	ASSERT_TRUE(made);
+	VRefPtr<VValueBag> fixed = ReadDefinition(Describe(made.Get()));
+	made->Close();
+
+	VRefPtr<CDBQzDatabase> first = Make(*fixed, "1");
+	VRefPtr<CDBQzDatabase> second = Make(*fixed, "2");
+	ASSERT_TRUE(first && second);
+	EXPECT_EQ(DumpCatalog(first.Get()), DumpCatalog(second.Get()));
+	EXPECT_EQ(Describe(first.Get()), Describe(second.Get()));
+	first->Close();
+	second->Close();
+	CDBQzDatabase* raw = nullptr;
+	EXPECT_EQ(fManager->OpenDatabase(fFolder.Path("s2"), fFolder.Path("d1"), &raw), VE_OK);
+	VRefPtr<CDBQzDatabase> crossed(raw, false);
+	ASSERT_TRUE(crossed);
+	crossed->Close();
+
+	// Another base UUID: the data file is not this structure's.
+	fixed->SetString("uuid", VString("0A1B2C3D4E5F40718293A4B5C6D7E8FA"));
+	VRefPtr<CDBQzDatabase> other = Make(*fixed, "3");
+	ASSERT_TRUE(other);
+	other->Close();
+	raw = nullptr;
+	EXPECT_EQ(fManager->OpenDatabase(fFolder.Path("s3"), fFolder.Path("d1"), &raw), VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE);
+	if (raw) {
+		raw->Close();
+		raw->Release();
+	}
+}
+
+TEST_F(EngineDefinition, RefusesWhatItCannotMakeNamingTheElement)
+{
+	struct Case {
+		const char* fXML;
+		VError fError;
+		const char* fMessage;
+	};
+	const Case cases[] = {
+		{ R"(<base uuid="nope"/>)", VE_DBQZ_INVALID_ARGUMENT, "base's uuid" },
+		{ R"(<base><table name=""/></base>)", VE_DBQZ_INVALID_TABLE_NAME, "table 1" },
+		{ R"(<base><table name="A"/><table name="A"/></base>)", VE_DBQZ_DUPLICATE_TABLE_NAME, "table 2 (\"A\")" },
+		{ R"(<base><table name="A" id="3"/><table name="B" id="3"/></base>)", VE_DBQZ_NUMBER_IN_USE, "table 2" },
+		{ R"(<base><table name="A" id="-1"/></base>)", VE_DBQZ_INVALID_NUMBER, "table 1" },
+		{ R"(<base><table name="A" id="40000"/></base>)", VE_DBQZ_INVALID_NUMBER, "table 1" },
+		{ R"(<base><table name="A"><field name="F" kind="tensor"/></table></base>)", VE_DBQZ_INVALID_FIELD_KIND, "field 1 (\"F\")" },
+		{ R"(<base><table name="A"><field name="F" kind="subtable"/></table></base>)", VE_DBQZ_INVALID_FIELD_KIND, "field 1" },
+		{ R"(<base><table name="A"><field name="F" kind="alpha" limiting_length="300"/></table></base>)", VE_DBQZ_INVALID_FIELD_KIND, "field 1" },
+		{ R"(<base><table name="A"><field name="F"/><field name="F"/></table></base>)", VE_DBQZ_DUPLICATE_FIELD_NAME, "field 2" },
+		{ R"(<base><table name="A" uuid="11111111111141118111111111111111"><field name="F" uuid="11111111111141118111111111111111"/></table></base>)", VE_DBQZ_INVALID_ARGUMENT, "field 1" },
+		{ R"(<base><table name="A"><field name="F"/></table><index name="I" table="B"><field name="F"/></index></base>)", VE_DBQZ_TABLE_DELETED, "no table \"B\"" },
+		{ R"(<base><table name="A"><field name="F"/></table><index name="I" table="A"/></base>)", VE_DBQZ_INVALID_ARGUMENT, "no field" },
+		{ R"(<base><table name="A"><field name="F"/></table><index name="I" table="A"><field name="G"/></index></base>)", VE_DBQZ_FIELD_DELETED, "A.G" },
+		{ R"(<base><table name="A"><field name="F"/></table><relation name="R" from="A.F" to="A"/></base>)", VE_DBQZ_FIELD_DELETED, "to names no field" },
+		{ R"(<base><table name="A"><field name="F"/></table><relation name="R" from="A.X" to="A.F"/></base>)", VE_DBQZ_FIELD_DELETED, "from names no field" },
+	};
+	for (const Case& c : cases) {
+		VRefPtr<VValueBag> definition = ReadDefinition(c.fXML);
+		VString message;
+		EXPECT_EQ(CDBQzDatabase::PreProcessDefinition(*definition, message), c.fError) << c.fXML;
+		EXPECT_NE(message.ToUTF8().find(c.fMessage), std::string::npos) << c.fXML << ": " << message.ToUTF8();
+	}
+}
+
+TEST_F(EngineDefinition, ElementsTheEngineRefusesStopTheCreation)
+{
+	// A relation between kinds that cannot be related passes the definition's own checks and
+	// is refused by the engine, named in the message.
+	VRefPtr<VValueBag> definition = ReadDefinition(R"(<base><table name="A"><field name="F" kind="long"/><field name="P" kind="picture"/></table><relation name="R" from="A.P" to="A.F"/></base>)");
+	VString message;
+	ASSERT_EQ(CDBQzDatabase::PreProcessDefinition(*definition, message), VE_OK);
+	CDBQzDatabase* raw = nullptr;
+	ASSERT_EQ(fManager->CreateDatabase(fFolder.Path("s"), fFolder.Path("d"), &raw), VE_OK);
+	VRefPtr<CDBQzDatabase> database(raw, false);
+	EXPECT_EQ(database->CreateElements(nullptr, *definition, message), VE_DBQZ_INCOMPATIBLE_KINDS);
+	EXPECT_EQ(message.ToUTF8(), "relation \"R\" cannot be made");
+}
+
+}	// namespace

@@ -1,0 +1,316 @@
+// qzapp build SRC OUT: the application of a source folder as OUT/NAME.qzbase/ (NAME.QzB, its
+// data file NAME.QzD and the Resources folder). The package is made in a temporary folder
+// beside it and renamed into place; a data file already there is kept when it belongs to the
+// structure (the same base UUID) and the build is refused when it belongs to another.
+// docs/structure-xml.md describes the source folder.
+
+#include "QzAppBuild.h"
+
+#include "app/usermode/StructureDefinition.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VValueBag.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzManager.h"
+#include "resources/CPseudoResDBQz.h"
+#include "resources/CPseudoResManager.h"
+#include "runtime/memory/MemHandles.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+using namespace ulmo;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr ResType kResourcePRQz = MakeOsType("PRQz");
+constexpr ResType kResourceDBPR = MakeOsType("DBPR");
+// Database method slots kept in 'DBPR'.
+constexpr size_t kDatabaseMethodSlots = 16;
+constexpr size_t kMaxMethodNameLength = 31;
+
+using qzapp::Refusal;
+using qzapp::Text;
+
+// A path the definition names, relative to the source folder; refused when it leads outside
+// (by "..", an absolute path or a link).
+fs::path InsideSource(const fs::path& inSource, const std::string& inRelative, const std::string& inWhat)
+{
+	fs::path relative(inRelative);
+	if (relative.empty() || relative.is_absolute())
+		throw Refusal{ inWhat + " \"" + inRelative + "\" is not a path inside the source folder" };
+	std::error_code ec;
+	fs::path resolved = fs::weakly_canonical(inSource / relative, ec);
+	if (ec)
+		throw Refusal{ inWhat + " \"" + inRelative + "\" cannot be resolved" };
+	auto [sourceEnd, resolvedAt] = std::mismatch(inSource.begin(), inSource.end(), resolved.begin(), resolved.end());
+	if (sourceEnd != inSource.end())
+		throw Refusal{ inWhat + " \"" + inRelative + "\" leads outside the source folder" };
+	return resolved;
+}
+
+// A method's name from its file name: 1 to 31 characters of the Mac character set.
+bool IsMethodName(const std::string& inName)
+{
+	VString name = Text(inName);
+	if (name.IsEmpty() || size_t(name.GetLength()) > kMaxMethodNameLength)
+		return false;
+	for (VIndex i = 0; i < name.GetLength(); ++i)
+		if (name.GetCPointer()[i] < 0x20 || name.GetCPointer()[i] == 0x7F)
+			return false;
+	std::string mac(size_t(name.GetLength()) * 2 + 1, '\0');
+	VSize size = name.ToBlock(mac.data(), mac.size(), VTC_MacOSAnsi);
+	VString back;
+	return back.FromBlock(mac.data(), size, VTC_MacOSAnsi) && back == name;
+}
+
+struct MethodSource {
+	std::string fName;
+	bool fDatabaseMethod = false;
+	std::string fText;	// UTF-8
+};
+
+// The methods of SRC/methods and SRC/database, each file checked before anything is made.
+std::vector<MethodSource> ReadMethods(const fs::path& inSource)
+{
+	std::vector<MethodSource> methods;
+	for (const char* folder : { "methods", "database" }) {
+		fs::path path = inSource / folder;
+		if (!fs::is_directory(path))
+			continue;
+		std::vector<fs::path> files;
+		for (const fs::directory_entry& entry : fs::directory_iterator(path))
+			if (entry.path().extension() == ".qzm")
+				files.push_back(entry.path());
+		std::sort(files.begin(), files.end());
+		for (const fs::path& file : files) {
+			std::string name = file.stem().string();
+			std::string shown = std::string(folder) + "/" + file.filename().string();
+			if (!IsMethodName(name))
+				throw Refusal{ shown + ": a method name is 1 to 31 characters of the Mac character set" };
+			fs::path resolved = InsideSource(inSource, shown, "the method file");
+			std::ifstream input(resolved, std::ios::binary);
+			if (!input)
+				throw Refusal{ "cannot read " + shown };
+			MethodSource method{ name, std::string(folder) == "database", std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()) };
+			if (Text(method.fText).ToUTF8() != method.fText)
+				throw Refusal{ shown + " is not UTF-8 text" };
+			methods.push_back(std::move(method));
+		}
+	}
+	return methods;
+}
+
+// Stores one method's text (its tokens as 'CCQz' and its entry in the method list 'TPQz',
+// with database methods in their 'DBPR' slot). WAITING for the method list and code store of
+// the database layer, which are not built yet: until they are, a source with methods is
+// refused with this message.
+bool StoreMethodText(CPseudoResDBQz* inStore, const MethodSource& inMethod, std::vector<uBYTE>& ioDatabaseMethods, std::string& outMessage)
+{
+	(void)inStore;
+	(void)ioDatabaseMethods;
+	outMessage = "method \"" + inMethod.fName + "\": methods cannot be stored in a structure yet (the method list and code store are not built)";
+	return false;
+}
+
+std::vector<uBYTE> ReadResource(CPseudoResDBQz* inStore, ResType inType, sLONG inID)
+{
+	int16_t err = 0;
+	MemHandle handle = inStore->GetResource(inType, inID, &err);
+	if (!handle)
+		return {};
+	const uBYTE* data = reinterpret_cast<const uBYTE*>(*handle);
+	return std::vector<uBYTE>(data, data + GetMemHandleSize(handle));
+}
+
+bool WriteResource(CPseudoResDBQz* inStore, ResType inType, sLONG inID, const std::vector<uBYTE>& inBytes)
+{
+	VString name;
+	name.SetNull(true);
+	VResourceInfo info(name, VTime::Now());
+	sLONG stamp = 0;
+	return inStore->AddResourceData(inBytes.data(), sLONG(inBytes.size()), inType, inID, &info, &stamp, true) == kPseudoResOK;
+}
+
+// What the first open of the structure would leave: the structure resource with an entry per
+// table slot (and its previous version), the database-method table, the methods.
+void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const std::vector<MethodSource>& inMethods)
+{
+	CPseudoResManager manager;
+	VRefPtr<VFile> file(new VFile(Text(inStructure.string())), false);
+	CPseudoResDBQz* store = manager.OpenDBQz(file.Get(), nullptr, false);
+	if (!store)
+		throw Refusal{ "cannot open the resources of the new structure" };
+	std::string message;
+	bool ok = true;
+	std::vector<uBYTE> structure = ReadResource(store, kResourcePRQz, 0);
+	if (structure.size() < 94)
+		ok = false, message = "the new structure has no structure resource";
+	if (ok) {
+		structure.resize(94 + 24 * size_t(inTableSlots), 0);
+		structure[2] = uBYTE(inTableSlots);
+		structure[3] = uBYTE(inTableSlots >> 8);
+		ok = WriteResource(store, kResourcePRQz, 0, structure) && WriteResource(store, kResourcePRQz, 1, structure);
+		if (!ok)
+			message = "cannot write the structure resource";
+	}
+	std::vector<uBYTE> databaseMethods(kDatabaseMethodSlots * 4, 0);
+	for (const MethodSource& method : inMethods)
+		if (ok)
+			ok = StoreMethodText(store, method, databaseMethods, message);
+	if (ok && !WriteResource(store, kResourceDBPR, 0, databaseMethods)) {
+		ok = false;
+		message = "cannot write the database-method table";
+	}
+	store->CloseAndDelete(true);
+	if (!ok)
+		throw Refusal{ message };
+}
+
+// The highest table number of a pre-processed definition (the resource store's table comes
+// after it).
+sLONG CountDefinedTables(const VValueBag& inDefinition)
+{
+	sLONG highest = 0;
+	for (VIndex t = 1; t <= inDefinition.GetElementsCount("table"); ++t)
+		highest = std::max(highest, inDefinition.GetNthElement("table", t)->GetLongOrDefault("id", 0));
+	return highest;
+}
+
+// Keeps the data file of an earlier build: it must open with the new structure.
+void AdoptDataFile(const fs::path& inStructure, const fs::path& inOldData, const fs::path& inData)
+{
+	std::error_code ec;
+	fs::copy_file(inOldData, inData, ec);
+	// Commits still in the write-ahead log belong to the file: they go with it.
+	fs::path log = inOldData.string() + "-wal";
+	if (!ec && fs::exists(log))
+		fs::copy_file(log, inData.string() + "-wal", ec);
+	if (ec)
+		throw Refusal{ "cannot copy " + inOldData.string() };
+	VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+	CDBQzDatabase* opened = nullptr;
+	VError err = manager->OpenDatabase(inStructure.string(), inData.string(), &opened);
+	VRefPtr<CDBQzDatabase> database(opened, false);
+	if (database)
+		database->Close();
+	if (err == VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE || err == VE_DBQZ_NOT_A_DATA_FILE)
+		throw Refusal{ inOldData.string() + " belongs to another structure: move it away or build elsewhere" };
+	if (err != VE_OK)
+		throw Refusal{ "cannot open " + inOldData.string() + " with the new structure (engine error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")" };
+}
+
+void Build(const fs::path& inSource, const fs::path& inOut)
+{
+	std::error_code ec;
+	fs::path source = fs::canonical(inSource, ec);
+	if (ec || !fs::is_directory(source))
+		throw Refusal{ inSource.string() + " is not a folder" };
+	fs::path definitionPath = source / "structure.xml";
+	VRefPtr<VFile> definitionFile(new VFile(Text(definitionPath.string())), false);
+	VString message;
+	VRefPtr<VValueBag> definition(ParseStructureDefinition(definitionFile.Get(), &message), false);
+	if (!definition)
+		throw Refusal{ "structure.xml: " + message.ToUTF8() };
+
+	std::string name = definition->GetStringOrDefault("name", Text(source.filename().string())).ToUTF8();
+	if (name.empty() || name.find('/') != std::string::npos || name[0] == '.')
+		throw Refusal{ "\"" + name + "\" cannot name an application's files" };
+	std::string settingsName = definition->GetStringOrDefault("settings", Text("settings.QzSettings")).ToUTF8();
+	fs::path settings = InsideSource(source, settingsName, "the settings file");
+	bool hasSettings = fs::exists(settings);
+	if (!hasSettings && definition->AttributeExists("settings"))
+		throw Refusal{ "the settings file \"" + settingsName + "\" is missing" };
+	fs::path resources = InsideSource(source, definition->GetStringOrDefault("resources", Text("Resources")).ToUTF8(), "the resources folder");
+	std::vector<MethodSource> methods = ReadMethods(source);
+	// The method store is not built yet (see StoreMethodText): say so before making anything.
+	if (!methods.empty()) {
+		std::string why;
+		std::vector<uBYTE> unused;
+		if (!StoreMethodText(nullptr, methods.front(), unused, why))
+			throw Refusal{ why };
+	}
+	// The definition is checked whole before any file is made.
+	VRefPtr<VValueBag> checked(definition->Clone(), false);
+	if (CDBQzDatabase::PreProcessDefinition(*checked, message) != VE_OK)
+		throw Refusal{ "structure.xml: " + message.ToUTF8() };
+
+	fs::create_directories(inOut, ec);
+	fs::path package = inOut / (name + ".qzbase");
+	fs::path temporary = inOut / ("." + name + ".qzbase.build-" + std::to_string(getpid()));
+	fs::remove_all(temporary, ec);
+	if (!fs::create_directory(temporary, ec))
+		throw Refusal{ "cannot make " + temporary.string() };
+	try {
+		fs::path structure = temporary / (name + ".QzB");
+		fs::path data = temporary / (name + ".QzD");
+		fs::path oldData = package / (name + ".QzD");
+		bool keepData = fs::exists(oldData);
+		VRefPtr<VFile> settingsFile(hasSettings ? new VFile(Text(settings.string())) : nullptr, false);
+		if (!CreateDatabaseFromDefinition(structure.string(), keepData ? std::string() : data.string(), definition.Get(), settingsFile.Get(), message))
+			throw Refusal{ message.ToUTF8() };
+		if (keepData)
+			AdoptDataFile(structure, oldData, data);
+		CompleteStructure(structure, CountDefinedTables(*checked), methods);
+		if (fs::is_directory(resources)) {
+			fs::copy(resources, temporary / "Resources", fs::copy_options::recursive, ec);
+			if (ec)
+				throw Refusal{ "cannot copy the resources folder" };
+		}
+		fs::path previous = inOut / ("." + name + ".qzbase.old-" + std::to_string(getpid()));
+		if (fs::exists(package)) {
+			fs::rename(package, previous, ec);
+			if (ec)
+				throw Refusal{ "cannot move " + package.string() + " aside" };
+		}
+		fs::rename(temporary, package, ec);
+		if (ec) {
+			std::error_code back;
+			fs::rename(previous, package, back);
+			throw Refusal{ "cannot rename the package into place" };
+		}
+		fs::remove_all(previous, ec);
+	} catch (...) {
+		fs::remove_all(temporary, ec);
+		throw;
+	}
+}
+
+}	// namespace
+
+VString qzapp::Text(const std::string& inUTF8)
+{
+	VString text;
+	text.FromUTF8(inUTF8);
+	return text;
+}
+
+int qzapp::RunBody(const std::function<void()>& inBody)
+{
+	try {
+		inBody();
+	} catch (const Refusal& refusal) {
+		std::fprintf(stderr, "qzapp: %s\n", refusal.fMessage.c_str());
+		return 1;
+	} catch (const fs::filesystem_error& error) {
+		std::fprintf(stderr, "qzapp: %s\n", error.what());
+		return 1;
+	}
+	return 0;
+}
+
+int CommandBuild(const std::vector<std::string>& inArgs)
+{
+	if (inArgs.size() != 2) {
+		std::fputs("usage: qzapp build SOURCE_FOLDER OUTPUT_FOLDER\n", stderr);
+		return 2;
+	}
+	return qzapp::RunBody([&] { Build(inArgs[0], inArgs[1]); });
+}
