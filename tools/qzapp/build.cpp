@@ -7,6 +7,7 @@
 #include "QzAppBuild.h"
 
 #include "app/usermode/StructureDefinition.h"
+#include "database/application/MethodListEntry.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VValueBag.h"
@@ -34,7 +35,6 @@ constexpr ResType kResourcePRQz = MakeOsType("PRQz");
 constexpr ResType kResourceDBPR = MakeOsType("DBPR");
 // Database method slots kept in 'DBPR'.
 constexpr size_t kDatabaseMethodSlots = 16;
-constexpr size_t kMaxMethodNameLength = 31;
 
 using qzapp::Refusal;
 using qzapp::Text;
