@@ -4,12 +4,14 @@
 
 #include "DatabaseObjectFixture.h"
 
+#include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VMethodList_resource.h"
 #include "language/context/VMethodInfo_resource.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace ulmo;
 
@@ -235,3 +237,23 @@ TEST_F(MethodListTest, ListOfAReadOnlyStructureRefusesChanges)
 }
 
 }	// namespace
+
+// Calls remember what a name found while the process-wide stamp stays: every change of the
+// list, made here or read back from another writer, must move it.
+TEST_F(MethodListTest, EveryChangeMovesTheStampCallsRememberLookupsBy)
+{
+	std::unique_ptr<VMethodList_resource> other(LoadMethodList(fDatabase.get(), fStore, 0));
+	ASSERT_NE(other, nullptr);
+	const std::pair<const char*, std::function<bool()>> changes[] = {
+		{ "add", [&] { return fList->AddMethod(1, Entry("One")) == kMethodListChanged; } },
+		{ "rename", [&] { return fList->RenameMethod(1, VString("Uno")) == kMethodListChanged; } },
+		{ "another writer's add, read back", [&] { return other->AddMethod(2, Entry("Two")) == kMethodListChanged && fList->Refresh(); } },
+		{ "delete", [&] { return fList->DeleteMethod(1); } },
+	};
+	for (const auto& [what, change] : changes) {
+		SCOPED_TRACE(what);
+		uLONG before = GetProjectMethodsStamp();
+		ASSERT_TRUE(change());
+		EXPECT_NE(GetProjectMethodsStamp(), before);
+	}
+}
