@@ -14,6 +14,9 @@
 int CommandBuild(const std::vector<std::string>& inArgs);
 int CommandExtract(const std::vector<std::string>& inArgs);
 
+class VMethodList_resource;
+class VQzTokens;
+
 namespace qzapp {
 
 // Why a build or an extraction stops.
@@ -25,5 +28,16 @@ ulmo::VString Text(const std::string& inUTF8);
 // Runs a command's body: a refusal or a file-system error is written on standard error and
 // answers 1; otherwise 0.
 int RunBody(const std::function<void()>& inBody);
+
+// Installs the language catalog and the method names the list holds (and inName) for
+// tokenizing and rendering method text. False with the reason when the grammar is missing.
+bool UseMethodNames(VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError);
+// The text of method code, lines ended by LF (names as UseMethodNames installed them).
+std::string RenderMethodText(const VQzTokens* inTokens);
+// Method text (lines separated by CR) as tokens; calls to the methods the list names (and to
+// inName) become method calls. Null with the reason when the text does not tokenize.
+VQzTokens* TokenizeMethodText(const ulmo::VString& inText, VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError);
+// The text of method code, lines ended by LF (names as UseMethodNames installed them).
+std::string RenderMethodText(const VQzTokens* inTokens);
 
 }	// namespace qzapp

@@ -8,6 +8,10 @@
 
 #include "app/usermode/StructureDefinition.h"
 #include "database/application/MethodListEntry.h"
+#include "database/application/VMethodList_resource.h"
+#include "database/application/VQzDatabase.h"
+#include "language/tokens/MethodTextFile.h"
+#include "language/tokens/VQzTokens.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VValueBag.h"
@@ -108,16 +112,58 @@ std::vector<MethodSource> ReadMethods(const fs::path& inSource)
 	return methods;
 }
 
-// Stores one method's text (its tokens as 'CCQz' and its entry in the method list 'TPQz',
-// with database methods in their 'DBPR' slot). WAITING for the method list and code store of
-// the database layer, which are not built yet: until they are, a source with methods is
-// refused with this message.
-bool StoreMethodText(CPseudoResDBQz* inStore, const MethodSource& inMethod, std::vector<uBYTE>& ioDatabaseMethods, std::string& outMessage)
+// The methods as code ('CCQz'): every project method is listed ('TPQz') first, so that calls
+// between methods become method calls whatever order their files come in; database methods
+// go into their 'DBPR' slots after the project methods' code is stored.
+bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMethods, std::string& outMessage)
 {
-	(void)inStore;
-	(void)ioDatabaseMethods;
-	outMessage = "method \"" + inMethod.fName + "\": methods cannot be stored in a structure yet (the method list and code store are not built)";
-	return false;
+	VQzDatabase database(inStore->GetResourceDatabase());
+	database.SetResourceContainer(inStore);
+	if (!database.InitMethodList()) {
+		outMessage = "cannot make the method list";
+		return false;
+	}
+	VMethodList_resource* list = database.GetMethodList();
+	std::vector<sLONG> ids(inMethods.size(), 0);
+	for (size_t i = 0; i < inMethods.size(); ++i) {
+		if (inMethods[i].fDatabaseMethod)
+			continue;
+		MethodListEntry entry;
+		int16_t err = 0;
+		if (!entry.SetName(Text(inMethods[i].fName)) || (ids[i] = inStore->GetUniqueID1(kMethodCodeResType, &err), err != kPseudoResOK) || list->AddMethod(ids[i], entry) == 0) {
+			outMessage = "methods/" + inMethods[i].fName + ".qzm: cannot list the method";
+			return false;
+		}
+	}
+	for (bool databaseMethods : { false, true }) {
+		for (size_t i = 0; i < inMethods.size(); ++i) {
+			const MethodSource& method = inMethods[i];
+			if (method.fDatabaseMethod != databaseMethods)
+				continue;
+			std::string shown = std::string(databaseMethods ? "database/" : "methods/") + method.fName + ".qzm";
+			sLONG slot = databaseMethods ? FindDatabaseMethodNumber(Text(method.fName)) : 0;
+			if (databaseMethods && slot == 0) {
+				outMessage = shown + ": no database method is named " + method.fName;
+				return false;
+			}
+			std::string error;
+			VRefPtr<VQzTokens> tokens(qzapp::TokenizeMethodText(MethodTextFromBytes(method.fText), list, VString(), error), false);
+			if (!tokens) {
+				outMessage = shown + " " + error;
+				return false;
+			}
+			sWORD err = databaseMethods ? database.SetDatabaseMethodCode(slot, tokens.Get()) : database.StoreMethodTokens(ids[i], tokens.Get());
+			if (err != 0) {
+				outMessage = shown + ": cannot store its code (" + std::to_string(err) + ")";
+				return false;
+			}
+		}
+	}
+	if (list->GetLastSaveError() != 0) {
+		outMessage = "cannot save the method list (" + std::to_string(list->GetLastSaveError()) + ")";
+		return false;
+	}
+	return true;
 }
 
 std::vector<uBYTE> ReadResource(CPseudoResDBQz* inStore, ResType inType, sLONG inID)
@@ -162,13 +208,12 @@ void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const st
 			message = "cannot write the structure resource";
 	}
 	std::vector<uBYTE> databaseMethods(kDatabaseMethodSlots * 4, 0);
-	for (const MethodSource& method : inMethods)
-		if (ok)
-			ok = StoreMethodText(store, method, databaseMethods, message);
 	if (ok && !WriteResource(store, kResourceDBPR, 0, databaseMethods)) {
 		ok = false;
 		message = "cannot write the database-method table";
 	}
+	if (ok)
+		ok = StoreMethods(store, inMethods, message);
 	store->CloseAndDelete(true);
 	if (!ok)
 		throw Refusal{ message };
@@ -230,13 +275,9 @@ void Build(const fs::path& inSource, const fs::path& inOut)
 		throw Refusal{ "the settings file \"" + settingsName + "\" is missing" };
 	fs::path resources = InsideSource(source, definition->GetStringOrDefault("resources", Text("Resources")).ToUTF8(), "the resources folder");
 	std::vector<MethodSource> methods = ReadMethods(source);
-	// The method store is not built yet (see StoreMethodText): say so before making anything.
-	if (!methods.empty()) {
-		std::string why;
-		std::vector<uBYTE> unused;
-		if (!StoreMethodText(nullptr, methods.front(), unused, why))
-			throw Refusal{ why };
-	}
+	for (const MethodSource& method : methods)
+		if (method.fDatabaseMethod && FindDatabaseMethodNumber(Text(method.fName)) == 0)
+			throw Refusal{ "database/" + method.fName + ".qzm: no database method is named " + method.fName };
 	// The definition is checked whole before any file is made.
 	VRefPtr<VValueBag> checked(definition->Clone(), false);
 	if (CDBQzDatabase::PreProcessDefinition(*checked, message) != VE_OK)

@@ -1,10 +1,15 @@
 // qzapp extract APP.QzB DIR: the source folder of a built application: structure.xml from
-// the catalog, settings.QzSettings from 'DBSt', and the Resources folder beside the structure.
+// the catalog, settings.QzSettings from 'DBSt', the methods rendered from their code
+// (methods/NAME.qzm, database/SLOT.qzm), and the Resources folder beside the structure.
 // DIR must be missing or empty; the structure is opened read-only.
 
 #include "QzAppBuild.h"
 
 #include "app/usermode/StructureDefinition.h"
+#include "database/application/MethodListEntry.h"
+#include "database/application/VMethodList_resource.h"
+#include "database/application/VQzDatabase.h"
+#include "language/tokens/VQzTokens.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VValueBag.h"
@@ -16,6 +21,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 using namespace ulmo;
@@ -24,7 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr ResType kResourceDBSt = MakeOsType("DBSt");
-constexpr ResType kResourceCCQz = MakeOsType("CCQz");
 
 using qzapp::Refusal;
 using qzapp::Text;
@@ -53,6 +58,52 @@ void WriteDefinition(const fs::path& inStructure, const std::string& inName, con
 	WriteXML(*definition, "base", inFolder / "structure.xml");
 }
 
+// One method's code rendered as text, lines ended by LF.
+std::string WriteMethod(VQzDatabase& inDatabase, sLONG inCodeID, const fs::path& inPath)
+{
+	sWORD err = 0;
+	VRefPtr<VQzTokens> tokens(inDatabase.RetainMethodTokens(inCodeID, &err), false);
+	if (!tokens)
+		return "cannot read the code of " + inPath.filename().string() + " (" + std::to_string(err) + ")";
+	std::string out = qzapp::RenderMethodText(tokens.Get());
+	if (!out.empty() && out.back() != '\n')
+		out += '\n';
+	std::error_code ec;
+	fs::create_directories(inPath.parent_path(), ec);
+	std::ofstream file(inPath, std::ios::binary);
+	if (!(file << out) || !file.flush())
+		return "cannot write " + inPath.string();
+	return std::string();
+}
+
+// The project and database methods; empty, or why they cannot be written.
+std::string WriteMethods(CPseudoResDBQz* inStore, const fs::path& inFolder)
+{
+	VQzDatabase database(inStore->GetResourceDatabase());
+	database.SetResourceContainer(inStore);
+	if (!database.InitMethodList())
+		return "the method list is damaged";
+	VMethodList_resource* list = database.GetMethodList();
+	if (std::string error; !qzapp::UseMethodNames(list, VString(), error))
+		return error;
+	for (sLONG n = 1, count = list->CountMethods(); n <= count; ++n) {
+		MethodListEntry entry;
+		VString name;
+		if (!list->GetEntry(n, entry))
+			return "the method list is damaged";
+		entry.GetName(name);
+		if (std::string problem = WriteMethod(database, entry.GetCodeID(), inFolder / "methods" / (name.ToUTF8() + ".qzm")); !problem.empty())
+			return problem;
+	}
+	if (!database.LoadDatabaseMethodTable())
+		return std::string();	// no database methods
+	for (sLONG n = 1; n <= kDatabaseMethodCount; ++n)
+		if (sLONG id = database.GetDatabaseMethod(n); id != 0)
+			if (std::string problem = WriteMethod(database, id, inFolder / "database" / (std::string(GetDatabaseMethodSlotName(n)) + ".qzm")); !problem.empty())
+				return problem;
+	return std::string();
+}
+
 void WriteResources(const fs::path& inStructure, const fs::path& inFolder)
 {
 	CPseudoResManager manager;
@@ -61,11 +112,8 @@ void WriteResources(const fs::path& inStructure, const fs::path& inFolder)
 	if (!store)
 		throw Refusal{ "cannot open the resources of " + inStructure.string() };
 	std::string problem;
-	// Method texts come back once methods are stored in structures.
-	if (store->CountResources(kResourceCCQz) > 0)
-		problem = "the structure holds methods, which cannot be extracted yet";
 	int16_t err = 0;
-	MemHandle settings = problem.empty() ? store->GetResource(kResourceDBSt, 0, &err) : nullptr;
+	MemHandle settings = store->GetResource(kResourceDBSt, 0, &err);
 	if (settings) {
 		VConstPtrStream stream(*settings, VSize(GetMemHandleSize(settings)));
 		VRefPtr<VValueBag> bag(new VValueBag, false);
@@ -74,6 +122,8 @@ void WriteResources(const fs::path& inStructure, const fs::path& inFolder)
 		else
 			WriteXML(*bag, "preferences", inFolder / "settings.QzSettings");
 	}
+	if (problem.empty())
+		problem = WriteMethods(store, inFolder);
 	store->CloseAndDelete(false);
 	if (!problem.empty())
 		throw Refusal{ problem };

@@ -300,30 +300,9 @@ VQzTokens* TokenizeFile(const std::string& inPath, VMethodList_resource* inList,
 		outError = "cannot read " + inPath;
 		return nullptr;
 	}
-	const char* env = std::getenv("QZ_SHARE_DIR");
-	std::filesystem::path grammar = std::filesystem::path(env && *env ? env : GetSourceShareFolder()) / "gram.qzsyntax";
-	static VListLanguageCatalog catalog;
-	static VListCodeDatabase names;
-	if (!catalog.LoadGrammarFile(grammar)) {
-		outError = "cannot read the grammar file " + grammar.string();
-		return nullptr;
-	}
-	for (sLONG n = 1, count = inList ? inList->CountMethods() : 0; n <= count; ++n) {
-		MethodListEntry entry;
-		VString name;
-		if (inList->GetEntry(n, entry)) {
-			entry.GetName(name);
-			names.AddMethod(name);
-		}
-	}
-	if (!inName.IsEmpty())
-		names.AddMethod(inName);
-	SetProgramLanguageCatalog(&catalog);
-	SetHostCodeDatabase(&names);
-	int32_t result = 0;
-	VQzTokens* tokens = TokenizeText(text, 0, &result);
+	VQzTokens* tokens = qzapp::TokenizeMethodText(text, inList, inName, outError);
 	if (!tokens)
-		outError = inPath + " can't be tokenized (" + std::to_string(result) + ")";
+		outError = inPath + " " + outError;
 	return tokens;
 }
 
@@ -378,13 +357,10 @@ int CommandMethodGet(const std::vector<std::string>& inArgs)
 	VRefPtr<VQzTokens> tokens(db.fDatabase->RetainMethodTokens(id, &err), false);
 	if (!tokens)
 		return Fail("cannot read the code of " + inArgs[1] + " (" + std::to_string(err) + ")");
-	VString text;
-	tokens->GetText(0, text);
-	std::string out = text.ToUTF8();
-	for (char& c : out)
-		if (c == '\r')
-			c = '\n';
-	std::printf("%s\n", out.c_str());
+	std::string error;
+	if (!qzapp::UseMethodNames(db.fDatabase->GetMethodList(), VString(), error))
+		return Fail(error);
+	std::printf("%s\n", qzapp::RenderMethodText(tokens.Get()).c_str());
 	return 0;
 }
 
@@ -471,6 +447,53 @@ const Command kCommands[] = {
 };
 
 }	// namespace
+
+bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError)
+{
+	const char* env = std::getenv("QZ_SHARE_DIR");
+	std::filesystem::path grammar = std::filesystem::path(env && *env ? env : GetSourceShareFolder()) / "gram.qzsyntax";
+	static VListLanguageCatalog catalog;
+	static VListCodeDatabase names;
+	if (!catalog.LoadGrammarFile(grammar)) {
+		outError = "cannot read the grammar file " + grammar.string();
+		return false;
+	}
+	for (sLONG n = 1, count = inList ? inList->CountMethods() : 0; n <= count; ++n) {
+		MethodListEntry entry;
+		VString name;
+		if (inList->GetEntry(n, entry)) {
+			entry.GetName(name);
+			names.AddMethod(name);
+		}
+	}
+	if (!inName.IsEmpty())
+		names.AddMethod(inName);
+	SetProgramLanguageCatalog(&catalog);
+	SetHostCodeDatabase(&names);
+	return true;
+}
+
+VQzTokens* qzapp::TokenizeMethodText(const VString& inText, VMethodList_resource* inList, const VString& inName, std::string& outError)
+{
+	if (!UseMethodNames(inList, inName, outError))
+		return nullptr;
+	int32_t result = 0;
+	VQzTokens* tokens = TokenizeText(inText, 0, &result);
+	if (!tokens)
+		outError = "can't be tokenized (" + std::to_string(result) + ")";
+	return tokens;
+}
+
+std::string qzapp::RenderMethodText(const VQzTokens* inTokens)
+{
+	VString text;
+	inTokens->GetText(0, text);
+	std::string out = text.ToUTF8();
+	for (char& c : out)
+		if (c == '\r')
+			c = '\n';
+	return out;
+}
 
 int main(int argc, char** argv)
 {

@@ -56,12 +56,13 @@ protected:
 	}
 	fs::path Path(const std::string& inName) const { return fFolder.GetPath() / inName; }
 
-	// The shop's structure as a source folder of its own, with settings and a resource file.
+	// The shop example as a source folder of its own, with settings and a resource file.
 	fs::path ShopSource(const std::string& inName)
 	{
 		fs::path source = Path(inName);
 		fs::create_directories(source);
-		fs::copy_file(Examples() / "shop" / "structure.xml", source / "structure.xml");
+		fs::copy(Examples() / "shop", source, fs::copy_options::recursive);
+		fs::remove(source / "expected.txt");
 		WriteText(source / "settings.QzSettings", "<preferences><general><web port=\"8080\"/></general></preferences>\n");
 		WriteText(source / "Resources" / "images" / "logo.txt", "the shop's logo\n");
 		return source;
@@ -97,11 +98,21 @@ TEST_F(QzAppBuildTest, BuildsAPackageThatExtractsAndBuildsTheSame)
 		std::istringstream fields(line);
 		std::string type, id, size;
 		fields >> type >> id >> size;
-		if (type != "counter" && type != "resman_stamp" && type != "DBSt")
-			rows.push_back(type + " " + id + " " + size);
+		if (type != "counter" && type != "resman_stamp" && type != "DBSt" && type != "CCQz")
+			rows.push_back(type + " " + id + " " + (type == "TPQz" ? std::string("") : size));
 	}
 	std::sort(rows.begin(), rows.end());
-	EXPECT_EQ(rows, (std::vector<std::string>{ "DBPR 0 64", "LIBA 0 4", "LiHe 0 1", "OLGV 0 3", "PRQz 0 166", "PRQz 1 166", "TPQz 0 84" })) << list.fOutput;
+	EXPECT_EQ(rows, (std::vector<std::string>{ "DBPR 0 64", "LIBA 0 4", "LiHe 0 1", "OLGV 0 3", "PRQz 0 166", "PRQz 1 166", "TPQz 0 " })) << list.fOutput;
+	// The methods: listed by name, calls between them made method calls whatever the order of
+	// their files, onStartup in its slot.
+	EXPECT_EQ(Run("method list " + Quote(structure)).fOutput, "Fibonacci\t1\nInvoice_total\t2\nLine_total\t3\nMoney\t4\nShop_report\t5\n");
+	qztest::CommandResult report = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure) + " Shop_report 2>&1");
+	EXPECT_EQ(report.fStatus, 0) << report.fOutput;
+	std::string expected = ReadFile(Examples() / "shop" / "expected.txt");
+	EXPECT_EQ(report.fOutput.substr(0, expected.size()), expected) << report.fOutput;
+	std::string database = Run("res get " + Quote(structure) + " DBPR 0").fOutput;
+	ASSERT_EQ(database.size(), 64u);
+	EXPECT_EQ(database.substr(0, 4), std::string("\x06\0\0\0", 4)) << "onStartup's code follows the five project methods'";
 	std::string prqz = Run("res get " + Quote(structure) + " PRQz 0").fOutput;
 	ASSERT_EQ(prqz.size(), 166u);
 	EXPECT_EQ(prqz[2], 3) << "the table count";
@@ -114,7 +125,9 @@ TEST_F(QzAppBuildTest, BuildsAPackageThatExtractsAndBuildsTheSame)
 	std::string rebuilt = (Path("out2") / "Shop.qzbase" / "Shop.QzB").string();
 	ASSERT_EQ(Run("extract " + Quote(rebuilt) + " " + Quote(Path("x2").string())).fStatus, 0);
 	EXPECT_EQ(Tree(Path("x2")), Tree(Path("x1")));
-	for (const char* resource : { "TPQz 0", "DBPR 0", "PRQz 0", "DBSt 0" })
+	EXPECT_NE(ReadFile(Path("x1") / "methods" / "Fibonacci.qzm").find("Fibonacci ($1-1)"), std::string::npos);
+	EXPECT_NE(ReadFile(Path("x1") / "database" / "onStartup.qzm").find("Shop_report"), std::string::npos);
+	for (const char* resource : { "TPQz 0", "DBPR 0", "PRQz 0", "DBSt 0", "CCQz 1", "CCQz 6" })
 		EXPECT_EQ(Run("res get " + Quote(rebuilt) + " " + resource).fOutput, Run("res get " + Quote(structure) + " " + resource).fOutput) << resource;
 	// The catalog as SQLite holds it, but for the resource store's own table (special kind 2),
 	// which the store makes for itself.
@@ -178,6 +191,7 @@ TEST_F(QzAppBuildTest, RefusesSourcesThatNameWhatTheyMustNot)
 	const Case cases[] = {
 		{ "a method name of 40 characters", "", "methods/" + std::string(40, 'm') + ".qzm", "$0:=1\n", "mmmm.qzm: a method name is 1 to 31 characters" },
 		{ "a method name outside the Mac character set", "", "methods/\xE4\xB8\xAD.qzm", "$0:=1\n", ".qzm: a method name" },
+		{ "a database method no slot is named for", "", "database/onNothing.qzm", "$0:=1\n", "database/onNothing.qzm: no database method is named onNothing" },
 		{ "a settings file outside", " settings=\"../outside.QzSettings\"", "", "", "leads outside the source folder" },
 		{ "an absolute resources folder", " resources=\"" + Path("outside").string() + "\"", "", "", "is not a path inside the source folder" },
 		{ "a missing settings file it names", " settings=\"none.QzSettings\"", "", "", "is missing" },
