@@ -125,7 +125,9 @@ TEST_F(QzAppBuildTest, BuildsAPackageThatExtractsAndBuildsTheSame)
 	std::string rebuilt = (Path("out2") / "Shop.qzbase" / "Shop.QzB").string();
 	ASSERT_EQ(Run("extract " + Quote(rebuilt) + " " + Quote(Path("x2").string())).fStatus, 0);
 	EXPECT_EQ(Tree(Path("x2")), Tree(Path("x1")));
-	EXPECT_NE(ReadFile(Path("x1") / "methods" / "Fibonacci.qzm").find("Fibonacci ($1-1)"), std::string::npos);
+	std::string fibonacci = ReadFile(Path("x1") / "methods" / "Fibonacci.qzm");
+	for (const char* line : { "If ($1<2)\n", "Else", "Fibonacci ($1-1)", "End if" })
+		EXPECT_NE(fibonacci.find(line), std::string::npos) << line << " in\n" << fibonacci;
 	EXPECT_NE(ReadFile(Path("x1") / "database" / "onStartup.qzm").find("Shop_report"), std::string::npos);
 	for (const char* resource : { "TPQz 0", "DBPR 0", "PRQz 0", "DBSt 0", "CCQz 1", "CCQz 6" })
 		EXPECT_EQ(Run("res get " + Quote(rebuilt) + " " + resource).fOutput, Run("res get " + Quote(structure) + " " + resource).fOutput) << resource;
