@@ -191,6 +191,16 @@ Handle HandOut(ResourceSlot& ioSlot)
 	return ioSlot.fHandle;
 }
 
+// The found slot's handle, or null with the error of a lookup that found nothing.
+Handle HandOutFound(ResourceSlot* inSlot, OSErr inMissing = resNotFound)
+{
+	if (!inSlot) {
+		SetError(inMissing);
+		return nullptr;
+	}
+	return HandOut(*inSlot);
+}
+
 template<class Match>
 ResourceSlot* FindIn(OpenResFileRecord& inFile, Match&& inMatch)
 {
@@ -520,11 +530,7 @@ Handle Get1Resource(ResType inType, int16_t inID)
 	Lock lock(sLock);
 	OpenResFileRecord* file = CurrentFile();
 	ResourceSlot* slot = Indexed(file, inType, inID);
-	if (!slot) {
-		SetError(file ? resNotFound : resFNotFound);
-		return nullptr;
-	}
-	return HandOut(*slot);
+	return HandOutFound(slot, file ? resNotFound : resFNotFound);
 }
 
 Handle GetResource(ResType inType, int16_t inID)
@@ -535,11 +541,7 @@ Handle GetResource(ResType inType, int16_t inID)
 		slot = Indexed(&file, inType, inID);
 		return slot != nullptr;
 	});
-	if (!slot) {
-		SetError(resNotFound);
-		return nullptr;
-	}
-	return HandOut(*slot);
+	return HandOutFound(slot);
 }
 
 Handle Get1IndResource(ResType inType, int16_t inIndex)
@@ -547,11 +549,7 @@ Handle Get1IndResource(ResType inType, int16_t inIndex)
 	Lock lock(sLock);
 	OpenResFileRecord* file = CurrentFile();
 	ResourceSlot* slot = file ? IndexedOfType(*file, inType, inIndex) : nullptr;
-	if (!slot) {
-		SetError(resNotFound);
-		return nullptr;
-	}
-	return HandOut(*slot);
+	return HandOutFound(slot);
 }
 
 Handle GetIndResource(ResType inType, int16_t inIndex)
@@ -568,11 +566,7 @@ Handle GetIndResource(ResType inType, int16_t inIndex)
 		left -= n;
 		return false;
 	});
-	if (!slot) {
-		SetError(resNotFound);
-		return nullptr;
-	}
-	return HandOut(*slot);
+	return HandOutFound(slot);
 }
 
 Handle Get1NamedResource(ResType inType, ConstStr255Param inName)
@@ -581,11 +575,7 @@ Handle Get1NamedResource(ResType inType, ConstStr255Param inName)
 	std::string name = PascalToString(inName);
 	OpenResFileRecord* file = CurrentFile();
 	ResourceSlot* slot = file ? FindIn(*file, [&](const MacResourceRecord& r) { return r.fType == inType && r.fNamed && r.fName == name; }) : nullptr;
-	if (!slot) {
-		SetError(resNotFound);
-		return nullptr;
-	}
-	return HandOut(*slot);
+	return HandOutFound(slot);
 }
 
 Handle GetNamedResource(ResType inType, ConstStr255Param inName)
@@ -597,11 +587,7 @@ Handle GetNamedResource(ResType inType, ConstStr255Param inName)
 		slot = FindIn(file, [&](const MacResourceRecord& r) { return r.fType == inType && r.fNamed && r.fName == name; });
 		return slot != nullptr;
 	});
-	if (!slot) {
-		SetError(resNotFound);
-		return nullptr;
-	}
-	return HandOut(*slot);
+	return HandOutFound(slot);
 }
 
 int16_t Count1Resources(ResType inType)
