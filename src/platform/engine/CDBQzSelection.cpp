@@ -183,8 +183,8 @@ VError CDBQzSelection::DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLo
 		return err;
 	if (fNumbers.empty())
 		return VE_OK;
-	bool nested = connection->InTransaction();
-	if ((err = connection->Execute(nested ? "SAVEPOINT qz_delete_selection" : "BEGIN IMMEDIATE")) != VE_OK)
+	bool nested = false;
+	if ((err = connection->BeginWriteStep("qz_delete_selection", nested)) != VE_OK)
 		return err;
 	std::vector<sLONG> kept;
 	for (sLONG number : fNumbers) {
@@ -207,17 +207,8 @@ VError CDBQzSelection::DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLo
 		if (err != VE_OK)
 			break;
 	}
-	if (err == VE_OK)
-		err = connection->Execute(nested ? "RELEASE qz_delete_selection" : "COMMIT");
-	if (err != VE_OK) {
-		if (nested) {
-			(void)connection->Execute("ROLLBACK TO qz_delete_selection");
-			(void)connection->Execute("RELEASE qz_delete_selection");
-		} else {
-			connection->Rollback();
-		}
+	if ((err = connection->EndWriteStep("qz_delete_selection", nested, err)) != VE_OK)
 		return err;
-	}
 	SetRecordNumbers(std::move(kept));
 	return VE_OK;
 }

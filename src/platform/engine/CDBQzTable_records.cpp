@@ -185,8 +185,8 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
 	DBQzConnection* connection = nullptr;
 	if ((err = context->GetConnection(&connection)) != VE_OK)
 		return err;
-	bool nested = connection->InTransaction();
-	if ((err = connection->Execute(nested ? "SAVEPOINT qz_delete" : "BEGIN IMMEDIATE")) != VE_OK)
+	bool nested = false;
+	if ((err = connection->BeginWriteStep("qz_delete", nested)) != VE_OK)
 		return err;
 	sLONG number = inRecord->GetRecordNumber();
 	err = DeleteOwnedRecords(context, this, "?1", number);
@@ -194,17 +194,8 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
 		err = RunWithNumber(context, "DELETE FROM main." + DBQzSQL::TableName(fNumber) + " WHERE rowid = ?1", number);
 	if (err == VE_OK && connection->CountChanges() == 0)
 		err = VE_DBQZ_RECORD_NOT_FOUND;
-	if (err == VE_OK)
-		err = connection->Execute(nested ? "RELEASE qz_delete" : "COMMIT");
-	if (err != VE_OK) {
-		if (nested) {
-			(void)connection->Execute("ROLLBACK TO qz_delete");
-			(void)connection->Execute("RELEASE qz_delete");
-		} else {
-			connection->Rollback();
-		}
+	if ((err = connection->EndWriteStep("qz_delete", nested, err)) != VE_OK)
 		return err;
-	}
 	inRecord->Forget();
 	return VE_OK;
 }

@@ -344,6 +344,27 @@ VError DBQzConnection::BeginWrite()
 	return Execute("BEGIN IMMEDIATE");
 }
 
+VError DBQzConnection::BeginWriteStep(const char* inSavepoint, bool& outNested)
+{
+	outNested = InTransaction();
+	return Execute(outNested ? std::string("SAVEPOINT ") + inSavepoint : std::string("BEGIN IMMEDIATE"));
+}
+
+VError DBQzConnection::EndWriteStep(const char* inSavepoint, bool inNested, VError inErr)
+{
+	if (inErr == VE_OK)
+		inErr = Execute(inNested ? std::string("RELEASE ") + inSavepoint : std::string("COMMIT"));
+	if (inErr != VE_OK) {
+		if (inNested) {
+			(void)Execute(std::string("ROLLBACK TO ") + inSavepoint);
+			(void)Execute(std::string("RELEASE ") + inSavepoint);
+		} else {
+			Rollback();
+		}
+	}
+	return inErr;
+}
+
 VError DBQzConnection::Commit()
 {
 	VError err = Execute("COMMIT");

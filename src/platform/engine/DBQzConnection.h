@@ -105,6 +105,11 @@ public:
 	[[nodiscard]] ulmo::VError Commit();
 	void Rollback();
 	bool InTransaction() const;
+	// One write of the engine's own: a transaction of its own, or the named savepoint inside
+	// the transaction already open. EndWriteStep commits or releases it when inErr is VE_OK
+	// and undoes it otherwise; it answers the step's error.
+	[[nodiscard]] ulmo::VError BeginWriteStep(const char* inSavepoint, bool& outNested);
+	[[nodiscard]] ulmo::VError EndWriteStep(const char* inSavepoint, bool inNested, ulmo::VError inErr);
 
 	// PRAGMA integrity_check of one schema: VE_OK when it answers "ok".
 	[[nodiscard]] ulmo::VError CheckIntegrity(const char* inSchema, std::string* outReport = nullptr);
