@@ -287,11 +287,14 @@ TEST_F(ProcessEvents, TheFrontWindowInstallsTheMenuBarOfItsProcess)
 	EXPECT_EQ(fScheduler->GetFrontProcess(false), b);
 	EXPECT_EQ(barA->GetInstalls(), std::vector<sLONG>{ a });
 	EXPECT_EQ(barB->GetInstalls(), std::vector<sLONG>{ b });
-	// A new bar for the front process is installed in place of the old one.
+	// A new bar for the front process is installed in place of the old one, which the
+	// record lets go.
+	VRefPtr<VQzMenuBar> oldB(barB);
 	VRefPtr<VQzMenuBar> replacement = VRefPtr<VQzMenuBar>::Make(1);
 	fScheduler->SetProcessMenuBar(b, replacement.Get());
 	EXPECT_EQ(replacement->GetInstalls(), std::vector<sLONG>{ b });
-	EXPECT_FALSE(barB->IsInstalled());
+	EXPECT_FALSE(oldB->IsInstalled());
+	EXPECT_EQ(oldB->GetRefCount(), 1);
 	VWindowMgr::Get().CloseWindow(windowB);
 	fManager.RemoveWindow(windowB);
 	EXPECT_EQ(fScheduler->GetFrontProcess(true), a);
