@@ -1,12 +1,16 @@
 #include "app/scheduler/VQzScheduler.h"
+#include "app/scheduler/VSchedulerProcessEvents.h"
 #include "app/win32/ShellSettings.h"
 
 #include "platform/base/VMessage.h"
 #include "platform/base/VTaskMgr.h"
+#include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/progress/VQzProgressManager.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowStandIns.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,6 +84,7 @@ bool VQzScheduler::InstallMainTaskScheduler(ISystemEventSource* inEvents)
 	CurrentProcessNumber.store(0);
 	VTaskMgr::Get()->SetFiberScheduler(scheduler);
 	scheduler->fPreviousProcessScheduler = ProcessSchedulerSlot().Install(scheduler);
+	scheduler->InstallProcessEvents(true);
 	CreateProgressManager();
 	return true;
 }
@@ -92,6 +97,7 @@ void VQzScheduler::RemoveMainTaskScheduler()
 	ResetProgressManager();
 	DeleteProgressManager();
 	ProcessSchedulerSlot().Install(scheduler->fPreviousProcessScheduler);
+	scheduler->InstallProcessEvents(false);
 	VTaskMgr::Get()->SetFiberScheduler(scheduler->fPreviousScheduler.Get());
 	scheduler->fPreviousScheduler = nullptr;
 	sScheduler = nullptr;
@@ -175,6 +181,11 @@ void VQzScheduler::RemoveProcessRecord(sLONG inNumber)
 {
 	if (inNumber >= 1 && inNumber < sLONG(fTable.size()))
 		fTable[size_t(inNumber)].reset();
+	// A process that is gone neither owns the events nor shows the menu bar.
+	sLONG owner = inNumber;
+	EventOwnerProcess.compare_exchange_strong(owner, -1);
+	if (fFrontProcess == inNumber)
+		fFrontProcess = -1;
 }
 
 VQzProcessInfo* VQzScheduler::GetProcessRecord(sLONG inNumber) const
@@ -577,18 +588,36 @@ void VQzScheduler::WaitForProcessEvent(double inTicks)
 
 bool VQzScheduler::GetNextProcessEvent(double inTicks, VSystemEvent& outEvent)
 {
-	auto take = [&] {
+	for (;;) {
 		VQzProcessInfo* record = GetCurrentProcessRecord();
-		if (!record || record->fEvents.empty())
+		if (!record)
 			return false;
-		outEvent = record->fEvents.front();
-		record->fEvents.pop_front();
+		sLONG number = record->fNumber;
+		if (VQzTask* process = GetCurrentProcessContext())
+			process->HandlePendingRequests();
+		VTask::GetCurrent()->ExecuteMessages(true);
+		if ((record = GetCurrentProcessRecord()) == nullptr)
+			return false;
+		record->fHasCurrentEvent = false;
+		VSystemEvent event;
+		bool got = TakeProcessEvent(number, true, event);
+		if (got) {
+			VTask::YieldNow();
+		} else {
+			WaitForProcessEvent(inTicks);
+			got = sScheduler == this && TakeProcessEvent(number, true, event);
+		}
+		if (!got)
+			return false;
+		if (DispatchEvent(event))
+			continue;
+		if ((record = GetCurrentProcessRecord()) != nullptr) {
+			record->fCurrentEvent = event;
+			record->fHasCurrentEvent = true;
+		}
+		outEvent = event;
 		return true;
-	};
-	if (take())
-		return true;
-	WaitForProcessEvent(inTicks);
-	return sScheduler == this && take();
+	}
 }
 
 void VQzScheduler::AdjustProcessSuspendCount(sLONG inNumber, bool inIncrement)
@@ -768,16 +797,21 @@ bool VQzScheduler::WaitAndRouteSystemEvent(double inTicks)
 	EnterMainAccounting();
 	if (!came)
 		return false;
-	if (event.fProcess != 0) {
-		if (VQzProcessInfo* record = GetProcessRecord(event.fProcess)) {
-			record->fEvents.push_back(event);
-			if (!record->fMessageToExecute && record->fWaitingForEvent) {
-				RunProcessSlice(event.fProcess);
-				return true;
-			}
-			return false;
+	sLONG target = event.fProcess;
+	if (event.fRouteByWindow)
+		target = GetEventProcess(event);
+	bool ran = false;
+	bool queued = false;
+	if (target > 0) {
+		if (VQzProcessInfo* record = GetProcessRecord(target)) {
+			ran = QueueAndWakeProcess(*record, event);
+			queued = true;
 		}
 	}
+	if (event.fRouteByWindow)
+		CheckFrontWindow();
+	if (queued)
+		return ran;
 	LeaveMainAccounting(kSystemWait);
 	if (fMainEventHandler)
 		fMainEventHandler(event);

@@ -20,7 +20,15 @@
 #include <string>
 #include <vector>
 
+namespace ulmo {
+class VWindow;
+class VRegion;
+}
+
 class VQzTask;
+class VQzFormRecord;
+class VQzMenuBar;
+class VSchedulerProcessEvents;
 
 // The three timing settings: ticks between two system event waits while processes are
 // ready, and the shortest and longest waits in 1/256 tick.
@@ -59,6 +67,11 @@ public:
 	ulmo::VMessage* fMessageToExecute = nullptr;	// retained; executed at the next resumption
 	bool fExecutingMessage = false;
 	std::deque<VSystemEvent> fEvents;
+	// The event GetNextProcessEvent answered last, which the language's commands read.
+	VSystemEvent fCurrentEvent;
+	bool fHasCurrentEvent = false;
+	ulmo::VRefPtr<VQzMenuBar> fMenuBar;
+	ulmo::uLONG fSeenFrontStamp = 0;
 	// Swapped at every switch.
 	VQzTask* fSavedProcess = nullptr;
 	int16_t fSavedMemError = 0;
@@ -168,6 +181,53 @@ public:
 
 	// --- Events the main task takes for no process go to this handler (none: dropped).
 	void SetMainEventHandler(std::function<void(const VSystemEvent&)> inHandler) { fMainEventHandler = std::move(inHandler); }
+	// The application's filter of input events: true when it takes the event itself.
+	void SetEventFilter(std::function<bool(const VSystemEvent&)> inFilter) { fEventFilter = std::move(inFilter); }
+
+	// --- Process event queues (VQzScheduler_events.cpp)
+	// Appends with the queue's rules: window updates go to the window manager, a new
+	// auto-repeat of a key already repeating and a second wheel event fold into the waiting
+	// one, and past kMaxQueuedEvents the oldest expendable input goes.
+	static void PostEventToQueue(std::deque<VSystemEvent>& ioQueue, const VSystemEvent& inEvent);
+	static constexpr size_t kMaxQueuedEvents = 200;
+	void PostEventToProcess(ulmo::sLONG inNumber, const VSystemEvent& inEvent);
+	// The next event of the process's queue, an update due for it first; false when none.
+	bool TakeProcessEvent(ulmo::sLONG inNumber, bool inRemove, VSystemEvent& outEvent);
+	// An update event for the first window of the process waiting to be redrawn.
+	bool MakeUpdateEvent(ulmo::sLONG inNumber, bool inCheckWait, VSystemEvent& outEvent);
+	bool GetProcessCurrentEvent(ulmo::sLONG inNumber, VSystemEvent& outEvent) const;
+	// Takes the mouse, key and window events out of the current process's queue.
+	void PurgeInputEvents();
+	// An update event is handled here (true) unless its form is busy or disabled.
+	bool DispatchEvent(const VSystemEvent& inEvent);
+
+	// --- Routing of system events
+	// The process the event goes to, -1 for none; a mouse-up's message becomes its pressed
+	// window's handle.
+	ulmo::sLONG GetEventProcess(VSystemEvent& ioEvent);
+	ulmo::VWindow* GetEventWindow(const VSystemEvent& inEvent, ulmo::sLONG& outPart) const;
+	ulmo::sLONG ActivateWindowForMouseDown(ulmo::VWindow* inWindow, ulmo::sLONG inPart);
+	void RedirectEventToWindowProcess(const VSystemEvent& inEvent);
+
+	// --- Front window and menu bars
+	void CheckFrontWindow();
+	void InstallProcessMenuBar(ulmo::sLONG inNumber);
+	ulmo::sLONG GetFrontProcess(bool inRefresh);
+	bool IsFrontProcessRunning();
+	bool HasFrontWindowChanged();
+	ulmo::sLONG GetDefaultFrontProcess() const { return fDefaultFrontProcess; }
+	void SetDefaultFrontProcess(ulmo::sLONG inNumber) { fDefaultFrontProcess = inNumber; }
+	VQzMenuBar* GetProcessMenuBar(ulmo::sLONG inNumber) const;
+	// A null bar stands for a new empty one.
+	void SetProcessMenuBar(ulmo::sLONG inNumber, VQzMenuBar* inBar);
+
+	// --- Drawing and growing a form in its own process
+	// True when the form was drawn (here, or in its process's fiber).
+	bool DrawForProcess(VQzFormRecord* inForm, const ulmo::VRegion& inRegion);
+	void GrowForProcess(ulmo::VWindow* inWindow);
+	bool MayDrawDirectly(ulmo::sLONG inNumber, bool inNeedEmptyQueue) const;
+	// Abandons the current process's message to execute.
+	void DropCurrentProcessPendingMessage();
 
 	// --- Clock: monotonic, in nanoseconds; a tick is 1/60 s.
 	static ulmo::sLONG8 Now();
@@ -195,6 +255,10 @@ private:
 	ulmo::sLONG GetProcessesReadiness(ulmo::sLONG8 inNow, double& outTicks, bool inWithMainTask = true) const;
 	bool ComputeSystemEventWait(ulmo::sLONG inActivity, double& outTicks) const;
 	bool WaitAndRouteSystemEvent(double inTicks);
+	// Queues the event for the process and gives a process waiting for it its turn; true
+	// when the process ran.
+	bool QueueAndWakeProcess(VQzProcessInfo& ioRecord, const VSystemEvent& inEvent);
+	void InstallProcessEvents(bool inInstall);
 	bool WaitForSystemEvent(double inTicks, VSystemEvent& outEvent);
 	ulmo::sLONG ServerIdleWork();
 	bool IsQuitRequested() const { return false; }
@@ -221,6 +285,14 @@ private:
 	IProcessScheduler* fPreviousProcessScheduler = nullptr;
 	ulmo::VRefPtr<ISystemEventSource> fEvents;
 	std::function<void(const VSystemEvent&)> fMainEventHandler;
+	std::function<bool(const VSystemEvent&)> fEventFilter;
+	std::unique_ptr<VSchedulerProcessEvents> fProcessEvents;
+	ulmo::VRefPtr<ulmo::VWindow> fFrontWindow;
+	ulmo::uLONG fFrontStamp = 0;
+	bool fBackgroundCopy = false;
+	ulmo::sLONG fFrontProcess = -1;
+	ulmo::sLONG fDefaultFrontProcess = 1;
+	bool fInstallingMenuBar = false;
 
 	std::atomic<ulmo::sLONG> fActivity[60] = {};
 	ulmo::sLONG fLastClearedSlot = -1;

@@ -1,24 +1,20 @@
 #pragma once
 
-// Where the main task waits for system events. A headless queue for now (tests post events
-// into it); the window server's backend takes its place later. Any thread may wake the
-// waiter, and a wake is kept until a wait takes it: one that comes while the main task is
-// still busy ends its next wait at once instead of being lost.
+// Where the main task waits for system events. The headless queue takes what tests post and
+// what the headless window server injects. Any thread may wake the waiter, and a wake is
+// kept until a wait takes it: one that comes while the main task is still busy ends its next
+// wait at once instead of being lost.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
+#include "platform/panes/VPaneEvent.h"
+#include "runtime/windows/VQzEvent.h"
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 
-struct VSystemEvent {
-	ulmo::sLONG fKind = 0;
-	ulmo::sLONG fMessage = 0;
-	// The process the event is for (0 the main task); stands in for the routing by window
-	// until processes own windows.
-	ulmo::sLONG fProcess = 0;
-};
+using VSystemEvent = VQzEvent;
 
 class ISystemEventSource : public ulmo::IRefCountable {
 public:
@@ -29,10 +25,12 @@ public:
 	virtual void Wake() = 0;
 };
 
-class VHeadlessEventSource : public ISystemEventSource {
+class VHeadlessEventSource : public ISystemEventSource, public ulmo::IPaneEventSink {
 public:
 	// Any thread: queues an event and wakes the waiter.
 	void PostEvent(const VSystemEvent& inEvent);
+	// The window server's input, as the event routed by its window.
+	void PostPaneEvent(const ulmo::VPaneEvent& inEvent) override { PostEvent(MakeInputEvent(inEvent)); }
 
 	bool WaitForEvent(double inTicks, VSystemEvent& outEvent) override;
 	void Wake() override;

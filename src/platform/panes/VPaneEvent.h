@@ -1,0 +1,66 @@
+#pragma once
+
+// A user-input event as the window server delivers it: mouse buttons, keys and the wheel at
+// global points, with the modifier keys held and the time it happened.
+
+#include "platform/base/VTypes.h"
+#include "platform/panes/VGeometry.h"
+
+namespace ulmo {
+
+constexpr OsType kMouseDownEvent = MakeOsType("mDnE");
+constexpr OsType kMouseUpEvent = MakeOsType("mUpE");
+constexpr OsType kMouseMovedEvent = MakeOsType("mMvE");
+constexpr OsType kKeyDownEvent = MakeOsType("kDnE");
+constexpr OsType kKeyUpEvent = MakeOsType("kUpE");
+constexpr OsType kWheelEvent = MakeOsType("whlE");
+
+// Modifier keys held during an event.
+enum : uint32_t {
+	kShiftKey = 1 << 0,
+	kControlKey = 1 << 1,
+	kAltKey = 1 << 2,
+	kCommandKey = 1 << 3,
+	kCapsLockKey = 1 << 4
+};
+
+enum class VMouseButton : uint8_t {
+	kNone = 0,
+	kLeft,
+	kRight,
+	kMiddle
+};
+
+// Keys without a character: their key codes are these, above any character code.
+enum : uint32_t {
+	kFirstFunctionKey = 0x10000,	// F1; F2 is one more, and so on up to F15
+	kKeyLeftArrow = 0x10100,
+	kKeyRightArrow,
+	kKeyUpArrow,
+	kKeyDownArrow,
+	kKeyHome,
+	kKeyEnd,
+	kKeyPageUp,
+	kKeyPageDown,
+	kKeyHelp
+};
+
+struct VPaneEvent {
+	OsType fType = 0;
+	VPoint fWhere;	// global
+	uint32_t fModifiers = 0;
+	VMouseButton fButton = VMouseButton::kNone;
+	uint32_t fKey = 0;	// a character code, or one of the keys above
+	bool fAutoRepeat = false;
+	double fWheelDelta = 0;
+	sLONG8 fTime = 0;	// milliseconds of the server's clock
+};
+
+// Where the server hands the events it makes (the application's system event source).
+class IPaneEventSink {
+public:
+	virtual ~IPaneEventSink() = default;
+	virtual void PostPaneEvent(const VPaneEvent& inEvent) = 0;
+};
+
+}	// namespace ulmo

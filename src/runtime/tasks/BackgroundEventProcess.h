@@ -1,0 +1,24 @@
+#pragma once
+
+// The application's background event process (type -7): takes the application-level events
+// no other process takes (activation commands, application commands, drops on the
+// application) and runs database method 14 for the activation commands. One at a time.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VTypes.h"
+
+#include <atomic>
+
+class VQzTask;
+
+// The running background event process; -1 when none.
+extern std::atomic<ulmo::sLONG> BackgroundEventProcessNumber;
+
+// The running process's number; a new one only while the application runs and is not
+// quitting. -1 when none runs.
+ulmo::sLONG StartBackgroundEventProcess();
+void StopBackgroundEventProcess();
+void RunBackgroundEventProcess(VQzTask* inProcess, ulmo::IRefCountable* inParameters);
+
+// Idle this long without a form window, the process ends by itself.
+constexpr ulmo::sLONG kBackgroundIdleTicks = 36000;

@@ -1,0 +1,7 @@
+#include "runtime/tasks/EventProcessSeams.h"
+
+VServiceSlot<IEventProcessHost>& EventProcessHostSlot()
+{
+	static VServiceSlotWith<IEventProcessHost, VNoEventProcessHost> slot;
+	return slot;
+}

@@ -1,0 +1,15 @@
+#include "runtime/windows/WindowSeams.h"
+
+#include "platform/base/VTask.h"
+
+bool VNoProcessEvents::GetNextProcessEvent(double inTicks, VQzEvent&)
+{
+	ulmo::VTask::Sleep(ulmo::sLONG(inTicks * 1000 / 60));
+	return false;
+}
+
+VServiceSlot<IProcessEvents>& ProcessEventsSlot()
+{
+	static VServiceSlotWith<IProcessEvents, VNoProcessEvents> slot;
+	return slot;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the window manager and the event processes ask of the main task's scheduler, which
+// installs it with itself: posting events into a process's queue, taking them, and handing
+// them on. Without the scheduler there is no queue: posted events are dropped and a process
+// waiting for one sleeps its wait out.
+
+#include "platform/base/VTypes.h"
+#include "runtime/ServiceSlot.h"
+
+struct VQzEvent;
+
+class IProcessEvents {
+public:
+	virtual ~IProcessEvents() = default;
+	virtual void PostEventToProcess(ulmo::sLONG inProcess, const VQzEvent& inEvent) = 0;
+	virtual bool CanTakeEventsNow(ulmo::sLONG inProcess) = 0;
+	// In a process: the next event for its own code, waiting up to the ticks.
+	virtual bool GetNextProcessEvent(double inTicks, VQzEvent& outEvent) = 0;
+	// The handling the event would have had without an event owner: it goes to the process
+	// of its window.
+	virtual void HandleEventNormally(const VQzEvent& inEvent) = 0;
+	// The event's own handling (an update draws its window); true when it handled itself.
+	virtual bool DispatchEvent(const VQzEvent& inEvent) = 0;
+	// The process waiting for an event gets its turn at once.
+	virtual void WakeProcess(ulmo::sLONG inProcess) = 0;
+};
+
+class VNoProcessEvents : public IProcessEvents {
+public:
+	void PostEventToProcess(ulmo::sLONG, const VQzEvent&) override {}
+	bool CanTakeEventsNow(ulmo::sLONG) override { return true; }
+	bool GetNextProcessEvent(double inTicks, VQzEvent& outEvent) override;
+	void HandleEventNormally(const VQzEvent&) override {}
+	bool DispatchEvent(const VQzEvent&) override { return false; }
+	void WakeProcess(ulmo::sLONG) override {}
+};
+
+VServiceSlot<IProcessEvents>& ProcessEventsSlot();

@@ -1,0 +1,72 @@
+#pragma once
+
+// Stand-ins for what the window code calls before it exists, each with the least that the
+// window manager and the event routing need of it and counting what is asked of it.
+// VQzFormRecord stands in for the running form of a window until the form runtime is built;
+// VQzMenuBar for a process's menu bar until the menu bars are built.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/panes/VGeometry.h"
+
+#include <vector>
+
+namespace ulmo {
+class VWindow;
+}
+
+struct VQzEvent;
+
+// The running form of a window: who owns it, its disable and busy counts, and how often it
+// was drawn, resized and sent window events.
+class VQzFormRecord : public ulmo::IRefCountable {
+public:
+	VQzFormRecord(ulmo::sLONG inProcess, ulmo::VWindow* inWindow) : fProcess(inProcess), fWindow(inWindow) {}
+
+	ulmo::sLONG GetProcess() const { return fProcess; }
+	ulmo::VWindow* GetWindow() const { return fWindow; }
+	const ulmo::VString& GetDisplayName() const { return fDisplayName; }
+	void SetDisplayName(const ulmo::VString& inName) { fDisplayName = inName; }
+
+	ulmo::sLONG fDisableCount = 0;
+	ulmo::sLONG fBusyCount = 0;
+	bool fDrawsFromMainTask = false;	// may be drawn on the main task, outside its process
+	bool fDialog = false;	// driven by a dialog delegate
+	bool fFollowingSize = false;	// inside a resize already
+
+	// Draws the region: counts it and notes the process that runs the drawing.
+	void DrawRegion(const ulmo::VRegion& inRegion);
+	// Makes the form follow its window's size.
+	void FollowWindowSize();
+	// An activation event handed to the form (or its dialog delegate) at once.
+	void HandleWindowEvent(const VQzEvent& inEvent);
+
+	ulmo::sLONG fDrawCount = 0;
+	ulmo::sLONG fGrowCount = 0;
+	ulmo::sLONG fWindowEventCount = 0;
+	ulmo::sLONG fDialogEventCount = 0;
+	std::vector<ulmo::sLONG> fDrawProcesses;	// the current process of each drawing
+	std::vector<ulmo::sLONG> fGrowProcesses;
+	ulmo::VRegion fDrawn;	// every region drawn
+
+private:
+	const ulmo::sLONG fProcess;
+	ulmo::VWindow* const fWindow;
+	ulmo::VString fDisplayName;
+};
+
+// A process's menu bar: records the processes it was installed for.
+class VQzMenuBar : public ulmo::IRefCountable {
+public:
+	explicit VQzMenuBar(ulmo::sLONG inKind = 0) : fKind(inKind) {}
+	ulmo::sLONG GetKind() const { return fKind; }
+	void Install(ulmo::sLONG inProcess);
+	bool IsInstalled() const { return fInstalled; }
+	void Uninstall() { fInstalled = false; }
+	const std::vector<ulmo::sLONG>& GetInstalls() const { return fInstalls; }
+
+private:
+	const ulmo::sLONG fKind;
+	bool fInstalled = false;
+	std::vector<ulmo::sLONG> fInstalls;
+};

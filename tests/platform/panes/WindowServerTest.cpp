@@ -1,0 +1,151 @@
+// The headless window server: the front-to-back order with its layers, hits, the iterator,
+// the keyboard focus and injected input.
+
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+class RecordingSink : public IPaneEventSink {
+public:
+	void PostPaneEvent(const VPaneEvent& inEvent) override { fEvents.push_back(inEvent); }
+	std::vector<VPaneEvent> fEvents;
+};
+
+class WindowServerTest : public ::testing::Test {
+protected:
+	void TearDown() override { VWindowMgr::Get().Reset(); }
+
+	VWindow* Shown(const VRect& inFrame, sLONG inLayer, VWindow* inParent = nullptr)
+	{
+		VWindow* window = fServer.NewWindow(inFrame, inFrame, inLayer, inParent);
+		fServer.ShowWindow(window, true);
+		return window;
+	}
+
+	std::vector<VWindow*> Walk(uint32_t inFlags, VWindow* inFirst = nullptr)
+	{
+		std::vector<VWindow*> seen;
+		for (VWindowListIterator iterator(inFlags, inFirst); VWindow* window = iterator.Current(); iterator.Next())
+			seen.push_back(window);
+		return seen;
+	}
+
+	VWindowMgr& fServer = VWindowMgr::Get();
+};
+
+TEST_F(WindowServerTest, HigherLayersStayInFrontAndRaisingStaysInTheLayer)
+{
+	VWindow* document = Shown({ 0, 0, 100, 100 }, 2);
+	VWindow* palette = Shown({ 50, 50, 150, 150 }, 3);
+	VWindow* second = Shown({ 20, 20, 120, 120 }, 2);
+	EXPECT_EQ(fServer.GetWindows(), (std::vector<VWindow*>{ palette, second, document }));
+	fServer.BringToFront(document);
+	EXPECT_EQ(fServer.GetWindows(), (std::vector<VWindow*>{ palette, document, second }));
+	EXPECT_EQ(fServer.GetFrontWindow(), palette);
+	fServer.ShowWindow(palette, false);
+	EXPECT_EQ(fServer.GetFrontWindow(), document);
+}
+
+TEST_F(WindowServerTest, HitsFindTheFrontMostVisibleWindowUnderThePoint)
+{
+	VWindow* back = Shown({ 0, 0, 100, 100 }, 2);
+	VWindow* front = Shown({ 50, 50, 150, 150 }, 2);
+	struct Case {
+		VPoint fWhere;
+		VWindow* fHit;
+	};
+	for (const Case& test : { Case{ { 10, 10 }, back }, Case{ { 60, 60 }, front }, Case{ { 149, 149 }, front }, Case{ { 150, 150 }, nullptr }, Case{ { -1, 5 }, nullptr } })
+		EXPECT_EQ(fServer.FindWindowByHit(test.fWhere), test.fHit) << test.fWhere.fX << "," << test.fWhere.fY;
+	fServer.ShowWindow(front, false);
+	EXPECT_EQ(fServer.FindWindowByHit({ 60, 60 }), back);
+}
+
+TEST_F(WindowServerTest, TheIteratorWalksFromAWindowAndFiltersHiddenAndChildWindows)
+{
+	VWindow* back = Shown({ 0, 0, 10, 10 }, 2);
+	VWindow* hidden = fServer.NewWindow({ 0, 0, 10, 10 }, { 0, 0, 10, 10 }, 2);
+	VWindow* child = Shown({ 0, 0, 5, 5 }, 2, back);
+	VWindow* front = Shown({ 0, 0, 10, 10 }, 2);
+	EXPECT_EQ(Walk(3), (std::vector<VWindow*>{ front, child, back }));
+	EXPECT_EQ(Walk(1), (std::vector<VWindow*>{ front, back }));
+	EXPECT_EQ(Walk(2), (std::vector<VWindow*>{ front, child, hidden, back }));
+	EXPECT_EQ(Walk(3, child), (std::vector<VWindow*>{ child, back }));
+	// Closing a parent frees its child from it.
+	fServer.CloseWindow(back);
+	EXPECT_EQ(child->GetParent(), nullptr);
+	EXPECT_EQ(Walk(1), (std::vector<VWindow*>{ front, child }));
+}
+
+TEST_F(WindowServerTest, TheFocusLeavesAWindowThatIsHiddenOrClosed)
+{
+	VWindow* parent = Shown({ 0, 0, 10, 10 }, 2);
+	VWindow* child = Shown({ 0, 0, 5, 5 }, 2, parent);
+	fServer.SetFocusWindow(child);
+	EXPECT_TRUE(child->IsDescendantOf(parent));
+	fServer.ShowWindow(parent, false);
+	EXPECT_EQ(fServer.GetFocusWindow(), nullptr);
+	fServer.SetFocusWindow(parent);
+	VRefPtr<VWindow> kept(parent);
+	fServer.CloseWindow(parent);
+	EXPECT_EQ(fServer.GetFocusWindow(), nullptr);
+	EXPECT_FALSE(kept->HasNativeHandle());
+	// A window the server does not know cannot take the focus.
+	fServer.SetFocusWindow(kept.Get());
+	EXPECT_EQ(fServer.GetFocusWindow(), nullptr);
+}
+
+TEST_F(WindowServerTest, InjectedInputReachesTheSinkWithTheButtonState)
+{
+	RecordingSink sink;
+	fServer.SetEventSink(&sink);
+	fServer.InjectMouseDown({ 5, 6 }, VMouseButton::kRight, kShiftKey);
+	EXPECT_TRUE(fServer.IsButtonDown(VMouseButton::kRight));
+	EXPECT_FALSE(fServer.IsButtonDown(VMouseButton::kLeft));
+	fServer.InjectMouseUp({ 7, 8 }, VMouseButton::kRight);
+	EXPECT_FALSE(fServer.IsButtonDown(VMouseButton::kRight));
+	fServer.InjectKey('a', 0, true, true);
+	fServer.InjectWheel({ 1, 2 }, -3);
+	ASSERT_EQ(sink.fEvents.size(), 4u);
+	EXPECT_EQ(sink.fEvents[0].fType, kMouseDownEvent);
+	EXPECT_EQ(sink.fEvents[0].fWhere, (VPoint{ 5, 6 }));
+	EXPECT_EQ(sink.fEvents[0].fModifiers, uint32_t(kShiftKey));
+	EXPECT_EQ(sink.fEvents[1].fType, kMouseUpEvent);
+	EXPECT_EQ(sink.fEvents[2].fType, kKeyDownEvent);
+	EXPECT_TRUE(sink.fEvents[2].fAutoRepeat);
+	EXPECT_EQ(sink.fEvents[2].fWhere, (VPoint{ 7, 8 }));	// where the mouse is
+	EXPECT_EQ(sink.fEvents[3].fWheelDelta, -3);
+	EXPECT_LE(sink.fEvents[0].fTime, sink.fEvents[3].fTime);
+}
+
+TEST_F(WindowServerTest, MovingAWindowKeepsItsContentInsets)
+{
+	VWindow* window = fServer.NewWindow({ 0, 0, 100, 100 }, { 1, 20, 99, 99 }, 2);
+	window->SetFrame({ 10, 10, 210, 160 });
+	EXPECT_EQ(window->GetContentRect(), (VRect{ 11, 30, 209, 159 }));
+	EXPECT_EQ(window->GlobalToLocal({ 21, 40 }), (VPoint{ 10, 10 }));
+}
+
+TEST(RegionTest, UnionsKeepNoRectangleInsideAnother)
+{
+	VRegion region;
+	region.Add(VRect{ 0, 0, 10, 10 });
+	region.Add(VRect{ 2, 2, 5, 5 });	// inside: nothing added
+	region.Add(VRect{ 5, 5, 5, 9 });	// empty
+	EXPECT_EQ(region.GetRects().size(), 1u);
+	region.Add(VRect{ -5, -5, 20, 20 });	// holds the first
+	EXPECT_EQ(region.GetRects(), (std::vector<VRect>{ { -5, -5, 20, 20 } }));
+	region.Add(VRect{ 30, 30, 40, 40 });
+	EXPECT_EQ(region.GetBounds(), (VRect{ -5, -5, 40, 40 }));
+	EXPECT_TRUE(region.Intersection({ 21, 21, 29, 29 }).IsEmpty());
+	EXPECT_EQ(region.Intersection({ 15, 15, 35, 35 }).GetRects().size(), 2u);
+	EXPECT_TRUE(region.Contains({ 39, 39 }));
+	EXPECT_FALSE(region.Contains({ 25, 25 }));
+}
+
+}	// namespace
