@@ -59,6 +59,7 @@ void CDBQzBaseContext::Close()
 	fSavedRecords.clear();
 	fTransactionLocks.clear();
 	fTransactionLevel = 0;
+	fTriggerSteps.clear();
 	for (CDBQzRecord* record : fLockingRecords)
 		record->LoseLock();
 	fLockingRecords.clear();
@@ -152,9 +153,14 @@ VError CDBQzBaseContext::StartTransaction()
 
 VError CDBQzBaseContext::ValidateTransaction()
 {
-	if (fTransactionLevel == 0)
+	if (fTransactionLevel == 0 || IsInTriggerStep())
 		return VE_DBQZ_NO_TRANSACTION;
-	std::string sql = fTransactionLevel == 1 ? std::string("COMMIT") : "RELEASE " + SavepointName(fTransactionLevel);
+	return ValidateLevel(fTransactionLevel == 1);
+}
+
+VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
+{
+	std::string sql = inOutermost ? std::string("COMMIT") : "RELEASE " + SavepointName(fTransactionLevel);
 	VError err = RunStatement(sql.c_str());
 	if (err != VE_OK)
 		return err;	// still open: the caller may cancel it
@@ -174,10 +180,15 @@ VError CDBQzBaseContext::ValidateTransaction()
 
 VError CDBQzBaseContext::CancelTransaction()
 {
-	if (fTransactionLevel == 0)
+	if (fTransactionLevel == 0 || IsInTriggerStep())
 		return VE_DBQZ_NO_TRANSACTION;
+	return CancelLevel(fTransactionLevel == 1);
+}
+
+VError CDBQzBaseContext::CancelLevel(bool inOutermost)
+{
 	VError err = VE_OK;
-	if (fTransactionLevel == 1) {
+	if (inOutermost) {
 		err = RunStatement("ROLLBACK");
 	} else {
 		std::string name = SavepointName(fTransactionLevel);
@@ -193,6 +204,7 @@ VError CDBQzBaseContext::CancelTransaction()
 		if (GetConnection(&connection) == VE_OK)
 			connection->Rollback();
 		fTransactionLevel = 1;
+		fTriggerSteps.clear();
 	}
 	sLONG cancelled = fTransactionLevel--;
 	// Records are set back from the latest save, so that a record saved at several levels
@@ -225,6 +237,36 @@ VError CDBQzBaseContext::CancelTransaction()
 		fTransactionLocks.clear();
 	}
 	return err;
+}
+
+VError CDBQzBaseContext::BeginTriggerStep()
+{
+	DBQzConnection* connection = nullptr;
+	VError err = GetConnection(&connection);
+	if (err != VE_OK)
+		return err;
+	// Inside a write of the engine's own (a selection's deletion) the step is a savepoint of it.
+	bool outermost = !connection->InTransaction();
+	std::string sql = outermost ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + SavepointName(fTransactionLevel + 1);
+	if ((err = RunStatement(sql.c_str())) != VE_OK)
+		return err;
+	++fTransactionLevel;
+	fTriggerSteps.push_back({ fTransactionLevel, outermost });
+	return VE_OK;
+}
+
+VError CDBQzBaseContext::EndTriggerStep(VError inErr)
+{
+	if (!IsInTriggerStep())
+		return inErr != VE_OK ? inErr : VE_DBQZ_NO_TRANSACTION;
+	bool outermost = fTriggerSteps.back().fOutermost;
+	if (inErr == VE_OK && (inErr = ValidateLevel(outermost)) == VE_OK) {
+		fTriggerSteps.pop_back();
+		return VE_OK;
+	}
+	fTriggerSteps.pop_back();
+	(void)CancelLevel(outermost);
+	return inErr;
 }
 
 void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew)
