@@ -56,7 +56,7 @@ void CDBQzBaseContext::GetDescription(DBQzLockHolder& outHolder) const
 
 void CDBQzBaseContext::Close()
 {
-	fSavedRecords.clear();
+	ClearSavedRecords();
 	fTransactionLocks.clear();
 	fTransactionLevel = 0;
 	fTriggerSteps.clear();
@@ -168,7 +168,7 @@ VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 	for (SavedRecord& saved : fSavedRecords)
 		saved.fLevel = std::min(saved.fLevel, fTransactionLevel);
 	if (fTransactionLevel == 0) {
-		fSavedRecords.clear();
+		ClearSavedRecords();
 		if (CDBQzDatabase* database = GetDatabase()) {
 			for (auto [table, record] : fTransactionLocks)
 				database->GetRecordLocks().Unlock(table, record, this);
@@ -216,20 +216,23 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 		undone.push_back(inSaved);
 		return true;
 	});
+	IndexSavedRecords();
+	std::set<CDBQzRecord*> insertedHere;
+	for (const SavedRecord& saved : undone) {
+		if (saved.fRecord && saved.fWasNew)
+			insertedHere.insert(saved.fRecord);
+	}
 	std::set<CDBQzRecord*> done;
 	for (auto saved = undone.rbegin(); saved != undone.rend(); ++saved) {
 		if (!saved->fRecord || !done.insert(saved->fRecord).second)
 			continue;
-		bool wasNewHere = false;
-		for (const SavedRecord& other : undone)
-			wasNewHere = wasNewHere || (other.fRecord == saved->fRecord && other.fWasNew);
-		if (wasNewHere)
+		if (insertedHere.count(saved->fRecord) != 0)
 			saved->fRecord->MakeNewAgain();
 		else
 			(void)saved->fRecord->ReadAgain();
 	}
 	if (fTransactionLevel == 0) {
-		fSavedRecords.clear();
+		ClearSavedRecords();
 		if (CDBQzDatabase* database = GetDatabase()) {
 			for (auto [table, record] : fTransactionLocks)
 				database->GetRecordLocks().Unlock(table, record, this);
@@ -273,6 +276,7 @@ void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew)
 {
 	if (fTransactionLevel == 0)
 		return;
+	fSavedIndex[inRecord].push_back(fSavedRecords.size());
 	fSavedRecords.push_back({ inRecord, fTransactionLevel, inWasNew });
 	CDBQzDatabase* database = GetDatabase();
 	sLONG table = inRecord->GetTableDefinition()->GetNumber();
@@ -282,9 +286,26 @@ void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew)
 
 void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
 {
-	for (SavedRecord& saved : fSavedRecords) {
-		if (saved.fRecord == inRecord)
-			saved.fRecord = nullptr;
+	auto found = fSavedIndex.find(inRecord);
+	if (found == fSavedIndex.end())
+		return;
+	for (size_t index : found->second)
+		fSavedRecords[index].fRecord = nullptr;
+	fSavedIndex.erase(found);
+}
+
+void CDBQzBaseContext::ClearSavedRecords()
+{
+	fSavedRecords.clear();
+	fSavedIndex.clear();
+}
+
+void CDBQzBaseContext::IndexSavedRecords()
+{
+	fSavedIndex.clear();
+	for (size_t i = 0; i < fSavedRecords.size(); ++i) {
+		if (fSavedRecords[i].fRecord)
+			fSavedIndex[fSavedRecords[i].fRecord].push_back(i);
 	}
 }
 

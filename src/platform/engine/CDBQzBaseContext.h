@@ -96,6 +96,11 @@ private:
 		bool fWasNew;
 	};
 	std::vector<SavedRecord> fSavedRecords;	// saves inside the open transaction, in order
+	// Where each living record's saves are in fSavedRecords: a record object that goes is
+	// found at once however many saves the transaction holds.
+	std::unordered_map<CDBQzRecord*, std::vector<size_t>> fSavedIndex;
+	void ClearSavedRecords();
+	void IndexSavedRecords();
 	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>> fTransactionLocks;	// (table, record) held to the end
 	ulmo::sLONG fTransactionLevel = 0;
 	struct TriggerStep {
