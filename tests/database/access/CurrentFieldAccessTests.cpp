@@ -76,12 +76,14 @@ TEST_F(FieldAccess, KeepingTheKindOfTheCallersCell)
 	};
 	for (const Case& test : cases) {
 		StLanguageValue cell;
-		if (test.fCallerKind != lkUndefined)
+		if (test.fCallerKind != lkUndefined) {
 			ASSERT_EQ(InitLanguageValue(test.fCallerKind, 0, *cell), 0);
+		}
 		GetCurrentFieldValue(invoices, test.fField, *cell, fA.fLanguage.Get(), test.fKeep);
 		EXPECT_EQ(cell->fKind, test.fKind) << "field " << test.fField << " keep " << test.fKeep;
-		if (cell->fKind == lkLongInteger)
+		if (cell->fKind == lkLongInteger) {
 			EXPECT_EQ(CellGet<int32_t>(&cell.Get(), kValueOffset), test.fField == kInvoiceTotal ? 3 : 7);
+		}
 	}
 
 	// Field 0 is never written; a context without a database context reads nothing.
