@@ -39,5 +39,6 @@ int GetCommand(const std::string& inFolder, const std::string& inTable, const st
 int ImportCommand(const std::string& inFolder, const std::string& inTable, const std::string& inPath);
 int ExportCommand(const std::string& inFolder, const std::string& inTable);
 int WriterCommand(const std::string& inFolder, const std::string& inTable);
+int ApplyCommand(const std::string& inFolder, const std::string& inTable, const std::string& inFormula);
 
 }	// namespace qzdata

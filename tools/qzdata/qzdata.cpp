@@ -5,6 +5,7 @@
 //   qzdata import DIR TABLE FILE     makes a record of each object of a JSON array (all or none)
 //   qzdata export DIR TABLE          prints every record as a JSON array
 //   qzdata writer DIR TABLE          makes records until killed, printing each committed number
+//   qzdata apply DIR TABLE FORMULA   runs the formula on every record; prints the "LockedSet" size
 // docs/qzdata.md describes the JSON. Exit status: 0 done, 1 refused (the engine's error number
 // on standard error), 2 a command-line error.
 
@@ -97,6 +98,7 @@ int Usage()
 	std::fprintf(stderr, "       qzdata import DIR TABLE FILE.json\n");
 	std::fprintf(stderr, "       qzdata export DIR TABLE\n");
 	std::fprintf(stderr, "       qzdata writer DIR TABLE\n");
+	std::fprintf(stderr, "       qzdata apply DIR TABLE FORMULA\n");
 	return 2;
 }
 
@@ -120,6 +122,8 @@ int main(int argc, char** argv)
 			return qzdata::ExportCommand(argv[2], argv[3]);
 		if (command == "writer" && argc == 4)
 			return qzdata::WriterCommand(argv[2], argv[3]);
+		if (command == "apply" && argc == 5)
+			return qzdata::ApplyCommand(argv[2], argv[3], argv[4]);
 	} catch (const qzdata::Failure& failure) {
 		if (failure.fError != VE_OK)
 			std::fprintf(stderr, "qzdata: %s: engine error %" PRId32 "\n", failure.what(), NATIVE_ERRCODE_FROM_VERROR(failure.fError));

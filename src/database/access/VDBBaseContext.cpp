@@ -124,7 +124,10 @@ sWORD VDBBaseContext::CallTrigger(VDBLanguageContext* inContext, VDBRecord* inRe
 	sWORD verdict = 0;
 	{
 		StLanguageValue result;
-		if (fDatabase->ExecuteTrigger(inContext, proxy, inEvent, *result) == 0) {
+		// A run that failed refuses the operation with its error.
+		if (sWORD code = fDatabase->ExecuteTrigger(inContext, proxy, inEvent, *result); code != 0) {
+			verdict = code;
+		} else {
 			int16_t number = 0;
 			LanguageValueToInteger(*result, &number, false);
 			verdict = number;

@@ -515,8 +515,8 @@ bool VDBTableContext_dbqz_Table::SaveEngineRecord(CDBQzRecord* inRecord)
 	if (int16_t number = LanguageErrorOfSave(err)) {
 		VString name = fEngineTable ? fEngineTable->GetName() : VString();
 		PushRuntimeError(CurrentLanguageContext(), new VErrorQz_generic(MakeLanguageError(number), VString(), name), false);
-	} else {
-		vThrowError(err);
+	} else if (ERRCODE_FROM_VERROR(err) != kCOMPONENT_QZRT && err != VE_DBQZ_NO_TRIGGER_RUNNER) {
+		vThrowError(err);	// a trigger's refusal is on the task already
 	}
 	return false;
 }

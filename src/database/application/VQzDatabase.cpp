@@ -34,11 +34,6 @@ VQzDatabase::VQzDatabase(CDBQzDatabase* inEngineDatabase)
 	fUserLocks.Adopt(new VQzUserLockManager_local(this));
 }
 
-bool VQzDatabase::TableHasTrigger(VDBQzTableProxy* inTable, sLONG inEvent) const
-{
-	return inTable && inEvent >= 1 && inEvent <= 4 && inTable->HasTriggerFlag(inEvent) && HasTriggerMethod(inTable);
-}
-
 bool VQzDatabase::AllowsJSONDates() const
 {
 	const VValueBag* misc = fSettings ? fSettings->GetUniqueElementByPath(VString("com.qz/database/misc")) : nullptr;

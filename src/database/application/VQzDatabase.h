@@ -152,11 +152,11 @@ public:
 	// Whether the table runs a trigger for the event (1 insert, 2 update, 3 delete, 4 load):
 	// its flag for the event is set and it has a trigger method.
 	bool TableHasTrigger(VDBQzTableProxy* inTable, ulmo::sLONG inEvent) const;
-	// Whether the table has a trigger method (none until the structure's methods are read).
-	virtual bool HasTriggerMethod(VDBQzTableProxy* /*inTable*/) const { return false; }
+	// Whether the table has a trigger method among the database's methods.
+	virtual bool HasTriggerMethod(VDBQzTableProxy* inTable) const;
 	// Runs the table's trigger method for the event in the context's process; the method's
 	// result is left in the cell. 0, or the language error the run ended with.
-	virtual ulmo::sWORD ExecuteTrigger(VDBLanguageContext* /*inContext*/, VDBQzTableProxy* /*inTable*/, ulmo::sLONG /*inEvent*/, LanguageValue& /*ioResult*/) { return 0; }
+	virtual ulmo::sWORD ExecuteTrigger(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::sLONG inEvent, LanguageValue& ioResult);
 	// The application's trigger switch: when off no trigger is reported or run.
 	bool AreTriggersEnabled() const { return fTriggersEnabled; }
 	void SetTriggersEnabled(bool inOn) { fTriggersEnabled = inOn; }
@@ -257,6 +257,13 @@ private:
 	std::vector<ulmo::sLONG> fDatabaseMethods;	// slot n at n - 1
 	std::vector<ulmo::uBYTE> fStructureResource;
 	ulmo::VRefPtr<VQzUserLockManager> fUserLocks;
+
+public:
+	// --- Trigger methods: a table's trigger is the method the database holds under the
+	// table's method path, "[trigger]/" followed by the table's name.
+	static void GetTriggerMethodName(const VDBQzTableProxy* inTable, ulmo::VString& outName);
+	// The table's trigger method (one reference), null when it has none.
+	VMethodInfo_resource* RetainTriggerMethod(const VDBQzTableProxy* inTable) const;
 };
 
 // Database method numbers 1 ("onStartup") to 16 ("onRESTAuthentication") by name; 0 for

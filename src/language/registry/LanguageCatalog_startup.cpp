@@ -2,6 +2,7 @@
 
 #include "language/registry/LanguageCatalog.h"
 
+#include "database/access/CurrentFieldAccess.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/context/VLanguageContextServices.h"
 #include "language/interpreter/CommandCalls.h"
@@ -87,6 +88,7 @@ bool StartLanguage(bool inUseLocalizedLanguage, VLegacyLanguage::Registrar inSta
 	}
 	SetCommandSyntaxProvider(&GetCatalogueCommandSyntax);
 	SetCollectionMemberFinder(&FindCatalogueMemberFunction);
+	InstallCurrentFieldAccess();
 	VLanguageContextServices::Install();
 	// The shipped constant themes, and what the completion proposes of them.
 	RegisterProgramConstants();

@@ -56,9 +56,10 @@ void CDBQzBaseContext::GetDescription(DBQzLockHolder& outHolder) const
 
 void CDBQzBaseContext::Close()
 {
-	fSavedRecords.clear();
+	ClearSavedRecords();
 	fTransactionLocks.clear();
 	fTransactionLevel = 0;
+	fTriggerSteps.clear();
 	for (CDBQzRecord* record : fLockingRecords)
 		record->LoseLock();
 	fLockingRecords.clear();
@@ -152,9 +153,14 @@ VError CDBQzBaseContext::StartTransaction()
 
 VError CDBQzBaseContext::ValidateTransaction()
 {
-	if (fTransactionLevel == 0)
+	if (fTransactionLevel == 0 || IsInTriggerStep())
 		return VE_DBQZ_NO_TRANSACTION;
-	std::string sql = fTransactionLevel == 1 ? std::string("COMMIT") : "RELEASE " + SavepointName(fTransactionLevel);
+	return ValidateLevel(fTransactionLevel == 1);
+}
+
+VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
+{
+	std::string sql = inOutermost ? std::string("COMMIT") : "RELEASE " + SavepointName(fTransactionLevel);
 	VError err = RunStatement(sql.c_str());
 	if (err != VE_OK)
 		return err;	// still open: the caller may cancel it
@@ -162,7 +168,7 @@ VError CDBQzBaseContext::ValidateTransaction()
 	for (SavedRecord& saved : fSavedRecords)
 		saved.fLevel = std::min(saved.fLevel, fTransactionLevel);
 	if (fTransactionLevel == 0) {
-		fSavedRecords.clear();
+		ClearSavedRecords();
 		if (CDBQzDatabase* database = GetDatabase()) {
 			for (auto [table, record] : fTransactionLocks)
 				database->GetRecordLocks().Unlock(table, record, this);
@@ -174,10 +180,15 @@ VError CDBQzBaseContext::ValidateTransaction()
 
 VError CDBQzBaseContext::CancelTransaction()
 {
-	if (fTransactionLevel == 0)
+	if (fTransactionLevel == 0 || IsInTriggerStep())
 		return VE_DBQZ_NO_TRANSACTION;
+	return CancelLevel(fTransactionLevel == 1);
+}
+
+VError CDBQzBaseContext::CancelLevel(bool inOutermost)
+{
 	VError err = VE_OK;
-	if (fTransactionLevel == 1) {
+	if (inOutermost) {
 		err = RunStatement("ROLLBACK");
 	} else {
 		std::string name = SavepointName(fTransactionLevel);
@@ -193,6 +204,7 @@ VError CDBQzBaseContext::CancelTransaction()
 		if (GetConnection(&connection) == VE_OK)
 			connection->Rollback();
 		fTransactionLevel = 1;
+		fTriggerSteps.clear();
 	}
 	sLONG cancelled = fTransactionLevel--;
 	// Records are set back from the latest save, so that a record saved at several levels
@@ -204,20 +216,23 @@ VError CDBQzBaseContext::CancelTransaction()
 		undone.push_back(inSaved);
 		return true;
 	});
+	IndexSavedRecords();
+	std::set<CDBQzRecord*> insertedHere;
+	for (const SavedRecord& saved : undone) {
+		if (saved.fRecord && saved.fWasNew)
+			insertedHere.insert(saved.fRecord);
+	}
 	std::set<CDBQzRecord*> done;
 	for (auto saved = undone.rbegin(); saved != undone.rend(); ++saved) {
 		if (!saved->fRecord || !done.insert(saved->fRecord).second)
 			continue;
-		bool wasNewHere = false;
-		for (const SavedRecord& other : undone)
-			wasNewHere = wasNewHere || (other.fRecord == saved->fRecord && other.fWasNew);
-		if (wasNewHere)
+		if (insertedHere.count(saved->fRecord) != 0)
 			saved->fRecord->MakeNewAgain();
 		else
 			(void)saved->fRecord->ReadAgain();
 	}
 	if (fTransactionLevel == 0) {
-		fSavedRecords.clear();
+		ClearSavedRecords();
 		if (CDBQzDatabase* database = GetDatabase()) {
 			for (auto [table, record] : fTransactionLocks)
 				database->GetRecordLocks().Unlock(table, record, this);
@@ -227,10 +242,41 @@ VError CDBQzBaseContext::CancelTransaction()
 	return err;
 }
 
+VError CDBQzBaseContext::BeginTriggerStep()
+{
+	DBQzConnection* connection = nullptr;
+	VError err = GetConnection(&connection);
+	if (err != VE_OK)
+		return err;
+	// Inside a write of the engine's own (a selection's deletion) the step is a savepoint of it.
+	bool outermost = !connection->InTransaction();
+	std::string sql = outermost ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + SavepointName(fTransactionLevel + 1);
+	if ((err = RunStatement(sql.c_str())) != VE_OK)
+		return err;
+	++fTransactionLevel;
+	fTriggerSteps.push_back({ fTransactionLevel, outermost });
+	return VE_OK;
+}
+
+VError CDBQzBaseContext::EndTriggerStep(VError inErr)
+{
+	if (!IsInTriggerStep())
+		return inErr != VE_OK ? inErr : VE_DBQZ_NO_TRANSACTION;
+	bool outermost = fTriggerSteps.back().fOutermost;
+	if (inErr == VE_OK && (inErr = ValidateLevel(outermost)) == VE_OK) {
+		fTriggerSteps.pop_back();
+		return VE_OK;
+	}
+	fTriggerSteps.pop_back();
+	(void)CancelLevel(outermost);
+	return inErr;
+}
+
 void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew)
 {
 	if (fTransactionLevel == 0)
 		return;
+	fSavedIndex[inRecord].push_back(fSavedRecords.size());
 	fSavedRecords.push_back({ inRecord, fTransactionLevel, inWasNew });
 	CDBQzDatabase* database = GetDatabase();
 	sLONG table = inRecord->GetTableDefinition()->GetNumber();
@@ -240,9 +286,26 @@ void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew)
 
 void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
 {
-	for (SavedRecord& saved : fSavedRecords) {
-		if (saved.fRecord == inRecord)
-			saved.fRecord = nullptr;
+	auto found = fSavedIndex.find(inRecord);
+	if (found == fSavedIndex.end())
+		return;
+	for (size_t index : found->second)
+		fSavedRecords[index].fRecord = nullptr;
+	fSavedIndex.erase(found);
+}
+
+void CDBQzBaseContext::ClearSavedRecords()
+{
+	fSavedRecords.clear();
+	fSavedIndex.clear();
+}
+
+void CDBQzBaseContext::IndexSavedRecords()
+{
+	fSavedIndex.clear();
+	for (size_t i = 0; i < fSavedRecords.size(); ++i) {
+		if (fSavedRecords[i].fRecord)
+			fSavedIndex[fSavedRecords[i].fRecord].push_back(i);
 	}
 }
 

@@ -45,8 +45,14 @@ public:
 	// Undoes the level's work: the living records it saved read their values again from the
 	// file, and those it inserted become new records again.
 	[[nodiscard]] ulmo::VError CancelTransaction();
-	// 0 outside transactions.
-	ulmo::sLONG GetTransactionLevel() const { return fTransactionLevel; }
+	// 0 outside transactions; the levels of trigger calls in progress do not count.
+	ulmo::sLONG GetTransactionLevel() const { return fTransactionLevel - ulmo::sLONG(fTriggerSteps.size()); }
+
+	// A write that calls a trigger: a level of its own (the transaction when none is open),
+	// which the trigger's code cannot validate or cancel. EndTriggerStep keeps it for VE_OK,
+	// else undoes it as a cancel does, and answers the step's error.
+	[[nodiscard]] ulmo::VError BeginTriggerStep();
+	[[nodiscard]] ulmo::VError EndTriggerStep(ulmo::VError inErr);
 
 	// Deferred work: kept statements are reset (no read snapshot stays open) and the
 	// write-ahead log is checkpointed as far as no reader needs it.
@@ -73,6 +79,10 @@ public:
 
 private:
 	friend class CDBQzContext;
+	[[nodiscard]] ulmo::VError ValidateLevel(bool inOutermost);
+	[[nodiscard]] ulmo::VError CancelLevel(bool inOutermost);
+	// True while the innermost level is a trigger step.
+	bool IsInTriggerStep() const { return !fTriggerSteps.empty() && fTriggerSteps.back().fLevel == fTransactionLevel; }
 	explicit CDBQzBaseContext(CDBQzContext* inOwner);
 	~CDBQzBaseContext() override;
 
@@ -86,8 +96,18 @@ private:
 		bool fWasNew;
 	};
 	std::vector<SavedRecord> fSavedRecords;	// saves inside the open transaction, in order
+	// Where each living record's saves are in fSavedRecords: a record object that goes is
+	// found at once however many saves the transaction holds.
+	std::unordered_map<CDBQzRecord*, std::vector<size_t>> fSavedIndex;
+	void ClearSavedRecords();
+	void IndexSavedRecords();
 	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>> fTransactionLocks;	// (table, record) held to the end
 	ulmo::sLONG fTransactionLevel = 0;
+	struct TriggerStep {
+		ulmo::sLONG fLevel;
+		bool fOutermost;	// it began the SQL transaction
+	};
+	std::vector<TriggerStep> fTriggerSteps;
 	ulmo::sLONG fDeferredWorkCount = 0;
 	mutable std::mutex fExtraMutex;	// the extra data is read by other tasks
 	ulmo::VRefPtr<ulmo::IRefCountable> fExtraData;

@@ -16,6 +16,7 @@
 #include "platform/engine/DBQzRecordLocks.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -32,6 +33,7 @@ class CDBQzBaseContext;
 class CDBQzContext;
 class DBQzConnection;
 class DBQzStatement;
+class DBQzTriggerManager;
 
 class CDBQzDatabase : public ulmo::IRefCountable {
 public:
@@ -100,6 +102,10 @@ public:
 	// Longest wait for another connection's write lock (yielding meanwhile) before a
 	// structure edit fails with VE_DBQZ_BUSY_TIMEOUT.
 	void SetBusyTimeout(std::chrono::milliseconds inTimeout);
+
+	// The program's trigger manager (not owned; null for none); answers the one it replaces.
+	DBQzTriggerManager* SetTriggerManager(DBQzTriggerManager* inManager) { return fTriggerManager.exchange(inManager); }
+	DBQzTriggerManager* GetTriggerManager() const { return fTriggerManager.load(); }
 
 	// SQLite's integrity check of both files.
 	[[nodiscard]] ulmo::VError CheckIntegrity(std::string* outReport = nullptr);
@@ -246,6 +252,7 @@ private:
 	std::set<CDBQzBaseContext*> fBaseContexts;	// weak: each one leaves when it goes
 	DBQzRecordLocks fRecordLocks;
 	ulmo::sLONG8 fNextLockToken = 1;
+	std::atomic<DBQzTriggerManager*> fTriggerManager{ nullptr };
 };
 
 // One lock guards every catalog in the process and its connections: structure edits are

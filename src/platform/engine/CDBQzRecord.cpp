@@ -10,6 +10,7 @@
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
+#include "platform/engine/DBQzTriggerManager.h"
 
 using namespace ulmo;
 
@@ -354,6 +355,9 @@ VError CDBQzRecord::Save()
 	VError err = fContext->GetConnection(&connection);
 	if (err != VE_OK)
 		return err;
+	DBQzTriggerEvent event = IsNew() ? kDBQzTriggerInsert : kDBQzTriggerUpdate;
+	if (DBQzTriggerManager* triggers = database->GetTriggerManager(); triggers && triggers->HasTrigger(event, fTable->GetNumber()))
+		return SaveWithTrigger(*triggers, event, *connection);
 	// Inside the process's own transaction a save is a savepoint of it.
 	bool nested = connection->InTransaction();
 	err = fContext->RunStatement(nested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE");
@@ -391,6 +395,58 @@ VError CDBQzRecord::Save()
 		fSequence = 0;
 		// A fresh number: only a stale holder of a deleted record could hold it.
 		(void)TakeLock();
+	}
+	fContext->NoteSavedRecord(this, wasNew);
+	return VE_OK;
+}
+
+VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerEvent inEvent, DBQzConnection& ioConnection)
+{
+	VError err = fContext->BeginTriggerStep();
+	if (err != VE_OK)
+		return err;
+	bool wasNew = IsNew();
+	std::vector<bool> touched;
+	for (const auto& column : fColumns)
+		touched.push_back(column.fTouched);
+	err = WriteChanges();
+	if (err == VE_OK && wasNew) {
+		sLONG8 number = ioConnection.GetLastInsertID();
+		if (number > kDBQzMaxRecordNumber) {
+			err = VE_DBQZ_TABLE_FULL;
+		} else {
+			// The trigger sees the record as written: numbered, and held by its context.
+			fNumber = sLONG(number);
+			(void)TakeLock();
+		}
+	}
+	if (err == VE_OK) {
+		for (auto& column : fColumns) {
+			column.fTouched = false;
+			if (wasNew)
+				column.fLoaded = true;
+		}
+		err = ioTriggers.CallTrigger(inEvent, this, fContext.Get());
+		// What the trigger changed in the record is part of the same save.
+		if (err == VE_OK && IsModified())
+			err = WriteChanges();
+	}
+	err = fContext->EndTriggerStep(err);
+	if (err != VE_OK) {
+		// The file is as it was: so is the record, with what the trigger changed still to write.
+		if (wasNew && !IsNew()) {
+			Unlock();
+			fNumber = kDBQzNewRecord;
+		}
+		for (size_t i = 0; i < fColumns.size() && i < touched.size(); ++i)
+			fColumns[i].fTouched = fColumns[i].fTouched || touched[i];
+		return err;
+	}
+	for (auto& column : fColumns)
+		column.fTouched = false;
+	if (wasNew) {
+		fDrawnSequence = fSequence;
+		fSequence = 0;
 	}
 	fContext->NoteSavedRecord(this, wasNew);
 	return VE_OK;

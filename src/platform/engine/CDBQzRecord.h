@@ -16,7 +16,10 @@ class VValueSingle;
 }
 class CDBQzBaseContext;
 class CDBQzTable;
+class DBQzConnection;
 class DBQzStatement;
+class DBQzTriggerManager;
+enum DBQzTriggerEvent : ulmo::sLONG;
 
 constexpr ulmo::sLONG kDBQzNoRecord = -1;
 constexpr ulmo::sLONG kDBQzNewRecord = -3;	// made, not saved yet
@@ -88,6 +91,8 @@ private:
 	~CDBQzRecord() override;
 	[[nodiscard]] ulmo::VError LoadLazy(ulmo::sLONG inField);
 	[[nodiscard]] ulmo::VError WriteChanges();
+	// Save in a level of its own that the table's trigger can refuse.
+	[[nodiscard]] ulmo::VError SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerEvent inEvent, DBQzConnection& ioConnection);
 
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	ulmo::VRefPtr<CDBQzBaseContext> fContext;

@@ -11,6 +11,7 @@
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzRecordLocks.h"
 #include "platform/engine/DBQzSQL.h"
+#include "platform/engine/DBQzTriggerManager.h"
 
 using namespace ulmo;
 
@@ -185,8 +186,12 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
 	DBQzConnection* connection = nullptr;
 	if ((err = context->GetConnection(&connection)) != VE_OK)
 		return err;
+	// With a trigger the deletion is a level of its own that the trigger can refuse.
+	DBQzTriggerManager* triggers = GetDatabase()->GetTriggerManager();
+	if (triggers && !triggers->HasTrigger(kDBQzTriggerDelete, fNumber))
+		triggers = nullptr;
 	bool nested = false;
-	if ((err = connection->BeginWriteStep("qz_delete", nested)) != VE_OK)
+	if ((err = triggers ? context->BeginTriggerStep() : connection->BeginWriteStep("qz_delete", nested)) != VE_OK)
 		return err;
 	sLONG number = inRecord->GetRecordNumber();
 	err = DeleteOwnedRecords(context, this, "?1", number);
@@ -194,7 +199,9 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
 		err = RunWithNumber(context, "DELETE FROM main." + DBQzSQL::TableName(fNumber) + " WHERE rowid = ?1", number);
 	if (err == VE_OK && connection->CountChanges() == 0)
 		err = VE_DBQZ_RECORD_NOT_FOUND;
-	if ((err = connection->EndWriteStep("qz_delete", nested, err)) != VE_OK)
+	if (err == VE_OK && triggers)
+		err = triggers->CallTrigger(kDBQzTriggerDelete, inRecord, context);
+	if ((err = triggers ? context->EndTriggerStep(err) : connection->EndWriteStep("qz_delete", nested, err)) != VE_OK)
 		return err;
 	inRecord->Forget();
 	return VE_OK;

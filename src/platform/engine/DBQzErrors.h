@@ -64,3 +64,6 @@ constexpr ulmo::VError VE_DBQZ_IN_TRANSACTION = MakeDBQzError(1093);
 constexpr ulmo::VError VE_DBQZ_TRANSACTION_SUSPENDED = MakeDBQzError(1121);
 // A transaction operation without an open transaction.
 constexpr ulmo::VError VE_DBQZ_NO_TRANSACTION = MakeDBQzError(1546);
+// A table's trigger had no process to run it (the calling task owns no context that runs
+// code): the save or delete is refused.
+constexpr ulmo::VError VE_DBQZ_NO_TRIGGER_RUNNER = MakeDBQzError(1547);

@@ -160,7 +160,8 @@ TEST_F(TriggerTest, NestedTriggersSeeTheirLevels)
 	EXPECT_EQ(fCustomers->GetCurrentRecord(), before.Get());	// the pushed record came back
 	EXPECT_EQ(fDatabase->fRuns, (std::vector<sLONG>{ 11, 23 }));
 
-	// No trigger for the event, triggers switched off, an error of the run: nothing, or 0.
+	// No trigger for the event, triggers switched off: nothing, 0; a run that fails refuses
+	// with its error, whatever result it left.
 	fDatabase->fRuns.clear();
 	EXPECT_EQ(fTriggers->CallTrigger(nullptr, customer.Get(), kTriggerDelete), 0);
 	EXPECT_EQ(fTriggers->CallTrigger(nullptr, invoice.Get(), kTriggerInsert), 0);
@@ -173,7 +174,7 @@ TEST_F(TriggerTest, NestedTriggersSeeTheirLevels)
 		CellSet<int32_t>(&ioResult, kValueOffset, 9);
 		return -10508;
 	};
-	EXPECT_EQ(fTriggers->CallTrigger(nullptr, customer.Get(), kTriggerUpdate), 0);
+	EXPECT_EQ(fTriggers->CallTrigger(nullptr, customer.Get(), kTriggerUpdate), -10508);
 }
 
 TEST_F(TriggerTest, ATriggerThatChangesTheCurrentRecordIsReported)

@@ -301,3 +301,23 @@ TEST_F(QzDataTool, AWriterKilledAtAnyMomentLosesNoCommittedRecord)
 	for (int number : printed)
 		EXPECT_TRUE(inFile.count(number)) << number << " was printed, is not in the file";
 }
+
+TEST_F(QzDataTool, ApplyRunsAFormulaOnEveryRecord)
+{
+	Create("invoices.json");
+	for (int n = 1; n <= 3; ++n)
+		ASSERT_EQ(Put("Invoices", "{\"Number\": " + std::to_string(n) + ", \"Total\": " + std::to_string(n * 10) + ", \"Customer\": \"c\"}").fStatus, 0);
+	auto applied = RunTool("apply " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total:=[Invoices]Total+[Invoices]Number"), true);
+	EXPECT_EQ(applied.fStatus, 0);
+	EXPECT_EQ(applied.fOutput, "0\n");	// nothing held by another process
+	EXPECT_EQ(SQL("SELECT group_concat(f4) FROM (SELECT f4 FROM t3 ORDER BY rec)"), "11.0,22.0,33.0\n");
+
+	// A formula that fails on the first record stops there; what cannot be run is refused.
+	applied = RunTool("apply " + Dir() + " Invoices " + qztest::Quote("[Invoices]Customer[[9]]:=\"x\""));
+	EXPECT_EQ(applied.fStatus, 1);
+	EXPECT_EQ(applied.fOutput, "0\n");
+	EXPECT_EQ(RunTool("apply " + Dir() + " Nowhere " + qztest::Quote("[Invoices]Total:=1")).fStatus, 1);
+	EXPECT_EQ(RunTool("apply " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total:=1\r[Invoices]Total:=2")).fStatus, 1);
+	EXPECT_EQ(SQL("SELECT group_concat(f2 || f4) FROM (SELECT f2, f4 FROM t3 ORDER BY rec)"), "c11.0,c22.0,c33.0\n");
+	EXPECT_EQ(SQL("PRAGMA integrity_check"), "ok\n");
+}

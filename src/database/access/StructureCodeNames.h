@@ -1,0 +1,10 @@
+#pragma once
+
+// The tables and fields of an open database as the code parser names them, for tools and
+// tests that tokenize method text against a database before the application supplies them.
+
+class VListCodeDatabase;
+class VQzDatabase;
+
+// Adds each main table with its fields (subtables and their storage left out).
+void AddStructureCodeNames(VQzDatabase* inDatabase, VListCodeDatabase& ioNames);

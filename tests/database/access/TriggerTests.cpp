@@ -1,0 +1,210 @@
+// Triggers: a table's trigger method runs when its records are saved or deleted, in the
+// process that owns the engine context, and its refusal undoes the write with what the
+// trigger itself saved; nested triggers report their calls; a task that runs no process of
+// the context cannot run the trigger and the write is refused.
+
+#include "ScriptedDatabaseSupport.h"
+
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VValue.h"
+#include "platform/base/VValueBag.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzErrors.h"
+#include "runtime/errors/VErrorQz.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <tuple>
+
+using namespace ulmo;
+using namespace recordtest;
+using namespace scripted;
+
+namespace {
+
+class Triggers : public ScriptedDatabaseTest {
+protected:
+	void PrepareStructure(CDBQzDatabase* inEngine) override
+	{
+		SetFlags(inEngine->GetTable(kInvoices), { "trigger_insert", "trigger_update", "trigger_delete" });
+		SetFlags(inEngine->GetTable(kCustomers), { "trigger_insert" });
+	}
+	void SetUp() override
+	{
+		ScriptedDatabaseTest::SetUp();
+		// Invoices refuse a negative total and the number 13's deletion, and mark a total of 1000.
+		fDatabase->AddMethodText("[trigger]/Invoices", "$0:=0\n"
+			"If ([Invoices]Total<0)\n$0:=-1\nEnd if\n"
+			"If ([Invoices]Total=1000)\n[Invoices]Customer:=\"checked\"\nEnd if\n"
+			"If ([Invoices]Number=13)\n$0:=-2\nEnd if");
+		fDatabase->AddMethodText("[trigger]/Customers", "$0:=0");
+	}
+
+	static void SetFlags(CDBQzTable* inTable, std::initializer_list<const char*> inFlags)
+	{
+		VRefPtr<VValueBag> bag(new VValueBag, false);
+		for (const char* flag : inFlags)
+			bag->SetBool(flag, true);
+		ASSERT_EQ(inTable->SetProperties(bag.Get(), nullptr), VE_OK);
+	}
+	static void SetTotal(CDBQzRecord* inRecord, double inTotal)
+	{
+		inRecord->GetFieldValue(kInvoiceTotal)->FromReal(inTotal);
+		inRecord->GetFieldValue(kInvoiceTotal)->SetNull(false);
+		inRecord->TouchField(kInvoiceTotal);
+	}
+	std::string Count(const char* inTable) const { return SQL(std::string("SELECT count(*) FROM ") + inTable + ";"); }
+};
+
+TEST_F(Triggers, ARefusalUndoesTheSaveAndStaysOnTheTask)
+{
+	ASSERT_TRUE(SaveNewInvoice(fA, 1, 10));
+	{
+		StErrorContextInstaller errors;
+		EXPECT_FALSE(SaveNewInvoice(fA, 2, -5));
+		EXPECT_EQ(errors.GetLastError(), MakeLanguageError(-1));
+	}
+	CDBQzRecord* refused = fA.Table(kInvoices)->GetCurrentEngineRecord();
+	ASSERT_NE(refused, nullptr);
+	EXPECT_TRUE(refused->IsNew());
+	EXPECT_EQ(Count("t2"), "1\n");
+
+	// The engine's answer: ('QzRT', -1), its low 32 bits all ones.
+	VError answer = VE_OK;
+	{
+		StErrorContextInstaller errors;
+		AsProcess(fA, [&] { answer = refused->Save(); });
+	}
+	EXPECT_EQ(ERRCODE_FROM_VERROR(answer), kCOMPONENT_QZRT);
+	EXPECT_EQ(uLONG(answer & 0xFFFFFFFFu), 0xFFFFFFFFu);
+
+	// An update refused leaves the row; one accepted writes what the trigger changed too.
+	VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
+	ASSERT_TRUE(invoices->GoToRecord(0, 0));
+	SetTotal(invoices->GetCurrentEngineRecord(), -1);
+	{
+		StErrorContextInstaller errors;
+		bool saved = true;
+		AsProcess(fA, [&] { saved = invoices->SaveCurrentRecord(0); });
+		EXPECT_FALSE(saved);
+	}
+	EXPECT_EQ(SQL("SELECT f4, coalesce(f2, 'null') FROM t2;"), "10.0|null\n");
+	SetTotal(invoices->GetCurrentEngineRecord(), 1000);
+	bool saved = false;
+	AsProcess(fA, [&] { saved = invoices->SaveCurrentRecord(0); });
+	EXPECT_TRUE(saved);
+	EXPECT_EQ(SQL("SELECT f4, f2 FROM t2;"), "1000.0|checked\n");
+	EXPECT_FALSE(invoices->IsCurrentRecordModified(false));
+}
+
+TEST_F(Triggers, ATriggerSavingAnotherRecordCommitsBothOrNeither)
+{
+	using Call = std::tuple<sWORD, uBYTE, sLONG>;
+	std::vector<std::vector<Call>> seen;
+	int customers = 0;
+	fDatabase->fBeforeTrigger = [&](VDBLanguageContext*, VDBQzTableProxy* inTable) {
+		if (inTable->GetNumber() == kInvoices) {
+			// The invoice's trigger makes a customer, whose own trigger runs inside it.
+			VDBTableContext_dbqz_Table* table = fA.Table(kCustomers);
+			ASSERT_TRUE(table->CreateRecord(0));
+			CDBQzRecord* record = table->GetCurrentEngineRecord();
+			record->GetFieldValue(kCustomerName)->FromString(VString(("C" + std::to_string(++customers)).c_str()));
+			record->GetFieldValue(kCustomerName)->SetNull(false);
+			record->TouchField(kCustomerName);
+			EXPECT_TRUE(table->SaveCurrentRecord(0));
+			return;
+		}
+		std::vector<Call> calls;
+		sWORD tableNumber = 0;
+		uBYTE event = 0;
+		sLONG record = 0;
+		for (sLONG level = 1; fA.fBase->GetTriggerCallInfo(level, &tableNumber, &event, &record); ++level)
+			calls.emplace_back(tableNumber, event, record);
+		seen.push_back(calls);
+	};
+
+	ASSERT_TRUE(SaveNewInvoice(fA, 1, 10));
+	EXPECT_EQ(Count("t1"), "1\n");
+	ASSERT_EQ(seen.size(), 1u);
+	EXPECT_EQ(seen[0], (std::vector<Call>{ { kInvoices, 1, 0 }, { kCustomers, 1, 0 } }));
+
+	StErrorContextInstaller errors;
+	EXPECT_FALSE(SaveNewInvoice(fA, 2, -5));
+	EXPECT_EQ(Count("t1"), "1\n");
+	EXPECT_EQ(Count("t2"), "1\n");
+	// The customer the refused trigger saved is new again, as the file does not hold it.
+	CDBQzRecord* customer = fA.Table(kCustomers)->GetCurrentEngineRecord();
+	ASSERT_NE(customer, nullptr);
+	EXPECT_TRUE(customer->IsNew());
+	EXPECT_EQ(fA.fBase->GetTransactionLevel(), 0);
+}
+
+TEST_F(Triggers, ADeletionTheTriggerRefusesKeepsTheRecord)
+{
+	// Made while the trigger switch is off: the trigger refuses any save of number 13.
+	fDatabase->SetTriggersEnabled(false);
+	ASSERT_TRUE(SaveNewInvoice(fA, 13, 1));
+	ASSERT_TRUE(SaveNewInvoice(fA, 14, 1));
+	fDatabase->SetTriggersEnabled(true);
+	VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
+	invoices->UnloadCurrentRecord(false);
+	bool deleted13 = true;
+	bool deleted14 = false;
+	{
+		StErrorContextInstaller errors;
+		AsProcess(fA, [&] {
+			deleted13 = invoices->DeleteRecordByNumber(0);
+			deleted14 = invoices->DeleteRecordByNumber(1);
+		});
+		EXPECT_EQ(errors.GetLastError(), MakeLanguageError(-2));
+	}
+	EXPECT_FALSE(deleted13);
+	EXPECT_TRUE(deleted14);
+	EXPECT_EQ(SQL("SELECT group_concat(f1) FROM t2;"), "13\n");
+}
+
+TEST_F(Triggers, WithNoProcessToRunTheTriggerTheWriteIsRefused)
+{
+	VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
+	ASSERT_TRUE(invoices->CreateRecord(0));
+	SetTotal(invoices->GetCurrentEngineRecord(), 1);
+	Process other = NewProcess("Process B");
+	for (bool asOther : { false, true }) {
+		StErrorContextInstaller errors;
+		bool saved = true;
+		if (asOther)
+			AsProcess(other, [&] { saved = invoices->SaveCurrentRecord(0); });	// code of another process
+		else
+			saved = invoices->SaveCurrentRecord(0);	// no code running in this task
+		EXPECT_FALSE(saved);
+		EXPECT_EQ(errors.GetLastError(), VE_DBQZ_NO_TRIGGER_RUNNER);
+	}
+	EXPECT_EQ(Count("t2"), "0\n");
+	// Without the trigger switch nothing asks for a process.
+	fDatabase->SetTriggersEnabled(false);
+	EXPECT_TRUE(invoices->SaveCurrentRecord(0));
+	EXPECT_EQ(Count("t2"), "1\n");
+}
+
+TEST_F(Triggers, APreemptiveProcessRunsItsTriggerInItsOwnThread)
+{
+	Process preemptive = NewProcess("Preemptive");
+	std::thread::id ranIn;
+	fDatabase->fBeforeTrigger = [&](VDBLanguageContext*, VDBQzTableProxy*) { ranIn = std::this_thread::get_id(); };
+	std::thread::id thread;
+	bool saved = false;
+	std::thread worker([&] {
+		thread = std::this_thread::get_id();
+		saved = SaveNewInvoice(preemptive, 1, 1000);
+	});
+	worker.join();
+	EXPECT_TRUE(saved);
+	EXPECT_EQ(ranIn, thread);
+	EXPECT_EQ(SQL("SELECT f2 FROM t2;"), "checked\n");
+}
+
+}	// namespace
