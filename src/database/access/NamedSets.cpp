@@ -27,15 +27,6 @@ constexpr sWORD kNoSuchSet = kErrorNoSuchSet;
 constexpr sWORD kOtherTable = kErrorSetOfAnotherTable;
 constexpr UniChar kDiamond = 0x25CA;
 
-VNamedSetList* ListOfKind(VDBLanguageContext* inContext, sLONG inKind, bool inCreate)
-{
-	if (!inContext)
-		return nullptr;
-	if (inKind == kScopeInterprocess)
-		return inContext->GetRoot() ? inContext->GetRoot()->GetNamedSetList(inCreate) : nullptr;
-	return inContext->GetNamedSetList(inCreate);
-}
-
 VDBTableContext* TableContextOf(VDBLanguageContext* inContext, sWORD inTable)
 {
 	VDBBaseContext* base = inContext ? inContext->GetBaseContext() : nullptr;
@@ -46,6 +37,15 @@ CDBQzSet* NewTableSet(sWORD inTable)
 {
 	CDBQzTable* table = GetProxyEngineTable(GetTableProxy(inTable));
 	return table ? table->NewSet() : nullptr;
+}
+
+// A request carrying a bare name and a table.
+sWORD SendNameAndTable(VDBLanguageContext* inContext, int32_t inCode, const VString& inBareName, sWORD inTable)
+{
+	return SendNamedRequest(inContext, inCode, [&](VStream& ioStream) {
+		PutRequestName(ioStream, inBareName);
+		return ioStream.PutWord(inTable);
+	});
 }
 
 // A set's table, current record, hint, a source byte and its content, as request 28 sends them.
@@ -70,6 +70,19 @@ bool IsRemoteProcess(VDBLanguageContext* inContext)
 VError PutRequestName(VStream& ioStream, const VString& inName)
 {
 	return inName.WriteToStream(&ioStream);
+}
+
+VError PutSelectionNumbers(VStream& ioStream, const CDBQzSelection& inSelection)
+{
+	ioStream.PutLong(inSelection.GetCount());
+	for (sLONG number : inSelection.GetRecordNumbers())
+		ioStream.PutLong(number);
+	return ioStream.GetLastError();
+}
+
+VError PutSelectionNumbers(VStream& ioStream, const VNamedSelection& inSelection)
+{
+	return inSelection.WriteToStream(ioStream);
 }
 
 int16_t SendNamedRequest(VDBLanguageContext* inContext, int32_t inCode, const std::function<VError(VStream&)>& inWrite, const std::function<int16_t(VStream&)>& inRead)
@@ -161,25 +174,45 @@ bool IsServerSetKind(VDBLanguageContext* inContext, sLONG inKind)
 
 // --- Lists
 
+namespace {
+
+template<class List>
+List* ScopeListOf(VDBLanguageContext* inContext, sLONG inKind, bool inCreate, List* (VDBLanguageRoot::*inOfDatabase)(bool), List* (VDBLanguageContext::*inOfProcess)(bool))
+{
+	if (!inContext)
+		return nullptr;
+	if (inKind == kScopeInterprocess)
+		return inContext->GetRoot() ? (inContext->GetRoot()->*inOfDatabase)(inCreate) : nullptr;
+	return (inContext->*inOfProcess)(inCreate);
+}
+
+}	// namespace
+
+template<>
+VNamedSetList* ScopeList<VNamedSetList>(VDBLanguageContext* inContext, sLONG inKind, bool inCreate)
+{
+	return ScopeListOf(inContext, inKind, inCreate, &VDBLanguageRoot::GetNamedSetList, &VDBLanguageContext::GetNamedSetList);
+}
+
+template<>
+VNamedSelectionList* ScopeList<VNamedSelectionList>(VDBLanguageContext* inContext, sLONG inKind, bool inCreate)
+{
+	return ScopeListOf(inContext, inKind, inCreate, &VDBLanguageRoot::GetNamedSelectionList, &VDBLanguageContext::GetNamedSelectionList);
+}
+
 VNamedSet* FindNamedSet(VDBLanguageContext* inContext, sLONG inKind, const VString& inBareName)
 {
-	VNamedSetList* list = ListOfKind(inContext, inKind, false);
-	return list ? list->Find(inBareName) : nullptr;
+	return FindInScope<VNamedSetList>(inContext, inKind, inBareName);
 }
 
 sWORD AddNamedSet(VDBLanguageContext* inContext, sLONG inKind, VNamedSet* inSet)
 {
-	VNamedSetList* list = ListOfKind(inContext, inKind, true);
-	if (!list)
-		return kErrorMemoryFull;
-	list->Add(inSet);
-	return 0;
+	return AddToScope<VNamedSetList>(inContext, inKind, inSet) ? 0 : kErrorMemoryFull;
 }
 
 sWORD RemoveNamedSet(VDBLanguageContext* inContext, sLONG inKind, const VString& inBareName)
 {
-	VNamedSetList* list = ListOfKind(inContext, inKind, false);
-	return list && list->Remove(inBareName) ? 0 : kNoSuchSet;
+	return RemoveFromScope<VNamedSetList>(inContext, inKind, inBareName) ? 0 : kNoSuchSet;
 }
 
 // --- Operations by name
@@ -209,12 +242,8 @@ sWORD CreateEmptyNamedSet(VDBLanguageContext* inContext, const VString& inName, 
 {
 	VString bare;
 	sLONG kind = ClassifySetName(inContext, inName, &bare);
-	if (IsServerSetKind(inContext, kind)) {
-		return SendNamedRequest(inContext, kRequestCreateEmptySet, [&](VStream& ioStream) {
-			PutRequestName(ioStream, bare);
-			return ioStream.PutWord(inTable);
-		});
-	}
+	if (IsServerSetKind(inContext, kind))
+		return SendNameAndTable(inContext, kRequestCreateEmptySet, bare, inTable);
 	VRefPtr<VNamedSet> set(NewEmptyNamedSet(inTable, bare), false);
 	if (set)
 		AddNamedSet(inContext, kind, set.Get());
@@ -264,36 +293,36 @@ sWORD StoreMadeSet(VDBLanguageContext* inContext, sLONG inKind, const VString& i
 
 }	// namespace
 
-sWORD CreateNamedSetFromSelection(VDBLanguageContext* inContext, const VString& inName, sWORD inTable, const CDBQzSelection* inSelection, sLONG inCurrentRecord, sLONG inHint)
+namespace {
+
+// A set of the records of a selection or a named selection stored under the name; a server
+// that keeps the name receives the records instead.
+template<class Source>
+sWORD CreateNamedSetFromSource(VDBLanguageContext* inContext, const VString& inName, sWORD inTable, const Source* inSource, sLONG inCurrentRecord, sLONG inHint)
 {
-	if (!inSelection)
+	if (!inSource)
 		return StoreNamedSet(inContext, inName, inTable, nullptr, inCurrentRecord, inHint);
 	VString bare;
 	sLONG kind = ClassifySetName(inContext, inName, &bare);
 	if (IsServerSetKind(inContext, kind)) {
 		return SendNamedRequest(inContext, kRequestStoreSet, [&](VStream& ioStream) {
 			PutStoredSet(ioStream, bare, inTable, inCurrentRecord, inHint, 1);
-			VError err = VE_OK;
-			VRefPtr<CDBQzSet> set(inSelection->MakeSet(&err), false);
-			return set ? set->WriteToStream(ioStream) : err;
+			return PutSelectionNumbers(ioStream, *inSource);
 		});
 	}
-	return StoreMadeSet(inContext, kind, bare, inTable, inCurrentRecord, inHint, [&](VError* outError) { return inSelection->MakeSet(outError); });
+	return StoreMadeSet(inContext, kind, bare, inTable, inCurrentRecord, inHint, [&](VError* outError) { return inSource->MakeSet(outError); });
+}
+
+}	// namespace
+
+sWORD CreateNamedSetFromSelection(VDBLanguageContext* inContext, const VString& inName, sWORD inTable, const CDBQzSelection* inSelection, sLONG inCurrentRecord, sLONG inHint)
+{
+	return CreateNamedSetFromSource(inContext, inName, inTable, inSelection, inCurrentRecord, inHint);
 }
 
 sWORD CreateNamedSetFromNamedSelection(VDBLanguageContext* inContext, const VString& inName, sWORD inTable, VNamedSelection* inSelection, sLONG inCurrentRecord, sLONG inHint)
 {
-	if (!inSelection)
-		return StoreNamedSet(inContext, inName, inTable, nullptr, inCurrentRecord, inHint);
-	VString bare;
-	sLONG kind = ClassifySetName(inContext, inName, &bare);
-	if (IsServerSetKind(inContext, kind)) {
-		return SendNamedRequest(inContext, kRequestStoreSet, [&](VStream& ioStream) {
-			PutStoredSet(ioStream, bare, inTable, inCurrentRecord, inHint, 1);
-			return inSelection->WriteToStream(ioStream);
-		});
-	}
-	return StoreMadeSet(inContext, kind, bare, inTable, inCurrentRecord, inHint, [&](VError* outError) { return inSelection->MakeSet(outError); });
+	return CreateNamedSetFromSource(inContext, inName, inTable, inSelection, inCurrentRecord, inHint);
 }
 
 sWORD CopyNamedSetToName(VDBLanguageContext* inContext, const VNamedSet* inSet, const VString& inTargetName)
@@ -450,12 +479,8 @@ sWORD ClearNamedSetRecords(VDBLanguageContext* inContext, const VString& inName,
 {
 	VString bare;
 	sLONG kind = ClassifySetName(inContext, inName, &bare);
-	if (IsServerSetKind(inContext, kind)) {
-		return SendNamedRequest(inContext, kRequestClearSetRecords, [&](VStream& ioStream) {
-			PutRequestName(ioStream, bare);
-			return ioStream.PutWord(inTable);
-		});
-	}
+	if (IsServerSetKind(inContext, kind))
+		return SendNameAndTable(inContext, kRequestClearSetRecords, bare, inTable);
 	VRefPtr<VNamedSet> set;
 	sWORD code = FindSetOfTable(inContext, kind, bare, inTable, set);
 	if (code == 0)

@@ -24,15 +24,6 @@ namespace {
 
 std::atomic<uLONG> sSelectionStamps{ 0 };
 
-VNamedSelectionList* SelectionListOfKind(VDBLanguageContext* inContext, sLONG inKind, bool inCreate)
-{
-	if (!inContext)
-		return nullptr;
-	if (inKind == kScopeInterprocess)
-		return inContext->GetRoot() ? inContext->GetRoot()->GetNamedSelectionList(inCreate) : nullptr;
-	return inContext->GetNamedSelectionList(inCreate);
-}
-
 VDBTableContext_dbqz_Table* SelectionTableOf(VDBLanguageContext* inContext, sWORD inTable)
 {
 	VDBBaseContext* base = inContext ? inContext->GetBaseContext() : nullptr;
@@ -55,12 +46,7 @@ VError PutTableSelection(VStream& ioStream, const VString& inBareName, uBYTE inF
 	ioStream.PutWord(inTable);
 	ioStream.PutLong(inPosition);
 	ioStream.PutByte(inSelection ? 1 : 0);
-	if (inSelection) {
-		ioStream.PutLong(inSelection->GetCount());
-		for (sLONG number : inSelection->GetRecordNumbers())
-			ioStream.PutLong(number);
-	}
-	return ioStream.GetLastError();
+	return inSelection ? PutSelectionNumbers(ioStream, *inSelection) : ioStream.GetLastError();
 }
 
 // A selection of the table read as a count and record numbers; null when damaged.
@@ -147,10 +133,7 @@ VError VNamedSelection::GetRecordNumbers(sLONG* outBuffer, sLONG inCount) const
 VError VNamedSelection::WriteToStream(VStream& ioStream) const
 {
 	StLocker<VCriticalSection> lock(fLock);
-	ioStream.PutLong(fSelection->GetCount());
-	for (sLONG number : fSelection->GetRecordNumbers())
-		ioStream.PutLong(number);
-	return ioStream.GetLastError();
+	return PutSelectionNumbers(ioStream, *fSelection);
 }
 
 VNamedSelection* NewNamedSelection(sWORD inTable, const VString& inName, CDBQzSelection* inSelection, sLONG inPosition, bool inCut)
@@ -169,11 +152,6 @@ VNamedSelection* NewNamedSelectionWithStamp(sWORD inTable, const VString& inName
 }
 
 // --- Lists
-
-bool VNamedSelectionList::NameOrder::operator()(const VString& inA, const VString& inB) const
-{
-	return inA.CompareToString(inB) == CR_SMALLER;
-}
 
 VNamedSelectionList::~VNamedSelectionList() = default;
 
@@ -207,11 +185,7 @@ bool VNamedSelectionList::Remove(const VString& inName)
 VNamedSelection* VNamedSelectionList::Find(const VString& inName) const
 {
 	StLocker<VCriticalSection> lock(fLock);
-	auto found = fSelections.find(inName);
-	if (found == fSelections.end())
-		return nullptr;
-	found->second->Retain();
-	return found->second.Get();
+	return RetainEntry(fSelections, inName);
 }
 
 void VNamedSelectionList::GetNames(std::vector<VString>& ioNames) const
@@ -262,23 +236,17 @@ bool IsServerNamedSelectionKind(VDBLanguageContext* inContext, sLONG inKind)
 
 VNamedSelection* FindNamedSelection(VDBLanguageContext* inContext, sLONG inKind, const VString& inBareName)
 {
-	VNamedSelectionList* list = SelectionListOfKind(inContext, inKind, false);
-	return list ? list->Find(inBareName) : nullptr;
+	return FindInScope<VNamedSelectionList>(inContext, inKind, inBareName);
 }
 
 sWORD AddNamedSelection(VDBLanguageContext* inContext, sLONG inKind, VNamedSelection* inSelection)
 {
-	VNamedSelectionList* list = SelectionListOfKind(inContext, inKind, true);
-	if (!list)
-		return kErrorMemoryFull;
-	list->Add(inSelection);
-	return 0;
+	return AddToScope<VNamedSelectionList>(inContext, inKind, inSelection) ? 0 : kErrorMemoryFull;
 }
 
 bool RemoveNamedSelection(VDBLanguageContext* inContext, sLONG inKind, const VString& inBareName)
 {
-	VNamedSelectionList* list = SelectionListOfKind(inContext, inKind, false);
-	return list && list->Remove(inBareName);
+	return RemoveFromScope<VNamedSelectionList>(inContext, inKind, inBareName);
 }
 
 // --- Operations by name

@@ -6,6 +6,7 @@
 // lock, every list operation the list's. Operations by name answer 0, -9977 (no named
 // selection to use), -9946 (none to clear) or -108 (no selection could be had).
 
+#include "database/access/VNamedSet.h"
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -83,10 +84,7 @@ protected:
 	~VNamedSelectionList() override;
 
 private:
-	struct NameOrder {
-		bool operator()(const ulmo::VString& inA, const ulmo::VString& inB) const;
-	};
-	std::map<ulmo::VString, ulmo::VRefPtr<VNamedSelection>, NameOrder> fSelections;
+	std::map<ulmo::VString, ulmo::VRefPtr<VNamedSelection>, VSetNameOrder> fSelections;
 	ulmo::sLONG fChangeCounter = 0;
 	mutable ulmo::VCriticalSection fLock;
 };

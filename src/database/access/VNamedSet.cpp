@@ -395,7 +395,7 @@ VUserSet* NewUserSet(sWORD inTable)
 
 // --- Lists
 
-bool VNamedSetList::NameOrder::operator()(const VString& inA, const VString& inB) const
+bool VSetNameOrder::operator()(const VString& inA, const VString& inB) const
 {
 	return inA.CompareToString(inB) == CR_SMALLER;
 }
@@ -442,11 +442,7 @@ bool VNamedSetList::Remove(const VString& inName)
 VNamedSet* VNamedSetList::Find(const VString& inName) const
 {
 	StLocker<VCriticalSection> lock(fLock);
-	auto found = fSets.find(inName);
-	if (found == fSets.end())
-		return nullptr;
-	found->second->Retain();
-	return found->second.Get();
+	return RetainEntry(fSets, inName);
 }
 
 void VNamedSetList::GetNames(std::vector<VString>& outNames) const

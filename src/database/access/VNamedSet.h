@@ -24,6 +24,22 @@ namespace ulmo {
 class VStream;
 }
 
+// Names of sets and named selections in their lists, ordered as the toolkit compares strings.
+struct VSetNameOrder {
+	bool operator()(const ulmo::VString& inA, const ulmo::VString& inB) const;
+};
+
+// The entry of the name in a list's map, retained for the caller; null when absent.
+template<class Map>
+auto RetainEntry(const Map& inMap, const ulmo::VString& inName) -> decltype(inMap.begin()->second.Get())
+{
+	auto found = inMap.find(inName);
+	if (found == inMap.end())
+		return nullptr;
+	found->second->Retain();
+	return found->second.Get();
+}
+
 class VNamedSet : public ulmo::IRefCountable {
 public:
 	// Retains the engine set (which must not be null).
@@ -153,11 +169,8 @@ protected:
 	~VNamedSetList() override;
 
 private:
-	struct NameOrder {
-		bool operator()(const ulmo::VString& inA, const ulmo::VString& inB) const;
-	};
-	std::map<ulmo::VString, ulmo::VRefPtr<VNamedSet>, NameOrder> fSets;
-	std::map<ulmo::VString, ulmo::sWORD, NameOrder> fTableCache;
+	std::map<ulmo::VString, ulmo::VRefPtr<VNamedSet>, VSetNameOrder> fSets;
+	std::map<ulmo::VString, ulmo::sWORD, VSetNameOrder> fTableCache;
 	ulmo::sLONG fChangeCounter = 0;
 	ulmo::VCriticalSection* fLock;
 };
