@@ -8,6 +8,7 @@
 // could not be made); names kept on a server answer the request's code instead.
 
 #include "platform/base/VString.h"
+#include "runtime/errors/LanguageErrors.h"
 
 class CDBQzSelection;
 class CDBQzSet;
@@ -16,12 +17,6 @@ class VDBTableContext;
 class VNamedSelection;
 class VNamedSet;
 class VQzDatabase;
-
-// The codes of the set and named-selection operations.
-constexpr ulmo::sWORD kErrorSetOfAnotherTable = 35;
-constexpr ulmo::sWORD kErrorNoSuchSet = 39;
-constexpr ulmo::sWORD kErrorNoNamedSelection = -9977;	// nothing of that name to use
-constexpr ulmo::sWORD kErrorNoNamedSelectionToClear = -9946;
 
 constexpr ulmo::sLONG kScopeProcess = 1;
 constexpr ulmo::sLONG kScopeInterprocess = 2;

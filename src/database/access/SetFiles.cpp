@@ -62,14 +62,14 @@ sWORD ReadSetFileContent(VStream& ioStream, CDBQzSet& ioSet, sLONG* outCurrentRe
 	sLONG current = ioStream.GetLong();
 	uLONG bitCount = ioStream.GetULong();
 	if (ioStream.GetLastError() != VE_OK)
-		return kErrorSetFileDamaged;
+		return kErrorUnavailable;
 	sLONG8 available = ioStream.GetAvailableBytes();
 	if (bitCount != 0) {
 		// The older format: raw bits, checked against what the file holds before the buffer
 		// is made.
 		sLONG8 bytes = sLONG8(bitCount / 8) + 2;
 		if (bitCount > uLONG(CDBQzSet::kMaxCapacity) || available < 0 || bytes > available)
-			return kErrorSetFileDamaged;
+			return kErrorUnavailable;
 		std::vector<uint8_t> bits;
 		try {
 			bits.resize(size_t(bytes));
@@ -77,31 +77,31 @@ sWORD ReadSetFileContent(VStream& ioStream, CDBQzSet& ioSet, sLONG* outCurrentRe
 			return kErrorMemoryFull;
 		}
 		if (ioStream.GetData(bits.data(), bits.size()) != VE_OK)
-			return kErrorSetFileDamaged;
+			return kErrorUnavailable;
 		VError err = ioSet.SetFromBits(bits.data(), sLONG(bitCount));
 		if (err != VE_OK)
-			return err == VE_DBQZ_MEMORY_FULL ? kErrorMemoryFull : kErrorSetFileDamaged;
+			return err == VE_DBQZ_MEMORY_FULL ? kErrorMemoryFull : kErrorUnavailable;
 	} else if (size == kOldEmptyFileSize) {
 		ioSet.ClearAll();
 	} else {
 		uLONG magic = 0;
 		if (ioStream.GetData(&magic, sizeof(magic)) != VE_OK)
-			return kErrorSetFileDamaged;
+			return kErrorUnavailable;
 		if (magic == kSetFileMagic)
 			ioStream.SetNeedSwap(false);
 		else if (magic == SwapLong(kSetFileMagic))
 			ioStream.SetNeedSwap(true);
 		else
-			return kErrorSetFileDamaged;
+			return kErrorUnavailable;
 		sWORD version = ioStream.GetWord();
 		(void)ioStream.GetWord();
 		if (ioStream.GetLastError() != VE_OK)
-			return kErrorSetFileDamaged;
+			return kErrorUnavailable;
 		if (version != kSetFileVersion)
 			return kErrorSetFileVersion;
 		VError err = ioSet.ReadFromStream(ioStream);
 		if (err != VE_OK)
-			return err == VE_DBQZ_MEMORY_FULL ? kErrorMemoryFull : kErrorSetFileDamaged;
+			return err == VE_DBQZ_MEMORY_FULL ? kErrorMemoryFull : kErrorUnavailable;
 	}
 	if (outCurrentRecord)
 		*outCurrentRecord = current;
@@ -115,7 +115,7 @@ sWORD WriteSetFile(VDBLanguageContext* inContext, const VString& inSetName, cons
 		return kErrorNoSuchSet;
 	VFilePath folderPath;
 	if (!inPath.IsFile() || !inPath.GetParent(folderPath) || !VRefPtr<VFolder>(new VFolder(folderPath), false)->Exists())
-		return kErrorSetFileFolderNotFound;
+		return kErrorFolderNotFound;
 	// The file system's own errors are answered as codes, not raised on the task.
 	StErrorContextInstaller quiet(false);
 	VError err = VE_OK;
@@ -135,7 +135,7 @@ sWORD WriteSetFile(VDBLanguageContext* inContext, const VString& inSetName, cons
 			temporary = candidate;
 	}
 	if (!temporary)
-		return kErrorSetFileNotMade;
+		return kErrorFileNotMade;
 	{
 		VFileStream stream(temporary.Get(), FO_Overwrite);
 		err = stream.OpenWriting();
@@ -149,7 +149,7 @@ sWORD WriteSetFile(VDBLanguageContext* inContext, const VString& inSetName, cons
 		err = temporary->Move(inPath, nullptr, FCP_Overwrite);
 	if (err != VE_OK) {
 		(void)temporary->Delete();
-		return kErrorSetFileDamaged;
+		return kErrorUnavailable;
 	}
 	return 0;
 }
@@ -162,14 +162,14 @@ sWORD ReadSetFile(VDBLanguageContext* inContext, const VString& inSetName, sWORD
 	StErrorContextInstaller quiet(false);
 	VRefPtr<VFile> file(new VFile(inPath), false);
 	if (!inPath.IsFile() || !file->Exists())
-		return kErrorSetFileNotFound;
+		return kErrorFileNotFound;
 	VRefPtr<CDBQzSet> set(table->NewSet(), false);
 	if (!set)
 		return kErrorMemoryFull;
 	sLONG current = -1;
 	VFileStream stream(file.Get());
 	if (stream.OpenReading() != VE_OK)
-		return kErrorSetFileNotFound;
+		return kErrorFileNotFound;
 	sWORD code = ReadSetFileContent(stream, *set, &current);
 	(void)stream.CloseReading();
 	if (code != 0)

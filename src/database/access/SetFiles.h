@@ -10,6 +10,7 @@
 // version; -28 the file cannot be made; -43 no such file; -108 memory; -120 no such folder.
 
 #include "platform/base/VString.h"
+#include "runtime/errors/LanguageErrors.h"
 
 class CDBQzSet;
 class VDBLanguageContext;
@@ -17,12 +18,6 @@ namespace ulmo {
 class VFilePath;
 class VStream;
 }
-
-constexpr ulmo::sWORD kErrorSetFileDamaged = -1;
-constexpr ulmo::sWORD kErrorSetFileVersion = -2;
-constexpr ulmo::sWORD kErrorSetFileNotMade = -28;
-constexpr ulmo::sWORD kErrorSetFileNotFound = -43;
-constexpr ulmo::sWORD kErrorSetFileFolderNotFound = -120;
 
 // The set file of the named set (found as GetNamedSet finds it). The file is written beside
 // the target and renamed over it, so a failed write leaves an earlier file whole.

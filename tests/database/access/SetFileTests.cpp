@@ -107,17 +107,17 @@ TEST_F(SetFiles, GoldensOfEveryFormat)
 		{ "native", kNative, 0, { 1, 6, 64 }, 6 },
 		{ "other byte order", kSwapped, 0, { 1, 6, 64 }, 6 },
 		{ "version 2", Concat({ BigEndian(6), BigEndian(0), { '7', '0', 'z', 'Q' }, { 2, 0 }, { 0, 0 }, LittleEndian(0, 4) }), kErrorSetFileVersion, {}, 0 },
-		{ "another magic", Concat({ BigEndian(6), BigEndian(0), { 'Q', 'z', '0', '8' }, { 1, 0 }, { 0, 0 }, LittleEndian(0, 4) }), kErrorSetFileDamaged, {}, 0 },
+		{ "another magic", Concat({ BigEndian(6), BigEndian(0), { 'Q', 'z', '0', '8' }, { 1, 0 }, { 0, 0 }, LittleEndian(0, 4) }), kErrorUnavailable, {}, 0 },
 		{ "older empty set", Concat({ BigEndian(3), BigEndian(0), { 0, 0 } }), 0, {}, 3 },
 		// Eleven bits (bytes: 11 / 8 + 2): records 0, 3 and 10.
 		{ "older bits", Concat({ BigEndian(3), BigEndian(11), { 0x90, 0x20, 0xFF } }), 0, { 0, 3, 10 }, 3 },
 		// 2^31 bits would be a 256 MiB buffer: refused, the file holds three bytes.
-		{ "older, 2^31 bits claimed", Concat({ BigEndian(3), BigEndian(0x80000000u), { 0xFF, 0xFF, 0xFF } }), kErrorSetFileDamaged, {}, 0 },
-		{ "older, bits cut short", Concat({ BigEndian(3), BigEndian(64), { 0xFF, 0xFF } }), kErrorSetFileDamaged, {}, 0 },
-		{ "content cut short", Bytes(kNative.begin(), kNative.end() - 3), kErrorSetFileDamaged, {}, 0 },
+		{ "older, 2^31 bits claimed", Concat({ BigEndian(3), BigEndian(0x80000000u), { 0xFF, 0xFF, 0xFF } }), kErrorUnavailable, {}, 0 },
+		{ "older, bits cut short", Concat({ BigEndian(3), BigEndian(64), { 0xFF, 0xFF } }), kErrorUnavailable, {}, 0 },
+		{ "content cut short", Bytes(kNative.begin(), kNative.end() - 3), kErrorUnavailable, {}, 0 },
 		// A word count of 2^30 claims 8 GiB.
-		{ "content count claims 8 GiB", Concat({ BigEndian(6), BigEndian(0), { '7', '0', 'z', 'Q' }, { 1, 0 }, { 0, 0 }, LittleEndian(1u << 30, 4), LittleEndian(1, 8) }), kErrorSetFileDamaged, {}, 0 },
-		{ "header cut short", Bytes(kNative.begin(), kNative.begin() + 6), kErrorSetFileDamaged, {}, 0 },
+		{ "content count claims 8 GiB", Concat({ BigEndian(6), BigEndian(0), { '7', '0', 'z', 'Q' }, { 1, 0 }, { 0, 0 }, LittleEndian(1u << 30, 4), LittleEndian(1, 8) }), kErrorUnavailable, {}, 0 },
+		{ "header cut short", Bytes(kNative.begin(), kNative.begin() + 6), kErrorUnavailable, {}, 0 },
 	};
 	for (const Case& c : cases) {
 		Write("golden.set", c.fBytes);
@@ -165,12 +165,12 @@ TEST_F(SetFiles, PathsAndNamesFromOutside)
 {
 	ASSERT_EQ(CreateEmptyNamedSet(fLanguage, VString("s"), kInvoices), 0);
 	EXPECT_EQ(WriteSetFile(fLanguage, VString("none"), Path("x.set")), kErrorNoSuchSet);
-	EXPECT_EQ(WriteSetFile(fLanguage, VString("s"), Path("missing/x.set")), kErrorSetFileFolderNotFound);
-	EXPECT_EQ(WriteSetFile(fLanguage, VString("s"), VFilePath()), kErrorSetFileFolderNotFound);
-	EXPECT_EQ(ReadSetFile(fLanguage, VString("r"), kInvoices, Path("missing.set")), kErrorSetFileNotFound);
+	EXPECT_EQ(WriteSetFile(fLanguage, VString("s"), Path("missing/x.set")), kErrorFolderNotFound);
+	EXPECT_EQ(WriteSetFile(fLanguage, VString("s"), VFilePath()), kErrorFolderNotFound);
+	EXPECT_EQ(ReadSetFile(fLanguage, VString("r"), kInvoices, Path("missing.set")), kErrorFileNotFound);
 	// A folder where the file should be is neither read nor replaced.
 	std::filesystem::create_directory(fFolder.Path("folder.set"));
-	EXPECT_EQ(ReadSetFile(fLanguage, VString("r"), kInvoices, Path("folder.set")), kErrorSetFileNotFound);
+	EXPECT_EQ(ReadSetFile(fLanguage, VString("r"), kInvoices, Path("folder.set")), kErrorFileNotFound);
 	EXPECT_NE(WriteSetFile(fLanguage, VString("s"), Path("folder.set")), 0);
 	EXPECT_TRUE(std::filesystem::is_directory(fFolder.Path("folder.set")));
 	// A link at the target is replaced, never written through.
