@@ -1,9 +1,10 @@
 #include "database/access/VDBTableContext_dbqz.h"
 
+#include "database/access/NamedSets.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord_dbqz.h"
-#include "language/context/LanguageServices.h"
+#include "database/access/VNamedSet.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
@@ -71,6 +72,7 @@ void VDBTableContext_dbqz_Table::ReleaseDependencies()
 	fPushed.clear();
 	fPreparedRecord = nullptr;
 	fSelection = nullptr;
+	fUserSet = nullptr;
 	VDBTableContext::ReleaseDependencies();
 }
 
@@ -686,15 +688,19 @@ bool VDBTableContext_dbqz_Table::IsInRelationWalk() const
 
 // --- Work over the whole selection
 
-void VDBTableContext_dbqz_Table::StoreLockedSet(VDBLanguageContext* inContext, const CDBQzSet* inSet)
+void VDBTableContext_dbqz_Table::StoreLockedSet(VDBLanguageContext* inContext, CDBQzSet* inSet)
 {
-	VNamedSetList* sets = inContext ? inContext->GetNamedSetList(true) : nullptr;
-	if (!sets)
-		return;
-	std::vector<sLONG> numbers;
-	if (inSet)
-		inSet->GetRecordNumbers(numbers);
-	sets->SetSet(kLockedSetName, std::vector<int32_t>(numbers.begin(), numbers.end()));
+	if (inContext)
+		(void)StoreNamedSet(inContext, kLockedSetName, GetTableProxy() ? GetTableProxy()->GetNumber() : 0, inSet, -1, -1);
+}
+
+VUserSet* VDBTableContext_dbqz_Table::GetUserSet()
+{
+	if (!fUserSet && fEngineTable && GetTableProxy()) {
+		VRefPtr<CDBQzSet> set(fEngineTable->NewSet(), false);
+		fUserSet = VRefPtr<VUserSet>(new VUserSet(GetTableProxy()->GetNumber(), set.Get()), false);
+	}
+	return fUserSet.Get();
 }
 
 bool VDBTableContext_dbqz_Table::ApplyFormulaToSelection(VDBLanguageContext* inContext, MemHandle inFormula)

@@ -14,6 +14,7 @@
 class CDBQzRecord;
 class CDBQzSet;
 class VDBBaseContext_dbqz;
+class VUserSet;
 namespace ulmo {
 class VJSONValue;
 }
@@ -95,6 +96,10 @@ public:
 	// selection become new records added to it.
 	bool JSONToSelection(VDBLanguageContext* inContext, const ulmo::VString& inText);
 
+	// The set of the records highlighted in the table's list (borrowed), made on first
+	// demand; null when none can be made.
+	VUserSet* GetUserSet();
+
 	void EnterRelationWalk() override;
 	void LeaveRelationWalk() override;
 	bool IsInRelationWalk() const override;
@@ -118,13 +123,14 @@ private:
 	bool SaveEngineRecord(CDBQzRecord* inRecord);
 	// A prepared or new record, retained; null when none can be made.
 	CDBQzRecord* TakeNewRecord();
-	void StoreLockedSet(VDBLanguageContext* inContext, const CDBQzSet* inSet);
+	void StoreLockedSet(VDBLanguageContext* inContext, CDBQzSet* inSet);
 	ulmo::VError SetRecordFromJSON(CDBQzRecord* inRecord, const ulmo::VJSONValue& inObject);
 
 	VDBBaseContext_dbqz* fDatabaseContext;	// not retained: it owns this context
 	ulmo::VRefPtr<CDBQzTable> fEngineTable;
 	ulmo::VRefPtr<CDBQzSelection> fSelection;
 	ulmo::VRefPtr<CDBQzRecord> fPreparedRecord;
+	ulmo::VRefPtr<VUserSet> fUserSet;
 	std::vector<ulmo::VRefPtr<CDBQzRecord>> fStashed;
 	std::vector<PushedRecord> fPushed;
 	ulmo::sLONG8 fPosition = 0;

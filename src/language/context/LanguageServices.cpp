@@ -51,68 +51,6 @@ void VWindowStack::CloseWindowsDownTo(size_t inLevel, bool inLetFormFinish)
 	}
 }
 
-// --- Named sets and selections
-
-void VNamedSetList::SetSet(const VString& inName, std::vector<int32_t> inRecords)
-{
-	StLocker<VCriticalSection> lock(fLock);
-	fSets[inName.ToUTF8()] = std::move(inRecords);
-}
-
-bool VNamedSetList::GetSet(const VString& inName, std::vector<int32_t>& outRecords) const
-{
-	StLocker<VCriticalSection> lock(fLock);
-	auto found = fSets.find(inName.ToUTF8());
-	if (found == fSets.end())
-		return false;
-	outRecords = found->second;
-	return true;
-}
-
-void VNamedSetList::ClearSet(const VString& inName)
-{
-	StLocker<VCriticalSection> lock(fLock);
-	fSets.erase(inName.ToUTF8());
-}
-
-size_t VNamedSetList::Count() const
-{
-	StLocker<VCriticalSection> lock(fLock);
-	return fSets.size();
-}
-
-void VNamedSelectionList::SetSelection(const VString& inName, std::vector<int32_t> inRecords)
-{
-	StLocker<VCriticalSection> lock(fLock);
-	auto [it, inserted] = fSelections.insert_or_assign(inName.ToUTF8(), std::move(inRecords));
-	(void)it;
-	if (inserted)
-		++fCount;
-}
-
-bool VNamedSelectionList::GetSelection(const VString& inName, std::vector<int32_t>& outRecords) const
-{
-	StLocker<VCriticalSection> lock(fLock);
-	auto found = fSelections.find(inName.ToUTF8());
-	if (found == fSelections.end())
-		return false;
-	outRecords = found->second;
-	return true;
-}
-
-void VNamedSelectionList::ClearSelection(const VString& inName)
-{
-	StLocker<VCriticalSection> lock(fLock);
-	if (fSelections.erase(inName.ToUTF8()) != 0)
-		--fCount;
-}
-
-int32_t VNamedSelectionList::Count() const
-{
-	StLocker<VCriticalSection> lock(fLock);
-	return fCount;
-}
-
 // --- Small per-process objects
 
 int32_t VXMLSettings::GetOption(int32_t inNumber) const

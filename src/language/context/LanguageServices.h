@@ -27,6 +27,8 @@
 
 class VDBLanguageContext;
 class VDBQzTableProxy;
+class VNamedSelectionList;
+class VNamedSetList;
 class VQzDatabase;
 
 namespace ulmo {
@@ -63,38 +65,6 @@ protected:
 private:
 	std::vector<Entry> fEntries;
 	bool fBottomMayClose;
-};
-
-// Named sets of a process (kind 0) or of every process of a database (kind 1, locked).
-class VNamedSetList : public ulmo::IRefCountable {
-public:
-	explicit VNamedSetList(int32_t inKind) : fKind(inKind) {}
-	int32_t GetKind() const { return fKind; }
-	// A set of record numbers under a name (replaces what was there).
-	void SetSet(const ulmo::VString& inName, std::vector<int32_t> inRecords);
-	bool GetSet(const ulmo::VString& inName, std::vector<int32_t>& outRecords) const;
-	void ClearSet(const ulmo::VString& inName);
-	size_t Count() const;
-
-private:
-	int32_t fKind;
-	std::map<std::string, std::vector<int32_t>> fSets;
-	mutable ulmo::VCriticalSection fLock;	// taken by the interprocess list only
-};
-
-// Named selections of a process or of every process of a database.
-class VNamedSelectionList : public ulmo::IRefCountable {
-public:
-	VNamedSelectionList() = default;
-	void SetSelection(const ulmo::VString& inName, std::vector<int32_t> inRecords);
-	bool GetSelection(const ulmo::VString& inName, std::vector<int32_t>& outRecords) const;
-	void ClearSelection(const ulmo::VString& inName);
-	int32_t Count() const;
-
-private:
-	std::map<std::string, std::vector<int32_t>> fSelections;
-	int32_t fCount = 0;
-	mutable ulmo::VCriticalSection fLock;
 };
 
 // XML output settings of a process: the encoding and the options set by number (1 to 8).

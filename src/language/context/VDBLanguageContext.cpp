@@ -1,6 +1,8 @@
 #include "language/context/VDBLanguageContext.h"
 
 #include "database/access/VDBBaseContext.h"
+#include "database/access/VNamedSelection.h"
+#include "database/access/VNamedSet.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageRoot.h"

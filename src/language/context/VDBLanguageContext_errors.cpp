@@ -1,6 +1,8 @@
 #include "language/context/VDBLanguageContext.h"
 
 #include "database/access/VDBBaseContext.h"
+#include "database/access/VNamedSelection.h"
+#include "database/access/VNamedSet.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 

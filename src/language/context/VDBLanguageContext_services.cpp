@@ -1,6 +1,8 @@
 #include "language/context/VDBLanguageContext.h"
 
 #include "database/access/VDBQzTableProxy.h"
+#include "database/access/VNamedSelection.h"
+#include "database/access/VNamedSet.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/objects/VQzPointer.h"
 
@@ -51,7 +53,7 @@ VNamedSetList* VDBLanguageContext::GetNamedSetList(bool inCreate)
 {
 	VDBLanguageContext* effective = Effective();
 	if (!effective->fNamedSets && inCreate)
-		effective->fNamedSets = VRefPtr<VNamedSetList>(new VNamedSetList(0), false);
+		effective->fNamedSets = VRefPtr<VNamedSetList>(new VNamedSetList(false), false);
 	return effective->fNamedSets.Get();
 }
 

@@ -1,5 +1,7 @@
 #include "language/context/VDBLanguageRoot.h"
 
+#include "database/access/VNamedSelection.h"
+#include "database/access/VNamedSet.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/base/VCollator.h"
@@ -191,7 +193,7 @@ VNamedSetList* VDBLanguageRoot::GetNamedSetList(bool inCreate)
 	VDBLanguageRoot* outermost = GetOutermostRoot(this);
 	if (!inCreate)
 		return outermost->fNamedSets.load(std::memory_order_acquire);
-	return PublishOnce(outermost->fNamedSets, [] { return new VNamedSetList(1); });
+	return PublishOnce(outermost->fNamedSets, [] { return new VNamedSetList(true); });
 }
 
 VNamedSelectionList* VDBLanguageRoot::GetNamedSelectionList(bool inCreate)

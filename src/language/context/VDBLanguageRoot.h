@@ -67,7 +67,7 @@ public:
 
 	// --- Database-wide objects (outermost root), made on first use by any process: a
 	// losing copy of a race is released. Borrowed results.
-	// Interprocess named sets (kind 1) and selections; null when missing and not asked to make.
+	// Interprocess named sets and selections; null when missing and not asked to make.
 	VNamedSetList* GetNamedSetList(bool inCreate);
 	VNamedSelectionList* GetNamedSelectionList(bool inCreate);
 	// Shared by the cooperative processes; a preemptive process has its own (see the context).

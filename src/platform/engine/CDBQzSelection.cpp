@@ -7,10 +7,13 @@
 #include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzErrors.h"
+#include "platform/engine/DBQzFaults.h"
 #include "platform/engine/DBQzSQL.h"
 
 #include <algorithm>
 #include <map>
+#include <new>
 
 using namespace ulmo;
 
@@ -158,9 +161,48 @@ void CDBQzSelection::RemoveSet(const CDBQzSet& inSet)
 CDBQzSet* CDBQzSelection::MakeSet() const
 {
 	auto* set = new CDBQzSet(fTable.Get());
-	for (sLONG number : fNumbers)
-		set->Add(number);
+	(void)set->SetFromNumbers(fNumbers.data(), fNumbers.size());
 	return set;
+}
+
+CDBQzSet* CDBQzSelection::MakeSet(VError* outError) const
+{
+	return MakeSetFromRange(0, GetCount() - 1, outError);
+}
+
+CDBQzSet* CDBQzSelection::MakeSetFromRange(sLONG inFirst, sLONG inLast, VError* outError) const
+{
+	if (inFirst > inLast)
+		std::swap(inFirst, inLast);
+	inFirst = std::max<sLONG>(inFirst, 0);
+	inLast = std::min(inLast, GetCount() - 1);
+	VRefPtr<CDBQzSet> set;
+	if (!DBQzFaults::MemoryFails())
+		set = VRefPtr<CDBQzSet>(new (std::nothrow) CDBQzSet(fTable.Get()), false);
+	VError err = set ? VE_OK : VE_DBQZ_MEMORY_FULL;
+	if (set && inFirst <= inLast)
+		err = set->SetFromNumbers(fNumbers.data() + inFirst, size_t(inLast - inFirst + 1));
+	if (outError)
+		*outError = err;
+	return err == VE_OK ? set.Forget() : nullptr;
+}
+
+CDBQzSelection* CDBQzSelection::Clone(VError* outError) const
+{
+	CDBQzSelection* clone = nullptr;
+	if (!DBQzFaults::MemoryFails()) {
+		try {
+			clone = new CDBQzSelection(fTable.Get());
+			clone->fNumbers = fNumbers;
+		} catch (const std::bad_alloc&) {
+			if (clone)
+				clone->Release();
+			clone = nullptr;
+		}
+	}
+	if (outError)
+		*outError = clone ? VE_OK : VE_DBQZ_MEMORY_FULL;
+	return clone;
 }
 
 VError CDBQzSelection::DeleteRecords(CDBQzBaseContext* inContext)

@@ -60,6 +60,13 @@ public:
 	void RemoveSet(const CDBQzSet& inSet);
 	// A new set of the members, retained.
 	CDBQzSet* MakeSet() const;
+	// The same, null with the error when memory fails.
+	CDBQzSet* MakeSet(ulmo::VError* outError) const;
+	// A new set of the members at the 0-based positions inFirst to inLast (either order,
+	// cut to the selection), retained; null with the error.
+	CDBQzSet* MakeSetFromRange(ulmo::sLONG inFirst, ulmo::sLONG inLast, ulmo::VError* outError) const;
+	// A new selection of the same members in the same order, retained; null with the error.
+	CDBQzSelection* Clone(ulmo::VError* outError) const;
 
 	// Orders the selection by the fields, then by record number.
 	[[nodiscard]] ulmo::VError SortByFields(CDBQzBaseContext* inContext, const std::vector<DBQzSortField>& inFields);

@@ -47,6 +47,11 @@ constexpr ulmo::VError VE_DBQZ_RECORD_NOT_FOUND = MakeDBQzError(1542);
 constexpr ulmo::VError VE_DBQZ_RECORD_READ_ONLY = MakeDBQzError(1543);
 // Every record number of the table is taken.
 constexpr ulmo::VError VE_DBQZ_TABLE_FULL = MakeDBQzError(1545);
+// Sets and selections.
+// A set or selection could not be made or grown.
+constexpr ulmo::VError VE_DBQZ_MEMORY_FULL = MakeDBQzError(1550);
+// A set read from a stream is damaged or claims more than the stream holds.
+constexpr ulmo::VError VE_DBQZ_BAD_SET_DATA = MakeDBQzError(1551);
 
 // The failures the database layer translates into the language's errors, numbered as the
 // layer expects them:

@@ -158,6 +158,11 @@ bool WriteFails()
 	return Counts(Kind::kDiskFull);
 }
 
+bool MemoryFails()
+{
+	return Counts(Kind::kMemoryFails);
+}
+
 const char* GetVFSName()
 {
 	static std::once_flag sOnce;

@@ -11,7 +11,8 @@ namespace DBQzFaults {
 
 enum class Kind {
 	kCallFails,	// a prepare, step or open answers an I/O error
-	kDiskFull	// a write, truncate or sync of a file answers that the disk is full
+	kDiskFull,	// a write, truncate or sync of a file answers that the disk is full
+	kMemoryFails	// making or growing a set, a selection or a named one runs out of memory
 };
 
 // Counting starts now; inNth = 1 is the next call (or write).
@@ -27,6 +28,8 @@ ulmo::sLONG8 GetCount();
 bool CallFails();
 // Counts one write; true when it must fail with a full disk.
 bool WriteFails();
+// Counts one allocation of a set or selection; true when it must fail as out of memory.
+bool MemoryFails();
 // The name of the file layer every connection opens its files through.
 const char* GetVFSName();
 

@@ -55,11 +55,20 @@ constexpr int16_t kErrorNoEndFor = 322;
 constexpr int16_t kErrorNoUntil = 323;	// a Repeat has no closing Until
 constexpr int16_t kErrorLoopEndMismatch = 324;	// a loop end closes a loop of another kind
 constexpr int16_t kErrorStopRequested = 2001;
+// Sets and named selections.
+constexpr int16_t kErrorSetOfAnotherTable = 35;
+constexpr int16_t kErrorNoSuchSet = 39;
+constexpr int16_t kErrorNoNamedSelection = -9977;	// nothing of that name to use
+constexpr int16_t kErrorNoNamedSelectionToClear = -9946;
 
 // Operating-system numbers the language passes through.
-constexpr int16_t kErrorUnavailable = -1;	// no field access here, no server connection
+constexpr int16_t kErrorUnavailable = -1;	// no field access here, no server connection, a damaged set file
+constexpr int16_t kErrorSetFileVersion = -2;	// a set file of another version
+constexpr int16_t kErrorFileNotMade = -28;
+constexpr int16_t kErrorFileNotFound = -43;
 constexpr int16_t kErrorOtherFailure = -50;
 constexpr int16_t kErrorMemoryFull = -108;
+constexpr int16_t kErrorFolderNotFound = -120;
 
 // Execution.
 constexpr int16_t kErrorAborted = -1000;	// the process was aborted: not reported as an error

@@ -1,6 +1,7 @@
 #include "EngineTableSupport.h"
 
-#include "language/context/LanguageServices.h"
+#include "database/access/NamedSets.h"
+#include "database/access/VNamedSet.h"
 #include "platform/base/VValue.h"
 
 using namespace ulmo;
@@ -79,10 +80,12 @@ void EngineTablesTest::SetCurrentReal(VDBTableContext* inTable, sWORD inField, d
 
 std::vector<int32_t> EngineTablesTest::LockedSet(VDBLanguageContext* inContext)
 {
-	std::vector<int32_t> records{ -1 };
-	VNamedSetList* sets = inContext->GetNamedSetList(false);
-	if (sets && !sets->GetSet(VString("LockedSet"), records))
-		records = { -1 };
+	VRefPtr<VNamedSet> set(FindNamedSet(inContext, kScopeProcess, VString("LockedSet")), false);
+	if (!set)
+		return { -1 };
+	std::vector<int32_t> records(size_t(set->CountRecords()));
+	if (set->GetRecordNumbers(records.data(), sLONG(records.size())) != VE_OK)
+		return { -1 };
 	return records;
 }
 

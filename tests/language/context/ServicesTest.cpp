@@ -1,6 +1,7 @@
 #include "ContextHarness.h"
 
 #include "database/access/VDBQzTableProxy.h"
+#include "database/access/VNamedSet.h"
 #include "language/objects/VQzPointer.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
@@ -60,7 +61,7 @@ TEST_F(ServicesTest, ProcessObjectsAreMadeOnceAndSharedByTheContextsOfTheProcess
 
 	VNamedSetList* sets = component->GetNamedSetList(true);
 	ASSERT_NE(sets, nullptr);
-	EXPECT_EQ(sets->GetKind(), 0);
+	EXPECT_FALSE(sets->IsShared()) << "a process's own list takes no lock";
 	EXPECT_EQ(first->GetNamedSetList(false), sets);
 	VNamedSelectionList* selections = component->GetNamedSelectionList(true);
 	EXPECT_EQ(first->GetNamedSelectionList(false), selections);
@@ -90,7 +91,7 @@ TEST_F(ServicesTest, InterprocessObjectsLiveOnTheOutermostRoot)
 	EXPECT_EQ(component->GetNamedSelectionList(false), nullptr);
 	VNamedSetList* sets = component->GetNamedSetList(true);
 	ASSERT_NE(sets, nullptr);
-	EXPECT_EQ(sets->GetKind(), 1);
+	EXPECT_TRUE(sets->IsShared());
 	EXPECT_EQ(fHarness.fHostRoot->GetNamedSetList(false), sets);
 	VNamedSelectionList* selections = fHarness.fHostRoot->GetNamedSelectionList(true);
 	EXPECT_EQ(component->GetNamedSelectionList(false), selections);
