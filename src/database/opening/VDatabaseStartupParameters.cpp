@@ -3,8 +3,8 @@
 #include "app/usermode/StructureDefinition.h"
 #include "database/opening/OpeningStandIns.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VURLEscapes.h"
 
-#include <cstdio>
 #include <filesystem>
 
 using namespace ulmo;
@@ -53,35 +53,13 @@ void WriteFileKey(VValueBag& ioBag, const char* inKey, const VFile* inFile)
 		ioBag.SetString(inKey, MakeFileURL(*inFile));
 }
 
-int HexValue(char inChar)
-{
-	if (inChar >= '0' && inChar <= '9')
-		return inChar - '0';
-	if (inChar >= 'a' && inChar <= 'f')
-		return inChar - 'a' + 10;
-	if (inChar >= 'A' && inChar <= 'F')
-		return inChar - 'A' + 10;
-	return -1;
-}
-
 }	// namespace
 
 VString MakeFileURL(const VFile& inFile)
 {
 	std::error_code ec;
 	std::string path = std::filesystem::absolute(inFile.GetPath().GetNativePath(), ec).lexically_normal().string();
-	std::string url = "file://";
-	for (unsigned char c : path) {
-		// Bytes a URL reserves, controls and non-ASCII bytes are escaped; '/' separates.
-		bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-		if (plain) {
-			url += char(c);
-		} else {
-			char escaped[4];
-			std::snprintf(escaped, sizeof(escaped), "%%%02X", unsigned(c));
-			url += escaped;
-		}
-	}
+	std::string url = "file://" + PercentEncode(path, "/");
 	VString text;
 	text.FromUTF8(url.data(), VSize(url.size()));
 	return text;
@@ -91,23 +69,11 @@ VFile* NewFileFromURL(const VString& inURL)
 {
 	std::string url = inURL.ToUTF8();
 	const std::string prefix = "file://";
-	if (url.compare(0, prefix.size(), prefix) != 0)
-		return nullptr;
 	std::string path;
-	for (size_t i = prefix.size(); i < url.size(); ++i) {
-		if (url[i] != '%') {
-			path += url[i];
-			continue;
-		}
-		int high = i + 2 < url.size() ? HexValue(url[i + 1]) : -1;
-		int low = i + 2 < url.size() ? HexValue(url[i + 2]) : -1;
-		if (high < 0 || low < 0)
-			return nullptr;
-		path += char(high * 16 + low);
-		i += 2;
-	}
+	if (url.compare(0, prefix.size(), prefix) != 0 || !PercentDecode(std::string_view(url).substr(prefix.size()), path, true))
+		return nullptr;
 	// Only an absolute path to a file: a host part or a folder is no file URL here.
-	if (path.empty() || path[0] != '/' || path.back() == '/' || path.find('\0') != std::string::npos)
+	if (path.empty() || path[0] != '/' || path.back() == '/')
 		return nullptr;
 	VString text;
 	text.FromUTF8(path.data(), VSize(path.size()));

@@ -60,6 +60,25 @@ VError DataOpenError(VError inError)
 	return inError;
 }
 
+// Stores the data file's own UUID.
+VError WriteDataUUID(DBQzConnection* inConnection, const VUUID& inUUID)
+{
+	DBQzStatement insert;
+	VError err = inConnection->Prepare("INSERT OR REPLACE INTO data.qz_info(key, value) VALUES(?1, ?2)", insert);
+	if (err == VE_OK) {
+		insert.BindUTF8(1, kDataUUIDKey);
+		insert.BindUUID(2, inUUID);
+		err = insert.Run();
+	}
+	return err;
+}
+
+// The data file takes the cache the base was given (none yet: SQLite's default).
+VError ApplyDataCache(DBQzConnection* inConnection, uLONG8 inCacheSize)
+{
+	return inCacheSize == 0 ? VE_OK : inConnection->Execute("PRAGMA data.cache_size=-" + std::to_string(inCacheSize / 1024));
+}
+
 VError ReadInfoValue(DBQzConnection* inConnection, const char* inSQL, const char* inKey, DBQzStatement& outRow, bool* outFound)
 {
 	*outFound = false;
@@ -199,16 +218,10 @@ VError CDBQzDatabase::OpenDataFile(const std::string& inPath, uLONG inFlags, boo
 	// Files made before data files had their own UUID take one at their first writable open.
 	if (err == VE_OK && dataUUID.IsNullUUID() && !readOnly) {
 		dataUUID = VUUID::Generate();
-		DBQzStatement insert;
-		err = fConnection->Prepare("INSERT OR REPLACE INTO data.qz_info(key, value) VALUES(?1, ?2)", insert);
-		if (err == VE_OK) {
-			insert.BindUTF8(1, kDataUUIDKey);
-			insert.BindUUID(2, dataUUID);
-			err = insert.Run();
-		}
+		err = WriteDataUUID(fConnection.Get(), dataUUID);
 	}
-	if (err == VE_OK && fCacheSize != 0)
-		err = fConnection->Execute("PRAGMA data.cache_size=-" + std::to_string(fCacheSize / 1024));
+	if (err == VE_OK)
+		err = ApplyDataCache(fConnection.Get(), fCacheSize);
 	if (err != VE_OK) {
 		if (attached)
 			(void)fConnection->Execute("DETACH DATABASE data");
@@ -268,15 +281,8 @@ VError CDBQzDatabase::CreateDataFile(const std::string& inPath, uLONG inFlags, c
 		err = fConnection->Execute("DROP TABLE data.qz_placeholder");
 	if (err == VE_OK)
 		err = CreateDataCatalog();
-	if (err == VE_OK) {
-		DBQzStatement insert;
-		err = fConnection->Prepare("INSERT INTO data.qz_info(key, value) VALUES(?1, ?2)", insert);
-		if (err == VE_OK) {
-			insert.BindUTF8(1, kDataUUIDKey);
-			insert.BindUUID(2, dataUUID);
-			err = insert.Run();
-		}
-	}
+	if (err == VE_OK)
+		err = WriteDataUUID(fConnection.Get(), dataUUID);
 	if (err == VE_OK)
 		err = fConnection->Commit();
 	else if (attached)
@@ -287,8 +293,8 @@ VError CDBQzDatabase::CreateDataFile(const std::string& inPath, uLONG inFlags, c
 		err = SyncDataFile(true, &changes);
 	if (err == VE_OK && !inJournalPath.empty())
 		err = DBQzJournal::Create(inJournalPath, dataUUID);
-	if (err == VE_OK && fCacheSize != 0)
-		err = fConnection->Execute("PRAGMA data.cache_size=-" + std::to_string(fCacheSize / 1024));
+	if (err == VE_OK)
+		err = ApplyDataCache(fConnection.Get(), fCacheSize);
 	if (err != VE_OK) {
 		if (attached)
 			(void)fConnection->Execute("DETACH DATABASE data");
