@@ -6,6 +6,7 @@
 
 #include "QzAppBuild.h"
 
+#include "app/usermode/NewStructureResources.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationOpening.h"
 #include "database/opening/VDatabaseStartupParameters.h"
@@ -69,6 +70,7 @@ int CommandOpen(const std::vector<std::string>& inArgs)
 	if (restore)
 		parameters->SetDataOpeningMode(kDataOpeningRestore);
 
+	VNewStructureResources::Install();
 	CPseudoResManager resources;
 	sWORD status = kOpenStatusCancelled;
 	{

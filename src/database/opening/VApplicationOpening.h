@@ -10,9 +10,20 @@
 
 #include <string>
 
+class CPseudoResContainer;
 class CPseudoResManager;
 class VDatabaseStartupParameters;
 class VQzDatabase_application_impl;
+
+// What the opening asks of the application shell: the initial resources of a structure it
+// made. The shell installs it at start-up; without it no structure is made.
+class INewStructureResources {
+public:
+	virtual ~INewStructureResources() = default;
+	virtual bool WriteInitialResources(CPseudoResContainer* inContainer) = 0;
+};
+// Installs the service (null: none); answers the one installed before.
+INewStructureResources* SetNewStructureResources(INewStructureResources* inService);
 
 // Status of an opening.
 enum EOpenStatus : ulmo::sWORD {

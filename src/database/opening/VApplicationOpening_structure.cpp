@@ -1,6 +1,5 @@
 #include "database/opening/VApplicationOpening.h"
 
-#include "app/usermode/StructureDefinition.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/VSettingsLevels.h"
@@ -13,6 +12,7 @@
 #include "resources/CPseudoResManager.h"
 #include "runtime/dialogs/Alerts.h"
 
+#include <atomic>
 #include <sstream>
 
 using namespace ulmo;
@@ -44,7 +44,14 @@ sLONG8 CountResourceRows(CDBQzDatabase* inBase)
 	return -1;
 }
 
+std::atomic<INewStructureResources*> sNewStructureResources{ nullptr };
+
 }	// namespace
+
+INewStructureResources* SetNewStructureResources(INewStructureResources* inService)
+{
+	return sNewStructureResources.exchange(inService);
+}
 
 uLONG ComputeStructureOpenFlags(const VDatabaseStartupParameters& inParameters, const VFile& inStructure, bool inWithTools)
 {
@@ -68,6 +75,10 @@ bool OpenStructureFile(VQzDatabase_application_impl& ioDatabase, CPseudoResManag
 	// resources below.
 	bool created = false;
 	if (parameters->GetCreateStructureFile() && !file->Exists()) {
+		if (!sNewStructureResources.load()) {
+			ioDatabase.AddOpeningNote("structure: cannot be made here (no initial resources)");
+			return false;
+		}
 		CPseudoResManager maker;
 		CPseudoResDBQz* store = maker.CreateDBContainer(file, 0, 0, false);
 		if (!store) {
@@ -114,7 +125,7 @@ bool OpenStructureFile(VQzDatabase_application_impl& ioDatabase, CPseudoResManag
 	ioResources.SetCurrentContainer(container);
 	ioDatabase.SetStructureContainer(&ioResources, container);
 	if (created) {
-		if (!InitNewDatabaseResources(container)) {
+		if (!sNewStructureResources.load()->WriteInitialResources(container)) {
 			ioDatabase.AddOpeningNote("structure: its initial resources cannot be written");
 			ioDatabase.CloseStructure();
 			return false;

@@ -1,7 +1,7 @@
 #include "database/opening/VDatabaseStartupParameters.h"
 
-#include "app/usermode/StructureDefinition.h"
 #include "database/opening/OpeningStandIns.h"
+#include "database/opening/XMLBagFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VURLEscapes.h"
 
@@ -302,7 +302,7 @@ VDatabaseStartupParameters* ReadStartupParametersFromFile(const VFile& inFile)
 	if (!inFile.Exists())
 		return nullptr;
 	auto* parameters = new VDatabaseStartupParameters;
-	VRefPtr<VValueBag> bag(LoadBagFromXMLFile(inFile, VString("database_shortcut")), false);
+	VRefPtr<VValueBag> bag(ReadXMLBagFile(inFile, VString("database_shortcut")), false);
 	if (bag)
 		parameters->LoadFromBag(*bag);
 	return parameters;

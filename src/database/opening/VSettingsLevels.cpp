@@ -1,11 +1,12 @@
 #include "database/opening/VSettingsLevels.h"
+#include "database/opening/XMLBagFile.h"
 
-#include "app/usermode/StructureDefinition.h"
 #include "database/application/VQzDatabase_application.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VSystem.h"
+#include "platform/base/VTime.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/SpecialFolders.h"
@@ -30,7 +31,7 @@ VValueBag* RetainXMLSettings(const VFile* inFile)
 {
 	if (!inFile || !inFile->Exists())
 		return new VValueBag;
-	VValueBag* bag = LoadBagFromXMLFile(*inFile, VString("preferences"));
+	VValueBag* bag = ReadXMLBagFile(*inFile, VString("preferences"));
 	return bag ? bag : new VValueBag;
 }
 
@@ -66,7 +67,19 @@ VValueBag* VDBSettingsDelegate::RetainSettings() const
 
 bool VDBSettingsDelegate::SaveSettings(const VValueBag& inSettings) const
 {
-	return ApplySettingsFile(fContainer, inSettings);
+	if (!fContainer)
+		return false;
+	VPtrStream stream;
+	if (stream.OpenWriting() != VE_OK)
+		return false;
+	VError err = inSettings.WriteToStream(&stream);
+	if (stream.CloseWriting() != VE_OK || err != VE_OK)
+		return false;
+	VString name;
+	name.SetNull(true);
+	VResourceInfo info(name, VTime::Now());
+	sLONG stamp = 0;
+	return fContainer->AddResourceData(stream.GetDataPtr(), sLONG(stream.GetDataSize()), kSettingsResource, 0, &info, &stamp, true) == kPseudoResOK;
 }
 
 bool ReadStoredSettings(CPseudoResContainer* inContainer, VValueBag& outSettings)

@@ -5,6 +5,7 @@
 
 #include "support/TempFolder.h"
 
+#include "app/usermode/NewStructureResources.h"
 #include "app/usermode/StructureDefinition.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationOpening.h"
@@ -33,6 +34,7 @@ protected:
 			fAlerts.push_back(inAlert.fList != 0 ? std::to_string(inAlert.fList) + "/" + std::to_string(inAlert.fItem) : inAlert.fText.ToUTF8());
 		});
 		fPreviousAnswerer = SetQuestionAnswerer(nullptr);
+		VNewStructureResources::Install();
 	}
 	void TearDown() override
 	{
