@@ -20,6 +20,7 @@
 //   qzapp build SRC OUT                          the application of a source folder as
 //                                                OUT/NAME.qzbase (build.cpp)
 //   qzapp extract FILE.QzB DIR                   the source folder back (extract.cpp)
+//   qzapp open STRUCTURE [DATA]                  opens the files as the program does (open.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
 // reason on standard error), 2 a command-line error.
 
@@ -65,7 +66,8 @@ int Usage()
 			   "       qzapp method list FILE.QzB\n"
 			   "       qzapp dbmethod set FILE.QzB SLOT TEXTFILE\n"
 			   "       qzapp build SOURCE_FOLDER OUTPUT_FOLDER\n"
-			   "       qzapp extract FILE.QzB FOLDER\n",
+			   "       qzapp extract FILE.QzB FOLDER\n"
+			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n",
 			   stderr);
 	return 2;
 }
@@ -444,6 +446,7 @@ const Command kCommands[] = {
 	{ "dbmethod", "set", CommandDatabaseMethodSet },
 	{ nullptr, "build", CommandBuild },
 	{ nullptr, "extract", CommandExtract },
+	{ nullptr, "open", CommandOpen },
 };
 
 }	// namespace

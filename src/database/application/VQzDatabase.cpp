@@ -52,6 +52,11 @@ VQzDatabase::~VQzDatabase()
 	fMethodList.reset();
 }
 
+void VQzDatabase::SetEngineDatabase(CDBQzDatabase* inDatabase)
+{
+	fEngineDatabase = VRefPtr<CDBQzDatabase>(inDatabase);
+}
+
 bool VQzDatabase::BuildTableProxies()
 {
 	VStructureLocker lock(this);

@@ -46,6 +46,8 @@ public:
 	bool BuildTableProxies();
 
 	CDBQzDatabase* GetEngineDatabase() const { return fEngineDatabase.Get(); }
+	// The host application's opening sets it once the structure is open (null when it closes).
+	void SetEngineDatabase(CDBQzDatabase* inDatabase);
 
 	// Proxy of a 1-based slot; null below 1, beyond the vector, or for an empty slot.
 	VDBQzTableProxy* GetTableProxy(ulmo::sWORD inNumber) const;

@@ -19,8 +19,10 @@ constexpr const char* kCacheSize = "PRAGMA main.cache_size=-512";
 CDBQzBaseContext::CDBQzBaseContext(CDBQzContext* inOwner)
 : fOwner(inOwner)
 {
-	if (CDBQzDatabase* database = GetDatabase())
+	if (CDBQzDatabase* database = GetDatabase()) {
 		database->AddBaseContext(this);
+		fOwnRecords = !database->HasDataFile();
+	}
 }
 
 CDBQzBaseContext::~CDBQzBaseContext()
@@ -81,7 +83,8 @@ VError CDBQzBaseContext::GetConnection(DBQzConnection** outConnection)
 		// The database's own connection holds the file lock and made the file ours: this
 		// one only reads and writes records. Without a data file, the records are the
 		// structure's own (tables of DBT_OWN_RECORDS).
-		const std::string& path = database->HasDataFile() ? database->GetDataPath() : database->GetStructurePath();
+		// A context made before the data file opened keeps to the structure's own records.
+		const std::string& path = fOwnRecords ? database->GetStructurePath() : database->GetDataPath();
 		DBQzConnection* connection = nullptr;
 		VError err = DBQzConnection::OpenAgain(path, database->IsReadOnly() ? DBQzOpenMode::kRead : DBQzOpenMode::kWrite, &connection);
 		VRefPtr<DBQzConnection> opened(connection, false);

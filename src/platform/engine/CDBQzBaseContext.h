@@ -76,6 +76,9 @@ public:
 	void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew);
 	// The record object goes.
 	void ForgetRecord(CDBQzRecord* inRecord);
+	// Made while the database had no data file: the context reaches the structure's own
+	// records for its whole life, also once a data file opened.
+	bool ReachesOwnRecords() const { return fOwnRecords; }
 
 private:
 	friend class CDBQzContext;
@@ -88,6 +91,7 @@ private:
 
 	ulmo::VRefPtr<CDBQzContext> fOwner;
 	ulmo::VRefPtr<DBQzConnection> fConnection;
+	bool fOwnRecords = false;	// reaches the structure's own records, not the data file's
 	std::unordered_map<std::string, std::unique_ptr<DBQzStatement>> fStatements;
 	std::set<CDBQzRecord*> fLockingRecords;
 	struct SavedRecord {

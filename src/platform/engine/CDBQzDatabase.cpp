@@ -28,7 +28,7 @@ VCriticalSection& CatalogMutex()
 	return *sLock;
 }
 
-constexpr sLONG8 kFormatVersion = 1;
+constexpr sLONG8 kFormatVersion = CDBQzDatabase::kFileFormat;
 
 const char* const kStructureCatalog[] = {
 	"CREATE TABLE main.qz_info(key TEXT PRIMARY KEY, value) WITHOUT ROWID",

@@ -151,6 +151,48 @@ public:
 	const std::vector<ulmo::VRefPtr<CDBQzRelation>>& GetRelationList() const { return fRelations; }
 	const std::vector<ulmo::VRefPtr<CDBQzIndex>>& GetIndexList() const { return fIndexes; }
 
+	// --- Opening an application's files one at a time (CDBQzDatabase_open.cpp)
+	// The file format this engine writes (and reads).
+	static constexpr ulmo::sLONG8 kFileFormat = 1;
+	// Opens a structure file alone. Writable: VE_DBQZ_STRUCTURE_IN_USE when another opener
+	// holds it, VE_DBQZ_FILE_NOT_WRITABLE or VE_DBQZ_FOLDER_NOT_WRITABLE when the file or its
+	// folder cannot be written; VE_DBQZ_FORMAT_TOO_OLD for an older format. inFlags (0x180:
+	// a catalog file) are kept for the caller.
+	[[nodiscard]] static ulmo::VError OpenStructure(const std::string& inPath, ulmo::uLONG inFlags, bool inWritable, CDBQzDatabase** outDatabase);
+	// A file's header without opening it for use: "file_kind" ("structure" or "data"),
+	// "version" (64-bit, major in the high half), "uuid" (a structure's, a data file's own)
+	// and, for a data file, "structure_uuid". Writes nothing.
+	[[nodiscard]] static ulmo::VError ReadFileHeader(const std::string& inPath, ulmo::VValueBag& outHeader);
+	// The file format this engine writes, major in the high half.
+	static ulmo::uLONG8 GetEngineVersion();
+	// Opens a data file on a base opened with OpenStructure: VE_DBQZ_DATA_OF_ANOTHER_STRUCTURE,
+	// VE_DBQZ_DATA_DAMAGED for a damaged or truncated file. Read-only (asked, or a read-only
+	// base) makes the whole base read-only. A refused open leaves the base as it was.
+	[[nodiscard]] ulmo::VError OpenDataFile(const std::string& inPath, ulmo::uLONG inFlags, bool inWritable);
+	// Makes the data file of a writable base opened without one, with its journal when the
+	// path is not empty (made beside it, its header naming the data file's UUID).
+	[[nodiscard]] ulmo::VError CreateDataFile(const std::string& inPath, ulmo::uLONG inFlags, const std::string& inJournalPath);
+	// The data file's own UUID (null without data file).
+	ulmo::VUUID GetDataUUID() const { return fDataUUID; }
+	// The extra properties kept in the data file ("journal_file", "data_file_path"): a new
+	// copy, retained, or null. Setting stores a copy at once.
+	ulmo::VValueBag* RetainDataExtraProperties() const;
+	[[nodiscard]] ulmo::VError SetDataExtraProperties(const ulmo::VValueBag* inBag);
+	// SQLite's page cache of the base's connection: asks for the size and answers the size
+	// obtained (never below the minimum).
+	[[nodiscard]] ulmo::VError SetCacheSize(ulmo::uLONG8 inWanted, bool inKeepInMemory, ulmo::uLONG8* outObtained);
+	ulmo::uLONG8 GetCacheSize() const { return fCacheSize; }
+	static ulmo::uLONG8 GetMinimumCacheSize();
+	// Bytes written to the log before it is folded into the data file.
+	[[nodiscard]] ulmo::VError SetFlushThreshold(ulmo::uLONG8 inBytes);
+	// Folds the write-ahead logs into the files (a checkpoint).
+	[[nodiscard]] ulmo::VError Flush();
+	// The journal in use ("" when none) and its attachment: VE_DBQZ_JOURNAL_NOT_FOUND,
+	// VE_DBQZ_JOURNAL_OF_ANOTHER_DATA when its header names another data file than inDataUUID.
+	const std::string& GetJournalPath() const { return fJournalPath; }
+	[[nodiscard]] ulmo::VError AttachJournal(const std::string& inJournalPath, const ulmo::VUUID& inDataUUID);
+	void StopJournal() { fJournalPath.clear(); }
+
 private:
 	CDBQzDatabase() = default;
 	~CDBQzDatabase() override;
@@ -253,6 +295,9 @@ private:
 	DBQzRecordLocks fRecordLocks;
 	ulmo::sLONG8 fNextLockToken = 1;
 	std::atomic<DBQzTriggerManager*> fTriggerManager{ nullptr };
+	ulmo::VUUID fDataUUID;
+	std::string fJournalPath;
+	ulmo::uLONG8 fCacheSize = 0;
 };
 
 // One lock guards every catalog in the process and its connections: structure edits are

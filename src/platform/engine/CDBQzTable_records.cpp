@@ -65,12 +65,12 @@ VError CDBQzTable::CheckRecordAccess(CDBQzBaseContext* inContext) const
 		return VE_DBQZ_TABLE_DELETED;
 	if (inContext->GetDatabase() != database)
 		return VE_DBQZ_INVALID_ARGUMENT;
-	// A context reaches the data file's records, or, on a database opened without one, the
-	// structure's own.
+	// A context reaches the data file's records, or, when it was made while the database had
+	// no data file, the structure's own.
 	bool own = GetSpecialKind() == DBT_OWN_RECORDS;
-	if (!own && !database->HasDataFile())
-		return VE_DBQZ_NO_DATA_FILE;
-	if (own && database->HasDataFile())
+	if (!own && inContext->ReachesOwnRecords())
+		return database->HasDataFile() ? VE_DBQZ_INVALID_ARGUMENT : VE_DBQZ_NO_DATA_FILE;
+	if (own && !inContext->ReachesOwnRecords())
 		return VE_DBQZ_INVALID_ARGUMENT;
 	return VE_OK;
 }

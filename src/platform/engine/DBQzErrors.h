@@ -72,3 +72,21 @@ constexpr ulmo::VError VE_DBQZ_NO_TRANSACTION = MakeDBQzError(1546);
 // A table's trigger had no process to run it (the calling task owns no context that runs
 // code): the save or delete is refused.
 constexpr ulmo::VError VE_DBQZ_NO_TRIGGER_RUNNER = MakeDBQzError(1547);
+
+// Opening an application's files one at a time.
+// Another opener holds the structure: it cannot be opened for writing.
+constexpr ulmo::VError VE_DBQZ_STRUCTURE_IN_USE = MakeDBQzError(1011);
+// The file cannot be written (its permissions).
+constexpr ulmo::VError VE_DBQZ_FILE_NOT_WRITABLE = MakeDBQzError(1014);
+// The file was made by an older format of the engine.
+constexpr ulmo::VError VE_DBQZ_FORMAT_TOO_OLD = MakeDBQzError(1015);
+// The file's folder (or its volume) cannot be written.
+constexpr ulmo::VError VE_DBQZ_FOLDER_NOT_WRITABLE = MakeDBQzError(1024);
+// The data file belongs to another structure.
+constexpr ulmo::VError VE_DBQZ_DATA_OF_ANOTHER_STRUCTURE = MakeDBQzError(1146);
+// The data file is damaged or truncated: it is to be restored.
+constexpr ulmo::VError VE_DBQZ_DATA_DAMAGED = MakeDBQzError(1173);
+// The journal file is missing or cannot be read.
+constexpr ulmo::VError VE_DBQZ_JOURNAL_NOT_FOUND = MakeDBQzError(1177);
+// The journal belongs to another data file.
+constexpr ulmo::VError VE_DBQZ_JOURNAL_OF_ANOTHER_DATA = MakeDBQzError(1179);

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Cost of `qzapp open` (structure, settings levels, cache, data file, to the end of the
+# data-file step) on a generated application of TABLES tables of 10 fields and METHODS
+# methods of 20 lines, against sqlite3 opening both files and reading their catalogs.
+# Target: within 3x of the reference, under 50 ms. Best of RUNS runs each.
+#   bench/qzapp_open.sh [QZAPP]      (default: build/tools/qzapp)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QZAPP="${1:-${BUILD_DIR:-$ROOT/build}/tools/qzapp}"
+TABLES="${TABLES:-200}"
+METHODS="${METHODS:-2000}"
+RUNS="${RUNS:-5}"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+
+kinds=(long alpha text real date boolean integer long8 blob picture)
+mkdir -p "$WORK/src/methods"
+{
+  echo '<base name="Bench">'
+  for ((t = 1; t <= TABLES; t++)); do
+    echo "  <table name=\"Table_$t\">"
+    for ((f = 1; f <= 10; f++)); do
+      echo "    <field name=\"Field_$f\" kind=\"${kinds[$((f - 1))]}\"/>"
+    done
+    echo '  </table>'
+  done
+  echo '</base>'
+} > "$WORK/src/structure.xml"
+for ((m = 1; m <= METHODS; m++)); do
+  {
+    echo "// method $m"
+    for ((l = 1; l <= 19; l++)); do
+      echo "\$v$l:=\$1+$l"
+    done
+  } > "$WORK/src/methods/Method_$m.qzm"
+done
+"$QZAPP" build "$WORK/src" "$WORK/out" >/dev/null
+APP="$WORK/out/Bench.qzbase"
+
+best() { # command...: the best wall milliseconds (with a fraction) of RUNS runs
+  local b="" start end t
+  for ((r = 0; r < RUNS; r++)); do
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    t=$(( (end - start) / 1000 ))
+    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
+  done
+  printf '%d.%03d' $((b / 1000)) $((b % 1000))
+}
+
+reference=$(best sqlite3 -readonly "$APP/Bench.QzB" \
+  "ATTACH '$APP/Bench.QzD' AS data; SELECT count(*) FROM main.qz_tables; SELECT count(*) FROM main.qz_fields; SELECT count(*) FROM data.qz_tables; SELECT count(*) FROM data.qz_fields;")
+opened=$(best "$QZAPP" open "$APP/Bench.QzB" "$APP/Bench.QzD")
+printf '%-48s %10s ms\n' "sqlite3 (both files, their catalogs)" "$reference" \
+  "qzapp open ($TABLES tables, $METHODS methods)" "$opened"

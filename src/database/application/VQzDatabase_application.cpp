@@ -1,0 +1,200 @@
+#include "database/application/VQzDatabase_application.h"
+
+#include "database/access/VDBQzTableProxy.h"
+#include "database/opening/OpeningStandIns.h"
+#include "database/opening/VDatabaseStartupParameters.h"
+#include "platform/base/VFolder.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzTable.h"
+#include "resources/CPseudoResDBQz.h"
+#include "resources/CPseudoResManager.h"
+
+#include <filesystem>
+
+using namespace ulmo;
+
+namespace {
+
+VString NameFromParameters(const VDatabaseStartupParameters* inParameters)
+{
+	VString name;
+	if (!inParameters)
+		return name;
+	if (inParameters->IsRemote()) {
+		inParameters->GetServerDatabaseName(name);
+		return name;
+	}
+	const VFile* structure = inParameters->GetStructureFile();
+	if (!structure)
+		return name;
+	// A packaged application is named after its package folder.
+	VRefPtr<VFolder> folder(structure->RetainParentFolder(), false);
+	VString folderName;
+	if (folder)
+		folder->GetName(folderName);
+	const VString ending(".qzbase");
+	if (folderName.GetLength() > ending.GetLength() && folderName.EndsWith(ending)) {
+		folderName.Truncate(folderName.GetLength() - ending.GetLength());
+		return folderName;
+	}
+	structure->GetName(name);
+	return name;
+}
+
+}	// namespace
+
+VQzDatabase_application_impl::VQzDatabase_application_impl(VDatabaseStartupParameters* inParameters, bool inConversion, bool inRemote)
+: VQzDatabase(nullptr)
+, fName(NameFromParameters(inParameters))
+, fParameters(inParameters)
+, fConversion(inConversion)
+, fInstanceUUID(VUUID::Generate())
+, fEventCalls(new VOnEventCallBackController, false)
+{
+	SetApplicationRemote(inRemote);
+}
+
+VQzDatabase_application_impl::~VQzDatabase_application_impl()
+{
+	// Settings first: nothing reads them while the rest closes.
+	fSettings.Clear();
+	SetSettings(nullptr);
+	CloseStructure();
+	fParameters = nullptr;
+	fEventCalls = nullptr;
+	fStructureFile = nullptr;
+	fDataFile = nullptr;
+	if (GetHostDatabase() == this)
+		SetHostDatabase(nullptr);
+}
+
+void VQzDatabase_application_impl::CloseStructure()
+{
+	// Proxies refer to the engine's tables: they go before the base closes.
+	SetResourceContainer(nullptr);
+	if (fContainer) {
+		if (fResourceManager)
+			fResourceManager->RemoveContainerFromChain(fContainer);
+		fContainer->CloseAndDelete(true);
+		fContainer = nullptr;
+	}
+	VRefPtr<CDBQzDatabase> base(GetEngineDatabase());
+	SetEngineDatabase(nullptr);
+	BuildTableProxies();
+	fProxiesBuilt = false;
+	if (base) {
+		(void)base->Flush();
+		base->Close();
+	}
+}
+
+void VQzDatabase_application_impl::GetName(VString& outName, bool inStrip) const
+{
+	outName = fName;
+	if (!inStrip)
+		return;
+	for (const char* ending : { ".QzB", ".QzC" }) {
+		VString text(ending);
+		if (outName.GetLength() > text.GetLength() && outName.EndsWith(text, true)) {
+			outName.Truncate(outName.GetLength() - text.GetLength());
+			return;
+		}
+	}
+}
+
+bool VQzDatabase_application_impl::IsDataFileBesideStructure() const
+{
+	if (!fStructureFile || !fDataFile)
+		return IsApplicationRemote();
+	std::error_code ec;
+	auto folderOf = [&](const VFile* inFile) {
+		return std::filesystem::weakly_canonical(std::filesystem::absolute(inFile->GetPath().GetNativePath(), ec).parent_path(), ec);
+	};
+	return folderOf(fStructureFile.Get()) == folderOf(fDataFile.Get());
+}
+
+void VQzDatabase_application_impl::SetStructureContainer(CPseudoResManager* inManager, CPseudoResDBQz* inContainer)
+{
+	fResourceManager = inManager;
+	fContainer = inContainer;
+	SetResourceContainer(inContainer);
+}
+
+void VQzDatabase_application_impl::RefreshCurrentSettings()
+{
+	VRefPtr<VValueBag> merged(fSettings.RetainMerged(), false);
+	SetSettings(merged.Get());
+}
+
+void VQzDatabase_application_impl::SynchronizeTableProxies(bool inForce, bool* outChanged)
+{
+	*outChanged = false;
+	if (!GetEngineDatabase())
+		return;
+	if (!fProxiesBuilt) {
+		// Proxies need no form list here: none is destroyed for the want of one.
+		fProxiesBuilt = BuildTableProxies();
+		*outChanged = fProxiesBuilt;
+		return;
+	}
+	sWORD before = CountTableSlots();
+	std::vector<sLONG> idsBefore;
+	GetTableIDs(idsBefore);
+	sLONG changes = SyncStructure(inForce);
+	std::vector<sLONG> idsAfter;
+	GetTableIDs(idsAfter);
+	*outChanged = changes != 0 || before != CountTableSlots() || idsBefore != idsAfter;
+	if (*outChanged)
+		IncrementSourceCodeStamp();
+}
+
+void VQzDatabase_application_impl::GetTableIDs(std::vector<sLONG>& outIDs) const
+{
+	outIDs.clear();
+	for (sWORD n = 1; n <= CountTableSlots(); ++n)
+		outIDs.push_back(GetTableProxy(n) ? sLONG(n) : 0);
+}
+
+bool VQzDatabase_application_impl::HasAnyField() const
+{
+	CDBQzDatabase* base = GetEngineDatabase();
+	if (!base)
+		return false;
+	for (sWORD n = GetNextTableNumber(0); n != 0; n = GetNextTableNumber(n)) {
+		CDBQzTable* table = base->GetTable(n);
+		for (sWORD f = 1; table && f <= table->CountFieldSlots(); ++f) {
+			VRefPtr<CDBQzField> field(table->RetainField(f), false);
+			if (field)
+				return true;
+		}
+	}
+	return false;
+}
+
+void VQzDatabase_application_impl::MarkOpened()
+{
+	fOpenedAt = VTime::Now();
+	fOpened = true;
+}
+
+bool VQzDatabase_application_impl::GetOpeningTime(VTime& outTime, VDuration& outSince) const
+{
+	if (!fOpened) {
+		outTime = VTime();
+		outSince = VDuration();
+		return false;
+	}
+	outTime = fOpenedAt;
+	VTime::Now().Substract(fOpenedAt, outSince);
+	return true;
+}
+
+VFile* VQzDatabase_application_impl::RetainStructureFile() const
+{
+	return RetainRefCountable(fStructureFile.Get());
+}
+
+VFile* VQzDatabase_application_impl::RetainDataFile() const
+{
+	return RetainRefCountable(fDataFile.Get());
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+// The host application database: the one database object of the application the program
+// runs. It owns what exists once per running application: the engine base, its files, the
+// resource container of the structure, the start-up parameters, the levels of settings and
+// the state of the opening; it keeps the table proxies in step with the engine and closes
+// everything in order when it goes.
+
+#include "database/application/VQzDatabase.h"
+#include "database/opening/VSettingsLevels.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VUUID.h"
+#include "resources/SpecialFolders.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CPseudoResDBQz;
+class CPseudoResManager;
+class VDatabaseStartupParameters;
+class VOnEventCallBackController;
+
+class VQzDatabase_application_impl : public VQzDatabase, public ISpecialFolderDatabase {
+public:
+	// The name is the server database's for a remote opening; else the structure's folder
+	// name without its ".qzbase" ending when it has one, else the structure file's name.
+	VQzDatabase_application_impl(VDatabaseStartupParameters* inParameters, bool inConversion, bool inRemote);
+	// Closes in order: settings, proxies, resource container, parameters, then the engine
+	// base after a flush. Clears the process-wide host database when it is this one.
+	~VQzDatabase_application_impl() override;
+
+	// With inStrip, without a final ".QzB" or ".QzC".
+	void GetName(ulmo::VString& outName, bool inStrip) const;
+	VDatabaseStartupParameters* GetStartupParameters() const { return fParameters.Get(); }
+	bool IsOpenedForConversion() const { return fConversion; }
+
+	// --- Files and the engine base
+	ulmo::VFile* GetStructureFile() const { return fStructureFile.Get(); }
+	void SetStructureFile(ulmo::VFile* inFile) { fStructureFile = ulmo::VRefPtr<ulmo::VFile>(inFile); }
+	ulmo::VFile* GetDataFile() const { return fDataFile.Get(); }
+	void SetDataFile(ulmo::VFile* inFile) { fDataFile = ulmo::VRefPtr<ulmo::VFile>(inFile); }
+	bool IsStructureWritable() const { return fStructureWritable; }
+	void SetStructureWritable(bool inWritable) { fStructureWritable = inWritable; }
+	bool IsDataWritable() const { return fDataWritable; }
+	void SetDataWritable(bool inWritable) { fDataWritable = inWritable; }
+	// True when both files lie in one folder; without both, whether the opening is remote.
+	bool IsDataFileBesideStructure() const;
+
+	// The structure's resource container (borrowed): the application object closes it.
+	void SetStructureContainer(CPseudoResManager* inManager, CPseudoResDBQz* inContainer);
+	CPseudoResDBQz* GetStructureContainer() const { return fContainer; }
+	CPseudoResManager* GetResourceManager() const { return fResourceManager; }
+	// Closes the container and the engine base now (a refused opening).
+	void CloseStructure();
+
+	// --- Settings levels
+	VSettingsLevels& GetSettingsLevels() { return fSettings; }
+	const VSettingsLevels& GetSettingsLevels() const { return fSettings; }
+	// The base's current settings become the levels' merged view (the most specific level
+	// first, then its parents).
+	void RefreshCurrentSettings();
+	bool ExecutesHostDatabaseEvent() const { return fExecuteHostDatabaseEvent; }
+	void SetExecutesHostDatabaseEvent(bool inOn) { fExecuteHostDatabaseEvent = inOn; }
+
+	// --- Table proxies in step with the engine: proxies of new tables are added, those of
+	// deleted tables emptied. A proxy stays with an empty form list when the structure keeps
+	// none (a read-only structure cannot make one), so no table is lost. *outChanged tells
+	// whether anything changed.
+	void SynchronizeTableProxies(bool inForce, bool* outChanged);
+	// For table numbers 1..count, the proxy's table number, 0 for none.
+	void GetTableIDs(std::vector<ulmo::sLONG>& outIDs) const;
+	// Whether some table has a field.
+	bool HasAnyField() const;
+
+	// --- State of the opening
+	ulmo::sLONG GetOpenPhase() const { return fOpenPhase; }
+	void SetOpenPhase(ulmo::sLONG inPhase) { fOpenPhase = inPhase; }
+	bool IsOpenedForMaintenance() const { return fMaintenance; }
+	void SetOpenedForMaintenance(bool inOn) { fMaintenance = inOn; }
+	void ChangeBusyCount(bool inUp) { fBusyCount += inUp ? 1 : -1; }
+	bool IsBusy() const { return fBusyCount > 0; }
+	// Seconds; never below 60.
+	void SetDelay(ulmo::sLONG inSeconds) { fDelay = inSeconds < 60 ? 60 : inSeconds; }
+	ulmo::sLONG GetDelay() const { return fDelay; }
+	bool GetStateFlag() const { return fStateFlag; }
+	void SetStateFlag(bool inOn) { fStateFlag = inOn; }
+	void MarkOpened();
+	// The time of the end of a successful opening and the time since; false (both cleared)
+	// before.
+	bool GetOpeningTime(ulmo::VTime& outTime, ulmo::VDuration& outSince) const;
+	const ulmo::VUUID& GetInstanceUUID() const { return fInstanceUUID; }
+	VOnEventCallBackController* GetEventCallBackController() const { return fEventCalls.Get(); }
+
+	// What the opening decided, a line each, for the tools that report it.
+	void AddOpeningNote(const std::string& inNote) { fNotes.push_back(inNote); }
+	const std::vector<std::string>& GetOpeningNotes() const { return fNotes; }
+
+	// ISpecialFolderDatabase
+	ulmo::VFile* RetainStructureFile() const override;
+	ulmo::VFile* RetainDataFile() const override;
+	void GetName(ulmo::VString& outName) const override { GetName(outName, false); }
+	const ISpecialFolderDatabase* GetApplicationDatabase() const override { return this; }
+	bool IsApplicationRemote() const override { return VQzDatabase::IsApplicationRemote(); }
+	bool IsInternalDialogs() const override { return false; }
+	bool HasOwnResourceBundle() const override { return false; }
+	ulmo::VFolder* RetainOwnResourcesFolder() const override { return nullptr; }
+	ulmo::VFolder* RetainSelectorFolder() const override { return nullptr; }
+
+private:
+	ulmo::VString fName;
+	ulmo::VRefPtr<VDatabaseStartupParameters> fParameters;
+	bool fConversion;
+	ulmo::VRefPtr<ulmo::VFile> fStructureFile;
+	ulmo::VRefPtr<ulmo::VFile> fDataFile;
+	bool fStructureWritable = false;
+	bool fDataWritable = false;
+	CPseudoResManager* fResourceManager = nullptr;
+	CPseudoResDBQz* fContainer = nullptr;
+	VSettingsLevels fSettings;
+	bool fExecuteHostDatabaseEvent = false;
+	bool fProxiesBuilt = false;
+	ulmo::sLONG fOpenPhase = 1;
+	bool fMaintenance = false;
+	ulmo::sLONG fBusyCount = 0;
+	ulmo::sLONG fDelay = 120;
+	bool fStateFlag = true;
+	ulmo::VTime fOpenedAt;
+	bool fOpened = false;
+	ulmo::VUUID fInstanceUUID;
+	ulmo::VRefPtr<VOnEventCallBackController> fEventCalls;
+	std::vector<std::string> fNotes;
+};

@@ -1,0 +1,6 @@
+#include "database/opening/OpeningStandIns.h"
+
+VPrimaryKeyCheck RunPrimaryKeyCheck()
+{
+	return VPrimaryKeyCheck();
+}

@@ -1,0 +1,455 @@
+#include "database/opening/VApplicationOpening.h"
+
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/OpeningStandIns.h"
+#include "database/opening/VDatabaseStartupParameters.h"
+#include "database/opening/VSettingsLevels.h"
+#include "platform/base/VFolder.h"
+#include "platform/base/VTime.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/DBQzErrors.h"
+#include "platform/engine/DBQzJournal.h"
+#include "resources/SpecialFolders.h"
+#include "runtime/dialogs/Alerts.h"
+
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+using namespace ulmo;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kJournalElement = "journal_file";
+constexpr const char* kJournalEnabled = "journal_file_enabled";
+constexpr const char* kDataFilePath = "data_file_path";
+
+std::atomic<VDatabaseStartupParameters*> sScheduledReopen{ nullptr };
+
+std::string PathOf(const VFile* inFile)
+{
+	return inFile ? inFile->GetPath().GetNativePath() : std::string();
+}
+
+fs::path FolderOf(const VFile& inFile)
+{
+	std::error_code ec;
+	return fs::weakly_canonical(fs::absolute(inFile.GetPath().GetNativePath(), ec).parent_path(), ec);
+}
+
+VRefPtr<VFile> FileAt(const std::string& inPath)
+{
+	return VRefPtr<VFile>(new VFile(VString(inPath.c_str())), false);
+}
+
+// Whether the path, made normal, stays inside the folder.
+bool StaysInside(const fs::path& inFolder, const fs::path& inRelative)
+{
+	if (inRelative.empty() || inRelative.is_absolute())
+		return false;
+	for (const auto& step : inRelative.lexically_normal())
+		if (step == "..")
+			return false;
+	(void)inFolder;
+	return true;
+}
+
+void RefuseAlert(sLONG inList, sLONG inItem, VQzDatabase_application_impl& ioDatabase, const std::string& inNote)
+{
+	ShowAlertFromList(nullptr, inList, inItem);
+	ioDatabase.AddOpeningNote(inNote);
+}
+
+std::string TimeText(const char* inFormat)
+{
+	std::time_t now = std::time(nullptr);
+	std::tm local{};
+	localtime_r(&now, &local);
+	char text[64];
+	std::strftime(text, sizeof(text), inFormat, &local);
+	return text;
+}
+
+// The backup journal in the application's "Logs" folder: one line an entry.
+void WriteBackupJournalEntry(VQzDatabase_application_impl& ioDatabase, const std::string& inEntry)
+{
+	VRefPtr<VFolder> logs(RetainSpecialFolder(44, true, &ioDatabase), false);
+	if (!logs)
+		return;
+	VRefPtr<VFile> journal(new VFile(*logs, VString("Backup Journal.txt")), false);
+	std::ofstream out(journal->GetPath().GetNativePath(), std::ios::app);
+	std::string stamp = TimeText("%Y-%m-%d %H:%M:%S");
+	out << "Start: " << stamp << "\tEnd: " << stamp << "\t" << inEntry << "\n";
+}
+
+bool IsDefaultDataFile(const VQzDatabase_application_impl& inDatabase, const VFile& inFile)
+{
+	const VFile* structure = inDatabase.GetStructureFile();
+	if (!structure)
+		return false;
+	fs::path expected = FolderOf(*structure) / "Default Data" / "Default.QzD";
+	std::error_code ec;
+	return fs::weakly_canonical(fs::absolute(inFile.GetPath().GetNativePath(), ec), ec) == expected;
+}
+
+bool JournalEnabledInStructure(CDBQzDatabase* inBase)
+{
+	VRefPtr<VValueBag> properties(inBase ? inBase->RetainExtraProperties() : nullptr, false);
+	const VValueBag* journal = properties ? properties->GetUniqueElement(kJournalElement) : nullptr;
+	return journal && journal->GetBoolOrDefault(kJournalEnabled, false);
+}
+
+// The data file to open and whether it is to be made: the parameters' file, else the path
+// stored with the structure, else the file of the structure's name beside it.
+VRefPtr<VFile> ResolveDataFile(VQzDatabase_application_impl& ioDatabase, bool* outCreate)
+{
+	*outCreate = false;
+	VDatabaseStartupParameters* parameters = ioDatabase.GetStartupParameters();
+	if (parameters && parameters->GetDataFile()) {
+		// A file asked to be made that exists already is opened: nothing replaces a data file.
+		*outCreate = !parameters->GetDataFile()->Exists();
+		return VRefPtr<VFile>(parameters->GetDataFile());
+	}
+	const VFile* structure = ioDatabase.GetStructureFile();
+	if (!structure)
+		return VRefPtr<VFile>();
+	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
+	VRefPtr<VValueBag> properties(base ? base->RetainExtraProperties() : nullptr, false);
+	VString stored;
+	if (properties && properties->GetString(kDataFilePath, stored) && !stored.IsEmpty()) {
+		std::string path = ResolveStoredDataPath(stored.ToUTF8(), *structure);
+		if (!path.empty() && fs::exists(path))
+			return FileAt(path);
+		ioDatabase.AddOpeningNote("data: stored path \"" + stored.ToUTF8() + "\" not used");
+	}
+	VString name;
+	structure->GetNameWithoutExtension(name);
+	VRefPtr<VFile> beside = FileAt((FolderOf(*structure) / (name.ToUTF8() + ".QzD")).string());
+	*outCreate = !beside->Exists();
+	return beside;
+}
+
+bool CheckPrimaryKeys(VQzDatabase_application_impl& ioDatabase)
+{
+	if (ioDatabase.IsApplicationRemote())
+		return true;
+	VPrimaryKeyCheck check = RunPrimaryKeyCheck();
+	if (check.fTablesWithProblems == 0)
+		return true;
+	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
+	VRefPtr<VValueBag> properties(base ? base->RetainDataExtraProperties() : nullptr, false);
+	const VValueBag* journal = properties ? properties->GetUniqueElement(kJournalElement) : nullptr;
+	if (check.fTablesInError > 0 && journal && journal->GetBoolOrDefault(kJournalEnabled, false)) {
+		ShowPlainAlert(VString(":xliff:PrimaryKeyErrorsFoundAndQuitMsg"));
+		return false;
+	}
+	return AskYesNo(VString(":xliff:PotentialPrimaryKeyIssuesFound"), VString(":xliff:ContinueButtonTitle"));
+}
+
+// Records the journal with the data file: enabled, its path relative to the data file's
+// folder when it lies there, and the data file it belongs to.
+VError RecordJournal(CDBQzDatabase* inBase, const std::string& inJournalPath, const VFile& inDataFile)
+{
+	VRefPtr<VValueBag> properties(inBase->RetainDataExtraProperties(), false);
+	if (!properties)
+		properties = VRefPtr<VValueBag>(new VValueBag, false);
+	VRefPtr<VValueBag> journal(new VValueBag, false);
+	journal->SetBool(kJournalEnabled, true);
+	fs::path path(inJournalPath);
+	std::string text = path.parent_path() == fs::path(PathOf(&inDataFile)).parent_path() ? "./" + path.filename().string() : inJournalPath;
+	journal->SetString("filepath", VString(text.c_str()));
+	journal->SetVUUID("datalink", inBase->GetDataUUID());
+	properties->ReplaceElement(kJournalElement, journal.Get());
+	return inBase->SetDataExtraProperties(properties.Get());
+}
+
+// Restore mode. No backup is made yet (the backup area is not built): the journal tells
+// "backup not available" and the open goes on in the maintenance centre.
+sWORD RestoreAndIntegrate(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile)
+{
+	WriteBackupJournalEntry(ioDatabase, "Restore of " + PathOf(&inDataFile) + ": backup not available");
+	ioDatabase.AddOpeningNote("restore: backup not available");
+	return kOpenStatusMaintenance;
+}
+
+void RememberDataFile(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile)
+{
+	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
+	const VFile* structure = ioDatabase.GetStructureFile();
+	if (!base || !structure || IsDefaultDataFile(ioDatabase, inDataFile) || !ioDatabase.IsStructureWritable())
+		return;
+	// Relative only inside the structure's folder, so that a moved package still finds it.
+	std::error_code ec;
+	fs::path data = fs::weakly_canonical(fs::absolute(PathOf(&inDataFile), ec), ec);
+	fs::path relative = data.lexically_relative(FolderOf(*structure));
+	std::string text = StaysInside(FolderOf(*structure), relative) ? "./" + relative.generic_string() : data.string();
+	VRefPtr<VValueBag> properties(base->RetainExtraProperties(), false);
+	if (!properties)
+		properties = VRefPtr<VValueBag>(new VValueBag, false);
+	if (properties->GetStringOrDefault(kDataFilePath, VString()).ToUTF8() == text)
+		return;
+	properties->SetString(kDataFilePath, VString(text.c_str()));
+	(void)base->SetExtraProperties(properties.Get());
+}
+
+void ScheduleCopy(VQzDatabase_application_impl& ioDatabase, const std::function<void(VDatabaseStartupParameters&)>& inChange, const std::string& inNote)
+{
+	VDatabaseStartupParameters* parameters = ioDatabase.GetStartupParameters();
+	VRefPtr<VDatabaseStartupParameters> copy(parameters ? parameters->CopyForReopen() : nullptr, false);
+	if (!copy)
+		return;
+	inChange(*copy);
+	ScheduleReopen(copy.Get());
+	ioDatabase.AddOpeningNote(inNote);
+}
+
+}	// namespace
+
+uLONG ComputeDataOpenFlags(const VDatabaseStartupParameters& inParameters, bool inPlain)
+{
+	uLONG flags = 0x12;
+	if (!inPlain)
+		flags |= 0x8;
+	if (inParameters.GetAllowNewerData())
+		flags |= 0x800;
+	if (inParameters.GetDataConversionMode() == 2)
+		flags |= 0x20;
+	return flags;
+}
+
+std::string ResolveJournalPath(const std::string& inFilePath, const VFile& inDataFile)
+{
+	if (inFilePath.empty())
+		return std::string();
+	if (inFilePath[0] != '.')
+		return fs::path(inFilePath).is_absolute() ? inFilePath : std::string();
+	fs::path relative(inFilePath);
+	if (!StaysInside(FolderOf(inDataFile), relative))
+		return std::string();
+	return (FolderOf(inDataFile) / relative).lexically_normal().string();
+}
+
+std::string ResolveStoredDataPath(const std::string& inStoredPath, const VFile& inStructureFile)
+{
+	if (inStoredPath.empty())
+		return std::string();
+	fs::path stored(inStoredPath);
+	if (stored.is_absolute())
+		return stored.lexically_normal().string();
+	if (!StaysInside(FolderOf(inStructureFile), stored))
+		return std::string();
+	return (FolderOf(inStructureFile) / stored).lexically_normal().string();
+}
+
+void ScheduleReopen(VDatabaseStartupParameters* inParameters)
+{
+	VDatabaseStartupParameters* previous = sScheduledReopen.exchange(RetainRefCountable(inParameters));
+	if (previous)
+		previous->Release();
+}
+
+VDatabaseStartupParameters* TakeScheduledReopen()
+{
+	return sScheduledReopen.exchange(nullptr);
+}
+
+bool CreateDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const VFile& inFile, const std::string& inJournalPath)
+{
+	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
+	if (!base)
+		return false;
+	bool created = LoadDataUserSettings(ioDatabase, inFile, [&](uLONG8 inWanted, uLONG8 inAvailable) {
+		ioDatabase.AddOpeningNote("cache: " + std::to_string(inAvailable) + " MB obtained of " + std::to_string(inWanted) + " MB asked, going on");
+		return true;
+	});
+	if (created) {
+		VError err = base->CreateDataFile(PathOf(&inFile), 2, inJournalPath);
+		created = (err == VE_OK);
+		if (!created)
+			ioDatabase.AddOpeningNote("data: cannot be made (error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
+	}
+	ioDatabase.SetDataWritable(created);
+	return created;
+}
+
+sLONG OpenDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const VFile& inFile, bool inPlain, bool inAllowNewer)
+{
+	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
+	VDatabaseStartupParameters* parameters = ioDatabase.GetStartupParameters();
+	if (!base || !parameters)
+		return 3;
+	bool settingsLoaded = LoadDataUserSettings(ioDatabase, inFile, [&](uLONG8 inWanted, uLONG8 inAvailable) {
+		// The cache question goes on with what was obtained: refusing would stop every open on
+		// a small machine.
+		ioDatabase.AddOpeningNote("cache: " + std::to_string(inAvailable) + " MB obtained of " + std::to_string(inWanted) + " MB asked, going on");
+		return true;
+	});
+	if (!settingsLoaded)
+		return 3;
+	(void)inAllowNewer;
+	uLONG flags = ComputeDataOpenFlags(*parameters, inPlain);
+	bool allowReadOnly = ioDatabase.GetSettingsLevels().GetBool("com.qz/database/data_storage", "allow_data_read_only", false);
+	bool isDefault = IsDefaultDataFile(ioDatabase, inFile);
+	if (isDefault)
+		allowReadOnly = true;
+	std::string path = PathOf(&inFile);
+	sLONG answer = -1;
+	bool opened = false;
+	if (!isDefault) {
+		VError err = base->OpenDataFile(path, flags, true);
+		opened = (err == VE_OK);
+		if (err == VE_DBQZ_DATA_OF_ANOTHER_STRUCTURE) {
+			RefuseAlert(169, 1, ioDatabase, "data: belongs to another structure (alert 169/1)");
+			answer = 3;
+		} else if (err == VE_DBQZ_DATA_DAMAGED) {
+			ioDatabase.AddOpeningNote("data: damaged (error 1173)");
+			answer = 1;
+		}
+	}
+	if (!opened && answer < 0) {
+		VError err = base->OpenDataFile(path, flags, false);
+		opened = (err == VE_OK);
+		if (opened && !allowReadOnly) {
+			RefuseAlert(400, 18, ioDatabase, "data: read-only not allowed (alert 400/18)");
+			answer = 3;
+		} else if (!opened && err == VE_DBQZ_DATA_OF_ANOTHER_STRUCTURE) {
+			RefuseAlert(169, 1, ioDatabase, "data: belongs to another structure (alert 169/1)");
+			answer = 3;
+		} else if (opened) {
+			ioDatabase.AddOpeningNote("data: opened read-only");
+		}
+	}
+	ioDatabase.SetDataWritable(opened && !base->IsReadOnly());
+	if (answer >= 0)
+		return answer;
+	return opened ? 0 : 1;
+}
+
+sWORD CheckJournal(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile)
+{
+	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
+	if (!base)
+		return kOpenStatusOpened;
+	VRefPtr<VValueBag> properties(base->RetainDataExtraProperties(), false);
+	const VValueBag* journal = properties ? properties->GetUniqueElement(kJournalElement) : nullptr;
+	std::string stored = journal ? journal->GetStringOrDefault("filepath", VString()).ToUTF8() : std::string();
+	bool enabled = journal && journal->GetBoolOrDefault(kJournalEnabled, false);
+	std::string path = ResolveJournalPath(stored, inDataFile);
+	if (!stored.empty() && path.empty())
+		ioDatabase.AddOpeningNote("journal: path \"" + stored + "\" refused");
+	bool expected = !path.empty() || (enabled && ioDatabase.IsDataWritable());
+	if (!expected) {
+		ioDatabase.AddOpeningNote("journal: none");
+		return kOpenStatusOpened;
+	}
+	if (path.empty())
+		path = DBQzJournal::DefaultPathFor(PathOf(&inDataFile));
+	VError err = base->AttachJournal(path, base->GetDataUUID());
+	if (err == VE_OK) {
+		ioDatabase.AddOpeningNote("journal: attached " + fs::path(path).filename().string());
+		return kOpenStatusOpened;
+	}
+	if (err == VE_DBQZ_JOURNAL_OF_ANOTHER_DATA)
+		RefuseAlert(171, 11, ioDatabase, "journal: belongs to another data file (alert 171/11)");
+	// Choosing another journal is a dialog of the backup area, not built: working without the
+	// journal is the refusing answer.
+	ShowPlainAlert(VString(":xliff:WorkingWihtoutLogFile"));
+	ioDatabase.AddOpeningNote("journal: not attached (" + fs::path(path).filename().string() + ")");
+	return kOpenStatusJournalNotAttached;
+}
+
+sWORD OpenDataFile(VQzDatabase_application_impl& ioDatabase)
+{
+	VDatabaseStartupParameters* parameters = ioDatabase.GetStartupParameters();
+	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
+	if (!parameters || !base)
+		return kOpenStatusCancelled;
+	bool create = false;
+	VRefPtr<VFile> file = ResolveDataFile(ioDatabase, &create);
+	if (!file)
+		return kOpenStatusCancelled;
+	sWORD status = kOpenStatusCancelled;
+	bool keep = false;
+	if (create) {
+		bool journal = false;
+		switch (parameters->GetUseJournalFile()) {
+			case kJournalYes:
+				journal = true;
+				break;
+			case kJournalNo:
+				break;
+			default:
+				if (!parameters->GetLegacySegments().empty())
+					journal = false;
+				else if (ioDatabase.GetSettingsLevels().GetBool("com.qz/general/new_databases", "automatic_backup_strategy", true) && parameters->GetCreateStructureFile())
+					journal = true;
+				else
+					journal = JournalEnabledInStructure(base);
+				break;
+		}
+		std::string journalPath = journal ? DBQzJournal::DefaultPathFor(PathOf(file.Get())) : std::string();
+		if (!CreateDataFileWithEngine(ioDatabase, *file, journalPath))
+			return kOpenStatusCancelled;
+		if (journal && RecordJournal(base, journalPath, *file) != VE_OK)
+			ioDatabase.AddOpeningNote("journal: cannot be recorded with the data file");
+		ioDatabase.AddOpeningNote(journal ? "data: created with journal " + fs::path(journalPath).filename().string() : "data: created without journal");
+		status = CheckPrimaryKeys(ioDatabase) ? kOpenStatusOpened : kOpenStatusCancelled;
+		keep = true;
+	} else if (parameters->GetDataOpeningMode() == kDataOpeningRestore) {
+		status = RestoreAndIntegrate(ioDatabase, *file);
+	} else {
+		sLONG answer = OpenDataFileWithEngine(ioDatabase, *file, true, parameters->GetAllowNewerData());
+		if (answer == 3)
+			status = kOpenStatusUnusable;
+		else if (answer == 1)
+			status = kOpenStatusRestore;
+		else if (!CheckPrimaryKeys(ioDatabase))
+			status = kOpenStatusCancelled;
+		else
+			status = CheckJournal(ioDatabase, *file);
+	}
+	switch (status) {
+		case kOpenStatusOpened:
+			keep = true;
+			RememberDataFile(ioDatabase, *file);
+			break;
+		case kOpenStatusMaintenance:
+			ShowPlainAlert(VString(":xliff:LaunchingInMSCMode"));
+			ScheduleCopy(ioDatabase, [](VDatabaseStartupParameters& ioCopy) { ioCopy.SetOpenTools(true); }, "reopen: maintenance centre scheduled");
+			break;
+		case kOpenStatusUnusable:
+		case kOpenStatusCancelled:
+			break;
+		case kOpenStatusRestore:
+			ScheduleCopy(ioDatabase, [](VDatabaseStartupParameters& ioCopy) { ioCopy.SetDataOpeningMode(kDataOpeningRestore); }, "reopen: restore mode scheduled");
+			break;
+		default:
+			ScheduleCopy(ioDatabase, [](VDatabaseStartupParameters& ioCopy) { ioCopy.SetDataFile(nullptr, false); }, "reopen: another data file to be chosen");
+			break;
+	}
+	if (keep)
+		ioDatabase.SetDataFile(file.Get());
+	return status;
+}
+
+sWORD OpenApplicationFiles(VQzDatabase_application_impl& ioDatabase, CPseudoResManager& ioResources)
+{
+	VQzDatabase::SetHostDatabase(&ioDatabase);
+	if (!OpenStructureFile(ioDatabase, ioResources)) {
+		VQzDatabase::SetHostDatabase(nullptr);
+		return kOpenStatusCancelled;
+	}
+	CreateSettings(ioDatabase);
+	CreateUserSettings(ioDatabase);
+	uLONG8 wanted = ComputeCacheSize(ioDatabase.GetSettingsLevels());
+	uLONG8 obtained = ApplyCacheSize(ioDatabase, wanted);
+	ioDatabase.AddOpeningNote("cache: " + std::to_string(obtained >> 20) + " MB");
+	sWORD status = OpenDataFile(ioDatabase);
+	if (status == kOpenStatusOpened)
+		ioDatabase.MarkOpened();
+	return status;
+}

@@ -1,0 +1,485 @@
+#include "OpeningFixture.h"
+
+#include "database/opening/VSettingsLevels.h"
+#include "platform/base/VProcess.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzManager.h"
+#include "resources/CPseudoResDBQz.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace ulmo;
+using namespace opentest;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& inPath)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Upper(std::string inText)
+{
+	for (char& c : inText)
+		c = char(std::toupper(static_cast<unsigned char>(c)));
+	return inText;
+}
+
+std::string Trimmed(std::string inText)
+{
+	while (!inText.empty() && (inText.back() == '\n' || inText.back() == '\r'))
+		inText.pop_back();
+	return inText;
+}
+
+// Stores settings in a structure, as a designer's settings file does.
+void StoreSettings(const std::string& inStructure, const char* inXML)
+{
+	CPseudoResManager manager;
+	VRefPtr<VFile> file(new VFile(VString(inStructure.c_str())), false);
+	CPseudoResDBQz* store = manager.OpenDBQz(file.Get(), nullptr, false);
+	ASSERT_NE(store, nullptr);
+	VRefPtr<VValueBag> settings(LoadBagFromXMLText(VString(inXML), VString("preferences")), false);
+	ASSERT_TRUE(settings);
+	EXPECT_TRUE(ApplySettingsFile(store, *settings));
+	store->CloseAndDelete(true);
+}
+
+// The own-records table that holds a structure's resources, as SQL names it.
+std::string ResourceTable(const std::string& inStructure)
+{
+	return "t" + Trimmed(qztest::RunSQLite3(inStructure, "SELECT number FROM qz_tables WHERE name = 'Resources'"));
+}
+
+}	// namespace
+
+class DataFileOpening : public OpeningFixture {};
+
+TEST_F(DataFileOpening, NewDataFileWithJournalNamesItsUUIDAndAttachesOnReopen)
+{
+	MakeApplication("App.QzB", "");
+	auto parameters = Parameters("App.QzB", "App.QzD");
+	parameters->SetUseJournalFile(kJournalYes);
+	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	EXPECT_TRUE(HasNote("data: created with journal App.journal"));
+	EXPECT_TRUE(fDatabase->IsDataWritable());
+	Close();
+
+	ASSERT_TRUE(fs::exists(Path("App.journal")));
+	// sqlite3 reads the new file, and its UUID is the one the journal names.
+	std::string uuid = Trimmed(qztest::RunSQLite3(Path("App.QzD"), "SELECT hex(value) FROM qz_info WHERE key = 'uuid'"));
+	ASSERT_EQ(uuid.size(), 32u) << uuid;
+	EXPECT_NE(Upper(ReadAll(Path("App.journal"))).find(uuid), std::string::npos);
+	EXPECT_EQ(Trimmed(qztest::RunSQLite3(Path("App.QzD"), "PRAGMA integrity_check")), "ok");
+
+	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+	EXPECT_TRUE(HasNote("journal: attached App.journal"));
+	EXPECT_EQ(fDatabase->GetEngineDatabase()->GetJournalPath(), Path("App.journal"));
+}
+
+TEST_F(DataFileOpening, JournalChoiceDecidesTheJournalOfANewDataFile)
+{
+	struct Case {
+		sLONG fChoice;
+		bool fCreateStructure;
+		bool fJournal;
+	};
+	// Not specified: a structure made by this opening gets one (automatic backups are on by
+	// default), an existing one follows its "journal_file_enabled" (off).
+	const Case cases[] = { { kJournalYes, false, true }, { kJournalNo, true, false }, { kJournalNotSpecified, true, true }, { kJournalNotSpecified, false, false } };
+	int n = 0;
+	for (const Case& c : cases) {
+		std::string name = "A" + std::to_string(n++);
+		if (!c.fCreateStructure)
+			MakeApplication(name + ".QzB", "");
+		auto parameters = Parameters(name + ".QzB", name + ".QzD");
+		parameters->SetStructureFile(FileAt(Path(name + ".QzB")).Get(), c.fCreateStructure);
+		parameters->SetUseJournalFile(c.fChoice);
+		EXPECT_EQ(Open(parameters.Get()), kOpenStatusOpened) << name;
+		EXPECT_EQ(fs::exists(Path(name + ".journal")), c.fJournal) << name;
+		Close();
+	}
+}
+
+TEST_F(DataFileOpening, JournalOfAnotherDataFileIsNotAttached)
+{
+	MakeApplication("App.QzB", "");
+	auto parameters = Parameters("App.QzB", "App.QzD");
+	parameters->SetUseJournalFile(kJournalYes);
+	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	Close();
+	fs::create_directories(Path("other"));
+	MakeApplication("other/App.QzB", "");
+	auto other = Parameters("other/App.QzB", "other/App.QzD");
+	other->SetUseJournalFile(kJournalYes);
+	ASSERT_EQ(Open(other.Get()), kOpenStatusOpened);
+	Close();
+	fs::copy_file(Path("other/App.journal"), Path("App.journal"), fs::copy_options::overwrite_existing);
+
+	EXPECT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusJournalNotAttached);
+	EXPECT_TRUE(SawAlert("171/11"));
+	EXPECT_EQ(fDatabase->GetEngineDatabase()->GetJournalPath(), "");
+	VRefPtr<VDatabaseStartupParameters> next(TakeScheduledReopen(), false);
+	ASSERT_TRUE(next);
+	EXPECT_TRUE(next->HasStructureFile());
+	EXPECT_EQ(next->GetDataFile(), nullptr);
+}
+
+TEST_F(DataFileOpening, DataFileOfAnotherStructureIsUnusable)
+{
+	MakeApplication("A.QzB", "A.QzD");
+	MakeApplication("B.QzB", "B.QzD");
+	auto before = qztest::RunSQLite3(Path("B.QzD"), "SELECT count(*) FROM sqlite_schema");
+	EXPECT_EQ(Open(Parameters("A.QzB", "B.QzD").Get()), kOpenStatusUnusable);
+	EXPECT_TRUE(SawAlert("169/1"));
+	EXPECT_EQ(fDatabase->GetDataFile(), nullptr);
+	VRefPtr<VDatabaseStartupParameters> next(TakeScheduledReopen(), false);
+	EXPECT_FALSE(next);
+	Close();
+	EXPECT_EQ(qztest::RunSQLite3(Path("B.QzD"), "SELECT count(*) FROM sqlite_schema"), before);
+}
+
+TEST_F(DataFileOpening, TruncatedDataFileReopensInRestoreModeThenMaintenance)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	auto size = fs::file_size(Path("App.QzD"));
+	ASSERT_GT(size, 4096u);
+	fs::resize_file(Path("App.QzD"), size / 2);
+
+	EXPECT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusRestore);
+	EXPECT_EQ(fDatabase->GetDataFile(), nullptr);
+	VRefPtr<VDatabaseStartupParameters> restore(TakeScheduledReopen(), false);
+	ASSERT_TRUE(restore);
+	EXPECT_EQ(restore->GetDataOpeningMode(), kDataOpeningRestore);
+
+	// Opened so: no backup was ever made.
+	EXPECT_EQ(Open(restore.Get()), kOpenStatusMaintenance);
+	std::string journal;
+	for (auto& entry : fs::recursive_directory_iterator(fFolder.GetPath()))
+		if (entry.path().filename() == "Backup Journal.txt")
+			journal = ReadAll(entry.path());
+	EXPECT_NE(journal.find("backup not available"), std::string::npos);
+	VRefPtr<VDatabaseStartupParameters> maintenance(TakeScheduledReopen(), false);
+	ASSERT_TRUE(maintenance);
+	EXPECT_TRUE(maintenance->GetOpenTools());
+	EXPECT_EQ(fs::file_size(Path("App.QzD")), size / 2);
+}
+
+TEST_F(DataFileOpening, DefaultDataFileOpensReadOnly)
+{
+	MakeApplication("App.QzB", "");
+	fs::create_directories(Path("Default Data"));
+	ASSERT_EQ(Open(Parameters("App.QzB", "Default Data/Default.QzD").Get()), kOpenStatusOpened);
+	EXPECT_TRUE(fDatabase->IsDataWritable());	// made writable, opened read-only afterwards
+	Close();
+	EXPECT_EQ(Open(Parameters("App.QzB", "Default Data/Default.QzD").Get()), kOpenStatusOpened);
+	EXPECT_FALSE(fDatabase->IsDataWritable());
+	EXPECT_TRUE(fDatabase->GetEngineDatabase()->IsReadOnly());
+}
+
+class StructureOpening : public OpeningFixture {};
+
+TEST_F(StructureOpening, StructureWithItsResourcesDeletedIsReportedDamagedAndLeftAlone)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	std::string table = ResourceTable(Path("App.QzB"));
+	qztest::RunSQLite3(Path("App.QzB"), "DELETE FROM " + table + " WHERE rowid <> (SELECT min(rowid) FROM " + table + ")");
+	std::string rows = qztest::RunSQLite3(Path("App.QzB"), "SELECT count(*) FROM " + table);
+	ASSERT_EQ(Trimmed(rows), "1");
+
+	EXPECT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusCancelled);
+	EXPECT_TRUE(SawAlert("damaged"));
+	EXPECT_EQ(fDatabase->GetEngineDatabase(), nullptr);
+	Close();
+	EXPECT_EQ(qztest::RunSQLite3(Path("App.QzB"), "SELECT count(*) FROM " + table), rows);
+}
+
+TEST_F(StructureOpening, NewStructureGetsItsInitialResourcesOnce)
+{
+	auto parameters = Parameters("New.QzB", "New.QzD");
+	parameters->SetStructureFile(FileAt(Path("New.QzB")).Get(), true);
+	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	EXPECT_TRUE(HasNote("initial resources written"));
+	sLONG count = fDatabase->GetStructureContainer()->CountAllResources();
+	EXPECT_GE(count, 5);
+	Close();
+
+	// The file exists now: opening it again, even with the create flag, writes nothing more.
+	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	EXPECT_FALSE(HasNote("initial resources written"));
+	EXPECT_EQ(fDatabase->GetStructureContainer()->CountAllResources(), count);
+}
+
+TEST_F(StructureOpening, ReadOnlyStructureIsRefusedUnlessItsSettingsAllowIt)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	// Another opener reading the structure keeps it from being written, as a write-protected
+	// file would (tests run as root, for whom permissions do not refuse).
+	auto holdReadOnly = [&] {
+		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+		CDBQzDatabase* held = nullptr;
+		EXPECT_EQ(manager->OpenDatabase(Path("App.QzB"), "", &held, true), VE_OK);
+		return VRefPtr<CDBQzDatabase>(held, false);
+	};
+	{
+		auto held = holdReadOnly();
+		EXPECT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusCancelled);
+		EXPECT_TRUE(SawAlert("answered no"));
+		EXPECT_TRUE(HasNote("read-only refused (1017/39)"));
+		EXPECT_EQ(fDatabase->GetEngineDatabase(), nullptr);
+		Close();
+		held->Close();
+	}
+	StoreSettings(Path("App.QzB"),
+		"<preferences><com.qz><interface><developper allow_read_only_structure=\"true\"/></interface>"
+		"<database><data_storage allow_data_read_only=\"true\"/></database></com.qz></preferences>");
+	auto held = holdReadOnly();
+	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+	EXPECT_FALSE(fDatabase->IsStructureWritable());
+	EXPECT_FALSE(fDatabase->IsDataWritable());
+	// Every table keeps its proxy, though a read-only structure cannot store a form list.
+	EXPECT_NE(fDatabase->GetTableProxy(1), nullptr);
+	EXPECT_NE(fDatabase->GetTableProxy(2), nullptr);
+	Close();
+	held->Close();
+}
+
+TEST_F(StructureOpening, FileHeadersReadWithoutOpening)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	auto before = fFolder.Snapshot();
+	VValueBag structure, data;
+	ASSERT_EQ(CDBQzDatabase::ReadFileHeader(Path("App.QzB"), structure), VE_OK);
+	ASSERT_EQ(CDBQzDatabase::ReadFileHeader(Path("App.QzD"), data), VE_OK);
+	EXPECT_EQ(structure.GetStringOrDefault("file_kind", VString()).ToUTF8(), "structure");
+	EXPECT_EQ(data.GetStringOrDefault("file_kind", VString()).ToUTF8(), "data");
+	EXPECT_EQ(uLONG8(structure.GetLong8OrDefault("version", 0)), CDBQzDatabase::GetEngineVersion());
+	EXPECT_EQ(CDBQzDatabase::GetEngineVersion() >> 32, uLONG8(CDBQzDatabase::kFileFormat));
+	VUUID structureUUID, dataStructureUUID;
+	EXPECT_TRUE(structure.GetVUUID("uuid", structureUUID));
+	EXPECT_TRUE(data.GetVUUID("structure_uuid", dataStructureUUID));
+	EXPECT_EQ(structureUUID, dataStructureUUID);
+	EXPECT_EQ(fFolder.Snapshot(), before);
+	std::ofstream(Path("junk.QzB")) << "not a database";
+	VValueBag junk;
+	EXPECT_NE(CDBQzDatabase::ReadFileHeader(Path("junk.QzB"), junk), VE_OK);
+}
+
+TEST(OpeningFlags, StructureAndDataOpenFlags)
+{
+	struct StructureCase {
+		const char* fFile;
+		sLONG fConversion;
+		bool fTools;
+		uLONG fFlags;
+	};
+	const StructureCase structures[] = {
+		{ "/tmp/App.QzB", 0, false, 2 },
+		{ "/tmp/App.QzCatalog", 0, false, 0x182 },
+		{ "/tmp/App.QzB", 2, false, 34 },
+		{ "/tmp/App.QzB", 2, true, 2 },
+		{ "/tmp/App.QzCatalog", 2, false, 34 | 0x180 },
+	};
+	for (const auto& c : structures) {
+		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+		parameters->SetStructureConversionMode(c.fConversion);
+		VRefPtr<VFile> file(new VFile(VString(c.fFile)), false);
+		EXPECT_EQ(ComputeStructureOpenFlags(*parameters, *file, c.fTools), c.fFlags) << c.fFile;
+	}
+	struct DataCase {
+		bool fPlain;
+		bool fAllowNewer;
+		sLONG fConversion;
+		uLONG fFlags;
+	};
+	const DataCase data[] = { { true, false, 0, 0x12 }, { false, false, 0, 0x1A }, { true, true, 0, 0x812 }, { true, false, 2, 0x32 }, { true, false, 1, 0x12 } };
+	for (const auto& c : data) {
+		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+		parameters->SetAllowNewerData(c.fAllowNewer);
+		parameters->SetDataConversionMode(c.fConversion);
+		EXPECT_EQ(ComputeDataOpenFlags(*parameters, c.fPlain), c.fFlags);
+	}
+}
+
+TEST(OpeningPaths, JournalAndStoredDataPathsStayInTheirFolders)
+{
+	VRefPtr<VFile> data(new VFile(VString("/srv/app/Data/App.QzD")), false);
+	struct Case {
+		const char* fStored;
+		const char* fResolved;
+	};
+	const Case journals[] = {
+		{ "./App.journal", "/srv/app/Data/App.journal" },
+		{ "./logs/App.journal", "/srv/app/Data/logs/App.journal" },
+		{ "../App.journal", "" },
+		{ "./logs/../../App.journal", "" },
+		{ "/var/j/App.journal", "/var/j/App.journal" },
+		{ "App.journal", "" },
+		{ "", "" },
+	};
+	for (const Case& c : journals)
+		EXPECT_EQ(ResolveJournalPath(c.fStored, *data), c.fResolved) << c.fStored;
+
+	VRefPtr<VFile> structure(new VFile(VString("/srv/app/App.QzB")), false);
+	const Case stored[] = {
+		{ "./Data/App.QzD", "/srv/app/Data/App.QzD" },
+		{ "Data/App.QzD", "/srv/app/Data/App.QzD" },
+		{ "../other/App.QzD", "" },
+		{ "Data/../../App.QzD", "" },
+		{ "/srv/other/App.QzD", "/srv/other/App.QzD" },
+	};
+	for (const Case& c : stored)
+		EXPECT_EQ(ResolveStoredDataPath(c.fStored, *structure), c.fResolved) << c.fStored;
+}
+
+TEST(HostApplication, NamesAndDelay)
+{
+	struct Case {
+		const char* fStructure;	// null: remote "Shop"
+		const char* fName;
+		const char* fStripped;
+	};
+	const Case cases[] = {
+		{ "/tmp/Shop.qzbase/Shop.QzB", "Shop", "Shop" },
+		{ "/tmp/x/App.QzB", "App.QzB", "App" },
+		{ "/tmp/x/App.QzC", "App.QzC", "App" },
+		{ "/tmp/x/App.QzD", "App.QzD", "App.QzD" },
+		{ "/tmp/.qzbase/App.QzB", "App.QzB", "App" },
+		{ nullptr, "Shop", "Shop" },
+	};
+	for (const Case& c : cases) {
+		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+		if (c.fStructure) {
+			VRefPtr<VFile> file(new VFile(VString(c.fStructure)), false);
+			parameters->SetStructureFile(file.Get(), false);
+		} else {
+			parameters->SetServer(VString("Shop"), VString("host"), nullptr);
+		}
+		VQzDatabase_application_impl database(parameters.Get(), false, !c.fStructure);
+		VString name;
+		database.GetName(name, false);
+		EXPECT_EQ(name.ToUTF8(), c.fName);
+		database.GetName(name, true);
+		EXPECT_EQ(name.ToUTF8(), c.fStripped);
+	}
+
+	VQzDatabase_application_impl database(nullptr, false, false);
+	EXPECT_EQ(database.GetDelay(), 120);
+	const std::pair<sLONG, sLONG> delays[] = { { 30, 60 }, { 59, 60 }, { 60, 60 }, { 90, 90 }, { -5, 60 } };
+	for (auto [asked, kept] : delays) {
+		database.SetDelay(asked);
+		EXPECT_EQ(database.GetDelay(), kept) << asked;
+	}
+	VTime time;
+	VDuration since;
+	EXPECT_FALSE(database.GetOpeningTime(time, since));
+	EXPECT_EQ(database.GetOpenPhase(), 1);
+	EXPECT_FALSE(database.IsDataFileBesideStructure());
+}
+
+class SettingsLevelsTest : public OpeningFixture {};
+
+TEST_F(SettingsLevelsTest, CacheSizes)
+{
+	struct Case {
+		const char* fCache;	// attributes of "com.qz/database/cache"
+		uLONG8 fPhysical;
+		uLONG8 fBytes;
+	};
+	constexpr uLONG8 MiB = 1048576;
+	const Case cases[] = {
+		{ "adaptative=\"false\" size_fixed=\"4095\"", 0, 4293918720ULL },
+		{ "adaptative=\"false\" size_fixed=\"4096\"", 0, 0xFFFFFFFFULL },
+		{ "adaptative=\"false\" size_fixed=\"-20\"", 0, 0 },
+		{ "adaptative=\"false\"", 0, 200 * MiB },
+		// Less memory than the reserve: the minimum.
+		{ "", 256 * MiB, 100 * MiB },
+		// The engine's minimum when the setting is below it.
+		{ "size_minimum=\"1\"", 256 * MiB, CDBQzDatabase::GetMinimumCacheSize() },
+		// Half of what is beyond the reserve, within the bounds.
+		{ "", 1112 * MiB, 300 * MiB },
+		{ "", 8192 * MiB, 400 * MiB },
+		// Never above 2,500,000,000 bytes.
+		{ "size_maximum=\"100000\"", 1024ULL * 1024 * MiB, 2500000000ULL },
+		// A maximum below the minimum keeps the minimum.
+		{ "size_maximum=\"50\"", 8192 * MiB, 100 * MiB },
+	};
+	for (const Case& c : cases) {
+		std::string xml = std::string("<preferences><com.qz><database><cache ") + c.fCache + "/></database></com.qz></preferences>";
+		VRefPtr<VValueBag> bag(LoadBagFromXMLText(VString(xml.c_str()), VString("preferences")), false);
+		ASSERT_TRUE(bag) << xml;
+		VSettingsLevels levels;
+		levels.SetLevel(VSettingsLevels::kStructure, bag.Get(), nullptr);
+		EXPECT_EQ(ComputeCacheSize(levels, c.fPhysical), c.fBytes) << c.fCache << " / " << c.fPhysical;
+	}
+}
+
+TEST_F(SettingsLevelsTest, LevelsChainAndTheDataLevelExistsOnlyOutsideTheStructureFolder)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	StoreSettings(Path("App.QzB"), "<preferences><com.qz><general allow_user_settings=\"true\"/><database><cache percentage=\"30\"/></database></com.qz></preferences>");
+	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+	const VSettingsLevels& levels = fDatabase->GetSettingsLevels();
+	EXPECT_TRUE(levels.HasLevel(VSettingsLevels::kStructureUser));
+	EXPECT_EQ(levels.GetLevelFile(VSettingsLevels::kStructureUser)->GetPath().GetNativePath(), Path("Preferences/settings.QzSettings"));
+	EXPECT_FALSE(levels.HasLevel(VSettingsLevels::kDataUser));
+	Close();
+
+	// A data file elsewhere has its own level, which wins over the structure's.
+	fs::create_directories(Path("elsewhere/Preferences"));
+	fs::copy_file(Path("App.QzD"), Path("elsewhere/App.QzD"));
+	std::ofstream(Path("elsewhere/Preferences/settings.QzSettings")) << "<preferences><com.qz><database><cache percentage=\"70\"/></database></com.qz></preferences>";
+	ASSERT_EQ(Open(Parameters("App.QzB", "elsewhere/App.QzD").Get()), kOpenStatusOpened);
+	EXPECT_TRUE(fDatabase->GetSettingsLevels().HasLevel(VSettingsLevels::kDataUser));
+	EXPECT_EQ(fDatabase->GetSettingsLevels().GetLong("com.qz/database/cache", "percentage", 50), 70);
+	Close();
+
+	// Without "allow_user_settings" no user level exists.
+	StoreSettings(Path("App.QzB"), "<preferences><com.qz><general allow_user_settings=\"false\"/></com.qz></preferences>");
+	ASSERT_EQ(Open(Parameters("App.QzB", "elsewhere/App.QzD").Get()), kOpenStatusOpened);
+	EXPECT_FALSE(fDatabase->GetSettingsLevels().HasLevel(VSettingsLevels::kStructureUser));
+	EXPECT_FALSE(fDatabase->GetSettingsLevels().HasLevel(VSettingsLevels::kDataUser));
+}
+
+namespace {
+
+class PreferencesProcess : public VProcess {
+public:
+	PreferencesProcess() { SetProductFolderName(VString("qz")); }
+};
+
+}	// namespace
+
+TEST_F(SettingsLevelsTest, OldPreferencesAreCopiedOnce)
+{
+	const char* saved = std::getenv("XDG_CONFIG_HOME");
+	std::string savedConfig = saved ? saved : "";
+	setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+	{
+		PreferencesProcess process;
+		MakeApplication("App.QzB", "App.QzD");
+		ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+		VFile* current = fDatabase->GetSettingsLevels().GetUserPreferencesFile();
+		ASSERT_NE(current, nullptr);
+		fs::path folder = fs::path(current->GetPath().GetNativePath()).parent_path();
+		Close();
+		std::ofstream(folder / "preferences.QzPreferences") << "<preferences first=\"1\"/>";
+
+		ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+		EXPECT_EQ(ReadAll(folder / "preferences v15.QzPreferences"), "<preferences first=\"1\"/>");
+		EXPECT_TRUE(fDatabase->GetSettingsLevels().GetUserPreferences()->GetBoolOrDefault("first", false));
+		Close();
+		std::ofstream(folder / "preferences.QzPreferences") << "<preferences second=\"1\"/>";
+		ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+		EXPECT_EQ(ReadAll(folder / "preferences v15.QzPreferences"), "<preferences first=\"1\"/>");
+		Close();
+	}
+	if (saved)
+		setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+	else
+		unsetenv("XDG_CONFIG_HOME");
+}

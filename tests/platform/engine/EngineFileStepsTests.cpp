@@ -1,0 +1,183 @@
+// Opening an application's files one step at a time: the structure alone, then its data file
+// (made or opened), its journal, the cache and the headers read without opening.
+
+#include "EngineTestSupport.h"
+
+#include "platform/engine/CDBQzContext.h"
+#include "platform/engine/DBQzErrors.h"
+#include "platform/engine/DBQzJournal.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace ulmo;
+using namespace enginetest;
+
+namespace {
+
+class EngineFileSteps : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fManager.Adopt(CDBQzManager::RetainManager());
+		// Two structures with one table each; "other" has its data file.
+		for (const char* name : { "s", "other" }) {
+			CDBQzDatabase* raw = nullptr;
+			std::string data = std::string(name) == "other" ? fFolder.Path("other.d") : std::string();
+			ASSERT_EQ(fManager->CreateDatabase(fFolder.Path(name), data, &raw), VE_OK);
+			VRefPtr<CDBQzDatabase> db(raw, false);
+			VRefPtr<CDBQzContext> context(db->NewContext(), false);
+			VError err = VE_OK;
+			VRefPtr<CDBQzTable> table(db->CreateTable(context.Get(), VString("T"), 0, &err), false);
+			ASSERT_EQ(err, VE_OK);
+			db->Close();
+		}
+	}
+
+	VRefPtr<CDBQzDatabase> OpenStructure(bool inWritable, VError inExpected = VE_OK)
+	{
+		CDBQzDatabase* raw = nullptr;
+		EXPECT_EQ(CDBQzDatabase::OpenStructure(fFolder.Path("s"), 2, inWritable, &raw), inExpected);
+		return VRefPtr<CDBQzDatabase>(raw, false);
+	}
+
+	TempFolder fFolder;
+	VRefPtr<CDBQzManager> fManager;
+};
+
+}	// namespace
+
+TEST_F(EngineFileSteps, DataFileMadeOnAnOpenStructureWithItsJournal)
+{
+	std::string data = fFolder.Path("d.QzD");
+	std::string journal = DBQzJournal::DefaultPathFor(data);
+	EXPECT_EQ(journal, fFolder.Path("d.journal"));
+	VUUID uuid;
+	{
+		auto base = OpenStructure(true);
+		ASSERT_TRUE(base);
+		EXPECT_FALSE(base->HasDataFile());
+		ASSERT_EQ(base->CreateDataFile(data, 2, journal), VE_OK);
+		EXPECT_TRUE(base->HasDataFile());
+		uuid = base->GetDataUUID();
+		EXPECT_FALSE(uuid.IsNullUUID());
+		EXPECT_EQ(base->GetJournalPath(), journal);
+		EXPECT_EQ(base->CreateDataFile(fFolder.Path("again"), 2, ""), VE_DBQZ_INVALID_ARGUMENT);
+		base->Close();
+	}
+	// The data file holds the structure's table, and its own UUID is the journal's.
+	EXPECT_EQ(RunSQLite3(data, "SELECT count(*) FROM qz_tables"), "1\n");
+	VUUID named;
+	ASSERT_EQ(DBQzJournal::ReadDataUUID(journal, named), VE_OK);
+	EXPECT_EQ(named, uuid);
+
+	auto base = OpenStructure(true);
+	ASSERT_EQ(base->OpenDataFile(data, 0x12, true), VE_OK);
+	EXPECT_EQ(base->GetDataUUID(), uuid);
+	EXPECT_EQ(base->GetJournalPath(), "");
+	EXPECT_EQ(base->AttachJournal(journal, VUUID::Generate()), VE_DBQZ_JOURNAL_OF_ANOTHER_DATA);
+	EXPECT_EQ(base->AttachJournal(fFolder.Path("missing.journal"), uuid), VE_DBQZ_JOURNAL_NOT_FOUND);
+	EXPECT_EQ(base->GetJournalPath(), "");
+	ASSERT_EQ(base->AttachJournal(journal, uuid), VE_OK);
+	EXPECT_EQ(base->GetJournalPath(), journal);
+	base->StopJournal();
+	EXPECT_EQ(base->GetJournalPath(), "");
+
+	// Properties kept in the data file.
+	VRefPtr<VValueBag> properties(new VValueBag, false);
+	properties->SetString("data_file_path", VString("./d.QzD"));
+	ASSERT_EQ(base->SetDataExtraProperties(properties.Get()), VE_OK);
+	VRefPtr<VValueBag> read(base->RetainDataExtraProperties(), false);
+	ASSERT_TRUE(read);
+	EXPECT_EQ(read->GetStringOrDefault("data_file_path", VString()).ToUTF8(), "./d.QzD");
+}
+
+TEST_F(EngineFileSteps, RefusedDataOpensLeaveTheBaseAsItWas)
+{
+	std::string data = fFolder.Path("d.QzD");
+	{
+		auto base = OpenStructure(true);
+		ASSERT_EQ(base->CreateDataFile(data, 2, ""), VE_OK);
+		base->Close();
+	}
+	std::ofstream(fFolder.Path("junk")) << std::string(4096, 'x');
+	auto before = fFolder.Snapshot();
+	auto base = OpenStructure(true);
+	struct Case {
+		std::string fPath;
+		VError fError;
+	};
+	const Case cases[] = {
+		{ fFolder.Path("other.d"), VE_DBQZ_DATA_OF_ANOTHER_STRUCTURE },
+		{ fFolder.Path("junk"), VE_DBQZ_DATA_DAMAGED },
+		{ fFolder.Path("missing"), VE_DBQZ_CANNOT_OPEN_FILE },
+		{ "", VE_DBQZ_INVALID_ARGUMENT },
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(base->OpenDataFile(c.fPath, 0x12, true), c.fError) << c.fPath;
+		EXPECT_FALSE(base->HasDataFile());
+		EXPECT_FALSE(base->IsReadOnly());
+	}
+	ASSERT_EQ(base->OpenDataFile(data, 0x12, true), VE_OK);
+	EXPECT_EQ(base->OpenDataFile(data, 0x12, true), VE_DBQZ_INVALID_ARGUMENT);
+	base->Close();
+	auto after = fFolder.Snapshot();
+	EXPECT_EQ(after.count("other.d"), 1u);
+	EXPECT_EQ(after["other.d"], before["other.d"]);
+	EXPECT_EQ(after["junk"], before["junk"]);
+
+	// A data file cut short is damaged, not opened.
+	std::filesystem::resize_file(data, std::filesystem::file_size(data) / 2);
+	auto again = OpenStructure(true);
+	EXPECT_EQ(again->OpenDataFile(data, 0x12, true), VE_DBQZ_DATA_DAMAGED);
+}
+
+TEST_F(EngineFileSteps, WritableStructureRefusalsSayWhy)
+{
+	{
+		// Another opener reading it.
+		CDBQzDatabase* raw = nullptr;
+		ASSERT_EQ(fManager->OpenDatabase(fFolder.Path("s"), "", &raw, true), VE_OK);
+		VRefPtr<CDBQzDatabase> reader(raw, false);
+		OpenStructure(true, VE_DBQZ_STRUCTURE_IN_USE);
+		auto shared = OpenStructure(false);
+		ASSERT_TRUE(shared);
+		EXPECT_TRUE(shared->IsReadOnly());
+		// One connection reaches both files: a read-only base writes no data file either.
+		std::string data = fFolder.Path("d.QzD");
+		EXPECT_EQ(shared->CreateDataFile(data, 2, ""), VE_DBQZ_READ_ONLY);
+		EXPECT_FALSE(std::filesystem::exists(data));
+	}
+	if (geteuid() != 0) {
+		std::filesystem::permissions(fFolder.Path("s"), std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write, std::filesystem::perm_options::remove);
+		OpenStructure(true, VE_DBQZ_FILE_NOT_WRITABLE);
+	}
+	CDBQzDatabase* raw = nullptr;
+	EXPECT_EQ(CDBQzDatabase::OpenStructure(fFolder.Path("missing"), 2, true, &raw), VE_DBQZ_CANNOT_OPEN_FILE);
+	EXPECT_EQ(CDBQzDatabase::OpenStructure(fFolder.Path("other.d"), 2, false, &raw), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	EXPECT_EQ(raw, nullptr);
+}
+
+TEST_F(EngineFileSteps, CacheSizeAndFlush)
+{
+	auto base = OpenStructure(true);
+	const uLONG8 minimum = CDBQzDatabase::GetMinimumCacheSize();
+	struct Case {
+		uLONG8 fWanted;
+		uLONG8 fObtained;
+	};
+	const Case cases[] = { { 0, minimum }, { minimum - 1, minimum }, { 64ULL << 20, 64ULL << 20 }, { 5000ULL << 20, 5000ULL << 20 } };
+	for (const Case& c : cases) {
+		uLONG8 obtained = 0;
+		ASSERT_EQ(base->SetCacheSize(c.fWanted, false, &obtained), VE_OK);
+		EXPECT_EQ(obtained, c.fObtained) << c.fWanted;
+		EXPECT_EQ(base->GetCacheSize(), c.fObtained);
+	}
+	EXPECT_EQ(base->SetFlushThreshold(1 << 20), VE_OK);
+	EXPECT_EQ(base->Flush(), VE_OK);
+	base->Close();
+	uLONG8 obtained = 1;
+	EXPECT_NE(base->SetCacheSize(1 << 20, false, &obtained), VE_OK);
+	EXPECT_EQ(obtained, 0u);
+}
