@@ -91,6 +91,18 @@ TEST_F(RunApplicationTest, TheExamplePrintsItsExpectedOutputFromEachFormOfPath)
 		EXPECT_EQ(run.fStatus, 0) << arguments << "\n" << run.fErr;
 		EXPECT_EQ(run.fOut, expected) << arguments << "\n" << run.fErr;
 	}
+	// A shortcut file names the structure and data file as URLs.
+	std::string url = "file://" + (package / "Shop.QzB").string();
+	WriteText(fTemp.GetPath() / "Shop.QzLink", "<database_shortcut structure_file=\"" + url + "\" data_file=\"file://" + (package / "Shop.QzD").string() + "\"/>\n");
+	QzRun shortcut = Qz(Quote((fTemp.GetPath() / "Shop.QzLink").string()));
+	EXPECT_EQ(shortcut.fStatus, 0) << shortcut.fErr;
+	EXPECT_EQ(shortcut.fOut, expected) << shortcut.fErr;
+	// The maintenance centre it may ask for is not built: nothing is opened.
+	WriteText(fTemp.GetPath() / "Tools.QzLink", "<database_shortcut structure_file=\"" + url + "\" open_tools=\"true\"/>\n");
+	QzRun tools = Qz(Quote((fTemp.GetPath() / "Tools.QzLink").string()));
+	EXPECT_EQ(tools.fStatus, 1);
+	EXPECT_EQ(tools.fOut, "");
+	EXPECT_NE(tools.fErr.find("maintenance"), std::string::npos) << tools.fErr;
 	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "PRAGMA integrity_check;"), "ok\n");
 	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzB").string(), "PRAGMA integrity_check;"), "ok\n");
 }
@@ -169,6 +181,50 @@ TEST_F(RunApplicationTest, SigtermOnAnEndlessStartRunsTheQuitSequence)
 	EXPECT_EQ(run.fOutput, "0\n") << ReadFile(err);
 	EXPECT_EQ(ReadFile(out), "looping\nonExit ran\n") << ReadFile(err);
 	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "PRAGMA integrity_check;"), "ok\n");
+}
+
+TEST_F(RunApplicationTest, ABuiltApplicationOpensItsOwnDatabaseWithEachLookupMode)
+{
+	fs::path package = BuildShop("shop");
+	std::string expected = ReadFile(Examples() / "shop" / "expected.txt");
+	// A copy of qz with its application's files beside it.
+	fs::path application = fTemp.GetPath() / "Built";
+	fs::create_directories(application / "Database");
+	fs::copy_file(QZ_QZ_PATH, application / "Shop");
+	fs::copy_file(package / "Shop.QzB", application / "Database" / "Shop.QzC");
+	fs::copy_file(package / "Shop.QzD", application / "Database" / "Shop.QzD");
+	std::string executable = Quote((application / "Shop").string());
+	fs::path map = fTemp.GetPath() / "data" / "qz" / "lastDataPath.xml";
+	struct Case {
+		const char* fLookup;
+		int fStatus;
+		bool fRecorded;	// the data file goes into the data-path map
+	};
+	const Case cases[] = {
+		{ "InDbStruct", 0, false },
+		{ "ByAppName", 0, true },
+		{ "ByAppPath", 0, true },
+		{ "Nowhere", 1, false },
+	};
+	for (const Case& c : cases) {
+		fs::remove(map);
+		WriteText(application / "Resources" / "Info.plist", std::string("<plist><dict><key>com.Qz.BuildApp.LastDataPathLookup</key><string>") + c.fLookup + "</string></dict></plist>\n");
+		fs::path err = fTemp.GetPath() / "built-stderr.txt";
+		// The command line names another application: the built one opens its own.
+		qztest::CommandResult run = qztest::RunCommand(Environment() + executable + " /nowhere/Other.QzB 2>" + Quote(err.string()));
+		int status = WIFEXITED(run.fStatus) ? WEXITSTATUS(run.fStatus) : -1;
+		EXPECT_EQ(status, c.fStatus) << c.fLookup << "\n" << ReadFile(err);
+		if (c.fStatus == 0) {
+			EXPECT_EQ(run.fOutput, expected) << c.fLookup << "\n" << ReadFile(err);
+		} else {
+			EXPECT_EQ(run.fOutput, "") << c.fLookup;
+			EXPECT_NE(ReadFile(err).find("Invalid datafile path storage/lookup mode"), std::string::npos) << ReadFile(err);
+		}
+		EXPECT_EQ(fs::exists(map), c.fRecorded) << c.fLookup;
+		if (c.fRecorded) {
+			EXPECT_NE(ReadFile(map).find((application / "Database" / "Shop.QzD").string()), std::string::npos) << ReadFile(map);
+		}
+	}
 }
 
 }	// namespace
