@@ -57,10 +57,11 @@ per_run_ms() { # command...: mean wall milliseconds per run
   echo $(( (end - start) / RUNS / 1000000 ))
 }
 
-read_all() { # package: what sqlite3 reads of its two files
-  local name
+read_all() { # package: what sqlite3 reads of its two files: the catalog, every resource row
+  local name resources
   name="$(basename "$1" .qzbase)"
-  sqlite3 "$1/$name.QzB" 'SELECT * FROM sqlite_master; SELECT * FROM qz_tables; SELECT * FROM qz_fields; SELECT count(*), sum(length(f4)) FROM t1;' &&
+  resources=$(sqlite3 "$1/$name.QzB" 'SELECT number FROM qz_tables WHERE special_kind = 2;')
+  sqlite3 "$1/$name.QzB" "SELECT * FROM sqlite_master; SELECT * FROM qz_tables; SELECT * FROM qz_fields; SELECT * FROM t$resources;" &&
     sqlite3 "$1/$name.QzD" 'SELECT * FROM sqlite_master;'
 }
 
