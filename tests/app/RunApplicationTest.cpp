@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 using qztest::Quote;
 using qztest::ReadFile;
 
-void WriteText(const fs::path& inPath, const std::string& inText)
-{
-	fs::create_directories(inPath.parent_path());
-	std::ofstream out(inPath, std::ios::binary);
-	out << inText;
-}
-
 const fs::path& Examples()
 {
 	static const fs::path sFolder(QZ_EXAMPLES_DIR);
@@ -49,9 +42,9 @@ protected:
 		fs::copy(Examples() / "shop", source, fs::copy_options::recursive);
 		fs::remove(source / "expected.txt");
 		if (!inOnStartup.empty())
-			WriteText(source / "database" / "onStartup.qzm", inOnStartup);
+			qztest::WriteFile(source / "database" / "onStartup.qzm", inOnStartup);
 		if (!inOnExit.empty())
-			WriteText(source / "database" / "onExit.qzm", inOnExit);
+			qztest::WriteFile(source / "database" / "onExit.qzm", inOnExit);
 		fs::path out = fTemp.GetPath() / inName;
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote(out.string()) + " 2>&1");
 		EXPECT_EQ(built.fStatus, 0) << built.fOutput;
@@ -93,12 +86,12 @@ TEST_F(RunApplicationTest, TheExamplePrintsItsExpectedOutputFromEachFormOfPath)
 	}
 	// A shortcut file names the structure and data file as URLs.
 	std::string url = "file://" + (package / "Shop.QzB").string();
-	WriteText(fTemp.GetPath() / "Shop.QzLink", "<database_shortcut structure_file=\"" + url + "\" data_file=\"file://" + (package / "Shop.QzD").string() + "\"/>\n");
+	qztest::WriteFile(fTemp.GetPath() / "Shop.QzLink", "<database_shortcut structure_file=\"" + url + "\" data_file=\"file://" + (package / "Shop.QzD").string() + "\"/>\n");
 	QzRun shortcut = Qz(Quote((fTemp.GetPath() / "Shop.QzLink").string()));
 	EXPECT_EQ(shortcut.fStatus, 0) << shortcut.fErr;
 	EXPECT_EQ(shortcut.fOut, expected) << shortcut.fErr;
 	// The maintenance centre it may ask for is not built: nothing is opened.
-	WriteText(fTemp.GetPath() / "Tools.QzLink", "<database_shortcut structure_file=\"" + url + "\" open_tools=\"true\"/>\n");
+	qztest::WriteFile(fTemp.GetPath() / "Tools.QzLink", "<database_shortcut structure_file=\"" + url + "\" open_tools=\"true\"/>\n");
 	QzRun tools = Qz(Quote((fTemp.GetPath() / "Tools.QzLink").string()));
 	EXPECT_EQ(tools.fStatus, 1);
 	EXPECT_EQ(tools.fOut, "");
@@ -111,7 +104,7 @@ TEST_F(RunApplicationTest, WhatCannotBeOpenedEndsWithItsStatusAndReason)
 {
 	fs::path package = BuildShop("shop");
 	std::string structure = (package / "Shop.QzB").string();
-	WriteText(fTemp.GetPath() / "x.QzB", "a text file renamed\n");
+	qztest::WriteFile(fTemp.GetPath() / "x.QzB", "a text file renamed\n");
 	fs::create_directories(fTemp.GetPath() / "Plain");
 	struct Case {
 		std::string fArguments;
@@ -142,7 +135,7 @@ TEST_F(RunApplicationTest, WhatCannotBeOpenedEndsWithItsStatusAndReason)
 	fs::rename(fTemp.GetPath() / "Shop.QzD", package / "Shop.QzD");
 
 	// Both copies of the structure resource damaged: its alert, then -10509.
-	WriteText(fTemp.GetPath() / "junk", "junk");
+	qztest::WriteFile(fTemp.GetPath() / "junk", "junk");
 	for (const char* id : { "0", "1" }) {
 		qztest::CommandResult put = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " res put " + Quote(structure) + " PRQz " + id + " " + Quote((fTemp.GetPath() / "junk").string()) + " 2>&1");
 		ASSERT_EQ(put.fStatus, 0) << put.fOutput;
@@ -208,7 +201,7 @@ TEST_F(RunApplicationTest, ABuiltApplicationOpensItsOwnDatabaseWithEachLookupMod
 	};
 	for (const Case& c : cases) {
 		fs::remove(map);
-		WriteText(application / "Resources" / "Info.plist", std::string("<plist><dict><key>com.Qz.BuildApp.LastDataPathLookup</key><string>") + c.fLookup + "</string></dict></plist>\n");
+		qztest::WriteFile(application / "Resources" / "Info.plist", std::string("<plist><dict><key>com.Qz.BuildApp.LastDataPathLookup</key><string>") + c.fLookup + "</string></dict></plist>\n");
 		fs::path err = fTemp.GetPath() / "built-stderr.txt";
 		// The command line names another application: the built one opens its own.
 		qztest::CommandResult run = qztest::RunCommand(Environment() + executable + " /nowhere/Other.QzB 2>" + Quote(err.string()));
