@@ -4,7 +4,7 @@
 #   ./build.sh [build]     build everything into $BUILD_DIR (default: build/)
 #   ./build.sh test        deps, build and run every test, then the same under the sanitizers
 #   ./build.sh asan        deps, build and run every test under AddressSanitizer and UBSan only
-#   ./build.sh run [APP]   deps, build and run qz (with the application APP when given)
+#   ./build.sh run [APP]   deps, build and run qz on APP (default: the example, build/examples/Shop.qzbase)
 #   ./build.sh bench       deps, build and run the benchmarks
 # Options: --times (or QZ_TIMES=1) prints the wall and CPU time of each stage at the end.
 # QZ_WERROR=1 makes warnings errors and QZ_UNITY=1 compiles each target in a few large batches
@@ -144,8 +144,9 @@ case "$cmd" in
   # With no application given, the runtime tells its version until an example application
   # exists to open.
   run)
+    # The example application unless another one (or options) is given.
     deps; build
-    [ $# -gt 0 ] || set -- --version
+    [ $# -gt 0 ] || set -- "$BUILD_DIR/examples/Shop.qzbase"
     exec "$BUILD_DIR/src/qz" "$@"
     ;;
   bench)

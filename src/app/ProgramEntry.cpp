@@ -7,6 +7,7 @@
 #include "database/application/VApplicationDatabases.h"
 #include "database/application/VProcessContexts.h"
 #include "language/registry/LanguageCatalog.h"
+#include "platform/link/VComponentManager.h"
 
 #include <cstdio>
 
@@ -50,7 +51,7 @@ int RunApplication(int argc, char** argv, const VQzDebugSettings& inSettings)
 	// "Qz.INI" lives in the product's folder, known once the application object names it.
 	KeepShellSettings(inSettings, ReadShellIniSettings(GetShellSettingsPath()));
 	if (application.Init(inSettings.GetStartupFlags()))
-		application.Run();
+		return application.RunAndQuit();
 	return application.GetExitStatus();
 }
 
@@ -64,6 +65,9 @@ int QzProgramEntry(int argc, char** argv)
 	// (tests among them) each run their own.
 	const VQzNeighbours& neighbours = GetStandInNeighbours();
 	neighbours.fPrinting->LoadSystemColors();
+
+	// Directory services are not built: their component is a stand-in that answers no one.
+	ulmo::VComponentManager::RegisterComponentKind(ulmo::MakeOsType("LDAP"));
 
 	VQzDebugSettings settings = ReadDebugSettings(GetDebugSettingsPath());
 	if (settings.fImmediateStop) {

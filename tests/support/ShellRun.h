@@ -30,6 +30,14 @@ inline std::string ReadFile(const std::filesystem::path& inPath)
 	return buffer.str();
 }
 
+// Writes the text as the whole file, making its folders first.
+inline void WriteFile(const std::filesystem::path& inPath, const std::string& inText)
+{
+	std::filesystem::create_directories(inPath.parent_path());
+	std::ofstream out(inPath, std::ios::binary);
+	out << inText;
+}
+
 struct CommandResult {
 	int fStatus = -1;	// as pclose answers it; -1 when the command could not start
 	std::string fOutput;

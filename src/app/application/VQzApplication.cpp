@@ -2,6 +2,7 @@
 
 #include "app/ProgramEntry.h"
 #include "platform/link/VCommandLineParser.h"
+#include "platform/link/VComponentManager.h"
 #include "platform/markup/VPreferences.h"
 
 #include <cstdio>
@@ -15,7 +16,7 @@ void (*sAfterInitHook)() = nullptr;
 }	// namespace
 
 VQzApplication::VQzApplication(int inArgc, const char* const* inArgv, const VQzNeighbours& inNeighbours)
-    : VQzCoreApplication(inNeighbours)
+    : VQzCoreApplication(inNeighbours), fOpener(&GetStandInApplicationOpener())
 {
 	for (int i = 0; i < inArgc; ++i)
 		fArgs.emplace_back(inArgv[i] ? inArgv[i] : "");
@@ -97,24 +98,23 @@ bool VQzApplication::Init(uLONG inFlags)
 		SetExitStatus(kQzExitFailure);
 		return false;
 	}
+	fUsageLine = parser.GetUsageLine();
+	ReadDatabaseOutsidePackage();
+	// Directory services are a component of their own, which the program cannot run without.
+	if (!VComponentManager::HasComponent(MakeOsType("LDAP"))) {
+		std::fprintf(stderr, "qz: start-up failed: the directory services component ('LDAP') is missing\n");
+		SetExitStatus(kQzExitFailure);
+		return false;
+	}
 	if (sAfterInitHook)
 		sAfterInitHook();
-
-	// What to open: opening databases is not built yet, so every run ends here with status 2
-	// after the shutdown.
-	VString structure;
-	if (fStartupOptions && fStartupOptions->GetPropertyAsString(VString("structure"), structure))
-		std::fprintf(stderr, "qz: cannot open \"%s\": opening an application is not built yet\n", structure.ToUTF8().c_str());
-	else
-		std::fprintf(stderr, "%sqz: no application to open\n%s", GetVersionLine().c_str(), parser.GetUsageLine().c_str());
-	std::fflush(stderr);
-	SetExitStatus(kQzExitUsage);
-	QuitAsynchronously();
 	return true;
 }
 
 void VQzApplication::RequestQuit()
 {
 	VQzCoreApplication::RequestQuit();
-	QuitAsynchronously();
+	// The main task may be waiting for events: the run loop sees the flags at once.
+	if (VTask* main = VTask::GetMain())
+		main->Wake();
 }

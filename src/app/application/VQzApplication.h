@@ -1,19 +1,29 @@
 #pragma once
 
-// The desktop application object: the command line, the preferences and the choice of what
-// to open at start-up over the core application. Opening a database is not built yet: a run
-// with nothing to open, or with something to open, tells so and ends with status 2.
+// The desktop application object: the command line, the preferences, the choice of what to
+// open at start-up (a built application's own database first, then the command line) and the
+// run loop over the core application. Each turn of the run loop runs one database in the
+// application process (1): it opens the database, runs its on-startup method and, with no
+// application mode to run headless, quits; the quit sequence then runs the exit method, stops
+// the processes and closes the database. A turn that leaves start-up parameters pending
+// (SwitchDatabase) is followed by another over them.
 
+#include "app/application/VQuitSequence.h"
 #include "app/application/VQzCoreApplication.h"
+#include "database/opening/LastDataPath.h"
+#include "database/opening/StandInApplicationOpener.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ulmo {
 class VCommandLineParser;
 }
+class VQzTask;
 
 class VQzApplication : public VQzCoreApplication {
 public:
@@ -21,8 +31,44 @@ public:
 	~VQzApplication() override;
 
 	bool Init(ulmo::uLONG inFlags) override;
-	// Ends the run loop too (the run loop of opened databases is not built yet).
+	// Raises the quit flags, which end the current turn of the run loop.
 	void RequestQuit() override;
+
+	// --- The run
+	// The run loop, then the shutdown; answers the exit status.
+	ulmo::sLONG RunAndQuit();
+	// Chooses the database to open (pending start-up parameters); false when there is none
+	// or the built application's settings are invalid, the reason printed and the exit status
+	// set.
+	bool PrepareStartup();
+	// The turns of the run loop (PrepareStartup first).
+	void DoRun();
+	// The only way to change the open database: the parameters (retained; null clears) become
+	// the pending ones and the current run is asked to end.
+	void SwitchDatabase(ulmo::sLONG inQuitMode, VApplicationOpenRequest* inParameters);
+	void OpenDatabase(VApplicationOpenRequest* inParameters) { SwitchDatabase(0, inParameters); }
+	VApplicationOpenRequest* GetPendingStartup() const { return fPending.Get(); }
+	// The open database of the current run, null outside one.
+	VQzDatabase* GetOpenDatabase() const;
+	// Replaces the opener of the databases (tests); null puts the stand-in back.
+	void SetApplicationOpener(IApplicationOpener* inOpener);
+	void SetQuitLimits(const VQuitLimits& inLimits) { fLimits = inLimits; }
+
+	// --- A built application: "Resources/Info.plist" and "Database/NAME.QzC" beside the
+	// executable (NAME the executable's name).
+	bool IsBuiltWithHardLink() const { return !fHardLink.IsEmpty(); }
+	bool IsReadOnlyApplication() const { return fReadOnlyApplication; }
+	EDataFileLookupMode GetDataFileLookupMode() const { return fLookupMode; }
+	bool IsDatabaseOutsidePackage() const { return fDatabaseOutsidePackage; }
+	// Whether the built application keeps its database in a per-user folder (Init reads it).
+	void ReadDatabaseOutsidePackage();
+	static constexpr const char* kShortcutFileName = "startup.qzlink";
+	// The executable's folder ('EXEC'), its built-application settings file and its data-path
+	// map: tests put a built application's layout elsewhere through RetainFolder.
+	ulmo::VFilePath GetExecutableFolderPath() const;
+	// The executable itself (in that folder), and the map of the data files its copies opened.
+	ulmo::VFilePath GetExecutablePath() const;
+	ulmo::VFilePath GetLastDataPathFile() const;
 
 	// Registers the options and parses: 0, 2 when the version (or the help) was printed and
 	// the program stops, or the parser's error code.
@@ -56,8 +102,50 @@ protected:
 	// Writes the preferences back when they changed.
 	void FlushPreferences() override;
 
+
 private:
+	// --- Start-up (VQzApplication_startup.cpp)
+	ulmo::VFilePath GetInfoPlistPath() const;
+	bool ReadBuiltApplicationSettings();
+	void PrepareOutsidePackageDatabase();
+	void RecordStartupShortcut(const ulmo::VFilePath& inFile, bool inIsStructure);
+	bool ChooseStartupDatabase();
+	// The built application's own database; null when it is not a built application.
+	VApplicationOpenRequest* RetainBuiltApplicationDatabase();
+	// The command line's "structure" (a structure file or a package folder) and "data"; null
+	// when none is given; outNothing set (the path named) when it names nothing openable.
+	VApplicationOpenRequest* RetainCommandLineDatabase(std::string& outNothing);
+
+	// --- The run (VQzApplication_run.cpp)
+	// The application process's routine: opens the pending database and starts it.
+	void RunApplicationProcess(VQzTask* inProcess);
+	void RunOnStartup(VQzTask* inProcess);
+	void RunQuitSequence(bool inFinal);
+	void RunExitMethodProcess();
+	bool IsQuitRequestedOrEnded() const;
+
 	std::vector<std::string> fArgs;
+	std::string fUsageLine;
 	ulmo::VRefPtr<ulmo::VJSONObject> fStartupOptions;
 	ulmo::VRefPtr<ulmo::VFile> fPreferencesFile;
+
+	IApplicationOpener* fOpener = nullptr;
+	ulmo::VRefPtr<VApplicationOpenRequest> fPending;
+	std::unique_ptr<IOpenedApplication> fOpened;
+	VQuitLimits fLimits;
+	std::atomic<bool> fRunEnded{ false };
+	bool fExitMethodRunning = false;
+	ulmo::sLONG fOpeningMode = 0;	// 1 while the on-startup method runs, 2 once it ran
+	ulmo::sLONG fTurns = 0;
+
+	// The built application's settings.
+	bool fBuiltApplication = false;
+	bool fDatabaseOutsidePackage = false;
+	ulmo::VString fApplicationVersion;
+	ulmo::VString fHardLink;
+	bool fReadOnlyApplication = false;
+	EDataFileLookupMode fLookupMode = kDataFileInStructure;
+	ulmo::VFilePath fShortcutFilePath;
+	ulmo::VFilePath fShortcutStructure;
+	ulmo::VFilePath fShortcutData;
 };

@@ -184,6 +184,13 @@ bool VQzCoreApplication::IsQuitRequested()
 	return sQuitRequested.load();
 }
 
+void VQzCoreApplication::ResetQuitFlags()
+{
+	sQuitRequested.store(false);
+	sQuitting.store(false);
+	sQuitAsked.store(false);
+}
+
 bool VQzCoreApplication::ExecuteCommand(const VQzCommand& inCommand)
 {
 	switch (inCommand.fCode) {

@@ -53,6 +53,8 @@ public:
 	void QuitApplication() { RequestQuit(); }
 	static bool IsQuitting();
 	static bool IsQuitRequested();
+	// Lowers the quit flags again: each turn of the run loop starts with them down.
+	static void ResetQuitFlags();
 
 	// True when the command was handled.
 	bool ExecuteCommand(const VQzCommand& inCommand);

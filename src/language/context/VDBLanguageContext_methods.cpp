@@ -169,6 +169,11 @@ int16_t VDBLanguageContext::ExecuteMethodByName(const VString& inName, int32_t i
 {
 	VQzDatabase* database = GetDatabase();
 	VRefPtr<VMethodInfo_resource> method(database ? database->FindMethodByName(inName) : nullptr, false);
+	if (!method) {
+		// The error names the method no one can find.
+		ThrowLanguageErrorWithText(this, kMessageMethodNotRun, kErrorNoMethod, inName);
+		return kErrorNoMethod;
+	}
 	return ExecuteMethodByRef(method.Get(), inParameterCount, inParameters, inDefaultTable, inHostData, inTableNumber, inCallerValue);
 }
 

@@ -126,6 +126,9 @@ void VDBLanguageContext::YieldPoint()
 		fTask = Effective()->fTask;
 	if (!fPreemptive)
 		VTask::Yield();
+	// A killed process stops its code here: the statement loop ends at its next check.
+	if (VTask::GetCurrent()->IsDying() && !IsAborting())
+		BeginAbort(false);
 }
 
 int16_t VDBLanguageContext::ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The component libraries the program may load on demand: folders registered at start-up (the
-// "Native Components" of the executable), kept in the order registered.
+// "Native Components" of the executable), kept in the order registered; and the components
+// built into the program, registered by kind.
 
 #include "platform/base/VFilePath.h"
 
@@ -15,6 +16,11 @@ public:
 	static void RegisterComponentLibrary(const VFilePath& inFolder);
 	static std::vector<VFilePath> GetRegisteredLibraries();
 	static void UnregisterAllLibraries();
+
+	// Built-in components by kind (a four-character code); registering twice keeps one.
+	static void RegisterComponentKind(OsType inKind);
+	static void UnregisterComponentKind(OsType inKind);
+	static bool HasComponent(OsType inKind);
 };
 
 }	// namespace ulmo

@@ -1,6 +1,7 @@
 #include "platform/markup/VUTIManager.h"
 
 #include "platform/base/VFile.h"
+#include "platform/markup/VInfoPlistTools.h"
 #include "platform/markup/VLocalizationManager.h"
 #include "platform/markup/VXMLElementTree.h"
 
@@ -19,17 +20,6 @@ std::string Lower(std::string inText)
 	for (char& c : inText)
 		c = char(std::tolower(static_cast<unsigned char>(c)));
 	return inText;
-}
-
-// The value element that follows the <key> named inKey in a <dict>, null when none.
-const VXMLElement* DictValue(const VXMLElement& inDict, const char* inKey)
-{
-	for (size_t i = 0; i + 1 < inDict.fChildren.size(); ++i) {
-		const VXMLElement& key = inDict.fChildren[i];
-		if (key.fName.EqualToUSASCIICString("key") && key.fText.ToUTF8() == inKey)
-			return &inDict.fChildren[i + 1];
-	}
-	return nullptr;
 }
 
 // The strings of a <string> or an <array> of them.
@@ -67,7 +57,7 @@ bool VUTIManager::LoadXMLFile(const VFile& inFile)
 	const VXMLElement& top = root.fChildren[0];
 	std::vector<Declaration> read;
 	for (const char* list : { "UTExportedTypeDeclarations", "UTImportedTypeDeclarations" }) {
-		const VXMLElement* array = DictValue(top, list);
+		const VXMLElement* array = FindDictValue(top, list);
 		if (!array)
 			continue;
 		if (!array->fName.EqualToUSASCIICString("array"))
@@ -75,17 +65,17 @@ bool VUTIManager::LoadXMLFile(const VFile& inFile)
 		for (const VXMLElement& dict : array->fChildren) {
 			if (!dict.fName.EqualToUSASCIICString("dict"))
 				return false;
-			std::vector<std::string> identifier = Strings(DictValue(dict, "UTTypeIdentifier"));
+			std::vector<std::string> identifier = Strings(FindDictValue(dict, "UTTypeIdentifier"));
 			if (identifier.size() != 1 || identifier[0].empty())
 				return false;
 			Declaration declaration;
 			declaration.fIdentifier = identifier[0];
-			declaration.fConformsTo = Strings(DictValue(dict, "UTTypeConformsTo"));
-			if (const VXMLElement* tags = DictValue(dict, "UTTypeTagSpecification"); tags && tags->fName.EqualToUSASCIICString("dict")) {
-				for (const std::string& extension : Strings(DictValue(*tags, "public.filename-extension")))
+			declaration.fConformsTo = Strings(FindDictValue(dict, "UTTypeConformsTo"));
+			if (const VXMLElement* tags = FindDictValue(dict, "UTTypeTagSpecification"); tags && tags->fName.EqualToUSASCIICString("dict")) {
+				for (const std::string& extension : Strings(FindDictValue(*tags, "public.filename-extension")))
 					declaration.fExtensions.push_back(Lower(extension));
 			}
-			if (const VXMLElement* description = DictValue(dict, "UTTypeDescription"))
+			if (const VXMLElement* description = FindDictValue(dict, "UTTypeDescription"))
 				declaration.fDescription = description->fText;
 			read.push_back(std::move(declaration));
 		}

@@ -45,6 +45,13 @@ bool Convert(const DOMElement* inElement, bool inNamespaces, size_t inDepth, VXM
 		return false;
 	const XMLCh* name = inNamespaces && inElement->getLocalName() ? inElement->getLocalName() : inElement->getTagName();
 	outElement.fName = FromXMLCh(name);
+	if (const DOMNamedNodeMap* attributes = inElement->getAttributes()) {
+		for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
+			const DOMNode* attribute = attributes->item(i);
+			const XMLCh* attributeName = inNamespaces && attribute->getLocalName() ? attribute->getLocalName() : attribute->getNodeName();
+			outElement.fAttributes.emplace_back(FromXMLCh(attributeName), FromXMLCh(attribute->getNodeValue()));
+		}
+	}
 	bool first = true;
 	for (const DOMNode* child = inElement->getFirstChild(); child; child = child->getNextSibling()) {
 		const auto kind = child->getNodeType();
@@ -66,6 +73,18 @@ bool Convert(const DOMElement* inElement, bool inNamespaces, size_t inDepth, VXM
 }
 
 }	// namespace
+
+bool VXMLElement::GetAttribute(const char* inName, VString& outValue) const
+{
+	for (const auto& [name, value] : fAttributes) {
+		if (name.EqualToUSASCIICString(inName)) {
+			outValue = value;
+			return true;
+		}
+	}
+	outValue.Clear();
+	return false;
+}
 
 bool ReadXMLElementTree(const VFilePath& inFile, VXMLElement& outRoot, bool inNamespaces, VString* outMessage)
 {

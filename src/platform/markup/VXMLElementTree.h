@@ -8,6 +8,7 @@
 #include "platform/base/VFilePath.h"
 #include "platform/base/VString.h"
 
+#include <utility>
 #include <vector>
 
 namespace ulmo {
@@ -20,6 +21,11 @@ struct VXMLElement {
 	// Every text directly inside the element, joined.
 	VString fText;
 	std::vector<VXMLElement> fChildren;
+	// The attributes in the parser's order (local names when namespaces are on).
+	std::vector<std::pair<VString, VString>> fAttributes;
+
+	// False (and the text emptied) when the element has no such attribute.
+	bool GetAttribute(const char* inName, VString& outValue) const;
 };
 
 // The document element of the file; false (with the parser's message) when the file is missing

@@ -89,6 +89,11 @@ constexpr int16_t kErrorNotPreemptiveCapable = -10529;
 constexpr int16_t kErrorCommandNotPreemptive = -10530;	// 55006 as an unsigned 16-bit number
 constexpr int16_t kErrorErrorMethodFailed = -10532;
 
+// Opening a database ("database_name" the structure file's name).
+constexpr int16_t kErrorDatabaseNotOpened = -10509;
+constexpr int16_t kErrorNoDataFileSet = -10523;
+constexpr int16_t kErrorDataFileMissing = -10524;	// "datafile_path" its full path
+
 // Objects, collections and pointers.
 constexpr int16_t kErrorNullObjectPath = -10701;
 constexpr int16_t kErrorNoPropertyAtIndex = -10706;

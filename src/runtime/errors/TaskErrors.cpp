@@ -7,6 +7,33 @@
 
 using namespace ulmo;
 
+VString FormatErrorReport(const VErrorBase& inError)
+{
+	VString text;
+	inError.DumpToString(text);
+	const VValueBag* bag = inError.GetBag();
+	VString parameters;
+	for (VIndex i = 1; bag && i <= bag->GetAttributesCount(); ++i) {
+		VString name;
+		const VValueSingle* value = bag->GetNthAttribute(i, &name);
+		if (!value || name.EqualToUSASCIICString(VErrorBase::kErrorDescription.GetKey().c_str()) || name.EqualToUSASCIICString(VErrorBase::kActionDescription.GetKey().c_str()))
+			continue;
+		VString valueText;
+		value->GetString(valueText);
+		if (!parameters.IsEmpty())
+			parameters += ", ";
+		parameters += name;
+		parameters += "=\"";
+		parameters += valueText;
+		parameters += "\"";
+	}
+	if (!parameters.IsEmpty()) {
+		text += "\nparameters: ";
+		text += parameters;
+	}
+	return text;
+}
+
 TaskErrorsOutcome ReportTaskErrors()
 {
 	VErrorTaskContext* task = VErrorTaskContext::GetCurrent();
@@ -21,9 +48,7 @@ TaskErrorsOutcome ReportTaskErrors()
 		return TaskErrorsOutcome::kDiscarded;
 	VString text;
 	for (const auto& error : pending->GetErrorStack()) {
-		VString dump;
-		error->DumpToString(dump);
-		text += dump;
+		text += FormatErrorReport(*error);
 		text.AppendUniChar('\n');
 	}
 	ShowPlainAlert(text);

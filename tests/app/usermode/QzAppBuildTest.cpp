@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 using qztest::Quote;
 using qztest::ReadFile;
 
-void WriteText(const fs::path& inPath, const std::string& inText)
-{
-	fs::create_directories(inPath.parent_path());
-	std::ofstream out(inPath, std::ios::binary);
-	out << inText;
-}
-
 // Every file under the folder with its bytes, by relative path.
 std::map<std::string, std::string> Tree(const fs::path& inFolder)
 {
@@ -63,8 +56,8 @@ protected:
 		fs::create_directories(source);
 		fs::copy(Examples() / "shop", source, fs::copy_options::recursive);
 		fs::remove(source / "expected.txt");
-		WriteText(source / "settings.QzSettings", "<preferences><general><web port=\"8080\"/></general></preferences>\n");
-		WriteText(source / "Resources" / "images" / "logo.txt", "the shop's logo\n");
+		qztest::WriteFile(source / "settings.QzSettings", "<preferences><general><web port=\"8080\"/></general></preferences>\n");
+		qztest::WriteFile(source / "Resources" / "images" / "logo.txt", "the shop's logo\n");
 		return source;
 	}
 
@@ -161,7 +154,7 @@ TEST_F(QzAppBuildTest, RebuildKeepsTheDataFileOfTheSameStructureOnly)
 	// The same structure, one table more: the record stays.
 	std::string definition = ReadFile(source / "structure.xml");
 	definition.replace(definition.find("</base>"), 7, "  <table name=\"Suppliers\" uuid=\"5A5A5A5A5A5A4A5A8A5A5A5A5A5A5A5A\"><field name=\"Name\" kind=\"alpha\"/></table>\n</base>");
-	WriteText(source / "structure.xml", definition);
+	qztest::WriteFile(source / "structure.xml", definition);
 	Build(source, Path("out"));
 	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT f1, f2 FROM t1;"), "7|Dupont\n");
 	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT count(*) FROM sqlite_master WHERE name = 't4';"), "1\n");
@@ -172,7 +165,7 @@ TEST_F(QzAppBuildTest, RebuildKeepsTheDataFileOfTheSameStructureOnly)
 	size_t at = definition.find("<base ");
 	at = definition.find("uuid=\"", at) + 6;
 	definition.replace(at, 32, "FFFFFFFFFFFF4FFF8FFFFFFFFFFFFFFF");
-	WriteText(source / "structure.xml", definition);
+	qztest::WriteFile(source / "structure.xml", definition);
 	qztest::CommandResult refused = Run("build " + Quote(source.string()) + " " + Quote(Path("out").string()), true);
 	EXPECT_EQ(refused.fStatus, 256);
 	EXPECT_NE(refused.fOutput.find("belongs to another structure"), std::string::npos) << refused.fOutput;
@@ -188,7 +181,7 @@ TEST_F(QzAppBuildTest, RefusesSourcesThatNameWhatTheyMustNot)
 		std::string fText;
 		const char* fMessage;
 	};
-	WriteText(Path("outside.QzSettings"), "<preferences/>");
+	qztest::WriteFile(Path("outside.QzSettings"), "<preferences/>");
 	fs::create_directories(Path("outside"));
 	const Case cases[] = {
 		{ "a method name of 40 characters", "", "methods/" + std::string(40, 'm') + ".qzm", "$0:=1\n", "mmmm.qzm: a method name is 1 to 31 characters" },
@@ -203,9 +196,9 @@ TEST_F(QzAppBuildTest, RefusesSourcesThatNameWhatTheyMustNot)
 	int n = 0;
 	for (const Case& c : cases) {
 		fs::path source = Path("src" + std::to_string(++n));
-		WriteText(source / "structure.xml", "<base name=\"App\"" + c.fAttributes + "><table name=\"T\"><field name=\"F\"/></table></base>\n");
+		qztest::WriteFile(source / "structure.xml", "<base name=\"App\"" + c.fAttributes + "><table name=\"T\"><field name=\"F\"/></table></base>\n");
 		if (!c.fFile.empty())
-			WriteText(source / c.fFile, c.fText);
+			qztest::WriteFile(source / c.fFile, c.fText);
 		fs::path out = Path("out" + std::to_string(n));
 		qztest::CommandResult refused = Run("build " + Quote(source.string()) + " " + Quote(out.string()), true);
 		EXPECT_EQ(refused.fStatus, 256) << c.fWhat;
@@ -215,8 +208,8 @@ TEST_F(QzAppBuildTest, RefusesSourcesThatNameWhatTheyMustNot)
 
 	// A method file that is a link to a file outside the source folder.
 	fs::path source = Path("linked");
-	WriteText(source / "structure.xml", "<base/>");
-	WriteText(Path("elsewhere.qzm"), "$0:=1\n");
+	qztest::WriteFile(source / "structure.xml", "<base/>");
+	qztest::WriteFile(Path("elsewhere.qzm"), "$0:=1\n");
 	fs::create_directories(source / "methods");
 	fs::create_symlink(Path("elsewhere.qzm"), source / "methods" / "Linked.qzm");
 	qztest::CommandResult refused = Run("build " + Quote(source.string()) + " " + Quote(Path("out-linked").string()), true);
@@ -227,9 +220,9 @@ TEST_F(QzAppBuildTest, RefusesSourcesThatNameWhatTheyMustNot)
 
 TEST_F(QzAppBuildTest, DefinitionsNameNoDocumentTheBuildReads)
 {
-	WriteText(Path("secret.txt"), "TOP-SECRET-TEXT");
+	qztest::WriteFile(Path("secret.txt"), "TOP-SECRET-TEXT");
 	fs::path source = Path("src");
-	WriteText(source / "structure.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE base SYSTEM \"http://qz.invalid/dtd/2007/base.dtd\" [\n  <!ENTITY secret SYSTEM \"file://" + Path("secret.txt").string() + "\">\n]>\n<base name=\"Quiet\"><table name=\"T\"><field name=\"F\"/><note>&secret;</note></table></base>\n");
+	qztest::WriteFile(source / "structure.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE base SYSTEM \"http://qz.invalid/dtd/2007/base.dtd\" [\n  <!ENTITY secret SYSTEM \"file://" + Path("secret.txt").string() + "\">\n]>\n<base name=\"Quiet\"><table name=\"T\"><field name=\"F\"/><note>&secret;</note></table></base>\n");
 	Build(source, Path("out"));
 	std::map<std::string, std::string> built = Tree(Path("out"));
 	ASSERT_FALSE(built.empty());

@@ -1,0 +1,36 @@
+#pragma once
+
+// The waits of the quit sequence that ends each run of the application: the database's own
+// work, the language processes asked to stop, and the application process (1). Each keeps the
+// main-task scheduler turning while it waits, so processes and messages are served meanwhile.
+// Main task only.
+
+#include "platform/base/VTypes.h"
+
+#include <functional>
+
+// Limits of the waits: ticks of 1/60 s, and milliseconds for the database.
+struct VQuitLimits {
+	ulmo::sLONG fProcessesTicks = 780;	// processes that hold up the quit
+	ulmo::sLONG fKillApplicationTicks = 600;	// process 1 is killed after this
+	ulmo::sLONG fAbandonApplicationTicks = 780;	// and abandoned after this
+	ulmo::sLONG fDatabaseIdleMilliseconds = 30000;
+};
+
+// Processes of these types are never asked to stop by the quit; type -1 (the application
+// process) is asked but never holds it up.
+bool IsSparedByQuit(ulmo::sLONG inType);
+
+// Waits in 100 ms steps while inBusy answers true, at most the limit; past it, a line on
+// standard error says the quit goes on without waiting. False when it gave up.
+bool WaitForDatabaseIdle(const std::function<bool()>& inBusy, ulmo::sLONG inMaxMilliseconds);
+
+// Kills every language process but the calling one and the spared types, over and over,
+// running the scheduler, until those that hold up the quit have ended or the limit has passed;
+// while inFormsHoldingUp answers more than 0 the wait goes on past the limit. Processes still
+// there at the end get their abort request. False when some did not end.
+bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<ulmo::sLONG()>& inFormsHoldingUp);
+
+// Waits for the application process (1) to end, killing it once the kill limit has passed;
+// past the abandon limit it gets its abort request and the wait ends: false.
+bool WaitForApplicationProcess(const VQuitLimits& inLimits);

@@ -1,0 +1,200 @@
+// The run loop of the application: one application process a database, its start (the
+// on-startup method) and the quit sequence that ends each run.
+
+#include "app/ProgramEntry.h"
+#include "app/application/VQzApplication.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/values/LanguageValue.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VTask.h"
+#include "runtime/dialogs/Alerts.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/errors/TaskErrors.h"
+#include "runtime/tasks/ProcessSeams.h"
+#include "runtime/tasks/VQzTask.h"
+
+#include <cstdio>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG kOnStartupMethod = 1;
+constexpr sLONG kOnExitMethod = 3;
+// The opening-mode word of the run: the on-startup method runs, then it has run.
+constexpr sLONG kStartupRunning = 1;
+constexpr sLONG kStartupDone = 2;
+
+// The errors a method run from the top level ended with, unless they were shown already (the
+// run then ends as aborted).
+void ReportMethodErrors(VDBLanguageContext* inContext, sWORD inCode)
+{
+	if (inCode == 0 || inCode == kErrorAborted)
+		return;
+	VString text;
+	if (VErrorContext* errors = inContext->GetLastErrors()) {
+		for (const auto& error : errors->GetErrorStack()) {
+			text += FormatErrorReport(*error);
+			text.AppendUniChar('\n');
+		}
+	}
+	if (text.IsEmpty())
+		text = VString::Printf("Error %d (QzRT)", int(inCode));
+	ShowPlainAlert(text);
+}
+
+// Runs database method n in the process's language context, then ends its top-level
+// execution, as every method run from the top does.
+void RunDatabaseMethod(VQzDatabase* inDatabase, VQzTask* inProcess, sLONG inNumber)
+{
+	VDBLanguageContext* context = inProcess->GetOwnLanguageContext();
+	if (!inDatabase || !context || inDatabase->GetDatabaseMethod(inNumber) == 0)
+		return;
+	// The cells of the call: its result only.
+	MemHandle cells = NewMemHandle(int32_t(sizeof(LanguageValue)));
+	if (!cells)
+		return;
+	reinterpret_cast<LanguageValue*>(*cells)->fKind = lkUndefined;
+	sLONG result = inDatabase->ExecuteDatabaseMethod(context, inNumber, 0, reinterpret_cast<LanguageValue**>(cells));
+	ClearLanguageValue(*reinterpret_cast<LanguageValue*>(*cells));
+	DisposeMemHandle(cells);
+	ReportMethodErrors(context, sWORD(uLONG(result) >> 16));
+	ProcessContextsSlot().Get().CleanUpTopLevel(inProcess);
+}
+
+}	// namespace
+
+sLONG VQzApplication::RunAndQuit()
+{
+	DoRun();
+	// The toolkit's loop ends at once and runs the shutdown.
+	QuitAsynchronously();
+	return Run();
+}
+
+void VQzApplication::SetApplicationOpener(IApplicationOpener* inOpener)
+{
+	fOpener = inOpener ? inOpener : &GetStandInApplicationOpener();
+}
+
+VQzDatabase* VQzApplication::GetOpenDatabase() const
+{
+	return fOpened ? fOpened->GetDatabase() : nullptr;
+}
+
+void VQzApplication::SwitchDatabase(sLONG, VApplicationOpenRequest* inParameters)
+{
+	if (inParameters != fPending.Get())
+		fPending = VRefPtr<VApplicationOpenRequest>(inParameters);
+	RequestQuit();
+}
+
+bool VQzApplication::IsQuitRequestedOrEnded() const
+{
+	return IsQuitRequested() || fRunEnded.load();
+}
+
+void VQzApplication::DoRun()
+{
+	if (!PrepareStartup())
+		return;
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	do {
+		ResetQuitFlags();
+		fRunEnded.store(false);
+		fOpeningMode = 0;
+		++fTurns;
+		sLONG number = NewLanguageProcess([this](VQzTask* inProcess, IRefCountable*) { RunApplicationProcess(inProcess); }, 0, VString("Application process"), kApplicationProcessType, 0, nullptr);
+		if (number < 0) {
+			std::fprintf(stderr, "qz: the application process cannot be started\n");
+			SetExitStatus(kQzExitFailure);
+			return;
+		}
+		while (!IsQuitRequested() && IsAnyProcessAlive())
+			scheduler->MainIdlePass(true, true);
+		RunQuitSequence(!fPending);
+	} while (fPending);
+}
+
+void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
+{
+	VRefPtr<VApplicationOpenRequest> request = fPending;
+	fPending = nullptr;
+	if (request && !IsQuitRequested()) {
+		if (request->fOpenTools) {
+			std::fprintf(stderr, "qz: the maintenance and security centre is not built: \"%s\" is not opened\n", request->fStructure.GetNativePath().c_str());
+			SetExitStatus(kQzExitFailure);
+		} else {
+			fOpened = fOpener->Open(*request);
+			if (!fOpened || !ProcessContextsSlot().Get().AttachToMainProcess(fOpened->GetDatabase(), inProcess)) {
+				ReportTaskErrors();
+				fOpened = nullptr;
+				SetExitStatus(kQzExitFailure);
+			} else {
+				SetExitStatus(kQzExitOK);
+				if (fBuiltApplication && fLookupMode != kDataFileInStructure)
+					RecordLastDataPath(GetLastDataPathFile(), GetExecutablePath().GetPath(), ChooseDataFile(*request).GetPath(), VTime::Now());
+				RunOnStartup(inProcess);
+			}
+		}
+	}
+	// Headless there is no application mode to run: the run ends once the start is over.
+	if (!IsQuitRequested())
+		RequestQuit();
+	// Serving until the run ends: the quit sequence's requests are answered meanwhile.
+	while (!fRunEnded.load()) {
+		inProcess->GetTask()->ExecuteMessages(true);
+		if (inProcess->GetTask()->IsDying())
+			break;
+		VTask::Sleep(50);
+	}
+}
+
+void VQzApplication::RunOnStartup(VQzTask* inProcess)
+{
+	fOpeningMode = kStartupRunning;
+	RunDatabaseMethod(GetOpenDatabase(), inProcess, kOnStartupMethod);
+	fOpeningMode = kStartupDone;
+}
+
+void VQzApplication::RunExitMethodProcess()
+{
+	if (fExitMethodRunning || !fOpened || (fOpeningMode != kStartupRunning && fOpeningMode != kStartupDone))
+		return;
+	fExitMethodRunning = true;
+	VQzDatabase* database = GetOpenDatabase();
+	VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(kProcessDatabaseContext | kProcessLanguageContext, database), false);
+	sLONG uniqueID = 0;
+	sLONG number = NewProcessWithOptions([database](VQzTask* inProcess, IRefCountable*) { RunDatabaseMethod(database, inProcess, kOnExitMethod); }, 0, VString("$xx"), kNewProcessType, options.Get(), nullptr, nullptr, &uniqueID);
+	// Until it has ended: a process not yet started counts.
+	auto running = [&] {
+		VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+		return process && process->GetUniqueID() == uniqueID && process->GetTask()->GetState() < TS_DEAD;
+	};
+	// The other processes keep running meanwhile.
+	while (number > 0 && running())
+		VQzScheduler::Get()->MainIdlePass(true, true);
+	fExitMethodRunning = false;
+}
+
+void VQzApplication::RunQuitSequence(bool inFinal)
+{
+	fRunEnded.store(true);
+	RunExitMethodProcess();
+	if (fOpened)
+		WaitForDatabaseIdle([this] { return fOpened->IsBusy(); }, fLimits.fDatabaseIdleMilliseconds);
+	// Process 1 ends before the database closes under it: its contexts go with it.
+	bool ok = StopLanguageProcesses(fLimits, [] { return sLONG(0); });
+	ok = WaitForApplicationProcess(fLimits) && ok;
+	if (!ok)
+		std::fprintf(stderr, "qz: processes did not end in time; the database is closed without them\n");
+	// Saved and closed whatever the processes did: nothing of the run is lost.
+	if (fOpened) {
+		fOpened->SaveAndClose();
+		fOpened = nullptr;
+	}
+	if (!ok || inFinal)
+		fPending = nullptr;
+}

@@ -1,0 +1,329 @@
+// The choice of the database at start-up: a built application's own database (beside the
+// executable, or copied to a per-user folder), else the command line's.
+
+#include "app/ProgramEntry.h"
+#include "app/application/VQzApplication.h"
+#include "database/opening/DatabaseFiles.h"
+#include "database/opening/DatabaseShortcut.h"
+#include "platform/base/VErrorBase.h"
+#include "platform/base/VErrorCodes.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFolder.h"
+#include "platform/markup/VInfoPlistTools.h"
+#include "resources/SpecialFolders.h"
+#include "runtime/errors/TaskErrors.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+
+using namespace ulmo;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr OsType kFolderExecutable = MakeOsType("EXEC");
+
+fs::path NativeOf(const VFilePath& inPath)
+{
+	std::string text = inPath.GetNativePath();
+	while (text.size() > 1 && text.back() == '/')
+		text.pop_back();
+	return fs::path(text);
+}
+
+VFilePath FilePathOf(const fs::path& inPath)
+{
+	return VFilePath(VString(inPath.string().c_str()));
+}
+
+VFilePath FolderPathOf(const fs::path& inPath)
+{
+	return VFilePath(VString((inPath.string() + "/").c_str()));
+}
+
+bool IsFile(const fs::path& inPath)
+{
+	std::error_code ec;
+	return fs::is_regular_file(inPath, ec);
+}
+
+bool IsFolder(const fs::path& inPath)
+{
+	std::error_code ec;
+	return fs::is_directory(inPath, ec);
+}
+
+// The running program's file name.
+std::string GetExecutableName()
+{
+	std::error_code ec;
+	fs::path self = fs::read_symlink("/proc/self/exe", ec);
+	return ec ? std::string("qz") : self.filename().string();
+}
+
+// The first file of the folder, in name order, with one of the extensions.
+fs::path FindFirstFile(const fs::path& inFolder, std::initializer_list<const char*> inExtensions)
+{
+	std::vector<fs::path> files;
+	std::error_code ec;
+	for (fs::directory_iterator it(inFolder, ec), end; !ec && it != end; it.increment(ec)) {
+		if (IsFile(it->path()))
+			files.push_back(it->path());
+	}
+	std::sort(files.begin(), files.end());
+	for (const fs::path& file : files) {
+		for (const char* extension : inExtensions) {
+			if (HasExtension(FilePathOf(file), extension))
+				return file;
+		}
+	}
+	return fs::path();
+}
+
+// A copy of a folder's tree: links stay links (never followed out of the folder).
+bool CopyTree(const fs::path& inFrom, const fs::path& inTo)
+{
+	std::error_code ec;
+	fs::create_directories(inTo, ec);
+	if (ec)
+		return false;
+	fs::copy(inFrom, inTo, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+	return !ec;
+}
+
+// A settings text as one step of a path.
+std::string PathStep(const VString& inText)
+{
+	return MakeFolderNameStep(inText).ToUTF8();
+}
+
+// The per-user folder of kind 47 (the system's folder 7, never made here).
+constexpr sLONG kUserStateFolderKind = 47;
+
+}	// namespace
+
+VFilePath VQzApplication::GetExecutableFolderPath() const
+{
+	VRefPtr<VFolder> folder(RetainFolder(kFolderExecutable), false);
+	return folder ? folder->GetPath() : VFilePath();
+}
+
+VFilePath VQzApplication::GetInfoPlistPath() const
+{
+	VFilePath path = GetExecutableFolderPath();
+	if (!path.IsValid())
+		return path;
+	path.ToSubFolder(VString("Resources"));
+	return path.ToSubFile(VString("Info.plist"));
+}
+
+void VQzApplication::ReadDatabaseOutsidePackage()
+{
+	VInfoPlistTools settings;
+	if (!settings.Load(GetInfoPlistPath()))
+		return;
+	bool outside = false;
+	if (settings.GetBool("DatabaseOutsidePackage", outside) && outside) {
+		fDatabaseOutsidePackage = true;
+		settings.GetString("CFBundleShortVersionString", fApplicationVersion);
+	}
+}
+
+bool VQzApplication::ReadBuiltApplicationSettings()
+{
+	VInfoPlistTools settings;
+	if (!settings.Load(GetInfoPlistPath()))
+		return true;
+	if (settings.GetString("BuildHardLink", fHardLink))
+		fLookupMode = kDataFileInStructure;
+	settings.GetBool("com.Qz.BuildApp.ReadOnlyApp", fReadOnlyApplication);
+	if (!fHardLink.IsEmpty())
+		return true;
+	VString lookup;
+	bool valid = true;
+	if (!settings.GetString("com.Qz.BuildApp.LastDataPathLookup", lookup))
+		fLookupMode = fReadOnlyApplication ? kDataFileByApplicationName : kDataFileInStructure;
+	else if (lookup.EqualToUSASCIICString("InDbStruct") && !fReadOnlyApplication)
+		fLookupMode = kDataFileInStructure;
+	else if (lookup.EqualToUSASCIICString("ByAppName"))
+		fLookupMode = kDataFileByApplicationName;
+	else if (lookup.EqualToUSASCIICString("ByAppPath"))
+		fLookupMode = kDataFileByApplicationPath;
+	else
+		valid = false;
+	if (valid)
+		return true;
+	VRefPtr<VValueBag> parameters(new VValueBag, false);
+	parameters->SetString(VErrorBase::kErrorDescription, VString("Invalid datafile path storage/lookup mode"));
+	VRefPtr<VErrorBase> error(new VErrorBase(VE_INVALID_PARAMETER, parameters.Get()), false);
+	VErrorTaskContext::GetCurrent()->GetContext()->PushError(error.Get());
+	ReportTaskErrors();
+	return false;
+}
+
+void VQzApplication::PrepareOutsidePackageDatabase()
+{
+	if (!fDatabaseOutsidePackage)
+		return;
+	VInfoPlistTools settings;
+	VString bundleName;
+	if (!settings.Load(GetInfoPlistPath()) || !settings.GetString("CFBundleName", bundleName) || bundleName.IsEmpty())
+		return;
+	VRefPtr<VFolder> system(RetainSpecialFolder(kUserStateFolderKind, false, nullptr), false);
+	if (!system)
+		return;
+	fs::path user = NativeOf(system->GetPath()) / PathStep(bundleName);
+	fs::path version = user / PathStep(fApplicationVersion.IsEmpty() ? VString("0") : fApplicationVersion);
+	fs::path shortcut = user / kShortcutFileName;
+	fShortcutFilePath = FilePathOf(shortcut);
+	if (IsFolder(version)) {
+		VDatabaseShortcut remembered;
+		if (remembered.Read(fShortcutFilePath)) {
+			fShortcutStructure = remembered.GetStructureFile();
+			fShortcutData = remembered.GetDataFile();
+		}
+		return;
+	}
+	// First start of this version: its database, and the user data unless the user has some.
+	fs::path application = NativeOf(GetExecutableFolderPath());
+	fs::path userData = application / "UserData";
+	if (!CopyTree(application / "Database", version / "Database"))
+		return;
+	bool copiedUserData = false;
+	if (IsFolder(userData) && (!IsFile(shortcut) || !IsFolder(user / "UserData")))
+		copiedUserData = CopyTree(userData, user / "UserData");
+	fs::path structure = FindFirstFile(version / "Database", { kStructureExtension, kCompiledStructureExtension });
+	if (!structure.empty())
+		RecordStartupShortcut(FilePathOf(structure), true);
+	if (copiedUserData) {
+		fs::path data = FindFirstFile(user / "UserData", { kDataFileExtension });
+		if (!data.empty())
+			RecordStartupShortcut(FilePathOf(data), false);
+	}
+}
+
+void VQzApplication::RecordStartupShortcut(const VFilePath& inFile, bool inIsStructure)
+{
+	if (!fDatabaseOutsidePackage || !fShortcutFilePath.IsValid())
+		return;
+	VDatabaseShortcut shortcut;
+	shortcut.Read(fShortcutFilePath);
+	if (inIsStructure)
+		shortcut.SetStructureFile(inFile);
+	else
+		shortcut.SetDataFile(inFile);
+	if (!shortcut.Write(fShortcutFilePath))
+		std::fprintf(stderr, "qz: cannot write %s\n", fShortcutFilePath.GetNativePath().c_str());
+	fShortcutStructure = shortcut.GetStructureFile();
+	fShortcutData = shortcut.GetDataFile();
+}
+
+VApplicationOpenRequest* VQzApplication::RetainBuiltApplicationDatabase()
+{
+	if (fDatabaseOutsidePackage) {
+		if (!IsFile(NativeOf(fShortcutStructure)))
+			return nullptr;
+		return new VApplicationOpenRequest(fShortcutStructure, fShortcutData);
+	}
+	fs::path structure = NativeOf(GetExecutableFolderPath()) / "Database" / (GetExecutableName() + "." + kCompiledStructureExtension);
+	if (!IsFile(structure))
+		return nullptr;
+	fBuiltApplication = true;
+	VFilePath data;
+	VString last;
+	if (fHardLink.IsEmpty() && ReadLastDataPath(GetLastDataPathFile(), fLookupMode, GetExecutablePath().GetPath(), last))
+		data = VFilePath(last);
+	return new VApplicationOpenRequest(FilePathOf(structure), data);
+}
+
+VApplicationOpenRequest* VQzApplication::RetainCommandLineDatabase(std::string& outNothing)
+{
+	VString text;
+	if (!fStartupOptions || !fStartupOptions->GetPropertyAsString(VString("structure"), text) || text.IsEmpty())
+		return nullptr;
+	fs::path named = NativeOf(VFilePath(text));
+	VRefPtr<VApplicationOpenRequest> request(new VApplicationOpenRequest, false);
+	if (IsFolder(named)) {
+		request->fStructure = FindStructureInPackage(FolderPathOf(named));
+	} else if (IsFile(named) && HasExtension(FilePathOf(named), kShortcutExtension)) {
+		VDatabaseShortcut shortcut;
+		if (shortcut.Read(FilePathOf(named)))
+			shortcut.FillRequest(*request);
+	} else if (IsFile(named) && (HasExtension(FilePathOf(named), kStructureExtension) || HasExtension(FilePathOf(named), kCompiledStructureExtension))) {
+		// A file that only bears the name (a text file renamed) is nothing to open.
+		VFilePath folder = FilePathOf(named);
+		folder.ToFolder();
+		VStructureInfo info = GetStructureInfo(FilePathOf(named), folder);
+		if (info.fError == VE_OK)
+			request->fStructure = FilePathOf(named);
+	}
+	if (!request->fStructure.IsValid()) {
+		outNothing = named.string();
+		return nullptr;
+	}
+	VString data;
+	if (fStartupOptions->GetPropertyAsString(VString("data"), data) && HasExtension(VFilePath(data), kDataFileExtension))
+		request->fData = VFilePath(data);
+	return request.Forget();
+}
+
+bool VQzApplication::ChooseStartupDatabase()
+{
+	std::string nothing;
+	VRefPtr<VApplicationOpenRequest> request(RetainBuiltApplicationDatabase(), false);
+	if (!request)
+		request = VRefPtr<VApplicationOpenRequest>(RetainCommandLineDatabase(nothing), false);
+	if (request) {
+		fPending = request;
+		return true;
+	}
+	if (!fHardLink.IsEmpty()) {
+		// The server connection a hard link names is not built: nothing can be opened.
+		std::fprintf(stderr, "qz: connecting to the server \"%s\" is not built\n", fHardLink.ToUTF8().c_str());
+		SetExitStatus(kQzExitFailure);
+		return false;
+	}
+	if (!nothing.empty())
+		std::fprintf(stderr, "qz: cannot open \"%s\": it is no structure file, database package or shortcut\n", nothing.c_str());
+	else
+		std::fprintf(stderr, "%sqz: no application to open\n%s", GetVersionLine().c_str(), fUsageLine.c_str());
+	std::fflush(stderr);
+	SetExitStatus(kQzExitUsage);
+	return false;
+}
+
+bool VQzApplication::PrepareStartup()
+{
+	PrepareOutsidePackageDatabase();
+	bool ready = ReadBuiltApplicationSettings();
+	if (!ready)
+		SetExitStatus(kQzExitFailure);
+	else
+		ready = ChooseStartupDatabase();
+	// A custom dialog would be shown whatever came before; headless there is no one to show
+	// it to.
+	VString dialog;
+	if (fStartupOptions && fStartupOptions->GetPropertyAsString(VString("custom-dialog"), dialog) && !dialog.IsEmpty())
+		std::fprintf(stderr, "qz: the dialog \"%s\" is not shown: no one is there to answer it\n", dialog.ToUTF8().c_str());
+	return ready;
+}
+
+VFilePath VQzApplication::GetExecutablePath() const
+{
+	VFilePath path = GetExecutableFolderPath();
+	if (path.IsValid())
+		path.ToSubFile(VString(GetExecutableName().c_str()));
+	return path;
+}
+
+VFilePath VQzApplication::GetLastDataPathFile() const
+{
+	VRefPtr<VFolder> folder(RetainProductSystemFolder(eFK_UserApplicationData, true), false);
+	if (!folder)
+		return VFilePath();
+	VFilePath path(folder->GetPath());
+	return path.ToSubFile(VString(kLastDataPathFileName));
+}

@@ -1,0 +1,163 @@
+#include "database/opening/DatabaseFiles.h"
+
+#include "platform/base/VRefCountable.h"
+#include "platform/engine/CDBQzDatabase.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EqualIgnoringCase(const std::string& inA, const char* inB)
+{
+	std::string b(inB);
+	return std::equal(inA.begin(), inA.end(), b.begin(), b.end(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+bool HasExtension(const fs::path& inPath, const char* inExtension)
+{
+	std::string extension = inPath.extension().string();
+	return extension.size() > 1 && EqualIgnoringCase(extension.substr(1), inExtension);
+}
+
+// The folder's files in name order.
+std::vector<fs::path> FilesOf(const fs::path& inFolder)
+{
+	std::vector<fs::path> files;
+	std::error_code ec;
+	for (fs::directory_iterator it(inFolder, ec), end; !ec && it != end; it.increment(ec)) {
+		std::error_code kind;
+		if (it->is_regular_file(kind))
+			files.push_back(it->path());
+	}
+	std::sort(files.begin(), files.end());
+	return files;
+}
+
+VFilePath PathOf(const fs::path& inPath)
+{
+	return VFilePath(VString(inPath.string().c_str()));
+}
+
+}	// namespace
+
+bool HasExtension(const VFilePath& inPath, const char* inExtension)
+{
+	return inPath.IsFile() && HasExtension(fs::path(inPath.GetNativePath()), inExtension);
+}
+
+VFilePath FindStructureInPackage(const VFilePath& inFolder)
+{
+	std::string text = inFolder.GetNativePath();
+	while (text.size() > 1 && text.back() == '/')
+		text.pop_back();
+	fs::path folder(text);
+	std::error_code ec;
+	std::string name = folder.filename().string();
+	std::string suffix = std::string(".") + kPackageExtension;
+	if (text.empty() || !fs::is_directory(folder, ec) || name.size() < suffix.size() || !EqualIgnoringCase(name.substr(name.size() - suffix.size()), suffix.c_str()))
+		return VFilePath();
+	std::string base = name.substr(0, name.size() - suffix.size());
+	std::vector<fs::path> files = FilesOf(folder);
+	for (const char* extension : { kStructureExtension, kCompiledStructureExtension }) {
+		fs::path named = folder / (base + "." + extension);
+		if (fs::is_regular_file(named, ec))
+			return PathOf(named);
+		for (const fs::path& file : files) {
+			if (HasExtension(file, extension))
+				return PathOf(file);
+		}
+	}
+	return VFilePath();
+}
+
+VError ReadStructureHeaderFromEngine(const VFilePath& inStructure, VValueBag** outHeader)
+{
+	*outHeader = nullptr;
+	CDBQzDatabase* opened = nullptr;
+	VError err = CDBQzDatabase::Open(inStructure.GetNativePath(), std::string(), true, &opened);
+	VRefPtr<CDBQzDatabase> database(opened, false);
+	if (err != VE_OK)
+		return err;
+	*outHeader = database->RetainExtraProperties();
+	database->Close();
+	return VE_OK;
+}
+
+VStructureInfo GetStructureInfo(const VFilePath& inStructure, const VFilePath& inBundleFolder, const StructureHeaderReader& inReader)
+{
+	VStructureInfo info;
+	std::error_code ec;
+	if (!inStructure.IsFile() || !fs::is_regular_file(inStructure.GetNativePath(), ec))
+		return info;
+	VValueBag* read = nullptr;
+	info.fError = inReader(inStructure, &read);
+	VRefPtr<VValueBag> header(read, false);
+	if (!header) {
+		info.fKind = HasExtension(inStructure, kCompiledStructureExtension) ? kCompiledCodeOnly : kInterpretedCodeOnly;
+		return info;
+	}
+	if (header->GetBoolOrDefault("source_code_available", false)) {
+		sLONG8 compiledStamp = header->GetLong8OrDefault("intel_code_stamp", 0);
+		if (compiledStamp != 0 && compiledStamp == header->GetLong8OrDefault("source_code_stamp", 0)) {
+			info.fKind = kInterpretedAndCompiledCode;
+			info.fLastOpeningMode = header->GetLongOrDefault("last_opening_mode", 0);
+		} else {
+			info.fKind = kInterpretedCodeOnly;
+		}
+	} else {
+		info.fKind = kCompiledCodeOnly;
+		info.fLastOpeningMode = 1;
+	}
+	info.fVersion = header->GetLong8OrDefault("structure_version", 0);
+	if (header->GetString("data_file_path", info.fDataPathText))
+		info.fDataPath = ResolveStoredDataPath(info.fDataPathText, inBundleFolder);
+	return info;
+}
+
+VFilePath ResolveStoredDataPath(const VString& inText, const VFilePath& inBundleFolder)
+{
+	std::string text = inText.ToUTF8();
+	if (text.empty())
+		return VFilePath();
+	if (text[0] == ':')
+		std::replace(text.begin(), text.end(), ':', '\\');
+	bool relative = true;
+	if (text[0] == '\\')
+		text.erase(0, 1);
+	else if (text[0] == '/')
+		relative = false;
+	if (!relative)
+		return PathOf(fs::path(text).lexically_normal());
+	if (!inBundleFolder.IsValid() || text.empty())
+		return VFilePath();
+	std::replace(text.begin(), text.end(), '\\', '/');
+	// Each step is checked on its own: "a/../../b" climbs out although it ends inside.
+	fs::path result = fs::path(inBundleFolder.GetNativePath()).lexically_normal();
+	if (!result.has_filename())
+		result = result.parent_path();
+	int depth = 0;
+	for (const fs::path& step : fs::path(text)) {
+		std::string name = step.string();
+		if (name.empty() || name == ".")
+			continue;
+		if (name == "..") {
+			if (--depth < 0)
+				return VFilePath();
+			result = result.parent_path();
+			continue;
+		}
+		result /= step;
+		++depth;
+	}
+	if (depth <= 0)
+		return VFilePath();
+	return PathOf(result);
+}

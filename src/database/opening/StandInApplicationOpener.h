@@ -1,0 +1,56 @@
+#pragma once
+
+// The one seam through which the application opens its database, and the stand-in behind it.
+// The stand-in opens a structure file and its data file with the engine, reads the design
+// resources (structure resource, method list, database methods) and makes the database object
+// the application's methods run in; the full open sequence (OpenApplicationDatabase: settings
+// levels, cache, journal, users, components, conversion) replaces it behind IApplicationOpener.
+
+#include "platform/base/VFilePath.h"
+#include "platform/base/VRefCountable.h"
+
+#include <memory>
+
+class VQzDatabase;
+
+// What to open: a structure file and its data file. Without a data file, the one the
+// structure names is taken, else the file beside it with the structure's name and the data
+// file extension.
+class VApplicationOpenRequest : public ulmo::IRefCountable {
+public:
+	VApplicationOpenRequest() = default;
+	VApplicationOpenRequest(const ulmo::VFilePath& inStructure, const ulmo::VFilePath& inData) : fStructure(inStructure), fData(inData) {}
+
+	ulmo::VFilePath fStructure;
+	ulmo::VFilePath fData;
+	// Open the maintenance centre on the structure rather than the application.
+	bool fOpenTools = false;
+};
+
+// An open application database; destroying it closes the database without saving.
+class IOpenedApplication {
+public:
+	virtual ~IOpenedApplication() = default;
+	// The host database, installed as such for the lifetime of this object.
+	virtual VQzDatabase* GetDatabase() const = 0;
+	// Whether the engine still works for the database (the quit sequence waits for it).
+	virtual bool IsBusy() const = 0;
+	// Writes what the design resources changed and closes the files; once.
+	virtual void SaveAndClose() = 0;
+};
+
+class IApplicationOpener {
+public:
+	virtual ~IApplicationOpener() = default;
+	// The open database; null when it cannot be opened, the reason pushed on the current task's
+	// error context: -10524 for a missing data file ("database_name", "datafile_path"),
+	// -10509 for anything else ("database_name"), after any alert of the step that failed.
+	virtual std::unique_ptr<IOpenedApplication> Open(const VApplicationOpenRequest& inRequest) = 0;
+};
+
+// The process-wide stand-in.
+IApplicationOpener& GetStandInApplicationOpener();
+
+// The data file of a request: its own, else the one the structure stores, else the file beside
+// the structure with the structure's name and the data file extension.
+ulmo::VFilePath ChooseDataFile(const VApplicationOpenRequest& inRequest);

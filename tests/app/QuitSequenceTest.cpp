@@ -1,0 +1,171 @@
+// The waits of the quit sequence: which process types it stops and which it waits for, the
+// forms that hold it up, the application process killed then abandoned, and the bounded wait
+// for the database's own work.
+
+#include "app/application/VQuitSequence.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+class QuitSequenceTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fEvents.Adopt(new VHeadlessEventSource);
+		ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(fEvents.Get()));
+		VQzTaskManager::Set(&fManager);
+	}
+	void TearDown() override
+	{
+		fReleased->store(true);
+		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+		VQzScheduler::RemoveMainTaskScheduler();
+		VQzTaskManager::Set(nullptr);
+	}
+
+	// A process of the type that runs until killed, or (deaf) until the test lets it go; it
+	// has started when this returns (a process killed before its start never runs).
+	// outEnded is set when the process ends (it outlives the test body: the fixture ends
+	// the processes left).
+	sLONG Start(sLONG inType, bool inDeaf, std::shared_ptr<std::atomic<bool>>& outEnded)
+	{
+		outEnded = std::make_shared<std::atomic<bool>>(false);
+		auto released = fReleased;
+		auto started = std::make_shared<std::atomic<bool>>(false);
+		auto body = [released, started, inDeaf, ended = outEnded](VQzTask*, IRefCountable*) {
+			started->store(true);
+			while (!released->load() && (inDeaf || !VTask::GetCurrent()->IsDying())) {
+				if (VTask::GetCurrent()->IsDying())
+					VTask::YieldNow();
+				else
+					VTask::Sleep(5);
+			}
+			ended->store(true);
+		};
+		VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(0, nullptr), false);
+		sLONG number = NewProcessWithOptions(body, 0, VString("Quit test"), inType, options.Get(), nullptr, nullptr);
+		if (number > 0)
+			VQzScheduler::Get()->RunWhile([started] { return !started->load(); });
+		return number;
+	}
+
+	static bool IsDying(sLONG inNumber)
+	{
+		VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
+		return process && process->GetTask()->IsDying();
+	}
+	static bool HasAbortRequest(sLONG inNumber)
+	{
+		VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
+		return process && process->HasRequest(kProcessAbortRequest);
+	}
+
+	VRefPtr<VHeadlessEventSource> fEvents;
+	VQzTaskManager fManager;
+	std::shared_ptr<std::atomic<bool>> fReleased = std::make_shared<std::atomic<bool>>(false);
+};
+
+TEST_F(QuitSequenceTest, EachProcessTypeIsStoppedOrSparedAsItsTypeSays)
+{
+	struct Case {
+		sLONG fType;
+		bool fDeaf;
+		bool fKilled;	// asked to stop
+		bool fEnded;	// ended by the time the wait is over
+	};
+	// The application process (-1) is killed but, deaf to it, does not hold the wait up.
+	const Case cases[] = {
+		{ -15, false, false, false },
+		{ -25, false, false, false },
+		{ -31, false, false, false },
+		{ -1, true, true, false },
+		{ kNewProcessType, false, true, true },
+	};
+	std::map<sLONG, const Case*> byNumber;
+	std::shared_ptr<std::atomic<bool>> ended[std::size(cases)];
+	for (size_t i = 0; i < std::size(cases); ++i) {
+		sLONG number = Start(cases[i].fType, cases[i].fDeaf, ended[i]);
+		ASSERT_GT(number, 0);
+		byNumber[number] = &cases[i];
+	}
+	VQuitLimits limits;
+	limits.fProcessesTicks = 600;	// never reached: nothing holds the wait up for long
+	EXPECT_TRUE(StopLanguageProcesses(limits, [] { return sLONG(0); }));
+	size_t i = 0;
+	for (const auto& [number, c] : byNumber) {
+		EXPECT_EQ(ended[i]->load(), c->fEnded) << "type " << c->fType;
+		if (!c->fEnded) {
+			EXPECT_EQ(IsDying(number), c->fKilled) << "type " << c->fType;
+		}
+		EXPECT_FALSE(HasAbortRequest(number)) << "type " << c->fType;
+		++i;
+	}
+}
+
+TEST_F(QuitSequenceTest, AProcessThatDoesNotEndFailsTheWaitAndGetsItsAbortRequest)
+{
+	std::shared_ptr<std::atomic<bool>> deafEnded;
+	std::shared_ptr<std::atomic<bool>> spared;
+	sLONG deaf = Start(kNewProcessType, true, deafEnded);
+	sLONG kept = Start(-31, false, spared);
+	VQuitLimits limits;
+	limits.fProcessesTicks = 20;
+	EXPECT_FALSE(StopLanguageProcesses(limits, [] { return sLONG(0); }));
+	EXPECT_FALSE(deafEnded->load());
+	EXPECT_TRUE(HasAbortRequest(deaf));
+	EXPECT_FALSE(HasAbortRequest(kept)) << "a spared process is left alone";
+}
+
+TEST_F(QuitSequenceTest, FormsHoldingUpQuittingKeepTheWaitGoing)
+{
+	int asked = 0;
+	VQuitLimits limits;
+	limits.fProcessesTicks = 0;
+	// Nothing is left to stop: only the forms hold the wait up, past its limit.
+	EXPECT_TRUE(StopLanguageProcesses(limits, [&] { return sLONG(++asked < 4 ? 1 : 0); }));
+	EXPECT_EQ(asked, 4);
+}
+
+TEST_F(QuitSequenceTest, TheApplicationProcessIsKilledThenAbandoned)
+{
+	std::shared_ptr<std::atomic<bool>> ended;
+	ASSERT_EQ(Start(kApplicationProcessType, false, ended), 1);
+	VQuitLimits limits;
+	limits.fKillApplicationTicks = 5;
+	limits.fAbandonApplicationTicks = 600;
+	EXPECT_TRUE(WaitForApplicationProcess(limits)) << "it ends once killed";
+	EXPECT_TRUE(ended->load());
+
+	std::shared_ptr<std::atomic<bool>> deafEnded;
+	ASSERT_EQ(Start(kApplicationProcessType, true, deafEnded), 1);
+	limits.fAbandonApplicationTicks = 20;
+	EXPECT_FALSE(WaitForApplicationProcess(limits));
+	EXPECT_FALSE(deafEnded->load());
+	EXPECT_TRUE(IsDying(1)) << "killed after the kill limit";
+	EXPECT_TRUE(HasAbortRequest(1)) << "abandoned with its abort request";
+}
+
+TEST(DatabaseIdle, TheWaitForTheDatabaseIsBounded)
+{
+	int polls = 0;
+	EXPECT_TRUE(WaitForDatabaseIdle([&] { return ++polls < 3; }, 30000));
+	EXPECT_EQ(polls, 3);
+
+	::testing::internal::CaptureStderr();
+	EXPECT_FALSE(WaitForDatabaseIdle([] { return true; }, 300));
+	std::string said = ::testing::internal::GetCapturedStderr();
+	EXPECT_NE(said.find("still busy"), std::string::npos) << said;
+}
+
+}	// namespace

@@ -1,0 +1,223 @@
+// qz runs an application as a user runs it: the example prints what it is expected to, paths
+// that name nothing openable and applications that cannot be opened end with their statuses
+// and reasons, an error of the on-startup method is reported and the exit method still runs,
+// and SIGTERM on an application that never ends its start runs the quit sequence.
+
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qztest::Quote;
+using qztest::ReadFile;
+
+const fs::path& Examples()
+{
+	static const fs::path sFolder(QZ_EXAMPLES_DIR);
+	return sFolder;
+}
+
+struct QzRun {
+	int fStatus = -1;
+	std::string fOut;
+	std::string fErr;
+};
+
+class RunApplicationTest : public ::testing::Test {
+protected:
+	// The shop example as a source of its own, its database methods replaced when given, built
+	// into OUT/Shop.qzbase.
+	fs::path BuildShop(const std::string& inName, const std::string& inOnStartup = std::string(), const std::string& inOnExit = std::string())
+	{
+		fs::path source = fTemp.GetPath() / (inName + "-src");
+		fs::create_directories(source);
+		fs::copy(Examples() / "shop", source, fs::copy_options::recursive);
+		fs::remove(source / "expected.txt");
+		if (!inOnStartup.empty())
+			qztest::WriteFile(source / "database" / "onStartup.qzm", inOnStartup);
+		if (!inOnExit.empty())
+			qztest::WriteFile(source / "database" / "onExit.qzm", inOnExit);
+		fs::path out = fTemp.GetPath() / inName;
+		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote(out.string()) + " 2>&1");
+		EXPECT_EQ(built.fStatus, 0) << built.fOutput;
+		return out / "Shop.qzbase";
+	}
+
+	// qz with the arguments, its settings and state in the test's folder.
+	QzRun Qz(const std::string& inArguments)
+	{
+		fs::path err = fTemp.GetPath() / "stderr.txt";
+		qztest::CommandResult run = qztest::RunCommand(Environment() + Quote(QZ_QZ_PATH) + " " + inArguments + " 2>" + Quote(err.string()));
+		return { WIFEXITED(run.fStatus) ? WEXITSTATUS(run.fStatus) : -1, run.fOutput, ReadFile(err) };
+	}
+
+	std::string Environment() const
+	{
+		const fs::path& home = fTemp.GetPath();
+		return "XDG_CONFIG_HOME=" + Quote((home / "config").string()) + " XDG_STATE_HOME=" + Quote((home / "state").string()) + " XDG_DATA_HOME=" + Quote((home / "data").string()) + " ";
+	}
+
+	qztest::TempFolder fTemp{ "qz-run" };
+};
+
+TEST_F(RunApplicationTest, TheExamplePrintsItsExpectedOutputFromEachFormOfPath)
+{
+	fs::path package = BuildShop("shop");
+	std::string expected = ReadFile(Examples() / "shop" / "expected.txt");
+	ASSERT_FALSE(expected.empty());
+	const std::string forms[] = {
+		Quote(package.string()),
+		Quote(package.string() + "/"),
+		Quote((package / "Shop.QzB").string()),
+		"-s " + Quote((package / "Shop.QzB").string()) + " -d " + Quote((package / "Shop.QzD").string()),
+	};
+	for (const std::string& arguments : forms) {
+		QzRun run = Qz(arguments);
+		EXPECT_EQ(run.fStatus, 0) << arguments << "\n" << run.fErr;
+		EXPECT_EQ(run.fOut, expected) << arguments << "\n" << run.fErr;
+	}
+	// A shortcut file names the structure and data file as URLs.
+	std::string url = "file://" + (package / "Shop.QzB").string();
+	qztest::WriteFile(fTemp.GetPath() / "Shop.QzLink", "<database_shortcut structure_file=\"" + url + "\" data_file=\"file://" + (package / "Shop.QzD").string() + "\"/>\n");
+	QzRun shortcut = Qz(Quote((fTemp.GetPath() / "Shop.QzLink").string()));
+	EXPECT_EQ(shortcut.fStatus, 0) << shortcut.fErr;
+	EXPECT_EQ(shortcut.fOut, expected) << shortcut.fErr;
+	// The maintenance centre it may ask for is not built: nothing is opened.
+	qztest::WriteFile(fTemp.GetPath() / "Tools.QzLink", "<database_shortcut structure_file=\"" + url + "\" open_tools=\"true\"/>\n");
+	QzRun tools = Qz(Quote((fTemp.GetPath() / "Tools.QzLink").string()));
+	EXPECT_EQ(tools.fStatus, 1);
+	EXPECT_EQ(tools.fOut, "");
+	EXPECT_NE(tools.fErr.find("maintenance"), std::string::npos) << tools.fErr;
+	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "PRAGMA integrity_check;"), "ok\n");
+	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzB").string(), "PRAGMA integrity_check;"), "ok\n");
+}
+
+TEST_F(RunApplicationTest, WhatCannotBeOpenedEndsWithItsStatusAndReason)
+{
+	fs::path package = BuildShop("shop");
+	std::string structure = (package / "Shop.QzB").string();
+	qztest::WriteFile(fTemp.GetPath() / "x.QzB", "a text file renamed\n");
+	fs::create_directories(fTemp.GetPath() / "Plain");
+	struct Case {
+		std::string fArguments;
+		int fStatus;
+		std::vector<std::string> fSaid;
+	};
+	const Case cases[] = {
+		{ "/nowhere/App.QzB", 2, { "/nowhere/App.QzB" } },
+		{ Quote((fTemp.GetPath() / "x.QzB").string()), 2, { (fTemp.GetPath() / "x.QzB").string() } },
+		{ Quote((fTemp.GetPath() / "Plain").string()), 2, { (fTemp.GetPath() / "Plain").string() } },
+		{ "", 2, { "no application to open", "usage" } },
+		{ Quote(structure) + " -d /nowhere/x.QzD", 1, { "-10524", "QzRT", "datafile_path=\"/nowhere/x.QzD\"", "database_name=\"Shop.QzB\"" } },
+		{ "--bogus", 2, { "bogus" } },
+	};
+	for (const Case& c : cases) {
+		QzRun run = Qz(c.fArguments);
+		EXPECT_EQ(run.fStatus, c.fStatus) << c.fArguments << "\n" << run.fErr;
+		EXPECT_EQ(run.fOut, "") << c.fArguments << ": nothing of the application ran";
+		for (const std::string& said : c.fSaid)
+			EXPECT_NE(run.fErr.find(said), std::string::npos) << c.fArguments << ": \"" << said << "\" in\n" << run.fErr;
+	}
+
+	// Without its data file beside it, the structure's own one is missing.
+	fs::rename(package / "Shop.QzD", fTemp.GetPath() / "Shop.QzD");
+	QzRun missing = Qz(Quote(package.string()));
+	EXPECT_EQ(missing.fStatus, 1);
+	EXPECT_NE(missing.fErr.find("datafile_path=\"" + (package / "Shop.QzD").string() + "\""), std::string::npos) << missing.fErr;
+	fs::rename(fTemp.GetPath() / "Shop.QzD", package / "Shop.QzD");
+
+	// Both copies of the structure resource damaged: its alert, then -10509.
+	qztest::WriteFile(fTemp.GetPath() / "junk", "junk");
+	for (const char* id : { "0", "1" }) {
+		qztest::CommandResult put = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " res put " + Quote(structure) + " PRQz " + id + " " + Quote((fTemp.GetPath() / "junk").string()) + " 2>&1");
+		ASSERT_EQ(put.fStatus, 0) << put.fOutput;
+	}
+	QzRun damaged = Qz(Quote(structure));
+	EXPECT_EQ(damaged.fStatus, 1) << damaged.fErr;
+	EXPECT_EQ(damaged.fOut, "");
+	for (const char* said : { "Both PRQz resource and its previous version are damaged!", "-10509", "database_name=\"Shop.QzB\"" })
+		EXPECT_NE(damaged.fErr.find(said), std::string::npos) << said << " in\n" << damaged.fErr;
+}
+
+TEST_F(RunApplicationTest, AnOnStartupErrorIsReportedAndTheExitMethodStillRuns)
+{
+	fs::path package = BuildShop("broken", "event_log_write(1;\"starting\")\nmethod_execute(\"No_such_method\";*)\nevent_log_write(1;\"not reached\")\n", "event_log_write(1;\"onExit ran\")\n");
+	QzRun run = Qz(Quote(package.string()));
+	EXPECT_EQ(run.fStatus, 0) << run.fErr;
+	EXPECT_EQ(run.fOut, "starting\nonExit ran\n") << run.fErr;
+	EXPECT_NE(run.fErr.find("-10508"), std::string::npos) << run.fErr;
+	EXPECT_NE(run.fErr.find("No_such_method"), std::string::npos) << run.fErr;
+}
+
+TEST_F(RunApplicationTest, SigtermOnAnEndlessStartRunsTheQuitSequence)
+{
+	fs::path package = BuildShop("endless", "event_log_write(1;\"looping\")\n$i:=0\nWhile ($i>=0)\n$i:=$i+1\nEnd while\n", "event_log_write(1;\"onExit ran\")\n");
+	fs::path out = fTemp.GetPath() / "out.txt";
+	fs::path err = fTemp.GetPath() / "err.txt";
+	// Once the start is under way, SIGTERM; a guard kills qz after 15 s (status 137).
+	std::string script = Environment() + Quote(QZ_QZ_PATH) + " " + Quote(package.string()) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " & pid=$!\n"
+	    "for i in $(seq 1 400); do grep -q looping " + Quote(out.string()) + " && break; sleep 0.05; done\n"
+	    "kill -TERM $pid\n"
+	    "( sleep 15; kill -KILL $pid ) >/dev/null 2>&1 & guard=$!\n"
+	    "wait $pid; status=$?\n"
+	    "kill $guard 2>/dev/null\n"
+	    "echo $status\n";
+	qztest::CommandResult run = qztest::RunCommand("bash -c " + Quote(script));
+	EXPECT_EQ(run.fOutput, "0\n") << ReadFile(err);
+	EXPECT_EQ(ReadFile(out), "looping\nonExit ran\n") << ReadFile(err);
+	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "PRAGMA integrity_check;"), "ok\n");
+}
+
+TEST_F(RunApplicationTest, ABuiltApplicationOpensItsOwnDatabaseWithEachLookupMode)
+{
+	fs::path package = BuildShop("shop");
+	std::string expected = ReadFile(Examples() / "shop" / "expected.txt");
+	// A copy of qz with its application's files beside it.
+	fs::path application = fTemp.GetPath() / "Built";
+	fs::create_directories(application / "Database");
+	fs::copy_file(QZ_QZ_PATH, application / "Shop");
+	fs::copy_file(package / "Shop.QzB", application / "Database" / "Shop.QzC");
+	fs::copy_file(package / "Shop.QzD", application / "Database" / "Shop.QzD");
+	std::string executable = Quote((application / "Shop").string());
+	fs::path map = fTemp.GetPath() / "data" / "qz" / "lastDataPath.xml";
+	struct Case {
+		const char* fLookup;
+		int fStatus;
+		bool fRecorded;	// the data file goes into the data-path map
+	};
+	const Case cases[] = {
+		{ "InDbStruct", 0, false },
+		{ "ByAppName", 0, true },
+		{ "ByAppPath", 0, true },
+		{ "Nowhere", 1, false },
+	};
+	for (const Case& c : cases) {
+		fs::remove(map);
+		qztest::WriteFile(application / "Resources" / "Info.plist", std::string("<plist><dict><key>com.Qz.BuildApp.LastDataPathLookup</key><string>") + c.fLookup + "</string></dict></plist>\n");
+		fs::path err = fTemp.GetPath() / "built-stderr.txt";
+		// The command line names another application: the built one opens its own.
+		qztest::CommandResult run = qztest::RunCommand(Environment() + executable + " /nowhere/Other.QzB 2>" + Quote(err.string()));
+		int status = WIFEXITED(run.fStatus) ? WEXITSTATUS(run.fStatus) : -1;
+		EXPECT_EQ(status, c.fStatus) << c.fLookup << "\n" << ReadFile(err);
+		if (c.fStatus == 0) {
+			EXPECT_EQ(run.fOutput, expected) << c.fLookup << "\n" << ReadFile(err);
+		} else {
+			EXPECT_EQ(run.fOutput, "") << c.fLookup;
+			EXPECT_NE(ReadFile(err).find("Invalid datafile path storage/lookup mode"), std::string::npos) << ReadFile(err);
+		}
+		EXPECT_EQ(fs::exists(map), c.fRecorded) << c.fLookup;
+		if (c.fRecorded) {
+			EXPECT_NE(ReadFile(map).find((application / "Database" / "Shop.QzD").string()), std::string::npos) << ReadFile(map);
+		}
+	}
+}
+
+}	// namespace
