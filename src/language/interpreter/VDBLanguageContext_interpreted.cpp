@@ -472,7 +472,8 @@ struct FoundMethod {
 	VRefPtr<VMethodInfo_resource> fMethod;
 };
 constexpr size_t kFoundMethodSlots = 64;
-thread_local std::array<FoundMethod, kFoundMethodSlots> tFoundMethods;
+// Initial-exec: read at a fixed offset from the thread pointer, not through __tls_get_addr.
+__attribute__((tls_model("initial-exec"))) thread_local std::array<FoundMethod, kFoundMethodSlots> tFoundMethods;
 
 // What database->FindMethodByName(inName) answers (one reference, or null).
 VMethodInfo_resource* FindMethodForCall(const VQzDatabase* inDatabase, const VString& inName)
