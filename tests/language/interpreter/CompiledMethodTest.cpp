@@ -5,6 +5,7 @@
 
 #include "InterpretedHarness.h"
 
+#include "language/context/VCodeDescriptor.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
@@ -618,4 +619,33 @@ TEST_F(CompiledMethodTest, CallsShareTheProcesssYieldBudget)
 		});
 	}
 	ulmo::VTaskMgr::Get()->SetFiberScheduler(previous.Get());
+}
+
+// Calls of a method share its descriptor: the method each line sees as the current one is
+// the one that runs it, across repeated and nested calls and after the method list changed.
+TEST_F(CompiledMethodTest, EachCallSeesTheMethodThatRunsIt)
+{
+	std::vector<std::string> seen;
+	sHook = [&](CommandCallBlock&) {
+		int32_t line = 0;
+		ulmo::VRefPtr<VCodeDescriptor> descriptor(fContext->GetCurrentMethodDescriptor(&line), false);
+		VString name;
+		if (descriptor)
+			descriptor->GetName(name, false);
+		seen.push_back(name.ToUTF8() + "#" + std::to_string(descriptor ? descriptor->GetCodeResourceID() : -1) + ":" + std::to_string(line));
+	};
+	AddMethod("callee", "alert_show(\"x\")\n$0:=1");
+	AddMethod("outer", "alert_show(\"x\")\n$0:=callee\nalert_show(\"x\")");
+	BothWays([&](bool) {
+		seen.clear();
+		ASSERT_EQ(Run("$a:=callee\n$b:=outer\n$c:=callee"), 0);
+		EXPECT_EQ(seen, (std::vector<std::string>{ "callee#2:1", "outer#3:1", "callee#2:1", "outer#3:3", "callee#2:1" }));
+	});
+	AddMethod("later", "alert_show(\"x\")");
+	BothWays([&](bool) {
+		seen.clear();
+		ASSERT_EQ(Run("$a:=later\n$b:=callee\n$c:=later"), 0);
+		EXPECT_EQ(seen, (std::vector<std::string>{ "later#4:1", "callee#2:1", "later#4:1" }));
+	});
+	sHook = nullptr;
 }
