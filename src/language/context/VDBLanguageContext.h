@@ -158,8 +158,9 @@ public:
 	// raised on this context and returned: -10508 no method or unavailable, -9991 the user
 	// may not run it, -10529 compiled and not for a preemptive process, -1 (not raised) no
 	// context of the process for the method's database. inParameters: the result cell, then
-	// the parameter cells (inParameterCount of them).
-	[[nodiscard]] int16_t ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue);
+	// the parameter cells (inParameterCount of them). inDescriptor: the method's, when the
+	// caller keeps one from call to call (else one is made for the run).
+	[[nodiscard]] int16_t ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, VCodeDescriptor* inDescriptor = nullptr);
 	// Looks the name up in the database's methods, then its components'.
 	[[nodiscard]] int16_t ExecuteMethodByName(const ulmo::VString& inName, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue);
 	// Runs a method of a remote application on the server; the result and parameters come

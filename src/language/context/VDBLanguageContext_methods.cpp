@@ -138,7 +138,7 @@ VCodeDescriptor* VDBLanguageContext::GetCurrentMethodDescriptor(int32_t*)
 
 // --- Running methods
 
-int16_t VDBLanguageContext::ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue)
+int16_t VDBLanguageContext::ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, VCodeDescriptor* inDescriptor)
 {
 	auto raise = [this](int16_t inCode) {
 		ThrowLanguageError(this, kMessageMethodNotRun, inCode);
@@ -161,7 +161,9 @@ int16_t VDBLanguageContext::ExecuteMethodByRef(VMethodInfo_resource* inMethod, i
 	if (auto* compiled = dynamic_cast<VDBLanguageRoot_compiled*>(root ? root->GetCompiledRoot() : nullptr))
 		if (target->IsPreemptive() && !compiled->IsRoutinePreemptiveCapable(inMethod->GetMethodID()))
 			return raise(kErrorNotPreemptiveCapable);
-	VRefPtr<VCodeDescriptor> descriptor(new VProjectMethodDesc(database, inMethod->GetMethodID()), false);
+	VRefPtr<VCodeDescriptor> descriptor(inDescriptor);
+	if (!descriptor)
+		descriptor = VRefPtr<VCodeDescriptor>(new VProjectMethodDesc(database, inMethod->GetMethodID()), false);
 	return target->ExecuteMethodInFrame(inDefaultTable, inHostData, inTableNumber, inCallerValue, inParameterCount, inParameters, descriptor.Get());
 }
 

@@ -5,6 +5,7 @@
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
@@ -91,7 +92,11 @@ struct LoopRecord {
 
 class StatementLoop {
 public:
-	explicit StatementLoop(MethodExecState& ioRun) : fRun(ioRun), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)) {}
+	explicit StatementLoop(MethodExecState& ioRun)
+	: fRun(ioRun), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)),
+	  fYieldPacer(ioRun.fInterpreted ? ioRun.fInterpreted->GetYieldPacer() : fOwnPacer)
+	{
+	}
 
 	~StatementLoop() { fRun.fDecodedLine = nullptr; }
 	StatementLoop(const StatementLoop&) = delete;
@@ -201,7 +206,8 @@ private:
 	int32_t fResumeCaseScan = 0;	// after a Case branch failed: where its scan goes on
 	VQzFormulaBuilder fSQL;
 	bool fSQLFirstLine = true;
-	VYieldPacer fYieldPacer;
+	VYieldPacer fOwnPacer;	// without an interpreted context to pace the process's runs
+	VYieldPacer& fYieldPacer;
 };
 
 int StatementLoop::BooleanOf(const LanguageValue& inValue)

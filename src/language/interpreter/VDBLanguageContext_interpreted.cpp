@@ -470,13 +470,17 @@ struct FoundMethod {
 	uLONG fStamp = 0;
 	VString fName;
 	VRefPtr<VMethodInfo_resource> fMethod;
+	VRefPtr<VCodeDescriptor> fDescriptor;	// the method's, shared by the calls of this thread
 };
 constexpr size_t kFoundMethodSlots = 64;
-thread_local std::array<FoundMethod, kFoundMethodSlots> tFoundMethods;
+// Initial-exec: read at a fixed offset from the thread pointer, not through __tls_get_addr.
+__attribute__((tls_model("initial-exec"))) thread_local std::array<FoundMethod, kFoundMethodSlots> tFoundMethods;
 
-// What database->FindMethodByName(inName) answers (one reference, or null).
-VMethodInfo_resource* FindMethodForCall(const VQzDatabase* inDatabase, const VString& inName)
+// What database->FindMethodByName(inName) answers (one reference, or null), with the
+// descriptor its runs may share (not retained; null when none could be made).
+VMethodInfo_resource* FindMethodForCall(const VQzDatabase* inDatabase, const VString& inName, VCodeDescriptor*& outDescriptor)
 {
+	outDescriptor = nullptr;
 	if (!inDatabase)
 		return nullptr;
 	std::u16string_view name = inName.View();
@@ -487,6 +491,7 @@ VMethodInfo_resource* FindMethodForCall(const VQzDatabase* inDatabase, const VSt
 	uLONG stamp = GetProjectMethodsStamp();
 	if (entry.fMethod && entry.fDatabase == inDatabase && entry.fStamp == stamp && entry.fName.View() == name) {
 		entry.fMethod->Retain();
+		outDescriptor = entry.fDescriptor.Get();
 		return entry.fMethod.Get();
 	}
 	VMethodInfo_resource* method = inDatabase->FindMethodByName(inName);
@@ -495,6 +500,8 @@ VMethodInfo_resource* FindMethodForCall(const VQzDatabase* inDatabase, const VSt
 		entry.fStamp = stamp;
 		entry.fName = inName;
 		entry.fMethod = VRefPtr<VMethodInfo_resource>(method);
+		entry.fDescriptor = VRefPtr<VCodeDescriptor>(new (std::nothrow) VProjectMethodDesc(method->GetDatabase(), method->GetMethodID()), false);
+		outDescriptor = entry.fDescriptor.Get();
 	}
 	return method;
 }
@@ -506,8 +513,9 @@ int16_t RunProjectMethod(const ProjectMethodCall& inCall)
 	if (!inCall.fContext || !inCall.fName)
 		return kErrorNoMethod;
 	// ExecuteMethodByName, with the lookup kept from call to call.
-	VRefPtr<VMethodInfo_resource> method(FindMethodForCall(inCall.fContext->GetDatabase(), *inCall.fName), false);
-	return inCall.fContext->ExecuteMethodByRef(method.Get(), inCall.fCount, inCall.fCells, inCall.fTable, inCall.fHostData, inCall.fTableNumber, inCall.fCallerValue);
+	VCodeDescriptor* descriptor = nullptr;
+	VRefPtr<VMethodInfo_resource> method(FindMethodForCall(inCall.fContext->GetDatabase(), *inCall.fName, descriptor), false);
+	return inCall.fContext->ExecuteMethodByRef(method.Get(), inCall.fCount, inCall.fCells, inCall.fTable, inCall.fHostData, inCall.fTableNumber, inCall.fCallerValue, descriptor);
 }
 
 bool VDBLanguageContext_interpreted::GetCurrentMethodName(VString& outText, bool inWithOwner, int32_t* outLine)

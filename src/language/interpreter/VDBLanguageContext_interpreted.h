@@ -5,6 +5,7 @@
 // cells and the cache of token texts. Always wrapped by an execution-mode context.
 
 #include "language/context/VDBLanguageContext.h"
+#include "platform/base/VTask.h"
 
 #include <cstdint>
 #include <memory>
@@ -102,6 +103,10 @@ public:
 
 	VQzTokenStringMap& GetTokenStrings() { return *fTokenStrings; }
 
+	// When the process's running lines next yield: one budget for all its runs, so that a
+	// call does not yield at its first line and a process that loops still lets others run.
+	ulmo::VYieldPacer& GetYieldPacer() { return fYieldPacer; }
+
 protected:
 	~VDBLanguageContext_interpreted() override;
 
@@ -120,6 +125,7 @@ private:
 	VQzVariables* TakeLocals();
 	void GiveBackLocals(VQzVariables* inLocals);
 	std::unique_ptr<VQzTokenStringMap> fTokenStrings;
+	ulmo::VYieldPacer fYieldPacer;
 };
 
 // Runs a project method called from interpreted code: found by name in the context's

@@ -313,6 +313,11 @@ void VTask::Die()
 				toDestroy.emplace_back(sKeyDestructors[key - 1], value);
 		}
 		fData.clear();
+		for (size_t i = 0; i < kLockFreeDataKeys; ++i) {
+			void* value = fLockFreeData[i].exchange(nullptr, std::memory_order_acq_rel);
+			if (value && i < sKeyDestructors.size() && sKeyDestructors[i])
+				toDestroy.emplace_back(sKeyDestructors[i], value);
+		}
 	}
 	for (auto& [destructor, value] : toDestroy)
 		destructor(value);
@@ -654,6 +659,8 @@ VTaskDataKey VTask::CreateDataKey(TaskDataDestructor inDestructor)
 
 void* VTask::GetData(VTaskDataKey inKey) const
 {
+	if (inKey >= 1 && size_t(inKey) <= kLockFreeDataKeys)
+		return fLockFreeData[size_t(inKey - 1)].load(std::memory_order_acquire);
 	std::lock_guard<std::mutex> lock(fLock);
 	auto it = fData.find(inKey);
 	return it == fData.end() ? nullptr : it->second;
@@ -662,7 +669,14 @@ void* VTask::GetData(VTaskDataKey inKey) const
 void VTask::SetData(VTaskDataKey inKey, void* inData)
 {
 	void* old = nullptr;
-	{
+	if (inKey >= 1 && size_t(inKey) <= kLockFreeDataKeys) {
+		std::atomic<void*>& slot = fLockFreeData[size_t(inKey - 1)];
+		// Setting the value already there, as frame swaps mostly do, writes nothing.
+		old = slot.load(std::memory_order_acquire);
+		if (old == inData)
+			return;
+		old = slot.exchange(inData, std::memory_order_acq_rel);
+	} else {
 		std::lock_guard<std::mutex> lock(fLock);
 		void*& slot = fData[inKey];
 		old = std::exchange(slot, inData);

@@ -10,6 +10,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VWaitPoint.h"
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -268,8 +269,12 @@ private:
 	VSize fStackBytes = 0;
 	std::unique_ptr<FiberContext> fFiber;
 
-	mutable std::mutex fLock;	// name, data, user states, CPU samples
+	mutable std::mutex fLock;	// name, data past the first keys, user states, CPU samples
 	VString fName;
+	// The first keys' data, read and written without the lock: running code swaps some on
+	// every call. The other keys' data is in fData.
+	static constexpr size_t kLockFreeDataKeys = 8;
+	std::array<std::atomic<void*>, kLockFreeDataKeys> fLockFreeData{};
 	std::unordered_map<VTaskDataKey, void*> fData;
 	std::vector<sLONG> fUserStates;
 	sLONG fPollingOffCount = 0;

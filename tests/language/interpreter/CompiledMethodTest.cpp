@@ -5,14 +5,18 @@
 
 #include "InterpretedHarness.h"
 
+#include "language/context/VCodeDescriptor.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/interpreter/EvaluateError.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageConversions.h"
+#include "platform/base/IFiberScheduler.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VTaskMgr.h"
 
+#include <atomic>
 #include <random>
 #include <sstream>
 
@@ -561,4 +565,87 @@ TEST_F(CompiledMethodTest, AMethodAddedUnderANameAComponentAnsweredIsFoundByTheN
 		EXPECT_EQ(Local("a"), "host");
 		EXPECT_EQ(Local("b"), "host!");
 	});
+}
+
+namespace {
+
+// Counts the yield points running code offers, and gives nothing away.
+class CountingScheduler : public ulmo::IFiberScheduler {
+public:
+	int fYields = 0;
+	void YieldIfSliceOver() override { ++fYields; }
+	void YieldToOthers() override {}
+	void WaitWhileEqual(const std::atomic<ulmo::sLONG>*, ulmo::sLONG) override {}
+	void WaitWhileEqualFor(const std::atomic<ulmo::sLONG>*, ulmo::sLONG, ulmo::sLONG) override {}
+	void AdjustBusyCount(bool) override {}
+	bool MayWaitForSystemEvents() override { return false; }
+	void UpdateCurrentProcessWindows() override {}
+	void AdjustNoInterruptCount(bool) override {}
+	void WakeMainTask() override {}
+	void RequestSystemEventPoll() override {}
+	void AdjustMessageLoopCount(bool) override {}
+};
+
+}	// namespace
+
+// A process's lines share one yield budget across its calls: a loop of calls and a deep
+// recursion still yield at least every 64 lines, and a call does not yield at its first line
+// (which made a yield per call).
+TEST_F(CompiledMethodTest, CallsShareTheProcesssYieldBudget)
+{
+	AddMethod("one", "$0:=$1");
+	AddMethod("depth", "$mine:=$1\nIf ($1>0)\n$0:=depth($1-1)+$mine\nElse\n$0:=0\nEnd if");
+	struct Case {
+		const char* fText;
+		int fLines;	// lines run, callers' and callees'
+		int fCalls;
+	};
+	const Case cases[] = {
+		{ "For ($i;1;1000)\n$a:=one($i)\nEnd for", 3001, 1000 },
+		{ "$b:=depth(300)", 1 + 301 * 4, 301 },
+	};
+	ulmo::VRefPtr<ulmo::IFiberScheduler> previous(ulmo::VTaskMgr::Get()->RetainFiberScheduler(), false);
+	ulmo::VRefPtr<CountingScheduler> counting(new CountingScheduler, false);
+	ASSERT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(counting.Get()));
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		BothWays([&](bool) {
+			counting->fYields = 0;
+			EXPECT_EQ(Run(c.fText), 0);
+			EXPECT_GE(counting->fYields, c.fLines / 64 - 1);
+			// At most one yield every 8 lines, however fast the clock moves.
+			EXPECT_LE(counting->fYields, c.fLines / 8 + 2);
+			EXPECT_LT(counting->fYields, c.fCalls);
+		});
+	}
+	ulmo::VTaskMgr::Get()->SetFiberScheduler(previous.Get());
+}
+
+// Calls of a method share its descriptor: the method each line sees as the current one is
+// the one that runs it, across repeated and nested calls and after the method list changed.
+TEST_F(CompiledMethodTest, EachCallSeesTheMethodThatRunsIt)
+{
+	std::vector<std::string> seen;
+	sHook = [&](CommandCallBlock&) {
+		int32_t line = 0;
+		ulmo::VRefPtr<VCodeDescriptor> descriptor(fContext->GetCurrentMethodDescriptor(&line), false);
+		VString name;
+		if (descriptor)
+			descriptor->GetName(name, false);
+		seen.push_back(name.ToUTF8() + "#" + std::to_string(descriptor ? descriptor->GetCodeResourceID() : -1) + ":" + std::to_string(line));
+	};
+	AddMethod("callee", "alert_show(\"x\")\n$0:=1");
+	AddMethod("outer", "alert_show(\"x\")\n$0:=callee\nalert_show(\"x\")");
+	BothWays([&](bool) {
+		seen.clear();
+		ASSERT_EQ(Run("$a:=callee\n$b:=outer\n$c:=callee"), 0);
+		EXPECT_EQ(seen, (std::vector<std::string>{ "callee#2:1", "outer#3:1", "callee#2:1", "outer#3:3", "callee#2:1" }));
+	});
+	AddMethod("later", "alert_show(\"x\")");
+	BothWays([&](bool) {
+		seen.clear();
+		ASSERT_EQ(Run("$a:=later\n$b:=callee\n$c:=later"), 0);
+		EXPECT_EQ(seen, (std::vector<std::string>{ "later#4:1", "callee#2:1", "later#4:1" }));
+	});
+	sHook = nullptr;
 }

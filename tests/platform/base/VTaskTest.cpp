@@ -114,33 +114,48 @@ TEST(VTask, AnExceptionEndsOnlyItsTask)
 TEST(VTask, DataKeysArePerTaskAndTheirDestructorRunsAtDeath)
 {
 	static std::atomic<int> sDestroyed{ 0 };
-	VTaskDataKey key = VTask::CreateDataKey([](void* inData) {
+	auto destroy = [](void* inData) {
 		++sDestroyed;
 		delete static_cast<int*>(inData);
-	});
+	};
+	VTaskDataKey key = VTask::CreateDataKey(destroy);
 	VTaskDataKey plainKey = VTask::CreateDataKey();
 	EXPECT_NE(key, plainKey);
+	// The first keys' data is kept apart from the others': a key made after a dozen more is
+	// kept with the later ones.
+	for (int i = 0; i < 12; ++i)
+		VTask::CreateDataKey();
+	VTaskDataKey lateKey = VTask::CreateDataKey(destroy);
 	sDestroyed = 0;
 	int mainValue = 0;
 	VTask::SetCurrentData(plainKey, &mainValue);
 
-	for (ETaskStyle style : { eTaskStylePreemptive, eTaskStyleFiber }) {
-		std::atomic<bool> sawOwn{ false }, sawNoneFirst{ false };
-		auto task = StartTask(style, [&](VTask*) {
-			sawNoneFirst = VTask::GetCurrentData(key) == nullptr && VTask::GetCurrentData(plainKey) == nullptr;
-			VTask::SetCurrentData(key, new int(1));
-			VTask::SetCurrentData(key, new int(2));	// the replaced value is destroyed
-			sawOwn = *static_cast<int*>(VTask::GetCurrentData(key)) == 2;
-			return 0;
-		});
-		ASSERT_TRUE(task->WaitForDeath(kLongWait));
-		EXPECT_TRUE(sawNoneFirst);
-		EXPECT_TRUE(sawOwn);
-		EXPECT_EQ(task->GetData(key), nullptr);
+	for (VTaskDataKey tested : { key, lateKey }) {
+		for (ETaskStyle style : { eTaskStylePreemptive, eTaskStyleFiber }) {
+			SCOPED_TRACE(tested == key ? "first keys" : "later keys");
+			std::atomic<bool> sawOwn{ false }, sawNoneFirst{ false }, keptOnSameValue{ false };
+			auto task = StartTask(style, [&](VTask*) {
+				sawNoneFirst = VTask::GetCurrentData(tested) == nullptr && VTask::GetCurrentData(plainKey) == nullptr;
+				VTask::SetCurrentData(tested, new int(1));
+				VTask::SetCurrentData(tested, new int(2));	// the replaced value is destroyed
+				sawOwn = *static_cast<int*>(VTask::GetCurrentData(tested)) == 2;
+				// Setting the value already there destroys nothing.
+				int before = sDestroyed.load();
+				VTask::SetCurrentData(tested, VTask::GetCurrentData(tested));
+				keptOnSameValue = sDestroyed.load() == before && *static_cast<int*>(VTask::GetCurrentData(tested)) == 2;
+				return 0;
+			});
+			ASSERT_TRUE(task->WaitForDeath(kLongWait));
+			EXPECT_TRUE(sawNoneFirst);
+			EXPECT_TRUE(sawOwn);
+			EXPECT_TRUE(keptOnSameValue);
+			EXPECT_EQ(task->GetData(tested), nullptr);
+		}
 	}
-	EXPECT_EQ(sDestroyed.load(), 4);
+	EXPECT_EQ(sDestroyed.load(), 8);
 	EXPECT_EQ(VTask::GetCurrentData(plainKey), &mainValue);
 	EXPECT_EQ(VTask::GetCurrentData(key), nullptr);
+	EXPECT_EQ(VTask::GetCurrentData(lateKey), nullptr);
 	VTask::SetCurrentData(plainKey, nullptr);
 }
 

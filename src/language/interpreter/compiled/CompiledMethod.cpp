@@ -773,7 +773,8 @@ public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
 	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)), fInterpreted(inInterpreted),
 	  fCollator(ioRun.fContext->GetCollator()), fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
-	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops), fNumbers(fScratch->fNumbers), fCallResults(fScratch->fCallResults.data())
+	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops), fNumbers(fScratch->fNumbers), fCallResults(fScratch->fCallResults.data()),
+	  fYieldPacer(inInterpreted.GetYieldPacer())
 	{
 		// Slots bind to this run's tables; registers and texts were left undefined.
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
@@ -945,7 +946,7 @@ private:
 	LanguageValue* fCallResults;	// the scratch's
 	int32_t fMadeCalls = 0;	// the calls of the current line made so far
 	bool fCallFailed = false;
-	VYieldPacer fYieldPacer;	// each run yields at its first line, as the walk does
+	VYieldPacer& fYieldPacer;	// the process's: calls do not yield at their first line
 };
 
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
