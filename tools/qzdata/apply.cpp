@@ -6,9 +6,11 @@
 #include "QzData.h"
 
 #include "app/ProgramEntry.h"
+#include "database/access/NamedSets.h"
 #include "database/access/StructureCodeNames.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/access/VDBTableContext_dbqz.h"
+#include "database/access/VNamedSet.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/LanguageServices.h"
 #include "language/context/VDBLanguageContext.h"
@@ -70,11 +72,8 @@ int ApplyCommand(const std::string& inFolder, const std::string& inTable, const 
 			std::fprintf(stderr, "qzdata: the formula failed (error %d)\n", int(language->GetLanguageErrorCode()));
 			status = 1;
 		}
-		std::vector<int32_t> locked;
-		VNamedSetList* sets = language->GetNamedSetList(false);
-		if (sets)
-			sets->GetSet(VString("LockedSet"), locked);
-		std::printf("%zu\n", locked.size());
+		VRefPtr<VNamedSet> locked(FindNamedSet(language.Get(), kScopeProcess, VString("LockedSet")), false);
+		std::printf("%ld\n", long(locked ? locked->CountRecords() : 0));
 		process->ReleaseDependencies();
 	}
 	database.SetLanguageRoot(nullptr);

@@ -8,6 +8,7 @@
 #include "platform/engine/CDBQzTable.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
+#include "runtime/tasks/VOnEventCallBackController.h"
 
 #include <filesystem>
 

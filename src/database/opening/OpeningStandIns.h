@@ -29,9 +29,3 @@ struct VPrimaryKeyCheck {
 };
 VPrimaryKeyCheck RunPrimaryKeyCheck();
 
-// The event-call controller of the application. Replaced by the event-call handler process's
-// controller when the processes work lands: it only counts the calls asked of it.
-class VOnEventCallBackController : public ulmo::IRefCountable {
-public:
-	ulmo::sLONG CountPendingCalls() const { return 0; }
-};
