@@ -15,21 +15,13 @@ METHODS="${METHODS:-2000}"
 RUNS="${RUNS:-20}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
+# shellcheck source=bench/lib/generated_structure.sh
+source "$ROOT/bench/lib/generated_structure.sh"
 export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" XDG_DATA_HOME="$WORK/data"
 
 # The large application: tables of 10 fields, methods of 10 lines, an on-startup that calls one.
 mkdir -p "$WORK/src/methods" "$WORK/src/database"
-{
-  echo '<base name="Large">'
-  for ((t = 1; t <= TABLES; t++)); do
-    echo "  <table name=\"Table_$t\">"
-    for ((f = 1; f <= 10; f++)); do
-      echo "    <field name=\"Field_$f\" kind=\"long\"/>"
-    done
-    echo '  </table>'
-  done
-  echo '</base>'
-} > "$WORK/src/structure.xml"
+write_structure "$WORK/src/structure.xml" Large "$TABLES" long long long long long long long long long long
 for ((m = 1; m <= METHODS; m++)); do
   {
     echo "// Method $m"

@@ -11,20 +11,11 @@ QZAPP="${1:-${BUILD_DIR:-$ROOT/build}/tools/qzapp}"
 TABLES="${TABLES:-200}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
+# shellcheck source=bench/lib/generated_structure.sh
+source "$ROOT/bench/lib/generated_structure.sh"
 
-kinds=(long alpha text real date boolean integer long8 blob picture)
 mkdir -p "$WORK/src"
-{
-  echo '<base name="Bench">'
-  for ((t = 1; t <= TABLES; t++)); do
-    echo "  <table name=\"Table_$t\">"
-    for ((f = 1; f <= 10; f++)); do
-      echo "    <field name=\"Field_$f\" kind=\"${kinds[$((f - 1))]}\"/>"
-    done
-    echo '  </table>'
-  done
-  echo '</base>'
-} > "$WORK/src/structure.xml"
+write_structure "$WORK/src/structure.xml" Bench "$TABLES" long alpha text real date boolean integer long8 blob picture
 {
   echo 'PRAGMA journal_mode=WAL;'
   for ((t = 1; t <= TABLES; t++)); do
