@@ -73,7 +73,7 @@ TEST_F(QzCommand, NothingToOpenEndsWithTheUsage)
 
 	QzRun path = Run(qztest::Quote(fHome.Path("app.qzbase")));
 	EXPECT_EQ(path.fExitCode, kQzExitUsage);
-	EXPECT_NE(path.fErr.find("app.qzbase\": it is no structure file, database package or shortcut"), std::string::npos) << path.fErr;
+	EXPECT_NE(path.fErr.find("app.qzbase\": it does not exist"), std::string::npos) << path.fErr;
 }
 
 TEST_F(QzCommand, TwoRunsStartedTogetherBothRunToTheirEnd)

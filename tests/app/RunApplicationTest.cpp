@@ -112,8 +112,8 @@ TEST_F(RunApplicationTest, WhatCannotBeOpenedEndsWithItsStatusAndReason)
 		std::vector<std::string> fSaid;
 	};
 	const Case cases[] = {
-		{ "/nowhere/App.QzB", 2, { "/nowhere/App.QzB" } },
-		{ Quote((fTemp.GetPath() / "x.QzB").string()), 2, { (fTemp.GetPath() / "x.QzB").string() } },
+		{ "/nowhere/App.QzB", 2, { "\"/nowhere/App.QzB\": it does not exist" } },
+		{ Quote((fTemp.GetPath() / "x.QzB").string()), 2, { (fTemp.GetPath() / "x.QzB").string() + "\": it is no structure file" } },
 		{ Quote((fTemp.GetPath() / "Plain").string()), 2, { (fTemp.GetPath() / "Plain").string() } },
 		{ "", 2, { "no application to open", "usage" } },
 		{ Quote(structure) + " -d /nowhere/x.QzD", 1, { "-10524", "QzRT", "datafile_path=\"/nowhere/x.QzD\"", "database_name=\"Shop.QzB\"" } },

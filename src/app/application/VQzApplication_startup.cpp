@@ -286,7 +286,10 @@ bool VQzApplication::ChooseStartupDatabase()
 		SetExitStatus(kQzExitFailure);
 		return false;
 	}
-	if (!nothing.empty())
+	std::error_code missing;
+	if (!nothing.empty() && !std::filesystem::exists(nothing, missing))
+		std::fprintf(stderr, "qz: cannot open \"%s\": it does not exist\n", nothing.c_str());
+	else if (!nothing.empty())
 		std::fprintf(stderr, "qz: cannot open \"%s\": it is no structure file, database package or shortcut\n", nothing.c_str());
 	else
 		std::fprintf(stderr, "%sqz: no application to open\n%s", GetVersionLine().c_str(), fUsageLine.c_str());
