@@ -39,7 +39,7 @@ std::string RenderMethodText(const VQzTokens* inTokens);
 // Method text (lines separated by CR) as tokens; calls to the methods the list names (and to
 // inName) become method calls. Null with the reason when the text does not tokenize.
 VQzTokens* TokenizeMethodText(const ulmo::VString& inText, VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError);
-// The text of method code, lines ended by LF (names as UseMethodNames installed them).
-std::string RenderMethodText(const VQzTokens* inTokens);
+// The same with the names UseMethodNames installed last: a build installs them once for all its texts.
+VQzTokens* TokenizeWithNamesInUse(const ulmo::VString& inText, std::string& outError);
 
 }	// namespace qzapp

@@ -135,6 +135,11 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 			return false;
 		}
 	}
+	// Every method is listed now: the names go to the tokenizer once, not once a text.
+	if (std::string error; !qzapp::UseMethodNames(list, VString(), error)) {
+		outMessage = error;
+		return false;
+	}
 	for (bool databaseMethods : { false, true }) {
 		for (size_t i = 0; i < inMethods.size(); ++i) {
 			const MethodSource& method = inMethods[i];
@@ -147,7 +152,7 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 				return false;
 			}
 			std::string error;
-			VRefPtr<VQzTokens> tokens(qzapp::TokenizeMethodText(MethodTextFromBytes(method.fText), list, VString(), error), false);
+			VRefPtr<VQzTokens> tokens(qzapp::TokenizeWithNamesInUse(MethodTextFromBytes(method.fText), error), false);
 			if (!tokens) {
 				outMessage = shown + " " + error;
 				return false;

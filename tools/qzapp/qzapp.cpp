@@ -480,6 +480,11 @@ VQzTokens* qzapp::TokenizeMethodText(const VString& inText, VMethodList_resource
 {
 	if (!UseMethodNames(inList, inName, outError))
 		return nullptr;
+	return TokenizeWithNamesInUse(inText, outError);
+}
+
+VQzTokens* qzapp::TokenizeWithNamesInUse(const VString& inText, std::string& outError)
+{
 	int32_t result = 0;
 	VQzTokens* tokens = TokenizeText(inText, 0, &result);
 	if (!tokens)
