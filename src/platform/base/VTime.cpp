@@ -46,7 +46,10 @@ Fields FieldsFromStamp(sLONG8 inStamp)
 {
 	Fields f;
 	sLONG8 days = FloorDiv(inStamp, kMsPerDay);
-	sLONG8 msOfDay = inStamp - days * kMsPerDay;
+	// The remainder, not inStamp - days * kMsPerDay: that product overflows at the lowest stamps.
+	sLONG8 msOfDay = inStamp % kMsPerDay;
+	if (msOfDay < 0)
+		msOfDay += kMsPerDay;
 	CivilFromDays(days + kOriginDays, f.year, f.month, f.day);
 	f.hour = msOfDay / kMsPerHour;
 	f.minute = msOfDay / kMsPerMinute % 60;

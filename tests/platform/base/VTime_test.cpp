@@ -296,6 +296,25 @@ TEST(VTime, NowIsTheSystemClock)
 	EXPECT_EQ(XML(fromUnix), "1970-01-01T00:00:00.000Z");
 }
 
+// Any stamp a stream or a record image can hold reads as fields, the extremes too.
+TEST(VTime, ExtremeStampsReadAsFields)
+{
+	const sLONG8 stamps[] = { std::numeric_limits<sLONG8>::min(), std::numeric_limits<sLONG8>::min() + 1, -1, std::numeric_limits<sLONG8>::max() };
+	for (sLONG8 stamp : stamps) {
+		VTime t;
+		t.FromStamp(stamp);
+		EXPECT_EQ(t.GetStamp(), stamp);
+		EXPECT_GE(t.GetHour(), 0) << stamp;
+		EXPECT_LE(t.GetHour(), 23) << stamp;
+		EXPECT_GE(t.GetMillisecond(), 0) << stamp;
+		EXPECT_LE(t.GetMillisecond(), 999) << stamp;
+	}
+	VTime lastMoment;
+	lastMoment.FromStamp(-1);	// the last millisecond before year 0
+	EXPECT_EQ(lastMoment.GetHour(), 23);
+	EXPECT_EQ(lastMoment.GetMillisecond(), 999);
+}
+
 TEST(VTime, StreamKeepsNullAndStamp)
 {
 	for (bool swap : { false, true }) {
