@@ -455,8 +455,9 @@ void DBQzConnection::EndReadSnapshot()
 	if (!fReadSnapshot)
 		return;
 	fReadSnapshot = false;
-	if (sqlite3_get_autocommit(fDB) == 0)
-		sqlite3_exec(fDB, "COMMIT", nullptr, nullptr, nullptr);
+	// A read transaction left open would pass for a write one: undone when it cannot end.
+	if (sqlite3_get_autocommit(fDB) == 0 && sqlite3_exec(fDB, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+		sqlite3_exec(fDB, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 int DBQzConnection::CommittedToLog(void* inConnection, sqlite3* inDB, const char* inSchema, int inPages)
