@@ -1,9 +1,13 @@
 # Fuzz targets: each fuzz/<name>.cpp defines LLVMFuzzerTestOneInput. Built with clang in the
-# sanitizer build, a target is a libFuzzer program that CTest runs for a bounded time from
-# its seed corpus fuzz/corpus/<name>/ (with the dictionary fuzz/<name>.dict when there is
-# one); otherwise a small driver replays the corpus files.
+# sanitizer build, a target is a libFuzzer program that CTest runs from its seed corpus
+# fuzz/corpus/<name>/ (with the dictionary fuzz/<name>.dict when there is one) for a fixed
+# number of inputs drawn from a fixed seed, so that a CI run fails or passes the same way
+# every time; `./build.sh fuzz` fuzzes at random for longer. Otherwise a small driver
+# replays the corpus files.
 file(GLOB fuzz_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/fuzz/*.cpp")
-set(QZ_FUZZ_SECONDS 20 CACHE STRING "How long CTest runs each libFuzzer target")
+set(QZ_FUZZ_RUNS 4000 CACHE STRING "How many inputs CTest's run of each libFuzzer target tries")
+set(QZ_FUZZ_SEED 1 CACHE STRING "The seed of CTest's libFuzzer runs")
+set(QZ_FUZZ_SECONDS 30 CACHE STRING "The most time CTest's run of a libFuzzer target may take")
 foreach(src ${fuzz_sources})
   get_filename_component(stem ${src} NAME_WE)
   set(corpus "${PROJECT_SOURCE_DIR}/fuzz/corpus/${stem}")
@@ -16,6 +20,7 @@ foreach(src ${fuzz_sources})
     add_test(NAME fuzz_${stem}
       COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:fuzz_${stem}> -DCORPUS=${corpus}
         -DWORK=${CMAKE_CURRENT_BINARY_DIR}/fuzz-work/${stem} -DSECONDS=${QZ_FUZZ_SECONDS}
+        -DRUNS=${QZ_FUZZ_RUNS} -DSEED=${QZ_FUZZ_SEED}
         -DDICT=${PROJECT_SOURCE_DIR}/fuzz/${stem}.dict
         -P ${PROJECT_SOURCE_DIR}/cmake/QzRunFuzzer.cmake)
   else()
