@@ -18,13 +18,18 @@ if(EXISTS "${CORPUS}")
     file(COPY ${seeds} DESTINATION "${WORK}/corpus")
   endif()
 endif()
+# With a fixed seed the corpus is never re-read on a timer: each run tries the same inputs.
+set(reload "")
+if(NOT SEED EQUAL 0)
+  set(reload "-reload=0")
+endif()
 set(dict "")
 if(DICT AND EXISTS "${DICT}")
   set(dict "-dict=${DICT}")
 endif()
 execute_process(
   COMMAND "${FUZZER}" -seed=${SEED} -runs=${RUNS} -max_total_time=${SECONDS} -rss_limit_mb=2048
-    -timeout=10 -print_final_stats=1 ${dict} -artifact_prefix=${WORK}/ "${WORK}/corpus"
+    -timeout=10 -print_final_stats=1 ${reload} ${dict} -artifact_prefix=${WORK}/ "${WORK}/corpus"
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "fuzzer failed (${rc}); reproducer in ${WORK}")
