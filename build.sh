@@ -6,6 +6,8 @@
 #   ./build.sh asan        deps, build and run every test under AddressSanitizer and UBSan only
 #   ./build.sh run [APP]   deps, build and run qz on APP (default: the example, build/examples/Shop.qzbase)
 #   ./build.sh bench       deps, build and run the benchmarks
+#   ./build.sh fuzz [SECONDS]  deps, the sanitizer build, then every fuzz target at random for
+#                          SECONDS each (default 300); reproducers stay in $ASAN_BUILD_DIR/fuzz-findings/
 # Options: --times (or QZ_TIMES=1) prints the wall and CPU time of each stage at the end.
 # QZ_WERROR=1 makes warnings errors and QZ_UNITY=1 compiles each target in a few large batches
 # (both used by .ci/run); QZ_SKIP_ASAN=1 leaves out the sanitizer run of `test`.
@@ -120,6 +122,27 @@ report_stages() {
 }
 trap report_stages EXIT
 
+# Each fuzz target at random (the tests run each for a fixed number of inputs from a fixed
+# seed), from a scratch copy of its seed corpus; a crash leaves its reproducer in
+# fuzz-findings/TARGET/ and the grown corpus stays beside it.
+fuzz_all() { # seconds
+  local seconds="${1:-300}" findings="$ASAN_BUILD_DIR/fuzz-findings" failed=()
+  rm -rf "$findings"
+  for fuzzer in "$ASAN_BUILD_DIR"/fuzz_*; do
+    [ -x "$fuzzer" ] || continue
+    local name="${fuzzer##*/fuzz_}"
+    echo "== $name ($seconds s)"
+    cmake -DFUZZER="$fuzzer" -DCORPUS="$ROOT/fuzz/corpus/$name" -DWORK="$findings/$name" \
+      -DSECONDS="$seconds" -DRUNS=-1 -DSEED=0 -DDICT="$ROOT/fuzz/$name.dict" \
+      -P "$ROOT/cmake/QzRunFuzzer.cmake" || failed+=("$name")
+  done
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "Crashes in: ${failed[*]}; reproducers in $findings/TARGET/ (replay: $ASAN_BUILD_DIR/fuzz_TARGET FILE)" >&2
+    return 1
+  fi
+  echo "No crash; the grown corpora are in $findings/TARGET/corpus"
+}
+
 run_asan_tests() {
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$ASAN_BUILD_DIR"
 }
@@ -162,5 +185,10 @@ case "$cmd" in
       BUILD_DIR="$BUILD_DIR" "$script"
     done
     ;;
-  *) echo "usage: $0 [deps|build|test|asan|run [APP]|bench]" >&2; exit 2 ;;
+  fuzz)
+    stage deps deps
+    stage asan-build build_asan
+    stage fuzz fuzz_all "$@"
+    ;;
+  *) echo "usage: $0 [deps|build|test|asan|run [APP]|bench|fuzz [SECONDS]]" >&2; exit 2 ;;
 esac

@@ -1,13 +1,26 @@
 # Fuzz targets: each fuzz/<name>.cpp defines LLVMFuzzerTestOneInput. Built with clang in the
-# sanitizer build, a target is a libFuzzer program that CTest runs for a bounded time from
-# its seed corpus fuzz/corpus/<name>/ (with the dictionary fuzz/<name>.dict when there is
-# one); otherwise a small driver replays the corpus files.
+# sanitizer build, a target is a libFuzzer program that CTest runs from its seed corpus
+# fuzz/corpus/<name>/ (with the dictionary fuzz/<name>.dict when there is one) for a fixed
+# number of inputs drawn from a fixed seed, so that a CI run fails or passes the same way
+# every time; `./build.sh fuzz` fuzzes at random for longer. Otherwise a small driver
+# replays the corpus files.
 file(GLOB fuzz_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/fuzz/*.cpp")
-set(QZ_FUZZ_SECONDS 20 CACHE STRING "How long CTest runs each libFuzzer target")
+set(QZ_FUZZ_RUNS 4000 CACHE STRING "How many inputs CTest's run of each libFuzzer target tries")
+# Targets whose inputs cost more try fewer, so that each takes a few seconds of processor time
+# under the sanitizers (about 8 at most).
+set(QZ_FUZZ_RUNS_bags 3000)
+set(QZ_FUZZ_RUNS_lexer 1000)
+set(QZ_FUZZ_RUNS_xliff 1500)
+set(QZ_FUZZ_SEED 1 CACHE STRING "The seed of CTest's libFuzzer runs")
+set(QZ_FUZZ_SECONDS 30 CACHE STRING "The most time CTest's run of a libFuzzer target may take")
 foreach(src ${fuzz_sources})
   get_filename_component(stem ${src} NAME_WE)
   set(corpus "${PROJECT_SOURCE_DIR}/fuzz/corpus/${stem}")
   if(QZ_LIBFUZZER)
+    set(runs ${QZ_FUZZ_RUNS})
+    if(DEFINED QZ_FUZZ_RUNS_${stem})
+      set(runs ${QZ_FUZZ_RUNS_${stem}})
+    endif()
     add_executable(fuzz_${stem} ${src})
     target_compile_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
@@ -16,6 +29,7 @@ foreach(src ${fuzz_sources})
     add_test(NAME fuzz_${stem}
       COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:fuzz_${stem}> -DCORPUS=${corpus}
         -DWORK=${CMAKE_CURRENT_BINARY_DIR}/fuzz-work/${stem} -DSECONDS=${QZ_FUZZ_SECONDS}
+        -DRUNS=${runs} -DSEED=${QZ_FUZZ_SEED}
         -DDICT=${PROJECT_SOURCE_DIR}/fuzz/${stem}.dict
         -P ${PROJECT_SOURCE_DIR}/cmake/QzRunFuzzer.cmake)
   else()

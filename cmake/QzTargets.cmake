@@ -77,7 +77,9 @@ function(qz_add_area name dir)
   set(QZ_OBJECT_LIBRARIES ${QZ_OBJECT_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
-# One GoogleTest executable per top-level test folder, its cases registered with CTest.
+# One GoogleTest executable per top-level test folder, one CTest test per suite of it: a
+# suite's cases run in one process, which saves a start of the program (a third of a second
+# under the sanitizers) for every case (QzTestSuites.cmake).
 function(qz_add_test_folder name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT sources)
@@ -103,6 +105,12 @@ function(qz_add_test_folder name dir)
     target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
   qz_unity_batches(${name} "${sources}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QZ_SHARE_DIR=${PROJECT_SOURCE_DIR}/share")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(QZ_SUITES_PROGRAM [=[$<TARGET_FILE:${name}>]=])
+set(QZ_SUITES_FILE [=[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]=])
+set(QZ_SUITES_ENVIRONMENT [=[QZ_SHARE_DIR=${PROJECT_SOURCE_DIR}/share]=])
+include([=[${PROJECT_SOURCE_DIR}/cmake/QzTestSuites.cmake]=])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

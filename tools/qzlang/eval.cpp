@@ -1,9 +1,12 @@
 // qzlang eval EXPRESSION: tokenizes the expression, evaluates it in a fresh context of a bare
 // database and prints the value's display text, or "error N" (exit status 1) when the
-// evaluation raises language error N.
+// evaluation raises language error N. qzlang eval --each FILE evaluates each line of FILE so,
+// each in a run of its own (each.h), for tables of many expressions.
 //
 // The context is the interpreted execution mode's, as a database opened interpreted gets.
 // --mac makes the database keep its texts in the Mac character set.
+
+#include "each.h"
 
 #include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
@@ -25,6 +28,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,39 +94,18 @@ std::string DisplayText(const LanguageValue& inValue, VDBLanguageContext* inCont
 
 }	// namespace
 
-int RunEvalCommand(int argc, char** argv)
-{
-	bool dot = false;
-	bool unicode = true;
-	int i = 1;
-	for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
-		std::string option = argv[i];
-		if (option == "--dot")
-			dot = true;
-		else if (option == "--mac")
-			unicode = false;
-	}
-	if (argc - i != 2) {
-		std::fprintf(stderr, "usage: qzlang [--dot] [--mac] eval EXPRESSION\n");
-		return 2;
-	}
-	const char* expression = argv[i + 1];
-	VListCodeDatabase code;
-	code.SetAcceptsDotSyntax(dot);
-	if (!StartRuntime()) {
-		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
-		return 1;
-	}
-	SetHostCodeDatabase(&code);
+namespace {
 
+int Evaluate(const std::string& inExpression, bool inUnicode)
+{
 	int32_t result = 0;
-	VRefPtr<VQzTokens> tokens(TokenizeText(VString(expression), 0, &result), false);
+	VRefPtr<VQzTokens> tokens(TokenizeText(VString(inExpression.c_str()), 0, &result), false);
 	if (!tokens || tokens->GetCount() < 1) {
 		std::fprintf(stderr, "qzlang: the expression can't be tokenized\n");
 		return 1;
 	}
 	VQzDatabase database(nullptr);
-	database.SetUnicodeMode(unicode);
+	database.SetUnicodeMode(inUnicode);
 	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(NewInterpretedRoot(&database, nullptr)), false);
 	if (!root) {
 		std::fprintf(stderr, "qzlang: no language root\n");
@@ -150,4 +133,45 @@ int RunEvalCommand(int argc, char** argv)
 	}
 	database.SetLanguageRoot(nullptr);
 	return status;
+}
+
+}	// namespace
+
+int RunEvalCommand(int argc, char** argv)
+{
+	bool dot = false;
+	bool unicode = true;
+	int i = 1;
+	for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+		std::string option = argv[i];
+		if (option == "--dot")
+			dot = true;
+		else if (option == "--mac")
+			unicode = false;
+	}
+	bool each = argc - i == 3 && std::string(argv[i + 1]) == "--each";
+	if (argc - i != 2 && !each) {
+		std::fprintf(stderr, "usage: qzlang [--dot] [--mac] eval EXPRESSION\n       qzlang [--dot] [--mac] eval --each FILE\n");
+		return 2;
+	}
+	std::vector<std::string> expressions;
+	if (each) {
+		std::ifstream file(argv[i + 2]);
+		if (!file) {
+			std::fprintf(stderr, "qzlang: cannot read %s\n", argv[i + 2]);
+			return 1;
+		}
+		for (std::string line; std::getline(file, line);)
+			expressions.push_back(line);
+	}
+	VListCodeDatabase code;
+	code.SetAcceptsDotSyntax(dot);
+	if (!StartRuntime()) {
+		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
+		return 1;
+	}
+	SetHostCodeDatabase(&code);
+	if (each)
+		return RunEachInChild(expressions, [&](const std::string& inExpression) { return Evaluate(inExpression, unicode); });
+	return Evaluate(argv[i + 1], unicode);
 }

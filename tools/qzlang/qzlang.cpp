@@ -1,9 +1,10 @@
 // qzlang: the language from the command line, for tests and for people working on it.
 //   qzlang tokenize FILE   each statement's tokens, one a line: kind, flags, payload
 //   qzlang render FILE     the text rendered back from the tokens
-//   qzlang eval EXPRESSION the value of an expression (eval.cpp)
+//   qzlang eval EXPRESSION the value of an expression (eval.cpp); eval --each FILE, of each line
 //   qzlang run FILE [ARG]  runs a method and prints the variables it set (run.cpp); with
-//                          --transform, after object notation is rewritten into commands
+//                          --transform, after object notation is rewritten into commands;
+//                          run --each FILE..., each file as a run of its own
 //   qzlang objsyntax --tree|--rewrite FILE, qzlang verify FILE (objsyntax.cpp)
 // FILE is UTF-8 text with LF, CR or CR LF line ends, read alike by every command
 // (ReadMethodTextFile). Commands are named by the grammar file (QZ_SHARE_DIR or the source
@@ -36,6 +37,8 @@ int Usage()
 {
 	std::fprintf(stderr, "usage: qzlang [--names FILE] [--dot] tokenize|render FILE\n");
 	std::fprintf(stderr, "       qzlang [--dot] [--mac] run [--transform] [--method NAME=FILE ...] FILE [ARG ...]\n");
+	std::fprintf(stderr, "       qzlang [--dot] [--mac] run --each [--transform] [--method NAME=FILE ...] FILE ... [-- ARG ...]\n");
+	std::fprintf(stderr, "       qzlang [--dot] [--mac] eval EXPRESSION | --each FILE\n");
 	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] objsyntax --tree|--rewrite FILE\n");
 	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] verify FILE\n");
 	return 2;
@@ -127,7 +130,7 @@ int RunVerifyCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
 
 int main(int argc, char** argv)
 {
-	if (argc >= 3 && std::string(argv[argc - 2]) == "eval")
+	if ((argc >= 3 && std::string(argv[argc - 2]) == "eval") || (argc >= 4 && std::string(argv[argc - 3]) == "eval" && std::string(argv[argc - 2]) == "--each"))
 		return RunEvalCommand(argc, argv);
 	VListLanguageCatalog catalog;
 	VListCodeDatabase database;

@@ -8,7 +8,11 @@
 // methods run after object notation is rewritten into command calls; the variables the
 // rewrite makes are left out of the listing. With --structure the method NAME of the structure's
 // method list runs, in a database object over the structure, and calls the structure's other
-// methods; an unknown NAME ends with error -10508.
+// methods; an unknown NAME ends with error -10508. qzlang run --each [--method ...] FILE...
+// [-- ARG ...] runs each FILE as a run of its own with the same ARGs, its listing followed by
+// "=== exit N" (each.h): tables of many small methods start the language once.
+
+#include "each.h"
 
 #include "app/ProgramEntry.h"
 #include "app/scheduler/VQzScheduler.h"
@@ -44,6 +48,7 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -265,12 +270,22 @@ std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
 
 }	// namespace
 
+static int RunUsage()
+{
+	std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --each [--method NAME=FILE ...] FILE ... [-- ARG ...]\n       qzlang run --structure FILE.QzB NAME [ARG ...]\n");
+	return 2;
+}
+
+// Runs the method file argv[i] in process 1 of a scheduler of its own; answers the exit status.
+static int RunInProcessOne(const std::vector<std::pair<std::string, std::string>>& methods, int argc, char** argv, int i, VListCodeDatabase& ioCodeDatabase, bool inUnicode);
+
 // Tokenizes the method files and runs the first in the calling process; prints what it set.
 static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>& methods, int argc, char** argv, int i, VListCodeDatabase& ioCodeDatabase, bool inUnicode);
 
 int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, bool inUnicode)
 {
 	std::vector<std::pair<std::string, std::string>> methods;
+	bool each = false;
 	int i = 1;
 	for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
 		std::string option = argv[i];
@@ -282,19 +297,18 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, b
 				return 2;
 			}
 			methods.emplace_back(spec.substr(0, equal), spec.substr(equal + 1));
+		} else if (option == "--each") {
+			each = true;
 		} else if (option == "--transform") {
 			sTransform = true;
 		} else if (option == "--structure" && i + 1 < argc) {
 			sStructure = argv[++i];
 		} else {
-			std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --structure FILE.QzB NAME [ARG ...]\n");
-			return 2;
+			return RunUsage();
 		}
 	}
-	if (i >= argc || (!sStructure.empty() && !methods.empty())) {
-		std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --structure FILE.QzB NAME [ARG ...]\n");
-		return 2;
-	}
+	if (i >= argc || (!sStructure.empty() && !methods.empty()) || (each && !sStructure.empty()))
+		return RunUsage();
 	if (!StartRuntime()) {
 		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
 		return 1;
@@ -303,6 +317,21 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, b
 		ioCodeDatabase.AddMethod(VString(method.first.c_str()));
 	SetHostCodeDatabase(&ioCodeDatabase);
 
+	if (!each)
+		return RunInProcessOne(methods, argc, argv, i, ioCodeDatabase, inUnicode);
+	// The files, then after "--" the parameters every run gets.
+	char** end = std::find(argv + i, argv + argc, std::string("--"));
+	std::vector<std::string> files(argv + i, end);
+	return RunEachInChild(files, [&](const std::string& inFile) {
+		std::vector<char*> arguments = { argv[0], const_cast<char*>(inFile.c_str()) };
+		if (end != argv + argc)
+			arguments.insert(arguments.end(), end + 1, argv + argc);
+		return RunInProcessOne(methods, int(arguments.size()), arguments.data(), 1, ioCodeDatabase, inUnicode);
+	});
+}
+
+static int RunInProcessOne(const std::vector<std::pair<std::string, std::string>>& methods, int argc, char** argv, int i, VListCodeDatabase& ioCodeDatabase, bool inUnicode)
+{
 	// The method runs in process 1, a cooperative process of the main-task scheduler, as the
 	// application's own methods do. Its stack is the main thread's size: deep recursion of
 	// methods behaves as before.

@@ -4,6 +4,7 @@
 // case, whose output must hold the lines given. Errors are caught by an installed error
 // method that keeps the number ("<>err").
 
+#include "language/commands/MethodRun.h"
 #include "support/MethodCases.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -50,11 +51,11 @@ const std::vector<std::pair<std::string, std::string>> kCallbacks = {
 	{ "Catch", "<>err:=Error" },
 };
 
-// Runs the method text with the error method "Catch" installed and the callbacks above.
-std::string RunMethod(const std::string& inText)
+// Runs each method text, in one qzlang run --each, with the error method "Catch" installed
+// and the callbacks above.
+std::string RunMethods(const std::vector<std::string>& inTexts)
 {
 	qztest::TempFolder folder("qz-collections");
-	std::ofstream(folder.Path("m.qz")) << "error_method_set(\"Catch\")\n" << inText << "\n";
 	std::string options;
 	int n = 0;
 	for (const auto& [name, text] : kCallbacks) {
@@ -62,14 +63,14 @@ std::string RunMethod(const std::string& inText)
 		std::ofstream(file) << text << "\n";
 		options += " --method " + Quote(name + "=" + file);
 	}
-	return RunDot(options + " " + Quote(folder.Path("m.qz")));
+	return RunDot("--each" + options + qztest::WriteMethodFiles(folder, inTexts));
 }
 
 using Case = qztest::MethodCase;
 
 void RunCases(const std::vector<Case>& inCases)
 {
-	qztest::ExpectMethodCases(inCases, [](const std::string& inMethod) { return RunMethod(inMethod); });
+	qztest::ExpectMethodCases(inCases, RunMethods);
 }
 
 class CollectionFixture : public ::testing::TestWithParam<std::string> {};

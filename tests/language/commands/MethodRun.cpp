@@ -26,10 +26,26 @@ std::string RunMethod(const std::string& inText, const std::vector<std::string>&
 	return RunQzlang(options + "run --method Catch=" + Quote(folder.Path("catch.qz")) + " " + Quote(folder.Path("m.qz")) + arguments);
 }
 
+std::string WriteMethodFiles(const TempFolder& inFolder, const std::vector<std::string>& inTexts)
+{
+	std::string files;
+	for (size_t i = 0; i < inTexts.size(); ++i) {
+		std::string path = inFolder.Path("m" + std::to_string(i + 1) + ".qz");
+		std::ofstream(path) << "error_method_set(\"Catch\")\n" << inTexts[i] << "\n";
+		files += " " + Quote(path);
+	}
+	return files;
+}
+
 void RunMethodCases(const std::vector<MethodCase>& inCases, const std::string& inOptions)
 {
 	SCOPED_TRACE(inOptions.empty() ? "unicode mode" : inOptions);
-	ExpectMethodCases(inCases, [&](const std::string& inMethod) { return RunMethod(inMethod, {}, inOptions); });
+	ExpectMethodCases(inCases, [&](const std::vector<std::string>& inMethods) {
+		TempFolder folder("qz-commands");
+		std::ofstream(folder.Path("catch.qz")) << "<>err:=Error\n";
+		std::string options = inOptions.empty() ? "" : inOptions + " ";
+		return RunQzlang(options + "run --each --method Catch=" + Quote(folder.Path("catch.qz")) + WriteMethodFiles(folder, inMethods));
+	});
 }
 
 }	// namespace qztest

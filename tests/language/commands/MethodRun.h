@@ -18,6 +18,13 @@ std::string RunQzlang(const std::string& inArguments);
 // text parameters given; inOptions go before "run" (--mac).
 std::string RunMethod(const std::string& inText, const std::vector<std::string>& inArguments = {}, const std::string& inOptions = "");
 
+class TempFolder;
+
+// Writes each method text into the folder as mN.qz, the error method "Catch" installed first;
+// answers their paths, quoted, each after a space: the files of a qzlang run --each.
+std::string WriteMethodFiles(const TempFolder& inFolder, const std::vector<std::string>& inTexts);
+
+// Runs every row in one qzlang run --each.
 void RunMethodCases(const std::vector<MethodCase>& inCases, const std::string& inOptions = "");
 
 }	// namespace qztest

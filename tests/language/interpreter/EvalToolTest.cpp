@@ -1,12 +1,17 @@
-// qzlang eval run as a user runs it: the value of an expression, or "error N".
+// qzlang eval run as a user runs it: the value of an expression, or "error N"; the tables
+// evaluate every row in one qzlang eval --each.
 
+#include "support/MethodCases.h"
 #include "support/ShellRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,10 +22,10 @@ struct EvalRun {
 	std::string fOutput;
 };
 
-EvalRun RunEval(const std::string& inExpression, const std::string& inOptions = "", const std::string& inPrefix = "")
+EvalRun RunEval(const std::string& inExpression, const std::string& inOptions = "", const std::string& inPrefix = "", const std::string& inEvalOptions = "")
 {
 	EvalRun run;
-	std::string command = inPrefix + "'" + QZ_QZLANG_PATH + "' " + inOptions + " eval " + Quote(inExpression) + " 2>&1";
+	std::string command = inPrefix + "'" + QZ_QZLANG_PATH + "' " + inOptions + " eval " + inEvalOptions + Quote(inExpression) + " 2>&1";
 	FILE* pipe = popen(command.c_str(), "r");
 	if (!pipe)
 		return run;
@@ -34,15 +39,39 @@ EvalRun RunEval(const std::string& inExpression, const std::string& inOptions = 
 	return run;
 }
 
+struct EvalCase {
+	const char* fExpression;
+	const char* fOutput;
+};
+
+// Every row's expression in one qzlang eval --each; each row's status must be 0 or not as
+// inSucceeds says.
+void ExpectEvalCases(const std::vector<EvalCase>& inCases, bool inSucceeds)
+{
+	qztest::TempFolder folder("qz-eval");
+	std::ofstream lines(folder.Path("expressions"));
+	for (const EvalCase& c : inCases)
+		lines << c.fExpression << "\n";
+	lines.close();
+	EvalRun all = RunEval(folder.Path("expressions"), "", "", "--each ");
+	std::vector<qztest::EachRun> runs = qztest::SplitEachRuns(all.fOutput + "\n");
+	ASSERT_EQ(runs.size(), inCases.size()) << all.fOutput;
+	for (size_t i = 0; i < inCases.size(); ++i) {
+		const EvalCase& c = inCases[i];
+		EXPECT_EQ(runs[i].fStatus == 0, inSucceeds) << c.fExpression << ": status " << runs[i].fStatus;
+		std::string output = runs[i].fOutput;
+		if (!output.empty() && output.back() == '\n')
+			output.pop_back();
+		EXPECT_EQ(output, c.fOutput) << c.fExpression;
+	}
+	EXPECT_EQ(all.fStatus == 0, inSucceeds);
+}
+
 }	// namespace
 
 TEST(EvalTool, ExpressionsAndTheirValues)
 {
-	struct Case {
-		const char* fExpression;
-		const char* fOutput;
-	};
-	const Case cases[] = {
+	ExpectEvalCases({
 		// Left to right, no precedence.
 		{ "2 + 3 * 4", "20" },
 		{ "2 * (3 + 4)", "14" },
@@ -84,33 +113,26 @@ TEST(EvalTool, ExpressionsAndTheirValues)
 		{ "boolean_true = boolean_false", "False" },
 		{ "boolean_not(boolean_false)", "True" },
 		{ "", "" },
-	};
-	for (const Case& c : cases) {
-		EvalRun run = RunEval(c.fExpression);
-		EXPECT_EQ(run.fStatus, 0) << c.fExpression;
-		EXPECT_EQ(run.fOutput, c.fOutput) << c.fExpression;
-	}
+	}, true);
+	// One run as a user runs it.
+	EvalRun run = RunEval("2 + 3 * 4");
+	EXPECT_EQ(run.fStatus, 0);
+	EXPECT_EQ(run.fOutput, "20");
 }
 
 TEST(EvalTool, ErrorsAreReportedWithTheirNumber)
 {
-	struct Case {
-		const char* fExpression;
-		const char* fOutput;
-	};
-	const Case cases[] = {
+	ExpectEvalCases({
 		{ "\"a\" = 1", "error 15" },
 		{ "1 + + 2", "error 50" },
 		{ "\"abc\"[[4]]", "error 53" },
 		{ "\"abc\"[[0]]", "error 53" },
 		{ "(1 + 2) := 3", "error 49" },
 		{ "boolean_true + 1", "error 15" },
-	};
-	for (const Case& c : cases) {
-		EvalRun run = RunEval(c.fExpression);
-		EXPECT_NE(run.fStatus, 0) << c.fExpression;
-		EXPECT_EQ(run.fOutput, c.fOutput) << c.fExpression;
-	}
+	}, false);
+	EvalRun run = RunEval("1 + + 2");
+	EXPECT_NE(run.fStatus, 0);
+	EXPECT_EQ(run.fOutput, "error 50");
 }
 
 TEST(EvalTool, MacTextsAreCutAtTheTextHandleLimit)

@@ -1,15 +1,16 @@
 // Malformed loops must end: the loop statements of the run fixtures (tests/fixtures/run)
 // are edited at random, from a fixed seed, and every edited method is run by qzlang under a
-// time limit. It may fail with any error; it must not run on. The edits touch only loop
+// time limit, the edits of one fixture in one qzlang run --each (a run of its own each, from
+// one start-up). It may fail with any error; it must not run on. The edits touch only loop
 // headers and loop ends, so an edited method cannot loop forever by its own logic: a run
 // that outlives the limit is a hang of the interpreter.
 
+#include "support/MethodCases.h"
 #include "support/ShellRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +34,7 @@ constexpr int kMutantsPerFixture = 16;
 // A run is bounded by processor time, so a loaded machine slows it without failing it; the
 // wall-clock bound only catches a run that waits without computing.
 constexpr int kCpuSecondsPerRun = 10;
-constexpr int kWallSecondsPerRun = 120;
+constexpr int kWallSecondsPerFixture = 300;
 constexpr auto kTotalBudget = std::chrono::seconds(60);
 
 std::vector<std::string> SplitLines(const std::string& inText)
@@ -190,30 +191,33 @@ TEST(LoopMutation, EditedLoopsEndWithOrWithoutAnError)
 	const auto deadline = std::chrono::steady_clock::now() + kTotalBudget;
 	int runs = 0;
 	for (const Fixture& fixture : fixtures) {
-		for (int n = 0; n < kMutantsPerFixture && std::chrono::steady_clock::now() < deadline; ++n) {
+		if (std::chrono::steady_clock::now() >= deadline)
+			break;
+		std::vector<std::string> texts;
+		std::string files;
+		for (int n = 0; n < kMutantsPerFixture; ++n) {
 			std::vector<std::string> lines = fixture.fLines;
 			if (!Mutate(lines, random))
 				continue;
 			std::string text;
 			for (const std::string& line : lines)
 				text += line + "\n";
-			{
-				std::ofstream out(folder / "mutant.qz", std::ios::binary);
-				out << text;
-			}
-			// A run ended by either limit answers 137 or 152; a sanitizer
-			// report answers 86, not the 1 of a language error.
-			std::string command = "cd " + Quote(folder.string()) + " && ulimit -t " + std::to_string(kCpuSecondsPerRun) + " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86\" timeout -s KILL " + std::to_string(kWallSecondsPerRun) + " " + Quote(QZ_QZLANG_PATH) + " run" + fixture.fOptions + " mutant.qz" + fixture.fArguments + " >/dev/null 2>&1; echo $?";
-			FILE* pipe = popen(command.c_str(), "r");
-			ASSERT_NE(pipe, nullptr);
-			std::array<char, 64> buffer{};
-			std::string status;
-			while (fgets(buffer.data(), int(buffer.size()), pipe))
-				status += buffer.data();
-			pclose(pipe);
-			int code = std::atoi(status.c_str());
+			std::string file = "mutant" + std::to_string(texts.size() + 1) + ".qz";
+			std::ofstream(folder / file, std::ios::binary) << text;
+			texts.push_back(text);
+			files += " " + file;
+		}
+		if (texts.empty())
+			continue;
+		// The processor-time limit holds for each run (each is a process of its own). A run
+		// ended by it answers a signal; a sanitizer report answers 86, not the 1 of a
+		// language error.
+		std::string command = "cd " + Quote(folder.string()) + " && ulimit -t " + std::to_string(kCpuSecondsPerRun) + " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86\" timeout -s KILL " + std::to_string(kWallSecondsPerFixture) + " " + Quote(QZ_QZLANG_PATH) + " run --each" + fixture.fOptions + files + (fixture.fArguments.empty() ? "" : " --" + fixture.fArguments) + " 2>/dev/null";
+		std::vector<qztest::EachRun> results = qztest::SplitEachRuns(qztest::RunCommand(command).fOutput);
+		for (size_t i = 0; i < texts.size(); ++i) {
+			int code = i < results.size() ? results[i].fStatus : -2;
 			++runs;
-			EXPECT_TRUE(code == 0 || code == 1) << fixture.fName << " edited ran on or crashed (status " << code << "):\n" << text;
+			EXPECT_TRUE(code == 0 || code == 1) << fixture.fName << " edited ran on or crashed (status " << code << ", -1 a signal, -2 the whole batch stopped):\n" << texts[i];
 		}
 	}
 	fs::remove_all(folder);
