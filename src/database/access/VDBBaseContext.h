@@ -55,6 +55,10 @@ public:
 	virtual bool ValidateTransaction() { return false; }
 	virtual bool CancelTransaction() { return false; }
 	virtual ulmo::sLONG GetTransactionLevel() const { return 0; }
+	virtual bool SuspendTransaction() { return false; }
+	virtual bool ResumeTransaction() { return false; }
+	// The error that spoils the transaction, 0 for none.
+	virtual ulmo::VError GetTransactionStatus() const { return ulmo::VE_OK; }
 	// The per-table count of relation walks in progress.
 	virtual void EnterRelationWalk(VDBTableContext* /*inTable*/) {}
 	virtual void LeaveRelationWalk(VDBTableContext* /*inTable*/) {}

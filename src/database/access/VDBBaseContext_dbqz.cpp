@@ -70,6 +70,21 @@ sLONG VDBBaseContext_dbqz::GetTransactionLevel() const
 	return fEngineContext ? fEngineContext->GetTransactionLevel() : 0;
 }
 
+bool VDBBaseContext_dbqz::SuspendTransaction()
+{
+	return fEngineContext && Succeeded(fEngineContext->SuspendTransaction());
+}
+
+bool VDBBaseContext_dbqz::ResumeTransaction()
+{
+	return fEngineContext && Succeeded(fEngineContext->ResumeTransaction());
+}
+
+VError VDBBaseContext_dbqz::GetTransactionStatus() const
+{
+	return fEngineContext ? fEngineContext->GetTransactionStatus() : VE_OK;
+}
+
 uLONG VDBBaseContext_dbqz::MarkActivity()
 {
 	fActivityTick = fTicks();

@@ -23,6 +23,9 @@ public:
 	bool ValidateTransaction() override;
 	bool CancelTransaction() override;
 	ulmo::sLONG GetTransactionLevel() const override;
+	bool SuspendTransaction() override;
+	bool ResumeTransaction() override;
+	ulmo::VError GetTransactionStatus() const override;
 
 	ulmo::uLONG MarkActivity() override;
 	void Idle() override;

@@ -68,6 +68,7 @@ VDBTableContext_dbqz_Table::~VDBTableContext_dbqz_Table()
 
 void VDBTableContext_dbqz_Table::ReleaseDependencies()
 {
+	EndWalk();
 	ReleaseStashedEngineRecords();
 	fPushed.clear();
 	fPreparedRecord = nullptr;
@@ -141,6 +142,8 @@ bool VDBTableContext_dbqz_Table::IsCurrentRecordLocked() const
 
 bool VDBTableContext_dbqz_Table::UnloadCurrentRecord(bool inKeepPosition)
 {
+	if (!inKeepPosition)
+		EndWalk();
 	SetCurrentRecordAt(inKeepPosition ? fPosition : 0, nullptr);
 	return true;
 }
@@ -299,6 +302,7 @@ void VDBTableContext_dbqz_Table::SetCurrentSelection(CDBQzSelection* inSelection
 {
 	if (inSelection == fSelection.Get())
 		return;
+	EndWalk();
 	fSelection = VRefPtr<CDBQzSelection>(inSelection);
 	fSeenChangeNumber = inSelection ? inSelection->GetChangeNumber() : 0;
 	++fSelectionCounter;
@@ -306,6 +310,7 @@ void VDBTableContext_dbqz_Table::SetCurrentSelection(CDBQzSelection* inSelection
 
 CDBQzSelection* VDBTableContext_dbqz_Table::TakeCurrentSelection()
 {
+	EndWalk();
 	++fSelectionCounter;
 	return fSelection.Forget();
 }
@@ -345,6 +350,7 @@ void VDBTableContext_dbqz_Table::SelectAllRecords(sLONG inFlags)
 void VDBTableContext_dbqz_Table::ReduceSelection(sLONG inCount)
 {
 	if (inCount <= 0) {
+		EndWalk();
 		fSelection = nullptr;
 	} else if (fSelection) {
 		fSelection->Truncate(inCount);
@@ -445,26 +451,48 @@ bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumbe
 	return found;
 }
 
+void VDBTableContext_dbqz_Table::EndWalk()
+{
+	if (fWalkContext) {
+		fWalkContext->EndReadPass();
+		fWalkContext = nullptr;
+	}
+}
+
 bool VDBTableContext_dbqz_Table::GoToSelectedRecord(sLONG inIndex, sLONG inFlags)
 {
 	if (inIndex == -1) {
+		EndWalk();
 		SetCurrentRecordAt(0, nullptr);
 		return false;
 	}
-	if (inIndex < 0 || inIndex >= CountRecordsInSelection())
+	sLONG count = CountRecordsInSelection();
+	if (inIndex < 0 || inIndex >= count) {
+		EndWalk();
 		return false;
+	}
 	if ((inFlags & 0x10) != 0)
 		return LoadRecord(nullptr, -1, inIndex + 1, inFlags);
-	return LoadRecord(nullptr, fSelection->GetRecordNumber(inIndex), inIndex + 1, inFlags);
+	if (!fWalkContext) {
+		fWalkContext = VRefPtr<CDBQzBaseContext>(GetEngineContext());
+		if (fWalkContext)
+			fWalkContext->BeginReadPass();
+	}
+	bool found = LoadRecord(nullptr, fSelection->GetRecordNumber(inIndex), inIndex + 1, inFlags);
+	if (inIndex + 1 >= count)
+		EndWalk();
+	return found;
 }
 
 bool VDBTableContext_dbqz_Table::GoToRecord(sLONG inRecordNumber, sLONG inFlags)
 {
+	EndWalk();
 	return LoadRecord(nullptr, inRecordNumber, fPosition, inFlags);
 }
 
 bool VDBTableContext_dbqz_Table::GoAfterLastRecord()
 {
+	EndWalk();
 	sLONG count = CountRecordsInSelection();
 	SetCurrentRecordAt(count > 0 ? count + 1 : 0, nullptr);
 	return true;
@@ -785,6 +813,16 @@ VError VDBTableContext_dbqz_Table::SetRecordFromJSON(CDBQzRecord* inRecord, cons
 			case DBK_TEXT:
 				value->FromString(json.GetString());
 				break;
+			case DBK_OBJECT: {
+				// The field keeps the object as its JSON text.
+				if (!json.IsObject())
+					return VE_DBQZ_INVALID_ARGUMENT;
+				VString text;
+				if (VError stringified = json.Stringify(text); stringified != VE_OK)
+					return stringified;
+				value->FromString(text);
+				break;
+			}
 			default:
 				return VE_DBQZ_INVALID_ARGUMENT;
 		}

@@ -125,11 +125,15 @@ private:
 	CDBQzRecord* TakeNewRecord();
 	void StoreLockedSet(VDBLanguageContext* inContext, CDBQzSet* inSet);
 	ulmo::VError SetRecordFromJSON(CDBQzRecord* inRecord, const ulmo::VJSONValue& inObject);
+	// A walk of the selection: its loads share one read pass of the engine context until the
+	// walk reaches the last record, leaves the selection or the selection changes.
+	void EndWalk();
 
 	VDBBaseContext_dbqz* fDatabaseContext;	// not retained: it owns this context
 	ulmo::VRefPtr<CDBQzTable> fEngineTable;
 	ulmo::VRefPtr<CDBQzSelection> fSelection;
 	ulmo::VRefPtr<CDBQzRecord> fPreparedRecord;
+	ulmo::VRefPtr<CDBQzBaseContext> fWalkContext;	// holds a read pass while walking
 	ulmo::VRefPtr<VUserSet> fUserSet;
 	std::vector<ulmo::VRefPtr<CDBQzRecord>> fStashed;
 	std::vector<PushedRecord> fPushed;

@@ -71,6 +71,11 @@ void CDBQzBaseContext::Close()
 	if (fConnection)
 		fConnection->Rollback();
 	fConnection = nullptr;
+	fSuspended.fStatements.clear();
+	if (fSuspended.fConnection)
+		fSuspended.fConnection->Rollback();
+	fSuspended = Suspension();
+	fTransactionError = VE_OK;
 }
 
 VError CDBQzBaseContext::GetConnection(DBQzConnection** outConnection)
@@ -94,6 +99,8 @@ VError CDBQzBaseContext::GetConnection(DBQzConnection** outConnection)
 			err = opened->Execute("PRAGMA main.synchronous=FULL");
 		if (err != VE_OK)
 			return err;
+		if (fSuspended.fConnection)
+			opened->RefuseWaits();
 		fConnection = opened;
 	}
 	*outConnection = fConnection.Get();
@@ -149,9 +156,43 @@ VError CDBQzBaseContext::StartTransaction()
 	// the transaction's saves never fail half-way for want of it.
 	std::string sql = fTransactionLevel == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + SavepointName(fTransactionLevel + 1);
 	VError err = RunStatement(sql.c_str());
-	if (err == VE_OK)
-		++fTransactionLevel;
+	if (err == VE_OK && fTransactionLevel++ == 0)
+		fTransactionError = VE_OK;
 	return err;
+}
+
+VError CDBQzBaseContext::SuspendTransaction()
+{
+	if (fSuspended.fConnection)
+		return VE_DBQZ_TRANSACTION_SUSPENDED;
+	if (fTransactionLevel == 0 || !fTriggerSteps.empty() || !fConnection)
+		return VE_DBQZ_NO_TRANSACTION;
+	// The transaction's statements stay with its connection; the next use opens another.
+	fSuspended.fConnection = fConnection;
+	fSuspended.fStatements = std::move(fStatements);
+	fSuspended.fLevel = fTransactionLevel;
+	fStatements.clear();
+	fConnection = nullptr;
+	fTransactionLevel = 0;
+	return VE_OK;
+}
+
+VError CDBQzBaseContext::ResumeTransaction()
+{
+	if (!fSuspended.fConnection)
+		return VE_DBQZ_NO_TRANSACTION;
+	fStatements.clear();	// finalized before their connection closes
+	fConnection = fSuspended.fConnection;
+	fStatements = std::move(fSuspended.fStatements);
+	fTransactionLevel = fSuspended.fLevel;
+	fSuspended = Suspension();
+	return VE_OK;
+}
+
+void CDBQzBaseContext::NoteWriteError(VError inErr)
+{
+	if (inErr != VE_OK && fTransactionLevel > 0 && fTransactionError == VE_OK)
+		fTransactionError = inErr;
 }
 
 VError CDBQzBaseContext::ValidateTransaction()
@@ -165,8 +206,10 @@ VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 {
 	std::string sql = inOutermost ? std::string("COMMIT") : "RELEASE " + SavepointName(fTransactionLevel);
 	VError err = RunStatement(sql.c_str());
-	if (err != VE_OK)
+	if (err != VE_OK) {
+		NoteWriteError(err);
 		return err;	// still open: the caller may cancel it
+	}
 	--fTransactionLevel;
 	for (SavedRecord& saved : fSavedRecords)
 		saved.fLevel = std::min(saved.fLevel, fTransactionLevel);
@@ -312,10 +355,24 @@ void CDBQzBaseContext::IndexSavedRecords()
 	}
 }
 
+void CDBQzBaseContext::EndReadPass()
+{
+	if (fReadPasses > 0 && --fReadPasses == 0 && fConnection)
+		fConnection->EndReadSnapshot();
+}
+
+void CDBQzBaseContext::PrepareRead()
+{
+	if (fReadPasses > 0 && fConnection)
+		fConnection->HoldReadSnapshot();
+}
+
 VError CDBQzBaseContext::DoDeferredWork()
 {
 	for (auto& [sql, statement] : fStatements)
 		statement->Reset();
+	if (fConnection)
+		fConnection->EndReadSnapshot();	// a pass left open begins another at its next load
 	++fDeferredWorkCount;
 	if (!fConnection || fTransactionLevel > 0)
 		return VE_OK;

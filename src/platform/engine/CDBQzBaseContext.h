@@ -45,6 +45,20 @@ public:
 	// Undoes the level's work: the living records it saved read their values again from the
 	// file, and those it inserted become new records again.
 	[[nodiscard]] ulmo::VError CancelTransaction();
+	// Sets the open transaction aside with its connection, which keeps the file's write lock:
+	// meanwhile the context reads what is committed through a second connection, the level
+	// is 0, and a write (which would wait for that lock) is refused at once with
+	// VE_DBQZ_TRANSACTION_SUSPENDED. Resume goes back to the transaction. Refused without a
+	// transaction, inside a trigger's level and when one is already suspended.
+	[[nodiscard]] ulmo::VError SuspendTransaction();
+	[[nodiscard]] ulmo::VError ResumeTransaction();
+	bool IsTransactionSuspended() const { return bool(fSuspended.fConnection); }
+	// The first error of a save, a deletion or a commit inside the open (or suspended)
+	// transaction, or the last one once it ended: such a transaction should be cancelled.
+	// VE_OK otherwise; a new outermost start clears it.
+	ulmo::VError GetTransactionStatus() const { return fTransactionError; }
+	void NoteWriteError(ulmo::VError inErr);
+
 	// 0 outside transactions; the levels of trigger calls in progress do not count.
 	ulmo::sLONG GetTransactionLevel() const { return fTransactionLevel - ulmo::sLONG(fTriggerSteps.size()); }
 
@@ -53,6 +67,14 @@ public:
 	// else undoes it as a cancel does, and answers the step's error.
 	[[nodiscard]] ulmo::VError BeginTriggerStep();
 	[[nodiscard]] ulmo::VError EndTriggerStep(ulmo::VError inErr);
+
+	// A pass over many records (a walk of a selection): outside transactions its loads share
+	// one read snapshot, refreshed once a commit of this process returned, ended when the
+	// last pass ends, by a write and by the deferred work. Passes nest.
+	void BeginReadPass() { ++fReadPasses; }
+	void EndReadPass();
+	// Called before each load: holds the pass's snapshot.
+	void PrepareRead();
 
 	// Deferred work: kept statements are reset (no read snapshot stays open) and the
 	// write-ahead log is checkpointed as far as no reader needs it.
@@ -113,6 +135,14 @@ private:
 	};
 	std::vector<TriggerStep> fTriggerSteps;
 	ulmo::sLONG fDeferredWorkCount = 0;
+	ulmo::sLONG fReadPasses = 0;
+	ulmo::VError fTransactionError = ulmo::VE_OK;
+	struct Suspension {
+		ulmo::VRefPtr<DBQzConnection> fConnection;	// null when none is suspended
+		std::unordered_map<std::string, std::unique_ptr<DBQzStatement>> fStatements;
+		ulmo::sLONG fLevel = 0;
+	};
+	Suspension fSuspended;
 	mutable std::mutex fExtraMutex;	// the extra data is read by other tasks
 	ulmo::VRefPtr<ulmo::IRefCountable> fExtraData;
 };

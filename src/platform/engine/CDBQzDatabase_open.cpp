@@ -379,8 +379,9 @@ VError CDBQzDatabase::SetFlushThreshold(uLONG8 inBytes)
 	if (!fConnection)
 		return VE_DBQZ_TABLE_DELETED;
 	// In pages of the default size; at least one.
-	uLONG8 pages = std::max<uLONG8>(1, inBytes / 4096);
-	return fConnection->Execute("PRAGMA wal_autocheckpoint=" + std::to_string(pages));
+	uLONG8 pages = std::clamp<uLONG8>(inBytes / 4096, 1, 0x7FFFFFFF);
+	fConnection->SetCheckpointPages(int(pages));
+	return VE_OK;
 }
 
 VError CDBQzDatabase::Flush()

@@ -207,6 +207,7 @@ VError CDBQzRecord::LoadLazy(sLONG inField)
 	DBQzStatement* select = fContext->GetStatement("SELECT " + DBQzSQL::ColumnName(inField) + " FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " WHERE rowid = ?1", &err);
 	if (err != VE_OK)
 		return err;
+	fContext->PrepareRead();
 	StatementUse use{ select };
 	select->BindLong8(1, fNumber);
 	bool hasRow = false;
@@ -381,6 +382,7 @@ VError CDBQzRecord::Save()
 		} else {
 			connection->Rollback();
 		}
+		fContext->NoteWriteError(err);
 		return err;
 	}
 	for (auto& column : fColumns) {
@@ -432,6 +434,7 @@ VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerE
 			err = WriteChanges();
 	}
 	err = fContext->EndTriggerStep(err);
+	fContext->NoteWriteError(err);
 	if (err != VE_OK) {
 		// The file is as it was: so is the record, with what the trigger changed still to write.
 		if (wasNew && !IsNew()) {

@@ -130,6 +130,7 @@ CDBQzRecord* CDBQzTable::LoadRecord(CDBQzBaseContext* inContext, sLONG inNumber,
 	sql += " FROM main." + DBQzSQL::TableName(fNumber) + " WHERE rowid = ?1";
 	DBQzStatement* select = inContext->GetStatement(sql, &err);
 	if (err == VE_OK) {
+		inContext->PrepareRead();
 		StatementUse use{ select };
 		select->BindLong8(1, inNumber);
 		bool hasRow = false;
@@ -201,8 +202,10 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
 		err = VE_DBQZ_RECORD_NOT_FOUND;
 	if (err == VE_OK && triggers)
 		err = triggers->CallTrigger(kDBQzTriggerDelete, inRecord, context);
-	if ((err = triggers ? context->EndTriggerStep(err) : connection->EndWriteStep("qz_delete", nested, err)) != VE_OK)
+	if ((err = triggers ? context->EndTriggerStep(err) : connection->EndWriteStep("qz_delete", nested, err)) != VE_OK) {
+		context->NoteWriteError(err);
 		return err;
+	}
 	inRecord->Forget();
 	return VE_OK;
 }

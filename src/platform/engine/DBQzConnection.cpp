@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <strings.h>
 #include <unistd.h>
 
 using namespace ulmo;
@@ -20,6 +22,31 @@ namespace {
 
 std::mutex sBusyYieldMutex;
 DBQzConnection::BusyYield sBusyYield;
+
+// Commits of any connection of the process to a file in write-ahead logging, counted once
+// they returned: a read snapshot older than the count is stale.
+std::atomic<uLONG8> sCommits{ 0 };
+
+// How long one read snapshot lasts before the next read begins a fresh one: the log's
+// pages it still needs cannot be checkpointed meanwhile. The clock is read every few loads.
+constexpr auto kSnapshotLife = std::chrono::milliseconds(100);
+constexpr uLONG kSnapshotClockReads = 64;
+
+// The transaction statements (which SQLite counts as read-only) and those that write.
+bool StartsWrite(sqlite3_stmt* inStatement, const std::string& inSQL)
+{
+	if (!sqlite3_stmt_readonly(inStatement))
+		return true;
+	size_t start = inSQL.find_first_not_of(" \t\r\n");
+	if (start == std::string::npos)
+		return false;
+	for (const char* word : { "BEGIN", "SAVEPOINT", "COMMIT", "END", "ROLLBACK", "RELEASE" }) {
+		size_t length = std::strlen(word);
+		if (inSQL.size() - start >= length && strncasecmp(inSQL.c_str() + start, word, length) == 0)
+			return true;
+	}
+	return false;
+}
 
 uLONG ReadBigEndian32(const unsigned char* p)
 {
@@ -146,6 +173,8 @@ VError DBQzStatement::Step(bool* outHasRow)
 		*outHasRow = false;
 	if (!fStatement)
 		return VE_DBQZ_SQL_FAILURE;
+	if (fWrites && fConnection->fReadSnapshot)
+		fConnection->EndReadSnapshot();
 	if (DBQzFaults::CallFails())
 		return fConnection->ErrorFromResult(SQLITE_IOERR);
 	int rc = sqlite3_step(fStatement);
@@ -272,6 +301,7 @@ VError DBQzConnection::OpenAgain(const std::string& inPath, DBQzOpenMode inMode,
 		return rc == SQLITE_CANTOPEN ? VE_DBQZ_CANNOT_OPEN_FILE : connection->ErrorFromResult(rc);
 	sqlite3_extended_result_codes(connection->fDB, 1);
 	sqlite3_busy_handler(connection->fDB, &DBQzConnection::BusyHandler, connection.Get());
+	sqlite3_wal_hook(connection->fDB, &DBQzConnection::CommittedToLog, connection.Get());
 	// Text indexes name the database's collation: made when a statement first needs it.
 	sqlite3_collation_needed(connection->fDB, nullptr, [](void*, sqlite3* inDB, int, const char* inName) {
 		DBQzCollation::Install(inDB, inName, &sqlite3_create_collation_v2);
@@ -327,6 +357,7 @@ VError DBQzConnection::Prepare(const std::string& inSQL, DBQzStatement& outState
 		outStatement.fStatement = nullptr;
 		return ErrorFromResult(rc);
 	}
+	outStatement.fWrites = StartsWrite(outStatement.fStatement, inSQL);
 	return VE_OK;
 }
 
@@ -375,13 +406,67 @@ VError DBQzConnection::Commit()
 
 void DBQzConnection::Rollback()
 {
+	EndReadSnapshot();
 	if (InTransaction())
 		sqlite3_exec(fDB, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool DBQzConnection::InTransaction() const
 {
-	return sqlite3_get_autocommit(fDB) == 0;
+	return sqlite3_get_autocommit(fDB) == 0 && !fReadSnapshot;
+}
+
+void DBQzConnection::HoldReadSnapshot()
+{
+	if (fReadSnapshot) {
+		bool stale = sCommits.load(std::memory_order_acquire) != fSnapshotCommits;
+		if (!stale && ++fSnapshotReads % kSnapshotClockReads == 0)
+			stale = std::chrono::steady_clock::now() - fSnapshotStart >= kSnapshotLife;
+		if (!stale)
+			return;
+		EndReadSnapshot();
+	}
+	if (sqlite3_get_autocommit(fDB) == 0)
+		return;	// a transaction of its own reads what it wrote
+	if (fSnapshotUse < 0) {
+		// Outside the log a reader's lock would hold writers back.
+		sqlite3_stmt* mode = nullptr;
+		fSnapshotUse = 0;
+		if (sqlite3_prepare_v2(fDB, "PRAGMA main.journal_mode", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW) {
+			const unsigned char* text = sqlite3_column_text(mode, 0);
+			fSnapshotUse = text && strcasecmp(reinterpret_cast<const char*>(text), "wal") == 0 ? 1 : 0;
+		}
+		sqlite3_finalize(mode);
+	}
+	if (fSnapshotUse == 0)
+		return;
+	// The count is taken before the snapshot begins: a commit in between makes it stale.
+	uLONG8 commits = sCommits.load(std::memory_order_acquire);
+	if (sqlite3_exec(fDB, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+		return;
+	fReadSnapshot = true;
+	fSnapshotCommits = commits;
+	fSnapshotStart = std::chrono::steady_clock::now();
+	fSnapshotReads = 0;
+}
+
+void DBQzConnection::EndReadSnapshot()
+{
+	if (!fReadSnapshot)
+		return;
+	fReadSnapshot = false;
+	// A read transaction left open would pass for a write one: undone when it cannot end.
+	if (sqlite3_get_autocommit(fDB) == 0 && sqlite3_exec(fDB, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+		sqlite3_exec(fDB, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+int DBQzConnection::CommittedToLog(void* inConnection, sqlite3* inDB, const char* inSchema, int inPages)
+{
+	sCommits.fetch_add(1, std::memory_order_acq_rel);
+	// What SQLite's own hook does, which this one replaces.
+	if (inPages >= static_cast<DBQzConnection*>(inConnection)->fCheckpointPages)
+		(void)sqlite3_wal_checkpoint_v2(inDB, inSchema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+	return SQLITE_OK;
 }
 
 VError DBQzConnection::CheckIntegrity(const char* inSchema, std::string* outReport)
@@ -418,7 +503,7 @@ VError DBQzConnection::ErrorFromResult(int inResult) const
 			return VE_OK;
 		case SQLITE_BUSY:
 		case SQLITE_LOCKED:
-			return VE_DBQZ_BUSY_TIMEOUT;
+			return fRefuseWaits ? VE_DBQZ_TRANSACTION_SUSPENDED : VE_DBQZ_BUSY_TIMEOUT;
 		case SQLITE_NOTADB:
 			return VE_DBQZ_NOT_A_DATABASE;
 		case SQLITE_CORRUPT:
@@ -447,6 +532,8 @@ void DBQzConnection::SetBusyYield(BusyYield inYield)
 int DBQzConnection::BusyHandler(void* inConnection, int inCount)
 {
 	auto* connection = static_cast<DBQzConnection*>(inConnection);
+	if (connection->fRefuseWaits)
+		return 0;	// the lock is the context's own: waiting would never end
 	auto now = std::chrono::steady_clock::now();
 	if (inCount == 0)
 		connection->fBusyStart = now;

@@ -62,6 +62,7 @@ private:
 
 	sqlite3_stmt* fStatement = nullptr;
 	DBQzConnection* fConnection = nullptr;
+	bool fWrites = false;	// writes or controls a transaction: never runs inside a read snapshot
 };
 
 // Resets a statement kept in a context's cache when the scope ends, so that it holds no
@@ -101,9 +102,19 @@ public:
 	// Runs constant SQL of the engine's own (no values, no names in it).
 	[[nodiscard]] ulmo::VError Execute(const std::string& inSQL);
 
+	// A read transaction shared by the loads of a walk, instead of one per statement. Begun
+	// outside transactions only (never inside a write) on a file in write-ahead logging,
+	// where it blocks no writer. It is ended and begun again once a commit of this process
+	// returned or after a short while, so that no read misses a commit that returned and
+	// the log can be checkpointed; a statement that writes or opens a transaction ends it.
+	void HoldReadSnapshot();
+	void EndReadSnapshot();
+	bool HoldsReadSnapshot() const { return fReadSnapshot; }
+
 	[[nodiscard]] ulmo::VError BeginWrite();
 	[[nodiscard]] ulmo::VError Commit();
 	void Rollback();
+	// True inside a transaction that may write (a read snapshot is none).
 	bool InTransaction() const;
 	// One write of the engine's own: a transaction of its own, or the named savepoint inside
 	// the transaction already open. EndWriteStep commits or releases it when inErr is VE_OK
@@ -122,8 +133,16 @@ public:
 	ulmo::sLONG8 GetLastInsertID() const;
 	ulmo::sLONG8 CountChanges() const;
 
+	// Pages in the write-ahead log past which a commit checkpoints it (passively). Set here,
+	// not by the pragma: the pragma would replace the hook that counts commits.
+	void SetCheckpointPages(int inPages) { fCheckpointPages = inPages; }
+
 	// Longest time a statement waits for another connection's lock before it fails.
 	void SetBusyTimeout(std::chrono::milliseconds inTimeout) { fBusyTimeout = inTimeout; }
+	// Beside a suspended transaction of the same context, which holds the file's write lock
+	// until it resumes: a statement that would wait for the lock fails at once with
+	// VE_DBQZ_TRANSACTION_SUSPENDED.
+	void RefuseWaits() { fRefuseWaits = true; }
 
 	// Called while another connection holds the lock, until the time-out; answers true when
 	// it let other work run. Without one (or when it answers false) the waiting task sleeps
@@ -132,10 +151,20 @@ public:
 	static void SetBusyYield(BusyYield inYield);
 
 private:
+	friend class DBQzStatement;
 	DBQzConnection() = default;
 	~DBQzConnection() override;
 
 	static int BusyHandler(void* inConnection, int inCount);
+	static int CommittedToLog(void* inConnection, sqlite3* inDB, const char* inSchema, int inPages);
+
+	int fCheckpointPages = 1000;
+	bool fRefuseWaits = false;
+	bool fReadSnapshot = false;
+	ulmo::uLONG8 fSnapshotCommits = 0;	// commits of the process when the snapshot began
+	std::chrono::steady_clock::time_point fSnapshotStart;
+	ulmo::uLONG fSnapshotReads = 0;
+	int fSnapshotUse = -1;	// unknown, 0 never (no write-ahead log), 1 may hold one
 
 	sqlite3* fDB = nullptr;
 	std::chrono::milliseconds fBusyTimeout{ 5000 };

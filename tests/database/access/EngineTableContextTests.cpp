@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ulmo;
 using namespace recordtest;
 using namespace enginetable;
@@ -282,6 +284,13 @@ TEST_F(EngineTables, JSONUpdatesTheSelectionAndAppendsTheRest)
 	EXPECT_FALSE(invoices->JSONToSelection(language, VString("[{")));
 	EXPECT_TRUE(invoices->JSONToSelection(language, VString("{}")));
 	EXPECT_EQ(SQL("SELECT count(*) FROM t2 WHERE f4 IS NULL;"), "1\n");
+
+	// An object field keeps the element's object; any other value is refused.
+	EXPECT_TRUE(invoices->JSONToSelection(language, VString("[{\"Extra\": {\"a\": \"x\", \"b\": [2, {\"c\": true}]}}]")));
+	EXPECT_EQ(SQL("SELECT json_extract(f6, '$.a'), json_extract(f6, '$.b[0]'), json_extract(f6, '$.b[1].c') FROM t2 WHERE rowid = 0;"), "x|2|1\n");
+	StErrorContextInstaller errors;
+	EXPECT_FALSE(invoices->JSONToSelection(language, VString("[{\"Extra\": 5}]")));
+	EXPECT_EQ(SQL("SELECT json_extract(f6, '$.a') FROM t2 WHERE rowid = 0;"), "x\n");
 }
 
 // --- Transactions
@@ -361,6 +370,86 @@ TEST_F(EngineTables, AnotherProcessWaitsForTheTransactionThenTimesOut)
 	EXPECT_EQ(SQL("SELECT count(*) FROM t2;"), "3\n");
 }
 
+TEST_F(EngineTables, SuspendedTransactionIsSetAside)
+{
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	auto total = [&]() -> std::string {
+		invoices->UnloadCurrentRecord(false);
+		if (!invoices->GoToRecord(0, 0x04))
+			return "none";
+		VValueSingle* value = invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal);
+		return value->IsNull() ? "null" : std::to_string(int(value->GetReal()));
+	};
+	// The transaction ends by a validation or a cancel once resumed.
+	for (bool validate : { true, false }) {
+		SCOPED_TRACE(validate);
+		ASSERT_TRUE(invoices->DeleteAllRecords());
+		MakeInvoices(1);
+		ASSERT_TRUE(fA->StartTransaction());
+		ASSERT_TRUE(invoices->GoToRecord(0, 0));
+		SetCurrentReal(invoices, kInvoiceTotal, 5);
+		ASSERT_TRUE(invoices->SaveCurrentRecord(0));
+		invoices->UnloadCurrentRecord(false);
+
+		ASSERT_TRUE(fA->SuspendTransaction());
+		EXPECT_EQ(fA->GetTransactionLevel(), 0);
+		EXPECT_EQ(total(), "null") << "what is committed";
+		{
+			// Writes would wait for the suspended transaction's lock: refused at once.
+			StErrorContextInstaller errors;
+			ASSERT_TRUE(invoices->GoToRecord(0, 0));
+			SetCurrentReal(invoices, kInvoiceTotal, 9);
+			EXPECT_FALSE(invoices->SaveCurrentRecord(0));
+			EXPECT_EQ(errors.GetLastError(), VE_DBQZ_TRANSACTION_SUSPENDED);
+			errors.Flush();
+			EXPECT_FALSE(fA->StartTransaction());
+			EXPECT_EQ(errors.GetLastError(), VE_DBQZ_TRANSACTION_SUSPENDED);
+			errors.Flush();
+			EXPECT_FALSE(fA->SuspendTransaction()) << "one already is";
+			EXPECT_FALSE(fA->ValidateTransaction()) << "none open";
+		}
+		EXPECT_EQ(fA->GetTransactionStatus(), VE_OK) << "a refused write does not spoil it";
+
+		ASSERT_TRUE(fA->ResumeTransaction());
+		EXPECT_EQ(fA->GetTransactionLevel(), 1);
+		EXPECT_EQ(total(), "5") << "the transaction's own";
+		ASSERT_TRUE(validate ? fA->ValidateTransaction() : fA->CancelTransaction());
+		EXPECT_EQ(SQL("SELECT coalesce(f4, 'null') FROM t2;"), validate ? "5.0\n" : "null\n");
+	}
+	StErrorContextInstaller errors;
+	EXPECT_FALSE(fA->ResumeTransaction()) << "nothing suspended";
+	EXPECT_FALSE(fA->SuspendTransaction()) << "no transaction";
+	EXPECT_EQ(errors.GetLastError(), VE_DBQZ_NO_TRANSACTION);
+}
+
+TEST_F(EngineTables, TransactionStatusKeepsTheFirstFailedWrite)
+{
+	VDBTableContext_dbqz_Table* customers = Table(fA.Get(), kCustomers);
+	auto saveCustomer = [&](const char* inName) {
+		EXPECT_TRUE(customers->CreateRecord(0));
+		CDBQzRecord* record = customers->GetCurrentEngineRecord();
+		record->GetFieldValue(kCustomerName)->FromString(VString(inName));
+		record->GetFieldValue(kCustomerName)->SetNull(false);
+		record->TouchField(kCustomerName);
+		StErrorContextInstaller errors;
+		return customers->SaveCurrentRecord(0);
+	};
+	ASSERT_TRUE(fA->StartTransaction());
+	EXPECT_TRUE(saveCustomer("Ada"));
+	EXPECT_EQ(fA->GetTransactionStatus(), VE_OK);
+	EXPECT_FALSE(saveCustomer("Ada")) << "the name is unique";
+	EXPECT_TRUE(saveCustomer("Bob"));
+	EXPECT_EQ(fA->GetTransactionStatus(), VE_DBQZ_DUPLICATE_KEY);
+	ASSERT_TRUE(fA->SuspendTransaction());
+	EXPECT_EQ(fA->GetTransactionStatus(), VE_DBQZ_DUPLICATE_KEY) << "kept while suspended";
+	ASSERT_TRUE(fA->ResumeTransaction());
+	ASSERT_TRUE(fA->CancelTransaction());
+	EXPECT_EQ(fA->GetTransactionStatus(), VE_DBQZ_DUPLICATE_KEY) << "the last transaction's";
+	ASSERT_TRUE(fA->StartTransaction());
+	EXPECT_EQ(fA->GetTransactionStatus(), VE_OK) << "a new one starts clean";
+	ASSERT_TRUE(fA->ValidateTransaction());
+}
+
 TEST_F(EngineTables, LocksOfSavedRecordsLastUntilTheTransactionEnds)
 {
 	MakeInvoices(1);
@@ -376,6 +465,131 @@ TEST_F(EngineTables, LocksOfSavedRecordsLastUntilTheTransactionEnds)
 	ASSERT_TRUE(fA->ValidateTransaction());
 	ASSERT_TRUE(Table(b.Get(), kInvoices)->GoToRecord(0, 0));
 	EXPECT_FALSE(Table(b.Get(), kInvoices)->IsCurrentRecordLocked());
+}
+
+// --- Walks: the loads of a walk share one read snapshot of the file
+
+// Whether process A's connection holds a read snapshot now.
+bool HoldsSnapshot(VDBBaseContext_dbqz* inProcess)
+{
+	DBQzConnection* connection = nullptr;
+	return inProcess->GetEngineContext()->GetConnection(&connection) == VE_OK && connection->HoldsReadSnapshot();
+}
+
+TEST_F(EngineTables, WalkSeesWhatEveryCommitOfTheProcessWrote)
+{
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	VRefPtr<VDBBaseContext_dbqz> b = NewProcess("Process B");
+	VDBTableContext_dbqz_Table* bInvoices = Table(b.Get(), kInvoices);
+	// Each case: another process changes the record the walk reaches next while the walk
+	// holds its snapshot; the walk reads the record as the commit left it.
+	auto change = [&](double inTotal) {
+		ASSERT_TRUE(bInvoices->GoToRecord(2, 0));
+		SetCurrentReal(bInvoices, kInvoiceTotal, inTotal);
+		ASSERT_TRUE(bInvoices->SaveCurrentRecord(0)) << "a walk holds no writer back";
+		bInvoices->UnloadCurrentRecord(false);
+	};
+	struct Case {
+		const char* name;
+		std::function<void()> write;
+		bool found;
+		double total;
+	} cases[] = {
+		{ "a save", [&] { change(5); }, true, 5 },
+		{ "a transaction", [&] { ASSERT_TRUE(b->StartTransaction()); change(6); ASSERT_TRUE(b->ValidateTransaction()); }, true, 6 },
+		{ "a cancelled transaction", [&] { ASSERT_TRUE(b->StartTransaction()); change(7); ASSERT_TRUE(b->CancelTransaction()); }, true, 0 },
+		{ "a deletion", [&] { ASSERT_TRUE(bInvoices->DeleteRecordByNumber(2)); }, false, 0 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(invoices->DeleteAllRecords());
+		MakeInvoices(4);
+		invoices->SelectAllRecords(0x04);
+		ASSERT_TRUE(invoices->GoToSelectedRecord(1, 0x04));
+		EXPECT_TRUE(HoldsSnapshot(fA.Get())) << "the walk holds one";
+		c.write();
+		StErrorContextInstaller errors;
+		ASSERT_EQ(invoices->GoToSelectedRecord(2, 0x04), c.found);
+		errors.Flush();
+		if (c.found) {
+			EXPECT_EQ(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->GetReal(), c.total);
+		}
+		ASSERT_TRUE(invoices->GoToSelectedRecord(3, 0x04));
+		EXPECT_FALSE(HoldsSnapshot(fA.Get())) << "the last record ends the walk";
+	}
+}
+
+TEST_F(EngineTables, WalkEndsItsSnapshot)
+{
+	MakeInvoices(3);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	uLONG now = 1000;
+	fA->SetTickSource([&now]() { return now; });
+	// Each way a walk stops short of its last record.
+	struct Case {
+		const char* name;
+		std::function<void()> stop;
+		bool next;	// the next step walks again
+	} cases[] = {
+		{ "past the end", [&] { invoices->GoAfterLastRecord(); }, false },
+		{ "a move by number", [&] { invoices->GoToRecord(2, 0x04); }, false },
+		{ "no record", [&] { invoices->GoToSelectedRecord(-1, 0); }, false },
+		{ "another selection", [&] { invoices->SelectAllRecords(0x10); }, false },
+		{ "a transaction", [&] { ASSERT_TRUE(fA->StartTransaction()); ASSERT_TRUE(fA->ValidateTransaction()); }, true },
+		{ "idle", [&] { now += 61; fA->Idle(); }, true },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		invoices->SelectAllRecords(0x04 | 0x10);
+		ASSERT_TRUE(invoices->GoToSelectedRecord(0, 0x04));
+		ASSERT_TRUE(HoldsSnapshot(fA.Get()));
+		c.stop();
+		EXPECT_FALSE(HoldsSnapshot(fA.Get()));
+		if (c.next) {
+			// The walk goes on: its next load takes a fresh snapshot.
+			ASSERT_TRUE(invoices->GoToSelectedRecord(1, 0x04));
+			EXPECT_TRUE(HoldsSnapshot(fA.Get()));
+		}
+		invoices->GoAfterLastRecord();
+	}
+}
+
+TEST_F(EngineTables, WritesInsideAWalk)
+{
+	MakeInvoices(4);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	// A walk that saves each record, then one inside a transaction: every save lands and
+	// each load after a save reads the file as the save left it.
+	for (bool inTransaction : { false, true }) {
+		SCOPED_TRACE(inTransaction);
+		if (inTransaction) {
+			ASSERT_TRUE(fA->StartTransaction());
+		}
+		invoices->SelectAllRecords(0x10);
+		for (sLONG i = 0; i < 4; ++i) {
+			ASSERT_TRUE(invoices->GoToSelectedRecord(i, 0));
+			SetCurrentReal(invoices, kInvoiceTotal, i + (inTransaction ? 20 : 10));
+			ASSERT_TRUE(invoices->SaveCurrentRecord(0));
+			EXPECT_FALSE(HoldsSnapshot(fA.Get())) << "a save ends it";
+			ASSERT_TRUE(invoices->GoToRecord(i, 0x04));
+			EXPECT_EQ(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->GetReal(), i + (inTransaction ? 20 : 10));
+		}
+		if (inTransaction) {
+			ASSERT_TRUE(fA->ValidateTransaction());
+		}
+		EXPECT_EQ(SQL("SELECT group_concat(f4) FROM t2;"), inTransaction ? "20.0,21.0,22.0,23.0\n" : "10.0,11.0,12.0,13.0\n");
+	}
+	// A formula over the selection: a walk that saves what it changed.
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	double total = 0;
+	language->fFormula = [&]() -> int16_t {
+		SetCurrentReal(invoices, kInvoiceTotal, ++total);
+		return 0;
+	};
+	invoices->SelectAllRecords(0x10);
+	ASSERT_TRUE(invoices->ApplyFormulaToSelection(language, nullptr));
+	EXPECT_EQ(SQL("SELECT group_concat(f4) FROM t2;"), "1.0,2.0,3.0,4.0\n");
+	EXPECT_FALSE(HoldsSnapshot(fA.Get()));
 }
 
 // --- Idle
