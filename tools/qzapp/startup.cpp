@@ -14,6 +14,8 @@
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzTable.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
@@ -40,9 +42,14 @@ VRefPtr<VDatabaseStartupParameters> ParametersFor(const std::vector<std::string>
 
 void PrintManagers(VQzDatabase_application_impl& inDatabase)
 {
+	// The resource store's own table is the engine's, not the application's.
 	sLONG tables = 0;
-	for (sWORD t = inDatabase.GetNextTableNumber(0); t != 0; t = inDatabase.GetNextTableNumber(t))
-		++tables;
+	CDBQzDatabase* engine = inDatabase.GetEngineDatabase();
+	for (sWORD t = inDatabase.GetNextTableNumber(0); t != 0; t = inDatabase.GetNextTableNumber(t)) {
+		CDBQzTable* table = engine ? engine->GetTable(t) : nullptr;
+		if (table && table->GetSpecialKind() != DBT_OWN_RECORDS)
+			++tables;
+	}
 	std::cout << "tables proxied: " << tables << "\n";
 	if (VMethodList_resource* list = inDatabase.GetMethodList()) {
 		std::cout << "methods: " << list->CountMethods() << "\n";

@@ -5,6 +5,7 @@
 
 #include "database/application/MethodListEntry.h"
 #include "database/application/VMethodList_resource.h"
+#include "database/application/VQzDatabase_component.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VStructureManagers.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 using namespace ulmo;
@@ -454,4 +456,95 @@ TEST(DialogDatabase, MethodIdsOutsideTheResourceRangeAreNotFound)
 	sLONG count = -1;
 	std::memcpy(&count, list.data(), 4);
 	EXPECT_EQ(count, 0);
+}
+
+namespace {
+
+// A host that loads components from folders of its own choosing.
+class FolderHost : public IComponentHost {
+public:
+	VQzDatabase& GetLoadingDatabase() override { return fDatabase; }
+	sLONG CountLoadedComponents() const override { return sLONG(fLoaded.size()); }
+	VQzDatabase_component* GetLoadedComponent(sLONG inIndex) const override { return fLoaded[size_t(inIndex)].get(); }
+	void AdoptComponent(std::unique_ptr<VQzDatabase_component> inComponent) override
+	{
+		fDatabase.AddComponent(inComponent.get());
+		fLoaded.push_back(std::move(inComponent));
+	}
+	VFilePath GetOwnStructureFile() const override { return VFilePath(); }
+	VFilePath GetComponentsFolder(sLONG inKind) const override
+	{
+		auto found = fFolders.find(inKind);
+		return found == fFolders.end() ? VFilePath() : VFilePath(VString(found->second.c_str()));
+	}
+
+	std::vector<std::string> Names() const
+	{
+		std::vector<std::string> names;
+		for (const auto& component : fLoaded)
+			names.push_back(component->GetName().ToUTF8());
+		return names;
+	}
+
+	std::map<sLONG, std::string> fFolders;
+	VQzDatabase fDatabase{ nullptr };
+	std::vector<std::unique_ptr<VQzDatabase_component>> fLoaded;
+};
+
+}	// namespace
+
+TEST_F(OpenSequence, ComponentsLoadOnceByNameAndOnlyInTheFormatsTheyMayHave)
+{
+	const char* kComponent = "<base name=\"C\"><table name=\"T\" id=\"1\"><field name=\"F\" id=\"1\" kind=\"long\"/></table></base>";
+	fs::create_directories(Path("user"));
+	fs::create_directories(Path("app/X.qzbase"));
+	MakeApplication("app/X.QzB", "", kComponent);
+	MakeApplication("app/X.qzbase/X.QzB", "", kComponent);
+	MakeApplication("user/X.QzB", "", kComponent);
+	struct Case {
+		const char* fWhat;
+		std::vector<sLONG> fKinds;	// folder kinds loaded, in order
+		std::vector<std::string> fLoaded;
+		const char* fError;	// in the errors pushed, "" none
+	};
+	const Case cases[] = {
+		// The file and the package folder of one folder kind share a name: error 11.
+		{ "same name, same folder kind", { 30 }, { "X" }, "db_name=\"X\"" },
+		// Loaded from "Internal User Components" first, the application's X is skipped.
+		{ "same name in two folder kinds", { 50, 30 }, { "X" }, "" },
+	};
+	for (const Case& c : cases) {
+		FolderHost host;
+		host.fFolders = { { 30, Path("app") }, { 50, Path("user") } };
+		for (sLONG kind : c.fKinds)
+			LoadComponentsFromFolder(host, kind);
+		EXPECT_EQ(host.Names(), c.fLoaded) << c.fWhat;
+		std::string errors = PendingErrors();
+		if (*c.fError) {
+			EXPECT_NE(errors.find("qzcm"), std::string::npos) << c.fWhat << ": " << errors;
+			EXPECT_NE(errors.find(c.fError), std::string::npos) << c.fWhat << ": " << errors;
+		} else {
+			EXPECT_EQ(errors, "") << c.fWhat;
+		}
+		ASSERT_EQ(host.fLoaded.size(), 1u);
+		EXPECT_TRUE(host.fLoaded[0]->GetLanguageRoot()) << c.fWhat;
+		EXPECT_TRUE(host.fLoaded[0]->GetMethodList()) << c.fWhat;
+		EXPECT_EQ(host.fDatabase.GetComponent(1), host.fLoaded[0].get()) << c.fWhat;
+		VErrorTaskContext::GetCurrent()->GetContext()->Flush();
+	}
+
+	// Formats a component may have: 17 to 24.
+	fs::create_directories(Path("formats"));
+	MakeApplication("formats/Y.QzB", "", kComponent);
+	for (sLONG format : { 16, 17, 24, 25 }) {
+		EditStructureResource("formats/Y.QzB", [format](std::vector<uBYTE>& ioBytes) { std::memcpy(ioBytes.data() + 4, &format, 4); });
+		FolderHost host;
+		host.fFolders = { { 30, Path("formats") } };
+		LoadComponentsFromFolder(host, 30);
+		bool allowed = format >= 17 && format <= 24;
+		EXPECT_EQ(host.fLoaded.size(), allowed ? 1u : 0u) << format;
+		std::string errors = PendingErrors();
+		EXPECT_EQ(errors.find("-10510") != std::string::npos && errors.find("component_name=\"Y.QzB\"") != std::string::npos, !allowed) << format << ": " << errors;
+		VErrorTaskContext::GetCurrent()->GetContext()->Flush();
+	}
 }
