@@ -16,30 +16,8 @@ trap 'rm -rf "$WORK"' EXIT
 # shellcheck source=bench/lib/generated_structure.sh
 source "$ROOT/bench/lib/generated_structure.sh"
 
-mkdir -p "$WORK/src/methods"
-write_structure "$WORK/src/structure.xml" Bench "$TABLES" long alpha text real date boolean integer long8 blob picture
-for ((m = 1; m <= METHODS; m++)); do
-  {
-    echo "// method $m"
-    for ((l = 1; l <= 19; l++)); do
-      echo "\$v$l:=\$1+$l"
-    done
-  } > "$WORK/src/methods/Method_$m.qzm"
-done
-"$QZAPP" build "$WORK/src" "$WORK/out" >/dev/null
+build_generated_application "$QZAPP" "$WORK" "$TABLES" "$METHODS"
 APP="$WORK/out/Bench.qzbase"
-
-best() { # command...: the best wall milliseconds (with a fraction) of RUNS runs
-  local b="" start end t
-  for ((r = 0; r < RUNS; r++)); do
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    t=$(( (end - start) / 1000 ))
-    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
-  done
-  printf '%d.%03d' $((b / 1000)) $((b % 1000))
-}
 
 # Every table of a file that is not the catalog's holds its resource rows.
 rows_of() { # file alias
@@ -47,7 +25,7 @@ rows_of() { # file alias
     while read -r table; do printf 'SELECT * FROM %s."%s"; ' "$2" "$table"; done
 }
 query="ATTACH '$APP/Bench.QzD' AS data; SELECT * FROM main.qz_tables; SELECT * FROM main.qz_fields; SELECT * FROM data.qz_tables; SELECT * FROM data.qz_fields; $(rows_of "$APP/Bench.QzB" main)"
-reference=$(best sqlite3 -readonly "$APP/Bench.QzB" "$query")
-opened=$(best "$QZAPP" open --full "$APP/Bench.QzB" "$APP/Bench.QzD")
+reference=$(best_of "$RUNS" sqlite3 -readonly "$APP/Bench.QzB" "$query")
+opened=$(best_of "$RUNS" "$QZAPP" open --full "$APP/Bench.QzB" "$APP/Bench.QzD")
 printf '%-56s %10s ms\n' "sqlite3 (both catalogs, every resource row)" "$reference" \
   "qzapp open --full ($TABLES tables, $METHODS methods)" "$opened"
