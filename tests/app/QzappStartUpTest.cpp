@@ -8,21 +8,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-	int fStatus;
-	std::string fOutput;	// standard output and error
-};
+using qztest::ToolRun;
 
 ToolRun Qzapp(const std::string& inArguments)
 {
-	qztest::CommandResult result = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " " + inArguments + " 2>&1");
-	return { WIFEXITED(result.fStatus) ? WEXITSTATUS(result.fStatus) : -1, result.fOutput };
+	return qztest::RunTool(QZ_QZAPP_PATH, inArguments);
 }
 
 class QzappStartUp : public ::testing::Test {
