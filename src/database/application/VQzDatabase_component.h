@@ -18,8 +18,6 @@ class CPseudoResManager;
 // 10 a host running compiled code and a component without it.
 constexpr ulmo::VError kErrorComponentNameClash = ulmo::MakeVError(ulmo::MakeOsType("qzcm"), 11);
 constexpr ulmo::VError kErrorComponentNotCompiled = ulmo::MakeVError(ulmo::MakeOsType("qzcm"), 10);
-// The component's structure failed to open ("component_name": its file name).
-constexpr ulmo::sWORD kErrorComponentNotOpened = -10510;
 
 // The structure formats a component may have.
 constexpr ulmo::sLONG kLowestComponentFormat = 17;
