@@ -16,33 +16,11 @@ trap 'rm -rf "$WORK"' EXIT
 # shellcheck source=bench/lib/generated_structure.sh
 source "$ROOT/bench/lib/generated_structure.sh"
 
-mkdir -p "$WORK/src/methods"
-write_structure "$WORK/src/structure.xml" Bench "$TABLES" long alpha text real date boolean integer long8 blob picture
-for ((m = 1; m <= METHODS; m++)); do
-  {
-    echo "// method $m"
-    for ((l = 1; l <= 19; l++)); do
-      echo "\$v$l:=\$1+$l"
-    done
-  } > "$WORK/src/methods/Method_$m.qzm"
-done
-"$QZAPP" build "$WORK/src" "$WORK/out" >/dev/null
+build_generated_application "$QZAPP" "$WORK" "$TABLES" "$METHODS"
 APP="$WORK/out/Bench.qzbase"
 
-best() { # command...: the best wall milliseconds (with a fraction) of RUNS runs
-  local b="" start end t
-  for ((r = 0; r < RUNS; r++)); do
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    t=$(( (end - start) / 1000 ))
-    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
-  done
-  printf '%d.%03d' $((b / 1000)) $((b % 1000))
-}
-
-reference=$(best sqlite3 -readonly "$APP/Bench.QzB" \
+reference=$(best_of "$RUNS" sqlite3 -readonly "$APP/Bench.QzB" \
   "ATTACH '$APP/Bench.QzD' AS data; SELECT count(*) FROM main.qz_tables; SELECT count(*) FROM main.qz_fields; SELECT count(*) FROM data.qz_tables; SELECT count(*) FROM data.qz_fields;")
-opened=$(best "$QZAPP" open "$APP/Bench.QzB" "$APP/Bench.QzD")
+opened=$(best_of "$RUNS" "$QZAPP" open "$APP/Bench.QzB" "$APP/Bench.QzD")
 printf '%-48s %10s ms\n' "sqlite3 (both files, their catalogs)" "$reference" \
   "qzapp open ($TABLES tables, $METHODS methods)" "$opened"

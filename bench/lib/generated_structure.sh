@@ -16,3 +16,34 @@ write_structure() {
     echo '</base>'
   } > "$file"
 }
+
+# build_generated_application QZAPP WORK TABLES METHODS: WORK/out/Bench.qzbase, of TABLES
+# tables of 10 fields and METHODS methods of 20 lines.
+build_generated_application() {
+  local qzapp=$1 work=$2 tables=$3 methods=$4 m l
+  mkdir -p "$work/src/methods"
+  write_structure "$work/src/structure.xml" Bench "$tables" long alpha text real date boolean integer long8 blob picture
+  for ((m = 1; m <= methods; m++)); do
+    {
+      echo "// method $m"
+      for ((l = 1; l <= 19; l++)); do
+        echo "\$v$l:=\$1+$l"
+      done
+    } > "$work/src/methods/Method_$m.qzm"
+  done
+  "$qzapp" build "$work/src" "$work/out" >/dev/null
+}
+
+# best_of RUNS command...: the best wall milliseconds (with a fraction) of RUNS runs.
+best_of() {
+  local runs=$1 b="" start end t r
+  shift
+  for ((r = 0; r < runs; r++)); do
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    t=$(( (end - start) / 1000 ))
+    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
+  done
+  printf '%d.%03d' $((b / 1000)) $((b % 1000))
+}

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 
 namespace qztest {
 
@@ -56,6 +57,18 @@ inline CommandResult RunCommand(const std::string& inCommandLine)
 		result.fOutput.append(buffer.data(), n);
 	result.fStatus = pclose(pipe);
 	return result;
+}
+
+struct ToolRun {
+	int fStatus;	// the exit status; -1 when the tool did not exit
+	std::string fOutput;	// standard output and error
+};
+
+// Runs a tool with its arguments (a shell text), standard error with standard output.
+inline ToolRun RunTool(const std::string& inTool, const std::string& inArguments)
+{
+	CommandResult result = RunCommand(inTool + " " + inArguments + " 2>&1");
+	return { WIFEXITED(result.fStatus) ? WEXITSTATUS(result.fStatus) : -1, result.fOutput };
 }
 
 }	// namespace qztest

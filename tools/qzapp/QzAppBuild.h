@@ -15,6 +15,8 @@ int CommandBuild(const std::vector<std::string>& inArgs);
 int CommandExtract(const std::vector<std::string>& inArgs);
 // qzapp open STRUCTURE [DATA]: opens the application's files and tells what was decided (open.cpp).
 int CommandOpen(const std::vector<std::string>& inArgs);
+int CommandOpenFull(const std::vector<std::string>& inArgs);
+int CommandVerify(const std::vector<std::string>& inArgs);
 
 class VMethodList_resource;
 class VQzTokens;

@@ -21,6 +21,9 @@
 //                                                OUT/NAME.qzbase (build.cpp)
 //   qzapp extract FILE.QzB DIR                   the source folder back (extract.cpp)
 //   qzapp open STRUCTURE [DATA]                  opens the files as the program does (open.cpp)
+//   qzapp open --full APP.QzB [DATA]             the whole open sequence in process 1: the open
+//                                                status and the managers built (startup.cpp)
+//   qzapp verify APP.QzB                         the maintenance open and its log (startup.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
 // reason on standard error), 2 a command-line error.
 
@@ -67,7 +70,9 @@ int Usage()
 			   "       qzapp dbmethod set FILE.QzB SLOT TEXTFILE\n"
 			   "       qzapp build SOURCE_FOLDER OUTPUT_FOLDER\n"
 			   "       qzapp extract FILE.QzB FOLDER\n"
-			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n",
+			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
+			   "       qzapp open --full APP.QzB [DATA]\n"
+			   "       qzapp verify APP.QzB\n",
 			   stderr);
 	return 2;
 }
@@ -446,7 +451,9 @@ const Command kCommands[] = {
 	{ "dbmethod", "set", CommandDatabaseMethodSet },
 	{ nullptr, "build", CommandBuild },
 	{ nullptr, "extract", CommandExtract },
+	{ "open", "--full", CommandOpenFull },
 	{ nullptr, "open", CommandOpen },
+	{ nullptr, "verify", CommandVerify },
 };
 
 }	// namespace

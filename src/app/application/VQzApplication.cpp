@@ -17,7 +17,7 @@ void (*sAfterInitHook)() = nullptr;
 }	// namespace
 
 VQzApplication::VQzApplication(int inArgc, const char* const* inArgv, const VQzNeighbours& inNeighbours)
-    : VQzCoreApplication(inNeighbours), fOpener(&GetStandInApplicationOpener())
+    : VQzCoreApplication(inNeighbours), fOpener(&GetApplicationOpener())
 {
 	for (int i = 0; i < inArgc; ++i)
 		fArgs.emplace_back(inArgv[i] ? inArgv[i] : "");

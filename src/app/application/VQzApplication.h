@@ -11,7 +11,7 @@
 #include "app/application/VQuitSequence.h"
 #include "app/application/VQzCoreApplication.h"
 #include "database/opening/LastDataPath.h"
-#include "database/opening/StandInApplicationOpener.h"
+#include "database/opening/ApplicationOpener.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
 

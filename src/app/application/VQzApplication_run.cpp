@@ -76,7 +76,7 @@ sLONG VQzApplication::RunAndQuit()
 
 void VQzApplication::SetApplicationOpener(IApplicationOpener* inOpener)
 {
-	fOpener = inOpener ? inOpener : &GetStandInApplicationOpener();
+	fOpener = inOpener ? inOpener : &GetApplicationOpener();
 }
 
 VQzDatabase* VQzApplication::GetOpenDatabase() const

@@ -266,6 +266,10 @@ public:
 	static void GetTriggerMethodName(const VDBQzTableProxy* inTable, ulmo::VString& outName);
 	// The table's trigger method (one reference), null when it has none.
 	VMethodInfo_resource* RetainTriggerMethod(const VDBQzTableProxy* inTable) const;
+
+	// The table slots the structure resource describes: the engine's, deleted ones included,
+	// but its own-records tables (the resource store's). 0 without an engine.
+	ulmo::sWORD CountStructureTables() const;
 };
 
 // Database method numbers 1 ("onStartup") to 16 ("onRESTAuthentication") by name; 0 for

@@ -1,5 +1,6 @@
 #include "database/application/VQzDatabase_application.h"
 
+#include "database/access/VBQzTriggerManager.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/opening/OpeningStandIns.h"
 #include "database/opening/VDatabaseStartupParameters.h"
@@ -8,6 +9,8 @@
 #include "platform/engine/CDBQzTable.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
+#include "resources/VResourceChain.h"
+#include "language/context/VDBLanguageRoot.h"
 #include "runtime/tasks/VOnEventCallBackController.h"
 
 #include <filesystem>
@@ -57,6 +60,11 @@ VQzDatabase_application_impl::VQzDatabase_application_impl(VDatabaseStartupParam
 
 VQzDatabase_application_impl::~VQzDatabase_application_impl()
 {
+	// Components run in the host's root, which runs over the engine: in that order.
+	fLoadedComponents.clear();
+	SetLanguageRoot(nullptr);
+	fOwnedRoot = nullptr;
+	RemoveTriggerManager(this);
 	// Settings first: nothing reads them while the rest closes.
 	fSettings.Clear();
 	SetSettings(nullptr);
@@ -67,6 +75,50 @@ VQzDatabase_application_impl::~VQzDatabase_application_impl()
 	fDataFile = nullptr;
 	if (GetHostDatabase() == this)
 		SetHostDatabase(nullptr);
+}
+
+void VQzDatabase_application_impl::AdoptResourceManager(std::unique_ptr<CPseudoResManager> inManager)
+{
+	fOwnedResources = std::move(inManager);
+}
+
+void VQzDatabase_application_impl::AdoptLanguageRoot(VDBLanguageRoot* inRoot)
+{
+	fOwnedRoot = VRefPtr<VDBLanguageRoot>(inRoot, false);
+	SetLanguageRoot(inRoot);
+}
+
+void VQzDatabase_application_impl::SetResourceChain(VResourceChain* inChain, bool inShared)
+{
+	fChain = VRefPtr<VResourceChain>(inChain);
+	fSharesDialogResources = inShared;
+}
+
+VResourceChain* VQzDatabase_application_impl::GetResourceChain() const
+{
+	return fChain.Get();
+}
+
+VQzDatabase_component* VQzDatabase_application_impl::GetLoadedComponent(sLONG inIndex) const
+{
+	return inIndex >= 0 && inIndex < sLONG(fLoadedComponents.size()) ? fLoadedComponents[size_t(inIndex)].get() : nullptr;
+}
+
+void VQzDatabase_application_impl::AdoptComponent(std::unique_ptr<VQzDatabase_component> inComponent)
+{
+	AddComponent(inComponent.get());
+	fLoadedComponents.push_back(std::move(inComponent));
+}
+
+VFilePath VQzDatabase_application_impl::GetOwnStructureFile() const
+{
+	return fStructureFile ? fStructureFile->GetPath() : VFilePath();
+}
+
+VFilePath VQzDatabase_application_impl::GetComponentsFolder(sLONG inKind) const
+{
+	VRefPtr<VFolder> folder(RetainSpecialFolder(inKind, false, this), false);
+	return folder && folder->Exists() ? folder->GetPath() : VFilePath();
 }
 
 void VQzDatabase_application_impl::CloseStructure()

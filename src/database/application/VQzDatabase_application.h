@@ -7,6 +7,8 @@
 // everything in order when it goes.
 
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_component.h"
+#include "database/opening/OpenSequenceStandIns.h"
 #include "database/opening/VSettingsLevels.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VTime.h"
@@ -21,8 +23,9 @@ class CPseudoResDBQz;
 class CPseudoResManager;
 class VDatabaseStartupParameters;
 class VOnEventCallBackController;
+class VResourceChain;
 
-class VQzDatabase_application_impl : public VQzDatabase, public ISpecialFolderDatabase {
+class VQzDatabase_application_impl : public VQzDatabase, public ISpecialFolderDatabase, public IComponentHost {
 public:
 	// The name is the server database's for a remote opening; else the structure's folder
 	// name without its ".qzbase" ending when it has one, else the structure file's name.
@@ -108,6 +111,34 @@ public:
 	ulmo::VFolder* RetainOwnResourcesFolder() const override { return nullptr; }
 	ulmo::VFolder* RetainSelectorFolder() const override { return nullptr; }
 
+	// --- What the open sequence builds; the database keeps it until it closes
+	// The resource manager of the structure's container, owned from now on.
+	void AdoptResourceManager(std::unique_ptr<CPseudoResManager> inManager);
+	// Takes the root's reference and makes it the database's root.
+	void AdoptLanguageRoot(VDBLanguageRoot* inRoot);
+	// The database's resource chain (retained); with inShared, the internal-dialog database's.
+	void SetResourceChain(VResourceChain* inChain, bool inShared);
+	VResourceChain* GetResourceChain() const;
+	bool SharesDialogResources() const { return fSharesDialogResources; }
+	// Resource ids of the triggers and table form lists of deleted tables, kept during the open.
+	std::vector<ulmo::sLONG>& GetOrphanTriggers() { return fOrphanTriggers; }
+	std::vector<ulmo::sLONG>& GetOrphanFormLists() { return fOrphanFormLists; }
+	VMenuListStandIn& GetMenuList() { return fMenuList; }
+	VPluginListStandIn& GetPluginList() { return fPluginList; }
+	// The client/server access rules the open applied ("+" or "-" and an address).
+	void SetAccessRules(std::vector<std::string> inRules) { fAccessRules = std::move(inRules); }
+	const std::vector<std::string>& GetAccessRules() const { return fAccessRules; }
+	const ulmo::VString& GetWindowTitle() const { return fWindowTitle; }
+	void SetWindowTitle(const ulmo::VString& inTitle) { fWindowTitle = inTitle; }
+
+	// IComponentHost
+	VQzDatabase& GetLoadingDatabase() override { return *this; }
+	ulmo::sLONG CountLoadedComponents() const override { return ulmo::sLONG(fLoadedComponents.size()); }
+	VQzDatabase_component* GetLoadedComponent(ulmo::sLONG inIndex) const override;
+	void AdoptComponent(std::unique_ptr<VQzDatabase_component> inComponent) override;
+	ulmo::VFilePath GetOwnStructureFile() const override;
+	ulmo::VFilePath GetComponentsFolder(ulmo::sLONG inKind) const override;
+
 private:
 	ulmo::VString fName;
 	ulmo::VRefPtr<VDatabaseStartupParameters> fParameters;
@@ -131,4 +162,15 @@ private:
 	ulmo::VUUID fInstanceUUID;
 	ulmo::VRefPtr<VOnEventCallBackController> fEventCalls;
 	std::vector<std::string> fNotes;
+	std::unique_ptr<CPseudoResManager> fOwnedResources;
+	ulmo::VRefPtr<VDBLanguageRoot> fOwnedRoot;
+	ulmo::VRefPtr<VResourceChain> fChain;
+	bool fSharesDialogResources = false;
+	std::vector<ulmo::sLONG> fOrphanTriggers;
+	std::vector<ulmo::sLONG> fOrphanFormLists;
+	VMenuListStandIn fMenuList;
+	VPluginListStandIn fPluginList;
+	std::vector<std::string> fAccessRules;
+	ulmo::VString fWindowTitle;
+	std::vector<std::unique_ptr<VQzDatabase_component>> fLoadedComponents;
 };

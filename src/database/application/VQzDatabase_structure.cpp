@@ -52,7 +52,7 @@ int16_t ReadStructureResource(CPseudoResContainer* inContainer, sLONG inID, std:
 
 // The engine's table slots but its own-records tables (the resource store's): the tables the
 // structure resource describes.
-sWORD CountStructureTables(const CDBQzDatabase& inEngine)
+sWORD CountEngineStructureTables(const CDBQzDatabase& inEngine)
 {
 	sWORD count = 0;
 	for (sWORD n = 1, slots = inEngine.CountTables(); n <= slots; ++n) {
@@ -122,7 +122,7 @@ bool VQzDatabase::SaveStructureResource()
 	bool sound = IsValidStructureResource(bytes);
 	if (sound) {
 		sWORD count = Word(bytes, 2);
-		sound = count >= 0 && bytes.size() == kStructureResourceHeaderSize + size_t(count) * kStructureResourceTableEntrySize && (!fEngineDatabase || count == CountStructureTables(*fEngineDatabase));
+		sound = count >= 0 && bytes.size() == kStructureResourceHeaderSize + size_t(count) * kStructureResourceTableEntrySize && (!fEngineDatabase || count == CountEngineStructureTables(*fEngineDatabase));
 	}
 	if (!sound) {
 		ShowPlainAlert(VString("PRQz resource has been damaged in memory! Please quit as soon as possible."));
@@ -138,6 +138,11 @@ bool VQzDatabase::SaveStructureResource()
 	if (fResources->AddResourceData(previous.data(), sLONG(previous.size()), kStructureResourceType, 1, nullptr, nullptr, false) != kPseudoResOK)
 		return false;
 	return fResources->AddResourceData(bytes.data(), sLONG(bytes.size()), kStructureResourceType, 0, nullptr, nullptr, false) == kPseudoResOK;
+}
+
+sWORD VQzDatabase::CountStructureTables() const
+{
+	return fEngineDatabase ? CountEngineStructureTables(*fEngineDatabase) : 0;
 }
 
 sLONG VQzDatabase::GetStructureFormatVersion() const

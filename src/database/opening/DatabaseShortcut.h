@@ -5,7 +5,7 @@
 // "structure_file" and "data_file" as file URLs. Attributes this code does not know are kept
 // when a shortcut is rewritten.
 
-#include "database/opening/StandInApplicationOpener.h"
+#include "database/opening/ApplicationOpener.h"
 #include "platform/base/VFilePath.h"
 #include "platform/base/VString.h"
 

@@ -70,3 +70,5 @@ ulmo::sWORD OpenApplicationFiles(VQzDatabase_application_impl& ioDatabase, CPseu
 // their taking by the application object (one reference handed over; null when none).
 void ScheduleReopen(VDatabaseStartupParameters* inParameters);
 VDatabaseStartupParameters* TakeScheduledReopen();
+// Whether an opening asked for the next one (nothing taken).
+bool IsReopenScheduled();

@@ -257,6 +257,11 @@ VDatabaseStartupParameters* TakeScheduledReopen()
 	return sScheduledReopen.exchange(nullptr);
 }
 
+bool IsReopenScheduled()
+{
+	return sScheduledReopen.load() != nullptr;
+}
+
 bool CreateDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const VFile& inFile, const std::string& inJournalPath)
 {
 	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();

@@ -91,6 +91,8 @@ constexpr int16_t kErrorErrorMethodFailed = -10532;
 
 // Opening a database ("database_name" the structure file's name).
 constexpr int16_t kErrorDatabaseNotOpened = -10509;
+// A component's structure failed to open ("component_name": its file name).
+constexpr int16_t kErrorComponentNotOpened = -10510;
 constexpr int16_t kErrorNoDataFileSet = -10523;
 constexpr int16_t kErrorDataFileMissing = -10524;	// "datafile_path" its full path
 

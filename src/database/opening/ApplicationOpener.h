@@ -1,10 +1,8 @@
 #pragma once
 
-// The one seam through which the application opens its database, and the stand-in behind it.
-// The stand-in opens a structure file and its data file with the engine, reads the design
-// resources (structure resource, method list, database methods) and makes the database object
-// the application's methods run in; the full open sequence (OpenApplicationDatabase: settings
-// levels, cache, journal, users, components, conversion) replaces it behind IApplicationOpener.
+// The one seam through which the application opens its database. The program's opener runs
+// the full open sequence (OpenApplicationDatabase) on the structure and data file asked for;
+// tests install their own.
 
 #include "platform/base/VFilePath.h"
 #include "platform/base/VRefCountable.h"
@@ -48,8 +46,8 @@ public:
 	virtual std::unique_ptr<IOpenedApplication> Open(const VApplicationOpenRequest& inRequest) = 0;
 };
 
-// The process-wide stand-in.
-IApplicationOpener& GetStandInApplicationOpener();
+// The program's opener: the full open sequence.
+IApplicationOpener& GetApplicationOpener();
 
 // The data file of a request: its own, else the one the structure stores, else the file beside
 // the structure with the structure's name and the data file extension.

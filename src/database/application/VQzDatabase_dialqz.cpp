@@ -1,0 +1,153 @@
+#include "database/application/VQzDatabase_dialqz.h"
+
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/tokens/VQzTokens.h"
+#include "platform/base/VValueBag.h"
+#include "resources/CPseudoResContainer.h"
+#include "resources/VResourceChain.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+
+#include <cstring>
+#include <memory>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr ResType kFormResType = MakeOsType("FOQz");
+constexpr ResType kCodeResType = MakeOsType("CCQz");
+constexpr sLONG kLargestDialogID = 32767;
+
+std::unique_ptr<VQzDatabase_dialqz>& Instance()
+{
+	static std::unique_ptr<VQzDatabase_dialqz> sInstance;
+	return sInstance;
+}
+
+void PutLong(std::vector<uBYTE>& ioBytes, size_t inOffset, sLONG inValue)
+{
+	std::memcpy(ioBytes.data() + inOffset, &inValue, sizeof(inValue));
+}
+
+// Resource loading off while the forms are counted: their data is not needed.
+class StResLoadOff {
+public:
+	StResLoadOff() { SetResLoad(false); }
+	~StResLoadOff() { SetResLoad(true); }
+};
+
+}	// namespace
+
+VQzDatabase_dialqz::VQzDatabase_dialqz(VResourceChain* inChain, VQzLocalizationManager* inLocalization)
+: VQzDatabase(nullptr)
+, fChain(inChain)
+{
+	if (inLocalization)
+		SetLocalizationManager(inLocalization);
+}
+
+VQzDatabase_dialqz::~VQzDatabase_dialqz()
+{
+	fTokens.clear();
+	SetLanguageRoot(nullptr);
+	fRoot = nullptr;
+}
+
+bool VQzDatabase_dialqz::Open()
+{
+	if (!fChain)
+		return false;
+	std::vector<uBYTE>& structure = GetStructureResource();
+	structure.assign(kStructureResourceHeaderSize, 0);
+	std::memcpy(structure.data(), &kStructureResourceSignature, sizeof(kStructureResourceSignature));
+	VRefPtr<VValueBag> settings(new VValueBag, false);
+	SetSettings(settings.Get());
+	SetUnicodeMode(true);
+	fFormList = BuildFormListFromResources(*fChain);
+	VDBLanguageRoot* root = NewInterpretedModeRoot(this, nullptr);
+	if (!root)
+		return false;
+	fRoot = VRefPtr<VDBLanguageRoot>(root, false);
+	SetLanguageRoot(root);
+	return true;
+}
+
+VQzTokens* VQzDatabase_dialqz::RetainMethodCode(sLONG inMethodID, sWORD* outError)
+{
+	auto fail = [outError]() -> VQzTokens* {
+		if (outError)
+			*outError = kPseudoResNotFound;
+		return nullptr;
+	};
+	if (inMethodID == 0 || inMethodID < -kLargestDialogID || inMethodID > kLargestDialogID)
+		return fail();
+	auto cached = fTokens.find(inMethodID);
+	if (cached == fTokens.end()) {
+		std::vector<uBYTE> bytes;
+		if (!fChain || !fChain->GetResourceData(kCodeResType, inMethodID, bytes) || bytes.empty())
+			return fail();
+		VQzTokens* tokens = MakeTokensFromStream(bytes.data(), int32_t(bytes.size()));
+		if (!tokens)
+			return fail();
+		cached = fTokens.emplace(inMethodID, VRefPtr<VQzTokens>(tokens, false)).first;
+	}
+	if (outError)
+		*outError = 0;
+	cached->second->Retain();
+	return cached->second.Get();
+}
+
+VQzDatabase_dialqz* VQzDatabase_dialqz::Get()
+{
+	auto& instance = Instance();
+	if (!instance) {
+		VRefPtr<VResourceChain> chain(new VResourceChain, false);
+		auto made = std::make_unique<VQzDatabase_dialqz>(chain.Get(), GetApplicationLocalizationManager());
+		if (!made->Open())
+			return nullptr;
+		instance = std::move(made);
+	}
+	return instance.get();
+}
+
+void VQzDatabase_dialqz::Release()
+{
+	Instance().reset();
+}
+
+std::vector<uBYTE> BuildFormListFromResources(const VResourceChain& inChain)
+{
+	sLONG count = inChain.CountResources(kFormResType);
+	std::vector<uBYTE> list(kFormListHeaderSize + kFormListRecordSize * size_t(count), 0);
+	sLONG kept = 0;
+	{
+		StResLoadOff off;
+		for (sLONG i = 1; i <= count; ++i) {
+			Handle form = inChain.GetIndResource(kFormResType, i);
+			if (!form)
+				continue;
+			sWORD id = 0;
+			ResType type = 0;
+			unsigned char name[256] = {};
+			(void)inChain.GetResourceInfo(form, &id, type, name);
+			if (name[0] == 0)
+				continue;
+			size_t record = kFormListHeaderSize + kFormListRecordSize * size_t(kept);
+			uBYTE length = name[0] > kMaxFormNameLength ? uBYTE(kMaxFormNameLength) : name[0];
+			list[record] = length;
+			std::memcpy(list.data() + record + 1, name + 1, length);
+			PutLong(list, record + 32, id);
+			bool hasMethod = false;
+			{
+				StResLoadOff stillOff;
+				hasMethod = inChain.GetResource(kCodeResType, id) != nullptr;
+			}
+			PutLong(list, record + 36, hasMethod ? id : 0);
+			++kept;
+		}
+	}
+	list.resize(kFormListHeaderSize + kFormListRecordSize * size_t(kept));
+	PutLong(list, 0, kept);
+	return list;
+}

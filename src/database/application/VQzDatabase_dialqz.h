@@ -1,0 +1,55 @@
+#pragma once
+
+// The internal-dialog database: the program's own dialogs, built from the resource files of
+// the process's resource chain rather than from an engine structure. Its code is always
+// interpreted. The program ships no dialog forms yet, so its form list is empty.
+
+#include "database/application/VQzDatabase.h"
+#include "platform/base/VString.h"
+
+#include <map>
+#include <vector>
+
+class VResourceChain;
+
+class VQzDatabase_dialqz : public VQzDatabase {
+public:
+	// Over the chain (retained) and the localization (shared, may be null).
+	VQzDatabase_dialqz(VResourceChain* inChain, VQzLocalizationManager* inLocalization);
+	~VQzDatabase_dialqz() override;
+
+	// Its structure resource (94 bytes, signed), settings, interpreted root and the form
+	// list built from the chain's forms; false when a step fails.
+	bool Open();
+
+	VResourceChain* GetResourceChain() const { return fChain.Get(); }
+	// "dialqz".
+	void GetName(ulmo::VString& outName) const { outName = ulmo::VString("dialqz"); }
+	// The code of a dialog method: "CCQz" of the id from the chain. -5 for id 0, an id outside
+	// -32767..32767 or one the chain does not hold.
+	VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError) override;
+	// The form list records (see BuildFormListFromResources).
+	const std::vector<ulmo::uBYTE>& GetFormList() const { return fFormList; }
+
+	// The process's dialog database over the application's resource chain, made on first
+	// use; null when it cannot be opened.
+	static VQzDatabase_dialqz* Get();
+	// Closes it (at the end of the program).
+	static void Release();
+
+private:
+	ulmo::VRefPtr<VResourceChain> fChain;
+	ulmo::VRefPtr<VDBLanguageRoot> fRoot;
+	std::map<ulmo::sLONG, ulmo::VRefPtr<VQzTokens>> fTokens;
+	std::vector<ulmo::uBYTE> fFormList;
+};
+
+// Size of a form-list record and of the list's header.
+constexpr size_t kFormListRecordSize = 282;
+constexpr size_t kFormListHeaderSize = 12;
+constexpr ulmo::uBYTE kMaxFormNameLength = 31;
+
+// The project form list of a chain's "FOQz" resources: a header whose first 32-bit word
+// counts the records, then one record a named form (name as a Pascal string cut to 31
+// characters at 0, form id at 32, the id again at 36 when a "CCQz" of that id exists).
+std::vector<ulmo::uBYTE> BuildFormListFromResources(const VResourceChain& inChain);

@@ -1,0 +1,41 @@
+#pragma once
+
+// The steps of the open sequence that turn an opened structure into the running application's
+// managers: resource chain, localization, version check, first login, table proxies with the
+// orphans of deleted tables, method and form lists, language root, menus, plug-ins and
+// components. Each answers true to go on.
+
+#include "database/opening/DatabaseFiles.h"
+#include "platform/base/VString.h"
+#include "platform/base/VTypes.h"
+
+#include <functional>
+
+class VQzDatabase;
+class VQzDatabase_application_impl;
+
+bool InitResourceChain(VQzDatabase_application_impl& ioDatabase);
+bool InitLocalizationManager(VQzDatabase_application_impl& ioDatabase);
+bool InitPictureManager(VQzDatabase_application_impl& ioDatabase);
+bool CheckStructureVersion(VQzDatabase_application_impl& ioDatabase);
+bool LogInFirstUser(VQzDatabase_application_impl& ioDatabase);
+bool InitTableProxies(VQzDatabase_application_impl& ioDatabase);
+bool InitMethodListWithOrphans(VQzDatabase_application_impl& ioDatabase);
+bool InitFormLists(VQzDatabase_application_impl& ioDatabase);
+bool InitLanguageRuntime(VQzDatabase_application_impl& ioDatabase, bool inCompiled);
+bool InitMenus(VQzDatabase_application_impl& ioDatabase);
+bool LoadPlugins(VQzDatabase_application_impl& ioDatabase);
+bool InitComponents(VQzDatabase_application_impl& ioDatabase);
+
+// The code an open structure holds, from its engine's header. A header without the
+// "source_code_available" mark is one this program wrote, and it writes interpreted code only.
+EStructureCodeKind GetOpenStructureCodeKind(const VQzDatabase& inDatabase, const ulmo::VFilePath& inStructure);
+
+// The program's version as resource "VEQz" 128 bounds it: major in the high byte, minor in
+// the low one.
+ulmo::sWORD GetProgramVersionWord();
+
+// The name an orphan gets: inBase when free, else inBase followed by "_" and the first counter
+// from 1 that is free, always within 31 characters. The base is cut before the counter is
+// added, so the name tested is the name stored and two cut names never collide.
+ulmo::VString MakeOrphanName(const ulmo::VString& inBase, const std::function<bool(const ulmo::VString&)>& inIsTaken);

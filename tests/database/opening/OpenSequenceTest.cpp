@@ -1,0 +1,550 @@
+// The open sequence as the program runs it: the full start-up and the maintenance open on
+// applications made for each case, the managers they build, and what stops them.
+
+#include "OpeningFixture.h"
+
+#include "database/application/MethodListEntry.h"
+#include "database/application/VMethodList_resource.h"
+#include "database/application/VQzDatabase_component.h"
+#include "database/application/VQzDatabase_dialqz.h"
+#include "database/opening/VApplicationStartUp.h"
+#include "database/opening/VStructureManagers.h"
+#include "language/tokens/VQzTokens.h"
+#include "platform/base/VBlob.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/emulation/MacMemory.h"
+#include "platform/emulation/MacResources.h"
+#include "platform/engine/CDBQzContext.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzTable.h"
+#include "resources/CPseudoResDBQz.h"
+#include "resources/VResourceChain.h"
+#include "runtime/errors/TaskErrors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+using namespace ulmo;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kThreeTables =
+	"<base name=\"App\"><table name=\"Customers\" id=\"1\"><field name=\"ID\" id=\"1\" kind=\"long\"/></table>"
+	"<table name=\"Old\" id=\"2\"><field name=\"A\" id=\"1\" kind=\"long\"/></table>"
+	"<table name=\"Older\" id=\"3\"><field name=\"B\" id=\"1\" kind=\"long\"/></table></base>";
+
+struct Pascal {
+	explicit Pascal(const std::string& inText)
+	{
+		fBytes[0] = uint8_t(inText.size());
+		std::memcpy(fBytes + 1, inText.data(), inText.size());
+	}
+	operator const unsigned char*() const { return fBytes; }
+	unsigned char fBytes[256] = {};
+};
+
+Handle NewData(const std::vector<uBYTE>& inBytes)
+{
+	Handle handle = NewHandle(Size(inBytes.size()));
+	if (!inBytes.empty())
+		std::memcpy(*handle, inBytes.data(), inBytes.size());
+	return handle;
+}
+
+std::vector<uBYTE> Words(std::initializer_list<sWORD> inWords)
+{
+	std::vector<uBYTE> bytes(inWords.size() * 2);
+	size_t at = 0;
+	for (sWORD word : inWords) {
+		std::memcpy(bytes.data() + at, &word, 2);
+		at += 2;
+	}
+	return bytes;
+}
+
+// Errors pushed on the task meanwhile, as "number component" lines.
+std::string PendingErrors()
+{
+	std::string text;
+	VErrorContext* context = VErrorTaskContext::GetCurrent()->GetContext();
+	for (const auto& error : context->GetErrorStack())
+		text += FormatErrorReport(*error).ToUTF8() + "\n";
+	return text;
+}
+
+class OpenSequence : public opentest::OpeningFixture {
+protected:
+	void TearDown() override
+	{
+		fOpened.reset();
+		VErrorTaskContext::GetCurrent()->GetContext()->Flush();
+		opentest::OpeningFixture::TearDown();
+	}
+
+	// The full start-up of the structure and its data file beside it.
+	bool StartUp(const std::string& inStructure, const std::string& inData)
+	{
+		fOpened.reset();
+		fOpened.reset(OpenApplicationDatabase(Parameters(inStructure, inData).Get(), false, false));
+		return bool(fOpened);
+	}
+
+	// Edits the stored structure resource of a closed structure.
+	void EditStructureResource(const std::string& inStructure, const std::function<void(std::vector<uBYTE>&)>& inEdit)
+	{
+		CPseudoResManager manager;
+		auto file = FileAt(Path(inStructure));
+		CPseudoResDBQz* store = manager.OpenDBQz(file.Get(), nullptr, false);
+		ASSERT_TRUE(store);
+		VBlobWithPtr blob;
+		bool swap = false;
+		ASSERT_EQ(store->GetResourceIntoValue(MakeOsType("PRQz"), 0, 0, blob, &swap), kPseudoResOK);
+		std::vector<uBYTE> bytes(blob.GetDataPtr(), blob.GetDataPtr() + blob.GetSize());
+		inEdit(bytes);
+		for (sLONG id : { 0, 1 })
+			ASSERT_EQ(store->AddResourceData(bytes.data(), sLONG(bytes.size()), MakeOsType("PRQz"), id, nullptr, nullptr, false), kPseudoResOK);
+		store->CloseAndDelete(true);
+	}
+
+	void PutResource(const std::string& inStructure, const char (&inType)[5], sLONG inID, const std::vector<uBYTE>& inBytes)
+	{
+		CPseudoResManager manager;
+		auto file = FileAt(Path(inStructure));
+		CPseudoResDBQz* store = manager.OpenDBQz(file.Get(), nullptr, false);
+		ASSERT_TRUE(store);
+		ASSERT_EQ(store->AddResourceData(inBytes.data(), sLONG(inBytes.size()), MakeOsType(inType), inID, nullptr, nullptr, false), kPseudoResOK);
+		store->CloseAndDelete(true);
+	}
+
+	void SetHeaderProperty(const std::string& inStructure, const char* inName, bool inValue)
+	{
+		CDBQzDatabase* opened = nullptr;
+		ASSERT_EQ(CDBQzDatabase::OpenStructure(Path(inStructure), 2, true, &opened), VE_OK);
+		VRefPtr<CDBQzDatabase> base(opened, false);
+		VRefPtr<VValueBag> properties(base->RetainExtraProperties(), false);
+		if (!properties)
+			properties = VRefPtr<VValueBag>(new VValueBag, false);
+		properties->SetBool(inName, inValue);
+		ASSERT_EQ(base->SetExtraProperties(properties.Get()), VE_OK);
+		base->Close();
+	}
+
+	// A resource file beside the structure ("NAME.rsr") holding the resources.
+	void MakeResourceFile(const std::string& inName, std::initializer_list<std::tuple<ResType, int16_t, std::string, std::vector<uBYTE>>> inEntries)
+	{
+		std::string path = Path(inName);
+		CreateResFile(Pascal(path));
+		ASSERT_EQ(ResError(), noErr);
+		ResFileRefNum refNum = OpenResFile(Pascal(path));
+		ASSERT_NE(refNum, -1);
+		for (auto& [type, id, name, bytes] : inEntries)
+			AddResource(NewData(bytes), type, id, Pascal(name));
+		CloseResFile(refNum);
+	}
+
+	std::unique_ptr<VQzDatabase_application_impl> fOpened;
+};
+
+}	// namespace
+
+TEST(OrphanNames, AreUniqueAmongTheNamesTakenAndNeverLongerThan31)
+{
+	const std::string base = "___Orphan___Trigger";
+	const std::string longBase = "___Orphan___" + std::string(30, 'F');	// 42 characters
+	const std::string cut = longBase.substr(0, 31);
+	struct Case {
+		const char* fWhat;
+		std::string fBase;
+		std::set<std::string> fTaken;
+		std::string fExpected;
+	};
+	const Case cases[] = {
+		{ "free", base, {}, base },
+		{ "taken once", base, { base }, base + "_1" },
+		{ "first counters taken", base, { base, base + "_1", base + "_2" }, base + "_3" },
+		{ "a long base is cut", longBase, {}, cut },
+		// The cut name is taken: the counter goes inside the 31 characters rather than
+		// producing a name that is cut back onto the one taken.
+		{ "a cut base taken", longBase, { cut }, cut.substr(0, 29) + "_1" },
+		{ "a cut base and its first counter taken", longBase, { cut, cut.substr(0, 29) + "_1" }, cut.substr(0, 29) + "_2" },
+		{ "counters of two digits", longBase, { cut, cut.substr(0, 29) + "_1", cut.substr(0, 29) + "_2", cut.substr(0, 29) + "_3", cut.substr(0, 29) + "_4", cut.substr(0, 29) + "_5", cut.substr(0, 29) + "_6", cut.substr(0, 29) + "_7", cut.substr(0, 29) + "_8", cut.substr(0, 29) + "_9" }, cut.substr(0, 28) + "_10" },
+	};
+	for (const Case& c : cases) {
+		VString name = MakeOrphanName(VString(c.fBase.c_str()), [&](const VString& inName) { return c.fTaken.count(inName.ToUTF8()) != 0; });
+		EXPECT_EQ(name.ToUTF8(), c.fExpected) << c.fWhat;
+		EXPECT_LE(name.GetLength(), 31) << c.fWhat;
+	}
+}
+
+TEST(AllowDenyTable, KeepsOrderSkipsIncompleteEntriesAndRefusesOverlongAddresses)
+{
+	struct Entry {
+		const char* fAddress;	// null: no attribute
+		int fAllow;	// -1: no attribute
+	};
+	struct Case {
+		const char* fWhat;
+		std::vector<Entry> fEntries;
+		std::vector<std::string> fRules;
+		sLONG fRefused;
+	};
+	const std::string address63(63, '1');
+	const std::string address64 = "192.168.1.1" + std::string(53, '0');
+	const Case cases[] = {
+		{ "no table", {}, {}, 0 },
+		{ "everyone allowed is no restriction", { { "*", 1 } }, {}, 0 },
+		{ "everyone denied", { { "*", 0 } }, { "-*" }, 0 },
+		{ "in order", { { "10.0.0.1", 1 }, { "*", 0 } }, { "+10.0.0.1", "-*" }, 0 },
+		{ "incomplete entries skipped", { { nullptr, 1 }, { "10.0.0.2", -1 }, { "", 1 }, { "10.0.0.3", 0 } }, { "-10.0.0.3" }, 0 },
+		{ "63 bytes kept", { { address63.c_str(), 1 } }, { "+" + address63 }, 0 },
+		// Cut to 63 bytes, this entry would allow a shorter address than it names.
+		{ "over 63 bytes refused", { { address64.c_str(), 1 }, { "*", 0 } }, { "-*" }, 1 },
+	};
+	for (const Case& c : cases) {
+		VRefPtr<VValueBag> settings(new VValueBag, false);
+		if (!c.fEntries.empty()) {
+			VValueBag::StKeyPath path;
+			VValueBag::GetKeysFromPath(VString("com.qz/server/ip_config/allow_deny_table"), path);
+			VValueBag* table = settings->GetElementByPathAndCreateIfDontExists(path);
+			for (const Entry& entry : c.fEntries) {
+				VRefPtr<VValueBag> element(new VValueBag, false);
+				if (entry.fAddress)
+					element->SetString("address", VString(entry.fAddress));
+				if (entry.fAllow >= 0)
+					element->SetBool("allow", entry.fAllow == 1);
+				table->AddElement(VString("allow_deny"), element.Get());
+			}
+		}
+		sLONG refused = -1;
+		EXPECT_EQ(ApplyAllowDenyTable(settings.Get(), &refused), c.fRules) << c.fWhat;
+		EXPECT_EQ(refused, c.fRefused) << c.fWhat;
+	}
+}
+
+TEST_F(OpenSequence, OpensTheApplicationWithEveryManagerAndAnswersFailuresWith10509)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	EXPECT_EQ(GetOpenStatus(), 0);
+	EXPECT_EQ(fOpened->GetOpenPhase(), 0);
+	EXPECT_EQ(VQzDatabase::GetHostDatabase(), fOpened.get());
+	EXPECT_TRUE(fOpened->GetLanguageRoot());
+	EXPECT_FALSE(fOpened->IsCompiled());
+	EXPECT_TRUE(fOpened->GetMethodList());
+	EXPECT_TRUE(fOpened->GetTableProxy(1) && fOpened->GetTableProxy(2));
+	EXPECT_TRUE(fOpened->GetEngineDatabase()->GetTriggerManager()) << "the trigger manager is installed";
+	EXPECT_TRUE(fOpened->GetPluginList().IsLoaded());
+	EXPECT_EQ(fOpened->GetWindowTitle().ToUTF8(), "App");
+	fOpened.reset();
+	EXPECT_EQ(VQzDatabase::GetHostDatabase(), nullptr);
+
+	// The structure resource's byte 64 asks for the title band of printed forms.
+	for (uBYTE band : { 0, 1, 0 }) {
+		EditStructureResource("App.QzB", [band](std::vector<uBYTE>& ioBytes) { ioBytes[64] = band; });
+		ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+		EXPECT_EQ(GetPrintTitleBandHeight(), band ? 50 : 0);
+		fOpened.reset();
+	}
+
+	// A failing step no alert reported: -10509 naming the structure.
+	fs::remove(Path("App.QzB"));
+	std::ofstream(Path("App.QzB")) << "not a structure";
+	EXPECT_FALSE(StartUp("App.QzB", "App.QzD"));
+	EXPECT_EQ(VQzDatabase::GetHostDatabase(), nullptr);
+	std::string errors = PendingErrors();
+	EXPECT_NE(errors.find("-10509"), std::string::npos) << errors;
+	EXPECT_NE(errors.find("database_name=\"App.QzB\""), std::string::npos) << errors;
+}
+
+TEST_F(OpenSequence, DeletedTablesLeaveTheirTriggersUnderOrphanNames)
+{
+	MakeApplication("App.QzB", "App.QzD", kThreeTables);
+	// Tables 2 and 3 each had a trigger method and a form list.
+	EditStructureResource("App.QzB", [](std::vector<uBYTE>& ioBytes) {
+		ioBytes.resize(kStructureResourceHeaderSize + 3 * kStructureResourceTableEntrySize);
+		sWORD tables = 3;
+		std::memcpy(ioBytes.data() + 2, &tables, 2);
+		for (sLONG table : { 2, 3 }) {
+			size_t entry = kStructureResourceHeaderSize + size_t(table - 1) * kStructureResourceTableEntrySize;
+			sLONG trigger = 500 + table, forms = 700 + table;
+			std::memcpy(ioBytes.data() + entry + 16, &trigger, 4);
+			std::memcpy(ioBytes.data() + entry + 20, &forms, 4);
+		}
+	});
+	{
+		CDBQzDatabase* opened = nullptr;
+		ASSERT_EQ(CDBQzDatabase::Open(Path("App.QzB"), Path("App.QzD"), false, &opened), VE_OK);
+		VRefPtr<CDBQzDatabase> base(opened, false);
+		VRefPtr<CDBQzContext> context(base->NewContext(), false);
+		for (sLONG table : { 2, 3 })
+			ASSERT_EQ(base->DeleteTable(context.Get(), base->GetTable(table)), VE_OK);
+		base->Close();
+	}
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	VMethodList_resource* list = fOpened->GetMethodList();
+	ASSERT_TRUE(list);
+	EXPECT_EQ(list->GetCodeIdByName(VString("___Orphan___Trigger")), 502);
+	EXPECT_EQ(list->GetCodeIdByName(VString("___Orphan___Trigger_1")), 503);
+	const std::vector<uBYTE>& resource = fOpened->GetStructureResource();
+	for (sLONG table : { 2, 3 }) {
+		sLONG trigger = -1;
+		std::memcpy(&trigger, resource.data() + kStructureResourceHeaderSize + size_t(table - 1) * kStructureResourceTableEntrySize + 16, 4);
+		EXPECT_EQ(trigger, 0) << "table " << table << " names no trigger any more";
+	}
+	fOpened.reset();
+
+	// Saved: a second open finds no orphan and keeps the names it entered.
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	EXPECT_EQ(fOpened->GetMethodList()->GetCodeIdByName(VString("___Orphan___Trigger_2")), 0);
+	EXPECT_EQ(fOpened->GetMethodList()->GetCodeIdByName(VString("___Orphan___Trigger_1")), 503);
+}
+
+TEST_F(OpenSequence, VersionRangeOfTheStructureDecidesWhetherItOpens)
+{
+	sWORD version = GetProgramVersionWord();
+	struct Case {
+		const char* fWhat;
+		std::vector<uBYTE> fRange;
+		bool fOpens;
+	};
+	const Case cases[] = {
+		{ "inside", Words({ sWORD(version - 1), sWORD(version + 1) }), true },
+		{ "the bounds themselves", Words({ version, version }), true },
+		{ "made for later versions", Words({ sWORD(version + 1), sWORD(version + 10) }), false },
+		{ "made for earlier versions", Words({ 1, sWORD(version - 1) }), false },
+		// Two bytes hold no range: nothing is read past them.
+		{ "too short to be a range", Words({ sWORD(version + 1) }), true },
+	};
+	MakeApplication("App.QzB", "App.QzD");
+	for (const Case& c : cases) {
+		fs::remove(Path("App.rsr"));
+		MakeResourceFile("App.rsr", { { MakeOsType("VEQz"), 128, "range", c.fRange } });
+		fAlerts.clear();
+		EXPECT_EQ(StartUp("App.QzB", "App.QzD"), c.fOpens) << c.fWhat << "\n" << PendingErrors();
+		EXPECT_EQ(SawAlert("400/10"), !c.fOpens) << c.fWhat;
+		fOpened.reset();
+		VErrorTaskContext::GetCurrent()->GetContext()->Flush();
+	}
+}
+
+TEST_F(OpenSequence, CompiledOnlyStructuresRunInterpretedWhenTheirCodeIsThere)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	SetHeaderProperty("App.QzB", "source_code_available", false);
+
+	// Without compiled code there is nothing to run: status -128, no -10509.
+	EXPECT_FALSE(StartUp("App.QzB", "App.QzD"));
+	EXPECT_TRUE(SawAlert("164/7"));
+	EXPECT_EQ(GetOpenStatus(), kOpenStatusCancelled);
+	EXPECT_EQ(PendingErrors().find("-10509"), std::string::npos) << PendingErrors();
+
+	// With it, the code is only found there, never read: the open goes on interpreted.
+	PutResource("App.QzB", "IX86", 0, { 0xCC, 0xCC, 0xCC, 0xCC });
+	fAlerts.clear();
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	EXPECT_FALSE(fOpened->IsCompiled());
+	EXPECT_TRUE(fOpened->GetLanguageRoot());
+	const auto& notes = fOpened->GetOpeningNotes();
+	EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& inNote) { return inNote.find("interpreted") != std::string::npos; }));
+}
+
+TEST_F(OpenSequence, DefaultMenuBarWhenTheStructureHasNone)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	const VMenuListStandIn& menus = fOpened->GetMenuList();
+	ASSERT_EQ(menus.GetMenuBars().size(), 1u);
+	EXPECT_EQ(menus.GetMenuBars()[0].fMenus, (std::vector<sLONG>{ 32001, 32002, 32003 }));
+	ASSERT_EQ(menus.GetMenus().size(), 3u);
+	const VMenuStandIn& edit = menus.GetMenus()[1];
+	EXPECT_EQ(edit.fTitle, ":xliff:CommonMenuEdit");
+	ASSERT_EQ(edit.fItems.size(), 9u);
+	EXPECT_EQ(edit.fItems[0].fAction, "undo");
+	EXPECT_EQ(edit.fItems[0].fShortcut, "Z");
+	EXPECT_EQ(edit.fItems[1].fTitle, "(-");
+	EXPECT_EQ(menus.GetMenus()[0].fItems[0].fAction, "quit");
+	// Loaded again on an open database: still one bar, and the step answers true.
+	EXPECT_TRUE(InitMenus(*fOpened));
+	EXPECT_EQ(fOpened->GetMenuList().GetMenuBars().size(), 1u);
+}
+
+TEST_F(OpenSequence, UseQzResourcesSharesTheDialogDatabasesChain)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	fs::create_directories(Path("Resources"));
+	std::ofstream(Path("Resources/use_qz_resources")) << "";
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	VQzDatabase_dialqz* dialogs = VQzDatabase_dialqz::Get();
+	ASSERT_TRUE(dialogs);
+	EXPECT_TRUE(fOpened->SharesDialogResources());
+	EXPECT_EQ(fOpened->GetResourceChain(), dialogs->GetResourceChain());
+	EXPECT_EQ(fOpened->GetLocalizationManager(), dialogs->GetLocalizationManager());
+	fOpened.reset();
+
+	fs::remove(Path("Resources/use_qz_resources"));
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	EXPECT_FALSE(fOpened->SharesDialogResources());
+	EXPECT_NE(fOpened->GetResourceChain(), dialogs->GetResourceChain());
+}
+
+TEST_F(OpenSequence, MaintenanceOpenLogsTheStepThatFailed)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	{
+		VMaintenanceLog log;
+		std::unique_ptr<VQzDatabase_application_impl> opened(OpenApplicationDatabaseForMaintenance(Parameters("App.QzB").Get(), log));
+		ASSERT_TRUE(opened);
+		EXPECT_TRUE(log.GetEntries().empty());
+		EXPECT_TRUE(opened->IsOpenedForMaintenance());
+		EXPECT_EQ(opened->GetOpenPhase(), 0);
+		EXPECT_FALSE(opened->GetDataFile()) << "the reduced open never opens the data file";
+		EXPECT_TRUE(opened->GetLanguageRoot());
+	}
+	struct Case {
+		const char* fWhat;
+		std::function<void()> fDamage;
+		const char* fStep;
+	};
+	const Case cases[] = {
+		{ "not a structure", [this] { std::ofstream(Path("App.QzB"), std::ios::trunc) << "text"; }, "OpenDBQz" },
+		// The repair question of a damaged structure resource cannot be asked: the step fails.
+		{ "structure resource damaged", [this] {
+			 MakeApplication("App.QzB", "App.QzD");
+			 for (sLONG id : { 0, 1 })
+				 PutResource("App.QzB", "PRQz", id, { 1, 2, 3 });
+		 },
+			"Init_Param" },
+	};
+	for (const Case& c : cases) {
+		fs::remove(Path("App.QzB"));
+		fs::remove(Path("App.QzD"));
+		c.fDamage();
+		fAlerts.clear();
+		VMaintenanceLog log;
+		std::unique_ptr<VQzDatabase_application_impl> opened(OpenApplicationDatabaseForMaintenance(Parameters("App.QzB").Get(), log));
+		EXPECT_FALSE(opened) << c.fWhat;
+		ASSERT_EQ(log.GetEntries().size(), 1u) << c.fWhat;
+		EXPECT_EQ(log.GetEntries()[0].fName, c.fStep) << c.fWhat;
+		EXPECT_EQ(log.GetEntries()[0].fList, 8011);
+		EXPECT_EQ(log.GetEntries()[0].fItem, 11);
+		EXPECT_EQ(VQzDatabase::GetHostDatabase(), nullptr) << c.fWhat;
+	}
+}
+
+TEST(DialogDatabase, MethodIdsOutsideTheResourceRangeAreNotFound)
+{
+	VQzDatabase_dialqz* dialogs = VQzDatabase_dialqz::Get();
+	ASSERT_TRUE(dialogs);
+	VString name;
+	dialogs->GetName(name);
+	EXPECT_EQ(name.ToUTF8(), "dialqz");
+	EXPECT_TRUE(dialogs->GetLanguageRoot());
+	for (sLONG id : { 0, 40000, -40000, 32768, 12 }) {
+		sWORD error = 0;
+		VRefPtr<VQzTokens> tokens(dialogs->RetainMethodCode(id, &error), false);
+		EXPECT_FALSE(tokens) << id;
+		EXPECT_EQ(error, -5) << id;
+	}
+	// The program ships no dialog forms yet.
+	std::vector<uBYTE> list = dialogs->GetFormList();
+	ASSERT_EQ(list.size(), kFormListHeaderSize);
+	sLONG count = -1;
+	std::memcpy(&count, list.data(), 4);
+	EXPECT_EQ(count, 0);
+}
+
+namespace {
+
+// A host that loads components from folders of its own choosing.
+class FolderHost : public IComponentHost {
+public:
+	VQzDatabase& GetLoadingDatabase() override { return fDatabase; }
+	sLONG CountLoadedComponents() const override { return sLONG(fLoaded.size()); }
+	VQzDatabase_component* GetLoadedComponent(sLONG inIndex) const override { return fLoaded[size_t(inIndex)].get(); }
+	void AdoptComponent(std::unique_ptr<VQzDatabase_component> inComponent) override
+	{
+		fDatabase.AddComponent(inComponent.get());
+		fLoaded.push_back(std::move(inComponent));
+	}
+	VFilePath GetOwnStructureFile() const override { return VFilePath(); }
+	VFilePath GetComponentsFolder(sLONG inKind) const override
+	{
+		auto found = fFolders.find(inKind);
+		return found == fFolders.end() ? VFilePath() : VFilePath(VString(found->second.c_str()));
+	}
+
+	std::vector<std::string> Names() const
+	{
+		std::vector<std::string> names;
+		for (const auto& component : fLoaded)
+			names.push_back(component->GetName().ToUTF8());
+		return names;
+	}
+
+	std::map<sLONG, std::string> fFolders;
+	VQzDatabase fDatabase{ nullptr };
+	std::vector<std::unique_ptr<VQzDatabase_component>> fLoaded;
+};
+
+}	// namespace
+
+TEST_F(OpenSequence, ComponentsLoadOnceByNameAndOnlyInTheFormatsTheyMayHave)
+{
+	const char* kComponent = "<base name=\"C\"><table name=\"T\" id=\"1\"><field name=\"F\" id=\"1\" kind=\"long\"/></table></base>";
+	fs::create_directories(Path("user"));
+	fs::create_directories(Path("app/X.qzbase"));
+	MakeApplication("app/X.QzB", "", kComponent);
+	MakeApplication("app/X.qzbase/X.QzB", "", kComponent);
+	MakeApplication("user/X.QzB", "", kComponent);
+	struct Case {
+		const char* fWhat;
+		std::vector<sLONG> fKinds;	// folder kinds loaded, in order
+		std::vector<std::string> fLoaded;
+		const char* fError;	// in the errors pushed, "" none
+	};
+	const Case cases[] = {
+		// The file and the package folder of one folder kind share a name: error 11.
+		{ "same name, same folder kind", { 30 }, { "X" }, "db_name=\"X\"" },
+		// Loaded from "Internal User Components" first, the application's X is skipped.
+		{ "same name in two folder kinds", { 50, 30 }, { "X" }, "" },
+	};
+	for (const Case& c : cases) {
+		FolderHost host;
+		host.fFolders = { { 30, Path("app") }, { 50, Path("user") } };
+		for (sLONG kind : c.fKinds)
+			LoadComponentsFromFolder(host, kind);
+		EXPECT_EQ(host.Names(), c.fLoaded) << c.fWhat;
+		std::string errors = PendingErrors();
+		if (*c.fError) {
+			EXPECT_NE(errors.find("qzcm"), std::string::npos) << c.fWhat << ": " << errors;
+			EXPECT_NE(errors.find(c.fError), std::string::npos) << c.fWhat << ": " << errors;
+		} else {
+			EXPECT_EQ(errors, "") << c.fWhat;
+		}
+		ASSERT_EQ(host.fLoaded.size(), 1u);
+		EXPECT_TRUE(host.fLoaded[0]->GetLanguageRoot()) << c.fWhat;
+		EXPECT_TRUE(host.fLoaded[0]->GetMethodList()) << c.fWhat;
+		EXPECT_EQ(host.fDatabase.GetComponent(1), host.fLoaded[0].get()) << c.fWhat;
+		VErrorTaskContext::GetCurrent()->GetContext()->Flush();
+	}
+
+	// Formats a component may have: 17 to 24.
+	fs::create_directories(Path("formats"));
+	MakeApplication("formats/Y.QzB", "", kComponent);
+	for (sLONG format : { 16, 17, 24, 25 }) {
+		EditStructureResource("formats/Y.QzB", [format](std::vector<uBYTE>& ioBytes) { std::memcpy(ioBytes.data() + 4, &format, 4); });
+		FolderHost host;
+		host.fFolders = { { 30, Path("formats") } };
+		LoadComponentsFromFolder(host, 30);
+		bool allowed = format >= 17 && format <= 24;
+		EXPECT_EQ(host.fLoaded.size(), allowed ? 1u : 0u) << format;
+		std::string errors = PendingErrors();
+		EXPECT_EQ(errors.find("-10510") != std::string::npos && errors.find("component_name=\"Y.QzB\"") != std::string::npos, !allowed) << format << ": " << errors;
+		VErrorTaskContext::GetCurrent()->GetContext()->Flush();
+	}
+}

@@ -1,0 +1,131 @@
+// qzapp verify APP.QzB: the maintenance open of the structure; prints each log entry (the step
+// that failed) and exits 1 when there is one, else prints "verified" and exits 0.
+// qzapp open --full APP.QzB [DATA]: the full open sequence in process 1, as the program opens
+// an application; prints the open status and the managers built, then closes. Exit status 0
+// when it opened, 1 otherwise.
+
+#include "QzAppBuild.h"
+
+#include "app/ProgramEntry.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "app/scheduler/VSystemEventSource.h"
+#include "app/usermode/NewStructureResources.h"
+#include "database/application/VMethodList_resource.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/VApplicationStartUp.h"
+#include "database/opening/VDatabaseStartupParameters.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzTable.h"
+#include "runtime/errors/TaskErrors.h"
+#include "runtime/tasks/ProcessSeams.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
+
+#include <iostream>
+#include <memory>
+
+using namespace ulmo;
+
+namespace {
+
+VRefPtr<VDatabaseStartupParameters> ParametersFor(const std::vector<std::string>& inFiles)
+{
+	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+	VRefPtr<VFile> structure(new VFile(qzapp::Text(inFiles[0])), false);
+	parameters->SetStructureFile(structure.Get(), false);
+	if (inFiles.size() == 2) {
+		VRefPtr<VFile> data(new VFile(qzapp::Text(inFiles[1])), false);
+		parameters->SetDataFile(data.Get(), !data->Exists());
+	}
+	return parameters;
+}
+
+void PrintManagers(VQzDatabase_application_impl& inDatabase)
+{
+	// The resource store's own table is the engine's, not the application's.
+	sLONG tables = 0;
+	CDBQzDatabase* engine = inDatabase.GetEngineDatabase();
+	for (sWORD t = inDatabase.GetNextTableNumber(0); t != 0; t = inDatabase.GetNextTableNumber(t)) {
+		CDBQzTable* table = engine ? engine->GetTable(t) : nullptr;
+		if (table && table->GetSpecialKind() != DBT_OWN_RECORDS)
+			++tables;
+	}
+	std::cout << "tables proxied: " << tables << "\n";
+	if (VMethodList_resource* list = inDatabase.GetMethodList()) {
+		std::cout << "methods: " << list->CountMethods() << "\n";
+		for (sLONG n = 1; n <= list->CountMethods(); ++n) {
+			MethodListEntry entry;
+			VString name;
+			if (list->GetEntry(n, entry)) {
+				entry.GetName(name);
+				std::cout << "method: " << name.ToUTF8() << "\n";
+			}
+		}
+	}
+	std::cout << "mode: " << (inDatabase.IsCompiled() ? "compiled" : "interpreted") << "\n";
+	std::cout << "menu bars: " << inDatabase.GetMenuList().CountMenuBars() << "\n";
+	std::cout << "plug-ins: " << inDatabase.GetPluginList().CountPlugins() << "\n";
+	for (sLONG i = 0; i < inDatabase.CountLoadedComponents(); ++i)
+		std::cout << "component: " << inDatabase.GetLoadedComponent(i)->GetName().ToUTF8() << "\n";
+	std::cout << "window title: " << inDatabase.GetWindowTitle().ToUTF8() << "\n";
+	std::cout << "title band: " << GetPrintTitleBandHeight() << "\n";
+}
+
+}	// namespace
+
+int CommandVerify(const std::vector<std::string>& inArgs)
+{
+	if (inArgs.size() != 1) {
+		std::cerr << "usage: qzapp verify APP.QzB\n";
+		return 2;
+	}
+	VMaintenanceLog log;
+	std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabaseForMaintenance(ParametersFor(inArgs).Get(), log));
+	for (const VMaintenanceLog::Entry& entry : log.GetEntries())
+		std::cout << "log: " << entry.fList << "/" << entry.fItem << " Name=" << entry.fName << "\n";
+	if (!database)
+		return 1;
+	std::cout << "verified\n";
+	return 0;
+}
+
+int CommandOpenFull(const std::vector<std::string>& inArgs)
+{
+	if (inArgs.empty() || inArgs.size() > 2) {
+		std::cerr << "usage: qzapp open --full APP.QzB [DATA]\n";
+		return 2;
+	}
+	if (!StartRuntime()) {
+		std::cerr << "qzapp: cannot start the language (grammar file or texts missing)\n";
+		return 1;
+	}
+	VNewStructureResources::Install();
+	VRefPtr<VDatabaseStartupParameters> parameters = ParametersFor(inArgs);
+	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
+	VQzTaskManager manager;
+	VQzTaskManager::Set(&manager);
+	VQzScheduler::InstallMainTaskScheduler(events.Get());
+	int status = 1;
+	sLONG process = NewLanguageProcess(
+		[&](VQzTask* inProcess, IRefCountable*) {
+			std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, false));
+			if (database) {
+				for (const std::string& note : database->GetOpeningNotes())
+					std::cout << note << "\n";
+				PrintManagers(*database);
+				status = 0;
+			} else {
+				(void)ReportTaskErrors();
+			}
+			std::cout << "status: " << GetOpenStatus() << "\n";
+			ProcessContextsSlot().Get().CloseContexts(inProcess);
+		},
+		8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
+	if (process == 1)
+		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+	else
+		std::cerr << "qzapp: cannot start process 1\n";
+	VQzScheduler::RemoveMainTaskScheduler();
+	VQzTaskManager::Set(nullptr);
+	return status;
+}
