@@ -8,7 +8,6 @@
 #include "platform/engine/CDBQzTable.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
-#include "runtime/tasks/VOnEventCallBackController.h"
 
 #include <filesystem>
 
@@ -50,7 +49,6 @@ VQzDatabase_application_impl::VQzDatabase_application_impl(VDatabaseStartupParam
 , fParameters(inParameters)
 , fConversion(inConversion)
 , fInstanceUUID(VUUID::Generate())
-, fEventCalls(new VOnEventCallBackController, false)
 {
 	SetApplicationRemote(inRemote);
 }
@@ -62,7 +60,6 @@ VQzDatabase_application_impl::~VQzDatabase_application_impl()
 	SetSettings(nullptr);
 	CloseStructure();
 	fParameters = nullptr;
-	fEventCalls = nullptr;
 	fStructureFile = nullptr;
 	fDataFile = nullptr;
 	if (GetHostDatabase() == this)
