@@ -37,8 +37,8 @@ protected:
 		// Every event seen leaves its variables in interprocess variables, and counts.
 		fHost.AddMethodText("OnEvent",
 		    "<>count:=<>count+1\r<>down:=Mousedown\r<>x:=Mousex\r<>y:=Mousey\r<>proc:=Mouseproc\r<>key:=Keycode\r<>mods:=Modifiers\r<>ran:=process_current");
-		fHost.AddMethodText("Install", "event_call_method_set(\"OnEvent\";\"Watcher\")");
-		fHost.AddMethodText("InstallBroken", "event_call_method_set(\"Broken\")");
+		fHost.AddMethodText("Install", "<>count:=0\revent_call_method_set(\"OnEvent\";\"Watcher\")");
+		fHost.AddMethodText("InstallBroken", "<>count:=0\revent_call_method_set(\"Broken\")");
 		fHost.AddMethodText("Broken", "<>count:=<>count+1\rerror_throw(77;\"broken\")");
 		fHost.AddMethodText("Stop", "event_call_method_set(\"\")");
 		fHost.AddMethodText("Ask", "If (event_call_method_get=\"OnEvent\")\r<>asked:=1\rElse\r<>asked:=2\rEnd if");
