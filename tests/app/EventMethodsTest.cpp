@@ -6,10 +6,7 @@
 #include "support/WindowEventsFixture.h"
 
 #include "app/ProgramEntry.h"
-#include "database/access/VDBBaseContext.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "runtime/RuntimeHooks.h"
@@ -42,13 +39,7 @@ protected:
 		fHost.AddMethodText("Broken", "<>count:=<>count+1\rerror_throw(77;\"broken\")");
 		fHost.AddMethodText("Stop", "event_call_method_set(\"\")");
 		fHost.AddMethodText("Ask", "If (event_call_method_get=\"OnEvent\")\r<>asked:=1\rElse\r<>asked:=2\rEnd if");
-		fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&fHost, nullptr)), false);
-		ASSERT_TRUE(fRoot);
-		fHost.SetLanguageRoot(fRoot.Get());
-		VQzDatabase::SetHostDatabase(&fHost);
-		fBase = VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
-		fContext = VRefPtr<VDBLanguageContext>(fHost.CreateLanguageContext(fBase.Get(), nullptr), false);
-		ASSERT_TRUE(fContext);
+		fHost.BecomeHost();
 	}
 
 	void TearDown() override
@@ -56,9 +47,7 @@ protected:
 		fHost.GetEventCallController()->Stop();
 		StopBackgroundEventProcess();
 		WindowEventsFixture::TearDown();
-		fContext = nullptr;
-		VQzDatabase::SetHostDatabase(nullptr);
-		fHost.SetLanguageRoot(nullptr);
+		fHost.StopBeingHost();
 	}
 
 	// Runs the method in a process of its own, as the application's code runs, until it ends.
@@ -78,7 +67,7 @@ protected:
 	sLONG Interprocess(const char* inName)
 	{
 		sLONG value = 0;
-		GetRuntimeLanguage().ReadInterprocessLong(fContext.Get(), VString(inName), value);
+		GetRuntimeLanguage().ReadInterprocessLong(fHost.GetTestContext(), VString(inName), value);
 		return value;
 	}
 
@@ -94,9 +83,6 @@ protected:
 	}
 
 	MethodDatabase fHost;
-	VRefPtr<VDBLanguageRoot> fRoot;
-	VRefPtr<VDBBaseContext> fBase;
-	VRefPtr<VDBLanguageContext> fContext;
 };
 
 TEST_F(EventMethods, AnInstalledMethodRunsForClicksAndKeysWithTheEventVariables)
