@@ -10,6 +10,7 @@
 #include "language/registry/ResultSetters.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/tasks/VOnEventCallBackController.h"
 #include "runtime/tasks/VQzTask.h"
 
@@ -17,8 +18,7 @@ using namespace ulmo;
 
 namespace {
 
-// The install refused: no process could be made.
-constexpr sLONG kErrorEventCallNotStarted = -9958;
+// The message of the refused install.
 constexpr sLONG kMessageEventCallNotStarted = 93;
 // The default process name: item 4 of the application's string list 170.
 constexpr sLONG kProcessNameList = 170;
