@@ -1,13 +1,17 @@
 #include "app/ProgramEntry.h"
 
 #include "app/application/VQzApplication.h"
+#include "app/application/VQzCommand.h"
 #include "app/win32/CrashReport.h"
 #include "app/win32/QuitSignals.h"
 #include "app/win32/ShellSettings.h"
 #include "database/application/VApplicationDatabases.h"
 #include "database/application/VProcessContexts.h"
+#include "database/application/VQzDatabase.h"
 #include "language/registry/LanguageCatalog.h"
 #include "platform/link/VComponentManager.h"
+#include "runtime/tasks/EventProcessSeams.h"
+#include "runtime/windows/VQzEvent.h"
 
 #include <cstdio>
 
@@ -18,10 +22,28 @@ std::string GetVersionLine()
 	return line;
 }
 
+namespace {
+
+// An application command that no process took goes to the application object.
+void HandleApplicationCommand(const VQzEvent& inEvent)
+{
+	VQzCoreApplication* application = VQzCoreApplication::Get();
+	if (!application)
+		return;
+	VQzCommand command;
+	command.fCode = inEvent.fCommand;
+	command.fLongParameter = inEvent.fMessage;
+	command.fWindowReference = inEvent.fWindowRef;
+	application->ExecuteCommand(command);
+}
+
+}	// namespace
+
 bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLocalizedLanguage)
 {
 	VApplicationDatabases::Install();
 	VProcessContexts::Install();
+	VQzDatabase::InstallEventProcessHost(&VQzCoreApplication::IsQuitting, &HandleApplicationCommand);
 	return StartLanguage(inUseLocalizedLanguage, inStandIns);
 }
 
@@ -37,6 +59,7 @@ std::vector<std::string> ListUninstalledServices()
 	check(LanguageValueContextsSlot().IsInstalled(), "ILanguageValueContexts");
 	check(LanguageMethodDatabasesSlot().IsInstalled(), "ILanguageMethodDatabases");
 	check(ProcessContextsSlot().IsInstalled(), "IProcessContexts");
+	check(EventProcessHostSlot().IsInstalled(), "IEventProcessHost");
 	return missing;
 }
 

@@ -29,22 +29,16 @@ protected:
 		fHost.AddMethodText("Double", "$0:=$1*2")->SetPublishedSql(true);
 		fHost.AddMethodText("Hidden", "$0:=1");
 		fHost.AddMethodText("Fails", "error_throw(77;\"broken\")\n$0:=3")->SetPublishedWeb(true);
-		fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&fHost, nullptr)), false);
-		ASSERT_TRUE(fRoot);
-		fHost.SetLanguageRoot(fRoot.Get());
-		VQzDatabase::SetHostDatabase(&fHost);
-		fBase = VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
-		fContext = VRefPtr<VDBLanguageContext>(fHost.CreateLanguageContext(fBase.Get(), nullptr), false);
+		fHost.BecomeHost();
+		fContext = fHost.GetTestContext();
 		ASSERT_TRUE(fContext);
-		fFrame = std::make_unique<calcblock>(fContext.Get(), nullptr);
+		fFrame = std::make_unique<calcblock>(fContext, nullptr);
 		fPrevious = fContext->SwapCurrentFrame(fFrame.get());
 	}
 	void TearDown() override
 	{
 		fContext->SwapCurrentFrame(fPrevious);
-		fContext = nullptr;
-		VQzDatabase::SetHostDatabase(nullptr);
-		fHost.SetLanguageRoot(nullptr);
+		fHost.StopBeingHost();
 	}
 
 	// Runs the method by name with the values; the error, the result in outResult.
@@ -65,9 +59,7 @@ protected:
 	}
 
 	MethodDatabase fHost;
-	VRefPtr<VDBLanguageRoot> fRoot;
-	VRefPtr<VDBBaseContext> fBase;
-	VRefPtr<VDBLanguageContext> fContext;
+	VDBLanguageContext* fContext = nullptr;
 	std::unique_ptr<calcblock> fFrame;
 	calcblock* fPrevious = nullptr;
 };

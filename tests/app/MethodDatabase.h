@@ -3,8 +3,12 @@
 // A database whose project methods are given as text, for tests that run methods through
 // the program's seams.
 
+#include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/tokens/VQzTokens.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +40,29 @@ public:
 		return RetainRefCountable(fCode[size_t(inMethodID - 1)].Get());
 	}
 
+	// Runs its code with the interpreter as the open application, with a language context of
+	// the test's own (no process). Call StopBeingHost before the database goes.
+	void BecomeHost()
+	{
+		fRoot = ulmo::VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(this, nullptr)), false);
+		ASSERT_TRUE(fRoot);
+		SetLanguageRoot(fRoot.Get());
+		VQzDatabase::SetHostDatabase(this);
+		fBase = ulmo::VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
+		fContext = ulmo::VRefPtr<VDBLanguageContext>(CreateLanguageContext(fBase.Get(), nullptr), false);
+		ASSERT_TRUE(fContext);
+	}
+	void StopBeingHost()
+	{
+		fContext = nullptr;
+		VQzDatabase::SetHostDatabase(nullptr);
+		SetLanguageRoot(nullptr);
+	}
+	VDBLanguageContext* GetTestContext() const { return fContext.Get(); }
+
 private:
 	std::vector<ulmo::VRefPtr<VQzTokens>> fCode;
+	ulmo::VRefPtr<VDBLanguageRoot> fRoot;
+	ulmo::VRefPtr<VDBBaseContext> fBase;
+	ulmo::VRefPtr<VDBLanguageContext> fContext;
 };

@@ -52,26 +52,15 @@ protected:
 		fTools.AddMethodText("Helper", "$0:=1");
 		fTools.SetComponentName(VString("Tools"));
 		fHost.AddComponent(&fTools);
-		fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&fHost, nullptr)), false);
-		ASSERT_TRUE(fRoot);
-		fHost.SetLanguageRoot(fRoot.Get());
-		VQzDatabase::SetHostDatabase(&fHost);
-		fBase = VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
-		fContext = VRefPtr<VDBLanguageContext>(fHost.CreateLanguageContext(fBase.Get(), nullptr), false);
+		fHost.BecomeHost();
+		fContext = fHost.GetTestContext();
 		ASSERT_TRUE(fContext);
 	}
-	void TearDown() override
-	{
-		fContext = nullptr;
-		VQzDatabase::SetHostDatabase(nullptr);
-		fHost.SetLanguageRoot(nullptr);
-	}
+	void TearDown() override { fHost.StopBeingHost(); }
 
 	MethodDatabase fHost;
 	MethodDatabase fTools;
-	VRefPtr<VDBLanguageRoot> fRoot;
-	VRefPtr<VDBBaseContext> fBase;
-	VRefPtr<VDBLanguageContext> fContext;
+	VDBLanguageContext* fContext = nullptr;
 };
 
 TEST_F(ApplicationDatabasesTest, TheMethodRunnerFindsAndRunsAProjectMethodInTheRunningProcess)
@@ -83,7 +72,7 @@ TEST_F(ApplicationDatabasesTest, TheMethodRunnerFindsAndRunsAProjectMethodInTheR
 	list.SetLong(1, 21);
 	EXPECT_FALSE(runner.Run(list)) << "no process runs: no context to run it in";
 
-	calcblock frame(fContext.Get(), nullptr);
+	calcblock frame(fContext, nullptr);
 	calcblock* previous = fContext->SwapCurrentFrame(&frame);
 	EXPECT_TRUE(runner.Run(list));
 	fContext->SwapCurrentFrame(previous);
@@ -103,7 +92,7 @@ TEST_F(ApplicationDatabasesTest, ComponentsAreSearchedAfterTheHostAndNamed)
 	EXPECT_EQ(runner.GetComponentName()->ToUTF8(), "Tools");
 	EXPECT_FALSE(runner.SetMethodName(VString("Nowhere")));
 
-	EXPECT_EQ(GetRuntimeDatabases().GetContextDatabase(fContext.Get()), &fHost);
+	EXPECT_EQ(GetRuntimeDatabases().GetContextDatabase(fContext), &fHost);
 	EXPECT_EQ(GetRuntimeDatabases().GetContextDatabase(nullptr), &fHost) << "the host for no context";
 }
 

@@ -28,11 +28,13 @@ class VDBLanguageContext;
 class VDBLanguageRoot;
 class VDBQzTableProxy;
 class VMethodInfo_resource;
+class VOnEventCallBackController;
 class VVirtualStructure;
 class VQzLocalizationManager;
 class VQzTokens;
 struct LanguageValue;
 struct VQzDatabaseCode;
+struct VQzEvent;
 
 class VQzDatabase {
 public:
@@ -270,6 +272,22 @@ public:
 	// The table slots the structure resource describes: the engine's, deleted ones included,
 	// but its own-records tables (the resource store's). 0 without an engine.
 	ulmo::sWORD CountStructureTables() const;
+
+public:
+	// --- Event processes: the application's event-call controller, and the database's side
+	// of the event-call and background event processes.
+	// The controller of the application this database belongs to (borrowed), made on first
+	// use; its process is stopped when the application database goes.
+	VOnEventCallBackController* GetEventCallController();
+	// Installs the database's side of the event processes. The application layer tells
+	// whether it is quitting and takes the application commands no one else took.
+	static void InstallEventProcessHost(bool (*inIsQuitting)(), void (*inHandleCommand)(const VQzEvent& inEvent));
+
+private:
+	struct EventCallsStopper {
+		void operator()(VOnEventCallBackController* inController) const;
+	};
+	std::unique_ptr<VOnEventCallBackController, EventCallsStopper> fEventCalls;
 };
 
 // Database method numbers 1 ("onStartup") to 16 ("onRESTAuthentication") by name; 0 for

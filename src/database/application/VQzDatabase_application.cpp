@@ -11,7 +11,6 @@
 #include "resources/CPseudoResManager.h"
 #include "resources/VResourceChain.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "runtime/tasks/VOnEventCallBackController.h"
 
 #include <filesystem>
 
@@ -53,7 +52,6 @@ VQzDatabase_application_impl::VQzDatabase_application_impl(VDatabaseStartupParam
 , fParameters(inParameters)
 , fConversion(inConversion)
 , fInstanceUUID(VUUID::Generate())
-, fEventCalls(new VOnEventCallBackController, false)
 {
 	SetApplicationRemote(inRemote);
 }
@@ -70,7 +68,6 @@ VQzDatabase_application_impl::~VQzDatabase_application_impl()
 	SetSettings(nullptr);
 	CloseStructure();
 	fParameters = nullptr;
-	fEventCalls = nullptr;
 	fStructureFile = nullptr;
 	fDataFile = nullptr;
 	if (GetHostDatabase() == this)

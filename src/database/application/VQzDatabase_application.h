@@ -22,7 +22,6 @@
 class CPseudoResDBQz;
 class CPseudoResManager;
 class VDatabaseStartupParameters;
-class VOnEventCallBackController;
 class VResourceChain;
 
 class VQzDatabase_application_impl : public VQzDatabase, public ISpecialFolderDatabase, public IComponentHost {
@@ -94,7 +93,6 @@ public:
 	// before.
 	bool GetOpeningTime(ulmo::VTime& outTime, ulmo::VDuration& outSince) const;
 	const ulmo::VUUID& GetInstanceUUID() const { return fInstanceUUID; }
-	VOnEventCallBackController* GetEventCallBackController() const { return fEventCalls.Get(); }
 
 	// What the opening decided, a line each, for the tools that report it.
 	void AddOpeningNote(const std::string& inNote) { fNotes.push_back(inNote); }
@@ -160,7 +158,6 @@ private:
 	ulmo::VTime fOpenedAt;
 	bool fOpened = false;
 	ulmo::VUUID fInstanceUUID;
-	ulmo::VRefPtr<VOnEventCallBackController> fEventCalls;
 	std::vector<std::string> fNotes;
 	std::unique_ptr<CPseudoResManager> fOwnedResources;
 	ulmo::VRefPtr<VDBLanguageRoot> fOwnedRoot;

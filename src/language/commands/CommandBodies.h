@@ -40,6 +40,7 @@ void RegisterPathCommands(VLegacyLanguage& ioCatalog);
 void RegisterObjectSyntaxCommands(VLegacyLanguage& ioCatalog);
 void RegisterBlobCommands(VLegacyLanguage& ioCatalog);
 void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog);
+void RegisterProcessCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

@@ -32,6 +32,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterObjectSyntaxCommands(ioCatalog);
 	RegisterBlobCommands(ioCatalog);
 	RegisterBlobCompressionCommands(ioCatalog);
+	RegisterProcessCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

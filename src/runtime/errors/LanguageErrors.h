@@ -80,6 +80,7 @@ constexpr int16_t kErrorRecordNotFound = -10503;	// a trigger left another curre
 constexpr int16_t kErrorMethodAccessDenied = -9991;
 constexpr int16_t kErrorStackOverflow = -9996;
 constexpr int16_t kErrorNoMethod = -10508;
+constexpr int16_t kErrorEventCallNotStarted = -9958;	// no process could run the event-call method
 constexpr int16_t kErrorAssertionFailed = -10518;	// the attribute "assertion" holds its text
 constexpr int16_t kErrorNotInComponent = -10511;
 constexpr int16_t kErrorCharSetRefused = -10512;	// the detail of 129

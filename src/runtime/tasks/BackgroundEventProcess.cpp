@@ -4,6 +4,7 @@
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowSeams.h"
 
 #include <chrono>
@@ -19,12 +20,24 @@ constexpr double kEventWaitTicks = 60;
 // The process's name: string 1 of the application's list 178, else this one.
 constexpr sLONG kProcessNameList = 178;
 
-sLONG8 NowTicks()
+sLONG8 SteadyTicks()
 {
 	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count() * 60 / 1000;
 }
 
+std::atomic<BackgroundTickClock> TickClock{ &SteadyTicks };
+
+sLONG8 NowTicks()
+{
+	return TickClock.load()();
+}
+
 }	// namespace
+
+void SetBackgroundEventTickClock(BackgroundTickClock inClock)
+{
+	TickClock.store(inClock ? inClock : &SteadyTicks);
+}
 
 sLONG StartBackgroundEventProcess()
 {
@@ -76,7 +89,9 @@ void RunBackgroundEventProcess(VQzTask* inProcess, IRefCountable*)
 	sLONG8 noted = NowTicks();
 	while (task->GetState() <= TS_RUNNING) {
 		VQzEvent event;
-		if (events.GetNextProcessEvent(kEventWaitTicks, event)) {
+		if (!events.GetNextProcessEvent(kEventWaitTicks, event))
+			RefreshProcessWindows();
+		else if (!DispatchEventToDialogDelegate(event)) {
 			noted = NowTicks();
 			if (event.fKind == sLONG(kCommandEventKind)) {
 				if (event.fCommand == kActivateApplicationCommand || event.fCommand == kDeactivateApplicationCommand) {

@@ -20,5 +20,10 @@ ulmo::sLONG StartBackgroundEventProcess();
 void StopBackgroundEventProcess();
 void RunBackgroundEventProcess(VQzTask* inProcess, ulmo::IRefCountable* inParameters);
 
-// Idle this long without a form window, the process ends by itself.
+// Idle longer than this without a form window, the process ends by itself.
 constexpr ulmo::sLONG kBackgroundIdleTicks = 36000;
+
+// The tick count (sixtieths of a second) that idleness is measured with; null puts the
+// steady clock back. Tests put their own to reach the idle end without waiting ten minutes.
+using BackgroundTickClock = ulmo::sLONG8 (*)();
+void SetBackgroundEventTickClock(BackgroundTickClock inClock);

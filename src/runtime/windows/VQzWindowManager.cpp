@@ -1,5 +1,6 @@
 #include "runtime/windows/VQzWindowManager.h"
 
+#include "platform/base/VActivityToken.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/VQzTask.h"
@@ -41,6 +42,19 @@ bool IsActivatableLevel(sLONG inLevel)
 VQzWindowState::VQzWindowState(VQzWindowManager& inManager, VWindow* inWindow, sLONG inProcess, sLONG inLevel, uint16_t inStamp) : fProcess(inProcess), fLevel(inLevel), fStamp(inStamp), fActivatable(IsActivatableLevel(inLevel)), fManager(inManager), fWindow(inWindow) {}
 
 VQzWindowState::~VQzWindowState() = default;
+
+void VQzWindowState::RefreshActivityToken()
+{
+	if (!fForm || !fWindow) {
+		fActivity = nullptr;
+		return;
+	}
+	if (!fActivity) {
+		VString name("Form: ");
+		name += fForm->GetDisplayName();
+		fActivity.Adopt(new VActivityToken(name));
+	}
+}
 
 // --- The manager
 
@@ -279,7 +293,9 @@ VQzFormRecord* VQzWindowManager::SetFormContext(VQzFormRecord* inForm, const VWi
 	VQzWindowState* state = GetWindowState(inWindow);
 	if (!state)
 		return nullptr;
-	return std::exchange(state->fForm, inForm);
+	VQzFormRecord* previous = std::exchange(state->fForm, inForm);
+	state->RefreshActivityToken();
+	return previous;
 }
 
 void VQzWindowManager::SetActivatable(VWindow* inWindow, bool inActivatable)

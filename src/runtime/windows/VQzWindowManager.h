@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace ulmo {
+class VActivityToken;
 class VWindow;
 }
 
@@ -62,9 +63,14 @@ public:
 	ulmo::OsType GetKindCode() const { return fKindCode; }
 	void SetKindCode(ulmo::OsType inCode) { fKindCode = inCode; }
 	ulmo::IRefCountable* GetAttachedObject() const { return fAttached.Get(); }
+	// "Form: " and the form's name while the state has a form and a window; else null.
+	ulmo::VActivityToken* GetActivityToken() const { return fActivity.Get(); }
 
 private:
 	friend class VQzWindowManager;
+
+	// Makes or releases the activity token as the form and the window say.
+	void RefreshActivityToken();
 
 	ulmo::sLONG fProcess;
 	ulmo::sLONG fLevel;
@@ -85,6 +91,7 @@ private:
 	ulmo::OsType fKindCode = 0;
 	ulmo::OsType fSavedKindCode = 0;
 	ulmo::VRefPtr<ulmo::IRefCountable> fAttached;
+	ulmo::VRefPtr<ulmo::VActivityToken> fActivity;
 };
 
 class VQzWindowManager {

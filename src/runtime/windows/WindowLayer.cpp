@@ -1,7 +1,12 @@
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/panes/VWindow.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/windows/VQzEvent.h"
 #include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/WindowStandIns.h"
+
+#include <vector>
 
 using namespace ulmo;
 
@@ -119,4 +124,39 @@ void ValidateWindowUpdate(const VWindow* inWindow)
 {
 	if (VQzWindowManager* manager = Manager())
 		manager->ClearUpdateRegion(manager->GetWindowState(inWindow));
+}
+
+bool DispatchEventToDialogDelegate(const VQzEvent& inEvent)
+{
+	VQzWindowManager* manager = Manager();
+	if (!manager)
+		return false;
+	VWindow* window = nullptr;
+	if (inEvent.fWindowRef != 0) {
+		VQzWindowState* state = manager->GetWindowStateOfReference(inEvent.fWindowRef);
+		window = state ? state->GetWindow() : nullptr;
+	} else if (inEvent.IsMouse())
+		window = VWindowMgr::Get().FindWindowByHit(inEvent.fInput.fWhere);
+	else if (inEvent.IsKey())
+		window = GetFocusedManagedWindow();
+	VQzFormRecord* form = window ? manager->GetFormContext(window) : nullptr;
+	return form && form->HandleDialogEvent(inEvent);
+}
+
+void RefreshProcessWindows()
+{
+	VQzWindowManager* manager = Manager();
+	if (!manager)
+		return;
+	const sLONG process = CurrentProcessNumber.load();
+	// Collected first: a delegate's step may open or close windows.
+	std::vector<VRefPtr<VQzFormRecord>> dialogs;
+	for (VWindowListIterator iterator(VWindowListIterator::kWithChildren); VWindow* window = iterator.Current(); iterator.Next()) {
+		VQzWindowState* state = manager->GetWindowState(window);
+		VQzFormRecord* form = state ? state->GetFormContext() : nullptr;
+		if (form && form->fDialog && state->GetProcess() == process)
+			dialogs.emplace_back(form);
+	}
+	for (const VRefPtr<VQzFormRecord>& form : dialogs)
+		form->StepDialog();
 }

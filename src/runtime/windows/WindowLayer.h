@@ -13,6 +13,7 @@ class VWindow;
 }
 
 class VQzWindowManager;
+struct VQzEvent;
 
 // The process that takes key and mouse-down events while set; -1 when none.
 extern std::atomic<ulmo::sLONG> EventOwnerProcess;
@@ -45,3 +46,11 @@ void BringWindowToFront(ulmo::VWindow* inWindow);
 bool IsWindowNotBehindModal(const ulmo::VWindow* inWindow);
 // Nothing waits to be redrawn in the window any more.
 void ValidateWindowUpdate(const ulmo::VWindow* inWindow);
+
+// Hands the event to the dialog delegate of the form it targets: the window its reference
+// names, else the window under a click or the focused window for a key. False when that
+// window shows no dialog or its delegate did not take the event.
+bool DispatchEventToDialogDelegate(const VQzEvent& inEvent);
+// Brings the current process's windows up to date while no event waits: each dialog it
+// shows gets its delegate's step.
+void RefreshProcessWindows();

@@ -27,6 +27,14 @@ void VQzFormRecord::HandleWindowEvent(const VQzEvent&)
 		++fWindowEventCount;
 }
 
+bool VQzFormRecord::HandleDialogEvent(const VQzEvent&)
+{
+	if (!fDialog)
+		return false;
+	++fDialogEventCount;
+	return fDelegateTakesEvents;
+}
+
 void VQzMenuBar::Install(sLONG inProcess)
 {
 	fInstalled = true;

@@ -40,11 +40,18 @@ public:
 	void FollowWindowSize();
 	// An activation event handed to the form (or its dialog delegate) at once.
 	void HandleWindowEvent(const VQzEvent& inEvent);
+	// The dialog delegate of a dialog's form: offered an event, it counts it and takes it
+	// while fDelegateTakesEvents holds; false for a form that is no dialog.
+	bool HandleDialogEvent(const VQzEvent& inEvent);
+	// The delegate's step when no event came.
+	void StepDialog() { ++fDialogStepCount; }
 
 	ulmo::sLONG fDrawCount = 0;
 	ulmo::sLONG fGrowCount = 0;
 	ulmo::sLONG fWindowEventCount = 0;
 	ulmo::sLONG fDialogEventCount = 0;
+	ulmo::sLONG fDialogStepCount = 0;
+	bool fDelegateTakesEvents = true;
 	std::vector<ulmo::sLONG> fDrawProcesses;	// the current process of each drawing
 	std::vector<ulmo::sLONG> fGrowProcesses;
 	ulmo::VRegion fDrawn;	// every region drawn

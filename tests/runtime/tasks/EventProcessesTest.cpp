@@ -6,9 +6,12 @@
 #include "runtime/tasks/BackgroundEventProcess.h"
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/tasks/VOnEventCallBackController.h"
+#include "runtime/windows/WindowSeams.h"
+#include "runtime/windows/WindowStandIns.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -44,11 +47,15 @@ public:
 	bool HasDatabaseMethod(VQzDatabase*, sLONG inSlot) override { return fHasActivationMethod && inSlot == 14; }
 	void ExecuteDatabaseMethod(VQzDatabase*, sLONG inSlot, sLONG inParameter) override { fDatabaseMethods.emplace_back(inSlot, inParameter); }
 	bool IsApplicationRunning() override { return true; }
+	bool HasFormWindow(sLONG) override { return fHasFormWindow.load(); }
+	void HandleApplicationCommand(const VQzEvent& inEvent) override { fCommands.push_back(inEvent.fCommand); }
 
 	std::vector<std::pair<VString, VRefPtr<TestMethod>>> fMethods;
 	std::vector<VEventCallVariables> fVariables;
 	std::vector<sLONG> fRunIn;
 	bool fHasActivationMethod = false;
+	std::atomic<bool> fHasFormWindow{ false };
+	std::vector<OsType> fCommands;
 	std::vector<std::pair<sLONG, sLONG>> fDatabaseMethods;
 };
 
@@ -215,6 +222,116 @@ TEST_F(EventProcesses, OneBackgroundProcessRunsTheActivationMethod)
 	EXPECT_EQ(fHost.fDatabaseMethods, (std::vector<std::pair<sLONG, sLONG>>{ { 14, 1 }, { 14, 2 } }));
 	StopBackgroundEventProcess();
 	ASSERT_TRUE(RunUntil([&] { return BackgroundEventProcessNumber.load() == -1; }));
+}
+
+TEST_F(EventProcesses, TheBackgroundProcessOffersEventsToItsDialogsFirstAndStepsThemWhenIdle)
+{
+	sLONG number = StartBackgroundEventProcess();
+	ASSERT_GT(number, 0);
+	Settle();
+	VWindow* window = NewWindow(number, { 0, 0, 100, 100 });
+	auto form = VRefPtr<VQzFormRecord>::Make(number, window);
+	form->fDialog = true;
+	fManager.SetFormContext(form.Get(), window);
+	auto command = [&] {
+		VSystemEvent event;
+		event.fKind = sLONG(kCommandEventKind);
+		event.fCommand = MakeOsType("Test");
+		event.fWindowRef = fManager.GetReferenceOfWindow(window);
+		event.fProcess = number;
+		fEvents->PostEvent(event);
+	};
+	command();
+	ASSERT_TRUE(RunUntil([&] { return form->fDialogEventCount == 1; }));
+	Settle();
+	EXPECT_TRUE(fHost.fCommands.empty()) << "the delegate took it";
+	form->fDelegateTakesEvents = false;
+	command();
+	ASSERT_TRUE(RunUntil([&] { return fHost.fCommands.size() == 1; }));
+	EXPECT_EQ(form->fDialogEventCount, 2);
+	// Without events, the process's dialogs get their step.
+	sLONG steps = form->fDialogStepCount;
+	ProcessEventsSlot().Get().WakeProcess(number);
+	ASSERT_TRUE(RunUntil([&] { return form->fDialogStepCount > steps; }));
+	fManager.SetFormContext(nullptr, window);
+}
+
+// The background process's clock, moved by the test.
+std::atomic<sLONG8> FakeTicks{ 1000 };
+
+sLONG8 ReadFakeTicks()
+{
+	return FakeTicks.load();
+}
+
+class BackgroundIdleEnd : public EventProcesses {
+protected:
+	void SetUp() override
+	{
+		EventProcesses::SetUp();
+		SetBackgroundEventTickClock(&ReadFakeTicks);
+	}
+
+	void TearDown() override
+	{
+		EventProcesses::TearDown();
+		SetBackgroundEventTickClock(nullptr);
+	}
+
+	// Moves the clock and lets the process look at it (it is woken without an event).
+	void Advance(sLONG8 inTicks)
+	{
+		FakeTicks.fetch_add(inTicks);
+		if (sLONG number = BackgroundEventProcessNumber.load(); number != -1)
+			ProcessEventsSlot().Get().WakeProcess(number);
+		Settle();
+	}
+
+	void PostActivation(sLONG inProcess)
+	{
+		VSystemEvent event;
+		event.fKind = sLONG(kCommandEventKind);
+		event.fCommand = kActivateApplicationCommand;
+		event.fProcess = inProcess;
+		fEvents->PostEvent(event);
+		Settle();
+	}
+};
+
+TEST_F(BackgroundIdleEnd, EndsOnceIdleLongerThanTheLimitWithoutAFormWindow)
+{
+	const struct {
+		const char* fName;
+		bool fFormWindow;
+		bool fEventMidway;
+		sLONG8 fSecondStep;
+		bool fEnds;
+	} cases[] = {
+		{ "idle exactly the limit", false, false, 0, false },
+		{ "idle one tick past the limit", false, false, 1, true },
+		{ "a form window keeps it", true, false, 1000, false },
+		{ "an event starts the count again", false, true, 1, false },
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.fName);
+		fHost.fHasFormWindow.store(test.fFormWindow);
+		sLONG number = StartBackgroundEventProcess();
+		ASSERT_GT(number, 0);
+		Settle();
+		Advance(kBackgroundIdleTicks / 2);
+		if (test.fEventMidway)
+			PostActivation(number);
+		Advance(kBackgroundIdleTicks / 2);
+		Advance(test.fSecondStep);
+		if (test.fEnds) {
+			EXPECT_TRUE(RunUntil([&] { return BackgroundEventProcessNumber.load() == -1; }));
+		} else {
+			Settle();
+			EXPECT_EQ(BackgroundEventProcessNumber.load(), number);
+			StopBackgroundEventProcess();
+			ASSERT_TRUE(RunUntil([&] { return BackgroundEventProcessNumber.load() == -1; }));
+		}
+	}
 }
 
 }	// namespace

@@ -1,13 +1,18 @@
 // The window manager: the language's window reference numbers, the activation rules and the
 // events they send, and the windows waiting to be redrawn.
 
+#include "platform/base/VActivityToken.h"
 #include "platform/panes/VWindow.h"
+#include "runtime/ProcessNumbers.h"
 #include "runtime/windows/VQzEvent.h"
 #include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowSeams.h"
+#include "runtime/windows/WindowStandIns.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace ulmo;
@@ -255,6 +260,125 @@ TEST_F(WindowManagerTest, UpdatesWaitOnlyForWhatIsInsideTheContent)
 	EXPECT_EQ(fManager.FindPendingUpdateOfProcess(4), nullptr);
 	fManager.RemoveWindow(window);
 	EXPECT_EQ(fManager.GetFirstPendingUpdate(), nullptr);
+}
+
+TEST_F(WindowManagerTest, AWindowShowingAFormHoldsAnActivityTokenNamedAfterIt)
+{
+	const size_t before = VActivityToken::CountLiveActivities();
+	VWindow* window = NewWindow();
+	VQzWindowState* state = Add(window, 3, 1);
+	EXPECT_EQ(state->GetActivityToken(), nullptr) << "no form yet";
+	auto form = VRefPtr<VQzFormRecord>::Make(3, window);
+	form->SetDisplayName(VString("Orders"));
+	EXPECT_EQ(fManager.SetFormContext(form.Get(), window), nullptr);
+	ASSERT_NE(state->GetActivityToken(), nullptr);
+	EXPECT_EQ(state->GetActivityToken()->GetName(), VString("Form: Orders"));
+	EXPECT_EQ(VActivityToken::CountLiveActivities(), before + 1);
+	// Setting a form again keeps the one token.
+	VActivityToken* token = state->GetActivityToken();
+	fManager.SetFormContext(form.Get(), window);
+	EXPECT_EQ(state->GetActivityToken(), token);
+	EXPECT_EQ(fManager.SetFormContext(nullptr, window), form.Get());
+	EXPECT_EQ(state->GetActivityToken(), nullptr);
+	EXPECT_EQ(VActivityToken::CountLiveActivities(), before);
+	// The token goes with the window's state.
+	fManager.SetFormContext(form.Get(), window);
+	EXPECT_EQ(VActivityToken::CountLiveActivities(), before + 1);
+	fManager.RemoveWindow(window);
+	EXPECT_EQ(VActivityToken::CountLiveActivities(), before);
+	// A window without state takes no form.
+	EXPECT_EQ(fManager.SetFormContext(form.Get(), NewWindow()), nullptr);
+	EXPECT_EQ(VActivityToken::CountLiveActivities(), before);
+}
+
+class DialogDelegates : public WindowManagerTest {
+protected:
+	void SetUp() override
+	{
+		WindowManagerTest::SetUp();
+		VQzWindowManager::SetApplicationManager(&fManager);
+	}
+	void TearDown() override
+	{
+		CurrentProcessNumber.store(fProcessBefore);
+		VQzWindowManager::SetApplicationManager(nullptr);
+		WindowManagerTest::TearDown();
+	}
+
+	// A window of the process at the frame with a form, a dialog's or not.
+	VQzFormRecord* WindowWithForm(sLONG inProcess, const VRect& inFrame, bool inDialog)
+	{
+		VWindow* window = VWindowMgr::Get().NewWindow(inFrame, { inFrame.fLeft, inFrame.fTop + 20, inFrame.fRight, inFrame.fBottom }, kDocumentWindowLayer);
+		VWindowMgr::Get().ShowWindow(window, true);
+		Add(window, inProcess, 1);
+		fForms.push_back(VRefPtr<VQzFormRecord>::Make(inProcess, window));
+		fForms.back()->fDialog = inDialog;
+		fManager.SetFormContext(fForms.back().Get(), window);
+		return fForms.back().Get();
+	}
+
+	std::vector<VRefPtr<VQzFormRecord>> fForms;
+	sLONG fProcessBefore = CurrentProcessNumber.load();
+};
+
+TEST_F(DialogDelegates, AnEventGoesToTheDelegateOfTheDialogItTargets)
+{
+	VQzFormRecord* dialog = WindowWithForm(3, { 0, 0, 100, 100 }, true);
+	VQzFormRecord* plain = WindowWithForm(3, { 200, 0, 300, 100 }, false);
+	VQzFormRecord* declining = WindowWithForm(4, { 400, 0, 500, 100 }, true);
+	declining->fDelegateTakesEvents = false;
+	auto command = [&](VQzFormRecord* inForm) {
+		VQzEvent event;
+		event.fKind = sLONG(kCommandEventKind);
+		event.fWindowRef = fManager.GetReferenceOfWindow(inForm->GetWindow());
+		return event;
+	};
+	auto click = [](VPoint inWhere) { return MakeInputEvent(VPaneEvent{ kMouseDownEvent, inWhere }); };
+	VQzEvent key = MakeInputEvent(VPaneEvent{ kKeyDownEvent });
+	VQzEvent stale = command(dialog);
+	stale.fWindowRef += 0x10000;	// another stamp
+	const struct {
+		const char* fName;
+		std::function<void()> fBefore;
+		VQzEvent fEvent;
+		bool fTaken;
+		VQzFormRecord* fOffered;
+	} cases[] = {
+		{ "command for the dialog", nullptr, command(dialog), true, dialog },
+		{ "command for a form that is no dialog", nullptr, command(plain), false, nullptr },
+		{ "a delegate that declines", nullptr, command(declining), false, declining },
+		{ "a stale reference", nullptr, stale, false, nullptr },
+		{ "click in the dialog", nullptr, click({ 50, 50 }), true, dialog },
+		{ "click outside every window", nullptr, click({ 50, 500 }), false, nullptr },
+		{ "key with the dialog focused", [&] { fManager.FocusWindow(dialog->GetWindow()); }, key, true, dialog },
+		{ "key with the plain form focused", [&] { fManager.FocusWindow(plain->GetWindow()); }, key, false, nullptr },
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.fName);
+		if (test.fBefore)
+			test.fBefore();
+		std::vector<sLONG> counts;
+		for (const auto& form : fForms)
+			counts.push_back(form->fDialogEventCount);
+		EXPECT_EQ(DispatchEventToDialogDelegate(test.fEvent), test.fTaken);
+		for (size_t index = 0; index < fForms.size(); ++index)
+			EXPECT_EQ(fForms[index]->fDialogEventCount - counts[index], fForms[index].Get() == test.fOffered ? 1 : 0) << index;
+	}
+	EXPECT_EQ(plain->fWindowEventCount, 0);
+}
+
+TEST_F(DialogDelegates, RefreshingStepsTheDialogsOfTheCurrentProcessOnly)
+{
+	VQzFormRecord* own = WindowWithForm(3, { 0, 0, 100, 100 }, true);
+	VQzFormRecord* ownPlain = WindowWithForm(3, { 200, 0, 300, 100 }, false);
+	VQzFormRecord* other = WindowWithForm(4, { 400, 0, 500, 100 }, true);
+	VWindowMgr::Get().ShowWindow(own->GetWindow(), false);	// hidden dialogs step too
+	CurrentProcessNumber.store(3);
+	RefreshProcessWindows();
+	RefreshProcessWindows();
+	EXPECT_EQ(own->fDialogStepCount, 2);
+	EXPECT_EQ(ownPlain->fDialogStepCount, 0);
+	EXPECT_EQ(other->fDialogStepCount, 0);
 }
 
 }	// namespace
