@@ -4,6 +4,7 @@
 #include "platform/base/VNumbers.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzQuery.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzTable.h"
 #include "resources/CPseudoResManager.h"

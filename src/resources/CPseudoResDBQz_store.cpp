@@ -9,6 +9,7 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzQuery.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/DBQzConnection.h"
 #include "resources/CPseudoCustResDbQz.h"

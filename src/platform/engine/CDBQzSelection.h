@@ -3,13 +3,11 @@
 // Selections of records and the queries that make them. A selection is a list of record
 // numbers of one table, in memory, in the order the query or a sort gave them; what is
 // computed over it (sorts, values, counts, deletion) is pushed down to SQLite over those
-// numbers. A query is a list of criteria on fields, joined left to right with "and" and
-// "or", its values bound, never written into the SQL text.
+// numbers. Queries that make them are in CDBQzQuery.h.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/engine/DBQzTypes.h"
 
-#include <memory>
 #include <vector>
 
 namespace ulmo {
@@ -18,17 +16,6 @@ class VValueSingle;
 class CDBQzBaseContext;
 class CDBQzSet;
 class CDBQzTable;
-
-enum DBQzComparison : ulmo::sLONG {
-	DBQ_EQUAL = 1,
-	DBQ_NOT_EQUAL = 2,
-	DBQ_GREATER = 3
-};
-
-enum DBQzConjunction : ulmo::sLONG {
-	DBQ_AND = 1,
-	DBQ_OR = 2
-};
 
 struct DBQzSortField {
 	ulmo::sLONG fField = 0;
@@ -91,29 +78,4 @@ private:
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	std::vector<ulmo::sLONG> fNumbers;
 	ulmo::uLONG fChangeNumber = 0;
-};
-
-class CDBQzQuery {
-public:
-	explicit CDBQzQuery(CDBQzTable* inTable);
-	~CDBQzQuery();
-	CDBQzQuery(const CDBQzQuery&) = delete;
-	CDBQzQuery& operator=(const CDBQzQuery&) = delete;
-
-	// inConjunction joins the criterion to those before it (ignored for the first); a null
-	// value stands for the field's null. Without criteria the query selects every record.
-	void AddCriterion(ulmo::sLONG inConjunction, ulmo::sLONG inField, ulmo::sLONG inComparison, const ulmo::VValueSingle* inValue);
-	// The records that match, by record number; null with the error when the query cannot
-	// run (a field that does not exist, a comparison or conjunction out of range).
-	CDBQzSelection* Execute(CDBQzBaseContext* inContext, ulmo::VError* outError) const;
-
-private:
-	struct Criterion {
-		ulmo::sLONG fConjunction;
-		ulmo::sLONG fField;
-		ulmo::sLONG fComparison;
-		std::unique_ptr<ulmo::VValueSingle> fValue;	// null: the field's null
-	};
-	ulmo::VRefPtr<CDBQzTable> fTable;
-	std::vector<Criterion> fCriteria;
 };

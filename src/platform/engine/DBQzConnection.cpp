@@ -2,6 +2,7 @@
 
 #include "platform/base/VTask.h"
 #include "platform/engine/DBQzCollation.h"
+#include "platform/engine/DBQzSQLFunctions.h"
 #include "platform/engine/DBQzFaults.h"
 
 #include <sqlite3.h>
@@ -167,6 +168,11 @@ void DBQzStatement::BindNull(int inIndex)
 	sqlite3_bind_null(fStatement, inIndex);
 }
 
+void DBQzStatement::BindPointer(int inIndex, void* inPointer, const char* inType)
+{
+	sqlite3_bind_pointer(fStatement, inIndex, inPointer, inType, nullptr);
+}
+
 VError DBQzStatement::Step(bool* outHasRow)
 {
 	if (outHasRow)
@@ -306,6 +312,8 @@ VError DBQzConnection::OpenAgain(const std::string& inPath, DBQzOpenMode inMode,
 	sqlite3_collation_needed(connection->fDB, nullptr, [](void*, sqlite3* inDB, int, const char* inName) {
 		DBQzCollation::Install(inDB, inName, &sqlite3_create_collation_v2);
 	});
+	if ((rc = DBQzSQLFunctions::Register(connection->fDB)) != SQLITE_OK)
+		return connection->ErrorFromResult(rc);
 	// The first read of a file SQLite cannot take for a database tells us here.
 	err = connection->Execute("SELECT count(*) FROM main.sqlite_schema");
 	if (err != VE_OK)

@@ -57,6 +57,9 @@ public:
 	ulmo::Real GetReal(int inColumn) const;
 	bool IsNull(int inColumn) const;
 
+	// A pointer SQLite hands only to functions asking for the same type (sqlite3_bind_pointer).
+	void BindPointer(int inIndex, void* inPointer, const char* inType);
+
 private:
 	friend class DBQzConnection;
 

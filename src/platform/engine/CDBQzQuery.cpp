@@ -1,0 +1,638 @@
+#include "platform/engine/CDBQzQuery.h"
+
+#include "platform/base/VValue.h"
+
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzRelation.h"
+#include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/CDBQzSet.h"
+#include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzLanguageExpression.h"
+#include "platform/engine/DBQzSQL.h"
+#include "platform/engine/DBQzSQLFunctions.h"
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+
+using namespace ulmo;
+
+bool IsValidComparison(sLONG inComparison)
+{
+	switch (inComparison) {
+		case DBQ_EQUAL:
+		case DBQ_NOT_EQUAL:
+		case DBQ_LIKE_EQUAL:
+		case DBQ_LIKE_NOT_EQUAL:
+		case DBQ_GREATER:
+		case DBQ_GREATER_OR_EQUAL:
+		case DBQ_LESS:
+		case DBQ_LESS_OR_EQUAL:
+		case DBQ_KEYWORD:
+		case DBQ_IS_NULL:
+		case DBQ_IS_NOT_NULL:
+			return true;
+		default:
+			return false;
+	}
+}
+
+struct CDBQzQuery::Criterion {
+	VRefPtr<CDBQzField> fField;
+	sLONG fComparison = 0;
+	std::unique_ptr<VValueSingle> fValue;	// null: the field's null
+	VRefPtr<CDBQzField> fOtherField;	// joins
+	std::vector<VString> fPath;	// attribute paths (non-empty)
+	DBQzLanguageExpression* fExpression = nullptr;	// retained
+	sLONG fOtherTable = 0;
+	sLONG fFieldNumber = 0;	// criteria by number, checked when the query runs
+
+	~Criterion()
+	{
+		if (fExpression)
+			fExpression->Release();
+	}
+	bool IsExpression() const { return fExpression != nullptr; }
+};
+
+// A group of operands joined left to right; a leaf is one criterion.
+struct CDBQzQuery::Node {
+	const Criterion* fCriterion = nullptr;
+	std::vector<std::pair<sLONG, std::unique_ptr<Node>>> fChildren;	// the first one's conjunction unused
+	bool fSQL = true;	// wholly answered by SQL
+};
+
+namespace {
+
+// The wildcard of the collators the SQL collations make.
+constexpr char16_t kWildChar = u'@';
+
+bool IsTextKind(sLONG inKind)
+{
+	return inKind == DBK_STRING || inKind == DBK_TEXT;
+}
+
+std::string TableOf(sLONG inTable)
+{
+	return "main." + DBQzSQL::TableName(inTable);
+}
+
+// Ascending record numbers.
+using Numbers = std::vector<sLONG>;
+
+Numbers Intersection(const Numbers& inA, const Numbers& inB)
+{
+	Numbers out;
+	std::set_intersection(inA.begin(), inA.end(), inB.begin(), inB.end(), std::back_inserter(out));
+	return out;
+}
+
+Numbers Union(const Numbers& inA, const Numbers& inB)
+{
+	Numbers out;
+	std::set_union(inA.begin(), inA.end(), inB.begin(), inB.end(), std::back_inserter(out));
+	return out;
+}
+
+Numbers Difference(const Numbers& inA, const Numbers& inB)
+{
+	Numbers out;
+	std::set_difference(inA.begin(), inA.end(), inB.begin(), inB.end(), std::back_inserter(out));
+	return out;
+}
+
+// The storage field that holds the owning record's number when inTable stores the subrecords
+// of a subtable of inOwner; 0 otherwise.
+sLONG OwnerFieldOfStorage(CDBQzTable* inTable, CDBQzTable* inOwner)
+{
+	if (inTable->GetSpecialKind() != DBT_SUBTABLE_STORAGE)
+		return 0;
+	std::vector<VRefPtr<CDBQzRelation>> relations;
+	inTable->GetOutgoingRelations(relations);
+	for (auto& relation : relations)
+		if (relation->GetKind() == DBR_SUBTABLE && relation->GetEndField()->GetTable() == inOwner)
+			return relation->GetStartField()->GetNumber();
+	return 0;
+}
+
+}	// namespace
+
+// Builds the SQL of the query's SQL parts and runs them.
+class CDBQzQuery::Runner {
+public:
+	Runner(const CDBQzQuery& inQuery, CDBQzBaseContext* inContext)
+	: fQuery(inQuery), fContext(inContext), fTable(inQuery.fTable.Get())
+	{
+		if (CDBQzDatabase* database = fTable->GetDatabase())
+			fCollation = database->GetCollationName();
+	}
+
+	VError Evaluate(const Node& inNode, const Numbers* inCandidates, Numbers& outNumbers)
+	{
+		if (inNode.fSQL)
+			return Select(inNode, inCandidates, outNumbers);
+		if (inNode.fCriterion)
+			return EvaluateExpression(*inNode.fCriterion, inCandidates, outNumbers);
+		// Left to right: an "and" or "except" operand only looks at what is left so far.
+		VError err = Evaluate(*inNode.fChildren.front().second, inCandidates, outNumbers);
+		for (size_t i = 1; i < inNode.fChildren.size() && err == VE_OK; ++i) {
+			Numbers found;
+			sLONG conjunction = inNode.fChildren[i].first;
+			const Node& child = *inNode.fChildren[i].second;
+			if (conjunction == DBQ_OR) {
+				err = Evaluate(child, inCandidates, found);
+				outNumbers = Union(outNumbers, found);
+			} else {
+				Numbers left = std::move(outNumbers);
+				err = Evaluate(child, &left, found);
+				outNumbers = conjunction == DBQ_AND ? Intersection(left, found) : Difference(left, found);
+			}
+		}
+		return err;
+	}
+
+private:
+	struct Bind {
+		sLONG fKind;
+		std::unique_ptr<VValueSingle> fValue;
+	};
+
+	std::string Parameter(sLONG inKind, const VValueSingle& inValue)
+	{
+		// The value in the field's own kind, so that it binds as the column holds it.
+		std::unique_ptr<VValueSingle> typed(DBQzMakeFieldValue(inKind));
+		if (typed) {
+			typed->FromValue(inValue);
+			typed->SetNull(inValue.IsNull());
+		}
+		fBinds.push_back({ inKind, std::move(typed) });
+		return "?" + std::to_string(fBinds.size());
+	}
+
+	std::string TextParameter(const VString& inText) { return Parameter(DBK_STRING, inText); }
+
+	std::string Collate(sLONG inKind) const { return IsTextKind(inKind) ? " COLLATE " + fCollation : std::string(); }
+
+	// The test of a column (or expression) of the kind against a value.
+	VError Compare(const std::string& inColumn, sLONG inKind, sLONG inComparison, const VValueSingle* inValue, std::string& outTest)
+	{
+		static const char* const kOrder[] = { " > ", " >= ", " < ", " <= " };
+		if (inComparison == DBQ_IS_NULL || inComparison == DBQ_IS_NOT_NULL || !inValue || inValue->IsNull()) {
+			bool equal = inComparison == DBQ_EQUAL || inComparison == DBQ_LIKE_EQUAL || inComparison == DBQ_IS_NULL;
+			bool notEqual = inComparison == DBQ_NOT_EQUAL || inComparison == DBQ_LIKE_NOT_EQUAL || inComparison == DBQ_IS_NOT_NULL;
+			outTest = equal ? inColumn + " IS NULL" : (notEqual ? inColumn + " IS NOT NULL" : "0");	// nothing is greater than null
+			return VE_OK;
+		}
+		bool text = IsTextKind(inKind);
+		switch (inComparison) {
+			case DBQ_EQUAL:
+				outTest = inColumn + " = " + Parameter(inKind, *inValue);
+				break;
+			case DBQ_NOT_EQUAL:
+				outTest = "NOT ifnull(" + inColumn + " = " + Parameter(inKind, *inValue) + ", 0)";
+				break;
+			case DBQ_LIKE_EQUAL:
+			case DBQ_LIKE_NOT_EQUAL:
+				outTest = text ? LikeTest(inColumn, *inValue) : inColumn + " = " + Parameter(inKind, *inValue);
+				if (inComparison == DBQ_LIKE_NOT_EQUAL)
+					outTest = "NOT ifnull(" + outTest + ", 0)";
+				break;
+			case DBQ_GREATER:
+			case DBQ_GREATER_OR_EQUAL:
+			case DBQ_LESS:
+			case DBQ_LESS_OR_EQUAL:
+				outTest = inColumn + Collate(inKind) + kOrder[inComparison - DBQ_GREATER] + Parameter(inKind, *inValue);
+				break;
+			case DBQ_KEYWORD:
+				if (!text)
+					return VE_DBQZ_INVALID_ARGUMENT;
+				outTest = "qz_keyword(" + inColumn + ", " + Parameter(inKind, *inValue) + ", '" + fCollation + "')";
+				break;
+			default:
+				return VE_DBQZ_INVALID_ARGUMENT;
+		}
+		return VE_OK;
+	}
+
+	// Equality through the collator; a pattern whose one wildcard is its last character is a
+	// prefix, which takes an index range: [prefix, prefix + U+FFFF) (U+FFFF sorts after every
+	// character), the match itself checked by the like function.
+	std::string LikeTest(const std::string& inColumn, const VValueSingle& inValue)
+	{
+		VString pattern;
+		inValue.GetString(pattern);
+		std::u16string_view text = pattern.View();
+		size_t wild = text.find(kWildChar);
+		if (wild == std::u16string_view::npos)
+			return inColumn + " COLLATE " + fCollation + " = " + TextParameter(pattern);
+		std::string like = "qz_like(" + inColumn + ", " + TextParameter(pattern) + ", '" + fCollation + "')";
+		if (wild + 1 != text.size() || wild == 0)
+			return like;
+		std::u16string prefix(text.substr(0, wild));
+		std::u16string upper = prefix + u'\uFFFF';
+		return "(" + inColumn + " COLLATE " + fCollation + " >= " + TextParameter(VString(prefix)) + " AND " + inColumn + " COLLATE " + fCollation + " < " + TextParameter(VString(upper)) + " AND " + like + ")";
+	}
+
+	VError CriterionTest(const Criterion& inCriterion, std::string& outTest)
+	{
+		const std::string outer = "q";
+		VRefPtr<CDBQzField> field = inCriterion.fField;
+		if (!field && inCriterion.fFieldNumber)
+			field.Adopt(fTable->RetainField(inCriterion.fFieldNumber));
+		if (!field || !field->GetTable() || field->GetTable()->IsDeleted())
+			return VE_DBQZ_FIELD_DELETED;
+		CDBQzTable* table = field->GetTable();
+		sLONG ownerField = table == fTable ? 0 : OwnerFieldOfStorage(table, fTable);
+		if (table != fTable && !ownerField)
+			return VE_DBQZ_INVALID_ARGUMENT;
+		std::string alias = ownerField ? "s" : outer;
+		std::string column = alias + "." + DBQzSQL::ColumnName(field->GetNumber());
+		VError err = VE_OK;
+		if (inCriterion.fOtherField) {
+			CDBQzField* other = inCriterion.fOtherField.Get();
+			if (!other->GetTable() || other->GetTable()->IsDeleted())
+				return VE_DBQZ_FIELD_DELETED;
+			if (ownerField)
+				return VE_DBQZ_INVALID_ARGUMENT;
+			static const char* const kOperators[] = { " = ", " IS NOT ", " > ", " >= ", " < ", " <= " };
+			sLONG comparison = inCriterion.fComparison;
+			sLONG slot = comparison == DBQ_EQUAL || comparison == DBQ_LIKE_EQUAL ? 0 : comparison == DBQ_NOT_EQUAL || comparison == DBQ_LIKE_NOT_EQUAL ? 1 : comparison - DBQ_GREATER + 2;
+			if (slot < 0 || slot > 5)
+				return VE_DBQZ_INVALID_ARGUMENT;
+			bool sameTable = other->GetTable() == fTable;
+			std::string otherColumn = (sameTable ? outer : std::string("j")) + "." + DBQzSQL::ColumnName(other->GetNumber());
+			bool text = IsTextKind(field->GetKind()) && IsTextKind(other->GetKind()) && comparison != DBQ_EQUAL && comparison != DBQ_NOT_EQUAL;
+			std::string test = column + (text ? " COLLATE " + fCollation : std::string()) + kOperators[slot] + otherColumn;
+			outTest = sameTable ? test : "EXISTS (SELECT 1 FROM " + TableOf(other->GetTable()->GetNumber()) + " AS j WHERE " + test + ")";
+			return VE_OK;
+		}
+		if (!inCriterion.fPath.empty()) {
+			std::string path = "$";
+			for (const VString& component : inCriterion.fPath) {
+				std::string utf8 = component.ToUTF8();
+				if (!utf8.empty() && utf8.front() == '[')
+					path += utf8;
+				else {
+					path += ".\"";
+					for (char c : utf8)
+						path += c == '"' ? std::string("\\\"") : std::string(1, c);
+					path += "\"";
+				}
+			}
+			sLONG kind = inCriterion.fValue ? sLONG(inCriterion.fValue->GetValueKind()) : DBK_STRING;
+			if (kind == VK_TIME)
+				kind = DBK_STRING;	// attributes keep dates as their JSON text
+			column = "json_extract(" + column + ", " + TextParameter(VString(path.c_str())) + ")";
+			err = Compare(column, kind, inCriterion.fComparison, inCriterion.fValue.get(), outTest);
+		} else {
+			err = Compare(column, field->GetKind(), inCriterion.fComparison, inCriterion.fValue.get(), outTest);
+		}
+		if (err == VE_OK && ownerField)
+			outTest = "EXISTS (SELECT 1 FROM " + TableOf(table->GetNumber()) + " AS s WHERE s." + DBQzSQL::ColumnName(ownerField) + " = q.rowid AND " + outTest + ")";
+		return err;
+	}
+
+	VError Where(const Node& inNode, std::string& outWhere)
+	{
+		if (inNode.fCriterion)
+			return CriterionTest(*inNode.fCriterion, outWhere);
+		VError err = VE_OK;
+		for (const auto& [conjunction, child] : inNode.fChildren) {
+			std::string test;
+			if ((err = Where(*child, test)) != VE_OK)
+				return err;
+			if (outWhere.empty())
+				outWhere = "(" + test + ")";
+			else if (conjunction == DBQ_EXCEPT)
+				outWhere = "(" + outWhere + " AND NOT ifnull(" + test + ", 0))";
+			else
+				outWhere = "(" + outWhere + (conjunction == DBQ_AND ? " AND " : " OR ") + test + ")";
+		}
+		return err;
+	}
+
+	VError Select(const Node* inNode, const Numbers* inCandidates, Numbers& outNumbers)
+	{
+		fBinds.clear();
+		std::string where;
+		VError err = inNode ? Where(*inNode, where) : VE_OK;
+		if (err != VE_OK)
+			return err;
+		std::string sql = "SELECT q.rowid FROM " + TableOf(fTable->GetNumber()) + " AS q";
+		if (inCandidates)
+			sql += " WHERE q.rowid IN (SELECT value FROM qz_members(?" + std::to_string(fBinds.size() + 1) + "))";
+		if (!where.empty())
+			sql += std::string(inCandidates ? " AND " : " WHERE ") + where;
+		sql += " ORDER BY q.rowid";
+		fQuery.fPreparedSQL.push_back(sql);
+		DBQzStatement* select = fContext->GetStatement(sql, &err);
+		if (err != VE_OK)
+			return err;
+		DBQzStatementUse use{ select };
+		for (size_t i = 0; i < fBinds.size(); ++i) {
+			if (fBinds[i].fValue)
+				DBQzBindFieldValue(*select, int(i + 1), fBinds[i].fKind, *fBinds[i].fValue);
+			else
+				select->BindNull(int(i + 1));
+		}
+		DBQzMemberList members;
+		if (inCandidates) {
+			members.fNumbers = inCandidates->data();
+			members.fCount = inCandidates->size();
+			select->BindPointer(int(fBinds.size() + 1), &members, kDBQzMembersPointer);
+		}
+		outNumbers.clear();
+		bool hasRow = false;
+		while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
+			outNumbers.push_back(sLONG(select->GetLong8(0)));
+		return err;
+	}
+
+	VError Select(const Node& inNode, const Numbers* inCandidates, Numbers& outNumbers) { return Select(&inNode, inCandidates, outNumbers); }
+
+	// Per record, over the candidates (all records without), after the candidates are known:
+	// no statement is stepping while the language code runs.
+	VError EvaluateExpression(const Criterion& inCriterion, const Numbers* inCandidates, Numbers& outNumbers)
+	{
+		Numbers all;
+		if (!inCandidates) {
+			VError err = Select(nullptr, nullptr, all);
+			if (err != VE_OK)
+				return err;
+			inCandidates = &all;
+		}
+		outNumbers.clear();
+		for (sLONG number : *inCandidates) {
+			VError err = VE_OK;
+			VRefPtr<CDBQzRecord> record(fTable->LoadRecord(fContext, number, false, &err), false);
+			if (err == VE_DBQZ_RECORD_NOT_FOUND)
+				continue;	// deleted meanwhile
+			if (err != VE_OK)
+				return err;
+			bool match = inCriterion.fExpression->EvaluateAsBoolean(fContext, nullptr, record.Get(), &err);
+			if (err != VE_OK)
+				return err;
+			if (match)
+				outNumbers.push_back(number);
+		}
+		return VE_OK;
+	}
+
+public:
+	VError SelectAll(const Numbers* inCandidates, Numbers& outNumbers) { return Select(nullptr, inCandidates, outNumbers); }
+
+private:
+	const CDBQzQuery& fQuery;
+	CDBQzBaseContext* fContext;
+	CDBQzTable* fTable;
+	std::string fCollation = "BINARY";
+	std::vector<Bind> fBinds;
+};
+
+CDBQzQuery::CDBQzQuery(CDBQzTable* inTable)
+: fTable(inTable)
+{
+}
+
+CDBQzQuery::~CDBQzQuery() = default;
+
+VError CDBQzQuery::Push(std::unique_ptr<Criterion> inCriterion)
+{
+	fItems.push_back({ ItemKind::kCriterion, 0, fCriteria.size() });
+	fCriteria.push_back(std::move(inCriterion));
+	return VE_OK;
+}
+
+VError CDBQzQuery::AddCriterion(CDBQzField* inField, sLONG inComparison, const VValueSingle& inValue)
+{
+	if (!inField || !IsValidComparison(inComparison))
+		return VE_DBQZ_INVALID_ARGUMENT;
+	auto criterion = std::make_unique<Criterion>();
+	criterion->fField = VRefPtr<CDBQzField>(inField);
+	criterion->fComparison = inComparison;
+	if (!inValue.IsNull())
+		criterion->fValue.reset(inValue.CloneSingle());
+	return Push(std::move(criterion));
+}
+
+VError CDBQzQuery::AddJoin(CDBQzField* inField, sLONG inComparison, CDBQzField* inOtherField)
+{
+	if (!inField || !inOtherField || !IsValidComparison(inComparison) || inComparison == DBQ_KEYWORD || inComparison >= DBQ_IS_NULL)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	auto criterion = std::make_unique<Criterion>();
+	criterion->fField = VRefPtr<CDBQzField>(inField);
+	criterion->fComparison = inComparison;
+	criterion->fOtherField = VRefPtr<CDBQzField>(inOtherField);
+	return Push(std::move(criterion));
+}
+
+VError CDBQzQuery::AddPathCriterion(CDBQzField* inField, const std::vector<VString>& inPath, sLONG inComparison, const VValueSingle& inValue)
+{
+	if (!inField || inPath.empty() || !IsValidComparison(inComparison))
+		return VE_DBQZ_INVALID_ARGUMENT;
+	auto criterion = std::make_unique<Criterion>();
+	criterion->fField = VRefPtr<CDBQzField>(inField);
+	criterion->fComparison = inComparison;
+	criterion->fPath = inPath;
+	if (!inValue.IsNull())
+		criterion->fValue.reset(inValue.CloneSingle());
+	return Push(std::move(criterion));
+}
+
+VError CDBQzQuery::AddExpression(DBQzLanguageExpression* inExpression, sLONG inOtherTable)
+{
+	if (!inExpression)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	auto criterion = std::make_unique<Criterion>();
+	inExpression->Retain();
+	criterion->fExpression = inExpression;
+	criterion->fOtherTable = inOtherTable;
+	return Push(std::move(criterion));
+}
+
+VError CDBQzQuery::AddConjunction(sLONG inConjunction)
+{
+	if (inConjunction < DBQ_AND || inConjunction > DBQ_EXCEPT)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	fItems.push_back({ ItemKind::kConjunction, inConjunction, 0 });
+	return VE_OK;
+}
+
+VError CDBQzQuery::OpenParenthesis()
+{
+	fItems.push_back({ ItemKind::kOpen, 0, 0 });
+	return VE_OK;
+}
+
+VError CDBQzQuery::CloseParenthesis()
+{
+	fItems.push_back({ ItemKind::kClose, 0, 0 });
+	return VE_OK;
+}
+
+void CDBQzQuery::AddCriterion(sLONG inConjunction, sLONG inField, sLONG inComparison, const VValueSingle* inValue)
+{
+	if (!fItems.empty())
+		fItems.push_back({ ItemKind::kConjunction, inConjunction, 0 });
+	auto criterion = std::make_unique<Criterion>();
+	criterion->fFieldNumber = inField;
+	criterion->fComparison = inComparison;
+	if (inValue && !inValue->IsNull())
+		criterion->fValue.reset(inValue->CloneSingle());
+	(void)Push(std::move(criterion));
+}
+
+namespace {
+
+// Operand (conjunction operand)*, an operand being a criterion or a parenthesised group.
+struct Parser {
+	using Item = std::tuple<int, sLONG, const CDBQzQuery::Criterion*>;	// kind, conjunction, criterion
+	const std::vector<Item>& fItems;
+	size_t fAt = 0;
+
+	std::unique_ptr<CDBQzQuery::Node> Operand(VError& outErr);
+
+	std::unique_ptr<CDBQzQuery::Node> Group(VError& outErr)
+	{
+		auto group = std::make_unique<CDBQzQuery::Node>();
+		sLONG conjunction = DBQ_AND;
+		for (;;) {
+			std::unique_ptr<CDBQzQuery::Node> operand = Operand(outErr);
+			if (!operand)
+				return nullptr;
+			group->fSQL = group->fSQL && operand->fSQL;
+			group->fChildren.emplace_back(conjunction, std::move(operand));
+			if (fAt >= fItems.size() || std::get<0>(fItems[fAt]) != 1)
+				return group;
+			conjunction = std::get<1>(fItems[fAt++]);
+		}
+	}
+};
+
+std::unique_ptr<CDBQzQuery::Node> Parser::Operand(VError& outErr)
+{
+	if (fAt >= fItems.size()) {
+		outErr = VE_DBQZ_INVALID_ARGUMENT;
+		return nullptr;
+	}
+	auto [kind, conjunction, criterion] = fItems[fAt++];
+	if (kind == 0) {
+		auto leaf = std::make_unique<CDBQzQuery::Node>();
+		leaf->fCriterion = criterion;
+		leaf->fSQL = !criterion->IsExpression();
+		return leaf;
+	}
+	if (kind == 2) {
+		std::unique_ptr<CDBQzQuery::Node> group = Group(outErr);
+		if (group && (fAt >= fItems.size() || std::get<0>(fItems[fAt++]) != 3)) {
+			outErr = VE_DBQZ_INVALID_ARGUMENT;
+			return nullptr;
+		}
+		return group;
+	}
+	outErr = VE_DBQZ_INVALID_ARGUMENT;
+	return nullptr;
+}
+
+}	// namespace
+
+VError CDBQzQuery::Run(CDBQzBaseContext* inContext, const CDBQzSet* inFilter, std::vector<sLONG>& outNumbers) const
+{
+	fPreparedSQL.clear();
+	outNumbers.clear();
+	VError err = fTable && inContext ? fTable->CheckRecordAccess(inContext) : VE_DBQZ_INVALID_ARGUMENT;
+	if (err != VE_OK)
+		return err;
+	std::vector<Parser::Item> items;
+	for (const Item& item : fItems)
+		items.emplace_back(int(item.fKind), item.fConjunction, item.fKind == ItemKind::kCriterion ? fCriteria[item.fCriterion].get() : nullptr);
+	Runner runner(*this, inContext);
+	Numbers candidates;
+	if (inFilter)
+		inFilter->GetRecordNumbers(candidates);
+	const Numbers* filter = inFilter ? &candidates : nullptr;
+	if (items.empty())
+		return runner.SelectAll(filter, outNumbers);
+	Parser parser{ items };
+	std::unique_ptr<Node> root = parser.Group(err);
+	if (root && parser.fAt != items.size())
+		err = VE_DBQZ_INVALID_ARGUMENT;
+	if (err == VE_OK && root)
+		err = runner.Evaluate(*root, filter, outNumbers);
+	if (err != VE_OK)
+		outNumbers.clear();
+	return err;
+}
+
+CDBQzSelection* CDBQzQuery::Execute(CDBQzBaseContext* inContext, VError* outError, const CDBQzSet* inFilter) const
+{
+	Numbers numbers;
+	VError err = Run(inContext, inFilter, numbers);
+	if (outError)
+		*outError = err;
+	if (err != VE_OK)
+		return nullptr;
+	CDBQzSelection* selection = new CDBQzSelection(fTable.Get());
+	selection->SetRecordNumbers(std::move(numbers));
+	return selection;
+}
+
+CDBQzSet* CDBQzQuery::ExecuteToSet(CDBQzBaseContext* inContext, VError* outError, const CDBQzSet* inFilter) const
+{
+	Numbers numbers;
+	VError err = Run(inContext, inFilter, numbers);
+	VRefPtr<CDBQzSet> set;
+	if (err == VE_OK) {
+		set.Adopt(fTable->NewSet());
+		err = set->SetFromNumbers(numbers.data(), numbers.size());
+	}
+	if (outError)
+		*outError = err;
+	return err == VE_OK ? set.Forget() : nullptr;
+}
+
+std::string CDBQzQuery::Describe() const
+{
+	std::string text;
+	auto fieldName = [](const CDBQzField* inField) {
+		return std::to_string(inField->GetTable() ? inField->GetTable()->GetNumber() : 0) + "." + std::to_string(inField->GetNumber());
+	};
+	for (const Item& item : fItems) {
+		if (!text.empty())
+			text += " ";
+		switch (item.fKind) {
+			case ItemKind::kOpen: text += "("; break;
+			case ItemKind::kClose: text += ")"; break;
+			case ItemKind::kConjunction: text += item.fConjunction == DBQ_AND ? "and" : item.fConjunction == DBQ_OR ? "or" : "except"; break;
+			case ItemKind::kCriterion: {
+				const Criterion& criterion = *fCriteria[item.fCriterion];
+				if (criterion.fExpression) {
+					text += "expression " + std::to_string(criterion.fOtherTable);
+					break;
+				}
+				text += criterion.fField ? fieldName(criterion.fField.Get()) : "?." + std::to_string(criterion.fFieldNumber);
+				if (!criterion.fPath.empty()) {
+					text += "[";
+					for (size_t i = 0; i < criterion.fPath.size(); ++i)
+						text += (i ? "." : "") + criterion.fPath[i].ToUTF8();
+					text += "]";
+				}
+				text += " " + std::to_string(criterion.fComparison) + " ";
+				if (criterion.fOtherField) {
+					text += fieldName(criterion.fOtherField.Get());
+				} else if (criterion.fValue) {
+					VString value;
+					criterion.fValue->GetString(value);
+					text += std::to_string(criterion.fValue->GetValueKind()) + ":" + value.ToUTF8();
+				} else {
+					text += "null";
+				}
+				break;
+			}
+		}
+	}
+	return text;
+}

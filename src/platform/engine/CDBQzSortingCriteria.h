@@ -1,0 +1,55 @@
+#pragma once
+
+// How a selection is ordered: fields (an attribute path of an object field too) and language
+// expressions, each ascending or descending, the selection's own order breaking ties. With
+// fields only it is one ORDER BY over the selection joined with the table; with an
+// expression the keys are computed first, record by record, then sorted in C++ with the
+// same comparisons (null first, texts through the database's collator).
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/engine/DBQzTypes.h"
+
+#include <vector>
+
+class CDBQzBaseContext;
+class CDBQzField;
+class CDBQzSelection;
+class CDBQzTable;
+class DBQzLanguageExpression;
+
+class CDBQzSortingCriteria : public ulmo::IRefCountable {
+public:
+	explicit CDBQzSortingCriteria(CDBQzTable* inTable);
+	~CDBQzSortingCriteria() override;
+	CDBQzSortingCriteria(const CDBQzSortingCriteria&) = delete;
+	CDBQzSortingCriteria& operator=(const CDBQzSortingCriteria&) = delete;
+
+	CDBQzTable* GetTable() const { return fTable.Get(); }
+	size_t GetCount() const { return fCriteria.size(); }
+	// No expression among the criteria.
+	bool IsSimple() const;
+
+	// A field of the table; inPath (may be null or empty) a dotted attribute path of an
+	// object field, usable only in sorts without expressions.
+	[[nodiscard]] ulmo::VError AddField(CDBQzField* inField, const ulmo::VString* inPath, bool inAscending);
+	// Retains the expression; the text only names it.
+	[[nodiscard]] ulmo::VError AddExpression(DBQzLanguageExpression* inExpression, const ulmo::VString* inText, bool inAscending);
+
+	// Reorders the selection; records deleted meanwhile leave it.
+	[[nodiscard]] ulmo::VError Sort(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection) const;
+
+private:
+	struct Criterion {
+		ulmo::VRefPtr<CDBQzField> fField;
+		ulmo::VString fPath;
+		DBQzLanguageExpression* fExpression = nullptr;	// retained
+		ulmo::VString fText;
+		bool fAscending = true;
+	};
+	[[nodiscard]] ulmo::VError SortBySQL(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection) const;
+	[[nodiscard]] ulmo::VError SortByKeys(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection) const;
+
+	ulmo::VRefPtr<CDBQzTable> fTable;
+	std::vector<Criterion> fCriteria;
+};

@@ -1,0 +1,273 @@
+#include "platform/engine/DBQzSQLFunctions.h"
+
+#include "platform/engine/DBQzCollation.h"
+
+// The loadable extension compiles this file too, reaching SQLite through the loader's table.
+#ifdef QZ_SQLITE_EXTENSION
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT3
+#else
+#include <sqlite3.h>
+#endif
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+
+#include <memory>
+#include <new>
+
+using namespace ulmo;
+
+namespace {
+
+// --- Collators of the functions' constant collation argument, kept by SQLite for the
+// statement's life (auxiliary data), so that a query makes its collator once.
+
+struct KeywordMatcher {
+	std::unique_ptr<VCollator> fCollator;
+	std::unique_ptr<icu::BreakIterator> fWords;
+};
+
+VCollator* NewCollator(sqlite3_value* inName)
+{
+	const char* name = reinterpret_cast<const char*>(sqlite3_value_text(inName));
+	DialectCode dialect = 0;
+	uBYTE options = 0;
+	if (!name || !DBQzCollation::ParseName(name, &dialect, &options))
+		return nullptr;
+	try {
+		return new VCollator(dialect, options);
+	} catch (const std::exception&) {
+		return nullptr;
+	}
+}
+
+template <class T>
+T* KeptData(sqlite3_context* inContext, int inArgument, T* (*inMake)(sqlite3_value*), sqlite3_value* inName)
+{
+	if (auto* kept = static_cast<T*>(sqlite3_get_auxdata(inContext, inArgument)))
+		return kept;
+	T* made = inMake(inName);
+	if (!made) {
+		sqlite3_result_error(inContext, "unknown collation", -1);
+		return nullptr;
+	}
+	sqlite3_set_auxdata(inContext, inArgument, made, [](void* inData) { delete static_cast<T*>(inData); });
+	// SQLite may have dropped it at once (an argument that is not constant): refuse then,
+	// rather than make a collator for every row.
+	T* kept = static_cast<T*>(sqlite3_get_auxdata(inContext, inArgument));
+	if (!kept)
+		sqlite3_result_error(inContext, "collation argument must be constant", -1);
+	return kept;
+}
+
+KeywordMatcher* NewKeywordMatcher(sqlite3_value* inName)
+{
+	std::unique_ptr<VCollator> collator(NewCollator(inName));
+	if (!collator)
+		return nullptr;
+	UErrorCode status = U_ZERO_ERROR;
+	std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+	if (U_FAILURE(status) || !words)
+		return nullptr;
+	auto* matcher = new (std::nothrow) KeywordMatcher;
+	if (matcher) {
+		matcher->fCollator = std::move(collator);
+		matcher->fWords = std::move(words);
+	}
+	return matcher;
+}
+
+std::u16string_view TextOf(sqlite3_value* inValue)
+{
+	auto* text = static_cast<const char16_t*>(sqlite3_value_text16(inValue));
+	return text ? std::u16string_view(text, size_t(sqlite3_value_bytes16(inValue)) / sizeof(char16_t)) : std::u16string_view();
+}
+
+bool MatchWords(icu::BreakIterator& ioWords, const VCollator& inCollator, std::u16string_view inText, std::u16string_view inWord)
+{
+	if (inWord.empty())
+		return false;
+	icu::UnicodeString text(false, inText.data(), int32_t(inText.size()));	// read-only alias
+	ioWords.setText(text);
+	int32_t start = ioWords.first();
+	for (int32_t end = ioWords.next(); end != icu::BreakIterator::DONE; start = end, end = ioWords.next()) {
+		if (ioWords.getRuleStatus() == UBRK_WORD_NONE)
+			continue;
+		if (inCollator.EqualString_Like(inText.substr(size_t(start), size_t(end - start)), inWord, false))
+			return true;
+	}
+	return false;
+}
+
+// qz_like(text, pattern, collation): null for a null text or pattern.
+void LikeFunction(sqlite3_context* inContext, int, sqlite3_value** inArgs)
+{
+	if (sqlite3_value_type(inArgs[0]) == SQLITE_NULL || sqlite3_value_type(inArgs[1]) == SQLITE_NULL)
+		return sqlite3_result_null(inContext);
+	VCollator* collator = KeptData<VCollator>(inContext, 2, &NewCollator, inArgs[2]);
+	if (collator)
+		sqlite3_result_int(inContext, collator->EqualString_Like(TextOf(inArgs[0]), TextOf(inArgs[1]), false) ? 1 : 0);
+}
+
+// qz_keyword(text, word, collation): null for a null text or word.
+void KeywordFunction(sqlite3_context* inContext, int, sqlite3_value** inArgs)
+{
+	if (sqlite3_value_type(inArgs[0]) == SQLITE_NULL || sqlite3_value_type(inArgs[1]) == SQLITE_NULL)
+		return sqlite3_result_null(inContext);
+	KeywordMatcher* matcher = KeptData<KeywordMatcher>(inContext, 2, &NewKeywordMatcher, inArgs[2]);
+	if (matcher)
+		sqlite3_result_int(inContext, MatchWords(*matcher->fWords, *matcher->fCollator, TextOf(inArgs[0]), TextOf(inArgs[1])) ? 1 : 0);
+}
+
+// --- qz_members: an eponymous table-valued function over a bound list of record numbers.
+
+enum MembersColumn { kValue = 0, kPosition = 1, kPointer = 2 };
+
+struct MembersCursor {
+	sqlite3_vtab_cursor fBase;
+	const DBQzMemberList* fList = nullptr;
+	size_t fAt = 0;
+};
+
+int MembersConnect(sqlite3* inDB, void*, int, const char* const*, sqlite3_vtab** outTable, char**)
+{
+	int rc = sqlite3_declare_vtab(inDB, "CREATE TABLE x(value INTEGER, pos INTEGER, ptr HIDDEN)");
+	if (rc != SQLITE_OK)
+		return rc;
+	auto* table = static_cast<sqlite3_vtab*>(sqlite3_malloc(sizeof(sqlite3_vtab)));
+	if (!table)
+		return SQLITE_NOMEM;
+	*table = sqlite3_vtab{};
+	*outTable = table;
+	sqlite3_vtab_config(inDB, SQLITE_VTAB_INNOCUOUS);
+	return SQLITE_OK;
+}
+
+int MembersDisconnect(sqlite3_vtab* inTable)
+{
+	sqlite3_free(inTable);
+	return SQLITE_OK;
+}
+
+int MembersBestIndex(sqlite3_vtab*, sqlite3_index_info* ioInfo)
+{
+	// Only usable with the pointer given: a plan without it is refused.
+	for (int i = 0; i < ioInfo->nConstraint; ++i) {
+		const auto& constraint = ioInfo->aConstraint[i];
+		if (constraint.iColumn == kPointer && constraint.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+			if (!constraint.usable)
+				return SQLITE_CONSTRAINT;
+			ioInfo->aConstraintUsage[i].argvIndex = 1;
+			ioInfo->aConstraintUsage[i].omit = 1;
+			ioInfo->idxNum = 1;
+			ioInfo->estimatedCost = 10;
+			// Rows come in list order: an ORDER BY pos costs nothing.
+			if (ioInfo->nOrderBy == 1 && ioInfo->aOrderBy[0].iColumn == kPosition && !ioInfo->aOrderBy[0].desc)
+				ioInfo->orderByConsumed = 1;
+			return SQLITE_OK;
+		}
+	}
+	return SQLITE_CONSTRAINT;
+}
+
+int MembersOpen(sqlite3_vtab*, sqlite3_vtab_cursor** outCursor)
+{
+	auto* cursor = static_cast<MembersCursor*>(sqlite3_malloc(sizeof(MembersCursor)));
+	if (!cursor)
+		return SQLITE_NOMEM;
+	new (cursor) MembersCursor;
+	*outCursor = &cursor->fBase;
+	return SQLITE_OK;
+}
+
+int MembersClose(sqlite3_vtab_cursor* inCursor)
+{
+	sqlite3_free(inCursor);
+	return SQLITE_OK;
+}
+
+MembersCursor* Cursor(sqlite3_vtab_cursor* inCursor)
+{
+	return reinterpret_cast<MembersCursor*>(inCursor);
+}
+
+int MembersFilter(sqlite3_vtab_cursor* inCursor, int inIndex, const char*, int inCount, sqlite3_value** inArgs)
+{
+	MembersCursor* cursor = Cursor(inCursor);
+	cursor->fList = inIndex == 1 && inCount == 1 ? static_cast<const DBQzMemberList*>(sqlite3_value_pointer(inArgs[0], kDBQzMembersPointer)) : nullptr;
+	cursor->fAt = 0;
+	return SQLITE_OK;
+}
+
+int MembersNext(sqlite3_vtab_cursor* inCursor)
+{
+	++Cursor(inCursor)->fAt;
+	return SQLITE_OK;
+}
+
+int MembersEof(sqlite3_vtab_cursor* inCursor)
+{
+	MembersCursor* cursor = Cursor(inCursor);
+	return !cursor->fList || cursor->fAt >= cursor->fList->fCount;
+}
+
+int MembersColumn(sqlite3_vtab_cursor* inCursor, sqlite3_context* inContext, int inColumn)
+{
+	MembersCursor* cursor = Cursor(inCursor);
+	if (inColumn == kValue)
+		sqlite3_result_int64(inContext, cursor->fList->fNumbers[cursor->fAt]);
+	else if (inColumn == kPosition)
+		sqlite3_result_int64(inContext, sqlite3_int64(cursor->fAt));
+	else
+		sqlite3_result_null(inContext);
+	return SQLITE_OK;
+}
+
+int MembersRowid(sqlite3_vtab_cursor* inCursor, sqlite3_int64* outRowid)
+{
+	*outRowid = sqlite3_int64(Cursor(inCursor)->fAt);
+	return SQLITE_OK;
+}
+
+sqlite3_module MakeMembersModule()
+{
+	sqlite3_module module{};
+	module.xConnect = &MembersConnect;	// no xCreate: eponymous only
+	module.xBestIndex = &MembersBestIndex;
+	module.xDisconnect = &MembersDisconnect;
+	module.xOpen = &MembersOpen;
+	module.xClose = &MembersClose;
+	module.xFilter = &MembersFilter;
+	module.xNext = &MembersNext;
+	module.xEof = &MembersEof;
+	module.xColumn = &MembersColumn;
+	module.xRowid = &MembersRowid;
+	return module;
+}
+
+const sqlite3_module kMembersModule = MakeMembersModule();
+
+}	// namespace
+
+namespace DBQzSQLFunctions {
+
+int Register(sqlite3* inDB)
+{
+	constexpr int kFlags = SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+	int rc = sqlite3_create_function_v2(inDB, "qz_like", 3, kFlags, nullptr, &LikeFunction, nullptr, nullptr, nullptr);
+	if (rc == SQLITE_OK)
+		rc = sqlite3_create_function_v2(inDB, "qz_keyword", 3, kFlags, nullptr, &KeywordFunction, nullptr, nullptr, nullptr);
+	if (rc == SQLITE_OK)
+		rc = sqlite3_create_module_v2(inDB, "qz_members", &kMembersModule, nullptr, nullptr);
+	return rc;
+}
+
+bool MatchKeyword(const VCollator& inCollator, std::u16string_view inText, std::u16string_view inWord)
+{
+	UErrorCode status = U_ZERO_ERROR;
+	std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+	return U_SUCCESS(status) && words && MatchWords(*words, inCollator, inText, inWord);
+}
+
+}	// namespace DBQzSQLFunctions

@@ -1,0 +1,628 @@
+// Engine queries against a brute-force evaluation in C++: random criteria trees (every
+// comparison, nulls, accents, wildcard patterns, language expression leaves) over a random
+// table, no value ever in the SQL text; sorts against the collator; and the SQL functions
+// in the sqlite3 tool through the extension.
+
+#include "EngineTestSupport.h"
+
+#include "platform/base/VCollator.h"
+#include "platform/base/VValue.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzContext.h"
+#include "platform/engine/CDBQzQuery.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/CDBQzSet.h"
+#include "platform/engine/CDBQzSortingCriteria.h"
+#include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzCollation.h"
+#include "platform/engine/DBQzLanguageExpression.h"
+#include "platform/engine/DBQzSQLFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+
+#include <sqlite3.h>
+
+using namespace ulmo;
+
+namespace {
+
+using Numbers = std::vector<sLONG>;
+
+// Items: 1 N (long, indexed), 2 Name (alpha, indexed), 3 Notes (text), 4 Price (real), 5 Flag (boolean).
+struct Row {
+	std::optional<sLONG> fN;
+	std::optional<std::u16string> fName;
+	std::optional<std::u16string> fNotes;
+	std::optional<double> fPrice;
+	std::optional<bool> fFlag;
+};
+
+const char* const kTexts[] = { "Abc", "abc", "ÀBC", "abd", "Ab", "a", "", "Zoë", "zoe", "Éclair", "eclair", "Ä", "b", "Ab cd",
+	"it's", "O'Brien", "'); DROP TABLE t1; --", "x\"y", "ab@", "100%", "über alles", "the quick brown fox", "Straße", "strasse" };
+
+// A criterion whose value comes from the record through the language: N mod fModulo = fRest.
+class FakeExpression : public DBQzLanguageExpression {
+public:
+	FakeExpression(sLONG inModulo, sLONG inRest) : fModulo(inModulo), fRest(inRest) {}
+	sLONG Retain() override { return ++fCount; }
+	sLONG Release() override
+	{
+		sLONG count = --fCount;
+		if (count == 0)
+			delete this;
+		return count;
+	}
+	VValue* Evaluate(CDBQzBaseContext*, void*, CDBQzRecord* inRecord, VError* outError, const DBQzCurrents*) override
+	{
+		// As a sort key: N mod fModulo (null for a null N).
+		*outError = VE_OK;
+		VValueSingle* value = inRecord->GetFieldValue(1);
+		auto* key = new VLong(value && !value->IsNull() ? value->GetLong() % fModulo : 0);
+		key->SetNull(!value || value->IsNull());
+		return key;
+	}
+	bool EvaluateAsBoolean(CDBQzBaseContext*, void*, CDBQzRecord* inRecord, VError* outError) override
+	{
+		*outError = fFailure;
+		++fEvaluations;
+		return fFailure == VE_OK && Matches(inRecord);
+	}
+	VError GetDescription(VString& outText) override
+	{
+		outText = VString("N % m = r");
+		return VE_OK;
+	}
+	VError WriteToStream(VStream&) override { return VE_OK; }
+	void PrepareTable(CDBQzBaseContext*, void*, sLONG, void*, const DBQzCurrents*) override {}
+
+	static bool Matches(sLONG inN, sLONG inModulo, sLONG inRest) { return ((inN % inModulo) + inModulo) % inModulo == inRest; }
+	bool Matches(CDBQzRecord* inRecord) const
+	{
+		VValueSingle* value = inRecord->GetFieldValue(1);
+		return value && !value->IsNull() && Matches(value->GetLong(), fModulo, fRest);
+	}
+
+	sLONG fModulo;
+	sLONG fRest;
+	std::atomic<sLONG> fCount{ 1 };
+	sLONG fEvaluations = 0;
+	VError fFailure = VE_OK;
+
+private:
+	~FakeExpression() override = default;
+};
+
+class EngineQuery : public enginetest::NewDatabaseTest {
+protected:
+	void SetUp() override
+	{
+		NewDatabaseTest::SetUp();
+		fTable = qztest::NewTable(fDB.Get(), "Items");
+		qztest::NewField(fTable.Get(), "N", qztest::Def(DBK_LONG));
+		qztest::NewField(fTable.Get(), "Name", qztest::Def(DBK_STRING, 40));
+		qztest::NewField(fTable.Get(), "Notes", qztest::Def(DBK_TEXT));
+		qztest::NewField(fTable.Get(), "Price", qztest::Def(DBK_REAL));
+		qztest::NewField(fTable.Get(), "Flag", qztest::Def(DBK_BOOLEAN));
+		for (sWORD field : { 1, 2 }) {
+			VError err = VE_OK;
+			VRefPtr<CDBQzIndex> index(fDB->CreateIndex(nullptr, fTable.Get(), { field }, false, VString("by field"), &err), false);
+			ASSERT_EQ(err, VE_OK);
+		}
+		VRefPtr<CDBQzContext> context(fDB->NewContext(), false);
+		fContext.Adopt(context->OpenBaseContext());
+		DialectCode dialect = 0;
+		uBYTE options = 0;
+		ASSERT_TRUE(DBQzCollation::ParseName(fDB->GetCollationName().c_str(), &dialect, &options));
+		fCollator = std::make_unique<VCollator>(dialect, options);
+	}
+
+	void Fill(size_t inCount, uint32_t inSeed)
+	{
+		std::mt19937 random(inSeed);
+		auto maybe = [&](int inNullOneIn) { return random() % uint32_t(inNullOneIn) != 0; };
+		ASSERT_EQ(fContext->StartTransaction(), VE_OK);
+		for (size_t i = 0; i < inCount; ++i) {
+			Row row;
+			if (maybe(10))
+				row.fN = sLONG(random() % 50) - 10;
+			if (maybe(8))
+				row.fName = VString(kTexts[random() % std::size(kTexts)]).View();
+			if (maybe(6)) {
+				std::u16string notes(VString(kTexts[random() % std::size(kTexts)]).View());
+				notes += u" ";
+				notes += VString(kTexts[random() % std::size(kTexts)]).View();
+				row.fNotes = notes;
+			}
+			if (maybe(9))
+				row.fPrice = double(sLONG(random() % 40) - 8) / 4;
+			if (maybe(5))
+				row.fFlag = random() % 2 == 0;
+			Save(row);
+		}
+		ASSERT_EQ(fContext->ValidateTransaction(), VE_OK);
+	}
+
+	void Save(const Row& inRow)
+	{
+		VError err = VE_OK;
+		VRefPtr<CDBQzRecord> record(fTable->NewRecord(fContext.Get(), &err), false);
+		ASSERT_EQ(err, VE_OK);
+		auto set = [&](sLONG inField, bool inHas, const std::function<void(VValueSingle&)>& inSet) {
+			VValueSingle* value = record->GetFieldValue(inField);
+			if (inHas) {
+				inSet(*value);
+				value->SetNull(false);
+			} else {
+				value->SetNull(true);
+			}
+			record->TouchField(inField);
+		};
+		set(1, bool(inRow.fN), [&](VValueSingle& v) { v.FromLong(*inRow.fN); });
+		set(2, bool(inRow.fName), [&](VValueSingle& v) { v.FromString(VString(*inRow.fName)); });
+		set(3, bool(inRow.fNotes), [&](VValueSingle& v) { v.FromString(VString(*inRow.fNotes)); });
+		set(4, bool(inRow.fPrice), [&](VValueSingle& v) { v.FromReal(*inRow.fPrice); });
+		set(5, bool(inRow.fFlag), [&](VValueSingle& v) { v.FromBoolean(*inRow.fFlag); });
+		ASSERT_EQ(record->Save(), VE_OK);
+		fRows[record->GetRecordNumber()] = inRow;
+	}
+
+	VRefPtr<CDBQzField> Field(sLONG inNumber) { return VRefPtr<CDBQzField>(fTable->RetainField(inNumber), false); }
+
+	Numbers Run(const CDBQzQuery& inQuery, VError* outError = nullptr, const CDBQzSet* inFilter = nullptr)
+	{
+		VError err = VE_OK;
+		VRefPtr<CDBQzSelection> selection(inQuery.Execute(fContext.Get(), &err, inFilter), false);
+		if (outError)
+			*outError = err;
+		else
+			EXPECT_EQ(err, VE_OK);
+		return selection ? selection->GetRecordNumbers() : Numbers();
+	}
+
+	VRefPtr<CDBQzTable> fTable;
+	VRefPtr<CDBQzBaseContext> fContext;
+	std::unique_ptr<VCollator> fCollator;
+	std::map<sLONG, Row> fRows;
+};
+
+// --- The model
+
+struct Leaf {
+	sLONG fField = 0;	// 0: an expression
+	sLONG fComparison = 0;
+	std::unique_ptr<VValueSingle> fValue;	// null: a null value
+	sLONG fModulo = 1, fRest = 0;
+};
+
+struct Tree {
+	std::unique_ptr<Leaf> fLeaf;
+	std::vector<std::pair<sLONG, std::unique_ptr<Tree>>> fChildren;
+};
+
+class Model {
+public:
+	explicit Model(const VCollator& inCollator) : fCollator(inCollator) {}
+
+	bool Compare(const Leaf& inLeaf, const Row& inRow) const
+	{
+		if (inLeaf.fField == 0)
+			return inRow.fN && FakeExpression::Matches(*inRow.fN, inLeaf.fModulo, inLeaf.fRest);
+		bool isNull = false;
+		switch (inLeaf.fField) {
+			case 1: isNull = !inRow.fN; break;
+			case 2: isNull = !inRow.fName; break;
+			case 3: isNull = !inRow.fNotes; break;
+			case 4: isNull = !inRow.fPrice; break;
+			default: isNull = !inRow.fFlag; break;
+		}
+		sLONG comparison = inLeaf.fComparison;
+		bool negated = comparison == DBQ_NOT_EQUAL || comparison == DBQ_LIKE_NOT_EQUAL;
+		if (comparison == DBQ_IS_NULL || comparison == DBQ_IS_NOT_NULL || !inLeaf.fValue) {
+			if (comparison == DBQ_EQUAL || comparison == DBQ_LIKE_EQUAL || comparison == DBQ_IS_NULL)
+				return isNull;
+			if (negated || comparison == DBQ_IS_NOT_NULL)
+				return !isNull;
+			return false;
+		}
+		if (isNull)
+			return negated;
+		if (negated)
+			return !Positive(inLeaf.fField, comparison == DBQ_NOT_EQUAL ? DBQ_EQUAL : DBQ_LIKE_EQUAL, *inLeaf.fValue, inRow);
+		return Positive(inLeaf.fField, comparison, *inLeaf.fValue, inRow);
+	}
+
+	bool Positive(sLONG inField, sLONG inComparison, const VValueSingle& inValue, const Row& inRow) const
+	{
+		int order = 0;
+		if (inField == 2 || inField == 3) {
+			const std::u16string& text = inField == 2 ? *inRow.fName : *inRow.fNotes;
+			VString value;
+			inValue.GetString(value);
+			if (inComparison == DBQ_EQUAL)
+				return text == value.View();
+			if (inComparison == DBQ_LIKE_EQUAL)
+				return fCollator.EqualString_Like(text, value.View(), false);
+			if (inComparison == DBQ_KEYWORD)
+				return DBQzSQLFunctions::MatchKeyword(fCollator, text, value.View());
+			CompareResult result = fCollator.CompareString(text, value.View(), false);
+			order = result == CR_SMALLER ? -1 : (result == CR_BIGGER ? 1 : 0);
+		} else {
+			double field = inField == 1 ? double(*inRow.fN) : inField == 4 ? *inRow.fPrice : double(*inRow.fFlag ? 1 : 0);
+			double value = inField == 5 ? (inValue.GetBoolean() ? 1 : 0) : inValue.GetReal();
+			order = field < value ? -1 : (field > value ? 1 : 0);
+		}
+		switch (inComparison) {
+			case DBQ_EQUAL:
+			case DBQ_LIKE_EQUAL: return order == 0;
+			case DBQ_GREATER: return order > 0;
+			case DBQ_GREATER_OR_EQUAL: return order >= 0;
+			case DBQ_LESS: return order < 0;
+			default: return order <= 0;
+		}
+	}
+
+	bool Evaluate(const Tree& inTree, const Row& inRow) const
+	{
+		if (inTree.fLeaf)
+			return Compare(*inTree.fLeaf, inRow);
+		bool result = Evaluate(*inTree.fChildren.front().second, inRow);
+		for (size_t i = 1; i < inTree.fChildren.size(); ++i) {
+			bool next = Evaluate(*inTree.fChildren[i].second, inRow);
+			sLONG conjunction = inTree.fChildren[i].first;
+			result = conjunction == DBQ_AND ? result && next : conjunction == DBQ_OR ? result || next : result && !next;
+		}
+		return result;
+	}
+
+private:
+	const VCollator& fCollator;
+};
+
+std::unique_ptr<Leaf> RandomLeaf(std::mt19937& ioRandom, std::vector<std::string>& ioTexts)
+{
+	auto leaf = std::make_unique<Leaf>();
+	if (ioRandom() % 8 == 0) {
+		leaf->fModulo = sLONG(ioRandom() % 4) + 2;
+		leaf->fRest = sLONG(ioRandom() % uint32_t(leaf->fModulo));
+		return leaf;
+	}
+	leaf->fField = sLONG(ioRandom() % 5) + 1;
+	static const sLONG kAll[] = { 1, 2, 13, 14, 15, 16, 17, 18, 19, 23, 24 };
+	static const sLONG kEquality[] = { 1, 2, 13, 14, 23, 24 };
+	bool text = leaf->fField == 2 || leaf->fField == 3;
+	if (leaf->fField == 5)
+		leaf->fComparison = kEquality[ioRandom() % std::size(kEquality)];
+	else
+		leaf->fComparison = kAll[ioRandom() % std::size(kAll)];
+	if (!text && leaf->fComparison == DBQ_KEYWORD)
+		leaf->fComparison = DBQ_LIKE_EQUAL;
+	if (ioRandom() % 12 == 0)
+		return leaf;	// a null value
+	switch (leaf->fField) {
+		case 1: leaf->fValue = std::make_unique<VLong>(sLONG(ioRandom() % 50) - 10); break;
+		case 4: leaf->fValue = std::make_unique<VReal>(double(sLONG(ioRandom() % 40) - 8) / 4); break;
+		case 5: leaf->fValue = std::make_unique<VBoolean>(ioRandom() % 2 == 0); break;
+		default: {
+			std::string text8 = kTexts[ioRandom() % std::size(kTexts)];
+			if (leaf->fComparison == DBQ_LIKE_EQUAL || leaf->fComparison == DBQ_LIKE_NOT_EQUAL || leaf->fComparison == DBQ_KEYWORD) {
+				// Patterns: a prefix, a contained part, a middle wildcard.
+				VString whole(text8.c_str());
+				std::u16string chars(whole.View());
+				size_t cut = chars.empty() ? 0 : ioRandom() % chars.size();
+				switch (ioRandom() % 4) {
+					case 0: chars = chars.substr(0, cut) + u"@"; break;
+					case 1: chars = u"@" + chars.substr(cut); break;
+					case 2: chars = chars.substr(0, cut) + u"@" + chars.substr(cut); break;
+					default: break;
+				}
+				text8 = VString(chars).ToUTF8();
+			}
+			ioTexts.push_back(text8);
+			leaf->fValue = std::make_unique<VString>(text8.c_str());
+		}
+	}
+	return leaf;
+}
+
+std::unique_ptr<Tree> RandomTree(std::mt19937& ioRandom, int inDepth, std::vector<std::string>& ioTexts)
+{
+	auto tree = std::make_unique<Tree>();
+	if (inDepth == 0 || ioRandom() % 3 == 0) {
+		tree->fLeaf = RandomLeaf(ioRandom, ioTexts);
+		return tree;
+	}
+	size_t count = 1 + ioRandom() % 3;
+	for (size_t i = 0; i < count; ++i)
+		tree->fChildren.emplace_back(sLONG(ioRandom() % 3) + 1, RandomTree(ioRandom, inDepth - 1, ioTexts));
+	return tree;
+}
+
+void AddTree(CDBQzQuery& ioQuery, CDBQzTable* inTable, const Tree& inTree)
+{
+	if (inTree.fLeaf) {
+		const Leaf& leaf = *inTree.fLeaf;
+		if (leaf.fField == 0) {
+			auto* expression = new FakeExpression(leaf.fModulo, leaf.fRest);
+			EXPECT_EQ(ioQuery.AddExpression(expression, 0), VE_OK);
+			expression->Release();
+			return;
+		}
+		VRefPtr<CDBQzField> field(inTable->RetainField(leaf.fField), false);
+		VLong nullValue;
+		nullValue.SetNull(true);
+		EXPECT_EQ(ioQuery.AddCriterion(field.Get(), leaf.fComparison, leaf.fValue ? *leaf.fValue : static_cast<const VValueSingle&>(nullValue)), VE_OK);
+		return;
+	}
+	EXPECT_EQ(ioQuery.OpenParenthesis(), VE_OK);
+	for (size_t i = 0; i < inTree.fChildren.size(); ++i) {
+		if (i) {
+			EXPECT_EQ(ioQuery.AddConjunction(inTree.fChildren[i].first), VE_OK);
+		}
+		AddTree(ioQuery, inTable, *inTree.fChildren[i].second);
+	}
+	EXPECT_EQ(ioQuery.CloseParenthesis(), VE_OK);
+}
+
+TEST_F(EngineQuery, RandomTreesAgreeWithBruteForceAndKeepValuesOutOfTheSQL)
+{
+	Fill(2000, 7);
+	Model model(*fCollator);
+	std::mt19937 random(11);
+	size_t nonEmpty = 0;
+	for (int round = 0; round < 150; ++round) {
+		std::vector<std::string> texts;
+		std::unique_ptr<Tree> tree = RandomTree(random, 3, texts);
+		CDBQzQuery query(fTable.Get());
+		AddTree(query, fTable.Get(), *tree);
+		Numbers found = Run(query);
+		Numbers expected;
+		for (const auto& [number, row] : fRows)
+			if (model.Evaluate(*tree, row))
+				expected.push_back(number);
+		ASSERT_EQ(found, expected) << "round " << round;
+		nonEmpty += expected.empty() ? 0 : 1;
+		for (const std::string& sql : query.GetPreparedSQL()) {
+			EXPECT_EQ(sql.find("DROP"), std::string::npos) << sql;
+			EXPECT_EQ(sql.find("O'B"), std::string::npos) << sql;
+			for (const std::string& text : texts) {
+				if (text.size() >= 2 && text != "ab") {
+					EXPECT_EQ(sql.find(text), std::string::npos) << text << " in " << sql;
+				}
+			}
+		}
+	}
+	EXPECT_GT(nonEmpty, 50u);	// the trees are not all empty-handed
+	EXPECT_EQ(fTable->GetDatabase()->GetTable(1), fTable.Get());	// the table survived the values
+}
+
+TEST_F(EngineQuery, ExpressionsRunOnlyOverTheCandidatesTheirSiblingsLeave)
+{
+	Fill(300, 3);
+	auto n = Field(1);
+	struct Case {
+		sLONG conjunction;
+		bool expressionFirst;
+	};
+	for (const Case& c : { Case{ DBQ_AND, false }, Case{ DBQ_EXCEPT, false }, Case{ DBQ_AND, true } }) {
+		auto* expression = new FakeExpression(2, 0);
+		CDBQzQuery query(fTable.Get());
+		if (c.expressionFirst) {
+			ASSERT_EQ(query.AddExpression(expression, 0), VE_OK);
+			ASSERT_EQ(query.AddConjunction(c.conjunction), VE_OK);
+			ASSERT_EQ(query.AddCriterion(n.Get(), DBQ_LESS, VLong(5)), VE_OK);
+		} else {
+			ASSERT_EQ(query.AddCriterion(n.Get(), DBQ_LESS, VLong(5)), VE_OK);
+			ASSERT_EQ(query.AddConjunction(c.conjunction), VE_OK);
+			ASSERT_EQ(query.AddExpression(expression, 0), VE_OK);
+		}
+		Numbers found = Run(query);
+		size_t below = 0, expected = 0;
+		for (const auto& [number, row] : fRows) {
+			bool less = row.fN && *row.fN < 5;
+			bool even = row.fN && *row.fN % 2 == 0;
+			below += less;
+			expected += c.conjunction == DBQ_AND ? (less && even) : (less && !even);
+		}
+		EXPECT_EQ(found.size(), expected);
+		// Before the field criterion every record is a candidate; after it only its records.
+		EXPECT_EQ(size_t(expression->fEvaluations), c.expressionFirst ? fRows.size() : below);
+		expression->Release();
+	}
+}
+
+TEST_F(EngineQuery, FailuresAndMisshapenQueriesAnswerErrors)
+{
+	Fill(20, 5);
+	auto n = Field(1);
+	auto name = Field(2);
+	// An expression's error stops the query and is answered.
+	auto* failing = new FakeExpression(2, 0);
+	failing->fFailure = MakeVError(kCOMPONENT_ULMO, 100);
+	CDBQzQuery withFailure(fTable.Get());
+	ASSERT_EQ(withFailure.AddExpression(failing, 0), VE_OK);
+	failing->Release();
+	VError err = VE_OK;
+	EXPECT_TRUE(Run(withFailure, &err).empty());
+	EXPECT_EQ(err, MakeVError(kCOMPONENT_ULMO, 100));
+
+	struct Shape {
+		const char* name;
+		std::function<void(CDBQzQuery&)> build;
+	};
+	const Shape shapes[] = {
+		{ "two criteria without conjunction", [&](CDBQzQuery& q) { (void)q.AddCriterion(n.Get(), DBQ_EQUAL, VLong(1)); (void)q.AddCriterion(n.Get(), DBQ_EQUAL, VLong(2)); } },
+		{ "unclosed parenthesis", [&](CDBQzQuery& q) { (void)q.OpenParenthesis(); (void)q.AddCriterion(n.Get(), DBQ_EQUAL, VLong(1)); } },
+		{ "close without open", [&](CDBQzQuery& q) { (void)q.AddCriterion(n.Get(), DBQ_EQUAL, VLong(1)); (void)q.CloseParenthesis(); } },
+		{ "trailing conjunction", [&](CDBQzQuery& q) { (void)q.AddCriterion(n.Get(), DBQ_EQUAL, VLong(1)); (void)q.AddConjunction(DBQ_OR); } },
+		{ "keyword on a number", [&](CDBQzQuery& q) { (void)q.AddCriterion(n.Get(), DBQ_KEYWORD, VLong(1)); } },
+		{ "empty parentheses", [&](CDBQzQuery& q) { (void)q.OpenParenthesis(); (void)q.CloseParenthesis(); } },
+	};
+	for (const Shape& shape : shapes) {
+		CDBQzQuery query(fTable.Get());
+		shape.build(query);
+		EXPECT_TRUE(Run(query, &err).empty()) << shape.name;
+		EXPECT_EQ(err, VE_DBQZ_INVALID_ARGUMENT) << shape.name;
+	}
+	CDBQzQuery query(fTable.Get());
+	EXPECT_EQ(query.AddCriterion(name.Get(), 3, VString("x")), VE_DBQZ_INVALID_ARGUMENT);
+	EXPECT_EQ(query.AddConjunction(4), VE_DBQZ_INVALID_ARGUMENT);
+	EXPECT_EQ(query.AddExpression(nullptr, 0), VE_DBQZ_INVALID_ARGUMENT);
+	EXPECT_EQ(query.AddJoin(n.Get(), DBQ_KEYWORD, name.Get()), VE_DBQZ_INVALID_ARGUMENT);
+}
+
+TEST_F(EngineQuery, FiltersJoinsAndAttributePaths)
+{
+	auto n = Field(1);
+	auto price = Field(4);
+	Fill(200, 9);
+	// Within a filter set.
+	VRefPtr<CDBQzSet> filter(fTable->NewSet(), false);
+	for (sLONG number = 0; number < 200; number += 3)
+		filter->Add(number);
+	CDBQzQuery positive(fTable.Get());
+	ASSERT_EQ(positive.AddCriterion(n.Get(), DBQ_GREATER_OR_EQUAL, VLong(0)), VE_OK);
+	Numbers expected;
+	for (const auto& [number, row] : fRows)
+		if (number % 3 == 0 && row.fN && *row.fN >= 0)
+			expected.push_back(number);
+	EXPECT_EQ(Run(positive, nullptr, filter.Get()), expected);
+	// A join of two fields of the table.
+	CDBQzQuery join(fTable.Get());
+	ASSERT_EQ(join.AddJoin(price.Get(), DBQ_GREATER, n.Get()), VE_OK);
+	expected.clear();
+	for (const auto& [number, row] : fRows)
+		if (row.fN && row.fPrice && *row.fPrice > *row.fN)
+			expected.push_back(number);
+	EXPECT_EQ(Run(join), expected);
+}
+
+TEST_F(EngineQuery, BeginsWithTakesTheIndex)
+{
+	Fill(50, 1);
+	CDBQzQuery query(fTable.Get());
+	ASSERT_EQ(query.AddCriterion(Field(2).Get(), DBQ_LIKE_EQUAL, VString("Ab@")), VE_OK);
+	Run(query);
+	ASSERT_EQ(query.GetPreparedSQL().size(), 1u);
+	std::string sql = query.GetPreparedSQL().front();
+	// The plan of the same SQL in the sqlite3 tool with the extension: a search of the index.
+	fContext = nullptr;
+	std::string plan = enginetest::RunSQLite3(fFolder.Path("d"), "EXPLAIN QUERY PLAN " + sql);
+	EXPECT_NE(plan.find("SEARCH q USING"), std::string::npos) << plan;
+	EXPECT_NE(plan.find("INDEX i"), std::string::npos) << plan;
+	EXPECT_NE(plan.find("f2>? AND f2<?"), std::string::npos) << plan;
+}
+
+int Order(const VCollator& inCollator, const std::optional<std::u16string>& inA, const std::optional<std::u16string>& inB)
+{
+	if (!inA || !inB)
+		return bool(inA) == bool(inB) ? 0 : (inA ? 1 : -1);
+	CompareResult result = inCollator.CompareString(*inA, *inB, false);
+	return result == CR_SMALLER ? -1 : (result == CR_BIGGER ? 1 : 0);
+}
+
+TEST_F(EngineQuery, SortsAgreeWithTheCollator)
+{
+	Fill(400, 21);
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> all(fTable->SelectAllRecords(fContext.Get(), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	// Reversed first, so that ties show the selection's order is kept.
+	Numbers start(all->GetRecordNumbers().rbegin(), all->GetRecordNumbers().rend());
+	struct Case {
+		const char* name;
+		bool withExpression;
+	};
+	for (const Case& c : { Case{ "fields", false }, Case{ "expression", true } }) {
+		VRefPtr<CDBQzSortingCriteria> criteria(new CDBQzSortingCriteria(fTable.Get()), false);
+		ASSERT_EQ(criteria->AddField(Field(2).Get(), nullptr, true), VE_OK);
+		if (c.withExpression) {
+			auto* key = new FakeExpression(7, 0);
+			ASSERT_EQ(criteria->AddExpression(key, nullptr, false), VE_OK);
+			key->Release();
+		} else {
+			ASSERT_EQ(criteria->AddField(Field(1).Get(), nullptr, false), VE_OK);
+		}
+		EXPECT_EQ(criteria->IsSimple(), !c.withExpression);
+		VRefPtr<CDBQzSelection> selection(fTable->NewSelection(), false);
+		selection->SetRecordNumbers(start);
+		ASSERT_EQ(criteria->Sort(fContext.Get(), selection.Get()), VE_OK) << c.name;
+		Numbers expected = start;
+		std::stable_sort(expected.begin(), expected.end(), [&](sLONG inA, sLONG inB) {
+			const Row& a = fRows[inA];
+			const Row& b = fRows[inB];
+			int order = Order(*fCollator, a.fName, b.fName);
+			if (order != 0)
+				return order < 0;
+			auto second = [&](const Row& inRow) -> std::optional<sLONG> {
+				if (!inRow.fN)
+					return std::nullopt;
+				return c.withExpression ? *inRow.fN % 7 : *inRow.fN;
+			};
+			return second(a) > second(b);	// descending: nulls last
+		});
+		EXPECT_EQ(selection->GetRecordNumbers(), expected) << c.name;
+	}
+}
+
+// The SQL collations order texts as the collator does, under each option byte.
+TEST(EngineCollationOrder, OrderByEqualsTheCollatorUnderEachOption)
+{
+	const uBYTE kOptions[] = { COLL_DEFAULT, COLL_DEFAULT | COLL_IGNORES_MIDDLE_WILDCHAR, COLL_DEFAULT | COLL_KEYWORDS_DEAD_CHARS_ONLY, 0 };
+	const DialectCode kDialects[] = { DC_ENGLISH_US, DC_SWEDISH, DC_GERMAN };
+	for (DialectCode dialect : kDialects) {
+		for (uBYTE options : kOptions) {
+			std::string name = DBQzCollation::MakeName(dialect, options);
+			sqlite3* db = nullptr;
+			ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+			sqlite3_collation_needed(db, nullptr, [](void*, sqlite3* inDB, int, const char* inName) { DBQzCollation::Install(inDB, inName, &sqlite3_create_collation_v2); });
+			ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+			sqlite3_stmt* insert = nullptr;
+			ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO t(x) VALUES(?1)", -1, &insert, nullptr), SQLITE_OK);
+			std::vector<std::u16string> texts;
+			for (const char* text : kTexts) {
+				std::u16string chars(VString(text).View());
+				texts.push_back(chars);
+				sqlite3_bind_text16(insert, 1, chars.data(), int(chars.size() * 2), SQLITE_TRANSIENT);
+				ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+				sqlite3_reset(insert);
+			}
+			sqlite3_finalize(insert);
+			sqlite3_stmt* select = nullptr;
+			ASSERT_EQ(sqlite3_prepare_v2(db, ("SELECT x FROM t ORDER BY x COLLATE " + name + ", rowid").c_str(), -1, &select, nullptr), SQLITE_OK);
+			std::vector<std::u16string> ordered;
+			while (sqlite3_step(select) == SQLITE_ROW)
+				ordered.emplace_back(static_cast<const char16_t*>(sqlite3_column_text16(select, 0)), size_t(sqlite3_column_bytes16(select, 0)) / 2);
+			sqlite3_finalize(select);
+			sqlite3_close(db);
+			VCollator collator(dialect, options);
+			std::stable_sort(texts.begin(), texts.end(), [&](const std::u16string& inA, const std::u16string& inB) { return collator.CompareString(inA, inB, false) == CR_SMALLER; });
+			EXPECT_EQ(ordered, texts) << name;
+		}
+	}
+}
+
+// The files stay readable by the sqlite3 tool, whose queries run the same functions.
+TEST_F(EngineQuery, TheToolChecksTheFileAndRunsTheFunctions)
+{
+	Fill(100, 4);
+	fContext = nullptr;
+	EXPECT_EQ(enginetest::RunSQLite3(fFolder.Path("d"), "PRAGMA integrity_check"), "ok\n");
+	std::string collation = fDB->GetCollationName();
+	std::string counted = enginetest::RunSQLite3(fFolder.Path("d"), "SELECT count(*) FROM t1 WHERE qz_like(f2, 'ab@', '" + collation + "')");
+	size_t expected = 0;
+	for (const auto& [number, row] : fRows)
+		expected += row.fName && fCollator->EqualString_Like(*row.fName, u"ab@", false);
+	EXPECT_EQ(counted, std::to_string(expected) + "\n");
+	std::string words = enginetest::RunSQLite3(fFolder.Path("d"), "SELECT qz_keyword('the quick brown fox', 'QUI@', '" + collation + "'), qz_keyword('the quick', 'uick', '" + collation + "')");
+	EXPECT_EQ(words, "1|0\n");
+}
+
+}	// namespace
