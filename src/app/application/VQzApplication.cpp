@@ -1,6 +1,7 @@
 #include "app/application/VQzApplication.h"
 
 #include "app/ProgramEntry.h"
+#include "platform/base/VTask.h"
 #include "platform/link/VCommandLineParser.h"
 #include "platform/link/VComponentManager.h"
 #include "platform/markup/VPreferences.h"

@@ -29,10 +29,14 @@ class VDBLanguageRoot;
 class VDBQzTableProxy;
 class VMethodInfo_resource;
 class VVirtualStructure;
+class VMethodCodeCache;
 class VQzLocalizationManager;
 class VQzTokens;
 struct LanguageValue;
 struct VQzDatabaseCode;
+
+// The code cache a database starts with (VMethodCodeCache.h).
+std::shared_ptr<VMethodCodeCache> NewMethodCodeCache();
 
 class VQzDatabase {
 public:
@@ -266,6 +270,12 @@ public:
 	static void GetTriggerMethodName(const VDBQzTableProxy* inTable, ulmo::VString& outName);
 	// The table's trigger method (one reference), null when it has none.
 	VMethodInfo_resource* RetainTriggerMethod(const VDBQzTableProxy* inTable) const;
+
+	// --- The code RetainMethodCode answers, read once and kept while nothing changed.
+	VMethodCodeCache& GetMethodCodeCache() const { return *fCodeCache; }
+
+private:
+	std::shared_ptr<VMethodCodeCache> fCodeCache = NewMethodCodeCache();
 };
 
 // Database method numbers 1 ("onStartup") to 16 ("onRESTAuthentication") by name; 0 for
