@@ -384,6 +384,24 @@ void VMethodList_resource::Changed(bool inAffectsCode)
 		fStamp = stamp;
 }
 
+// What every change holds for its time: the list's design lock, then its own lock, over the
+// list re-read when it was changed elsewhere. False when the design lock is refused.
+class VMethodList_resource::StChange {
+public:
+	StChange(VMethodList_resource& inList, VQzUserLock* inHeldLock) : fDesign(inList.LockForChange(inHeldLock), false)
+	{
+		if (!fDesign)
+			return;
+		fLock = std::unique_lock<std::recursive_mutex>(inList.fLock);
+		inList.RefreshLocked();
+	}
+	explicit operator bool() const { return fDesign.Get() != nullptr; }
+
+private:
+	VRefPtr<VQzUserLock> fDesign;
+	std::unique_lock<std::recursive_mutex> fLock;
+};
+
 void VMethodList_resource::ClearCodeResourceName(sLONG inCodeID)
 {
 	if (fContainer)
@@ -392,11 +410,9 @@ void VMethodList_resource::ClearCodeResourceName(sLONG inCodeID)
 
 sLONG VMethodList_resource::AddMethod(sLONG inCodeID, const MethodListEntry& inEntry, VQzUserLock* inHeldLock)
 {
-	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
-	if (!design)
+	StChange change(*this, inHeldLock);
+	if (!change)
 		return 0;
-	std::lock_guard<std::recursive_mutex> lock(fLock);
-	RefreshLocked();
 	sLONG count = CountLocked();
 	fBytes.resize(size_t(kMethodListHeaderSize) + size_t(count + 1) * kMethodListEntrySize);
 	MethodListEntry entry = inEntry;
@@ -409,11 +425,9 @@ sLONG VMethodList_resource::AddMethod(sLONG inCodeID, const MethodListEntry& inE
 
 bool VMethodList_resource::DeleteMethod(sLONG inCodeID, VQzUserLock* inHeldLock)
 {
-	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
-	if (!design)
+	StChange change(*this, inHeldLock);
+	if (!change)
 		return false;
-	std::lock_guard<std::recursive_mutex> lock(fLock);
-	RefreshLocked();
 	sLONG index = FindIndexByIdLocked(inCodeID);
 	if (!index)
 		return false;
@@ -428,11 +442,9 @@ bool VMethodList_resource::DeleteMethod(sLONG inCodeID, VQzUserLock* inHeldLock)
 
 sLONG VMethodList_resource::RenameMethod(sLONG inCodeID, const VString& inName, VQzUserLock* inHeldLock)
 {
-	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
-	if (!design)
+	StChange change(*this, inHeldLock);
+	if (!change)
 		return 0;
-	std::lock_guard<std::recursive_mutex> lock(fLock);
-	RefreshLocked();
 	sLONG index = FindIndexByIdLocked(inCodeID);
 	uBYTE pascal[32];
 	if (!index || !NameToMacPascal(inName, pascal))
@@ -447,11 +459,9 @@ sLONG VMethodList_resource::RenameMethod(sLONG inCodeID, const VString& inName, 
 
 sLONG VMethodList_resource::ReplaceMethodInfo(sLONG inCodeID, const MethodListEntry& inEntry, VQzUserLock* inHeldLock)
 {
-	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
-	if (!design)
+	StChange change(*this, inHeldLock);
+	if (!change)
 		return 0;
-	std::lock_guard<std::recursive_mutex> lock(fLock);
-	RefreshLocked();
 	sLONG index = FindIndexByIdLocked(inCodeID);
 	if (!index)
 		return 0;
@@ -467,12 +477,10 @@ sLONG VMethodList_resource::ReplaceMethodInfo(sLONG inCodeID, const MethodListEn
 
 bool VMethodList_resource::SetAttributeByName(sLONG inAttribute, uBYTE inValue, const VString& inPattern, std::vector<sLONG>& outChangedIDs, VQzUserLock* inHeldLock)
 {
-	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
-	if (!design)
+	StChange change(*this, inHeldLock);
+	if (!change)
 		return false;
 	int offset = MethodAttributeOffset(inAttribute);
-	std::lock_guard<std::recursive_mutex> lock(fLock);
-	RefreshLocked();
 	// The pattern as the names are: Mac characters, at most 255.
 	VString pattern = inPattern.GetLength() > 255 ? inPattern.GetSubString(1, 255) : inPattern;
 	const VCollator* collator = CurrentIntl()->GetCollator();
@@ -498,11 +506,9 @@ bool VMethodList_resource::SetAttributeByName(sLONG inAttribute, uBYTE inValue, 
 
 bool VMethodList_resource::ClearMobilePublicationForTable(sWORD inTable, VQzUserLock* inHeldLock)
 {
-	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
-	if (!design)
+	StChange change(*this, inHeldLock);
+	if (!change)
 		return false;
-	std::lock_guard<std::recursive_mutex> lock(fLock);
-	RefreshLocked();
 	bool changed = false;
 	for (sLONG n = 1, count = CountLocked(); n <= count; ++n) {
 		MethodListEntry entry;
@@ -521,11 +527,9 @@ bool VMethodList_resource::ClearMobilePublicationForTable(sWORD inTable, VQzUser
 
 bool VMethodList_resource::UpdateParenthesisFlags(VQzUserLock* inHeldLock)
 {
-	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
-	if (!design)
+	StChange change(*this, inHeldLock);
+	if (!change)
 		return false;
-	std::lock_guard<std::recursive_mutex> lock(fLock);
-	RefreshLocked();
 	bool changed = false;
 	for (sLONG n = 1, count = CountLocked(); n <= count; ++n) {
 		uBYTE* entry = EntryBytes(n);

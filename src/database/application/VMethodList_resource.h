@@ -107,6 +107,7 @@ private:
 	ulmo::sLONG FindIndexByIdLocked(ulmo::sLONG inCodeID);
 	VMethodInfo_resource* NewInfo(ulmo::sLONG inIndex) const;
 	bool RefreshLocked();
+	class StChange;
 	// After a change: indexes emptied, the stamp moved, the bytes saved.
 	void Changed(bool inAffectsCode);
 	void ClearCodeResourceName(ulmo::sLONG inCodeID);

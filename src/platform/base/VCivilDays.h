@@ -7,6 +7,21 @@
 
 namespace ulmo {
 
+// Division and remainder rounded toward minus infinity, as day and time-of-day splits need.
+constexpr sLONG8 FloorDiv(sLONG8 a, sLONG8 b)
+{
+	const sLONG8 q = a / b;
+	return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// The remainder that goes with FloorDiv, taken directly: a - FloorDiv(a, b) * b overflows at
+// the lowest values.
+constexpr sLONG8 FloorMod(sLONG8 a, sLONG8 b)
+{
+	const sLONG8 r = a % b;
+	return (r != 0 && ((r < 0) != (b < 0))) ? r + b : r;
+}
+
 constexpr sLONG8 DaysFromCivil(sLONG8 y, sLONG8 m, sLONG8 d)
 {
 	y -= m <= 2;

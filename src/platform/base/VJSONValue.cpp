@@ -324,14 +324,6 @@ VError VJSONValue::SaveToFile(const VFile& inFile, bool inIndented) const
 
 namespace {
 
-sLONG8 FloorDiv(sLONG8 a, sLONG8 b)
-{
-	sLONG8 q = a / b;
-	if ((a % b != 0) && ((a < 0) != (b < 0)))
-		--q;
-	return q;
-}
-
 // Offset of local time from UTC, in seconds, at a UTC instant.
 sLONG LocalOffsetAt(sLONG8 inSeconds)
 {
@@ -340,6 +332,21 @@ sLONG LocalOffsetAt(sLONG8 inSeconds)
 	if (!localtime_r(&t, &local))
 		return 0;
 	return sLONG(local.tm_gmtoff);
+}
+
+// A UTC instant in milliseconds moved to local time, with the offset used in seconds; an
+// instant so far out that the move would overflow stays where it is, offset 0.
+sLONG8 ShiftedToLocal(sLONG8 inMilliseconds, sLONG* outOffset = nullptr)
+{
+	sLONG offset = LocalOffsetAt(FloorDiv(inMilliseconds, 1000));
+	sLONG8 shifted;
+	if (__builtin_add_overflow(inMilliseconds, sLONG8(offset) * 1000, &shifted)) {
+		offset = 0;
+		shifted = inMilliseconds;
+	}
+	if (outOffset)
+		*outOffset = offset;
+	return shifted;
 }
 
 void AppendDigits(std::u16string& out, sLONG8 value, int width)
@@ -370,9 +377,7 @@ bool VJSONValue::GetDate(sLONG& outYear, sLONG& outMonth, sLONG& outDay, bool in
 {
 	if (fType != JSON_date)
 		return false;
-	sLONG8 ms = fDate;
-	if (inLocal)
-		ms += sLONG8(LocalOffsetAt(FloorDiv(ms, 1000))) * 1000;
+	sLONG8 ms = inLocal ? ShiftedToLocal(fDate) : fDate;
 	sLONG8 y, m, d;
 	CivilFromDays(FloorDiv(ms, 86400000), y, m, d);
 	outYear = sLONG(y);
@@ -383,10 +388,10 @@ bool VJSONValue::GetDate(sLONG& outYear, sLONG& outMonth, sLONG& outDay, bool in
 
 void VJSONValue::FormatISODate(sLONG8 inMilliseconds, bool inLocal, VString& outText)
 {
-	sLONG offset = inLocal ? LocalOffsetAt(FloorDiv(inMilliseconds, 1000)) : 0;
-	sLONG8 ms = inMilliseconds + sLONG8(offset) * 1000;
+	sLONG offset = 0;
+	sLONG8 ms = inLocal ? ShiftedToLocal(inMilliseconds, &offset) : inMilliseconds;
 	sLONG8 days = FloorDiv(ms, 86400000);
-	sLONG8 inDay = ms - days * 86400000;
+	sLONG8 inDay = FloorMod(ms, 86400000);
 	sLONG8 y, m, d;
 	CivilFromDays(days, y, m, d);
 	std::u16string s;

@@ -24,12 +24,6 @@ constexpr sLONG8 kMsPerDay = 24 * kMsPerHour;
 constexpr sLONG8 kOriginDays = DaysFromCivil(0, 1, 1);
 constexpr sLONG8 kUnixEpochStamp = -kOriginDays * kMsPerDay;
 
-sLONG8 FloorDiv(sLONG8 a, sLONG8 b)
-{
-	sLONG8 q = a / b;
-	return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
 sLONG8 SaturatingAdd(sLONG8 a, sLONG8 b)
 {
 	sLONG8 r;
@@ -46,10 +40,7 @@ Fields FieldsFromStamp(sLONG8 inStamp)
 {
 	Fields f;
 	sLONG8 days = FloorDiv(inStamp, kMsPerDay);
-	// The remainder, not inStamp - days * kMsPerDay: that product overflows at the lowest stamps.
-	sLONG8 msOfDay = inStamp % kMsPerDay;
-	if (msOfDay < 0)
-		msOfDay += kMsPerDay;
+	sLONG8 msOfDay = FloorMod(inStamp, kMsPerDay);
 	CivilFromDays(days + kOriginDays, f.year, f.month, f.day);
 	f.hour = msOfDay / kMsPerHour;
 	f.minute = msOfDay / kMsPerMinute % 60;

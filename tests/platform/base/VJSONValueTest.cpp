@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 
 using namespace ulmo;
@@ -161,6 +163,14 @@ TEST(VJSONValue, ISODatesReadAndWritten)
 		VJSONValue::FormatISODate(ms, true, text);
 		ASSERT_TRUE(VJSONValue::ParseISODate(text.View(), back)) << text.ToUTF8();
 		EXPECT_EQ(back, ms);
+	}
+	// The extremes a binary JSON date can carry format without overflowing, local or not.
+	for (sLONG8 ms : { std::numeric_limits<sLONG8>::min(), std::numeric_limits<sLONG8>::max() }) {
+		for (bool local : { false, true }) {
+			VString text;
+			VJSONValue::FormatISODate(ms, local, text);
+			EXPECT_FALSE(text.IsEmpty());
+		}
 	}
 	// The toolkit's time value holds the same instant.
 	VTime time;
