@@ -177,8 +177,51 @@ void BM_ForEach(benchmark::State& ioState)
 	RunWork(ioState, work);
 }
 
+std::string ToolPath(const char* inTool)
+{
+	return (std::filesystem::path(QzlangPath()).parent_path() / inTool).string();
+}
+
+// The fib work run as an application runs it, its methods read from a structure, against the
+// same methods given in memory: the ratio shows what reading the code costs the calls.
+void BM_FibThroughStructure(benchmark::State& ioState)
+{
+	const std::string fib = WorkFile("fib_method.qz", "If ($1<2)\n  $0:=$1\nElse\n  $0:=fib($1-1)+fib($1-2)\nEnd if\n").string();
+	const std::string main = WorkFile("fib_main.qz", "$r:=0\nFor ($k;1;5)\n  $r:=fib(25)\nEnd for\n").string();
+	const std::string structure = (std::filesystem::temp_directory_path() / "qz_bench_languages_fib.QzB").string();
+	std::filesystem::remove(structure);
+	const std::string qzapp = "'" + ToolPath("qzapp") + "' ";
+	// fib is put twice: its calls of itself become method calls once the list has it.
+	const std::string putFib = qzapp + "method put '" + structure + "' fib '" + fib + "'";
+	if (TimeCommand(qzapp + "new '" + structure + "'") < 0 || TimeCommand(putFib) < 0 || TimeCommand(putFib) < 0 ||
+		TimeCommand(qzapp + "method put '" + structure + "' Main '" + main + "'") < 0) {
+		ioState.SkipWithError("cannot build the structure");
+		return;
+	}
+	const std::string commands[2] = { "'" + QzlangPath() + "' run --structure '" + structure + "' Main",
+									  "'" + QzlangPath() + "' run --method fib='" + fib + "' '" + main + "'" };
+	double totals[2] = { 0, 0 };
+	for (auto _ : ioState) {
+		double seconds[2];
+		for (int i = 0; i < 2; ++i) {
+			seconds[i] = TimeCommand(commands[i]);
+			if (seconds[i] < 0) {
+				ioState.SkipWithError(("cannot run: " + commands[i]).c_str());
+				return;
+			}
+			totals[i] += seconds[i];
+		}
+		ioState.SetIterationTime(std::max(seconds[0], 1e-6));
+	}
+	double runs = double(ioState.iterations());
+	ioState.counters["structure_s"] = totals[0] / runs;
+	ioState.counters["memory_s"] = totals[1] / runs;
+	ioState.counters["structure/memory"] = totals[1] > 0 ? totals[0] / totals[1] : 0;
+}
+
 }	// namespace
 
+BENCHMARK(BM_FibThroughStructure)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Loop)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fib)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextBuilding)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -30,11 +30,15 @@ class VDBQzTableProxy;
 class VMethodInfo_resource;
 class VOnEventCallBackController;
 class VVirtualStructure;
+class VMethodCodeCache;
 class VQzLocalizationManager;
 class VQzTokens;
 struct LanguageValue;
 struct VQzDatabaseCode;
 struct VQzEvent;
+
+// The code cache a database starts with (VMethodCodeCache.h).
+std::shared_ptr<VMethodCodeCache> NewMethodCodeCache();
 
 class VQzDatabase {
 public:
@@ -288,6 +292,13 @@ private:
 		void operator()(VOnEventCallBackController* inController) const;
 	};
 	std::unique_ptr<VOnEventCallBackController, EventCallsStopper> fEventCalls;
+
+public:
+	// --- The code RetainMethodCode answers, read once and kept while nothing changed.
+	VMethodCodeCache& GetMethodCodeCache() const { return *fCodeCache; }
+
+private:
+	std::shared_ptr<VMethodCodeCache> fCodeCache = NewMethodCodeCache();
 };
 
 // Database method numbers 1 ("onStartup") to 16 ("onRESTAuthentication") by name; 0 for

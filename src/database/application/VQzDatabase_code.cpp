@@ -3,6 +3,8 @@
 
 #include "database/application/VQzDatabase.h"
 
+#include "database/application/ProjectMethodsStamp.h"
+#include "database/application/VMethodCodeCache.h"
 #include "database/application/VMethodList_resource.h"
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
@@ -39,7 +41,7 @@ sLONG NextStamp(sLONG inStamp)
 VQzTokens* VQzDatabase::RetainMethodCode(sLONG inMethodID, sWORD* outError)
 {
 	sWORD error = 0;
-	VQzTokens* tokens = RetainMethodTokens(inMethodID, &error);
+	VQzTokens* tokens = fCodeCache->Retain(fResources, inMethodID, &error, [this](sLONG inID, sWORD* outReadError) { return RetainMethodTokens(inID, outReadError); });
 	if (!tokens && !fResources)
 		error = kErrorNoMethod;	// no structure: no method has code
 	if (outError)
@@ -81,6 +83,7 @@ sWORD VQzDatabase::StoreMethodTokens(sLONG inMethodID, const VQzTokens* inTokens
 	sWORD err = inTokens->StoreAsMethodResource(fResources, inMethodID);
 	if (err == kPseudoResOK)
 		IncrementSourceCodeStamp();
+	NoteProjectMethodsChanged();	// kept code and lookups read again, even after a partial write
 	return err;
 }
 
@@ -92,6 +95,7 @@ bool VQzDatabase::DeleteMethodResources(sLONG inMethodID)
 		return false;
 	int16_t err = fResources->RemoveResource(kMethodCodeResType, inMethodID);
 	(void)fResources->RemoveResource(kMethodHelpResType, inMethodID);
+	NoteProjectMethodsChanged();
 	return err == kPseudoResOK || err == kPseudoResNotFound;
 }
 

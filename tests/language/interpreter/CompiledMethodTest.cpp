@@ -1,11 +1,13 @@
 // Methods compiled into operations against the token walk: generated methods run both ways
 // must leave the same variables (values, kinds and change counters) and the same errors
 // (numbers, lines, offsets, and what an error method sees); the constructs that stay with
-// the walk; code replaced between calls.
+// the walk; code replaced between calls, in memory and in a structure.
 
 #include "InterpretedHarness.h"
 
+#include "database/application/VMethodList_resource.h"
 #include "language/context/VCodeDescriptor.h"
+#include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
@@ -14,9 +16,14 @@
 #include "language/values/LanguageConversions.h"
 #include "platform/base/IFiberScheduler.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VTaskMgr.h"
+#include "resources/CPseudoResDBQz.h"
+#include "resources/CPseudoResManager.h"
+#include "support/TempFolder.h"
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -503,6 +510,69 @@ TEST_F(CompiledMethodTest, CodeReplacedWhileTheApplicationRunsRunsOnTheNextCall)
 	EXPECT_FALSE(code->GetCompiledForm());
 	ASSERT_EQ(Run("$a:=twice(4)"), 0);
 	EXPECT_EQ(Local("a"), "12");
+}
+
+// An application's method is read from its structure once and its code (compiled with it) kept
+// for the next calls; every way its code changes between calls runs the new code on the next.
+TEST_F(CompiledMethodTest, AStoredMethodChangedBetweenCallsRunsItsNewCode)
+{
+	qztest::TempFolder folder("qz-code-cache");
+	ulmo::VRefPtr<ulmo::VFile> file(new ulmo::VFile(VString(folder.Path("App.QzB").c_str())), false);
+	CPseudoResManager manager;
+	CPseudoResDBQz* store = manager.CreateDBContainer(file.Get(), 0, 0, false);
+	ASSERT_NE(store, nullptr);
+	struct CloseStore {
+		InterpretedDatabase& fDb;
+		CPseudoResDBQz* fStore;
+		~CloseStore()
+		{
+			fDb.SetResourceContainer(nullptr);
+			fStore->CloseAndDelete(true);
+		}
+	} closeStore{ fDb, store };
+	fDb.SetResourceContainer(store);
+	constexpr ulmo::sLONG kID = 1000;	// past the methods given as text
+	fDatabase.AddMethod(VString("scale"));
+	fDb.AddMethod(ulmo::VRefPtr<VMethodInfo_resource>(new VMethodInfo_resource(&fDb, kID, VString("scale")), false).Get());
+	auto tokens = [](const char* inText) { return ulmo::VRefPtr<VQzTokens>(TokenizeText(VString(inText), 0), false); };
+	ASSERT_EQ(fDb.StoreMethodTokens(kID, tokens("$0:=$1*2").Get()), 0);
+
+	ASSERT_EQ(Run("$a:=scale(4)\n$b:=scale(5)"), 0);
+	EXPECT_EQ(Local("a"), "8");
+	EXPECT_EQ(Local("b"), "10");
+	ulmo::sWORD error = 0;
+	ulmo::VRefPtr<VQzTokens> kept(fDb.RetainMethodCode(kID, &error), false);
+	ASSERT_TRUE(kept);
+	EXPECT_TRUE(kept->GetCompiledForm()) << "the calls ran the code kept from the first";
+	ulmo::VRefPtr<VQzTokens> again(fDb.RetainMethodCode(kID, &error), false);
+	EXPECT_EQ(again.Get(), kept.Get());
+
+	struct Case {
+		const char* fChange;
+		std::function<void()> fApply;
+		const char* fResult;	// of scale(4); null: the call fails
+	} cases[] = {
+		{ "stored through the database", [&] { ASSERT_EQ(fDb.StoreMethodTokens(kID, tokens("$0:=$1*3").Get()), 0); }, "12" },
+		{ "written into the container directly",
+		  [&] {
+			  VTokensStreamBuffer stream;
+			  ASSERT_TRUE(tokens("$0:=$1*4")->WriteToBuffer(stream, true, false));
+			  ASSERT_EQ(store->AddResourceData(stream.GetDataPtr(), ulmo::sLONG(stream.GetDataSize()), kMethodCodeResType, kID, nullptr, nullptr, false), 0);
+		  },
+		  "16" },
+		{ "the code removed", [&] { ASSERT_TRUE(fDb.DeleteMethodResources(kID)); }, nullptr },
+		{ "the code back", [&] { ASSERT_EQ(fDb.StoreMethodTokens(kID, tokens("$0:=$1+1").Get()), 0); }, "5" },
+	};
+	for (const Case& c : cases) {
+		c.fApply();
+		int16_t code = Run("$a:=scale(4)");
+		if (c.fResult) {
+			EXPECT_EQ(code, 0) << c.fChange;
+			EXPECT_EQ(Local("a"), c.fResult) << c.fChange;
+		} else {
+			EXPECT_NE(code, 0) << c.fChange;
+		}
+	}
 }
 
 // Runs of one method reuse their working state and their parameter cells: each call in

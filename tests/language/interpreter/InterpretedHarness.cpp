@@ -115,6 +115,9 @@ std::string DisplayValue(const LanguageValue& inValue)
 
 VQzTokens* InterpretedDatabase::RetainMethodCode(sLONG inMethodID, sWORD* outError)
 {
+	// Ids past those of the texts are read from the structure, as an application's methods.
+	if (inMethodID > sLONG(fCode.size()) && GetResourceContainer())
+		return VQzDatabase::RetainMethodCode(inMethodID, outError);
 	if (inMethodID < 1 || inMethodID > sLONG(fCode.size())) {
 		*outError = kErrorNoMethod;
 		return nullptr;

@@ -27,7 +27,8 @@ constexpr int32_t kSqlExecuteCommand = 947;
 constexpr int32_t kSqlBeginCommand = 948;
 constexpr int32_t kSqlEndCommand = 949;
 
-// Project methods given as text.
+// Project methods given as text (ids from 1); ids past them are read from the structure set
+// as its container.
 class InterpretedDatabase : public VQzDatabase {
 public:
 	InterpretedDatabase() : VQzDatabase(nullptr) {}

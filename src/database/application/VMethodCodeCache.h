@@ -1,0 +1,44 @@
+#pragma once
+
+// The code of a database's project methods as calls run it: a method's code resource is read
+// and turned into tokens once, and those tokens (with the compiled form the interpreter keeps
+// with them) serve every later call. An entry holds while the process-wide methods stamp and
+// the container's stamp counter are those it was read under: every change of code, of the
+// method list or of the container's resources moves one of them, so the next call reads the
+// code again.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VTypes.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+class CPseudoResContainer;
+class VQzTokens;
+
+class VMethodCodeCache {
+public:
+	// Reads a method's code: one reference, or null and the error.
+	using Reader = std::function<VQzTokens*(ulmo::sLONG inMethodID, ulmo::sWORD* outError)>;
+
+	// The code of the id (one reference): the kept tokens while they hold, else what the
+	// reader answers, kept when it answers code. Errors are not kept.
+	VQzTokens* Retain(CPseudoResContainer* inContainer, ulmo::sLONG inMethodID, ulmo::sWORD* outError, const Reader& inRead);
+	void Clear();
+	size_t CountEntries() const;
+
+private:
+	struct Entry {
+		ulmo::VRefPtr<VQzTokens> fCode;
+		ulmo::uLONG fMethodsStamp = 0;
+		ulmo::sLONG fContainerStamp = 0;
+	};
+
+	mutable std::mutex fLock;	// runs of preemptive processes share the cache
+	std::unordered_map<ulmo::sLONG, Entry> fEntries;
+	const CPseudoResContainer* fContainer = nullptr;	// the entries' container
+};
+
+std::shared_ptr<VMethodCodeCache> NewMethodCodeCache();
