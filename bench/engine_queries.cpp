@@ -23,6 +23,8 @@
 #include "platform/engine/DBQzLanguageExpression.h"
 #include "platform/engine/DBQzSQLFunctions.h"
 
+#include "EngineBench.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -34,9 +36,8 @@ using namespace ulmo;
 
 namespace {
 
-
 // Table 1, records 0 to 999999: 1 Number (long, indexed), 2 Name (alpha, indexed), 3 Amount (real).
-class Files {
+class Files : public bench::EngineFolder {
 public:
 	static Files& Get()
 	{
@@ -44,31 +45,15 @@ public:
 		return files;
 	}
 
-	std::string fFolder, fStructure, fData;
 	std::string fCollation;
 
 private:
-	Files()
+	Files() : EngineFolder("queries")
 	{
-		char pattern[] = "/tmp/qz-bench-queries-XXXXXX";
-		fFolder = mkdtemp(pattern);
-		fStructure = fFolder + "/s.qzs";
-		fData = fFolder + "/d.qzd";
-		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
-		CDBQzDatabase* raw = nullptr;
-		if (manager->CreateDatabase(fStructure, fData, &raw) != VE_OK)
-			std::abort();
-		VRefPtr<CDBQzDatabase> database(raw, false);
+		VRefPtr<CDBQzDatabase> database = CreateDatabase("Sales", { { "Number", DBK_LONG }, { "Name", DBK_STRING }, { "Amount", DBK_REAL } });
 		fCollation = database->GetCollationName();
+		VRefPtr<CDBQzTable> table(database->RetainTable(1), false);
 		VError err = VE_OK;
-		VRefPtr<CDBQzTable> table(database->CreateTable(nullptr, VString("Sales"), 0, &err), false);
-		const std::pair<const char*, sLONG> fields[] = { { "Number", DBK_LONG }, { "Name", DBK_STRING }, { "Amount", DBK_REAL } };
-		for (auto& [name, kind] : fields) {
-			DBQzFieldDefinition definition;
-			definition.fKind = kind;
-			definition.fLimitingLength = kind == DBK_STRING ? 40 : 0;
-			VRefPtr<CDBQzField> field(table->CreateField(nullptr, VString(name), definition, 0, &err), false);
-		}
 		VRefPtr<CDBQzContext> context(database->NewContext(), false);
 		VRefPtr<CDBQzBaseContext> base(context->OpenBaseContext(), false);
 		DBQzConnection* connection = nullptr;
@@ -87,37 +72,10 @@ private:
 		}
 		database->Close();
 	}
-
-	~Files()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all(fFolder, ec);
-	}
 };
 
-struct EngineSession {
-	EngineSession()
-	{
-		Files& files = Files::Get();
-		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
-		CDBQzDatabase* raw = nullptr;
-		if (manager->OpenDatabase(files.fStructure, files.fData, &raw) != VE_OK)
-			std::abort();
-		fDatabase.Adopt(raw);
-		VRefPtr<CDBQzContext> context(fDatabase->NewContext(), false);
-		fBase.Adopt(context->OpenBaseContext());
-		fTable = fDatabase->GetTable(1);
-	}
-	~EngineSession()
-	{
-		fBase = nullptr;
-		fDatabase->Close();
-	}
-	VRefPtr<CDBQzField> Field(sLONG inNumber) const { return VRefPtr<CDBQzField>(fTable->RetainField(inNumber), false); }
-
-	VRefPtr<CDBQzDatabase> fDatabase;
-	VRefPtr<CDBQzBaseContext> fBase;
-	CDBQzTable* fTable = nullptr;
+struct EngineSession : bench::EngineSession {
+	EngineSession() : bench::EngineSession(Files::Get()) {}
 };
 
 sqlite3* OpenRaw()

@@ -14,6 +14,8 @@
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/DBQzConnection.h"
 
+#include "EngineBench.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -30,7 +32,7 @@ constexpr int kSavedRecords = 10'000;
 
 // Table 1, records 0 to 99999: 1 Number (long), 2 Amount (real), 3 Name (alpha), 4 Code (long8), 5 City (alpha),
 // 6 Notes (text, never read here).
-class Files {
+class Files : public bench::EngineFolder {
 public:
 	static Files& Get()
 	{
@@ -38,35 +40,15 @@ public:
 		return files;
 	}
 
-	std::string fFolder;
-	std::string fStructure;
-	std::string fData;
 	std::string fRawData;	// a copy of the data file for SQLite alone
 
 private:
-	Files()
+	Files() : EngineFolder("records")
 	{
-		char pattern[] = "/tmp/qz-bench-records-XXXXXX";
-		fFolder = mkdtemp(pattern);
-		fStructure = fFolder + "/s.qzs";
-		fData = fFolder + "/d.qzd";
 		fRawData = fFolder + "/raw.qzd";
-		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
-		CDBQzDatabase* raw = nullptr;
-		if (manager->CreateDatabase(fStructure, fData, &raw) != VE_OK)
-			std::abort();
-		VRefPtr<CDBQzDatabase> database(raw, false);
+		VRefPtr<CDBQzDatabase> database = CreateDatabase("Sales", { { "Number", DBK_LONG }, { "Amount", DBK_REAL }, { "Name", DBK_STRING }, { "Code", DBK_LONG8 }, { "City", DBK_STRING }, { "Notes", DBK_TEXT } });
+		VRefPtr<CDBQzTable> table(database->RetainTable(1), false);
 		VError err = VE_OK;
-		VRefPtr<CDBQzTable> table(database->CreateTable(nullptr, VString("Sales"), 0, &err), false);
-		const std::pair<const char*, sLONG> fields[] = { { "Number", DBK_LONG }, { "Amount", DBK_REAL }, { "Name", DBK_STRING }, { "Code", DBK_LONG8 }, { "City", DBK_STRING }, { "Notes", DBK_TEXT } };
-		for (auto& [name, kind] : fields) {
-			DBQzFieldDefinition definition;
-			definition.fKind = kind;
-			definition.fLimitingLength = kind == DBK_STRING ? 40 : 0;
-			VRefPtr<CDBQzField> field(table->CreateField(nullptr, VString(name), definition, 0, &err), false);
-		}
-		if (err != VE_OK)
-			std::abort();
 		VRefPtr<CDBQzContext> context(database->NewContext(), false);
 		VRefPtr<CDBQzBaseContext> base(context->OpenBaseContext(), false);
 		DBQzConnection* connection = nullptr;
@@ -85,12 +67,6 @@ private:
 		std::filesystem::copy_file(fData, fRawData);
 	}
 
-	~Files()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all(fFolder, ec);
-	}
-
 public:
 	static void Fill(CDBQzRecord* inRecord, sLONG inIndex)
 	{
@@ -107,27 +83,8 @@ public:
 	}
 };
 
-struct EngineSession {
-	EngineSession()
-	{
-		Files& files = Files::Get();
-		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
-		CDBQzDatabase* raw = nullptr;
-		if (manager->OpenDatabase(files.fStructure, files.fData, &raw) != VE_OK)
-			std::abort();
-		fDatabase.Adopt(raw);
-		VRefPtr<CDBQzContext> context(fDatabase->NewContext(), false);
-		fBase.Adopt(context->OpenBaseContext());
-		fTable = fDatabase->GetTable(1);
-	}
-	~EngineSession()
-	{
-		fBase = nullptr;
-		fDatabase->Close();
-	}
-	VRefPtr<CDBQzDatabase> fDatabase;
-	VRefPtr<CDBQzBaseContext> fBase;
-	CDBQzTable* fTable = nullptr;
+struct EngineSession : bench::EngineSession {
+	EngineSession() : bench::EngineSession(Files::Get()) {}
 };
 
 // The pragmas of a base context's connection, on the copy of the file.

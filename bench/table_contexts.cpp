@@ -16,6 +16,8 @@
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/CDBQzRecord.h"
 
+#include "EngineBench.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -33,30 +35,10 @@ constexpr int kWalkedRecords = 1'000'000;
 
 // A folder with a database of table 1 "Sales": 1 Number (long), 2 Amount (real), 3 Name
 // (alpha), 4 Code (long8), 5 City (alpha). With inRows, rows 0..inRows-1 written by SQLite.
-struct Files {
-	explicit Files(int inRows)
+struct Files : bench::EngineFolder {
+	explicit Files(int inRows) : EngineFolder("contexts")
 	{
-		char pattern[] = "/tmp/qz-bench-contexts-XXXXXX";
-		fFolder = mkdtemp(pattern);
-		fStructure = fFolder + "/s.qzs";
-		fData = fFolder + "/d.qzd";
-		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
-		CDBQzDatabase* raw = nullptr;
-		if (manager->CreateDatabase(fStructure, fData, &raw) != VE_OK)
-			std::abort();
-		VRefPtr<CDBQzDatabase> database(raw, false);
-		VError err = VE_OK;
-		VRefPtr<CDBQzTable> table(database->CreateTable(nullptr, VString("Sales"), 0, &err), false);
-		const std::pair<const char*, sLONG> fields[] = { { "Number", DBK_LONG }, { "Amount", DBK_REAL }, { "Name", DBK_STRING }, { "Code", DBK_LONG8 }, { "City", DBK_STRING } };
-		for (auto& [name, kind] : fields) {
-			DBQzFieldDefinition definition;
-			definition.fKind = kind;
-			definition.fLimitingLength = kind == DBK_STRING ? 40 : 0;
-			VRefPtr<CDBQzField> field(table->CreateField(nullptr, VString(name), definition, 0, &err), false);
-		}
-		if (err != VE_OK)
-			std::abort();
-		database->Close();
+		CreateDatabase("Sales", { { "Number", DBK_LONG }, { "Amount", DBK_REAL }, { "Name", DBK_STRING }, { "Code", DBK_LONG8 }, { "City", DBK_STRING } })->Close();
 		if (inRows > 0) {
 			sqlite3* db = OpenRaw(fData);
 			sqlite3_stmt* insert = nullptr;
@@ -74,11 +56,6 @@ struct Files {
 			sqlite3_close(db);
 		}
 	}
-	~Files()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all(fFolder, ec);
-	}
 
 	// The pragmas of a base context's connection.
 	static sqlite3* OpenRaw(const std::string& inPath)
@@ -89,10 +66,6 @@ struct Files {
 		sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
 		return db;
 	}
-
-	std::string fFolder;
-	std::string fStructure;
-	std::string fData;
 };
 
 // One process on the database: its database context and the table context of table 1.

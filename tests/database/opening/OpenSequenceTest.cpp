@@ -20,6 +20,7 @@
 #include "resources/CPseudoResDBQz.h"
 #include "resources/VResourceChain.h"
 #include "runtime/errors/TaskErrors.h"
+#include "support/PascalText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,15 +39,7 @@ constexpr const char* kThreeTables =
 	"<table name=\"Old\" id=\"2\"><field name=\"A\" id=\"1\" kind=\"long\"/></table>"
 	"<table name=\"Older\" id=\"3\"><field name=\"B\" id=\"1\" kind=\"long\"/></table></base>";
 
-struct Pascal {
-	explicit Pascal(const std::string& inText)
-	{
-		fBytes[0] = uint8_t(inText.size());
-		std::memcpy(fBytes + 1, inText.data(), inText.size());
-	}
-	operator const unsigned char*() const { return fBytes; }
-	unsigned char fBytes[256] = {};
-};
+using qztest::Pascal;
 
 Handle NewData(const std::vector<uBYTE>& inBytes)
 {

@@ -4,6 +4,7 @@
 
 #include "platform/emulation/MacResources.h"
 #include "support/ShellRun.h"
+#include "support/PascalText.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,7 @@ constexpr ResType Type(const char (&inCode)[5])
 	return (uint32_t(uint8_t(inCode[0])) << 24) | (uint32_t(uint8_t(inCode[1])) << 16) | (uint32_t(uint8_t(inCode[2])) << 8) | uint8_t(inCode[3]);
 }
 
-// A Pascal string of a C string.
-struct Pascal {
-	explicit Pascal(const std::string& inText)
-	{
-		fBytes[0] = uint8_t(inText.size());
-		std::memcpy(fBytes + 1, inText.data(), inText.size());
-	}
-	operator const unsigned char*() const { return fBytes; }
-	unsigned char fBytes[256] = {};
-};
+using qztest::Pascal;
 
 Handle NewData(const std::string& inText)
 {
