@@ -6,6 +6,7 @@
 #include "EngineTestSupport.h"
 
 #include "platform/base/VCollator.h"
+#include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
