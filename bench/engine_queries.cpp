@@ -145,10 +145,9 @@ void BM_SQLiteBeginsWith(benchmark::State& ioState)
 	RunRaw(ioState, "SELECT rowid FROM t1 WHERE f2 COLLATE " + c + " >= 'Ab' AND f2 COLLATE " + c + " < 'Ab' || char(65535) AND qz_like(f2, ?1, '" + c + "') ORDER BY rowid", "Ab@", 0);
 }
 
-// Which records the sorted selection holds, in which order.
-enum class Members { kAll, kAllReversed, kEveryFourth, kEverySixteenth };
-
-void RunSort(benchmark::State& ioState, sLONG inField, Members inMembers = Members::kAll)
+// The selection sorted: every inStep-th record in number order, or the whole table reversed
+// (inStep 0).
+void RunSort(benchmark::State& ioState, sLONG inField, int64_t inStep = 1)
 {
 	EngineSession session;
 	VError err = VE_OK;
@@ -158,10 +157,9 @@ void RunSort(benchmark::State& ioState, sLONG inField, Members inMembers = Membe
 		std::abort();
 	std::vector<sLONG> numbers;
 	for (sLONG number : all->GetRecordNumbers())
-		if (inMembers != Members::kEveryFourth || number % 4 == 0)
-			if (inMembers != Members::kEverySixteenth || number % 16 == 0)
-				numbers.push_back(number);
-	if (inMembers == Members::kAllReversed)
+		if (inStep == 0 || number % inStep == 0)
+			numbers.push_back(number);
+	if (inStep == 0)
 		std::reverse(numbers.begin(), numbers.end());
 	all->SetRecordNumbers(numbers);
 	for (auto _ : ioState) {
@@ -178,18 +176,19 @@ void BM_EngineSortLong(benchmark::State& ioState) { RunSort(ioState, 1); }
 void BM_SQLiteSortLong(benchmark::State& ioState) { RunRaw(ioState, "SELECT rowid FROM t1 ORDER BY f1, rowid", nullptr, 0); }
 void BM_EngineSortAlpha(benchmark::State& ioState) { RunSort(ioState, 2); }
 void BM_SQLiteSortAlpha(benchmark::State& ioState) { RunRaw(ioState, "SELECT rowid FROM t1 ORDER BY f2 COLLATE " + Files::Get().fCollation + ", rowid", nullptr, 0); }
-// Selections out of number order, or small ones, sort through the join.
-void BM_EngineSortAlphaReversed(benchmark::State& ioState) { RunSort(ioState, 2, Members::kAllReversed); }
-void BM_EngineSortLongReversed(benchmark::State& ioState) { RunSort(ioState, 1, Members::kAllReversed); }
-void BM_EngineSortAlphaEveryFourth(benchmark::State& ioState) { RunSort(ioState, 2, Members::kEveryFourth); }
-void BM_SQLiteSortAlphaEveryFourth(benchmark::State& ioState)
+// The whole table out of number order.
+void BM_EngineSortAlphaReversed(benchmark::State& ioState) { RunSort(ioState, 2, 0); }
+void BM_EngineSortLongReversed(benchmark::State& ioState) { RunSort(ioState, 1, 0); }
+// Every n-th record: a part of the table, by the index or through the join.
+void BM_EngineSortAlphaEvery(benchmark::State& ioState) { RunSort(ioState, 2, ioState.range(0)); }
+void BM_SQLiteSortAlphaEvery(benchmark::State& ioState)
 {
-	RunRaw(ioState, "SELECT rowid FROM t1 WHERE rowid % 4 = 0 ORDER BY f2 COLLATE " + Files::Get().fCollation + ", rowid", nullptr, 0);
+	RunRaw(ioState, "SELECT rowid FROM t1 WHERE rowid % " + std::to_string(ioState.range(0)) + " = 0 ORDER BY f2 COLLATE " + Files::Get().fCollation + ", rowid", nullptr, 0);
 }
-void BM_EngineSortAlphaEverySixteenth(benchmark::State& ioState) { RunSort(ioState, 2, Members::kEverySixteenth); }
-void BM_SQLiteSortAlphaEverySixteenth(benchmark::State& ioState)
+void BM_EngineSortLongEvery(benchmark::State& ioState) { RunSort(ioState, 1, ioState.range(0)); }
+void BM_SQLiteSortLongEvery(benchmark::State& ioState)
 {
-	RunRaw(ioState, "SELECT rowid FROM t1 WHERE rowid % 16 = 0 ORDER BY f2 COLLATE " + Files::Get().fCollation + ", rowid", nullptr, 0);
+	RunRaw(ioState, "SELECT rowid FROM t1 WHERE rowid % " + std::to_string(ioState.range(0)) + " = 0 ORDER BY f1, rowid", nullptr, 0);
 }
 
 // A criterion the language would answer: here the cheapest one, reading a field.
@@ -246,8 +245,8 @@ BENCHMARK(BM_EngineSortAlpha)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SQLiteSortAlpha)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineSortAlphaReversed)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineSortLongReversed)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EngineSortAlphaEveryFourth)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SQLiteSortAlphaEveryFourth)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EngineSortAlphaEverySixteenth)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SQLiteSortAlphaEverySixteenth)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineSortAlphaEvery)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(4)->Arg(16)->Arg(64);
+BENCHMARK(BM_SQLiteSortAlphaEvery)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(4)->Arg(16)->Arg(64);
+BENCHMARK(BM_EngineSortLongEvery)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(4)->Arg(16)->Arg(64);
+BENCHMARK(BM_SQLiteSortLongEvery)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(4)->Arg(16)->Arg(64);
 BENCHMARK(BM_EngineExpressionOver100k)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -51,8 +51,9 @@ private:
 		bool fAscending = true;
 	};
 	// A selection walks an index when it holds at least one record in kWalkRatio of the
-	// table's numbers; a smaller one sorts through a join.
-	static constexpr ulmo::sLONG8 kWalkRatio = 8;
+	// table's numbers; a smaller one sorts through a join. About where the two cost the
+	// same (texts a little further, numbers a little nearer).
+	static constexpr ulmo::sLONG8 kWalkRatio = 32;
 
 	[[nodiscard]] ulmo::VError SortBySQL(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection) const;
 	// *outWalked false: the selection holds a number twice, and was left for the join.

@@ -607,7 +607,7 @@ TEST_F(EngineQuery, SortsWalkingAnIndexOrJoiningAgree)
 		bool walks;	// when an index leads with the fields
 	};
 	const Shape kShapes[] = { { "all", all, true }, { "reversed", reversed, true }, { "past the last", beyond, true }, { "every second", every(2), true },
-		{ "every twentieth", every(20), false }, { "a number twice", doubled, false } };
+		{ "every fortieth", every(40), false }, { "a number twice", doubled, false } };
 	struct Key {
 		sLONG field;
 		bool ascending;
