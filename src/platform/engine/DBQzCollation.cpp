@@ -19,11 +19,6 @@ namespace {
 constexpr int kUTF8 = 1;
 constexpr int kUTF16 = 4;	// native byte order: the UTF-16 the collator reads
 
-CompareResult CompareUnits(const VCollator& inCollator, std::u16string_view inText1, std::u16string_view inText2)
-{
-	return inCollator.CompareString(inText1, inText2, false);
-}
-
 int ToSign(CompareResult inOrder)
 {
 	return inOrder == CR_SMALLER ? -1 : (inOrder == CR_BIGGER ? 1 : 0);
@@ -33,7 +28,7 @@ int Compare16(void* inCollator, int inBytes1, const void* inText1, int inBytes2,
 {
 	std::u16string_view text1(static_cast<const char16_t*>(inText1), size_t(inBytes1) / sizeof(char16_t));
 	std::u16string_view text2(static_cast<const char16_t*>(inText2), size_t(inBytes2) / sizeof(char16_t));
-	return ToSign(CompareUnits(*static_cast<const VCollator*>(inCollator), text1, text2));
+	return ToSign(static_cast<const VCollator*>(inCollator)->CompareString(text1, text2, false));
 }
 
 // UTF-8 to UTF-16 exactly as SQLite translates it, ill-formed sequences included, so that
@@ -97,7 +92,7 @@ private:
 int Compare8(void* inCollator, int inBytes1, const void* inText1, int inBytes2, const void* inText2)
 {
 	// The same bytes are the same text (an index search meets its key so).
-	if (inBytes1 == inBytes2 && std::memcmp(inText1, inText2, size_t(std::max(inBytes1, 0))) == 0)
+	if (inBytes1 == inBytes2 && (inBytes1 <= 0 || std::memcmp(inText1, inText2, size_t(inBytes1)) == 0))
 		return 0;
 	Units text1(inText1, inBytes1);
 	Units text2(inText2, inBytes2);
@@ -106,7 +101,7 @@ int Compare8(void* inCollator, int inBytes1, const void* inText1, int inBytes2, 
 		int order = std::memcmp(inText1, inText2, size_t(std::min(inBytes1, inBytes2)));
 		return order != 0 ? order : (inBytes1 < inBytes2 ? -1 : (inBytes1 > inBytes2 ? 1 : 0));
 	}
-	return ToSign(CompareUnits(*static_cast<const VCollator*>(inCollator), text1.View(), text2.View()));
+	return ToSign(static_cast<const VCollator*>(inCollator)->CompareString(text1.View(), text2.View(), false));
 }
 
 void Destroy(void* inCollator)
