@@ -2,7 +2,8 @@
 // on the same file, with the same collation and functions registered:
 // - equality on an indexed long field and on an indexed alpha field;
 // - begins-with "Ab@" on the alpha field (the engine's prefix range takes the index);
-// - sorting the whole table by the long field and by the alpha field;
+// - sorting the whole table by the long field and by the alpha field, and selections out
+//   of number order or holding a part of the table;
 // - one language-expression criterion over 100k candidates (records per second).
 // Compare the times of each pair.
 
@@ -28,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -143,7 +145,9 @@ void BM_SQLiteBeginsWith(benchmark::State& ioState)
 	RunRaw(ioState, "SELECT rowid FROM t1 WHERE f2 COLLATE " + c + " >= 'Ab' AND f2 COLLATE " + c + " < 'Ab' || char(65535) AND qz_like(f2, ?1, '" + c + "') ORDER BY rowid", "Ab@", 0);
 }
 
-void RunSort(benchmark::State& ioState, sLONG inField)
+// The selection sorted: every inStep-th record in number order, or the whole table reversed
+// (inStep 0).
+void RunSort(benchmark::State& ioState, sLONG inField, int64_t inStep = 1)
 {
 	EngineSession session;
 	VError err = VE_OK;
@@ -151,6 +155,13 @@ void RunSort(benchmark::State& ioState, sLONG inField)
 	VRefPtr<CDBQzSortingCriteria> criteria(new CDBQzSortingCriteria(session.fTable), false);
 	if (err != VE_OK || criteria->AddField(session.Field(inField).Get(), nullptr, true) != VE_OK)
 		std::abort();
+	std::vector<sLONG> numbers;
+	for (sLONG number : all->GetRecordNumbers())
+		if (inStep == 0 || number % inStep == 0)
+			numbers.push_back(number);
+	if (inStep == 0)
+		std::reverse(numbers.begin(), numbers.end());
+	all->SetRecordNumbers(numbers);
 	for (auto _ : ioState) {
 		ioState.PauseTiming();
 		VRefPtr<CDBQzSelection> selection(all->Clone(&err), false);
@@ -158,12 +169,27 @@ void RunSort(benchmark::State& ioState, sLONG inField)
 		if (criteria->Sort(session.fBase.Get(), selection.Get()) != VE_OK)
 			std::abort();
 	}
+	ioState.counters["rows"] = double(numbers.size());
 }
 
 void BM_EngineSortLong(benchmark::State& ioState) { RunSort(ioState, 1); }
 void BM_SQLiteSortLong(benchmark::State& ioState) { RunRaw(ioState, "SELECT rowid FROM t1 ORDER BY f1, rowid", nullptr, 0); }
 void BM_EngineSortAlpha(benchmark::State& ioState) { RunSort(ioState, 2); }
 void BM_SQLiteSortAlpha(benchmark::State& ioState) { RunRaw(ioState, "SELECT rowid FROM t1 ORDER BY f2 COLLATE " + Files::Get().fCollation + ", rowid", nullptr, 0); }
+// The whole table out of number order.
+void BM_EngineSortAlphaReversed(benchmark::State& ioState) { RunSort(ioState, 2, 0); }
+void BM_EngineSortLongReversed(benchmark::State& ioState) { RunSort(ioState, 1, 0); }
+// Every n-th record: a part of the table, by the index or through the join.
+void BM_EngineSortAlphaEvery(benchmark::State& ioState) { RunSort(ioState, 2, ioState.range(0)); }
+void BM_SQLiteSortAlphaEvery(benchmark::State& ioState)
+{
+	RunRaw(ioState, "SELECT rowid FROM t1 WHERE rowid % " + std::to_string(ioState.range(0)) + " = 0 ORDER BY f2 COLLATE " + Files::Get().fCollation + ", rowid", nullptr, 0);
+}
+void BM_EngineSortLongEvery(benchmark::State& ioState) { RunSort(ioState, 1, ioState.range(0)); }
+void BM_SQLiteSortLongEvery(benchmark::State& ioState)
+{
+	RunRaw(ioState, "SELECT rowid FROM t1 WHERE rowid % " + std::to_string(ioState.range(0)) + " = 0 ORDER BY f1, rowid", nullptr, 0);
+}
 
 // A criterion the language would answer: here the cheapest one, reading a field.
 class FieldExpression : public DBQzLanguageExpression {
@@ -217,4 +243,10 @@ BENCHMARK(BM_EngineSortLong)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SQLiteSortLong)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineSortAlpha)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SQLiteSortAlpha)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineSortAlphaReversed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineSortLongReversed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineSortAlphaEvery)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(4)->Arg(16)->Arg(64);
+BENCHMARK(BM_SQLiteSortAlphaEvery)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(4)->Arg(16)->Arg(64);
+BENCHMARK(BM_EngineSortLongEvery)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(4)->Arg(16)->Arg(64);
+BENCHMARK(BM_SQLiteSortLongEvery)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(4)->Arg(16)->Arg(64);
 BENCHMARK(BM_EngineExpressionOver100k)->Unit(benchmark::kMillisecond)->Iterations(3);

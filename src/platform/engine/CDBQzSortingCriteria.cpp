@@ -6,6 +6,7 @@
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzField.h"
+#include "platform/engine/CDBQzIndex.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzTable.h"
@@ -16,6 +17,8 @@
 #include "platform/engine/DBQzSQLFunctions.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <numeric>
 
@@ -109,33 +112,77 @@ VError CDBQzSortingCriteria::Sort(CDBQzBaseContext* inContext, CDBQzSelection* i
 	for (const Criterion& criterion : fCriteria)
 		if (criterion.fField && criterion.fField->GetTable() != fTable.Get())
 			return VE_DBQZ_FIELD_DELETED;
+	fLastSQL.clear();
 	if (fCriteria.empty())
 		return VE_OK;
 	return IsSimple() ? SortBySQL(inContext, ioSelection) : SortByKeys(inContext, ioSelection);
 }
 
-VError CDBQzSortingCriteria::SortBySQL(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection) const
+bool CDBQzSortingCriteria::HasIndexInOrder() const
+{
+	CDBQzDatabase* database = fTable->GetDatabase();
+	if (!database)
+		return false;
+	std::vector<VRefPtr<CDBQzIndex>> indexes;
+	database->GetIndexes(indexes);
+	for (const VRefPtr<CDBQzIndex>& index : indexes) {
+		const std::vector<sWORD>& keys = index->GetFieldNumbers();
+		if (index->GetTableNumber() != fTable->GetNumber() || keys.size() < fCriteria.size() || !index->IsValid())
+			continue;
+		bool leads = true;
+		for (size_t i = 0; i < fCriteria.size() && leads; ++i)
+			leads = fCriteria[i].fPath.IsEmpty() && keys[i] == fCriteria[i].fField->GetNumber();
+		if (leads)
+			return true;
+	}
+	return false;
+}
+
+std::string CDBQzSortingCriteria::OrderTerms(const char* inAlias, std::vector<std::string>* outPaths) const
 {
 	std::string collation = fTable->GetDatabase() ? fTable->GetDatabase()->GetCollationName() : "BINARY";
-	std::string sql = "SELECT m.value FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS q ON q.rowid = m.value ORDER BY ";
-	std::vector<std::string> paths;
+	std::string terms;
 	for (const Criterion& criterion : fCriteria) {
-		std::string column = "q." + DBQzSQL::ColumnName(criterion.fField->GetNumber());
+		std::string column = inAlias + DBQzSQL::ColumnName(criterion.fField->GetNumber());
 		bool text = IsTextKind(criterion.fField->GetKind());
 		if (!criterion.fPath.IsEmpty()) {
-			paths.push_back(JSONPath(criterion.fPath));
-			column = "json_extract(" + column + ", ?" + std::to_string(paths.size() + 1) + ")";
+			outPaths->push_back(JSONPath(criterion.fPath));
+			column = "json_extract(" + column + ", ?" + std::to_string(outPaths->size() + 1) + ")";
 			text = true;	// numbers keep SQLite's order: texts alone take the collation
 		}
-		sql += column + (text ? " COLLATE " + collation : std::string()) + (criterion.fAscending ? " ASC, " : " DESC, ");
+		terms += column + (text ? " COLLATE " + collation : std::string()) + (criterion.fAscending ? " ASC, " : " DESC, ");
 	}
-	sql += "m.pos";
+	return terms;
+}
+
+VError CDBQzSortingCriteria::SortBySQL(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection) const
+{
+	const std::vector<sLONG>& numbers = ioSelection->GetRecordNumbers();
+	if (numbers.empty())
+		return VE_OK;
 	VError err = VE_OK;
+	// A selection that holds a fair part of the table, sorted by fields that lead an index:
+	// the index holds the answer in its order, and walking it beats sorting.
+	if (HasIndexInOrder()) {
+		sLONG8 last = -1;
+		err = LastRecordNumber(inContext, &last);
+		if (err != VE_OK)
+			return err;
+		if (last >= 0 && sLONG8(numbers.size()) * kWalkRatio >= last + 1) {
+			bool walked = false;
+			err = SortByIndex(inContext, ioSelection, last, &walked);
+			if (err != VE_OK || walked)
+				return err;
+		}
+	}
+	std::vector<std::string> paths;
+	std::string sql = "SELECT m.value FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS q ON q.rowid = m.value ORDER BY "
+		+ OrderTerms("q.", &paths) + "m.pos";
+	fLastSQL = sql;
 	DBQzStatement* select = inContext->GetStatement(sql, &err);
 	if (err != VE_OK)
 		return err;
 	DBQzStatementUse use{ select };
-	const std::vector<sLONG>& numbers = ioSelection->GetRecordNumbers();
 	DBQzMemberList members{ numbers.data(), numbers.size() };
 	select->BindPointer(1, &members, kDBQzMembersPointer);
 	for (size_t i = 0; i < paths.size(); ++i)
@@ -147,6 +194,77 @@ VError CDBQzSortingCriteria::SortBySQL(CDBQzBaseContext* inContext, CDBQzSelecti
 		sorted.push_back(sLONG(select->GetLong8(0)));
 	if (err == VE_OK)
 		ioSelection->SetRecordNumbers(std::move(sorted));
+	return err;
+}
+
+VError CDBQzSortingCriteria::LastRecordNumber(CDBQzBaseContext* inContext, sLONG8* outNumber) const
+{
+	VError err = VE_OK;
+	DBQzStatement* select = inContext->GetStatement("SELECT max(rowid) FROM main." + DBQzSQL::TableName(fTable->GetNumber()), &err);
+	if (err != VE_OK)
+		return err;
+	DBQzStatementUse use{ select };
+	bool hasRow = false;
+	*outNumber = -1;
+	err = select->Step(&hasRow);
+	if (err == VE_OK && hasRow && !select->IsNull(0))
+		*outNumber = select->GetLong8(0);
+	return err;
+}
+
+VError CDBQzSortingCriteria::SortByIndex(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection, sLONG8 inLast, bool* outWalked) const
+{
+	*outWalked = false;
+	const std::vector<sLONG>& numbers = ioSelection->GetRecordNumbers();
+	// In number order, ties in the index's order are in the selection's: members as bits.
+	// Otherwise each member's position breaks the ties. Numbers past the table's last
+	// record cannot be met; a number held twice needs the join.
+	bool inOrder = std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<sLONG>()) == numbers.end();
+	std::vector<uint64_t> members;
+	std::vector<int32_t> positions;
+	if (inOrder)
+		members.assign(size_t(inLast / 64 + 1), 0);
+	else
+		positions.assign(size_t(inLast + 1), -1);
+	size_t wanted = 0;
+	for (size_t i = 0; i < numbers.size(); ++i) {
+		sLONG number = numbers[i];
+		if (number < 0 || number > inLast)
+			continue;
+		if (inOrder) {
+			members[size_t(number) / 64] |= uint64_t(1) << (number % 64);
+		} else {
+			if (positions[size_t(number)] >= 0)
+				return VE_OK;
+			positions[size_t(number)] = int32_t(i);
+		}
+		++wanted;
+	}
+	std::vector<std::string> paths;
+	std::string table = "main." + DBQzSQL::TableName(fTable->GetNumber());
+	std::string sql = inOrder ? "SELECT rowid FROM " + table + " ORDER BY " + OrderTerms("", &paths) + "rowid"
+							  : "SELECT rowid FROM " + table + " WHERE qz_position(?1, rowid) IS NOT NULL ORDER BY " + OrderTerms("", &paths) + "qz_position(?1, rowid)";
+	fLastSQL = sql;
+	VError err = VE_OK;
+	DBQzStatement* select = inContext->GetStatement(sql, &err);
+	if (err != VE_OK)
+		return err;
+	DBQzStatementUse use{ select };
+	DBQzPositionMap map{ positions.data(), positions.size() };
+	if (!inOrder)
+		select->BindPointer(1, &map, kDBQzPositionsPointer);
+	std::vector<sLONG> sorted;
+	sorted.reserve(wanted);
+	bool hasRow = false;
+	while (sorted.size() < wanted && (err = select->Step(&hasRow)) == VE_OK && hasRow) {
+		sLONG8 number = select->GetLong8(0);
+		if (!inOrder || (number >= 0 && number <= inLast && (members[size_t(number) / 64] >> (number % 64) & 1)))
+			sorted.push_back(sLONG(number));
+	}
+	if (err == VE_OK) {
+		ioSelection->SetRecordNumbers(std::move(sorted));
+		*outWalked = true;
+	}
 	return err;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/base/VString.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <string>
 #include <vector>
 
 class CDBQzBaseContext;
@@ -38,6 +39,8 @@ public:
 
 	// Reorders the selection; records deleted meanwhile leave it.
 	[[nodiscard]] ulmo::VError Sort(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection) const;
+	// The SQL the last sort ran (empty when it ran none), for tests and diagnostics.
+	const std::string& GetLastSQL() const { return fLastSQL; }
 
 private:
 	struct Criterion {
@@ -47,9 +50,22 @@ private:
 		ulmo::VString fText;
 		bool fAscending = true;
 	};
+	// A selection walks an index when it holds at least one record in kWalkRatio of the
+	// table's numbers; a smaller one sorts through a join. About where the two cost the
+	// same (texts a little further, numbers a little nearer).
+	static constexpr ulmo::sLONG8 kWalkRatio = 32;
+
 	[[nodiscard]] ulmo::VError SortBySQL(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection) const;
+	// *outWalked false: the selection holds a number twice, and was left for the join.
+	[[nodiscard]] ulmo::VError SortByIndex(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection, ulmo::sLONG8 inLast, bool* outWalked) const;
+	[[nodiscard]] ulmo::VError LastRecordNumber(CDBQzBaseContext* inContext, ulmo::sLONG8* outNumber) const;
+	// An index of the table whose first keys are the criteria's fields.
+	bool HasIndexInOrder() const;
+	// The ORDER BY terms of the fields, each followed by ", "; attribute paths bound from ?2 on.
+	std::string OrderTerms(const char* inAlias, std::vector<std::string>* outPaths) const;
 	[[nodiscard]] ulmo::VError SortByKeys(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection) const;
 
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	std::vector<Criterion> fCriteria;
+	mutable std::string fLastSQL;
 };

@@ -120,6 +120,18 @@ void KeywordFunction(sqlite3_context* inContext, int, sqlite3_value** inArgs)
 		sqlite3_result_int(inContext, MatchWords(*matcher->fWords, *matcher->fCollator, TextOf(inArgs[0]), TextOf(inArgs[1])) ? 1 : 0);
 }
 
+// qz_position(pointer, number): null for a number the map does not hold, or no map.
+void PositionFunction(sqlite3_context* inContext, int, sqlite3_value** inArgs)
+{
+	auto* map = static_cast<const DBQzPositionMap*>(sqlite3_value_pointer(inArgs[0], kDBQzPositionsPointer));
+	if (!map || sqlite3_value_type(inArgs[1]) != SQLITE_INTEGER)
+		return sqlite3_result_null(inContext);
+	sqlite3_int64 number = sqlite3_value_int64(inArgs[1]);
+	if (number < 0 || sqlite3_uint64(number) >= map->fCount || map->fPositions[number] < 0)
+		return sqlite3_result_null(inContext);
+	sqlite3_result_int64(inContext, map->fPositions[number]);
+}
+
 // --- qz_members: an eponymous table-valued function over a bound list of record numbers.
 
 enum MembersColumn { kValue = 0, kPosition = 1, kPointer = 2 };
@@ -258,6 +270,9 @@ int Register(sqlite3* inDB)
 	int rc = sqlite3_create_function_v2(inDB, "qz_like", 3, kFlags, nullptr, &LikeFunction, nullptr, nullptr, nullptr);
 	if (rc == SQLITE_OK)
 		rc = sqlite3_create_function_v2(inDB, "qz_keyword", 3, kFlags, nullptr, &KeywordFunction, nullptr, nullptr, nullptr);
+	// Not deterministic: its answer depends on the pointer bound, which SQLite cannot see.
+	if (rc == SQLITE_OK)
+		rc = sqlite3_create_function_v2(inDB, "qz_position", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &PositionFunction, nullptr, nullptr, nullptr);
 	if (rc == SQLITE_OK)
 		rc = sqlite3_create_module_v2(inDB, "qz_members", &kMembersModule, nullptr, nullptr);
 	return rc;

@@ -7,6 +7,9 @@
 //                                        equals the word, which may end with the wildcard
 //   qz_members(pointer)                 rows (value, pos) of record numbers bound as a
 //                                        pointer of type kDBQzMembersPointer
+//   qz_position(pointer, number)        a record number's position in a list bound as a
+//                                        pointer of type kDBQzPositionsPointer, null
+//                                        for a number the list does not hold
 // The collation argument is an engine collation name ("qz_0409_01"): the functions compare
 // as the text indexes do. Nothing a user typed appears in the SQL: patterns and words are
 // bound values.
@@ -28,6 +31,15 @@ struct DBQzMemberList {
 };
 
 constexpr const char* kDBQzMembersPointer = "qz_members";
+
+// Positions of record numbers in a list, by number: fPositions[n] is record n's position,
+// or -1 when the list does not hold it.
+struct DBQzPositionMap {
+	const int32_t* fPositions = nullptr;
+	size_t fCount = 0;
+};
+
+constexpr const char* kDBQzPositionsPointer = "qz_positions";
 
 namespace DBQzSQLFunctions {
 

@@ -573,6 +573,117 @@ TEST_F(EngineQuery, SortsAgreeWithTheCollator)
 	}
 }
 
+// Selections that hold a fair part of the table walk an index; the others sort through the
+// join. Either way: the collator's order, ties in the selection's order,
+// records deleted meanwhile gone.
+TEST_F(EngineQuery, SortsWalkingAnIndexOrJoiningAgree)
+{
+	Fill(400, 33);
+	VError err = VE_OK;
+	VRefPtr<CDBQzIndex> composite(fDB->CreateIndex(nullptr, fTable.Get(), { 2, 1 }, false, VString("by name and n"), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	Numbers all;
+	for (const auto& [number, row] : fRows)
+		all.push_back(number);
+	sLONG last = all.back();
+	for (sLONG gone : { all[3], all[200], last }) {
+		ASSERT_EQ(fTable->DeleteRecordByNumber(fContext.Get(), gone), VE_OK);
+		fRows.erase(gone);
+	}
+	auto every = [&](size_t inStep) {
+		Numbers some;
+		for (size_t i = 0; i < all.size(); i += inStep)
+			some.push_back(all[i]);
+		return some;
+	};
+	Numbers reversed(all.rbegin(), all.rend());
+	Numbers beyond = all;
+	beyond.push_back(last + 5);
+	Numbers doubled = every(2);
+	doubled.insert(doubled.begin() + 10, doubled[10]);
+	struct Shape {
+		const char* name;
+		Numbers numbers;
+		bool walks;	// when an index leads with the fields
+	};
+	const Shape kShapes[] = { { "all", all, true }, { "reversed", reversed, true }, { "past the last", beyond, true }, { "every second", every(2), true },
+		{ "every fortieth", every(40), false }, { "a number twice", doubled, false } };
+	struct Key {
+		sLONG field;
+		bool ascending;
+	};
+	struct Sorting {
+		const char* name;
+		std::vector<Key> keys;
+		bool indexed;
+	};
+	const Sorting kSortings[] = { { "name", { { 2, true } }, true }, { "name descending", { { 2, false } }, true }, { "n", { { 1, true } }, true },
+		{ "n descending", { { 1, false } }, true }, { "name, n descending", { { 2, true }, { 1, false } }, true }, { "price", { { 4, true } }, false },
+		{ "n, name", { { 1, true }, { 2, true } }, false } };
+	auto compare = [&](const Row& inA, const Row& inB, sLONG inField) {
+		auto order = [](const auto& inX, const auto& inY) { return !inX || !inY ? int(bool(inX)) - int(bool(inY)) : (*inX < *inY ? -1 : (*inY < *inX ? 1 : 0)); };
+		switch (inField) {
+			case 1: return order(inA.fN, inB.fN);
+			case 2: return Order(*fCollator, inA.fName, inB.fName);
+			default: return order(inA.fPrice, inB.fPrice);
+		}
+	};
+	for (const Sorting& o : kSortings) {
+		VRefPtr<CDBQzSortingCriteria> criteria(new CDBQzSortingCriteria(fTable.Get()), false);
+		for (const Key& key : o.keys)
+			ASSERT_EQ(criteria->AddField(Field(key.field).Get(), nullptr, key.ascending), VE_OK);
+		for (const Shape& shape : kShapes) {
+			VRefPtr<CDBQzSelection> selection(fTable->NewSelection(), false);
+			selection->SetRecordNumbers(shape.numbers);
+			ASSERT_EQ(criteria->Sort(fContext.Get(), selection.Get()), VE_OK) << o.name << ", " << shape.name;
+			Numbers expected;
+			for (sLONG number : shape.numbers)
+				if (fRows.count(number))
+					expected.push_back(number);
+			std::stable_sort(expected.begin(), expected.end(), [&](sLONG inA, sLONG inB) {
+				for (const Key& key : o.keys) {
+					int order = compare(fRows[inA], fRows[inB], key.field);
+					if (order != 0)
+						return key.ascending ? order < 0 : order > 0;
+				}
+				return false;
+			});
+			EXPECT_EQ(selection->GetRecordNumbers(), expected) << o.name << ", " << shape.name;
+			bool walked = criteria->GetLastSQL().find("qz_members") == std::string::npos;
+			EXPECT_EQ(walked, shape.walks && o.indexed) << o.name << ", " << shape.name << ": " << criteria->GetLastSQL();
+		}
+	}
+}
+
+// The walk of a whole table reads the index in its order: no sort of the whole table.
+TEST_F(EngineQuery, WholeTableSortsReadTheIndex)
+{
+	Fill(60, 5);
+	struct Case {
+		sLONG field;
+		bool ascending;
+		bool reversed;
+	};
+	std::vector<std::string> sqls;
+	for (const Case& c : { Case{ 2, true, false }, Case{ 1, true, false }, Case{ 2, false, false }, Case{ 2, true, true } }) {
+		VError err = VE_OK;
+		VRefPtr<CDBQzSelection> all(fTable->SelectAllRecords(fContext.Get(), &err), false);
+		if (c.reversed)
+			all->SetRecordNumbers(Numbers(all->GetRecordNumbers().rbegin(), all->GetRecordNumbers().rend()));
+		VRefPtr<CDBQzSortingCriteria> criteria(new CDBQzSortingCriteria(fTable.Get()), false);
+		ASSERT_EQ(criteria->AddField(Field(c.field).Get(), nullptr, c.ascending), VE_OK);
+		ASSERT_EQ(criteria->Sort(fContext.Get(), all.Get()), VE_OK);
+		sqls.push_back(criteria->GetLastSQL());
+	}
+	fContext = nullptr;
+	for (const std::string& sql : sqls) {
+		std::string plan = enginetest::RunSQLite3(fFolder.Path("d"), "EXPLAIN QUERY PLAN " + sql);
+		EXPECT_NE(plan.find("COVERING INDEX i"), std::string::npos) << plan;
+		// Descending or out of number order, only the ties are sorted.
+		EXPECT_EQ(plan.find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << plan;
+	}
+}
+
 // The SQL collations order texts as the collator does, under each option byte.
 TEST(EngineCollationOrder, OrderByEqualsTheCollatorUnderEachOption)
 {
@@ -608,6 +719,69 @@ TEST(EngineCollationOrder, OrderByEqualsTheCollatorUnderEachOption)
 			EXPECT_EQ(ordered, texts) << name;
 		}
 	}
+}
+
+// A UTF-8 file and a UTF-16 file order the same texts alike: long ones, characters outside
+// the basic plane and ill-formed UTF-8 (ordered as SQLite reads it back) included.
+TEST(EngineCollationOrder, UTF8AndUTF16FilesOrderAlike)
+{
+	std::vector<std::string> literals;
+	for (const char* text : kTexts) {
+		std::string literal = "'";
+		for (const char* c = text; *c; ++c)
+			literal += *c == '\'' ? std::string("''") : std::string(1, *c);
+		literals.push_back(literal + "'");
+	}
+	const char* const kMore[] = { "'\xF0\x9D\x94\x98'", "'\xF0\x9F\x98\x80 smile'", "'a' || char(0x1F600)", "char(0xFFFD)", "'z' || char(0x10FFFF)",
+		"CAST(x'C3' AS TEXT)", "CAST(x'E9' AS TEXT)", "CAST(x'80' AS TEXT)", "CAST(x'F0908080' AS TEXT)", "CAST(x'EDA080' AS TEXT)",
+		"CAST(x'FF' AS TEXT)", "CAST(x'C328' AS TEXT)", "CAST(x'EFBFBE' AS TEXT)", "CAST(x'61F8888080806162' AS TEXT)",
+		"printf('%.300c', 'a')", "printf('%.300c', 'a') || 'B'", "printf('%.300c', 'A') || 'b'", "replace(printf('%.200c', 'e'), 'e', char(0xE9))",
+		"replace(printf('%.200c', 'e'), 'e', char(0xE9)) || 'a'", "replace(printf('%.70c', 'e'), 'e', char(0x1F600))" };
+	for (const char* more : kMore)
+		literals.push_back(more);
+	std::string name = DBQzCollation::MakeName(DC_ENGLISH_US, COLL_DEFAULT);
+	VCollator collator(DC_ENGLISH_US, COLL_DEFAULT);
+	// The UTF-8 file from the literals, the UTF-16 one from the texts the first reads back.
+	std::vector<std::u16string> stored;
+	std::vector<std::u16string> orders[2];
+	for (int file = 0; file < 2; ++file) {
+		sqlite3* db = nullptr;
+		ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+		ASSERT_EQ(sqlite3_exec(db, file == 0 ? "PRAGMA encoding = 'UTF-8'" : "PRAGMA encoding = 'UTF-16'", nullptr, nullptr, nullptr), SQLITE_OK);
+		sqlite3_collation_needed(db, nullptr, [](void*, sqlite3* inDB, int, const char* inName) { DBQzCollation::Install(inDB, inName, &sqlite3_create_collation_v2); });
+		ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+		if (file == 0) {
+			for (const std::string& literal : literals)
+				ASSERT_EQ(sqlite3_exec(db, ("INSERT INTO t(x) VALUES(" + literal + ")").c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << literal;
+		} else {
+			sqlite3_stmt* insert = nullptr;
+			ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO t(x) VALUES(?1)", -1, &insert, nullptr), SQLITE_OK);
+			for (const std::u16string& text : stored) {
+				sqlite3_bind_text16(insert, 1, text.data(), int(text.size() * 2), SQLITE_TRANSIENT);
+				ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+				sqlite3_reset(insert);
+			}
+			sqlite3_finalize(insert);
+		}
+		auto texts = [&](const std::string& inSQL) {
+			std::vector<std::u16string> read;
+			sqlite3_stmt* select = nullptr;
+			EXPECT_EQ(sqlite3_prepare_v2(db, inSQL.c_str(), -1, &select, nullptr), SQLITE_OK);
+			while (sqlite3_step(select) == SQLITE_ROW)
+				read.emplace_back(static_cast<const char16_t*>(sqlite3_column_text16(select, 0)), size_t(sqlite3_column_bytes16(select, 0)) / 2);
+			sqlite3_finalize(select);
+			return read;
+		};
+		if (file == 0)
+			stored = texts("SELECT x FROM t ORDER BY rowid");
+		std::vector<std::u16string> expected = stored;
+		std::stable_sort(expected.begin(), expected.end(), [&](const std::u16string& inA, const std::u16string& inB) { return collator.CompareString(inA, inB, false) == CR_SMALLER; });
+		orders[file] = texts("SELECT x FROM t ORDER BY x COLLATE " + name + ", rowid");
+		EXPECT_EQ(orders[file], expected) << file;
+		sqlite3_close(db);
+	}
+	ASSERT_EQ(stored.size(), literals.size());
+	EXPECT_EQ(orders[0], orders[1]);
 }
 
 // The files stay readable by the sqlite3 tool, whose queries run the same functions.
