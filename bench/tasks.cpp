@@ -1,5 +1,6 @@
 // Cost of a fiber switch and of message round trips between tasks of each style.
 
+#include "platform/base/VCriticalSection.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VSyncEvent.h"
 #include "platform/base/VTask.h"
@@ -127,3 +128,14 @@ static void BM_RawContextSwitch(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * 2);
 }
 BENCHMARK(BM_RawContextSwitch);
+
+// A lock taken and given back with nobody waiting: the common case of the engine's catalog locks.
+void BM_CriticalSectionUncontended(benchmark::State& state)
+{
+	VCriticalSection lock;
+	for (auto _ : state) {
+		lock.Lock();
+		lock.Unlock();
+	}
+}
+BENCHMARK(BM_CriticalSectionUncontended);

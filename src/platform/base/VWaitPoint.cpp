@@ -16,6 +16,12 @@ bool VWaitPoint::WaitWhileEqual(const std::atomic<sLONG>& inVariable, sLONG inVa
 	if (inMilliseconds == 0)
 		return false;
 
+	fWaiters.fetch_add(1);
+	struct Leave {
+		std::atomic<sLONG>& fCount;
+		~Leave() { fCount.fetch_sub(1); }
+	} leave{ fWaiters };
+
 	VTask* current = VTask::GetCurrent();
 	if (current->IsCooperative()) {
 		VRefPtr<IFiberScheduler> scheduler(VTaskMgr::Get()->RetainFiberScheduler(), false);
@@ -47,6 +53,11 @@ bool VWaitPoint::WaitWhileEqual(const std::atomic<sLONG>& inVariable, sLONG inVa
 
 void VWaitPoint::Notify()
 {
+	// Orders the caller's change of the variable before the count is read (a waiter counts
+	// itself before reading the variable).
+	std::atomic_thread_fence(std::memory_order_seq_cst);
+	if (fWaiters.load() == 0)
+		return;
 	{
 		// Taking the mutex orders this notification after a waiter's check of the variable.
 		std::lock_guard<std::mutex> lock(fMutex);

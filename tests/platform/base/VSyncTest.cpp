@@ -36,6 +36,35 @@ TEST(VCriticalSection, ExcludesThreadsAndIsRecursive)
 	EXPECT_EQ(lock.GetUseCount(), 0);
 }
 
+// Threads and fibers taking turns: an unlock that failed to wake a waiter (a thread asleep on
+// the condition or a fiber parked in the scheduler) leaves a task waiting for good.
+TEST(VCriticalSection, ThreadsAndFibersContendingAreAllWoken)
+{
+	VCriticalSection lock;
+	sLONG8 counter = 0;
+	constexpr int kRounds = 5000;
+	auto work = [&](bool inYieldWhileHolding) {
+		return [&, inYieldWhileHolding](VTask*) {
+			for (int i = 0; i < kRounds; ++i) {
+				StLocker<VCriticalSection> locker(lock);
+				sLONG8 v = counter;
+				if (inYieldWhileHolding && i % 64 == 0)
+					VTask::YieldNow();
+				counter = v + 1;
+			}
+			return 0;
+		};
+	};
+	std::vector<VRefPtr<VTask>> tasks;
+	for (int t = 0; t < 2; ++t)
+		tasks.push_back(StartTask(eTaskStylePreemptive, work(false)));
+	for (int t = 0; t < 3; ++t)
+		tasks.push_back(StartTask(eTaskStyleFiber, work(t == 0)));
+	for (auto& task : tasks)
+		ASSERT_TRUE(task->WaitForDeath(kLongWait * 3));
+	EXPECT_EQ(counter, sLONG8(5) * kRounds);
+}
+
 TEST(VCriticalSection, OwnedByTheTaskNotTheThread)
 {
 	VCriticalSection lock;
