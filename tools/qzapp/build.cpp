@@ -115,9 +115,12 @@ std::vector<MethodSource> ReadMethods(const fs::path& inSource)
 // The methods as code ('CCQz'): every project method is listed ('TPQz') first, so that calls
 // between methods become method calls whatever order their files come in; database methods
 // go into their 'DBPR' slots after the project methods' code is stored.
+// Runs inside the build's group of changes, which holds the file's write lock: the database
+// object is given no engine database, so that the source-code stamp moves in memory instead
+// of through the engine's own connection (the caller moves the stored one once).
 bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMethods, std::string& outMessage)
 {
-	VQzDatabase database(inStore->GetResourceDatabase());
+	VQzDatabase database(nullptr);
 	database.SetResourceContainer(inStore);
 	if (!database.InitMethodList()) {
 		outMessage = "cannot make the method list";
@@ -201,6 +204,8 @@ void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const st
 		throw Refusal{ "cannot open the resources of the new structure" };
 	std::string message;
 	bool ok = true;
+	// Every resource of the build in one transaction.
+	StPseudoResChanges changes(store);
 	std::vector<uBYTE> structure = ReadResource(store, kResourcePRQz, 0);
 	if (structure.size() < 94)
 		ok = false, message = "the new structure has no structure resource";
@@ -219,6 +224,14 @@ void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const st
 	}
 	if (ok)
 		ok = StoreMethods(store, inMethods, message);
+	if (changes.End() != kPseudoResOK && ok) {
+		ok = false;
+		message = "cannot write the resources of the new structure";
+	}
+	if (ok && !inMethods.empty()) {
+		VQzDatabase database(store->GetResourceDatabase());
+		database.IncrementSourceCodeStamp();
+	}
 	store->CloseAndDelete(true);
 	if (!ok)
 		throw Refusal{ message };
