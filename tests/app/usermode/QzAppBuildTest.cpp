@@ -230,6 +230,18 @@ TEST_F(QzAppBuildTest, DefinitionsNameNoDocumentTheBuildReads)
 		EXPECT_EQ(bytes.find("TOP-SECRET"), std::string::npos) << name;
 }
 
+// A call is a method call whatever the case it is written in; it keeps the method's own name.
+TEST_F(QzAppBuildTest, CallsFindTheirMethodWhateverTheirCase)
+{
+	fs::path source = Path("src");
+	qztest::WriteFile(source / "structure.xml", "<base name=\"Calls\"/>\n");
+	qztest::WriteFile(source / "methods" / "Double_it.qzm", "$0:=$1*2\n");
+	qztest::WriteFile(source / "methods" / "Caller.qzm", "$a:=DOUBLE_IT(2)\n$b:=double_it(3)\n$c:=Double_it(4)\n");
+	Build(source, Path("out"));
+	std::string structure = (Path("out") / "Calls.qzbase" / "Calls.QzB").string();
+	EXPECT_EQ(Run("method get " + Quote(structure) + " Caller").fOutput, "$a:=Double_it (2)\n$b:=Double_it (3)\n$c:=Double_it (4)\n");
+}
+
 TEST_F(QzAppBuildTest, ShopMethodsWriteTheExpectedLines)
 {
 	// onStartup's calls, with every project method of the example known to the run.
