@@ -19,6 +19,7 @@
 #include "platform/engine/CDBQzManager.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
+#include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <unistd.h>
@@ -86,20 +87,21 @@ std::vector<MethodSource> ReadMethods(const fs::path& inSource)
 {
 	std::vector<MethodSource> methods;
 	for (const char* folder : { "methods", "database" }) {
-		fs::path path = inSource / folder;
-		if (!fs::is_directory(path))
+		if (!fs::is_directory(inSource / folder))
 			continue;
-		std::vector<fs::path> files;
+		// The folder is resolved once; only a file that is a link is resolved on its own.
+		fs::path path = InsideSource(inSource, folder, "the method folder");
+		std::vector<std::pair<fs::path, bool>> files;	// path, is a link
 		for (const fs::directory_entry& entry : fs::directory_iterator(path))
 			if (entry.path().extension() == ".qzm")
-				files.push_back(entry.path());
+				files.emplace_back(entry.path(), entry.is_symlink());
 		std::sort(files.begin(), files.end());
-		for (const fs::path& file : files) {
+		for (const auto& [file, isLink] : files) {
 			std::string name = file.stem().string();
 			std::string shown = std::string(folder) + "/" + file.filename().string();
 			if (!IsMethodName(name))
 				throw Refusal{ shown + ": a method name is 1 to 31 characters of the Mac character set" };
-			fs::path resolved = InsideSource(inSource, shown, "the method file");
+			fs::path resolved = isLink ? InsideSource(inSource, shown, "the method file") : file;
 			std::ifstream input(resolved, std::ios::binary);
 			if (!input)
 				throw Refusal{ "cannot read " + shown };
@@ -127,13 +129,19 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 		return false;
 	}
 	VMethodList_resource* list = database.GetMethodList();
+	// The list's design lock, held for every addition rather than taken for each.
+	VRefPtr<VQzUserLock> lock(list->LockForChange(nullptr), false);
+	if (!lock) {
+		outMessage = "cannot lock the method list";
+		return false;
+	}
 	std::vector<sLONG> ids(inMethods.size(), 0);
 	for (size_t i = 0; i < inMethods.size(); ++i) {
 		if (inMethods[i].fDatabaseMethod)
 			continue;
 		MethodListEntry entry;
 		int16_t err = 0;
-		if (!entry.SetName(Text(inMethods[i].fName)) || (ids[i] = inStore->GetUniqueID1(kMethodCodeResType, &err), err != kPseudoResOK) || list->AddMethod(ids[i], entry) == 0) {
+		if (!entry.SetName(Text(inMethods[i].fName)) || (ids[i] = inStore->GetUniqueID1(kMethodCodeResType, &err), err != kPseudoResOK) || list->AddMethod(ids[i], entry, lock.Get()) == 0) {
 			outMessage = "methods/" + inMethods[i].fName + ".qzm: cannot list the method";
 			return false;
 		}

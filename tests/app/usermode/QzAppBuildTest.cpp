@@ -216,6 +216,16 @@ TEST_F(QzAppBuildTest, RefusesSourcesThatNameWhatTheyMustNot)
 	EXPECT_EQ(refused.fStatus, 256);
 	EXPECT_NE(refused.fOutput.find("methods/Linked.qzm\" leads outside the source folder"), std::string::npos) << refused.fOutput;
 	EXPECT_TRUE(Tree(Path("out-linked")).empty());
+
+	// The methods folder a link to a folder outside.
+	fs::path linkedFolder = Path("linked-folder");
+	qztest::WriteFile(linkedFolder / "structure.xml", "<base/>");
+	qztest::WriteFile(Path("elsewhere-methods") / "Outside.qzm", "$0:=1\n");
+	fs::create_symlink(Path("elsewhere-methods"), linkedFolder / "methods");
+	refused = Run("build " + Quote(linkedFolder.string()) + " " + Quote(Path("out-linked-folder").string()), true);
+	EXPECT_EQ(refused.fStatus, 256);
+	EXPECT_NE(refused.fOutput.find("\"methods\" leads outside the source folder"), std::string::npos) << refused.fOutput;
+	EXPECT_TRUE(Tree(Path("out-linked-folder")).empty());
 }
 
 TEST_F(QzAppBuildTest, DefinitionsNameNoDocumentTheBuildReads)
