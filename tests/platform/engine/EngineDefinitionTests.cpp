@@ -216,17 +216,18 @@ TEST_F(EngineDefinition, ElementsTheEngineRefusesStopTheCreation)
 // structure file read again and in the data file's columns.
 TEST_F(EngineDefinition, TablesMadeTogetherAreTheTablesMadeOneEditAtATime)
 {
+	// The higher table number first: the slots are the highest number, not the last one's.
 	VRefPtr<VValueBag> definition = ReadDefinition(R"(<base uuid="0A1B2C3D4E5F40718293A4B5C6D7E8F9">
-  <table name="Customers" uuid="11111111111141118111111111111111">
+  <table name="Invoices" id="4" uuid="44444444444441118111111111111111">
+    <field name="Total" uuid="44444444444441118111111111111112" kind="real"/>
+  </table>
+  <table name="Customers" id="1" uuid="11111111111141118111111111111111">
     <field name="ID" uuid="11111111111141118111111111111112" kind="long" unique="true"/>
     <field name="Name" uuid="11111111111141118111111111111113" kind="alpha" limiting_length="40">
       <properties label="Customer name"/>
     </field>
     <field name="Key" id="5" uuid="11111111111141118111111111111115" kind="alpha" limiting_length="32"/>
     <properties color="blue"/>
-  </table>
-  <table name="Invoices" id="4" uuid="44444444444441118111111111111111">
-    <field name="Total" uuid="44444444444441118111111111111112" kind="real"/>
   </table>
 </base>)");
 	VRefPtr<CDBQzDatabase> together = Make(*definition, "1");
