@@ -1,37 +1,46 @@
 #!/usr/bin/env bash
-# Cost of `qzapp build` on a generated source of TABLES tables of 10 fields each, against
-# sqlite3 running the equivalent script (one CREATE TABLE per table, in one file). Target:
-# within 2x of the reference, under 2 s. Methods join the comparison (2,000 methods of 20
-# lines against blob inserts plus `qzlang tokenize`) once structures store them.
-#   bench/qzapp_build.sh [QZAPP]      (default: build/tools/qzapp)
+# Cost of `qzapp build` on a generated source of TABLES tables of 10 fields and METHODS
+# methods of 20 lines, against the sum of sqlite3 running the equivalent script in one
+# transaction (one CREATE TABLE per table, one blob insert per method text) and
+# `qzlang tokenize` of the same method texts (in one file, one process). Target: within 2x
+# of the reference, under 2 s. Best of RUNS runs each.
+#   bench/qzapp_build.sh [QZAPP]      (default: build/tools/qzapp; qzlang beside it)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-QZAPP="${1:-${BUILD_DIR:-$ROOT/build}/tools/qzapp}"
-TABLES="${TABLES:-200}"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
 # shellcheck source=bench/lib/generated_structure.sh
 source "$ROOT/bench/lib/generated_structure.sh"
+bench_arguments "$@"
+QZLANG="$(dirname "$QZAPP")/qzlang"
 
-mkdir -p "$WORK/src"
-write_structure "$WORK/src/structure.xml" Bench "$TABLES" long alpha text real date boolean integer long8 blob picture
+write_generated_source "$WORK" "$TABLES" "$METHODS"
 {
   echo 'PRAGMA journal_mode=WAL;'
+  echo 'BEGIN;'
   for ((t = 1; t <= TABLES; t++)); do
     echo "CREATE TABLE t$t(rec INTEGER PRIMARY KEY, f1 INTEGER, f2 TEXT, f3 TEXT, f4 REAL, f5 REAL, f6 INTEGER, f7 INTEGER, f8 INTEGER, f9 BLOB, f10 BLOB);"
   done
+  echo 'CREATE TABLE code(id INTEGER PRIMARY KEY, bytes BLOB);'
+  for ((m = 1; m <= METHODS; m++)); do
+    echo "INSERT INTO code VALUES($m, readfile('$WORK/src/methods/Method_$m.qzm'));"
+  done
+  echo 'COMMIT;'
 } > "$WORK/reference.sql"
+if ((METHODS > 0)); then
+  cat "$WORK/src/methods/"*.qzm > "$WORK/methods.txt"
+else
+  : > "$WORK/methods.txt"
+fi
 
-ms() { # command...: wall milliseconds of one run
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(( (end - start) / 1000000 ))
-}
+sqlite_run() { rm -f "$WORK/reference.sqlite"*; sqlite3 "$WORK/reference.sqlite" < "$WORK/reference.sql"; }
+build_run() { rm -rf "$WORK/out"; "$QZAPP" build "$WORK/src" "$WORK/out"; }
 
-reference=$(ms sqlite3 "$WORK/reference.sqlite" < "$WORK/reference.sql")
-built=$(ms "$QZAPP" build "$WORK/src" "$WORK/out")
-printf '%-36s %6s ms\n' "sqlite3 ($TABLES CREATE TABLE)" "$reference" \
-  "qzapp build ($TABLES tables x 10 fields)" "$built"
+sqlite_ms=$(best_of "$RUNS" sqlite_run)
+tokenize_ms=$(best_of "$RUNS" "$QZLANG" tokenize "$WORK/methods.txt")
+built_ms=$(best_of "$RUNS" build_run)
+reference_ms=$(awk -v a="$sqlite_ms" -v b="$tokenize_ms" 'BEGIN { printf "%.3f", a + b }')
+printf '%-52s %10s ms\n' "sqlite3 ($TABLES CREATE TABLE, $METHODS blob inserts)" "$sqlite_ms" \
+  "qzlang tokenize ($METHODS methods in one file)" "$tokenize_ms" \
+  "reference (their sum)" "$reference_ms" \
+  "qzapp build ($TABLES tables x 10 fields, $METHODS methods)" "$built_ms"
+awk -v a="$built_ms" -v r="$reference_ms" 'BEGIN { printf "%-52s %10.2fx\n", "qzapp build / reference", a / r }'

@@ -7,14 +7,9 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-QZAPP="${1:-${BUILD_DIR:-$ROOT/build}/tools/qzapp}"
-TABLES="${TABLES:-200}"
-METHODS="${METHODS:-2000}"
-RUNS="${RUNS:-5}"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
 # shellcheck source=bench/lib/generated_structure.sh
 source "$ROOT/bench/lib/generated_structure.sh"
+bench_arguments "$@"
 
 build_generated_application "$QZAPP" "$WORK" "$TABLES" "$METHODS"
 APP="$WORK/out/Bench.qzbase"

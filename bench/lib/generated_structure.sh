@@ -1,4 +1,16 @@
 # Sourced by the bench scripts that build generated applications.
+
+# bench_arguments [QZAPP]: QZAPP (default: BUILD_DIR/tools/qzapp, BUILD_DIR defaulting to
+# ROOT/build), TABLES (200), METHODS (2000) and RUNS (5) from the environment, and WORK, a
+# temporary folder removed when the script ends. ROOT is the source tree.
+bench_arguments() {
+  QZAPP="${1:-${BUILD_DIR:-$ROOT/build}/tools/qzapp}"
+  TABLES="${TABLES:-200}"
+  METHODS="${METHODS:-2000}"
+  RUNS="${RUNS:-5}"
+  WORK="$(mktemp -d)"
+  trap 'rm -rf "$WORK"' EXIT
+}
 # write_structure FILE NAME TABLES KIND...: a structure.xml of TABLES tables "Table_n", each
 # with one field "Field_n" of each KIND in order.
 write_structure() {
@@ -17,10 +29,10 @@ write_structure() {
   } > "$file"
 }
 
-# build_generated_application QZAPP WORK TABLES METHODS: WORK/out/Bench.qzbase, of TABLES
-# tables of 10 fields and METHODS methods of 20 lines.
-build_generated_application() {
-  local qzapp=$1 work=$2 tables=$3 methods=$4 m l
+# write_generated_source WORK TABLES METHODS: WORK/src, the source of an application of
+# TABLES tables of 10 fields and METHODS methods of 20 lines.
+write_generated_source() {
+  local work=$1 tables=$2 methods=$3 m l
   mkdir -p "$work/src/methods"
   write_structure "$work/src/structure.xml" Bench "$tables" long alpha text real date boolean integer long8 blob picture
   for ((m = 1; m <= methods; m++)); do
@@ -31,7 +43,13 @@ build_generated_application() {
       done
     } > "$work/src/methods/Method_$m.qzm"
   done
-  "$qzapp" build "$work/src" "$work/out" >/dev/null
+}
+
+# build_generated_application QZAPP WORK TABLES METHODS: WORK/out/Bench.qzbase, built from
+# the source write_generated_source makes.
+build_generated_application() {
+  write_generated_source "$2" "$3" "$4"
+  "$1" build "$2/src" "$2/out" >/dev/null
 }
 
 # best_of RUNS command...: the best wall milliseconds (with a fraction) of RUNS runs.

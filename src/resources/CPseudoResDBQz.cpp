@@ -927,7 +927,8 @@ sLONG CPseudoResDBQz::GetUniqueID1(ResType inType, int16_t* outError)
 		return true;
 	});
 	(void)stopped;
-	while (reserved.count(candidate))
+	// Past the ids reserved in a row from the candidate on (one walk, not a lookup each).
+	for (auto next = reserved.lower_bound(candidate); next != reserved.end() && *next == candidate; ++next)
 		++candidate;
 	if (candidate < 1 || candidate > 0x7FFF) {
 		if (outError)

@@ -34,6 +34,11 @@ constexpr const char* kIndexTypeAndID = "TYPE and ID";
 constexpr size_t kLogEntrySize = 12;
 constexpr size_t kHistoryEntrySize = 8;
 constexpr const char* kGroupCacheSize = "PRAGMA main.cache_size=-16384";	// KiB
+// Each record saved in a group is a savepoint of it, which keeps the pages it changes as they
+// were: in memory, not written to a temporary file (rewriting a growing resource in a group
+// wrote hundreds of megabytes there).
+constexpr const char* kGroupTempStore = "PRAGMA temp_store=MEMORY";
+constexpr const char* kDefaultTempStore = "PRAGMA temp_store=DEFAULT";
 
 std::string PathOf(const VFile* inFile)
 {
@@ -404,7 +409,12 @@ bool CPseudoResDBQz::BeginChanges()
 	if (err == VE_OK) {
 		// Inside the process's own transaction the group is a savepoint of it.
 		fChangesNested = connection->InTransaction();
+		// The kind of temporary storage cannot change inside a transaction.
+		if (!fChangesNested)
+			(void)connection->Execute(kGroupTempStore);
 		err = fContext->RunStatement(fChangesNested ? "SAVEPOINT qz_resources" : "BEGIN IMMEDIATE");
+		if (err != VE_OK && !fChangesNested)
+			(void)connection->Execute(kDefaultTempStore);
 	}
 	if (err != VE_OK)
 		return false;
@@ -454,6 +464,10 @@ int16_t CPseudoResDBQz::FinishChanges(std::vector<PendingNotice>& outNotices)
 		} else if (connection) {
 			connection->Rollback();
 		}
+	}
+	if (connection && !fChangesNested)
+		(void)connection->Execute(kDefaultTempStore);
+	if (err != VE_OK) {
 		// Nothing of the group is in the file: neither listeners nor the cache may show it.
 		fPendingNotices.clear();
 		ReloadCachedEntries();

@@ -19,6 +19,7 @@
 #include "platform/engine/CDBQzManager.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
+#include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <unistd.h>
@@ -86,20 +87,21 @@ std::vector<MethodSource> ReadMethods(const fs::path& inSource)
 {
 	std::vector<MethodSource> methods;
 	for (const char* folder : { "methods", "database" }) {
-		fs::path path = inSource / folder;
-		if (!fs::is_directory(path))
+		if (!fs::is_directory(inSource / folder))
 			continue;
-		std::vector<fs::path> files;
+		// The folder is resolved once; only a file that is a link is resolved on its own.
+		fs::path path = InsideSource(inSource, folder, "the method folder");
+		std::vector<std::pair<fs::path, bool>> files;	// path, is a link
 		for (const fs::directory_entry& entry : fs::directory_iterator(path))
 			if (entry.path().extension() == ".qzm")
-				files.push_back(entry.path());
+				files.emplace_back(entry.path(), entry.is_symlink());
 		std::sort(files.begin(), files.end());
-		for (const fs::path& file : files) {
+		for (const auto& [file, isLink] : files) {
 			std::string name = file.stem().string();
 			std::string shown = std::string(folder) + "/" + file.filename().string();
 			if (!IsMethodName(name))
 				throw Refusal{ shown + ": a method name is 1 to 31 characters of the Mac character set" };
-			fs::path resolved = InsideSource(inSource, shown, "the method file");
+			fs::path resolved = isLink ? InsideSource(inSource, shown, "the method file") : file;
 			std::ifstream input(resolved, std::ios::binary);
 			if (!input)
 				throw Refusal{ "cannot read " + shown };
@@ -115,22 +117,31 @@ std::vector<MethodSource> ReadMethods(const fs::path& inSource)
 // The methods as code ('CCQz'): every project method is listed ('TPQz') first, so that calls
 // between methods become method calls whatever order their files come in; database methods
 // go into their 'DBPR' slots after the project methods' code is stored.
+// Runs inside the build's group of changes, which holds the file's write lock: the database
+// object is given no engine database, so that the source-code stamp moves in memory instead
+// of through the engine's own connection (the caller moves the stored one once).
 bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMethods, std::string& outMessage)
 {
-	VQzDatabase database(inStore->GetResourceDatabase());
+	VQzDatabase database(nullptr);
 	database.SetResourceContainer(inStore);
 	if (!database.InitMethodList()) {
 		outMessage = "cannot make the method list";
 		return false;
 	}
 	VMethodList_resource* list = database.GetMethodList();
+	// The list's design lock, held for every addition rather than taken for each.
+	VRefPtr<VQzUserLock> lock(list->LockForChange(nullptr), false);
+	if (!lock) {
+		outMessage = "cannot lock the method list";
+		return false;
+	}
 	std::vector<sLONG> ids(inMethods.size(), 0);
 	for (size_t i = 0; i < inMethods.size(); ++i) {
 		if (inMethods[i].fDatabaseMethod)
 			continue;
 		MethodListEntry entry;
 		int16_t err = 0;
-		if (!entry.SetName(Text(inMethods[i].fName)) || (ids[i] = inStore->GetUniqueID1(kMethodCodeResType, &err), err != kPseudoResOK) || list->AddMethod(ids[i], entry) == 0) {
+		if (!entry.SetName(Text(inMethods[i].fName)) || (ids[i] = inStore->GetUniqueID1(kMethodCodeResType, &err), err != kPseudoResOK) || list->AddMethod(ids[i], entry, lock.Get()) == 0) {
 			outMessage = "methods/" + inMethods[i].fName + ".qzm: cannot list the method";
 			return false;
 		}
@@ -201,6 +212,8 @@ void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const st
 		throw Refusal{ "cannot open the resources of the new structure" };
 	std::string message;
 	bool ok = true;
+	// Every resource of the build in one transaction.
+	StPseudoResChanges changes(store);
 	std::vector<uBYTE> structure = ReadResource(store, kResourcePRQz, 0);
 	if (structure.size() < 94)
 		ok = false, message = "the new structure has no structure resource";
@@ -219,6 +232,14 @@ void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const st
 	}
 	if (ok)
 		ok = StoreMethods(store, inMethods, message);
+	if (changes.End() != kPseudoResOK && ok) {
+		ok = false;
+		message = "cannot write the resources of the new structure";
+	}
+	if (ok && !inMethods.empty()) {
+		VQzDatabase database(store->GetResourceDatabase());
+		database.IncrementSourceCodeStamp();
+	}
 	store->CloseAndDelete(true);
 	if (!ok)
 		throw Refusal{ message };

@@ -32,6 +32,7 @@
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "language/parser/ILanguageCatalog.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/tokens/MethodTextFile.h"
@@ -51,6 +52,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace ulmo;
@@ -456,6 +458,31 @@ const Command kCommands[] = {
 	{ nullptr, "verify", CommandVerify },
 };
 
+// The method names of a build: calls are looked up by folded name in a hash, not by a walk
+// over every name (a build tokenizes thousands of methods against thousands of names).
+class IndexedMethodNames : public VListCodeDatabase {
+public:
+	void AddIndexedMethod(const VString& inName)
+	{
+		// The first of two names that fold alike answers, as a walk in order would.
+		if (fIndex.emplace(FoldNameForLookup(inName), inName).second)
+			AddMethod(inName);
+	}
+	bool FindMethodByName(const VString& inName, VString& outStoredName, bool& outVisible, bool& outFlagged) const override
+	{
+		auto found = fIndex.find(FoldNameForLookup(inName));
+		if (found == fIndex.end())
+			return false;
+		outStoredName = found->second;
+		outVisible = true;
+		outFlagged = false;
+		return true;
+	}
+
+private:
+	std::unordered_map<std::u16string, VString> fIndex;
+};
+
 }	// namespace
 
 bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError)
@@ -463,7 +490,7 @@ bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, 
 	const char* env = std::getenv("QZ_SHARE_DIR");
 	std::filesystem::path grammar = std::filesystem::path(env && *env ? env : GetSourceShareFolder()) / "gram.qzsyntax";
 	static VListLanguageCatalog catalog;
-	static VListCodeDatabase names;
+	static IndexedMethodNames names;
 	if (!catalog.LoadGrammarFile(grammar)) {
 		outError = "cannot read the grammar file " + grammar.string();
 		return false;
@@ -473,11 +500,11 @@ bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, 
 		VString name;
 		if (inList->GetEntry(n, entry)) {
 			entry.GetName(name);
-			names.AddMethod(name);
+			names.AddIndexedMethod(name);
 		}
 	}
 	if (!inName.IsEmpty())
-		names.AddMethod(inName);
+		names.AddIndexedMethod(inName);
 	SetProgramLanguageCatalog(&catalog);
 	SetHostCodeDatabase(&names);
 	return true;

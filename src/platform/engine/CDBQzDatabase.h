@@ -212,6 +212,9 @@ private:
 	[[nodiscard]] ulmo::VError RunEdit(const EditSteps& inSteps);
 	// Writes one column of a table's (or, with inField, a field's) catalog row, moving the
 	// stamps; inApply updates the object in memory once committed.
+	// Makes tables built in memory (with their fields, numbers checked) in one edit: all of
+	// them or none.
+	[[nodiscard]] ulmo::VError CommitNewTables(const std::vector<ulmo::VRefPtr<CDBQzTable>>& inTables);
 	[[nodiscard]] ulmo::VError StoreCatalogColumn(CDBQzTable* inTable, CDBQzField* inField, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind, const std::function<void()>& inApply);
 
 	[[nodiscard]] ulmo::VError CreateCatalog();

@@ -6,6 +6,9 @@
 #include "platform/base/VValueBag.h"
 
 #include "platform/engine/CDBQzContext.h"
+#include "platform/engine/CDBQzField.h"
+#include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzBagCoding.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
 
@@ -313,36 +316,93 @@ VError CDBQzDatabase::CreateElements(CDBQzContext* inContext, const VValueBag& i
 	};
 	std::set<VUUID> unused;
 	Catalog catalog;
+	// The tables with their fields are made in memory and checked first, then stored in one
+	// edit: one SQL table each, made with its columns.
+	DBQzCatalogLock lock;
+	if (VError err = CheckWritable(); err != VE_OK)
+		return fail(err, "the structure cannot be changed");
+	std::vector<VRefPtr<CDBQzTable>> tables;
+	std::set<sLONG> tableNumbers;
+	sLONG highestTable = sLONG(fTables.size());
 	for (VIndex t = 1; t <= inDefinition.GetElementsCount("table"); ++t) {
-		const VValueBag* table = inDefinition.GetNthElement("table", t);
-		std::string tableName = NameOf(table);
+		const VValueBag* tableBag = inDefinition.GetNthElement("table", t);
+		std::string tableName = NameOf(tableBag);
 		std::string where = "table \"" + tableName + "\"";
-		VUUID uuid;
-		(void)ReadUUID(table, unused, uuid);
-		VError err = VE_OK;
-		VRefPtr<CDBQzTable> made(CreateTable(inContext, Text(tableName), sWORD(table->GetLongOrDefault("id", 0)), &err, &uuid), false);
-		if (!made)
+		VError err = CheckTableName(Text(tableName), nullptr);
+		if (err == VE_OK && catalog.fTables.count(tableName))
+			err = VE_DBQZ_DUPLICATE_TABLE_NAME;
+		sLONG number = tableBag->GetLongOrDefault("id", 0);
+		if (number == 0)
+			number = highestTable + 1;
+		if (err == VE_OK && (number < 1 || number > kMaxObjectNumber))
+			err = VE_DBQZ_INVALID_NUMBER;
+		if (err == VE_OK && (GetTable(number) || !tableNumbers.insert(number).second))
+			err = VE_DBQZ_NUMBER_IN_USE;
+		if (err != VE_OK)
 			return fail(err, where + " cannot be made");
-		if (const VValueBag* properties = table->GetUniqueElement("properties"); properties && !properties->IsEmpty())
-			if ((err = made->SetProperties(properties, inContext)) != VE_OK)
+		highestTable = std::max(highestTable, number);
+		VRefPtr<CDBQzTable> table(new CDBQzTable, false);
+		table->fNumber = sWORD(number);
+		VUUID uuid;
+		(void)ReadUUID(tableBag, unused, uuid);
+		table->fUUID = GivenOrNewUUID(&uuid);
+		table->fName = Text(tableName);
+		// Stamps as a table made field by field would have them.
+		if (const VValueBag* properties = tableBag->GetUniqueElement("properties"); properties && !properties->IsEmpty()) {
+			if ((err = EncodePropertyBag(properties, table->fProperties)) != VE_OK)
 				return fail(err, where + ": its properties cannot be stored");
-		auto& fields = catalog.fTables[tableName];
-		fields.first = made->GetNumber();
-		for (VIndex f = 1; f <= table->GetElementsCount("field"); ++f) {
-			const VValueBag* field = table->GetNthElement("field", f);
-			std::string fieldWhere = "field \"" + tableName + "." + NameOf(field) + "\"";
-			DBQzFieldDefinition definition;
-			if (!ReadFieldDefinition(field, definition))
-				return fail(VE_DBQZ_INVALID_FIELD_KIND, fieldWhere + ": unknown kind");
-			(void)ReadUUID(field, unused, uuid);
-			VRefPtr<CDBQzField> madeField(made->CreateField(inContext, Text(NameOf(field)), definition, sWORD(field->GetLongOrDefault("id", 0)), &err, nullptr, &uuid), false);
-			if (!madeField)
-				return fail(err, fieldWhere + " cannot be made");
-			if (const VValueBag* properties = field->GetUniqueElement("properties"); properties && !properties->IsEmpty())
-				if ((err = madeField->SetProperties(properties, inContext)) != VE_OK)
-					return fail(err, fieldWhere + ": its properties cannot be stored");
-			fields.second[NameOf(field)] = madeField->GetNumber();
+			table->fStamp++;
 		}
+		auto& fields = catalog.fTables[tableName];
+		fields.first = number;
+		sLONG highestField = 0;
+		for (VIndex f = 1; f <= tableBag->GetElementsCount("field"); ++f) {
+			const VValueBag* fieldBag = tableBag->GetNthElement("field", f);
+			std::string fieldName = NameOf(fieldBag);
+			std::string fieldWhere = "field \"" + tableName + "." + fieldName + "\"";
+			DBQzFieldDefinition definition;
+			if (!ReadFieldDefinition(fieldBag, definition))
+				return fail(VE_DBQZ_INVALID_FIELD_KIND, fieldWhere + ": unknown kind");
+			err = CheckFieldNameSyntax(Text(fieldName));
+			if (err == VE_OK && fields.second.count(fieldName))
+				err = VE_DBQZ_DUPLICATE_FIELD_NAME;
+			sLONG fieldNumber = fieldBag->GetLongOrDefault("id", 0);
+			if (fieldNumber == 0)
+				fieldNumber = highestField + 1;
+			if (err == VE_OK && (fieldNumber < 1 || fieldNumber > kMaxObjectNumber))
+				err = VE_DBQZ_INVALID_NUMBER;
+			if (err == VE_OK && size_t(fieldNumber) <= table->fFields.size() && table->fFields[size_t(fieldNumber - 1)])
+				err = VE_DBQZ_NUMBER_IN_USE;
+			if (err != VE_OK)
+				return fail(err, fieldWhere + " cannot be made");
+			highestField = std::max(highestField, fieldNumber);
+			VRefPtr<CDBQzField> field(new CDBQzField, false);
+			field->fNumber = sWORD(fieldNumber);
+			(void)ReadUUID(fieldBag, unused, uuid);
+			field->fUUID = GivenOrNewUUID(&uuid);
+			field->fName = Text(fieldName);
+			field->fDefinition = definition;
+			field->fTable = table.Get();
+			if (const VValueBag* properties = fieldBag->GetUniqueElement("properties"); properties && !properties->IsEmpty()) {
+				if ((err = EncodePropertyBag(properties, field->fProperties)) != VE_OK)
+					return fail(err, fieldWhere + ": its properties cannot be stored");
+				field->fStamp++;
+				table->fStamp++;
+			}
+			if (table->fFields.size() < size_t(fieldNumber))
+				table->fFields.resize(size_t(fieldNumber));
+			table->fFields[size_t(fieldNumber - 1)] = field;
+			table->fStamp++;
+			fields.second[fieldName] = fieldNumber;
+		}
+		tables.push_back(table);
+	}
+	if (VError err = CommitNewTables(tables); err != VE_OK) {
+		for (const auto& table : tables)
+			for (const auto& field : table->fFields)
+				if (field)
+					field->fTable = nullptr;
+		return fail(err, "the tables cannot be made");
 	}
 
 	for (VIndex i = 1; i <= inDefinition.GetElementsCount("index"); ++i) {
@@ -386,6 +446,46 @@ VError CDBQzDatabase::CreateElements(CDBQzContext* inContext, const VValueBag& i
 			return fail(err, where + " cannot be made");
 	}
 	return VE_OK;
+}
+
+VError CDBQzDatabase::CommitNewTables(const std::vector<VRefPtr<CDBQzTable>>& inTables)
+{
+	if (inTables.empty())
+		return VE_OK;
+	DBQzCatalogLock lock;
+	sLONG slots = sLONG(fTables.size());
+	for (const auto& table : inTables)
+		slots = std::max<sLONG>(slots, table->fNumber);
+	EditSteps steps;
+	steps.fCreateData = [&] {
+		VError result = VE_OK;
+		for (size_t t = 0; result == VE_OK && t < inTables.size(); ++t)
+			result = CreateDataTable(inTables[t].Get());
+		return result;
+	};
+	steps.fStructure = [&] {
+		VError result = VE_OK;
+		for (size_t t = 0; result == VE_OK && t < inTables.size(); ++t) {
+			result = InsertTableRow(inTables[t].Get());
+			for (size_t f = 0; result == VE_OK && f < inTables[t]->fFields.size(); ++f)
+				if (CDBQzField* field = inTables[t]->fFields[f].Get())
+					result = InsertFieldRow(field);
+		}
+		// Each row wrote the slots it saw; the catalog in memory has none of the new tables yet.
+		return result == VE_OK ? SetInfo("table_slots", slots) : result;
+	};
+	steps.fApply = [&] {
+		if (fTables.size() < size_t(slots))
+			fTables.resize(size_t(slots));
+		for (const auto& table : inTables) {
+			table->fDatabase = this;
+			for (const auto& field : table->fFields)
+				if (field)
+					field->fDatabase = this;
+			fTables[size_t(table->fNumber - 1)] = table;
+		}
+	};
+	return RunEdit(steps);
 }
 
 VValueBag* CDBQzDatabase::RetainDefinition(VString& outMessage) const

@@ -216,6 +216,16 @@ TEST_F(QzAppBuildTest, RefusesSourcesThatNameWhatTheyMustNot)
 	EXPECT_EQ(refused.fStatus, 256);
 	EXPECT_NE(refused.fOutput.find("methods/Linked.qzm\" leads outside the source folder"), std::string::npos) << refused.fOutput;
 	EXPECT_TRUE(Tree(Path("out-linked")).empty());
+
+	// The methods folder a link to a folder outside.
+	fs::path linkedFolder = Path("linked-folder");
+	qztest::WriteFile(linkedFolder / "structure.xml", "<base/>");
+	qztest::WriteFile(Path("elsewhere-methods") / "Outside.qzm", "$0:=1\n");
+	fs::create_symlink(Path("elsewhere-methods"), linkedFolder / "methods");
+	refused = Run("build " + Quote(linkedFolder.string()) + " " + Quote(Path("out-linked-folder").string()), true);
+	EXPECT_EQ(refused.fStatus, 256);
+	EXPECT_NE(refused.fOutput.find("\"methods\" leads outside the source folder"), std::string::npos) << refused.fOutput;
+	EXPECT_TRUE(Tree(Path("out-linked-folder")).empty());
 }
 
 TEST_F(QzAppBuildTest, DefinitionsNameNoDocumentTheBuildReads)
@@ -228,6 +238,18 @@ TEST_F(QzAppBuildTest, DefinitionsNameNoDocumentTheBuildReads)
 	ASSERT_FALSE(built.empty());
 	for (const auto& [name, bytes] : built)
 		EXPECT_EQ(bytes.find("TOP-SECRET"), std::string::npos) << name;
+}
+
+// A call is a method call whatever the case it is written in; it keeps the method's own name.
+TEST_F(QzAppBuildTest, CallsFindTheirMethodWhateverTheirCase)
+{
+	fs::path source = Path("src");
+	qztest::WriteFile(source / "structure.xml", "<base name=\"Calls\"/>\n");
+	qztest::WriteFile(source / "methods" / "Double_it.qzm", "$0:=$1*2\n");
+	qztest::WriteFile(source / "methods" / "Caller.qzm", "$a:=DOUBLE_IT(2)\n$b:=double_it(3)\n$c:=Double_it(4)\n");
+	Build(source, Path("out"));
+	std::string structure = (Path("out") / "Calls.qzbase" / "Calls.QzB").string();
+	EXPECT_EQ(Run("method get " + Quote(structure) + " Caller").fOutput, "$a:=Double_it (2)\n$b:=Double_it (3)\n$c:=Double_it (4)\n");
 }
 
 TEST_F(QzAppBuildTest, ShopMethodsWriteTheExpectedLines)

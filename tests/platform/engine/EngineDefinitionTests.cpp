@@ -10,7 +10,9 @@
 
 using namespace ulmo;
 using enginetest::DumpCatalog;
+using enginetest::Def;
 using enginetest::Hex;
+using enginetest::RunSQLite3;
 using enginetest::TempFolder;
 
 namespace {
@@ -207,6 +209,122 @@ TEST_F(EngineDefinition, ElementsTheEngineRefusesStopTheCreation)
 	VRefPtr<CDBQzDatabase> database(raw, false);
 	EXPECT_EQ(database->CreateElements(nullptr, *definition, message), VE_DBQZ_INCOMPATIBLE_KINDS);
 	EXPECT_EQ(message.ToUTF8(), "relation \"R\" cannot be made");
+}
+
+// The tables of a definition are made together: the catalog they leave is the one a table
+// made one edit at a time leaves (numbers, slots, stamps, properties), in memory, in the
+// structure file read again and in the data file's columns.
+TEST_F(EngineDefinition, TablesMadeTogetherAreTheTablesMadeOneEditAtATime)
+{
+	// The higher table number first: the slots are the highest number, not the last one's.
+	VRefPtr<VValueBag> definition = ReadDefinition(R"(<base uuid="0A1B2C3D4E5F40718293A4B5C6D7E8F9">
+  <table name="Invoices" id="4" uuid="44444444444441118111111111111111">
+    <field name="Total" uuid="44444444444441118111111111111112" kind="real"/>
+  </table>
+  <table name="Customers" id="1" uuid="11111111111141118111111111111111">
+    <field name="ID" uuid="11111111111141118111111111111112" kind="long" unique="true"/>
+    <field name="Name" uuid="11111111111141118111111111111113" kind="alpha" limiting_length="40">
+      <properties label="Customer name"/>
+    </field>
+    <field name="Key" id="5" uuid="11111111111141118111111111111115" kind="alpha" limiting_length="32"/>
+    <properties color="blue"/>
+  </table>
+</base>)");
+	VRefPtr<CDBQzDatabase> together = Make(*definition, "1");
+	ASSERT_TRUE(together);
+
+	VUUID uuid;
+	definition->GetVUUID("uuid", uuid);
+	CDBQzDatabase* raw = nullptr;
+	ASSERT_EQ(fManager->CreateDatabase(fFolder.Path("s2"), fFolder.Path("d2"), &raw, &uuid), VE_OK);
+	VRefPtr<CDBQzDatabase> byHand(raw, false);
+	auto bagOf = [](const char* inAttribute, const char* inValue) {
+		VRefPtr<VValueBag> bag(new VValueBag, false);
+		bag->SetString(inAttribute, VString(inValue));
+		return bag;
+	};
+	auto uuidOf = [](const char* inHex) {
+		VUUID value;
+		value.FromString(VString(inHex));
+		return value;
+	};
+	VError err = VE_OK;
+	VUUID tableUUID = uuidOf("11111111111141118111111111111111");
+	VRefPtr<CDBQzTable> customers(byHand->CreateTable(nullptr, VString("Customers"), 1, &err, &tableUUID), false);
+	ASSERT_TRUE(customers) << err;
+	struct FieldCase {
+		const char* fName;
+		sWORD fNumber;
+		DBQzFieldDefinition fDefinition;
+		const char* fUUID;
+		const char* fLabel;
+	};
+	const FieldCase fields[] = {
+		{ "ID", 1, Def(DBK_LONG, 0, DBF_UNIQUE), "11111111111141118111111111111112", nullptr },
+		{ "Name", 2, Def(DBK_STRING, 40), "11111111111141118111111111111113", "Customer name" },
+		{ "Key", 5, Def(DBK_STRING, 32), "11111111111141118111111111111115", nullptr },
+	};
+	for (const FieldCase& f : fields) {
+		VUUID fieldUUID = uuidOf(f.fUUID);
+		VRefPtr<CDBQzField> field(customers->CreateField(nullptr, VString(f.fName), f.fDefinition, f.fNumber, &err, nullptr, &fieldUUID), false);
+		ASSERT_TRUE(field) << f.fName;
+		if (f.fLabel) {
+			ASSERT_EQ(field->SetProperties(bagOf("label", f.fLabel).Get(), nullptr), VE_OK);
+		}
+	}
+	ASSERT_EQ(customers->SetProperties(bagOf("color", "blue").Get(), nullptr), VE_OK);
+	tableUUID = uuidOf("44444444444441118111111111111111");
+	VRefPtr<CDBQzTable> invoices(byHand->CreateTable(nullptr, VString("Invoices"), 4, &err, &tableUUID), false);
+	ASSERT_TRUE(invoices);
+	VUUID totalUUID = uuidOf("44444444444441118111111111111112");
+	VRefPtr<CDBQzField> total(invoices->CreateField(nullptr, VString("Total"), Def(DBK_REAL), 1, &err, nullptr, &totalUUID), false);
+	ASSERT_TRUE(total);
+
+	std::string made = DumpCatalog(together.Get());
+	EXPECT_EQ(made, DumpCatalog(byHand.Get()));
+	EXPECT_EQ(Describe(together.Get()), Describe(byHand.Get()));
+	together->Close();
+	byHand->Close();
+
+	raw = nullptr;
+	ASSERT_EQ(fManager->OpenDatabase(fFolder.Path("s1"), fFolder.Path("d1"), &raw), VE_OK);
+	VRefPtr<CDBQzDatabase> reopened(raw, false);
+	EXPECT_EQ(DumpCatalog(reopened.Get()), made);
+	reopened->Close();
+	for (const char* file : { "d1", "d2" }) {
+		EXPECT_EQ(RunSQLite3(fFolder.Path(file), "SELECT name FROM pragma_table_info('t1') ORDER BY cid; SELECT name FROM pragma_table_info('t4') ORDER BY cid;"), "rec\nf1\nf2\nf5\nrec\nf1\n") << file;
+		EXPECT_EQ(RunSQLite3(fFolder.Path(file), "PRAGMA integrity_check;"), "ok\n") << file;
+	}
+	EXPECT_EQ(RunSQLite3(fFolder.Path("s1"), "SELECT value FROM qz_info WHERE key = 'table_slots';"), "4\n");
+}
+
+// One table of a definition refused by the database as it stands (a name or a number already
+// there): none of the definition's tables is made, in memory or in either file.
+TEST_F(EngineDefinition, ARefusedTableLeavesEveryTableOfTheDefinitionUnmade)
+{
+	struct Case {
+		const char* fXML;
+		VError fError;
+		const char* fMessage;
+	};
+	const Case cases[] = {
+		{ R"(<base><table name="B" id="2"><field name="F"/></table><table name="A" id="3"/></base>)", VE_DBQZ_DUPLICATE_TABLE_NAME, "table \"A\" cannot be made" },
+		{ R"(<base><table name="B" id="2"><field name="F"/></table><table name="C" id="1"/></base>)", VE_DBQZ_NUMBER_IN_USE, "table \"C\" cannot be made" },
+		{ R"(<base><table name="B" id="2"><field name="F"/></table><table name="C" id="3"><field name="1F"/></table></base>)", VE_DBQZ_INVALID_FIELD_NAME, "field \"C.1F\" cannot be made" },
+	};
+	int n = 0;
+	for (const Case& c : cases) {
+		std::string name = std::to_string(++n);
+		VRefPtr<CDBQzDatabase> database = Make(*ReadDefinition(R"(<base><table name="A" id="1"><field name="F"/></table></base>)"), name);
+		ASSERT_TRUE(database);
+		VString message;
+		EXPECT_EQ(database->CreateElements(nullptr, *ReadDefinition(c.fXML), message), c.fError) << c.fXML;
+		EXPECT_EQ(message.ToUTF8(), c.fMessage) << c.fXML;
+		EXPECT_EQ(database->CountTables(), 1) << c.fXML;
+		database->Close();
+		EXPECT_EQ(RunSQLite3(fFolder.Path("s" + name), "SELECT group_concat(name) FROM qz_tables; SELECT count(*) FROM qz_fields;"), "A\n1\n") << c.fXML;
+		EXPECT_EQ(RunSQLite3(fFolder.Path("d" + name), "SELECT group_concat(name) FROM sqlite_master WHERE type = 'table' AND name LIKE 't%';"), "t1\n") << c.fXML;
+	}
 }
 
 }	// namespace
