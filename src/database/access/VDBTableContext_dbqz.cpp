@@ -433,7 +433,12 @@ bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumbe
 		if (engine && wrapper->GetRefCount() == 1 && engine->GetRefCount() == 1)
 			reused = VRefPtr<VDBRecord>(wrapper);
 	}
-	SetCurrentRecordAt(fPosition, nullptr);
+	// The record goes before the load (its lock with it); the one read into stays current.
+	// The activity is marked once the new one is in.
+	if (!reused) {
+		UseNullRecord();
+		++fRecordStamp;
+	}
 	VRefPtr<CDBQzRecord> record(inRecord);
 	VError loadError = VE_OK;
 	if (!record && inNumber != -1 && fEngineTable && inWalk) {
