@@ -2,7 +2,8 @@
 // - 100k records made, five fields set and saved in one transaction, against prepared
 //   INSERTs in one transaction (same pragmas);
 // - a selection of 1M records walked read-only, one field read per record, against a
-//   SELECT scan of that column.
+//   SELECT scan of that column; a walk loads whole records, so a scan of every column of
+//   the record (the SQLite share of the walk) is measured beside it.
 // Compare the times of each pair.
 
 #include "database/access/VDBBaseContext_dbqz.h"
@@ -211,5 +212,32 @@ void BM_SQLiteScanColumn(benchmark::State& state)
 	sqlite3_close(db);
 }
 BENCHMARK(BM_SQLiteScanColumn)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SQLiteScanRecordColumns(benchmark::State& state)
+{
+	sqlite3* db = Files::OpenRaw(WalkedFiles().fData);
+	sqlite3_stmt* select = nullptr;
+	if (sqlite3_prepare_v2(db, "SELECT rowid, f1, f2, f3, f4, f5 FROM t1 WHERE rowid >= ?1 ORDER BY rowid", -1, &select, nullptr) != SQLITE_OK)
+		std::abort();
+	for (auto _ : state) {
+		double sum = 0;
+		sLONG8 numbers = 0;
+		size_t bytes = 0;
+		sqlite3_bind_int64(select, 1, 0);
+		while (sqlite3_step(select) == SQLITE_ROW) {
+			numbers += sqlite3_column_int64(select, 0) + sqlite3_column_int64(select, 1) + sqlite3_column_int64(select, 4);
+			sum += sqlite3_column_double(select, 2);
+			bytes += size_t(sqlite3_column_bytes16(select, 3)) + size_t(sqlite3_column_bytes16(select, 5));
+		}
+		sqlite3_reset(select);
+		benchmark::DoNotOptimize(sum);
+		benchmark::DoNotOptimize(numbers);
+		benchmark::DoNotOptimize(bytes);
+	}
+	state.SetItemsProcessed(state.iterations() * kWalkedRecords);
+	sqlite3_finalize(select);
+	sqlite3_close(db);
+}
+BENCHMARK(BM_SQLiteScanRecordColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }	// namespace

@@ -3,9 +3,10 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "platform/base/VErrorContext.h"
-#include "platform/base/VSystem.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzTable.h"
+
+#include <ctime>
 
 using namespace ulmo;
 
@@ -22,12 +23,21 @@ bool Succeeded(VError inError)
 	return false;
 }
 
+// Ticks (1/60 s) of the coarse monotonic clock: read at every record move, where the
+// precise clock costs as much as the move itself; the idle delay needs ticks only.
+uLONG CoarseTicks()
+{
+	timespec now{};
+	clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+	return uLONG(uLONG8(now.tv_sec) * 60 + uLONG8(now.tv_nsec) * 60 / 1'000'000'000);
+}
+
 }	// namespace
 
 VDBBaseContext_dbqz::VDBBaseContext_dbqz(VQzDatabase* inDatabase, CDBQzBaseContext* inEngineContext)
 : VDBBaseContext(inDatabase)
 , fEngineContext(inEngineContext)
-, fTicks(&VSystem::GetCurrentTicks)
+, fTicks(&CoarseTicks)
 {
 }
 

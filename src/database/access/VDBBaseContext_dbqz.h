@@ -29,7 +29,7 @@ public:
 
 	ulmo::uLONG MarkActivity() override;
 	void Idle() override;
-	// The clock of the idle cycle, in ticks; the toolkit's tick count unless replaced.
+	// The clock of the idle cycle, in ticks (1/60 s); a coarse monotonic clock unless replaced.
 	using TickSource = std::function<ulmo::uLONG()>;
 	void SetTickSource(TickSource inSource) { fTicks = std::move(inSource); }
 

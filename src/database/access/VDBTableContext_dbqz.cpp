@@ -411,7 +411,7 @@ bool VDBTableContext_dbqz_Table::RecordExists(sLONG inRecordNumber)
 
 // --- Moves
 
-bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumber, sLONG8 inPosition, sLONG inFlags)
+bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumber, sLONG8 inPosition, sLONG inFlags, bool inWalk)
 {
 	if ((inFlags & 0x10) != 0) {
 		SetCurrentRecordAt(inPosition, nullptr);
@@ -425,10 +425,28 @@ bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumbe
 		LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
 		return true;
 	}
-	SetCurrentRecordAt(fPosition, nullptr);
+	// A walk reads the next record into the current one when nothing else holds it.
+	VRefPtr<VDBRecord> reused;
+	if (inWalk && !inRecord) {
+		VDBRecord* wrapper = GetCurrentRecord();
+		CDBQzRecord* engine = wrapper ? wrapper->GetEngineRecord() : nullptr;
+		if (engine && wrapper->GetRefCount() == 1 && engine->GetRefCount() == 1)
+			reused = VRefPtr<VDBRecord>(wrapper);
+	}
+	// The record goes before the load (its lock with it); the one read into stays current.
+	// The activity is marked once the new one is in.
+	if (!reused) {
+		UseNullRecord();
+		++fRecordStamp;
+	}
 	VRefPtr<CDBQzRecord> record(inRecord);
 	VError loadError = VE_OK;
-	if (!record && inNumber != -1 && fEngineTable) {
+	if (!record && inNumber != -1 && fEngineTable && inWalk) {
+		// The engine's loads report through loadError alone.
+		record = VRefPtr<CDBQzRecord>(GetEngineContext()->LoadWalkedRecord(this, fEngineTable.Get(), inNumber, !readOnly, reused ? reused->GetEngineRecord() : nullptr, &loadError), false);
+		if (loadError != VE_OK && loadError != VE_DBQZ_RECORD_NOT_FOUND && (inFlags & 0x20) == 0)
+			vThrowError(loadError);
+	} else if (!record && inNumber != -1 && fEngineTable) {
 		StErrorContextInstaller errors;
 		record = VRefPtr<CDBQzRecord>(fEngineTable->LoadRecord(GetEngineContext(), inNumber, !readOnly, &loadError), false);
 		// A record that is not there is the missing-record error below, not an engine one.
@@ -440,7 +458,17 @@ bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumbe
 	bool found = bool(record);
 	if (!record && (inFlags & 0x08) != 0)
 		record = VRefPtr<CDBQzRecord>(TakeNewRecord(), false);
-	SetCurrentRecordAt(inPosition, record.Get());
+	if (record && reused && reused->GetEngineRecord() == record.Get()) {
+		reused->ClearTouchedFields();
+		reused->ClearWasNew();
+		SetCurrentRecord(reused.Get());
+		++fRecordStamp;
+		fPosition = inPosition;
+		if (fDatabaseContext)
+			fDatabaseContext->MarkActivity();
+	} else {
+		SetCurrentRecordAt(inPosition, record.Get());
+	}
 	if (record)
 		LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
 	if (!found && (inFlags & 0x20) == 0) {
@@ -454,6 +482,7 @@ bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumbe
 void VDBTableContext_dbqz_Table::EndWalk()
 {
 	if (fWalkContext) {
+		fWalkContext->EndWalkCursor(this);
 		fWalkContext->EndReadPass();
 		fWalkContext = nullptr;
 	}
@@ -478,7 +507,7 @@ bool VDBTableContext_dbqz_Table::GoToSelectedRecord(sLONG inIndex, sLONG inFlags
 		if (fWalkContext)
 			fWalkContext->BeginReadPass();
 	}
-	bool found = LoadRecord(nullptr, fSelection->GetRecordNumber(inIndex), inIndex + 1, inFlags);
+	bool found = LoadRecord(nullptr, fSelection->GetRecordNumber(inIndex), inIndex + 1, inFlags, fWalkContext.Get() == GetEngineContext());
 	if (inIndex + 1 >= count)
 		EndWalk();
 	return found;

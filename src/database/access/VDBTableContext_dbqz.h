@@ -118,7 +118,8 @@ private:
 
 	// Makes the engine record current (retained) at the 1-based position.
 	void SetCurrentRecordAt(ulmo::sLONG8 inPosition, CDBQzRecord* inRecord);
-	bool LoadRecord(CDBQzRecord* inRecord, ulmo::sLONG inNumber, ulmo::sLONG8 inPosition, ulmo::sLONG inFlags);
+	// inWalk: a load of the walk of the selection, through the engine context's walk cursor.
+	bool LoadRecord(CDBQzRecord* inRecord, ulmo::sLONG inNumber, ulmo::sLONG8 inPosition, ulmo::sLONG inFlags, bool inWalk = false);
 	void InstallSelection(CDBQzSelection* inSelection, CDBQzRecord* inRecord, ulmo::sLONG inFlags);
 	bool SaveEngineRecord(CDBQzRecord* inRecord);
 	// A prepared or new record, retained; null when none can be made.

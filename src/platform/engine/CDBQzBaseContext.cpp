@@ -6,6 +6,9 @@
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzRecordLocks.h"
+#include "platform/engine/DBQzSQL.h"
+
+#include <algorithm>
 
 using namespace ulmo;
 
@@ -14,7 +17,74 @@ namespace {
 // Pages kept in memory per connection, in KiB: there is one connection per process.
 constexpr const char* kCacheSize = "PRAGMA main.cache_size=-512";
 
+// Rows a walk's cursor steps over to reach the next number before it seeks instead.
+constexpr int kWalkSteps = 16;
+
 }	// namespace
+
+struct CDBQzBaseContext::WalkCursor {
+	const void* fWalker = nullptr;
+	VRefPtr<CDBQzTable> fTable;
+	uLONG fStructureStamp = 0;
+	VRefPtr<DBQzConnection> fConnection;
+	DBQzStatement fStatement;	// finalized before its connection goes
+	std::vector<sLONG> fShape;	// the record shape it reads for
+	std::vector<sLONG> fColumns;	// the fields it reads, after the row id
+	// fStatement's row is the first numbered fSought or more (none when !fHasRow), read
+	// under snapshot fSnapshot.
+	bool fPositioned = false;
+	uLONG8 fSnapshot = 0;
+	sLONG fSought = 0;
+	bool fHasRow = false;
+	sLONG fRowNumber = 0;
+
+	~WalkCursor()
+	{
+		if (fConnection)
+			fConnection->RemoveSnapshotStatement(&fStatement);
+	}
+
+	VError Seek(sLONG inNumber)
+	{
+		fPositioned = false;
+		fStatement.Reset();
+		fStatement.BindLong8(1, inNumber);
+		VError err = Step();
+		if (err == VE_OK) {
+			fPositioned = true;
+			fSnapshot = fConnection->GetSnapshotNumber();
+			fSought = inNumber;
+		}
+		return err;
+	}
+
+	VError Step()
+	{
+		VError err = fStatement.Step(&fHasRow);
+		if (err != VE_OK) {
+			fPositioned = false;
+			fHasRow = false;
+		} else if (fHasRow) {
+			fRowNumber = sLONG(fStatement.GetLong8(0));
+		}
+		return err;
+	}
+
+	// Positions the cursor on the first row numbered inNumber or more.
+	VError MoveTo(sLONG inNumber)
+	{
+		if (!fPositioned || fSnapshot != fConnection->GetSnapshotNumber() || inNumber < fSought)
+			return Seek(inNumber);
+		for (int steps = 0; fHasRow && fRowNumber < inNumber; ++steps) {
+			if (steps == kWalkSteps)
+				return Seek(inNumber);
+			if (VError err = Step(); err != VE_OK)
+				return err;
+		}
+		fSought = inNumber;
+		return VE_OK;
+	}
+};
 
 CDBQzBaseContext::CDBQzBaseContext(CDBQzContext* inOwner)
 : fOwner(inOwner)
@@ -67,7 +137,8 @@ void CDBQzBaseContext::Close()
 	fLockingRecords.clear();
 	if (CDBQzDatabase* database = GetDatabase())
 		database->GetRecordLocks().ReleaseAll(this);
-	fStatements.clear();	// finalized before their connection closes
+	fKeptSequences.clear();
+	ClearStatements();	// finalized before their connection closes
 	if (fConnection)
 		fConnection->Rollback();
 	fConnection = nullptr;
@@ -116,6 +187,27 @@ VError CDBQzBaseContext::RunStatement(const char* inSQL)
 		statement->Reset();
 	}
 	return err;
+}
+
+void CDBQzBaseContext::ClearStatements()
+{
+	fWalkCursors.clear();
+	fWriteStatements.clear();
+	fStatements.clear();
+}
+
+DBQzStatement* CDBQzBaseContext::FindWriteStatement(sLONG inTable, bool inInsert, uLONG8 inColumns) const
+{
+	auto found = fWriteStatements.find({ inTable, inInsert, inColumns });
+	return found != fWriteStatements.end() ? found->second : nullptr;
+}
+
+DBQzStatement* CDBQzBaseContext::KeepWriteStatement(sLONG inTable, bool inInsert, uLONG8 inColumns, const std::string& inSQL, VError* outError)
+{
+	DBQzStatement* statement = GetStatement(inSQL, outError);
+	if (statement)
+		fWriteStatements[{ inTable, inInsert, inColumns }] = statement;
+	return statement;
 }
 
 DBQzStatement* CDBQzBaseContext::GetStatement(const std::string& inSQL, VError* outError)
@@ -168,10 +260,14 @@ VError CDBQzBaseContext::SuspendTransaction()
 	if (fTransactionLevel == 0 || !fTriggerSteps.empty() || !fConnection)
 		return VE_DBQZ_NO_TRANSACTION;
 	// The transaction's statements stay with its connection; the next use opens another.
+	fWalkCursors.clear();
+	fWriteStatements.clear();
 	fSuspended.fConnection = fConnection;
 	fSuspended.fStatements = std::move(fStatements);
+	fSuspended.fKeptSequences = std::move(fKeptSequences);
 	fSuspended.fLevel = fTransactionLevel;
 	fStatements.clear();
+	fKeptSequences.clear();
 	fConnection = nullptr;
 	fTransactionLevel = 0;
 	return VE_OK;
@@ -181,9 +277,10 @@ VError CDBQzBaseContext::ResumeTransaction()
 {
 	if (!fSuspended.fConnection)
 		return VE_DBQZ_NO_TRANSACTION;
-	fStatements.clear();	// finalized before their connection closes
+	ClearStatements();	// finalized before their connection closes
 	fConnection = fSuspended.fConnection;
 	fStatements = std::move(fSuspended.fStatements);
+	fKeptSequences = std::move(fSuspended.fKeptSequences);
 	fTransactionLevel = fSuspended.fLevel;
 	fSuspended = Suspension();
 	return VE_OK;
@@ -202,10 +299,47 @@ VError CDBQzBaseContext::ValidateTransaction()
 	return ValidateLevel(fTransactionLevel == 1);
 }
 
+bool CDBQzBaseContext::KeepSequenceForCommit(sLONG inTable, sLONG8 inNext)
+{
+	if (fTransactionLevel == 0 || !fConnection || !fConnection->InTransaction())
+		return false;
+	for (auto& [table, next] : fKeptSequences) {
+		if (table == inTable) {
+			next = std::max(next, inNext);
+			return true;
+		}
+	}
+	fKeptSequences.emplace_back(inTable, inNext);
+	return true;
+}
+
+VError CDBQzBaseContext::WriteKeptSequences()
+{
+	for (auto [table, next] : fKeptSequences) {
+		VError err = VE_OK;
+		DBQzStatement* sequence = GetStatement("INSERT INTO main.qz_info(key, value) VALUES(?1, ?2)"
+			" ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)", &err);
+		if (err != VE_OK)
+			return err;
+		DBQzStatementUse use{ sequence };
+		sequence->BindUTF8(1, CDBQzTable::SequenceKey(table));
+		sequence->BindLong8(2, next);
+		if ((err = sequence->Run()) != VE_OK)
+			return err;
+	}
+	return VE_OK;
+}
+
 VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 {
+	// The sequence numbers the transaction's saves used are part of its commit.
+	VError err = inOutermost ? WriteKeptSequences() : VE_OK;
+	if (err != VE_OK) {
+		NoteWriteError(err);
+		return err;	// still open: the caller may cancel it
+	}
 	std::string sql = inOutermost ? std::string("COMMIT") : "RELEASE " + SavepointName(fTransactionLevel);
-	VError err = RunStatement(sql.c_str());
+	err = RunStatement(sql.c_str());
 	if (err != VE_OK) {
 		NoteWriteError(err);
 		return err;	// still open: the caller may cancel it
@@ -214,6 +348,7 @@ VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 	for (SavedRecord& saved : fSavedRecords)
 		saved.fLevel = std::min(saved.fLevel, fTransactionLevel);
 	if (fTransactionLevel == 0) {
+		fKeptSequences.clear();
 		ClearSavedRecords();
 		if (CDBQzDatabase* database = GetDatabase()) {
 			for (auto [table, record] : fTransactionLocks)
@@ -256,6 +391,10 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 	// Records are set back from the latest save, so that a record saved at several levels
 	// ends as the file holds it.
 	std::vector<SavedRecord> undone;
+	for (const SavedRecord& saved : fSavedRecords) {
+		if (saved.fRecord)
+			saved.fRecord->fLastSaved = -1;
+	}
 	std::erase_if(fSavedRecords, [&undone, cancelled](const SavedRecord& inSaved) {
 		if (inSaved.fLevel < cancelled)
 			return false;
@@ -278,6 +417,8 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 			(void)saved->fRecord->ReadAgain();
 	}
 	if (fTransactionLevel == 0) {
+		// A cancelled level keeps its draws: a number once drawn is not drawn again.
+		fKeptSequences.clear();
 		ClearSavedRecords();
 		if (CDBQzDatabase* database = GetDatabase()) {
 			for (auto [table, record] : fTransactionLocks)
@@ -322,36 +463,43 @@ void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew)
 {
 	if (fTransactionLevel == 0)
 		return;
-	fSavedIndex[inRecord].push_back(fSavedRecords.size());
-	fSavedRecords.push_back({ inRecord, fTransactionLevel, inWasNew });
+	fSavedRecords.push_back({ inRecord, fTransactionLevel, inWasNew, inRecord->fLastSaved });
+	inRecord->fLastSaved = sLONG8(fSavedRecords.size() - 1);
 	CDBQzDatabase* database = GetDatabase();
 	sLONG table = inRecord->GetTableDefinition()->GetNumber();
 	if (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this))
 		fTransactionLocks.emplace_back(table, inRecord->GetRecordNumber());
 }
 
+bool CDBQzBaseContext::HasSavedRecord(const CDBQzRecord* inRecord) const
+{
+	return inRecord->fLastSaved >= 0;
+}
+
 void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
 {
-	auto found = fSavedIndex.find(inRecord);
-	if (found == fSavedIndex.end())
-		return;
-	for (size_t index : found->second)
-		fSavedRecords[index].fRecord = nullptr;
-	fSavedIndex.erase(found);
+	for (sLONG8 index = inRecord->fLastSaved; index >= 0; index = fSavedRecords[size_t(index)].fPrevious)
+		fSavedRecords[size_t(index)].fRecord = nullptr;
+	inRecord->fLastSaved = -1;
 }
 
 void CDBQzBaseContext::ClearSavedRecords()
 {
+	for (const SavedRecord& saved : fSavedRecords) {
+		if (saved.fRecord)
+			saved.fRecord->fLastSaved = -1;
+	}
 	fSavedRecords.clear();
-	fSavedIndex.clear();
 }
 
 void CDBQzBaseContext::IndexSavedRecords()
 {
-	fSavedIndex.clear();
 	for (size_t i = 0; i < fSavedRecords.size(); ++i) {
-		if (fSavedRecords[i].fRecord)
-			fSavedIndex[fSavedRecords[i].fRecord].push_back(i);
+		SavedRecord& saved = fSavedRecords[i];
+		if (!saved.fRecord)
+			continue;
+		saved.fPrevious = saved.fRecord->fLastSaved;
+		saved.fRecord->fLastSaved = sLONG8(i);
 	}
 }
 
@@ -365,6 +513,88 @@ void CDBQzBaseContext::PrepareRead()
 {
 	if (fReadPasses > 0 && fConnection)
 		fConnection->HoldReadSnapshot();
+}
+
+CDBQzRecord* CDBQzBaseContext::LoadWalkedRecord(const void* inWalker, CDBQzTable* inTable, sLONG inNumber, bool inForWrite, CDBQzRecord* inReuse, VError* outError)
+{
+	*outError = VE_OK;
+	VError err = inTable->CheckRecordAccess(this);
+	if (err == VE_OK && (inNumber < 0 || inNumber > kDBQzMaxRecordNumber))
+		err = VE_DBQZ_INVALID_RECORD_NUMBER;
+	DBQzConnection* connection = nullptr;
+	if (err == VE_OK)
+		err = GetConnection(&connection);
+	if (err != VE_OK) {
+		*outError = err;
+		return nullptr;
+	}
+	PrepareRead();
+	if (!connection->HoldsReadSnapshot())
+		return inTable->LoadRecord(this, inNumber, inForWrite, outError);
+	auto found = std::find_if(fWalkCursors.begin(), fWalkCursors.end(), [inWalker](const auto& inCursor) { return inCursor->fWalker == inWalker; });
+	WalkCursor* cursor = found != fWalkCursors.end() ? found->get() : nullptr;
+	// The definition is looked at when the cursor seeks: within one snapshot the table's
+	// columns cannot change under it.
+	bool seeks = !cursor || !cursor->fPositioned || cursor->fSnapshot != connection->GetSnapshotNumber();
+	uLONG stamp = seeks ? inTable->GetStructureStamp() : 0;
+	if (!cursor || cursor->fTable.Get() != inTable || cursor->fConnection.Get() != connection || (seeks && cursor->fStructureStamp != stamp)) {
+		if (!seeks)
+			stamp = inTable->GetStructureStamp();
+		if (found != fWalkCursors.end())
+			fWalkCursors.erase(found);
+		auto made = std::make_unique<WalkCursor>();
+		made->fWalker = inWalker;
+		made->fTable = VRefPtr<CDBQzTable>(inTable);
+		made->fStructureStamp = stamp;
+		std::vector<CDBQzTable::FieldShape> shapes;
+		inTable->GetFieldShapes(shapes);
+		std::string sql = "SELECT rowid";
+		for (size_t i = 0; i < shapes.size(); ++i) {
+			made->fShape.push_back(shapes[i].fKind);
+			if (shapes[i].fKind == 0 || shapes[i].fKind == DBK_BLOB || shapes[i].fKind == DBK_PICTURE)
+				continue;
+			sql += ", " + DBQzSQL::ColumnName(sLONG(i + 1));
+			made->fColumns.push_back(sLONG(i + 1));
+		}
+		sql += " FROM main." + DBQzSQL::TableName(inTable->GetNumber()) + " WHERE rowid >= ?1 ORDER BY rowid";
+		if ((err = connection->Prepare(sql, made->fStatement)) != VE_OK) {
+			*outError = err;
+			return nullptr;
+		}
+		made->fConnection = VRefPtr<DBQzConnection>(connection);
+		connection->AddSnapshotStatement(&made->fStatement);
+		cursor = made.get();
+		fWalkCursors.push_back(std::move(made));
+	}
+	if ((err = cursor->MoveTo(inNumber)) != VE_OK) {
+		*outError = err;
+		return nullptr;
+	}
+	if (!cursor->fHasRow || cursor->fRowNumber != inNumber) {
+		*outError = VE_DBQZ_RECORD_NOT_FOUND;
+		return nullptr;
+	}
+	VRefPtr<CDBQzRecord> record;
+	if (inReuse && inReuse->GetTableDefinition() == inTable && inReuse->GetContext() == this && inReuse->CanTakeAnotherRecord(cursor->fShape)) {
+		record = VRefPtr<CDBQzRecord>(inReuse);
+		record->BecomeRecord(inNumber);
+	} else {
+		record = VRefPtr<CDBQzRecord>(new CDBQzRecord(inTable, this), false);
+		std::vector<sLONG> shape;
+		record->GetShape(shape);
+		if (shape != cursor->fShape)	// the definition changed since the stamp was read
+			return inTable->LoadRecord(this, inNumber, inForWrite, outError);
+		record->SetNumber(inNumber);
+	}
+	if (inForWrite)
+		(void)record->TakeLock();	// refused: the record comes read-only
+	record->ReadRow(cursor->fStatement, cursor->fColumns, 1);
+	return record.Forget();
+}
+
+void CDBQzBaseContext::EndWalkCursor(const void* inWalker)
+{
+	std::erase_if(fWalkCursors, [inWalker](const auto& inCursor) { return inCursor->fWalker == inWalker; });
 }
 
 VError CDBQzBaseContext::DoDeferredWork()

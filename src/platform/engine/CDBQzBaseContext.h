@@ -7,10 +7,13 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,6 +21,7 @@
 class CDBQzContext;
 class CDBQzDatabase;
 class CDBQzRecord;
+class CDBQzTable;
 class DBQzConnection;
 class DBQzStatement;
 struct DBQzLockHolder;
@@ -75,6 +79,16 @@ public:
 	void EndReadPass();
 	// Called before each load: holds the pass's snapshot.
 	void PrepareRead();
+	// A load of a walk (inWalker: who walks, one cursor each): while the pass holds a read
+	// snapshot, the records come from one statement over the table's rows in number order,
+	// stepped forward from load to load, so that a walk in rising number order costs a
+	// step per record; a number behind the cursor or far ahead of it is sought again. The
+	// position is only trusted within the snapshot it was read in: a write, a commit, the
+	// deferred work or the snapshot's end make the next load seek. Without a snapshot
+	// (inside a transaction) it is LoadRecord. inReuse, when CanTakeAnotherRecord, is read
+	// into and answered instead of a new record. Retained; null with the error as LoadRecord.
+	CDBQzRecord* LoadWalkedRecord(const void* inWalker, CDBQzTable* inTable, ulmo::sLONG inNumber, bool inForWrite, CDBQzRecord* inReuse, ulmo::VError* outError);
+	void EndWalkCursor(const void* inWalker);
 
 	// Deferred work: kept statements are reset (no read snapshot stays open) and the
 	// write-ahead log is checkpointed as far as no reader needs it.
@@ -87,6 +101,13 @@ public:
 	// A statement of the connection prepared once and kept, reset and ready for binding.
 	// The SQL text holds only the engine's own identifiers.
 	DBQzStatement* GetStatement(const std::string& inSQL, ulmo::VError* outError);
+	// The kept statement of a record write: an INSERT (inInsert) or UPDATE of the table's
+	// columns whose bits (1 << (field - 1)) inColumns holds; null when none is kept yet.
+	DBQzStatement* FindWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns) const;
+	// Prepares the SQL as GetStatement does and keeps it under that key.
+	DBQzStatement* KeepWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns, const std::string& inSQL, ulmo::VError* outError);
+	// A buffer for the fields of the write being made (used by one write at a time).
+	std::vector<ulmo::sLONG>& GetWriteColumns() { return fWriteColumns; }
 	// Runs constant SQL of the engine's own (a transaction's begin or end) through a kept
 	// statement: each save runs them, and preparing costs more than running.
 	[[nodiscard]] ulmo::VError RunStatement(const char* inSQL);
@@ -98,12 +119,20 @@ public:
 	void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew);
 	// The record object goes.
 	void ForgetRecord(CDBQzRecord* inRecord);
+	// A save of the record inside the open transaction is kept for a cancel.
+	bool HasSavedRecord(const CDBQzRecord* inRecord) const;
+	// Inside the context's transaction, a table's sequence number used by a save is written
+	// once, when the outermost level commits, instead of by each save: true when it was kept
+	// for then, false when the caller must write it now.
+	bool KeepSequenceForCommit(ulmo::sLONG inTable, ulmo::sLONG8 inNext);
 	// Made while the database had no data file: the context reaches the structure's own
 	// records for its whole life, also once a data file opened.
 	bool ReachesOwnRecords() const { return fOwnRecords; }
 
 private:
 	friend class CDBQzContext;
+	struct WalkCursor;
+	[[nodiscard]] ulmo::VError WriteKeptSequences();
 	[[nodiscard]] ulmo::VError ValidateLevel(bool inOutermost);
 	[[nodiscard]] ulmo::VError CancelLevel(bool inOutermost);
 	// True while the innermost level is a trigger step.
@@ -115,31 +144,41 @@ private:
 	ulmo::VRefPtr<DBQzConnection> fConnection;
 	bool fOwnRecords = false;	// reaches the structure's own records, not the data file's
 	std::unordered_map<std::string, std::unique_ptr<DBQzStatement>> fStatements;
+	// Record writes by (table, insert, columns), into fStatements: the SQL is built once.
+	std::map<std::tuple<ulmo::sLONG, bool, ulmo::uLONG8>, DBQzStatement*> fWriteStatements;
+	void ClearStatements();
+	std::vector<ulmo::sLONG> fWriteColumns;
 	std::set<CDBQzRecord*> fLockingRecords;
 	struct SavedRecord {
 		CDBQzRecord* fRecord;	// null once the object went
 		ulmo::sLONG fLevel;
 		bool fWasNew;
+		ulmo::sLONG8 fPrevious;	// the same record's save before, -1 for none
 	};
-	std::vector<SavedRecord> fSavedRecords;	// saves inside the open transaction, in order
-	// Where each living record's saves are in fSavedRecords: a record object that goes is
-	// found at once however many saves the transaction holds.
-	std::unordered_map<CDBQzRecord*, std::vector<size_t>> fSavedIndex;
+	// Saves inside the open transaction, in order. Each living record knows its latest one
+	// there (CDBQzRecord::fLastSaved), which chains to the ones before: a record object that
+	// goes is found at once however many saves the transaction holds.
+	std::deque<SavedRecord> fSavedRecords;	// grows without moving what it holds
 	void ClearSavedRecords();
+	// Chains the saves again once some were taken out.
 	void IndexSavedRecords();
-	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>> fTransactionLocks;	// (table, record) held to the end
+	std::deque<std::pair<ulmo::sLONG, ulmo::sLONG>> fTransactionLocks;	// (table, record) held to the end
 	ulmo::sLONG fTransactionLevel = 0;
 	struct TriggerStep {
 		ulmo::sLONG fLevel;
 		bool fOutermost;	// it began the SQL transaction
 	};
 	std::vector<TriggerStep> fTriggerSteps;
+	std::vector<std::unique_ptr<WalkCursor>> fWalkCursors;
+	// (table, next sequence number) to write at the commit, for the open transaction.
+	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG8>> fKeptSequences;
 	ulmo::sLONG fDeferredWorkCount = 0;
 	ulmo::sLONG fReadPasses = 0;
 	ulmo::VError fTransactionError = ulmo::VE_OK;
 	struct Suspension {
 		ulmo::VRefPtr<DBQzConnection> fConnection;	// null when none is suspended
 		std::unordered_map<std::string, std::unique_ptr<DBQzStatement>> fStatements;
+		std::vector<std::pair<ulmo::sLONG, ulmo::sLONG8>> fKeptSequences;
 		ulmo::sLONG fLevel = 0;
 	};
 	Suspension fSuspended;

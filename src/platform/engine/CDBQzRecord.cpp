@@ -148,7 +148,7 @@ CDBQzRecord::CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext)
 : fTable(inTable)
 , fContext(inContext)
 {
-	std::vector<CDBQzTable::FieldShape> shapes;
+	thread_local std::vector<CDBQzTable::FieldShape> shapes;	// kept: a record is made per load
 	inTable->GetFieldShapes(shapes);
 	fColumns.resize(shapes.size());
 	for (size_t i = 0; i < shapes.size(); ++i) {
@@ -221,13 +221,45 @@ VError CDBQzRecord::LoadLazy(sLONG inField)
 	return VE_OK;
 }
 
-void CDBQzRecord::ReadRow(DBQzStatement& inRow, const std::vector<sLONG>& inColumns)
+void CDBQzRecord::ReadRow(DBQzStatement& inRow, const std::vector<sLONG>& inColumns, int inFirstColumn)
 {
 	for (size_t i = 0; i < inColumns.size(); ++i) {
 		Column& column = fColumns[size_t(inColumns[i] - 1)];
-		DBQzReadFieldValue(inRow, int(i), column.fKind, *column.fValue);
+		DBQzReadFieldValue(inRow, inFirstColumn + int(i), column.fKind, *column.fValue);
 		column.fLoaded = true;
 	}
+}
+
+bool CDBQzRecord::CanTakeAnotherRecord(const std::vector<sLONG>& inShape) const
+{
+	if (fNumber < 0 || fColumns.size() != inShape.size() || fContext->HasSavedRecord(this))
+		return false;
+	for (size_t i = 0; i < fColumns.size(); ++i) {
+		if (fColumns[i].fKind != inShape[i] || fColumns[i].fTouched)
+			return false;
+	}
+	return true;
+}
+
+void CDBQzRecord::BecomeRecord(sLONG inNumber)
+{
+	Unlock();
+	fNumber = inNumber;
+	fSequence = 0;
+	fDrawnSequence = 0;
+	for (auto& column : fColumns) {
+		column.fTouched = false;
+		column.fStamp++;
+		if (IsLazyKind(column.fKind))
+			column.fLoaded = false;
+	}
+}
+
+void CDBQzRecord::GetShape(std::vector<sLONG>& outShape) const
+{
+	outShape.resize(fColumns.size());
+	for (size_t i = 0; i < fColumns.size(); ++i)
+		outShape[i] = fColumns[i].fKind;
 }
 
 void CDBQzRecord::TouchField(sLONG inField)
@@ -359,24 +391,41 @@ VError CDBQzRecord::Save()
 	DBQzTriggerEvent event = IsNew() ? kDBQzTriggerInsert : kDBQzTriggerUpdate;
 	if (DBQzTriggerManager* triggers = database->GetTriggerManager(); triggers && triggers->HasTrigger(event, fTable->GetNumber()))
 		return SaveWithTrigger(*triggers, event, *connection);
-	// Inside the process's own transaction a save is a savepoint of it.
+	// Inside the process's own transaction a save that is one statement (an update, or an
+	// insert whose sequence number the commit writes) needs no savepoint: SQLite undoes a
+	// failed statement whole. Otherwise the save is a savepoint of the transaction, or a
+	// transaction of its own.
 	bool nested = connection->InTransaction();
-	err = fContext->RunStatement(nested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE");
-	if (err != VE_OK)
+	bool keepSequence = nested && IsNew() && fSequence > 0 && fContext->KeepSequenceForCommit(fTable->GetNumber(), fSequence + 1);
+	bool alone = nested && (!IsNew() || fSequence <= 0 || keepSequence);
+	if (!alone && (err = fContext->RunStatement(nested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE")) != VE_OK)
 		return err;
 	sLONG8 newNumber = kDBQzNewRecord;
-	{
-		err = WriteChanges();
-		if (err == VE_OK && IsNew()) {
-			newNumber = connection->GetLastInsertID();
-			if (newNumber > kDBQzMaxRecordNumber)
-				err = VE_DBQZ_TABLE_FULL;
+	err = WriteChanges(!keepSequence);
+	if (err == VE_OK && IsNew()) {
+		newNumber = connection->GetLastInsertID();
+		if (newNumber > kDBQzMaxRecordNumber) {
+			err = VE_DBQZ_TABLE_FULL;
+			if (alone) {
+				// The row went in: it goes out again.
+				VError undone = VE_OK;
+				DBQzStatement* remove = fContext->GetStatement("DELETE FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " WHERE rowid = ?1", &undone);
+				if (undone == VE_OK) {
+					StatementUse use{ remove };
+					remove->BindLong8(1, newNumber);
+					undone = remove->Run();
+				}
+				if (undone != VE_OK)
+					fContext->NoteWriteError(undone);
+			}
 		}
 	}
-	if (err == VE_OK)
+	if (err == VE_OK && !alone)
 		err = fContext->RunStatement(nested ? "RELEASE qz_save" : "COMMIT");
 	if (err != VE_OK) {
-		if (nested) {
+		if (alone) {
+			// Nothing of the statement stays.
+		} else if (nested) {
 			(void)connection->Execute("ROLLBACK TO qz_save");
 			(void)connection->Execute("RELEASE qz_save");
 		} else {
@@ -411,7 +460,7 @@ VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerE
 	std::vector<bool> touched;
 	for (const auto& column : fColumns)
 		touched.push_back(column.fTouched);
-	err = WriteChanges();
+	err = WriteChanges(true);
 	if (err == VE_OK && wasNew) {
 		sLONG8 number = ioConnection.GetLastInsertID();
 		if (number > kDBQzMaxRecordNumber) {
@@ -431,7 +480,7 @@ VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerE
 		err = ioTriggers.CallTrigger(inEvent, this, fContext.Get());
 		// What the trigger changed in the record is part of the same save.
 		if (err == VE_OK && IsModified())
-			err = WriteChanges();
+			err = WriteChanges(true);
 	}
 	err = fContext->EndTriggerStep(err);
 	fContext->NoteWriteError(err);
@@ -455,41 +504,54 @@ VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerE
 	return VE_OK;
 }
 
-VError CDBQzRecord::WriteChanges()
+VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 {
-	std::string table = "main." + DBQzSQL::TableName(fTable->GetNumber());
-	std::vector<sLONG> columns;
+	bool isNew = IsNew();
+	std::vector<sLONG>& columns = fContext->GetWriteColumns();
+	columns.clear();
+	uLONG8 mask = 0;
+	bool masked = true;	// every written field fits the key of the kept statements
 	for (size_t i = 0; i < fColumns.size(); ++i) {
 		const Column& column = fColumns[i];
 		if (column.fKind == 0)
 			continue;
 		// A new record writes every value it has; a saved one what changed since it was read.
-		bool write = IsNew() ? !column.fValue->IsNull() || (column.fOptions & DBF_NEVER_NULL) != 0 : column.fTouched && column.fLoaded;
-		if (write)
-			columns.push_back(sLONG(i + 1));
+		bool write = isNew ? !column.fValue->IsNull() || (column.fOptions & DBF_NEVER_NULL) != 0 : column.fTouched && column.fLoaded;
+		if (!write)
+			continue;
+		columns.push_back(sLONG(i + 1));
+		if (i < 64)
+			mask |= uLONG8(1) << i;
+		else
+			masked = false;
 	}
-	std::string sql;
-	if (IsNew()) {
-		// Record numbers count from 0; a number freed at the end is taken again.
-		sql = "INSERT INTO " + table + "(rowid";
-		for (sLONG n : columns)
-			sql += ", " + DBQzSQL::ColumnName(n);
-		sql += ") VALUES((SELECT coalesce(max(rowid) + 1, 0) FROM " + table + ")";
-		for (size_t i = 0; i < columns.size(); ++i)
-			sql += ", ?" + std::to_string(i + 1);
-		sql += ")";
-	} else {
-		if (columns.empty())
-			return VE_OK;
-		sql = "UPDATE " + table + " SET ";
-		for (size_t i = 0; i < columns.size(); ++i)
-			sql += (i ? ", " : "") + DBQzSQL::ColumnName(columns[i]) + " = ?" + std::to_string(i + 1);
-		sql += " WHERE rowid = ?" + std::to_string(columns.size() + 1);
-	}
+	if (!isNew && columns.empty())
+		return VE_OK;
 	VError err = VE_OK;
-	DBQzStatement* statement = fContext->GetStatement(sql, &err);
-	if (err != VE_OK)
-		return err;
+	sLONG tableNumber = fTable->GetNumber();
+	DBQzStatement* statement = masked ? fContext->FindWriteStatement(tableNumber, isNew, mask) : nullptr;
+	if (!statement) {
+		std::string table = "main." + DBQzSQL::TableName(tableNumber);
+		std::string sql;
+		if (isNew) {
+			// Record numbers count from 0; a number freed at the end is taken again.
+			sql = "INSERT INTO " + table + "(rowid";
+			for (sLONG n : columns)
+				sql += ", " + DBQzSQL::ColumnName(n);
+			sql += ") VALUES((SELECT coalesce(max(rowid) + 1, 0) FROM " + table + ")";
+			for (size_t i = 0; i < columns.size(); ++i)
+				sql += ", ?" + std::to_string(i + 1);
+			sql += ")";
+		} else {
+			sql = "UPDATE " + table + " SET ";
+			for (size_t i = 0; i < columns.size(); ++i)
+				sql += (i ? ", " : "") + DBQzSQL::ColumnName(columns[i]) + " = ?" + std::to_string(i + 1);
+			sql += " WHERE rowid = ?" + std::to_string(columns.size() + 1);
+		}
+		statement = masked ? fContext->KeepWriteStatement(tableNumber, isNew, mask, sql, &err) : fContext->GetStatement(sql, &err);
+		if (err != VE_OK)
+			return err;
+	}
 	StatementUse use{ statement };
 	for (size_t i = 0; i < columns.size(); ++i) {
 		const Column& column = fColumns[size_t(columns[i] - 1)];
@@ -501,10 +563,10 @@ VError CDBQzRecord::WriteChanges()
 			DBQzBindFieldValue(*statement, int(i + 1), column.fKind, *column.fValue);
 		}
 	}
-	if (!IsNew())
+	if (!isNew)
 		statement->BindLong8(int(columns.size() + 1), fNumber);
 	err = statement->Run();
-	if (err == VE_OK && !IsNew()) {
+	if (err == VE_OK && !isNew) {
 		// Another process's delete of a record this one holds cannot happen; a change of
 		// the file behind the engine's back can.
 		DBQzConnection* connection = nullptr;
@@ -512,13 +574,13 @@ VError CDBQzRecord::WriteChanges()
 		if (err == VE_OK && connection->CountChanges() == 0)
 			err = VE_DBQZ_RECORD_GONE;
 	}
-	if (err == VE_OK && IsNew() && fSequence > 0) {
+	if (err == VE_OK && isNew && fSequence > 0 && inWriteSequence) {
 		// The drawn number is kept for good by this transaction; a draw never repeats.
 		DBQzStatement* sequence = fContext->GetStatement("INSERT INTO main.qz_info(key, value) VALUES(?1, ?2)"
 			" ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)", &err);
 		if (err == VE_OK) {
 			StatementUse sequenceUse{ sequence };
-			sequence->BindUTF8(1, CDBQzTable::SequenceKey(fTable->GetNumber()));
+			sequence->BindUTF8(1, CDBQzTable::SequenceKey(tableNumber));
 			sequence->BindLong8(2, fSequence + 1);
 			err = sequence->Run();
 		}

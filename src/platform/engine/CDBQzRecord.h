@@ -80,8 +80,17 @@ public:
 	void LoseLock() { fHoldsLock = false; }
 	// The record was deleted: the lock goes and the number becomes kDBQzNoRecord.
 	void Forget();
-	// Reads the columns a SELECT listed (inColumns, in the statement's order).
-	void ReadRow(DBQzStatement& inRow, const std::vector<ulmo::sLONG>& inColumns);
+	// Reads the columns a SELECT listed (inColumns, in the statement's order), the first
+	// of them at inFirstColumn.
+	void ReadRow(DBQzStatement& inRow, const std::vector<ulmo::sLONG>& inColumns, int inFirstColumn = 0);
+	// Whether a load may read another record of the same table into this object instead of
+	// making one: loaded, unchanged, the shape of inShape, no save of it kept for a cancel.
+	bool CanTakeAnotherRecord(const std::vector<ulmo::sLONG>& inShape) const;
+	// Becomes record inNumber of the same table, with no lock, before its row is read: every
+	// stamp moves, BLOBs and pictures wait to be read again.
+	void BecomeRecord(ulmo::sLONG inNumber);
+	// The kind of every field slot (0 for an empty one).
+	void GetShape(std::vector<ulmo::sLONG>& outShape) const;
 	// A cancelled transaction undid the save: the values come again from the file, or, for
 	// a record the transaction inserted, the record is new again with all its values to write.
 	[[nodiscard]] ulmo::VError ReadAgain();
@@ -90,13 +99,16 @@ public:
 private:
 	~CDBQzRecord() override;
 	[[nodiscard]] ulmo::VError LoadLazy(ulmo::sLONG inField);
-	[[nodiscard]] ulmo::VError WriteChanges();
+	// Runs the INSERT or UPDATE; a new record's sequence number too with inWriteSequence.
+	[[nodiscard]] ulmo::VError WriteChanges(bool inWriteSequence);
 	// Save in a level of its own that the table's trigger can refuse.
 	[[nodiscard]] ulmo::VError SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerEvent inEvent, DBQzConnection& ioConnection);
 
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	ulmo::VRefPtr<CDBQzBaseContext> fContext;
+	friend class CDBQzBaseContext;
 	ulmo::sLONG fNumber = kDBQzNewRecord;
+	ulmo::sLONG8 fLastSaved = -1;	// its latest save kept by its context's transaction
 	ulmo::sLONG8 fSequence = 0;
 	ulmo::sLONG8 fDrawnSequence = 0;	// kept past the first save for MakeNewAgain
 	bool fHoldsLock = false;

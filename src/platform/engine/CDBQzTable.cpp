@@ -30,8 +30,7 @@ VString CDBQzTable::GetName() const
 
 CDBQzDatabase* CDBQzTable::GetDatabase() const
 {
-	DBQzCatalogLock lock;
-	return fDatabase;
+	return fDatabase.load(std::memory_order_acquire);
 }
 
 sWORD CDBQzTable::CountFieldSlots() const
@@ -81,7 +80,7 @@ void CDBQzTable::GetOutgoingRelations(std::vector<VRefPtr<CDBQzRelation>>& outRe
 	outRelations.clear();
 	if (!fDatabase)
 		return;
-	for (auto& relation : fDatabase->GetRelationList())
+	for (auto& relation : fDatabase.load()->GetRelationList())
 		if (relation->GetStartField()->GetTable() == this)
 			outRelations.push_back(relation);
 }
@@ -92,7 +91,7 @@ void CDBQzTable::GetIncomingRelations(std::vector<VRefPtr<CDBQzRelation>>& outRe
 	outRelations.clear();
 	if (!fDatabase)
 		return;
-	for (auto& relation : fDatabase->GetRelationList())
+	for (auto& relation : fDatabase.load()->GetRelationList())
 		if (relation->GetEndField()->GetTable() == this)
 			outRelations.push_back(relation);
 }

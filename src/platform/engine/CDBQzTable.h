@@ -9,6 +9,7 @@
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,8 @@ private:
 	CDBQzTable() = default;
 	~CDBQzTable() override;
 
-	CDBQzDatabase* fDatabase = nullptr;	// null once detached
+	// Null once detached; read without the catalog lock on every record operation.
+	std::atomic<CDBQzDatabase*> fDatabase{ nullptr };
 	ulmo::sWORD fNumber = 0;
 	ulmo::VUUID fUUID;
 	ulmo::VString fName;

@@ -150,6 +150,9 @@ CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError
 	VError err = CheckRecordAccess(inContext);
 	if (err == VE_OK && GetDatabase()->IsReadOnly())
 		err = VE_DBQZ_READ_ONLY;
+	// One hold of the catalog for the draw and the record's shape: each hold's end wakes
+	// the tasks that may wait for it.
+	DBQzCatalogLock lock;
 	sLONG8 sequence = 0;
 	if (err == VE_OK)
 		err = DrawSequenceNumber(inContext, &sequence);

@@ -463,9 +463,17 @@ void DBQzConnection::EndReadSnapshot()
 	if (!fReadSnapshot)
 		return;
 	fReadSnapshot = false;
+	++fSnapshotNumber;
+	for (DBQzStatement* statement : fSnapshotStatements)
+		sqlite3_reset(statement->fStatement);
 	// A read transaction left open would pass for a write one: undone when it cannot end.
 	if (sqlite3_get_autocommit(fDB) == 0 && sqlite3_exec(fDB, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
 		sqlite3_exec(fDB, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void DBQzConnection::RemoveSnapshotStatement(DBQzStatement* inStatement)
+{
+	std::erase(fSnapshotStatements, inStatement);
 }
 
 int DBQzConnection::CommittedToLog(void* inConnection, sqlite3* inDB, const char* inSchema, int inPages)

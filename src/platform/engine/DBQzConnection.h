@@ -113,6 +113,12 @@ public:
 	void HoldReadSnapshot();
 	void EndReadSnapshot();
 	bool HoldsReadSnapshot() const { return fReadSnapshot; }
+	// Moves each time a snapshot ends: a position read under one is stale under the next.
+	ulmo::uLONG8 GetSnapshotNumber() const { return fSnapshotNumber; }
+	// Statements left open across the loads of a snapshot (a walk's cursor): reset when it
+	// ends, so that none holds the read open past it.
+	void AddSnapshotStatement(DBQzStatement* inStatement) { fSnapshotStatements.push_back(inStatement); }
+	void RemoveSnapshotStatement(DBQzStatement* inStatement);
 
 	[[nodiscard]] ulmo::VError BeginWrite();
 	[[nodiscard]] ulmo::VError Commit();
@@ -167,6 +173,8 @@ private:
 	ulmo::uLONG8 fSnapshotCommits = 0;	// commits of the process when the snapshot began
 	std::chrono::steady_clock::time_point fSnapshotStart;
 	ulmo::uLONG fSnapshotReads = 0;
+	ulmo::uLONG8 fSnapshotNumber = 0;
+	std::vector<DBQzStatement*> fSnapshotStatements;
 	int fSnapshotUse = -1;	// unknown, 0 never (no write-ahead log), 1 may hold one
 
 	sqlite3* fDB = nullptr;

@@ -7,7 +7,7 @@ using namespace ulmo;
 bool DBQzRecordLocks::Lock(sLONG inTable, sLONG inRecord, CDBQzBaseContext* inContext)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
-	Entry& entry = fLocks[std::make_pair(inTable, inRecord)];
+	Entry& entry = fLocks[Key(inTable, inRecord)];
 	if (entry.fContext && entry.fContext != inContext)
 		return false;
 	entry.fContext = inContext;
@@ -18,7 +18,7 @@ bool DBQzRecordLocks::Lock(sLONG inTable, sLONG inRecord, CDBQzBaseContext* inCo
 void DBQzRecordLocks::Unlock(sLONG inTable, sLONG inRecord, CDBQzBaseContext* inContext)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
-	auto found = fLocks.find(std::make_pair(inTable, inRecord));
+	auto found = fLocks.find(Key(inTable, inRecord));
 	if (found != fLocks.end() && found->second.fContext == inContext && --found->second.fCount <= 0)
 		fLocks.erase(found);
 }
@@ -32,7 +32,7 @@ void DBQzRecordLocks::ReleaseAll(CDBQzBaseContext* inContext)
 bool DBQzRecordLocks::GetHolder(sLONG inTable, sLONG inRecord, DBQzLockHolder& outHolder) const
 {
 	std::lock_guard<std::mutex> guard(fMutex);
-	auto found = fLocks.find(std::make_pair(inTable, inRecord));
+	auto found = fLocks.find(Key(inTable, inRecord));
 	if (found == fLocks.end())
 		return false;
 	// The holder cannot go meanwhile: it takes this mutex to give its locks back.

@@ -7,7 +7,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
-#include <map>
+#include <unordered_map>
 #include <mutex>
 #include <utility>
 
@@ -35,5 +35,6 @@ private:
 		ulmo::sLONG fCount = 0;
 	};
 	mutable std::mutex fMutex;
-	std::map<std::pair<ulmo::sLONG, ulmo::sLONG>, Entry> fLocks;
+	static ulmo::uLONG8 Key(ulmo::sLONG inTable, ulmo::sLONG inRecord) { return (ulmo::uLONG8(ulmo::uLONG(inTable)) << 32) | ulmo::uLONG(inRecord); }
+	std::unordered_map<ulmo::uLONG8, Entry> fLocks;	// by Key
 };

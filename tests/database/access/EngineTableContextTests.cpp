@@ -592,6 +592,90 @@ TEST_F(EngineTables, WritesInsideAWalk)
 	EXPECT_FALSE(HoldsSnapshot(fA.Get()));
 }
 
+// A walk reads each member as the file holds it, whatever the order of the selection: rising,
+// with gaps wider than a few rows, falling, repeated, or of records gone since it was made.
+TEST_F(EngineTables, WalkReadsTheMembersInAnyOrder)
+{
+	MakeInvoices(60);	// records 0..59, invoices 1..60
+	SQL("DELETE FROM t2 WHERE rowid IN (5, 30, 59);");
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	VRefPtr<VDBBaseContext_dbqz> b = NewProcess("Process B");
+	struct Case {
+		const char* name;
+		std::vector<sLONG> members;
+	} cases[] = {
+		{ "rising", { 0, 1, 2, 3, 4, 6, 7 } },
+		{ "rising with gaps and gone records", { 0, 4, 5, 6, 29, 30, 31, 50, 58, 59 } },
+		{ "falling", { 58, 57, 40, 31, 30, 2, 0 } },
+		{ "repeated and mixed", { 3, 3, 2, 10, 10, 9, 45, 44, 46, 0 } },
+	};
+	for (sLONG flags : { 0x04, 0 }) {
+		for (const Case& c : cases) {
+			SCOPED_TRACE(std::string(c.name) + (flags == 0 ? ", locking" : ", read-only"));
+			VRefPtr<CDBQzSelection> selection(invoices->GetEngineTable()->NewSelection(), false);
+			selection->SetRecordNumbers(c.members);
+			invoices->SetCurrentSelection(selection.Get());
+			uLONG stamp = invoices->GetFieldStamp(kInvoiceNumber);
+			for (size_t i = 0; i < c.members.size(); ++i) {
+				sLONG number = c.members[i];
+				bool gone = number == 5 || number == 30 || number == 59;
+				StErrorContextInstaller errors;
+				ASSERT_EQ(invoices->GoToSelectedRecord(sLONG(i), flags | 0x20), !gone) << "member " << i;
+				if (gone)
+					continue;
+				EXPECT_EQ(invoices->GetCurrentRecordNumber(), number);
+				EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), number + 1);
+				EXPECT_EQ(invoices->IsCurrentRecordLocked(), flags != 0);
+				if (i == 0 || c.members[i - 1] != number) {
+					EXPECT_NE(invoices->GetFieldStamp(kInvoiceNumber), stamp) << "each other record moves the stamps";
+				}
+				stamp = invoices->GetFieldStamp(kInvoiceNumber);
+			}
+			invoices->GoAfterLastRecord();
+			// The records the walk passed are free again.
+			VDBTableContext_dbqz_Table* bInvoices = Table(b.Get(), kInvoices);
+			for (sLONG number : c.members) {
+				if (bInvoices->GoToRecord(number, 0x20)) {
+					EXPECT_FALSE(bInvoices->IsCurrentRecordLocked()) << number;
+				}
+			}
+			bInvoices->UnloadCurrentRecord(false);
+		}
+	}
+}
+
+// A record the walk left behind, when something still holds it (a reference, the record
+// stack, unsaved changes), keeps its number and values.
+TEST_F(EngineTables, WalkLeavesRecordsHeldElsewhereAsTheyWere)
+{
+	MakeInvoices(4);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	invoices->SelectAllRecords(0x04 | 0x10);
+	ASSERT_TRUE(invoices->GoToSelectedRecord(0, 0x04));
+	VRefPtr<CDBQzRecord> held(invoices->GetCurrentEngineRecord());
+	ASSERT_TRUE(invoices->GoToSelectedRecord(1, 0x04));
+	EXPECT_EQ(held->GetRecordNumber(), 0);
+	EXPECT_EQ(held->GetFieldValue(kInvoiceNumber)->GetLong(), 1);
+	EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 2);
+	held = nullptr;
+
+	ASSERT_TRUE(invoices->PushRecord());
+	ASSERT_TRUE(invoices->GoToSelectedRecord(2, 0x04));
+	EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 3);
+	ASSERT_TRUE(invoices->PopRecord());
+	EXPECT_EQ(invoices->GetCurrentRecordNumber(), 1);
+	EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 2);
+
+	// Changed and left unsaved: the record object is not read into.
+	ASSERT_TRUE(invoices->GoToSelectedRecord(2, 0));
+	SetCurrentReal(invoices, kInvoiceTotal, 99);
+	held = VRefPtr<CDBQzRecord>(invoices->GetCurrentEngineRecord());
+	ASSERT_TRUE(invoices->GoToSelectedRecord(3, 0x04));
+	EXPECT_EQ(held->GetRecordNumber(), 2);
+	EXPECT_EQ(held->GetFieldValue(kInvoiceTotal)->GetReal(), 99);
+	EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 4);
+}
+
 // --- Idle
 
 TEST_F(EngineTables, IdleDoesTheDeferredWorkOnceAfterSixtyTicks)

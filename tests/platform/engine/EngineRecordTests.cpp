@@ -536,3 +536,133 @@ TEST_F(EngineRecords, FaultsInRecordOperations)
 		EXPECT_GT(failures, 0) << operation.name;
 	}
 }
+
+// Inside a transaction each save is one statement: a refused one leaves no row of it (nor
+// half of an update), the record as it was, and the transaction going on to commit the others.
+TEST_F(EngineRecords, RefusedSavesInsideATransactionLeaveNoTraceAndItGoesOn)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	SaveCustomer(customers, context.Get(), 1, "Ann");
+	SaveCustomer(customers, context.Get(), 2, "Bob");
+	struct Case {
+		const char* name;
+		std::function<VError(CDBQzRecord*)> save;	// the second save of the transaction
+		bool isNew;
+	};
+	auto withFault = [](CDBQzRecord* inRecord) {
+		DBQzFaults::Arm(DBQzFaults::Kind::kCallFails, 1);
+		VError err = inRecord->Save();
+		DBQzFaults::Disarm();
+		return err;
+	};
+	const Case cases[] = {
+		{ "a duplicate inserted", [](CDBQzRecord* r) { SetNumber(r, 1, 1); return r->Save(); }, true },
+		{ "a duplicate updated", [](CDBQzRecord* r) { SetNumber(r, 1, 1); SetText(r, 2, "changed"); return r->Save(); }, false },
+		{ "an insert whose statement fails", [&](CDBQzRecord* r) { SetNumber(r, 1, 50); return withFault(r); }, true },
+		{ "an update whose statement fails", [&](CDBQzRecord* r) { SetText(r, 2, "changed"); return withFault(r); }, false },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string before = SQL("SELECT rowid, f1, f2 FROM t1 ORDER BY rowid");
+		ASSERT_EQ(context->StartTransaction(), VE_OK);
+		sLONG made = SaveCustomer(customers, context.Get(), 10, "in the transaction");
+		VRefPtr<CDBQzRecord> record = c.isNew ? New(customers, context.Get()) : Load(customers, context.Get(), 1);
+		EXPECT_NE(c.save(record.Get()), VE_OK);
+		EXPECT_EQ(record->IsNew(), c.isNew);
+		EXPECT_TRUE(record->IsModified()) << "what it had to write is still to write";
+		EXPECT_NE(context->GetTransactionStatus(), VE_OK);
+		SaveCustomer(customers, context.Get(), 11, "after the refusal");
+		ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+		EXPECT_EQ(SQL("SELECT f1, f2 FROM t1 WHERE f1 >= 10 ORDER BY f1"), "10|in the transaction\n11|after the refusal\n");
+		EXPECT_EQ(SQL("SELECT f1, f2 FROM t1 WHERE rowid = 1"), "2|Bob\n") << "the update left no trace";
+		EXPECT_EQ(SQL("SELECT count(*) FROM t1"), "4\n") << "the refused insert left no row";
+		EXPECT_EQ(SQL("PRAGMA integrity_check"), "ok\n");
+		VRefPtr<CDBQzRecord> doomed = Load(customers, context.Get(), made);
+		ASSERT_EQ(customers->DeleteRecord(doomed.Get()), VE_OK);
+		doomed = Load(customers, context.Get(), made + 1);
+		ASSERT_EQ(customers->DeleteRecord(doomed.Get()), VE_OK);
+		record = nullptr;
+		doomed = nullptr;
+		EXPECT_EQ(SQL("SELECT rowid, f1, f2 FROM t1 ORDER BY rowid"), before);
+	}
+}
+
+// A full disk while a save inside a transaction writes a large value: the save fails, no row
+// of it is ever in the file, the file stays sound, and the context goes on.
+TEST_F(EngineRecords, FullDiskDuringASaveInsideATransaction)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	std::vector<uBYTE> bytes(1 << 20, 0x5A);	// past the connection's page cache: written at once
+	// The nth write of the file layer fails; 0: none does.
+	for (sLONG8 n : { 1, 2, 5, 20, 0 }) {
+		SCOPED_TRACE("write " + std::to_string(n));
+		ASSERT_EQ(context->StartTransaction(), VE_OK);
+		auto first = New(invoices, context.Get());
+		SetText(first.Get(), 10, "first");
+		ASSERT_EQ(first->Save(), VE_OK);
+		auto large = New(invoices, context.Get());
+		SetText(large.Get(), 10, "large");
+		auto& blob = static_cast<VBlob&>(*large->GetFieldValue(14));
+		ASSERT_EQ(blob.PutData(bytes.data(), bytes.size(), 0), VE_OK);
+		blob.SetNull(false);
+		large->TouchField(14);
+		DBQzFaults::Arm(DBQzFaults::Kind::kDiskFull, n > 0 ? n : 1'000'000'000);
+		VError err = large->Save();
+		bool fired = DBQzFaults::HasFired();
+		DBQzFaults::Disarm();
+		EXPECT_EQ(fired, n > 0);
+		if (n == 0) {
+			ASSERT_EQ(err, VE_OK);
+			ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+			EXPECT_EQ(SQL("SELECT f10, length(f14) FROM t2 ORDER BY rowid"), "first|\nlarge|1048576\n");
+			break;
+		}
+		EXPECT_EQ(err, VE_DBQZ_DISK_FULL);
+		EXPECT_TRUE(large->IsNew());
+		EXPECT_EQ(context->GetTransactionStatus(), VE_DBQZ_DISK_FULL);
+		// SQLite may give the whole transaction up: whatever validation answers, the large
+		// record is not in the file, and the first is there only when it committed.
+		bool committed = context->ValidateTransaction() == VE_OK;
+		if (!committed) {
+			(void)context->CancelTransaction();
+		}
+		EXPECT_EQ(context->GetTransactionLevel(), 0);
+		EXPECT_EQ(SQL("SELECT count(*) FROM t2 WHERE f10 = 'large'"), "0\n");
+		EXPECT_EQ(SQL("SELECT count(*) FROM t2 WHERE f10 = 'first'"), committed ? "1\n" : "0\n");
+		EXPECT_EQ(SQL("PRAGMA integrity_check"), "ok\n");
+		EXPECT_EQ(SQL("DELETE FROM t2; SELECT count(*) FROM t2"), "0\n");
+	}
+}
+
+// The sequence numbers drawn by the saves of a transaction are written once, by its commit:
+// a cancelled transaction writes none, a committed one the highest, a nested cancel keeps its draws.
+TEST_F(EngineRecords, SequenceNumbersOfATransactionAreWrittenByItsCommit)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	auto sequence = [&] { return SQL("SELECT value FROM qz_info WHERE key = 'sequence.2'"); };
+	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK);	// serial 1
+	EXPECT_EQ(sequence(), "2\n");
+	ASSERT_EQ(context->StartTransaction(), VE_OK);
+	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK);	// 2
+	ASSERT_EQ(context->CancelTransaction(), VE_OK);
+	EXPECT_EQ(sequence(), "2\n");
+	ASSERT_EQ(context->StartTransaction(), VE_OK);
+	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK);	// 3
+	ASSERT_EQ(context->StartTransaction(), VE_OK);
+	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK);	// 4
+	ASSERT_EQ(context->CancelTransaction(), VE_OK);
+	auto unsaved = New(invoices, context.Get());	// 5, never saved
+	EXPECT_EQ(sequence(), "2\n") << "not before the commit";
+	ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+	EXPECT_EQ(sequence(), "5\n");
+	EXPECT_EQ(SQL("SELECT group_concat(f16) FROM t2"), "1,3\n");
+	unsaved = nullptr;
+	context = nullptr;
+	Reopen();
+	context = NewBaseContext("P1");
+	auto next = New(fDB->GetTable(kInvoices), context.Get());
+	EXPECT_EQ(Text(next.Get(), 16), "5");
+}
