@@ -1856,14 +1856,15 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 	VDBLanguageRoot* root = ioRun.fContext->GetRoot();
 	if (!interpreted || !root || !root->IsUnicodeMode() || !ioRun.fLocals->IsUnicodeMode() || ioRun.fCode->GetCount() != ioRun.fLineCount)
 		return false;
-	std::shared_ptr<const void> kept = ioRun.fCode->GetCompiledForm();
+	// The form stays valid while the run holds the code, even if an edit replaces it.
+	const auto* kept = static_cast<const CompiledForm*>(ioRun.fCode->GetCompiledForm());
 	if (!kept) {
 		auto form = std::make_shared<CompiledForm>();
 		form->fMethod = CompiledMethod::Compile(*ioRun.fCode);
-		kept = form;
-		ioRun.fCode->SetCompiledForm(kept);
+		kept = form.get();
+		ioRun.fCode->SetCompiledForm(std::move(form));
 	}
-	const CompiledMethod* method = static_cast<const CompiledForm*>(kept.get())->fMethod.get();
+	const CompiledMethod* method = kept->fMethod.get();
 	if (!method || !ScopesBindHere(*method, ioRun.fContext, interpreted))
 		return false;
 	CompiledRun run(ioRun, *method, *interpreted);
