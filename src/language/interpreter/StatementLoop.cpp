@@ -90,6 +90,7 @@ struct ForEachLoop {
 	uBYTE fScope = 0;
 	uBYTE fName[256] = { 0 };
 	VJSONValue fIterator;	// an object wrapping the iterator; undefined when the header failed
+	VJSONIter* fIter = nullptr;	// the iterator fIterator holds
 	MemHandle fCondition = nullptr;	// the clause's tokens, owned
 	bool fWhileClause = true;
 
@@ -192,13 +193,13 @@ bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
 	VRefPtr<VJSONObject> holder(new VJSONObject(iterator), false);
 	iterator->Release();
 	ioLoop.fIterator = VJSONValue(holder.Get());
+	ioLoop.fIter = iterator;
 	return true;
 }
 
 bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign)
 {
-	VJSONObject* holder = ioLoop ? ioLoop->fIterator.GetObject() : nullptr;
-	auto* iterator = holder ? dynamic_cast<VJSONIter*>(holder->GetImplementation()) : nullptr;
+	VJSONIter* iterator = ioLoop ? ioLoop->fIter : nullptr;
 	if (!iterator)
 		return false;
 	auto raise = [&](int16_t inError) {
