@@ -852,8 +852,7 @@ sLONG CPseudoResDBQz::PurgeResources(sLONG inBytesWanted, sLONG)
 
 sLONG CPseudoResDBQz::GetCurrentStamp()
 {
-	StLocker<VCriticalSection> locker(fLock);
-	return fStampCounter;
+	return fStampCounter.load(std::memory_order_acquire);
 }
 
 // --- Unique ids

@@ -12,6 +12,7 @@
 #include "resources/CPseudoResContainer.h"
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -199,7 +200,8 @@ protected:
 	std::unique_ptr<std::vector<ResType>> fTypeList;
 	std::unique_ptr<std::vector<ulmo::sLONG>> fIDList;
 	ResType fIDListType = 0;
-	ulmo::sLONG fStampCounter = 0;
+	// Written under fLock; read without it by GetCurrentStamp, which every method call asks.
+	std::atomic<ulmo::sLONG> fStampCounter{ 0 };
 	std::deque<std::array<ulmo::uLONG, 3>> fDeletionLog;
 	ulmo::sLONG8 fOldestLoggedStamp = 0;
 	std::vector<ulmo::sLONG8> fOpenHistory;

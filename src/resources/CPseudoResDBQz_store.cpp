@@ -231,7 +231,7 @@ bool CPseudoResDBQz::WriteStampCounter()
 	VRefPtr<VValueBag> bag(fDatabase->RetainExtraProperties(), false);
 	if (!bag)
 		bag.Adopt(new VValueBag);
-	bag->SetLong(kStampKey, fStampCounter);
+	bag->SetLong(kStampKey, fStampCounter.load());
 	return fDatabase->SetExtraProperties(bag.Get()) == VE_OK;
 }
 
@@ -249,7 +249,7 @@ void CPseudoResDBQz::LogDeletion(uLONG inWord1, uLONG inWord2, uLONG inStamp)
 void CPseudoResDBQz::LoadDeletionLog(bool inCounterFound)
 {
 	fDeletionLog.clear();
-	fOldestLoggedStamp = fStampCounter;
+	fOldestLoggedStamp = fStampCounter.load();
 	CDBQzRecord* record = LoadRecord(0, 0, false);
 	if (!record)
 		return;

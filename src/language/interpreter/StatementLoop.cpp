@@ -64,9 +64,7 @@ struct LoopRecord {
 	bool fStarted = false;
 	double fStep = 1;
 	double fEnd = 0;
-	VJSONValue fIterator;	// For each: an object wrapping the iterator
-	MemHandle fCondition = nullptr;	// For each's While or Until clause
-	bool fWhileClause = true;
+	ForEachLoopPtr fForEach;	// For each
 	VJSONValue fUsed;	// Use: the object or collection in use
 
 	LoopRecord() = default;
@@ -74,21 +72,175 @@ struct LoopRecord {
 	LoopRecord& operator=(const LoopRecord&) = delete;
 	LoopRecord(LoopRecord&& ioOther) noexcept
 	: fOpen(ioOther.fOpen), fReturnLine(ioOther.fReturnLine), fScope(ioOther.fScope), fStarted(ioOther.fStarted), fStep(ioOther.fStep), fEnd(ioOther.fEnd),
-	  fIterator(std::move(ioOther.fIterator)), fCondition(ioOther.fCondition), fWhileClause(ioOther.fWhileClause), fUsed(std::move(ioOther.fUsed))
+	  fForEach(std::move(ioOther.fForEach)), fUsed(std::move(ioOther.fUsed))
 	{
 		std::memcpy(fName, ioOther.fName, sizeof(fName));
-		ioOther.fCondition = nullptr;
 	}
-	~LoopRecord() { Release(); }
-
-	void Release()
+	~LoopRecord()
 	{
-		fIterator = VJSONValue();
+		fForEach.reset();
 		EndUseJSONValue(fUsed);
-		fUsed = VJSONValue();
-		DisposeHandleAndClear(&fCondition);
 	}
 };
+
+}	// namespace
+
+// An open For each: its variable, the iterator and the While or Until clause.
+struct ForEachLoop {
+	uBYTE fScope = 0;
+	uBYTE fName[256] = { 0 };
+	VJSONValue fIterator;	// an object wrapping the iterator; undefined when the header failed
+	VJSONIter* fIter = nullptr;	// the iterator fIterator holds
+	MemHandle fCondition = nullptr;	// the clause's tokens, owned
+	bool fWhileClause = true;
+
+	~ForEachLoop() { DisposeHandleAndClear(&fCondition); }
+};
+
+void ForEachLoopDeleter::operator()(ForEachLoop* inLoop) const
+{
+	delete inLoop;
+}
+
+namespace {
+
+bool RunHasError(const MethodExecState& inRun)
+{
+	return GetEffectiveLanguageContext(inRun.fContext)->PeekLanguageErrorCode() != 0;
+}
+
+const uBYTE* NextRunToken(MethodExecState& ioRun)
+{
+	int16_t offset = int16_t(ioRun.fReadOffset);
+	const uBYTE* token = NextTokenInPlace(ioRun.fTokens, offset);
+	ioRun.fReadOffset = uint16_t(offset);
+	return token;
+}
+
+uBYTE PeekRunToken(const MethodExecState& inRun)
+{
+	int16_t offset = int16_t(inRun.fReadOffset);
+	return NextTokenInPlace(inRun.fTokens, offset)[0];
+}
+
+// 1 true, 0 false, -1 not a boolean, -2 empty.
+int RunCondition(MethodExecState& ioRun, MemHandle inLine)
+{
+	EvaluateCondition(ioRun, inLine, false, &ioRun.fResult);
+	const LanguageValue& value = ioRun.fResult;
+	if (value.fKind == lkBoolean)
+		return value.fPayload[0] != 0 ? 1 : 0;
+	return value.fKind == lkUndefined ? -2 : -1;
+}
+
+}	// namespace
+
+ForEachLoopPtr NewForEachLoop()
+{
+	return ForEachLoopPtr(new ForEachLoop);
+}
+
+bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
+{
+	auto raise = [&](int16_t inError) {
+		RaiseLineError(inError, ioRun.fTokens, &ioRun);
+		return false;
+	};
+	if (NextRunToken(ioRun)[0] != TokenOpenParen)
+		return raise(kErrorNotAssignable);
+	const uBYTE* variable = NextRunToken(ioRun);
+	if (variable[0] != TokenProcessVariable && variable[0] != TokenLocalVariable && variable[0] != TokenInterprocessVariable)
+		return raise(kErrorNotAssignable);
+	ioLoop.fScope = variable[0] == TokenLocalVariable ? 0 : variable[0] == TokenProcessVariable ? 1 : 2;
+	std::memcpy(ioLoop.fName, variable + 2, size_t(variable[2]) + 1);
+	if (NextRunToken(ioRun)[0] != TokenSemicolon)
+		return raise(kErrorNotAssignable);
+	VRefPtr<VJSONObject> object;
+	VRefPtr<VJSONArray> array;
+	{
+		StLanguageValue iterated;
+		EvaluateArgumentTokens(iterated.Get(), ioRun);
+		if (RunHasError(ioRun))
+			return false;
+		if (iterated->fKind == lkCollection && GetCellReference(iterated.Get()))
+			array = VRefPtr<VJSONArray>(static_cast<VJSONArray*>(GetCellReference(iterated.Get())));
+		else if (iterated->fKind == lkObject && GetCellReference(iterated.Get()))
+			object = VRefPtr<VJSONObject>(static_cast<VJSONObject*>(GetCellReference(iterated.Get())));
+		else
+			return raise(kErrorNotIterable);
+	}
+	int32_t bounds[2] = { 0, kForEachToEnd };
+	for (int32_t& bound : bounds) {
+		if (PeekRunToken(ioRun) != TokenSemicolon || RunHasError(ioRun))
+			break;
+		NextRunToken(ioRun);
+		StLanguageValue value;
+		EvaluateArgumentTokens(value.Get(), ioRun);
+		LanguageValueToLong(value.Get(), &bound, false);
+	}
+	if (RunHasError(ioRun))
+		return false;
+	if (PeekRunToken(ioRun) == TokenCloseParen) {
+		NextRunToken(ioRun);
+		uBYTE clause = NextRunToken(ioRun)[0];
+		if ((clause == TokenWhile || clause == TokenUntil) && NextRunToken(ioRun)[0] == TokenOpenParen) {
+			ioLoop.fWhileClause = clause == TokenWhile;
+			ioLoop.fCondition = CopyParenthesizedTokens(ioRun);
+		}
+	}
+	bool toEnd = bounds[1] == kForEachToEnd;
+	VJSONIter* iterator = array ? new VJSONIter(array.Get(), bounds[0], bounds[1], toEnd) : new VJSONIter(object.Get(), bounds[0], bounds[1], toEnd);
+	VRefPtr<VJSONObject> holder(new VJSONObject(iterator), false);
+	iterator->Release();
+	ioLoop.fIterator = VJSONValue(holder.Get());
+	ioLoop.fIter = iterator;
+	return true;
+}
+
+bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign)
+{
+	VJSONIter* iterator = ioLoop ? ioLoop->fIter : nullptr;
+	if (!iterator)
+		return false;
+	auto raise = [&](int16_t inError) {
+		if (!RunHasError(ioRun))
+			RaiseLineError(inError, ioRun.fTokens, &ioRun);
+		return false;
+	};
+	if (ioLoop->fCondition && !ioLoop->fWhileClause && !iterator->IsAtStart()) {
+		int value = RunCondition(ioRun, ioLoop->fCondition);
+		if (value != 0)
+			return value == 1 ? false : raise(kErrorBooleanExpected);
+	}
+	VJSONValue next;
+	if (!iterator->NextValue(next))
+		return false;
+	VDBLanguageContext* context = ioRun.fContext;
+	StLanguageValue cell;
+	bool owned = false;
+	SetLanguageValueFromJSON(next, cell.Get(), context->GetCodeModeFlags(), &owned);
+	int32_t result = inAssign ? inAssign(*ioLoop, cell.Get()) : context->ExecuteTokens(ioLoop->fScope, ioLoop->fName, 0, cell.Get(), kForEachFlags);
+	if (!owned)
+		cell->fKind = lkUndefined;	// a view of the JSON value's storage
+	if (result == kLvWrongKind) {
+		RaiseLineError(kErrorWrongKind, ioRun.fTokens, &ioRun);
+		return false;
+	}
+	if (ioLoop->fCondition && ioLoop->fWhileClause) {
+		int value = RunCondition(ioRun, ioLoop->fCondition);
+		if (value != 1)
+			return value == 0 ? false : raise(kErrorBooleanExpected);
+	}
+	return true;
+}
+
+const uBYTE* ForEachLoopName(const ForEachLoop& inLoop, uBYTE* outScope)
+{
+	*outScope = inLoop.fScope;
+	return inLoop.fName;
+}
+
+namespace {
 
 class StatementLoop {
 public:
@@ -104,7 +256,7 @@ public:
 
 	void Run(int32_t inFirstLine = 1);
 	// Opens the loops a compiled run had open when it handed over.
-	void SeedLoops(const OpenLoop* inLoops, size_t inCount);
+	void SeedLoops(OpenLoop* ioLoops, size_t inCount);
 
 private:
 	MemHandle Line(int32_t inNumber) const { return fRun.GetLineTokens(inNumber); }
@@ -277,8 +429,9 @@ int32_t StatementLoop::ScanAfterBranch(int32_t inFrom) const
 	return end ? end + 1 : 0;
 }
 
-void StatementLoop::SeedLoops(const OpenLoop* inLoops, size_t inCount)
+void StatementLoop::SeedLoops(OpenLoop* ioLoops, size_t inCount)
 {
+	const OpenLoop* inLoops = ioLoops;
 	for (size_t i = 0; i < inCount; ++i) {
 		LoopRecord& record = fLoops.emplace_back();
 		record.fOpen = inLoops[i].fOpen;
@@ -289,6 +442,7 @@ void StatementLoop::SeedLoops(const OpenLoop* inLoops, size_t inCount)
 		record.fStarted = inLoops[i].fStarted;
 		record.fStep = inLoops[i].fStep;
 		record.fEnd = inLoops[i].fEnd;
+		record.fForEach = std::move(ioLoops[i].fForEach);
 	}
 }
 
@@ -588,97 +742,19 @@ void StatementLoop::DoForEach()
 {
 	const int32_t current = fRun.fLine;
 	LoopRecord& record = PushLoop(TokenForEach, current + 1);
-	if (!ReadLoopVariable(record))
-		return;
-	if (NextRaw()[0] != TokenSemicolon) {
-		RaiseError(kErrorNotAssignable);
-		return;
-	}
-	VRefPtr<VJSONObject> object;
-	VRefPtr<VJSONArray> array;
-	{
-		StLanguageValue iterated;
-		EvaluateArgumentTokens(iterated.Get(), fRun);
-		if (HasError())
-			return;
-		if (iterated->fKind == lkCollection && GetCellReference(iterated.Get()))
-			array = VRefPtr<VJSONArray>(static_cast<VJSONArray*>(GetCellReference(iterated.Get())));
-		else if (iterated->fKind == lkObject && GetCellReference(iterated.Get()))
-			object = VRefPtr<VJSONObject>(static_cast<VJSONObject*>(GetCellReference(iterated.Get())));
-		else {
-			RaiseError(kErrorNotIterable);
-			return;
-		}
-	}
-	int32_t bounds[2] = { 0, kForEachToEnd };
-	for (int32_t& bound : bounds) {
-		if (PeekRaw()[0] != TokenSemicolon || HasError())
-			break;
-		NextRaw();
-		StLanguageValue value;
-		EvaluateArgumentTokens(value.Get(), fRun);
-		LanguageValueToLong(value.Get(), &bound, false);
-	}
-	if (HasError())
-		return;
-	if (PeekRaw()[0] == TokenCloseParen) {
-		NextRaw();
-		uBYTE clause = NextRaw()[0];
-		if ((clause == TokenWhile || clause == TokenUntil) && NextRaw()[0] == TokenOpenParen) {
-			record.fWhileClause = clause == TokenWhile;
-			record.fCondition = CopyParenthesizedTokens(fRun);
-		}
-	}
-	bool toEnd = bounds[1] == kForEachToEnd;
-	VJSONIter* iterator = array ? new VJSONIter(array.Get(), bounds[0], bounds[1], toEnd) : new VJSONIter(object.Get(), bounds[0], bounds[1], toEnd);
-	VRefPtr<VJSONObject> holder(new VJSONObject(iterator), false);
-	iterator->Release();
-	record.fIterator = VJSONValue(holder.Get());
-	GoToLoopEnd(current, TokenForEach, TokenEndForEach, kErrorNoEndForEach);
+	// A header that fails leaves its loop open with nothing to iterate: an error method goes
+	// on with the body once, and its End for each closes the loop.
+	record.fForEach = NewForEachLoop();
+	if (OpenForEachLoop(fRun, *record.fForEach))
+		GoToLoopEnd(current, TokenForEach, TokenEndForEach, kErrorNoEndForEach);
 }
 
 void StatementLoop::DoEndForEach()
 {
 	if (!InnermostLoop(TokenForEach))
 		return;
-	LoopRecord& record = fLoops.back();
-	VJSONObject* holder = record.fIterator.GetObject();
-	auto* iterator = holder ? dynamic_cast<VJSONIter*>(holder->GetImplementation()) : nullptr;
-	bool ended = iterator == nullptr;
-	if (!ended && record.fCondition && !record.fWhileClause && !iterator->IsAtStart()) {
-		int value = ConditionOf(record.fCondition);
-		if (value != 0) {
-			if (value != 1 && !HasError())
-				RaiseError(kErrorBooleanExpected);
-			ended = true;
-		}
-	}
-	if (!ended) {
-		VJSONValue next;
-		if (!iterator->NextValue(next)) {
-			ended = true;
-		} else {
-			StLanguageValue cell;
-			bool owned = false;
-			SetLanguageValueFromJSON(next, cell.Get(), fContext->GetCodeModeFlags(), &owned);
-			int32_t result = fContext->ExecuteTokens(record.fScope, record.fName, 0, cell.Get(), kForEachFlags);
-			if (!owned)
-				cell->fKind = lkUndefined;	// a view of the JSON value's storage
-			if (result == kLvWrongKind) {
-				RaiseError(kErrorWrongKind);
-				ended = true;
-			} else if (record.fCondition && record.fWhileClause) {
-				int value = ConditionOf(record.fCondition);
-				if (value != 1) {
-					if (value != 0 && !HasError())
-						RaiseError(kErrorBooleanExpected);
-					ended = true;
-				}
-			}
-		}
-	}
-	if (!ended) {
-		fNext = record.fReturnLine;
+	if (StepForEachLoop(fRun, fLoops.back().fForEach.get(), nullptr)) {
+		fNext = fLoops.back().fReturnLine;
 		return;
 	}
 	PopLoop();
@@ -854,12 +930,12 @@ int16_t ExecuteMethodLines(MethodExecState& ioRun)
 	return context->PeekLanguageErrorCode();
 }
 
-void ContinueMethodLines(MethodExecState& ioRun, int32_t inLine, const OpenLoop* inLoops, size_t inCount)
+void ContinueMethodLines(MethodExecState& ioRun, int32_t inLine, OpenLoop* ioLoops, size_t inCount)
 {
 	if (inLine < 1 || inLine > ioRun.fLineCount)
 		return;
 	StatementLoop loop(ioRun);
-	loop.SeedLoops(inLoops, inCount);
+	loop.SeedLoops(ioLoops, inCount);
 	loop.Run(inLine);
 }
 

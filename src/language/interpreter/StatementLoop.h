@@ -10,6 +10,8 @@
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 using ulmo::uBYTE;
@@ -20,18 +22,39 @@ struct MethodExecState;
 // Runs the lines of the run from line 1; the effective context's error code at the end.
 [[nodiscard]] int16_t ExecuteMethodLines(MethodExecState& ioRun);
 
+// An open For each (its variable, iterator and While or Until clause), shared by the walk
+// and compiled runs.
+struct ForEachLoop;
+struct ForEachLoopDeleter {
+	void operator()(ForEachLoop* inLoop) const;
+};
+using ForEachLoopPtr = std::unique_ptr<ForEachLoop, ForEachLoopDeleter>;
+ForEachLoopPtr NewForEachLoop();
+// Reads a For each header from the run's read offset (past the keyword) into the loop. False
+// when it fails (the error raised): the loop then has nothing to iterate.
+[[nodiscard]] bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop);
+// Assigns a value to the loop's variable; the result of the context's ExecuteTokens.
+using ForEachAssign = std::function<int32_t(const ForEachLoop& inLoop, LanguageValue& ioValue)>;
+// End for each: tests the clause, assigns the next value (through inAssign when given, else
+// as the walk does); true when the body runs again. False when the loop ends, an error raised
+// or not; a null loop ends.
+[[nodiscard]] bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign);
+// The loop variable's Pascal name and scope (0 local, 1 process, 2 interprocess).
+const uBYTE* ForEachLoopName(const ForEachLoop& inLoop, uBYTE* outScope);
+
 // A loop open when a compiled run hands over to the token walk (see CompiledMethod.h).
 struct OpenLoop {
 	int32_t fReturnLine = 0;
-	uBYTE fOpen = 0;	// the token kind of the statement that opened it (While, Repeat, For)
+	uBYTE fOpen = 0;	// the token kind of the statement that opened it (While, Repeat, For, For each)
 	uBYTE fScope = 0;
 	const uBYTE* fName = nullptr;	// For: the variable's Pascal name; null for other loops
 	bool fStarted = false;
 	double fStep = 1;
 	double fEnd = 0;
+	ForEachLoopPtr fForEach;	// For each: handed to the walk
 };
 // Goes on with the token walk from a line, with these loops open (innermost last).
-void ContinueMethodLines(MethodExecState& ioRun, int32_t inLine, const OpenLoop* inLoops, size_t inCount);
+void ContinueMethodLines(MethodExecState& ioRun, int32_t inLine, OpenLoop* ioLoops, size_t inCount);
 
 // The scans over the first token kinds of a method's lines (inKinds[0] is line 1) that find
 // where blocks go, shared by the walk and the compiler; 0 when the block has no end.

@@ -495,6 +495,15 @@ int32_t VQzVariables::SetVariable(const VCollator* inCollator, const uBYTE* inNa
 	return kVariableOK;
 }
 
+int32_t VQzVariables::SetFoundVariable(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions)
+{
+	LanguageValue work;
+	ShallowCopy(ioCell, work);
+	if ((inOptions & kSetVariableHandOver) != 0)
+		ioCell.fKind = lkUndefined;	// the table owns (or frees) the contents now
+	return AssignExisting(ioVariable, work, inOptions, std::nullopt, std::nullopt);
+}
+
 int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* inName, LanguageValue* ioCell, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter)
 {
 	if (!inName)

@@ -150,6 +150,8 @@ public:
 	// when missing). Answers 0, the typed assignment's code, or -3. With kSetVariableHandOver
 	// the cell's contents are the table's (or freed) afterwards and the cell is left empty.
 	int32_t SetVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue* ioCell, int32_t inOptions, std::optional<bool> inCallerFlag = {}, std::optional<uint32_t> inCounter = {});
+	// SetVariable for a variable of this table already found (a compiled run binds them).
+	int32_t SetFoundVariable(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions);
 	// Stores the value as it is, whatever the declared kind: the cell's contents are taken
 	// over (the cell is left empty), converted to the table's text mode, and counted. 0 or -3.
 	int32_t StoreVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue* ioCell, std::optional<bool> inCallerFlag = {}, std::optional<uint32_t> inCounter = {});

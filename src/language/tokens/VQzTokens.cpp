@@ -311,14 +311,11 @@ VQzTokens* TokenizeLines(int16_t inDefaultTable, const std::vector<VString>& inL
 	return TokenizeText(text, inDefaultTable, outResult);
 }
 
-std::shared_ptr<const void> VQzTokens::GetCompiledForm() const
-{
-	std::lock_guard<std::mutex> lock(fCompiledMutex);
-	return fCompiled;
-}
-
 void VQzTokens::SetCompiledForm(std::shared_ptr<const void> inForm) const
 {
 	std::lock_guard<std::mutex> lock(fCompiledMutex);
-	fCompiled = std::move(inForm);
+	const void* form = inForm.get();
+	if (inForm)
+		fCompiledForms.push_back(std::move(inForm));
+	fCompiledNow.store(form, std::memory_order_release);
 }

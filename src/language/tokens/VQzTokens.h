@@ -11,6 +11,7 @@
 #include "platform/base/VRefCountable.h"
 #include "runtime/errors/LanguageErrors.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -63,8 +64,9 @@ public:
 	int16_t StoreAsMethodResource(CPseudoResContainer* inContainer, int32_t inMethodID) const;
 
 	// What the interpreter compiled the code into, kept with it and shared by every run;
-	// dropped whenever a buffer changes.
-	std::shared_ptr<const void> GetCompiledForm() const;
+	// dropped whenever a buffer changes. Read without a lock on every run: a form replaced
+	// stays allocated until the tokens go, so a run holding the tokens keeps a valid form.
+	const void* GetCompiledForm() const { return fCompiledNow.load(std::memory_order_acquire); }
 	void SetCompiledForm(std::shared_ptr<const void> inForm) const;
 
 private:
@@ -72,8 +74,9 @@ private:
 
 	std::vector<MemHandle> fBuffers;
 	int16_t fVersion;
-	mutable std::mutex fCompiledMutex;
-	mutable std::shared_ptr<const void> fCompiled;
+	mutable std::atomic<const void*> fCompiledNow{ nullptr };
+	mutable std::mutex fCompiledMutex;	// for the forms' list
+	mutable std::vector<std::shared_ptr<const void>> fCompiledForms;	// the current one last
 };
 
 VQzTokens* NewEmptyTokens();

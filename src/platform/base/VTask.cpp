@@ -510,6 +510,10 @@ bool VTask::StartFiber()
 void VTask::AccountRun(VTask* inTask)
 {
 	sLONG8 now = CoarseMicros();
+	// Switches within one tick of the clock share nothing out, and a window due for its flush
+	// was flushed when the clock last read this: most switches end here.
+	if (CPUWindow* window = tCPUWindow; window && window->fLastSwitch == now)
+		return;
 	AccountRunNoFlush(inTask, now);
 	CPUWindow* window = Window();
 	if (window && now - window->fStartWall >= kCPUWindowMicros)
@@ -576,7 +580,7 @@ void VTask::YieldToFiber()
 {
 	if (!IsCooperative() || !IsMainThread())
 		return;
-	VTask* current = GetCurrent();
+	VTask* current = tCurrent ? tCurrent : GetCurrent();
 	if (current == this || GetState() == TS_DEAD || !fFiber || !fFiber->fContinuation)
 		return;
 	SwitchFiber(current, this);

@@ -164,6 +164,8 @@ public:
 	void UseParameters(bool inUse) { fParameters = inUse; }
 	// Methods that also call the methods "sum", "pick" and "point" (see CallsOfGeneratedLines).
 	void UseCalls(bool inUse) { fCalls = inUse; }
+	// Methods that also loop over collections and objects with For each.
+	void UseForEach(bool inUse) { fForEach = inUse; }
 
 	std::string Method()
 	{
@@ -232,7 +234,7 @@ private:
 
 	void Statement()
 	{
-		int choice = Pick(0, fDepth < 2 ? 12 : 6);
+		int choice = Pick(0, fDepth < 2 ? (fForEach ? 15 : 12) : 6);
 		switch (choice) {
 			case 0: case 1: case 2: case 3:
 				fLines.push_back(Target() + ":=" + Expression());
@@ -289,6 +291,21 @@ private:
 				fLines.push_back("Until (" + counter + ">=" + std::to_string(Pick(1, 3)) + ")");
 				break;
 			}
+			case 13: case 14: case 15: {
+				// Over an object's values (numbers, texts, booleans), nothing, or a value that
+				// is not iterable; with bounds and clauses, some of which fail; the loop
+				// variable new, or one the lines around it read and change.
+				static const char* const kIterated[] = { "object_new(\"a\";1;\"b\";2.5;\"c\";\"x\";\"d\";3;\"e\";(1=1))", "$l", "object_new", "$a", "object_new(\"k\";$a;\"j\";$s;\"m\";$b)", "$l" };
+				static const char* const kBounds[] = { "", "", ";1", ";0;2", ";2;1", ";\"x\"" };
+				static const char* const kClauses[] = { "", "", " While ($a<3)", " Until ($b>1)", " While (1)", " Until ($s=\"\")" };
+				std::string variable = Pick(0, 2) == 0 ? OneOf((const char* const[]){ "$a", "$b", "$s" }) : "$e" + std::to_string(++fCounter);
+				if (Pick(0, 2) == 0)
+					fLines.push_back("$l:=object_new(\"p\";" + Expression() + ";\"q\";" + Expression() + ")");
+				fLines.push_back(std::string("For each (") + variable + ";" + OneOf(kIterated) + OneOf(kBounds) + ")" + OneOf(kClauses));
+				Block();
+				fLines.push_back("End for each");
+				break;
+			}
 			default: {
 				std::string variable = "$k" + std::to_string(++fCounter);
 				static const char* const kBounds[] = { "1;3", "3;1;-1", "0;2;0.5", "1;$a", "1;\"z\"", "2;1", "1;2;\"s\"" };
@@ -315,6 +332,7 @@ private:
 	int fCounter = 0;
 	bool fParameters = false;
 	bool fCalls = false;
+	bool fForEach = false;
 };
 
 }	// namespace
@@ -328,6 +346,53 @@ TEST_F(CompiledMethodTest, GeneratedMethodsLeaveWhatTheWalkLeaves)
 		if (HasFatalFailure())
 			return;
 	}
+}
+
+// For each loops among the generated lines: the same values reach the loop variable, the same
+// clauses end the loops and the same errors are raised, in the header and at each step.
+TEST_F(CompiledMethodTest, GeneratedForEachLoopsLeaveWhatTheWalkLeaves)
+{
+	MethodGenerator generator(20261220);
+	generator.UseForEach(true);
+	for (int n = 0; n < 300; ++n) {
+		std::string text = "$l:=object_new(\"a\";\"a\";\"b\";2;\"c\";3.5)\n" + generator.Method();
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+TEST_F(CompiledMethodTest, ForEachAtItsEdges)
+{
+	const char* const texts[] = {
+		// A header that fails: no variable, nothing iterable, a failing bound; with an error
+		// method the body runs once and End for each closes the loop.
+		"$c:=object_new(\"a\";1;\"b\";2)\nFor each (1;$c)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$x:=5\nFor each ($v;$x)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$c:=object_new(\"a\";1;\"b\";2)\nFor each ($v;$c;$undefined+1)\n$n:=$n+1\nEnd for each\n$after:=1",
+		// The loop variable read and changed by the body, declared by a number before, and
+		// read after the loop; nested loops over one object.
+		"$c:=object_new(\"a\";1;\"b\";2.5;\"c\";\"x\")\n$v:=0\nFor each ($v;$c)\n$n:=$n+$v\n$v:=$v+1\nEnd for each\n$last:=$v",
+		"$c:=object_new(\"a\";1;\"b\";2;\"c\";3)\nFor each ($v;$c)\nFor each ($w;$c)\n$n:=$n+($v*$w)\nEnd for each\nEnd for each",
+		"p:=0\n$c:=object_new(\"a\";4;\"b\";5)\nFor each (p;$c)\n$n:=$n+p\nEnd for each\n$p:=p",
+		// Clauses: While tested after each value is assigned, Until before each step but the first.
+		"$c:=object_new(\"a\";1;\"b\";2;\"c\";3;\"d\";4)\nFor each ($v;$c) While ($v<3)\n$n:=$n+$v\nEnd for each\n$last:=$v",
+		"$c:=object_new(\"a\";1;\"b\";2;\"c\";3;\"d\";4)\nFor each ($v;$c) Until ($v>=2)\n$n:=$n+$v\nEnd for each\n$last:=$v",
+		"$c:=object_new(\"a\";1;\"b\";2)\nFor each ($v;$c) While (\"x\")\n$n:=$n+1\nEnd for each\n$after:=1",
+		// Bounds, and an empty object.
+		"$c:=object_new(\"a\";1;\"b\";2;\"c\";3;\"d\";4)\nFor each ($v;$c;1;3)\n$n:=$n+$v\nEnd for each",
+		"$c:=object_new(\"a\";1)\n$c:=object_new\nFor each ($v;$c)\n$n:=$n+1\nEnd for each\n$after:=1",
+		// A loop the compiled run hands to the walk from inside the For each.
+		"$c:=object_new(\"a\";1;\"b\";2;\"c\";3)\nFor each ($v;$c)\nFor ($i;1;\"z\")\n$m:=$m+1\nEnd for\n$n:=$n+$v\nEnd for each\n$after:=$n",
+		"$c:=object_new(\"a\";1;\"b\";2)\nFor ($k;1;2)\nFor each ($v;$c)\nFor ($i;$v;\"z\")\nEnd for\n$n:=$n+$v+$k\nEnd for each\nEnd for",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$c:=object_new(\"a\";1;\"b\";2;\"c\";3.5)\n$n:=0\nFor each ($v;$c)\n$n:=$n+$v\nEnd for each"), 0);
+		EXPECT_EQ(Local("n"), "6.5");
+		EXPECT_EQ(Local("v"), "3.5");
+	});
 }
 
 // Methods whose lines call other methods: the calls run once, in order, with the same
@@ -470,7 +535,10 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "Case of\n: ($a=1)\n$b:=1\n: ($a[[1]]=\"x\")\nElse\n$b:=2\nEnd case", { "4: condition: after operand OpenCharIndex" } },
 		{ "Case of\n: ($a=1)\nFor ($i;1;2)\n: ($a=2)\nEnd for\nEnd case", { "method: CaseBranch outside its Case of" } },
 		{ "Case of\nElse\n: ($a=1)\nEnd case", { "method: CaseBranch outside its Case of" } },
-		{ "For each ($v;$c)\nEnd for each", { "method: ForEach block" } },
+		// For each: its steps and body compiled, its header read once per loop.
+		{ "$n:=0\nFor each ($v;$c;1) While ($n<10)\n$n:=$n+$v\nEnd for each", {} },
+		{ "For each ($v;$c)\nEnd for", { "method: EndFor does not close its block" } },
+		{ "Use ($o)\nEnd use", { "method: Use block" } },
 		{ "Repeat\n$a:=1\nEnd for", { "method: EndFor does not close its block" } },
 		{ "For ($i;1;2)\n$a:=1", { "method: block without its end" } },
 		{ "For ($i)\nEnd for", { "method: For header on line 1" } },

@@ -46,6 +46,7 @@ namespace {
 std::atomic<bool> sCompilationEnabled{ true };
 
 constexpr int32_t kForStartFlags = 6;	// as the token walk hands For's start value over
+constexpr int32_t kForEachFlags = kSetVariableConvert;	// as the token walk assigns For each's values
 constexpr double kForEndTolerance = 0.000001;
 
 bool IsControlKeyword(uBYTE inKind)
@@ -401,6 +402,7 @@ bool BlocksPairUp(const std::vector<uBYTE>& inKinds, std::string& outReason)
 			case TokenWhile:
 			case TokenRepeat:
 			case TokenFor:
+			case TokenForEach:
 			case TokenCaseOf:
 				open.push_back({ kind, false });
 				break;
@@ -423,8 +425,9 @@ bool BlocksPairUp(const std::vector<uBYTE>& inKinds, std::string& outReason)
 			case TokenEndWhile:
 			case TokenUntil:
 			case TokenEndFor:
+			case TokenEndForEach:
 			case TokenEndCase: {
-				uBYTE opener = kind == TokenEndIf ? TokenIf : kind == TokenEndWhile ? TokenWhile : kind == TokenUntil ? TokenRepeat : kind == TokenEndFor ? TokenFor : TokenCaseOf;
+				uBYTE opener = kind == TokenEndIf ? TokenIf : kind == TokenEndWhile ? TokenWhile : kind == TokenUntil ? TokenRepeat : kind == TokenEndFor ? TokenFor : kind == TokenEndForEach ? TokenForEach : TokenCaseOf;
 				if (open.empty() || open.back().fKind != opener) {
 					outReason = std::string(GetTokenKindName(kind)) + " does not close its block";
 					return false;
@@ -432,8 +435,6 @@ bool BlocksPairUp(const std::vector<uBYTE>& inKinds, std::string& outReason)
 				open.pop_back();
 				break;
 			}
-			case TokenForEach:
-			case TokenEndForEach:
 			case TokenUse:
 			case TokenEndUse:
 			case TokenSqlBegin:
@@ -583,6 +584,18 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			case TokenEndFor:
 				line.fKind = CompiledLineKind::kEndFor;
 				break;
+			case TokenForEach:
+				// The header is read by the walk's reader once per loop; each step is the run's.
+				line.fKind = CompiledLineKind::kForEach;
+				line.fJump = ScanBlockEnd(kinds, n + 1, TokenForEach, TokenEndForEach);
+				if (tokens.size() > 2 && tokens[1][0] == TokenOpenParen && BoundScopeOf(tokens[2][0]) != kNoScope)
+					line.fSlot = compiler.Slot(tokens[2] + 2, BoundScopeOf(tokens[2][0]));
+				else
+					line.fSlot = kNoSlot;
+				break;
+			case TokenEndForEach:
+				line.fKind = CompiledLineKind::kEndForEach;
+				break;
 			case TokenFor: {
 				// For ($local;start;end[;step]) and nothing after.
 				line.fKind = CompiledLineKind::kFor;
@@ -658,6 +671,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		for (const CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
 	}
+	for (uBYTE scope : method->fSlotScopes)
+		method->fScopesUsed |= 1u << scope;
 	result.fMethod = std::move(method);
 	return result;
 }
@@ -692,10 +707,11 @@ struct RunLoop {
 	int32_t fReturnLine = 0;
 	uBYTE fOpen = 0;	// the token kind that opened it, for the walk to close it as one
 	bool fFor = false;
-	uint16_t fSlot = 0;
+	uint16_t fSlot = 0;	// For, For each (kNoSlot: its variable is not bound)
 	bool fStarted = false;
 	double fStep = 1;
 	double fEnd = 0;
+	ForEachLoopPtr fForEach;
 };
 
 }	// namespace
@@ -783,6 +799,9 @@ public:
 		fTables[kInterprocessScope] = inMethod.UsesScope(kInterprocessScope) ? inInterpreted.GetScopeVariables(kInterprocessScope, 0) : nullptr;
 		for (size_t scope = 0; scope < 3; ++scope)
 			fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
+		// The caller's cells are not resized while the method runs: their size is read once.
+		if (ioRun.fParameters && *ioRun.fParameters)
+			fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(ioRun.fParameters)) / int32_t(sizeof(LanguageValue));
 	}
 	~CompiledRun()
 	{
@@ -862,7 +881,7 @@ private:
 	LanguageValue* ParameterCell(int32_t inNumber) const
 	{
 		LanguageValue** cells = fRun.fParameters;
-		if (inNumber > fRun.fParameterCount || !cells || !*cells || GetMemHandleSize(reinterpret_cast<MemHandle>(cells)) < int32_t((inNumber + 1) * sizeof(LanguageValue)))
+		if (inNumber > fRun.fParameterCount || inNumber >= fParameterCells || !*cells)
 			return nullptr;
 		return &(*cells)[inNumber];
 	}
@@ -908,6 +927,11 @@ private:
 	void Execute(const CompiledLine& inLine);
 	void DoFor(const CompiledLine& inLine);
 	void DoEndFor();
+	void DoForEach(const CompiledLine& inLine);
+	void DoEndForEach();
+	// The For each step's assignment of a value to a bound loop variable, as ExecuteTokens
+	// with the For each flags does it; the walk's assignment for what it does not take.
+	int32_t AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue);
 	// Hands the rest of the run over to the token walk from the current line.
 	void HandOver();
 	bool PopLoop()
@@ -944,6 +968,7 @@ private:
 	double fPrecision = 0;
 	NumberValue* fNumbers;	// the scratch's
 	LanguageValue* fCallResults;	// the scratch's
+	int32_t fParameterCells = 0;	// in the run's parameter handle, $0 included
 	int32_t fMadeCalls = 0;	// the calls of the current line made so far
 	bool fCallFailed = false;
 	VYieldPacer& fYieldPacer;	// the process's: calls do not yield at their first line
@@ -1503,10 +1528,11 @@ void CompiledRun::HandOver()
 {
 	std::vector<OpenLoop> loops;
 	loops.reserve(fLoops.size());
-	for (const RunLoop& loop : fLoops) {
+	for (RunLoop& loop : fLoops) {
 		OpenLoop& open = loops.emplace_back();
 		open.fReturnLine = loop.fReturnLine;
 		open.fOpen = loop.fOpen;
+		open.fForEach = std::move(loop.fForEach);
 		if (loop.fFor) {
 			open.fName = fMethod.GetSlotName(loop.fSlot);
 			open.fStarted = loop.fStarted;
@@ -1680,6 +1706,12 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 		case CompiledLineKind::kEndFor:
 			DoEndFor();
 			break;
+		case CompiledLineKind::kForEach:
+			DoForEach(inLine);
+			break;
+		case CompiledLineKind::kEndForEach:
+			DoEndForEach();
+			break;
 	}
 }
 
@@ -1739,7 +1771,7 @@ void CompiledRun::DoFor(const CompiledLine& inLine)
 	}
 	fContext->ExecuteTokens(0, fMethod.GetSlotName(inLine.fSlot), 0, fRegisters[0], kForStartFlags);
 	ClearRegisters();
-	fLoops.push_back(record);
+	fLoops.push_back(std::move(record));
 	if (HasError())
 		return;
 	fNext = inLine.fJump;
@@ -1794,6 +1826,44 @@ void CompiledRun::DoEndFor()
 
 }	// namespace
 
+void CompiledRun::DoForEach(const CompiledLine& inLine)
+{
+	fPrecisionKnown = false;	// the header may run commands
+	fLoops.push_back({ fRun.fLine + 1, TokenForEach });
+	RunLoop& record = fLoops.back();
+	record.fSlot = inLine.fSlot;
+	record.fForEach = NewForEachLoop();
+	// A header that fails leaves the loop open with nothing to iterate, as in the walk.
+	if (OpenForEachLoop(fRun, *record.fForEach))
+		fNext = inLine.fJump;
+}
+
+int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue)
+{
+	if (VQzVariable* variable = Bind(inSlot))
+		return TableOf(inSlot)->SetFoundVariable(*variable, ioValue, kForEachFlags);
+	// Made by its first value, as the walk makes it.
+	uBYTE scope = 0;
+	const uBYTE* name = ForEachLoopName(inLoop, &scope);
+	return fContext->ExecuteTokens(scope, name, 0, ioValue, kForEachFlags);
+}
+
+void CompiledRun::DoEndForEach()
+{
+	if (!PopLoop())
+		return;
+	RunLoop& record = fLoops.back();
+	fPrecisionKnown = false;	// a clause may run commands
+	const uint16_t slot = record.fSlot;
+	bool again = slot == kNoSlot ? StepForEachLoop(fRun, record.fForEach.get(), nullptr)
+								 : StepForEachLoop(fRun, record.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); });
+	if (again) {
+		fNext = record.fReturnLine;
+		return;
+	}
+	fLoops.pop_back();
+}
+
 std::shared_ptr<const CompiledMethod> CompiledMethod::Compile(const VQzTokens& inCode)
 {
 	return CompileCode(inCode).fMethod;
@@ -1833,6 +1903,8 @@ namespace {
 // interprocess ones in a preemptive process (which has none).
 bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
 {
+	if (!inMethod.UsesScope(kProcessScope) && !inMethod.UsesScope(kInterprocessScope))
+		return true;
 	for (size_t slot = 0; slot < inMethod.GetSlotCount(); ++slot) {
 		uBYTE scope = inMethod.GetSlotScope(slot);
 		if (scope == kLocalScope)
@@ -1856,14 +1928,15 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 	VDBLanguageRoot* root = ioRun.fContext->GetRoot();
 	if (!interpreted || !root || !root->IsUnicodeMode() || !ioRun.fLocals->IsUnicodeMode() || ioRun.fCode->GetCount() != ioRun.fLineCount)
 		return false;
-	std::shared_ptr<const void> kept = ioRun.fCode->GetCompiledForm();
+	// The form stays valid while the run holds the code, even if an edit replaces it.
+	const auto* kept = static_cast<const CompiledForm*>(ioRun.fCode->GetCompiledForm());
 	if (!kept) {
 		auto form = std::make_shared<CompiledForm>();
 		form->fMethod = CompiledMethod::Compile(*ioRun.fCode);
-		kept = form;
-		ioRun.fCode->SetCompiledForm(kept);
+		kept = form.get();
+		ioRun.fCode->SetCompiledForm(std::move(form));
 	}
-	const CompiledMethod* method = static_cast<const CompiledForm*>(kept.get())->fMethod.get();
+	const CompiledMethod* method = kept->fMethod.get();
 	if (!method || !ScopesBindHere(*method, ioRun.fContext, interpreted))
 		return false;
 	CompiledRun run(ioRun, *method, *interpreted);

@@ -10,8 +10,9 @@
 // that does not exist yet, a declared target of another kind) runs the line again through
 // the token walk, which gives the errors with their numbers and offsets. Lines the compiler
 // does not take (commands, calls inside expressions, fields, arrays, object paths ...) run
-// through the token walk every time; a method with blocks it does not take (For each, Use,
-// SQL, or blocks that do not pair up) runs through the token walk entirely.
+// through the token walk every time; a method with blocks it does not take (Use, SQL, or
+// blocks that do not pair up) runs through the token walk entirely. A For each header is read
+// by the walk's reader once per loop; its steps and body are the run's.
 //
 // Method calls run as operations in assignments, in the conditions of If, While and Until
 // and as lines of their own, when nothing but constants and parameters is read before them
@@ -91,8 +92,12 @@ enum class CompiledLineKind : uint8_t {
 	kFor,
 	kEndFor,
 	kCaseOf,
-	kCaseBranch	// its condition; reached after a branch ran, it goes past End case
+	kCaseBranch,	// its condition; reached after a branch ran, it goes past End case
+	kForEach,	// fJump: its End for each; fSlot: its variable (kNoSlot when not bound)
+	kEndForEach
 };
+
+constexpr uint16_t kNoSlot = 0xFFFF;
 
 struct CompiledLine {
 	CompiledLineKind fKind = CompiledLineKind::kTokenWalk;
@@ -132,7 +137,7 @@ public:
 	const uBYTE* GetSlotName(size_t inSlot) const { return fSlotNames[inSlot].data(); }
 	uBYTE GetSlotScope(size_t inSlot) const { return fSlotScopes[inSlot]; }
 	// Whether a slot is of the scope (kProcessScope, kInterprocessScope).
-	bool UsesScope(uBYTE inScope) const { return std::find(fSlotScopes.begin(), fSlotScopes.end(), inScope) != fSlotScopes.end(); }
+	bool UsesScope(uBYTE inScope) const { return (fScopesUsed & (1u << inScope)) != 0; }
 	const CompiledConstant& GetConstant(size_t inIndex) const { return *fConstants[inIndex]; }
 	size_t GetConstantCount() const { return fConstants.size(); }
 	uint16_t GetRegisterCount() const { return fRegisters; }
@@ -144,6 +149,7 @@ public:
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
 	uint16_t fRegisters = 1;
+	unsigned fScopesUsed = 0;	// a bit per scope of the slots, set once they are all bound
 
 	// The working state of a run: a kept one when a finished run left it, else a new one.
 	std::unique_ptr<CompiledRunScratch> TakeScratch() const;
