@@ -196,9 +196,13 @@ VError VDBLanguageExpression::WriteToStream(VStream& ioStream)
 {
 	if (IsCompiledFormula(fFormula))
 		return VE_DBQZ_COMPILED_EXPRESSION;
-	if (ioStream.PutValue(fText) == VE_OK && WriteTokensToStream(ioStream, fFormula) == VE_OK)
-		(void)fParameters.WriteToStream(ioStream);	// its failure is the stream's last error
-	return ioStream.GetLastError();
+	VError err = ioStream.PutValue(fText);
+	if (err == VE_OK)
+		err = WriteTokensToStream(ioStream, fFormula);
+	// A cell without stream form fails the list without marking the stream: its own error.
+	if (err == VE_OK)
+		err = fParameters.WriteToStream(ioStream);
+	return err != VE_OK ? err : ioStream.GetLastError();
 }
 
 void VDBLanguageExpression::PrepareTable(CDBQzBaseContext* inContext, void*, sLONG inTable, void*, const DBQzCurrents* inCurrents)

@@ -436,6 +436,20 @@ TEST_F(LanguageExpressions, CompiledCodeHasNoStreamForm)
 	MemHandle tokens = Formula({ Long(1) });
 	EXPECT_FALSE(IsCompiledFormula(tokens));
 	DisposeMemHandle(tokens);
+
+	// A parameter without stream form (a pointer to nothing) fails the write: no half
+	// written expression reported as written.
+	Cells cells({ 1 });
+	LanguageValue* pointer = cells.fList.GetCell(1);
+	pointer->fKind = lkPointer;
+	SetCellReference(*pointer, nullptr);
+	auto* withPointer = new VDBLanguageExpression(VString("p"), Formula({ Param(1) }), cells.Count(), cells.Get());
+	StErrorContextInstaller quiet(false);
+	VPtrStream partial;
+	ASSERT_EQ(partial.OpenWriting(), VE_OK);
+	EXPECT_NE(withPointer->WriteToStream(partial), VE_OK);
+	(void)partial.CloseWriting();
+	withPointer->Release();
 }
 
 // Tables reached by automatic many-relations: the customers' context is in the invoices'.
