@@ -10,6 +10,7 @@
 #include "database/access/EngineQueryBuilding.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBLanguageExpression.h"
+#include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
@@ -308,6 +309,53 @@ TEST_F(LanguageExpressions, OnlyABooleanTrueIsTrueAndErrorsComeBackAsLanguageErr
 	ASSERT_GT(errors.GetContext()->GetErrorCount(), 0u);
 	EXPECT_EQ(errors.GetContext()->GetLastError(), err);
 	failing->Release();
+}
+
+TEST_F(LanguageExpressions, CurrentsGivenByTheEngineBecomeTheTablesCurrents)
+{
+	MakeInvoices(1);
+	VError err = VE_OK;
+	VRefPtr<CDBQzRecord> customer(GetTableProxy(kCustomers)->GetEngineTable()->NewRecord(Engine(), &err), false);
+	ASSERT_TRUE(customer);
+	customer->GetFieldValue(kCustomerName)->FromString(VString("Ada"));
+	customer->GetFieldValue(kCustomerName)->SetNull(false);
+	customer->TouchField(kCustomerName);
+	ASSERT_EQ(customer->Save(), VE_OK);
+	VRefPtr<CDBQzRecord> invoice(LoadInvoice(0), false);
+	// The customer's name read while an invoice is the evaluated record.
+	auto* expression = new VDBLanguageExpression(VString("name"), Formula({ Field(kCustomers, kCustomerName) }));
+	const DBQzCurrents currents = { { kCustomers, nullptr, customer.Get() } };
+	AsProcess(fA, [&] {
+		std::unique_ptr<VValue> withCurrents(expression->Evaluate(Engine(), nullptr, invoice.Get(), &err, &currents));
+		ASSERT_TRUE(withCurrents);
+		VString name;
+		static_cast<VValueSingle&>(*withCurrents).GetString(name);
+		EXPECT_EQ(name.ToUTF8(), "Ada");
+	});
+	EXPECT_EQ(fA.Table(kCustomers)->GetCurrentEngineRecord(), customer.Get());
+	EXPECT_EQ(fA.fBase->GetEngineCallbackDepth(), 0);
+
+	// Preparing a table leaves it on its null record; a context without its process is left alone.
+	expression->PrepareTable(Engine(), nullptr, kCustomers, nullptr, nullptr);
+	EXPECT_EQ(fA.Table(kCustomers)->GetCurrentEngineRecord(), nullptr);
+	expression->PrepareTable(Engine(), nullptr, kInvoices, nullptr, &currents);
+	EXPECT_EQ(fA.Table(kCustomers)->GetCurrentEngineRecord(), customer.Get());
+	fA.fOwner->SetContextOwner(nullptr);
+	AsProcess(fA, [&] { EXPECT_TRUE(fA.Table(kInvoices)->GoToRecord(0, 0)); });
+	CDBQzRecord* invoiceBefore = fA.Table(kInvoices)->GetCurrentEngineRecord();
+	ASSERT_NE(invoiceBefore, nullptr);
+	expression->PrepareTable(Engine(), nullptr, kInvoices, nullptr, nullptr);
+	EXPECT_EQ(fA.Table(kInvoices)->GetCurrentEngineRecord(), invoiceBefore);
+	expression->Release();
+}
+
+TEST_F(LanguageExpressions, QueryLinesHoldingAFormulaCompileIt)
+{
+	VQueryLines lines;
+	lines.SetFormula(Formula({ Field(kInvoices, 1), Op(OpEqual), Long(2), Op(OpOr), Field(kInvoices, 2), Op(OpEqual), Text("x") }));
+	VRefPtr<CDBQzQuery> query(BuildEngineQueryFromQueryLines(fA.fLanguage.Get(), lines, Invoices()), false);
+	ASSERT_TRUE(query);
+	EXPECT_EQ(query->Describe(), "( 2.1 13 4:2 ) or 2.2 13 10:x");
 }
 
 TEST_F(LanguageExpressions, BorrowedParameterCellsOutliveTheExpression)
