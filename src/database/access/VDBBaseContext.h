@@ -19,6 +19,7 @@
 #include <vector>
 
 class CDBQzBaseContext;
+struct DBQzCurrentEntry;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 class VDBRecord;
@@ -126,6 +127,13 @@ public:
 	int32_t CountTableContextResets() const { return fTableContextResets; }
 	int32_t CountSelectionResets() const { return fSelectionResets; }
 
+	// --- Language code the engine runs (expression criteria and sort keys)
+	// The count of such evaluations in progress.
+	void ChangeEngineCallbackDepth(bool inIncrease) { fEngineCallbackDepth += inIncrease ? 1 : -1; }
+	ulmo::sLONG GetEngineCallbackDepth() const { return fEngineCallbackDepth; }
+	// The engine's current records and selections become those of the tables' contexts.
+	void ApplyEngineCurrents(const std::vector<DBQzCurrentEntry>& inCurrents);
+
 	// Lets go of every table context.
 	virtual void ReleaseDependencies();
 
@@ -152,6 +160,7 @@ private:
 	ulmo::sLONG fReadOnlyContext = 0;
 	int32_t fTableContextResets = 0;
 	int32_t fSelectionResets = 0;
+	ulmo::sLONG fEngineCallbackDepth = 0;
 };
 
 // Pushes a database error on the context's error stack and makes its number the context's

@@ -40,6 +40,11 @@ public:
 	// reads and writes records over a connection of its own.
 	CDBQzBaseContext* OpenBaseContext();
 
+	// What the caller keeps about itself on the context (the process it works for), retained;
+	// the engine only hands it back. Set and read by the caller's own task.
+	void SetContextOwner(ulmo::IRefCountable* inOwner) { fContextOwner = ulmo::VRefPtr<ulmo::IRefCountable>(inOwner); }
+	ulmo::IRefCountable* GetContextOwner() const { return fContextOwner.Get(); }
+
 private:
 	friend class CDBQzDatabase;
 	explicit CDBQzContext(CDBQzDatabase* inDatabase);
@@ -49,4 +54,5 @@ private:
 	ulmo::VUUID fUUID;
 	ulmo::VString fUserName;
 	ulmo::VString fTaskName;
+	ulmo::VRefPtr<ulmo::IRefCountable> fContextOwner;
 };

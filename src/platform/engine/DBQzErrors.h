@@ -65,6 +65,8 @@ constexpr ulmo::VError VE_DBQZ_DISK_FULL = MakeDBQzError(1153);
 constexpr ulmo::VError VE_DBQZ_RECORD_LOCKED = MakeDBQzError(1066);
 // Deleting every record of a table is refused inside a transaction.
 constexpr ulmo::VError VE_DBQZ_IN_TRANSACTION = MakeDBQzError(1093);
+// A language expression over compiled code has no stream form.
+constexpr ulmo::VError VE_DBQZ_COMPILED_EXPRESSION = MakeDBQzError(1091);
 // A write would wait for the context's own suspended transaction.
 constexpr ulmo::VError VE_DBQZ_TRANSACTION_SUSPENDED = MakeDBQzError(1121);
 // A transaction operation without an open transaction.
