@@ -172,7 +172,7 @@ void VDBQzDataSourceArray_cv::Prepare()
 			if (fValueKind == VK_DURATION) {
 				fMilliseconds.resize(size_t(fCount));
 				for (sLONG i = 1; i <= fCount; ++i)
-					fMilliseconds[size_t(i - 1)] = sLONG8(GetNumericArrayElementAsLong(fCell, i)) * 1000;
+					fMilliseconds[size_t(i - 1)] = sLONG8(CellGet<int32_t>(GetArrayElementAddress(fCell, i), 0)) * 1000;
 				fRaw = fMilliseconds.data();
 			} else {
 				fRaw = GetArrayElementAddress(fCell, 1);

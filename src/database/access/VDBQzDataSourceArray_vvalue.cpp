@@ -117,7 +117,7 @@ VDBQzDataSourceArray_vvalue::VDBQzDataSourceArray_vvalue(VDataSource* inSource, 
 			continue;
 		}
 		VValueSingle& last = *fValues.back();
-		if (CompareWithOptions(*value, last, options) != CR_EQUAL || CompareWithOptions(last, *value, options) != CR_EQUAL) {
+		if (CompareWithOptions(*value, last, options) != CR_EQUAL && CompareWithOptions(last, *value, options) != CR_EQUAL) {
 			fValues.push_back(std::move(value));
 			continue;
 		}

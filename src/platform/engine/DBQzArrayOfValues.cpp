@@ -111,6 +111,7 @@ std::unique_ptr<VValueSingle> ProbeValue(sqlite3_value* inProbe, sLONG inKind)
 	std::unique_ptr<VValueSingle> value(DBQzMakeFieldValue(inKind));
 	if (!value)
 		return nullptr;
+	value->SetNull(false);	// before the value: a date's SetNull clears it
 	switch (inKind) {
 		case DBK_REAL:
 		case DBK_FLOAT:
@@ -136,7 +137,6 @@ std::unique_ptr<VValueSingle> ProbeValue(sqlite3_value* inProbe, sLONG inKind)
 			value->FromLong8(sqlite3_value_int64(inProbe));
 			break;
 	}
-	value->SetNull(false);
 	return value;
 }
 

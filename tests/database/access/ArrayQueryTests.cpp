@@ -319,7 +319,7 @@ TEST_F(ArrayQuery, CombinesWithOtherCriteria)
 	ASSERT_EQ(query.AddCriterion(Field(1).Get(), DBQ_EQUAL, VLong(20)), VE_OK);
 	Numbers expected = Expected([](const Row& r) -> std::optional<bool> { return (r.fN && *r.fN >= 1 && *r.fN <= 6 && r.fFlag.value_or(false)) || (r.fN && *r.fN == 20); }, true);
 	EXPECT_EQ(Run(query), expected);
-	EXPECT_EQ(query.Describe(), "1.1 1 array:6 and 1.6 1 1:1 or 1.1 1 4:20");
+	EXPECT_EQ(query.Describe(), "1.1 1 array:6 and 1.6 1 1:true or 1.1 1 4:20");
 
 	// Refused: no list, or a comparison that is not a membership.
 	EXPECT_EQ(query.AddArrayCriterion(Field(1).Get(), DBQ_EQUAL, nullptr, VCompareOptions()), VE_DBQZ_INVALID_ARGUMENT);
