@@ -1,7 +1,9 @@
 // "Is in array" criteria: engine queries over lists made from language arrays, against a
 // brute-force evaluation in C++ over a random table; no value's text reaches the SQL.
 
+#include "database/access/VCollection_ArraySources.h"
 #include "database/access/VDBQzDataSourceArray.h"
+#include "database/access/VDBQzTableProxy.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_array.h"
 #include "language/values/LanguageArray.h"
@@ -325,6 +327,60 @@ TEST_F(ArrayQuery, CombinesWithOtherCriteria)
 	EXPECT_EQ(query.AddArrayCriterion(Field(1).Get(), DBQ_EQUAL, nullptr, VCompareOptions()), VE_DBQZ_INVALID_ARGUMENT);
 	EXPECT_EQ(query.AddArrayCriterion(Field(1).Get(), DBQ_GREATER, list.Get(), VCompareOptions()), VE_DBQZ_INVALID_ARGUMENT);
 	EXPECT_EQ(query.AddArrayCriterion(nullptr, DBQ_EQUAL, list.Get(), VCompareOptions()), VE_DBQZ_INVALID_ARGUMENT);
+}
+
+TEST_F(ArrayQuery, SelectionFillsArrayColumns)
+{
+	// Every record whose N is 3 or 7, in selection order, into arrays of N, Name, Price and Day.
+	auto longs = std::make_shared<TestArray>(lkLongArray);
+	longs->Add(VLong(3));
+	longs->Add(VLong(7));
+	VRefPtr<DBQzArrayOfValues> list(new VDBQzDataSourceArray_cv(longs->fSource.Get(), VK_LONG, nullptr), false);
+	CDBQzQuery query(fTable.Get());
+	ASSERT_EQ(query.AddArrayCriterion(Field(1).Get(), DBQ_EQUAL, list.Get(), VCompareOptions()), VE_OK);
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> selection(query.Execute(fContext.Get(), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	ASSERT_GT(selection->GetCount(), 4);
+
+	VDBQzTableProxy proxy(nullptr, fTable.Get());
+	TestArray numbers(lkLongArray), names(lkTextArray), prices(lkRealArray), days(lkDateArray);
+	std::vector<VDataSource_array*> arrays;
+	for (TestArray* array : { &numbers, &names, &prices, &days })
+		arrays.push_back(new VDataSource_array(array->fSource.Get()));
+	std::vector<VArraySourceColumn> columns = { { arrays[0], &proxy, 1, VString() }, { arrays[1], &proxy, 2, VString() }, { arrays[2], &proxy, 3, VString() }, { arrays[3], &proxy, 4, VString() } };
+	{
+		VRefPtr<VCollection_ArraySources> collection(new VCollection_ArraySources(columns), false);
+		EXPECT_EQ(collection->GetColumnRef(2), Field(2).Get());
+		// Records 2 to the last but one.
+		ASSERT_EQ(selection->FillCollection(fContext.Get(), *collection, 2, selection->GetCount() - 1), VE_OK);
+		EXPECT_EQ(collection->GetCollectionSize(), selection->GetCount() - 2);
+	}
+	for (VDataSource_array* array : arrays)
+		delete array;	// writes the arrays back to their variables
+
+	ASSERT_EQ(GetLanguageArraySize(numbers.fCell), selection->GetCount() - 2);
+	for (sLONG row = 1; row <= GetLanguageArraySize(numbers.fCell); ++row) {
+		const Row& expected = fRows[selection->GetRecordNumber(row)];	// 0-based: record row + 1 of the selection
+		EXPECT_EQ(GetNumericArrayElementAsLong(numbers.fCell, row), *expected.fN) << row;
+		VString name;
+		EXPECT_EQ(GetTextArrayElement(names.fCell, row, name), kLvOK);
+		EXPECT_EQ(name.ToUTF8(), expected.fName.value_or("")) << row << ": a null reads as the empty text";
+		EXPECT_EQ(GetNumericArrayElementAsReal(prices.fCell, row), expected.fPrice.value_or(0)) << row;
+		int16_t day = 0, month = 0, year = 0;
+		GetDateArrayElement(days.fCell, row, &day, &month, &year);
+		if (expected.fDay) {
+			VTime time;
+			time.FromStamp(*expected.fDay);
+			sWORD y, m, d, hour, minute, second, millisecond;
+			time.GetUTCTime(y, m, d, hour, minute, second, millisecond);
+			EXPECT_EQ(day, d) << row;
+			EXPECT_EQ(month, m) << row;
+			EXPECT_EQ(year, y) << row;
+		} else {
+			EXPECT_EQ(day, 0) << row;
+		}
+	}
 }
 
 }	// namespace
