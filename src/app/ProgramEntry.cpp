@@ -5,6 +5,7 @@
 #include "app/win32/CrashReport.h"
 #include "app/win32/QuitSignals.h"
 #include "app/win32/ShellSettings.h"
+#include "database/access/VDBQzDataSourceArray.h"
 #include "database/application/VApplicationDatabases.h"
 #include "database/application/VProcessContexts.h"
 #include "database/application/VQzDatabase.h"
@@ -44,6 +45,7 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	VApplicationDatabases::Install();
 	VProcessContexts::Install();
 	VQzDatabase::InstallEventProcessHost(&VQzCoreApplication::IsQuitting, &HandleApplicationCommand);
+	RegisterArrayOfValuesReaders();
 	return StartLanguage(inUseLocalizedLanguage, inStandIns);
 }
 

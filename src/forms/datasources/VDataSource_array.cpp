@@ -3,6 +3,8 @@
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 
+#include "platform/base/VTime.h"
+
 using namespace ulmo;
 
 VDataSource_array::VDataSource_array(VDataSource* inSource) : fSource(RetainRefCountable(inSource))
@@ -214,4 +216,33 @@ void VDataSource_array::SetCurrentElement(int32_t inIndex)
 		SetArrayCurrentElement(*cell, inIndex);
 		fModified = true;
 	}
+}
+
+int32_t VDataSource_array::GetElementVValue(int32_t inIndex, VValueSingle** outValue, bool inLongsAsTimes, int32_t inColumn)
+{
+	*outValue = nullptr;
+	StLanguageValue element;
+	int32_t err = GetLanguageArrayElement(*Load(), inIndex, inColumn, *element, nullptr, false);
+	if (err != kLvOK)
+		return err;
+	if (inLongsAsTimes && element->fKind == lkLongInteger) {
+		*outValue = new VDuration(sLONG8(CellGet<int32_t>(&*element, kValueOffset)) * 1000);
+		return kLvOK;
+	}
+	return MakeVValueFromLanguageValue(*element, outValue);
+}
+
+int32_t VDataSource_array::ClearElement(int32_t inIndex)
+{
+	int32_t err = CheckIndex(inIndex);
+	if (err != kLvOK)
+		return err;
+	LanguageValue* cell = Load();
+	if (cell->fKind == lkTwoDimArray)
+		return kLvWrongKind;
+	StLanguageValue empty;
+	err = InitLanguageValue(GetElementKindForArrayKind(cell->fKind), 0, *empty);
+	if (err != kLvOK)
+		return err;
+	return Changed(SetLanguageArrayElement(*cell, inIndex, -1, *empty, kSetElementMove | kSetElementConvert));
 }

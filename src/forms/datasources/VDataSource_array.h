@@ -47,6 +47,13 @@ public:
 	int32_t GetCurrentElement();
 	void SetCurrentElement(int32_t inIndex);
 
+	// Element inIndex as a new toolkit value (the caller deletes it); with inLongsAsTimes a
+	// long-integer element counts seconds and reads as a duration. For a two-dimensional
+	// array inColumn picks the column of the row (-1 for none).
+	int32_t GetElementVValue(int32_t inIndex, ulmo::VValueSingle** outValue, bool inLongsAsTimes, int32_t inColumn = -1);
+	// Resets element inIndex to its kind's empty value.
+	int32_t ClearElement(int32_t inIndex);
+
 	bool IsModified() const { return fModified; }
 	// Writes a changed value back now.
 	int32_t Flush();

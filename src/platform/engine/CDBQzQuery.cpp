@@ -9,6 +9,7 @@
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzArrayOfValues.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzLanguageExpression.h"
 #include "platform/engine/DBQzSQL.h"
@@ -49,6 +50,8 @@ struct CDBQzQuery::Criterion {
 	DBQzLanguageExpression* fExpression = nullptr;	// retained
 	sLONG fOtherTable = 0;
 	sLONG fFieldNumber = 0;	// criteria by number, checked when the query runs
+	VRefPtr<DBQzArrayOfValues> fList;	// "is in array" criteria
+	VCompareOptions fOptions;
 
 	~Criterion()
 	{
@@ -158,7 +161,20 @@ private:
 	struct Bind {
 		sLONG fKind;
 		std::unique_ptr<VValueSingle> fValue;
+		DBQzValueList* fList = nullptr;	// bound as a pointer
 	};
+
+	std::string ListParameter(sLONG inKind, const Criterion& inCriterion)
+	{
+		auto list = std::make_unique<DBQzValueList>();
+		list->fList = inCriterion.fList.Get();
+		list->fFieldKind = inKind;
+		list->fOptions = inCriterion.fOptions;
+		list->fOptions.SetLike(inCriterion.fComparison == DBQ_LIKE_EQUAL || inCriterion.fComparison == DBQ_LIKE_NOT_EQUAL);
+		fBinds.push_back({ inKind, nullptr, list.get() });
+		fLists.push_back(std::move(list));
+		return "?" + std::to_string(fBinds.size());
+	}
 
 	std::string Parameter(sLONG inKind, const VValueSingle& inValue)
 	{
@@ -269,7 +285,11 @@ private:
 			outTest = sameTable ? test : "EXISTS (SELECT 1 FROM " + TableOf(other->GetTable()->GetNumber()) + " AS j WHERE " + test + ")";
 			return VE_OK;
 		}
-		if (!inCriterion.fPath.empty()) {
+		if (inCriterion.fList) {
+			std::string test = "EXISTS (SELECT 1 FROM qz_values(" + ListParameter(field->GetKind(), inCriterion) + ", " + column + "))";
+			bool in = inCriterion.fComparison == DBQ_EQUAL || inCriterion.fComparison == DBQ_LIKE_EQUAL;
+			outTest = in ? test : "NOT " + test;
+		} else if (!inCriterion.fPath.empty()) {
 			std::string path = "$";
 			for (const VString& component : inCriterion.fPath) {
 				std::string utf8 = component.ToUTF8();
@@ -333,7 +353,9 @@ private:
 			return err;
 		DBQzStatementUse use{ select };
 		for (size_t i = 0; i < fBinds.size(); ++i) {
-			if (fBinds[i].fValue)
+			if (fBinds[i].fList)
+				select->BindPointer(int(i + 1), fBinds[i].fList, kDBQzValuesPointer);
+			else if (fBinds[i].fValue)
 				DBQzBindFieldValue(*select, int(i + 1), fBinds[i].fKind, *fBinds[i].fValue);
 			else
 				select->BindNull(int(i + 1));
@@ -390,6 +412,7 @@ private:
 	CDBQzTable* fTable;
 	std::string fCollation = "BINARY";
 	std::vector<Bind> fBinds;
+	std::vector<std::unique_ptr<DBQzValueList>> fLists;	// bound while the runner lives
 };
 
 CDBQzQuery::CDBQzQuery(CDBQzTable* inTable)
@@ -450,6 +473,19 @@ VError CDBQzQuery::AddExpression(DBQzLanguageExpression* inExpression, sLONG inO
 	inExpression->Retain();
 	criterion->fExpression = inExpression;
 	criterion->fOtherTable = inOtherTable;
+	return Push(std::move(criterion));
+}
+
+VError CDBQzQuery::AddArrayCriterion(CDBQzField* inField, sLONG inComparison, DBQzArrayOfValues* inList, const VCompareOptions& inOptions)
+{
+	bool known = inComparison == DBQ_EQUAL || inComparison == DBQ_NOT_EQUAL || inComparison == DBQ_LIKE_EQUAL || inComparison == DBQ_LIKE_NOT_EQUAL;
+	if (!inField || !inList || !known)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	auto criterion = std::make_unique<Criterion>();
+	criterion->fField = VRefPtr<CDBQzField>(inField);
+	criterion->fComparison = inComparison;
+	criterion->fList = VRefPtr<DBQzArrayOfValues>(inList);
+	criterion->fOptions = inOptions;
 	return Push(std::move(criterion));
 }
 
@@ -623,6 +659,8 @@ std::string CDBQzQuery::Describe() const
 				text += " " + std::to_string(criterion.fComparison) + " ";
 				if (criterion.fOtherField) {
 					text += fieldName(criterion.fOtherField.Get());
+				} else if (criterion.fList) {
+					text += "array:" + std::to_string(criterion.fList->GetCount());
 				} else if (criterion.fValue) {
 					VString value;
 					criterion.fValue->GetString(value);

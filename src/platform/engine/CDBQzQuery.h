@@ -7,6 +7,7 @@
 // and parameter markers (values, patterns and paths are bound); expression criteria are
 // evaluated per record over the candidates their siblings leave, outside any SQLite step.
 
+#include "platform/base/VCompareOptions.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/engine/DBQzTypes.h"
@@ -23,6 +24,7 @@ class CDBQzField;
 class CDBQzSelection;
 class CDBQzSet;
 class CDBQzTable;
+class DBQzArrayOfValues;
 class DBQzLanguageExpression;
 
 enum DBQzComparison : ulmo::sLONG {
@@ -70,6 +72,9 @@ public:
 	[[nodiscard]] ulmo::VError AddPathCriterion(CDBQzField* inField, const std::vector<ulmo::VString>& inPath, ulmo::sLONG inComparison, const ulmo::VValueSingle& inValue);
 	// Retains the expression; inOtherTable is the table it refers to besides the query's, or 0.
 	[[nodiscard]] ulmo::VError AddExpression(DBQzLanguageExpression* inExpression, ulmo::sLONG inOtherTable);
+	// The field's value is (1, 13) or is not (2, 14) one of the list's values, searched by the
+	// list with the options (13 and 14 in like mode). Retains the list; a null value is in no list.
+	[[nodiscard]] ulmo::VError AddArrayCriterion(CDBQzField* inField, ulmo::sLONG inComparison, DBQzArrayOfValues* inList, const ulmo::VCompareOptions& inOptions);
 	[[nodiscard]] ulmo::VError AddConjunction(ulmo::sLONG inConjunction);
 	[[nodiscard]] ulmo::VError OpenParenthesis();
 	[[nodiscard]] ulmo::VError CloseParenthesis();

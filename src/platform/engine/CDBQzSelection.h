@@ -15,6 +15,7 @@ class VValueSingle;
 }
 class CDBQzBaseContext;
 class CDBQzSet;
+class DBQzCollectionManager;
 class CDBQzTable;
 
 struct DBQzSortField {
@@ -54,6 +55,11 @@ public:
 	CDBQzSet* MakeSetFromRange(ulmo::sLONG inFirst, ulmo::sLONG inLast, ulmo::VError* outError) const;
 	// A new selection of the same members in the same order, retained; null with the error.
 	CDBQzSelection* Clone(ulmo::VError* outError) const;
+
+	// Fills a collection with records inFirst to inLast (1-based, within the selection) in
+	// selection order, one row each: a column takes the field its reference names (of this
+	// table; a column without one keeps its rows empty). The collection is sized first.
+	[[nodiscard]] ulmo::VError FillCollection(CDBQzBaseContext* inContext, DBQzCollectionManager& ioCollection, ulmo::sLONG inFirst, ulmo::sLONG inLast) const;
 
 	// Orders the selection by the fields, then by record number.
 	[[nodiscard]] ulmo::VError SortByFields(CDBQzBaseContext* inContext, const std::vector<DBQzSortField>& inFields);

@@ -2,6 +2,7 @@
 
 #include "platform/base/VTask.h"
 #include "platform/engine/DBQzCollation.h"
+#include "platform/engine/DBQzArrayOfValues.h"
 #include "platform/engine/DBQzSQLFunctions.h"
 #include "platform/engine/DBQzFaults.h"
 
@@ -313,6 +314,8 @@ VError DBQzConnection::OpenAgain(const std::string& inPath, DBQzOpenMode inMode,
 		DBQzCollation::Install(inDB, inName, &sqlite3_create_collation_v2);
 	});
 	if ((rc = DBQzSQLFunctions::Register(connection->fDB)) != SQLITE_OK)
+		return connection->ErrorFromResult(rc);
+	if ((rc = DBQzArraysOfValues::RegisterTable(connection->fDB)) != SQLITE_OK)
 		return connection->ErrorFromResult(rc);
 	// The first read of a file SQLite cannot take for a database tells us here.
 	err = connection->Execute("SELECT count(*) FROM main.sqlite_schema");
