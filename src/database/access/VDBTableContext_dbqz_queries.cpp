@@ -162,8 +162,12 @@ bool VDBTableContext_dbqz_Table::QueryByFieldIndex(VDBLanguageContext* inContext
 	else
 		result.fSelection = VRefPtr<CDBQzSelection>(fEngineTable->SelectAllRecords(GetEngineContext(), &err), false);
 	if (err == VE_OK) {
+		// The index's order: texts by the database's collation.
+		VRefPtr<CDBQzSortingCriteria> order(new CDBQzSortingCriteria(fEngineTable.Get()), false);
+		err = order->AddField(field.Get(), nullptr, !inDescending);
 		++sEngineQueries;
-		err = result.fSelection->SortByFields(GetEngineContext(), { DBQzSortField{ inField, !inDescending } });
+		if (err == VE_OK)
+			err = order->Sort(GetEngineContext(), result.fSelection.Get());
 	}
 	if (err != VE_OK) {
 		vThrowError(err);
@@ -414,7 +418,8 @@ bool VDBTableContext_dbqz_Table::SortSelection(const VSortLines& inLines)
 		sWORD fieldNumber = 0;
 		MemHandle formula = nullptr;
 		uBYTE direction = 1;
-		if (!inLines.GetLine(i, &table, &fieldNumber, &formula, &direction, nullptr))
+		VString databaseName;
+		if (!inLines.GetLine(i, &table, &fieldNumber, &formula, &direction, &databaseName))
 			return false;
 		// Formula lines wait for the formula's engine expression.
 		if (formula || (table && table != GetTableProxy()))
