@@ -3,7 +3,7 @@
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/DBQzConnection.h"
-#include "platform/engine/DBQzMembers.h"
+#include "platform/engine/DBQzSQLFunctions.h"
 #include "platform/engine/DBQzSQL.h"
 
 using namespace ulmo;
@@ -42,7 +42,7 @@ CDBQzSelection* CDBQzDatabase::RelateSelectionThroughField(CDBQzBaseContext* inC
 					continue;
 				if (!where.empty())
 					where += " OR ";
-				where += DBQzSQL::ColumnName(inTarget->fNumber) + " IN (SELECT " + DBQzSQL::ColumnName(fromSource->fNumber) + " FROM " + sourceTable + " WHERE rowid IN (SELECT value FROM json_each(?1)))";
+				where += DBQzSQL::ColumnName(inTarget->fNumber) + " IN (SELECT s." + DBQzSQL::ColumnName(fromSource->fNumber) + " FROM qz_members(?1) AS m JOIN " + sourceTable + " AS s ON s.rowid = m.value)";
 			}
 		}
 		if (where.empty())
@@ -55,7 +55,9 @@ CDBQzSelection* CDBQzDatabase::RelateSelectionThroughField(CDBQzBaseContext* inC
 	if (err == VE_OK) {
 		inContext->PrepareRead();
 		DBQzStatementUse use{ select };
-		select->BindUTF8(1, DBQzMembersText(inSelection->GetRecordNumbers()));
+		const std::vector<sLONG>& members = inSelection->GetRecordNumbers();
+		DBQzMemberList list{ members.data(), members.size() };
+		select->BindPointer(1, &list, kDBQzMembersPointer);
 		bool hasRow = false;
 		while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
 			numbers.push_back(sLONG(select->GetLong8(0)));

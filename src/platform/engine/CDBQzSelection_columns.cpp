@@ -8,6 +8,7 @@
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
+#include "platform/engine/DBQzSQLFunctions.h"
 
 #include <memory>
 
@@ -40,21 +41,14 @@ VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vecto
 	}
 	if (inFields.empty())
 		sql += "t.rowid";
-	// The members travel as one JSON array; its keys keep the selection's order.
-	sql += " FROM json_each(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t ON t.rowid = m.value ORDER BY m.key";
+	sql += " FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t ON t.rowid = m.value ORDER BY m.pos";
 	DBQzStatement* select = inContext->GetStatement(sql, &err);
 	if (err != VE_OK)
 		return err;
-	std::string members = "[";
-	for (sLONG i = inFirst; i <= inLast; ++i) {
-		if (i > inFirst)
-			members += ',';
-		members += std::to_string(fNumbers[size_t(i)]);
-	}
-	members += "]";
 	inContext->PrepareRead();
 	DBQzStatementUse use{ select };
-	select->BindUTF8(1, members);
+	DBQzMemberList members{ fNumbers.data() + inFirst, size_t(inLast - inFirst + 1) };
+	select->BindPointer(1, &members, kDBQzMembersPointer);
 	std::vector<std::unique_ptr<VValueSingle>> values;
 	std::vector<VValueSingle*> row;
 	for (sLONG kind : kinds) {

@@ -7,7 +7,7 @@
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzConnection.h"
-#include "platform/engine/DBQzMembers.h"
+#include "platform/engine/DBQzSQLFunctions.h"
 #include "platform/engine/DBQzSQL.h"
 
 using namespace ulmo;
@@ -79,13 +79,15 @@ VError CDBQzStatistics::Compute(CDBQzBaseContext* inContext, const CDBQzSelectio
 		return VE_DBQZ_FIELD_DELETED;
 	std::string aggregate = AggregateOf(fCode);
 	for (size_t at; (at = aggregate.find("%c")) != std::string::npos;)
-		aggregate.replace(at, 2, DBQzSQL::ColumnName(fField->GetNumber()));
-	DBQzStatement* select = inContext->GetStatement("SELECT " + aggregate + " FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " WHERE rowid IN (SELECT value FROM json_each(?1))", &err);
+		aggregate.replace(at, 2, "q." + DBQzSQL::ColumnName(fField->GetNumber()));
+	DBQzStatement* select = inContext->GetStatement("SELECT " + aggregate + " FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS q ON q.rowid = m.value", &err);
 	if (err != VE_OK)
 		return err;
 	inContext->PrepareRead();
 	DBQzStatementUse use{ select };
-	select->BindUTF8(1, DBQzMembersText(inSelection->GetRecordNumbers()));
+	const std::vector<sLONG>& numbers = inSelection->GetRecordNumbers();
+	DBQzMemberList members{ numbers.data(), numbers.size() };
+	select->BindPointer(1, &members, kDBQzMembersPointer);
 	bool hasRow = false;
 	err = select->Step(&hasRow);
 	if (err != VE_OK || !hasRow || select->IsNull(0))
