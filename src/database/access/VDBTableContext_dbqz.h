@@ -14,11 +14,13 @@
 #include <set>
 #include <vector>
 
+class CDBQzField;
 class CDBQzQuery;
 class CDBQzRecord;
 class CDBQzRelation;
 class CDBQzSet;
 class VQueryLines;
+class VDataSource;
 struct VArrayTransferElement;
 class VDBBaseContext_dbqz;
 class VUserSet;
@@ -142,6 +144,8 @@ public:
 	bool QueryWithLines(VDBLanguageContext* inContext, const VQueryLines& inLines, const VQuerySettings& inSettings);
 	// One criterion on the field with the array's values (equal to any of them).
 	bool QueryWithValues(VDBLanguageContext* inContext, ulmo::sWORD inField, const std::vector<const ulmo::VValueSingle*>& inValues, const VQuerySettings& inSettings);
+	// The same with the elements of an array (a text array's texts may hold the wildcard).
+	bool QueryWithArray(VDBLanguageContext* inContext, ulmo::sWORD inField, VDataSource* inArray, const VQuerySettings& inSettings);
 	// Every record in the order of the field's index; true and nothing done without an index.
 	bool QueryByFieldIndex(VDBLanguageContext* inContext, ulmo::sWORD inField, bool inDescending, const VQuerySettings& inSettings);
 	// Runs the engine query and delivers its result; false on an engine error (left on the task).

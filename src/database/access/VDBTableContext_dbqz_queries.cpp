@@ -6,6 +6,7 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VNamedSelection.h"
+#include "forms/datasources/VDataSource_array.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 using namespace ulmo;
 
@@ -145,6 +147,27 @@ bool VDBTableContext_dbqz_Table::QueryWithValues(VDBLanguageContext* inContext, 
 		return false;
 	}
 	return RunQueryToDestination(inContext, query.Get(), inSettings);
+}
+
+bool VDBTableContext_dbqz_Table::QueryWithArray(VDBLanguageContext* inContext, sWORD inField, VDataSource* inArray, const VQuerySettings& inSettings)
+{
+	if (!inArray)
+		return false;
+	VDataSource_array array(inArray);
+	int32_t count = array.GetArraySize();
+	std::vector<std::unique_ptr<VValueSingle>> owned;
+	std::vector<const VValueSingle*> values;
+	for (int32_t i = 1; i <= count; ++i) {
+		StLanguageValue element;
+		VValueSingle* value = nullptr;
+		if (array.GetElementValue(i, *element) != 0 || MakeVValueFromLanguageValue(*element, &value) != 0 || !value) {
+			delete value;
+			return false;
+		}
+		owned.emplace_back(value);
+		values.push_back(value);
+	}
+	return QueryWithValues(inContext, inField, values, inSettings);
 }
 
 bool VDBTableContext_dbqz_Table::QueryByFieldIndex(VDBLanguageContext* inContext, sWORD inField, bool inDescending, const VQuerySettings& inSettings)

@@ -11,6 +11,7 @@
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzRelation.h"
 #include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"
 
 #include <memory>

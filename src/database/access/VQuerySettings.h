@@ -39,7 +39,7 @@ struct VQuerySettings {
 };
 
 // What a query found: a selection or a set (or both), the records it found locked, and the
-// record that came with it; any may be null.
+// record that came with it; any may be null. Users include the engine headers of the four.
 struct VQueryResult {
 	ulmo::VRefPtr<CDBQzSelection> fSelection;
 	ulmo::VRefPtr<CDBQzSet> fSet;

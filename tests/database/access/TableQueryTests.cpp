@@ -7,6 +7,9 @@
 #include "database/access/NamedSets.h"
 #include "database/access/VNamedSelection.h"
 #include "database/access/VQueryLines.h"
+#include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_array.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VString.h"
@@ -321,6 +324,34 @@ TEST_F(TableQueries, TheWalkCollectsFoundRecordsHeldElsewhereAndGoesOn)
 		return true;
 	}, VQuerySettings()));
 	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 7 }));
+}
+
+TEST_F(TableQueries, ArraysOfValuesFindAnyOfThem)
+{
+	MakeInvoices(6);
+	LanguageValue cell{};
+	cell.fKind = lkUndefined;
+	ASSERT_EQ(MakeLanguageArrayValue(cell, lkLongArray, 0, 0), 0);
+	VRefPtr<VDataSource> source(new VDataSource_cell(cell), false);
+	LanguageValue count{};
+	VQuerySettings settings;
+	settings.fDestination = kQueryToCount;
+	settings.fCountVariable = &count;
+
+	// No value: nothing found, and the engine is not asked.
+	sLONG8 queries = VDBTableContext_dbqz_Table::CountEngineQueries();
+	ASSERT_TRUE(Invoices()->QueryWithArray(fLanguage, kInvoiceNumber, source.Get(), settings));
+	EXPECT_EQ(CellGet<int32_t>(&count, kValueOffset), 0);
+	EXPECT_EQ(VDBTableContext_dbqz_Table::CountEngineQueries(), queries);
+
+	{
+		VDataSource_array array(source.Get());
+		for (sLONG number : { 5, 3, 99, 3 })
+			ASSERT_EQ(array.AppendNumber(number), 0);
+	}
+	ASSERT_TRUE(Invoices()->QueryWithArray(fLanguage, kInvoiceNumber, source.Get(), VQuerySettings()));
+	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 2, 4 }));
+	ClearLanguageValue(cell);
 }
 
 TEST_F(TableQueries, FindInFieldAnswersTheFirstRecordWithTheValue)
