@@ -15,10 +15,13 @@
 #include "platform/base/VTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 class CDBQzBaseContext;
+class VArrayToSelectionSettings;
+class VSelectionToArraySettings;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 class VDBRecord;
@@ -129,6 +132,11 @@ public:
 	// Lets go of every table context.
 	virtual void ReleaseDependencies();
 
+	// The array/field pairs the transfer commands leave pending until they run (ArrayTransfers.h);
+	// emptied by Reset.
+	VArrayToSelectionSettings& GetArrayToSelectionSettings() { return *fArrayToSelection; }
+	VSelectionToArraySettings& GetSelectionToArraySettings() { return *fSelectionToArray; }
+
 protected:
 	~VDBBaseContext() override;
 
@@ -152,6 +160,8 @@ private:
 	ulmo::sLONG fReadOnlyContext = 0;
 	int32_t fTableContextResets = 0;
 	int32_t fSelectionResets = 0;
+	std::unique_ptr<VArrayToSelectionSettings> fArrayToSelection;
+	std::unique_ptr<VSelectionToArraySettings> fSelectionToArray;
 };
 
 // Pushes a database error on the context's error stack and makes its number the context's

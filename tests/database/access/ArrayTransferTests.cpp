@@ -138,6 +138,18 @@ TEST_F(ArrayTransfers, PairsAreCheckedAgainstTheFieldsType)
 	EXPECT_EQ(pending.AddPair(nullptr, Proxy(kInvoices), kInvoiceNumber), 73);
 	VSelectionToArraySettings reading;
 	EXPECT_EQ(reading.AddPair(nullptr, Proxy(kInvoices), kInvoiceNumber), 52);
+	// The database context keeps pairs pending across calls until its reset.
+	ArrayVariable first(lkLongArray);
+	ArrayVariable second(lkRealArray);
+	VSelectionToArraySettings& kept = fA->GetSelectionToArraySettings();
+	ASSERT_EQ(kept.AddPair(first.fSource.Get(), Proxy(kInvoices), kInvoiceNumber), 0);
+	ASSERT_EQ(kept.AddPair(second.fSource.Get(), Proxy(kInvoices), kInvoiceTotal), 0);
+	ASSERT_EQ(fA->GetArrayToSelectionSettings().AddPair(first.fSource.Get(), Proxy(kInvoices), kInvoiceNumber), 0);
+	EXPECT_EQ(kept.CountPairs(), 2u);
+	fA->Reset();
+	EXPECT_EQ(kept.CountPairs(), 0u);
+	EXPECT_EQ(fA->GetArrayToSelectionSettings().CountPairs(), 0u);
+
 	// Nothing pending: false, nothing raised.
 	StErrorContextInstaller errors;
 	EXPECT_FALSE(pending.Execute(fLanguage, 1, 0));
