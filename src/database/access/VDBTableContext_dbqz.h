@@ -8,9 +8,11 @@
 
 #include "database/access/VDBTableContext.h"
 #include "database/access/VQuerySettings.h"
+#include "platform/engine/CDBQzSubTableValue.h"
 #include "platform/base/VRefCountable.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -19,6 +21,8 @@ class CDBQzQuery;
 class CDBQzRecord;
 class CDBQzRelation;
 class CDBQzSet;
+class CDBQzSubTableValue;
+class VDBTableContext_dbqz_SubTable;
 class VQueryLines;
 class VDataSource;
 struct VArrayTransferElement;
@@ -177,6 +181,13 @@ public:
 	// selection: up to the last) appended to the arrays, one SELECT in selection order.
 	bool SelectionRangeToArrays(std::vector<VArrayTransferElement>& ioArrays, ulmo::sLONG inFirst, ulmo::sLONG inLast);
 
+	// --- Subtables (VDBTableContext_dbqz_subtables.cpp)
+	VDBTableContext* CreateSubTableContext(VDBQzTableProxy* inSubtable, ulmo::sWORD inField) override;
+	// The subrecords of the current record in the field, read on first use and kept until the
+	// current record changes (borrowed); null without a current record.
+	CDBQzSubTableValue* GetSubTableValue(ulmo::sWORD inField);
+	void ForgetSubTableContext(VDBTableContext_dbqz_SubTable* inContext);
+
 protected:
 	~VDBTableContext_dbqz_Table() override;
 
@@ -210,6 +221,11 @@ private:
 	bool SaveRelatedFrom(std::set<VDBTableContext*>& ioVisited);
 	void CollectRelated(bool inOne, std::set<VDBTableContext*>& ioContexts);
 	VDBTableContext_dbqz_Table* ContextOfTable(ulmo::sLONG inTableNumber) const;
+	// The current record changed: its subtable values go and the subtable contexts start again.
+	void RefreshSubTables();
+	bool HasModifiedSubRecords(CDBQzRecord* inRecord) const;
+	// Saves the record and, in the same transaction, its subrecords.
+	ulmo::VError SaveWithSubRecords(CDBQzRecord* inRecord);
 	bool DeliverRelatedSelection(VDBLanguageContext* inContext, CDBQzSelection* inOther, CDBQzField* inField, const VQuerySettings& inSettings);
 
 	VDBBaseContext_dbqz* fDatabaseContext;	// not retained: it owns this context
@@ -218,6 +234,8 @@ private:
 	ulmo::VRefPtr<CDBQzRecord> fPreparedRecord;
 	ulmo::VRefPtr<CDBQzBaseContext> fWalkContext;	// holds a read pass while walking
 	ulmo::VRefPtr<VUserSet> fUserSet;
+	std::map<ulmo::sWORD, ulmo::VRefPtr<CDBQzSubTableValue>> fSubTableValues;	// of the current record
+	std::vector<VDBTableContext_dbqz_SubTable*> fSubTableContexts;	// not retained: they detach
 	std::vector<ulmo::VRefPtr<CDBQzRecord>> fStashed;
 	std::vector<PushedRecord> fPushed;
 	ulmo::sLONG8 fPosition = 0;
