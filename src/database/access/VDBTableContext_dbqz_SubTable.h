@@ -7,6 +7,7 @@
 // subrecord, and is refreshed whenever the parent's current record changes.
 
 #include "database/access/VDBTableContext.h"
+#include "database/access/VQuerySettings.h"
 
 class CDBQzRecord;
 class CDBQzSubTableValue;
@@ -47,6 +48,13 @@ public:
 	// have a value. Without any value the sums are 0 and the others give no value and false;
 	// the variance of one value is 0.
 	bool ComputeStatistic(ulmo::sWORD inField, ulmo::sLONG inKind, CDBQzSelection* inSelection, LanguageValue& ioResult, ulmo::sLONG inOption) override;
+
+	// Field lines only (a formula line answers false), on the subselection.
+	bool SortSelection(const VSortLines& inLines) override;
+	// The subrecords for which the formula is true become the subselection. Only the simplest
+	// query is served: the current selection as destination, mode 0, no limit; others answer
+	// false and change nothing.
+	bool QueryByFormula(VDBLanguageContext* inContext, MemHandle inFormula, const VQuerySettings& inSettings);
 
 	// Called by the parent after each change of its current record: the context stands before
 	// its first subrecord, none loaded.

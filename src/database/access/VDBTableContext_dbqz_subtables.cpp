@@ -5,6 +5,7 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord_dbqz.h"
 #include "database/access/VDBTableContext_dbqz.h"
+#include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VValue.h"
@@ -256,6 +257,53 @@ bool VDBTableContext_dbqz_SubTable::CreateAndSaveRecord()
 		return false;
 	++fCounter;
 	SetCurrentAt(value->CountSubRecords(true), record);
+	return true;
+}
+
+bool VDBTableContext_dbqz_SubTable::SortSelection(const VSortLines& inLines)
+{
+	CDBQzSubTableValue* value = GetValue();
+	if (!value)
+		return false;
+	std::vector<DBQzSortField> fields;
+	for (sLONG i = 1; i <= inLines.CountLines(); ++i) {
+		VDBQzTableProxy* table = nullptr;
+		sWORD field = 0;
+		MemHandle formula = nullptr;
+		uBYTE direction = 1;
+		VString databaseName;
+		if (!inLines.GetLine(i, &table, &field, &formula, &direction, &databaseName) || formula)
+			return false;
+		fields.push_back(DBQzSortField{ field, direction != 0 });
+	}
+	VError err = value->SortSubRecords(fields);
+	++fCounter;
+	if (err != VE_OK) {
+		vThrowError(err);
+		return false;
+	}
+	return true;
+}
+
+bool VDBTableContext_dbqz_SubTable::QueryByFormula(VDBLanguageContext* inContext, MemHandle inFormula, const VQuerySettings& inSettings)
+{
+	CDBQzSubTableValue* value = GetValue();
+	if (!value || !inContext || inSettings.fDestination != kQueryToCurrentSelection || inSettings.fMode != kQueryReplace || inSettings.fLimit != 0)
+		return false;
+	std::vector<sLONG> found;
+	sLONG count = value->CountSubRecords(false);
+	for (sLONG i = 0; i < count; ++i) {
+		GoToRecord(i, 0);
+		StLanguageValue result;
+		if (inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 0, &*result, -1, nullptr) != 0)
+			return false;
+		if (result->fKind == lkBoolean && result->fPayload[0] != 0)
+			found.push_back(i + 1);
+	}
+	++fCounter;
+	if (value->SetSubSelection(found) != VE_OK)
+		return false;
+	FirstRecord(0);
 	return true;
 }
 

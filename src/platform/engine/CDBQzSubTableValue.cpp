@@ -124,6 +124,32 @@ VError CDBQzSubTableValue::SetSubSelection(const std::vector<sLONG>& inIndexes)
 	return VE_OK;
 }
 
+VError CDBQzSubTableValue::SortSubRecords(const std::vector<DBQzSortField>& inFields)
+{
+	for (const DBQzSortField& sort : inFields) {
+		VRefPtr<CDBQzField> field(fStorage->RetainField(sort.fField), false);
+		if (!field)
+			return VE_DBQZ_FIELD_DELETED;
+	}
+	std::stable_sort(fSelection.begin(), fSelection.end(), [&](sLONG inLeft, sLONG inRight) {
+		for (const DBQzSortField& sort : inFields) {
+			VValueSingle* left = fRecords[size_t(inLeft)]->GetFieldValue(sort.fField);
+			VValueSingle* right = fRecords[size_t(inRight)]->GetFieldValue(sort.fField);
+			bool leftNull = !left || left->IsNull();
+			bool rightNull = !right || right->IsNull();
+			int order = 0;
+			if (leftNull || rightNull)
+				order = leftNull == rightNull ? 0 : (leftNull ? -1 : 1);
+			else
+				order = left->CompareTo(*right) == CR_SMALLER ? -1 : (left->CompareTo(*right) == CR_BIGGER ? 1 : 0);
+			if (order != 0)
+				return sort.fAscending ? order < 0 : order > 0;
+		}
+		return false;
+	});
+	return VE_OK;
+}
+
 bool CDBQzSubTableValue::IsModified() const
 {
 	if (!fDeleted.empty())

@@ -7,6 +7,7 @@
 // its 0-based index among all; the subselection lists some of them in an order.
 
 #include "platform/base/VRefCountable.h"
+#include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/DBQzTypes.h"
 
 #include <vector>
@@ -35,6 +36,8 @@ public:
 	void SelectAllSubRecords();
 	// The subselection becomes the subrecords of the 1-based indexes among all.
 	[[nodiscard]] ulmo::VError SetSubSelection(const std::vector<ulmo::sLONG>& inIndexes);
+	// Orders the subselection by the fields (null first), keeping the order of equal ones.
+	[[nodiscard]] ulmo::VError SortSubRecords(const std::vector<DBQzSortField>& inFields);
 	// Something to write: a new, changed or deleted subrecord.
 	bool IsModified() const;
 	// Writes the deletions, then every new or changed subrecord with the owner's number; the

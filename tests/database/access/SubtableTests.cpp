@@ -7,6 +7,7 @@
 
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
+#include "database/access/VSortLines.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VString.h"
 
@@ -141,6 +142,40 @@ TEST_F(Subtables, ACancelledTransactionLeavesNoSubrecord)
 	AddInvoice(2, { 3 });
 	ASSERT_TRUE(fA->ValidateTransaction());
 	EXPECT_EQ(SQL("SELECT count(*) FROM t3"), "1\n");
+}
+
+TEST_F(Subtables, SubrecordsAreQueriedAndSorted)
+{
+	AddInvoice(1, { 30, 10, NAN, 20 });
+	VDBTableContext_dbqz_SubTable* lines = Lines();
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	language->fCondition = [&] { return Amount(Lines()) >= 20; };
+	ASSERT_TRUE(lines->QueryByFormula(language, nullptr, VQuerySettings()));
+	EXPECT_EQ(lines->CountRecordsInSelection(), 2);
+	EXPECT_EQ(lines->GetPositionInSelection(), 0);
+	EXPECT_EQ(Amount(lines), 30);
+
+	// Another destination, a mode or a limit: refused, the subselection as it was.
+	for (int which = 0; which < 3; ++which) {
+		VQuerySettings settings;
+		settings.fDestination = which == 0 ? kQueryToNamedSet : kQueryToCurrentSelection;
+		settings.fMode = which == 1 ? kQueryAddToSelection : kQueryReplace;
+		settings.fLimit = which == 2 ? 1 : 0;
+		EXPECT_FALSE(lines->QueryByFormula(language, nullptr, settings)) << which;
+		EXPECT_EQ(lines->CountRecordsInSelection(), 2);
+	}
+
+	lines->SelectAllRecords(0);
+	VSortLines order;
+	ASSERT_TRUE(order.AddField(lines->GetTableProxy(), kLineAmount, 0, 1));
+	ASSERT_TRUE(lines->SortSelection(order));
+	std::vector<double> amounts;
+	for (sLONG i = 0; i < lines->CountRecordsInSelection(); ++i) {
+		ASSERT_TRUE(lines->GoToSelectedRecord(i, 0));
+		CDBQzRecord* record = lines->GetCurrentRecord()->GetEngineRecord();
+		amounts.push_back(record->GetFieldValue(kLineAmount)->IsNull() ? -1 : Amount(lines));
+	}
+	EXPECT_EQ(amounts, (std::vector<double>{ 30, 20, 10, -1 }));	// descending, no value last
 }
 
 TEST_F(Subtables, StatisticsCountOnlySubrecordsWithAValue)
