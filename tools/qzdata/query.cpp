@@ -120,11 +120,11 @@ int SortCommand(const std::string& inFolder, const std::string& inTable, const s
 	int status = 0;
 	WithTable(inFolder, inTable, [&](VQzDatabase&, VListCodeDatabase& inNames, sWORD inNumber, VDBLanguageContext*, VDBTableContext_dbqz_Table* inRecords) {
 		VSortLines lines;
-		for (const std::string& spec : inFields) {
-			bool descending = !spec.empty() && spec.back() == '-';
-			sWORD field = FieldNumber(inNames, inNumber, descending ? spec.substr(0, spec.size() - 1) : spec);
+		for (const std::string& key : inFields) {
+			bool descending = !key.empty() && key.back() == '-';
+			sWORD field = FieldNumber(inNames, inNumber, descending ? key.substr(0, key.size() - 1) : key);
 			if (!lines.AddField(inRecords->GetTableProxy(), field, descending ? 0 : 1, lines.CountLines() + 1))
-				throw Failure("the field \"" + spec + "\" cannot be sorted by");
+				throw Failure("the field \"" + key + "\" cannot be sorted by");
 		}
 		inRecords->SelectAllRecords(0x10);
 		if (!inRecords->SortSelection(lines))
