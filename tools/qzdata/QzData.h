@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qzdata {
 
@@ -40,5 +41,8 @@ int ImportCommand(const std::string& inFolder, const std::string& inTable, const
 int ExportCommand(const std::string& inFolder, const std::string& inTable);
 int WriterCommand(const std::string& inFolder, const std::string& inTable);
 int ApplyCommand(const std::string& inFolder, const std::string& inTable, const std::string& inFormula);
+int QueryCommand(const std::string& inFolder, const std::string& inTable, const std::string& inFormula, ulmo::sLONG inLimit);
+int SortCommand(const std::string& inFolder, const std::string& inTable, const std::vector<std::string>& inFields);
+int StatsCommand(const std::string& inFolder, const std::string& inTable, const std::string& inField);
 
 }	// namespace qzdata

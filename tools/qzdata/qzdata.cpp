@@ -6,6 +6,9 @@
 //   qzdata export DIR TABLE          prints every record as a JSON array
 //   qzdata writer DIR TABLE          makes records until killed, printing each committed number
 //   qzdata apply DIR TABLE FORMULA   runs the formula on every record; prints the "LockedSet" size
+//   qzdata query DIR TABLE FORMULA [--limit N]   prints the numbers of the records found
+//   qzdata sort DIR TABLE FIELD[-]...            prints every record's number, sorted
+//   qzdata stats DIR TABLE FIELD                 prints sum, average, minimum, maximum, count
 // docs/qzdata.md describes the JSON. Exit status: 0 done, 1 refused (the engine's error number
 // on standard error), 2 a command-line error.
 
@@ -14,6 +17,7 @@
 #include "platform/engine/CDBQzManager.h"
 
 #include <cinttypes>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -99,6 +103,9 @@ int Usage()
 	std::fprintf(stderr, "       qzdata export DIR TABLE\n");
 	std::fprintf(stderr, "       qzdata writer DIR TABLE\n");
 	std::fprintf(stderr, "       qzdata apply DIR TABLE FORMULA\n");
+	std::fprintf(stderr, "       qzdata query DIR TABLE FORMULA [--limit N]\n");
+	std::fprintf(stderr, "       qzdata sort DIR TABLE FIELD[-]...\n");
+	std::fprintf(stderr, "       qzdata stats DIR TABLE FIELD\n");
 	return 2;
 }
 
@@ -106,10 +113,23 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-	if (argc < 4 || argc > 5)
+	if (argc < 4)
 		return Usage();
 	std::string command = argv[1];
 	try {
+		if (command == "query" && (argc == 5 || (argc == 7 && std::string(argv[5]) == "--limit"))) {
+			char* end = nullptr;
+			long limit = argc == 7 ? std::strtol(argv[6], &end, 10) : 0;
+			if (argc == 7 && (*end != 0 || limit < 0))
+				return Usage();
+			return qzdata::QueryCommand(argv[2], argv[3], argv[4], ulmo::sLONG(limit));
+		}
+		if (command == "sort" && argc >= 5)
+			return qzdata::SortCommand(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+		if (command == "stats" && argc == 5)
+			return qzdata::StatsCommand(argv[2], argv[3], argv[4]);
+		if (argc > 5)
+			return Usage();
 		if (command == "create" && argc == 4)
 			return qzdata::CreateCommand(argv[2], argv[3]);
 		if (command == "put" && argc == 5)

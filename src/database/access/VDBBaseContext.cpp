@@ -1,5 +1,6 @@
 #include "database/access/VDBBaseContext.h"
 
+#include "database/access/ArrayTransfers.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
@@ -39,6 +40,8 @@ bool SkipBytes(VStream& ioStream, sLONG8 inCount)
 
 VDBBaseContext::VDBBaseContext(VQzDatabase* inDatabase)
 : fDatabase(inDatabase)
+, fArrayToSelection(std::make_unique<VArrayToSelectionSettings>())
+, fSelectionToArray(std::make_unique<VSelectionToArraySettings>())
 {
 }
 
@@ -49,6 +52,8 @@ VDBBaseContext::~VDBBaseContext()
 
 void VDBBaseContext::ReleaseDependencies()
 {
+	fArrayToSelection->Clear();
+	fSelectionToArray->Clear();
 	while (!fTableContexts.empty()) {
 		auto entry = fTableContexts.begin();
 		VDBTableContext* context = entry->second;
@@ -280,6 +285,8 @@ void VDBBaseContext::Reset()
 	fAutomaticMany = false;
 	fJoinsMode = 0;
 	fReadOnlyContext = 0;
+	fArrayToSelection->Clear();
+	fSelectionToArray->Clear();
 	for (auto& [proxy, context] : fTableContexts)
 		context->Reset();
 }

@@ -15,11 +15,14 @@
 #include "platform/base/VTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 class CDBQzBaseContext;
 struct DBQzCurrentEntry;
+class VArrayToSelectionSettings;
+class VSelectionToArraySettings;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 class VDBRecord;
@@ -137,6 +140,11 @@ public:
 	// Lets go of every table context.
 	virtual void ReleaseDependencies();
 
+	// The array/field pairs the transfer commands leave pending until they run (ArrayTransfers.h);
+	// emptied by Reset.
+	VArrayToSelectionSettings& GetArrayToSelectionSettings() { return *fArrayToSelection; }
+	VSelectionToArraySettings& GetSelectionToArraySettings() { return *fSelectionToArray; }
+
 protected:
 	~VDBBaseContext() override;
 
@@ -161,6 +169,8 @@ private:
 	int32_t fTableContextResets = 0;
 	int32_t fSelectionResets = 0;
 	ulmo::sLONG fEngineCallbackDepth = 0;
+	std::unique_ptr<VArrayToSelectionSettings> fArrayToSelection;
+	std::unique_ptr<VSelectionToArraySettings> fSelectionToArray;
 };
 
 // Pushes a database error on the context's error stack and makes its number the context's

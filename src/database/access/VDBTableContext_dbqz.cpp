@@ -4,6 +4,7 @@
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord_dbqz.h"
+#include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "database/access/VNamedSet.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/base/VErrorContext.h"
@@ -68,6 +69,10 @@ VDBTableContext_dbqz_Table::~VDBTableContext_dbqz_Table()
 
 void VDBTableContext_dbqz_Table::ReleaseDependencies()
 {
+	for (VDBTableContext_dbqz_SubTable* context : fSubTableContexts)
+		context->DetachParent();
+	fSubTableContexts.clear();
+	fSubTableValues.clear();
 	EndWalk();
 	ReleaseStashedEngineRecords();
 	fPushed.clear();
@@ -107,6 +112,7 @@ void VDBTableContext_dbqz_Table::SetCurrentRecordAt(sLONG8 inPosition, CDBQzReco
 		UseNullRecord();
 	}
 	++fRecordStamp;
+	RefreshSubTables();
 	if (fDatabaseContext)
 		fDatabaseContext->MarkActivity();
 }
@@ -566,9 +572,9 @@ bool VDBTableContext_dbqz_Table::SaveEngineRecord(CDBQzRecord* inRecord)
 {
 	if (!inRecord)
 		return false;
-	if ((!inRecord->IsModified() && !inRecord->IsNew()) || inRecord->IsReadOnly())
+	if ((!inRecord->IsModified() && !inRecord->IsNew() && !HasModifiedSubRecords(inRecord)) || inRecord->IsReadOnly())
 		return true;
-	VError err = inRecord->Save();
+	VError err = SaveWithSubRecords(inRecord);
 	if (err == VE_OK)
 		return true;
 	if (int16_t number = LanguageErrorOfSave(err)) {

@@ -7,12 +7,25 @@
 // over many records collect them in the process's "LockedSet".
 
 #include "database/access/VDBTableContext.h"
+#include "database/access/VQuerySettings.h"
+#include "platform/engine/CDBQzSubTableValue.h"
 #include "platform/base/VRefCountable.h"
 
+#include <functional>
+#include <map>
+#include <set>
 #include <vector>
 
+class CDBQzField;
+class CDBQzQuery;
 class CDBQzRecord;
+class CDBQzRelation;
 class CDBQzSet;
+class CDBQzSubTableValue;
+class VDBTableContext_dbqz_SubTable;
+class VQueryLines;
+class VDataSource;
+struct VArrayTransferElement;
 class VDBBaseContext_dbqz;
 class VUserSet;
 namespace ulmo {
@@ -106,6 +119,75 @@ public:
 
 	void ReleaseDependencies() override;
 
+	// --- Relations (VDBTableContext_dbqz_relations.cpp); states in the language's values:
+	// 1 as the structure defines it, 2 manual, 3 automatic
+	bool IsRelationOneAutomatic(ulmo::sWORD inField) const override;
+	bool IsRelationManyAutomatic(ulmo::sWORD inField) const override;
+	ulmo::sLONG GetFieldRelationOneState(ulmo::sWORD inField) const override;
+	ulmo::sLONG GetFieldRelationManyState(ulmo::sWORD inField) const override;
+	bool SetFieldRelationState(ulmo::sWORD inField, ulmo::sLONG inOne, ulmo::sLONG inMany) override;
+	void SetTableRelationStates(ulmo::sLONG inState, bool inAlsoIncoming) override;
+	bool HasAutomaticManyRelation(ulmo::sWORD inField) const override;
+	void LoadRelatedRecords(bool inOne, bool inMany, ulmo::sLONG inMoveFlag) override;
+	void RelateManyForField(ulmo::sWORD inField, ulmo::sLONG inOption) override;
+	void RelateManyAll() override;
+	void RelateOneForField(ulmo::sWORD inField, ulmo::sLONG inOption) override;
+	VDBTableContext* GetRelatedTableContext(ulmo::sWORD inField, ulmo::sWORD* outEndField) override;
+	void CollectOneRelatedContexts(std::set<VDBTableContext*>& outContexts) override;
+	void CollectManyRelatedContexts(std::set<VDBTableContext*>& outContexts) override;
+	// Finds the one-record of the field's value (the chooser picks among several), copies its
+	// end value into the field; false when none was found or chosen, the field unchanged.
+	bool RelateOneAndAssign(bool inLoadMany, ulmo::sWORD inField, ulmo::sLONG inOption, ulmo::sLONG inChooserA, bool inRelateAlong, ulmo::sLONG inChooserB);
+	// Saves the current record of every table reached by the relations that start here, once each.
+	bool SaveRelatedOneRecords();
+	// The records of this table related to the other table's selection, to the destination.
+	bool RelateSelectionFromTable(VDBLanguageContext* inContext, VDBTableContext* inOtherTable, const VQuerySettings& inSettings);
+	bool RelateSelectionThroughField(VDBLanguageContext* inContext, ulmo::sWORD inField, VDBTableContext* inOtherTable, const VQuerySettings& inSettings);
+
+	// --- Queries, sorts and statistics (VDBTableContext_dbqz_queries.cpp)
+	bool QueryWithLines(VDBLanguageContext* inContext, const VQueryLines& inLines, const VQuerySettings& inSettings);
+	// One criterion on the field with the array's values (equal to any of them).
+	bool QueryWithValues(VDBLanguageContext* inContext, ulmo::sWORD inField, const std::vector<const ulmo::VValueSingle*>& inValues, const VQuerySettings& inSettings);
+	// The same with the elements of an array (a text array's texts may hold the wildcard).
+	bool QueryWithArray(VDBLanguageContext* inContext, ulmo::sWORD inField, VDataSource* inArray, const VQuerySettings& inSettings);
+	// Every record in the order of the field's index; true and nothing done without an index.
+	bool QueryByFieldIndex(VDBLanguageContext* inContext, ulmo::sWORD inField, bool inDescending, const VQuerySettings& inSettings);
+	// Runs the engine query and delivers its result; false on an engine error (left on the task).
+	bool RunQueryToDestination(VDBLanguageContext* inContext, CDBQzQuery* inQuery, const VQuerySettings& inSettings);
+	// The record-by-record walk: inMatches tells for each loaded candidate whether it is found.
+	bool QueryByWalk(VDBLanguageContext* inContext, const std::function<bool(CDBQzRecord&, bool& outFailed)>& inMatches, const VQuerySettings& inSettings);
+	// The records for which the formula is true. The formula runs record by record, each
+	// candidate current in turn; a formula the engine can run as a query is to be translated
+	// first, once that translation exists (see the seam in the source).
+	bool QueryByFormula(VDBLanguageContext* inContext, MemHandle inFormula, const VQuerySettings& inSettings);
+	// Delivers a result by mode, limit and destination; false when the destination refused it.
+	bool ApplyQueryDestination(VDBLanguageContext* inContext, const VQuerySettings& inSettings, VQueryResult& ioResult);
+	bool ApplySetToSelection(VDBLanguageContext* inContext, const VQuerySettings& inSettings, CDBQzSet* inSet, CDBQzSet* inLocked);
+	bool FindInField(ulmo::sWORD inField, const ulmo::VValueSingle& inValue, bool inInSelection, ulmo::VValueSingle** outFound, ulmo::sLONG* outRecordNumber) override;
+	bool SortSelection(const VSortLines& inLines) override;
+	bool ComputeStatistic(ulmo::sWORD inField, ulmo::sLONG inKind, CDBQzSelection* inSelection, LanguageValue& ioResult, ulmo::sLONG inOption) override;
+	// Engine queries run by this process's table contexts, for the checks that a query was
+	// answered without asking the engine.
+	static ulmo::sLONG8 CountEngineQueries();
+
+	// --- Array transfers (VDBTableContext_dbqz_transfers.cpp); elements of other tables are
+	// left out.
+	// Element i of the arrays updates the selected record at position i, or a new record past
+	// the selection, in one transaction; the selection becomes those records. Records another
+	// process holds go into "LockedSet" and are left as they are. inFlagA and inFlagB are kept
+	// for the commands' call form.
+	bool ArraysToSelection(VDBLanguageContext* inContext, std::vector<VArrayTransferElement>& ioArrays, ulmo::sLONG inFlagA, ulmo::sLONG inFlagB);
+	// The records at the 0-based positions inFirst to inLast (a last below 0 or past the
+	// selection: up to the last) appended to the arrays, one SELECT in selection order.
+	bool SelectionRangeToArrays(std::vector<VArrayTransferElement>& ioArrays, ulmo::sLONG inFirst, ulmo::sLONG inLast);
+
+	// --- Subtables (VDBTableContext_dbqz_subtables.cpp)
+	VDBTableContext* CreateSubTableContext(VDBQzTableProxy* inSubtable, ulmo::sWORD inField) override;
+	// The subrecords of the current record in the field, read on first use and kept until the
+	// current record changes (borrowed); null without a current record.
+	CDBQzSubTableValue* GetSubTableValue(ulmo::sWORD inField);
+	void ForgetSubTableContext(VDBTableContext_dbqz_SubTable* inContext);
+
 protected:
 	~VDBTableContext_dbqz_Table() override;
 
@@ -129,6 +211,23 @@ private:
 	// A walk of the selection: its loads share one read pass of the engine context until the
 	// walk reaches the last record, leaves the selection or the selection changes.
 	void EndWalk();
+	struct RelatedEntry;
+	void ApplyRelatedEntries(std::vector<RelatedEntry>& ioEntries);
+	// The related records of the current record: one-records of automatic relations
+	// (transitively) and many-records of automatic (or, with inAll, of every) relation
+	// that ends in the table (at inField when given).
+	void CollectRelatedOne(CDBQzRecord* inRecord, const std::vector<ulmo::uBYTE>& inModes, std::vector<RelatedEntry>& ioEntries, std::set<ulmo::sLONG>& ioVisited);
+	void CollectRelatedMany(CDBQzRecord* inRecord, const std::vector<ulmo::uBYTE>& inModes, ulmo::sWORD inField, bool inAll, std::vector<RelatedEntry>& ioEntries);
+	bool RelateOneRecursive(CDBQzRelation* inRelation, bool inLoadMany, VDBTableContext_dbqz_Table* inTarget, ulmo::sWORD inEndField, ulmo::sLONG inOption, ulmo::sLONG inChooserA, bool inRelateAlong, ulmo::sLONG inChooserB, std::set<VDBTableContext*>& ioVisited);
+	bool SaveRelatedFrom(std::set<VDBTableContext*>& ioVisited);
+	void CollectRelated(bool inOne, std::set<VDBTableContext*>& ioContexts);
+	VDBTableContext_dbqz_Table* ContextOfTable(ulmo::sLONG inTableNumber) const;
+	// The current record changed: its subtable values go and the subtable contexts start again.
+	void RefreshSubTables();
+	bool HasModifiedSubRecords(CDBQzRecord* inRecord) const;
+	// Saves the record and, in the same transaction, its subrecords.
+	ulmo::VError SaveWithSubRecords(CDBQzRecord* inRecord);
+	bool DeliverRelatedSelection(VDBLanguageContext* inContext, CDBQzSelection* inOther, CDBQzField* inField, const VQuerySettings& inSettings);
 
 	VDBBaseContext_dbqz* fDatabaseContext;	// not retained: it owns this context
 	ulmo::VRefPtr<CDBQzTable> fEngineTable;
@@ -136,6 +235,8 @@ private:
 	ulmo::VRefPtr<CDBQzRecord> fPreparedRecord;
 	ulmo::VRefPtr<CDBQzBaseContext> fWalkContext;	// holds a read pass while walking
 	ulmo::VRefPtr<VUserSet> fUserSet;
+	std::map<ulmo::sWORD, ulmo::VRefPtr<CDBQzSubTableValue>> fSubTableValues;	// of the current record
+	std::vector<VDBTableContext_dbqz_SubTable*> fSubTableContexts;	// not retained: they detach
 	std::vector<ulmo::VRefPtr<CDBQzRecord>> fStashed;
 	std::vector<PushedRecord> fPushed;
 	ulmo::sLONG8 fPosition = 0;

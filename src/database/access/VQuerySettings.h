@@ -9,7 +9,9 @@
 #include "platform/base/VString.h"
 
 class CDBQzQueryOptions;
+class CDBQzRecord;
 class CDBQzSelection;
+class CDBQzSet;
 class CDBQzTable;
 class VDataSource;
 class VNamedSet;
@@ -54,6 +56,8 @@ public:
 
 	// Destination, limit, lock and scope back to their start; name and change count stay.
 	void Reset();
+	// Scopes 1 and 2 search the current selection.
+	bool SearchesSelection() const { return fScope == kQueryWithinSelection || fScope == kQueryRemoveFromSelection; }
 	// A search within or removing from a selection the table does not have: nothing to search.
 	bool SearchesMissingSelection(const CDBQzSelection* inCurrentSelection) const;
 
@@ -71,3 +75,12 @@ private:
 // filters the candidates when the scope searches within it or removes from it.
 CDBQzQueryOptions* MakeQueryOptions(const VQuerySettings& inSettings, CDBQzTable* inTable, const VNamedSet* inCurrentSelection, bool inReadOnly);
 CDBQzQueryOptions* MakeDefaultQueryOptions(CDBQzTable* inTable, bool inReadOnly);
+
+// What a query found: a selection or a set (or both), the records it found locked, and the
+// record that came with it; any may be null. Users include the engine headers of the four.
+struct VQueryResult {
+	ulmo::VRefPtr<CDBQzSelection> fSelection;
+	ulmo::VRefPtr<CDBQzSet> fSet;
+	ulmo::VRefPtr<CDBQzSet> fLocked;
+	ulmo::VRefPtr<CDBQzRecord> fRecord;
+};

@@ -129,6 +129,14 @@ public:
 	// records for its whole life, also once a data file opened.
 	bool ReachesOwnRecords() const { return fOwnRecords; }
 
+	// --- Relation states of the process (CDBQzBaseContext_relations.cpp), by relation
+	// number, in the engine's values: 1 automatic, 2 manual, 3 as the structure defines it
+	// (what an unset or unknown state reads as).
+	void SetRelationOneState(ulmo::sLONG inRelation, ulmo::sLONG inState);
+	void SetRelationManyState(ulmo::sLONG inRelation, ulmo::sLONG inState);
+	ulmo::sLONG GetRelationOneState(ulmo::sLONG inRelation) const;
+	ulmo::sLONG GetRelationManyState(ulmo::sLONG inRelation) const;
+
 private:
 	friend class CDBQzContext;
 	struct WalkCursor;
@@ -184,4 +192,6 @@ private:
 	Suspension fSuspended;
 	mutable std::mutex fExtraMutex;	// the extra data is read by other tasks
 	ulmo::VRefPtr<ulmo::IRefCountable> fExtraData;
+	std::unordered_map<ulmo::sLONG, ulmo::sLONG> fRelationOneStates;
+	std::unordered_map<ulmo::sLONG, ulmo::sLONG> fRelationManyStates;
 };

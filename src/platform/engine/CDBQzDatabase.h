@@ -31,6 +31,7 @@ class VValueBag;
 
 class CDBQzBaseContext;
 class CDBQzContext;
+class CDBQzSelection;
 class DBQzConnection;
 class DBQzStatement;
 class DBQzTriggerManager;
@@ -192,6 +193,14 @@ public:
 	const std::string& GetJournalPath() const { return fJournalPath; }
 	[[nodiscard]] ulmo::VError AttachJournal(const std::string& inJournalPath, const ulmo::VUUID& inDataUUID);
 	void StopJournal() { fJournalPath.clear(); }
+
+	// --- Related selections (CDBQzDatabase_relate.cpp): one SELECT over the selection's
+	// records joined with the other table through the relations between the two tables (either
+	// way), the result in record number order, retained; null with the error
+	// (VE_DBQZ_NO_RELATION when no relation links them).
+	CDBQzSelection* RelateSelection(CDBQzBaseContext* inContext, const CDBQzSelection* inSelection, ulmo::sLONG inTable, ulmo::VError* outError);
+	// The same through the relations that start or end at the field (of either table).
+	CDBQzSelection* RelateSelectionThroughField(CDBQzBaseContext* inContext, const CDBQzSelection* inSelection, ulmo::sLONG inTable, CDBQzField* inField, ulmo::VError* outError);
 
 private:
 	CDBQzDatabase() = default;

@@ -12,6 +12,9 @@
 class CDBQzField;
 class CDBQzContext;
 class CDBQzDatabase;
+class CDBQzBaseContext;
+class CDBQzRecord;
+class CDBQzSelection;
 
 enum DBQzRelationKind : ulmo::sLONG {
 	DBR_MANY_TO_ONE = 0,
@@ -42,6 +45,15 @@ public:
 	// The stored form of the bag.
 	void GetPropertiesData(std::vector<ulmo::uBYTE>& outData) const;
 	[[nodiscard]] ulmo::VError SetPropertiesData(const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
+
+	// --- Related records (CDBQzRelation_records.cpp): start and end values compared as the
+	// engine query's exact equality, through the end (or start) field's index; a null value
+	// relates to nothing.
+	// The one-table's records whose end value equals the many record's start value, in
+	// record number order, retained; null with the error.
+	CDBQzSelection* SelectOneRecords(CDBQzRecord* inManyRecord, CDBQzBaseContext* inContext, ulmo::VError* outError) const;
+	// The many-table's records whose start value equals the one record's end value.
+	CDBQzSelection* SelectManyRecords(CDBQzRecord* inOneRecord, CDBQzBaseContext* inContext, ulmo::VError* outError) const;
 
 private:
 	friend class CDBQzDatabase;

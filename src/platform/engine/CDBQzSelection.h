@@ -8,6 +8,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <functional>
 #include <vector>
 
 namespace ulmo {
@@ -76,6 +77,11 @@ public:
 	// The highest integer value of the field; *outFound false when every value is null or
 	// the selection is empty.
 	[[nodiscard]] ulmo::VError ComputeMaximum(CDBQzBaseContext* inContext, ulmo::sLONG inField, ulmo::sLONG8* outMaximum, bool* outFound) const;
+	// The values of the fields (0: the record number, a 32-bit integer) of the members at the
+	// 0-based positions inFirst to inLast (cut to the selection), in selection order, read by
+	// one SELECT; inRow receives each record's values (owned by the call) and may stop the
+	// read with an error. Members deleted meanwhile are left out. (CDBQzSelection_columns.cpp)
+	[[nodiscard]] ulmo::VError ReadColumns(CDBQzBaseContext* inContext, const std::vector<ulmo::sLONG>& inFields, ulmo::sLONG inFirst, ulmo::sLONG inLast, const std::function<ulmo::VError(const std::vector<ulmo::VValueSingle*>&)>& inRow) const;
 
 private:
 	~CDBQzSelection() override;

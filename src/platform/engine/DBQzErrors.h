@@ -39,6 +39,8 @@ constexpr ulmo::VError VE_DBQZ_LOCKED_FOR_EDIT = MakeDBQzError(1525);
 constexpr ulmo::VError VE_DBQZ_INVALID_ARGUMENT = MakeDBQzError(1526);
 constexpr ulmo::VError VE_DBQZ_RELATION_EXISTS = MakeDBQzError(1527);
 constexpr ulmo::VError VE_DBQZ_INCOMPATIBLE_KINDS = MakeDBQzError(1528);
+// No relation links the two tables (or leaves the field).
+constexpr ulmo::VError VE_DBQZ_NO_RELATION = MakeDBQzError(1529);
 // Records.
 constexpr ulmo::VError VE_DBQZ_NO_DATA_FILE = MakeDBQzError(1540);
 constexpr ulmo::VError VE_DBQZ_INVALID_RECORD_NUMBER = MakeDBQzError(1541);

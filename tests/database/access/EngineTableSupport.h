@@ -9,6 +9,7 @@
 #include "database/access/VDBTableContext_dbqz.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/values/LanguageValue.h"
 
 #include <functional>
 #include <string>
@@ -40,14 +41,20 @@ public:
 	int32_t SetVariableValue(uint8_t, const uint8_t*, uint32_t, const LanguageValue&, int32_t, void*, void*) override { return -1; }
 	int32_t AssignVariable(uint8_t, const uint8_t*, uint32_t, const LanguageValue&) override { return -1; }
 	bool MarkVariable(uint8_t, const uint8_t*) override { return false; }
-	int16_t EvaluateFormula(calcblock&, MemHandle, LanguageValue*) override
+	int16_t EvaluateFormula(calcblock&, MemHandle, LanguageValue* outResult) override
 	{
 		++fRuns;
+		if (fCondition && outResult) {
+			outResult->fKind = lkBoolean;
+			outResult->fPayload[0] = fCondition() ? 1 : 0;
+		}
 		return fFormula ? fFormula() : 0;
 	}
 	int16_t ExecuteMethod(calcblock&, VCodeDescriptor*) override { return 0; }
 
 	std::function<int16_t()> fFormula;
+	// When set, a formula with a result answers it as a boolean.
+	std::function<bool()> fCondition;
 	int fRuns = 0;
 
 protected:

@@ -500,10 +500,12 @@ TEST_F(LanguageExpressions, CompiledCodeHasNoStreamForm)
 	withPointer->Release();
 }
 
-// Tables reached by automatic many-relations: the customers' context is in the invoices'.
+// Tables reached by automatic many-relations: the customers' context is in the invoices'; no
+// table is reached through a one-relation.
 class RelationTable : public VDBTableContext_dbqz_Table {
 public:
 	using VDBTableContext_dbqz_Table::VDBTableContext_dbqz_Table;
+	void CollectOneRelatedContexts(std::set<VDBTableContext*>& outContexts) override { outContexts.clear(); }
 	void CollectManyRelatedContexts(std::set<VDBTableContext*>& outContexts) override
 	{
 		outContexts.clear();

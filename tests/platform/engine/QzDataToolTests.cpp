@@ -321,3 +321,35 @@ TEST_F(QzDataTool, ApplyRunsAFormulaOnEveryRecord)
 	EXPECT_EQ(SQL("SELECT group_concat(f2 || f4) FROM (SELECT f2, f4 FROM t3 ORDER BY rec)"), "c11.0,c22.0,c33.0\n");
 	EXPECT_EQ(SQL("PRAGMA integrity_check"), "ok\n");
 }
+
+TEST_F(QzDataTool, QuerySortAndStatsPrintWhatTheTableFinds)
+{
+	Create("invoices.json");
+	const int totals[] = { 30, 10, 50, 20, 40 };
+	for (int n = 1; n <= 5; ++n)
+		ASSERT_EQ(Put("Invoices", "{\"Number\": " + std::to_string(n) + ", \"Total\": " + std::to_string(totals[n - 1]) + ", \"Customer\": \"c" + std::to_string(6 - n) + "\"}").fStatus, 0);
+	ASSERT_EQ(Put("Invoices", "{\"Number\": 6, \"Customer\": \"c0\"}").fStatus, 0);	// no total
+
+	struct Case {
+		std::string arguments;
+		int status;
+		std::string output;
+	} cases[] = {
+		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total>=30"), 0, "0\n2\n4\n" },
+		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total>=30") + " --limit 2", 0, "0\n2\n" },
+		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Number>99"), 0, "" },
+		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total>=30") + " --limit x", 2, "" },
+		{ "query " + Dir() + " Nowhere " + qztest::Quote("True"), 1, "" },
+		{ "sort " + Dir() + " Invoices Total", 0, "5\n1\n3\n0\n4\n2\n" },
+		{ "sort " + Dir() + " Invoices Total-", 0, "2\n4\n0\n3\n1\n5\n" },
+		{ "sort " + Dir() + " Invoices Customer Number-", 0, "5\n4\n3\n2\n1\n0\n" },
+		{ "sort " + Dir() + " Invoices Nothing", 1, "" },
+		{ "stats " + Dir() + " Invoices Total", 0, "sum 150\naverage 30\nminimum 10\nmaximum 50\ncount 6\n" },
+		{ "stats " + Dir() + " Invoices Customer", 1, "" },
+	};
+	for (const Case& c : cases) {
+		auto result = RunTool(c.arguments);
+		EXPECT_EQ(result.fStatus, c.status) << c.arguments;
+		EXPECT_EQ(result.fOutput, c.output) << c.arguments;
+	}
+}

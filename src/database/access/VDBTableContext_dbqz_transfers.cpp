@@ -1,0 +1,131 @@
+#include "database/access/VDBTableContext_dbqz.h"
+
+#include "database/access/ArrayTransfers.h"
+
+#include "database/access/VDBBaseContext_dbqz.h"
+#include "forms/datasources/VDataSource_array.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValue.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VValue.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/CDBQzSet.h"
+#include "platform/engine/CDBQzTable.h"
+
+using namespace ulmo;
+
+bool VDBTableContext_dbqz_Table::ArraysToSelection(VDBLanguageContext* inContext, std::vector<VArrayTransferElement>& ioArrays, sLONG, sLONG)
+{
+	fPreparedRecord = nullptr;
+	std::vector<VArrayTransferElement*> columns;
+	for (auto& element : ioArrays) {
+		if (element.fTable == GetTableProxy() && element.fField != 0 && element.fArray)
+			columns.push_back(&element);
+	}
+	if (columns.empty() || !fEngineTable)
+		return true;
+	CDBQzBaseContext* engine = GetEngineContext();
+	VError err = engine->StartTransaction();
+	if (err != VE_OK) {
+		vThrowError(err);
+		return false;
+	}
+	VRefPtr<CDBQzSet> locked(fEngineTable->NewSet(), false);
+	std::vector<sLONG> selected = fSelection ? fSelection->GetRecordNumbers() : std::vector<sLONG>();
+	std::vector<sLONG> result;
+	int32_t count = columns.front()->fArray->GetArraySize();
+	for (int32_t i = 0; i < count && err == VE_OK; ++i) {
+		VRefPtr<CDBQzRecord> record;
+		if (size_t(i) < selected.size())
+			record = VRefPtr<CDBQzRecord>(fEngineTable->LoadRecord(engine, selected[size_t(i)], true, &err), false);
+		else
+			record = VRefPtr<CDBQzRecord>(fEngineTable->NewRecord(engine, &err), false);
+		if (err == VE_DBQZ_RECORD_NOT_FOUND) {
+			err = VE_OK;	// deleted meanwhile: left out
+			continue;
+		}
+		if (err != VE_OK)
+			break;
+		if (record->IsReadOnly()) {
+			locked->Add(record->GetRecordNumber());
+			result.push_back(record->GetRecordNumber());
+			continue;
+		}
+		for (VArrayTransferElement* column : columns) {
+			StLanguageValue element;
+			VValueSingle* value = record->GetFieldValue(column->fField, &err);
+			if (!value || column->fArray->GetElementValue(i + 1, *element) != 0 || CopyLanguageValueIntoVValue(*element, *value) != 0) {
+				if (err == VE_OK)
+					err = VE_DBQZ_INVALID_ARGUMENT;
+				break;
+			}
+			record->TouchField(column->fField);
+		}
+		if (err == VE_OK)
+			err = record->Save();
+		if (err == VE_OK)
+			result.push_back(record->GetRecordNumber());
+	}
+	if (err == VE_OK)
+		err = engine->ValidateTransaction();
+	else
+		(void)engine->CancelTransaction();
+	if (err != VE_OK) {
+		vThrowError(err);
+		return false;
+	}
+	VRefPtr<CDBQzSelection> selection(fEngineTable->NewSelection(), false);
+	selection->SetRecordNumbers(std::move(result));
+	EndWalk();
+	SetCurrentSelection(selection.Get());
+	SetCurrentRecordAt(0, nullptr);
+	StoreLockedSet(inContext, locked.Get());
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::SelectionRangeToArrays(std::vector<VArrayTransferElement>& ioArrays, sLONG inFirst, sLONG inLast)
+{
+	if (!fSelection || !fEngineTable)
+		return true;
+	std::vector<VArrayTransferElement*> columns;
+	std::vector<sLONG> fields;
+	for (auto& element : ioArrays) {
+		if (element.fTable != GetTableProxy() || !element.fArray)
+			return false;
+		columns.push_back(&element);
+		fields.push_back(element.fField);
+	}
+	sLONG count = fSelection->GetCount();
+	if (inFirst < 0 || inFirst >= count)
+		return true;	// an empty range
+	if (inLast < 0 || inLast >= count - 1)
+		inLast = count - 1;
+	// The arrays take the whole range at once, then lose what deleted records left unused.
+	std::vector<int32_t> bases;
+	int32_t row = 0;
+	VError err = VE_OK;
+	for (VArrayTransferElement* column : columns) {
+		bases.push_back(column->fArray->GetArraySize());
+		if (column->fArray->Resize(bases.back() + (inLast - inFirst + 1)) != 0)
+			err = VE_DBQZ_MEMORY_FULL;
+	}
+	if (err == VE_OK) {
+		err = fSelection->ReadColumns(GetEngineContext(), fields, inFirst, inLast, [&](const std::vector<VValueSingle*>& inValues) {
+			++row;
+			for (size_t i = 0; i < columns.size(); ++i) {
+				if (columns[i]->fArray->SetElementVValue(bases[i] + row, *inValues[i]) != 0)
+					return VE_DBQZ_INVALID_ARGUMENT;
+			}
+			return VE_OK;
+		});
+	}
+	for (size_t i = 0; i < columns.size(); ++i)
+		(void)columns[i]->fArray->Resize(bases[i] + row);
+	if (err != VE_OK) {
+		vThrowError(err);
+		return false;
+	}
+	return true;
+}

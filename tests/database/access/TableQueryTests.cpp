@@ -1,0 +1,474 @@
+// Queries of the engine table contexts and where they deliver: limits, modes over the
+// current selection, named sets and selections, counts; the engine's queries against the
+// record-by-record walk; the walk's locked records; finding a value, sorting, statistics.
+
+#include "EngineTableSupport.h"
+
+#include "database/access/NamedSets.h"
+#include "database/access/VNamedSelection.h"
+#include "database/access/VQueryLines.h"
+#include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_array.h"
+#include "forms/datasources/VDataSource_value.h"
+#include "language/values/LanguageArray.h"
+#include "language/values/LanguageValue.h"
+#include "platform/base/VNumbers.h"
+#include "platform/base/VString.h"
+#include "platform/engine/CDBQzSelection.h"
+
+#include <cmath>
+#include <random>
+
+using namespace ulmo;
+using namespace recordtest;
+using namespace enginetable;
+
+namespace {
+
+struct QueryLine {
+	sWORD field;
+	uBYTE op;	// QueryOperator
+	uBYTE conjunction;
+	double value;
+	bool null = false;
+};
+
+LanguageValue NumberCell(sWORD inField, double inValue, bool inNull)
+{
+	LanguageValue cell{};
+	if (inNull) {
+		cell.fKind = lkNull;
+	} else if (inField == kInvoiceTotal) {
+		cell.fKind = lkReal;
+		CellSet<double>(&cell, kValueOffset, inValue);
+	} else {
+		cell.fKind = lkLongInteger;
+		CellSet<int32_t>(&cell, kValueOffset, int32_t(inValue));
+	}
+	return cell;
+}
+
+// What a line means for one record: a null field is equal to a null value only, and unequal
+// to every value; nothing is above or below null.
+bool LineMatches(const QueryLine& inLine, CDBQzRecord& inRecord)
+{
+	VValueSingle* value = inRecord.GetFieldValue(inLine.field);
+	if (value->IsNull() || inLine.null) {
+		bool same = value->IsNull() && inLine.null;
+		return inLine.op == kQueryEqual ? same : inLine.op == kQueryNotEqual ? !same : false;
+	}
+	double v = value->GetReal();
+	switch (inLine.op) {
+		case kQueryEqual: return v == inLine.value;
+		case kQueryNotEqual: return v != inLine.value;
+		case kQueryGreater: return v > inLine.value;
+		case kQueryGreaterOrEqual: return v >= inLine.value;
+		case kQueryLess: return v < inLine.value;
+		case kQueryLessOrEqual: return v <= inLine.value;
+		default: return false;
+	}
+}
+
+// Conjunctions apply left to right.
+bool LinesMatch(const std::vector<QueryLine>& inLines, CDBQzRecord& inRecord)
+{
+	bool result = false;
+	for (size_t i = 0; i < inLines.size(); ++i) {
+		bool line = LineMatches(inLines[i], inRecord);
+		if (i == 0)
+			result = line;
+		else if (inLines[i].conjunction == kQueryOr)
+			result = result || line;
+		else if (inLines[i].conjunction == kQueryExcept)
+			result = result && !line;
+		else
+			result = result && line;
+	}
+	return result;
+}
+
+class TableQueries : public EngineTablesTest {
+protected:
+	void SetUp() override
+	{
+		EngineTablesTest::SetUp();
+		fLanguage = NewLanguageContext(fA.Get());
+	}
+	void Fill(VQueryLines& ioLines, const std::vector<QueryLine>& inLines)
+	{
+		for (const QueryLine& line : inLines) {
+			LanguageValue cell = NumberCell(line.field, line.value, line.null);
+			ioLines.AddLine(Invoices()->GetTableProxy(), line.field, line.op, line.conjunction, cell, nullptr);
+		}
+	}
+	bool Query(const std::vector<QueryLine>& inLines, const VQuerySettings& inSettings)
+	{
+		VQueryLines lines;
+		Fill(lines, inLines);
+		return Invoices()->QueryWithLines(fLanguage, lines, inSettings);
+	}
+	bool Walk(const std::vector<QueryLine>& inLines, const VQuerySettings& inSettings)
+	{
+		return Invoices()->QueryByWalk(fLanguage, [&](CDBQzRecord& inRecord, bool&) { return LinesMatch(inLines, inRecord); }, inSettings);
+	}
+	void Select(const std::vector<sLONG>& inNumbers)
+	{
+		VRefPtr<CDBQzSelection> selection(fHost.Table(kInvoices)->NewSelection(), false);
+		selection->SetRecordNumbers(inNumbers);
+		Invoices()->SetCurrentSelection(selection.Get());
+	}
+	static std::vector<sLONG> Range(sLONG inFirst, sLONG inLast)
+	{
+		std::vector<sLONG> numbers;
+		for (sLONG n = inFirst; n <= inLast; ++n)
+			numbers.push_back(n);
+		return numbers;
+	}
+	std::vector<sLONG> Selected()
+	{
+		CDBQzSelection* selection = Invoices()->GetCurrentSelection();
+		return selection ? selection->GetRecordNumbers() : std::vector<sLONG>{ -1 };
+	}
+	// What the destination of the settings received.
+	std::vector<sLONG> Delivered(const VQuerySettings& inSettings, const LanguageValue& inCount)
+	{
+		VString name;
+		switch (inSettings.GetDestination(nullptr, &name)) {
+			case kQueryToSet: {
+				sWORD table = 0;
+				sLONG position = 0;
+				EXPECT_EQ(UseNamedSet(fLanguage, name, false, &table, &position), 0);
+				return Selected();
+			}
+			case kQueryToNamedSelection:
+				EXPECT_EQ(UseNamedSelection(fLanguage, name, false), 0);
+				return Selected();
+			case kQueryToVariable:
+				return { inCount.fKind == lkLongInteger ? CellGet<int32_t>(&inCount, kValueOffset) : -1 };
+			default:
+				return Selected();
+		}
+	}
+
+	FormulaContext* fLanguage = nullptr;
+};
+
+// The settings deliver to inDestination: a set or a named selection called inName, or the
+// count into ioCount.
+void SetDestination(VQuerySettings& ioSettings, uBYTE inDestination, const char* inName, LanguageValue& ioCount)
+{
+	switch (inDestination) {
+		case kQueryToSet:
+			ioSettings.SetDestinationToSet(VString(inName));
+			break;
+		case kQueryToNamedSelection:
+			ioSettings.SetDestinationToNamedSelection(VString(inName));
+			break;
+		case kQueryToVariable:
+			ioSettings.SetDestinationToVariable(VRefPtr<VDataSource>(new VDataSource_value(ioCount, true, 0), false).Get());
+			break;
+		default:
+			ioSettings.SetDestinationToSelection();
+			break;
+	}
+}
+
+const QueryLine kAbove15{ kInvoiceNumber, kQueryGreater, kQueryNone, 15 };
+
+TEST_F(TableQueries, ALimitKeepsTheFirstRecordsOfTheResult)
+{
+	MakeInvoices(40);	// numbers 1 to 40 in records 0 to 39
+	LanguageValue count{};
+	struct Case {
+		uBYTE destination;
+		sLONG limit;
+		std::vector<sLONG> delivered;
+	} cases[] = {
+		{ kQueryToSelection, 0, Range(15, 39) },
+		{ kQueryToSelection, 10, Range(15, 24) },
+		{ kQueryToVariable, 10, { 10 } },
+		{ kQueryToVariable, 0, { 25 } },
+		{ kQueryToSet, 10, Range(15, 24) },
+		{ kQueryToNamedSelection, 10, Range(15, 24) },
+		{ kQueryToSelection, 30, Range(15, 39) },
+	};
+	for (const Case& c : cases) {
+		VQuerySettings settings;
+		SetDestination(settings, c.destination, "found", count);
+		settings.SetLimit(c.limit);
+		ASSERT_TRUE(Query({ kAbove15 }, settings));
+		EXPECT_EQ(Delivered(settings, count), c.delivered) << int(c.destination) << " " << c.limit;
+	}
+	// The current selection's record is the first of the result.
+	ASSERT_TRUE(Query({ kAbove15 }, VQuerySettings()));
+	EXPECT_EQ(Invoices()->GetCurrentRecordNumber(), 15);
+}
+
+TEST_F(TableQueries, ModesWithoutASelectionSearchNothing)
+{
+	MakeInvoices(5);
+	ASSERT_EQ(Invoices()->GetCurrentSelection(), nullptr);
+	LanguageValue count{};
+	for (uBYTE mode : { kQueryWithinSelection, kQueryRemoveFromSelection }) {
+		for (uBYTE destination : { kQueryToVariable, kQueryToSelection }) {
+			sLONG8 queries = VDBTableContext_dbqz_Table::CountEngineQueries();
+			VQuerySettings settings;
+			settings.SetScope(mode);
+			SetDestination(settings, destination, "", count);
+			ASSERT_TRUE(Query({ kAbove15 }, settings));
+			EXPECT_EQ(VDBTableContext_dbqz_Table::CountEngineQueries(), queries);
+			if (destination == kQueryToVariable) {
+				EXPECT_EQ(CellGet<int32_t>(&count, kValueOffset), 0);
+			} else {
+				EXPECT_EQ(Selected(), std::vector<sLONG>{});
+				Invoices()->TakeCurrentSelection()->Release();
+			}
+		}
+	}
+}
+
+TEST_F(TableQueries, ModesCombineTheResultWithTheCurrentSelection)
+{
+	MakeInvoices(40);
+	std::vector<sLONG> current = { 30, 2, 17, 16, 5 };	// numbers 31, 3, 18, 17, 6
+	struct Case {
+		uBYTE mode;
+		std::vector<sLONG> selected;
+	} cases[] = {
+		{ kQueryWholeTable, Range(15, 39) },
+		{ kQueryWithinSelection, { 16, 17, 30 } },
+		{ kQueryRemoveFromSelection, { 2, 5 } },	// the current order stays
+		{ kQueryAddToSelection, [] {
+			 std::vector<sLONG> all = { 2, 5 };
+			 for (sLONG n = 15; n <= 39; ++n)
+				 all.push_back(n);
+			 return all;
+		 }() },
+	};
+	for (const Case& c : cases) {
+		Select(current);
+		VQuerySettings settings;
+		settings.SetScope(c.mode);
+		ASSERT_TRUE(Query({ kAbove15 }, settings));
+		EXPECT_EQ(Selected(), c.selected) << int(c.mode);
+	}
+	// An added result limited to 3 keeps the first 3 of the union.
+	Select(current);
+	VQuerySettings settings;
+	settings.SetScope(kQueryAddToSelection);
+	settings.SetLimit(3);
+	ASSERT_TRUE(Query({ kAbove15 }, settings));
+	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 2, 5, 15 }));
+}
+
+TEST_F(TableQueries, EngineQueriesDeliverWhatTheWalkDelivers)
+{
+	std::mt19937 random(27);
+	CDBQzBaseContext* engine = fA->GetEngineContext();
+	ASSERT_EQ(engine->StartTransaction(), VE_OK);
+	for (int i = 0; i < 5000; ++i) {
+		VError err = VE_OK;
+		VRefPtr<CDBQzRecord> record(fHost.Table(kInvoices)->NewRecord(engine, &err), false);
+		if (random() % 10 != 0) {
+			record->GetFieldValue(kInvoiceNumber)->FromLong(sLONG(random() % 100));
+			record->TouchField(kInvoiceNumber);
+		}
+		if (random() % 8 != 0) {
+			record->GetFieldValue(kInvoiceTotal)->FromReal(double(random() % 200) / 2);
+			record->TouchField(kInvoiceTotal);
+		}
+		ASSERT_EQ(record->Save(), VE_OK);
+	}
+	ASSERT_EQ(engine->ValidateTransaction(), VE_OK);
+
+	const uBYTE operators[] = { kQueryEqual, kQueryNotEqual, kQueryGreater, kQueryGreaterOrEqual, kQueryLess, kQueryLessOrEqual };
+	LanguageValue engineCount{};
+	LanguageValue walkCount{};
+	for (int q = 0; q < 16; ++q) {
+		std::vector<QueryLine> lines;
+		int lineCount = 1 + int(random() % 3);
+		for (int l = 0; l < lineCount; ++l) {
+			QueryLine line{ sWORD(random() % 2 ? kInvoiceNumber : kInvoiceTotal), operators[random() % 6], uBYTE(l == 0 ? 0 : 1 + random() % 3), double(random() % 100) };
+			if (line.field == kInvoiceTotal)
+				line.value /= 2;
+			line.null = random() % 10 == 0;
+			lines.push_back(line);
+		}
+		std::vector<sLONG> start;
+		for (sLONG n = 0; n < 5000; ++n) {
+			if (random() % 3 == 0)
+				start.push_back(n);
+		}
+		std::shuffle(start.begin(), start.end(), random);
+		for (uBYTE mode = kQueryWholeTable; mode <= kQueryAddToSelection; ++mode) {
+			VQuerySettings settings;
+			uBYTE destination = uBYTE((q + mode) % 4);
+			settings.SetScope(mode);
+			settings.SetLimit(random() % 3 == 0 ? sLONG(random() % 50) : 0);
+			SetDestination(settings, destination, "engine", engineCount);
+			SCOPED_TRACE(testing::Message() << "query " << q << " mode " << int(mode) << " destination " << int(destination) << " limit " << settings.GetLimit());
+			Select(start);
+			ASSERT_TRUE(Query(lines, settings));
+			std::vector<sLONG> byEngine = Delivered(settings, engineCount);
+			SetDestination(settings, destination, "walk", walkCount);
+			Select(start);
+			ASSERT_TRUE(Walk(lines, settings));
+			EXPECT_EQ(Delivered(settings, walkCount), byEngine);
+		}
+	}
+}
+
+TEST_F(TableQueries, TheWalkCollectsFoundRecordsHeldElsewhereAndGoesOn)
+{
+	MakeInvoices(8);
+	auto b = NewProcess("Process B");
+	ASSERT_TRUE(Table(b.Get(), kInvoices)->GoToRecord(3, 0));	// B holds record 3
+	VQuerySettings settings;
+	settings.SetLock(true);
+	int visited = 0;
+	ASSERT_TRUE(Invoices()->QueryByWalk(fLanguage, [&](CDBQzRecord& inRecord, bool&) {
+		++visited;
+		return inRecord.GetFieldValue(kInvoiceNumber)->GetLong() <= 5;
+	}, settings));
+	EXPECT_EQ(visited, 8);
+	EXPECT_EQ(Selected(), Range(0, 4));
+	EXPECT_EQ(LockedSet(fLanguage), (std::vector<int32_t>{ 3 }));
+
+	// A formula that fails stops the walk and delivers nothing.
+	Select({ 7 });
+	EXPECT_FALSE(Invoices()->QueryByWalk(fLanguage, [&](CDBQzRecord&, bool& outFailed) {
+		outFailed = true;
+		return true;
+	}, VQuerySettings()));
+	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 7 }));
+}
+
+TEST_F(TableQueries, ArraysOfValuesFindAnyOfThem)
+{
+	MakeInvoices(6);
+	LanguageValue cell{};
+	cell.fKind = lkUndefined;
+	ASSERT_EQ(MakeLanguageArrayValue(cell, lkLongArray, 0, 0), 0);
+	VRefPtr<VDataSource> source(new VDataSource_cell(cell), false);
+	LanguageValue count{};
+	VQuerySettings settings;
+	SetDestination(settings, kQueryToVariable, "", count);
+
+	// No value: nothing found, and the engine is not asked.
+	sLONG8 queries = VDBTableContext_dbqz_Table::CountEngineQueries();
+	ASSERT_TRUE(Invoices()->QueryWithArray(fLanguage, kInvoiceNumber, source.Get(), settings));
+	EXPECT_EQ(CellGet<int32_t>(&count, kValueOffset), 0);
+	EXPECT_EQ(VDBTableContext_dbqz_Table::CountEngineQueries(), queries);
+
+	{
+		VDataSource_array array(source.Get());
+		for (sLONG number : { 5, 3, 99, 3 })
+			ASSERT_EQ(array.AppendNumber(number), 0);
+	}
+	ASSERT_TRUE(Invoices()->QueryWithArray(fLanguage, kInvoiceNumber, source.Get(), VQuerySettings()));
+	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 2, 4 }));
+	ClearLanguageValue(cell);
+}
+
+TEST_F(TableQueries, FindInFieldAnswersTheFirstRecordWithTheValue)
+{
+	MakeInvoices(6);
+	Select({ 5, 3, 1 });
+	struct Case {
+		sLONG value;
+		bool inSelection;
+		sLONG record;
+	} cases[] = { { 4, false, 3 }, { 4, true, 3 }, { 3, true, -1 }, { 3, false, 2 }, { 99, false, -1 } };
+	for (const Case& c : cases) {
+		VLong value(c.value);
+		VValueSingle* found = nullptr;
+		sLONG number = -2;
+		EXPECT_EQ(Invoices()->FindInField(kInvoiceNumber, value, c.inSelection, &found, &number), c.record >= 0) << c.value;
+		EXPECT_EQ(number, c.record) << c.value;
+		EXPECT_EQ(found ? found->GetLong() : -1, c.record >= 0 ? c.value : -1);
+		delete found;
+	}
+	Invoices()->TakeCurrentSelection()->Release();
+	sLONG number = 0;
+	EXPECT_FALSE(Invoices()->FindInField(kInvoiceNumber, VLong(4), true, nullptr, &number));
+	EXPECT_EQ(number, -1);
+}
+
+TEST_F(TableQueries, SortsAndIndexOrder)
+{
+	MakeInvoices(5);
+	Select({ 1, 4, 0, 3 });
+	ASSERT_TRUE(Invoices()->GoToSelectedRecord(1, 0));	// record 4
+	VSortLines lines;
+	ASSERT_TRUE(lines.AddField(Invoices()->GetTableProxy(), kInvoiceNumber, 0, 1));
+	ASSERT_TRUE(Invoices()->SortSelection(lines));
+	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 4, 3, 1, 0 }));
+	EXPECT_EQ(Invoices()->GetPositionInSelection(), 0);	// the current record kept its place
+
+	// Without an index nothing happens; with one the records come in its order.
+	EXPECT_TRUE(Invoices()->QueryByFieldIndex(fLanguage, kInvoiceNumber, false, VQuerySettings()));
+	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 4, 3, 1, 0 }));
+	VDBTableContext_dbqz_Table* customers = Table(fA.Get(), kCustomers);
+	for (const char* name : { "Cid", "ann", "Bob" }) {
+		ASSERT_TRUE(customers->CreateRecord(0));
+		customers->GetCurrentEngineRecord()->GetFieldValue(kCustomerName)->FromString(VString(name));
+		customers->GetCurrentEngineRecord()->TouchField(kCustomerName);
+		ASSERT_TRUE(customers->SaveCurrentRecord(0));
+	}
+	ASSERT_TRUE(customers->QueryByFieldIndex(fLanguage, kCustomerName, true, VQuerySettings()));
+	EXPECT_EQ(customers->GetCurrentSelection()->GetRecordNumbers(), (std::vector<sLONG>{ 0, 2, 1 }));
+}
+
+TEST_F(TableQueries, StatisticsAreAggregatesOfTheSelection)
+{
+	MakeInvoices(5);
+	const double totals[] = { 1.5, 2.5, -1, 4, 100 };	// -1: no value
+	for (sLONG i = 0; i < 5; ++i) {
+		ASSERT_TRUE(Invoices()->GoToRecord(i, 0));
+		if (totals[i] >= 0)
+			SetCurrentReal(Invoices(), kInvoiceTotal, totals[i]);
+		ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
+	}
+	VRefPtr<CDBQzSelection> four(fHost.Table(kInvoices)->NewSelection(), false);
+	four->SetRecordNumbers({ 0, 1, 2, 3 });
+	VRefPtr<CDBQzSelection> none(fHost.Table(kInvoices)->NewSelection(), false);
+	VRefPtr<CDBQzSelection> onlyNull(fHost.Table(kInvoices)->NewSelection(), false);
+	onlyNull->SetRecordNumbers({ 2 });
+	struct Case {
+		CDBQzSelection* selection;
+		sLONG kind;
+		bool ok;
+		uBYTE cellKind;
+		double value;
+	} cases[] = {
+		{ four.Get(), 1, true, lkReal, 8 },
+		{ four.Get(), 2, true, lkReal, 8.0 / 3 },	// the record without a value is not counted
+		{ four.Get(), 3, true, lkReal, 4 },
+		{ four.Get(), 4, true, lkReal, 1.5 },
+		{ four.Get(), 5, true, lkReal, 24.5 },
+		{ four.Get(), 8, true, lkLongInteger, 4 },
+		{ four.Get(), 6, false, lkUndefined, 0 },	// refused on this path
+		{ four.Get(), 7, false, lkUndefined, 0 },
+		{ four.Get(), 9, false, lkUndefined, 0 },
+		{ none.Get(), 1, true, lkReal, 0 },
+		{ none.Get(), 2, false, lkUndefined, 0 },
+		{ onlyNull.Get(), 3, false, lkUndefined, 0 },
+		{ none.Get(), 8, true, lkLongInteger, 0 },
+	};
+	for (const Case& c : cases) {
+		LanguageValue cell{};
+		cell.fKind = lkUndefined;
+		EXPECT_EQ(Invoices()->ComputeStatistic(kInvoiceTotal, c.kind, c.selection, cell, 0), c.ok) << c.kind;
+		EXPECT_EQ(cell.fKind, c.cellKind) << c.kind;
+		if (cell.fKind == lkReal) {
+			EXPECT_NEAR(CellGet<double>(&cell, kValueOffset), c.value, 1e-9) << c.kind;
+		} else if (cell.fKind == lkLongInteger) {
+			EXPECT_EQ(CellGet<int32_t>(&cell, kValueOffset), sLONG(c.value)) << c.kind;
+		}
+	}
+	// A text field has no sum.
+	LanguageValue cell{};
+	EXPECT_FALSE(Invoices()->ComputeStatistic(kInvoiceCustomer, 1, four.Get(), cell, 0));
+}
+
+}	// namespace
