@@ -13,6 +13,7 @@
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageValue.h"
+#include "platform/base/VFile.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/RuntimeHooks.h"

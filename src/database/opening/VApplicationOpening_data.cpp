@@ -77,18 +77,7 @@ std::string TimeText(const char* inFormat)
 	return text;
 }
 
-// The backup journal in the application's "Logs" folder: one line an entry.
-void WriteBackupJournalEntry(VQzDatabase_application_impl& ioDatabase, const std::string& inEntry)
-{
-	VRefPtr<VFolder> logs(RetainSpecialFolder(44, true, &ioDatabase), false);
-	if (!logs)
-		return;
-	VRefPtr<VFile> journal(new VFile(*logs, VString("Backup Journal.txt")), false);
-	std::ofstream out(journal->GetPath().GetNativePath(), std::ios::app);
-	std::string stamp = TimeText("%Y-%m-%d %H:%M:%S");
-	out << "Start: " << stamp << "\tEnd: " << stamp << "\t" << inEntry << "\n";
-}
-
+// The backup journal in the application's "Logs" folder, lines appended.
 void WriteBackupJournalLines(VQzDatabase_application_impl& ioDatabase, const std::vector<std::string>& inLines)
 {
 	VRefPtr<VFolder> logs(RetainSpecialFolder(44, true, &ioDatabase), false);
@@ -98,6 +87,13 @@ void WriteBackupJournalLines(VQzDatabase_application_impl& ioDatabase, const std
 	std::ofstream out(journal->GetPath().GetNativePath(), std::ios::app);
 	for (const std::string& line : inLines)
 		out << line << "\n";
+}
+
+// One entry a line, with its start and end.
+void WriteBackupJournalEntry(VQzDatabase_application_impl& ioDatabase, const std::string& inEntry)
+{
+	std::string stamp = TimeText("%Y-%m-%d %H:%M:%S");
+	WriteBackupJournalLines(ioDatabase, { "Start: " + stamp + "\tEnd: " + stamp + "\t" + inEntry });
 }
 
 bool IsDefaultDataFile(const VQzDatabase_application_impl& inDatabase, const VFile& inFile)
