@@ -228,6 +228,8 @@ TEST(CoreApplication, CoreCommandsAndActions)
 	EXPECT_TRUE(application.HandleAction(VString("quit")));
 	EXPECT_TRUE(VQzCoreApplication::IsQuitting());
 	EXPECT_EQ(neighbours.fCalls, (std::vector<std::string>{ "Confirm SureToQuit", "Confirm SureToQuit" }));
+	// The flags are the process's: the tests after this one start with no quit under way.
+	VQzCoreApplication::ResetQuitFlags();
 }
 
 TEST(CoreApplication, GraphicsModesEndOnThePlainOneWithoutAcceleration)

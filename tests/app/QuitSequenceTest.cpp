@@ -6,6 +6,7 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/windows/VQzEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -111,6 +113,36 @@ TEST_F(QuitSequenceTest, EachProcessTypeIsStoppedOrSparedAsItsTypeSays)
 		EXPECT_FALSE(HasAbortRequest(number)) << "type " << c->fType;
 		++i;
 	}
+}
+
+TEST_F(QuitSequenceTest, EveryLivingProcessIsToldOfTheQuitOnce)
+{
+	// Listeners keep the commands they take until the test lets them go.
+	auto commands = std::make_shared<std::map<sLONG, std::vector<OsType>>>();
+	auto released = fReleased;
+	auto listen = [commands, released](VQzTask* inProcess, IRefCountable*) {
+		while (!released->load()) {
+			VSystemEvent event;
+			if (VQzScheduler::Get()->GetNextProcessEvent(2, event) && event.fKind == sLONG(kCommandEventKind))
+				(*commands)[inProcess->GetNumber()].push_back(event.fCommand);
+		}
+	};
+	sLONG first = NewLanguageProcess(listen, 0, VString("First"), kNewProcessType, 0, nullptr);
+	sLONG second = NewLanguageProcess(listen, 0, VString("Second"), kNewProcessType, 0, nullptr);
+	std::shared_ptr<std::atomic<bool>> ended;
+	sLONG gone = Start(kNewProcessType, false, ended);
+	ASSERT_GT(first, 0);
+	ASSERT_GT(second, 0);
+	KillProcess(gone);
+	VQzScheduler::Get()->RunWhile([&] { return !ended->load(); });
+
+	EXPECT_EQ(NotifyProcessesOfQuit(), 2);
+	auto told = [&] { return (*commands)[first].size() == 1 && (*commands)[second].size() == 1; };
+	sLONG8 end = VQzScheduler::Now() + VQzScheduler::TicksToClock(300);
+	VQzScheduler::Get()->RunWhile([&] { return !told() && VQzScheduler::Now() < end; });
+	EXPECT_EQ((*commands)[first], std::vector<OsType>{ kQuitNoticeCommand });
+	EXPECT_EQ((*commands)[second], std::vector<OsType>{ kQuitNoticeCommand });
+	EXPECT_TRUE((*commands)[gone].empty());
 }
 
 TEST_F(QuitSequenceTest, AProcessThatDoesNotEndFailsTheWaitAndGetsItsAbortRequest)

@@ -82,7 +82,7 @@ int CommandVerify(const std::vector<std::string>& inArgs)
 	VMaintenanceLog log;
 	std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabaseForMaintenance(ParametersFor(inArgs).Get(), log));
 	for (const VMaintenanceLog::Entry& entry : log.GetEntries())
-		std::cout << "log: " << entry.fList << "/" << entry.fItem << " Name=" << entry.fName << "\n";
+		std::cout << "log: " << entry.fList << "/" << entry.fItem << " Name=" << entry.fName << (entry.fName2.empty() ? "" : " Name2=" + entry.fName2) << (entry.fError ? "" : " (warning)") << "\n";
 	if (!database)
 		return 1;
 	std::cout << "verified\n";

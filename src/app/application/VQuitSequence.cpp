@@ -5,6 +5,7 @@
 #include "platform/base/VTask.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/windows/VQzEvent.h"
 
 #include <chrono>
 #include <cstdio>
@@ -41,6 +42,27 @@ void SetAbortRequest(VQzTask* inProcess)
 bool IsSparedByQuit(sLONG inType)
 {
 	return inType == -15 || inType == -25 || inType == -31;
+}
+
+sLONG NotifyProcessesOfQuit()
+{
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	if (!scheduler || !VQzTaskManager::Get())
+		return 0;
+	VQzTask* current = GetCurrentProcessContext();
+	sLONG count = 0;
+	for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
+		VQzTask* process = it.GetCurrentTask();
+		if (process == current || process->GetTask()->GetState() >= TS_DEAD)
+			continue;
+		VSystemEvent notice;
+		notice.fKind = sLONG(kCommandEventKind);
+		notice.fCommand = kQuitNoticeCommand;
+		notice.fProcess = process->GetNumber();
+		scheduler->PostEventToProcess(process->GetNumber(), notice);
+		++count;
+	}
+	return count;
 }
 
 bool WaitForDatabaseIdle(const std::function<bool()>& inBusy, sLONG inMaxMilliseconds)

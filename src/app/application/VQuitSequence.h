@@ -21,6 +21,12 @@ struct VQuitLimits {
 // process) is asked but never holds it up.
 bool IsSparedByQuit(ulmo::sLONG inType);
 
+// The command that tells a process the application quits: its running forms take the data
+// entered so far, and its editors close.
+inline constexpr ulmo::OsType kQuitNoticeCommand = ulmo::MakeOsType("cALP");
+// Posts the notice to every living language process but the calling one; answers how many.
+ulmo::sLONG NotifyProcessesOfQuit();
+
 // Waits in 100 ms steps while inBusy answers true, at most the limit; past it, a line on
 // standard error says the quit goes on without waiting. False when it gave up.
 bool WaitForDatabaseIdle(const std::function<bool()>& inBusy, ulmo::sLONG inMaxMilliseconds);

@@ -4,9 +4,11 @@
 #include "platform/base/VTask.h"
 #include "platform/link/VCommandLineParser.h"
 #include "platform/link/VComponentManager.h"
+#include "platform/link/VProcessLauncher.h"
 #include "platform/markup/VPreferences.h"
 
 #include <cstdio>
+#include <filesystem>
 
 using namespace ulmo;
 
@@ -23,7 +25,41 @@ VQzApplication::VQzApplication(int inArgc, const char* const* inArgv, const VQzN
 		fArgs.emplace_back(inArgv[i] ? inArgv[i] : "");
 }
 
-VQzApplication::~VQzApplication() = default;
+VQzApplication::~VQzApplication()
+{
+	if (fRelaunch) {
+		// The new program outlives this one: it is neither waited for nor given our output.
+		fRelaunch->SetWaitClosingChildProcess(0);
+		if (int err = fRelaunch->Start(); err != 0)
+			std::fprintf(stderr, "qz: the relaunch cannot be started (errno %d)\n", err);
+		else
+			(void)fRelaunch->Shutdown();
+	}
+}
+
+void VQzApplication::PrepareRelaunch(std::unique_ptr<VProcessLauncher> inLauncher)
+{
+	fRelaunch = std::move(inLauncher);
+}
+
+std::unique_ptr<VProcessLauncher> VQzApplication::MakeRelaunchLauncher() const
+{
+	std::error_code ec;
+	std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+	if (ec || program.empty())
+		return nullptr;
+	std::vector<std::string> arguments{ program.string() };
+	if (fArgs.size() > 1)
+		arguments.insert(arguments.end(), fArgs.begin() + 1, fArgs.end());
+	auto launcher = std::make_unique<VProcessLauncher>();
+	launcher->SetArguments(std::move(arguments));
+	return launcher;
+}
+
+void VQzApplication::RequestQuitAndReopen(VApplicationOpenRequest* inParameters)
+{
+	SwitchDatabase(0, inParameters);
+}
 
 void VQzApplication::SetAfterInitHook(void (*inHook)())
 {

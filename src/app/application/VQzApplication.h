@@ -22,6 +22,7 @@
 
 namespace ulmo {
 class VCommandLineParser;
+class VProcessLauncher;
 }
 class VQzTask;
 
@@ -53,6 +54,17 @@ public:
 	// Replaces the opener of the databases (tests); null puts the stand-in back.
 	void SetApplicationOpener(IApplicationOpener* inOpener);
 	void SetQuitLimits(const VQuitLimits& inLimits) { fLimits = inLimits; }
+	// Quits, then reopens with the parameters; without any, only quits, and a relaunch
+	// prepared before starts as the program ends.
+	void RequestQuitAndReopen(VApplicationOpenRequest* inParameters);
+
+	// --- The relaunch: a launcher prepared during the run starts when the application object
+	// is destroyed, the last thing the process does, without waiting for the new program.
+	void PrepareRelaunch(std::unique_ptr<ulmo::VProcessLauncher> inLauncher);
+	bool IsRelaunchPrepared() const { return fRelaunch != nullptr; }
+	// A launcher of this program with the command line it was started with (posix_spawn of
+	// the executable itself, no shell); null when the executable is not known.
+	std::unique_ptr<ulmo::VProcessLauncher> MakeRelaunchLauncher() const;
 
 	// --- A built application: "Resources/Info.plist" and "Database/NAME.QzC" beside the
 	// executable (NAME the executable's name).
@@ -137,6 +149,7 @@ private:
 	bool fExitMethodRunning = false;
 	ulmo::sLONG fOpeningMode = 0;	// 1 while the on-startup method runs, 2 once it ran
 	ulmo::sLONG fTurns = 0;
+	std::unique_ptr<ulmo::VProcessLauncher> fRelaunch;
 
 	// The built application's settings.
 	bool fBuiltApplication = false;

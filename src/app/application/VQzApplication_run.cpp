@@ -14,6 +14,7 @@
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzWorker.h"
 
 #include <cstdio>
 
@@ -120,6 +121,8 @@ void VQzApplication::DoRun()
 
 void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 {
+	// Process 1 serves its own worker: messages sent to it run between its other work.
+	VRefPtr<VQzWorker> worker(EnsureProcessWorker(inProcess), false);
 	VRefPtr<VApplicationOpenRequest> request = fPending;
 	fPending = nullptr;
 	if (request && !IsQuitRequested()) {
@@ -182,6 +185,7 @@ void VQzApplication::RunExitMethodProcess()
 void VQzApplication::RunQuitSequence(bool inFinal)
 {
 	fRunEnded.store(true);
+	(void)NotifyProcessesOfQuit();
 	RunExitMethodProcess();
 	if (fOpened)
 		WaitForDatabaseIdle([this] { return fOpened->IsBusy(); }, fLimits.fDatabaseIdleMilliseconds);

@@ -4,7 +4,9 @@
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "database/opening/VersionChecks.h"
 #include "platform/base/VFile.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
@@ -74,7 +76,8 @@ public:
 		VRefPtr<VFile> dataFile(new VFile(data), false);
 		parameters->SetStructureFile(structure.Get(), false);
 		parameters->SetDataFile(dataFile.Get(), false);
-		VQzDatabase_application_impl* database = OpenApplicationDatabase(parameters.Get(), false, false);
+		bool quit = false;
+		VQzDatabase_application_impl* database = OpenLocalOrRemote(*parameters, &quit, false, false);
 		if (!database)
 			return nullptr;
 		return std::make_unique<VOpenedApplication>(database);
@@ -82,6 +85,28 @@ public:
 };
 
 }	// namespace
+
+VQzDatabase_application_impl* OpenLocalOrRemote(VDatabaseStartupParameters& ioParameters, bool* outQuit, bool inSkipOlderDataCheck, bool inConvert)
+{
+	*outQuit = false;
+	(void)inSkipOlderDataCheck;	// no older-format data file is recognised: nothing to convert
+	if (ioParameters.IsRemote()) {
+		VString server;
+		ioParameters.GetServerDatabaseName(server);
+		VRefPtr<VValueBag> parameters(new VValueBag, false);
+		parameters->SetString("database_name", server);
+		PushErrorQuietly(new VErrorQz_generic(MakeLanguageError(kErrorDatabaseNotOpened), VString(), VString("opening a server's database is not available"), parameters.Get()));
+		return nullptr;
+	}
+	VFile* structure = ioParameters.GetStructureFile();
+	if (!structure)
+		return nullptr;
+	if (!CheckVersions(ioParameters, false, CDBQzDatabase::GetEngineVersion())) {
+		PushOpenError(kErrorDatabaseNotOpened, structure->GetPath(), nullptr, VString("the file versions do not allow the opening"));
+		return nullptr;
+	}
+	return OpenApplicationDatabase(&ioParameters, inConvert, false);
+}
 
 VFilePath ChooseDataFile(const VApplicationOpenRequest& inRequest)
 {

@@ -9,7 +9,9 @@
 
 #include <memory>
 
+class VDatabaseStartupParameters;
 class VQzDatabase;
+class VQzDatabase_application_impl;
 
 // What to open: a structure file and its data file. Without a data file, the one the
 // structure names is taken, else the file beside it with the structure's name and the data
@@ -48,6 +50,12 @@ public:
 
 // The program's opener: the full open sequence.
 IApplicationOpener& GetApplicationOpener();
+
+// The local opening of the parameters: versions checked (without questions), then the open
+// sequence. A remote opening (a server database name) has no client/server layer to go
+// through: error -10509 naming the server database. Null on failure, the reason pushed.
+// outQuit is set when the opening asks the program to quit.
+VQzDatabase_application_impl* OpenLocalOrRemote(VDatabaseStartupParameters& ioParameters, bool* outQuit, bool inSkipOlderDataCheck, bool inConvert);
 
 // The data file of a request: its own, else the one the structure stores, else the file beside
 // the structure with the structure's name and the data file extension.

@@ -12,6 +12,7 @@
 
 class CPseudoResContainer;
 class CPseudoResManager;
+class IMaintenanceTools;
 class VDatabaseStartupParameters;
 class VQzDatabase_application_impl;
 
@@ -46,7 +47,9 @@ ulmo::uLONG ComputeDataOpenFlags(const VDatabaseStartupParameters& inParameters,
 // structure will do, unless its settings allow one), with its resource container in the
 // manager's chain. A structure this opening created gets its initial resources; any other
 // with at most one resource is damaged and refused. False, everything closed, on failure.
-bool OpenStructureFile(VQzDatabase_application_impl& ioDatabase, CPseudoResManager& ioResources);
+// With maintenance tools nothing is asked, the structure is written only when the tools want
+// it, and its duplicate resources are checked (see CheckDuplicateResources).
+bool OpenStructureFile(VQzDatabase_application_impl& ioDatabase, CPseudoResManager& ioResources, IMaintenanceTools* inTools = nullptr);
 
 // Opens (or creates) the data file and answers the status. Reopens are scheduled through
 // ScheduleReopen.
@@ -56,6 +59,14 @@ ulmo::sLONG OpenDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, con
 bool CreateDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const ulmo::VFile& inFile, const std::string& inJournalPath);
 // 0, 4 or 6.
 ulmo::sWORD CheckJournal(VQzDatabase_application_impl& ioDatabase, const ulmo::VFile& inDataFile);
+// A journal with operations the data file lacks. Integration is not available yet, so the
+// journal is reset: kept under its name and the current time, and a new one at its path takes
+// over, still enabled. Both steps are written into the backup journal; an error is shown
+// ("ErrorDuringIntegration", or 171/11) and answered.
+[[nodiscard]] ulmo::VError IntegrateOrResetJournal(VQzDatabase_application_impl& ioDatabase, const ulmo::VFile& inDataFile, const std::string& inJournalPath);
+// When the last integration or reset ran (seconds since the epoch); 0 since the data file's
+// opening began, when none ran.
+ulmo::sLONG8 GetLastJournalIntegrationTime();
 // The journal a data file's properties name: "filepath" beginning with "." is inside the data
 // file's folder ("/" separating), and a path that climbs out of it ("..") is refused: "".
 std::string ResolveJournalPath(const std::string& inFilePath, const ulmo::VFile& inDataFile);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 using namespace ulmo;
 
@@ -29,6 +30,8 @@ constexpr const char* kJournalEnabled = "journal_file_enabled";
 constexpr const char* kDataFilePath = "data_file_path";
 
 std::atomic<VDatabaseStartupParameters*> sScheduledReopen{ nullptr };
+// Seconds since the epoch of the last journal integration or reset; 0 for none.
+std::atomic<sLONG8> sLastJournalIntegration{ 0 };
 
 std::string PathOf(const VFile* inFile)
 {
@@ -74,16 +77,23 @@ std::string TimeText(const char* inFormat)
 	return text;
 }
 
-// The backup journal in the application's "Logs" folder: one line an entry.
-void WriteBackupJournalEntry(VQzDatabase_application_impl& ioDatabase, const std::string& inEntry)
+// The backup journal in the application's "Logs" folder, lines appended.
+void WriteBackupJournalLines(VQzDatabase_application_impl& ioDatabase, const std::vector<std::string>& inLines)
 {
 	VRefPtr<VFolder> logs(RetainSpecialFolder(44, true, &ioDatabase), false);
 	if (!logs)
 		return;
 	VRefPtr<VFile> journal(new VFile(*logs, VString("Backup Journal.txt")), false);
 	std::ofstream out(journal->GetPath().GetNativePath(), std::ios::app);
+	for (const std::string& line : inLines)
+		out << line << "\n";
+}
+
+// One entry a line, with its start and end.
+void WriteBackupJournalEntry(VQzDatabase_application_impl& ioDatabase, const std::string& inEntry)
+{
 	std::string stamp = TimeText("%Y-%m-%d %H:%M:%S");
-	out << "Start: " << stamp << "\tEnd: " << stamp << "\t" << inEntry << "\n";
+	WriteBackupJournalLines(ioDatabase, { "Start: " + stamp + "\tEnd: " + stamp + "\t" + inEntry });
 }
 
 bool IsDefaultDataFile(const VQzDatabase_application_impl& inDatabase, const VFile& inFile)
@@ -299,12 +309,15 @@ sLONG OpenDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const VFi
 	uLONG flags = ComputeDataOpenFlags(*parameters, inPlain);
 	bool allowReadOnly = ioDatabase.GetSettingsLevels().GetBool("com.qz/database/data_storage", "allow_data_read_only", false);
 	bool isDefault = IsDefaultDataFile(ioDatabase, inFile);
-	if (isDefault)
+	// One engine connection reaches both files: under a read-only structure, which the opening
+	// accepted already, the data file can only be read, and that is no reason to refuse it.
+	bool structureReadOnly = !ioDatabase.IsStructureWritable();
+	if (isDefault || structureReadOnly)
 		allowReadOnly = true;
 	std::string path = PathOf(&inFile);
 	sLONG answer = -1;
 	bool opened = false;
-	if (!isDefault) {
+	if (!isDefault && !structureReadOnly) {
 		VError err = base->OpenDataFile(path, flags, true);
 		opened = (err == VE_OK);
 		if (err == VE_DBQZ_DATA_OF_ANOTHER_STRUCTURE) {
@@ -325,7 +338,7 @@ sLONG OpenDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const VFi
 			RefuseAlert(169, 1, ioDatabase, "data: belongs to another structure (alert 169/1)");
 			answer = 3;
 		} else if (opened) {
-			ioDatabase.AddOpeningNote("data: opened read-only");
+			ioDatabase.AddOpeningNote(structureReadOnly ? "data: opened read-only with the read-only structure" : "data: opened read-only");
 		}
 	}
 	ioDatabase.SetDataWritable(opened && !base->IsReadOnly());
@@ -358,6 +371,8 @@ sWORD CheckJournal(VQzDatabase_application_impl& ioDatabase, const VFile& inData
 		ioDatabase.AddOpeningNote("journal: attached " + fs::path(path).filename().string());
 		return kOpenStatusOpened;
 	}
+	if (err == VE_DBQZ_JOURNAL_TO_INTEGRATE)
+		return IntegrateOrResetJournal(ioDatabase, inDataFile, path) == VE_OK ? kOpenStatusOpened : kOpenStatusRestore;
 	if (err == VE_DBQZ_JOURNAL_OF_ANOTHER_DATA)
 		RefuseAlert(171, 11, ioDatabase, "journal: belongs to another data file (alert 171/11)");
 	// Choosing another journal is a dialog of the backup area, not built: working without the
@@ -367,8 +382,56 @@ sWORD CheckJournal(VQzDatabase_application_impl& ioDatabase, const VFile& inData
 	return kOpenStatusJournalNotAttached;
 }
 
+VError IntegrateOrResetJournal(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile, const std::string& inJournalPath)
+{
+	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
+	VError err = base ? VE_OK : VE_DBQZ_INVALID_ARGUMENT;
+	// Integrating needs the journal's operations, which no backup writes yet: the journal is
+	// reset, the choice a refused integration question makes.
+	ioDatabase.AddOpeningNote("journal: integration not available, reset");
+	fs::path journal(inJournalPath);
+	std::error_code ec;
+	fs::path kept;
+	if (err == VE_OK) {
+		WriteBackupJournalLines(ioDatabase, { "*** New log file created.", "Starting : " + TimeText("%Y-%m-%d %H:%M:%S") });
+		kept = journal.parent_path() / (journal.stem().string() + TimeText(" %Y-%m-%d %Hh%Mm%Ss") + journal.extension().string());
+		// Nothing is renamed over an older journal kept the same second.
+		if (!fs::exists(journal, ec) || fs::exists(kept, ec))
+			err = VE_DBQZ_JOURNAL_NOT_FOUND;
+		else {
+			fs::rename(journal, kept, ec);
+			if (ec)
+				err = VE_DBQZ_CANNOT_OPEN_FILE;
+		}
+	}
+	// Journaling goes on in a new journal at the same path: a reset never stops it silently.
+	if (err == VE_OK)
+		err = DBQzJournal::Create(inJournalPath, base->GetDataUUID());
+	if (err == VE_OK)
+		err = base->AttachJournal(inJournalPath, base->GetDataUUID());
+	if (err == VE_OK)
+		err = RecordJournal(base, inJournalPath, inDataFile);
+	if (err == VE_OK) {
+		ioDatabase.AddOpeningNote("journal: kept as " + kept.filename().string() + ", new journal " + journal.filename().string());
+		WriteBackupJournalLines(ioDatabase, { "Journal " + inJournalPath + " kept as " + kept.string() + "; a new journal follows" });
+	} else if (err == VE_DBQZ_JOURNAL_OF_ANOTHER_DATA) {
+		RefuseAlert(171, 11, ioDatabase, "journal: belongs to another data file (alert 171/11)");
+	} else {
+		ShowPlainAlert(VString(":xliff:ErrorDuringIntegration"));
+		ioDatabase.AddOpeningNote("journal: reset failed (error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
+	}
+	sLastJournalIntegration.store(sLONG8(std::time(nullptr)));
+	return err;
+}
+
+ulmo::sLONG8 GetLastJournalIntegrationTime()
+{
+	return sLastJournalIntegration.load();
+}
+
 sWORD OpenDataFile(VQzDatabase_application_impl& ioDatabase)
 {
+	sLastJournalIntegration.store(0);
 	VDatabaseStartupParameters* parameters = ioDatabase.GetStartupParameters();
 	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
 	if (!parameters || !base)

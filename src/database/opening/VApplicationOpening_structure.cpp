@@ -2,6 +2,7 @@
 
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "database/opening/VMaintenanceTools.h"
 #include "database/opening/VSettingsLevels.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
@@ -63,7 +64,7 @@ uLONG ComputeStructureOpenFlags(const VDatabaseStartupParameters& inParameters, 
 	return flags;
 }
 
-bool OpenStructureFile(VQzDatabase_application_impl& ioDatabase, CPseudoResManager& ioResources)
+bool OpenStructureFile(VQzDatabase_application_impl& ioDatabase, CPseudoResManager& ioResources, IMaintenanceTools* inTools)
 {
 	VDatabaseStartupParameters* parameters = ioDatabase.GetStartupParameters();
 	VFile* file = parameters ? parameters->GetStructureFile() : nullptr;
@@ -89,10 +90,12 @@ bool OpenStructureFile(VQzDatabase_application_impl& ioDatabase, CPseudoResManag
 		created = true;
 	}
 
-	uLONG flags = ComputeStructureOpenFlags(*parameters, *file, false);
+	uLONG flags = ComputeStructureOpenFlags(*parameters, *file, inTools != nullptr);
 	CDBQzDatabase* opened = nullptr;
 	// Refusals of the writable attempt only lead to the read-only one: they are not reported.
-	VError err = CDBQzDatabase::OpenStructure(path, flags, true, &opened);
+	// Checks that only read never open the structure for writing.
+	bool tryWritable = !inTools || inTools->WantsWriteAccess();
+	VError err = tryWritable ? CDBQzDatabase::OpenStructure(path, flags, true, &opened) : VE_DBQZ_FILE_NOT_WRITABLE;
 	bool writable = (err == VE_OK);
 	if (!writable) {
 		VError readErr = CDBQzDatabase::OpenStructure(path, flags, false, &opened);
@@ -124,6 +127,11 @@ bool OpenStructureFile(VQzDatabase_application_impl& ioDatabase, CPseudoResManag
 	}
 	ioResources.SetCurrentContainer(container);
 	ioDatabase.SetStructureContainer(&ioResources, container);
+	if (inTools && !CheckDuplicateResources(container, *inTools)) {
+		ioDatabase.AddOpeningNote("structure: duplicate resources in a read-only structure");
+		ioDatabase.CloseStructure();
+		return false;
+	}
 	if (created) {
 		if (!sNewStructureResources.load()->WriteInitialResources(container)) {
 			ioDatabase.AddOpeningNote("structure: its initial resources cannot be written");
@@ -133,7 +141,7 @@ bool OpenStructureFile(VQzDatabase_application_impl& ioDatabase, CPseudoResManag
 		ioDatabase.AddOpeningNote("structure: new, initial resources written");
 	}
 
-	if (!writable) {
+	if (!writable && !inTools) {
 		VValueBag stored;
 		(void)ReadStoredSettings(container, stored);
 		const VValueBag* developer = stored.GetUniqueElementByPath(VString("com.qz/interface/developper"));

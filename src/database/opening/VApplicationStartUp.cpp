@@ -252,7 +252,7 @@ bool OpenForMaintenance(VQzDatabase_application_impl& ioDatabase, VMaintenanceLo
 		std::function<bool()> fRun;
 	};
 	const Step steps[] = {
-		{ "OpenDBQz", [&] { return OpenStructureFile(ioDatabase, manager); } },
+		{ "OpenDBQz", [&] { return OpenStructureFile(ioDatabase, manager, &ioLog); } },
 		{ "Init_Param", [&] { return LoadStructureResource(ioDatabase); } },
 		{ "Init_ResourceChain", [&] { return InitResourceChain(ioDatabase); } },
 		{ "_Init_Settings", [&] { return CreateSettings(ioDatabase); } },

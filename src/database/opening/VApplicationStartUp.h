@@ -5,6 +5,7 @@
 // order) and the reduced open of the maintenance tools, which stops after the structure-level
 // managers and logs the step that failed instead of showing it.
 
+#include "database/opening/VMaintenanceTools.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
@@ -37,22 +38,6 @@ bool IsApplicationStarted();
 // task are shown before it returns, in both cases. The database is the process's host while
 // it is open; the caller owns it (deleting it closes it).
 VQzDatabase_application_impl* OpenApplicationDatabase(VDatabaseStartupParameters* inParameters, bool inConversion, bool inReportErrors);
-
-// The log of a maintenance open: one entry a failing step (list 8011, item 11, "Name" = the
-// step's name).
-class VMaintenanceLog {
-public:
-	struct Entry {
-		ulmo::sLONG fList;
-		ulmo::sLONG fItem;
-		std::string fName;
-	};
-	void MakeLogEntry(ulmo::sLONG inList, ulmo::sLONG inItem, const std::string& inName) { fEntries.push_back({ inList, inItem, inName }); }
-	const std::vector<Entry>& GetEntries() const { return fEntries; }
-
-private:
-	std::vector<Entry> fEntries;
-};
 
 // The reduced open: never shows its own failures (errors are kept in a silent context), logs
 // the step that failed and answers null. The caller owns the database.

@@ -94,3 +94,5 @@ constexpr ulmo::VError VE_DBQZ_DATA_DAMAGED = MakeDBQzError(1173);
 constexpr ulmo::VError VE_DBQZ_JOURNAL_NOT_FOUND = MakeDBQzError(1177);
 // The journal belongs to another data file.
 constexpr ulmo::VError VE_DBQZ_JOURNAL_OF_ANOTHER_DATA = MakeDBQzError(1179);
+// The journal holds operations the data file lacks: it is to be integrated.
+constexpr ulmo::VError VE_DBQZ_JOURNAL_TO_INTEGRATE = MakeDBQzError(1178);

@@ -72,6 +72,13 @@ std::string PendingErrors()
 
 class OpenSequence : public opentest::OpeningFixture {
 protected:
+	// The task's errors are the test's own: none that earlier tests of the executable left
+	// (a pending error keeps the sequence from adding -10509).
+	void SetUp() override
+	{
+		opentest::OpeningFixture::SetUp();
+		VErrorTaskContext::GetCurrent()->GetContext()->Flush();
+	}
 	void TearDown() override
 	{
 		fOpened.reset();

@@ -1,5 +1,6 @@
 #include "OpeningFixture.h"
 
+#include "database/opening/VMaintenanceTools.h"
 #include "database/opening/VSettingsLevels.h"
 #include "platform/base/VProcess.h"
 #include "platform/engine/CDBQzDatabase.h"
@@ -181,7 +182,97 @@ TEST_F(DataFileOpening, DefaultDataFileOpensReadOnly)
 	EXPECT_TRUE(fDatabase->GetEngineDatabase()->IsReadOnly());
 }
 
+TEST_F(DataFileOpening, JournalResetKeepsTheOldJournalAndJournalingGoesOn)
+{
+	MakeApplication("App.QzB", "");
+	auto parameters = Parameters("App.QzB", "App.QzD");
+	parameters->SetUseJournalFile(kJournalYes);
+	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	std::string before = ReadAll(Path("App.journal"));
+	ASSERT_FALSE(before.empty());
+
+	ASSERT_EQ(IntegrateOrResetJournal(*fDatabase, *FileAt(Path("App.QzD")), Path("App.journal")), VE_OK);
+	EXPECT_GT(GetLastJournalIntegrationTime(), 0);
+	// The old journal stays beside the data file under its name and the time of the reset.
+	std::vector<fs::path> kept;
+	for (auto& entry : fs::directory_iterator(fFolder.GetPath()))
+		if (entry.path().extension() == ".journal" && entry.path().filename() != "App.journal")
+			kept.push_back(entry.path());
+	ASSERT_EQ(kept.size(), 1u);
+	EXPECT_EQ(kept[0].filename().string().rfind("App 20", 0), 0u) << kept[0];
+	EXPECT_NE(kept[0].filename().string().find("s.journal"), std::string::npos) << kept[0];
+	EXPECT_EQ(ReadAll(kept[0]), before);
+	// A new journal of the same data file is attached, and the data file still says so.
+	EXPECT_EQ(ReadAll(Path("App.journal")), before);
+	EXPECT_EQ(fDatabase->GetEngineDatabase()->GetJournalPath(), Path("App.journal"));
+	VRefPtr<VValueBag> properties(fDatabase->GetEngineDatabase()->RetainDataExtraProperties(), false);
+	ASSERT_TRUE(properties);
+	const VValueBag* journal = properties->GetUniqueElement("journal_file");
+	ASSERT_NE(journal, nullptr);
+	EXPECT_TRUE(journal->GetBoolOrDefault("journal_file_enabled", false));
+	std::string log;
+	for (auto& entry : fs::recursive_directory_iterator(fFolder.GetPath()))
+		if (entry.path().filename() == "Backup Journal.txt")
+			log = ReadAll(entry.path());
+	EXPECT_NE(log.find("*** New log file created.\nStarting : "), std::string::npos) << log;
+	Close();
+
+	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+	EXPECT_TRUE(HasNote("journal: attached App.journal"));
+
+	// A journal that is gone cannot be reset: the error is shown and answered, nothing is made.
+	fs::remove(Path("App.journal"));
+	EXPECT_NE(IntegrateOrResetJournal(*fDatabase, *FileAt(Path("App.QzD")), Path("App.journal")), VE_OK);
+	EXPECT_TRUE(SawAlert("ErrorDuringIntegration"));
+	EXPECT_FALSE(fs::exists(Path("App.journal")));
+}
+
 class StructureOpening : public OpeningFixture {};
+
+TEST_F(StructureOpening, MaintenanceOpeningChecksDuplicateResources)
+{
+	const ResType kMethod = MakeOsType("CCQz");
+	const ResType kList = MakeOsType("STR#");
+	struct Case {
+		const char* fWhat;
+		bool fWrite;
+		bool fOpens;
+		const char* fLog;
+	} cases[] = {
+		{ "read-only", false, false, "error 8011/29 CCQz 7001\nerror 8011/29 STR# 7001\n" },
+		{ "writable", true, true, "warning 8011/31 CCQz 7001\nwarning 8011/30 STR# 7001\n" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		MakeApplication("App.QzB", "App.QzD");
+		std::string table = ResourceTable(Path("App.QzB"));
+		// Two copies of a method and of a string list, as a damaged file can hold them.
+		std::string drop = qztest::RunSQLite3(Path("App.QzB"), "SELECT 'DROP INDEX \"' || name || '\";' FROM sqlite_schema WHERE type = 'index' AND sql LIKE '%UNIQUE%' AND tbl_name = '" + table + "'");
+		std::string copies;
+		for (ResType type : { kMethod, kList })
+			copies += "INSERT INTO " + table + "(f1, f2, f3, f4, f5) VALUES(" + std::to_string(type) + ", 7001, x'01', 1, 1), (" + std::to_string(type) + ", 7001, x'02', 1, 2);";
+		ASSERT_EQ(qztest::RunSQLite3(Path("App.QzB"), drop + copies), "");
+		auto count = [&](const std::string& inWhere) { return Trimmed(qztest::RunSQLite3(Path("App.QzB"), "SELECT count(*) FROM " + table + " WHERE " + inWhere)); };
+		ASSERT_EQ(count("f2 = 7001"), "4");
+
+		VMaintenanceLog tools(c.fWrite);
+		auto parameters = Parameters("App.QzB", "App.QzD");
+		fDatabase = std::make_unique<VQzDatabase_application_impl>(parameters.Get(), false, false);
+		EXPECT_EQ(OpenStructureFile(*fDatabase, fResources, &tools), c.fOpens);
+		EXPECT_EQ(tools.Text(), c.fLog);
+		EXPECT_EQ(fDatabase->GetEngineDatabase() != nullptr, c.fOpens);
+		Close();
+		// Read-only, the file is left as it was. Written, the second method is gone and the
+		// second string list has an id of its own.
+		std::string list = std::to_string(kList);
+		EXPECT_EQ(count("f2 = 7001"), c.fWrite ? "2" : "4");
+		EXPECT_EQ(count("f1 = " + std::to_string(kMethod) + " AND f2 = 7001"), c.fWrite ? "1" : "2");
+		EXPECT_EQ(count("f1 = " + list + " AND f3 IN (x'01', x'02')"), "2");
+		EXPECT_EQ(count("f1 = " + list + " AND f3 IN (x'01', x'02') AND f2 <> 7001"), c.fWrite ? "1" : "0");
+		fs::remove(Path("App.QzB"));
+		fs::remove(Path("App.QzD"));
+	}
+}
 
 TEST_F(StructureOpening, StructureWithItsResourcesDeletedIsReportedDamagedAndLeftAlone)
 {
@@ -234,13 +325,15 @@ TEST_F(StructureOpening, ReadOnlyStructureIsRefusedUnlessItsSettingsAllowIt)
 		Close();
 		held->Close();
 	}
-	StoreSettings(Path("App.QzB"),
-		"<preferences><com.qz><interface><developper allow_read_only_structure=\"true\"/></interface>"
-		"<database><data_storage allow_data_read_only=\"true\"/></database></com.qz></preferences>");
+	// Allowed, the read-only structure brings read-only data without the data's own setting.
+	StoreSettings(Path("App.QzB"), "<preferences><com.qz><interface><developper allow_read_only_structure=\"true\"/></interface></com.qz></preferences>");
 	auto held = holdReadOnly();
 	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
 	EXPECT_FALSE(fDatabase->IsStructureWritable());
 	EXPECT_FALSE(fDatabase->IsDataWritable());
+	EXPECT_TRUE(HasNote("data: opened read-only with the read-only structure"));
+	EXPECT_FALSE(SawAlert("400/18"));
+	EXPECT_NE(fDatabase->GetDataFile(), nullptr);
 	// Every table keeps its proxy, though a read-only structure cannot store a form list.
 	EXPECT_NE(fDatabase->GetTableProxy(1), nullptr);
 	EXPECT_NE(fDatabase->GetTableProxy(2), nullptr);
