@@ -8,6 +8,8 @@
 
 #include "language/values/LanguageValue.h"
 
+#include "platform/base/VErrorCodes.h"
+#include "platform/base/VStream.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/DBQzArrayOfValues.h"
 
@@ -114,6 +116,25 @@ private:
 };
 
 // The stream readers, as the engine calls them: a new list or null with *outError.
+// A list of the kind read from the stream, or null with the error.
+template<class List>
+DBQzArrayOfValues* ReadArrayOfValuesOfKind(ulmo::VStream* ioStream, ulmo::VError* outError)
+{
+	ulmo::VError err = ioStream ? ioStream->GetLastError() : ulmo::VE_INVALID_PARAMETER;
+	List* list = nullptr;
+	if (err == ulmo::VE_OK) {
+		list = new List;
+		err = list->ReadFromStream(ioStream);
+		if (err != ulmo::VE_OK) {
+			list->Release();
+			list = nullptr;
+		}
+	}
+	if (outError)
+		*outError = err;
+	return list;
+}
+
 DBQzArrayOfValues* ReadArrayOfValuesCV(void* inUnused, ulmo::VStream* ioStream, ulmo::VError* outError);
 DBQzArrayOfValues* ReadArrayOfValuesVValue(void* inUnused, ulmo::VStream* ioStream, ulmo::VError* outError);
 // Registers both readers with the engine (start-up).

@@ -451,17 +451,5 @@ VError VDBQzDataSourceArray_cv::ReadFromStream(VStream* ioStream)
 
 DBQzArrayOfValues* ReadArrayOfValuesCV(void*, VStream* ioStream, VError* outError)
 {
-	VError err = ioStream ? ioStream->GetLastError() : VE_INVALID_PARAMETER;
-	VDBQzDataSourceArray_cv* list = nullptr;
-	if (err == VE_OK) {
-		list = new VDBQzDataSourceArray_cv;
-		err = list->ReadFromStream(ioStream);
-		if (err != VE_OK) {
-			list->Release();
-			list = nullptr;
-		}
-	}
-	if (outError)
-		*outError = err;
-	return list;
+	return ReadArrayOfValuesOfKind<VDBQzDataSourceArray_cv>(ioStream, outError);
 }

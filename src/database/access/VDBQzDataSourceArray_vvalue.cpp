@@ -233,19 +233,7 @@ VError VDBQzDataSourceArray_vvalue::ReadFromStream(VStream* ioStream)
 
 DBQzArrayOfValues* ReadArrayOfValuesVValue(void*, VStream* ioStream, VError* outError)
 {
-	VError err = ioStream ? ioStream->GetLastError() : VE_INVALID_PARAMETER;
-	VDBQzDataSourceArray_vvalue* list = nullptr;
-	if (err == VE_OK) {
-		list = new VDBQzDataSourceArray_vvalue;
-		err = list->ReadFromStream(ioStream);
-		if (err != VE_OK) {
-			list->Release();
-			list = nullptr;
-		}
-	}
-	if (outError)
-		*outError = err;
-	return list;
+	return ReadArrayOfValuesOfKind<VDBQzDataSourceArray_vvalue>(ioStream, outError);
 }
 
 void RegisterArrayOfValuesReaders()
