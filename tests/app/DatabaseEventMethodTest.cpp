@@ -12,6 +12,7 @@
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/tokens/VQzTokens.h"
+#include "language/values/VLanguageParameterList.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VFile.h"
 #include "resources/CPseudoResDBQz.h"
@@ -83,9 +84,9 @@ protected:
 	void RunOnStartup()
 	{
 		StoreDatabaseMethod(kOnStartupSlot, "<>count:=0\r<>param:=0\r<>other:=0");
-		LanguageValue result{};
-		LanguageValue* cells = &result;
-		ASSERT_EQ(fDatabase->ExecuteDatabaseMethod(fContext.Get(), kOnStartupSlot, 0, &cells), 0);
+		// A method's cells are a handle, as every caller passes them.
+		VLanguageParameterList cells(1, lkUndefined);
+		ASSERT_EQ(fDatabase->ExecuteDatabaseMethod(fContext.Get(), kOnStartupSlot, 0, reinterpret_cast<LanguageValue**>(cells.GetCells())), 0);
 	}
 
 	void PostCommand(sLONG inProcess, OsType inCommand)
