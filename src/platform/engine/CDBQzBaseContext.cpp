@@ -292,6 +292,14 @@ void CDBQzBaseContext::NoteWriteError(VError inErr)
 		fTransactionError = inErr;
 }
 
+VError CDBQzBaseContext::CheckTransactionKept(const DBQzConnection& inConnection)
+{
+	if (fTransactionLevel == 0 || inConnection.InTransaction())
+		return VE_OK;
+	NoteWriteError(VE_DBQZ_NO_TRANSACTION);
+	return fTransactionError;
+}
+
 VError CDBQzBaseContext::ValidateTransaction()
 {
 	if (fTransactionLevel == 0 || IsInTriggerStep())

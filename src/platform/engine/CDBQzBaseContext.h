@@ -62,6 +62,10 @@ public:
 	// VE_OK otherwise; a new outermost start clears it.
 	ulmo::VError GetTransactionStatus() const { return fTransactionError; }
 	void NoteWriteError(ulmo::VError inErr);
+	// VE_OK unless the context is in a transaction that SQLite gave up on its own (a full
+	// disk, an I/O error): a write then would run as a transaction of its own and outlive the
+	// cancel, so it is refused with the error that ended the transaction.
+	[[nodiscard]] ulmo::VError CheckTransactionKept(const DBQzConnection& inConnection);
 
 	// 0 outside transactions; the levels of trigger calls in progress do not count.
 	ulmo::sLONG GetTransactionLevel() const { return fTransactionLevel - ulmo::sLONG(fTriggerSteps.size()); }

@@ -388,6 +388,8 @@ VError CDBQzRecord::Save()
 	VError err = fContext->GetConnection(&connection);
 	if (err != VE_OK)
 		return err;
+	if ((err = fContext->CheckTransactionKept(*connection)) != VE_OK)
+		return err;
 	DBQzTriggerEvent event = IsNew() ? kDBQzTriggerInsert : kDBQzTriggerUpdate;
 	if (DBQzTriggerManager* triggers = database->GetTriggerManager(); triggers && triggers->HasTrigger(event, fTable->GetNumber()))
 		return SaveWithTrigger(*triggers, event, *connection);

@@ -221,6 +221,8 @@ VError CDBQzSelection::DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLo
 	DBQzConnection* connection = nullptr;
 	if (err == VE_OK)
 		err = inContext->GetConnection(&connection);
+	if (err == VE_OK)
+		err = inContext->CheckTransactionKept(*connection);
 	if (err != VE_OK)
 		return err;
 	if (fNumbers.empty())

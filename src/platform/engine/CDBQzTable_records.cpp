@@ -188,7 +188,7 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
 	if (inRecord->IsReadOnly())
 		return VE_DBQZ_RECORD_READ_ONLY;
 	DBQzConnection* connection = nullptr;
-	if ((err = context->GetConnection(&connection)) != VE_OK)
+	if ((err = context->GetConnection(&connection)) != VE_OK || (err = context->CheckTransactionKept(*connection)) != VE_OK)
 		return err;
 	// With a trigger the deletion is a level of its own that the trigger can refuse.
 	DBQzTriggerManager* triggers = GetDatabase()->GetTriggerManager();

@@ -622,6 +622,12 @@ TEST_F(EngineRecords, FullDiskDuringASaveInsideATransaction)
 		EXPECT_EQ(err, VE_DBQZ_DISK_FULL);
 		EXPECT_TRUE(large->IsNew());
 		EXPECT_EQ(context->GetTransactionStatus(), VE_DBQZ_DISK_FULL);
+		// A save after the failure belongs to the transaction or is refused: when SQLite gave
+		// the transaction up, it must not commit on its own and outlive the cancel.
+		auto after = New(invoices, context.Get());
+		SetText(after.Get(), 10, "after");
+		VError afterErr = after->Save();
+		EXPECT_TRUE(afterErr == VE_OK || afterErr == VE_DBQZ_DISK_FULL) << afterErr;
 		// SQLite may give the whole transaction up: whatever validation answers, the large
 		// record is not in the file, and the first is there only when it committed.
 		bool committed = context->ValidateTransaction() == VE_OK;
@@ -631,6 +637,7 @@ TEST_F(EngineRecords, FullDiskDuringASaveInsideATransaction)
 		EXPECT_EQ(context->GetTransactionLevel(), 0);
 		EXPECT_EQ(SQL("SELECT count(*) FROM t2 WHERE f10 = 'large'"), "0\n");
 		EXPECT_EQ(SQL("SELECT count(*) FROM t2 WHERE f10 = 'first'"), committed ? "1\n" : "0\n");
+		EXPECT_EQ(SQL("SELECT count(*) FROM t2 WHERE f10 = 'after'"), committed && afterErr == VE_OK ? "1\n" : "0\n");
 		EXPECT_EQ(SQL("PRAGMA integrity_check"), "ok\n");
 		EXPECT_EQ(SQL("DELETE FROM t2; SELECT count(*) FROM t2"), "0\n");
 	}
