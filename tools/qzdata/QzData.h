@@ -8,9 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+class VDBLanguageContext;
+class VDBTableContext_dbqz_Table;
+class VListCodeDatabase;
 
 namespace qzdata {
 
@@ -29,6 +35,12 @@ void Check(ulmo::VError inError, const std::string& inDoing);
 
 nlohmann::ordered_json ParseJSON(const std::string& inText, const std::string& inWhat);
 ulmo::VRefPtr<CDBQzDatabase> OpenFolder(const std::string& inFolder, bool inReadOnly);
+
+// Runs inWork in one process of the database over the folder's files, with its language, the
+// structure's names and the table context of inTable (its number passed along); answers what
+// inWork answers. inDescription names the process to the engine.
+using TableWork = std::function<int(VListCodeDatabase& ioNames, ulmo::sWORD inTable, VDBLanguageContext* inLanguage, VDBTableContext_dbqz_Table* inRecords)>;
+int WithTableProcess(const std::string& inFolder, bool inReadOnly, const char* inDescription, const std::string& inTable, const TableWork& inWork);
 
 // Field kinds by their names in the description ("alpha", "long" ...), and back.
 ulmo::sLONG KindFromName(const std::string& inName);

@@ -37,12 +37,28 @@ namespace qzdata {
 
 namespace {
 
-// One process of the database with its language, over the folder's files.
-void WithTable(const std::string& inFolder, const std::string& inTable, const std::function<int(VQzDatabase&, VListCodeDatabase&, sWORD, VDBLanguageContext*, VDBTableContext_dbqz_Table*)>& inWork, int* outStatus)
+void PrintSelection(VDBTableContext_dbqz_Table* inRecords)
+{
+	CDBQzSelection* selection = inRecords->GetCurrentSelection();
+	for (sLONG number : selection ? selection->GetRecordNumbers() : std::vector<sLONG>())
+		std::printf("%ld\n", long(number));
+}
+
+sWORD FieldNumber(VListCodeDatabase& inNames, sWORD inTable, const std::string& inName)
+{
+	sWORD field = inNames.FindFieldNumberByName(inTable, VString(inName.c_str()));
+	if (field <= 0)
+		throw Failure("no field named \"" + inName + "\"");
+	return field;
+}
+
+}	// namespace
+
+int WithTableProcess(const std::string& inFolder, bool inReadOnly, const char* inDescription, const std::string& inTable, const TableWork& inWork)
 {
 	if (!StartRuntime())
 		throw Failure("cannot start the language (grammar file or texts missing)");
-	VRefPtr<CDBQzDatabase> engine = OpenFolder(inFolder, true);
+	VRefPtr<CDBQzDatabase> engine = OpenFolder(inFolder, inReadOnly);
 	VQzDatabase database(engine.Get());
 	if (!database.BuildTableProxies())
 		throw Failure("cannot read the structure of " + inFolder);
@@ -67,38 +83,24 @@ void WithTable(const std::string& inFolder, const std::string& inTable, const st
 		throw Failure("out of memory");
 	database.SetLanguageRoot(root.Get());
 	VRefPtr<CDBQzContext> owner(engine->NewContext(), false);
-	owner->SetDescription(VString("qzdata"), VString("qzdata query"));
+	owner->SetDescription(VString("qzdata"), VString(inDescription));
 	VRefPtr<CDBQzBaseContext> base(owner->OpenBaseContext(), false);
 	VRefPtr<VDBBaseContext_dbqz> process(new VDBBaseContext_dbqz(&database, base.Get()), false);
+	// The table contexts refer back to the process: the links go whatever inWork does.
+	struct Release {
+		VDBBaseContext_dbqz* fProcess;
+		~Release() { fProcess->ReleaseDependencies(); }
+	} release{ process.Get() };
 	VRefPtr<VDBLanguageContext> language(database.CreateLanguageContext(process.Get(), nullptr), false);
 	auto* records = language ? dynamic_cast<VDBTableContext_dbqz_Table*>(process->GetTableContextByNumber(table, true)) : nullptr;
 	if (!records)
 		throw Failure("cannot reach the records of " + inTable);
-	*outStatus = inWork(database, names, table, language.Get(), records);
-	process->ReleaseDependencies();
+	return inWork(names, table, language.Get(), records);
 }
-
-void PrintSelection(VDBTableContext_dbqz_Table* inRecords)
-{
-	CDBQzSelection* selection = inRecords->GetCurrentSelection();
-	for (sLONG number : selection ? selection->GetRecordNumbers() : std::vector<sLONG>())
-		std::printf("%ld\n", long(number));
-}
-
-sWORD FieldNumber(VListCodeDatabase& inNames, sWORD inTable, const std::string& inName)
-{
-	sWORD field = inNames.FindFieldNumberByName(inTable, VString(inName.c_str()));
-	if (field <= 0)
-		throw Failure("no field named \"" + inName + "\"");
-	return field;
-}
-
-}	// namespace
 
 int QueryCommand(const std::string& inFolder, const std::string& inTable, const std::string& inFormula, sLONG inLimit)
 {
-	int status = 0;
-	WithTable(inFolder, inTable, [&](VQzDatabase&, VListCodeDatabase&, sWORD inNumber, VDBLanguageContext* inLanguage, VDBTableContext_dbqz_Table* inRecords) {
+	return WithTableProcess(inFolder, true, "qzdata query", inTable, [&](VListCodeDatabase&, sWORD inNumber, VDBLanguageContext* inLanguage, VDBTableContext_dbqz_Table* inRecords) {
 		int32_t result = 0;
 		VRefPtr<VQzTokens> formula(TokenizeText(VString(inFormula.c_str()), inNumber, &result), false);
 		if (!formula || formula->GetCount() != 1)
@@ -111,14 +113,12 @@ int QueryCommand(const std::string& inFolder, const std::string& inTable, const 
 		}
 		PrintSelection(inRecords);
 		return 0;
-	}, &status);
-	return status;
+	});
 }
 
 int SortCommand(const std::string& inFolder, const std::string& inTable, const std::vector<std::string>& inFields)
 {
-	int status = 0;
-	WithTable(inFolder, inTable, [&](VQzDatabase&, VListCodeDatabase& inNames, sWORD inNumber, VDBLanguageContext*, VDBTableContext_dbqz_Table* inRecords) {
+	return WithTableProcess(inFolder, true, "qzdata sort", inTable, [&](VListCodeDatabase& inNames, sWORD inNumber, VDBLanguageContext*, VDBTableContext_dbqz_Table* inRecords) {
 		VSortLines lines;
 		for (const std::string& key : inFields) {
 			bool descending = !key.empty() && key.back() == '-';
@@ -131,14 +131,12 @@ int SortCommand(const std::string& inFolder, const std::string& inTable, const s
 			throw Failure("the sort failed");
 		PrintSelection(inRecords);
 		return 0;
-	}, &status);
-	return status;
+	});
 }
 
 int StatsCommand(const std::string& inFolder, const std::string& inTable, const std::string& inField)
 {
-	int status = 0;
-	WithTable(inFolder, inTable, [&](VQzDatabase&, VListCodeDatabase& inNames, sWORD inNumber, VDBLanguageContext*, VDBTableContext_dbqz_Table* inRecords) {
+	return WithTableProcess(inFolder, true, "qzdata stats", inTable, [&](VListCodeDatabase& inNames, sWORD inNumber, VDBLanguageContext*, VDBTableContext_dbqz_Table* inRecords) {
 		sWORD field = FieldNumber(inNames, inNumber, inField);
 		VRefPtr<CDBQzField> engineField(inRecords->GetEngineTable()->RetainField(field), false);
 		if (!engineField || !CDBQzStatistics::IsNumericKind(engineField->GetKind()))
@@ -159,8 +157,7 @@ int StatsCommand(const std::string& inFolder, const std::string& inTable, const 
 			}
 		}
 		return 0;
-	}, &status);
-	return status;
+	});
 }
 
 }	// namespace qzdata
