@@ -7,6 +7,8 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/VLanguageParameterList.h"
 
@@ -105,23 +107,67 @@ private:
 	std::vector<LanguageValue> fCells;
 };
 
-// The value a variable or parameter token designates, read now into an undefined cell: 0 or
-// the data-source error.
-int32_t ReadTokenValue(CommandCallBlock& ioBlock, const TokenRecord& inToken, LanguageValue& outCell)
+// The value of method parameter N, copied into an undefined cell: 0, or -1 outside the
+// calling method's parameters.
+int32_t ReadParameterValue(CommandCallBlock& ioBlock, int32_t inNumber, LanguageValue& outCell)
 {
 	calcblock* frame = ioBlock.frame;
-	if (inToken.Kind() == TokenParameter) {
-		int32_t number = inToken.Int16At2();
-		LanguageValue** cells = frame ? frame->GetParameters() : nullptr;
-		if (!cells || number < 0 || number > frame->GetParameterCount())
-			return kDsNoValue;
-		return AssignLanguageValue((*cells)[number], outCell) ? kDsOK : kDsNoMemory;
-	}
-	VDBLanguageContext* context = frame ? frame->GetLanguageContext() : nullptr;
+	LanguageValue** cells = frame ? frame->GetParameters() : nullptr;
+	if (!cells || inNumber < 0 || inNumber > frame->GetParameterCount())
+		return kDsNoValue;
+	return AssignLanguageValue((*cells)[inNumber], outCell) ? kDsOK : kDsNoMemory;
+}
+
+// The value a variable token designates, read now into an undefined cell: 0 or the
+// data-source error.
+int32_t ReadVariableValue(CommandCallBlock& ioBlock, const TokenRecord& inToken, LanguageValue& outCell)
+{
+	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
 	if (!context)
 		return kDsNoValue;
 	VRefPtr<VDataSource_variable> variable(new VDataSource_variable(context, ScopeOfVariableToken(inToken.Kind()), inToken.PascalAt(2), 0), false);
 	return variable->GetValue(outCell);
+}
+
+// The number of an indirect parameter "${expression}": the tokens after the parameter token
+// up to the matching brace, evaluated now in the calling frame. ioOffset moves past the
+// brace. False when the expression is missing or malformed (*outCode -5), fails (*outCode
+// the language error it gave) or is no number (*outCode -2).
+bool EvaluateIndirectParameter(CommandCallBlock& ioBlock, MemHandle inFormula, int16_t& ioOffset, int32_t* outNumber, int32_t* outCode)
+{
+	*outCode = kDsBadArgument;
+	TokenRecord token;
+	if (ReadNextToken(inFormula, token, ioOffset) != 0 || token.Kind() != TokenOpenBrace)
+		return false;
+	VQzFormulaBuilder builder;
+	for (int depth = 0;;) {
+		if (ReadNextToken(inFormula, token, ioOffset) != 0 || token.Kind() == TokenEnd)
+			return false;
+		if (token.Kind() == TokenCloseBrace && depth-- == 0)
+			break;
+		if (token.Kind() == TokenOpenBrace)
+			++depth;
+		if (!builder.AppendToken(token)) {
+			*outCode = kDsNoMemory;
+			return false;
+		}
+	}
+	calcblock* frame = ioBlock.frame;
+	VDBLanguageContext* context = frame ? frame->GetLanguageContext() : nullptr;
+	MemHandle expression = builder.GetLength() > 0 ? builder.MakeFormulaHandle() : nullptr;
+	if (!context || !expression) {
+		DisposeMemHandle(expression);
+		return false;
+	}
+	StLanguageValue value;
+	int16_t error = context->ExecuteInFrame(expression, frame->GetDefaultTable(), nullptr, 0, &*value, frame->GetParameterCount(), frame->GetParameters());
+	DisposeMemHandle(expression);
+	if (error != 0) {
+		*outCode = error;
+		return false;
+	}
+	*outCode = kDsWrongKind;
+	return IsNumericKind(value->fKind) && LanguageValueToLong(*value, outNumber, false);
 }
 
 }	// namespace
@@ -206,7 +252,19 @@ bool FreezeFormulaValues(CommandCallBlock& ioBlock, MemHandle inFormula, MemHand
 		LanguageValue* cell = cells.Add();
 		if (!cell)
 			return ReportDataSourceError(ioBlock.frame, kDsNoMemory, kAnyKind);
-		int32_t result = ReadTokenValue(ioBlock, token, *cell);
+		int32_t result = kDsOK;
+		if (kind != TokenParameter) {
+			result = ReadVariableValue(ioBlock, token, *cell);
+		} else {
+			int32_t number = token.Int16At2();
+			if (number == -1 && !EvaluateIndirectParameter(ioBlock, inFormula, offset, &number, &result)) {
+				if (result <= 0)
+					return ReportDataSourceError(ioBlock.frame, result, kAnyKind);
+				RaiseCommandError(result, ioBlock);	// the nested run has cleared its own
+				return false;
+			}
+			result = ReadParameterValue(ioBlock, number, *cell);
+		}
 		if (result != kDsOK)
 			return ReportDataSourceError(ioBlock.frame, result, kAnyKind);
 		if (cells.Count() > INT16_MAX || !builder.AppendParameterToken(int16_t(cells.Count())))

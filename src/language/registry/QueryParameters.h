@@ -30,9 +30,11 @@ MemHandle GetParamFormula(const CommandCallBlock& ioBlock, int32_t inNumber);
 // Copies the formula into *outFormula (the caller disposes it) with every variable and
 // every method parameter replaced by a parameter reference $1, $2 ... in order of
 // appearance, each to a cell of outCells holding the value read now; cell 0 stays empty and
-// *outCount is the number of cells after it. A parameter number outside the calling
-// method's parameters (-1), a variable that cannot be read (its error), memory running out
-// (-3) and a formula without tokens (-5) are raised on the block's frame and answer false,
+// *outCount is the number of cells after it. An indirect parameter ${expression} takes the
+// number its expression gives now. A parameter number outside the calling method's
+// parameters (-1), a variable that cannot be read (its error), memory running out (-3), an
+// indirect number that is no number (-2) and a formula without tokens (-5) are raised on
+// the block's frame, an expression that fails raises its own error; each answers false,
 // with nothing made.
 [[nodiscard]] bool FreezeFormulaValues(CommandCallBlock& ioBlock, MemHandle inFormula, MemHandle* outFormula, VLanguageParameterList& outCells, int32_t* outCount);
 

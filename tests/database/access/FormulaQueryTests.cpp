@@ -505,6 +505,12 @@ TEST_F(FormulaQueries, FrozenVariablesBecomeFieldCriteriaValues)
 	EXPECT_FALSE(expected.empty());
 	EXPECT_EQ(gOutcome.fFound, expected);
 
+	// An operand evaluated once that fails makes no query; raising is left to the caller,
+	// which walks the records with the formula instead.
+	EXPECT_EQ(Query("test_query([Invoices]Number>\"a\"-2)"), 0);
+	EXPECT_TRUE(gOutcome.fRan);
+	EXPECT_FALSE(gOutcome.fBuilt);
+
 	// A variable that cannot be read stops the command before any query is built.
 	EXPECT_NE(Query("test_query([Invoices]Number>$nothing)"), 0);
 	EXPECT_TRUE(gOutcome.fRan);

@@ -337,6 +337,9 @@ TEST_F(QueryParameters, FrozenFormulasKeepTheValuesReadAtTheCall)
 		{ "test_freeze(<>shared + $1)", "$1+$2", { "33:all", "33:first" }, "33:allfirst" },
 		{ "test_freeze($2 * 3 + total)", "$1*3+$2", { "9:7", "9:11" }, "1:32" },
 		{ "test_freeze(list{2} + 1)", "$1{2}+1", { "16:100,200,300" }, "1:201" },
+		// An indirect parameter: its number evaluated at the call.
+		{ "test_freeze(${$n - 3} * 2)", "$1*2", { "9:7" }, "1:14" },
+		{ "test_freeze(${2} + ${$n - 3})", "$1+$2", { "9:7", "9:7" }, "9:14" },
 		{ "test_freeze(\"a\" + \"b\")", "\"a\"+\"b\"", {}, "33:ab" },	// nothing to freeze
 	};
 	for (const Case& c : cases) {
@@ -363,6 +366,9 @@ TEST_F(QueryParameters, FrozenFormulasKeepTheValuesReadAtTheCall)
 
 TEST_F(QueryParameters, AFormulaThatCannotBeFrozenRaisesItsErrorAndMakesNothing)
 {
+	StLanguageValue ignored;
+	const int16_t fExpressionError = fHarness.Evaluate("\"a\" - 2", *ignored);
+	ASSERT_NE(fExpressionError, 0);
 	struct Case {
 		const char* call;
 		int16_t error;
@@ -371,6 +377,9 @@ TEST_F(QueryParameters, AFormulaThatCannotBeFrozenRaisesItsErrorAndMakesNothing)
 		{ "test_freeze($3 + 1)", kErrorInvalidExpression },	// past the method's two parameters
 		{ "test_freeze(missing + 1)", kErrorInvalidExpression },	// a variable that cannot be read
 		{ "test_freeze($n + <>missing)", kErrorInvalidExpression },
+		{ "test_freeze(${$n} + 1)", kErrorInvalidExpression },	// $5 is past them too
+		{ "test_freeze(${\"one\"} + 1)", kErrorWrongKind },	// an indirect number that is no number
+		{ "test_freeze(${\"a\" - 2} + 1)", fExpressionError },	// the expression's own error
 	};
 	for (const Case& c : cases) {
 		gSeen = Seen();
