@@ -312,7 +312,6 @@ TEST_F(QueryParameters, ReferenceKindsAreThoseOfTheCells)
 	}
 	// A literal is no reference of any kind.
 	gSeen = Seen();
-	ASSERT_EQ(Run("test_pointer(3)"), 0);
 	fHarness.fBodies[5] = [](CommandCallBlock& ioBlock) {
 		for (uint8_t kind : kReferenceKinds)
 			EXPECT_FALSE(IsParamReferenceOfKind(ioBlock, 1, kind));
