@@ -1,8 +1,8 @@
 // A structure's project methods: finding 2,000 methods by name in a list of 2,000 (the name
-// index: exact names through its hash, other spellings by binary search with the collator)
-// against a std::unordered_map of the same names; reading the code of 2,000 stored methods
-// as tokens, the first time (a store just opened) and again, against SQLite selecting the
-// same 2,000 blobs from the file.
+// index: exact names through its hash, other spellings through a hash of the collator's
+// primary keys) against a std::unordered_map of the same names; reading the code of 2,000
+// stored methods as tokens, the first time (a store just opened) and again, against SQLite
+// selecting the same 2,000 blobs from the file.
 
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
