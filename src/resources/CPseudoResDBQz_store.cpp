@@ -572,7 +572,8 @@ int16_t CPseudoResDBQz::WriteRecord(ResType inType, sLONG inID, sLONG inDataMode
 	};
 	// Inside a group the write is a statement of its transaction, which a refused statement
 	// leaves as it was: over the unique index a resource is first inserted, and only a key
-	// already there is looked up and updated. Additions then cost no lookup.
+	// already there is looked up and updated. Additions then cost no lookup. (The refusal is
+	// noted as the transaction's status, which nothing reads of the store's own context.)
 	if (fChangesDepth > 0 && fTypeAndID) {
 		CDBQzRecord* added = makeNew();
 		if (!added)
