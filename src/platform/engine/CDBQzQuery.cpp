@@ -233,6 +233,52 @@ private:
 		return VE_OK;
 	}
 
+	// The test as the language compares: a null numeric, boolean or text column reads as the
+	// kind's blank (a null row matches when the blank does: the same test over the blank
+	// literal, constant for SQLite), and a text that matches a pattern holding the wildcard
+	// is equal to it in order comparisons too.
+	VError LanguageCompare(const std::string& inColumn, sLONG inKind, const Criterion& inCriterion, std::string& outTest)
+	{
+		VError err = PatternCompare(inColumn, inKind, inCriterion, outTest);
+		const char* blank = nullptr;
+		switch (inKind) {
+			case DBK_BOOLEAN:
+			case DBK_BYTE:
+			case DBK_WORD:
+			case DBK_LONG:
+			case DBK_LONG8:
+			case DBK_REAL:
+			case DBK_FLOAT:
+			case DBK_DURATION: blank = "0"; break;
+			case DBK_STRING:
+			case DBK_TEXT: blank = "''"; break;
+			default: break;
+		}
+		if (err != VE_OK || !blank || !inCriterion.fValue || inCriterion.fValue->IsNull() || inCriterion.fComparison >= DBQ_IS_NULL)
+			return err;
+		std::string blankTest;
+		err = PatternCompare(blank, inKind, inCriterion, blankTest);
+		if (err == VE_OK)
+			outTest = "((" + inColumn + " IS NOT NULL AND " + outTest + ") OR (" + inColumn + " IS NULL AND " + blankTest + "))";
+		return err;
+	}
+
+	VError PatternCompare(const std::string& inColumn, sLONG inKind, const Criterion& inCriterion, std::string& outTest)
+	{
+		sLONG comparison = inCriterion.fComparison;
+		VError err = Compare(inColumn, inKind, comparison, inCriterion.fValue.get(), outTest);
+		if (err != VE_OK || !IsTextKind(inKind) || comparison < DBQ_GREATER || comparison > DBQ_LESS_OR_EQUAL || !inCriterion.fValue || inCriterion.fValue->IsNull())
+			return err;
+		VString pattern;
+		inCriterion.fValue->GetString(pattern);
+		if (pattern.View().find(kWildChar) == std::u16string_view::npos)
+			return err;
+		std::string like = LikeTest(inColumn, *inCriterion.fValue);
+		bool strict = comparison == DBQ_GREATER || comparison == DBQ_LESS;
+		outTest = strict ? "(NOT " + like + " AND " + outTest + ")" : "(" + like + " OR " + outTest + ")";
+		return err;
+	}
+
 	// Equality through the collator; a pattern whose one wildcard is its last character is a
 	// prefix, which takes an index range: [prefix, prefix + U+FFFF) (U+FFFF sorts after every
 	// character), the match itself checked by the like function.
@@ -308,7 +354,7 @@ private:
 			column = "json_extract(" + column + ", " + TextParameter(VString(path.c_str())) + ")";
 			err = Compare(column, kind, inCriterion.fComparison, inCriterion.fValue.get(), outTest);
 		} else {
-			err = Compare(column, field->GetKind(), inCriterion.fComparison, inCriterion.fValue.get(), outTest);
+			err = fQuery.fLanguageComparisons ? LanguageCompare(column, field->GetKind(), inCriterion, outTest) : Compare(column, field->GetKind(), inCriterion.fComparison, inCriterion.fValue.get(), outTest);
 		}
 		if (err == VE_OK && ownerField)
 			outTest = "EXISTS (SELECT 1 FROM " + TableOf(table->GetNumber()) + " AS s WHERE s." + DBQzSQL::ColumnName(ownerField) + " = q.rowid AND " + outTest + ")";
