@@ -10,7 +10,6 @@
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzSQLFunctions.h"
 
-#include <algorithm>
 #include <memory>
 
 using namespace ulmo;
@@ -42,51 +41,22 @@ VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vecto
 	}
 	if (inFields.empty())
 		sql += "t.rowid";
-	// Members in strictly rising order that fill enough of their span are read by one range
-	// scan of the table, skipping the rows that are not members: a seek per member costs
-	// about as much as reading kScanRatio rows in order.
-	constexpr sLONG8 kScanRatio = 8;
-	const sLONG* first = fNumbers.data() + inFirst;
-	const sLONG* end = fNumbers.data() + inLast + 1;
-	bool rising = std::adjacent_find(first, end, [](sLONG a, sLONG b) { return a >= b; }) == end;
-	bool scan = rising && (sLONG8(end[-1]) - sLONG8(first[0]) + 1) <= sLONG8(end - first) * kScanRatio;
-	if (scan)
-		sql += ", t.rowid FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 ORDER BY t.rowid";
-	else
-		sql += " FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t ON t.rowid = m.value ORDER BY m.pos";
+	sql += " FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t ON t.rowid = m.value ORDER BY m.pos";
 	DBQzStatement* select = inContext->GetStatement(sql, &err);
 	if (err != VE_OK)
 		return err;
 	inContext->PrepareRead();
 	DBQzStatementUse use{ select };
-	DBQzMemberList members{ first, size_t(end - first) };
-	if (scan) {
-		select->BindLong8(1, first[0]);
-		select->BindLong8(2, end[-1]);
-	} else {
-		select->BindPointer(1, &members, kDBQzMembersPointer);
-	}
+	DBQzMemberList members{ fNumbers.data() + inFirst, size_t(inLast - inFirst + 1) };
+	select->BindPointer(1, &members, kDBQzMembersPointer);
 	std::vector<std::unique_ptr<VValueSingle>> values;
 	std::vector<VValueSingle*> row;
 	for (sLONG kind : kinds) {
 		values.emplace_back(DBQzMakeFieldValue(kind));
 		row.push_back(values.back().get());
 	}
-	const int rowidColumn = int(inFields.empty() ? 1 : kinds.size());
-	const sLONG* next = first;
 	bool hasRow = false;
 	while ((err = select->Step(&hasRow)) == VE_OK && hasRow) {
-		if (scan) {
-			// Members deleted meanwhile have no row: they are passed over.
-			sLONG8 number = select->GetLong8(rowidColumn);
-			while (next != end && *next < number)
-				++next;
-			if (next == end)
-				break;
-			if (*next != number)
-				continue;
-			++next;
-		}
 		for (size_t i = 0; i < kinds.size(); ++i)
 			DBQzReadFieldValue(*select, int(i), kinds[i], *row[i]);
 		err = inRow(row);

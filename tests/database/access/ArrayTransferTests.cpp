@@ -247,7 +247,7 @@ TEST_F(ArrayTransfers, ASelectionFillsArraysOfTheFieldsKinds)
 }
 
 // Selections of every shape read the values of their members in their order, members
-// deleted meanwhile left out, whether the read scans the table or seeks each member.
+// deleted meanwhile left out.
 TEST_F(ArrayTransfers, SelectionsOfEveryShapeReadTheirMembersInOrder)
 {
 	MakeInvoices(400);	// records 3..402, numbered 1..400 after the three of the set-up
