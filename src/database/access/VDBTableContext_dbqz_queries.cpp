@@ -139,9 +139,10 @@ bool VDBTableContext_dbqz_Table::QueryWithLines(VDBLanguageContext* inContext, c
 {
 	if (!fEngineTable)
 		return false;
+	// Lines holding a formula are a query by formula (the engine's or the walk).
+	if (inLines.GetFormula())
+		return QueryByFormula(inContext, inLines.GetFormula(), 0, nullptr, inSettings);
 	VRefPtr<CDBQzQuery> query(BuildEngineQueryFromQueryLines(inContext, inLines, fEngineTable.Get()), false);
-	if (query && inLines.GetFormula())
-		query->SetLanguageComparisons(true);	// as the language reads fields
 	return query && RunQueryToDestination(inContext, query.Get(), inSettings);
 }
 

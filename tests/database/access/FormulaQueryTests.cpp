@@ -8,12 +8,14 @@
 
 #include "database/access/CDBQzContextOwner.h"
 #include "database/access/NamedSets.h"
+#include "database/access/StructureAccess.h"
 #include "database/access/VNamedSelection.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
 #include "forms/datasources/VDataSource_value.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/VLanguageParameterList.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VString.h"
 #include "platform/engine/CDBQzBaseContext.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -298,11 +301,16 @@ TEST_F(FormulaQueries, QueryLinesHoldingAFormulaRunIt)
 	MemHandle formula = nullptr;
 	ASSERT_EQ(DuplicateMemHandle(tokens->GetBuffer(1), &formula), 0);
 	lines.SetFormula(formula);
-	bool ok = false;
-	AsProcess(fA, [&] { ok = Invoices()->QueryWithLines(fA.fLanguage.Get(), lines, VQuerySettings()); });
-	ASSERT_TRUE(ok);
-	// Record 23 has no number.
-	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 2, 12, 22, 25 }));
+	// Record 23 has no number: 0 for the language. Linked or not, the same records.
+	for (bool linked : { true, false }) {
+		Link(linked);
+		bool ok = false;
+		sLONG8 queries = VDBTableContext_dbqz_Table::CountEngineQueries();
+		AsProcess(fA, [&] { ok = Invoices()->QueryWithLines(fA.fLanguage.Get(), lines, VQuerySettings()); });
+		ASSERT_TRUE(ok) << linked;
+		EXPECT_EQ(VDBTableContext_dbqz_Table::CountEngineQueries() > queries, linked);
+		EXPECT_EQ(Selected(), (std::vector<sLONG>{ 2, 12, 22, 25 })) << linked;
+	}
 }
 
 TEST_F(FormulaQueries, SortLinesWithFormulasSortThroughTheLanguage)

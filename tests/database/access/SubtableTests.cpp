@@ -18,6 +18,7 @@
 #include "platform/engine/CDBQzRelation.h"
 
 #include <cmath>
+#include <memory>
 
 using namespace ulmo;
 using namespace recordtest;
