@@ -295,14 +295,14 @@ TEST_F(FormulaQueries, QueryLinesHoldingAFormulaRunIt)
 {
 	MakeInvoices(30);
 	int32_t result = 0;
-	VRefPtr<VQzTokens> tokens(TokenizeText(VString("([Invoices]Number%10)=2 | [Invoices]Number=25"), kInvoices, &result), false);
+	VRefPtr<VQzTokens> tokens(TokenizeText(VString("(([Invoices]Number%10)=2) | ([Invoices]Number=25)"), kInvoices, &result), false);
 	ASSERT_TRUE(tokens);
 	VQueryLines lines;
 	MemHandle formula = nullptr;
 	ASSERT_EQ(DuplicateMemHandle(tokens->GetBuffer(1), &formula), 0);
 	lines.SetFormula(formula);
 	// Record 23 has no number: 0 for the language. Linked or not, the same records.
-	for (bool linked : { true, false }) {
+	for (bool linked : { false, true }) {
 		Link(linked);
 		bool ok = false;
 		sLONG8 queries = VDBTableContext_dbqz_Table::CountEngineQueries();
