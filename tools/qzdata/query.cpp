@@ -9,6 +9,7 @@
 #include "QzData.h"
 
 #include "app/ProgramEntry.h"
+#include "database/access/CDBQzContextOwner.h"
 #include "database/access/StructureCodeNames.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/access/VDBTableContext_dbqz.h"
@@ -92,6 +93,14 @@ int WithTableProcess(const std::string& inFolder, bool inReadOnly, const char* i
 		~Release() { fProcess->ReleaseDependencies(); }
 	} release{ process.Get() };
 	VRefPtr<VDBLanguageContext> language(database.CreateLanguageContext(process.Get(), nullptr), false);
+	// The engine context leads back to the language context: query formulas run as engine
+	// queries, their expression criteria through this process's language.
+	if (language)
+		CDBQzContextOwner::Install(owner.Get(), language.Get());
+	struct Detach {
+		CDBQzContext* fOwner;
+		~Detach() { fOwner->SetContextOwner(nullptr); }
+	} detach{ owner.Get() };
 	auto* records = language ? dynamic_cast<VDBTableContext_dbqz_Table*>(process->GetTableContextByNumber(table, true)) : nullptr;
 	if (!records)
 		throw Failure("cannot reach the records of " + inTable);
@@ -107,7 +116,7 @@ int QueryCommand(const std::string& inFolder, const std::string& inTable, const 
 			throw Failure("the formula is not one expression");
 		VQuerySettings settings;
 		settings.SetLimit(inLimit);
-		if (!inRecords->QueryByFormula(inLanguage, formula->GetBuffer(1), settings)) {
+		if (!inRecords->QueryByFormula(inLanguage, formula->GetBuffer(1), 0, nullptr, settings)) {
 			std::fprintf(stderr, "qzdata: the query failed (error %d)\n", int(inLanguage->GetLanguageErrorCode()));
 			return 1;
 		}

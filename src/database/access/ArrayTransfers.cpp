@@ -4,6 +4,7 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext_dbqz.h"
+#include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "forms/datasources/VDataSource_array.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
@@ -152,6 +153,10 @@ bool VSelectionToArraySettings::Execute(VDBLanguageContext* inContext, sLONG inF
 	}
 	VDBBaseContext* base = inContext ? inContext->GetBaseContext() : nullptr;
 	VDBTableContext* context = base ? base->GetTableContext(fPairs.front().fTable, true) : nullptr;
+	if (auto* subtable = dynamic_cast<VDBTableContext_dbqz_SubTable*>(context)) {
+		subtable->UnloadCurrentRecord(true);
+		return subtable->SelectionRangeToArrays(list, inFirst, inLast);
+	}
 	auto* engineContext = dynamic_cast<VDBTableContext_dbqz_Table*>(context);
 	if (!engineContext)
 		return false;

@@ -138,6 +138,9 @@ public:
 	// Finds the one-record of the field's value (the chooser picks among several), copies its
 	// end value into the field; false when none was found or chosen, the field unchanged.
 	bool RelateOneAndAssign(bool inLoadMany, ulmo::sWORD inField, ulmo::sLONG inOption, ulmo::sLONG inChooserA, bool inRelateAlong, ulmo::sLONG inChooserB);
+	// The one-records of the automatic relations that start at the record (a subrecord of the
+	// current record) become current, followed transitively.
+	void LoadRelatedOneRecordsOf(CDBQzRecord* inRecord);
 	// Saves the current record of every table reached by the relations that start here, once each.
 	bool SaveRelatedOneRecords();
 	// The records of this table related to the other table's selection, to the destination.
@@ -156,10 +159,11 @@ public:
 	bool RunQueryToDestination(VDBLanguageContext* inContext, CDBQzQuery* inQuery, const VQuerySettings& inSettings);
 	// The record-by-record walk: inMatches tells for each loaded candidate whether it is found.
 	bool QueryByWalk(VDBLanguageContext* inContext, const std::function<bool(CDBQzRecord&, bool& outFailed)>& inMatches, const VQuerySettings& inSettings);
-	// The records for which the formula is true. The formula runs record by record, each
-	// candidate current in turn; a formula the engine can run as a query is to be translated
-	// first, once that translation exists (see the seam in the source).
-	bool QueryByFormula(VDBLanguageContext* inContext, MemHandle inFormula, const VQuerySettings& inSettings);
+	// The records for which the formula is true; inCells[1..inCount] are its parameters (null:
+	// none). The formula runs as an engine query (SQL where a clause allows it, the language
+	// record by record elsewhere) when the engine context leads back to inContext and no
+	// parameter is a pointer or an object; otherwise it runs on each candidate made current.
+	bool QueryByFormula(VDBLanguageContext* inContext, MemHandle inFormula, int32_t inCount, LanguageValue** inCells, const VQuerySettings& inSettings);
 	// Delivers a result by mode, limit and destination; false when the destination refused it.
 	bool ApplyQueryDestination(VDBLanguageContext* inContext, const VQuerySettings& inSettings, VQueryResult& ioResult);
 	bool ApplySetToSelection(VDBLanguageContext* inContext, const VQuerySettings& inSettings, CDBQzSet* inSet, CDBQzSet* inLocked);
@@ -180,6 +184,10 @@ public:
 	// The records at the 0-based positions inFirst to inLast (a last below 0 or past the
 	// selection: up to the last) appended to the arrays, one SELECT in selection order.
 	bool SelectionRangeToArrays(std::vector<VArrayTransferElement>& ioArrays, ulmo::sLONG inFirst, ulmo::sLONG inLast);
+
+	// The field's values of the selected records, in selection order, into the array
+	// (resized to the selection); true and nothing done without a selection.
+	bool SelectionToArray(ulmo::sWORD inField, VDataSource* inArray);
 
 	// --- Subtables (VDBTableContext_dbqz_subtables.cpp)
 	VDBTableContext* CreateSubTableContext(VDBQzTableProxy* inSubtable, ulmo::sWORD inField) override;
@@ -220,6 +228,8 @@ private:
 	void CollectRelatedMany(CDBQzRecord* inRecord, const std::vector<ulmo::uBYTE>& inModes, ulmo::sWORD inField, bool inAll, std::vector<RelatedEntry>& ioEntries);
 	bool RelateOneRecursive(CDBQzRelation* inRelation, bool inLoadMany, VDBTableContext_dbqz_Table* inTarget, ulmo::sWORD inEndField, ulmo::sLONG inOption, ulmo::sLONG inChooserA, bool inRelateAlong, ulmo::sLONG inChooserB, std::set<VDBTableContext*>& ioVisited);
 	bool SaveRelatedFrom(std::set<VDBTableContext*>& ioVisited);
+	// Whether the engine may run the context's formulas with these parameters as queries.
+	bool EngineRunsFormulasOf(VDBLanguageContext* inContext, int32_t inCount, LanguageValue** inCells) const;
 	void CollectRelated(bool inOne, std::set<VDBTableContext*>& ioContexts);
 	VDBTableContext_dbqz_Table* ContextOfTable(ulmo::sLONG inTableNumber) const;
 	// The current record changed: its subtable values go and the subtable contexts start again.

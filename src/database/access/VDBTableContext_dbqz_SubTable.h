@@ -9,8 +9,11 @@
 #include "database/access/VDBTableContext.h"
 #include "database/access/VQuerySettings.h"
 
+#include <vector>
+
 class CDBQzRecord;
 class CDBQzSubTableValue;
+struct VArrayTransferElement;
 class VDBTableContext_dbqz_Table;
 
 class VDBTableContext_dbqz_SubTable : public VDBTableContext {
@@ -32,7 +35,8 @@ public:
 	void SelectAllRecords(ulmo::sLONG inFlags) override;
 	ulmo::sLONG GetPositionInSelection() const override { return fPosition > 0 ? ulmo::sLONG(fPosition - 1) : -1; }
 	ulmo::sWORD GetRecordStamp() const override { return ulmo::sWORD(fRecordStamp); }
-	// Flags: 0x10 only the position.
+	// Flags: 0x10 only the position; 0x01 and 0x02 (and 0x10) load the related many- and
+	// one-records of the subrecord.
 	bool GoToSelectedRecord(ulmo::sLONG inIndex, ulmo::sLONG inFlags) override;
 	// The record number is the 0-based index among all subrecords.
 	bool GoToRecord(ulmo::sLONG inRecordNumber, ulmo::sLONG inFlags) override;
@@ -54,7 +58,14 @@ public:
 	// The subrecords for which the formula is true become the subselection. Only the simplest
 	// query is served: the current selection as destination, mode 0, no limit; others answer
 	// false and change nothing.
-	bool QueryByFormula(VDBLanguageContext* inContext, MemHandle inFormula, const VQuerySettings& inSettings);
+	bool QueryByFormula(VDBLanguageContext* inContext, MemHandle inFormula, int32_t inCount, LanguageValue** inCells, const VQuerySettings& inSettings);
+	// Runs the formula on each subrecord of the subselection, current in turn; the subrecords
+	// are saved with the parent record. False when the formula failed.
+	bool ApplyFormulaToSelection(VDBLanguageContext* inContext, MemHandle inFormula);
+	// The subrecords at the 0-based subselection positions inFirst to inLast (a last below 0
+	// or past the subselection: up to the last) into the arrays, each emptied first. Every
+	// entry must be of this subtable, else false and nothing stored.
+	bool SelectionRangeToArrays(std::vector<VArrayTransferElement>& ioArrays, ulmo::sLONG inFirst, ulmo::sLONG inLast);
 
 	// Called by the parent after each change of its current record: the context stands before
 	// its first subrecord, none loaded.

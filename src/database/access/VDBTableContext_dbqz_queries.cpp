@@ -3,9 +3,12 @@
 #include "database/access/EngineQueryBuilding.h"
 #include "database/access/NamedSets.h"
 #include "database/access/VDBBaseContext_dbqz.h"
+#include "database/access/VDBLanguageExpression.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VNamedSelection.h"
+#include "database/access/VQueryLines.h"
+#include "database/access/VSortLines.h"
 #include "forms/datasources/VDataSource_array.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageConversions.h"
@@ -13,6 +16,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzIndex.h"
 #include "platform/engine/CDBQzQuery.h"
@@ -22,6 +26,7 @@
 #include "platform/engine/CDBQzSortingCriteria.h"
 #include "platform/engine/CDBQzStatistics.h"
 #include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzRecordLocks.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include <algorithm>
@@ -82,6 +87,18 @@ sLONG StatisticCodeOf(sLONG inKind)
 	}
 }
 
+// The records of the selection another context holds (retained set).
+CDBQzSet* HeldElsewhere(CDBQzTable& inTable, CDBQzBaseContext* inContext, const CDBQzSelection& inSelection)
+{
+	CDBQzSet* held = inTable.NewSet();
+	CDBQzDatabase* database = inTable.GetDatabase();
+	for (sLONG number : inSelection.GetRecordNumbers()) {
+		if (database && database->GetRecordLocks().IsHeldByAnother(inTable.GetNumber(), number, inContext))
+			held->Add(number);
+	}
+	return held;
+}
+
 }	// namespace
 
 sLONG8 VDBTableContext_dbqz_Table::CountEngineQueries()
@@ -109,6 +126,8 @@ bool VDBTableContext_dbqz_Table::RunQueryToDestination(VDBLanguageContext* inCon
 	}
 	++sEngineQueries;
 	result.fSelection = VRefPtr<CDBQzSelection>(inQuery->Execute(GetEngineContext(), &err, filter.Get()), false);
+	if (err == VE_OK && inSettings.GetLock())
+		result.fLocked = VRefPtr<CDBQzSet>(HeldElsewhere(*fEngineTable, GetEngineContext(), *result.fSelection), false);
 	if (err != VE_OK) {
 		vThrowError(err);
 		return false;
@@ -120,7 +139,10 @@ bool VDBTableContext_dbqz_Table::QueryWithLines(VDBLanguageContext* inContext, c
 {
 	if (!fEngineTable)
 		return false;
-	VRefPtr<CDBQzQuery> query(BuildEngineQueryFromQueryLines(inLines, fEngineTable.Get(), kDateStorageAsDate), false);
+	// Lines holding a formula are a query by formula (the engine's or the walk).
+	if (inLines.GetFormula())
+		return QueryByFormula(inContext, inLines.GetFormula(), 0, nullptr, inSettings);
+	VRefPtr<CDBQzQuery> query(BuildEngineQueryFromQueryLines(inContext, inLines, fEngineTable.Get()), false);
 	return query && RunQueryToDestination(inContext, query.Get(), inSettings);
 }
 
@@ -265,21 +287,51 @@ bool VDBTableContext_dbqz_Table::QueryByWalk(VDBLanguageContext* inContext, cons
 	return ApplyQueryDestination(inContext, inSettings, result);
 }
 
-bool VDBTableContext_dbqz_Table::QueryByFormula(VDBLanguageContext* inContext, MemHandle inFormula, const VQuerySettings& inSettings)
+bool VDBTableContext_dbqz_Table::QueryByFormula(VDBLanguageContext* inContext, MemHandle inFormula, int32_t inCount, LanguageValue** inCells, const VQuerySettings& inSettings)
 {
-	if (!inContext || !inFormula)
+	if (!inContext || !inFormula || !fEngineTable)
 		return false;
-	// The seam for formulas the engine can run: once formulas translate into engine queries,
-	// a translated formula runs through RunQueryToDestination and the walk is skipped; the
-	// walk stays for formulas whose parameters are pointers or objects.
+	if (inSettings.SearchesSelection() && !fSelection) {
+		VQueryResult empty;
+		return ApplyQueryDestination(inContext, inSettings, empty);
+	}
+	if (EngineRunsFormulasOf(inContext, inCount, inCells)) {
+		int16_t errorBefore = inContext->GetLanguageErrorCode();
+		VRefPtr<CDBQzQuery> query(BuildEngineQueryFromFormula(inContext, inFormula, inCount, inCells, fEngineTable.Get()), false);
+		if (query) {
+			// The formula's criteria find what the language finds.
+			query->SetLanguageComparisons(true);
+			return RunQueryToDestination(inContext, query.Get(), inSettings);
+		}
+		// An operand evaluated once failed in the language: the walk would only fail again.
+		if (errorBefore == 0 && inContext->GetLanguageErrorCode() != 0)
+			return false;
+	}
+	int32_t count = inCells ? inCount : -1;
 	return QueryByWalk(inContext, [&](CDBQzRecord&, bool& outFailed) {
 		StLanguageValue result;
-		if (inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 0, &*result, -1, nullptr) != 0) {
+		if (inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 0, &*result, count, inCells) != 0) {
 			outFailed = true;
 			return false;
 		}
 		return result->fKind == lkBoolean && result->fPayload[0] != 0;
 	}, inSettings);
+}
+
+bool VDBTableContext_dbqz_Table::EngineRunsFormulasOf(VDBLanguageContext* inContext, int32_t inCount, LanguageValue** inCells) const
+{
+	// Expression criteria run their code in the language context the engine context leads
+	// back to: it must be the caller's.
+	VDBLanguageContext* owner = GetEngineContextLanguage(GetEngineContext());
+	if (!owner || GetEffectiveLanguageContext(owner) != GetEffectiveLanguageContext(inContext))
+		return false;
+	// Pointers and objects among the parameters keep the formula in the walk.
+	for (int32_t i = 1; inCells && *inCells && i <= inCount; ++i) {
+		const LanguageValue& cell = (*inCells)[i];
+		if ((cell.fKind == lkPointer && GetCellPointer(cell)) || (cell.fKind == lkObject && GetCellReference(cell)))
+			return false;
+	}
+	return true;
 }
 
 // --- Delivering results
@@ -438,25 +490,10 @@ bool VDBTableContext_dbqz_Table::SortSelection(const VSortLines& inLines)
 {
 	if (!fSelection || !fEngineTable)
 		return true;
-	VRefPtr<CDBQzSortingCriteria> criteria(new CDBQzSortingCriteria(fEngineTable.Get()), false);
-	for (sLONG i = 1; i <= inLines.CountLines(); ++i) {
-		VDBQzTableProxy* table = nullptr;
-		sWORD fieldNumber = 0;
-		MemHandle formula = nullptr;
-		uBYTE direction = 1;
-		VString databaseName;
-		if (!inLines.GetLine(i, &table, &fieldNumber, &formula, &direction, &databaseName))
-			return false;
-		// Formula lines wait for the formula's engine expression.
-		if (formula || (table && table != GetTableProxy()))
-			return false;
-		VRefPtr<CDBQzField> field(fEngineTable->RetainField(fieldNumber), false);
-		VError err = field ? criteria->AddField(field.Get(), nullptr, direction != 0) : VE_DBQZ_FIELD_DELETED;
-		if (err != VE_OK) {
-			vThrowError(err);
-			return false;
-		}
-	}
+	// Field lines sort in SQL; formula lines, and lines of other tables, through the language.
+	VRefPtr<CDBQzSortingCriteria> criteria(BuildEngineSortFromSortLines(inLines, GetTableProxy(), nullptr), false);
+	if (!criteria)
+		return false;
 	sLONG current = GetCurrentRecordNumber();
 	VError err = criteria->Sort(GetEngineContext(), fSelection.Get());
 	if (err != VE_OK) {

@@ -314,6 +314,21 @@ void VDBTableContext_dbqz_Table::LoadRelatedRecords(bool inOne, bool inMany, sLO
 	ApplyRelatedEntries(entries);
 }
 
+void VDBTableContext_dbqz_Table::LoadRelatedOneRecordsOf(CDBQzRecord* inRecord)
+{
+	CDBQzTable* table = inRecord ? inRecord->GetTableDefinition() : nullptr;
+	std::vector<uBYTE> modes;
+	if (!table || !fDatabaseContext || fDatabaseContext->GetTableAccessModes(modes) != VE_OK)
+		return;
+	VRefPtr<CDBQzRecord> keep(inRecord);
+	std::vector<RelatedEntry> entries;
+	std::set<sLONG> visited{ table->GetNumber(), fEngineTable->GetNumber() };
+	EnterRelationWalk();
+	CollectRelatedOne(inRecord, modes, entries, visited);
+	LeaveRelationWalk();
+	ApplyRelatedEntries(entries);
+}
+
 void VDBTableContext_dbqz_Table::RelateManyForField(sWORD inField, sLONG)
 {
 	CDBQzRecord* record = GetCurrentEngineRecord();

@@ -1,5 +1,6 @@
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
 
+#include "database/access/ArrayTransfers.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/access/VDBQzTableProxy.h"
@@ -8,6 +9,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzRecord.h"
@@ -194,6 +196,9 @@ bool VDBTableContext_dbqz_SubTable::GoToSelectedRecord(sLONG inIndex, sLONG inFl
 		SetCurrentAt(inIndex + 1, nullptr);
 	else
 		SetCurrentAt(inIndex + 1, value->GetSubRecord(inIndex + 1, true));
+	// Relations start at a subrecord's fields, never end there: its one-records only.
+	if ((inFlags & 0x12) != 0 && fParent)
+		fParent->LoadRelatedOneRecordsOf(GetCurrentRecord() ? GetCurrentRecord()->GetEngineRecord() : nullptr);
 	return true;
 }
 
@@ -285,7 +290,7 @@ bool VDBTableContext_dbqz_SubTable::SortSelection(const VSortLines& inLines)
 	return true;
 }
 
-bool VDBTableContext_dbqz_SubTable::QueryByFormula(VDBLanguageContext* inContext, MemHandle inFormula, const VQuerySettings& inSettings)
+bool VDBTableContext_dbqz_SubTable::QueryByFormula(VDBLanguageContext* inContext, MemHandle inFormula, int32_t inCount, LanguageValue** inCells, const VQuerySettings& inSettings)
 {
 	CDBQzSubTableValue* value = GetValue();
 	if (!value || !inContext || inSettings.GetDestination(nullptr, nullptr) != kQueryToSelection || inSettings.GetScope() != kQueryWholeTable || inSettings.GetLimit() != 0)
@@ -295,7 +300,7 @@ bool VDBTableContext_dbqz_SubTable::QueryByFormula(VDBLanguageContext* inContext
 	for (sLONG i = 0; i < count; ++i) {
 		GoToRecord(i, 0);
 		StLanguageValue result;
-		if (inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 0, &*result, -1, nullptr) != 0)
+		if (inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 0, &*result, inCells ? inCount : -1, inCells) != 0)
 			return false;
 		if (result->fKind == lkBoolean && result->fPayload[0] != 0)
 			found.push_back(i + 1);
@@ -304,6 +309,54 @@ bool VDBTableContext_dbqz_SubTable::QueryByFormula(VDBLanguageContext* inContext
 	if (value->SetSubSelection(found) != VE_OK)
 		return false;
 	FirstRecord(0);
+	return true;
+}
+
+bool VDBTableContext_dbqz_SubTable::ApplyFormulaToSelection(VDBLanguageContext* inContext, MemHandle inFormula)
+{
+	CDBQzSubTableValue* value = GetValue();
+	if (!value || !inContext)
+		return false;
+	bool ok = true;
+	for (sLONG index = 0; ok && index < value->CountSubRecords(true); ++index) {
+		if (!GoToSelectedRecord(index, 0))
+			break;
+		ok = inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 3, nullptr, -1, nullptr) == 0;
+	}
+	FirstRecord(0);
+	return ok;
+}
+
+bool VDBTableContext_dbqz_SubTable::SelectionRangeToArrays(std::vector<VArrayTransferElement>& ioArrays, sLONG inFirst, sLONG inLast)
+{
+	for (const auto& element : ioArrays) {
+		if (element.fTable != GetTableProxy() || !element.fArray)
+			return false;
+	}
+	for (auto& element : ioArrays) {
+		if (element.fArray->Resize(0) != 0)
+			return false;
+	}
+	CDBQzSubTableValue* value = GetValue();
+	sLONG count = value ? value->CountSubRecords(true) : 0;
+	if (inFirst < 0 || inFirst >= count)
+		return true;	// an empty range
+	if (inLast < 0 || inLast >= count - 1)
+		inLast = count - 1;
+	for (sLONG index = inFirst; index <= inLast; ++index) {
+		CDBQzRecord* record = value->GetSubRecord(index + 1, true);
+		if (!record)
+			return false;
+		for (auto& element : ioArrays) {
+			int32_t size = element.fArray->GetArraySize();
+			VError err = VE_OK;
+			// Field 0: the subrecord's number, its index among all subrecords.
+			VLong number(value->GetIndexOfSelected(index + 1));
+			VValueSingle* field = element.fField == 0 ? &number : record->GetFieldValue(element.fField, &err);
+			if (!field || element.fArray->Resize(size + 1) != 0 || element.fArray->SetElementVValue(size + 1, *field) != 0)
+				return false;
+		}
+	}
 	return true;
 }
 

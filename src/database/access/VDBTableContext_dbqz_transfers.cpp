@@ -2,6 +2,7 @@
 
 #include "database/access/ArrayTransfers.h"
 
+#include "database/access/VCollection_ArraySources.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "forms/datasources/VDataSource_array.h"
 #include "language/values/LanguageConversions.h"
@@ -123,6 +124,23 @@ bool VDBTableContext_dbqz_Table::SelectionRangeToArrays(std::vector<VArrayTransf
 	}
 	for (size_t i = 0; i < columns.size(); ++i)
 		(void)columns[i]->fArray->Resize(bases[i] + row);
+	if (err != VE_OK) {
+		vThrowError(err);
+		return false;
+	}
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::SelectionToArray(sWORD inField, VDataSource* inArray)
+{
+	if (!fSelection || !fEngineTable)
+		return true;
+	if (!inArray)
+		return false;
+	VDataSource_array array(inArray);
+	const std::vector<VArraySourceColumn> columns{ VArraySourceColumn{ &array, GetTableProxy(), inField, VString() } };
+	VCollection_ArraySources collection(columns);
+	VError err = fSelection->FillCollection(GetEngineContext(), collection, 1, fSelection->GetCount());
 	if (err != VE_OK) {
 		vThrowError(err);
 		return false;

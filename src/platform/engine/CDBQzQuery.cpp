@@ -233,6 +233,89 @@ private:
 		return VE_OK;
 	}
 
+	// The test as the language compares: a null numeric, boolean or text column reads as the
+	// kind's blank, and a text that matches a pattern holding the wildcard is equal to it in
+	// order comparisons too. Whether the blank passes is known here, so that a test the blank
+	// fails keeps its index range.
+	VError LanguageCompare(const std::string& inColumn, sLONG inKind, const Criterion& inCriterion, std::string& outTest)
+	{
+		VError err = PatternCompare(inColumn, inKind, inCriterion, outTest);
+		if (err != VE_OK || !inCriterion.fValue || inCriterion.fValue->IsNull() || inCriterion.fComparison >= DBQ_IS_NULL)
+			return err;
+		int blank = BlankPasses(inKind, inCriterion.fComparison, *inCriterion.fValue);
+		if (blank > 0)
+			outTest = "(" + outTest + " OR " + inColumn + " IS NULL)";
+		else if (blank == 0)
+			outTest = "(" + inColumn + " IS NOT NULL AND " + outTest + ")";
+		return err;
+	}
+
+	// 1 when the kind's blank (0, false, "") passes the comparison with the value as the
+	// language compares, 0 when it fails, -1 for kinds whose null keeps the engine's meaning.
+	static int BlankPasses(sLONG inKind, sLONG inComparison, const VValueSingle& inValue)
+	{
+		switch (inKind) {
+			case DBK_BOOLEAN:
+			case DBK_BYTE:
+			case DBK_WORD:
+			case DBK_LONG:
+			case DBK_LONG8:
+			case DBK_REAL:
+			case DBK_FLOAT:
+			case DBK_DURATION: {
+				double value = inValue.GetReal();
+				switch (inComparison) {
+					case DBQ_EQUAL:
+					case DBQ_LIKE_EQUAL: return value == 0;
+					case DBQ_NOT_EQUAL:
+					case DBQ_LIKE_NOT_EQUAL: return value != 0;
+					case DBQ_GREATER: return 0 > value;
+					case DBQ_GREATER_OR_EQUAL: return 0 >= value;
+					case DBQ_LESS: return 0 < value;
+					case DBQ_LESS_OR_EQUAL: return 0 <= value;
+					default: return 0;
+				}
+			}
+			case DBK_STRING:
+			case DBK_TEXT: {
+				// "" sorts first; in like mode it equals a pattern made of wildcards only.
+				VString text;
+				inValue.GetString(text);
+				std::u16string_view view = text.View();
+				bool empty = view.empty();
+				bool like = empty || view.find_first_not_of(kWildChar) == std::u16string_view::npos;
+				switch (inComparison) {
+					case DBQ_EQUAL: return empty;
+					case DBQ_NOT_EQUAL: return !empty;
+					case DBQ_LIKE_EQUAL: return like;
+					case DBQ_LIKE_NOT_EQUAL: return !like;
+					case DBQ_GREATER: return 0;
+					case DBQ_GREATER_OR_EQUAL: return like;
+					case DBQ_LESS: return !like;
+					case DBQ_LESS_OR_EQUAL: return 1;
+					default: return 0;
+				}
+			}
+			default: return -1;
+		}
+	}
+
+	VError PatternCompare(const std::string& inColumn, sLONG inKind, const Criterion& inCriterion, std::string& outTest)
+	{
+		sLONG comparison = inCriterion.fComparison;
+		VError err = Compare(inColumn, inKind, comparison, inCriterion.fValue.get(), outTest);
+		if (err != VE_OK || !IsTextKind(inKind) || comparison < DBQ_GREATER || comparison > DBQ_LESS_OR_EQUAL || !inCriterion.fValue || inCriterion.fValue->IsNull())
+			return err;
+		VString pattern;
+		inCriterion.fValue->GetString(pattern);
+		if (pattern.View().find(kWildChar) == std::u16string_view::npos)
+			return err;
+		std::string like = LikeTest(inColumn, *inCriterion.fValue);
+		bool strict = comparison == DBQ_GREATER || comparison == DBQ_LESS;
+		outTest = strict ? "(NOT " + like + " AND " + outTest + ")" : "(" + like + " OR " + outTest + ")";
+		return err;
+	}
+
 	// Equality through the collator; a pattern whose one wildcard is its last character is a
 	// prefix, which takes an index range: [prefix, prefix + U+FFFF) (U+FFFF sorts after every
 	// character), the match itself checked by the like function.
@@ -308,7 +391,7 @@ private:
 			column = "json_extract(" + column + ", " + TextParameter(VString(path.c_str())) + ")";
 			err = Compare(column, kind, inCriterion.fComparison, inCriterion.fValue.get(), outTest);
 		} else {
-			err = Compare(column, field->GetKind(), inCriterion.fComparison, inCriterion.fValue.get(), outTest);
+			err = fQuery.fLanguageComparisons ? LanguageCompare(column, field->GetKind(), inCriterion, outTest) : Compare(column, field->GetKind(), inCriterion.fComparison, inCriterion.fValue.get(), outTest);
 		}
 		if (err == VE_OK && ownerField)
 			outTest = "EXISTS (SELECT 1 FROM " + TableOf(table->GetNumber()) + " AS s WHERE s." + DBQzSQL::ColumnName(ownerField) + " = q.rowid AND " + outTest + ")";

@@ -83,6 +83,13 @@ public:
 	// the first).
 	void AddCriterion(ulmo::sLONG inConjunction, ulmo::sLONG inField, ulmo::sLONG inComparison, const ulmo::VValueSingle* inValue);
 
+	// With it on, field criteria compare as the language does: a null numeric, boolean or
+	// text field reads as 0, false or "" ("f < 5" holds for a null f), and a text that
+	// matches a value holding the wildcard is equal to it in order comparisons too. Off:
+	// nothing compares with null but an equality with null, and order comparisons take the
+	// wildcard as a character.
+	void SetLanguageComparisons(bool inOn) { fLanguageComparisons = inOn; }
+
 	// The records that match, by record number; without criteria every record. With a filter
 	// only its members are candidates. Null with the error.
 	CDBQzSelection* Execute(CDBQzBaseContext* inContext, ulmo::VError* outError, const CDBQzSet* inFilter = nullptr) const;
@@ -116,4 +123,5 @@ private:
 	std::vector<Item> fItems;
 	std::vector<std::unique_ptr<Criterion>> fCriteria;
 	mutable std::vector<std::string> fPreparedSQL;
+	bool fLanguageComparisons = false;
 };

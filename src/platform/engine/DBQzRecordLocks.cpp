@@ -29,6 +29,13 @@ void DBQzRecordLocks::ReleaseAll(CDBQzBaseContext* inContext)
 	std::erase_if(fLocks, [inContext](const auto& inEntry) { return inEntry.second.fContext == inContext; });
 }
 
+bool DBQzRecordLocks::IsHeldByAnother(sLONG inTable, sLONG inRecord, const CDBQzBaseContext* inContext) const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	auto found = fLocks.find(Key(inTable, inRecord));
+	return found != fLocks.end() && found->second.fContext != inContext;
+}
+
 bool DBQzRecordLocks::GetHolder(sLONG inTable, sLONG inRecord, DBQzLockHolder& outHolder) const
 {
 	std::lock_guard<std::mutex> guard(fMutex);

@@ -26,6 +26,8 @@ public:
 	bool Lock(ulmo::sLONG inTable, ulmo::sLONG inRecord, CDBQzBaseContext* inContext);
 	void Unlock(ulmo::sLONG inTable, ulmo::sLONG inRecord, CDBQzBaseContext* inContext);
 	void ReleaseAll(CDBQzBaseContext* inContext);
+	// True when a context other than inContext holds the record.
+	bool IsHeldByAnother(ulmo::sLONG inTable, ulmo::sLONG inRecord, const CDBQzBaseContext* inContext) const;
 	// False when nobody holds the record.
 	bool GetHolder(ulmo::sLONG inTable, ulmo::sLONG inRecord, DBQzLockHolder& outHolder) const;
 

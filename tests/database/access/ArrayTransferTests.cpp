@@ -15,6 +15,8 @@
 #include "platform/engine/CDBQzSelection.h"
 #include "runtime/errors/VErrorQz.h"
 
+#include <algorithm>
+
 using namespace ulmo;
 using namespace recordtest;
 using namespace enginetable;
@@ -242,6 +244,87 @@ TEST_F(ArrayTransfers, ASelectionFillsArraysOfTheFieldsKinds)
 		EXPECT_EQ(numbers.Numbers(), c.numbers) << c.first << " " << c.last;
 		EXPECT_EQ(big.Numbers().size(), c.numbers.size());
 	}
+}
+
+// Selections of every shape read the values of their members in their order, members
+// deleted meanwhile left out.
+TEST_F(ArrayTransfers, SelectionsOfEveryShapeReadTheirMembersInOrder)
+{
+	MakeInvoices(400);	// records 3..402, numbered 1..400 after the three of the set-up
+	auto numberOf = [](sLONG inRecord) { return double(inRecord < 3 ? inRecord + 1 : inRecord - 2); };
+	std::vector<sLONG> deleted = { 3, 150, 151, 402 };
+	for (sLONG number : deleted)
+		ASSERT_TRUE(Invoices()->DeleteRecordByNumber(number));
+	auto range = [](sLONG inFirst, sLONG inLast, sLONG inStep) {
+		std::vector<sLONG> numbers;
+		for (sLONG n = inFirst; n <= inLast; n += inStep)
+			numbers.push_back(n);
+		return numbers;
+	};
+	std::vector<sLONG> shuffled = range(0, 402, 1);
+	std::reverse(shuffled.begin() + 100, shuffled.begin() + 300);
+	std::vector<sLONG> twice = range(0, 50, 1);
+	twice.insert(twice.begin() + 20, 10);
+	struct Case {
+		const char* name;
+		std::vector<sLONG> selection;
+	} cases[] = {
+		{ "every record", range(0, 402, 1) },
+		{ "every other", range(1, 402, 2) },
+		{ "one in twenty", range(5, 402, 20) },
+		{ "a dense run far from record 0", range(300, 401, 1) },
+		{ "the last members deleted", range(140, 151, 1) },
+		{ "out of order", shuffled },
+		{ "a member twice", twice },
+		{ "one deleted member", { 150 } },
+	};
+	for (const Case& c : cases) {
+		std::vector<double> expected;
+		for (sLONG n : c.selection) {
+			if (std::find(deleted.begin(), deleted.end(), n) == deleted.end())
+				expected.push_back(numberOf(n));
+		}
+		Select(c.selection);
+		ArrayVariable numbers(lkLongArray);
+		VSelectionToArraySettings pending;
+		ASSERT_EQ(pending.AddPair(numbers.fSource.Get(), Proxy(kInvoices), kInvoiceNumber), 0);
+		ASSERT_TRUE(pending.Execute(fLanguage, 0, -1)) << c.name;
+		EXPECT_EQ(numbers.Numbers(), expected) << c.name;
+
+		// A part of it: positions 1 to the one before last.
+		sLONG count = sLONG(c.selection.size());
+		std::vector<double> part;
+		for (sLONG i = 1; i < count - 1; ++i) {
+			sLONG n = c.selection[size_t(i)];
+			if (std::find(deleted.begin(), deleted.end(), n) == deleted.end())
+				part.push_back(numberOf(n));
+		}
+		ASSERT_TRUE(pending.Execute(fLanguage, 1, count - 2)) << c.name;
+		EXPECT_EQ(numbers.Numbers(), part) << c.name;
+	}
+}
+
+TEST_F(ArrayTransfers, OneFieldIntoOneArrayThroughACollection)
+{
+	Select({ 2, 0, 1 });
+	ArrayVariable numbers(lkLongArray);
+	numbers.Longs({ 7, 7, 7, 7, 7 });	// resized to the selection
+	ASSERT_TRUE(Invoices()->SelectionToArray(kInvoiceNumber, numbers.fSource.Get()));
+	EXPECT_EQ(numbers.Numbers(), (std::vector<double>{ 3, 1, 2 }));
+	ArrayVariable names(lkTextArray);
+	ASSERT_TRUE(Invoices()->SelectionToArray(kInvoiceCustomer, names.fSource.Get()));
+	EXPECT_EQ(names.Texts(), (std::vector<VString>{ VString("Ann"), VString("Ann"), VString("Bob") }));
+
+	// A deleted member fails the transfer; no selection is nothing to do.
+	ASSERT_TRUE(Invoices()->DeleteRecordByNumber(0));
+	Select({ 2, 0, 1 });
+	{
+		StErrorContextInstaller quiet(false);
+		EXPECT_FALSE(Invoices()->SelectionToArray(kInvoiceNumber, numbers.fSource.Get()));
+	}
+	Invoices()->TakeCurrentSelection()->Release();
+	EXPECT_TRUE(Invoices()->SelectionToArray(kInvoiceNumber, numbers.fSource.Get()));
+	EXPECT_FALSE(Invoices()->GetCurrentSelection());
 }
 
 }	// namespace

@@ -1,17 +1,24 @@
 // Subtables of the engine table contexts: the subtable context of a parent without record,
 // one whose record has subrecords (positioned before the first, none loaded), subrecords made
 // and deleted in memory and written by the parent's save in its transaction (a cancelled
-// transaction leaves no row; a reopened file has them), and statistics over subrecords.
+// transaction leaves no row; a reopened file has them), statistics over subrecords, formulas
+// applied to the subselection, subrecords into arrays, and one-records of subrecords.
 
 #include "EngineTableSupport.h"
 
+#include "database/access/ArrayTransfers.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "database/access/VSortLines.h"
+#include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_array.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VString.h"
+#include "platform/engine/CDBQzRelation.h"
 
 #include <cmath>
+#include <memory>
 
 using namespace ulmo;
 using namespace recordtest;
@@ -29,8 +36,9 @@ protected:
 		VDBQzTableProxy* proxy = Invoices()->GetTableProxy()->GetSubtableProxyOfField(kInvoiceLines);
 		return dynamic_cast<VDBTableContext_dbqz_SubTable*>(fA->GetTableContext(proxy, true));
 	}
-	// A new invoice with subrecords of these amounts (NAN: no amount), saved; its number.
-	sLONG AddInvoice(sLONG inNumber, const std::vector<double>& inAmounts)
+	// A new invoice with subrecords of these amounts (NAN: no amount) and labels ("line" when
+	// none is given), saved; its number.
+	sLONG AddInvoice(sLONG inNumber, const std::vector<double>& inAmounts, const std::vector<const char*>& inLabels = {})
 	{
 		EXPECT_TRUE(Invoices()->CreateRecord(0));
 		CDBQzRecord* invoice = Invoices()->GetCurrentEngineRecord();
@@ -43,12 +51,15 @@ protected:
 				line->GetFieldValue(kLineAmount)->FromReal(amount);
 				line->TouchField(kLineAmount);
 			}
-			line->GetFieldValue(kLineLabel)->FromString(VString("line"));
+			size_t index = size_t(Lines()->CountRecordsInTable() - 1);
+			line->GetFieldValue(kLineLabel)->FromString(VString(index < inLabels.size() ? inLabels[index] : "line"));
 			line->TouchField(kLineLabel);
 		}
 		EXPECT_TRUE(Invoices()->SaveCurrentRecord(0));
 		return Invoices()->GetCurrentRecordNumber();
 	}
+	// The amounts of the saved subrecords of invoice record 0, in storage order.
+	std::string StoredAmounts() const { return SQL("SELECT group_concat(f2, ' ') FROM (SELECT f2 FROM t3 WHERE f1 = 0 ORDER BY rowid)"); }
 	static double Amount(VDBTableContext* inLines)
 	{
 		CDBQzRecord* record = inLines->GetCurrentRecord()->GetEngineRecord();
@@ -150,7 +161,7 @@ TEST_F(Subtables, SubrecordsAreQueriedAndSorted)
 	VDBTableContext_dbqz_SubTable* lines = Lines();
 	FormulaContext* language = NewLanguageContext(fA.Get());
 	language->fCondition = [&] { return Amount(Lines()) >= 20; };
-	ASSERT_TRUE(lines->QueryByFormula(language, nullptr, VQuerySettings()));
+	ASSERT_TRUE(lines->QueryByFormula(language, nullptr, 0, nullptr, VQuerySettings()));
 	EXPECT_EQ(lines->CountRecordsInSelection(), 2);
 	EXPECT_EQ(lines->GetPositionInSelection(), 0);
 	EXPECT_EQ(Amount(lines), 30);
@@ -162,7 +173,7 @@ TEST_F(Subtables, SubrecordsAreQueriedAndSorted)
 			settings.SetDestinationToSet(VString("found"));
 		settings.SetScope(which == 1 ? kQueryAddToSelection : kQueryWholeTable);
 		settings.SetLimit(which == 2 ? 1 : 0);
-		EXPECT_FALSE(lines->QueryByFormula(language, nullptr, settings)) << which;
+		EXPECT_FALSE(lines->QueryByFormula(language, nullptr, 0, nullptr, settings)) << which;
 		EXPECT_EQ(lines->CountRecordsInSelection(), 2);
 	}
 
@@ -222,6 +233,165 @@ TEST_F(Subtables, StatisticsCountOnlySubrecordsWithAValue)
 	// A text field has no sum.
 	LanguageValue cell{};
 	EXPECT_FALSE(Lines()->ComputeStatistic(kLineLabel, 1, nullptr, cell, 0));
+}
+
+// An array cell of the kind with its data source.
+struct ArrayCell {
+	explicit ArrayCell(uBYTE inKind)
+	{
+		fCell.fKind = lkUndefined;
+		EXPECT_EQ(MakeLanguageArrayValue(fCell, inKind, 0, 0), 0);
+		fSource = VRefPtr<VDataSource>(new VDataSource_cell(fCell), false);
+	}
+	~ArrayCell()
+	{
+		fSource = nullptr;
+		ClearLanguageValue(fCell);
+	}
+	std::vector<double> Values()
+	{
+		VDataSource_array array(fSource.Get());
+		std::vector<double> values;
+		for (int32_t i = 1; i <= array.GetArraySize(); ++i) {
+			VValueSingle* value = nullptr;
+			EXPECT_EQ(array.GetElementVValue(i, &value, false), 0);
+			values.push_back(value ? value->GetReal() : -99);
+			delete value;
+		}
+		return values;
+	}
+	LanguageValue fCell{};
+	VRefPtr<VDataSource> fSource;
+};
+
+TEST_F(Subtables, AFormulaAppliedToTheSubselectionChangesItsSubrecordsOnly)
+{
+	AddInvoice(1, { 1, 2, 3, 4 });
+	VDBTableContext_dbqz_SubTable* lines = Lines();
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	language->fCondition = [&] { return int(Amount(Lines())) % 2 == 0; };
+	ASSERT_TRUE(lines->QueryByFormula(language, nullptr, 0, nullptr, VQuerySettings()));
+	ASSERT_EQ(lines->CountRecordsInSelection(), 2);
+	language->fCondition = nullptr;
+	std::vector<double> seen;
+	language->fFormula = [&] {
+		CDBQzRecord* line = Lines()->GetCurrentRecord()->GetEngineRecord();
+		seen.push_back(line->GetFieldValue(kLineAmount)->GetReal());
+		line->GetFieldValue(kLineAmount)->FromReal(seen.back() * 10);
+		line->TouchField(kLineAmount);
+		return int16_t(0);
+	};
+	ASSERT_TRUE(lines->ApplyFormulaToSelection(language, nullptr));
+	EXPECT_EQ(seen, (std::vector<double>{ 2, 4 }));
+	EXPECT_EQ(lines->GetPositionInSelection(), 0);
+	EXPECT_EQ(StoredAmounts(), "1.0 2.0 3.0 4.0\n");	// written by the parent's save only
+	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
+	EXPECT_EQ(StoredAmounts(), "1.0 20.0 3.0 40.0\n");
+
+	// A failing formula stops at once.
+	language->fRuns = 0;
+	language->fFormula = [] { return int16_t(-1); };
+	EXPECT_FALSE(lines->ApplyFormulaToSelection(language, nullptr));
+	EXPECT_EQ(language->fRuns, 1);
+}
+
+TEST_F(Subtables, SubrecordsGoIntoArraysInSubselectionOrder)
+{
+	AddInvoice(1, { 30, 10, NAN, 20 });
+	VDBTableContext_dbqz_SubTable* lines = Lines();
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	language->fCondition = [&] { return Amount(Lines()) >= 10; };
+	ASSERT_TRUE(lines->QueryByFormula(language, nullptr, 0, nullptr, VQuerySettings()));
+	VSortLines order;
+	ASSERT_TRUE(order.AddField(lines->GetTableProxy(), kLineAmount, 1, 1));
+	ASSERT_TRUE(lines->SortSelection(order));	// amounts 10, 20, 30: subrecords 1, 3, 0
+	struct Case {
+		sLONG first;
+		sLONG last;
+		std::vector<double> amounts;
+		std::vector<double> numbers;
+	} cases[] = {
+		{ 0, -1, { 10, 20, 30 }, { 1, 3, 0 } },
+		{ 1, 1, { 20 }, { 3 } },
+		{ 1, 99, { 20, 30 }, { 3, 0 } },
+		{ 2, 0, {}, {} },	// the last before the first
+		{ -1, 2, {}, {} },
+		{ 3, -1, {}, {} },
+	};
+	for (const Case& c : cases) {
+		ArrayCell amounts(lkRealArray);
+		ArrayCell numbers(lkLongArray);
+		{
+			VDataSource_array stale(amounts.fSource.Get());
+			ASSERT_EQ(stale.AppendReal(-5), 0);
+		}
+		std::vector<VArrayTransferElement> arrays;
+		arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(amounts.fSource.Get()), lines->GetTableProxy(), kLineAmount, VString() });
+		arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(numbers.fSource.Get()), lines->GetTableProxy(), 0, VString() });
+		ASSERT_TRUE(lines->SelectionRangeToArrays(arrays, c.first, c.last)) << c.first << ".." << c.last;
+		arrays.clear();	// written back
+		EXPECT_EQ(amounts.Values(), c.amounts) << c.first << ".." << c.last;
+		EXPECT_EQ(numbers.Values(), c.numbers) << c.first << ".." << c.last;
+	}
+
+	// An entry of another table: refused, nothing stored.
+	ArrayCell amounts(lkRealArray);
+	ArrayCell invoiceNumbers(lkLongArray);
+	{
+		VDataSource_array stale(amounts.fSource.Get());
+		ASSERT_EQ(stale.AppendReal(-5), 0);
+	}
+	std::vector<VArrayTransferElement> arrays;
+	arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(amounts.fSource.Get()), lines->GetTableProxy(), kLineAmount, VString() });
+	arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(invoiceNumbers.fSource.Get()), Invoices()->GetTableProxy(), kInvoiceNumber, VString() });
+	EXPECT_FALSE(lines->SelectionRangeToArrays(arrays, 0, -1));
+	arrays.clear();
+	EXPECT_EQ(amounts.Values(), (std::vector<double>{ -5 }));
+}
+
+TEST_F(Subtables, MovingToASubrecordLoadsItsOneRecords)
+{
+	// A line's label relates to a customer's name, automatically.
+	VError err = VE_OK;
+	VRefPtr<CDBQzRelation> relation(fHost.Engine()->CreateRelation(nullptr, fHost.Field(kLines, kLineLabel).Get(), fHost.Field(kCustomers, kCustomerName).Get(), VString("Line customer"), true, false, &err), false);
+	ASSERT_EQ(err, VE_OK);
+	fHost.Host()->SyncStructure(true);
+	fA = NewProcess("Process A");
+	VDBTableContext_dbqz_Table* customers = Table(fA.Get(), kCustomers);
+	for (const char* name : { "Ada", "Bob" }) {
+		ASSERT_TRUE(customers->CreateRecord(0));
+		customers->GetCurrentEngineRecord()->GetFieldValue(kCustomerName)->FromString(VString(name));
+		customers->GetCurrentEngineRecord()->TouchField(kCustomerName);
+		ASSERT_TRUE(customers->SaveCurrentRecord(0));
+	}
+	sLONG invoice = AddInvoice(1, { 1, 2, 3 }, { "Bob", "Ada", "Nobody" });
+	ASSERT_TRUE(Invoices()->GoToRecord(invoice, 0));
+	auto customerName = [&] {
+		CDBQzRecord* record = customers->GetCurrentEngineRecord();
+		VString name;
+		if (record)
+			record->GetFieldValue(kCustomerName)->GetString(name);
+		return name.ToUTF8();
+	};
+	struct Move {
+		sLONG index;
+		sLONG flags;
+		std::string customer;
+	} moves[] = {
+		{ 1, 0x02, "Ada" },
+		{ 0, 0, "Ada" },	// no relation flag: nothing loaded
+		{ 0, 0x02, "Bob" },
+		{ 2, 0x01, "Bob" },	// many-relations only: none end at a subrecord
+		{ 2, 0x03, "" },	// no customer of that name
+	};
+	for (const Move& move : moves) {
+		ASSERT_TRUE(Lines()->GoToSelectedRecord(move.index, move.flags)) << move.index;
+		EXPECT_EQ(customerName(), move.customer) << move.index << " " << move.flags;
+		// The parent stays on its record, the subtable context on the subrecord.
+		EXPECT_EQ(Invoices()->GetCurrentRecordNumber(), invoice);
+		EXPECT_EQ(Lines()->GetPositionInSelection(), move.index);
+		EXPECT_EQ(Amount(Lines()), double(move.index + 1));
+	}
 }
 
 }	// namespace

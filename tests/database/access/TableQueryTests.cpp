@@ -343,6 +343,26 @@ TEST_F(TableQueries, TheWalkCollectsFoundRecordsHeldElsewhereAndGoesOn)
 	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 7 }));
 }
 
+TEST_F(TableQueries, EngineQueriesCollectFoundRecordsHeldElsewhere)
+{
+	MakeInvoices(8);
+	auto b = NewProcess("Process B");
+	ASSERT_TRUE(Table(b.Get(), kInvoices)->GoToRecord(3, 0));	// B holds record 3 (found)
+	auto c = NewProcess("Process C");
+	ASSERT_TRUE(Table(c.Get(), kInvoices)->GoToRecord(6, 0));	// C holds record 6 (not found)
+	ASSERT_TRUE(Invoices()->GoToRecord(4, 0));	// A holds record 4 itself
+	VQuerySettings settings;
+	settings.SetLock(true);
+	const QueryLine upTo5{ kInvoiceNumber, kQueryLessOrEqual, kQueryNone, 5 };
+	ASSERT_TRUE(Query({ upTo5 }, settings));
+	EXPECT_EQ(Selected(), Range(0, 4));
+	EXPECT_EQ(LockedSet(fLanguage), (std::vector<int32_t>{ 3 }));
+	// The walk collects the same.
+	ASSERT_TRUE(Invoices()->GoToRecord(4, 0));
+	ASSERT_TRUE(Walk({ upTo5 }, settings));
+	EXPECT_EQ(LockedSet(fLanguage), (std::vector<int32_t>{ 3 }));
+}
+
 TEST_F(TableQueries, ArraysOfValuesFindAnyOfThem)
 {
 	MakeInvoices(6);
