@@ -1,5 +1,6 @@
 # Libraries that back the platform layer, gathered in one interface target that every
-# object library of the runtime links.
+# object library of the runtime links. Xerces-C is not among them: only the XML parser module
+# links it (src/platform/markup/module), so that programs map it only when they read XML.
 find_package(Threads REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(XercesC REQUIRED)
@@ -14,5 +15,5 @@ target_include_directories(qz_deps INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(qz_deps INTERFACE
   QZ_VERSION="${PROJECT_VERSION}")
 target_link_libraries(qz_deps INTERFACE
-  Threads::Threads ICU::uc ICU::i18n ICU::data XercesC::XercesC SQLite::SQLite3
+  Threads::Threads ICU::uc ICU::i18n ICU::data SQLite::SQLite3
   OpenSSL::SSL OpenSSL::Crypto Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB crypt ${CMAKE_DL_LIBS})

@@ -54,8 +54,9 @@ endfunction()
 
 function(qz_add_area name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
-  # An area's extension/ folder is a module loaded by other programs, built on its own.
-  list(FILTER sources EXCLUDE REGEX "/extension/[^/]*$")
+  # An area's extension/ folder is a module loaded by other programs, and its module/ folder one
+  # the runtime library loads when first needed; each is built on its own.
+  list(FILTER sources EXCLUDE REGEX "/(extension|module)/[^/]*$")
   if(NOT sources)
     return()
   endif()

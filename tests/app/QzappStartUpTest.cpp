@@ -1,5 +1,5 @@
 // qzapp open --full and qzapp verify as a user runs them on the example application and on
-// files that are no application.
+// files that are no application, and on the example with components beside a copy of qzapp.
 
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -18,6 +19,12 @@ using qztest::ToolRun;
 ToolRun Qzapp(const std::string& inArguments)
 {
 	return qztest::RunTool(QZ_QZAPP_PATH, inArguments);
+}
+
+// The program's settings and state go to the test's folder, not the user's.
+std::string Environment(const qztest::TempFolder& inFolder)
+{
+	return "XDG_CONFIG_HOME=" + qztest::Quote(inFolder.Path("config")) + " XDG_STATE_HOME=" + qztest::Quote(inFolder.Path("state")) + " XDG_DATA_HOME=" + qztest::Quote(inFolder.Path("data")) + " XDG_CACHE_HOME=" + qztest::Quote(inFolder.Path("cache")) + " ";
 }
 
 class QzappStartUp : public ::testing::Test {
@@ -36,7 +43,7 @@ protected:
 
 TEST_F(QzappStartUp, FullOpenOfTheExampleBuildsItsManagers)
 {
-	ToolRun run = Qzapp("open --full " + Shop());
+	ToolRun run = qztest::RunTool(Environment(fFolder) + qztest::Quote(QZ_QZAPP_PATH), "open --full " + Shop());
 	EXPECT_EQ(run.fStatus, 0) << run.fOutput;
 	for (const char* said : { "status: 0", "tables proxied: 3", "mode: interpreted", "menu bars: 1", "method: ", "window title: Shop" })
 		EXPECT_NE(run.fOutput.find(said), std::string::npos) << said << " in\n" << run.fOutput;
@@ -55,4 +62,57 @@ TEST_F(QzappStartUp, VerifyNamesTheStepThatFailed)
 	ToolRun bad = Qzapp("verify " + qztest::Quote(fFolder.Path("Text.QzB")));
 	EXPECT_NE(bad.fStatus, 0);
 	EXPECT_EQ(bad.fOutput, "log: 8011/11 Name=OpenDBQz\n");
+}
+
+// Components are found in the "Components" folder beside the program, wherever a copy of it
+// lies, and in the one beside the application's structure, which is looked at first.
+TEST_F(QzappStartUp, ComponentsBesideACopyOfTheProgramLoadOnceByName)
+{
+	qztest::WriteFile(fFolder.Path("x/structure.xml"), "<base name=\"X\"><table name=\"T\"><field name=\"F\" kind=\"long\"/></table></base>\n");
+	qztest::WriteFile(fFolder.Path("x/methods/Helper.qzm"), "$0:=1\n");
+	ASSERT_EQ(Qzapp("build " + qztest::Quote(fFolder.Path("x")) + " " + qztest::Quote(fFolder.Path("xout"))).fStatus, 0);
+	const fs::path component = fFolder.Path("xout/X.qzbase/X.QzB");
+	// A range of program versions that excludes every version: it concerns an application's own
+	// structure, not its components.
+	std::vector<char> range = { 1, 0, 1, 0 };
+	std::ofstream(fFolder.Path("range"), std::ios::binary).write(range.data(), std::streamsize(range.size()));
+
+	struct Case {
+		const char* fWhat;
+		std::vector<std::string> fFiles;	// under the folder of the copy of qzapp ("bin") or of the structure ("app")
+		bool fRange;
+		int fComponents;	// "component: X" lines
+		bool fClash;
+	};
+	const std::vector<Case> cases = {
+		{ "a package beside the program", { "bin/Components/X.qzbase/X.QzB" }, false, 1, false },
+		{ "a file and a package of one name beside the program", { "bin/Components/X.QzB", "bin/Components/X.qzbase/X.QzB" }, false, 1, true },
+		{ "one beside the structure and one beside the program", { "app/Components/X.QzB", "bin/Components/X.QzB" }, false, 1, false },
+		{ "a component whose version range excludes the program", { "bin/Components/X.QzB" }, true, 1, false },
+		{ "none", {}, false, 0, false },
+	};
+	int n = 0;
+	for (const Case& c : cases) {
+		const fs::path root = fFolder.Path("case" + std::to_string(++n));
+		fs::create_directories(root / "bin");
+		fs::copy(fFolder.Path("out/Shop.qzbase"), root / "app", fs::copy_options::recursive);
+		fs::copy_file(QZ_QZAPP_PATH, root / "bin/qzapp");
+		fs::permissions(root / "bin/qzapp", fs::perms::owner_all);
+		for (const std::string& file : c.fFiles) {
+			fs::create_directories((root / file).parent_path());
+			fs::copy_file(component, root / file);
+			if (c.fRange) {
+				ASSERT_EQ(Qzapp("res put " + qztest::Quote((root / file).string()) + " VEQz 128 " + qztest::Quote(fFolder.Path("range"))).fStatus, 0) << c.fWhat;
+			}
+		}
+		ToolRun run = qztest::RunTool(Environment(fFolder) + qztest::Quote((root / "bin/qzapp").string()), "open --full " + qztest::Quote((root / "app/Shop.QzB").string()));
+		EXPECT_EQ(run.fStatus, 0) << c.fWhat << "\n" << run.fOutput;
+		EXPECT_NE(run.fOutput.find("status: 0"), std::string::npos) << c.fWhat << "\n" << run.fOutput;
+		int loaded = 0;
+		for (size_t at = run.fOutput.find("component: X\n"); at != std::string::npos; at = run.fOutput.find("component: X\n", at + 1))
+			++loaded;
+		EXPECT_EQ(loaded, c.fComponents) << c.fWhat << "\n" << run.fOutput;
+		bool clash = run.fOutput.find("Error 11 (qzcm)") != std::string::npos && run.fOutput.find("db_name=\"X\"") != std::string::npos;
+		EXPECT_EQ(clash, c.fClash) << c.fWhat << "\n" << run.fOutput;
+	}
 }

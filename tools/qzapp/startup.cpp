@@ -1,7 +1,8 @@
 // qzapp verify APP.QzB: the maintenance open of the structure; prints each log entry (the step
 // that failed) and exits 1 when there is one, else prints "verified" and exits 0.
 // qzapp open --full APP.QzB [DATA]: the full open sequence in process 1, as the program opens
-// an application; prints the open status and the managers built, then closes. Exit status 0
+// an application (components beside this executable included, errors left pending reported);
+// prints the open status and the managers built, then closes. Exit status 0
 // when it opened, 1 otherwise.
 
 #include "QzAppBuild.h"
@@ -14,9 +15,9 @@
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "platform/base/VProcess.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzTable.h"
-#include "runtime/errors/TaskErrors.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
@@ -95,6 +96,11 @@ int CommandOpenFull(const std::vector<std::string>& inArgs)
 		std::cerr << "usage: qzapp open --full APP.QzB [DATA]\n";
 		return 2;
 	}
+	// The program's process object, as the program has it: its folder holds the components beside
+	// it, and its settings and state go to the program's own folders.
+	VProcess program;
+	program.SetProductName(VString(kQzProductName));
+	program.SetProductFolderName(VString("qz"));
 	if (!StartRuntime()) {
 		std::cerr << "qzapp: cannot start the language (grammar file or texts missing)\n";
 		return 1;
@@ -108,14 +114,14 @@ int CommandOpenFull(const std::vector<std::string>& inArgs)
 	int status = 1;
 	sLONG process = NewLanguageProcess(
 		[&](VQzTask* inProcess, IRefCountable*) {
-			std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, false));
+			// Errors left pending by an open that went on (a component refused) are reported too,
+			// as the program reports them.
+			std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
 			if (database) {
 				for (const std::string& note : database->GetOpeningNotes())
 					std::cout << note << "\n";
 				PrintManagers(*database);
 				status = 0;
-			} else {
-				(void)ReportTaskErrors();
 			}
 			std::cout << "status: " << GetOpenStatus() << "\n";
 			ProcessContextsSlot().Get().CloseContexts(inProcess);

@@ -67,6 +67,13 @@ void RefuseAlert(sLONG inList, sLONG inItem, VQzDatabase_application_impl& ioDat
 	ioDatabase.AddOpeningNote(inNote);
 }
 
+// A data file of a later format than the engine accepts is not damaged: restoring a backup
+// over it would lose its newer data. It is refused as the version check refuses it.
+void RefuseNewerData(VQzDatabase_application_impl& ioDatabase)
+{
+	RefuseAlert(400, 21, ioDatabase, "data: made by a more recent version (alert 400/21)");
+}
+
 std::string TimeText(const char* inFormat)
 {
 	std::time_t now = std::time(nullptr);
@@ -305,8 +312,9 @@ sLONG OpenDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const VFi
 	});
 	if (!settingsLoaded)
 		return 3;
-	(void)inAllowNewer;
 	uLONG flags = ComputeDataOpenFlags(*parameters, inPlain);
+	if (inAllowNewer)
+		flags |= CDBQzDatabase::kOpenDataAllowNextFormat;
 	bool allowReadOnly = ioDatabase.GetSettingsLevels().GetBool("com.qz/database/data_storage", "allow_data_read_only", false);
 	bool isDefault = IsDefaultDataFile(ioDatabase, inFile);
 	// One engine connection reaches both files: under a read-only structure, which the opening
@@ -326,6 +334,9 @@ sLONG OpenDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const VFi
 		} else if (err == VE_DBQZ_DATA_DAMAGED) {
 			ioDatabase.AddOpeningNote("data: damaged (error 1173)");
 			answer = 1;
+		} else if (err == VE_DBQZ_FORMAT_TOO_NEW) {
+			RefuseNewerData(ioDatabase);
+			answer = 3;
 		}
 	}
 	if (!opened && answer < 0) {
@@ -336,6 +347,9 @@ sLONG OpenDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const VFi
 			answer = 3;
 		} else if (!opened && err == VE_DBQZ_DATA_OF_ANOTHER_STRUCTURE) {
 			RefuseAlert(169, 1, ioDatabase, "data: belongs to another structure (alert 169/1)");
+			answer = 3;
+		} else if (!opened && err == VE_DBQZ_FORMAT_TOO_NEW) {
+			RefuseNewerData(ioDatabase);
 			answer = 3;
 		} else if (opened) {
 			ioDatabase.AddOpeningNote(structureReadOnly ? "data: opened read-only with the read-only structure" : "data: opened read-only");

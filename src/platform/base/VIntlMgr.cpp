@@ -162,6 +162,8 @@ bool IsLatinGreekCyrillicMark(UChar32 c)
 struct VIntlMgr::Impl {
 	icu::Locale locale;
 	std::mutex wordMutex;
+	// Made at the first use, under wordMutex.
+	bool wordsMade = false;
 	std::unique_ptr<icu::BreakIterator> words;
 };
 
@@ -170,11 +172,6 @@ VIntlMgr::VIntlMgr(DialectCode inDialect, uBYTE inOptions)
 {
 	std::string id = LocaleIDOfDialect(inDialect);
 	fImpl->locale = id.empty() ? icu::Locale::getRoot() : icu::Locale(id.c_str());
-	UErrorCode status = U_ZERO_ERROR;
-	fImpl->words.reset(icu::BreakIterator::createWordInstance(fImpl->locale, status));
-	if (U_FAILURE(status))
-		fImpl->words.reset();
-	LoadFormats();
 }
 
 VIntlMgr::~VIntlMgr() = default;
@@ -543,46 +540,52 @@ icu::UnicodeString PatternOf(icu::DateFormat* inFormat)
 
 }	// namespace
 
-void VIntlMgr::LoadFormats()
+const VIntlMgr::Formats& VIntlMgr::GetFormats() const
+{
+	std::call_once(fFormatsOnce, [this] { LoadFormats(); });
+	return fFormats;
+}
+
+void VIntlMgr::LoadFormats() const
 {
 	const icu::Locale& locale = fImpl->locale;
 	UErrorCode status = U_ZERO_ERROR;
 	icu::DecimalFormatSymbols symbols(locale, status);
 	if (U_SUCCESS(status)) {
-		fDecimalSeparator = FromICU(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
-		fThousandsSeparator = FromICU(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
-		fCurrencySymbol = FromICU(symbols.getSymbol(icu::DecimalFormatSymbols::kCurrencySymbol));
+		fFormats.fDecimalSeparator = FromICU(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+		fFormats.fThousandsSeparator = FromICU(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+		fFormats.fCurrencySymbol = FromICU(symbols.getSymbol(icu::DecimalFormatSymbols::kCurrencySymbol));
 	} else {
-		fDecimalSeparator = ".";
-		fThousandsSeparator = ",";
+		fFormats.fDecimalSeparator = ".";
+		fFormats.fThousandsSeparator = ",";
 	}
 	const icu::DateFormat::EStyle styles[3] = { icu::DateFormat::kShort, icu::DateFormat::kMedium, icu::DateFormat::kLong };
 	icu::UnicodeString shortDate, shortTime;
 	for (int i = 0; i < 3; ++i) {
 		icu::UnicodeString date = PatternOf(icu::DateFormat::createDateInstance(styles[i], locale));
 		icu::UnicodeString time = PatternOf(icu::DateFormat::createTimeInstance(styles[i], locale));
-		fDatePatterns[i] = FromICU(date);
-		fTimePatterns[i] = FromICU(time);
+		fFormats.fDatePatterns[i] = FromICU(date);
+		fFormats.fTimePatterns[i] = FromICU(time);
 		if (i == 0) {
 			shortDate = date;
 			shortTime = time;
 		}
 	}
-	fDateOrder = OrderOfPattern(shortDate);
-	fDateSeparator = FieldSeparator(shortDate, u"dMLyYU");
-	fTimeSeparator = FieldSeparator(shortTime, u"hHkKm");
-	if (fDateSeparator.IsEmpty())
-		fDateSeparator = "/";
-	if (fTimeSeparator.IsEmpty())
-		fTimeSeparator = ":";
+	fFormats.fDateOrder = OrderOfPattern(shortDate);
+	fFormats.fDateSeparator = FieldSeparator(shortDate, u"dMLyYU");
+	fFormats.fTimeSeparator = FieldSeparator(shortTime, u"hHkKm");
+	if (fFormats.fDateSeparator.IsEmpty())
+		fFormats.fDateSeparator = "/";
+	if (fFormats.fTimeSeparator.IsEmpty())
+		fFormats.fTimeSeparator = ":";
 	status = U_ZERO_ERROR;
 	icu::DateFormatSymbols dateSymbols(locale, status);
 	if (U_SUCCESS(status)) {
 		int32_t count = 0;
 		const icu::UnicodeString* ampm = dateSymbols.getAmPmStrings(count);
 		if (count >= 2) {
-			fAMString = FromICU(ampm[0]);
-			fPMString = FromICU(ampm[1]);
+			fFormats.fAMString = FromICU(ampm[0]);
+			fFormats.fPMString = FromICU(ampm[1]);
 		}
 	}
 }
@@ -677,6 +680,13 @@ std::vector<sLONG> VIntlMgr::WordBoundaries(std::u16string_view inText, std::vec
 	if (outIsWord)
 		outIsWord->clear();
 	std::lock_guard<std::mutex> lock(fImpl->wordMutex);
+	if (!fImpl->wordsMade) {
+		fImpl->wordsMade = true;
+		UErrorCode status = U_ZERO_ERROR;
+		fImpl->words.reset(icu::BreakIterator::createWordInstance(fImpl->locale, status));
+		if (U_FAILURE(status))
+			fImpl->words.reset();
+	}
 	icu::BreakIterator* it = fImpl->words.get();
 	if (!it || inText.empty())
 		return bounds;

@@ -8,6 +8,7 @@
 #include "platform/base/VString.h"
 
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -114,21 +115,21 @@ public:
 	static VFile* RetainLocalizationFile(const VFilePath& inFolder, const VString& inFileName, DialectCode inDialect, bool* outFoundFolder = nullptr);
 
 	// --- Numbers and dates of this dialect
-	VString GetDecimalSeparator() const { return fDecimalSeparator; }
-	VString GetThousandsSeparator() const { return fThousandsSeparator; }
-	VString GetCurrencySymbol() const { return fCurrencySymbol; }
-	VString GetDateSeparator() const { return fDateSeparator; }
-	VString GetTimeSeparator() const { return fTimeSeparator; }
-	VString GetAMString() const { return fAMString; }
-	VString GetPMString() const { return fPMString; }
-	DateOrder GetDateOrder() const { return fDateOrder; }
+	VString GetDecimalSeparator() const { return GetFormats().fDecimalSeparator; }
+	VString GetThousandsSeparator() const { return GetFormats().fThousandsSeparator; }
+	VString GetCurrencySymbol() const { return GetFormats().fCurrencySymbol; }
+	VString GetDateSeparator() const { return GetFormats().fDateSeparator; }
+	VString GetTimeSeparator() const { return GetFormats().fTimeSeparator; }
+	VString GetAMString() const { return GetFormats().fAMString; }
+	VString GetPMString() const { return GetFormats().fPMString; }
+	DateOrder GetDateOrder() const { return GetFormats().fDateOrder; }
 	// ICU patterns of the dialect's date and time forms ("M/d/yy", "h:mm a").
-	VString GetShortDatePattern() const { return fDatePatterns[0]; }
-	VString GetMediumDatePattern() const { return fDatePatterns[1]; }
-	VString GetLongDatePattern() const { return fDatePatterns[2]; }
-	VString GetShortTimePattern() const { return fTimePatterns[0]; }
-	VString GetMediumTimePattern() const { return fTimePatterns[1]; }
-	VString GetLongTimePattern() const { return fTimePatterns[2]; }
+	VString GetShortDatePattern() const { return GetFormats().fDatePatterns[0]; }
+	VString GetMediumDatePattern() const { return GetFormats().fDatePatterns[1]; }
+	VString GetLongDatePattern() const { return GetFormats().fDatePatterns[2]; }
+	VString GetShortTimePattern() const { return GetFormats().fTimePatterns[0]; }
+	VString GetMediumTimePattern() const { return GetFormats().fTimePatterns[1]; }
+	VString GetLongTimePattern() const { return GetFormats().fTimePatterns[2]; }
 
 	// The date or the time of day of a moment in the dialect's form; empty for the null time.
 	// The moment is shown in this machine's time zone, or in UTC with inUTC.
@@ -158,16 +159,23 @@ protected:
 
 private:
 	struct Impl;
-	void LoadFormats();
+	struct Formats {
+		VString fDecimalSeparator, fThousandsSeparator, fCurrencySymbol, fDateSeparator, fTimeSeparator, fAMString, fPMString;
+		VString fDatePatterns[3], fTimePatterns[3];
+		DateOrder fDateOrder = DO_MONTH_DAY_YEAR;
+	};
+	// Read from ICU at the first question (six date and time formats cost more than the rest of
+	// the manager, and most programs never ask), once for all tasks.
+	const Formats& GetFormats() const;
+	void LoadFormats() const;
 	// Word starts and ends of a text (0-based), as a sorted list of boundaries.
 	std::vector<sLONG> WordBoundaries(std::u16string_view inText, std::vector<bool>* outIsWord) const;
 
 	DialectCode fDialect;
 	std::unique_ptr<VCollator> fCollator;
 	std::unique_ptr<Impl> fImpl;
-	VString fDecimalSeparator, fThousandsSeparator, fCurrencySymbol, fDateSeparator, fTimeSeparator, fAMString, fPMString;
-	VString fDatePatterns[3], fTimePatterns[3];
-	DateOrder fDateOrder = DO_MONTH_DAY_YEAR;
+	mutable std::once_flag fFormatsOnce;
+	mutable Formats fFormats;
 };
 
 }	// namespace ulmo

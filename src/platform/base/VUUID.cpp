@@ -4,13 +4,31 @@
 #include "platform/base/VString.h"
 #include "platform/base/VValueHelpers.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace ulmo {
 
 namespace {
+
+// The kernel's generator, which also seeds OpenSSL's: a UUID at start-up then does not pay for
+// starting OpenSSL (its configuration and providers).
+bool FillRandom(uBYTE* outBytes, size_t inCount)
+{
+	size_t done = 0;
+	while (done < inCount) {
+		ssize_t got = getrandom(outBytes + done, inCount - done, 0);
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			return false;
+		}
+		done += size_t(got);
+	}
+	return true;
+}
 
 int HexValue(UniChar c)
 {
@@ -34,7 +52,7 @@ VUUID::VUUID(bool inGenerate)
 bool VUUID::Regenerate()
 {
 	Bytes bytes;
-	if (RAND_bytes(bytes.data(), int(bytes.size())) != 1) {
+	if (!FillRandom(bytes.data(), bytes.size())) {
 		fBytes = {};
 		fIsNull = false;
 		return false;

@@ -1,17 +1,8 @@
-// The XML form of value bags: the writer, and the reader over Xerces-C's SAX2 parser.
+// The XML form of value bags: the writer, and the reader's checks before the text goes to the
+// parser module (VXMLParsers.h).
 
 #include "platform/base/VValueBag.h"
-#include "platform/base/VXercesSupport.h"
-
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLUni.hpp>
+#include "platform/base/VXMLParsers.h"
 
 #include <unicode/utf16.h>
 
@@ -24,8 +15,6 @@
 namespace ulmo {
 
 namespace {
-
-static_assert(sizeof(XMLCh) == sizeof(UniChar));
 
 // Nesting accepted when reading, and indented when writing.
 constexpr sLONG kMaxXMLDepth = 256;
@@ -207,8 +196,6 @@ bool VValueBag::DumpStartTag(VString& ioXML, const std::string& inName, bool inI
 
 namespace {
 
-using namespace XERCES_CPP_NAMESPACE;
-
 // The parser takes a lone surrogate as it is; XML text cannot hold one.
 bool IsWellFormedUTF16(const VString& inText)
 {
@@ -218,16 +205,6 @@ bool IsWellFormedUTF16(const VString& inText)
 		if (U16_IS_LEAD(p[i]) && i + 1 < n && U16_IS_TRAIL(p[i + 1]))
 			++i;
 		else if (U16_IS_SURROGATE(p[i]))
-			return false;
-	}
-	return true;
-}
-
-bool IsWhiteSpaceOnly(const VString& inText)
-{
-	for (VIndex i = 0; i < inText.GetLength(); ++i) {
-		UniChar c = inText[i];
-		if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
 			return false;
 	}
 	return true;
@@ -501,101 +478,6 @@ private:
 	}
 };
 
-class BagBuilder : public DefaultHandler {
-public:
-	BagBuilder(VValueBag& ioRoot, const VString& inRootName, sLONG inMaxDepth) : fRoot(ioRoot), fRootName(inRootName), fMaxDepth(inMaxDepth) {}
-
-	VError fError = VE_OK;
-	VString fMessage;
-	bool fSawRoot = false;
-
-	void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const inQName, const Attributes& inAttributes) override
-	{
-		VString name = FromXMLCh(inQName);
-		VValueBag* bag;
-		if (fOpen.empty()) {
-			if (!fRootName.IsEmpty() && name != fRootName) {
-				fError = VE_BAG_XML_WRONG_ROOT;
-				fMessage = VString("the root element is \"") + name + VString("\", not \"") + fRootName + VString("\"");
-				throw StopParsing();
-			}
-			bag = &fRoot;
-			fSawRoot = true;
-		} else {
-			if (sLONG(fOpen.size()) > fMaxDepth) {
-				fError = VE_BAG_XML_MALFORMED;
-				fMessage = "elements are nested too deeply";
-				throw StopParsing();
-			}
-			Open& parent = fOpen.back();
-			CloseSegment(parent, true);
-			parent.hasChildren = true;
-			bag = parent.bag->AddNewElement(name);
-		}
-		for (XMLSize_t i = 0; i < inAttributes.getLength(); ++i)
-			bag->SetString(FromXMLCh(inAttributes.getQName(i)), FromXMLCh(inAttributes.getValue(i)));
-		fOpen.push_back({ bag });
-	}
-
-	void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override
-	{
-		Open& open = fOpen.back();
-		CloseSegment(open, open.hasChildren);
-		if (!open.text.IsEmpty())
-			open.bag->SetCData(open.text);
-		fOpen.pop_back();
-	}
-
-	void characters(const XMLCh* const inChars, const XMLSize_t inLength) override
-	{
-		if (!fOpen.empty())
-			fOpen.back().segment.AppendString(FromXMLCh(inChars, inLength));
-	}
-
-	void fatalError(const SAXParseException& inError) override { Fail(inError); }
-	void error(const SAXParseException& inError) override { Fail(inError); }
-
-	// External entities and DTDs resolve to nothing: the parser never reads a file or the network.
-	InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override
-	{
-		static const XMLByte kNothing[1] = { 0 };
-		return new MemBufInputSource(kNothing, 0, "", false);
-	}
-
-	struct StopParsing {};
-
-private:
-	struct Open {
-		VValueBag* bag;
-		VString text;	// character data gathered so far
-		VString segment;	// text since the last child element
-		bool hasChildren = false;
-	};
-
-	// White space between child elements is layout, not data: an element with children drops
-	// its text runs that are only white space.
-	static void CloseSegment(Open& ioOpen, bool inHasChildren)
-	{
-		if (ioOpen.segment.IsEmpty())
-			return;
-		if (!(inHasChildren && IsWhiteSpaceOnly(ioOpen.segment)))
-			ioOpen.text.AppendString(ioOpen.segment);
-		ioOpen.segment.Clear();
-	}
-
-	void Fail(const SAXParseException& inError)
-	{
-		fError = VE_BAG_XML_MALFORMED;
-		fMessage = VString::Printf("line %llu, column %llu: ", (unsigned long long)inError.getLineNumber(), (unsigned long long)inError.getColumnNumber()) + FromXMLCh(inError.getMessage());
-		throw StopParsing();
-	}
-
-	VValueBag& fRoot;
-	VString fRootName;
-	sLONG fMaxDepth;
-	std::vector<Open> fOpen;
-};
-
 }	// namespace
 
 VError VValueBag::LoadFromXML(const VString& inXML, const VString& inRootElementName, VString* outMessage)
@@ -603,12 +485,6 @@ VError VValueBag::LoadFromXML(const VString& inXML, const VString& inRootElement
 	Destroy();
 	if (outMessage)
 		outMessage->Clear();
-	if (!EnsureXerces()) {
-		if (outMessage)
-			*outMessage = "the XML parser could not start";
-		return VE_BAG_XML_PARSER_UNAVAILABLE;
-	}
-
 	if (!IsWellFormedUTF16(inXML)) {
 		if (outMessage)
 			*outMessage = "the text holds an unpaired surrogate";
@@ -622,52 +498,16 @@ VError VValueBag::LoadFromXML(const VString& inXML, const VString& inRootElement
 		return VE_BAG_XML_MALFORMED;
 	}
 
+	VString why;
+	IXMLParsers* parsers = GetXMLParsers(&why);
+	if (!parsers) {
+		if (outMessage)
+			*outMessage = why;
+		return VE_BAG_XML_PARSER_UNAVAILABLE;
+	}
 	VValueBag read;
-	BagBuilder builder(read, inRootElementName, kMaxXMLDepth);
-	std::unique_ptr<SAX2XMLReader> parser(XMLReaderFactory::createXMLReader());
-	// Names are taken as written ("zq:groupName"), without namespace processing.
-	parser->setFeature(XMLUni::fgSAX2CoreNameSpaces, false);
-	parser->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, false);
-	parser->setFeature(XMLUni::fgSAX2CoreValidation, false);
-	parser->setFeature(XMLUni::fgXercesSchema, false);
-	parser->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-	parser->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-	// Bounds the expansion of internal entities ("billion laughs").
-	SecurityManager security;
-	security.setEntityExpansionLimit(10000);
-	parser->setProperty(XMLUni::fgXercesSecurityManager, &security);
-	parser->setContentHandler(&builder);
-	parser->setErrorHandler(&builder);
-	parser->setEntityResolver(&builder);
-
-	// The text is already UTF-16: the parser reads it as such, whatever its declaration says.
-	MemBufInputSource source(reinterpret_cast<const XMLByte*>(inXML.GetCPointer()), XMLSize_t(inXML.GetLength()) * sizeof(UniChar), "bag", false);
-	source.setEncoding(XMLUni::fgUTF16LEncodingString);
-
-	VError err = VE_OK;
 	VString message;
-	try {
-		parser->parse(source);
-		err = builder.fError;
-		message = builder.fMessage;
-	} catch (const BagBuilder::StopParsing&) {
-		err = builder.fError;
-		message = builder.fMessage;
-	} catch (const SAXParseException& e) {
-		err = VE_BAG_XML_MALFORMED;
-		message = FromXMLCh(e.getMessage());
-	} catch (const XMLException& e) {
-		err = VE_BAG_XML_MALFORMED;
-		message = FromXMLCh(e.getMessage());
-	} catch (const std::bad_alloc&) {
-		err = VE_MEMORY_FULL;
-	} catch (...) {
-		err = VE_BAG_XML_MALFORMED;
-	}
-	if (err == VE_OK && !builder.fSawRoot) {
-		err = VE_BAG_XML_MALFORMED;
-		message = "no root element";
-	}
+	VError err = parsers->ReadBag(inXML, inRootElementName, kMaxXMLDepth, read, message);
 	if (err != VE_OK) {
 		if (outMessage)
 			*outMessage = message;

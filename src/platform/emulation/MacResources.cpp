@@ -40,7 +40,7 @@ struct OpenResFileRecord {
 
 std::recursive_mutex sLock;
 std::vector<std::unique_ptr<OpenResFileRecord>> sFiles;	// in the order they were opened
-std::vector<OpenResFileRecord*> sByRefNum(32768, nullptr);
+std::vector<OpenResFileRecord*> sByRefNum;	// by reference number, grown as files open
 std::unordered_map<Handle, ResourceSlot*> sHandles;
 // Every resource of every open file by type and id, each list in the order of the files'
 // opening and of their maps: a lookup in any file, or in an ordered list of files, is one
@@ -84,7 +84,7 @@ void StringToPascal(const std::string& inText, StringPtr outText)
 
 OpenResFileRecord* FindFile(ResFileRefNum inRefNum)
 {
-	return inRefNum > 0 ? sByRefNum[size_t(inRefNum)] : nullptr;
+	return inRefNum > 0 && size_t(inRefNum) < sByRefNum.size() ? sByRefNum[size_t(inRefNum)] : nullptr;
 }
 
 uint64_t IndexKey(ResType inType, int16_t inID)
@@ -342,6 +342,8 @@ ResFileRefNum OpenPath(const std::string& inPath, int8_t inPermission)
 		SetError(ioErr);
 		return -1;
 	}
+	if (size_t(file->fRefNum) >= sByRefNum.size())
+		sByRefNum.resize(size_t(file->fRefNum) + 1, nullptr);
 	file->fPath = inPath;
 	file->fDevice = info.st_dev;
 	file->fInode = info.st_ino;
@@ -497,7 +499,8 @@ void CloseResFile(ResFileRefNum inRefNum)
 		DisposeSlotHandle(*slot);
 		IndexRemove(slot.get());
 	}
-	sByRefNum[size_t(inRefNum)] = nullptr;
+	if (size_t(inRefNum) < sByRefNum.size())
+		sByRefNum[size_t(inRefNum)] = nullptr;
 	// The file opened before the closed one takes its place as current (the last one opened
 	// when it was the first).
 	ResFileRefNum before = found != sFiles.begin() ? (*(found - 1))->fRefNum : -1;

@@ -336,7 +336,7 @@ VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string
 		err = connection->Attach(inDataPath, "data", mode, VE_DBQZ_NOT_A_DATA_FILE);
 		if (err == VE_OK) {
 			database->fHasData = true;
-			err = database->CheckDataCatalog();
+			err = database->CheckDataCatalog(false);
 		}
 	}
 	bool changes = false;
@@ -609,7 +609,7 @@ VError CDBQzDatabase::ValidateCatalog() const
 	return VE_OK;
 }
 
-VError CDBQzDatabase::CheckDataCatalog()
+VError CDBQzDatabase::CheckDataCatalog(bool inAllowNextFormat)
 {
 	DBQzStatement row;
 	bool found = false;
@@ -622,7 +622,7 @@ VError CDBQzDatabase::CheckDataCatalog()
 		return err;
 	if (!found)
 		return VE_DBQZ_NOT_A_DATA_FILE;
-	if (row.GetLong8(0) > kFormatVersion)
+	if (row.GetLong8(0) > kFormatVersion + (inAllowNextFormat ? 1 : 0))
 		return VE_DBQZ_FORMAT_TOO_NEW;
 	if ((err = ReadInfo(fConnection.Get(), "data", "structure_uuid", row, &found)) != VE_OK)
 		return err;

@@ -155,6 +155,9 @@ public:
 	// --- Opening an application's files one at a time (CDBQzDatabase_open.cpp)
 	// The file format this engine writes (and reads).
 	static constexpr ulmo::sLONG8 kFileFormat = 1;
+	// OpenDataFile's flag that accepts a data file of the next format (the user agreed to open
+	// a data file one version more recent); any later format is refused all the same.
+	static constexpr ulmo::uLONG kOpenDataAllowNextFormat = 0x800;
 	// Opens a structure file alone. Writable: VE_DBQZ_STRUCTURE_IN_USE when another opener
 	// holds it, VE_DBQZ_FILE_NOT_WRITABLE or VE_DBQZ_FOLDER_NOT_WRITABLE when the file or its
 	// folder cannot be written; VE_DBQZ_FORMAT_TOO_OLD for an older format. inFlags (0x180:
@@ -167,8 +170,9 @@ public:
 	// The file format this engine writes, major in the high half.
 	static ulmo::uLONG8 GetEngineVersion();
 	// Opens a data file on a base opened with OpenStructure: VE_DBQZ_DATA_OF_ANOTHER_STRUCTURE,
-	// VE_DBQZ_DATA_DAMAGED for a damaged or truncated file. Read-only (asked, or a read-only
-	// base) makes the whole base read-only. A refused open leaves the base as it was.
+	// VE_DBQZ_DATA_DAMAGED for a damaged or truncated file, VE_DBQZ_FORMAT_TOO_NEW for a later
+	// format (the next one is taken with kOpenDataAllowNextFormat). Read-only (asked, or a
+	// read-only base) makes the whole base read-only. A refused open leaves the base as it was.
 	[[nodiscard]] ulmo::VError OpenDataFile(const std::string& inPath, ulmo::uLONG inFlags, bool inWritable);
 	// Makes the data file of a writable base opened without one, with its journal when the
 	// path is not empty (made beside it, its header naming the data file's UUID).
@@ -189,7 +193,9 @@ public:
 	// Folds the write-ahead logs into the files (a checkpoint).
 	[[nodiscard]] ulmo::VError Flush();
 	// The journal in use ("" when none) and its attachment: VE_DBQZ_JOURNAL_NOT_FOUND,
-	// VE_DBQZ_JOURNAL_OF_ANOTHER_DATA when its header names another data file than inDataUUID.
+	// VE_DBQZ_JOURNAL_OF_ANOTHER_DATA when its header names another data file than inDataUUID,
+	// VE_DBQZ_JOURNAL_TO_INTEGRATE when it holds operations past the last one the data file
+	// holds (a data file restored from a backup): it is then not attached.
 	const std::string& GetJournalPath() const { return fJournalPath; }
 	[[nodiscard]] ulmo::VError AttachJournal(const std::string& inJournalPath, const ulmo::VUUID& inDataUUID);
 	void StopJournal() { fJournalPath.clear(); }
@@ -231,7 +237,7 @@ private:
 	[[nodiscard]] ulmo::VError LoadCatalog();
 	[[nodiscard]] ulmo::VError LoadObjects();
 	[[nodiscard]] ulmo::VError ValidateCatalog() const;
-	[[nodiscard]] ulmo::VError CheckDataCatalog();
+	[[nodiscard]] ulmo::VError CheckDataCatalog(bool inAllowNextFormat);
 	// Compares the data file with the catalog and, with inApply, brings it in step in one
 	// transaction; *outChanges tells whether it was (or would be) changed.
 	// *outStaleIndexes tells whether SQL indexes key texts under another collation than the

@@ -19,6 +19,8 @@ namespace {
 
 constexpr const char* kDataExtraPropertiesKey = "extra_properties";
 constexpr const char* kDataUUIDKey = "uuid";
+// The number of the last journal operation the data file holds (none: 0).
+constexpr const char* kDataJournalOperationKey = "journal_operation";
 // The least page cache a base runs with: below it every read of the catalog goes to the file.
 constexpr uLONG8 kMinimumCacheSize = 4 * 1024 * 1024;
 
@@ -170,7 +172,6 @@ VError CDBQzDatabase::OpenStructure(const std::string& inPath, uLONG inFlags, bo
 
 VError CDBQzDatabase::OpenDataFile(const std::string& inPath, uLONG inFlags, bool inWritable)
 {
-	(void)inFlags;
 	DBQzCatalogLock lock;
 	if (!fConnection)
 		return VE_DBQZ_TABLE_DELETED;
@@ -199,7 +200,7 @@ VError CDBQzDatabase::OpenDataFile(const std::string& inPath, uLONG inFlags, boo
 		fHasData = true;
 		fDataPath = inPath;
 		fReadOnly = wasReadOnly || readOnly;
-		err = CheckDataCatalog();
+		err = CheckDataCatalog((inFlags & kOpenDataAllowNextFormat) != 0);
 	}
 	bool changes = false;
 	bool staleIndexes = false;
@@ -396,12 +397,26 @@ VError CDBQzDatabase::Flush()
 
 VError CDBQzDatabase::AttachJournal(const std::string& inJournalPath, const VUUID& inDataUUID)
 {
-	VUUID named;
-	VError err = DBQzJournal::ReadDataUUID(inJournalPath, named);
+	DBQzJournal::State state;
+	VError err = DBQzJournal::ReadState(inJournalPath, state);
 	if (err != VE_OK)
 		return err;
-	if (named != inDataUUID)
+	if (state.fDataUUID != inDataUUID)
 		return VE_DBQZ_JOURNAL_OF_ANOTHER_DATA;
+	uLONG8 held = 0;
+	{
+		DBQzCatalogLock lock;
+		DBQzStatement row;
+		bool found = false;
+		if (fConnection && fHasData)
+			err = ReadInfoValue(fConnection.Get(), "SELECT value FROM data.qz_info WHERE key = ?1", kDataJournalOperationKey, row, &found);
+		if (err != VE_OK)
+			return err;
+		if (found)
+			held = uLONG8(row.GetLong8(0));
+	}
+	if (state.fLastOperation > held)
+		return VE_DBQZ_JOURNAL_TO_INTEGRATE;
 	fJournalPath = inJournalPath;
 	return VE_OK;
 }

@@ -5,6 +5,7 @@
 #include "platform/base/VProcess.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
+#include "platform/engine/DBQzJournal.h"
 #include "resources/CPseudoResDBQz.h"
 
 #include <filesystem>
@@ -225,6 +226,69 @@ TEST_F(DataFileOpening, JournalResetKeepsTheOldJournalAndJournalingGoesOn)
 	EXPECT_NE(IntegrateOrResetJournal(*fDatabase, *FileAt(Path("App.QzD")), Path("App.journal")), VE_OK);
 	EXPECT_TRUE(SawAlert("ErrorDuringIntegration"));
 	EXPECT_FALSE(fs::exists(Path("App.journal")));
+}
+
+TEST_F(DataFileOpening, JournalAheadOfTheDataFileIsResetAndJournalingGoesOn)
+{
+	MakeApplication("App.QzB", "");
+	auto parameters = Parameters("App.QzB", "App.QzD");
+	parameters->SetUseJournalFile(kJournalYes);
+	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	VUUID uuid = fDatabase->GetEngineDatabase()->GetDataUUID();
+	Close();
+	// Operations the data file never got, as after a restore of an older backup.
+	ASSERT_EQ(DBQzJournal::AppendOperation(Path("App.journal"), 1, 2, { 'x' }), VE_OK);
+	ASSERT_EQ(DBQzJournal::AppendOperation(Path("App.journal"), 2, 2, { 'y' }), VE_OK);
+	std::string ahead = ReadAll(Path("App.journal"));
+
+	EXPECT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+	EXPECT_TRUE(HasNote("journal: integration not available, reset"));
+	EXPECT_EQ(fDatabase->GetEngineDatabase()->GetJournalPath(), Path("App.journal"));
+	VRefPtr<VDatabaseStartupParameters> next(TakeScheduledReopen(), false);
+	EXPECT_FALSE(next);
+	// The journal with the operations is kept; the new one names the data file and is empty.
+	std::vector<fs::path> kept;
+	for (auto& entry : fs::directory_iterator(fFolder.GetPath()))
+		if (entry.path().extension() == ".journal" && entry.path().filename() != "App.journal")
+			kept.push_back(entry.path());
+	ASSERT_EQ(kept.size(), 1u);
+	EXPECT_EQ(ReadAll(kept[0]), ahead);
+	DBQzJournal::State state;
+	ASSERT_EQ(DBQzJournal::ReadState(Path("App.journal"), state), VE_OK);
+	EXPECT_EQ(state.fDataUUID, uuid);
+	EXPECT_EQ(state.fOperationCount, 0u);
+	Close();
+	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+	EXPECT_TRUE(HasNote("journal: attached App.journal"));
+}
+
+TEST_F(DataFileOpening, DataFileOfALaterFormatIsRefusedNotRestoredUnlessTheParametersAllowIt)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	struct Case {
+		sLONG8 fAhead;
+		bool fAllowNewer;
+		sWORD fStatus;
+	};
+	const Case cases[] = {
+		{ 1, false, kOpenStatusUnusable },
+		{ 1, true, kOpenStatusOpened },
+		{ 2, true, kOpenStatusUnusable },
+	};
+	for (const Case& c : cases) {
+		std::string what = "ahead " + std::to_string(c.fAhead) + (c.fAllowNewer ? ", allowed" : "");
+		qztest::RunSQLite3(Path("App.QzD"), "UPDATE qz_info SET value = " + std::to_string(CDBQzDatabase::kFileFormat + c.fAhead) + " WHERE key = 'format'");
+		fAlerts.clear();
+		auto parameters = Parameters("App.QzB", "App.QzD");
+		parameters->SetAllowNewerData(c.fAllowNewer);
+		EXPECT_EQ(Open(parameters.Get()), c.fStatus) << what;
+		EXPECT_EQ(SawAlert("400/21"), c.fStatus != kOpenStatusOpened) << what;
+		EXPECT_EQ(fDatabase->GetDataFile() != nullptr, c.fStatus == kOpenStatusOpened) << what;
+		// A newer data file is not damaged: no restore is scheduled over it.
+		VRefPtr<VDatabaseStartupParameters> next(TakeScheduledReopen(), false);
+		EXPECT_FALSE(next) << what;
+		Close();
+	}
 }
 
 class StructureOpening : public OpeningFixture {};

@@ -3,6 +3,8 @@
 
 #include "EngineTestSupport.h"
 
+#include "support/ShellRun.h"
+
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/DBQzErrors.h"
 #include "platform/engine/DBQzJournal.h"
@@ -13,6 +15,7 @@
 
 using namespace ulmo;
 using namespace enginetest;
+using qztest::ReadFile;
 
 namespace {
 
@@ -131,6 +134,144 @@ TEST_F(EngineFileSteps, RefusedDataOpensLeaveTheBaseAsItWas)
 	std::filesystem::resize_file(data, std::filesystem::file_size(data) / 2);
 	auto again = OpenStructure(true);
 	EXPECT_EQ(again->OpenDataFile(data, 0x12, true), VE_DBQZ_DATA_DAMAGED);
+}
+
+TEST_F(EngineFileSteps, DataFileOfALaterFormatOpensOnlyOneFormatAheadAndOnlyWhenAllowed)
+{
+	std::string data = fFolder.Path("d.QzD");
+	{
+		auto base = OpenStructure(true);
+		ASSERT_EQ(base->CreateDataFile(data, 2, ""), VE_OK);
+		base->Close();
+	}
+	const uLONG allow = 0x12 | CDBQzDatabase::kOpenDataAllowNextFormat;
+	struct Case {
+		sLONG8 fAhead;	// formats past the engine's
+		uLONG fFlags;
+		bool fWritable;
+		VError fError;
+	};
+	const Case cases[] = {
+		{ 0, 0x12, true, VE_OK },
+		{ 1, 0x12, true, VE_DBQZ_FORMAT_TOO_NEW },
+		{ 1, 0x12, false, VE_DBQZ_FORMAT_TOO_NEW },
+		{ 1, allow, true, VE_OK },
+		{ 1, allow, false, VE_OK },
+		{ 2, allow, true, VE_DBQZ_FORMAT_TOO_NEW },
+		{ 2, allow, false, VE_DBQZ_FORMAT_TOO_NEW },
+	};
+	for (const Case& c : cases) {
+		std::string what = "ahead " + std::to_string(c.fAhead) + " flags " + std::to_string(c.fFlags) + (c.fWritable ? " writable" : " read-only");
+		RunSQLite3(data, "UPDATE qz_info SET value = " + std::to_string(CDBQzDatabase::kFileFormat + c.fAhead) + " WHERE key = 'format'");
+		auto base = OpenStructure(true);
+		EXPECT_EQ(base->OpenDataFile(data, c.fFlags, c.fWritable), c.fError) << what;
+		EXPECT_EQ(base->HasDataFile(), c.fError == VE_OK) << what;
+		EXPECT_EQ(base->IsReadOnly(), c.fError == VE_OK && !c.fWritable) << what;
+		base->Close();
+		// The format a refusal or an open leaves is the file's own.
+		EXPECT_EQ(RunSQLite3(data, "SELECT value FROM qz_info WHERE key = 'format'"), std::to_string(CDBQzDatabase::kFileFormat + c.fAhead) + "\n") << what;
+	}
+}
+
+TEST_F(EngineFileSteps, JournalAheadOfItsDataFileIsToBeIntegrated)
+{
+	std::string data = fFolder.Path("d.QzD");
+	std::string journal = DBQzJournal::DefaultPathFor(data);
+	VUUID uuid;
+	{
+		auto base = OpenStructure(true);
+		ASSERT_EQ(base->CreateDataFile(data, 2, journal), VE_OK);
+		uuid = base->GetDataUUID();
+		base->Close();
+	}
+	std::string header = ReadFile(journal);
+	struct Case {
+		const char* fWhat;
+		int fJournalOperations;	// numbered from 1
+		int fHeld;	// the last operation the data file holds, -1 for none recorded
+		bool fOtherData;
+		VError fError;
+	};
+	const Case cases[] = {
+		{ "new data file and journal", 0, -1, false, VE_OK },
+		{ "operations the data file lacks", 2, -1, false, VE_DBQZ_JOURNAL_TO_INTEGRATE },
+		{ "data file restored to operation 1", 3, 1, false, VE_DBQZ_JOURNAL_TO_INTEGRATE },
+		{ "data file holding every operation", 3, 3, false, VE_OK },
+		{ "journal reset after the data file's last operation", 0, 3, false, VE_OK },
+		{ "another data file's journal is not integrated", 2, -1, true, VE_DBQZ_JOURNAL_OF_ANOTHER_DATA },
+	};
+	for (const Case& c : cases) {
+		if (c.fOtherData)
+			ASSERT_EQ(DBQzJournal::Create(journal, VUUID::Generate()), VE_OK);
+		else
+			std::ofstream(journal, std::ios::binary | std::ios::trunc) << header;
+		for (int n = 1; n <= c.fJournalOperations; ++n)
+			ASSERT_EQ(DBQzJournal::AppendOperation(journal, uLONG8(n), 2, { uBYTE(n), '\n', 0 }), VE_OK) << c.fWhat;
+		RunSQLite3(data, c.fHeld < 0 ? std::string("DELETE FROM qz_info WHERE key = 'journal_operation'") : "INSERT OR REPLACE INTO qz_info(key, value) VALUES('journal_operation', " + std::to_string(c.fHeld) + ")");
+		auto base = OpenStructure(true);
+		ASSERT_EQ(base->OpenDataFile(data, 0x12, true), VE_OK) << c.fWhat;
+		EXPECT_EQ(base->AttachJournal(journal, uuid), c.fError) << c.fWhat;
+		EXPECT_EQ(base->GetJournalPath(), c.fError == VE_OK ? journal : std::string()) << c.fWhat;
+		base->Close();
+	}
+}
+
+TEST_F(EngineFileSteps, JournalOperationsFollowEachOtherAndATornLastOneIsDropped)
+{
+	std::string journal = fFolder.Path("j.journal");
+	VUUID uuid = VUUID::Generate();
+	ASSERT_EQ(DBQzJournal::Create(journal, uuid), VE_OK);
+	DBQzJournal::State state;
+	ASSERT_EQ(DBQzJournal::ReadState(journal, state), VE_OK);
+	EXPECT_EQ(state.fDataUUID, uuid);
+	EXPECT_EQ(state.fOperationCount, 0u);
+	EXPECT_EQ(state.fLastOperation, 0u);
+
+	// Numbers start anywhere above 0, then follow each other; bytes may hold line feeds.
+	EXPECT_EQ(DBQzJournal::AppendOperation(journal, 0, 1, {}), VE_DBQZ_INVALID_ARGUMENT);
+	ASSERT_EQ(DBQzJournal::AppendOperation(journal, 7, 1, {}), VE_OK);
+	ASSERT_EQ(DBQzJournal::AppendOperation(journal, 8, 2, std::vector<uBYTE>(300, '\n')), VE_OK);
+	EXPECT_EQ(DBQzJournal::AppendOperation(journal, 10, 2, {}), VE_DBQZ_INVALID_ARGUMENT);
+	EXPECT_EQ(DBQzJournal::AppendOperation(journal, 8, 2, {}), VE_DBQZ_INVALID_ARGUMENT);
+	ASSERT_EQ(DBQzJournal::ReadState(journal, state), VE_OK);
+	EXPECT_EQ(state.fOperationCount, 2u);
+	EXPECT_EQ(state.fLastOperation, 8u);
+	std::string whole = ReadFile(journal);
+	EXPECT_EQ(state.fLength, whole.size());
+
+	// A write cut short at any point is not an operation, and the next one replaces it.
+	ASSERT_EQ(DBQzJournal::AppendOperation(journal, 9, 3, { 'a', 'b', 'c' }), VE_OK);
+	std::string withNinth = ReadFile(journal);
+	for (size_t cut = whole.size() + 1; cut < withNinth.size(); ++cut) {
+		std::ofstream(journal, std::ios::binary | std::ios::trunc) << withNinth.substr(0, cut);
+		ASSERT_EQ(DBQzJournal::ReadState(journal, state), VE_OK) << cut;
+		EXPECT_EQ(state.fLastOperation, 8u) << cut;
+		EXPECT_EQ(state.fLength, whole.size()) << cut;
+	}
+	ASSERT_EQ(DBQzJournal::AppendOperation(journal, 9, 3, { 'a', 'b', 'c' }), VE_OK);
+	EXPECT_EQ(ReadFile(journal), withNinth);
+
+	// Damage before the end makes the journal unreadable rather than shorter.
+	struct Case {
+		const char* fWhat;
+		std::string fFrom;
+		std::string fTo;
+	};
+	const Case cases[] = {
+		{ "a number skipped", "op 8 2", "op 9 2" },
+		{ "not an operation", "op 8 2", "xx 8 2" },
+		{ "a length too short", "op 8 2 300", "op 8 2 299" },
+		{ "a kind out of range", "op 8 2", "op 8 99999999999" },
+	};
+	for (const Case& c : cases) {
+		std::string damaged = withNinth;
+		size_t at = damaged.find(c.fFrom);
+		ASSERT_NE(at, std::string::npos) << c.fWhat;
+		damaged.replace(at, c.fFrom.size(), c.fTo);
+		std::ofstream(journal, std::ios::binary | std::ios::trunc) << damaged;
+		EXPECT_EQ(DBQzJournal::ReadState(journal, state), VE_DBQZ_JOURNAL_NOT_FOUND) << c.fWhat;
+		EXPECT_EQ(DBQzJournal::AppendOperation(journal, 10, 1, {}), VE_DBQZ_JOURNAL_NOT_FOUND) << c.fWhat;
+	}
 }
 
 TEST_F(EngineFileSteps, WritableStructureRefusalsSayWhy)
