@@ -12,6 +12,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ulmo {
 
 namespace {
@@ -316,7 +320,33 @@ bool DecodeUTF8IntoString(const void* inBytes, size_t inCount, VString& outText,
 	const auto* p = static_cast<const uint8_t*>(inBytes);
 	const uint8_t* end = p + inCount;
 	UniChar* out = chars;
+#if defined(__SSE2__)
+	// Sixteen ASCII bytes at a time; LF alone becomes the line end in place (it is one
+	// character either way), a CR goes to the byte loop, which knows CR LF.
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i lf = _mm_set1_epi8('\n');
+	const __m128i cr = _mm_set1_epi8('\r');
+	const bool wideLineEnd = inLineEnd >= 0x80;
+	const __m128i lineEnd = _mm_set1_epi8(char(inLineEnd & 0x7F));
+#endif
 	while (p < end) {
+#if defined(__SSE2__)
+		while (end - p >= 16) {
+			__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+			if (_mm_movemask_epi8(v) != 0)
+				break;
+			if (inLineEnd != 0) {
+				const __m128i isLF = _mm_cmpeq_epi8(v, lf);
+				if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)) != 0 || (wideLineEnd && _mm_movemask_epi8(isLF) != 0))
+					break;
+				v = _mm_or_si128(_mm_andnot_si128(isLF, v), _mm_and_si128(isLF, lineEnd));
+			}
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+			p += 16;
+			out += 16;
+		}
+#endif
 		while (end - p >= 8) {
 			uint64_t word;
 			std::memcpy(&word, p, 8);
