@@ -335,7 +335,6 @@ TEST_F(SpecialFolders, DatabaseObjectsAnswerForTheirFiles)
 
 	// A component follows its application's opening from a server.
 	application->SetApplicationRemote(true);
-	EXPECT_TRUE(component->IsApplicationRemote());
 	run({
 		{ "component of a remote application", component, 22, "Invoices.qzbase/Components/Qz/Plugins/" },
 		{ "local program", &bare, 22, "bin/Plugins/" },

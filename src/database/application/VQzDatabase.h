@@ -200,8 +200,9 @@ public:
 	void SetUnicodeMode(bool inUnicode) { fUnicodeMode = inUnicode; }
 	bool IsCompiled() const { return fCompiled; }
 	void SetCompiled(bool inCompiled) { fCompiled = inCompiled; }
-	// The application was opened from a server: for a component, its application's flag.
-	bool IsApplicationRemote() const override { return fApplication ? fApplication->fRemote : fRemote; }
+	// The application was opened from a server (the special folders ask the application
+	// database of a component).
+	bool IsApplicationRemote() const override { return fRemote; }
 	void SetApplicationRemote(bool inRemote) { fRemote = inRemote; }
 	// Values go to data sources in the database's legacy form (adds to the mode flags).
 	bool UsesLegacyValueForms() const { return fLegacyValueForms; }
