@@ -2,7 +2,9 @@
 // Python 3 on the same files: folder_documents_list recursive over 100,000 documents against
 // os.walk, document_text_read and document_text_write of a 100 MB text against
 // open().read() and write(), and document_copy of a 1 GB document against shutil.copyfile.
-// The files are made once under the temporary folder and kept for later runs.
+// The files are made once under the temporary folder and kept for later runs. Each write and
+// copy starts with the dirty pages of the one before written out (sync, untimed), so that no
+// run pays for the write-back of another.
 
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 using namespace ulmo;
 
@@ -78,6 +81,13 @@ fs::path TextFile(const std::string& inName, size_t inSize)
 	for (size_t written = 0; written < inSize; written += chunk.size())
 		out.write(chunk.data(), std::streamsize(std::min(chunk.size(), inSize - written)));
 	return path;
+}
+
+void SyncUntimed(benchmark::State& ioState)
+{
+	ioState.PauseTiming();
+	::sync();
+	ioState.ResumeTiming();
 }
 
 std::unique_ptr<qzbench::CommandProcess> ReadyProcess(benchmark::State& ioState, char inVariable)
@@ -162,8 +172,10 @@ void BM_DocumentTextWrite(benchmark::State& ioState)
 	SetLanguageValueFromString(value, text);
 	process->SetVariable(text);
 	qzbench::TextCell path((BenchFolder() / "written.txt").string());
-	for (auto _ : ioState)
+	for (auto _ : ioState) {
+		SyncUntimed(ioState);
 		process->Call(kWriteText, { path.Get() }, 2);
+	}
 }
 BENCHMARK(BM_DocumentTextWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -172,7 +184,9 @@ void BM_WritePython3(benchmark::State& ioState)
 	fs::path text = TextFile("text.txt", kTextSize);
 	qzbench::RunPythonTimed(ioState, "text_write",
 							"import time\n"
+							"import os\n"
 							"text = open('" + text.string() + "', encoding='utf-8').read()\n"
+							"os.sync()\n"
 							"start = time.perf_counter()\n"
 							"open('" + (BenchFolder() / "written_py.txt").string() + "', 'w', encoding='utf-8').write(text)\n"
 							"print(time.perf_counter() - start)\n");
@@ -193,8 +207,10 @@ void BM_DocumentCopy(benchmark::State& ioState)
 	qzbench::TextCell to((BenchFolder() / "copy.bin").string());
 	LanguageValue star;
 	MakeOperatorReferenceCell(star, kStarMarker);
-	for (auto _ : ioState)
+	for (auto _ : ioState) {
+		SyncUntimed(ioState);
 		process->Call(kCopyDocument, { to.Get(), &star }, 1);
+	}
 }
 BENCHMARK(BM_DocumentCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -202,7 +218,8 @@ void BM_CopyFilePython3(benchmark::State& ioState)
 {
 	fs::path source = TextFile("large.bin", kCopySize);
 	qzbench::RunPythonTimed(ioState, "copyfile",
-							"import shutil, time\n"
+							"import os, shutil, time\n"
+							"os.sync()\n"
 							"start = time.perf_counter()\n"
 							"shutil.copyfile('" + source.string() + "', '" + (BenchFolder() / "copy_py.bin").string() + "')\n"
 							"print(time.perf_counter() - start)\n");

@@ -381,6 +381,15 @@ void GetFolderPathBySelector(const ISpecialFolderDatabase* inDatabase, VString& 
 	}
 }
 
+void GetLanguageFolderPath(const ISpecialFolderDatabase* inDatabase, VString& outPath, sLONG inKind)
+{
+	outPath.Clear();
+	if (inKind == 1)
+		GetSpecialFolderPath(inDatabase, outPath, 26, true, FPS_SYSTEM);
+	else
+		GetFolderPathBySelector(inDatabase, outPath, inKind, false);
+}
+
 void GetExecutablePath(VString& outPath)
 {
 	VProcess::GetExecutableFilePath(outPath);

@@ -9,27 +9,7 @@
 
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
-
-// What the special folders need of an open database. The database object implements it; a
-// database without files answers null, and the kinds that need those files then give null.
-class ISpecialFolderDatabase {
-public:
-	virtual ~ISpecialFolderDatabase() = default;
-	// One reference each, or null.
-	virtual ulmo::VFile* RetainStructureFile() const = 0;
-	virtual ulmo::VFile* RetainDataFile() const = 0;
-	virtual void GetName(ulmo::VString& outName) const = 0;
-	// The database that hosts a component; the database itself for an application.
-	virtual const ISpecialFolderDatabase* GetApplicationDatabase() const = 0;
-	// The application was opened from a server.
-	virtual bool IsApplicationRemote() const = 0;
-	virtual bool IsInternalDialogs() const = 0;
-	// Whether the database has its own "Resources" folder (RetainOwnResourcesFolder).
-	virtual bool HasOwnResourceBundle() const = 0;
-	virtual ulmo::VFolder* RetainOwnResourcesFolder() const = 0;
-	// The folder the database keeps for the folder selector 8, null when none.
-	virtual ulmo::VFolder* RetainSelectorFolder() const = 0;
-};
+#include "resources/ISpecialFolderDatabase.h"
 
 // The process's current application database (not retained; null when none is open).
 const ISpecialFolderDatabase* GetCurrentFolderDatabase();
@@ -43,6 +23,10 @@ void GetSpecialFolderPath(const ISpecialFolderDatabase* inDatabase, ulmo::VStrin
 // The folder of a selector of the language's folder command and the plug-in interface;
 // cleared when the folder is missing, left as it was for a selector without a folder.
 void GetFolderPathBySelector(const ISpecialFolderDatabase* inDatabase, ulmo::VString& ioPath, ulmo::sLONG inSelector, bool inCreate);
+// The folder of a kind of the language's application-folder command: the selectors above (no
+// folder made but for 2, 6 and 7) and kind 1, special kind 26 made when missing. Empty for a
+// kind without a folder.
+void GetLanguageFolderPath(const ISpecialFolderDatabase* inDatabase, ulmo::VString& outPath, ulmo::sLONG inKind);
 void GetExecutablePath(ulmo::VString& outPath);
 // "Logs" beside the file (a link of that name is followed). With inCreate it is made with its
 // parents when missing; never through a link that leads nowhere.

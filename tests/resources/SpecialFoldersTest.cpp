@@ -2,8 +2,13 @@
 // a process whose folders lie there too, the kinds that give null, creation on demand, names from
 // databases kept to one path step, links followed, and the selectors of the folder command.
 
+#include "database/application/VQzDatabase_application.h"
+#include "database/application/VQzDatabase_component.h"
+#include "database/application/VQzDatabase_dialqz.h"
+#include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/base/VProcess.h"
 #include "resources/SpecialFolders.h"
+#include "resources/VResourceChain.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +255,105 @@ TEST_F(SpecialFolders, SelectorsOfTheFolderCommand)
 	EXPECT_EQ(path.ToUTF8(), Under("app/"));
 	GetExecutablePath(path);
 	EXPECT_FALSE(path.IsEmpty());
+}
+
+TEST_F(SpecialFolders, KindsOfTheApplicationFolderCommand)
+{
+	struct Case {
+		sLONG fKind;
+		const char* fPath;	// below the temporary folder; "" for none
+	};
+	// Kind 1 is special kind 26, which names no folder; kind 3 only for a remote application;
+	// only 2, 6 and 7 are made.
+	const Case cases[] = {
+		{ 0, "" }, { 1, "" }, { 2, "app/Extras/" }, { 3, "" }, { 4, "app/" }, { 5, "app/" }, { 6, "app/Resources/" },
+		{ 7, "app/Logs/" }, { 8, "" }, { 9, "app/" }, { -1, "share/" }, { 10, "" }, { -2, "" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fKind);
+		VString path("left");
+		GetLanguageFolderPath(&fDatabase, path, c.fKind);
+		EXPECT_EQ(path.ToUTF8(), *c.fPath ? Under(c.fPath) : std::string());
+	}
+	EXPECT_FALSE(fs::exists(Under("config/qz"))) << "kind 0 is looked up, not made";
+	EXPECT_FALSE(fs::exists(Under("app/Resources/Cache")));
+}
+
+// The database objects answer for their own files: an application in a package with its data
+// elsewhere, a component of it, the program's dialog database and a database without files.
+TEST_F(SpecialFolders, DatabaseObjectsAnswerForTheirFiles)
+{
+	auto file = [&](const char* inRelative) { return VRefPtr<VFile>(new VFile(VString(Under(inRelative).c_str()), FPS_POSIX), false); };
+	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+	parameters->SetStructureFile(file("Invoices.qzbase/Invoices.QzB").Get(), false);
+	auto application = std::make_unique<VQzDatabase_application_impl>(parameters.Get(), false, false);
+	application->SetStructureFile(file("Invoices.qzbase/Invoices.QzB").Get());
+	application->SetDataFile(file("data/Invoices.QzD").Get());
+	auto owned = std::make_unique<VQzDatabase_component>(application.get(), 32, VFilePath(VString(Under("Invoices.qzbase/Components/Tools.QzB").c_str()), FPS_POSIX), 1);
+	VQzDatabase_component* component = owned.get();
+	component->SetStructureFilePath(VString(Under("Invoices.qzbase/Components/Tools.QzB").c_str()));
+	application->AdoptComponent(std::move(owned));
+	VRefPtr<VResourceChain> chain(new VResourceChain, false);
+	VQzDatabase_dialqz dialogs(chain.Get(), nullptr);
+	VQzDatabase bare(nullptr);
+
+	struct Case {
+		const char* fWhat;
+		const VQzDatabase* fDatabase;
+		sLONG fKind;
+		const char* fPath;	// below the temporary folder; "" for null
+	};
+	auto run = [&](const std::vector<Case>& inCases) {
+		for (const Case& c : inCases) {
+			SCOPED_TRACE(std::string(c.fWhat) + " kind " + std::to_string(c.fKind));
+			EXPECT_EQ(PathOf(c.fKind, true, c.fDatabase), *c.fPath ? Under(c.fPath) : std::string());
+		}
+	};
+	run({
+		{ "application", application.get(), 3, "Invoices.qzbase/" },
+		{ "application", application.get(), 2, "data/" },
+		{ "application", application.get(), 5, "config/qz/Invoices/" },
+		{ "application", application.get(), 40, "Invoices.qzbase/Resources/" },
+		{ "application", application.get(), 51, "data/Preferences/" },
+		{ "component", component, 3, "Invoices.qzbase/Components/" },
+		{ "component", component, 2, "" },
+		{ "component", component, 5, "config/qz/Invoices/Tools/" },
+		{ "component", component, 48, "config/qz/Qz Window Bounds v17/Tools/" },
+		{ "application", application.get(), 48, "config/qz/Qz Window Bounds v17/" },
+		{ "dialogs, no application open", &dialogs, 43, "bin/" },
+		{ "dialogs", &dialogs, 5, "config/qz/dialqz/" },
+		{ "without files, no application open", &bare, 3, "" },
+	});
+
+	// The open application is the one a database without files falls back on.
+	VQzDatabase::SetHostDatabase(application.get());
+	run({
+		{ "without files", &bare, 3, "Invoices.qzbase/" },
+		{ "without files", &bare, 44, "Invoices.qzbase/Logs/" },
+		{ "dialogs", &dialogs, 43, "Invoices.qzbase/" },
+	});
+
+	// A component follows its application's opening from a server.
+	application->SetApplicationRemote(true);
+	run({
+		{ "component of a remote application", component, 22, "Invoices.qzbase/Components/Qz/Plugins/" },
+		{ "local program", &bare, 22, "bin/Plugins/" },
+	});
+
+	// Selector 8 is the folder of the application's user preferences, for its components too.
+	VString path("left");
+	GetFolderPathBySelector(component, path, 8, false);
+	EXPECT_EQ(path.ToUTF8(), "");
+	fs::create_directories(Under("config/qz/Invoices"));
+	application->GetSettingsLevels().SetUserPreferences(nullptr, file("config/qz/Invoices/Invoices.QzPreferences").Get());
+	GetFolderPathBySelector(component, path, 8, false);
+	EXPECT_EQ(path.ToUTF8(), Under("config/qz/Invoices/"));
+
+	// When the application goes, nothing falls back on it any more.
+	application.reset();
+	EXPECT_EQ(GetCurrentFolderDatabase(), nullptr);
+	EXPECT_EQ(VQzDatabase::GetHostDatabase(), nullptr);
+	run({ { "without files, the application closed", &bare, 3, "" } });
 }
 
 }	// namespace

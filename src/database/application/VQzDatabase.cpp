@@ -7,9 +7,12 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzTable.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VFolder.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStorageLocker.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "resources/SpecialFolders.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include <atomic>
@@ -43,7 +46,8 @@ bool VQzDatabase::AllowsJSONDates() const
 VQzDatabase::~VQzDatabase()
 {
 	VQzDatabase* self = this;
-	sHostDatabase.compare_exchange_strong(self, nullptr);
+	if (sHostDatabase.compare_exchange_strong(self, nullptr))
+		SetCurrentFolderDatabase(nullptr);
 	NoteProjectMethodsChanged();
 	// Virtual tables refer to proxies: they go first.
 	fVirtualStructures[0].reset();
@@ -161,6 +165,34 @@ VQzDatabase* VQzDatabase::GetHostDatabase()
 void VQzDatabase::SetHostDatabase(VQzDatabase* inDatabase)
 {
 	sHostDatabase.store(inDatabase, std::memory_order_release);
+	SetCurrentFolderDatabase(inDatabase);
+}
+
+VFile* VQzDatabase::RetainStructureFile() const
+{
+	return fStructurePath.IsEmpty() ? nullptr : new VFile(fStructurePath);
+}
+
+VFile* VQzDatabase::RetainDataFile() const
+{
+	return nullptr;
+}
+
+void VQzDatabase::GetName(VString& outName) const
+{
+	outName = VString("unknown");
+}
+
+VFolder* VQzDatabase::RetainOwnResourcesFolder() const
+{
+	VRefPtr<VFile> structure(RetainStructureFile(), false);
+	VRefPtr<VFolder> parent(structure ? structure->RetainParentFolder() : nullptr, false);
+	return parent ? new VFolder(*parent, VString("Resources")) : nullptr;
+}
+
+VFolder* VQzDatabase::RetainSelectorFolder() const
+{
+	return fApplication ? fApplication->RetainSelectorFolder() : nullptr;
 }
 
 VStructureLocker::VStructureLocker(const VQzDatabase* inDatabase)

@@ -10,6 +10,7 @@
 #include "platform/base/VTypes.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzTypes.h"
+#include "resources/ISpecialFolderDatabase.h"
 
 #include <functional>
 #include <memory>
@@ -40,7 +41,7 @@ struct VQzEvent;
 // The code cache a database starts with (VMethodCodeCache.h).
 std::shared_ptr<VMethodCodeCache> NewMethodCodeCache();
 
-class VQzDatabase {
+class VQzDatabase : public ISpecialFolderDatabase {
 public:
 	explicit VQzDatabase(CDBQzDatabase* inEngineDatabase);
 	virtual ~VQzDatabase();
@@ -199,8 +200,9 @@ public:
 	void SetUnicodeMode(bool inUnicode) { fUnicodeMode = inUnicode; }
 	bool IsCompiled() const { return fCompiled; }
 	void SetCompiled(bool inCompiled) { fCompiled = inCompiled; }
-	// The application was opened from a server.
-	bool IsApplicationRemote() const { return fRemote; }
+	// The application was opened from a server (the special folders ask the application
+	// database of a component).
+	bool IsApplicationRemote() const override { return fRemote; }
 	void SetApplicationRemote(bool inRemote) { fRemote = inRemote; }
 	// Values go to data sources in the database's legacy form (adds to the mode flags).
 	bool UsesLegacyValueForms() const { return fLegacyValueForms; }
@@ -234,9 +236,23 @@ public:
 	const ulmo::VString& GetStructureFilePath() const { return fStructurePath; }
 	void SetStructureFilePath(const ulmo::VString& inPath) { fStructurePath = inPath; }
 
-	// The process-wide host database (the open application's), null when none is open.
+	// The process-wide host database (the open application's), null when none is open. It is
+	// also the application database the special folders fall back on.
 	static VQzDatabase* GetHostDatabase();
 	static void SetHostDatabase(VQzDatabase* inDatabase);
+
+	// --- What the special folders ask of the database (ISpecialFolderDatabase). Here: the
+	// structure file of the structure path, no data file, "unknown" as the name, the
+	// component's application (null for any other database), its "Resources" beside the
+	// structure file, and the application's selector folder.
+	ulmo::VFile* RetainStructureFile() const override;
+	ulmo::VFile* RetainDataFile() const override;
+	void GetName(ulmo::VString& outName) const override;
+	const ISpecialFolderDatabase* GetApplicationDatabase() const override { return fApplication; }
+	bool IsInternalDialogs() const override { return false; }
+	bool HasOwnResourceBundle() const override { return false; }
+	ulmo::VFolder* RetainOwnResourcesFolder() const override;
+	ulmo::VFolder* RetainSelectorFolder() const override;
 
 private:
 	ulmo::VRefPtr<CDBQzDatabase> fEngineDatabase;
@@ -294,6 +310,38 @@ private:
 	std::unique_ptr<VOnEventCallBackController, EventCallsStopper> fEventCalls;
 
 public:
+	// --- Structure properties: the structure property bag and the extra property bag the
+	// engine keeps with the structure. A bag is never changed in place: a write edits a clone
+	// and hands it back whole. Without an engine the reads answer the keys' defaults and the
+	// writes do nothing.
+	// A deep copy of the engine's bag (one reference), an empty bag when it has none.
+	ulmo::VValueBag* CloneExtraProperties() const;
+	ulmo::VValueBag* CloneStructureProperties() const;
+	// The engine's bag (one reference); null without an engine or a bag.
+	ulmo::VValueBag* RetainExtraProperties() const;
+	ulmo::VValueBag* RetainStructureProperties() const;
+	// Hands the bag to the engine; nothing for null. The engine's error, VE_OK without engine.
+	[[nodiscard]] ulmo::VError SetExtraProperties(const ulmo::VValueBag* inBag);
+	[[nodiscard]] ulmo::VError SetStructureProperties(const ulmo::VValueBag* inBag);
+	// "source_code_available" (true when absent), "last_opening_mode" (0), "journal_file_enabled"
+	// of the element "journal_file" (false), "structure_opener" (false).
+	bool IsSourceCodeAvailable() const;
+	ulmo::sLONG GetLastOpeningMode() const;
+	bool IsJournalFileEnabled() const;
+	bool IsStructureOpener() const;
+	// Sets "intel_code_stamp" (in32) and/or "intel64_code_stamp" (in64) to the stamp.
+	void SetCompiledCodeStamps(ulmo::sLONG inStamp, bool in32, bool in64);
+	// Platform 0 (32-bit) or 1 (64-bit): its compiled stamp is set and equals the source
+	// stamp. False for any other platform.
+	bool IsCompiledCodeCurrent(ulmo::sLONG inPlatform) const;
+	// 0 interpreted only, 1 compiled only, 2 both (GetCodeAvailabilityOfBag).
+	ulmo::sLONG GetCodeAvailability(ulmo::sLONG* outMode) const;
+	// Written only when it differs from the stored mode.
+	void SetLastOpeningMode(ulmo::sLONG inMode);
+	// Makes the element "journal_file" when the bag has none.
+	void SetJournalFileEnabled(bool inOn);
+
+public:
 	// --- The code RetainMethodCode answers, read once and kept while nothing changed.
 	VMethodCodeCache& GetMethodCodeCache() const { return *fCodeCache; }
 
@@ -306,6 +354,12 @@ private:
 constexpr ulmo::sLONG kDatabaseMethodCount = 16;
 ulmo::sLONG FindDatabaseMethodNumber(const ulmo::VString& inName);
 const char* GetDatabaseMethodSlotName(ulmo::sLONG inNumber);
+
+// What code a structure's extra property bag says it carries: 2 (both) with source and a
+// 32-bit compiled stamp equal to the source stamp, *outMode the last opening mode; 0 with
+// source only (*outMode 0); 1 without source (*outMode 1). outMode may be null; a null bag
+// reads as one without attributes.
+ulmo::sLONG GetCodeAvailabilityOfBag(const ulmo::VValueBag* inBag, ulmo::sLONG* outMode);
 
 // Structure resource layout.
 constexpr ulmo::sWORD kStructureResourceSignature = 4444;

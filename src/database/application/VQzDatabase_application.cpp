@@ -248,3 +248,9 @@ VFile* VQzDatabase_application_impl::RetainDataFile() const
 {
 	return RetainRefCountable(fDataFile.Get());
 }
+
+VFolder* VQzDatabase_application_impl::RetainSelectorFolder() const
+{
+	VFile* preferences = fSettings.GetUserPreferencesFile();
+	return preferences ? preferences->RetainParentFolder() : nullptr;
+}

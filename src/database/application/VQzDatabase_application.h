@@ -24,7 +24,7 @@ class CPseudoResManager;
 class VDatabaseStartupParameters;
 class VResourceChain;
 
-class VQzDatabase_application_impl : public VQzDatabase, public ISpecialFolderDatabase, public IComponentHost {
+class VQzDatabase_application_impl : public VQzDatabase, public IComponentHost {
 public:
 	// The name is the server database's for a remote opening; else the structure's folder
 	// name without its ".qzbase" ending when it has one, else the structure file's name.
@@ -98,16 +98,13 @@ public:
 	void AddOpeningNote(const std::string& inNote) { fNotes.push_back(inNote); }
 	const std::vector<std::string>& GetOpeningNotes() const { return fNotes; }
 
-	// ISpecialFolderDatabase
+	// ISpecialFolderDatabase: the selector folder is the folder of the user's preferences of
+	// the application (null before they were read, or when they have no file).
 	ulmo::VFile* RetainStructureFile() const override;
 	ulmo::VFile* RetainDataFile() const override;
 	void GetName(ulmo::VString& outName) const override { GetName(outName, false); }
 	const ISpecialFolderDatabase* GetApplicationDatabase() const override { return this; }
-	bool IsApplicationRemote() const override { return VQzDatabase::IsApplicationRemote(); }
-	bool IsInternalDialogs() const override { return false; }
-	bool HasOwnResourceBundle() const override { return false; }
-	ulmo::VFolder* RetainOwnResourcesFolder() const override { return nullptr; }
-	ulmo::VFolder* RetainSelectorFolder() const override { return nullptr; }
+	ulmo::VFolder* RetainSelectorFolder() const override;
 
 	// --- What the open sequence builds; the database keeps it until it closes
 	// The resource manager of the structure's container, owned from now on.

@@ -39,6 +39,7 @@ public:
 	ulmo::sLONG GetNumber() const { return fNumber; }
 	// Name: the file name without extension.
 	const ulmo::VString& GetName() const { return fName; }
+	void GetName(ulmo::VString& outName) const override { outName = fName; }
 	bool IsInternalComponent() const { return fInternal; }
 	void SetInternalComponent(bool inInternal) { fInternal = inInternal; }
 

@@ -151,3 +151,8 @@ std::vector<uBYTE> BuildFormListFromResources(const VResourceChain& inChain)
 	PutLong(list, 0, kept);
 	return list;
 }
+
+ulmo::VFolder* VQzDatabase_dialqz::RetainOwnResourcesFolder() const
+{
+	return RetainApplicationResourcesFolder();
+}

@@ -24,7 +24,12 @@ public:
 
 	VResourceChain* GetResourceChain() const { return fChain.Get(); }
 	// "dialqz".
-	void GetName(ulmo::VString& outName) const { outName = ulmo::VString("dialqz"); }
+	void GetName(ulmo::VString& outName) const override { outName = ulmo::VString("dialqz"); }
+	// Its own application; its folders are those of the application that runs (kind 43).
+	const ISpecialFolderDatabase* GetApplicationDatabase() const override { return this; }
+	bool IsInternalDialogs() const override { return true; }
+	// The program's resources folder: the program has no bundle of its own.
+	ulmo::VFolder* RetainOwnResourcesFolder() const override;
 	// The code of a dialog method: "CCQz" of the id from the chain. -5 for id 0, an id outside
 	// -32767..32767 or one the chain does not hold.
 	VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError) override;

@@ -21,6 +21,7 @@
 #include "platform/base/VTask.h"
 #include "platform/base/VTaskMgr.h"
 #include "platform/win/EventLog.h"
+#include "resources/SpecialFolders.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <cstdlib>
@@ -166,68 +167,6 @@ std::string GetSystemFolderForKind(int32_t inKind)
 	}
 }
 
-// The database folder: the structure file's folder, else the executable's.
-std::string GetDatabaseFolder(const VQzDatabase* inDatabase)
-{
-	if (inDatabase && !inDatabase->GetStructureFilePath().IsEmpty())
-		return std::filesystem::path(inDatabase->GetStructureFilePath().ToUTF8()).parent_path().string();
-	VString executable;
-	VProcess::GetExecutableFolderPath(executable);
-	return executable.ToUTF8();
-}
-
-std::string GetProductFolder(ESystemFolderKind inKind, const char* inSubFolder, bool inCreate)
-{
-	VProcess* process = VProcess::Get();
-	VRefPtr<VFolder> folder(process ? process->RetainProductSystemFolder(inKind, inCreate) : nullptr, false);
-	if (!folder)
-		return std::string();
-	std::string path = folder->GetPath().GetNativePath();
-	if (inSubFolder) {
-		path = WithTrailingSlash(path) + inSubFolder;
-		std::error_code ignored;
-		if (inCreate)
-			std::filesystem::create_directories(path, ignored);
-	}
-	return path;
-}
-
-// Application folders of 485 over the toolkit's folders, until the resources' special folders
-// take over:
-//   0 the product's folder in the user's data        1 its "Licenses" folder (made)
-//   2 the product's folder in the user's settings (made)
-//   3 the database folder, only for a remote database  4 and 5 the database folder
-//   6 the database folder's "Logs" (made)            7 the database folder's "Settings" (made)
-//   8 the product's settings folder                  9 the product's cache folder
-//   -1 the executable's folder
-std::string GetApplicationFolderForKind(int32_t inKind, const VQzDatabase* inDatabase)
-{
-	auto databaseSub = [&](const char* inName) {
-		std::string path = WithTrailingSlash(GetDatabaseFolder(inDatabase)) + inName;
-		std::error_code ignored;
-		std::filesystem::create_directories(path, ignored);
-		return path;
-	};
-	switch (inKind) {
-		case 0: return GetProductFolder(eFK_UserApplicationData, nullptr, false);
-		case 1: return GetProductFolder(eFK_UserApplicationData, "Licenses", true);
-		case 2: return GetProductFolder(eFK_UserPreferences, nullptr, true);
-		case 3: return inDatabase && const_cast<VQzDatabase*>(inDatabase)->GetApplication()->IsApplicationRemote() ? GetDatabaseFolder(inDatabase) : std::string();
-		case 4:
-		case 5: return GetDatabaseFolder(inDatabase);
-		case 6: return databaseSub("Logs");
-		case 7: return databaseSub("Settings");
-		case 8: return GetProductFolder(eFK_UserPreferences, nullptr, false);
-		case 9: return GetProductFolder(eFK_UserCache, nullptr, false);
-		case -1: {
-			VString executable;
-			VProcess::GetExecutableFolderPath(executable);
-			return executable.ToUTF8();
-		}
-		default: return std::string();
-	}
-}
-
 void SetResultPath(CommandCallBlock& ioBlock, const std::string& inFolder)
 {
 	VString path;
@@ -249,6 +188,7 @@ void SystemUserName(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, name);
 }
 
+// The application's folders by kind come from the special folders.
 void ApplicationFolderPath(CommandCallBlock& ioBlock)
 {
 	int32_t kind = 0;
@@ -258,9 +198,10 @@ void ApplicationFolderPath(CommandCallBlock& ioBlock)
 	const int32_t starAt = IsStarParam(ioBlock, 1) ? 1 : 2;
 	if (starAt == 1)
 		kind = 0;
-	std::string folder = GetApplicationFolderForKind(kind, GetDatabaseForStar(ioBlock, starAt));
-	SetResultPath(ioBlock, folder);
-	SetSuccessFlag(ioBlock, folder.empty() ? 0 : 1);
+	VString path;
+	GetLanguageFolderPath(GetDatabaseForStar(ioBlock, starAt), path, kind);
+	SetResultString(ioBlock, path);
+	SetSuccessFlag(ioBlock, path.IsEmpty() ? 0 : 1);
 }
 
 void TemporaryFolderPath(CommandCallBlock& ioBlock)

@@ -244,7 +244,9 @@ void ConvertLineEndings(VString& ioText, ECarriageReturnMode inMode, bool inRead
 	}
 }
 
-bool DecodeText(const uBYTE* inBytes, VSize inCount, CharSet inCharSet, VString& outText)
+// Reading, every line end becomes CR: a UTF-8 text has it done while it is decoded
+// (*outLineEndsMade), any other text afterwards.
+bool DecodeText(const uBYTE* inBytes, VSize inCount, CharSet inCharSet, bool inMakeLineEnds, VString& outText, bool& outLineEndsMade)
 {
 	// A byte order mark decides.
 	VSize markSize = 0;
@@ -256,6 +258,9 @@ bool DecodeText(const uBYTE* inBytes, VSize inCount, CharSet inCharSet, VString&
 	}
 	if (inCharSet == VTC_UNKNOWN)
 		inCharSet = VTC_UTF_8;
+	outLineEndsMade = inMakeLineEnds && inCharSet == VTC_UTF_8;
+	if (outLineEndsMade)
+		return VTextConverters::ConvertUTF8ToString(inBytes, inCount, u'\r', outText);
 	return VTextConverters::ConvertToString(inBytes, inCount, inCharSet, outText);
 }
 
@@ -542,10 +547,12 @@ VError VFile::GetContentAsString(VString& outText, CharSet inCharSet, ECarriageR
 	if ((err = ReadToEnd(*desc, bytes, count)) != VE_OK)
 		return err == VE_MEMORY_FULL ? vThrowFileError(VE_MEMORY_FULL, 0, fPath) : err;
 	open.reset();
-	if (!DecodeText(bytes.get(), count, inCharSet, outText))
+	bool lineEndsMade = false;
+	if (!DecodeText(bytes.get(), count, inCharSet, inMode != eCRM_NONE, outText, lineEndsMade))
 		return vThrowFileError(VE_STRING_CONVERSION_FAILED, 0, fPath);
 	bytes.reset();
-	ConvertLineEndings(outText, inMode, true);
+	if (!lineEndsMade)
+		ConvertLineEndings(outText, inMode, true);
 	return VE_OK;
 }
 

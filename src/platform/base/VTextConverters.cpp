@@ -12,6 +12,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ulmo {
 
 namespace {
@@ -289,11 +293,22 @@ CharSet ResolveMark(CharSet inCharSet, const uBYTE*& ioBytes, size_t& ioCount)
 	return IsUTF16(inCharSet) ? (kLittleEndian ? VTC_UTF_16_SMALLENDIAN : VTC_UTF_16_BIGENDIAN) : (kLittleEndian ? VTC_UTF_32_SMALLENDIAN : VTC_UTF_32_BIGENDIAN);
 }
 
+// Whether a word of 8 bytes holds the byte (the classic zero-byte test on the word xor'ed with
+// the byte repeated: exact for "any", which is all that is asked).
+inline bool WordHoldsByte(uint64_t inWord, uint8_t inByte)
+{
+	const uint64_t x = inWord ^ (0x0101010101010101ULL * inByte);
+	return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+}
+
 // UTF-8 decoded straight into the string's own buffer, in one pass: a text never has more
-// UTF-16 units than UTF-8 bytes. Long texts are the reason (whole documents).
-bool DecodeUTF8IntoString(const void* inBytes, size_t inCount, VString& outText)
+// UTF-16 units than UTF-8 bytes. Long texts are the reason (whole documents). With a line end,
+// every CR, LF and CR LF becomes it in the same pass.
+bool DecodeUTF8IntoString(const void* inBytes, size_t inCount, VString& outText, UniChar inLineEnd)
 {
 	outText.Clear();
+	if (inCount == 0)
+		return true;
 	if (inCount > size_t(std::numeric_limits<int32_t>::max()) - 1)
 		return false;
 	UniChar* chars = outText.GetCPointerForWrite(VIndex(inCount));
@@ -301,23 +316,58 @@ bool DecodeUTF8IntoString(const void* inBytes, size_t inCount, VString& outText)
 		return false;
 	// ASCII runs are widened here; the stretches between them go to ICU. No sequence, nor any
 	// ill-formed part that becomes one replacement character, holds an ASCII byte, so each
-	// stretch decodes alone as it would within the whole.
+	// stretch decodes alone as it would within the whole, and no stretch holds a line end.
 	const auto* p = static_cast<const uint8_t*>(inBytes);
 	const uint8_t* end = p + inCount;
 	UniChar* out = chars;
+#if defined(__SSE2__)
+	// Sixteen ASCII bytes at a time; LF alone becomes the line end in place (it is one
+	// character either way), a CR goes to the byte loop, which knows CR LF.
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i lf = _mm_set1_epi8('\n');
+	const __m128i cr = _mm_set1_epi8('\r');
+	const bool wideLineEnd = inLineEnd >= 0x80;
+	const __m128i lineEnd = _mm_set1_epi8(char(inLineEnd & 0x7F));
+#endif
 	while (p < end) {
+#if defined(__SSE2__)
+		while (end - p >= 16) {
+			__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+			if (_mm_movemask_epi8(v) != 0)
+				break;
+			if (inLineEnd != 0) {
+				const __m128i isLF = _mm_cmpeq_epi8(v, lf);
+				if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)) != 0 || (wideLineEnd && _mm_movemask_epi8(isLF) != 0))
+					break;
+				v = _mm_or_si128(_mm_andnot_si128(isLF, v), _mm_and_si128(isLF, lineEnd));
+			}
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+			p += 16;
+			out += 16;
+		}
+#endif
 		while (end - p >= 8) {
 			uint64_t word;
 			std::memcpy(&word, p, 8);
-			if (word & 0x8080808080808080ULL)
+			if ((word & 0x8080808080808080ULL) != 0 || (inLineEnd != 0 && (WordHoldsByte(word, '\n') || WordHoldsByte(word, '\r'))))
 				break;
 			for (int i = 0; i < 8; ++i)
 				out[i] = p[i];
 			p += 8;
 			out += 8;
 		}
-		while (p < end && *p < 0x80)
-			*out++ = *p++;
+		while (p < end && *p < 0x80) {
+			const uint8_t c = *p++;
+			if (inLineEnd != 0 && (c == '\r' || c == '\n')) {
+				if (c == '\r' && p < end && *p == '\n')
+					++p;
+				*out++ = inLineEnd;
+				// Back to whole words.
+				break;
+			}
+			*out++ = c;
+		}
 		const uint8_t* stretch = p;
 		while (p < end && *p >= 0x80)
 			++p;
@@ -633,13 +683,22 @@ bool VTextConverters::ConvertToString(const void* inBytes, VSize inCount, CharSe
 		return false;
 	}
 	if (inCharSet == VTC_UTF_8 && inCount > 0)
-		return DecodeUTF8IntoString(inBytes, inCount, outText);
+		return DecodeUTF8IntoString(inBytes, inCount, outText, 0);
 	if (inCount > 0 && !Decode(inCharSet, inBytes, inCount, text)) {
 		outText.Clear();
 		return false;
 	}
 	outText = VString(std::u16string_view(text));
 	return true;
+}
+
+bool VTextConverters::ConvertUTF8ToString(const void* inBytes, VSize inCount, UniChar inLineEnd, VString& outText)
+{
+	if (inCount > 0 && !inBytes) {
+		outText.Clear();
+		return false;
+	}
+	return DecodeUTF8IntoString(inBytes, size_t(inCount), outText, inLineEnd);
 }
 
 bool VTextConverters::ConvertFromString(const UniChar* inChars, VIndex inCount, CharSet inCharSet, std::string& outBytes)

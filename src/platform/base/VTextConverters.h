@@ -80,6 +80,8 @@ public:
 
 	// Whole-block conversions. Malformed input becomes U+FFFD; false only for an unknown set.
 	static bool ConvertToString(const void* inBytes, VSize inCount, CharSet inCharSet, VString& outText);
+	// UTF-8 with every line end (CR, LF, CR LF) made inLineEnd in the same pass; 0 keeps them.
+	static bool ConvertUTF8ToString(const void* inBytes, VSize inCount, UniChar inLineEnd, VString& outText);
 	static bool ConvertFromString(const UniChar* inChars, VIndex inCount, CharSet inCharSet, std::string& outBytes);
 };
 

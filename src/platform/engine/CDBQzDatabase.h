@@ -85,6 +85,10 @@ public:
 	ulmo::VValueBag* RetainExtraProperties() const;
 	// Stores a copy of the bag at once, in its own transaction (null or empty: none).
 	[[nodiscard]] ulmo::VError SetExtraProperties(const ulmo::VValueBag* inBag);
+	// The structure properties stored with the database, kept and handed out as the extra
+	// properties are.
+	ulmo::VValueBag* RetainStructureProperties() const;
+	[[nodiscard]] ulmo::VError SetStructureProperties(const ulmo::VValueBag* inBag);
 
 	// --- Structure definitions: a bag whose root is "base", with its "table" elements (each
 	// with its "field" elements), then "index" and "relation" elements. The same bag
@@ -225,6 +229,9 @@ private:
 		std::function<ulmo::VError()> fFinishData;
 	};
 	[[nodiscard]] ulmo::VError RunEdit(const EditSteps& inSteps);
+	// A property bag of the structure's information table by key.
+	ulmo::VValueBag* RetainPropertyBag(const char* inKey) const;
+	[[nodiscard]] ulmo::VError StorePropertyBag(const char* inKey, const ulmo::VValueBag* inBag);
 	// Writes one column of a table's (or, with inField, a field's) catalog row, moving the
 	// stamps; inApply updates the object in memory once committed.
 	// Makes tables built in memory (with their fields, numbers checked) in one edit: all of

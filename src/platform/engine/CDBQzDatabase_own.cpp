@@ -11,6 +11,7 @@ using namespace ulmo;
 namespace {
 
 constexpr const char* kExtraPropertiesKey = "extra_properties";
+constexpr const char* kStructurePropertiesKey = "structure_properties";
 
 }	// namespace
 
@@ -88,7 +89,7 @@ CDBQzTable* CDBQzDatabase::CreateOwnRecordsTable(CDBQzContext* inContext, const 
 	return err == VE_OK ? table.Forget() : nullptr;
 }
 
-VValueBag* CDBQzDatabase::RetainExtraProperties() const
+VValueBag* CDBQzDatabase::RetainPropertyBag(const char* inKey) const
 {
 	DBQzCatalogLock lock;
 	if (!fConnection)
@@ -97,7 +98,7 @@ VValueBag* CDBQzDatabase::RetainExtraProperties() const
 	bool hasRow = false;
 	VError err = fConnection->Prepare("SELECT value FROM main.qz_info WHERE key = ?1", select);
 	if (err == VE_OK) {
-		select.BindUTF8(1, kExtraPropertiesKey);
+		select.BindUTF8(1, inKey);
 		err = select.Step(&hasRow);
 	}
 	if (err != VE_OK || !hasRow || select.IsNull(0))
@@ -107,7 +108,7 @@ VValueBag* CDBQzDatabase::RetainExtraProperties() const
 	return DecodePropertyBag(data);
 }
 
-VError CDBQzDatabase::SetExtraProperties(const VValueBag* inBag)
+VError CDBQzDatabase::StorePropertyBag(const char* inKey, const VValueBag* inBag)
 {
 	DBQzCatalogLock lock;
 	VError err = CheckWritable();
@@ -121,7 +122,7 @@ VError CDBQzDatabase::SetExtraProperties(const VValueBag* inBag)
 		DBQzStatement statement;
 		VError result = fConnection->Prepare(data.empty() ? "DELETE FROM main.qz_info WHERE key = ?1" : "INSERT OR REPLACE INTO main.qz_info(key, value) VALUES(?1, ?2)", statement);
 		if (result == VE_OK) {
-			statement.BindUTF8(1, kExtraPropertiesKey);
+			statement.BindUTF8(1, inKey);
 			if (!data.empty())
 				statement.BindBlob(2, data.data(), data.size());
 			result = statement.Run();
@@ -129,4 +130,24 @@ VError CDBQzDatabase::SetExtraProperties(const VValueBag* inBag)
 		return result;
 	};
 	return RunEdit(steps);
+}
+
+VValueBag* CDBQzDatabase::RetainExtraProperties() const
+{
+	return RetainPropertyBag(kExtraPropertiesKey);
+}
+
+VError CDBQzDatabase::SetExtraProperties(const VValueBag* inBag)
+{
+	return StorePropertyBag(kExtraPropertiesKey, inBag);
+}
+
+VValueBag* CDBQzDatabase::RetainStructureProperties() const
+{
+	return RetainPropertyBag(kStructurePropertiesKey);
+}
+
+VError CDBQzDatabase::SetStructureProperties(const VValueBag* inBag)
+{
+	return StorePropertyBag(kStructurePropertiesKey, inBag);
 }

@@ -6,6 +6,7 @@
 #include "language/commands/MethodRun.h"
 #include "language/commands/ShippedCatalogTest.h"
 #include "language/values/LanguageArray.h"
+#include "support/TempFolder.h"
 #include "platform/base/VFolder.h"
 #include "platform/win/EventLog.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -342,6 +343,56 @@ TEST_F(SystemCommandBodyTest, LocalizedDocumentsStayInTheResourcesFolder)
 	// Not in French: the database's own language answers.
 	RunFresh(1105, { &Text("english.txt") });
 	EXPECT_EQ(ResultText(), folder + "en.lproj/english.txt");
+}
+
+// The application's folders come from the structure of the command's database, or of the
+// host with the star; the success flag tells whether there is one.
+TEST_F(SystemCommandBodyTest, ApplicationFoldersOfTheDatabaseOrTheHost)
+{
+	qztest::TempFolder temp("qz-folders");
+	const std::string app = temp.Path("App") + "/";
+	const std::string other = temp.Path("Other") + "/";
+	std::filesystem::create_directories(app);
+	std::filesystem::create_directories(other);
+	fHarness.fHost.SetStructureFilePath(VString((app + "App.QzB").c_str()));
+	VQzDatabase host(nullptr);
+	host.SetStructureFilePath(VString((other + "Other.QzB").c_str()));
+	VQzDatabase* saved = VQzDatabase::GetHostDatabase();
+	LanguageValue star;
+	MakeOperatorReferenceCell(star, 3);
+
+	struct Case {
+		int32_t fKind;
+		bool fStar;
+		std::string fPath;
+	};
+	auto run = [&](const std::vector<Case>& inCases) {
+		for (const Case& c : inCases) {
+			SCOPED_TRACE(std::to_string(c.fKind) + (c.fStar ? " *" : ""));
+			Var("OK", Long(-1));
+			if (c.fStar)
+				RunFresh(485, { &Long(c.fKind), &star });
+			else
+				RunFresh(485, { &Long(c.fKind) });
+			EXPECT_EQ(ResultText(), c.fPath);
+			EXPECT_EQ(fContext->GetLong("OK"), c.fPath.empty() ? 0 : 1);
+		}
+	};
+	run({
+		{ 4, false, app }, { 5, false, app }, { 6, false, app + "Resources/" }, { 7, false, app + "Logs/" },
+		// Not remote; no data file; kind 1 names no folder; an unknown kind.
+		{ 3, false, "" }, { 9, false, "" }, { 1, false, "" }, { 100, false, "" },
+	});
+	EXPECT_TRUE(std::filesystem::is_directory(app + "Resources"));
+	EXPECT_TRUE(std::filesystem::is_directory(app + "Logs"));
+
+	VQzDatabase::SetHostDatabase(&host);
+	run({ { 4, true, other }, { 4, false, app }, { 6, true, other + "Resources/" } });
+	fHarness.fHost.SetApplicationRemote(true);
+	run({ { 3, false, app } });
+	fHarness.fHost.SetApplicationRemote(false);
+	VQzDatabase::SetHostDatabase(saved);
+	EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(SystemCommandBodyTest, ComponentsAndApplication)

@@ -452,3 +452,46 @@ TEST(VTextConverters, SingleByteSetsAgreeWithTheSystemConverters)
 	EXPECT_EQ(text.View(), u"\u0218\u021A");
 	EXPECT_EQ(Encode(Text(u"\u0218\u65E5\U0001F600"), VTC_ISO_8859_16), "\xAA??");
 }
+
+// Line ends made while decoding agree with decoding first and rewriting the line ends after:
+// random texts of ASCII, line ends, well-formed and broken sequences, at every position
+// against the 8-byte words the decoder takes whole.
+TEST(VTextConverters, LineEndsMadeWhileDecodingUTF8)
+{
+	const std::vector<std::string> pieces = { "a", "bc", "\r", "\n", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xFF", "\x80", "12345678" };
+	auto reference = [](const VString& inText, UniChar inEnd) {
+		std::u16string out;
+		std::u16string_view text = inText.View();
+		for (size_t i = 0; i < text.size(); ++i) {
+			if (text[i] == u'\r' || text[i] == u'\n') {
+				if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+					++i;
+				out += char16_t(inEnd);
+			} else {
+				out += text[i];
+			}
+		}
+		return out;
+	};
+	uint32_t seed = 12345;
+	auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+	for (int n = 0; n < 5000; ++n) {
+		std::string bytes;
+		for (uint32_t count = next() % 24; count > 0; --count)
+			bytes += pieces[next() % pieces.size()];
+		VString plain;
+		ASSERT_TRUE(VTextConverters::ConvertToString(bytes.data(), bytes.size(), VTC_UTF_8, plain));
+		for (UniChar end : { UniChar('\r'), UniChar('\n') }) {
+			VString made;
+			ASSERT_TRUE(VTextConverters::ConvertUTF8ToString(bytes.data(), bytes.size(), end, made));
+			ASSERT_EQ(std::u16string(made.View()), reference(plain, end)) << testing::PrintToString(bytes);
+			ASSERT_EQ(made.GetCPointer()[made.GetLength()], 0);
+		}
+		VString kept;
+		ASSERT_TRUE(VTextConverters::ConvertUTF8ToString(bytes.data(), bytes.size(), 0, kept));
+		ASSERT_EQ(std::u16string(kept.View()), std::u16string(plain.View()));
+	}
+	VString empty("x");
+	EXPECT_TRUE(VTextConverters::ConvertUTF8ToString(nullptr, 0, '\r', empty));
+	EXPECT_TRUE(empty.IsEmpty());
+}

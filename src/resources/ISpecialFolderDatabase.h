@@ -1,0 +1,30 @@
+#pragma once
+
+// What the special folders need of an open database. Every database object implements it; a
+// database without files answers null, and the kinds that need those files then give null.
+
+namespace ulmo {
+class VFile;
+class VFolder;
+class VString;
+}	// namespace ulmo
+
+class ISpecialFolderDatabase {
+public:
+	virtual ~ISpecialFolderDatabase() = default;
+	// One reference each, or null.
+	virtual ulmo::VFile* RetainStructureFile() const = 0;
+	virtual ulmo::VFile* RetainDataFile() const = 0;
+	virtual void GetName(ulmo::VString& outName) const = 0;
+	// The database that hosts a component; the database itself for an application; null for
+	// a database that belongs to no application.
+	virtual const ISpecialFolderDatabase* GetApplicationDatabase() const = 0;
+	// The application was opened from a server.
+	virtual bool IsApplicationRemote() const = 0;
+	virtual bool IsInternalDialogs() const = 0;
+	// Whether the database has its own "Resources" folder (RetainOwnResourcesFolder).
+	virtual bool HasOwnResourceBundle() const = 0;
+	virtual ulmo::VFolder* RetainOwnResourcesFolder() const = 0;
+	// The folder the database keeps for the folder selector 8, null when none.
+	virtual ulmo::VFolder* RetainSelectorFolder() const = 0;
+};
