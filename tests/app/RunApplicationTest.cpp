@@ -103,7 +103,8 @@ TEST_F(RunApplicationTest, TheExamplePrintsItsExpectedOutputFromEachFormOfPath)
 TEST_F(RunApplicationTest, MethodsMakeSaveAndReadRecordsOfTheDataFile)
 {
 	// A record made but never saved, two saved, one changed after its save; then every record
-	// read back from the file. The sequence of the ID field goes on from run to run.
+	// read back from the file. The sequence of the ID field goes on from run to run; the record
+	// never saved used up the number it drew when it was made.
 	fs::path package = BuildShop("records",
 	    "record_create([Customers])\n"
 	    "[Customers]Name:=\"Ghost\"\n"
@@ -121,12 +122,12 @@ TEST_F(RunApplicationTest, MethodsMakeSaveAndReadRecordsOfTheDataFile)
 	std::string data = (package / "Shop.QzD").string();
 	QzRun first = Qz(Quote(package.string()));
 	EXPECT_EQ(first.fStatus, 0) << first.fErr;
-	EXPECT_EQ(first.fOut, "2 of 2\n1 Ada ada@example.com\n2 Brian b@example.org\nafter last True\n") << first.fErr;
-	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT f1, f2, f3, f5 FROM t1 ORDER BY rowid;"), "1|Ada|ada@example.com|1\n2|Brian|b@example.org|0\n");
+	EXPECT_EQ(first.fOut, "2 of 2\n2 Ada ada@example.com\n3 Brian b@example.org\nafter last True\n") << first.fErr;
+	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT f1, f2, f3, f5 FROM t1 ORDER BY rowid;"), "2|Ada|ada@example.com|1\n3|Brian|b@example.org|0\n");
 
 	QzRun second = Qz(Quote(package.string()));
 	EXPECT_EQ(second.fStatus, 0) << second.fErr;
-	EXPECT_EQ(second.fOut, "4 of 4\n1 Ada ada@example.com\n2 Brian b@example.org\n3 Ada ada@example.com\n4 Brian b@example.org\nafter last True\n") << second.fErr;
+	EXPECT_EQ(second.fOut, "4 of 4\n2 Ada ada@example.com\n3 Brian b@example.org\n5 Ada ada@example.com\n6 Brian b@example.org\nafter last True\n") << second.fErr;
 	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT count(*), sum(f2 = 'Ghost') FROM t1; PRAGMA integrity_check;"), "4|0\nok\n");
 }
 

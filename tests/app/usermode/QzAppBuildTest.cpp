@@ -260,16 +260,20 @@ TEST_F(QzAppBuildTest, CallsFindTheirMethodWhateverTheirCase)
 
 TEST_F(QzAppBuildTest, ShopMethodsWriteTheExpectedLines)
 {
-	// onStartup's calls, with every project method of the example known to the run.
+	// The report onStartup ends with, with every project method of the example known to the
+	// run; without a structure there are no tables, so the customers it lists first are left
+	// to the runs over the built structure.
 	std::string command = "cd " + Quote((Examples() / "shop").string()) + " && " + Quote(QZ_QZLANG_PATH) + " run";
 	for (const fs::directory_entry& entry : fs::directory_iterator(Examples() / "shop" / "methods"))
 		command += " --method " + Quote(entry.path().stem().string() + "=" + entry.path().string());
-	command += " database/onStartup.qzm 2>&1";
+	command += " methods/Shop_report.qzm 2>&1";
 	qztest::CommandResult run = qztest::RunCommand(command);
 	EXPECT_EQ(run.fStatus, 0) << run.fOutput;
 	std::string expected = ReadFile(Examples() / "shop" / "expected.txt");
-	ASSERT_FALSE(expected.empty());
+	ASSERT_NE(expected.find("Invoice lines"), std::string::npos);
+	expected.erase(0, expected.find("Invoice lines"));
 	EXPECT_EQ(run.fOutput.substr(0, expected.size()), expected) << run.fOutput;
+	EXPECT_NE(ReadFile(Examples() / "shop" / "database" / "onStartup.qzm").find("Shop_report"), std::string::npos);
 }
 
 }	// namespace
