@@ -4,8 +4,25 @@
 // - begins-with "Ab@" on the alpha field (the engine's prefix range takes the index);
 // - sorting the whole table by the long field and by the alpha field, and selections out
 //   of number order or holding a part of the table;
-// - one language-expression criterion over 100k candidates (records per second).
+// - one language-expression criterion over 100k candidates (records per second): the
+//   cheapest criterion written in C++, and the same criterion written in the language as
+//   a query formula, evaluated per record by the interpreter.
 // Compare the times of each pair.
+
+#include "database/access/CDBQzContextOwner.h"
+#include "database/access/CurrentFieldAccess.h"
+#include "database/access/EngineQueryBuilding.h"
+#include "database/access/StructureCodeNames.h"
+#include "database/access/VDBBaseContext_dbqz.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/interpreter/EvaluateSupport.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/interpreter/calcblock.h"
+#include "language/parser/VListCodeDatabase.h"
+#include "language/tokens/VQzTokens.h"
 
 #include "platform/base/VNumbers.h"
 #include "platform/base/VString.h"
@@ -231,6 +248,54 @@ void BM_EngineExpressionOver100k(benchmark::State& ioState)
 	ioState.SetItemsProcessed(int64_t(ioState.iterations()) * 100'000);
 }
 
+// The same criterion as method code: "([Sales]Number%7)=0", compiled from the query formula
+// into an expression criterion and run by the interpreter in a process on the database.
+void BM_LanguageExpressionOver100k(benchmark::State& ioState)
+{
+	EngineSession session;
+	VQzDatabase database(session.fDatabase.Get());
+	if (!database.BuildTableProxies())
+		std::abort();
+	VQzDatabase::SetHostDatabase(&database);
+	VListCodeDatabase names;
+	AddStructureCodeNames(&database, names);
+	SetHostCodeDatabase(&names);
+	InstallCurrentFieldAccess();
+	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(NewInterpretedRoot(&database, nullptr)), false);
+	database.SetLanguageRoot(root.Get());
+	{
+		VRefPtr<CDBQzContext> owner(session.fDatabase->NewContext(), false);
+		VRefPtr<CDBQzBaseContext> engine(owner->OpenBaseContext(), false);
+		VRefPtr<VDBBaseContext_dbqz> base(new VDBBaseContext_dbqz(&database, engine.Get()), false);
+		VRefPtr<VDBLanguageContext> language(database.CreateLanguageContext(base.Get(), nullptr), false);
+		VRefPtr<VQzTokens> tokens(TokenizeText(VString("[Sales]Amount<50000 & ([Sales]Number%7)=0"), 0), false);
+		if (!language || !tokens || tokens->GetCount() < 1)
+			std::abort();
+		CDBQzContextOwner::Install(owner.Get(), language.Get());
+		calcblock frame(language.Get(), nullptr, 0, nullptr);
+		calcblock* previous = language->SwapCurrentFrame(&frame);
+		size_t rows = 0;
+		for (auto _ : ioState) {
+			VRefPtr<CDBQzQuery> query(BuildEngineQueryFromFormula(language.Get(), tokens->GetBuffer(1), 0, nullptr, session.fTable), false);
+			if (!query || query->Describe() != "( 1.3 17 6:50000 ) and expression 0")
+				std::abort();
+			VError err = VE_OK;
+			VRefPtr<CDBQzSelection> selection(query->Execute(engine.Get(), &err), false);
+			if (err != VE_OK || !selection)
+				std::abort();
+			rows = size_t(selection->GetCount());
+		}
+		language->SwapCurrentFrame(previous);
+		owner->SetContextOwner(nullptr);
+		ioState.counters["rows"] = double(rows);
+		ioState.SetItemsProcessed(int64_t(ioState.iterations()) * 100'000);
+	}
+	database.SetLanguageRoot(nullptr);
+	SetFieldAccessHandlers({});
+	SetHostCodeDatabase(nullptr);
+	VQzDatabase::SetHostDatabase(nullptr);
+}
+
 }	// namespace
 
 BENCHMARK(BM_EngineEqualLong)->Unit(benchmark::kMicrosecond);
@@ -250,3 +315,4 @@ BENCHMARK(BM_SQLiteSortAlphaEvery)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_EngineSortLongEvery)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(4)->Arg(16)->Arg(64);
 BENCHMARK(BM_SQLiteSortLongEvery)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(4)->Arg(16)->Arg(64);
 BENCHMARK(BM_EngineExpressionOver100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LanguageExpressionOver100k)->Unit(benchmark::kMillisecond)->Iterations(3);

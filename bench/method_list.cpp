@@ -1,11 +1,12 @@
 // A structure's project methods: finding 2,000 methods by name in a list of 2,000 (the name
-// index: exact names through its hash, other spellings by binary search with the collator)
-// against a std::unordered_map of the same names; reading the code of 2,000 stored methods
-// as tokens, the first time (a store just opened) and again, against SQLite selecting the
-// same 2,000 blobs from the file.
+// index: exact names through its hash, other spellings through a hash of the collator's
+// primary keys), and in the names list the tokenizer tools use, against a std::unordered_map
+// of the same names; reading the code of 2,000 stored methods as tokens, the first time (a
+// store just opened) and again, against SQLite selecting the same 2,000 blobs from the file.
 
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
+#include "language/parser/VListCodeDatabase.h"
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VIntlMgr.h"
@@ -158,6 +159,31 @@ void BM_UnorderedMapOfNames(benchmark::State& ioState)
 	ioState.SetItemsProcessed(int64_t(ioState.iterations()) * kMethods);
 }
 BENCHMARK(BM_UnorderedMapOfNames);
+
+// The names list qzlang and qzapp tokenize against: 2,000 names found in another case.
+void BM_ListCodeDatabaseFindMethodByName(benchmark::State& ioState)
+{
+	VListCodeDatabase database;
+	std::vector<VString> names;
+	for (sLONG n = 1; n <= kMethods; ++n) {
+		database.AddMethod(VString(NameOf(n).c_str()));
+		VString name(NameOf(n).c_str());
+		VIntlMgr::GetDefaultMgr()->ToUpperLowerCase(name, false, true);
+		names.push_back(name);
+	}
+	for (auto _ : ioState) {
+		sLONG found = 0;
+		VString stored;
+		bool visible = false, flagged = false;
+		for (const VString& name : names)
+			found += database.FindMethodByName(name, stored, visible, flagged);
+		if (found != kMethods)
+			ioState.SkipWithError("a method was not found");
+		benchmark::DoNotOptimize(found);
+	}
+	ioState.SetItemsProcessed(int64_t(ioState.iterations()) * kMethods);
+}
+BENCHMARK(BM_ListCodeDatabaseFindMethodByName);
 
 sLONG RetainAll(VQzDatabase* inDatabase)
 {

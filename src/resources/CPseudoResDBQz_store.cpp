@@ -12,6 +12,7 @@
 #include "platform/engine/CDBQzQuery.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzErrors.h"
 #include "resources/CPseudoCustResDbQz.h"
 #include "resources/CPseudoResManager.h"
 #include "resources/CResEntry.h"
@@ -405,23 +406,25 @@ bool CPseudoResDBQz::BeginChanges()
 		return true;
 	}
 	DBQzConnection* connection = nullptr;
-	VError err = fContext->GetConnection(&connection);
-	if (err == VE_OK) {
-		// Inside the process's own transaction the group is a savepoint of it.
-		fChangesNested = connection->InTransaction();
-		// The kind of temporary storage cannot change inside a transaction.
-		if (!fChangesNested)
-			(void)connection->Execute(kGroupTempStore);
-		err = fContext->RunStatement(fChangesNested ? "SAVEPOINT qz_resources" : "BEGIN IMMEDIATE");
-		if (err != VE_OK && !fChangesNested)
-			(void)connection->Execute(kDefaultTempStore);
-	}
-	if (err != VE_OK)
+	if (fContext->GetConnection(&connection) != VE_OK)
 		return false;
+	// A transaction of the store's context (a level of one already open), so that its saves
+	// take the engine's in-transaction path: one statement each, sequence numbers written once
+	// at the commit.
+	fChangesNested = fContext->GetTransactionLevel() > 0;
+	// The kind of temporary storage cannot change inside a transaction.
+	if (!fChangesNested)
+		(void)connection->Execute(kGroupTempStore);
+	if (fContext->StartTransaction() != VE_OK) {
+		if (!fChangesNested)
+			(void)connection->Execute(kDefaultTempStore);
+		return false;
+	}
 	fChangesDepth = 1;
 	// The group's pages stay in memory until it ends rather than being written to the log
 	// (and written again) as the context's small page cache overflows.
 	fChangesCacheSize = 0;
+	VError err = VE_OK;
 	if (DBQzStatement* size = fContext->GetStatement("PRAGMA main.cache_size", &err); err == VE_OK) {
 		DBQzStatementUse use{ size };
 		bool row = false;
@@ -451,22 +454,17 @@ int16_t CPseudoResDBQz::EndChanges()
 int16_t CPseudoResDBQz::FinishChanges(std::vector<PendingNotice>& outNotices)
 {
 	fChangesDepth = 0;
+	VError err = fContext ? fContext->ValidateTransaction() : VE_DBQZ_TABLE_DELETED;
+	// A commit that failed leaves the transaction open: it goes whole.
+	if (err != VE_OK && fContext)
+		(void)fContext->CancelTransaction();
 	DBQzConnection* connection = nullptr;
-	VError err = fContext ? fContext->GetConnection(&connection) : VE_DBQZ_TABLE_DELETED;
-	if (err == VE_OK)
-		err = fContext->RunStatement(fChangesNested ? "RELEASE qz_resources" : "COMMIT");
-	if (connection && fChangesCacheSize != 0)
-		(void)connection->Execute("PRAGMA main.cache_size=" + std::to_string(fChangesCacheSize));
-	if (err != VE_OK) {
-		if (connection && fChangesNested) {
-			(void)connection->Execute("ROLLBACK TO qz_resources");
-			(void)connection->Execute("RELEASE qz_resources");
-		} else if (connection) {
-			connection->Rollback();
-		}
+	if (fContext && fContext->GetConnection(&connection) == VE_OK) {
+		if (fChangesCacheSize != 0)
+			(void)connection->Execute("PRAGMA main.cache_size=" + std::to_string(fChangesCacheSize));
+		if (!fChangesNested)
+			(void)connection->Execute(kDefaultTempStore);
 	}
-	if (connection && !fChangesNested)
-		(void)connection->Execute(kDefaultTempStore);
 	if (err != VE_OK) {
 		// Nothing of the group is in the file: neither listeners nor the cache may show it.
 		fPendingNotices.clear();
@@ -553,22 +551,45 @@ int16_t CPseudoResDBQz::WriteRecord(ResType inType, sLONG inID, sLONG inDataMode
 {
 	if (inType == 0 || !fContext)
 		return kPseudoResFailed;
-	CDBQzRecord* record = LoadRecord(inType, inID, false);
-	if (!record) {
-		record = fTable->NewRecord(fContext, nullptr);
-		if (!record)
+	auto fill = [&](CDBQzRecord* ioRecord) {
+		if (inDataMode == 0)
+			PseudoResRecordFields::SetBytes(ioRecord, kResFieldData, inData, size_t(std::max<sLONG>(inSize, 0)));
+		else if (inDataMode == 1)
+			PseudoResRecordFields::SetNull(ioRecord, kResFieldData);
+		PseudoResRecordFields::SetLong(ioRecord, kResFieldStamp, inStamp);
+		PseudoResRecordFields::SetBoolean(ioRecord, kResFieldNative, true);
+		PseudoResRecordFields::SetText(ioRecord, kResFieldName, inInfo.GetName());
+		PseudoResRecordFields::SetDate(ioRecord, kResFieldDate, inInfo.GetDate());
+	};
+	auto makeNew = [&]() -> CDBQzRecord* {
+		CDBQzRecord* made = fTable->NewRecord(fContext, nullptr);
+		if (made) {
+			PseudoResRecordFields::SetLong(made, kResFieldType, sLONG(inType));
+			PseudoResRecordFields::SetLong(made, kResFieldID, inID);
+			fill(made);
+		}
+		return made;
+	};
+	// Inside a group the write is a statement of its transaction, which a refused statement
+	// leaves as it was: over the unique index a resource is first inserted, and only a key
+	// already there is looked up and updated. Additions then cost no lookup. (The refusal is
+	// noted as the transaction's status, which nothing reads of the store's own context.)
+	if (fChangesDepth > 0 && fTypeAndID) {
+		CDBQzRecord* added = makeNew();
+		if (!added)
 			return kPseudoResFailed;
-		PseudoResRecordFields::SetLong(record, kResFieldType, sLONG(inType));
-		PseudoResRecordFields::SetLong(record, kResFieldID, inID);
+		VError err = added->Save();
+		ReleaseRefCountable(&added);
+		if (err == VE_OK)
+			return kPseudoResOK;
+		if (err != VE_DBQZ_DUPLICATE_KEY)
+			return kPseudoResFailed;
 	}
-	if (inDataMode == 0)
-		PseudoResRecordFields::SetBytes(record, kResFieldData, inData, size_t(std::max<sLONG>(inSize, 0)));
-	else if (inDataMode == 1)
-		PseudoResRecordFields::SetNull(record, kResFieldData);
-	PseudoResRecordFields::SetLong(record, kResFieldStamp, inStamp);
-	PseudoResRecordFields::SetBoolean(record, kResFieldNative, true);
-	PseudoResRecordFields::SetText(record, kResFieldName, inInfo.GetName());
-	PseudoResRecordFields::SetDate(record, kResFieldDate, inInfo.GetDate());
+	CDBQzRecord* record = LoadRecord(inType, inID, false);
+	if (!record)
+		record = makeNew();
+	else
+		fill(record);
 	return SaveRecord(record) ? kPseudoResOK : kPseudoResFailed;
 }
 

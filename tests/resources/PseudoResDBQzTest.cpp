@@ -305,6 +305,29 @@ TEST_F(DBStoreTest, AGroupThatCannotBeWrittenIsUndoneInTheCacheToo)
 	EXPECT_EQ(RunSQLite3(Path(), "SELECT group_concat(f2, ',') FROM t1 WHERE f1 = " + std::to_string(sLONG(kTest)) + ";"), "1,3\n");
 }
 
+// Inside a group an addition is first written as a new record; a key already there, from
+// before the group or from earlier in it, is updated instead: one row per key with the last
+// bytes, name and stamp, and the group still commits.
+TEST_F(DBStoreTest, AdditionsInAGroupReplaceKeysAlreadyThere)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	ASSERT_EQ(Add(store, kTest, 1, "before", "first"), 0);
+	MemHandle held = store->GetResource(kTest, 1, nullptr);
+	ASSERT_EQ(Bytes(held), "before");
+	{
+		StPseudoResChanges changes(store);
+		ASSERT_EQ(Add(store, kTest, 1, "replaced", "renamed"), 0);
+		ASSERT_EQ(Add(store, kTest, 2, "new"), 0);
+		ASSERT_EQ(Add(store, kTest, 2, "newer", "two"), 0);
+		EXPECT_EQ(Bytes(held), "replaced") << "the held handle is refilled";
+		EXPECT_EQ(changes.End(), 0);
+	}
+	const std::string rows = "SELECT f2 || ':' || CAST(f3 AS TEXT) || ':' || f7 || ':' || f5 FROM t1 WHERE f1 = " + std::to_string(sLONG(kTest)) + " ORDER BY f2, rowid;";
+	EXPECT_EQ(RunSQLite3(Path(), rows), "1:replaced:renamed:2\n2:newer:two:4\n");
+	EXPECT_EQ(store->CountResources(kTest), 2);
+}
+
 // One case per behaviour of the database container, each on a store of its own.
 struct StoreCase {
 	const char* fName;

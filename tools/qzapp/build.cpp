@@ -136,13 +136,21 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 		return false;
 	}
 	std::vector<sLONG> ids(inMethods.size(), 0);
-	for (size_t i = 0; i < inMethods.size(); ++i) {
-		if (inMethods[i].fDatabaseMethod)
-			continue;
-		MethodListEntry entry;
-		int16_t err = 0;
-		if (!entry.SetName(Text(inMethods[i].fName)) || (ids[i] = inStore->GetUniqueID1(kMethodCodeResType, &err), err != kPseudoResOK) || list->AddMethod(ids[i], entry, lock.Get()) == 0) {
-			outMessage = "methods/" + inMethods[i].fName + ".qzm: cannot list the method";
+	{
+		// The list is saved once, with every method in it.
+		StMethodListBatch batch(list, lock.Get());
+		for (size_t i = 0; i < inMethods.size(); ++i) {
+			if (inMethods[i].fDatabaseMethod)
+				continue;
+			MethodListEntry entry;
+			int16_t err = 0;
+			if (!entry.SetName(Text(inMethods[i].fName)) || (ids[i] = inStore->GetUniqueID1(kMethodCodeResType, &err), err != kPseudoResOK) || list->AddMethod(ids[i], entry, lock.Get()) == 0) {
+				outMessage = "methods/" + inMethods[i].fName + ".qzm: cannot list the method";
+				return false;
+			}
+		}
+		if (int16_t err = batch.End(); err != 0) {
+			outMessage = "cannot save the method list (" + std::to_string(err) + ")";
 			return false;
 		}
 	}

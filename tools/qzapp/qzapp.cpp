@@ -53,7 +53,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 using namespace ulmo;
@@ -459,31 +458,6 @@ const Command kCommands[] = {
 	{ nullptr, "verify", CommandVerify },
 };
 
-// The method names of a build: calls are looked up by folded name in a hash, not by a walk
-// over every name (a build tokenizes thousands of methods against thousands of names).
-class IndexedMethodNames : public VListCodeDatabase {
-public:
-	void AddIndexedMethod(const VString& inName)
-	{
-		// The first of two names that fold alike answers, as a walk in order would.
-		if (fIndex.emplace(FoldNameForLookup(inName), inName).second)
-			AddMethod(inName);
-	}
-	bool FindMethodByName(const VString& inName, VString& outStoredName, bool& outVisible, bool& outFlagged) const override
-	{
-		auto found = fIndex.find(FoldNameForLookup(inName));
-		if (found == fIndex.end())
-			return false;
-		outStoredName = found->second;
-		outVisible = true;
-		outFlagged = false;
-		return true;
-	}
-
-private:
-	std::unordered_map<std::u16string, VString> fIndex;
-};
-
 }	// namespace
 
 bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure)
@@ -491,7 +465,7 @@ bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, 
 	const char* env = std::getenv("QZ_SHARE_DIR");
 	std::filesystem::path grammar = std::filesystem::path(env && *env ? env : GetSourceShareFolder()) / "gram.qzsyntax";
 	static VListLanguageCatalog catalog;
-	static IndexedMethodNames names;
+	static VListCodeDatabase names;	// kept across calls: a name is listed once
 	if (!catalog.LoadGrammarFile(grammar)) {
 		outError = "cannot read the grammar file " + grammar.string();
 		return false;
@@ -501,11 +475,11 @@ bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, 
 		VString name;
 		if (inList->GetEntry(n, entry)) {
 			entry.GetName(name);
-			names.AddIndexedMethod(name);
+			names.AddMethod(name);
 		}
 	}
 	if (!inName.IsEmpty())
-		names.AddIndexedMethod(inName);
+		names.AddMethod(inName);
 	// Field and table references of the text name the structure's own; they are added once.
 	static bool tablesAdded = false;
 	if (inStructure && !tablesAdded) {

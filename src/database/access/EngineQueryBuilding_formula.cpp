@@ -245,7 +245,8 @@ private:
 	}
 
 	// The rest of a clause evaluated once. Null when it cannot be (*outFailed when it ran and
-	// failed: the language has raised the error).
+	// failed: the run leaves no error behind; the query is not built and the caller, which
+	// walks the records with the formula instead, meets the error there).
 	std::unique_ptr<VValueSingle> EvaluateOnce(size_t inFirst, size_t inEnd, bool* outFailed) const
 	{
 		*outFailed = false;

@@ -10,6 +10,7 @@
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include <algorithm>
+#include <array>
 
 using namespace ulmo;
 
@@ -116,7 +117,14 @@ VMethodList_resource::VMethodList_resource(VQzDatabase* inDatabase, CPseudoResCo
 		fBytes = NewMethodListBytes();
 }
 
-VMethodList_resource::~VMethodList_resource() = default;
+VMethodList_resource::~VMethodList_resource()
+{
+	// A batch left open is saved.
+	if (fBatchDepth > 0) {
+		fBatchDepth = 1;
+		(void)EndBatch();
+	}
+}
 
 sLONG VMethodList_resource::CountLocked() const
 {
@@ -161,16 +169,24 @@ void VMethodList_resource::BuildNameIndex()
 {
 	VIntlMgr* intl = CurrentIntl();
 	sLONG count = CountLocked();
+	const VCollator* collator = intl->GetCollator();
 	fNames.clear();
 	fNames.reserve(size_t(count));
 	fExactNames.clear();
+	fPrimaryKeys.clear();
+	fAllKeysSimple = true;
 	fNameOrder.clear();
 	for (sLONG n = 1; n <= count; ++n) {
 		fNames.push_back(Decoded(EntryBytes(n)));
 		fExactNames.emplace(fNames.back(), n);	// the first of equal names wins
+		if (fAllKeysSimple && collator->GetSimplePrimaryKey(fNames.back(), fKeyBuffer))
+			fPrimaryKeys.emplace(fKeyBuffer, n);	// the first, as the binary search finds it
+		else
+			fAllKeysSimple = false;
 		fNameOrder.push_back(n);
 	}
-	const VCollator* collator = intl->GetCollator();
+	if (!fAllKeysSimple)
+		fPrimaryKeys.clear();
 	std::stable_sort(fNameOrder.begin(), fNameOrder.end(), [&](sLONG inA, sLONG inB) {
 		return collator->CompareString(fNames[size_t(inA - 1)], fNames[size_t(inB - 1)], false) == CR_SMALLER;
 	});
@@ -196,9 +212,15 @@ sLONG VMethodList_resource::FindIndexByNameLocked(const VString& inName)
 	std::u16string_view name = inName.View();
 	if (name.size() > kMaxMethodNameLength)
 		return 0;	// no stored name is longer
-	if (auto exact = fExactNames.find(std::u16string(name)); exact != fExactNames.end())
+	if (auto exact = fExactNames.find(name); exact != fExactNames.end())
 		return exact->second;
 	const VCollator* collator = intl->GetCollator();
+	// Keys equal exactly when the collator answers equal: a miss is no entry at all. A text
+	// with a character outside the keys may still equal one: the search below decides.
+	if (fAllKeysSimple && collator->GetSimplePrimaryKey(name, fKeyBuffer)) {
+		auto found = fPrimaryKeys.find(std::u16string_view(fKeyBuffer));
+		return found != fPrimaryKeys.end() ? found->second : 0;
+	}
 	auto found = std::lower_bound(fNameOrder.begin(), fNameOrder.end(), name, [&](sLONG inEntry, std::u16string_view inWanted) {
 		return collator->CompareString(fNames[size_t(inEntry - 1)], inWanted, false) == CR_SMALLER;
 	});
@@ -354,6 +376,9 @@ bool VMethodList_resource::RefreshLocked()
 		return false;	// a damaged store keeps what this list holds
 	fStamp = stamp;
 	fBytes = std::move(bytes);
+	// The batch's unsaved changes come after the other writer's.
+	for (const Change& change : fBatchChanges)
+		change();
 	fNameOrder.clear();
 	fIDIndex.clear();
 	fMethodsStamp.fetch_add(1, std::memory_order_acq_rel);
@@ -367,14 +392,47 @@ bool VMethodList_resource::Refresh()
 	return RefreshLocked();
 }
 
-void VMethodList_resource::Changed(bool inAffectsCode)
+bool VMethodList_resource::BeginBatch(VQzUserLock* inHeldLock)
 {
-	fNameOrder.clear();
-	fIDIndex.clear();
-	fMethodsStamp.fetch_add(1, std::memory_order_acq_rel);
-	NoteProjectMethodsChanged();	// lookups remembered by callers see the change
-	if (inAffectsCode && fDatabase)
-		fDatabase->IncrementSourceCodeStamp();
+	{
+		std::lock_guard<std::recursive_mutex> lock(fLock);
+		if (fBatchDepth > 0) {
+			++fBatchDepth;
+			return true;
+		}
+	}
+	VRefPtr<VQzUserLock> design(LockForChange(inHeldLock), false);
+	if (!design)
+		return false;
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	if (fBatchDepth++ == 0)
+		fBatchLock = design;
+	return true;
+}
+
+int16_t VMethodList_resource::EndBatch()
+{
+	VRefPtr<VQzUserLock> design;	// let go of once the list is saved and unlocked
+	std::lock_guard<std::recursive_mutex> lock(fLock);
+	if (fBatchDepth == 0 || --fBatchDepth > 0)
+		return 0;
+	design = std::move(fBatchLock);
+	int16_t err = 0;
+	if (!fBatchChanges.empty()) {
+		// Another writer's save since the last change is read back under the batch's changes.
+		(void)RefreshLocked();
+		fBatchChanges.clear();
+		if (fBatchAffectsCode && fDatabase)
+			fDatabase->IncrementSourceCodeStamp();
+		Save();
+		err = fLastSaveError;
+	}
+	fBatchAffectsCode = false;
+	return err;
+}
+
+void VMethodList_resource::Save()
+{
 	if (!fContainer)
 		return;
 	// The save failing leaves the change made in memory; the error is kept.
@@ -384,12 +442,37 @@ void VMethodList_resource::Changed(bool inAffectsCode)
 		fStamp = stamp;
 }
 
-// What every change holds for its time: the list's design lock, then its own lock, over the
-// list re-read when it was changed elsewhere. False when the design lock is refused.
+void VMethodList_resource::Changed(bool inAffectsCode, Change inChange)
+{
+	fNameOrder.clear();
+	fIDIndex.clear();
+	fMethodsStamp.fetch_add(1, std::memory_order_acq_rel);
+	NoteProjectMethodsChanged();	// lookups remembered by callers see the change
+	if (fBatchDepth > 0) {
+		// Saved (and the source-code stamp moved) once, when the batch ends.
+		fBatchAffectsCode = fBatchAffectsCode || inAffectsCode;
+		if (fContainer)
+			fBatchChanges.push_back(std::move(inChange));
+		return;
+	}
+	if (inAffectsCode && fDatabase)
+		fDatabase->IncrementSourceCodeStamp();
+	Save();
+}
+
+// What every change holds for its time: the list's design lock (an open batch's serves),
+// then its own lock, over the list re-read when it was changed elsewhere. False when the
+// design lock is refused.
 class VMethodList_resource::StChange {
 public:
-	StChange(VMethodList_resource& inList, VQzUserLock* inHeldLock) : fDesign(inList.LockForChange(inHeldLock), false)
+	StChange(VMethodList_resource& inList, VQzUserLock* inHeldLock)
 	{
+		VRefPtr<VQzUserLock> batch;
+		{
+			std::lock_guard<std::recursive_mutex> lock(inList.fLock);
+			batch = inList.fBatchLock;
+		}
+		fDesign = VRefPtr<VQzUserLock>(inList.LockForChange(batch ? batch.Get() : inHeldLock), false);
 		if (!fDesign)
 			return;
 		fLock = std::unique_lock<std::recursive_mutex>(inList.fLock);
@@ -408,27 +491,30 @@ void VMethodList_resource::ClearCodeResourceName(sLONG inCodeID)
 		(void)fContainer->SetResourceName(kMethodCodeResType, inCodeID, VString());
 }
 
-sLONG VMethodList_resource::AddMethod(sLONG inCodeID, const MethodListEntry& inEntry, VQzUserLock* inHeldLock)
+// --- The changes on the bytes
+
+sLONG VMethodList_resource::ScanForId(sLONG inCodeID) const
 {
-	StChange change(*this, inHeldLock);
-	if (!change)
-		return 0;
-	sLONG count = CountLocked();
-	fBytes.resize(size_t(kMethodListHeaderSize) + size_t(count + 1) * kMethodListEntrySize);
-	MethodListEntry entry = inEntry;
-	entry.SetCodeID(inCodeID);
-	std::memcpy(EntryBytes(count + 1), entry.fBytes, sizeof(entry.fBytes));
-	StoreCount(fBytes.data(), count + 1);
-	Changed(true);
-	return entry.Flag(kEntryMobileScope) ? kMethodListMobileChanged : kMethodListChanged;
+	for (sLONG n = 1, count = CountLocked(); n <= count; ++n) {
+		sLONG id;
+		std::memcpy(&id, EntryBytes(n) + kEntryCodeID, sizeof(id));
+		if (id == inCodeID)
+			return n;
+	}
+	return 0;
 }
 
-bool VMethodList_resource::DeleteMethod(sLONG inCodeID, VQzUserLock* inHeldLock)
+void VMethodList_resource::AppendEntry(const MethodListEntry& inEntry)
 {
-	StChange change(*this, inHeldLock);
-	if (!change)
-		return false;
-	sLONG index = FindIndexByIdLocked(inCodeID);
+	sLONG count = CountLocked();
+	fBytes.resize(size_t(kMethodListHeaderSize) + size_t(count + 1) * kMethodListEntrySize);
+	std::memcpy(EntryBytes(count + 1), inEntry.fBytes, sizeof(inEntry.fBytes));
+	StoreCount(fBytes.data(), count + 1);
+}
+
+bool VMethodList_resource::RemoveEntry(sLONG inCodeID)
+{
+	sLONG index = ScanForId(inCodeID);
 	if (!index)
 		return false;
 	sLONG count = CountLocked();
@@ -436,7 +522,99 @@ bool VMethodList_resource::DeleteMethod(sLONG inCodeID, VQzUserLock* inHeldLock)
 	std::memmove(entry, entry + kMethodListEntrySize, size_t(count - index) * kMethodListEntrySize);
 	fBytes.resize(size_t(kMethodListHeaderSize) + size_t(count - 1) * kMethodListEntrySize);
 	StoreCount(fBytes.data(), count - 1);
-	Changed(true);
+	return true;
+}
+
+bool VMethodList_resource::SetEntryName(sLONG inCodeID, const uBYTE* inPascal)
+{
+	sLONG index = ScanForId(inCodeID);
+	if (index)
+		std::memcpy(EntryBytes(index) + kEntryName, inPascal, 32);
+	return index != 0;
+}
+
+bool VMethodList_resource::SetEntryInfo(sLONG inCodeID, const MethodListEntry& inEntry)
+{
+	sLONG index = ScanForId(inCodeID);
+	// Name and code id stay.
+	if (index)
+		std::memcpy(EntryBytes(index) + kEntryOwner, inEntry.fBytes + kEntryOwner, size_t(kMethodListEntrySize) - kEntryOwner);
+	return index != 0;
+}
+
+bool VMethodList_resource::SetAttributeOfMatches(int inOffset, uBYTE inValue, const VString& inPattern, std::vector<sLONG>* outChangedIDs)
+{
+	const VCollator* collator = CurrentIntl()->GetCollator();
+	bool changed = false;
+	for (sLONG n = 1, count = CountLocked(); inOffset >= 0 && n <= count; ++n) {
+		uBYTE* entry = EntryBytes(n);
+		if (!collator->EqualString_Like(Decoded(entry), inPattern.View(), false))
+			continue;
+		if (uBYTE(entry[inOffset] != 0) == inValue)
+			continue;
+		entry[inOffset] = inValue;
+		changed = true;
+		if (!outChangedIDs)
+			continue;
+		MethodListEntry copy;
+		std::memcpy(copy.fBytes, entry, sizeof(copy.fBytes));
+		if (std::find(outChangedIDs->begin(), outChangedIDs->end(), copy.GetCodeID()) == outChangedIDs->end())
+			outChangedIDs->push_back(copy.GetCodeID());
+		ClearCodeResourceName(copy.GetCodeID());
+	}
+	return changed;
+}
+
+bool VMethodList_resource::ClearMobileTable(sWORD inTable)
+{
+	bool changed = false;
+	for (sLONG n = 1, count = CountLocked(); n <= count; ++n) {
+		MethodListEntry entry;
+		std::memcpy(entry.fBytes, EntryBytes(n), sizeof(entry.fBytes));
+		if (entry.Flag(kEntryMobileScope) && entry.GetMobileTable() == inTable) {
+			entry.fBytes[kEntryMobileScope] = 0;
+			entry.SetMobileTable(0);
+			std::memcpy(EntryBytes(n), entry.fBytes, sizeof(entry.fBytes));
+			changed = true;
+		}
+	}
+	return changed;
+}
+
+bool VMethodList_resource::SetParenthesisFlags()
+{
+	bool changed = false;
+	for (sLONG n = 1, count = CountLocked(); n <= count; ++n) {
+		uBYTE* entry = EntryBytes(n);
+		uBYTE parenthesised = entry[kEntryName] > 0 && entry[kEntryName + 1] == '(' ? 1 : 0;
+		if (entry[kEntryParenthesised] != parenthesised) {
+			entry[kEntryParenthesised] = parenthesised;
+			changed = true;
+		}
+	}
+	return changed;
+}
+
+// --- Changes
+
+sLONG VMethodList_resource::AddMethod(sLONG inCodeID, const MethodListEntry& inEntry, VQzUserLock* inHeldLock)
+{
+	StChange change(*this, inHeldLock);
+	if (!change)
+		return 0;
+	MethodListEntry entry = inEntry;
+	entry.SetCodeID(inCodeID);
+	AppendEntry(entry);
+	Changed(true, [this, entry] { AppendEntry(entry); });
+	return entry.Flag(kEntryMobileScope) ? kMethodListMobileChanged : kMethodListChanged;
+}
+
+bool VMethodList_resource::DeleteMethod(sLONG inCodeID, VQzUserLock* inHeldLock)
+{
+	StChange change(*this, inHeldLock);
+	if (!change || !RemoveEntry(inCodeID))
+		return false;
+	Changed(true, [this, inCodeID] { (void)RemoveEntry(inCodeID); });
 	return true;
 }
 
@@ -449,11 +627,12 @@ sLONG VMethodList_resource::RenameMethod(sLONG inCodeID, const VString& inName, 
 	uBYTE pascal[32];
 	if (!index || !NameToMacPascal(inName, pascal))
 		return 0;
-	uBYTE* entry = EntryBytes(index);
-	std::memcpy(entry + kEntryName, pascal, sizeof(pascal));
-	bool mobile = entry[kEntryMobileScope] != 0;
+	bool mobile = EntryBytes(index)[kEntryMobileScope] != 0;
+	(void)SetEntryName(inCodeID, pascal);
 	ClearCodeResourceName(inCodeID);
-	Changed(true);
+	std::array<uBYTE, 32> name;
+	std::memcpy(name.data(), pascal, sizeof(pascal));
+	Changed(true, [this, inCodeID, name] { (void)SetEntryName(inCodeID, name.data()); });
 	return mobile ? kMethodListMobileChanged : kMethodListChanged;
 }
 
@@ -465,13 +644,12 @@ sLONG VMethodList_resource::ReplaceMethodInfo(sLONG inCodeID, const MethodListEn
 	sLONG index = FindIndexByIdLocked(inCodeID);
 	if (!index)
 		return 0;
-	uBYTE* entry = EntryBytes(index);
+	const uBYTE* entry = EntryBytes(index);
 	bool preemptiveChanged = entry[kEntryPreemptive] != inEntry.fBytes[kEntryPreemptive];
 	bool mobileChanged = std::memcmp(entry + kEntryMobileScope, inEntry.fBytes + kEntryMobileScope, 3) != 0;
-	// Name and code id stay.
-	std::memcpy(entry + kEntryOwner, inEntry.fBytes + kEntryOwner, size_t(kMethodListEntrySize) - kEntryOwner);
+	(void)SetEntryInfo(inCodeID, inEntry);
 	ClearCodeResourceName(inCodeID);
-	Changed(preemptiveChanged);
+	Changed(preemptiveChanged, [this, inCodeID, inEntry] { (void)SetEntryInfo(inCodeID, inEntry); });
 	return mobileChanged ? kMethodListMobileChanged : kMethodListChanged;
 }
 
@@ -483,24 +661,8 @@ bool VMethodList_resource::SetAttributeByName(sLONG inAttribute, uBYTE inValue, 
 	int offset = MethodAttributeOffset(inAttribute);
 	// The pattern as the names are: Mac characters, at most 255.
 	VString pattern = inPattern.GetLength() > 255 ? inPattern.GetSubString(1, 255) : inPattern;
-	const VCollator* collator = CurrentIntl()->GetCollator();
-	bool changed = false;
-	for (sLONG n = 1, count = CountLocked(); offset >= 0 && n <= count; ++n) {
-		uBYTE* entry = EntryBytes(n);
-		if (!collator->EqualString_Like(Decoded(entry), pattern.View(), false))
-			continue;
-		if (uBYTE(entry[offset] != 0) == inValue)
-			continue;
-		entry[offset] = inValue;
-		MethodListEntry copy;
-		std::memcpy(copy.fBytes, entry, sizeof(copy.fBytes));
-		if (std::find(outChangedIDs.begin(), outChangedIDs.end(), copy.GetCodeID()) == outChangedIDs.end())
-			outChangedIDs.push_back(copy.GetCodeID());
-		ClearCodeResourceName(copy.GetCodeID());
-		changed = true;
-	}
-	if (changed)
-		Changed(false);
+	if (SetAttributeOfMatches(offset, inValue, pattern, &outChangedIDs))
+		Changed(false, [this, offset, inValue, pattern] { (void)SetAttributeOfMatches(offset, inValue, pattern, nullptr); });
 	return true;
 }
 
@@ -509,19 +671,8 @@ bool VMethodList_resource::ClearMobilePublicationForTable(sWORD inTable, VQzUser
 	StChange change(*this, inHeldLock);
 	if (!change)
 		return false;
-	bool changed = false;
-	for (sLONG n = 1, count = CountLocked(); n <= count; ++n) {
-		MethodListEntry entry;
-		std::memcpy(entry.fBytes, EntryBytes(n), sizeof(entry.fBytes));
-		if (entry.Flag(kEntryMobileScope) && entry.GetMobileTable() == inTable) {
-			entry.fBytes[kEntryMobileScope] = 0;
-			entry.SetMobileTable(0);
-			std::memcpy(EntryBytes(n), entry.fBytes, sizeof(entry.fBytes));
-			changed = true;
-		}
-	}
-	if (changed)
-		Changed(false);
+	if (ClearMobileTable(inTable))
+		Changed(false, [this, inTable] { (void)ClearMobileTable(inTable); });
 	return true;
 }
 
@@ -530,16 +681,7 @@ bool VMethodList_resource::UpdateParenthesisFlags(VQzUserLock* inHeldLock)
 	StChange change(*this, inHeldLock);
 	if (!change)
 		return false;
-	bool changed = false;
-	for (sLONG n = 1, count = CountLocked(); n <= count; ++n) {
-		uBYTE* entry = EntryBytes(n);
-		uBYTE parenthesised = entry[kEntryName] > 0 && entry[kEntryName + 1] == '(' ? 1 : 0;
-		if (entry[kEntryParenthesised] != parenthesised) {
-			entry[kEntryParenthesised] = parenthesised;
-			changed = true;
-		}
-	}
-	if (changed)
-		Changed(false);
+	if (SetParenthesisFlags())
+		Changed(false, [this] { (void)SetParenthesisFlags(); });
 	return true;
 }

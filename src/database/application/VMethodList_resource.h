@@ -4,16 +4,18 @@
 // a header (marker -1, two reserved bytes, the entry count N) then N entries of 76 bytes.
 // Lookups by name go through an index of the entry numbers sorted with the current collator;
 // lookups by code id through an ordered map. Every change empties both; they are rebuilt on
-// the next lookup. Changes are saved through the container at once, and a change first
-// re-reads the resource when another writer stamped it since.
+// the next lookup. Changes are saved through the container at once (inside a batch, once at
+// its end), and a change first re-reads the resource when another writer stamped it since.
 
 #include "database/application/MethodListEntry.h"
 #include "platform/base/VRefCountable.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -94,8 +96,18 @@ public:
 	bool ClearMobilePublicationForTable(ulmo::sWORD inTable, VQzUserLock* inHeldLock = nullptr);
 	// Each entry's parenthesised-name flag from its name's first character.
 	bool UpdateParenthesisFlags(VQzUserLock* inHeldLock = nullptr);
-	// Re-reads the resource when its stamp moved; true when it did.
+	// Re-reads the resource when its stamp moved; true when it did. The changes of an open
+	// batch are made again over what was read.
 	bool Refresh();
+
+	// --- Batches: the changes made until the matching EndBatch are saved once, when the
+	// outermost batch ends, with the list's design lock held throughout (the held lock when
+	// it covers the list). Batches nest. A save by another writer meanwhile is read back
+	// before the next change, and the batch's changes are made again over it.
+	// False when the list is not writable or the design lock is refused.
+	bool BeginBatch(VQzUserLock* inHeldLock = nullptr);
+	// The outermost end: the error of the save (0 when saved or nothing changed).
+	int16_t EndBatch();
 
 private:
 	ulmo::sLONG CountLocked() const;
@@ -108,9 +120,21 @@ private:
 	VMethodInfo_resource* NewInfo(ulmo::sLONG inIndex) const;
 	bool RefreshLocked();
 	class StChange;
-	// After a change: indexes emptied, the stamp moved, the bytes saved.
-	void Changed(bool inAffectsCode);
+	using Change = std::function<void()>;
+	// After a change made by inChange (which a batch keeps to make it again): indexes
+	// emptied, the stamp moved, the bytes saved.
+	void Changed(bool inAffectsCode, Change inChange);
+	void Save();
 	void ClearCodeResourceName(ulmo::sLONG inCodeID);
+	// The changes themselves, on the bytes as they are (entries found by a walk).
+	ulmo::sLONG ScanForId(ulmo::sLONG inCodeID) const;
+	void AppendEntry(const MethodListEntry& inEntry);
+	bool RemoveEntry(ulmo::sLONG inCodeID);
+	bool SetEntryName(ulmo::sLONG inCodeID, const ulmo::uBYTE* inPascal);	// 32 bytes
+	bool SetEntryInfo(ulmo::sLONG inCodeID, const MethodListEntry& inEntry);
+	bool SetAttributeOfMatches(int inOffset, ulmo::uBYTE inValue, const ulmo::VString& inPattern, std::vector<ulmo::sLONG>* outChangedIDs);
+	bool ClearMobileTable(ulmo::sWORD inTable);
+	bool SetParenthesisFlags();
 
 	VQzDatabase* const fDatabase;
 	CPseudoResContainer* const fContainer;
@@ -121,14 +145,49 @@ private:
 	ulmo::sLONG fStamp;	// of the resource, last seen
 	int16_t fLastSaveError = 0;
 	std::atomic<ulmo::uLONG> fMethodsStamp{ 1 };
+	ulmo::sLONG fBatchDepth = 0;
+	ulmo::VRefPtr<VQzUserLock> fBatchLock;
+	std::vector<Change> fBatchChanges;	// made since the last save, in order
+	bool fBatchAffectsCode = false;
 
 	// The name index: entry numbers sorted with the collator of the recorded dialect, with
-	// the decoded names; exact names first go through a hash of their own.
+	// the decoded names; exact names first go through a hash of their own. When every name
+	// has a simple primary key (VCollator::GetSimplePrimaryKey), names in another case or
+	// with other accents go through a hash of those keys instead of the binary search.
+	struct NameHash {
+		using is_transparent = void;
+		size_t operator()(std::u16string_view inName) const { return std::hash<std::u16string_view>{}(inName); }
+	};
+	using NameMap = std::unordered_map<std::u16string, ulmo::sLONG, NameHash, std::equal_to<>>;
 	std::vector<std::u16string> fNames;	// entry i at i - 1
 	std::vector<ulmo::sLONG> fNameOrder;
-	std::unordered_map<std::u16string, ulmo::sLONG> fExactNames;
+	NameMap fExactNames;
+	NameMap fPrimaryKeys;	// the first entry of each key
+	bool fAllKeysSimple = false;
+	std::u16string fKeyBuffer;
 	ulmo::uLONG fIndexDialect = 0;
 	std::map<ulmo::sLONG, ulmo::sLONG> fIDIndex;	// code id to entry number
+};
+
+// A batch of changes of a list for the length of a scope (see BeginBatch). When the batch
+// cannot begin, each change is saved on its own (and refused as it would be).
+class StMethodListBatch {
+public:
+	explicit StMethodListBatch(VMethodList_resource* inList, VQzUserLock* inHeldLock = nullptr) : fList(inList && inList->BeginBatch(inHeldLock) ? inList : nullptr) {}
+	~StMethodListBatch() { (void)End(); }
+	StMethodListBatch(const StMethodListBatch&) = delete;
+	StMethodListBatch& operator=(const StMethodListBatch&) = delete;
+
+	// Ends the batch now; what EndBatch answers.
+	int16_t End()
+	{
+		VMethodList_resource* list = fList;
+		fList = nullptr;
+		return list ? list->EndBatch() : 0;
+	}
+
+private:
+	VMethodList_resource* fList;
 };
 
 // A new empty list: 84 bytes, marker -1, no entry.

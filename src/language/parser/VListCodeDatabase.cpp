@@ -99,7 +99,10 @@ void VListCodeDatabase::AddField(int16_t inTable, int16_t inField, const ulmo::V
 
 void VListCodeDatabase::AddMethod(const ulmo::VString& inName, bool inVisible, bool inFlagged)
 {
-	fMethods.push_back({inName, inVisible, inFlagged});
+	// The first of two names that fold alike answers, as a walk in order would: a later one
+	// is not kept.
+	if (fMethodIndex.emplace(FoldNameForLookup(inName), fMethods.size()).second)
+		fMethods.push_back({inName, inVisible, inFlagged});
 }
 
 void VListCodeDatabase::AddPluginCommand(int16_t inPlugin, int16_t inCommand, const ulmo::VString& inName)
@@ -209,14 +212,14 @@ int16_t VListCodeDatabase::GetSubtableOfField(int16_t inTable, int16_t inField) 
 
 bool VListCodeDatabase::FindMethodByName(const ulmo::VString& inName, ulmo::VString& outStoredName, bool& outVisible, bool& outFlagged) const
 {
-	for (const Method& m : fMethods)
-		if (SameName(m.fName, inName)) {
-			outStoredName = m.fName;
-			outVisible = m.fVisible;
-			outFlagged = m.fFlagged;
-			return true;
-		}
-	return false;
+	auto found = fMethodIndex.find(FoldNameForLookup(inName));
+	if (found == fMethodIndex.end())
+		return false;
+	const Method& m = fMethods[found->second];
+	outStoredName = m.fName;
+	outVisible = m.fVisible;
+	outFlagged = m.fFlagged;
+	return true;
 }
 
 bool VListCodeDatabase::FindPluginCommandByName(const ulmo::VString& inName, int16_t& outPlugin, int16_t& outCommand) const

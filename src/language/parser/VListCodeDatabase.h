@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class VListCodeDatabase : public ICodeDatabase {
@@ -68,6 +69,8 @@ private:
 
 	std::map<int16_t, Table> fTables;
 	std::vector<Method> fMethods;
+	// Folded name to the first method of that name in fMethods: lookups take one hash.
+	std::unordered_map<std::u16string, size_t> fMethodIndex;
 	std::vector<PluginCommand> fPluginCommands;
 	bool fDotSyntax = false;
 };

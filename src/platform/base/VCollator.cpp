@@ -338,6 +338,20 @@ CompareResult VCollator::CompareString(std::u16string_view inText1, std::u16stri
 	return FromUCol(r);
 }
 
+bool VCollator::GetSimplePrimaryKey(std::u16string_view inText, std::u16string& outKey) const
+{
+	// The ranks FastCompare compares: equal keys are what it answers as equal.
+	outKey.resize(inText.size());
+	for (size_t i = 0; i < inText.size(); ++i) {
+		if (!fImpl->IsSimple(inText[i])) {
+			outKey.clear();
+			return false;
+		}
+		outKey[i] = char16_t(fImpl->primaryRank[inText[i]]);
+	}
+	return true;
+}
+
 CompareResult VCollator::CompareString(const UniChar* inText1, VIndex inSize1, const UniChar* inText2, VIndex inSize2, bool inWithDiacritics) const
 {
 	return CompareString(std::u16string_view(inText1, size_t(std::max<VIndex>(inSize1, 0))), std::u16string_view(inText2, size_t(std::max<VIndex>(inSize2, 0))), inWithDiacritics);

@@ -6,6 +6,7 @@
 #include "platform/base/VTypes.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace ulmo {
@@ -54,6 +55,11 @@ public:
 	CompareResult CompareString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const;
 	CompareResult CompareString(const UniChar* inText1, VIndex inSize1, const UniChar* inText2, VIndex inSize2, bool inWithDiacritics) const;
 	bool EqualString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const;
+	// A key of the text without diacritics, for hashing: when each character weighs one
+	// primary weight and takes part in no contraction (most Latin, Greek and Cyrillic text),
+	// two such texts compare equal without diacritics exactly when their keys are equal.
+	// False (the key emptied) for a text that needs the full comparison.
+	bool GetSimplePrimaryKey(std::u16string_view inText, std::u16string& outKey) const;
 
 	// inPattern may hold the wildcard character, which matches any run of characters (the
 	// empty one too). The pattern is the second text.

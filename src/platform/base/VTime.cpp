@@ -5,6 +5,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VValueHelpers.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -70,14 +71,18 @@ sLONG LocalOffsetAt(sLONG8 inUnixMs)
 	return sLONG(local.tm_gmtoff);
 }
 
+// The sign, then the digits zero-padded to inWidth. Without printf: every date a record
+// stores is formatted here.
 void AppendPadded(std::string& ioText, sLONG8 inValue, int inWidth)
 {
-	char buf[32];
+	char digits[24];
+	uint64_t magnitude = inValue < 0 ? 0 - uint64_t(inValue) : uint64_t(inValue);
+	char* end = std::to_chars(digits, digits + sizeof(digits), magnitude).ptr;
 	if (inValue < 0)
-		std::snprintf(buf, sizeof(buf), "-%0*lld", inWidth, (long long)-inValue);
-	else
-		std::snprintf(buf, sizeof(buf), "%0*lld", inWidth, (long long)inValue);
-	ioText += buf;
+		ioText += '-';
+	if (int count = int(end - digits); count < inWidth)
+		ioText.append(size_t(inWidth - count), '0');
+	ioText.append(digits, end);
 }
 
 std::string FormatISO(const Fields& f, bool inWithMs)

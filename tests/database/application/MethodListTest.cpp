@@ -257,3 +257,125 @@ TEST_F(MethodListTest, EveryChangeMovesTheStampCallsRememberLookupsBy)
 		EXPECT_NE(GetProjectMethodsStamp(), before);
 	}
 }
+
+namespace {
+
+sLONG StoredStamp(CPseudoResContainer* inStore)
+{
+	sLONG stamp = -1;
+	EXPECT_EQ(inStore->GetResourceStamp(kMethodListResType, 0, &stamp), 0);
+	return stamp;
+}
+
+std::string StoredNames(VQzDatabase* inDatabase, CPseudoResContainer* inStore)
+{
+	std::unique_ptr<VMethodList_resource> stored(LoadMethodList(inDatabase, inStore, 0));
+	std::string names;
+	MethodListEntry entry;
+	for (sLONG n = 1; stored && stored->GetEntry(n, entry); ++n) {
+		VString name;
+		entry.GetName(name);
+		names += (names.empty() ? "" : ",") + name.ToUTF8();
+	}
+	return names;
+}
+
+}	// namespace
+
+// A batch saves the list once, at its outermost end, holding the list's design lock: a writer
+// of the same database is refused meanwhile, and one of another database (another process)
+// keeps its saves, read back under the batch's changes.
+TEST_F(MethodListTest, ABatchSavesOnceAtItsEndAndKeepsAnotherWritersSaves)
+{
+	VQzDatabase second(fStore->GetResourceDatabase());
+	second.SetResourceContainer(fStore);
+	ASSERT_TRUE(second.InitMethodList());
+	VMethodList_resource* elsewhere = second.GetMethodList();
+	std::unique_ptr<VMethodList_resource> sameDatabase(LoadMethodList(fDatabase.get(), fStore, 0));
+	ASSERT_NE(sameDatabase, nullptr);
+	const sLONG before = StoredStamp(fStore);
+	{
+		StMethodListBatch batch(fList);
+		{
+			StMethodListBatch inner(fList);
+			ASSERT_EQ(fList->AddMethod(1, Entry("One")), kMethodListChanged);
+			ASSERT_EQ(fList->AddMethod(2, Entry("Two")), kMethodListChanged);
+			EXPECT_EQ(inner.End(), 0);
+		}
+		EXPECT_EQ(fList->GetCodeIdByName(VString("TWO")), 2) << "lookups see the batch at once";
+		EXPECT_EQ(StoredStamp(fStore), before) << "nothing saved before the outermost end";
+		EXPECT_EQ(sameDatabase->AddMethod(9, Entry("Refused")), 0) << "the batch holds the design lock";
+
+		ASSERT_EQ(elsewhere->AddMethod(3, Entry("Three")), kMethodListChanged);
+		ASSERT_EQ(fList->AddMethod(4, Entry("Four")), kMethodListChanged);
+		EXPECT_EQ(fList->CountMethods(), 4) << "the other save read back before the change";
+		ASSERT_EQ(elsewhere->AddMethod(5, Entry("Five")), kMethodListChanged);
+		const sLONG others = StoredStamp(fStore);
+		EXPECT_EQ(batch.End(), 0);
+		EXPECT_EQ(StoredStamp(fStore), others + 1) << "one save for the whole batch";
+	}
+	EXPECT_EQ(StoredNames(fDatabase.get(), fStore), "Three,Five,One,Two,Four");
+	EXPECT_EQ(fList->GetCodeIdByName(VString("five")), 5);
+	EXPECT_EQ(sameDatabase->AddMethod(6, Entry("Six")), kMethodListChanged) << "the lock went with the batch";
+	EXPECT_EQ(StoredNames(fDatabase.get(), fStore), "Three,Five,One,Two,Four,Six");
+
+	// The changes of a batch other than additions are made again over another writer's save.
+	{
+		StMethodListBatch batch(fList);
+		ASSERT_EQ(fList->RenameMethod(1, VString("Uno")), kMethodListChanged);
+		ASSERT_TRUE(fList->DeleteMethod(2));
+		std::vector<sLONG> changed;
+		ASSERT_TRUE(fList->SetAttributeByName(2, 1, VString("F@"), changed));
+		EXPECT_EQ(changed, (std::vector<sLONG>{ 5, 4 }));
+		ASSERT_EQ(elsewhere->AddMethod(7, Entry("Fifty")), kMethodListChanged);
+	}
+	EXPECT_EQ(StoredNames(fDatabase.get(), fStore), "Three,Five,Uno,Four,Six,Fifty");
+	MethodListEntry entry;
+	std::unique_ptr<VMethodList_resource> stored(LoadMethodList(fDatabase.get(), fStore, 0));
+	ASSERT_NE(stored, nullptr);
+	for (sLONG n = 1; stored->GetEntry(n, entry); ++n) {
+		VString name;
+		entry.GetName(name);
+		EXPECT_EQ(entry.Flag(kEntryWeb), name.ToUTF8()[0] == 'F') << name.ToUTF8();
+	}
+}
+
+TEST_F(MethodListTest, ABatchOfAReadOnlyListDoesNotBegin)
+{
+	ReopenReadOnly();
+	ASSERT_TRUE(fDatabase->InitMethodList());
+	EXPECT_FALSE(fDatabase->GetMethodList()->BeginBatch());
+}
+
+// Names in another case or with other accents go through a hash of the collator's keys while
+// every name has one; a name or a question without one is decided by the collator. Either
+// way the first entry the collator calls equal answers.
+TEST_F(MethodListTest, OtherSpellingsFindTheFirstEntryTheCollatorCallsEqual)
+{
+	const char* names[] = { "Émile", "emile", "Zeta", "Beta_2" };
+	for (sLONG n = 0; n < 4; ++n)
+		ASSERT_EQ(fList->AddMethod(n + 1, Entry(names[n])), kMethodListChanged);
+	struct Case {
+		const char* fName;
+		sLONG fIndex;
+	};
+	const Case common[] = {
+		{ "EMILE", 1 }, { "Emile", 1 }, { "emile", 2 }, { "e\xCC\x81mile", 1 }, { "zeta", 3 }, { "ZÉTA", 3 },
+		{ "beta_2", 4 }, { "beta2", 0 }, { "zetas", 0 }, { "", 0 },
+	};
+	for (const Case& c : common)
+		EXPECT_EQ(fList->FindIndexByName(VString(c.fName)), c.fIndex) << c.fName;
+
+	// A ligature weighs two letters: "file" equals it only through the collator.
+	VString ligature;
+	ligature.FromUTF8("\xEF\xAC\x81le");
+	MethodListEntry entry;
+	ASSERT_TRUE(entry.SetName(ligature));
+	ASSERT_EQ(fList->AddMethod(5, entry), kMethodListChanged);
+	for (const Case& c : common)
+		EXPECT_EQ(fList->FindIndexByName(VString(c.fName)), c.fIndex) << c.fName << " with the ligature listed";
+	EXPECT_EQ(fList->FindIndexByName(VString("FILE")), 5);
+	ASSERT_TRUE(fList->DeleteMethod(5));
+	EXPECT_EQ(fList->FindIndexByName(VString("FILE")), 0);
+	EXPECT_EQ(fList->FindIndexByName(VString("EMILE")), 1);
+}
