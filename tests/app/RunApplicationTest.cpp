@@ -100,6 +100,37 @@ TEST_F(RunApplicationTest, TheExamplePrintsItsExpectedOutputFromEachFormOfPath)
 	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzB").string(), "PRAGMA integrity_check;"), "ok\n");
 }
 
+TEST_F(RunApplicationTest, MethodsMakeSaveAndReadRecordsOfTheDataFile)
+{
+	// A record made but never saved, two saved, one changed after its save; then every record
+	// read back from the file. The sequence of the ID field goes on from run to run; the record
+	// never saved used up the number it drew when it was made.
+	fs::path package = BuildShop("records",
+	    "record_create([Customers])\n"
+	    "[Customers]Name:=\"Ghost\"\n"
+	    "Add_customer(\"Ada\";boolean_true)\n"
+	    "Add_customer(\"Brian\";boolean_false)\n"
+	    "[Customers]Email:=\"b@example.org\"\n"
+	    "record_save([Customers])\n"
+	    "selection_all_records([Customers])\n"
+	    "event_log_write(1;value_to_text(selection_count([Customers]))+\" of \"+value_to_text(table_record_count([Customers])))\n"
+	    "For ($i;1;selection_count([Customers]))\n"
+	    "event_log_write(1;value_to_text([Customers]ID)+\" \"+[Customers]Name+\" \"+[Customers]Email)\n"
+	    "selection_next([Customers])\n"
+	    "End for\n"
+	    "event_log_write(1;\"after last \"+value_to_text(selection_is_after_last([Customers])))\n");
+	std::string data = (package / "Shop.QzD").string();
+	QzRun first = Qz(Quote(package.string()));
+	EXPECT_EQ(first.fStatus, 0) << first.fErr;
+	EXPECT_EQ(first.fOut, "2 of 2\n2 Ada ada@example.com\n3 Brian b@example.org\nafter last True\n") << first.fErr;
+	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT f1, f2, f3, f5 FROM t1 ORDER BY rowid;"), "2|Ada|ada@example.com|1\n3|Brian|b@example.org|0\n");
+
+	QzRun second = Qz(Quote(package.string()));
+	EXPECT_EQ(second.fStatus, 0) << second.fErr;
+	EXPECT_EQ(second.fOut, "4 of 4\n2 Ada ada@example.com\n3 Brian b@example.org\n5 Ada ada@example.com\n6 Brian b@example.org\nafter last True\n") << second.fErr;
+	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT count(*), sum(f2 = 'Ghost') FROM t1; PRAGMA integrity_check;"), "4|0\nok\n");
+}
+
 TEST_F(RunApplicationTest, WhatCannotBeOpenedEndsWithItsStatusAndReason)
 {
 	fs::path package = BuildShop("shop");

@@ -18,6 +18,7 @@ int CommandOpen(const std::vector<std::string>& inArgs);
 int CommandOpenFull(const std::vector<std::string>& inArgs);
 int CommandVerify(const std::vector<std::string>& inArgs);
 
+class CDBQzDatabase;
 class VMethodList_resource;
 class VQzTokens;
 
@@ -34,13 +35,14 @@ ulmo::VString Text(const std::string& inUTF8);
 int RunBody(const std::function<void()>& inBody);
 
 // Installs the language catalog and the method names the list holds (and inName) for
-// tokenizing and rendering method text. False with the reason when the grammar is missing.
-bool UseMethodNames(VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError);
+// tokenizing and rendering method text, with the tables and fields of the structure when
+// given. False with the reason when the grammar is missing.
+bool UseMethodNames(VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError, CDBQzDatabase* inStructure = nullptr);
 // The text of method code, lines ended by LF (names as UseMethodNames installed them).
 std::string RenderMethodText(const VQzTokens* inTokens);
 // Method text (lines separated by CR) as tokens; calls to the methods the list names (and to
 // inName) become method calls. Null with the reason when the text does not tokenize.
-VQzTokens* TokenizeMethodText(const ulmo::VString& inText, VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError);
+VQzTokens* TokenizeMethodText(const ulmo::VString& inText, VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError, CDBQzDatabase* inStructure = nullptr);
 // The same with the names UseMethodNames installed last: a build installs them once for all its texts.
 VQzTokens* TokenizeWithNamesInUse(const ulmo::VString& inText, std::string& outError);
 

@@ -155,7 +155,7 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 		}
 	}
 	// Every method is listed now: the names go to the tokenizer once, not once a text.
-	if (std::string error; !qzapp::UseMethodNames(list, VString(), error)) {
+	if (std::string error; !qzapp::UseMethodNames(list, VString(), error, inStore->GetResourceDatabase())) {
 		outMessage = error;
 		return false;
 	}

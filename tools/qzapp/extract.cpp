@@ -84,7 +84,7 @@ std::string WriteMethods(CPseudoResDBQz* inStore, const fs::path& inFolder)
 	if (!database.InitMethodList())
 		return "the method list is damaged";
 	VMethodList_resource* list = database.GetMethodList();
-	if (std::string error; !qzapp::UseMethodNames(list, VString(), error))
+	if (std::string error; !qzapp::UseMethodNames(list, VString(), error, inStore->GetResourceDatabase()))
 		return error;
 	for (sLONG n = 1, count = list->CountMethods(); n <= count; ++n) {
 		MethodListEntry entry;

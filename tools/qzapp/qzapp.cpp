@@ -29,6 +29,7 @@
 
 #include "QzAppBuild.h"
 
+#include "database/access/StructureCodeNames.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VMethodInfo_resource.h"
@@ -301,14 +302,14 @@ std::string OpenWithMethods(const std::string& inPath, bool inReadOnly, OpenData
 
 // The text of the file as tokens; calls to the methods named in the list (and to inName)
 // become method calls.
-VQzTokens* TokenizeFile(const std::string& inPath, VMethodList_resource* inList, const VString& inName, std::string& outError)
+VQzTokens* TokenizeFile(const std::string& inPath, VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure)
 {
 	VString text;
 	if (!ReadMethodTextFile(inPath, text)) {
 		outError = "cannot read " + inPath;
 		return nullptr;
 	}
-	VQzTokens* tokens = qzapp::TokenizeMethodText(text, inList, inName, outError);
+	VQzTokens* tokens = qzapp::TokenizeMethodText(text, inList, inName, outError, inStructure);
 	if (!tokens)
 		outError = inPath + " " + outError;
 	return tokens;
@@ -328,7 +329,7 @@ int CommandMethodPut(const std::vector<std::string>& inArgs)
 	if (name.IsEmpty() || name.GetLength() > kMaxMethodNameLength || !entry.SetName(name))
 		return Fail("\"" + inArgs[1] + "\" can't name a method (at most 31 characters of the Mac character set)");
 	std::string error;
-	VRefPtr<VQzTokens> tokens(TokenizeFile(inArgs[2], list, name, error), false);
+	VRefPtr<VQzTokens> tokens(TokenizeFile(inArgs[2], list, name, error, db.fStore->GetResourceDatabase()), false);
 	if (!tokens)
 		return Fail(error);
 	sLONG id = list->GetCodeIdByName(name);
@@ -366,7 +367,7 @@ int CommandMethodGet(const std::vector<std::string>& inArgs)
 	if (!tokens)
 		return Fail("cannot read the code of " + inArgs[1] + " (" + std::to_string(err) + ")");
 	std::string error;
-	if (!qzapp::UseMethodNames(db.fDatabase->GetMethodList(), VString(), error))
+	if (!qzapp::UseMethodNames(db.fDatabase->GetMethodList(), VString(), error, db.fStore->GetResourceDatabase()))
 		return Fail(error);
 	std::printf("%s\n", qzapp::RenderMethodText(tokens.Get()).c_str());
 	return 0;
@@ -422,7 +423,7 @@ int CommandDatabaseMethodSet(const std::vector<std::string>& inArgs)
 	if (std::string error = OpenWithMethods(inArgs[0], false, db); !error.empty())
 		return Fail(error);
 	std::string error;
-	VRefPtr<VQzTokens> tokens(TokenizeFile(inArgs[2], db.fDatabase->GetMethodList(), VString(), error), false);
+	VRefPtr<VQzTokens> tokens(TokenizeFile(inArgs[2], db.fDatabase->GetMethodList(), VString(), error, db.fStore->GetResourceDatabase()), false);
 	if (!tokens)
 		return Fail(error);
 	if (sWORD err = db.fDatabase->SetDatabaseMethodCode(slot, tokens.Get()); err != 0)
@@ -459,7 +460,7 @@ const Command kCommands[] = {
 
 }	// namespace
 
-bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError)
+bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure)
 {
 	const char* env = std::getenv("QZ_SHARE_DIR");
 	std::filesystem::path grammar = std::filesystem::path(env && *env ? env : GetSourceShareFolder()) / "gram.qzsyntax";
@@ -479,14 +480,23 @@ bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, 
 	}
 	if (!inName.IsEmpty())
 		names.AddMethod(inName);
+	// Field and table references of the text name the structure's own; they are added once.
+	static bool tablesAdded = false;
+	if (inStructure && !tablesAdded) {
+		VQzDatabase tables(inStructure);
+		if (tables.BuildTableProxies()) {
+			AddStructureCodeNames(&tables, names);
+			tablesAdded = true;
+		}
+	}
 	SetProgramLanguageCatalog(&catalog);
 	SetHostCodeDatabase(&names);
 	return true;
 }
 
-VQzTokens* qzapp::TokenizeMethodText(const VString& inText, VMethodList_resource* inList, const VString& inName, std::string& outError)
+VQzTokens* qzapp::TokenizeMethodText(const VString& inText, VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure)
 {
-	if (!UseMethodNames(inList, inName, outError))
+	if (!UseMethodNames(inList, inName, outError, inStructure))
 		return nullptr;
 	return TokenizeWithNamesInUse(inText, outError);
 }

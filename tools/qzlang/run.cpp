@@ -8,7 +8,8 @@
 // methods run after object notation is rewritten into command calls; the variables the
 // rewrite makes are left out of the listing. With --structure the method NAME of the structure's
 // method list runs, in a database object over the structure, and calls the structure's other
-// methods; an unknown NAME ends with error -10508. qzlang run --each [--method ...] FILE...
+// methods; an unknown NAME ends with error -10508. When the structure's data file (NAME.QzD
+// beside FILE.QzB) exists, the methods read and write its records. qzlang run --each [--method ...] FILE...
 // [-- ARG ...] runs each FILE as a run of its own with the same ARGs, its listing followed by
 // "=== exit N" (each.h): tables of many small methods start the language once.
 
@@ -16,8 +17,10 @@
 
 #include "app/ProgramEntry.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "database/access/CDBQzContextOwner.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VMethodList_resource.h"
+#include "database/application/VProcessContexts.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
@@ -41,9 +44,12 @@
 #include "language/values/LanguageValueJSON.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VProcess.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/formats/NumberText.h"
+#include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -352,6 +358,16 @@ static int RunInProcessOne(const std::vector<std::pair<std::string, std::string>
 
 static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>& methods, int argc, char** argv, int i, VListCodeDatabase& ioCodeDatabase, bool inUnicode)
 {
+	// With its data file, the structure's records: the engine opens both files together.
+	VRefPtr<CDBQzDatabase> engine;
+	struct CloseEngine {
+		VRefPtr<CDBQzDatabase>& fEngine;
+		~CloseEngine()
+		{
+			if (fEngine)
+				fEngine->Close();
+		}
+	} closeEngine{ engine };
 	// With a structure: its store stays open for the run, closed without writing.
 	CPseudoResManager resources;
 	CPseudoResDBQz* store = nullptr;
@@ -365,19 +381,40 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 	} closeStore{ store };
 	if (!sStructure.empty()) {
 		VRefPtr<VFile> file(new VFile(VString(sStructure.c_str())), false);
-		store = file->Exists() ? resources.OpenDBQz(file.Get(), nullptr, true) : nullptr;
+		std::filesystem::path data = std::filesystem::path(sStructure).replace_extension(".QzD");
+		bool withData = file->Exists() && std::filesystem::is_regular_file(data);
+		// The store reads the structure's own records: it opens before the data file does.
+		CDBQzDatabase* opened = nullptr;
+		if (withData && CDBQzDatabase::OpenStructure(sStructure, 0, true, &opened) == VE_OK)
+			engine.Adopt(opened);
+		store = file->Exists() ? resources.OpenDBQz(file.Get(), engine.Get(), true) : nullptr;
 		if (!store) {
 			std::fprintf(stderr, "qzlang: cannot open the structure %s\n", sStructure.c_str());
+			return 1;
+		}
+		if (engine && engine->OpenDataFile(data.string(), 0, true) != VE_OK) {
+			std::fprintf(stderr, "qzlang: cannot open the data file %s\n", data.c_str());
 			return 1;
 		}
 	}
 	RunDatabase database(store ? store->GetResourceDatabase() : nullptr);
 	database.SetUnicodeMode(inUnicode);
 	database.SetResourceContainer(store);
-	if (store && !(database.InitMethodList() && database.LoadDatabaseMethodTable())) {
+	if (store && !(database.InitMethodList() && database.LoadDatabaseMethodTable() && (!engine || database.BuildTableProxies()))) {
 		std::fprintf(stderr, "qzlang: the methods of %s are damaged\n", sStructure.c_str());
 		return 1;
 	}
+	// Field and table references of the code reach the tables of the host database.
+	struct Host {
+		bool fSet;
+		~Host()
+		{
+			if (fSet)
+				VQzDatabase::SetHostDatabase(nullptr);
+		}
+	} host{ bool(engine) };
+	if (engine)
+		VQzDatabase::SetHostDatabase(&database);
 	auto tokenize = [&](const std::string& inPath) -> VQzTokens* {
 		VString text;
 		if (!ReadMethodTextFile(inPath, text)) {
@@ -435,8 +472,23 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 	}
 	database.SetLanguageRoot(root.Get());
 	database.SetAcceptsDotSyntax(ioCodeDatabase.AcceptsDotSyntax());
-	VRefPtr<VDBBaseContext> base(new VDBBaseContext, false);
-	VRefPtr<VDBLanguageContext> context(database.CreateLanguageContext(base.Get(), nullptr), false);
+	// Over a data file the process works on an engine context of its own, released (its
+	// records and locks with it) before the files close.
+	VRefPtr<VDBBaseContext> base(engine ? NewProcessBaseContext(&database, GetCurrentProcessContext()) : new VDBBaseContext, false);
+	struct Release {
+		VDBBaseContext* fBase;
+		~Release()
+		{
+			CDBQzBaseContext* engineContext = fBase ? fBase->GetEngineContext() : nullptr;
+			if (CDBQzContextOwner* owner = engineContext ? CDBQzContextOwner::Of(engineContext->GetOwner()) : nullptr)
+				owner->Detach();
+			if (fBase)
+				fBase->ReleaseDependencies();
+		}
+	} release{ base.Get() };
+	VRefPtr<VDBLanguageContext> context(base ? database.CreateLanguageContext(base.Get(), nullptr) : nullptr, false);
+	if (CDBQzBaseContext* engineContext = base ? base->GetEngineContext() : nullptr)
+		CDBQzContextOwner::Install(engineContext->GetOwner(), context.Get());
 	auto* interpreted = context ? dynamic_cast<VDBLanguageContext_interpreted*>(context->GetInterpretedContext()) : nullptr;
 	if (!interpreted) {
 		std::fprintf(stderr, "qzlang: no language context\n");

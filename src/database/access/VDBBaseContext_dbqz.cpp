@@ -3,8 +3,11 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VSystem.h"
+#include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzTable.h"
+#include "runtime/tasks/VQzTask.h"
 
 #include <ctime>
 
@@ -32,7 +35,46 @@ uLONG CoarseTicks()
 	return uLONG(uLONG8(now.tv_sec) * 60 + uLONG8(now.tv_nsec) * 60 / 1'000'000'000);
 }
 
+// A key whose value is its default is left out.
+void SetUnlessDefault(VValueBag& ioBag, const char* inKey, const VString& inText)
+{
+	if (inText.IsEmpty())
+		ioBag.RemoveAttribute(inKey);
+	else
+		ioBag.SetString(inKey, inText);
+}
+
+void SetUnlessDefault(VValueBag& ioBag, const char* inKey, sLONG inNumber)
+{
+	if (inNumber == 0)
+		ioBag.RemoveAttribute(inKey);
+	else
+		ioBag.SetLong(inKey, inNumber);
+}
+
 }	// namespace
+
+void SetEngineContextExtraData(CDBQzBaseContext* inContext, VQzDatabase* inDatabase, VQzTask* inProcess, bool inKeepExisting)
+{
+	if (!inContext || !inDatabase || !inProcess)
+		return;
+	VRefPtr<IRefCountable> existing(inContext->RetainExtraData(), false);
+	auto* old = dynamic_cast<VValueBag*>(existing.Get());
+	if (inKeepExisting && old)
+		return;
+	VRefPtr<VValueBag> bag(old ? new VValueBag(*old) : new VValueBag, false);
+	VString user, host, process;
+	VSystem::GetLoginUserName(user);
+	VSystem::GetHostName(host);
+	inProcess->GetName(process);
+	SetUnlessDefault(*bag, "task_id", inProcess->GetNumber());
+	SetUnlessDefault(*bag, "user_name", user);
+	VQzSecurityToken* token = inProcess->GetSecurityToken();
+	SetUnlessDefault(*bag, "userqz_id", token ? token->GetUserID() : 0);
+	SetUnlessDefault(*bag, "host_name", host);
+	SetUnlessDefault(*bag, "task_name", process);
+	inContext->SetExtraData(bag.Get());
+}
 
 VDBBaseContext_dbqz::VDBBaseContext_dbqz(VQzDatabase* inDatabase, CDBQzBaseContext* inEngineContext)
 : VDBBaseContext(inDatabase)

@@ -7,6 +7,8 @@
 
 #include "database/access/VDBBaseContext.h"
 
+class VQzTask;
+
 #include <functional>
 #include <map>
 
@@ -47,3 +49,8 @@ private:
 	bool fIdlePending = false;
 	std::map<const VDBTableContext*, ulmo::sLONG> fRelationWalks;
 };
+
+// Who the process is, on its engine base context, for those it holds records from: "task_id",
+// "user_name", "userqz_id" (with a security token), "host_name", "task_name". With
+// inKeepExisting, data already set stays as it is. Nothing without a context or a process.
+void SetEngineContextExtraData(CDBQzBaseContext* inContext, VQzDatabase* inDatabase, VQzTask* inProcess, bool inKeepExisting);

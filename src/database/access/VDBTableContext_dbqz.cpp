@@ -1,6 +1,9 @@
 #include "database/access/VDBTableContext_dbqz.h"
 
+#include "database/access/EngineProgress.h"
+#include "database/access/EngineQueryBuilding.h"
 #include "database/access/NamedSets.h"
+#include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord_dbqz.h"
@@ -24,11 +27,29 @@
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/progress/VQzProgressIndicator.h"
 #include "runtime/tasks/VQzTask.h"
 
 using namespace ulmo;
 
 namespace {
+
+// The messages of the progress sessions of long operations.
+VString SelectionTitle(VDBQzTableProxy* inTable)
+{
+	VString name, title;
+	if (inTable)
+		GetTableName(inTable, name);
+	GetSelectionProgressTitle(name, title);
+	return title;
+}
+
+VString DeletionTitle()
+{
+	VString title;
+	GetProgressTitle(kEngineProgressDeletion, title);
+	return title;
+}
 
 // The message of the database-error list for a record that is not there.
 constexpr sLONG kRecordNotFoundMessage = 22;
@@ -657,9 +678,14 @@ bool VDBTableContext_dbqz_Table::DeleteSelection(VDBLanguageContext* inContext)
 		locked = VRefPtr<CDBQzSet>(fSelection->MakeSet(), false);
 	} else {
 		locked = VRefPtr<CDBQzSet>(fEngineTable->NewSet(), false);
-		VError err = fSelection->DeleteRecords(GetEngineContext(), locked.Get());
+		VRefPtr<VProgressIndicator> progress(MakeEngineProgress(kEngineProgressDeletion, true), false);
+		StEngineProgressSession session(progress.Get(), fSelection->GetCount(), DeletionTitle());
+		VError err = fSelection->DeleteRecords(GetEngineContext(), locked.Get(), progress.Get());
 		if (err != VE_OK)
 			vThrowError(err);
+		// Stopped by its user, nothing was deleted: the selection stays.
+		if (err == VE_DBQZ_INTERRUPTED)
+			return false;
 	}
 	StoreLockedSet(inContext, locked.Get());
 	ReduceSelection(0);
@@ -680,7 +706,9 @@ bool VDBTableContext_dbqz_Table::DeleteRecordsOfSet(CDBQzSet* ioSet, CDBQzSet** 
 			locked->Add(number);
 	} else {
 		VRefPtr<CDBQzSelection> doomed(ioSet->MakeSelection(), false);
-		err = doomed->DeleteRecords(GetEngineContext(), locked.Get());
+		VRefPtr<VProgressIndicator> progress(MakeEngineProgress(kEngineProgressDeletion, true), false);
+		StEngineProgressSession session(progress.Get(), doomed->GetCount(), DeletionTitle());
+		err = doomed->DeleteRecords(GetEngineContext(), locked.Get(), progress.Get());
 		if (err != VE_OK)
 			vThrowError(err);
 	}
@@ -707,7 +735,9 @@ bool VDBTableContext_dbqz_Table::DeleteAllRecords()
 	UnloadCurrentRecord(false);
 	bool done = false;
 	if (!IsReadOnly() && fEngineTable && (!fDatabaseContext || fDatabaseContext->GetTransactionLevel() == 0)) {
-		VError err = fEngineTable->DeleteAllRecords(GetEngineContext());
+		VRefPtr<VProgressIndicator> progress(MakeEngineProgress(kEngineProgressDeletion, true), false);
+		StEngineProgressSession session(progress.Get(), CountRecordsInTable(), DeletionTitle());
+		VError err = fEngineTable->DeleteAllRecords(GetEngineContext(), progress.Get());
 		if (err != VE_OK)
 			vThrowError(err);
 		done = err == VE_OK;
@@ -773,8 +803,14 @@ bool VDBTableContext_dbqz_Table::ApplyFormulaToSelection(VDBLanguageContext* inC
 	VRefPtr<CDBQzSet> locked(fEngineTable->NewSet(), false);
 	uLONG stamp = GetSelectionStamp();
 	sLONG count = CountRecordsInSelection();
+	VRefPtr<VProgressIndicator> progress(MakeEngineProgress(kEngineProgressSelection, true), false);
+	StEngineProgressSession session(progress.Get(), count, SelectionTitle(GetTableProxy()));
 	bool ok = true;
 	for (sLONG index = 0; index < count && ok; ++index) {
+		if (progress && !progress->Progress(index)) {
+			ok = false;
+			break;
+		}
 		GoToSelectedRecord(index, 2);
 		CDBQzRecord* record = GetCurrentEngineRecord();
 		if (!record)
@@ -793,7 +829,7 @@ bool VDBTableContext_dbqz_Table::ApplyFormulaToSelection(VDBLanguageContext* inC
 	return ok;
 }
 
-VError VDBTableContext_dbqz_Table::SetRecordFromJSON(CDBQzRecord* inRecord, const VJSONValue& inObject)
+VError VDBTableContext_dbqz_Table::SetRecordFromJSON(CDBQzRecord* inRecord, const VJSONValue& inObject, sLONG inDateMode, bool inMilliseconds)
 {
 	const VJSONObject* object = inObject.GetObject();
 	if (!object)
@@ -838,11 +874,17 @@ VError VDBTableContext_dbqz_Table::SetRecordFromJSON(CDBQzRecord* inRecord, cons
 				VTime time;
 				if (!json.GetTime(time) && !(json.IsString() && time.FromJSONString(json.GetString())))
 					return VE_DBQZ_INVALID_ARGUMENT;
+				if (inDateMode == kDateStorageLocal && !time.IsNull()) {
+					sWORD year, month, day, hour, minute, second, millisecond;
+					time.GetLocalTime(year, month, day, hour, minute, second, millisecond);
+					if (!time.FromUTCTime(year, month, day, hour, minute, second, millisecond))
+						return VE_DBQZ_INVALID_ARGUMENT;
+				}
 				value->FromValue(time);
 				break;
 			}
 			case DBK_DURATION:
-				value->FromLong8(sLONG8(json.GetNumber() * 1000));
+				value->FromLong8(sLONG8(inMilliseconds ? json.GetNumber() : json.GetNumber() * 1000));
 				break;
 			case DBK_STRING:
 			case DBK_TEXT:
@@ -877,7 +919,15 @@ bool VDBTableContext_dbqz_Table::JSONToSelection(VDBLanguageContext* inContext, 
 	if (elements && elements->GetCount() > 0) {
 		sLONG count = sLONG(elements->GetCount());
 		sLONG updated = std::min(count, CountRecordsInSelection());
+		sLONG dateMode = inContext ? inContext->GetDateConversionMode() : kDateStorageAsDate;
+		bool milliseconds = inContext && inContext->WritesMillisecondTimesInJSON();
+		VRefPtr<VProgressIndicator> progress(MakeEngineProgress(kEngineProgressSelection, true), false);
+		StEngineProgressSession session(progress.Get(), count, SelectionTitle(GetTableProxy()));
 		for (sLONG i = 0; i < count && ok; ++i) {
+			if (progress && !progress->Progress(i)) {
+				ok = false;
+				break;
+			}
 			if (i < updated) {
 				GoToSelectedRecord(i, 0);
 				CDBQzRecord* record = GetCurrentEngineRecord();
@@ -886,7 +936,7 @@ bool VDBTableContext_dbqz_Table::JSONToSelection(VDBLanguageContext* inContext, 
 				} else if (record->IsReadOnly()) {
 					locked->Add(record->GetRecordNumber());
 				} else {
-					VError err = SetRecordFromJSON(record, elements->GetNth(VSize(i)));
+					VError err = SetRecordFromJSON(record, elements->GetNth(VSize(i)), dateMode, milliseconds);
 					if (err != VE_OK)
 						vThrowError(err);
 					ok = err == VE_OK && SaveCurrentRecord(0);
@@ -894,7 +944,7 @@ bool VDBTableContext_dbqz_Table::JSONToSelection(VDBLanguageContext* inContext, 
 			} else {
 				ok = CreateRecord(0);
 				CDBQzRecord* record = ok ? GetCurrentEngineRecord() : nullptr;
-				VError err = record ? SetRecordFromJSON(record, elements->GetNth(VSize(i))) : VE_DBQZ_INVALID_ARGUMENT;
+				VError err = record ? SetRecordFromJSON(record, elements->GetNth(VSize(i)), dateMode, milliseconds) : VE_DBQZ_INVALID_ARGUMENT;
 				if (err != VE_OK && record)
 					vThrowError(err);
 				ok = err == VE_OK && SaveCurrentRecord(0) && AddRecordToSelection(record->GetRecordNumber());

@@ -215,7 +215,9 @@ private:
 	// A prepared or new record, retained; null when none can be made.
 	CDBQzRecord* TakeNewRecord();
 	void StoreLockedSet(VDBLanguageContext* inContext, CDBQzSet* inSet);
-	ulmo::VError SetRecordFromJSON(CDBQzRecord* inRecord, const ulmo::VJSONValue& inObject);
+	// Dates in the language's local mode (1) take their local components as UTC ones;
+	// durations are milliseconds, or seconds without inMilliseconds.
+	ulmo::VError SetRecordFromJSON(CDBQzRecord* inRecord, const ulmo::VJSONValue& inObject, ulmo::sLONG inDateMode, bool inMilliseconds);
 	// A walk of the selection: its loads share one read pass of the engine context until the
 	// walk reaches the last record, leaves the selection or the selection changes.
 	void EndWalk();

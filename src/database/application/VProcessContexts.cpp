@@ -1,10 +1,50 @@
 #include "database/application/VProcessContexts.h"
 
+#include "database/access/CDBQzContextOwner.h"
 #include "database/access/VDBBaseContext.h"
+#include "database/access/VDBBaseContext_dbqz.h"
 #include "database/application/VBridgeMethods.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
+#include "platform/base/VSystem.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzContext.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "runtime/tasks/VQzTask.h"
+
+using namespace ulmo;
+
+namespace {
+
+// The owner information on the process's engine context, null without an engine.
+CDBQzContextOwner* OwnerOf(VDBBaseContext* inBase)
+{
+	CDBQzBaseContext* engine = inBase ? inBase->GetEngineContext() : nullptr;
+	return engine ? CDBQzContextOwner::Of(engine->GetOwner()) : nullptr;
+}
+
+}	// namespace
+
+VDBBaseContext* NewProcessBaseContext(VQzDatabase* inDatabase, VQzTask* inProcess)
+{
+	CDBQzDatabase* engine = inDatabase ? inDatabase->GetEngineDatabase() : nullptr;
+	// Without a data file there are no records to reach: the tables stay void.
+	if (!engine || !engine->IsOpen() || !engine->HasDataFile())
+		return new VDBBaseContext(inDatabase);
+	VRefPtr<CDBQzContext> owner(engine->NewContext(), false);
+	if (!owner)
+		return nullptr;
+	VString user, process;
+	VSystem::GetLoginUserName(user);
+	if (inProcess)
+		inProcess->GetName(process);
+	owner->SetDescription(user, process);
+	VRefPtr<CDBQzBaseContext> base(owner->OpenBaseContext(), false);
+	if (!base)
+		return nullptr;
+	SetEngineContextExtraData(base.Get(), inDatabase, inProcess, true);
+	return new VDBBaseContext_dbqz(inDatabase, base.Get());
+}
 
 VProcessContexts& VProcessContexts::Get()
 {
@@ -32,8 +72,12 @@ bool VProcessContexts::NewBaseContext(VQzDatabase* inDatabase, VQzTask* inProces
 {
 	if (!inDatabase || !inProcess)
 		return false;
-	if (!inProcess->GetBaseContext())
-		inProcess->SetBaseContext(new VDBBaseContext(inDatabase));
+	if (!inProcess->GetBaseContext()) {
+		VDBBaseContext* base = NewProcessBaseContext(inDatabase, inProcess);
+		if (!base)
+			return false;
+		inProcess->SetBaseContext(base);
+	}
 	return true;
 }
 
@@ -43,10 +87,14 @@ bool VProcessContexts::AttachToMainProcess(VQzDatabase* inDatabase, VQzTask* inP
 		return false;
 	if (inProcess->GetOwnLanguageContext())
 		return true;
-	VDBLanguageContext* context = inDatabase->CreateLanguageContext(inProcess->GetBaseContext(), nullptr);
+	VDBBaseContext* base = inProcess->GetBaseContext();
+	VDBLanguageContext* context = inDatabase->CreateLanguageContext(base, nullptr);
 	if (!context)
 		return false;
 	inProcess->SetLanguageContext(context);
+	// The engine hands the process's language context back to the code it runs for it.
+	if (CDBQzBaseContext* engine = base->GetEngineContext())
+		CDBQzContextOwner::Install(engine->GetOwner(), context);
 	return true;
 }
 
@@ -58,13 +106,21 @@ void VProcessContexts::CleanUpTopLevel(VQzTask* inProcess)
 
 void VProcessContexts::CloseContexts(VQzTask* inProcess)
 {
+	VDBBaseContext* base = inProcess->GetBaseContext();
+	// The engine context may outlive the language context (records still hold it): it must
+	// not lead back to it.
+	if (CDBQzContextOwner* owner = OwnerOf(base))
+		owner->Detach();
 	// The language context first: it refers to the database context.
 	if (VDBLanguageContext* context = inProcess->GetOwnLanguageContext()) {
 		inProcess->SetLanguageContext(nullptr);
 		context->Release();
 	}
-	if (VDBBaseContext* base = inProcess->GetBaseContext()) {
+	if (base) {
 		inProcess->SetBaseContext(nullptr);
+		// The table contexts go with their records and locks even when something else
+		// still holds the database context.
+		base->ReleaseDependencies();
 		base->Release();
 	}
 }

@@ -7,6 +7,13 @@
 
 #include "runtime/tasks/ProcessSeams.h"
 
+class VDBBaseContext;
+
+// The database context of a process over the database (one reference): engine-backed, over an
+// engine context of its own, when the database has its data file open; the plain context of a
+// database without records otherwise. Null when the engine context cannot be made.
+VDBBaseContext* NewProcessBaseContext(VQzDatabase* inDatabase, VQzTask* inProcess);
+
 class VProcessContexts : public IProcessContexts, public IProcessLanguageControl {
 public:
 	static VProcessContexts& Get();

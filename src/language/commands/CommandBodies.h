@@ -41,6 +41,7 @@ void RegisterObjectSyntaxCommands(VLegacyLanguage& ioCatalog);
 void RegisterBlobCommands(VLegacyLanguage& ioCatalog);
 void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog);
 void RegisterProcessCommands(VLegacyLanguage& ioCatalog);
+void RegisterRecordCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

@@ -33,6 +33,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterBlobCommands(ioCatalog);
 	RegisterBlobCompressionCommands(ioCatalog);
 	RegisterProcessCommands(ioCatalog);
+	RegisterRecordCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

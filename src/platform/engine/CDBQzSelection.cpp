@@ -1,5 +1,6 @@
 #include "platform/engine/CDBQzSelection.h"
 
+#include "platform/base/VProgressIndicator.h"
 #include "platform/base/VValue.h"
 
 #include "platform/engine/CDBQzBaseContext.h"
@@ -205,17 +206,17 @@ CDBQzSelection* CDBQzSelection::Clone(VError* outError) const
 	return clone;
 }
 
-VError CDBQzSelection::DeleteRecords(CDBQzBaseContext* inContext)
+VError CDBQzSelection::DeleteRecords(CDBQzBaseContext* inContext, VProgressIndicator* inProgress)
 {
-	return DeleteMembers(inContext, nullptr);
+	return DeleteMembers(inContext, nullptr, inProgress);
 }
 
-VError CDBQzSelection::DeleteRecords(CDBQzBaseContext* inContext, CDBQzSet* ioLocked)
+VError CDBQzSelection::DeleteRecords(CDBQzBaseContext* inContext, CDBQzSet* ioLocked, VProgressIndicator* inProgress)
 {
-	return ioLocked ? DeleteMembers(inContext, ioLocked) : VE_DBQZ_INVALID_ARGUMENT;
+	return ioLocked ? DeleteMembers(inContext, ioLocked, inProgress) : VE_DBQZ_INVALID_ARGUMENT;
 }
 
-VError CDBQzSelection::DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLocked)
+VError CDBQzSelection::DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLocked, VProgressIndicator* inProgress)
 {
 	VError err = fTable->CheckRecordAccess(inContext);
 	DBQzConnection* connection = nullptr;
@@ -231,7 +232,12 @@ VError CDBQzSelection::DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLo
 	if ((err = connection->BeginWriteStep("qz_delete_selection", nested)) != VE_OK)
 		return err;
 	std::vector<sLONG> kept;
+	sLONG8 done = 0;
 	for (sLONG number : fNumbers) {
+		if (inProgress && !inProgress->Progress(done++)) {
+			err = VE_DBQZ_INTERRUPTED;
+			break;
+		}
 		VRefPtr<CDBQzRecord> record(fTable->LoadRecord(inContext, number, true, &err), false);
 		if (err == VE_DBQZ_RECORD_NOT_FOUND) {
 			err = VE_OK;	// already gone

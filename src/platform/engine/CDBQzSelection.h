@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace ulmo {
+class VProgressIndicator;
 class VValueSingle;
 }
 class CDBQzBaseContext;
@@ -65,11 +66,12 @@ public:
 	// Orders the selection by the fields, then by record number.
 	[[nodiscard]] ulmo::VError SortByFields(CDBQzBaseContext* inContext, const std::vector<DBQzSortField>& inFields);
 	// Deletes every record of the selection in one transaction (all or none); the selection
-	// is then empty. Records another context holds refuse the whole deletion.
-	[[nodiscard]] ulmo::VError DeleteRecords(CDBQzBaseContext* inContext);
+	// is then empty. Records another context holds refuse the whole deletion. The progress
+	// indicator (optional) counts the records; interrupted, it undoes the deletion.
+	[[nodiscard]] ulmo::VError DeleteRecords(CDBQzBaseContext* inContext, ulmo::VProgressIndicator* inProgress = nullptr);
 	// Deletes the records it can in one transaction: those another context holds go into
 	// ioLocked and stay selected, the others leave the selection.
-	[[nodiscard]] ulmo::VError DeleteRecords(CDBQzBaseContext* inContext, CDBQzSet* ioLocked);
+	[[nodiscard]] ulmo::VError DeleteRecords(CDBQzBaseContext* inContext, CDBQzSet* ioLocked, ulmo::VProgressIndicator* inProgress = nullptr);
 	// The field's integer values in selection order (null as 0).
 	[[nodiscard]] ulmo::VError GetLongValues(CDBQzBaseContext* inContext, ulmo::sLONG inField, std::vector<ulmo::sLONG8>& outValues) const;
 	// The distinct integer values of the field, ascending (null left out).
@@ -85,7 +87,7 @@ public:
 
 private:
 	~CDBQzSelection() override;
-	[[nodiscard]] ulmo::VError DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLocked);
+	[[nodiscard]] ulmo::VError DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLocked, ulmo::VProgressIndicator* inProgress);
 
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	std::vector<ulmo::sLONG> fNumbers;

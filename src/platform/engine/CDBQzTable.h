@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace ulmo {
+class VProgressIndicator;
+}
 class CDBQzDatabase;
 class CDBQzContext;
 class CDBQzBaseContext;
@@ -80,7 +83,7 @@ public:
 	[[nodiscard]] ulmo::VError DeleteRecordByNumber(CDBQzBaseContext* inContext, ulmo::sLONG inNumber);
 	// Deletes every record in one transaction, or none when another context holds one;
 	// refused inside the context's own transaction.
-	[[nodiscard]] ulmo::VError DeleteAllRecords(CDBQzBaseContext* inContext);
+	[[nodiscard]] ulmo::VError DeleteAllRecords(CDBQzBaseContext* inContext, ulmo::VProgressIndicator* inProgress = nullptr);
 
 	// --- Selections and sets of the table's records
 	// Every record in number order, retained; null with the error.

@@ -245,7 +245,7 @@ VError CDBQzTable::DeleteRecordByNumber(CDBQzBaseContext* inContext, sLONG inNum
 	return DeleteRecord(record.Get());
 }
 
-VError CDBQzTable::DeleteAllRecords(CDBQzBaseContext* inContext)
+VError CDBQzTable::DeleteAllRecords(CDBQzBaseContext* inContext, VProgressIndicator* inProgress)
 {
 	if (inContext && inContext->GetTransactionLevel() > 0)
 		return VE_DBQZ_IN_TRANSACTION;
@@ -255,7 +255,7 @@ VError CDBQzTable::DeleteAllRecords(CDBQzBaseContext* inContext)
 		return err;
 	if (GetDatabase()->IsReadOnly())
 		return VE_DBQZ_READ_ONLY;
-	err = all->DeleteRecords(inContext);
+	err = all->DeleteRecords(inContext, inProgress);
 	return err == VE_DBQZ_RECORD_READ_ONLY ? VE_DBQZ_RECORD_LOCKED : err;
 }
 

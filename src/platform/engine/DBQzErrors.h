@@ -76,6 +76,8 @@ constexpr ulmo::VError VE_DBQZ_NO_TRANSACTION = MakeDBQzError(1546);
 // A table's trigger had no process to run it (the calling task owns no context that runs
 // code): the save or delete is refused.
 constexpr ulmo::VError VE_DBQZ_NO_TRIGGER_RUNNER = MakeDBQzError(1547);
+// The operation's progress indicator was interrupted: nothing of the operation was done.
+constexpr ulmo::VError VE_DBQZ_INTERRUPTED = MakeDBQzError(1548);
 
 // Opening an application's files one at a time.
 // Another opener holds the structure: it cannot be opened for writing.

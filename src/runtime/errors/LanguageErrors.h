@@ -23,6 +23,7 @@ constexpr int16_t kErrorVariableExpected = 30;
 constexpr int16_t kErrorDateExpected = 32;
 constexpr int16_t kErrorUnknownCommand = 33;	// also: a number with no command, a command refused here
 constexpr int16_t kErrorPathWithoutTarget = 37;
+constexpr int16_t kErrorRecordStackFull = 42;	// a record could not be pushed on its table's stack
 constexpr int16_t kErrorNotAssignable = 45;	// a parameter or loop variable that cannot be written
 constexpr int16_t kErrorBadIndirectParameter = 46;
 constexpr int16_t kErrorInvalidExpression = 48;	// an unexpected token, or nothing to read a value from

@@ -98,14 +98,20 @@ TEST_F(QzAppBuildTest, BuildsAPackageThatExtractsAndBuildsTheSame)
 	EXPECT_EQ(rows, (std::vector<std::string>{ "DBPR 0 64", "LIBA 0 4", "LiHe 0 1", "OLGV 0 3", "PRQz 0 166", "PRQz 1 166", "TPQz 0 " })) << list.fOutput;
 	// The methods: listed by name, calls between them made method calls whatever the order of
 	// their files, onStartup in its slot.
-	EXPECT_EQ(Run("method list " + Quote(structure)).fOutput, "Fibonacci\t1\nInvoice_total\t2\nLine_total\t3\nMoney\t4\nShop_report\t5\n");
-	qztest::CommandResult report = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure) + " Shop_report 2>&1");
-	EXPECT_EQ(report.fStatus, 0) << report.fOutput;
-	std::string expected = ReadFile(Examples() / "shop" / "expected.txt");
-	EXPECT_EQ(report.fOutput.substr(0, expected.size()), expected) << report.fOutput;
+	EXPECT_EQ(Run("method list " + Quote(structure)).fOutput, "Add_customer\t1\nCustomer_list\t2\nFibonacci\t3\nInvoice_total\t4\nLine_total\t5\nMoney\t6\nShop_report\t7\n");
+	// What onStartup runs, method by method: the customers (records of the data file), then
+	// the report; each run lists its variables after what it wrote.
+	std::string said;
+	for (const char* method : { "Customer_list", "Shop_report" }) {
+		qztest::CommandResult run = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure) + " " + method + " 2>&1");
+		EXPECT_EQ(run.fStatus, 0) << method << "\n" << run.fOutput;
+		said += run.fOutput.substr(0, run.fOutput.find("$"));
+	}
+	EXPECT_EQ(said, ReadFile(Examples() / "shop" / "expected.txt"));
+	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT f2 FROM t1 ORDER BY rowid;"), "Ada\nBrian\nChloe\n");
 	std::string database = Run("res get " + Quote(structure) + " DBPR 0").fOutput;
 	ASSERT_EQ(database.size(), 64u);
-	EXPECT_EQ(database.substr(0, 4), std::string("\x06\0\0\0", 4)) << "onStartup's code follows the five project methods'";
+	EXPECT_EQ(database.substr(0, 4), std::string("\x08\0\0\0", 4)) << "onStartup's code follows the seven project methods'";
 	std::string prqz = Run("res get " + Quote(structure) + " PRQz 0").fOutput;
 	ASSERT_EQ(prqz.size(), 166u);
 	EXPECT_EQ(prqz[2], 3) << "the table count";
@@ -254,16 +260,20 @@ TEST_F(QzAppBuildTest, CallsFindTheirMethodWhateverTheirCase)
 
 TEST_F(QzAppBuildTest, ShopMethodsWriteTheExpectedLines)
 {
-	// onStartup's calls, with every project method of the example known to the run.
+	// The report onStartup ends with, with every project method of the example known to the
+	// run; without a structure there are no tables, so the customers it lists first are left
+	// to the runs over the built structure.
 	std::string command = "cd " + Quote((Examples() / "shop").string()) + " && " + Quote(QZ_QZLANG_PATH) + " run";
 	for (const fs::directory_entry& entry : fs::directory_iterator(Examples() / "shop" / "methods"))
 		command += " --method " + Quote(entry.path().stem().string() + "=" + entry.path().string());
-	command += " database/onStartup.qzm 2>&1";
+	command += " methods/Shop_report.qzm 2>&1";
 	qztest::CommandResult run = qztest::RunCommand(command);
 	EXPECT_EQ(run.fStatus, 0) << run.fOutput;
 	std::string expected = ReadFile(Examples() / "shop" / "expected.txt");
-	ASSERT_FALSE(expected.empty());
+	ASSERT_NE(expected.find("Invoice lines"), std::string::npos);
+	expected.erase(0, expected.find("Invoice lines"));
 	EXPECT_EQ(run.fOutput.substr(0, expected.size()), expected) << run.fOutput;
+	EXPECT_NE(ReadFile(Examples() / "shop" / "database" / "onStartup.qzm").find("Shop_report"), std::string::npos);
 }
 
 }	// namespace
