@@ -5,6 +5,7 @@
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/Statements.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -56,7 +57,8 @@ struct CallCellPool {
 			DisposeMemHandle(handle);
 	}
 };
-thread_local CallCellPool tCallPool;
+// Initial-exec: read at a fixed offset from the thread pointer, not through __tls_get_addr.
+__attribute__((tls_model("initial-exec"))) thread_local CallCellPool tCallPool;
 
 // Cells undefined and unmarked, as a call expects them.
 MemHandle TakeCallCells()
@@ -773,12 +775,13 @@ namespace {
 
 // Runs the call in its cells ($0 first, then the arguments) and gives back the cells; $0 goes
 // to outResult as it is.
+// A compiled run's call (inDirect) to the interpreted context that runs it skips the runner.
 int16_t RunCallCells(VDBLanguageContext* inContext, const VString& inName, MemHandle inCells, int32_t inCount, VDBQzTableProxy* inTable, int16_t inTableNumber,
-					 int32_t inCallerValue, calcblock& inFrame, LanguageValue& outResult)
+					 int32_t inCallerValue, calcblock& inFrame, LanguageValue& outResult, VDBLanguageContext_interpreted* inDirect = nullptr)
 {
 	ProjectMethodCall call{ inContext->GetHost() ? inContext->GetHost() : inContext, &inName, inTable, inTableNumber, inCallerValue, inFrame.GetHostData(), inCount,
 							reinterpret_cast<LanguageValue**>(inCells) };
-	int16_t code = sMethodRunner(call);
+	int16_t code = inDirect && call.fContext == inDirect && sMethodRunner == &RunProjectMethod ? inDirect->RunCalledMethod(call) : sMethodRunner(call);
 	if (code == 0)
 		code = inContext->CheckErrorsAfterCommand(false);
 	LanguageValue& result = reinterpret_cast<LanguageValue*>(*inCells)[0];
@@ -888,7 +891,7 @@ bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArgumen
 	ClearLanguageValue(outResult);
 	// The line is the frame's current one while the method runs, as when the walk calls it.
 	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
-	outCode = RunCallCells(context, inName, cells, inCount, ioRun.fTableContext, ioRun.fTableNumber, ioRun.fCallerValue, *ioRun.fFrame, outResult);
+	outCode = RunCallCells(context, inName, cells, inCount, ioRun.fTableContext, ioRun.fTableNumber, ioRun.fCallerValue, *ioRun.fFrame, outResult, ioRun.fInterpreted);
 	ioRun.fFrame->SwapCurrentTokens(previous);
 	return true;
 }

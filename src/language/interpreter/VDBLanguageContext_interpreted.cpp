@@ -518,6 +518,31 @@ int16_t RunProjectMethod(const ProjectMethodCall& inCall)
 	return inCall.fContext->ExecuteMethodByRef(method.Get(), inCall.fCount, inCall.fCells, inCall.fTable, inCall.fHostData, inCall.fTableNumber, inCall.fCallerValue, descriptor);
 }
 
+int16_t VDBLanguageContext_interpreted::RunCalledMethod(const ProjectMethodCall& inCall)
+{
+	// RunProjectMethod with ExecuteMethodByRef, ExecuteMethodInFrame and ExecuteMethod inline
+	// for a method of this context's own database that runs here; every other case (unknown,
+	// unavailable or refused methods, another database, the server, a preemptive process
+	// beside compiled code, too little stack) goes the general way, which raises its errors.
+	VCodeDescriptor* found = nullptr;
+	VQzDatabase* database = GetDatabase();
+	VRefPtr<VMethodInfo_resource> method(FindMethodForCall(database, *inCall.fName, found), false);
+	// Held for the run: a nested call may replace the lookup that keeps it.
+	VRefPtr<VCodeDescriptor> descriptor(found);
+	if (!method || !descriptor || method->IsUnavailable() || method->GetDatabase() != database || method->IsRunOnServer() || !method->UserMayAccess()
+		|| (IsPreemptive() && database->GetLanguageRoot() && database->GetLanguageRoot()->GetCompiledRoot())
+		|| VTask::GetCurrentFreeStackSize() < kMinimumStackForMethod)
+		return ExecuteMethodByRef(method.Get(), inCall.fCount, inCall.fCells, inCall.fTable, inCall.fHostData, inCall.fTableNumber, inCall.fCallerValue, descriptor.Get());
+	const int16_t table = inCall.fTableNumber < 0 ? int16_t(inCall.fTableNumber == INT16_MIN ? INT16_MAX : -inCall.fTableNumber) : inCall.fTableNumber;
+	calcblock frame(this, inCall.fHostData);
+	frame.SetDefaultTable(inCall.fTable, table);
+	frame.SetCallerValue(inCall.fCallerValue);
+	frame.SetParameters(inCall.fCount, inCall.fCells);
+	int16_t code = VDBLanguageContext_interpreted::ExecuteMethod(frame, descriptor.Get());
+	FlushDeferredErrors();
+	return code;
+}
+
 bool VDBLanguageContext_interpreted::GetCurrentMethodName(VString& outText, bool inWithOwner, int32_t* outLine)
 {
 	AStackEntry* top = fStack->Top();
