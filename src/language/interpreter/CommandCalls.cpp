@@ -48,6 +48,7 @@ thread_local CellPool tPool;
 // The parameter cells of project method calls (a handle of kCallCells cells, $0 first) are
 // reused too: a recursive method takes one per level, each given back when its call ends.
 constexpr int32_t kCallCells = 21;
+constexpr size_t kPlainCellBytes = 16;
 constexpr size_t kKeptCallHandles = 64;
 struct CallCellPool {
 	std::vector<MemHandle> fHandles;
@@ -884,7 +885,10 @@ bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArgumen
 		return false;
 	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
 	for (int32_t i = 0; i < inCount; ++i) {
-		std::memcpy(&cell[i + 1], &ioArguments[i], sizeof(LanguageValue));
+		// Numbers and booleans are held in a cell's first bytes: the rest is not copied.
+		const uBYTE kind = ioArguments[i].fKind;
+		const bool plain = kind == lkReal || kind == lkLongInteger || kind == lkBoolean;
+		std::memcpy(&cell[i + 1], &ioArguments[i], plain ? kPlainCellBytes : sizeof(LanguageValue));
 		cell[i + 1].fMode = 0;
 		ioArguments[i].fKind = lkUndefined;
 	}

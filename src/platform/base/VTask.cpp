@@ -507,17 +507,33 @@ bool VTask::StartFiber()
 	return true;
 }
 
+namespace {
+
+// The coarse clock as the last switch of the thread read it, while the thread has a window.
+QZ_FAST_TLS thread_local timespec tLastSwitchClock{};
+
+}	// namespace
+
 void VTask::AccountRun(VTask* inTask)
 {
-	sLONG8 now = CoarseMicros();
+	timespec raw;
+	clock_gettime(CLOCK_MONOTONIC_COARSE, &raw);
 	// Switches within one tick of the clock share nothing out, and a window due for its flush
-	// was flushed when the clock last read this: most switches end here.
-	if (CPUWindow* window = tCPUWindow; window && window->fLastSwitch == now)
+	// was flushed when the clock last read this: most switches end here, on the clock's own
+	// value, before any arithmetic.
+	if (raw.tv_nsec == tLastSwitchClock.tv_nsec && raw.tv_sec == tLastSwitchClock.tv_sec && tCPUWindow)
 		return;
+	sLONG8 now = sLONG8(raw.tv_sec) * 1000000 + raw.tv_nsec / 1000;
+	if (CPUWindow* window = tCPUWindow; window && window->fLastSwitch == now) {
+		tLastSwitchClock = raw;
+		return;
+	}
 	AccountRunNoFlush(inTask, now);
 	CPUWindow* window = Window();
 	if (window && now - window->fStartWall >= kCPUWindowMicros)
 		FlushCPUAccounting();
+	if (tCPUWindow)
+		tLastSwitchClock = raw;
 }
 
 void VTask::FlushCPUAccounting()
