@@ -24,12 +24,29 @@ struct RememberedHit {
 	VRefPtr<VQzTokens> fCode;
 };
 constexpr size_t kRememberedHits = 32;
-// Initial-exec: read at a fixed offset from the thread pointer, not through __tls_get_addr.
-__attribute__((tls_model("initial-exec"))) thread_local std::array<RememberedHit, kRememberedHits> tHits;
+struct RememberedHits;
+// Reached through a plain initial-exec pointer: a thread-local with a destructor needs a guard
+// that only the general model (a __tls_get_addr call) reaches.
+__attribute__((tls_model("initial-exec"))) thread_local RememberedHits* tHits = nullptr;
+struct RememberedHits {
+	std::array<RememberedHit, kRememberedHits> fSlots;
+	~RememberedHits() { tHits = nullptr; }
+};
 
-RememberedHit& HitSlot(sLONG inMethodID)
+// The slot of the id among the thread's hits; null once they are gone (in other thread-locals'
+// destructors), when nothing is remembered.
+RememberedHit* HitSlot(sLONG inMethodID)
 {
-	return tHits[uLONG(inMethodID) % kRememberedHits];
+	RememberedHits* hits = tHits;
+	if (!hits) {
+		static __attribute__((tls_model("initial-exec"))) thread_local bool tMade = false;
+		if (tMade)
+			return nullptr;
+		tMade = true;
+		static thread_local RememberedHits tHolder;
+		hits = tHits = &tHolder;
+	}
+	return &hits->fSlots[uLONG(inMethodID) % kRememberedHits];
 }
 
 }	// namespace
@@ -53,14 +70,17 @@ VQzTokens* VMethodCodeCache::Retain(CPseudoResContainer* inContainer, sLONG inMe
 	// The generation before the stamps' entry is looked at: an entry dropped after this moves
 	// it, and the hit remembered below is then not trusted.
 	const uint64_t generation = fGeneration.load(std::memory_order_acquire);
-	RememberedHit& hit = HitSlot(inMethodID);
-	if (hit.fCache == this && hit.fGeneration == generation && hit.fMethodID == inMethodID && hit.fContainer == inContainer && hit.fMethodsStamp == methodsStamp
-		&& hit.fContainerStamp == containerStamp && hit.fCode) {
+	RememberedHit* slot = HitSlot(inMethodID);
+	if (slot && slot->fCache == this && slot->fGeneration == generation && slot->fMethodID == inMethodID && slot->fContainer == inContainer
+		&& slot->fMethodsStamp == methodsStamp && slot->fContainerStamp == containerStamp && slot->fCode) {
 		if (outError)
 			*outError = 0;
-		return RetainRefCountable(hit.fCode.Get());
+		return RetainRefCountable(slot->fCode.Get());
 	}
 	auto remember = [&](VQzTokens* inCode) {
+		if (!slot)
+			return;
+		RememberedHit& hit = *slot;
 		hit.fCache = this;
 		hit.fGeneration = generation;
 		hit.fMethodID = inMethodID;

@@ -450,7 +450,20 @@ private:
 };
 
 // Wrapper, then host, then the host's wrapper: the context that holds the process's state.
-VDBLanguageContext* GetEffectiveLanguageContext(VDBLanguageContext* inContext);
+// Inline: every run and call asks for it several times.
+inline VDBLanguageContext* GetEffectiveLanguageContext(VDBLanguageContext* inContext)
+{
+	if (!inContext)
+		return nullptr;
+	VDBLanguageContext* wrapper = inContext->GetWrapper() ? inContext->GetWrapper() : inContext;
+	VDBLanguageContext* host = wrapper->GetHost() ? wrapper->GetHost() : wrapper;
+	return host->GetWrapper() ? host->GetWrapper() : host;
+}
+
+inline VDBLanguageContext* VDBLanguageContext::Effective()
+{
+	return GetEffectiveLanguageContext(this);
+}
 // The effective context of the process whose code runs in the current task (a frame of it
 // is current), or null.
 VDBLanguageContext* GetTaskLanguageContext();

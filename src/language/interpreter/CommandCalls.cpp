@@ -50,24 +50,41 @@ thread_local CellPool tPool;
 constexpr int32_t kCallCells = 21;
 constexpr size_t kPlainCellBytes = 16;
 constexpr size_t kKeptCallHandles = 64;
+struct CallCellPool;
+// The pool is reached through a plain initial-exec pointer: a thread-local with a destructor
+// needs a guard that only the general model (a __tls_get_addr call) reaches.
+__attribute__((tls_model("initial-exec"))) thread_local CallCellPool* tCallPool = nullptr;
 struct CallCellPool {
 	std::vector<MemHandle> fHandles;
 	~CallCellPool()
 	{
+		tCallPool = nullptr;
 		for (MemHandle handle : fHandles)
 			DisposeMemHandle(handle);
 	}
 };
-// Initial-exec: read at a fixed offset from the thread pointer, not through __tls_get_addr.
-__attribute__((tls_model("initial-exec"))) thread_local CallCellPool tCallPool;
+
+// The thread's pool; null once it is gone (in other thread-locals' destructors).
+CallCellPool* CallPool()
+{
+	if (CallCellPool* pool = tCallPool)
+		return pool;
+	static __attribute__((tls_model("initial-exec"))) thread_local bool tMade = false;
+	if (tMade)
+		return nullptr;
+	tMade = true;
+	static thread_local CallCellPool tHolder;
+	tCallPool = &tHolder;
+	return &tHolder;
+}
 
 // Cells undefined and unmarked, as a call expects them.
 MemHandle TakeCallCells()
 {
 	MemHandle cells;
-	if (!tCallPool.fHandles.empty()) {
-		cells = tCallPool.fHandles.back();
-		tCallPool.fHandles.pop_back();
+	if (CallCellPool* pool = CallPool(); pool && !pool->fHandles.empty()) {
+		cells = pool->fHandles.back();
+		pool->fHandles.pop_back();
 		return cells;
 	}
 	cells = NewMemHandle(kCallCells * int32_t(sizeof(LanguageValue)));
@@ -93,8 +110,9 @@ void GiveBackCallCells(MemHandle inCells, int32_t inArguments)
 			ClearLanguageValue(cell[i]);
 		cell[i].fMode = 0;
 	}
-	if (GetMemHandleSize(inCells) == kCallCells * int32_t(sizeof(LanguageValue)) && tCallPool.fHandles.size() < kKeptCallHandles)
-		tCallPool.fHandles.push_back(inCells);
+	CallCellPool* pool = CallPool();
+	if (pool && GetMemHandleSize(inCells) == kCallCells * int32_t(sizeof(LanguageValue)) && pool->fHandles.size() < kKeptCallHandles)
+		pool->fHandles.push_back(inCells);
 	else
 		DisposeMemHandle(inCells);
 }

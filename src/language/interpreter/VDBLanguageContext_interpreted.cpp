@@ -473,8 +473,28 @@ struct FoundMethod {
 	VRefPtr<VCodeDescriptor> fDescriptor;	// the method's, shared by the calls of this thread
 };
 constexpr size_t kFoundMethodSlots = 64;
-// Initial-exec: read at a fixed offset from the thread pointer, not through __tls_get_addr.
-__attribute__((tls_model("initial-exec"))) thread_local std::array<FoundMethod, kFoundMethodSlots> tFoundMethods;
+struct FoundMethods;
+// Reached through a plain initial-exec pointer: a thread-local with a destructor needs a guard
+// that only the general model (a __tls_get_addr call) reaches.
+__attribute__((tls_model("initial-exec"))) thread_local FoundMethods* tFoundMethods = nullptr;
+struct FoundMethods {
+	std::array<FoundMethod, kFoundMethodSlots> fSlots;
+	~FoundMethods() { tFoundMethods = nullptr; }
+};
+
+// The thread's table; null once it is gone (in other thread-locals' destructors).
+FoundMethods* FoundMethodsOfThread()
+{
+	if (FoundMethods* found = tFoundMethods)
+		return found;
+	static __attribute__((tls_model("initial-exec"))) thread_local bool tMade = false;
+	if (tMade)
+		return nullptr;
+	tMade = true;
+	static thread_local FoundMethods tHolder;
+	tFoundMethods = &tHolder;
+	return &tHolder;
+}
 
 // What database->FindMethodByName(inName) answers (one reference, or null), with the
 // descriptor its runs may share (not retained; null when none could be made).
@@ -487,7 +507,10 @@ VMethodInfo_resource* FindMethodForCall(const VQzDatabase* inDatabase, const VSt
 	uint32_t hash = 2166136261u;
 	for (char16_t unit : name)
 		hash = (hash ^ unit) * 16777619u;
-	FoundMethod& entry = tFoundMethods[hash % kFoundMethodSlots];
+	FoundMethods* table = FoundMethodsOfThread();
+	if (!table)
+		return inDatabase->FindMethodByName(inName);
+	FoundMethod& entry = table->fSlots[hash % kFoundMethodSlots];
 	uLONG stamp = GetProjectMethodsStamp();
 	if (entry.fMethod && entry.fDatabase == inDatabase && entry.fStamp == stamp && entry.fName.View() == name) {
 		entry.fMethod->Retain();
