@@ -10,6 +10,8 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,8 @@ class VQzTokens;
 
 class VMethodCodeCache {
 public:
+	VMethodCodeCache();
+
 	// Reads a method's code: one reference, or null and the error.
 	using Reader = std::function<VQzTokens*(ulmo::sLONG inMethodID, ulmo::sWORD* outError)>;
 
@@ -36,9 +40,16 @@ private:
 		ulmo::sLONG fContainerStamp = 0;
 	};
 
+	// A new generation, unique in the process, whenever an entry goes (dropped, cleared, or
+	// another container): what a thread remembers of an older one is not trusted.
+	void NewGeneration();
+
 	mutable std::mutex fLock;	// runs of preemptive processes share the cache
 	std::unordered_map<ulmo::sLONG, Entry> fEntries;
 	const CPseudoResContainer* fContainer = nullptr;	// the entries' container
+	// Each thread remembers its last hits, so that a call finds its code without the lock;
+	// one is good while the cache's generation and both stamps are those it was found under.
+	std::atomic<uint64_t> fGeneration{ 0 };
 };
 
 std::shared_ptr<VMethodCodeCache> NewMethodCodeCache();

@@ -20,15 +20,6 @@
 
 using namespace ulmo;
 
-VDBLanguageContext* GetEffectiveLanguageContext(VDBLanguageContext* inContext)
-{
-	if (!inContext)
-		return nullptr;
-	VDBLanguageContext* wrapper = inContext->GetWrapper() ? inContext->GetWrapper() : inContext;
-	VDBLanguageContext* host = wrapper->GetHost() ? wrapper->GetHost() : wrapper;
-	return host->GetWrapper() ? host->GetWrapper() : host;
-}
-
 VDBLanguageContext::VDBLanguageContext(VDBLanguageRoot* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext)
 : fRoot(inRoot), fBaseContext(inBaseContext), fHost(inHostContext)
 {
@@ -62,11 +53,6 @@ VDBLanguageContext::~VDBLanguageContext()
 VQzDatabase* VDBLanguageContext::GetDatabase() const
 {
 	return fRoot->GetDatabase();
-}
-
-VDBLanguageContext* VDBLanguageContext::Effective()
-{
-	return GetEffectiveLanguageContext(this);
 }
 
 VDBLanguageContext* VDBLanguageContext::GetOutermostWrapper()

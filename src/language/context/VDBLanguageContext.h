@@ -220,20 +220,20 @@ public:
 	// --- Error state and abort (effective context unless said)
 	int16_t GetLanguageErrorCode();
 	// The same, inline: for the interpreter's tests after every token and line.
-	int16_t PeekLanguageErrorCode() const
-	{
-		const VDBLanguageContext* wrapper = fWrapper ? fWrapper : this;
-		const VDBLanguageContext* host = wrapper->fHost ? wrapper->fHost : wrapper;
-		return (host->fWrapper ? host->fWrapper : host)->fErrorCode;
-	}
+	int16_t PeekLanguageErrorCode() const { return GetErrorStateHolder()->fErrorCode; }
 	bool IsAborting();
 	// The same, inline, for the compiled runs' test after every line.
-	bool PeekAborting() const
+	bool PeekAborting() const { return GetErrorStateHolder()->fAborting; }
+	// The context whose error code and abort flag the two above read. A run that tests them at
+	// every line finds it once: contexts keep their wrapper and host while code runs.
+	const VDBLanguageContext* GetErrorStateHolder() const
 	{
 		const VDBLanguageContext* wrapper = fWrapper ? fWrapper : this;
 		const VDBLanguageContext* host = wrapper->fHost ? wrapper->fHost : wrapper;
-		return (host->fWrapper ? host->fWrapper : host)->fAborting;
+		return host->fWrapper ? host->fWrapper : host;
 	}
+	int16_t PeekOwnErrorCode() const { return fErrorCode; }
+	bool PeekOwnAborting() const { return fAborting; }
 	bool IsAbortLatched();
 	void SetErrorMethodName(const ulmo::VString& inName);	// outermost wrapper
 	void GetErrorMethodName(ulmo::VString& outName);
@@ -450,7 +450,20 @@ private:
 };
 
 // Wrapper, then host, then the host's wrapper: the context that holds the process's state.
-VDBLanguageContext* GetEffectiveLanguageContext(VDBLanguageContext* inContext);
+// Inline: every run and call asks for it several times.
+inline VDBLanguageContext* GetEffectiveLanguageContext(VDBLanguageContext* inContext)
+{
+	if (!inContext)
+		return nullptr;
+	VDBLanguageContext* wrapper = inContext->GetWrapper() ? inContext->GetWrapper() : inContext;
+	VDBLanguageContext* host = wrapper->GetHost() ? wrapper->GetHost() : wrapper;
+	return host->GetWrapper() ? host->GetWrapper() : host;
+}
+
+inline VDBLanguageContext* VDBLanguageContext::Effective()
+{
+	return GetEffectiveLanguageContext(this);
+}
 // The effective context of the process whose code runs in the current task (a frame of it
 // is current), or null.
 VDBLanguageContext* GetTaskLanguageContext();

@@ -5,6 +5,7 @@
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/Statements.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -47,24 +48,43 @@ thread_local CellPool tPool;
 // The parameter cells of project method calls (a handle of kCallCells cells, $0 first) are
 // reused too: a recursive method takes one per level, each given back when its call ends.
 constexpr int32_t kCallCells = 21;
+constexpr size_t kPlainCellBytes = 16;
 constexpr size_t kKeptCallHandles = 64;
+struct CallCellPool;
+// The pool is reached through a plain initial-exec pointer: a thread-local with a destructor
+// needs a guard that only the general model (a __tls_get_addr call) reaches.
+__attribute__((tls_model("initial-exec"))) thread_local CallCellPool* tCallPool = nullptr;
 struct CallCellPool {
 	std::vector<MemHandle> fHandles;
 	~CallCellPool()
 	{
+		tCallPool = nullptr;
 		for (MemHandle handle : fHandles)
 			DisposeMemHandle(handle);
 	}
 };
-thread_local CallCellPool tCallPool;
+
+// The thread's pool; null once it is gone (in other thread-locals' destructors).
+CallCellPool* CallPool()
+{
+	if (CallCellPool* pool = tCallPool)
+		return pool;
+	static __attribute__((tls_model("initial-exec"))) thread_local bool tMade = false;
+	if (tMade)
+		return nullptr;
+	tMade = true;
+	static thread_local CallCellPool tHolder;
+	tCallPool = &tHolder;
+	return &tHolder;
+}
 
 // Cells undefined and unmarked, as a call expects them.
 MemHandle TakeCallCells()
 {
 	MemHandle cells;
-	if (!tCallPool.fHandles.empty()) {
-		cells = tCallPool.fHandles.back();
-		tCallPool.fHandles.pop_back();
+	if (CallCellPool* pool = CallPool(); pool && !pool->fHandles.empty()) {
+		cells = pool->fHandles.back();
+		pool->fHandles.pop_back();
 		return cells;
 	}
 	cells = NewMemHandle(kCallCells * int32_t(sizeof(LanguageValue)));
@@ -90,8 +110,9 @@ void GiveBackCallCells(MemHandle inCells, int32_t inArguments)
 			ClearLanguageValue(cell[i]);
 		cell[i].fMode = 0;
 	}
-	if (GetMemHandleSize(inCells) == kCallCells * int32_t(sizeof(LanguageValue)) && tCallPool.fHandles.size() < kKeptCallHandles)
-		tCallPool.fHandles.push_back(inCells);
+	CallCellPool* pool = CallPool();
+	if (pool && GetMemHandleSize(inCells) == kCallCells * int32_t(sizeof(LanguageValue)) && pool->fHandles.size() < kKeptCallHandles)
+		pool->fHandles.push_back(inCells);
 	else
 		DisposeMemHandle(inCells);
 }
@@ -773,12 +794,13 @@ namespace {
 
 // Runs the call in its cells ($0 first, then the arguments) and gives back the cells; $0 goes
 // to outResult as it is.
+// A compiled run's call (inDirect) to the interpreted context that runs it skips the runner.
 int16_t RunCallCells(VDBLanguageContext* inContext, const VString& inName, MemHandle inCells, int32_t inCount, VDBQzTableProxy* inTable, int16_t inTableNumber,
-					 int32_t inCallerValue, calcblock& inFrame, LanguageValue& outResult)
+					 int32_t inCallerValue, calcblock& inFrame, LanguageValue& outResult, VDBLanguageContext_interpreted* inDirect = nullptr)
 {
 	ProjectMethodCall call{ inContext->GetHost() ? inContext->GetHost() : inContext, &inName, inTable, inTableNumber, inCallerValue, inFrame.GetHostData(), inCount,
 							reinterpret_cast<LanguageValue**>(inCells) };
-	int16_t code = sMethodRunner(call);
+	int16_t code = inDirect && call.fContext == inDirect && sMethodRunner == &RunProjectMethod ? inDirect->RunCalledMethod(call) : sMethodRunner(call);
 	if (code == 0)
 		code = inContext->CheckErrorsAfterCommand(false);
 	LanguageValue& result = reinterpret_cast<LanguageValue*>(*inCells)[0];
@@ -881,14 +903,17 @@ bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArgumen
 		return false;
 	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
 	for (int32_t i = 0; i < inCount; ++i) {
-		std::memcpy(&cell[i + 1], &ioArguments[i], sizeof(LanguageValue));
+		// Numbers and booleans are held in a cell's first bytes: the rest is not copied.
+		const uBYTE kind = ioArguments[i].fKind;
+		const bool plain = kind == lkReal || kind == lkLongInteger || kind == lkBoolean;
+		std::memcpy(&cell[i + 1], &ioArguments[i], plain ? kPlainCellBytes : sizeof(LanguageValue));
 		cell[i + 1].fMode = 0;
 		ioArguments[i].fKind = lkUndefined;
 	}
 	ClearLanguageValue(outResult);
 	// The line is the frame's current one while the method runs, as when the walk calls it.
 	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
-	outCode = RunCallCells(context, inName, cells, inCount, ioRun.fTableContext, ioRun.fTableNumber, ioRun.fCallerValue, *ioRun.fFrame, outResult);
+	outCode = RunCallCells(context, inName, cells, inCount, ioRun.fTableContext, ioRun.fTableNumber, ioRun.fCallerValue, *ioRun.fFrame, outResult, ioRun.fInterpreted);
 	ioRun.fFrame->SwapCurrentTokens(previous);
 	return true;
 }

@@ -473,8 +473,28 @@ struct FoundMethod {
 	VRefPtr<VCodeDescriptor> fDescriptor;	// the method's, shared by the calls of this thread
 };
 constexpr size_t kFoundMethodSlots = 64;
-// Initial-exec: read at a fixed offset from the thread pointer, not through __tls_get_addr.
-__attribute__((tls_model("initial-exec"))) thread_local std::array<FoundMethod, kFoundMethodSlots> tFoundMethods;
+struct FoundMethods;
+// Reached through a plain initial-exec pointer: a thread-local with a destructor needs a guard
+// that only the general model (a __tls_get_addr call) reaches.
+__attribute__((tls_model("initial-exec"))) thread_local FoundMethods* tFoundMethods = nullptr;
+struct FoundMethods {
+	std::array<FoundMethod, kFoundMethodSlots> fSlots;
+	~FoundMethods() { tFoundMethods = nullptr; }
+};
+
+// The thread's table; null once it is gone (in other thread-locals' destructors).
+FoundMethods* FoundMethodsOfThread()
+{
+	if (FoundMethods* found = tFoundMethods)
+		return found;
+	static __attribute__((tls_model("initial-exec"))) thread_local bool tMade = false;
+	if (tMade)
+		return nullptr;
+	tMade = true;
+	static thread_local FoundMethods tHolder;
+	tFoundMethods = &tHolder;
+	return &tHolder;
+}
 
 // What database->FindMethodByName(inName) answers (one reference, or null), with the
 // descriptor its runs may share (not retained; null when none could be made).
@@ -487,7 +507,10 @@ VMethodInfo_resource* FindMethodForCall(const VQzDatabase* inDatabase, const VSt
 	uint32_t hash = 2166136261u;
 	for (char16_t unit : name)
 		hash = (hash ^ unit) * 16777619u;
-	FoundMethod& entry = tFoundMethods[hash % kFoundMethodSlots];
+	FoundMethods* table = FoundMethodsOfThread();
+	if (!table)
+		return inDatabase->FindMethodByName(inName);
+	FoundMethod& entry = table->fSlots[hash % kFoundMethodSlots];
 	uLONG stamp = GetProjectMethodsStamp();
 	if (entry.fMethod && entry.fDatabase == inDatabase && entry.fStamp == stamp && entry.fName.View() == name) {
 		entry.fMethod->Retain();
@@ -516,6 +539,31 @@ int16_t RunProjectMethod(const ProjectMethodCall& inCall)
 	VCodeDescriptor* descriptor = nullptr;
 	VRefPtr<VMethodInfo_resource> method(FindMethodForCall(inCall.fContext->GetDatabase(), *inCall.fName, descriptor), false);
 	return inCall.fContext->ExecuteMethodByRef(method.Get(), inCall.fCount, inCall.fCells, inCall.fTable, inCall.fHostData, inCall.fTableNumber, inCall.fCallerValue, descriptor);
+}
+
+int16_t VDBLanguageContext_interpreted::RunCalledMethod(const ProjectMethodCall& inCall)
+{
+	// RunProjectMethod with ExecuteMethodByRef, ExecuteMethodInFrame and ExecuteMethod inline
+	// for a method of this context's own database that runs here; every other case (unknown,
+	// unavailable or refused methods, another database, the server, a preemptive process
+	// beside compiled code, too little stack) goes the general way, which raises its errors.
+	VCodeDescriptor* found = nullptr;
+	VQzDatabase* database = GetDatabase();
+	VRefPtr<VMethodInfo_resource> method(FindMethodForCall(database, *inCall.fName, found), false);
+	// Held for the run: a nested call may replace the lookup that keeps it.
+	VRefPtr<VCodeDescriptor> descriptor(found);
+	if (!method || !descriptor || method->IsUnavailable() || method->GetDatabase() != database || method->IsRunOnServer() || !method->UserMayAccess()
+		|| (IsPreemptive() && database->GetLanguageRoot() && database->GetLanguageRoot()->GetCompiledRoot())
+		|| VTask::GetCurrentFreeStackSize() < kMinimumStackForMethod)
+		return ExecuteMethodByRef(method.Get(), inCall.fCount, inCall.fCells, inCall.fTable, inCall.fHostData, inCall.fTableNumber, inCall.fCallerValue, descriptor.Get());
+	const int16_t table = inCall.fTableNumber < 0 ? int16_t(inCall.fTableNumber == INT16_MIN ? INT16_MAX : -inCall.fTableNumber) : inCall.fTableNumber;
+	calcblock frame(this, inCall.fHostData);
+	frame.SetDefaultTable(inCall.fTable, table);
+	frame.SetCallerValue(inCall.fCallerValue);
+	frame.SetParameters(inCall.fCount, inCall.fCells);
+	int16_t code = VDBLanguageContext_interpreted::ExecuteMethod(frame, descriptor.Get());
+	FlushDeferredErrors();
+	return code;
 }
 
 bool VDBLanguageContext_interpreted::GetCurrentMethodName(VString& outText, bool inWithOwner, int32_t* outLine)

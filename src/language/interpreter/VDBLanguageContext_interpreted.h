@@ -53,6 +53,7 @@ private:
 // Draws the serial of a new stack entry (process-wide, atomic; never 0).
 uint32_t NextExecutionStackSerial();
 
+struct ProjectMethodCall;
 class VDBLanguageContext_interpreted : public VDBLanguageContext {
 public:
 	VDBLanguageContext_interpreted(VDBLanguageRoot_interpreted* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext, VQzVariables* inProcessVariables);
@@ -86,6 +87,9 @@ public:
 	// stack entry and locals (inLocals when given, so that the caller can read them after
 	// the run; else new ones). The error code of the run.
 	[[nodiscard]] int16_t ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals = nullptr);
+	// A project method called by a compiled run of this context: what RunProjectMethod does,
+	// without its indirections when the method is this database's and runs here.
+	[[nodiscard]] int16_t RunCalledMethod(const ProjectMethodCall& inCall);
 	// Evaluates a formula as if it were written in the method of that running entry; 0 with
 	// nothing evaluated when no entry has that state.
 	int32_t EvaluateInEntryScope(MethodExecState* inState, MemHandle inTokens, LanguageValue* outResult);
@@ -131,7 +135,6 @@ private:
 // Runs a project method called from interpreted code: found by name in the context's
 // database (and its components), run by reference with the call's table, caller value
 // and parameter cells.
-struct ProjectMethodCall;
 [[nodiscard]] int16_t RunProjectMethod(const ProjectMethodCall& inCall);
 
 // Nesting of formula evaluations in progress (process-wide).

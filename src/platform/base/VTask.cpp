@@ -27,6 +27,8 @@ namespace ulmo {
 
 namespace ctx = boost::context;
 
+__thread VTask* tCurrentTask __attribute__((tls_model("initial-exec"))) = nullptr;
+
 namespace {
 
 constexpr VSize kDefaultFiberStackSize = 512 * 1024;
@@ -39,7 +41,6 @@ std::atomic<VTaskID> sNextTaskID{ 1 };
 // __tls_get_addr, which every switch and every GetCurrent would otherwise call.
 #define QZ_FAST_TLS __attribute__((tls_model("initial-exec")))
 
-QZ_FAST_TLS thread_local VTask* tCurrent = nullptr;
 // The cooperative task that just switched away, whose continuation the resumed side keeps.
 QZ_FAST_TLS thread_local VTask* tSwitchFrom = nullptr;
 // Processor time of the main thread is shared out among its cooperative tasks by windows of
@@ -195,7 +196,7 @@ struct VTask::FiberContext {
 		inTask->Die();
 		AccountRun(inTask);
 		FlushCPUAccounting();
-		tCurrent = next;
+		tCurrentTask = next;
 		tSwitchFrom = nullptr;	// this task has nothing left to resume
 		// The reference Run gave the fiber; the task may go now, its stack is not its own.
 		inTask->Release();
@@ -272,12 +273,12 @@ bool VTask::Run()
 void* VTask::ThreadEntry(void* inTask)
 {
 	VTask* task = static_cast<VTask*>(inTask);
-	tCurrent = task;
+	tCurrentTask = task;
 	task->fSystemID.store(sLONG(gettid()));
 	task->RecordThreadStack();
 	task->RunRoutine();
 	task->Die();
-	tCurrent = nullptr;
+	tCurrentTask = nullptr;
 	task->Release();
 	return nullptr;
 }
@@ -392,13 +393,13 @@ VString VTask::GetName() const
 
 VTask* VTask::GetMain() { return VTaskMgr::Get()->GetMainTask(); }
 
-VTask* VTask::GetCurrent()
+VTask* VTask::FindCurrent()
 {
-	if (VTask* task = tCurrent)
+	if (VTask* task = tCurrentTask)
 		return task;
 	if (IsMainThread()) {
 		VTask* main = GetMain();
-		tCurrent = main;
+		tCurrentTask = main;
 		main->RecordThreadStack();
 		return main;
 	}
@@ -414,7 +415,7 @@ VTask* VTask::AdoptCurrentThread()
 		{
 			if (fTask) {
 				fTask->Die();
-				tCurrent = nullptr;
+				tCurrentTask = nullptr;
 				fTask->Release();
 			}
 		}
@@ -425,7 +426,7 @@ VTask* VTask::AdoptCurrentThread()
 		tHolder.fTask->fSystemID.store(sLONG(gettid()));
 		tHolder.fTask->RecordThreadStack();
 	}
-	tCurrent = tHolder.fTask;
+	tCurrentTask = tHolder.fTask;
 	return tHolder.fTask;
 }
 
@@ -568,7 +569,7 @@ void VTask::SwitchFiber(VTask* inFrom, VTask* inTo)
 {
 	AccountRun(inFrom);
 	tSwitchFrom = inFrom;
-	tCurrent = inTo;
+	tCurrentTask = inTo;
 	void* fakeStack = nullptr;
 	StartSwitch(&fakeStack, inTo->fStackBottom, inTo->fStackBytes);
 	ctx::fiber continuation = std::move(inTo->fFiber->fContinuation).resume();
@@ -580,7 +581,7 @@ void VTask::YieldToFiber()
 {
 	if (!IsCooperative() || !IsMainThread())
 		return;
-	VTask* current = tCurrent ? tCurrent : GetCurrent();
+	VTask* current = tCurrentTask ? tCurrentTask : GetCurrent();
 	if (current == this || GetState() == TS_DEAD || !fFiber || !fFiber->fContinuation)
 		return;
 	SwitchFiber(current, this);

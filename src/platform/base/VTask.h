@@ -81,6 +81,11 @@ using TaskRunProc = std::function<sLONG(VTask* inTask)>;
 constexpr OsType kTASK_KIND_MAIN = MakeOsType("main");
 constexpr OsType kTASK_KIND_ADOPTED = MakeOsType("thrd");	// a thread made outside the toolkit
 
+// The thread's current task once known (VTask::GetCurrent finds it the first time). The library
+// is loaded with the program, never opened later: initial-exec, read at a fixed offset from the
+// thread pointer by an inline GetCurrent.
+extern __thread VTask* tCurrentTask __attribute__((tls_model("initial-exec")));
+
 class VTask : public IRefCountable {
 public:
 	// A stack size of 0 takes the default of the style.
@@ -125,7 +130,12 @@ public:
 
 	// --- The current task. Threads made outside the toolkit get a preemptive task of kind
 	// kTASK_KIND_ADOPTED on first use.
-	static VTask* GetCurrent();
+	static VTask* GetCurrent()
+	{
+		if (VTask* task = tCurrentTask)
+			return task;
+		return FindCurrent();
+	}
 	static VTaskID GetCurrentID() { return GetCurrent()->GetID(); }
 	static VTask* GetMain();
 	static bool IsCurrentMain() { return GetCurrent()->IsMain(); }
@@ -234,6 +244,7 @@ private:
 
 	// The main task and adopted threads.
 	VTask(ETaskStyle inStyle, OsType inKind);
+	static VTask* FindCurrent();	// GetCurrent the first time on a thread
 	static VTask* AdoptCurrentThread();
 
 	void RunRoutine();

@@ -4,12 +4,17 @@
 
 #include "DatabaseObjectFixture.h"
 
+#include "database/application/ProjectMethodsStamp.h"
+#include "database/application/VMethodCodeCache.h"
 #include "database/application/VMethodList_resource.h"
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 using namespace ulmo;
 
@@ -157,3 +162,71 @@ TEST_F(MethodCodeTest, SourceCodeStampNeverComesBackToZero)
 }
 
 }	// namespace
+
+// The code cache answers the code it keeps without reading again while both stamps hold: on
+// this thread from the hit it remembers, on another from its entries. A moved stamp, a clear,
+// another id sharing the remembered slot and a second cache each get their own code.
+TEST(MethodCodeCacheTest, KeptCodeHoldsUntilAStampMovesOrTheCacheIsCleared)
+{
+	int reads = 0;
+	const VMethodCodeCache::Reader reader = [&](sLONG, sWORD* outError) {
+		++reads;
+		*outError = 0;
+		return NewEmptyTokens();
+	};
+	auto retain = [&](VMethodCodeCache& ioCache, sLONG inID) {
+		sWORD error = -1;
+		VRefPtr<VQzTokens> code(ioCache.Retain(nullptr, inID, &error, reader), false);
+		EXPECT_EQ(error, 0);
+		return code;
+	};
+	VMethodCodeCache cache;
+	VRefPtr<VQzTokens> first = retain(cache, 7);
+	ASSERT_TRUE(first);
+	struct Step {
+		const char* fWhat;
+		std::function<VRefPtr<VQzTokens>()> fRetain;
+		bool fSameAsFirst;
+		int fReads;	// after the step
+	};
+	VRefPtr<VQzTokens> fromOtherThread;
+	VRefPtr<VQzTokens> afterStamp;
+	const Step steps[] = {
+		{ "kept entry", [&] { return retain(cache, 7); }, true, 1 },
+		{ "remembered hit", [&] { return retain(cache, 7); }, true, 1 },
+		{ "another id in the same slot", [&] { return retain(cache, 7 + 32); }, false, 2 },
+		{ "the first id again", [&] { return retain(cache, 7); }, true, 2 },
+		{ "another thread",
+		  [&] {
+			  std::thread([&] { fromOtherThread = retain(cache, 7); }).join();
+			  return fromOtherThread;
+		  },
+		  true, 2 },
+		{ "a second cache",
+		  [&] {
+			  VMethodCodeCache second;
+			  return retain(second, 7);
+		  },
+		  false, 3 },
+		{ "the methods stamp moved",
+		  [&] {
+			  NoteProjectMethodsChanged();
+			  afterStamp = retain(cache, 7);
+			  return afterStamp;
+		  },
+		  false, 4 },
+		{ "new code kept", [&] { return retain(cache, 7).Get() == afterStamp.Get() ? first : VRefPtr<VQzTokens>(); }, true, 4 },
+		{ "cleared",
+		  [&] {
+			  cache.Clear();
+			  return retain(cache, 7);
+		  },
+		  false, 5 },
+	};
+	for (const Step& step : steps) {
+		VRefPtr<VQzTokens> code = step.fRetain();
+		EXPECT_TRUE(code) << step.fWhat;
+		EXPECT_EQ(code.Get() == first.Get(), step.fSameAsFirst) << step.fWhat;
+		EXPECT_EQ(reads, step.fReads) << step.fWhat;
+	}
+}

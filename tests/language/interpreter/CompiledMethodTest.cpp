@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -66,8 +67,13 @@ protected:
 		VQzVariables* process = fInterpreted->GetScopeVariables(kProcessScope, 0);
 		sHook = [&](CommandCallBlock& ioBlock) {
 			VString which;
-			if (ioBlock.count < 1 || !LanguageValueToString(*ioBlock.params[0], which) || which != VString("e"))
+			if (ioBlock.count < 1 || !LanguageValueToString(*ioBlock.params[0], which))
 				return;
+			if (which != VString("e")) {
+				if (fOnAlert)
+					fOnAlert(which.ToUTF8());
+				return;
+			}
 			outcome.fErrors.push_back(Variable(process, "Error") + " line " + Variable(process, "Error line") + " formula " + Variable(process, "Error formula"));
 		};
 		fContext->SetErrorMethodName(VString(inCatch ? "onError" : ""));
@@ -152,6 +158,9 @@ protected:
 		fDatabase.AddMethod(VString(inName.c_str()));
 		fDb.AddMethodText(inName, inText);
 	}
+
+	// What alert_show with another text than "e" does during RunOnce.
+	std::function<void(const std::string&)> fOnAlert;
 };
 
 // Random methods over the operations the compiler takes and the lines it leaves to the walk:
@@ -453,6 +462,59 @@ TEST_F(CompiledMethodTest, GeneratedCalleesLeaveWhatTheWalkLeaves)
 		if (HasFatalFailure())
 			return;
 	}
+}
+
+// Compiled methods calling compiled methods, against the walk: recursion through a method whose
+// lines call itself and a generated callee, arguments of every kind (numbers, reals, texts,
+// booleans, undefined values, results of calls), callees that raise errors, and the callee
+// replaced between two runs and in the middle of one (by a command the caller runs).
+TEST_F(CompiledMethodTest, GeneratedCallChainsLeaveWhatTheWalkLeaves)
+{
+	static const char* const kArguments[] = { "1", "2.5", "\"ab\"", "(1=1)", "$u", "-3", "$x", "leaf(2;\"z\")", "0", "\"\"" };
+	AddMethod("chain", "If ($1>0)\n$0:=chain($1-1;$2;$3)+leaf($2;$3)\nElse\n$0:=leaf($3;$2)\nEnd if");
+	AddMethod("leaf", "$0:=$1");
+	std::mt19937 random(20261221);
+	auto argument = [&] { return std::string(kArguments[std::uniform_int_distribution<size_t>(0, std::size(kArguments) - 1)(random)]); };
+	MethodGenerator generator(20261222);
+	generator.UseParameters(true);
+	for (int n = 0; n < 50; ++n) {
+		const std::string before = generator.Method();
+		const std::string after = generator.Method();
+		const std::string text = "$x:=" + argument() + "\n$r:=chain(" + std::to_string(n % 4) + ";" + argument() + ";" + argument() + ")\n$q:=leaf(" + argument() + ";" + argument() + ")\nalert_show(\"swap\")\n$p:=leaf(" + argument() + ";" + argument() + ")+chain(1;" + argument() + ";" + argument() + ")\nleaf(" + argument() + ")";
+		SCOPED_TRACE("leaf before:\n" + before + "leaf after:\n" + after + "caller:\n" + text);
+		for (bool catchErrors : { false, true }) {
+			std::string outcomes[2];
+			for (bool compiled : { false, true }) {
+				AddMethod("leaf", before);
+				fOnAlert = [&](const std::string& inWhich) {
+					if (inWhich == "swap")
+						AddMethod("leaf", after);
+				};
+				// Twice: the second run finds the code the first one compiled and remembered.
+				outcomes[compiled] = RunOnce(text, compiled, catchErrors).Text();
+				AddMethod("leaf", before);
+				outcomes[compiled] += RunOnce(text, compiled, catchErrors).Text();
+				fOnAlert = nullptr;
+			}
+			ASSERT_EQ(outcomes[1], outcomes[0]) << (catchErrors ? "(error method)" : "(no error method)");
+		}
+	}
+}
+
+// A recursion deeper than the stack allows ends with the same error both ways, and the run after
+// it is clean; a recursion within the stack returns its result.
+TEST_F(CompiledMethodTest, RecursionAtTheStacksLimit)
+{
+	AddMethod("deep", "$0:=1\nIf ($1>0)\n$0:=deep($1-1)+1\nEnd if");
+	// Without an error method: the depth the stack allows differs between the two ways, which
+	// the error method would show in the result.
+	const std::string text = "$a:=deep(200)\n$b:=deep(1000000)\n$c:=deep(3)";
+	EXPECT_EQ(RunOnce(text, true, false).Text(), RunOnce(text, false, false).Text());
+	BothWays([&](bool) {
+		EXPECT_NE(Run("$b:=deep(1000000)"), 0);
+		ASSERT_EQ(Run("$a:=deep(200)"), 0);
+		EXPECT_EQ(Local("a"), "201");
+	});
 }
 
 // Parameters written with numbers and texts, read back, and a result extended in place.

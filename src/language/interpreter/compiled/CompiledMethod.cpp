@@ -787,7 +787,7 @@ namespace {
 class CompiledRun {
 public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
-	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)), fInterpreted(inInterpreted),
+	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fErrorState(GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder()), fInterpreted(inInterpreted),
 	  fCollator(ioRun.fContext->GetCollator()), fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
 	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops), fNumbers(fScratch->fNumbers), fCallResults(fScratch->fCallResults.data()),
 	  fYieldPacer(inInterpreted.GetYieldPacer())
@@ -823,7 +823,7 @@ public:
 	void Run();
 
 private:
-	bool HasError() const { return fEffective->PeekLanguageErrorCode() != 0; }
+	bool HasError() const { return fErrorState->PeekOwnErrorCode() != 0; }
 	void RaiseError(int16_t inNumber) { RaiseLineError(inNumber, fRun.fTokens, &fRun); }
 
 	// The variable of a slot, null while it does not exist. A record stays valid while its
@@ -921,7 +921,7 @@ private:
 	// What CheckStopAfterStatement does, inline.
 	void CheckStop()
 	{
-		if (fEffective->PeekAborting() || (fRun.fFrame && fRun.fFrame->IsStopRequested()))
+		if (fErrorState->PeekOwnAborting() || (fRun.fFrame && fRun.fFrame->IsStopRequested()))
 			CheckStopAfterStatement(fRun);
 	}
 	void Execute(const CompiledLine& inLine);
@@ -946,7 +946,8 @@ private:
 	MethodExecState& fRun;
 	const CompiledMethod& fMethod;
 	VDBLanguageContext* fContext;
-	VDBLanguageContext* fEffective;
+	// Where the process's error code and abort flag are read (PeekLanguageErrorCode's context).
+	const VDBLanguageContext* fErrorState;
 	VDBLanguageContext_interpreted& fInterpreted;
 	const VCollator* fCollator;
 	// The local, process and interprocess tables (RunCompiledMethod makes sure the scopes the
@@ -1576,11 +1577,11 @@ void CompiledRun::Run()
 			Execute(line);
 		if (fHandedOver)
 			return;
-		int16_t code = fEffective->PeekLanguageErrorCode();
+		int16_t code = fErrorState->PeekOwnErrorCode();
 		while (code != 0) {
 			// As in the walk, a Case of whose branch failed then tests its next branches.
 			bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
-			code = fEffective->PeekLanguageErrorCode();
+			code = fErrorState->PeekOwnErrorCode();
 			if (code != 0 || !handled || fResumeBranch == 0)
 				break;
 			size_t from = fResumeBranch - 1;
@@ -1588,7 +1589,7 @@ void CompiledRun::Run()
 			fResumeBranch = 0;
 			fRun.fTokens = fLineHandles[current - 1];
 			TestBranches(line, from);
-			code = fEffective->PeekLanguageErrorCode();
+			code = fErrorState->PeekOwnErrorCode();
 		}
 		fRun.fLine = fNext;
 		if (fNext <= 0 || fNext > count || (code != 0 && HasError()))
