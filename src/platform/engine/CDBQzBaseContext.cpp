@@ -66,9 +66,13 @@ void CDBQzBaseContext::Close()
 	fTransactionLocks.clear();
 	fTransactionLevel = 0;
 	fTriggerSteps.clear();
-	for (CDBQzRecord* record : fLockingRecords)
+	for (CDBQzRecord* record = fFirstLocking; record;) {
+		CDBQzRecord* next = record->fNextLocking;
+		record->fPreviousLocking = record->fNextLocking = nullptr;
 		record->LoseLock();
-	fLockingRecords.clear();
+		record = next;
+	}
+	fFirstLocking = nullptr;
 	if (CDBQzDatabase* database = GetDatabase())
 		database->GetRecordLocks().ReleaseAll(this);
 	fKeptSequences.clear();
@@ -401,7 +405,27 @@ VError CDBQzBaseContext::EndTriggerStep(VError inErr)
 	return inErr;
 }
 
-void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew)
+void CDBQzBaseContext::AddLockingRecord(CDBQzRecord* inRecord)
+{
+	inRecord->fPreviousLocking = nullptr;
+	inRecord->fNextLocking = fFirstLocking;
+	if (fFirstLocking)
+		fFirstLocking->fPreviousLocking = inRecord;
+	fFirstLocking = inRecord;
+}
+
+void CDBQzBaseContext::RemoveLockingRecord(CDBQzRecord* inRecord)
+{
+	if (inRecord->fPreviousLocking)
+		inRecord->fPreviousLocking->fNextLocking = inRecord->fNextLocking;
+	else if (fFirstLocking == inRecord)
+		fFirstLocking = inRecord->fNextLocking;
+	if (inRecord->fNextLocking)
+		inRecord->fNextLocking->fPreviousLocking = inRecord->fPreviousLocking;
+	inRecord->fPreviousLocking = inRecord->fNextLocking = nullptr;
+}
+
+void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken)
 {
 	if (fTransactionLevel == 0)
 		return;
@@ -409,7 +433,7 @@ void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew)
 	inRecord->fLastSaved = sLONG8(fSavedRecords.size() - 1);
 	CDBQzDatabase* database = GetDatabase();
 	sLONG table = inRecord->GetTableDefinition()->GetNumber();
-	if (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this))
+	if (inLockTaken || (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this)))
 		fTransactionLocks.emplace_back(table, inRecord->GetRecordNumber());
 }
 

@@ -126,11 +126,14 @@ public:
 	// statement: each save runs them, and preparing costs more than running.
 	[[nodiscard]] ulmo::VError RunStatement(const char* inSQL);
 	// Records that hold a lock of this context, told when the context closes.
-	void AddLockingRecord(CDBQzRecord* inRecord) { fLockingRecords.insert(inRecord); }
-	void RemoveLockingRecord(CDBQzRecord* inRecord) { fLockingRecords.erase(inRecord); }
+	void AddLockingRecord(CDBQzRecord* inRecord);
+	void RemoveLockingRecord(CDBQzRecord* inRecord);
+	// True while the locks of the records saved are kept to the end of a transaction.
+	bool KeepsSavedLocks() const { return fTransactionLevel > 0; }
 	// A record was saved: inside a transaction its lock outlives the record object until the
 	// transaction ends, and a cancel of the level sets it back (inWasNew: it was inserted).
-	void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew);
+	// inLockTaken: the record took the transaction's hold of its lock with its own.
+	void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken = false);
 	// The record object goes.
 	void ForgetRecord(CDBQzRecord* inRecord);
 	// A save of the record inside the open transaction is kept for a cancel.
@@ -170,7 +173,7 @@ private:
 	void ClearStatements();
 	std::vector<ulmo::sLONG> fWriteColumns;
 	std::vector<std::string> fWriteTexts;
-	std::set<CDBQzRecord*> fLockingRecords;
+	CDBQzRecord* fFirstLocking = nullptr;	// the records holding a lock, linked through them
 	struct SavedRecord {
 		CDBQzRecord* fRecord;	// null once the object went
 		ulmo::sLONG fLevel;

@@ -364,12 +364,12 @@ uLONG CDBQzRecord::GetFieldStamp(sLONG inField) const
 	return fColumns[size_t(inField - 1)].fStamp;
 }
 
-bool CDBQzRecord::TakeLock()
+bool CDBQzRecord::TakeLock(sLONG inTakes)
 {
 	if (fHoldsLock)
 		return true;
 	CDBQzDatabase* database = fTable->GetDatabase();
-	if (!database || !database->GetRecordLocks().Lock(fTable->GetNumber(), fNumber, fContext.Get()))
+	if (!database || !database->GetRecordLocks().Lock(fTable->GetNumber(), fNumber, fContext.Get(), inTakes))
 		return false;
 	fHoldsLock = true;
 	fContext->AddLockingRecord(this);
@@ -541,14 +541,17 @@ VError CDBQzRecord::Save()
 			column.fLoaded = true;
 	}
 	bool wasNew = IsNew();
+	bool lockTaken = false;
 	if (wasNew) {
 		fNumber = sLONG(newNumber);
 		fDrawnSequence = fSequence;
 		fSequence = 0;
-		// A fresh number: only a stale holder of a deleted record could hold it.
-		(void)TakeLock();
+		// A fresh number: only a stale holder of a deleted record could hold it. Inside a
+		// transaction the lock is taken once more for the transaction.
+		bool keep = fContext->KeepsSavedLocks();
+		lockTaken = TakeLock(keep ? 2 : 1) && keep;
 	}
-	fContext->NoteSavedRecord(this, wasNew);
+	fContext->NoteSavedRecord(this, wasNew, lockTaken);
 	return VE_OK;
 }
 

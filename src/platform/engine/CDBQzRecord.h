@@ -76,8 +76,9 @@ public:
 	std::vector<Column>& GetColumns() { return fColumns; }
 	void SetNumber(ulmo::sLONG inNumber) { fNumber = inNumber; }
 	void SetSequence(ulmo::sLONG8 inSequence) { fSequence = inSequence; }
-	// Takes the lock of the record's number; false when another context holds it.
-	bool TakeLock();
+	// Takes the lock of the record's number (inTakes times: each given back once); false
+	// when another context holds it.
+	bool TakeLock(ulmo::sLONG inTakes = 1);
 	// Called when the context closes: the lock is gone.
 	void LoseLock() { fHoldsLock = false; }
 	// The record was deleted: the lock goes and the number becomes kDBQzNoRecord.
@@ -128,6 +129,8 @@ private:
 	bool fHoldsLock = false;
 	std::vector<Column> fColumns;	// slot i-1 holds field i
 	DBQzWalkCursor* fCursor = nullptr;	// the walk's row its unread values come from
+	CDBQzRecord* fPreviousLocking = nullptr;	// in its context's list of locking records
+	CDBQzRecord* fNextLocking = nullptr;
 };
 
 // The toolkit value of a field kind (null for a kind without values) and its SQL forms.
