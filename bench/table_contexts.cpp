@@ -2,8 +2,8 @@
 // - 100k records made, five fields set and saved in one transaction, against prepared
 //   INSERTs in one transaction (same pragmas);
 // - a selection of 1M records walked read-only, one field read per record, against a
-//   SELECT scan of that column; a walk loads whole records, so a scan of every column of
-//   the record (the SQLite share of the walk) is measured beside it.
+//   SELECT scan of that column (making the selection is timed on its own); a scan of every
+//   column of the record is measured beside it, for a walk that reads every field.
 // Compare the times of each pair.
 
 #include "database/access/VDBBaseContext_dbqz.h"
@@ -178,10 +178,13 @@ void BM_TableContextWalkSelection(benchmark::State& state)
 {
 	Process process(WalkedFiles());
 	for (auto _ : state) {
+		// The selection is the walk's input (BM_TableContextSelectAllRecords times it).
+		state.PauseTiming();
 		process.fTable->SelectAllRecords(0x10 | 0x04);
 		sLONG count = process.fTable->CountRecordsInSelection();
 		if (count != kWalkedRecords)
 			std::abort();
+		state.ResumeTiming();
 		double sum = 0;
 		for (sLONG i = 0; i < count; ++i) {
 			if (!process.fTable->GoToSelectedRecord(i, 0x04))
@@ -193,6 +196,21 @@ void BM_TableContextWalkSelection(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * kWalkedRecords);
 }
 BENCHMARK(BM_TableContextWalkSelection)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TableContextSelectAllRecords(benchmark::State& state)
+{
+	Process process(WalkedFiles());
+	for (auto _ : state) {
+		process.fTable->SelectAllRecords(0x10 | 0x04);
+		if (process.fTable->CountRecordsInSelection() != kWalkedRecords)
+			std::abort();
+		state.PauseTiming();
+		process.fTable->ReduceSelection(0);
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * kWalkedRecords);
+}
+BENCHMARK(BM_TableContextSelectAllRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SQLiteScanColumn(benchmark::State& state)
 {

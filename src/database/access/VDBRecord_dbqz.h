@@ -21,7 +21,11 @@ public:
 	bool IsModified() const override;
 	bool IsFieldTouched(ulmo::sWORD inField) const override { return fTouched.count(inField) != 0; }
 	void SetFieldTouched(ulmo::sWORD inField, bool inOn) override;
-	void ClearTouchedFields() override { fTouched.clear(); }
+	void ClearTouchedFields() override
+	{
+		if (!fTouched.empty())
+			fTouched.clear();
+	}
 	bool IsNew() const override;
 	bool WasNewWhenLoaded() const override { return fWasNew; }
 	void ClearWasNew() override { fWasNew = false; }

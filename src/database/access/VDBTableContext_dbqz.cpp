@@ -453,24 +453,37 @@ bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumbe
 		return true;
 	}
 	// A walk reads the next record into the current one when nothing else holds it.
-	VRefPtr<VDBRecord> reused;
-	if (inWalk && !inRecord) {
+	VError loadError = VE_OK;
+	bool walkFailed = false;
+	if (inWalk && !inRecord && inNumber != -1 && fEngineTable) {
 		VDBRecord* wrapper = GetCurrentRecord();
 		CDBQzRecord* engine = wrapper ? wrapper->GetEngineRecord() : nullptr;
-		if (engine && wrapper->GetRefCount() == 1 && engine->GetRefCount() == 1)
-			reused = VRefPtr<VDBRecord>(wrapper);
+		if (engine && wrapper->GetRefCount() == 1 && engine->GetRefCount() == 1) {
+			if (GetEngineContext()->LoadWalkedRecordInto(this, *engine, inNumber, !readOnly, &loadError)) {
+				wrapper->ClearTouchedFields();
+				wrapper->ClearWasNew();
+				++fRecordStamp;
+				fPosition = inPosition;
+				if (fDatabaseContext)
+					fDatabaseContext->MarkActivity();
+				if ((inFlags & 0x03) != 0)
+					LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
+				return true;
+			}
+			walkFailed = loadError != VE_OK;
+		}
 	}
-	// The record goes before the load (its lock with it); the one read into stays current.
-	// The activity is marked once the new one is in.
-	if (!reused) {
-		UseNullRecord();
-		++fRecordStamp;
-	}
+	// The record goes before the load (its lock with it). The activity is marked once the
+	// new one is in.
+	UseNullRecord();
+	++fRecordStamp;
 	VRefPtr<CDBQzRecord> record(inRecord);
-	VError loadError = VE_OK;
-	if (!record && inNumber != -1 && fEngineTable && inWalk) {
+	if (walkFailed) {
 		// The engine's loads report through loadError alone.
-		record = VRefPtr<CDBQzRecord>(GetEngineContext()->LoadWalkedRecord(this, fEngineTable.Get(), inNumber, !readOnly, reused ? reused->GetEngineRecord() : nullptr, &loadError), false);
+		if (loadError != VE_DBQZ_RECORD_NOT_FOUND && (inFlags & 0x20) == 0)
+			vThrowError(loadError);
+	} else if (!record && inNumber != -1 && fEngineTable && inWalk) {
+		record = VRefPtr<CDBQzRecord>(GetEngineContext()->LoadWalkedRecord(this, fEngineTable.Get(), inNumber, !readOnly, &loadError), false);
 		if (loadError != VE_OK && loadError != VE_DBQZ_RECORD_NOT_FOUND && (inFlags & 0x20) == 0)
 			vThrowError(loadError);
 	} else if (!record && inNumber != -1 && fEngineTable) {
@@ -485,18 +498,8 @@ bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumbe
 	bool found = bool(record);
 	if (!record && (inFlags & 0x08) != 0)
 		record = VRefPtr<CDBQzRecord>(TakeNewRecord(), false);
-	if (record && reused && reused->GetEngineRecord() == record.Get()) {
-		reused->ClearTouchedFields();
-		reused->ClearWasNew();
-		SetCurrentRecord(reused.Get());
-		++fRecordStamp;
-		fPosition = inPosition;
-		if (fDatabaseContext)
-			fDatabaseContext->MarkActivity();
-	} else {
-		SetCurrentRecordAt(inPosition, record.Get());
-	}
-	if (record)
+	SetCurrentRecordAt(inPosition, record.Get());
+	if (record && (inFlags & 0x03) != 0)
 		LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
 	if (!found && (inFlags & 0x20) == 0) {
 		bool missing = loadError == VE_DBQZ_RECORD_NOT_FOUND || loadError == VE_DBQZ_INVALID_RECORD_NUMBER;
@@ -581,6 +584,25 @@ sLONG VDBTableContext_dbqz_Table::GetNextSequenceNumber()
 
 bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
 {
+	// The current record, when nothing else holds it, is made the new one (as a save loop
+	// does, record after record).
+	VDBRecord* wrapper = GetCurrentRecord();
+	CDBQzRecord* engine = wrapper ? wrapper->GetEngineRecord() : nullptr;
+	if (!fPreparedRecord && fEngineTable && engine && wrapper->GetRefCount() == 1 && engine->GetRefCount() == 1 && engine->GetContext() == GetEngineContext()) {
+		VError err = VE_OK;
+		if (!fEngineTable->RenewRecord(*engine, &err)) {
+			vThrowError(err);
+			return false;
+		}
+		wrapper->ClearTouchedFields();
+		wrapper->SetWasNew();
+		++fRecordStamp;
+		RefreshSubTables();
+		if (fDatabaseContext)
+			fDatabaseContext->MarkActivity();
+		LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
+		return true;
+	}
 	VRefPtr<CDBQzRecord> record(TakeNewRecord(), false);
 	if (!record)
 		return false;

@@ -7,6 +7,7 @@
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzRecordLocks.h"
 #include "platform/engine/DBQzSQL.h"
+#include "platform/engine/DBQzWalkCursor.h"
 
 #include <algorithm>
 
@@ -17,74 +18,7 @@ namespace {
 // Pages kept in memory per connection, in KiB: there is one connection per process.
 constexpr const char* kCacheSize = "PRAGMA main.cache_size=-512";
 
-// Rows a walk's cursor steps over to reach the next number before it seeks instead.
-constexpr int kWalkSteps = 16;
-
 }	// namespace
-
-struct CDBQzBaseContext::WalkCursor {
-	const void* fWalker = nullptr;
-	VRefPtr<CDBQzTable> fTable;
-	uLONG fStructureStamp = 0;
-	VRefPtr<DBQzConnection> fConnection;
-	DBQzStatement fStatement;	// finalized before its connection goes
-	std::vector<sLONG> fShape;	// the record shape it reads for
-	std::vector<sLONG> fColumns;	// the fields it reads, after the row id
-	// fStatement's row is the first numbered fSought or more (none when !fHasRow), read
-	// under snapshot fSnapshot.
-	bool fPositioned = false;
-	uLONG8 fSnapshot = 0;
-	sLONG fSought = 0;
-	bool fHasRow = false;
-	sLONG fRowNumber = 0;
-
-	~WalkCursor()
-	{
-		if (fConnection)
-			fConnection->RemoveSnapshotStatement(&fStatement);
-	}
-
-	VError Seek(sLONG inNumber)
-	{
-		fPositioned = false;
-		fStatement.Reset();
-		fStatement.BindLong8(1, inNumber);
-		VError err = Step();
-		if (err == VE_OK) {
-			fPositioned = true;
-			fSnapshot = fConnection->GetSnapshotNumber();
-			fSought = inNumber;
-		}
-		return err;
-	}
-
-	VError Step()
-	{
-		VError err = fStatement.Step(&fHasRow);
-		if (err != VE_OK) {
-			fPositioned = false;
-			fHasRow = false;
-		} else if (fHasRow) {
-			fRowNumber = sLONG(fStatement.GetLong8(0));
-		}
-		return err;
-	}
-
-	// Positions the cursor on the first row numbered inNumber or more.
-	VError MoveTo(sLONG inNumber)
-	{
-		if (!fPositioned || fSnapshot != fConnection->GetSnapshotNumber() || inNumber < fSought)
-			return Seek(inNumber);
-		for (int steps = 0; fHasRow && fRowNumber < inNumber; ++steps) {
-			if (steps == kWalkSteps)
-				return Seek(inNumber);
-			if (VError err = Step(); err != VE_OK)
-				return err;
-		}
-		fSought = inNumber;
-		return VE_OK;
-	}
-};
 
 CDBQzBaseContext::CDBQzBaseContext(CDBQzContext* inOwner)
 : fOwner(inOwner)
@@ -132,9 +66,13 @@ void CDBQzBaseContext::Close()
 	fTransactionLocks.clear();
 	fTransactionLevel = 0;
 	fTriggerSteps.clear();
-	for (CDBQzRecord* record : fLockingRecords)
+	for (CDBQzRecord* record = fFirstLocking; record;) {
+		CDBQzRecord* next = record->fNextLocking;
+		record->fPreviousLocking = record->fNextLocking = nullptr;
 		record->LoseLock();
-	fLockingRecords.clear();
+		record = next;
+	}
+	fFirstLocking = nullptr;
 	if (CDBQzDatabase* database = GetDatabase())
 		database->GetRecordLocks().ReleaseAll(this);
 	fKeptSequences.clear();
@@ -467,7 +405,27 @@ VError CDBQzBaseContext::EndTriggerStep(VError inErr)
 	return inErr;
 }
 
-void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew)
+void CDBQzBaseContext::AddLockingRecord(CDBQzRecord* inRecord)
+{
+	inRecord->fPreviousLocking = nullptr;
+	inRecord->fNextLocking = fFirstLocking;
+	if (fFirstLocking)
+		fFirstLocking->fPreviousLocking = inRecord;
+	fFirstLocking = inRecord;
+}
+
+void CDBQzBaseContext::RemoveLockingRecord(CDBQzRecord* inRecord)
+{
+	if (inRecord->fPreviousLocking)
+		inRecord->fPreviousLocking->fNextLocking = inRecord->fNextLocking;
+	else if (fFirstLocking == inRecord)
+		fFirstLocking = inRecord->fNextLocking;
+	if (inRecord->fNextLocking)
+		inRecord->fNextLocking->fPreviousLocking = inRecord->fPreviousLocking;
+	inRecord->fPreviousLocking = inRecord->fNextLocking = nullptr;
+}
+
+void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken)
 {
 	if (fTransactionLevel == 0)
 		return;
@@ -475,7 +433,7 @@ void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew)
 	inRecord->fLastSaved = sLONG8(fSavedRecords.size() - 1);
 	CDBQzDatabase* database = GetDatabase();
 	sLONG table = inRecord->GetTableDefinition()->GetNumber();
-	if (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this))
+	if (inLockTaken || (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this)))
 		fTransactionLocks.emplace_back(table, inRecord->GetRecordNumber());
 }
 
@@ -523,86 +481,109 @@ void CDBQzBaseContext::PrepareRead()
 		fConnection->HoldReadSnapshot();
 }
 
-CDBQzRecord* CDBQzBaseContext::LoadWalkedRecord(const void* inWalker, CDBQzTable* inTable, sLONG inNumber, bool inForWrite, CDBQzRecord* inReuse, VError* outError)
+DBQzWalkCursor* CDBQzBaseContext::PrepareWalk(const void* inWalker, CDBQzTable* inTable, sLONG inNumber, VError* outError)
 {
-	*outError = VE_OK;
-	VError err = inTable->CheckRecordAccess(this);
-	if (err == VE_OK && (inNumber < 0 || inNumber > kDBQzMaxRecordNumber))
-		err = VE_DBQZ_INVALID_RECORD_NUMBER;
+	*outError = inTable->CheckRecordAccess(this);
+	if (*outError == VE_OK && (inNumber < 0 || inNumber > kDBQzMaxRecordNumber))
+		*outError = VE_DBQZ_INVALID_RECORD_NUMBER;
 	DBQzConnection* connection = nullptr;
-	if (err == VE_OK)
-		err = GetConnection(&connection);
-	if (err != VE_OK) {
-		*outError = err;
+	if (*outError == VE_OK)
+		*outError = GetConnection(&connection);
+	if (*outError != VE_OK)
 		return nullptr;
-	}
 	PrepareRead();
 	if (!connection->HoldsReadSnapshot())
-		return inTable->LoadRecord(this, inNumber, inForWrite, outError);
-	auto found = std::find_if(fWalkCursors.begin(), fWalkCursors.end(), [inWalker](const auto& inCursor) { return inCursor->fWalker == inWalker; });
-	WalkCursor* cursor = found != fWalkCursors.end() ? found->get() : nullptr;
+		return nullptr;
+	auto found = std::find_if(fWalkCursors.begin(), fWalkCursors.end(), [inWalker](const auto& inCursor) { return inCursor->GetWalker() == inWalker; });
+	DBQzWalkCursor* cursor = found != fWalkCursors.end() ? found->get() : nullptr;
 	// The definition is looked at when the cursor seeks: within one snapshot the table's
 	// columns cannot change under it.
-	bool seeks = !cursor || !cursor->fPositioned || cursor->fSnapshot != connection->GetSnapshotNumber();
+	bool seeks = !cursor || !cursor->IsPositioned();
 	uLONG stamp = seeks ? inTable->GetStructureStamp() : 0;
-	if (!cursor || cursor->fTable.Get() != inTable || cursor->fConnection.Get() != connection || (seeks && cursor->fStructureStamp != stamp)) {
-		if (!seeks)
-			stamp = inTable->GetStructureStamp();
-		if (found != fWalkCursors.end())
-			fWalkCursors.erase(found);
-		auto made = std::make_unique<WalkCursor>();
-		made->fWalker = inWalker;
-		made->fTable = VRefPtr<CDBQzTable>(inTable);
-		made->fStructureStamp = stamp;
-		std::vector<CDBQzTable::FieldShape> shapes;
-		inTable->GetFieldShapes(shapes);
-		std::string sql = "SELECT rowid";
-		for (size_t i = 0; i < shapes.size(); ++i) {
-			made->fShape.push_back(shapes[i].fKind);
-			if (shapes[i].fKind == 0 || shapes[i].fKind == DBK_BLOB || shapes[i].fKind == DBK_PICTURE)
-				continue;
-			sql += ", " + DBQzSQL::ColumnName(sLONG(i + 1));
-			made->fColumns.push_back(sLONG(i + 1));
-		}
-		sql += " FROM main." + DBQzSQL::TableName(inTable->GetNumber()) + " WHERE rowid >= ?1 ORDER BY rowid";
-		if ((err = connection->Prepare(sql, made->fStatement)) != VE_OK) {
-			*outError = err;
-			return nullptr;
-		}
-		made->fConnection = VRefPtr<DBQzConnection>(connection);
-		connection->AddSnapshotStatement(&made->fStatement);
-		cursor = made.get();
-		fWalkCursors.push_back(std::move(made));
-	}
-	if ((err = cursor->MoveTo(inNumber)) != VE_OK) {
-		*outError = err;
+	if (cursor && cursor->GetTable() == inTable && cursor->GetConnection() == connection && (!seeks || cursor->GetStructureStamp() == stamp))
+		return cursor;
+	if (!seeks)
+		stamp = inTable->GetStructureStamp();
+	if (found != fWalkCursors.end())
+		DropWalkCursor(found);
+	auto learnt = fWalkFields.find(inTable->GetNumber());
+	std::vector<bool> wanted;
+	if (learnt != fWalkFields.end() && learnt->second.fStructureStamp == stamp)
+		wanted = learnt->second.fWanted;
+	fWalkCursors.push_back(std::make_unique<DBQzWalkCursor>(inWalker, inTable, stamp, connection, std::move(wanted)));
+	return fWalkCursors.back().get();
+}
+
+CDBQzRecord* CDBQzBaseContext::LoadWalkedRecord(const void* inWalker, CDBQzTable* inTable, sLONG inNumber, bool inForWrite, VError* outError)
+{
+	DBQzWalkCursor* cursor = PrepareWalk(inWalker, inTable, inNumber, outError);
+	if (!cursor)
+		return *outError == VE_OK ? inTable->LoadRecord(this, inNumber, inForWrite, outError) : nullptr;
+	if ((*outError = cursor->MoveTo(inNumber, nullptr)) != VE_OK)
 		return nullptr;
-	}
-	if (!cursor->fHasRow || cursor->fRowNumber != inNumber) {
+	if (!cursor->IsOnRow(inNumber)) {
 		*outError = VE_DBQZ_RECORD_NOT_FOUND;
 		return nullptr;
 	}
-	VRefPtr<CDBQzRecord> record;
-	if (inReuse && inReuse->GetTableDefinition() == inTable && inReuse->GetContext() == this && inReuse->CanTakeAnotherRecord(cursor->fShape)) {
-		record = VRefPtr<CDBQzRecord>(inReuse);
-		record->BecomeRecord(inNumber);
-	} else {
-		record = VRefPtr<CDBQzRecord>(new CDBQzRecord(inTable, this), false);
-		std::vector<sLONG> shape;
-		record->GetShape(shape);
-		if (shape != cursor->fShape)	// the definition changed since the stamp was read
-			return inTable->LoadRecord(this, inNumber, inForWrite, outError);
-		record->SetNumber(inNumber);
-	}
+	VRefPtr<CDBQzRecord> record(new CDBQzRecord(inTable, this), false);
+	std::vector<sLONG> shape;
+	record->GetShape(shape);
+	if (shape != cursor->GetShape())	// the definition changed since the stamp was read
+		return inTable->LoadRecord(this, inNumber, inForWrite, outError);
+	record->SetNumber(inNumber);
 	if (inForWrite)
 		(void)record->TakeLock();	// refused: the record comes read-only
-	record->ReadRow(cursor->fStatement, cursor->fColumns, 1);
+	cursor->Bind(record.Get());
 	return record.Forget();
+}
+
+bool CDBQzBaseContext::LoadWalkedRecordInto(const void* inWalker, CDBQzRecord& ioRecord, sLONG inNumber, bool inForWrite, VError* outError)
+{
+	*outError = VE_OK;
+	CDBQzTable* table = ioRecord.GetTableDefinition();
+	if (ioRecord.GetContext() != this || !ioRecord.IsUnchangedAndUnsaved())
+		return false;
+	// The step of a walk: the record stands for the walker's row before, in the snapshot the
+	// pass still holds (its end lets go of the record), so the access, the cursor and the
+	// record's shape were checked by the load of that row.
+	PrepareRead();
+	DBQzWalkCursor* cursor = ioRecord.GetCursor();
+	if (!cursor || cursor->GetWalker() != inWalker || table->IsDeleted() || inNumber < 0 || inNumber > kDBQzMaxRecordNumber) {
+		cursor = PrepareWalk(inWalker, table, inNumber, outError);
+		if (cursor && !ioRecord.HasShape(cursor->GetShape()))
+			return false;
+	}
+	if (cursor && (*outError = cursor->MoveTo(inNumber, &ioRecord)) == VE_OK && !cursor->IsOnRow(inNumber))
+		*outError = VE_DBQZ_RECORD_NOT_FOUND;
+	if (*outError != VE_OK)
+		ioRecord.Forget();	// its values may be unread, and its row is left
+	if (!cursor || *outError != VE_OK)
+		return false;
+	ioRecord.BecomeRecord(inNumber);
+	if (inForWrite)
+		(void)ioRecord.TakeLock();	// refused: the record comes read-only
+	cursor->Bind(&ioRecord);
+	return true;
+}
+
+void CDBQzBaseContext::DropWalkCursor(std::vector<std::unique_ptr<DBQzWalkCursor>>::iterator inCursor)
+{
+	DBQzWalkCursor& cursor = **inCursor;
+	WalkFields& learnt = fWalkFields[cursor.GetTable()->GetNumber()];
+	if (learnt.fStructureStamp != cursor.GetStructureStamp())
+		learnt = WalkFields{ cursor.GetStructureStamp(), {} };
+	const std::vector<bool>& wanted = cursor.GetWantedFields();
+	learnt.fWanted.resize(std::max(learnt.fWanted.size(), wanted.size()), false);
+	for (size_t i = 0; i < wanted.size(); ++i)
+		learnt.fWanted[i] = learnt.fWanted[i] || wanted[i];
+	fWalkCursors.erase(inCursor);
 }
 
 void CDBQzBaseContext::EndWalkCursor(const void* inWalker)
 {
-	std::erase_if(fWalkCursors, [inWalker](const auto& inCursor) { return inCursor->fWalker == inWalker; });
+	auto found = std::find_if(fWalkCursors.begin(), fWalkCursors.end(), [inWalker](const auto& inCursor) { return inCursor->GetWalker() == inWalker; });
+	if (found != fWalkCursors.end())
+		DropWalkCursor(found);
 }
 
 VError CDBQzBaseContext::DoDeferredWork()

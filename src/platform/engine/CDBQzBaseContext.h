@@ -24,6 +24,7 @@ class CDBQzRecord;
 class CDBQzTable;
 class DBQzConnection;
 class DBQzStatement;
+class DBQzWalkCursor;
 struct DBQzLockHolder;
 
 class CDBQzBaseContext : public ulmo::IRefCountable {
@@ -88,10 +89,17 @@ public:
 	// stepped forward from load to load, so that a walk in rising number order costs a
 	// step per record; a number behind the cursor or far ahead of it is sought again. The
 	// position is only trusted within the snapshot it was read in: a write, a commit, the
-	// deferred work or the snapshot's end make the next load seek. Without a snapshot
-	// (inside a transaction) it is LoadRecord. inReuse, when CanTakeAnotherRecord, is read
-	// into and answered instead of a new record. Retained; null with the error as LoadRecord.
-	CDBQzRecord* LoadWalkedRecord(const void* inWalker, CDBQzTable* inTable, ulmo::sLONG inNumber, bool inForWrite, CDBQzRecord* inReuse, ulmo::VError* outError);
+	// deferred work or the snapshot's end make the next load seek. The record reads its
+	// values from the cursor's row when asked for (DBQzWalkCursor); the fields the table's
+	// walks read are selected from the start of the next one. Without a snapshot (inside a
+	// transaction) it is LoadRecord. Retained; null with the error as LoadRecord.
+	CDBQzRecord* LoadWalkedRecord(const void* inWalker, CDBQzTable* inTable, ulmo::sLONG inNumber, bool inForWrite, ulmo::VError* outError);
+	// The same load read into ioRecord (a record of this context that nothing else holds),
+	// when it may (IsUnchangedAndUnsaved, HasShape) and the walk holds a snapshot: the step
+	// from the row before costs a cursor step. False otherwise, with VE_OK
+	// when the record is as it was (then LoadWalkedRecord makes a new one), else with the
+	// load's error, and ioRecord then stands for no record.
+	[[nodiscard]] bool LoadWalkedRecordInto(const void* inWalker, CDBQzRecord& ioRecord, ulmo::sLONG inNumber, bool inForWrite, ulmo::VError* outError);
 	void EndWalkCursor(const void* inWalker);
 
 	// Deferred work: kept statements are reset (no read snapshot stays open) and the
@@ -110,17 +118,22 @@ public:
 	DBQzStatement* FindWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns) const;
 	// Prepares the SQL as GetStatement does and keeps it under that key.
 	DBQzStatement* KeepWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns, const std::string& inSQL, ulmo::VError* outError);
-	// A buffer for the fields of the write being made (used by one write at a time).
+	// Buffers for the fields of the write being made and its texts in UTF-8 (used by one
+	// write at a time).
 	std::vector<ulmo::sLONG>& GetWriteColumns() { return fWriteColumns; }
+	std::vector<std::string>& GetWriteTexts() { return fWriteTexts; }
 	// Runs constant SQL of the engine's own (a transaction's begin or end) through a kept
 	// statement: each save runs them, and preparing costs more than running.
 	[[nodiscard]] ulmo::VError RunStatement(const char* inSQL);
 	// Records that hold a lock of this context, told when the context closes.
-	void AddLockingRecord(CDBQzRecord* inRecord) { fLockingRecords.insert(inRecord); }
-	void RemoveLockingRecord(CDBQzRecord* inRecord) { fLockingRecords.erase(inRecord); }
+	void AddLockingRecord(CDBQzRecord* inRecord);
+	void RemoveLockingRecord(CDBQzRecord* inRecord);
+	// True while the locks of the records saved are kept to the end of a transaction.
+	bool KeepsSavedLocks() const { return fTransactionLevel > 0; }
 	// A record was saved: inside a transaction its lock outlives the record object until the
 	// transaction ends, and a cancel of the level sets it back (inWasNew: it was inserted).
-	void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew);
+	// inLockTaken: the record took the transaction's hold of its lock with its own.
+	void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken = false);
 	// The record object goes.
 	void ForgetRecord(CDBQzRecord* inRecord);
 	// A save of the record inside the open transaction is kept for a cancel.
@@ -143,7 +156,6 @@ public:
 
 private:
 	friend class CDBQzContext;
-	struct WalkCursor;
 	[[nodiscard]] ulmo::VError WriteKeptSequences();
 	[[nodiscard]] ulmo::VError ValidateLevel(bool inOutermost);
 	[[nodiscard]] ulmo::VError CancelLevel(bool inOutermost);
@@ -160,7 +172,8 @@ private:
 	std::map<std::tuple<ulmo::sLONG, bool, ulmo::uLONG8>, DBQzStatement*> fWriteStatements;
 	void ClearStatements();
 	std::vector<ulmo::sLONG> fWriteColumns;
-	std::set<CDBQzRecord*> fLockingRecords;
+	std::vector<std::string> fWriteTexts;
+	CDBQzRecord* fFirstLocking = nullptr;	// the records holding a lock, linked through them
 	struct SavedRecord {
 		CDBQzRecord* fRecord;	// null once the object went
 		ulmo::sLONG fLevel;
@@ -181,7 +194,18 @@ private:
 		bool fOutermost;	// it began the SQL transaction
 	};
 	std::vector<TriggerStep> fTriggerSteps;
-	std::vector<std::unique_ptr<WalkCursor>> fWalkCursors;
+	std::vector<std::unique_ptr<DBQzWalkCursor>> fWalkCursors;
+	// The fields the walks of a table read (by field slot), for its structure stamp.
+	struct WalkFields {
+		ulmo::uLONG fStructureStamp = 0;
+		std::vector<bool> fWanted;
+	};
+	std::unordered_map<ulmo::sLONG, WalkFields> fWalkFields;
+	// The walker's cursor over the table, positioned in the pass's snapshot when it holds
+	// one; null when it does not (VE_OK) or with the load's error.
+	DBQzWalkCursor* PrepareWalk(const void* inWalker, CDBQzTable* inTable, ulmo::sLONG inNumber, ulmo::VError* outError);
+	// The cursor goes; the fields it read are kept for the table's next walk.
+	void DropWalkCursor(std::vector<std::unique_ptr<DBQzWalkCursor>>::iterator inCursor);
 	// (table, next sequence number) to write at the commit, for the open transaction.
 	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG8>> fKeptSequences;
 	ulmo::sLONG fDeferredWorkCount = 0;

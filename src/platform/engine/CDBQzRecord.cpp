@@ -11,6 +11,7 @@
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzTriggerManager.h"
+#include "platform/engine/DBQzWalkCursor.h"
 
 using namespace ulmo;
 
@@ -34,6 +35,42 @@ void MakeEmpty(VValueSingle& ioValue)
 	else
 		ioValue.FromLong(0);
 	ioValue.SetNull(false);
+}
+
+// The UTF-8 SQLite would store for the text, as its own conversion makes it (a surrogate
+// takes the unit after it whatever it is), without its copies.
+void TextToUTF8(const VString& inText, std::string& outBytes)
+{
+	const UniChar* p = inText.GetCPointer();
+	const UniChar* end = p + inText.GetLength();
+	outBytes.clear();
+	while (p < end) {
+		uLONG c = *p++;
+		if (c >= 0xD800 && c < 0xE000 && p < end) {
+			uLONG low = *p++;
+			c = (low & 0x03FF) + ((c & 0x003F) << 10) + (((c & 0x03C0) + 0x0040) << 10);
+		}
+		if (c < 0x80) {
+			outBytes += char(c);
+		} else if (c < 0x800) {
+			outBytes += char(0xC0 + ((c >> 6) & 0x1F));
+			outBytes += char(0x80 + (c & 0x3F));
+		} else if (c < 0x10000) {
+			outBytes += char(0xE0 + ((c >> 12) & 0x0F));
+			outBytes += char(0x80 + ((c >> 6) & 0x3F));
+			outBytes += char(0x80 + (c & 0x3F));
+		} else {
+			outBytes += char(0xF0 + ((c >> 18) & 0x07));
+			outBytes += char(0x80 + ((c >> 12) & 0x3F));
+			outBytes += char(0x80 + ((c >> 6) & 0x3F));
+			outBytes += char(0x80 + (c & 0x3F));
+		}
+	}
+}
+
+bool IsTextKind(sLONG inKind)
+{
+	return inKind == DBK_STRING || inKind == DBK_TEXT || inKind == DBK_OBJECT;
 }
 
 }	// namespace
@@ -103,7 +140,8 @@ void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, sLONG inKind, c
 
 void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, VValueSingle& outValue)
 {
-	if (inRow.IsNull(inColumn)) {
+	DBQzColumn column = inRow.GetColumn(inColumn);
+	if (column.IsNull()) {
 		if (outValue.GetValueKind() == VK_BLOB)
 			static_cast<VBlob&>(outValue).Clear();
 		else if (outValue.GetValueKind() == VK_STRING)
@@ -116,30 +154,30 @@ void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, 
 	switch (inKind) {
 		case DBK_REAL:
 		case DBK_FLOAT:
-			outValue.FromReal(inRow.GetReal(inColumn));
+			outValue.FromReal(column.GetReal());
 			break;
 		case DBK_DATE: {
 			VString text;
-			inRow.GetString(inColumn, text);
+			column.GetString(text);
 			static_cast<VTime&>(outValue).FromXMLString(text);
 			break;
 		}
 		case DBK_STRING:
 		case DBK_TEXT:
 		case DBK_OBJECT:
-			inRow.GetString(inColumn, static_cast<VString&>(outValue));
+			column.GetString(static_cast<VString&>(outValue));
 			break;
 		case DBK_PICTURE:
 		case DBK_BLOB: {
 			std::vector<uBYTE> bytes;
-			inRow.GetBlob(inColumn, bytes);
+			column.GetBlob(bytes);
 			auto& blob = static_cast<VBlobWithPtr&>(outValue);
 			if (blob.SetSize(bytes.size()) == VE_OK && !bytes.empty())
 				(void)blob.PutData(bytes.data(), bytes.size(), 0);
 			break;
 		}
 		default:
-			outValue.FromLong8(inRow.GetLong8(inColumn));
+			outValue.FromLong8(column.GetLong8());
 			break;
 	}
 }
@@ -163,6 +201,8 @@ CDBQzRecord::CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext)
 
 CDBQzRecord::~CDBQzRecord()
 {
+	if (fCursor)
+		fCursor->Unbind(this);
 	Unlock();
 	fContext->ForgetRecord(this);
 }
@@ -190,8 +230,10 @@ VValueSingle* CDBQzRecord::GetFieldValue(sLONG inField, VError* outError)
 		return nullptr;
 	}
 	Column& column = fColumns[size_t(inField - 1)];
-	if (!column.fLoaded && IsLazyKind(column.fKind) && fNumber >= 0) {
-		VError err = LoadLazy(inField);
+	if (!column.fLoaded && fNumber >= 0) {
+		VError err = fCursor && !IsLazyKind(column.fKind) ? fCursor->ReadField(*this, inField) : VE_OK;
+		if (err == VE_OK && !column.fLoaded)
+			err = LoadLazy(inField);
 		if (outError)
 			*outError = err;
 		if (err != VE_OK)
@@ -230,12 +272,23 @@ void CDBQzRecord::ReadRow(DBQzStatement& inRow, const std::vector<sLONG>& inColu
 	}
 }
 
-bool CDBQzRecord::CanTakeAnotherRecord(const std::vector<sLONG>& inShape) const
+bool CDBQzRecord::IsUnchangedAndUnsaved() const
 {
-	if (fNumber < 0 || fColumns.size() != inShape.size() || fContext->HasSavedRecord(this))
+	if (fNumber < 0 || fLastSaved >= 0)
+		return false;
+	for (const Column& column : fColumns) {
+		if (column.fTouched)
+			return false;
+	}
+	return true;
+}
+
+bool CDBQzRecord::HasShape(const std::vector<sLONG>& inShape) const
+{
+	if (fColumns.size() != inShape.size())
 		return false;
 	for (size_t i = 0; i < fColumns.size(); ++i) {
-		if (fColumns[i].fKind != inShape[i] || fColumns[i].fTouched)
+		if (fColumns[i].fKind != inShape[i])
 			return false;
 	}
 	return true;
@@ -243,15 +296,48 @@ bool CDBQzRecord::CanTakeAnotherRecord(const std::vector<sLONG>& inShape) const
 
 void CDBQzRecord::BecomeRecord(sLONG inNumber)
 {
+	if (fCursor)
+		fCursor->Unbind(this);
 	Unlock();
 	fNumber = inNumber;
 	fSequence = 0;
 	fDrawnSequence = 0;
 	for (auto& column : fColumns) {
 		column.fTouched = false;
+		column.fLoaded = false;
 		column.fStamp++;
-		if (IsLazyKind(column.fKind))
-			column.fLoaded = false;
+	}
+}
+
+void CDBQzRecord::BecomeNew(sLONG8 inSequence)
+{
+	if (fCursor)
+		fCursor->Unbind(this);
+	fContext->ForgetRecord(this);
+	Unlock();
+	fNumber = kDBQzNewRecord;
+	fSequence = inSequence;
+	fDrawnSequence = 0;
+	for (auto& column : fColumns) {
+		if (column.fKind == 0)
+			continue;
+		VValueSingle& value = *column.fValue;
+		if (value.GetValueKind() == VK_STRING) {
+			static_cast<VString&>(value).Clear();
+			value.SetNull(true);
+		} else if (column.fKind == DBK_DATE || column.fKind == DBK_DURATION || IsLazyKind(column.fKind)) {
+			column.fValue.reset(DBQzMakeFieldValue(column.fKind));
+		} else {
+			value.FromLong(0);
+			value.SetNull(true);
+		}
+		if ((column.fOptions & DBF_AUTO_SEQUENCE) != 0) {
+			column.fValue->FromLong8(inSequence);
+			column.fValue->SetNull(false);
+		}
+		column.fLoaded = false;
+		column.fTouched = false;
+		column.fStamp++;
 	}
 }
 
@@ -278,12 +364,12 @@ uLONG CDBQzRecord::GetFieldStamp(sLONG inField) const
 	return fColumns[size_t(inField - 1)].fStamp;
 }
 
-bool CDBQzRecord::TakeLock()
+bool CDBQzRecord::TakeLock(sLONG inTakes)
 {
 	if (fHoldsLock)
 		return true;
 	CDBQzDatabase* database = fTable->GetDatabase();
-	if (!database || !database->GetRecordLocks().Lock(fTable->GetNumber(), fNumber, fContext.Get()))
+	if (!database || !database->GetRecordLocks().Lock(fTable->GetNumber(), fNumber, fContext.Get(), inTakes))
 		return false;
 	fHoldsLock = true;
 	fContext->AddLockingRecord(this);
@@ -302,6 +388,8 @@ void CDBQzRecord::Unlock()
 
 void CDBQzRecord::Forget()
 {
+	if (fCursor)
+		fCursor->LetGo(this);
 	Unlock();
 	fNumber = kDBQzNoRecord;
 	for (auto& column : fColumns)
@@ -312,6 +400,10 @@ void CDBQzRecord::TakeContentsFrom(const CDBQzRecord& inOther)
 {
 	if (inOther.fTable.Get() != fTable.Get() || &inOther == this)
 		return;
+	if (inOther.fCursor)
+		inOther.fCursor->LetGo(&inOther);
+	if (fCursor)
+		fCursor->Unbind(this);
 	fColumns.resize(inOther.fColumns.size());
 	for (size_t i = 0; i < fColumns.size(); ++i) {
 		const Column& from = inOther.fColumns[i];
@@ -331,6 +423,8 @@ VError CDBQzRecord::ReadAgain()
 	VRefPtr<CDBQzRecord> stored(fTable->LoadRecord(fContext.Get(), fNumber, false, &err), false);
 	if (err != VE_OK)
 		return err;
+	if (fCursor)
+		fCursor->Unbind(this);
 	for (size_t i = 0; i < fColumns.size() && i < stored->fColumns.size(); ++i) {
 		Column& column = fColumns[i];
 		column.fValue = std::move(stored->fColumns[i].fValue);
@@ -343,6 +437,8 @@ VError CDBQzRecord::ReadAgain()
 
 void CDBQzRecord::MakeNewAgain()
 {
+	if (fCursor)
+		fCursor->LetGo(this);
 	Unlock();
 	fNumber = kDBQzNewRecord;
 	fSequence = fDrawnSequence;
@@ -354,6 +450,8 @@ void CDBQzRecord::MakeNewAgain()
 
 CDBQzRecord* CDBQzRecord::Clone() const
 {
+	if (fCursor)
+		fCursor->LetGo(this);
 	VRefPtr<CDBQzRecord> copy(new CDBQzRecord(fTable.Get(), fContext.Get()), false);
 	copy->fNumber = fNumber;
 	copy->fSequence = fSequence;
@@ -405,9 +503,10 @@ VError CDBQzRecord::Save()
 	sLONG8 newNumber = kDBQzNewRecord;
 	err = WriteChanges(!keepSequence);
 	if (err == VE_OK && IsNew()) {
-		newNumber = connection->GetLastInsertID();
-		if (newNumber > kDBQzMaxRecordNumber) {
+		err = TakeInsertedNumber(*connection, &newNumber);
+		if (err == VE_OK && newNumber > kDBQzMaxRecordNumber)
 			err = VE_DBQZ_TABLE_FULL;
+		if (err != VE_OK) {
 			if (alone) {
 				// The row went in: it goes out again.
 				VError undone = VE_OK;
@@ -442,14 +541,17 @@ VError CDBQzRecord::Save()
 			column.fLoaded = true;
 	}
 	bool wasNew = IsNew();
+	bool lockTaken = false;
 	if (wasNew) {
 		fNumber = sLONG(newNumber);
 		fDrawnSequence = fSequence;
 		fSequence = 0;
-		// A fresh number: only a stale holder of a deleted record could hold it.
-		(void)TakeLock();
+		// A fresh number: only a stale holder of a deleted record could hold it. Inside a
+		// transaction the lock is taken once more for the transaction.
+		bool keep = fContext->KeepsSavedLocks();
+		lockTaken = TakeLock(keep ? 2 : 1) && keep;
 	}
-	fContext->NoteSavedRecord(this, wasNew);
+	fContext->NoteSavedRecord(this, wasNew, lockTaken);
 	return VE_OK;
 }
 
@@ -464,10 +566,11 @@ VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerE
 		touched.push_back(column.fTouched);
 	err = WriteChanges(true);
 	if (err == VE_OK && wasNew) {
-		sLONG8 number = ioConnection.GetLastInsertID();
-		if (number > kDBQzMaxRecordNumber) {
+		sLONG8 number = 0;
+		err = TakeInsertedNumber(ioConnection, &number);	// on failure the trigger's level is undone
+		if (err == VE_OK && number > kDBQzMaxRecordNumber) {
 			err = VE_DBQZ_TABLE_FULL;
-		} else {
+		} else if (err == VE_OK) {
 			// The trigger sees the record as written: numbered, and held by its context.
 			fNumber = sLONG(number);
 			(void)TakeLock();
@@ -506,6 +609,30 @@ VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerE
 	return VE_OK;
 }
 
+VError CDBQzRecord::TakeInsertedNumber(DBQzConnection& ioConnection, sLONG8* outNumber)
+{
+	*outNumber = ioConnection.GetLastInsertID();
+	if (*outNumber != 1)
+		return VE_OK;
+	// SQLite numbers the first row of an empty table 1: record numbers count from 0.
+	std::string table = "main." + DBQzSQL::TableName(fTable->GetNumber());
+	VError err = VE_OK;
+	bool hasZero = false;
+	if (DBQzStatement* zero = fContext->GetStatement("SELECT 1 FROM " + table + " WHERE rowid = 0", &err)) {
+		StatementUse use{ zero };
+		err = zero->Step(&hasZero);
+	}
+	if (err != VE_OK || hasZero)
+		return err;
+	if (DBQzStatement* move = fContext->GetStatement("UPDATE " + table + " SET rowid = 0 WHERE rowid = 1", &err)) {
+		StatementUse use{ move };
+		err = move->Run();
+	}
+	if (err == VE_OK)
+		*outNumber = 0;
+	return err;
+}
+
 VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 {
 	bool isNew = IsNew();
@@ -536,14 +663,15 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 		std::string table = "main." + DBQzSQL::TableName(tableNumber);
 		std::string sql;
 		if (isNew) {
-			// Record numbers count from 0; a number freed at the end is taken again.
-			sql = "INSERT INTO " + table + "(rowid";
-			for (sLONG n : columns)
-				sql += ", " + DBQzSQL::ColumnName(n);
-			sql += ") VALUES((SELECT coalesce(max(rowid) + 1, 0) FROM " + table + ")";
+			// SQLite numbers the row max(rowid) + 1, or 1 in an empty table (Save makes that 0).
+			sql = "INSERT INTO " + table + "(";
 			for (size_t i = 0; i < columns.size(); ++i)
-				sql += ", ?" + std::to_string(i + 1);
-			sql += ")";
+				sql += (i ? ", " : "") + DBQzSQL::ColumnName(columns[i]);
+			sql += columns.empty() ? "rowid) VALUES(NULL)" : ") VALUES(";
+			for (size_t i = 0; i < columns.size(); ++i)
+				sql += (i ? ", ?" : "?") + std::to_string(i + 1);
+			if (!columns.empty())
+				sql += ")";
 		} else {
 			sql = "UPDATE " + table + " SET ";
 			for (size_t i = 0; i < columns.size(); ++i)
@@ -555,14 +683,25 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 			return err;
 	}
 	StatementUse use{ statement };
+	// Texts go as UTF-8 the statement does not copy: kept, as the empty values made for
+	// fields that refuse null, until the statement ran.
+	std::vector<std::string>& texts = fContext->GetWriteTexts();
+	if (texts.size() < columns.size())
+		texts.resize(columns.size());
+	std::vector<std::unique_ptr<VValueSingle>> empties;
 	for (size_t i = 0; i < columns.size(); ++i) {
 		const Column& column = fColumns[size_t(columns[i] - 1)];
-		if (column.fValue->IsNull() && (column.fOptions & DBF_NEVER_NULL) != 0) {
-			std::unique_ptr<VValueSingle> empty(column.fValue->CloneSingle());
-			MakeEmpty(*empty);
-			DBQzBindFieldValue(*statement, int(i + 1), column.fKind, *empty);
+		const VValueSingle* value = column.fValue.get();
+		if (value->IsNull() && (column.fOptions & DBF_NEVER_NULL) != 0) {
+			empties.emplace_back(value->CloneSingle());
+			MakeEmpty(*empties.back());
+			value = empties.back().get();
+		}
+		if (!value->IsNull() && IsTextKind(column.fKind)) {
+			TextToUTF8(static_cast<const VString&>(*value), texts[i]);
+			statement->BindUTF8Kept(int(i + 1), texts[i]);
 		} else {
-			DBQzBindFieldValue(*statement, int(i + 1), column.fKind, *column.fValue);
+			DBQzBindFieldValue(*statement, int(i + 1), column.fKind, *value);
 		}
 	}
 	if (!isNew)

@@ -3,7 +3,8 @@
 // A record of a table as one base context sees it: its number (a row id of "t<table>"),
 // its values as toolkit values (SQL NULL is the null value), which of them were changed,
 // and whether it holds the record's lock. BLOB and picture values are read when first
-// asked for. Save writes only the changed columns, with bound values.
+// asked for; so are the values of a record a walk loaded, from the walk's row (see
+// DBQzWalkCursor). Save writes only the changed columns, with bound values.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/engine/DBQzTypes.h"
@@ -19,6 +20,7 @@ class CDBQzTable;
 class DBQzConnection;
 class DBQzStatement;
 class DBQzTriggerManager;
+class DBQzWalkCursor;
 enum DBQzTriggerEvent : ulmo::sLONG;
 
 constexpr ulmo::sLONG kDBQzNoRecord = -1;
@@ -65,7 +67,7 @@ public:
 		ulmo::sLONG fKind = 0;	// 0: empty slot
 		ulmo::uLONG fOptions = 0;
 		std::unique_ptr<ulmo::VValueSingle> fValue;
-		bool fLoaded = false;	// BLOBs and pictures are read on demand
+		bool fLoaded = false;	// read from the file (a saved record reads the others on demand)
 		bool fTouched = false;
 		ulmo::uLONG fStamp = 0;
 	};
@@ -74,8 +76,9 @@ public:
 	std::vector<Column>& GetColumns() { return fColumns; }
 	void SetNumber(ulmo::sLONG inNumber) { fNumber = inNumber; }
 	void SetSequence(ulmo::sLONG8 inSequence) { fSequence = inSequence; }
-	// Takes the lock of the record's number; false when another context holds it.
-	bool TakeLock();
+	// Takes the lock of the record's number (inTakes times: each given back once); false
+	// when another context holds it.
+	bool TakeLock(ulmo::sLONG inTakes = 1);
 	// Called when the context closes: the lock is gone.
 	void LoseLock() { fHoldsLock = false; }
 	// The record was deleted: the lock goes and the number becomes kDBQzNoRecord.
@@ -83,12 +86,22 @@ public:
 	// Reads the columns a SELECT listed (inColumns, in the statement's order), the first
 	// of them at inFirstColumn.
 	void ReadRow(DBQzStatement& inRow, const std::vector<ulmo::sLONG>& inColumns, int inFirstColumn = 0);
+	// With a cursor, the values not read yet come from its row (null: the record is on no
+	// row). Set by the cursor, on a record whose values are all unread.
+	void SetCursor(DBQzWalkCursor* inCursor) { fCursor = inCursor; }
+	DBQzWalkCursor* GetCursor() const { return fCursor; }
 	// Whether a load may read another record of the same table into this object instead of
-	// making one: loaded, unchanged, the shape of inShape, no save of it kept for a cancel.
-	bool CanTakeAnotherRecord(const std::vector<ulmo::sLONG>& inShape) const;
+	// making one: loaded, unchanged, no save of it kept for a cancel...
+	bool IsUnchangedAndUnsaved() const;
+	// ... and of the shape the load reads for.
+	bool HasShape(const std::vector<ulmo::sLONG>& inShape) const;
 	// Becomes record inNumber of the same table, with no lock, before its row is read: every
-	// stamp moves, BLOBs and pictures wait to be read again.
+	// stamp moves, every value waits to be read.
 	void BecomeRecord(ulmo::sLONG inNumber);
+	// Becomes a new record of the same table, with the drawn sequence number and every value
+	// null (auto-sequence fields set), as NewRecord makes one: the number, lock and kept
+	// saves of the record it was go as when it is destroyed.
+	void BecomeNew(ulmo::sLONG8 inSequence);
 	// The kind of every field slot (0 for an empty one).
 	void GetShape(std::vector<ulmo::sLONG>& outShape) const;
 	// A cancelled transaction undid the save: the values come again from the file, or, for
@@ -101,6 +114,8 @@ private:
 	[[nodiscard]] ulmo::VError LoadLazy(ulmo::sLONG inField);
 	// Runs the INSERT or UPDATE; a new record's sequence number too with inWriteSequence.
 	[[nodiscard]] ulmo::VError WriteChanges(bool inWriteSequence);
+	// The number SQLite gave the row just inserted (made 0 for the first row of a table).
+	[[nodiscard]] ulmo::VError TakeInsertedNumber(DBQzConnection& ioConnection, ulmo::sLONG8* outNumber);
 	// Save in a level of its own that the table's trigger can refuse.
 	[[nodiscard]] ulmo::VError SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerEvent inEvent, DBQzConnection& ioConnection);
 
@@ -113,6 +128,9 @@ private:
 	ulmo::sLONG8 fDrawnSequence = 0;	// kept past the first save for MakeNewAgain
 	bool fHoldsLock = false;
 	std::vector<Column> fColumns;	// slot i-1 holds field i
+	DBQzWalkCursor* fCursor = nullptr;	// the walk's row its unread values come from
+	CDBQzRecord* fPreviousLocking = nullptr;	// in its context's list of locking records
+	CDBQzRecord* fNextLocking = nullptr;
 };
 
 // The toolkit value of a field kind (null for a kind without values) and its SQL forms.

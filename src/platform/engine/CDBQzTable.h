@@ -74,6 +74,9 @@ public:
 	// A new record, numbered when first saved, retained; it draws the table's next sequence
 	// number (given to the fields with the auto-sequence option).
 	CDBQzRecord* NewRecord(CDBQzBaseContext* inContext, ulmo::VError* outError);
+	// NewRecord made of a record object of the table that nothing else holds (its context's):
+	// it draws the next sequence number and BecomeNew. False with the error, unchanged.
+	[[nodiscard]] bool RenewRecord(CDBQzRecord& ioRecord, ulmo::VError* outError);
 	// Deletes a record its context holds, with its subrecords, in one transaction.
 	[[nodiscard]] ulmo::VError DeleteRecord(CDBQzRecord* inRecord);
 	[[nodiscard]] ulmo::VError CountRecords(CDBQzBaseContext* inContext, ulmo::sLONG8* outCount);

@@ -173,6 +173,21 @@ CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError
 	return record.Forget();
 }
 
+bool CDBQzTable::RenewRecord(CDBQzRecord& ioRecord, VError* outError)
+{
+	VError err = ioRecord.GetTableDefinition() == this ? CheckRecordAccess(ioRecord.GetContext()) : VE_DBQZ_INVALID_ARGUMENT;
+	if (err == VE_OK && GetDatabase()->IsReadOnly())
+		err = VE_DBQZ_READ_ONLY;
+	sLONG8 sequence = 0;
+	if (err == VE_OK)
+		err = DrawSequenceNumber(ioRecord.GetContext(), &sequence);
+	*outError = err;
+	if (err != VE_OK)
+		return false;
+	ioRecord.BecomeNew(sequence);
+	return true;
+}
+
 VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
 {
 	if (!inRecord || inRecord->GetTableDefinition() != this)

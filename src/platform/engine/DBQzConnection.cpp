@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <atomic>
@@ -150,6 +151,11 @@ void DBQzStatement::BindUTF8(int inIndex, const std::string& inValue)
 	sqlite3_bind_text(fStatement, inIndex, inValue.data(), int(inValue.size()), SQLITE_TRANSIENT);
 }
 
+void DBQzStatement::BindUTF8Kept(int inIndex, const std::string& inValue)
+{
+	sqlite3_bind_text(fStatement, inIndex, inValue.data(), int(inValue.size()), SQLITE_STATIC);
+}
+
 void DBQzStatement::BindBlob(int inIndex, const void* inBytes, VSize inCount)
 {
 	// A zero-length blob is still a blob, not null.
@@ -267,6 +273,48 @@ Real DBQzStatement::GetReal(int inColumn) const
 bool DBQzStatement::IsNull(int inColumn) const
 {
 	return sqlite3_column_type(fStatement, inColumn) == SQLITE_NULL;
+}
+
+DBQzColumn DBQzStatement::GetColumn(int inColumn) const
+{
+	return DBQzColumn(sqlite3_column_value(fStatement, inColumn));
+}
+
+// --- DBQzColumn (the connection is used by one task at a time, which the value calls need)
+
+bool DBQzColumn::IsNull() const
+{
+	return sqlite3_value_type(fValue) == SQLITE_NULL;
+}
+
+sLONG8 DBQzColumn::GetLong8() const
+{
+	return sqlite3_value_int64(fValue);
+}
+
+Real DBQzColumn::GetReal() const
+{
+	return sqlite3_value_double(fValue);
+}
+
+void DBQzColumn::GetString(VString& outValue) const
+{
+	const void* chars = sqlite3_value_text16(fValue);
+	int bytes = sqlite3_value_bytes16(fValue);
+	if (!chars)
+		outValue.Clear();
+	else
+		outValue = VString(static_cast<const UniChar*>(chars), VIndex(bytes / int(sizeof(UniChar))));
+}
+
+void DBQzColumn::GetBlob(std::vector<uBYTE>& outBytes) const
+{
+	const void* bytes = sqlite3_value_blob(fValue);
+	int count = sqlite3_value_bytes(fValue);
+	if (bytes && count > 0)
+		outBytes.assign(static_cast<const uBYTE*>(bytes), static_cast<const uBYTE*>(bytes) + count);
+	else
+		outBytes.clear();
 }
 
 // --- DBQzConnection
@@ -465,18 +513,22 @@ void DBQzConnection::EndReadSnapshot()
 {
 	if (!fReadSnapshot)
 		return;
+	// The readers still read in the snapshot (a reader may go meanwhile: a copy is walked).
+	std::vector<DBQzSnapshotReader*> readers = fSnapshotReaders;
+	for (DBQzSnapshotReader* reader : readers) {
+		if (std::find(fSnapshotReaders.begin(), fSnapshotReaders.end(), reader) != fSnapshotReaders.end())
+			reader->SnapshotEnds();
+	}
 	fReadSnapshot = false;
 	++fSnapshotNumber;
-	for (DBQzStatement* statement : fSnapshotStatements)
-		sqlite3_reset(statement->fStatement);
 	// A read transaction left open would pass for a write one: undone when it cannot end.
 	if (sqlite3_get_autocommit(fDB) == 0 && sqlite3_exec(fDB, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
 		sqlite3_exec(fDB, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void DBQzConnection::RemoveSnapshotStatement(DBQzStatement* inStatement)
+void DBQzConnection::RemoveSnapshotReader(DBQzSnapshotReader* inReader)
 {
-	std::erase(fSnapshotStatements, inStatement);
+	std::erase(fSnapshotReaders, inReader);
 }
 
 int DBQzConnection::CommittedToLog(void* inConnection, sqlite3* inDB, const char* inSchema, int inPages)

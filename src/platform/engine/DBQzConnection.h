@@ -15,13 +15,40 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 class DBQzConnection;
+
+// Something that reads across the loads of a read snapshot (a walk's cursor): told before the
+// snapshot ends, while its rows can still be read, so that it keeps what it still needs and
+// leaves no read open past it.
+class DBQzSnapshotReader {
+public:
+	virtual void SnapshotEnds() = 0;
+
+protected:
+	~DBQzSnapshotReader() = default;
+};
 
 enum class DBQzOpenMode {
 	kCreate,	// the file must not exist yet and is made
 	kWrite,	// an existing file, read and written
 	kRead	// an existing file, never written (nor its log and shared memory)
+};
+
+// One column of a statement's current row, reached in one call: valid until the statement
+// steps or resets.
+class DBQzColumn {
+public:
+	explicit DBQzColumn(sqlite3_value* inValue) : fValue(inValue) {}
+	bool IsNull() const;
+	ulmo::sLONG8 GetLong8() const;
+	ulmo::Real GetReal() const;
+	void GetString(ulmo::VString& outValue) const;
+	void GetBlob(std::vector<ulmo::uBYTE>& outBytes) const;
+
+private:
+	sqlite3_value* fValue;
 };
 
 class DBQzStatement {
@@ -37,6 +64,8 @@ public:
 	void BindLong8(int inIndex, ulmo::sLONG8 inValue);
 	void BindString(int inIndex, const ulmo::VString& inValue);
 	void BindUTF8(int inIndex, const std::string& inValue);
+	// The bytes are not copied: they must stay as they are until the statement resets.
+	void BindUTF8Kept(int inIndex, const std::string& inValue);
 	void BindBlob(int inIndex, const void* inBytes, ulmo::VSize inCount);
 	void BindUUID(int inIndex, const ulmo::VUUID& inUUID) { BindBlob(inIndex, inUUID.GetBytes().data(), inUUID.GetBytes().size()); }
 	void BindReal(int inIndex, ulmo::Real inValue);
@@ -56,6 +85,7 @@ public:
 	ulmo::VUUID GetUUID(int inColumn) const;
 	ulmo::Real GetReal(int inColumn) const;
 	bool IsNull(int inColumn) const;
+	DBQzColumn GetColumn(int inColumn) const;
 
 	// A pointer SQLite hands only to functions asking for the same type (sqlite3_bind_pointer).
 	void BindPointer(int inIndex, void* inPointer, const char* inType);
@@ -115,10 +145,9 @@ public:
 	bool HoldsReadSnapshot() const { return fReadSnapshot; }
 	// Moves each time a snapshot ends: a position read under one is stale under the next.
 	ulmo::uLONG8 GetSnapshotNumber() const { return fSnapshotNumber; }
-	// Statements left open across the loads of a snapshot (a walk's cursor): reset when it
-	// ends, so that none holds the read open past it.
-	void AddSnapshotStatement(DBQzStatement* inStatement) { fSnapshotStatements.push_back(inStatement); }
-	void RemoveSnapshotStatement(DBQzStatement* inStatement);
+	// Readers told when the snapshot ends, before it does.
+	void AddSnapshotReader(DBQzSnapshotReader* inReader) { fSnapshotReaders.push_back(inReader); }
+	void RemoveSnapshotReader(DBQzSnapshotReader* inReader);
 
 	[[nodiscard]] ulmo::VError BeginWrite();
 	[[nodiscard]] ulmo::VError Commit();
@@ -174,7 +203,7 @@ private:
 	std::chrono::steady_clock::time_point fSnapshotStart;
 	ulmo::uLONG fSnapshotReads = 0;
 	ulmo::uLONG8 fSnapshotNumber = 0;
-	std::vector<DBQzStatement*> fSnapshotStatements;
+	std::vector<DBQzSnapshotReader*> fSnapshotReaders;
 	int fSnapshotUse = -1;	// unknown, 0 never (no write-ahead log), 1 may hold one
 
 	sqlite3* fDB = nullptr;

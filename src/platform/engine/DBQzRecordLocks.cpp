@@ -4,14 +4,14 @@
 
 using namespace ulmo;
 
-bool DBQzRecordLocks::Lock(sLONG inTable, sLONG inRecord, CDBQzBaseContext* inContext)
+bool DBQzRecordLocks::Lock(sLONG inTable, sLONG inRecord, CDBQzBaseContext* inContext, sLONG inTakes)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	Entry& entry = fLocks[Key(inTable, inRecord)];
 	if (entry.fContext && entry.fContext != inContext)
 		return false;
 	entry.fContext = inContext;
-	entry.fCount++;
+	entry.fCount += inTakes;
 	return true;
 }
 

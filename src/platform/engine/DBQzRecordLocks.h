@@ -22,8 +22,9 @@ struct DBQzLockHolder {
 
 class DBQzRecordLocks {
 public:
-	// True when the context holds the record now; false when another one does.
-	bool Lock(ulmo::sLONG inTable, ulmo::sLONG inRecord, CDBQzBaseContext* inContext);
+	// True when the context holds the record now (inTakes more times); false when another
+	// one does.
+	bool Lock(ulmo::sLONG inTable, ulmo::sLONG inRecord, CDBQzBaseContext* inContext, ulmo::sLONG inTakes = 1);
 	void Unlock(ulmo::sLONG inTable, ulmo::sLONG inRecord, CDBQzBaseContext* inContext);
 	void ReleaseAll(CDBQzBaseContext* inContext);
 	// True when a context other than inContext holds the record.

@@ -4,6 +4,7 @@
 
 #include "EngineTableSupport.h"
 
+#include "platform/base/VBlob.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzSet.h"
@@ -674,6 +675,117 @@ TEST_F(EngineTables, WalkLeavesRecordsHeldElsewhereAsTheyWere)
 	EXPECT_EQ(held->GetRecordNumber(), 2);
 	EXPECT_EQ(held->GetFieldValue(kInvoiceTotal)->GetReal(), 99);
 	EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 4);
+}
+
+// A walked record reads its values from the walk's row only when asked for. Whatever way it
+// is left unread (kept while the walk moves on, the walk's end, the snapshot's end), it
+// keeps the values the file held when it was loaded, not those another process saved since.
+TEST_F(EngineTables, RecordsLeftUnreadKeepTheValuesOfTheirLoad)
+{
+	MakeInvoices(4);	// records 0..3, invoices 1..4, totals null
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	VRefPtr<VDBBaseContext_dbqz> b = NewProcess("Process B");
+	VDBTableContext_dbqz_Table* bInvoices = Table(b.Get(), kInvoices);
+	uLONG now = 1000;
+	fA->SetTickSource([&now]() { return now; });
+	// Process B changes record 1 once A's walk loaded it.
+	auto change = [&]() {
+		ASSERT_TRUE(bInvoices->GoToRecord(1, 0));
+		CDBQzRecord* record = bInvoices->GetCurrentEngineRecord();
+		record->GetFieldValue(kInvoiceNumber)->FromLong(200);
+		record->TouchField(kInvoiceNumber);
+		SetCurrentReal(bInvoices, kInvoiceTotal, 99);
+		ASSERT_TRUE(bInvoices->SaveCurrentRecord(0));
+		bInvoices->UnloadCurrentRecord(false);
+	};
+	struct Case {
+		const char* name;
+		bool readNumberFirst;	// one field read before it is left, the other not
+		// Leaves record 1 (current, unread) in some way; answers the record to read then.
+		std::function<VRefPtr<CDBQzRecord>()> leave;
+	} cases[] = {
+		{ "held while the walk moves on", false, [&] {
+			 VRefPtr<CDBQzRecord> held(invoices->GetCurrentEngineRecord());
+			 EXPECT_TRUE(invoices->GoToSelectedRecord(2, 0x04));
+			 return held;
+		 } },
+		{ "held with one field read", true, [&] {
+			 VRefPtr<CDBQzRecord> held(invoices->GetCurrentEngineRecord());
+			 EXPECT_TRUE(invoices->GoToSelectedRecord(2, 0x04));
+			 return held;
+		 } },
+		{ "pushed while the walk moves on", false, [&] {
+			 EXPECT_TRUE(invoices->PushRecord());
+			 EXPECT_TRUE(invoices->GoToSelectedRecord(3, 0x04));
+			 EXPECT_TRUE(invoices->PopRecord());
+			 return VRefPtr<CDBQzRecord>(invoices->GetCurrentEngineRecord());
+		 } },
+		{ "copied", false, [&] {
+			 VRefPtr<CDBQzRecord> copy(invoices->GetCurrentEngineRecord()->Clone(), false);
+			 return copy;
+		 } },
+		{ "current when the snapshot ends", false, [&] {
+			 now += 61;
+			 fA->Idle();
+			 EXPECT_FALSE(HoldsSnapshot(fA.Get()));
+			 return VRefPtr<CDBQzRecord>(invoices->GetCurrentEngineRecord());
+		 } },
+		{ "current when the walk ends", false, [&] {
+			 invoices->SelectCurrentRecordOnly();
+			 EXPECT_FALSE(HoldsSnapshot(fA.Get()));
+			 return VRefPtr<CDBQzRecord>(invoices->GetCurrentEngineRecord());
+		 } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(SQL("UPDATE t2 SET f1 = 2, f4 = NULL WHERE rowid = 1;"), "");
+		invoices->SelectAllRecords(0x04 | 0x10);
+		ASSERT_TRUE(invoices->GoToSelectedRecord(0, 0x04));
+		EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 1);
+		ASSERT_TRUE(invoices->GoToSelectedRecord(1, 0x04));
+		if (c.readNumberFirst) {
+			EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 2);
+		}
+		VRefPtr<CDBQzRecord> left = c.leave();
+		ASSERT_TRUE(left);
+		change();
+		EXPECT_EQ(left->GetRecordNumber(), 1);
+		EXPECT_EQ(left->GetFieldValue(kInvoiceNumber)->GetLong(), 2);
+		EXPECT_TRUE(left->GetFieldValue(kInvoiceTotal)->IsNull());
+		left = nullptr;
+		invoices->GoAfterLastRecord();
+		EXPECT_EQ(SQL("SELECT f1, f4 FROM t2 WHERE rowid = 1;"), "200|99.0\n");
+	}
+}
+
+// The fields a walk reads may change from record to record: each read gives the value of the
+// record's own row, also for a field the walk had not read before and for a BLOB.
+TEST_F(EngineTables, WalkReadsAnyFieldOfEachRecord)
+{
+	MakeInvoices(40);
+	ASSERT_EQ(SQL("UPDATE t2 SET f4 = rowid * 0.5, f7 = CAST(printf('b%d', rowid) AS BLOB);"), "");
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	for (int pass = 0; pass < 2; ++pass) {	// the second walk starts with the fields the first read
+		SCOPED_TRACE(pass);
+		invoices->SelectAllRecords(0x04 | 0x10);
+		for (sLONG i = 0; i < 40; ++i) {
+			ASSERT_TRUE(invoices->GoToSelectedRecord(i, 0x04));
+			CDBQzRecord* record = invoices->GetCurrentEngineRecord();
+			if (i % 3 == 0 || i > 30) {
+				EXPECT_EQ(record->GetFieldValue(kInvoiceNumber)->GetLong(), i + 1);
+			}
+			if (i >= 10) {
+				EXPECT_EQ(record->GetFieldValue(kInvoiceTotal)->GetReal(), i * 0.5);
+			}
+			if (i >= 20 && i % 2 == 0) {
+				auto* blob = static_cast<VBlob*>(record->GetFieldValue(kInvoiceData));
+				std::string expected = "b" + std::to_string(i);
+				std::string got(blob->GetSize(), '\0');
+				ASSERT_EQ(blob->GetData(got.data(), got.size(), 0), VE_OK);
+				EXPECT_EQ(got, expected);
+			}
+		}
+	}
 }
 
 // --- Idle

@@ -17,6 +17,7 @@
 #include "platform/engine/DBQzRecordLocks.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
@@ -286,6 +287,111 @@ TEST_F(EngineRecords, NumbersAndRefusedLoads)
 	sLONG8 count = 0;
 	ASSERT_EQ(customers->CountRecords(context.Get(), &count), VE_OK);
 	EXPECT_EQ(count, 5);
+}
+
+// A new record takes the number after the last one, so a number freed at the end is taken
+// again, and the first record of a table is 0, whichever way the save runs.
+TEST_F(EngineRecords, NewRecordsTakeTheNumberAfterTheLast)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	struct Case {
+		const char* name;
+		bool inTransaction;
+		bool nested;
+	} cases[] = {
+		{ "a save of its own", false, false },
+		{ "inside a transaction", true, false },
+		{ "inside a nested level", true, true },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(SQL("DELETE FROM t1;"), "");
+		if (c.inTransaction) {
+			ASSERT_EQ(context->StartTransaction(), VE_OK);
+		}
+		if (c.nested) {
+			ASSERT_EQ(context->StartTransaction(), VE_OK);
+		}
+		std::vector<sLONG> numbers;
+		numbers.push_back(SaveCustomer(customers, context.Get(), 1, "a"));
+		numbers.push_back(SaveCustomer(customers, context.Get(), 2, "b"));
+		numbers.push_back(SaveCustomer(customers, context.Get(), 3, "c"));
+		ASSERT_EQ(customers->DeleteRecordByNumber(context.Get(), 2), VE_OK);
+		numbers.push_back(SaveCustomer(customers, context.Get(), 4, "d"));	// the freed last number
+		for (sLONG number : { 0, 1, 2 })
+			ASSERT_EQ(customers->DeleteRecordByNumber(context.Get(), number), VE_OK);
+		numbers.push_back(SaveCustomer(customers, context.Get(), 5, "e"));	// empty again
+		numbers.push_back(SaveCustomer(customers, context.Get(), 6, "f"));
+		EXPECT_EQ(numbers, (std::vector<sLONG>{ 0, 1, 2, 2, 0, 1 }));
+		if (c.nested) {
+			ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+		}
+		if (c.inTransaction) {
+			ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+		}
+		EXPECT_EQ(SQL("SELECT group_concat(rowid || ':' || f1) FROM (SELECT rowid, f1 FROM t1 ORDER BY rowid);"), "0:5,1:6\n");
+	}
+	// A record made in a cancelled level does not keep the number 0 it was given.
+	ASSERT_EQ(SQL("DELETE FROM t1;"), "");
+	ASSERT_EQ(context->StartTransaction(), VE_OK);
+	auto record = New(customers, context.Get());
+	SetNumber(record.Get(), 1, 7);
+	ASSERT_EQ(record->Save(), VE_OK);
+	EXPECT_EQ(record->GetRecordNumber(), 0);
+	ASSERT_EQ(context->CancelTransaction(), VE_OK);
+	EXPECT_TRUE(record->IsNew());
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), "0\n");
+	ASSERT_EQ(record->Save(), VE_OK);
+	EXPECT_EQ(record->GetRecordNumber(), 0);
+}
+
+// Texts are written in UTF-8 by the engine itself: the bytes in the file are those SQLite
+// makes of the same UTF-16, unpaired surrogates included, and valid texts read back whole.
+TEST_F(EngineRecords, TextsAreStoredAsSQLiteConvertsThem)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	struct Case {
+		const char* name;
+		std::u16string text;
+		bool valid;
+	} cases[] = {
+		{ "empty", u"", true },
+		{ "ASCII", u"Lyon", true },
+		{ "accents", u"\u00e9t\u00e9 \u00e0 S\u00e8te", true },
+		{ "three bytes", u"\u6771\u4eac \u20ac", true },
+		{ "a pair", u"a\U0001F600b", true },
+		{ "a high surrogate last", std::u16string(u"ab") + char16_t(0xD83D), false },
+		{ "a lone low surrogate", std::u16string(u"a") + char16_t(0xDE00) + u"b", false },
+		{ "a high surrogate before a letter", std::u16string(u"a") + char16_t(0xD800) + u"bc", false },
+		{ "a NUL inside", std::u16string(u"a") + char16_t(0) + u"b", true },
+	};
+	sqlite3* reference = nullptr;
+	ASSERT_EQ(sqlite3_open(":memory:", &reference), SQLITE_OK);
+	sqlite3_stmt* hex = nullptr;
+	ASSERT_EQ(sqlite3_prepare_v2(reference, "SELECT hex(?1)", -1, &hex, nullptr), SQLITE_OK);
+	sLONG id = 0;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		VString text(reinterpret_cast<const UniChar*>(c.text.data()), VIndex(c.text.size()));
+		auto record = New(customers, context.Get());
+		SetNumber(record.Get(), 1, ++id);
+		record->GetFieldValue(2)->FromString(text);
+		record->TouchField(2);
+		ASSERT_EQ(record->Save(), VE_OK);
+		sqlite3_reset(hex);
+		sqlite3_bind_text16(hex, 1, c.text.data(), int(c.text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+		ASSERT_EQ(sqlite3_step(hex), SQLITE_ROW);
+		std::string expected = reinterpret_cast<const char*>(sqlite3_column_text(hex, 0));
+		EXPECT_EQ(SQL("SELECT hex(f2) FROM t1 WHERE rowid = " + std::to_string(record->GetRecordNumber()) + ";"), expected + "\n");
+		if (c.valid) {
+			auto read = Load(customers, context.Get(), record->GetRecordNumber(), false);
+			EXPECT_TRUE(*static_cast<VString*>(read->GetFieldValue(2)) == text);
+		}
+	}
+	sqlite3_finalize(hex);
+	sqlite3_close(reference);
 }
 
 TEST_F(EngineRecords, UniqueIndexRefusesADuplicateAndTheRecordStaysNew)
