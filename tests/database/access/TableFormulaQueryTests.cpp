@@ -5,6 +5,7 @@
 // the walk runs. Sort lines holding formulas sort through the language.
 
 #include "ScriptedDatabaseSupport.h"
+#include "QueryDestinationSupport.h"
 
 #include "database/access/CDBQzContextOwner.h"
 #include "database/access/NamedSets.h"
@@ -118,46 +119,13 @@ protected:
 		return ok;
 	}
 
-	// What the destination received: the records of the selection, set or named selection,
-	// or the count.
 	std::vector<sLONG> Delivered(const VQuerySettings& inSettings, const LanguageValue& inCount)
 	{
-		VString name;
-		switch (inSettings.GetDestination(nullptr, &name)) {
-			case kQueryToSet: {
-				sWORD table = 0;
-				sLONG position = 0;
-				EXPECT_EQ(UseNamedSet(fA.fLanguage.Get(), name, false, &table, &position), 0);
-				return Selected();
-			}
-			case kQueryToNamedSelection:
-				EXPECT_EQ(UseNamedSelection(fA.fLanguage.Get(), name, false), 0);
-				return Selected();
-			case kQueryToVariable:
-				return { inCount.fKind == lkLongInteger ? CellGet<int32_t>(&inCount, kValueOffset) : -1 };
-			default:
-				return Selected();
-		}
+		return querydestination::Delivered(fA.fLanguage.Get(), inSettings, inCount, [this] { return Selected(); });
 	}
 };
 
-void SetDestination(VQuerySettings& ioSettings, uBYTE inDestination, const char* inName, LanguageValue& ioCount)
-{
-	switch (inDestination) {
-		case kQueryToSet:
-			ioSettings.SetDestinationToSet(VString(inName));
-			break;
-		case kQueryToNamedSelection:
-			ioSettings.SetDestinationToNamedSelection(VString(inName));
-			break;
-		case kQueryToVariable:
-			ioSettings.SetDestinationToVariable(VRefPtr<VDataSource>(new VDataSource_value(ioCount, true, 0), false).Get());
-			break;
-		default:
-			ioSettings.SetDestinationToSelection();
-			break;
-	}
-}
+using querydestination::SetDestination;
 
 // A random clause: SQL-shaped ones on each field, and shapes only the language can answer.
 std::string RandomClause(std::mt19937& ioRandom)

@@ -3,6 +3,7 @@
 // record-by-record walk; the walk's locked records; finding a value, sorting, statistics.
 
 #include "EngineTableSupport.h"
+#include "QueryDestinationSupport.h"
 
 #include "database/access/NamedSets.h"
 #include "database/access/VNamedSelection.h"
@@ -129,49 +130,15 @@ protected:
 		CDBQzSelection* selection = Invoices()->GetCurrentSelection();
 		return selection ? selection->GetRecordNumbers() : std::vector<sLONG>{ -1 };
 	}
-	// What the destination of the settings received.
 	std::vector<sLONG> Delivered(const VQuerySettings& inSettings, const LanguageValue& inCount)
 	{
-		VString name;
-		switch (inSettings.GetDestination(nullptr, &name)) {
-			case kQueryToSet: {
-				sWORD table = 0;
-				sLONG position = 0;
-				EXPECT_EQ(UseNamedSet(fLanguage, name, false, &table, &position), 0);
-				return Selected();
-			}
-			case kQueryToNamedSelection:
-				EXPECT_EQ(UseNamedSelection(fLanguage, name, false), 0);
-				return Selected();
-			case kQueryToVariable:
-				return { inCount.fKind == lkLongInteger ? CellGet<int32_t>(&inCount, kValueOffset) : -1 };
-			default:
-				return Selected();
-		}
+		return querydestination::Delivered(fLanguage, inSettings, inCount, [this] { return Selected(); });
 	}
 
 	FormulaContext* fLanguage = nullptr;
 };
 
-// The settings deliver to inDestination: a set or a named selection called inName, or the
-// count into ioCount.
-void SetDestination(VQuerySettings& ioSettings, uBYTE inDestination, const char* inName, LanguageValue& ioCount)
-{
-	switch (inDestination) {
-		case kQueryToSet:
-			ioSettings.SetDestinationToSet(VString(inName));
-			break;
-		case kQueryToNamedSelection:
-			ioSettings.SetDestinationToNamedSelection(VString(inName));
-			break;
-		case kQueryToVariable:
-			ioSettings.SetDestinationToVariable(VRefPtr<VDataSource>(new VDataSource_value(ioCount, true, 0), false).Get());
-			break;
-		default:
-			ioSettings.SetDestinationToSelection();
-			break;
-	}
-}
+using querydestination::SetDestination;
 
 const QueryLine kAbove15{ kInvoiceNumber, kQueryGreater, kQueryNone, 15 };
 
