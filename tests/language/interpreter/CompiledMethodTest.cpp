@@ -507,9 +507,15 @@ TEST_F(CompiledMethodTest, RecursionAtTheStacksLimit)
 {
 	AddMethod("deep", "$0:=1\nIf ($1>0)\n$0:=deep($1-1)+1\nEnd if");
 	// Without an error method: the depth the stack allows differs between the two ways, which
-	// the error method would show in the result.
+	// the error method would show in the result. So does the place the stack runs out (inside
+	// an expression, which names the token, or at a method's entry), with the frames' sizes of
+	// each way and each build: the error and the variables are compared, not its place.
 	const std::string text = "$a:=deep(200)\n$b:=deep(1000000)\n$c:=deep(3)";
-	EXPECT_EQ(RunOnce(text, true, false).Text(), RunOnce(text, false, false).Text());
+	const RunOutcome compiled = RunOnce(text, true, false);
+	const RunOutcome walked = RunOnce(text, false, false);
+	EXPECT_EQ(compiled.fCode, walked.fCode);
+	EXPECT_EQ(compiled.fVariables, walked.fVariables);
+	EXPECT_EQ(compiled.fErrors.size(), walked.fErrors.size());
 	BothWays([&](bool) {
 		EXPECT_NE(Run("$b:=deep(1000000)"), 0);
 		ASSERT_EQ(Run("$a:=deep(200)"), 0);
