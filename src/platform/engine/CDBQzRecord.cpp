@@ -7,6 +7,7 @@
 
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzIndex.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
@@ -633,6 +634,63 @@ VError CDBQzRecord::TakeInsertedNumber(DBQzConnection& ioConnection, sLONG8* out
 	return err;
 }
 
+VError CDBQzRecord::CheckUniqueValues(const std::vector<sLONG>& inColumns)
+{
+	CDBQzDatabase* database = nullptr;
+	for (sLONG number : inColumns) {
+		const Column& column = fColumns[size_t(number - 1)];
+		if ((column.fOptions & DBF_UNIQUE) == 0 || column.fKind == DBK_BLOB || column.fKind == DBK_PICTURE || column.fKind == DBK_SUBTABLE)
+			continue;
+		std::unique_ptr<VValueSingle> empty;
+		const VValueSingle* value = column.fValue.get();
+		if (value->IsNull()) {
+			if ((column.fOptions & DBF_NEVER_NULL) == 0)
+				continue;	// nulls are never equal
+			empty.reset(value->CloneSingle());
+			MakeEmpty(*empty);
+			value = empty.get();
+		}
+		if (!database && !(database = fTable->GetDatabase()))
+			return VE_DBQZ_TABLE_DELETED;
+		bool indexed = false;
+		{
+			DBQzCatalogLock lock;
+			for (auto& index : database->GetIndexList()) {
+				const auto& fields = index->GetFieldNumbers();
+				if (index->GetTableNumber() == fTable->GetNumber() && index->IsUnique() && fields.size() == 1 && fields.front() == number) {
+					indexed = true;
+					break;
+				}
+			}
+		}
+		if (indexed)
+			continue;
+		std::string sql = "SELECT 1 FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " WHERE " + DBQzSQL::ColumnName(number) + " = ?1";
+		if (IsTextKind(column.fKind))
+			sql += " COLLATE " + database->GetCollationName();
+		sql += " AND rowid <> ?2 LIMIT 1";
+		VError err = VE_OK;
+		DBQzStatement* find = fContext->GetStatement(sql, &err);
+		if (err != VE_OK)
+			return err;
+		StatementUse use{ find };
+		if (IsTextKind(column.fKind)) {
+			std::string text;
+			TextToUTF8(static_cast<const VString&>(*value), text);
+			find->BindUTF8(1, text);
+		} else {
+			DBQzBindFieldValue(*find, 1, column.fKind, *value);
+		}
+		find->BindLong8(2, IsNew() ? sLONG8(-1) : sLONG8(fNumber));
+		bool found = false;
+		if ((err = find->Step(&found)) != VE_OK)
+			return err;
+		if (found)
+			return VE_DBQZ_DUPLICATE_KEY;
+	}
+	return VE_OK;
+}
+
 VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 {
 	bool isNew = IsNew();
@@ -656,7 +714,9 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 	}
 	if (!isNew && columns.empty())
 		return VE_OK;
-	VError err = VE_OK;
+	VError err = CheckUniqueValues(columns);
+	if (err != VE_OK)
+		return err;
 	sLONG tableNumber = fTable->GetNumber();
 	DBQzStatement* statement = masked ? fContext->FindWriteStatement(tableNumber, isNew, mask) : nullptr;
 	if (!statement) {

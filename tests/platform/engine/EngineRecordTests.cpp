@@ -410,6 +410,59 @@ TEST_F(EngineRecords, UniqueIndexRefusesADuplicateAndTheRecordStaysNew)
 	EXPECT_EQ(SQL("SELECT rowid, f1 FROM t1 ORDER BY rowid"), "0|7\n1|8\n");
 }
 
+// A field declared unique keeps its values unique without an index of its own: a duplicate is
+// refused as a unique index refuses it, in a save of its own or inside a transaction, while
+// a record keeps its own value, nulls never clash and an empty value counts as a value.
+TEST_F(EngineRecords, UniqueFieldsWithoutAnIndexRefuseDuplicatesToo)
+{
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	const sLONG badge = qztest::NewField(customers, "Badge", qztest::Def(DBK_STRING, 20, DBF_UNIQUE))->GetNumber();
+	const sLONG rank = qztest::NewField(customers, "Rank", qztest::Def(DBK_LONG8, 0, DBF_UNIQUE))->GetNumber();
+	const sLONG code = qztest::NewField(customers, "Code", qztest::Def(DBK_STRING, 20, DBF_UNIQUE | DBF_NEVER_NULL))->GetNumber();
+	auto context = NewBaseContext("P1");
+	auto save = [&](sLONG inID, const char* inBadge, sLONG8 inRank, const char* inCode) {
+		auto record = New(customers, context.Get());
+		SetNumber(record.Get(), 1, inID);
+		if (inBadge)
+			SetText(record.Get(), badge, inBadge);
+		if (inRank)
+			SetNumber(record.Get(), rank, inRank);
+		if (inCode)
+			SetText(record.Get(), code, inCode);
+		VError err = record->Save();
+		EXPECT_EQ(record->IsNew(), err != VE_OK);
+		return err;
+	};
+	ASSERT_EQ(save(1, "Red", 10, "a"), VE_OK);
+	EXPECT_EQ(save(2, "Red", 0, "b"), VE_DBQZ_DUPLICATE_KEY);
+	EXPECT_EQ(save(2, "Blue", 10, "b"), VE_DBQZ_DUPLICATE_KEY);
+	EXPECT_EQ(save(2, "Blue", 20, "a"), VE_DBQZ_DUPLICATE_KEY);
+	ASSERT_EQ(save(2, "Blue", 20, "b"), VE_OK);
+	ASSERT_EQ(save(3, nullptr, 0, "c"), VE_OK);
+	ASSERT_EQ(save(4, nullptr, 0, nullptr), VE_OK) << "no badge and no rank: nulls; the code written empty";
+	EXPECT_EQ(save(5, nullptr, 0, nullptr), VE_DBQZ_DUPLICATE_KEY) << "a second empty code";
+
+	// Saving a record again with its own value; changing it to another record's.
+	auto first = Load(customers, context.Get(), 0);
+	SetText(first.Get(), badge, "Red");
+	EXPECT_EQ(first->Save(), VE_OK);
+	SetText(first.Get(), badge, "Blue");
+	EXPECT_EQ(first->Save(), VE_DBQZ_DUPLICATE_KEY);
+	SetText(first.Get(), badge, "Green");
+	EXPECT_EQ(first->Save(), VE_OK);
+
+	// Inside a transaction a record it saved counts; the refusal leaves the transaction going.
+	ASSERT_EQ(context->StartTransaction(), VE_OK);
+	ASSERT_EQ(save(6, "Gold", 60, "g"), VE_OK);
+	EXPECT_EQ(save(7, "Gold", 70, "h"), VE_DBQZ_DUPLICATE_KEY);
+	ASSERT_EQ(save(7, "Silver", 70, "h"), VE_OK);
+	ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+
+	const std::string b = "f" + std::to_string(badge), r = "f" + std::to_string(rank), c = "f" + std::to_string(code);
+	EXPECT_EQ(SQL("SELECT group_concat(f1 || ':' || ifnull(" + b + ", '-') || ':' || ifnull(" + r + ", '-') || ':' || " + c + ", ' ') FROM (SELECT * FROM t1 ORDER BY rowid);"),
+		"1:Green:10:a 2:Blue:20:b 3:-:-:c 4:-:-: 6:Gold:60:g 7:Silver:70:h\n");
+}
+
 TEST_F(EngineRecords, RecordLocksBetweenBaseContexts)
 {
 	auto a = NewBaseContext("Process A");
