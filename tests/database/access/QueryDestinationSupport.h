@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace querydestination {
@@ -59,6 +61,19 @@ inline std::vector<ulmo::sLONG> Delivered(VDBLanguageContext* inLanguage, const 
 		default:
 			return inSelected();
 	}
+}
+
+// A starting selection for the differential tests: about a third of records 0 to inCount - 1,
+// in random order.
+inline std::vector<ulmo::sLONG> RandomSelection(std::mt19937& ioRandom, ulmo::sLONG inCount)
+{
+	std::vector<ulmo::sLONG> numbers;
+	for (ulmo::sLONG n = 0; n < inCount; ++n) {
+		if (ioRandom() % 3 == 0)
+			numbers.push_back(n);
+	}
+	std::shuffle(numbers.begin(), numbers.end(), ioRandom);
+	return numbers;
 }
 
 }	// namespace querydestination

@@ -174,12 +174,7 @@ TEST_F(TableFormulaQueries, EngineQueriesDeliverWhatTheWalkDelivers)
 	for (int q = 0; q < 24; ++q) {
 		const std::string formula = RandomFormula(random);
 		parameters.SetLong(1, int32_t(random() % 100));
-		std::vector<sLONG> start;
-		for (sLONG n = 0; n < 5000; ++n) {
-			if (random() % 3 == 0)
-				start.push_back(n);
-		}
-		std::shuffle(start.begin(), start.end(), random);
+		const std::vector<sLONG> start = querydestination::RandomSelection(random, 5000);
 		for (uBYTE mode = kQueryWholeTable; mode <= kQueryAddToSelection; ++mode) {
 			VQuerySettings settings;
 			uBYTE destination = uBYTE((q + mode) % 4);

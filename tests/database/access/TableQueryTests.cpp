@@ -261,12 +261,7 @@ TEST_F(TableQueries, EngineQueriesDeliverWhatTheWalkDelivers)
 			line.null = random() % 10 == 0;
 			lines.push_back(line);
 		}
-		std::vector<sLONG> start;
-		for (sLONG n = 0; n < 5000; ++n) {
-			if (random() % 3 == 0)
-				start.push_back(n);
-		}
-		std::shuffle(start.begin(), start.end(), random);
+		const std::vector<sLONG> start = querydestination::RandomSelection(random, 5000);
 		for (uBYTE mode = kQueryWholeTable; mode <= kQueryAddToSelection; ++mode) {
 			VQuerySettings settings;
 			uBYTE destination = uBYTE((q + mode) % 4);
