@@ -52,6 +52,18 @@ TEST(RecordCommands, MethodsMoveMakeSaveAndDeleteRecords)
 		{ "Changing", "selection_last([Customers])\n[Customers]Name:=\"Chloé\"\nrecord_save([Customers])\nselection_first([Customers])\n[Customers]Name:=\"Not saved\"\n"
 		              "selection_all_records([Customers])\nselection_last([Customers])\nSay\n",
 		  "Chloé\n", "Ada Brian Chloé" },
+		// Aggregates of a field run over its table's current selection; one record has no deviation.
+		{ "Aggregates", "selection_all_records([Invoices])\nselection_delete([Invoices])\n"
+		                "record_create([Invoices])\n[Invoices]Total:=2\nrecord_save([Invoices])\n"
+		                "record_create([Invoices])\n[Invoices]Total:=6\nrecord_save([Invoices])\n"
+		                "record_create([Invoices])\n[Invoices]Total:=4\nrecord_save([Invoices])\n"
+		                "selection_all_records([Invoices])\n"
+		                "event_log_write(1;value_to_text(values_sum([Invoices]Total))+\" \"+value_to_text(values_average([Invoices]Total))+\" \"+value_to_text(values_max([Invoices]Total))"
+		                "+\" \"+value_to_text(values_min([Invoices]Total))+\" \"+value_to_text(values_sum_of_squares([Invoices]Total))"
+		                "+\" \"+value_to_text(values_variance([Invoices]Total))+\" \"+value_to_text(values_standard_deviation([Invoices]Total)))\n"
+		                "selection_last([Invoices])\nselection_current_record_only([Invoices])\n"
+		                "event_log_write(1;value_to_text(values_sum([Invoices]Total))+\" \"+value_to_text(values_variance([Invoices]Total)))\n",
+		  "12 4 6 2 56 4 2\n4 0\nOK=1\n", "Ada Brian Chloe" },
 		// A record made and left unsaved when the method ends is not in the file.
 		{ "Unsaved", "record_create([Customers])\n[Customers]Name:=\"Dora\"\nSay\n", "Dora\n", "Ada Brian Chloe" },
 	};

@@ -3,6 +3,7 @@
 #include "language/registry/LanguageCatalog.h"
 
 #include "database/access/CurrentFieldAccess.h"
+#include "database/access/FieldAggregates.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/context/VLanguageContextServices.h"
 #include "language/interpreter/CommandCalls.h"
@@ -89,6 +90,7 @@ bool StartLanguage(bool inUseLocalizedLanguage, VLegacyLanguage::Registrar inSta
 	SetCommandSyntaxProvider(&GetCatalogueCommandSyntax);
 	SetCollectionMemberFinder(&FindCatalogueMemberFunction);
 	InstallCurrentFieldAccess();
+	InstallFieldAggregates();
 	VLanguageContextServices::Install();
 	// The shipped constant themes, and what the completion proposes of them.
 	RegisterProgramConstants();

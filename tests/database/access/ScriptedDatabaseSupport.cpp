@@ -1,6 +1,7 @@
 #include "ScriptedDatabaseSupport.h"
 
 #include "database/access/CurrentFieldAccess.h"
+#include "database/access/FieldAggregates.h"
 #include "database/access/StructureCodeNames.h"
 #include "database/access/VBQzTriggerManager.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
@@ -73,6 +74,7 @@ void ScriptedDatabaseTest::SetUp()
 	ASSERT_TRUE(fRoot);
 	fDatabase->SetLanguageRoot(fRoot.Get());
 	InstallCurrentFieldAccess();
+	InstallFieldAggregates();
 	InstallTriggerManager(fDatabase.get());
 	fA = NewProcess("Process A");
 }
