@@ -95,7 +95,9 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 	if (ioValueText.IsEmpty())
 		return;
 	std::u16string value(ioValueText.View());
-	const UniChar exponent[] = { chars.fExponent, UniChar(chars.fExponent >= 'a' && chars.fExponent <= 'z' ? chars.fExponent - 'a' + 'A' : chars.fExponent), 0 };
+	// The exponent's letter in either case.
+	const UniChar capital = chars.fExponent >= 'a' && chars.fExponent <= 'z' ? UniChar(chars.fExponent - 'a' + 'A') : chars.fExponent;
+	const UniChar exponent[] = { chars.fExponent, capital, 0 };
 	size_t e = value.find_first_of(exponent);
 	if (e != std::u16string::npos) {
 		if (e + 1 < value.size() && value[e + 1] == minus && !format.empty())
