@@ -4,7 +4,11 @@
 // open().read() and write(), and document_copy of a 1 GB document against shutil.copyfile.
 // The files are made once under the temporary folder and kept for later runs. Each write and
 // copy starts with the dirty pages of the one before written out (sync, untimed), so that no
-// run pays for the write-back of another.
+// run pays for the write-back of another, and each copy with its destination removed.
+//
+// BM_DocumentCopyBesidePython runs both copies round by round, alternating which goes first;
+// run it pinned to two cores so that Python, its child, shares them:
+//   taskset -c 6,7 build/bench/bench_documents --benchmark_filter=BesidePython
 
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
@@ -14,11 +18,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace ulmo;
 
@@ -208,7 +216,10 @@ void BM_DocumentCopy(benchmark::State& ioState)
 	LanguageValue star;
 	MakeOperatorReferenceCell(star, kStarMarker);
 	for (auto _ : ioState) {
-		SyncUntimed(ioState);
+		ioState.PauseTiming();
+		fs::remove(BenchFolder() / "copy.bin");
+		::sync();
+		ioState.ResumeTiming();
 		process->Call(kCopyDocument, { to.Get(), &star }, 1);
 	}
 }
@@ -219,11 +230,93 @@ void BM_CopyFilePython3(benchmark::State& ioState)
 	fs::path source = TextFile("large.bin", kCopySize);
 	qzbench::RunPythonTimed(ioState, "copyfile",
 							"import os, shutil, time\n"
+							"if os.path.exists('" + (BenchFolder() / "copy_py.bin").string() + "'): os.remove('" + (BenchFolder() / "copy_py.bin").string() + "')\n"
 							"os.sync()\n"
 							"start = time.perf_counter()\n"
 							"shutil.copyfile('" + source.string() + "', '" + (BenchFolder() / "copy_py.bin").string() + "')\n"
 							"print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_CopyFilePython3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+double Median(std::vector<double> inValues)
+{
+	std::sort(inValues.begin(), inValues.end());
+	size_t n = inValues.size();
+	return n == 0 ? 0 : n % 2 ? inValues[n / 2] : (inValues[n / 2 - 1] + inValues[n / 2]) / 2;
+}
+
+// Both copies of the same document into the same folder, each from the same state: no
+// destination, the source in the page cache (both read it every round), no dirty pages left
+// by the round before. The iteration time is document_copy's; the counters give Python's
+// median and the median and spread of the rounds' ratios.
+void BM_DocumentCopyBesidePython(benchmark::State& ioState)
+{
+	fs::path source = TextFile("large.bin", kCopySize);
+	std::unique_ptr<qzbench::CommandProcess> process = ReadyProcess(ioState, 'x');
+	if (!process)
+		return;
+	LanguageValue from;
+	from.fKind = lkUndefined;
+	SetLanguageValueFromString(VString(source.string().c_str()), from);
+	process->SetVariable(from);
+	fs::path ours = BenchFolder() / "copy.bin", theirs = BenchFolder() / "copy_py.bin";
+	qzbench::TextCell to(ours.string());
+	LanguageValue star;
+	MakeOperatorReferenceCell(star, kStarMarker);
+	fs::path script = BenchFolder() / "copyfile_round.py";
+	std::ofstream(script, std::ios::binary) << "import shutil, sys, time\n"
+											   "start = time.perf_counter()\n"
+											   "shutil.copyfile(sys.argv[1], sys.argv[2])\n"
+											   "print(time.perf_counter() - start)\n";
+	const char* python = ::access("/root/.pyenv/versions/3.11.7/bin/python3", X_OK) == 0 ? "/root/.pyenv/versions/3.11.7/bin/python3" : "python3";
+	auto prepare = [&] {
+		fs::remove(ours);
+		fs::remove(theirs);
+		::sync();
+	};
+	auto runOurs = [&]() -> double {
+		prepare();
+		auto start = std::chrono::steady_clock::now();
+		process->Call(kCopyDocument, { to.Get(), &star }, 1);
+		double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		std::error_code ec;
+		return fs::file_size(ours, ec) == kCopySize ? seconds : -1;
+	};
+	auto runPython = [&]() -> double {
+		prepare();
+		double seconds = -1;
+		if (FILE* pipe = popen((std::string(python) + " '" + script.string() + "' '" + source.string() + "' '" + theirs.string() + "' 2>/dev/null").c_str(), "r")) {
+			if (std::fscanf(pipe, "%lf", &seconds) != 1)
+				seconds = -1;
+			pclose(pipe);
+		}
+		return seconds;
+	};
+	std::vector<double> oursTimes, theirTimes, ratios;
+	for (auto _ : ioState) {
+		bool oursFirst = oursTimes.size() % 2 == 0;
+		double a = oursFirst ? runOurs() : -1;
+		double b = runPython();
+		if (!oursFirst)
+			a = runOurs();
+		if (a < 0 || b < 0) {
+			ioState.SkipWithError(a < 0 ? "document_copy failed" : "python3 did not run");
+			break;
+		}
+		ioState.SetIterationTime(a);
+		oursTimes.push_back(a);
+		theirTimes.push_back(b);
+		ratios.push_back(a / b);
+	}
+	prepare();
+	if (ratios.empty())
+		return;
+	ioState.counters["qz_median_ms"] = Median(oursTimes) * 1000;
+	ioState.counters["python_median_ms"] = Median(theirTimes) * 1000;
+	ioState.counters["ratio_median"] = Median(ratios);
+	ioState.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+	ioState.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+BENCHMARK(BM_DocumentCopyBesidePython)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 }	// namespace

@@ -5,10 +5,14 @@
 
 #include "app/ProgramEntry.h"
 #include "app/application/VQzApplication.h"
+#include "platform/base/VIntlMgr.h"
 #include "platform/emulation/MacResourceFork.h"
 #include "platform/emulation/MacResources.h"
 #include "platform/markup/VUTIManager.h"
+#include "platform/markup/VPreferences.h"
 #include "resources/VResourceChain.h"
+#include "runtime/bags/BagAttributeKey.h"
+#include "runtime/formats/FormatCharacters.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -58,6 +62,8 @@ public:
 	}
 
 	using VQzCoreApplication::CreateLocalizationManager;
+	using VQzCoreApplication::InitFormatCharacters;
+	using VQzCoreApplication::SetPreferences;
 	using VQzCoreApplication::LoadTypeIdentifiers;
 	using VQzCoreApplication::OpenLocalizedResources;
 
@@ -209,6 +215,37 @@ TEST_F(ResourcesStartup, TheKeyboardMappingMayForceADialect)
 		FolderApplication application(fTemp.GetPath());
 		EXPECT_EQ(application.ReadKeyboardMappingDialect(), c.fDialect);
 	}
+}
+
+TEST_F(ResourcesStartup, TheZeroCharactersAreReadFromTheApplicationsOwnPreferences)
+{
+	const BagAttributeKey zero("zero", sWORD(48), "internal_prefs_qz/AsciiZeroSuivant");
+	const BagAttributeKey next("suivant", sWORD(0), "internal_prefs_qz/AsciiZeroSuivant");
+	VRefPtr<VPreferences> parent(new VPreferences, false);
+	WriteLongPrefToBag(next, parent->GetBag(), 5);
+	VRefPtr<VPreferences> own(new VPreferences(parent.Get()), false);
+	WriteLongPrefToBag(zero, own->GetBag(), 1632);
+	struct Case {
+		const char* fName;
+		VPreferences* fPreferences;
+		sWORD fZero, fNext;
+	};
+	const Case cases[] = {
+		{ "no preferences", nullptr, 48, 0 },
+		{ "own value; the parent's is not inherited", own.Get(), 1632, 0 },
+		{ "own value", parent.Get(), 48, 5 },
+	};
+	VString separator = VIntlMgr::GetDefaultMgr()->GetDecimalSeparator();
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fName);
+		FolderApplication application(fTemp.GetPath());
+		application.SetPreferences(c.fPreferences);
+		EXPECT_TRUE(application.InitFormatCharacters());
+		EXPECT_EQ(GetFormatCharacters().fZeroCharacter, c.fZero);
+		EXPECT_EQ(GetFormatCharacters().fNextCharacter, c.fNext);
+		EXPECT_EQ(GetFormatDecimalPoint(), separator.IsEmpty() ? UniChar('.') : separator[0]);
+	}
+	ResetFormatCharacters();
 }
 
 // qz run as a user with a home folder of the test's own.

@@ -107,6 +107,7 @@ bool VQzCoreApplication::Init(uLONG)
 	OpenLocalizedResources();
 	if (!InitPreferences())
 		return Fail("the preferences could not be read");
+	InitFormatCharacters();
 
 	// The run state starts clean.
 	sQuitRequested.store(false);

@@ -128,6 +128,9 @@ protected:
 	// The sub-folders of the 'NCMP' folder, but for the compilers.
 	void RegisterComponentLibraries();
 	void OpenLocalizedResources();
+	// The number-format characters from the default regional settings and the preferences'
+	// "zero" and "suivant"; the non-Roman flag. Always true.
+	bool InitFormatCharacters();
 	// The language's catalogue in the interface dialect or in English, as the preferences say.
 	bool SelectLanguageLocalization();
 

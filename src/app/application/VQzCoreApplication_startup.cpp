@@ -15,6 +15,7 @@
 #include "resources/VResourceChain.h"
 #include "runtime/bags/BagAttributeKey.h"
 #include "runtime/errors/ErrorMessages.h"
+#include "runtime/formats/FormatCharacters.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <algorithm>
@@ -33,6 +34,8 @@ constexpr sLONG kFolderNamesList = 10135;
 constexpr sLONG kExtensionsFolderName = 5;
 
 const BagAttributeKey kUseLocalizedLanguage("use_localized_language", false, "com.qz/method_editor/options");
+const BagAttributeKey kZeroCharacter("zero", sWORD(48), "internal_prefs_qz/AsciiZeroSuivant");
+const BagAttributeKey kNextCharacter("suivant", sWORD(0), "internal_prefs_qz/AsciiZeroSuivant");
 
 VString PathOf(const VFolder& inFolder)
 {
@@ -203,6 +206,19 @@ void VQzCoreApplication::OpenLocalizedResources()
 		AddResourceFilesOfFolder(folder.Get(), *fResourceChain);
 	}
 	UseResFile(fResourceChain->GetLastFile());
+}
+
+bool VQzCoreApplication::InitFormatCharacters()
+{
+	// Only this level's own values count: an inherited one gives the default.
+	sWORD zero = sWORD(kZeroCharacter.GetDefaultLong()), next = sWORD(kNextCharacter.GetDefaultLong());
+	if (fPreferences) {
+		StLocker<VCriticalSection> lock(fPreferences->GetLock());
+		zero = sWORD(ReadLongPrefFromBag(kZeroCharacter, fPreferences->GetBag()));
+		next = sWORD(ReadLongPrefFromBag(kNextCharacter, fPreferences->GetBag()));
+	}
+	::InitFormatCharacters(*VIntlMgr::GetDefaultMgr(), VIntlMgr::GetCurrentDialectCode(), zero, next);
+	return true;
 }
 
 bool VQzCoreApplication::SelectLanguageLocalization()

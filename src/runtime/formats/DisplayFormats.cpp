@@ -5,6 +5,7 @@
 #include "platform/base/VTask.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/formats/DateTimeText.h"
+#include "runtime/formats/FormatCharacters.h"
 #include "runtime/formats/NumberText.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/text/MacText.h"
@@ -16,13 +17,6 @@
 using namespace ulmo;
 
 namespace {
-
-constexpr UniChar kFillSpace = 0x00A0;
-
-bool IsPlaceholder(UniChar c)
-{
-	return c == '#' || c == '0' || c == '*' || c == '^';
-}
 
 bool IsDigit(UniChar c)
 {
@@ -80,6 +74,8 @@ void FillSpan(std::u16string& ioText, size_t inFrom, size_t inTo, UniChar inChar
 
 void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioValueText, const VString& inFormat, const Real* inValue)
 {
+	const FormatCharacters& chars = GetFormatCharacters();
+	const UniChar minus = chars.fMinus;
 	VString formatText(inFormat);
 	if (formatText.GetLength() == 1 && formatText[0] < 0x20)
 		formatText.Clear();
@@ -92,16 +88,19 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 			formatText.Clear();
 	}
 	std::u16string format(formatText.View());
-	if (!format.empty() && format[0] == '&') {
+	if (!format.empty() && format[0] == chars.fSpecialMarker) {
 		ioValueText = SpecialFormat(format, ioValueText, inValue);
 		return;
 	}
 	if (ioValueText.IsEmpty())
 		return;
 	std::u16string value(ioValueText.View());
-	size_t e = value.find_first_of(u"eE");
+	// The exponent's letter in either case.
+	const UniChar capital = chars.fExponent >= 'a' && chars.fExponent <= 'z' ? UniChar(chars.fExponent - 'a' + 'A') : chars.fExponent;
+	const UniChar exponent[] = { chars.fExponent, capital, 0 };
+	size_t e = value.find_first_of(exponent);
 	if (e != std::u16string::npos) {
-		if (e + 1 < value.size() && value[e + 1] == '-' && !format.empty())
+		if (e + 1 < value.size() && value[e + 1] == minus && !format.empty())
 			value = u"0";
 		else
 			return;
@@ -111,10 +110,10 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 
 	// Sections: positive;negative;zero.
 	bool sections = false;
-	size_t first = format.find(u';');
+	size_t first = format.find(chars.fSectionSeparator);
 	if (first != std::u16string::npos) {
 		sections = true;
-		size_t second = format.find(u';', first + 1);
+		size_t second = format.find(chars.fSectionSeparator, first + 1);
 		if (second != std::u16string::npos) {
 			if (value == u"0") {
 				ioValueText = VString(std::u16string_view(format).substr(second + 1));
@@ -122,16 +121,16 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 			}
 			format.resize(second);
 		}
-		size_t minus = value.find(u'-');
-		if (minus == std::u16string::npos)
+		size_t sign = value.find(minus);
+		if (sign == std::u16string::npos)
 			format.resize(first);
 		else {
-			value.erase(minus, 1);
+			value.erase(sign, 1);
 			format = format.substr(first + 1);
 		}
 	}
 
-	const UniChar point = GetSystemDecimalPoint();
+	const UniChar point = GetFormatDecimalPoint();
 	std::u16string intPart = value, fracPart;
 	if (size_t p = value.find(point); p != std::u16string::npos) {
 		intPart = value.substr(0, p);
@@ -147,7 +146,7 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 		std::u16string before = result;
 		size_t next = 0;
 		for (size_t k = dp + 1; k < result.size() && next < fracPart.size(); ++k) {
-			if (!IsPlaceholder(result[k]))
+			if (!chars.IsPlaceholder(result[k]))
 				continue;
 			if (fracPart[next] != '0')
 				fractionAllZero = false;
@@ -164,7 +163,7 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 	{
 		long pos = long(intEnd) - 1;
 		for (long k = long(intPart.size()) - 1; k >= 0; --k) {
-			while (pos >= 0 && !IsPlaceholder(result[size_t(pos)]))
+			while (pos >= 0 && !chars.IsPlaceholder(result[size_t(pos)]))
 				--pos;
 			if (pos < 0)
 				break;
@@ -187,15 +186,15 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 
 	// Fraction clean-up.
 	if (dp != std::u16string::npos) {
-		size_t a = result.find(u'*', dp + 1), b = result.rfind(u'*');
+		size_t a = result.find(chars.fStarFill, dp + 1), b = result.rfind(chars.fStarFill);
 		if (a != std::u16string::npos && b > dp)
-			FillSpan(result, a, b, '*');
-		a = result.find(u'^', dp + 1);
-		b = result.rfind(u'^');
+			FillSpan(result, a, b, chars.fStarFill);
+		a = result.find(chars.fSpaceFill, dp + 1);
+		b = result.rfind(chars.fSpaceFill);
 		if (a != std::u16string::npos && b > dp)
-			FillSpan(result, fractionAllZero ? dp + 1 : a, b, kFillSpace);
-		a = result.find(u'#', dp + 1);
-		b = result.rfind(u'#');
+			FillSpan(result, fractionAllZero ? dp + 1 : a, b, chars.fFillSpace);
+		a = result.find(chars.fDigit, dp + 1);
+		b = result.rfind(chars.fDigit);
 		if (a != std::u16string::npos && b > dp) {
 			bool withPoint = fractionAllZero && a == dp + 1;
 			size_t from = withPoint ? dp : a;
@@ -215,30 +214,30 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 				return k;
 		return end;
 	};
-	for (UniChar fill : { UniChar('*'), UniChar('^') }) {
+	for (UniChar fill : { chars.fStarFill, chars.fSpaceFill }) {
 		size_t digit = firstDigit();
 		size_t a = result.find(fill);
 		if (a == std::u16string::npos || a >= digit)
 			continue;
-		bool hadMinus = result.substr(a, digit - a).find(u'-') != std::u16string::npos;
-		FillSpan(result, a, digit - 1, fill == '*' ? UniChar('*') : kFillSpace);
+		bool hadMinus = result.substr(a, digit - a).find(minus) != std::u16string::npos;
+		FillSpan(result, a, digit - 1, fill == chars.fStarFill ? chars.fStarFill : chars.fFillSpace);
 		if (hadMinus && !sections)
-			result[digit - 1] = '-';
+			result[digit - 1] = minus;
 	}
 	{
 		size_t digit = firstDigit();
-		size_t a = result.find(u'#');
+		size_t a = result.find(chars.fDigit);
 		if (a != std::u16string::npos && a < digit) {
-			bool hadMinus = result.substr(a, digit - a).find(u'-') != std::u16string::npos;
+			bool hadMinus = result.substr(a, digit - a).find(minus) != std::u16string::npos;
 			result.erase(a, digit - a);
 			if (hadMinus && !sections)
-				result.insert(a, 1, u'-');
-		} else if (a == std::u16string::npos && !sections && !result.empty() && result[0] == '-') {
+				result.insert(a, 1, minus);
+		} else if (a == std::u16string::npos && !sections && !result.empty() && result[0] == minus) {
 			size_t k = 1;
 			while (k < result.size() && !IsDigit(result[k]))
 				++k;
 			result.erase(0, k);
-			result.insert(0, 1, u'-');
+			result.insert(0, 1, minus);
 		}
 	}
 
@@ -292,18 +291,19 @@ void PrepareDisplayFormat(VDBLanguageContext* inContext, VQzDatabase* inDatabase
 	bool numeric = inValueKind == 5 || inValueKind == 1 || inValueKind == 8 || inValueKind == 9 || inValueKind == 25 || inValueKind == 35;
 	if (!numeric || !databases.UsesSystemSeparators(inDatabase))
 		return;
+	const FormatCharacters& chars = GetFormatCharacters();
 	VIntlMgr* intl = VTask::GetCurrentIntlManager();
 	VString decimal = intl->GetDecimalSeparator(), thousands = intl->GetThousandsSeparator();
 	VString out;
 	UniChar previous = 0;
 	for (VIndex i = 0; i < ioFormat.GetLength(); ++i) {
 		UniChar c = ioFormat[i];
-		bool afterPlaceholder = i == 0 || previous == ' ' || previous == ';' || IsPlaceholder(previous);
+		bool afterPlaceholder = i == 0 || previous == ' ' || previous == chars.fSectionSeparator || chars.IsPlaceholder(previous);
 		if (afterPlaceholder && c == '.') {
 			out += decimal;
 			// The rest of the section is kept as it stands.
 			VIndex end = i + 1;
-			while (end < ioFormat.GetLength() && ioFormat[end] != ';')
+			while (end < ioFormat.GetLength() && ioFormat[end] != chars.fSectionSeparator)
 				++end;
 			out += ioFormat.GetSubString(i + 2, end - i - 1);
 			i = end - 1;
@@ -339,18 +339,19 @@ void ApplyNumberMask(VString& ioValueText, const VString& inMask)
 {
 	if (ioValueText.IsEmpty() || inMask.IsEmpty())
 		return;
+	const FormatCharacters& chars = GetFormatCharacters();
 	std::u16string mask(inMask.View());
 	std::vector<bool> filled(mask.size(), false);
 	VIndex next = ioValueText.GetLength() - 1;
 	for (size_t k = mask.size(); k-- > 0 && next >= 0;) {
-		if (IsPlaceholder(mask[k])) {
+		if (chars.IsPlaceholder(mask[k])) {
 			mask[k] = ioValueText[next--];
 			filled[k] = true;
 		}
 	}
 	size_t a = std::u16string::npos, b = std::u16string::npos;
 	for (size_t k = 0; k < mask.size(); ++k)
-		if (!filled[k] && mask[k] == '#') {
+		if (!filled[k] && mask[k] == chars.fDigit) {
 			if (a == std::u16string::npos)
 				a = k;
 			b = k;

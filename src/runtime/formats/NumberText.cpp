@@ -1,7 +1,6 @@
 #include "runtime/formats/NumberText.h"
 
-#include "platform/base/VIntlMgr.h"
-#include "platform/base/VTask.h"
+#include "runtime/formats/FormatCharacters.h"
 #include "runtime/text/MacText.h"
 
 #include <charconv>
@@ -37,8 +36,7 @@ VString PascalText(const uBYTE* inPascal)
 
 UniChar GetSystemDecimalPoint()
 {
-	VString sep = VTask::GetCurrentIntlManager()->GetDecimalSeparator();
-	return sep.IsEmpty() ? UniChar('.') : sep[0];
+	return GetFormatDecimalPoint();
 }
 
 Real ParseRealText(const VString& inText, UniChar inSeparator)

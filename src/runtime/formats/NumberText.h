@@ -36,5 +36,6 @@ ulmo::Real RealMinIgnoringNaN(ulmo::Real inA, ulmo::Real inB);
 // x to the power n by repeated squaring; a negative n gives 1 / x^|n|.
 ulmo::Real IntPower(ulmo::Real inX, ulmo::sLONG inN);
 
-// The first character of the system's decimal separator ("." when it has none).
+// The first character of the system's decimal separator ("." when it has none), as the
+// start-up took it into the format characters.
 ulmo::UniChar GetSystemDecimalPoint();

@@ -4,7 +4,11 @@
 #include "platform/base/VFileStream.h"
 #include "platform/base/VTime.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 using namespace ulmo;
 
@@ -119,6 +123,46 @@ TEST_F(VFileTest, CopyAndMoveRespectTheOverwriteOption)
 	EXPECT_EQ(File("a2.txt")->Move(File("dest/a.txt")->GetPath(), nullptr, FCP_Overwrite), VE_OK);
 	EXPECT_EQ(Read("dest/a.txt"), "new");
 	EXPECT_FALSE(File("a2.txt")->Exists());
+}
+
+TEST_F(VFileTest, AFailedCopyLeavesNoPartOfItUnderAnyName)
+{
+	// The file size limit makes the copy fail after its first block: a copy into a new name and
+	// one over an existing document, each failing half-way.
+	Write("big.bin", std::string(64 * 1024, 'x'));
+	Write("old.bin", "old");
+	struct rlimit saved;
+	ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+	void (*savedHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+	struct rlimit limited = saved;
+	limited.rlim_cur = 4096;
+	ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+	VError toNew, overOld;
+	{
+		StErrorContextInstaller quiet(false);
+		toNew = File("big.bin")->CopyTo(*File("new.bin"));
+		overOld = File("big.bin")->CopyTo(*File("old.bin"), FCP_Overwrite);
+	}
+	::setrlimit(RLIMIT_FSIZE, &saved);
+	::signal(SIGXFSZ, savedHandler);
+	EXPECT_NE(toNew, VE_OK);
+	EXPECT_NE(overOld, VE_OK);
+	EXPECT_FALSE(std::filesystem::exists(Native("new.bin"))) << "a new destination is removed again";
+	EXPECT_EQ(Read("old.bin"), "old") << "a replaced one stays whole";
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(Native("")))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{ "big.bin", "old.bin" })) << "no temporary file is left";
+
+	// And whole copies, new or replacing, keep the source's permissions.
+	std::filesystem::permissions(Native("big.bin"), std::filesystem::perms(0640));
+	ASSERT_EQ(File("big.bin")->CopyTo(*File("new.bin")), VE_OK);
+	ASSERT_EQ(File("big.bin")->CopyTo(*File("old.bin"), FCP_Overwrite), VE_OK);
+	for (const char* name : { "new.bin", "old.bin" }) {
+		EXPECT_EQ(Read(name), std::string(64 * 1024, 'x')) << name;
+		EXPECT_EQ(std::filesystem::status(Native(name)).permissions(), std::filesystem::perms(0640)) << name;
+	}
 }
 
 TEST_F(VFileTest, ContentAsTextHonoursCharSetsMarksAndLineEndings)

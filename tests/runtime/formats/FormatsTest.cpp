@@ -1,6 +1,8 @@
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/formats/DisplayFormats.h"
+#include "runtime/formats/FormatCharacters.h"
 #include "runtime/formats/NumberText.h"
+#include "runtime/text/VUniToMacConverter.h"
 
 #include "../RuntimeTestSupport.h"
 
@@ -22,6 +24,7 @@ protected:
 	void TearDown() override
 	{
 		ResetDefaultCentury();
+		ResetFormatCharacters();
 		RuntimeServicesTest::TearDown();
 	}
 };
@@ -374,6 +377,83 @@ TEST_F(FormatsTest, NumberDisplayFormats)
 	VString text("ignored");
 	FormatNumberWithDisplayFormat(nullptr, text, "&$2", &value);
 	EXPECT_EQ(text, VString("$1000")) << "never cut to the width";
+}
+
+TEST_F(FormatsTest, FormatCharactersAreTheListedOnesWithTheSystemsDecimalPoint)
+{
+	VRefPtr<VIntlMgr> english(VIntlMgr::Create(1033), false);
+	ASSERT_TRUE(english);
+	InitFormatCharacters(*english, 1033, 48, 0);
+	const FormatCharacters& chars = GetFormatCharacters();
+	EXPECT_EQ(std::u16string({ chars.fDigit, chars.fSpaceFill, chars.fStarFill, chars.fZero, chars.fDecimalPoint, chars.fSectionSeparator, chars.fFillSpace, chars.fSpecialMarker, chars.fExponent, chars.fMinus }), u"#^*0.;\u00A0&e-");
+	EXPECT_EQ(kEmptyPascalString[0], 0);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(kSpacePascalString + 1), kSpacePascalString[0]), " ");
+	InitFormatCharacters(*english, 1033, 1632, 7);
+	EXPECT_EQ(GetFormatCharacters().fZeroCharacter, 1632);
+	EXPECT_EQ(GetFormatCharacters().fNextCharacter, 7);
+}
+
+TEST_F(FormatsTest, FormatsAndReadsFollowTheDecimalPointTakenAtStartUp)
+{
+	// The start-up under German regional settings; the task itself keeps the English ones, so
+	// only the table can give the comma.
+	VRefPtr<VIntlMgr> german(VIntlMgr::Create(1031), false);
+	ASSERT_TRUE(german);
+	ASSERT_EQ(german->GetDecimalSeparator(), VString(","));
+	InitFormatCharacters(*german, 1031, 48, 0);
+	EXPECT_EQ(GetSystemDecimalPoint(), ',');
+
+	struct Case {
+		const char* value;
+		const char* format;
+		const char* expected;
+	} cases[] = {
+		{ "5,5", "##0,00", "5,50" },
+		{ "5,256", "###,##", "5,25" },
+		{ "5", "###,##", "5" },	// an all-zero fraction takes the point away
+		{ "-1234,5", "###.##0,00", "-1.234,50" },
+	};
+	for (const Case& c : cases) {
+		VString text(c.value);
+		FormatNumberWithDisplayFormat(nullptr, text, c.format, nullptr);
+		EXPECT_EQ(text, VString(c.expected)) << c.value << " with " << c.format;
+	}
+	EXPECT_DOUBLE_EQ(ParseRealText("1.234,5"), 1234.5);
+	EXPECT_DOUBLE_EQ(ParseRealText("0,25"), 0.25);
+	EXPECT_EQ(FormatRealText(2.5), VString("2,5"));
+	VString text;
+	FormatRealToString(-0.5, text, false);
+	EXPECT_EQ(text, VString("-0,5"));
+	FormatRealToString(-0.5, text, true);
+	EXPECT_EQ(text, VString("-0.5")) << "the point asked for stays";
+
+	// Before any start-up the current regional settings answer.
+	ResetFormatCharacters();
+	EXPECT_EQ(GetSystemDecimalPoint(), '.');
+	EXPECT_DOUBLE_EQ(ParseRealText("1,234.5"), 1234.5);
+}
+
+TEST_F(FormatsTest, TheNonRomanFlagIsSetForANonRomanDialectAndNeverCleared)
+{
+	VRefPtr<VIntlMgr> english(VIntlMgr::Create(1033), false);
+	ASSERT_TRUE(english);
+	struct Case {
+		bool before;
+		DialectCode dialect;
+		bool after;
+	} cases[] = {
+		{ false, 1033, false },
+		{ false, 1036, false },
+		{ false, 1041, true },	// Japanese
+		{ false, 1025, true },	// Arabic
+		{ true, 1033, true },
+	};
+	for (const Case& c : cases) {
+		SetNonRomanScript(c.before);
+		InitFormatCharacters(*english, c.dialect, 48, 0);
+		EXPECT_EQ(IsNonRomanScript(), c.after) << "dialect " << c.dialect;
+	}
+	SetNonRomanScript(false);
 }
 
 TEST_F(FormatsTest, PreparingFormatsOfADatabase)
