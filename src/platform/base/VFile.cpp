@@ -105,10 +105,9 @@ bool WriteAll(int inFD, const void* inData, size_t inCount, off_t inPos)
 	return true;
 }
 
-// Copies a regular file's bytes and permissions to inTo. A new destination is written in place
-// and removed again when the copy fails; an existing one (inOverwrite) is replaced by a
-// temporary file renamed over it, so that it stays whole until the copy is. Either way a failed
-// copy leaves no truncated file under the destination's name. Sets errno on failure.
+// Copies a regular file's bytes and permissions to a new file at inTo; the destination is
+// written under a temporary name and renamed into place, so that a failed copy never leaves a
+// truncated file under the destination's name. Sets errno on failure.
 bool CopyFileContent(const std::string& inFrom, const std::string& inTo, bool inOverwrite)
 {
 	int in = ::open(inFrom.c_str(), O_RDONLY | O_CLOEXEC);
@@ -126,13 +125,8 @@ bool CopyFileContent(const std::string& inFrom, const std::string& inTo, bool in
 		errno = inOverwrite ? EACCES : EEXIST;
 		return false;
 	}
-	// O_EXCL never follows a link and refuses a name that appeared since the check above.
-	std::string temp;
-	int out = ::open(inTo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-	if (out < 0 && errno == EEXIST && inOverwrite) {
-		temp = inTo + ".qzcopy-XXXXXX";
-		out = ::mkostemp(temp.data(), O_CLOEXEC);
-	}
+	std::string temp = inTo + ".qzcopy-XXXXXX";
+	int out = ::mkostemp(temp.data(), O_CLOEXEC);
 	if (out < 0) {
 		int saved = errno;
 		::close(in);
@@ -181,15 +175,15 @@ bool CopyFileContent(const std::string& inFrom, const std::string& inTo, bool in
 	if (::close(out) != 0 && ok)
 		ok = false, saved = errno;
 	::close(in);
-	if (temp.empty()) {
-		if (!ok)
-			::unlink(inTo.c_str());
-	} else {
-		if (ok && ::rename(temp.c_str(), inTo.c_str()) != 0)
-			ok = false, saved = errno;
-		if (!ok)
-			::unlink(temp.c_str());
+	if (ok) {
+		// Without overwrite the check above leaves a race; link() refuses an existing name.
+		if (inOverwrite)
+			ok = ::rename(temp.c_str(), inTo.c_str()) == 0;
+		else
+			ok = ::link(temp.c_str(), inTo.c_str()) == 0;
+		saved = errno;
 	}
+	::unlink(temp.c_str());
 	errno = saved;
 	return ok;
 }
