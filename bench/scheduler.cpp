@@ -131,7 +131,7 @@ static void BM_SchedulerIdleMainCPU(benchmark::State& state)
 		scope.Scheduler().ExpireProcessEventWait(n);
 	scope.Scheduler().RunWhile([] { return IsAnyProcessAlive(); });
 }
-BENCHMARK(BM_SchedulerIdleMainCPU)->Arg(2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SchedulerIdleMainCPU)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Making and ending a process with its database and language contexts.
 static void BM_SchedulerProcessWithContexts(benchmark::State& state)
