@@ -57,10 +57,11 @@ public:
 	bool fWaitingForEvent = false;
 	ulmo::sLONG fSuspendCount = 0;
 	double fWaitLength = 0;	// ticks; 0 without a time limit or without a wait
-	ulmo::sLONG8 fWaitDeadline = 0;	// clock time
 	std::atomic<ulmo::sLONG>* fStatus = nullptr;	// waits while *fStatus > 0
-	ulmo::uLONG fQueueStamp = 0;
 	const std::atomic<ulmo::sLONG>* fWatched = nullptr;
+	// What each readiness test reads ends here, in the record's first 64 bytes.
+	ulmo::sLONG8 fWaitDeadline = 0;	// clock time
+	ulmo::uLONG fQueueStamp = 0;
 	ulmo::sLONG fWatchedValue = 0;
 	bool fWaitWhileEqual = true;	// the sense of the watched-variable wait
 	ulmo::sLONG fNoInterruptCount = 0;
