@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 using namespace ulmo;
@@ -106,6 +107,45 @@ TEST_F(MainStatisticsTest, EverySliceOfAProcessIsCounted)
 	scheduler.EnterMainAccounting();
 	scheduler.LeaveMainAccounting(0);
 	EXPECT_EQ(now, before);
+}
+
+TEST_F(MainStatisticsTest, AProcessSliceIsChargedToItsProcess)
+{
+	Install();
+	auto threadMicros = [] {
+		timespec ts;
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+		return sLONG8(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+	};
+	VRefPtr<VTask> spinner;
+	Real user = 0, system = 0;
+	VTask::GetMain()->GetCPUTimes(user, system);
+	sLONG8 mainBefore = sLONG8((user + system) * 1e6);
+	sLONG8 threadBefore = threadMicros();
+	NewLanguageProcess(
+	    [&](VQzTask*, IRefCountable*) {
+		    spinner = VRefPtr<VTask>(VTask::GetCurrent());
+		    VTask::YieldNow();
+		    // One slice of 20 ms of the thread's time, without a yield.
+		    volatile uint64_t x = 0;
+		    sLONG8 start = threadMicros();
+		    while (threadMicros() - start < 20000) {
+			    for (int i = 0; i < 1000; ++i)
+				    x = x + i;
+		    }
+		    // The slice ends by a yield, not by the end of the process.
+		    VTask::YieldNow();
+	    },
+	    0, VString("Spinner"), kNewProcessType, 0, nullptr);
+	VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+	ASSERT_TRUE(spinner);
+	spinner->GetCPUTimes(user, system);
+	sLONG8 spinnerMicros = sLONG8((user + system) * 1e6);
+	// Shares are estimated within windows of about a millisecond: allow for that.
+	EXPECT_GE(spinnerMicros, 18000);
+	VTask::GetMain()->GetCPUTimes(user, system);
+	sLONG8 mainMicros = sLONG8((user + system) * 1e6) - mainBefore;
+	EXPECT_LE(mainMicros + spinnerMicros, threadMicros() - threadBefore + 1000) << "the spin is charged once";
 }
 
 // Records what the scheduler does with the shell's window routines.
