@@ -1,7 +1,7 @@
 // The main-task scheduler: switches between many yielding processes (to set against
-// BM_FiberSwitch of bench_tasks), the latency of a thread's wake to a waiting process, the
-// main task's processor time while processes wait for events, and the cost of making and
-// ending processes with language contexts.
+// BM_FiberSwitch and BM_FiberSwitch_100Fibers of bench_tasks), the latency of a thread's
+// wake to a waiting process, the main task's processor time while processes wait for
+// events, and the cost of making and ending processes with language contexts.
 
 #include "SchedulerScope.h"
 
@@ -38,12 +38,14 @@ double MainThreadCPUSeconds()
 
 }	// namespace
 
-// 100 processes yield in loops; each iteration is one pass over all of them: 200 switches.
-static void BM_SchedulerSwitch_100Processes(benchmark::State& state)
+// Processes (100, and 2 to set against the pair of bench_tasks) yield in loops; each
+// iteration is one pass over all of them: two switches per process.
+static void BM_SchedulerSwitch(benchmark::State& state)
 {
 	SchedulerScope scope;
 	std::atomic<sLONG> stop{ 0 };
-	for (int i = 0; i < 100; ++i) {
+	const int64_t count = state.range(0);
+	for (int64_t i = 0; i < count; ++i) {
 		Start([&stop] {
 			while (stop.load() == 0)
 				VTask::YieldNow();
@@ -51,11 +53,11 @@ static void BM_SchedulerSwitch_100Processes(benchmark::State& state)
 	}
 	for (auto _ : state)
 		scope.Scheduler().MainIdlePass(false, false);
-	state.SetItemsProcessed(state.iterations() * 200);
+	state.SetItemsProcessed(state.iterations() * 2 * count);
 	stop.store(1);
 	scope.Scheduler().RunWhile([] { return IsAnyProcessAlive(); });
 }
-BENCHMARK(BM_SchedulerSwitch_100Processes);
+BENCHMARK(BM_SchedulerSwitch)->Arg(100)->Arg(2);
 
 // A thread sets a value a process waits for and wakes the main task; the time until the
 // process runs again, as p50 and p99 in microseconds.
@@ -131,7 +133,7 @@ static void BM_SchedulerIdleMainCPU(benchmark::State& state)
 		scope.Scheduler().ExpireProcessEventWait(n);
 	scope.Scheduler().RunWhile([] { return IsAnyProcessAlive(); });
 }
-BENCHMARK(BM_SchedulerIdleMainCPU)->Arg(2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SchedulerIdleMainCPU)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Making and ending a process with its database and language contexts.
 static void BM_SchedulerProcessWithContexts(benchmark::State& state)

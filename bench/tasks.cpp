@@ -9,6 +9,7 @@
 #include <boost/context/fiber.hpp>
 
 #include <chrono>
+#include <vector>
 
 using namespace ulmo;
 
@@ -58,6 +59,32 @@ static void BM_FiberSwitch(benchmark::State& state)
 	fiber->WaitForDeath(-1);
 }
 BENCHMARK(BM_FiberSwitch);
+
+// The same pair over 100 fibers in turn, as the scheduler's processes are run: each switch
+// lands on a stack and a task that the 99 others pushed out of the caches.
+static void BM_FiberSwitch_100Fibers(benchmark::State& state)
+{
+	VTask* main = VTask::GetMain();
+	std::vector<VRefPtr<VTask>> fibers;
+	for (int i = 0; i < 100; ++i) {
+		fibers.push_back(Start(eTaskStyleFiber, [main](VTask* self) {
+			while (!self->IsDying())
+				main->YieldToFiber();
+			return 0;
+		}));
+	}
+	for (auto _ : state) {
+		for (const auto& fiber : fibers)
+			fiber->YieldToFiber();
+	}
+	state.SetItemsProcessed(state.iterations() * 200);
+	for (const auto& fiber : fibers) {
+		fiber->Kill();
+		fiber->YieldToFiber();
+		fiber->WaitForDeath(-1);
+	}
+}
+BENCHMARK(BM_FiberSwitch_100Fibers);
 
 // Main task sends to a fiber that serves its messages, and waits for the answer.
 static void BM_MessageRoundTrip_MainToFiber(benchmark::State& state)

@@ -1,11 +1,16 @@
 #include "app/application/VQzApplication.h"
 
 #include "app/ProgramEntry.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "database/access/VDBBaseContext.h"
 #include "platform/base/VTask.h"
 #include "platform/link/VCommandLineParser.h"
 #include "platform/link/VComponentManager.h"
 #include "platform/link/VProcessLauncher.h"
 #include "platform/markup/VPreferences.h"
+#include "resources/CPseudoResManager.h"
+#include "runtime/tasks/ProcessNotices.h"
+#include "runtime/tasks/VQzTask.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -154,4 +159,20 @@ void VQzApplication::RequestQuit()
 	// The main task may be waiting for events: the run loop sees the flags at once.
 	if (VTask* main = VTask::GetMain())
 		main->Wake();
+}
+
+void VQzApplication::DoProcessIdle()
+{
+	VQzCoreApplication::DoProcessIdle();
+	VQzTask* process = GetCurrentProcessContext();
+	if (!process)
+		return;
+	DispatchPendingResourceMessages();
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	VQzProcessInfo* record = scheduler ? scheduler->GetProcessRecord(process->GetNumber()) : nullptr;
+	if (!record || (!record->fHeld && !record->fWaitingForEvent))
+		ProcessPluginHostSlot().Get().CollectGarbage(process);
+	// The database context does the engine's deferred work once the process has been quiet.
+	if (VDBBaseContext* base = process->GetBaseContext())
+		base->Idle();
 }

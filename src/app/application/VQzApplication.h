@@ -89,6 +89,10 @@ public:
 	// them; null until a successful parse.
 	ulmo::VJSONObject* GetStartupOptions() const { return fStartupOptions.Get(); }
 
+	// In a language process: its pending pseudo-resource notices, the plug-in host's collection
+	// (unless the process is held or waits for an event) and its database context's idle work.
+	void DoProcessIdle() override;
+
 	// Runs after a successful Init and before the run loop (tests watch or break the run).
 	static void SetAfterInitHook(void (*inHook)());
 

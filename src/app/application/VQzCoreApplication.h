@@ -62,6 +62,9 @@ public:
 	bool HandleAction(const ulmo::VString& inActionName);
 	// The internal dialogs database for "/dialQz", else null.
 	virtual VQzDatabase* FindDatabaseByName(const ulmo::VString& inName) const;
+	// The per-process idle work, done by a process that found no event waiting for it. The
+	// core has none.
+	virtual void DoProcessIdle() {}
 
 	void SetGraphicsMode(ulmo::sLONG inMode);
 	ulmo::sLONG GetGraphicsMode() const { return fGraphicsMode; }

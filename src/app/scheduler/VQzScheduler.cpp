@@ -1,4 +1,6 @@
 #include "app/scheduler/VQzScheduler.h"
+#include "app/application/VQzCoreApplication.h"
+#include "app/scheduler/SchedulerSeams.h"
 #include "app/scheduler/VSchedulerProcessEvents.h"
 #include "app/win32/ShellSettings.h"
 
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 using namespace ulmo;
 
@@ -35,8 +38,12 @@ enum : sLONG {
 	kMainWork = 0,
 	kProcessSlice = 1,
 	kSystemWait = 2,
+	kServerIdle = 3,
 	kPreDispatch = 5
 };
+
+// The statistics window, in microseconds: it closes once more than this has passed.
+constexpr sLONG8 kStatisticsWindow = 3000000;
 
 // The current process's record again after a switch back: the scheduler may have been
 // removed while the process waited.
@@ -82,6 +89,11 @@ bool VQzScheduler::InstallMainTaskScheduler(ISystemEventSource* inEvents)
 	scheduler->fPreviousScheduler.Adopt(VTaskMgr::Get()->RetainFiberScheduler());
 	sScheduler = scheduler;
 	CurrentProcessNumber.store(0);
+	ShellTrapsSlot().Get().InstallShellTraps();
+	scheduler->fTrapsInstalled = true;
+	sLONG suspended = scheduler->fSwitchingSuspension.load();
+	while (suspended != 0 && !scheduler->fSwitchingSuspension.compare_exchange_weak(suspended, suspended - 1)) {
+	}
 	VTaskMgr::Get()->SetFiberScheduler(scheduler);
 	scheduler->fPreviousProcessScheduler = ProcessSchedulerSlot().Install(scheduler);
 	scheduler->InstallProcessEvents(true);
@@ -96,6 +108,12 @@ void VQzScheduler::RemoveMainTaskScheduler()
 		return;
 	ResetProgressManager();
 	DeleteProgressManager();
+	if (scheduler->fTrapsInstalled) {
+		ShellTrapsSlot().Get().RemoveShellTraps();
+		scheduler->fTrapsInstalled = false;
+	}
+	scheduler->fSwitchingSuspension.fetch_add(1);
+	scheduler->fServerQueue = nullptr;
 	ProcessSchedulerSlot().Install(scheduler->fPreviousProcessScheduler);
 	scheduler->InstallProcessEvents(false);
 	VTaskMgr::Get()->SetFiberScheduler(scheduler->fPreviousScheduler.Get());
@@ -253,25 +271,27 @@ TaskState VQzScheduler::RunProcessSlice(sLONG inNumber)
 	VQzProcessInfo* record = GetProcessRecord(inNumber);
 	if (!record || inNumber == 0)
 		return TS_DEAD;
-	VRefPtr<VTask> task(record->fTask);
+	// Only the main task deletes records, and it waits here meanwhile: the record, which
+	// holds the task, is still in its entry when the slice comes back.
+	VTask* task = record->fTask.Get();
 	SetCurrentCooperativeProcess(record->fSavedProcess);
 	LastMemError = record->fSavedMemError;
 	fCurrentNumber = inNumber;
-	CurrentProcessNumber.store(inNumber);
-	fSliceDeadline = Now() + TicksToClock(record->fSlice);
+	CurrentProcessNumber.store(inNumber, std::memory_order_release);
+	// The slice's clock starts at its first slice check (YieldIfSliceOver): a process that
+	// yields before it reads no clock.
+	fSliceDeadline = 0;
+	fSliceTicks = record->fSlice;
 
 	LeaveMainAccounting(kProcessSlice);
 	task->YieldToFiber();
+	VTask::AccountRun(task);
 	EnterMainAccounting();
 
-	// Only the main task deletes records: the one that ran is still in its entry.
-	record = GetProcessRecord(inNumber);
-	if (record) {
-		record->fSavedProcess = GetCurrentCooperativeProcess();
-		record->fSavedMemError = LastMemError;
-	}
+	record->fSavedProcess = GetCurrentCooperativeProcess();
+	record->fSavedMemError = LastMemError;
 	fCurrentNumber = 0;
-	CurrentProcessNumber.store(0);
+	CurrentProcessNumber.store(0, std::memory_order_release);
 	TaskState state = task->GetState();
 	if (state == TS_DEAD)
 		RemoveProcessRecord(inNumber);
@@ -300,6 +320,8 @@ void VQzScheduler::YieldToMainTask()
 
 void VQzScheduler::RunProcessesFrom(sLONG inFirst, bool inTimedOnly)
 {
+	// The main task's time up to the pass is its own; each slice is its process's.
+	VTask::AccountRun(VTask::GetMain());
 	// The table may grow while processes run.
 	for (sLONG number = inFirst; number < sLONG(fTable.size()); ++number)
 		TryRunProcess(number, inTimedOnly);
@@ -343,11 +365,18 @@ void VQzScheduler::RunUntilProcessMessageDone(sLONG inNumber)
 
 void VQzScheduler::YieldIfSliceOver()
 {
-	if (Now() < fSliceDeadline)
+	sLONG8 now = Now();
+	if (fSliceDeadline == 0) {
+		fSliceDeadline = now + TicksToClock(fSliceTicks);
+		return;
+	}
+	if (now < fSliceDeadline)
 		return;
 	YieldToOthers();
-	if (IsCurrentMainTask())
+	if (IsCurrentMainTask()) {
 		fSliceDeadline = Now() + TicksToClock(1);
+		fSliceTicks = 1;
+	}
 }
 
 void VQzScheduler::YieldToOthers()
@@ -489,6 +518,26 @@ void VQzScheduler::AdjustMessageLoopCount(bool inIncrement)
 		record->fMessageLoopCount += inIncrement ? 1 : -1;
 }
 
+// --- Suspending process switching
+
+void VQzScheduler::SuspendProcessSwitching()
+{
+	if (fTrapsInstalled) {
+		ShellTrapsSlot().Get().RemoveShellTraps();
+		fTrapsInstalled = false;
+	}
+	fSwitchingSuspension.fetch_add(1);
+}
+
+void VQzScheduler::ResumeProcessSwitching()
+{
+	ShellTrapsSlot().Get().InstallShellTraps();
+	fTrapsInstalled = true;
+	sLONG suspended = fSwitchingSuspension.load();
+	while (suspended != 0 && !fSwitchingSuspension.compare_exchange_weak(suspended, suspended - 1)) {
+	}
+}
+
 // --- Gate and hold-off
 
 void VQzScheduler::CloseGate()
@@ -607,8 +656,12 @@ bool VQzScheduler::GetNextProcessEvent(double inTicks, VSystemEvent& outEvent)
 			WaitForProcessEvent(inTicks);
 			got = sScheduler == this && TakeProcessEvent(number, true, event);
 		}
-		if (!got)
+		if (!got) {
+			// Nothing came: the process does its idle work before its code goes on.
+			if (VQzCoreApplication* application = VQzCoreApplication::Get())
+				application->DoProcessIdle();
 			return false;
+		}
 		if (DispatchEvent(event))
 			continue;
 		if ((record = GetCurrentProcessRecord()) != nullptr) {
@@ -829,10 +882,16 @@ void VQzScheduler::NoteClientRequest()
 
 sLONG VQzScheduler::ServerIdleWork()
 {
+	ISchedulerServer& server = SchedulerServerSlot().Get();
+	if (server.IsRemoteClient())
+		return 1;
 	if (fInServerIdle)
 		return 2;
 	fInServerIdle = true;
 	sLONG8 tick = sLONG8(ClockToTicks(Now()));
+	LeaveMainAccounting(kServerIdle);
+	if (server.RunIdleStep() && fServerQueue)
+		fServerQueue->SetMessageQueueEvent();
 	sLONG slot = sLONG(tick % 60);
 	if (slot != fLastClearedSlot) {
 		fLastClearedSlot = slot;
@@ -845,6 +904,7 @@ sLONG VQzScheduler::ServerIdleWork()
 		if (fActivity[size_t((tick - k + 60 * 60) % 60)].load() > 0)
 			answer = 2;
 	}
+	EnterMainAccounting();
 	fInServerIdle = false;
 	return answer;
 }
@@ -855,6 +915,14 @@ sLONG VQzScheduler::EnterMainAccounting()
 {
 	++fAccountingDepth;
 	sLONG previous = fCategory;
+	if (fStatisticsOn) {
+		sLONG8 now = StatisticsNow();
+		fEntryTime = now;
+		if (previous >= 0 && size_t(previous) < kAccountingCategories) {
+			fTotals[previous] += now - fLeaveTime;
+			++fCounts[previous];
+		}
+	}
 	fCategory = kMainWork;
 	return previous;
 }
@@ -863,4 +931,46 @@ void VQzScheduler::LeaveMainAccounting(sLONG inCategory)
 {
 	--fAccountingDepth;
 	fCategory = inCategory;
+	if (!fStatisticsOn)
+		return;
+	sLONG8 now = StatisticsNow();
+	fLeaveTime = now;
+	fTotals[kMainWork] += now - fEntryTime;
+	++fCounts[kMainWork];
+	if (now - fWindowStart > kStatisticsWindow) {
+		fWindowStart = now;
+		for (size_t c = 0; c < kAccountingCategories; ++c) {
+			fShownTotals[c] = std::exchange(fTotals[c], 0);
+			fShownCounts[c] = std::exchange(fCounts[c], 0);
+		}
+	}
+}
+
+sLONG8 VQzScheduler::StatisticsNow() const
+{
+	return fStatisticsClock ? fStatisticsClock() : Now() / 1000;
+}
+
+void VQzScheduler::SetStatisticsOn(bool inOn)
+{
+	if (inOn && !fStatisticsOn) {
+		// Measured from now: what came before the statistics were on is not counted.
+		sLONG8 now = StatisticsNow();
+		fEntryTime = fLeaveTime = fWindowStart = now;
+		for (size_t c = 0; c < kAccountingCategories; ++c) {
+			fTotals[c] = fShownTotals[c] = 0;
+			fCounts[c] = fShownCounts[c] = 0;
+		}
+	}
+	fStatisticsOn = inOn;
+}
+
+VQzScheduler::VMainStatistics VQzScheduler::GetStatistics() const
+{
+	VMainStatistics statistics;
+	for (size_t c = 0; c < kAccountingCategories; ++c) {
+		statistics.fMillisecondsPerSecond[c] = double(fShownTotals[c]) / 3000.0;
+		statistics.fCounts[c] = fShownCounts[c];
+	}
+	return statistics;
 }

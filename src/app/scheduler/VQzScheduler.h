@@ -50,14 +50,18 @@ public:
 	const ulmo::sLONG fNumber;
 	const ulmo::VRefPtr<ulmo::VTask> fTask;
 	const ulmo::sLONG fSlice;	// ticks
+	// Swapped at every switch (next to what every slice reads).
+	int16_t fSavedMemError = 0;
+	VQzTask* fSavedProcess = nullptr;
 	bool fHeld = false;	// not run until quitting is requested
 	bool fWaitingForEvent = false;
 	ulmo::sLONG fSuspendCount = 0;
 	double fWaitLength = 0;	// ticks; 0 without a time limit or without a wait
-	ulmo::sLONG8 fWaitDeadline = 0;	// clock time
 	std::atomic<ulmo::sLONG>* fStatus = nullptr;	// waits while *fStatus > 0
-	ulmo::uLONG fQueueStamp = 0;
 	const std::atomic<ulmo::sLONG>* fWatched = nullptr;
+	// What each readiness test reads ends here, in the record's first 64 bytes.
+	ulmo::sLONG8 fWaitDeadline = 0;	// clock time
+	ulmo::uLONG fQueueStamp = 0;
 	ulmo::sLONG fWatchedValue = 0;
 	bool fWaitWhileEqual = true;	// the sense of the watched-variable wait
 	ulmo::sLONG fNoInterruptCount = 0;
@@ -72,9 +76,6 @@ public:
 	bool fHasCurrentEvent = false;
 	ulmo::VRefPtr<VQzMenuBar> fMenuBar;
 	ulmo::uLONG fSeenFrontStamp = 0;
-	// Swapped at every switch.
-	VQzTask* fSavedProcess = nullptr;
-	int16_t fSavedMemError = 0;
 };
 
 class VQzScheduler : public ulmo::IFiberScheduler, public IProcessScheduler {
@@ -178,6 +179,15 @@ public:
 
 	// --- Server activity: the server side counts each client request received.
 	void NoteClientRequest();
+	// The task whose message-queue event the idle work sets when the server's idle step did
+	// some work (retained; null for none).
+	void SetServerActivityQueue(ulmo::VTask* inTask) { fServerQueue = ulmo::VRefPtr<ulmo::VTask>(inTask); }
+
+	// --- Process switching: suspended around calls into plug-ins and printing, which take
+	// the window routines back from the shell's replacements meanwhile.
+	void SuspendProcessSwitching();
+	void ResumeProcessSwitching();
+	bool AreShellTrapsInstalled() const { return fTrapsInstalled; }
 
 	// --- Events the main task takes for no process go to this handler (none: dropped).
 	void SetMainEventHandler(std::function<void(const VSystemEvent&)> inHandler) { fMainEventHandler = std::move(inHandler); }
@@ -238,6 +248,22 @@ public:
 	ulmo::sLONG EnterMainAccounting();
 	void LeaveMainAccounting(ulmo::sLONG inCategory);
 	ulmo::sLONG GetMainAccountingDepth() const { return fAccountingDepth; }
+	// The current category: 0 the main task's own work, 1 a process slice, 2 the system event
+	// wait and events handled on the main task, 3 the server's idle step, 5 the event
+	// pre-dispatch.
+	ulmo::sLONG GetMainAccountingCategory() const { return fCategory; }
+	// Statistics of the main task's time, kept while on (the runtime explorer turns them on):
+	// each category's time and count over windows of 3 s, the last closed window shown.
+	static constexpr size_t kAccountingCategories = 6;
+	struct VMainStatistics {
+		double fMillisecondsPerSecond[kAccountingCategories] = {};
+		ulmo::sLONG fCounts[kAccountingCategories] = {};
+	};
+	void SetStatisticsOn(bool inOn);
+	bool AreStatisticsOn() const { return fStatisticsOn; }
+	VMainStatistics GetStatistics() const;
+	// The statistics' clock in microseconds (tests); null puts the monotonic clock back.
+	void SetStatisticsClock(std::function<ulmo::sLONG8()> inClock) { fStatisticsClock = std::move(inClock); }
 
 protected:
 	~VQzScheduler() override;
@@ -279,7 +305,8 @@ private:
 	ulmo::sLONG fCurrentNumber = 0;
 	ulmo::sLONG fAccountingDepth = 1;
 	ulmo::sLONG fCategory = 0;
-	ulmo::sLONG8 fSliceDeadline = 0;
+	ulmo::sLONG8 fSliceDeadline = 0;	// 0: set at the slice's first check
+	ulmo::sLONG fSliceTicks = 1;
 	std::atomic<ulmo::sLONG> fSwitchingSuspension{ 0 };
 	ulmo::VRefPtr<ulmo::IFiberScheduler> fPreviousScheduler;
 	IProcessScheduler* fPreviousProcessScheduler = nullptr;
@@ -297,4 +324,17 @@ private:
 	std::atomic<ulmo::sLONG> fActivity[60] = {};
 	ulmo::sLONG fLastClearedSlot = -1;
 	bool fInServerIdle = false;
+	ulmo::VRefPtr<ulmo::VTask> fServerQueue;
+	bool fTrapsInstalled = false;
+
+	ulmo::sLONG8 StatisticsNow() const;
+	bool fStatisticsOn = false;
+	std::function<ulmo::sLONG8()> fStatisticsClock;
+	ulmo::sLONG8 fEntryTime = 0;
+	ulmo::sLONG8 fLeaveTime = 0;
+	ulmo::sLONG8 fWindowStart = 0;
+	ulmo::sLONG8 fTotals[kAccountingCategories] = {};
+	ulmo::sLONG fCounts[kAccountingCategories] = {};
+	ulmo::sLONG8 fShownTotals[kAccountingCategories] = {};
+	ulmo::sLONG fShownCounts[kAccountingCategories] = {};
 };

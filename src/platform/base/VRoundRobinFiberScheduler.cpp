@@ -106,6 +106,8 @@ bool VRoundRobinFiberScheduler::RunReadyFibers(sLONG8* outNearestDeadline)
 	std::vector<VRefPtr<VTask>> tasks;
 	VTaskMgr::Get()->GetTasks(tasks);
 	bool ranOne = false;
+	// The main task's time up to the pass is its own; each fiber's slice is the fiber's.
+	VTask::AccountRun(VTask::GetMain());
 	for (const auto& task : tasks) {
 		if (!task->IsFiber() || task->GetState() == TS_DEAD)
 			continue;
@@ -113,6 +115,7 @@ bool VRoundRobinFiberScheduler::RunReadyFibers(sLONG8* outNearestDeadline)
 			continue;
 		fSliceStart = VSystem::GetCurrentMicroseconds();
 		task->YieldToFiber();
+		VTask::AccountRun(task.Get());
 		ranOne = true;
 	}
 	// Waits of fibers that died are of no use any more.

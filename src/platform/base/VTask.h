@@ -205,6 +205,10 @@ public:
 	// Schedulers call it before and after the main thread sleeps, so that the sleep does
 	// not blur the shares. Main thread only.
 	static void FlushCPUAccounting();
+	// Credits the main thread's time since the last account to inTask, which ran meanwhile.
+	// A switch reads no clock: schedulers account at their boundaries, for a fiber when its
+	// slice comes back and for the main task before a pass over the fibers. Main thread only.
+	static void AccountRun(VTask* inTask);
 
 	// --- Regional settings of the task (the process default unless set; not owned)
 	void SetIntlManager(VIntlMgr* inMgr) { fIntlMgr.store(inMgr); }
@@ -255,7 +259,6 @@ private:
 	static void* ThreadEntry(void* inTask);
 	bool StartFiber();
 	static void SwitchFiber(VTask* inFrom, VTask* inTo);
-	static void AccountRun(VTask* inTask);
 	static void AccountRunNoFlush(VTask* inTask, sLONG8 inNow);
 
 	const VTaskID fID;

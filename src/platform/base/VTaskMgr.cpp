@@ -92,6 +92,10 @@ bool VTaskMgr::SetFiberScheduler(IFiberScheduler* inScheduler)
 
 IFiberScheduler* VTaskMgr::RetainFiberScheduler() const
 {
+	// Only the main thread changes the scheduler: its own tasks, which ask at every yield,
+	// read it without the lock.
+	if (VTask::GetCurrent()->IsCooperative())
+		return RetainRefCountable(fScheduler.Get());
 	std::lock_guard<std::mutex> lock(fMutex);
 	return RetainRefCountable(fScheduler.Get());
 }

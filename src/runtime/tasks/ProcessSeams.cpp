@@ -2,6 +2,7 @@
 
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
+#include "runtime/tasks/ProcessNotices.h"
 #include "runtime/tasks/VQzTask.h"
 
 using namespace ulmo;
@@ -53,5 +54,29 @@ VServiceSlot<IProcessEndListeners>& ProcessEndListenersSlot()
 VServiceSlot<IProcessLanguageControl>& ProcessLanguageControlSlot()
 {
 	static VServiceSlotWith<IProcessLanguageControl, VNoProcessLanguageControl> slot;
+	return slot;
+}
+
+VServiceSlot<IProcessPluginHost>& ProcessPluginHostSlot()
+{
+	static VServiceSlotWith<IProcessPluginHost, VNoPluginHost> slot;
+	return slot;
+}
+
+VServiceSlot<IProcessDebugger>& ProcessDebuggerSlot()
+{
+	static VServiceSlotWith<IProcessDebugger, VNoProcessDebugger> slot;
+	return slot;
+}
+
+VServiceSlot<IProcessDebugLog>& ProcessDebugLogSlot()
+{
+	static VServiceSlotWith<IProcessDebugLog, VNoProcessDebugLog> slot;
+	return slot;
+}
+
+VServiceSlot<IProcessEndServices>& ProcessEndServicesSlot()
+{
+	static VServiceSlotWith<IProcessEndServices, VNoProcessEndServices> slot;
 	return slot;
 }

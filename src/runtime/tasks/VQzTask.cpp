@@ -1,6 +1,7 @@
 #include "runtime/tasks/VQzTask.h"
 
 #include "runtime/RuntimeHooks.h"
+#include "runtime/tasks/ProcessNotices.h"
 #include "runtime/tasks/VQzSemaphore.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/tasks/VQzWorker.h"
@@ -125,26 +126,40 @@ void VQzTask::StartProcess()
 	bool started = true;
 	if (database && fOptions->Has(kProcessDatabaseContext))
 		started = contexts.NewBaseContext(database, this);
-	if (started && database && fOptions->Has(kProcessLanguageContext))
+	if (started && database && fOptions->Has(kProcessLanguageContext)) {
 		started = contexts.AttachToMainProcess(database, this);
+		if (started) {
+			ProcessDebugLogSlot().Get().LogProcessStart(this);
+			if (fOptions->Has(kProcessDebugFirstStatement))
+				ProcessDebuggerSlot().Get().StopBeforeFirstStatement(this);
+		}
+	}
 	if (started && database && fOptions->Has(kProcessOwnWindow))
 		started = fLanguageContext && OpenProcessWindow();
 	if (!started) {
 		SetStartState(kProcessStartFailed);
 		return;
 	}
+	ProcessPluginHostSlot().Get().ProcessStarted(fNumber);
 	SetStartState(kProcessRunning);
 	if (fEntry)
 		fEntry(this, fParameters.Get());
+	ProcessEndServicesSlot().Get().CloseMaintenanceDialog(this);
 	fStartState.store(kProcessEntryReturned);
-	if (fLanguageContext)
+	if (fLanguageContext) {
 		contexts.CleanUpTopLevel(this);
+		ProcessDebuggerSlot().Get().ProcessStopped(this);
+	}
+	ProcessDebugLogSlot().Get().LogProcessEnd(this);
 }
 
 void VQzTask::EndProcess()
 {
+	ProcessPluginHostSlot().Get().ProcessEnded(fNumber);
+	ProcessEndServicesSlot().Get().EndPrintJob(this);
 	ProcessShellSlot().Get().CloseProcessWindows(this);
 	fProcessWindow = 0;
+	ProcessDebuggerSlot().Get().ProcessEnded(this);
 	ProcessContextsSlot().Get().CloseContexts(this);
 	// What the process held is free for its waiters.
 	ReleaseProcessSemaphores(fNumber);
@@ -155,6 +170,7 @@ void VQzTask::EndProcess()
 		fResourceMessages.clear();
 	}
 	ProcessEndListenersSlot().Get().ProcessEnded(fNumber);
+	ProcessEndServicesSlot().Get().EndClientConnection(this);
 }
 
 void VQzTask::QueueResourceMessage(ResourceMessageProc inCallback, uLONG inType, sLONG inID, int16_t inAction)

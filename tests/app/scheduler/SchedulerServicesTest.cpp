@@ -1,0 +1,242 @@
+// The scheduler's services around the slices: the statistics of the main task's time, the
+// shell's window routines taken out while process switching is suspended, and the server's
+// idle step with its activity signal.
+
+#include "app/scheduler/SchedulerSeams.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "platform/base/VTaskMgr.h"
+#include "runtime/tasks/VQzTaskManager.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+class SchedulerScopeTest : public ::testing::Test {
+protected:
+	void Install()
+	{
+		fEvents.Adopt(new VHeadlessEventSource);
+		ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(fEvents.Get()));
+		VQzTaskManager::Set(&fManager);
+	}
+	void Remove()
+	{
+		if (!VQzScheduler::Get())
+			return;
+		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+		VQzScheduler::RemoveMainTaskScheduler();
+		VQzTaskManager::Set(nullptr);
+	}
+	void TearDown() override { Remove(); }
+
+	VRefPtr<VHeadlessEventSource> fEvents;
+	VQzTaskManager fManager;
+};
+
+using MainStatisticsTest = SchedulerScopeTest;
+
+TEST_F(MainStatisticsTest, CategoriesAreSharedOutOverWindowsOfMoreThanThreeSeconds)
+{
+	Install();
+	VQzScheduler& scheduler = *VQzScheduler::Get();
+	sLONG8 now = 0;
+	scheduler.SetStatisticsClock([&now] { return now; });
+	scheduler.SetStatisticsOn(true);
+	// At each time (microseconds): leave for a category (>= 0) or enter again (-1).
+	struct Step {
+		sLONG8 at;
+		sLONG leaveFor;
+		bool windowShown;	// the statistics show a closed window afterwards
+	} steps[] = {
+		{ 1000, 1, false },	// the main task's own work: 1,000
+		{ 2000000, -1, false },	// a process slice: 1,999,000
+		{ 3000000, 2, false },	// own work 1,000,000; exactly 3 s: the window stays open
+		{ 3000001, -1, false },	// the system wait: 1
+		{ 3000001, 0, true },	// more than 3 s: the window closes
+		{ 3000002, -1, true },
+	};
+	for (const Step& step : steps) {
+		now = step.at;
+		if (step.leaveFor >= 0)
+			scheduler.LeaveMainAccounting(step.leaveFor);
+		else
+			scheduler.EnterMainAccounting();
+		VQzScheduler::VMainStatistics shown = scheduler.GetStatistics();
+		EXPECT_EQ(shown.fCounts[0] != 0, step.windowShown) << step.at;
+	}
+	VQzScheduler::VMainStatistics shown = scheduler.GetStatistics();
+	EXPECT_DOUBLE_EQ(shown.fMillisecondsPerSecond[0], 1001000 / 3000.0);
+	EXPECT_DOUBLE_EQ(shown.fMillisecondsPerSecond[1], 1999000 / 3000.0);
+	EXPECT_DOUBLE_EQ(shown.fMillisecondsPerSecond[2], 1 / 3000.0);
+	EXPECT_EQ(shown.fCounts[0], 3);
+	EXPECT_EQ(shown.fCounts[1], 1);
+	EXPECT_EQ(shown.fCounts[2], 1);
+	EXPECT_EQ(scheduler.GetMainAccountingDepth(), 1);
+}
+
+TEST_F(MainStatisticsTest, EverySliceOfAProcessIsCounted)
+{
+	Install();
+	VQzScheduler& scheduler = *VQzScheduler::Get();
+	sLONG8 now = 0;
+	scheduler.SetStatisticsClock([&now] { return ++now; });
+	scheduler.SetStatisticsOn(true);
+	NewLanguageProcess(
+	    [](VQzTask*, IRefCountable*) {
+		    for (int i = 0; i < 4; ++i)
+			    VTask::YieldNow();
+	    },
+	    0, VString("Yielder"), kNewProcessType, 0, nullptr);
+	scheduler.RunWhile([] { return IsAnyProcessAlive(); });
+	// The window closes at the next accounting past 3 s.
+	now += 3000000;
+	scheduler.EnterMainAccounting();
+	scheduler.LeaveMainAccounting(0);
+	VQzScheduler::VMainStatistics shown = scheduler.GetStatistics();
+	EXPECT_EQ(shown.fCounts[1], 5) << "the first slice and one after each yield";
+	EXPECT_GT(shown.fMillisecondsPerSecond[1], 0);
+
+	// Off: nothing more is measured.
+	scheduler.SetStatisticsOn(false);
+	sLONG8 before = now;
+	scheduler.EnterMainAccounting();
+	scheduler.LeaveMainAccounting(0);
+	EXPECT_EQ(now, before);
+}
+
+TEST_F(MainStatisticsTest, AProcessSliceIsChargedToItsProcess)
+{
+	Install();
+	auto threadMicros = [] {
+		timespec ts;
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+		return sLONG8(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+	};
+	VRefPtr<VTask> spinner;
+	Real user = 0, system = 0;
+	VTask::GetMain()->GetCPUTimes(user, system);
+	sLONG8 mainBefore = sLONG8((user + system) * 1e6);
+	sLONG8 threadBefore = threadMicros();
+	NewLanguageProcess(
+	    [&](VQzTask*, IRefCountable*) {
+		    spinner = VRefPtr<VTask>(VTask::GetCurrent());
+		    VTask::YieldNow();
+		    // One slice of 20 ms of the thread's time, without a yield.
+		    volatile uint64_t x = 0;
+		    sLONG8 start = threadMicros();
+		    while (threadMicros() - start < 20000) {
+			    for (int i = 0; i < 1000; ++i)
+				    x = x + i;
+		    }
+		    // The slice ends by a yield, not by the end of the process.
+		    VTask::YieldNow();
+	    },
+	    0, VString("Spinner"), kNewProcessType, 0, nullptr);
+	VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+	ASSERT_TRUE(spinner);
+	spinner->GetCPUTimes(user, system);
+	sLONG8 spinnerMicros = sLONG8((user + system) * 1e6);
+	// Shares are estimated within windows of about a millisecond: allow for that.
+	EXPECT_GE(spinnerMicros, 18000);
+	VTask::GetMain()->GetCPUTimes(user, system);
+	sLONG8 mainMicros = sLONG8((user + system) * 1e6) - mainBefore;
+	EXPECT_LE(mainMicros + spinnerMicros, threadMicros() - threadBefore + 1000) << "the spin is charged once";
+}
+
+// Records what the scheduler does with the shell's window routines.
+class TrapRecorder : public IShellTraps {
+public:
+	void InstallShellTraps() override { fLog += "+"; }
+	void RemoveShellTraps() override { fLog += "-"; }
+	std::string fLog;
+};
+
+using ProcessSwitchingTest = SchedulerScopeTest;
+
+TEST_F(ProcessSwitchingTest, SuspendingTakesTheShellTrapsOutUntilResumed)
+{
+	TrapRecorder traps;
+	StServiceInstaller<IShellTraps> installed(ShellTrapsSlot(), &traps);
+	Install();
+	VQzScheduler& scheduler = *VQzScheduler::Get();
+	EXPECT_EQ(traps.fLog, "+");
+	EXPECT_TRUE(scheduler.AreShellTrapsInstalled());
+	EXPECT_EQ(scheduler.GetSwitchingSuspension(), 0);
+
+	struct Step {
+		bool suspend;
+		const char* log;
+		sLONG suspension;
+		bool trapsIn;
+	} steps[] = {
+		{ true, "+-", 1, false },
+		{ true, "+-", 2, false },	// nested: taken out once
+		{ false, "+-+", 1, true },
+		{ false, "+-++", 0, true },
+		{ false, "+-+++", 0, true },	// never below 0
+	};
+	for (const Step& step : steps) {
+		if (step.suspend)
+			scheduler.SuspendProcessSwitching();
+		else
+			scheduler.ResumeProcessSwitching();
+		EXPECT_EQ(traps.fLog, step.log);
+		EXPECT_EQ(scheduler.GetSwitchingSuspension(), step.suspension);
+		EXPECT_EQ(scheduler.AreShellTrapsInstalled(), step.trapsIn);
+	}
+	Remove();
+	EXPECT_EQ(traps.fLog, "+-+++-");
+}
+
+class StubServer : public ISchedulerServer {
+public:
+	bool IsRemoteClient() override { return fRemote; }
+	bool RunIdleStep() override
+	{
+		++fSteps;
+		return fWorks;
+	}
+	bool fRemote = false;
+	bool fWorks = false;
+	int fSteps = 0;
+};
+
+using ServerIdleTest = SchedulerScopeTest;
+
+TEST_F(ServerIdleTest, TheIdleStepRunsLocallyAndItsWorkSignalsTheQueue)
+{
+	StubServer server;
+	StServiceInstaller<ISchedulerServer> installed(SchedulerServerSlot(), &server);
+	Install();
+	VQzScheduler& scheduler = *VQzScheduler::Get();
+	VRefPtr<VTask> listener(new VTask(0, eTaskStylePreemptive, [](VTask*) { return 0; }), false);
+	scheduler.SetServerActivityQueue(listener.Get());
+	struct Case {
+		bool remote;
+		bool works;
+		bool stepRuns;
+		bool signalled;
+	} cases[] = {
+		{ false, false, true, false },
+		{ false, true, true, true },
+		{ true, true, false, false },	// a client of a remote server has no server work
+	};
+	for (const Case& c : cases) {
+		server.fRemote = c.remote;
+		server.fWorks = c.works;
+		server.fSteps = 0;
+		uLONG stamp = listener->GetMessageQueueStamp();
+		scheduler.MainIdlePass(false, false);
+		EXPECT_EQ(server.fSteps > 0, c.stepRuns) << c.remote << c.works;
+		EXPECT_EQ(listener->GetMessageQueueStamp() != stamp, c.signalled) << c.remote << c.works;
+		EXPECT_EQ(scheduler.GetMainAccountingDepth(), 1);
+	}
+	scheduler.SetServerActivityQueue(nullptr);
+}
+
+}	// namespace
