@@ -810,7 +810,7 @@ class CompiledRun {
 public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
 	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fErrorState(GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder()), fInterpreted(inInterpreted),
-	  fCollator(ioRun.fContext->GetCollator()), fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
+	  fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
 	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops), fNumbers(fScratch->fNumbers), fCallResults(fScratch->fCallResults.data()),
 	  fYieldPacer(inInterpreted.GetYieldPacer())
 	{
@@ -862,10 +862,18 @@ private:
 		}
 		VQzVariable*& slot = fSlots[inSlot];
 		if (!slot)
-			slot = table->FindVariable(fCollator, fMethod.GetSlotName(inSlot));
+			slot = table->FindVariable(Collator(), fMethod.GetSlotName(inSlot));
 		return slot;
 	}
 	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
+	const VCollator* Collator()
+	{
+		if (!fCollatorKnown) {
+			fCollator = fContext->GetCollator();
+			fCollatorKnown = true;
+		}
+		return fCollator;
+	}
 	// A view of an operand; null when it must be read by the walk.
 	const LanguageValue* View(const CompiledOperand& inOperand);
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
@@ -939,7 +947,9 @@ private:
 	void EndCalls()
 	{
 		for (int32_t i = 0; i < fMadeCalls; ++i)
-			if (fCallResults[i].fKind != lkUndefined)
+			if (IsPlainCell(fCallResults[i].fKind))
+				fCallResults[i].fKind = lkUndefined;
+			else
 				ClearLanguageValue(fCallResults[i]);
 		fMadeCalls = 0;
 		fCallFailed = false;
@@ -980,7 +990,8 @@ private:
 	// Where the process's error code and abort flag are read (PeekLanguageErrorCode's context).
 	const VDBLanguageContext* fErrorState;
 	VDBLanguageContext_interpreted& fInterpreted;
-	const VCollator* fCollator;
+	const VCollator* fCollator = nullptr;	// read when a name is first looked up
+	bool fCollatorKnown = false;
 	// The local, process and interprocess tables (RunCompiledMethod makes sure the scopes the
 	// method's slots use have one) and their generations when the slots were bound.
 	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
