@@ -671,28 +671,6 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		for (const CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
 	}
-	// Lines that only pass the run on are passed over once here, not at every run.
-	auto resolve = [&](int32_t inLine, uint16_t& outPassed) {
-		outPassed = 0;
-		for (int32_t steps = 0; steps <= count && inLine >= 1 && inLine <= count; ++steps) {
-			const CompiledLine& line = method->fLines[size_t(inLine - 1)];
-			if (line.fKind == CompiledLineKind::kNothing)
-				++inLine;
-			else if (line.fKind == CompiledLineKind::kElse || line.fKind == CompiledLineKind::kCaseBranch)
-				inLine = line.fJump;
-			else
-				break;
-			++outPassed;
-		}
-		return inLine;
-	};
-	for (int32_t n = 1; n <= count; ++n) {
-		CompiledLine& line = method->fLines[size_t(n - 1)];
-		line.fFallThrough = resolve(n + 1, line.fFallThroughPassed);
-	}
-	for (CompiledLine& line : method->fLines)
-		if ((line.fKind == CompiledLineKind::kIf || line.fKind == CompiledLineKind::kElse || line.fKind == CompiledLineKind::kWhile || line.fKind == CompiledLineKind::kCaseOf) && line.fJump > 0)
-			line.fJump = resolve(line.fJump, line.fJumpPassed);
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
 	result.fMethod = std::move(method);
@@ -810,7 +788,7 @@ class CompiledRun {
 public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
 	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fErrorState(GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder()), fInterpreted(inInterpreted),
-	  fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
+	  fCollator(ioRun.fContext->GetCollator()), fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
 	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops), fNumbers(fScratch->fNumbers), fCallResults(fScratch->fCallResults.data()),
 	  fYieldPacer(inInterpreted.GetYieldPacer())
 	{
@@ -862,18 +840,10 @@ private:
 		}
 		VQzVariable*& slot = fSlots[inSlot];
 		if (!slot)
-			slot = table->FindVariable(Collator(), fMethod.GetSlotName(inSlot));
+			slot = table->FindVariable(fCollator, fMethod.GetSlotName(inSlot));
 		return slot;
 	}
 	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
-	const VCollator* Collator()
-	{
-		if (!fCollatorKnown) {
-			fCollator = fContext->GetCollator();
-			fCollatorKnown = true;
-		}
-		return fCollator;
-	}
 	// A view of an operand; null when it must be read by the walk.
 	const LanguageValue* View(const CompiledOperand& inOperand);
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
@@ -990,8 +960,7 @@ private:
 	// Where the process's error code and abort flag are read (PeekLanguageErrorCode's context).
 	const VDBLanguageContext* fErrorState;
 	VDBLanguageContext_interpreted& fInterpreted;
-	const VCollator* fCollator = nullptr;	// read when a name is first looked up
-	bool fCollatorKnown = false;
+	const VCollator* fCollator;
 	// The local, process and interprocess tables (RunCompiledMethod makes sure the scopes the
 	// method's slots use have one) and their generations when the slots were bound.
 	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
@@ -1015,16 +984,6 @@ private:
 	int32_t fMadeCalls = 0;	// the calls of the current line made so far
 	bool fCallFailed = false;
 	VYieldPacer& fYieldPacer;	// the process's: calls do not yield at their first line
-	int32_t fPassed = 0;	// lines passed over since the last line run
-	// Counts them towards the yields; whether one is due.
-	bool PassLines()
-	{
-		bool due = false;
-		do
-			due = fYieldPacer.Due() || due;
-		while (--fPassed > 0);
-		return due;
-	}
 };
 
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
@@ -1696,10 +1655,7 @@ void CompiledRun::Run()
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
-		bool due = fYieldPacer.Due();
-		if (fPassed > 0)
-			due = PassLines() || due;
-		if (due) {
+		if (fYieldPacer.Due()) {
 			fContext->YieldPoint();
 			fPrecisionKnown = false;
 			yielded = true;
@@ -1712,14 +1668,13 @@ void CompiledRun::Run()
 		fRun.fDecodedLine = &fDecoded[size_t(current - 1)];
 		const CompiledLine& line = fMethod.GetLine(current);
 		fRun.fReadOffset = line.fReadOffset;
-		fNext = line.fFallThrough;
+		fNext = current + 1;
 		fFailedLine = 0;
 		fResumeBranch = 0;
 		if (!yielded || !HasError())
 			Execute(line);
 		if (fHandedOver)
 			return;
-		fPassed = fNext == line.fFallThrough ? line.fFallThroughPassed : fNext == line.fJump ? line.fJumpPassed : 0;
 		int16_t code = fErrorState->PeekOwnErrorCode();
 		while (code != 0) {
 			// As in the walk, a Case of whose branch failed then tests its next branches.
@@ -1738,9 +1693,6 @@ void CompiledRun::Run()
 		if (fNext <= 0 || fNext > count || (code != 0 && HasError()))
 			break;
 	}
-	// Lines passed over at the method's end: the walk would have yielded before them.
-	if (fPassed > 0 && !HasError() && PassLines())
-		fContext->YieldPoint();
 	fLoops.clear();
 }
 

@@ -111,13 +111,6 @@ struct CompiledLine {
 	// while (0 ends the run); For: its End for; Case of: where it goes when no branch is true
 	// (after its Else, or past End case); a Case branch: past End case.
 	int32_t fJump = 0;
-	// Where the run goes after the line when it does not jump: the next line that does
-	// something (past comments and End if, through the jump of an Else or a Case branch).
-	int32_t fFallThrough = 0;
-	// The lines passed over on the way to fFallThrough and to fJump: they count towards the
-	// process's yields as the walk counts them.
-	uint16_t fFallThroughPassed = 0;
-	uint16_t fJumpPassed = 0;
 	std::vector<int32_t> fBranches;	// Case of: the lines of its branches, in order
 	// "$x:=$x+y" on the same slot: a text may be extended in place.
 	bool fAppendsToTarget = false;
