@@ -910,7 +910,8 @@ bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArgumen
 		cell[i + 1].fMode = 0;
 		ioArguments[i].fKind = lkUndefined;
 	}
-	ClearLanguageValue(outResult);
+	if (outResult.fKind != lkUndefined)
+		ClearLanguageValue(outResult);
 	// The line is the frame's current one while the method runs, as when the walk calls it.
 	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
 	outCode = RunCallCells(context, inName, cells, inCount, ioRun.fTableContext, ioRun.fTableNumber, ioRun.fCallerValue, *ioRun.fFrame, outResult, ioRun.fInterpreted);

@@ -544,6 +544,8 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"$x:=-$undefined\n$y:=-3-(-2)\n$z:=--1",
 		// Reals and longs mixed, the long range, modulo rounding and comparison precision.
 		"$x:=2147483647+1\n$y:=7.5%2\n$z:=-7.5%2\n$w:=(0.1+0.2)=0.3\n$v:=1/0",
+		// Longs divided: signs, 0 and -1 as divisors, the smallest long.
+		"$m:=-2147483647-1\n$a:=$m%-1\n$b:=$m\\-1\n$c:=7%0\n$d:=7\\0\n$e:=-7%2\n$f:=7\\-2\n$g:=7/2\n$h:=$m/-1\n$i:=7/0\n$j:=-7\\2+1",
 		// A number updated by a literal in one step: the long range wrapping each way, longs
 		// meeting reals, a negated literal, and values that are no number.
 		"$l:=2147483647\n$l:=$l+1\n$m:=-2147483647\n$m:=$m-2\n$k:=65536\n$k:=$k*65536\n$r:=1\n$r:=$r+0.5\n$q:=2.5\n$q:=$q*2\n$n:=3\n$n:=$n*-3",

@@ -851,6 +851,15 @@ private:
 	// (the cell path then evaluates the expression again: it has no side effects).
 	bool EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue);
 	bool NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue);
+	bool CombineNumbers(NumberValue& ioTarget, const NumberValue& inOperand, uBYTE inOperator, bool inMinus);
+	// The number path over the operations; with kCalls, calls are made with number arguments
+	// (false after a call: fCallFailed when it left an error, else the walk goes on).
+	template<bool kCalls>
+	bool RunNumbers(const CompiledExpression& inExpression);
+	bool CallWithNumbers(const CompiledOperation& inOperation);
+	// A number into the line's variable or parameter as the walk stores it; false when the
+	// walk must.
+	bool StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber);
 	double Precision()
 	{
 		if (!fPrecisionKnown) {
@@ -908,7 +917,9 @@ private:
 	void EndCalls()
 	{
 		for (int32_t i = 0; i < fMadeCalls; ++i)
-			if (fCallResults[i].fKind != lkUndefined)
+			if (IsPlainCell(fCallResults[i].fKind))
+				fCallResults[i].fKind = lkUndefined;
+			else
 				ClearLanguageValue(fCallResults[i]);
 		fMadeCalls = 0;
 		fCallFailed = false;
@@ -1121,9 +1132,33 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 	return true;
 }
 
-bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue)
+void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 {
-	const LanguageValue* cell;
+	outCell.fKind = inValue.fKind;
+	outCell.fMode = 0;
+	switch (inValue.fKind) {
+		case lkReal: CellSet<double>(&outCell, kValueOffset, inValue.fReal); break;
+		case lkLongInteger: CellSet<int32_t>(&outCell, kValueOffset, inValue.fLong); break;
+		case lkBoolean: outCell.fPayload[0] = inValue.fBoolean ? 1 : 0; break;
+		default: break;
+	}
+}
+
+// A cell's number or boolean (or nothing); false for any other kind.
+[[gnu::always_inline]] inline bool NumberOfCell(const LanguageValue& inCell, NumberValue& outValue)
+{
+	outValue.fKind = inCell.fKind;
+	switch (inCell.fKind) {
+		case lkReal: outValue.fReal = CellGet<double>(&inCell, kValueOffset); return true;
+		case lkLongInteger: outValue.fLong = CellGet<int32_t>(&inCell, kValueOffset); return true;
+		case lkBoolean: outValue.fBoolean = inCell.fPayload[0] != 0; return true;
+		case lkUndefined: return true;
+		default: return false;
+	}
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue)
+{
 	switch (inOperand.fSource) {
 		case CompiledSource::kRegister:
 			outValue = fNumbers[inOperand.fIndex];
@@ -1141,139 +1176,164 @@ bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& o
 				outValue.fKind = lkUndefined;
 				return true;
 			}
-			cell = &variable->GetCell();
-			break;
+			return NumberOfCell(variable->GetCell(), outValue);
 		}
-		default:
-			cell = View(inOperand);
-			if (!cell)
-				return false;
-			break;
+		case CompiledSource::kParameter: {
+			const LanguageValue* cell = ParameterCell(inOperand.fIndex);
+			if (!cell) {
+				outValue.fKind = lkUndefined;
+				return true;
+			}
+			return NumberOfCell(*cell, outValue);
+		}
+		case CompiledSource::kCallResult:
+			return NumberOfCell(fCallResults[inOperand.fIndex], outValue);
 	}
-	outValue.fKind = cell->fKind;
-	switch (cell->fKind) {
-		case lkReal: outValue.fReal = CellGet<double>(cell, kValueOffset); return true;
-		case lkLongInteger: outValue.fLong = CellGet<int32_t>(cell, kValueOffset); return true;
-		case lkBoolean: outValue.fBoolean = cell->fPayload[0] != 0; return true;
-		case lkUndefined: return true;
-		default: return false;
+	return false;
+}
+
+// The operator on two numbers or booleans, as the general operator gives it; false for what
+// it does not take.
+[[gnu::always_inline]] inline bool CompiledRun::CombineNumbers(NumberValue& target, const NumberValue& operand, uBYTE inOperator, bool inMinus)
+{
+	const uBYTE op = inOperator;
+	const bool minus = inMinus;
+	if (target.fKind == lkUndefined && op == OpMultiply && !minus) {
+		target = operand;
+		return true;
 	}
+	if (operand.fKind == lkUndefined)
+		return false;
+	if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
+		int32_t a = target.fLong;
+		int32_t b = minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong;
+		switch (op) {
+			case OpPlus: target.fLong = int32_t(uint32_t(a) + uint32_t(b)); return true;
+			case OpMinus: target.fLong = int32_t(uint32_t(a) - uint32_t(b)); return true;
+			case OpMultiply: target.fLong = int32_t(uint32_t(a) * uint32_t(b)); return true;
+			// The general operator's: no trap on 0 or -1.
+			case OpModulo: target.fLong = b == 0 || b == -1 ? 0 : a % b; return true;
+			case OpBackslash: target.fLong = b == 0 ? 0 : b == -1 ? int32_t(0u - uint32_t(a)) : a / b; return true;
+			case OpDivide:
+				target.fKind = lkReal;
+				target.fReal = double(a) / double(b);
+				return true;
+			default: break;
+		}
+		bool answer;
+		switch (op) {
+			case OpLess: answer = a < b; break;
+			case OpGreater: answer = a > b; break;
+			case OpEqual: answer = a == b; break;
+			case OpNotEqual: answer = a != b; break;
+			case OpLessOrEqual: answer = a <= b; break;
+			case OpGreaterOrEqual: answer = a >= b; break;
+			default: return false;
+		}
+		target.fKind = lkBoolean;
+		target.fBoolean = answer;
+		return true;
+	}
+	if ((target.fKind == lkReal || target.fKind == lkLongInteger) && (operand.fKind == lkReal || operand.fKind == lkLongInteger)) {
+		double a = target.fKind == lkReal ? target.fReal : double(target.fLong);
+		double b;
+		if (operand.fKind == lkReal)
+			b = minus ? -operand.fReal : operand.fReal;
+		else
+			b = double(minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong);
+		target.fKind = lkReal;
+		switch (op) {
+			case OpPlus: target.fReal = a + b; return true;
+			case OpMinus: target.fReal = a - b; return true;
+			case OpMultiply: target.fReal = a * b; return true;
+			case OpDivide: target.fReal = a / b; return true;
+			case OpModulo: {
+				int32_t l = NearestLongFast(a);
+				int32_t r = NearestLongFast(b);
+				target.fReal = r == 0 || r == -1 ? 0.0 : double(l % r);
+				return true;
+			}
+			default: break;
+		}
+		double precision = Precision();
+		bool equal = std::fabs(a - b) <= precision;
+		bool answer;
+		switch (op) {
+			case OpLess: answer = b - a > precision; break;
+			case OpGreater: answer = a - b > precision; break;
+			case OpEqual: answer = equal; break;
+			case OpNotEqual: answer = !equal; break;
+			case OpLessOrEqual: answer = equal || b - a > precision; break;
+			case OpGreaterOrEqual: answer = equal || a - b > precision; break;
+			default: return false;
+		}
+		target.fKind = lkBoolean;
+		target.fBoolean = answer;
+		return true;
+	}
+	if (target.fKind == lkBoolean && operand.fKind == lkBoolean && !minus) {
+		bool a = target.fBoolean;
+		bool b = operand.fBoolean;
+		switch (op) {
+			case OpEqual: target.fBoolean = a == b; return true;
+			case OpNotEqual: target.fBoolean = a != b; return true;
+			case OpAnd: target.fBoolean = a && b; return true;
+			case OpOr: target.fBoolean = a || b; return true;
+			default: return false;
+		}
+	}
+	return false;
+}
+
+template<bool kCalls>
+bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
+{
+	for (const CompiledOperation& operation : inExpression.fOperations) {
+		NumberValue& target = fNumbers[operation.fTarget];
+		switch (operation.fCode) {
+			case CompiledOpCode::kClear:
+				target.fKind = lkUndefined;
+				break;
+			case CompiledOpCode::kLoad:
+				if (!NumberOperand(operation.fOperand, target))
+					return false;
+				break;
+			case CompiledOpCode::kCombine: {
+				NumberValue operand;
+				if (!NumberOperand(operation.fOperand, operand) || !CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
+					return false;
+				break;
+			}
+			case CompiledOpCode::kCall:
+				if (!kCalls || !CallWithNumbers(operation))
+					return false;
+				break;
+		}
+	}
+	return true;
 }
 
 bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
 {
-	if (inExpression.fHasCalls)
+	if (inExpression.fHasCalls || !RunNumbers<false>(inExpression))
 		return false;
-	for (const CompiledOperation& operation : inExpression.fOperations) {
-		NumberValue& target = fNumbers[operation.fTarget];
-		if (operation.fCode == CompiledOpCode::kClear) {
-			target.fKind = lkUndefined;
-			continue;
-		}
-		if (operation.fCode == CompiledOpCode::kLoad) {
-			if (!NumberOperand(operation.fOperand, target))
-				return false;
-			continue;
-		}
-		NumberValue operand;
-		if (!NumberOperand(operation.fOperand, operand))
-			return false;
-		const uBYTE op = operation.fOperator;
-		const bool minus = operation.fMinus;
-		if (target.fKind == lkUndefined && op == OpMultiply && !minus) {
-			target = operand;
-			continue;
-		}
-		if (operand.fKind == lkUndefined)
-			return false;
-		if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
-			int32_t a = target.fLong;
-			int32_t b = minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong;
-			switch (op) {
-				case OpPlus: target.fLong = int32_t(uint32_t(a) + uint32_t(b)); continue;
-				case OpMinus: target.fLong = int32_t(uint32_t(a) - uint32_t(b)); continue;
-				case OpMultiply: target.fLong = int32_t(uint32_t(a) * uint32_t(b)); continue;
-				default: break;
-			}
-			bool answer;
-			switch (op) {
-				case OpLess: answer = a < b; break;
-				case OpGreater: answer = a > b; break;
-				case OpEqual: answer = a == b; break;
-				case OpNotEqual: answer = a != b; break;
-				case OpLessOrEqual: answer = a <= b; break;
-				case OpGreaterOrEqual: answer = a >= b; break;
-				default: return false;
-			}
-			target.fKind = lkBoolean;
-			target.fBoolean = answer;
-			continue;
-		}
-		if ((target.fKind == lkReal || target.fKind == lkLongInteger) && (operand.fKind == lkReal || operand.fKind == lkLongInteger)) {
-			double a = target.fKind == lkReal ? target.fReal : double(target.fLong);
-			double b;
-			if (operand.fKind == lkReal)
-				b = minus ? -operand.fReal : operand.fReal;
-			else
-				b = double(minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong);
-			target.fKind = lkReal;
-			switch (op) {
-				case OpPlus: target.fReal = a + b; continue;
-				case OpMinus: target.fReal = a - b; continue;
-				case OpMultiply: target.fReal = a * b; continue;
-				case OpDivide: target.fReal = a / b; continue;
-				case OpModulo: {
-					int32_t l = NearestLongFast(a);
-					int32_t r = NearestLongFast(b);
-					target.fReal = r == 0 || r == -1 ? 0.0 : double(l % r);
-					continue;
-				}
-				default: break;
-			}
-			double precision = Precision();
-			bool equal = std::fabs(a - b) <= precision;
-			bool answer;
-			switch (op) {
-				case OpLess: answer = b - a > precision; break;
-				case OpGreater: answer = a - b > precision; break;
-				case OpEqual: answer = equal; break;
-				case OpNotEqual: answer = !equal; break;
-				case OpLessOrEqual: answer = equal || b - a > precision; break;
-				case OpGreaterOrEqual: answer = equal || a - b > precision; break;
-				default: return false;
-			}
-			target.fKind = lkBoolean;
-			target.fBoolean = answer;
-			continue;
-		}
-		if (target.fKind == lkBoolean && operand.fKind == lkBoolean && !minus) {
-			bool a = target.fBoolean;
-			bool b = operand.fBoolean;
-			switch (op) {
-				case OpEqual: target.fBoolean = a == b; continue;
-				case OpNotEqual: target.fBoolean = a != b; continue;
-				case OpAnd: target.fBoolean = a && b; continue;
-				case OpOr: target.fBoolean = a || b; continue;
-				default: return false;
-			}
-		}
-		return false;
-	}
 	outValue = fNumbers[0];
 	return true;
 }
 
-void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
+bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 {
-	outCell.fKind = inValue.fKind;
-	outCell.fMode = 0;
-	switch (inValue.fKind) {
-		case lkReal: CellSet<double>(&outCell, kValueOffset, inValue.fReal); break;
-		case lkLongInteger: CellSet<int32_t>(&outCell, kValueOffset, inValue.fLong); break;
-		case lkBoolean: outCell.fPayload[0] = inValue.fBoolean ? 1 : 0; break;
-		default: break;
+	// The arguments become cells in the registers the call moves them from.
+	const size_t count = inOperation.fOperator;
+	for (size_t i = 0; i < count; ++i) {
+		const NumberValue& argument = fNumbers[inOperation.fTarget + i];
+		if (argument.fKind != lkReal && argument.fKind != lkLongInteger && argument.fKind != lkBoolean)
+			return false;
+		SetNumberCell(argument, fRegisters[inOperation.fTarget + i]);
 	}
+	return MakeCall(inOperation);
 }
+
 
 bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
 {
@@ -1377,26 +1437,45 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 // walk must do it (conversions, errors, a parameter the run does not have).
 bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 {
-	LanguageValue* cell = ParameterCell(inLine.fSlot);
-	if (!cell)
+	if (!ParameterCell(inLine.fSlot))
 		return false;
-	const uBYTE typed = cell->fMode;
 	NumberValue number;
-	if (EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined) {
-		if (typed != 0 && cell->fKind != number.fKind)
-			return false;
-		if (!IsPlainCell(cell->fKind))
-			ClearLanguageValue(*cell);
-		SetNumberCell(number, *cell);
-		cell->fMode = typed;
-		return true;
-	}
+	if (EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
+		return StoreNumber(inLine, number);
 	if (!Evaluate(inLine.fValue))
 		return false;
 	if (!StoreParameterValue(inLine.fSlot, fRegisters[0])) {
 		ClearRegisters();
 		return false;
 	}
+	return true;
+}
+
+bool CompiledRun::StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber)
+{
+	if (inNumber.fKind == lkUndefined)
+		return false;
+	if (inLine.fKind == CompiledLineKind::kAssignParameter) {
+		LanguageValue* cell = ParameterCell(inLine.fSlot);
+		if (!cell)
+			return false;
+		const uBYTE typed = cell->fMode;
+		if (typed != 0 && cell->fKind != inNumber.fKind)
+			return false;
+		if (!IsPlainCell(cell->fKind))
+			ClearLanguageValue(*cell);
+		SetNumberCell(inNumber, *cell);
+		cell->fMode = typed;
+		return true;
+	}
+	VQzVariable* variable = Bind(inLine.fSlot);
+	const LanguageValue* current = variable ? &variable->GetCell() : nullptr;
+	if (!current || !IsPlainCell(current->fKind) || (variable->IsDeclared() && current->fKind != inNumber.fKind))
+		return false;
+	// What the walk's assignment does for a number over a number.
+	VariableRecord& record = variable->GetRecord();
+	++record.fCounter;
+	SetNumberCell(inNumber, record.fCell);
 	return true;
 }
 
@@ -1442,6 +1521,25 @@ bool CompiledRun::MakeCall(const CompiledOperation& inOperation)
 
 void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 {
+	if (inLine.fKind != CompiledLineKind::kCall) {
+		// Numbers first: a call's arguments and result as numbers, without cells in between.
+		const bool numbers = RunNumbers<true>(inLine.fValue);
+		if (fCallFailed) {
+			ClearRegisters();
+			EndCalls();
+			return;
+		}
+		if (numbers && StoreNumber(inLine, fNumbers[0])) {
+			EndCalls();
+			return;
+		}
+		ClearRegisters();
+		// Past a call, the walk takes the line over with the results made so far.
+		if (fMadeCalls > 0) {
+			WalkWithCalls(fRun.fTokens, nullptr);
+			return;
+		}
+	}
 	bool evaluated = Evaluate(inLine.fValue);
 	if (!evaluated && fCallFailed) {
 		ClearRegisters();
@@ -1616,17 +1714,8 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			}
 			bool done = (inLine.fUpdatesNumber && UpdateNumber(inLine)) || (inLine.fAppendsToTarget && AppendToLocal(inLine));
 			NumberValue number;
-			if (!done && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined) {
-				VQzVariable* variable = Bind(inLine.fSlot);
-				const LanguageValue* current = variable ? &variable->GetCell() : nullptr;
-				if (current && IsPlainCell(current->fKind) && (!variable->IsDeclared() || current->fKind == number.fKind)) {
-					// What the walk's assignment does for a number over a number.
-					VariableRecord& record = variable->GetRecord();
-					++record.fCounter;
-					SetNumberCell(number, record.fCell);
-					done = true;
-				}
-			}
+			if (!done && EvaluateNumbers(inLine.fValue, number))
+				done = StoreNumber(inLine, number);
 			if (!done) {
 				done = Evaluate(inLine.fValue) && StoreLocal(inLine);
 				ClearRegisters();
