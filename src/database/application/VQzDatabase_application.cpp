@@ -7,6 +7,7 @@
 #include "platform/base/VFolder.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzTable.h"
+#include "platform/wire/SslFramework.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "resources/VResourceChain.h"
@@ -72,6 +73,8 @@ VQzDatabase_application_impl::~VQzDatabase_application_impl()
 	fDataFile = nullptr;
 	if (GetHostDatabase() == this)
 		SetHostDatabase(nullptr);
+	// The next application starts from secure TLS settings, not from what this one chose.
+	SslFramework::ResetToSecureDefaults();
 }
 
 void VQzDatabase_application_impl::AdoptResourceManager(std::unique_ptr<CPseudoResManager> inManager)
