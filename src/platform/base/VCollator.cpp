@@ -54,6 +54,10 @@ icu::Locale LocaleOfDialect(DialectCode inDialect)
 
 }	// namespace
 
+// Making the rank tables costs as much as some hundred thousand comparisons through ICU: a
+// collator makes them (or takes another's of its dialect) only after this many uses.
+constexpr uint32_t kUsesBeforeShortcut = 65536;
+
 // Characters that weigh one primary weight and take part in no contraction: texts made only of
 // them compare and search without diacritics by these ranks, as ICU would, without ICU.
 // Accented Latin letters qualify (their accent only adds secondary weight). A rank of 0 marks
@@ -144,7 +148,7 @@ struct VCollator::Impl {
 			return made;
 		const RankTables* made = prototype->madeRanks.load(std::memory_order_acquire);
 		if (!made) {
-			if (!inNow && uses.fetch_add(1, std::memory_order_relaxed) < VCollator::kUsesBeforeShortcut)
+			if (!inNow && uses.fetch_add(1, std::memory_order_relaxed) < kUsesBeforeShortcut)
 				return nullptr;
 			made = prototype->GetRanks();
 		}
@@ -363,6 +367,11 @@ VCollator::VCollator(DialectCode inDialect, uBYTE inOptions) : fImpl(std::make_u
 }
 
 VCollator::~VCollator() = default;
+
+uint32_t VCollator::GetUsesBeforeShortcut()
+{
+	return kUsesBeforeShortcut;
+}
 
 CompareResult VCollator::CompareString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const
 {

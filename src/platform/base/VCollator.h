@@ -43,7 +43,7 @@ public:
 	explicit VCollator(DialectCode inDialect, uBYTE inOptions = COLL_DEFAULT);
 	// Comparisons and searches a collator answers through ICU before it makes (or takes from
 	// another collator of its dialect) the tables of its shortcut for simple texts.
-	static constexpr uint32_t kUsesBeforeShortcut = 4096;
+	static uint32_t GetUsesBeforeShortcut();
 	~VCollator();
 	VCollator(const VCollator&) = delete;
 	VCollator& operator=(const VCollator&) = delete;

@@ -284,8 +284,8 @@ TEST(VCollator, AnswersAreTheSameBeforeAndAfterTheShortcutIsMade)
 	};
 	VCollator polish(0x0415);
 	Answers early = ask(polish);	// fewer uses than the threshold: through ICU
-	ASSERT_LT(early.fCompare.size() * 5 / 2, size_t(VCollator::kUsesBeforeShortcut));
-	for (uint32_t i = 0; i < VCollator::kUsesBeforeShortcut; ++i)
+	ASSERT_LT(early.fCompare.size() * 5 / 2, size_t(VCollator::GetUsesBeforeShortcut()));
+	for (uint32_t i = 0; i < VCollator::GetUsesBeforeShortcut(); ++i)
 		(void)polish.EqualString(u"a", u"b", false);
 	EXPECT_EQ(ask(polish), early);
 	VCollator second(0x0415);
