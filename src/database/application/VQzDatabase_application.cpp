@@ -31,13 +31,14 @@ VString NameFromParameters(const VDatabaseStartupParameters* inParameters)
 	const VFile* structure = inParameters->GetStructureFile();
 	if (!structure)
 		return name;
-	// A packaged application is named after its package folder.
+	// A packaged application is named after its package folder. The ending is matched exactly,
+	// as file names are (and as GetName strips the file's own ending).
 	VRefPtr<VFolder> folder(structure->RetainParentFolder(), false);
 	VString folderName;
 	if (folder)
 		folder->GetName(folderName);
 	const VString ending(".qzbase");
-	if (folderName.GetLength() > ending.GetLength() && folderName.EndsWith(ending)) {
+	if (folderName.GetLength() > ending.GetLength() && folderName.EndsWith(ending, true)) {
 		folderName.Truncate(folderName.GetLength() - ending.GetLength());
 		return folderName;
 	}

@@ -507,6 +507,7 @@ TEST(HostApplication, NamesAndDelay)
 		{ "/tmp/x/App.QzC", "App.QzC", "App" },
 		{ "/tmp/x/App.QzD", "App.QzD", "App.QzD" },
 		{ "/tmp/.qzbase/App.QzB", "App.QzB", "App" },
+		{ "/tmp/Shop.QZBASE/Shop.QzB", "Shop.QzB", "Shop" },	// endings match exactly, as file names do
 		{ nullptr, "Shop", "Shop" },
 	};
 	for (const Case& c : cases) {
