@@ -2,6 +2,7 @@
 
 #include "platform/base/VValueBag.h"
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,26 +55,22 @@ bool IsReservedTarget(Text inName)
 // Reads one document; any answer false means "not plain", never a verdict on the document.
 class Reader {
 public:
-	explicit Reader(Text inText) : fText(inText) {}
+	Reader(Text inText, IPlainXMLHandler& ioHandler, bool inFromUTF8) : fText(inText), fHandler(ioHandler), fFromUTF8(inFromUTF8) {}
 
-	bool Read(const VString& inRootName, sLONG inMaxDepth, VValueBag& outRoot)
+	bool Read()
 	{
 		if (StartsWith(u"<?xml") && fText.size() > 5 && (IsSpace(fText[5]) || fText[5] == '?') && !XMLDeclaration())
 			return false;
-		if (!Misc() || !StartsWith(u"<") || !Element(inRootName, inMaxDepth, outRoot))
+		if (!Misc())
+			return false;
+		if (StartsWith(u"<!DOCTYPE") && (!DocumentType() || !Misc()))
+			return false;
+		if (!StartsWith(u"<") || !Element())
 			return false;
 		return Misc() && fPos == fText.size();
 	}
 
 private:
-	struct Open {
-		VValueBag* bag;
-		Text name;
-		std::u16string text;	// character data gathered so far
-		std::u16string segment;	// text since the last child element
-		bool hasChildren = false;
-	};
-
 	bool StartsWith(Text inPrefix) const { return fText.substr(fPos, inPrefix.size()) == inPrefix; }
 	bool AtEnd() const { return fPos >= fText.size(); }
 	bool SkipSpaces()
@@ -149,6 +146,9 @@ private:
 				for (char16_t c : value)
 					if (!(IsNameChar(c) && c != ':'))
 						return false;
+				// Bytes read as UTF-8 must say so (the full parser follows what they say).
+				if (fFromUTF8 && !(value.size() == 5 && (value[0] | 0x20) == 'u' && (value[1] | 0x20) == 't' && (value[2] | 0x20) == 'f' && value[3] == '-' && value[4] == '8'))
+					return false;
 		}
 		switch (pseudoAttribute(u"standalone", value)) {
 			case kMalformed: return false;
@@ -201,6 +201,43 @@ private:
 			} else
 				return true;
 		}
+	}
+
+	// A document type declaration that names an external one (never read) and declares nothing
+	// itself: no internal subset.
+	bool DocumentType()
+	{
+		fPos += 9;
+		Text name;
+		if (!SkipSpaces() || !Name(name))
+			return false;
+		bool spaced = SkipSpaces();
+		auto literal = [this](bool inPublic) {
+			if (AtEnd() || (fText[fPos] != '"' && fText[fPos] != '\''))
+				return false;
+			char16_t quote = fText[fPos++];
+			size_t end = fText.find(quote, fPos);
+			if (end == Text::npos)
+				return false;
+			for (char16_t c : fText.substr(fPos, end - fPos)) {
+				bool allowed = inPublic ? (c < 128 && (std::isalnum(c) || std::string_view(" \n-'()+,./:=?;!*#@$_%").find(char(c)) != std::string_view::npos)) : IsCharUnit(c);
+				if (!allowed)
+					return false;
+			}
+			fPos = end + 1;
+			return true;
+		};
+		if (spaced && StartsWith(u"SYSTEM")) {
+			fPos += 6;
+			if (!SkipSpaces() || !literal(false))
+				return false;
+		} else if (spaced && StartsWith(u"PUBLIC")) {
+			fPos += 6;
+			if (!SkipSpaces() || !literal(true) || !SkipSpaces() || !literal(false))
+				return false;
+		}
+		SkipSpaces();
+		return Expect('>');
 	}
 
 	// A reference after its '&', appended to ioText.
@@ -270,10 +307,10 @@ private:
 		}
 	}
 
-	// A start tag: the element, open unless it is empty.
-	bool StartTag(VValueBag& ioBag, bool& outEmpty)
+	// A start tag's attributes, and whether the element is empty.
+	bool StartTag(std::vector<VPlainXMLAttribute>& outAttributes, bool& outEmpty)
 	{
-		std::vector<Text> names;
+		outAttributes.clear();
 		for (;;) {
 			bool spaced = SkipSpaces();
 			if (StartsWith(u"/>")) {
@@ -288,10 +325,9 @@ private:
 			Text name;
 			if (!spaced || !Name(name))
 				return false;
-			for (Text seen : names)
-				if (seen == name)
+			for (const VPlainXMLAttribute& seen : outAttributes)
+				if (seen.fName == name)
 					return false;
-			names.push_back(name);
 			SkipSpaces();
 			if (!Expect('='))
 				return false;
@@ -299,12 +335,128 @@ private:
 			std::u16string value;
 			if (!AttributeValue(value))
 				return false;
-			ioBag.SetString(VString(name), VString(value));
+			outAttributes.push_back({ name, std::move(value) });
 		}
 	}
 
-	// White space between child elements is layout, not data: an element with children drops
-	// its text runs that are only white space (as the full parser's bag builder does).
+	// The root element and everything in it, handed to the handler.
+	bool Element()
+	{
+		std::vector<Text> open;
+		std::vector<VPlainXMLAttribute> attributes;
+		do {
+			if (AtEnd())
+				return false;
+			char16_t c = fText[fPos];
+			if (c == '&') {
+				std::u16string text;
+				if (!Reference(text))
+					return false;
+				fHandler.Characters(text);
+			} else if (c != '<') {
+				size_t end = fText.find_first_of(u"<&", fPos);
+				if (end == Text::npos)
+					return false;
+				Text run = fText.substr(fPos, end - fPos);
+				if (!AllCharUnits(run) || run.find(u"]]>") != Text::npos)
+					return false;
+				fHandler.Characters(run);
+				fPos = end;
+			} else if (StartsWith(u"</")) {
+				fPos += 2;
+				Text name;
+				if (!Name(name) || name != open.back())
+					return false;
+				SkipSpaces();
+				if (!Expect('>'))
+					return false;
+				open.pop_back();
+				fHandler.EndElement();
+			} else if (StartsWith(u"<!--")) {
+				if (!Comment())
+					return false;
+				fHandler.Boundary();
+			} else if (StartsWith(u"<![CDATA[")) {
+				fPos += 9;
+				Text body;
+				if (!Until(u"]]>", body) || !AllCharUnits(body) || !fHandler.CDataSection(body))
+					return false;
+			} else if (StartsWith(u"<?")) {
+				if (!ProcessingInstruction())
+					return false;
+				fHandler.Boundary();
+			} else {
+				++fPos;
+				Text name;
+				bool empty = false;
+				if (!Name(name) || !StartTag(attributes, empty) || !fHandler.StartElement(name, attributes, open.size()))
+					return false;
+				if (empty)
+					fHandler.EndElement();
+				else
+					open.push_back(name);
+			}
+		} while (!open.empty());
+		return true;
+	}
+
+	Text fText;
+	size_t fPos = 0;
+	IPlainXMLHandler& fHandler;
+	bool fFromUTF8;
+};
+
+// The bag the full parser's bag builder makes: attributes, elements, and the character data
+// of each element, white space between its children left out.
+class BagBuilder final : public IPlainXMLHandler {
+public:
+	BagBuilder(const VString& inRootName, sLONG inMaxDepth, VValueBag& outRoot) : fRootName(inRootName), fMaxDepth(inMaxDepth), fRoot(outRoot) {}
+
+	bool StartElement(Text inName, const std::vector<VPlainXMLAttribute>& inAttributes, size_t inDepth) override
+	{
+		VValueBag* bag;
+		if (fOpen.empty()) {
+			if (!fRootName.IsEmpty() && VString(inName) != fRootName)
+				return false;
+			bag = &fRoot;
+		} else {
+			if (sLONG(inDepth) > fMaxDepth)
+				return false;
+			Open& parent = fOpen.back();
+			CloseSegment(parent, true);
+			parent.hasChildren = true;
+			bag = parent.bag->AddNewElement(VString(inName));
+		}
+		for (const VPlainXMLAttribute& attribute : inAttributes)
+			bag->SetString(VString(attribute.fName), VString(attribute.fValue));
+		fOpen.push_back({ bag });
+		return true;
+	}
+	void Characters(Text inText) override { fOpen.back().segment += inText; }
+	bool CDataSection(Text inText) override
+	{
+		fOpen.back().segment += inText;
+		return true;
+	}
+	void Boundary() override {}
+	void EndElement() override
+	{
+		Open& open = fOpen.back();
+		CloseSegment(open, open.hasChildren);
+		if (!open.text.empty())
+			open.bag->SetCData(VString(open.text));
+		fOpen.pop_back();
+	}
+
+private:
+	struct Open {
+		VValueBag* bag;
+		std::u16string text;	// character data gathered so far
+		std::u16string segment;	// text since the last child element
+		bool hasChildren = false;
+	};
+
+	// An element with children drops its text runs that are only white space: they are layout.
 	static void CloseSegment(Open& ioOpen, bool inHasChildren)
 	{
 		if (ioOpen.segment.empty())
@@ -320,90 +472,15 @@ private:
 		ioOpen.segment.clear();
 	}
 
-	void Close()
-	{
-		Open& open = fOpen.back();
-		CloseSegment(open, open.hasChildren);
-		if (!open.text.empty())
-			open.bag->SetCData(VString(open.text));
-		fOpen.pop_back();
-	}
-
-	bool Element(const VString& inRootName, sLONG inMaxDepth, VValueBag& outRoot)
-	{
-		++fPos;
-		Text rootName;
-		if (!Name(rootName) || (!inRootName.IsEmpty() && VString(rootName) != inRootName))
-			return false;
-		bool empty = false;
-		if (!StartTag(outRoot, empty))
-			return false;
-		if (empty)
-			return true;
-		fOpen.push_back({ &outRoot, rootName });
-		while (!fOpen.empty()) {
-			if (AtEnd())
-				return false;
-			char16_t c = fText[fPos];
-			if (c == '&') {
-				if (!Reference(fOpen.back().segment))
-					return false;
-			} else if (c != '<') {
-				size_t end = fText.find_first_of(u"<&", fPos);
-				if (end == Text::npos)
-					return false;
-				Text run = fText.substr(fPos, end - fPos);
-				if (!AllCharUnits(run) || run.find(u"]]>") != Text::npos)
-					return false;
-				fOpen.back().segment += run;
-				fPos = end;
-			} else if (StartsWith(u"</")) {
-				fPos += 2;
-				Text name;
-				if (!Name(name) || name != fOpen.back().name)
-					return false;
-				SkipSpaces();
-				if (!Expect('>'))
-					return false;
-				Close();
-			} else if (StartsWith(u"<!--")) {
-				if (!Comment())
-					return false;
-			} else if (StartsWith(u"<![CDATA[")) {
-				fPos += 9;
-				Text body;
-				if (!Until(u"]]>", body) || !AllCharUnits(body))
-					return false;
-				fOpen.back().segment += body;
-			} else if (StartsWith(u"<?")) {
-				if (!ProcessingInstruction())
-					return false;
-			} else {
-				++fPos;
-				Text name;
-				if (!Name(name) || sLONG(fOpen.size()) > inMaxDepth)
-					return false;
-				Open& parent = fOpen.back();
-				CloseSegment(parent, true);
-				parent.hasChildren = true;
-				VValueBag* bag = parent.bag->AddNewElement(VString(name));
-				if (!StartTag(*bag, empty))
-					return false;
-				if (!empty)
-					fOpen.push_back({ bag, name });
-			}
-		}
-		return true;
-	}
-
-	Text fText;
-	size_t fPos = 0;
+	VString fRootName;
+	sLONG fMaxDepth;
+	VValueBag& fRoot;
 	std::vector<Open> fOpen;
 };
 
 }	// namespace
 
-bool ReadPlainXMLBag(const VString& inXML, const VString& inRootName, sLONG inMaxDepth, VValueBag& outBag)
+bool ScanPlainXML(const VString& inXML, IPlainXMLHandler& ioHandler, bool inFromUTF8)
 {
 	Text text = inXML.View();
 	if (!text.empty() && text[0] == 0xFEFF)
@@ -422,7 +499,13 @@ bool ReadPlainXMLBag(const VString& inXML, const VString& inRootName, sLONG inMa
 		}
 		text = normalized;
 	}
-	return Reader(text).Read(inRootName, inMaxDepth, outBag);
+	return Reader(text, ioHandler, inFromUTF8).Read();
+}
+
+bool ReadPlainXMLBag(const VString& inXML, const VString& inRootName, sLONG inMaxDepth, VValueBag& outBag)
+{
+	BagBuilder builder(inRootName, inMaxDepth, outBag);
+	return ScanPlainXML(inXML, builder, false);
 }
 
 }	// namespace ulmo

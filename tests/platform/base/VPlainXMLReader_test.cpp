@@ -1,6 +1,8 @@
 // The plain XML reader against the full parser: whatever it reads gives the bag the full
 // parser gives, and whatever it is not sure of it leaves to the full parser.
 
+#include "RandomXML.h"
+
 #include "platform/base/VPlainXMLReader.h"
 #include "platform/base/VValueBag.h"
 #include "platform/base/VXMLParsers.h"
@@ -73,8 +75,12 @@ TEST(VPlainXMLReader, ReadsWhatIsPlainAsTheParserAndLeavesTheRest)
 		{ "<r xmlns=\"urn:x\" xmlns:q=\"urn:q\" q:a=\"1\"><q:c q:b=\"2\">t</q:c></r >", true },
 		{ "<r><a><b><c>deep</c></b></a><a/>text after</r>", true },
 		{ "<r>]]</r>", true },
+		{ "<!DOCTYPE r PUBLIC \"-//Q//DTD R 1.0//EN\" \"http://example.com/r.dtd\"><r/>", true },
+		{ "<!-- c --><!DOCTYPE r SYSTEM 'r.dtd' ><r/>", true },
 		// Left to the full parser.
 		{ "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", false },
+		{ "<!DOCTYPE r SYSTEM \"r.dtd\" [ ]><r/>", false },
+		{ "<r/><!DOCTYPE r>", false },
 		{ "<r>&nbsp;</r>", false },
 		{ "<r>&#0;</r>", false },
 		{ "<r>&#xFFFE;</r>", false },
@@ -115,20 +121,20 @@ TEST(VPlainXMLReader, ReadsWhatIsPlainAsTheParserAndLeavesTheRest)
 	EXPECT_FALSE(ReadsAsTheParser(VString("<r><a><b><c/></b></a></r>"), VString(), "past the depth", 2));
 }
 
-// The shipped texts and the fixtures are plain (the localized texts without the DTD-declared
-// entities of one fixture), and read as the parser reads them.
+// The shipped texts and property lists and the fixtures are plain (but one fixture that
+// declares entities), and read as the parser reads them.
 TEST(VPlainXMLReader, ShippedAndFixtureDocumentsReadAsTheParserReadsThem)
 {
 	size_t plain = 0;
 	for (const char* folder : { QZ_SOURCE_SHARE_DIR, QZ_FIXTURES_DIR }) {
 		for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
 			std::string extension = entry.path().extension().string();
-			if (!entry.is_regular_file() || (extension != ".xml" && extension != ".xlf"))
+			if (!entry.is_regular_file() || (extension != ".xml" && extension != ".xlf" && extension != ".plist"))
 				continue;
 			VString xml;
 			xml.FromUTF8(ReadFile(entry.path()));
 			bool read = ReadsAsTheParser(xml, VString(), entry.path().string());
-			bool declaresEntities = xml.ToUTF8().find("<!DOCTYPE") != std::string::npos;
+			bool declaresEntities = xml.ToUTF8().find("<!ENTITY") != std::string::npos;
 			EXPECT_EQ(read, !declaresEntities) << entry.path();
 			plain += read;
 		}
@@ -140,37 +146,13 @@ TEST(VPlainXMLReader, ShippedAndFixtureDocumentsReadAsTheParserReadsThem)
 TEST(VPlainXMLReader, RandomDocumentsReadAsTheParserReadsThem)
 {
 	std::mt19937 random(36);
-	const char* pieces[] = { " ", "\n", "\r\n", "\r", "\t", "text", "&amp;", "&lt;", "&#233;", "&#x10000;", "&bad;", "<![CDATA[ c ]]>", "<!-- c -->", "<?p d?>", "]]>", "\xC3\xA9", "<e/>", "<e a='1'/>", "<e a=\"x\ny\"></e>", "<f>t</f>", "<g> </g>", "<", ">", "&", "'", "\"" };
 	size_t plain = 0;
 	for (int n = 0; n < 2000; ++n) {
-		std::string text = (random() % 3 == 0) ? "<?xml version=\"1.0\"?>" : "";
-		text += "<r";
-		if (random() % 2)
-			text += " a=\"" + std::string(pieces[random() % 6]) + "\"";
-		text += ">";
-		int depth = 0;
-		for (int count = int(random() % 12); count > 0; --count) {
-			switch (random() % 6) {
-				case 0:
-					text += "<n>";
-					++depth;
-					break;
-				case 1:
-					if (depth > 0) {
-						text += "</n>";
-						--depth;
-					}
-					break;
-				default: text += pieces[random() % std::size(pieces)];
-			}
-		}
-		for (; depth > 0; --depth)
-			text += "</n>";
-		text += "</r>";
+		std::string text = qztest::RandomXMLDocument(random);
 		VString xml;
 		xml.FromUTF8(text);
 		plain += ReadsAsTheParser(xml, VString(), text);
 	}
-	// Most of them are plain: the comparison is not vacuous.
-	EXPECT_GT(plain, 500u);
+	// Many of them are plain: the comparison is not vacuous.
+	EXPECT_GT(plain, 300u);
 }
