@@ -5,6 +5,7 @@
 
 #include <unicode/ustring.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -37,7 +38,8 @@ public:
 		}
 		element->fName = VString(inName);
 		for (const VPlainXMLAttribute& attribute : inAttributes) {
-			if (fNamespaces && attribute.fName.find(u':') != std::u16string_view::npos)
+			// The module lists namespace declarations apart from the other attributes.
+			if (fNamespaces && (attribute.fName.find(u':') != std::u16string_view::npos || attribute.fName == u"xmlns"))
 				return false;
 			element->fAttributes.emplace_back(VString(attribute.fName), VString(attribute.fValue));
 		}
@@ -137,6 +139,13 @@ bool ReadXMLElementTree(const VFilePath& inFile, VXMLElement& outRoot, bool inNa
 {
 	if (ReadPlainXMLElementTree(inFile.GetNativePath(), inNamespaces, kMaxDepth, outRoot))
 		return true;
+	// Optional files are looked for at every start: one that is not there loads no parser.
+	std::error_code ec;
+	if (!std::filesystem::is_regular_file(inFile.GetNativePath(), ec)) {
+		if (outMessage)
+			*outMessage = VString("the file does not exist or is not a file");
+		return false;
+	}
 	VString message;
 	IXMLParsers* parsers = GetXMLParsers(&message);
 	bool read = parsers && parsers->ReadElementTree(inFile.GetNativePath(), inNamespaces, kMaxDepth, outRoot, message);

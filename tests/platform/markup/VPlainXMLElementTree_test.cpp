@@ -67,11 +67,12 @@ TEST(VPlainXMLElementTree, ReadsWhatIsPlainAsTheModuleAndLeavesTheRest)
 		{ "<r>text<![CDATA[cdata]]>&amp;more<?p?>last</r>", false, true },
 		{ "<r>\n  <c a='1' b=\"2\" c=\"x\r\ny\"/>\n  <d/>\n</r>\n", false, true },
 		{ "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\"><dict><key>K</key><string>\xC3\xA9t\xC3\xA9</string></dict></plist>", false, true },
-		{ "<r xmlns=\"urn:r\" a=\"1\"><c>t</c></r>", true, true },
+		{ "<r a=\"1\"><c xml:lang=\"en\">t</c></r>", false, true },
 		{ "<q:r xmlns:q=\"urn:q\"><q:c/></q:r>", false, true },
 		// Left to the module.
 		{ "<q:r xmlns:q=\"urn:q\"><q:c/></q:r>", true, false },
 		{ "<r xmlns:q=\"urn:q\" q:a=\"1\"/>", true, false },
+		{ "<r xmlns=\"urn:r\" a=\"1\"/>", true, false },	// declarations are listed apart
 		{ "<r><![CDATA[]]></r>", false, false },
 		{ "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>", false, false },
 		{ "<r>\xE9</r>", false, false },
