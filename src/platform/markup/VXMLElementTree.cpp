@@ -5,6 +5,7 @@
 
 #include <unicode/ustring.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
