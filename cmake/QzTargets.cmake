@@ -102,8 +102,9 @@ function(qz_add_test_folder name dir)
     # gcc 12 at -O2 reports copies of std::string literals in test tables, and paths built
     # from the fixture folder, as out of bounds or overflowing (false positives inside
     # libstdc++ that come and go with the checkout's path), which warnings as errors would
-    # make fatal.
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    # make fatal. The same goes for over-reads of char16_t literals, which appear or not with
+    # how the unity batches fall.
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
   qz_unity_batches(${name} "${sources}")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")

@@ -65,3 +65,26 @@ best_of() {
   done
   printf '%d.%03d' $((b / 1000)) $((b % 1000))
 }
+
+# wall_us command...: the wall microseconds of one run of the command, its output dropped.
+wall_us() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  echo $(( (end - start) / 1000 ))
+}
+
+# spread_ms MICROSECONDS...: "best median worst" of the runs, in milliseconds with a fraction.
+spread_ms() {
+  local sorted n
+  mapfile -t sorted < <(printf '%s\n' "$@" | sort -n)
+  n=${#sorted[@]}
+  ms() { printf '%d.%01d' $(($1 / 1000)) $(($1 % 1000 / 100)); }
+  echo "$(ms "${sorted[0]}") $(ms "${sorted[$((n / 2))]}") $(ms "${sorted[$((n - 1))]}")"
+}
+
+# load_average: the one-minute load of the machine, which the timings depend on.
+load_average() {
+  cut -d' ' -f1 /proc/loadavg
+}

@@ -52,10 +52,10 @@ protected:
 	}
 
 	// qz with the arguments, its settings and state in the test's folder.
-	QzRun Qz(const std::string& inArguments)
+	QzRun Qz(const std::string& inArguments, const std::string& inEnvironment = std::string())
 	{
 		fs::path err = fTemp.GetPath() / "stderr.txt";
-		qztest::CommandResult run = qztest::RunCommand(Environment() + Quote(QZ_QZ_PATH) + " " + inArguments + " 2>" + Quote(err.string()));
+		qztest::CommandResult run = qztest::RunCommand(Environment() + inEnvironment + Quote(QZ_QZ_PATH) + " " + inArguments + " 2>" + Quote(err.string()));
 		return { WIFEXITED(run.fStatus) ? WEXITSTATUS(run.fStatus) : -1, run.fOutput, ReadFile(err) };
 	}
 
@@ -98,6 +98,19 @@ TEST_F(RunApplicationTest, TheExamplePrintsItsExpectedOutputFromEachFormOfPath)
 	EXPECT_NE(tools.fErr.find("maintenance"), std::string::npos) << tools.fErr;
 	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "PRAGMA integrity_check;"), "ok\n");
 	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzB").string(), "PRAGMA integrity_check;"), "ok\n");
+}
+
+// The start reads the localized texts and settings, which are plain XML: the XML parsers'
+// module (and the thirty libraries behind it) stays unloaded, and the texts are the same.
+TEST_F(RunApplicationTest, RunsWithoutLoadingTheXMLParsers)
+{
+	fs::path package = BuildShop("plain");
+	QzRun run = Qz(Quote(package.string()), "LD_DEBUG=files ");
+	EXPECT_EQ(run.fStatus, 0) << run.fErr;
+	EXPECT_EQ(run.fOut, ReadFile(Examples() / "shop" / "expected.txt"));
+	ASSERT_NE(run.fErr.find("libqzrt.so"), std::string::npos) << "the loader's trace is missing";
+	EXPECT_EQ(run.fErr.find("libqzxmlparsers"), std::string::npos);
+	EXPECT_EQ(run.fErr.find("libxerces"), std::string::npos);
 }
 
 TEST_F(RunApplicationTest, MethodsMakeSaveAndReadRecordsOfTheDataFile)

@@ -7,6 +7,7 @@
 #include "platform/base/VFolder.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzTable.h"
+#include "platform/wire/SslFramework.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "resources/VResourceChain.h"
@@ -30,13 +31,14 @@ VString NameFromParameters(const VDatabaseStartupParameters* inParameters)
 	const VFile* structure = inParameters->GetStructureFile();
 	if (!structure)
 		return name;
-	// A packaged application is named after its package folder.
+	// A packaged application is named after its package folder. The ending is matched exactly,
+	// as file names are (and as GetName strips the file's own ending).
 	VRefPtr<VFolder> folder(structure->RetainParentFolder(), false);
 	VString folderName;
 	if (folder)
 		folder->GetName(folderName);
 	const VString ending(".qzbase");
-	if (folderName.GetLength() > ending.GetLength() && folderName.EndsWith(ending)) {
+	if (folderName.GetLength() > ending.GetLength() && folderName.EndsWith(ending, true)) {
 		folderName.Truncate(folderName.GetLength() - ending.GetLength());
 		return folderName;
 	}
@@ -72,6 +74,8 @@ VQzDatabase_application_impl::~VQzDatabase_application_impl()
 	fDataFile = nullptr;
 	if (GetHostDatabase() == this)
 		SetHostDatabase(nullptr);
+	// The next application starts from secure TLS settings, not from what this one chose.
+	SslFramework::ResetToSecureDefaults();
 }
 
 void VQzDatabase_application_impl::AdoptResourceManager(std::unique_ptr<CPseudoResManager> inManager)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
 #include <string>
 #include <mutex>
@@ -53,6 +54,10 @@ icu::Locale LocaleOfDialect(DialectCode inDialect)
 
 }	// namespace
 
+// Making the rank tables costs as much as some hundred thousand comparisons through ICU: a
+// collator makes them (or takes another's of its dialect) only after this many uses.
+constexpr uint32_t kUsesBeforeShortcut = 65536;
+
 // Characters that weigh one primary weight and take part in no contraction: texts made only of
 // them compare and search without diacritics by these ranks, as ICU would, without ICU.
 // Accented Latin letters qualify (their accent only adds secondary weight). A rank of 0 marks
@@ -69,19 +74,40 @@ namespace {
 
 std::shared_ptr<const RankTables> BuildRanks(const icu::RuleBasedCollator& inTertiary, const icu::RuleBasedCollator& inPrimary);
 
-// Collators of a locale take long to make (the rank tables above all): each locale's is made
-// once, and later collators clone it and share its tables.
-struct Prototype {
+}	// namespace
+
+// The rank tables take long to make (more than the collator itself): each locale's are made
+// once, when a collator of it has been used often enough for them to pay (see Impl::Ranks), and
+// later collators clone the locale's collator and share its tables.
+struct CollatorPrototype {
 	std::unique_ptr<icu::RuleBasedCollator> tertiary;
+	std::mutex ranksMutex;
 	std::shared_ptr<const RankTables> ranks;
+	std::atomic<const RankTables*> madeRanks{ nullptr };
+
+	const RankTables* GetRanks()
+	{
+		if (const RankTables* made = madeRanks.load(std::memory_order_acquire))
+			return made;
+		std::lock_guard<std::mutex> lock(ranksMutex);
+		if (!ranks) {
+			std::unique_ptr<icu::RuleBasedCollator> primary(tertiary->clone());
+			primary->setStrength(icu::Collator::PRIMARY);
+			ranks = BuildRanks(*tertiary, *primary);
+			madeRanks.store(ranks.get(), std::memory_order_release);
+		}
+		return ranks.get();
+	}
 };
 
-const Prototype* GetPrototype(const icu::Locale& inLocale)
+namespace {
+
+CollatorPrototype* GetPrototype(const icu::Locale& inLocale)
 {
 	static std::mutex sMutex;
-	static std::map<std::string, std::unique_ptr<Prototype>> sPrototypes;
+	static std::map<std::string, std::unique_ptr<CollatorPrototype>> sPrototypes;
 	std::lock_guard<std::mutex> lock(sMutex);
-	std::unique_ptr<Prototype>& entry = sPrototypes[inLocale.getName()];
+	std::unique_ptr<CollatorPrototype>& entry = sPrototypes[inLocale.getName()];
 	if (!entry) {
 		UErrorCode status = U_ZERO_ERROR;
 		std::unique_ptr<icu::Collator> coll(icu::Collator::createInstance(inLocale, status));
@@ -89,12 +115,9 @@ const Prototype* GetPrototype(const icu::Locale& inLocale)
 		if (U_FAILURE(status) || !rbc)
 			return nullptr;
 		coll.release();
-		auto made = std::make_unique<Prototype>();
+		auto made = std::make_unique<CollatorPrototype>();
 		made->tertiary.reset(rbc);
 		made->tertiary->setStrength(icu::Collator::TERTIARY);
-		std::unique_ptr<icu::RuleBasedCollator> primary(made->tertiary->clone());
-		primary->setStrength(icu::Collator::PRIMARY);
-		made->ranks = BuildRanks(*made->tertiary, *primary);
 		entry = std::move(made);
 	}
 	return entry.get();
@@ -106,31 +129,49 @@ struct VCollator::Impl {
 	std::unique_ptr<icu::RuleBasedCollator> primary;	// case and accents ignored
 	std::unique_ptr<icu::RuleBasedCollator> tertiary;	// case and accents significant
 
-	// Rank tables of the shortcut, shared by the collators of one locale (see RankTables).
-	std::shared_ptr<const RankTables> ranks;
-	const uint16_t* primaryRank = nullptr;
-	const uint16_t* tertiaryRank = nullptr;
+	// Rank tables of the shortcut, shared by the collators of one locale (see RankTables);
+	// null until Ranks makes them.
+	CollatorPrototype* prototype = nullptr;
+	mutable std::atomic<const RankTables*> ranks{ nullptr };
+	mutable std::atomic<uint32_t> uses{ 0 };
 
 	// ICU string searches are costly to make and not thread-safe: a pool of them is reused.
 	std::mutex searchMutex;
 	std::vector<std::unique_ptr<icu::StringSearch>> searches;
 
-	bool IsSimple(UniChar c) const { return c < RankTables::kTableSize && primaryRank[c] != 0; }
-	bool AllSimple(std::u16string_view s) const
+	// The tables, or null while the collator has been used too little for them to pay: until
+	// then ICU answers (a short-lived program that compares a few names never makes them).
+	// inNow makes them at once.
+	const RankTables* Ranks(bool inNow = false) const
+	{
+		if (const RankTables* made = ranks.load(std::memory_order_acquire))
+			return made;
+		const RankTables* made = prototype->madeRanks.load(std::memory_order_acquire);
+		if (!made) {
+			if (!inNow && uses.fetch_add(1, std::memory_order_relaxed) < kUsesBeforeShortcut)
+				return nullptr;
+			made = prototype->GetRanks();
+		}
+		ranks.store(made, std::memory_order_release);
+		return made;
+	}
+
+	static bool IsSimple(const RankTables& inRanks, UniChar c) { return c < RankTables::kTableSize && inRanks.primaryRank[c] != 0; }
+	static bool AllSimple(const RankTables& inRanks, std::u16string_view s)
 	{
 		for (UniChar c : s)
-			if (!IsSimple(c))
+			if (!IsSimple(inRanks, c))
 				return false;
 		return true;
 	}
-	bool IsSimpleWithCase(UniChar c) const { return c < 128 && tertiaryRank[c] != 0; }
+	static bool IsSimpleWithCase(const RankTables& inRanks, UniChar c) { return c < 128 && inRanks.tertiaryRank[c] != 0; }
 
 	// CR_UNRORDERED when the texts need ICU.
 	CompareResult FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics) const;
-	bool FastEqualAt(std::u16string_view inText, size_t inPos, std::u16string_view inPattern) const
+	static bool FastEqualAt(const RankTables& inRanks, std::u16string_view inText, size_t inPos, std::u16string_view inPattern)
 	{
 		for (size_t k = 0; k < inPattern.size(); ++k)
-			if (primaryRank[inText[inPos + k]] != primaryRank[inPattern[k]])
+			if (inRanks.primaryRank[inText[inPos + k]] != inRanks.primaryRank[inPattern[k]])
 				return false;
 		return true;
 	}
@@ -246,30 +287,34 @@ std::shared_ptr<const RankTables> BuildRanks(const icu::RuleBasedCollator& inTer
 
 CompareResult VCollator::Impl::FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics) const
 {
+	const RankTables* tables = Ranks();
+	if (!tables)
+		return CR_UNRORDERED;
+	const RankTables& r = *tables;
 	size_t n = std::min(a.size(), b.size());
 	for (size_t i = 0; i < n; ++i) {
 		UniChar ca = a[i], cb = b[i];
-		if (inWithDiacritics ? !IsSimpleWithCase(ca) || !IsSimpleWithCase(cb) : !IsSimple(ca) || !IsSimple(cb))
+		if (inWithDiacritics ? !IsSimpleWithCase(r, ca) || !IsSimpleWithCase(r, cb) : !IsSimple(r, ca) || !IsSimple(r, cb))
 			return CR_UNRORDERED;
-		if (primaryRank[ca] != primaryRank[cb])
-			return primaryRank[ca] < primaryRank[cb] ? CR_SMALLER : CR_BIGGER;
+		if (r.primaryRank[ca] != r.primaryRank[cb])
+			return r.primaryRank[ca] < r.primaryRank[cb] ? CR_SMALLER : CR_BIGGER;
 	}
 	if (a.size() != b.size()) {
 		// The longer text's tail must weigh something for the shorter one to come first.
 		std::u16string_view tail = a.size() > n ? a.substr(n) : b.substr(n);
-		if (!AllSimple(tail))
+		if (!AllSimple(r, tail))
 			return CR_UNRORDERED;
 		if (inWithDiacritics)
 			for (UniChar c : tail)
-				if (!IsSimpleWithCase(c))
+				if (!IsSimpleWithCase(r, c))
 					return CR_UNRORDERED;
 		return a.size() < b.size() ? CR_SMALLER : CR_BIGGER;
 	}
 	if (!inWithDiacritics)
 		return CR_EQUAL;
 	for (size_t i = 0; i < n; ++i)
-		if (tertiaryRank[a[i]] != tertiaryRank[b[i]])
-			return tertiaryRank[a[i]] < tertiaryRank[b[i]] ? CR_SMALLER : CR_BIGGER;
+		if (r.tertiaryRank[a[i]] != r.tertiaryRank[b[i]])
+			return r.tertiaryRank[a[i]] < r.tertiaryRank[b[i]] ? CR_SMALLER : CR_BIGGER;
 	return CompareUnits(a, b);
 }
 
@@ -312,18 +357,21 @@ int32_t VCollator::Impl::Search(std::u16string_view inText, std::u16string_view 
 
 VCollator::VCollator(DialectCode inDialect, uBYTE inOptions) : fImpl(std::make_unique<Impl>()), fDialect(inDialect), fOptions(inOptions)
 {
-	const Prototype* prototype = GetPrototype(LocaleOfDialect(inDialect));
+	CollatorPrototype* prototype = GetPrototype(LocaleOfDialect(inDialect));
 	if (!prototype)
 		throw std::runtime_error("ICU collator unavailable");
 	fImpl->tertiary.reset(prototype->tertiary->clone());
 	fImpl->primary.reset(prototype->tertiary->clone());
 	fImpl->primary->setStrength(icu::Collator::PRIMARY);
-	fImpl->ranks = prototype->ranks;
-	fImpl->primaryRank = fImpl->ranks->primaryRank.data();
-	fImpl->tertiaryRank = fImpl->ranks->tertiaryRank.data();
+	fImpl->prototype = prototype;
 }
 
 VCollator::~VCollator() = default;
+
+uint32_t VCollator::GetUsesBeforeShortcut()
+{
+	return kUsesBeforeShortcut;
+}
 
 CompareResult VCollator::CompareString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const
 {
@@ -341,13 +389,14 @@ CompareResult VCollator::CompareString(std::u16string_view inText1, std::u16stri
 bool VCollator::GetSimplePrimaryKey(std::u16string_view inText, std::u16string& outKey) const
 {
 	// The ranks FastCompare compares: equal keys are what it answers as equal.
+	const RankTables& ranks = *fImpl->Ranks(true);
 	outKey.resize(inText.size());
 	for (size_t i = 0; i < inText.size(); ++i) {
-		if (!fImpl->IsSimple(inText[i])) {
+		if (!Impl::IsSimple(ranks, inText[i])) {
 			outKey.clear();
 			return false;
 		}
-		outKey[i] = char16_t(fImpl->primaryRank[inText[i]]);
+		outKey[i] = char16_t(ranks.primaryRank[inText[i]]);
 	}
 	return true;
 }
@@ -383,10 +432,11 @@ sLONG VCollator::FindString(std::u16string_view inText, std::u16string_view inPa
 	std::u16string_view rest = inText.substr(size_t(inStart));
 	if (rest.empty())
 		return -1;
-	if (fImpl->AllSimple(inPattern) && fImpl->AllSimple(rest)) {
+	const RankTables* ranks = fImpl->Ranks();
+	if (ranks && Impl::AllSimple(*ranks, inPattern) && Impl::AllSimple(*ranks, rest)) {
 		UniChar first = inPattern[0];
 		for (size_t i = 0; i + inPattern.size() <= rest.size(); ++i) {
-			if (fImpl->primaryRank[rest[i]] == fImpl->primaryRank[first] && fImpl->FastEqualAt(rest, i, inPattern)) {
+			if (ranks->primaryRank[rest[i]] == ranks->primaryRank[first] && Impl::FastEqualAt(*ranks, rest, i, inPattern)) {
 				if (outMatchLength)
 					*outMatchLength = sLONG(inPattern.size());
 				return inStart + sLONG(i);
@@ -416,8 +466,9 @@ bool VCollator::BeginsWith(std::u16string_view inText, std::u16string_view inPre
 		return ok;
 	}
 	// The whole text must be simple: a contraction or an accent after the prefix could join it.
-	if (inText.size() >= inPrefix.size() && fImpl->AllSimple(inPrefix) && fImpl->AllSimple(inText)) {
-		bool ok = fImpl->FastEqualAt(inText, 0, inPrefix);
+	const RankTables* ranks = fImpl->Ranks();
+	if (ranks && inText.size() >= inPrefix.size() && Impl::AllSimple(*ranks, inPrefix) && Impl::AllSimple(*ranks, inText)) {
+		bool ok = Impl::FastEqualAt(*ranks, inText, 0, inPrefix);
 		if (ok && outMatchLength)
 			*outMatchLength = sLONG(inPrefix.size());
 		return ok;
@@ -436,11 +487,12 @@ sLONG VCollator::FindSuffix(std::u16string_view inText, std::u16string_view inSu
 	*outMatchLength = 0;
 	if (inSuffix.empty())
 		return sLONG(inText.size());
-	if (inWithDiacritics || (fImpl->AllSimple(inSuffix) && fImpl->AllSimple(inText))) {
+	const RankTables* ranks = inWithDiacritics ? nullptr : fImpl->Ranks();
+	if (inWithDiacritics || (ranks && Impl::AllSimple(*ranks, inSuffix) && Impl::AllSimple(*ranks, inText))) {
 		if (inText.size() < inSuffix.size())
 			return -1;
 		size_t at = inText.size() - inSuffix.size();
-		bool ok = inWithDiacritics ? inText.substr(at) == inSuffix : fImpl->FastEqualAt(inText, at, inSuffix);
+		bool ok = inWithDiacritics ? inText.substr(at) == inSuffix : Impl::FastEqualAt(*ranks, inText, at, inSuffix);
 		if (!ok)
 			return -1;
 		*outMatchLength = sLONG(inSuffix.size());

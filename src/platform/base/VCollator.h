@@ -41,6 +41,9 @@ class VCollator {
 public:
 	// A collator for the dialect's collation (ICU's root collation when the dialect has no tailoring).
 	explicit VCollator(DialectCode inDialect, uBYTE inOptions = COLL_DEFAULT);
+	// Comparisons and searches a collator answers through ICU before it makes (or takes from
+	// another collator of its dialect) the tables of its shortcut for simple texts.
+	static uint32_t GetUsesBeforeShortcut();
 	~VCollator();
 	VCollator(const VCollator&) = delete;
 	VCollator& operator=(const VCollator&) = delete;

@@ -1,7 +1,8 @@
 // The XML form of value bags: the writer, and the reader's checks before the text goes to the
-// parser module (VXMLParsers.h).
+// plain reader (VPlainXMLReader.h) or, when it is not plain, to the parser module (VXMLParsers.h).
 
 #include "platform/base/VValueBag.h"
+#include "platform/base/VPlainXMLReader.h"
 #include "platform/base/VXMLParsers.h"
 
 #include <unicode/utf16.h>
@@ -498,6 +499,14 @@ VError VValueBag::LoadFromXML(const VString& inXML, const VString& inRootElement
 		return VE_BAG_XML_MALFORMED;
 	}
 
+	// Plain documents, most of them, are read here: the parsers' module loads only for the rest.
+	VValueBag read;
+	if (ReadPlainXMLBag(inXML, inRootElementName, kMaxXMLDepth, read)) {
+		TakeContent(read);
+		return VE_OK;
+	}
+	read.Destroy();
+
 	VString why;
 	IXMLParsers* parsers = GetXMLParsers(&why);
 	if (!parsers) {
@@ -505,7 +514,6 @@ VError VValueBag::LoadFromXML(const VString& inXML, const VString& inRootElement
 			*outMessage = why;
 		return VE_BAG_XML_PARSER_UNAVAILABLE;
 	}
-	VValueBag read;
 	VString message;
 	VError err = parsers->ReadBag(inXML, inRootElementName, kMaxXMLDepth, read, message);
 	if (err != VE_OK) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace ulmo;
 
@@ -548,6 +549,21 @@ VError CDBQzDatabase::LoadCatalog()
 // What the catalog's own edits guarantee, checked on what the file holds: names that
 // code can use, once each; known kinds and options; readable properties; every subtable
 // with its storage table and the relation between them.
+namespace {
+
+// Whether two of the names are equal as names compare (case and accents ignored): sorted in
+// that order, equal names are neighbours, so n log n comparisons instead of n squared.
+bool HasEqualNames(std::vector<const VString*>& ioNames)
+{
+	std::sort(ioNames.begin(), ioNames.end(), [](const VString* a, const VString* b) { return a->CompareToString(*b) == CR_SMALLER; });
+	for (size_t i = 1; i < ioNames.size(); ++i)
+		if (ioNames[i - 1]->EqualToString(*ioNames[i]))
+			return true;
+	return false;
+}
+
+}	// namespace
+
 VError CDBQzDatabase::ValidateCatalog() const
 {
 	std::map<CDBQzField*, int> subtableRelations;
@@ -572,9 +588,6 @@ VError CDBQzDatabase::ValidateCatalog() const
 			continue;
 		if (CheckTableNameSyntax(table->fName) != VE_OK || (table->fSpecialKind < DBT_REGULAR || table->fSpecialKind > DBT_OWN_RECORDS) || !IsStoredPropertyBag(table->fProperties))
 			return VE_DBQZ_FILE_CORRUPTED;
-		for (size_t j = 0; j < i; ++j)
-			if (fTables[j] && fTables[j]->fName.EqualToString(table->fName))
-				return VE_DBQZ_FILE_CORRUPTED;
 		bool storage = table->fSpecialKind == DBT_SUBTABLE_STORAGE;
 		if (storage && storageRelations[table] != 1)
 			return VE_DBQZ_FILE_CORRUPTED;
@@ -586,9 +599,6 @@ VError CDBQzDatabase::ValidateCatalog() const
 			const DBQzFieldDefinition& definition = field->fDefinition;
 			if (CheckFieldNameSyntax(field->fName) != VE_OK || (definition.fOptions & ~uLONG(DBF_ALL_OPTIONS)) != 0 || definition.fLimitingLength < 0 || !IsStoredPropertyBag(field->fProperties))
 				return VE_DBQZ_FILE_CORRUPTED;
-			for (size_t j = 0; j < k; ++j)
-				if (table->fFields[j] && table->fFields[j]->fName.EqualToString(field->fName))
-					return VE_DBQZ_FILE_CORRUPTED;
 			if (definition.fKind == DBK_SUBTABLE_KEY)
 				owners++;
 			if (definition.fKind == DBK_SUBTABLE && (storage || subtableRelations[field] != 1))
@@ -596,7 +606,19 @@ VError CDBQzDatabase::ValidateCatalog() const
 		}
 		if (owners != (storage ? 1 : 0))
 			return VE_DBQZ_FILE_CORRUPTED;
+		std::vector<const VString*> fieldNames;
+		for (auto& field : table->fFields)
+			if (field)
+				fieldNames.push_back(&field->fName);
+		if (HasEqualNames(fieldNames))
+			return VE_DBQZ_FILE_CORRUPTED;
 	}
+	std::vector<const VString*> tableNames;
+	for (auto& table : fTables)
+		if (table)
+			tableNames.push_back(&table->fName);
+	if (HasEqualNames(tableNames))
+		return VE_DBQZ_FILE_CORRUPTED;
 	for (auto& index : fIndexes) {
 		if (index->fFieldNumbers.empty())
 			return VE_DBQZ_FILE_CORRUPTED;
@@ -762,18 +784,26 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 
 	// What the structure has and the data file lacks.
+	// Looked up in sets: a walk of the data file's fields for each field of the structure
+	// made this the open's largest cost on a structure of some thousand fields.
+	std::set<sLONG> keptDataTables;
+	for (auto& t : dataTables)
+		if (!droppedTables.count(t.number))
+			keptDataTables.insert(t.number);
+	std::set<std::tuple<sLONG, sLONG, VUUID>> dataFieldKeys;
+	for (auto& f : dataFields)
+		dataFieldKeys.emplace(f.table, f.number, f.uuid);
 	std::vector<CDBQzTable*> newTables;
 	std::vector<CDBQzField*> newFields;
 	for (auto& table : fTables) {
 		if (!table || table->fSpecialKind == DBT_OWN_RECORDS)
 			continue;
-		bool inData = std::any_of(dataTables.begin(), dataTables.end(), [&](auto& t) { return t.number == table->fNumber && !droppedTables.count(t.number); });
-		if (!inData) {
+		if (!keptDataTables.count(table->fNumber)) {
 			newTables.push_back(table.Get());
 			continue;
 		}
 		for (auto& field : table->fFields) {
-			if (field && !std::any_of(dataFields.begin(), dataFields.end(), [&](auto& f) { return f.table == table->fNumber && f.number == field->fNumber && f.uuid == field->fUUID; }))
+			if (field && !dataFieldKeys.count({ table->fNumber, field->fNumber, field->fUUID }))
 				newFields.push_back(field.Get());
 		}
 	}

@@ -8,6 +8,7 @@
 #include "platform/base/VFilePath.h"
 #include "platform/base/VString.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,12 @@ struct VXMLElement {
 };
 
 // The document element of the file; false (with the parser's message) when the file is missing
-// or not well formed.
+// or not well formed. A plain file (VPlainXMLReader.h) in UTF-8 is read without the parsers'
+// module.
 bool ReadXMLElementTree(const VFilePath& inFile, VXMLElement& outRoot, bool inNamespaces, VString* outMessage = nullptr);
+
+// The plain reading alone: false when the file cannot be read so (then the full parser must),
+// or is missing.
+bool ReadPlainXMLElementTree(const std::string& inPath, bool inNamespaces, sLONG inMaxDepth, VXMLElement& outRoot);
 
 }	// namespace ulmo

@@ -6,6 +6,7 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/DBQzJournal.h"
+#include "platform/wire/SslFramework.h"
 #include "resources/CPseudoResDBQz.h"
 
 #include <filesystem>
@@ -506,6 +507,7 @@ TEST(HostApplication, NamesAndDelay)
 		{ "/tmp/x/App.QzC", "App.QzC", "App" },
 		{ "/tmp/x/App.QzD", "App.QzD", "App.QzD" },
 		{ "/tmp/.qzbase/App.QzB", "App.QzB", "App" },
+		{ "/tmp/Shop.QZBASE/Shop.QzB", "Shop.QzB", "Shop" },	// endings match exactly, as file names do
 		{ nullptr, "Shop", "Shop" },
 	};
 	for (const Case& c : cases) {
@@ -536,6 +538,34 @@ TEST(HostApplication, NamesAndDelay)
 	EXPECT_FALSE(database.GetOpeningTime(time, since));
 	EXPECT_EQ(database.GetOpenPhase(), 1);
 	EXPECT_FALSE(database.IsDataFileBesideStructure());
+}
+
+// Whatever an application chose for TLS, and however far its open went, the next one starts
+// from the secure defaults.
+TEST_F(StructureOpening, ClosingResetsTheProcessTLSSettingsToSecureDefaults)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	auto chooseWeakSettings = [] {
+		SslFramework::SetDefaultCipherList("RC4-MD5:NULL-SHA");
+		ASSERT_TRUE(SslFramework::SetMinTLSVersion(1));
+		SslFramework::SetExtraCert("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+	};
+	auto expectSecureDefaults = [](const char* inWhen) {
+		VTLSSettings settings = SslFramework::GetSettings();
+		EXPECT_EQ(settings.GetEffectiveCipherList(), "DEFAULT") << inWhen;
+		EXPECT_EQ(settings.GetMinProtocolVersion(), 0x0303) << inWhen;
+		EXPECT_TRUE(settings.fExtraCert.empty()) << inWhen;
+	};
+
+	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+	chooseWeakSettings();
+	Close();
+	expectSecureDefaults("after an open application closed");
+
+	chooseWeakSettings();
+	EXPECT_NE(Open(Parameters("Missing.QzB").Get()), kOpenStatusOpened);
+	Close();
+	expectSecureDefaults("after a refused open");
 }
 
 class SettingsLevelsTest : public OpeningFixture {};

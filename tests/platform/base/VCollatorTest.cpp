@@ -258,6 +258,47 @@ TEST(VCollator, ShortcutAgreesWithICU)
 	}
 }
 
+// A collator answers through ICU until it has been used enough to make its shortcut's tables:
+// the answers are the same on either side, and a second collator of the dialect takes the
+// tables at once. Polish is used by no other test here, so its tables are made in this one.
+TEST(VCollator, AnswersAreTheSameBeforeAndAfterTheShortcutIsMade)
+{
+	const std::u16string texts[] = { u"", u"a", u"A", u"\u0105", u"\u0104ba", u"ab", u"zb", u"\u017A", u"\u0142\u00F3d\u017A", u"LODZ", u"cafe\u0301", u"Caf\u00E9", u"x-y", u"\u03B1\u0430" };
+	struct Answers {
+		std::vector<int> fCompare, fFind;
+		std::vector<bool> fBegins, fEnds;
+		bool operator==(const Answers&) const = default;
+	};
+	auto ask = [&](const VCollator& inCollator) {
+		Answers answers;
+		for (const auto& a : texts) {
+			for (const auto& b : texts) {
+				answers.fCompare.push_back(inCollator.CompareString(a, b, false));
+				answers.fCompare.push_back(inCollator.CompareString(a, b, true));
+				answers.fFind.push_back(inCollator.FindString(a, b, 0, false));
+				answers.fBegins.push_back(inCollator.BeginsWith(a, b, false));
+				answers.fEnds.push_back(inCollator.EndsWith(a, b, false));
+			}
+		}
+		return answers;
+	};
+	VCollator polish(0x0415);
+	Answers early = ask(polish);	// fewer uses than the threshold: through ICU
+	ASSERT_LT(early.fCompare.size() * 5 / 2, size_t(VCollator::GetUsesBeforeShortcut()));
+	for (uint32_t i = 0; i < VCollator::GetUsesBeforeShortcut(); ++i)
+		(void)polish.EqualString(u"a", u"b", false);
+	EXPECT_EQ(ask(polish), early);
+	VCollator second(0x0415);
+	EXPECT_EQ(ask(second), early);
+	// The hashing key makes the tables at once (Dutch, also unused elsewhere, has none yet).
+	VCollator fresh(0x0413);
+	std::u16string key1, key2;
+	ASSERT_TRUE(fresh.GetSimplePrimaryKey(u"Caf\u00E9", key1));
+	ASSERT_TRUE(fresh.GetSimplePrimaryKey(u"CAFE", key2));
+	EXPECT_EQ(key1, key2);
+	EXPECT_TRUE(fresh.EqualString(u"Caf\u00E9", u"CAFE", false));
+}
+
 TEST(VCollator, DialectsFollowTheirTailoring)
 {
 	VCollator swedish(DC_SWEDISH);

@@ -1,0 +1,45 @@
+#pragma once
+
+// The process-wide TLS settings that every TLS connection reads when it is made: the default
+// cipher list, the minimum protocol version and an extra certificate. An empty list and a
+// minimum of 0 mean the secure defaults: the TLS library's own cipher list and TLS 1.2.
+
+#include <cstdint>
+#include <string>
+
+namespace ulmo {
+
+// What a connection reads, taken in one piece.
+struct VTLSSettings {
+	std::string fCipherList;	// as given; empty for the library's list
+	int32_t fMinTLSVersion = 0;	// 0 default, 1 TLS 1.0, 2 TLS 1.1, 3 TLS 1.2, 4 TLS 1.3
+	std::string fExtraCert;	// PEM text; empty when none
+
+	// The cipher string handed to the library ("DEFAULT", its own list, when none was given).
+	std::string GetEffectiveCipherList() const;
+	// The protocol number of the minimum version on the wire (0x0303 for TLS 1.2).
+	int32_t GetMinProtocolVersion() const;
+};
+
+class SslFramework {
+public:
+	static constexpr int32_t kMinTLSVersionDefault = 0;
+	static constexpr int32_t kMinTLSVersionHighest = 4;
+	static constexpr int32_t kSecureMinTLSVersion = 3;
+
+	static VTLSSettings GetSettings();
+
+	static std::string GetDefaultCipherList();
+	static void SetDefaultCipherList(const std::string& inCipherList);
+	static int32_t GetMinTLSVersion();
+	// False, nothing changed, for a number outside 0 to kMinTLSVersionHighest.
+	static bool SetMinTLSVersion(int32_t inVersion);
+	static std::string GetExtraCert();
+	static void SetExtraCert(const std::string& inPEM);
+	static void CleanExtraCert();
+
+	// Back to the secure defaults, as a closing application leaves them for the next.
+	static void ResetToSecureDefaults();
+};
+
+}	// namespace ulmo
