@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace ulmo {
+class VTime;
 class VValueSingle;
 }
 class CDBQzBaseContext;
@@ -139,4 +140,7 @@ private:
 // The toolkit value of a field kind (null for a kind without values) and its SQL forms.
 ulmo::VValueSingle* DBQzMakeFieldValue(ulmo::sLONG inKind);
 void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, ulmo::sLONG inKind, const ulmo::VValueSingle& inValue);
+// The text a date is stored as, "YYYY-MM-DDTHH:MM:SS.mmmZ" (VTime::GetXMLString's), made
+// without a VString: false for a null date or one outside the years 0 to 9999.
+bool DBQzFormatStoredDate(const ulmo::VTime& inDate, char (&outText)[24]);
 void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, ulmo::sLONG inKind, ulmo::VValueSingle& outValue);

@@ -7,8 +7,11 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
-#include <unordered_map>
+#include <atomic>
+#include <deque>
 #include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 class CDBQzBaseContext;
@@ -26,6 +29,8 @@ public:
 	// one does.
 	bool Lock(ulmo::sLONG inTable, ulmo::sLONG inRecord, CDBQzBaseContext* inContext, ulmo::sLONG inTakes = 1);
 	void Unlock(ulmo::sLONG inTable, ulmo::sLONG inRecord, CDBQzBaseContext* inContext);
+	// Unlock for each (table, record) of the list, in one hold of the map.
+	void UnlockEach(const std::deque<std::pair<ulmo::sLONG, ulmo::sLONG>>& inRecords, CDBQzBaseContext* inContext);
 	void ReleaseAll(CDBQzBaseContext* inContext);
 	// True when a context other than inContext holds the record.
 	bool IsHeldByAnother(ulmo::sLONG inTable, ulmo::sLONG inRecord, const CDBQzBaseContext* inContext) const;
@@ -37,7 +42,23 @@ private:
 		CDBQzBaseContext* fContext = nullptr;	// weak: a context gives its locks back when it closes
 		ulmo::sLONG fCount = 0;
 	};
-	mutable std::mutex fMutex;
+	// Held for a few map operations at a time, by any thread, never across a fiber switch:
+	// a flag spun on (yielding the thread) costs a fraction of a mutex on every record save.
+	class SpinLock {
+	public:
+		void lock()
+		{
+			while (fHeld.test_and_set(std::memory_order_acquire)) {
+				while (fHeld.test(std::memory_order_relaxed))
+					std::this_thread::yield();
+			}
+		}
+		void unlock() { fHeld.clear(std::memory_order_release); }
+
+	private:
+		std::atomic_flag fHeld;
+	};
+	mutable SpinLock fMutex;
 	static ulmo::uLONG8 Key(ulmo::sLONG inTable, ulmo::sLONG inRecord) { return (ulmo::uLONG8(ulmo::uLONG(inTable)) << 32) | ulmo::uLONG(inRecord); }
 	std::unordered_map<ulmo::uLONG8, Entry> fLocks;	// by Key
 };

@@ -19,8 +19,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <random>
 
 using namespace ulmo;
 
@@ -392,6 +395,53 @@ TEST_F(EngineRecords, TextsAreStoredAsSQLiteConvertsThem)
 	}
 	sqlite3_finalize(hex);
 	sqlite3_close(reference);
+}
+
+TEST_F(EngineRecords, DatesAreStoredAsTheirXMLText)
+{
+	// The save formats dates itself: the file must hold what VTime::GetXMLString makes, at
+	// the edges of the four-digit years and past them too.
+	VTime first, last;
+	ASSERT_TRUE(first.FromUTCTime(0, 1, 1, 0, 0, 0, 1));
+	ASSERT_TRUE(last.FromUTCTime(9999, 12, 31, 23, 59, 59, 999));
+	std::vector<sLONG8> stamps = { first.GetStamp(), last.GetStamp(), last.GetStamp() + 1, -1, -86400000LL * 400,
+		std::numeric_limits<sLONG8>::max(), std::numeric_limits<sLONG8>::min() + 1 };
+	for (auto [y, mo, d, h, mi, sec, ms] : { std::array<sLONG, 7>{ 2024, 2, 29, 13, 45, 10, 250 }, { 1970, 1, 1, 0, 0, 0, 0 }, { 1999, 12, 31, 23, 59, 59, 999 }, { 10, 10, 10, 1, 2, 3, 4 } }) {
+		VTime date;
+		ASSERT_TRUE(date.FromUTCTime(y, mo, d, h, mi, sec, ms));
+		stamps.push_back(date.GetStamp());
+	}
+	std::mt19937_64 random(24);
+	for (int i = 0; i < 20000; ++i)
+		stamps.push_back(sLONG8(random() % uLONG8(last.GetStamp() * 2)) - last.GetStamp() / 2);
+	auto xml = [](sLONG8 inStamp) {
+		VTime date;
+		date.FromStamp(inStamp);
+		VString text;
+		date.GetXMLString(text);
+		return text.ToUTF8();
+	};
+	for (sLONG8 stamp : stamps) {
+		VTime date;
+		date.FromStamp(stamp);
+		char text[24];
+		if (DBQzFormatStoredDate(date, text))
+			EXPECT_EQ(std::string(text, sizeof(text)), xml(stamp)) << stamp;
+		else
+			EXPECT_TRUE(stamp <= 0 || stamp > last.GetStamp()) << stamp;
+	}
+	// Through saves: the first stamps above and a few of the random ones, in the file.
+	auto context = NewBaseContext("P1");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	std::string expected;
+	for (size_t i = 0; i < 40; ++i) {
+		auto record = New(invoices, context.Get());
+		static_cast<VTime*>(record->GetFieldValue(8))->FromStamp(stamps[i]);
+		record->TouchField(8);
+		ASSERT_EQ(record->Save(), VE_OK);
+		expected += xml(stamps[i]) + "\n";
+	}
+	EXPECT_EQ(SQL("SELECT f8 FROM t2 ORDER BY rowid"), expected);
 }
 
 TEST_F(EngineRecords, UniqueIndexRefusesADuplicateAndTheRecordStaysNew)
