@@ -268,7 +268,7 @@ bool CDBQzRecord::IsFieldModified(sLONG inField) const
 	return inField >= 1 && inField <= sLONG(fColumns.size()) && fColumns[size_t(inField - 1)].fTouched;
 }
 
-VValueSingle* CDBQzRecord::GetFieldValue(sLONG inField, VError* outError)
+VValueSingle* CDBQzRecord::ReadFieldValue(sLONG inField, VError* outError)
 {
 	if (outError)
 		*outError = VE_OK;
@@ -394,15 +394,6 @@ void CDBQzRecord::GetShape(std::vector<sLONG>& outShape) const
 	outShape.resize(fColumns.size());
 	for (size_t i = 0; i < fColumns.size(); ++i)
 		outShape[i] = fColumns[i].fKind;
-}
-
-void CDBQzRecord::TouchField(sLONG inField)
-{
-	if (inField < 1 || inField > sLONG(fColumns.size()) || fColumns[size_t(inField - 1)].fKind == 0)
-		return;
-	Column& column = fColumns[size_t(inField - 1)];
-	column.fTouched = true;
-	column.fStamp++;
 }
 
 uLONG CDBQzRecord::GetFieldStamp(sLONG inField) const

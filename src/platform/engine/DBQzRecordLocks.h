@@ -11,7 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
+#include <vector>
 #include <utility>
 
 class CDBQzBaseContext;
@@ -38,10 +38,6 @@ public:
 	bool GetHolder(ulmo::sLONG inTable, ulmo::sLONG inRecord, DBQzLockHolder& outHolder) const;
 
 private:
-	struct Entry {
-		CDBQzBaseContext* fContext = nullptr;	// weak: a context gives its locks back when it closes
-		ulmo::sLONG fCount = 0;
-	};
 	// Held for a few map operations at a time, by any thread, never across a fiber switch:
 	// a flag spun on (yielding the thread) costs a fraction of a mutex on every record save.
 	class SpinLock {
@@ -58,7 +54,21 @@ private:
 	private:
 		std::atomic_flag fHeld;
 	};
-	mutable SpinLock fMutex;
+	// The locks in one open-addressed table (linear probing; a removal shifts the entries of
+	// its run back): a lock taken or given back allocates nothing.
+	struct Slot {
+		ulmo::uLONG8 fKey = 0;
+		CDBQzBaseContext* fContext = nullptr;	// weak: a context gives its locks back when it closes
+		ulmo::sLONG fCount = 0;	// 0: the slot is free
+	};
 	static ulmo::uLONG8 Key(ulmo::sLONG inTable, ulmo::sLONG inRecord) { return (ulmo::uLONG8(ulmo::uLONG(inTable)) << 32) | ulmo::uLONG(inRecord); }
-	std::unordered_map<ulmo::uLONG8, Entry> fLocks;	// by Key
+	size_t Home(ulmo::uLONG8 inKey) const { return size_t((inKey * 0x9E3779B97F4A7C15ULL) >> 32) & (fSlots.size() - 1); }
+	// The slot holding the key, or null.
+	Slot* Find(ulmo::uLONG8 inKey);
+	const Slot* Find(ulmo::uLONG8 inKey) const { return const_cast<DBQzRecordLocks*>(this)->Find(inKey); }
+	void Remove(Slot* inSlot);
+	void UnlockKey(ulmo::uLONG8 inKey, CDBQzBaseContext* inContext);
+	mutable SpinLock fMutex;
+	std::vector<Slot> fSlots;	// a power of two long, at most three quarters used
+	size_t fUsed = 0;
 };
