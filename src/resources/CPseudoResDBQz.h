@@ -194,9 +194,6 @@ protected:
 	CDBQzTable* fTable = nullptr;	// retained
 	CDBQzIndex* fTypeAndID = nullptr;	// retained
 	CDBQzBaseContext* fContext = nullptr;	// retained
-	// The record the last grouped addition saved, made the next one's when nothing else
-	// holds it (retained; it goes before the context).
-	CDBQzRecord* fSpareRecord = nullptr;
 	const bool fCacheMode;
 	mutable ulmo::VCriticalSection fLock;
 	std::map<EntryKey, std::unique_ptr<CResEntry>> fEntries;

@@ -72,7 +72,6 @@ CPseudoResDBQz::~CPseudoResDBQz()
 
 void CPseudoResDBQz::CloseStore()
 {
-	ReleaseRefCountable(&fSpareRecord);
 	ReleaseRefCountable(&fTypeAndID);
 	ReleaseRefCountable(&fTable);
 	ReleaseRefCountable(&fContext);
@@ -576,25 +575,10 @@ int16_t CPseudoResDBQz::WriteRecord(ResType inType, sLONG inID, sLONG inDataMode
 	// already there is looked up and updated. Additions then cost no lookup. (The refusal is
 	// noted as the transaction's status, which nothing reads of the store's own context.)
 	if (fChangesDepth > 0 && fTypeAndID) {
-		// The record of the addition before becomes this one (its values, not its objects, renewed).
-		CDBQzRecord* added = nullptr;
-		VError err = VE_OK;
-		if (fSpareRecord && fSpareRecord->GetRefCount() == 1 && fSpareRecord->GetContext() == fContext && fTable->RenewRecord(*fSpareRecord, &err)) {
-			added = RetainRefCountable(fSpareRecord);
-			PseudoResRecordFields::SetLong(added, kResFieldType, sLONG(inType));
-			PseudoResRecordFields::SetLong(added, kResFieldID, inID);
-			fill(added);
-		} else {
-			ReleaseRefCountable(&fSpareRecord);
-			added = makeNew();
-		}
+		CDBQzRecord* added = makeNew();
 		if (!added)
 			return kPseudoResFailed;
-		err = added->Save();
-		if (err == VE_OK && !fSpareRecord)
-			fSpareRecord = RetainRefCountable(added);
-		if (err == VE_OK)
-			added->Unlock();	// as when the record goes: the group's transaction keeps its lock
+		VError err = added->Save();
 		ReleaseRefCountable(&added);
 		if (err == VE_OK)
 			return kPseudoResOK;

@@ -48,7 +48,7 @@ bool DBQzRecordLocks::Lock(sLONG inTable, sLONG inRecord, CDBQzBaseContext* inCo
 	}
 	if (inTakes <= 0)
 		return true;
-	if ((fUsed + 1) * 4 > fSlots.size() * 3) {
+	if ((fUsed + 1) * 2 > fSlots.size()) {
 		std::vector<Slot> old(std::max<size_t>(64, fSlots.size() * 2));
 		old.swap(fSlots);
 		for (const Slot& entry : old) {

@@ -69,6 +69,6 @@ private:
 	void Remove(Slot* inSlot);
 	void UnlockKey(ulmo::uLONG8 inKey, CDBQzBaseContext* inContext);
 	mutable SpinLock fMutex;
-	std::vector<Slot> fSlots;	// a power of two long, at most three quarters used
+	std::vector<Slot> fSlots;	// a power of two long, at most half used (short probe runs)
 	size_t fUsed = 0;
 };
