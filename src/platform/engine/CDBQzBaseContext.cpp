@@ -296,10 +296,8 @@ VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 	if (fTransactionLevel == 0) {
 		fKeptSequences.clear();
 		ClearSavedRecords();
-		if (CDBQzDatabase* database = GetDatabase()) {
-			for (auto [table, record] : fTransactionLocks)
-				database->GetRecordLocks().Unlock(table, record, this);
-		}
+		if (CDBQzDatabase* database = GetDatabase())
+			database->GetRecordLocks().UnlockEach(fTransactionLocks, this);
 		fTransactionLocks.clear();
 	}
 	return VE_OK;
@@ -366,10 +364,8 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 		// A cancelled level keeps its draws: a number once drawn is not drawn again.
 		fKeptSequences.clear();
 		ClearSavedRecords();
-		if (CDBQzDatabase* database = GetDatabase()) {
-			for (auto [table, record] : fTransactionLocks)
-				database->GetRecordLocks().Unlock(table, record, this);
-		}
+		if (CDBQzDatabase* database = GetDatabase())
+			database->GetRecordLocks().UnlockEach(fTransactionLocks, this);
 		fTransactionLocks.clear();
 	}
 	return err;

@@ -14,6 +14,8 @@
 #include "platform/engine/DBQzTriggerManager.h"
 #include "platform/engine/DBQzWalkCursor.h"
 
+#include <utility>
+
 using namespace ulmo;
 
 namespace {
@@ -44,7 +46,13 @@ void TextToUTF8(const VString& inText, std::string& outBytes)
 {
 	const UniChar* p = inText.GetCPointer();
 	const UniChar* end = p + inText.GetLength();
-	outBytes.clear();
+	// The ASCII start of the text, a byte a unit; the rest unit by unit.
+	outBytes.resize(size_t(end - p));
+	char* ascii = outBytes.data();
+	size_t count = 0;
+	while (p < end && *p < 0x80)
+		ascii[count++] = char(*p++);
+	outBytes.resize(count);
 	while (p < end) {
 		uLONG c = *p++;
 		if (c >= 0xD800 && c < 0xE000 && p < end) {
@@ -102,6 +110,40 @@ VValueSingle* DBQzMakeFieldValue(sLONG inKind)
 	return value;
 }
 
+bool DBQzFormatStoredDate(const VTime& inDate, char (&outText)[24])
+{
+	// The stamps of 0000-01-01T00:00:00.000 and 9999-12-31T23:59:59.999.
+	static const std::pair<sLONG8, sLONG8> kRange = [] {
+		VTime first, last;
+		(void)first.FromUTCTime(0, 1, 1);
+		(void)last.FromUTCTime(9999, 12, 31, 23, 59, 59, 999);
+		return std::make_pair(first.GetStamp(), last.GetStamp());
+	}();
+	if (inDate.IsNull() || inDate.GetStamp() < kRange.first || inDate.GetStamp() > kRange.second)
+		return false;
+	sWORD year, month, day, hour, minute, second, ms;
+	inDate.GetUTCTime(year, month, day, hour, minute, second, ms);
+	auto put = [](char* outDigits, int inValue, int inWidth) {
+		for (int i = inWidth - 1; i >= 0; --i, inValue /= 10)
+			outDigits[i] = char('0' + inValue % 10);
+	};
+	put(outText, year, 4);
+	outText[4] = '-';
+	put(outText + 5, month, 2);
+	outText[7] = '-';
+	put(outText + 8, day, 2);
+	outText[10] = 'T';
+	put(outText + 11, hour, 2);
+	outText[13] = ':';
+	put(outText + 14, minute, 2);
+	outText[16] = ':';
+	put(outText + 17, second, 2);
+	outText[19] = '.';
+	put(outText + 20, ms, 3);
+	outText[23] = 'Z';
+	return true;
+}
+
 void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, sLONG inKind, const VValueSingle& inValue)
 {
 	if (inValue.IsNull()) {
@@ -114,9 +156,14 @@ void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, sLONG inKind, c
 			ioStatement.BindReal(inIndex, inValue.GetReal());
 			break;
 		case DBK_DATE: {
-			VString text;
-			static_cast<const VTime&>(inValue).GetXMLString(text);
-			ioStatement.BindString(inIndex, text);
+			char stored[24];
+			if (DBQzFormatStoredDate(static_cast<const VTime&>(inValue), stored)) {
+				ioStatement.BindUTF8(inIndex, stored, int(sizeof(stored)));
+			} else {
+				VString text;
+				static_cast<const VTime&>(inValue).GetXMLString(text);
+				ioStatement.BindString(inIndex, text);
+			}
 			break;
 		}
 		case DBK_STRING:
@@ -221,7 +268,7 @@ bool CDBQzRecord::IsFieldModified(sLONG inField) const
 	return inField >= 1 && inField <= sLONG(fColumns.size()) && fColumns[size_t(inField - 1)].fTouched;
 }
 
-VValueSingle* CDBQzRecord::GetFieldValue(sLONG inField, VError* outError)
+VValueSingle* CDBQzRecord::ReadFieldValue(sLONG inField, VError* outError)
 {
 	if (outError)
 		*outError = VE_OK;
@@ -347,15 +394,6 @@ void CDBQzRecord::GetShape(std::vector<sLONG>& outShape) const
 	outShape.resize(fColumns.size());
 	for (size_t i = 0; i < fColumns.size(); ++i)
 		outShape[i] = fColumns[i].fKind;
-}
-
-void CDBQzRecord::TouchField(sLONG inField)
-{
-	if (inField < 1 || inField > sLONG(fColumns.size()) || fColumns[size_t(inField - 1)].fKind == 0)
-		return;
-	Column& column = fColumns[size_t(inField - 1)];
-	column.fTouched = true;
-	column.fStamp++;
 }
 
 uLONG CDBQzRecord::GetFieldStamp(sLONG inField) const
@@ -742,7 +780,7 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 		if (err != VE_OK)
 			return err;
 	}
-	StatementUse use{ statement };
+	StatementUse use{ statement, true };	// every parameter is bound below
 	// Texts go as UTF-8 the statement does not copy: kept, as the empty values made for
 	// fields that refuse null, until the statement ran.
 	std::vector<std::string>& texts = fContext->GetWriteTexts();

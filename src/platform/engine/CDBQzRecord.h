@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace ulmo {
+class VTime;
 class VValueSingle;
 }
 class CDBQzBaseContext;
@@ -46,9 +47,27 @@ public:
 	// The value of a field, owned by the record, to be read or changed in place (then
 	// TouchField). Null for an empty slot, a number out of range, or a BLOB that could not
 	// be read (*outError tells why).
-	ulmo::VValueSingle* GetFieldValue(ulmo::sLONG inField, ulmo::VError* outError = nullptr);
+	ulmo::VValueSingle* GetFieldValue(ulmo::sLONG inField, ulmo::VError* outError = nullptr)
+	{
+		// Inline for a value at hand (made here, or read already): the rest reads it first.
+		if (inField >= 1 && size_t(inField) <= fColumns.size()) {
+			Column& column = fColumns[size_t(inField - 1)];
+			if (column.fKind != 0 && (column.fLoaded || fNumber < 0)) {
+				if (outError)
+					*outError = ulmo::VE_OK;
+				return column.fValue.get();
+			}
+		}
+		return ReadFieldValue(inField, outError);
+	}
 	// The field was changed: Save writes it.
-	void TouchField(ulmo::sLONG inField);
+	void TouchField(ulmo::sLONG inField)
+	{
+		if (inField >= 1 && size_t(inField) <= fColumns.size() && fColumns[size_t(inField - 1)].fKind != 0) {
+			fColumns[size_t(inField - 1)].fTouched = true;
+			fColumns[size_t(inField - 1)].fStamp++;
+		}
+	}
 	// Moves each time the field is touched.
 	ulmo::uLONG GetFieldStamp(ulmo::sLONG inField) const;
 
@@ -111,6 +130,8 @@ public:
 
 private:
 	~CDBQzRecord() override;
+	// GetFieldValue of a value still to read (or of no field).
+	ulmo::VValueSingle* ReadFieldValue(ulmo::sLONG inField, ulmo::VError* outError);
 	[[nodiscard]] ulmo::VError LoadLazy(ulmo::sLONG inField);
 	// Runs the INSERT or UPDATE; a new record's sequence number too with inWriteSequence.
 	[[nodiscard]] ulmo::VError WriteChanges(bool inWriteSequence);
@@ -139,4 +160,7 @@ private:
 // The toolkit value of a field kind (null for a kind without values) and its SQL forms.
 ulmo::VValueSingle* DBQzMakeFieldValue(ulmo::sLONG inKind);
 void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, ulmo::sLONG inKind, const ulmo::VValueSingle& inValue);
+// The text a date is stored as, "YYYY-MM-DDTHH:MM:SS.mmmZ" (VTime::GetXMLString's), made
+// without a VString: false for a null date or one outside the years 0 to 9999.
+bool DBQzFormatStoredDate(const ulmo::VTime& inDate, char (&outText)[24]);
 void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, ulmo::sLONG inKind, ulmo::VValueSingle& outValue);

@@ -83,8 +83,12 @@ std::string CDBQzTable::SequenceKey(sLONG inTable)
 VError CDBQzTable::DrawSequenceNumber(CDBQzBaseContext* inContext, sLONG8* outNumber)
 {
 	*outNumber = 0;
+	if (fNextSequence.load(std::memory_order_relaxed) != 0) {
+		*outNumber = fNextSequence.fetch_add(1, std::memory_order_relaxed);
+		return VE_OK;
+	}
 	DBQzCatalogLock lock;
-	if (fNextSequence == 0) {
+	if (fNextSequence.load(std::memory_order_relaxed) == 0) {
 		VError err = VE_OK;
 		DBQzStatement* select = inContext->GetStatement("SELECT value FROM main.qz_info WHERE key = ?1", &err);
 		if (err != VE_OK)
@@ -95,9 +99,9 @@ VError CDBQzTable::DrawSequenceNumber(CDBQzBaseContext* inContext, sLONG8* outNu
 		err = select->Step(&hasRow);
 		if (err != VE_OK)
 			return err;
-		fNextSequence = hasRow ? std::max<sLONG8>(select->GetLong8(0), 1) : 1;
+		fNextSequence.store(hasRow ? std::max<sLONG8>(select->GetLong8(0), 1) : 1, std::memory_order_relaxed);
 	}
-	*outNumber = fNextSequence++;
+	*outNumber = fNextSequence.fetch_add(1, std::memory_order_relaxed);
 	return VE_OK;
 }
 

@@ -151,6 +151,11 @@ void DBQzStatement::BindUTF8(int inIndex, const std::string& inValue)
 	sqlite3_bind_text(fStatement, inIndex, inValue.data(), int(inValue.size()), SQLITE_TRANSIENT);
 }
 
+void DBQzStatement::BindUTF8(int inIndex, const char* inBytes, int inCount)
+{
+	sqlite3_bind_text(fStatement, inIndex, inBytes, inCount, SQLITE_TRANSIENT);
+}
+
 void DBQzStatement::BindUTF8Kept(int inIndex, const std::string& inValue)
 {
 	sqlite3_bind_text(fStatement, inIndex, inValue.data(), int(inValue.size()), SQLITE_STATIC);
@@ -218,6 +223,12 @@ void DBQzStatement::Reset()
 		sqlite3_reset(fStatement);
 		sqlite3_clear_bindings(fStatement);
 	}
+}
+
+void DBQzStatement::ResetKeepingBindings()
+{
+	if (fStatement)
+		sqlite3_reset(fStatement);
 }
 
 sLONG8 DBQzStatement::GetLong8(int inColumn) const

@@ -64,6 +64,7 @@ public:
 	void BindLong8(int inIndex, ulmo::sLONG8 inValue);
 	void BindString(int inIndex, const ulmo::VString& inValue);
 	void BindUTF8(int inIndex, const std::string& inValue);
+	void BindUTF8(int inIndex, const char* inBytes, int inCount);
 	// The bytes are not copied: they must stay as they are until the statement resets.
 	void BindUTF8Kept(int inIndex, const std::string& inValue);
 	void BindBlob(int inIndex, const void* inBytes, ulmo::VSize inCount);
@@ -76,6 +77,9 @@ public:
 	// Steps until done (for statements that return no rows).
 	[[nodiscard]] ulmo::VError Run();
 	void Reset();
+	// Reset, the values bound staying bound: a parameter bound without a copy must be bound
+	// again before the next step.
+	void ResetKeepingBindings();
 
 	// Columns count from 0.
 	ulmo::sLONG8 GetLong8(int inColumn) const;
@@ -102,9 +106,14 @@ private:
 // read transaction open.
 struct DBQzStatementUse {
 	DBQzStatement* fStatement;
+	// A statement whose every parameter is bound at each use keeps its bindings (clearing
+	// them costs about as much as binding).
+	bool fKeepBindings = false;
 	~DBQzStatementUse()
 	{
-		if (fStatement)
+		if (fStatement && fKeepBindings)
+			fStatement->ResetKeepingBindings();
+		else if (fStatement)
 			fStatement->Reset();
 	}
 };

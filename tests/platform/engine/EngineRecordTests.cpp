@@ -19,8 +19,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <array>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <map>
+#include <random>
 
 using namespace ulmo;
 
@@ -394,6 +399,53 @@ TEST_F(EngineRecords, TextsAreStoredAsSQLiteConvertsThem)
 	sqlite3_close(reference);
 }
 
+TEST_F(EngineRecords, DatesAreStoredAsTheirXMLText)
+{
+	// The save formats dates itself: the file must hold what VTime::GetXMLString makes, at
+	// the edges of the four-digit years and past them too.
+	VTime first, last;
+	ASSERT_TRUE(first.FromUTCTime(0, 1, 1, 0, 0, 0, 1));
+	ASSERT_TRUE(last.FromUTCTime(9999, 12, 31, 23, 59, 59, 999));
+	std::vector<sLONG8> stamps = { first.GetStamp(), last.GetStamp(), last.GetStamp() + 1, -1, -86400000LL * 400,
+		std::numeric_limits<sLONG8>::max(), std::numeric_limits<sLONG8>::min() + 1 };
+	for (auto [y, mo, d, h, mi, sec, ms] : { std::array<sLONG, 7>{ 2024, 2, 29, 13, 45, 10, 250 }, { 1970, 1, 1, 0, 0, 0, 0 }, { 1999, 12, 31, 23, 59, 59, 999 }, { 10, 10, 10, 1, 2, 3, 4 } }) {
+		VTime date;
+		ASSERT_TRUE(date.FromUTCTime(y, mo, d, h, mi, sec, ms));
+		stamps.push_back(date.GetStamp());
+	}
+	std::mt19937_64 random(24);
+	for (int i = 0; i < 20000; ++i)
+		stamps.push_back(sLONG8(random() % uLONG8(last.GetStamp() * 2)) - last.GetStamp() / 2);
+	auto xml = [](sLONG8 inStamp) {
+		VTime date;
+		date.FromStamp(inStamp);
+		VString text;
+		date.GetXMLString(text);
+		return text.ToUTF8();
+	};
+	for (sLONG8 stamp : stamps) {
+		VTime date;
+		date.FromStamp(stamp);
+		char text[24];
+		if (DBQzFormatStoredDate(date, text))
+			EXPECT_EQ(std::string(text, sizeof(text)), xml(stamp)) << stamp;
+		else
+			EXPECT_TRUE(stamp <= 0 || stamp > last.GetStamp()) << stamp;
+	}
+	// Through saves: the first stamps above and a few of the random ones, in the file.
+	auto context = NewBaseContext("P1");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	std::string expected;
+	for (size_t i = 0; i < 40; ++i) {
+		auto record = New(invoices, context.Get());
+		static_cast<VTime*>(record->GetFieldValue(8))->FromStamp(stamps[i]);
+		record->TouchField(8);
+		ASSERT_EQ(record->Save(), VE_OK);
+		expected += xml(stamps[i]) + "\n";
+	}
+	EXPECT_EQ(SQL("SELECT f8 FROM t2 ORDER BY rowid"), expected);
+}
+
 TEST_F(EngineRecords, UniqueIndexRefusesADuplicateAndTheRecordStaysNew)
 {
 	auto context = NewBaseContext("P1");
@@ -592,6 +644,85 @@ TEST_F(EngineRecords, DeleteTakesTheSubrecords)
 	auto fresh = New(invoices, context.Get());
 	EXPECT_EQ(invoices->DeleteRecord(fresh.Get()), VE_DBQZ_RECORD_NOT_FOUND);
 	EXPECT_EQ(lines->DeleteRecord(Load(invoices, context.Get(), 1).Get()), VE_DBQZ_INVALID_ARGUMENT);
+}
+
+TEST_F(EngineRecords, LockTableAgreesWithAModel)
+{
+	// Random takes and give-backs by three contexts over keys that crowd a few tables, the
+	// record numbers dense and sparse, so that probe runs wrap and removals shift entries:
+	// after each step every key answers as a plain map of (holder, count) does.
+	VRefPtr<CDBQzBaseContext> contexts[] = { NewBaseContext("A"), NewBaseContext("B"), NewBaseContext("C") };
+	DBQzRecordLocks locks;
+	std::map<std::pair<sLONG, sLONG>, std::pair<CDBQzBaseContext*, sLONG>> model;
+	std::mt19937 random(7);
+	auto someKey = [&random]() {
+		sLONG table = sLONG(random() % 3) + 1;
+		sLONG record = random() % 2 ? sLONG(random() % 600) : sLONG(random() % 4) * 0x10000000 + sLONG(random() % 3);
+		return std::make_pair(table, record);
+	};
+	std::deque<std::pair<sLONG, sLONG>> batch;
+	for (int step = 0; step < 40000; ++step) {
+		auto key = someKey();
+		CDBQzBaseContext* context = contexts[random() % 3].Get();
+		auto found = model.find(key);
+		switch (random() % 8) {
+			case 0:
+			case 1:
+			case 2: {
+				sLONG takes = sLONG(random() % 2) + 1;
+				bool free = found == model.end() || found->second.first == context;
+				ASSERT_EQ(locks.Lock(key.first, key.second, context, takes), free) << step;
+				if (free) {
+					auto& entry = model[key];
+					entry = { context, entry.second + takes };
+				}
+				break;
+			}
+			case 3:
+			case 4:
+				locks.Unlock(key.first, key.second, context);
+				if (found != model.end() && found->second.first == context && --found->second.second <= 0)
+					model.erase(found);
+				break;
+			case 5:
+				batch.push_back(key);
+				if (batch.size() == 20) {
+					locks.UnlockEach(batch, context);
+					for (auto& one : batch) {
+						auto held = model.find(one);
+						if (held != model.end() && held->second.first == context && --held->second.second <= 0)
+							model.erase(held);
+					}
+					batch.clear();
+				}
+				break;
+			case 6:
+				if (random() % 200 == 0) {
+					locks.ReleaseAll(context);
+					std::erase_if(model, [context](const auto& inEntry) { return inEntry.second.first == context; });
+				}
+				break;
+			default: {
+				bool heldByAnother = found != model.end() && found->second.first != context;
+				ASSERT_EQ(locks.IsHeldByAnother(key.first, key.second, context), heldByAnother) << step;
+				break;
+			}
+		}
+	}
+	// Every key of the model, and keys never taken, through the holder query too.
+	for (auto& [key, entry] : model) {
+		ASSERT_TRUE(locks.IsHeldByAnother(key.first, key.second, nullptr));
+		DBQzLockHolder holder;
+		ASSERT_TRUE(locks.GetHolder(key.first, key.second, holder));
+	}
+	for (int i = 0; i < 2000; ++i) {
+		auto key = someKey();
+		EXPECT_EQ(locks.IsHeldByAnother(key.first, key.second, nullptr), model.count(key) != 0);
+	}
+	for (auto& context : contexts)
+		locks.ReleaseAll(context.Get());
+	for (auto& [key, entry] : model)
+		EXPECT_FALSE(locks.IsHeldByAnother(key.first, key.second, nullptr));
 }
 
 TEST_F(EngineRecords, CloneHoldsNoLock)
