@@ -10,9 +10,27 @@
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzSQLFunctions.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace ulmo;
+
+namespace {
+
+// Members in strictly ascending order filling at least half of the range they span are read
+// by one scan of that range, which skips the other rows, instead of a lookup per member.
+bool MembersFillTheirRange(const sLONG* inFirst, const sLONG* inEnd)
+{
+	if (inFirst == inEnd)
+		return false;
+	for (const sLONG* at = inFirst + 1; at != inEnd; ++at)
+		if (*at <= at[-1])
+			return false;
+	sLONG8 span = sLONG8(inEnd[-1]) - sLONG8(*inFirst) + 1;
+	return 2 * sLONG8(inEnd - inFirst) >= span;
+}
+
+}	// namespace
 
 VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vector<sLONG>& inFields, sLONG inFirst, sLONG inLast, const std::function<VError(const std::vector<VValueSingle*>&)>& inRow) const
 {
@@ -41,22 +59,47 @@ VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vecto
 	}
 	if (inFields.empty())
 		sql += "t.rowid";
-	sql += " FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t ON t.rowid = m.value ORDER BY m.pos";
+	const sLONG* first = fNumbers.data() + inFirst;
+	const sLONG* end = fNumbers.data() + inLast + 1;
+	bool scan = MembersFillTheirRange(first, end);
+	if (scan)
+		sql += ", t.rowid FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 ORDER BY t.rowid";
+	else
+		sql += " FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t ON t.rowid = m.value ORDER BY m.pos";
 	DBQzStatement* select = inContext->GetStatement(sql, &err);
 	if (err != VE_OK)
 		return err;
 	inContext->PrepareRead();
 	DBQzStatementUse use{ select };
-	DBQzMemberList members{ fNumbers.data() + inFirst, size_t(inLast - inFirst + 1) };
-	select->BindPointer(1, &members, kDBQzMembersPointer);
+	DBQzMemberList members{ first, size_t(end - first) };
+	if (scan) {
+		select->BindLong8(1, *first);
+		select->BindLong8(2, end[-1]);
+	} else {
+		select->BindPointer(1, &members, kDBQzMembersPointer);
+	}
 	std::vector<std::unique_ptr<VValueSingle>> values;
 	std::vector<VValueSingle*> row;
 	for (sLONG kind : kinds) {
 		values.emplace_back(DBQzMakeFieldValue(kind));
 		row.push_back(values.back().get());
 	}
+	const int rowidColumn = int(std::max<size_t>(kinds.size(), 1));
+	const sLONG* member = first;
 	bool hasRow = false;
 	while ((err = select->Step(&hasRow)) == VE_OK && hasRow) {
+		if (scan) {
+			// Rows of the range that are not members are skipped; a member without its row
+			// (deleted meanwhile) is passed over, as the join leaves it out.
+			sLONG8 number = select->GetLong8(rowidColumn);
+			while (member != end && *member < number)
+				++member;
+			if (member == end)
+				break;
+			if (*member != number)
+				continue;
+			++member;
+		}
 		for (size_t i = 0; i < kinds.size(); ++i)
 			DBQzReadFieldValue(*select, int(i), kinds[i], *row[i]);
 		err = inRow(row);
