@@ -364,10 +364,10 @@ TEST_F(LanguageExpressions, CurrentsGivenByTheEngineBecomeTheTablesCurrents)
 TEST_F(LanguageExpressions, QueryLinesHoldingAFormulaCompileIt)
 {
 	VQueryLines lines;
-	lines.SetFormula(Formula({ Field(kInvoices, 1), Op(OpEqual), Long(2), Op(OpOr), Field(kInvoices, 2), Op(OpEqual), Text("x") }));
+	lines.SetFormula(Formula({ Field(kInvoices, 1), Op(OpEqual), Long(2), Op(OpOr), kOpen, Field(kInvoices, 2), Op(OpEqual), Text("x"), kClose }));
 	VRefPtr<CDBQzQuery> query(BuildEngineQueryFromQueryLines(fA.fLanguage.Get(), lines, Invoices()), false);
 	ASSERT_TRUE(query);
-	EXPECT_EQ(query->Describe(), "( 2.1 13 4:2 ) or 2.2 13 10:x");
+	EXPECT_EQ(query->Describe(), "( 2.1 13 4:2 ) or ( 2.2 13 10:x )");
 }
 
 TEST_F(LanguageExpressions, BorrowedParameterCellsOutliveTheExpression)

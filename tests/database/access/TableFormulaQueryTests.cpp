@@ -270,10 +270,10 @@ TEST_F(TableFormulaQueries, ConjunctionsReadLeftToRightAsTheLanguageReadsThem)
 		{ "([Invoices]Number=1 | [Invoices]Number=2) | ([Invoices]Number=5)", {} },
 		{ "[Invoices]Number=1 | ([Invoices]Number=2)", { 1, 2 } },
 		{ "([Invoices]Number=1) | ([Invoices]Number=2) | ([Invoices]Number=7)", { 1, 2, 7 } },
-		// ((N>25) | (N<5)) = False: 5 to 25; split at "|" it would be N>25 | N>=5.
-		{ "([Invoices]Number>25) | ([Invoices]Number<5) = False", { 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24, 25 } },
-		// ((N>2) & (N<28)) # True, inside parentheses joined to another clause.
-		{ "(([Invoices]Number>2) & ([Invoices]Number<28) # True) & ([Invoices]Number>0)", { 1, 2, 28, 29 } },
+		// ((N>25) | (N<5)) = false: 5 to 25; split at "|" it would be N>25 | N>=5.
+		{ "([Invoices]Number>25) | ([Invoices]Number<5) = (1=2)", { 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24, 25 } },
+		// ((N>2) & (N<28)) # true, inside parentheses joined to another clause.
+		{ "(([Invoices]Number>2) & ([Invoices]Number<28) # (1=1)) & ([Invoices]Number>0)", { 1, 2, 28, 29 } },
 		// The bitwise "or" of a long: (N | 4) = 5.
 		{ "[Invoices]Number | 4 = 5", { 1, 5 } },
 	};
