@@ -17,17 +17,17 @@ using namespace ulmo;
 
 namespace {
 
-// Members in strictly ascending order filling at least half of the range they span are read
-// by one scan of that range, which skips the other rows, instead of a lookup per member.
-bool MembersFillTheirRange(const sLONG* inFirst, const sLONG* inEnd)
+// Members that are every number from the first to the last, in that order (a whole table
+// without deletions, or a range of it): then the rows of that range are exactly the members'
+// rows in selection order, read by one range scan instead of a lookup per member.
+bool MembersAreARange(const sLONG* inFirst, const sLONG* inEnd)
 {
-	if (inFirst == inEnd)
+	if (inFirst == inEnd || sLONG8(inEnd[-1]) - sLONG8(*inFirst) + 1 != inEnd - inFirst)
 		return false;
 	for (const sLONG* at = inFirst + 1; at != inEnd; ++at)
-		if (*at <= at[-1])
+		if (sLONG8(*at) != sLONG8(at[-1]) + 1)
 			return false;
-	sLONG8 span = sLONG8(inEnd[-1]) - sLONG8(*inFirst) + 1;
-	return 2 * sLONG8(inEnd - inFirst) >= span;
+	return true;
 }
 
 }	// namespace
@@ -61,9 +61,9 @@ VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vecto
 		sql += "t.rowid";
 	const sLONG* first = fNumbers.data() + inFirst;
 	const sLONG* end = fNumbers.data() + inLast + 1;
-	bool scan = MembersFillTheirRange(first, end);
-	if (scan)
-		sql += ", t.rowid FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 ORDER BY t.rowid";
+	bool range = MembersAreARange(first, end);
+	if (range)
+		sql += " FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 ORDER BY t.rowid";
 	else
 		sql += " FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t ON t.rowid = m.value ORDER BY m.pos";
 	DBQzStatement* select = inContext->GetStatement(sql, &err);
@@ -72,7 +72,7 @@ VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vecto
 	inContext->PrepareRead();
 	DBQzStatementUse use{ select };
 	DBQzMemberList members{ first, size_t(end - first) };
-	if (scan) {
+	if (range) {
 		select->BindLong8(1, *first);
 		select->BindLong8(2, end[-1]);
 	} else {
@@ -84,22 +84,8 @@ VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vecto
 		values.emplace_back(DBQzMakeFieldValue(kind));
 		row.push_back(values.back().get());
 	}
-	const int rowidColumn = int(std::max<size_t>(kinds.size(), 1));
-	const sLONG* member = first;
 	bool hasRow = false;
 	while ((err = select->Step(&hasRow)) == VE_OK && hasRow) {
-		if (scan) {
-			// Rows of the range that are not members are skipped; a member without its row
-			// (deleted meanwhile) is passed over, as the join leaves it out.
-			sLONG8 number = select->GetLong8(rowidColumn);
-			while (member != end && *member < number)
-				++member;
-			if (member == end)
-				break;
-			if (*member != number)
-				continue;
-			++member;
-		}
 		for (size_t i = 0; i < kinds.size(); ++i)
 			DBQzReadFieldValue(*select, int(i), kinds[i], *row[i]);
 		err = inRow(row);
