@@ -61,47 +61,36 @@ VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vecto
 		sql += "t.rowid";
 	const sLONG* first = fNumbers.data() + inFirst;
 	const sLONG* end = fNumbers.data() + inLast + 1;
-	const std::string table = "main." + DBQzSQL::TableName(fTable->GetNumber());
+	bool range = MembersAreARange(first, end);
+	if (range)
+		sql += " FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 ORDER BY t.rowid";
+	else
+		sql += " FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t ON t.rowid = m.value ORDER BY m.pos";
+	DBQzStatement* select = inContext->GetStatement(sql, &err);
+	if (err != VE_OK)
+		return err;
+	inContext->PrepareRead();
+	DBQzStatementUse use{ select };
+	DBQzMemberList members{ first, size_t(end - first) };
+	if (range) {
+		select->BindLong8(1, *first);
+		select->BindLong8(2, end[-1]);
+	} else {
+		select->BindPointer(1, &members, kDBQzMembersPointer);
+	}
 	std::vector<std::unique_ptr<VValueSingle>> values;
 	std::vector<VValueSingle*> row;
 	for (sLONG kind : kinds) {
 		values.emplace_back(DBQzMakeFieldValue(kind));
 		row.push_back(values.back().get());
 	}
-	DBQzMemberList members{ first, size_t(end - first) };
-	// Runs one form of the read; *outRows counts the rows handed out.
-	auto read = [&](const std::string& inFrom, bool inRange, size_t* outRows) {
-		VError err = VE_OK;
-		DBQzStatement* select = inContext->GetStatement(sql + inFrom, &err);
+	bool hasRow = false;
+	while ((err = select->Step(&hasRow)) == VE_OK && hasRow) {
+		for (size_t i = 0; i < kinds.size(); ++i)
+			DBQzReadFieldValue(*select, int(i), kinds[i], *row[i]);
+		err = inRow(row);
 		if (err != VE_OK)
-			return err;
-		inContext->PrepareRead();
-		DBQzStatementUse use{ select };
-		if (inRange) {
-			select->BindLong8(1, *first);
-			select->BindLong8(2, end[-1]);
-		} else {
-			select->BindPointer(1, &members, kDBQzMembersPointer);
-		}
-		bool hasRow = false;
-		while ((err = select->Step(&hasRow)) == VE_OK && hasRow) {
-			for (size_t i = 0; i < kinds.size(); ++i)
-				DBQzReadFieldValue(*select, int(i), kinds[i], *row[i]);
-			++*outRows;
-			err = inRow(row);
-			if (err != VE_OK)
-				break;
-		}
-		return err;
-	};
-	size_t rows = 0;
-	if (!MembersAreARange(first, end))
-		return read(" FROM qz_members(?1) AS m JOIN " + table + " AS t ON t.rowid = m.value ORDER BY m.pos", false, &rows);
-	// A range holding every row of the table is read as the table is stored, with no test per
-	// row; the bounds are checked once by the same statement, so in the same snapshot. When
-	// they are not held (or the table is empty) the range is read with its test.
-	err = read(" FROM " + table + " AS t WHERE (SELECT min(rowid) FROM " + table + ") >= ?1 AND (SELECT max(rowid) FROM " + table + ") <= ?2 ORDER BY t.rowid", true, &rows);
-	if (err != VE_OK || rows > 0)
-		return err;
-	return read(" FROM " + table + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 ORDER BY t.rowid", true, &rows);
+			break;
+	}
+	return err;
 }
