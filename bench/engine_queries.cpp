@@ -268,7 +268,7 @@ void BM_LanguageExpressionOver100k(benchmark::State& ioState)
 		VRefPtr<CDBQzBaseContext> engine(owner->OpenBaseContext(), false);
 		VRefPtr<VDBBaseContext_dbqz> base(new VDBBaseContext_dbqz(&database, engine.Get()), false);
 		VRefPtr<VDBLanguageContext> language(database.CreateLanguageContext(base.Get(), nullptr), false);
-		VRefPtr<VQzTokens> tokens(TokenizeText(VString("[Sales]Amount<50000 & ([Sales]Number%7)=0"), 0), false);
+		VRefPtr<VQzTokens> tokens(TokenizeText(VString("[Sales]Amount<50000 & (([Sales]Number%7)=0)"), 0), false);
 		if (!language || !tokens || tokens->GetCount() < 1)
 			std::abort();
 		CDBQzContextOwner::Install(owner.Get(), language.Get());
@@ -277,7 +277,7 @@ void BM_LanguageExpressionOver100k(benchmark::State& ioState)
 		size_t rows = 0;
 		for (auto _ : ioState) {
 			VRefPtr<CDBQzQuery> query(BuildEngineQueryFromFormula(language.Get(), tokens->GetBuffer(1), 0, nullptr, session.fTable), false);
-			if (!query || query->Describe() != "( 1.3 17 6:50000 ) and expression 0")
+			if (!query || query->Describe() != "( 1.3 17 6:50000 ) and ( expression 0 )")
 				std::abort();
 			VError err = VE_OK;
 			VRefPtr<CDBQzSelection> selection(query->Execute(engine.Get(), &err), false);

@@ -3,7 +3,9 @@
 // - the sum of a real field (the engine's aggregate over the selection's members) against
 //   SUM over the table;
 // - a long field read in selection order (what a selection-to-array transfer reads) against
-//   the plain column scan.
+//   the plain column scan: over every record (a run of consecutive numbers, read by a range
+//   scan) and over every other record (read through the member list) against the scan of
+//   the same rows.
 // Compare the times of each pair.
 
 #include "platform/base/VValue.h"
@@ -120,16 +122,37 @@ void BM_EngineColumnInSelectionOrder(benchmark::State& ioState)
 	}
 }
 
-void BM_SQLiteColumnScan(benchmark::State& ioState)
+void BM_EngineColumnEveryOtherRecord(benchmark::State& ioState)
+{
+	EngineSession session;
+	std::vector<sLONG> numbers;
+	for (sLONG n = 0; n < session.fAll->GetCount(); n += 2)
+		numbers.push_back(n);
+	VRefPtr<CDBQzSelection> half(new CDBQzSelection(session.fTable), false);
+	half->SetRecordNumbers(numbers);
+	for (auto _ : ioState) {
+		std::vector<sLONG> values;
+		values.reserve(size_t(half->GetCount()));
+		VError err = half->ReadColumns(session.fBase.Get(), { 1 }, 0, half->GetCount() - 1, [&](const std::vector<VValueSingle*>& inRow) {
+			values.push_back(inRow[0]->GetLong());
+			return VE_OK;
+		});
+		if (err != VE_OK)
+			std::abort();
+		benchmark::DoNotOptimize(values.data());
+	}
+}
+
+void ScanColumn(benchmark::State& ioState, const char* inSQL, size_t inRows)
 {
 	Files::Get();
 	sqlite3* db = OpenRaw();
 	sqlite3_stmt* statement = nullptr;
-	if (sqlite3_prepare_v2(db, "SELECT f1 FROM t1", -1, &statement, nullptr) != SQLITE_OK)
+	if (sqlite3_prepare_v2(db, inSQL, -1, &statement, nullptr) != SQLITE_OK)
 		std::abort();
 	for (auto _ : ioState) {
 		std::vector<sLONG> values;
-		values.reserve(1000000);
+		values.reserve(inRows);
 		while (sqlite3_step(statement) == SQLITE_ROW)
 			values.push_back(sLONG(sqlite3_column_int64(statement, 0)));
 		sqlite3_reset(statement);
@@ -139,9 +162,14 @@ void BM_SQLiteColumnScan(benchmark::State& ioState)
 	sqlite3_close(db);
 }
 
+void BM_SQLiteColumnScan(benchmark::State& ioState) { ScanColumn(ioState, "SELECT f1 FROM t1", 1000000); }
+void BM_SQLiteColumnScanEveryOtherRow(benchmark::State& ioState) { ScanColumn(ioState, "SELECT f1 FROM t1 WHERE rowid % 2 = 0", 500000); }
+
 }	// namespace
 
 BENCHMARK(BM_EngineSum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SQLiteSum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineColumnInSelectionOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SQLiteColumnScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineColumnEveryOtherRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SQLiteColumnScanEveryOtherRow)->Unit(benchmark::kMillisecond);

@@ -109,6 +109,8 @@ public:
 	{
 		if (inFirst >= inEnd)
 			return false;
+		if (!SplitKeepsMeaning(inFirst, inEnd))
+			return AddExpressionCriterion(inFirst, inEnd);
 		int depth = 0;
 		size_t start = inFirst;
 		for (size_t i = inFirst; i < inEnd; ++i) {
@@ -143,6 +145,39 @@ private:
 			case OpCaretBar: return DBQ_EXCEPT;
 			default: return 0;
 		}
+	}
+
+	// The language reads a formula strictly left to right: "A=1 | B=2" is ((A=1) | B) = 2.
+	// Splitting at the conjunctions means the same only while every clause after one is a
+	// single operand; otherwise the range goes to the language whole, which answers the same
+	// records or the same error as the walk.
+	// Malformed ranges (unbalanced parentheses, an empty clause) are left to the split,
+	// which refuses them.
+	bool SplitKeepsMeaning(size_t inFirst, size_t inEnd) const
+	{
+		int depth = 0;
+		bool afterConjunction = false;
+		bool clauseEmpty = true;
+		bool keeps = true;
+		for (size_t i = inFirst; i < inEnd; ++i) {
+			const TokenRecord& token = fTokens[i];
+			bool isOperator = depth == 0 && token.Kind() == TokenOperator;
+			if (isOperator && ConjunctionOf(token.OperatorCodeOf()) != 0) {
+				if (clauseEmpty)
+					return true;
+				afterConjunction = true;
+				clauseEmpty = true;
+				continue;
+			}
+			clauseEmpty = false;
+			if (token.Kind() == TokenOpenParen)
+				++depth;
+			else if (token.Kind() == TokenCloseParen && --depth < 0)
+				return true;
+			else if (isOperator && afterConjunction)
+				keeps = false;
+		}
+		return keeps || depth != 0 || clauseEmpty;
 	}
 
 	size_t MatchingClose(size_t inOpen) const

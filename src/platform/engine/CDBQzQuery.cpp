@@ -450,10 +450,35 @@ private:
 			select->BindPointer(int(fBinds.size() + 1), &members, kDBQzMembersPointer);
 		}
 		outNumbers.clear();
+		outNumbers.reserve(ResultBound(inCandidates));
 		bool hasRow = false;
 		while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
 			outNumbers.push_back(sLONG(select->GetLong8(0)));
+		if (outNumbers.capacity() > 2 * outNumbers.size() + kKeptSlack)
+			outNumbers.shrink_to_fit();
 		return err;
+	}
+
+	// How many numbers a select may find: the candidates, or the numbers up to the table's
+	// last. The result is then made in one allocation instead of growing (and copying) as
+	// it goes; pages a small result never touches cost nothing, and it is trimmed after.
+	static constexpr size_t kKeptSlack = 4096;
+	static constexpr size_t kMostReserved = size_t(1) << 24;
+
+	size_t ResultBound(const Numbers* inCandidates)
+	{
+		if (inCandidates)
+			return inCandidates->size();
+		VError err = VE_OK;
+		DBQzStatement* last = fContext->GetStatement("SELECT max(rowid) FROM " + TableOf(fTable->GetNumber()), &err);
+		if (err != VE_OK)
+			return 0;
+		DBQzStatementUse use{ last };
+		bool hasRow = false;
+		if (last->Step(&hasRow) != VE_OK || !hasRow || last->IsNull(0))
+			return 0;
+		sLONG8 bound = last->GetLong8(0) + 1;
+		return bound <= 0 ? 0 : std::min(size_t(bound), kMostReserved);
 	}
 
 	VError Select(const Node& inNode, const Numbers* inCandidates, Numbers& outNumbers) { return Select(&inNode, inCandidates, outNumbers); }

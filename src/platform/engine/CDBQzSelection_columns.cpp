@@ -10,9 +10,27 @@
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzSQLFunctions.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace ulmo;
+
+namespace {
+
+// Members that are every number from the first to the last, in that order (a whole table
+// without deletions, or a range of it): then the rows of that range are exactly the members'
+// rows in selection order, read by one range scan instead of a lookup per member.
+bool MembersAreARange(const sLONG* inFirst, const sLONG* inEnd)
+{
+	if (inFirst == inEnd || sLONG8(inEnd[-1]) - sLONG8(*inFirst) + 1 != inEnd - inFirst)
+		return false;
+	for (const sLONG* at = inFirst + 1; at != inEnd; ++at)
+		if (sLONG8(*at) != sLONG8(at[-1]) + 1)
+			return false;
+	return true;
+}
+
+}	// namespace
 
 VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vector<sLONG>& inFields, sLONG inFirst, sLONG inLast, const std::function<VError(const std::vector<VValueSingle*>&)>& inRow) const
 {
@@ -41,14 +59,25 @@ VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vecto
 	}
 	if (inFields.empty())
 		sql += "t.rowid";
-	sql += " FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t ON t.rowid = m.value ORDER BY m.pos";
+	const sLONG* first = fNumbers.data() + inFirst;
+	const sLONG* end = fNumbers.data() + inLast + 1;
+	bool range = MembersAreARange(first, end);
+	if (range)
+		sql += " FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 ORDER BY t.rowid";
+	else
+		sql += " FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t ON t.rowid = m.value ORDER BY m.pos";
 	DBQzStatement* select = inContext->GetStatement(sql, &err);
 	if (err != VE_OK)
 		return err;
 	inContext->PrepareRead();
 	DBQzStatementUse use{ select };
-	DBQzMemberList members{ fNumbers.data() + inFirst, size_t(inLast - inFirst + 1) };
-	select->BindPointer(1, &members, kDBQzMembersPointer);
+	DBQzMemberList members{ first, size_t(end - first) };
+	if (range) {
+		select->BindLong8(1, *first);
+		select->BindLong8(2, end[-1]);
+	} else {
+		select->BindPointer(1, &members, kDBQzMembersPointer);
+	}
 	std::vector<std::unique_ptr<VValueSingle>> values;
 	std::vector<VValueSingle*> row;
 	for (sLONG kind : kinds) {

@@ -247,7 +247,7 @@ TEST_F(ArrayTransfers, ASelectionFillsArraysOfTheFieldsKinds)
 }
 
 // Selections of every shape read the values of their members in their order, members
-// deleted meanwhile left out.
+// deleted meanwhile or never made left out.
 TEST_F(ArrayTransfers, SelectionsOfEveryShapeReadTheirMembersInOrder)
 {
 	MakeInvoices(400);	// records 3..402, numbered 1..400 after the three of the set-up
@@ -255,6 +255,7 @@ TEST_F(ArrayTransfers, SelectionsOfEveryShapeReadTheirMembersInOrder)
 	std::vector<sLONG> deleted = { 3, 150, 151, 402 };
 	for (sLONG number : deleted)
 		ASSERT_TRUE(Invoices()->DeleteRecordByNumber(number));
+	auto exists = [&](sLONG inRecord) { return inRecord <= 402 && std::find(deleted.begin(), deleted.end(), inRecord) == deleted.end(); };
 	auto range = [](sLONG inFirst, sLONG inLast, sLONG inStep) {
 		std::vector<sLONG> numbers;
 		for (sLONG n = inFirst; n <= inLast; n += inStep)
@@ -265,6 +266,10 @@ TEST_F(ArrayTransfers, SelectionsOfEveryShapeReadTheirMembersInOrder)
 	std::reverse(shuffled.begin() + 100, shuffled.begin() + 300);
 	std::vector<sLONG> twice = range(0, 50, 1);
 	twice.insert(twice.begin() + 20, 10);
+	std::vector<sLONG> backwards = range(100, 160, 1);
+	std::reverse(backwards.begin(), backwards.end());
+	std::vector<sLONG> gap = range(200, 260, 1);
+	gap.erase(gap.begin() + 30);
 	struct Case {
 		const char* name;
 		std::vector<sLONG> selection;
@@ -277,11 +282,16 @@ TEST_F(ArrayTransfers, SelectionsOfEveryShapeReadTheirMembersInOrder)
 		{ "out of order", shuffled },
 		{ "a member twice", twice },
 		{ "one deleted member", { 150 } },
+		// Runs that are not every number from the first to the last, in order.
+		{ "a run backwards", backwards },
+		{ "a run with one gap", gap },
+		{ "a repeat filling a gap", { 10, 11, 11, 13 } },
+		{ "a run past the last record", range(395, 420, 1) },
 	};
 	for (const Case& c : cases) {
 		std::vector<double> expected;
 		for (sLONG n : c.selection) {
-			if (std::find(deleted.begin(), deleted.end(), n) == deleted.end())
+			if (exists(n))
 				expected.push_back(numberOf(n));
 		}
 		Select(c.selection);
@@ -296,7 +306,7 @@ TEST_F(ArrayTransfers, SelectionsOfEveryShapeReadTheirMembersInOrder)
 		std::vector<double> part;
 		for (sLONG i = 1; i < count - 1; ++i) {
 			sLONG n = c.selection[size_t(i)];
-			if (std::find(deleted.begin(), deleted.end(), n) == deleted.end())
+			if (exists(n))
 				part.push_back(numberOf(n));
 		}
 		ASSERT_TRUE(pending.Execute(fLanguage, 1, count - 2)) << c.name;

@@ -22,6 +22,7 @@
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzCollation.h"
 #include "platform/engine/DBQzSQLFunctions.h"
+#include "runtime/errors/VErrorQz.h"
 
 #include <gtest/gtest.h>
 
@@ -287,13 +288,16 @@ class FormulaWriter {
 public:
 	explicit FormulaWriter(std::mt19937& ioRandom) : fRandom(ioRandom) {}
 
-	std::string Write(const Tree& inTree)
+	// With inBare, the leaves after a conjunction at the top level are written without their
+	// parentheses: the language then reads "a & b = 1" as (a & b) = 1 and refuses the formula.
+	std::string Write(const Tree& inTree, bool inBare = false)
 	{
-		std::string formula = Node(inTree);
+		std::string formula = Node(inTree, inBare);
 		return fStatements + "test_query(" + formula + ")";
 	}
 
 	std::vector<std::string> fTexts;	// every text value, to look for in the SQL
+	bool fWroteBare = false;
 
 private:
 	static std::string Quoted(const std::u16string& inText)
@@ -353,7 +357,8 @@ private:
 		}
 	}
 
-	std::string Node(const Tree& inTree)
+	// A clause after a conjunction is one operand: a leaf there is enclosed.
+	std::string Node(const Tree& inTree, bool inBare = false)
 	{
 		if (inTree.fLeaf)
 			return inTree.fEnclosed ? "(" + LeafText(*inTree.fLeaf) + ")" : LeafText(*inTree.fLeaf);
@@ -362,7 +367,9 @@ private:
 			if (i)
 				text += inTree.fChildren[i].first == DBQ_AND ? " & " : inTree.fChildren[i].first == DBQ_OR ? " | " : " ^| ";
 			const Tree& child = *inTree.fChildren[i].second;
-			text += child.fLeaf ? Node(child) : "(" + Node(child) + ")";
+			bool bare = child.fLeaf && (i == 0 || (inBare && !child.fEnclosed));
+			fWroteBare = fWroteBare || (bare && i > 0);
+			text += bare ? Node(child) : "(" + Node(child) + ")";
 		}
 		return text;
 	}
@@ -444,13 +451,24 @@ TEST_F(FormulaQueries, RandomFormulasFindWhatBruteForceFindsAndKeepValuesOutOfTh
 	Fill(2000, 5);
 	Model model(*fCollator);
 	std::mt19937 random(17);
-	size_t nonEmpty = 0, expressions = 0, criteria = 0;
+	size_t nonEmpty = 0, expressions = 0, criteria = 0, refused = 0;
 	for (int round = 0; round < 150; ++round) {
 		std::unique_ptr<Tree> tree = RandomTree(random, 3);
 		FormulaWriter writer(random);
-		std::string text = writer.Write(*tree);
-		ASSERT_EQ(Query(text), 0) << text;
+		std::string text = writer.Write(*tree, round % 5 == 4);
+		int16_t code = Query(text);
 		ASSERT_TRUE(gOutcome.fBuilt) << text;
+		if (writer.fWroteBare) {
+			// One expression, which the language refuses as the record walk does; its error
+			// ends the method.
+			EXPECT_EQ(gOutcome.fDescription, "expression 0") << text;
+			EXPECT_NE(code, 0) << text;
+			EXPECT_EQ(gOutcome.fError, MakeLanguageError(code)) << text;
+			EXPECT_TRUE(gOutcome.fFound.empty()) << text;
+			++refused;
+			continue;
+		}
+		ASSERT_EQ(code, 0) << text;
 		ASSERT_EQ(gOutcome.fError, VE_OK) << text;
 		std::vector<sLONG> expected;
 		for (const auto& [number, row] : fRows)
@@ -474,6 +492,7 @@ TEST_F(FormulaQueries, RandomFormulasFindWhatBruteForceFindsAndKeepValuesOutOfTh
 	// Both paths were taken many times: field criteria and expressions evaluated per record.
 	EXPECT_GT(expressions, 50u);
 	EXPECT_GT(criteria, 200u);
+	EXPECT_GT(refused, 5u);
 }
 
 TEST_F(FormulaQueries, FrozenVariablesBecomeFieldCriteriaValues)
@@ -489,7 +508,7 @@ TEST_F(FormulaQueries, FrozenVariablesBecomeFieldCriteriaValues)
 		{ "$min:=30\ntest_query([Invoices]Number>$min+1)", "2.1 15 6:31" },	// evaluated once, a real
 		{ "$name:=\"O'Brien\"\ntest_query([Invoices]Customer=$name)", "2.2 13 10:O'Brien" },
 		// A clause reading the record through the language stays an expression.
-		{ "$m:=3\ntest_query([Invoices]Number>5 & (([Invoices]Number+100)%$m)=0)", "( 2.1 15 6:5 ) and expression 0" },
+		{ "$m:=3\ntest_query([Invoices]Number>5 & ((([Invoices]Number+100)%$m)=0))", "( 2.1 15 6:5 ) and ( expression 0 )" },
 	};
 	for (const Case& c : cases) {
 		ASSERT_EQ(Query(c.text), 0) << c.text;

@@ -27,6 +27,7 @@
 #include "platform/engine/CDBQzSortingCriteria.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzErrors.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <gtest/gtest.h>
@@ -171,11 +172,16 @@ TEST_F(LanguageExpressions, FormulasBecomeFieldCriteriaOrExpressions)
 	};
 	const sWORD I = kInvoices, C = kCustomers;
 	const Case cases[] = {
-		{ "or of two clauses", { Field(I, 1), Op(OpEqual), Long(2), Op(OpOr), Field(I, 1), Op(OpEqual), Long(5) }, "( 2.1 13 4:2 ) or 2.1 13 4:5" },
+		{ "or of two clauses", { Field(I, 1), Op(OpEqual), Long(2), Op(OpOr), kOpen, Field(I, 1), Op(OpEqual), Long(5), kClose }, "( 2.1 13 4:2 ) or ( 2.1 13 4:5 )" },
+		// Read left to right, ((number = 2) | number) = 5: the language's whole.
+		{ "a clause after a conjunction that is more than one operand", { Field(I, 1), Op(OpEqual), Long(2), Op(OpOr), Field(I, 1), Op(OpEqual), Long(5) }, "expression 0" },
+		{ "a lone operand after a conjunction", { Field(I, 1), Op(OpEqual), Long(2), Op(OpAnd), Field(I, 1) }, "( 2.1 13 4:2 ) and expression 0" },
 		{ "one clause in parentheses", { kOpen, Field(I, 1), Op(OpEqual), Long(2), kClose }, "( 2.1 13 4:2 )" },
-		{ "nested groups", { Field(I, 1), Op(OpEqual), Long(2), Op(OpAnd), kOpen, Field(I, 2), Op(OpEqual), Text("a"), Op(OpOr), Field(I, 4), Op(OpGreater), Real(3) , kClose },
-		  "( 2.1 13 4:2 ) and ( ( 2.2 13 10:a ) or 2.4 15 6:3 )" },
-		{ "except", { Field(I, 1), Op(OpLess), Long(4), Op(OpCaretBar), Field(I, 1), Op(OpEqual), Long(2) }, "( 2.1 17 4:4 ) except 2.1 13 4:2" },
+		{ "nested groups", { Field(I, 1), Op(OpEqual), Long(2), Op(OpAnd), kOpen, Field(I, 2), Op(OpEqual), Text("a"), Op(OpOr), kOpen, Field(I, 4), Op(OpGreater), Real(3), kClose, kClose },
+		  "( 2.1 13 4:2 ) and ( ( 2.2 13 10:a ) or ( 2.4 15 6:3 ) )" },
+		{ "a group read left to right inside", { Field(I, 1), Op(OpEqual), Long(2), Op(OpAnd), kOpen, Field(I, 2), Op(OpEqual), Text("a"), Op(OpOr), Field(I, 4), Op(OpGreater), Real(3) , kClose },
+		  "( 2.1 13 4:2 ) and ( expression 0 )" },
+		{ "except", { Field(I, 1), Op(OpLess), Long(4), Op(OpCaretBar), kOpen, Field(I, 1), Op(OpEqual), Long(2), kClose }, "( 2.1 17 4:4 ) except ( 2.1 13 4:2 )" },
 		{ "doubled equal is exact", { Field(I, 2), Op(OpEqual), Op(OpEqual), Text("Ab") }, "2.2 1 10:Ab" },
 		{ "not equal", { Field(I, 1), Op(OpNotEqual), Long(2) }, "2.1 14 4:2" },
 		{ "doubled not equal", { Field(I, 1), Op(OpNotEqual), Op(OpNotEqual), Long(2) }, "2.1 2 4:2" },
@@ -214,12 +220,18 @@ TEST_F(LanguageExpressions, QueriesMixingCriteriaAndExpressionsFindWhatTheLangua
 	// Total = number * 10. The language reads operators left to right: parentheses group.
 	// Total = (number + 18) holds for 2 only; "% 2" on a long is modulo.
 	EXPECT_EQ(Find({ Field(I, 4), Op(OpEqual), kOpen, Field(I, 1), Op(OpPlus), Real(18), kClose }), (std::vector<sLONG8>{ 2 }));
-	EXPECT_EQ(Find({ Field(I, 1), Op(OpGreater), Real(2), Op(OpAnd), Field(I, 1), Op(OpModulo), Real(2), Op(OpEqual), Real(0) }), (std::vector<sLONG8>{ 4, 6 }));
-	EXPECT_EQ(Find({ Field(I, 1), Op(OpLess), Real(2), Op(OpOr), Field(I, 4), Op(OpGreater), kOpen, Field(I, 1), Op(OpMultiply), Real(10), Op(OpMinus), Real(1), kClose, Op(OpCaretBar), Field(I, 1), Op(OpEqual), Real(5) }),
+	EXPECT_EQ(Find({ Field(I, 1), Op(OpGreater), Real(2), Op(OpAnd), kOpen, Field(I, 1), Op(OpModulo), Real(2), Op(OpEqual), Real(0), kClose }), (std::vector<sLONG8>{ 4, 6 }));
+	EXPECT_EQ(Find({ Field(I, 1), Op(OpLess), Real(2), Op(OpOr), kOpen, Field(I, 4), Op(OpGreater), kOpen, Field(I, 1), Op(OpMultiply), Real(10), Op(OpMinus), Real(1), kClose, kClose, Op(OpCaretBar), kOpen, Field(I, 1), Op(OpEqual), Real(5), kClose }),
 		(std::vector<sLONG8>{ 1, 2, 3, 4, 6 }));
 	Cells cells({ 3 });
 	EXPECT_EQ(Find({ Field(I, 4), Op(OpLess), kOpen, Field(I, 1), Op(OpMultiply), Param(1), Op(OpPlus), Real(1), kClose }, nullptr, &cells), (std::vector<sLONG8>{}));
 	EXPECT_EQ(Find({ Field(I, 4), Op(OpGreater), kOpen, Param(1), Op(OpMultiply), Field(I, 1), kClose }, nullptr, &cells), (std::vector<sLONG8>{ 1, 2, 3, 4, 5, 6 }));
+	// ((number > 4) | (number < 2)) = false: 2 to 4, where the split at "|" would find 2 to 6.
+	EXPECT_EQ(Find({ kOpen, Field(I, 1), Op(OpGreater), Real(4), kClose, Op(OpOr), kOpen, Field(I, 1), Op(OpLess), Real(2), kClose, Op(OpEqual), kOpen, Long(1), Op(OpEqual), Long(2), kClose }), (std::vector<sLONG8>{ 2, 3, 4 }));
+	// Without the parentheses, ((number > 2) & number) % 2 = 0: a boolean and a number, which
+	// the language refuses.
+	StErrorContextInstaller quiet(false);
+	EXPECT_EQ(Find({ Field(I, 1), Op(OpGreater), Real(2), Op(OpAnd), Field(I, 1), Op(OpModulo), Real(2), Op(OpEqual), Real(0) }), (std::vector<sLONG8>{ -2, kCOMPONENT_QZRT, kErrorOperandKinds }));
 }
 
 TEST_F(LanguageExpressions, WithoutItsProcessAnExpressionFailsInsteadOfMatchingNothing)
@@ -352,10 +364,10 @@ TEST_F(LanguageExpressions, CurrentsGivenByTheEngineBecomeTheTablesCurrents)
 TEST_F(LanguageExpressions, QueryLinesHoldingAFormulaCompileIt)
 {
 	VQueryLines lines;
-	lines.SetFormula(Formula({ Field(kInvoices, 1), Op(OpEqual), Long(2), Op(OpOr), Field(kInvoices, 2), Op(OpEqual), Text("x") }));
+	lines.SetFormula(Formula({ Field(kInvoices, 1), Op(OpEqual), Long(2), Op(OpOr), kOpen, Field(kInvoices, 2), Op(OpEqual), Text("x"), kClose }));
 	VRefPtr<CDBQzQuery> query(BuildEngineQueryFromQueryLines(fA.fLanguage.Get(), lines, Invoices()), false);
 	ASSERT_TRUE(query);
-	EXPECT_EQ(query->Describe(), "( 2.1 13 4:2 ) or 2.2 13 10:x");
+	EXPECT_EQ(query->Describe(), "( 2.1 13 4:2 ) or ( 2.2 13 10:x )");
 }
 
 TEST_F(LanguageExpressions, BorrowedParameterCellsOutliveTheExpression)

@@ -24,6 +24,7 @@
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzTable.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,57 @@ TEST_F(TableFormulaQueries, ModesWithoutASelectionAndFailingFormulasDeliverNothi
 		EXPECT_NE(fA.fLanguage->GetLanguageErrorCode(), 0) << linked;
 		EXPECT_EQ(Selected(), (std::vector<sLONG>{ 4, 2 })) << linked;
 		Run(fA, "$x:=1");	// clears the language error
+	}
+}
+
+// The language reads a formula strictly left to right, conjunctions included: a clause after
+// a conjunction that is more than one operand changes what the formula means, and the engine
+// must answer as the walk does, the records or the refusal.
+TEST_F(TableFormulaQueries, ConjunctionsReadLeftToRightAsTheLanguageReadsThem)
+{
+	MakeInvoices(30);	// numbers 0 to 29, none for 3, 13 and 23 (0 for the language)
+	struct Case {
+		const char* formula;
+		std::vector<sLONG> records;	// empty: refused with error 15
+	} cases[] = {
+		{ "[Invoices]Number=1 | [Invoices]Number=2", {} },
+		{ "[Invoices]Number=1 & [Invoices]Number=2", {} },
+		{ "([Invoices]Number=1 | [Invoices]Number=2) | ([Invoices]Number=5)", {} },
+		{ "[Invoices]Number=1 | ([Invoices]Number=2)", { 1, 2 } },
+		{ "([Invoices]Number=1) | ([Invoices]Number=2) | ([Invoices]Number=7)", { 1, 2, 7 } },
+		// ((N>25) | (N<5)) = false: 5 to 25; split at "|" it would be N>25 | N>=5.
+		{ "([Invoices]Number>25) | ([Invoices]Number<5) = (1=2)", { 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24, 25 } },
+		// ((N>2) & (N<28)) # true, inside parentheses joined to another clause.
+		{ "(([Invoices]Number>2) & ([Invoices]Number<28) # (1=1)) & ([Invoices]Number>0)", { 1, 2, 28, 29 } },
+		// The bitwise "or" of a long: (N | 4) = 5.
+		{ "[Invoices]Number | 4 = 5", { 1, 5 } },
+	};
+	for (const Case& c : cases) {
+		std::vector<sLONG> found[2];
+		int16_t errors[2] = {};
+		for (bool linked : { true, false }) {
+			Link(linked);
+			Select({ 4, 2 });
+			sLONG8 queries = VDBTableContext_dbqz_Table::CountEngineQueries();
+			bool ok = false;
+			{
+				StErrorContextInstaller quiet(false);
+				ok = Query(c.formula, VQuerySettings());
+			}
+			EXPECT_EQ(VDBTableContext_dbqz_Table::CountEngineQueries() > queries, linked) << c.formula;
+			EXPECT_EQ(ok, !c.records.empty()) << c.formula << " linked " << linked;
+			found[linked] = Selected();
+			errors[linked] = fA.fLanguage->GetLanguageErrorCode();
+			Run(fA, "$x:=1");	// clears the language error
+		}
+		if (c.records.empty()) {
+			EXPECT_EQ(errors[true], kErrorOperandKinds) << c.formula;
+			EXPECT_EQ(errors[false], kErrorOperandKinds) << c.formula;
+			EXPECT_EQ(found[true], (std::vector<sLONG>{ 4, 2 })) << c.formula;
+		} else {
+			EXPECT_EQ(found[true], c.records) << c.formula;
+		}
+		EXPECT_EQ(found[false], found[true]) << c.formula;
 	}
 }
 

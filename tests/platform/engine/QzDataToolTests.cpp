@@ -340,6 +340,8 @@ TEST_F(QzDataTool, QuerySortAndStatsPrintWhatTheTableFinds)
 		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Number>99"), 0, "" },
 		{ "query " + Dir() + " Invoices " + qztest::Quote("(([Invoices]Number%2)=1) & ([Invoices]Total>=40)"), 0, "2\n4\n" },
 		{ "query " + Dir() + " Invoices " + qztest::Quote("([Invoices]Total=0) | ([Invoices]Customer=\"c@\")"), 0, "0\n1\n2\n3\n4\n5\n" },
+		// Read left to right: ((Total=0) | Customer) = "c1", which the language refuses.
+		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total=0 | [Invoices]Customer=\"c1\""), 1, "" },
 		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total=0"), 0, "5\n" },	// no total reads as 0
 		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Customer>\"c@\""), 0, "" },	// every name matches
 		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total>=30") + " --limit x", 2, "" },
