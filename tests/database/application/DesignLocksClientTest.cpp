@@ -206,8 +206,13 @@ TEST_F(DesignLocksClientTest, TwoClientsConflictAsOnTheServersTable)
 		size_t before = fServer.fLocks->CountLockedObjects();
 		VRefPtr<VQzUserLock> asked(Lock(1, c.fAsked), false);
 		EXPECT_EQ(bool(asked), c.fGranted);
-		if (!c.fGranted)
+		if (!c.fGranted) {
 			EXPECT_EQ(fServer.fLocks->CountLockedObjects(), before) << "nothing of a refused request stays";
+		}
+		// Each client gives back its own lock over its own connection.
+		asked = VRefPtr<VQzUserLock>();
+		sClient = 0;
+		held = VRefPtr<VQzUserLock>();
 	}
 	EXPECT_EQ(fServer.fLocks->CountLockedObjects(), 0u);
 
@@ -310,8 +315,9 @@ TEST_F(DesignLocksClientTest, FailedExchangesRefuseWithoutHolder)
 		EXPECT_EQ(granted, c.fGranted);
 		EXPECT_FALSE(holder);
 		EXPECT_EQ(id.IsNullUUID(), !c.fGranted);
-		if (granted)
+		if (granted) {
 			EXPECT_TRUE(fClients[0]->GetUserLockManager()->Unlock(id));
+		}
 		fServer.fForcedStatus = 0;
 		fServer.fSendFails = false;
 		fServer.fSwap = false;
