@@ -781,6 +781,7 @@ struct UniqueIDModel {
 
 TEST_F(DBStoreTest, UniqueIDsAreTheOnesTheFirstRulesDraw)
 {
+	MakeStore();
 	CPseudoResDBQz* store = Open();
 	ASSERT_NE(store, nullptr);
 	UniqueIDModel model;
