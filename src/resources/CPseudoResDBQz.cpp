@@ -861,7 +861,7 @@ void CPseudoResDBQz::ForEachIDInOrder(CDBQzSelection* inSelection, const std::fu
 {
 	// The id column alone, ordered here: no record is loaded.
 	std::vector<sLONG8> ids;
-	if (!inSelection || inSelection->GetLongValues(fContext, kResFieldID, ids) != VE_OK)
+	if (!inSelection || inSelection->GetCount() == 0 || inSelection->GetLongValues(fContext, kResFieldID, ids) != VE_OK)
 		return;
 	std::sort(ids.begin(), ids.end());
 	for (sLONG8 id : ids) {
