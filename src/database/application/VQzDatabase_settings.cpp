@@ -2,10 +2,10 @@
 
 #include "database/application/VQzDatabase_application.h"
 
-#include "app/scheduler/VQzScheduler.h"
 #include "database/application/VQzPreferences.h"
 #include "database/application/VSettingsReceivers.h"
 #include "database/opening/VApplicationStartUp.h"
+#include "runtime/tasks/ProcessSeams.h"
 
 #include <algorithm>
 
@@ -91,10 +91,7 @@ void VQzDatabase_application_impl::ApplyDatabaseSettings()
 		SetCachedSettings(cached);
 
 		// The priorities of this kind of run: a client's, or a single user's.
-		if (VQzScheduler* scheduler = VQzScheduler::Get()) {
-			sLONG code = fSettings.GetLong(kCpuPriorityPath, IsApplicationRemote() ? "for_remote" : "for_mono", -2);
-			scheduler->SetTimingSettings(scheduler->DecodeSchedulerSettings(code));
-		}
+		ProcessSchedulerSlot().Get().SetCpuPriorities(fSettings.GetLong(kCpuPriorityPath, IsApplicationRemote() ? "for_remote" : "for_mono", -2));
 
 		SetObjectInversion(fSettings.GetLong("com.qz/database/intl", "object_inversion", 0));
 
