@@ -562,7 +562,7 @@ int16_t CPseudoResDBQz::StoreResource(const void* inData, sLONG inSize, MemHandl
 		fStampCounter = stamp;
 		// A reserved id now held by a record is free to be handed out no more.
 		if (auto reserved = fReservedIDs.find(inType); reserved != fReservedIDs.end())
-			reserved->second.erase(inID);
+			reserved->second.Erase(inID);
 		if (inHandle)
 			AttachHandle(inHandle, inType, inID);
 		else
@@ -857,15 +857,15 @@ sLONG CPseudoResDBQz::GetCurrentStamp()
 
 // --- Unique ids
 
-void CPseudoResDBQz::ForEachIDInOrder(CDBQzSelection* inSelection, const std::function<bool(bool, sLONG)>& inVisit)
+void CPseudoResDBQz::ForEachIDInOrder(CDBQzSelection* inSelection, const std::function<bool(sLONG)>& inVisit)
 {
-	if (!inSelection || inSelection->SortByFields(fContext, { { kResFieldID, true } }) != VE_OK)
+	// The id column alone, ordered here: no record is loaded.
+	std::vector<sLONG8> ids;
+	if (!inSelection || inSelection->GetCount() == 0 || inSelection->GetLongValues(fContext, kResFieldID, ids) != VE_OK)
 		return;
-	for (sLONG number : inSelection->GetRecordNumbers()) {
-		CDBQzRecord* record = fTable->LoadRecord(fContext, number, false, nullptr);
-		bool keepOn = inVisit(record != nullptr, record ? sLONG(GetLong(record, kResFieldID)) : 0);
-		ReleaseRefCountable(&record);
-		if (!keepOn)
+	std::sort(ids.begin(), ids.end());
+	for (sLONG8 id : ids) {
+		if (!inVisit(sLONG(id)))
 			return;
 	}
 }
@@ -879,12 +879,11 @@ sLONG CPseudoResDBQz::GetUniqueID(ResType inType, int16_t* outError)
 	if (count > 0) {
 		sLONG expected = 1;
 		bool leading = true;
-		ForEachIDInOrder(selection.Get(), [&](bool inLoaded, sLONG inID) {
-			if (inLoaded && leading && inID < 1)
+		ForEachIDInOrder(selection.Get(), [&](sLONG inID) {
+			if (leading && inID < 1)
 				return true;
 			leading = false;
-			// A record that cannot be read counts as holding the expected id.
-			if (inLoaded && inID != expected) {
+			if (inID != expected) {
 				answer = (expected & 0xFFFF) == 0 ? count + 1 : expected;
 				return false;
 			}
@@ -906,35 +905,29 @@ sLONG CPseudoResDBQz::GetUniqueID(ResType inType, int16_t* outError)
 sLONG CPseudoResDBQz::GetUniqueID1(ResType inType, int16_t* outError)
 {
 	StLocker<VCriticalSection> locker(fLock);
-	std::set<sLONG>& reserved = fReservedIDs[inType];
+	VReservedIDs& reserved = fReservedIDs[inType];
+	// The first gap in the stored ids that is not reserved; a reserved gap is stepped over
+	// whole, up to the next stored id.
 	sLONG candidate = 1;
 	VRefPtr<CDBQzSelection> selection(SelectType(inType), false);
-	bool stopped = false;
-	ForEachIDInOrder(selection.Get(), [&](bool inLoaded, sLONG inID) {
-		if (!inLoaded)
-			return true;
-		reserved.erase(inID);	// a record holds it now
+	ForEachIDInOrder(selection.Get(), [&](sLONG inID) {
+		reserved.Erase(inID);	// a record holds it now
 		if (candidate < inID) {
-			if (!reserved.count(candidate)) {
-				stopped = true;
+			if (!reserved.Contains(candidate))
 				return false;
-			}
 			candidate = inID + 1;
 		} else if (inID == candidate) {
 			++candidate;
 		}
 		return true;
 	});
-	(void)stopped;
-	// Past the ids reserved in a row from the candidate on (one walk, not a lookup each).
-	for (auto next = reserved.lower_bound(candidate); next != reserved.end() && *next == candidate; ++next)
-		++candidate;
+	candidate = reserved.FirstFreeFrom(candidate);
 	if (candidate < 1 || candidate > 0x7FFF) {
 		if (outError)
 			*outError = kPseudoResNoUniqueID;
 		return 0;
 	}
-	reserved.insert(candidate);
+	reserved.Insert(candidate);
 	if (outError)
 		*outError = kPseudoResOK;
 	return candidate;
@@ -945,9 +938,7 @@ sLONG CPseudoResDBQz::GetUniqueIDAcrossTypes(ResType inType1, ResType inType2, i
 	StLocker<VCriticalSection> locker(fLock);
 	VRefPtr<CDBQzSelection> selection(SelectEitherType(inType1, inType2), false);
 	sLONG answer = 1;
-	ForEachIDInOrder(selection.Get(), [&](bool inLoaded, sLONG inID) {
-		if (!inLoaded)
-			return true;
+	ForEachIDInOrder(selection.Get(), [&](sLONG inID) {
 		if (answer < inID)
 			return false;
 		if (inID == answer)

@@ -10,6 +10,7 @@
 
 #include "platform/base/VCriticalSection.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/ReservedIDs.h"
 
 #include <array>
 #include <atomic>
@@ -180,8 +181,9 @@ protected:
 	int16_t ReadBlobIntoHandle(CDBQzRecord* inRecord, ulmo::sLONG inField, MemHandle* ioHandle);
 	int16_t DoGetResource(ResType inType, ulmo::sLONG inID, MemHandle* outHandle);
 	int16_t DoWriteResource(MemHandle inHandle, ResType* outType, ulmo::sLONG* outID);
-	// Unique ids: the records of the selection ordered by id, each read when it loads.
-	void ForEachIDInOrder(CDBQzSelection* inSelection, const std::function<bool(bool inLoaded, ulmo::sLONG inID)>& inVisit);
+	// Unique ids: the ids of the selection's records in ascending order, until inVisit
+	// answers false.
+	void ForEachIDInOrder(CDBQzSelection* inSelection, const std::function<bool(ulmo::sLONG inID)>& inVisit);
 
 	void TakeStampCounter(bool* outFound);
 	void LoadDeletionLog(bool inCounterFound);
@@ -205,7 +207,7 @@ protected:
 	std::deque<std::array<ulmo::uLONG, 3>> fDeletionLog;
 	ulmo::sLONG8 fOldestLoggedStamp = 0;
 	std::vector<ulmo::sLONG8> fOpenHistory;
-	std::map<ResType, std::set<ulmo::sLONG>> fReservedIDs;
+	std::map<ResType, VReservedIDs> fReservedIDs;
 	ulmo::sLONG fChangesDepth = 0;	// nested groups of changes open
 	bool fChangesNested = false;	// the outermost group is a savepoint of an open transaction
 	ulmo::sLONG8 fChangesCacheSize = 0;	// the context's page cache size before the group (0: unknown)

@@ -11,11 +11,15 @@
 #include "platform/engine/DBQzFaults.h"
 #include "resources/CPseudoCustResDbQz.h"
 #include "resources/PseudoResUtilities.h"
+#include "resources/ReservedIDs.h"
 #include "runtime/dialogs/Alerts.h"
 
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -708,6 +712,149 @@ TEST(PseudoResUtilitiesTest, DatesAndByteOrder)
 	EXPECT_EQ(bytes[8], 16);
 	FlipLong8Array(bytes + 8, bytes);
 	EXPECT_EQ(bytes[8], 16) << "an end before the start flips nothing";
+}
+
+// The unique-id rules as they were first written: the ids of the type in order, reserved
+// ids kept one by one, each reservation stepped over one at a time.
+struct UniqueIDModel {
+	std::map<ResType, std::multiset<sLONG>> fStored;
+	std::map<ResType, std::set<sLONG>> fReserved;
+
+	static sLONG Checked(sLONG inAnswer) { return inAnswer < 1 || inAnswer > 0x7FFF ? 0 : inAnswer; }
+
+	sLONG UniqueID(ResType inType)
+	{
+		const std::multiset<sLONG>& ids = fStored[inType];
+		sLONG count = sLONG(ids.size());
+		sLONG answer = count + 1;
+		sLONG expected = 1;
+		bool leading = true;
+		for (sLONG id : ids) {
+			if (leading && id < 1)
+				continue;
+			leading = false;
+			if (id != expected) {
+				answer = (expected & 0xFFFF) == 0 ? count + 1 : expected;
+				break;
+			}
+			++expected;
+		}
+		return Checked(answer);
+	}
+
+	sLONG UniqueID1(ResType inType)
+	{
+		std::set<sLONG>& reserved = fReserved[inType];
+		sLONG candidate = 1;
+		for (sLONG id : fStored[inType]) {
+			reserved.erase(id);
+			if (candidate < id) {
+				if (!reserved.count(candidate))
+					break;
+				candidate = id + 1;
+			} else if (id == candidate) {
+				++candidate;
+			}
+		}
+		while (reserved.count(candidate))
+			++candidate;
+		if (Checked(candidate) == 0)
+			return 0;
+		reserved.insert(candidate);
+		return candidate;
+	}
+
+	sLONG AcrossTypes(ResType inType1, ResType inType2)
+	{
+		std::multiset<sLONG> ids = fStored[inType1];
+		ids.insert(fStored[inType2].begin(), fStored[inType2].end());
+		sLONG answer = 1;
+		for (sLONG id : ids) {
+			if (answer < id)
+				break;
+			if (id == answer)
+				++answer;
+		}
+		return Checked(answer);
+	}
+};
+
+TEST_F(DBStoreTest, UniqueIDsAreTheOnesTheFirstRulesDraw)
+{
+	MakeStore();
+	CPseudoResDBQz* store = Open();
+	ASSERT_NE(store, nullptr);
+	UniqueIDModel model;
+	std::mt19937 random(33);
+	const ResType types[] = { kTest, kOther };
+	std::string trail;	// the operations so far, to tell which one differs
+	for (int step = 0; step < 1500; ++step) {
+		ResType type = types[random() % 2];
+		int16_t err = 0;
+		switch (random() % 8) {
+			case 0:
+			case 1: {
+				// Ids mostly low so that gaps, reservations and records meet; a few not positive.
+				sLONG id = sLONG(random() % 70) - 3;
+				if (model.fStored[type].count(id))
+					break;
+				ASSERT_EQ(Add(store, type, id, "u"), 0);
+				model.fStored[type].insert(id);
+				if (auto reserved = model.fReserved.find(type); reserved != model.fReserved.end())
+					reserved->second.erase(id);
+				trail += " add " + std::to_string(id);
+				break;
+			}
+			case 2: {
+				if (model.fStored[type].empty())
+					break;
+				auto victim = std::next(model.fStored[type].begin(), long(random() % model.fStored[type].size()));
+				sLONG id = *victim;
+				ASSERT_EQ(store->RemoveResource(type, id), 0);
+				model.fStored[type].erase(victim);
+				trail += " remove " + std::to_string(id);
+				break;
+			}
+			case 3:
+			case 4:
+			case 5:
+				trail += " id1";
+				ASSERT_EQ(store->GetUniqueID1(type, &err), model.UniqueID1(type)) << trail;
+				break;
+			case 6:
+				trail += " id";
+				ASSERT_EQ(store->GetUniqueID(type, &err), model.UniqueID(type)) << trail;
+				break;
+			default:
+				trail += " across";
+				ASSERT_EQ(store->GetUniqueIDAcrossTypes(type, types[1 - (type == kOther)], &err), model.AcrossTypes(type, types[1 - (type == kOther)])) << trail;
+				break;
+		}
+	}
+}
+
+TEST(ReservedIDs, RunsAnswerAsASetOfIDs)
+{
+	VReservedIDs runs;
+	std::set<sLONG> ids;
+	std::mt19937 random(7);
+	for (int step = 0; step < 20000; ++step) {
+		sLONG id = sLONG(random() % 200);
+		if (random() % 3 == 0) {
+			runs.Erase(id);
+			ids.erase(id);
+		} else {
+			runs.Insert(id);
+			ids.insert(id);
+		}
+		sLONG probe = sLONG(random() % 210);
+		ASSERT_EQ(runs.Contains(probe), ids.count(probe) == 1) << probe;
+		sLONG free = probe;
+		while (ids.count(free))
+			++free;
+		ASSERT_EQ(runs.FirstFreeFrom(probe), free) << probe;
+	}
+	EXPECT_EQ(runs.IsEmpty(), ids.empty());
 }
 
 }	// namespace

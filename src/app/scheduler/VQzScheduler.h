@@ -108,6 +108,7 @@ public:
 	// pending records until the main task's next full idle pass.
 	ulmo::sLONG AddProcess(ulmo::sLONG inNumber, ulmo::VTask* inTask, ulmo::sLONG inSliceTicks, ulmo::sLONG inLayer) override;
 	void AbortProcessStatusWait(ulmo::sLONG inNumber) override;
+	void SetCpuPriorities(ulmo::sLONG inPacked) override { SetTimingSettings(DecodeSchedulerSettings(inPacked)); }
 
 	// --- Processes
 	void RegisterPendingProcesses();

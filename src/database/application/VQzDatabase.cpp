@@ -34,7 +34,15 @@ VQzDatabase::VQzDatabase(CDBQzDatabase* inEngineDatabase)
 	VRefPtr<VStorageLocker> root(new VStorageLocker(true), false);
 	fSharedStorage->SetStorage(root.Get());
 	NoteProjectMethodsChanged();
-	fUserLocks.Adopt(new VQzUserLockManager_local(this));
+	fUserLocks.Adopt(CreateUserLockManager(this));
+}
+
+void VQzDatabase::SetApplicationRemote(bool inRemote)
+{
+	bool changed = inRemote != fRemote;
+	fRemote = inRemote;
+	if (changed)
+		fUserLocks.Adopt(CreateUserLockManager(this));
 }
 
 bool VQzDatabase::AllowsJSONDates() const

@@ -12,6 +12,7 @@
 #include "platform/engine/DBQzTypes.h"
 #include "resources/ISpecialFolderDatabase.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -203,7 +204,8 @@ public:
 	// The application was opened from a server (the special folders ask the application
 	// database of a component).
 	bool IsApplicationRemote() const override { return fRemote; }
-	void SetApplicationRemote(bool inRemote) { fRemote = inRemote; }
+	// Made at construction: the design locks' manager follows (a client's asks the server).
+	void SetApplicationRemote(bool inRemote);
 	// Values go to data sources in the database's legacy form (adds to the mode flags).
 	bool UsesLegacyValueForms() const { return fLegacyValueForms; }
 	void SetLegacyValueForms(bool inLegacy) { fLegacyValueForms = inLegacy; }
@@ -347,6 +349,42 @@ public:
 
 private:
 	std::shared_ptr<VMethodCodeCache> fCodeCache = NewMethodCodeCache();
+
+public:
+	// --- Settings kept at hand, taken from the settings each time they are applied
+	// (ApplyDatabaseSettings), for the areas that read them often.
+	struct FormShortcut {
+		ulmo::uWORD fKeyCode = 0;
+		ulmo::uWORD fModifiers = 0;	// 0x100 command, 0x200 shift, 0x800 alt, 0x1000 control
+		bool operator==(const FormShortcut&) const = default;
+	};
+	enum EFormShortcut { kAddSubform = 0, kAcceptInputForm = 1, kCancelInputForm = 2 };
+	struct CachedSettings {
+		bool fAutoRegisterClients = false;
+		bool fPreventForeignDrop = false;
+		bool fPeriodAndCommasInNumerics = true;
+		bool fFieldsEnterableInDialogs = true;
+		bool fRadioButtonsNotGroupedByName = true;	// the setting, negated
+		bool operator==(const CachedSettings&) const = default;
+	};
+	const FormShortcut& GetFormShortcut(EFormShortcut inWhich) const { return fFormShortcuts[inWhich]; }
+	void SetFormShortcut(EFormShortcut inWhich, const FormShortcut& inShortcut) { fFormShortcuts[inWhich] = inShortcut; }
+	const CachedSettings& GetCachedSettings() const { return fCachedSettings; }
+	void SetCachedSettings(const CachedSettings& inSettings) { fCachedSettings = inSettings; }
+	ulmo::sLONG GetObjectInversion() const { return fObjectInversion; }
+	void SetObjectInversion(ulmo::sLONG inInversion) { fObjectInversion = inInversion; }
+
+	// Set by the client request layer after a critical network failure: design locks then
+	// fail and unlocks succeed without asking the server.
+	bool IsConnectionLost() const { return fConnectionLost.load(); }
+	void SetConnectionLost(bool inLost) { fConnectionLost.store(inLost); }
+
+private:
+	std::atomic<bool> fConnectionLost{ false };
+private:
+	FormShortcut fFormShortcuts[3];
+	CachedSettings fCachedSettings;
+	ulmo::sLONG fObjectInversion = 0;
 };
 
 // Database method numbers 1 ("onStartup") to 16 ("onRESTAuthentication") by name; 0 for

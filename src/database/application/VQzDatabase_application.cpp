@@ -2,6 +2,7 @@
 
 #include "database/access/VBQzTriggerManager.h"
 #include "database/access/VDBQzTableProxy.h"
+#include "database/application/VQzPreferences.h"
 #include "database/opening/OpeningStandIns.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/base/VFolder.h"
@@ -66,6 +67,8 @@ VQzDatabase_application_impl::~VQzDatabase_application_impl()
 	fOwnedRoot = nullptr;
 	RemoveTriggerManager(this);
 	// Settings first: nothing reads them while the rest closes.
+	fSettings.DisconnectSettingsChanged();
+	VQzPreferences::Get().DatabaseClosed(this);
 	fSettings.Clear();
 	SetSettings(nullptr);
 	CloseStructure();

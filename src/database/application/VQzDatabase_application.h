@@ -63,6 +63,13 @@ public:
 	// The base's current settings become the levels' merged view (the most specific level
 	// first, then its parents).
 	void RefreshCurrentSettings();
+	// Applies the settings to the running program, holding every level's lock throughout:
+	// the areas that read them get their values (VSettingsReceivers), the database keeps
+	// its own, the scheduler its priorities, the program's preferences the settings (after
+	// the locks). Runs at the end of the open and on every change of a level.
+	void ApplyDatabaseSettings();
+	// A level changed: the current settings are merged again, then applied.
+	void SettingsHaveChanged();
 	bool ExecutesHostDatabaseEvent() const { return fExecuteHostDatabaseEvent; }
 	void SetExecutesHostDatabaseEvent(bool inOn) { fExecuteHostDatabaseEvent = inOn; }
 

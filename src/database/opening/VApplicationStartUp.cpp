@@ -133,6 +133,7 @@ bool StartApplication(VQzDatabase_application_impl& ioDatabase)
 			return false;
 	}
 	StartRuntimeServices(ioDatabase);
+	ioDatabase.ApplyDatabaseSettings();
 	return true;
 }
 
@@ -210,6 +211,7 @@ bool StartUp(VQzDatabase_application_impl& ioDatabase)
 	if (RunStartUpSteps(ioDatabase) && sApplicationStarted.load()) {
 		// Forms are not kept yet: there are no listed forms nor form lists to upgrade.
 		ioDatabase.MarkOpened();
+		ioDatabase.GetSettingsLevels().ConnectSettingsChanged([&ioDatabase] { ioDatabase.SettingsHaveChanged(); });
 		return true;
 	}
 	sWORD status = GetOpenStatus();

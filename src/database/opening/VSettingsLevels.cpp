@@ -328,3 +328,25 @@ uLONG8 ApplyCacheSize(VQzDatabase_application_impl& ioDatabase, uLONG8 inWanted)
 	(void)base->SetFlushThreshold(obtained / 10);
 	return obtained;
 }
+
+// --- Applying changes
+
+void VSettingsLevels::LockAll() const
+{
+	for (ELevel level : { kDataUser, kStructureUser, kStructure })
+		fLevels[level].fLock.Lock();
+}
+
+void VSettingsLevels::UnlockAll() const
+{
+	for (ELevel level : { kStructure, kStructureUser, kDataUser })
+		fLevels[level].fLock.Unlock();
+}
+
+void VSettingsLevels::TellSettingsHaveChanged() const
+{
+	// A copy: a listener may connect or disconnect others.
+	std::vector<std::function<void()>> listeners = fListeners;
+	for (const auto& listener : listeners)
+		listener();
+}

@@ -11,6 +11,7 @@
 #include "platform/base/VValueBag.h"
 
 #include <functional>
+#include <vector>
 
 class CPseudoResContainer;
 class VQzDatabase_application_impl;
@@ -68,6 +69,29 @@ private:
 	ulmo::VRefPtr<ulmo::VFile> fFiles[3];
 	ulmo::VRefPtr<ulmo::VValueBag> fUserPreferences;
 	ulmo::VRefPtr<ulmo::VFile> fUserPreferencesFile;
+public:
+	// --- Applying changes. Holds every level's lock (re-entrant), the data file's first: a
+	// level written meanwhile waits until the settings are applied.
+	void LockAll() const;
+	void UnlockAll() const;
+	// Whoever changed a level tells the listeners (the application's settings application).
+	void ConnectSettingsChanged(std::function<void()> inListener) { fListeners.push_back(std::move(inListener)); }
+	void DisconnectSettingsChanged() { fListeners.clear(); }
+	void TellSettingsHaveChanged() const;
+
+private:
+	std::vector<std::function<void()>> fListeners;
+};
+
+class StSettingsLevelsLocker {
+public:
+	explicit StSettingsLevelsLocker(const VSettingsLevels& inLevels) : fLevels(inLevels) { fLevels.LockAll(); }
+	~StSettingsLevelsLocker() { fLevels.UnlockAll(); }
+	StSettingsLevelsLocker(const StSettingsLevelsLocker&) = delete;
+	StSettingsLevelsLocker& operator=(const StSettingsLevelsLocker&) = delete;
+
+private:
+	const VSettingsLevels& fLevels;
 };
 
 // Copies the attributes and elements of the overlay into the bag, recursively: an

@@ -12,6 +12,7 @@
 #include "platform/base/VUUID.h"
 #include "platform/base/VValueBag.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -92,6 +93,51 @@ private:
 	std::map<ulmo::VUUID, LockInfo> fLocks;
 	std::map<ulmo::VUUID, std::vector<ulmo::VUUID>> fGroups;
 };
+
+// Client requests of the design locks.
+constexpr int32_t kRequestDesignLock = 86;	// 1 byte (1 lock, 0 test), the request bag
+constexpr int32_t kRequestDesignUnlock = 87;	// the lock identifier
+// How long a granted lock waits for the server's messages up to its stamp.
+constexpr ulmo::sLONG kLockStampWait = 3000;	// ms
+
+// The client's side of the server's messages: whether those up to a stamp have arrived,
+// waiting at most the time given (ms). Installed by the client/server layer.
+class IServerMessageStamps {
+public:
+	virtual ~IServerMessageStamps() = default;
+	virtual bool WaitForStamp(ulmo::sLONG inStamp, ulmo::sLONG inTimeout) = 0;
+};
+void SetServerMessageStamps(IServerMessageStamps* inStamps);
+IServerMessageStamps* GetServerMessageStamps();
+
+// The locks of a database opened as a client: each request goes to the server, whose
+// database answers from its local manager. A lost connection fails every lock without a
+// request and lets every unlock succeed (the server releases the client's locks when it
+// detaches).
+class VQzUserLockManager_proxy : public VQzUserLockManager {
+public:
+	explicit VQzUserLockManager_proxy(VQzDatabase* inDatabase) : VQzUserLockManager(inDatabase) {}
+
+	// Once granted, waits for the server's messages up to the reply's stamp so that the
+	// object's latest version is here before it is edited; when they do not come the lock is
+	// given back and the answer is false.
+	bool Lock(ulmo::VValueBag* inRequest, ulmo::VRefPtr<ulmo::VValueBag>* outHolder, ulmo::VUUID& outID) override;
+	bool Unlock(const ulmo::VUUID& inID) override;
+	bool TestLock(ulmo::VValueBag* inRequest, ulmo::VRefPtr<ulmo::VValueBag>* outHolder, ulmo::VUUID& outID) override;
+
+	// Request 86. Status 0 grants; -1 is a conflict whose holder goes to outHolder; any other
+	// status, a send or a read failure refuses without holder.
+	bool SendLockRequest(ulmo::VValueBag* inRequest, ulmo::VRefPtr<ulmo::VValueBag>* outHolder, ulmo::VUUID& outID, ulmo::sLONG* outStamp, bool inLock);
+	// Request 87: true when the server released it.
+	bool SendUnlockRequest(const ulmo::VUUID& inID);
+
+protected:
+	~VQzUserLockManager_proxy() override = default;
+};
+
+// The manager of a database: a proxy for a database opened as a client, else a local table.
+// One reference.
+VQzUserLockManager* CreateUserLockManager(VQzDatabase* inDatabase);
 
 class VQzUserLock : public ulmo::IRefCountable {
 public:

@@ -29,6 +29,9 @@ public:
 	virtual ulmo::sLONG AddProcess(ulmo::sLONG inNumber, ulmo::VTask* inTask, ulmo::sLONG inSliceTicks, ulmo::sLONG inLayer) = 0;
 	// Ends a status wait of the process by storing kAbortedStatusWait in the waited-on value.
 	virtual void AbortProcessStatusWait(ulmo::sLONG inNumber) = 0;
+	// The time slices the settings ask for, packed as they store them (-3, -2 and -1 name the
+	// presets).
+	virtual void SetCpuPriorities(ulmo::sLONG inPacked) = 0;
 };
 
 // Without the main-task scheduler the toolkit's own round robin runs the fibers: a process
@@ -37,6 +40,8 @@ class VToolkitProcessScheduler : public IProcessScheduler {
 public:
 	ulmo::sLONG AddProcess(ulmo::sLONG inNumber, ulmo::VTask* inTask, ulmo::sLONG inSliceTicks, ulmo::sLONG inLayer) override;
 	void AbortProcessStatusWait(ulmo::sLONG) override {}
+	// The round robin gives every fiber its turn alike: it has no time slices to set.
+	void SetCpuPriorities(ulmo::sLONG) override {}
 };
 
 // --- The contexts of a process (installed by the database object's start-up)

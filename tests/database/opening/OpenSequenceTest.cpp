@@ -7,6 +7,8 @@
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase_component.h"
 #include "database/application/VQzDatabase_dialqz.h"
+#include "database/application/VQzPreferences.h"
+#include "database/application/VSettingsReceivers.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VStructureManagers.h"
 #include "language/tokens/VQzTokens.h"
@@ -548,3 +550,37 @@ TEST_F(OpenSequence, ComponentsLoadOnceByNameAndOnlyInTheFormatsTheyMayHave)
 		VErrorTaskContext::GetCurrent()->GetContext()->Flush();
 	}
 }
+
+namespace {
+
+TEST_F(OpenSequence, TheSettingsAreAppliedAtTheEndAndAtEveryChange)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	GetSettingsReceiversStandIn().Reset();
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	EXPECT_EQ(GetSettingsReceiversStandIn().GetReceived().fApplyCount, 1);
+	EXPECT_EQ(VQzPreferences::Get().GetDatabase(), fOpened.get());
+
+	// A level written later reaches the program once the change is told.
+	VSettingsLevels& levels = fOpened->GetSettingsLevels();
+	VRefPtr<VValueBag> user(new VValueBag, false);
+	VRefPtr<VValueBag> clientServer(new VValueBag, false);
+	clientServer->SetLong("connections_timeout", 4);
+	VRefPtr<VValueBag> network(new VValueBag, false);
+	VRefPtr<VValueBag> server(new VValueBag, false);
+	network->AddElement("client_server", clientServer.Get());
+	server->AddElement("network", network.Get());
+	VRefPtr<VValueBag> qz(new VValueBag, false);
+	qz->AddElement("server", server.Get());
+	user->AddElement("com.qz", qz.Get());
+	levels.SetLevel(VSettingsLevels::kStructureUser, user.Get(), nullptr);
+	EXPECT_NE(GetSettingsReceiversStandIn().GetReceived().fClientTimeout, 240);
+	levels.TellSettingsHaveChanged();
+	EXPECT_EQ(GetSettingsReceiversStandIn().GetReceived().fClientTimeout, 240);
+	EXPECT_EQ(GetSettingsReceiversStandIn().GetReceived().fApplyCount, 2);
+	EXPECT_EQ(LookupLongSettingByPath({ "com.qz/server/network/client_server", "connections_timeout", 1 }, fOpened->GetSettings(), nullptr), 4) << "the database's own view is merged again";
+	fOpened.reset();
+	EXPECT_EQ(VQzPreferences::Get().GetDatabase(), nullptr);
+}
+
+}	// namespace

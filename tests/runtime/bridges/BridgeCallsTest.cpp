@@ -105,6 +105,7 @@ class RefusingScheduler : public IProcessScheduler {
 public:
 	sLONG AddProcess(sLONG, VTask*, sLONG, sLONG) override { return -1; }
 	void AbortProcessStatusWait(sLONG) override {}
+	void SetCpuPriorities(sLONG) override {}
 };
 
 class BridgeTest : public ::testing::Test {
