@@ -362,7 +362,7 @@ public:
 	void ReleaseFormLists();
 	// The form of that id among the project forms, then each table's; *outTable is 0 for a
 	// project form. outTable may be null.
-	bool FindFormByID(ulmo::sLONG inFormID, VFormInfo& outForm, ulmo::sWORD* outTable) const;
+	bool GetFormInfoByID(ulmo::sLONG inFormID, VFormInfo& outForm, ulmo::sWORD* outTable) const;
 	// Deletes a form (table 0: a project form) with its stored parts, under the locks of the
 	// form, its comment, its list, its form method and comment and its object methods. False
 	// when there is no such form, a lock is refused (the form stays untouched) or the list

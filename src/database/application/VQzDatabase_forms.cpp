@@ -62,7 +62,7 @@ void VQzDatabase::ReleaseFormLists()
 	fProjectForms.reset();
 }
 
-bool VQzDatabase::FindFormByID(sLONG inFormID, VFormInfo& outForm, sWORD* outTable) const
+bool VQzDatabase::GetFormInfoByID(sLONG inFormID, VFormInfo& outForm, sWORD* outTable) const
 {
 	if (fProjectForms && fProjectForms->GetFormInfoByID(inFormID, outForm)) {
 		if (outTable)
@@ -151,7 +151,7 @@ bool VQzDatabase::UpgradeListedForms()
 	for (sLONG id : ids) {
 		VFormInfo form;
 		sWORD table = 0;
-		if (!FindFormByID(id, form, &table))
+		if (!GetFormInfoByID(id, form, &table))
 			continue;
 		std::unique_ptr<IFormLayoutDocument> document = FormServicesSlot().Get().OpenLayoutDocument(*this, table, id);
 		if (!document || !document->Load() || !document->SaveInCurrentFormat()) {
@@ -178,7 +178,8 @@ VFile* GetFormGeometryFile(const VQzDatabase* inDatabase, sWORD inTable, const V
 		folderName = VString("[tableForm]");
 		folderName += table;
 	}
-	VRefPtr<VFolder> geometry(RetainSpecialFolder(kGeometryFolderKind, false, inDatabase), false);
+	// The per-user folder is made when missing; the form's own folder only by a save.
+	VRefPtr<VFolder> geometry(RetainSpecialFolder(kGeometryFolderKind, true, inDatabase), false);
 	if (!geometry)
 		return nullptr;
 	VString fileName(inFormName);

@@ -415,8 +415,9 @@ bool InitFormLists(VQzDatabase_application_impl& ioDatabase)
 
 	for (sWORD t = ioDatabase.GetNextTableNumber(0); t > 0; t = ioDatabase.GetNextTableNumber(t)) {
 		size_t entry = kStructureResourceHeaderSize + size_t(t - 1) * kStructureResourceTableEntrySize;
+		// A table the resource does not describe (the resource store's own) has no forms.
 		if (entry + kStructureResourceTableEntrySize > resource.size())
-			return false;
+			continue;
 		std::unique_ptr<IFormList> list;
 		if (sLONG id = ReadLong(resource, entry + kFormListOffset)) {
 			list = forms.LoadFormList(ioDatabase, id);

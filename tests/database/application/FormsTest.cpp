@@ -9,6 +9,7 @@
 #include "platform/base/VBlob.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VProcess.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
@@ -186,9 +187,10 @@ TEST_F(FormsTest, ListedFormsAreUpgradedInOrderUntilOneFails)
 			Put(kFormsToUpgradeResType, 1, c.fList);
 		EXPECT_EQ(fDatabase->UpgradeListedForms(), c.fResult) << c.fWhat;
 		EXPECT_EQ(fServices.fLayouts.fSaved, c.fSaved) << c.fWhat;
-		if (!c.fList.empty())
+		if (!c.fList.empty()) {
 			EXPECT_FALSE(fStore->HasResource(kFormsToUpgradeResType, 1)) << c.fWhat << ": the list goes whatever happened";
-		fStore->RemoveResource(kFormsToUpgradeResType, 1);
+		}
+		(void)fStore->RemoveResource(kFormsToUpgradeResType, 1);
 	}
 	// The table's form is opened as the table's.
 	Put(kFormsToUpgradeResType, 1, ids({ 8 }));
@@ -207,6 +209,12 @@ TEST_F(FormsTest, WithoutTheFormsAreaNoListedFormIsFoundAndTheListGoes)
 	EXPECT_FALSE(fStore->HasResource(kFormsToUpgradeResType, 1));
 }
 
+// The program's process, which names the user's preferences folder.
+class GeometryProcess : public VProcess {
+public:
+	GeometryProcess() { SetProductFolderName(VString("qz")); }
+};
+
 class FormGeometryTest : public dbotest::StructureFixture {
 protected:
 	void SetUp() override
@@ -215,12 +223,14 @@ protected:
 		fSavedConfig = saved ? saved : "";
 		fHadConfig = saved != nullptr;
 		setenv("XDG_CONFIG_HOME", fFolder.Path("config").c_str(), 1);
+		fProcess = std::make_unique<GeometryProcess>();
 		dbotest::StructureFixture::SetUp();
 		fDatabase->SetStructureFilePath(VString(Path().c_str()));
 	}
 	void TearDown() override
 	{
 		dbotest::StructureFixture::TearDown();
+		fProcess.reset();
 		if (fHadConfig)
 			setenv("XDG_CONFIG_HOME", fSavedConfig.c_str(), 1);
 		else
@@ -233,6 +243,7 @@ protected:
 		return file ? fs::path(file->GetPath().GetNativePath()) : fs::path();
 	}
 
+	std::unique_ptr<GeometryProcess> fProcess;
 	std::string fSavedConfig;
 	bool fHadConfig = false;
 };

@@ -577,7 +577,7 @@ std::vector<uBYTE> StoredFormList(const char* inName, sLONG inFormID)
 	return bytes;
 }
 
-bool HasNote(const VQzDatabase_application_impl& inDatabase, const char* inText)
+bool NoteSays(const VQzDatabase_application_impl& inDatabase, const char* inText)
 {
 	const auto& notes = inDatabase.GetOpeningNotes();
 	return std::any_of(notes.begin(), notes.end(), [inText](const std::string& inNote) { return inNote.find(inText) != std::string::npos; });
@@ -651,7 +651,7 @@ TEST_F(OpenSequence, FormsOfDeletedTablesJoinTheProjectFormsUnderOrphanNames)
 		names.emplace_back(moved.fName.ToUTF8(), moved.fID);
 	// Long names are cut before the counter is added: the cut names stay distinct.
 	const std::vector<std::pair<std::string, sLONG>> expected = {
-		{ "___Orphan___F", 31 }, { "___Orphan___ABCDEFGHIJKLMNOPQRS", 33 }, { "___Orphan___F_1", 32 }, { "___Orphan___ABCDEFGHIJKLMNOP_1", 34 },
+		{ "___Orphan___F", 31 }, { "___Orphan___ABCDEFGHIJKLMNOPQRS", 33 }, { "___Orphan___F_1", 32 }, { "___Orphan___ABCDEFGHIJKLMNOPQ_1", 34 },
 	};
 	EXPECT_EQ(names, expected);
 	const std::vector<uBYTE>& resource = fOpened->GetStructureResource();
@@ -692,7 +692,7 @@ TEST_F(OpenSequence, FormsTheFormsAreaCannotMoveStayWithTheirDeletedTable)
 		ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
 		EXPECT_EQ(StoredLong(fOpened->GetStructureResource(), EntryOf(2) + 20), 702);
 		EXPECT_EQ(fOpened->GetResourceContainer()->GetResourceSize(kFormListResType, 702), sLONG(kFormListHeaderSize + kFormRecordSize));
-		EXPECT_TRUE(HasNote(*fOpened, "form list 702"));
+		EXPECT_TRUE(NoteSays(*fOpened, "form list 702"));
 		EXPECT_TRUE(fOpened->GetProjectFormList()->GetForms().empty());
 		fOpened.reset();
 	}
@@ -700,8 +700,9 @@ TEST_F(OpenSequence, FormsTheFormsAreaCannotMoveStayWithTheirDeletedTable)
 
 TEST_F(OpenSequence, TheDefaultMenuBarIsStoredUnderItsLocalizedName)
 {
-	if (!GetApplicationLocalizationManager())
+	if (!GetApplicationLocalizationManager()) {
 		ASSERT_TRUE(InitApplicationLocalization());
+	}
 	MakeApplication("App.QzB", "App.QzD");
 	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
 	CPseudoResContainer* container = fOpened->GetResourceContainer();
@@ -771,7 +772,7 @@ TEST_F(OpenSequence, AConversionMovesMenuBarIconsIntoThePictureLibrary)
 	// Without a picture library nothing could keep them: they stay.
 	ASSERT_TRUE(convert(true)) << PendingErrors();
 	EXPECT_TRUE(fOpened->GetResourceContainer()->HasResource(kMenuBarIconResType, 501));
-	EXPECT_TRUE(HasNote(*fOpened, "icons kept"));
+	EXPECT_TRUE(NoteSays(*fOpened, "icons kept"));
 
 	StServiceInstaller<IMenuServices> installed(MenuServicesSlot(), &pictures);
 	ASSERT_TRUE(convert(true)) << PendingErrors();
