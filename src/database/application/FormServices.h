@@ -57,6 +57,9 @@ public:
 	virtual ~IFormServices() = default;
 	// The list stored under the id; null when it cannot be read.
 	virtual std::unique_ptr<IFormList> LoadFormList(VQzDatabase& inDatabase, ulmo::sLONG inID) = 0;
+	// A list held in memory over a stored block (the dialog database's, built from its
+	// chain's forms); null when the block is damaged.
+	virtual std::unique_ptr<IFormList> BuildFormList(VQzDatabase& inDatabase, const std::vector<ulmo::uBYTE>& inBlock) = 0;
 	// A new empty list, stored under a new id when the structure can be written (else id 0);
 	// null when it cannot be made.
 	virtual std::unique_ptr<IFormList> NewFormList(VQzDatabase& inDatabase, bool inProjectList) = 0;

@@ -65,6 +65,10 @@ bool VQzDatabase_dialqz::Open()
 	SetSettings(settings.Get());
 	SetUnicodeMode(true);
 	fFormList = BuildFormListFromResources(*fChain);
+	std::unique_ptr<IFormList> forms = FormServicesSlot().Get().BuildFormList(*this, fFormList);
+	if (!forms)
+		return false;
+	SetProjectFormList(std::move(forms));
 	VDBLanguageRoot* root = NewInterpretedModeRoot(this, nullptr);
 	if (!root)
 		return false;

@@ -92,6 +92,14 @@ std::unique_ptr<IFormList> VFormServicesStandIn::LoadFormList(VQzDatabase& inDat
 	return std::make_unique<VFormListStandIn>(inID, std::move(forms));
 }
 
+std::unique_ptr<IFormList> VFormServicesStandIn::BuildFormList(VQzDatabase&, const std::vector<uBYTE>& inBlock)
+{
+	std::vector<VFormInfo> forms;
+	if (!ReadStoredFormList(inBlock.data(), inBlock.size(), forms))
+		return nullptr;
+	return std::make_unique<VFormListStandIn>(0, std::move(forms));
+}
+
 std::unique_ptr<IFormList> VFormServicesStandIn::NewFormList(VQzDatabase& inDatabase, bool)
 {
 	CPseudoResContainer* container = inDatabase.GetResourceContainer();

@@ -77,6 +77,7 @@ bool ReadStoredFormList(const ulmo::uBYTE* inBytes, size_t inSize, std::vector<V
 class VFormServicesStandIn : public IFormServices {
 public:
 	std::unique_ptr<IFormList> LoadFormList(VQzDatabase& inDatabase, ulmo::sLONG inID) override;
+	std::unique_ptr<IFormList> BuildFormList(VQzDatabase& inDatabase, const std::vector<ulmo::uBYTE>& inBlock) override;
 	std::unique_ptr<IFormList> NewFormList(VQzDatabase& inDatabase, bool inProjectList) override;
 	std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase&, ulmo::sWORD, ulmo::sLONG) override { return nullptr; }
 };

@@ -139,6 +139,7 @@ public:
 		auto found = fLists.find(inID);
 		return found == fLists.end() ? nullptr : std::make_unique<FakeFormList>(found->second);
 	}
+	std::unique_ptr<IFormList> BuildFormList(VQzDatabase&, const std::vector<ulmo::uBYTE>&) override { return std::make_unique<FakeFormList>(AddList(0, {})); }
 	std::unique_ptr<IFormList> NewFormList(VQzDatabase&, bool) override { return std::make_unique<FakeFormList>(AddList(fNextID++, {})); }
 	std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase&, ulmo::sWORD inTable, ulmo::sLONG inFormID) override { return std::make_unique<FakeLayout>(fLayouts, inTable, inFormID); }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -301,4 +302,47 @@ TEST_F(FormGeometryTest, GeometryIsReadBackOnlyForTheStampItWasSavedFor)
 	EXPECT_EQ(LoadFormGeometry(file.Get(), 7), nullptr);
 	EXPECT_EQ(LoadFormGeometry(nullptr, 7), nullptr);
 	EXPECT_FALSE(SaveFormGeometry(nullptr, file.Get()));
+}
+
+TEST(StoredFormLists, AreReadByTheirCountWithinTheBlock)
+{
+	auto block = [](sLONG inCount, std::initializer_list<std::pair<std::string, sLONG>> inForms, size_t inSpare) {
+		std::vector<uBYTE> bytes(kFormListHeaderSize + (inForms.size() + inSpare) * kFormRecordSize, 0);
+		std::memcpy(bytes.data(), &inCount, 4);
+		size_t at = kFormListHeaderSize;
+		for (const auto& [name, id] : inForms) {
+			bytes[at] = uBYTE(name.size());
+			std::memcpy(bytes.data() + at + 1, name.data(), std::min<size_t>(name.size(), 31));
+			std::memcpy(bytes.data() + at + 32, &id, 4);
+			sLONG method = id + 1000;
+			std::memcpy(bytes.data() + at + 36, &method, 4);
+			at += kFormRecordSize;
+		}
+		return bytes;
+	};
+	struct Case {
+		const char* fWhat;
+		std::vector<uBYTE> fBlock;
+		bool fRead;
+		std::vector<std::string> fNames;
+	};
+	const std::string longName(40, 'x');
+	const Case cases[] = {
+		{ "a new list", std::vector<uBYTE>(kNewFormListSize, 0), true, {} },
+		{ "two forms and a spare record", block(2, { { "Input", 3 }, { "Output", 4 } }, 1), true, { "Input", "Output" } },
+		{ "a length byte over 31 reads 31 characters", block(1, { { longName, 5 } }, 0), true, { std::string(31, 'x') } },
+		{ "a count past the block", block(3, { { "Input", 3 } }, 1), false, {} },
+		{ "a negative count", block(-1, {}, 1), false, {} },
+		{ "shorter than a header", std::vector<uBYTE>(11, 0), false, {} },
+	};
+	for (const Case& c : cases) {
+		std::vector<VFormInfo> forms;
+		EXPECT_EQ(ReadStoredFormList(c.fBlock.data(), c.fBlock.size(), forms), c.fRead) << c.fWhat;
+		std::vector<std::string> names;
+		for (const VFormInfo& form : forms) {
+			names.push_back(form.fName.ToUTF8());
+			EXPECT_EQ(form.fMethodID, form.fID + 1000) << c.fWhat;
+		}
+		EXPECT_EQ(names, c.fNames) << c.fWhat;
+	}
 }

@@ -459,6 +459,8 @@ TEST(DialogDatabase, MethodIdsOutsideTheResourceRangeAreNotFound)
 	sLONG count = -1;
 	std::memcpy(&count, list.data(), 4);
 	EXPECT_EQ(count, 0);
+	ASSERT_TRUE(dialogs->GetProjectFormList()) << "the forms of the chain are its project forms";
+	EXPECT_TRUE(dialogs->GetProjectFormList()->GetForms().empty());
 }
 
 namespace {
