@@ -5,6 +5,7 @@
 // structures. This is the least the access layer needs; the application database
 // (opening, settings, methods, components) grows here with its own code.
 
+#include "database/application/FormServices.h"
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -381,10 +383,40 @@ public:
 
 private:
 	std::atomic<bool> fConnectionLost{ false };
-private:
 	FormShortcut fFormShortcuts[3];
 	CachedSettings fCachedSettings;
 	ulmo::sLONG fObjectInversion = 0;
+
+public:
+	// --- Forms: the project form list and each table's (null until the open sequence gave
+	// them), and the design edits of forms.
+	IFormList* GetProjectFormList() const { return fProjectForms.get(); }
+	void SetProjectFormList(std::unique_ptr<IFormList> inList) { fProjectForms = std::move(inList); }
+	// The list of table n; null when it has none.
+	IFormList* GetTableFormList(ulmo::sWORD inTable) const;
+	void SetTableFormList(ulmo::sWORD inTable, std::unique_ptr<IFormList> inList);
+	// Lets every list go (before the structure's container closes).
+	void ReleaseFormLists();
+	// The form of that id among the project forms, then each table's; *outTable is 0 for a
+	// project form. outTable may be null.
+	bool GetFormInfoByID(ulmo::sLONG inFormID, VFormInfo& outForm, ulmo::sWORD* outTable) const;
+	// Deletes a form (table 0: a project form) with its stored parts, under the locks of the
+	// form, its comment, its list, its form method and comment and its object methods. False
+	// when there is no such form, a lock is refused (the form stays untouched) or the list
+	// keeps it.
+	bool DeleteForm(ulmo::sWORD inTable, ulmo::sLONG inFormID);
+	// Loads and re-saves in the current format each form "FOV5" 1 lists that the database
+	// has, in order, then removes the list whatever happened. False at the first form that
+	// fails (the later ones are not tried); true without a container or a list.
+	bool UpgradeListedForms();
+	// Told of deleted forms (borrowed), null when no one listens.
+	IDesignNotifier* GetDesignNotifier() const { return fDesignNotifier; }
+	void SetDesignNotifier(IDesignNotifier* inNotifier) { fDesignNotifier = inNotifier; }
+
+private:
+	std::unique_ptr<IFormList> fProjectForms;
+	std::map<ulmo::sWORD, std::unique_ptr<IFormList>> fTableForms;
+	IDesignNotifier* fDesignNotifier = nullptr;
 };
 
 // Database method numbers 1 ("onStartup") to 16 ("onRESTAuthentication") by name; 0 for
@@ -412,7 +444,8 @@ constexpr size_t kStructureResourceTableEntrySize = 24;
 bool CheckCacheSize(const VQzDatabase* inDatabase, ulmo::uLONG8 inAvailable, const std::function<bool(ulmo::uLONG8 inWantedMiB, ulmo::uLONG8 inAvailableMiB)>& inAskSmaller);
 
 // Makes a table or form name one safe step of a path: the characters files cannot hold
-// (\ / : * ? " < > | %), control characters, a leading dot and ".." become '_'.
+// (\ / : * ? " < > | %), control characters and a leading dot become '%' and two hexadecimal
+// digits, so different names stay different.
 void EscapeFileName(ulmo::VString& ioName);
 
 // Scoped hold of a database's structure lock.

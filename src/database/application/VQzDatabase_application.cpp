@@ -57,6 +57,7 @@ VQzDatabase_application_impl::VQzDatabase_application_impl(VDatabaseStartupParam
 , fInstanceUUID(VUUID::Generate())
 {
 	SetApplicationRemote(inRemote);
+	fMenuList = MenuServicesSlot().Get().NewMenuList(*this);
 }
 
 VQzDatabase_application_impl::~VQzDatabase_application_impl()
@@ -66,6 +67,9 @@ VQzDatabase_application_impl::~VQzDatabase_application_impl()
 	SetLanguageRoot(nullptr);
 	fOwnedRoot = nullptr;
 	RemoveTriggerManager(this);
+	// Menus and form lists may write to the structure's container: before it closes.
+	fMenuList.reset();
+	ReleaseFormLists();
 	// Settings first: nothing reads them while the rest closes.
 	fSettings.DisconnectSettingsChanged();
 	VQzPreferences::Get().DatabaseClosed(this);

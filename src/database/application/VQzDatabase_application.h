@@ -125,7 +125,8 @@ public:
 	// Resource ids of the triggers and table form lists of deleted tables, kept during the open.
 	std::vector<ulmo::sLONG>& GetOrphanTriggers() { return fOrphanTriggers; }
 	std::vector<ulmo::sLONG>& GetOrphanFormLists() { return fOrphanFormLists; }
-	VMenuListStandIn& GetMenuList() { return fMenuList; }
+	// The menu list of the menus area (made with the database).
+	IMenuList& GetMenuList() { return *fMenuList; }
 	VPluginListStandIn& GetPluginList() { return fPluginList; }
 	// The client/server access rules the open applied ("+" or "-" and an address).
 	void SetAccessRules(std::vector<std::string> inRules) { fAccessRules = std::move(inRules); }
@@ -169,7 +170,7 @@ private:
 	bool fSharesDialogResources = false;
 	std::vector<ulmo::sLONG> fOrphanTriggers;
 	std::vector<ulmo::sLONG> fOrphanFormLists;
-	VMenuListStandIn fMenuList;
+	std::unique_ptr<IMenuList> fMenuList;
 	VPluginListStandIn fPluginList;
 	std::vector<std::string> fAccessRules;
 	ulmo::VString fWindowTitle;

@@ -65,6 +65,10 @@ bool VQzDatabase_dialqz::Open()
 	SetSettings(settings.Get());
 	SetUnicodeMode(true);
 	fFormList = BuildFormListFromResources(*fChain);
+	std::unique_ptr<IFormList> forms = FormServicesSlot().Get().BuildFormList(*this, fFormList);
+	if (!forms)
+		return false;
+	SetProjectFormList(std::move(forms));
 	VDBLanguageRoot* root = NewInterpretedModeRoot(this, nullptr);
 	if (!root)
 		return false;
@@ -119,7 +123,7 @@ void VQzDatabase_dialqz::Release()
 std::vector<uBYTE> BuildFormListFromResources(const VResourceChain& inChain)
 {
 	sLONG count = inChain.CountResources(kFormResType);
-	std::vector<uBYTE> list(kFormListHeaderSize + kFormListRecordSize * size_t(count), 0);
+	std::vector<uBYTE> list(kFormListHeaderSize + kFormRecordSize * size_t(count), 0);
 	sLONG kept = 0;
 	{
 		StResLoadOff off;
@@ -133,8 +137,8 @@ std::vector<uBYTE> BuildFormListFromResources(const VResourceChain& inChain)
 			(void)inChain.GetResourceInfo(form, &id, type, name);
 			if (name[0] == 0)
 				continue;
-			size_t record = kFormListHeaderSize + kFormListRecordSize * size_t(kept);
-			uBYTE length = name[0] > kMaxFormNameLength ? uBYTE(kMaxFormNameLength) : name[0];
+			size_t record = kFormListHeaderSize + kFormRecordSize * size_t(kept);
+			uBYTE length = name[0] > kFormNameLength ? uBYTE(kFormNameLength) : name[0];
 			list[record] = length;
 			std::memcpy(list.data() + record + 1, name + 1, length);
 			PutLong(list, record + 32, id);
@@ -147,7 +151,7 @@ std::vector<uBYTE> BuildFormListFromResources(const VResourceChain& inChain)
 			++kept;
 		}
 	}
-	list.resize(kFormListHeaderSize + kFormListRecordSize * size_t(kept));
+	list.resize(kFormListHeaderSize + kFormRecordSize * size_t(kept));
 	PutLong(list, 0, kept);
 	return list;
 }

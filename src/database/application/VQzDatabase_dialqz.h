@@ -49,11 +49,6 @@ private:
 	std::vector<ulmo::uBYTE> fFormList;
 };
 
-// Size of a form-list record and of the list's header.
-constexpr size_t kFormListRecordSize = 282;
-constexpr size_t kFormListHeaderSize = 12;
-constexpr ulmo::uBYTE kMaxFormNameLength = 31;
-
 // The project form list of a chain's "FOQz" resources: a header whose first 32-bit word
 // counts the records, then one record a named form (name as a Pascal string cut to 31
 // characters at 0, form id at 32, the id again at 36 when a "CCQz" of that id exists).

@@ -196,14 +196,23 @@ bool CheckCacheSize(const VQzDatabase* inDatabase, uLONG8 inAvailable, const std
 
 void EscapeFileName(VString& ioName)
 {
-	std::u16string name(ioName.View());
-	for (char16_t& c : name)
-		if (c < 0x20 || c == 0x7F || std::u16string_view(u"\\/:*?\"<>|%").find(c) != std::u16string_view::npos)
-			c = u'_';
-	// A name that is a step up or a hidden file would leave or hide in its folder.
-	for (size_t dots = name.find(u".."); dots != std::u16string::npos; dots = name.find(u"..", dots))
-		name.replace(dots, 2, u"__");
-	if (!name.empty() && name[0] == u'.')
-		name[0] = u'_';
-	ioName.FromBlock(name.data(), name.size() * sizeof(char16_t), VTC_UTF_16);
+	// Each unsafe character becomes '%' and its code in two hexadecimal digits ('%' itself
+	// too), so two names never give one file name.
+	static constexpr char kDigits[] = "0123456789ABCDEF";
+	std::u16string_view name = ioName.View();
+	std::u16string escaped;
+	escaped.reserve(name.size());
+	for (size_t i = 0; i < name.size(); ++i) {
+		char16_t c = name[i];
+		// A leading dot would hide the file, or make "." and ".." steps of the path.
+		bool unsafe = c < 0x20 || c == 0x7F || std::u16string_view(u"\\/:*?\"<>|%").find(c) != std::u16string_view::npos || (i == 0 && c == u'.');
+		if (!unsafe) {
+			escaped += c;
+			continue;
+		}
+		escaped += u'%';
+		escaped += char16_t(kDigits[(c >> 4) & 0xF]);
+		escaped += char16_t(kDigits[c & 0xF]);
+	}
+	ioName.FromBlock(escaped.data(), escaped.size() * sizeof(char16_t), VTC_UTF_16);
 }

@@ -209,7 +209,10 @@ bool StartUp(VQzDatabase_application_impl& ioDatabase)
 {
 	sApplicationStarted.store(false);
 	if (RunStartUpSteps(ioDatabase) && sApplicationStarted.load()) {
-		// Forms are not kept yet: there are no listed forms nor form lists to upgrade.
+		// A form that cannot be upgraded opens in its older format: the open goes on.
+		if (!ioDatabase.UpgradeListedForms())
+			ioDatabase.AddOpeningNote("forms: the forms listed for an upgrade were not all upgraded");
+		UpgradeFormLists(ioDatabase);
 		ioDatabase.MarkOpened();
 		ioDatabase.GetSettingsLevels().ConnectSettingsChanged([&ioDatabase] { ioDatabase.SettingsHaveChanged(); });
 		return true;

@@ -1,5 +1,7 @@
 #include "database/opening/VStructureManagers.h"
 
+#include "database/application/FormServices.h"
+#include "database/application/MenuServices.h"
 #include "database/application/MethodListEntry.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase_application.h"
@@ -11,8 +13,11 @@
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
+#include "platform/base/VBlob.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VPtrStream.h"
+#include "platform/base/VTime.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/MacResourceFiles.h"
@@ -21,6 +26,7 @@
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +44,11 @@ constexpr sLONG kCurrentStructureFormat = 24;
 constexpr size_t kTriggerOffset = 16;
 constexpr size_t kFormListOffset = 20;
 constexpr size_t kTableCountOffset = 2;
+constexpr size_t kProjectFormListOffset = 16;
+constexpr size_t kFormListsUpgradedOffset = 87;
+constexpr uBYTE kFormListsUpgraded = 2;
+constexpr sLONG kDefaultMenuBarID = 1;
+constexpr const char* kNewMenuBarKey = "MenuEditorNewBar";
 
 sLONG ReadLong(const std::vector<uBYTE>& inBytes, size_t inOffset)
 {
@@ -90,6 +101,77 @@ void AddCompatibilityResources(VResourceChain& ioChain)
 const VDatabaseStartupParameters* ParametersOf(const VQzDatabase_application_impl& inDatabase)
 {
 	return inDatabase.GetStartupParameters();
+}
+
+// The icons of menu bars in the older format ("MEPI", id = bar + 500) go to the picture
+// library, each bar taking its stored picture; then the old resources go. Without a library
+// nothing could keep them, so they stay for a later conversion.
+void ConvertMenuBarIcons(VQzDatabase_application_impl& ioDatabase, IMenuList& ioMenus, CPseudoResContainer& ioContainer)
+{
+	std::vector<sLONG> ids;
+	if (ioContainer.GetResourceIDList(kMenuBarIconResType, ids) != kPseudoResOK || ids.empty())
+		return;
+	IPictureLibrary* library = MenuServicesSlot().Get().GetPictureLibrary(ioDatabase);
+	if (!library) {
+		ioDatabase.AddOpeningNote("menus: " + std::to_string(ids.size()) + " menu bar icons kept (no picture library)");
+		return;
+	}
+	if (!ioMenus.BeginEdit(1))
+		return;
+	for (sLONG id : ids) {
+		VBlobWithPtr blob;
+		bool swap = false;
+		if (ioContainer.GetResourceIntoValue(kMenuBarIconResType, id, 0, blob, &swap) != kPseudoResOK || blob.GetSize() == 0)
+			continue;
+		sLONG bar = id - kMenuBarIconIDOffset;
+		const auto& bars = ioMenus.GetMenuBars();
+		if (std::none_of(bars.begin(), bars.end(), [bar](const VMenuBarRecord& inBar) { return inBar.fID == bar; }))
+			continue;
+		if (!library->LockForDesign())
+			continue;
+		sLONG picture = library->StorePicture(std::vector<uBYTE>(blob.GetDataPtr(), blob.GetDataPtr() + blob.GetSize()));
+		library->UnlockForDesign();
+		if (picture != 0)
+			(void)ioMenus.SetMenuBarIcon(bar, picture);
+	}
+	ioMenus.EndEdit();
+	for (sLONG id : ids)
+		(void)ioContainer.RemoveResource(kMenuBarIconResType, id);
+}
+
+// The bar a structure without bars gets: File, Edit and Mode, stored as "BAQz" 1 under the
+// localized new-bar name followed by "1".
+void AddDefaultMenuBar(VQzDatabase_application_impl& ioDatabase, IMenuList& ioMenus, CPseudoResContainer& ioContainer)
+{
+	auto item = [](const char* inTitle, const char* inAction, const char* inKey) {
+		VMenuItemRecord made;
+		made.fTitle = inTitle;
+		made.fAction = inAction;
+		made.fShortcut = inKey;
+		return made;
+	};
+	VMenuItemRecord separator;
+	separator.fTitle = "(-";
+	VMenuRecord file{ 32001, ":xliff:CommonMenuFile", { item(":xliff:CommonMenuItemQuit", "quit", "Q") } };
+	VMenuRecord edit{ 32002, ":xliff:CommonMenuEdit", { item(":xliff:CommonMenuItemUndo", "undo", "Z"), separator, item(":xliff:CommonMenuItemCut", "cut", "X"), item(":xliff:CommonMenuItemCopy", "copy", "C"), item(":xliff:CommonMenuItemPaste", "paste", "V"), item(":xliff:CommonMenuItemClear", "clear", ""), item(":xliff:CommonMenuItemSelectAll", "selectAll", "A"), separator, item(":xliff:CommonMenuItemShowClipboard", "showClipboard", "") } };
+	VMenuRecord mode{ 32003, ":xliff:CommonMenuMode", { item(":xliff:CommonMenuItemDesign", "design", "") } };
+
+	VString name;
+	VQzLocalizationManager* localization = ioDatabase.GetLocalizationManager();
+	if (!localization || !localization->GetXliffString(VString(kNewMenuBarKey), name))
+		(void)LocalizeXliffKeyC(kNewMenuBarKey, name);
+	name += VString("1");
+	VMenuBarRecord bar{ kDefaultMenuBarID, name.ToUTF8(), { 32001, 32002, 32003 }, 0, false };
+
+	VRefPtr<VValueBag> bag(NewMenuBarBag(bar, kDefaultMenuBarID), false);
+	VPtrStream stream;
+	bool written = stream.OpenWriting() == VE_OK && bag->WriteToStream(&stream) == VE_OK && stream.CloseWriting() == VE_OK;
+	VResourceInfo info(name, VTime::Now());
+	if (!written || ioContainer.AddResourceData(stream.GetDataPtr(), sLONG(stream.GetDataSize()), kMenuBarResType, kDefaultMenuBarID, &info, nullptr, false) != kPseudoResOK)
+		ioDatabase.AddOpeningNote("menus: the default menu bar is not stored");
+	for (const VMenuRecord& menu : { file, edit, mode })
+		ioMenus.AddMenu(menu);
+	ioMenus.AddMenuBar(bar);
 }
 
 }	// namespace
@@ -251,8 +333,8 @@ bool InitTableProxies(VQzDatabase_application_impl& ioDatabase)
 			triggers.push_back(trigger);
 			WriteLong(resource, entry + kTriggerOffset, 0);
 		}
-		// The form list stays named in its entry until forms are kept: its forms would
-		// otherwise be lost with the link.
+		// The form list stays named in its entry until InitFormLists moved its forms: they
+		// would otherwise be lost with the link.
 		if (sLONG list = ReadLong(resource, entry + kFormListOffset))
 			formLists.push_back(list);
 	}
@@ -281,9 +363,100 @@ bool InitMethodListWithOrphans(VQzDatabase_application_impl& ioDatabase)
 
 bool InitFormLists(VQzDatabase_application_impl& ioDatabase)
 {
-	// Form lists are not kept yet: the orphan table form lists are left where they are.
+	IFormServices& forms = FormServicesSlot().Get();
+	std::vector<uBYTE>& resource = ioDatabase.GetStructureResource();
+	if (resource.size() < kStructureResourceHeaderSize)
+		return false;
+	bool changed = false;
+	std::unique_ptr<IFormList> project;
+	if (sLONG id = ReadLong(resource, kProjectFormListOffset)) {
+		project = forms.LoadFormList(ioDatabase, id);
+	} else if ((project = forms.NewFormList(ioDatabase, true)) && project->GetID() != 0) {
+		WriteLong(resource, kProjectFormListOffset, project->GetID());
+		changed = true;
+	}
+	if (!project) {
+		ioDatabase.AddOpeningNote("forms: the project form list cannot be read or made");
+		return false;
+	}
+
+	// The forms of deleted tables join the project's under orphan names. A list is cut from
+	// its table entry only once all its forms moved: until then they stay reachable there.
+	CPseudoResContainer* container = ioDatabase.GetResourceContainer();
+	CDBQzDatabase* engine = ioDatabase.GetEngineDatabase();
+	for (sLONG listID : ioDatabase.GetOrphanFormLists()) {
+		std::unique_ptr<IFormList> orphan = forms.LoadFormList(ioDatabase, listID);
+		bool moved = orphan != nullptr;
+		for (const VFormInfo& form : orphan ? orphan->GetForms() : std::vector<VFormInfo>()) {
+			VString base("___Orphan___");
+			base += form.fName;
+			VString name = MakeOrphanName(base, [&project](const VString& inName) { return project->GetFormIDByName(inName) != 0; });
+			if (!project->AddForm(form, name)) {
+				moved = false;
+				break;
+			}
+		}
+		if (!moved) {
+			ioDatabase.AddOpeningNote("forms: the form list " + std::to_string(listID) + " of a deleted table is kept where it is (its forms cannot be moved)");
+			continue;
+		}
+		if (container)
+			(void)container->RemoveResource(kFormListResType, listID);
+		sWORD described = sWORD((resource.size() - kStructureResourceHeaderSize) / kStructureResourceTableEntrySize);
+		for (sWORD t = 1; t <= described; ++t) {
+			size_t entry = kStructureResourceHeaderSize + size_t(t - 1) * kStructureResourceTableEntrySize;
+			if ((!engine || !engine->GetTable(t)) && ReadLong(resource, entry + kFormListOffset) == listID) {
+				WriteLong(resource, entry + kFormListOffset, 0);
+				changed = true;
+			}
+		}
+	}
 	ioDatabase.GetOrphanFormLists().clear();
-	return VOpenSequenceStandIns::LoadFormLists(ioDatabase);
+
+	for (sWORD t = ioDatabase.GetNextTableNumber(0); t > 0; t = ioDatabase.GetNextTableNumber(t)) {
+		size_t entry = kStructureResourceHeaderSize + size_t(t - 1) * kStructureResourceTableEntrySize;
+		// A table the resource does not describe (the resource store's own) has no forms.
+		if (entry + kStructureResourceTableEntrySize > resource.size())
+			continue;
+		std::unique_ptr<IFormList> list;
+		if (sLONG id = ReadLong(resource, entry + kFormListOffset)) {
+			list = forms.LoadFormList(ioDatabase, id);
+		} else if ((list = forms.NewFormList(ioDatabase, false)) && list->GetID() != 0) {
+			WriteLong(resource, entry + kFormListOffset, list->GetID());
+			changed = true;
+		}
+		if (!list) {
+			ioDatabase.AddOpeningNote("forms: the form list of table " + std::to_string(t) + " cannot be read or made");
+			return false;
+		}
+		ioDatabase.SetTableFormList(t, std::move(list));
+	}
+	ioDatabase.SetProjectFormList(std::move(project));
+	if (!changed || !ioDatabase.IsStructureWritable())
+		return true;
+	return ioDatabase.SaveStructureResource();
+}
+
+void UpgradeFormLists(VQzDatabase_application_impl& ioDatabase)
+{
+	std::vector<uBYTE>& resource = ioDatabase.GetStructureResource();
+	if (ioDatabase.IsApplicationRemote() || resource.size() < kStructureResourceHeaderSize || resource[kFormListsUpgradedOffset] == kFormListsUpgraded)
+		return;
+	IFormList* project = ioDatabase.GetProjectFormList();
+	if (!project)
+		return;
+	// Marked only once every list is in the current format: a list left behind is tried again.
+	bool upgraded = project->Upgrade();
+	for (sWORD t = ioDatabase.GetNextTableNumber(0); t > 0; t = ioDatabase.GetNextTableNumber(t)) {
+		if (IFormList* list = ioDatabase.GetTableFormList(t))
+			upgraded = list->Upgrade() && upgraded;
+	}
+	if (!upgraded || !ioDatabase.IsStructureWritable())
+		return;
+	VStructureLocker locker(&ioDatabase);
+	resource[kFormListsUpgradedOffset] = kFormListsUpgraded;
+	if (!ioDatabase.SaveStructureResource())
+		resource[kFormListsUpgradedOffset] = 0;
 }
 
 bool InitLanguageRuntime(VQzDatabase_application_impl& ioDatabase, bool inCompiled)
@@ -322,27 +495,21 @@ bool InitLanguageRuntime(VQzDatabase_application_impl& ioDatabase, bool inCompil
 
 bool InitMenus(VQzDatabase_application_impl& ioDatabase)
 {
-	VMenuListStandIn& menus = ioDatabase.GetMenuList();
+	IMenuList& menus = ioDatabase.GetMenuList();
 	const VDatabaseStartupParameters* parameters = ParametersOf(ioDatabase);
-	bool withStructure = parameters && parameters->GetStructureFile() && ioDatabase.GetResourceContainer();
-	(void)menus.LoadMenuBars();
-	if (!withStructure || menus.CountMenuBars() > 0)
+	CPseudoResContainer* container = ioDatabase.GetResourceContainer();
+	if (!parameters || !parameters->GetStructureFile()) {
+		(void)menus.LoadMenuBars();
 		return true;
-	auto item = [](const char* inTitle, const char* inAction, const char* inKey) {
-		VMenuItemStandIn made;
-		made.fTitle = inTitle;
-		made.fAction = inAction;
-		made.fShortcut = inKey;
-		return made;
-	};
-	VMenuItemStandIn separator;
-	separator.fTitle = "(-";
-	VMenuStandIn file{ 32001, ":xliff:CommonMenuFile", { item(":xliff:CommonMenuItemQuit", "quit", "Q") } };
-	VMenuStandIn edit{ 32002, ":xliff:CommonMenuEdit", { item(":xliff:CommonMenuItemUndo", "undo", "Z"), separator, item(":xliff:CommonMenuItemCut", "cut", "X"), item(":xliff:CommonMenuItemCopy", "copy", "C"), item(":xliff:CommonMenuItemPaste", "paste", "V"), item(":xliff:CommonMenuItemClear", "clear", ""), item(":xliff:CommonMenuItemSelectAll", "selectAll", "A"), separator, item(":xliff:CommonMenuItemShowClipboard", "showClipboard", "") } };
-	VMenuStandIn mode{ 32003, ":xliff:CommonMenuMode", { item(":xliff:CommonMenuItemDesign", "design", "") } };
-	for (const VMenuStandIn& menu : { file, edit, mode })
-		menus.AddMenu(menu);
-	menus.AddMenuBar(VMenuBarStandIn{ 1, "Menu Bar #1", { 32001, 32002, 32003 } });
+	}
+	if (!container)
+		return true;
+	if (!menus.LoadMenuBars())
+		ioDatabase.AddOpeningNote("menus: the stored menu bars cannot be read");
+	if (ioDatabase.IsOpenedForConversion())
+		ConvertMenuBarIcons(ioDatabase, menus, *container);
+	if (menus.CountMenuBars() == 0)
+		AddDefaultMenuBar(ioDatabase, menus, *container);
 	return true;
 }
 

@@ -21,8 +21,16 @@ bool CheckStructureVersion(VQzDatabase_application_impl& ioDatabase);
 bool LogInFirstUser(VQzDatabase_application_impl& ioDatabase);
 bool InitTableProxies(VQzDatabase_application_impl& ioDatabase);
 bool InitMethodListWithOrphans(VQzDatabase_application_impl& ioDatabase);
+// The project form list (its id kept at "PRQz" offset 16, made when there is none), the forms
+// of deleted tables moved into it under orphan names, then each table's list (its id kept in
+// the table's entry). False when a list can be neither read nor made.
 bool InitFormLists(VQzDatabase_application_impl& ioDatabase);
+// Brings every form list of a local database to the current format once ("PRQz" byte 87
+// becomes 2).
+void UpgradeFormLists(VQzDatabase_application_impl& ioDatabase);
 bool InitLanguageRuntime(VQzDatabase_application_impl& ioDatabase, bool inCompiled);
+// Loads the menu bars; a conversion moves the older bar icons ("MEPI") into the picture
+// library; a structure without bars gets the default one, stored as "BAQz" 1. Always true.
 bool InitMenus(VQzDatabase_application_impl& ioDatabase);
 bool LoadPlugins(VQzDatabase_application_impl& ioDatabase);
 bool InitComponents(VQzDatabase_application_impl& ioDatabase);

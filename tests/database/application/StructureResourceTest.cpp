@@ -249,8 +249,10 @@ TEST(DesignFileNames, AreOneSafeStepOfAPath)
 		const char* fName;
 		const char* fSafe;
 	} cases[] = {
-		{ "Invoices", "Invoices" }, { "a/b\\c", "a_b_c" }, { "..", "__" }, { "../up", "___up" }, { ".hidden", "_hidden" },
-		{ "x:*?\"<>|%", "x________" }, { "tab\there", "tab_here" }, { "v1.2", "v1.2" },
+		{ "Invoices", "Invoices" }, { "a/b\\c", "a%2Fb%5Cc" }, { "..", "%2E." }, { "../up", "%2E.%2Fup" }, { ".hidden", "%2Ehidden" },
+		{ "x:*?\"<>|%", "x%3A%2A%3F%22%3C%3E%7C%25" }, { "tab\there", "tab%09here" }, { "v1.2", "v1.2" }, { "a..b", "a..b" },
+		// Names that differ stay different.
+		{ "a_b", "a_b" }, { "a%2Fb", "a%252Fb" },
 	};
 	for (const Case& c : cases) {
 		VString name(c.fName);

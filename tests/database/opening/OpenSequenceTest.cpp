@@ -2,6 +2,7 @@
 // applications made for each case, the managers they build, and what stops them.
 
 #include "OpeningFixture.h"
+#include "database/application/FormFakes.h"
 
 #include "database/application/MethodListEntry.h"
 #include "database/application/VMethodList_resource.h"
@@ -21,7 +22,9 @@
 #include "platform/engine/CDBQzTable.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/VResourceChain.h"
+#include "platform/base/VPtrStream.h"
 #include "runtime/errors/TaskErrors.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "support/PascalText.h"
 
 #include <algorithm>
@@ -359,11 +362,11 @@ TEST_F(OpenSequence, DefaultMenuBarWhenTheStructureHasNone)
 {
 	MakeApplication("App.QzB", "App.QzD");
 	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
-	const VMenuListStandIn& menus = fOpened->GetMenuList();
+	const IMenuList& menus = fOpened->GetMenuList();
 	ASSERT_EQ(menus.GetMenuBars().size(), 1u);
 	EXPECT_EQ(menus.GetMenuBars()[0].fMenus, (std::vector<sLONG>{ 32001, 32002, 32003 }));
 	ASSERT_EQ(menus.GetMenus().size(), 3u);
-	const VMenuStandIn& edit = menus.GetMenus()[1];
+	const VMenuRecord& edit = menus.GetMenus()[1];
 	EXPECT_EQ(edit.fTitle, ":xliff:CommonMenuEdit");
 	ASSERT_EQ(edit.fItems.size(), 9u);
 	EXPECT_EQ(edit.fItems[0].fAction, "undo");
@@ -458,6 +461,8 @@ TEST(DialogDatabase, MethodIdsOutsideTheResourceRangeAreNotFound)
 	sLONG count = -1;
 	std::memcpy(&count, list.data(), 4);
 	EXPECT_EQ(count, 0);
+	ASSERT_TRUE(dialogs->GetProjectFormList()) << "the forms of the chain are its project forms";
+	EXPECT_TRUE(dialogs->GetProjectFormList()->GetForms().empty());
 }
 
 namespace {
@@ -584,3 +589,241 @@ TEST_F(OpenSequence, TheSettingsAreAppliedAtTheEndAndAtEveryChange)
 }
 
 }	// namespace
+
+namespace {
+
+sLONG StoredLong(const std::vector<uBYTE>& inBytes, size_t inOffset)
+{
+	sLONG value = 0;
+	std::memcpy(&value, inBytes.data() + inOffset, 4);
+	return value;
+}
+
+size_t EntryOf(sLONG inTable)
+{
+	return kStructureResourceHeaderSize + size_t(inTable - 1) * kStructureResourceTableEntrySize;
+}
+
+// A stored form list holding one form.
+std::vector<uBYTE> StoredFormList(const char* inName, sLONG inFormID)
+{
+	std::vector<uBYTE> bytes(kFormListHeaderSize + kFormRecordSize, 0);
+	bytes[0] = 1;
+	bytes[kFormListHeaderSize] = uBYTE(std::strlen(inName));
+	std::memcpy(bytes.data() + kFormListHeaderSize + 1, inName, std::strlen(inName));
+	std::memcpy(bytes.data() + kFormListHeaderSize + 32, &inFormID, 4);
+	return bytes;
+}
+
+bool NoteSays(const VQzDatabase_application_impl& inDatabase, const char* inText)
+{
+	const auto& notes = inDatabase.GetOpeningNotes();
+	return std::any_of(notes.begin(), notes.end(), [inText](const std::string& inNote) { return inNote.find(inText) != std::string::npos; });
+}
+
+}	// namespace
+
+TEST_F(OpenSequence, FormListsAreMadeOnceAndNamedByTheStructureResource)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	std::vector<uBYTE> resource = fOpened->GetStructureResource();
+	CPseudoResContainer* container = fOpened->GetResourceContainer();
+	sLONG project = StoredLong(resource, 16);
+	sLONG first = StoredLong(resource, EntryOf(1) + 20), second = StoredLong(resource, EntryOf(2) + 20);
+	EXPECT_EQ(std::set<sLONG>({ project, first, second }).size(), 3u);
+	for (sLONG id : { project, first, second }) {
+		EXPECT_NE(id, 0);
+		EXPECT_EQ(container->GetResourceSize(kFormListResType, id), sLONG(kNewFormListSize)) << id;
+	}
+	ASSERT_TRUE(fOpened->GetProjectFormList() && fOpened->GetTableFormList(2));
+	EXPECT_EQ(fOpened->GetProjectFormList()->GetID(), project);
+	EXPECT_EQ(fOpened->GetTableFormList(2)->GetID(), second);
+	EXPECT_EQ(resource[87], 2) << "the form lists are in the current format";
+	fOpened.reset();
+
+	// Saved: a second open reads the same lists and makes none.
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	EXPECT_EQ(fOpened->GetStructureResource(), resource);
+	EXPECT_EQ(fOpened->GetResourceContainer()->CountResources(kFormListResType), 3);
+}
+
+TEST_F(OpenSequence, FormsOfDeletedTablesJoinTheProjectFormsUnderOrphanNames)
+{
+	MakeApplication("App.QzB", "App.QzD", kThreeTables);
+	EditStructureResource("App.QzB", [](std::vector<uBYTE>& ioBytes) {
+		ioBytes.resize(kStructureResourceHeaderSize + 3 * kStructureResourceTableEntrySize);
+		sWORD tables = 3;
+		std::memcpy(ioBytes.data() + 2, &tables, 2);
+		for (sLONG table : { 2, 3 }) {
+			sLONG forms = 700 + table;
+			std::memcpy(ioBytes.data() + EntryOf(table) + 20, &forms, 4);
+		}
+	});
+	for (sLONG id : { 702, 703 })
+		PutResource("App.QzB", "TFQz", id, std::vector<uBYTE>(kNewFormListSize, 0));
+	{
+		CDBQzDatabase* opened = nullptr;
+		ASSERT_EQ(CDBQzDatabase::Open(Path("App.QzB"), Path("App.QzD"), false, &opened), VE_OK);
+		VRefPtr<CDBQzDatabase> base(opened, false);
+		VRefPtr<CDBQzContext> context(base->NewContext(), false);
+		for (sLONG table : { 2, 3 })
+			ASSERT_EQ(base->DeleteTable(context.Get(), base->GetTable(table)), VE_OK);
+		base->Close();
+	}
+	auto form = [](const char* inName, sLONG inID) {
+		VFormInfo made;
+		made.fName = VString(inName);
+		made.fID = inID;
+		return made;
+	};
+	formtest::FakeFormServices services;
+	services.AddList(702, { form("F", 31), form("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 33) });
+	services.AddList(703, { form("F", 32), form("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 34) });
+	StServiceInstaller<IFormServices> installed(FormServicesSlot(), &services);
+
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	ASSERT_TRUE(fOpened->GetProjectFormList());
+	std::vector<std::pair<std::string, sLONG>> names;
+	for (const VFormInfo& moved : fOpened->GetProjectFormList()->GetForms())
+		names.emplace_back(moved.fName.ToUTF8(), moved.fID);
+	// Long names are cut before the counter is added: the cut names stay distinct.
+	const std::vector<std::pair<std::string, sLONG>> expected = {
+		{ "___Orphan___F", 31 }, { "___Orphan___ABCDEFGHIJKLMNOPQRS", 33 }, { "___Orphan___F_1", 32 }, { "___Orphan___ABCDEFGHIJKLMNOPQ_1", 34 },
+	};
+	EXPECT_EQ(names, expected);
+	const std::vector<uBYTE>& resource = fOpened->GetStructureResource();
+	for (sLONG table : { 2, 3 }) {
+		EXPECT_EQ(StoredLong(resource, EntryOf(table) + 20), 0) << "table " << table << " names no form list any more";
+		EXPECT_FALSE(fOpened->GetResourceContainer()->HasResource(kFormListResType, 700 + table));
+	}
+	ASSERT_TRUE(fOpened->GetTableFormList(1));
+	EXPECT_EQ(StoredLong(resource, EntryOf(1) + 20), fOpened->GetTableFormList(1)->GetID());
+	fOpened.reset();
+
+	// Saved: a second open moves nothing again.
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	EXPECT_EQ(fOpened->GetProjectFormList()->GetForms().size(), expected.size());
+}
+
+TEST_F(OpenSequence, FormsTheFormsAreaCannotMoveStayWithTheirDeletedTable)
+{
+	MakeApplication("App.QzB", "App.QzD", kThreeTables);
+	EditStructureResource("App.QzB", [](std::vector<uBYTE>& ioBytes) {
+		ioBytes.resize(kStructureResourceHeaderSize + 3 * kStructureResourceTableEntrySize);
+		sWORD tables = 3;
+		std::memcpy(ioBytes.data() + 2, &tables, 2);
+		sLONG forms = 702;
+		std::memcpy(ioBytes.data() + EntryOf(2) + 20, &forms, 4);
+	});
+	PutResource("App.QzB", "TFQz", 702, StoredFormList("F", 31));
+	{
+		CDBQzDatabase* opened = nullptr;
+		ASSERT_EQ(CDBQzDatabase::Open(Path("App.QzB"), Path("App.QzD"), false, &opened), VE_OK);
+		VRefPtr<CDBQzDatabase> base(opened, false);
+		VRefPtr<CDBQzContext> context(base->NewContext(), false);
+		ASSERT_EQ(base->DeleteTable(context.Get(), base->GetTable(2)), VE_OK);
+		base->Close();
+	}
+	// Without the forms area a form cannot join the project's: its list and link stay.
+	for (int open = 0; open < 2; ++open) {
+		ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+		EXPECT_EQ(StoredLong(fOpened->GetStructureResource(), EntryOf(2) + 20), 702);
+		EXPECT_EQ(fOpened->GetResourceContainer()->GetResourceSize(kFormListResType, 702), sLONG(kFormListHeaderSize + kFormRecordSize));
+		EXPECT_TRUE(NoteSays(*fOpened, "form list 702"));
+		EXPECT_TRUE(fOpened->GetProjectFormList()->GetForms().empty());
+		fOpened.reset();
+	}
+}
+
+TEST_F(OpenSequence, TheDefaultMenuBarIsStoredUnderItsLocalizedName)
+{
+	if (!GetApplicationLocalizationManager()) {
+		ASSERT_TRUE(InitApplicationLocalization());
+	}
+	MakeApplication("App.QzB", "App.QzD");
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	CPseudoResContainer* container = fOpened->GetResourceContainer();
+	VString name;
+	ASSERT_EQ(container->GetResourceName(kMenuBarResType, 1, name), kPseudoResOK);
+	EXPECT_EQ(name.ToUTF8(), "Menu Bar #1");
+	EXPECT_EQ(fOpened->GetMenuList().GetMenuBars()[0].fName, "Menu Bar #1");
+	VBlobWithPtr blob;
+	bool swap = false;
+	ASSERT_EQ(container->GetResourceIntoValue(kMenuBarResType, 1, 0, blob, &swap), kPseudoResOK);
+	VConstPtrStream stream(blob.GetDataPtr(), blob.GetSize());
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	ASSERT_EQ(stream.OpenReading(), VE_OK);
+	ASSERT_EQ(bag->ReadFromStream(&stream), VE_OK);
+	(void)stream.CloseReading();
+	sLONG id = 0, resource = 0;
+	EXPECT_TRUE(bag->GetLong("Qz_id", id) && id == 1);
+	EXPECT_TRUE(bag->GetLong("Qz_resource_id", resource) && resource == 1);
+	std::vector<sLONG> menus;
+	if (const VBagArray* items = bag->GetElements("item")) {
+		for (VIndex i = 1; i <= items->GetCount(); ++i) {
+			sLONG menu = 0;
+			(void)items->GetNth(i)->GetLong("Qz_menu_ref", menu);
+			menus.push_back(menu);
+		}
+	}
+	EXPECT_EQ(menus, (std::vector<sLONG>{ 32001, 32002, 32003 }));
+	fOpened.reset();
+
+	// The stored bar is read back: no bar is made over it.
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	EXPECT_EQ(fOpened->GetMenuList().CountMenuBars(), 1u);
+	EXPECT_TRUE(fOpened->GetMenuList().GetMenus().empty());
+	fOpened.reset();
+
+	// A structure whose menu list has bars gets none.
+	formtest::MenusWithStoredBars stored;
+	StServiceInstaller<IMenuServices> installed(MenuServicesSlot(), &stored);
+	MakeApplication("Other.QzB", "Other.QzD");
+	ASSERT_TRUE(StartUp("Other.QzB", "Other.QzD")) << PendingErrors();
+	EXPECT_EQ(fOpened->GetMenuList().CountMenuBars(), 1u);
+	EXPECT_EQ(fOpened->GetMenuList().GetMenuBars()[0].fName, "Main");
+	EXPECT_FALSE(fOpened->GetResourceContainer()->HasResource(kMenuBarResType, 1));
+}
+
+TEST_F(OpenSequence, AConversionMovesMenuBarIconsIntoThePictureLibrary)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	for (sLONG bar : { 1, 2 })
+		PutResource("App.QzB", "BAQz", bar, { 0, 0, 0, 0 });
+	PutResource("App.QzB", "MEPI", 501, { 9, 9, 9 });
+	PutResource("App.QzB", "MEPI", 502, {});
+	PutResource("App.QzB", "MEPI", 507, { 7 });
+	auto convert = [this](bool inConversion) {
+		fOpened.reset();
+		fOpened.reset(OpenApplicationDatabase(Parameters("App.QzB", "App.QzD").Get(), inConversion, false));
+		return bool(fOpened);
+	};
+	formtest::MenusWithPictures pictures;
+	{
+		StServiceInstaller<IMenuServices> installed(MenuServicesSlot(), &pictures);
+		// Only a conversion touches the icons.
+		ASSERT_TRUE(convert(false)) << PendingErrors();
+		EXPECT_TRUE(fOpened->GetResourceContainer()->HasResource(kMenuBarIconResType, 501));
+		EXPECT_TRUE(pictures.fLibrary.fPictures.empty());
+	}
+	// Without a picture library nothing could keep them: they stay.
+	ASSERT_TRUE(convert(true)) << PendingErrors();
+	EXPECT_TRUE(fOpened->GetResourceContainer()->HasResource(kMenuBarIconResType, 501));
+	EXPECT_TRUE(NoteSays(*fOpened, "icons kept"));
+
+	StServiceInstaller<IMenuServices> installed(MenuServicesSlot(), &pictures);
+	ASSERT_TRUE(convert(true)) << PendingErrors();
+	// 502 holds nothing and bar 7 does not exist: one icon, stored under the library's lock.
+	ASSERT_EQ(pictures.fLibrary.fPictures.size(), 1u);
+	EXPECT_EQ(pictures.fLibrary.fPictures[0], (std::vector<uBYTE>{ 9, 9, 9 }));
+	EXPECT_FALSE(pictures.fLibrary.fHeld);
+	const auto& bars = fOpened->GetMenuList().GetMenuBars();
+	ASSERT_EQ(bars.size(), 2u);
+	EXPECT_EQ(bars[0].fIcon, 101);
+	EXPECT_TRUE(bars[0].fChanged);
+	EXPECT_EQ(bars[1].fIcon, 0);
+	EXPECT_FALSE(bars[1].fChanged);
+	for (sLONG id : { 501, 502, 507 })
+		EXPECT_FALSE(fOpened->GetResourceContainer()->HasResource(kMenuBarIconResType, id)) << id;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// What the database object asks of the forms area: form lists (the project's and one per
+// table), layout documents, and the design notifier told of deleted forms. The forms area
+// installs its services at start-up; until then the slot answers with lists that hold no form.
+
+#include "platform/base/VString.h"
+#include "platform/base/VTypes.h"
+#include "runtime/ServiceSlot.h"
+
+#include <memory>
+#include <vector>
+
+class VQzDatabase;
+class VQzUserLock;
+
+// One form of a list: its name, the id of its stored layout ("FOQz") and of its form method
+// ("CCQz"; 0 for none).
+struct VFormInfo {
+	ulmo::VString fName;
+	ulmo::sLONG fID = 0;
+	ulmo::sLONG fMethodID = 0;
+};
+
+// A form list, stored under its resource id (0: held in memory only).
+class IFormList {
+public:
+	virtual ~IFormList() = default;
+	virtual ulmo::sLONG GetID() const = 0;
+	// The forms in stored order.
+	virtual std::vector<VFormInfo> GetForms() const = 0;
+	virtual bool GetFormInfoByID(ulmo::sLONG inFormID, VFormInfo& outForm) const = 0;
+	// 0 when no form has the name.
+	virtual ulmo::sLONG GetFormIDByName(const ulmo::VString& inName) const = 0;
+	// Adds the form (its layout and method stay where they are) under the name.
+	virtual bool AddForm(const VFormInfo& inForm, const ulmo::VString& inName) = 0;
+	// Removes the form's entry; the lock covers the list and the form.
+	virtual bool RemoveForm(ulmo::sLONG inFormID, VQzUserLock* inLock) = 0;
+	// Brings the stored list to the current format.
+	virtual bool Upgrade() = 0;
+};
+
+// A form's layout as the form editor keeps it.
+class IFormLayoutDocument {
+public:
+	virtual ~IFormLayoutDocument() = default;
+	virtual bool Load() = 0;
+	virtual bool SaveInCurrentFormat() = 0;
+	virtual ulmo::sLONG CountPages() const = 0;
+	// The object methods of page n (1-based), added to the vector.
+	virtual void GetObjectMethodIDs(ulmo::sLONG inPage, std::vector<ulmo::sLONG>& ioIDs) const = 0;
+	virtual void ReleasePageObjects(ulmo::sLONG inPage) = 0;
+};
+
+class IFormServices {
+public:
+	virtual ~IFormServices() = default;
+	// The list stored under the id; null when it cannot be read.
+	virtual std::unique_ptr<IFormList> LoadFormList(VQzDatabase& inDatabase, ulmo::sLONG inID) = 0;
+	// A list held in memory over a stored block (the dialog database's, built from its
+	// chain's forms); null when the block is damaged.
+	virtual std::unique_ptr<IFormList> BuildFormList(VQzDatabase& inDatabase, const std::vector<ulmo::uBYTE>& inBlock) = 0;
+	// A new empty list, stored under a new id when the structure can be written (else id 0);
+	// null when it cannot be made.
+	virtual std::unique_ptr<IFormList> NewFormList(VQzDatabase& inDatabase, bool inProjectList) = 0;
+	// The layout of the form (table 0 for a project form), not loaded yet; null without one.
+	virtual std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase& inDatabase, ulmo::sWORD inTable, ulmo::sLONG inFormID) = 0;
+};
+
+VServiceSlot<IFormServices>& FormServicesSlot();
+
+// Told of the design objects deleted from the database (the design tools' views).
+class IDesignNotifier {
+public:
+	virtual ~IDesignNotifier() = default;
+	virtual void FormDeleted(VQzDatabase& inDatabase, ulmo::sWORD inTable, ulmo::sLONG inFormID) = 0;
+};
+
+// Resource types of a form's stored parts.
+constexpr ulmo::uLONG kFormListResType = ulmo::MakeOsType("TFQz");
+constexpr ulmo::uLONG kFormLayoutResType = ulmo::MakeOsType("FOQz");
+// The forms listed for an upgrade to the current format: 32-bit form ids, "FOV5" id 1.
+constexpr ulmo::uLONG kFormsToUpgradeResType = ulmo::MakeOsType("FOV5");
+// A stored form list: a 12-byte header (count, current input and output form), then a
+// 282-byte record a form (a Pascal name of at most 31 characters first). A new list is the
+// header and room for one record, zero-filled.
+constexpr size_t kFormListHeaderSize = 12;
+constexpr size_t kFormRecordSize = 282;
+constexpr size_t kFormNameLength = 31;
+constexpr size_t kNewFormListSize = kFormListHeaderSize + kFormRecordSize;

@@ -1,0 +1,24 @@
+#include "database/application/MenuServices.h"
+
+#include "database/opening/OpenSequenceStandIns.h"
+
+using namespace ulmo;
+
+VServiceSlot<IMenuServices>& MenuServicesSlot()
+{
+	static VServiceSlotWith<IMenuServices, VMenuServicesStandIn> sSlot;
+	return sSlot;
+}
+
+VValueBag* NewMenuBarBag(const VMenuBarRecord& inBar, sLONG inResourceID)
+{
+	VValueBag* bag = new VValueBag;
+	bag->SetLong("Qz_id", inBar.fID);
+	bag->SetLong("Qz_resource_id", inResourceID);
+	for (sLONG menu : inBar.fMenus) {
+		VRefPtr<VValueBag> item(new VValueBag, false);
+		item->SetLong("Qz_menu_ref", menu);
+		bag->AddElement("item", item.Get());
+	}
+	return bag;
+}
