@@ -43,7 +43,8 @@ private:
 class CommandProcess {
 public:
 	// inVariable: the one-letter name of the process variable the calls work on.
-	explicit CommandProcess(char inVariable) : fDatabase(nullptr)
+	explicit CommandProcess(char inVariable)
+		: fDatabase(nullptr)
 	{
 		fStarted = StartLanguage(false);
 		fRoot = ulmo::VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&fDatabase, nullptr)), false);
@@ -110,4 +111,4 @@ private:
 	LanguageValue fReference;
 };
 
-}	// namespace qzbench
+} // namespace qzbench

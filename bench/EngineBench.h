@@ -89,4 +89,4 @@ struct EngineSession {
 	CDBQzTable* fTable = nullptr;
 };
 
-}	// namespace ulmo::bench
+} // namespace ulmo::bench

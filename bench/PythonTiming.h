@@ -35,4 +35,4 @@ inline void RunPythonTimed(benchmark::State& ioState, const std::string& inName,
 	}
 }
 
-}	// namespace qzbench
+} // namespace qzbench

@@ -102,4 +102,4 @@ void BM_StableSortTextsFloor(benchmark::State& state)
 }
 BENCHMARK(BM_StableSortTextsFloor)->Unit(benchmark::kMillisecond);
 
-}	// namespace
+} // namespace

@@ -96,12 +96,13 @@ BENCHMARK(BM_ArraySortCommandWords)->Unit(benchmark::kMillisecond);
 void BM_ListSortPython3Longs(benchmark::State& ioState)
 {
 	qzbench::RunPythonTimed(ioState, "list_sort",
-							"import random, time\n"
-							"random.seed(1)\n"
-							"values = [random.randint(-2**31, 2**31 - 1) for _ in range(" + std::to_string(kLongCount) + ")]\n"
-							"start = time.perf_counter()\n"
-							"values.sort()\n"
-							"print(time.perf_counter() - start)\n");
+		"import random, time\n"
+		"random.seed(1)\n"
+		"values = [random.randint(-2**31, 2**31 - 1) for _ in range("
+			+ std::to_string(kLongCount) + ")]\n"
+			+ "start = time.perf_counter()\n"
+			+ "values.sort()\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_ListSortPython3Longs)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -114,18 +115,19 @@ void BM_SortedStrxfrmPython3Words(benchmark::State& ioState)
 			out << word << "\n";
 	}
 	qzbench::RunPythonTimed(ioState, "sorted_strxfrm",
-							"import locale, time\n"
-							"for name in ('en_US.UTF-8', 'C.UTF-8', ''):\n"
-							"    try:\n"
-							"        locale.setlocale(locale.LC_ALL, name)\n"
-							"        break\n"
-							"    except locale.Error:\n"
-							"        pass\n"
-							"words = open('" + words.string() + "', encoding='utf-8').read().split()\n"
-							"start = time.perf_counter()\n"
-							"ordered = sorted(words, key=locale.strxfrm)\n"
-							"print(time.perf_counter() - start)\n");
+		"import locale, time\n"
+		"for name in ('en_US.UTF-8', 'C.UTF-8', ''):\n"
+		"    try:\n"
+		"        locale.setlocale(locale.LC_ALL, name)\n"
+		"        break\n"
+		"    except locale.Error:\n"
+		"        pass\n"
+		"words = open('"
+			+ words.string() + "', encoding='utf-8').read().split()\n"
+			+ "start = time.perf_counter()\n"
+			+ "ordered = sorted(words, key=locale.strxfrm)\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_SortedStrxfrmPython3Words)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-}	// namespace
+} // namespace

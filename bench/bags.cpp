@@ -106,4 +106,4 @@ void BM_XMLRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_XMLRoundTrip);
 
-}	// namespace
+} // namespace

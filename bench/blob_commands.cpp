@@ -154,11 +154,12 @@ void RunPythonOnData(benchmark::State& ioState, const std::string& inName, const
 {
 	const std::filesystem::path& data = DataFile(kGzipData);
 	qzbench::RunPythonTimed(ioState, inName,
-							"import gzip, pickle, subprocess, time, zlib\n"
-							"data = open('" + data.string() + "', 'rb').read()\n" + inSetup +
-							"start = time.perf_counter()\n"
-							"result = " + inOperation + "\n"
-							"print(time.perf_counter() - start)\n");
+		"import gzip, pickle, subprocess, time, zlib\n"
+		"data = open('"
+			+ data.string() + "', 'rb').read()\n" + inSetup + "start = time.perf_counter()\n"
+															  "result = "
+			+ inOperation + "\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 
 void BM_ZlibCompress9Python3(benchmark::State& ioState) { RunPythonOnData(ioState, "zlib9", "", "zlib.compress(data, 9)"); }
@@ -246,12 +247,13 @@ BENCHMARK(BM_BlobReadVariableTextArray)->Unit(benchmark::kMillisecond);
 void RunPythonPickle(benchmark::State& ioState, const std::string& inName, const std::string& inMake, const std::string& inOperation)
 {
 	qzbench::RunPythonTimed(ioState, inName,
-							"import pickle, random, time\n"
-							"random.seed(11)\n" + inMake +
-							"image = pickle.dumps(value)\n"
-							"start = time.perf_counter()\n"
-							"result = " + inOperation + "\n"
-							"print(time.perf_counter() - start)\n");
+		"import pickle, random, time\n"
+		"random.seed(11)\n"
+			+ inMake + "image = pickle.dumps(value)\n"
+					   "start = time.perf_counter()\n"
+					   "result = "
+			+ inOperation + "\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 
 const std::string kPythonLongs = "value = [random.getrandbits(31) for _ in range(" + std::to_string(kLongElements) + ")]\n";
@@ -266,4 +268,4 @@ BENCHMARK(BM_PickleDumpsTextsPython3)->Unit(benchmark::kMillisecond)->UseManualT
 void BM_PickleLoadsTextsPython3(benchmark::State& ioState) { RunPythonPickle(ioState, "pickle_lt", kPythonTexts, "pickle.loads(image)"); }
 BENCHMARK(BM_PickleLoadsTextsPython3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-}	// namespace
+} // namespace

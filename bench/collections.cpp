@@ -45,7 +45,9 @@ constexpr int32_t kFilterCount = 100000;
 // A bare interpreted database whose one project method is "Is big".
 class BenchDatabase : public VQzDatabase {
 public:
-	BenchDatabase() : VQzDatabase(nullptr) {}
+	BenchDatabase()
+		: VQzDatabase(nullptr)
+	{}
 
 	bool AddMethod(const char* inName, const char* inText)
 	{
@@ -143,8 +145,7 @@ const std::string& Document()
 		for (int i = 0; text.size() < 10 * 1000 * 1000; ++i) {
 			if (i > 0)
 				text += ",";
-			text += "{\"id\":" + std::to_string(i) + ",\"name\":\"name " + std::to_string(random() % 100000) + " \\u00e9t\\u00e9\",\"price\":" + std::to_string(random() % 10000) + "." + std::to_string(random() % 100) +
-					",\"ok\":" + (random() % 2 ? "true" : "false") + ",\"note\":null,\"tags\":[\"a\",\"bb\",\"ccc\"]}";
+			text += "{\"id\":" + std::to_string(i) + ",\"name\":\"name " + std::to_string(random() % 100000) + " \\u00e9t\\u00e9\",\"price\":" + std::to_string(random() % 10000) + "." + std::to_string(random() % 100) + ",\"ok\":" + (random() % 2 ? "true" : "false") + ",\"note\":null,\"tags\":[\"a\",\"bb\",\"ccc\"]}";
 		}
 		return text + "]";
 	}();
@@ -243,48 +244,52 @@ BENCHMARK(BM_FilterWithMethod)->Unit(benchmark::kMillisecond);
 void BM_JSONLoadsPython3(benchmark::State& ioState)
 {
 	qzbench::RunPythonTimed(ioState, "json_loads",
-			  "import json, time\n"
-			  "text = open('" + DocumentFile().string() + "', encoding='utf-8').read()\n"
-			  "start = time.perf_counter()\n"
-			  "value = json.loads(text)\n"
-			  "print(time.perf_counter() - start)\n");
+		"import json, time\n"
+		"text = open('"
+			+ DocumentFile().string() + "', encoding='utf-8').read()\n"
+			+ "start = time.perf_counter()\n"
+			+ "value = json.loads(text)\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_JSONLoadsPython3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_JSONDumpsPython3(benchmark::State& ioState)
 {
 	qzbench::RunPythonTimed(ioState, "json_dumps",
-			  "import json, time\n"
-			  "value = json.loads(open('" + DocumentFile().string() + "', encoding='utf-8').read())\n"
-			  "start = time.perf_counter()\n"
-			  "text = json.dumps(value, ensure_ascii=False, separators=(',', ':'))\n"
-			  "print(time.perf_counter() - start)\n");
+		"import json, time\n"
+		"value = json.loads(open('"
+			+ DocumentFile().string() + "', encoding='utf-8').read())\n"
+			+ "start = time.perf_counter()\n"
+			+ "text = json.dumps(value, ensure_ascii=False, separators=(',', ':'))\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_JSONDumpsPython3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SortedPython3Numbers(benchmark::State& ioState)
 {
 	qzbench::RunPythonTimed(ioState, "sorted_numbers",
-			  "import random, time\n"
-			  "random.seed(1)\n"
-			  "values = [random.getrandbits(32) / 4096.0 for _ in range(" + std::to_string(kNumberCount) + ")]\n"
-			  "start = time.perf_counter()\n"
-			  "ordered = sorted(values)\n"
-			  "print(time.perf_counter() - start)\n");
+		"import random, time\n"
+		"random.seed(1)\n"
+		"values = [random.getrandbits(32) / 4096.0 for _ in range("
+			+ std::to_string(kNumberCount) + ")]\n"
+			+ "start = time.perf_counter()\n"
+			+ "ordered = sorted(values)\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_SortedPython3Numbers)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_ComprehensionPython3Filter(benchmark::State& ioState)
 {
 	qzbench::RunPythonTimed(ioState, "filter",
-			  "import time\n"
-			  "def is_big(value):\n"
-			  "    return value > 50000\n"
-			  "values = [float(i) for i in range(" + std::to_string(kFilterCount) + ")]\n"
-			  "start = time.perf_counter()\n"
-			  "big = [v for v in values if is_big(v)]\n"
-			  "print(time.perf_counter() - start)\n");
+		"import time\n"
+		"def is_big(value):\n"
+		"    return value > 50000\n"
+		"values = [float(i) for i in range("
+			+ std::to_string(kFilterCount) + ")]\n"
+			+ "start = time.perf_counter()\n"
+			+ "big = [v for v in values if is_big(v)]\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_ComprehensionPython3Filter)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-}	// namespace
+} // namespace

@@ -131,10 +131,11 @@ void BM_OsWalkPython3(benchmark::State& ioState)
 {
 	fs::path top = DocumentTree();
 	qzbench::RunPythonTimed(ioState, "os_walk",
-							"import os, time\n"
-							"start = time.perf_counter()\n"
-							"names = [os.path.join(r, f) for r, d, fs in os.walk('" + top.string() + "') for f in fs]\n"
-							"print(time.perf_counter() - start)\n");
+		"import os, time\n"
+		"start = time.perf_counter()\n"
+		"names = [os.path.join(r, f) for r, d, fs in os.walk('"
+			+ top.string() + "') for f in fs]\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_OsWalkPython3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -158,10 +159,11 @@ void BM_ReadPython3(benchmark::State& ioState)
 {
 	fs::path text = TextFile("text.txt", kTextSize);
 	qzbench::RunPythonTimed(ioState, "text_read",
-							"import time\n"
-							"start = time.perf_counter()\n"
-							"text = open('" + text.string() + "', encoding='utf-8').read()\n"
-							"print(time.perf_counter() - start)\n");
+		"import time\n"
+		"start = time.perf_counter()\n"
+		"text = open('"
+			+ text.string() + "', encoding='utf-8').read()\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_ReadPython3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -191,13 +193,14 @@ void BM_WritePython3(benchmark::State& ioState)
 {
 	fs::path text = TextFile("text.txt", kTextSize);
 	qzbench::RunPythonTimed(ioState, "text_write",
-							"import time\n"
-							"import os\n"
-							"text = open('" + text.string() + "', encoding='utf-8').read()\n"
-							"os.sync()\n"
-							"start = time.perf_counter()\n"
-							"open('" + (BenchFolder() / "written_py.txt").string() + "', 'w', encoding='utf-8').write(text)\n"
-							"print(time.perf_counter() - start)\n");
+		"import time\n"
+		"import os\n"
+		"text = open('"
+			+ text.string() + "', encoding='utf-8').read()\n"
+			+ "os.sync()\n"
+			+ "start = time.perf_counter()\n"
+			+ "open('" + (BenchFolder() / "written_py.txt").string() + "', 'w', encoding='utf-8').write(text)\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_WritePython3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -229,12 +232,13 @@ void BM_CopyFilePython3(benchmark::State& ioState)
 {
 	fs::path source = TextFile("large.bin", kCopySize);
 	qzbench::RunPythonTimed(ioState, "copyfile",
-							"import os, shutil, time\n"
-							"if os.path.exists('" + (BenchFolder() / "copy_py.bin").string() + "'): os.remove('" + (BenchFolder() / "copy_py.bin").string() + "')\n"
-							"os.sync()\n"
-							"start = time.perf_counter()\n"
-							"shutil.copyfile('" + source.string() + "', '" + (BenchFolder() / "copy_py.bin").string() + "')\n"
-							"print(time.perf_counter() - start)\n");
+		"import os, shutil, time\n"
+		"if os.path.exists('"
+			+ (BenchFolder() / "copy_py.bin").string() + "'): os.remove('" + (BenchFolder() / "copy_py.bin").string() + "')\n"
+			+ "os.sync()\n"
+			+ "start = time.perf_counter()\n"
+			+ "shutil.copyfile('" + source.string() + "', '" + (BenchFolder() / "copy_py.bin").string() + "')\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_CopyFilePython3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -242,7 +246,9 @@ double Median(std::vector<double> inValues)
 {
 	std::sort(inValues.begin(), inValues.end());
 	size_t n = inValues.size();
-	return n == 0 ? 0 : n % 2 ? inValues[n / 2] : (inValues[n / 2 - 1] + inValues[n / 2]) / 2;
+	return n == 0 ? 0
+		: n % 2   ? inValues[n / 2]
+				  : (inValues[n / 2 - 1] + inValues[n / 2]) / 2;
 }
 
 // Both copies of the same document into the same folder, each from the same state: no
@@ -319,4 +325,4 @@ void BM_DocumentCopyBesidePython(benchmark::State& ioState)
 }
 BENCHMARK(BM_DocumentCopyBesidePython)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
-}	// namespace
+} // namespace

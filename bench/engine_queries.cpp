@@ -67,7 +67,8 @@ public:
 	std::string fCollation;
 
 private:
-	Files() : EngineFolder("queries")
+	Files()
+		: EngineFolder("queries")
 	{
 		VRefPtr<CDBQzDatabase> database = CreateDatabase("Sales", { { "Number", DBK_LONG }, { "Name", DBK_STRING }, { "Amount", DBK_REAL } });
 		fCollation = database->GetCollationName();
@@ -80,8 +81,9 @@ private:
 			std::abort();
 		// The rows in one statement: names cycle through mixed-case two-letter prefixes.
 		if (connection->Execute("WITH RECURSIVE n(value) AS (SELECT 0 UNION ALL SELECT value + 1 FROM n WHERE value < 999999) "
-				"INSERT INTO main.t1(rowid, f1, f2, f3) SELECT value, value % 50000, "
-				"char(65 + value % 26) || char(97 + (value / 26) % 26) || ' customer ' || value, value * 0.5 FROM n") != VE_OK)
+								"INSERT INTO main.t1(rowid, f1, f2, f3) SELECT value, value % 50000, "
+								"char(65 + value % 26) || char(97 + (value / 26) % 26) || ' customer ' || value, value * 0.5 FROM n")
+			!= VE_OK)
 			std::abort();
 		base = nullptr;
 		for (sWORD number : { 1, 2 }) {
@@ -94,7 +96,9 @@ private:
 };
 
 struct EngineSession : bench::EngineSession {
-	EngineSession() : bench::EngineSession(Files::Get()) {}
+	EngineSession()
+		: bench::EngineSession(Files::Get())
+	{}
 };
 
 sqlite3* OpenRaw()
@@ -212,7 +216,7 @@ void BM_SQLiteSortLongEvery(benchmark::State& ioState)
 class FieldExpression : public DBQzLanguageExpression {
 public:
 	sLONG Retain() override { return ++fCount; }
-	sLONG Release() override { return --fCount; }	// lives on the stack
+	sLONG Release() override { return --fCount; } // lives on the stack
 	VValue* Evaluate(CDBQzBaseContext*, void*, CDBQzRecord*, VError* outError, const DBQzCurrents*) override
 	{
 		*outError = VE_OK;
@@ -296,7 +300,7 @@ void BM_LanguageExpressionOver100k(benchmark::State& ioState)
 	VQzDatabase::SetHostDatabase(nullptr);
 }
 
-}	// namespace
+} // namespace
 
 BENCHMARK(BM_EngineEqualLong)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SQLiteEqualLong)->Unit(benchmark::kMicrosecond);

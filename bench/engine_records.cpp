@@ -40,10 +40,11 @@ public:
 		return files;
 	}
 
-	std::string fRawData;	// a copy of the data file for SQLite alone
+	std::string fRawData; // a copy of the data file for SQLite alone
 
 private:
-	Files() : EngineFolder("records")
+	Files()
+		: EngineFolder("records")
 	{
 		fRawData = fFolder + "/raw.qzd";
 		VRefPtr<CDBQzDatabase> database = CreateDatabase("Sales", { { "Number", DBK_LONG }, { "Amount", DBK_REAL }, { "Name", DBK_STRING }, { "Code", DBK_LONG8 }, { "City", DBK_STRING }, { "Notes", DBK_TEXT } });
@@ -84,7 +85,9 @@ public:
 };
 
 struct EngineSession : bench::EngineSession {
-	EngineSession() : bench::EngineSession(Files::Get()) {}
+	EngineSession()
+		: bench::EngineSession(Files::Get())
+	{}
 };
 
 // The pragmas of a base context's connection, on the copy of the file.
@@ -189,4 +192,4 @@ void BM_SQLiteInsertAutocommit(benchmark::State& state)
 }
 BENCHMARK(BM_SQLiteInsertAutocommit)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}	// namespace
+} // namespace

@@ -38,7 +38,8 @@ public:
 	}
 
 private:
-	Files() : EngineFolder("statistics")
+	Files()
+		: EngineFolder("statistics")
 	{
 		VRefPtr<CDBQzDatabase> database = CreateDatabase("Sales", { { "Number", DBK_LONG }, { "Amount", DBK_REAL } });
 		VRefPtr<CDBQzContext> context(database->NewContext(), false);
@@ -47,7 +48,8 @@ private:
 		if (base->GetConnection(&connection) != VE_OK)
 			std::abort();
 		if (connection->Execute("WITH RECURSIVE n(value) AS (SELECT 0 UNION ALL SELECT value + 1 FROM n WHERE value < 999999) "
-				"INSERT INTO main.t1(rowid, f1, f2) SELECT value, value % 50000, value * 0.5 FROM n") != VE_OK)
+								"INSERT INTO main.t1(rowid, f1, f2) SELECT value, value % 50000, value * 0.5 FROM n")
+			!= VE_OK)
 			std::abort();
 		base = nullptr;
 		database->Close();
@@ -55,7 +57,8 @@ private:
 };
 
 struct EngineSession : bench::EngineSession {
-	EngineSession() : bench::EngineSession(Files::Get())
+	EngineSession()
+		: bench::EngineSession(Files::Get())
 	{
 		VError err = VE_OK;
 		fAll.Adopt(fTable->SelectAllRecords(fBase.Get(), &err));
@@ -165,7 +168,7 @@ void ScanColumn(benchmark::State& ioState, const char* inSQL, size_t inRows)
 void BM_SQLiteColumnScan(benchmark::State& ioState) { ScanColumn(ioState, "SELECT f1 FROM t1", 1000000); }
 void BM_SQLiteColumnScanEveryOtherRow(benchmark::State& ioState) { ScanColumn(ioState, "SELECT f1 FROM t1 WHERE rowid % 2 = 0", 500000); }
 
-}	// namespace
+} // namespace
 
 BENCHMARK(BM_EngineSum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SQLiteSum)->Unit(benchmark::kMillisecond);

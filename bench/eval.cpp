@@ -87,7 +87,7 @@ void BM_EvaluateLocals(benchmark::State& state, const char* inExpression, double
 	SetHostCodeDatabase(nullptr);
 }
 
-}	// namespace
+} // namespace
 
 BENCHMARK_CAPTURE(BM_EvaluateLocals, locals, "$a + $b * 2", 14)->Iterations(10000000);
 BENCHMARK_CAPTURE(BM_EvaluateLocals, literals, "3 + 4 * 2", 14)->Iterations(10000000);

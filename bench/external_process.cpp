@@ -44,7 +44,6 @@ std::filesystem::path DataFile(size_t inSize)
 	return path;
 }
 
-
 void SetBlobVariable(qzbench::CommandProcess& ioProcess, const std::string& inBytes)
 {
 	MemHandle handle = NewMemHandle(int32_t(inBytes.size()));
@@ -109,32 +108,34 @@ BENCHMARK(BM_DigestSha256Blob)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_SubprocessTruePython3(benchmark::State& ioState)
 {
 	qzbench::RunPythonTimed(ioState, "subprocess_true",
-							"import subprocess, time\n"
-							"start = time.perf_counter()\n"
-							"for _ in range(100):\n"
-							"    subprocess.run(['true'])\n"
-							"print((time.perf_counter() - start) / 100)\n");
+		"import subprocess, time\n"
+		"start = time.perf_counter()\n"
+		"for _ in range(100):\n"
+		"    subprocess.run(['true'])\n"
+		"print((time.perf_counter() - start) / 100)\n");
 }
 BENCHMARK(BM_SubprocessTruePython3)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(10);
 
 void BM_SubprocessCatPython3(benchmark::State& ioState)
 {
 	qzbench::RunPythonTimed(ioState, "subprocess_cat",
-							"import subprocess, time\n"
-							"start = time.perf_counter()\n"
-							"result = subprocess.run(['cat', '" + DataFile(kLargeData).string() + "'], capture_output=True)\n"
-							"print(time.perf_counter() - start)\n");
+		"import subprocess, time\n"
+		"start = time.perf_counter()\n"
+		"result = subprocess.run(['cat', '"
+			+ DataFile(kLargeData).string() + "'], capture_output=True)\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_SubprocessCatPython3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_HashlibSha256Python3(benchmark::State& ioState)
 {
 	qzbench::RunPythonTimed(ioState, "hashlib_sha256",
-							"import hashlib, time\n"
-							"data = open('" + DataFile(kLargeData).string() + "', 'rb').read()\n"
-							"start = time.perf_counter()\n"
-							"digest = hashlib.sha256(data).hexdigest()\n"
-							"print(time.perf_counter() - start)\n");
+		"import hashlib, time\n"
+		"data = open('"
+			+ DataFile(kLargeData).string() + "', 'rb').read()\n"
+			+ "start = time.perf_counter()\n"
+			+ "digest = hashlib.sha256(data).hexdigest()\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 BENCHMARK(BM_HashlibSha256Python3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -153,4 +154,4 @@ void BM_Sha256sumTool(benchmark::State& ioState)
 }
 BENCHMARK(BM_Sha256sumTool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-}	// namespace
+} // namespace

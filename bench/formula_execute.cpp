@@ -62,7 +62,7 @@ void BM_Statement(benchmark::State& state, const char* inStatement)
 	SetHostCodeDatabase(nullptr);
 }
 
-}	// namespace
+} // namespace
 
 // 100 runs of 1,000 statements: 100,000 executions of the text each.
 BENCHMARK_CAPTURE(BM_Statement, written, "x:=x*6+36")->Iterations(100)->Unit(benchmark::kMillisecond);

@@ -54,7 +54,7 @@ const VJSONValue& SampleValue()
 	static const VJSONValue value = [] {
 		VJSONValue v;
 		if (VJSONImporter::ParseUTF8(SampleText(), v, JSON_IMPORT_DATES) != VE_OK)
-			std::abort();	// the sample is the bench's own text: it must parse
+			std::abort(); // the sample is the bench's own text: it must parse
 		return v;
 	}();
 	return value;
@@ -151,4 +151,4 @@ void BM_BinaryRead(benchmark::State& state)
 }
 BENCHMARK(BM_BinaryRead)->Unit(benchmark::kMillisecond);
 
-}	// namespace
+} // namespace

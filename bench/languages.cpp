@@ -52,8 +52,8 @@ double TimeCommand(const std::string& inCommand)
 
 struct Work {
 	const char* fName;
-	std::string fQz;	// the method run
-	std::string fQzMethod;	// a project method "NAME=TEXT", or empty
+	std::string fQz; // the method run
+	std::string fQzMethod; // a project method "NAME=TEXT", or empty
 	std::string fPython;
 	std::string fLua;
 };
@@ -193,13 +193,12 @@ void BM_FibThroughStructure(benchmark::State& ioState)
 	const std::string qzapp = "'" + ToolPath("qzapp") + "' ";
 	// fib is put twice: its calls of itself become method calls once the list has it.
 	const std::string putFib = qzapp + "method put '" + structure + "' fib '" + fib + "'";
-	if (TimeCommand(qzapp + "new '" + structure + "'") < 0 || TimeCommand(putFib) < 0 || TimeCommand(putFib) < 0 ||
-		TimeCommand(qzapp + "method put '" + structure + "' Main '" + main + "'") < 0) {
+	if (TimeCommand(qzapp + "new '" + structure + "'") < 0 || TimeCommand(putFib) < 0 || TimeCommand(putFib) < 0 || TimeCommand(qzapp + "method put '" + structure + "' Main '" + main + "'") < 0) {
 		ioState.SkipWithError("cannot build the structure");
 		return;
 	}
 	const std::string commands[2] = { "'" + QzlangPath() + "' run --structure '" + structure + "' Main",
-									  "'" + QzlangPath() + "' run --method fib='" + fib + "' '" + main + "'" };
+		"'" + QzlangPath() + "' run --method fib='" + fib + "' '" + main + "'" };
 	double totals[2] = { 0, 0 };
 	for (auto _ : ioState) {
 		double seconds[2];
@@ -219,7 +218,7 @@ void BM_FibThroughStructure(benchmark::State& ioState)
 	ioState.counters["structure/memory"] = totals[1] > 0 ? totals[0] / totals[1] : 0;
 }
 
-}	// namespace
+} // namespace
 
 BENCHMARK(BM_FibThroughStructure)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Loop)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

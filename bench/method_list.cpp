@@ -266,4 +266,4 @@ void BM_SQLiteSelectsTheBlobs(benchmark::State& ioState)
 }
 BENCHMARK(BM_SQLiteSelectsTheBlobs)->Unit(benchmark::kMillisecond);
 
-}	// namespace
+} // namespace

@@ -43,7 +43,7 @@ VRefPtr<CDBQzSet> RandomSet(sLONG inSpan, unsigned inSeed)
 	return set;
 }
 
-template<class Operation>
+template <class Operation>
 void Combine(benchmark::State& ioState, Operation inOperation)
 {
 	VRefPtr<CDBQzSet> a = RandomSet(kSpan, 1), b = RandomSet(kSpan, 2);
@@ -148,4 +148,4 @@ void BM_SetFileRead(benchmark::State& ioState)
 }
 BENCHMARK(BM_SetFileRead)->Unit(benchmark::kMillisecond);
 
-}	// namespace
+} // namespace

@@ -73,10 +73,10 @@ void BM_PythonAstParse(benchmark::State& state)
 	for (const char* line : kPythonLines)
 		program += "\"" + std::string(line) + "\",";
 	program += "]\nsource = '\\n'.join(lines[i % 8] for i in range(" + std::to_string(kLines) + ")) + '\\n'\n"
-			   "start = time.perf_counter()\nast.parse(source)\nprint(time.perf_counter() - start)\n";
+		+ "start = time.perf_counter()\nast.parse(source)\nprint(time.perf_counter() - start)\n";
 	qzbench::RunPythonTimed(state, "ast_parse", program);
 	state.counters["lines/s"] = benchmark::Counter(double(kLines) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PythonAstParse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}	// namespace
+} // namespace

@@ -17,7 +17,9 @@ namespace {
 
 class BenchRoot : public VDBLanguageRoot {
 public:
-	explicit BenchRoot(bool inUnicodeMode) : VDBLanguageRoot(nullptr, nullptr, inUnicodeMode) {}
+	explicit BenchRoot(bool inUnicodeMode)
+		: VDBLanguageRoot(nullptr, nullptr, inUnicodeMode)
+	{}
 	void SetRealComparisonPrecision(double inPrecision) override { fPrecision = inPrecision; }
 	double GetRealComparisonPrecision() const override { return fPrecision; }
 	VDBLanguageContext* NewContext(VDBBaseContext*, VDBLanguageContext*) override { return nullptr; }
@@ -28,7 +30,10 @@ private:
 
 class BenchContext : public VDBLanguageContext {
 public:
-	explicit BenchContext(VDBLanguageRoot* inRoot) : VDBLanguageContext(inRoot, nullptr, nullptr), fOwnRoot(inRoot) {}
+	explicit BenchContext(VDBLanguageRoot* inRoot)
+		: VDBLanguageContext(inRoot, nullptr, nullptr)
+		, fOwnRoot(inRoot)
+	{}
 	VDBLanguageRoot* GetLanguageRoot() const override { return fOwnRoot; }
 	bool GetVariableValue(uint8_t, const uint8_t*, uint32_t, LanguageValue&, bool& outError, void*, void*) override
 	{
@@ -127,4 +132,4 @@ void BM_TextEqualsPattern(benchmark::State& state)
 }
 BENCHMARK(BM_TextEqualsPattern)->Arg(0)->Arg(1);
 
-}	// namespace
+} // namespace

@@ -32,7 +32,9 @@ namespace {
 // A worker call that answers the poster.
 class Answer : public VQzWorkerMessage {
 public:
-	explicit Answer(std::atomic<sLONG>& ioDone) : fDone(ioDone) {}
+	explicit Answer(std::atomic<sLONG>& ioDone)
+		: fDone(ioDone)
+	{}
 	sWORD Execute(VDBLanguageContext*, void*) override
 	{
 		fDone.fetch_add(1);
@@ -51,7 +53,7 @@ protected:
 	void DoExecute() override {}
 };
 
-}	// namespace
+} // namespace
 
 // Main task to a named worker's process and back.
 static void BM_WorkerCallRoundTrip(benchmark::State& state)
@@ -79,11 +81,11 @@ static void BM_MessageRoundTripToProcess(benchmark::State& state)
 {
 	SchedulerScope scope;
 	sLONG number = NewLanguageProcess(
-	    [](VQzTask* inProcess, IRefCountable*) {
-		    while (!inProcess->GetTask()->IsDying())
-			    inProcess->GetTask()->WaitAndExecuteMessages(1000);
-	    },
-	    0, VString("serve"), kNewProcessType, kProcessWaitForStart, nullptr);
+		[](VQzTask* inProcess, IRefCountable*) {
+			while (!inProcess->GetTask()->IsDying())
+				inProcess->GetTask()->WaitAndExecuteMessages(1000);
+		},
+		0, VString("serve"), kNewProcessType, kProcessWaitForStart, nullptr);
 	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
 	for (auto _ : state) {
 		VRefPtr<NoOp> message(new NoOp, false);
@@ -153,7 +155,7 @@ public:
 	bool HasDatabaseMethod(sWORD) override { return false; }
 };
 
-}	// namespace
+} // namespace
 
 // A thread calls through the bridge process; the latency of each call.
 static void BM_BridgeCallFromThread(benchmark::State& state)
@@ -198,7 +200,7 @@ uint64_t Step(uint64_t inSeed, const std::string& inText)
 	return hash;
 }
 
-}	// namespace
+} // namespace
 
 // A million steps, with (1) or without (0) a progress report at every step.
 static void BM_ProgressLoop(benchmark::State& state)

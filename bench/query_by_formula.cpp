@@ -55,7 +55,8 @@ public:
 	}
 
 private:
-	Files() : EngineFolder("formulas")
+	Files()
+		: EngineFolder("formulas")
 	{
 		VRefPtr<CDBQzDatabase> database = CreateDatabase("Sales", { { "Number", DBK_LONG }, { "Plain", DBK_LONG } });
 		VRefPtr<CDBQzTable> table(database->RetainTable(1), false);
@@ -65,7 +66,8 @@ private:
 		if (base->GetConnection(&connection) != VE_OK)
 			std::abort();
 		if (connection->Execute("WITH RECURSIVE n(value) AS (SELECT 0 UNION ALL SELECT value + 1 FROM n WHERE value < 999999) "
-				"INSERT INTO main.t1(rowid, f1, f2) SELECT value, value % 50000, value % 50000 FROM n") != VE_OK)
+								"INSERT INTO main.t1(rowid, f1, f2) SELECT value, value % 50000, value % 50000 FROM n")
+			!= VE_OK)
 			std::abort();
 		base = nullptr;
 		VError err = VE_OK;
@@ -195,7 +197,7 @@ void BM_FormulaOnPlainLong(benchmark::State& ioState) { RunFormula(ioState, "[Sa
 void BM_SQLiteFullScan(benchmark::State& ioState) { RunSQL(ioState, "SELECT rowid FROM t1 WHERE f2 > 100"); }
 void BM_FormulaThroughTheLanguage(benchmark::State& ioState) { RunFormula(ioState, "([Sales]Plain%7)=0"); }
 
-}	// namespace
+} // namespace
 
 BENCHMARK(BM_FormulaOnIndexedLong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SQLiteOnIndexedLong)->Unit(benchmark::kMillisecond);

@@ -25,7 +25,11 @@ constexpr ResType kType = MakeOsType("DATA");
 
 // Made on first use, removed when the program ends (after the files in it are closed).
 struct BenchFolderHolder {
-	BenchFolderHolder() : fPath(fs::temp_directory_path() / ("qz-bench-resources-" + std::to_string(getpid()))) { fs::create_directories(fPath); }
+	BenchFolderHolder()
+		: fPath(fs::temp_directory_path() / ("qz-bench-resources-" + std::to_string(getpid())))
+	{
+		fs::create_directories(fPath);
+	}
 	~BenchFolderHolder()
 	{
 		std::error_code ec;
@@ -161,4 +165,4 @@ void BM_OpenLargeResourceFile(benchmark::State& state)
 }
 BENCHMARK(BM_OpenLargeResourceFile)->Unit(benchmark::kMillisecond);
 
-}	// namespace
+} // namespace

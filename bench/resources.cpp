@@ -21,7 +21,7 @@ using namespace ulmo;
 namespace {
 
 constexpr sLONG kTypes = 10;
-constexpr sLONG kPerType = 5000;	// 50,000 resources
+constexpr sLONG kPerType = 5000; // 50,000 resources
 
 ResType TypeOf(sLONG inIndex)
 {
@@ -168,7 +168,8 @@ void BM_RawInsertsInOneTransaction(benchmark::State& state)
 		sqlite3* db = nullptr;
 		sqlite3_open(file.c_str(), &db);
 		sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; CREATE TABLE t1(rec INTEGER PRIMARY KEY, f1 INTEGER, f2 INTEGER, f3 BLOB, f4 INTEGER, f5 INTEGER);"
-					 "CREATE UNIQUE INDEX i1 ON t1(f1, f2); CREATE INDEX i2 ON t1(f1); CREATE INDEX i3 ON t1(f5);", nullptr, nullptr, nullptr);
+						 "CREATE UNIQUE INDEX i1 ON t1(f1, f2); CREATE INDEX i2 ON t1(f1); CREATE INDEX i3 ON t1(f5);",
+			nullptr, nullptr, nullptr);
 		state.ResumeTiming();
 		sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
 		sqlite3_stmt* insert = nullptr;
@@ -213,4 +214,4 @@ void BM_OpenStore(benchmark::State& state)
 }
 BENCHMARK(BM_OpenStore)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-}	// namespace
+} // namespace

@@ -36,7 +36,7 @@ double MainThreadCPUSeconds()
 	return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-}	// namespace
+} // namespace
 
 // Processes (100, and 2 to set against the pair of bench_tasks) yield in loops; each
 // iteration is one pass over all of them: two switches per process.

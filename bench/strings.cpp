@@ -173,4 +173,4 @@ void BM_UTF8Decode(benchmark::State& state)
 }
 BENCHMARK(BM_UTF8Decode);
 
-}	// namespace
+} // namespace

@@ -37,7 +37,8 @@ constexpr int kWalkedRecords = 1'000'000;
 // A folder with a database of table 1 "Sales": 1 Number (long), 2 Amount (real), 3 Name
 // (alpha), 4 Code (long8), 5 City (alpha). With inRows, rows 0..inRows-1 written by SQLite.
 struct Files : bench::EngineFolder {
-	explicit Files(int inRows) : EngineFolder("contexts")
+	explicit Files(int inRows)
+		: EngineFolder("contexts")
 	{
 		CreateDatabase("Sales", { { "Number", DBK_LONG }, { "Amount", DBK_REAL }, { "Name", DBK_STRING }, { "Code", DBK_LONG8 }, { "City", DBK_STRING } })->Close();
 		if (inRows > 0) {
@@ -260,4 +261,4 @@ void BM_SQLiteScanRecordColumns(benchmark::State& state)
 }
 BENCHMARK(BM_SQLiteScanRecordColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}	// namespace
+} // namespace

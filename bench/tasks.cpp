@@ -40,7 +40,7 @@ void StopTask(VTask* inTask)
 	inTask->WaitForDeath(-1);
 }
 
-}	// namespace
+} // namespace
 
 // Main task to fiber and back: two switches per iteration.
 static void BM_FiberSwitch(benchmark::State& state)
@@ -93,7 +93,7 @@ static void BM_MessageRoundTrip_MainToFiber(benchmark::State& state)
 	VRefPtr<NoOp> message;
 	for (auto _ : state) {
 		message.Adopt(new NoOp);
-		(void)message->SendTo(fiber.Get());	// only the round trip is timed
+		(void)message->SendTo(fiber.Get()); // only the round trip is timed
 	}
 	StopTask(fiber.Get());
 }
@@ -106,7 +106,7 @@ static void BM_MessageRoundTrip_MainToThread(benchmark::State& state)
 	VRefPtr<NoOp> message;
 	for (auto _ : state) {
 		message.Adopt(new NoOp);
-		(void)message->SendTo(thread.Get());	// only the round trip is timed
+		(void)message->SendTo(thread.Get()); // only the round trip is timed
 	}
 	StopTask(thread.Get());
 }
@@ -124,13 +124,13 @@ static void BM_MessageRoundTrip_ThreadToFiber(benchmark::State& state)
 			auto start = std::chrono::steady_clock::now();
 			for (int64_t i = 0; i < count; ++i) {
 				VRefPtr<NoOp> message(new NoOp, false);
-				(void)message->SendTo(fiber.Get());	// only the round trip is timed
+				(void)message->SendTo(fiber.Get()); // only the round trip is timed
 			}
 			elapsed = std::chrono::steady_clock::now() - start;
 			done.Unlock();
 			return 0;
 		});
-		done.Lock();	// the main task runs the fiber meanwhile
+		done.Lock(); // the main task runs the fiber meanwhile
 		sender->WaitForDeath(-1);
 		state.SetIterationTime(std::chrono::duration<double>(elapsed).count() / double(count));
 	}

@@ -59,7 +59,6 @@ std::unique_ptr<qzbench::CommandProcess> TextProcess(const std::string& inText)
 	return process;
 }
 
-
 void BM_TextReplaceStar(benchmark::State& ioState)
 {
 	std::unique_ptr<qzbench::CommandProcess> process = TextProcess(RandomText(kLargeText));
@@ -114,11 +113,12 @@ void RunPython(benchmark::State& ioState, const std::string& inName, size_t inSi
 	std::filesystem::path text = std::filesystem::temp_directory_path() / ("qz_bench_text_" + std::to_string(inSize) + ".txt");
 	std::ofstream(text, std::ios::binary) << RandomText(inSize);
 	qzbench::RunPythonTimed(ioState, inName,
-							"import re, time\n"
-							"text = open('" + text.string() + "', encoding='utf-8').read()\n"
-							"start = time.perf_counter()\n"
-							"result = " + inOperation + "\n"
-							"print(time.perf_counter() - start)\n");
+		"import re, time\n"
+		"text = open('"
+			+ text.string() + "', encoding='utf-8').read()\n"
+			+ "start = time.perf_counter()\n"
+			+ "result = " + inOperation + "\n"
+			+ "print(time.perf_counter() - start)\n");
 }
 
 void BM_StrReplacePython3(benchmark::State& ioState)
@@ -139,4 +139,4 @@ void BM_ReSearchPython3(benchmark::State& ioState)
 }
 BENCHMARK(BM_ReSearchPython3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-}	// namespace
+} // namespace

@@ -55,4 +55,4 @@ void BM_TokenizeMethod(benchmark::State& state)
 }
 BENCHMARK(BM_TokenizeMethod)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-}	// namespace
+} // namespace

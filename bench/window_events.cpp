@@ -39,7 +39,7 @@ public:
 					}
 				}
 			},
-			    0, VString("bench"), kNewProcessType, 0, nullptr);
+				0, VString("bench"), kNewProcessType, 0, nullptr);
 			double left = double(index) * 100;
 			VWindow* window = VWindowMgr::Get().NewWindow({ left, 0, left + 100, 100 }, { left, 20, left + 100, 100 }, kDocumentWindowLayer);
 			VWindowMgr::Get().ShowWindow(window, true);
@@ -67,10 +67,10 @@ public:
 	VQzWindowManager fManager;
 	std::atomic<sLONG> fStop{ 0 };
 	std::atomic<sLONG> fTaken{ 0 };
-	std::atomic<sLONG8> fLastDown{ 0 };	// when a process last took a mouse-down
+	std::atomic<sLONG8> fLastDown{ 0 }; // when a process last took a mouse-down
 };
 
-}	// namespace
+} // namespace
 
 // 100,000 events: a click (down and up) in each window in turn, then a key for the focused
 // window; injected ten at a time and taken before the next ten.

@@ -45,4 +45,4 @@ void BM_RefuseQuadraticEntityExpansion(benchmark::State& state)
 }
 BENCHMARK(BM_RefuseQuadraticEntityExpansion)->Unit(benchmark::kMicrosecond);
 
-}	// namespace
+} // namespace

@@ -20,5 +20,5 @@ void CheckStreamRoundTrip(Write&& inWrite, Read&& inRead)
 	ulmo::VConstPtrStream in(out.GetDataPtr(), out.GetDataSize());
 	if (in.OpenReading() != ulmo::VE_OK || inRead(in) != ulmo::VE_OK)
 		__builtin_trap();
-	(void)in.CloseReading();	// a read-only stream over memory has nothing to flush
+	(void)in.CloseReading(); // a read-only stream over memory has nothing to flush
 }

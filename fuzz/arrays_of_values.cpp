@@ -51,7 +51,7 @@ void Exercise(const uint8_t* inData, size_t inSize, bool inBigEndian)
 		});
 }
 
-}	// namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

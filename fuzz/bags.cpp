@@ -27,7 +27,7 @@ void ReadStreamForm(const uint8_t* inData, size_t inSize)
 	if (!bytes.empty()) {
 		VRefPtr<VValueBag> again(DecodePropertyBag(bytes), false);
 		if (!again)
-			__builtin_trap();	// what was written must read back
+			__builtin_trap(); // what was written must read back
 	}
 	VString xml;
 	bag->DumpXML(xml, "bag", false);
@@ -45,7 +45,7 @@ void CompareXMLReaders(const VString& inText)
 	VValueBag full;
 	VString message;
 	if (parsers->ReadBag(inText, VString(), kDepth, full, message) != VE_OK)
-		__builtin_trap();	// read plain, refused by the parser
+		__builtin_trap(); // read plain, refused by the parser
 	VString plainXML, fullXML;
 	plain.DumpXML(plainXML, "bag", false);
 	full.DumpXML(fullXML, "bag", false);
@@ -68,7 +68,7 @@ void ReadXML(const uint8_t* inData, size_t inSize)
 		});
 }
 
-}	// namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

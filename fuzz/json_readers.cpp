@@ -22,7 +22,7 @@ void WriteAndReadBack(const VJSONValue& inValue)
 	if (VJSONWriter().StringifyValue(inValue, text) == VE_OK) {
 		VJSONValue again;
 		if (VJSONImporter::ParseString(text, again) != VE_OK)
-			__builtin_trap();	// what was written must read back
+			__builtin_trap(); // what was written must read back
 	}
 	CheckStreamRoundTrip([&](VStream& out) { return VJSONBinaryWriter::WriteToStream(inValue, &out); },
 		[](VStream& in) {
@@ -31,7 +31,7 @@ void WriteAndReadBack(const VJSONValue& inValue)
 		});
 }
 
-}	// namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		err = stream.OpenReading();
 		if (err == VE_OK) {
 			err = VJSONBinaryImporter::ReadFromStream(&stream, value);
-			(void)stream.CloseReading();	// a read-only stream over memory has nothing to flush
+			(void)stream.CloseReading(); // a read-only stream over memory has nothing to flush
 		}
 	}
 	if (err == VE_OK)

@@ -33,7 +33,7 @@ struct Names {
 	VListCodeDatabase database;
 };
 
-}	// namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -28,7 +28,10 @@ namespace {
 
 class ImageTableContext : public VDBTableContext {
 public:
-	ImageTableContext(VDBQzTableProxy* inTable, CDBQzBaseContext* inEngine) : VDBTableContext(nullptr, inTable), fEngine(inEngine) {}
+	ImageTableContext(VDBQzTableProxy* inTable, CDBQzBaseContext* inEngine)
+		: VDBTableContext(nullptr, inTable)
+		, fEngine(inEngine)
+	{}
 	CDBQzTable* GetEngineTable() const override { return GetTableProxy()->GetEngineTable(); }
 	CDBQzBaseContext* GetEngineContext() const override { return fEngine; }
 
@@ -99,7 +102,7 @@ std::string Image(VDBTableContext* inTable)
 	return std::string(static_cast<const char*>(image.GetDataPtr()), image.GetDataSize());
 }
 
-}	// namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

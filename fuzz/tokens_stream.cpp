@@ -37,14 +37,14 @@ void Exercise(const uint8_t* inBytes, size_t inSize)
 	if (tokens->WriteToBuffer(out, true, false)) {
 		VQzTokens* again = MakeTokensFromStream(out.GetDataPtr(), int32_t(out.GetDataSize()));
 		if (!again)
-			__builtin_trap();	// what was written must read back
+			__builtin_trap(); // what was written must read back
 		again->Release();
 	}
 	tokens->WriteToBuffer(out, false, true);
 	tokens->Release();
 }
 
-}	// namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		if (err != 0)
 			break;
 		CBufferTemp out(swap);
-		(void)WriteValueToBlob(out.Stream(), *value, nullptr);	// only crashes and leaks matter here
+		(void)WriteValueToBlob(out.Stream(), *value, nullptr); // only crashes and leaks matter here
 	}
 	DisposeHandleStream(in);
 	return 0;

@@ -38,7 +38,7 @@ void HandleApplicationCommand(const VQzEvent& inEvent)
 	application->ExecuteCommand(command);
 }
 
-}	// namespace
+} // namespace
 
 bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLocalizedLanguage)
 {
@@ -80,7 +80,7 @@ int RunApplication(int argc, char** argv, const VQzDebugSettings& inSettings)
 	return application.GetExitStatus();
 }
 
-}	// namespace
+} // namespace
 
 int QzProgramEntry(int argc, char** argv)
 {

@@ -16,9 +16,9 @@ std::string GetVersionLine();
 // Exit statuses of qz.
 enum EQzExitStatus : int {
 	kQzExitOK = 0,
-	kQzExitFailure = 1,	// start-up failed (its reason printed) or stopped on purpose
-	kQzExitUsage = 2,	// a command-line error, or nothing that can be opened
-	kQzExitTasksPending = 3	// the shutdown ended with tasks still running (named)
+	kQzExitFailure = 1, // start-up failed (its reason printed) or stopped on purpose
+	kQzExitUsage = 2, // a command-line error, or nothing that can be opened
+	kQzExitTasksPending = 3 // the shutdown ended with tasks still running (named)
 };
 
 // Starts the runtime as every program does (qz, the developer tools): installs what the open

@@ -11,11 +11,11 @@ constexpr int32_t kDicBits = 13;
 constexpr int32_t kDicSize = 1 << kDicBits;
 constexpr int32_t kMaxMatch = 256;
 constexpr int32_t kThreshold = 3;
-constexpr int32_t kNC = 256 + kMaxMatch - kThreshold + 1;	// 510
+constexpr int32_t kNC = 256 + kMaxMatch - kThreshold + 1; // 510
 constexpr int32_t kCBit = 9;
-constexpr int32_t kNP = kDicBits + 1;	// 14
+constexpr int32_t kNP = kDicBits + 1; // 14
 constexpr int32_t kPBit = 4;
-constexpr int32_t kNT = 16 + 3;	// 19
+constexpr int32_t kNT = 16 + 3; // 19
 constexpr int32_t kTBit = 5;
 constexpr int32_t kMaxCodeLength = 16;
 constexpr int32_t kTSpecial = 3;
@@ -109,7 +109,10 @@ void MakeCodes(const uint8_t* inLength, int32_t inCount, uint16_t* outCode)
 
 class BitWriter {
 public:
-	BitWriter(uint8_t* outBytes, int32_t inCapacity) : fBytes(outBytes), fCapacity(inCapacity) {}
+	BitWriter(uint8_t* outBytes, int32_t inCapacity)
+		: fBytes(outBytes)
+		, fCapacity(inCapacity)
+	{}
 
 	void Put(int32_t inCount, uint32_t inBits)
 	{
@@ -181,8 +184,8 @@ void WriteCodeLengths(BitWriter& ioOut, const uint8_t* inLength, int32_t inCount
 }
 
 struct Block {
-	std::vector<uint16_t> fCodes;	// literal or 256 + length - 3
-	std::vector<uint16_t> fPositions;	// for each match, its position value
+	std::vector<uint16_t> fCodes; // literal or 256 + length - 3
+	std::vector<uint16_t> fPositions; // for each match, its position value
 };
 
 void SendBlock(BitWriter& ioOut, const Block& inBlock)
@@ -303,7 +306,12 @@ public:
 	static constexpr int32_t kHashBits = 15;
 	static constexpr int32_t kMaxChain = 256;
 
-	MatchFinder(const uint8_t* inInput, int32_t inLength) : fInput(inInput), fLength(inLength), fHead(size_t(1) << kHashBits, -1), fPrevious(size_t(inLength), -1) {}
+	MatchFinder(const uint8_t* inInput, int32_t inLength)
+		: fInput(inInput)
+		, fLength(inLength)
+		, fHead(size_t(1) << kHashBits, -1)
+		, fPrevious(size_t(inLength), -1)
+	{}
 
 	// The longest earlier match at inPosition (length, distance); then enters the position.
 	int32_t Search(int32_t inPosition, int32_t& outDistance)
@@ -360,7 +368,12 @@ private:
 
 class BitReader {
 public:
-	BitReader(const uint8_t* inBytes, int32_t inLength) : fBytes(inBytes), fLength(inLength) { Fill(); }
+	BitReader(const uint8_t* inBytes, int32_t inLength)
+		: fBytes(inBytes)
+		, fLength(inLength)
+	{
+		Fill();
+	}
 
 	uint32_t Peek16() const { return uint32_t(fBuffer >> 48); }
 	void Skip(int32_t inCount)
@@ -457,7 +470,7 @@ public:
 			index += fCounts[l];
 			first = (first + fCounts[l]) << 1;
 		}
-		return -1;	// unreachable for a complete code
+		return -1; // unreachable for a complete code
 	}
 
 private:
@@ -470,7 +483,9 @@ private:
 
 class Expander {
 public:
-	Expander(const uint8_t* inInput, int32_t inLength) : fIn(inInput, inLength) {}
+	Expander(const uint8_t* inInput, int32_t inLength)
+		: fIn(inInput, inLength)
+	{}
 
 	int32_t Run(uint8_t* outOutput, int32_t inWanted)
 	{
@@ -570,7 +585,9 @@ private:
 				fCLength[i++] = uint8_t(c - 2);
 				continue;
 			}
-			int32_t zeros = c == 0 ? 1 : c == 1 ? int32_t(fIn.Get(4)) + 3 : int32_t(fIn.Get(kCBit)) + 20;
+			int32_t zeros = c == 0 ? 1
+				: c == 1           ? int32_t(fIn.Get(4)) + 3
+								   : int32_t(fIn.Get(kCBit)) + 20;
 			if (i + zeros > kNC)
 				return false;
 			while (zeros-- > 0)
@@ -587,7 +604,7 @@ private:
 	HuffmanDecoder fCDecoder;
 };
 
-}	// namespace
+} // namespace
 
 int32_t CompressAR(const uint8_t* inInput, uint8_t* outOutput, int32_t inLength, int32_t inOutCapacity)
 {

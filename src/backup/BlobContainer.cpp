@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr uint32_t kMagic = 0x4A695661;	// "JiVa"
-constexpr uint32_t kTagAR = 0x4C5A5353;	// "LZSS"
-constexpr uint32_t kTagLZ3A = 0x4C5A3361;	// "LZ3a"
+constexpr uint32_t kMagic = 0x4A695661; // "JiVa"
+constexpr uint32_t kTagAR = 0x4C5A5353; // "LZSS"
+constexpr uint32_t kTagLZ3A = 0x4C5A3361; // "LZ3a"
 // Room for a chunk's compressed form whatever the codec makes of it.
 constexpr int32_t kWorkSize = 2 * kContainerChunkSize;
 
@@ -52,7 +52,11 @@ uint8_t* Bytes(MemHandle inHandle)
 // Bytes of a handle locked for the scope.
 class StLockedHandle {
 public:
-	explicit StLockedHandle(MemHandle inHandle) : fHandle(inHandle) { LockMemHandle(fHandle); }
+	explicit StLockedHandle(MemHandle inHandle)
+		: fHandle(inHandle)
+	{
+		LockMemHandle(fHandle);
+	}
 	~StLockedHandle() { UnlockMemHandle(fHandle); }
 	StLockedHandle(const StLockedHandle&) = delete;
 	StLockedHandle& operator=(const StLockedHandle&) = delete;
@@ -61,7 +65,7 @@ private:
 	MemHandle fHandle;
 };
 
-}	// namespace
+} // namespace
 
 uint32_t ComputeRotatingChecksum(const uint8_t* inBytes, int32_t inLength)
 {
@@ -137,7 +141,7 @@ int32_t CompressBlob(int32_t inMethod, MemHandle ioHandle)
 			left -= n;
 		}
 	}
-	(void)SetMemHandleSize(ioHandle, written);	// shrinking does not fail
+	(void)SetMemHandleSize(ioHandle, written); // shrinking does not fail
 	return written;
 }
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-constexpr int32_t kContainerMethodAR = 1;	// tag "LZSS"
-constexpr int32_t kContainerMethodLZ3A = 2;	// tag "LZ3a"
+constexpr int32_t kContainerMethodAR = 1; // tag "LZSS"
+constexpr int32_t kContainerMethodLZ3A = 2; // tag "LZ3a"
 constexpr int32_t kContainerChunkSize = 32000;
 constexpr int32_t kContainerHeaderSize = 12;
 constexpr int32_t kContainerChunkHeaderSize = 16;

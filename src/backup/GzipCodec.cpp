@@ -15,7 +15,7 @@ uint8_t* At(MemHandle inHandle, int64_t inOffset)
 	return reinterpret_cast<uint8_t*>(*inHandle) + inOffset;
 }
 
-}	// namespace
+} // namespace
 
 int32_t GzipCompress(const void* inBytes, int64_t inSize, int32_t inMode, MemHandle& outHandle)
 {

@@ -51,7 +51,7 @@ int32_t StoreUnchanged(const uint8_t* inInput, uint8_t* outOutput, int32_t inLen
 	return inLength + kLZ3AHeaderSize;
 }
 
-}	// namespace
+} // namespace
 
 int32_t CompressLZ3A(const uint8_t* inInput, uint8_t* outOutput, int32_t inLength)
 {
@@ -72,7 +72,7 @@ int32_t CompressLZ3A(const uint8_t* inInput, uint8_t* outOutput, int32_t inLengt
 	dst += 2;
 	uint32_t controlBits = 0;
 	int32_t itemsInGroup = 0;
-	int32_t pendingLiterals = 0;	// literals whose bucket is not entered yet (at most 2)
+	int32_t pendingLiterals = 0; // literals whose bucket is not entered yet (at most 2)
 	bool overrun = false;
 	while (src < srcEnd) {
 		int32_t left = int32_t(srcEnd - src);

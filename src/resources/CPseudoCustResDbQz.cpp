@@ -5,9 +5,9 @@
 using namespace ulmo;
 
 CPseudoCustResDbQz::CPseudoCustResDbQz(VFile* inFile, bool inReadOnly, sLONG inCreationValue, sLONG inCreationValue2, CPseudoResManager* inManager)
-: CPseudoResDBQz(inFile, inReadOnly, inManager, nullptr, false)
-, fCreationValue(inCreationValue)
-, fCreationValue2(inCreationValue2)
+	: CPseudoResDBQz(inFile, inReadOnly, inManager, nullptr, false)
+	, fCreationValue(inCreationValue)
+	, fCreationValue2(inCreationValue2)
 {
 }
 

@@ -16,7 +16,7 @@ constexpr size_t kMaxContainerRefNums = 32767;
 
 std::mutex& RefNumMutex()
 {
-	static std::mutex* sMutex = new std::mutex;	// used until exit
+	static std::mutex* sMutex = new std::mutex; // used until exit
 	return *sMutex;
 }
 
@@ -38,7 +38,7 @@ std::string TypeText(ResType inType)
 	return text;
 }
 
-}	// namespace
+} // namespace
 
 bool RefuseResourceSwap(bool, ResType, sLONG, void*)
 {
@@ -77,9 +77,9 @@ CPseudoResContainer* GetResourceContainer(int16_t inRefNum)
 }
 
 CPseudoResContainer::CPseudoResContainer(VFile* inFile, bool inReadOnly, CPseudoResManager* inManager)
-: fFile(inFile)
-, fManager(inManager)
-, fReadOnly(inReadOnly)
+	: fFile(inFile)
+	, fManager(inManager)
+	, fReadOnly(inReadOnly)
 {
 	fRefNum = AllocateContainerRefNum(this);
 	if (fManager)
@@ -201,7 +201,7 @@ bool CPseudoResContainer::CopyResourcesFrom(CPseudoResContainer* inSource, IReso
 			(void)inSource->GetResourceName(type, id, name);
 			VResourceInfo info(name, date);
 			if (AddResourceData(*handle, GetMemHandleSize(handle), type, id, &info, nullptr, true) != kPseudoResOK)
-				break;	// the rest of this type is abandoned
+				break; // the rest of this type is abandoned
 			(void)inSource->MakeResourcePurgeable(handle);
 		}
 	}

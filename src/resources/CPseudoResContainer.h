@@ -23,11 +23,11 @@ using ResType = ulmo::uLONG;
 
 // Result codes of container operations (16-bit).
 constexpr int16_t kPseudoResOK = 0;
-constexpr int16_t kPseudoResFailed = -1;	// failure, or not supported by the kind
-constexpr int16_t kPseudoResNoContainer = -3;	// no container owns the handle or the resource
-constexpr int16_t kPseudoResNoCurrent = -4;	// the manager has no current container
+constexpr int16_t kPseudoResFailed = -1; // failure, or not supported by the kind
+constexpr int16_t kPseudoResNoContainer = -3; // no container owns the handle or the resource
+constexpr int16_t kPseudoResNoCurrent = -4; // the manager has no current container
 constexpr int16_t kPseudoResNotFound = -5;
-constexpr int16_t kPseudoResEmpty = -6;	// the resource exists and holds nothing
+constexpr int16_t kPseudoResEmpty = -6; // the resource exists and holds nothing
 constexpr int16_t kPseudoResReadOnly = -8;
 constexpr int16_t kPseudoResNoUniqueID = -9;
 constexpr int16_t kPseudoResNoMemory = -108;
@@ -37,14 +37,14 @@ constexpr int16_t kResActionDataReplaced = 1;
 constexpr int16_t kResActionRenamed = 2;
 constexpr int16_t kResActionAdded = 3;
 constexpr int16_t kResActionRemoved = 4;
-constexpr int16_t kResActionTypeRemoved = 5;	// every resource of the type (id 0)
+constexpr int16_t kResActionTypeRemoved = 5; // every resource of the type (id 0)
 
 // Operations of HandleOperation.
 constexpr int16_t kHandleLock = 1;
 constexpr int16_t kHandleUnlock = 2;
 constexpr int16_t kHandlePurgeable = 3;
 constexpr int16_t kHandleNonPurgeable = 4;
-constexpr int16_t kHandleDetach = 5;	// the handle becomes the caller's
+constexpr int16_t kHandleDetach = 5; // the handle becomes the caller's
 constexpr int16_t kHandleWrite = 6;
 
 constexpr ResType kResTypeUnknown = ulmo::MakeOsType("????");
@@ -69,12 +69,15 @@ bool RefuseResourceSwap(bool inReading, ResType inType, ulmo::sLONG inSize, void
 class VResourceInfo {
 public:
 	VResourceInfo() = default;
-	VResourceInfo(const ulmo::VString& inName, const ulmo::VTime& inDate) : fName(inName), fDate(inDate) {}
+	VResourceInfo(const ulmo::VString& inName, const ulmo::VTime& inDate)
+		: fName(inName)
+		, fDate(inDate)
+	{}
 	const ulmo::VString& GetName() const { return fName; }
 	const ulmo::VTime& GetDate() const { return fDate; }
 
 private:
-	ulmo::VString fName;	// may be null
+	ulmo::VString fName; // may be null
 	ulmo::VTime fDate;
 };
 
@@ -191,7 +194,7 @@ protected:
 	const ulmo::VRefPtr<ulmo::VFile> fFile;
 	CPseudoResManager* const fManager;
 	ulmo::OsType fRole = 0;
-	CPseudoResContainer* fCompanion = nullptr;	// owned
+	CPseudoResContainer* fCompanion = nullptr; // owned
 	CPseudoResContainer* fNext = nullptr;
 	const bool fReadOnly;
 	bool fShared = false;
@@ -203,7 +206,9 @@ protected:
 // the group cannot begin, each change is written on its own.
 class StPseudoResChanges {
 public:
-	explicit StPseudoResChanges(CPseudoResContainer* inContainer) : fContainer(inContainer && inContainer->BeginChanges() ? inContainer : nullptr) {}
+	explicit StPseudoResChanges(CPseudoResContainer* inContainer)
+		: fContainer(inContainer && inContainer->BeginChanges() ? inContainer : nullptr)
+	{}
 	~StPseudoResChanges() { (void)End(); }
 	StPseudoResChanges(const StPseudoResChanges&) = delete;
 	StPseudoResChanges& operator=(const StPseudoResChanges&) = delete;

@@ -26,16 +26,22 @@ constexpr sLONG kRefListEntrySize = 20;
 // Reads the bytes of the blob under a locked handle.
 class VBlobOverHandle : public VBlobWithPtr {
 public:
-	explicit VBlobOverHandle(MemHandle inHandle) : VBlobWithPtr(inHandle ? *inHandle : nullptr, GetMemHandleSize(inHandle)) {}
+	explicit VBlobOverHandle(MemHandle inHandle)
+		: VBlobWithPtr(inHandle ? *inHandle : nullptr, GetMemHandleSize(inHandle))
+	{}
 };
 
-}	// namespace
+} // namespace
 
 // Unlocks the container's lock before listeners are told; inside a group of changes they
 // are told when it ends, once what they are told of is in the file for others to read.
 class CPseudoResDBQz::StNotifyAfter {
 public:
-	explicit StNotifyAfter(CPseudoResDBQz& inContainer) : fContainer(inContainer) { fContainer.fLock.Lock(); }
+	explicit StNotifyAfter(CPseudoResDBQz& inContainer)
+		: fContainer(inContainer)
+	{
+		fContainer.fLock.Lock();
+	}
 	~StNotifyAfter()
 	{
 		bool deferred = fAction && fContainer.fChangesDepth > 0;
@@ -759,7 +765,7 @@ bool CPseudoResDBQz::GetResourceFlag(MemHandle inHandle)
 
 bool CPseudoResDBQz::IsResourceProtected(MemHandle)
 {
-	return false;	// this kind never sets the protected attribute
+	return false; // this kind never sets the protected attribute
 }
 
 bool CPseudoResDBQz::ReloadResource(MemHandle inHandle)
@@ -911,7 +917,7 @@ sLONG CPseudoResDBQz::GetUniqueID1(ResType inType, int16_t* outError)
 	sLONG candidate = 1;
 	VRefPtr<CDBQzSelection> selection(SelectType(inType), false);
 	ForEachIDInOrder(selection.Get(), [&](sLONG inID) {
-		reserved.Erase(inID);	// a record holds it now
+		reserved.Erase(inID); // a record holds it now
 		if (candidate < inID) {
 			if (!reserved.Contains(candidate))
 				return false;

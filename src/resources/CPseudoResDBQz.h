@@ -191,11 +191,11 @@ protected:
 	void RecordOpening(bool inWrite);
 	bool WriteStampCounter();
 
-	CDBQzDatabase* fDatabase = nullptr;	// retained
-	bool fOpenedDatabase = false;	// opened here: closed with the container
-	CDBQzTable* fTable = nullptr;	// retained
-	CDBQzIndex* fTypeAndID = nullptr;	// retained
-	CDBQzBaseContext* fContext = nullptr;	// retained
+	CDBQzDatabase* fDatabase = nullptr; // retained
+	bool fOpenedDatabase = false; // opened here: closed with the container
+	CDBQzTable* fTable = nullptr; // retained
+	CDBQzIndex* fTypeAndID = nullptr; // retained
+	CDBQzBaseContext* fContext = nullptr; // retained
 	const bool fCacheMode;
 	mutable ulmo::VCriticalSection fLock;
 	std::map<EntryKey, std::unique_ptr<CResEntry>> fEntries;
@@ -208,8 +208,8 @@ protected:
 	ulmo::sLONG8 fOldestLoggedStamp = 0;
 	std::vector<ulmo::sLONG8> fOpenHistory;
 	std::map<ResType, VReservedIDs> fReservedIDs;
-	ulmo::sLONG fChangesDepth = 0;	// nested groups of changes open
-	bool fChangesNested = false;	// the outermost group is a savepoint of an open transaction
-	ulmo::sLONG8 fChangesCacheSize = 0;	// the context's page cache size before the group (0: unknown)
+	ulmo::sLONG fChangesDepth = 0; // nested groups of changes open
+	bool fChangesNested = false; // the outermost group is a savepoint of an open transaction
+	ulmo::sLONG8 fChangesCacheSize = 0; // the context's page cache size before the group (0: unknown)
 	std::vector<PendingNotice> fPendingNotices;
 };

@@ -34,7 +34,7 @@ constexpr const char* kIndexStamp = "stamp";
 constexpr const char* kIndexTypeAndID = "TYPE and ID";
 constexpr size_t kLogEntrySize = 12;
 constexpr size_t kHistoryEntrySize = 8;
-constexpr const char* kGroupCacheSize = "PRAGMA main.cache_size=-16384";	// KiB
+constexpr const char* kGroupCacheSize = "PRAGMA main.cache_size=-16384"; // KiB
 // Each record saved in a group is a savepoint of it, which keeps the pages it changes as they
 // were: in memory, not written to a temporary file (rewriting a growing resource in a group
 // wrote hundreds of megabytes there).
@@ -53,12 +53,12 @@ uLONG SwapLong(uLONG inValue)
 	return __builtin_bswap32(inValue);
 }
 
-}	// namespace
+} // namespace
 
 CPseudoResDBQz::CPseudoResDBQz(VFile* inFile, bool inReadOnly, CPseudoResManager* inManager, CDBQzDatabase* inDatabase, bool inCacheMode)
-: CPseudoResContainer(inFile, inReadOnly, inManager)
-, fDatabase(RetainRefCountable(inDatabase))
-, fCacheMode(inCacheMode)
+	: CPseudoResContainer(inFile, inReadOnly, inManager)
+	, fDatabase(RetainRefCountable(inDatabase))
+	, fCacheMode(inCacheMode)
 {
 }
 

@@ -26,7 +26,7 @@ struct ListenerEntry {
 // Registration, removal and notification may run in different tasks.
 std::mutex& ListenerMutex()
 {
-	static std::mutex* sMutex = new std::mutex;	// used until exit
+	static std::mutex* sMutex = new std::mutex; // used until exit
 	return *sMutex;
 }
 
@@ -42,7 +42,7 @@ public:
 	void ProcessEnded(sLONG inNumber) override { ForgetProcessResourceListeners(inNumber); }
 };
 
-}	// namespace
+} // namespace
 
 CPseudoResManager* CreateResourceManager()
 {

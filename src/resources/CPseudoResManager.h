@@ -108,7 +108,7 @@ private:
 	CPseudoResContainer* fCurrent = nullptr;
 	CPseudoResContainer* fTop = nullptr;
 	CPseudoResContainer* fBase = nullptr;
-	std::vector<CPseudoResContainer*> fAll;	// construction order
+	std::vector<CPseudoResContainer*> fAll; // construction order
 	std::map<int16_t, CPseudoResContainer*> fNumbered;
 };
 

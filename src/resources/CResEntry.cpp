@@ -8,7 +8,7 @@ int16_t CResEntry::SetData(const void* inBytes, sLONG inLength)
 {
 	if (inLength == 0) {
 		if (fHandle)
-			(void)SetMemHandleSize(fHandle, 0);	// shrinking cannot fail
+			(void)SetMemHandleSize(fHandle, 0); // shrinking cannot fail
 		return 0;
 	}
 	int16_t err = 0;

@@ -8,7 +8,11 @@
 
 class CResEntry {
 public:
-	CResEntry(ResType inType, ulmo::sLONG inID, MemHandle inHandle) : fType(inType), fID(inID), fHandle(inHandle) {}
+	CResEntry(ResType inType, ulmo::sLONG inID, MemHandle inHandle)
+		: fType(inType)
+		, fID(inID)
+		, fHandle(inHandle)
+	{}
 
 	// The bytes into the handle (made when there is none); 0 or the memory error.
 	int16_t SetData(const void* inBytes, ulmo::sLONG inLength);

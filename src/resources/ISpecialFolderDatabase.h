@@ -7,7 +7,7 @@ namespace ulmo {
 class VFile;
 class VFolder;
 class VString;
-}	// namespace ulmo
+} // namespace ulmo
 
 class ISpecialFolderDatabase {
 public:

@@ -9,7 +9,10 @@ constexpr sWORD kNoFileSpec = fnfErr;
 // Sets an emulation option for the length of a scope.
 class StEmulationOption {
 public:
-	StEmulationOption(int32_t inOption, int32_t inValue) : fOption(inOption), fPrevious(EmuSetOption(inOption, inValue)) {}
+	StEmulationOption(int32_t inOption, int32_t inValue)
+		: fOption(inOption)
+		, fPrevious(EmuSetOption(inOption, inValue))
+	{}
 	~StEmulationOption() { EmuSetOption(fOption, fPrevious); }
 	StEmulationOption(const StEmulationOption&) = delete;
 	StEmulationOption& operator=(const StEmulationOption&) = delete;
@@ -19,7 +22,7 @@ private:
 	int32_t fPrevious;
 };
 
-}	// namespace
+} // namespace
 
 bool FileToMacFileSpec(const VFile& inFile, FSSpec& outSpec)
 {

@@ -25,7 +25,7 @@ VValueSingle* Touch(CDBQzRecord* inRecord, sLONG inField)
 	return value;
 }
 
-}	// namespace
+} // namespace
 
 const std::vector<std::pair<VString, DBQzFieldDefinition>>& Definitions()
 {
@@ -144,4 +144,4 @@ void SetNull(CDBQzRecord* inRecord, sLONG inField)
 		value->SetNull(true);
 }
 
-}	// namespace PseudoResRecordFields
+} // namespace PseudoResRecordFields

@@ -35,4 +35,4 @@ void SetText(CDBQzRecord* inRecord, ulmo::sLONG inField, const ulmo::VString& in
 void SetDate(CDBQzRecord* inRecord, ulmo::sLONG inField, const ulmo::VTime& inDate);
 void SetNull(CDBQzRecord* inRecord, ulmo::sLONG inField);
 
-}	// namespace PseudoResRecordFields
+} // namespace PseudoResRecordFields

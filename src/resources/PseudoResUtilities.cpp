@@ -18,7 +18,7 @@ VTime MacEpoch(bool inLocal)
 	return epoch;
 }
 
-}	// namespace
+} // namespace
 
 void MacSecondsToTime(sLONG inSeconds, VTime& outTime, bool inLocal)
 {

@@ -307,7 +307,7 @@ FolderRef Build(sLONG inKind, bool inCreate, const ISpecialFolderDatabase* inDat
 	}
 }
 
-}	// namespace
+} // namespace
 
 const ISpecialFolderDatabase* GetCurrentFolderDatabase()
 {

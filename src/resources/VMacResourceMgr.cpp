@@ -8,7 +8,7 @@ namespace {
 std::mutex sInstanceLock;
 std::atomic<VMacResourceMgr*> sInstance{ nullptr };
 
-}	// namespace
+} // namespace
 
 VMacResourceMgr* VMacResourceMgr::Get()
 {

@@ -23,7 +23,10 @@ size_t AnswerSlotOf(uint64_t inKey, size_t inSlots)
 // Makes files current for the length of one chain operation and restores the one it found.
 class StCurrentResFileSaver {
 public:
-	StCurrentResFileSaver() : fManager(VMacResourceMgr::Get()), fSaved(fManager->CurResFile()) {}
+	StCurrentResFileSaver()
+		: fManager(VMacResourceMgr::Get())
+		, fSaved(fManager->CurResFile())
+	{}
 	~StCurrentResFileSaver() { fManager->UseResFile(fSaved); }
 	StCurrentResFileSaver(const StCurrentResFileSaver&) = delete;
 	StCurrentResFileSaver& operator=(const StCurrentResFileSaver&) = delete;
@@ -41,7 +44,7 @@ int16_t ClampID(sLONG inID)
 	return int16_t(inID);
 }
 
-}	// namespace
+} // namespace
 
 void VResourceChain::AnswersLock::lock()
 {

@@ -81,7 +81,7 @@ private:
 	ResFileRefNum Resolve(ResFileRefNum inFile, bool inLastForMinusOne) const;
 
 	std::vector<Entry> fEntries;
-	std::vector<ResFileRefNum> fSearchOrder;	// the files, the one added last first
+	std::vector<ResFileRefNum> fSearchOrder; // the files, the one added last first
 
 	// Answers of GetResource by type and id (null: none has it), good for one change count
 	// of the emulation. Lookups may come from several tasks.

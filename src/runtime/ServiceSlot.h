@@ -10,7 +10,9 @@
 template <class Interface>
 class VServiceSlot {
 public:
-	explicit VServiceSlot(Interface& inFallback) : fFallback(inFallback) {}
+	explicit VServiceSlot(Interface& inFallback)
+		: fFallback(inFallback)
+	{}
 	VServiceSlot(const VServiceSlot&) = delete;
 	VServiceSlot& operator=(const VServiceSlot&) = delete;
 
@@ -34,7 +36,9 @@ template <class Interface, class Fallback>
 class VServiceSlotWith : public VServiceSlot<Interface> {
 public:
 	// The base keeps a reference to the member, which is constructed right after it.
-	VServiceSlotWith() : VServiceSlot<Interface>(fOwnFallback) {}
+	VServiceSlotWith()
+		: VServiceSlot<Interface>(fOwnFallback)
+	{}
 
 private:
 	Fallback fOwnFallback;
@@ -44,7 +48,10 @@ private:
 template <class Interface>
 class StServiceInstaller {
 public:
-	StServiceInstaller(VServiceSlot<Interface>& ioSlot, Interface* inImplementation) : fSlot(ioSlot), fPrevious(ioSlot.Install(inImplementation)) {}
+	StServiceInstaller(VServiceSlot<Interface>& ioSlot, Interface* inImplementation)
+		: fSlot(ioSlot)
+		, fPrevious(ioSlot.Install(inImplementation))
+	{}
 	~StServiceInstaller() { fSlot.Install(fPrevious); }
 	StServiceInstaller(const StServiceInstaller&) = delete;
 	StServiceInstaller& operator=(const StServiceInstaller&) = delete;

@@ -48,7 +48,7 @@ protected:
 		VBridgeMethodCall call;
 		call.fMethodName = &name;
 		call.fParameters = &inValues;
-		call.fResultKind = 4;	// a long integer
+		call.fResultKind = 4; // a long integer
 		VError err = ExecuteBridgeMethodCall(call, false);
 		EXPECT_EQ(call.fError, err);
 		EXPECT_TRUE(call.fDone->fEvent.TryToLock());
@@ -112,4 +112,4 @@ TEST(BridgeResultKinds, EngineKindsMapToLanguageTypes)
 		EXPECT_EQ(VLanguageBridgeMethods::MapResultKind(engine), language) << engine;
 }
 
-}	// namespace
+} // namespace

@@ -50,7 +50,9 @@ std::string InfoPlist(const std::vector<std::pair<std::string, std::string>>& in
 // The desktop application with its executable in a folder of the test's own.
 class BuiltApplication : public VQzApplication {
 public:
-	BuiltApplication(const fs::path& inExecutableFolder, std::vector<const char*> inArgs) : VQzApplication(0, nullptr), fFolder(inExecutableFolder)
+	BuiltApplication(const fs::path& inExecutableFolder, std::vector<const char*> inArgs)
+		: VQzApplication(0, nullptr)
+		, fFolder(inExecutableFolder)
 	{
 		inArgs.insert(inArgs.begin(), "qz");
 		VCommandLineParser parser(int(inArgs.size()), inArgs.data());
@@ -133,10 +135,10 @@ TEST_F(BuiltApplicationTest, ItsOwnDatabaseWinsOverTheCommandLine)
 TEST_F(BuiltApplicationTest, TheLookupModeOfItsSettings)
 {
 	struct Case {
-		const char* fLookup;	// null: absent
+		const char* fLookup; // null: absent
 		bool fReadOnly;
 		bool fHardLink;
-		int fMode;	// -1 invalid
+		int fMode; // -1 invalid
 	};
 	const Case cases[] = {
 		{ nullptr, false, false, kDataFileInStructure },
@@ -166,12 +168,14 @@ TEST_F(BuiltApplicationTest, TheLookupModeOfItsSettings)
 		std::string said;
 		bool ready = application.Prepare(said);
 		std::string what = std::string(c.fLookup ? c.fLookup : "(absent)") + (c.fReadOnly ? " read-only" : "") + (c.fHardLink ? " hard link" : "");
-		EXPECT_EQ(ready, c.fMode >= 0) << what << "\n" << said;
+		EXPECT_EQ(ready, c.fMode >= 0) << what << "\n"
+									   << said;
 		if (c.fMode >= 0) {
 			EXPECT_EQ(int(application.GetDataFileLookupMode()), c.fMode) << what;
 		} else {
 			EXPECT_EQ(application.GetExitStatus(), kQzExitFailure) << what;
-			EXPECT_NE(said.find("Invalid datafile path storage/lookup mode"), std::string::npos) << what << "\n" << said;
+			EXPECT_NE(said.find("Invalid datafile path storage/lookup mode"), std::string::npos) << what << "\n"
+																								 << said;
 		}
 	}
 }
@@ -252,4 +256,4 @@ TEST_F(BuiltApplicationTest, SwitchingKeepsTheParametersPendingAndEndsTheRun)
 	VQzCoreApplication::ResetQuitFlags();
 }
 
-}	// namespace
+} // namespace

@@ -63,7 +63,7 @@ TEST(CommandLine, StartupOptionsOfEachForm)
 		{ { "--custom-dialog", "Hello" }, { { "custom-dialog", "Hello" } } },
 		{ { "--custom-dialog", "Hello", "--custom-dialog-param", "p" }, { { "custom-dialog", "Hello" }, { "custom-dialog-param", "p" } } },
 		{ { "--custom-dialog" }, { { "custom-dialog", "1" } } },
-		{ { "--custom-dialog=" }, {} },	// an empty value stores nothing
+		{ { "--custom-dialog=" }, {} }, // an empty value stores nothing
 		{ {}, {} },
 	};
 	for (const Case& c : cases) {
@@ -96,9 +96,10 @@ TEST(CommandLine, VersionHelpAndErrorsLeaveNoStartupOptions)
 	EXPECT_EQ(help.fResult, eCommandLinePrinted);
 	EXPECT_FALSE(help.fHasOptions);
 	for (const char* shown : { "usage: qz [options] [structure [data]]", "Qz\n\n\n", "-s, --structure PATH", "Structure file", "-d, --data PATH",
-		     "Data file", "\nHelp:\n", "--version", "Print the version and exits" })
-		EXPECT_NE(help.fOut.find(shown), std::string::npos) << shown << " in\n" << help.fOut;
+			 "Data file", "\nHelp:\n", "--version", "Print the version and exits" })
+		EXPECT_NE(help.fOut.find(shown), std::string::npos) << shown << " in\n"
+															<< help.fOut;
 	EXPECT_EQ(help.fOut.find("custom-dialog"), std::string::npos) << "hidden";
 }
 
-}	// namespace
+} // namespace

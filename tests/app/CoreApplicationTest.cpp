@@ -18,10 +18,7 @@ using namespace ulmo;
 namespace {
 
 // Records every call of the core application into its neighbours; steps can be made to fail.
-class RecordingNeighbours : public IQzProcessServices, public IQzDialogServices, public IQzFormObjectServices,
-	public IQzTextObjectServices, public IQzWidgetServices, public IQzPrintingServices, public IQzResourceServices,
-	public IQzMenuServices, public IQzConnectionServices, public IQzPictureServices, public IQzSpellServices,
-	public IQzEditorServices, public IQzWindowManager {
+class RecordingNeighbours : public IQzProcessServices, public IQzDialogServices, public IQzFormObjectServices, public IQzTextObjectServices, public IQzWidgetServices, public IQzPrintingServices, public IQzResourceServices, public IQzMenuServices, public IQzConnectionServices, public IQzPictureServices, public IQzSpellServices, public IQzEditorServices, public IQzWindowManager {
 public:
 	std::vector<std::string> fCalls;
 	VError fByteSwapError = VE_OK;
@@ -88,7 +85,9 @@ private:
 	// The window manager the application owns and deletes.
 	class Forwarder : public IQzWindowManager {
 	public:
-		explicit Forwarder(RecordingNeighbours& inOwner) : fOwner(inOwner) {}
+		explicit Forwarder(RecordingNeighbours& inOwner)
+			: fOwner(inOwner)
+		{}
 		sLONG CountVisibleWindows() const override { return fOwner.CountVisibleWindows(); }
 		bool ExecuteWindowCommand(OsType inCode) override { return fOwner.ExecuteWindowCommand(inCode); }
 
@@ -132,9 +131,7 @@ TEST(CoreApplication, StartsAndShutsDownThroughItsNeighboursInOrder)
 		TestApplication application(neighbours.fSet);
 		EXPECT_EQ(VQzCoreApplication::Get(), &application);
 		ASSERT_TRUE(application.Init(0x4BD)) << application.GetStartupFailure();
-		EXPECT_EQ(neighbours.fCalls, (std::vector<std::string>{ "InitPictureLibrary", "StartSpellChecking", "InstallPickerDelegate",
-			"CreatePainterManager", "LoadByteSwapTemplates", "CreateWindowManager", "CreatePseudoResManager", "OpenInternalDialogsDatabase",
-			"UpdatePainters", "RegisterTextStyleMenuNames" }));
+		EXPECT_EQ(neighbours.fCalls, (std::vector<std::string>{ "InitPictureLibrary", "StartSpellChecking", "InstallPickerDelegate", "CreatePainterManager", "LoadByteSwapTemplates", "CreateWindowManager", "CreatePseudoResManager", "OpenInternalDialogsDatabase", "UpdatePainters", "RegisterTextStyleMenuNames" }));
 		EXPECT_NE(application.GetWindowManager(), nullptr);
 		EXPECT_NE(application.GetEngineManager(), nullptr);
 		EXPECT_NE(application.GetLocalizationManager(), nullptr);
@@ -155,9 +152,7 @@ TEST(CoreApplication, StartsAndShutsDownThroughItsNeighboursInOrder)
 
 		neighbours.fCalls.clear();
 		application.RunToTheEnd();
-		EXPECT_EQ(neighbours.fCalls, (std::vector<std::string>{ "ClearTextStyleNameLists", "HideFontAndColorPanels", "DeleteFloatingToolbar",
-			"DeleteProgressManager", "CloseInternalDialogsDatabase", "RemovePickerDelegate", "StopSpellChecking", "DeletePainterManager",
-			"DeleteTreeMenuManager" }));
+		EXPECT_EQ(neighbours.fCalls, (std::vector<std::string>{ "ClearTextStyleNameLists", "HideFontAndColorPanels", "DeleteFloatingToolbar", "DeleteProgressManager", "CloseInternalDialogsDatabase", "RemovePickerDelegate", "StopSpellChecking", "DeletePainterManager", "DeleteTreeMenuManager" }));
 		EXPECT_EQ(application.FindDatabaseByName(VString("/dialQz")), nullptr) << "closed";
 		EXPECT_EQ(VQzScheduler::Get(), nullptr) << "the shutdown stops the scheduler";
 		EXPECT_EQ(VQzTaskManager::Get(), nullptr);
@@ -258,15 +253,15 @@ TEST(CoreApplication, AdaptiveCacheSize)
 		uLONG fExpected;
 	};
 	const Case cases[] = {
-		{ 400 * kMB, 100 * kMB, 0, 50, 0, 16 * kGB, uLONG(400 * kMB) },	// cut to the maximum
-		{ 100 * kMB, 100 * kMB, 0, 50, 0, 16 * kGB, uLONG(100 * kMB) },	// maximum equal to minimum
-		{ 400 * kMB, 100 * kMB, 2 * kGB, 50, 0, 1 * kGB, uLONG(100 * kMB) },	// memory below the reserve
-		{ 400 * kMB, 100 * kMB, 1 * kGB, 50, 0, 1 * kGB, uLONG(100 * kMB) },	// memory equal to the reserve
-		{ 400 * kMB, 100 * kMB, 0, 1, 0, 1 * kGB, uLONG(100 * kMB) },	// share below the minimum
-		{ 4000 * kMB, 10 * kMB, 1 * kGB, 10, 0, 3 * kGB, uLONG(((2 * kGB) / 100) * 10) },	// truncated before the multiplication
-		{ 100 * kMB, 10 * kMB, 0, 50, 200 * kMB, 16 * kGB, uLONG(200 * kMB) },	// the engine's floor
-		{ 64 * kGB, 1 * kGB, 0, 100, 0, 32 * kGB, 2500000000u },	// above the cap: the cap, not 2^32-1
-		{ 8 * kGB, 5 * kGB, 0, 100, 0, 4 * kGB, 2500000000u },	// a minimum above the cap
+		{ 400 * kMB, 100 * kMB, 0, 50, 0, 16 * kGB, uLONG(400 * kMB) }, // cut to the maximum
+		{ 100 * kMB, 100 * kMB, 0, 50, 0, 16 * kGB, uLONG(100 * kMB) }, // maximum equal to minimum
+		{ 400 * kMB, 100 * kMB, 2 * kGB, 50, 0, 1 * kGB, uLONG(100 * kMB) }, // memory below the reserve
+		{ 400 * kMB, 100 * kMB, 1 * kGB, 50, 0, 1 * kGB, uLONG(100 * kMB) }, // memory equal to the reserve
+		{ 400 * kMB, 100 * kMB, 0, 1, 0, 1 * kGB, uLONG(100 * kMB) }, // share below the minimum
+		{ 4000 * kMB, 10 * kMB, 1 * kGB, 10, 0, 3 * kGB, uLONG(((2 * kGB) / 100) * 10) }, // truncated before the multiplication
+		{ 100 * kMB, 10 * kMB, 0, 50, 200 * kMB, 16 * kGB, uLONG(200 * kMB) }, // the engine's floor
+		{ 64 * kGB, 1 * kGB, 0, 100, 0, 32 * kGB, 2500000000u }, // above the cap: the cap, not 2^32-1
+		{ 8 * kGB, 5 * kGB, 0, 100, 0, 4 * kGB, 2500000000u }, // a minimum above the cap
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(VQzCoreApplication::ComputeAdaptiveCacheSize(c.fMaximum, c.fMinimum, c.fReserved, c.fPercentage, c.fEngineMinimum, c.fPhysical), c.fExpected)
@@ -286,11 +281,11 @@ TEST(CoreApplication, TheWindDownNamesTheLaterOfTwoTasksStillRunning)
 	RecordingNeighbours neighbours;
 	TestApplication application(neighbours.fSet);
 	std::atomic<bool> release{ false };
-	std::atomic<int> started{ 0 };	// a task killed before its routine starts never runs it
+	std::atomic<int> started{ 0 }; // a task killed before its routine starts never runs it
 	auto stubborn = [&](VTask*) -> sLONG {
 		++started;
 		while (!release.load())
-			usleep(1000);	// ignores the kill
+			usleep(1000); // ignores the kill
 		return 0;
 	};
 	auto obedient = [&](VTask* inTask) -> sLONG {
@@ -317,4 +312,4 @@ TEST(CoreApplication, TheWindDownNamesTheLaterOfTwoTasksStillRunning)
 	EXPECT_EQ(application.WindDownTasks(1, 100), "");
 }
 
-}	// namespace
+} // namespace

@@ -130,7 +130,7 @@ TEST_F(DatabaseEventMethod, TheStoredMethodRunsInTheBackgroundProcessWithTheComm
 	struct Case {
 		OsType fCommand;
 		sLONG fCount;
-		sLONG fParameters;	// every parameter so far, one decimal digit each
+		sLONG fParameters; // every parameter so far, one decimal digit each
 	} cases[] = {
 		{ kActivateApplicationCommand, 1, 1 },
 		{ kDeactivateApplicationCommand, 2, 12 },
@@ -152,7 +152,7 @@ TEST_F(DatabaseEventMethod, OnlyTheEventSlotRunsForTheCommands)
 	sLONG background = StartBackgroundEventProcess();
 	ASSERT_GT(background, 0);
 	Settle();
-	PostCommand(background, kActivateApplicationCommand);	// slot 14 empty: nothing runs
+	PostCommand(background, kActivateApplicationCommand); // slot 14 empty: nothing runs
 	Settle();
 	EXPECT_EQ(Interprocess("other"), 0);
 
@@ -162,4 +162,4 @@ TEST_F(DatabaseEventMethod, OnlyTheEventSlotRunsForTheCommands)
 	EXPECT_EQ(Interprocess("other"), 0);
 }
 
-}	// namespace
+} // namespace

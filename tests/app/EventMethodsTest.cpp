@@ -33,7 +33,7 @@ protected:
 		ASSERT_TRUE(StartRuntime());
 		// Every event seen leaves its variables in interprocess variables, and counts.
 		fHost.AddMethodText("OnEvent",
-		    "<>count:=<>count+1\r<>down:=Mousedown\r<>x:=Mousex\r<>y:=Mousey\r<>proc:=Mouseproc\r<>key:=Keycode\r<>mods:=Modifiers\r<>ran:=process_current");
+			"<>count:=<>count+1\r<>down:=Mousedown\r<>x:=Mousex\r<>y:=Mousey\r<>proc:=Mouseproc\r<>key:=Keycode\r<>mods:=Modifiers\r<>ran:=process_current");
 		fHost.AddMethodText("Install", "<>count:=0\revent_call_method_set(\"OnEvent\";\"Watcher\")");
 		fHost.AddMethodText("InstallBroken", "<>count:=0\revent_call_method_set(\"Broken\")");
 		fHost.AddMethodText("Broken", "<>count:=<>count+1\rerror_throw(77;\"broken\")");
@@ -59,7 +59,7 @@ protected:
 			(void)fHost.ExecuteProjectMethodByName(inProcess->GetOwnLanguageContext(), name);
 			done.store(true);
 		},
-		    0, name, kNewProcessType, kProcessDatabaseContext | kProcessLanguageContext, nullptr);
+			0, name, kNewProcessType, kProcessDatabaseContext | kProcessLanguageContext, nullptr);
 		ASSERT_GT(number, 0);
 		ASSERT_TRUE(RunUntil([&] { return done.load(); })) << inMethod;
 	}
@@ -88,7 +88,7 @@ protected:
 TEST_F(EventMethods, AnInstalledMethodRunsForClicksAndKeysWithTheEventVariables)
 {
 	sLONG listener = StartListener();
-	NewWindow(listener, { 100, 100, 300, 300 });	// content from 100, 120
+	NewWindow(listener, { 100, 100, 300, 300 }); // content from 100, 120
 	sLONG watcher = InstallFromCode();
 	ASSERT_GT(watcher, 0);
 	EXPECT_EQ(EventOwnerProcess.load(), watcher);
@@ -173,4 +173,4 @@ TEST_F(EventMethods, TheVariablesReadZeroBeforeTheFirstEvent)
 	}
 }
 
-}	// namespace
+} // namespace

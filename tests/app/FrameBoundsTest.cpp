@@ -144,4 +144,4 @@ TEST_F(FrameBounds, WrittenBoundsReadBack)
 	EXPECT_FALSE(std::filesystem::exists(fTemp.Path("missing")));
 }
 
-}	// namespace
+} // namespace

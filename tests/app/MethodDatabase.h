@@ -17,7 +17,9 @@
 
 class MethodDatabase : public VQzDatabase {
 public:
-	MethodDatabase() : VQzDatabase(nullptr) {}
+	MethodDatabase()
+		: VQzDatabase(nullptr)
+	{}
 
 	// The method made, borrowed from the database's list.
 	VMethodInfo_resource* AddMethodText(const char* inName, const char* inText)

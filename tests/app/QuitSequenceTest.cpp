@@ -83,8 +83,8 @@ TEST_F(QuitSequenceTest, EachProcessTypeIsStoppedOrSparedAsItsTypeSays)
 	struct Case {
 		sLONG fType;
 		bool fDeaf;
-		bool fKilled;	// asked to stop
-		bool fEnded;	// ended by the time the wait is over
+		bool fKilled; // asked to stop
+		bool fEnded; // ended by the time the wait is over
 	};
 	// The application process (-1) is killed but, deaf to it, does not hold the wait up.
 	const Case cases[] = {
@@ -102,7 +102,7 @@ TEST_F(QuitSequenceTest, EachProcessTypeIsStoppedOrSparedAsItsTypeSays)
 		byNumber[number] = &cases[i];
 	}
 	VQuitLimits limits;
-	limits.fProcessesTicks = 600;	// never reached: nothing holds the wait up for long
+	limits.fProcessesTicks = 600; // never reached: nothing holds the wait up for long
 	EXPECT_TRUE(StopLanguageProcesses(limits, [] { return sLONG(0); }));
 	size_t i = 0;
 	for (const auto& [number, c] : byNumber) {
@@ -200,4 +200,4 @@ TEST(DatabaseIdle, TheWaitForTheDatabaseIsBounded)
 	EXPECT_NE(said.find("still busy"), std::string::npos) << said;
 }
 
-}	// namespace
+} // namespace

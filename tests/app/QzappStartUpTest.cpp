@@ -39,17 +39,19 @@ protected:
 	qztest::TempFolder fFolder{ "qz-qzapp-startup" };
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(QzappStartUp, FullOpenOfTheExampleBuildsItsManagers)
 {
 	ToolRun run = qztest::RunTool(Environment(fFolder) + qztest::Quote(QZ_QZAPP_PATH), "open --full " + Shop());
 	EXPECT_EQ(run.fStatus, 0) << run.fOutput;
 	for (const char* said : { "status: 0", "tables proxied: 3", "mode: interpreted", "menu bars: 1", "method: ", "window title: Shop" })
-		EXPECT_NE(run.fOutput.find(said), std::string::npos) << said << " in\n" << run.fOutput;
+		EXPECT_NE(run.fOutput.find(said), std::string::npos) << said << " in\n"
+															 << run.fOutput;
 	// The example's own methods are listed.
 	for (const auto& entry : fs::directory_iterator(fs::path(QZ_EXAMPLES_DIR) / "shop" / "methods"))
-		EXPECT_NE(run.fOutput.find("method: " + entry.path().stem().string()), std::string::npos) << entry.path() << " in\n" << run.fOutput;
+		EXPECT_NE(run.fOutput.find("method: " + entry.path().stem().string()), std::string::npos) << entry.path() << " in\n"
+																								  << run.fOutput;
 }
 
 TEST_F(QzappStartUp, VerifyNamesTheStepThatFailed)
@@ -79,9 +81,9 @@ TEST_F(QzappStartUp, ComponentsBesideACopyOfTheProgramLoadOnceByName)
 
 	struct Case {
 		const char* fWhat;
-		std::vector<std::string> fFiles;	// under the folder of the copy of qzapp ("bin") or of the structure ("app")
+		std::vector<std::string> fFiles; // under the folder of the copy of qzapp ("bin") or of the structure ("app")
 		bool fRange;
-		int fComponents;	// "component: X" lines
+		int fComponents; // "component: X" lines
 		bool fClash;
 	};
 	const std::vector<Case> cases = {
@@ -106,13 +108,17 @@ TEST_F(QzappStartUp, ComponentsBesideACopyOfTheProgramLoadOnceByName)
 			}
 		}
 		ToolRun run = qztest::RunTool(Environment(fFolder) + qztest::Quote((root / "bin/qzapp").string()), "open --full " + qztest::Quote((root / "app/Shop.QzB").string()));
-		EXPECT_EQ(run.fStatus, 0) << c.fWhat << "\n" << run.fOutput;
-		EXPECT_NE(run.fOutput.find("status: 0"), std::string::npos) << c.fWhat << "\n" << run.fOutput;
+		EXPECT_EQ(run.fStatus, 0) << c.fWhat << "\n"
+								  << run.fOutput;
+		EXPECT_NE(run.fOutput.find("status: 0"), std::string::npos) << c.fWhat << "\n"
+																	<< run.fOutput;
 		int loaded = 0;
 		for (size_t at = run.fOutput.find("component: X\n"); at != std::string::npos; at = run.fOutput.find("component: X\n", at + 1))
 			++loaded;
-		EXPECT_EQ(loaded, c.fComponents) << c.fWhat << "\n" << run.fOutput;
+		EXPECT_EQ(loaded, c.fComponents) << c.fWhat << "\n"
+										 << run.fOutput;
 		bool clash = run.fOutput.find("Error 11 (qzcm)") != std::string::npos && run.fOutput.find("db_name=\"X\"") != std::string::npos;
-		EXPECT_EQ(clash, c.fClash) << c.fWhat << "\n" << run.fOutput;
+		EXPECT_EQ(clash, c.fClash) << c.fWhat << "\n"
+								   << run.fOutput;
 	}
 }

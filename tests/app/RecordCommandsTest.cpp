@@ -17,53 +17,53 @@ using qztest::Quote;
 
 // The customers every case starts from: the file's ones deleted, Ada, Brian and Chloe made.
 const char kThreeCustomers[] =
-    "selection_all_records([Customers])\n"
-    "selection_delete([Customers])\n"
-    "Add_customer(\"Ada\";boolean_true)\n"
-    "Add_customer(\"Brian\";boolean_false)\n"
-    "Add_customer(\"Chloe\";boolean_true)\n"
-    "selection_all_records([Customers])\n";
+	"selection_all_records([Customers])\n"
+	"selection_delete([Customers])\n"
+	"Add_customer(\"Ada\";boolean_true)\n"
+	"Add_customer(\"Brian\";boolean_false)\n"
+	"Add_customer(\"Chloe\";boolean_true)\n"
+	"selection_all_records([Customers])\n";
 
 // Writes the current customer's name, or "none".
 const char kSay[] =
-    "If ([Customers]Name=\"\")\n"
-    "event_log_write(1;\"none\")\n"
-    "Else\n"
-    "event_log_write(1;[Customers]Name)\n"
-    "End if\n";
+	"If ([Customers]Name=\"\")\n"
+	"event_log_write(1;\"none\")\n"
+	"Else\n"
+	"event_log_write(1;[Customers]Name)\n"
+	"End if\n";
 
 TEST(RecordCommands, MethodsMoveMakeSaveAndDeleteRecords)
 {
 	struct Case {
 		const char* fName;
-		const char* fCode;	// run after the three customers are made and selected
+		const char* fCode; // run after the three customers are made and selected
 		const char* fSaid;
-		const char* fInFile;	// the names the data file holds afterwards, in record order
+		const char* fInFile; // the names the data file holds afterwards, in record order
 	};
 	const Case cases[] = {
 		{ "Moves", "selection_last([Customers])\nSay\nselection_previous([Customers])\nSay\nselection_first([Customers])\nSay\nselection_previous([Customers])\nSay\n"
-		           "selection_last([Customers])\nselection_next([Customers])\nSay\nevent_log_write(1;value_to_text(selection_is_after_last([Customers])))\n",
-		  "Chloe\nBrian\nAda\nnone\nnone\nTrue\n", "Ada Brian Chloe" },
+				   "selection_last([Customers])\nselection_next([Customers])\nSay\nevent_log_write(1;value_to_text(selection_is_after_last([Customers])))\n",
+			"Chloe\nBrian\nAda\nnone\nnone\nTrue\n", "Ada Brian Chloe" },
 		{ "Stack", "selection_first([Customers])\nrecord_push([Customers])\nSay\nselection_last([Customers])\nSay\nrecord_pop([Customers])\nSay\n", "none\nChloe\nAda\n", "Ada Brian Chloe" },
 		{ "OneOnly", "selection_next([Customers])\nselection_current_record_only([Customers])\nevent_log_write(1;value_to_text(selection_count([Customers])))\nSay\n", "1\nBrian\n", "Ada Brian Chloe" },
 		{ "Deleting", "selection_next([Customers])\nselection_current_record_only([Customers])\nselection_delete([Customers])\n"
-		              "event_log_write(1;value_to_text(selection_count([Customers]))+\" \"+value_to_text(table_record_count([Customers])))\n",
-		  "0 2\n", "Ada Chloe" },
+					  "event_log_write(1;value_to_text(selection_count([Customers]))+\" \"+value_to_text(table_record_count([Customers])))\n",
+			"0 2\n", "Ada Chloe" },
 		{ "Changing", "selection_last([Customers])\n[Customers]Name:=\"Chloé\"\nrecord_save([Customers])\nselection_first([Customers])\n[Customers]Name:=\"Not saved\"\n"
-		              "selection_all_records([Customers])\nselection_last([Customers])\nSay\n",
-		  "Chloé\n", "Ada Brian Chloé" },
+					  "selection_all_records([Customers])\nselection_last([Customers])\nSay\n",
+			"Chloé\n", "Ada Brian Chloé" },
 		// Aggregates of a field run over its table's current selection; one record has no deviation.
 		{ "Aggregates", "selection_all_records([Invoices])\nselection_delete([Invoices])\n"
-		                "record_create([Invoices])\n[Invoices]Total:=2\nrecord_save([Invoices])\n"
-		                "record_create([Invoices])\n[Invoices]Total:=6\nrecord_save([Invoices])\n"
-		                "record_create([Invoices])\n[Invoices]Total:=4\nrecord_save([Invoices])\n"
-		                "selection_all_records([Invoices])\n"
-		                "event_log_write(1;value_to_text(values_sum([Invoices]Total))+\" \"+value_to_text(values_average([Invoices]Total))+\" \"+value_to_text(values_max([Invoices]Total))"
-		                "+\" \"+value_to_text(values_min([Invoices]Total))+\" \"+value_to_text(values_sum_of_squares([Invoices]Total))"
-		                "+\" \"+value_to_text(values_variance([Invoices]Total))+\" \"+value_to_text(values_standard_deviation([Invoices]Total)))\n"
-		                "selection_last([Invoices])\nselection_current_record_only([Invoices])\n"
-		                "event_log_write(1;value_to_text(values_sum([Invoices]Total))+\" \"+value_to_text(values_variance([Invoices]Total)))\n",
-		  "12 4 6 2 56 4 2\n4 0\nOK=1\n", "Ada Brian Chloe" },
+						"record_create([Invoices])\n[Invoices]Total:=2\nrecord_save([Invoices])\n"
+						"record_create([Invoices])\n[Invoices]Total:=6\nrecord_save([Invoices])\n"
+						"record_create([Invoices])\n[Invoices]Total:=4\nrecord_save([Invoices])\n"
+						"selection_all_records([Invoices])\n"
+						"event_log_write(1;value_to_text(values_sum([Invoices]Total))+\" \"+value_to_text(values_average([Invoices]Total))+\" \"+value_to_text(values_max([Invoices]Total))"
+						"+\" \"+value_to_text(values_min([Invoices]Total))+\" \"+value_to_text(values_sum_of_squares([Invoices]Total))"
+						"+\" \"+value_to_text(values_variance([Invoices]Total))+\" \"+value_to_text(values_standard_deviation([Invoices]Total)))\n"
+						"selection_last([Invoices])\nselection_current_record_only([Invoices])\n"
+						"event_log_write(1;value_to_text(values_sum([Invoices]Total))+\" \"+value_to_text(values_variance([Invoices]Total)))\n",
+			"12 4 6 2 56 4 2\n4 0\nOK=1\n", "Ada Brian Chloe" },
 		// A record made and left unsaved when the method ends is not in the file.
 		{ "Unsaved", "record_create([Customers])\n[Customers]Name:=\"Dora\"\nSay\n", "Dora\n", "Ada Brian Chloe" },
 	};
@@ -87,4 +87,4 @@ TEST(RecordCommands, MethodsMoveMakeSaveAndDeleteRecords)
 	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "PRAGMA integrity_check;"), "ok\n");
 }
 
-}	// namespace
+} // namespace

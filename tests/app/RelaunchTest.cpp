@@ -50,4 +50,4 @@ TEST(Relaunch, TheLauncherOfThisProgramKeepsItsArgumentsAsGiven)
 	EXPECT_EQ(launcher->GetArguments(), expected);
 }
 
-}	// namespace
+} // namespace

@@ -48,7 +48,10 @@ void WriteNamedResourceFile(const fs::path& inPath)
 // The desktop application over a resources folder of the test's own.
 class FolderApplication : public VQzApplication {
 public:
-	explicit FolderApplication(const fs::path& inRoot) : VQzApplication(0, nullptr), fRoot(inRoot) {}
+	explicit FolderApplication(const fs::path& inRoot)
+		: VQzApplication(0, nullptr)
+		, fRoot(inRoot)
+	{}
 
 	VFolder* RetainFolder(OsType inKind) const override
 	{
@@ -63,9 +66,9 @@ public:
 
 	using VQzCoreApplication::CreateLocalizationManager;
 	using VQzCoreApplication::InitFormatCharacters;
-	using VQzCoreApplication::SetPreferences;
 	using VQzCoreApplication::LoadTypeIdentifiers;
 	using VQzCoreApplication::OpenLocalizedResources;
+	using VQzCoreApplication::SetPreferences;
 
 private:
 	static VFolder* Folder(const fs::path& inPath) { return new VFolder(VString(inPath.string() + "/"), FPS_POSIX); }
@@ -170,9 +173,13 @@ TEST_F(ResourcesStartup, EveryTypeIdentifierFileMustLoad)
 		bool fConforms;
 	};
 	const Case cases[] = {
-		{ "/a/App.QzB", "com.qz.qz.structure-file", true }, { "/a/App.qzc", "com.qz.qz.structure-file", true },
-		{ "/a/App.QzD", "com.qz.qz.structure-file", false }, { "/a/App.QzD", "public.data", true },
-		{ "/a/start.qzlink", "public.text", true }, { "/a/App.txt", "public.data", false }, { "/a/App", "public.data", false },
+		{ "/a/App.QzB", "com.qz.qz.structure-file", true },
+		{ "/a/App.qzc", "com.qz.qz.structure-file", true },
+		{ "/a/App.QzD", "com.qz.qz.structure-file", false },
+		{ "/a/App.QzD", "public.data", true },
+		{ "/a/start.qzlink", "public.text", true },
+		{ "/a/App.txt", "public.data", false },
+		{ "/a/App", "public.data", false },
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(manager->FileConformsTo(VFilePath(VString(c.fFile), FPS_POSIX), VString(c.fType)), c.fConforms) << c.fFile << " " << c.fType;
@@ -192,7 +199,7 @@ TEST_F(ResourcesStartup, TheKeyboardMappingMayForceADialect)
 {
 	struct Case {
 		const char* fName;
-		const char* fXML;	// null: no file
+		const char* fXML; // null: no file
 		DialectCode fDialect;
 	};
 	const Case cases[] = {
@@ -342,4 +349,4 @@ TEST_F(PreferenceFiles, AShareWithoutLocalizationFoldersStopsTheStartUp)
 	EXPECT_NE(fErr.find(share.string()), std::string::npos) << fErr;
 }
 
-}	// namespace
+} // namespace

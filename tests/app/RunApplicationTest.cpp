@@ -81,8 +81,10 @@ TEST_F(RunApplicationTest, TheExamplePrintsItsExpectedOutputFromEachFormOfPath)
 	};
 	for (const std::string& arguments : forms) {
 		QzRun run = Qz(arguments);
-		EXPECT_EQ(run.fStatus, 0) << arguments << "\n" << run.fErr;
-		EXPECT_EQ(run.fOut, expected) << arguments << "\n" << run.fErr;
+		EXPECT_EQ(run.fStatus, 0) << arguments << "\n"
+								  << run.fErr;
+		EXPECT_EQ(run.fOut, expected) << arguments << "\n"
+									  << run.fErr;
 	}
 	// A shortcut file names the structure and data file as URLs.
 	std::string url = "file://" + (package / "Shop.QzB").string();
@@ -119,19 +121,19 @@ TEST_F(RunApplicationTest, MethodsMakeSaveAndReadRecordsOfTheDataFile)
 	// read back from the file. The sequence of the ID field goes on from run to run; the record
 	// never saved used up the number it drew when it was made.
 	fs::path package = BuildShop("records",
-	    "record_create([Customers])\n"
-	    "[Customers]Name:=\"Ghost\"\n"
-	    "Add_customer(\"Ada\";boolean_true)\n"
-	    "Add_customer(\"Brian\";boolean_false)\n"
-	    "[Customers]Email:=\"b@example.org\"\n"
-	    "record_save([Customers])\n"
-	    "selection_all_records([Customers])\n"
-	    "event_log_write(1;value_to_text(selection_count([Customers]))+\" of \"+value_to_text(table_record_count([Customers])))\n"
-	    "For ($i;1;selection_count([Customers]))\n"
-	    "event_log_write(1;value_to_text([Customers]ID)+\" \"+[Customers]Name+\" \"+[Customers]Email)\n"
-	    "selection_next([Customers])\n"
-	    "End for\n"
-	    "event_log_write(1;\"after last \"+value_to_text(selection_is_after_last([Customers])))\n");
+		"record_create([Customers])\n"
+		"[Customers]Name:=\"Ghost\"\n"
+		"Add_customer(\"Ada\";boolean_true)\n"
+		"Add_customer(\"Brian\";boolean_false)\n"
+		"[Customers]Email:=\"b@example.org\"\n"
+		"record_save([Customers])\n"
+		"selection_all_records([Customers])\n"
+		"event_log_write(1;value_to_text(selection_count([Customers]))+\" of \"+value_to_text(table_record_count([Customers])))\n"
+		"For ($i;1;selection_count([Customers]))\n"
+		"event_log_write(1;value_to_text([Customers]ID)+\" \"+[Customers]Name+\" \"+[Customers]Email)\n"
+		"selection_next([Customers])\n"
+		"End for\n"
+		"event_log_write(1;\"after last \"+value_to_text(selection_is_after_last([Customers])))\n");
 	std::string data = (package / "Shop.QzD").string();
 	QzRun first = Qz(Quote(package.string()));
 	EXPECT_EQ(first.fStatus, 0) << first.fErr;
@@ -165,10 +167,12 @@ TEST_F(RunApplicationTest, WhatCannotBeOpenedEndsWithItsStatusAndReason)
 	};
 	for (const Case& c : cases) {
 		QzRun run = Qz(c.fArguments);
-		EXPECT_EQ(run.fStatus, c.fStatus) << c.fArguments << "\n" << run.fErr;
+		EXPECT_EQ(run.fStatus, c.fStatus) << c.fArguments << "\n"
+										  << run.fErr;
 		EXPECT_EQ(run.fOut, "") << c.fArguments << ": nothing of the application ran";
 		for (const std::string& said : c.fSaid)
-			EXPECT_NE(run.fErr.find(said), std::string::npos) << c.fArguments << ": \"" << said << "\" in\n" << run.fErr;
+			EXPECT_NE(run.fErr.find(said), std::string::npos) << c.fArguments << ": \"" << said << "\" in\n"
+															  << run.fErr;
 	}
 
 	// Without its data file beside it, the structure's own one is missing.
@@ -188,7 +192,8 @@ TEST_F(RunApplicationTest, WhatCannotBeOpenedEndsWithItsStatusAndReason)
 	EXPECT_EQ(damaged.fStatus, 1) << damaged.fErr;
 	EXPECT_EQ(damaged.fOut, "");
 	for (const char* said : { "Both PRQz resource and its previous version are damaged!", "-10509", "database_name=\"Shop.QzB\"" })
-		EXPECT_NE(damaged.fErr.find(said), std::string::npos) << said << " in\n" << damaged.fErr;
+		EXPECT_NE(damaged.fErr.find(said), std::string::npos) << said << " in\n"
+															  << damaged.fErr;
 }
 
 TEST_F(RunApplicationTest, AnOnStartupErrorIsReportedAndTheExitMethodStillRuns)
@@ -208,12 +213,12 @@ TEST_F(RunApplicationTest, SigtermOnAnEndlessStartRunsTheQuitSequence)
 	fs::path err = fTemp.GetPath() / "err.txt";
 	// Once the start is under way, SIGTERM; a guard kills qz after 15 s (status 137).
 	std::string script = Environment() + Quote(QZ_QZ_PATH) + " " + Quote(package.string()) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " & pid=$!\n"
-	    "for i in $(seq 1 400); do grep -q looping " + Quote(out.string()) + " && break; sleep 0.05; done\n"
-	    "kill -TERM $pid\n"
-	    "( sleep 15; kill -KILL $pid ) >/dev/null 2>&1 & guard=$!\n"
-	    "wait $pid; status=$?\n"
-	    "kill $guard 2>/dev/null\n"
-	    "echo $status\n";
+		+ "for i in $(seq 1 400); do grep -q looping " + Quote(out.string()) + " && break; sleep 0.05; done\n"
+		+ "kill -TERM $pid\n"
+		+ "( sleep 15; kill -KILL $pid ) >/dev/null 2>&1 & guard=$!\n"
+		+ "wait $pid; status=$?\n"
+		+ "kill $guard 2>/dev/null\n"
+		+ "echo $status\n";
 	qztest::CommandResult run = qztest::RunCommand("bash -c " + Quote(script));
 	EXPECT_EQ(run.fOutput, "0\n") << ReadFile(err);
 	EXPECT_EQ(ReadFile(out), "looping\nonExit ran\n") << ReadFile(err);
@@ -235,7 +240,7 @@ TEST_F(RunApplicationTest, ABuiltApplicationOpensItsOwnDatabaseWithEachLookupMod
 	struct Case {
 		const char* fLookup;
 		int fStatus;
-		bool fRecorded;	// the data file goes into the data-path map
+		bool fRecorded; // the data file goes into the data-path map
 	};
 	const Case cases[] = {
 		{ "InDbStruct", 0, false },
@@ -250,9 +255,11 @@ TEST_F(RunApplicationTest, ABuiltApplicationOpensItsOwnDatabaseWithEachLookupMod
 		// The command line names another application: the built one opens its own.
 		qztest::CommandResult run = qztest::RunCommand(Environment() + executable + " /nowhere/Other.QzB 2>" + Quote(err.string()));
 		int status = WIFEXITED(run.fStatus) ? WEXITSTATUS(run.fStatus) : -1;
-		EXPECT_EQ(status, c.fStatus) << c.fLookup << "\n" << ReadFile(err);
+		EXPECT_EQ(status, c.fStatus) << c.fLookup << "\n"
+									 << ReadFile(err);
 		if (c.fStatus == 0) {
-			EXPECT_EQ(run.fOutput, expected) << c.fLookup << "\n" << ReadFile(err);
+			EXPECT_EQ(run.fOutput, expected) << c.fLookup << "\n"
+											 << ReadFile(err);
 		} else {
 			EXPECT_EQ(run.fOutput, "") << c.fLookup;
 			EXPECT_NE(ReadFile(err).find("Invalid datafile path storage/lookup mode"), std::string::npos) << ReadFile(err);
@@ -264,4 +271,4 @@ TEST_F(RunApplicationTest, ABuiltApplicationOpensItsOwnDatabaseWithEachLookupMod
 	}
 }
 
-}	// namespace
+} // namespace

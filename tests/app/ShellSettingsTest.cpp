@@ -50,7 +50,7 @@ TEST(ShellSettings, DrawingSwitchesApplyInOrder)
 	const Case cases[] = {
 		{ "", 0x1000 },
 		{ "[All]\nDIB=1\n", 0x1400 },
-		{ "[All]\nDIB=1\nDIB8=1\n", 0x400 },	// the last one set wins
+		{ "[All]\nDIB=1\nDIB8=1\n", 0x400 }, // the last one set wins
 		{ "[All]\nDIB=1\nDIB16=1\n", 0x1000 },
 	};
 	for (const Case& c : cases) {
@@ -68,4 +68,4 @@ TEST(ShellSettings, DrawingSwitchesApplyInOrder)
 	EXPECT_EQ(set.fPostScriptDontErase, 3);
 }
 
-}	// namespace
+} // namespace

@@ -38,9 +38,10 @@ void StartNeverEndingTask()
 	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [](VTask*) -> sLONG {
 		sRunning.store(true);
 		for (;;)
-			usleep(10000);	// deaf to kills
+			usleep(10000); // deaf to kills
 		return 0;
-	}), false);
+	}),
+		false);
 	task->SetName(VString("Never ending"));
 	task->Run();
 	while (!sRunning.load())
@@ -106,4 +107,4 @@ TEST_F(ShutdownSignals, TermDuringTheWindDownEndsItNamingTheTask)
 		::testing::ExitedWithCode(kQzExitTasksPending), "qz: Task \"Never ending\" is still running.\nqz: quitting without waiting for them");
 }
 
-}	// namespace
+} // namespace

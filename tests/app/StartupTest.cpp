@@ -96,4 +96,4 @@ TEST_F(ApplicationDatabasesTest, ComponentsAreSearchedAfterTheHostAndNamed)
 	EXPECT_EQ(GetRuntimeDatabases().GetContextDatabase(nullptr), &fHost) << "the host for no context";
 }
 
-}	// namespace
+} // namespace

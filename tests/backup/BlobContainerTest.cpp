@@ -117,7 +117,7 @@ int RunShell(const std::string& inCommand)
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}	// namespace
+} // namespace
 
 TEST(RotatingChecksum, KnownSums)
 {

@@ -14,4 +14,4 @@ public:
 
 ::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new LanguageServicesEnvironment);
 
-}	// namespace
+} // namespace

@@ -68,4 +68,4 @@ TEST_F(MacResourceFiles, CreatingMakesAnEmptyResourceFile)
 	}
 }
 
-}	// namespace
+} // namespace

@@ -163,7 +163,7 @@ TEST_F(DBStoreTest, AnUncleanCloseRecomputesTheCounterAndDropsTheOldLog)
 	EXPECT_EQ(store->GetDeletionLog()[0][1], 2u);
 	ASSERT_EQ(Add(store, kTest, 7, "seven"), 0);
 	EXPECT_EQ(store->GetCurrentStamp(), 4);
-	delete store;	// no close: as a crash would leave it
+	delete store; // no close: as a crash would leave it
 
 	store = Open();
 	ASSERT_NE(store, nullptr);
@@ -342,164 +342,164 @@ TEST_F(DBStoreTest, DatabaseContainerEdgeCases)
 {
 	const StoreCase cases[] = {
 		{ "a handle keeps its identity across loads, writes and replaced data",
-		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
-			  ASSERT_EQ(Add(inStore, kTest, 1, "first"), 0);
-			  MemHandle handle = inStore->GetResource(kTest, 1, nullptr);
-			  ASSERT_NE(handle, nullptr);
-			  EXPECT_EQ(inStore->GetResource(kTest, 1, nullptr), handle);
-			  sLONG stamp = 0;
-			  ASSERT_EQ(inStore->SetResourceData(kTest, 1, "second!", 7, &stamp), 0);
-			  EXPECT_EQ(stamp, 2);
-			  EXPECT_EQ(inStore->GetResource(kTest, 1, nullptr), handle);
-			  EXPECT_EQ(Bytes(handle), "second!");
-			  ASSERT_EQ(SetMemHandleSize(handle, 2), 0);
-			  ASSERT_EQ(inStore->WriteResource(handle), 0);
-			  EXPECT_EQ(inStore->GetCurrentStamp(), 3);
-			  EXPECT_TRUE(inStore->ReloadResource(handle));
-			  EXPECT_EQ(inStore->GetResource(kTest, 1, nullptr), handle);
-			  EXPECT_EQ(Bytes(handle), "se");
-			  ResType type = 0;
-			  sLONG id = 0;
-			  EXPECT_TRUE(inStore->GetResourceInfo(handle, &id, &type));
-			  EXPECT_EQ(type, kTest);
-			  EXPECT_EQ(id, 1);
-		  } },
+			[](CPseudoResDBQz* inStore, DBStoreTest&) {
+				ASSERT_EQ(Add(inStore, kTest, 1, "first"), 0);
+				MemHandle handle = inStore->GetResource(kTest, 1, nullptr);
+				ASSERT_NE(handle, nullptr);
+				EXPECT_EQ(inStore->GetResource(kTest, 1, nullptr), handle);
+				sLONG stamp = 0;
+				ASSERT_EQ(inStore->SetResourceData(kTest, 1, "second!", 7, &stamp), 0);
+				EXPECT_EQ(stamp, 2);
+				EXPECT_EQ(inStore->GetResource(kTest, 1, nullptr), handle);
+				EXPECT_EQ(Bytes(handle), "second!");
+				ASSERT_EQ(SetMemHandleSize(handle, 2), 0);
+				ASSERT_EQ(inStore->WriteResource(handle), 0);
+				EXPECT_EQ(inStore->GetCurrentStamp(), 3);
+				EXPECT_TRUE(inStore->ReloadResource(handle));
+				EXPECT_EQ(inStore->GetResource(kTest, 1, nullptr), handle);
+				EXPECT_EQ(Bytes(handle), "se");
+				ResType type = 0;
+				sLONG id = 0;
+				EXPECT_TRUE(inStore->GetResourceInfo(handle, &id, &type));
+				EXPECT_EQ(type, kTest);
+				EXPECT_EQ(id, 1);
+			} },
 		{ "operation 5 detaches the handle, which stays alive",
-		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
-			  ASSERT_EQ(Add(inStore, kTest, 1, "mine"), 0);
-			  MemHandle handle = inStore->GetResource(kTest, 1, nullptr);
-			  ASSERT_TRUE(inStore->HandleOperation(handle, kHandleDetach));
-			  EXPECT_FALSE(inStore->OwnsHandle(handle));
-			  EXPECT_FALSE(inStore->HandleOperation(handle, kHandleLock));
-			  EXPECT_EQ(Bytes(handle), "mine");
-			  MemHandle again = inStore->GetResource(kTest, 1, nullptr);
-			  EXPECT_NE(again, handle);
-			  EXPECT_EQ(Bytes(again), "mine");
-			  EXPECT_EQ(DisposeMemHandle(handle), 0);
-		  } },
+			[](CPseudoResDBQz* inStore, DBStoreTest&) {
+				ASSERT_EQ(Add(inStore, kTest, 1, "mine"), 0);
+				MemHandle handle = inStore->GetResource(kTest, 1, nullptr);
+				ASSERT_TRUE(inStore->HandleOperation(handle, kHandleDetach));
+				EXPECT_FALSE(inStore->OwnsHandle(handle));
+				EXPECT_FALSE(inStore->HandleOperation(handle, kHandleLock));
+				EXPECT_EQ(Bytes(handle), "mine");
+				MemHandle again = inStore->GetResource(kTest, 1, nullptr);
+				EXPECT_NE(again, handle);
+				EXPECT_EQ(Bytes(again), "mine");
+				EXPECT_EQ(DisposeMemHandle(handle), 0);
+			} },
 		{ "unique ids fill the first gap, and count + 1 after non-positive ids",
-		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
-			  int16_t err = 1;
-			  EXPECT_EQ(inStore->GetUniqueID(kTest, &err), 1);
-			  EXPECT_EQ(err, 0);
-			  for (sLONG id : { 1, 2, 4 })
-				  ASSERT_EQ(Add(inStore, kTest, id, "u"), 0);
-			  EXPECT_EQ(inStore->GetUniqueID(kTest, &err), 3);
-			  for (sLONG id : { -3, 1, 2 })
-				  ASSERT_EQ(Add(inStore, kOther, id, "u"), 0);
-			  EXPECT_EQ(inStore->GetUniqueID(kOther, &err), 4);
-			  ASSERT_EQ(Add(inStore, kTest, 3, "u"), 0);
-			  EXPECT_EQ(inStore->GetUniqueID(kTest, &err), 5);
-			  // Handed-out ids are reserved until a record takes them.
-			  ASSERT_EQ(inStore->RemoveResource(kTest, 4), 0);
-			  ASSERT_EQ(inStore->RemoveResource(kTest, 3), 0);
-			  EXPECT_EQ(inStore->GetUniqueID1(kTest, &err), 3);
-			  EXPECT_EQ(inStore->GetUniqueID1(kTest, &err), 4);
-			  ASSERT_EQ(Add(inStore, kTest, 3, "u"), 0);
-			  EXPECT_EQ(inStore->GetUniqueID1(kTest, &err), 5);
-			  EXPECT_EQ(inStore->GetUniqueIDAcrossTypes(kTest, kOther, &err), 4);
-		  } },
+			[](CPseudoResDBQz* inStore, DBStoreTest&) {
+				int16_t err = 1;
+				EXPECT_EQ(inStore->GetUniqueID(kTest, &err), 1);
+				EXPECT_EQ(err, 0);
+				for (sLONG id : { 1, 2, 4 })
+					ASSERT_EQ(Add(inStore, kTest, id, "u"), 0);
+				EXPECT_EQ(inStore->GetUniqueID(kTest, &err), 3);
+				for (sLONG id : { -3, 1, 2 })
+					ASSERT_EQ(Add(inStore, kOther, id, "u"), 0);
+				EXPECT_EQ(inStore->GetUniqueID(kOther, &err), 4);
+				ASSERT_EQ(Add(inStore, kTest, 3, "u"), 0);
+				EXPECT_EQ(inStore->GetUniqueID(kTest, &err), 5);
+				// Handed-out ids are reserved until a record takes them.
+				ASSERT_EQ(inStore->RemoveResource(kTest, 4), 0);
+				ASSERT_EQ(inStore->RemoveResource(kTest, 3), 0);
+				EXPECT_EQ(inStore->GetUniqueID1(kTest, &err), 3);
+				EXPECT_EQ(inStore->GetUniqueID1(kTest, &err), 4);
+				ASSERT_EQ(Add(inStore, kTest, 3, "u"), 0);
+				EXPECT_EQ(inStore->GetUniqueID1(kTest, &err), 5);
+				EXPECT_EQ(inStore->GetUniqueIDAcrossTypes(kTest, kOther, &err), 4);
+			} },
 		{ "the 2,001st logged removal drops the oldest and moves the oldest stamp",
-		  [](CPseudoResDBQz* inStore, DBStoreTest& inTest) {
-			  for (uLONG i = 1; i <= 2001; ++i)
-				  inStore->LogDeletion(kTest, i, 100 + i);
-			  auto log = inStore->GetDeletionLog();
-			  ASSERT_EQ(log.size(), 2000u);
-			  EXPECT_EQ(log.front()[1], 2u);
-			  EXPECT_EQ(inStore->GetOldestLoggedStamp(), 101);
-			  inStore->CloseAndDelete(true);
-			  CPseudoResDBQz* again = inTest.Open("Case.QzB");
-			  ASSERT_NE(again, nullptr);
-			  log = again->GetDeletionLog();
-			  ASSERT_EQ(log.size(), 2000u);
-			  EXPECT_EQ(log.back()[2], 2101u);
-			  EXPECT_EQ(again->GetOldestLoggedStamp(), 101);
-		  } },
+			[](CPseudoResDBQz* inStore, DBStoreTest& inTest) {
+				for (uLONG i = 1; i <= 2001; ++i)
+					inStore->LogDeletion(kTest, i, 100 + i);
+				auto log = inStore->GetDeletionLog();
+				ASSERT_EQ(log.size(), 2000u);
+				EXPECT_EQ(log.front()[1], 2u);
+				EXPECT_EQ(inStore->GetOldestLoggedStamp(), 101);
+				inStore->CloseAndDelete(true);
+				CPseudoResDBQz* again = inTest.Open("Case.QzB");
+				ASSERT_NE(again, nullptr);
+				log = again->GetDeletionLog();
+				ASSERT_EQ(log.size(), 2000u);
+				EXPECT_EQ(log.back()[2], 2101u);
+				EXPECT_EQ(again->GetOldestLoggedStamp(), 101);
+			} },
 		{ "the 21st opening for writing drops the oldest of the open history",
-		  [](CPseudoResDBQz* inStore, DBStoreTest& inTest) {
-			  std::vector<sLONG8> first = inStore->GetOpenHistory();
-			  ASSERT_EQ(first.size(), 1u);
-			  inStore->CloseAndDelete(true);
-			  CPseudoResDBQz* store = nullptr;
-			  for (int i = 2; i <= 21; ++i) {
-				  store = inTest.Open("Case.QzB");
-				  ASSERT_NE(store, nullptr);
-				  if (i < 21)
-					  store->CloseAndDelete(true);
-			  }
-			  std::vector<sLONG8> history = store->GetOpenHistory();
-			  ASSERT_EQ(history.size(), 20u);
-			  EXPECT_TRUE(std::is_sorted(history.begin(), history.end()));
-			  EXPECT_GE(history.front(), first.front());
-			  store->CloseAndDelete(true);
-			  store = inTest.Open("Case.QzB", true);
-			  ASSERT_NE(store, nullptr);
-			  EXPECT_EQ(store->GetOpenHistory(), history) << "a read-only opening is not recorded";
-		  } },
+			[](CPseudoResDBQz* inStore, DBStoreTest& inTest) {
+				std::vector<sLONG8> first = inStore->GetOpenHistory();
+				ASSERT_EQ(first.size(), 1u);
+				inStore->CloseAndDelete(true);
+				CPseudoResDBQz* store = nullptr;
+				for (int i = 2; i <= 21; ++i) {
+					store = inTest.Open("Case.QzB");
+					ASSERT_NE(store, nullptr);
+					if (i < 21)
+						store->CloseAndDelete(true);
+				}
+				std::vector<sLONG8> history = store->GetOpenHistory();
+				ASSERT_EQ(history.size(), 20u);
+				EXPECT_TRUE(std::is_sorted(history.begin(), history.end()));
+				EXPECT_GE(history.front(), first.front());
+				store->CloseAndDelete(true);
+				store = inTest.Open("Case.QzB", true);
+				ASSERT_NE(store, nullptr);
+				EXPECT_EQ(store->GetOpenHistory(), history) << "a read-only opening is not recorded";
+			} },
 		{ "purging 1 byte frees the first purgeable handle only",
-		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
-			  for (sLONG id : { 1, 2, 3 })
-				  ASSERT_EQ(Add(inStore, kTest, id, std::string(10, 'p')), 0);
-			  MemHandle one = inStore->GetResource(kTest, 1, nullptr);
-			  MemHandle two = inStore->GetResource(kTest, 2, nullptr);
-			  MemHandle three = inStore->GetResource(kTest, 3, nullptr);
-			  ASSERT_TRUE(inStore->MakeResourcePurgeable(two));
-			  ASSERT_TRUE(inStore->MakeResourcePurgeable(three));
-			  EXPECT_EQ(inStore->PurgeResources(1, 1), 10);
-			  EXPECT_TRUE(inStore->OwnsHandle(one));
-			  EXPECT_FALSE(inStore->OwnsHandle(two));
-			  EXPECT_TRUE(inStore->OwnsHandle(three));
-			  // Less can be freed than asked: the walk ends when nothing purgeable is left.
-			  EXPECT_EQ(inStore->PurgeResources(1000, 1), 10);
-			  EXPECT_EQ(inStore->PurgeResources(1000, 1), 0);
-		  } },
+			[](CPseudoResDBQz* inStore, DBStoreTest&) {
+				for (sLONG id : { 1, 2, 3 })
+					ASSERT_EQ(Add(inStore, kTest, id, std::string(10, 'p')), 0);
+				MemHandle one = inStore->GetResource(kTest, 1, nullptr);
+				MemHandle two = inStore->GetResource(kTest, 2, nullptr);
+				MemHandle three = inStore->GetResource(kTest, 3, nullptr);
+				ASSERT_TRUE(inStore->MakeResourcePurgeable(two));
+				ASSERT_TRUE(inStore->MakeResourcePurgeable(three));
+				EXPECT_EQ(inStore->PurgeResources(1, 1), 10);
+				EXPECT_TRUE(inStore->OwnsHandle(one));
+				EXPECT_FALSE(inStore->OwnsHandle(two));
+				EXPECT_TRUE(inStore->OwnsHandle(three));
+				// Less can be freed than asked: the walk ends when nothing purgeable is left.
+				EXPECT_EQ(inStore->PurgeResources(1000, 1), 10);
+				EXPECT_EQ(inStore->PurgeResources(1000, 1), 0);
+			} },
 		{ "the type list is built once; counts see new types at once",
-		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
-			  ASSERT_EQ(Add(inStore, kTest, 1, "t"), 0);
-			  std::vector<ResType> types;
-			  for (sLONG i = 1; inStore->GetIndType(i) != kResTypeUnknown; ++i)
-				  types.push_back(inStore->GetIndType(i));
-			  EXPECT_EQ(inStore->GetIndType(0), kResTypeUnknown);
-			  EXPECT_NE(std::find(types.begin(), types.end(), kTest), types.end());
-			  ASSERT_EQ(Add(inStore, kOther, 1, "o"), 0);
-			  EXPECT_EQ(inStore->CountTypes(), sLONG(types.size()) + 1);
-			  EXPECT_EQ(inStore->GetIndType(sLONG(types.size()) + 1), kResTypeUnknown);
-			  ASSERT_EQ(inStore->RemoveResource(kTest, 1), 0);
-			  EXPECT_EQ(inStore->GetIndType(sLONG(types.size())), kOther);
-		  } },
+			[](CPseudoResDBQz* inStore, DBStoreTest&) {
+				ASSERT_EQ(Add(inStore, kTest, 1, "t"), 0);
+				std::vector<ResType> types;
+				for (sLONG i = 1; inStore->GetIndType(i) != kResTypeUnknown; ++i)
+					types.push_back(inStore->GetIndType(i));
+				EXPECT_EQ(inStore->GetIndType(0), kResTypeUnknown);
+				EXPECT_NE(std::find(types.begin(), types.end(), kTest), types.end());
+				ASSERT_EQ(Add(inStore, kOther, 1, "o"), 0);
+				EXPECT_EQ(inStore->CountTypes(), sLONG(types.size()) + 1);
+				EXPECT_EQ(inStore->GetIndType(sLONG(types.size()) + 1), kResTypeUnknown);
+				ASSERT_EQ(inStore->RemoveResource(kTest, 1), 0);
+				EXPECT_EQ(inStore->GetIndType(sLONG(types.size())), kOther);
+			} },
 		{ "removing a type removes its records and its loaded handles, once logged",
-		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
-			  for (sLONG id : { 1, 2 })
-				  ASSERT_EQ(Add(inStore, kTest, id, "r"), 0);
-			  ASSERT_EQ(Add(inStore, kOther, 1, "o"), 0);
-			  ASSERT_NE(inStore->GetResource(kTest, 1, nullptr), nullptr);
-			  ASSERT_EQ(inStore->RemoveResourcesOfType(kTest), 0);
-			  EXPECT_EQ(inStore->CountResources(kTest), 0);
-			  EXPECT_EQ(inStore->CountResources(kOther), 1);
-			  EXPECT_EQ(inStore->GetLoadedResource(kTest, 1), nullptr);
-			  auto log = inStore->GetDeletionLog();
-			  ASSERT_EQ(log.size(), 1u);
-			  EXPECT_EQ(log[0][0], 0u);
-			  EXPECT_EQ(log[0][1], kTest);
-			  EXPECT_EQ(sLONG(log[0][2]), inStore->GetCurrentStamp());
-			  int16_t err = 0;
-			  EXPECT_EQ(inStore->GetResource(kTest, 2, &err), nullptr);
-			  EXPECT_EQ(err, kPseudoResNotFound);
-			  EXPECT_EQ(inStore->RemoveResource(kTest, 2), kPseudoResNotFound);
-		  } },
+			[](CPseudoResDBQz* inStore, DBStoreTest&) {
+				for (sLONG id : { 1, 2 })
+					ASSERT_EQ(Add(inStore, kTest, id, "r"), 0);
+				ASSERT_EQ(Add(inStore, kOther, 1, "o"), 0);
+				ASSERT_NE(inStore->GetResource(kTest, 1, nullptr), nullptr);
+				ASSERT_EQ(inStore->RemoveResourcesOfType(kTest), 0);
+				EXPECT_EQ(inStore->CountResources(kTest), 0);
+				EXPECT_EQ(inStore->CountResources(kOther), 1);
+				EXPECT_EQ(inStore->GetLoadedResource(kTest, 1), nullptr);
+				auto log = inStore->GetDeletionLog();
+				ASSERT_EQ(log.size(), 1u);
+				EXPECT_EQ(log[0][0], 0u);
+				EXPECT_EQ(log[0][1], kTest);
+				EXPECT_EQ(sLONG(log[0][2]), inStore->GetCurrentStamp());
+				int16_t err = 0;
+				EXPECT_EQ(inStore->GetResource(kTest, 2, &err), nullptr);
+				EXPECT_EQ(err, kPseudoResNotFound);
+				EXPECT_EQ(inStore->RemoveResource(kTest, 2), kPseudoResNotFound);
+			} },
 		{ "names are listed as 32-byte Pascal strings cut to 31 bytes",
-		  [](CPseudoResDBQz* inStore, DBStoreTest&) {
-			  ASSERT_EQ(Add(inStore, kTest, 1, "a", "Short"), 0);
-			  ASSERT_EQ(Add(inStore, kTest, 2, "b", ""), 0);
-			  ASSERT_EQ(Add(inStore, kTest, 3, "c", "A name that is much longer than thirty-one bytes"), 0);
-			  MemHandle names = inStore->GetResourceNameList(kTest);
-			  ASSERT_NE(names, nullptr);
-			  ASSERT_EQ(GetMemHandleSize(names), 64);
-			  EXPECT_EQ(std::string(*names + 1, size_t(uBYTE((*names)[0]))), "Short");
-			  EXPECT_EQ(uBYTE((*names)[32]), 31);
-			  EXPECT_EQ(std::string(*names + 33, 31), std::string("A name that is much longer than"));
-			  (void)DisposeMemHandle(names);
-		  } },
+			[](CPseudoResDBQz* inStore, DBStoreTest&) {
+				ASSERT_EQ(Add(inStore, kTest, 1, "a", "Short"), 0);
+				ASSERT_EQ(Add(inStore, kTest, 2, "b", ""), 0);
+				ASSERT_EQ(Add(inStore, kTest, 3, "c", "A name that is much longer than thirty-one bytes"), 0);
+				MemHandle names = inStore->GetResourceNameList(kTest);
+				ASSERT_NE(names, nullptr);
+				ASSERT_EQ(GetMemHandleSize(names), 64);
+				EXPECT_EQ(std::string(*names + 1, size_t(uBYTE((*names)[0]))), "Short");
+				EXPECT_EQ(uBYTE((*names)[32]), 31);
+				EXPECT_EQ(std::string(*names + 33, 31), std::string("A name that is much longer than"));
+				(void)DisposeMemHandle(names);
+			} },
 	};
 	for (const StoreCase& testCase : cases) {
 		SCOPED_TRACE(testCase.fName);
@@ -520,7 +520,7 @@ TEST_F(DBStoreTest, WithEveryPositiveIDTakenNoIDIsHandedOut)
 	MakeStore();
 	ASSERT_EQ(RunSQLite3(Path(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 32767)"
 								 " INSERT INTO t1(f1, f2, f3, f4, f5) SELECT 1413829460, i, x'00', 1, i FROM n;"),
-			  "");
+		"");
 	CPseudoResDBQz* store = Open();
 	ASSERT_NE(store, nullptr);
 	int16_t err = 0;
@@ -651,7 +651,7 @@ TEST_F(DBStoreTest, TheAlternateStoreIsMadeOnItsFirstWriteOnly)
 	ASSERT_EQ(Add(alternate, kTest, 1, "alt"), 0);
 	EXPECT_TRUE(alternate->IsOpen());
 	EXPECT_TRUE(std::filesystem::exists(Path("App.QzA")));
-	store->CloseAndDelete(true);	// closes its companion too
+	store->CloseAndDelete(true); // closes its companion too
 
 	store = Open();
 	ASSERT_NE(store, nullptr);
@@ -787,7 +787,7 @@ TEST_F(DBStoreTest, UniqueIDsAreTheOnesTheFirstRulesDraw)
 	UniqueIDModel model;
 	std::mt19937 random(33);
 	const ResType types[] = { kTest, kOther };
-	std::string trail;	// the operations so far, to tell which one differs
+	std::string trail; // the operations so far, to tell which one differs
 	for (int step = 0; step < 1500; ++step) {
 		ResType type = types[random() % 2];
 		int16_t err = 0;
@@ -857,4 +857,4 @@ TEST(ReservedIDs, RunsAnswerAsASetOfIDs)
 	EXPECT_EQ(runs.IsEmpty(), ids.empty());
 }
 
-}	// namespace
+} // namespace

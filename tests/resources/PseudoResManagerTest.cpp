@@ -23,7 +23,10 @@ constexpr ResType kTest = Type("TEST");
 // levels it was asked at.
 class PurgeCounter : public CPseudoResContainer {
 public:
-	PurgeCounter(CPseudoResManager* inManager, sLONG inAnswer) : CPseudoResContainer(nullptr, false, inManager), fAnswer(inAnswer) {}
+	PurgeCounter(CPseudoResManager* inManager, sLONG inAnswer)
+		: CPseudoResContainer(nullptr, false, inManager)
+		, fAnswer(inAnswer)
+	{}
 	sLONG PurgeResources(sLONG inWanted, sLONG inLevel) override
 	{
 		fCalls.push_back({ inWanted, inLevel });
@@ -56,129 +59,129 @@ TEST(ChainTest, ChainEdgeCases)
 {
 	const ChainCase cases[] = {
 		{ "an empty chain finds nothing and has no current container",
-		  [](ChainStores&, CPseudoResManager& inManager) {
-			  int16_t err = 0;
-			  EXPECT_EQ(inManager.GetPseudoResource(kTest, 1, &err), nullptr);
-			  EXPECT_EQ(err, kPseudoResNotFound);
-			  EXPECT_EQ(inManager.GetResourceSize(kTest, 1), -1);
-			  EXPECT_EQ(inManager.AddResourceToCurrent(nullptr, kTest, 1, false), kPseudoResNoCurrent);
-			  EXPECT_EQ(inManager.GetUniqueIDInCurrent(kTest, &err), 0);
-			  EXPECT_EQ(err, kPseudoResNoContainer);
-			  VString name("stale");
-			  EXPECT_EQ(inManager.GetResourceName(kTest, 1, name), kPseudoResNotFound);
-			  EXPECT_TRUE(name.IsEmpty());
-		  } },
+			[](ChainStores&, CPseudoResManager& inManager) {
+				int16_t err = 0;
+				EXPECT_EQ(inManager.GetPseudoResource(kTest, 1, &err), nullptr);
+				EXPECT_EQ(err, kPseudoResNotFound);
+				EXPECT_EQ(inManager.GetResourceSize(kTest, 1), -1);
+				EXPECT_EQ(inManager.AddResourceToCurrent(nullptr, kTest, 1, false), kPseudoResNoCurrent);
+				EXPECT_EQ(inManager.GetUniqueIDInCurrent(kTest, &err), 0);
+				EXPECT_EQ(err, kPseudoResNoContainer);
+				VString name("stale");
+				EXPECT_EQ(inManager.GetResourceName(kTest, 1, name), kPseudoResNotFound);
+				EXPECT_TRUE(name.IsEmpty());
+			} },
 		{ "lookups start at the current container, A or B",
-		  [](ChainStores& inTest, CPseudoResManager& inManager) {
-			  CPseudoResDBQz* a = inTest.OpenWith("A.QzB", 1, "from A");
-			  CPseudoResDBQz* b = inTest.OpenWith("B.QzB", 2, "from B");
-			  ASSERT_TRUE(a && b);
-			  ASSERT_EQ(Stores::Add(b, kTest, 1, "B's one"), 0);
-			  EXPECT_EQ(inManager.GetCurrentContainer(), b);
-			  EXPECT_EQ(Bytes(inManager.GetPseudoResource(kTest, 1)), "B's one");
-			  EXPECT_EQ(inManager.FindContainerOfResource(kTest, 2), b);
-			  inManager.SetCurrentContainer(a);
-			  EXPECT_EQ(Bytes(inManager.GetPseudoResource(kTest, 1)), "from A");
-			  EXPECT_EQ(inManager.GetPseudoResource(kTest, 2), nullptr) << "B was opened after A";
-			  EXPECT_EQ(inManager.GetResourceSize(kTest, 2), 0) << "a database container answers 0 for a missing resource";
-			  inManager.SetCurrentContainer(b);
-			  EXPECT_EQ(Bytes(inManager.GetPseudoResource(kTest, 2)), "from B");
-			  EXPECT_EQ(inManager.GetResourceSize(kTest, 2), 6);
-			  sLONG stamp = 0;
-			  EXPECT_EQ(inManager.GetResourceStamp(kTest, 2, &stamp), 0);
-			  EXPECT_EQ(stamp, 1);
-			  EXPECT_EQ(inManager.GetResourceStamp(kTest, 9, &stamp), uint16_t(kPseudoResNoContainer));
-			  EXPECT_EQ(stamp, 0);
-		  } },
+			[](ChainStores& inTest, CPseudoResManager& inManager) {
+				CPseudoResDBQz* a = inTest.OpenWith("A.QzB", 1, "from A");
+				CPseudoResDBQz* b = inTest.OpenWith("B.QzB", 2, "from B");
+				ASSERT_TRUE(a && b);
+				ASSERT_EQ(Stores::Add(b, kTest, 1, "B's one"), 0);
+				EXPECT_EQ(inManager.GetCurrentContainer(), b);
+				EXPECT_EQ(Bytes(inManager.GetPseudoResource(kTest, 1)), "B's one");
+				EXPECT_EQ(inManager.FindContainerOfResource(kTest, 2), b);
+				inManager.SetCurrentContainer(a);
+				EXPECT_EQ(Bytes(inManager.GetPseudoResource(kTest, 1)), "from A");
+				EXPECT_EQ(inManager.GetPseudoResource(kTest, 2), nullptr) << "B was opened after A";
+				EXPECT_EQ(inManager.GetResourceSize(kTest, 2), 0) << "a database container answers 0 for a missing resource";
+				inManager.SetCurrentContainer(b);
+				EXPECT_EQ(Bytes(inManager.GetPseudoResource(kTest, 2)), "from B");
+				EXPECT_EQ(inManager.GetResourceSize(kTest, 2), 6);
+				sLONG stamp = 0;
+				EXPECT_EQ(inManager.GetResourceStamp(kTest, 2, &stamp), 0);
+				EXPECT_EQ(stamp, 1);
+				EXPECT_EQ(inManager.GetResourceStamp(kTest, 9, &stamp), uint16_t(kPseudoResNoContainer));
+				EXPECT_EQ(stamp, 0);
+			} },
 		{ "a null current container makes every lookup fail",
-		  [](ChainStores& inTest, CPseudoResManager& inManager) {
-			  CPseudoResDBQz* a = inTest.OpenWith("A.QzB", 1, "from A");
-			  ASSERT_TRUE(a);
-			  inManager.SetCurrentContainer(nullptr);
-			  EXPECT_EQ(inManager.GetPseudoResource(kTest, 1), nullptr);
-			  EXPECT_EQ(inManager.FindContainerOfResource(kTest, 1), nullptr);
-			  EXPECT_EQ(inManager.CountResourcesInCurrent(kTest), 0);
-			  inManager.SetCurrentContainer(a);
-			  EXPECT_NE(inManager.GetPseudoResource(kTest, 1), nullptr);
-		  } },
+			[](ChainStores& inTest, CPseudoResManager& inManager) {
+				CPseudoResDBQz* a = inTest.OpenWith("A.QzB", 1, "from A");
+				ASSERT_TRUE(a);
+				inManager.SetCurrentContainer(nullptr);
+				EXPECT_EQ(inManager.GetPseudoResource(kTest, 1), nullptr);
+				EXPECT_EQ(inManager.FindContainerOfResource(kTest, 1), nullptr);
+				EXPECT_EQ(inManager.CountResourcesInCurrent(kTest), 0);
+				inManager.SetCurrentContainer(a);
+				EXPECT_NE(inManager.GetPseudoResource(kTest, 1), nullptr);
+			} },
 		{ "removing the current container without a next makes the one above current",
-		  [](ChainStores& inTest, CPseudoResManager& inManager) {
-			  CPseudoResDBQz* a = inTest.OpenWith("A.QzB", 1, "from A");
-			  CPseudoResDBQz* b = inTest.OpenWith("B.QzB", 2, "from B");
-			  ASSERT_TRUE(a && b);
-			  inManager.SetBaseContainer(a);
-			  EXPECT_EQ(a->GetRole(), kRoleBaseContainer);
-			  inManager.SetCurrentContainer(a);
-			  a->CloseAndDelete(true);
-			  EXPECT_EQ(inManager.GetCurrentContainer(), b);
-			  EXPECT_EQ(inManager.GetBaseContainer(), nullptr);
-			  EXPECT_EQ(inManager.GetTopContainer(), b);
-			  EXPECT_EQ(b->GetNext(), nullptr);
-		  } },
+			[](ChainStores& inTest, CPseudoResManager& inManager) {
+				CPseudoResDBQz* a = inTest.OpenWith("A.QzB", 1, "from A");
+				CPseudoResDBQz* b = inTest.OpenWith("B.QzB", 2, "from B");
+				ASSERT_TRUE(a && b);
+				inManager.SetBaseContainer(a);
+				EXPECT_EQ(a->GetRole(), kRoleBaseContainer);
+				inManager.SetCurrentContainer(a);
+				a->CloseAndDelete(true);
+				EXPECT_EQ(inManager.GetCurrentContainer(), b);
+				EXPECT_EQ(inManager.GetBaseContainer(), nullptr);
+				EXPECT_EQ(inManager.GetTopContainer(), b);
+				EXPECT_EQ(b->GetNext(), nullptr);
+			} },
 		{ "reference numbers are reused and looked up in range only",
-		  [](ChainStores& inTest, CPseudoResManager& inManager) {
-			  CPseudoResDBQz* a = inTest.OpenWith("A.QzB", 1, "from A");
-			  ASSERT_TRUE(a);
-			  int16_t number = a->GetRefNum();
-			  ASSERT_GT(number, 0);
-			  EXPECT_EQ(GetResourceContainer(number), a);
-			  EXPECT_TRUE(inManager.IsContainerOpen(a));
-			  a->CloseAndDelete(true);
-			  EXPECT_EQ(GetResourceContainer(number), nullptr);
-			  CPseudoResDBQz* again = inTest.Open("A.QzB");
-			  ASSERT_TRUE(again);
-			  EXPECT_EQ(again->GetRefNum(), number);
-			  EXPECT_EQ(GetResourceContainer(0), nullptr);
-			  EXPECT_EQ(GetResourceContainer(-1), nullptr);
-			  EXPECT_EQ(GetResourceContainer(32767), nullptr);
-		  } },
+			[](ChainStores& inTest, CPseudoResManager& inManager) {
+				CPseudoResDBQz* a = inTest.OpenWith("A.QzB", 1, "from A");
+				ASSERT_TRUE(a);
+				int16_t number = a->GetRefNum();
+				ASSERT_GT(number, 0);
+				EXPECT_EQ(GetResourceContainer(number), a);
+				EXPECT_TRUE(inManager.IsContainerOpen(a));
+				a->CloseAndDelete(true);
+				EXPECT_EQ(GetResourceContainer(number), nullptr);
+				CPseudoResDBQz* again = inTest.Open("A.QzB");
+				ASSERT_TRUE(again);
+				EXPECT_EQ(again->GetRefNum(), number);
+				EXPECT_EQ(GetResourceContainer(0), nullptr);
+				EXPECT_EQ(GetResourceContainer(-1), nullptr);
+				EXPECT_EQ(GetResourceContainer(32767), nullptr);
+			} },
 		{ "a handle no container owns answers '!!!!' and -10000",
-		  [](ChainStores& inTest, CPseudoResManager& inManager) {
-			  CPseudoResDBQz* a = inTest.OpenWith("A.QzB", 1, "from A");
-			  ASSERT_TRUE(a);
-			  MemHandle stranger = NewMemHandle(4);
-			  ResType type = 0;
-			  sLONG id = 0;
-			  EXPECT_FALSE(inManager.GetResourceInfo(stranger, &id, &type));
-			  EXPECT_EQ(type, kResTypeNoOwner);
-			  EXPECT_EQ(id, kResNoID);
-			  EXPECT_FALSE(inManager.LockResource(stranger));
-			  EXPECT_EQ(inManager.WriteResource(stranger), uint16_t(kPseudoResNoContainer));
-			  EXPECT_EQ(inManager.WriteResource(nullptr), uint16_t(kPseudoResNoContainer));
-			  EXPECT_EQ(inManager.GetHandleContainer(stranger), nullptr);
-			  MemHandle owned = inManager.GetPseudoResource(kTest, 1);
-			  EXPECT_EQ(inManager.GetHandleContainer(owned), a);
-			  EXPECT_TRUE(inManager.GetResourceInfo(owned, &id, &type));
-			  EXPECT_EQ(type, kTest);
-			  EXPECT_EQ(id, 1);
-			  (void)DisposeMemHandle(stranger);
-		  } },
+			[](ChainStores& inTest, CPseudoResManager& inManager) {
+				CPseudoResDBQz* a = inTest.OpenWith("A.QzB", 1, "from A");
+				ASSERT_TRUE(a);
+				MemHandle stranger = NewMemHandle(4);
+				ResType type = 0;
+				sLONG id = 0;
+				EXPECT_FALSE(inManager.GetResourceInfo(stranger, &id, &type));
+				EXPECT_EQ(type, kResTypeNoOwner);
+				EXPECT_EQ(id, kResNoID);
+				EXPECT_FALSE(inManager.LockResource(stranger));
+				EXPECT_EQ(inManager.WriteResource(stranger), uint16_t(kPseudoResNoContainer));
+				EXPECT_EQ(inManager.WriteResource(nullptr), uint16_t(kPseudoResNoContainer));
+				EXPECT_EQ(inManager.GetHandleContainer(stranger), nullptr);
+				MemHandle owned = inManager.GetPseudoResource(kTest, 1);
+				EXPECT_EQ(inManager.GetHandleContainer(owned), a);
+				EXPECT_TRUE(inManager.GetResourceInfo(owned, &id, &type));
+				EXPECT_EQ(type, kTest);
+				EXPECT_EQ(id, 1);
+				(void)DisposeMemHandle(stranger);
+			} },
 		{ "purging 100 asks 400 bytes, level by level while less was freed",
-		  [](ChainStores&, CPseudoResManager& inManager) {
-			  auto small = std::make_unique<PurgeCounter>(&inManager, 150);
-			  EXPECT_EQ(inManager.PurgeResources(100), 450);
-			  ASSERT_EQ(small->fCalls.size(), 3u);
-			  EXPECT_EQ(small->fCalls[0], std::make_pair(sLONG(400), sLONG(1)));
-			  EXPECT_EQ(small->fCalls[1], std::make_pair(sLONG(250), sLONG(2)));
-			  EXPECT_EQ(small->fCalls[2], std::make_pair(sLONG(100), sLONG(32000)));
-			  auto big = std::make_unique<PurgeCounter>(&inManager, 500);
-			  small->fCalls.clear();
-			  EXPECT_EQ(inManager.PurgeResources(100), 650);
-			  EXPECT_EQ(small->fCalls.size(), 1u) << "level 1 freed enough";
-			  EXPECT_EQ(big->fCalls.size(), 1u);
-		  } },
+			[](ChainStores&, CPseudoResManager& inManager) {
+				auto small = std::make_unique<PurgeCounter>(&inManager, 150);
+				EXPECT_EQ(inManager.PurgeResources(100), 450);
+				ASSERT_EQ(small->fCalls.size(), 3u);
+				EXPECT_EQ(small->fCalls[0], std::make_pair(sLONG(400), sLONG(1)));
+				EXPECT_EQ(small->fCalls[1], std::make_pair(sLONG(250), sLONG(2)));
+				EXPECT_EQ(small->fCalls[2], std::make_pair(sLONG(100), sLONG(32000)));
+				auto big = std::make_unique<PurgeCounter>(&inManager, 500);
+				small->fCalls.clear();
+				EXPECT_EQ(inManager.PurgeResources(100), 650);
+				EXPECT_EQ(small->fCalls.size(), 1u) << "level 1 freed enough";
+				EXPECT_EQ(big->fCalls.size(), 1u);
+			} },
 		{ "renaming through the chain loads the resource first",
-		  [](ChainStores& inTest, CPseudoResManager& inManager) {
-			  CPseudoResDBQz* a = inTest.OpenWith("A.QzB", 1, "from A");
-			  ASSERT_TRUE(a);
-			  EXPECT_EQ(inManager.SetResourceName(kTest, 1, VString("Named")), 0);
-			  EXPECT_EQ(inManager.SetResourceName(kTest, 2, VString("Nobody")), kPseudoResNotFound);
-			  EXPECT_EQ(inManager.GetResourceIDByName(kTest, VString("Named")), 1);
-			  uBYTE pascal[] = { 5, 'N', 'a', 'm', 'e', 'd' };
-			  EXPECT_EQ(inManager.GetResourceIDByPascalName(kTest, pascal), 1);
-			  EXPECT_EQ(inManager.RemoveResource(kTest, 1), 0);
-			  EXPECT_EQ(inManager.RemoveResource(kTest, 1), kPseudoResNotFound);
-		  } },
+			[](ChainStores& inTest, CPseudoResManager& inManager) {
+				CPseudoResDBQz* a = inTest.OpenWith("A.QzB", 1, "from A");
+				ASSERT_TRUE(a);
+				EXPECT_EQ(inManager.SetResourceName(kTest, 1, VString("Named")), 0);
+				EXPECT_EQ(inManager.SetResourceName(kTest, 2, VString("Nobody")), kPseudoResNotFound);
+				EXPECT_EQ(inManager.GetResourceIDByName(kTest, VString("Named")), 1);
+				uBYTE pascal[] = { 5, 'N', 'a', 'm', 'e', 'd' };
+				EXPECT_EQ(inManager.GetResourceIDByPascalName(kTest, pascal), 1);
+				EXPECT_EQ(inManager.RemoveResource(kTest, 1), 0);
+				EXPECT_EQ(inManager.RemoveResource(kTest, 1), kPseudoResNotFound);
+			} },
 	};
 	for (const ChainCase& testCase : cases) {
 		SCOPED_TRACE(testCase.fName);
@@ -232,7 +235,9 @@ TEST(ContainerBaseTest, CompanionsCloseFirstAndCopiesReportDamage)
 // A source whose third resource of type 'PI\0T' cannot be loaded.
 class DamagedSource : public CPseudoResContainer {
 public:
-	DamagedSource() : CPseudoResContainer(nullptr, true, nullptr) {}
+	DamagedSource()
+		: CPseudoResContainer(nullptr, true, nullptr)
+	{}
 	~DamagedSource() override
 	{
 		for (MemHandle handle : fHandles)
@@ -285,7 +290,7 @@ TEST_F(CopyTest, CopyingStopsAtADamagedResourceAndSaysWhich)
 // --- Listeners
 
 std::atomic<sLONG> gHeard{ 0 };
-std::vector<std::tuple<sLONG, ResType, sLONG, int16_t>> gLog;	// by the listening process only
+std::vector<std::tuple<sLONG, ResType, sLONG, int16_t>> gLog; // by the listening process only
 
 void Listener(ResType inType, sLONG inID, int16_t inAction)
 {
@@ -298,7 +303,7 @@ protected:
 	void SetUp() override
 	{
 		VQzTaskManager::Set(&fProcesses);
-		(void)CreateResourceManager();	// forgets the listeners of an ended process
+		(void)CreateResourceManager(); // forgets the listeners of an ended process
 		gLog.clear();
 		gHeard.store(0);
 	}
@@ -313,18 +318,18 @@ protected:
 	sLONG StartListener(std::atomic<sLONG>& ioControl)
 	{
 		return NewLanguageProcess(
-		    [&ioControl](VQzTask*, IRefCountable*) {
-			    RegisterResourceTypeListener(kTest, Listener);
-			    ioControl.store(1);
-			    while (ioControl.load() != 9) {
-				    if (ioControl.load() == 2) {
-					    DispatchPendingResourceMessages();
-					    ioControl.store(1);
-				    }
-				    VTask::GetCurrent()->Sleep(1);
-			    }
-		    },
-		    0, VString("Listener"), kNewProcessType, kProcessWaitForStart, nullptr);
+			[&ioControl](VQzTask*, IRefCountable*) {
+				RegisterResourceTypeListener(kTest, Listener);
+				ioControl.store(1);
+				while (ioControl.load() != 9) {
+					if (ioControl.load() == 2) {
+						DispatchPendingResourceMessages();
+						ioControl.store(1);
+					}
+					VTask::GetCurrent()->Sleep(1);
+				}
+			},
+			0, VString("Listener"), kNewProcessType, kProcessWaitForStart, nullptr);
 	}
 
 	static void WaitFor(std::atomic<sLONG>& inControl, sLONG inValue)
@@ -414,17 +419,17 @@ TEST_F(ListenerTest, AnEndedProcessLeavesNoListener)
 	control.store(9);
 	ASSERT_TRUE(process->GetTask()->WaitForDeath(10000));
 	process = nullptr;
-	EXPECT_EQ(FindProcessByNumber(number), nullptr);	// frees the number
+	EXPECT_EQ(FindProcessByNumber(number), nullptr); // frees the number
 
 	// A new process of the same number must not inherit the notices.
 	std::atomic<sLONG> next{ 0 };
 	sLONG again = NewLanguageProcess(
-	    [&next](VQzTask*, IRefCountable*) {
-		    next.store(1);
-		    while (next.load() != 9)
-			    VTask::GetCurrent()->Sleep(1);
-	    },
-	    0, VString("Next"), kNewProcessType, kProcessWaitForStart, nullptr);
+		[&next](VQzTask*, IRefCountable*) {
+			next.store(1);
+			while (next.load() != 9)
+				VTask::GetCurrent()->Sleep(1);
+		},
+		0, VString("Next"), kNewProcessType, kProcessWaitForStart, nullptr);
 	WaitFor(next, 1);
 	ASSERT_EQ(again, number);
 	NotifyResourceListeners(kTest, 1, kResActionAdded);
@@ -435,4 +440,4 @@ TEST_F(ListenerTest, AnEndedProcessLeavesNoListener)
 	ASSERT_TRUE(nextProcess->GetTask()->WaitForDeath(10000));
 }
 
-}	// namespace
+} // namespace

@@ -16,7 +16,9 @@ using qztest::RunCommand;
 
 class QzAppTest : public ::testing::Test {
 protected:
-	QzAppTest() : fFolder("qz-qzapp") {}
+	QzAppTest()
+		: fFolder("qz-qzapp")
+	{}
 
 	qztest::CommandResult Run(const std::string& inArguments) { return RunCommand(std::string(QZ_QZAPP_PATH) + " " + inArguments + " 2>/dev/null"); }
 	std::string App() const { return Quote(fFolder.Path("App.QzB")); }
@@ -87,4 +89,4 @@ TEST_F(QzAppTest, RefusesBadArgumentsAndFiles)
 	EXPECT_FALSE(std::filesystem::exists(fFolder.Path("missing.QzB")));
 }
 
-}	// namespace
+} // namespace

@@ -78,4 +78,4 @@ protected:
 	TempFolder fFolder{ "qz-resources" };
 };
 
-}	// namespace qztest
+} // namespace qztest

@@ -35,7 +35,9 @@ inline std::string Bytes(MemHandle inHandle)
 // closed without a flush when it goes.
 class Stores {
 public:
-	Stores() : fFolder("qz-resources") {}
+	Stores()
+		: fFolder("qz-resources")
+	{}
 	virtual ~Stores()
 	{
 		while (CPseudoResContainer* top = fManager.GetTopContainer())
@@ -76,4 +78,4 @@ public:
 
 class StoreFixture : public ::testing::Test, public Stores {};
 
-}	// namespace restest
+} // namespace restest

@@ -26,7 +26,11 @@ namespace fs = std::filesystem;
 // A process whose executable folder is "bin" and whose resources are "share" in the folder.
 class FolderProcess : public VProcess {
 public:
-	explicit FolderProcess(const fs::path& inRoot) : fRoot(inRoot) { SetProductFolderName(VString("qz")); }
+	explicit FolderProcess(const fs::path& inRoot)
+		: fRoot(inRoot)
+	{
+		SetProductFolderName(VString("qz"));
+	}
 
 	VFolder* RetainFolder(OsType inKind) const override
 	{
@@ -48,7 +52,10 @@ private:
 // A database whose files lie in a folder; a component when it has an application.
 class FolderDatabase : public ISpecialFolderDatabase {
 public:
-	FolderDatabase(const fs::path& inFolder, const char* inName) : fName(inName), fFolder(inFolder) {}
+	FolderDatabase(const fs::path& inFolder, const char* inName)
+		: fName(inName)
+		, fFolder(inFolder)
+	{}
 
 	VFile* RetainStructureFile() const override { return fHasStructure ? File(fName + ".QzB") : nullptr; }
 	VFile* RetainDataFile() const override { return fHasData ? File(fName + ".QzD") : nullptr; }
@@ -113,21 +120,51 @@ TEST_F(SpecialFolders, KindsBuildTheirFoldersAndCreateThemOnDemand)
 {
 	struct Case {
 		sLONG fKind;
-		const char* fPath;	// below the temporary folder; "" for null
+		const char* fPath; // below the temporary folder; "" for null
 	};
 	const Case cases[] = {
-		{ 0, "bin/" }, { 1, "bin/" }, { 2, "app/" }, { 3, "app/" }, { 4, "config/qz/" },
-		{ 5, "config/qz/Invoices/" }, { 7, "bin/Qz Extensions/" }, { 8, "bin/Native Components/" }, { 9, "share/Internal Components/" },
-		{ 13, "config/qz/Favorites v17/Remote/" }, { 14, "config/qz/Favorites v17/Local/" },
-		{ 16, "bin/UpgradeQzClient/" }, { 18, "app/WinQzX/" }, { 19, "app/MacQzX/" }, { 20, "app/Plugins/" },
-		{ 21, "app/Plugins/Cache/" }, { 22, "bin/Plugins/" }, { 23, "config/qz/Invoices/QzServer/Plugins/Cache/" },
-		{ 24, "app/Extras/" }, { 25, "app/Extras/Cache/" }, { 30, "bin/Components/" },
-		{ 31, "config/qz/Invoices/QzServer/Components/Cache/" }, { 32, "app/Components/" }, { 33, "app/Components/Cache/" },
-		{ 10, "share/DTD/" }, { 11, "share/XSD/" }, { 12, "share/XSL/" },
-		{ 34, "share/" }, { 35, "share/" }, { 36, "app/Resources/" }, { 37, "share/Info/" }, { 38, "share/" }, { 39, "app/" },
-		{ 40, "app/Resources/" }, { 41, "app/Resources/Cache/" }, { 42, "app/Preferences/" }, { 43, "app/" },
-		{ 44, "app/Logs/" }, { 48, "config/qz/Qz Window Bounds v17/" }, { 49, "share/GraphTemplates/" },
-		{ 50, "share/Internal User Components/" }, { 51, "app/Preferences/" },
+		{ 0, "bin/" },
+		{ 1, "bin/" },
+		{ 2, "app/" },
+		{ 3, "app/" },
+		{ 4, "config/qz/" },
+		{ 5, "config/qz/Invoices/" },
+		{ 7, "bin/Qz Extensions/" },
+		{ 8, "bin/Native Components/" },
+		{ 9, "share/Internal Components/" },
+		{ 13, "config/qz/Favorites v17/Remote/" },
+		{ 14, "config/qz/Favorites v17/Local/" },
+		{ 16, "bin/UpgradeQzClient/" },
+		{ 18, "app/WinQzX/" },
+		{ 19, "app/MacQzX/" },
+		{ 20, "app/Plugins/" },
+		{ 21, "app/Plugins/Cache/" },
+		{ 22, "bin/Plugins/" },
+		{ 23, "config/qz/Invoices/QzServer/Plugins/Cache/" },
+		{ 24, "app/Extras/" },
+		{ 25, "app/Extras/Cache/" },
+		{ 30, "bin/Components/" },
+		{ 31, "config/qz/Invoices/QzServer/Components/Cache/" },
+		{ 32, "app/Components/" },
+		{ 33, "app/Components/Cache/" },
+		{ 10, "share/DTD/" },
+		{ 11, "share/XSD/" },
+		{ 12, "share/XSL/" },
+		{ 34, "share/" },
+		{ 35, "share/" },
+		{ 36, "app/Resources/" },
+		{ 37, "share/Info/" },
+		{ 38, "share/" },
+		{ 39, "app/" },
+		{ 40, "app/Resources/" },
+		{ 41, "app/Resources/Cache/" },
+		{ 42, "app/Preferences/" },
+		{ 43, "app/" },
+		{ 44, "app/Logs/" },
+		{ 48, "config/qz/Qz Window Bounds v17/" },
+		{ 49, "share/GraphTemplates/" },
+		{ 50, "share/Internal User Components/" },
+		{ 51, "app/Preferences/" },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fKind);
@@ -152,10 +189,20 @@ TEST_F(SpecialFolders, KindsWithoutAFolderGiveNull)
 		const ISpecialFolderDatabase* fDatabase;
 	};
 	const Case cases[] = {
-		{ 15, &fDatabase }, { 53, &fDatabase }, { -1, &fDatabase }, { 1000, &fDatabase },
-		{ 2, nullptr }, { 2, &bare }, { 5, nullptr }, { 39, &bare }, { 43, nullptr }, { 48, nullptr }, { 51, &bare },
+		{ 15, &fDatabase },
+		{ 53, &fDatabase },
+		{ -1, &fDatabase },
+		{ 1000, &fDatabase },
+		{ 2, nullptr },
+		{ 2, &bare },
+		{ 5, nullptr },
+		{ 39, &bare },
+		{ 43, nullptr },
+		{ 48, nullptr },
+		{ 51, &bare },
 		// No current application either: no structure to fall back on.
-		{ 40, &bare }, { 44, nullptr },
+		{ 40, &bare },
+		{ 44, nullptr },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fKind);
@@ -202,8 +249,14 @@ TEST_F(SpecialFolders, NamesFromDatabasesStayOnePathStep)
 		const char* fStep;
 	};
 	const Case cases[] = {
-		{ "..", "__" }, { "../../etc", "___.._etc" }, { ".hidden", "_hidden" }, { "a/b\\c:d", "a_b_c_d" },
-		{ "x*y?\"<>|%", "x_y______" }, { "tab\there\x01", "tab_here_" }, { "", "_" }, { "plain name", "plain name" },
+		{ "..", "__" },
+		{ "../../etc", "___.._etc" },
+		{ ".hidden", "_hidden" },
+		{ "a/b\\c:d", "a_b_c_d" },
+		{ "x*y?\"<>|%", "x_y______" },
+		{ "tab\there\x01", "tab_here_" },
+		{ "", "_" },
+		{ "plain name", "plain name" },
 		{ "a..b", "a..b" },
 	};
 	for (const Case& c : cases) {
@@ -235,11 +288,21 @@ TEST_F(SpecialFolders, SelectorsOfTheFolderCommand)
 {
 	struct Case {
 		sLONG fSelector;
-		const char* fPath;	// "left" when the path is left as it was
+		const char* fPath; // "left" when the path is left as it was
 	};
 	const Case cases[] = {
-		{ 0, "config/qz/" }, { 2, "app/Extras/" }, { 3, "left" }, { 4, "app/" }, { 5, "app/" },
-		{ 6, "app/Resources/" }, { 7, "app/Logs/" }, { 8, "" }, { 9, "app/" }, { -1, "share/" }, { 1, "left" }, { 10, "left" },
+		{ 0, "config/qz/" },
+		{ 2, "app/Extras/" },
+		{ 3, "left" },
+		{ 4, "app/" },
+		{ 5, "app/" },
+		{ 6, "app/Resources/" },
+		{ 7, "app/Logs/" },
+		{ 8, "" },
+		{ 9, "app/" },
+		{ -1, "share/" },
+		{ 1, "left" },
+		{ 10, "left" },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fSelector);
@@ -261,13 +324,24 @@ TEST_F(SpecialFolders, KindsOfTheApplicationFolderCommand)
 {
 	struct Case {
 		sLONG fKind;
-		const char* fPath;	// below the temporary folder; "" for none
+		const char* fPath; // below the temporary folder; "" for none
 	};
 	// Kind 1 is special kind 26, which names no folder; kind 3 only for a remote application;
 	// only 2, 6 and 7 are made.
 	const Case cases[] = {
-		{ 0, "" }, { 1, "" }, { 2, "app/Extras/" }, { 3, "" }, { 4, "app/" }, { 5, "app/" }, { 6, "app/Resources/" },
-		{ 7, "app/Logs/" }, { 8, "" }, { 9, "app/" }, { -1, "share/" }, { 10, "" }, { -2, "" },
+		{ 0, "" },
+		{ 1, "" },
+		{ 2, "app/Extras/" },
+		{ 3, "" },
+		{ 4, "app/" },
+		{ 5, "app/" },
+		{ 6, "app/Resources/" },
+		{ 7, "app/Logs/" },
+		{ 8, "" },
+		{ 9, "app/" },
+		{ -1, "share/" },
+		{ 10, "" },
+		{ -2, "" },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fKind);
@@ -301,7 +375,7 @@ TEST_F(SpecialFolders, DatabaseObjectsAnswerForTheirFiles)
 		const char* fWhat;
 		const VQzDatabase* fDatabase;
 		sLONG fKind;
-		const char* fPath;	// below the temporary folder; "" for null
+		const char* fPath; // below the temporary folder; "" for null
 	};
 	auto run = [&](const std::vector<Case>& inCases) {
 		for (const Case& c : inCases) {
@@ -356,4 +430,4 @@ TEST_F(SpecialFolders, DatabaseObjectsAnswerForTheirFiles)
 	run({ { "without files, the application closed", &bare, 3, "" } });
 }
 
-}	// namespace
+} // namespace

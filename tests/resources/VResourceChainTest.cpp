@@ -21,10 +21,8 @@ protected:
 	void SetUp() override
 	{
 		// The file added first holds 2 'TEXT', the one added last 4; both have a 'STR#' 5.
-		fFirst = Open("first.rsrc", { { Type("TEXT"), 1, "f1" }, { Type("TEXT"), 2, "f2" }, { Type("STR#"), 5, qztest::StringList({ "first list" }) },
-			{ Type("ICON"), 1, "i" } });
-		fLast = Open("last.rsrc", { { Type("TEXT"), 1, "l1" }, { Type("TEXT"), 3, "l3" }, { Type("TEXT"), 4, "l4" }, { Type("TEXT"), 5, "l5" },
-			{ Type("STR#"), 5, qztest::StringList({ "one", "", "three" }) } });
+		fFirst = Open("first.rsrc", { { Type("TEXT"), 1, "f1" }, { Type("TEXT"), 2, "f2" }, { Type("STR#"), 5, qztest::StringList({ "first list" }) }, { Type("ICON"), 1, "i" } });
+		fLast = Open("last.rsrc", { { Type("TEXT"), 1, "l1" }, { Type("TEXT"), 3, "l3" }, { Type("TEXT"), 4, "l4" }, { Type("TEXT"), 5, "l5" }, { Type("STR#"), 5, qztest::StringList({ "one", "", "three" }) } });
 		fChain = VRefPtr<VResourceChain>(new VResourceChain, false);
 		fChain->AddResFile(fFirst, true);
 		fChain->AddResFile(fLast, true);
@@ -76,7 +74,7 @@ TEST_F(ResourceChain, LookupsFollowEveryChangeAfterTheyWereRemembered)
 		const char* fName;
 		std::function<void(Handle inL1)> fChange;
 		int16_t fID;
-		const char* fExpected;	// (null) when none has it
+		const char* fExpected; // (null) when none has it
 	};
 	const Case cases[] = {
 		{ "nothing changed", [](Handle) {}, 1, "l1" },
@@ -84,13 +82,15 @@ TEST_F(ResourceChain, LookupsFollowEveryChangeAfterTheyWereRemembered)
 		{ "removed from the file searched first", [this](Handle inL1) {
 			 EXPECT_EQ(fChain->RemoveResourceFromFile(fLast, inL1), noErr);
 			 DisposeHandle(inL1);
-		 }, 1, "f1" },
+		 },
+			1, "f1" },
 		{ "renumbered", [](Handle inL1) { SetResInfo(inL1, 60, nullptr); }, 1, "f1" },
 		{ "added to the file searched first", [this](Handle) {
 			 Handle data = NewHandle(3);
 			 std::memcpy(*data, "new", 3);
 			 EXPECT_EQ(fChain->AddResourceToFile(fLast, data, Type("TEXT"), 2, nullptr), noErr);
-		 }, 2, "new" },
+		 },
+			2, "new" },
 		{ "the file searched first left the chain", [this](Handle) { fChain->RemoveResFile(fLast); }, 1, "f1" },
 		{ "a file that had it joined the chain", [this](Handle) { fChain->AddResFile(fOutside, false); }, 9, "outside" },
 	};
@@ -168,16 +168,19 @@ TEST_F(ResourceChain, StringListsAnswerEmptyOutsideTheirRange)
 		const char* fText;
 	};
 	const Case cases[] = {
-		{ 5, 1, "one" }, { 5, 2, "" }, { 5, 3, "three" },	// from the file added last
-		{ 5, 0, "" }, { 5, 4, "" }, { 5, -1, "" },	// index 0 and count + 1
-		{ 6, 1, "" },	// no such list
+		{ 5, 1, "one" }, { 5, 2, "" }, { 5, 3, "three" }, // from the file added last
+		{ 5, 0, "" }, { 5, 4, "" }, { 5, -1, "" }, // index 0 and count + 1
+		{ 6, 1, "" }, // no such list
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(IndString(c.fID, c.fIndex), c.fText) << c.fID << "," << c.fIndex;
 
 	// A list whose count promises more strings than it holds gives nothing past its end.
 	VRefPtr<VResourceChain> damaged(new VResourceChain, false);
-	ResFileRefNum cut = Open("cut.rsrc", { { Type("STR#"), 7, std::string("\x00\x03\x02" "ab\x09" "c", 6) } });
+	ResFileRefNum cut = Open("cut.rsrc", { { Type("STR#"), 7, std::string("\x00\x03\x02"
+																		  "ab\x09"
+																		  "c",
+																  6) } });
 	damaged->AddResFile(cut, true);
 	unsigned char text[256];
 	damaged->GetIndString(text, 7, 1);
@@ -279,4 +282,4 @@ TEST_F(ResourceChain, TheLocalizationReadsResourcesThroughTheChain)
 	EXPECT_TRUE(data.empty());
 }
 
-}	// namespace
+} // namespace

@@ -19,7 +19,7 @@ inline void PrintTo(const VString& inString, std::ostream* outStream)
 {
 	*outStream << '"' << inString.ToUTF8() << '"';
 }
-}	// namespace ulmo
+} // namespace ulmo
 
 class RuntimeServicesTest : public ::testing::Test {
 protected:
@@ -47,5 +47,5 @@ protected:
 	}
 
 private:
-	static inline ulmo::VIntlMgr* sEnglish = nullptr;	// kept for the whole run
+	static inline ulmo::VIntlMgr* sEnglish = nullptr; // kept for the whole run
 };

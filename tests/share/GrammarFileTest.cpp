@@ -80,7 +80,12 @@ std::string Lower(std::string s)
 // ---- Parameter lists ------------------------------------------------------------------
 
 struct SigNode {
-	enum Kind { Item, Seq, Alt, Rep } kind = Item;
+	enum Kind {
+		Item,
+		Seq,
+		Alt,
+		Rep
+	} kind = Item;
 	std::string letter; // Item: the letter or operator
 	bool optional = false;
 	std::vector<SigNode> parts;
@@ -92,7 +97,8 @@ bool IsItem(std::string_view t)
 	static const std::set<std::string_view> items = {
 		"X", "L", "l", "R", "a", "S", "A", "D", "B", "T", "o", "U", "e", "E", "j", "p", "V", "v", "$",
 		"C", "Y", "y", "F", "f", "W", "Z", "u", "*", ">", "<", ">=", "<=", "#", "&", "!", "=", "+-",
-		"+", "><", "%"};
+		"+", "><", "%"
+	};
 	return items.count(t) != 0;
 }
 
@@ -122,7 +128,7 @@ public:
 	std::optional<SigNode> Parse()
 	{
 		if (fTokens.empty())
-			return SigNode{SigNode::Seq, "", false, {}};
+			return SigNode{ SigNode::Seq, "", false, {} };
 		std::optional<SigNode> list = ParseList();
 		if (!list || fPos != fTokens.size())
 			return std::nullopt;
@@ -134,7 +140,7 @@ private:
 
 	std::optional<SigNode> ParseList()
 	{
-		SigNode seq{SigNode::Seq, "", false, {}};
+		SigNode seq{ SigNode::Seq, "", false, {} };
 		for (;;) {
 			std::optional<SigNode> alt = ParseAlternatives();
 			if (!alt)
@@ -151,7 +157,7 @@ private:
 
 	std::optional<SigNode> ParseAlternatives()
 	{
-		SigNode alt{SigNode::Alt, "", false, {}};
+		SigNode alt{ SigNode::Alt, "", false, {} };
 		for (;;) {
 			std::optional<SigNode> item = ParseItem();
 			if (!item)
@@ -183,13 +189,13 @@ private:
 			--fDepth;
 			if (!repeat)
 				return inner;
-			SigNode rep{SigNode::Rep, "", false, {}};
+			SigNode rep{ SigNode::Rep, "", false, {} };
 			rep.parts.push_back(std::move(*inner));
 			return rep;
 		}
 		if (!IsItem(*t))
 			return std::nullopt;
-		SigNode item{SigNode::Item, *t, false, {}};
+		SigNode item{ SigNode::Item, *t, false, {} };
 		++fPos;
 		if (Peek() && *Peek() == "'") {
 			item.optional = true;
@@ -209,14 +215,14 @@ private:
 bool CanBeOmitted(const SigNode& node)
 {
 	switch (node.kind) {
-	case SigNode::Item:
-		return node.optional || node.letter == "X" || node.letter == "Z";
-	case SigNode::Rep:
-		return true;
-	case SigNode::Alt:
-		return std::any_of(node.parts.begin(), node.parts.end(), CanBeOmitted);
-	case SigNode::Seq:
-		return std::all_of(node.parts.begin(), node.parts.end(), CanBeOmitted);
+		case SigNode::Item:
+			return node.optional || node.letter == "X" || node.letter == "Z";
+		case SigNode::Rep:
+			return true;
+		case SigNode::Alt:
+			return std::any_of(node.parts.begin(), node.parts.end(), CanBeOmitted);
+		case SigNode::Seq:
+			return std::all_of(node.parts.begin(), node.parts.end(), CanBeOmitted);
 	}
 	return false;
 }
@@ -235,7 +241,7 @@ struct GrammarLine {
 	char result = 0; // 0: no result
 	std::string name;
 	int theme = 0;
-	std::string syntaxParams;  // the parameter text as the syntax analysis cuts it
+	std::string syntaxParams; // the parameter text as the syntax analysis cuts it
 	std::string grammarParams; // the parameter text as the grammar analysis cuts it
 };
 
@@ -321,22 +327,23 @@ GrammarLine ReadGrammarLine(std::string_view raw)
 // Numbers that the command table attaches bodies to: the by-number rows and the one row
 // registered by signature (1520).
 const std::vector<std::pair<int, int>> kRegisteredRanges = {
-	{1, 44}, {46, 63}, {65, 68}, {70, 91}, {93, 114}, {116, 122}, {140, 140}, {143, 169},
-	{172, 172}, {174, 182}, {184, 195}, {197, 210}, {212, 215}, {218, 271}, {273, 295},
-	{297, 317}, {319, 336}, {338, 353}, {355, 373}, {375, 405}, {408, 408}, {411, 413},
-	{422, 426}, {428, 428}, {430, 450}, {452, 454}, {456, 517}, {519, 567}, {600, 635},
-	{637, 661}, {663, 695}, {697, 700}, {702, 713}, {716, 735}, {738, 738}, {745, 799},
-	{803, 827}, {829, 837}, {841, 847}, {849, 884}, {887, 928}, {933, 933}, {937, 937},
-	{939, 940}, {942, 942}, {946, 967}, {969, 973}, {975, 996}, {999, 1027}, {1029, 1056},
-	{1058, 1061}, {1064, 1101}, {1103, 1111}, {1113, 1118}, {1121, 1127}, {1129, 1274},
-	{1277, 1321}, {1323, 1335}, {1337, 1337}, {1340, 1348}, {1350, 1350}, {1352, 1352},
-	{1355, 1355}, {1358, 1358}, {1362, 1363}, {1365, 1365}, {1385, 1387}, {1389, 1392},
-	{1395, 1395}, {1397, 1397}, {1399, 1402}, {1406, 1409}, {1411, 1413}, {1415, 1419},
-	{1422, 1422}, {1424, 1434}, {1437, 1437}, {1439, 1440}, {1442, 1442}, {1445, 1445},
-	{1452, 1452}, {1456, 1457}, {1466, 1466}, {1468, 1478}, {1482, 1482}, {1488, 1488},
-	{1495, 1495}, {1501, 1504}, {1509, 1509}, {1512, 1513}, {1516, 1519}, {1520, 1520},
-	{1525, 1528}, {1531, 1531}, {1533, 1534}, {1536, 1537}, {1543, 1543}, {1545, 1550},
-	{1553, 1554}, {1562, 1563}, {1569, 1569}, {1571, 1577}};
+	{ 1, 44 }, { 46, 63 }, { 65, 68 }, { 70, 91 }, { 93, 114 }, { 116, 122 }, { 140, 140 }, { 143, 169 },
+	{ 172, 172 }, { 174, 182 }, { 184, 195 }, { 197, 210 }, { 212, 215 }, { 218, 271 }, { 273, 295 },
+	{ 297, 317 }, { 319, 336 }, { 338, 353 }, { 355, 373 }, { 375, 405 }, { 408, 408 }, { 411, 413 },
+	{ 422, 426 }, { 428, 428 }, { 430, 450 }, { 452, 454 }, { 456, 517 }, { 519, 567 }, { 600, 635 },
+	{ 637, 661 }, { 663, 695 }, { 697, 700 }, { 702, 713 }, { 716, 735 }, { 738, 738 }, { 745, 799 },
+	{ 803, 827 }, { 829, 837 }, { 841, 847 }, { 849, 884 }, { 887, 928 }, { 933, 933 }, { 937, 937 },
+	{ 939, 940 }, { 942, 942 }, { 946, 967 }, { 969, 973 }, { 975, 996 }, { 999, 1027 }, { 1029, 1056 },
+	{ 1058, 1061 }, { 1064, 1101 }, { 1103, 1111 }, { 1113, 1118 }, { 1121, 1127 }, { 1129, 1274 },
+	{ 1277, 1321 }, { 1323, 1335 }, { 1337, 1337 }, { 1340, 1348 }, { 1350, 1350 }, { 1352, 1352 },
+	{ 1355, 1355 }, { 1358, 1358 }, { 1362, 1363 }, { 1365, 1365 }, { 1385, 1387 }, { 1389, 1392 },
+	{ 1395, 1395 }, { 1397, 1397 }, { 1399, 1402 }, { 1406, 1409 }, { 1411, 1413 }, { 1415, 1419 },
+	{ 1422, 1422 }, { 1424, 1434 }, { 1437, 1437 }, { 1439, 1440 }, { 1442, 1442 }, { 1445, 1445 },
+	{ 1452, 1452 }, { 1456, 1457 }, { 1466, 1466 }, { 1468, 1478 }, { 1482, 1482 }, { 1488, 1488 },
+	{ 1495, 1495 }, { 1501, 1504 }, { 1509, 1509 }, { 1512, 1513 }, { 1516, 1519 }, { 1520, 1520 },
+	{ 1525, 1528 }, { 1531, 1531 }, { 1533, 1534 }, { 1536, 1537 }, { 1543, 1543 }, { 1545, 1550 },
+	{ 1553, 1554 }, { 1562, 1563 }, { 1569, 1569 }, { 1571, 1577 }
+};
 
 std::set<int> RegisteredNumbers()
 {
@@ -350,7 +357,8 @@ std::set<int> RegisteredNumbers()
 // The built-in English control-flow keywords, in their fixed order.
 const std::vector<std::string> kEnglishKeywords = {
 	"If", "Else", "End if", "While", "End while", "Case of", ":", "End case",
-	"For", "End for", "Repeat", "Until", "For each", "End for each", "Use", "End Use"};
+	"For", "End for", "Repeat", "Until", "For each", "End for each", "Use", "End Use"
+};
 
 const std::vector<std::string>& GrammarLines()
 {
@@ -404,7 +412,7 @@ StringLists ReadStringLists(const std::string& path, std::string* error)
 						*error = "item " + std::to_string(index) + " of list " + std::to_string(list) + " twice";
 				}
 			}
-			for (XMLCh* s : {groupTag, unitTag, sourceTag, restype, resname})
+			for (XMLCh* s : { groupTag, unitTag, sourceTag, restype, resname })
 				xercesc::XMLString::release(&s);
 		}
 	}
@@ -447,18 +455,18 @@ TEST(GrammarLineReader, ReadsTheDocumentedForms)
 		const char* params;
 	};
 	const Case cases[] = {
-		{"j <== push : 1 : E ; { E }", true, 'j', "push", 1, "E ; { E }"},
-		{"_Qz_CHECK MEMORY LEAKS : 1 : B; *'", true, 0, "_Qz_CHECK MEMORY LEAKS", 1, "B; *'"},
-		{"o <==_Qz_Dump LBColumn Display : 0 : ( * ; a ) | Y", true, 'o', "_Qz_Dump LBColumn Display", 0,
-			"( * ; a ) | Y"},
-		{"L <== _Qz Count VMenuBar : 67 ", true, 'L', "_Qz Count VMenuBar", 67, ""},
-		{"L < = = spaced : 4 : a", true, 'L', "spaced", 4, "a"},
-		{"text_length : 3 : a // a comment: with a colon", true, 0, "text_length", 3, "a"},
-		{"@anonymous : 12 : L", true, 0, "", 12, "L"},
-		{"nameless_theme : L ; a", true, 0, "nameless_theme", 0, "L ; a"},
-		{"   ", false, 0, "", 0, ""},
-		{"// only a comment", false, 0, "", 0, ""},
-		{"", false, 0, "", 0, ""},
+		{ "j <== push : 1 : E ; { E }", true, 'j', "push", 1, "E ; { E }" },
+		{ "_Qz_CHECK MEMORY LEAKS : 1 : B; *'", true, 0, "_Qz_CHECK MEMORY LEAKS", 1, "B; *'" },
+		{ "o <==_Qz_Dump LBColumn Display : 0 : ( * ; a ) | Y", true, 'o', "_Qz_Dump LBColumn Display", 0,
+			"( * ; a ) | Y" },
+		{ "L <== _Qz Count VMenuBar : 67 ", true, 'L', "_Qz Count VMenuBar", 67, "" },
+		{ "L < = = spaced : 4 : a", true, 'L', "spaced", 4, "a" },
+		{ "text_length : 3 : a // a comment: with a colon", true, 0, "text_length", 3, "a" },
+		{ "@anonymous : 12 : L", true, 0, "", 12, "L" },
+		{ "nameless_theme : L ; a", true, 0, "nameless_theme", 0, "L ; a" },
+		{ "   ", false, 0, "", 0, "" },
+		{ "// only a comment", false, 0, "", 0, "" },
+		{ "", false, 0, "", 0, "" },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.line);
@@ -473,13 +481,13 @@ TEST(GrammarLineReader, ReadsTheDocumentedForms)
 
 TEST(GrammarLineReader, ParsesListsAndRejectsMalformedOnes)
 {
-	const char* good[] = {"E ; { E }", "( L ; a ) | a ; { E }", "L' | a' | j'", "X | (L ; a') | o",
-		"f' ; &' | !' | #' ; C ; = | # | > | >= | < | <= | % | a ; E ; *'", "a\" ; L'"};
+	const char* good[] = { "E ; { E }", "( L ; a ) | a ; { E }", "L' | a' | j'", "X | (L ; a') | o",
+		"f' ; &' | !' | #' ; C ; = | # | > | >= | < | <= | % | a ; E ; *'", "a\" ; L'" };
 	for (const char* text : good)
 		EXPECT_TRUE(SignatureParser(text).Parse().has_value()) << text;
 
-	const char* bad[] = {"a ;", "; a", "( a", "a )", "{ a", "a | ", "a b", "a ; q", "''", "a ;; L",
-		"(((((((((((a)))))))))))"};
+	const char* bad[] = { "a ;", "; a", "( a", "a )", "{ a", "a | ", "a b", "a ; q", "''", "a ;; L",
+		"(((((((((((a)))))))))))" };
 	for (const char* text : bad)
 		EXPECT_FALSE(SignatureParser(text).Parse().has_value()) << text;
 
@@ -557,9 +565,9 @@ bool HasNameStyle(std::string_view name)
 
 TEST(GrammarFile, NamesAreUniqueStyledAndNeverKeywords)
 {
-	for (std::string_view good : {"array_sort", "text_length", "record_2", "x"})
+	for (std::string_view good : { "array_sort", "text_length", "record_2", "x" })
 		EXPECT_TRUE(HasNameStyle(good)) << good;
-	for (std::string_view bad : {"", "Array_sort", "array__sort", "_array", "array_", "array sort", "2d_array", "array-sort"})
+	for (std::string_view bad : { "", "Array_sort", "array__sort", "_array", "array_", "array sort", "2d_array", "array-sort" })
 		EXPECT_FALSE(HasNameStyle(bad)) << bad;
 
 	std::set<std::string> keywords;
@@ -626,8 +634,7 @@ bool IsDesignation(const SigNode& node)
 	if (node.kind != SigNode::Alt || node.parts.empty())
 		return false;
 	const SigNode& first = node.parts[0];
-	return first.kind == SigNode::Seq && first.parts.size() == 2 && first.parts[0].letter == "*" &&
-		first.parts[1].letter == "a";
+	return first.kind == SigNode::Seq && first.parts.size() == 2 && first.parts[0].letter == "*" && first.parts[1].letter == "a";
 }
 
 std::vector<Slot> TopLevelSlots(const SigNode& tree)
@@ -640,7 +647,7 @@ std::vector<Slot> TopLevelSlots(const SigNode& tree)
 		if (tree.parts.size() == 2) {
 			node = &tree.parts[1];
 		} else {
-			rest = SigNode{SigNode::Alt, "", false, {tree.parts.begin() + 1, tree.parts.end()}};
+			rest = SigNode{ SigNode::Alt, "", false, { tree.parts.begin() + 1, tree.parts.end() } };
 			node = &rest;
 		}
 	}
@@ -664,8 +671,7 @@ std::vector<Slot> TopLevelSlots(const SigNode& tree)
 			slot.optional = body->optional;
 		} else if (IsDesignation(*body) && !slot.repeated) {
 			slot.designation = true;
-		} else if (body->kind == SigNode::Alt &&
-			std::all_of(body->parts.begin(), body->parts.end(), [](const SigNode& p) { return p.kind == SigNode::Item; })) {
+		} else if (body->kind == SigNode::Alt && std::all_of(body->parts.begin(), body->parts.end(), [](const SigNode& p) { return p.kind == SigNode::Item; })) {
 			slot.optional = true;
 			for (const SigNode& p : body->parts) {
 				slot.letters.insert(p.letter);
@@ -684,13 +690,28 @@ std::vector<Slot> TopLevelSlots(const SigNode& tree)
 const std::map<std::string, std::set<std::string>>& SlotKinds()
 {
 	static const std::map<std::string, std::set<std::string>> kinds = {
-		{"number", {"L", "l", "R"}}, {"text", {"a", "A"}}, {"bool", {"B"}}, {"date", {"D"}},
-		{"time", {"T"}}, {"object", {"o"}}, {"collection", {"j"}}, {"picture", {"p"}},
-		{"pointer", {"U"}}, {"value", {"E", "e"}}, {"any", {"e"}}, {"array", {"v", "V", "y", "Y"}},
-		{"var", {"v", "V", "y", "Y", "$"}}, {"field", {"C"}}, {"table", {"f", "F"}},
-		{"star", {"*"}}, {"formula", {"Z"}}, {"blob", {"E", "e", "y", "Y"}}, {"blob_out", {"y", "Y"}},
-		{"marker", {">", "<"}}, {"conj", {"&", "!", "#"}},
-		{"op", {"=", "#", ">", ">=", "<", "<=", "%"}},
+		{ "number", { "L", "l", "R" } },
+		{ "text", { "a", "A" } },
+		{ "bool", { "B" } },
+		{ "date", { "D" } },
+		{ "time", { "T" } },
+		{ "object", { "o" } },
+		{ "collection", { "j" } },
+		{ "picture", { "p" } },
+		{ "pointer", { "U" } },
+		{ "value", { "E", "e" } },
+		{ "any", { "e" } },
+		{ "array", { "v", "V", "y", "Y" } },
+		{ "var", { "v", "V", "y", "Y", "$" } },
+		{ "field", { "C" } },
+		{ "table", { "f", "F" } },
+		{ "star", { "*" } },
+		{ "formula", { "Z" } },
+		{ "blob", { "E", "e", "y", "Y" } },
+		{ "blob_out", { "y", "Y" } },
+		{ "marker", { ">", "<" } },
+		{ "conj", { "&", "!", "#" } },
+		{ "op", { "=", "#", ">", ">=", "<", "<=", "%" } },
 	};
 	return kinds;
 }
@@ -746,271 +767,271 @@ const std::vector<Expected>& Samples()
 {
 	static const std::vector<Expected> samples = {
 		// structure, records, selections, queries
-		{32, 'B', {"field"}},
-		{46, '-', {"table"}},
-		{76, 'L', {"table?"}},
-		{252, 'E', {"number|pointer"}},
-		{999, 'B', {"number"}},
-		{1000, 'B', {"number|pointer", "number"}},
-		{395, '-', {"number"}},
-		{1155, '-', {"var", "var", "var"}},
-		{642, '-', {"table?", "number", "number|text"}},
-		{643, 'R', {"table?", "number", "var?"}},
-		{937, 'a', {"text", "text", "text?", "number?", "text?"}},
-		{277, '-', {"table?", "conj?", "field", "op|text", "value", "star?"}},
-		{644, '-', {"field", "array"}},
-		{653, 'L', {"field", "var"}},
-		{70, '-', {"table?", "formula"}},
-		{339, '-', {"field", "array", "array?"}},
-		{350, '-', {"field", "number", "marker?"}},
-		{1235, '-', {"table", "text"}},
-		{242, '-', {"table?", "number"}},
-		{145, '-', {"table|star?"}},
-		{1133, 'a', {"field"}},
-		{1134, '-', {"field", "text|number"}},
-		{666, '-', {"text", "var?", "star?"}},
-		{84, '-', {"table?", "text"}},
-		{1065, '-', {"text", "number?", "number?", "number?"}},
-		{1311, '-', {"var"}},
-		{1482, 'o', {"text?"}},
-		{1399, '-', {"number", "number?"}},
-		{344, '-', {"field", "bool|number", "number?", "star?"}},
-		{966, '-', {"table?", "array", "number", "text", "star?"}},
-		{967, '-', {"text|pointer", "star?"}},
-		{490, 'a', {"number?", "star?"}},
-		{1429, '-', {"table?", "number"}},
-		{1427, 'L', {"field"}},
-		{59, '-', {"table?", "number?", "bool?", "star?", "star?"}},
-		{54, '-', {"table?", "text|object"}},
-		{7, 'L', {"table"}},
-		{1137, 'L', {"field"}},
-		{116, '-', {"table?", "text"}},
-		{273, 'B', {"text"}},
-		{120, '-', {"text", "text", "text"}},
-		{117, '-', {"text?"}},
+		{ 32, 'B', { "field" } },
+		{ 46, '-', { "table" } },
+		{ 76, 'L', { "table?" } },
+		{ 252, 'E', { "number|pointer" } },
+		{ 999, 'B', { "number" } },
+		{ 1000, 'B', { "number|pointer", "number" } },
+		{ 395, '-', { "number" } },
+		{ 1155, '-', { "var", "var", "var" } },
+		{ 642, '-', { "table?", "number", "number|text" } },
+		{ 643, 'R', { "table?", "number", "var?" } },
+		{ 937, 'a', { "text", "text", "text?", "number?", "text?" } },
+		{ 277, '-', { "table?", "conj?", "field", "op|text", "value", "star?" } },
+		{ 644, '-', { "field", "array" } },
+		{ 653, 'L', { "field", "var" } },
+		{ 70, '-', { "table?", "formula" } },
+		{ 339, '-', { "field", "array", "array?" } },
+		{ 350, '-', { "field", "number", "marker?" } },
+		{ 1235, '-', { "table", "text" } },
+		{ 242, '-', { "table?", "number" } },
+		{ 145, '-', { "table|star?" } },
+		{ 1133, 'a', { "field" } },
+		{ 1134, '-', { "field", "text|number" } },
+		{ 666, '-', { "text", "var?", "star?" } },
+		{ 84, '-', { "table?", "text" } },
+		{ 1065, '-', { "text", "number?", "number?", "number?" } },
+		{ 1311, '-', { "var" } },
+		{ 1482, 'o', { "text?" } },
+		{ 1399, '-', { "number", "number?" } },
+		{ 344, '-', { "field", "bool|number", "number?", "star?" } },
+		{ 966, '-', { "table?", "array", "number", "text", "star?" } },
+		{ 967, '-', { "text|pointer", "star?" } },
+		{ 490, 'a', { "number?", "star?" } },
+		{ 1429, '-', { "table?", "number" } },
+		{ 1427, 'L', { "field" } },
+		{ 59, '-', { "table?", "number?", "bool?", "star?", "star?" } },
+		{ 54, '-', { "table?", "text|object" } },
+		{ 7, 'L', { "table" } },
+		{ 1137, 'L', { "field" } },
+		{ 116, '-', { "table?", "text" } },
+		{ 273, 'B', { "text" } },
+		{ 120, '-', { "text", "text", "text" } },
+		{ 117, '-', { "text?" } },
 		// text, numbers, dates, arrays, variables
-		{16, 'L', {"text"}},
-		{12, 'a', {"text", "number", "number?"}},
-		{233, 'a', {"text", "text", "text", "number?", "star?"}},
-		{15, 'L', {"text", "text", "number?", "var?", "star?"}},
-		{1554, 'j', {"text", "text", "number?"}},
-		{1019, 'B', {"text", "text", "number?", "var?", "var?", "star?"}},
-		{94, 'R', {"number", "number"}},
-		{100, 'L', {}},
-		{10, 'a', {"any", "text|number?", "number?"}},
-		{393, 'D', {"date", "number", "number", "number"}},
-		{102, 'D', {"text|date"}},
-		{392, '-', {"number", "number?"}},
-		{218, '-', {"number", "array", "number", "number?"}},
-		{219, '-', {"array", "number", "number?"}},
-		{230, 'L', {"array", "value", "number?"}},
-		{227, '-', {"array", "number", "number?"}},
-		{274, 'L', {"array"}},
-		{82, 'B', {"any"}},
-		{1509, 'L', {"any"}},
-		{89, '-', {"var"}},
-		{304, 'U', {"text"}},
-		{259, 'L', {}},
-		{955, 'E', {"bool|number", "value", "value..."}},
-		{911, '-', {"var", "any"}},
-		{1537, 'B', {"any"}},
-		{1517, 'E', {}},
+		{ 16, 'L', { "text" } },
+		{ 12, 'a', { "text", "number", "number?" } },
+		{ 233, 'a', { "text", "text", "text", "number?", "star?" } },
+		{ 15, 'L', { "text", "text", "number?", "var?", "star?" } },
+		{ 1554, 'j', { "text", "text", "number?" } },
+		{ 1019, 'B', { "text", "text", "number?", "var?", "var?", "star?" } },
+		{ 94, 'R', { "number", "number" } },
+		{ 100, 'L', {} },
+		{ 10, 'a', { "any", "text|number?", "number?" } },
+		{ 393, 'D', { "date", "number", "number", "number" } },
+		{ 102, 'D', { "text|date" } },
+		{ 392, '-', { "number", "number?" } },
+		{ 218, '-', { "number", "array", "number", "number?" } },
+		{ 219, '-', { "array", "number", "number?" } },
+		{ 230, 'L', { "array", "value", "number?" } },
+		{ 227, '-', { "array", "number", "number?" } },
+		{ 274, 'L', { "array" } },
+		{ 82, 'B', { "any" } },
+		{ 1509, 'L', { "any" } },
+		{ 89, '-', { "var" } },
+		{ 304, 'U', { "text" } },
+		{ 259, 'L', {} },
+		{ 955, 'E', { "bool|number", "value", "value..." } },
+		{ 911, '-', { "var", "any" } },
+		{ 1537, 'B', { "any" } },
+		{ 1517, 'E', {} },
 		// errors, methods
-		{155, '-', {"text"}},
-		{704, 'a', {}},
-		{1129, '-', {"bool", "text?"}},
-		{1132, 'B', {"bool", "text?"}},
-		{1007, '-', {"text", "var|star", "value..."}},
-		{538, 'a', {"number", "var?", "var?"}},
-		{1015, '-', {"array", "array", "array"}},
-		{394, '-', {"pointer", "var", "var", "var"}},
-		{1166, '-', {"array", "text?", "star?"}},
-		{1169, 'B', {"text", "number", "star?"}},
-		{1191, '-', {"number"}},
-		{1165, '-', {"text", "var", "var", "var", "var", "star?"}},
+		{ 155, '-', { "text" } },
+		{ 704, 'a', {} },
+		{ 1129, '-', { "bool", "text?" } },
+		{ 1132, 'B', { "bool", "text?" } },
+		{ 1007, '-', { "text", "var|star", "value..." } },
+		{ 538, 'a', { "number", "var?", "var?" } },
+		{ 1015, '-', { "array", "array", "array" } },
+		{ 394, '-', { "pointer", "var", "var", "var" } },
+		{ 1166, '-', { "array", "text?", "star?" } },
+		{ 1169, 'B', { "text", "number", "star?" } },
+		{ 1191, '-', { "number" } },
+		{ 1165, '-', { "text", "var", "var", "var", "var", "star?" } },
 		// objects, collections, JSON
-		{1217, 'a', {"any", "star?"}},
-		{1218, 'E', {"text", "number?", "star?"}},
-		{1219, '-', {"text", "array"}},
-		{1224, 'E', {"object", "text", "number?"}},
-		{1231, 'B', {"object", "text?"}},
-		{1225, 'o', {"object", "bool?"}},
-		{1472, 'j', {"value..."}},
-		{1478, 'o', {"object", "object?"}},
-		{1543, 'j', {"object", "object?"}},
+		{ 1217, 'a', { "any", "star?" } },
+		{ 1218, 'E', { "text", "number?", "star?" } },
+		{ 1219, '-', { "text", "array" } },
+		{ 1224, 'E', { "object", "text", "number?" } },
+		{ 1231, 'B', { "object", "text?" } },
+		{ 1225, 'o', { "object", "bool?" } },
+		{ 1472, 'j', { "value..." } },
+		{ 1478, 'o', { "object", "object?" } },
+		{ 1543, 'j', { "object", "object?" } },
 		// dialogs, windows, forms, form objects
-		{41, '-', {"text", "text?"}},
-		{162, '-', {"text", "text?", "text?"}},
-		{163, 'a', {"text", "text?", "text?", "text?"}},
-		{910, '-', {"text", "text", "number?"}},
-		{154, '-', {"number?"}},
-		{187, 'R', {"star?"}},
-		{40, '-', {"table?", "text|object", "object?", "star?"}},
-		{329, '-', {"number"}},
-		{1068, 'a', {"designation"}},
-		{194, '-', {"designation", "text"}},
-		{1074, '-', {"designation", "var", "var?", "var?"}},
-		{1175, '-', {"designation", "number", "number"}},
-		{1240, '-', {"designation", "bool", "number?"}},
-		{1072, 'a', {"designation", "number?"}},
-		{237, '-', {"designation", "number?", "text"}},
-		{1245, '-', {"designation", "var"}},
-		{1244, '-', {"designation", "value"}},
-		{1185, '-', {"designation", "text", "number?"}},
-		{1183, '-', {"designation", "bool", "bool", "bool", "bool"}},
-		{717, '-', {"designation", "var", "var", "number?"}},
-		{1248, '-', {"designation", "number", "number", "number?", "number?"}},
-		{165, '-', {"designation", "number"}},
-		{628, '-', {"designation", "number", "number", "number?"}},
-		{664, '-', {"designation", "number", "number", "number?", "number?", "star?"}},
-		{1136, '-', {"designation", "text", "number?", "number?"}},
-		{1092, 'a', {"designation", "number?"}},
-		{674, '-', {"table?", "text|object", "var", "var", "var?", "var?", "var?", "var?"}},
-		{675, 'L', {"table?", "text|object", "number?", "number?", "number?", "star?"}},
-		{892, '-', {"bool", "number?", "number?"}},
-		{645, '-', {"number"}},
-		{247, '-', {"number", "star?"}},
-		{276, 'L', {"star?"}},
-		{608, 'L', {"var?"}},
-		{365, '-', {"var", "var?", "var?", "var?"}},
-		{1272, '-', {"picture", "number?", "number?"}},
-		{169, '-', {"var", "number", "array", "array", "array..."}},
-		{831, 'L', {"designation"}},
-		{829, '-', {"designation", "number", "text", "pointer", "text", "var", "text?", "var?"}},
-		{915, 'L', {"designation"}},
-		{913, '-', {"designation", "number", "number?"}},
-		{1330, '-', {"designation", "number", "number", "var", "var", "var", "var"}},
-		{1020, '-', {"designation", "text"}},
-		{1029, 'E', {"designation", "text", "number?"}},
-		{1054, 'a', {"designation", "number", "number", "number?"}},
-		{1519, 'L', {"designation"}},
+		{ 41, '-', { "text", "text?" } },
+		{ 162, '-', { "text", "text?", "text?" } },
+		{ 163, 'a', { "text", "text?", "text?", "text?" } },
+		{ 910, '-', { "text", "text", "number?" } },
+		{ 154, '-', { "number?" } },
+		{ 187, 'R', { "star?" } },
+		{ 40, '-', { "table?", "text|object", "object?", "star?" } },
+		{ 329, '-', { "number" } },
+		{ 1068, 'a', { "designation" } },
+		{ 194, '-', { "designation", "text" } },
+		{ 1074, '-', { "designation", "var", "var?", "var?" } },
+		{ 1175, '-', { "designation", "number", "number" } },
+		{ 1240, '-', { "designation", "bool", "number?" } },
+		{ 1072, 'a', { "designation", "number?" } },
+		{ 237, '-', { "designation", "number?", "text" } },
+		{ 1245, '-', { "designation", "var" } },
+		{ 1244, '-', { "designation", "value" } },
+		{ 1185, '-', { "designation", "text", "number?" } },
+		{ 1183, '-', { "designation", "bool", "bool", "bool", "bool" } },
+		{ 717, '-', { "designation", "var", "var", "number?" } },
+		{ 1248, '-', { "designation", "number", "number", "number?", "number?" } },
+		{ 165, '-', { "designation", "number" } },
+		{ 628, '-', { "designation", "number", "number", "number?" } },
+		{ 664, '-', { "designation", "number", "number", "number?", "number?", "star?" } },
+		{ 1136, '-', { "designation", "text", "number?", "number?" } },
+		{ 1092, 'a', { "designation", "number?" } },
+		{ 674, '-', { "table?", "text|object", "var", "var", "var?", "var?", "var?", "var?" } },
+		{ 675, 'L', { "table?", "text|object", "number?", "number?", "number?", "star?" } },
+		{ 892, '-', { "bool", "number?", "number?" } },
+		{ 645, '-', { "number" } },
+		{ 247, '-', { "number", "star?" } },
+		{ 276, 'L', { "star?" } },
+		{ 608, 'L', { "var?" } },
+		{ 365, '-', { "var", "var?", "var?", "var?" } },
+		{ 1272, '-', { "picture", "number?", "number?" } },
+		{ 169, '-', { "var", "number", "array", "array", "array..." } },
+		{ 831, 'L', { "designation" } },
+		{ 829, '-', { "designation", "number", "text", "pointer", "text", "var", "text?", "var?" } },
+		{ 915, 'L', { "designation" } },
+		{ 913, '-', { "designation", "number", "number?" } },
+		{ 1330, '-', { "designation", "number", "number", "var", "var", "var", "var" } },
+		{ 1020, '-', { "designation", "text" } },
+		{ 1029, 'E', { "designation", "text", "number?" } },
+		{ 1054, 'a', { "designation", "number", "number", "number?" } },
+		{ 1519, 'L', { "designation" } },
 		// menus, lists
-		{405, 'L', {"number|text", "number?"}},
-		{422, 'a', {"number|text", "number", "number?"}},
-		{348, '-', {"number|text", "number", "text", "number?"}},
-		{67, '-', {"number|text", "number?", "star?"}},
-		{542, 'L', {"text", "number?", "number?", "number?"}},
-		{376, '-', {"number", "text", "number", "number?", "bool?"}},
-		{380, 'L', {"designation", "star?"}},
-		{383, 'L', {"text"}},
+		{ 405, 'L', { "number|text", "number?" } },
+		{ 422, 'a', { "number|text", "number", "number?" } },
+		{ 348, '-', { "number|text", "number", "text", "number?" } },
+		{ 67, '-', { "number|text", "number?", "star?" } },
+		{ 542, 'L', { "text", "number?", "number?", "number?" } },
+		{ 376, '-', { "number", "text", "number", "number?", "bool?" } },
+		{ 380, 'L', { "designation", "star?" } },
+		{ 383, 'L', { "text" } },
 		// pictures
-		{1171, 'a', {"picture"}},
-		{682, '-', {"blob", "blob_out", "text?"}},
-		{692, '-', {"picture", "blob_out", "text"}},
-		{680, '-', {"text", "picture", "text?"}},
-		{678, '-', {"text", "var", "star?"}},
-		{988, '-', {"var", "number", "number..."}},
-		{679, '-', {"picture", "var", "number?", "number?", "number?"}},
-		{1196, 'B', {"picture", "picture", "var"}},
-		{356, 'L', {"picture"}},
-		{151, '-', {"number?"}},
-		{290, '-', {"text", "number?"}},
-		{564, '-', {"array", "array"}},
-		{565, '-', {"number|text", "var"}},
-		{566, '-', {"picture", "number", "text"}},
+		{ 1171, 'a', { "picture" } },
+		{ 682, '-', { "blob", "blob_out", "text?" } },
+		{ 692, '-', { "picture", "blob_out", "text" } },
+		{ 680, '-', { "text", "picture", "text?" } },
+		{ 678, '-', { "text", "var", "star?" } },
+		{ 988, '-', { "var", "number", "number..." } },
+		{ 679, '-', { "picture", "var", "number?", "number?", "number?" } },
+		{ 1196, 'B', { "picture", "picture", "var" } },
+		{ 356, 'L', { "picture" } },
+		{ 151, '-', { "number?" } },
+		{ 290, '-', { "text", "number?" } },
+		{ 564, '-', { "array", "array" } },
+		{ 565, '-', { "number|text", "var" } },
+		{ 566, '-', { "picture", "number", "text" } },
 		// styled documents, directory service
-		{1341, 'o', {"object", "number", "number"}},
-		{1549, 'o', {"object", "text"}},
-		{1550, 'j', {"object", "number?"}},
-		{1363, 'B', {"object", "text"}},
-		{1574, '-', {"object", "text", "number", "number?"}},
-		{1416, 'o', {"object", "text"}},
-		{1473, 'o', {"object", "number", "number?", "number?", "number?"}},
-		{1318, 'o', {"text"}},
-		{1319, '-', {"object", "blob_out", "number?", "number?"}},
-		{1326, '-', {"text", "text", "text", "number?"}},
-		{1328, 'o', {"text", "text?", "text?", "array?", "array?"}},
+		{ 1341, 'o', { "object", "number", "number" } },
+		{ 1549, 'o', { "object", "text" } },
+		{ 1550, 'j', { "object", "number?" } },
+		{ 1363, 'B', { "object", "text" } },
+		{ 1574, '-', { "object", "text", "number", "number?" } },
+		{ 1416, 'o', { "object", "text" } },
+		{ 1473, 'o', { "object", "number", "number?", "number?", "number?" } },
+		{ 1318, 'o', { "text" } },
+		{ 1319, '-', { "object", "blob_out", "number?", "number?" } },
+		{ 1326, '-', { "text", "text", "text", "number?" } },
+		{ 1328, 'o', { "text", "text?", "text?", "array?", "array?" } },
 		// users, printing, processes, quick reports
-		{609, '-', {"array", "array"}},
-		{611, '-', {"number", "var", "var", "var", "var", "var", "array?", "var?"}},
-		{338, 'B', {"text", "text"}},
-		{1533, 'a', {"text", "object?"}},
-		{1534, 'B', {"text", "text"}},
-		{788, 'a', {}},
-		{734, '-', {"number|text", "var", "var?"}},
-		{1433, 'L', {"blob_out"}},
-		{995, '-', {}},
-		{5, 'L', {"table?", "text|object", "number?", "number?"}},
-		{708, 'L', {"number"}},
-		{710, '-', {"number", "number", "number", "number"}},
-		{97, 'R', {"var", "number?"}},
-		{317, 'L', {"text", "number", "value|star..."}},
-		{322, 'L', {}},
-		{330, 'L', {"number"}},
-		{323, '-', {"number", "number"}},
-		{143, 'B', {"text", "number?"}},
-		{735, 'L', {}},
-		{766, '-', {"number", "number", "var", "var", "var", "var", "var", "var", "var?"}},
-		{797, '-', {"number", "number", "number", "number", "number", "number?"}},
+		{ 609, '-', { "array", "array" } },
+		{ 611, '-', { "number", "var", "var", "var", "var", "var", "array?", "var?" } },
+		{ 338, 'B', { "text", "text" } },
+		{ 1533, 'a', { "text", "object?" } },
+		{ 1534, 'B', { "text", "text" } },
+		{ 788, 'a', {} },
+		{ 734, '-', { "number|text", "var", "var?" } },
+		{ 1433, 'L', { "blob_out" } },
+		{ 995, '-', {} },
+		{ 5, 'L', { "table?", "text|object", "number?", "number?" } },
+		{ 708, 'L', { "number" } },
+		{ 710, '-', { "number", "number", "number", "number" } },
+		{ 97, 'R', { "var", "number?" } },
+		{ 317, 'L', { "text", "number", "value|star..." } },
+		{ 322, 'L', {} },
+		{ 330, 'L', { "number" } },
+		{ 323, '-', { "number", "number" } },
+		{ 143, 'B', { "text", "number?" } },
+		{ 735, 'L', {} },
+		{ 766, '-', { "number", "number", "var", "var", "var", "var", "var", "var", "var?" } },
+		{ 797, '-', { "number", "number", "number", "number", "number", "number?" } },
 		// web, SOAP, SQL, XML
-		{786, '-', {"text", "text", "number?", "star?"}},
-		{780, 'a', {"number"}},
-		{814, '-', {"var"}},
-		{654, '-', {"blob", "text?", "bool?"}},
-		{1209, '-', {"number", "var"}},
-		{1157, 'L', {"text", "var", "array?", "array?", "star?"}},
-		{1159, '-', {"number", "var"}},
-		{1058, 'B', {"text", "text?", "var|star?", "value..."}},
-		{817, '-', {"text?", "text?", "text?", "star?"}},
-		{820, '-', {"text", "var..."}},
-		{822, '-', {"number?"}},
-		{959, '-', {"text", "text?", "text?"}},
-		{990, 'a', {}},
-		{719, 'a', {"text", "bool?", "text?"}},
-		{723, 'a', {"text", "var?", "var?"}},
-		{726, 'L', {"text", "text"}},
-		{1083, 'a', {"text", "text", "number", "number?"}},
-		{860, 'L', {"number"}},
-		{873, '-', {"number", "var", "var", "var"}},
-		{858, '-', {"number", "text?", "bool?", "bool?"}},
-		{884, '-', {"var", "var?", "var?"}},
+		{ 786, '-', { "text", "text", "number?", "star?" } },
+		{ 780, 'a', { "number" } },
+		{ 814, '-', { "var" } },
+		{ 654, '-', { "blob", "text?", "bool?" } },
+		{ 1209, '-', { "number", "var" } },
+		{ 1157, 'L', { "text", "var", "array?", "array?", "star?" } },
+		{ 1159, '-', { "number", "var" } },
+		{ 1058, 'B', { "text", "text?", "var|star?", "value..." } },
+		{ 817, '-', { "text?", "text?", "text?", "star?" } },
+		{ 820, '-', { "text", "var..." } },
+		{ 822, '-', { "number?" } },
+		{ 959, '-', { "text", "text?", "text?" } },
+		{ 990, 'a', {} },
+		{ 719, 'a', { "text", "bool?", "text?" } },
+		{ 723, 'a', { "text", "var?", "var?" } },
+		{ 726, 'L', { "text", "text" } },
+		{ 1083, 'a', { "text", "text", "number", "number?" } },
+		{ 860, 'L', { "number" } },
+		{ 873, '-', { "number", "var", "var", "var" } },
+		{ 858, '-', { "number", "text?", "bool?", "bool?" } },
+		{ 884, '-', { "var", "var?", "var?" } },
 		// BLOBs, clipboard, files, system, windows
-		{548, '-', {"number", "blob_out", "number|star?", "var|star?"}},
-		{549, 'L', {"blob", "number?", "var?"}},
-		{605, 'L', {"blob"}},
-		{606, '-', {"blob_out", "number", "number?"}},
-		{525, '-', {"text", "blob_out"}},
-		{534, '-', {"blob_out", "number?"}},
-		{557, 'L', {"blob", "var?"}},
-		{688, '-', {"blob_out", "blob_out", "number?"}},
-		{1528, 'o', {"blob"}},
-		{523, '-', {"text"}},
-		{524, 'a', {}},
-		{400, 'L', {"text"}},
-		{976, 'a', {"number"}},
-		{474, '-', {"text", "array", "number?"}},
-		{476, 'L', {"text"}},
-		{478, '-', {"text", "bool", "bool", "date", "time", "date", "time"}},
-		{1106, 'a', {"text", "star?"}},
-		{1547, 'o', {"text", "number?"}},
-		{1548, 'a', {"object"}},
-		{264, 'T', {"text", "text|number?", "number?"}},
-		{267, '-', {"time"}},
-		{481, 'R', {"time"}},
-		{479, 'R', {"time|text", "star?"}},
-		{103, '-', {"time?", "value"}},
-		{1236, 'a', {"text", "number|text?", "number?"}},
-		{496, 'T', {"text", "text?"}},
-		{510, 'a', {"number", "number", "time?"}},
-		{460, '-', {"array", "number?"}},
-		{461, 'L', {"text"}},
-		{1147, 'a', {"blob", "number"}},
-		{483, 'a', {}},
-		{485, 'a', {"number?", "star?"}},
-		{994, '-', {"number", "var"}},
-		{667, '-', {"number?", "text", "number?"}},
-		{468, '-', {"var", "var", "var", "star?"}},
-		{465, '-', {"number", "number?", "number?"}},
-		{956, 'L', {"number?", "text?"}},
-		{1365, '-', {"var", "var", "number", "number"}},
-		{437, 'L', {}},
-		{447, 'L', {"star?"}},
-		{213, '-', {"text", "number?"}},
-		{444, '-', {"number", "number", "number", "number", "number?", "star?"}},
-		{888, '-', {"number", "var", "var"}},
-		{1352, '-', {"text", "number?", "text?", "number?"}},
-		{1571, 'o', {}},
-		{1355, 'a', {"var?", "var?"}},
+		{ 548, '-', { "number", "blob_out", "number|star?", "var|star?" } },
+		{ 549, 'L', { "blob", "number?", "var?" } },
+		{ 605, 'L', { "blob" } },
+		{ 606, '-', { "blob_out", "number", "number?" } },
+		{ 525, '-', { "text", "blob_out" } },
+		{ 534, '-', { "blob_out", "number?" } },
+		{ 557, 'L', { "blob", "var?" } },
+		{ 688, '-', { "blob_out", "blob_out", "number?" } },
+		{ 1528, 'o', { "blob" } },
+		{ 523, '-', { "text" } },
+		{ 524, 'a', {} },
+		{ 400, 'L', { "text" } },
+		{ 976, 'a', { "number" } },
+		{ 474, '-', { "text", "array", "number?" } },
+		{ 476, 'L', { "text" } },
+		{ 478, '-', { "text", "bool", "bool", "date", "time", "date", "time" } },
+		{ 1106, 'a', { "text", "star?" } },
+		{ 1547, 'o', { "text", "number?" } },
+		{ 1548, 'a', { "object" } },
+		{ 264, 'T', { "text", "text|number?", "number?" } },
+		{ 267, '-', { "time" } },
+		{ 481, 'R', { "time" } },
+		{ 479, 'R', { "time|text", "star?" } },
+		{ 103, '-', { "time?", "value" } },
+		{ 1236, 'a', { "text", "number|text?", "number?" } },
+		{ 496, 'T', { "text", "text?" } },
+		{ 510, 'a', { "number", "number", "time?" } },
+		{ 460, '-', { "array", "number?" } },
+		{ 461, 'L', { "text" } },
+		{ 1147, 'a', { "blob", "number" } },
+		{ 483, 'a', {} },
+		{ 485, 'a', { "number?", "star?" } },
+		{ 994, '-', { "number", "var" } },
+		{ 667, '-', { "number?", "text", "number?" } },
+		{ 468, '-', { "var", "var", "var", "star?" } },
+		{ 465, '-', { "number", "number?", "number?" } },
+		{ 956, 'L', { "number?", "text?" } },
+		{ 1365, '-', { "var", "var", "number", "number" } },
+		{ 437, 'L', {} },
+		{ 447, 'L', { "star?" } },
+		{ 213, '-', { "text", "number?" } },
+		{ 444, '-', { "number", "number", "number", "number", "number?", "star?" } },
+		{ 888, '-', { "number", "var", "var" } },
+		{ 1352, '-', { "text", "number?", "text?", "number?" } },
+		{ 1571, 'o', {} },
+		{ 1355, 'a', { "var?", "var?" } },
 	};
 	return samples;
 }

@@ -56,12 +56,22 @@ inline void BuildCatalogFixture(CDBQzDatabase* inDB)
 	NewField(customers.Get(), "Name", Def(DBK_STRING, 80));
 	auto invoices = NewTable(inDB, "Invoices");
 	const std::pair<const char*, DBQzFieldDefinition> fields[] = {
-		{ "Paid", Def(DBK_BOOLEAN) }, { "Tiny", Def(DBK_BYTE) }, { "Small", Def(DBK_WORD) },
-		{ "Customer", Def(DBK_LONG) }, { "Big", Def(DBK_LONG8) }, { "Total", Def(DBK_REAL) },
-		{ "Ratio", Def(DBK_FLOAT) }, { "Issued", Def(DBK_DATE) }, { "Delay", Def(DBK_DURATION) },
-		{ "Code", Def(DBK_STRING, 255, DBF_NEVER_NULL) }, { "Ref", Def(DBK_STRING, 0, 0, DBK_SUBKIND_UUID) },
-		{ "Photo", Def(DBK_PICTURE) }, { "Notes", Def(DBK_TEXT, 0, DBF_STYLED_TEXT) },
-		{ "Data", Def(DBK_BLOB) }, { "Extra", Def(DBK_OBJECT) }, { "Serial", Def(DBK_LONG, 0, DBF_AUTO_SEQUENCE) },
+		{ "Paid", Def(DBK_BOOLEAN) },
+		{ "Tiny", Def(DBK_BYTE) },
+		{ "Small", Def(DBK_WORD) },
+		{ "Customer", Def(DBK_LONG) },
+		{ "Big", Def(DBK_LONG8) },
+		{ "Total", Def(DBK_REAL) },
+		{ "Ratio", Def(DBK_FLOAT) },
+		{ "Issued", Def(DBK_DATE) },
+		{ "Delay", Def(DBK_DURATION) },
+		{ "Code", Def(DBK_STRING, 255, DBF_NEVER_NULL) },
+		{ "Ref", Def(DBK_STRING, 0, 0, DBK_SUBKIND_UUID) },
+		{ "Photo", Def(DBK_PICTURE) },
+		{ "Notes", Def(DBK_TEXT, 0, DBF_STYLED_TEXT) },
+		{ "Data", Def(DBK_BLOB) },
+		{ "Extra", Def(DBK_OBJECT) },
+		{ "Serial", Def(DBK_LONG, 0, DBF_AUTO_SEQUENCE) },
 		{ "Long code", Def(DBK_STRING, 256) },
 	};
 	for (auto& [name, def] : fields)
@@ -92,4 +102,4 @@ inline void BuildCatalogFixture(CDBQzDatabase* inDB)
 	NewField(customers.Get(), "City", Def(DBK_STRING, 40), 5);
 }
 
-}	// namespace qztest
+} // namespace qztest

@@ -18,8 +18,8 @@ namespace qztest {
 struct MethodCase {
 	const char* fName;
 	const char* fMethod;
-	std::vector<std::string> fLines;	// each must be a whole line of the output
-	std::vector<std::string> fAbsent = {};	// and these must not
+	std::vector<std::string> fLines; // each must be a whole line of the output
+	std::vector<std::string> fAbsent = {}; // and these must not
 };
 
 // A tool's --each output cut at its "=== exit N" / "=== signal N" lines: each run's output
@@ -52,7 +52,7 @@ inline std::vector<EachRun> SplitEachRuns(const std::string& inOutput)
 }
 
 // inRunEach(method texts) answers the output of running each, in one --each run of a tool.
-template<class RunEach>
+template <class RunEach>
 void ExpectMethodCases(const std::vector<MethodCase>& inCases, RunEach&& inRunEach)
 {
 	std::vector<std::string> methods;
@@ -82,4 +82,4 @@ inline std::vector<std::string> FixtureNames(const std::filesystem::path& inFold
 	return names;
 }
 
-}	// namespace qztest
+} // namespace qztest

@@ -20,4 +20,4 @@ struct Pascal {
 	unsigned char fBytes[256] = {};
 };
 
-}	// namespace qztest
+} // namespace qztest

@@ -40,7 +40,7 @@ inline void WriteFile(const std::filesystem::path& inPath, const std::string& in
 }
 
 struct CommandResult {
-	int fStatus = -1;	// as pclose answers it; -1 when the command could not start
+	int fStatus = -1; // as pclose answers it; -1 when the command could not start
 	std::string fOutput;
 };
 
@@ -60,8 +60,8 @@ inline CommandResult RunCommand(const std::string& inCommandLine)
 }
 
 struct ToolRun {
-	int fStatus;	// the exit status; -1 when the tool did not exit
-	std::string fOutput;	// standard output and error
+	int fStatus; // the exit status; -1 when the tool did not exit
+	std::string fOutput; // standard output and error
 };
 
 // Runs a tool with its arguments (a shell text), standard error with standard output.
@@ -71,4 +71,4 @@ inline ToolRun RunTool(const std::string& inTool, const std::string& inArguments
 	return { WIFEXITED(result.fStatus) ? WEXITSTATUS(result.fStatus) : -1, result.fOutput };
 }
 
-}	// namespace qztest
+} // namespace qztest

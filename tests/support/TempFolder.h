@@ -87,4 +87,4 @@ inline std::string RunSQLite3(const std::string& inFile, const std::string& inSQ
 	return result;
 }
 
-}	// namespace qztest
+} // namespace qztest

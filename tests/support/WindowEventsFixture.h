@@ -57,8 +57,8 @@ protected:
 					fTaken.push_back({ inProcess->GetNumber(), event });
 			}
 		},
-		    0, ulmo::VString("Listener"), kNewProcessType, 0, nullptr);
-		fScheduler->MainIdlePass(false, true);	// into its first wait
+			0, ulmo::VString("Listener"), kNewProcessType, 0, nullptr);
+		fScheduler->MainIdlePass(false, true); // into its first wait
 		return number;
 	}
 

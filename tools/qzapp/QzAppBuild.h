@@ -46,4 +46,4 @@ VQzTokens* TokenizeMethodText(const ulmo::VString& inText, VMethodList_resource*
 // The same with the names UseMethodNames installed last: a build installs them once for all its texts.
 VQzTokens* TokenizeWithNamesInUse(const ulmo::VString& inText, std::string& outError);
 
-}	// namespace qzapp
+} // namespace qzapp

@@ -79,7 +79,7 @@ bool IsMethodName(const std::string& inName)
 struct MethodSource {
 	std::string fName;
 	bool fDatabaseMethod = false;
-	std::string fText;	// UTF-8
+	std::string fText; // UTF-8
 };
 
 // The methods of SRC/methods and SRC/database, each file checked before anything is made.
@@ -91,7 +91,7 @@ std::vector<MethodSource> ReadMethods(const fs::path& inSource)
 			continue;
 		// The folder is resolved once; only a file that is a link is resolved on its own.
 		fs::path path = InsideSource(inSource, folder, "the method folder");
-		std::vector<std::pair<fs::path, bool>> files;	// path, is a link
+		std::vector<std::pair<fs::path, bool>> files; // path, is a link
 		for (const fs::directory_entry& entry : fs::directory_iterator(path))
 			if (entry.path().extension() == ".qzm")
 				files.emplace_back(entry.path(), entry.is_symlink());
@@ -358,7 +358,7 @@ void Build(const fs::path& inSource, const fs::path& inOut)
 	}
 }
 
-}	// namespace
+} // namespace
 
 VString qzapp::Text(const std::string& inUTF8)
 {

@@ -96,7 +96,7 @@ std::string WriteMethods(CPseudoResDBQz* inStore, const fs::path& inFolder)
 			return problem;
 	}
 	if (!database.LoadDatabaseMethodTable())
-		return std::string();	// no database methods
+		return std::string(); // no database methods
 	for (sLONG n = 1; n <= kDatabaseMethodCount; ++n)
 		if (sLONG id = database.GetDatabaseMethod(n); id != 0)
 			if (std::string problem = WriteMethod(database, id, inFolder / "database" / (std::string(GetDatabaseMethodSlotName(n)) + ".qzm")); !problem.empty())
@@ -159,7 +159,7 @@ void Extract(const fs::path& inStructure, const fs::path& inFolder)
 	}
 }
 
-}	// namespace
+} // namespace
 
 int CommandExtract(const std::vector<std::string>& inArgs)
 {

@@ -36,7 +36,7 @@ void PrintSettingsFiles(const VSettingsLevels& inLevels)
 		std::cout << "settings: preferences " << PathOf(inLevels.GetUserPreferencesFile()) << "\n";
 }
 
-}	// namespace
+} // namespace
 
 int CommandOpen(const std::vector<std::string>& inArgs)
 {
@@ -87,7 +87,9 @@ int CommandOpen(const std::vector<std::string>& inArgs)
 	}
 	VRefPtr<VDatabaseStartupParameters> reopen(TakeScheduledReopen(), false);
 	if (reopen) {
-		std::cout << "next opening: " << (reopen->GetOpenTools() ? "maintenance centre" : reopen->GetDataOpeningMode() == kDataOpeningRestore ? "restore mode" : "choose the data file") << "\n";
+		std::cout << "next opening: " << (reopen->GetOpenTools() ? "maintenance centre" : reopen->GetDataOpeningMode() == kDataOpeningRestore ? "restore mode"
+																																			  : "choose the data file")
+				  << "\n";
 	}
 	return status == kOpenStatusCancelled ? 1 : status;
 }

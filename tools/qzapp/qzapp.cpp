@@ -75,7 +75,7 @@ int Usage()
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB\n",
-			   stderr);
+		stderr);
 	return 2;
 }
 
@@ -170,7 +170,7 @@ int CommandList(const std::vector<std::string>& inArgs)
 		return Fail("cannot list the resources of " + inArgs[0]);
 	for (ResType type : *types) {
 		if (type == 0 || type == 1)
-			continue;	// the deletion log and the open history
+			continue; // the deletion log and the open history
 		std::unique_ptr<std::vector<sLONG>> ids(resources->NewResourceIDList(type));
 		if (!ids)
 			continue;
@@ -432,7 +432,7 @@ int CommandDatabaseMethodSet(const std::vector<std::string>& inArgs)
 }
 
 struct Command {
-	const char* fGroup;	// null for a command of its own
+	const char* fGroup; // null for a command of its own
 	const char* fName;
 	int (*fRun)(const std::vector<std::string>& inArgs);
 };
@@ -458,14 +458,14 @@ const Command kCommands[] = {
 	{ nullptr, "verify", CommandVerify },
 };
 
-}	// namespace
+} // namespace
 
 bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure)
 {
 	const char* env = std::getenv("QZ_SHARE_DIR");
 	std::filesystem::path grammar = std::filesystem::path(env && *env ? env : GetSourceShareFolder()) / "gram.qzsyntax";
 	static VListLanguageCatalog catalog;
-	static VListCodeDatabase names;	// kept across calls: a name is listed once
+	static VListCodeDatabase names; // kept across calls: a name is listed once
 	if (!catalog.LoadGrammarFile(grammar)) {
 		outError = "cannot read the grammar file " + grammar.string();
 		return false;

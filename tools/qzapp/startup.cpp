@@ -72,7 +72,7 @@ void PrintManagers(VQzDatabase_application_impl& inDatabase)
 	std::cout << "title band: " << GetPrintTitleBandHeight() << "\n";
 }
 
-}	// namespace
+} // namespace
 
 int CommandVerify(const std::vector<std::string>& inArgs)
 {

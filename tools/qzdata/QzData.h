@@ -27,7 +27,10 @@ std::string DataPath(const std::string& inFolder);
 // A failure the tool reports: an engine error (its number is printed) or a fault of the
 // input, with a message.
 struct Failure : std::runtime_error {
-	Failure(const std::string& inMessage, ulmo::VError inError = ulmo::VE_OK) : std::runtime_error(inMessage), fError(inError) {}
+	Failure(const std::string& inMessage, ulmo::VError inError = ulmo::VE_OK)
+		: std::runtime_error(inMessage)
+		, fError(inError)
+	{}
 	ulmo::VError fError;
 };
 // Throws a Failure for an engine error, naming what was being done.
@@ -57,4 +60,4 @@ int QueryCommand(const std::string& inFolder, const std::string& inTable, const 
 int SortCommand(const std::string& inFolder, const std::string& inTable, const std::vector<std::string>& inFields);
 int StatsCommand(const std::string& inFolder, const std::string& inTable, const std::string& inField);
 
-}	// namespace qzdata
+} // namespace qzdata

@@ -37,4 +37,4 @@ int ApplyCommand(const std::string& inFolder, const std::string& inTable, const 
 	});
 }
 
-}	// namespace qzdata
+} // namespace qzdata

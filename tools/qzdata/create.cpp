@@ -42,7 +42,9 @@ bool GetFlag(const Json& inObject, const char* inName)
 
 class Builder {
 public:
-	explicit Builder(CDBQzDatabase* inDatabase) : fDatabase(inDatabase) {}
+	explicit Builder(CDBQzDatabase* inDatabase)
+		: fDatabase(inDatabase)
+	{}
 
 	void Build(const Json& inSpec)
 	{
@@ -175,7 +177,7 @@ private:
 	CDBQzDatabase* fDatabase;
 };
 
-}	// namespace
+} // namespace
 
 int CreateCommand(const std::string& inFolder, const std::string& inSpecPath)
 {
@@ -206,4 +208,4 @@ int CreateCommand(const std::string& inFolder, const std::string& inSpecPath)
 	return 0;
 }
 
-}	// namespace qzdata
+} // namespace qzdata

@@ -53,7 +53,7 @@ sWORD FieldNumber(VListCodeDatabase& inNames, sWORD inTable, const std::string& 
 	return field;
 }
 
-}	// namespace
+} // namespace
 
 int WithTableProcess(const std::string& inFolder, bool inReadOnly, const char* inDescription, const std::string& inTable, const TableWork& inWork)
 {
@@ -169,4 +169,4 @@ int StatsCommand(const std::string& inFolder, const std::string& inTable, const 
 	});
 }
 
-}	// namespace qzdata
+} // namespace qzdata

@@ -66,13 +66,24 @@ struct KindName {
 	const char* fName;
 };
 constexpr KindName kKindNames[] = {
-	{ DBK_BOOLEAN, "boolean" }, { DBK_BYTE, "byte" }, { DBK_WORD, "integer" }, { DBK_LONG, "long" },
-	{ DBK_LONG8, "long8" }, { DBK_REAL, "real" }, { DBK_FLOAT, "float" }, { DBK_DATE, "date" },
-	{ DBK_DURATION, "time" }, { DBK_STRING, "alpha" }, { DBK_PICTURE, "picture" }, { DBK_TEXT, "text" },
-	{ DBK_SUBTABLE, "subtable" }, { DBK_BLOB, "blob" }, { DBK_OBJECT, "object" },
+	{ DBK_BOOLEAN, "boolean" },
+	{ DBK_BYTE, "byte" },
+	{ DBK_WORD, "integer" },
+	{ DBK_LONG, "long" },
+	{ DBK_LONG8, "long8" },
+	{ DBK_REAL, "real" },
+	{ DBK_FLOAT, "float" },
+	{ DBK_DATE, "date" },
+	{ DBK_DURATION, "time" },
+	{ DBK_STRING, "alpha" },
+	{ DBK_PICTURE, "picture" },
+	{ DBK_TEXT, "text" },
+	{ DBK_SUBTABLE, "subtable" },
+	{ DBK_BLOB, "blob" },
+	{ DBK_OBJECT, "object" },
 };
 
-}	// namespace
+} // namespace
 
 sLONG KindFromName(const std::string& inName)
 {
@@ -90,7 +101,7 @@ const char* NameOfKind(sLONG inKind)
 	return "?";
 }
 
-}	// namespace qzdata
+} // namespace qzdata
 
 namespace {
 
@@ -109,7 +120,7 @@ int Usage()
 	return 2;
 }
 
-}	// namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -58,7 +58,9 @@ Storage GetStorage(CDBQzField* inSubtable)
 
 class RecordWriter {
 public:
-	explicit RecordWriter(CDBQzBaseContext* inContext) : fContext(inContext) {}
+	explicit RecordWriter(CDBQzBaseContext* inContext)
+		: fContext(inContext)
+	{}
 
 	// Saves a new record of the table from the object (inOwner: the field and number of the
 	// record that owns a subrecord); answers its number.
@@ -188,7 +190,9 @@ private:
 
 class RecordReader {
 public:
-	explicit RecordReader(CDBQzBaseContext* inContext) : fContext(inContext) {}
+	explicit RecordReader(CDBQzBaseContext* inContext)
+		: fContext(inContext)
+	{}
 
 	Json Get(CDBQzTable* inTable, sLONG inNumber)
 	{
@@ -276,8 +280,8 @@ private:
 // The database's context for this run, and its base context.
 struct Session {
 	explicit Session(CDBQzDatabase* inDatabase)
-	: fContext(inDatabase->NewContext(), false)
-	, fBase(fContext->OpenBaseContext(), false)
+		: fContext(inDatabase->NewContext(), false)
+		, fBase(fContext->OpenBaseContext(), false)
 	{
 		fContext->SetDescription(VString("qzdata"), VString("qzdata"));
 	}
@@ -285,7 +289,7 @@ struct Session {
 	VRefPtr<CDBQzBaseContext> fBase;
 };
 
-}	// namespace
+} // namespace
 
 int PutCommand(const std::string& inFolder, const std::string& inTable, const std::string& inJSON)
 {
@@ -389,4 +393,4 @@ int WriterCommand(const std::string& inFolder, const std::string& inTable)
 	}
 }
 
-}	// namespace qzdata
+} // namespace qzdata

@@ -92,7 +92,7 @@ std::string DisplayText(const LanguageValue& inValue, VDBLanguageContext* inCont
 	}
 }
 
-}	// namespace
+} // namespace
 
 namespace {
 
@@ -135,7 +135,7 @@ int Evaluate(const std::string& inExpression, bool inUnicode)
 	return status;
 }
 
-}	// namespace
+} // namespace
 
 int RunEvalCommand(int argc, char** argv)
 {

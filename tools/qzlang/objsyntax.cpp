@@ -44,7 +44,7 @@ void PrintTree(const VQzParseTreeNode* inNode, int inDepth)
 	if (inNode->IsStatementEnd())
 		line += " end";
 	bool structural = kind == kNodeList || kind == kNodeObjectCall || kind == kNodeSequence || kind == kNodeArgumentList || kind == TokenEnd
-					  || (kind == TokenMember && !inNode->IsMemberToken()) || inNode->GetToken().Kind() == TokenUnparsedLine;
+		|| (kind == TokenMember && !inNode->IsMemberToken()) || inNode->GetToken().Kind() == TokenUnparsedLine;
 	if (!structural && kind <= kLastTokenKind) {
 		VString text;
 		AppendTokenAsText(0, inNode->GetToken(), text, 0, nullptr);
@@ -81,7 +81,7 @@ VQzTokens* TokenizeFile(const char* inPath)
 	return tokens;
 }
 
-}	// namespace
+} // namespace
 
 int RunObjectSyntaxCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
 {

@@ -84,7 +84,7 @@ std::string DescribePayload(const TokenRecord& inToken)
 		case TokenLiteral: {
 			VString text;
 			FormatLiteralText(inToken, text);
-			static const char* const kTypes[] = {"text", "real", "", "", "date", "", "", "", "", "long", "", "time"};
+			static const char* const kTypes[] = { "text", "real", "", "", "date", "", "", "", "", "long", "", "time" };
 			uBYTE type = inToken.LiteralType();
 			out << (type < 12 ? kTypes[type] : (type == kLiteralLong8 ? "long8" : "?")) << " format " << int(inToken.LiteralFormat()) << " " << text.ToUTF8();
 			break;
@@ -122,7 +122,7 @@ std::filesystem::path ShareDir()
 	return env && *env ? env : ulmo::GetSourceShareFolder();
 }
 
-}	// namespace
+} // namespace
 
 int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioDatabase, bool inUnicode);
 int RunObjectSyntaxCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
@@ -185,7 +185,7 @@ int main(int argc, char** argv)
 	VQzTokens* tokens = TokenizeText(text, 0, &result);
 	if (!tokens) {
 		std::fprintf(stderr, "qzlang: the method can't be tokenized (%s)\n",
-					 result == kTokensRefused ? "a statement is longer than 32,767 bytes of tokens" : "out of memory");
+			result == kTokensRefused ? "a statement is longer than 32,767 bytes of tokens" : "out of memory");
 		return 1;
 	}
 	if (command == "render") {

@@ -123,7 +123,7 @@ std::string FormatArray(VDBLanguageContext* inContext, const LanguageValue& inAr
 			text += ";";
 		text += FormatValue(inContext, element.Get());
 		if (!owned)
-			element->fKind = lkUndefined;	// a view of the array's storage
+			element->fKind = lkUndefined; // a view of the array's storage
 	}
 	return text + "]";
 }
@@ -171,7 +171,7 @@ std::string FormatValue(VDBLanguageContext* inContext, const LanguageValue& inVa
 }
 
 bool sTransform = false;
-std::string sStructure;	// --structure: the structure file whose methods run
+std::string sStructure; // --structure: the structure file whose methods run
 
 // The rewrite keeps each statement on its source line, several statements of a line joined by
 // empty unparsed lines, and a block's keyword after the end of its last statement; the
@@ -208,7 +208,7 @@ VQzTokens* SplitStatements(const VQzTokens& inTokens)
 
 bool IsRewriteVariable(const std::string& inName)
 {
-	for (const char* prefix : {kAutoIteratorPrefix, kAutoMutexPrefix}) {
+	for (const char* prefix : { kAutoIteratorPrefix, kAutoMutexPrefix }) {
 		std::string local = std::string("$") + prefix;
 		if (inName.compare(0, local.size(), local) == 0)
 			return true;
@@ -239,7 +239,9 @@ void CollectVariables(VDBLanguageContext* inContext, VQzVariables* inTable, cons
 // A bare database whose project methods are the method files given on the command line.
 class RunDatabase : public VQzDatabase {
 public:
-	explicit RunDatabase(CDBQzDatabase* inEngine = nullptr) : VQzDatabase(inEngine) {}
+	explicit RunDatabase(CDBQzDatabase* inEngine = nullptr)
+		: VQzDatabase(inEngine)
+	{}
 
 	void AddMethodCode(const std::string& inName, VQzTokens* inCode)
 	{
@@ -274,7 +276,7 @@ std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
 	return counters;
 }
 
-}	// namespace
+} // namespace
 
 static int RunUsage()
 {

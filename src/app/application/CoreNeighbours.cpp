@@ -10,10 +10,7 @@ public:
 	bool ExecuteWindowCommand(ulmo::OsType) override { return true; }
 };
 
-class VStandInNeighbours : public IQzProcessServices, public IQzDialogServices, public IQzFormObjectServices,
-	public IQzTextObjectServices, public IQzWidgetServices, public IQzPrintingServices, public IQzResourceServices,
-	public IQzMenuServices, public IQzConnectionServices, public IQzPictureServices, public IQzSpellServices,
-	public IQzEditorServices {
+class VStandInNeighbours : public IQzProcessServices, public IQzDialogServices, public IQzFormObjectServices, public IQzTextObjectServices, public IQzWidgetServices, public IQzPrintingServices, public IQzResourceServices, public IQzMenuServices, public IQzConnectionServices, public IQzPictureServices, public IQzSpellServices, public IQzEditorServices {
 public:
 	IQzWindowManager* CreateWindowManager() override { return new VHeadlessWindowManager; }
 	void DeleteProgressManager() override {}
@@ -44,7 +41,7 @@ public:
 	void ShowClipboardWindow() override {}
 };
 
-}	// namespace
+} // namespace
 
 const VQzNeighbours& GetStandInNeighbours()
 {

@@ -37,7 +37,7 @@ void SetAbortRequest(VQzTask* inProcess)
 	inProcess->GetTask()->SetMessageQueueEvent();
 }
 
-}	// namespace
+} // namespace
 
 bool IsSparedByQuit(sLONG inType)
 {

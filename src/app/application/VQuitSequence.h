@@ -11,9 +11,9 @@
 
 // Limits of the waits: ticks of 1/60 s, and milliseconds for the database.
 struct VQuitLimits {
-	ulmo::sLONG fProcessesTicks = 780;	// processes that hold up the quit
-	ulmo::sLONG fKillApplicationTicks = 600;	// process 1 is killed after this
-	ulmo::sLONG fAbandonApplicationTicks = 780;	// and abandoned after this
+	ulmo::sLONG fProcessesTicks = 780; // processes that hold up the quit
+	ulmo::sLONG fKillApplicationTicks = 600; // process 1 is killed after this
+	ulmo::sLONG fAbandonApplicationTicks = 780; // and abandoned after this
 	ulmo::sLONG fDatabaseIdleMilliseconds = 30000;
 };
 

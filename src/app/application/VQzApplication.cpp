@@ -21,10 +21,11 @@ namespace {
 
 void (*sAfterInitHook)() = nullptr;
 
-}	// namespace
+} // namespace
 
 VQzApplication::VQzApplication(int inArgc, const char* const* inArgv, const VQzNeighbours& inNeighbours)
-    : VQzCoreApplication(inNeighbours), fOpener(&GetApplicationOpener())
+	: VQzCoreApplication(inNeighbours)
+	, fOpener(&GetApplicationOpener())
 {
 	for (int i = 0; i < inArgc; ++i)
 		fArgs.emplace_back(inArgv[i] ? inArgv[i] : "");

@@ -118,7 +118,6 @@ protected:
 	// Writes the preferences back when they changed.
 	void FlushPreferences() override;
 
-
 private:
 	// --- Start-up (VQzApplication_startup.cpp)
 	ulmo::VFilePath GetInfoPlistPath() const;
@@ -151,7 +150,7 @@ private:
 	VQuitLimits fLimits;
 	std::atomic<bool> fRunEnded{ false };
 	bool fExitMethodRunning = false;
-	ulmo::sLONG fOpeningMode = 0;	// 1 while the on-startup method runs, 2 once it ran
+	ulmo::sLONG fOpeningMode = 0; // 1 while the on-startup method runs, 2 once it ran
 	ulmo::sLONG fTurns = 0;
 	std::unique_ptr<ulmo::VProcessLauncher> fRelaunch;
 

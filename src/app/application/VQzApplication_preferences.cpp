@@ -90,7 +90,7 @@ bool CopyCarriedForward(const fs::path& inSource, const fs::path& inTarget)
 }
 
 // When the current file is missing, the first older one found takes its place.
-template<size_t N>
+template <size_t N>
 void CarryForward(const fs::path& inFolder, const fs::path& inCurrent, const char* const (&inOlder)[N])
 {
 	if (EntryExists(inCurrent))
@@ -117,7 +117,7 @@ fs::path NativePath(const VFolder& inFolder)
 	return fs::path(path);
 }
 
-}	// namespace
+} // namespace
 
 VFile* VQzApplication::RetainPreferencesFile() const
 {
@@ -174,7 +174,7 @@ void VQzApplication::FlushPreferences()
 	if (!preferences || !fPreferencesFile || !preferences->IsChanged())
 		return;
 	StErrorContextInstaller silent(false);
-	(void) preferences->Save(NativePath(*fPreferencesFile));
+	(void)preferences->Save(NativePath(*fPreferencesFile));
 }
 
 DialectCode VQzApplication::ReadKeyboardMappingDialect() const

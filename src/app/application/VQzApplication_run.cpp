@@ -65,7 +65,7 @@ void RunDatabaseMethod(VQzDatabase* inDatabase, VQzTask* inProcess, sLONG inNumb
 	ProcessContextsSlot().Get().CleanUpTopLevel(inProcess);
 }
 
-}	// namespace
+} // namespace
 
 sLONG VQzApplication::RunAndQuit()
 {

@@ -103,7 +103,7 @@ std::string PathStep(const VString& inText)
 // The per-user folder of kind 47 (the system's folder 7, never made here).
 constexpr sLONG kUserStateFolderKind = 47;
 
-}	// namespace
+} // namespace
 
 VFilePath VQzApplication::GetExecutableFolderPath() const
 {

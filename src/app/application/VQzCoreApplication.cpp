@@ -43,9 +43,11 @@ constexpr OsType kCodeProductHelp = MakeOsType("PHLP");
 constexpr OsType kCodeQuit = MakeOsType("QUIT");
 constexpr OsType kCodeStandardAction = MakeOsType("StdA");
 
-}	// namespace
+} // namespace
 
-VQzCoreApplication::VQzCoreApplication(const VQzNeighbours& inNeighbours) : fNeighbours(inNeighbours), fResourceChain(new VResourceChain)
+VQzCoreApplication::VQzCoreApplication(const VQzNeighbours& inNeighbours)
+	: fNeighbours(inNeighbours)
+	, fResourceChain(new VResourceChain)
 {
 	sCoreApplication = this;
 }

@@ -45,7 +45,7 @@ public:
 	// The start-up sequence; false at the first failing step, whose reason GetStartupFailure
 	// tells. inFlags are the shell's start-up options.
 	virtual bool Init(ulmo::uLONG inFlags);
-	using ulmo::VProcess::Init;	// the toolkit's own, the first step of the above
+	using ulmo::VProcess::Init; // the toolkit's own, the first step of the above
 	const std::string& GetStartupFailure() const { return fStartupFailure; }
 
 	// Raises the quit flags (the engine is told first). Any number of times.

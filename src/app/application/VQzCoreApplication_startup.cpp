@@ -51,7 +51,7 @@ bool EqualIgnoringCase(const VString& inText, const char* inASCII)
 	return std::equal(text.begin(), text.end(), other.begin(), other.end(), [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
 }
 
-}	// namespace
+} // namespace
 
 DialectCode VQzCoreApplication::GetDialect() const
 {

@@ -52,7 +52,7 @@ bool IsReachable(const IQzFrameWindow& inFrame, const VQzScreenRect& inWanted, c
 	return overlap.Width() > 2 * caption && overlap.Height() > 2 * caption;
 }
 
-}	// namespace
+} // namespace
 
 void ReadMDIBounds(IQzFrameWindow* inFrame, const VFolder* inBoundsFolder)
 {
@@ -109,5 +109,5 @@ void WriteMDIBounds(IQzFrameWindow* inFrame, const VFolder* inBoundsFolder)
 	root->SetProperty(VString("bounds"), VJSONValue(bounds.Get()));
 	VRefPtr<VFile> file(new VFile(*inBoundsFolder, VString(kBoundsFileName)), false);
 	VJSONWriter writer;
-	(void) writer.StringifyValueToFile(VJSONValue(root.Get()), *file);
+	(void)writer.StringifyValueToFile(VJSONValue(root.Get()), *file);
 }

@@ -52,11 +52,15 @@ VQzProcessInfo* ResumedRecord()
 	return sScheduler ? sScheduler->GetCurrentProcessRecord() : nullptr;
 }
 
-}	// namespace
+} // namespace
 
 // --- Records
 
-VQzProcessInfo::VQzProcessInfo(sLONG inNumber, VTask* inTask, sLONG inSliceTicks) : fNumber(inNumber), fTask(inTask), fSlice(inSliceTicks) {}
+VQzProcessInfo::VQzProcessInfo(sLONG inNumber, VTask* inTask, sLONG inSliceTicks)
+	: fNumber(inNumber)
+	, fTask(inTask)
+	, fSlice(inSliceTicks)
+{}
 
 VQzProcessInfo::~VQzProcessInfo()
 {
@@ -71,7 +75,8 @@ VQzProcessInfo::~VQzProcessInfo()
 
 VQzScheduler* VQzScheduler::Get() { return sScheduler; }
 
-VQzScheduler::VQzScheduler(ISystemEventSource* inEvents) : fEvents(inEvents)
+VQzScheduler::VQzScheduler(ISystemEventSource* inEvents)
+	: fEvents(inEvents)
 {
 	if (!fEvents)
 		fEvents.Adopt(new VHeadlessEventSource);
@@ -408,7 +413,7 @@ void VQzScheduler::WaitWhileEqual(const std::atomic<sLONG>* inVariable, sLONG in
 	}
 	VQzProcessInfo* record = GetCurrentProcessRecord();
 	if (!record) {
-		VTask::GetMain()->YieldToFiber();	// a fiber of no process: this scheduler never resumes it
+		VTask::GetMain()->YieldToFiber(); // a fiber of no process: this scheduler never resumes it
 		return;
 	}
 	record->fWatched = inVariable;

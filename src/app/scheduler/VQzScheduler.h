@@ -49,26 +49,26 @@ public:
 
 	const ulmo::sLONG fNumber;
 	const ulmo::VRefPtr<ulmo::VTask> fTask;
-	const ulmo::sLONG fSlice;	// ticks
+	const ulmo::sLONG fSlice; // ticks
 	// Swapped at every switch (next to what every slice reads).
 	int16_t fSavedMemError = 0;
 	VQzTask* fSavedProcess = nullptr;
-	bool fHeld = false;	// not run until quitting is requested
+	bool fHeld = false; // not run until quitting is requested
 	bool fWaitingForEvent = false;
 	ulmo::sLONG fSuspendCount = 0;
-	double fWaitLength = 0;	// ticks; 0 without a time limit or without a wait
-	std::atomic<ulmo::sLONG>* fStatus = nullptr;	// waits while *fStatus > 0
+	double fWaitLength = 0; // ticks; 0 without a time limit or without a wait
+	std::atomic<ulmo::sLONG>* fStatus = nullptr; // waits while *fStatus > 0
 	const std::atomic<ulmo::sLONG>* fWatched = nullptr;
 	// What each readiness test reads ends here, in the record's first 64 bytes.
-	ulmo::sLONG8 fWaitDeadline = 0;	// clock time
+	ulmo::sLONG8 fWaitDeadline = 0; // clock time
 	ulmo::uLONG fQueueStamp = 0;
 	ulmo::sLONG fWatchedValue = 0;
-	bool fWaitWhileEqual = true;	// the sense of the watched-variable wait
+	bool fWaitWhileEqual = true; // the sense of the watched-variable wait
 	ulmo::sLONG fNoInterruptCount = 0;
 	ulmo::sLONG fLowestFreeStack = -1;
 	std::atomic<ulmo::sLONG> fBusyCount{ 0 };
 	ulmo::sLONG fMessageLoopCount = 0;
-	ulmo::VMessage* fMessageToExecute = nullptr;	// retained; executed at the next resumption
+	ulmo::VMessage* fMessageToExecute = nullptr; // retained; executed at the next resumption
 	bool fExecutingMessage = false;
 	std::deque<VSystemEvent> fEvents;
 	// The event GetNextProcessEvent answered last, which the language's commands read.
@@ -306,7 +306,7 @@ private:
 	ulmo::sLONG fCurrentNumber = 0;
 	ulmo::sLONG fAccountingDepth = 1;
 	ulmo::sLONG fCategory = 0;
-	ulmo::sLONG8 fSliceDeadline = 0;	// 0: set at the slice's first check
+	ulmo::sLONG8 fSliceDeadline = 0; // 0: set at the slice's first check
 	ulmo::sLONG fSliceTicks = 1;
 	std::atomic<ulmo::sLONG> fSwitchingSuspension{ 0 };
 	ulmo::VRefPtr<ulmo::IFiberScheduler> fPreviousScheduler;

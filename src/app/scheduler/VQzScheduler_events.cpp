@@ -109,7 +109,11 @@ void TrimEventQueue(std::deque<VSystemEvent>& ioQueue)
 // A direct drawing or growing the main task hands to the form's process.
 class VMessageDirectDraw : public VMessage {
 public:
-	VMessageDirectDraw(VQzFormRecord* inForm, const VRegion& inRegion) : fForm(inForm), fRegion(inRegion), fWindow(inForm->GetWindow()) {}
+	VMessageDirectDraw(VQzFormRecord* inForm, const VRegion& inRegion)
+		: fForm(inForm)
+		, fRegion(inRegion)
+		, fWindow(inForm->GetWindow())
+	{}
 
 protected:
 	void DoExecute() override
@@ -127,7 +131,9 @@ private:
 
 class VMessageDirectGrow : public VMessage {
 public:
-	explicit VMessageDirectGrow(VWindow* inWindow) : fWindow(inWindow) {}
+	explicit VMessageDirectGrow(VWindow* inWindow)
+		: fWindow(inWindow)
+	{}
 
 protected:
 	void DoExecute() override
@@ -140,7 +146,7 @@ private:
 	const VRefPtr<VWindow> fWindow;
 };
 
-}	// namespace
+} // namespace
 
 // --- The window manager's seam
 

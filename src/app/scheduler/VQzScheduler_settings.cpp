@@ -16,9 +16,9 @@ constexpr VSchedulerTiming kPresets[3] = {
 	{ 5, 0, 256 },
 };
 constexpr sLONG kMaxTicksBetween = 20;
-constexpr sLONG kMaxTimeUnits = 100;	// of 256/256 tick
+constexpr sLONG kMaxTimeUnits = 100; // of 256/256 tick
 
-}	// namespace
+} // namespace
 
 sLONG VQzScheduler::FindSchedulerPreset(const VSchedulerTiming& inTiming)
 {

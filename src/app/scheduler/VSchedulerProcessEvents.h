@@ -9,7 +9,9 @@ class VQzScheduler;
 
 class VSchedulerProcessEvents : public IProcessEvents {
 public:
-	explicit VSchedulerProcessEvents(VQzScheduler& inScheduler) : fScheduler(inScheduler) {}
+	explicit VSchedulerProcessEvents(VQzScheduler& inScheduler)
+		: fScheduler(inScheduler)
+	{}
 	void PostEventToProcess(ulmo::sLONG inProcess, const VQzEvent& inEvent) override;
 	bool CanTakeEventsNow(ulmo::sLONG inProcess) override;
 	bool GetNextProcessEvent(double inTicks, VQzEvent& outEvent) override;

@@ -85,7 +85,7 @@ bool HasExtension(const VFile& inFile, const char* inExtension)
 	return extension.ToUTF8() == inExtension;
 }
 
-}	// namespace
+} // namespace
 
 VValueBag* LoadBagFromXMLText(const VString& inXML, const VString& inRootElementName, VString* outMessage)
 {

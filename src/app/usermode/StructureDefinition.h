@@ -13,7 +13,7 @@ namespace ulmo {
 class VFile;
 class VIntlMgr;
 class VValueBag;
-}	// namespace ulmo
+} // namespace ulmo
 
 class CDBQzDatabase;
 class CPseudoResContainer;

@@ -173,7 +173,7 @@ bool PrepareFolder()
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 std::string GetCrashReportFolder()
 {

@@ -63,7 +63,7 @@ void Watch()
 	}
 }
 
-}	// namespace
+} // namespace
 
 VQzQuitSignals::VQzQuitSignals()
 {

@@ -77,7 +77,7 @@ namespace {
 VQzDebugSettings sDebugSettings;
 VQzShellIniSettings sShellIniSettings;
 
-}	// namespace
+} // namespace
 
 void KeepShellSettings(const VQzDebugSettings& inDebug, const VQzShellIniSettings& inShell)
 {

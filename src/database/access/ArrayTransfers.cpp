@@ -47,7 +47,7 @@ bool ArrayKindOfField(VDBQzTableProxy* inTable, sWORD inField, bool inUnicode, u
 				element = lkTextHandle;
 			}
 		} else if (type == LFT_REAL || type == LFT_FLOAT || type == LFT_LONG8) {
-			element = lkReal;	// 64-bit integers do not fit a long array
+			element = lkReal; // 64-bit integers do not fit a long array
 		} else {
 			element = type;
 		}
@@ -59,7 +59,7 @@ bool ArrayKindOfField(VDBQzTableProxy* inTable, sWORD inField, bool inUnicode, u
 	return GetArrayKindForValueKind(element, *outWidth, outKind);
 }
 
-}	// namespace
+} // namespace
 
 sWORD CheckArrayForField(VDataSource* inSource, VDBQzTableProxy* inTable, sWORD inField)
 {
@@ -95,7 +95,7 @@ bool VArrayToSelectionSettings::Execute(VDBLanguageContext* inContext, sLONG inF
 	int32_t size = -1;
 	for (const Pair& pair : fPairs) {
 		if (pair.fTable != table)
-			continue;	// only the first pair's table takes part
+			continue; // only the first pair's table takes part
 		if (sWORD err = CheckArrayForField(pair.fSource.Get(), pair.fTable, pair.fField)) {
 			Raise(inContext, err);
 			ok = false;
@@ -120,7 +120,7 @@ bool VArrayToSelectionSettings::Execute(VDBLanguageContext* inContext, sLONG inF
 				(void)engineContext->ArraysToSelection(inContext, list, inFlagA, inFlagB);
 		}
 	}
-	return ok;	// the accessors write the arrays back as the list goes
+	return ok; // the accessors write the arrays back as the list goes
 }
 
 sWORD VSelectionToArraySettings::AddPair(VDataSource* inSource, VDBQzTableProxy* inTable, sWORD inField)

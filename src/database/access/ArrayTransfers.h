@@ -44,7 +44,7 @@ public:
 protected:
 	struct Pair {
 		ulmo::VRefPtr<VDataSource> fSource;
-		VDBQzTableProxy* fTable = nullptr;	// not retained
+		VDBQzTableProxy* fTable = nullptr; // not retained
 		ulmo::sWORD fField = 0;
 	};
 	std::vector<Pair> fPairs;

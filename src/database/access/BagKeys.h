@@ -53,4 +53,4 @@ constexpr VBagKeyLong choice_field{ "choice_field", 0 };
 constexpr VBagKeyString multi_line{ "multi_line", "default" };
 constexpr VBagKeyString object_name{ "object_name", "" };
 constexpr VBagKeyString format{ "format", "" };
-}	// namespace PropertyKeys
+} // namespace PropertyKeys

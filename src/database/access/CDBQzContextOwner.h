@@ -15,7 +15,9 @@ class CDBQzContextOwner : public ulmo::IRefCountable {
 public:
 	// Not retained: the process clears it (Detach) before its language context goes, since
 	// the language context holds the engine context that holds this object.
-	explicit CDBQzContextOwner(VDBLanguageContext* inContext) : fLanguageContext(inContext) {}
+	explicit CDBQzContextOwner(VDBLanguageContext* inContext)
+		: fLanguageContext(inContext)
+	{}
 
 	VDBLanguageContext* GetLanguageContext() const { return fLanguageContext; }
 	void Detach() { fLanguageContext = nullptr; }

@@ -12,7 +12,7 @@ struct VSettingsLevel {
 	// Guards the bag. Held while the parent is asked, so locks are taken from the level
 	// asked first towards the last one.
 	mutable ulmo::VCriticalSection fLock;
-	ulmo::VRefPtr<ulmo::VValueBag> fSettings;	// may be null
+	ulmo::VRefPtr<ulmo::VValueBag> fSettings; // may be null
 	VSettingsLevel* fParent = nullptr;
 };
 

@@ -50,7 +50,7 @@ int16_t WriteField(VDBLanguageContext* inContext, int16_t inTable, int16_t inFie
 	return int16_t(record->SetFieldCharOrByte(inField, inElement, inValue, IsContextUnicode(inContext)));
 }
 
-}	// namespace
+} // namespace
 
 sLONG GetCurrentFieldValue(VDBQzTableProxy* inTable, sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind)
 {
@@ -79,7 +79,7 @@ sLONG GetCurrentFieldValue(VDBQzTableProxy* inTable, sWORD inField, LanguageValu
 	if (target != kind && ConvertLanguageValueToKind(*value, ioValue, target, 0, kConvertNumbersAndBooleans))
 		return kRecordOK;
 	CopyLanguageValue(*value, ioValue);
-	value->fKind = lkUndefined;	// the caller's cell owns the storage now
+	value->fKind = lkUndefined; // the caller's cell owns the storage now
 	return kRecordOK;
 }
 

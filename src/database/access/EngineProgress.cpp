@@ -16,7 +16,7 @@ constexpr sLONG kSelectionTitleItem = 4;
 
 std::atomic<IEngineProgressSource*> sSource{ nullptr };
 
-}	// namespace
+} // namespace
 
 IEngineProgressSource* SetEngineProgressSource(IEngineProgressSource* inSource)
 {

@@ -29,7 +29,8 @@ IEngineProgressSource* SetEngineProgressSource(IEngineProgressSource* inSource);
 // A session of the indicator for the block's length, ended however the block is left.
 class StEngineProgressSession {
 public:
-	StEngineProgressSession(ulmo::VProgressIndicator* inIndicator, ulmo::sLONG8 inMax, const ulmo::VString& inMessage) : fIndicator(inIndicator)
+	StEngineProgressSession(ulmo::VProgressIndicator* inIndicator, ulmo::sLONG8 inMax, const ulmo::VString& inMessage)
+		: fIndicator(inIndicator)
 	{
 		if (fIndicator)
 			fIndicator->BeginSession(inMax, inMessage);

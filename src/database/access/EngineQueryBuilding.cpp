@@ -87,7 +87,7 @@ VError AddDateOnPath(CDBQzQuery& ioQuery, CDBQzField* inField, const std::vector
 	return err;
 }
 
-}	// namespace
+} // namespace
 
 CDBQzQuery* BuildEngineQueryFromQueryLines(const VQueryLines& inLines, CDBQzTable* inTable, sLONG inDateStorageMode, UniChar inWildChar)
 {
@@ -136,7 +136,7 @@ CDBQzQuery* BuildEngineQueryFromQueryLines(const VQueryLines& inLines, CDBQzTabl
 				}
 				break;
 			default:
-				return nullptr;	// 0, 9 and unknown operators
+				return nullptr; // 0, 9 and unknown operators
 		}
 		if (conjunction > kQueryExcept || !table)
 			return nullptr;
@@ -145,7 +145,9 @@ CDBQzQuery* BuildEngineQueryFromQueryLines(const VQueryLines& inLines, CDBQzTabl
 			continue;
 		VError err = VE_OK;
 		if (!first && conjunction != kQueryNone)
-			err = query->AddConjunction(conjunction == kQueryAnd ? DBQ_AND : conjunction == kQueryOr ? DBQ_OR : DBQ_EXCEPT);
+			err = query->AddConjunction(conjunction == kQueryAnd ? DBQ_AND
+					: conjunction == kQueryOr                    ? DBQ_OR
+																 : DBQ_EXCEPT);
 		else if (!first)
 			err = query->AddConjunction(DBQ_AND);
 		first = false;

@@ -69,7 +69,9 @@ bool IsVariableKind(uBYTE inKind)
 
 uBYTE ScopeOfVariableKind(uBYTE inKind)
 {
-	return inKind == TokenLocalVariable ? 0 : inKind == TokenInterprocessVariable ? 2 : 1;
+	return inKind == TokenLocalVariable       ? 0
+		: inKind == TokenInterprocessVariable ? 2
+											  : 1;
 }
 
 // The tokens of a formula up to its end token; false for a formula the readers refuse.
@@ -99,7 +101,12 @@ std::unique_ptr<VValueSingle> ValueOfCell(const LanguageValue& inCell)
 class FormulaCompiler {
 public:
 	FormulaCompiler(CDBQzQuery& ioQuery, VDBLanguageContext* inContext, const std::vector<TokenRecord>& inTokens, int32_t inCount, LanguageValue** inCells, VDBQzTableProxy* inQueryTable)
-	: fQuery(ioQuery), fContext(inContext), fTokens(inTokens), fCount(inCells ? inCount : 0), fCells(inCells), fQueryTable(inQueryTable)
+		: fQuery(ioQuery)
+		, fContext(inContext)
+		, fTokens(inTokens)
+		, fCount(inCells ? inCount : 0)
+		, fCells(inCells)
+		, fQueryTable(inQueryTable)
 	{
 		VDBBaseContext* database = inContext ? inContext->GetBaseContext() : nullptr;
 		fUsesJoins = database && database->UsesJoinsForQueryByFormula();
@@ -389,7 +396,7 @@ private:
 	bool fUsesJoins = false;
 };
 
-}	// namespace
+} // namespace
 
 CDBQzQuery* BuildEngineQueryFromFormula(VDBLanguageContext* inContext, MemHandle inFormula, int32_t inCount, LanguageValue** inCells, CDBQzTable* inTable)
 {
@@ -451,7 +458,7 @@ CDBQzSortingCriteria* BuildEngineSortFromSortLines(const VSortLines& inLines, VD
 			MemHandle formula = nullptr;
 			if (!inLines.GetFormula(position, &database, &formula) || !formula)
 				return nullptr;
-			simple = !IsCompiledFormula(formula);	// the last formula line decides
+			simple = !IsCompiledFormula(formula); // the last formula line decides
 			VString formulaText;
 			TokensToText(formula, GetTaskLanguageContext(), 0, formulaText);
 			auto* expression = new VDBLanguageExpression(formulaText, formula);

@@ -64,7 +64,7 @@ private:
 
 TableContextAggregates sTableContextAggregates;
 
-}	// namespace
+} // namespace
 
 void InstallFieldAggregates()
 {

@@ -16,7 +16,7 @@ bool ReadFieldBool(const VDBQzTableProxy* inProxy, sWORD inField, const VBagKeyB
 	return GetBagBool(bag.Get(), inKey);
 }
 
-}	// namespace
+} // namespace
 
 VValueBag* GetFieldProperties(const VDBQzTableProxy* inProxy, sWORD inField)
 {

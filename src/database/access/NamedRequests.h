@@ -51,15 +51,15 @@ ulmo::VError PutSelectionNumbers(ulmo::VStream& ioStream, const VNamedSelection&
 // The list of a scope kind: the database's interprocess list for kind 2, the process's
 // otherwise; null when missing and not to be made. Made for VNamedSetList and
 // VNamedSelectionList.
-template<class List>
+template <class List>
 List* ScopeList(VDBLanguageContext* inContext, ulmo::sLONG inKind, bool inCreate);
-template<>
+template <>
 VNamedSetList* ScopeList<VNamedSetList>(VDBLanguageContext* inContext, ulmo::sLONG inKind, bool inCreate);
-template<>
+template <>
 VNamedSelectionList* ScopeList<VNamedSelectionList>(VDBLanguageContext* inContext, ulmo::sLONG inKind, bool inCreate);
 
 // Retained or null; a missing list is not made.
-template<class List>
+template <class List>
 auto FindInScope(VDBLanguageContext* inContext, ulmo::sLONG inKind, const ulmo::VString& inBareName)
 {
 	List* list = ScopeList<List>(inContext, inKind, false);
@@ -67,7 +67,7 @@ auto FindInScope(VDBLanguageContext* inContext, ulmo::sLONG inKind, const ulmo::
 }
 
 // False when the list cannot be had.
-template<class List, class Item>
+template <class List, class Item>
 bool AddToScope(VDBLanguageContext* inContext, ulmo::sLONG inKind, Item* inItem)
 {
 	List* list = ScopeList<List>(inContext, inKind, true);
@@ -76,7 +76,7 @@ bool AddToScope(VDBLanguageContext* inContext, ulmo::sLONG inKind, Item* inItem)
 	return list != nullptr;
 }
 
-template<class List>
+template <class List>
 bool RemoveFromScope(VDBLanguageContext* inContext, ulmo::sLONG inKind, const ulmo::VString& inBareName)
 {
 	List* list = ScopeList<List>(inContext, inKind, false);

@@ -58,7 +58,7 @@ VError PutStoredSet(VStream& ioStream, const VString& inName, sWORD inTable, sLO
 	return ioStream.PutByte(inSource);
 }
 
-}	// namespace
+} // namespace
 
 // --- Requests
 
@@ -176,7 +176,7 @@ bool IsServerSetKind(VDBLanguageContext* inContext, sLONG inKind)
 
 namespace {
 
-template<class List>
+template <class List>
 List* ScopeListOf(VDBLanguageContext* inContext, sLONG inKind, bool inCreate, List* (VDBLanguageRoot::*inOfDatabase)(bool), List* (VDBLanguageContext::*inOfProcess)(bool))
 {
 	if (!inContext)
@@ -186,15 +186,15 @@ List* ScopeListOf(VDBLanguageContext* inContext, sLONG inKind, bool inCreate, Li
 	return (inContext->*inOfProcess)(inCreate);
 }
 
-}	// namespace
+} // namespace
 
-template<>
+template <>
 VNamedSetList* ScopeList<VNamedSetList>(VDBLanguageContext* inContext, sLONG inKind, bool inCreate)
 {
 	return ScopeListOf(inContext, inKind, inCreate, &VDBLanguageRoot::GetNamedSetList, &VDBLanguageContext::GetNamedSetList);
 }
 
-template<>
+template <>
 VNamedSelectionList* ScopeList<VNamedSelectionList>(VDBLanguageContext* inContext, sLONG inKind, bool inCreate)
 {
 	return ScopeListOf(inContext, inKind, inCreate, &VDBLanguageRoot::GetNamedSelectionList, &VDBLanguageContext::GetNamedSelectionList);
@@ -224,7 +224,8 @@ VNamedSet* GetNamedSet(VDBLanguageContext* inContext, const VString& inName)
 	if (!IsServerSetKind(inContext, kind))
 		return FindNamedSet(inContext, kind, bare);
 	VRefPtr<VNamedSet> copy;
-	SendNamedRequest(inContext, kRequestGetSet, [&](VStream& ioStream) { return PutRequestName(ioStream, bare); }, [&](VStream& ioReply) -> int16_t {
+	SendNamedRequest(
+		inContext, kRequestGetSet, [&](VStream& ioStream) { return PutRequestName(ioStream, bare); }, [&](VStream& ioReply) -> int16_t {
 		sWORD table = ioReply.GetWord();
 		sLONG current = ioReply.GetLong();
 		sLONG hint = ioReply.GetLong();
@@ -233,8 +234,7 @@ VNamedSet* GetNamedSet(VDBLanguageContext* inContext, const VString& inName)
 		if (!set || ioReply.GetLastError() != VE_OK || set->ReadFromStream(ioReply) != VE_OK)
 			return kErrorUnavailable;
 		copy = VRefPtr<VNamedSet>(NewNamedSetWithStamp(table, bare, set.Get(), current, hint, stamp), false);
-		return copy ? 0 : kErrorMemoryFull;
-	});
+		return copy ? 0 : kErrorMemoryFull; });
 	return copy.Forget();
 }
 
@@ -276,7 +276,7 @@ sWORD StoreNamedSet(VDBLanguageContext* inContext, const VString& inName, sWORD 
 namespace {
 
 // Stores the set made by inMake under the name; a failure removes the name.
-template<class Make>
+template <class Make>
 sWORD StoreMadeSet(VDBLanguageContext* inContext, sLONG inKind, const VString& inBareName, sWORD inTable, sLONG inCurrentRecord, sLONG inHint, Make inMake)
 {
 	VError err = VE_OK;
@@ -291,13 +291,13 @@ sWORD StoreMadeSet(VDBLanguageContext* inContext, sLONG inKind, const VString& i
 	return AddNamedSet(inContext, inKind, named.Get());
 }
 
-}	// namespace
+} // namespace
 
 namespace {
 
 // A set of the records of a selection or a named selection stored under the name; a server
 // that keeps the name receives the records instead.
-template<class Source>
+template <class Source>
 sWORD CreateNamedSetFromSource(VDBLanguageContext* inContext, const VString& inName, sWORD inTable, const Source* inSource, sLONG inCurrentRecord, sLONG inHint)
 {
 	if (!inSource)
@@ -313,7 +313,7 @@ sWORD CreateNamedSetFromSource(VDBLanguageContext* inContext, const VString& inN
 	return StoreMadeSet(inContext, kind, bare, inTable, inCurrentRecord, inHint, [&](VError* outError) { return inSource->MakeSet(outError); });
 }
 
-}	// namespace
+} // namespace
 
 sWORD CreateNamedSetFromSelection(VDBLanguageContext* inContext, const VString& inName, sWORD inTable, const CDBQzSelection* inSelection, sLONG inCurrentRecord, sLONG inHint)
 {
@@ -379,7 +379,7 @@ sWORD FindSetOfTable(VDBLanguageContext* inContext, sLONG inKind, const VString&
 	return outSet->GetTableNumber() == inTable ? 0 : kOtherTable;
 }
 
-}	// namespace
+} // namespace
 
 sWORD AddOrRemoveRecordInNamedSet(VDBLanguageContext* inContext, const VString& inName, sWORD inTable, sLONG inRecordNumber, bool inAdd)
 {
@@ -411,10 +411,10 @@ sWORD CountRecordsInNamedSet(VDBLanguageContext* inContext, const VString& inNam
 	sLONG count = 0;
 	sWORD code = 0;
 	if (IsServerSetKind(inContext, kind)) {
-		code = SendNamedRequest(inContext, kRequestCountSet, [&](VStream& ioStream) { return PutRequestName(ioStream, bare); }, [&](VStream& ioReply) -> int16_t {
+		code = SendNamedRequest(
+			inContext, kRequestCountSet, [&](VStream& ioStream) { return PutRequestName(ioStream, bare); }, [&](VStream& ioReply) -> int16_t {
 			count = ioReply.GetLong();
-			return ioReply.GetLastError() == VE_OK ? 0 : kErrorUnavailable;
-		});
+			return ioReply.GetLastError() == VE_OK ? 0 : kErrorUnavailable; });
 		if (code != 0)
 			count = 0;
 	} else {
@@ -445,15 +445,14 @@ sWORD IsCurrentRecordInNamedSet(VDBLanguageContext* inContext, const VString& in
 		for (int attempt = 0; attempt < 2; ++attempt) {
 			sWORD replied = table;
 			sLONG record = CurrentRecordNumberOf(TableContextOf(inContext, table));
-			code = SendNamedRequest(inContext, kRequestIsCurrentRecordInSet, [&](VStream& ioStream) {
+			code = SendNamedRequest(
+				inContext, kRequestIsCurrentRecordInSet, [&](VStream& ioStream) {
 				PutRequestName(ioStream, bare);
 				ioStream.PutWord(table);
-				return ioStream.PutLong(record);
-			}, [&](VStream& ioReply) -> int16_t {
+				return ioStream.PutLong(record); }, [&](VStream& ioReply) -> int16_t {
 				replied = ioReply.GetWord();
 				in = ioReply.GetByte() != 0;
-				return ioReply.GetLastError() == VE_OK ? 0 : kErrorUnavailable;
-			});
+				return ioReply.GetLastError() == VE_OK ? 0 : kErrorUnavailable; });
 			if (code != 0 || replied == table)
 				break;
 			table = replied;
@@ -524,10 +523,10 @@ sWORD UseNamedSet(VDBLanguageContext* inContext, const VString& inName, bool inL
 	sLONG position = 0;
 	sWORD code = 0;
 	if (IsServerSetKind(inContext, kind)) {
-		code = SendNamedRequest(inContext, kRequestUseSet, [&](VStream& ioStream) {
+		code = SendNamedRequest(
+			inContext, kRequestUseSet, [&](VStream& ioStream) {
 			PutRequestName(ioStream, bare);
-			return ioStream.PutByte(inLoadRecord ? 1 : 0);
-		}, [&](VStream& ioReply) -> int16_t {
+			return ioStream.PutByte(inLoadRecord ? 1 : 0); }, [&](VStream& ioReply) -> int16_t {
 			table = ioReply.GetWord();
 			position = ioReply.GetLong();
 			auto* context = dynamic_cast<VDBTableContext_dbqz_Table*>(TableContextOf(inContext, table));
@@ -540,8 +539,7 @@ sWORD UseNamedSet(VDBLanguageContext* inContext, const VString& inName, bool inL
 			context->SetCurrentSelection(selection.Get());
 			if (inLoadRecord)
 				context->GoToSelectedRecord(std::max<sLONG>(position, 0), 0);
-			return 0;
-		});
+			return 0; });
 		if (code != 0) {
 			table = 0;
 			position = 0;
@@ -617,7 +615,8 @@ sWORD CombineNamedSets(VDBLanguageContext* inContext, sLONG inOperation, const V
 		ioStream.PutWord(inLocal->GetTableNumber());
 		return inLocal->WriteToStream(ioStream);
 	};
-	return SendNamedRequest(inContext, kRequestCombineSets, [&](VStream& ioStream) {
+	return SendNamedRequest(
+		inContext, kRequestCombineSets, [&](VStream& ioStream) {
 		ioStream.PutLong(inOperation);
 		putOperand(ioStream, firstRemote, firstBare, firstLocal.Get());
 		putOperand(ioStream, secondRemote, secondBare, secondLocal.Get());
@@ -625,8 +624,7 @@ sWORD CombineNamedSets(VDBLanguageContext* inContext, sLONG inOperation, const V
 			ioStream.PutByte('n');
 			return PutRequestName(ioStream, resultBare);
 		}
-		return ioStream.PutByte('s');
-	}, [&](VStream& ioReply) -> int16_t {
+		return ioStream.PutByte('s'); }, [&](VStream& ioReply) -> int16_t {
 		if (resultRemote)
 			return 0;
 		sWORD table = ioReply.GetWord();
@@ -636,8 +634,7 @@ sWORD CombineNamedSets(VDBLanguageContext* inContext, sLONG inOperation, const V
 		VRefPtr<VNamedSet> result(NewNamedSet(table, resultBare, set.Get(), -1, -1), false);
 		if (!result)
 			return kErrorMemoryFull;
-		return AddNamedSet(inContext, resultKind, result.Get());
-	});
+		return AddNamedSet(inContext, resultKind, result.Get()); });
 }
 
 sLONG CurrentRecordNumberOf(VDBTableContext* inTable)

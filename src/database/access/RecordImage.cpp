@@ -38,7 +38,7 @@ bool ParseImage(const void* inImage, VSize inLength, bool inSwap, std::vector<st
 	if (stream.OpenReading() != VE_OK)
 		return false;
 	stream.SetNeedSwap(inSwap);
-	(void)stream.GetWord();	// the version
+	(void)stream.GetWord(); // the version
 	for (;;) {
 		sWORD field = 0;
 		if (stream.GetWord(field) != VE_OK)
@@ -53,7 +53,7 @@ bool ParseImage(const void* inImage, VSize inLength, bool inSwap, std::vector<st
 	return stream.CloseReading() == VE_OK;
 }
 
-}	// namespace
+} // namespace
 
 sLONG WriteRecordImage(VDBTableContext* inContext, VMemoryBuffer<>& outImage)
 {

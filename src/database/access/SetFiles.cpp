@@ -24,7 +24,7 @@ using namespace ulmo;
 
 namespace {
 
-constexpr uLONG kSetFileMagic = 0x517A3037;	// "Qz07", most significant first
+constexpr uLONG kSetFileMagic = 0x517A3037; // "Qz07", most significant first
 constexpr sWORD kSetFileVersion = 1;
 // The older format of an empty set: the header and two bytes of bits.
 constexpr sLONG8 kOldEmptyFileSize = 10;
@@ -37,7 +37,7 @@ void SetBigEndian(VStream& ioStream, bool inBig)
 	ioStream.SetNeedSwap(inBig);
 }
 
-}	// namespace
+} // namespace
 
 VError WriteSetFileContent(VStream& ioStream, const CDBQzSet& inSet, sLONG inCurrentRecord)
 {
@@ -158,7 +158,7 @@ sWORD ReadSetFile(VDBLanguageContext* inContext, const VString& inSetName, sWORD
 {
 	CDBQzTable* table = GetProxyEngineTable(GetTableProxy(inTable));
 	if (!table)
-		return kErrorMemoryFull;	// no engine set can be had
+		return kErrorMemoryFull; // no engine set can be had
 	StErrorContextInstaller quiet(false);
 	VRefPtr<VFile> file(new VFile(inPath), false);
 	if (!inPath.IsFile() || !file->Exists())

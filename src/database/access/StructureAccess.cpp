@@ -182,14 +182,14 @@ sWORD FindFieldNumberByName(const VDBQzTableProxy* inProxy, const VString& inNam
 namespace {
 
 // A query on the engine field of a slot; false without a field. No reference is kept.
-template<class Query>
+template <class Query>
 bool AskField(const VDBQzTableProxy* inProxy, sWORD inField, Query inQuery)
 {
 	VRefPtr<CDBQzField> field(RetainFieldOfTable(inProxy, inField), false);
 	return field && inQuery(field.Get());
 }
 
-}	// namespace
+} // namespace
 
 bool IsFieldIndexed(const VDBQzTableProxy* inProxy, sWORD inField)
 {

@@ -55,7 +55,7 @@ void SetCommentOfFormat(VValueBag* ioBag, const char* inFormat, const VString& i
 	comment->SetCData(inText);
 }
 
-template<class Object>
+template <class Object>
 VError StoreComment(Object* inObject, const VString& inRTF, const VString& inPlainText, CDBQzContext* inContext)
 {
 	VRefPtr<VValueBag> stored(inObject->RetainProperties(), false);
@@ -78,7 +78,7 @@ VRefPtr<CDBQzContext> ContextFor(CDBQzContext* inContext, VQzDatabase* inDatabas
 	return VRefPtr<CDBQzContext>(engine ? engine->NewContext() : nullptr, false);
 }
 
-}	// namespace
+} // namespace
 
 sLONG8 LockFieldForEdit(CDBQzContext* inContext, VDBQzTableProxy* inProxy, sWORD inField, sLONG inMode, const void* inWindow)
 {

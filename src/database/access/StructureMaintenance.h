@@ -12,8 +12,8 @@ class VQzDatabase;
 // Modes of the edit locks.
 enum EditLockMode : ulmo::sLONG {
 	ELM_SILENT = 0,
-	ELM_ALERT = 1,	// a refusal shows the already-edited alert
-	ELM_SHARED = 2	// a shared lock, without alert
+	ELM_ALERT = 1, // a refusal shows the already-edited alert
+	ELM_SHARED = 2 // a shared lock, without alert
 };
 
 // A lock token, 0 when refused (or without context or proxy).

@@ -30,7 +30,7 @@ VError Refuse()
 	return VE_DBQZ_NO_TRIGGER_RUNNER;
 }
 
-}	// namespace
+} // namespace
 
 bool VBQzTriggerManager::HasTrigger(DBQzTriggerEvent inEvent, sLONG inTableNumber)
 {

@@ -15,7 +15,9 @@ class VQzDatabase;
 class VBQzTriggerManager : public DBQzTriggerManager {
 public:
 	// The database is not retained: it removes the manager before it goes.
-	explicit VBQzTriggerManager(VQzDatabase* inDatabase) : fDatabase(inDatabase) {}
+	explicit VBQzTriggerManager(VQzDatabase* inDatabase)
+		: fDatabase(inDatabase)
+	{}
 	~VBQzTriggerManager() override = default;
 
 	bool HasTrigger(DBQzTriggerEvent inEvent, ulmo::sLONG inTableNumber) override;

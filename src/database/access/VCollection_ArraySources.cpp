@@ -23,10 +23,10 @@ bool IsTextValue(const VValueSingle& inValue)
 	return inValue.GetValueKind() == VK_STRING || inValue.GetValueKind() == VK_TEXT;
 }
 
-}	// namespace
+} // namespace
 
 VCollection_ArraySources::VCollection_ArraySources(const std::vector<VArraySourceColumn>& inColumns)
-: fColumns(inColumns)
+	: fColumns(inColumns)
 {
 	for (const VArraySourceColumn& column : fColumns) {
 		if (!column.fName.IsEmpty())
@@ -118,7 +118,7 @@ bool HasRawForm(ValueKind inKind)
 	return (inKind >= VK_BOOLEAN && inKind <= VK_STRING) || inKind == VK_TEXT;
 }
 
-}	// namespace
+} // namespace
 
 VSize VCollection_ArraySources::GetRawDataSize(sLONG inRow, sLONG inColumn, ValueKind inKind, bool* outIsNull, VError* outError)
 {
@@ -183,7 +183,7 @@ VError VCollection_ArraySources::SetRawData(sLONG inRow, sLONG inColumn, const v
 	} else if (HasRawForm(inKind)) {
 		std::unique_ptr<VValueSingle> value(DBQzRawValue::NewValue(inKind, inSource));
 		if (inKind == VK_BYTE)
-			value = std::make_unique<VWord>(sWORD(value->GetByte()));	// arrays take no bytes
+			value = std::make_unique<VWord>(sWORD(value->GetByte())); // arrays take no bytes
 		result = array->SetElementVValue(inRow, *value);
 	} else {
 		*outRefused = true;

@@ -16,8 +16,8 @@ class VDBQzTableProxy;
 struct VArraySourceColumn {
 	VDataSource_array* fArray = nullptr;
 	VDBQzTableProxy* fProxy = nullptr;
-	ulmo::sWORD fField = 0;	// 0: no field
-	ulmo::VString fName;	// names the column; a named column gets no field reference
+	ulmo::sWORD fField = 0; // 0: no field
+	ulmo::VString fName; // names the column; a named column gets no field reference
 };
 
 constexpr ulmo::OsType kArraySourcesCollectionSignature = ulmo::MakeOsType("calo");
@@ -49,5 +49,5 @@ private:
 	ulmo::VError MapArrayErrorToEngine(int32_t inResult, ulmo::sLONG inColumn) const;
 
 	const std::vector<VArraySourceColumn>& fColumns;
-	std::vector<CDBQzField*> fReferences;	// retained
+	std::vector<CDBQzField*> fReferences; // retained
 };

@@ -36,12 +36,12 @@ bool SkipBytes(VStream& ioStream, sLONG8 inCount)
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 VDBBaseContext::VDBBaseContext(VQzDatabase* inDatabase)
-: fDatabase(inDatabase)
-, fArrayToSelection(std::make_unique<VArrayToSelectionSettings>())
-, fSelectionToArray(std::make_unique<VSelectionToArraySettings>())
+	: fDatabase(inDatabase)
+	, fArrayToSelection(std::make_unique<VArrayToSelectionSettings>())
+	, fSelectionToArray(std::make_unique<VSelectionToArraySettings>())
 {
 }
 
@@ -97,7 +97,7 @@ VDBTableContext* VDBBaseContext::GetTableContext(VDBQzTableProxy* inTable, bool 
 		context = new (std::nothrow) VDBTableContext_void(this, inTable);
 	if (!context)
 		return nullptr;
-	fTableContexts.emplace(inTable, context);	// the creation reference becomes the map's
+	fTableContexts.emplace(inTable, context); // the creation reference becomes the map's
 	fHighestTableNumber = std::max<sLONG>(fHighestTableNumber, inTable->GetNumber());
 	return context;
 }
@@ -230,7 +230,7 @@ VError VDBBaseContext::ReadReadOnlyTables(VStream& ioStream)
 	sLONG length = 0;
 	VError err = ioStream.GetLong(length);
 	if (err != VE_OK || length == 0)
-		return err;	// 0: the client's set has not changed
+		return err; // 0: the client's set has not changed
 	sLONG8 available = ioStream.GetAvailableBytes();
 	if (length < 0 || (available >= 0 && length > available)) {
 		// More than the request holds: it is broken, and nothing of it is left to read.

@@ -155,9 +155,9 @@ private:
 		ulmo::sWORD fTableNumber = 0;
 	};
 
-	std::unordered_map<VDBQzTableProxy*, VDBTableContext*> fTableContexts;	// one reference each
+	std::unordered_map<VDBQzTableProxy*, VDBTableContext*> fTableContexts; // one reference each
 	VQzDatabase* fDatabase;
-	std::vector<TriggerCall> fTriggerCalls;	// outermost first
+	std::vector<TriggerCall> fTriggerCalls; // outermost first
 	ulmo::uLONG fReadOnlyStamp = 0;
 	ulmo::uLONG fReadOnlyStampSent = 0;
 	ulmo::VMemoryBuffer<> fReceivedReadOnly;

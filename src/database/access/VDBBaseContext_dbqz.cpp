@@ -52,7 +52,7 @@ void SetUnlessDefault(VValueBag& ioBag, const char* inKey, sLONG inNumber)
 		ioBag.SetLong(inKey, inNumber);
 }
 
-}	// namespace
+} // namespace
 
 void SetEngineContextExtraData(CDBQzBaseContext* inContext, VQzDatabase* inDatabase, VQzTask* inProcess, bool inKeepExisting)
 {
@@ -77,9 +77,9 @@ void SetEngineContextExtraData(CDBQzBaseContext* inContext, VQzDatabase* inDatab
 }
 
 VDBBaseContext_dbqz::VDBBaseContext_dbqz(VQzDatabase* inDatabase, CDBQzBaseContext* inEngineContext)
-: VDBBaseContext(inDatabase)
-, fEngineContext(inEngineContext)
-, fTicks(&CoarseTicks)
+	: VDBBaseContext(inDatabase)
+	, fEngineContext(inEngineContext)
+	, fTicks(&CoarseTicks)
 {
 }
 

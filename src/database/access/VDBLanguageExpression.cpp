@@ -35,7 +35,7 @@ constexpr int16_t kRelationCommands[] = { 1007, 63 };
 // What Evaluate answers when the code gave no value.
 constexpr VError kNoValue = VE_VALUE_CANNOT_BE_SERIALIZED;
 
-}	// namespace
+} // namespace
 
 // --- Owner information
 
@@ -76,17 +76,17 @@ bool IsCompiledFormula(MemHandle inFormula)
 // --- The expression
 
 VDBLanguageExpression::VDBLanguageExpression(const VString& inText, MemHandle inFormula)
-: fFormula(inFormula)
-, fParameters(0, lkUndefined)
-, fText(inText)
+	: fFormula(inFormula)
+	, fParameters(0, lkUndefined)
+	, fText(inText)
 {
 }
 
 VDBLanguageExpression::VDBLanguageExpression(const VString& inText, MemHandle inFormula, int32_t inCount, LanguageValue** inCells)
-: fFormula(inFormula)
-, fParameters(0, lkUndefined)
-, fText(inText)
-, fOwnsParameters(false)
+	: fFormula(inFormula)
+	, fParameters(0, lkUndefined)
+	, fText(inText)
+	, fOwnsParameters(false)
 {
 	if (inCells && inCount >= 0) {
 		fParameters.fCells = reinterpret_cast<MemHandle>(inCells);
@@ -273,7 +273,7 @@ DBQzLanguageExpression* ReadLanguageExpression(VStream& ioStream)
 	}
 	VLanguageParameterList parameters(0, lkUndefined);
 	if (parameters.ReadFromStream(ioStream) != VE_OK) {
-		ioStream.SetError(VE_STREAM_BAD_DATA);	// the list raises without marking the stream
+		ioStream.SetError(VE_STREAM_BAD_DATA); // the list raises without marking the stream
 		DisposeMemHandle(formula);
 		return nullptr;
 	}

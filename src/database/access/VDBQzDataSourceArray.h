@@ -69,12 +69,12 @@ private:
 	ulmo::ValueKind fValueKind = ulmo::VK_EMPTY;
 	ulmo::sLONG fCount = 0;
 	LanguageValue fCell;
-	uBYTE fFlags[2] = { 0, 0 };	// has true, has false (boolean lists)
+	uBYTE fFlags[2] = { 0, 0 }; // has true, has false (boolean lists)
 	const void* fRaw = nullptr;
-	std::vector<ulmo::sLONG8> fStamps;	// date lists: the stamps of midnight UTC
-	std::vector<ulmo::sLONG8> fMilliseconds;	// duration lists
-	ulmo::VCollator* fCollator = nullptr;	// text lists
-	bool fHasPatterns = false;	// a text holds the wildcard
+	std::vector<ulmo::sLONG8> fStamps; // date lists: the stamps of midnight UTC
+	std::vector<ulmo::sLONG8> fMilliseconds; // duration lists
+	ulmo::VCollator* fCollator = nullptr; // text lists
+	bool fHasPatterns = false; // a text holds the wildcard
 };
 
 class VDBQzDataSourceArray_vvalue : public DBQzArrayOfValues {
@@ -117,7 +117,7 @@ private:
 
 // The stream readers, as the engine calls them: a new list or null with *outError.
 // A list of the kind read from the stream, or null with the error.
-template<class List>
+template <class List>
 DBQzArrayOfValues* ReadArrayOfValuesOfKind(ulmo::VStream* ioStream, ulmo::VError* outError)
 {
 	ulmo::VError err = ioStream ? ioStream->GetLastError() : ulmo::VE_INVALID_PARAMETER;

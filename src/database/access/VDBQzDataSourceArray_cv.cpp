@@ -23,7 +23,7 @@ using namespace ulmo;
 namespace {
 
 // First element not less than the value; found when the value is not less than it.
-template<class T, class Less>
+template <class T, class Less>
 bool BinaryFind(const T* inFirst, sLONG inCount, T inValue, Less inLess)
 {
 	if (!inFirst || inCount <= 0)
@@ -33,7 +33,7 @@ bool BinaryFind(const T* inFirst, sLONG inCount, T inValue, Less inLess)
 	return at != end && !inLess(inValue, *at);
 }
 
-template<class T>
+template <class T>
 bool BinaryFind(const T* inFirst, sLONG inCount, T inValue)
 {
 	return BinaryFind(inFirst, inCount, inValue, std::less<T>());
@@ -63,11 +63,15 @@ sLONG8 LeastBytes(ValueKind inValueKind, uBYTE inArrayKind, sLONG inCount)
 		case VK_BOOLEAN: return 2;
 		case VK_STRING:
 		case VK_TEXT: return (sLONG8(inCount) + 1) * sLONG8(sizeof(sLONG));
-		default: return sLONG8(inCount) * (inArrayKind == lkIntegerArray ? 2 : inArrayKind == lkLongArray ? 4 : 8);
+		default: break;
 	}
+	const sLONG8 width = inArrayKind == lkIntegerArray ? 2
+		: inArrayKind == lkLongArray                   ? 4
+													   : 8;
+	return sLONG8(inCount) * width;
 }
 
-}	// namespace
+} // namespace
 
 bool IsPatternCompatibleWithDichotomy(std::u16string_view inText, UniChar inWildChar)
 {
@@ -98,7 +102,8 @@ VDBQzDataSourceArray_cv::VDBQzDataSourceArray_cv()
 }
 
 VDBQzDataSourceArray_cv::VDBQzDataSourceArray_cv(VDataSource* inSource, ValueKind inValueKind, VCollator* inCollator)
-: fValueKind(inValueKind), fCollator(inCollator)
+	: fValueKind(inValueKind)
+	, fCollator(inCollator)
 {
 	fCell.fKind = lkUndefined;
 	if (!inSource || inSource->GetValue(fCell) != kLvOK || !IsArrayValue(fCell)
@@ -110,7 +115,8 @@ VDBQzDataSourceArray_cv::VDBQzDataSourceArray_cv(VDataSource* inSource, ValueKin
 }
 
 VDBQzDataSourceArray_cv::VDBQzDataSourceArray_cv(const VDBQzDataSourceArray_vvalue& inValues, ValueKind inValueKind, VCollator* inCollator)
-: fValueKind(inValueKind), fCollator(inCollator)
+	: fValueKind(inValueKind)
+	, fCollator(inCollator)
 {
 	fCell.fKind = lkUndefined;
 	const auto& values = inValues.GetValues();
@@ -416,7 +422,9 @@ VError VDBQzDataSourceArray_cv::ReadFromStream(VStream* ioStream)
 		}
 		default: {
 			// Numbers: read whole before the array is made for them.
-			sLONG width = arrayKind == lkIntegerArray ? 2 : arrayKind == lkLongArray ? 4 : 8;
+			sLONG width = arrayKind == lkIntegerArray ? 2
+				: arrayKind == lkLongArray            ? 4
+													  : 8;
 			std::vector<uBYTE> bytes;
 			for (sLONG i = 0; i < count && ioStream->GetLastError() == VE_OK; ++i) {
 				uBYTE number[8];

@@ -60,7 +60,7 @@ CompareResult CompareEx(const VValueSingle& inElement, const VValueSingle& inVal
 	return collator->CompareString(element.View(), value.View(), diacritical);
 }
 
-template<class Compare>
+template <class Compare>
 bool SortedFind(const VDBQzDataSourceArray_vvalue::Values& inValues, Compare inCompare)
 {
 	auto at = std::lower_bound(inValues.begin(), inValues.end(), 0, [&](const std::unique_ptr<VValueSingle>& inElement, int) { return inCompare(*inElement) == CR_SMALLER; });
@@ -72,7 +72,7 @@ bool AscendingExact(const std::unique_ptr<VValueSingle>& inA, const std::unique_
 	return inA->CompareTo(*inB, true) == CR_SMALLER;
 }
 
-}	// namespace
+} // namespace
 
 bool VDBQzDataSourceArray_vvalue::Convert(VDataSource* inSource, ValueKind inValueKind, Values& outValues)
 {

@@ -60,8 +60,8 @@ uBYTE GetFieldType(CDBQzField* inField, sWORD* outLength, bool inValueCell)
 }
 
 VDBQzTableProxy::VDBQzTableProxy(VQzDatabase* inDatabase, CDBQzTable* inTable)
-: fDatabase(inDatabase)
-, fTable(inTable)
+	: fDatabase(inDatabase)
+	, fTable(inTable)
 {
 	fFieldCount = inTable->CountFieldSlots();
 	fTableNumber = inTable->GetNumber();
@@ -78,11 +78,11 @@ VDBQzTableProxy::VDBQzTableProxy(VQzDatabase* inDatabase, CDBQzTable* inTable)
 }
 
 VDBQzTableProxy::VDBQzTableProxy(VDBQzTableProxy* inParent, VDBQzTableProxy* inStorage)
-: fDatabase(inParent->fDatabase)
-, fParent(inParent)
-, fLink(inStorage)
-, fTable(inStorage->fTable)
-, fFieldCount(inStorage->fFieldCount)
+	: fDatabase(inParent->fDatabase)
+	, fParent(inParent)
+	, fLink(inStorage)
+	, fTable(inStorage->fTable)
+	, fFieldCount(inStorage->fFieldCount)
 {
 	fEntries.resize(inStorage->fEntries.size());
 	for (size_t i = 0; i < fEntries.size(); ++i) {

@@ -30,11 +30,11 @@ enum LanguageFieldType : ulmo::uBYTE {
 	LFT_SUBTABLE = 7,
 	LFT_INTEGER = 8,
 	LFT_LONG = 9,
-	LFT_PICTURE_VALUE = 10,	// value-cell kind of a picture
+	LFT_PICTURE_VALUE = 10, // value-cell kind of a picture
 	LFT_TIME = 11,
 	LFT_LONG8 = 25,
 	LFT_BLOB = 30,
-	LFT_UNICODE_TEXT = 33,	// value-cell kind of alpha and text
+	LFT_UNICODE_TEXT = 33, // value-cell kind of alpha and text
 	LFT_FLOAT = 35,
 	LFT_OBJECT = 38
 };
@@ -124,7 +124,7 @@ private:
 	VDBQzTableProxy* fLink = nullptr;
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	ulmo::uLONG fStructureStamp = 0;
-	std::vector<FieldEntry> fEntries;	// entry i-1 describes field i
+	std::vector<FieldEntry> fEntries; // entry i-1 describes field i
 	bool fVisible = true;
 	bool fTrashed = false;
 	std::vector<std::unique_ptr<VDBQzTableProxy>> fDetached;

@@ -57,7 +57,9 @@ sLONG VDBRecord_null::GetFieldValue(sWORD inField, sLONG, LanguageValue& outCell
 		outCell.fKind = lkUndefined;
 		return kRecordInvalidField;
 	}
-	uBYTE kind = type == LFT_INTEGER ? uBYTE(lkLongInteger) : type == LFT_ALPHA ? uBYTE(lkUnicodeText) : type;
+	uBYTE kind = type == LFT_INTEGER ? uBYTE(lkLongInteger)
+		: type == LFT_ALPHA          ? uBYTE(lkUnicodeText)
+									 : type;
 	if (InitLanguageValue(kind, length, outCell) != kLvOK)
 		outCell.fKind = lkUndefined;
 	return kRecordOK;

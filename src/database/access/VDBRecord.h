@@ -22,12 +22,12 @@ class VValueSingle;
 enum VDBRecordResult : ulmo::sLONG {
 	kRecordOK = 0,
 	kRecordInvalidField = -1,
-	kRecordWrongKind = -2,	// the field's kind does not allow the operation, or no conversion
+	kRecordWrongKind = -2, // the field's kind does not allow the operation, or no conversion
 	kRecordBlobFailed = -3,
-	kRecordNoValue = -4,	// the engine gave no value, or a BLOB byte could not be read or written
+	kRecordNoValue = -4, // the engine gave no value, or a BLOB byte could not be read or written
 	kRecordNoValueGiven = -5,
 	kRecordNotWritable = -6,
-	kRecordOutOfRange = -7	// index outside the text or BLOB, or an empty character given
+	kRecordOutOfRange = -7 // index outside the text or BLOB, or an empty character given
 };
 
 // With this flag SetFieldValue and SetFieldVValue take over the value given: the cell's
@@ -36,7 +36,9 @@ constexpr ulmo::sLONG kRecordTakeValue = 0x02;
 
 class VDBRecord : public ulmo::IRefCountable {
 public:
-	explicit VDBRecord(VDBTableContext* inTableContext) : fTableContext(inTableContext) {}
+	explicit VDBRecord(VDBTableContext* inTableContext)
+		: fTableContext(inTableContext)
+	{}
 
 	VDBTableContext* GetTableContext() const { return fTableContext; }
 
@@ -87,14 +89,16 @@ protected:
 	// The field's language type and length, 5 (undefined) for an invalid field.
 	ulmo::uBYTE GetFieldType(ulmo::sWORD inField, ulmo::sWORD* outLength = nullptr) const;
 
-	VDBTableContext* fTableContext;	// not retained: the context outlives its records
+	VDBTableContext* fTableContext; // not retained: the context outlives its records
 };
 
 // The record of a table context with no record loaded: reads give an empty value of the
 // field's type, writes are refused (-6) except the value writes, which answer 0.
 class VDBRecord_null : public VDBRecord {
 public:
-	explicit VDBRecord_null(VDBTableContext* inTableContext) : VDBRecord(inTableContext) {}
+	explicit VDBRecord_null(VDBTableContext* inTableContext)
+		: VDBRecord(inTableContext)
+	{}
 
 	VDBRecord* Clone() override;
 	ulmo::sLONG GetRecordNumber() const override { return -1; }

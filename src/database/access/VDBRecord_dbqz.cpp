@@ -44,12 +44,12 @@ bool ConvertCellToField(const LanguageValue& inCell, uBYTE inCellKind, sWORD inL
 	return ConvertLanguageValueToKind(inCell, outCell, inCellKind, inLength, 0);
 }
 
-}	// namespace
+} // namespace
 
 VDBRecord_dbqz::VDBRecord_dbqz(VDBTableContext* inTableContext, CDBQzRecord* inRecord)
-: VDBRecord(inTableContext)
-, fRecord(RetainRefCountable(inRecord))
-, fWasNew(inRecord->IsNew())
+	: VDBRecord(inTableContext)
+	, fRecord(RetainRefCountable(inRecord))
+	, fWasNew(inRecord->IsNew())
 {
 }
 
@@ -134,7 +134,9 @@ bool VDBRecord_dbqz::IsFieldEmpty(sWORD inField)
 	if (GetEngineFieldValue(inField, &value) != kRecordOK || value->IsNull())
 		return true;
 	switch (value->GetValueKind()) {
-		case VK_BYTE: case VK_WORD: case VK_LONG: return value->GetLong() == 0;
+		case VK_BYTE:
+		case VK_WORD:
+		case VK_LONG: return value->GetLong() == 0;
 		case VK_REAL: return value->GetReal() == 0.0;
 		case VK_TIME: {
 			sWORD year, month, day, hour, minute, second, millisecond;
@@ -142,13 +144,14 @@ bool VDBRecord_dbqz::IsFieldEmpty(sWORD inField)
 			return year == 0 && month == 0 && day == 0;
 		}
 		case VK_DURATION: return static_cast<VDuration*>(value)->ConvertToSeconds() == 0;
-		case VK_STRING: case VK_TEXT: {
+		case VK_STRING:
+		case VK_TEXT: {
 			VString text;
 			value->GetString(text);
 			return text.IsEmpty();
 		}
 		case VK_BLOB: return static_cast<VBlob*>(value)->GetSize() == 0;
-		default: return false;	// booleans, 64-bit integers and floats are never empty
+		default: return false; // booleans, 64-bit integers and floats are never empty
 	}
 }
 

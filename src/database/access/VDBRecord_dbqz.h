@@ -58,7 +58,7 @@ private:
 	ulmo::sLONG StoreCell(ulmo::sWORD inField, ulmo::VValueSingle& ioValue, const LanguageValue& inCell);
 	void Touch(ulmo::sWORD inField);
 
-	CDBQzRecord* fRecord;	// retained
+	CDBQzRecord* fRecord; // retained
 	bool fWasNew;
 	std::set<ulmo::sWORD> fTouched;
 };

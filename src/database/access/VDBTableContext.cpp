@@ -10,8 +10,8 @@
 using namespace ulmo;
 
 VDBTableContext::VDBTableContext(VDBBaseContext* /*inDatabaseContext*/, VDBQzTableProxy* inTable)
-: fTable(inTable)
-, fTableNumber(GetMainTableNumber(inTable))
+	: fTable(inTable)
+	, fTableNumber(GetMainTableNumber(inTable))
 {
 	fNullRecord = new VDBRecord_null(this);
 	fCurrentRecord = RetainRefCountable(fNullRecord);
@@ -131,7 +131,7 @@ bool VDBTableContext::NextRecord(sLONG inFlags)
 	if (position + 1 == count)
 		return GoAfterLastRecord();
 	if (position == count)
-		return true;	// already after the last
+		return true; // already after the last
 	return UnloadCurrentRecord(false);
 }
 
@@ -230,8 +230,8 @@ void VDBTableContext::Reset()
 // --- The context of a table without an engine table
 
 VDBTableContext_void::VDBTableContext_void(VDBBaseContext* inDatabaseContext, VDBQzTableProxy* inTable)
-: VDBTableContext(inDatabaseContext, inTable)
-, fDatabaseContext(inDatabaseContext)
+	: VDBTableContext(inDatabaseContext, inTable)
+	, fDatabaseContext(inDatabaseContext)
 {
 }
 

@@ -166,14 +166,14 @@ protected:
 	~VDBTableContext() override;
 
 private:
-	VDBQzTableProxy* fTable;	// not retained
+	VDBQzTableProxy* fTable; // not retained
 	ulmo::sWORD fTableNumber = 0;
 	MemHandle fPrintSettings[2] = { nullptr, nullptr };
 	VSortLines fSortLines;
 	ulmo::sLONG fInputForm = 0;
 	ulmo::sLONG fOutputForm = 0;
-	VDBRecord* fCurrentRecord = nullptr;	// retained
-	VDBRecord* fNullRecord = nullptr;	// its creation reference
+	VDBRecord* fCurrentRecord = nullptr; // retained
+	VDBRecord* fNullRecord = nullptr; // its creation reference
 	ulmo::uBYTE fQueryOnServerMode = 0;
 	ulmo::uBYTE fOrderOnServerMode = 0;
 };
@@ -211,5 +211,5 @@ public:
 	ulmo::sLONG GetLockInfo(ulmo::sLONG* outProcess, ulmo::sLONG* outUser, ulmo::VString* outUserName, ulmo::VString* outHostName, ulmo::VString* outProcessName) override;
 
 private:
-	VDBBaseContext* fDatabaseContext;	// not retained: it owns this context
+	VDBBaseContext* fDatabaseContext; // not retained: it owns this context
 };

@@ -74,12 +74,12 @@ int16_t LanguageErrorOfSave(VError inError)
 	return 0;
 }
 
-}	// namespace
+} // namespace
 
 VDBTableContext_dbqz_Table::VDBTableContext_dbqz_Table(VDBBaseContext_dbqz* inDatabaseContext, VDBQzTableProxy* inTable)
-: VDBTableContext(inDatabaseContext, inTable)
-, fDatabaseContext(inDatabaseContext)
-, fEngineTable(inTable ? inTable->RetainDBTable() : nullptr, false)
+	: VDBTableContext(inDatabaseContext, inTable)
+	, fDatabaseContext(inDatabaseContext)
+	, fEngineTable(inTable ? inTable->RetainDBTable() : nullptr, false)
 {
 }
 
@@ -624,7 +624,7 @@ bool VDBTableContext_dbqz_Table::SaveEngineRecord(CDBQzRecord* inRecord)
 		VString name = fEngineTable ? fEngineTable->GetName() : VString();
 		PushRuntimeError(CurrentLanguageContext(), new VErrorQz_generic(MakeLanguageError(number), VString(), name), false);
 	} else if (ERRCODE_FROM_VERROR(err) != kCOMPONENT_QZRT && err != VE_DBQZ_NO_TRIGGER_RUNNER) {
-		vThrowError(err);	// a trigger's refusal is on the task already
+		vThrowError(err); // a trigger's refusal is on the task already
 	}
 	return false;
 }
@@ -662,7 +662,7 @@ bool VDBTableContext_dbqz_Table::DeleteRecordAt(sLONG inIndex, sLONG inMode)
 	sLONG number = fSelection->GetRecordNumber(inIndex);
 	bool current = GetCurrentRecordNumber() == number;
 	if (current)
-		UnloadCurrentRecord(true);	// our own lock must not refuse the deletion
+		UnloadCurrentRecord(true); // our own lock must not refuse the deletion
 	VError err = fEngineTable->DeleteRecordByNumber(GetEngineContext(), number);
 	if (err != VE_OK) {
 		vThrowError(err);
@@ -836,7 +836,7 @@ bool VDBTableContext_dbqz_Table::ApplyFormulaToSelection(VDBLanguageContext* inC
 		GoToSelectedRecord(index, 2);
 		CDBQzRecord* record = GetCurrentEngineRecord();
 		if (!record)
-			continue;	// gone meanwhile
+			continue; // gone meanwhile
 		VRefPtr<CDBQzRecord> loaded(record);
 		if (record->IsReadOnly())
 			locked->Add(record->GetRecordNumber());

@@ -241,14 +241,14 @@ private:
 	ulmo::VError SaveWithSubRecords(CDBQzRecord* inRecord);
 	bool DeliverRelatedSelection(VDBLanguageContext* inContext, CDBQzSelection* inOther, CDBQzField* inField, const VQuerySettings& inSettings);
 
-	VDBBaseContext_dbqz* fDatabaseContext;	// not retained: it owns this context
+	VDBBaseContext_dbqz* fDatabaseContext; // not retained: it owns this context
 	ulmo::VRefPtr<CDBQzTable> fEngineTable;
 	ulmo::VRefPtr<CDBQzSelection> fSelection;
 	ulmo::VRefPtr<CDBQzRecord> fPreparedRecord;
-	ulmo::VRefPtr<CDBQzBaseContext> fWalkContext;	// holds a read pass while walking
+	ulmo::VRefPtr<CDBQzBaseContext> fWalkContext; // holds a read pass while walking
 	ulmo::VRefPtr<VUserSet> fUserSet;
-	std::map<ulmo::sWORD, ulmo::VRefPtr<CDBQzSubTableValue>> fSubTableValues;	// of the current record
-	std::vector<VDBTableContext_dbqz_SubTable*> fSubTableContexts;	// not retained: they detach
+	std::map<ulmo::sWORD, ulmo::VRefPtr<CDBQzSubTableValue>> fSubTableValues; // of the current record
+	std::vector<VDBTableContext_dbqz_SubTable*> fSubTableContexts; // not retained: they detach
 	std::vector<ulmo::VRefPtr<CDBQzRecord>> fStashed;
 	std::vector<PushedRecord> fPushed;
 	ulmo::sLONG8 fPosition = 0;

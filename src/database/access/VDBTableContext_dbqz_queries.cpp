@@ -99,7 +99,7 @@ CDBQzSet* HeldElsewhere(CDBQzTable& inTable, CDBQzBaseContext* inContext, const 
 	return held;
 }
 
-}	// namespace
+} // namespace
 
 sLONG8 VDBTableContext_dbqz_Table::CountEngineQueries()
 {
@@ -308,14 +308,16 @@ bool VDBTableContext_dbqz_Table::QueryByFormula(VDBLanguageContext* inContext, M
 			return false;
 	}
 	int32_t count = inCells ? inCount : -1;
-	return QueryByWalk(inContext, [&](CDBQzRecord&, bool& outFailed) {
-		StLanguageValue result;
-		if (inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 0, &*result, count, inCells) != 0) {
-			outFailed = true;
-			return false;
-		}
-		return result->fKind == lkBoolean && result->fPayload[0] != 0;
-	}, inSettings);
+	return QueryByWalk(
+		inContext, [&](CDBQzRecord&, bool& outFailed) {
+			StLanguageValue result;
+			if (inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 0, &*result, count, inCells) != 0) {
+				outFailed = true;
+				return false;
+			}
+			return result->fKind == lkBoolean && result->fPayload[0] != 0;
+		},
+		inSettings);
 }
 
 bool VDBTableContext_dbqz_Table::EngineRunsFormulasOf(VDBLanguageContext* inContext, int32_t inCount, LanguageValue** inCells) const
@@ -430,7 +432,7 @@ bool VDBTableContext_dbqz_Table::ApplySetToSelection(VDBLanguageContext* inConte
 	result.fSet = VRefPtr<CDBQzSet>(inSet);
 	result.fLocked = VRefPtr<CDBQzSet>(inLocked);
 	VQuerySettings settings = inSettings;
-	settings.SetScope(kQueryWholeTable);	// the set is the result as it stands
+	settings.SetScope(kQueryWholeTable); // the set is the result as it stands
 	return ApplyQueryDestination(inContext, settings, result);
 }
 

@@ -99,7 +99,7 @@ sLONG LanguageRelationStateFromEngine(sLONG inState)
 	}
 }
 
-}	// namespace
+} // namespace
 
 void SetRelatedRecordChooser(VRelatedRecordChooser* inChooser)
 {
@@ -395,7 +395,7 @@ bool VDBTableContext_dbqz_Table::RelateOneRecursive(CDBQzRelation* inRelation, b
 		if (CDBQzRecord* record = GetCurrentEngineRecord())
 			found = VRefPtr<CDBQzSelection>(inRelation->SelectOneRecords(record, GetEngineContext(), &err), false);
 		if (err != VE_OK) {
-			vThrowError(err);	// nothing loaded; the result stays as it was
+			vThrowError(err); // nothing loaded; the result stays as it was
 		} else if (!found || found->GetCount() == 0) {
 			result = false;
 		} else {

@@ -47,7 +47,7 @@ CDBQzSubTableValue* VDBTableContext_dbqz_Table::GetSubTableValue(sWORD inField)
 	VError err = VE_OK;
 	VRefPtr<CDBQzSubTableValue> value(CDBQzSubTableValue::Load(GetEngineContext(), record, inField, &err), false);
 	if (!value)
-		return nullptr;	// not a subtable field: no value, no error
+		return nullptr; // not a subtable field: no value, no error
 	fSubTableValues[inField] = value;
 	return value.Get();
 }
@@ -89,9 +89,9 @@ VError VDBTableContext_dbqz_Table::SaveWithSubRecords(CDBQzRecord* inRecord)
 // --- The subtable context
 
 VDBTableContext_dbqz_SubTable::VDBTableContext_dbqz_SubTable(VDBTableContext_dbqz_Table* inParent, VDBQzTableProxy* inSubtable, sWORD inField)
-: VDBTableContext(inParent ? inParent->GetDatabaseContext() : nullptr, inSubtable)
-, fParent(inParent)
-, fField(inField)
+	: VDBTableContext(inParent ? inParent->GetDatabaseContext() : nullptr, inSubtable)
+	, fParent(inParent)
+	, fField(inField)
 {
 }
 
@@ -340,7 +340,7 @@ bool VDBTableContext_dbqz_SubTable::SelectionRangeToArrays(std::vector<VArrayTra
 	CDBQzSubTableValue* value = GetValue();
 	sLONG count = value ? value->CountSubRecords(true) : 0;
 	if (inFirst < 0 || inFirst >= count)
-		return true;	// an empty range
+		return true; // an empty range
 	if (inLast < 0 || inLast >= count - 1)
 		inLast = count - 1;
 	for (sLONG index = inFirst; index <= inLast; ++index) {

@@ -44,7 +44,7 @@ bool VDBTableContext_dbqz_Table::ArraysToSelection(VDBLanguageContext* inContext
 		else
 			record = VRefPtr<CDBQzRecord>(fEngineTable->NewRecord(engine, &err), false);
 		if (err == VE_DBQZ_RECORD_NOT_FOUND) {
-			err = VE_OK;	// deleted meanwhile: left out
+			err = VE_OK; // deleted meanwhile: left out
 			continue;
 		}
 		if (err != VE_OK)
@@ -100,7 +100,7 @@ bool VDBTableContext_dbqz_Table::SelectionRangeToArrays(std::vector<VArrayTransf
 	}
 	sLONG count = fSelection->GetCount();
 	if (inFirst < 0 || inFirst >= count)
-		return true;	// an empty range
+		return true; // an empty range
 	if (inLast < 0 || inLast >= count - 1)
 		inLast = count - 1;
 	// The arrays take the whole range at once, then lose what deleted records left unused.

@@ -68,12 +68,17 @@ CDBQzSelection* ReadSelection(VStream& ioStream, sWORD inTable)
 	return selection.Forget();
 }
 
-}	// namespace
+} // namespace
 
 // --- Named selections
 
 VNamedSelection::VNamedSelection(sWORD inTable, const VString& inName, CDBQzSelection* inSelection, sLONG inPosition, bool inCut)
-: fTable(inTable), fName(inName), fSelection(inSelection), fPosition(inPosition), fStamp(sLONG((sSelectionStamps.fetch_add(1) + 1) << 16)), fCut(inCut)
+	: fTable(inTable)
+	, fName(inName)
+	, fSelection(inSelection)
+	, fPosition(inPosition)
+	, fStamp(sLONG((sSelectionStamps.fetch_add(1) + 1) << 16))
+	, fCut(inCut)
 {
 }
 
@@ -159,7 +164,7 @@ void VNamedSelectionList::Add(VNamedSelection* inSelection)
 {
 	if (!inSelection)
 		return;
-	VRefPtr<VNamedSelection> replaced;	// released once the lock is given back
+	VRefPtr<VNamedSelection> replaced; // released once the lock is given back
 	StLocker<VCriticalSection> lock(fLock);
 	VRefPtr<VNamedSelection>& entry = fSelections[inSelection->GetName()];
 	if (entry.Get() == inSelection)
@@ -258,7 +263,8 @@ VNamedSelection* GetNamedSelection(VDBLanguageContext* inContext, const VString&
 	if (!IsServerNamedSelectionKind(inContext, kind))
 		return FindNamedSelection(inContext, kind, bare);
 	VRefPtr<VNamedSelection> copy;
-	SendNamedRequest(inContext, kRequestGetNamedSelection, [&](VStream& ioStream) { return PutRequestName(ioStream, bare); }, [&](VStream& ioReply) -> int16_t {
+	SendNamedRequest(
+		inContext, kRequestGetNamedSelection, [&](VStream& ioStream) { return PutRequestName(ioStream, bare); }, [&](VStream& ioReply) -> int16_t {
 		sWORD table = ioReply.GetWord();
 		sLONG position = ioReply.GetLong();
 		sLONG stamp = ioReply.GetLong();
@@ -267,8 +273,7 @@ VNamedSelection* GetNamedSelection(VDBLanguageContext* inContext, const VString&
 		if (!selection)
 			return kErrorUnavailable;
 		copy = VRefPtr<VNamedSelection>(NewNamedSelectionWithStamp(table, bare, selection.Get(), position, false, stamp), false);
-		return copy ? 0 : kErrorMemoryFull;
-	});
+		return copy ? 0 : kErrorMemoryFull; });
 	return copy.Forget();
 }
 
@@ -304,7 +309,7 @@ sWORD StoreTableSelection(VDBLanguageContext* inContext, const VString& inName, 
 	return code;
 }
 
-}	// namespace
+} // namespace
 
 sWORD CopyNamedSelection(VDBLanguageContext* inContext, const VString& inName, sWORD inTable)
 {
@@ -342,10 +347,10 @@ sWORD UseNamedSelection(VDBLanguageContext* inContext, const VString& inName, bo
 	VString bare;
 	sLONG kind = ClassifyNamedSelectionName(inContext, inName, &bare);
 	if (IsServerNamedSelectionKind(inContext, kind)) {
-		return SendNamedRequest(inContext, kRequestUseNamedSelection, [&](VStream& ioStream) {
+		return SendNamedRequest(
+			inContext, kRequestUseNamedSelection, [&](VStream& ioStream) {
 			PutRequestName(ioStream, bare);
-			return ioStream.PutByte(inLoadRecord ? 1 : 0);
-		}, [&](VStream& ioReply) -> int16_t {
+			return ioStream.PutByte(inLoadRecord ? 1 : 0); }, [&](VStream& ioReply) -> int16_t {
 			sWORD tableNumber = ioReply.GetWord();
 			sLONG position = ioReply.GetLong();
 			VDBTableContext_dbqz_Table* table = SelectionTableOf(inContext, tableNumber);
@@ -355,8 +360,7 @@ sWORD UseNamedSelection(VDBLanguageContext* inContext, const VString& inName, bo
 			table->SetCurrentSelection(selection.Get());
 			if (inLoadRecord)
 				table->GoToSelectedRecord(std::max<sLONG>(position, 0), 0);
-			return 0;
-		});
+			return 0; });
 	}
 	VRefPtr<VNamedSelection> named(FindNamedSelection(inContext, kind, bare), false);
 	if (!named)

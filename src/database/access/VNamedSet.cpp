@@ -64,12 +64,17 @@ VDBTableContext_dbqz_Table* EngineTableContext(VDBBaseContext* inDatabaseContext
 	return dynamic_cast<VDBTableContext_dbqz_Table*>(context);
 }
 
-}	// namespace
+} // namespace
 
 // --- Named sets
 
 VNamedSet::VNamedSet(sWORD inTable, const VString& inName, CDBQzSet* inSet, sLONG inCurrentRecord, sLONG inHint)
-: fTable(inTable), fName(inName), fSet(inSet), fCurrentRecord(inCurrentRecord), fHint(inHint), fStamp(NewStamp())
+	: fTable(inTable)
+	, fName(inName)
+	, fSet(inSet)
+	, fCurrentRecord(inCurrentRecord)
+	, fHint(inHint)
+	, fStamp(NewStamp())
 {
 }
 
@@ -220,11 +225,11 @@ VError VNamedSet::WriteToStream(VStream& ioStream) const
 
 // --- Algebra
 
-template<class Operation>
+template <class Operation>
 VError VNamedSet::Combine(const VNamedSet* inOther, bool inForgetHint, Operation inOperation)
 {
 	if (!inOther)
-		return VE_INDEX_OUT_OF_RANGE;	// the toolkit's error 3
+		return VE_INDEX_OUT_OF_RANGE; // the toolkit's error 3
 	VError err = VE_OK;
 	{
 		StPairLocker locks(Lock(), inOther->Lock());
@@ -352,7 +357,7 @@ void VNamedSet::AddCurrentSelectionRange(VDBBaseContext* inDatabaseContext, sLON
 // --- User sets
 
 VUserSet::VUserSet(sWORD inTable, CDBQzSet* inSet)
-: VNamedSet(inTable, kUserSetName, inSet, -1, -1)
+	: VNamedSet(inTable, kUserSetName, inSet, -1, -1)
 {
 }
 
@@ -401,7 +406,7 @@ bool VSetNameOrder::operator()(const VString& inA, const VString& inB) const
 }
 
 VNamedSetList::VNamedSetList(bool inShared)
-: fLock(inShared ? new VCriticalSection : nullptr)
+	: fLock(inShared ? new VCriticalSection : nullptr)
 {
 }
 
@@ -428,7 +433,7 @@ void VNamedSetList::Add(VNamedSet* inSet)
 
 bool VNamedSetList::Remove(const VString& inName)
 {
-	VRefPtr<VNamedSet> removed;	// released once the lock is given back
+	VRefPtr<VNamedSet> removed; // released once the lock is given back
 	StLocker<VCriticalSection> lock(fLock);
 	++fChangeCounter;
 	auto found = fSets.find(inName);

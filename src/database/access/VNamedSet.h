@@ -30,7 +30,7 @@ struct VSetNameOrder {
 };
 
 // The entry of the name in a list's map, retained for the caller; null when absent.
-template<class Map>
+template <class Map>
 auto RetainEntry(const Map& inMap, const ulmo::VString& inName) -> decltype(inMap.begin()->second.Get())
 {
 	auto found = inMap.find(inName);
@@ -107,7 +107,7 @@ protected:
 	~VNamedSet() override;
 
 private:
-	template<class Operation>
+	template <class Operation>
 	ulmo::VError Combine(const VNamedSet* inOther, bool inForgetHint, Operation inOperation);
 	ulmo::VCriticalSection* Lock() const { return fLock.load(std::memory_order_acquire); }
 	// A new empty engine set of the set's table, retained; null when none can be had.

@@ -31,7 +31,7 @@ enum QueryOperator : ulmo::uBYTE {
 // How a line combines with the lines before it; other codes are not valid.
 enum QueryConjunction : ulmo::uBYTE {
 	kQueryNone = 0,
-	kQueryAnd = 1,	// ignored on the first line
+	kQueryAnd = 1, // ignored on the first line
 	kQueryOr = 2,
 	kQueryExcept = 3
 };

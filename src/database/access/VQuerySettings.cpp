@@ -13,12 +13,12 @@ VQuerySettings::VQuerySettings() = default;
 VQuerySettings::~VQuerySettings() = default;
 
 VQuerySettings::VQuerySettings(const VQuerySettings& inOther)
-: fDestination(inOther.fDestination)
-, fName(inOther.fName)
-, fVariable(inOther.fVariable)
-, fLimit(inOther.fLimit)
-, fLock(inOther.fLock)
-, fScope(inOther.fScope)
+	: fDestination(inOther.fDestination)
+	, fName(inOther.fName)
+	, fVariable(inOther.fVariable)
+	, fLimit(inOther.fLimit)
+	, fLock(inOther.fLock)
+	, fScope(inOther.fScope)
 {
 }
 

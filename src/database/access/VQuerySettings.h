@@ -20,7 +20,7 @@ enum QueryDestination : ulmo::uBYTE {
 	kQueryToSelection = 0,
 	kQueryToSet = 1,
 	kQueryToNamedSelection = 2,
-	kQueryToVariable = 3	// the number of records found
+	kQueryToVariable = 3 // the number of records found
 };
 
 enum QueryScope : ulmo::uBYTE {

@@ -42,15 +42,15 @@ bool IsSingleFieldFormula(MemHandle inFormula, VDBQzTableProxy** outTable, sWORD
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 VSortLines::SortLine::SortLine(const SortLine& inOther)
-: fDatabaseName(inOther.fDatabaseName)
-, fFormula(CopyFormula(inOther.fFormula))
-, fTable(inOther.fTable)
-, fTitle(inOther.fTitle)
-, fField(inOther.fField)
-, fDirection(inOther.fDirection)
+	: fDatabaseName(inOther.fDatabaseName)
+	, fFormula(CopyFormula(inOther.fFormula))
+	, fTable(inOther.fTable)
+	, fTitle(inOther.fTitle)
+	, fField(inOther.fField)
+	, fDirection(inOther.fDirection)
 {
 }
 
@@ -75,7 +75,7 @@ VSortLines::SortLine::~SortLine()
 }
 
 VSortLines::VSortLines(const VSortLines& inOther)
-: fLines(inOther.fLines)
+	: fLines(inOther.fLines)
 {
 }
 
@@ -159,7 +159,7 @@ bool VSortLines::SetFormula(sLONG inPosition, VQzDatabase* inDatabase, MemHandle
 			if (line.fFormula != inFormula)
 				DisposeHandleAndClear(&line.fFormula);
 			line.fFormula = inFormula;
-			inFormula = nullptr;	// the line keeps it
+			inFormula = nullptr; // the line keeps it
 			line.fTable = nullptr;
 			line.fField = 0;
 			GetLanguageMethodDatabases().GetDatabaseName(inDatabase, line.fDatabaseName);

@@ -62,7 +62,7 @@ private:
 		VDBQzTableProxy* fTable = nullptr;
 		ulmo::VString fTitle;
 		ulmo::sWORD fField = 0;
-		ulmo::uBYTE fDirection = 1;	// 1 ascending, 0 descending
+		ulmo::uBYTE fDirection = 1; // 1 ascending, 0 descending
 	};
 
 	bool Insert(const SortLine& inLine, ulmo::sLONG inPosition);

@@ -6,8 +6,8 @@
 using namespace ulmo;
 
 VTableIterator::VTableIterator(VQzDatabase* inDatabase)
-: fDatabase(inDatabase ? inDatabase : VQzDatabase::GetHostDatabase())
-, fTableNumber(::GetFirstTableNumber(fDatabase))
+	: fDatabase(inDatabase ? inDatabase : VQzDatabase::GetHostDatabase())
+	, fTableNumber(::GetFirstTableNumber(fDatabase))
 {
 }
 

@@ -12,9 +12,9 @@ using namespace ulmo;
 // --- VVirtualTable
 
 VVirtualTable::VVirtualTable(VDBQzTableProxy* inProxy, const VString& inName, VectorOfStVirtualField* inTitles)
-: fProxy(inProxy)
-, fName(inName)
-, fTitles(inTitles)
+	: fProxy(inProxy)
+	, fName(inName)
+	, fTitles(inTitles)
 {
 	if (!inTitles && inProxy)
 		inProxy->GetFieldNumbers(fFieldNumbers);
@@ -117,7 +117,7 @@ bool HidesFieldsOf(bool inHideUnlisted, const VDBQzTableProxy* inProxy)
 	return inHideUnlisted && !(inProxy && inProxy->GetParent());
 }
 
-}	// namespace
+} // namespace
 
 void VVirtualStructure::GetFieldName(const VDBQzTableProxy* inProxy, sWORD inField, VString& outName) const
 {
@@ -223,7 +223,7 @@ void VVirtualStructure::Reset()
 // --- VVirtualFieldIterator
 
 VVirtualFieldIterator::VVirtualFieldIterator(VDBQzTableProxy* inProxy, const VVirtualStructure* inStructure)
-: fProxy(inProxy)
+	: fProxy(inProxy)
 {
 	bool allFields = false;
 	if (!inStructure) {
@@ -275,8 +275,8 @@ bool VVirtualFieldIterator::Next()
 // --- VVirtualTableIterator
 
 VVirtualTableIterator::VVirtualTableIterator(const VVirtualStructure* inStructure)
-: fStructure(inStructure)
-, fListed(inStructure && inStructure->IsHidingUnlisted())
+	: fStructure(inStructure)
+	, fListed(inStructure && inStructure->IsHidingUnlisted())
 {
 	fPosition = fListed ? 1 : GetFirstTableNumber();
 	Settle();
@@ -314,7 +314,7 @@ const VVirtualStructure* HostStructure(sLONG inKind)
 	return database ? database->GetVirtualStructure(inKind == 1) : nullptr;
 }
 
-}	// namespace
+} // namespace
 
 void GetVirtualTableName(const VDBQzTableProxy* inProxy, VString& outName, sLONG inKind)
 {

@@ -21,7 +21,9 @@ struct StVirtualField {
 class VectorOfStVirtualField : public ulmo::IRefCountable {
 public:
 	VectorOfStVirtualField() = default;
-	explicit VectorOfStVirtualField(std::vector<StVirtualField> inFields) : fFields(std::move(inFields)) {}
+	explicit VectorOfStVirtualField(std::vector<StVirtualField> inFields)
+		: fFields(std::move(inFields))
+	{}
 	const std::vector<StVirtualField>& GetFields() const { return fFields; }
 
 private:
@@ -103,7 +105,7 @@ public:
 private:
 	VDBQzTableProxy* fProxy;
 	ulmo::VRefPtr<VVirtualTable> fTable;
-	ulmo::sWORD fPosition = 0;	// 1-based in the title list
+	ulmo::sWORD fPosition = 0; // 1-based in the title list
 	ulmo::sWORD fFieldNumber = 0;
 	std::vector<ulmo::sWORD> fNumbers;
 	size_t fCursor = 0;
@@ -124,7 +126,7 @@ private:
 
 	const VVirtualStructure* fStructure;
 	bool fListed = false;
-	ulmo::sWORD fPosition = 0;	// in the list, or a table number
+	ulmo::sWORD fPosition = 0; // in the list, or a table number
 	VDBQzTableProxy* fProxy = nullptr;
 };
 

@@ -12,7 +12,7 @@ namespace ulmo {
 class VFile;
 class VJSONObject;
 class VString;
-}	// namespace ulmo
+} // namespace ulmo
 class VQzDatabase;
 
 // The form's geometry file (one reference); null when the per-user folder cannot be had, the

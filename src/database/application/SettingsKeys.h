@@ -10,7 +10,7 @@ class VValueBag;
 }
 
 struct VSettingsKeyLong {
-	const char* fPath;	// elements separated by "/", e.g. "com.qz/general"
+	const char* fPath; // elements separated by "/", e.g. "com.qz/general"
 	const char* fName;
 	ulmo::sLONG fDefault;
 };

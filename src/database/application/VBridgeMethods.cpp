@@ -25,29 +25,29 @@ VLanguageBridgeMethods& VLanguageBridgeMethods::Get()
 uint8_t VLanguageBridgeMethods::MapResultKind(sWORD inEngineKind)
 {
 	switch (inEngineKind) {
-	case 1:
-		return 6;
-	case 2:
-	case 3:
-		return 8;
-	case 4:
-	case 5:
-		return 9;
-	case 6:
-	case 7:
-		return 1;
-	case 8:
-		return 4;
-	case 9:
-		return 11;
-	case 10:
-		return 33;
-	case 11:
-		return 30;
-	case 14:
-		return 2;
-	default:
-		return 12;
+		case 1:
+			return 6;
+		case 2:
+		case 3:
+			return 8;
+		case 4:
+		case 5:
+			return 9;
+		case 6:
+		case 7:
+			return 1;
+		case 8:
+			return 4;
+		case 9:
+			return 11;
+		case 10:
+			return 33;
+		case 11:
+			return 30;
+		case 14:
+			return 2;
+		default:
+			return 12;
 	}
 }
 
@@ -74,7 +74,7 @@ VError VLanguageBridgeMethods::RunCall(VBridgeMethodCall& ioCall, bool inBypass)
 	for (size_t i = 0; i < count; ++i) {
 		const VValueSingle* value = (*ioCall.fParameters)[i];
 		if (!value)
-			return kBridgeBadParameter;	// nothing runs
+			return kBridgeBadParameter; // nothing runs
 		if (VError err = parameters.SetVValue(int32_t(i + 1), *value); err != 0)
 			return err;
 	}
@@ -103,9 +103,16 @@ VError VLanguageBridgeMethods::RunCall(VBridgeMethodCall& ioCall, bool inBypass)
 
 // --- Worker calls
 
-VQzMethodWorkerMessage::VQzMethodWorkerMessage(VQzDatabase* inDatabase, sWORD inSlot) : fDatabase(inDatabase), fSlot(inSlot), fParameters(1, lkUndefined) {}
+VQzMethodWorkerMessage::VQzMethodWorkerMessage(VQzDatabase* inDatabase, sWORD inSlot)
+	: fDatabase(inDatabase)
+	, fSlot(inSlot)
+	, fParameters(1, lkUndefined)
+{}
 
-VQzMethodWorkerMessage::VQzMethodWorkerMessage(IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug) : VQzWorkerMessage(inDebug), fDatabase(nullptr), fMethod(inMethod)
+VQzMethodWorkerMessage::VQzMethodWorkerMessage(IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug)
+	: VQzWorkerMessage(inDebug)
+	, fDatabase(nullptr)
+	, fMethod(inMethod)
 {
 	if (auto* method = dynamic_cast<VMethodInfo_resource*>(inMethod))
 		fDatabase = method->GetDatabase();

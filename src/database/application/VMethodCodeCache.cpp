@@ -49,7 +49,7 @@ RememberedHit* HitSlot(sLONG inMethodID)
 	return &hits->fSlots[uLONG(inMethodID) % kRememberedHits];
 }
 
-}	// namespace
+} // namespace
 
 VMethodCodeCache::VMethodCodeCache()
 {

@@ -44,9 +44,9 @@ private:
 	// another container): what a thread remembers of an older one is not trusted.
 	void NewGeneration();
 
-	mutable std::mutex fLock;	// runs of preemptive processes share the cache
+	mutable std::mutex fLock; // runs of preemptive processes share the cache
 	std::unordered_map<ulmo::sLONG, Entry> fEntries;
-	const CPseudoResContainer* fContainer = nullptr;	// the entries' container
+	const CPseudoResContainer* fContainer = nullptr; // the entries' container
 	// Each thread remembers its last hits, so that a call finds its code without the lock;
 	// one is good while the cache's generation and both stamps are those it was found under.
 	std::atomic<uint64_t> fGeneration{ 0 };

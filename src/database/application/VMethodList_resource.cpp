@@ -61,7 +61,7 @@ int16_t ReadListBytes(CPseudoResContainer* inContainer, sLONG inID, std::vector<
 	return err;
 }
 
-}	// namespace
+} // namespace
 
 std::vector<uBYTE> NewMethodListBytes()
 {
@@ -111,7 +111,12 @@ VMethodList_resource* CreateMethodList(VQzDatabase* inDatabase, CPseudoResContai
 }
 
 VMethodList_resource::VMethodList_resource(VQzDatabase* inDatabase, CPseudoResContainer* inContainer, sLONG inID, std::vector<uBYTE>&& inBytes, sLONG inStamp, bool inWritable)
-: fDatabase(inDatabase), fContainer(inContainer), fID(inID), fWritable(inWritable), fBytes(std::move(inBytes)), fStamp(inStamp)
+	: fDatabase(inDatabase)
+	, fContainer(inContainer)
+	, fID(inID)
+	, fWritable(inWritable)
+	, fBytes(std::move(inBytes))
+	, fStamp(inStamp)
 {
 	if (!IsValidMethodList(fBytes.data(), fBytes.size()))
 		fBytes = NewMethodListBytes();
@@ -178,9 +183,9 @@ void VMethodList_resource::BuildNameIndex()
 	fNameOrder.clear();
 	for (sLONG n = 1; n <= count; ++n) {
 		fNames.push_back(Decoded(EntryBytes(n)));
-		fExactNames.emplace(fNames.back(), n);	// the first of equal names wins
+		fExactNames.emplace(fNames.back(), n); // the first of equal names wins
 		if (fAllKeysSimple && collator->GetSimplePrimaryKey(fNames.back(), fKeyBuffer))
-			fPrimaryKeys.emplace(fKeyBuffer, n);	// the first, as the binary search finds it
+			fPrimaryKeys.emplace(fKeyBuffer, n); // the first, as the binary search finds it
 		else
 			fAllKeysSimple = false;
 		fNameOrder.push_back(n);
@@ -211,7 +216,7 @@ sLONG VMethodList_resource::FindIndexByNameLocked(const VString& inName)
 		BuildNameIndex();
 	std::u16string_view name = inName.View();
 	if (name.size() > kMaxMethodNameLength)
-		return 0;	// no stored name is longer
+		return 0; // no stored name is longer
 	if (auto exact = fExactNames.find(name); exact != fExactNames.end())
 		return exact->second;
 	const VCollator* collator = intl->GetCollator();
@@ -373,7 +378,7 @@ bool VMethodList_resource::RefreshLocked()
 	if (bytes.empty())
 		bytes = NewMethodListBytes();
 	if (!IsValidMethodList(bytes.data(), bytes.size()))
-		return false;	// a damaged store keeps what this list holds
+		return false; // a damaged store keeps what this list holds
 	fStamp = stamp;
 	fBytes = std::move(bytes);
 	// The batch's unsaved changes come after the other writer's.
@@ -382,7 +387,7 @@ bool VMethodList_resource::RefreshLocked()
 	fNameOrder.clear();
 	fIDIndex.clear();
 	fMethodsStamp.fetch_add(1, std::memory_order_acq_rel);
-	NoteProjectMethodsChanged();	// lookups remembered by callers see the change
+	NoteProjectMethodsChanged(); // lookups remembered by callers see the change
 	return true;
 }
 
@@ -412,7 +417,7 @@ bool VMethodList_resource::BeginBatch(VQzUserLock* inHeldLock)
 
 int16_t VMethodList_resource::EndBatch()
 {
-	VRefPtr<VQzUserLock> design;	// let go of once the list is saved and unlocked
+	VRefPtr<VQzUserLock> design; // let go of once the list is saved and unlocked
 	std::lock_guard<std::recursive_mutex> lock(fLock);
 	if (fBatchDepth == 0 || --fBatchDepth > 0)
 		return 0;
@@ -447,7 +452,7 @@ void VMethodList_resource::Changed(bool inAffectsCode, Change inChange)
 	fNameOrder.clear();
 	fIDIndex.clear();
 	fMethodsStamp.fetch_add(1, std::memory_order_acq_rel);
-	NoteProjectMethodsChanged();	// lookups remembered by callers see the change
+	NoteProjectMethodsChanged(); // lookups remembered by callers see the change
 	if (fBatchDepth > 0) {
 		// Saved (and the source-code stamp moved) once, when the batch ends.
 		fBatchAffectsCode = fBatchAffectsCode || inAffectsCode;

@@ -30,7 +30,7 @@ constexpr ulmo::OsType kMethodHelpResType = ulmo::MakeOsType("CCHE");
 
 // Results of AddMethod, RenameMethod and ReplaceMethodInfo.
 constexpr ulmo::sLONG kMethodListChanged = 1;
-constexpr ulmo::sLONG kMethodListMobileChanged = 257;	// the change touched a mobile publication
+constexpr ulmo::sLONG kMethodListMobileChanged = 257; // the change touched a mobile publication
 
 class VMethodList_resource {
 public:
@@ -130,7 +130,7 @@ private:
 	ulmo::sLONG ScanForId(ulmo::sLONG inCodeID) const;
 	void AppendEntry(const MethodListEntry& inEntry);
 	bool RemoveEntry(ulmo::sLONG inCodeID);
-	bool SetEntryName(ulmo::sLONG inCodeID, const ulmo::uBYTE* inPascal);	// 32 bytes
+	bool SetEntryName(ulmo::sLONG inCodeID, const ulmo::uBYTE* inPascal); // 32 bytes
 	bool SetEntryInfo(ulmo::sLONG inCodeID, const MethodListEntry& inEntry);
 	bool SetAttributeOfMatches(int inOffset, ulmo::uBYTE inValue, const ulmo::VString& inPattern, std::vector<ulmo::sLONG>* outChangedIDs);
 	bool ClearMobileTable(ulmo::sWORD inTable);
@@ -142,12 +142,12 @@ private:
 	const bool fWritable;
 	mutable std::recursive_mutex fLock;
 	std::vector<ulmo::uBYTE> fBytes;
-	ulmo::sLONG fStamp;	// of the resource, last seen
+	ulmo::sLONG fStamp; // of the resource, last seen
 	int16_t fLastSaveError = 0;
 	std::atomic<ulmo::uLONG> fMethodsStamp{ 1 };
 	ulmo::sLONG fBatchDepth = 0;
 	ulmo::VRefPtr<VQzUserLock> fBatchLock;
-	std::vector<Change> fBatchChanges;	// made since the last save, in order
+	std::vector<Change> fBatchChanges; // made since the last save, in order
 	bool fBatchAffectsCode = false;
 
 	// The name index: entry numbers sorted with the collator of the recorded dialect, with
@@ -159,21 +159,23 @@ private:
 		size_t operator()(std::u16string_view inName) const { return std::hash<std::u16string_view>{}(inName); }
 	};
 	using NameMap = std::unordered_map<std::u16string, ulmo::sLONG, NameHash, std::equal_to<>>;
-	std::vector<std::u16string> fNames;	// entry i at i - 1
+	std::vector<std::u16string> fNames; // entry i at i - 1
 	std::vector<ulmo::sLONG> fNameOrder;
 	NameMap fExactNames;
-	NameMap fPrimaryKeys;	// the first entry of each key
+	NameMap fPrimaryKeys; // the first entry of each key
 	bool fAllKeysSimple = false;
 	std::u16string fKeyBuffer;
 	ulmo::uLONG fIndexDialect = 0;
-	std::map<ulmo::sLONG, ulmo::sLONG> fIDIndex;	// code id to entry number
+	std::map<ulmo::sLONG, ulmo::sLONG> fIDIndex; // code id to entry number
 };
 
 // A batch of changes of a list for the length of a scope (see BeginBatch). When the batch
 // cannot begin, each change is saved on its own (and refused as it would be).
 class StMethodListBatch {
 public:
-	explicit StMethodListBatch(VMethodList_resource* inList, VQzUserLock* inHeldLock = nullptr) : fList(inList && inList->BeginBatch(inHeldLock) ? inList : nullptr) {}
+	explicit StMethodListBatch(VMethodList_resource* inList, VQzUserLock* inHeldLock = nullptr)
+		: fList(inList && inList->BeginBatch(inHeldLock) ? inList : nullptr)
+	{}
 	~StMethodListBatch() { (void)End(); }
 	StMethodListBatch(const StMethodListBatch&) = delete;
 	StMethodListBatch& operator=(const StMethodListBatch&) = delete;

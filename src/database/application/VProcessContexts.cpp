@@ -23,7 +23,7 @@ CDBQzContextOwner* OwnerOf(VDBBaseContext* inBase)
 	return engine ? CDBQzContextOwner::Of(engine->GetOwner()) : nullptr;
 }
 
-}	// namespace
+} // namespace
 
 VDBBaseContext* NewProcessBaseContext(VQzDatabase* inDatabase, VQzTask* inProcess)
 {

@@ -23,10 +23,10 @@ namespace {
 
 std::atomic<VQzDatabase*> sHostDatabase{ nullptr };
 
-}	// namespace
+} // namespace
 
 VQzDatabase::VQzDatabase(CDBQzDatabase* inEngineDatabase)
-: fEngineDatabase(inEngineDatabase)
+	: fEngineDatabase(inEngineDatabase)
 {
 	fVirtualStructures[0] = std::make_unique<VVirtualStructure>();
 	fVirtualStructures[1] = std::make_unique<VVirtualStructure>();
@@ -204,7 +204,7 @@ VFolder* VQzDatabase::RetainSelectorFolder() const
 }
 
 VStructureLocker::VStructureLocker(const VQzDatabase* inDatabase)
-: fDatabase(inDatabase)
+	: fDatabase(inDatabase)
 {
 	if (fDatabase)
 		fDatabase->GetStructureLock().Lock();

@@ -235,7 +235,7 @@ public:
 	// The current localization language: the database's own drops an earlier choice, another
 	// loads that language's localization folders. False (the choice unchanged) when they
 	// cannot be loaded or the database has no manager.
-	bool SetLocalizationDialect(ulmo::uLONG inDialect);	// a DialectCode
+	bool SetLocalizationDialect(ulmo::uLONG inDialect); // a DialectCode
 	// The structure file's full path; empty when the database has no file.
 	const ulmo::VString& GetStructureFilePath() const { return fStructurePath; }
 	void SetStructureFilePath(const ulmo::VString& inPath) { fStructurePath = inPath; }
@@ -260,7 +260,7 @@ public:
 
 private:
 	ulmo::VRefPtr<CDBQzDatabase> fEngineDatabase;
-	std::vector<std::unique_ptr<VDBQzTableProxy>> fProxies;	// slot i-1 holds table i
+	std::vector<std::unique_ptr<VDBQzTableProxy>> fProxies; // slot i-1 holds table i
 	std::unique_ptr<VVirtualStructure> fVirtualStructures[2];
 	mutable ulmo::VCriticalSection fStructureLock;
 	VDBLanguageRoot* fLanguageRoot = nullptr;
@@ -277,12 +277,12 @@ private:
 	bool fTriggersEnabled = true;
 	ulmo::VRefPtr<ulmo::VJSONObject> fSharedStorage;
 	ulmo::VRefPtr<VQzLocalizationManager> fLocalization;
-	ulmo::uLONG fOwnDialect = ulmo::uLONG(-2);	// none
+	ulmo::uLONG fOwnDialect = ulmo::uLONG(-2); // none
 	ulmo::VString fStructurePath;
 	CPseudoResContainer* fResources = nullptr;
 	std::unique_ptr<VMethodList_resource> fMethodList;
-	ulmo::sLONG fSourceCodeStamp = 0;	// without an engine
-	std::vector<ulmo::sLONG> fDatabaseMethods;	// slot n at n - 1
+	ulmo::sLONG fSourceCodeStamp = 0; // without an engine
+	std::vector<ulmo::sLONG> fDatabaseMethods; // slot n at n - 1
 	std::vector<ulmo::uBYTE> fStructureResource;
 	ulmo::VRefPtr<VQzUserLockManager> fUserLocks;
 
@@ -357,16 +357,20 @@ public:
 	// (ApplyDatabaseSettings), for the areas that read them often.
 	struct FormShortcut {
 		ulmo::uWORD fKeyCode = 0;
-		ulmo::uWORD fModifiers = 0;	// 0x100 command, 0x200 shift, 0x800 alt, 0x1000 control
+		ulmo::uWORD fModifiers = 0; // 0x100 command, 0x200 shift, 0x800 alt, 0x1000 control
 		bool operator==(const FormShortcut&) const = default;
 	};
-	enum EFormShortcut { kAddSubform = 0, kAcceptInputForm = 1, kCancelInputForm = 2 };
+	enum EFormShortcut {
+		kAddSubform = 0,
+		kAcceptInputForm = 1,
+		kCancelInputForm = 2
+	};
 	struct CachedSettings {
 		bool fAutoRegisterClients = false;
 		bool fPreventForeignDrop = false;
 		bool fPeriodAndCommasInNumerics = true;
 		bool fFieldsEnterableInDialogs = true;
-		bool fRadioButtonsNotGroupedByName = true;	// the setting, negated
+		bool fRadioButtonsNotGroupedByName = true; // the setting, negated
 		bool operator==(const CachedSettings&) const = default;
 	};
 	const FormShortcut& GetFormShortcut(EFormShortcut inWhich) const { return fFormShortcuts[inWhich]; }

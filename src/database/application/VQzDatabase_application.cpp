@@ -47,14 +47,14 @@ VString NameFromParameters(const VDatabaseStartupParameters* inParameters)
 	return name;
 }
 
-}	// namespace
+} // namespace
 
 VQzDatabase_application_impl::VQzDatabase_application_impl(VDatabaseStartupParameters* inParameters, bool inConversion, bool inRemote)
-: VQzDatabase(nullptr)
-, fName(NameFromParameters(inParameters))
-, fParameters(inParameters)
-, fConversion(inConversion)
-, fInstanceUUID(VUUID::Generate())
+	: VQzDatabase(nullptr)
+	, fName(NameFromParameters(inParameters))
+	, fParameters(inParameters)
+	, fConversion(inConversion)
+	, fInstanceUUID(VUUID::Generate())
 {
 	SetApplicationRemote(inRemote);
 	fMenuList = MenuServicesSlot().Get().NewMenuList(*this);

@@ -36,14 +36,14 @@ sLONG NextStamp(sLONG inStamp)
 	return next == 0 ? 1 : next;
 }
 
-}	// namespace
+} // namespace
 
 VQzTokens* VQzDatabase::RetainMethodCode(sLONG inMethodID, sWORD* outError)
 {
 	sWORD error = 0;
 	VQzTokens* tokens = fCodeCache->Retain(fResources, inMethodID, &error, [this](sLONG inID, sWORD* outReadError) { return RetainMethodTokens(inID, outReadError); });
 	if (!tokens && !fResources)
-		error = kErrorNoMethod;	// no structure: no method has code
+		error = kErrorNoMethod; // no structure: no method has code
 	if (outError)
 		*outError = error;
 	return tokens;
@@ -83,7 +83,7 @@ sWORD VQzDatabase::StoreMethodTokens(sLONG inMethodID, const VQzTokens* inTokens
 	sWORD err = inTokens->StoreAsMethodResource(fResources, inMethodID);
 	if (err == kPseudoResOK)
 		IncrementSourceCodeStamp();
-	NoteProjectMethodsChanged();	// kept code and lookups read again, even after a partial write
+	NoteProjectMethodsChanged(); // kept code and lookups read again, even after a partial write
 	return err;
 }
 

@@ -58,15 +58,15 @@ VFilePath PathOf(const fs::path& inPath)
 	return VFilePath(VString(inPath.string().c_str()));
 }
 
-}	// namespace
+} // namespace
 
 VQzDatabase_component::VQzDatabase_component(VQzDatabase* inHost, sLONG inFolderKind, const VFilePath& inFile, sLONG inNumber)
-: VQzDatabase(nullptr)
-, fHost(inHost)
-, fFolderKind(inFolderKind)
-, fFile(inFile)
-, fNumber(inNumber)
-, fResources(std::make_unique<CPseudoResManager>())
+	: VQzDatabase(nullptr)
+	, fHost(inHost)
+	, fFolderKind(inFolderKind)
+	, fFile(inFile)
+	, fNumber(inNumber)
+	, fResources(std::make_unique<CPseudoResManager>())
 {
 	inFile.GetFileName(fName, false);
 }

@@ -62,7 +62,7 @@ public:
 	virtual ~IComponentHost() = default;
 	virtual VQzDatabase& GetLoadingDatabase() = 0;
 	virtual ulmo::sLONG CountLoadedComponents() const = 0;
-	virtual VQzDatabase_component* GetLoadedComponent(ulmo::sLONG inIndex) const = 0;	// from 0
+	virtual VQzDatabase_component* GetLoadedComponent(ulmo::sLONG inIndex) const = 0; // from 0
 	// Takes the component and adds it to the database's components.
 	virtual void AdoptComponent(std::unique_ptr<VQzDatabase_component> inComponent) = 0;
 	// The host's own structure file (empty for none).

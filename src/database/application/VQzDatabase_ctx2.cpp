@@ -25,7 +25,7 @@ VMethodInfo_resource* Retained(VMethodInfo_resource* inMethod)
 	return inMethod;
 }
 
-}	// namespace
+} // namespace
 
 uLONG GetProjectMethodsStamp()
 {

@@ -37,11 +37,11 @@ public:
 	~StResLoadOff() { SetResLoad(true); }
 };
 
-}	// namespace
+} // namespace
 
 VQzDatabase_dialqz::VQzDatabase_dialqz(VResourceChain* inChain, VQzLocalizationManager* inLocalization)
-: VQzDatabase(nullptr)
-, fChain(inChain)
+	: VQzDatabase(nullptr)
+	, fChain(inChain)
 {
 	if (inLocalization)
 		SetLocalizationManager(inLocalization);

@@ -141,7 +141,7 @@ VDatabaseEventProcessHost& GetEventProcessHost()
 	return host;
 }
 
-}	// namespace
+} // namespace
 
 void VQzDatabase::EventCallsStopper::operator()(VOnEventCallBackController* inController) const
 {

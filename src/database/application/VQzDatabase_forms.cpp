@@ -34,7 +34,7 @@ constexpr sLONG kFormRemovalMessage = 44;
 constexpr sLONG kGeometryFolderKind = 48;
 constexpr ResType kFormPartTypes[] = { MakeOsType("LAYc"), MakeOsType("FOHE"), MakeOsType("PSQz") };
 
-}	// namespace
+} // namespace
 
 VServiceSlot<IFormServices>& FormServicesSlot()
 {

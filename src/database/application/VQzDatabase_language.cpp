@@ -70,7 +70,7 @@ void SetProcessText(VDBLanguageContext* inContext, const char* inName, const VSt
 	SetProcessVariable(inContext, inName, cell.Get());
 }
 
-}	// namespace
+} // namespace
 
 sLONG VQzDatabase::ExecuteDatabaseMethod(VDBLanguageContext* inContext, sLONG inNumber, sLONG inCount, LanguageValue** inCells)
 {

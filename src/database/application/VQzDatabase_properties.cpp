@@ -24,7 +24,7 @@ VValueBag* CloneOrEmpty(VValueBag* inRetained)
 	return bag ? bag->Clone() : new VValueBag;
 }
 
-}	// namespace
+} // namespace
 
 sLONG GetCodeAvailabilityOfBag(const VValueBag* inBag, sLONG* outMode)
 {

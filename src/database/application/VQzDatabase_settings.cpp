@@ -41,7 +41,7 @@ VQzDatabase::FormShortcut ReadFormShortcut(const VValueBag* inSettings, const ch
 	return shortcut;
 }
 
-}	// namespace
+} // namespace
 
 void VQzDatabase_application_impl::ApplyDatabaseSettings()
 {

@@ -76,7 +76,7 @@ bool MiscSetting(const VValueBag* inSettings, const char* inName, bool inDefault
 	return misc ? misc->GetBoolOrDefault(inName, inDefault) : inDefault;
 }
 
-}	// namespace
+} // namespace
 
 bool VQzDatabase::CheckStructureResource(std::vector<uBYTE>& ioBytes)
 {
@@ -184,12 +184,14 @@ bool CheckCacheSize(const VQzDatabase* inDatabase, uLONG8 inAvailable, const std
 	sLONG setting = adaptive ? 100 : 200;
 	if (cache)
 		(void)cache->GetLong(adaptive ? "size_minimum" : "size_fixed", setting);
-	uLONG8 wanted = setting <= 0 ? 0 : setting < 4096 ? uLONG8(setting) * kMiB : uLONG8(std::numeric_limits<uLONG>::max());
+	uLONG8 wanted = setting <= 0 ? 0
+		: setting < 4096         ? uLONG8(setting) * kMiB
+								 : uLONG8(std::numeric_limits<uLONG>::max());
 	if (inAvailable + kMiB < wanted) {
 		ShowAlertFromList(nullptr, 91, 123);
 		return false;
 	}
-	if (inAvailable < wanted && double(wanted - inAvailable) > double(wanted) * 0.01)
+	if (inAvailable<wanted&& double(wanted - inAvailable)> double(wanted) * 0.01)
 		return inAskSmaller ? inAskSmaller(wanted >> 20, inAvailable >> 20) : false;
 	return true;
 }

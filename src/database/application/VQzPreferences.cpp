@@ -4,7 +4,7 @@ using namespace ulmo;
 
 VQzPreferences& VQzPreferences::Get()
 {
-	static VQzPreferences* preferences = new VQzPreferences;	// lives to the end
+	static VQzPreferences* preferences = new VQzPreferences; // lives to the end
 	return *preferences;
 }
 

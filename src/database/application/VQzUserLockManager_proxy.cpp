@@ -33,7 +33,7 @@ VStream* Exchange(VQzRequest& ioRequest, const std::function<VError(VStream&)>& 
 	return ioRequest.GetReplyStream();
 }
 
-}	// namespace
+} // namespace
 
 void SetServerMessageStamps(IServerMessageStamps* inStamps)
 {

@@ -19,7 +19,7 @@ VSettingsReceivers StandInReceivers()
 	return { &standIn, &standIn, &standIn, &standIn, &standIn, &standIn, &standIn, &standIn };
 }
 
-}	// namespace
+} // namespace
 
 void VSettingsReceiversStandIn::SetDesignToolsSettings(const VValueBag* inSettings)
 {
@@ -98,7 +98,7 @@ void VSettingsReceiversStandIn::Reset()
 
 VSettingsReceiversStandIn& GetSettingsReceiversStandIn()
 {
-	static VSettingsReceiversStandIn* standIn = new VSettingsReceiversStandIn;	// lives to the end
+	static VSettingsReceiversStandIn* standIn = new VSettingsReceiversStandIn; // lives to the end
 	return *standIn;
 }
 

@@ -81,17 +81,17 @@ public:
 struct VSettingsReceived {
 	ulmo::VRefPtr<ulmo::VValueBag> fDesignTools;
 	ulmo::VRefPtr<ulmo::VValueBag> fFormulaEditor;
-	ulmo::sLONG fClientTimeout = -1;	// seconds; -1 never set
+	ulmo::sLONG fClientTimeout = -1; // seconds; -1 never set
 	std::vector<std::string> fAllowDeny;
 	bool fAllowDenySet = false;
 	ulmo::VRefPtr<ulmo::VValueBag> fSecurity;
 	ulmo::VRefPtr<ulmo::VValueBag> fSqlPublication;
 	bool fFlushWindow = true;
 	bool fFlushWindowSet = false;
-	ulmo::sLONG fCacheFlushDelay = -1;	// ms; -1 never set
+	ulmo::sLONG fCacheFlushDelay = -1; // ms; -1 never set
 	ulmo::VRefPtr<ulmo::VValueBag> fWeb;
 	ulmo::VRefPtr<ulmo::VValueBag> fSoap;
-	ulmo::sLONG fApplyCount = 0;	// settings applications seen (design tools first)
+	ulmo::sLONG fApplyCount = 0; // settings applications seen (design tools first)
 };
 
 class VSettingsReceiversStandIn : public IDesignToolsSettings, public IFormulaEditorOptions, public IClientConnections, public ISecuritySettings, public ISqlPublication, public IProgressInterface, public IEngineCacheFlush, public IWebSettings {

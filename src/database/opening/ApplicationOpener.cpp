@@ -38,7 +38,9 @@ void PushOpenError(sLONG inNumber, const VFilePath& inStructure, const VFilePath
 
 class VOpenedApplication : public IOpenedApplication {
 public:
-	explicit VOpenedApplication(VQzDatabase_application_impl* inDatabase) : fDatabase(inDatabase) {}
+	explicit VOpenedApplication(VQzDatabase_application_impl* inDatabase)
+		: fDatabase(inDatabase)
+	{}
 	~VOpenedApplication() override { Close(); }
 
 	VQzDatabase* GetDatabase() const override { return fDatabase.get(); }
@@ -84,12 +86,12 @@ public:
 	}
 };
 
-}	// namespace
+} // namespace
 
 VQzDatabase_application_impl* OpenLocalOrRemote(VDatabaseStartupParameters& ioParameters, bool* outQuit, bool inSkipOlderDataCheck, bool inConvert)
 {
 	*outQuit = false;
-	(void)inSkipOlderDataCheck;	// no older-format data file is recognised: nothing to convert
+	(void)inSkipOlderDataCheck; // no older-format data file is recognised: nothing to convert
 	if (ioParameters.IsRemote()) {
 		VString server;
 		ioParameters.GetServerDatabaseName(server);

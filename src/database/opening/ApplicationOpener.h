@@ -19,7 +19,10 @@ class VQzDatabase_application_impl;
 class VApplicationOpenRequest : public ulmo::IRefCountable {
 public:
 	VApplicationOpenRequest() = default;
-	VApplicationOpenRequest(const ulmo::VFilePath& inStructure, const ulmo::VFilePath& inData) : fStructure(inStructure), fData(inData) {}
+	VApplicationOpenRequest(const ulmo::VFilePath& inStructure, const ulmo::VFilePath& inData)
+		: fStructure(inStructure)
+		, fData(inData)
+	{}
 
 	ulmo::VFilePath fStructure;
 	ulmo::VFilePath fData;

@@ -46,7 +46,7 @@ VFilePath PathOf(const fs::path& inPath)
 	return VFilePath(VString(inPath.string().c_str()));
 }
 
-}	// namespace
+} // namespace
 
 bool HasExtension(const VFilePath& inPath, const char* inExtension)
 {

@@ -34,12 +34,12 @@ enum EStructureCodeKind : ulmo::sLONG {
 };
 
 struct VStructureInfo {
-	ulmo::VString fDataPathText;	// as stored in the structure
-	ulmo::VFilePath fDataPath;	// resolved; empty when none or refused
+	ulmo::VString fDataPathText; // as stored in the structure
+	ulmo::VFilePath fDataPath; // resolved; empty when none or refused
 	EStructureCodeKind fKind = kUnknownCode;
 	ulmo::sLONG fLastOpeningMode = 0;
 	ulmo::sLONG8 fVersion = 0;
-	ulmo::VError fError = ulmo::VE_OK;	// the engine's when it could not read the header
+	ulmo::VError fError = ulmo::VE_OK; // the engine's when it could not read the header
 };
 
 // Reads the header of a structure file as a bag, without opening its data file: one

@@ -22,7 +22,7 @@ int HexValue(char inDigit)
 	return inDigit >= 'a' && inDigit <= 'f' ? inDigit - 'a' + 10 : -1;
 }
 
-}	// namespace
+} // namespace
 
 VString MakeFileURL(const VFilePath& inPath)
 {

@@ -45,7 +45,7 @@ std::optional<sLONG8> TimeOf(const VString& inText)
 	return time.GetMillisecondsSince1970();
 }
 
-}	// namespace
+} // namespace
 
 bool ReadLastDataPath(const VFilePath& inMapFile, EDataFileLookupMode inMode, const VString& inExecutablePath, VString& outDataPath)
 {

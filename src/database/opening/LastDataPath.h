@@ -13,9 +13,9 @@ inline constexpr const char* kLastDataPathFileName = "lastDataPath.xml";
 
 // How a built application finds its data file (the "com.Qz.BuildApp.LastDataPathLookup" key).
 enum EDataFileLookupMode : ulmo::sLONG {
-	kDataFileInStructure = 0,	// "InDbStruct": the path the structure stores
-	kDataFileByApplicationName = 1,	// "ByAppName"
-	kDataFileByApplicationPath = 2	// "ByAppPath"
+	kDataFileInStructure = 0, // "InDbStruct": the path the structure stores
+	kDataFileByApplicationName = 1, // "ByAppName"
+	kDataFileByApplicationPath = 2 // "ByAppPath"
 };
 
 // The data file the map gives for the mode; false when the map is missing or malformed, the

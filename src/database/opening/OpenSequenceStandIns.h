@@ -21,7 +21,9 @@ class VQzDatabase;
 // over itself; an edit writes nothing.
 class VMenuListStandIn : public IMenuList {
 public:
-	explicit VMenuListStandIn(VQzDatabase& inDatabase) : fDatabase(inDatabase) {}
+	explicit VMenuListStandIn(VQzDatabase& inDatabase)
+		: fDatabase(inDatabase)
+	{}
 	bool LoadMenuBars() override;
 	size_t CountMenuBars() const override { return fBars.size(); }
 	const std::vector<VMenuBarRecord>& GetMenuBars() const override { return fBars; }
@@ -52,7 +54,10 @@ public:
 // and none can be added or removed, so no stored form is ever dropped.
 class VFormListStandIn : public IFormList {
 public:
-	VFormListStandIn(ulmo::sLONG inID, std::vector<VFormInfo> inForms) : fID(inID), fForms(std::move(inForms)) {}
+	VFormListStandIn(ulmo::sLONG inID, std::vector<VFormInfo> inForms)
+		: fID(inID)
+		, fForms(std::move(inForms))
+	{}
 	ulmo::sLONG GetID() const override { return fID; }
 	std::vector<VFormInfo> GetForms() const override { return fForms; }
 	bool GetFormInfoByID(ulmo::sLONG inFormID, VFormInfo& outForm) const override;
@@ -86,7 +91,11 @@ public:
 // plug-in is ever loaded, the list is empty and loaded.
 class VPluginListStandIn {
 public:
-	bool Load() { fLoaded = true; return true; }
+	bool Load()
+	{
+		fLoaded = true;
+		return true;
+	}
 	bool IsLoaded() const { return fLoaded; }
 	size_t CountPlugins() const { return 0; }
 

@@ -11,7 +11,10 @@
 // when that layer is built; until then it is the host and port as given.
 class VNetAddress {
 public:
-	VNetAddress(const ulmo::VString& inHost, ulmo::sLONG inPort) : fHost(inHost), fPort(inPort) {}
+	VNetAddress(const ulmo::VString& inHost, ulmo::sLONG inPort)
+		: fHost(inHost)
+		, fPort(inPort)
+	{}
 	VNetAddress* Duplicate() const { return new VNetAddress(*this); }
 	const ulmo::VString& GetHost() const { return fHost; }
 	ulmo::sLONG GetPort() const { return fPort; }
@@ -28,4 +31,3 @@ struct VPrimaryKeyCheck {
 	ulmo::sLONG fTablesInError = 0;
 };
 VPrimaryKeyCheck RunPrimaryKeyCheck();
-

@@ -29,10 +29,10 @@ INewStructureResources* SetNewStructureResources(INewStructureResources* inServi
 // Status of an opening.
 enum EOpenStatus : ulmo::sWORD {
 	kOpenStatusOpened = 0,
-	kOpenStatusUnusable = 3,	// an alert said why
+	kOpenStatusUnusable = 3, // an alert said why
 	kOpenStatusJournalNotAttached = 4,
-	kOpenStatusMaintenance = 5,	// reopens in the maintenance centre
-	kOpenStatusRestore = 6,	// reopens in restore mode
+	kOpenStatusMaintenance = 5, // reopens in the maintenance centre
+	kOpenStatusRestore = 6, // reopens in restore mode
 	kOpenStatusCancelled = -128
 };
 

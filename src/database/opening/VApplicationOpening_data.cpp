@@ -224,7 +224,7 @@ void ScheduleCopy(VQzDatabase_application_impl& ioDatabase, const std::function<
 	ioDatabase.AddOpeningNote(inNote);
 }
 
-}	// namespace
+} // namespace
 
 uLONG ComputeDataOpenFlags(const VDatabaseStartupParameters& inParameters, bool inPlain)
 {
@@ -501,16 +501,19 @@ sWORD OpenDataFile(VQzDatabase_application_impl& ioDatabase)
 			break;
 		case kOpenStatusMaintenance:
 			ShowPlainAlert(VString(":xliff:LaunchingInMSCMode"));
-			ScheduleCopy(ioDatabase, [](VDatabaseStartupParameters& ioCopy) { ioCopy.SetOpenTools(true); }, "reopen: maintenance centre scheduled");
+			ScheduleCopy(
+				ioDatabase, [](VDatabaseStartupParameters& ioCopy) { ioCopy.SetOpenTools(true); }, "reopen: maintenance centre scheduled");
 			break;
 		case kOpenStatusUnusable:
 		case kOpenStatusCancelled:
 			break;
 		case kOpenStatusRestore:
-			ScheduleCopy(ioDatabase, [](VDatabaseStartupParameters& ioCopy) { ioCopy.SetDataOpeningMode(kDataOpeningRestore); }, "reopen: restore mode scheduled");
+			ScheduleCopy(
+				ioDatabase, [](VDatabaseStartupParameters& ioCopy) { ioCopy.SetDataOpeningMode(kDataOpeningRestore); }, "reopen: restore mode scheduled");
 			break;
 		default:
-			ScheduleCopy(ioDatabase, [](VDatabaseStartupParameters& ioCopy) { ioCopy.SetDataFile(nullptr, false); }, "reopen: another data file to be chosen");
+			ScheduleCopy(
+				ioDatabase, [](VDatabaseStartupParameters& ioCopy) { ioCopy.SetDataFile(nullptr, false); }, "reopen: another data file to be chosen");
 			break;
 	}
 	if (keep)

@@ -47,7 +47,7 @@ sLONG8 CountResourceRows(CDBQzDatabase* inBase)
 
 std::atomic<INewStructureResources*> sNewStructureResources{ nullptr };
 
-}	// namespace
+} // namespace
 
 INewStructureResources* SetNewStructureResources(INewStructureResources* inService)
 {

@@ -183,7 +183,7 @@ bool RunStartUpSteps(VQzDatabase_application_impl& ioDatabase)
 	return StartApplication(ioDatabase);
 }
 
-}	// namespace
+} // namespace
 
 sWORD GetOpenStatus()
 {
@@ -261,7 +261,7 @@ bool OpenForMaintenance(VQzDatabase_application_impl& ioDatabase, VMaintenanceLo
 		{ "Init_Param", [&] { return LoadStructureResource(ioDatabase); } },
 		{ "Init_ResourceChain", [&] { return InitResourceChain(ioDatabase); } },
 		{ "_Init_Settings", [&] { return CreateSettings(ioDatabase); } },
-		{ "Init_SecurityManager", [] { return true; } },	// no users and groups are kept
+		{ "Init_SecurityManager", [] { return true; } }, // no users and groups are kept
 		{ "Init_Localization_Manager", [&] { return InitLocalizationManager(ioDatabase); } },
 		{ "Init_PictureManager", [&] { return InitPictureManager(ioDatabase); } },
 		{ "Init_CritHandles", [&] { return InitTableProxies(ioDatabase); } },

@@ -25,7 +25,7 @@ bool IsDropped(uLONG inType)
 	return false;
 }
 
-}	// namespace
+} // namespace
 
 void VMaintenanceLog::WriteErrorEntry(sLONG inList, sLONG inItem, const VString& inName, const VString& inName2)
 {

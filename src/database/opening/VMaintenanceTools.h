@@ -34,7 +34,9 @@ public:
 		std::string fName2;
 	};
 
-	explicit VMaintenanceLog(bool inWriteAccess = true) : fWriteAccess(inWriteAccess) {}
+	explicit VMaintenanceLog(bool inWriteAccess = true)
+		: fWriteAccess(inWriteAccess)
+	{}
 
 	bool WantsWriteAccess() const override { return fWriteAccess; }
 	void MakeLogEntry(ulmo::sLONG inList, ulmo::sLONG inItem, const std::string& inName) { fEntries.push_back({ true, inList, inItem, inName, std::string() }); }

@@ -43,7 +43,7 @@ std::string FolderOf(const VFile* inFile)
 	return std::filesystem::weakly_canonical(std::filesystem::absolute(inFile->GetPath().GetNativePath(), ec).parent_path(), ec).string();
 }
 
-}	// namespace
+} // namespace
 
 // --- The structure's settings resource
 

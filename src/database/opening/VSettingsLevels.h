@@ -20,7 +20,9 @@ class VQzDatabase_application_impl;
 // stream form).
 class VDBSettingsDelegate {
 public:
-	explicit VDBSettingsDelegate(CPseudoResContainer* inContainer) : fContainer(inContainer) {}
+	explicit VDBSettingsDelegate(CPseudoResContainer* inContainer)
+		: fContainer(inContainer)
+	{}
 	// A new bag, retained; null when the structure holds no settings or they do not read.
 	ulmo::VValueBag* RetainSettings() const;
 	bool SaveSettings(const ulmo::VValueBag& inSettings) const;
@@ -34,7 +36,11 @@ bool ReadStoredSettings(CPseudoResContainer* inContainer, ulmo::VValueBag& outSe
 
 class VSettingsLevels {
 public:
-	enum ELevel { kStructure = 0, kStructureUser = 1, kDataUser = 2 };
+	enum ELevel {
+		kStructure = 0,
+		kStructureUser = 1,
+		kDataUser = 2
+	};
 
 	VSettingsLevels();
 	VSettingsLevels(const VSettingsLevels&) = delete;
@@ -69,6 +75,7 @@ private:
 	ulmo::VRefPtr<ulmo::VFile> fFiles[3];
 	ulmo::VRefPtr<ulmo::VValueBag> fUserPreferences;
 	ulmo::VRefPtr<ulmo::VFile> fUserPreferencesFile;
+
 public:
 	// --- Applying changes. Holds every level's lock (re-entrant), the data file's first: a
 	// level written meanwhile waits until the settings are applied.
@@ -85,7 +92,11 @@ private:
 
 class StSettingsLevelsLocker {
 public:
-	explicit StSettingsLevelsLocker(const VSettingsLevels& inLevels) : fLevels(inLevels) { fLevels.LockAll(); }
+	explicit StSettingsLevelsLocker(const VSettingsLevels& inLevels)
+		: fLevels(inLevels)
+	{
+		fLevels.LockAll();
+	}
 	~StSettingsLevelsLocker() { fLevels.UnlockAll(); }
 	StSettingsLevelsLocker(const StSettingsLevelsLocker&) = delete;
 	StSettingsLevelsLocker& operator=(const StSettingsLevelsLocker&) = delete;

@@ -174,7 +174,7 @@ void AddDefaultMenuBar(VQzDatabase_application_impl& ioDatabase, IMenuList& ioMe
 	ioMenus.AddMenuBar(bar);
 }
 
-}	// namespace
+} // namespace
 
 EStructureCodeKind GetOpenStructureCodeKind(const VQzDatabase& inDatabase, const VFilePath& inStructure)
 {
@@ -185,10 +185,9 @@ EStructureCodeKind GetOpenStructureCodeKind(const VQzDatabase& inDatabase, const
 	VFilePath folder(inStructure);
 	folder.ToFolder();
 	return GetStructureInfo(inStructure, folder, [&](const VFilePath&, VValueBag** outHeader) {
-			   *outHeader = RetainRefCountable(header.Get());
-			   return VE_OK;
-		   })
-		.fKind;
+		*outHeader = RetainRefCountable(header.Get());
+		return VE_OK;
+	}).fKind;
 }
 
 sWORD GetProgramVersionWord()

@@ -29,7 +29,7 @@ bool IsCompiledOnly(const VValueBag& inHeader, const VFile& inStructure)
 	return HasExtension(inStructure.GetPath(), kCompiledStructureExtension);
 }
 
-}	// namespace
+} // namespace
 
 bool IsOlderVersion(uLONG8 inVersion, uLONG8 inProgram)
 {

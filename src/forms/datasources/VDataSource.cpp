@@ -53,7 +53,7 @@ bool KindsCompatible(uBYTE inTarget, uBYTE inHeld)
 	return inTarget == inHeld;
 }
 
-}	// namespace
+} // namespace
 
 uBYTE GetCellKindAndLength(const LanguageValue& inCell, int16_t* outLength)
 {

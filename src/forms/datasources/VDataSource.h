@@ -36,10 +36,10 @@ constexpr int32_t kDsOutOfRange = -7;
 class VDataSource : public ulmo::IRefCountable {
 public:
 	// Option flags, also the bits of a write mode.
-	static constexpr uint32_t kNotify = 0x1;			// a write counts as a change even when equal
-	static constexpr uint32_t kHandOver = 0x2;			// the target takes the written cell's contents
-	static constexpr uint32_t kConvert = 0x4;			// a write of another kind is converted to the target's
-	static constexpr uint32_t kLenient = 0x8;			// booleans and numbers convert into each other
+	static constexpr uint32_t kNotify = 0x1; // a write counts as a change even when equal
+	static constexpr uint32_t kHandOver = 0x2; // the target takes the written cell's contents
+	static constexpr uint32_t kConvert = 0x4; // a write of another kind is converted to the target's
+	static constexpr uint32_t kLenient = 0x8; // booleans and numbers convert into each other
 	static constexpr uint32_t kLocalTime = 0x20;
 	static constexpr uint32_t kNotifyContainer = 0x100;
 	static constexpr uint32_t kDatesAsText = 0x200;
@@ -48,7 +48,9 @@ public:
 	static constexpr int32_t kSetMove = 2;
 	static constexpr int32_t kSetCopy = 4;
 
-	explicit VDataSource(uint32_t inFlags = kConvert) : fFlags(inFlags) {}
+	explicit VDataSource(uint32_t inFlags = kConvert)
+		: fFlags(inFlags)
+	{}
 
 	// The value into a cell of the caller's own; the base has none (-1, kind 5).
 	virtual int32_t GetValue(LanguageValue& outCell);
@@ -130,7 +132,9 @@ private:
 // cell's kind.
 class VDataSource_cell : public VDataSource {
 public:
-	explicit VDataSource_cell(LanguageValue& ioCell) : fCell(ioCell) {}
+	explicit VDataSource_cell(LanguageValue& ioCell)
+		: fCell(ioCell)
+	{}
 	int32_t GetValue(LanguageValue& outCell) override;
 	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;
 	bool CanChangeKind() override { return true; }

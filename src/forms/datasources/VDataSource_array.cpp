@@ -7,7 +7,8 @@
 
 using namespace ulmo;
 
-VDataSource_array::VDataSource_array(VDataSource* inSource) : fSource(RetainRefCountable(inSource))
+VDataSource_array::VDataSource_array(VDataSource* inSource)
+	: fSource(RetainRefCountable(inSource))
 {
 	fCell.fKind = lkUndefined;
 }
@@ -181,7 +182,7 @@ int32_t VDataSource_array::Resize(int32_t inSize)
 	if (!IsArrayValue(*cell))
 		return kLvWrongKind;
 	if (inSize == GetArrayCount(*cell))
-		return kLvOK;	// nothing changes: no write-back
+		return kLvOK; // nothing changes: no write-back
 	return Changed(ResizeLanguageArrayValue(*cell, lkUndefined, 0, inSize, false));
 }
 

@@ -10,7 +10,9 @@
 class VDataSource_blob : public VDataSource {
 public:
 	// The cell must hold a BLOB while byte operations run on it.
-	explicit VDataSource_blob(LanguageValue& ioCell) : fCell(ioCell) {}
+	explicit VDataSource_blob(LanguageValue& ioCell)
+		: fCell(ioCell)
+	{}
 
 	int32_t GetValue(LanguageValue& outCell) override;
 	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;

@@ -12,7 +12,7 @@ int32_t FromRecordResult(int32_t inResult)
 	return inResult == -4 ? kDsNoValue : inResult;
 }
 
-}	// namespace
+} // namespace
 
 void SetFieldRecordAccessProvider(FieldRecordAccessProvider inProvider)
 {
@@ -26,7 +26,9 @@ VFieldRecordAccess* RetainFieldRecordAccess(VDBBaseContext* inBaseContext, VDBQz
 }
 
 VDataSource_field::VDataSource_field(VFieldRecordAccess* inTable, int16_t inField, uint32_t inFlags)
-: VDataSource(inFlags), fTable(inTable), fField(inField)
+	: VDataSource(inFlags)
+	, fTable(inTable)
+	, fField(inField)
 {
 	if (fTable)
 		fTable->Retain();

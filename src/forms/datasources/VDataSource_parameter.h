@@ -10,7 +10,11 @@ class calcblock;
 
 class VDataSource_parameter : public VDataSource {
 public:
-	VDataSource_parameter(calcblock* inFrame, int32_t inNumber, uint32_t inFlags) : VDataSource(inFlags), fFrame(inFrame), fNumber(inNumber) {}
+	VDataSource_parameter(calcblock* inFrame, int32_t inNumber, uint32_t inFlags)
+		: VDataSource(inFlags)
+		, fFrame(inFrame)
+		, fNumber(inNumber)
+	{}
 
 	// 0, or -1 when the frame has no parameter N.
 	int32_t GetValue(LanguageValue& outCell) override;

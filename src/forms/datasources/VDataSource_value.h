@@ -8,7 +8,10 @@
 // Reads copy the constant; writes are refused (-6).
 class VDataSource_const_value : public VDataSource {
 public:
-	VDataSource_const_value(const LanguageValue& inCell, uint32_t inFlags) : VDataSource(inFlags), fCell(inCell) {}
+	VDataSource_const_value(const LanguageValue& inCell, uint32_t inFlags)
+		: VDataSource(inFlags)
+		, fCell(inCell)
+	{}
 	~VDataSource_const_value() override = default;
 
 	int32_t GetValue(LanguageValue& outCell) override;
@@ -24,7 +27,11 @@ private:
 // is left as it is.
 class VDataSource_value : public VDataSource {
 public:
-	VDataSource_value(LanguageValue& ioCell, bool inMayChangeKind, uint32_t inFlags) : VDataSource(inFlags), fCell(ioCell), fFreeKind(inMayChangeKind) {}
+	VDataSource_value(LanguageValue& ioCell, bool inMayChangeKind, uint32_t inFlags)
+		: VDataSource(inFlags)
+		, fCell(ioCell)
+		, fFreeKind(inMayChangeKind)
+	{}
 	// Public: result setters build one on the stack.
 	~VDataSource_value() override = default;
 

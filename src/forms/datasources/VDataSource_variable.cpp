@@ -15,7 +15,7 @@ void CopyName(const uBYTE* inPascal, uBYTE* outPascal)
 	std::memcpy(outPascal + 1, inPascal + 1, size_t(length));
 }
 
-}	// namespace
+} // namespace
 
 void MakeVariableReferenceCell(LanguageValue& outCell, uint8_t inScope, uint32_t inOwnerID, const uBYTE* inPascalName, int32_t inElement, int32_t inColumn)
 {
@@ -30,7 +30,8 @@ void MakeVariableReferenceCell(LanguageValue& outCell, uint8_t inScope, uint32_t
 }
 
 VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, const LanguageValue& inReferenceCell, uint32_t inFlags)
-: VDataSource(inFlags), fContext(inContext)
+	: VDataSource(inFlags)
+	, fContext(inContext)
 {
 	const uBYTE* bytes = CellBytes(inReferenceCell);
 	fScope = bytes[kVariableScopeOffset];
@@ -41,7 +42,11 @@ VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, const 
 }
 
 VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, uint8_t inScope, const uBYTE* inPascalName, uint32_t inFlags, int32_t inElement, int32_t inColumn)
-: VDataSource(inFlags), fContext(inContext), fScope(inScope), fElement(inElement), fColumn(inColumn)
+	: VDataSource(inFlags)
+	, fContext(inContext)
+	, fScope(inScope)
+	, fElement(inElement)
+	, fColumn(inColumn)
 {
 	std::memcpy(fName, inPascalName, size_t(inPascalName[0]) + 1);
 }

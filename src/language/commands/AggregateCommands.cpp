@@ -67,7 +67,7 @@ bool WriteFieldAggregate(CommandCallBlock& ioBlock, int32_t inKind)
 {
 	IFieldAggregates* aggregates = sFieldAggregates.load();
 	if (!aggregates) {
-		RaiseCommandError(kErrorInvalidExpression, ioBlock);	// no database layer: the field names nothing to compute
+		RaiseCommandError(kErrorInvalidExpression, ioBlock); // no database layer: the field names nothing to compute
 		return false;
 	}
 	StLanguageValue result;
@@ -95,7 +95,7 @@ void ValuesAggregate(CommandCallBlock& ioBlock)
 		if (IsArrayValue(array.Get()))
 			done = WriteArrayAggregate(ioBlock, array.Get(), kind);
 		else if (!GetParamVariableDescriptor(ioBlock, 1, variable, true))
-			return;	// 30 raised; a plain variable computes nothing here
+			return; // 30 raised; a plain variable computes nothing here
 	}
 	SetSuccessFlag(ioBlock, done ? 1 : 0);
 }
@@ -125,7 +125,7 @@ void ValuesDeviation(CommandCallBlock& ioBlock)
 	WriteArrayAggregate(ioBlock, array.Get(), kind);
 }
 
-}	// namespace
+} // namespace
 
 void SetFieldAggregates(IFieldAggregates* inAggregates)
 {

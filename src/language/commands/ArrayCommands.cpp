@@ -220,7 +220,9 @@ void ArrayFind(CommandCallBlock& ioBlock)
 // command's own, sorted there, and written back once the order is known.
 class SortGroup {
 public:
-	explicit SortGroup(CommandCallBlock& ioBlock) : fBlock(ioBlock) {}
+	explicit SortGroup(CommandCallBlock& ioBlock)
+		: fBlock(ioBlock)
+	{}
 	~SortGroup()
 	{
 		for (Entry& entry : fEntries) {
@@ -300,7 +302,7 @@ private:
 		request.fKeys = fLevels;
 		request.fArrays.reserve(fEntries.size());
 		for (const Entry& entry : fEntries)
-			request.fArrays.push_back(entry.fCell);	// shares the copies' storage: sorted in place
+			request.fArrays.push_back(entry.fCell); // shares the copies' storage: sorted in place
 		return SortLanguageArrays(request);
 	}
 
@@ -449,7 +451,7 @@ void ArraySortMultilevel(CommandCallBlock& ioBlock)
 		ArraySortDirect(ioBlock, group);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterArrayCommands(VLegacyLanguage& ioCatalog)
 {

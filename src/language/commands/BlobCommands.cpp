@@ -330,7 +330,7 @@ bool GetNonNegativeLongs(CommandCallBlock& ioBlock, std::initializer_list<int32_
 
 void CopyBlobBytes(CommandCallBlock& ioBlock)
 {
-	int32_t values[3];	// source offset, destination offset, length
+	int32_t values[3]; // source offset, destination offset, length
 	std::vector<uint8_t> bytes;
 	{
 		VDataSource_blob_link source(ioBlock, 1);
@@ -365,7 +365,7 @@ void CopyBlobBytes(CommandCallBlock& ioBlock)
 void InsertBlobBytes(CommandCallBlock& ioBlock)
 {
 	VDataSource_blob_link link(ioBlock, 1);
-	int32_t values[2];	// offset, length
+	int32_t values[2]; // offset, length
 	int16_t filler = 0;
 	if (!CheckBlobParam(link, true) || !GetNonNegativeLongs(ioBlock, { 2, 3 }, values)) {
 		SetSuccessFlag(ioBlock, 0);
@@ -382,7 +382,7 @@ void InsertBlobBytes(CommandCallBlock& ioBlock)
 void DeleteBlobBytes(CommandCallBlock& ioBlock)
 {
 	VDataSource_blob_link link(ioBlock, 1);
-	int32_t values[2];	// offset, length
+	int32_t values[2]; // offset, length
 	if (!CheckBlobParam(link, true) || !GetNonNegativeLongs(ioBlock, { 2, 3 }, values)) {
 		SetSuccessFlag(ioBlock, 0);
 		return;
@@ -527,7 +527,7 @@ void SaveBlobToDocument(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, 1);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterBlobCommands(VLegacyLanguage& ioCatalog)
 {

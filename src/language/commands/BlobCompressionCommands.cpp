@@ -281,7 +281,7 @@ void LoadListFromBlob(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, 0);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog)
 {

@@ -15,7 +15,7 @@ namespace {
 // "Not enough memory to make the BLOB larger."
 constexpr int32_t kBlobMemoryText = 105;
 
-}	// namespace
+} // namespace
 
 bool IsParamGiven(const CommandCallBlock& inBlock, int32_t inNumber)
 {
@@ -24,7 +24,9 @@ bool IsParamGiven(const CommandCallBlock& inBlock, int32_t inNumber)
 
 // --- The link
 
-VDataSource_blob_link::VDataSource_blob_link(CommandCallBlock& ioBlock, int32_t inNumber) : fBlock(ioBlock), fNumber(inNumber)
+VDataSource_blob_link::VDataSource_blob_link(CommandCallBlock& ioBlock, int32_t inNumber)
+	: fBlock(ioBlock)
+	, fNumber(inNumber)
 {
 	fCopy.fKind = lkUndefined;
 	fCopy.fMode = 0;
@@ -232,7 +234,9 @@ void GetGzipBlobInfo(MemHandle inHandle, int32_t& outKind, int32_t& outExpandedS
 	const auto* bytes = reinterpret_cast<const uint8_t*>(*inHandle);
 	outCurrentSize = size;
 	if (size > 8)
-		outKind = bytes[8] == 2 ? -1 : bytes[8] == 4 ? -2 : 0;
+		outKind = bytes[8] == 2 ? -1
+			: bytes[8] == 4     ? -2
+								: 0;
 	if (size >= 4) {
 		const uint8_t* tail = bytes + size - 4;
 		outExpandedSize = int32_t(uint32_t(tail[0]) | (uint32_t(tail[1]) << 8) | (uint32_t(tail[2]) << 16) | (uint32_t(tail[3]) << 24));

@@ -14,11 +14,11 @@ class VLegacyLanguage;
 struct CommandBodyRow {
 	int32_t fNumber;
 	LanguageCommandProc fBody;
-	int32_t fFlags;	// 0, or kCommandPreemptive when the body may run in a preemptive process
+	int32_t fFlags; // 0, or kCommandPreemptive when the body may run in a preemptive process
 };
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount);
-template<size_t N>
+template <size_t N>
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow (&inRows)[N])
 {
 	RegisterCommandBodies(ioCatalog, inRows, N);

@@ -189,7 +189,7 @@ void TimestampCurrent(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, text);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterDateCommands(VLegacyLanguage& ioCatalog)
 {

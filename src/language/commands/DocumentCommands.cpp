@@ -345,7 +345,7 @@ void WriteDocumentText(CommandCallBlock& ioBlock)
 		RaiseToolkitFileError(ioBlock, kMessageWriteDocument, err, file->GetPath());
 }
 
-}	// namespace
+} // namespace
 
 void RegisterDocumentCommands(VLegacyLanguage& ioCatalog)
 {

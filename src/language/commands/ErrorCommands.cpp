@@ -128,7 +128,7 @@ void ErrorThrow(CommandCallBlock& ioBlock)
 
 // Replaces the array of a parameter with new elements; false (the error reported) when the
 // parameter holds no array of that kind.
-template<class Fill>
+template <class Fill>
 bool FillArrayParameter(CommandCallBlock& ioBlock, int32_t inNumber, bool inTexts, int32_t inCount, Fill inFill)
 {
 	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
@@ -250,7 +250,7 @@ void AssertionsEnabledSet(CommandCallBlock& ioBlock)
 		root->SetAssertionsOfEveryContext(enabled);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterErrorCommands(VLegacyLanguage& ioCatalog)
 {

@@ -100,7 +100,9 @@ void StoreCollected(CommandCallBlock& ioBlock, int32_t inNumber, const VCollecte
 // one launch only.
 class StClearEnvironment {
 public:
-	explicit StClearEnvironment(VEnvironmentVariables* inVariables) : fVariables(inVariables) {}
+	explicit StClearEnvironment(VEnvironmentVariables* inVariables)
+		: fVariables(inVariables)
+	{}
 	~StClearEnvironment()
 	{
 		if (fVariables)
@@ -259,7 +261,7 @@ std::string FileURLToPath(const std::string& inURL)
 
 bool IsExistingFile(const std::string& inPath)
 {
-	struct stat info{};
+	struct stat info {};
 	return !inPath.empty() && inPath[0] == '/' && ::stat(inPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -303,7 +305,7 @@ const CommandBodyRow kRows[] = {
 	{ 673, URLOpen, kCommandPreemptive },
 };
 
-}	// namespace
+} // namespace
 
 void RegisterExternalProcessCommands(VLegacyLanguage& ioCatalog)
 {

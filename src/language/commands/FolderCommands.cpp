@@ -154,7 +154,10 @@ void ListFolders(CommandCallBlock& ioBlock)
 class DocumentLister {
 public:
 	DocumentLister(std::string inTopPath, int32_t inOptions, std::vector<VString>& outTexts)
-		: fTop(std::move(inTopPath)), fOptions(inOptions), fTexts(outTexts) {}
+		: fTop(std::move(inTopPath))
+		, fOptions(inOptions)
+		, fTexts(outTexts)
+	{}
 
 	bool List()
 	{
@@ -476,7 +479,7 @@ void DeleteFolder(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, err == VE_OK ? 1 : 0);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterFolderCommands(VLegacyLanguage& ioCatalog)
 {

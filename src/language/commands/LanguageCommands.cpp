@@ -81,7 +81,8 @@ bool GetParamMarker(const CommandCallBlock& inBlock, int32_t inNumber, uint8_t* 
 	return true;
 }
 
-StParamValue::StParamValue(CommandCallBlock& ioBlock, int32_t inNumber) : fValue(&fCopy)
+StParamValue::StParamValue(CommandCallBlock& ioBlock, int32_t inNumber)
+	: fValue(&fCopy)
 {
 	fCopy.fKind = lkUndefined;
 	fCopy.fMode = 0;

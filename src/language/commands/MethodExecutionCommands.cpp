@@ -385,7 +385,7 @@ void ArraySearchOrdered(CommandCallBlock& ioBlock)
 		SetParamLong(ioBlock, 5, found ? position + count - 1 : position);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterMethodExecutionCommands(VLegacyLanguage& ioCatalog)
 {

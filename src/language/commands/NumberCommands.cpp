@@ -106,7 +106,7 @@ void MathRoundOrTruncate(CommandCallBlock& ioBlock)
 	double y = x * p;
 	double result = x;
 	if (p == 0)
-		result = 0;	// far more places to the left than any real has digits
+		result = 0; // far more places to the left than any real has digits
 	else if (std::isfinite(p) && std::isfinite(y)) {
 		y = ioBlock.commandNumber == 95 ? std::floor(y + 2e-8) : RoundScaled(y);
 		result = y / p;
@@ -130,7 +130,7 @@ void MathModulo(CommandCallBlock& ioBlock)
 	}
 	double x = std::nearbyint(GetParamReal(ioBlock, 1));
 	double y = std::nearbyint(GetParamReal(ioBlock, 2));
-	double result = 0;	// by 0, or with a value that is no number: 0
+	double result = 0; // by 0, or with a value that is no number: 0
 	if (y != 0 && std::isfinite(x) && std::isfinite(y)) {
 		double q = x / y;
 		q = std::fabs(q) < 1e12 ? std::trunc(q) : std::floor(q);
@@ -244,7 +244,9 @@ void ValueToText(CommandCallBlock& ioBlock)
 			text = FormatRealText(real, GetSystemDecimalPoint());
 		}
 	} else if (kind == lkInteger || kind == lkLongInteger || kind == lkInt64) {
-		int64_t number = kind == lkInteger ? CellGet<int16_t>(&value.Get(), kValueOffset) : kind == lkLongInteger ? CellGet<int32_t>(&value.Get(), kValueOffset) : CellGet<int64_t>(&value.Get(), kValueOffset);
+		int64_t number = kind == lkInteger ? CellGet<int16_t>(&value.Get(), kValueOffset)
+			: kind == lkLongInteger        ? CellGet<int32_t>(&value.Get(), kValueOffset)
+										   : CellGet<int64_t>(&value.Get(), kValueOffset);
 		text.FromLong8(number);
 		FormatNumberText(ioBlock, text, double(number));
 	} else if (kind == lkDate) {
@@ -306,7 +308,7 @@ void UUIDGenerate(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, text);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterNumberCommands(VLegacyLanguage& ioCatalog)
 {

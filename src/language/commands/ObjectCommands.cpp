@@ -350,7 +350,7 @@ void GetSharedID(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, id);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterObjectCommands(VLegacyLanguage& ioCatalog)
 {

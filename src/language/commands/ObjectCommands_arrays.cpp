@@ -25,7 +25,7 @@ using namespace ulmo;
 namespace {
 
 struct ArrayTarget {
-	VDataSource* fSource = nullptr;	// retained
+	VDataSource* fSource = nullptr; // retained
 	std::unique_ptr<VDataSource_array_link> fArray;
 	VString fPath;
 };
@@ -50,7 +50,7 @@ public:
 	~ArrayTargets()
 	{
 		for (ArrayTarget& target : fTargets) {
-			target.fArray.reset();	// writes the array back first
+			target.fArray.reset(); // writes the array back first
 			target.fSource->Release();
 		}
 	}
@@ -120,7 +120,7 @@ void CollectionFillFromArrays(CommandCallBlock& ioBlock)
 	StJSONUse use(collection->GetStorage());
 	ArrayTargets targets(ioBlock);
 	if (targets.Get().empty())
-		return;	// no array gives a size: the collection is left as it is
+		return; // no array gives a size: the collection is left as it is
 	int32_t size = 0;
 	for (ArrayTarget& target : targets.Get())
 		size = std::max(size, target.fArray->GetArraySize());
@@ -172,7 +172,10 @@ VString ChildrenName(const VJSONObject& inNode)
 
 class TreeFlattener {
 public:
-	TreeFlattener(const FlattenOptions& inOptions, VJSONArray& ioRows) : fOptions(inOptions), fRows(ioRows) {}
+	TreeFlattener(const FlattenOptions& inOptions, VJSONArray& ioRows)
+		: fOptions(inOptions)
+		, fRows(ioRows)
+	{}
 
 	// Walks the children of the root, then (or first, in reverse order) the root's row. The
 	// walk keeps its own stack: a deep tree never deepens the machine's, and a tree deeper
@@ -191,9 +194,9 @@ public:
 private:
 	struct Frame {
 		VRefPtr<VJSONObject> fNode;
-		VString fGroup;	// the name under which the node's row carries its value
+		VString fGroup; // the name under which the node's row carries its value
 		VJSONValue fValue;
-		VRefPtr<VJSONArray> fChildren;	// the elements of its first collection property
+		VRefPtr<VJSONArray> fChildren; // the elements of its first collection property
 		VString fChildrenName;
 		VSize fNext = 0;
 		int32_t fDepth = 0;
@@ -281,7 +284,7 @@ void ObjectTreeFlatten(CommandCallBlock& ioBlock)
 	SetResultCollection(ioBlock, rows.Get());
 }
 
-}	// namespace
+} // namespace
 
 void RegisterCollectionArrayCommands(VLegacyLanguage& ioCatalog)
 {

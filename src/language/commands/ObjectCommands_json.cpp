@@ -110,7 +110,7 @@ void JSONTextToArray(CommandCallBlock& ioBlock)
 		return;
 	VJSONValue value;
 	VError parsed = VJSONImporter::ParseString(text, value, ImporterFlags(ioBlock));
-	(void)parsed;	// the array source reports a value that is no array
+	(void)parsed; // the array source reports a value that is no array
 	ReportDataSourceError(ioBlock.frame, source->SetJSONValue(value, 12), lkTwoDimArray);
 	source->Release();
 }
@@ -129,7 +129,7 @@ void ValueClassName(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, GetValueClassName(value.Get()));
 }
 
-}	// namespace
+} // namespace
 
 VDataSource* GetParamArraySource(CommandCallBlock& ioBlock, int32_t inNumber)
 {

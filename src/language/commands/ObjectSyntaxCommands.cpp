@@ -38,7 +38,7 @@ void SetResultImplementedObject(CommandCallBlock& ioBlock, IJSONObject* inImplem
 }
 
 // The native implementation of kind T behind an object parameter (held by outHolder), or null.
-template<typename T>
+template <typename T>
 T* GetParamImplementation(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VJSONObject>& outHolder)
 {
 	outHolder = VRefPtr<VJSONObject>(GetParamObject(ioBlock, inNumber, true), false);
@@ -221,7 +221,9 @@ void NextIterator(CommandCallBlock& ioBlock)
 // use ends with _Qz_END_USE, or when the token goes (a method that stopped on an error).
 class VObjectUseToken : public IJSONObject {
 public:
-	explicit VObjectUseToken(const VJSONValue& inUsed) : fUsed(inUsed) {}
+	explicit VObjectUseToken(const VJSONValue& inUsed)
+		: fUsed(inUsed)
+	{}
 
 	void End()
 	{
@@ -307,7 +309,7 @@ void SyntaxParseAll(CommandCallBlock& ioBlock)
 	SetResultBoolean(ioBlock, CheckAllMethodsObjectSyntax(CommandDatabase(ioBlock), ioBlock.commandNumber == 1532));
 }
 
-}	// namespace
+} // namespace
 
 void RegisterObjectSyntaxCommands(VLegacyLanguage& ioCatalog)
 {

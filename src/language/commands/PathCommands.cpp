@@ -305,7 +305,7 @@ void MapFileType(CommandCallBlock& ioBlock)
 	VFileKindManager::RegisterPrivateFileKind(kind);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterPathCommands(VLegacyLanguage& ioCatalog)
 {

@@ -77,7 +77,7 @@ void EventCallMethodGet(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, method);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterProcessCommands(VLegacyLanguage& ioCatalog)
 {

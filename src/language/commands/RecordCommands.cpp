@@ -89,7 +89,7 @@ void SelectionIsAfterLast(CommandCallBlock& ioBlock)
 	SetResultBoolean(ioBlock, table && table->IsAfterLastRecord());
 }
 
-}	// namespace
+} // namespace
 
 void RegisterRecordCommands(VLegacyLanguage& ioCatalog)
 {

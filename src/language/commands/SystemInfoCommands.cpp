@@ -410,7 +410,9 @@ void EventLogWrite(CommandCallBlock& ioBlock)
 		return;
 	switch (output) {
 		case 0: {
-			uint32_t code = importance == 1 ? 0x80000006u : importance == 2 ? 0xC0000007u : 0x40000008u;
+			uint32_t code = importance == 1 ? 0x80000006u
+				: importance == 2           ? 0xC0000007u
+											: 0x40000008u;
 			LogEvent(code, message.ToUTF8());
 			break;
 		}
@@ -424,7 +426,9 @@ void EventLogWrite(CommandCallBlock& ioBlock)
 		case 5: {
 			VProcess* process = VProcess::Get();
 			VRefPtr<ILogger> logger(process ? process->GetLogger() : VRefPtr<ILogger>());
-			sLONG level = importance == 1 ? EML_Warning : importance == 2 ? EML_Error : EML_Information;
+			sLONG level = importance == 1 ? EML_Warning
+				: importance == 2         ? EML_Error
+										  : EML_Information;
 			if (logger)
 				logger->LogMessage(level, message, kApplicationSignature);
 			break;
@@ -621,7 +625,7 @@ const CommandBodyRow kRows[] = {
 	{ 991, LocalizedStringGet, kCommandPreemptive },
 };
 
-}	// namespace
+} // namespace
 
 bool SetParamTextArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<VString>& inTexts)
 {

@@ -242,7 +242,7 @@ const CommandBodyRow kRows[] = {
 	{ 1505, EnableSingleWindowInterface, 0 },
 };
 
-}	// namespace
+} // namespace
 
 void RegisterSystemUtilityCommands(VLegacyLanguage& ioCatalog)
 {

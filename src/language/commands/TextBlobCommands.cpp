@@ -84,7 +84,7 @@ bool DumpValueBag(const void* inBytes, VSize inSize, VString& outXML)
 	VError err = stream.OpenReading();
 	if (err == VE_OK)
 		err = bag->ReadFromStream(&stream);
-	(void)stream.CloseReading();	// a block of memory closes without error
+	(void)stream.CloseReading(); // a block of memory closes without error
 	if (err != VE_OK)
 		return false;
 	bag->DumpXML(outXML, VString("bag"), true);
@@ -136,7 +136,7 @@ void TextDecodeFromBlob(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, decoded ? 1 : 0);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterTextBlobCommands(VLegacyLanguage& ioCatalog)
 {

@@ -141,7 +141,7 @@ void TextOverwrite(CommandCallBlock& ioBlock)
 
 // Replaces up to inMaxCount matches of inOld, left to right, in one pass. inFind answers the
 // next match at or after a 0-based position as (position, length), position -1 for none.
-template<class Finder>
+template <class Finder>
 VString ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, int32_t inMaxCount, Finder&& inFind)
 {
 	std::u16string out;
@@ -150,7 +150,7 @@ VString ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, in
 	while (done < inMaxCount && from <= inText.size()) {
 		auto [at, length] = inFind(from);
 		if (at < 0 || length <= 0)
-			break;	// an empty match would be replaced forever
+			break; // an empty match would be replaced forever
 		if (out.empty())
 			out.reserve(inText.size());
 		out.append(inText.substr(from, size_t(at) - from));
@@ -382,7 +382,7 @@ void PictureKeywords(CommandCallBlock& ioBlock)
 		FillWordsArray(ioBlock, picture.GetKeywords(), IsStarParam(ioBlock, 3));
 }
 
-}	// namespace
+} // namespace
 
 bool GetParamTextUnits(CommandCallBlock& ioBlock, int32_t inNumber, VString& outUnits)
 {

@@ -106,7 +106,7 @@ void TextRegularExpressionMatch(CommandCallBlock& ioBlock)
 	SetResultBoolean(ioBlock, found);
 }
 
-}	// namespace
+} // namespace
 
 void RegisterTextMatchCommands(VLegacyLanguage& ioCatalog)
 {

@@ -107,7 +107,7 @@ void VariableClear(CommandCallBlock& ioBlock)
 		if (err == kLvOK && kind != lkUndefined)
 			err = source->SetValue(empty.Get(), int32_t(VDataSource::kNotify | VDataSource::kHandOver));
 	} else if (err == kDsNoValue) {
-		err = kDsOK;	// nothing to clear
+		err = kDsOK; // nothing to clear
 	}
 	source->Release();
 	ReportDataSourceError(ioBlock.frame, err, lkUndefined);
@@ -140,7 +140,9 @@ uBYTE DeclaredKind(const CommandCallBlock& inBlock)
 {
 	const bool unicode = IsCommandUnicodeMode(inBlock);
 	switch (inBlock.commandNumber) {
-		case 282: case 283: case 352: return lkLongInteger;
+		case 282:
+		case 283:
+		case 352: return lkLongInteger;
 		case 284: return unicode ? lkUnicodeText : lkTextHandle;
 		case 285: return lkReal;
 		case 286: return lkPicture;
@@ -309,7 +311,7 @@ void DebuggerTrace(CommandCallBlock&)
 {
 }
 
-}	// namespace
+} // namespace
 
 void RegisterVariableCommands(VLegacyLanguage& ioCatalog)
 {

@@ -34,7 +34,7 @@ bool SearchSubtables(VDBQzTableProxy* inFrom, FieldDesignation& ioDesignation, c
 	return false;
 }
 
-}	// namespace
+} // namespace
 
 VFieldIterator::VFieldIterator(const VDBQzTableProxy* inTable)
 {

@@ -22,7 +22,7 @@ class VQzDatabase;
 struct LanguageValue;
 
 // Parser options of ParseFormulaText.
-constexpr uint8_t kFormulaVirtualStructure = 1;	// table and field names as users see them
+constexpr uint8_t kFormulaVirtualStructure = 1; // table and field names as users see them
 
 // The tokens of a formula text (a new handle the caller disposes), or null when it does not
 // parse. inRestricted: a method name calls only the methods that allow it. With a filter,

@@ -17,7 +17,7 @@ constexpr int32_t kBuiltInEnabledCommands[] = {
 	215, 34, 214, 90, 10, 91, 360, 231, 520, 16, 519, 463, 13, 14, 11, 15, 234, 233, 12, 232,
 	464, 393, 25, 180, 102, 33, 179, 178, 23, 24, 459, 458, 114, 243, 244, 99, 20, 94, 676, 18,
 	9, 8, 21, 100, 22, 98, 539, 17, 19, 95, 26, 3, 4, 2, 1, 28, 27, 356, 101, 275, 97, 524,
-	955, 1217, 1218, 1224, 1230, 1231, 1297,
+	955, 1217, 1218, 1224, 1230, 1231, 1297
 };
 
 std::atomic<bool> sFullLists{ false };
@@ -30,7 +30,7 @@ UniChar WildChar()
 	return intl ? intl->GetWildChar() : UniChar('@');
 }
 
-}	// namespace
+} // namespace
 
 VFormulaCommandEnabler::VFormulaCommandEnabler()
 {

@@ -23,7 +23,7 @@ VQzFormulaCache::Parser& DefaultParser()
 	return sParser;
 }
 
-}	// namespace
+} // namespace
 
 void SetSQLConnectionManager(ISQLConnectionManager* inManager)
 {
@@ -214,7 +214,10 @@ void VQzFormulaCache::SetDefaultParser(Parser inParser)
 }
 
 VQzFormulaCache::VQzFormulaCache(VQzDatabase* inDatabase, uint32_t inCapacity, uint8_t inParserOption, Parser inParser)
-: fDatabase(inDatabase), fCapacity(inCapacity), fParserOption(inParserOption), fParser(std::move(inParser))
+	: fDatabase(inDatabase)
+	, fCapacity(inCapacity)
+	, fParserOption(inParserOption)
+	, fParser(std::move(inParser))
 {
 	if (!fParser) {
 		std::lock_guard<std::mutex> lock(sDefaultParserLock);

@@ -49,7 +49,9 @@ public:
 		std::function<void(bool inLetFormFinish)> fClose;
 	};
 
-	explicit VWindowStack(bool inBottomMayClose) : fBottomMayClose(inBottomMayClose) {}
+	explicit VWindowStack(bool inBottomMayClose)
+		: fBottomMayClose(inBottomMayClose)
+	{}
 
 	void Push(Entry inEntry) { fEntries.push_back(std::move(inEntry)); }
 	size_t Count() const { return fEntries.size(); }
@@ -133,7 +135,11 @@ class VEngineSQLContext : public ulmo::IRefCountable {};
 // A connection of the SQL login commands or of the ODBC commands.
 class VSQLConnection : public ulmo::IRefCountable {
 public:
-	VSQLConnection(int64_t inID, const ulmo::VString& inName, bool inKept = false) : fID(inID), fName(inName), fKept(inKept) {}
+	VSQLConnection(int64_t inID, const ulmo::VString& inName, bool inKept = false)
+		: fID(inID)
+		, fName(inName)
+		, fKept(inKept)
+	{}
 	int64_t GetID() const { return fID; }
 	const ulmo::VString& GetName() const { return fName; }
 	bool IsKept() const { return fKept; }
@@ -147,7 +153,10 @@ private:
 // The connection of the ODBC commands; ";DBQz_SQL_LOCAL;" names the local SQL server.
 class VODBCConnection {
 public:
-	VODBCConnection(int64_t inID, const ulmo::VString& inName) : fID(inID), fName(inName) {}
+	VODBCConnection(int64_t inID, const ulmo::VString& inName)
+		: fID(inID)
+		, fName(inName)
+	{}
 	int64_t GetID() const { return fID; }
 	const ulmo::VString& GetName() const { return fName; }
 
@@ -172,7 +181,9 @@ ISQLConnectionManager* GetSQLConnectionManager();
 // One record of the debug log: a command or method call with its start and end values.
 class VDebugLoggerInfo : public ulmo::IRefCountable {
 public:
-	explicit VDebugLoggerInfo(int32_t inCommandNumber) : fCommandNumber(inCommandNumber) {}
+	explicit VDebugLoggerInfo(int32_t inCommandNumber)
+		: fCommandNumber(inCommandNumber)
+	{}
 	int32_t GetCommandNumber() const { return fCommandNumber; }
 	int32_t fStartDepth = 0;
 	int32_t fEndDepth = -1;
@@ -299,7 +310,7 @@ private:
 	uint32_t fCapacity;
 	uint8_t fParserOption;
 	Parser fParser;
-	std::list<std::string> fOrder;	// most recently used first
+	std::list<std::string> fOrder; // most recently used first
 	std::unordered_map<std::string, Entry> fEntries;
 	// Buffers dropped while a caller may still evaluate them.
 	std::vector<MemHandle> fRetired;
@@ -307,7 +318,7 @@ private:
 
 // Makes the object of an atomic slot once: the first maker's object stays, a losing copy
 // is released. The slot holds one reference.
-template<class T, class Make>
+template <class T, class Make>
 T* PublishOnce(std::atomic<T*>& ioSlot, Make inMake)
 {
 	T* current = ioSlot.load(std::memory_order_acquire);
@@ -321,7 +332,7 @@ T* PublishOnce(std::atomic<T*>& ioSlot, Make inMake)
 }
 
 // Empties an atomic slot and releases what it held.
-template<class T>
+template <class T>
 void ReleaseSlot(std::atomic<T*>& ioSlot)
 {
 	if (T* held = ioSlot.exchange(nullptr, std::memory_order_acq_rel))

@@ -3,7 +3,8 @@
 #include "language/context/VDBLanguageContext.h"
 
 StLanguageContextErrorDisabler::StLanguageContextErrorDisabler(VDBLanguageContext* inContext)
-: fErrors(false), fContext(inContext)
+	: fErrors(false)
+	, fContext(inContext)
 {
 	if (!fContext)
 		return;

@@ -114,7 +114,7 @@ const std::vector<VString>& DatabaseMethodNames()
 	return sNames;
 }
 
-}	// namespace
+} // namespace
 
 void GetDatabaseMethodName(int16_t inNumber, VString& outName)
 {
@@ -337,7 +337,8 @@ bool VDatabaseMethodDesc::IsSameAs(VCodeDescriptor* inOther)
 // --- Triggers
 
 VTriggerMethodDesc::VTriggerMethodDesc(VDBQzTableProxy* inTable)
-: VCodeDescriptor(kTrigger, inTable ? inTable->GetDatabase() : nullptr, 0), fTable(inTable)
+	: VCodeDescriptor(kTrigger, inTable ? inTable->GetDatabase() : nullptr, 0)
+	, fTable(inTable)
 {
 }
 

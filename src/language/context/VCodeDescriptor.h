@@ -21,10 +21,21 @@ class VQzDatabase;
 class VCodeDescriptor : public ulmo::IRefCountable {
 public:
 	// Kinds of code (the kind code written before a descriptor in a stream).
-	enum : int16_t { kProjectMethod = 1, kFormObjectMethod = 2, kFormMethod = 3, kDatabaseMethod = 5, kExecuteOnServer = 6, kTrigger = 7, kTagParser = 9 };
+	enum : int16_t {
+		kProjectMethod = 1,
+		kFormObjectMethod = 2,
+		kFormMethod = 3,
+		kDatabaseMethod = 5,
+		kExecuteOnServer = 6,
+		kTrigger = 7,
+		kTagParser = 9
+	};
 
 	VCodeDescriptor(int16_t inKind, VQzDatabase* inDatabase, int32_t inCodeResourceID)
-	: fKind(inKind), fCodeResourceID(inCodeResourceID), fDatabase(inDatabase) {}
+		: fKind(inKind)
+		, fCodeResourceID(inCodeResourceID)
+		, fDatabase(inDatabase)
+	{}
 
 	// 871 project, database method and trigger; 870 form; 869 form object; 693 server and tag.
 	virtual int32_t GetKindCode() const { return 871; }
@@ -74,12 +85,18 @@ protected:
 
 class VProjectMethodDesc : public VCodeDescriptor {
 public:
-	VProjectMethodDesc() : VCodeDescriptor(kProjectMethod, nullptr, 0) {}
+	VProjectMethodDesc()
+		: VCodeDescriptor(kProjectMethod, nullptr, 0)
+	{}
 	// By code resource id, the name looked up when needed.
 	VProjectMethodDesc(VQzDatabase* inDatabase, int32_t inCodeResourceID)
-	: VCodeDescriptor(kProjectMethod, inDatabase, inCodeResourceID) {}
+		: VCodeDescriptor(kProjectMethod, inDatabase, inCodeResourceID)
+	{}
 	VProjectMethodDesc(VQzDatabase* inDatabase, const ulmo::VString& inName, int32_t inCodeResourceID = 0)
-	: VCodeDescriptor(kProjectMethod, inDatabase, inCodeResourceID), fName(inName), fNameKnown(true) {}
+		: VCodeDescriptor(kProjectMethod, inDatabase, inCodeResourceID)
+		, fName(inName)
+		, fNameKnown(true)
+	{}
 
 	void GetName(ulmo::VString& outName, bool inFull) const override;
 	bool IsCompilerMethod() const override;
@@ -99,9 +116,14 @@ private:
 
 class VDatabaseMethodDesc : public VCodeDescriptor {
 public:
-	VDatabaseMethodDesc() : VCodeDescriptor(kDatabaseMethod, nullptr, 0) {}
+	VDatabaseMethodDesc()
+		: VCodeDescriptor(kDatabaseMethod, nullptr, 0)
+	{}
 	// inCodeID: the code resource the database's method table names for the slot.
-	VDatabaseMethodDesc(VQzDatabase* inDatabase, int16_t inNumber, int32_t inCodeID = 0) : VCodeDescriptor(kDatabaseMethod, inDatabase, inCodeID), fNumber(inNumber) {}
+	VDatabaseMethodDesc(VQzDatabase* inDatabase, int16_t inNumber, int32_t inCodeID = 0)
+		: VCodeDescriptor(kDatabaseMethod, inDatabase, inCodeID)
+		, fNumber(inNumber)
+	{}
 
 	int16_t GetNumber() const { return fNumber; }
 	void GetName(ulmo::VString& outName, bool inFull) const override;
@@ -117,7 +139,9 @@ private:
 
 class VTriggerMethodDesc : public VCodeDescriptor {
 public:
-	VTriggerMethodDesc() : VCodeDescriptor(kTrigger, nullptr, 0) {}
+	VTriggerMethodDesc()
+		: VCodeDescriptor(kTrigger, nullptr, 0)
+	{}
 	explicit VTriggerMethodDesc(VDBQzTableProxy* inTable);
 
 	void GetName(ulmo::VString& outName, bool inFull) const override;
@@ -143,7 +167,12 @@ public:
 
 protected:
 	VFormCodeDesc(int16_t inKind, VQzDatabase* inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inFormName, int32_t inFormID, int32_t inCodeResourceID, bool inResolved)
-	: VCodeDescriptor(inKind, inDatabase, inCodeResourceID), fTable(inTable), fFormID(inFormID), fFormName(inFormName), fResolved(inResolved) {}
+		: VCodeDescriptor(inKind, inDatabase, inCodeResourceID)
+		, fTable(inTable)
+		, fFormID(inFormID)
+		, fFormName(inFormName)
+		, fResolved(inResolved)
+	{}
 	// The base fields, the table reference and the form id; the names are looked up again.
 	ulmo::VError ReadFormFields(ulmo::VStream& ioStream, VQzDatabase* inDatabase);
 	ulmo::VError WriteFormFields(ulmo::VStream& ioStream) const;
@@ -160,9 +189,12 @@ protected:
 
 class VFormMethodDesc : public VFormCodeDesc {
 public:
-	VFormMethodDesc() : VFormCodeDesc(kFormMethod, nullptr, nullptr, ulmo::VString(), 0, 0, false) {}
+	VFormMethodDesc()
+		: VFormCodeDesc(kFormMethod, nullptr, nullptr, ulmo::VString(), 0, 0, false)
+	{}
 	VFormMethodDesc(VQzDatabase* inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inFormName, int32_t inFormID = 0, int32_t inCodeResourceID = 0)
-	: VFormCodeDesc(kFormMethod, inDatabase, inTable, inFormName, inFormID, inCodeResourceID, true) {}
+		: VFormCodeDesc(kFormMethod, inDatabase, inTable, inFormName, inFormID, inCodeResourceID, true)
+	{}
 
 	int32_t GetKindCode() const override { return 870; }
 	void GetName(ulmo::VString& outName, bool inFull) const override;
@@ -175,10 +207,15 @@ public:
 
 class VFormObjectMethodDesc : public VFormCodeDesc {
 public:
-	VFormObjectMethodDesc() : VFormCodeDesc(kFormObjectMethod, nullptr, nullptr, ulmo::VString(), 0, 0, false) {}
+	VFormObjectMethodDesc()
+		: VFormCodeDesc(kFormObjectMethod, nullptr, nullptr, ulmo::VString(), 0, 0, false)
+	{}
 	VFormObjectMethodDesc(VQzDatabase* inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inFormName, const ulmo::VString& inObjectName,
-						  const ulmo::VString& inMethodName = ulmo::VString(), int32_t inFormID = 0, int32_t inCodeResourceID = 0)
-	: VFormCodeDesc(kFormObjectMethod, inDatabase, inTable, inFormName, inFormID, inCodeResourceID, true), fObjectName(inObjectName), fMethodName(inMethodName) {}
+		const ulmo::VString& inMethodName = ulmo::VString(), int32_t inFormID = 0, int32_t inCodeResourceID = 0)
+		: VFormCodeDesc(kFormObjectMethod, inDatabase, inTable, inFormName, inFormID, inCodeResourceID, true)
+		, fObjectName(inObjectName)
+		, fMethodName(inMethodName)
+	{}
 
 	int32_t GetKindCode() const override { return 869; }
 	void GetName(ulmo::VString& outName, bool inFull) const override;
@@ -200,7 +237,9 @@ private:
 // Code run for a request executed on the server, and a tag-processed text: a name only.
 class VExecuteOnServerDesc : public VCodeDescriptor {
 public:
-	explicit VExecuteOnServerDesc(VQzDatabase* inDatabase, int16_t inKind = kExecuteOnServer) : VCodeDescriptor(inKind, inDatabase, 0) {}
+	explicit VExecuteOnServerDesc(VQzDatabase* inDatabase, int16_t inKind = kExecuteOnServer)
+		: VCodeDescriptor(inKind, inDatabase, 0)
+	{}
 	int32_t GetKindCode() const override { return 693; }
 	void GetName(ulmo::VString& outName, bool inFull) const override;
 	void GetDisplayPath(ulmo::VString& outPath) override { GetName(outPath, true); }
@@ -211,7 +250,9 @@ public:
 
 class VTagParserDesc : public VExecuteOnServerDesc {
 public:
-	explicit VTagParserDesc(VQzDatabase* inDatabase) : VExecuteOnServerDesc(inDatabase, kTagParser) {}
+	explicit VTagParserDesc(VQzDatabase* inDatabase)
+		: VExecuteOnServerDesc(inDatabase, kTagParser)
+	{}
 };
 
 // An empty descriptor of kind 1, 2, 3, 5 or 7 (one reference); null for any other kind.

@@ -21,7 +21,9 @@
 using namespace ulmo;
 
 VDBLanguageContext::VDBLanguageContext(VDBLanguageRoot* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext)
-: fRoot(inRoot), fBaseContext(inBaseContext), fHost(inHostContext)
+	: fRoot(inRoot)
+	, fBaseContext(inBaseContext)
+	, fHost(inHostContext)
 {
 	if (fBaseContext)
 		fBaseContext->Retain();

@@ -235,11 +235,11 @@ public:
 	int16_t PeekOwnErrorCode() const { return fErrorCode; }
 	bool PeekOwnAborting() const { return fAborting; }
 	bool IsAbortLatched();
-	void SetErrorMethodName(const ulmo::VString& inName);	// outermost wrapper
+	void SetErrorMethodName(const ulmo::VString& inName); // outermost wrapper
 	void GetErrorMethodName(ulmo::VString& outName);
-	void SetCatchErrors(uint8_t inCatch);	// outermost wrapper
+	void SetCatchErrors(uint8_t inCatch); // outermost wrapper
 	uint8_t GetCatchErrors();
-	void ChangeErrorMethodDepth(bool inIncrease);	// the wrapper, or this context
+	void ChangeErrorMethodDepth(bool inIncrease); // the wrapper, or this context
 	bool IsInErrorMethod();
 	void PushDeferredError(ulmo::VErrorBase* inError);
 	// On: the compiled side of every attached context learns that errors wait; off: it
@@ -305,16 +305,16 @@ public:
 	// getters named "retained" hand out a reference.
 	VQzUserLock* GetUserLock();
 	void SetUserLock(VQzUserLock* inLock);
-	VSOAPContext* GetSoapContext();	// retained
+	VSOAPContext* GetSoapContext(); // retained
 	bool HasSoapContext();
 	void SetSoapContext(VSOAPContext* inContext);
-	VSOAPClient* GetSoapClient();	// retained
+	VSOAPClient* GetSoapClient(); // retained
 	void SetSoapClient(VSOAPClient* inClient);
-	VBeginEndSQLSession* GetSQLSession();	// retained
+	VBeginEndSQLSession* GetSQLSession(); // retained
 	void SetSQLSession(VBeginEndSQLSession* inSession);
-	VSQLConnection* GetSQLConnection();	// retained
+	VSQLConnection* GetSQLConnection(); // retained
 	void SetSQLConnection(VSQLConnection* inConnection);
-	VDirectoryConnection* GetDirectoryConnection();	// retained
+	VDirectoryConnection* GetDirectoryConnection(); // retained
 	void SetDirectoryConnection(VDirectoryConnection* inConnection);
 	VPHPContext* GetPHPContext();
 	void SetPHPContext(VPHPContext* inContext);
@@ -377,7 +377,7 @@ private:
 
 	uint32_t fID = 0;
 	VDBLanguageRoot* fRoot;
-	VDBBaseContext* fBaseContext;	// retained
+	VDBBaseContext* fBaseContext; // retained
 	VDBLanguageContext* fWrapper = nullptr;
 	VDBLanguageContext* fHost;
 	std::vector<ulmo::VRefPtr<VDBLanguageContext>> fAttached;

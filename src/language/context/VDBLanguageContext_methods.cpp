@@ -22,7 +22,7 @@ std::atomic<GroupAccessChecker> sGroupAccessChecker{ nullptr };
 std::atomic<GroupKnownChecker> sGroupKnownChecker{ nullptr };
 std::atomic<ServerRequestMaker> sServerRequestMaker{ nullptr };
 
-}	// namespace
+} // namespace
 
 // --- Method information and descriptors
 
@@ -50,7 +50,9 @@ int32_t TranslateGroupIdentifier(int32_t inGroup)
 }
 
 VMethodInfo_resource::VMethodInfo_resource(VQzDatabase* inDatabase, const MethodListEntry& inEntry)
-: fDatabase(inDatabase), fMethodID(inEntry.GetCodeID()), fEntry(inEntry)
+	: fDatabase(inDatabase)
+	, fMethodID(inEntry.GetCodeID())
+	, fEntry(inEntry)
 {
 	inEntry.GetName(fName);
 	fRunOnServer = inEntry.Flag(kEntryOnServer);

@@ -10,7 +10,9 @@
 using namespace ulmo;
 
 VDBLanguageRoot_modecomp::VDBLanguageRoot_modecomp(VDBLanguageRoot* inInterpretedRoot, VDBLanguageRoot* inCompiledRoot)
-: VDBLanguageRoot(inCompiledRoot->GetDatabase(), inCompiledRoot->GetHostRoot(), inInterpretedRoot->IsUnicodeMode()), fInterpreted(inInterpretedRoot, false), fCompiled(inCompiledRoot, false)
+	: VDBLanguageRoot(inCompiledRoot->GetDatabase(), inCompiledRoot->GetHostRoot(), inInterpretedRoot->IsUnicodeMode())
+	, fInterpreted(inInterpretedRoot, false)
+	, fCompiled(inCompiledRoot, false)
 {
 	fInterpreted->SetWrapperRoot(this);
 	fCompiled->SetWrapperRoot(this);
@@ -54,7 +56,7 @@ bool IsCodedReference(const uint8_t* inName)
 	return inName[0] >= 5 && inName[1] <= 7;
 }
 
-}	// namespace
+} // namespace
 
 VDBLanguageRoot* NewCompiledRoot(VQzDatabase* inDatabase, VDBLanguageRoot*)
 {
@@ -70,7 +72,8 @@ VDBLanguageRoot* NewCompiledRoot(VQzDatabase* inDatabase, VDBLanguageRoot*)
 }
 
 VDBLanguageContext_modecomp::VDBLanguageContext_modecomp(VDBLanguageRoot_modecomp* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext)
-: VDBLanguageContext(inRoot, inBaseContext, inHostContext), fModeRoot(inRoot)
+	: VDBLanguageContext(inRoot, inBaseContext, inHostContext)
+	, fModeRoot(inRoot)
 {
 	fInterpretedInner = VRefPtr<VDBLanguageContext>(inRoot->GetInterpretedRoot()->NewContext(inBaseContext, inHostContext), false);
 	if (fInterpretedInner && (fInterpreted = fInterpretedInner->GetInterpretedContext()) != nullptr)

@@ -5,7 +5,8 @@
 using namespace ulmo;
 
 VDBLanguageRoot_modeinterp::VDBLanguageRoot_modeinterp(VDBLanguageRoot* inInterpretedRoot)
-: VDBLanguageRoot(inInterpretedRoot->GetDatabase(), inInterpretedRoot->GetHostRoot(), inInterpretedRoot->IsUnicodeMode()), fInterpreted(inInterpretedRoot, false)
+	: VDBLanguageRoot(inInterpretedRoot->GetDatabase(), inInterpretedRoot->GetHostRoot(), inInterpretedRoot->IsUnicodeMode())
+	, fInterpreted(inInterpretedRoot, false)
 {
 	fInterpreted->SetWrapperRoot(this);
 	CreateSemaphoreList();
@@ -26,7 +27,8 @@ VDBLanguageRoot* NewInterpretedModeRoot(VDBLanguageRoot* inInterpretedRoot)
 }
 
 VDBLanguageContext_modeinterp::VDBLanguageContext_modeinterp(VDBLanguageRoot_modeinterp* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext)
-: VDBLanguageContext(inRoot, inBaseContext, inHostContext), fModeRoot(inRoot)
+	: VDBLanguageContext(inRoot, inBaseContext, inHostContext)
+	, fModeRoot(inRoot)
 {
 	if (VDBLanguageRoot* inner = inRoot->GetInterpretedRoot()) {
 		fInner = VRefPtr<VDBLanguageContext>(inner->NewContext(inBaseContext, inHostContext), false);

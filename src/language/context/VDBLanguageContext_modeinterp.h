@@ -59,8 +59,8 @@ protected:
 
 private:
 	VDBLanguageRoot_modeinterp* fModeRoot;
-	ulmo::VRefPtr<VDBLanguageContext> fInner;	// what the inner root made
-	VDBLanguageContext* fInterpreted = nullptr;	// null when the inner root could make none
+	ulmo::VRefPtr<VDBLanguageContext> fInner; // what the inner root made
+	VDBLanguageContext* fInterpreted = nullptr; // null when the inner root could make none
 };
 
 // The root a database opened in interpreted mode gets (one reference), null when the

@@ -32,7 +32,7 @@ bool IsReferenceForm(const uint8_t* inReference)
 	return inReference && inReference[0] >= 5 && inReference[1] <= 7;
 }
 
-}	// namespace
+} // namespace
 
 int16_t LanguageErrorCodeOf(const VErrorContext& inErrors)
 {
@@ -261,7 +261,9 @@ int32_t VDBLanguageContext::AssignVariableFor(uint8_t inScope, const uint8_t* in
 uint32_t VDBLanguageContext::GetCodeModeFlags()
 {
 	int32_t mode = WrapperOrSelf()->fDateConversionMode;
-	uint32_t flags = mode == 0 ? 2 : mode == 1 ? 3 : 0;
+	uint32_t flags = mode == 0 ? 2
+		: mode == 1            ? 3
+							   : 0;
 	VQzDatabase* database = GetDatabase();
 	if (database && database->UsesLegacyValueForms())
 		flags += 4;
@@ -271,7 +273,9 @@ uint32_t VDBLanguageContext::GetCodeModeFlags()
 uint32_t VDBLanguageContext::GetDataSourceModeFlags()
 {
 	int32_t mode = WrapperOrSelf()->fDateConversionMode;
-	uint32_t flags = mode == 0 ? 0x200 : mode == 1 ? 0x220 : 4;
+	uint32_t flags = mode == 0 ? 0x200
+		: mode == 1            ? 0x220
+							   : 4;
 	VQzDatabase* database = GetDatabase();
 	if (database && database->UsesLegacyValueForms())
 		flags += 0x400;

@@ -13,14 +13,14 @@ using namespace ulmo;
 namespace {
 
 // Retains the new object into the slot and releases the old one; nothing for the same object.
-template<class T>
+template <class T>
 void Replace(VRefPtr<T>& ioSlot, T* inObject)
 {
 	if (ioSlot.Get() != inObject)
 		ioSlot.Set(inObject);
 }
 
-template<class T>
+template <class T>
 T* RetainOf(const VRefPtr<T>& inSlot)
 {
 	if (T* object = inSlot.Get()) {
@@ -32,7 +32,7 @@ T* RetainOf(const VRefPtr<T>& inSlot)
 
 const char kLocalSQLConnectionName[] = ";DBQz_SQL_LOCAL;";
 
-}	// namespace
+} // namespace
 
 // --- Made on first use
 

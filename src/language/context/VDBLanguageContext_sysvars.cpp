@@ -35,7 +35,7 @@ void MakeLong(LanguageValue& outCell, int32_t inValue)
 	CellSet<int32_t>(&outCell, kValueOffset, inValue);
 }
 
-}	// namespace
+} // namespace
 
 void VDBLanguageContext::InitSystemVariables()
 {
@@ -119,14 +119,23 @@ VJSONArray* CollectionOf(const LanguageValue& inValue)
 	return dynamic_cast<VJSONArray*>(GetCellReference(inValue));
 }
 
-}	// namespace
+} // namespace
 
 void GetValueTypeName(const LanguageValue& inValue, VString& outName)
 {
 	const char* name = "unknown";
 	switch (inValue.fKind) {
-		case 0: case 2: case 24: case 33: name = "String"; break;
-		case 1: case 8: case 9: case 25: case 27: case 28: case 35: name = "Number"; break;
+		case 0:
+		case 2:
+		case 24:
+		case 33: name = "String"; break;
+		case 1:
+		case 8:
+		case 9:
+		case 25:
+		case 27:
+		case 28:
+		case 35: name = "Number"; break;
 		case 3: name = "Graph"; break;
 		case 4: name = "Date"; break;
 		case 5: name = "None"; break;
@@ -135,9 +144,25 @@ void GetValueTypeName(const LanguageValue& inValue, VString& outName)
 		case 10: name = "Picture"; break;
 		case 11: name = "Time"; break;
 		case 12: name = "Variant"; break;
-		case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22:
-		case 26: case 29: case 31: case 32: case 34: case 39: case 41: name = "Array"; break;
-		case 23: case 40: name = "Pointer"; break;
+		case 13:
+		case 14:
+		case 15:
+		case 16:
+		case 17:
+		case 18:
+		case 19:
+		case 20:
+		case 21:
+		case 22:
+		case 26:
+		case 29:
+		case 31:
+		case 32:
+		case 34:
+		case 39:
+		case 41: name = "Array"; break;
+		case 23:
+		case 40: name = "Pointer"; break;
 		case 30: name = "Blob"; break;
 		case 38:
 			if (VJSONObject* object = ObjectOf(inValue)) {

@@ -27,10 +27,13 @@ bool UsesEnglishCollation(DialectCode inDialect)
 	return inDialect == 0x405 || inDialect == 0x41F || inDialect == 0x425 || inDialect == 0x427;
 }
 
-}	// namespace
+} // namespace
 
 VDBLanguageRoot::VDBLanguageRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot, bool inUnicodeMode)
-: fDatabase(inDatabase), fHostRoot(inHostRoot), fRootSerial(sRootSerialCounter.fetch_add(1) + 1), fUnicodeMode(inUnicodeMode)
+	: fDatabase(inDatabase)
+	, fHostRoot(inHostRoot)
+	, fRootSerial(sRootSerialCounter.fetch_add(1) + 1)
+	, fUnicodeMode(inUnicodeMode)
 {
 	fRangeChecking = inHostRoot ? GetOutermostRoot(inHostRoot)->GetRangeChecking() : 1;
 }
@@ -105,7 +108,7 @@ void VDBLanguageRoot::RegisterContext(VDBLanguageContext* inContext, uint32_t* o
 		id = (n << 10) | (fRootSerial & kSerialBits);
 	} while ((id >> 10) == 0 || outermost->fContextsByID.count(id) != 0);
 	outermost->fContextsByID[id] = inContext;
-	outermost->fContextsByRootSerial.emplace(fRootSerial, inContext);	// after existing entries of the key
+	outermost->fContextsByRootSerial.emplace(fRootSerial, inContext); // after existing entries of the key
 	if (outID)
 		*outID = id;
 }
@@ -143,7 +146,7 @@ VDBLanguageContext* VDBLanguageRoot::FindContextByIdLocked(uint32_t inOwnerID, b
 			if ((it->first & kSerialBits) != (inOwnerID & kSerialBits))
 				continue;
 			if (found)
-				return nullptr;	// two roots share the bits: no guess
+				return nullptr; // two roots share the bits: no guess
 			found = true;
 			serial = it->first;
 		}

@@ -117,7 +117,7 @@ private:
 	std::atomic<VQzFileManager*> fFileManager{ nullptr };
 	std::atomic<VXMLMgr*> fXMLManager{ nullptr };
 	std::atomic<VTreeCommands*> fTreeCommands{ nullptr };
-	ulmo::VRefPtr<VDebugLogger> fDebugLogger;	// under fLock
+	ulmo::VRefPtr<VDebugLogger> fDebugLogger; // under fLock
 	std::atomic<bool> fDebugLogOn{ false };
 	std::map<uint32_t, VDBLanguageContext*> fContextsByID;
 	std::multimap<uint32_t, VDBLanguageContext*> fContextsByRootSerial;

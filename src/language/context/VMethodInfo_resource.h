@@ -15,7 +15,10 @@ class VQzDatabase;
 class VMethodInfo_resource : public ulmo::IRefCountable {
 public:
 	VMethodInfo_resource(VQzDatabase* inDatabase, int32_t inMethodID, const ulmo::VString& inName)
-	: fDatabase(inDatabase), fMethodID(inMethodID), fName(inName) {}
+		: fDatabase(inDatabase)
+		, fMethodID(inMethodID)
+		, fName(inName)
+	{}
 	// A copy of a method list entry: its access group, translated (TranslateGroupIdentifier),
 	// guards the running.
 	VMethodInfo_resource(VQzDatabase* inDatabase, const MethodListEntry& inEntry);

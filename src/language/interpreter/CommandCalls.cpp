@@ -176,7 +176,7 @@ struct SyntaxNode {
 	uBYTE fPlace;
 	bool fValue;
 	int16_t fNext;
-	int16_t fLoop;	// -1 when not set
+	int16_t fLoop; // -1 when not set
 };
 
 struct CallState {
@@ -186,16 +186,21 @@ struct CallState {
 	VDBLanguageContext* fContext;
 	const uBYTE* fSyntax = nullptr;
 	int32_t fNodeCount = 0;
-	std::vector<LanguageValue*> fArguments;	// value cells (mode 0) and reference cells (mode 1)
+	std::vector<LanguageValue*> fArguments; // value cells (mode 0) and reference cells (mode 1)
 	std::vector<uBYTE> fTried;
 	// The pending expression: evaluated once, kept while several nodes are tried against it.
 	LanguageValue* fPending = nullptr;
 	bool fPendingEndedOnOperand = false;
-	uint16_t fPendingStart = 0;	// where the pending argument's tokens start
+	uint16_t fPendingStart = 0; // where the pending argument's tokens start
 	bool fEnded = false;
 	bool fHadParenthesis = false;
 
-	CallState(int16_t inCommand, calcblock& inFrame, calculLink& inCursor) : fCommand(inCommand), fFrame(inFrame), fCursor(inCursor), fContext(inCursor.GetContext()) {}
+	CallState(int16_t inCommand, calcblock& inFrame, calculLink& inCursor)
+		: fCommand(inCommand)
+		, fFrame(inFrame)
+		, fCursor(inCursor)
+		, fContext(inCursor.GetContext())
+	{}
 	~CallState()
 	{
 		if (fPending)
@@ -383,9 +388,11 @@ bool MatchReference(uBYTE inItem, CallState& ioState)
 		bool isField = reference->fKind == 3;
 		bool noElement = fieldElement < 0;
 		switch (inItem) {
-			case 14: case 22: fits = isVariable; break;
+			case 14:
+			case 22: fits = isVariable; break;
 			case 15: fits = isField && reference->fField != 0 && noElement; break;
-			case 16: case 21: fits = isVariable || (isField && reference->fField != 0); break;
+			case 16:
+			case 21: fits = isVariable || (isField && reference->fField != 0); break;
 			case 17: fits = isField && reference->fTable != 0 && noElement; break;
 			case 18: fits = isField && reference->fTable != 0 && reference->fField == 0 && noElement; break;
 			case 20: fits = isField && noElement; break;
@@ -571,7 +578,7 @@ void SkipRestOfLine(calculLink& ioCursor)
 	}
 }
 
-}	// namespace
+} // namespace
 
 void SetCommandSyntaxProvider(CommandSyntaxProvider inProvider)
 {
@@ -796,10 +803,10 @@ namespace {
 // to outResult as it is.
 // A compiled run's call (inDirect) to the interpreted context that runs it skips the runner.
 int16_t RunCallCells(VDBLanguageContext* inContext, const VString& inName, MemHandle inCells, int32_t inCount, VDBQzTableProxy* inTable, int16_t inTableNumber,
-					 int32_t inCallerValue, calcblock& inFrame, LanguageValue& outResult, VDBLanguageContext_interpreted* inDirect = nullptr)
+	int32_t inCallerValue, calcblock& inFrame, LanguageValue& outResult, VDBLanguageContext_interpreted* inDirect = nullptr)
 {
 	ProjectMethodCall call{ inContext->GetHost() ? inContext->GetHost() : inContext, &inName, inTable, inTableNumber, inCallerValue, inFrame.GetHostData(), inCount,
-							reinterpret_cast<LanguageValue**>(inCells) };
+		reinterpret_cast<LanguageValue**>(inCells) };
 	int16_t code = inDirect && call.fContext == inDirect && sMethodRunner == &RunProjectMethod ? inDirect->RunCalledMethod(call) : sMethodRunner(call);
 	if (code == 0)
 		code = inContext->CheckErrorsAfterCommand(false);
@@ -835,7 +842,7 @@ int16_t TakeMadeCall(MethodExecState& ioOwner, LanguageValue& outResult, calculL
 	return 0;
 }
 
-}	// namespace
+} // namespace
 
 int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& outResult, calculLink& ioCursor)
 {

@@ -35,7 +35,7 @@ constexpr int32_t kMaxCommandArguments = 128;
 // receiver object or array) and calls it; the outcome becomes the context's language error
 // code, which is answered.
 int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcblock& ioFrame, calculLink& ioCursor,
-							  VQzMemberFunction* inMember = nullptr, ulmo::VJSONObject* inReceiver = nullptr, ulmo::VJSONArray* inReceiverArray = nullptr);
+	VQzMemberFunction* inMember = nullptr, ulmo::VJSONObject* inReceiver = nullptr, ulmo::VJSONArray* inReceiverArray = nullptr);
 
 // Calls the project method the token names, with the values in parentheses that follow as
 // its parameters; its $0 goes into outResult. Answers the error code of the run.

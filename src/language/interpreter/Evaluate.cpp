@@ -40,7 +40,9 @@ bool IsContextUnicode(VDBLanguageContext* inContext)
 
 uBYTE GetVariableScope(uBYTE inTokenKind)
 {
-	return inTokenKind == TokenLocalVariable ? 0 : inTokenKind == TokenInterprocessVariable ? 2 : 1;
+	return inTokenKind == TokenLocalVariable       ? 0
+		: inTokenKind == TokenInterprocessVariable ? 2
+												   : 1;
 }
 
 bool IsVariableToken(uBYTE inKind)
@@ -163,7 +165,7 @@ namespace {
 
 FieldAccessHandlers sFieldAccess;
 
-}	// namespace
+} // namespace
 
 const FieldAccessHandlers& GetFieldAccessHandlers()
 {
@@ -696,7 +698,7 @@ __attribute__((noinline)) void CombineOperand(LanguageValue& ioAccumulated, Lang
 	ioPending.Reset();
 }
 
-}	// namespace
+} // namespace
 
 int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool inStopBeforeAssignment, bool* outEndedOnOperand)
 {
@@ -723,7 +725,7 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	bool endedOnOperand = false;
 	bool first = true;
 	bool operandRead = false;
-	bool operandDue = false;	// an operator was read and no operand yet
+	bool operandDue = false; // an operator was read and no operand yet
 	bool leadingMultiply = false;
 	uBYTE stopKind = TokenEnd;
 	uint16_t savedOffset = ioCursor.GetReadOffset();

@@ -12,7 +12,9 @@ void MethodExecState::InitFromFrame(calcblock& inFrame)
 	fParameters = inFrame.GetParameters();
 	// The frame's -1 (no parameter list) reads as no parameters in a method.
 	int32_t count = inFrame.GetParameterCount();
-	fParameterCount = int16_t(count < 0 ? 0 : count > INT16_MAX ? INT16_MAX : count);
+	fParameterCount = int16_t(count < 0 ? 0
+			: count > INT16_MAX         ? INT16_MAX
+										: count);
 }
 
 MemHandle MethodExecState::GetLineTokens(int32_t inLine) const

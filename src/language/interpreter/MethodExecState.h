@@ -18,14 +18,14 @@ class VQzVariables;
 
 struct MethodExecState {
 	VDBLanguageContext* fContext = nullptr;
-	int32_t fLine = 0;	// 1-based; 0 ends the run
+	int32_t fLine = 0; // 1-based; 0 ends the run
 	uint16_t fReadOffset = 0;
-	MemHandle fTokens = nullptr;	// the current line's buffer
-	LanguageValue fResult{ lkUndefined, 0, {} };	// the last value a statement evaluated
+	MemHandle fTokens = nullptr; // the current line's buffer
+	LanguageValue fResult{ lkUndefined, 0, {} }; // the last value a statement evaluated
 	const uBYTE* fCurrentToken = nullptr;
-	MemHandle fLines = nullptr;	// MemHandle per line, not owned
+	MemHandle fLines = nullptr; // MemHandle per line, not owned
 	int32_t fLineCount = 0;
-	int16_t fLineTableWord = 0;	// copied from the method's line table, not read here
+	int16_t fLineTableWord = 0; // copied from the method's line table, not read here
 	int16_t fTableNumber = 0;
 	VDBQzTableProxy* fTableContext = nullptr;
 	calcblock* fFrame = nullptr;
@@ -34,7 +34,7 @@ struct MethodExecState {
 	LanguageValue** fParameters = nullptr;
 	int16_t fParameterCount = 0;
 	int32_t fMethodReference = 0;
-	VQzVariables* fLocals = nullptr;	// owned by the execute-method operation
+	VQzVariables* fLocals = nullptr; // owned by the execute-method operation
 	// The kept reads of the current line (fTokens), set by the statement loop; not owned.
 	DecodedTokens* fDecodedLine = nullptr;
 	// The method's code, whose compiled form the run may use; not owned.

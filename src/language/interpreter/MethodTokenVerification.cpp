@@ -72,7 +72,7 @@ void ListDottedName(const TokenRecord& inToken, VerifyNameList& ioNames, int32_t
 	AddUniqueName(ioNames, text, inLine);
 }
 
-}	// namespace
+} // namespace
 
 void AddUniqueName(VerifyNameList& ioNames, const std::string& inName, int32_t inLine)
 {
@@ -80,7 +80,7 @@ void AddUniqueName(VerifyNameList& ioNames, const std::string& inName, int32_t i
 }
 
 int32_t VerifyTokenLine(const ICodeDatabase* inStructure, int16_t inTable, MemHandle inLine, VerifyNameList& ioNames, int32_t inLineNumber,
-						const ILanguageCatalog* inCatalog)
+	const ILanguageCatalog* inCatalog)
 {
 	if (!inLine)
 		return kVerifyNoCode;

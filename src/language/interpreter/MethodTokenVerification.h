@@ -17,14 +17,14 @@ class VQzDatabase;
 class VQzTokens;
 
 constexpr int32_t kVerifySound = 0;
-constexpr int32_t kVerifyUnreadable = 32700;		// the code or one of its tokens could not be read
-constexpr int32_t kVerifyUnknownCommand = 32701;	// a command beyond the language catalogue
-constexpr int32_t kVerifyUnknownKind = 32702;		// a token kind above 50
-constexpr int32_t kVerifyUnknownOperator = 32703;	// an operator code of 25 or more
-constexpr int32_t kVerifyUnknownLiteral = 32704;	// a literal of a value type no literal has
-constexpr int32_t kVerifyNoSuchField = 32705;		// a table, field or subtable path that does not exist
-constexpr int32_t kVerifyBadParameter = 32706;		// a parameter number below -1
-constexpr int32_t kVerifyNoCode = 32707;			// no code, or a line of it missing
+constexpr int32_t kVerifyUnreadable = 32700; // the code or one of its tokens could not be read
+constexpr int32_t kVerifyUnknownCommand = 32701; // a command beyond the language catalogue
+constexpr int32_t kVerifyUnknownKind = 32702; // a token kind above 50
+constexpr int32_t kVerifyUnknownOperator = 32703; // an operator code of 25 or more
+constexpr int32_t kVerifyUnknownLiteral = 32704; // a literal of a value type no literal has
+constexpr int32_t kVerifyNoSuchField = 32705; // a table, field or subtable path that does not exist
+constexpr int32_t kVerifyBadParameter = 32706; // a parameter number below -1
+constexpr int32_t kVerifyNoCode = 32707; // no code, or a line of it missing
 
 // Variable names as written in code ("$" before a local, "<>" before an interprocess
 // variable), each with the first line that uses it.
@@ -36,10 +36,10 @@ void AddUniqueName(VerifyNameList& ioNames, const std::string& inName, int32_t i
 // One line: 0 or the code of the first fault. Bare field references belong to inTable (0
 // none). Null structure or catalogue: the host database's and the program's.
 int32_t VerifyTokenLine(const ICodeDatabase* inStructure, int16_t inTable, MemHandle inLine, VerifyNameList& ioNames, int32_t inLineNumber,
-						const ILanguageCatalog* inCatalog = nullptr);
+	const ILanguageCatalog* inCatalog = nullptr);
 // Every line is verified (so every dotted name is listed); the first non-zero code is the result.
 int32_t VerifyTokens(const ICodeDatabase* inStructure, int16_t inTable, const VQzTokens* inTokens, VerifyNameList& ioNames,
-					 const ILanguageCatalog* inCatalog = nullptr);
+	const ILanguageCatalog* inCatalog = nullptr);
 // The method's code read through its database.
 int32_t VerifyMethodTokens(VQzDatabase* inDatabase, const ICodeDatabase* inStructure, int16_t inTable, int32_t inMethodID, VerifyNameList& ioNames);
 

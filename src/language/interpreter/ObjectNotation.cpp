@@ -99,7 +99,7 @@ VQzMemberFunction* sFinderOrNull(const VString& inName)
 	return finder ? finder(inName) : nullptr;
 }
 
-}	// namespace
+} // namespace
 
 bool ReadMemberName(bool inOfObject, const uBYTE* inToken, int32_t& outIndex, VString& outName, bool& outByName, calculLink& ioCursor)
 {

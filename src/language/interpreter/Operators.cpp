@@ -17,7 +17,7 @@ using namespace operators;
 
 namespace {
 
-std::atomic<double> sDefaultPrecision { 1e-6 };
+std::atomic<double> sDefaultPrecision{ 1e-6 };
 
 bool IsBitOperator(uBYTE inOperator)
 {
@@ -56,7 +56,8 @@ bool IsReferenceAbsent(const LanguageValue& inCell)
 {
 	switch (inCell.fKind) {
 		case lkPicture: return IsPictureAbsent(inCell);
-		case lkPointer: case lkPointerRecord: return IsPointerAbsent(inCell);
+		case lkPointer:
+		case lkPointerRecord: return IsPointerAbsent(inCell);
 		default: return GetCellReference(inCell) == nullptr;
 	}
 }
@@ -65,9 +66,14 @@ bool IsReferenceAbsent(const LanguageValue& inCell)
 int16_t ApplyNullLeft(const LanguageValue& inRight, uBYTE inOperator, LanguageValue& outResult)
 {
 	switch (inRight.fKind) {
-		case lkUndefined: case lkNull:
+		case lkUndefined:
+		case lkNull:
 			return NullEquality(inOperator, true, outResult);
-		case lkPicture: case lkObject: case lkPointer: case lkPointerRecord: case lkCollection:
+		case lkPicture:
+		case lkObject:
+		case lkPointer:
+		case lkPointerRecord:
+		case lkCollection:
 			return NullEquality(inOperator, IsReferenceAbsent(inRight), outResult);
 		default:
 			return NullEquality(inOperator, false, outResult);
@@ -107,7 +113,7 @@ int16_t ApplyRealOperator(double inLeft, double inRight, uBYTE inOperator, doubl
 
 // Quotient and remainder that never trap: 0 for a zero divisor, and -1 handled apart (the
 // smallest value divided by -1 stays the smallest value, with remainder 0).
-template<class T>
+template <class T>
 T SafeQuotient(T inLeft, T inRight)
 {
 	using U = std::make_unsigned_t<T>;
@@ -118,7 +124,7 @@ T SafeQuotient(T inLeft, T inRight)
 	return inLeft / inRight;
 }
 
-template<class T>
+template <class T>
 T SafeRemainder(T inLeft, T inRight)
 {
 	if (inRight == 0 || inRight == -1)
@@ -285,7 +291,9 @@ int16_t Dispatch(const LanguageValue& inLeft, const LanguageValue& inRight, uBYT
 				return ApplyRealOperator(left, NumberAsReal(inRight), inOperator, GetOperatorComparisonPrecision(inSettings.fContext), true, outResult);
 			break;
 		}
-		case lkTextHandle: case lkFixedPascalText: case lkUnicodeText:
+		case lkTextHandle:
+		case lkFixedPascalText:
+		case lkUnicodeText:
 			if (IsOperandTextKind(right))
 				return ApplyTextOperator(inLeft, inRight, inOperator, outResult, inSettings);
 			if (IsNumberKind(right))
@@ -314,7 +322,7 @@ int16_t Dispatch(const LanguageValue& inLeft, const LanguageValue& inRight, uBYT
 				}
 			}
 			break;
-		case lkLongInteger:	// widening leaves a long only against a long
+		case lkLongInteger: // widening leaves a long only against a long
 			return ApplyLongOperator(CellGet<int32_t>(&inLeft, kValueOffset), CellGet<int32_t>(&inRight, kValueOffset), inOperator, outResult);
 		case lkInt64: {
 			int64_t other = right == lkLongInteger ? CellGet<int32_t>(&inRight, kValueOffset) : CellGet<int64_t>(&inRight, kValueOffset);
@@ -336,7 +344,8 @@ int16_t Dispatch(const LanguageValue& inLeft, const LanguageValue& inRight, uBYT
 			if (IsNumberKind(right))
 				return ApplyRealOperator(NumberAsReal(inLeft), NumberAsReal(inRight), inOperator, GetOperatorComparisonPrecision(inSettings.fContext), true, outResult);
 			break;
-		case lkPointer: case lkPointerRecord:
+		case lkPointer:
+		case lkPointerRecord:
 			if (right == lkNull)
 				return NullEquality(inOperator, IsPointerAbsent(inLeft), outResult);
 			if (IsPointerKind(right))
@@ -346,7 +355,8 @@ int16_t Dispatch(const LanguageValue& inLeft, const LanguageValue& inRight, uBYT
 			if (right == lkNull)
 				return NullEquality(inOperator, false, outResult);
 			return kErrorOperandKinds;
-		case lkObject: case lkCollection:
+		case lkObject:
+		case lkCollection:
 			if (right == lkNull)
 				return NullEquality(inOperator, GetCellReference(inLeft) == nullptr, outResult);
 			return kErrorOperandKinds;
@@ -361,7 +371,7 @@ int16_t Dispatch(const LanguageValue& inLeft, const LanguageValue& inRight, uBYT
 	return kErrorOperandKinds;
 }
 
-}	// namespace
+} // namespace
 
 namespace operators {
 
@@ -375,13 +385,14 @@ double NumberAsReal(const LanguageValue& inCell)
 {
 	switch (inCell.fKind) {
 		case lkReal: return CellGet<double>(&inCell, kValueOffset);
-		case lkLongInteger: case lkTime: return double(CellGet<int32_t>(&inCell, kValueOffset));
+		case lkLongInteger:
+		case lkTime: return double(CellGet<int32_t>(&inCell, kValueOffset));
 		case lkInt64: return double(CellGet<int64_t>(&inCell, kValueOffset));
 		default: return 0.0;
 	}
 }
 
-}	// namespace operators
+} // namespace operators
 
 double GetDefaultComparisonPrecision()
 {

@@ -79,4 +79,4 @@ double NumberAsReal(const LanguageValue& inCell);
 // No picture, or one with nothing to draw.
 bool IsPictureAbsent(const LanguageValue& inPicture);
 
-}	// namespace operators
+} // namespace operators

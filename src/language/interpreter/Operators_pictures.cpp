@@ -24,7 +24,7 @@ void SetPicture(LanguageValue& outCell, VPicture* inPicture)
 	SetCellPointer(outCell, inPicture);
 }
 
-}	// namespace
+} // namespace
 
 namespace operators {
 
@@ -37,7 +37,12 @@ bool IsPictureAbsent(const LanguageValue& inPicture)
 int16_t TransformPicture(const LanguageValue& inPicture, double inAmount, uBYTE inOperator, LanguageValue& outResult)
 {
 	switch (inOperator) {
-		case OpPlus: case OpMinus: case OpDivide: case OpMultiply: case OpStarPlus: case OpStarSlash: break;
+		case OpPlus:
+		case OpMinus:
+		case OpDivide:
+		case OpMultiply:
+		case OpStarPlus:
+		case OpStarSlash: break;
 		default: return kErrorOperandKinds;
 	}
 	const VPicture* source = GetPicture(inPicture);
@@ -65,7 +70,7 @@ int16_t TransformPicture(const LanguageValue& inPicture, double inAmount, uBYTE 
 			settings.fScaleX *= inAmount;
 			settings.fTranslateX *= inAmount;
 			break;
-		default:	// OpStarSlash
+		default: // OpStarSlash
 			settings.fScaleY *= inAmount;
 			settings.fTranslateY *= inAmount;
 			break;
@@ -130,4 +135,4 @@ int16_t SearchPictureKeywords(const LanguageValue& inPicture, const LanguageValu
 	return 0;
 }
 
-}	// namespace operators
+} // namespace operators

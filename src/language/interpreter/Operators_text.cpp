@@ -80,12 +80,18 @@ int16_t ApplyUnicodeTextOperator(const LanguageValue& inLeft, const LanguageValu
 		case OpEqual: SetBoolean(outResult, intl->EqualString_Like(left, right, false)); return 0;
 		case OpNotEqual: SetBoolean(outResult, !intl->EqualString_Like(left, right, false)); return 0;
 		case OpModulo: SetBoolean(outResult, intl->FindWord(left, right, true, false)); return 0;
-		case OpLess: case OpGreater: case OpLessOrEqual: case OpGreaterOrEqual: {
+		case OpLess:
+		case OpGreater:
+		case OpLessOrEqual:
+		case OpGreaterOrEqual: {
 			ulmo::CompareResult order = intl->CompareString_Like(left, right, false);
 			bool smaller = order == ulmo::CR_SMALLER;
 			bool bigger = order == ulmo::CR_BIGGER;
 			bool equal = order == ulmo::CR_EQUAL;
-			bool answer = inOperator == OpLess ? smaller : inOperator == OpGreater ? bigger : inOperator == OpLessOrEqual ? smaller || equal : bigger || equal;
+			bool answer = inOperator == OpLess ? smaller
+				: inOperator == OpGreater      ? bigger
+				: inOperator == OpLessOrEqual  ? smaller || equal
+											   : bigger || equal;
 			SetBoolean(outResult, answer);
 			return 0;
 		}
@@ -135,7 +141,7 @@ int16_t CompareMacTextCells(const LanguageValue& inLeft, const LanguageValue& in
 	}
 }
 
-}	// namespace
+} // namespace
 
 namespace operators {
 
@@ -190,4 +196,4 @@ int16_t RepeatText(const LanguageValue& inText, double inCount, uBYTE inOperator
 	return 0;
 }
 
-}	// namespace operators
+} // namespace operators

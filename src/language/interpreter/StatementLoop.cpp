@@ -57,22 +57,28 @@ int64_t IntegerStep(double inStep, double inLimit, bool inRound)
 
 // One open While, Repeat, For, For each or Use.
 struct LoopRecord {
-	uBYTE fOpen = 0;	// the token kind of the statement that opened it
+	uBYTE fOpen = 0; // the token kind of the statement that opened it
 	int32_t fReturnLine = 0;
 	uBYTE fName[256] = { 0 };
 	uBYTE fScope = 0;
 	bool fStarted = false;
 	double fStep = 1;
 	double fEnd = 0;
-	ForEachLoopPtr fForEach;	// For each
-	VJSONValue fUsed;	// Use: the object or collection in use
+	ForEachLoopPtr fForEach; // For each
+	VJSONValue fUsed; // Use: the object or collection in use
 
 	LoopRecord() = default;
 	LoopRecord(const LoopRecord&) = delete;
 	LoopRecord& operator=(const LoopRecord&) = delete;
 	LoopRecord(LoopRecord&& ioOther) noexcept
-	: fOpen(ioOther.fOpen), fReturnLine(ioOther.fReturnLine), fScope(ioOther.fScope), fStarted(ioOther.fStarted), fStep(ioOther.fStep), fEnd(ioOther.fEnd),
-	  fForEach(std::move(ioOther.fForEach)), fUsed(std::move(ioOther.fUsed))
+		: fOpen(ioOther.fOpen)
+		, fReturnLine(ioOther.fReturnLine)
+		, fScope(ioOther.fScope)
+		, fStarted(ioOther.fStarted)
+		, fStep(ioOther.fStep)
+		, fEnd(ioOther.fEnd)
+		, fForEach(std::move(ioOther.fForEach))
+		, fUsed(std::move(ioOther.fUsed))
 	{
 		std::memcpy(fName, ioOther.fName, sizeof(fName));
 	}
@@ -83,15 +89,15 @@ struct LoopRecord {
 	}
 };
 
-}	// namespace
+} // namespace
 
 // An open For each: its variable, the iterator and the While or Until clause.
 struct ForEachLoop {
 	uBYTE fScope = 0;
 	uBYTE fName[256] = { 0 };
-	VJSONValue fIterator;	// an object wrapping the iterator; undefined when the header failed
-	VJSONIter* fIter = nullptr;	// the iterator fIterator holds
-	MemHandle fCondition = nullptr;	// the clause's tokens, owned
+	VJSONValue fIterator; // an object wrapping the iterator; undefined when the header failed
+	VJSONIter* fIter = nullptr; // the iterator fIterator holds
+	MemHandle fCondition = nullptr; // the clause's tokens, owned
 	bool fWhileClause = true;
 
 	~ForEachLoop() { DisposeHandleAndClear(&fCondition); }
@@ -133,7 +139,7 @@ int RunCondition(MethodExecState& ioRun, MemHandle inLine)
 	return value.fKind == lkUndefined ? -2 : -1;
 }
 
-}	// namespace
+} // namespace
 
 ForEachLoopPtr NewForEachLoop()
 {
@@ -151,7 +157,9 @@ bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
 	const uBYTE* variable = NextRunToken(ioRun);
 	if (variable[0] != TokenProcessVariable && variable[0] != TokenLocalVariable && variable[0] != TokenInterprocessVariable)
 		return raise(kErrorNotAssignable);
-	ioLoop.fScope = variable[0] == TokenLocalVariable ? 0 : variable[0] == TokenProcessVariable ? 1 : 2;
+	ioLoop.fScope = variable[0] == TokenLocalVariable ? 0
+		: variable[0] == TokenProcessVariable         ? 1
+													  : 2;
 	std::memcpy(ioLoop.fName, variable + 2, size_t(variable[2]) + 1);
 	if (NextRunToken(ioRun)[0] != TokenSemicolon)
 		return raise(kErrorNotAssignable);
@@ -221,7 +229,7 @@ bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachA
 	SetLanguageValueFromJSON(next, cell.Get(), context->GetCodeModeFlags(), &owned);
 	int32_t result = inAssign ? inAssign(*ioLoop, cell.Get()) : context->ExecuteTokens(ioLoop->fScope, ioLoop->fName, 0, cell.Get(), kForEachFlags);
 	if (!owned)
-		cell->fKind = lkUndefined;	// a view of the JSON value's storage
+		cell->fKind = lkUndefined; // a view of the JSON value's storage
 	if (result == kLvWrongKind) {
 		RaiseLineError(kErrorWrongKind, ioRun.fTokens, &ioRun);
 		return false;
@@ -245,8 +253,10 @@ namespace {
 class StatementLoop {
 public:
 	explicit StatementLoop(MethodExecState& ioRun)
-	: fRun(ioRun), fContext(ioRun.fContext), fEffective(GetEffectiveLanguageContext(ioRun.fContext)),
-	  fYieldPacer(ioRun.fInterpreted ? ioRun.fInterpreted->GetYieldPacer() : fOwnPacer)
+		: fRun(ioRun)
+		, fContext(ioRun.fContext)
+		, fEffective(GetEffectiveLanguageContext(ioRun.fContext))
+		, fYieldPacer(ioRun.fInterpreted ? ioRun.fInterpreted->GetYieldPacer() : fOwnPacer)
 	{
 	}
 
@@ -344,21 +354,23 @@ private:
 		return NextTokenInPlace(fRun.fTokens, offset);
 	}
 	static bool IsVariableToken(uBYTE inKind) { return inKind == TokenProcessVariable || inKind == TokenLocalVariable || inKind == TokenInterprocessVariable; }
-	static uBYTE ScopeOf(uBYTE inKind) { return inKind == TokenLocalVariable ? 0 : inKind == TokenProcessVariable ? 1 : 2; }
+	static uBYTE ScopeOf(uBYTE inKind) { return inKind == TokenLocalVariable ? 0
+			: inKind == TokenProcessVariable                                 ? 1
+																			 : 2; }
 	bool ReadLoopVariable(LoopRecord& ioRecord);
 
 	MethodExecState& fRun;
 	VDBLanguageContext* fContext;
-	VDBLanguageContext* fEffective;	// holds the process's error code
+	VDBLanguageContext* fEffective; // holds the process's error code
 	std::vector<uBYTE> fKinds;
-	std::vector<DecodedTokens> fDecodedLines;	// the reads of each line, kept across its runs
+	std::vector<DecodedTokens> fDecodedLines; // the reads of each line, kept across its runs
 	std::vector<LoopRecord> fLoops;
-	int32_t fNext = 0;	// the line the statement chose
-	int32_t fFailedLine = 0;	// a line other than the current one where the error was raised
-	int32_t fResumeCaseScan = 0;	// after a Case branch failed: where its scan goes on
+	int32_t fNext = 0; // the line the statement chose
+	int32_t fFailedLine = 0; // a line other than the current one where the error was raised
+	int32_t fResumeCaseScan = 0; // after a Case branch failed: where its scan goes on
 	VQzFormulaBuilder fSQL;
 	bool fSQLFirstLine = true;
-	VYieldPacer fOwnPacer;	// without an interpreted context to pace the process's runs
+	VYieldPacer fOwnPacer; // without an interpreted context to pace the process's runs
 	VYieldPacer& fYieldPacer;
 };
 
@@ -676,7 +688,7 @@ void StatementLoop::DoEndFor()
 	if (!loop)
 		return;
 	LoopRecord& record = *loop;
-	LanguageValue value;	// a view of the variable's value: never freed here
+	LanguageValue value; // a view of the variable's value: never freed here
 	value.fKind = lkUndefined;
 	bool declared = false;
 	fContext->EvaluateTokens(record.fScope, record.fName, 0, value, declared);
@@ -700,7 +712,7 @@ void StatementLoop::DoEndFor()
 				int64_t next = (value.fKind == lkInteger ? int64_t(CellGet<int16_t>(&value, kValueOffset)) : int64_t(CellGet<int32_t>(&value, kValueOffset))) + step;
 				int64_t limit = value.fKind == lkInteger ? 32767 : 2147483647;
 				if (step == 0)
-					break;	// a step of 0 leaves the moving to the body
+					break; // a step of 0 leaves the moving to the body
 				beyond = next > limit || next < -limit - 1;
 				if (value.fKind == lkInteger)
 					CellSet<int16_t>(&value, kValueOffset, int16_t(beyond ? 0 : next));
@@ -712,7 +724,7 @@ void StatementLoop::DoEndFor()
 				int64_t step = IntegerStep(record.fStep, 9.2e18, false);
 				int64_t next = 0;
 				if (step == 0)
-					break;	// a step of 0 leaves the moving to the body
+					break; // a step of 0 leaves the moving to the body
 				beyond = __builtin_add_overflow(CellGet<int64_t>(&value, kValueOffset), step, &next);
 				CellSet<int64_t>(&value, kValueOffset, next);
 				break;
@@ -873,7 +885,7 @@ MemHandle CopyArgument(MethodExecState& ioRun, bool inStopAtSemicolon, bool inSk
 	return builder.MakeFormulaHandle();
 }
 
-}	// namespace
+} // namespace
 
 void EvaluateCondition(MethodExecState& ioRun, MemHandle inLine, bool inExecuteOnly, LanguageValue* outResult)
 {

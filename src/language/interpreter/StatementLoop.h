@@ -45,13 +45,13 @@ const uBYTE* ForEachLoopName(const ForEachLoop& inLoop, uBYTE* outScope);
 // A loop open when a compiled run hands over to the token walk (see CompiledMethod.h).
 struct OpenLoop {
 	int32_t fReturnLine = 0;
-	uBYTE fOpen = 0;	// the token kind of the statement that opened it (While, Repeat, For, For each)
+	uBYTE fOpen = 0; // the token kind of the statement that opened it (While, Repeat, For, For each)
 	uBYTE fScope = 0;
-	const uBYTE* fName = nullptr;	// For: the variable's Pascal name; null for other loops
+	const uBYTE* fName = nullptr; // For: the variable's Pascal name; null for other loops
 	bool fStarted = false;
 	double fStep = 1;
 	double fEnd = 0;
-	ForEachLoopPtr fForEach;	// For each: handed to the walk
+	ForEachLoopPtr fForEach; // For each: handed to the walk
 };
 // Goes on with the token walk from a line, with these loops open (innermost last).
 void ContinueMethodLines(MethodExecState& ioRun, int32_t inLine, OpenLoop* ioLoops, size_t inCount);

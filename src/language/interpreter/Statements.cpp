@@ -24,7 +24,14 @@ namespace {
 bool IsDereferencableCommand(int16_t inCommand)
 {
 	switch (inCommand) {
-		case 252: case 253: case 278: case 304: case 308: case 1124: case 1265: case 1278:
+		case 252:
+		case 253:
+		case 278:
+		case 304:
+		case 308:
+		case 1124:
+		case 1265:
+		case 1278:
 			return true;
 		default:
 			return false;
@@ -144,7 +151,12 @@ bool ReadFieldReference(LanguageReference& outReference, calculLink& ioCursor, i
 	return true;
 }
 
-enum class TargetKind { kNone, kField, kVariable, kParameter };
+enum class TargetKind {
+	kNone,
+	kField,
+	kVariable,
+	kParameter
+};
 
 struct Target {
 	TargetKind fKind = TargetKind::kNone;
@@ -177,7 +189,9 @@ void WriteField(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCu
 		return;
 	}
 	int16_t table = inTarget.fReference.fTable != 0 ? inTarget.fReference.fTable : ioCursor.GetTableNumber();
-	int32_t element = inTarget.fCharacter >= 0 ? inTarget.fCharacter : inTarget.fFieldElement >= 0 ? inTarget.fFieldElement + 1 : -1;
+	int32_t element = inTarget.fCharacter >= 0 ? inTarget.fCharacter
+		: inTarget.fFieldElement >= 0          ? inTarget.fFieldElement + 1
+											   : -1;
 	int16_t result = handlers.fWrite(ioCursor.GetContext(), table, inTarget.fReference.fField, element, ioValue);
 	if (result == -2)
 		RaiseEvalError(kErrorFieldRefused, &ioCursor);
@@ -301,7 +315,7 @@ bool StartsWithObjectPath(calculLink& ioCursor)
 	return path;
 }
 
-}	// namespace
+} // namespace
 
 bool ReadReference(LanguageReference& outReference, calculLink& ioCursor, int32_t& outElement, int32_t& outElement2, int32_t& outFieldElement)
 {
@@ -447,7 +461,7 @@ __attribute__((noinline)) void AssignToTarget(const Target& inTarget, calculLink
 	WriteTarget(inTarget, *value, ioCursor);
 }
 
-}	// namespace
+} // namespace
 
 void ExecuteStatementLine(calculLink& ioCursor)
 {

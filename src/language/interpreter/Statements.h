@@ -29,11 +29,11 @@ struct LanguageReference {
 	int32_t fElement2 = -1;
 	MemHandle fTokens = nullptr;
 	int32_t fTokenOffset = 0;
-	uBYTE fScope = 0;	// 0 local, 1 process, 2 interprocess
-	uBYTE fName[256] = { 0 };	// Pascal, UTF-8
+	uBYTE fScope = 0; // 0 local, 1 process, 2 interprocess
+	uBYTE fName[256] = { 0 }; // Pascal, UTF-8
 	int16_t fTable = 0;
 	int16_t fField = 0;
-	uint32_t fOwnerID = 0;	// 0: the calling context
+	uint32_t fOwnerID = 0; // 0: the calling context
 };
 
 // Runs the line from the cursor's read offset.

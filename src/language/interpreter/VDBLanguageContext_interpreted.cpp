@@ -36,7 +36,7 @@ constexpr size_t kMaxPooledScratchCells = 20;
 constexpr size_t kMaxPooledLineTables = 32;
 constexpr size_t kMaxPooledLocals = 32;
 
-}	// namespace
+} // namespace
 
 uint32_t NextExecutionStackSerial()
 {
@@ -56,7 +56,8 @@ AStackEntry* AStack::FindBySerial(uint32_t inSerial)
 // --- Root
 
 VDBLanguageRoot_interpreted::VDBLanguageRoot_interpreted(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot, bool inUnicodeMode, VQzVariables* inInterprocess)
-: VDBLanguageRoot(inDatabase, inHostRoot, inUnicodeMode), fInterprocess(inInterprocess)
+	: VDBLanguageRoot(inDatabase, inHostRoot, inUnicodeMode)
+	, fInterprocess(inInterprocess)
 {
 }
 
@@ -93,7 +94,10 @@ VDBLanguageRoot* NewInterpretedRoot(VQzDatabase* inDatabase, VDBLanguageRoot* in
 // --- Context
 
 VDBLanguageContext_interpreted::VDBLanguageContext_interpreted(VDBLanguageRoot_interpreted* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext, VQzVariables* inProcessVariables)
-: VDBLanguageContext(inRoot, inBaseContext, inHostContext), fInterpretedRoot(inRoot), fProcess(inProcessVariables), fTokenStrings(std::make_unique<VQzTokenStringMap>())
+	: VDBLanguageContext(inRoot, inBaseContext, inHostContext)
+	, fInterpretedRoot(inRoot)
+	, fProcess(inProcessVariables)
+	, fTokenStrings(std::make_unique<VQzTokenStringMap>())
 {
 	// A component's methods run on the execution stack of the host application's process.
 	VDBLanguageContext* hostInterpreted = inHostContext ? inHostContext->GetInterpretedContext() : nullptr;
@@ -277,7 +281,7 @@ void VDBLanguageContext_interpreted::ReturnScratchCell(LanguageValue* inCell)
 	if (!inCell)
 		return;
 	if (fScratchPool.size() < kMaxPooledScratchCells)
-		fScratchPool.push_back(inCell);	// room reserved at construction
+		fScratchPool.push_back(inCell); // room reserved at construction
 	else
 		std::free(inCell);
 }
@@ -335,7 +339,7 @@ struct FormulaNesting {
 	~FormulaNesting() { sFormulaNesting.fetch_sub(1, std::memory_order_relaxed); }
 };
 
-}	// namespace
+} // namespace
 
 int32_t GetFormulaNestingLevel()
 {
@@ -470,7 +474,7 @@ struct FoundMethod {
 	uLONG fStamp = 0;
 	VString fName;
 	VRefPtr<VMethodInfo_resource> fMethod;
-	VRefPtr<VCodeDescriptor> fDescriptor;	// the method's, shared by the calls of this thread
+	VRefPtr<VCodeDescriptor> fDescriptor; // the method's, shared by the calls of this thread
 };
 constexpr size_t kFoundMethodSlots = 64;
 struct FoundMethods;
@@ -529,7 +533,7 @@ VMethodInfo_resource* FindMethodForCall(const VQzDatabase* inDatabase, const VSt
 	return method;
 }
 
-}	// namespace
+} // namespace
 
 int16_t RunProjectMethod(const ProjectMethodCall& inCall)
 {

@@ -19,9 +19,9 @@ struct MethodExecState;
 
 // One running interpreted method.
 struct AStackEntry {
-	MethodExecState* fState = nullptr;	// on the stack of the run
+	MethodExecState* fState = nullptr; // on the stack of the run
 	uint32_t fSerial = 0;
-	VQzVariables* fLocals = nullptr;	// borrowed from the run
+	VQzVariables* fLocals = nullptr; // borrowed from the run
 	VCodeDescriptor* fDescriptor = nullptr;
 	VFormObject* fFormObject = nullptr;
 };
@@ -116,7 +116,7 @@ protected:
 
 private:
 	VDBLanguageRoot_interpreted* fInterpretedRoot;
-	VQzVariables* fProcess;	// owned
+	VQzVariables* fProcess; // owned
 	ulmo::VRefPtr<AStack> fStack;
 	std::vector<LanguageValue*> fScratchPool;
 	// The line tables of runs (a MemHandle per line), reused by the next runs: a handle at

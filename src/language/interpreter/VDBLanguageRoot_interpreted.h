@@ -26,7 +26,7 @@ protected:
 	~VDBLanguageRoot_interpreted() override;
 
 private:
-	VQzVariables* fInterprocess;	// owned
+	VQzVariables* fInterprocess; // owned
 	double fPrecision = kDefaultRealComparisonPrecision;
 };
 

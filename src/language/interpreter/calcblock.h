@@ -18,7 +18,10 @@ struct MethodExecState;
 class calcblock {
 public:
 	calcblock(VDBLanguageContext* inContext, void* inHostData, int32_t inParameterCount = -1, LanguageValue** inParameters = nullptr)
-	: fContext(inContext), fHostData(inHostData), fParameterCount(inParameterCount), fParameters(inParameters)
+		: fContext(inContext)
+		, fHostData(inHostData)
+		, fParameterCount(inParameterCount)
+		, fParameters(inParameters)
 	{
 	}
 	calcblock(const calcblock&) = delete;

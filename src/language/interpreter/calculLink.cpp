@@ -38,26 +38,45 @@ void RaiseError(int16_t inNumber, VDBLanguageContext* inContext, VDBQzTableProxy
 	}
 }
 
-}	// namespace
+} // namespace
 
 VEvalErrorQz::VEvalErrorQz(int16_t inNumber, VDBQzTableProxy* inTable, MemHandle inTokens, int32_t inOffset, std::vector<uBYTE> inItemsTried)
-: VSyntaxErrorQz(MakeLanguageError(inNumber), 0, std::move(inItemsTried)), fTable(inTable), fTokens(inTokens), fOffset(inOffset)
+	: VSyntaxErrorQz(MakeLanguageError(inNumber), 0, std::move(inItemsTried))
+	, fTable(inTable)
+	, fTokens(inTokens)
+	, fOffset(inOffset)
 {
 }
 
 calculLink::calculLink(calcblock& inFrame, MemHandle inTokens)
-: fCurrentToken(fScratch), fTableContext(inFrame.GetDefaultTable()), fTokens(inTokens), fTableNumber(inFrame.GetDefaultTableNumber()), fCallerValue(inFrame.GetCallerValue()),
-  fParameterCount(int16_t(inFrame.GetParameterCount())), fParameters(inFrame.GetParameters()), fFrame(inFrame), fContext(inFrame.GetLanguageContext())
+	: fCurrentToken(fScratch)
+	, fTableContext(inFrame.GetDefaultTable())
+	, fTokens(inTokens)
+	, fTableNumber(inFrame.GetDefaultTableNumber())
+	, fCallerValue(inFrame.GetCallerValue())
+	, fParameterCount(int16_t(inFrame.GetParameterCount()))
+	, fParameters(inFrame.GetParameters())
+	, fFrame(inFrame)
+	, fContext(inFrame.GetLanguageContext())
 {
 }
 
 calculLink::calculLink(MethodExecState& inState, MemHandle inTokens)
-: fCurrentToken(fScratch), fTableContext(inState.fTableContext), fTokens(inTokens), fTableNumber(inState.fTableNumber), fCallerValue(inState.fCallerValue),
-  fParameterCount(inState.fParameterCount), fParameters(inState.fParameters), fFrame(*inState.fFrame), fOwner(&inState), fContext(inState.fContext)
+	: fCurrentToken(fScratch)
+	, fTableContext(inState.fTableContext)
+	, fTokens(inTokens)
+	, fTableNumber(inState.fTableNumber)
+	, fCallerValue(inState.fCallerValue)
+	, fParameterCount(inState.fParameterCount)
+	, fParameters(inState.fParameters)
+	, fFrame(*inState.fFrame)
+	, fOwner(&inState)
+	, fContext(inState.fContext)
 {
 }
 
-calculLink::calculLink(MethodExecState& inState, MemHandle inTokens, DecodedTokens* ioDecoded) : calculLink(inState, inTokens)
+calculLink::calculLink(MethodExecState& inState, MemHandle inTokens, DecodedTokens* ioDecoded)
+	: calculLink(inState, inTokens)
 {
 	if (!ioDecoded || !inTokens || !*inTokens)
 		return;

@@ -16,8 +16,8 @@ using ulmo::uBYTE;
 // Valid for one block address and header length; a cursor over another empties it.
 struct DecodedTokens {
 	struct Entry {
-		uint16_t fEnd;	// the read's end offset + 1; 0: not read yet
-		uint16_t fToken;	// the token's offset + 1; 0: the end token
+		uint16_t fEnd; // the read's end offset + 1; 0: not read yet
+		uint16_t fToken; // the token's offset + 1; 0: the end token
 	};
 	const void* fBlock = nullptr;
 	int16_t fHeaderLength = -1;
@@ -106,7 +106,7 @@ private:
 	DecodedTokens* fShared = nullptr;
 	int16_t fReadError = 0;
 	const uBYTE* fCurrentToken;
-	uBYTE fScratch[2] = { 8, 0 };	// the end token until something is read
+	uBYTE fScratch[2] = { 8, 0 }; // the end token until something is read
 	VDBQzTableProxy* fTableContext;
 	MemHandle fTokens;
 	int16_t fTableNumber;
@@ -115,7 +115,7 @@ private:
 	LanguageValue** fParameters;
 	calcblock& fFrame;
 	MethodExecState* fOwner = nullptr;
-	VDBLanguageContext* fContext;	// the frame's or run's, fixed for the cursor's life
+	VDBLanguageContext* fContext; // the frame's or run's, fixed for the cursor's life
 };
 
 // Evaluation errors: each makes a syntax error object pointing at the code (table context,

@@ -121,7 +121,7 @@ void SetResultNewCollection(CommandCallBlock& ioBlock, VJSONArray* inAdopted)
 	inAdopted->Release();
 }
 
-}	// namespace
+} // namespace
 
 // --- Adding and removing
 
@@ -463,7 +463,13 @@ void Equal(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 
 namespace {
 
-enum class Aggregate { kSum, kAverage, kCount, kMin, kMax };
+enum class Aggregate {
+	kSum,
+	kAverage,
+	kCount,
+	kMin,
+	kMax
+};
 
 void AggregateCollection(VJSONArray* inReceiver, CommandCallBlock& ioBlock, Aggregate inKind)
 {
@@ -506,7 +512,7 @@ void AggregateCollection(VJSONArray* inReceiver, CommandCallBlock& ioBlock, Aggr
 	}
 }
 
-}	// namespace
+} // namespace
 
 void Sum(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
@@ -533,4 +539,4 @@ void Max(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	AggregateCollection(inReceiver, ioBlock, Aggregate::kMax);
 }
 
-}	// namespace CollectionMembers
+} // namespace CollectionMembers

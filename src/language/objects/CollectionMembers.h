@@ -81,7 +81,7 @@ void Every(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
 void Find(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
 void FindIndex(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
 
-}	// namespace CollectionMembers
+} // namespace CollectionMembers
 
 // The prepared call of a method that a member runs for each element (or pair, when
 // ordering): one handle of cells for the whole member call. Cell 0 takes the method's
@@ -103,7 +103,7 @@ public:
 	[[nodiscard]] int16_t Run();
 
 private:
-	VMethodInfo_resource* fMethod;	// retained
+	VMethodInfo_resource* fMethod; // retained
 	VDBLanguageContext* fContext;
 	MemHandle fCells = nullptr;
 	int32_t fLastIndex = 1;

@@ -20,7 +20,9 @@ using namespace ulmo;
 // --- The prepared call
 
 CollectionCallbackCaller::CollectionCallbackCaller(VMethodInfo_resource* inMethod, CommandCallBlock& ioBlock, int32_t inOwnCount)
-: fMethod(RetainRefCountable(inMethod)), fContext(CollectionMembers::GetContext(ioBlock)), fCodeFlags(CollectionMembers::GetCodeFlags(ioBlock))
+	: fMethod(RetainRefCountable(inMethod))
+	, fContext(CollectionMembers::GetContext(ioBlock))
+	, fCodeFlags(CollectionMembers::GetCodeFlags(ioBlock))
 {
 	int32_t extra = ioBlock.count > inOwnCount ? ioBlock.count - inOwnCount : 0;
 	fLastIndex = 1 + extra;
@@ -121,7 +123,7 @@ int16_t RunStep(CollectionCallbackCaller& ioCaller, VJSONObject& ioFirst)
 	return ioCaller.Run();
 }
 
-}	// namespace
+} // namespace
 
 void Filter(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
@@ -190,7 +192,12 @@ void Reduce(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 
 namespace {
 
-enum class Predicate { kSome, kEvery, kFind, kFindIndex };
+enum class Predicate {
+	kSome,
+	kEvery,
+	kFind,
+	kFindIndex
+};
 
 void RunCollectionPredicate(VJSONArray* inReceiver, CommandCallBlock& ioBlock, Predicate inKind)
 {
@@ -248,7 +255,7 @@ void RunCollectionPredicate(VJSONArray* inReceiver, CommandCallBlock& ioBlock, P
 	}
 }
 
-}	// namespace
+} // namespace
 
 void Some(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
@@ -270,4 +277,4 @@ void FindIndex(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	RunCollectionPredicate(inReceiver, ioBlock, Predicate::kFindIndex);
 }
 
-}	// namespace CollectionMembers
+} // namespace CollectionMembers

@@ -25,7 +25,7 @@ namespace CollectionMembers {
 namespace {
 
 struct Criterion {
-	VString fPath;	// empty or "*": the element itself
+	VString fPath; // empty or "*": the element itself
 	bool fDescending = false;
 };
 
@@ -106,7 +106,9 @@ std::vector<Criterion> ReadCriteria(CommandCallBlock& ioBlock, bool inAllForms)
 class CollectionValueLess {
 public:
 	CollectionValueLess(const VJSONArray::Values& inElements, std::vector<Criterion> inCriteria, const VCompareOptions& inOptions)
-	: fElements(inElements), fCriteria(std::move(inCriteria)), fOptions(inOptions)
+		: fElements(inElements)
+		, fCriteria(std::move(inCriteria))
+		, fOptions(inOptions)
 	{
 		fKeys.resize(fCriteria.size());
 		for (size_t c = 0; c < fCriteria.size(); ++c) {
@@ -143,7 +145,9 @@ private:
 class CollectionMethodLess {
 public:
 	CollectionMethodLess(const VJSONArray::Values& inElements, CollectionCallbackCaller& ioCaller)
-	: fElements(inElements), fCaller(ioCaller), fFirst(new VJSONObject, false)
+		: fElements(inElements)
+		, fCaller(ioCaller)
+		, fFirst(new VJSONObject, false)
 	{
 	}
 
@@ -171,13 +175,14 @@ private:
 };
 
 // The positions 0 to N - 1 in the order the comparison gives.
-template<class Compare>
+template <class Compare>
 std::vector<uint32_t> OrderPositions(size_t inCount, Compare& ioCompare)
 {
 	std::vector<uint32_t> order(inCount);
 	for (size_t i = 0; i < inCount; ++i)
 		order[i] = uint32_t(i);
-	StableMergeSort(order.data(), order.size(), [&](uint32_t inA, uint32_t inB) { return ioCompare(inA, inB); }, [](size_t) {});
+	StableMergeSort(
+		order.data(), order.size(), [&](uint32_t inA, uint32_t inB) { return ioCompare(inA, inB); }, [](size_t) {});
 	return order;
 }
 
@@ -225,7 +230,7 @@ VJSONArray* NewWithValues(const VJSONArray& inReceiver, VJSONArray::Values&& inV
 	return result;
 }
 
-}	// namespace
+} // namespace
 
 void OrderBy(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
@@ -292,4 +297,4 @@ void Distinct(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	result->Release();
 }
 
-}	// namespace CollectionMembers
+} // namespace CollectionMembers

@@ -13,7 +13,7 @@ namespace {
 struct Node {
 	VJSONObject* fObject = nullptr;
 	VJSONArray* fArray = nullptr;
-	sLONG fHeld = 0;	// references from the walked nodes and the released cells
+	sLONG fHeld = 0; // references from the walked nodes and the released cells
 	bool fLive = false;
 
 	IRefCountable* Counted() const { return fObject ? static_cast<IRefCountable*>(fObject) : static_cast<IRefCountable*>(fArray); }
@@ -122,7 +122,7 @@ private:
 	size_t fVisits = 0;
 };
 
-}	// namespace
+} // namespace
 
 void EmptyUnreachableCycles(const std::vector<const LanguageValue*>& inHeld)
 {

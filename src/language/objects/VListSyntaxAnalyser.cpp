@@ -10,7 +10,7 @@ bool IsBlank(uBYTE inChar)
 	return inChar == ' ' || inChar == '\t';
 }
 
-}	// namespace
+} // namespace
 
 bool FindSyntaxLineName(const uBYTE* inPascalLine, int32_t& outStart, int32_t& outLength)
 {

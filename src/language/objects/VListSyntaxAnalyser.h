@@ -22,7 +22,7 @@ using ulmo::UniChar;
 using VSyntaxBuffer = ulmo::VMemoryBuffer<>;
 
 // Grammar node flags.
-constexpr uBYTE kGrammarPlaceMask = 3;	// 1 first, 2 last, 3 only item of a repeated group
+constexpr uBYTE kGrammarPlaceMask = 3; // 1 first, 2 last, 3 only item of a repeated group
 constexpr uBYTE kGrammarRepeatStart = 0x10;
 constexpr uBYTE kGrammarMandatoryFollows = 0x20;
 constexpr uBYTE kGrammarValue = 0x40;
@@ -67,13 +67,13 @@ public:
 
 	// One item of a line: nodes count from 1, links of 0 mean none.
 	struct Node {
-		uBYTE fChar = 0;	// first character of the item
-		uBYTE fSecond = 0;	// second character of a two-character operator, else 0
+		uBYTE fChar = 0; // first character of the item
+		uBYTE fSecond = 0; // second character of a two-character operator, else 0
 		bool fOptional = false;
 		bool fValue = true;
-		int fAlt = 0;	// 0: none; nodes count from 1
+		int fAlt = 0; // 0: none; nodes count from 1
 		int fNext = 0;
-		int fLoop = 0;	// 0: not set
+		int fLoop = 0; // 0: not set
 		uBYTE fPlace = 0;
 		bool fRepeatStart = false;
 		bool fMandatoryFollows = false;
@@ -87,7 +87,7 @@ protected:
 	void MarkMandatoryFollowers();
 
 	std::vector<Node> fNodes;
-	uBYTE fLine[256] = {0};
+	uBYTE fLine[256] = { 0 };
 	bool fAtEnd = false;
 	ulmo::VStream* fStream = nullptr;
 };

@@ -11,7 +11,7 @@ VListSyntaxAnalyser::VListSyntaxAnalyser(ulmo::VStream* inStream)
 {
 	if (fStream) {
 		fStream->ResetLastError();
-		(void)fStream->SetPos(0);	// a stream that cannot seek is read from where it is
+		(void)fStream->SetPos(0); // a stream that cannot seek is read from where it is
 	}
 }
 
@@ -41,7 +41,7 @@ bool VListSyntaxAnalyser::ReadLine()
 				ulmo::sLONG8 mark = fStream->GetPos();
 				uBYTE next = 0;
 				if (fStream->GetByte(next) != ulmo::VE_OK || next != other)
-					(void)fStream->SetPos(mark);	// back over a byte just read: the error is reset below
+					(void)fStream->SetPos(mark); // back over a byte just read: the error is reset below
 			}
 			fStream->ResetLastError();
 			return true;
@@ -54,7 +54,7 @@ bool VListSyntaxAnalyser::ReadLine()
 bool VListSyntaxAnalyser::AnalyseGrammarFile(const ReplacementLines& inReplacements, VSyntaxBuffer& outBuffer)
 {
 	VSyntaxBuffer built;
-	uBYTE header[4] = {0, 0, 0, 0};
+	uBYTE header[4] = { 0, 0, 0, 0 };
 	if (!built.AddData(header, 4))
 		return false;
 	int32_t lines = 0;

@@ -27,17 +27,25 @@ struct Term;
 using Alternation = std::vector<Term>;
 using Sequence = std::vector<Alternation>;
 struct Term {
-	enum Kind { kItem, kGroup, kRepeat } fKind = kItem;
-	int fNode = 0;	// kItem: its node
+	enum Kind {
+		kItem,
+		kGroup,
+		kRepeat
+	} fKind = kItem;
+	int fNode = 0; // kItem: its node
 	Sequence fInside;
-	int fFirst = 0;	// first and last node inside
+	int fFirst = 0; // first and last node inside
 	int fLast = 0;
 };
 
 class ItemParser {
 public:
 	ItemParser(const uBYTE* inText, int32_t inStart, int32_t inEnd, bool inSyntaxMarks, std::vector<VListSyntaxAnalyser::Node>& ioNodes)
-		: fText(inText), fPos(inStart), fEnd(inEnd), fSyntaxMarks(inSyntaxMarks), fNodes(ioNodes)
+		: fText(inText)
+		, fPos(inStart)
+		, fEnd(inEnd)
+		, fSyntaxMarks(inSyntaxMarks)
+		, fNodes(ioNodes)
 	{
 	}
 
@@ -53,7 +61,7 @@ public:
 				++fPos;
 				continue;
 			}
-			return seq;	// the end, a closing character or a character that ends the items
+			return seq; // the end, a closing character or a character that ends the items
 		}
 	}
 
@@ -80,7 +88,7 @@ private:
 		if (c == '(' || c == '{') {
 			++fPos;
 			if (inDepth >= VListSyntaxAnalyser::kMaxDepth) {
-				fPos = fEnd + 1;	// too deep: the items end here
+				fPos = fEnd + 1; // too deep: the items end here
 				return false;
 			}
 			outTerm.fKind = c == '(' ? Term::kGroup : Term::kRepeat;
@@ -169,7 +177,7 @@ void LayoutTerm(const Term& inTerm, int inContinue, int inAlternative, std::vect
 		} else {
 			first.fPlace = 1;
 			last.fPlace = 2;
-			first.fLoop = inTerm.fLast + 1;	// the group's exit: the node after it (past the count at the end)
+			first.fLoop = inTerm.fLast + 1; // the group's exit: the node after it (past the count at the end)
 		}
 	}
 	LayoutSequence(inTerm.fInside, inContinue, inAlternative, ioNodes);
@@ -202,7 +210,7 @@ void LayoutSequence(const Sequence& inSeq, int inContinue, int inAlternative, st
 		LayoutAlternation(inSeq[i], i + 1 < inSeq.size() ? FirstNodeOf(inSeq[i + 1]) : inContinue, inAlternative, ioNodes);
 }
 
-template<typename T>
+template <typename T>
 void Put(uBYTE* ioBytes, int32_t inOffset, T inValue)
 {
 	std::memcpy(ioBytes + inOffset, &inValue, sizeof(T));
@@ -215,7 +223,7 @@ int32_t SkipBlanks(const uBYTE* inText, int32_t inPos, int32_t inEnd)
 	return inPos;
 }
 
-}	// namespace
+} // namespace
 
 uint16_t GetGrammarItemCode(uBYTE inChar, uBYTE inSecond)
 {
@@ -230,13 +238,41 @@ uint16_t GetGrammarItemCode(uBYTE inChar, uBYTE inSecond)
 			return 49;
 	}
 	switch (inChar) {
-		case 'X': return 34; case 'L': return 6; case 'l': return 4; case 'R': return 3; case 'a': return 14;
-		case 'A': return 11; case 'B': return 10; case 'T': return 8; case 'o': return 56; case 'U': return 17;
-		case 'e': return 36; case 'E': return 36; case 'j': return 57; case 'p': return 16; case 'V': return 37;
-		case 'C': return 21; case 'Y': return 38; case 'F': return 23; case 'f': return 23; case '$': return 37;
-		case 'W': return 32; case 'y': return 38; case 'v': return 37; case '*': return 39; case '>': return 40;
-		case '<': return 41; case '#': return 44; case '&': return 45; case '!': return 46; case '=': return 47;
-		case 'Z': return 50; case '%': return 54; case 'S': return 14; case 'D': return 15; case 'u': return 33;
+		case 'X': return 34;
+		case 'L': return 6;
+		case 'l': return 4;
+		case 'R': return 3;
+		case 'a': return 14;
+		case 'A': return 11;
+		case 'B': return 10;
+		case 'T': return 8;
+		case 'o': return 56;
+		case 'U': return 17;
+		case 'e': return 36;
+		case 'E': return 36;
+		case 'j': return 57;
+		case 'p': return 16;
+		case 'V': return 37;
+		case 'C': return 21;
+		case 'Y': return 38;
+		case 'F': return 23;
+		case 'f': return 23;
+		case '$': return 37;
+		case 'W': return 32;
+		case 'y': return 38;
+		case 'v': return 37;
+		case '*': return 39;
+		case '>': return 40;
+		case '<': return 41;
+		case '#': return 44;
+		case '&': return 45;
+		case '!': return 46;
+		case '=': return 47;
+		case 'Z': return 50;
+		case '%': return 54;
+		case 'S': return 14;
+		case 'D': return 15;
+		case 'u': return 33;
 		default: return 0;
 	}
 }
@@ -254,14 +290,44 @@ uBYTE GetSyntaxItemCode(uBYTE inChar, uBYTE inSecond)
 			return 33;
 	}
 	switch (inChar) {
-		case 'X': return 0; case 'L': return 1; case 'l': return 1; case 'R': return 2; case 'a': return 3;
-		case 'A': return 4; case 'B': return 6; case 'T': return 7; case 'o': return 8; case 'U': return 9;
-		case 'e': return 10; case 'E': return 11; case 'j': return 12; case 'p': return 13; case 'V': return 14;
-		case 'C': return 15; case 'Y': return 16; case 'F': return 17; case 'f': return 18; case '$': return 19;
-		case 'W': return 20; case 'y': return 21; case 'v': return 22; case '*': return 23; case '>': return 24;
-		case '<': return 25; case 0xB3: return 26; case 0xB2: return 27; case '#': return 28; case '&': return 29;
-		case '!': return 30; case '=': return 31; case '+': case 0xB1: return 32; case 0xC7: return 33;
-		case 'Z': return 34; case '%': case 0xA4: return 35;
+		case 'X': return 0;
+		case 'L': return 1;
+		case 'l': return 1;
+		case 'R': return 2;
+		case 'a': return 3;
+		case 'A': return 4;
+		case 'B': return 6;
+		case 'T': return 7;
+		case 'o': return 8;
+		case 'U': return 9;
+		case 'e': return 10;
+		case 'E': return 11;
+		case 'j': return 12;
+		case 'p': return 13;
+		case 'V': return 14;
+		case 'C': return 15;
+		case 'Y': return 16;
+		case 'F': return 17;
+		case 'f': return 18;
+		case '$': return 19;
+		case 'W': return 20;
+		case 'y': return 21;
+		case 'v': return 22;
+		case '*': return 23;
+		case '>': return 24;
+		case '<': return 25;
+		case 0xB3: return 26;
+		case 0xB2: return 27;
+		case '#': return 28;
+		case '&': return 29;
+		case '!': return 30;
+		case '=': return 31;
+		case '+':
+		case 0xB1: return 32;
+		case 0xC7: return 33;
+		case 'Z': return 34;
+		case '%':
+		case 0xA4: return 35;
 		default: return 5;
 	}
 }

@@ -34,16 +34,23 @@ ulmo::VValueSingle* ParseXMLValue(const VString& inText)
 ulmo::VValueSingle* MakeTypedValue(const VString& inBefore, UniChar inLetter)
 {
 	switch (inLetter) {
-		case 'I': case 'L': case 'i': case 'l':
+		case 'I':
+		case 'L':
+		case 'i':
+		case 'l':
 			return new ulmo::VLong(inBefore.GetLong());
-		case 'R': case 'r': {
+		case 'R':
+		case 'r': {
 			VString text(inBefore);
 			int32_t comma = text.FindUniChar(',');
 			if (comma > 0)
 				text.SetUniChar(comma, '.');
 			return new ulmo::VReal(text.GetReal());
 		}
-		case 'S': case 'T': case 's': case 't':
+		case 'S':
+		case 'T':
+		case 's':
+		case 't':
 			return new VString(inBefore);
 		default:
 			return nullptr;
@@ -61,7 +68,7 @@ VString PlaceholderName(int16_t inTheme, int16_t inIndex)
 	return name;
 }
 
-}	// namespace
+} // namespace
 
 bool IsBinaryReference(const uBYTE* inPascal)
 {
@@ -119,7 +126,7 @@ VQzConstantList::~VQzConstantList()
 }
 
 bool VQzConstantList::AddConstant(VQzConstantTheme& ioTheme, int16_t inThemeId, int16_t inIndex, const VString& inName,
-								  const VString& inValueText, bool inFromResource)
+	const VString& inValueText, bool inFromResource)
 {
 	int32_t length = inValueText.GetLength();
 	int32_t colon = 0;
@@ -146,7 +153,7 @@ bool VQzConstantList::AddConstant(VQzConstantTheme& ioTheme, int16_t inThemeId, 
 	if (inThemeId < kFirstNamedThemeId) {
 		id = int32_t(uint32_t(uint16_t(inThemeId)) << 16 | uint16_t(inIndex));
 	} else if (named != fByName.end()) {
-		return false;	// a named theme's constant is known by its name: the first one stays
+		return false; // a named theme's constant is known by its name: the first one stays
 	} else {
 		id = ++fCounter;
 	}
@@ -462,7 +469,7 @@ std::vector<VString> VQzConstantsManager::CheckConstantList(const VQzConstantLis
 		const char* what = knownName ? "name" : (knownId ? "id" : nullptr);
 		if (what) {
 			message = VString::Printf("Duplicate constant %s: %s, QzK# %d,%d\n", what, inConstant.GetName().ToUTF8().c_str(),
-									  int(inConstant.GetThemeId()), int(inConstant.GetIndex()));
+				int(inConstant.GetThemeId()), int(inConstant.GetIndex()));
 			std::fputs(message.ToUTF8().c_str(), stderr);
 			messages.push_back(message);
 		}

@@ -74,11 +74,11 @@ public:
 	size_t GetThemeCount() const { return fThemesById.size() + fThemesWithoutId; }
 
 private:
-	std::vector<VQzConstant*> fInOrder;	// owns the constants, insertion order
+	std::vector<VQzConstant*> fInOrder; // owns the constants, insertion order
 	std::unordered_map<int32_t, VQzConstant*> fById;
 	std::map<ulmo::VString, VQzConstant*> fByName;
 	int16_t fCounter = 0;
-	std::vector<std::unique_ptr<VQzConstantTheme>> fThemes;	// owns the vectors
+	std::vector<std::unique_ptr<VQzConstantTheme>> fThemes; // owns the vectors
 	std::map<ulmo::VString, VQzConstantTheme*> fThemesByName;
 	std::map<int16_t, VQzConstantTheme*> fThemesById;
 	size_t fThemesWithoutId = 0;

@@ -64,18 +64,22 @@ const VString& PrototypeProperty()
 	return prototype;
 }
 
-}	// namespace
+} // namespace
 
 // --- VQzMemberFunction
 
 VQzMemberFunction::VQzMemberFunction(int32_t inCommandNumber, const VString& inName, const VString& inPrototype)
-	: fCommandNumber(inCommandNumber), fName(inName), fPrototype(inPrototype)
+	: fCommandNumber(inCommandNumber)
+	, fName(inName)
+	, fPrototype(inPrototype)
 {
 	Analyse();
 }
 
 VQzMemberFunction::VQzMemberFunction(VQzMemberFunctionBody inBody, const VString& inName, const VString& inPrototype)
-	: fBody(inBody), fName(inName), fPrototype(inPrototype)
+	: fBody(inBody)
+	, fName(inName)
+	, fPrototype(inPrototype)
 {
 	Analyse();
 }
@@ -134,7 +138,7 @@ JSONImplStatus VQzMemberFunction::IJSON_Clone(const VJSONObject& inObject, VJSON
 	auto* function = new (std::nothrow) VQzMemberFunction(fCommandNumber, fName, fPrototype);
 	VJSONObject* object = function ? new (std::nothrow) VJSONObject(function) : nullptr;
 	if (function)
-		function->Release();	// the object holds it now
+		function->Release(); // the object holds it now
 	if (!object) {
 		outError = VE_VALUE_CANNOT_BE_SERIALIZED;
 		return JSON_IMPL_ERROR;

@@ -66,7 +66,7 @@ private:
 // --- The member functions of collections, in registration order.
 struct MemberFunctionPrototype {
 	const char* fName;
-	const char* fPrototype;	// the syntax line as registered
+	const char* fPrototype; // the syntax line as registered
 };
 int32_t CountCollectionMemberFunctions();
 // 0-based; null out of range.

@@ -64,7 +64,7 @@ const uint8_t* BoundedName(const uint8_t* inBytes, int32_t inMaxLength)
 	return inBytes[0] <= inMaxLength ? inBytes : nullptr;
 }
 
-}	// namespace
+} // namespace
 
 // --- The object
 

@@ -175,7 +175,7 @@ void GetPointerText(const VQzPointer* inPointer, VDBLanguageContext* inContext, 
 // The storage cell of the pointed variable, or null when it doesn't exist (yet).
 LanguageValue* GetPointerVariableCell(VDBLanguageContext* inContext, const VQzPointer* inPointer);
 // Options of ReadThroughPointer.
-constexpr uint32_t kPointerReadLong64AsLong = 1;	// a 64-bit integer is read as a long
+constexpr uint32_t kPointerReadLong64AsLong = 1; // a 64-bit integer is read as a long
 // The value designated (the variable, or its element when the pointer has indexes) as a
 // value of the caller's own; a language error code (0 on success).
 [[nodiscard]] int16_t ReadThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inPointer, LanguageValue& outValue, uint32_t inOptions = 0);

@@ -41,7 +41,7 @@ VDBLanguageContext* HoldingContext(VDBLanguageContext* inContext, const VQzPoint
 	return holder && holder->GetHost() ? holder->GetHost() : holder;
 }
 
-}	// namespace
+} // namespace
 
 bool VQzPointer::Resolve(VDBLanguageContext* inContext, uint8_t* outKind, VString& outName, int32_t* outIndex1, int32_t* outIndex2, uint32_t* outOwnerID) const
 {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kTextGrowth = 8192;
 
-}	// namespace
+} // namespace
 
 size_t VQzTokenStringMap::KeyHash::operator()(const Key& inKey) const
 {

@@ -95,7 +95,8 @@ bool ValuesDiffer(const LanguageValue& inOld, const LanguageValue& inNew)
 			return std::memcmp(inOld.fPayload, inNew.fPayload, 6) != 0;
 		case lkBoolean:
 			return inOld.fPayload[0] != inNew.fPayload[0];
-		case lkLongInteger: case lkTime:
+		case lkLongInteger:
+		case lkTime:
 			return CellGet<int32_t>(&inOld, kValueOffset) != CellGet<int32_t>(&inNew, kValueOffset);
 		case lkInt64:
 			return CellGet<int64_t>(&inOld, kValueOffset) != CellGet<int64_t>(&inNew, kValueOffset);
@@ -123,21 +124,39 @@ bool IsDeclarableKind(uBYTE inKind, bool inUnicodeMode)
 	if (!inUnicodeMode && inKind == lkUnicodeText)
 		return false;
 	switch (inKind) {
-		case lkPascalText: case lkReal: case lkTextHandle: case lkDate: case lkUndefined: case lkBoolean: case lkInteger:
-		case lkLongInteger: case lkPicture: case lkTime: case lkPointerRecord: case lkFixedPascalText: case lkInt64:
-		case lkBlob: case lkUnicodeText: case lkObject: case lkPointer: case lkCollection: case lkNull:
+		case lkPascalText:
+		case lkReal:
+		case lkTextHandle:
+		case lkDate:
+		case lkUndefined:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkPicture:
+		case lkTime:
+		case lkPointerRecord:
+		case lkFixedPascalText:
+		case lkInt64:
+		case lkBlob:
+		case lkUnicodeText:
+		case lkObject:
+		case lkPointer:
+		case lkCollection:
+		case lkNull:
 			return true;
 		default:
 			return false;
 	}
 }
 
-}	// namespace
+} // namespace
 
 // --- VQzVariable
 
 VQzVariable::VQzVariable(VQzVariables* inOwner, const VString& inName, int32_t inNameOffset)
-	: fOwner(inOwner), fName(inName), fNameOffset(inNameOffset)
+	: fOwner(inOwner)
+	, fName(inName)
+	, fNameOffset(inNameOffset)
 {
 	std::memset(&fRecord.fCell, 0, sizeof(LanguageValue));
 	fRecord.fCell.fKind = lkUndefined;
@@ -174,7 +193,8 @@ bool VQzVariables::NameKeyEqual::operator()(const NameKey& inA, const NameKey& i
 	return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
 }
 
-VQzVariables::VQzVariables(bool inUnicodeMode) : fUnicodeMode(inUnicodeMode)
+VQzVariables::VQzVariables(bool inUnicodeMode)
+	: fUnicodeMode(inUnicodeMode)
 {
 }
 
@@ -365,7 +385,13 @@ void VQzVariables::ReadFound(const VQzVariable& inVariable, LanguageValue& outCe
 {
 	const LanguageValue& cell = inVariable.fRecord.fCell;
 	switch (cell.fKind) {
-		case lkReal: case lkDate: case lkBoolean: case lkInteger: case lkLongInteger: case lkTime: case lkInt64:
+		case lkReal:
+		case lkDate:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime:
+		case lkInt64:
 			// Numbers, dates and booleans sit in the first bytes; the rest of the cell is unused.
 			std::memcpy(&outCell, &cell, kPlainCellBytes);
 			break;
@@ -469,7 +495,7 @@ int32_t VQzVariables::SetVariable(const VCollator* inCollator, const uBYTE* inNa
 	LanguageValue work;
 	ShallowCopy(*ioCell, work);
 	if (handOver)
-		ioCell->fKind = lkUndefined;	// the table owns (or frees) the contents now
+		ioCell->fKind = lkUndefined; // the table owns (or frees) the contents now
 	if (variable)
 		return AssignExisting(*variable, work, inOptions, inCallerFlag, inCounter);
 	bool converted = false;
@@ -500,7 +526,7 @@ int32_t VQzVariables::SetFoundVariable(VQzVariable& ioVariable, LanguageValue& i
 	LanguageValue work;
 	ShallowCopy(ioCell, work);
 	if ((inOptions & kSetVariableHandOver) != 0)
-		ioCell.fKind = lkUndefined;	// the table owns (or frees) the contents now
+		ioCell.fKind = lkUndefined; // the table owns (or frees) the contents now
 	return AssignExisting(ioVariable, work, inOptions, std::nullopt, std::nullopt);
 }
 

@@ -34,13 +34,13 @@ enum VariableScope : uBYTE {
 };
 
 // Flag bits of a variable record.
-constexpr uint16_t kVariableCallerFlag = 0x8000;	// set and read by the callers of assignment
-constexpr uint16_t kVariableDeclared = 0x4000;	// the kind was given by a declaration
+constexpr uint16_t kVariableCallerFlag = 0x8000; // set and read by the callers of assignment
+constexpr uint16_t kVariableDeclared = 0x4000; // the kind was given by a declaration
 
 // Options of VQzVariables::SetVariable (also handed to the typed assignment).
-constexpr int32_t kSetVariableCountAlways = 1;	// count even when the value does not change
-constexpr int32_t kSetVariableHandOver = 2;	// the cell's contents are taken over
-constexpr int32_t kSetVariableConvert = 4;	// a declared variable converts a value of another kind
+constexpr int32_t kSetVariableCountAlways = 1; // count even when the value does not change
+constexpr int32_t kSetVariableHandOver = 2; // the cell's contents are taken over
+constexpr int32_t kSetVariableConvert = 4; // a declared variable converts a value of another kind
 
 // Results of the table operations.
 constexpr int32_t kVariableOK = 0;
@@ -223,4 +223,3 @@ private:
 	std::vector<uBYTE> fNames;
 	uint32_t fGeneration = 0;
 };
-

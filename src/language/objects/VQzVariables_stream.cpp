@@ -36,7 +36,7 @@ VError ReadBlock(VStream& ioStream, sLONG inSize, std::vector<uBYTE>& outBytes)
 	return VE_OK;
 }
 
-}	// namespace
+} // namespace
 
 VError VQzVariables::WriteToStream(VStream& ioStream, VDBLanguageContext* inContext) const
 {
@@ -89,7 +89,7 @@ VError VQzVariables::ReadFromStream(VStream& ioStream, const VCollator* inCollat
 	for (const bool store : { false, true }) {
 		VConstPtrStream in(bytes.data(), bytes.size());
 		in.SetNeedSwap(ioStream.NeedSwap());
-		(void)in.OpenReading();	// a stream over bytes in memory always opens
+		(void)in.OpenReading(); // a stream over bytes in memory always opens
 		for (sLONG i = 0; i < count; ++i) {
 			uBYTE name[256];
 			if (in.GetByte(name[0]) != VE_OK || name[0] == 0 || sLONG8(name[0]) >= in.GetAvailableBytes())

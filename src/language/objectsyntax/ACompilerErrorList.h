@@ -12,7 +12,12 @@
 class ACompilerError {
 public:
 	ACompilerError(const ulmo::VString& inMethod, int32_t inLine, const ulmo::VString& inContext, const ulmo::VString& inMessage, bool inIsError)
-	: fMethod(inMethod), fLine(inLine), fContext(inContext), fMessage(inMessage), fIsError(inIsError) {}
+		: fMethod(inMethod)
+		, fLine(inLine)
+		, fContext(inContext)
+		, fMessage(inMessage)
+		, fIsError(inIsError)
+	{}
 
 	const ulmo::VString& GetMethod() const { return fMethod; }
 	int32_t GetLine() const { return fLine; }

@@ -56,7 +56,7 @@ bool IsLength(const MemberKey& inKey)
 	return inKey.fByName && inKey.fName.EqualToString(VString("length"), true);
 }
 
-}	// namespace
+} // namespace
 
 int16_t ReadObjectMember(const LanguageValue& inTarget, const LanguageValue& inKey, VJSONValue& outValue)
 {

@@ -69,7 +69,7 @@ bool CheckMethod(VQzDatabase* inDatabase, VMethodInfo_resource* inMethod, bool i
 	return false;
 }
 
-}	// namespace
+} // namespace
 
 void PreprocessObjectSyntaxText(const VString& inText, VString& outText)
 {

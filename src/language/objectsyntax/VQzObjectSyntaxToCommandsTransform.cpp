@@ -12,8 +12,8 @@ const char kAutoMutexPrefix[] = "_Qz_auto_mutex_";
 
 namespace {
 
-std::atomic<int32_t> sIteratorCounter{0};
-std::atomic<int32_t> sMutexCounter{0};
+std::atomic<int32_t> sIteratorCounter{ 0 };
+std::atomic<int32_t> sMutexCounter{ 0 };
 
 bool IsObjectNotationKind(uBYTE inKind)
 {
@@ -43,7 +43,7 @@ void MakeCommandToken(TokenRecord& outToken, int16_t inNumber)
 	outToken.Set<int16_t>(2, inNumber);
 }
 
-}	// namespace
+} // namespace
 
 int32_t NextAutoIteratorNumber()
 {
@@ -91,7 +91,7 @@ VQzParseTreeNode* VQzObjectSyntaxToCommandsTransform::NewLocalVariable(const VSt
 VQzParseTreeNode* VQzObjectSyntaxToCommandsTransform::NewAssignment(VQzParseTreeNode* inTarget, VQzParseTreeNode* inValue)
 {
 	VQzParseTreeNode* assignment = NewNode(TokenAssign);
-	AddChildren(assignment, {inTarget, inValue});
+	AddChildren(assignment, { inTarget, inValue });
 	return assignment;
 }
 
@@ -100,7 +100,7 @@ VQzParseTreeNode* VQzObjectSyntaxToCommandsTransform::NewOperator(uBYTE inCode, 
 	TokenRecord token(TokenOperator);
 	token.fBytes[2] = inCode;
 	VQzParseTreeNode* op = fParser.GetConfig()->MakeNode(token);
-	AddChildren(op, {inLeft, inRight});
+	AddChildren(op, { inLeft, inRight });
 	return op;
 }
 
@@ -197,7 +197,7 @@ VQzParseTreeNode* VQzObjectSyntaxToCommandsTransform::RewriteAccess(VQzParseTree
 	MakeCommandToken(inAccess->GetToken(), value ? kCommandObjectSet : kCommandObjectGet);
 	VQzParseTreeNode* list = NewNode(kNodeArgumentList);
 	list->SetParent(inAccess);
-	AddChildren(list, {object, byMember ? MemberNameOf(key) : key, value});
+	AddChildren(list, { object, byMember ? MemberNameOf(key) : key, value });
 	if (value) {
 		assignment->ReplaceWith(inAccess);
 		assignment->ClearChildren();
@@ -217,7 +217,7 @@ VQzParseTreeNode* VQzObjectSyntaxToCommandsTransform::RewriteCharIndexAssignment
 	VQzParseTreeNode* object = access->GetChild(0);
 	VQzParseTreeNode* key = access->GetChild(1);
 	inAssignment->ClearChildren();
-	VQzParseTreeNode* command = NewCommand(kCommandObjectSetCharacter, {object, byMember ? MemberNameOf(key) : key, position, value});
+	VQzParseTreeNode* command = NewCommand(kCommandObjectSetCharacter, { object, byMember ? MemberNameOf(key) : key, position, value });
 	command->SetStatementEnd(true);
 	command->SetLine(inAssignment->GetLine());
 	if (inAssignment->GetParent())
@@ -240,12 +240,12 @@ void VQzObjectSyntaxToCommandsTransform::RewriteObjectCall(VQzParseTreeNode* inC
 			object = TransformNode(object);
 		if (key)
 			key = TransformNode(key);
-		AddChildren(list, {object, callee->IsMemberAccess() ? MemberNameOf(key) : key});
+		AddChildren(list, { object, callee->IsMemberAccess() ? MemberNameOf(key) : key });
 	} else if (callee && callee->Kind() == kNodeObjectCall) {
 		// The callee is itself a call: its result is called by an empty member name, so that
 		// no code is lost.
 		callee->SetParent(nullptr);
-		AddChildren(list, {TransformNode(callee), NewTextLiteral(VString())});
+		AddChildren(list, { TransformNode(callee), NewTextLiteral(VString()) });
 	}
 	if (arguments) {
 		std::vector<VQzParseTreeNode*> values = arguments->GetChildren();
@@ -291,22 +291,21 @@ VQzParseTreeNode* VQzObjectSyntaxToCommandsTransform::RewriteForEach(VQzParseTre
 	if (clause)
 		clause->ClearChildren();
 
-	VQzParseTreeNode* make = NewCommand(kCommandMakeIterator, {collection, begin, end});
+	VQzParseTreeNode* make = NewCommand(kCommandMakeIterator, { collection, begin, end });
 	VQzParseTreeNode* sequence = NewNode(kNodeSequence);
-	AddChildren(sequence, {NewCommand(kCommandDeclareObject, {NewLocalVariable(iterator)}), NewAssignment(NewLocalVariable(iterator), make)});
+	AddChildren(sequence, { NewCommand(kCommandDeclareObject, { NewLocalVariable(iterator) }), NewAssignment(NewLocalVariable(iterator), make) });
 	if (clause && clause->Kind() == TokenUntil) {
-		VQzParseTreeNode* copies = NewCommand(kCommandNextIterator, {NewLocalVariable(iterator), variable ? variable->CloneTree(*fParser.GetConfig()) : nullptr,
-																	 NewCommand(kCommandBooleanNot, {condition ? condition->CloneTree(*fParser.GetConfig()) : nullptr})});
-		VQzParseTreeNode* until = NewOperator(OpOr, condition, NewCommand(kCommandBooleanNot, {copies}));
+		VQzParseTreeNode* copies = NewCommand(kCommandNextIterator, { NewLocalVariable(iterator), variable ? variable->CloneTree(*fParser.GetConfig()) : nullptr, NewCommand(kCommandBooleanNot, { condition ? condition->CloneTree(*fParser.GetConfig()) : nullptr }) });
+		VQzParseTreeNode* until = NewOperator(OpOr, condition, NewCommand(kCommandBooleanNot, { copies }));
 		VQzParseTreeNode* repeat = NewNode(TokenRepeat);
-		AddChildren(repeat, {body, until});
+		AddChildren(repeat, { body, until });
 		VQzParseTreeNode* test = NewNode(TokenIf);
-		AddChildren(test, {NewCommand(kCommandNextIterator, {NewLocalVariable(iterator), variable}), repeat});
+		AddChildren(test, { NewCommand(kCommandNextIterator, { NewLocalVariable(iterator), variable }), repeat });
 		test->SetParent(sequence);
 	} else {
-		VQzParseTreeNode* next = NewCommand(kCommandNextIterator, {NewLocalVariable(iterator), variable});
+		VQzParseTreeNode* next = NewCommand(kCommandNextIterator, { NewLocalVariable(iterator), variable });
 		VQzParseTreeNode* loop = NewNode(TokenWhile);
-		AddChildren(loop, {condition ? NewOperator(OpAnd, next, condition) : next, body});
+		AddChildren(loop, { condition ? NewOperator(OpAnd, next, condition) : next, body });
 		loop->SetParent(sequence);
 	}
 	NewAssignment(NewLocalVariable(iterator), NewCommand(kCommandNullValue, {}))->SetParent(sequence);
@@ -324,14 +323,13 @@ VQzParseTreeNode* VQzObjectSyntaxToCommandsTransform::RewriteUse(VQzParseTreeNod
 	inUse->ClearChildren();
 	VQzParseTreeNode* list = NewNode(kNodeList);
 	VQzParseTreeNode* sequence = NewNode(kNodeSequence);
-	AddChildren(sequence, {NewCommand(kCommandDeclareObject, {NewLocalVariable(mutex)}),
-						   NewAssignment(NewLocalVariable(mutex), NewCommand(kCommandUse, {expression}))});
+	AddChildren(sequence, { NewCommand(kCommandDeclareObject, { NewLocalVariable(mutex) }), NewAssignment(NewLocalVariable(mutex), NewCommand(kCommandUse, { expression })) });
 	sequence->SetParent(list);
 	if (body)
 		body->SetParent(list);
 	// A single line (the Use header alone) has no end of the block.
 	if (fLineCount != 1 || body) {
-		VQzParseTreeNode* end = NewCommand(kCommandEndUse, {NewLocalVariable(mutex)});
+		VQzParseTreeNode* end = NewCommand(kCommandEndUse, { NewLocalVariable(mutex) });
 		end->SetStatementEnd(true);
 		end->SetParent(list);
 	}

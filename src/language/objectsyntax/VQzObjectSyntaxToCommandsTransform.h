@@ -42,7 +42,10 @@ public:
 class VQzObjectSyntaxToCommandsTransform : public IQzSyntacticTransform {
 public:
 	// A line count of 1: the tree is a single line (block headers without bodies).
-	VQzObjectSyntaxToCommandsTransform(int32_t inLineCount, VQzParser& ioParser) : fLineCount(inLineCount), fParser(ioParser) {}
+	VQzObjectSyntaxToCommandsTransform(int32_t inLineCount, VQzParser& ioParser)
+		: fLineCount(inLineCount)
+		, fParser(ioParser)
+	{}
 
 	bool Transform(VQzParseTreeNode*& ioTree) override;
 	// The statements the walk passed.

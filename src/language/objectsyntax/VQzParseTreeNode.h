@@ -13,14 +13,17 @@
 class VQzParserConfig;
 
 // Kinds that exist only in trees.
-constexpr uBYTE kNodeList = TokenTransient40;			// statements, SQL lines, comments, branches
-constexpr uBYTE kNodeObjectCall = TokenTransient45;		// callee, then the argument list if any
-constexpr uBYTE kNodeSequence = TokenTransient48;		// statements that share one source line
+constexpr uBYTE kNodeList = TokenTransient40; // statements, SQL lines, comments, branches
+constexpr uBYTE kNodeObjectCall = TokenTransient45; // callee, then the argument list if any
+constexpr uBYTE kNodeSequence = TokenTransient48; // statements that share one source line
 constexpr uBYTE kNodeArgumentList = 51;
 
 class VQzParseTreeNode {
 public:
-	VQzParseTreeNode(const TokenRecord& inToken, int32_t inLine) : fToken(inToken), fLine(inLine) {}
+	VQzParseTreeNode(const TokenRecord& inToken, int32_t inLine)
+		: fToken(inToken)
+		, fLine(inLine)
+	{}
 	VQzParseTreeNode(const VQzParseTreeNode&) = delete;
 	VQzParseTreeNode& operator=(const VQzParseTreeNode&) = delete;
 

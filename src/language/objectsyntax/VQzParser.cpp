@@ -15,7 +15,7 @@ constexpr int32_t kObjectSyntaxMessageList = 519;
 constexpr int32_t kMessageNoParse = 1;
 constexpr int32_t kMessageTransformFailed = 15;
 
-}	// namespace
+} // namespace
 
 void GetObjectSyntaxMessage(int32_t inCode, VString& outText)
 {

@@ -15,7 +15,9 @@ class VQzTokens;
 
 class VQzParser {
 public:
-	explicit VQzParser(const ICodeDatabase* inDatabase = nullptr) : fDatabase(inDatabase) {}
+	explicit VQzParser(const ICodeDatabase* inDatabase = nullptr)
+		: fDatabase(inDatabase)
+	{}
 
 	// Null when the parse failed (its messages stay on the configuration).
 	VQzParseTreeNode* ParseMethodTokens(const VQzTokens* inTokens);

@@ -12,7 +12,7 @@ int32_t GetTerminalOfToken(const TokenRecord& inToken)
 		kTermPlus, kTermMoins, kTermDivise, kTermMultiplie, kTermInfBool, kTermSupBool, kTermEgalBool,
 		kTermDifBool, kTermEtBool, kTermOuBool, kTermPuissance, kTermInfEgal, kTermSupEgal, kTermFourchBool,
 		kTermHomotHoriz, kTermHomotVerti, kTermDivEnt, kTermXModulo, kTermXorBool, kTermNotBool,
-		kTermShiftRightBool, kTermShiftLeftBool, kTermBitSetBool, kTermBitClearBool, kTermBitTestBool,
+		kTermShiftRightBool, kTermShiftLeftBool, kTermBitSetBool, kTermBitClearBool, kTermBitTestBool
 	};
 	switch (inToken.Kind()) {
 		case TokenOperator:
@@ -68,7 +68,7 @@ int32_t GetTerminalOfToken(const TokenRecord& inToken)
 }
 
 VQzParserConfig::VQzParserConfig(const VQzTokens* inTokens, const ICodeDatabase* inDatabase, int32_t inStartTerminal)
-: fDatabase(inDatabase)
+	: fDatabase(inDatabase)
 {
 	if (inTokens) {
 		// A token takes two bytes at least: the records are reserved once.
@@ -84,7 +84,7 @@ VQzParserConfig::VQzParserConfig(const VQzTokens* inTokens, const ICodeDatabase*
 }
 
 VQzParserConfig::VQzParserConfig(const MemHandle* inBuffers, int32_t inCount, const ICodeDatabase* inDatabase, int32_t inStartTerminal)
-: fDatabase(inDatabase)
+	: fDatabase(inDatabase)
 {
 	for (int32_t n = 0; n < inCount; ++n)
 		AppendBuffer(inBuffers[n]);
@@ -103,7 +103,7 @@ void VQzParserConfig::AppendBuffer(MemHandle inBuffer)
 }
 
 VQzParserConfig::VQzParserConfig(const ulmo::VString& inText, const ICodeDatabase* inDatabase, int32_t inStartTerminal)
-: fDatabase(inDatabase)
+	: fDatabase(inDatabase)
 {
 	CParser parser(true, inDatabase, false, nullptr, 1);
 	parser.ParseString(0, inText);

@@ -21,12 +21,13 @@ public:
 	uBYTE GetLastKind() const { return fLastKind; }
 
 protected:
-	uBYTE fLastKind = kNodeArgumentList;	// none yet
+	uBYTE fLastKind = kNodeArgumentList; // none yet
 };
 
 class VectorSink : public RecordSink {
 public:
-	explicit VectorSink(std::vector<TokenRecord>& ioRecords) : fRecords(ioRecords)
+	explicit VectorSink(std::vector<TokenRecord>& ioRecords)
+		: fRecords(ioRecords)
 	{
 		if (!fRecords.empty())
 			fLastKind = fRecords.back().Kind();
@@ -45,7 +46,9 @@ private:
 // empty unparsed line between two statements.
 class BufferSink : public RecordSink {
 public:
-	explicit BufferSink(VQzTokens& ioTokens) : fTokens(ioTokens) {}
+	explicit BufferSink(VQzTokens& ioTokens)
+		: fTokens(ioTokens)
+	{}
 
 	void Put(const TokenRecord& inRecord) override
 	{
@@ -81,7 +84,10 @@ private:
 
 class Emitter {
 public:
-	Emitter(RecordSink& ioSink, bool inStatementStop) : fSink(ioSink), fStatementStop(inStatementStop) {}
+	Emitter(RecordSink& ioSink, bool inStatementStop)
+		: fSink(ioSink)
+		, fStatementStop(inStatementStop)
+	{}
 
 	void Emit(const VQzParseTreeNode* inNode, bool inHeadersOnly, bool inTop);
 
@@ -373,7 +379,7 @@ MemHandle FormulaOfFirstLine(const std::vector<TokenRecord>& inRecords)
 	return builder.MakeFormulaHandle();
 }
 
-}	// namespace
+} // namespace
 
 void EmitTreeTokens(const VQzParseTreeNode* inNode, std::vector<TokenRecord>& ioRecords, bool inHeadersOnly, bool inStatementStop, bool inTop)
 {
@@ -450,7 +456,7 @@ const VQzParseTreeNode* StatementOf(const VQzParseTreeNode* inNode)
 	return node;
 }
 
-}	// namespace
+} // namespace
 
 MemHandle BuildStatementFormula(const VQzParseError& inError)
 {

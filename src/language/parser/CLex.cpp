@@ -10,7 +10,7 @@ CLex::CLex(const ulmo::VString& inText, const ICodeDatabase* inDatabase, int inD
 	: fText(inText)
 	, fChars(fText.GetCPointer())
 	, fLength(fText.GetLength())
-	, fHistory{TokenEnd, TokenEnd}
+	, fHistory{ TokenEnd, TokenEnd }
 {
 	if (inDotSyntaxOption == 1)
 		fDotSyntax = true;
@@ -117,12 +117,39 @@ UniChar CLex::MapDigraph(UniChar inChar)
 bool CLex::IsWordDelimiter(UniChar inChar) const
 {
 	switch (inChar) {
-		case 0: case '"': case '#': case '$': case '%': case '&': case '(': case ')': case '*':
-		case '+': case '-': case '/': case ';': case '<': case '=': case '>': case '?': case '\\':
-		case '^': case '`': case '{': case '|': case '}': case '~':
-		case 0x00A5: case kCharInvalid: case kCharPlusMinus: case kCharDereference:
-		case kCharQuotedReference: case kCharTimeMark: case kCharOpenCharIndex:
-		case kCharCloseCharIndex: case kCharInterprocess:
+		case 0:
+		case '"':
+		case '#':
+		case '$':
+		case '%':
+		case '&':
+		case '(':
+		case ')':
+		case '*':
+		case '+':
+		case '-':
+		case '/':
+		case ';':
+		case '<':
+		case '=':
+		case '>':
+		case '?':
+		case '\\':
+		case '^':
+		case '`':
+		case '{':
+		case '|':
+		case '}':
+		case '~':
+		case 0x00A5:
+		case kCharInvalid:
+		case kCharPlusMinus:
+		case kCharDereference:
+		case kCharQuotedReference:
+		case kCharTimeMark:
+		case kCharOpenCharIndex:
+		case kCharCloseCharIndex:
+		case kCharInterprocess:
 			return true;
 		case ':':
 			return PeekChar(1) == '=';
@@ -140,14 +167,27 @@ namespace {
 int ClassOfKind(uint8_t inKind, bool inBeforeDereference)
 {
 	switch (inKind) {
-		case TokenOperator: case TokenOpenParen: case TokenSemicolon: case TokenAssign: case TokenEnd:
-		case TokenOpenBrace: case TokenOpenCharIndex:
+		case TokenOperator:
+		case TokenOpenParen:
+		case TokenSemicolon:
+		case TokenAssign:
+		case TokenEnd:
+		case TokenOpenBrace:
+		case TokenOpenCharIndex:
 			return 1;
 		case TokenCloseCharIndex:
 			return inBeforeDereference ? 1 : 0;
-		case TokenCommand: case TokenFieldRef: case TokenCloseParen: case TokenProcessVariable:
-		case TokenMethodCall: case TokenParameter: case TokenCloseBrace: case TokenLocalVariable:
-		case TokenInterprocessVariable: case TokenMember: case TokenCloseBracket:
+		case TokenCommand:
+		case TokenFieldRef:
+		case TokenCloseParen:
+		case TokenProcessVariable:
+		case TokenMethodCall:
+		case TokenParameter:
+		case TokenCloseBrace:
+		case TokenLocalVariable:
+		case TokenInterprocessVariable:
+		case TokenMember:
+		case TokenCloseBracket:
 			return 2;
 		case TokenDereference:
 			return inBeforeDereference ? 2 : 0;
@@ -156,7 +196,7 @@ int ClassOfKind(uint8_t inKind, bool inBeforeDereference)
 	}
 }
 
-}	// namespace
+} // namespace
 
 int CLex::GetPreviousTokenClass() const
 {

@@ -15,11 +15,11 @@ using ulmo::UniChar;
 class ICodeDatabase;
 
 // Characters the digraphs map to.
-constexpr UniChar kCharDereference = 0x00BB;	// "->"
-constexpr UniChar kCharInterprocess = 0x25CA;	// "<>"
-constexpr UniChar kCharOpenCharIndex = 0x2264;	// "[["
-constexpr UniChar kCharCloseCharIndex = 0x2265;	// "]]"
-constexpr UniChar kCharTimeMark = 0x2020;	// a lone "?"
+constexpr UniChar kCharDereference = 0x00BB; // "->"
+constexpr UniChar kCharInterprocess = 0x25CA; // "<>"
+constexpr UniChar kCharOpenCharIndex = 0x2264; // "[["
+constexpr UniChar kCharCloseCharIndex = 0x2265; // "]]"
+constexpr UniChar kCharTimeMark = 0x2020; // a lone "?"
 constexpr UniChar kCharQuotedReference = 0x2018;
 constexpr UniChar kCharInvalid = 0x00A7;
 constexpr UniChar kCharPlusMinus = 0x00B1;

@@ -10,7 +10,7 @@
 using ulmo::VString;
 
 CParser::CParser(bool inAcceptEveryMethod, const ICodeDatabase* inDatabase, bool inUseVirtualStructure,
-				 const ILanguageCatalog* inCatalog, int inDotSyntaxOption)
+	const ILanguageCatalog* inCatalog, int inDotSyntaxOption)
 	: fCatalog(inCatalog ? inCatalog : GetProgramLanguageCatalog())
 	, fDatabase(inDatabase ? inDatabase : GetHostCodeDatabase())
 	, fDotSyntaxOption(inDotSyntaxOption)
@@ -165,22 +165,35 @@ namespace {
 bool KindOpensBlock(uBYTE inKind)
 {
 	switch (inKind) {
-		case TokenWhile: case TokenIf: case TokenElse: case TokenCaseOf: case TokenCaseBranch:
-		case TokenFor: case TokenRepeat: case TokenForEach: case TokenSqlBegin:
+		case TokenWhile:
+		case TokenIf:
+		case TokenElse:
+		case TokenCaseOf:
+		case TokenCaseBranch:
+		case TokenFor:
+		case TokenRepeat:
+		case TokenForEach:
+		case TokenSqlBegin:
 			return true;
 		default:
 			return false;
 	}
 }
 
-}	// namespace
+} // namespace
 
 int32_t GetIndentChangeOfKind(uBYTE inKind, bool inForLineItself)
 {
 	if (inForLineItself) {
 		switch (inKind) {
-			case TokenEndWhile: case TokenElse: case TokenEndIf: case TokenCaseBranch: case TokenEndFor:
-			case TokenUntil: case TokenEndForEach: case TokenSqlEnd:
+			case TokenEndWhile:
+			case TokenElse:
+			case TokenEndIf:
+			case TokenCaseBranch:
+			case TokenEndFor:
+			case TokenUntil:
+			case TokenEndForEach:
+			case TokenSqlEnd:
 				return -1;
 			case TokenEndCase:
 				return -2;

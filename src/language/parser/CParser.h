@@ -52,7 +52,7 @@ public:
 	// inDotSyntaxOption: 0 the database's default, 1 on, 2 off. Null catalogue or database:
 	// the program's catalogue and the host database.
 	CParser(bool inAcceptEveryMethod, const ICodeDatabase* inDatabase, bool inUseVirtualStructure,
-			const ILanguageCatalog* inCatalog = nullptr, int inDotSyntaxOption = 0);
+		const ILanguageCatalog* inCatalog = nullptr, int inDotSyntaxOption = 0);
 	virtual ~CParser();
 	CParser(const CParser&) = delete;
 	CParser& operator=(const CParser&) = delete;

@@ -41,7 +41,7 @@ double ParseRealText(const VString& inText, UniChar inSeparator)
 	return std::strtod(utf8.c_str(), nullptr);
 }
 
-}	// namespace
+} // namespace
 
 void CParser::ClassifyWord(const VString& inWord)
 {
@@ -301,7 +301,7 @@ void CParser::ParseSubtablePath(const VString& inWord)
 			} else if (sub) {
 				current = sub;
 			} else {
-				ok = false;	// every step but the last leads into a subtable
+				ok = false; // every step but the last leads into a subtable
 			}
 		}
 		ok = ok && ended && steps > 0;

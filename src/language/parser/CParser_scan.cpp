@@ -17,7 +17,7 @@ using ulmo::VString;
 namespace {
 
 // First code points of the two further digit sets the preferences may configure (0: none).
-int32_t sDigitOrigins[2] = {0, 0};
+int32_t sDigitOrigins[2] = { 0, 0 };
 
 bool IsAsciiDigit(UniChar inChar)
 {
@@ -63,7 +63,7 @@ bool IsValidDate(int32_t inDay, int32_t inMonth, int32_t inYear)
 {
 	if (inDay == 0 && inMonth == 0 && inYear == 0)
 		return true;
-	static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+	static const int kDays[12] = { 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
 	if (inMonth < 1 || inMonth > 12 || inDay < 1 || inYear < 0 || inYear > 32767)
 		return false;
 	int days = kDays[inMonth - 1];
@@ -125,7 +125,7 @@ VString CutVariableName(const VString& inName)
 	return name;
 }
 
-}	// namespace
+} // namespace
 
 void SetDigitOrigins(int32_t inFirst, int32_t inSecond)
 {
@@ -274,7 +274,11 @@ void CParser::DispatchNext()
 
 void CParser::ScanWord(UniChar inFirst)
 {
-	enum { kPlain, kLocal, kInterprocess } mode = kPlain;
+	enum {
+		kPlain,
+		kLocal,
+		kInterprocess
+	} mode = kPlain;
 	const bool dot = fLex->IsDotSyntax();
 	const UniChar separator = GetDecimalSeparator();
 	VString text;
@@ -400,13 +404,25 @@ void CParser::ScanStringLiteral()
 				h2 = hex(fLex->PeekChar(2));
 			}
 			switch (upper) {
-				case 'N': text.AppendUniChar('\n'); fLex->Advance(); continue;
-				case 'T': text.AppendUniChar('\t'); fLex->Advance(); continue;
-				case 'R': text.AppendUniChar('\r'); fLex->Advance(); continue;
+				case 'N':
+					text.AppendUniChar('\n');
+					fLex->Advance();
+					continue;
+				case 'T':
+					text.AppendUniChar('\t');
+					fLex->Advance();
+					continue;
+				case 'R':
+					text.AppendUniChar('\r');
+					fLex->Advance();
+					continue;
 				case '\\':
 				case '?':
 				case '\'':
-				case '"': text.AppendUniChar(next); fLex->Advance(); continue;
+				case '"':
+					text.AppendUniChar(next);
+					fLex->Advance();
+					continue;
 				case 'X':
 					// The renderer writes other control characters as \xHH.
 					if (h1 >= 0 && h2 >= 0) {

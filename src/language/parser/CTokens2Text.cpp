@@ -15,7 +15,7 @@ namespace {
 
 const char* const kOperatorTexts[] = {
 	"+", "-", "/", "*", "<", ">", "=", "#", " & ", " | ", "^", "<=", ">=", "\xC2\xB1", "*+", "*/",
-	"\\", "%", " ^| ", "~", " >> ", " << ", " ?+ ", " ?- ", " ?? ",
+	"\\", "%", " ^| ", "~", " >> ", " << ", " ?+ ", " ?- ", " ?? "
 };
 
 void AppendNumber(VString& ioText, int64_t inValue)
@@ -40,9 +40,18 @@ bool IsIdentifierPart(UniChar inChar)
 bool EndsOperandBeforeDereference(uBYTE inKind)
 {
 	switch (inKind) {
-		case TokenCommand: case TokenFieldRef: case TokenCloseParen: case TokenProcessVariable: case TokenMethodCall:
-		case TokenParameter: case TokenCloseBrace: case TokenLocalVariable: case TokenInterprocessVariable:
-		case TokenMember: case TokenCloseBracket: case TokenDereference:
+		case TokenCommand:
+		case TokenFieldRef:
+		case TokenCloseParen:
+		case TokenProcessVariable:
+		case TokenMethodCall:
+		case TokenParameter:
+		case TokenCloseBrace:
+		case TokenLocalVariable:
+		case TokenInterprocessVariable:
+		case TokenMember:
+		case TokenCloseBracket:
+		case TokenDereference:
 			return true;
 		default:
 			return false;
@@ -139,10 +148,10 @@ void AppendFieldReference(int16_t inDefaultTable, const TokenRecord& inToken, VS
 	ioText += text;
 }
 
-}	// namespace
+} // namespace
 
 CTokens2Text::CTokens2Text(MemHandle inBuffer, int16_t inDefaultTable, bool inShowReferences, bool inLineContinuations,
-						   const ILanguageCatalog* inCatalog, const ICodeDatabase* inDatabase)
+	const ILanguageCatalog* inCatalog, const ICodeDatabase* inDatabase)
 	: fBuffer(inBuffer)
 	, fDefaultTable(inDefaultTable)
 	, fCatalog(inCatalog ? inCatalog : GetProgramLanguageCatalog())
@@ -226,7 +235,7 @@ int32_t CTokens2Text::GetIndentChange(bool inForLineItself) const
 }
 
 void AppendTokenAsText(int16_t inDefaultTable, const TokenRecord& inToken, VString& ioText, uBYTE inFlags,
-					   const TokenRecord* inPrevious, const ILanguageCatalog* inCatalog, const ICodeDatabase* inDatabase)
+	const TokenRecord* inPrevious, const ILanguageCatalog* inCatalog, const ICodeDatabase* inDatabase)
 {
 	if (!inCatalog)
 		inCatalog = GetProgramLanguageCatalog();

@@ -19,7 +19,7 @@ class CTokens2Text {
 public:
 	// Null catalogue or database: the program's catalogue and the host database.
 	CTokens2Text(MemHandle inBuffer, int16_t inDefaultTable, bool inShowReferences, bool inLineContinuations,
-				 const ILanguageCatalog* inCatalog = nullptr, const ICodeDatabase* inDatabase = nullptr);
+		const ILanguageCatalog* inCatalog = nullptr, const ICodeDatabase* inDatabase = nullptr);
 
 	void SetUseVirtualStructure(bool inOn);
 	void SetIndentation(const ulmo::VString& inPrefix) { fIndentation = inPrefix; }
@@ -44,7 +44,7 @@ private:
 };
 
 void AppendTokenAsText(int16_t inDefaultTable, const TokenRecord& inToken, ulmo::VString& ioText, uBYTE inFlags,
-					   const TokenRecord* inPrevious, const ILanguageCatalog* inCatalog = nullptr, const ICodeDatabase* inDatabase = nullptr);
+	const TokenRecord* inPrevious, const ILanguageCatalog* inCatalog = nullptr, const ICodeDatabase* inDatabase = nullptr);
 void FormatLiteralText(const TokenRecord& inToken, ulmo::VString& outText, const ILanguageCatalog* inCatalog = nullptr);
 void QuoteTextLiteral(const uBYTE* inPascalUTF8, ulmo::VString& outText);
 // Style class of a token for the editor (0 to 16).

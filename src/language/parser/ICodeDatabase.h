@@ -19,14 +19,14 @@ public:
 	virtual int16_t CountTables() const = 0;
 	// Main tables and subtables alike.
 	virtual bool TableExists(int16_t inTable) const = 0;
-	virtual int16_t FindTableNumberByName(const ulmo::VString& inName) const = 0;	// 0 none
+	virtual int16_t FindTableNumberByName(const ulmo::VString& inName) const = 0; // 0 none
 	// "[" name "]" for a main table, the parent's field designation for a subtable.
 	virtual void GetTableReferenceText(int16_t inTable, ulmo::VString& outText) const = 0;
 	// The table part, the subtable quote "'" when the table is a subtable, the field name.
 	virtual void GetFieldReferenceText(int16_t inTable, int16_t inField, ulmo::VString& outText) const = 0;
 	virtual int16_t GetFieldCount(int16_t inTable) const = 0;
 	virtual bool FieldExists(int16_t inTable, int16_t inField) const = 0;
-	virtual int16_t FindFieldNumberByName(int16_t inTable, const ulmo::VString& inName) const = 0;	// 0 none
+	virtual int16_t FindFieldNumberByName(int16_t inTable, const ulmo::VString& inName) const = 0; // 0 none
 	virtual void GetFieldName(int16_t inTable, int16_t inField, ulmo::VString& outName) const = 0;
 	// The subtable a subtable field leads to; 0 for any other field.
 	virtual int16_t GetSubtableOfField(int16_t inTable, int16_t inField) const = 0;

@@ -21,7 +21,7 @@ ulmo::VString RestOfLine(std::istringstream& ioIn)
 	return ulmo::VString(std::string_view(rest));
 }
 
-}	// namespace
+} // namespace
 
 ICodeDatabase* GetHostCodeDatabase()
 {
@@ -102,12 +102,12 @@ void VListCodeDatabase::AddMethod(const ulmo::VString& inName, bool inVisible, b
 	// The first of two names that fold alike answers, as a walk in order would: a later one
 	// is not kept.
 	if (fMethodIndex.emplace(FoldNameForLookup(inName), fMethods.size()).second)
-		fMethods.push_back({inName, inVisible, inFlagged});
+		fMethods.push_back({ inName, inVisible, inFlagged });
 }
 
 void VListCodeDatabase::AddPluginCommand(int16_t inPlugin, int16_t inCommand, const ulmo::VString& inName)
 {
-	fPluginCommands.push_back({inPlugin, inCommand, inName});
+	fPluginCommands.push_back({ inPlugin, inCommand, inName });
 }
 
 const VListCodeDatabase::Table* VListCodeDatabase::GetTable(int16_t inTable) const

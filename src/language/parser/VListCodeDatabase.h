@@ -51,7 +51,7 @@ private:
 	};
 	struct Table {
 		ulmo::VString fName;
-		int16_t fParent = 0;	// for a subtable: the table and field it hangs from
+		int16_t fParent = 0; // for a subtable: the table and field it hangs from
 		int16_t fParentField = 0;
 		std::map<int16_t, Field> fFields;
 	};

@@ -19,7 +19,7 @@ bool ReadText(const std::filesystem::path& inPath, std::string& outText)
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 ILanguageCatalog* GetProgramLanguageCatalog()
 {

@@ -42,13 +42,22 @@ uint8_t PassingMode(const LanguageValue& inCell)
 int32_t TypeMismatchError(uint8_t inExpectedKind)
 {
 	switch (inExpectedKind) {
-		case lkPascalText: case lkTextHandle: case lkFixedPascalText: case lkUnicodeText: return kErrorTextExpected;
-		case lkReal: case lkInteger: case lkLongInteger: return kErrorNumberExpected;
-		case lkLegacyPicture: case lkPicture: return kErrorPictureExpected;
+		case lkPascalText:
+		case lkTextHandle:
+		case lkFixedPascalText:
+		case lkUnicodeText: return kErrorTextExpected;
+		case lkReal:
+		case lkInteger:
+		case lkLongInteger: return kErrorNumberExpected;
+		case lkLegacyPicture:
+		case lkPicture: return kErrorPictureExpected;
 		case lkDate: return kErrorDateExpected;
 		case lkBoolean: return kErrorBooleanExpected;
-		case lkRealArray: case lkIntegerArray: case lkLongArray: return kErrorNumericArrayExpected;
-		case lkPointerRecordArray: case lkPointerArray: return kErrorPointerArrayExpected;
+		case lkRealArray:
+		case lkIntegerArray:
+		case lkLongArray: return kErrorNumericArrayExpected;
+		case lkPointerRecordArray:
+		case lkPointerArray: return kErrorPointerArrayExpected;
 		default: return IsArrayKind(inExpectedKind) ? kErrorArrayKindMismatch : kErrorWrongKind;
 	}
 }
@@ -95,7 +104,7 @@ VErrorBase* NewNamedCommandError(int32_t inNumber, const CommandCallBlock& inBlo
 	return new (std::nothrow) VErrorQz_generic(MakeLanguageError(inNumber), VString(), VString(), &bag);
 }
 
-}	// namespace
+} // namespace
 
 LanguageCommandTable GetLanguageCommandTable(bool inPreemptive)
 {
@@ -194,7 +203,8 @@ VDataSource* GetParamDataSource(CommandCallBlock& ioBlock, int32_t inNumber, boo
 					record->Release();
 					return source;
 				}
-				case kLocalVariableReference: case kVariableReference:
+				case kLocalVariableReference:
+				case kVariableReference:
 					return context ? new VDataSource_variable(context, cell, flags) : nullptr;
 				case kMethodParameterReference: {
 					int32_t number = std::abs(int32_t(CellGet<int16_t>(&cell, kValueOffset)));

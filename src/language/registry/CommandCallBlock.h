@@ -15,11 +15,11 @@ class VDataSource;
 class VQzDatabase;
 
 struct CommandCallBlock {
-	LanguageValue* result = nullptr;	// receives the command's function result
-	calcblock* frame = nullptr;			// context, database and default table of the call
-	LanguageValue** params = nullptr;	// parameter 1 is element 0
-	int32_t count = 0;					// parameters actually passed
-	int32_t commandNumber = 0;			// 1-based
+	LanguageValue* result = nullptr; // receives the command's function result
+	calcblock* frame = nullptr; // context, database and default table of the call
+	LanguageValue** params = nullptr; // parameter 1 is element 0
+	int32_t count = 0; // parameters actually passed
+	int32_t commandNumber = 0; // 1-based
 };
 
 using LanguageCommandProc = void (*)(CommandCallBlock& ioBlock);

@@ -13,7 +13,7 @@ int16_t HeaderField(const VSyntaxBuffer& inBuffer, size_t inOffset)
 	return value;
 }
 
-}	// namespace
+} // namespace
 
 bool AnalyseCommandSignature(const ulmo::VString& inLine, CommandSignature& outSignature)
 {
@@ -49,6 +49,6 @@ int16_t GetGrammarResultLength(const VSyntaxBuffer& inGrammar)
 
 const uBYTE* GetEmptyCommandSyntax()
 {
-	static const uBYTE empty[kSyntaxHeaderSize] = {0, 0, 0, 0};
+	static const uBYTE empty[kSyntaxHeaderSize] = { 0, 0, 0, 0 };
 	return empty;
 }

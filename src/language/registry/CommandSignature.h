@@ -7,10 +7,10 @@
 #include "language/objects/VListSyntaxAnalyser.h"
 
 struct CommandSignature {
-	ulmo::VString fName;	// empty for none or a name beginning with "@"
+	ulmo::VString fName; // empty for none or a name beginning with "@"
 	int32_t fTheme = 0;
 	VSyntaxBuffer fSyntax;
-	VSyntaxBuffer fGrammar;	// empty when the line is no command
+	VSyntaxBuffer fGrammar; // empty when the line is no command
 };
 
 // Analyses the line; false when it describes no command (no name and no parameter), in which

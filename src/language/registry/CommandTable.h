@@ -11,8 +11,8 @@ class VLegacyLanguage;
 
 struct CommandTableRow {
 	int32_t fNumber;
-	LanguageCommandProc fBody;	// null while the command's body is not written
-	int32_t fFlags;				// 0, or 2 when the body may run in a preemptive process
+	LanguageCommandProc fBody; // null while the command's body is not written
+	int32_t fFlags; // 0, or 2 when the body may run in a preemptive process
 };
 
 // The rows registered by number, in number order.

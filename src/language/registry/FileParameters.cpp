@@ -51,7 +51,7 @@ VString PathTextForError(CommandCallBlock& ioBlock, const VString& inText, bool 
 	return path.GetPath();
 }
 
-}	// namespace
+} // namespace
 
 bool GetCommandDatabaseFolder(CommandCallBlock& ioBlock, VFilePath& outFolder)
 {

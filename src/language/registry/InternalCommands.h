@@ -13,9 +13,9 @@ class VLegacyLanguage;
 
 struct InternalCommandRow {
 	int32_t fNumber;
-	int32_t fFlags;	// 0, or 2 when the body may run in a preemptive process
+	int32_t fFlags; // 0, or 2 when the body may run in a preemptive process
 	const char* fSignature;
-	LanguageCommandProc fBody = nullptr;	// null while the body is not written
+	LanguageCommandProc fBody = nullptr; // null while the body is not written
 };
 
 // In registration order.

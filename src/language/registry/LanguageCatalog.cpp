@@ -18,24 +18,31 @@ namespace {
 // Token kinds of the keyword positions 1 to 16.
 const uint8_t kKeywordKinds[kKeywordCount] = {
 	TokenIf, TokenElse, TokenEndIf, TokenWhile, TokenEndWhile, TokenCaseOf, TokenCaseBranch, TokenEndCase,
-	TokenFor, TokenEndFor, TokenRepeat, TokenUntil, TokenForEach, TokenEndForEach, TokenUse, TokenEndUse};
+	TokenFor, TokenEndFor, TokenRepeat, TokenUntil, TokenForEach, TokenEndForEach, TokenUse, TokenEndUse
+};
 
 const char* const kEnglishKeywordTexts[kKeywordCount] = {
 	"If", "Else", "End if", "While", "End while", "Case of", ":", "End case",
-	"For", "End for", "Repeat", "Until", "For each", "End for each", "Use", "End Use"};
+	"For", "End for", "Repeat", "Until", "For each", "End for each", "Use", "End Use"
+};
 
 const char kNoThemeName[] = "!! COMMANDS WITH NO THEME !!";
 
-}	// namespace
+} // namespace
 
 // ---- Records ---------------------------------------------------------------------------
 
-VQzLanguageCommand::VQzLanguageCommand() : fFlags(kCommandEmpty)
+VQzLanguageCommand::VQzLanguageCommand()
+	: fFlags(kCommandEmpty)
 {
 }
 
 VQzLanguageCommand::VQzLanguageCommand(int32_t inNumber, int32_t inFlags, LanguageCommandProc inBody, CommandSignature& ioSignature)
-	: fNumber(inNumber), fTheme(ioSignature.fTheme), fFlags(inFlags), fName(ioSignature.fName), fBody(inBody)
+	: fNumber(inNumber)
+	, fTheme(ioSignature.fTheme)
+	, fFlags(inFlags)
+	, fName(ioSignature.fName)
+	, fBody(inBody)
 {
 	fSyntax.Swap(ioSignature.fSyntax);
 	fGrammar.Swap(ioSignature.fGrammar);
@@ -109,7 +116,7 @@ bool VLegacyLanguage::Init(VQzLocalizationManager* inManager, bool inForceEnglis
 }
 
 bool VLegacyLanguage::Fill(VQzLocalizationManager* inManager, bool inForceEnglish, const VFolder* inResources, Registrar inRegistrar,
-						   VQzLocalizationManager* inThemeNames)
+	VQzLocalizationManager* inThemeNames)
 {
 	bool filled = FillSteps(inManager, inForceEnglish, inResources, inRegistrar, inThemeNames);
 	// Stored pointer values are read back whatever the fill gave.
@@ -118,7 +125,7 @@ bool VLegacyLanguage::Fill(VQzLocalizationManager* inManager, bool inForceEnglis
 }
 
 bool VLegacyLanguage::FillSteps(VQzLocalizationManager* inManager, bool inForceEnglish, const VFolder* inResources, Registrar inRegistrar,
-								VQzLocalizationManager* inThemeNames)
+	VQzLocalizationManager* inThemeNames)
 {
 	Clear();
 	if (!inManager)
@@ -165,7 +172,7 @@ bool VLegacyLanguage::LoadGrammarText(const VString& inText, const std::vector<V
 	if (!text.GetSubStrings(UniChar('\r'), lines, true, true))
 		return false;
 	if (!lines.empty() && lines.back().IsEmpty() && !text.IsEmpty() && text[text.GetLength() - 1] == '\r')
-		lines.pop_back();	// the end of the last line starts no line
+		lines.pop_back(); // the end of the last line starts no line
 	if (lines.empty())
 		return false;
 	std::vector<VQzLanguageCommand*> records;
@@ -179,7 +186,7 @@ bool VLegacyLanguage::LoadGrammarText(const VString& inText, const std::vector<V
 }
 
 VQzLanguageCommand* VLegacyLanguage::MakeLanguageCommand(int32_t inNumber, const VString& inLine, int32_t inFlags, LanguageCommandProc inBody,
-														 const std::vector<VString>* inLocalizedNames) const
+	const std::vector<VString>* inLocalizedNames) const
 {
 	CommandSignature signature;
 	if (!AnalyseCommandSignature(inLine, signature)) {
@@ -288,7 +295,7 @@ void VLegacyLanguage::BuildThemes()
 {
 	fThemes.clear();
 	for (size_t t = 0; t < fThemeNames.size(); ++t)
-		fThemes.push_back(LanguageTheme{int32_t(t + 1), {}});
+		fThemes.push_back(LanguageTheme{ int32_t(t + 1), {} });
 	LanguageTheme noTheme;
 	for (const VQzLanguageCommand* record : fRecords) {
 		if (record->GetName().IsEmpty())
@@ -358,7 +365,7 @@ bool VLegacyLanguage::LoadKeywords(VQzLocalizationManager* inManager)
 LanguageCommandTable VLegacyLanguage::GetBodyTable(bool inPreemptive) const
 {
 	const std::vector<LanguageCommandProc>& table = inPreemptive ? fPreemptive : fCooperative;
-	return LanguageCommandTable{table.empty() ? nullptr : table.data(), int32_t(table.size())};
+	return LanguageCommandTable{ table.empty() ? nullptr : table.data(), int32_t(table.size()) };
 }
 
 void VLegacyLanguage::InstallAsProgramCatalogue() const

@@ -26,9 +26,9 @@ class VQzMemberFunction;
 using VQzMemberFunctionBody = void (*)(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
 
 // Flags of a command record.
-constexpr int32_t kCommandInternal = 1;		// registered by signature: hidden from names and themes
-constexpr int32_t kCommandPreemptive = 2;	// its body may run in a preemptive process
-constexpr int32_t kCommandEmpty = 4;		// the shared record of numbers without a command
+constexpr int32_t kCommandInternal = 1; // registered by signature: hidden from names and themes
+constexpr int32_t kCommandPreemptive = 2; // its body may run in a preemptive process
+constexpr int32_t kCommandEmpty = 4; // the shared record of numbers without a command
 
 // The string lists the catalogue reads.
 constexpr int32_t kThemeNamesList = 4;
@@ -68,7 +68,7 @@ private:
 
 // A theme and its commands, in name order once sorted.
 struct LanguageTheme {
-	int32_t fNumber = 0;	// 1-based index into the theme names
+	int32_t fNumber = 0; // 1-based index into the theme names
 	std::vector<int32_t> fCommands;
 };
 
@@ -89,7 +89,7 @@ public:
 	// The same from another resources folder and with other tables; the theme names come from
 	// inThemeNames (the application's manager when null).
 	bool Fill(VQzLocalizationManager* inManager, bool inForceEnglish, const ulmo::VFolder* inResources,
-			  Registrar inRegistrar, VQzLocalizationManager* inThemeNames = nullptr);
+		Registrar inRegistrar, VQzLocalizationManager* inThemeNames = nullptr);
 
 	// Records from a grammar text, line N being command N; localized names replace the
 	// grammar's name of command N when item N is not empty.
@@ -159,24 +159,24 @@ protected:
 
 private:
 	bool FillSteps(VQzLocalizationManager* inManager, bool inForceEnglish, const ulmo::VFolder* inResources, Registrar inRegistrar,
-				   VQzLocalizationManager* inThemeNames);
+		VQzLocalizationManager* inThemeNames);
 	VQzLanguageCommand* MakeLanguageCommand(int32_t inNumber, const ulmo::VString& inLine, int32_t inFlags, LanguageCommandProc inBody,
-											const std::vector<ulmo::VString>* inLocalizedNames) const;
+		const std::vector<ulmo::VString>* inLocalizedNames) const;
 	void ReplaceRecord(int32_t inNumber, VQzLanguageCommand* inRecord);
 	bool LoadGrammar(VQzLocalizationManager* inManager, const ulmo::VFolder* inResources, bool inUseLocalizedNames);
 	bool LoadKeywords(VQzLocalizationManager* inManager);
 
-	std::vector<VQzLanguageCommand*> fRecords;	// retained; command N at N - 1
+	std::vector<VQzLanguageCommand*> fRecords; // retained; command N at N - 1
 	std::vector<LanguageCommandProc> fCooperative;
 	std::vector<LanguageCommandProc> fPreemptive;
-	std::map<std::u16string, int32_t> fNames;	// folded name -> number
-	std::map<int32_t, ulmo::VString> fGrammarNames;	// grammar names of records replaced by signature
+	std::map<std::u16string, int32_t> fNames; // folded name -> number
+	std::map<int32_t, ulmo::VString> fGrammarNames; // grammar names of records replaced by signature
 	std::vector<ulmo::VString> fThemeNames;
 	std::vector<LanguageTheme> fThemes;
 	std::vector<ulmo::VString> fKeywords;
-	std::map<std::u16string, uint8_t> fKeywordKinds;	// folded keyword -> token kind
+	std::map<std::u16string, uint8_t> fKeywordKinds; // folded keyword -> token kind
 	std::vector<int32_t> fUnmatched;
-	std::unordered_map<std::u16string, VQzMemberFunction*> fMemberFunctions;	// retained
+	std::unordered_map<std::u16string, VQzMemberFunction*> fMemberFunctions; // retained
 	ulmo::DialectCode fLanguage = 0;
 	bool fEnglishForced = false;
 };

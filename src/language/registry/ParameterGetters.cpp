@@ -38,7 +38,7 @@ const LanguageValue* GetLiteral(const CommandCallBlock& inBlock, int32_t inNumbe
 
 // Builds the read data source, runs the operation and reports its failure with the
 // expected kind (unless quiet); false when there is no source or the operation failed.
-template<class Operation>
+template <class Operation>
 bool ReadThroughSource(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inExpectedKind, Operation inOperation, bool inQuiet = false)
 {
 	VDataSource* source = GetParamDataSource(ioBlock, inNumber, true);
@@ -56,7 +56,7 @@ VDBLanguageContext* ContextOf(const CommandCallBlock& inBlock)
 	return inBlock.frame ? inBlock.frame->GetLanguageContext() : nullptr;
 }
 
-}	// namespace
+} // namespace
 
 VDataSource* MakeDataSourceFromPointer(CommandCallBlock& ioBlock, VQzPointer* inPointer)
 {
@@ -286,7 +286,8 @@ VJSONObject* GetParamObject(CommandCallBlock& ioBlock, int32_t inNumber, bool in
 		return nullptr;
 	}
 	VJSONObject* object = nullptr;
-	ReadThroughSource(ioBlock, inNumber, lkObject, [&](VDataSource& s) { return s.GetObjectValue(object); }, inQuiet);
+	ReadThroughSource(
+		ioBlock, inNumber, lkObject, [&](VDataSource& s) { return s.GetObjectValue(object); }, inQuiet);
 	return object;
 }
 
@@ -305,7 +306,8 @@ VJSONArray* GetParamCollection(CommandCallBlock& ioBlock, int32_t inNumber, bool
 		return nullptr;
 	}
 	VJSONArray* collection = nullptr;
-	ReadThroughSource(ioBlock, inNumber, lkCollection, [&](VDataSource& s) { return s.GetCollectionValue(collection); }, inQuiet);
+	ReadThroughSource(
+		ioBlock, inNumber, lkCollection, [&](VDataSource& s) { return s.GetCollectionValue(collection); }, inQuiet);
 	return collection;
 }
 
@@ -346,7 +348,8 @@ CharSet GetParamCharSet(CommandCallBlock& ioBlock, int32_t inNumber)
 int32_t GetParamLineEndingMode(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	switch (GetParamLong(ioBlock, inNumber)) {
-		case 1: case 2: return 2;
+		case 1:
+		case 2: return 2;
 		case 3: return 3;
 		case 4: return 4;
 		default: return 1;
@@ -379,7 +382,8 @@ bool GetOptionalParamLong(CommandCallBlock& ioBlock, int32_t inNumber, int32_t& 
 	if (const LanguageValue* literal = GetLiteral(ioBlock, inNumber))
 		done = LanguageValueToLong(*literal, &value, false);
 	else
-		done = ReadThroughSource(ioBlock, inNumber, lkLongInteger, [&](VDataSource& s) { return s.GetLong(value); }, true);
+		done = ReadThroughSource(
+			ioBlock, inNumber, lkLongInteger, [&](VDataSource& s) { return s.GetLong(value); }, true);
 	if (done)
 		outValue = value;
 	return done;

@@ -58,7 +58,9 @@ uint8_t QueryOperatorOfText(const VString& inText)
 
 uint8_t ScopeOfVariableToken(uint8_t inKind)
 {
-	return inKind == TokenLocalVariable ? kPointerLocal : inKind == TokenInterprocessVariable ? kPointerInterprocess : kPointerProcess;
+	return inKind == TokenLocalVariable       ? kPointerLocal
+		: inKind == TokenInterprocessVariable ? kPointerInterprocess
+											  : kPointerProcess;
 }
 
 // Value cells being collected; what they hold is freed unless handed over.
@@ -170,7 +172,7 @@ bool EvaluateIndirectParameter(CommandCallBlock& ioBlock, MemHandle inFormula, i
 	return IsNumericKind(value->fKind) && LanguageValueToLong(*value, outNumber, false);
 }
 
-}	// namespace
+} // namespace
 
 int32_t ReadQueryOperatorParam(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t* outOperator)
 {
@@ -260,7 +262,7 @@ bool FreezeFormulaValues(CommandCallBlock& ioBlock, MemHandle inFormula, MemHand
 			if (number == -1 && !EvaluateIndirectParameter(ioBlock, inFormula, offset, &number, &result)) {
 				if (result <= 0)
 					return ReportDataSourceError(ioBlock.frame, result, kAnyKind);
-				RaiseCommandError(result, ioBlock);	// the nested run has cleared its own
+				RaiseCommandError(result, ioBlock); // the nested run has cleared its own
 				return false;
 			}
 			result = ReadParameterValue(ioBlock, number, *cell);

@@ -36,7 +36,7 @@ uint32_t ContextFlags(const CommandCallBlock& inBlock)
 }
 
 // Writes the result through a value source over the result cell, which keeps a declared kind.
-template<class Operation>
+template <class Operation>
 void WriteResult(CommandCallBlock& ioBlock, uBYTE inKindForErrors, uint32_t inFlags, Operation inOperation)
 {
 	if (!ioBlock.result)
@@ -46,7 +46,7 @@ void WriteResult(CommandCallBlock& ioBlock, uBYTE inKindForErrors, uint32_t inFl
 }
 
 // Writes parameter N through its data source for writing; 45 when it has none.
-template<class Operation>
+template <class Operation>
 bool WriteParam(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inKindForErrors, Operation inOperation)
 {
 	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
@@ -79,7 +79,7 @@ bool TakeHandle(CommandCallBlock& ioBlock, MemHandle inHandle, bool inGiveAway, 
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 // --- Result
 
@@ -216,7 +216,9 @@ void SetResultCollection(CommandCallBlock& ioBlock, VJSONArray* inCollection)
 
 void SetResultJSON(CommandCallBlock& ioBlock, const VJSONValue& inValue, uBYTE inKind)
 {
-	uBYTE kind = IsTextKind(inKind) ? uBYTE(lkUnicodeText) : inKind == lkPointerRecord ? uBYTE(lkPointer) : inKind;
+	uBYTE kind = IsTextKind(inKind) ? uBYTE(lkUnicodeText)
+		: inKind == lkPointerRecord ? uBYTE(lkPointer)
+									: inKind;
 	WriteResult(ioBlock, kind, ContextFlags(ioBlock), [&](VDataSource& s) { return s.SetJSONValue(inValue, kind); });
 }
 

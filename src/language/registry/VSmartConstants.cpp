@@ -28,7 +28,7 @@ bool HasAttribute(const VValueBag& inNode, const char* inName)
 	return inNode.GetAttribute(inName) != nullptr;
 }
 
-}	// namespace
+} // namespace
 
 void VMapConstantContent::GetConstantNames(VQzDatabase* inDatabase, VString& outText)
 {
@@ -147,7 +147,7 @@ std::unique_ptr<VSmartConstants>& ProgramSmartConstants()
 	return sConstants;
 }
 
-}	// namespace
+} // namespace
 
 bool LoadProgramSmartConstants()
 {

@@ -30,7 +30,7 @@ public:
 
 	bool fTables = false;
 	int32_t fTheme = 0;
-	std::vector<std::pair<int32_t, int16_t>> fConstants;	// (theme, constant index), file order
+	std::vector<std::pair<int32_t, int16_t>> fConstants; // (theme, constant index), file order
 };
 
 class VSmartConstants {
@@ -48,7 +48,7 @@ private:
 	void ReadNode(const ulmo::VValueBag& inNode, const ulmo::VString& inName, VMapConstantContent* inProposal, int16_t inCommand);
 
 	std::map<uint64_t, VMapConstantContent> fMap;
-	std::mutex fFillMutex;	// lookups fill a proposal's list on first use
+	std::mutex fFillMutex; // lookups fill a proposal's list on first use
 };
 
 // A new object loaded from the file (the caller deletes it), or null when it does not load.

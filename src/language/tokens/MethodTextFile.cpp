@@ -13,7 +13,7 @@ VString MethodTextFromBytes(std::string_view inBytes)
 	for (size_t i = 0; i < inBytes.size(); ++i) {
 		char c = inBytes[i];
 		if (c == '\r' && i + 1 < inBytes.size() && inBytes[i + 1] == '\n')
-			continue;	// the CR of a CR LF: the LF ends the line
+			continue; // the CR of a CR LF: the LF ends the line
 		lines += c == '\n' ? '\r' : c;
 	}
 	if (!lines.empty() && lines.back() == '\r')

@@ -2,11 +2,11 @@
 
 #include "language/values/LanguageConversions.h"
 
-const char kTokenSignature[6] = {'E', 'V', 'S', 'R', 'O', 'I'};
+const char kTokenSignature[6] = { 'E', 'V', 'S', 'R', 'O', 'I' };
 
 namespace {
 
-const uBYTE sEndToken[kTokenImageSize] = {TokenEnd, 0};
+const uBYTE sEndToken[kTokenImageSize] = { TokenEnd, 0 };
 
 int16_t ReadInt16(const uBYTE* inBytes)
 {
@@ -31,7 +31,7 @@ int32_t LiteralStoredSize(uBYTE inType, const uBYTE* inBytes, int32_t inAvailabl
 	}
 }
 
-}	// namespace
+} // namespace
 
 int GetTokenTextOffset(uBYTE inKind)
 {
@@ -259,7 +259,7 @@ int16_t ReadLegacyToken(MemHandle inBuffer, TokenRecord& outToken, int16_t& ioOf
 	} else if (kind > kLastTokenKind || kind == 10 || kind == TokenConstant || (kind >= 40 && kind <= 45) || kind == 48) {
 		ioOffset = int16_t(ioOffset + 2);
 	} else if (kind == TokenProcessVariable || kind == TokenLocalVariable || kind == TokenInterprocessVariable
-			   || kind == TokenMethodCall || kind == TokenPluginCommand) {
+		|| kind == TokenMethodCall || kind == TokenPluginCommand) {
 		bool isName = kind == TokenMethodCall || kind == TokenPluginCommand;
 		if (available < 3) {
 			result = -1;
@@ -370,7 +370,7 @@ const char* GetTokenKindName(uBYTE inKind)
 		"LocalVariable", "UnparsedLine", "Dereference", "For", "EndFor", "Repeat", "Until", "OpenCharIndex",
 		"CloseCharIndex", "InterprocessVariable", "Constant", "SqlBegin", "SqlEnd", "SqlText", "Transient40",
 		"Member", "Transient42", "OpenBracket", "CloseBracket", "Transient45", "ForEach", "EndForEach",
-		"Transient48", "Use", "EndUse",
+		"Transient48", "Use", "EndUse"
 	};
 	return inKind <= kLastTokenKind ? kNames[inKind] : "Invalid kind";
 }

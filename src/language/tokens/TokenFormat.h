@@ -69,14 +69,34 @@ enum TokenKind : uBYTE {
 	TokenEndUse = 50,
 };
 constexpr uBYTE kLastTokenKind = 50;
-constexpr uBYTE kNoTokenKind = 51;	// "no previous token" for the renderer
+constexpr uBYTE kNoTokenKind = 51; // "no previous token" for the renderer
 
 enum OperatorCode : uBYTE {
-	OpPlus = 0, OpMinus = 1, OpDivide = 2, OpMultiply = 3, OpLess = 4, OpGreater = 5,
-	OpEqual = 6, OpNotEqual = 7, OpAnd = 8, OpOr = 9, OpPower = 10, OpLessOrEqual = 11,
-	OpGreaterOrEqual = 12, OpPlusMinus = 13, OpStarPlus = 14, OpStarSlash = 15,
-	OpBackslash = 16, OpModulo = 17, OpCaretBar = 18, OpTilde = 19, OpShiftRight = 20,
-	OpShiftLeft = 21, OpBitSet = 22, OpBitClear = 23, OpBitTest = 24,
+	OpPlus = 0,
+	OpMinus = 1,
+	OpDivide = 2,
+	OpMultiply = 3,
+	OpLess = 4,
+	OpGreater = 5,
+	OpEqual = 6,
+	OpNotEqual = 7,
+	OpAnd = 8,
+	OpOr = 9,
+	OpPower = 10,
+	OpLessOrEqual = 11,
+	OpGreaterOrEqual = 12,
+	OpPlusMinus = 13,
+	OpStarPlus = 14,
+	OpStarSlash = 15,
+	OpBackslash = 16,
+	OpModulo = 17,
+	OpCaretBar = 18,
+	OpTilde = 19,
+	OpShiftRight = 20,
+	OpShiftLeft = 21,
+	OpBitSet = 22,
+	OpBitClear = 23,
+	OpBitTest = 24
 };
 constexpr uBYTE kLastOperatorCode = 24;
 
@@ -90,7 +110,7 @@ constexpr uBYTE kLiteralReal = 1;
 constexpr uBYTE kLiteralDate = 4;
 constexpr uBYTE kLiteralLong = 9;
 constexpr uBYTE kLiteralTime = 11;
-constexpr uBYTE kLiteralMemoryText = 24;	// in memory only, text at +6
+constexpr uBYTE kLiteralMemoryText = 24; // in memory only, text at +6
 constexpr uBYTE kLiteralLong8 = 25;
 constexpr uBYTE kLiteralHexFormat = 1;
 
@@ -100,7 +120,7 @@ constexpr int32_t kMinFormulaHandleSize = 24;
 constexpr int16_t kTokenVersion = 13;
 constexpr int32_t kMaxTokensLength = 32767;
 constexpr int16_t kCompiledFormulaLength = -1;
-extern const char kTokenSignature[6];	// "EVSROI"
+extern const char kTokenSignature[6]; // "EVSROI"
 
 // Binary reference form of plug-in command and constant tokens: length 5, marker 2, two int16.
 constexpr uBYTE kBinaryReferenceLength = 5;
@@ -114,7 +134,11 @@ struct TokenRecord {
 	int16_t fExtra;
 
 	TokenRecord() { Clear(); }
-	explicit TokenRecord(uBYTE inKind) { Clear(); fBytes[0] = inKind; }
+	explicit TokenRecord(uBYTE inKind)
+	{
+		Clear();
+		fBytes[0] = inKind;
+	}
 	void Clear() { std::memset(this, 0, sizeof(*this)); }
 
 	uBYTE Kind() const { return fBytes[0]; }
@@ -123,19 +147,19 @@ struct TokenRecord {
 	void SetFlags(uBYTE inFlags) { fBytes[1] = inFlags; }
 	uBYTE Byte(int inOffset) const { return fBytes[inOffset]; }
 
-	template<typename T>
+	template <typename T>
 	T Get(int inOffset) const
 	{
 		T v;
 		std::memcpy(&v, fBytes + inOffset, sizeof(T));
 		return v;
 	}
-	template<typename T>
+	template <typename T>
 	void Set(int inOffset, T inValue) { std::memcpy(fBytes + inOffset, &inValue, sizeof(T)); }
 
 	// Field accessors at the fixed offsets.
 	uBYTE OperatorCodeOf() const { return fBytes[2]; }
-	int16_t Int16At2() const { return Get<int16_t>(2); }	// command, parameter, field number
+	int16_t Int16At2() const { return Get<int16_t>(2); } // command, parameter, field number
 	uBYTE LiteralType() const { return fBytes[2]; }
 	uBYTE LiteralFormat() const { return fBytes[3]; }
 	const uBYTE* PascalAt(int inOffset) const { return fBytes + inOffset; }

@@ -51,11 +51,11 @@ int32_t ReplacePascalText(MemHandle ioBuffer, int32_t inTextPos, const uBYTE* in
 bool SplitOverlongTextLiteral(MemHandle ioBuffer, int32_t& ioWalk, uBYTE* ioOverflow, PascalConverter inConverter, bool* outLossy)
 {
 	while (ioOverflow[0] > 0) {
-		uBYTE work[256] = {0};
+		uBYTE work[256] = { 0 };
 		uBYTE leftOut = 0;
 		if (!inConverter(ioOverflow, work, 256, leftOut, outLossy))
 			return false;
-		uBYTE rest[256] = {0};
+		uBYTE rest[256] = { 0 };
 		if (leftOut) {
 			rest[0] = leftOut;
 			std::memcpy(rest + 1, ioOverflow + 1 + ioOverflow[0] - leftOut, leftOut);
@@ -84,7 +84,7 @@ bool SplitOverlongTextLiteral(MemHandle ioBuffer, int32_t& ioWalk, uBYTE* ioOver
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 bool ConvertPascalMacToUTF8(const uBYTE* inPascal, uBYTE* outPascal, int32_t inCapacity, uBYTE& outLeftOut, bool* outLossy)
 {
@@ -160,7 +160,7 @@ bool ConvertTokenBufferTexts(MemHandle ioBuffer, PascalConverter inConverter, bo
 		if (textPos >= 0 && !IsPascalTextASCII(base + textPos)) {
 			uBYTE source[256];
 			std::memcpy(source, base + textPos, size_t(base[textPos]) + 1);
-			uBYTE work[256] = {0};
+			uBYTE work[256] = { 0 };
 			uBYTE leftOut = 0;
 			if (!inConverter(source, work, 256, leftOut, outLossy))
 				return false;
@@ -169,7 +169,7 @@ bool ConvertTokenBufferTexts(MemHandle ioBuffer, PascalConverter inConverter, bo
 				return false;
 			walk += diff;
 			if (keepOverflow && leftOut) {
-				uBYTE overflow[256] = {0};
+				uBYTE overflow[256] = { 0 };
 				overflow[0] = leftOut;
 				std::memcpy(overflow + 1, source + 1 + source[0] - leftOut, leftOut);
 				if (!SplitOverlongTextLiteral(ioBuffer, walk, overflow, inConverter, outLossy))

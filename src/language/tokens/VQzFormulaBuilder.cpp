@@ -78,7 +78,7 @@ bool VQzFormulaBuilder::AppendSimpleToken(uBYTE inKind)
 		|| inKind == 26 || inKind == 27 || inKind == 35 || inKind == 36 || (inKind >= 39 && inKind <= 42)
 		|| inKind == 45 || inKind == 48 || inKind > kLastTokenKind)
 		return false;
-	uBYTE bytes[2] = {inKind, 0};
+	uBYTE bytes[2] = { inKind, 0 };
 	return AppendBytes(bytes, 2);
 }
 
@@ -151,14 +151,14 @@ bool VQzFormulaBuilder::AppendCommentToken(const ulmo::VString& inText)
 
 bool VQzFormulaBuilder::AppendVariableReference(uBYTE inScope, const uBYTE* inPascalName, int32_t inFirstIndex, int32_t inSecondIndex)
 {
-	static const uBYTE kKinds[3] = {TokenLocalVariable, TokenProcessVariable, TokenInterprocessVariable};
+	static const uBYTE kKinds[3] = { TokenLocalVariable, TokenProcessVariable, TokenInterprocessVariable };
 	if (inScope > 2)
 		return false;
 	TokenRecord t(kKinds[inScope]);
 	std::memcpy(t.fBytes + 2, inPascalName, size_t(inPascalName[0]) + 1);
 	if (!AppendToken(t))
 		return false;
-	for (int32_t index : {inFirstIndex, inSecondIndex}) {
+	for (int32_t index : { inFirstIndex, inSecondIndex }) {
 		if (index == -1)
 			break;
 		if (!AppendSimpleToken(TokenOpenBrace) || !AppendRealLiteral(double(index)) || !AppendSimpleToken(TokenCloseBrace))

@@ -32,7 +32,11 @@ public:
 	bool AppendVariableReference(uBYTE inScope, const uBYTE* inPascalName, int32_t inFirstIndex, int32_t inSecondIndex);
 	bool AppendFormula(MemHandle inBuffer);
 
-	void Clear() { fLength = 0; fOverflow = false; }
+	void Clear()
+	{
+		fLength = 0;
+		fOverflow = false;
+	}
 	// Null when memory is short or when an append was refused for passing the size limit.
 	MemHandle MakeFormulaHandle() const;
 

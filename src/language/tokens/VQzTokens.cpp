@@ -61,7 +61,7 @@ struct SqlTracker {
 	}
 };
 
-}	// namespace
+} // namespace
 
 bool IsCompleteSqlStatement(const VString& inText)
 {
@@ -199,7 +199,7 @@ VQzTokens* NewEmptyTokens()
 }
 
 int32_t TokenizeMethodText(const ICodeDatabase* inDatabase, const ILanguageCatalog* inCatalog, uBYTE inParserOption,
-						   int16_t inDefaultTable, const VString& inText, std::vector<MemHandle>& outBuffers)
+	int16_t inDefaultTable, const VString& inText, std::vector<MemHandle>& outBuffers)
 {
 	CParser parser(true, inDatabase, false, inCatalog, 0);
 	parser.SetFlaggedMethodsOnly(inParserOption != 0);
@@ -277,7 +277,7 @@ int32_t TokenizeMethodText(const ICodeDatabase* inDatabase, const ILanguageCatal
 }
 
 VQzTokens* TokenizeTextInContext(const ICodeDatabase* inDatabase, const ILanguageCatalog* inCatalog, uBYTE inParserOption,
-								 int16_t inDefaultTable, const VString& inText, int32_t* outResult)
+	int16_t inDefaultTable, const VString& inText, int32_t* outResult)
 {
 	std::vector<MemHandle> buffers;
 	int32_t result = 0;

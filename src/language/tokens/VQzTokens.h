@@ -24,7 +24,7 @@ using VTokensStreamBuffer = ulmo::VMemoryBuffer<>;
 
 // Result codes.
 constexpr int32_t kTokensMalformed = -1;
-constexpr int32_t kTokensRefused = -3;	// a statement too long to be stored
+constexpr int32_t kTokensRefused = -3; // a statement too long to be stored
 
 constexpr int32_t kTokensStreamHeaderSize = 10;
 
@@ -75,22 +75,22 @@ private:
 	std::vector<MemHandle> fBuffers;
 	int16_t fVersion;
 	mutable std::atomic<const void*> fCompiledNow{ nullptr };
-	mutable std::mutex fCompiledMutex;	// for the forms' list
-	mutable std::vector<std::shared_ptr<const void>> fCompiledForms;	// the current one last
+	mutable std::mutex fCompiledMutex; // for the forms' list
+	mutable std::vector<std::shared_ptr<const void>> fCompiledForms; // the current one last
 };
 
 VQzTokens* NewEmptyTokens();
 // Null on failure; outResult (optional) 0, -3 refused (a statement too long), -108 memory.
 VQzTokens* TokenizeText(const ulmo::VString& inText, int16_t inDefaultTable, int32_t* outResult = nullptr);
 VQzTokens* TokenizeTextInContext(const ICodeDatabase* inDatabase, const ILanguageCatalog* inCatalog, uBYTE inParserOption,
-								 int16_t inDefaultTable, const ulmo::VString& inText, int32_t* outResult = nullptr);
+	int16_t inDefaultTable, const ulmo::VString& inText, int32_t* outResult = nullptr);
 VQzTokens* TokenizeLines(int16_t inDefaultTable, const std::vector<ulmo::VString>& inLines, int32_t* outResult = nullptr);
 // Null for a malformed stream (-1), memory shortage (-108) or a stream without buffers.
 VQzTokens* MakeTokensFromStream(const void* inBytes, int32_t inSize, int32_t* outResult = nullptr);
 
 // Fills outBuffers with the statements of the text; 0 or a result code.
 int32_t TokenizeMethodText(const ICodeDatabase* inDatabase, const ILanguageCatalog* inCatalog, uBYTE inParserOption,
-						   int16_t inDefaultTable, const ulmo::VString& inText, std::vector<MemHandle>& outBuffers);
+	int16_t inDefaultTable, const ulmo::VString& inText, std::vector<MemHandle>& outBuffers);
 
 int16_t GetTokensStreamVersion(const uBYTE* inFirst8Bytes);
 bool IsCurrentTokensStream(const void* inBytes, int32_t inSize);

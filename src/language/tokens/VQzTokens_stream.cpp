@@ -65,7 +65,7 @@ bool SwapTokens(uBYTE* ioTokens, int32_t inLength, int inDirection)
 		if (size < 0)
 			return false;
 		if (size == 0)
-			size = 2;	// kinds never stored and unstorable literals: nothing to swap
+			size = 2; // kinds never stored and unstorable literals: nothing to swap
 		switch (kind) {
 			case TokenCommand:
 			case TokenParameter:
@@ -73,7 +73,11 @@ bool SwapTokens(uBYTE* ioTokens, int32_t inLength, int inDirection)
 				break;
 			case TokenLiteral:
 				switch (p[2]) {
-					case kLiteralDate: Swap16(p + 4); Swap16(p + 6); Swap16(p + 8); break;
+					case kLiteralDate:
+						Swap16(p + 4);
+						Swap16(p + 6);
+						Swap16(p + 8);
+						break;
 					case kLiteralLong:
 					case kLiteralTime: Swap32(p + 4); break;
 					case kLiteralLong8: Swap64(p + 4); break;
@@ -103,7 +107,7 @@ bool SwapTokens(uBYTE* ioTokens, int32_t inLength, int inDirection)
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 int16_t GetTokensStreamVersion(const uBYTE* inFirst8Bytes)
 {
@@ -171,7 +175,7 @@ int32_t ReadTokensStream(const void* inBytes, int32_t inSize, std::vector<MemHan
 VQzTokens* MakeTokensFromStream(const void* inBytes, int32_t inSize, int32_t* outResult)
 {
 	std::vector<MemHandle> buffers;
-	uBYTE header[8] = {0};
+	uBYTE header[8] = { 0 };
 	int32_t result = ReadTokensStream(inBytes, inSize, buffers, header);
 	if (outResult)
 		*outResult = result;
@@ -212,7 +216,7 @@ bool VQzTokens::WriteToBuffer(VTokensStreamBuffer& outBuffer, bool inUTF8, bool 
 			ok = false;
 		} else {
 			int16_t length16 = int16_t(record);
-			static const uBYTE kEnd[2] = {TokenEnd, 0};
+			static const uBYTE kEnd[2] = { TokenEnd, 0 };
 			ok = outBuffer.AddData(&length16, 2) && outBuffer.AddData(*source, 8) && outBuffer.AddData(header, 8)
 				&& (tokensLength == 0 || outBuffer.AddData(*source + kTokenHeaderSize, size_t(tokensLength)))
 				&& outBuffer.AddData(kEnd, 2);

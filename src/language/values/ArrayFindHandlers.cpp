@@ -24,8 +24,14 @@ struct VRealArrayAccessor {
 	static Element Read(const uBYTE* p) { return CellGet<double>(p, 0); }
 	static bool Probe(const LanguageValue& c, Element& out)
 	{
-		if (c.fKind == lkReal) { out = CellGet<double>(&c, kValueOffset); return true; }
-		if (c.fKind == lkLongInteger) { out = CellGet<int32_t>(&c, kValueOffset); return true; }
+		if (c.fKind == lkReal) {
+			out = CellGet<double>(&c, kValueOffset);
+			return true;
+		}
+		if (c.fKind == lkLongInteger) {
+			out = CellGet<int32_t>(&c, kValueOffset);
+			return true;
+		}
 		return false;
 	}
 	static bool Equal(Element a, Element b) { return std::fabs(a - b) <= 1e-6; }
@@ -39,16 +45,25 @@ struct VIntegerArrayAccessor {
 	static Element Read(const uBYTE* p) { return CellGet<int16_t>(p, 0); }
 	static bool Probe(const LanguageValue& c, Element& out)
 	{
-		if (c.fKind == lkLongInteger) { out = int16_t(CellGet<int32_t>(&c, kValueOffset)); return true; }
-		if (c.fKind == lkInteger) { out = CellGet<int16_t>(&c, kValueOffset); return true; }
-		if (c.fKind == lkReal) { out = int16_t(GetLanguageValueAsLong(c)); return true; }
+		if (c.fKind == lkLongInteger) {
+			out = int16_t(CellGet<int32_t>(&c, kValueOffset));
+			return true;
+		}
+		if (c.fKind == lkInteger) {
+			out = CellGet<int16_t>(&c, kValueOffset);
+			return true;
+		}
+		if (c.fKind == lkReal) {
+			out = int16_t(GetLanguageValueAsLong(c));
+			return true;
+		}
 		return false;
 	}
 	static bool Equal(Element a, Element b) { return a == b; }
 	static bool Before(Element a, Element b) { return a < b; }
 };
 
-template<uBYTE kKind>
+template <uBYTE kKind>
 struct VInt32ArrayAccessor {
 	using Element = int32_t;
 	static constexpr int32_t kSize = 4;
@@ -56,7 +71,10 @@ struct VInt32ArrayAccessor {
 	static Element Read(const uBYTE* p) { return CellGet<int32_t>(p, 0); }
 	static bool Probe(const LanguageValue& c, Element& out)
 	{
-		if (c.fKind == kKind || c.fKind == lkLongInteger) { out = CellGet<int32_t>(&c, kValueOffset); return true; }
+		if (c.fKind == kKind || c.fKind == lkLongInteger) {
+			out = CellGet<int32_t>(&c, kValueOffset);
+			return true;
+		}
 		return false;
 	}
 	static bool Equal(Element a, Element b) { return a == b; }
@@ -143,7 +161,7 @@ struct VPointerArrayAccessor {
 
 // Elements inFirst..inLast in order: the first that matches in *outFound (-1 for none); with
 // outMatchCount, every match is counted, else the scan stops at the first.
-template<class Matches>
+template <class Matches>
 bool ScanForMatches(int32_t inFirst, int32_t inLast, const Matches& inMatches, int32_t* outFound, int32_t* outMatchCount)
 {
 	for (int32_t i = inFirst; i <= inLast; ++i) {
@@ -158,7 +176,7 @@ bool ScanForMatches(int32_t inFirst, int32_t inLast, const Matches& inMatches, i
 	return *outFound >= 0;
 }
 
-template<class Accessor>
+template <class Accessor>
 class VChampVarArrayHandlerTemplate : public VChampVarArrayHandler {
 public:
 	using VChampVarArrayHandler::VChampVarArrayHandler;
@@ -175,7 +193,8 @@ public:
 		int32_t start = std::clamp(inStart, 0, fCount + 1);
 		if (fSorted && Accessor::kOrdered)
 			return FindSorted(probe, start, outFound, outMatchCount);
-		return ScanForMatches(start, fCount, [&](int32_t i) { return Accessor::Equal(At(i), probe); }, outFound, outMatchCount);
+		return ScanForMatches(
+			start, fCount, [&](int32_t i) { return Accessor::Equal(At(i), probe); }, outFound, outMatchCount);
 	}
 
 private:
@@ -269,7 +288,8 @@ public:
 				*outMatchCount = upper - first;
 			return upper > first && collator->EqualString_Like(At(first), probe, false);
 		}
-		return ScanForMatches(start, fCount, [&](int32_t i) { return collator->EqualString_Like(At(i), probe, false); }, outFound, outMatchCount);
+		return ScanForMatches(
+			start, fCount, [&](int32_t i) { return collator->EqualString_Like(At(i), probe, false); }, outFound, outMatchCount);
 	}
 
 private:
@@ -288,20 +308,22 @@ public:
 		if (inProbe.fKind != lkBoolean)
 			return false;
 		bool value = inProbe.fPayload[0] != 0;
-		return ScanForMatches(std::clamp(inStart, 0, fCount + 1), fCount, [&](int32_t i) { return (((fElements[i / 8] >> (i % 8)) & 1) != 0) == value; }, outFound, outMatchCount);
+		return ScanForMatches(
+			std::clamp(inStart, 0, fCount + 1), fCount, [&](int32_t i) { return (((fElements[i / 8] >> (i % 8)) & 1) != 0) == value; }, outFound, outMatchCount);
 	}
 };
 
-template<class T>
+template <class T>
 double Statistic(const T* inElements, int32_t inCount, int32_t inCode)
 {
 	if (inCode < 1 || inCode > 8)
 		return 0.0;
 	if (inCode == 8)
 		return inCount;
-	const T* x = inElements + 1;	// element 0 is never counted
+	const T* x = inElements + 1; // element 0 is never counted
 	switch (inCode) {
-		case 1: case 2: {
+		case 1:
+		case 2: {
 			double sum = 0.0;
 			int32_t i = 0;
 			for (; i + 4 <= inCount; i += 4)
@@ -310,7 +332,8 @@ double Statistic(const T* inElements, int32_t inCount, int32_t inCode)
 				sum += double(x[i]);
 			return inCode == 1 ? sum : (inCount > 0 ? sum / inCount : 0.0);
 		}
-		case 3: case 4: {
+		case 3:
+		case 4: {
 			if (inCount <= 0)
 				return 0.0;
 			T result = x[0];
@@ -339,7 +362,7 @@ double Statistic(const T* inElements, int32_t inCount, int32_t inCode)
 	}
 }
 
-}	// namespace
+} // namespace
 
 VChampVarArrayHandler* MakeArrayFindHandler(const LanguageValue& inArray, VDBLanguageContext* inContext)
 {
@@ -383,7 +406,8 @@ int32_t ComputeArrayStatisticOfValue(const LanguageValue& inArray, int32_t inCod
 	};
 	switch (inArray.fKind) {
 		case lkIntegerArray: run(int16_t()); return kLvOK;
-		case lkLongArray: case lkTimeArray: run(int32_t()); return kLvOK;
+		case lkLongArray:
+		case lkTimeArray: run(int32_t()); return kLvOK;
 		case lkRealArray: run(double()); return kLvOK;
 		default: return kLvWrongKind;
 	}
@@ -407,10 +431,14 @@ int32_t FindInLanguageArray(const LanguageValue& inArray, const LanguageValue& i
 	int32_t width = 0;
 	switch (kind) {
 		case lkRealArray: probeKind = lkReal; break;
-		case lkIntegerArray: case lkLongArray: probeKind = lkLongInteger; break;
+		case lkIntegerArray:
+		case lkLongArray: probeKind = lkLongInteger; break;
 		case lkDateArray: probeKind = lkDate; break;
 		case lkTextArray: probeKind = lkTextHandle; break;
-		case lkFixedTextArray: probeKind = lkFixedPascalText; width = 255; break;
+		case lkFixedTextArray:
+			probeKind = lkFixedPascalText;
+			width = 255;
+			break;
 		case lkUnicodeTextArray: probeKind = lkUnicodeText; break;
 		case lkBooleanArray: probeKind = lkBoolean; break;
 		case lkTimeArray: probeKind = lkTime; break;

@@ -16,7 +16,11 @@ class VCollator;
 class VChampVarArrayHandler {
 public:
 	VChampVarArrayHandler(int32_t inCount, const uBYTE* inElements, VDBLanguageContext* inContext, void* inExtra)
-		: fCount(inCount), fElements(inElements), fContext(inContext), fExtra(inExtra) {}
+		: fCount(inCount)
+		, fElements(inElements)
+		, fContext(inContext)
+		, fExtra(inExtra)
+	{}
 	virtual ~VChampVarArrayHandler() = default;
 
 	// True when an element from inStart (at most N + 1) on matches the probe. *outFound gets
@@ -29,7 +33,7 @@ public:
 	int32_t fCount;
 	const uBYTE* fElements;
 	VDBLanguageContext* fContext;
-	void* fExtra;	// the collator for texts, the context for pointers
+	void* fExtra; // the collator for texts, the context for pointers
 };
 
 // A handler for array kinds 14, 15, 16, 17, 20, 22, 26, 32, 34 and 41; null for the others.
@@ -58,11 +62,11 @@ int32_t ComputeArrayAggregate(const LanguageValue& inArray, int32_t inOperation,
 // --- Multi-array sort
 struct MultiArraySortRequest {
 	struct Key {
-		int32_t fArray;	// position in fArrays
+		int32_t fArray; // position in fArrays
 		bool fAscending;
 	};
 	ulmo::VCollator* fCollator = nullptr;
-	std::vector<LanguageValue> fArrays;	// copies of the arrays' cells (their handles are shared)
+	std::vector<LanguageValue> fArrays; // copies of the arrays' cells (their handles are shared)
 	int32_t fElementCount = 0;
 	std::vector<int32_t> fIndex;
 	std::vector<Key> fKeys;
@@ -84,7 +88,14 @@ private:
 	// The keys of one sort array, read once before sorting: numbers as 64-bit integers or
 	// reals, Unicode texts as views of their buffers; Mac texts are compared in place.
 	struct KeyColumn {
-		enum Form { kInteger, kReal, kUnicode, kMacText, kFixedText, kNone } fForm = kNone;
+		enum Form {
+			kInteger,
+			kReal,
+			kUnicode,
+			kMacText,
+			kFixedText,
+			kNone
+		} fForm = kNone;
 		bool fAscending = true;
 		const LanguageValue* fArray = nullptr;
 		std::vector<int64_t> fIntegers;

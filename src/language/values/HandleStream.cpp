@@ -43,7 +43,7 @@ void InitInput(HandleStream& outStream, bool inSwap, MemHandle inHandle)
 	outStream.fHeap = 1;
 }
 
-}	// namespace
+} // namespace
 
 void InitOutputHandleStream(HandleStream& outStream, bool inSwap, bool inHeap)
 {
@@ -380,9 +380,10 @@ sLONG8 BufferTempOutputStream::DoGetSize()
 }
 
 BufferTempInputStream::BufferTempInputStream(HandleStream& ioStream, const VString& inCharSetName)
-	: fStream(ioStream), fCharSetName(inCharSetName.IsEmpty() ? VString("UTF-8") : inCharSetName)
+	: fStream(ioStream)
+	, fCharSetName(inCharSetName.IsEmpty() ? VString("UTF-8") : inCharSetName)
 {
-	(void)OpenReading();	// opening a handle stream cannot fail
+	(void)OpenReading(); // opening a handle stream cannot fail
 }
 
 VError BufferTempInputStream::DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos)
@@ -418,9 +419,12 @@ void ByteToHexPString(uBYTE inByte, uBYTE outPascal[3])
 bool HexPairToByte(const char* inPair, uBYTE* outByte)
 {
 	auto digit = [](char c) -> int {
-		if (c >= '0' && c <= '9') return c - '0';
-		if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-		if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+		if (c >= '0' && c <= '9')
+			return c - '0';
+		if (c >= 'a' && c <= 'f')
+			return c - 'a' + 10;
+		if (c >= 'A' && c <= 'F')
+			return c - 'A' + 10;
 		return -1;
 	};
 	int high = digit(inPair[0]);

@@ -18,9 +18,9 @@ constexpr int32_t kHandleStreamChunk = 4096;
 struct HandleStream {
 	MemHandle fHandle = nullptr;
 	int32_t fCapacity = 0;
-	int32_t fLength = 0;	// write position of an output stream, end of data of an input stream
-	int32_t fPosition = 0;	// read position of an input stream
-	uBYTE fSwap = 0;	// multi-byte numbers are byte-reversed in and out
+	int32_t fLength = 0; // write position of an output stream, end of data of an input stream
+	int32_t fPosition = 0; // read position of an input stream
+	uBYTE fSwap = 0; // multi-byte numbers are byte-reversed in and out
 	uBYTE fHeap = 1;
 	int16_t fError = 0;
 };
@@ -101,7 +101,11 @@ private:
 class BufferTempOutputStream : public ulmo::VStream {
 public:
 	// Opening and closing cannot fail here; the handle stream keeps the errors of the writes.
-	explicit BufferTempOutputStream(HandleStream& ioStream) : fStream(ioStream) { (void)OpenWriting(); }
+	explicit BufferTempOutputStream(HandleStream& ioStream)
+		: fStream(ioStream)
+	{
+		(void)OpenWriting();
+	}
 	~BufferTempOutputStream() override { (void)CloseWriting(); }
 
 protected:
@@ -118,7 +122,7 @@ private:
 class BufferTempInputStream : public ulmo::VStream {
 public:
 	BufferTempInputStream(HandleStream& ioStream, const ulmo::VString& inCharSetName = ulmo::VString());
-	~BufferTempInputStream() override { (void)CloseReading(); }	// a destructor cannot report
+	~BufferTempInputStream() override { (void)CloseReading(); } // a destructor cannot report
 	const ulmo::VString& GetCharSetName() const { return fCharSetName; }
 
 protected:

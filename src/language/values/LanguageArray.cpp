@@ -10,7 +10,7 @@ using namespace ulmo;
 
 namespace {
 
-constexpr int32_t kFixedTextHeader = 2;	// the 16-bit stride before the slots
+constexpr int32_t kFixedTextHeader = 2; // the 16-bit stride before the slots
 
 int32_t BooleanBytesForCount(int32_t inCount)
 {
@@ -62,11 +62,11 @@ int32_t RemoveArrayRange(LanguageValue& ioArray, int32_t inHeader, int32_t inEle
 	std::memmove(base + size_t(inPosition) * inElement, base + size_t(inPosition + inCount) * inElement, size_t(count + 1 - inPosition - inCount) * inElement);
 	count -= inCount;
 	SetArrayCount(ioArray, count);
-	(void)SetMemHandleSize(h, inHeader + inElement * (count + 1));	// shrinking never fails
+	(void)SetMemHandleSize(h, inHeader + inElement * (count + 1)); // shrinking never fails
 	return kLvOK;
 }
 
-}	// namespace
+} // namespace
 
 int32_t GetArrayElementSize(uBYTE inArrayKind)
 {
@@ -214,20 +214,39 @@ bool GetArrayKindForValueKind(uBYTE inKind, int32_t inWidth, uBYTE* outArrayKind
 {
 	uBYTE kind;
 	switch (inKind) {
-		case 0: case 21: case 24: kind = inWidth <= 0 ? lkTextArray : lkFixedTextArray; break;
-		case 1: case 14: case 35: kind = lkRealArray; break;
-		case 2: case 18: kind = lkTextArray; break;
-		case 3: case 10: case 19: kind = lkPictureArray; break;
-		case 4: case 17: kind = lkDateArray; break;
-		case 6: case 22: kind = lkBooleanArray; break;
-		case 8: case 15: kind = lkIntegerArray; break;
-		case 9: case 16: kind = lkLongArray; break;
-		case 11: case 32: kind = lkTimeArray; break;
-		case 20: case 23: case 40: case 41: kind = lkPointerArray; break;
-		case 25: case 26: kind = lkInt64Array; break;
-		case 30: case 31: kind = lkBlobArray; break;
-		case 33: case 34: kind = lkUnicodeTextArray; break;
-		case 38: case 39: kind = lkObjectArray; break;
+		case 0:
+		case 21:
+		case 24: kind = inWidth <= 0 ? lkTextArray : lkFixedTextArray; break;
+		case 1:
+		case 14:
+		case 35: kind = lkRealArray; break;
+		case 2:
+		case 18: kind = lkTextArray; break;
+		case 3:
+		case 10:
+		case 19: kind = lkPictureArray; break;
+		case 4:
+		case 17: kind = lkDateArray; break;
+		case 6:
+		case 22: kind = lkBooleanArray; break;
+		case 8:
+		case 15: kind = lkIntegerArray; break;
+		case 9:
+		case 16: kind = lkLongArray; break;
+		case 11:
+		case 32: kind = lkTimeArray; break;
+		case 20:
+		case 23:
+		case 40:
+		case 41: kind = lkPointerArray; break;
+		case 25:
+		case 26: kind = lkInt64Array; break;
+		case 30:
+		case 31: kind = lkBlobArray; break;
+		case 33:
+		case 34: kind = lkUnicodeTextArray; break;
+		case 38:
+		case 39: kind = lkObjectArray; break;
 		default: return false;
 	}
 	*outArrayKind = kind;
@@ -262,12 +281,18 @@ bool ArrayAcceptsValueKind(uBYTE inArrayKind, uBYTE inValueKind)
 	auto numeric = [](uBYTE k) { return k == lkReal || k == lkInteger || k == lkLongInteger || k == lkInt64; };
 	auto text = [](uBYTE k) { return k == lkPascalText || k == lkTextHandle || k == lkFixedPascalText || k == lkUnicodeText; };
 	switch (inArrayKind) {
-		case lkRealArray: case lkIntegerArray: case lkInt64Array: return numeric(inValueKind);
-		case lkLongArray: case lkTimeArray: return numeric(inValueKind) || inValueKind == lkTime;
+		case lkRealArray:
+		case lkIntegerArray:
+		case lkInt64Array: return numeric(inValueKind);
+		case lkLongArray:
+		case lkTimeArray: return numeric(inValueKind) || inValueKind == lkTime;
 		case lkDateArray: return inValueKind == lkDate;
-		case lkTextArray: case lkFixedTextArray: case lkUnicodeTextArray: return text(inValueKind);
+		case lkTextArray:
+		case lkFixedTextArray:
+		case lkUnicodeTextArray: return text(inValueKind);
 		case lkPictureArray: return inValueKind == lkLegacyPicture || inValueKind == lkPicture || inValueKind == lkBlob;
-		case lkPointerRecordArray: case lkPointerArray: return inValueKind == lkPointerRecord || inValueKind == lkPointer;
+		case lkPointerRecordArray:
+		case lkPointerArray: return inValueKind == lkPointerRecord || inValueKind == lkPointer;
 		case lkBooleanArray: return inValueKind == lkBoolean;
 		case lkBlobArray: return inValueKind == lkBlob;
 		case lkObjectArray: return inValueKind == lkObject;
@@ -318,7 +343,8 @@ void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t i
 			case lkUnicodeTextArray:
 				VInlineString::Release(element);
 				break;
-			case lkObjectArray: case lkPointerArray:
+			case lkObjectArray:
+			case lkPointerArray:
 				if (IRefCountable* object = CellGet<IRefCountable*>(element, 0))
 					object->Release();
 				CellSet<IRefCountable*>(element, 0, nullptr);
@@ -331,7 +357,7 @@ void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t i
 				break;
 			}
 			default:
-				return;	// plain elements own nothing
+				return; // plain elements own nothing
 		}
 	}
 }
@@ -408,7 +434,7 @@ int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 		for (int32_t i = inPosition; i + inCount <= count; ++i)
 			PutBit(bits, i, TestBit(bits, i + inCount));
 		SetArrayCount(ioArray, count - inCount);
-		(void)SetMemHandleSize(h, BooleanBytesForCount(count - inCount));	// shrinking never fails
+		(void)SetMemHandleSize(h, BooleanBytesForCount(count - inCount)); // shrinking never fails
 		return kLvOK;
 	}
 	FreeArrayElementsStorage(ioArray, inPosition, inCount);
@@ -464,7 +490,7 @@ void CompactLanguageArray(LanguageValue& ioCell)
 	if (ioCell.fKind == lkBooleanArray && bytes < 4)
 		bytes = 4;
 	if (bytes < GetMemHandleSize(h))
-		(void)SetMemHandleSize(h, int32_t(bytes));	// shrinking never fails
+		(void)SetMemHandleSize(h, int32_t(bytes)); // shrinking never fails
 }
 
 // --- Checking

@@ -67,8 +67,8 @@ int32_t GetFixedTextElementPascal(const LanguageValue& inArray, int32_t inIndex,
 int32_t GetTextArrayElementHandle(const LanguageValue& inArray, int32_t inIndex, MemHandle* outHandle);
 
 // --- Writing elements
-constexpr int32_t kSetElementMove = 2;	// the array takes the value's storage
-constexpr int32_t kSetElementConvert = 4;	// a value of another kind is converted
+constexpr int32_t kSetElementMove = 2; // the array takes the value's storage
+constexpr int32_t kSetElementConvert = 4; // a value of another kind is converted
 int32_t SetLanguageArrayElement(LanguageValue& ioArray, int32_t inIndex, int32_t inColumn, LanguageValue& ioValue, int32_t inFlags);
 void SetNumericArrayElementFromLong(LanguageValue& ioArray, int32_t inIndex, int32_t inValue);
 void SetNumericArrayElementFromReal(LanguageValue& ioArray, int32_t inIndex, double inValue);

@@ -12,7 +12,9 @@ int32_t ComputeArrayAggregate(const LanguageValue& inArray, int32_t inOperation,
 		return kLvWrongKind;
 	const int32_t n = GetArrayCount(inArray);
 	switch (inArray.fKind) {
-		case lkRealArray: case lkIntegerArray: case lkLongArray: {
+		case lkRealArray:
+		case lkIntegerArray:
+		case lkLongArray: {
 			double result = 0;
 			ComputeArrayStatisticOfValue(inArray, inOperation, &result);
 			*outValue = new VReal(result);
@@ -70,7 +72,9 @@ int32_t ComputeArrayAggregate(const LanguageValue& inArray, int32_t inOperation,
 			*outValue = new VReal(result);
 			return kLvOK;
 		}
-		case lkTextArray: case lkFixedTextArray: case lkUnicodeTextArray:
+		case lkTextArray:
+		case lkFixedTextArray:
+		case lkUnicodeTextArray:
 			if (inOperation != 8)
 				return kLvWrongKind;
 			*outValue = new VReal(n);

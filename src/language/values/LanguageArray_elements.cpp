@@ -75,7 +75,8 @@ int32_t StoreElement(LanguageValue& ioArray, int32_t inIndex, LanguageValue& ioV
 		case lkIntegerArray:
 			CellSet<int16_t>(element, 0, ioValue.fKind == lkLongInteger ? int16_t(CellGet<int32_t>(&ioValue, kValueOffset)) : CellGet<int16_t>(&ioValue, kValueOffset));
 			break;
-		case lkLongArray: case lkTimeArray:
+		case lkLongArray:
+		case lkTimeArray:
 			CellSet<int32_t>(element, 0, CellGet<int32_t>(&ioValue, kValueOffset));
 			break;
 		case lkDateArray:
@@ -165,7 +166,8 @@ int32_t StoreElement(LanguageValue& ioArray, int32_t inIndex, LanguageValue& ioV
 			} else
 				VInlineString::Assign(element, CellBytes(ioValue) + kInlineStringOffset);
 			break;
-		case lkObjectArray: case lkPointerArray: {
+		case lkObjectArray:
+		case lkPointerArray: {
 			if (ioValue.fKind == lkPointerRecord) {
 				// An older record becomes a pointer of the element's own.
 				MemHandle record = GetCellHandle(ioValue, kReferenceOffset);
@@ -213,7 +215,7 @@ int32_t FixedWidthOf(const LanguageValue& inArray)
 	return inArray.fKind == lkFixedTextArray ? GetFixedTextStride(inArray) - 1 : 0;
 }
 
-}	// namespace
+} // namespace
 
 // --- Reading
 
@@ -323,7 +325,8 @@ int32_t GetLanguageArrayElement(const LanguageValue& inArray, int32_t inIndex, i
 			VInlineString::InitCopy(CellBytes(outValue) + kInlineStringOffset, element);
 			owned = VInlineString::GetBuffer(element) != nullptr;
 			break;
-		case lkObjectArray: case lkPointerArray:
+		case lkObjectArray:
+		case lkPointerArray:
 			outValue.fKind = inArray.fKind == lkObjectArray ? lkObject : lkPointer;
 			SetCellReference(outValue, RetainRefCountable(CellGet<IRefCountable*>(element, 0)));
 			owned = GetCellReference(outValue) != nullptr;
@@ -376,7 +379,8 @@ double GetNumericArrayElementAsReal(const LanguageValue& inArray, int32_t inInde
 	switch (inArray.fKind) {
 		case lkRealArray: return CellGet<double>(element, 0);
 		case lkIntegerArray: return CellGet<int16_t>(element, 0);
-		case lkLongArray: case lkTimeArray: return CellGet<int32_t>(element, 0);
+		case lkLongArray:
+		case lkTimeArray: return CellGet<int32_t>(element, 0);
 		case lkInt64Array: return double(CellGet<int64_t>(element, 0));
 		default: return 0.0;
 	}
@@ -539,7 +543,8 @@ void SetNumericArrayElementFromReal(LanguageValue& ioArray, int32_t inIndex, dou
 	switch (ioArray.fKind) {
 		case lkRealArray: CellSet<double>(element, 0, inValue); break;
 		case lkIntegerArray: CellSet<int16_t>(element, 0, int16_t(TruncateToInt64(inValue))); break;
-		case lkLongArray: case lkTimeArray: CellSet<int32_t>(element, 0, int32_t(std::clamp(TruncateToInt64(inValue), int64_t(INT32_MIN), int64_t(INT32_MAX)))); break;
+		case lkLongArray:
+		case lkTimeArray: CellSet<int32_t>(element, 0, int32_t(std::clamp(TruncateToInt64(inValue), int64_t(INT32_MIN), int64_t(INT32_MAX)))); break;
 		case lkInt64Array: CellSet<int64_t>(element, 0, TruncateToInt64(inValue)); break;
 		default: break;
 	}
@@ -553,7 +558,8 @@ void SetNumericArrayElementFromLong(LanguageValue& ioArray, int32_t inIndex, int
 	switch (ioArray.fKind) {
 		case lkRealArray: CellSet<double>(element, 0, inValue); break;
 		case lkIntegerArray: CellSet<int16_t>(element, 0, int16_t(inValue)); break;
-		case lkLongArray: case lkTimeArray: CellSet<int32_t>(element, 0, inValue); break;
+		case lkLongArray:
+		case lkTimeArray: CellSet<int32_t>(element, 0, inValue); break;
 		case lkInt64Array: CellSet<int64_t>(element, 0, inValue); break;
 		default: break;
 	}
@@ -683,17 +689,22 @@ int32_t AppendLanguageValueToArray(LanguageValue& ioArray, const LanguageValue& 
 	uBYTE value = inValue.fKind;
 	bool fits;
 	switch (value) {
-		case lkPascalText: case lkTextHandle: case lkFixedPascalText: case lkUnicodeText:
+		case lkPascalText:
+		case lkTextHandle:
+		case lkFixedPascalText:
+		case lkUnicodeText:
 			fits = kind == lkTextArray || kind == lkFixedTextArray || kind == lkUnicodeTextArray;
 			break;
 		case lkReal: fits = kind == lkRealArray || kind == lkIntegerArray || kind == lkLongArray || kind == lkBooleanArray || kind == lkTimeArray; break;
-		case lkInteger: case lkBoolean: fits = kind == lkRealArray || kind == lkIntegerArray || kind == lkLongArray || kind == lkBooleanArray; break;
+		case lkInteger:
+		case lkBoolean: fits = kind == lkRealArray || kind == lkIntegerArray || kind == lkLongArray || kind == lkBooleanArray; break;
 		case lkLongInteger: fits = kind == lkRealArray || kind == lkIntegerArray || kind == lkLongArray || kind == lkBooleanArray || kind == lkTimeArray; break;
 		case lkInt64: fits = kind == lkRealArray || kind == lkIntegerArray || kind == lkLongArray || kind == lkBooleanArray || kind == lkInt64Array; break;
 		case lkTime: fits = kind == lkLongArray || kind == lkTimeArray; break;
 		case lkDate: fits = kind == lkDateArray; break;
 		case lkPicture: fits = kind == lkPictureArray; break;
-		case lkPointerRecord: case lkPointer: fits = kind == lkPointerRecordArray || kind == lkPointerArray; break;
+		case lkPointerRecord:
+		case lkPointer: fits = kind == lkPointerRecordArray || kind == lkPointerArray; break;
 		case lkBlob: fits = kind == lkBlobArray || kind == lkPictureArray; break;
 		case lkObject: fits = kind == lkObjectArray; break;
 		default: fits = false; break;
@@ -708,18 +719,27 @@ int32_t AppendLanguageValueToArray(LanguageValue& ioArray, const LanguageValue& 
 	// Numbers into numeric and boolean arrays: rounded for integer kinds, non-zero is true.
 	if (IsNumericKind(value) || value == lkBoolean || value == lkTime) {
 		double real = value == lkReal ? CellGet<double>(&inValue, kValueOffset)
-			: value == lkInteger ? CellGet<int16_t>(&inValue, kValueOffset)
-			: value == lkBoolean ? (inValue.fPayload[0] ? 1.0 : 0.0)
-			: value == lkInt64 ? double(CellGet<int64_t>(&inValue, kValueOffset))
-			: double(CellGet<int32_t>(&inValue, kValueOffset));
+			: value == lkInteger      ? CellGet<int16_t>(&inValue, kValueOffset)
+			: value == lkBoolean      ? (inValue.fPayload[0] ? 1.0 : 0.0)
+			: value == lkInt64        ? double(CellGet<int64_t>(&inValue, kValueOffset))
+									  : double(CellGet<int32_t>(&inValue, kValueOffset));
 		switch (kind) {
 			case lkRealArray: CellSet<double>(element, 0, real); break;
-			case lkIntegerArray:
-				CellSet<int16_t>(element, 0, value == lkReal ? int16_t(RoundToLong(real)) : value == lkInt64 ? int16_t(CellGet<int64_t>(&inValue, kValueOffset)) : int16_t(int32_t(real)));
+			case lkIntegerArray: {
+				const int16_t integer = value == lkReal ? int16_t(RoundToLong(real))
+					: value == lkInt64                  ? int16_t(CellGet<int64_t>(&inValue, kValueOffset))
+														: int16_t(int32_t(real));
+				CellSet<int16_t>(element, 0, integer);
 				break;
-			case lkLongArray: case lkTimeArray:
-				CellSet<int32_t>(element, 0, value == lkReal ? RoundToLong(real) : value == lkInt64 ? int32_t(CellGet<int64_t>(&inValue, kValueOffset)) : int32_t(real));
+			}
+			case lkLongArray:
+			case lkTimeArray: {
+				const int32_t number = value == lkReal ? RoundToLong(real)
+					: value == lkInt64                 ? int32_t(CellGet<int64_t>(&inValue, kValueOffset))
+													   : int32_t(real);
+				CellSet<int32_t>(element, 0, number);
 				break;
+			}
 			case lkInt64Array:
 				CellSet<int64_t>(element, 0, CellGet<int64_t>(&inValue, kValueOffset));
 				break;

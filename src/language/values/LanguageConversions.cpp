@@ -72,7 +72,7 @@ void Replace(LanguageValue& ioCell, LanguageValue& inNew, bool inFreeOld)
 	std::memcpy(&ioCell, &inNew, sizeof(LanguageValue));
 }
 
-}	// namespace
+} // namespace
 
 int32_t DaysSince1904(int16_t inDay, int16_t inMonth, int16_t inYear)
 {
@@ -91,7 +91,8 @@ bool LanguageValueToLong(const LanguageValue& inCell, int32_t* outValue, bool in
 	switch (inCell.fKind) {
 		case lkReal: *outValue = RoundToLong(CellGet<double>(&inCell, kValueOffset), outInexact); return true;
 		case lkInteger: *outValue = CellGet<int16_t>(&inCell, kValueOffset); return true;
-		case lkLongInteger: case lkTime: *outValue = CellGet<int32_t>(&inCell, kValueOffset); return true;
+		case lkLongInteger:
+		case lkTime: *outValue = CellGet<int32_t>(&inCell, kValueOffset); return true;
 		case lkInt64: {
 			int64_t v = CellGet<int64_t>(&inCell, kValueOffset);
 			*outValue = int32_t(uint32_t(v));
@@ -154,7 +155,8 @@ bool LanguageValueToReal(const LanguageValue& inCell, double* outValue, bool inA
 			*outValue = DaysSince1904(CellGet<int16_t>(&inCell, kDateDayOffset), CellGet<int16_t>(&inCell, kDateMonthOffset), CellGet<int16_t>(&inCell, kDateYearOffset));
 			return true;
 		case lkInteger: *outValue = CellGet<int16_t>(&inCell, kValueOffset); return true;
-		case lkLongInteger: case lkTime: *outValue = CellGet<int32_t>(&inCell, kValueOffset); return true;
+		case lkLongInteger:
+		case lkTime: *outValue = CellGet<int32_t>(&inCell, kValueOffset); return true;
 		case lkInt64: *outValue = double(CellGet<int64_t>(&inCell, kValueOffset)); return true;
 		case lkBoolean:
 			if (!inAllowBoolean)
@@ -327,7 +329,8 @@ bool ConvertLanguageValue(const LanguageValue& inSource, LanguageValue& ioDest, 
 			CellSet<int16_t>(&ioDest, kValueOffset, v);
 			return true;
 		}
-		case lkLongInteger: case lkTime: {
+		case lkLongInteger:
+		case lkTime: {
 			int32_t v;
 			if (!LanguageValueToLong(inSource, &v, inAllowBoolean))
 				return false;
@@ -410,7 +413,9 @@ bool ConvertLanguageValue(const LanguageValue& inSource, LanguageValue& ioDest, 
 			}
 			return false;
 		}
-		case lkPicture: case lkObject: case lkCollection:
+		case lkPicture:
+		case lkObject:
+		case lkCollection:
 			if (source == dest)
 				return AssignLanguageValue(inSource, ioDest);
 			if (source == lkNull) {
@@ -418,13 +423,16 @@ bool ConvertLanguageValue(const LanguageValue& inSource, LanguageValue& ioDest, 
 				return true;
 			}
 			return false;
-		case lkTextArray: case lkFixedTextArray: case lkUnicodeTextArray:
+		case lkTextArray:
+		case lkFixedTextArray:
+		case lkUnicodeTextArray:
 			if (source == dest)
 				return AssignLanguageValue(inSource, ioDest);
 			if (source == lkTextArray || source == lkFixedTextArray || source == lkUnicodeTextArray)
 				return CopyArrayElementsAcross(inSource, ioDest) == kLvOK;
 			return false;
-		case lkPointerRecordArray: case lkPointerArray:
+		case lkPointerRecordArray:
+		case lkPointerArray:
 			if (source == dest)
 				return AssignLanguageValue(inSource, ioDest);
 			if (source == lkPointerRecordArray || source == lkPointerArray)
@@ -500,7 +508,7 @@ int32_t StoreLanguageValue(LanguageValue& ioDest, LanguageValue& ioSource, bool 
 		if (counted || !LanguageValuesShareStorage(ioSource, ioDest))
 			ClearLanguageValue(ioDest);
 		CopyLanguageValue(ioSource, ioDest);
-		ioSource.fKind = lkUndefined;	// the destination owns the storage now
+		ioSource.fKind = lkUndefined; // the destination owns the storage now
 		return kLvOK;
 	}
 	int32_t result;
@@ -589,7 +597,7 @@ int32_t SetTextCharacter(LanguageValue& ioCell, int32_t inPosition, const VStrin
 	SetLanguageValueFromString(text, updated);
 	LanguageValue result;
 	result.fKind = ioCell.fKind;
-	std::memcpy(result.fPayload, ioCell.fPayload, 4);	// keeps a fixed text's width
+	std::memcpy(result.fPayload, ioCell.fPayload, 4); // keeps a fixed text's width
 	bool ok = InitLanguageValue(ioCell.fKind, CellGet<int16_t>(&ioCell, kFixedWidthOffset), result) == kLvOK && ConvertLanguageValue(updated, result, false, true);
 	ClearLanguageValue(updated);
 	if (!ok) {
@@ -726,7 +734,7 @@ int32_t ConvertPointerForm(LanguageValue& ioCell, bool inUpgrade, bool inFreeOld
 	return kLvOK;
 }
 
-}	// namespace
+} // namespace
 
 int32_t UpgradeLegacyPointerValue(LanguageValue& ioCell, bool inFreeOld, bool* outChanged)
 {
@@ -775,7 +783,7 @@ void ConvertDoubleToExtended80(double inValue, uBYTE outExtended[10])
 		mantissa = 0x8000000000000000ull;
 	} else if (inValue != 0.0) {
 		int e;
-		double fraction = std::frexp(std::fabs(inValue), &e);	// in [0.5, 1)
+		double fraction = std::frexp(std::fabs(inValue), &e); // in [0.5, 1)
 		mantissa = uint64_t(std::ldexp(fraction, 64));
 		exponent = e - 1 + 16383;
 	}
@@ -825,11 +833,14 @@ void SetTextHandlePayload(MemHandle inHandle, void* outPayload)
 {
 	int32_t size = GetMemHandleSize(inHandle);
 	if (inHandle && size > kMaxTextHandleBytes && !IsNonRomanScript()) {
-		(void)SetMemHandleSize(inHandle, kMaxTextHandleBytes);	// shrinking never fails
+		(void)SetMemHandleSize(inHandle, kMaxTextHandleBytes); // shrinking never fails
 		size = kMaxTextHandleBytes;
 	}
 	CellSet<MemHandle>(outPayload, 2, inHandle);
-	CellSet<int16_t>(outPayload, 0, !inHandle ? int16_t(0) : size <= kMaxTextHandleBytes ? int16_t(size) : int16_t(-1));
+	const int16_t length = !inHandle  ? 0
+		: size <= kMaxTextHandleBytes ? int16_t(size)
+									  : -1;
+	CellSet<int16_t>(outPayload, 0, length);
 }
 
 namespace {
@@ -848,7 +859,7 @@ void CutTwoRuns(int32_t* ioFirst, int32_t* ioSecond)
 		*ioSecond = kMaxTextHandleBytes - *ioFirst;
 }
 
-}	// namespace
+} // namespace
 
 bool NewTextHandlePayload(const void* inFirst, const void* inSecond, int32_t inFirstLength, int32_t inSecondLength, void* outPayload)
 {

@@ -44,7 +44,7 @@ void BlobBytes(const LanguageValue& inCell, const void** outBytes, VSize* outSiz
 	*outSize = VSize(GetMemHandleSize(h));
 }
 
-}	// namespace
+} // namespace
 
 int32_t SetLanguageValueFromVValue(const VValueSingle& inValue, LanguageValue& outCell)
 {
@@ -54,7 +54,9 @@ int32_t SetLanguageValueFromVValue(const VValueSingle& inValue, LanguageValue& o
 			outCell.fKind = lkBoolean;
 			outCell.fPayload[0] = (!null && inValue.GetBoolean()) ? 1 : 0;
 			return kLvOK;
-		case VK_BYTE: case VK_WORD: case VK_LONG:
+		case VK_BYTE:
+		case VK_WORD:
+		case VK_LONG:
 			outCell.fKind = lkLongInteger;
 			CellSet<int32_t>(&outCell, kValueOffset, null ? 0 : inValue.GetLong());
 			return kLvOK;
@@ -62,7 +64,8 @@ int32_t SetLanguageValueFromVValue(const VValueSingle& inValue, LanguageValue& o
 			outCell.fKind = lkInt64;
 			CellSet<int64_t>(&outCell, kValueOffset, null ? 0 : inValue.GetLong8());
 			return kLvOK;
-		case VK_REAL: case VK_FLOAT:
+		case VK_REAL:
+		case VK_FLOAT:
 			outCell.fKind = lkReal;
 			CellSet<double>(&outCell, kValueOffset, null ? 0.0 : inValue.GetReal());
 			return kLvOK;
@@ -82,7 +85,9 @@ int32_t SetLanguageValueFromVValue(const VValueSingle& inValue, LanguageValue& o
 			CellSet<int32_t>(&outCell, kValueOffset, (seconds < std::numeric_limits<int32_t>::min() || seconds > std::numeric_limits<int32_t>::max()) ? 0 : int32_t(seconds));
 			return kLvOK;
 		}
-		case VK_STRING: case VK_TEXT: case VK_UUID: {
+		case VK_STRING:
+		case VK_TEXT:
+		case VK_UUID: {
 			VString text;
 			if (!null)
 				inValue.GetString(text);
@@ -121,7 +126,10 @@ int32_t MakeVValueFromLanguageValue(const LanguageValue& inCell, VValueSingle** 
 {
 	*outValue = nullptr;
 	switch (inCell.fKind) {
-		case lkPascalText: case lkTextHandle: case lkFixedPascalText: case lkUnicodeText: {
+		case lkPascalText:
+		case lkTextHandle:
+		case lkFixedPascalText:
+		case lkUnicodeText: {
 			auto* text = new VString;
 			LanguageValueToString(inCell, *text);
 			*outValue = text;
@@ -159,7 +167,10 @@ int32_t CopyLanguageValueIntoVValue(const LanguageValue& inCell, VValueSingle& i
 {
 	ValueKind target = ioValue.GetValueKind();
 	switch (inCell.fKind) {
-		case lkPascalText: case lkTextHandle: case lkFixedPascalText: case lkUnicodeText: {
+		case lkPascalText:
+		case lkTextHandle:
+		case lkFixedPascalText:
+		case lkUnicodeText: {
 			if (target != VK_STRING)
 				return kLvWrongKind;
 			VString text;
@@ -271,7 +282,7 @@ bool CloneObjects(LanguageValue& ioCell, VJSONCloner& inCloner)
 	}
 }
 
-}	// namespace
+} // namespace
 
 bool DeepCopyLanguageValue(const LanguageValue& inSource, LanguageValue& outDest, int32_t inCloneOptions)
 {

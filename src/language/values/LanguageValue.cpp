@@ -18,7 +18,15 @@ constexpr int kOwnedPayloadEnd = kInlineStringOffset + VInlineString::kSize;
 bool IsReservedKind(uBYTE inKind)
 {
 	switch (inKind) {
-		case 3: case 7: case 12: case 27: case 28: case 29: case 35: case 36: case 37:
+		case 3:
+		case 7:
+		case 12:
+		case 27:
+		case 28:
+		case 29:
+		case 35:
+		case 36:
+		case 37:
 			return true;
 		default:
 			return false;
@@ -33,8 +41,14 @@ bool IsReferenceKind(uBYTE inKind)
 bool IsFlatArrayKind(uBYTE inKind)
 {
 	switch (inKind) {
-		case lkRealArray: case lkIntegerArray: case lkLongArray: case lkDateArray:
-		case lkPointerRecordArray: case lkBooleanArray: case lkInt64Array: case lkTimeArray:
+		case lkRealArray:
+		case lkIntegerArray:
+		case lkLongArray:
+		case lkDateArray:
+		case lkPointerRecordArray:
+		case lkBooleanArray:
+		case lkInt64Array:
+		case lkTimeArray:
 			return true;
 		default:
 			return false;
@@ -48,7 +62,7 @@ void MakeEmptyAfterFailure(LanguageValue& ioDest, int32_t inWidth)
 	uBYTE kind = ioDest.fKind;
 	std::memset(ioDest.fPayload, 0, kOwnedPayloadEnd - 2);
 	if (MakeLanguageArrayValue(ioDest, kind, inWidth, 0) != kLvOK)
-		ioDest.fKind = kind;	// no memory at all: an array without handle, still safe to free
+		ioDest.fKind = kind; // no memory at all: an array without handle, still safe to free
 }
 
 bool DuplicateTwoDimArray(const LanguageValue& inSource, LanguageValue& ioDest)
@@ -79,7 +93,7 @@ bool DuplicateTwoDimArray(const LanguageValue& inSource, LanguageValue& ioDest)
 				LoadRow(reinterpret_cast<uBYTE*>(*dest) + j * kArrayRowSize, to);
 				ClearLanguageValue(to);
 			}
-			(void)SetMemHandleSize(dest, 0);	// shrinking never fails
+			(void)SetMemHandleSize(dest, 0); // shrinking never fails
 			SetArrayHandle(ioDest, dest);
 			SetArrayCount(ioDest, 0);
 			SetArrayCurrent(ioDest, 0);
@@ -165,7 +179,13 @@ bool DuplicatePayload(const LanguageValue& inSource, LanguageValue& ioDest)
 			std::memcpy(CellBytes(ioDest) + kFixedTextOffset, CellBytes(inSource) + kFixedTextOffset, size_t(bytes));
 			return true;
 		}
-		case lkReal: case lkDate: case lkBoolean: case lkInteger: case lkLongInteger: case lkTime: case lkInt64:
+		case lkReal:
+		case lkDate:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime:
+		case lkInt64:
 			std::memcpy(ioDest.fPayload, inSource.fPayload, 8);
 			return true;
 		case lkTextHandle:
@@ -193,7 +213,9 @@ bool DuplicatePayload(const LanguageValue& inSource, LanguageValue& ioDest)
 			CellSet<int32_t>(&ioDest, kBlobSizeOffset, GetMemHandleSize(copy));
 			return err == 0;
 		}
-		case lkObject: case lkPointer: case lkCollection:
+		case lkObject:
+		case lkPointer:
+		case lkCollection:
 			SetCellReference(ioDest, RetainRefCountable(GetCellReference(inSource)));
 			return true;
 		case lkUnicodeText:
@@ -201,7 +223,12 @@ bool DuplicatePayload(const LanguageValue& inSource, LanguageValue& ioDest)
 			return true;
 		case lkTwoDimArray:
 			return DuplicateTwoDimArray(inSource, ioDest);
-		case lkTextArray: case lkPictureArray: case lkBlobArray: case lkUnicodeTextArray: case lkObjectArray: case lkPointerArray:
+		case lkTextArray:
+		case lkPictureArray:
+		case lkBlobArray:
+		case lkUnicodeTextArray:
+		case lkObjectArray:
+		case lkPointerArray:
 			return DuplicateOwningArray(inSource, ioDest);
 		case lkFixedTextArray:
 		default:
@@ -216,11 +243,11 @@ bool DuplicatePayload(const LanguageValue& inSource, LanguageValue& ioDest)
 				}
 				SetArrayHandle(ioDest, copy);
 			}
-			return true;	// kinds without payload: the kind byte alone
+			return true; // kinds without payload: the kind byte alone
 	}
 }
 
-}	// namespace
+} // namespace
 
 // --- Kind groups
 
@@ -253,7 +280,8 @@ int32_t InitLanguageValue(uBYTE inKind, int32_t inExtra, LanguageValue& outCell)
 		case lkNull:
 			outCell.fKind = inKind;
 			return kLvOK;
-		case lkPascalText: case lkBoolean:
+		case lkPascalText:
+		case lkBoolean:
 			outCell.fKind = inKind;
 			outCell.fPayload[0] = 0;
 			return kLvOK;
@@ -273,15 +301,20 @@ int32_t InitLanguageValue(uBYTE inKind, int32_t inExtra, LanguageValue& outCell)
 			outCell.fKind = inKind;
 			CellSet<int16_t>(&outCell, kValueOffset, 0);
 			return kLvOK;
-		case lkLongInteger: case lkTime:
+		case lkLongInteger:
+		case lkTime:
 			outCell.fKind = inKind;
 			CellSet<int32_t>(&outCell, kValueOffset, 0);
 			return kLvOK;
-		case lkPointerRecord: case lkObject: case lkPointer: case lkCollection:
+		case lkPointerRecord:
+		case lkObject:
+		case lkPointer:
+		case lkCollection:
 			outCell.fKind = inKind;
 			SetCellPointer(outCell, nullptr);
 			return kLvOK;
-		case lkLegacyPicture: case lkPicture:
+		case lkLegacyPicture:
+		case lkPicture:
 			outCell.fKind = lkPicture;
 			SetCellPointer(outCell, nullptr);
 			return kLvOK;
@@ -339,7 +372,9 @@ void FreeLanguageValueContents(LanguageValue& ioCell)
 		case lkUnicodeText:
 			VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
 			break;
-		case lkObject: case lkPointer: case lkCollection:
+		case lkObject:
+		case lkPointer:
+		case lkCollection:
 			if (IRefCountable* object = GetCellReference(ioCell))
 				object->Release();
 			break;
@@ -359,7 +394,14 @@ void ClearLanguageValue(LanguageValue& ioCell)
 {
 	switch (ioCell.fKind) {
 		// Kinds that hold nothing outside the cell: the most cleared, in one step.
-		case lkReal: case lkDate: case lkUndefined: case lkBoolean: case lkInteger: case lkLongInteger: case lkTime: case lkInt64:
+		case lkReal:
+		case lkDate:
+		case lkUndefined:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime:
+		case lkInt64:
 			ioCell.fKind = lkUndefined;
 			return;
 		default:
@@ -412,7 +454,14 @@ bool AssignLanguageValueSameKind(const LanguageValue& inSource, LanguageValue& i
 	if (&inSource == &ioDest)
 		return true;
 	switch (kind) {
-		case lkPascalText: case lkReal: case lkDate: case lkBoolean: case lkInteger: case lkLongInteger: case lkTime: case lkInt64:
+		case lkPascalText:
+		case lkReal:
+		case lkDate:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime:
+		case lkInt64:
 			return DuplicatePayload(inSource, ioDest);
 		case lkFixedPascalText:
 			if (CellGet<int16_t>(&inSource, kFixedWidthOffset) != CellGet<int16_t>(&ioDest, kFixedWidthOffset))
@@ -460,7 +509,9 @@ bool AssignLanguageValueSameKind(const LanguageValue& inSource, LanguageValue& i
 		case lkUnicodeText:
 			VInlineString::Assign(CellBytes(ioDest) + kInlineStringOffset, CellBytes(inSource) + kInlineStringOffset);
 			return true;
-		case lkObject: case lkPointer: case lkCollection: {
+		case lkObject:
+		case lkPointer:
+		case lkCollection: {
 			IRefCountable* source = GetCellReference(inSource);
 			IRefCountable* old = GetCellReference(ioDest);
 			if (source != old) {
@@ -470,7 +521,8 @@ bool AssignLanguageValueSameKind(const LanguageValue& inSource, LanguageValue& i
 			}
 			return true;
 		}
-		case lkUndefined: case lkNull:
+		case lkUndefined:
+		case lkNull:
 			return true;
 		default:
 			if (IsReservedKind(kind))
@@ -487,7 +539,7 @@ bool AssignLanguageValueSameKind(const LanguageValue& inSource, LanguageValue& i
 				ioDest.fKind = kind;
 				return DuplicatePayload(inSource, ioDest);
 			}
-			return true;	// kinds above 42: the kind byte alone
+			return true; // kinds above 42: the kind byte alone
 	}
 }
 
@@ -495,16 +547,28 @@ void ResetLanguageValue(LanguageValue& ioCell)
 {
 	uBYTE kind = ioCell.fKind;
 	switch (kind) {
-		case lkPascalText: case lkBoolean:
+		case lkPascalText:
+		case lkBoolean:
 			ioCell.fPayload[0] = 0;
 			return;
 		case lkFixedPascalText:
 			CellBytes(ioCell)[kFixedTextOffset] = 0;
 			return;
-		case lkReal: case lkDate: case lkInteger: case lkLongInteger: case lkTime: case lkInt64:
+		case lkReal:
+		case lkDate:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime:
+		case lkInt64:
 			std::memset(ioCell.fPayload, 0, 8);
 			return;
-		case lkTextHandle: case lkPointerRecord: case lkBlob: case lkPicture: case lkObject: case lkPointer: case lkCollection:
+		case lkTextHandle:
+		case lkPointerRecord:
+		case lkBlob:
+		case lkPicture:
+		case lkObject:
+		case lkPointer:
+		case lkCollection:
 		case lkUnicodeText:
 			ClearLanguageValue(ioCell);
 			InitLanguageValue(kind, 0, ioCell);
@@ -525,7 +589,12 @@ void ResetLanguageValue(LanguageValue& ioCell)
 	}
 	// Element 0 loses what it owns; plain elements keep their bytes.
 	switch (kind) {
-		case lkTextArray: case lkPictureArray: case lkBlobArray: case lkUnicodeTextArray: case lkObjectArray: case lkPointerArray: {
+		case lkTextArray:
+		case lkPictureArray:
+		case lkBlobArray:
+		case lkUnicodeTextArray:
+		case lkObjectArray:
+		case lkPointerArray: {
 			FreeArrayElementsStorage(ioCell, 0, 1);
 			uBYTE* element = GetArrayElementAddress(ioCell, 0);
 			if (kind == lkUnicodeTextArray)
@@ -547,7 +616,11 @@ bool LanguageValuesShareStorage(const LanguageValue& inA, const LanguageValue& i
 	switch (kind) {
 		case lkTextHandle:
 			return GetCellHandle(inA, kTextHandleOffset) == GetCellHandle(inB, kTextHandleOffset);
-		case lkPicture: case lkPointerRecord: case lkObject: case lkPointer: case lkCollection:
+		case lkPicture:
+		case lkPointerRecord:
+		case lkObject:
+		case lkPointer:
+		case lkCollection:
 			return GetCellPointer(inA) == GetCellPointer(inB);
 		case lkUnicodeText:
 			return VInlineString::GetTag(CellBytes(inA) + kInlineStringOffset) == VInlineString::GetTag(CellBytes(inB) + kInlineStringOffset);
@@ -565,7 +638,7 @@ int32_t GetLanguageValueAsLong(const LanguageValue& inCell)
 			double r = CellGet<double>(&inCell, kValueOffset);
 			if (std::isnan(r))
 				return 0;
-			double rounded = std::round(r);	// halves away from zero
+			double rounded = std::round(r); // halves away from zero
 			if (rounded >= 2147483647.0)
 				return std::numeric_limits<int32_t>::max();
 			if (rounded <= -2147483648.0)

@@ -73,7 +73,7 @@ struct LanguageValue {
 static_assert(sizeof(LanguageValue) == 260);
 
 // Payload offsets, from the start of the cell.
-constexpr int kValueOffset = 2;	// a number, time or date number; a boolean is fPayload[0]
+constexpr int kValueOffset = 2; // a number, time or date number; a boolean is fPayload[0]
 constexpr int kTextLengthOffset = 2;
 constexpr int kTextHandleOffset = 4;
 constexpr int kBlobSizeOffset = 2;
@@ -99,7 +99,7 @@ constexpr int32_t kLvBadSize = -5;
 constexpr int32_t kLvOutOfRange = -7;
 constexpr int32_t kLvEmptyReplacement = -8;
 
-template<class T>
+template <class T>
 inline T CellGet(const void* inCell, int inOffset)
 {
 	T v;
@@ -107,7 +107,7 @@ inline T CellGet(const void* inCell, int inOffset)
 	return v;
 }
 
-template<class T>
+template <class T>
 inline void CellSet(void* ioCell, int inOffset, T inValue)
 {
 	std::memcpy(static_cast<uBYTE*>(ioCell) + inOffset, &inValue, sizeof(T));

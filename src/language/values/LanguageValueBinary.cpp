@@ -198,7 +198,8 @@ int16_t WriteArray(HandleStream& ioStream, const LanguageValue& inCell, VDBLangu
 				err = WriteReal(ioStream, CellGet<double>(base, i * 8));
 			break;
 		case lkIntegerArray: err = WriteIntegerBlock(ioStream, base, 2, elements); break;
-		case lkLongArray: case lkTimeArray: err = WriteIntegerBlock(ioStream, base, 4, elements); break;
+		case lkLongArray:
+		case lkTimeArray: err = WriteIntegerBlock(ioStream, base, 4, elements); break;
 		case lkDateArray:
 			for (int32_t i = 0; i < elements && err == 0; ++i)
 				err = WriteDate(ioStream, base + size_t(i) * 6);
@@ -414,10 +415,14 @@ int32_t MinEncodedElementBytes(uBYTE inKind)
 		case lkTwoDimArray: return 9;
 		case lkRealArray: return 10;
 		case lkIntegerArray: return 2;
-		case lkLongArray: case lkTimeArray: return 4;
+		case lkLongArray:
+		case lkTimeArray: return 4;
 		case lkDateArray: return 6;
 		case lkTextArray: return 2;
-		case lkPictureArray: case lkBlobArray: case lkUnicodeTextArray: case lkObjectArray: return 4;
+		case lkPictureArray:
+		case lkBlobArray:
+		case lkUnicodeTextArray:
+		case lkObjectArray: return 4;
 		default: return 0;
 	}
 }
@@ -531,7 +536,8 @@ int16_t ReadArray(HandleStream& ioStream, uBYTE inKind, LanguageValue& outCell, 
 			}
 			break;
 		case lkIntegerArray: ReadIntegerBlock(ioStream, base, 2, elements); break;
-		case lkLongArray: case lkTimeArray: ReadIntegerBlock(ioStream, base, 4, elements); break;
+		case lkLongArray:
+		case lkTimeArray: ReadIntegerBlock(ioStream, base, 4, elements); break;
 		case lkDateArray:
 			for (int32_t i = 0; i < elements && ioStream.fError == 0; ++i)
 				ReadDate(ioStream, base + size_t(i) * 6);
@@ -593,12 +599,38 @@ int16_t ReadArray(HandleStream& ioStream, uBYTE inKind, LanguageValue& outCell, 
 bool HasBinaryForm(uBYTE inKind)
 {
 	switch (inKind) {
-		case lkReal: case lkTextHandle: case lkLegacyPicture: case lkPicture: case lkDate: case lkUndefined: case lkNull:
-		case lkBoolean: case lkInteger: case lkLongInteger: case lkTime: case lkPointerRecord: case lkFixedPascalText:
-		case lkInt64: case lkBlob: case lkUnicodeText: case lkObject: case lkPointer: case lkCollection:
-		case lkTwoDimArray: case lkRealArray: case lkIntegerArray: case lkLongArray: case lkDateArray: case lkTextArray:
-		case lkPictureArray: case lkFixedTextArray: case lkBooleanArray: case lkBlobArray: case lkTimeArray:
-		case lkUnicodeTextArray: case lkObjectArray:
+		case lkReal:
+		case lkTextHandle:
+		case lkLegacyPicture:
+		case lkPicture:
+		case lkDate:
+		case lkUndefined:
+		case lkNull:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime:
+		case lkPointerRecord:
+		case lkFixedPascalText:
+		case lkInt64:
+		case lkBlob:
+		case lkUnicodeText:
+		case lkObject:
+		case lkPointer:
+		case lkCollection:
+		case lkTwoDimArray:
+		case lkRealArray:
+		case lkIntegerArray:
+		case lkLongArray:
+		case lkDateArray:
+		case lkTextArray:
+		case lkPictureArray:
+		case lkFixedTextArray:
+		case lkBooleanArray:
+		case lkBlobArray:
+		case lkTimeArray:
+		case lkUnicodeTextArray:
+		case lkObjectArray:
 			return true;
 		default:
 			return false;
@@ -618,17 +650,20 @@ int16_t ReadPayload(HandleStream& ioStream, uBYTE inKind, LanguageValue& outCell
 		}
 		case lkTextHandle:
 			return ReadTextPayload(ioStream, cell + kTextLengthOffset);
-		case lkLegacyPicture: case lkPicture: {
+		case lkLegacyPicture:
+		case lkPicture: {
 			VPicture* picture = nullptr;
 			int16_t err = ReadPicture(ioStream, &picture);
 			SetCellPointer(outCell, picture);
 			return err;
 		}
 		case lkDate: ReadDate(ioStream, cell + kDateDayOffset); break;
-		case lkUndefined: case lkNull: break;
+		case lkUndefined:
+		case lkNull: break;
 		case lkBoolean: cell[2] = ReadHandleStreamByte(ioStream); break;
 		case lkInteger: CellSet<int16_t>(cell, 2, ReadHandleStreamShort(ioStream)); break;
-		case lkLongInteger: case lkTime: CellSet<int32_t>(cell, 2, ReadHandleStreamLong(ioStream)); break;
+		case lkLongInteger:
+		case lkTime: CellSet<int32_t>(cell, 2, ReadHandleStreamLong(ioStream)); break;
 		case lkInt64: CellSet<int64_t>(cell, 2, ReadHandleStreamLong8(ioStream)); break;
 		case lkFixedPascalText: {
 			int16_t width = ReadHandleStreamShort(ioStream);
@@ -656,7 +691,8 @@ int16_t ReadPayload(HandleStream& ioStream, uBYTE inKind, LanguageValue& outCell
 		case lkUnicodeText:
 			VInlineString::InitEmpty(cell + kInlineStringOffset);
 			return ReadHandleStreamUnicodeString(ioStream, cell + kInlineStringOffset);
-		case lkObject: case lkCollection: {
+		case lkObject:
+		case lkCollection: {
 			IRefCountable* reference = nullptr;
 			int16_t err = ReadObjectReference(ioStream, &reference, inKind == lkCollection);
 			SetCellReference(outCell, reference);
@@ -680,7 +716,7 @@ int16_t ReadPayload(HandleStream& ioStream, uBYTE inKind, LanguageValue& outCell
 	return ioStream.fError;
 }
 
-}	// namespace
+} // namespace
 
 int16_t WriteValueToBlob(HandleStream& ioStream, const LanguageValue& inCell, VDBLanguageContext* inContext)
 {
@@ -691,12 +727,15 @@ int16_t WriteValueToBlob(HandleStream& ioStream, const LanguageValue& inCell, VD
 	switch (kind) {
 		case lkReal: return WriteReal(ioStream, CellGet<double>(cell, 2));
 		case lkTextHandle: return WriteTextHandle(ioStream, GetCellHandle(inCell, kTextHandleOffset));
-		case lkLegacyPicture: case lkPicture: return WritePicture(ioStream, static_cast<const VPicture*>(GetCellPointer(inCell)));
+		case lkLegacyPicture:
+		case lkPicture: return WritePicture(ioStream, static_cast<const VPicture*>(GetCellPointer(inCell)));
 		case lkDate: return WriteDate(ioStream, cell + kDateDayOffset);
-		case lkUndefined: case lkNull: return ioStream.fError;
+		case lkUndefined:
+		case lkNull: return ioStream.fError;
 		case lkBoolean: return AppendHandleStreamByte(ioStream, cell[2]);
 		case lkInteger: return AppendHandleStreamShort(ioStream, CellGet<int16_t>(cell, 2));
-		case lkLongInteger: case lkTime: return AppendHandleStreamLong(ioStream, CellGet<int32_t>(cell, 2));
+		case lkLongInteger:
+		case lkTime: return AppendHandleStreamLong(ioStream, CellGet<int32_t>(cell, 2));
 		case lkInt64: {
 			uint64_t v = CellGet<uint64_t>(cell, 2);
 			return AppendHandleStreamLong8(ioStream, uint32_t(v), uint32_t(v >> 32));

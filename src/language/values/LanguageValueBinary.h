@@ -18,7 +18,7 @@ class VDBLanguageContext;
 
 // 16-bit results of the writers and readers.
 constexpr int16_t kBlobOK = 0;
-constexpr int16_t kBlobEndOfData = -1;	// also a block that is not well formed
+constexpr int16_t kBlobEndOfData = -1; // also a block that is not well formed
 
 // The longest name block of a variable pointer a reader accepts.
 constexpr int32_t kMaxPointerNameBlock = 511;
@@ -36,7 +36,7 @@ constexpr int32_t kMaxPointerNameBlock = 511;
 // A reference to a variable as process commands and the server send it.
 struct LanguageVariableReference {
 	uBYTE fScope = 0;
-	uBYTE fName[256] = {};	// Pascal string
+	uBYTE fName[256] = {}; // Pascal string
 	uBYTE fFlags = 0;
 	int32_t fIndex1 = -1;
 	int32_t fIndex2 = -1;

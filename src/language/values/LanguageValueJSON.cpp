@@ -105,7 +105,7 @@ int32_t ArrayToJSON(const LanguageValue& inCell, VJSONValue& outValue, uint32_t 
 		if (owned)
 			ClearLanguageValue(element);
 		if (err == kLvConversionFailed)
-			value.SetUndefined();	// a missing picture leaves its place unset
+			value.SetUndefined(); // a missing picture leaves its place unset
 		else if (err != kLvOK) {
 			outValue = result;
 			return err;
@@ -145,7 +145,7 @@ int32_t ArrayFromJSON(const VJSONValue& inValue, LanguageValue& ioCell, uint32_t
 				ClearLanguageValue(element);
 			if (err == kLvNoMemory)
 				return err;
-			continue;	// a value of another kind leaves the element empty
+			continue; // a value of another kind leaves the element empty
 		}
 		err = SetLanguageArrayElement(ioCell, i, -1, element, kSetElementMove);
 		if (err != kLvOK) {
@@ -161,16 +161,26 @@ int32_t ArrayFromJSON(const VJSONValue& inValue, LanguageValue& ioCell, uint32_t
 bool IsJSONArrayKind(uBYTE inKind)
 {
 	switch (inKind) {
-		case lkRealArray: case lkIntegerArray: case lkLongArray: case lkDateArray: case lkTextArray: case lkPictureArray:
-		case lkPointerRecordArray: case lkFixedTextArray: case lkBooleanArray: case lkTimeArray: case lkUnicodeTextArray:
-		case lkObjectArray: case lkPointerArray:
+		case lkRealArray:
+		case lkIntegerArray:
+		case lkLongArray:
+		case lkDateArray:
+		case lkTextArray:
+		case lkPictureArray:
+		case lkPointerRecordArray:
+		case lkFixedTextArray:
+		case lkBooleanArray:
+		case lkTimeArray:
+		case lkUnicodeTextArray:
+		case lkObjectArray:
+		case lkPointerArray:
 			return true;
 		default:
 			return false;
 	}
 }
 
-}	// namespace
+} // namespace
 
 uint32_t GetJSONConversionOptions(uint32_t inDataSourceFlags)
 {
@@ -189,7 +199,9 @@ int32_t LanguageValueToJSON(const LanguageValue& inCell, VJSONValue& outValue, u
 {
 	const uBYTE* cell = CellBytes(inCell);
 	switch (inCell.fKind) {
-		case lkPascalText: case lkTextHandle: case lkFixedPascalText: {
+		case lkPascalText:
+		case lkTextHandle:
+		case lkFixedPascalText: {
 			VString text;
 			if (!LanguageValueToString(inCell, text))
 				return kLvNoMemory;
@@ -253,7 +265,8 @@ int32_t SetLanguageValueFromJSON(const VJSONValue& inValue, LanguageValue& ioCel
 	owned = false;
 	uBYTE* cell = CellBytes(ioCell);
 	switch (ioCell.fKind) {
-		case lkPascalText: case lkFixedPascalText: {
+		case lkPascalText:
+		case lkFixedPascalText: {
 			VString text;
 			inValue.GetString(text);
 			if (ioCell.fKind == lkPascalText)
@@ -306,7 +319,8 @@ int32_t SetLanguageValueFromJSON(const VJSONValue& inValue, LanguageValue& ioCel
 			owned = true;
 			return kLvOK;
 		}
-		case lkObject: case lkCollection: {
+		case lkObject:
+		case lkCollection: {
 			IRefCountable* reference = ioCell.fKind == lkObject ? static_cast<IRefCountable*>(inValue.GetObject()) : static_cast<IRefCountable*>(inValue.GetArray());
 			if (reference)
 				reference->Retain();
@@ -351,9 +365,16 @@ void SetUntypedValueFromJSON(const VJSONValue& inValue, LanguageValue& outCell)
 	std::memset(&outCell, 0, sizeof(outCell));
 	switch (inValue.GetType()) {
 		case JSON_null: outCell.fKind = lkNull; break;
-		case JSON_false: case JSON_true: outCell.fKind = lkBoolean; outCell.fPayload[0] = inValue.IsTrue() ? 1 : 0; break;
+		case JSON_false:
+		case JSON_true:
+			outCell.fKind = lkBoolean;
+			outCell.fPayload[0] = inValue.IsTrue() ? 1 : 0;
+			break;
 		case JSON_string: SetLanguageValueFromString(inValue.GetString(), outCell); break;
-		case JSON_number: outCell.fKind = lkReal; CellSet<double>(&outCell, kValueOffset, inValue.GetNumber()); break;
+		case JSON_number:
+			outCell.fKind = lkReal;
+			CellSet<double>(&outCell, kValueOffset, inValue.GetNumber());
+			break;
 		case JSON_object: {
 			VJSONObject* object = inValue.GetObject();
 			if (VQzPointer* pointer = GetPointerFromJSONObject(object)) {
@@ -392,7 +413,8 @@ uBYTE GetValueKindForJSONType(JSONType inType)
 {
 	switch (inType) {
 		case JSON_null: return lkNull;
-		case JSON_false: case JSON_true: return lkBoolean;
+		case JSON_false:
+		case JSON_true: return lkBoolean;
 		case JSON_string: return lkTextHandle;
 		case JSON_number: return lkReal;
 		case JSON_object: return lkObject;

@@ -12,9 +12,9 @@
 class VDBLanguageContext;
 
 // Option bits of the conversions (other bits are ignored).
-constexpr uint32_t kJSONLocalDates = 1;	// dates read and written as local dates, else UTC
-constexpr uint32_t kJSONDatesAsStrings = 2;	// dates as date-time strings, else JSON dates
-constexpr uint32_t kJSONTimesInMilliseconds = 4;	// times × 1000, else seconds
+constexpr uint32_t kJSONLocalDates = 1; // dates read and written as local dates, else UTC
+constexpr uint32_t kJSONDatesAsStrings = 2; // dates as date-time strings, else JSON dates
+constexpr uint32_t kJSONTimesInMilliseconds = 4; // times × 1000, else seconds
 
 // The option bits a data source's option flags ask for.
 uint32_t GetJSONConversionOptions(uint32_t inDataSourceFlags);
@@ -32,7 +32,11 @@ uBYTE GetValueKindForJSONType(ulmo::JSONType inType);
 // A cloner that knows the language context it clones for.
 class VJSONClonerQz : public ulmo::VJSONCloner {
 public:
-	VJSONClonerQz(VDBLanguageContext* inContext, uint32_t inOptions) : VJSONCloner(ulmo::JSON_CLONER_CALL_IMPLEMENTATIONS), fContext(inContext), fQzOptions(inOptions) {}
+	VJSONClonerQz(VDBLanguageContext* inContext, uint32_t inOptions)
+		: VJSONCloner(ulmo::JSON_CLONER_CALL_IMPLEMENTATIONS)
+		, fContext(inContext)
+		, fQzOptions(inOptions)
+	{}
 	~VJSONClonerQz() override = default;
 	VDBLanguageContext* GetContext() const { return fContext; }
 	uint32_t GetQzOptions() const { return fQzOptions; }
@@ -45,7 +49,10 @@ private:
 // A writer whose context decides how dates and times are written.
 class VJSONWriterQz : public ulmo::VJSONWriter {
 public:
-	VJSONWriterQz(VDBLanguageContext* inContext, ulmo::sLONG inOptions) : VJSONWriter(inOptions), fContext(inContext) {}
+	VJSONWriterQz(VDBLanguageContext* inContext, ulmo::sLONG inOptions)
+		: VJSONWriter(inOptions)
+		, fContext(inContext)
+	{}
 	~VJSONWriterQz() override = default;
 	VDBLanguageContext* GetContext() const { return fContext; }
 	using VJSONWriter::StringifyValue;

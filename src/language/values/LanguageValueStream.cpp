@@ -18,14 +18,25 @@ constexpr int32_t kFirstReadSize = 4096;
 bool HasStreamForm(uBYTE inKind)
 {
 	switch (inKind) {
-		case 0: case 7: case 12: case 20: case 26: case 27: case 28: case 29: case 35: case 36: case 37: case 41:
+		case 0:
+		case 7:
+		case 12:
+		case 20:
+		case 26:
+		case 27:
+		case 28:
+		case 29:
+		case 35:
+		case 36:
+		case 37:
+		case 41:
 			return false;
 		default:
 			return inKind <= lkCollection;
 	}
 }
 
-}	// namespace
+} // namespace
 
 VError WriteLanguageValueToStream(VStream& ioStream, const LanguageValue& inCell, VDBLanguageContext* inContext)
 {
@@ -86,7 +97,7 @@ VError ReadLanguageValueFromStream(VStream& ioStream, LanguageValue& outCell, VD
 		if (err == kErrorMemoryFull)
 			return ioStream.SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
 		if (window == available) {
-			(void)ioStream.SetPos(start + available);	// the bad data is the error answered
+			(void)ioStream.SetPos(start + available); // the bad data is the error answered
 			return ioStream.SetError(VE_STREAM_BAD_DATA);
 		}
 		window = std::min<int64_t>(available, window * 4);

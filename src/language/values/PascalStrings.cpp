@@ -100,7 +100,7 @@ int32_t InsertPascalString(const uBYTE* inSource, uBYTE* ioDest, int32_t inPosit
 	if (count <= 0)
 		return 0;
 	uBYTE source[256];
-	std::memcpy(source, inSource + 1, size_t(count));	// the source may be the destination
+	std::memcpy(source, inSource + 1, size_t(count)); // the source may be the destination
 	std::memmove(ioDest + position + count, ioDest + position, size_t(length - position + 1));
 	std::memcpy(ioDest + position, source, size_t(count));
 	ioDest[0] = uBYTE(length + count);
@@ -169,7 +169,7 @@ bool BitInside(int32_t inBit, int32_t inByteCount)
 	return inBit >= 0 && inByteCount > 0 && inBit <= 8 * inByteCount - 1;
 }
 
-}	// namespace
+} // namespace
 
 void LocateBit(uBYTE* inBits, int16_t inBit, int32_t inByteCount, uBYTE** outByte, uBYTE* outMask)
 {

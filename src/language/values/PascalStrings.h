@@ -21,8 +21,12 @@ void CopyPascalString(const uBYTE* inSource, uBYTE* outDest, int32_t inCapacity)
 
 // One part of a concatenation: a Pascal string or a single byte.
 struct PascalPart {
-	PascalPart(const uBYTE* inString) : fString(inString) {}
-	PascalPart(uBYTE inByte) : fByte(inByte) {}
+	PascalPart(const uBYTE* inString)
+		: fString(inString)
+	{}
+	PascalPart(uBYTE inByte)
+		: fByte(inByte)
+	{}
 	const uBYTE* fString = nullptr;
 	uBYTE fByte = 0;
 };

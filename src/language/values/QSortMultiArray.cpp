@@ -15,7 +15,7 @@ using namespace ulmo;
 
 namespace {
 
-template<class T>
+template <class T>
 int Order(T a, T b)
 {
 	return a < b ? -1 : (b < a ? 1 : 0);
@@ -65,9 +65,10 @@ int64_t IntegerKey(const LanguageValue& inArray, int32_t inIndex)
 	}
 }
 
-}	// namespace
+} // namespace
 
-QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest) : fRequest(ioRequest)
+QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
+	: fRequest(ioRequest)
 {
 	const int32_t n = fRequest.fElementCount;
 	for (const MultiArraySortRequest::Key& key : fRequest.fKeys) {
@@ -85,7 +86,12 @@ QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest) : fRequest(io
 				column.fReals.resize(size_t(n) + 1);
 				std::memcpy(column.fReals.data(), *GetArrayHandle(array), column.fReals.size() * sizeof(double));
 				break;
-			case lkIntegerArray: case lkLongArray: case lkTimeArray: case lkInt64Array: case lkDateArray: case lkBooleanArray:
+			case lkIntegerArray:
+			case lkLongArray:
+			case lkTimeArray:
+			case lkInt64Array:
+			case lkDateArray:
+			case lkBooleanArray:
 				column.fForm = KeyColumn::kInteger;
 				// A single 32-bit key is read straight from the array by the sort.
 				if (fRequest.fKeys.size() == 1 && array.fKind != lkInt64Array)
@@ -102,7 +108,7 @@ QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest) : fRequest(io
 				break;
 			case lkTextArray: column.fForm = KeyColumn::kMacText; break;
 			case lkFixedTextArray: column.fForm = KeyColumn::kFixedText; break;
-			default: break;	// other kinds compare as equal
+			default: break; // other kinds compare as equal
 		}
 		fColumns.push_back(std::move(column));
 	}
@@ -154,7 +160,7 @@ int16_t QSortMultiArray::ApplyOrder()
 	for (LanguageValue& array : fRequest.fArrays) {
 		MemHandle h = GetArrayHandle(array);
 		if (!h || GetArrayCount(array) < n)
-			continue;	// shorter arrays are left as they were
+			continue; // shorter arrays are left as they were
 		MemHandle copy = nullptr;
 		if (DuplicateMemHandle(h, &copy) != 0)
 			return LastMemError;
@@ -201,7 +207,8 @@ int16_t QSortMultiArray::Run()
 			uint32_t key = uint32_t(int32_t(IntegerKey(array, i + 1))) ^ 0x80000000u;
 			packed[size_t(i)] = (uint64_t(ascending ? key : ~key) << 32) | uint32_t(i + 1);
 		}
-		StableMergeSort(packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }, afterMerge);
+		StableMergeSort(
+			packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }, afterMerge);
 		for (int32_t i = 0; i < n; ++i)
 			items[i] = int32_t(uint32_t(packed[size_t(i)]));
 	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kInteger) {
@@ -209,13 +216,16 @@ int16_t QSortMultiArray::Run()
 		for (int32_t i = 0; i < n; ++i)
 			pairs[size_t(i)] = { fColumns[0].fIntegers[size_t(i) + 1], i + 1 };
 		if (fColumns[0].fAscending)
-			StableMergeSort(pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(a.first, b.first); }, afterMerge);
+			StableMergeSort(
+				pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(a.first, b.first); }, afterMerge);
 		else
-			StableMergeSort(pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(b.first, a.first); }, afterMerge);
+			StableMergeSort(
+				pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(b.first, a.first); }, afterMerge);
 		for (int32_t i = 0; i < n; ++i)
 			items[i] = pairs[size_t(i)].second;
 	} else
-		StableMergeSort(items, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); }, afterMerge);
+		StableMergeSort(
+			items, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); }, afterMerge);
 	return ApplyOrder();
 }
 

@@ -13,7 +13,7 @@
 // called after each merge of n entries (to let other processes run on long sorts).
 // Bottom-up: runs of 32 are sorted by insertion, then merged pairwise, the range and the
 // buffer taking turns as source and destination.
-template<class T, class Compare, class AfterMerge>
+template <class T, class Compare, class AfterMerge>
 void StableMergeSort(T* ioItems, size_t inCount, Compare&& inCompare, AfterMerge&& inAfterMerge)
 {
 	if (inCount < 2)
@@ -66,7 +66,7 @@ void StableMergeSort(T* ioItems, size_t inCount, Compare&& inCompare, AfterMerge
 			ioItems[i] = source[i];
 }
 
-template<class T, class Compare>
+template <class T, class Compare>
 void StableMergeSort(T* ioItems, size_t inCount, Compare&& inCompare)
 {
 	StableMergeSort(ioItems, inCount, inCompare, [](size_t) {});

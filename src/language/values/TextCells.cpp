@@ -24,7 +24,7 @@ const uBYTE* GetCellText(const LanguageValue& inCell, int32_t* outLength)
 	return reinterpret_cast<const uBYTE*>(*h);
 }
 
-}	// namespace
+} // namespace
 
 bool IsEmptyOrWildcardText(const LanguageValue& inCell)
 {

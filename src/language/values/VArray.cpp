@@ -5,11 +5,18 @@
 #include <limits>
 
 VArray::VArray(int16_t inElementSize, int16_t inGrowBy, uint16_t inFlags)
-	: fHandle(NewMemHandle(0)), fGrowBy(std::max<int16_t>(inGrowBy, 1)), fElementSize(std::max<int16_t>(inElementSize, 1)), fFlags(inFlags)
+	: fHandle(NewMemHandle(0))
+	, fGrowBy(std::max<int16_t>(inGrowBy, 1))
+	, fElementSize(std::max<int16_t>(inElementSize, 1))
+	, fFlags(inFlags)
 {
 }
 
-VArray::VArray(const VArray& inOther) : fHandle(NewMemHandle(0)), fGrowBy(inOther.fGrowBy), fElementSize(inOther.fElementSize), fFlags(inOther.fFlags)
+VArray::VArray(const VArray& inOther)
+	: fHandle(NewMemHandle(0))
+	, fGrowBy(inOther.fGrowBy)
+	, fElementSize(inOther.fElementSize)
+	, fFlags(inOther.fFlags)
 {
 	CopyFrom(inOther);
 }
@@ -121,7 +128,7 @@ void VArray::Clear()
 	if (fLockCount > 0 && fHandle)
 		UnlockMemHandle(fHandle);
 	if (fHandle)
-		(void)SetMemHandleSize(fHandle, 0);	// shrinking never fails
+		(void)SetMemHandleSize(fHandle, 0); // shrinking never fails
 	fCount = fCapacity = 0;
 	fLockCount = 0;
 }
@@ -277,7 +284,7 @@ MemHandle VArray::DetachHandle()
 {
 	MemHandle h = fHandle;
 	if (h && fCapacity != fCount)
-		(void)SetMemHandleSize(h, fCount * fElementSize);	// shrinking never fails
+		(void)SetMemHandleSize(h, fCount * fElementSize); // shrinking never fails
 	if (h && fLockCount > 0)
 		UnlockMemHandle(h);
 	fHandle = NewMemHandle(0);

@@ -75,12 +75,16 @@ private:
 // Signed 16-bit numbers.
 class VWordArray : public VArray {
 public:
-	explicit VWordArray(int16_t inGrowBy = 16, uint16_t inFlags = 0) : VArray(2, inGrowBy, inFlags) {}
+	explicit VWordArray(int16_t inGrowBy = 16, uint16_t inFlags = 0)
+		: VArray(2, inGrowBy, inFlags)
+	{}
 	int CompareElements(const void* inA, const void* inB) const override;
 };
 
 // 8-byte rectangles (top, left, bottom, right as 16-bit numbers).
 class VRectArray : public VArray {
 public:
-	explicit VRectArray(int16_t inGrowBy = 16, uint16_t inFlags = 0) : VArray(8, inGrowBy, inFlags) {}
+	explicit VRectArray(int16_t inGrowBy = 16, uint16_t inFlags = 0)
+		: VArray(8, inGrowBy, inFlags)
+	{}
 };

@@ -9,5 +9,7 @@
 class VDataSource_array_link : public VDataSource_array {
 public:
 	// The parameter's data source (a variable, a method parameter or a wrapped value).
-	explicit VDataSource_array_link(VDataSource* inParameter) : VDataSource_array(inParameter) {}
+	explicit VDataSource_array_link(VDataSource* inParameter)
+		: VDataSource_array(inParameter)
+	{}
 };

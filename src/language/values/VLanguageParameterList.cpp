@@ -70,7 +70,7 @@ int32_t FixedWidthOf(const LanguageValue& inCell)
 	return 0;
 }
 
-}	// namespace
+} // namespace
 
 VLanguageParameterList::VLanguageParameterList(int32_t inCount, uBYTE inResultKind)
 {
@@ -328,11 +328,11 @@ VError VLanguageParameterList::ReadResultFromStream(VStream& ioStream)
 		return RaiseNotSerialisable();
 	LanguageValue* result = GetCell(0);
 	if (!result)
-		return VE_OK;	// no cell to take it: the value is dropped
+		return VE_OK; // no cell to take it: the value is dropped
 	if (result->fKind == lkUndefined || (result->fKind == received->fKind && FixedWidthOf(*result) == FixedWidthOf(*received))) {
 		ClearLanguageValue(*result);
 		CopyLanguageValue(*received, *result);
-		received->fKind = lkUndefined;	// moved
+		received->fKind = lkUndefined; // moved
 	} else
 		ConvertLanguageValue(*received, *result, false, true);
 	return VE_OK;

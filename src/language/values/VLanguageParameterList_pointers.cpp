@@ -97,7 +97,7 @@ VError ReadLengthAndBlock(VStream& ioStream, sLONG* outCount, MemHandle* outByte
 	return VE_OK;
 }
 
-}	// namespace
+} // namespace
 
 VError VLanguageParameterList::WriteWithPointersToStream(VStream& ioStream, VDBLanguageContext* inContext) const
 {

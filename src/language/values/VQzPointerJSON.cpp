@@ -46,7 +46,7 @@ bool GetTargetJSON(VDBLanguageContext* inContext, const VQzPointer& inPointer, V
 
 [[maybe_unused]] const bool sRegistered = (RegisterPointerJSONCreator(), true);
 
-}	// namespace
+} // namespace
 
 // --- The pointer as a JSON object's implementation
 
@@ -135,7 +135,7 @@ VJSONObject* MakeJSONObjectForPointer(const void* inDescriptor)
 	if (!pointer)
 		return nullptr;
 	auto* object = new VJSONObject(pointer);
-	pointer->Release();	// the object holds the only reference
+	pointer->Release(); // the object holds the only reference
 	return object;
 }
 

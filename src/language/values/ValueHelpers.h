@@ -45,7 +45,9 @@ inline int32_t RoundToLong(double inValue, bool* outInexact = nullptr)
 		return 0;
 	}
 	double r = std::round(inValue);
-	int32_t result = r >= 2147483647.0 ? std::numeric_limits<int32_t>::max() : r <= -2147483648.0 ? std::numeric_limits<int32_t>::min() : int32_t(r);
+	int32_t result = r >= 2147483647.0 ? std::numeric_limits<int32_t>::max()
+		: r <= -2147483648.0           ? std::numeric_limits<int32_t>::min()
+									   : int32_t(r);
 	if (outInexact && double(result) != std::nearbyint(inValue))
 		*outInexact = true;
 	return result;

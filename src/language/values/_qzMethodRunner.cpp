@@ -17,7 +17,7 @@ VRefPtr<IRefCountable> FindMethod(VQzDatabase* inDatabase, const VString& inName
 	return VRefPtr<IRefCountable>(GetLanguageMethodDatabases().FindMethodInfoByName(inDatabase, inName), false);
 }
 
-}	// namespace
+} // namespace
 
 _qzMethodRunner::_qzMethodRunner(const VString& inComponentName)
 {

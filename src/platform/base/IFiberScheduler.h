@@ -34,4 +34,4 @@ public:
 	virtual void AdjustMessageLoopCount(bool inIncrement) = 0;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -19,4 +19,4 @@ public:
 	virtual bool LocalizeStringWithKey(const VString& inKey, VString& outText) { return false; }
 };
 
-}	// namespace ulmo
+} // namespace ulmo

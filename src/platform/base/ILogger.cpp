@@ -31,4 +31,4 @@ void ILogger::LogMessage(sLONG inLevel, const VString& inMessage, OsType inCompo
 	Log(*entry);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

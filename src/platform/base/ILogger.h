@@ -28,7 +28,7 @@ inline const StPackedDictionaryKey socket{ "socket" };
 inline const StPackedDictionaryKey peer_addr{ "peer_addr" };
 inline const StPackedDictionaryKey source{ "source" };
 inline const StPackedDictionaryKey sequence_number{ "sequence_number" };
-}	// namespace ILoggerBagKeys
+} // namespace ILoggerBagKeys
 
 class ILogger : public IRefCountable {
 public:
@@ -45,4 +45,4 @@ public:
 	static sLONG8 GetSequenceNumber();
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -19,9 +19,10 @@ std::vector<const VActivityToken*>& Registry()
 	return tokens;
 }
 
-}	// namespace
+} // namespace
 
-VActivityToken::VActivityToken(const VString& inName) : fName(inName)
+VActivityToken::VActivityToken(const VString& inName)
+	: fName(inName)
 {
 	std::lock_guard lock(RegistryLock());
 	Registry().push_back(this);
@@ -49,4 +50,4 @@ size_t VActivityToken::CountLiveActivities()
 	return Registry().size();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -30,4 +30,4 @@ private:
 	const VString fName;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

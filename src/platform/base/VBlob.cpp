@@ -17,7 +17,7 @@ namespace {
 
 constexpr VSize kChunkSize = 65536;
 
-}	// namespace
+} // namespace
 
 // --- VBlob
 
@@ -119,7 +119,7 @@ void VBlob::FromValue(const VValueSingle& inValue)
 		if (!bytes.empty()) {
 			VError err = other.GetData(bytes.data(), bytes.size());
 			if (err != VE_OK) {
-				vThrowError(err);	// this blob keeps its bytes
+				vThrowError(err); // this blob keeps its bytes
 				return;
 			}
 		}
@@ -210,4 +210,4 @@ VError VBlobWithPtr::PutData(const void* inBuffer, VSize inCount, VSize inOffset
 	return VE_OK;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

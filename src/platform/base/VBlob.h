@@ -19,7 +19,7 @@ public:
 	[[nodiscard]] virtual VError GetData(void* outBuffer, VSize inCount, VSize inOffset = 0, VSize* outRead = nullptr) const = 0;
 	// Writes inCount bytes at inOffset, growing the blob (with zero bytes up to inOffset) as needed.
 	[[nodiscard]] virtual VError PutData(const void* inBuffer, VSize inCount, VSize inOffset = 0) = 0;
-	void Clear() { (void)SetSize(0); }	// shrinking to nothing cannot fail
+	void Clear() { (void)SetSize(0); } // shrinking to nothing cannot fail
 	bool IsEmpty() const { return GetSize() == 0; }
 
 	ValueKind GetValueKind() const override { return VK_BLOB; }
@@ -62,4 +62,4 @@ private:
 	std::vector<uBYTE> fData;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -17,7 +17,7 @@ const EVP_MD* DigestOf(EChecksumKind inKind)
 	return nullptr;
 }
 
-}	// namespace
+} // namespace
 
 std::string GetChecksumHexa(EChecksumKind inKind, const void* inBytes, size_t inLength)
 {
@@ -35,4 +35,4 @@ std::string GetChecksumHexa(EChecksumKind inKind, const void* inBytes, size_t in
 	return hexa;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

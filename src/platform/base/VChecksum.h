@@ -18,7 +18,7 @@ enum EChecksumKind : sLONG {
 // The digest's hexadecimal text; empty only when the digest library failed.
 std::string GetChecksumHexa(EChecksumKind inKind, const void* inBytes, size_t inLength);
 
-template<EChecksumKind Kind>
+template <EChecksumKind Kind>
 class VChecksum {
 public:
 	static void GetChecksumFromBytesHexa(const void* inBytes, size_t inLength, VString& outHexa)
@@ -37,4 +37,4 @@ using VChecksumSHA1 = VChecksum<eChecksumSHA1>;
 using VChecksumSHA256 = VChecksum<eChecksumSHA256>;
 using VChecksumSHA512 = VChecksum<eChecksumSHA512>;
 
-}	// namespace ulmo
+} // namespace ulmo

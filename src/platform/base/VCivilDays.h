@@ -45,4 +45,4 @@ constexpr void CivilFromDays(sLONG8 z, sLONG8& y, sLONG8& m, sLONG8& d)
 	y = yoe + era * 400 + (m <= 2);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -52,7 +52,7 @@ icu::Locale LocaleOfDialect(DialectCode inDialect)
 	return icu::Locale::getRoot();
 }
 
-}	// namespace
+} // namespace
 
 // Making the rank tables costs as much as some hundred thousand comparisons through ICU: a
 // collator makes them (or takes another's of its dialect) only after this many uses.
@@ -63,7 +63,7 @@ constexpr uint32_t kUsesBeforeShortcut = 65536;
 // Accented Latin letters qualify (their accent only adds secondary weight). A rank of 0 marks
 // a character that needs ICU.
 struct RankTables {
-	static constexpr UniChar kTableSize = 0x500;	// Latin, Greek, Cyrillic
+	static constexpr UniChar kTableSize = 0x500; // Latin, Greek, Cyrillic
 	std::vector<uint16_t> primaryRank = std::vector<uint16_t>(kTableSize, 0);
 	// ASCII characters whose secondary weight is the common one, ranked with case: enough to
 	// compare plain ASCII texts with diacritics.
@@ -74,7 +74,7 @@ namespace {
 
 std::shared_ptr<const RankTables> BuildRanks(const icu::RuleBasedCollator& inTertiary, const icu::RuleBasedCollator& inPrimary);
 
-}	// namespace
+} // namespace
 
 // The rank tables take long to make (more than the collator itself): each locale's are made
 // once, when a collator of it has been used often enough for them to pay (see Impl::Ranks), and
@@ -123,11 +123,11 @@ CollatorPrototype* GetPrototype(const icu::Locale& inLocale)
 	return entry.get();
 }
 
-}	// namespace
+} // namespace
 
 struct VCollator::Impl {
-	std::unique_ptr<icu::RuleBasedCollator> primary;	// case and accents ignored
-	std::unique_ptr<icu::RuleBasedCollator> tertiary;	// case and accents significant
+	std::unique_ptr<icu::RuleBasedCollator> primary; // case and accents ignored
+	std::unique_ptr<icu::RuleBasedCollator> tertiary; // case and accents significant
 
 	// Rank tables of the shortcut, shared by the collators of one locale (see RankTables);
 	// null until Ranks makes them.
@@ -266,7 +266,7 @@ std::shared_ptr<const RankTables> BuildRanks(const icu::RuleBasedCollator& inTer
 			uint8_t key[64];
 			int32_t n = coll.getSortKey(&c, 1, key, sizeof(key));
 			if (n <= 0 || n > int32_t(sizeof(key)))
-				continue;	// left to ICU
+				continue; // left to ICU
 			keyed.emplace_back(std::string(reinterpret_cast<const char*>(key), size_t(n)), c);
 		}
 		std::sort(keyed.begin(), keyed.end());
@@ -283,7 +283,7 @@ std::shared_ptr<const RankTables> BuildRanks(const icu::RuleBasedCollator& inTer
 	return tables;
 }
 
-}	// namespace
+} // namespace
 
 CompareResult VCollator::Impl::FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics) const
 {
@@ -355,7 +355,10 @@ int32_t VCollator::Impl::Search(std::u16string_view inText, std::u16string_view 
 	return pos;
 }
 
-VCollator::VCollator(DialectCode inDialect, uBYTE inOptions) : fImpl(std::make_unique<Impl>()), fDialect(inDialect), fOptions(inOptions)
+VCollator::VCollator(DialectCode inDialect, uBYTE inOptions)
+	: fImpl(std::make_unique<Impl>())
+	, fDialect(inDialect)
+	, fOptions(inOptions)
 {
 	CollatorPrototype* prototype = GetPrototype(LocaleOfDialect(inDialect));
 	if (!prototype)
@@ -601,4 +604,4 @@ CompareResult VCollator::CompareString_Like(const UniChar* inText1, VIndex inSiz
 	return CompareString_Like(std::u16string_view(inText1, size_t(std::max<VIndex>(inSize1, 0))), std::u16string_view(inText2, size_t(std::max<VIndex>(inSize2, 0))), inWithDiacritics);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -16,8 +16,8 @@ class VString;
 // A dialect is a Windows-style language identifier: the primary language in the low 10 bits,
 // the sub-language (region) above them; 0x0409 is English (United States).
 using DialectCode = uLONG;
-constexpr DialectCode DC_NONE = 0;	// resolves to the current dialect
-constexpr DialectCode DC_UNDEFINED = DialectCode(-2);	// no dialect at all
+constexpr DialectCode DC_NONE = 0; // resolves to the current dialect
+constexpr DialectCode DC_UNDEFINED = DialectCode(-2); // no dialect at all
 constexpr DialectCode DC_USER_DEFAULT = 0x0400;
 constexpr DialectCode DC_SYSTEM_DEFAULT = 0x0800;
 constexpr DialectCode DC_ENGLISH_US = 0x0409;
@@ -32,8 +32,8 @@ constexpr DialectCode DialectWithDefaultSubLanguage(DialectCode inDialect) { ret
 
 // Option bits of a collator (one byte, stored with databases).
 constexpr uBYTE COLL_DEFAULT = 0x01;
-constexpr uBYTE COLL_IGNORES_MIDDLE_WILDCHAR = 0x02;	// the wildcard counts only as the pattern's first or last character
-constexpr uBYTE COLL_JAPANESE_MASK = 0x1C;	// set together for the Japanese dialect
+constexpr uBYTE COLL_IGNORES_MIDDLE_WILDCHAR = 0x02; // the wildcard counts only as the pattern's first or last character
+constexpr uBYTE COLL_JAPANESE_MASK = 0x1C; // set together for the Japanese dialect
 constexpr uBYTE COLL_KEYWORDS_DEAD_CHARS_ONLY = 0x20;
 constexpr uBYTE COLL_JAPANESE_COMPARISON = 0x40;
 
@@ -91,4 +91,4 @@ private:
 	UniChar fWildChar = u'@';
 };
 
-}	// namespace ulmo
+} // namespace ulmo

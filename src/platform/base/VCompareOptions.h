@@ -33,4 +33,4 @@ private:
 	bool fLike = false;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -57,4 +57,4 @@ sLONG VCriticalSection::GetUseCount() const
 	return fOwner == me ? fCount : 0;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

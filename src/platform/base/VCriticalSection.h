@@ -25,22 +25,25 @@ public:
 
 private:
 	mutable std::mutex fMutex;
-	VTask* fOwner = nullptr;	// not retained: a task holds its locks while it lives
+	VTask* fOwner = nullptr; // not retained: a task holds its locks while it lives
 	sLONG fCount = 0;
 	std::atomic<sLONG> fBusy{ 0 };
 	VWaitPoint fPoint;
 };
 
 // Holds a lock for the lifetime of the locker.
-template<class T>
+template <class T>
 class StLocker {
 public:
-	explicit StLocker(T* inLock) : fLock(inLock)
+	explicit StLocker(T* inLock)
+		: fLock(inLock)
 	{
 		if (fLock)
 			fLock->Lock();
 	}
-	explicit StLocker(T& inLock) : StLocker(&inLock) {}
+	explicit StLocker(T& inLock)
+		: StLocker(&inLock)
+	{}
 	~StLocker()
 	{
 		if (fLock)
@@ -53,4 +56,4 @@ private:
 	T* fLock;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

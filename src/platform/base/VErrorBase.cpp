@@ -21,7 +21,7 @@ LocalizerRegistry& GetRegistry()
 	return sRegistry;
 }
 
-}	// namespace
+} // namespace
 
 VErrorBase::VErrorBase(VError inError)
 	: VErrorBase(inError, nullptr)
@@ -137,4 +137,4 @@ ILocalizer* VErrorBase::GetLocalizer(OsType inComponent)
 	return it == registry.fLocalizers.end() ? nullptr : it->second;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -69,4 +69,4 @@ private:
 	VString fTaskName;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

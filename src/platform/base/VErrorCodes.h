@@ -15,7 +15,7 @@ constexpr VError VE_UNIMPLEMENTED = MakeVError(kCOMPONENT_ULMO, 5);
 constexpr VError VE_STRING_CONVERSION_FAILED = MakeVError(kCOMPONENT_ULMO, 10);
 constexpr VError VE_VALUE_CANNOT_BE_SERIALIZED = MakeVError(kCOMPONENT_ULMO, 100);
 constexpr VError VE_VALUE_CANNOT_BE_STRINGIFIED = MakeVError(kCOMPONENT_ULMO, 107);
-constexpr VError VE_BAD_OBJECT_PAYLOAD = MakeVError(kCOMPONENT_ULMO, 200);	// an object's binary form is not one it writes
+constexpr VError VE_BAD_OBJECT_PAYLOAD = MakeVError(kCOMPONENT_ULMO, 200); // an object's binary form is not one it writes
 constexpr VError VE_STREAM_NO_SOURCE = MakeVError(kCOMPONENT_ULMO, 201);
 constexpr VError VE_STREAM_EOF = MakeVError(kCOMPONENT_ULMO, 202);
 constexpr VError VE_STREAM_NOT_OPENED = MakeVError(kCOMPONENT_ULMO, 203);
@@ -42,7 +42,7 @@ constexpr VError VE_FILE_CANNOT_MOVE = MakeVError(kCOMPONENT_ULMO, 610);
 constexpr VError VE_FILE_CANNOT_CLOSE = MakeVError(kCOMPONENT_ULMO, 611);
 constexpr VError VE_FILE_CANNOT_GET_ATTRIBUTES = MakeVError(kCOMPONENT_ULMO, 612);
 constexpr VError VE_FILE_CANNOT_SET_ATTRIBUTES = MakeVError(kCOMPONENT_ULMO, 613);
-constexpr VError VE_FILE_BAD_NAME = MakeVError(kCOMPONENT_ULMO, 614);	// the path names no file
+constexpr VError VE_FILE_BAD_NAME = MakeVError(kCOMPONENT_ULMO, 614); // the path names no file
 constexpr VError VE_FILE_CANNOT_RESOLVE_ALIAS = MakeVError(kCOMPONENT_ULMO, 615);
 constexpr VError VE_FILE_CANNOT_CREATE_ALIAS = MakeVError(kCOMPONENT_ULMO, 616);
 constexpr VError VE_FILE_CANNOT_SET_SIZE = MakeVError(kCOMPONENT_ULMO, 617);
@@ -51,7 +51,7 @@ constexpr VError VE_FILE_CANNOT_FLUSH = MakeVError(kCOMPONENT_ULMO, 619);
 constexpr VError VE_FOLDER_NOT_FOUND = MakeVError(kCOMPONENT_ULMO, 650);
 constexpr VError VE_FOLDER_NOT_EMPTY = MakeVError(kCOMPONENT_ULMO, 651);
 constexpr VError VE_FOLDER_CANNOT_DELETE = MakeVError(kCOMPONENT_ULMO, 652);
-constexpr VError VE_FOLDER_ALREADY_EXISTS = MakeVError(kCOMPONENT_ULMO, 653);	// also: a folder holds a file's name
+constexpr VError VE_FOLDER_ALREADY_EXISTS = MakeVError(kCOMPONENT_ULMO, 653); // also: a folder holds a file's name
 constexpr VError VE_FOLDER_CANNOT_CREATE = MakeVError(kCOMPONENT_ULMO, 654);
 constexpr VError VE_FOLDER_CANNOT_RENAME = MakeVError(kCOMPONENT_ULMO, 655);
 constexpr VError VE_FOLDER_CANNOT_MOVE = MakeVError(kCOMPONENT_ULMO, 656);
@@ -61,9 +61,9 @@ constexpr VError VE_FOLDER_CANNOT_LIST = MakeVError(kCOMPONENT_ULMO, 659);
 
 // Tasks (950..959) and logs (960..969).
 constexpr VError VE_TASK_CANNOT_START = MakeVError(kCOMPONENT_ULMO, 950);
-constexpr VError VE_TASK_KILLED = MakeVError(kCOMPONENT_ULMO, 951);	// the waiting task was killed
+constexpr VError VE_TASK_KILLED = MakeVError(kCOMPONENT_ULMO, 951); // the waiting task was killed
 constexpr VError VE_TASK_TIMEOUT = MakeVError(kCOMPONENT_ULMO, 952);
-constexpr VError VE_MESSAGE_NOT_EXECUTED = MakeVError(kCOMPONENT_ULMO, 953);	// its target ended first
+constexpr VError VE_MESSAGE_NOT_EXECUTED = MakeVError(kCOMPONENT_ULMO, 953); // its target ended first
 constexpr VError VE_TASK_WRONG_STYLE = MakeVError(kCOMPONENT_ULMO, 954);
 constexpr VError VE_LOG_CANNOT_OPEN = MakeVError(kCOMPONENT_ULMO, 960);
 constexpr VError VE_LOG_NOT_OPENED = MakeVError(kCOMPONENT_ULMO, 961);
@@ -91,4 +91,4 @@ constexpr VError VE_LOCALIZATION_NO_FOLDER = MakeVError(kCOMPONENT_ULMO, 1303);
 constexpr VError VE_PREFERENCES_CANNOT_READ = MakeVError(kCOMPONENT_ULMO, 1311);
 constexpr VError VE_PREFERENCES_CANNOT_WRITE = MakeVError(kCOMPONENT_ULMO, 1312);
 
-}	// namespace ulmo
+} // namespace ulmo

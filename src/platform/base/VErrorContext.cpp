@@ -65,7 +65,7 @@ VErrorTaskContext* GetThreadErrorTaskContext()
 
 std::atomic<VErrorTaskContext::Provider> sProvider{ &GetThreadErrorTaskContext };
 
-}	// namespace
+} // namespace
 
 VErrorTaskContext::~VErrorTaskContext() = default;
 
@@ -170,7 +170,7 @@ VError ThrowWithBag(VError inError, const VValueBag* inParameters, const std::so
 	return vThrowError(error);
 }
 
-}	// namespace
+} // namespace
 
 VError vThrowError(VError inError, const std::source_location& inLocation)
 {
@@ -210,4 +210,4 @@ void vFlushErrors()
 	VErrorTaskContext::GetCurrent()->FlushErrors();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -23,7 +23,10 @@ public:
 	static constexpr size_t kMaxKeptErrors = 256;
 	static constexpr size_t kKeptFirstErrors = 64;
 
-	explicit VErrorContext(bool inKeepingErrors = true, bool inSilent = false) : fKeepingErrors(inKeepingErrors), fSilent(inSilent) {}
+	explicit VErrorContext(bool inKeepingErrors = true, bool inSilent = false)
+		: fKeepingErrors(inKeepingErrors)
+		, fSilent(inSilent)
+	{}
 	// A copy shares the error objects (they are not changed once pushed).
 	VErrorContext(const VErrorContext& inOther);
 	VErrorContext& operator=(const VErrorContext&) = delete;
@@ -151,4 +154,4 @@ VError vThrowUserGeneratedError(VError inError, const VString& inDescription, co
 VError vGetLastError();
 void vFlushErrors();
 
-}	// namespace ulmo
+} // namespace ulmo

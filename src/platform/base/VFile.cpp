@@ -302,7 +302,7 @@ struct timespec TimespecFromTime(const VTime& inTime)
 	return ts;
 }
 
-}	// namespace
+} // namespace
 
 VFile::VFile(const VFilePath& inPath)
 	: fPath(AsFilePath(inPath))
@@ -726,4 +726,4 @@ VError VFile::GetVolumeFreeSpace(sLONG8* outFreeBytes, sLONG8* outTotalBytes, bo
 	return VE_OK;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -88,4 +88,4 @@ private:
 	VFilePath fPath;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -46,7 +46,9 @@ VError VFileDesc::SetSize(sLONG8 inSize)
 
 bool VFileDesc::ResolvePos(sLONG8 inOffset, FilePosMode inMode, sLONG8& outPos) const
 {
-	sLONG8 base = inMode == FPOS_BEGIN ? 0 : inMode == FPOS_CURRENT ? fPos : GetSize();
+	sLONG8 base = inMode == FPOS_BEGIN ? 0
+		: inMode == FPOS_CURRENT       ? fPos
+									   : GetSize();
 	if ((inOffset > 0 && base > std::numeric_limits<sLONG8>::max() - inOffset))
 		return false;
 	outPos = base + inOffset;
@@ -137,4 +139,4 @@ VError VFileDesc::Flush()
 	return VE_OK;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -44,4 +44,4 @@ private:
 	sLONG8 fPos = 0;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

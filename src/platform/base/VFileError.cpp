@@ -59,4 +59,4 @@ VError vThrowFileErrorAs(VError inError, int inErrno, const VFilePath& inPath)
 	return vThrowError(error);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

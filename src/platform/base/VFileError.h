@@ -17,4 +17,4 @@ VError vThrowFileError(VError inDefault, int inErrno, const VFilePath& inPath);
 // The same with the toolkit code given as it is.
 VError vThrowFileErrorAs(VError inError, int inErrno, const VFilePath& inPath);
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -61,4 +61,4 @@ bool VFileSystemWalker::Next(bool inWantFolders, bool inWantFiles, VFilePath& ou
 	return false;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

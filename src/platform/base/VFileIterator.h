@@ -30,11 +30,12 @@ private:
 	FileIteratorOptions fOptions;
 };
 
-template<class T>
+template <class T>
 class VFSObjectIterator {
 public:
 	VFSObjectIterator(const VFolder* inFolder, FileIteratorOptions inOptions)
-		: fFolder(const_cast<VFolder*>(inFolder)), fOptions(inOptions)
+		: fFolder(const_cast<VFolder*>(inFolder))
+		, fOptions(inOptions)
 	{
 		First();
 	}
@@ -92,13 +93,17 @@ private:
 // Files of a folder: FI_WANT_FILES is implied.
 class VFileIterator : public VFSObjectIterator<VFile> {
 public:
-	explicit VFileIterator(const VFolder* inFolder, FileIteratorOptions inOptions = FI_WANT_FILES) : VFSObjectIterator(inFolder, inOptions) {}
+	explicit VFileIterator(const VFolder* inFolder, FileIteratorOptions inOptions = FI_WANT_FILES)
+		: VFSObjectIterator(inFolder, inOptions)
+	{}
 };
 
 // Sub-folders of a folder: FI_WANT_FOLDERS is implied.
 class VFolderIterator : public VFSObjectIterator<VFolder> {
 public:
-	explicit VFolderIterator(const VFolder* inFolder, FileIteratorOptions inOptions = FI_WANT_FOLDERS) : VFSObjectIterator(inFolder, inOptions) {}
+	explicit VFolderIterator(const VFolder* inFolder, FileIteratorOptions inOptions = FI_WANT_FOLDERS)
+		: VFSObjectIterator(inFolder, inOptions)
+	{}
 };
 
-}	// namespace ulmo
+} // namespace ulmo

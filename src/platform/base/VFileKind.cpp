@@ -65,7 +65,7 @@ VString LowerExtension(const VString& inExtension)
 	return extension;
 }
 
-template<class Match>
+template <class Match>
 bool FindKind(Match inMatch, VFileKind& outKind)
 {
 	KindTable& table = GetTable();
@@ -78,7 +78,7 @@ bool FindKind(Match inMatch, VFileKind& outKind)
 	return false;
 }
 
-}	// namespace
+} // namespace
 
 bool VFileKindManager::FindFirstFileKindMatchingWithOsKind(const VString& inOsKind, VFileKind& outKind)
 {
@@ -95,7 +95,8 @@ bool VFileKindManager::FindFirstFileKindMatchingWithExtension(const VString& inE
 			if (LowerExtension(extension) == wanted)
 				return true;
 		return false;
-	}, outKind);
+	},
+		outKind);
 }
 
 void VFileKindManager::RegisterPrivateFileKind(const VFileKind& inKind)
@@ -110,4 +111,4 @@ void VFileKindManager::RegisterPrivateFileKind(const VFileKind& inKind)
 	table.fKinds.push_back(inKind);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

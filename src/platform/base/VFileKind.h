@@ -13,8 +13,8 @@ namespace ulmo {
 struct VFileKind {
 	VString fIdentifier;
 	VString fDescription;
-	std::vector<VString> fOsKinds;	// the first one is the preferred type
-	std::vector<VString> fExtensions;	// the first one is the preferred extension
+	std::vector<VString> fOsKinds; // the first one is the preferred type
+	std::vector<VString> fExtensions; // the first one is the preferred extension
 
 	VString GetPreferredOsKind() const { return fOsKinds.empty() ? VString() : fOsKinds.front(); }
 	VString GetPreferredExtension() const { return fExtensions.empty() ? VString() : fExtensions.front(); }
@@ -30,4 +30,4 @@ public:
 	static void RegisterPrivateFileKind(const VFileKind& inKind);
 };
 
-}	// namespace ulmo
+} // namespace ulmo

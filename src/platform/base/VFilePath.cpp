@@ -76,7 +76,7 @@ bool IsValidName(const VString& inName)
 	return !name.empty() && name != u"." && name != u".." && name.find(u'/') == std::u16string_view::npos && name.find(u'\0') == std::u16string_view::npos;
 }
 
-}	// namespace
+} // namespace
 
 bool VFilePath::FromFullPath(const VString& inFullPath, FilePathStyle inStyle)
 {
@@ -276,4 +276,4 @@ bool VFilePath::GetRelativePath(const VFilePath& inBaseFolder, VString& outRelat
 	return true;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -77,4 +77,4 @@ private:
 	VString fPath;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -166,4 +166,4 @@ VError VFileStream::DoSetSize(sLONG8 inSize)
 	return fDesc->SetSize(inSize);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -41,9 +41,9 @@ private:
 	std::unique_ptr<VFileDesc> fDesc;
 	std::vector<uBYTE> fBuffer;
 	VSize fBufferSize = 65536;
-	sLONG8 fBufferPos = 0;	// file position of fBuffer[0]
-	VSize fBufferLength = 0;	// bytes of the buffer in use
-	bool fBufferDirty = false;	// written bytes not yet in the file
+	sLONG8 fBufferPos = 0; // file position of fBuffer[0]
+	VSize fBufferLength = 0; // bytes of the buffer in use
+	bool fBufferDirty = false; // written bytes not yet in the file
 };
 
-}	// namespace ulmo
+} // namespace ulmo

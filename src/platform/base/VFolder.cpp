@@ -167,7 +167,7 @@ std::string GetDocumentsFolder()
 	return home.empty() ? std::string() : home + "/Documents";
 }
 
-}	// namespace
+} // namespace
 
 VFolder::VFolder(const VFilePath& inPath)
 	: fPath(AsFolderPath(inPath))
@@ -454,4 +454,4 @@ VFolder* VFolder::RetainSystemFolder(ESystemFolderKind inKind, bool inCreateFold
 	return folder.Forget();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -71,4 +71,4 @@ private:
 	VFilePath fPath;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -8,7 +8,7 @@ std::atomic<uLONG> VInlineString::sTagCounter{ 0 };
 
 namespace {
 
-template<class T>
+template <class T>
 T Load(const void* inRecord, int inOffset)
 {
 	T v;
@@ -16,13 +16,13 @@ T Load(const void* inRecord, int inOffset)
 	return v;
 }
 
-template<class T>
+template <class T>
 void Store(void* ioRecord, int inOffset, T inValue)
 {
 	std::memcpy(static_cast<char*>(ioRecord) + inOffset, &inValue, sizeof(T));
 }
 
-}	// namespace
+} // namespace
 
 sLONG VInlineString::GetLength(const void* inRecord) { return Load<sLONG>(inRecord, kLengthOffset); }
 const UniChar* VInlineString::GetBuffer(const void* inRecord) { return Load<const UniChar*>(inRecord, kBufferOffset); }
@@ -125,7 +125,7 @@ bool VInlineString::CopyBuffer(void* ioRecord)
 	VString copy;
 	bool ok = true;
 	try {
-		copy = VString(old, length);	// a new buffer of exactly the length, count 1
+		copy = VString(old, length); // a new buffer of exactly the length, count 1
 	} catch (const std::bad_alloc&) {
 		ok = false;
 	}
@@ -148,4 +148,4 @@ bool VInlineString::MakeUnique(void* ioRecord)
 	return CopyBuffer(ioRecord);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

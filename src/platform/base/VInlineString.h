@@ -55,4 +55,4 @@ private:
 	static std::atomic<uLONG> sTagCounter;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -24,7 +24,7 @@ public:
 	static sLONG Exchange(sLONG* ioValue, sLONG inNew) { return __atomic_exchange_n(ioValue, inNew, __ATOMIC_SEQ_CST); }
 	static sLONG8 Exchange(sLONG8* ioValue, sLONG8 inNew) { return __atomic_exchange_n(ioValue, inNew, __ATOMIC_SEQ_CST); }
 	static void* ExchangeVoidPtr(void** ioValue, void* inNew) { return __atomic_exchange_n(ioValue, inNew, __ATOMIC_SEQ_CST); }
-	template<class T>
+	template <class T>
 	static T* ExchangePtr(T** ioValue, T* inNew) { return __atomic_exchange_n(ioValue, inNew, __ATOMIC_SEQ_CST); }
 
 	// Stores inNew only when the value equals inExpected; answers the value found.
@@ -53,4 +53,4 @@ public:
 	static bool Test(const sLONG* inValue, sLONG inBit) { return (uLONG(Get(inValue)) >> (uLONG(inBit) & 31)) & 1; }
 };
 
-}	// namespace ulmo
+} // namespace ulmo

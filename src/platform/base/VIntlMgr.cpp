@@ -111,7 +111,7 @@ DialectCode DialectFromEnvironment(std::initializer_list<const char*> inVariable
 		if (DialectCode d = DialectOfPosixLocale(first.c_str()))
 			return d;
 		if (std::strcmp(variable, "LANGUAGE") != 0)
-			break;	// a set variable hides the ones after it, even when it names no dialect
+			break; // a set variable hides the ones after it, even when it names no dialect
 	}
 	return DC_ENGLISH_US;
 }
@@ -122,10 +122,34 @@ struct ScriptEntry {
 };
 
 constexpr ScriptEntry kScripts[] = {
-	{ "Latn", 0 }, { "Jpan", 1 }, { "Hant", 2 }, { "Kore", 3 }, { "Arab", 4 }, { "Hebr", 5 }, { "Grek", 6 },
-	{ "Cyrl", 7 }, { "Deva", 9 }, { "Guru", 10 }, { "Gujr", 11 }, { "Orya", 12 }, { "Beng", 13 }, { "Taml", 14 },
-	{ "Telu", 15 }, { "Knda", 16 }, { "Mlym", 17 }, { "Sinh", 18 }, { "Mymr", 19 }, { "Khmr", 20 }, { "Thai", 21 },
-	{ "Laoo", 22 }, { "Geor", 23 }, { "Armn", 24 }, { "Hans", 25 }, { "Tibt", 26 }, { "Mong", 27 }, { "Ethi", 28 },
+	{ "Latn", 0 },
+	{ "Jpan", 1 },
+	{ "Hant", 2 },
+	{ "Kore", 3 },
+	{ "Arab", 4 },
+	{ "Hebr", 5 },
+	{ "Grek", 6 },
+	{ "Cyrl", 7 },
+	{ "Deva", 9 },
+	{ "Guru", 10 },
+	{ "Gujr", 11 },
+	{ "Orya", 12 },
+	{ "Beng", 13 },
+	{ "Taml", 14 },
+	{ "Telu", 15 },
+	{ "Knda", 16 },
+	{ "Mlym", 17 },
+	{ "Sinh", 18 },
+	{ "Mymr", 19 },
+	{ "Khmr", 20 },
+	{ "Thai", 21 },
+	{ "Laoo", 22 },
+	{ "Geor", 23 },
+	{ "Armn", 24 },
+	{ "Hans", 25 },
+	{ "Tibt", 26 },
+	{ "Mong", 27 },
+	{ "Ethi", 28 },
 };
 constexpr sLONG kScriptCentralEuropean = 29;
 constexpr sLONG kScriptVietnamese = 30;
@@ -157,7 +181,7 @@ bool IsLatinGreekCyrillicMark(UChar32 c)
 	return c >= 0x0300 && c <= 0x036F;
 }
 
-}	// namespace
+} // namespace
 
 struct VIntlMgr::Impl {
 	icu::Locale locale;
@@ -168,7 +192,9 @@ struct VIntlMgr::Impl {
 };
 
 VIntlMgr::VIntlMgr(DialectCode inDialect, uBYTE inOptions)
-: fDialect(inDialect), fCollator(std::make_unique<VCollator>(inDialect, inOptions)), fImpl(std::make_unique<Impl>())
+	: fDialect(inDialect)
+	, fCollator(std::make_unique<VCollator>(inDialect, inOptions))
+	, fImpl(std::make_unique<Impl>())
 {
 	std::string id = LocaleIDOfDialect(inDialect);
 	fImpl->locale = id.empty() ? icu::Locale::getRoot() : icu::Locale(id.c_str());
@@ -490,7 +516,7 @@ VString FieldSeparator(const icu::UnicodeString& inPattern, const char16_t* inFi
 		if (std::u16string_view(inFields).find(c) != std::u16string_view::npos)
 			seenField = true;
 		else if (u_charType(c) == U_FORMAT_CHAR)
-			continue;	// direction marks around Arabic separators
+			continue; // direction marks around Arabic separators
 		else if (seenField && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) && c != u' ' && c != 0xA0 && c != 0x202F)
 			return VString(UniChar(c));
 	}
@@ -538,7 +564,7 @@ icu::UnicodeString PatternOf(icu::DateFormat* inFormat)
 	return pattern;
 }
 
-}	// namespace
+} // namespace
 
 const VIntlMgr::Formats& VIntlMgr::GetFormats() const
 {
@@ -630,7 +656,7 @@ icu::DateFormat::EStyle StyleOf(DateTimeFormat inFormat)
 	}
 }
 
-}	// namespace
+} // namespace
 
 void VIntlMgr::FormatDate(const VTime& inTime, VString& outText, DateTimeFormat inFormat, bool inUTC) const
 {
@@ -796,4 +822,4 @@ bool VIntlMgr::EqualString_Like(const VString& inText, const VString& inPattern,
 	return fCollator->EqualString_Like(inText.View(), inPattern.View(), inWithDiacritics);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -35,9 +35,9 @@ enum DateOrder : sLONG {
 
 // How FindStrings compares the pattern with the text.
 enum FindMode : sLONG {
-	FM_WHOLE_TEXT = 2,	// the whole text, as a pattern match
-	FM_WHOLE_WORD = 3,	// occurrences that begin and end on word boundaries
-	FM_CONTAINS = 4,	// every occurrence
+	FM_WHOLE_TEXT = 2, // the whole text, as a pattern match
+	FM_WHOLE_WORD = 3, // occurrences that begin and end on word boundaries
+	FM_CONTAINS = 4, // every occurrence
 	FM_BEGINS_WITH = 5,
 	FM_ENDS_WITH = 6
 };
@@ -178,4 +178,4 @@ private:
 	mutable Formats fFormats;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -10,4 +10,4 @@ namespace ulmo {
 // ICU's default turns Julian before 15 October 1582.
 void UseProlepticGregorian(icu::DateFormat& ioFormat);
 
-}	// namespace ulmo
+} // namespace ulmo

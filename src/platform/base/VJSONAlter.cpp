@@ -11,4 +11,4 @@ bool VJSONAlter::SetProperty(VJSONValue& ioValue, const VString& inName, const V
 	return ioValue.GetObject()->SetProperty(inName, inPropertyValue);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -13,4 +13,4 @@ public:
 	static bool SetProperty(VJSONValue& ioValue, const VString& inName, const VJSONValue& inPropertyValue);
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -116,7 +116,7 @@ bool VJSONArray::Insert(VSize inIndex, const VJSONValue& inValue)
 	if (fValues.size() >= kMaxCount)
 		return false;
 	try {
-		VJSONValue copy(inValue);	// inValue may be one of our elements
+		VJSONValue copy(inValue); // inValue may be one of our elements
 		if (inIndex >= fValues.size())
 			fValues.push_back(std::move(copy));
 		else
@@ -158,4 +158,4 @@ bool VJSONArray::Resize(VSize inCount, JSONType inFillType)
 	return true;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -66,7 +66,11 @@ public:
 	// other types give null). False for a count over kMaxCount or when memory runs out.
 	bool Resize(VSize inCount, JSONType inFillType = JSON_null);
 	bool Clear();
-	void Reserve(VSize inCount) { if (inCount <= kMaxCount) fValues.reserve(inCount); }
+	void Reserve(VSize inCount)
+	{
+		if (inCount <= kMaxCount)
+			fValues.reserve(inCount);
+	}
 
 	// Direct access, for sorting and other in-place work (a shared collection's group in use).
 	Values::iterator begin() { return fValues.begin(); }
@@ -83,9 +87,9 @@ private:
 	bool Admits(const VJSONValue& inValue);
 
 	Values fValues;
-	VStorageLocker* fStorage = nullptr;	// retained; shared collections only
+	VStorageLocker* fStorage = nullptr; // retained; shared collections only
 	VString fClassName;
 	static std::atomic<sLONG> sInstanceCount;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

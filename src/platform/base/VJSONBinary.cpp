@@ -22,7 +22,7 @@ constexpr uBYTE kTagNativeObject = 9;
 // A stream's byte count is refused beyond this.
 constexpr uLONG8 kMaxStreamedSize = 0x7FFFFFFF;
 
-template<class T>
+template <class T>
 T ToLittle(T inValue)
 {
 	if constexpr (std::endian::native == std::endian::big) {
@@ -48,7 +48,7 @@ std::unordered_map<OsType, VJSONObjectFactory::Creator>& FactoryMap()
 	return m;
 }
 
-}	// namespace
+} // namespace
 
 // --- Factory
 
@@ -73,7 +73,8 @@ VJSONObjectFactory::Creator VJSONObjectFactory::GetCreator(OsType inSignature)
 
 // --- Writer
 
-VJSONBinaryWriter::VJSONBinaryWriter(sLONG inOptions, VSize inStartSize) : fOptions(inOptions)
+VJSONBinaryWriter::VJSONBinaryWriter(sLONG inOptions, VSize inStartSize)
+	: fOptions(inOptions)
 {
 	fBuffer.reserve(inStartSize);
 }
@@ -218,7 +219,7 @@ VError VJSONBinaryWriter::WriteObject(const VJSONObject* inObject, sLONG inDepth
 				return VE_JSON_NOT_SERIALIZABLE;
 			native = true;
 		} else
-			fBuffer.resize(start);	// no form of its own: stored as a plain object
+			fBuffer.resize(start); // no form of its own: stored as a plain object
 	}
 	if (!native && !PutByte(uBYTE(JSON_object)))
 		return VE_MEMORY_FULL;
@@ -253,7 +254,9 @@ VError VJSONBinaryWriter::WriteToStream(const VJSONValue& inValue, VStream* ioSt
 // --- Importer
 
 VJSONBinaryImporter::VJSONBinaryImporter(const void* inData, VSize inSize, sLONG inOptions)
-: fData(static_cast<const uBYTE*>(inData)), fSize(inData ? inSize : 0), fOptions(inOptions)
+	: fData(static_cast<const uBYTE*>(inData))
+	, fSize(inData ? inSize : 0)
+	, fOptions(inOptions)
 {
 }
 
@@ -410,7 +413,7 @@ VError VJSONBinaryImporter::Read(VJSONValue& outValue, sLONG inDepth)
 			if (!impl)
 				return err != VE_OK ? err : VE_JSON_BAD_BINARY_DATA;
 			VRefPtr<VJSONObject> object(new VJSONObject(impl), false);
-			impl->Release();	// the object holds it now
+			impl->Release(); // the object holds it now
 			err = ReadObject(*object, inDepth);
 			if (err == VE_OK)
 				outValue.SetObject(object.Get());
@@ -471,4 +474,4 @@ VError VJSONBinaryImporter::ReadFromStream(VStream* ioStream, VJSONValue& outVal
 	return importer.Parse(outValue);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -103,4 +103,4 @@ public:
 	static Creator GetCreator(OsType inSignature);
 };
 
-}	// namespace ulmo
+} // namespace ulmo

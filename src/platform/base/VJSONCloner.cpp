@@ -106,4 +106,4 @@ VError VJSONCloner::DoCloneArray(const VJSONArray* inArray, VJSONValue& outValue
 	return VE_OK;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -23,7 +23,9 @@ enum EJSONClonerOptions : sLONG {
 
 class VJSONCloner {
 public:
-	explicit VJSONCloner(sLONG inOptions = JSON_CLONER_DEFAULT) : fOptions(inOptions) {}
+	explicit VJSONCloner(sLONG inOptions = JSON_CLONER_DEFAULT)
+		: fOptions(inOptions)
+	{}
 	virtual ~VJSONCloner() = default;
 	VJSONCloner(const VJSONCloner&) = delete;
 	VJSONCloner& operator=(const VJSONCloner&) = delete;
@@ -47,4 +49,4 @@ private:
 	std::unordered_map<const void*, VJSONValue> fCopies;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -17,17 +17,29 @@ namespace ulmo {
 
 const VString VJSONImporter::sNameOfThePropertyWithPathsAndLines("__pathsAndLines");
 
-VJSONImporter::VJSONImporter(const VString& inText, sLONG inOptions) : fText(inText), fIsUTF8(false), fOptions(inOptions) {}
+VJSONImporter::VJSONImporter(const VString& inText, sLONG inOptions)
+	: fText(inText)
+	, fIsUTF8(false)
+	, fOptions(inOptions)
+{}
 
-VJSONImporter::VJSONImporter(std::string_view inUTF8, sLONG inOptions) : fUTF8(inUTF8), fIsUTF8(true), fOptions(inOptions) {}
+VJSONImporter::VJSONImporter(std::string_view inUTF8, sLONG inOptions)
+	: fUTF8(inUTF8)
+	, fIsUTF8(true)
+	, fOptions(inOptions)
+{}
 
 // One pass over the text, recursive descent with a depth limit. CharT is char for UTF-8
 // bytes and char16_t for UTF-16 code units.
-template<class CharT>
+template <class CharT>
 class VJSONTextParser {
 public:
 	VJSONTextParser(VJSONImporter& inImporter, const CharT* inBegin, const CharT* inEnd)
-	: fImporter(inImporter), fBegin(inBegin), fPos(inBegin), fEnd(inEnd), fOptions(inImporter.fOptions)
+		: fImporter(inImporter)
+		, fBegin(inBegin)
+		, fPos(inBegin)
+		, fEnd(inEnd)
+		, fOptions(inImporter.fOptions)
 	{
 		if (fOptions & JSON_IMPORT_TRACK_PATHS)
 			fPaths.Adopt(new VJSONObject);
@@ -57,7 +69,7 @@ private:
 	VError Fail(VError inError, const char* inWhat)
 	{
 		if (fError != VE_OK)
-			return fError;	// the first failure is the one reported
+			return fError; // the first failure is the one reported
 		fError = inError;
 		size_t offset = size_t(fPos - fBegin);
 		sLONG line = 1, column = 1;
@@ -66,7 +78,7 @@ private:
 				++line;
 				column = 1;
 			} else if (sizeof(CharT) == 2 || (uBYTE(*p) & 0xC0) != 0x80)
-				++column;	// continuation bytes of UTF-8 belong to the character before
+				++column; // continuation bytes of UTF-8 belong to the character before
 		}
 		fImporter.fError = inError;
 		fImporter.fErrorOffset = offset;
@@ -264,7 +276,7 @@ private:
 			Fail(VE_JSON_TOO_DEEP, "values are nested too deeply");
 			return false;
 		}
-		++fPos;	// '{'
+		++fPos; // '{'
 		if (!SkipSpace())
 			return false;
 		if (fPos < fEnd && *fPos == '}') {
@@ -341,7 +353,7 @@ private:
 			Fail(VE_JSON_TOO_DEEP, "values are nested too deeply");
 			return false;
 		}
-		++fPos;	// '['
+		++fPos; // '['
 		if (!SkipSpace())
 			return false;
 		if (fPos < fEnd && *fPos == ']') {
@@ -520,7 +532,7 @@ private:
 								fScratch += low;
 								break;
 							}
-							fPos = save;	// not a pair: the second escape is read on its own
+							fPos = save; // not a pair: the second escape is read on its own
 						}
 						// Unpaired surrogates cannot be held in well-formed text.
 						fScratch += (unit >= 0xD800 && unit <= 0xDFFF) ? char16_t(0xFFFD) : unit;
@@ -751,4 +763,4 @@ VError VJSONImporter::ParseFile(const VFile& inFile, VJSONValue& outValue, sLONG
 	return importer.Parse(outValue);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

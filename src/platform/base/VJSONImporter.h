@@ -35,7 +35,9 @@ public:
 	explicit VJSONImporter(const VString& inText, sLONG inOptions = JSON_IMPORT_DEFAULT);
 	// UTF-8 text; the bytes must outlive the importer.
 	explicit VJSONImporter(std::string_view inUTF8, sLONG inOptions = JSON_IMPORT_DEFAULT);
-	explicit VJSONImporter(const char* inUTF8, sLONG inOptions = JSON_IMPORT_DEFAULT) : VJSONImporter(std::string_view(inUTF8), inOptions) {}
+	explicit VJSONImporter(const char* inUTF8, sLONG inOptions = JSON_IMPORT_DEFAULT)
+		: VJSONImporter(std::string_view(inUTF8), inOptions)
+	{}
 
 	// Reads the one value the text holds; a property name given twice keeps its first place
 	// and takes its last value. On failure the value is undefined and the error accessors say
@@ -61,7 +63,7 @@ public:
 	VSize GetErrorOffset() const { return fErrorOffset; }
 
 private:
-	template<class CharT>
+	template <class CharT>
 	friend class VJSONTextParser;
 
 	VString fText;
@@ -76,4 +78,4 @@ private:
 	VSize fErrorOffset = 0;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

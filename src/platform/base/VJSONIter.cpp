@@ -5,12 +5,18 @@
 namespace ulmo {
 
 VJSONIter::VJSONIter(VJSONObject* inObject, sLONG inBegin, sLONG inEnd, bool inToEnd)
-: fObject(RetainRefCountable(inObject)), fNext(inBegin < 0 ? 0 : inBegin), fEnd(inEnd), fToEnd(inToEnd)
+	: fObject(RetainRefCountable(inObject))
+	, fNext(inBegin < 0 ? 0 : inBegin)
+	, fEnd(inEnd)
+	, fToEnd(inToEnd)
 {
 }
 
 VJSONIter::VJSONIter(VJSONArray* inArray, sLONG inBegin, sLONG inEnd, bool inToEnd)
-: fArray(RetainRefCountable(inArray)), fNext(inBegin < 0 ? 0 : inBegin), fEnd(inEnd), fToEnd(inToEnd)
+	: fArray(RetainRefCountable(inArray))
+	, fNext(inBegin < 0 ? 0 : inBegin)
+	, fEnd(inEnd)
+	, fToEnd(inToEnd)
 {
 }
 
@@ -22,7 +28,7 @@ VJSONIter::~VJSONIter()
 
 bool VJSONIter::NextValue(VJSONValue& outValue)
 {
-	std::vector<VString> names;	// only for objects with a native implementation
+	std::vector<VString> names; // only for objects with a native implementation
 	sLONG8 count = 0;
 	if (fArray)
 		count = sLONG8(fArray->GetCount());
@@ -45,4 +51,4 @@ bool VJSONIter::NextValue(VJSONValue& outValue)
 	return true;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

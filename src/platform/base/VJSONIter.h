@@ -30,12 +30,12 @@ protected:
 	~VJSONIter() override;
 
 private:
-	VJSONObject* fObject = nullptr;	// retained
-	VJSONArray* fArray = nullptr;	// retained
+	VJSONObject* fObject = nullptr; // retained
+	VJSONArray* fArray = nullptr; // retained
 	sLONG fNext;
 	sLONG fEnd;
 	bool fToEnd;
 	sLONG fSteps = 0;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

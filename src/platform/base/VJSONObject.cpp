@@ -32,7 +32,7 @@ sLONG TruncateToLong(Real inValue)
 	return 0;
 }
 
-}	// namespace
+} // namespace
 
 struct VJSONObject::Index {
 	std::unordered_map<std::u16string_view, uLONG> fPositions;
@@ -43,7 +43,8 @@ VJSONObject::VJSONObject()
 	sInstanceCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-VJSONObject::VJSONObject(IJSONObject* inImplementation) : fImpl(RetainRefCountable(inImplementation))
+VJSONObject::VJSONObject(IJSONObject* inImplementation)
+	: fImpl(RetainRefCountable(inImplementation))
 {
 	sInstanceCount.fetch_add(1, std::memory_order_relaxed);
 }
@@ -219,7 +220,7 @@ void VJSONObject::GetPropertyNames(std::vector<VString>& outNames) const
 
 // --- Changes
 
-template<class V>
+template <class V>
 bool VJSONObject::DoSetProperty(const VString& inName, V&& inValue)
 {
 	if (fStorage && !(fStorage->IsInUse() && fStorage->Admit(inValue)))
@@ -281,7 +282,7 @@ bool VJSONObject::SetPropertyWithPath(const VString& inPath, const VJSONValue& i
 		VJSONValue next = object->GetProperty(step);
 		if (next.IsUndefined() || next.IsNull()) {
 			VRefPtr<VJSONObject> created(new VJSONObject, false);
-			created->SetStorage(object->GetStorage());	// a step of a shared object joins its group
+			created->SetStorage(object->GetStorage()); // a step of a shared object joins its group
 			if (!object->SetProperty(step, VJSONValue(created.Get())))
 				return false;
 			object = created;
@@ -431,7 +432,8 @@ VError VJSONObject::CloneProperties(VJSONCloner& ioCloner, VJSONObject& inDestin
 
 // --- Iteration
 
-VJSONPropertyConstIterator::VJSONPropertyConstIterator(const VJSONObject* inObject) : fObject(inObject)
+VJSONPropertyConstIterator::VJSONPropertyConstIterator(const VJSONObject* inObject)
+	: fObject(inObject)
 {
 	if (!fObject)
 		return;
@@ -453,4 +455,4 @@ VJSONValue VJSONPropertyConstIterator::GetValue() const
 	return fObject->GetValueAt(VIndex(fPos - fImplNames.size()));
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -24,9 +24,9 @@ using VJSONPropertyList = std::vector<std::pair<VString, VJSONValue>>;
 
 // Status answered by the operations of IJSONObject.
 enum JSONImplStatus : sLONG {
-	JSON_IMPL_OK = 0,	// done; the out values are set
-	JSON_IMPL_DEFAULT = 1,	// not handled (or not found): the object's own behaviour applies
-	JSON_IMPL_ERROR = 2	// failed; the error out says why
+	JSON_IMPL_OK = 0, // done; the out values are set
+	JSON_IMPL_DEFAULT = 1, // not handled (or not found): the object's own behaviour applies
+	JSON_IMPL_ERROR = 2 // failed; the error out says why
 };
 
 // A native implementation behind a VJSONObject. Every operation has the plain object's
@@ -129,7 +129,11 @@ public:
 	bool SetPropertyFromShort(const VString& inName, sWORD inValue) { return SetProperty(inName, VJSONValue(Real(inValue))); }
 	bool SetPropertyFromDouble(const VString& inName, Real inValue) { return SetProperty(inName, VJSONValue(inValue)); }
 	// Room for that many properties, for callers that know how many are coming.
-	void Reserve(VIndex inCount) { if (inCount > 0) fProperties.reserve(size_t(inCount)); }
+	void Reserve(VIndex inCount)
+	{
+		if (inCount > 0)
+			fProperties.reserve(size_t(inCount));
+	}
 	// Removes a property (ClearProperty is the same); false when there was none.
 	bool RemoveProperty(const VString& inName);
 	bool ClearProperty(const VString& inName) { return RemoveProperty(inName); }
@@ -171,7 +175,7 @@ private:
 	};
 	sLONG FindIndex(const VString& inName) const;
 	void RebuildIndex();
-	template<class V>
+	template <class V>
 	bool DoSetProperty(const VString& inName, V&& inValue);
 
 	std::vector<Property> fProperties;
@@ -179,7 +183,7 @@ private:
 	struct Index;
 	std::unique_ptr<Index> fIndex;
 	IJSONObject* fImpl = nullptr;
-	VStorageLocker* fStorage = nullptr;	// retained; shared objects only
+	VStorageLocker* fStorage = nullptr; // retained; shared objects only
 	VString fClassName;
 
 	static std::atomic<sLONG> sInstanceCount;
@@ -198,8 +202,8 @@ public:
 
 private:
 	const VJSONObject* fObject;
-	std::vector<VString> fImplNames;	// names the implementation provides
+	std::vector<VString> fImplNames; // names the implementation provides
 	size_t fPos = 0;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

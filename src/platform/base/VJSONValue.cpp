@@ -24,7 +24,8 @@ const VString VJSONValue::sFalseString("false");
 const VJSONValue VJSONValue::sUndefined;
 const VJSONValue VJSONValue::sNull(JSON_null);
 
-VJSONValue::VJSONValue(JSONType inType) : fType(JSON_undefined)
+VJSONValue::VJSONValue(JSONType inType)
+	: fType(JSON_undefined)
 {
 	fNumber = 0;
 	switch (inType) {
@@ -43,22 +44,25 @@ VJSONValue::VJSONValue(JSONType inType) : fType(JSON_undefined)
 			break;
 		case JSON_object:
 		case JSON_array:
-			fType = JSON_null;	// no object to hold
+			fType = JSON_null; // no object to hold
 			break;
 	}
 }
 
-VJSONValue::VJSONValue(VJSONObject* inObject) : fType(JSON_undefined)
+VJSONValue::VJSONValue(VJSONObject* inObject)
+	: fType(JSON_undefined)
 {
 	SetObject(inObject);
 }
 
-VJSONValue::VJSONValue(VJSONArray* inArray) : fType(JSON_undefined)
+VJSONValue::VJSONValue(VJSONArray* inArray)
+	: fType(JSON_undefined)
 {
 	SetArray(inArray);
 }
 
-VJSONValue::VJSONValue(const VJSONValue& inOther) : fType(JSON_undefined)
+VJSONValue::VJSONValue(const VJSONValue& inOther)
+	: fType(JSON_undefined)
 {
 	fNumber = 0;
 	CopyContent(inOther);
@@ -141,7 +145,7 @@ void ReleaseContainer(const IRefCountable* inContainer)
 	pending.fReleasing = false;
 }
 
-}	// namespace
+} // namespace
 
 void VJSONValue::ReleaseContent()
 {
@@ -365,7 +369,7 @@ void AppendDigits(std::u16string& out, sLONG8 value, int width)
 		out += char16_t(buf[--n]);
 }
 
-}	// namespace
+} // namespace
 
 sLONG8 VJSONValue::DateFromYMD(sLONG inYear, sLONG inMonth, sLONG inDay, sLONG inHour, sLONG inMinute, sLONG inSecond, sLONG inMillisecond)
 {
@@ -539,7 +543,7 @@ int TypeRank(JSONType inType)
 	return 0;
 }
 
-template<class T>
+template <class T>
 CompareResult Order(T a, T b)
 {
 	return a < b ? CR_SMALLER : (b < a ? CR_BIGGER : CR_EQUAL);
@@ -577,7 +581,9 @@ struct PairHash {
 
 class DeepComparer {
 public:
-	explicit DeepComparer(const VCompareOptions& inOptions) : fOptions(inOptions) {}
+	explicit DeepComparer(const VCompareOptions& inOptions)
+		: fOptions(inOptions)
+	{}
 
 	bool Equal(const VJSONValue& a, const VJSONValue& b, sLONG inDepth)
 	{
@@ -656,7 +662,7 @@ private:
 	std::unordered_set<std::pair<const void*, const void*>, PairHash> fVisiting;
 };
 
-}	// namespace
+} // namespace
 
 CompareResult VJSONValue::CompareTo(const VJSONValue& inOther, const VCompareOptions& inOptions) const
 {
@@ -690,4 +696,4 @@ bool VJSONValue::DeepEqualTo(const VJSONValue& inOther, const VCompareOptions& i
 	return comparer.Equal(*this, inOther, 0);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

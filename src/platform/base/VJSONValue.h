@@ -32,32 +32,63 @@ constexpr sLONG kJSONMaxDepth = 256;
 
 class VJSONValue {
 public:
-	static const VString sNullString;	// "null"
-	static const VString sUndefinedString;	// "undefined"
-	static const VString sTrueString;	// "true"
-	static const VString sFalseString;	// "false"
+	static const VString sNullString; // "null"
+	static const VString sUndefinedString; // "undefined"
+	static const VString sTrueString; // "true"
+	static const VString sFalseString; // "false"
 	static const VJSONValue sUndefined;
 	static const VJSONValue sNull;
 
-	VJSONValue() : fType(JSON_undefined) { fNumber = 0; }
+	VJSONValue()
+		: fType(JSON_undefined)
+	{
+		fNumber = 0;
+	}
 	explicit VJSONValue(JSONType inType);
-	explicit VJSONValue(const VString& inString) : fType(JSON_undefined) { SetString(inString); }
-	explicit VJSONValue(const char* inUTF8) : fType(JSON_undefined) { SetString(VString(inUTF8)); }
-	explicit VJSONValue(Real inNumber) : fType(JSON_number) { fNumber = inNumber; }
-	explicit VJSONValue(sLONG inNumber) : fType(JSON_number) { fNumber = inNumber; }
-	explicit VJSONValue(bool inBool) : fType(inBool ? JSON_true : JSON_false) { fNumber = 0; }
+	explicit VJSONValue(const VString& inString)
+		: fType(JSON_undefined)
+	{
+		SetString(inString);
+	}
+	explicit VJSONValue(const char* inUTF8)
+		: fType(JSON_undefined)
+	{
+		SetString(VString(inUTF8));
+	}
+	explicit VJSONValue(Real inNumber)
+		: fType(JSON_number)
+	{
+		fNumber = inNumber;
+	}
+	explicit VJSONValue(sLONG inNumber)
+		: fType(JSON_number)
+	{
+		fNumber = inNumber;
+	}
+	explicit VJSONValue(bool inBool)
+		: fType(inBool ? JSON_true : JSON_false)
+	{
+		fNumber = 0;
+	}
 	// Retains the object or array; a null pointer gives the null value.
 	explicit VJSONValue(VJSONObject* inObject);
 	explicit VJSONValue(VJSONArray* inArray);
 	VJSONValue(const VJSONValue& inOther);
-	VJSONValue(VJSONValue&& inOther) noexcept : fType(inOther.fType), fStamp(inOther.fStamp), fStringLength(inOther.fStringLength)
+	VJSONValue(VJSONValue&& inOther) noexcept
+		: fType(inOther.fType)
+		, fStamp(inOther.fStamp)
+		, fStringLength(inOther.fStringLength)
 	{
-		fDate = inOther.fDate;	// the whole union
+		fDate = inOther.fDate; // the whole union
 		inOther.fType = JSON_undefined;
 		inOther.fNumber = 0;
 		inOther.fStringLength = 0;
 	}
-	~VJSONValue() { if (fType >= JSON_string) ReleaseContent(); }
+	~VJSONValue()
+	{
+		if (fType >= JSON_string)
+			ReleaseContent();
+	}
 
 	VJSONValue& operator=(const VJSONValue& inOther);
 	VJSONValue& operator=(VJSONValue&& inOther) noexcept;
@@ -153,10 +184,10 @@ private:
 	union {
 		Real fNumber;
 		sLONG8 fDate;
-		const UniChar* fStringBuffer;	// a retained VString buffer, or null for ""
+		const UniChar* fStringBuffer; // a retained VString buffer, or null for ""
 		VJSONObject* fObject;
 		VJSONArray* fArray;
 	};
 };
 
-}	// namespace ulmo
+} // namespace ulmo

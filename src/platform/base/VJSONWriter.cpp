@@ -15,7 +15,7 @@ namespace ulmo {
 
 // An implementation's IJSON_Stringify may call the writer again: the text under way is put
 // aside meanwhile, and the open containers are kept so a cycle through it is still caught.
-template<class F>
+template <class F>
 VError VJSONWriter::Run(F&& inWrite, VString& outText)
 {
 	std::u16string outer;
@@ -53,7 +53,8 @@ VError VJSONWriter::StringifyObject(const VJSONObject* inObject, VString& outTex
 			return VE_OK;
 		}
 		return WriteObject(inObject, inDepth);
-	}, outText);
+	},
+		outText);
 }
 
 VError VJSONWriter::StringifyArray(const VJSONArray* inArray, VString& outText)
@@ -64,7 +65,8 @@ VError VJSONWriter::StringifyArray(const VJSONArray* inArray, VString& outText)
 			return VE_OK;
 		}
 		return WriteArray(inArray, inDepth);
-	}, outText);
+	},
+		outText);
 }
 
 VError VJSONWriter::StringifyValueToFile(const VJSONValue& inValue, const VFile& inFile)
@@ -273,4 +275,4 @@ VError VJSONWriter::WriteArray(const VJSONArray* inArray, sLONG inDepth)
 	return VE_OK;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -28,7 +28,9 @@ class VFile;
 
 class VJSONWriter {
 public:
-	explicit VJSONWriter(sLONG inOptions = JSON_WRITER_DEFAULT) : fOptions(inOptions) {}
+	explicit VJSONWriter(sLONG inOptions = JSON_WRITER_DEFAULT)
+		: fOptions(inOptions)
+	{}
 	virtual ~VJSONWriter() = default;
 
 	sLONG GetOptions() const { return fOptions; }
@@ -53,13 +55,13 @@ private:
 	[[nodiscard]] VError WriteArray(const VJSONArray* inArray, sLONG inDepth);
 	[[nodiscard]] VError Enter(const void* inContainer, sLONG inDepth);
 	void NewLine(sLONG inDepth);
-	template<class F>
+	template <class F>
 	[[nodiscard]] VError Run(F&& inWrite, VString& outText);
 
 	sLONG fOptions;
 	std::u16string fOut;
-	std::vector<const void*> fOpen;	// containers being written, to catch cycles
+	std::vector<const void*> fOpen; // containers being written, to catch cycles
 	size_t fSizeHint = 0;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -16,7 +16,7 @@
 
 namespace ulmo {
 
-template<VSize kMinAllocation = 1024, VSize kGrowFactor = 2, VSize kMaxGrowBy = 1048576>
+template <VSize kMinAllocation = 1024, VSize kGrowFactor = 2, VSize kMaxGrowBy = 1048576>
 class VMemoryBuffer {
 public:
 	// No block can be larger.
@@ -206,4 +206,4 @@ private:
 	VSize fDataSize = 0;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

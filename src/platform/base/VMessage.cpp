@@ -103,4 +103,4 @@ void VMessage::Abort()
 	AnswerIt();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -66,25 +66,27 @@ private:
 	std::atomic<sLONG> fAnswered{ 0 };
 	std::atomic<sLONG> fExecuted{ 0 };
 	std::atomic<sLONG> fAborted{ 0 };
-	std::atomic<VTask*> fWaiter{ nullptr };	// retained while set
-	sLONG8 fQueuedAt = 0;	// milliseconds, when put in a queue
+	std::atomic<VTask*> fWaiter{ nullptr }; // retained while set
+	sLONG8 fQueuedAt = 0; // milliseconds, when put in a queue
 };
 
 // A message that calls a member function of an object in the target task and keeps the
 // result: VMethodCallMessage<VThing, VError, sLONG>(thing, &VThing::Do, 3). The arguments
 // are copied into the message.
-template<class T, class R, class... Args>
+template <class T, class R, class... Args>
 class VMethodCallMessage : public VMessage {
 public:
 	using Method = R (T::*)(Args...);
 
 	VMethodCallMessage(T* inObject, Method inMethod, std::decay_t<Args>... inArgs)
-	    : fObject(inObject), fMethod(inMethod), fArgs(std::move(inArgs)...)
+		: fObject(inObject)
+		, fMethod(inMethod)
+		, fArgs(std::move(inArgs)...)
 	{
 	}
 
 	// The member function's answer, once the message was executed.
-	template<class U = R, std::enable_if_t<!std::is_void_v<U>, int> = 0>
+	template <class U = R, std::enable_if_t<!std::is_void_v<U>, int> = 0>
 	const U& GetResult() const
 	{
 		return fResult;
@@ -121,10 +123,12 @@ private:
 };
 
 // A message that runs a function object in the target task.
-template<class F>
+template <class F>
 class VFunctionMessage : public VMessage {
 public:
-	explicit VFunctionMessage(F inFunction) : fFunction(std::move(inFunction)) {}
+	explicit VFunctionMessage(F inFunction)
+		: fFunction(std::move(inFunction))
+	{}
 
 protected:
 	void DoExecute() override { fFunction(); }
@@ -133,4 +137,4 @@ private:
 	F fFunction;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -17,7 +17,7 @@ namespace ulmo {
 
 namespace {
 
-template<class T>
+template <class T>
 constexpr bool kIsReal = std::is_floating_point_v<T>;
 
 bool IsRealKind(ValueKind inKind)
@@ -25,7 +25,7 @@ bool IsRealKind(ValueKind inKind)
 	return inKind == VK_REAL || inKind == VK_FLOAT;
 }
 
-}	// namespace
+} // namespace
 
 // --- Conversions shared with the other values
 
@@ -70,13 +70,13 @@ bool CompareNulls(const VValueSingle& inA, const VValueSingle& inB, CompareResul
 
 // --- VValueNumber
 
-template<class T, ValueKind K>
+template <class T, ValueKind K>
 sLONG VValueNumber<T, K>::GetLong() const
 {
 	return Long8ToLong(GetLong8());
 }
 
-template<class T, ValueKind K>
+template <class T, ValueKind K>
 sLONG8 VValueNumber<T, K>::GetLong8() const
 {
 	if constexpr (kIsReal<T>)
@@ -85,7 +85,7 @@ sLONG8 VValueNumber<T, K>::GetLong8() const
 		return sLONG8(fValue);
 }
 
-template<class T, ValueKind K>
+template <class T, ValueKind K>
 void VValueNumber<T, K>::GetString(VString& outString) const
 {
 	if constexpr (std::is_same_v<T, SmallReal>) {
@@ -104,14 +104,14 @@ void VValueNumber<T, K>::GetString(VString& outString) const
 		outString.FromLong8(fValue);
 }
 
-template<class T, ValueKind K>
+template <class T, ValueKind K>
 void VValueNumber<T, K>::FromLong8(sLONG8 inValue)
 {
 	// Integers narrower than 64 bits keep the low bits, as a cast does.
 	Set(T(inValue));
 }
 
-template<class T, ValueKind K>
+template <class T, ValueKind K>
 void VValueNumber<T, K>::FromReal(Real inValue)
 {
 	if constexpr (std::is_same_v<T, SmallReal>) {
@@ -126,7 +126,7 @@ void VValueNumber<T, K>::FromReal(Real inValue)
 		Set(T(RealToLong8(inValue)));
 }
 
-template<class T, ValueKind K>
+template <class T, ValueKind K>
 void VValueNumber<T, K>::FromString(const VString& inString)
 {
 	if constexpr (kIsReal<T>)
@@ -135,7 +135,7 @@ void VValueNumber<T, K>::FromString(const VString& inString)
 		FromLong8(inString.GetLong8());
 }
 
-template<class T, ValueKind K>
+template <class T, ValueKind K>
 void VValueNumber<T, K>::FromValue(const VValueSingle& inValue)
 {
 	if (inValue.IsNull()) {
@@ -149,7 +149,7 @@ void VValueNumber<T, K>::FromValue(const VValueSingle& inValue)
 		FromLong8(inValue.GetLong8());
 }
 
-template<class T, ValueKind K>
+template <class T, ValueKind K>
 CompareResult VValueNumber<T, K>::CompareTo(const VValueSingle& inValue, bool inDiacritical) const
 {
 	CompareResult result;
@@ -165,7 +165,7 @@ CompareResult VValueNumber<T, K>::CompareTo(const VValueSingle& inValue, bool in
 	}
 }
 
-template<class T, ValueKind K>
+template <class T, ValueKind K>
 VError VValueNumber<T, K>::WriteToStream(VStream* ioStream, sLONG inParam) const
 {
 	if constexpr (std::is_same_v<T, sBYTE>)
@@ -186,7 +186,7 @@ VError VValueNumber<T, K>::WriteToStream(VStream* ioStream, sLONG inParam) const
 	}
 }
 
-template<class T, ValueKind K>
+template <class T, ValueKind K>
 VError VValueNumber<T, K>::ReadFromStream(VStream* ioStream, sLONG inParam)
 {
 	VError err;
@@ -260,10 +260,16 @@ bool VReal::XMLStringToReal(const VString& inString, Real& outValue)
 	if (q < end && (*q == '+' || *q == '-'))
 		++q;
 	bool digits = false;
-	while (q < end && *q >= '0' && *q <= '9') { ++q; digits = true; }
+	while (q < end && *q >= '0' && *q <= '9') {
+		++q;
+		digits = true;
+	}
 	if (q < end && *q == '.') {
 		++q;
-		while (q < end && *q >= '0' && *q <= '9') { ++q; digits = true; }
+		while (q < end && *q >= '0' && *q <= '9') {
+			++q;
+			digits = true;
+		}
 	}
 	if (!digits)
 		return false;
@@ -272,7 +278,10 @@ bool VReal::XMLStringToReal(const VString& inString, Real& outValue)
 		if (q < end && (*q == '+' || *q == '-'))
 			++q;
 		bool expDigits = false;
-		while (q < end && *q >= '0' && *q <= '9') { ++q; expDigits = true; }
+		while (q < end && *q >= '0' && *q <= '9') {
+			++q;
+			expDigits = true;
+		}
 		if (!expDigits)
 			return false;
 	}
@@ -368,4 +377,4 @@ VError VEmpty::ReadFromStream(VStream* ioStream, sLONG inParam)
 	return ioStream->GetLastError();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

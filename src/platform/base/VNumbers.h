@@ -8,13 +8,15 @@ namespace ulmo {
 
 // Shared body of the integer and real values: the native number, its conversions,
 // comparison and stream form (the native width, swapped as the stream asks).
-template<class T, ValueKind K>
+template <class T, ValueKind K>
 class VValueNumber : public VValueSingle {
 public:
 	using ValueType = T;
 
 	VValueNumber() = default;
-	explicit VValueNumber(T inValue) : fValue(inValue) {}
+	explicit VValueNumber(T inValue)
+		: fValue(inValue)
+	{}
 
 	T Get() const { return fValue; }
 	void Set(T inValue)
@@ -107,7 +109,9 @@ public:
 class VBoolean : public VValueSingle {
 public:
 	VBoolean() = default;
-	explicit VBoolean(bool inValue) : fValue(inValue) {}
+	explicit VBoolean(bool inValue)
+		: fValue(inValue)
+	{}
 
 	bool Get() const { return fValue; }
 	void Set(bool inValue)
@@ -156,4 +160,4 @@ public:
 	CompareResult CompareTo(const VValueSingle& inValue, bool inDiacritical = false) const override;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -55,7 +55,11 @@ bool IsReservedTarget(Text inName)
 // Reads one document; any answer false means "not plain", never a verdict on the document.
 class Reader {
 public:
-	Reader(Text inText, IPlainXMLHandler& ioHandler, bool inFromUTF8) : fText(inText), fHandler(ioHandler), fFromUTF8(inFromUTF8) {}
+	Reader(Text inText, IPlainXMLHandler& ioHandler, bool inFromUTF8)
+		: fText(inText)
+		, fHandler(ioHandler)
+		, fFromUTF8(inFromUTF8)
+	{}
 
 	bool Read()
 	{
@@ -112,7 +116,11 @@ private:
 	bool XMLDeclaration()
 	{
 		fPos = 5;
-		enum { kAbsent, kRead, kMalformed };
+		enum {
+			kAbsent,
+			kRead,
+			kMalformed
+		};
 		auto pseudoAttribute = [this](Text inName, Text& outValue) {
 			size_t start = fPos;
 			Text name;
@@ -250,7 +258,9 @@ private:
 			size_t digits = 0;
 			for (; !AtEnd() && fText[fPos] != ';'; ++fPos, ++digits) {
 				char16_t c = fText[fPos];
-				int digit = c >= '0' && c <= '9' ? c - '0' : hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+				int digit = c >= '0' && c <= '9'                    ? c - '0'
+					: hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
+																	: -1;
 				if (digit < 0 || code > 0x10FFFF)
 					return false;
 				code = code * (hex ? 16 : 10) + char32_t(digit);
@@ -410,7 +420,11 @@ private:
 // of each element, white space between its children left out.
 class BagBuilder final : public IPlainXMLHandler {
 public:
-	BagBuilder(const VString& inRootName, sLONG inMaxDepth, VValueBag& outRoot) : fRootName(inRootName), fMaxDepth(inMaxDepth), fRoot(outRoot) {}
+	BagBuilder(const VString& inRootName, sLONG inMaxDepth, VValueBag& outRoot)
+		: fRootName(inRootName)
+		, fMaxDepth(inMaxDepth)
+		, fRoot(outRoot)
+	{}
 
 	bool StartElement(Text inName, const std::vector<VPlainXMLAttribute>& inAttributes, size_t inDepth) override
 	{
@@ -451,8 +465,8 @@ public:
 private:
 	struct Open {
 		VValueBag* bag;
-		std::u16string text;	// character data gathered so far
-		std::u16string segment;	// text since the last child element
+		std::u16string text; // character data gathered so far
+		std::u16string segment; // text since the last child element
 		bool hasChildren = false;
 	};
 
@@ -478,7 +492,7 @@ private:
 	std::vector<Open> fOpen;
 };
 
-}	// namespace
+} // namespace
 
 bool ScanPlainXML(const VString& inXML, IPlainXMLHandler& ioHandler, bool inFromUTF8)
 {
@@ -508,4 +522,4 @@ bool ReadPlainXMLBag(const VString& inXML, const VString& inRootName, sLONG inMa
 	return ScanPlainXML(inXML, builder, false);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

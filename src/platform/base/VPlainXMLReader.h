@@ -21,7 +21,7 @@ class VValueBag;
 
 struct VPlainXMLAttribute {
 	std::u16string_view fName;
-	std::u16string fValue;	// references replaced, white space made spaces
+	std::u16string fValue; // references replaced, white space made spaces
 };
 
 // What the reader finds inside the root element, in document order. A false answer stops the
@@ -48,4 +48,4 @@ bool ScanPlainXML(const VString& inXML, IPlainXMLHandler& ioHandler, bool inFrom
 // unspecified, when the full parser must read it.
 bool ReadPlainXMLBag(const VString& inXML, const VString& inRootName, sLONG inMaxDepth, VValueBag& outBag);
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -28,7 +28,7 @@ fs::path ExecutablePath()
 	return ec ? fs::path() : path;
 }
 
-}	// namespace
+} // namespace
 
 VProcess::VProcess()
 {
@@ -87,7 +87,7 @@ VRefPtr<ILogger> VProcess::GetLogger() const
 
 void VProcess::SetLogger(ILogger* inLogger)
 {
-	VRefPtr<ILogger> old;	// released outside the lock
+	VRefPtr<ILogger> old; // released outside the lock
 	std::lock_guard<std::mutex> lock(fLoggerMutex);
 	old = std::move(fLogger);
 	fLogger.Set(inLogger);
@@ -223,4 +223,4 @@ VFolder* VProcess::RetainProductSystemFolder(ESystemFolderKind inKind, bool inCr
 	return folder.Forget();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -91,4 +91,4 @@ private:
 	VRefPtr<ILogger> fLogger;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

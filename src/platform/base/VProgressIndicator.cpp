@@ -114,4 +114,4 @@ bool VProgressIndicator::GetProgressInfo(VProgressSessionInfo& outInfo) const
 	return !fSessions.empty();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -46,8 +46,12 @@ private:
 class VProgressIndicator : public IRefCountable {
 public:
 	// A new indicator has an identity of its own; a mirror of another one takes its identity.
-	VProgressIndicator() : fID(VUUID::Generate()) {}
-	explicit VProgressIndicator(const VUUID& inID) : fID(inID) {}
+	VProgressIndicator()
+		: fID(VUUID::Generate())
+	{}
+	explicit VProgressIndicator(const VUUID& inID)
+		: fID(inID)
+	{}
 	VProgressIndicator(const VProgressIndicator&) = delete;
 	VProgressIndicator& operator=(const VProgressIndicator&) = delete;
 
@@ -88,4 +92,4 @@ private:
 	bool fInterrupted = false;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -64,4 +64,4 @@ VError VConstPtrStream::DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos)
 	return VE_OK;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

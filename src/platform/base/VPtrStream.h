@@ -35,7 +35,10 @@ private:
 class VConstPtrStream : public VStream {
 public:
 	// The bytes must outlive the stream.
-	VConstPtrStream(const void* inData, VSize inSize) : fData(static_cast<const uBYTE*>(inData)), fSize(inData ? inSize : 0) {}
+	VConstPtrStream(const void* inData, VSize inSize)
+		: fData(static_cast<const uBYTE*>(inData))
+		, fSize(inData ? inSize : 0)
+	{}
 
 	const void* GetDataPtr() const { return fData; }
 	VSize GetDataSize() const { return fSize; }
@@ -51,4 +54,4 @@ private:
 	VSize fSize;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -12,7 +12,9 @@ namespace ulmo {
 class IRefCountable {
 public:
 	IRefCountable() = default;
-	IRefCountable(const IRefCountable&) : fRefCount(1) {}
+	IRefCountable(const IRefCountable&)
+		: fRefCount(1)
+	{}
 	IRefCountable& operator=(const IRefCountable&) { return *this; }
 
 	int32_t Retain() const { return fRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
@@ -34,24 +36,29 @@ private:
 
 // A new object starts with one reference, which the creator owns: VRefPtr<T>(new T, false)
 // adopts it (or use VRefPtr<T>::Make).
-template<class T>
+template <class T>
 class VRefPtr {
 public:
 	VRefPtr() = default;
 	VRefPtr(std::nullptr_t) {}
-	explicit VRefPtr(T* inObject, bool inRetain = true) : fObject(inObject)
+	explicit VRefPtr(T* inObject, bool inRetain = true)
+		: fObject(inObject)
 	{
 		if (fObject && inRetain)
 			fObject->Retain();
 	}
-	VRefPtr(const VRefPtr& other) : fObject(other.fObject)
+	VRefPtr(const VRefPtr& other)
+		: fObject(other.fObject)
 	{
 		if (fObject)
 			fObject->Retain();
 	}
-	VRefPtr(VRefPtr&& other) noexcept : fObject(std::exchange(other.fObject, nullptr)) {}
-	template<class U>
-	VRefPtr(const VRefPtr<U>& other) : fObject(other.Get())
+	VRefPtr(VRefPtr&& other) noexcept
+		: fObject(std::exchange(other.fObject, nullptr))
+	{}
+	template <class U>
+	VRefPtr(const VRefPtr<U>& other)
+		: fObject(other.Get())
 	{
 		if (fObject)
 			fObject->Retain();
@@ -82,7 +89,7 @@ public:
 		return *this;
 	}
 
-	template<class... Args>
+	template <class... Args>
 	static VRefPtr Make(Args&&... args)
 	{
 		return VRefPtr(new T(std::forward<Args>(args)...), false);
@@ -118,7 +125,7 @@ private:
 	T* fObject = nullptr;
 };
 
-template<class T>
+template <class T>
 inline void ReleaseRefCountable(T** ioObject)
 {
 	if (*ioObject) {
@@ -127,7 +134,7 @@ inline void ReleaseRefCountable(T** ioObject)
 	}
 }
 
-template<class T>
+template <class T>
 inline T* RetainRefCountable(T* inObject)
 {
 	if (inObject)
@@ -135,4 +142,4 @@ inline T* RetainRefCountable(T* inObject)
 	return inObject;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -85,4 +85,4 @@ bool VRegexMatcher::Match(const VString& inText, VIndex inStart, Anchor inAnchor
 	return found;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

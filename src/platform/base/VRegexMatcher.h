@@ -18,9 +18,9 @@ class VRegexMatcher : public IRefCountable {
 public:
 	// How a search may place its match.
 	enum class Anchor {
-		kAnywhere,	// the first match at or after the start
-		kAtStart,	// a match that begins at the start
-		kWholeText	// a match that begins at the start and ends at the text's end
+		kAnywhere, // the first match at or after the start
+		kAtStart, // a match that begins at the start
+		kWholeText // a match that begins at the start and ends at the text's end
 	};
 
 	// A new matcher (one reference for the caller); null when the pattern does not compile.
@@ -44,10 +44,13 @@ protected:
 	~VRegexMatcher() override;
 
 private:
-	VRegexMatcher(URegularExpression* inRegex, const VString& inPattern) : fRegex(inRegex), fPattern(inPattern) {}
+	VRegexMatcher(URegularExpression* inRegex, const VString& inPattern)
+		: fRegex(inRegex)
+		, fPattern(inPattern)
+	{}
 
 	URegularExpression* fRegex;
 	VString fPattern;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

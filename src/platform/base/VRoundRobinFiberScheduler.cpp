@@ -16,7 +16,7 @@ namespace {
 // changed without a wake-up.
 constexpr sLONG8 kIdlePollMicros = 1000000 / 60;
 
-}	// namespace
+} // namespace
 
 void VRoundRobinFiberScheduler::YieldIfSliceOver()
 {
@@ -161,4 +161,4 @@ void VRoundRobinFiberScheduler::AdjustNoInterruptCount(bool inDecrement) { fNoIn
 
 void VRoundRobinFiberScheduler::AdjustMessageLoopCount(bool inIncrement) { fMessageLoopCount += inIncrement ? 1 : -1; }
 
-}	// namespace ulmo
+} // namespace ulmo

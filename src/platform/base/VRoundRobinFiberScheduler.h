@@ -44,7 +44,7 @@ private:
 	struct Wait {
 		const std::atomic<sLONG>* fVariable;
 		sLONG fValue;
-		sLONG8 fDeadline;	// microseconds; -1 without one
+		sLONG8 fDeadline; // microseconds; -1 without one
 	};
 
 	// One pass over the ready fibers, from the main task; answers whether one ran.
@@ -56,7 +56,7 @@ private:
 
 	sLONG8 fSliceLength = 1000000 / 60;
 	sLONG8 fSliceStart = 0;
-	std::unordered_map<VTask*, Wait> fWaits;	// fibers waiting, touched on the main thread only
+	std::unordered_map<VTask*, Wait> fWaits; // fibers waiting, touched on the main thread only
 	std::atomic<sLONG> fBusyCount{ 0 };
 	sLONG fNoInterruptCount = 0;
 	sLONG fMessageLoopCount = 0;
@@ -66,4 +66,4 @@ private:
 	bool fWoken = false;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -9,9 +9,9 @@ namespace ulmo {
 namespace fs = std::filesystem;
 
 VSplitableLogFile::VSplitableLogFile(const VString& inFolder, const VString& inBaseName, sLONG inNumber)
-    : fFolder(inFolder.ToUTF8())
-    , fBaseName(inBaseName.ToUTF8())
-    , fNumber(inNumber < 1 ? 1 : inNumber)
+	: fFolder(inFolder.ToUTF8())
+	, fBaseName(inBaseName.ToUTF8())
+	, fNumber(inNumber < 1 ? 1 : inNumber)
 {
 }
 
@@ -126,4 +126,4 @@ void VSplitableLogFile::DeleteOldFiles()
 	}
 }
 
-}	// namespace ulmo
+} // namespace ulmo

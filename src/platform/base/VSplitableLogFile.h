@@ -64,4 +64,4 @@ private:
 	FILE* fFile = nullptr;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -9,4 +9,4 @@ bool HasStackForRecursion()
 	return VTask::GetCurrentFreeStackSize() >= kRecursionStackReserve;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

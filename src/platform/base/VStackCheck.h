@@ -19,4 +19,4 @@ constexpr sLONG kRecursionStackReserve = 16 * 1024;
 // Whether the current task has room for one more level of a recursive walk.
 bool HasStackForRecursion();
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -18,7 +18,9 @@ VStorageLocker* StorageOf(const VJSONValue& inValue)
 }
 }
 
-VStorageLocker::VStorageLocker(bool inRoot) : fID(sNextID.fetch_add(1, std::memory_order_relaxed) + 1), fRoot(inRoot)
+VStorageLocker::VStorageLocker(bool inRoot)
+	: fID(sNextID.fetch_add(1, std::memory_order_relaxed) + 1)
+	, fRoot(inRoot)
 {
 }
 
@@ -107,4 +109,4 @@ void EndUseJSONValue(const VJSONValue& inValue)
 		storage->EndUse();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -25,7 +25,11 @@ public:
 	sLONG GetID() const { return GetEffective()->fID; }
 	bool IsRoot() const { return GetEffective()->fRoot; }
 	// Not yet stored in any shared container.
-	bool IsUnAssigned() const { const VStorageLocker* e = GetEffective(); return !e->fRoot && !e->fAssigned.load(std::memory_order_acquire); }
+	bool IsUnAssigned() const
+	{
+		const VStorageLocker* e = GetEffective();
+		return !e->fRoot && !e->fAssigned.load(std::memory_order_acquire);
+	}
 	// The locker of the group this one joined (itself when it joined none).
 	VStorageLocker* GetEffective() const;
 
@@ -52,7 +56,7 @@ private:
 	sLONG fID;
 	bool fRoot;
 	std::atomic<bool> fAssigned{ false };
-	std::atomic<VStorageLocker*> fForward{ nullptr };	// retained
+	std::atomic<VStorageLocker*> fForward{ nullptr }; // retained
 };
 
 // The Use statement's bracket over a value: true, and the group's lock taken, for a shared
@@ -63,7 +67,9 @@ void EndUseJSONValue(const VJSONValue& inValue);
 // Holds the use of a shared value's group for a scope; nothing for a plain value.
 class StJSONUse {
 public:
-	explicit StJSONUse(VStorageLocker* inLocker) : fLocker(inLocker ? inLocker->Use() : nullptr) {}
+	explicit StJSONUse(VStorageLocker* inLocker)
+		: fLocker(inLocker ? inLocker->Use() : nullptr)
+	{}
 	~StJSONUse()
 	{
 		if (fLocker)
@@ -76,4 +82,4 @@ private:
 	VStorageLocker* fLocker;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

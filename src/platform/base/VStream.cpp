@@ -198,11 +198,36 @@ VError VStream::GetReal(Real& outValue)
 	return err;
 }
 
-uBYTE VStream::GetByte() { uBYTE v; GetByte(v); return v; }
-sWORD VStream::GetWord() { sWORD v; GetWord(v); return v; }
-sLONG VStream::GetLong() { sLONG v; GetLong(v); return v; }
-sLONG8 VStream::GetLong8() { sLONG8 v; GetLong8(v); return v; }
-Real VStream::GetReal() { Real v; GetReal(v); return v; }
+uBYTE VStream::GetByte()
+{
+	uBYTE v;
+	GetByte(v);
+	return v;
+}
+sWORD VStream::GetWord()
+{
+	sWORD v;
+	GetWord(v);
+	return v;
+}
+sLONG VStream::GetLong()
+{
+	sLONG v;
+	GetLong(v);
+	return v;
+}
+sLONG8 VStream::GetLong8()
+{
+	sLONG8 v;
+	GetLong8(v);
+	return v;
+}
+Real VStream::GetReal()
+{
+	Real v;
+	GetReal(v);
+	return v;
+}
 
 VError VStream::GetWords(uWORD* outValues, VSize inCount)
 {
@@ -346,4 +371,4 @@ sLONG8 VStream::GetAvailableBytes()
 	return size > fPos ? size - fPos : 0;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

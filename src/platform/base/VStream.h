@@ -5,7 +5,13 @@
 
 #include "platform/base/VTypes.h"
 
-namespace ulmo { class VString; class VValue; class VValueSingle; class VValueBag; enum CharSet : sLONG; }
+namespace ulmo {
+class VString;
+class VValue;
+class VValueSingle;
+class VValueBag;
+enum CharSet : sLONG;
+}
 
 namespace ulmo {
 
@@ -118,7 +124,7 @@ protected:
 private:
 	sLONG8 fPos = 0;
 	VError fError = VE_OK;
-	CharSet fCharSet = CharSet(7);	// VTC_UTF_8
+	CharSet fCharSet = CharSet(7); // VTC_UTF_8
 	bool fNeedSwap = false;
 	bool fIsReading = false;
 	bool fIsWriting = false;
@@ -129,4 +135,4 @@ inline uWORD SwapWord(uWORD v) { return uWORD((v >> 8) | (v << 8)); }
 inline uLONG SwapLong(uLONG v) { return __builtin_bswap32(v); }
 inline uLONG8 SwapLong8(uLONG8 v) { return __builtin_bswap64(v); }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -71,7 +71,7 @@ VIndex GrowCapacity(VIndex inCurrent, VIndex inNeeded)
 	return VIndex(grown);
 }
 
-}	// namespace
+} // namespace
 
 const UniChar VString::sEmptyChars[1] = { 0 };
 const VString VString::sEmpty;
@@ -151,12 +151,20 @@ bool VString::MakeWritable(VIndex inCapacity)
 
 // --- Construction
 
-VString::VString(const VString& inString) : VValueSingle(inString), fChars(inString.fChars), fLength(inString.fLength), fCapacity(inString.fCapacity)
+VString::VString(const VString& inString)
+	: VValueSingle(inString)
+	, fChars(inString.fChars)
+	, fLength(inString.fLength)
+	, fCapacity(inString.fCapacity)
 {
 	RetainBuffer(fChars);
 }
 
-VString::VString(VString&& inString) noexcept : VValueSingle(inString), fChars(inString.fChars), fLength(inString.fLength), fCapacity(inString.fCapacity)
+VString::VString(VString&& inString) noexcept
+	: VValueSingle(inString)
+	, fChars(inString.fChars)
+	, fLength(inString.fLength)
+	, fCapacity(inString.fCapacity)
 {
 	inString.fChars = nullptr;
 	inString.fLength = inString.fCapacity = 0;
@@ -314,7 +322,7 @@ VString& VString::Replace(const VString& inReplacement, VIndex inPos, VIndex inC
 		inCount = 0;
 	if (inCount > fLength - inPos + 1)
 		inCount = fLength - inPos + 1;
-	VString replacement(inReplacement);	// may share our buffer
+	VString replacement(inReplacement); // may share our buffer
 	VIndex newLength = fLength - inCount + replacement.fLength;
 	if (!MakeWritable(GrowCapacity(fCapacity, newLength)))
 		throw std::bad_alloc();
@@ -352,7 +360,7 @@ VString& VString::AppendString(const VString& inString)
 		fIsNull = false;
 		return *this;
 	}
-	VString other(inString);	// keeps the characters alive if we share them
+	VString other(inString); // keeps the characters alive if we share them
 	return AppendUniChars(other.GetCPointer(), other.fLength);
 }
 
@@ -566,7 +574,7 @@ VIndex VString::Exchange(const VString& inOld, const VString& inNew, VIndex inPo
 		sLONG matchLength = 0;
 		sLONG at = Collator()->FindString(View(), oldText.View(), from, inDiacritical, &matchLength);
 		if (at < 0 || matchLength <= 0)
-			break;	// an empty match would be replaced forever
+			break; // an empty match would be replaced forever
 		Replace(newText, at + 1, matchLength);
 		from = at + newText.GetLength();
 		++count;
@@ -627,18 +635,18 @@ void ChangeCase(VString& ioString, bool inUpper)
 	VIndex length = ioString.GetLength();
 	std::u16string out(size_t(length) + 8, u'\0');
 	int32_t n = inUpper ? u_strToUpper(out.data(), int32_t(out.size()), ioString.GetCPointer(), length, "", &status)
-		: u_strToLower(out.data(), int32_t(out.size()), ioString.GetCPointer(), length, "", &status);
+						: u_strToLower(out.data(), int32_t(out.size()), ioString.GetCPointer(), length, "", &status);
 	if (status == U_BUFFER_OVERFLOW_ERROR) {
 		status = U_ZERO_ERROR;
 		out.resize(size_t(n));
 		n = inUpper ? u_strToUpper(out.data(), n, ioString.GetCPointer(), length, "", &status)
-			: u_strToLower(out.data(), n, ioString.GetCPointer(), length, "", &status);
+					: u_strToLower(out.data(), n, ioString.GetCPointer(), length, "", &status);
 	}
 	if (U_SUCCESS(status))
 		ioString = VString(std::u16string_view(out.data(), size_t(n)));
 }
 
-}	// namespace
+} // namespace
 
 void VString::ToLowerCase() { ChangeCase(*this, false); }
 void VString::ToUpperCase() { ChangeCase(*this, true); }
@@ -765,7 +773,7 @@ sLONG8 ParseLong8(const UniChar* p, VIndex n)
 	return (overflow || v > uLONG8(std::numeric_limits<sLONG8>::max())) ? std::numeric_limits<sLONG8>::max() : sLONG8(v);
 }
 
-}	// namespace
+} // namespace
 
 sLONG8 VString::GetLong8() const
 {
@@ -964,7 +972,7 @@ bool IsXMLChar(char32_t c)
 	return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-}	// namespace
+} // namespace
 
 void VString::TranscodeToXML()
 {
@@ -1000,11 +1008,16 @@ void VString::TranscodeFromXML()
 				VString entity = GetSubString(i + 2, semi - (i + 1) - 1);
 				char32_t code = 0;
 				bool ok = true;
-				if (entity == "amp") code = '&';
-				else if (entity == "lt") code = '<';
-				else if (entity == "gt") code = '>';
-				else if (entity == "quot") code = '"';
-				else if (entity == "apos") code = '\'';
+				if (entity == "amp")
+					code = '&';
+				else if (entity == "lt")
+					code = '<';
+				else if (entity == "gt")
+					code = '>';
+				else if (entity == "quot")
+					code = '"';
+				else if (entity == "apos")
+					code = '\'';
 				else if (entity.GetLength() > 1 && entity[0] == '#') {
 					std::string digits = entity.GetSubString(2, entity.GetLength() - 1).ToUTF8();
 					bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
@@ -1037,15 +1050,20 @@ constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 
 int Base64Value(UniChar c)
 {
-	if (c >= 'A' && c <= 'Z') return c - 'A';
-	if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-	if (c >= '0' && c <= '9') return c - '0' + 52;
-	if (c == '+' || c == '-') return 62;
-	if (c == '/' || c == '_') return 63;
+	if (c >= 'A' && c <= 'Z')
+		return c - 'A';
+	if (c >= 'a' && c <= 'z')
+		return c - 'a' + 26;
+	if (c >= '0' && c <= '9')
+		return c - '0' + 52;
+	if (c == '+' || c == '-')
+		return 62;
+	if (c == '/' || c == '_')
+		return 63;
 	return -1;
 }
 
-}	// namespace
+} // namespace
 
 bool VString::DecodeBase64(std::vector<uBYTE>& outBytes) const
 {
@@ -1081,8 +1099,10 @@ void VString::EncodeBase64(const void* inBytes, VSize inCount)
 	out.reserve((inCount + 2) / 3 * 4);
 	for (VSize i = 0; i < inCount; i += 3) {
 		uLONG v = uLONG(p[i]) << 16;
-		if (i + 1 < inCount) v |= uLONG(p[i + 1]) << 8;
-		if (i + 2 < inCount) v |= uLONG(p[i + 2]);
+		if (i + 1 < inCount)
+			v |= uLONG(p[i + 1]) << 8;
+		if (i + 2 < inCount)
+			v |= uLONG(p[i + 2]);
 		out.push_back(kBase64[(v >> 18) & 63]);
 		out.push_back(kBase64[(v >> 12) & 63]);
 		out.push_back(i + 1 < inCount ? kBase64[(v >> 6) & 63] : '=');
@@ -1159,4 +1179,4 @@ VError VString::ReadFromStream(VStream* ioStream, sLONG inParam)
 	return VE_OK;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -20,17 +20,17 @@ using VectorOfVString = std::vector<VString>;
 // Character sets of the text converters; the numbers are stored by callers.
 enum CharSet : sLONG {
 	VTC_UNKNOWN = 0,
-	VTC_UTF_16 = 1,	// native byte order
+	VTC_UTF_16 = 1, // native byte order
 	VTC_UTF_16_BIGENDIAN = 2,
 	VTC_UTF_16_SMALLENDIAN = 3,
-	VTC_UTF_32 = 4,	// native byte order
+	VTC_UTF_32 = 4, // native byte order
 	VTC_UTF_32_BIGENDIAN = 5,
 	VTC_UTF_32_SMALLENDIAN = 6,
 	VTC_UTF_8 = 7,
-	VTC_MacOSAnsi = 8,	// the Mac character set (Mac Roman)
-	VTC_Win32Ansi = 9,	// Windows-1252
+	VTC_MacOSAnsi = 8, // the Mac character set (Mac Roman)
+	VTC_Win32Ansi = 9, // Windows-1252
 	VTC_US_ASCII = 10,
-	VTC_ISO_8859_1 = 11,	// same characters as VTC_ISO_8859_1_Web; its name maps to the web code
+	VTC_ISO_8859_1 = 11, // same characters as VTC_ISO_8859_1_Web; its name maps to the web code
 
 	// The Mac character set under the number that stored texts and resources carry.
 	VTC_MacOSAnsi_Stored = -2,
@@ -196,7 +196,7 @@ public:
 	// --- Case and spaces
 	void ToLowerCase();
 	void ToUpperCase();
-	void TrimeSpaces();	// leading and trailing white space
+	void TrimeSpaces(); // leading and trailing white space
 	void TrimeLeadingSpaces();
 	void TrimeTrailingSpaces();
 
@@ -219,8 +219,8 @@ public:
 	uLONG GetHashValue() const;
 
 	// --- Numbers
-	sLONG8 GetHexLong() const;	// "0x", "$" and "#" prefixes accepted; 0 for non-hex text
-	void FromHexLong(sLONG8 inValue, bool inWithPrefix = true);	// upper-case digits, "0x" prefix
+	sLONG8 GetHexLong() const; // "0x", "$" and "#" prefixes accepted; 0 for non-hex text
+	void FromHexLong(sLONG8 inValue, bool inWithPrefix = true); // upper-case digits, "0x" prefix
 	void FromOsType(OsType inType);
 	OsType GetOsType() const;
 
@@ -252,7 +252,11 @@ public:
 	static VString Printf(const char* inFormat, ...) __attribute__((format(printf, 1, 2)));
 	VString& VPrintf(const char* inFormat, va_list inArgs);
 
-	void Compose(const VString& inFirst, const VString& inSecond) { *this = inFirst; AppendString(inSecond); }
+	void Compose(const VString& inFirst, const VString& inSecond)
+	{
+		*this = inFirst;
+		AppendString(inSecond);
+	}
 
 private:
 	void AssignChars(const UniChar* inChars, VIndex inLength);
@@ -262,7 +266,7 @@ private:
 
 	static const UniChar sEmptyChars[1];
 
-	UniChar* fChars = nullptr;	// null or a shared buffer's characters
+	UniChar* fChars = nullptr; // null or a shared buffer's characters
 	VIndex fLength = 0;
 	VIndex fCapacity = 0;
 };
@@ -274,9 +278,9 @@ inline VString operator+(const VString& a, const VString& b)
 	return r;
 }
 
-}	// namespace ulmo
+} // namespace ulmo
 
-template<>
+template <>
 struct std::hash<ulmo::VString> {
 	size_t operator()(const ulmo::VString& s) const noexcept { return s.GetHashValue(); }
 };

@@ -46,7 +46,7 @@ void PutUnit(uBYTE* p, VSize inUnitSize, uLONG inValue, CharSet inCharSet)
 	}
 }
 
-}	// namespace
+} // namespace
 
 VSize VString::ToBlock(void* outBuffer, VSize inBufferSize, CharSet inCharSet, bool inWithTrailingZero, bool inWithLengthPrefix) const
 {
@@ -78,4 +78,4 @@ VSize VString::ToBlock(void* outBuffer, VSize inBufferSize, CharSet inCharSet, b
 	return total;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

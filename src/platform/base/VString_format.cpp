@@ -11,7 +11,7 @@ void VString::Format(const VValueBag& inParameters)
 	const UniChar* p = GetCPointer();
 	VIndex n = fLength;
 	VString result;
-	VIndex copied = 0;	// characters before this position are in result
+	VIndex copied = 0; // characters before this position are in result
 	VString name, value;
 	for (VIndex i = 0; i < n; ++i) {
 		if (p[i] != '{')
@@ -38,4 +38,4 @@ void VString::Format(const VValueBag& inParameters)
 	*this = result;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -37,4 +37,4 @@ private:
 	VWaitPoint fPoint;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

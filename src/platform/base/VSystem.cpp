@@ -32,7 +32,7 @@ VString PasswdField(bool inFullName)
 		if (!inFullName)
 			return VString(found->pw_name);
 		std::string gecos = found->pw_gecos ? found->pw_gecos : "";
-		gecos = gecos.substr(0, gecos.find(','));	// the full name is the first comma field
+		gecos = gecos.substr(0, gecos.find(',')); // the full name is the first comma field
 		if (!gecos.empty())
 			return VString(gecos);
 		return VString(found->pw_name);
@@ -57,7 +57,7 @@ sLONG8 ReadStatusKiB(const char* inKey)
 	return 0;
 }
 
-}	// namespace
+} // namespace
 
 sLONG8 VSystem::GetCurrentMicroseconds()
 {
@@ -163,4 +163,4 @@ sLONG VSystem::Random()
 	return sLONG(sGenerator() & 0x7FFFFFFF);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -41,4 +41,4 @@ public:
 	static sLONG Random();
 };
 
-}	// namespace ulmo
+} // namespace ulmo

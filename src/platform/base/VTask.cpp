@@ -51,7 +51,7 @@ struct CPUWindow {
 	sLONG8 fStartWall = 0;
 	sLONG8 fStartCPU = 0;
 	sLONG8 fLastSwitch = 0;
-	std::vector<std::pair<VTask*, sLONG8>> fShares;	// retained tasks, wall microseconds
+	std::vector<std::pair<VTask*, sLONG8>> fShares; // retained tasks, wall microseconds
 
 	~CPUWindow()
 	{
@@ -99,7 +99,7 @@ sLONG8 CoarseMicros()
 }
 
 std::mutex sKeyMutex;
-std::vector<TaskDataDestructor> sKeyDestructors;	// index = key - 1
+std::vector<TaskDataDestructor> sKeyDestructors; // index = key - 1
 
 // Thrown by Exit, caught where the task's routine was called.
 struct TaskExit {};
@@ -170,7 +170,7 @@ VErrorTaskContext* CurrentTaskErrorContext() { return VTask::GetCurrent()->GetEr
 // Errors go to the current task's contexts from the start, fibers included.
 [[maybe_unused]] const bool sErrorProviderInstalled = (VTask::InstallErrorContextProvider(), true);
 
-}	// namespace
+} // namespace
 
 // The saved context of a cooperative task while another one runs.
 struct VTask::FiberContext {
@@ -197,7 +197,7 @@ struct VTask::FiberContext {
 		AccountRun(inTask);
 		FlushCPUAccounting();
 		tCurrentTask = next;
-		tSwitchFrom = nullptr;	// this task has nothing left to resume
+		tSwitchFrom = nullptr; // this task has nothing left to resume
 		// The reference Run gave the fiber; the task may go now, its stack is not its own.
 		inTask->Release();
 		StartSwitch(nullptr, next->fStackBottom, next->fStackBytes);
@@ -206,17 +206,17 @@ struct VTask::FiberContext {
 };
 
 VTask::VTask(VSize inStackSize, ETaskStyle inStyle, TaskRunProc inRunProc)
-    : fID(sNextTaskID++)
-    , fStyle(inStyle == eTaskStyleMain ? eTaskStyleFiber : inStyle)
-    , fStackSize(inStackSize == 0 ? (fStyle == eTaskStyleFiber ? kDefaultFiberStackSize : 0) : std::max(inStackSize, kMinimumStackSize))
-    , fRunProc(std::move(inRunProc))
+	: fID(sNextTaskID++)
+	, fStyle(inStyle == eTaskStyleMain ? eTaskStyleFiber : inStyle)
+	, fStackSize(inStackSize == 0 ? (fStyle == eTaskStyleFiber ? kDefaultFiberStackSize : 0) : std::max(inStackSize, kMinimumStackSize))
+	, fRunProc(std::move(inRunProc))
 {
 }
 
 VTask::VTask(ETaskStyle inStyle, OsType inKind)
-    : fID(sNextTaskID++)
-    , fStyle(inStyle)
-    , fStackSize(0)
+	: fID(sNextTaskID++)
+	, fStyle(inStyle)
+	, fStackSize(0)
 {
 	fKind.store(inKind);
 	fState.store(TS_RUNNING);
@@ -245,7 +245,7 @@ bool VTask::Run()
 			fState.store(TS_CREATING);
 			return false;
 		}
-		Retain();	// the fiber's own, given back when it ends
+		Retain(); // the fiber's own, given back when it ends
 		VTaskMgr::Get()->AddTask(this);
 		VTaskMgr::Get()->WakeMainTask();
 		return true;
@@ -256,7 +256,7 @@ bool VTask::Run()
 	pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
 	if (fStackSize != 0)
 		pthread_attr_setstacksize(&attr, std::max<VSize>(fStackSize, PTHREAD_STACK_MIN));
-	Retain();	// the thread's own
+	Retain(); // the thread's own
 	VTaskMgr::Get()->AddTask(this);
 	pthread_t thread;
 	int err = pthread_create(&thread, &attr, &VTask::ThreadEntry, this);
@@ -287,7 +287,7 @@ void VTask::RunRoutine()
 {
 	sLONG expected = TS_RUN_PENDING;
 	if (!fState.compare_exchange_strong(expected, TS_RUNNING))
-		return;	// killed before it started
+		return; // killed before it started
 	try {
 		fExitCode = fRunProc ? fRunProc(this) : 0;
 	} catch (const TaskExit&) {
@@ -341,7 +341,7 @@ void VTask::Kill()
 	while (state < TS_DYING) {
 		if (fState.compare_exchange_weak(state, TS_DYING)) {
 			if (state == TS_CREATING) {
-				Die();	// never run: nothing will end it otherwise
+				Die(); // never run: nothing will end it otherwise
 				return;
 			}
 			break;
@@ -499,7 +499,7 @@ bool VTask::StartFiber()
 		void* makerFakeStack = nullptr;
 		StartSwitch(&makerFakeStack, maker->fStackBottom, maker->fStackBytes);
 		fFiber->fContinuation = ctx::fiber(std::allocator_arg, ctx::preallocated(stack.sp, stack.size, stack), allocator,
-		    [this](ctx::fiber&& caller) { return FiberContext::Main(this, std::move(caller)); });
+			[this](ctx::fiber&& caller) { return FiberContext::Main(this, std::move(caller)); });
 		FinishSwitch(makerFakeStack);
 	} catch (const std::exception&) {
 		fFiber.reset();
@@ -557,7 +557,7 @@ void VTask::AccountRunNoFlush(VTask* inTask, sLONG8 inNow)
 	sLONG8 spent = window.fLastSwitch != 0 ? inNow - window.fLastSwitch : 0;
 	window.fLastSwitch = inNow;
 	if (spent == 0)
-		return;	// within one tick of the clock: nothing to share out
+		return; // within one tick of the clock: nothing to share out
 	auto it = std::find_if(window.fShares.begin(), window.fShares.end(), [inTask](const auto& share) { return share.first == inTask; });
 	if (it != window.fShares.end()) {
 		it->second += spent;
@@ -593,7 +593,7 @@ void VTask::Yield()
 {
 	VTask* current = GetCurrent();
 	if (!current->IsCooperative())
-		return;	// a thread is preempted anyway
+		return; // a thread is preempted anyway
 	VRefPtr<IFiberScheduler> scheduler(VTaskMgr::Get()->RetainFiberScheduler(), false);
 	scheduler->YieldIfSliceOver();
 }
@@ -759,4 +759,4 @@ Real VTask::GetCPUUsage()
 	return wall > 0 ? std::clamp(Real(spent) * 100.0 / Real(wall), 0.0, 100.0) : 0.0;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

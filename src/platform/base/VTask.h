@@ -60,16 +60,16 @@ private:
 };
 
 enum ETaskStyle : sLONG {
-	eTaskStylePreemptive = 1,	// a thread of its own
-	eTaskStyleMain = 2,	// the main thread's own context (the main task)
-	eTaskStyleFiber = 3	// a fiber on the main thread
+	eTaskStylePreemptive = 1, // a thread of its own
+	eTaskStyleMain = 2, // the main thread's own context (the main task)
+	eTaskStyleFiber = 3 // a fiber on the main thread
 };
 
 enum TaskState : sLONG {
-	TS_CREATING = 0,	// made, not yet run
-	TS_RUN_PENDING = 1,	// Run called, its routine has not started
+	TS_CREATING = 0, // made, not yet run
+	TS_RUN_PENDING = 1, // Run called, its routine has not started
 	TS_RUNNING = 2,
-	TS_DYING = 3,	// killed: its waits end and it should return from its routine
+	TS_DYING = 3, // killed: its waits end and it should return from its routine
 	TS_DEAD = 4
 };
 
@@ -79,7 +79,7 @@ using TaskDataDestructor = void (*)(void* inData);
 using TaskRunProc = std::function<sLONG(VTask* inTask)>;
 
 constexpr OsType kTASK_KIND_MAIN = MakeOsType("main");
-constexpr OsType kTASK_KIND_ADOPTED = MakeOsType("thrd");	// a thread made outside the toolkit
+constexpr OsType kTASK_KIND_ADOPTED = MakeOsType("thrd"); // a thread made outside the toolkit
 
 // The thread's current task once known (VTask::GetCurrent finds it the first time). The library
 // is loaded with the program, never opened later: initial-exec, read at a fixed offset from the
@@ -248,7 +248,7 @@ private:
 
 	// The main task and adopted threads.
 	VTask(ETaskStyle inStyle, OsType inKind);
-	static VTask* FindCurrent();	// GetCurrent the first time on a thread
+	static VTask* FindCurrent(); // GetCurrent the first time on a thread
 	static VTask* AdoptCurrentThread();
 
 	void RunRoutine();
@@ -271,7 +271,7 @@ private:
 	sLONG fExitCode = 0;
 	VWaitPoint fDeathPoint;
 	std::atomic<sLONG> fSystemID{ 0 };
-	std::atomic<sLONG8> fCPUMicros{ 0 };	// cooperative tasks: their share of the main thread's
+	std::atomic<sLONG8> fCPUMicros{ 0 }; // cooperative tasks: their share of the main thread's
 	std::atomic<OsType> fKind{ 0 };
 	std::atomic<intptr_t> fKindData{ 0 };
 	std::atomic<VIntlMgr*> fIntlMgr{ nullptr };
@@ -283,7 +283,7 @@ private:
 	VSize fStackBytes = 0;
 	std::unique_ptr<FiberContext> fFiber;
 
-	mutable std::mutex fLock;	// name, data past the first keys, user states, CPU samples
+	mutable std::mutex fLock; // name, data past the first keys, user states, CPU samples
 	VString fName;
 	// The first keys' data, read and written without the lock: running code swaps some on
 	// every call. The other keys' data is in fData.
@@ -296,12 +296,12 @@ private:
 	sLONG8 fLastUsageCPU = 0;
 
 	mutable std::mutex fQueueMutex;
-	std::deque<VMessage*> fQueue;	// retained
-	bool fQueueClosed = false;	// dead: nothing more is queued
+	std::deque<VMessage*> fQueue; // retained
+	bool fQueueClosed = false; // dead: nothing more is queued
 	std::atomic<uLONG> fQueueStamp{ 0 };
 	std::atomic<sLONG> fQueueEvent{ 0 };
 	std::atomic<sLONG> fWake{ 0 };
 	VWaitPoint fWakePoint;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

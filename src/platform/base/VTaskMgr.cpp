@@ -31,7 +31,7 @@ void VTaskMgr::AddTask(VTask* inTask)
 
 void VTaskMgr::RemoveTask(VTask* inTask)
 {
-	VRefPtr<VTask> removed;	// released outside the lock: it may be the last reference
+	VRefPtr<VTask> removed; // released outside the lock: it may be the last reference
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
 		auto it = std::find(fTasks.begin(), fTasks.end(), inTask);
@@ -134,4 +134,4 @@ bool VTaskMgr::KillAllTasks(sLONG inTimeoutMilliseconds)
 	return allDead;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -49,11 +49,11 @@ private:
 	void RemoveTask(VTask* inTask);
 
 	mutable std::mutex fMutex;
-	std::vector<VRefPtr<VTask>> fTasks;	// run and not dead, in order of running
+	std::vector<VRefPtr<VTask>> fTasks; // run and not dead, in order of running
 	uLONG fStamp = 0;
 	VTask* fMainTask = nullptr;
 	VRefPtr<IFiberScheduler> fScheduler;
 	VRefPtr<IFiberScheduler> fDefaultScheduler;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -22,7 +22,7 @@ sLONG Remaining(sLONG8 inDeadline)
 	return left <= 0 ? 0 : sLONG((left + 999) / 1000);
 }
 
-}	// namespace
+} // namespace
 
 bool VTask::EnqueueMessage(VMessage* inMessage)
 {
@@ -34,7 +34,7 @@ bool VTask::EnqueueMessage(VMessage* inMessage)
 		if (signature != 0) {
 			for (VMessage* queued : fQueue) {
 				if (queued != inMessage && queued->GetCoalescingSignature() == signature && queued->DoCoalesce(inMessage)) {
-					inMessage->AnswerIt();	// its work is done by the queued one
+					inMessage->AnswerIt(); // its work is done by the queued one
 					return true;
 				}
 			}
@@ -184,4 +184,4 @@ bool VTask::WaitForWake(sLONG inMilliseconds)
 	return fWakePoint.WaitWhileEqual(fWake, 0, inMilliseconds);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

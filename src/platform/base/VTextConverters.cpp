@@ -22,11 +22,11 @@ namespace {
 
 struct CharSetInfo {
 	CharSet code;
-	const char* name;	// preferred IANA name
-	const char* icuName;	// converter name; null when our own code converts
+	const char* name; // preferred IANA name
+	const char* icuName; // converter name; null when our own code converts
 	sLONG mib;
-	bool web;	// offered for web pages
-	bool alias;	// a second code for a set listed under another code
+	bool web; // offered for web pages
+	bool alias; // a second code for a set listed under another code
 };
 
 // Order: the one menus show. An alias comes after the entry whose code its name maps to.
@@ -52,7 +52,7 @@ constexpr CharSetInfo kCharSets[] = {
 	{ VTC_ISO_8859_8, "ISO-8859-8", "ISO-8859-8", 11, false, false },
 	{ VTC_ISO_8859_9, "ISO-8859-9", "ISO-8859-9", 12, true, false },
 	{ VTC_ISO_8859_10, "ISO-8859-10", "ISO-8859-10", 13, false, false },
-	{ VTC_ISO_8859_11, "ISO-8859-11", "ISO-8859-11", 2259, false, false },	// TIS-620's number
+	{ VTC_ISO_8859_11, "ISO-8859-11", "ISO-8859-11", 2259, false, false }, // TIS-620's number
 	{ VTC_ISO_8859_13, "ISO-8859-13", "ISO-8859-13", 109, false, false },
 	{ VTC_ISO_8859_14, "ISO-8859-14", "ISO-8859-14", 110, false, false },
 	{ VTC_ISO_8859_15, "ISO-8859-15", "ISO-8859-15", 111, true, false },
@@ -104,7 +104,7 @@ std::string FoldName(std::string_view inName)
 }
 
 struct NameTables {
-	std::unordered_map<std::string, CharSet> byConverter;	// ICU's canonical converter name
+	std::unordered_map<std::string, CharSet> byConverter; // ICU's canonical converter name
 	std::unordered_map<std::string, CharSet> byFoldedName;
 };
 
@@ -113,7 +113,7 @@ const NameTables& GetNameTables()
 	static const NameTables sTables = [] {
 		NameTables t;
 		for (const CharSetInfo& info : kCharSets) {
-			t.byFoldedName.emplace(FoldName(info.name), info.code);	// first entry wins
+			t.byFoldedName.emplace(FoldName(info.name), info.code); // first entry wins
 			UErrorCode status = U_ZERO_ERROR;
 			const char* canonical = ucnv_getAlias(info.name, 0, &status);
 			if (U_SUCCESS(status) && canonical)
@@ -131,7 +131,7 @@ constexpr char16_t kISO8859_16High[96] = {
 	0x00C0, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
 	0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF,
 	0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
-	0x0111, 0x0144, 0x00F2, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
+	0x0111, 0x0144, 0x00F2, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF
 };
 
 const char16_t* OwnTableHigh(CharSet inCharSet)
@@ -162,7 +162,7 @@ void EncodeWithTable(const char16_t* inHigh, const UniChar* inChars, size_t inCo
 		if (U16_IS_LEAD(c) && i + 1 < inCount && U16_IS_TRAIL(inChars[i + 1])) {
 			if (outOffsets)
 				outOffsets->push_back(int32_t(i));
-			++i;	// one '?' for the whole pair
+			++i; // one '?' for the whole pair
 		} else if (outOffsets)
 			outOffsets->push_back(int32_t(i));
 		ioBytes.push_back(b);
@@ -256,7 +256,7 @@ void DecodeUTF16(const uBYTE* p, size_t n, bool inBigEndian, std::u16string& ioO
 		for (size_t i = 0; i < units; ++i)
 			out[i] = UniChar((out[i] >> 8) | (out[i] << 8));
 	if (n % 2)
-		out[units] = 0xFFFD;	// a lone trailing byte
+		out[units] = 0xFFFD; // a lone trailing byte
 	RepairSurrogates(out, units);
 }
 
@@ -265,7 +265,7 @@ void DecodeUTF32(const uBYTE* p, size_t n, bool inBigEndian, std::u16string& ioO
 	ioOut.reserve(ioOut.size() + n / 4 + 1);
 	for (size_t i = 0; i + 4 <= n; i += 4) {
 		uLONG c = inBigEndian ? (uLONG(p[i]) << 24) | (uLONG(p[i + 1]) << 16) | (uLONG(p[i + 2]) << 8) | p[i + 3]
-			: (uLONG(p[i + 3]) << 24) | (uLONG(p[i + 2]) << 16) | (uLONG(p[i + 1]) << 8) | p[i];
+							  : (uLONG(p[i + 3]) << 24) | (uLONG(p[i + 2]) << 16) | (uLONG(p[i + 1]) << 8) | p[i];
 		if (c > 0x10FFFF || U_IS_SURROGATE(c))
 			ioOut.push_back(0xFFFD);
 		else if (c > 0xFFFF) {
@@ -546,7 +546,7 @@ bool Encode(CharSet inCharSet, const UniChar* inChars, size_t inCount, std::stri
 	return U_SUCCESS(status);
 }
 
-}	// namespace
+} // namespace
 
 // --- Names and numbers
 
@@ -726,11 +726,13 @@ VRefPtr<VFromUnicodeConverter> VTextConverters::RetainFromUnicodeConverter(CharS
 }
 
 struct VToUnicodeConverter::Impl {
-	UConverterPtr converter;	// opened once the byte order is known
-	std::string pending;	// bytes held back while a leading mark may still be coming
+	UConverterPtr converter; // opened once the byte order is known
+	std::string pending; // bytes held back while a leading mark may still be coming
 };
 
-VToUnicodeConverter::VToUnicodeConverter(CharSet inCharSet) : fImpl(std::make_unique<Impl>()), fCharSet(inCharSet)
+VToUnicodeConverter::VToUnicodeConverter(CharSet inCharSet)
+	: fImpl(std::make_unique<Impl>())
+	, fCharSet(inCharSet)
 {
 }
 
@@ -789,7 +791,8 @@ bool VToUnicodeConverter::Convert(const void* inBytes, VSize inCount, VString& i
 	return true;
 }
 
-VFromUnicodeConverter::VFromUnicodeConverter(CharSet inCharSet) : fCharSet(inCharSet)
+VFromUnicodeConverter::VFromUnicodeConverter(CharSet inCharSet)
+	: fCharSet(inCharSet)
 {
 }
 
@@ -829,4 +832,4 @@ VSize VFromUnicodeConverter::Convert(const UniChar* inChars, VIndex inCount, VIn
 	return cut;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -85,4 +85,4 @@ public:
 	static bool ConvertFromString(const UniChar* inChars, VIndex inCount, CharSet inCharSet, std::string& outBytes);
 };
 
-}	// namespace ulmo
+} // namespace ulmo

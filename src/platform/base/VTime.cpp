@@ -134,7 +134,7 @@ struct Scanner {
 	}
 };
 
-}	// namespace
+} // namespace
 
 // --- VDuration
 
@@ -373,7 +373,15 @@ sWORD VTime::GetMillisecond() const { return fIsNull ? 0 : sWORD(FieldsFromStamp
 
 namespace {
 
-enum class Field { Year, Month, Day, Hour, Minute, Second, Ms };
+enum class Field {
+	Year,
+	Month,
+	Day,
+	Hour,
+	Minute,
+	Second,
+	Ms
+};
 
 bool SetField(VTime& ioTime, Field inField, sLONG inValue)
 {
@@ -405,7 +413,7 @@ bool SetField(VTime& ioTime, Field inField, sLONG inValue)
 	return ioTime.FromUTCTime(sLONG(f.year), sLONG(f.month), sLONG(f.day), sLONG(f.hour), sLONG(f.minute), sLONG(f.second), sLONG(f.ms));
 }
 
-}	// namespace
+} // namespace
 
 bool VTime::SetYear(sLONG inYear) { return SetField(*this, Field::Year, inYear); }
 bool VTime::SetMonth(sLONG inMonth) { return SetField(*this, Field::Month, inMonth); }
@@ -438,7 +446,7 @@ void VTime::AddMilliseconds(sLONG8 inMilliseconds)
 		return;
 	FromStamp(SaturatingAdd(fStamp, inMilliseconds));
 	if (fIsNull)
-		fIsNull = false;	// landing on the origin by arithmetic is still a date
+		fIsNull = false; // landing on the origin by arithmetic is still a date
 }
 
 void VTime::Substract(const VTime& inOther, VDuration& outDuration) const
@@ -636,4 +644,4 @@ VError VTime::ReadFromStream(VStream* ioStream, sLONG inParam)
 	return err;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

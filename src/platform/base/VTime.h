@@ -13,7 +13,9 @@ namespace ulmo {
 class VDuration : public VValueSingle {
 public:
 	VDuration() = default;
-	explicit VDuration(sLONG8 inMilliseconds) : fMilliseconds(inMilliseconds) {}
+	explicit VDuration(sLONG8 inMilliseconds)
+		: fMilliseconds(inMilliseconds)
+	{}
 
 	void SetDuration(sLONG8 inDays, sLONG8 inHours, sLONG8 inMinutes, sLONG8 inSeconds, sLONG8 inMilliseconds);
 	void SetMilliseconds(sLONG8 inMilliseconds)
@@ -157,4 +159,4 @@ private:
 	sLONG8 fStamp = 0;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

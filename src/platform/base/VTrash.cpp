@@ -26,7 +26,7 @@ std::string WithoutTrailingSlash(std::string inPath)
 
 bool MakeFolders(const std::string& inPath)
 {
-	for (size_t slash = inPath.find('/', 1); ; slash = inPath.find('/', slash + 1)) {
+	for (size_t slash = inPath.find('/', 1);; slash = inPath.find('/', slash + 1)) {
 		std::string step = inPath.substr(0, slash);
 		if (::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST)
 			return false;
@@ -63,7 +63,7 @@ std::string GetTopFolder(const std::string& inItem, dev_t inDevice)
 	}
 }
 
-}	// namespace
+} // namespace
 
 bool GetHomeTrashPath(VFilePath& outPath)
 {
@@ -130,4 +130,4 @@ VError MoveToUserTrash(const VFilePath& inPath)
 	return vThrowFileError(VE_FILE_CANNOT_DELETE, 0, inPath);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

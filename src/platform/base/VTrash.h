@@ -14,4 +14,4 @@ namespace ulmo {
 // The home trash folder.
 bool GetHomeTrashPath(VFilePath& outPath);
 
-}	// namespace ulmo
+} // namespace ulmo

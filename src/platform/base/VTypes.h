@@ -18,7 +18,7 @@ using uLONG8 = uint64_t;
 using Real = double;
 using SmallReal = float;
 using UniChar = char16_t;
-using VIndex = sLONG;	// positions in strings and lists count from 1
+using VIndex = sLONG; // positions in strings and lists count from 1
 using VSize = size_t;
 using OsType = uint32_t;
 
@@ -54,7 +54,7 @@ enum CompareResult : sLONG {
 	CR_UNRORDERED = 2
 };
 
-}	// namespace ulmo
+} // namespace ulmo
 
 // Every number of the toolkit's own component.
 #include "platform/base/VErrorCodes.h"

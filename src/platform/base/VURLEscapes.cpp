@@ -52,4 +52,4 @@ bool PercentDecode(std::string_view inText, std::string& outText, bool inStrict)
 	return true;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -18,4 +18,4 @@ std::string PercentEncode(std::string_view inText, std::string_view inAlsoKept);
 // makes the answer false (outText is then incomplete). Otherwise such a "%" stays as it is.
 bool PercentDecode(std::string_view inText, std::string& outText, bool inStrict);
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -41,7 +41,7 @@ int HexValue(UniChar c)
 	return -1;
 }
 
-}	// namespace
+} // namespace
 
 VUUID::VUUID(bool inGenerate)
 {
@@ -176,4 +176,4 @@ VError VUUID::ReadFromStream(VStream* ioStream, sLONG inParam)
 	return err;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -14,7 +14,9 @@ public:
 
 	// The null UUID, or a new random one (version 4) when inGenerate.
 	explicit VUUID(bool inGenerate = false);
-	explicit VUUID(const Bytes& inBytes) : fBytes(inBytes) {}
+	explicit VUUID(const Bytes& inBytes)
+		: fBytes(inBytes)
+	{}
 
 	// Fills with 16 random bytes marked as version 4, variant 1; false (null UUID) when no
 	// random source answers.
@@ -65,4 +67,4 @@ private:
 	Bytes fBytes{};
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -32,4 +32,4 @@ VValueSingle* CreateValueOfKind(ValueKind inKind)
 	return nullptr;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -78,4 +78,4 @@ public:
 // Provided by the file of the toolkit's scalar values.
 VValueSingle* CreateValueOfKind(ValueKind inKind);
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -46,11 +46,13 @@ bool CountFits(VStream* ioStream, sLONG inCount, sLONG8 inMinSize)
 	return available < 0 || sLONG8(inCount) * inMinSize <= available;
 }
 
-}	// namespace
+} // namespace
 
 // --- StPackedDictionaryKey
 
-StPackedDictionaryKey::StPackedDictionaryKey(const VString& inName) : fName(inName.ToUTF8()) {}
+StPackedDictionaryKey::StPackedDictionaryKey(const VString& inName)
+	: fName(inName.ToUTF8())
+{}
 
 void StPackedDictionaryKey::GetString(VString& outName) const
 {
@@ -107,7 +109,8 @@ VBagArray* VBagArray::Clone() const
 
 const StPackedDictionaryKey VValueBag::CDataAttributeName("<>");
 
-VValueBag::VValueBag(const VValueBag& inOther) : IRefCountable()
+VValueBag::VValueBag(const VValueBag& inOther)
+	: IRefCountable()
 {
 	*this = inOther;
 }
@@ -165,7 +168,7 @@ void VValueBag::ReleaseElements(std::vector<ElementList>& ioElements)
 		VRefPtr<VBagArray> bags = std::move(pending.back());
 		pending.pop_back();
 		if (!bags || bags->GetRefCount() != 1)
-			continue;	// held elsewhere: nothing below it is freed now
+			continue; // held elsewhere: nothing below it is freed now
 		for (VRefPtr<VValueBag>& bag : bags->fBags) {
 			if (bag->GetRefCount() != 1)
 				continue;
@@ -446,7 +449,7 @@ VBagArray* VValueBag::GetOrMakeElementList(const StKey& inName)
 void VValueBag::EraseElementList(sLONG inIndex)
 {
 	fElements.erase(fElements.begin() + inIndex);
-	fElementIndex.clear();	// positions after it moved
+	fElementIndex.clear(); // positions after it moved
 }
 
 const VBagArray* VValueBag::GetNthElementName(VIndex inIndex, VString* outName) const
@@ -491,7 +494,7 @@ bool BagContains(const VValueBag* inBag, const VValueBag* inTarget, sLONG inDept
 	if (inBag == inTarget)
 		return true;
 	if (inDepth > kMaxDepth || !HasStackForRecursion())
-		return true;	// deeper than any bag we read: refuse as if it were a cycle
+		return true; // deeper than any bag we read: refuse as if it were a cycle
 	for (VIndex n = 1; n <= inBag->GetElementNamesCount(); ++n) {
 		const VBagArray* bags = inBag->GetNthElementName(n, nullptr);
 		for (VIndex i = 1; i <= bags->GetCount(); ++i)
@@ -501,7 +504,7 @@ bool BagContains(const VValueBag* inBag, const VValueBag* inTarget, sLONG inDept
 	return false;
 }
 
-}	// namespace
+} // namespace
 
 void VValueBag::AddElement(const StKey& inName, VValueBag* inBag)
 {
@@ -605,7 +608,7 @@ void VValueBag::ReplaceElement(const StKey& inName, VValueBag* inBag)
 {
 	if (inBag && BagContains(inBag, this, 0))
 		return;
-	VRefPtr<VValueBag> keep(inBag);	// the bag may be one of those removed
+	VRefPtr<VValueBag> keep(inBag); // the bag may be one of those removed
 	sLONG i = FindElementList(inName);
 	if (!inBag) {
 		if (i >= 0)
@@ -639,7 +642,7 @@ void VValueBag::SortElementsOf(const std::string& inName, const std::vector<StBa
 			return row->fChildrenOrder.size();
 		};
 		std::stable_sort(fElements.begin(), fElements.end(), [&](const ElementList& a, const ElementList& b) { return rank(a) < rank(b); });
-		fElementIndex.clear();	// positions moved
+		fElementIndex.clear(); // positions moved
 	}
 	for (ElementList& e : fElements)
 		for (VIndex i = 1; i <= e.bags->GetCount(); ++i)
@@ -650,7 +653,7 @@ void VValueBag::UnionClone(const VValueBag* inOther)
 {
 	if (!inOther)
 		return;
-	VValueBag copy(*inOther);	// also right when inOther is this bag
+	VValueBag copy(*inOther); // also right when inOther is this bag
 	for (Attribute& a : copy.fAttributes)
 		SetAndAdoptAttribute(StKey(a.name), a.value.release());
 	for (ElementList& e : copy.fElements) {
@@ -731,7 +734,7 @@ VError VValueBag::ReadFromStream(VStream* ioStream, sLONG inParam)
 		return err;
 	bool oldSwap = ioStream->NeedSwap();
 	if (uLONG(signature) == SwapLong(kBagSignature))
-		ioStream->SetNeedSwap(!oldSwap);	// written in the other byte order
+		ioStream->SetNeedSwap(!oldSwap); // written in the other byte order
 	else if (uLONG(signature) != kBagSignature)
 		return ioStream->SetError(VE_STREAM_BAD_DATA);
 	VValueBag read;
@@ -790,4 +793,4 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 	return VE_OK;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -27,9 +27,15 @@ class VValueBag;
 class StPackedDictionaryKey {
 public:
 	// Constant expressions, so that global keys are ready before any code runs.
-	constexpr StPackedDictionaryKey(const char* inUTF8) : fName(inUTF8 ? inUTF8 : "") {}
-	constexpr StPackedDictionaryKey(std::string_view inUTF8) : fName(inUTF8) {}
-	StPackedDictionaryKey(std::string inUTF8) : fName(std::move(inUTF8)) {}
+	constexpr StPackedDictionaryKey(const char* inUTF8)
+		: fName(inUTF8 ? inUTF8 : "")
+	{}
+	constexpr StPackedDictionaryKey(std::string_view inUTF8)
+		: fName(inUTF8)
+	{}
+	StPackedDictionaryKey(std::string inUTF8)
+		: fName(std::move(inUTF8))
+	{}
 	StPackedDictionaryKey(const VString& inName);
 
 	const std::string& GetKey() const { return fName; }
@@ -62,7 +68,7 @@ public:
 	VBagArray* Clone() const;
 
 private:
-	friend class VValueBag;	// takes the bags apart and copies them without recursing
+	friend class VValueBag; // takes the bags apart and copies them without recursing
 
 	std::vector<VRefPtr<VValueBag>> fBags;
 };
@@ -257,4 +263,4 @@ private:
 	return ioBag.LoadFromXML(inXML, inRootElementName, outMessage);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -99,7 +99,7 @@ void AppendIndent(VString& ioXML, sLONG inDepth)
 	ioXML.AppendUniCharRepeat('\t', inDepth);
 }
 
-}	// namespace
+} // namespace
 
 void VValueBag::DumpXML(VString& ioXML, const VString& inRootName, bool inWithIndentation) const
 {
@@ -108,9 +108,9 @@ void VValueBag::DumpXML(VString& ioXML, const VString& inRootName, bool inWithIn
 	struct Open {
 		const VValueBag* bag;
 		const std::string* name;
-		bool indent;	// whether this element itself is indented
+		bool indent; // whether this element itself is indented
 		bool indentChildren;
-		size_t list = 0;	// the next child: element list, then position in it
+		size_t list = 0; // the next child: element list, then position in it
 		VIndex position = 1;
 	};
 	std::string rootName = inRootName.ToUTF8();
@@ -221,8 +221,8 @@ bool IsWellFormedUTF16(const VString& inText)
 // text are summed. The count errs on the large side (references in entity values count both
 // there and where the entity is used), never on the small one.
 
-constexpr size_t kMaxDTDLength = 64 * 1024;	// characters of the document type declaration
-constexpr sLONG8 kMaxEntityExpansion = 1 << 20;	// characters that references may add in all
+constexpr size_t kMaxDTDLength = 64 * 1024; // characters of the document type declaration
+constexpr sLONG8 kMaxEntityExpansion = 1 << 20; // characters that references may add in all
 
 using Text = std::u16string_view;
 
@@ -314,7 +314,7 @@ public:
 		if (end - start > kMaxDTDLength)
 			return VString::Printf("the document type declaration is longer than %d characters", int(kMaxDTDLength));
 		if (end == start)
-			return VString();	// nothing declared: references are the parser's errors
+			return VString(); // nothing declared: references are the parser's errors
 		ReadDeclarations(inText.substr(start, end - start), 0);
 		sLONG8 total = 0;
 		if (!SumReferences(inText, total) || total > kMaxEntityExpansion)
@@ -324,8 +324,8 @@ public:
 
 private:
 	struct Entity {
-		std::u16string text;	// the replacement text
-		sLONG8 length = -1;	// expanded, once known
+		std::u16string text; // the replacement text
+		sLONG8 length = -1; // expanded, once known
 		bool visiting = false;
 	};
 	using Table = std::unordered_map<std::u16string, Entity>;
@@ -352,13 +352,16 @@ private:
 				bool hex = !digits.empty() && digits[0] == 'x';
 				uint32_t code = 0;
 				for (char16_t d : hex ? digits.substr(1) : digits) {
-					uint32_t v = (d >= '0' && d <= '9') ? d - '0' : (hex && d >= 'a' && d <= 'f') ? d - 'a' + 10 : (hex && d >= 'A' && d <= 'F') ? d - 'A' + 10 : 0x110000;
+					uint32_t v = (d >= '0' && d <= '9') ? d - '0'
+						: (hex && d >= 'a' && d <= 'f') ? d - 'a' + 10
+						: (hex && d >= 'A' && d <= 'F') ? d - 'A' + 10
+														: 0x110000;
 					code = std::min<uint32_t>(code * (hex ? 16 : 10) + v, 0x110000);
 				}
 				if (code < 0x10000)
 					out += char16_t(code);
 				else
-					out.append(u"\uFFFD\uFFFD");	// a pair or an error: two units either way
+					out.append(u"\uFFFD\uFFFD"); // a pair or an error: two units either way
 				i = semi;
 				continue;
 			}
@@ -383,7 +386,7 @@ private:
 				continue;
 			std::u16string name(inText.substr(nameStart, p - nameStart));
 			p = SkipSpace(inText, p);
-			std::u16string text;	// external entities read as nothing
+			std::u16string text; // external entities read as nothing
 			if (p < inText.size() && (inText[p] == '"' || inText[p] == '\'')) {
 				size_t close = inText.find(inText[p], p + 1);
 				if (close == Text::npos)
@@ -479,7 +482,7 @@ private:
 	}
 };
 
-}	// namespace
+} // namespace
 
 VError VValueBag::LoadFromXML(const VString& inXML, const VString& inRootElementName, VString* outMessage)
 {
@@ -525,4 +528,4 @@ VError VValueBag::LoadFromXML(const VString& inXML, const VString& inRootElement
 	return VE_OK;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

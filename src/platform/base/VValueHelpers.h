@@ -16,4 +16,4 @@ CompareResult CompareReals(Real inA, Real inB);
 // When either value is null: true, with null equal to null and smaller than any value.
 bool CompareNulls(const VValueSingle& inA, const VValueSingle& inB, CompareResult& outResult);
 
-}	// namespace ulmo
+} // namespace ulmo

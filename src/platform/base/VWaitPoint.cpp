@@ -66,4 +66,4 @@ void VWaitPoint::Notify()
 	VTaskMgr::Get()->WakeMainTask();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

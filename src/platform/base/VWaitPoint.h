@@ -29,4 +29,4 @@ private:
 	std::condition_variable fCondition;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -23,7 +23,7 @@ std::string RuntimeLibraryFolder()
 	return ec ? std::string() : library.parent_path().string();
 }
 
-}	// namespace
+} // namespace
 
 IXMLParsers* LoadXMLParsersModule(const std::string& inPath, VString& outWhy)
 {
@@ -61,4 +61,4 @@ IXMLParsers* GetXMLParsers(VString* outWhy)
 	return sParsers;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -38,4 +38,4 @@ IXMLParsers* LoadXMLParsersModule(const std::string& inPath, VString& outWhy);
 constexpr const char* kXMLParsersModuleName = "libqzxmlparsers.so";
 constexpr const char* kXMLParsersEntry = "QzXMLParsers";
 
-}	// namespace ulmo
+} // namespace ulmo

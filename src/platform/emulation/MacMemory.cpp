@@ -16,7 +16,7 @@ struct MasterBlock {
 };
 static_assert(offsetof(MasterBlock, fData) == 0);
 
-constexpr uint32_t kLiveMagic = 0x4D424C4B;	// 'MBLK'
+constexpr uint32_t kLiveMagic = 0x4D424C4B; // 'MBLK'
 
 std::atomic<OSErr> sMemError{ noErr };
 std::atomic<int64_t> sBudget{ -1 };
@@ -68,7 +68,7 @@ char* AllocateData(Size inSize)
 	return static_cast<char*>(std::malloc(inSize > 0 ? size_t(inSize) : 1));
 }
 
-}	// namespace
+} // namespace
 
 Handle NewHandle(Size inSize)
 {

@@ -12,10 +12,10 @@ using Ptr = char*;
 using Handle = char**;
 
 constexpr OSErr noErr = 0;
-constexpr OSErr memFullErr = -108;	// not enough memory
-constexpr OSErr nilHandleErr = -109;	// a null handle where a block was needed
-constexpr OSErr memWZErr = -111;	// the handle is not a live block
-constexpr OSErr memLockedErr = -117;	// a locked block would have to move
+constexpr OSErr memFullErr = -108; // not enough memory
+constexpr OSErr nilHandleErr = -109; // a null handle where a block was needed
+constexpr OSErr memWZErr = -111; // the handle is not a live block
+constexpr OSErr memLockedErr = -117; // a locked block would have to move
 
 Handle NewHandle(Size inSize);
 void DisposeHandle(Handle inHandle);

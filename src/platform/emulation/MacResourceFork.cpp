@@ -9,12 +9,12 @@
 namespace {
 
 constexpr size_t kHeaderSize = 16;
-constexpr size_t kHeaderAreaSize = 256;	// the header and the reserved bytes after it
+constexpr size_t kHeaderAreaSize = 256; // the header and the reserved bytes after it
 constexpr size_t kMapHeaderSize = 28;
 constexpr size_t kTypeItemSize = 8;
 constexpr size_t kReferenceSize = 12;
 constexpr uint16_t kNoName = 0xFFFF;
-constexpr uint64_t kMaxDataOffset = 0xFFFFFF;	// offsets in the references are 24 bits
+constexpr uint64_t kMaxDataOffset = 0xFFFFFF; // offsets in the references are 24 bits
 
 uint16_t Read16(const uint8_t* p)
 {
@@ -58,7 +58,7 @@ OSErr Refuse(MacResourceFork& ioFork)
 	return mapReadErr;
 }
 
-}	// namespace
+} // namespace
 
 const uint8_t* MacResourceFork::DataOf(const MacResourceRecord& inRecord, size_t& outSize) const
 {
@@ -130,7 +130,7 @@ OSErr ParseImage(MacResourceFork& outFork)
 	return noErr;
 }
 
-}	// namespace
+} // namespace
 
 OSErr ReadMacResourceFork(const uint8_t* inBytes, size_t inSize, MacResourceFork& outFork)
 {

@@ -15,13 +15,13 @@
 using ResType = uint32_t;
 
 constexpr OSErr ioErr = -36;
-constexpr OSErr fnfErr = -43;	// no such file
-constexpr OSErr resNotFound = -192;	// no such resource
-constexpr OSErr resFNotFound = -193;	// no such resource file open
-constexpr OSErr addResFailed = -194;	// the resource could not be added (or the map cannot hold it)
-constexpr OSErr rmvResFailed = -196;	// the resource could not be removed
-constexpr OSErr resAttrErr = -198;	// the resource's attributes forbid the operation
-constexpr OSErr mapReadErr = -199;	// the file's map is damaged, or the file is no resource file
+constexpr OSErr fnfErr = -43; // no such file
+constexpr OSErr resNotFound = -192; // no such resource
+constexpr OSErr resFNotFound = -193; // no such resource file open
+constexpr OSErr addResFailed = -194; // the resource could not be added (or the map cannot hold it)
+constexpr OSErr rmvResFailed = -196; // the resource could not be removed
+constexpr OSErr resAttrErr = -198; // the resource's attributes forbid the operation
+constexpr OSErr mapReadErr = -199; // the file's map is damaged, or the file is no resource file
 
 // Attributes of a resource (one byte in the reference list).
 constexpr uint8_t resSysHeap = 64;
@@ -41,7 +41,7 @@ struct MacResourceRecord {
 	int16_t fID = 0;
 	uint8_t fAttributes = 0;
 	bool fNamed = false;
-	std::string fName;	// the name's bytes (Mac character set), at most 255
+	std::string fName; // the name's bytes (Mac character set), at most 255
 	// The bytes: a range of the fork's file image as read (several references may share one
 	// range without it being copied for each), or bytes of the record's own once set.
 	bool fInImage = false;

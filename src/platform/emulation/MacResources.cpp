@@ -39,8 +39,8 @@ struct OpenResFileRecord {
 };
 
 std::recursive_mutex sLock;
-std::vector<std::unique_ptr<OpenResFileRecord>> sFiles;	// in the order they were opened
-std::vector<OpenResFileRecord*> sByRefNum;	// by reference number, grown as files open
+std::vector<std::unique_ptr<OpenResFileRecord>> sFiles; // in the order they were opened
+std::vector<OpenResFileRecord*> sByRefNum; // by reference number, grown as files open
 std::unordered_map<Handle, ResourceSlot*> sHandles;
 // Every resource of every open file by type and id, each list in the order of the files'
 // opening and of their maps: a lookup in any file, or in an ordered list of files, is one
@@ -53,10 +53,10 @@ std::unordered_map<uint64_t, std::vector<IndexEntry>> sIndex;
 ResFileRefNum sCurrent = -1;
 ResFileRefNum sLastRefNum = 0;
 std::atomic<OSErr> sResError{ noErr };
-std::atomic<uint64_t> sChangeCount{ 1 };	// changed under sLock only
+std::atomic<uint64_t> sChangeCount{ 1 }; // changed under sLock only
 bool sResLoad = true;
 std::map<int32_t, int32_t> sOptions;
-std::vector<std::string> sFolders;	// folder number n + 2 is sFolders[n]
+std::vector<std::string> sFolders; // folder number n + 2 is sFolders[n]
 
 constexpr int32_t kFirstFolderID = 2;
 constexpr int16_t kVolume = -1;
@@ -201,7 +201,7 @@ Handle HandOutFound(ResourceSlot* inSlot, OSErr inMissing = resNotFound)
 	return HandOut(*inSlot);
 }
 
-template<class Match>
+template <class Match>
 ResourceSlot* FindIn(OpenResFileRecord& inFile, Match&& inMatch)
 {
 	for (auto& slot : inFile.fSlots) {
@@ -212,7 +212,7 @@ ResourceSlot* FindIn(OpenResFileRecord& inFile, Match&& inMatch)
 }
 
 // The current file, then the files opened before it, until inVisit answers true.
-template<class Visit>
+template <class Visit>
 void WalkChain(Visit&& inVisit)
 {
 	for (ptrdiff_t i = CurrentIndex(); i >= 0; --i) {
@@ -428,7 +428,7 @@ ResourceSlot* EditableSlot(Handle inHandle, OSErr inNotResource)
 	return slot;
 }
 
-}	// namespace
+} // namespace
 
 ResFileRefNum CurResFile()
 {
@@ -647,7 +647,7 @@ void PickType(const std::vector<ResType>& inTypes, ResType* outType, int16_t inI
 	SetError(noErr);
 }
 
-}	// namespace
+} // namespace
 
 int16_t CountTypes()
 {
@@ -695,7 +695,7 @@ int16_t FirstFreeID(ResType inType, bool inWholeChain)
 	return -1;
 }
 
-}	// namespace
+} // namespace
 
 int16_t Unique1ID(ResType inType)
 {

@@ -22,17 +22,17 @@ using StringPtr = unsigned char*;
 struct FSSpec {
 	int16_t vRefNum = 0;
 	int32_t parID = 0;
-	unsigned char name[256] = {};	// Pascal string
+	unsigned char name[256] = {}; // Pascal string
 };
 
-constexpr OSErr dupFNErr = -48;	// the file exists already
+constexpr OSErr dupFNErr = -48; // the file exists already
 constexpr OSErr paramErr = -50;
-constexpr OSErr permErr = -54;	// the file cannot be had with the permission asked for
-constexpr OSErr wrPermErr = -61;	// the file is open read-only
-constexpr OSErr dirNFErr = -120;	// no such folder
+constexpr OSErr permErr = -54; // the file cannot be had with the permission asked for
+constexpr OSErr wrPermErr = -61; // the file is open read-only
+constexpr OSErr dirNFErr = -120; // no such folder
 
 // Permissions of FSpOpenResFile.
-constexpr int8_t fsCurPerm = 0;	// read and write when the file allows it, else read only
+constexpr int8_t fsCurPerm = 0; // read and write when the file allows it, else read only
 constexpr int8_t fsRdPerm = 1;
 constexpr int8_t fsWrPerm = 2;
 constexpr int8_t fsRdWrPerm = 3;

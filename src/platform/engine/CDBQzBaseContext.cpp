@@ -18,10 +18,10 @@ namespace {
 // Pages kept in memory per connection, in KiB: there is one connection per process.
 constexpr const char* kCacheSize = "PRAGMA main.cache_size=-512";
 
-}	// namespace
+} // namespace
 
 CDBQzBaseContext::CDBQzBaseContext(CDBQzContext* inOwner)
-: fOwner(inOwner)
+	: fOwner(inOwner)
 {
 	if (CDBQzDatabase* database = GetDatabase()) {
 		database->AddBaseContext(this);
@@ -76,7 +76,7 @@ void CDBQzBaseContext::Close()
 	if (CDBQzDatabase* database = GetDatabase())
 		database->GetRecordLocks().ReleaseAll(this);
 	fKeptSequences.clear();
-	ClearStatements();	// finalized before their connection closes
+	ClearStatements(); // finalized before their connection closes
 	if (fConnection)
 		fConnection->Rollback();
 	fConnection = nullptr;
@@ -175,7 +175,7 @@ std::string SavepointName(sLONG inLevel)
 	return "qz_level" + std::to_string(inLevel);
 }
 
-}	// namespace
+} // namespace
 
 VError CDBQzBaseContext::StartTransaction()
 {
@@ -215,7 +215,7 @@ VError CDBQzBaseContext::ResumeTransaction()
 {
 	if (!fSuspended.fConnection)
 		return VE_DBQZ_NO_TRANSACTION;
-	ClearStatements();	// finalized before their connection closes
+	ClearStatements(); // finalized before their connection closes
 	fConnection = fSuspended.fConnection;
 	fStatements = std::move(fSuspended.fStatements);
 	fKeptSequences = std::move(fSuspended.fKeptSequences);
@@ -264,7 +264,8 @@ VError CDBQzBaseContext::WriteKeptSequences()
 	for (auto [table, next] : fKeptSequences) {
 		VError err = VE_OK;
 		DBQzStatement* sequence = GetStatement("INSERT INTO main.qz_info(key, value) VALUES(?1, ?2)"
-			" ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)", &err);
+											   " ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)",
+			&err);
 		if (err != VE_OK)
 			return err;
 		DBQzStatementUse use{ sequence };
@@ -282,13 +283,13 @@ VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 	VError err = inOutermost ? WriteKeptSequences() : VE_OK;
 	if (err != VE_OK) {
 		NoteWriteError(err);
-		return err;	// still open: the caller may cancel it
+		return err; // still open: the caller may cancel it
 	}
 	std::string sql = inOutermost ? std::string("COMMIT") : "RELEASE " + SavepointName(fTransactionLevel);
 	err = RunStatement(sql.c_str());
 	if (err != VE_OK) {
 		NoteWriteError(err);
-		return err;	// still open: the caller may cancel it
+		return err; // still open: the caller may cancel it
 	}
 	--fTransactionLevel;
 	for (SavedRecord& saved : fSavedRecords)
@@ -524,11 +525,11 @@ CDBQzRecord* CDBQzBaseContext::LoadWalkedRecord(const void* inWalker, CDBQzTable
 	VRefPtr<CDBQzRecord> record(new CDBQzRecord(inTable, this), false);
 	std::vector<sLONG> shape;
 	record->GetShape(shape);
-	if (shape != cursor->GetShape())	// the definition changed since the stamp was read
+	if (shape != cursor->GetShape()) // the definition changed since the stamp was read
 		return inTable->LoadRecord(this, inNumber, inForWrite, outError);
 	record->SetNumber(inNumber);
 	if (inForWrite)
-		(void)record->TakeLock();	// refused: the record comes read-only
+		(void)record->TakeLock(); // refused: the record comes read-only
 	cursor->Bind(record.Get());
 	return record.Forget();
 }
@@ -552,12 +553,12 @@ bool CDBQzBaseContext::LoadWalkedRecordInto(const void* inWalker, CDBQzRecord& i
 	if (cursor && (*outError = cursor->MoveTo(inNumber, &ioRecord)) == VE_OK && !cursor->IsOnRow(inNumber))
 		*outError = VE_DBQZ_RECORD_NOT_FOUND;
 	if (*outError != VE_OK)
-		ioRecord.Forget();	// its values may be unread, and its row is left
+		ioRecord.Forget(); // its values may be unread, and its row is left
 	if (!cursor || *outError != VE_OK)
 		return false;
 	ioRecord.BecomeRecord(inNumber);
 	if (inForWrite)
-		(void)ioRecord.TakeLock();	// refused: the record comes read-only
+		(void)ioRecord.TakeLock(); // refused: the record comes read-only
 	cursor->Bind(&ioRecord);
 	return true;
 }
@@ -587,7 +588,7 @@ VError CDBQzBaseContext::DoDeferredWork()
 	for (auto& [sql, statement] : fStatements)
 		statement->Reset();
 	if (fConnection)
-		fConnection->EndReadSnapshot();	// a pass left open begins another at its next load
+		fConnection->EndReadSnapshot(); // a pass left open begins another at its next load
 	++fDeferredWorkCount;
 	if (!fConnection || fTransactionLevel > 0)
 		return VE_OK;

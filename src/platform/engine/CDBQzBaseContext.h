@@ -166,32 +166,32 @@ private:
 
 	ulmo::VRefPtr<CDBQzContext> fOwner;
 	ulmo::VRefPtr<DBQzConnection> fConnection;
-	bool fOwnRecords = false;	// reaches the structure's own records, not the data file's
+	bool fOwnRecords = false; // reaches the structure's own records, not the data file's
 	std::unordered_map<std::string, std::unique_ptr<DBQzStatement>> fStatements;
 	// Record writes by (table, insert, columns), into fStatements: the SQL is built once.
 	std::map<std::tuple<ulmo::sLONG, bool, ulmo::uLONG8>, DBQzStatement*> fWriteStatements;
 	void ClearStatements();
 	std::vector<ulmo::sLONG> fWriteColumns;
 	std::vector<std::string> fWriteTexts;
-	CDBQzRecord* fFirstLocking = nullptr;	// the records holding a lock, linked through them
+	CDBQzRecord* fFirstLocking = nullptr; // the records holding a lock, linked through them
 	struct SavedRecord {
-		CDBQzRecord* fRecord;	// null once the object went
+		CDBQzRecord* fRecord; // null once the object went
 		ulmo::sLONG fLevel;
 		bool fWasNew;
-		ulmo::sLONG8 fPrevious;	// the same record's save before, -1 for none
+		ulmo::sLONG8 fPrevious; // the same record's save before, -1 for none
 	};
 	// Saves inside the open transaction, in order. Each living record knows its latest one
 	// there (CDBQzRecord::fLastSaved), which chains to the ones before: a record object that
 	// goes is found at once however many saves the transaction holds.
-	std::deque<SavedRecord> fSavedRecords;	// grows without moving what it holds
+	std::deque<SavedRecord> fSavedRecords; // grows without moving what it holds
 	void ClearSavedRecords();
 	// Chains the saves again once some were taken out.
 	void IndexSavedRecords();
-	std::deque<std::pair<ulmo::sLONG, ulmo::sLONG>> fTransactionLocks;	// (table, record) held to the end
+	std::deque<std::pair<ulmo::sLONG, ulmo::sLONG>> fTransactionLocks; // (table, record) held to the end
 	ulmo::sLONG fTransactionLevel = 0;
 	struct TriggerStep {
 		ulmo::sLONG fLevel;
-		bool fOutermost;	// it began the SQL transaction
+		bool fOutermost; // it began the SQL transaction
 	};
 	std::vector<TriggerStep> fTriggerSteps;
 	std::vector<std::unique_ptr<DBQzWalkCursor>> fWalkCursors;
@@ -212,13 +212,13 @@ private:
 	ulmo::sLONG fReadPasses = 0;
 	ulmo::VError fTransactionError = ulmo::VE_OK;
 	struct Suspension {
-		ulmo::VRefPtr<DBQzConnection> fConnection;	// null when none is suspended
+		ulmo::VRefPtr<DBQzConnection> fConnection; // null when none is suspended
 		std::unordered_map<std::string, std::unique_ptr<DBQzStatement>> fStatements;
 		std::vector<std::pair<ulmo::sLONG, ulmo::sLONG8>> fKeptSequences;
 		ulmo::sLONG fLevel = 0;
 	};
 	Suspension fSuspended;
-	mutable std::mutex fExtraMutex;	// the extra data is read by other tasks
+	mutable std::mutex fExtraMutex; // the extra data is read by other tasks
 	ulmo::VRefPtr<ulmo::IRefCountable> fExtraData;
 	std::unordered_map<ulmo::sLONG, ulmo::sLONG> fRelationOneStates;
 	std::unordered_map<ulmo::sLONG, ulmo::sLONG> fRelationManyStates;

@@ -25,7 +25,7 @@ void WriteState(std::unordered_map<sLONG, sLONG>& ioStates, sLONG inRelation, sL
 		ioStates.erase(inRelation);
 }
 
-}	// namespace
+} // namespace
 
 void CDBQzBaseContext::SetRelationOneState(sLONG inRelation, sLONG inState)
 {

@@ -8,8 +8,8 @@
 using namespace ulmo;
 
 CDBQzContext::CDBQzContext(CDBQzDatabase* inDatabase)
-: fDatabase(inDatabase)
-, fUUID(VUUID::Generate())
+	: fDatabase(inDatabase)
+	, fUUID(VUUID::Generate())
 {
 }
 

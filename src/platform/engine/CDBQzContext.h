@@ -15,7 +15,7 @@ class CDBQzField;
 // Options of a table's edit lock.
 enum DBQzTableLockOption : ulmo::sLONG {
 	DBL_TABLE_ONLY = 0,
-	DBL_TABLE_AND_FIELDS = 1	// also conflicts with edit locks on the table's fields
+	DBL_TABLE_AND_FIELDS = 1 // also conflicts with edit locks on the table's fields
 };
 
 class CDBQzContext : public ulmo::IRefCountable {

@@ -25,7 +25,7 @@ namespace {
 // run, so the lock belongs to the task, not to the thread (fibers share the main thread).
 VCriticalSection& CatalogMutex()
 {
-	static VCriticalSection* sLock = new VCriticalSection;	// never destroyed: used at exit
+	static VCriticalSection* sLock = new VCriticalSection; // never destroyed: used at exit
 	return *sLock;
 }
 
@@ -47,7 +47,7 @@ const char* const kStructureCatalog[] = {
 	" end_field INTEGER NOT NULL, one_automatic INTEGER NOT NULL, many_automatic INTEGER NOT NULL, properties BLOB)",
 	// UUIDs of deleted tables and fields: their SQL tables and columns, still in a data
 	// file that was not open at the time, are dropped when it opens.
-	"CREATE TABLE main.qz_deleted(uuid BLOB PRIMARY KEY, table_number INTEGER NOT NULL, field_number INTEGER NOT NULL) WITHOUT ROWID",
+	"CREATE TABLE main.qz_deleted(uuid BLOB PRIMARY KEY, table_number INTEGER NOT NULL, field_number INTEGER NOT NULL) WITHOUT ROWID"
 };
 
 const char* const kDataCatalog[] = {
@@ -117,7 +117,7 @@ VError QueryNumber(DBQzConnection* inConnection, const std::string& inSQL, sLONG
 	return err;
 }
 
-}	// namespace
+} // namespace
 
 DBQzCatalogLock::DBQzCatalogLock()
 {
@@ -410,7 +410,9 @@ VError CDBQzDatabase::LoadCatalog()
 	// tombstones): a count beyond the rows is damage, refused before anything is allocated.
 	sLONG8 usedSlots = 0;
 	err = CatalogError(QueryNumber(fConnection.Get(), "SELECT max(n) FROM (SELECT max(number) AS n FROM main.qz_tables"
-		" UNION ALL SELECT max(table_number) FROM main.qz_deleted WHERE field_number = 0)", &usedSlots), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+													  " UNION ALL SELECT max(table_number) FROM main.qz_deleted WHERE field_number = 0)",
+						   &usedSlots),
+		VE_DBQZ_NOT_A_STRUCTURE_FILE);
 	if (err != VE_OK)
 		return err;
 	if (slots < 0 || slots > kMaxObjectNumber || slots > usedSlots)
@@ -419,7 +421,8 @@ VError CDBQzDatabase::LoadCatalog()
 	{
 		DBQzStatement used;
 		err = fConnection->Prepare("SELECT table_number, max(number) FROM (SELECT table_number, number FROM main.qz_fields"
-			" UNION ALL SELECT table_number, field_number FROM main.qz_deleted WHERE field_number > 0) GROUP BY table_number", used);
+								   " UNION ALL SELECT table_number, field_number FROM main.qz_deleted WHERE field_number > 0) GROUP BY table_number",
+			used);
 		bool hasRow = false;
 		while (err == VE_OK && (err = used.Step(&hasRow)) == VE_OK && hasRow)
 			usedFieldSlots[used.GetLong8(0)] = used.GetLong8(1);
@@ -562,7 +565,7 @@ bool HasEqualNames(std::vector<const VString*>& ioNames)
 	return false;
 }
 
-}	// namespace
+} // namespace
 
 VError CDBQzDatabase::ValidateCatalog() const
 {
@@ -711,14 +714,15 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	std::map<sLONG, std::string> sqlIndexKeys;
 	if (err == VE_OK)
 		err = fConnection->Prepare("SELECT m.name, x.name, x.coll FROM data.sqlite_schema AS m JOIN pragma_index_xinfo(m.name, 'data') AS x"
-			" WHERE m.type = 'index' AND m.name GLOB 'i[0-9]*' AND x.key = 1 ORDER BY m.name, x.seqno", schema);
+								   " WHERE m.type = 'index' AND m.name GLOB 'i[0-9]*' AND x.key = 1 ORDER BY m.name, x.seqno",
+			schema);
 	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow) {
 		std::string& key = sqlIndexKeys[sLONG(std::atol(schema.GetUTF8(0).c_str() + 1))];
 		key += (key.empty() ? "" : ", ") + schema.GetUTF8(1) + " COLLATE " + schema.GetUTF8(2);
 	}
 	if (err != VE_OK)
 		return err;
-	schema.Reset();	// a statement left open would lock the tables dropped below
+	schema.Reset(); // a statement left open would lock the tables dropped below
 
 	// Objects of the data file the structure does not have: deleted while the data file
 	// was closed, or new objects of an edit that did not reach the structure (always

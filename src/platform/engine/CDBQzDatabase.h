@@ -27,7 +27,7 @@
 namespace ulmo {
 class VIntlMgr;
 class VValueBag;
-}	// namespace ulmo
+} // namespace ulmo
 
 class CDBQzBaseContext;
 class CDBQzContext;
@@ -290,9 +290,9 @@ private:
 
 	struct EditLock {
 		ulmo::sLONG8 fToken = 0;
-		CDBQzContext* fContext = nullptr;	// weak: a context gives its locks back when it goes
+		CDBQzContext* fContext = nullptr; // weak: a context gives its locks back when it goes
 		ulmo::VUUID fObject;
-		ulmo::VUUID fTable;	// the table of a field lock, the table itself for a table lock
+		ulmo::VUUID fTable; // the table of a field lock, the table itself for a table lock
 		bool fIsTable = false;
 		bool fWithFields = false;
 		bool fShared = false;
@@ -303,20 +303,20 @@ private:
 	std::string fDataPath;
 	bool fHasData = false;
 	bool fReadOnly = false;
-	bool fDataBehind = false;	// an edit committed in the structure still waits in the data file
+	bool fDataBehind = false; // an edit committed in the structure still waits in the data file
 	DBQzFileLock fStructureLock;
 	DBQzFileLock fDataLock;
 	ulmo::VUUID fUUID;
-	std::string fCollationName;	// SQL name of the collation of text indexes
+	std::string fCollationName; // SQL name of the collation of text indexes
 	bool fCollationStored = false;
 	ulmo::sWORD fTableSlots = 0;
 	ulmo::sLONG fNextRelationNumber = 1;
 	ulmo::sLONG fNextIndexNumber = 1;
-	std::vector<ulmo::VRefPtr<CDBQzTable>> fTables;	// slot i-1 holds table i
+	std::vector<ulmo::VRefPtr<CDBQzTable>> fTables; // slot i-1 holds table i
 	std::vector<ulmo::VRefPtr<CDBQzRelation>> fRelations;
 	std::vector<ulmo::VRefPtr<CDBQzIndex>> fIndexes;
 	std::vector<EditLock> fEditLocks;
-	std::set<CDBQzBaseContext*> fBaseContexts;	// weak: each one leaves when it goes
+	std::set<CDBQzBaseContext*> fBaseContexts; // weak: each one leaves when it goes
 	DBQzRecordLocks fRecordLocks;
 	ulmo::sLONG8 fNextLockToken = 1;
 	std::atomic<DBQzTriggerManager*> fTriggerManager{ nullptr };

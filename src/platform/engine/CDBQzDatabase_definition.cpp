@@ -157,7 +157,7 @@ bool ReadFieldDefinition(const VValueBag* inField, DBQzFieldDefinition& outDefin
 }
 
 struct Catalog {
-	std::map<std::string, std::pair<sLONG, std::map<std::string, sLONG>>> fTables;	// name: number, fields
+	std::map<std::string, std::pair<sLONG, std::map<std::string, sLONG>>> fTables; // name: number, fields
 
 	// The numbers of a "Table.Field"; false when either is unknown.
 	bool Find(const std::string& inTable, const std::string& inField, sLONG& outTable, sLONG& outField) const
@@ -174,7 +174,7 @@ struct Catalog {
 	}
 };
 
-}	// namespace
+} // namespace
 
 VError CDBQzDatabase::PreProcessDefinition(VValueBag& ioDefinition, VString& outMessage, std::vector<VString>* outTables, std::vector<VString>* outFields)
 {
@@ -274,7 +274,12 @@ namespace {
 // and flushes them all at once.
 class StBatchedCommits {
 public:
-	StBatchedCommits(DBQzConnection* inConnection, bool inWithData) : fConnection(inConnection), fWithData(inWithData) { SetFlushEachCommit(false); }
+	StBatchedCommits(DBQzConnection* inConnection, bool inWithData)
+		: fConnection(inConnection)
+		, fWithData(inWithData)
+	{
+		SetFlushEachCommit(false);
+	}
 	~StBatchedCommits()
 	{
 		SetFlushEachCommit(true);
@@ -304,7 +309,7 @@ private:
 	bool fWithData;
 };
 
-}	// namespace
+} // namespace
 
 VError CDBQzDatabase::CreateElements(CDBQzContext* inContext, const VValueBag& inDefinition, VString& outMessage)
 {

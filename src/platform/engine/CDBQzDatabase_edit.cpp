@@ -77,7 +77,7 @@ VError AddTombstone(DBQzConnection* inConnection, const VUUID& inUUID, sLONG inT
 	return err;
 }
 
-}	// namespace
+} // namespace
 
 VError CDBQzDatabase::CheckTableNameSyntax(const VString& inName)
 {
@@ -417,7 +417,7 @@ VError CDBQzDatabase::CheckTableEditable(CDBQzTable* inTable, CDBQzContext* inCo
 	if (!inTable || inTable->fDatabase != this)
 		return VE_DBQZ_TABLE_DELETED;
 	if (inTable->fSpecialKind == DBT_OWN_RECORDS)
-		return VE_DBQZ_INVALID_ARGUMENT;	// a fixed definition
+		return VE_DBQZ_INVALID_ARGUMENT; // a fixed definition
 	if (IsLockedByOther(inContext, inTable->fUUID, inTable->fUUID))
 		return VE_DBQZ_LOCKED_FOR_EDIT;
 	return VE_OK;
@@ -496,7 +496,7 @@ CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable
 	field->fUUID = GivenOrNewUUID(inUUID);
 	field->fName = inName;
 	field->fDefinition = inDefinition;
-	field->fTable = inTable;	// needed by the catalog rows; attached for good once committed
+	field->fTable = inTable; // needed by the catalog rows; attached for good once committed
 	sWORD slots = std::max<sWORD>(sWORD(inTable->fFields.size()), sWORD(number));
 
 	// A subtable field comes with its storage table, whose owner field (the engine's own,
@@ -588,7 +588,7 @@ VError CDBQzDatabase::RemoveField(CDBQzContext* inContext, CDBQzField* inField)
 		return err;
 	CDBQzTable* table = inField->fTable;
 	if (inField->fDefinition.fKind == DBK_SUBTABLE_KEY)
-		return VE_DBQZ_INVALID_ARGUMENT;	// goes with its subtable field
+		return VE_DBQZ_INVALID_ARGUMENT; // goes with its subtable field
 
 	// A subtable field takes its storage table with it (and the storage of the storage's
 	// own subtable fields).
@@ -684,7 +684,8 @@ VError CDBQzDatabase::RenameTable(CDBQzTable* inTable, const VString& inName, CD
 	if (err == VE_OK)
 		err = CheckTableName(inName, inTable);
 	if (err == VE_OK)
-		err = StoreCatalogColumn(inTable, nullptr, "name", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindString(inIndex, inName); }, [&] { inTable->fName = inName; });
+		err = StoreCatalogColumn(
+			inTable, nullptr, "name", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindString(inIndex, inName); }, [&] { inTable->fName = inName; });
 	return err;
 }
 
@@ -695,7 +696,8 @@ VError CDBQzDatabase::RenameField(CDBQzField* inField, const VString& inName, CD
 	if (err == VE_OK)
 		err = CheckFieldName(inField->fTable, inName, inField);
 	if (err == VE_OK)
-		err = StoreCatalogColumn(inField->fTable, inField, "name", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindString(inIndex, inName); }, [&] { inField->fName = inName; });
+		err = StoreCatalogColumn(
+			inField->fTable, inField, "name", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindString(inIndex, inName); }, [&] { inField->fName = inName; });
 	return err;
 }
 
@@ -706,7 +708,8 @@ VError CDBQzDatabase::StoreTableProperties(CDBQzTable* inTable, const std::vecto
 	if (err == VE_OK && !IsStoredPropertyBag(inData))
 		err = VE_DBQZ_INVALID_ARGUMENT;
 	if (err == VE_OK)
-		err = StoreCatalogColumn(inTable, nullptr, "properties", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindBlob(inIndex, inData.data(), inData.size()); }, [&] { inTable->fProperties = inData; });
+		err = StoreCatalogColumn(
+			inTable, nullptr, "properties", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindBlob(inIndex, inData.data(), inData.size()); }, [&] { inTable->fProperties = inData; });
 	return err;
 }
 
@@ -717,7 +720,8 @@ VError CDBQzDatabase::StoreFieldProperties(CDBQzField* inField, const std::vecto
 	if (err == VE_OK && !IsStoredPropertyBag(inData))
 		err = VE_DBQZ_INVALID_ARGUMENT;
 	if (err == VE_OK)
-		err = StoreCatalogColumn(inField->fTable, inField, "properties", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindBlob(inIndex, inData.data(), inData.size()); }, [&] { inField->fProperties = inData; });
+		err = StoreCatalogColumn(
+			inField->fTable, inField, "properties", [&](DBQzStatement& ioUpdate, int inIndex) { ioUpdate.BindBlob(inIndex, inData.data(), inData.size()); }, [&] { inField->fProperties = inData; });
 	return err;
 }
 

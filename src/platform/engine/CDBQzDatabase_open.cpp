@@ -91,7 +91,7 @@ VError ReadInfoValue(DBQzConnection* inConnection, const char* inSQL, const char
 	return outRow.Step(outFound);
 }
 
-}	// namespace
+} // namespace
 
 uLONG8 CDBQzDatabase::GetEngineVersion()
 {

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kExtraPropertiesKey = "extra_properties";
 constexpr const char* kStructurePropertiesKey = "structure_properties";
 
-}	// namespace
+} // namespace
 
 bool CDBQzDatabase::IsOwnRecordsIndex(const CDBQzIndex* inIndex) const
 {

@@ -19,8 +19,8 @@ class CDBQzDatabase;
 struct DBQzFieldDefinition {
 	ulmo::sLONG fKind = DBK_LONG;
 	ulmo::sLONG fSubKind = 0;
-	ulmo::sLONG fLimitingLength = 0;	// alpha fields: 1 to 255; 0 for unlimited text
-	ulmo::uLONG fOptions = 0;	// DBQzFieldOption bits
+	ulmo::sLONG fLimitingLength = 0; // alpha fields: 1 to 255; 0 for unlimited text
+	ulmo::uLONG fOptions = 0; // DBQzFieldOption bits
 };
 
 class CDBQzField : public ulmo::IRefCountable {
@@ -74,7 +74,7 @@ private:
 	friend class CDBQzTable;
 	CDBQzField() = default;
 
-	CDBQzDatabase* fDatabase = nullptr;	// null once detached
+	CDBQzDatabase* fDatabase = nullptr; // null once detached
 	CDBQzTable* fTable = nullptr;
 	ulmo::sWORD fNumber = 0;
 	ulmo::VUUID fUUID;

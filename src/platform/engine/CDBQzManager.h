@@ -11,7 +11,7 @@
 
 namespace ulmo {
 class VIntlMgr;
-}	// namespace ulmo
+} // namespace ulmo
 
 class CDBQzDatabase;
 class CDBQzTable;
@@ -20,7 +20,7 @@ class CDBQzField;
 // What CheckTableName and CheckFieldName check.
 enum DBQzNameCheck : ulmo::sLONG {
 	DBN_SYNTAX_ONLY = 0,
-	DBN_SYNTAX_AND_UNIQUE = 1	// the name must not be another table's (field's, in its table)
+	DBN_SYNTAX_AND_UNIQUE = 1 // the name must not be another table's (field's, in its table)
 };
 
 class CDBQzManager : public ulmo::IRefCountable {

@@ -44,13 +44,13 @@ bool IsValidComparison(sLONG inComparison)
 struct CDBQzQuery::Criterion {
 	VRefPtr<CDBQzField> fField;
 	sLONG fComparison = 0;
-	std::unique_ptr<VValueSingle> fValue;	// null: the field's null
-	VRefPtr<CDBQzField> fOtherField;	// joins
-	std::vector<VString> fPath;	// attribute paths (non-empty)
-	DBQzLanguageExpression* fExpression = nullptr;	// retained
+	std::unique_ptr<VValueSingle> fValue; // null: the field's null
+	VRefPtr<CDBQzField> fOtherField; // joins
+	std::vector<VString> fPath; // attribute paths (non-empty)
+	DBQzLanguageExpression* fExpression = nullptr; // retained
 	sLONG fOtherTable = 0;
-	sLONG fFieldNumber = 0;	// criteria by number, checked when the query runs
-	VRefPtr<DBQzArrayOfValues> fList;	// "is in array" criteria
+	sLONG fFieldNumber = 0; // criteria by number, checked when the query runs
+	VRefPtr<DBQzArrayOfValues> fList; // "is in array" criteria
 	VCompareOptions fOptions;
 
 	~Criterion()
@@ -64,8 +64,8 @@ struct CDBQzQuery::Criterion {
 // A group of operands joined left to right; a leaf is one criterion.
 struct CDBQzQuery::Node {
 	const Criterion* fCriterion = nullptr;
-	std::vector<std::pair<sLONG, std::unique_ptr<Node>>> fChildren;	// the first one's conjunction unused
-	bool fSQL = true;	// wholly answered by SQL
+	std::vector<std::pair<sLONG, std::unique_ptr<Node>>> fChildren; // the first one's conjunction unused
+	bool fSQL = true; // wholly answered by SQL
 };
 
 namespace {
@@ -121,13 +121,15 @@ sLONG OwnerFieldOfStorage(CDBQzTable* inTable, CDBQzTable* inOwner)
 	return 0;
 }
 
-}	// namespace
+} // namespace
 
 // Builds the SQL of the query's SQL parts and runs them.
 class CDBQzQuery::Runner {
 public:
 	Runner(const CDBQzQuery& inQuery, CDBQzBaseContext* inContext)
-	: fQuery(inQuery), fContext(inContext), fTable(inQuery.fTable.Get())
+		: fQuery(inQuery)
+		, fContext(inContext)
+		, fTable(inQuery.fTable.Get())
 	{
 		if (CDBQzDatabase* database = fTable->GetDatabase())
 			fCollation = database->GetCollationName();
@@ -161,7 +163,7 @@ private:
 	struct Bind {
 		sLONG fKind;
 		std::unique_ptr<VValueSingle> fValue;
-		DBQzValueList* fList = nullptr;	// bound as a pointer
+		DBQzValueList* fList = nullptr; // bound as a pointer
 	};
 
 	std::string ListParameter(sLONG inKind, const Criterion& inCriterion)
@@ -199,7 +201,7 @@ private:
 		if (inComparison == DBQ_IS_NULL || inComparison == DBQ_IS_NOT_NULL || !inValue || inValue->IsNull()) {
 			bool equal = inComparison == DBQ_EQUAL || inComparison == DBQ_LIKE_EQUAL || inComparison == DBQ_IS_NULL;
 			bool notEqual = inComparison == DBQ_NOT_EQUAL || inComparison == DBQ_LIKE_NOT_EQUAL || inComparison == DBQ_IS_NOT_NULL;
-			outTest = equal ? inColumn + " IS NULL" : (notEqual ? inColumn + " IS NOT NULL" : "0");	// nothing is greater than null
+			outTest = equal ? inColumn + " IS NULL" : (notEqual ? inColumn + " IS NOT NULL" : "0"); // nothing is greater than null
 			return VE_OK;
 		}
 		bool text = IsTextKind(inKind);
@@ -358,7 +360,9 @@ private:
 				return VE_DBQZ_INVALID_ARGUMENT;
 			static const char* const kOperators[] = { " = ", " IS NOT ", " > ", " >= ", " < ", " <= " };
 			sLONG comparison = inCriterion.fComparison;
-			sLONG slot = comparison == DBQ_EQUAL || comparison == DBQ_LIKE_EQUAL ? 0 : comparison == DBQ_NOT_EQUAL || comparison == DBQ_LIKE_NOT_EQUAL ? 1 : comparison - DBQ_GREATER + 2;
+			sLONG slot = comparison == DBQ_EQUAL || comparison == DBQ_LIKE_EQUAL  ? 0
+				: comparison == DBQ_NOT_EQUAL || comparison == DBQ_LIKE_NOT_EQUAL ? 1
+																				  : comparison - DBQ_GREATER + 2;
 			if (slot < 0 || slot > 5)
 				return VE_DBQZ_INVALID_ARGUMENT;
 			bool sameTable = other->GetTable() == fTable;
@@ -387,7 +391,7 @@ private:
 			}
 			sLONG kind = inCriterion.fValue ? sLONG(inCriterion.fValue->GetValueKind()) : DBK_STRING;
 			if (kind == VK_TIME)
-				kind = DBK_STRING;	// attributes keep dates as their JSON text
+				kind = DBK_STRING; // attributes keep dates as their JSON text
 			column = "json_extract(" + column + ", " + TextParameter(VString(path.c_str())) + ")";
 			err = Compare(column, kind, inCriterion.fComparison, inCriterion.fValue.get(), outTest);
 		} else {
@@ -499,7 +503,7 @@ private:
 			VError err = VE_OK;
 			VRefPtr<CDBQzRecord> record(fTable->LoadRecord(fContext, number, false, &err), false);
 			if (err == VE_DBQZ_RECORD_NOT_FOUND)
-				continue;	// deleted meanwhile
+				continue; // deleted meanwhile
 			if (err != VE_OK)
 				return err;
 			bool match = inCriterion.fExpression->EvaluateAsBoolean(fContext, nullptr, record.Get(), &err);
@@ -520,11 +524,11 @@ private:
 	CDBQzTable* fTable;
 	std::string fCollation = "BINARY";
 	std::vector<Bind> fBinds;
-	std::vector<std::unique_ptr<DBQzValueList>> fLists;	// bound while the runner lives
+	std::vector<std::unique_ptr<DBQzValueList>> fLists; // bound while the runner lives
 };
 
 CDBQzQuery::CDBQzQuery(CDBQzTable* inTable)
-: fTable(inTable)
+	: fTable(inTable)
 {
 }
 
@@ -633,7 +637,7 @@ namespace {
 
 // Operand (conjunction operand)*, an operand being a criterion or a parenthesised group.
 struct Parser {
-	using Item = std::tuple<int, sLONG, const CDBQzQuery::Criterion*>;	// kind, conjunction, criterion
+	using Item = std::tuple<int, sLONG, const CDBQzQuery::Criterion*>; // kind, conjunction, criterion
 	const std::vector<Item>& fItems;
 	size_t fAt = 0;
 
@@ -681,7 +685,7 @@ std::unique_ptr<CDBQzQuery::Node> Parser::Operand(VError& outErr)
 	return nullptr;
 }
 
-}	// namespace
+} // namespace
 
 VError CDBQzQuery::Run(CDBQzBaseContext* inContext, const CDBQzSet* inFilter, std::vector<sLONG>& outNumbers) const
 {
@@ -750,7 +754,10 @@ std::string CDBQzQuery::Describe() const
 		switch (item.fKind) {
 			case ItemKind::kOpen: text += "("; break;
 			case ItemKind::kClose: text += ")"; break;
-			case ItemKind::kConjunction: text += item.fConjunction == DBQ_AND ? "and" : item.fConjunction == DBQ_OR ? "or" : "except"; break;
+			case ItemKind::kConjunction: text += item.fConjunction == DBQ_AND ? "and"
+				: item.fConjunction == DBQ_OR                                 ? "or"
+																			  : "except";
+				break;
 			case ItemKind::kCriterion: {
 				const Criterion& criterion = *fCriteria[item.fCriterion];
 				if (criterion.fExpression) {

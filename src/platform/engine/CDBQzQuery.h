@@ -28,15 +28,15 @@ class DBQzArrayOfValues;
 class DBQzLanguageExpression;
 
 enum DBQzComparison : ulmo::sLONG {
-	DBQ_EQUAL = 1,	// exact: case and accents count
+	DBQ_EQUAL = 1, // exact: case and accents count
 	DBQ_NOT_EQUAL = 2,
-	DBQ_LIKE_EQUAL = 13,	// through the collator; texts may hold its wildcard
+	DBQ_LIKE_EQUAL = 13, // through the collator; texts may hold its wildcard
 	DBQ_LIKE_NOT_EQUAL = 14,
 	DBQ_GREATER = 15,
 	DBQ_GREATER_OR_EQUAL = 16,
 	DBQ_LESS = 17,
 	DBQ_LESS_OR_EQUAL = 18,
-	DBQ_KEYWORD = 19,	// one of the text's words
+	DBQ_KEYWORD = 19, // one of the text's words
 	DBQ_IS_NULL = 23,
 	DBQ_IS_NOT_NULL = 24
 };
@@ -44,7 +44,7 @@ enum DBQzComparison : ulmo::sLONG {
 enum DBQzConjunction : ulmo::sLONG {
 	DBQ_AND = 1,
 	DBQ_OR = 2,
-	DBQ_EXCEPT = 3	// and not
+	DBQ_EXCEPT = 3 // and not
 };
 
 bool IsValidComparison(ulmo::sLONG inComparison);
@@ -110,7 +110,12 @@ public:
 	class Runner;
 
 private:
-	enum class ItemKind { kCriterion, kConjunction, kOpen, kClose };
+	enum class ItemKind {
+		kCriterion,
+		kConjunction,
+		kOpen,
+		kClose
+	};
 	struct Item {
 		ItemKind fKind;
 		ulmo::sLONG fConjunction = 0;

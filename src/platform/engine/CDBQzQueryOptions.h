@@ -11,7 +11,9 @@
 
 class CDBQzQueryOptions : public ulmo::IRefCountable {
 public:
-	explicit CDBQzQueryOptions(CDBQzDatabase* inDatabase) : fDatabase(inDatabase) {}
+	explicit CDBQzQueryOptions(CDBQzDatabase* inDatabase)
+		: fDatabase(inDatabase)
+	{}
 
 	CDBQzDatabase* GetDatabase() const { return fDatabase.Get(); }
 

@@ -82,7 +82,7 @@ bool IsTextKind(sLONG inKind)
 	return inKind == DBK_STRING || inKind == DBK_TEXT || inKind == DBK_OBJECT;
 }
 
-}	// namespace
+} // namespace
 
 VValueSingle* DBQzMakeFieldValue(sLONG inKind)
 {
@@ -231,10 +231,10 @@ void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, 
 }
 
 CDBQzRecord::CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext)
-: fTable(inTable)
-, fContext(inContext)
+	: fTable(inTable)
+	, fContext(inContext)
 {
-	thread_local std::vector<CDBQzTable::FieldShape> shapes;	// kept: a record is made per load
+	thread_local std::vector<CDBQzTable::FieldShape> shapes; // kept: a record is made per load
 	inTable->GetFieldShapes(shapes);
 	fColumns.resize(shapes.size());
 	for (size_t i = 0; i < shapes.size(); ++i) {
@@ -606,7 +606,7 @@ VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerE
 	err = WriteChanges(true);
 	if (err == VE_OK && wasNew) {
 		sLONG8 number = 0;
-		err = TakeInsertedNumber(ioConnection, &number);	// on failure the trigger's level is undone
+		err = TakeInsertedNumber(ioConnection, &number); // on failure the trigger's level is undone
 		if (err == VE_OK && number > kDBQzMaxRecordNumber) {
 			err = VE_DBQZ_TABLE_FULL;
 		} else if (err == VE_OK) {
@@ -683,7 +683,7 @@ VError CDBQzRecord::CheckUniqueValues(const std::vector<sLONG>& inColumns)
 		const VValueSingle* value = column.fValue.get();
 		if (value->IsNull()) {
 			if ((column.fOptions & DBF_NEVER_NULL) == 0)
-				continue;	// nulls are never equal
+				continue; // nulls are never equal
 			empty.reset(value->CloneSingle());
 			MakeEmpty(*empty);
 			value = empty.get();
@@ -735,7 +735,7 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 	std::vector<sLONG>& columns = fContext->GetWriteColumns();
 	columns.clear();
 	uLONG8 mask = 0;
-	bool masked = true;	// every written field fits the key of the kept statements
+	bool masked = true; // every written field fits the key of the kept statements
 	for (size_t i = 0; i < fColumns.size(); ++i) {
 		const Column& column = fColumns[i];
 		if (column.fKind == 0)
@@ -780,7 +780,7 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 		if (err != VE_OK)
 			return err;
 	}
-	StatementUse use{ statement, true };	// every parameter is bound below
+	StatementUse use{ statement, true }; // every parameter is bound below
 	// Texts go as UTF-8 the statement does not copy: kept, as the empty values made for
 	// fields that refuse null, until the statement ran.
 	std::vector<std::string>& texts = fContext->GetWriteTexts();
@@ -816,7 +816,8 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 	if (err == VE_OK && isNew && fSequence > 0 && inWriteSequence) {
 		// The drawn number is kept for good by this transaction; a draw never repeats.
 		DBQzStatement* sequence = fContext->GetStatement("INSERT INTO main.qz_info(key, value) VALUES(?1, ?2)"
-			" ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)", &err);
+														 " ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)",
+			&err);
 		if (err == VE_OK) {
 			StatementUse sequenceUse{ sequence };
 			sequence->BindUTF8(1, CDBQzTable::SequenceKey(tableNumber));

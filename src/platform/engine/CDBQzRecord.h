@@ -25,7 +25,7 @@ class DBQzWalkCursor;
 enum DBQzTriggerEvent : ulmo::sLONG;
 
 constexpr ulmo::sLONG kDBQzNoRecord = -1;
-constexpr ulmo::sLONG kDBQzNewRecord = -3;	// made, not saved yet
+constexpr ulmo::sLONG kDBQzNewRecord = -3; // made, not saved yet
 constexpr ulmo::sLONG kDBQzMaxRecordNumber = 0x7FFFFFFE;
 
 class CDBQzRecord : public ulmo::IRefCountable {
@@ -83,10 +83,10 @@ public:
 
 	// --- Engine internals
 	struct Column {
-		ulmo::sLONG fKind = 0;	// 0: empty slot
+		ulmo::sLONG fKind = 0; // 0: empty slot
 		ulmo::uLONG fOptions = 0;
 		std::unique_ptr<ulmo::VValueSingle> fValue;
-		bool fLoaded = false;	// read from the file (a saved record reads the others on demand)
+		bool fLoaded = false; // read from the file (a saved record reads the others on demand)
 		bool fTouched = false;
 		ulmo::uLONG fStamp = 0;
 	};
@@ -147,13 +147,13 @@ private:
 	ulmo::VRefPtr<CDBQzBaseContext> fContext;
 	friend class CDBQzBaseContext;
 	ulmo::sLONG fNumber = kDBQzNewRecord;
-	ulmo::sLONG8 fLastSaved = -1;	// its latest save kept by its context's transaction
+	ulmo::sLONG8 fLastSaved = -1; // its latest save kept by its context's transaction
 	ulmo::sLONG8 fSequence = 0;
-	ulmo::sLONG8 fDrawnSequence = 0;	// kept past the first save for MakeNewAgain
+	ulmo::sLONG8 fDrawnSequence = 0; // kept past the first save for MakeNewAgain
 	bool fHoldsLock = false;
-	std::vector<Column> fColumns;	// slot i-1 holds field i
-	DBQzWalkCursor* fCursor = nullptr;	// the walk's row its unread values come from
-	CDBQzRecord* fPreviousLocking = nullptr;	// in its context's list of locking records
+	std::vector<Column> fColumns; // slot i-1 holds field i
+	DBQzWalkCursor* fCursor = nullptr; // the walk's row its unread values come from
+	CDBQzRecord* fPreviousLocking = nullptr; // in its context's list of locking records
 	CDBQzRecord* fNextLocking = nullptr;
 };
 

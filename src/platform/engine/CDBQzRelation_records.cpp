@@ -31,7 +31,7 @@ CDBQzSelection* SelectEqual(CDBQzRecord* inRecord, CDBQzField* inSource, CDBQzFi
 	return *outError == VE_OK ? query->Execute(inContext, outError) : nullptr;
 }
 
-}	// namespace
+} // namespace
 
 CDBQzSelection* CDBQzRelation::SelectOneRecords(CDBQzRecord* inManyRecord, CDBQzBaseContext* inContext, VError* outError) const
 {

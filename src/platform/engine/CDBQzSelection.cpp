@@ -73,10 +73,10 @@ DBQzStatement* PrepareOverMembers(const CDBQzTable* inTable, const std::vector<s
 	return statement;
 }
 
-}	// namespace
+} // namespace
 
 CDBQzSelection::CDBQzSelection(CDBQzTable* inTable)
-: fTable(inTable)
+	: fTable(inTable)
 {
 }
 
@@ -110,7 +110,7 @@ VError CDBQzSelection::SortByFields(CDBQzBaseContext* inContext, const std::vect
 	while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
 		sorted.push_back(sLONG(select->GetLong8(0)));
 	if (err == VE_OK)
-		SetRecordNumbers(std::move(sorted));	// records deleted meanwhile leave the selection
+		SetRecordNumbers(std::move(sorted)); // records deleted meanwhile leave the selection
 	return err;
 }
 
@@ -240,12 +240,12 @@ VError CDBQzSelection::DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLo
 		}
 		VRefPtr<CDBQzRecord> record(fTable->LoadRecord(inContext, number, true, &err), false);
 		if (err == VE_DBQZ_RECORD_NOT_FOUND) {
-			err = VE_OK;	// already gone
+			err = VE_OK; // already gone
 			continue;
 		}
 		if (err == VE_OK && record->IsReadOnly()) {
 			if (!ioLocked) {
-				err = VE_DBQZ_RECORD_READ_ONLY;	// all or none
+				err = VE_DBQZ_RECORD_READ_ONLY; // all or none
 			} else {
 				ioLocked->Add(number);
 				kept.push_back(number);

@@ -30,7 +30,7 @@ bool MembersAreARange(const sLONG* inFirst, const sLONG* inEnd)
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vector<sLONG>& inFields, sLONG inFirst, sLONG inLast, const std::function<VError(const std::vector<VValueSingle*>&)>& inRow) const
 {

@@ -23,10 +23,10 @@ constexpr size_t WordsFor(sLONG inCapacity)
 // The largest word count a stream may claim: the words of the largest capacity.
 constexpr size_t kMaxWords = WordsFor(CDBQzSet::kMaxCapacity);
 
-}	// namespace
+} // namespace
 
 CDBQzSet::CDBQzSet(CDBQzTable* inTable)
-: fTable(inTable)
+	: fTable(inTable)
 {
 }
 
@@ -315,7 +315,7 @@ VError CDBQzSet::ReadFromStream(VStream& ioStream)
 	if (count < 0 || size_t(count) > kMaxWords || (available >= 0 && sLONG8(count) * 8 > available))
 		return VE_DBQZ_BAD_SET_DATA;
 	if (available < 0 && count > 0)
-		return VE_DBQZ_BAD_SET_DATA;	// a stream of unknown length could claim anything
+		return VE_DBQZ_BAD_SET_DATA; // a stream of unknown length could claim anything
 	if (count > 0 && DBQzFaults::MemoryFails())
 		return VE_DBQZ_MEMORY_FULL;
 	std::vector<uint64_t> words;

@@ -56,10 +56,10 @@ int Order(const VCollator& inCollator, const VValueSingle* inA, const VValueSing
 	return result == CR_SMALLER ? -1 : (result == CR_BIGGER ? 1 : 0);
 }
 
-}	// namespace
+} // namespace
 
 CDBQzSortingCriteria::CDBQzSortingCriteria(CDBQzTable* inTable)
-: fTable(inTable)
+	: fTable(inTable)
 {
 }
 
@@ -148,7 +148,7 @@ std::string CDBQzSortingCriteria::OrderTerms(const char* inAlias, std::vector<st
 		if (!criterion.fPath.IsEmpty()) {
 			outPaths->push_back(JSONPath(criterion.fPath));
 			column = "json_extract(" + column + ", ?" + std::to_string(outPaths->size() + 1) + ")";
-			text = true;	// numbers keep SQLite's order: texts alone take the collation
+			text = true; // numbers keep SQLite's order: texts alone take the collation
 		}
 		terms += column + (text ? " COLLATE " + collation : std::string()) + (criterion.fAscending ? " ASC, " : " DESC, ");
 	}
@@ -272,7 +272,7 @@ VError CDBQzSortingCriteria::SortByKeys(CDBQzBaseContext* inContext, CDBQzSelect
 {
 	for (const Criterion& criterion : fCriteria)
 		if (!criterion.fPath.IsEmpty())
-			return VE_DBQZ_INVALID_ARGUMENT;	// attribute keys are read by SQL only
+			return VE_DBQZ_INVALID_ARGUMENT; // attribute keys are read by SQL only
 	DialectCode dialect = 0;
 	uBYTE options = 0;
 	std::string collation = fTable->GetDatabase() ? fTable->GetDatabase()->GetCollationName() : std::string();

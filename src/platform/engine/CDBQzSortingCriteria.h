@@ -46,7 +46,7 @@ private:
 	struct Criterion {
 		ulmo::VRefPtr<CDBQzField> fField;
 		ulmo::VString fPath;
-		DBQzLanguageExpression* fExpression = nullptr;	// retained
+		DBQzLanguageExpression* fExpression = nullptr; // retained
 		ulmo::VString fText;
 		bool fAscending = true;
 	};

@@ -14,7 +14,6 @@ using namespace ulmo;
 
 namespace {
 
-
 // The aggregate of a code over the column "%c". TOTAL gives 0.0 over no value where SUM
 // gives null, and computes in reals, so that large integer sums do not overflow.
 const char* AggregateOf(sLONG inCode)
@@ -30,10 +29,10 @@ const char* AggregateOf(sLONG inCode)
 	}
 }
 
-}	// namespace
+} // namespace
 
 CDBQzStatistics::CDBQzStatistics(CDBQzTable* inTable)
-: fTable(inTable)
+	: fTable(inTable)
 {
 }
 

@@ -22,7 +22,7 @@ enum DBQzStatisticCode : ulmo::sLONG {
 	DBS_AVERAGE = 2,
 	DBS_MINIMUM = 3,
 	DBS_MAXIMUM = 4,
-	DBS_COUNT = 5,	// the selection's records
+	DBS_COUNT = 5, // the selection's records
 	DBS_SUM_OF_SQUARES = 6
 };
 

@@ -53,6 +53,6 @@ private:
 	ulmo::VRefPtr<CDBQzBaseContext> fContext;
 	bool fWritable = false;
 	std::vector<ulmo::VRefPtr<CDBQzRecord>> fRecords;
-	std::vector<ulmo::sLONG> fSelection;	// 0-based indexes into fRecords
+	std::vector<ulmo::sLONG> fSelection; // 0-based indexes into fRecords
 	std::vector<ulmo::VRefPtr<CDBQzRecord>> fDeleted;
 };

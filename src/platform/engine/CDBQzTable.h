@@ -125,7 +125,7 @@ private:
 	ulmo::sLONG fSpecialKind = DBT_REGULAR;
 	ulmo::uLONG fStamp = 1;
 	std::vector<ulmo::uBYTE> fProperties;
-	std::vector<ulmo::VRefPtr<CDBQzField>> fFields;	// slot i-1 holds field i
+	std::vector<ulmo::VRefPtr<CDBQzField>> fFields; // slot i-1 holds field i
 	// 0 until read from the data file (under the catalog lock); from then on only counts up,
 	// so that a draw is one atomic step without the catalog lock.
 	std::atomic<ulmo::sLONG8> fNextSequence{ 0 };

@@ -54,7 +54,7 @@ VError DeleteOwnedRecords(CDBQzBaseContext* inContext, const CDBQzTable* inTable
 	return VE_OK;
 }
 
-}	// namespace
+} // namespace
 
 VError CDBQzTable::CheckRecordAccess(CDBQzBaseContext* inContext) const
 {
@@ -118,7 +118,7 @@ CDBQzRecord* CDBQzTable::LoadRecord(CDBQzBaseContext* inContext, sLONG inNumber,
 	VRefPtr<CDBQzRecord> record(new CDBQzRecord(this, inContext), false);
 	record->SetNumber(inNumber);
 	if (inForWrite)
-		(void)record->TakeLock();	// refused: the record comes read-only
+		(void)record->TakeLock(); // refused: the record comes read-only
 	// One SELECT by row id; BLOBs and pictures wait until asked for.
 	std::vector<sLONG> columns;
 	std::string sql = "SELECT ";

@@ -27,7 +27,11 @@ std::map<OsType, DBQzArrayOfValuesReader>& Readers()
 
 // --- qz_values(list, probe): one row when the probe is in the bound list.
 
-enum ValuesColumn { kFound = 0, kList = 1, kProbe = 2 };
+enum ValuesColumn {
+	kFound = 0,
+	kList = 1,
+	kProbe = 2
+};
 
 struct ValuesCursor {
 	sqlite3_vtab_cursor fBase;
@@ -111,7 +115,7 @@ std::unique_ptr<VValueSingle> ProbeValue(sqlite3_value* inProbe, sLONG inKind)
 	std::unique_ptr<VValueSingle> value(DBQzMakeFieldValue(inKind));
 	if (!value)
 		return nullptr;
-	value->SetNull(false);	// before the value: a date's SetNull clears it
+	value->SetNull(false); // before the value: a date's SetNull clears it
 	switch (inKind) {
 		case DBK_REAL:
 		case DBK_FLOAT:
@@ -186,7 +190,7 @@ int ValuesRowid(sqlite3_vtab_cursor*, sqlite3_int64* outRowid)
 sqlite3_module MakeValuesModule()
 {
 	sqlite3_module module{};
-	module.xConnect = &ValuesConnect;	// no xCreate: eponymous only
+	module.xConnect = &ValuesConnect; // no xCreate: eponymous only
 	module.xBestIndex = &ValuesBestIndex;
 	module.xDisconnect = &ValuesDisconnect;
 	module.xOpen = &ValuesOpen;
@@ -201,7 +205,7 @@ sqlite3_module MakeValuesModule()
 
 const sqlite3_module kValuesModule = MakeValuesModule();
 
-}	// namespace
+} // namespace
 
 namespace DBQzArraysOfValues {
 
@@ -256,4 +260,4 @@ int RegisterTable(sqlite3* inDB)
 	return sqlite3_create_module_v2(inDB, "qz_values", &kValuesModule, nullptr, nullptr);
 }
 
-}	// namespace DBQzArraysOfValues
+} // namespace DBQzArraysOfValues

@@ -51,7 +51,7 @@ DBQzArrayOfValues* Read(ulmo::VStream* ioStream, ulmo::VError* outError);
 // Registers qz_values on a connection; a SQLite result code.
 int RegisterTable(sqlite3* inDB);
 
-}	// namespace DBQzArraysOfValues
+} // namespace DBQzArraysOfValues
 
 // What a query binds for qz_values: the list, the kind of the field tested and the options.
 struct DBQzValueList {

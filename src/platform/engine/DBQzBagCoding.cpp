@@ -13,7 +13,9 @@ namespace {
 // A stream over a byte vector, read or appended in place.
 class ByteVectorStream : public VStream {
 public:
-	explicit ByteVectorStream(std::vector<uBYTE>& ioBytes) : fBytes(ioBytes) {}
+	explicit ByteVectorStream(std::vector<uBYTE>& ioBytes)
+		: fBytes(ioBytes)
+	{}
 
 protected:
 	VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override
@@ -46,7 +48,7 @@ private:
 	std::vector<uBYTE>& fBytes;
 };
 
-}	// namespace
+} // namespace
 
 VError EncodePropertyBag(const VValueBag* inBag, std::vector<uBYTE>& outBytes)
 {
@@ -75,11 +77,11 @@ VValueBag* Decode(const std::vector<uBYTE>& inBytes, bool inWhole)
 		err = bag->ReadFromStream(&stream);
 	if (err == VE_OK && inWhole && stream.GetPos() != sLONG8(bytes.size()))
 		err = VE_STREAM_CANNOT_READ;
-	(void)stream.CloseReading();	// a vector of bytes closes without error
+	(void)stream.CloseReading(); // a vector of bytes closes without error
 	return err == VE_OK ? bag.Forget() : nullptr;
 }
 
-}	// namespace
+} // namespace
 
 VValueBag* DecodePropertyBag(const std::vector<uBYTE>& inBytes)
 {

@@ -17,7 +17,7 @@ namespace {
 // SQLite's text encodings. The data files are UTF-8: a collation registered for UTF-8 too
 // spares SQLite a translation, with its allocations, on every comparison.
 constexpr int kUTF8 = 1;
-constexpr int kUTF16 = 4;	// native byte order: the UTF-16 the collator reads
+constexpr int kUTF16 = 4; // native byte order: the UTF-16 the collator reads
 
 int ToSign(CompareResult inOrder)
 {
@@ -40,7 +40,7 @@ size_t DecodeUTF8(const unsigned char* inText, size_t inSize, char16_t* outUnits
 		0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
 		0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f,
 		0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
-		0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x00, 0x00,
+		0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x00, 0x00
 	};
 	const unsigned char* end = inText + inSize;
 	char16_t* out = outUnits;
@@ -109,7 +109,7 @@ void Destroy(void* inCollator)
 	delete static_cast<VCollator*>(inCollator);
 }
 
-}	// namespace
+} // namespace
 
 namespace DBQzCollation {
 
@@ -146,7 +146,7 @@ void Install(sqlite3* inDB, const char* inName, CreateFunction inCreate)
 		try {
 			collator = new VCollator(dialect, options);
 		} catch (const std::exception&) {
-			return;	// SQLite then reports the collation as missing
+			return; // SQLite then reports the collation as missing
 		}
 		// Unlike its other calls, SQLite leaves the data to the caller when this one fails.
 		if (inCreate(inDB, inName, encoding, collator, compare, &Destroy) != 0)
@@ -154,4 +154,4 @@ void Install(sqlite3* inDB, const char* inName, CreateFunction inCreate)
 	}
 }
 
-}	// namespace DBQzCollation
+} // namespace DBQzCollation

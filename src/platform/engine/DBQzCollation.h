@@ -26,4 +26,4 @@ using CreateFunction = int (*)(sqlite3*, const char*, int, void*, int (*)(void*,
 // Names of others are left alone.
 void Install(sqlite3* inDB, const char* inName, CreateFunction inCreate);
 
-}	// namespace DBQzCollation
+} // namespace DBQzCollation

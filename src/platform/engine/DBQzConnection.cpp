@@ -65,7 +65,7 @@ VError CheckFileHeader(const std::string& inPath, VError inNotOurs)
 	if (ec)
 		return VE_DBQZ_CANNOT_OPEN_FILE;
 	if (size == 0)
-		return inNotOurs;	// an empty database, without a catalog: SQLite would write one
+		return inNotOurs; // an empty database, without a catalog: SQLite would write one
 	if (size < 100)
 		return VE_DBQZ_NOT_A_DATABASE;
 	unsigned char header[100];
@@ -126,7 +126,7 @@ std::string MakeURI(const std::string& inPath, DBQzOpenMode inMode)
 	return uri;
 }
 
-}	// namespace
+} // namespace
 
 // --- DBQzStatement
 
@@ -497,7 +497,7 @@ void DBQzConnection::HoldReadSnapshot()
 		EndReadSnapshot();
 	}
 	if (sqlite3_get_autocommit(fDB) == 0)
-		return;	// a transaction of its own reads what it wrote
+		return; // a transaction of its own reads what it wrote
 	if (fSnapshotUse < 0) {
 		// Outside the log a reader's lock would hold writers back.
 		sqlite3_stmt* mode = nullptr;
@@ -615,12 +615,12 @@ int DBQzConnection::BusyHandler(void* inConnection, int inCount)
 {
 	auto* connection = static_cast<DBQzConnection*>(inConnection);
 	if (connection->fRefuseWaits)
-		return 0;	// the lock is the context's own: waiting would never end
+		return 0; // the lock is the context's own: waiting would never end
 	auto now = std::chrono::steady_clock::now();
 	if (inCount == 0)
 		connection->fBusyStart = now;
 	else if (now - connection->fBusyStart >= connection->fBusyTimeout)
-		return 0;	// give up: the statement fails with SQLITE_BUSY
+		return 0; // give up: the statement fails with SQLITE_BUSY
 
 	BusyYield yield;
 	{

@@ -31,16 +31,18 @@ protected:
 };
 
 enum class DBQzOpenMode {
-	kCreate,	// the file must not exist yet and is made
-	kWrite,	// an existing file, read and written
-	kRead	// an existing file, never written (nor its log and shared memory)
+	kCreate, // the file must not exist yet and is made
+	kWrite, // an existing file, read and written
+	kRead // an existing file, never written (nor its log and shared memory)
 };
 
 // One column of a statement's current row, reached in one call: valid until the statement
 // steps or resets.
 class DBQzColumn {
 public:
-	explicit DBQzColumn(sqlite3_value* inValue) : fValue(inValue) {}
+	explicit DBQzColumn(sqlite3_value* inValue)
+		: fValue(inValue)
+	{}
 	bool IsNull() const;
 	ulmo::sLONG8 GetLong8() const;
 	ulmo::Real GetReal() const;
@@ -99,7 +101,7 @@ private:
 
 	sqlite3_stmt* fStatement = nullptr;
 	DBQzConnection* fConnection = nullptr;
-	bool fWrites = false;	// writes or controls a transaction: never runs inside a read snapshot
+	bool fWrites = false; // writes or controls a transaction: never runs inside a read snapshot
 };
 
 // Resets a statement kept in a context's cache when the scope ends, so that it holds no
@@ -208,12 +210,12 @@ private:
 	int fCheckpointPages = 1000;
 	bool fRefuseWaits = false;
 	bool fReadSnapshot = false;
-	ulmo::uLONG8 fSnapshotCommits = 0;	// commits of the process when the snapshot began
+	ulmo::uLONG8 fSnapshotCommits = 0; // commits of the process when the snapshot began
 	std::chrono::steady_clock::time_point fSnapshotStart;
 	ulmo::uLONG fSnapshotReads = 0;
 	ulmo::uLONG8 fSnapshotNumber = 0;
 	std::vector<DBQzSnapshotReader*> fSnapshotReaders;
-	int fSnapshotUse = -1;	// unknown, 0 never (no write-ahead log), 1 may hold one
+	int fSnapshotUse = -1; // unknown, 0 never (no write-ahead log), 1 may hold one
 
 	sqlite3* fDB = nullptr;
 	std::chrono::milliseconds fBusyTimeout{ 5000 };

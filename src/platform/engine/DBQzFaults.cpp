@@ -32,7 +32,7 @@ bool Counts(DBQzFaults::Kind inKind)
 // The file layer: every call goes to the system's own layer; writes may fail on purpose.
 struct FaultFile {
 	sqlite3_file base;
-	sqlite3_file* real;	// allocated right after this struct
+	sqlite3_file* real; // allocated right after this struct
 };
 
 sqlite3_vfs* RealVFS();
@@ -118,7 +118,7 @@ sqlite3_vfs* RealVFS()
 	return sReal;
 }
 
-}	// namespace
+} // namespace
 
 namespace DBQzFaults {
 
@@ -193,4 +193,4 @@ const char* GetVFSName()
 	return "qz-engine";
 }
 
-}	// namespace DBQzFaults
+} // namespace DBQzFaults

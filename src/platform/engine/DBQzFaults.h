@@ -10,9 +10,9 @@
 namespace DBQzFaults {
 
 enum class Kind {
-	kCallFails,	// a prepare, step or open answers an I/O error
-	kDiskFull,	// a write, truncate or sync of a file answers that the disk is full
-	kMemoryFails	// making or growing a set, a selection or a named one runs out of memory
+	kCallFails, // a prepare, step or open answers an I/O error
+	kDiskFull, // a write, truncate or sync of a file answers that the disk is full
+	kMemoryFails // making or growing a set, a selection or a named one runs out of memory
 };
 
 // Counting starts now; inNth = 1 is the next call (or write).
@@ -33,4 +33,4 @@ bool MemoryFails();
 // The name of the file layer every connection opens its files through.
 const char* GetVFSName();
 
-}	// namespace DBQzFaults
+} // namespace DBQzFaults

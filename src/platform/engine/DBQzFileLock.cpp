@@ -27,7 +27,7 @@ struct Holders {
 std::mutex sHeldMutex;
 std::map<std::pair<uLONG8, uLONG8>, Holders> sHeld;
 
-}	// namespace
+} // namespace
 
 VError DBQzFileLock::Acquire(const std::string& inPath, bool inShared)
 {

@@ -35,7 +35,7 @@ bool ParseOperationLine(std::string_view inLine, uLONG8& outNumber, uLONG8& outK
 	return count == 4 && inLine.empty() && fields[0] == kOperationKey && ParseNumber(fields[1], outNumber) && ParseNumber(fields[2], outKind) && ParseNumber(fields[3], outLength) && outKind <= 0xFFFFFFFF;
 }
 
-}	// namespace
+} // namespace
 
 namespace DBQzJournal {
 
@@ -49,7 +49,8 @@ VError Create(const std::string& inPath, const VUUID& inDataUUID)
 	VString uuid;
 	inDataUUID.GetString(uuid);
 	std::ofstream out(inPath, std::ios::binary | std::ios::trunc);
-	out << kMagic << "\n" << kDataKey << uuid.ToUTF8() << "\n";
+	out << kMagic << "\n"
+		<< kDataKey << uuid.ToUTF8() << "\n";
 	out.flush();
 	return out ? VE_OK : VE_DBQZ_CANNOT_OPEN_FILE;
 }
@@ -139,4 +140,4 @@ VError ReadDataUUID(const std::string& inPath, VUUID& outDataUUID)
 	return VE_OK;
 }
 
-}	// namespace DBQzJournal
+} // namespace DBQzJournal

@@ -22,9 +22,9 @@ std::string DefaultPathFor(const std::string& inDataPath);
 
 struct State {
 	ulmo::VUUID fDataUUID;
-	ulmo::uLONG8 fLastOperation = 0;	// 0 when it holds none
+	ulmo::uLONG8 fLastOperation = 0; // 0 when it holds none
 	ulmo::uLONG8 fOperationCount = 0;
-	ulmo::uLONG8 fLength = 0;	// bytes of the header and the whole operations
+	ulmo::uLONG8 fLength = 0; // bytes of the header and the whole operations
 };
 // The data file it names and its operations. An operation cut short at the end of the file (a
 // write that never finished) is not one; a damaged record, or numbers that do not follow each
@@ -34,4 +34,4 @@ struct State {
 // inNumber follows the last one (any number above 0 when it holds none).
 [[nodiscard]] ulmo::VError AppendOperation(const std::string& inPath, ulmo::uLONG8 inNumber, ulmo::uLONG inKind, const std::vector<ulmo::uBYTE>& inBytes);
 
-}	// namespace DBQzJournal
+} // namespace DBQzJournal

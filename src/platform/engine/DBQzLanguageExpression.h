@@ -20,8 +20,8 @@ class CDBQzSelection;
 // The current record and selection of a table while an expression runs.
 struct DBQzCurrentEntry {
 	ulmo::sLONG fTable = 0;
-	CDBQzSelection* fSelection = nullptr;	// borrowed
-	CDBQzRecord* fRecord = nullptr;	// borrowed
+	CDBQzSelection* fSelection = nullptr; // borrowed
+	CDBQzRecord* fRecord = nullptr; // borrowed
 };
 using DBQzCurrents = std::vector<DBQzCurrentEntry>;
 

@@ -12,14 +12,14 @@ using namespace ulmo;
 
 namespace {
 
-template<class T>
+template <class T>
 uBYTE* Put(void* outDestination, T inValue)
 {
 	std::memcpy(outDestination, &inValue, sizeof(T));
 	return static_cast<uBYTE*>(outDestination) + sizeof(T);
 }
 
-template<class T>
+template <class T>
 T Take(const void* inSource)
 {
 	T value;
@@ -27,7 +27,7 @@ T Take(const void* inSource)
 	return value;
 }
 
-}	// namespace
+} // namespace
 
 namespace DBQzRawValue {
 
@@ -129,4 +129,4 @@ VValueSingle* NewValue(ValueKind inKind, const void* inSource)
 	}
 }
 
-}	// namespace DBQzRawValue
+} // namespace DBQzRawValue

@@ -17,4 +17,4 @@ ulmo::uBYTE* Write(ulmo::ValueKind inKind, const ulmo::VValueSingle& inValue, vo
 // A new value of inKind from a raw form (the caller deletes it); null for a kind without one.
 ulmo::VValueSingle* NewValue(ulmo::ValueKind inKind, const void* inSource);
 
-}	// namespace DBQzRawValue
+} // namespace DBQzRawValue

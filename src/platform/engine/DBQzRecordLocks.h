@@ -20,7 +20,7 @@ class CDBQzBaseContext;
 struct DBQzLockHolder {
 	ulmo::VString fUserName;
 	ulmo::VString fTaskName;
-	ulmo::VRefPtr<ulmo::IRefCountable> fExtraData;	// set by the holder (SetExtraData)
+	ulmo::VRefPtr<ulmo::IRefCountable> fExtraData; // set by the holder (SetExtraData)
 };
 
 class DBQzRecordLocks {
@@ -58,8 +58,8 @@ private:
 	// its run back): a lock taken or given back allocates nothing.
 	struct Slot {
 		ulmo::uLONG8 fKey = 0;
-		CDBQzBaseContext* fContext = nullptr;	// weak: a context gives its locks back when it closes
-		ulmo::sLONG fCount = 0;	// 0: the slot is free
+		CDBQzBaseContext* fContext = nullptr; // weak: a context gives its locks back when it closes
+		ulmo::sLONG fCount = 0; // 0: the slot is free
 	};
 	static ulmo::uLONG8 Key(ulmo::sLONG inTable, ulmo::sLONG inRecord) { return (ulmo::uLONG8(ulmo::uLONG(inTable)) << 32) | ulmo::uLONG(inRecord); }
 	size_t Home(ulmo::uLONG8 inKey) const { return size_t((inKey * 0x9E3779B97F4A7C15ULL) >> 32) & (fSlots.size() - 1); }
@@ -69,6 +69,6 @@ private:
 	void Remove(Slot* inSlot);
 	void UnlockKey(ulmo::uLONG8 inKey, CDBQzBaseContext* inContext);
 	mutable SpinLock fMutex;
-	std::vector<Slot> fSlots;	// a power of two long, at most half used (short probe runs)
+	std::vector<Slot> fSlots; // a power of two long, at most half used (short probe runs)
 	size_t fUsed = 0;
 };

@@ -106,7 +106,7 @@ VError DropIndexesOnColumn(DBQzConnection* inConnection, sLONG inTable, sLONG in
 	return VE_OK;
 }
 
-}	// namespace
+} // namespace
 
 VError DropColumn(DBQzConnection* inConnection, sLONG inTable, sLONG inField)
 {
@@ -150,4 +150,4 @@ VError ConvertColumn(DBQzConnection* inConnection, sLONG inTable, sLONG inField,
 	return err;
 }
 
-}	// namespace DBQzSQL
+} // namespace DBQzSQL

@@ -29,4 +29,4 @@ std::string IndexName(ulmo::sLONG inNumber);
 // Gives the column the type of a new kind; values are converted by SQLite's CAST.
 [[nodiscard]] ulmo::VError ConvertColumn(DBQzConnection* inConnection, ulmo::sLONG inTable, ulmo::sLONG inField, ulmo::sLONG inNewKind);
 
-}	// namespace DBQzSQL
+} // namespace DBQzSQL

@@ -88,7 +88,7 @@ bool MatchWords(icu::BreakIterator& ioWords, const VCollator& inCollator, std::u
 {
 	if (inWord.empty())
 		return false;
-	icu::UnicodeString text(false, inText.data(), int32_t(inText.size()));	// read-only alias
+	icu::UnicodeString text(false, inText.data(), int32_t(inText.size())); // read-only alias
 	ioWords.setText(text);
 	int32_t start = ioWords.first();
 	for (int32_t end = ioWords.next(); end != icu::BreakIterator::DONE; start = end, end = ioWords.next()) {
@@ -134,7 +134,11 @@ void PositionFunction(sqlite3_context* inContext, int, sqlite3_value** inArgs)
 
 // --- qz_members: an eponymous table-valued function over a bound list of record numbers.
 
-enum MembersColumn { kValue = 0, kPosition = 1, kPointer = 2 };
+enum MembersColumn {
+	kValue = 0,
+	kPosition = 1,
+	kPointer = 2
+};
 
 struct MembersCursor {
 	sqlite3_vtab_cursor fBase;
@@ -245,7 +249,7 @@ int MembersRowid(sqlite3_vtab_cursor* inCursor, sqlite3_int64* outRowid)
 sqlite3_module MakeMembersModule()
 {
 	sqlite3_module module{};
-	module.xConnect = &MembersConnect;	// no xCreate: eponymous only
+	module.xConnect = &MembersConnect; // no xCreate: eponymous only
 	module.xBestIndex = &MembersBestIndex;
 	module.xDisconnect = &MembersDisconnect;
 	module.xOpen = &MembersOpen;
@@ -260,7 +264,7 @@ sqlite3_module MakeMembersModule()
 
 const sqlite3_module kMembersModule = MakeMembersModule();
 
-}	// namespace
+} // namespace
 
 namespace DBQzSQLFunctions {
 
@@ -285,4 +289,4 @@ bool MatchKeyword(const VCollator& inCollator, std::u16string_view inText, std::
 	return U_SUCCESS(status) && words && MatchWords(*words, inCollator, inText, inWord);
 }
 
-}	// namespace DBQzSQLFunctions
+} // namespace DBQzSQLFunctions

@@ -49,4 +49,4 @@ int Register(sqlite3* inDB);
 // The matches the functions compute, for callers that check records in C++ with the same rules.
 bool MatchKeyword(const ulmo::VCollator& inCollator, std::u16string_view inText, std::u16string_view inWord);
 
-}	// namespace DBQzSQLFunctions
+} // namespace DBQzSQLFunctions

@@ -15,8 +15,8 @@ class CDBQzRecord;
 
 enum DBQzTriggerEvent : ulmo::sLONG {
 	kDBQzNoTriggerEvent = 0,
-	kDBQzTriggerInsert = 1,	// a new record is saved
-	kDBQzTriggerUpdate = 2,	// a saved record is saved again
+	kDBQzTriggerInsert = 1, // a new record is saved
+	kDBQzTriggerUpdate = 2, // a saved record is saved again
 	kDBQzTriggerDelete = 3
 };
 

@@ -1,6 +1,5 @@
 #include "platform/engine/DBQzTypes.h"
 
-
 using namespace ulmo;
 
 VUUID GivenOrNewUUID(const VUUID* inUUID)
@@ -49,6 +48,6 @@ const char* GetSQLTypeOfFieldKind(sLONG inKind)
 		case DBK_BLOB:
 			return "BLOB";
 		default:
-			return "INTEGER";	// booleans, integers, durations in milliseconds, subtable links
+			return "INTEGER"; // booleans, integers, durations in milliseconds, subtable links
 	}
 }

@@ -21,8 +21,8 @@ enum DBQzFieldKind : ulmo::sLONG {
 	DBK_STRING = 10,
 	DBK_PICTURE = 12,
 	DBK_TEXT = 14,
-	DBK_SUBTABLE = 15,	// the records live in a storage table of their own
-	DBK_SUBTABLE_KEY = 16,	// in a storage table: the number of the record that owns the subrecord
+	DBK_SUBTABLE = 15, // the records live in a storage table of their own
+	DBK_SUBTABLE_KEY = 16, // in a storage table: the number of the record that owns the subrecord
 	DBK_BLOB = 18,
 	DBK_OBJECT = 21
 };
@@ -40,9 +40,9 @@ const char* GetSQLTypeOfFieldKind(ulmo::sLONG inKind);
 // Options of a field, kept as a bit set in the catalog.
 enum DBQzFieldOption : ulmo::uLONG {
 	DBF_UNIQUE = 0x01,
-	DBF_NEVER_NULL = 0x02,	// option A: an empty value is stored instead of null
-	DBF_AUTO_SEQUENCE = 0x04,	// option B: new records get the next number
-	DBF_STYLED_TEXT = 0x08,	// text option: the text carries style tags
+	DBF_NEVER_NULL = 0x02, // option A: an empty value is stored instead of null
+	DBF_AUTO_SEQUENCE = 0x04, // option B: new records get the next number
+	DBF_STYLED_TEXT = 0x08, // text option: the text carries style tags
 	DBF_ALL_OPTIONS = 0x0F
 };
 

@@ -26,14 +26,14 @@ bool IsRowKind(sLONG inKind)
 	return inKind != 0 && !IsLazyKind(inKind);
 }
 
-}	// namespace
+} // namespace
 
 DBQzWalkCursor::DBQzWalkCursor(const void* inWalker, CDBQzTable* inTable, uLONG inStructureStamp, DBQzConnection* inConnection, std::vector<bool> inWanted)
-: fWalker(inWalker)
-, fTable(inTable)
-, fStructureStamp(inStructureStamp)
-, fConnection(inConnection)
-, fWanted(std::move(inWanted))
+	: fWalker(inWalker)
+	, fTable(inTable)
+	, fStructureStamp(inStructureStamp)
+	, fConnection(inConnection)
+	, fWanted(std::move(inWanted))
 {
 	std::vector<CDBQzTable::FieldShape> shapes;
 	inTable->GetFieldShapes(shapes);
@@ -44,7 +44,7 @@ DBQzWalkCursor::DBQzWalkCursor(const void* inWalker, CDBQzTable* inTable, uLONG 
 		fShape[i] = shapes[i].fKind;
 		fWanted[i] = fWanted[i] && IsRowKind(fShape[i]);
 	}
-	fStale = true;	// prepared by the first seek
+	fStale = true; // prepared by the first seek
 	fConnection->AddSnapshotReader(this);
 }
 

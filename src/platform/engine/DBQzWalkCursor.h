@@ -66,11 +66,11 @@ private:
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	ulmo::uLONG fStructureStamp = 0;
 	ulmo::VRefPtr<DBQzConnection> fConnection;
-	DBQzStatement fStatement;	// finalized before its connection goes
+	DBQzStatement fStatement; // finalized before its connection goes
 	std::vector<ulmo::sLONG> fShape;
-	std::vector<bool> fWanted;	// by field slot
-	std::vector<int> fColumnOfField;	// by field slot: the statement's column, -1 for none
-	bool fStale = false;	// fWanted holds fields the statement does not select
+	std::vector<bool> fWanted; // by field slot
+	std::vector<int> fColumnOfField; // by field slot: the statement's column, -1 for none
+	bool fStale = false; // fWanted holds fields the statement does not select
 	// fStatement's row is the first numbered fSought or more (none when !fHasRow), read
 	// under snapshot fSnapshot.
 	bool fPositioned = false;
@@ -78,5 +78,5 @@ private:
 	ulmo::sLONG fSought = 0;
 	bool fHasRow = false;
 	ulmo::sLONG fRowNumber = 0;
-	CDBQzRecord* fBound = nullptr;	// not retained: it unbinds itself when it goes
+	CDBQzRecord* fBound = nullptr; // not retained: it unbinds itself when it goes
 };

@@ -9,13 +9,13 @@ bool IsBlank(char inChar)
 	return inChar == ' ' || inChar == '\t' || inChar == '\r' || inChar == '\n';
 }
 
-}	// namespace
+} // namespace
 
 bool SplitCommandLine(std::string_view inLine, std::vector<std::string>& outArguments)
 {
 	outArguments.clear();
 	std::string current;
-	bool inArgument = false;	// an argument was begun, even an empty quoted one
+	bool inArgument = false; // an argument was begun, even an empty quoted one
 	char quote = 0;
 	for (size_t i = 0; i < inLine.size(); ++i) {
 		char c = inLine[i];
@@ -63,4 +63,4 @@ bool SplitCommandLine(std::string_view inLine, std::vector<std::string>& outArgu
 	return true;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -16,4 +16,4 @@ namespace ulmo {
 // backslash.
 bool SplitCommandLine(std::string_view inLine, std::vector<std::string>& outArguments);
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -17,7 +17,7 @@ bool LooksLikeOption(const std::string& inArg)
 	return inArg.size() > 1 && inArg[0] == '-';
 }
 
-}	// namespace
+} // namespace
 
 VCommandLineParser::VCommandLineParser(int inArgc, const char* const* inArgv)
 {
@@ -171,7 +171,7 @@ ECommandLineResult VCommandLineParser::Parse()
 			option = FindShort(arg[1]);
 			if (option && arg.size() > 2) {
 				if (option->fKind == Kind::Flag) {
-					option = nullptr;	// no grouping of short flags
+					option = nullptr; // no grouping of short flags
 				} else {
 					inlineValue = arg.substr(2);
 					hasInline = true;
@@ -248,4 +248,4 @@ std::string VCommandLineParser::GetHelpText() const
 	return GetUsageLine() + "\n" + text;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -18,8 +18,8 @@ namespace ulmo {
 // Parse's answers.
 enum ECommandLineResult : sLONG {
 	eCommandLineOK = 0,
-	eCommandLineError = 1,	// an unknown option or a value that does not convert (printed)
-	eCommandLinePrinted = 2	// help or version printed: the program stops there
+	eCommandLineError = 1, // an unknown option or a value that does not convert (printed)
+	eCommandLinePrinted = 2 // help or version printed: the program stops there
 };
 
 class VCommandLineParser {
@@ -49,7 +49,11 @@ public:
 	std::string GetUsageLine() const;
 
 private:
-	enum class Kind { Path, Text, Flag };
+	enum class Kind {
+		Path,
+		Text,
+		Flag
+	};
 	struct Option {
 		Kind fKind;
 		char fShort;
@@ -76,4 +80,4 @@ private:
 	std::function<void(const std::string&)> fErr;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -11,7 +11,7 @@ std::mutex sLock;
 std::vector<VFilePath> sLibraries;
 std::vector<OsType> sKinds;
 
-}	// namespace
+} // namespace
 
 void VComponentManager::RegisterComponentLibrary(const VFilePath& inFolder)
 {
@@ -51,4 +51,4 @@ bool VComponentManager::HasComponent(OsType inKind)
 	return std::find(sKinds.begin(), sKinds.end(), inKind) != sKinds.end();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

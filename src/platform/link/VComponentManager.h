@@ -23,4 +23,4 @@ public:
 	static bool HasComponent(OsType inKind);
 };
 
-}	// namespace ulmo
+} // namespace ulmo

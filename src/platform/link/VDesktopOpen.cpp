@@ -13,11 +13,11 @@ namespace {
 
 bool IsExecutableFile(const std::string& inPath)
 {
-	struct stat info{};
+	struct stat info {};
 	return ::stat(inPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(inPath.c_str(), X_OK) == 0;
 }
 
-}	// namespace
+} // namespace
 
 std::string FindExecutableOnPath(const std::string& inName, const char* inSearchPath)
 {
@@ -64,4 +64,4 @@ int OpenWithDesktop(const std::string& inTarget, const std::string& inApplicatio
 	return err;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

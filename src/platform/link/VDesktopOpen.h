@@ -16,4 +16,4 @@ int OpenWithDesktop(const std::string& inTarget, const std::string& inApplicatio
 // PATH-style list); empty when there is none.
 std::string FindExecutableOnPath(const std::string& inName, const char* inSearchPath);
 
-}	// namespace ulmo
+} // namespace ulmo

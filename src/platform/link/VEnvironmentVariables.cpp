@@ -17,7 +17,7 @@ bool HasPrefix(std::string_view inName, const std::string& inPrefix)
 	return !inPrefix.empty() && inName.substr(0, inPrefix.size()) == inPrefix;
 }
 
-}	// namespace
+} // namespace
 
 bool VEnvironmentVariables::Get(const VString& inName, VString& outValue) const
 {
@@ -51,4 +51,4 @@ std::vector<std::string> VEnvironmentVariables::MakeEnvironment(const char* cons
 	return entries;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

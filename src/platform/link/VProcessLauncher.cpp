@@ -146,7 +146,7 @@ struct SpawnSetup {
 	SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
-}	// namespace
+} // namespace
 
 void VCollectedBytes::CopyTo(void* inDestination) const
 {
@@ -357,7 +357,7 @@ void VProcessLauncher::KeepChild()
 		return;
 	std::lock_guard<std::mutex> lock(sKeptLock);
 	KeptChildren()[fPID] = false;
-	fReaped = true;	// from now on the table answers for it
+	fReaped = true; // from now on the table answers for it
 	fWaitStatus = -1;
 }
 
@@ -418,4 +418,4 @@ size_t VProcessLauncher::CountKeptChildren()
 	return KeptChildren().size();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -42,12 +42,12 @@ public:
 private:
 	static constexpr size_t kBlockSize = 1024 * 1024;
 	std::vector<std::unique_ptr<char[]>> fBlocks;
-	size_t fLastUsed = kBlockSize;	// bytes used in the last block
+	size_t fLastUsed = kBlockSize; // bytes used in the last block
 	size_t fSize = 0;
 };
 
 enum EProcessWaitResult : sLONG {
-	eProcessUnknown = 0,	// not a child of ours still kept, or already reported ended
+	eProcessUnknown = 0, // not a child of ours still kept, or already reported ended
 	eProcessRunning = 1,
 	eProcessEnded = 2,
 	eProcessWaitFailed = 4
@@ -129,4 +129,4 @@ private:
 	VCollectedBytes fError;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -69,4 +69,4 @@ bool VInfoPlistTools::GetLong(const char* inKey, sLONG& outValue) const
 	return true;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -30,4 +30,4 @@ private:
 	bool fLoaded = false;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

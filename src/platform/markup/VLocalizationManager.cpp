@@ -43,9 +43,11 @@ bool IsXliffFile(const std::filesystem::path& inPath)
 	return ext == ".xlf" || ext == ".xliff";
 }
 
-}	// namespace
+} // namespace
 
-VLocalizationManager::VLocalizationManager(DialectCode inDialect) : fDialect(inDialect) {}
+VLocalizationManager::VLocalizationManager(DialectCode inDialect)
+	: fDialect(inDialect)
+{}
 
 bool VLocalizationManager::GetLocalizationFolders(DialectCode inDialect, const std::filesystem::path& inFolder, std::vector<std::filesystem::path>& outFolders)
 {
@@ -281,4 +283,4 @@ void VLocalizationManager::RetainGroupBags(const VString& inResType, std::vector
 			outBags.push_back(bag);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -24,7 +24,7 @@ class VFolder;
 // Options of LoadFile.
 enum ELocalizationLoadOption : sLONG {
 	LLO_Default = 0,
-	LLO_Override = 1	// the file's texts replace those already loaded
+	LLO_Override = 1 // the file's texts replace those already loaded
 };
 
 class VLocalizationManager : public IRefCountable, public ILocalizer {
@@ -80,8 +80,8 @@ private:
 	std::unordered_map<VString, VString> fKeys;
 	std::map<sLONG, std::map<sLONG, VString>> fLists;
 	std::unordered_map<std::string, std::vector<VString>> fGroups;
-	std::vector<std::pair<VString, VRefPtr<VValueBag>>> fGroupBags;	// restype, group
+	std::vector<std::pair<VString, VRefPtr<VValueBag>>> fGroupBags; // restype, group
 	std::vector<LoadedFile> fFiles;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

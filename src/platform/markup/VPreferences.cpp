@@ -38,9 +38,12 @@ void WriteBag(VSaxWriter& ioWriter, const VValueBag& inBag, const VString& inNam
 	ioWriter.EndElement();
 }
 
-}	// namespace
+} // namespace
 
-VPreferences::VPreferences(VPreferences* inParent) : fBag(VRefPtr<VValueBag>::Make()), fParent(inParent) {}
+VPreferences::VPreferences(VPreferences* inParent)
+	: fBag(VRefPtr<VValueBag>::Make())
+	, fParent(inParent)
+{}
 
 void VPreferences::SetParent(VPreferences* inParent)
 {
@@ -130,4 +133,4 @@ VError VPreferences::Save(const std::filesystem::path& inFile)
 	return VE_OK;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

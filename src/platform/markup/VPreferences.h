@@ -43,7 +43,7 @@ public:
 	void SetBag(VValueBag* inBag);
 	VCriticalSection& GetLock() const { return fLock; }
 
-	template<class Key>
+	template <class Key>
 	sLONG GetLongPref(const Key& inKey) const
 	{
 		StLocker<VCriticalSection> lock(fLock);
@@ -54,7 +54,7 @@ public:
 		return value;
 	}
 
-	template<class Key>
+	template <class Key>
 	bool GetBooleanPref(const Key& inKey) const
 	{
 		StLocker<VCriticalSection> lock(fLock);
@@ -66,7 +66,7 @@ public:
 	}
 
 	// True when some level has the attribute; otherwise outValue holds the key's default.
-	template<class Key>
+	template <class Key>
 	bool GetStringPref(const Key& inKey, VString& outValue) const
 	{
 		StLocker<VCriticalSection> lock(fLock);
@@ -77,7 +77,7 @@ public:
 		return false;
 	}
 
-	template<class Key>
+	template <class Key>
 	VString GetStringPrefValue(const Key& inKey) const
 	{
 		VString value;
@@ -87,7 +87,7 @@ public:
 
 	// With inInherit, a value equal to what the parent levels give is not stored (and the
 	// level is not marked changed); otherwise the value is stored and the level marked changed.
-	template<class Key>
+	template <class Key>
 	void SetLongPref(const Key& inKey, sLONG inValue, bool inInherit)
 	{
 		StLocker<VCriticalSection> lock(fLock);
@@ -98,7 +98,7 @@ public:
 		fChanged = true;
 	}
 
-	template<class Key>
+	template <class Key>
 	void SetBooleanPref(const Key& inKey, bool inValue, bool inInherit)
 	{
 		StLocker<VCriticalSection> lock(fLock);
@@ -109,7 +109,7 @@ public:
 		fChanged = true;
 	}
 
-	template<class Key>
+	template <class Key>
 	void SetStringPref(const Key& inKey, const VString& inValue, bool inInherit)
 	{
 		StLocker<VCriticalSection> lock(fLock);
@@ -130,4 +130,4 @@ private:
 	bool fChanged = false;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

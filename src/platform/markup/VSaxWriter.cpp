@@ -104,4 +104,4 @@ void VSaxWriter::EndDocument()
 		fText.AppendUniChar('\n');
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -12,7 +12,9 @@ namespace ulmo {
 
 class VSaxWriter {
 public:
-	explicit VSaxWriter(bool inWithIndentation = true) : fIndent(inWithIndentation) {}
+	explicit VSaxWriter(bool inWithIndentation = true)
+		: fIndent(inWithIndentation)
+	{}
 
 	void StartDocument();
 	void StartElement(const VString& inName);
@@ -37,8 +39,8 @@ private:
 	VString fText;
 	std::vector<VString> fOpen;
 	bool fStartTagOpen = false;
-	bool fHasText = false;	// the innermost element got character data: no layout inside it
+	bool fHasText = false; // the innermost element got character data: no layout inside it
 	bool fIndent;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

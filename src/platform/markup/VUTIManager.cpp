@@ -39,7 +39,7 @@ std::vector<std::string> Strings(const VXMLElement* inValue)
 	return texts;
 }
 
-}	// namespace
+} // namespace
 
 VUTIManager* VUTIManager::GetUTIManager()
 {
@@ -166,4 +166,4 @@ void VUTIManager::Clear()
 	fOrder.clear();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

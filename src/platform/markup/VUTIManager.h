@@ -46,7 +46,7 @@ private:
 	struct Declaration {
 		std::string fIdentifier;
 		std::vector<std::string> fConformsTo;
-		std::vector<std::string> fExtensions;	// lower case
+		std::vector<std::string> fExtensions; // lower case
 		VString fDescription;
 	};
 
@@ -54,8 +54,8 @@ private:
 
 	mutable std::mutex fLock;
 	std::map<std::string, Declaration> fDeclarations;
-	std::vector<std::string> fOrder;	// identifiers in the order first declared
+	std::vector<std::string> fOrder; // identifiers in the order first declared
 	VRefPtr<VLocalizationManager> fLocalization;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

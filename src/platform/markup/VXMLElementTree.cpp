@@ -20,7 +20,11 @@ constexpr sLONG kMaxDepth = 256;
 // child elements, comments, processing instructions and CDATA sections (each its own node).
 class TreeBuilder final : public IPlainXMLHandler {
 public:
-	TreeBuilder(bool inNamespaces, sLONG inMaxDepth, VXMLElement& outRoot) : fNamespaces(inNamespaces), fMaxDepth(inMaxDepth), fRoot(outRoot) {}
+	TreeBuilder(bool inNamespaces, sLONG inMaxDepth, VXMLElement& outRoot)
+		: fNamespaces(inNamespaces)
+		, fMaxDepth(inMaxDepth)
+		, fRoot(outRoot)
+	{}
 
 	bool StartElement(std::u16string_view inName, const std::vector<VPlainXMLAttribute>& inAttributes, size_t inDepth) override
 	{
@@ -81,9 +85,9 @@ public:
 private:
 	struct Open {
 		VXMLElement* element;
-		size_t nodes = 0;	// child nodes so far
-		bool inText = false;	// the last node is text that goes on
-		bool firstIsText = false;	// and it is the first node
+		size_t nodes = 0; // child nodes so far
+		bool inText = false; // the last node is text that goes on
+		bool firstIsText = false; // and it is the first node
 	};
 	static void NewNode(Open& ioOpen)
 	{
@@ -98,7 +102,7 @@ private:
 	std::vector<Open> fOpen;
 };
 
-}	// namespace
+} // namespace
 
 bool ReadPlainXMLElementTree(const std::string& inPath, bool inNamespaces, sLONG inMaxDepth, VXMLElement& outRoot)
 {
@@ -155,4 +159,4 @@ bool ReadXMLElementTree(const VFilePath& inFile, VXMLElement& outRoot, bool inNa
 	return read;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -15,7 +15,7 @@
 namespace ulmo {
 
 struct VXMLElement {
-	VString fName;	// the local name when namespaces are on
+	VString fName; // the local name when namespaces are on
 	// The text of the element's first child when that child is a text node.
 	bool fFirstChildIsText = false;
 	VString fFirstText;
@@ -38,4 +38,4 @@ bool ReadXMLElementTree(const VFilePath& inFile, VXMLElement& outRoot, bool inNa
 // or is missing.
 bool ReadPlainXMLElementTree(const std::string& inPath, bool inNamespaces, sLONG inMaxDepth, VXMLElement& outRoot);
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -30,4 +30,4 @@ void VJSONPicture::IJSON_GetPropertyNames(const VJSONObject&, std::vector<VStrin
 	outNames.push_back(VString("size"));
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -10,7 +10,9 @@ namespace ulmo {
 
 class VJSONPicture : public IJSONObject {
 public:
-	explicit VJSONPicture(const VPicture& inPicture) : fPicture(inPicture) {}
+	explicit VJSONPicture(const VPicture& inPicture)
+		: fPicture(inPicture)
+	{}
 
 	// A new object (one reference) over a copy of the picture; null for an empty picture.
 	static VJSONObject* CreateJSONObject(const VPicture& inPicture);
@@ -27,4 +29,4 @@ private:
 	VPicture fPicture;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

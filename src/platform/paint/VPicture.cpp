@@ -30,7 +30,7 @@ bool VPicture::HasSameData(const VPicture& inOther) const
 
 void VPicture::BuildComposed(PictureComposition inKind, const VPicture& inFirst, const VPicture& inSecond)
 {
-	std::vector<VPicture> parts { inFirst, inSecond };
+	std::vector<VPicture> parts{ inFirst, inSecond };
 	fParts = std::move(parts);
 	fComposition = inKind;
 	fData = nullptr;
@@ -38,4 +38,4 @@ void VPicture::BuildComposed(PictureComposition inKind, const VPicture& inFirst,
 	fKeywords.Clear();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -14,7 +14,9 @@ namespace ulmo {
 
 class VPictureData : public IRefCountable {
 public:
-	explicit VPictureData(std::vector<uBYTE> inBytes) : fBytes(std::move(inBytes)) {}
+	explicit VPictureData(std::vector<uBYTE> inBytes)
+		: fBytes(std::move(inBytes))
+	{}
 	const std::vector<uBYTE>& GetBytes() const { return fBytes; }
 
 private:
@@ -35,9 +37,9 @@ struct VPictureDrawingSettings {
 // How a composed picture places its second part against its first.
 enum PictureComposition : sLONG {
 	PC_NONE = -1,
-	PC_HORIZONTAL = 0,	// beside, to the right
-	PC_VERTICAL = 1,	// below
-	PC_SUPERIMPOSED = 2	// over
+	PC_HORIZONTAL = 0, // beside, to the right
+	PC_VERTICAL = 1, // below
+	PC_SUPERIMPOSED = 2 // over
 };
 
 class VPicture {
@@ -75,4 +77,4 @@ private:
 	VString fKeywords;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -48,4 +48,4 @@ VRect VRegion::GetBounds() const
 	return bounds;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

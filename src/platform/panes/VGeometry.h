@@ -52,4 +52,4 @@ private:
 	std::vector<VRect> fRects;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

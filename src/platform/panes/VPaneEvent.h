@@ -33,7 +33,7 @@ enum class VMouseButton : uint8_t {
 
 // Keys without a character: their key codes are these, above any character code.
 enum : uint32_t {
-	kFirstFunctionKey = 0x10000,	// F1; F2 is one more, and so on up to F15
+	kFirstFunctionKey = 0x10000, // F1; F2 is one more, and so on up to F15
 	kKeyLeftArrow = 0x10100,
 	kKeyRightArrow,
 	kKeyUpArrow,
@@ -47,13 +47,13 @@ enum : uint32_t {
 
 struct VPaneEvent {
 	OsType fType = 0;
-	VPoint fWhere;	// global
+	VPoint fWhere; // global
 	uint32_t fModifiers = 0;
 	VMouseButton fButton = VMouseButton::kNone;
-	uint32_t fKey = 0;	// a character code, or one of the keys above
+	uint32_t fKey = 0; // a character code, or one of the keys above
 	bool fAutoRepeat = false;
 	double fWheelDelta = 0;
-	sLONG8 fTime = 0;	// milliseconds of the server's clock
+	sLONG8 fTime = 0; // milliseconds of the server's clock
 };
 
 // Where the server hands the events it makes (the application's system event source).
@@ -63,4 +63,4 @@ public:
 	virtual void PostPaneEvent(const VPaneEvent& inEvent) = 0;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

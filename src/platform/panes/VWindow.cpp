@@ -23,7 +23,8 @@ bool VWindow::IsDescendantOf(const VWindow* inAncestor) const
 
 // --- VWindowListIterator
 
-VWindowListIterator::VWindowListIterator(uint32_t inFlags, VWindow* inFirst) : fFlags(inFlags)
+VWindowListIterator::VWindowListIterator(uint32_t inFlags, VWindow* inFirst)
+	: fFlags(inFlags)
 {
 	const VWindowMgr& manager = VWindowMgr::Get();
 	const auto& order = manager.GetWindows();
@@ -210,4 +211,4 @@ void VWindowMgr::Reset()
 	fInBackground = false;
 }
 
-}	// namespace ulmo
+} // namespace ulmo

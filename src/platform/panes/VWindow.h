@@ -62,7 +62,7 @@ class VWindowListIterator {
 public:
 	enum : uint32_t {
 		kVisibleOnly = 1,
-		kWithChildren = 2	// windows with a parent too
+		kWithChildren = 2 // windows with a parent too
 	};
 	VWindowListIterator(uint32_t inFlags, VWindow* inFirst = nullptr);
 	// The current window, then the next; null at the end.
@@ -123,7 +123,7 @@ private:
 	size_t IndexOf(const VWindow* inWindow) const;
 	void InsertInFront(VWindow* inWindow);
 
-	std::vector<VWindow*> fOrder;	// retained, front to back
+	std::vector<VWindow*> fOrder; // retained, front to back
 	VWindow* fFocus = nullptr;
 	IPaneEventSink* fSink = nullptr;
 	uintptr_t fNextHandle = 1;
@@ -132,4 +132,4 @@ private:
 	bool fInBackground = false;
 };
 
-}	// namespace ulmo
+} // namespace ulmo

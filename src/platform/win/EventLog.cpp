@@ -11,7 +11,7 @@ namespace {
 
 std::atomic<IEventLogSink*> sSink{ nullptr };
 std::mutex sSourceLock;
-std::string sSourceName;	// openlog keeps the pointer: the string lives as long as the program
+std::string sSourceName; // openlog keeps the pointer: the string lives as long as the program
 
 int SyslogPriority(EEventLogType inType)
 {
@@ -31,7 +31,7 @@ void AppendHex(std::string& ioText, const char* inFormat, unsigned inValue)
 	ioText += buffer;
 }
 
-}	// namespace
+} // namespace
 
 void SetEventLogSink(IEventLogSink* inSink)
 {
@@ -106,4 +106,4 @@ void LogEvent(uint32_t inCode, std::string_view inText)
 	syslog(SyslogPriority(type), "%s", text.c_str());
 }
 
-}	// namespace ulmo
+} // namespace ulmo

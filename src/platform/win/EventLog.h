@@ -36,4 +36,4 @@ EEventLogType GetEventLogType(uint32_t inCode);
 std::string EscapeEventLogText(std::string_view inText);
 void LogEvent(uint32_t inCode, std::string_view inText);
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -33,7 +33,7 @@ bool ReadWholeFile(const std::string& inFilePath, std::string& outText)
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 bool FindProfileValue(const std::string& inText, const char* inSection, const char* inKey, std::string& outValue)
 {
@@ -72,7 +72,7 @@ sLONG ParseProfileInt(const std::string& inValue)
 	bool negative = false;
 	if (i < inValue.size() && (inValue[i] == '-' || inValue[i] == '+'))
 		negative = inValue[i++] == '-';
-	uLONG value = 0;	// wraps on overflow, as the 32-bit result of the original reader does
+	uLONG value = 0; // wraps on overflow, as the 32-bit result of the original reader does
 	for (; i < inValue.size() && inValue[i] >= '0' && inValue[i] <= '9'; ++i)
 		value = value * 10 + uLONG(inValue[i] - '0');
 	return negative ? sLONG(0u - value) : sLONG(value);
@@ -95,4 +95,4 @@ sLONG GetPrivateProfileInt(const char* inSection, const char* inKey, sLONG inDef
 	return ParseProfileInt(value);
 }
 
-}	// namespace ulmo
+} // namespace ulmo

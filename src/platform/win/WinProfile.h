@@ -19,4 +19,4 @@ bool GetPrivateProfileString(const char* inSection, const char* inKey, const std
 bool FindProfileValue(const std::string& inText, const char* inSection, const char* inKey, std::string& outValue);
 sLONG ParseProfileInt(const std::string& inValue);
 
-}	// namespace ulmo
+} // namespace ulmo

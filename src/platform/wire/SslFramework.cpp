@@ -9,7 +9,7 @@ namespace {
 std::mutex sLock;
 VTLSSettings sSettings;
 
-}	// namespace
+} // namespace
 
 std::string VTLSSettings::GetEffectiveCipherList() const
 {
@@ -80,4 +80,4 @@ void SslFramework::ResetToSecureDefaults()
 	sSettings = VTLSSettings();
 }
 
-}	// namespace ulmo
+} // namespace ulmo

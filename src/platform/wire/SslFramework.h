@@ -11,9 +11,9 @@ namespace ulmo {
 
 // What a connection reads, taken in one piece.
 struct VTLSSettings {
-	std::string fCipherList;	// as given; empty for the library's list
-	int32_t fMinTLSVersion = 0;	// 0 default, 1 TLS 1.0, 2 TLS 1.1, 3 TLS 1.2, 4 TLS 1.3
-	std::string fExtraCert;	// PEM text; empty when none
+	std::string fCipherList; // as given; empty for the library's list
+	int32_t fMinTLSVersion = 0; // 0 default, 1 TLS 1.0, 2 TLS 1.1, 3 TLS 1.2, 4 TLS 1.3
+	std::string fExtraCert; // PEM text; empty when none
 
 	// The cipher string handed to the library ("DEFAULT", its own list, when none was given).
 	std::string GetEffectiveCipherList() const;
@@ -42,4 +42,4 @@ public:
 	static void ResetToSecureDefaults();
 };
 
-}	// namespace ulmo
+} // namespace ulmo

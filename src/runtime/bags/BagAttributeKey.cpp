@@ -36,13 +36,38 @@ bool ReadLong(const BagAttributeKey& inKey, const VValueBag* inBag, sLONG& outVa
 	return true;
 }
 
-}	// namespace
+} // namespace
 
-BagAttributeKey::BagAttributeKey(const char* inName, bool inDefault, const char* inPath) : fName(inName), fDefault(inDefault) { MakePath(inPath, fPath); }
-BagAttributeKey::BagAttributeKey(const char* inName, sBYTE inDefault, const char* inPath) : fName(inName), fDefault(inDefault) { MakePath(inPath, fPath); }
-BagAttributeKey::BagAttributeKey(const char* inName, sWORD inDefault, const char* inPath) : fName(inName), fDefault(inDefault) { MakePath(inPath, fPath); }
-BagAttributeKey::BagAttributeKey(const char* inName, sLONG inDefault, const char* inPath) : fName(inName), fDefault(inDefault) { MakePath(inPath, fPath); }
-BagAttributeKey::BagAttributeKey(const char* inName, const char* inDefault, const char* inPath) : fName(inName), fDefault(VString(inDefault ? inDefault : "")) { MakePath(inPath, fPath); }
+BagAttributeKey::BagAttributeKey(const char* inName, bool inDefault, const char* inPath)
+	: fName(inName)
+	, fDefault(inDefault)
+{
+	MakePath(inPath, fPath);
+}
+BagAttributeKey::BagAttributeKey(const char* inName, sBYTE inDefault, const char* inPath)
+	: fName(inName)
+	, fDefault(inDefault)
+{
+	MakePath(inPath, fPath);
+}
+BagAttributeKey::BagAttributeKey(const char* inName, sWORD inDefault, const char* inPath)
+	: fName(inName)
+	, fDefault(inDefault)
+{
+	MakePath(inPath, fPath);
+}
+BagAttributeKey::BagAttributeKey(const char* inName, sLONG inDefault, const char* inPath)
+	: fName(inName)
+	, fDefault(inDefault)
+{
+	MakePath(inPath, fPath);
+}
+BagAttributeKey::BagAttributeKey(const char* inName, const char* inDefault, const char* inPath)
+	: fName(inName)
+	, fDefault(VString(inDefault ? inDefault : ""))
+{
+	MakePath(inPath, fPath);
+}
 
 bool BagAttributeKey::GetDefaultBool() const
 {
@@ -51,7 +76,8 @@ bool BagAttributeKey::GetDefaultBool() const
 			return v.GetBoolean();
 		else
 			return v != 0;
-	}, fDefault);
+	},
+		fDefault);
 }
 
 sLONG BagAttributeKey::GetDefaultLong() const
@@ -61,7 +87,8 @@ sLONG BagAttributeKey::GetDefaultLong() const
 			return v.GetLong();
 		else
 			return sLONG(v);
-	}, fDefault);
+	},
+		fDefault);
 }
 
 VString BagAttributeKey::GetDefaultString() const
@@ -77,7 +104,8 @@ VString BagAttributeKey::GetDefaultString() const
 			s.FromLong(sLONG(v));
 			return s;
 		}
-	}, fDefault);
+	},
+		fDefault);
 }
 
 bool GetBagBoolOrDefault(const BagAttributeKey& inKey, const VValueBag* inBag)

@@ -46,7 +46,7 @@ VBridgeCallQueue& Queue()
 
 void Answer(VBridgeMethodCall& ioCall, VError inError)
 {
-	VRefPtr<VBridgeCallDone> done(ioCall.fDone);	// the caller may let go of the call at once
+	VRefPtr<VBridgeCallDone> done(ioCall.fDone); // the caller may let go of the call at once
 	ioCall.fError = inError;
 	if (done)
 		done->fEvent.Unlock();
@@ -107,7 +107,7 @@ bool StartBridgeProcessLocked(VBridgeCallQueue& ioQueue)
 	return number >= 0;
 }
 
-}	// namespace
+} // namespace
 
 // --- Shared
 
@@ -128,7 +128,9 @@ void GetBridgeProcessName(const char* inDefault, VString& outName)
 
 // --- The call
 
-VBridgeMethodCall::VBridgeMethodCall() : fDone(new VBridgeCallDone, false) {}
+VBridgeMethodCall::VBridgeMethodCall()
+	: fDone(new VBridgeCallDone, false)
+{}
 
 VBridgeMethodCall::~VBridgeMethodCall() { delete fResult; }
 
@@ -164,7 +166,7 @@ VError ExecuteBridgeMethodCall(VBridgeMethodCall& ioCall, bool inBypass)
 		VRefPtr<VQzSecurityToken> current(process ? process->GetSecurityToken() : nullptr, false);
 		ioCall.fUserNumber = current ? current->GetUserID() : 0;
 		if (ioCall.fDatabaseMethod == kSQLAuthenticationMethod && !(process && process->IsAuthenticationAccepted()))
-			err = kBridgeAuthenticationRefused;	// the result stays
+			err = kBridgeAuthenticationRefused; // the result stays
 	}
 	if (userChanged)
 		process->SetSecurityToken(ownToken.Get());

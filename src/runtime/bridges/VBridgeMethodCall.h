@@ -31,16 +31,16 @@ struct VBridgeMethodCall {
 	VBridgeMethodCall(const VBridgeMethodCall&) = delete;
 	VBridgeMethodCall& operator=(const VBridgeMethodCall&) = delete;
 
-	const ulmo::VString* fComponentName = nullptr;	// may be null
+	const ulmo::VString* fComponentName = nullptr; // may be null
 	const ulmo::VString* fMethodName = nullptr;
 	// -1: the project method named; 1 to 16: a database method.
 	ulmo::sWORD fDatabaseMethod = -1;
 	// The engine's value kind the caller expects back.
 	ulmo::sWORD fResultKind = 0;
-	const std::vector<const ulmo::VValueSingle*>* fParameters = nullptr;	// may be null
-	ulmo::VValueSingle* fResult = nullptr;	// new, handed to the caller
+	const std::vector<const ulmo::VValueSingle*>* fParameters = nullptr; // may be null
+	ulmo::VValueSingle* fResult = nullptr; // new, handed to the caller
 	ulmo::VError fError = 0;
-	ulmo::VString fErrorText;	// a language error's text
+	ulmo::VString fErrorText; // a language error's text
 	ulmo::VRefPtr<ulmo::IRefCountable> fContextObject;
 	const ulmo::VString* fUserName = nullptr;
 	const ulmo::VString* fPassword = nullptr;

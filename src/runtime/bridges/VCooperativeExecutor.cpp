@@ -40,7 +40,11 @@ void RunExecutorProcess(VQzTask* inProcess, IRefCountable* inParameters)
 // Makes the owner's process on the main task, which owns the creation of processes.
 class VCreateQzTaskMessage : public VMessage {
 public:
-	VCreateQzTaskMessage(VTaskParameter* inParameter, const VString& inName, const VUUID& inActionID) : fParameter(inParameter), fName(inName), fActionID(inActionID) {}
+	VCreateQzTaskMessage(VTaskParameter* inParameter, const VString& inName, const VUUID& inActionID)
+		: fParameter(inParameter)
+		, fName(inName)
+		, fActionID(inActionID)
+	{}
 
 	sLONG fNumber = -1;
 	sLONG fUniqueID = 0;
@@ -59,7 +63,7 @@ private:
 	const VUUID fActionID;
 };
 
-}	// namespace
+} // namespace
 
 VError DBMethodAction::Execute() { return fCall ? ExecuteBridgeMethodCall(*fCall, false) : 0; }
 

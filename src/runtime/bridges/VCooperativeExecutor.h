@@ -26,7 +26,9 @@ public:
 // A database-method call run as an action.
 class DBMethodAction : public ICooperativeAction {
 public:
-	explicit DBMethodAction(VBridgeMethodCall* inCall) : fCall(inCall) {}
+	explicit DBMethodAction(VBridgeMethodCall* inCall)
+		: fCall(inCall)
+	{}
 	ulmo::VError Execute() override;
 
 private:
@@ -42,13 +44,15 @@ public:
 // What one owner's process shares with its callers.
 class VTaskParameter : public ulmo::IRefCountable {
 public:
-	explicit VTaskParameter(ICooperativeOwner* inOwner) : fOwner(inOwner) {}
+	explicit VTaskParameter(ICooperativeOwner* inOwner)
+		: fOwner(inOwner)
+	{}
 
 	ICooperativeOwner* GetOwner() const { return fOwner.Get(); }
 
 	ulmo::VSyncEvent fWake;
 	std::atomic<ICooperativeAction*> fPending{ nullptr };
-	std::mutex fCallLock;	// one action of the owner at a time
+	std::mutex fCallLock; // one action of the owner at a time
 	ulmo::VSyncEvent fDone;
 	std::atomic<ulmo::sLONG> fRunning{ 1 };
 	ulmo::VError fResult = 0;
@@ -82,6 +86,6 @@ private:
 	VTaskParameter* RetainParameter(ICooperativeOwner* inOwner, bool inCreate);
 	void Stop(VTaskParameter* inParameter);
 
-	std::vector<VTaskParameter*> fParameters;	// one reference each
-	ulmo::VCriticalSection fLock;	// the list
+	std::vector<VTaskParameter*> fParameters; // one reference each
+	ulmo::VCriticalSection fLock; // the list
 };

@@ -30,7 +30,7 @@ void Deliver(const AlertRecord& inRecord)
 		std::fprintf(stderr, "alert: %s\n", inRecord.fMessageKey.ToUTF8().c_str());
 }
 
-}	// namespace
+} // namespace
 
 AlertSink SetAlertSink(AlertSink inSink)
 {

@@ -11,10 +11,10 @@
 #include <functional>
 
 struct AlertRecord {
-	ulmo::sLONG fList = 0;	// localized string list and item, for alerts from a list
+	ulmo::sLONG fList = 0; // localized string list and item, for alerts from a list
 	ulmo::sLONG fItem = 0;
-	ulmo::VString fText;	// for a plain alert
-	ulmo::VString fMessageKey;	// for the already-edited alert
+	ulmo::VString fText; // for a plain alert
+	ulmo::VString fMessageKey; // for the already-edited alert
 	ulmo::VString fExplanationKey;
 	ulmo::VRefPtr<ulmo::VValueBag> fObject;
 	ulmo::VRefPtr<ulmo::VValueBag> fHolder;

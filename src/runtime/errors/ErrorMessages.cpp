@@ -33,7 +33,7 @@ void GenericText(sLONG inNumber, VString& outText)
 
 VErrorLocalizer sLocalizer;
 
-}	// namespace
+} // namespace
 
 bool GetErrorMessageText(sLONG inNumber, VString& outText)
 {
@@ -84,11 +84,14 @@ sWORD MapWindowsErrorNumber(sLONG inNumber)
 		case 3: return -120;
 		case 4: return -42;
 		case 5: return -54;
-		case 15: case 123: case 161: return -37;
+		case 15:
+		case 123:
+		case 161: return -37;
 		case 19: return -44;
 		case 32: return -49;
 		case 33: return -45;
-		case 80: case 183: return -48;
+		case 80:
+		case 183: return -48;
 		case 131: return -40;
 		default: return -43;
 	}

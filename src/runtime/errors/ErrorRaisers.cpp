@@ -59,7 +59,7 @@ VString PascalToString(const uBYTE* inPascal)
 	return text;
 }
 
-}	// namespace
+} // namespace
 
 VError PushErrorQuietly(VErrorBase* inError)
 {

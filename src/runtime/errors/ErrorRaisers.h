@@ -18,8 +18,8 @@ class VDBLanguageContext;
 
 // The message lists of the raisers.
 enum : ulmo::sLONG {
-	kErrorTextsList = 29,	// classic numbers 1 to 999
-	kErrorTextsAbove1000List = 35,	// numbers from 1000, by number - 1000
+	kErrorTextsList = 29, // classic numbers 1 to 999
+	kErrorTextsAbove1000List = 35, // numbers from 1000, by number - 1000
 	kStandardErrorTextsList = 90,
 	kLanguageMessagesList = 91,
 	kDetailPrefixesList = 92,

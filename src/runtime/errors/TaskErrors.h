@@ -5,9 +5,9 @@
 
 // What became of the pending errors.
 enum class TaskErrorsOutcome {
-	kNone,		// no error was pending
-	kDiscarded,	// the task is dying: dropped unseen
-	kAbort		// shown; the process that raised them is to be aborted
+	kNone, // no error was pending
+	kDiscarded, // the task is dying: dropped unseen
+	kAbort // shown; the process that raised them is to be aborted
 };
 
 namespace ulmo {

@@ -9,7 +9,8 @@
 using namespace ulmo;
 
 VErrorQz_generic::VErrorQz_generic(VError inError, const VString& inMessage, const VString& inDetail, const VValueBag* inParameters)
-: VErrorBase(inError, inParameters), fDetail(inDetail)
+	: VErrorBase(inError, inParameters)
+	, fDetail(inDetail)
 {
 	if (!inMessage.IsEmpty() || !inParameters)
 		SetActionDescription(inMessage);
@@ -27,9 +28,12 @@ void VErrorQz_generic::GetErrorDescription(VString& outText) const
 	}
 }
 
-VErrorQz_formula::VErrorQz_formula(VError inError) : VErrorBase(inError) {}
+VErrorQz_formula::VErrorQz_formula(VError inError)
+	: VErrorBase(inError)
+{}
 
-VErrorQz_formula::VErrorQz_formula(VError inError, const VString& inFormula, sLONG inBegin, sLONG inEnd) : VErrorBase(inError)
+VErrorQz_formula::VErrorQz_formula(VError inError, const VString& inFormula, sLONG inBegin, sLONG inEnd)
+	: VErrorBase(inError)
 {
 	SetFormula(inFormula, inBegin, inEnd);
 }
@@ -43,7 +47,9 @@ void VErrorQz_formula::SetFormula(const VString& inFormula, sLONG inBegin, sLONG
 }
 
 VSyntaxErrorQz::VSyntaxErrorQz(VError inError, sLONG inNameReference, std::vector<uBYTE> inExpected)
-: VErrorQz_formula(inError), fNameReference(inNameReference), fExpected(std::move(inExpected))
+	: VErrorQz_formula(inError)
+	, fNameReference(inNameReference)
+	, fExpected(std::move(inExpected))
 {
 }
 
@@ -83,21 +89,30 @@ void VSyntaxErrorQz::GetErrorDescription(VString& outText) const
 		GetErrorMessageText(number, outText);
 }
 
-VErrorQz_SQL::VErrorQz_SQL(VError inError, const VString& inDescription) : VErrorQz_formula(inError), fDescription(inDescription) {}
+VErrorQz_SQL::VErrorQz_SQL(VError inError, const VString& inDescription)
+	: VErrorQz_formula(inError)
+	, fDescription(inDescription)
+{}
 
-VErrorQz_Web::VErrorQz_Web(VError inError, const VString& inDescription, const VString& inParam0) : VErrorQz_formula(inError), fDescription(inDescription)
+VErrorQz_Web::VErrorQz_Web(VError inError, const VString& inDescription, const VString& inParam0)
+	: VErrorQz_formula(inError)
+	, fDescription(inDescription)
 {
 	fDescription.ExchangeRawString("^0", inParam0);
 }
 
-VErrorQz_Web::VErrorQz_Web(VError inError, const VString& inDescription, const VString& inParam0, const VString& inParam1) : VErrorQz_formula(inError), fDescription(inDescription)
+VErrorQz_Web::VErrorQz_Web(VError inError, const VString& inDescription, const VString& inParam0, const VString& inParam1)
+	: VErrorQz_formula(inError)
+	, fDescription(inDescription)
 {
 	fDescription.ExchangeRawString("^0", inParam0);
 	fDescription.ExchangeRawString("^1", inParam1);
 }
 
 VErrorQz_odbc::VErrorQz_odbc(VError inError, sLONG inNativeError, const VString& inMessage, const VString& inAction)
-: VErrorBase(inError), fNativeError(inNativeError), fMessage(inMessage)
+	: VErrorBase(inError)
+	, fNativeError(inNativeError)
+	, fMessage(inMessage)
 {
 	SetActionDescription(inAction);
 }

@@ -109,6 +109,8 @@ private:
 // A runtime error of compiled code: numbers -20001 and below.
 class VErrorQz_compiler_runtime : public ulmo::VErrorBase {
 public:
-	explicit VErrorQz_compiler_runtime(ulmo::VError inError) : VErrorBase(inError) {}
+	explicit VErrorQz_compiler_runtime(ulmo::VError inError)
+		: VErrorBase(inError)
+	{}
 	void GetErrorDescription(ulmo::VString& outText) const override;
 };

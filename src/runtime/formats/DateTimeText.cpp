@@ -85,12 +85,36 @@ VString OrderedDate(const VString& inDay, const VString& inMonth, const VString&
 	VString sep = intl->GetDateSeparator();
 	const VString* parts[3];
 	switch (intl->GetDateOrder()) {
-		case DO_DAY_MONTH_YEAR: parts[0] = &inDay; parts[1] = &inMonth; parts[2] = &inYear; break;
-		case DO_YEAR_MONTH_DAY: parts[0] = &inYear; parts[1] = &inMonth; parts[2] = &inDay; break;
-		case DO_MONTH_YEAR_DAY: parts[0] = &inMonth; parts[1] = &inYear; parts[2] = &inDay; break;
-		case DO_DAY_YEAR_MONTH: parts[0] = &inDay; parts[1] = &inYear; parts[2] = &inMonth; break;
-		case DO_YEAR_DAY_MONTH: parts[0] = &inYear; parts[1] = &inDay; parts[2] = &inMonth; break;
-		default: parts[0] = &inMonth; parts[1] = &inDay; parts[2] = &inYear; break;
+		case DO_DAY_MONTH_YEAR:
+			parts[0] = &inDay;
+			parts[1] = &inMonth;
+			parts[2] = &inYear;
+			break;
+		case DO_YEAR_MONTH_DAY:
+			parts[0] = &inYear;
+			parts[1] = &inMonth;
+			parts[2] = &inDay;
+			break;
+		case DO_MONTH_YEAR_DAY:
+			parts[0] = &inMonth;
+			parts[1] = &inYear;
+			parts[2] = &inDay;
+			break;
+		case DO_DAY_YEAR_MONTH:
+			parts[0] = &inDay;
+			parts[1] = &inYear;
+			parts[2] = &inMonth;
+			break;
+		case DO_YEAR_DAY_MONTH:
+			parts[0] = &inYear;
+			parts[1] = &inDay;
+			parts[2] = &inMonth;
+			break;
+		default:
+			parts[0] = &inMonth;
+			parts[1] = &inDay;
+			parts[2] = &inYear;
+			break;
 	}
 	return *parts[0] + sep + *parts[1] + sep + *parts[2];
 }
@@ -148,8 +172,12 @@ VString ApplyDatePattern(const VString& inPattern, const DateFields& inDate)
 VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
 {
 	VIntlMgr* intl = IntlMgr();
-	VString pattern = inDate ? (inStyle == 0 ? intl->GetShortDatePattern() : inStyle == 1 ? intl->GetMediumDatePattern() : intl->GetLongDatePattern())
-							 : (inStyle == 0 ? intl->GetShortTimePattern() : inStyle == 1 ? intl->GetMediumTimePattern() : intl->GetLongTimePattern());
+	VString pattern = inDate ? (inStyle == 0 ? intl->GetShortDatePattern()
+							  : inStyle == 1 ? intl->GetMediumDatePattern()
+											 : intl->GetLongDatePattern())
+							 : (inStyle == 0        ? intl->GetShortTimePattern()
+									 : inStyle == 1 ? intl->GetMediumTimePattern()
+													: intl->GetLongTimePattern());
 	VString tag;
 	VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(intl->GetDialectCode(), tag);
 	UErrorCode status = U_ZERO_ERROR;
@@ -176,7 +204,13 @@ void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime,
 	}
 	VString sep = IntlMgr()->GetDateSeparator();
 	switch (inFormat) {
-		case 0: case 1: case 2: case 3: case 4: case 5: case 6: {
+		case 0:
+		case 1:
+		case 2:
+		case 3:
+		case 4:
+		case 5:
+		case 6: {
 			if (empty) {
 				outText = OrderedDate("00", "00", "00");
 				return;
@@ -197,15 +231,20 @@ void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime,
 			outText = OrderedDate(Two(inDate.fDay), Two(inDate.fMonth), year);
 			return;
 		}
-		case 7: case 15:
+		case 7:
+		case 15:
 			if (empty)
 				outText = OrderedDate("00", "00", "0000");
 			else
 				outText = OrderedDate(Two(inDate.fDay), Two(inDate.fMonth), VString::Printf("%d", int(inDate.fYear)));
 			return;
-		case 8: case 9: case 10: {
+		case 8:
+		case 9:
+		case 10: {
 			if (empty) {
-				outText = inFormat == 8 ? "0000-00-00T00:00:00" : inFormat == 9 ? "0000-00-00T00:00:00Z" : "Sun, 00 0000 00:00:00 GMT";
+				outText = inFormat == 8 ? "0000-00-00T00:00:00"
+					: inFormat == 9     ? "0000-00-00T00:00:00Z"
+										: "Sun, 00 0000 00:00:00 GMT";
 				return;
 			}
 			VTime time;
@@ -225,11 +264,13 @@ void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime,
 	}
 }
 
-}	// namespace
+} // namespace
 
 void SetDefaultCentury(sLONG inBase, const sLONG* inPivot)
 {
-	sCenturyBase = sWORD(inBase <= 0 ? 0 : inBase > 327 ? 327 : inBase);
+	sCenturyBase = sWORD(inBase <= 0 ? 0
+			: inBase > 327           ? 327
+									 : inBase);
 	if (inPivot)
 		sCenturyPivot = sWORD(*inPivot < 0 ? 0 : *inPivot % 100);
 }
@@ -299,12 +340,36 @@ void ParseDateText(const VString& inText, DateFields& outDate)
 			return;
 	sLONG8 day, month, year;
 	switch (IntlMgr()->GetDateOrder()) {
-		case DO_DAY_MONTH_YEAR: day = n[0]; month = n[1]; year = n[2]; break;
-		case DO_YEAR_MONTH_DAY: year = n[0]; month = n[1]; day = n[2]; break;
-		case DO_MONTH_YEAR_DAY: month = n[0]; year = n[1]; day = n[2]; break;
-		case DO_DAY_YEAR_MONTH: day = n[0]; year = n[1]; month = n[2]; break;
-		case DO_YEAR_DAY_MONTH: year = n[0]; day = n[1]; month = n[2]; break;
-		default: month = n[0]; day = n[1]; year = n[2]; break;
+		case DO_DAY_MONTH_YEAR:
+			day = n[0];
+			month = n[1];
+			year = n[2];
+			break;
+		case DO_YEAR_MONTH_DAY:
+			year = n[0];
+			month = n[1];
+			day = n[2];
+			break;
+		case DO_MONTH_YEAR_DAY:
+			month = n[0];
+			year = n[1];
+			day = n[2];
+			break;
+		case DO_DAY_YEAR_MONTH:
+			day = n[0];
+			year = n[1];
+			month = n[2];
+			break;
+		case DO_YEAR_DAY_MONTH:
+			year = n[0];
+			day = n[1];
+			month = n[2];
+			break;
+		default:
+			month = n[0];
+			day = n[1];
+			year = n[2];
+			break;
 	}
 	if (year < 100 && !(day == 0 && month == 0 && year == 0)) {
 		sLONG baseYear, pivot;
@@ -421,7 +486,9 @@ void FormatDurationText(sLONG8 inMilliseconds, sLONG inFormat, VString& outText)
 		case 6: outText = VString::Printf("%lld:%02lld", (long long)(H * 60 + M), (long long)S); break;
 		case 7: outText = num(H * 60 + M) + unit(H * 60 + M, 2) + num(S) + unit(S, 3); break;
 		case 8: outText = VString::Printf("0000-00-00T%02lld:%02lld:%02lld", (long long)(H % 24), (long long)M, (long long)S); break;
-		case 9: case 10: case 11:
+		case 9:
+		case 10:
+		case 11:
 			if (total == 0)
 				outText = "00:00:00";
 			else
@@ -502,7 +569,7 @@ sLONG DateKey(const DateFields& inDate)
 {
 	return sLONG(inDate.fYear) * 10000 + sLONG(inDate.fMonth) * 100 + inDate.fDay;
 }
-}	// namespace
+} // namespace
 
 bool DatesEqual(const DateFields& inA, const DateFields& inB) { return DateKey(inA) == DateKey(inB); }
 bool IsDateBefore(const DateFields& inA, const DateFields& inB) { return DateKey(inA) < DateKey(inB); }

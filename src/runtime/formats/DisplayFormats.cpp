@@ -55,7 +55,9 @@ VString SpecialFormat(const std::u16string& inFormat, const VString& inValueText
 		FormatDurationText(ToInteger(value) * 1000, rest[1] - '0', out);
 	} else {
 		sLONG n = VString(rest).GetLong();
-		int decimals = n < 1 ? 2 : n > 18 ? 17 : int(n - 1);
+		int decimals = n < 1 ? 2
+			: n > 18         ? 17
+							 : int(n - 1);
 		char buffer[64];
 		std::snprintf(buffer, sizeof(buffer), "%.*e", decimals, value);
 		out = buffer;
@@ -70,7 +72,7 @@ void FillSpan(std::u16string& ioText, size_t inFrom, size_t inTo, UniChar inChar
 		ioText[k] = inChar;
 }
 
-}	// namespace
+} // namespace
 
 void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioValueText, const VString& inFormat, const Real* inValue)
 {

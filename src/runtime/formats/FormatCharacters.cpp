@@ -17,7 +17,7 @@ UniChar FirstCharacterOrPoint(const VString& inSeparator)
 	return inSeparator.IsEmpty() ? UniChar('.') : inSeparator[0];
 }
 
-}	// namespace
+} // namespace
 
 const uBYTE kEmptyPascalString[1] = { 0 };
 const uBYTE kSpacePascalString[2] = { 1, ' ' };

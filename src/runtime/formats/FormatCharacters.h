@@ -12,14 +12,14 @@ class VIntlMgr;
 }
 
 struct FormatCharacters {
-	ulmo::UniChar fDigit = '#';	// a digit; nothing for a leading zero
-	ulmo::UniChar fSpaceFill = '^';	// a digit; the fill space for a leading zero
-	ulmo::UniChar fStarFill = '*';	// a digit; "*" for a leading zero
-	ulmo::UniChar fZero = '0';	// a digit; "0" for a leading zero
+	ulmo::UniChar fDigit = '#'; // a digit; nothing for a leading zero
+	ulmo::UniChar fSpaceFill = '^'; // a digit; the fill space for a leading zero
+	ulmo::UniChar fStarFill = '*'; // a digit; "*" for a leading zero
+	ulmo::UniChar fZero = '0'; // a digit; "0" for a leading zero
 	ulmo::UniChar fDecimalPoint = '.';
-	ulmo::UniChar fSectionSeparator = ';';	// positive;negative;zero
-	ulmo::UniChar fFillSpace = 0x00A0;	// what "^" leaves in place of leading zeros
-	ulmo::UniChar fSpecialMarker = '&';	// "&xml", "&$", "&x", "&/", "&n"
+	ulmo::UniChar fSectionSeparator = ';'; // positive;negative;zero
+	ulmo::UniChar fFillSpace = 0x00A0; // what "^" leaves in place of leading zeros
+	ulmo::UniChar fSpecialMarker = '&'; // "&xml", "&$", "&x", "&/", "&n"
 	ulmo::UniChar fExponent = 'e';
 	ulmo::UniChar fMinus = '-';
 	// The preferences "zero" and "suivant" of "internal_prefs_qz/AsciiZeroSuivant".

@@ -32,7 +32,7 @@ VString PascalText(const uBYTE* inPascal)
 	return text;
 }
 
-}	// namespace
+} // namespace
 
 UniChar GetSystemDecimalPoint()
 {
@@ -62,7 +62,12 @@ Real ParseRealText(const VString& inText, UniChar inSeparator)
 
 	std::string intDigits, fracDigits, expDigits;
 	bool hadSeparator = false, hadExponent = false, expNegative = false;
-	enum { kInteger, kFraction, kExponent, kDone } phase = kInteger;
+	enum {
+		kInteger,
+		kFraction,
+		kExponent,
+		kDone
+	} phase = kInteger;
 	auto startsExponent = [&](VIndex j, bool inSignAllowed) {
 		UniChar c = at(j), next = at(j + 1);
 		return (c == 'e' || c == 'E') && (IsDigit(next) || (inSignAllowed && (next == '+' || IsMinus(next))));
@@ -159,7 +164,7 @@ sLONG8 PascalToLong8(const uBYTE* inPascal)
 	for (int k = 1; k <= inPascal[0]; ++k) {
 		uBYTE c = inPascal[k];
 		if (c >= '0' && c <= '9')
-			value = value * 10 + (c - '0');	// wraps like the integer it is kept in
+			value = value * 10 + (c - '0'); // wraps like the integer it is kept in
 		else if (c == '-')
 			negative = !negative;
 	}
@@ -187,7 +192,10 @@ uLONG HexPascalToLong(const uBYTE* inPascal)
 	uLONG value = 0;
 	for (int k = 1; inPascal && k <= inPascal[0]; ++k) {
 		uBYTE c = inPascal[k];
-		int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+		int digit = c >= '0' && c <= '9' ? c - '0'
+			: c >= 'a' && c <= 'f'       ? c - 'a' + 10
+			: c >= 'A' && c <= 'F'       ? c - 'A' + 10
+										 : -1;
 		if (digit >= 0)
 			value = (value << 4) | uLONG(digit);
 	}

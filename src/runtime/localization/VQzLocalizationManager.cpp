@@ -64,10 +64,13 @@ VFile* RetainFileForDialect(DialectCode inDialect, const std::filesystem::path& 
 	return nullptr;
 }
 
-}	// namespace
+} // namespace
 
 VQzLocalizationManager::VQzLocalizationManager(IResourceChain* inChain, DialectCode inDialect, VFolder* inFolder)
-: fChain(inChain), fDialect(inDialect), fFolder(inFolder), fBase(VRefPtr<VLocalizationManager>::Make(inDialect))
+	: fChain(inChain)
+	, fDialect(inDialect)
+	, fFolder(inFolder)
+	, fBase(VRefPtr<VLocalizationManager>::Make(inDialect))
 {
 }
 

@@ -36,7 +36,7 @@ bool BeginsWith(const std::u16string& inText, const std::u16string& inPrefix)
 	return inText.compare(0, inPrefix.size(), inPrefix) == 0;
 }
 
-}	// namespace
+} // namespace
 
 VString BuildLockPath(const VValueBag& inObject)
 {
@@ -153,7 +153,7 @@ bool VQzUserLockManager_local::LockOrTest(VValueBag* inRequest, VRefPtr<VValueBa
 	VRefPtr<VValueBag> locker(inRequest ? inRequest->RetainUniqueElement(kLocker) : nullptr, false);
 	const VBagArray* objects = inRequest ? inRequest->GetElements(kObject) : nullptr;
 	if (!locker || !objects || objects->GetCount() == 0)
-		return !inLock;	// nothing to lock: a test passes, a lock fails
+		return !inLock; // nothing to lock: a test passes, a lock fails
 	const VUUID* conflict = nullptr;
 	std::vector<VUUID> granted;
 	for (VIndex n = 1; n <= objects->GetCount() && !conflict; ++n) {
@@ -224,7 +224,9 @@ size_t VQzUserLockManager_local::CountLockedObjects() const
 // --- Locks held
 
 VQzUserLock::VQzUserLock(VQzUserLockManager* inManager, VValueBag* inRequest, const VUUID& inID)
-: fID(inID), fManager(inManager), fRequest(inRequest)
+	: fID(inID)
+	, fManager(inManager)
+	, fRequest(inRequest)
 {
 }
 

@@ -23,16 +23,18 @@ class VQzDatabase;
 class VQzUserLock;
 
 // Flags of the lock operations.
-constexpr ulmo::sLONG kLockShowDialog = 1;	// tell who holds the object (and offer Retry)
-constexpr ulmo::sLONG kLockWaitAndRetry = 2;	// retry while another editor holds it
+constexpr ulmo::sLONG kLockShowDialog = 1; // tell who holds the object (and offer Retry)
+constexpr ulmo::sLONG kLockWaitAndRetry = 2; // retry while another editor holds it
 // How long kLockWaitAndRetry retries unless the caller says otherwise.
-constexpr ulmo::sLONG kDefaultLockRetryLimit = 30000;	// ms
+constexpr ulmo::sLONG kDefaultLockRetryLimit = 30000; // ms
 
 using LockObjectList = std::vector<std::pair<std::string, ulmo::sLONG>>;
 
 class VQzUserLockManager : public ulmo::IRefCountable {
 public:
-	explicit VQzUserLockManager(VQzDatabase* inDatabase) : fDatabase(inDatabase) {}
+	explicit VQzUserLockManager(VQzDatabase* inDatabase)
+		: fDatabase(inDatabase)
+	{}
 
 	VQzDatabase* GetDatabase() const { return fDatabase; }
 
@@ -66,14 +68,16 @@ protected:
 	~VQzUserLockManager() override = default;
 
 private:
-	VQzDatabase* const fDatabase;	// the owner
+	VQzDatabase* const fDatabase; // the owner
 	ulmo::sLONG fRetryLimit = kDefaultLockRetryLimit;
 };
 
 // The lock table kept in memory: a single-user run, and the server for its clients.
 class VQzUserLockManager_local : public VQzUserLockManager {
 public:
-	explicit VQzUserLockManager_local(VQzDatabase* inDatabase) : VQzUserLockManager(inDatabase) {}
+	explicit VQzUserLockManager_local(VQzDatabase* inDatabase)
+		: VQzUserLockManager(inDatabase)
+	{}
 
 	bool Lock(ulmo::VValueBag* inRequest, ulmo::VRefPtr<ulmo::VValueBag>* outHolder, ulmo::VUUID& outID) override;
 	bool Unlock(const ulmo::VUUID& inID) override;
@@ -95,10 +99,10 @@ private:
 };
 
 // Client requests of the design locks.
-constexpr int32_t kRequestDesignLock = 86;	// 1 byte (1 lock, 0 test), the request bag
-constexpr int32_t kRequestDesignUnlock = 87;	// the lock identifier
+constexpr int32_t kRequestDesignLock = 86; // 1 byte (1 lock, 0 test), the request bag
+constexpr int32_t kRequestDesignUnlock = 87; // the lock identifier
 // How long a granted lock waits for the server's messages up to its stamp.
-constexpr ulmo::sLONG kLockStampWait = 3000;	// ms
+constexpr ulmo::sLONG kLockStampWait = 3000; // ms
 
 // The client's side of the server's messages: whether those up to a stamp have arrived,
 // waiting at most the time given (ms). Installed by the client/server layer.
@@ -116,7 +120,9 @@ IServerMessageStamps* GetServerMessageStamps();
 // detaches).
 class VQzUserLockManager_proxy : public VQzUserLockManager {
 public:
-	explicit VQzUserLockManager_proxy(VQzDatabase* inDatabase) : VQzUserLockManager(inDatabase) {}
+	explicit VQzUserLockManager_proxy(VQzDatabase* inDatabase)
+		: VQzUserLockManager(inDatabase)
+	{}
 
 	// Once granted, waits for the server's messages up to the reply's stamp so that the
 	// object's latest version is here before it is edited; when they do not come the lock is
@@ -153,7 +159,7 @@ protected:
 
 private:
 	const ulmo::VUUID fID;
-	VQzUserLockManager* const fManager;	// outlives its locks
+	VQzUserLockManager* const fManager; // outlives its locks
 	ulmo::VRefPtr<ulmo::VValueBag> fRequest;
 };
 

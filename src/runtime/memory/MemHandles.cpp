@@ -126,7 +126,7 @@ int16_t UnlockMemHandle(MemHandle inHandle)
 
 namespace {
 
-template<class T>
+template <class T>
 T ReadAt(MemHandle h, int32_t inOffset)
 {
 	T v;
@@ -134,7 +134,7 @@ T ReadAt(MemHandle h, int32_t inOffset)
 	return v;
 }
 
-template<class T>
+template <class T>
 void WriteAt(MemHandle h, int32_t inOffset, T inValue)
 {
 	std::memcpy(*h + inOffset, &inValue, sizeof(T));
@@ -142,7 +142,7 @@ void WriteAt(MemHandle h, int32_t inOffset, T inValue)
 
 constexpr int32_t kListOffsets[3] = { kEntryControlChoiceListOffset, kEntryControlRequiredListOffset, kEntryControlExcludedListOffset };
 
-}	// namespace
+} // namespace
 
 MemHandle NewEntryControlHandle()
 {
@@ -153,7 +153,7 @@ MemHandle NewEntryControlHandle()
 	WriteAt<int16_t>(h, 0, -1);
 	WriteAt<int16_t>(h, 4, -1);
 	WriteAt<int16_t>(h, 8, -1);
-	(*h)[10] = 5;	// two small values of the undefined kind
+	(*h)[10] = 5; // two small values of the undefined kind
 	(*h)[22] = 5;
 	(*h)[34] = 1;
 	WriteAt<int32_t>(h, 38, 1);

@@ -16,10 +16,10 @@ VServiceSlot<IProgressDialogs>& ProgressDialogsSlot()
 // --- Headless dialog
 
 VHeadlessProgressDialog::VHeadlessProgressDialog(const VString& inForm, VQzProgressIndicatorDelegate* inDelegate, const VProgressRect& inFrame, const std::vector<VString>& inObjects)
-    : fForm(inForm)
-    , fDelegate(inDelegate)
-    , fFrame(inFrame)
-    , fObjects(inObjects)
+	: fForm(inForm)
+	, fDelegate(inDelegate)
+	, fFrame(inFrame)
+	, fObjects(inObjects)
 {
 }
 
@@ -55,7 +55,7 @@ void VHeadlessProgressDialog::Finish()
 		return;
 	fClosed = true;
 	fTimerTicks = 0;
-	VRefPtr<IProgressDialog> self(this);	// the manager lets go of it
+	VRefPtr<IProgressDialog> self(this); // the manager lets go of it
 	if (fDelegate)
 		fDelegate->OnDialogClosed(this);
 }
@@ -93,10 +93,10 @@ void VHeadlessProgressDialog::Click(const char* inObject)
 // --- Headless dialogs
 
 VHeadlessProgressDialogs::VHeadlessProgressDialogs(const VProgressRect& inScreen, sLONG inFormWidth, sLONG inFormHeight, std::vector<VString> inObjects)
-    : fScreen(inScreen)
-    , fFormWidth(inFormWidth)
-    , fFormHeight(inFormHeight)
-    , fObjects(std::move(inObjects))
+	: fScreen(inScreen)
+	, fFormWidth(inFormWidth)
+	, fFormHeight(inFormHeight)
+	, fObjects(std::move(inObjects))
 {
 }
 

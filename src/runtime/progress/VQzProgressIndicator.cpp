@@ -11,28 +11,31 @@ namespace {
 const VString kStandardDialog("Cadran_1");
 constexpr sLONG kOldThermometerType = 255;
 
-}	// namespace
+} // namespace
 
 VQzProgressIndicator::VQzProgressIndicator(const VString& inTitle, const VString& inDialogName, sLONG inType, sLONG inFlags)
-    : fTitle(inTitle)
-    , fDialogName(inDialogName)
-    , fType(inType)
-    , fFlags(inFlags)
+	: fTitle(inTitle)
+	, fDialogName(inDialogName)
+	, fType(inType)
+	, fFlags(inFlags)
 {
 	SetUp();
 }
 
 VQzProgressIndicator::VQzProgressIndicator(const VUUID& inID, const VString& inTitle, const VString& inDialogName, sLONG inType, sLONG inFlags)
-    : VProgressIndicator(inID)
-    , fTitle(inTitle)
-    , fDialogName(inDialogName)
-    , fType(inType)
-    , fFlags(inFlags)
+	: VProgressIndicator(inID)
+	, fTitle(inTitle)
+	, fDialogName(inDialogName)
+	, fType(inType)
+	, fFlags(inFlags)
 {
 	SetUp();
 }
 
-VQzProgressIndicator::VQzProgressIndicator(const VUUID& inID, const VValueBag& inParameters) : VProgressIndicator(inID), fType(kProgressThermometers), fFlags(0)
+VQzProgressIndicator::VQzProgressIndicator(const VUUID& inID, const VValueBag& inParameters)
+	: VProgressIndicator(inID)
+	, fType(kProgressThermometers)
+	, fFlags(0)
 {
 	inParameters.GetLong("fFlags", fFlags);
 	inParameters.GetLong("fProgressType", fType);

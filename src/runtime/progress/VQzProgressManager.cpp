@@ -43,16 +43,16 @@ bool CanInterruptInnermost(const VProgressSessionInfo& inInfo)
 	return innermost && innermost->fCanInterrupt;
 }
 
-}	// namespace
+} // namespace
 
 // --- Delegate
 
 VQzProgressIndicatorDelegate::VQzProgressIndicatorDelegate(VQzProgressIndicator* inIndicator, sLONG inVersion)
-    : fType(inIndicator->GetProgressType())
-    , fIndicator(inIndicator)
-    , fVersion(inVersion)
-    , fRedrawAtTick(inIndicator->HasFlag(kProgressRedrawAtTick))
-    , fUserMayInterrupt(ProgressDialogsSlot().Get().MayCurrentUserInterrupt())
+	: fType(inIndicator->GetProgressType())
+	, fIndicator(inIndicator)
+	, fVersion(inVersion)
+	, fRedrawAtTick(inIndicator->HasFlag(kProgressRedrawAtTick))
+	, fUserMayInterrupt(ProgressDialogsSlot().Get().MayCurrentUserInterrupt())
 {
 }
 
@@ -185,7 +185,9 @@ void VQzProgressIndicatorDelegate::UpdateLevel(IProgressDialog* inDialog, sLONG 
 
 // --- Manager
 
-VQzProgressManager::VQzProgressManager() : fClock([] { return VSystem::GetTickCount(); }) {}
+VQzProgressManager::VQzProgressManager()
+	: fClock([] { return VSystem::GetTickCount(); })
+{}
 
 VQzProgressManager::~VQzProgressManager()
 {
@@ -222,7 +224,7 @@ void VQzProgressManager::Idle()
 	for (Entry& entry : waiting) {
 		VQzProgressIndicator* indicator = entry.fIndicator.Get();
 		if (indicator->GetSessionVersion() != entry.fVersion)
-			continue;	// over before its turn: no dialog
+			continue; // over before its turn: no dialog
 		if (indicator->HasFlag(kProgressDelayedDialog) && uLONG(now - entry.fTick) < kDialogDelay) {
 			fWaiting.push_back(std::move(entry));
 			continue;
@@ -243,7 +245,7 @@ void VQzProgressManager::ShowDialog(VQzProgressIndicator* inIndicator, sLONG inV
 	VRefPtr<VQzProgressIndicatorDelegate> delegate(new VQzProgressIndicatorDelegate(inIndicator, inVersion), false);
 	VRefPtr<IProgressDialog> dialog(dialogs.OpenInternalDialog(inIndicator->GetDialogName(), delegate.Get()), false);
 	if (!dialog)
-		return;	// the session runs without dialog
+		return; // the session runs without dialog
 	fDialogs.push_back(dialog);
 	dialog->GotoPage(inIndicator->GetDialogStartPage());
 	dialog->OpenDefault(inIndicator->HasFlag(kProgressModalWindow) ? kModalDialogWindow : kFloatingDialogWindow);
@@ -253,7 +255,7 @@ void VQzProgressManager::RefreshDialogs()
 {
 	fRefreshing = true;
 	for (size_t i = 0; i < fDialogs.size(); ++i) {
-		VRefPtr<IProgressDialog> dialog = fDialogs[i];	// kept while it closes
+		VRefPtr<IProgressDialog> dialog = fDialogs[i]; // kept while it closes
 		if (!dialog)
 			continue;
 		VQzProgressIndicatorDelegate* delegate = dialog->GetDelegate();
@@ -301,7 +303,7 @@ void VQzProgressManager::CloseDialogs()
 void VQzProgressManager::Reset()
 {
 	std::vector<Entry> pending, waiting;
-	std::vector<VRefPtr<IProgressDialog>> dialogs;	// released outside the lock
+	std::vector<VRefPtr<IProgressDialog>> dialogs; // released outside the lock
 	StLocker<VCriticalSection> lock(fLock);
 	fEnabled = false;
 	pending.swap(fPending);
@@ -316,7 +318,12 @@ VProgressRect VQzProgressManager::PlaceDialog(IProgressDialog* inDialog, sLONG i
 	const sLONG width = frame.Width();
 	const sLONG height = frame.Height();
 	// Alignment of the first placement flag found; centred without one.
-	enum { kStart, kCentre, kEnd } horizontal = kCentre, vertical = kCentre;
+	enum {
+		kStart,
+		kCentre,
+		kEnd
+	} horizontal = kCentre,
+	  vertical = kCentre;
 	sLONG dx = kPlacementStep, dy = kPlacementStep;
 	if (inFlags & kProgressBottomLeft) {
 		horizontal = kStart, vertical = kEnd, dx = kPlacementStep, dy = -kPlacementStep;
@@ -330,8 +337,12 @@ VProgressRect VQzProgressManager::PlaceDialog(IProgressDialog* inDialog, sLONG i
 	const sLONG margin = horizontal == kCentre ? 0 : kPlacementMargin;
 	auto place = [&](sLONG inVerticalMargin) {
 		VProgressRect placed;
-		placed.fLeft = horizontal == kStart ? screen.fLeft + margin : horizontal == kEnd ? screen.fRight - margin - width : screen.fLeft + (screen.Width() - width) / 2;
-		placed.fTop = vertical == kStart ? screen.fTop + inVerticalMargin : vertical == kEnd ? screen.fBottom - inVerticalMargin - height : screen.fTop + (screen.Height() - height) / 2;
+		placed.fLeft = horizontal == kStart ? screen.fLeft + margin
+			: horizontal == kEnd            ? screen.fRight - margin - width
+											: screen.fLeft + (screen.Width() - width) / 2;
+		placed.fTop = vertical == kStart ? screen.fTop + inVerticalMargin
+			: vertical == kEnd           ? screen.fBottom - inVerticalMargin - height
+										 : screen.fTop + (screen.Height() - height) / 2;
 		placed.fRight = placed.fLeft + width;
 		placed.fBottom = placed.fTop + height;
 		return placed;

@@ -79,10 +79,10 @@ private:
 	void ShowDialog(VQzProgressIndicator* inIndicator, ulmo::sLONG inVersion);
 	void RefreshDialogs();
 
-	mutable ulmo::VCriticalSection fLock;	// the pending list
+	mutable ulmo::VCriticalSection fLock; // the pending list
 	std::vector<Entry> fPending;
 	std::vector<Entry> fWaiting;
-	std::vector<ulmo::VRefPtr<IProgressDialog>> fDialogs;	// null once closed
+	std::vector<ulmo::VRefPtr<IProgressDialog>> fDialogs; // null once closed
 	bool fRefreshing = false;
 	bool fEnabled = true;
 	std::function<ulmo::uLONG()> fClock;

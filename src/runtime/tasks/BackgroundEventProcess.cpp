@@ -32,7 +32,7 @@ sLONG8 NowTicks()
 	return TickClock.load()();
 }
 
-}	// namespace
+} // namespace
 
 void SetBackgroundEventTickClock(BackgroundTickClock inClock)
 {

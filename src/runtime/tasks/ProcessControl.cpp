@@ -25,7 +25,7 @@ bool IsCalling(sLONG inNumber)
 	return current && current->GetNumber() == inNumber;
 }
 
-}	// namespace
+} // namespace
 
 // --- Requests
 
@@ -100,7 +100,7 @@ void DelayProcess(sLONG inNumber, sLONG inAmount)
 	process->SetRequest(kProcessDelayRequest);
 	sLONG state = process->GetTask()->GetUserState();
 	if (state == kDelayedUserState || state == kPausedUserState)
-		process->GetTask()->SetMessageQueueEvent();	// it takes the new delay at once
+		process->GetTask()->SetMessageQueueEvent(); // it takes the new delay at once
 }
 
 void ResumeProcess(sLONG inNumber)
@@ -206,23 +206,23 @@ sLONG GetTaskTypeCode(VTask* inTask)
 sLONG MapTaskStateToProcessState(sLONG inUserState)
 {
 	switch (inUserState) {
-	case 1:
-		return 1;
-	case 2:
-		return 5;
-	case 3:
-	case 4:
-		return 2;
-	case 5:
-	case 7:
-	case 8:
-		return 4;
-	case 6:
-		return 3;
-	case 9:
-		return 7;
-	default:
-		return 0;
+		case 1:
+			return 1;
+		case 2:
+			return 5;
+		case 3:
+		case 4:
+			return 2;
+		case 5:
+		case 7:
+		case 8:
+			return 4;
+		case 6:
+			return 3;
+		case 9:
+			return 7;
+		default:
+			return 0;
 	}
 }
 

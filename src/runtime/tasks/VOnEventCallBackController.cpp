@@ -87,7 +87,7 @@ VWindow* GetProcessFrontWindow(sLONG inProcess)
 	return nullptr;
 }
 
-}	// namespace
+} // namespace
 
 VOnEventCallBackController::~VOnEventCallBackController()
 {

@@ -44,6 +44,6 @@ protected:
 
 private:
 	ulmo::VString fMethodName;
-	VQzTask* fProcess = nullptr;	// not retained
-	std::atomic<ulmo::IRefCountable*> fMethod{ nullptr };	// retained
+	VQzTask* fProcess = nullptr; // not retained
+	std::atomic<ulmo::IRefCountable*> fMethod{ nullptr }; // retained
 };

@@ -21,7 +21,7 @@ std::set<VQzSemaphoreList*>& Lists()
 	return lists;
 }
 
-}	// namespace
+} // namespace
 
 // --- Semaphore
 

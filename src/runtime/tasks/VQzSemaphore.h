@@ -15,7 +15,9 @@
 
 class VQzSemaphore : public ulmo::IRefCountable {
 public:
-	explicit VQzSemaphore(ulmo::sLONG inOwner) : fOwner(inOwner) {}
+	explicit VQzSemaphore(ulmo::sLONG inOwner)
+		: fOwner(inOwner)
+	{}
 
 	ulmo::sLONG GetOwner() const { return fOwner; }
 	// The calling task waits for the release, up to the time; true when released in time and
@@ -27,9 +29,9 @@ public:
 private:
 	friend class VQzSemaphoreList;
 	std::vector<ulmo::VRefPtr<ulmo::VTask>> fWaiters;
-	ulmo::VCriticalSection fLock;	// waiters and released
+	ulmo::VCriticalSection fLock; // waiters and released
 	bool fReleased = false;
-	ulmo::sLONG fOwner;	// set only while the list holds the semaphore alone
+	ulmo::sLONG fOwner; // set only while the list holds the semaphore alone
 };
 
 class VQzSemaphoreList : public ulmo::IRefCountable {
@@ -66,7 +68,7 @@ private:
 
 	std::map<ulmo::VString, ulmo::VRefPtr<VQzSemaphore>, NameLess> fEntries;
 	ulmo::VRefPtr<VQzSemaphore> fSpare;
-	ulmo::VCriticalSection fLock;	// entries, spare, change count
+	ulmo::VCriticalSection fLock; // entries, spare, change count
 	ulmo::sLONG fChangeCount = 0;
 };
 

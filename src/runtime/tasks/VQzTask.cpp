@@ -20,32 +20,34 @@ std::atomic<sLONG> sLastUniqueID{ 0 };
 // Only the scheduler writes it, on the main thread; threads read null.
 VQzTask* sCurrentCooperative = nullptr;
 
-}	// namespace
+} // namespace
 
 // --- Options
 
-VTaskStartupOptions::VTaskStartupOptions(sLONG inFlags, VQzDatabase* inDatabase) : VTaskStartupOptions(inFlags, inDatabase, VUUID(), VUUID()) {}
+VTaskStartupOptions::VTaskStartupOptions(sLONG inFlags, VQzDatabase* inDatabase)
+	: VTaskStartupOptions(inFlags, inDatabase, VUUID(), VUUID())
+{}
 
 VTaskStartupOptions::VTaskStartupOptions(sLONG inFlags, VQzDatabase* inDatabase, const VUUID& inEngineContextID, const VUUID& inLogID)
-    : fFlags(inFlags)
-    , fDatabase(inDatabase)
-    , fEngineContextID(inEngineContextID)
-    , fLogID(inLogID)
-    , fCreator(VTask::GetCurrent())
+	: fFlags(inFlags)
+	, fDatabase(inDatabase)
+	, fEngineContextID(inEngineContextID)
+	, fLogID(inLogID)
+	, fCreator(VTask::GetCurrent())
 {
 }
 
 // --- The process object
 
 VQzTask::VQzTask(sLONG inNumber, VTask* inTask, ProcessEntryRoutine inEntry, sLONG inType, VQzSecurityToken* inToken, VTaskStartupOptions* inOptions, IRefCountable* inParameters)
-    : fNumber(inNumber)
-    , fUniqueID(++sLastUniqueID)
-    , fType(inType)
-    , fTask(inTask)
-    , fOptions(inOptions)
-    , fParameters(inParameters)
-    , fEntry(std::move(inEntry))
-    , fToken(inToken)
+	: fNumber(inNumber)
+	, fUniqueID(++sLastUniqueID)
+	, fType(inType)
+	, fTask(inTask)
+	, fOptions(inOptions)
+	, fParameters(inParameters)
+	, fEntry(std::move(inEntry))
+	, fToken(inToken)
 {
 }
 
@@ -74,7 +76,7 @@ VQzSecurityToken* VQzTask::GetSecurityToken() const
 
 void VQzTask::SetSecurityToken(VQzSecurityToken* inToken)
 {
-	VRefPtr<VQzSecurityToken> old;	// released outside the lock
+	VRefPtr<VQzSecurityToken> old; // released outside the lock
 	StLocker<VCriticalSection> lock(fLock);
 	old = std::move(fToken);
 	fToken.Set(inToken);
@@ -88,7 +90,7 @@ VQzWorker* VQzTask::RetainWorker() const
 
 void VQzTask::SetWorker(VQzWorker* inWorker)
 {
-	VRefPtr<VQzWorker> old;	// released outside the lock
+	VRefPtr<VQzWorker> old; // released outside the lock
 	StLocker<VCriticalSection> lock(fLock);
 	old = std::move(fWorker);
 	fWorker.Set(inWorker);

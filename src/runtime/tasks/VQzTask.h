@@ -69,7 +69,9 @@ enum : ulmo::sLONG {
 // groups exist: a counted token with a user id.
 class VQzSecurityToken : public ulmo::IRefCountable {
 public:
-	explicit VQzSecurityToken(ulmo::sLONG inUserID) : fUserID(inUserID) {}
+	explicit VQzSecurityToken(ulmo::sLONG inUserID)
+		: fUserID(inUserID)
+	{}
 	ulmo::sLONG GetUserID() const { return fUserID; }
 
 private:
@@ -221,7 +223,7 @@ private:
 		int16_t fAction;
 	};
 	std::vector<ResourceMessage> fResourceMessages;
-	mutable ulmo::VCriticalSection fLock;	// the token, the resource messages and the worker
+	mutable ulmo::VCriticalSection fLock; // the token, the resource messages and the worker
 };
 
 // --- Access to processes. Lookups answer retained processes (callers release them).

@@ -12,9 +12,13 @@ std::atomic<VQzTaskManager*> sManager{ nullptr };
 
 bool IsDead(const VQzTask* inProcess) { return inProcess->GetTask()->GetState() == TS_DEAD; }
 
-}	// namespace
+} // namespace
 
-VQzTaskManager::VQzTaskManager() : fProcesses(1), fDataKey(VTask::CreateDataKey()), fWorkers(std::make_unique<VQzWorkerRegistry>()) {}
+VQzTaskManager::VQzTaskManager()
+	: fProcesses(1)
+	, fDataKey(VTask::CreateDataKey())
+	, fWorkers(std::make_unique<VQzWorkerRegistry>())
+{}
 
 VQzTaskManager::~VQzTaskManager()
 {
@@ -90,7 +94,7 @@ VQzTask* VQzTaskManager::NewProcess(ProcessEntryRoutine inEntry, VSize inStackSi
 
 void VQzTaskManager::FreeNumber(sLONG inNumber, VQzTask* inProcess)
 {
-	VRefPtr<VQzTask> freed;	// released outside the lock
+	VRefPtr<VQzTask> freed; // released outside the lock
 	StLocker<VCriticalSection> lock(fLock);
 	if (inNumber < sLONG(fProcesses.size()) && fProcesses[size_t(inNumber)].Get() == inProcess)
 		freed = std::move(fProcesses[size_t(inNumber)]);

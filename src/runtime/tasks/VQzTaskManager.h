@@ -48,10 +48,10 @@ private:
 	void RememberEndedProcessName(ulmo::sLONG inNumber, const VQzTask* inProcess);
 	void FreeNumber(ulmo::sLONG inNumber, VQzTask* inProcess);
 
-	std::vector<ulmo::VRefPtr<VQzTask>> fProcesses;	// index = number; entry 0 stays empty
+	std::vector<ulmo::VRefPtr<VQzTask>> fProcesses; // index = number; entry 0 stays empty
 	const ulmo::VTaskDataKey fDataKey;
-	ulmo::VCriticalSection fLock;	// the table and the ended names
-	std::vector<ulmo::VString> fEndedNames;	// index = number
+	ulmo::VCriticalSection fLock; // the table and the ended names
+	std::vector<ulmo::VString> fEndedNames; // index = number
 	const std::unique_ptr<VQzWorkerRegistry> fWorkers;
 };
 

@@ -29,25 +29,25 @@ bool IsWaitingForEvents(VTask* inTask)
 	return state == kWaitingForEventsState || state == kWaitingForEventsState2;
 }
 
-}	// namespace
+} // namespace
 
 // --- The worker
 
 VQzWorker::VQzWorker(const VString& inName, IRefCountable* inStartupMethod, bool inNamed)
-    : fName(inName)
-    , fNamed(inNamed)
-    , fRegistered(inNamed)
-    , fStartupMethod(inStartupMethod)
-    , fStarting(!inNamed)
+	: fName(inName)
+	, fNamed(inNamed)
+	, fRegistered(inNamed)
+	, fStartupMethod(inStartupMethod)
+	, fStarting(!inNamed)
 {
 }
 
 VQzWorker::VQzWorker(VQzTask* inProcess)
-    : fName(inProcess->GetTask()->GetName())
-    , fNamed(false)
-    , fRegistered(true)
-    , fRunningProcess(inProcess)
-    , fStarting(false)
+	: fName(inProcess->GetTask()->GetName())
+	, fNamed(false)
+	, fRegistered(true)
+	, fRunningProcess(inProcess)
+	, fStarting(false)
 {
 }
 
@@ -77,7 +77,7 @@ void VQzWorker::Post(VQzWorkerMessage* inMessage)
 void VQzWorker::StartIfNeeded()
 {
 	if (IsWorkerNameDying(fName))
-		return;	// the successor starts when the dying process has ended
+		return; // the successor starts when the dying process has ended
 	{
 		StLocker<VCriticalSection> lock(fLock);
 		if (!fNamed || fKilled || fRunningProcess || fMessages.empty() || fStarting)
@@ -89,7 +89,7 @@ void VQzWorker::StartIfNeeded()
 	sLONG number = NewProcessWithOptions(&VQzWorker::RunWorkerProcess, 0, fName, kWorkerProcessType, options.Get(), token.Get(), this);
 	if (number < 0) {
 		StLocker<VCriticalSection> lock(fLock);
-		fStarting = false;	// the calls wait for the next start
+		fStarting = false; // the calls wait for the next start
 	}
 }
 
@@ -208,7 +208,7 @@ bool VQzWorker::IsStarting() const
 
 bool VQzWorker::Kill()
 {
-	std::deque<VRefPtr<VQzWorkerMessage>> dropped;	// released outside the lock
+	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
 	StLocker<VCriticalSection> lock(fLock);
 	dropped.swap(fMessages);
 	fKilled = true;
@@ -315,7 +315,7 @@ void KillWorker(VQzWorker* inWorker)
 		return;
 	}
 	VQzWorkerRegistry* registry = GetRegistry();
-	VRefPtr<VQzWorker> removed;	// released outside the lock
+	VRefPtr<VQzWorker> removed; // released outside the lock
 	if (!registry) {
 		(void)inWorker->Kill();
 		return;
@@ -348,7 +348,7 @@ void DetachWorker(VQzTask* inProcess)
 	inProcess->SetWorker(nullptr);
 	worker->ClearRunningProcess(inProcess);
 	VRefPtr<VQzWorker> successor;
-	VRefPtr<VQzWorker> removedLive, removedDying;	// released outside the lock
+	VRefPtr<VQzWorker> removedLive, removedDying; // released outside the lock
 	if (worker->IsRegistered()) {
 		if (VQzWorkerRegistry* registry = GetRegistry()) {
 			StLocker<VCriticalSection> lock(registry->fLock);

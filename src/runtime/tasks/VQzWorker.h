@@ -19,7 +19,9 @@ class VQzTask;
 // a database-method slot, with its parameters); the worker only runs them in order.
 class VQzWorkerMessage : public ulmo::IRefCountable {
 public:
-	explicit VQzWorkerMessage(bool inDebug = false) : fDebug(inDebug) {}
+	explicit VQzWorkerMessage(bool inDebug = false)
+		: fDebug(inDebug)
+	{}
 	// Stop in the debugger before the call's first statement.
 	bool IsDebug() const { return fDebug; }
 	// Runs the call in the context (null in a process without one) and an optional form
@@ -89,7 +91,7 @@ private:
 	const bool fRegistered;
 	std::deque<ulmo::VRefPtr<VQzWorkerMessage>> fMessages;
 	ulmo::VSyncEvent fMessageEvent;
-	mutable ulmo::VCriticalSection fLock;	// every field but the constants
+	mutable ulmo::VCriticalSection fLock; // every field but the constants
 	ulmo::VRefPtr<ulmo::IRefCountable> fStartupMethod;
 	VQzTask* fRunningProcess = nullptr;
 	ulmo::VRefPtr<VQzWorker> fSuccessor;

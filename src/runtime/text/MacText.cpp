@@ -38,7 +38,7 @@ void UniCharsToPascal(const UniCharRun& inRun, uBYTE* outPascal, int32_t inSize)
 {
 	if (inSize <= 0)
 		return;
-	inSize = std::min(inSize, 256);	// the length byte counts at most 255
+	inSize = std::min(inSize, 256); // the length byte counts at most 255
 	outPascal[0] = 0;
 	if (!inRun.fChars || inRun.fCount <= 0)
 		return;
@@ -71,7 +71,7 @@ int32_t NewMacTextHandleFromUniChars(int32_t inCount, const UniChar* inChars, in
 		DisposeMemHandle(h);
 		return 0;
 	}
-	(void)SetMemHandleSize(h, written);	// shrinking never fails
+	(void)SetMemHandleSize(h, written); // shrinking never fails
 	*outHandle = h;
 	return 0;
 }
@@ -104,7 +104,7 @@ int32_t SetMacTextHandleFromString(const VString& inString, int32_t inLimit, Mem
 	auto* begin = reinterpret_cast<uBYTE*>(*inHandle);
 	uBYTE* dest = begin;
 	ConvertUnicodeToMac(GetApplicationConverter(), source, dest, begin + room - 1, inString.GetLength());
-	(void)SetMemHandleSize(inHandle, int32_t(dest - begin));	// shrinking never fails
+	(void)SetMemHandleSize(inHandle, int32_t(dest - begin)); // shrinking never fails
 	return 0;
 }
 
@@ -132,7 +132,7 @@ uint32_t GetMacCharCode(const uBYTE* inBytes, int32_t inByteCount)
 		return inBytes[0];
 	const bool lead = converter->GetData()->fPrimaryToUnicode[VConverterData::kTableHeaderSize + inBytes[0]] != 0;
 	if (lead && inByteCount < 2)
-		return 0;	// the character needs more bytes than there are
+		return 0; // the character needs more bytes than there are
 	const uBYTE* source = inBytes;
 	UniChar unit = 0;
 	UniChar* dest = &unit;
@@ -162,7 +162,7 @@ CompareResult CompareTexts(std::u16string_view inText1, std::u16string_view inTe
 	return collator->CompareString(inText1, inText2, true);
 }
 
-}	// namespace
+} // namespace
 
 int32_t CompareMacTexts(const void* inBytes1, const void* inBytes2, int32_t inLength1, int32_t inLength2, bool inLike)
 {

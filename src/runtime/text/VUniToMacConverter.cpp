@@ -15,7 +15,7 @@ using namespace ulmo;
 
 namespace {
 
-constexpr uint32_t kMagicUCVT = 0x55435654;	// 'UCVT'
+constexpr uint32_t kMagicUCVT = 0x55435654; // 'UCVT'
 
 uint32_t ReadBE32(const uBYTE* p)
 {
@@ -60,7 +60,7 @@ bool ReadFile(const std::filesystem::path& inPath, std::vector<uBYTE>& outBytes,
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 // The Roman tables in the table-file format, so the built-in set loads like any file.
 std::vector<uBYTE> BuildRomanTableFile()
@@ -74,7 +74,7 @@ std::vector<uBYTE> BuildRomanTableFile()
 	WriteBE32(file, 16, uint32_t(fromOffset));
 	WriteBE32(file, 20, uint32_t(toOffset));
 	WriteBE32(file, 24, uint32_t(fromOffset));
-	file[fromOffset + 9] = 1;	// one-byte kind
+	file[fromOffset + 9] = 1; // one-byte kind
 	uBYTE* to = file.data() + toOffset + VConverterData::kTableHeaderSize;
 	uBYTE* from = file.data() + fromOffset + VConverterData::kTableHeaderSize;
 	// The characters come from the toolkit's Mac Roman converter, one byte at a time.
@@ -185,7 +185,9 @@ bool VConverterData::LoadFromBytes(std::vector<uBYTE> inBytes)
 
 // --- VUniToMacConverter
 
-VUniToMacConverter::VUniToMacConverter(VConverterData* inData) : fData(RetainRefCountable(inData)) {}
+VUniToMacConverter::VUniToMacConverter(VConverterData* inData)
+	: fData(RetainRefCountable(inData))
+{}
 
 VUniToMacConverter::~VUniToMacConverter()
 {
@@ -245,15 +247,23 @@ int32_t GetScriptCodeForDialect(uint16_t inDialect)
 	uint16_t dialect = inDialect ? inDialect : VIntlMgr::GetDefaultMgr()->GetDialectCode();
 	// Mac script codes by primary language of the dialect.
 	switch (dialect & 0x3FF) {
-		case 0x11: return 1;	// Japanese
-		case 0x04: return (dialect >> 10) == 2 || (dialect >> 10) == 4 ? 25 : 2;	// Chinese: simplified or traditional
-		case 0x12: return 3;	// Korean
-		case 0x01: return 4;	// Arabic
-		case 0x0D: return 5;	// Hebrew
-		case 0x08: return 6;	// Greek
-		case 0x19: case 0x02: case 0x22: case 0x23: case 0x1C: return 7;	// Cyrillic
-		case 0x1E: return 21;	// Thai
-		case 0x05: case 0x0E: case 0x15: case 0x1B: case 0x24: return 29;	// Central European
+		case 0x11: return 1; // Japanese
+		case 0x04: return (dialect >> 10) == 2 || (dialect >> 10) == 4 ? 25 : 2; // Chinese: simplified or traditional
+		case 0x12: return 3; // Korean
+		case 0x01: return 4; // Arabic
+		case 0x0D: return 5; // Hebrew
+		case 0x08: return 6; // Greek
+		case 0x19:
+		case 0x02:
+		case 0x22:
+		case 0x23:
+		case 0x1C: return 7; // Cyrillic
+		case 0x1E: return 21; // Thai
+		case 0x05:
+		case 0x0E:
+		case 0x15:
+		case 0x1B:
+		case 0x24: return 29; // Central European
 		default: return 0;
 	}
 }
@@ -274,7 +284,7 @@ VUniToMacConverter* GetConverterForScript(int32_t inScriptCode)
 		return found->second.Get();
 	VUniToMacConverter* converter = NewUniToMacConverter(inScriptCode);
 	if (!converter)
-		return nullptr;	// not kept: a later call tries again
+		return nullptr; // not kept: a later call tries again
 	sConverterCache[inScriptCode] = VRefPtr<VUniToMacConverter>(converter, false);
 	return converter;
 }
@@ -351,7 +361,7 @@ bool FromUnicodeLoop(const VUniToMacConverter* inConverter, const uBYTE* inTable
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 bool ConvertMacCharsToUnicode(const VUniToMacConverter* inConverter, const uBYTE*& ioSource, UniChar*& ioDest, UniChar* inDestEnd, int32_t inByteCount)
 {
@@ -379,7 +389,7 @@ UniChar ConvertMacCharToUnicode(const VUniToMacConverter* inConverter, uBYTE inB
 	UniChar unit = 0;
 	UniChar* dest = &unit;
 	if (inConverter->IsTwoByte() && inByte > 0x7F && inConverter->GetData()->fPrimaryToUnicode[VConverterData::kTableHeaderSize + inByte] != 0)
-		return 0;	// a lead byte needs its trail byte
+		return 0; // a lead byte needs its trail byte
 	ConvertMacCharsToUnicode(inConverter, source, dest, dest + 1, 1);
 	return unit;
 }

@@ -18,7 +18,9 @@ public:
 	static constexpr int32_t kHeaderSize = 44;
 	static constexpr int32_t kTableHeaderSize = 12;
 
-	explicit VConverterData(int32_t inScriptCode) : fScriptCode(inScriptCode) {}
+	explicit VConverterData(int32_t inScriptCode)
+		: fScriptCode(inScriptCode)
+	{}
 
 	// Finds the script's table file in the table folder and loads it; true when the tables
 	// are in memory. Without a file the Roman script takes the built-in table.

@@ -24,7 +24,7 @@ enum : int16_t {
 	kAutoKeyCode = 5,
 	kUpdateEventCode = 6,
 	kActivateEventCode = 8,
-	kWindowEventCode = 38,	// the message is a window reference number
+	kWindowEventCode = 38, // the message is a window reference number
 	kWindowCloseCode = 39,
 	kDragEventCode = 44,
 	kDropEventCode = 45,
@@ -44,9 +44,9 @@ struct VQzEvent {
 	ulmo::sLONG fProcess = 0;
 	int16_t fCode = kNullEventCode;
 	bool fRouteByWindow = false;
-	ulmo::VPaneEvent fInput;	// mouse, key and wheel events
-	ulmo::sLONG fWindowRef = 0;	// update events; the target of command events
-	ulmo::OsType fCommand = 0;	// command events
+	ulmo::VPaneEvent fInput; // mouse, key and wheel events
+	ulmo::sLONG fWindowRef = 0; // update events; the target of command events
+	ulmo::OsType fCommand = 0; // command events
 
 	bool IsMouse() const { return fKind == ulmo::sLONG(kMouseEventKind); }
 	bool IsKey() const { return fKind == ulmo::sLONG(kKeyEventKind); }

@@ -35,11 +35,18 @@ bool IsActivatableLevel(sLONG inLevel)
 	return inLevel == 1 || inLevel == 2 || inLevel == 4 || inLevel == 6;
 }
 
-}	// namespace
+} // namespace
 
 // --- States
 
-VQzWindowState::VQzWindowState(VQzWindowManager& inManager, VWindow* inWindow, sLONG inProcess, sLONG inLevel, uint16_t inStamp) : fProcess(inProcess), fLevel(inLevel), fStamp(inStamp), fActivatable(IsActivatableLevel(inLevel)), fManager(inManager), fWindow(inWindow) {}
+VQzWindowState::VQzWindowState(VQzWindowManager& inManager, VWindow* inWindow, sLONG inProcess, sLONG inLevel, uint16_t inStamp)
+	: fProcess(inProcess)
+	, fLevel(inLevel)
+	, fStamp(inStamp)
+	, fActivatable(IsActivatableLevel(inLevel))
+	, fManager(inManager)
+	, fWindow(inWindow)
+{}
 
 VQzWindowState::~VQzWindowState() = default;
 

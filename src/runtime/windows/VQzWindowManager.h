@@ -74,7 +74,7 @@ private:
 
 	ulmo::sLONG fProcess;
 	ulmo::sLONG fLevel;
-	VQzFormRecord* fForm = nullptr;	// not owned
+	VQzFormRecord* fForm = nullptr; // not owned
 	const uint16_t fStamp;
 	ulmo::sLONG fUpdateHold = 0;
 	uint16_t fUpdateHoldWord = 0;

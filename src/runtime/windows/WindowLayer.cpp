@@ -19,7 +19,7 @@ VRefPtr<VWindow> sExclusive;
 
 VQzWindowManager* Manager() { return VQzWindowManager::GetApplicationManager(); }
 
-template<class Predicate>
+template <class Predicate>
 VWindow* FrontManaged(Predicate inAccept)
 {
 	VQzWindowManager* manager = Manager();
@@ -33,7 +33,7 @@ VWindow* FrontManaged(Predicate inAccept)
 	return nullptr;
 }
 
-}	// namespace
+} // namespace
 
 sLONG GetWindowProcess(const VWindow* inWindow)
 {

@@ -21,7 +21,10 @@ struct VQzEvent;
 // was drawn, resized and sent window events.
 class VQzFormRecord : public ulmo::IRefCountable {
 public:
-	VQzFormRecord(ulmo::sLONG inProcess, ulmo::VWindow* inWindow) : fProcess(inProcess), fWindow(inWindow) {}
+	VQzFormRecord(ulmo::sLONG inProcess, ulmo::VWindow* inWindow)
+		: fProcess(inProcess)
+		, fWindow(inWindow)
+	{}
 
 	ulmo::sLONG GetProcess() const { return fProcess; }
 	ulmo::VWindow* GetWindow() const { return fWindow; }
@@ -30,9 +33,9 @@ public:
 
 	ulmo::sLONG fDisableCount = 0;
 	ulmo::sLONG fBusyCount = 0;
-	bool fDrawsFromMainTask = false;	// may be drawn on the main task, outside its process
-	bool fDialog = false;	// driven by a dialog delegate
-	bool fFollowingSize = false;	// inside a resize already
+	bool fDrawsFromMainTask = false; // may be drawn on the main task, outside its process
+	bool fDialog = false; // driven by a dialog delegate
+	bool fFollowingSize = false; // inside a resize already
 
 	// Draws the region: counts it and notes the process that runs the drawing.
 	void DrawRegion(const ulmo::VRegion& inRegion);
@@ -52,9 +55,9 @@ public:
 	ulmo::sLONG fDialogEventCount = 0;
 	ulmo::sLONG fDialogStepCount = 0;
 	bool fDelegateTakesEvents = true;
-	std::vector<ulmo::sLONG> fDrawProcesses;	// the current process of each drawing
+	std::vector<ulmo::sLONG> fDrawProcesses; // the current process of each drawing
 	std::vector<ulmo::sLONG> fGrowProcesses;
-	ulmo::VRegion fDrawn;	// every region drawn
+	ulmo::VRegion fDrawn; // every region drawn
 
 private:
 	const ulmo::sLONG fProcess;
@@ -65,7 +68,9 @@ private:
 // A process's menu bar: records the processes it was installed for.
 class VQzMenuBar : public ulmo::IRefCountable {
 public:
-	explicit VQzMenuBar(ulmo::sLONG inKind = 0) : fKind(inKind) {}
+	explicit VQzMenuBar(ulmo::sLONG inKind = 0)
+		: fKind(inKind)
+	{}
 	ulmo::sLONG GetKind() const { return fKind; }
 	void Install(ulmo::sLONG inProcess);
 	bool IsInstalled() const { return fInstalled; }

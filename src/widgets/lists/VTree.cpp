@@ -1,6 +1,7 @@
 #include "widgets/lists/VTree.h"
 
-VTree::VTree(const VTree& inSource) : IEntryControlList()
+VTree::VTree(const VTree& inSource)
+	: IEntryControlList()
 {
 	fItems.reserve(inSource.fItems.size());
 	for (const Item& item : inSource.fItems) {

@@ -65,9 +65,9 @@ TEST(ProcessEventQueue, PastTheLimitExpendableInputGoesFirstAndButtonsGoInPairs)
 {
 	struct Case {
 		const char* fWhat;
-		std::string fBefore;	// the queue before the post
+		std::string fBefore; // the queue before the post
 		VSystemEvent fPosted;
-		std::string fAfter;	// its head after the post
+		std::string fAfter; // its head after the post
 		size_t fSize;
 	};
 	const std::string fillers(197, 'f');
@@ -102,9 +102,9 @@ TEST(ProcessEventQueue, OnlyARepeatOfAKeyAlreadyRepeatingIsDropped)
 {
 	std::deque<VSystemEvent> queue;
 	VQzScheduler::PostEventToQueue(queue, Key('a', true));
-	VQzScheduler::PostEventToQueue(queue, Key('b', false));	// typed: kept
-	VQzScheduler::PostEventToQueue(queue, Key('a', true));	// repeats 'a' again: dropped
-	VQzScheduler::PostEventToQueue(queue, Key('c', true));	// another key's repeat: kept
+	VQzScheduler::PostEventToQueue(queue, Key('b', false)); // typed: kept
+	VQzScheduler::PostEventToQueue(queue, Key('a', true)); // repeats 'a' again: dropped
+	VQzScheduler::PostEventToQueue(queue, Key('c', true)); // another key's repeat: kept
 	VQzScheduler::PostEventToQueue(queue, Key('a', false));
 	EXPECT_EQ(Letters(queue), "rkrk");
 	std::string keys;
@@ -214,12 +214,12 @@ TEST_F(ProcessEvents, TheEventOwnerTakesClicksButNotThoseOnAWindowOfNoProcess)
 	std::vector<sLONG> mainEvents;
 	fScheduler->SetMainEventHandler([&](const VSystemEvent& inEvent) { mainEvents.push_back(inEvent.fCode); });
 	NewWindow(other, { 0, 0, 100, 100 });
-	NewWindow(99, { 200, 0, 300, 100 });	// its process does not exist
+	NewWindow(99, { 200, 0, 300, 100 }); // its process does not exist
 	EventOwnerProcess.store(owner);
 	VWindowMgr& server = VWindowMgr::Get();
 	server.InjectMouseDown({ 250, 50 });
 	server.InjectMouseDown({ 50, 50 });
-	server.InjectMouseDown({ 500, 500 });	// on no window
+	server.InjectMouseDown({ 500, 500 }); // on no window
 	ASSERT_TRUE(RunUntil([&] { return TakenBy(owner).size() == 2; }));
 	Settle();
 	EXPECT_TRUE(TakenBy(other, false).empty());
@@ -283,7 +283,7 @@ TEST_F(ProcessEvents, TheFrontWindowInstallsTheMenuBarOfItsProcess)
 	EXPECT_EQ(fScheduler->GetFrontProcess(false), a);
 	VWindow* windowB = NewWindow(b, { 200, 0, 300, 100 });
 	fScheduler->CheckFrontWindow();
-	fScheduler->CheckFrontWindow();	// unchanged: nothing more installed
+	fScheduler->CheckFrontWindow(); // unchanged: nothing more installed
 	EXPECT_EQ(fScheduler->GetFrontProcess(false), b);
 	EXPECT_EQ(barA->GetInstalls(), std::vector<sLONG>{ a });
 	EXPECT_EQ(barB->GetInstalls(), std::vector<sLONG>{ b });
@@ -300,4 +300,4 @@ TEST_F(ProcessEvents, TheFrontWindowInstallsTheMenuBarOfItsProcess)
 	EXPECT_EQ(fScheduler->GetFrontProcess(true), a);
 }
 
-}	// namespace
+} // namespace

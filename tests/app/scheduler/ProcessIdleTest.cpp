@@ -65,12 +65,12 @@ protected:
 	void RunInProcess(std::function<void(VQzTask*)> inBody)
 	{
 		sLONG number = NewLanguageProcess(
-		    [this, body = std::move(inBody)](VQzTask* inProcess, IRefCountable*) {
-			    inProcess->SetBaseContext(fBase.Get());
-			    body(inProcess);
-			    inProcess->SetBaseContext(nullptr);
-		    },
-		    0, VString("Idler"), kNewProcessType, 0, nullptr);
+			[this, body = std::move(inBody)](VQzTask* inProcess, IRefCountable*) {
+				inProcess->SetBaseContext(fBase.Get());
+				body(inProcess);
+				inProcess->SetBaseContext(nullptr);
+			},
+			0, VString("Idler"), kNewProcessType, 0, nullptr);
 		ASSERT_GT(number, 0);
 		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
 	}
@@ -90,14 +90,14 @@ TEST_F(ProcessIdleTest, WaitingForEventsDoesTheDeferredWorkOnceQuiet)
 {
 	VQzApplication application(0, nullptr);
 	struct Step {
-		uLONG advance;	// ticks since the last step
-		bool eventWaiting;	// an event is queued for the process before it asks
-		sLONG deferredWork;	// the engine's count afterwards
+		uLONG advance; // ticks since the last step
+		bool eventWaiting; // an event is queued for the process before it asks
+		sLONG deferredWork; // the engine's count afterwards
 	} steps[] = {
-		{ 0, false, 0 },	// just active: too soon
-		{ 61, true, 0 },	// quiet long enough, but an event came: no idle work
-		{ 0, false, 1 },	// no event: the idle work runs
-		{ 100, false, 1 },	// nothing new since: nothing to do
+		{ 0, false, 0 }, // just active: too soon
+		{ 61, true, 0 }, // quiet long enough, but an event came: no idle work
+		{ 0, false, 1 }, // no event: the idle work runs
+		{ 100, false, 1 }, // nothing new since: nothing to do
 	};
 	std::vector<sLONG> counts;
 	RunInProcess([&](VQzTask* inProcess) {
@@ -139,4 +139,4 @@ TEST_F(ProcessIdleTest, IdleRunsPendingResourceNoticesAndThePluginCollection)
 	EXPECT_EQ(host.fCollected, (std::vector<sLONG>{ number }));
 }
 
-}	// namespace
+} // namespace

@@ -51,13 +51,13 @@ TEST_F(MainStatisticsTest, CategoriesAreSharedOutOverWindowsOfMoreThanThreeSecon
 	struct Step {
 		sLONG8 at;
 		sLONG leaveFor;
-		bool windowShown;	// the statistics show a closed window afterwards
+		bool windowShown; // the statistics show a closed window afterwards
 	} steps[] = {
-		{ 1000, 1, false },	// the main task's own work: 1,000
-		{ 2000000, -1, false },	// a process slice: 1,999,000
-		{ 3000000, 2, false },	// own work 1,000,000; exactly 3 s: the window stays open
-		{ 3000001, -1, false },	// the system wait: 1
-		{ 3000001, 0, true },	// more than 3 s: the window closes
+		{ 1000, 1, false }, // the main task's own work: 1,000
+		{ 2000000, -1, false }, // a process slice: 1,999,000
+		{ 3000000, 2, false }, // own work 1,000,000; exactly 3 s: the window stays open
+		{ 3000001, -1, false }, // the system wait: 1
+		{ 3000001, 0, true }, // more than 3 s: the window closes
 		{ 3000002, -1, true },
 	};
 	for (const Step& step : steps) {
@@ -87,11 +87,11 @@ TEST_F(MainStatisticsTest, EverySliceOfAProcessIsCounted)
 	scheduler.SetStatisticsClock([&now] { return ++now; });
 	scheduler.SetStatisticsOn(true);
 	NewLanguageProcess(
-	    [](VQzTask*, IRefCountable*) {
-		    for (int i = 0; i < 4; ++i)
-			    VTask::YieldNow();
-	    },
-	    0, VString("Yielder"), kNewProcessType, 0, nullptr);
+		[](VQzTask*, IRefCountable*) {
+			for (int i = 0; i < 4; ++i)
+				VTask::YieldNow();
+		},
+		0, VString("Yielder"), kNewProcessType, 0, nullptr);
 	scheduler.RunWhile([] { return IsAnyProcessAlive(); });
 	// The window closes at the next accounting past 3 s.
 	now += 3000000;
@@ -123,20 +123,20 @@ TEST_F(MainStatisticsTest, AProcessSliceIsChargedToItsProcess)
 	sLONG8 mainBefore = sLONG8((user + system) * 1e6);
 	sLONG8 threadBefore = threadMicros();
 	NewLanguageProcess(
-	    [&](VQzTask*, IRefCountable*) {
-		    spinner = VRefPtr<VTask>(VTask::GetCurrent());
-		    VTask::YieldNow();
-		    // One slice of 20 ms of the thread's time, without a yield.
-		    volatile uint64_t x = 0;
-		    sLONG8 start = threadMicros();
-		    while (threadMicros() - start < 20000) {
-			    for (int i = 0; i < 1000; ++i)
-				    x = x + i;
-		    }
-		    // The slice ends by a yield, not by the end of the process.
-		    VTask::YieldNow();
-	    },
-	    0, VString("Spinner"), kNewProcessType, 0, nullptr);
+		[&](VQzTask*, IRefCountable*) {
+			spinner = VRefPtr<VTask>(VTask::GetCurrent());
+			VTask::YieldNow();
+			// One slice of 20 ms of the thread's time, without a yield.
+			volatile uint64_t x = 0;
+			sLONG8 start = threadMicros();
+			while (threadMicros() - start < 20000) {
+				for (int i = 0; i < 1000; ++i)
+					x = x + i;
+			}
+			// The slice ends by a yield, not by the end of the process.
+			VTask::YieldNow();
+		},
+		0, VString("Spinner"), kNewProcessType, 0, nullptr);
 	VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
 	ASSERT_TRUE(spinner);
 	spinner->GetCPUTimes(user, system);
@@ -175,10 +175,10 @@ TEST_F(ProcessSwitchingTest, SuspendingTakesTheShellTrapsOutUntilResumed)
 		bool trapsIn;
 	} steps[] = {
 		{ true, "+-", 1, false },
-		{ true, "+-", 2, false },	// nested: taken out once
+		{ true, "+-", 2, false }, // nested: taken out once
 		{ false, "+-+", 1, true },
 		{ false, "+-++", 0, true },
-		{ false, "+-+++", 0, true },	// never below 0
+		{ false, "+-+++", 0, true }, // never below 0
 	};
 	for (const Step& step : steps) {
 		if (step.suspend)
@@ -224,7 +224,7 @@ TEST_F(ServerIdleTest, TheIdleStepRunsLocallyAndItsWorkSignalsTheQueue)
 	} cases[] = {
 		{ false, false, true, false },
 		{ false, true, true, true },
-		{ true, true, false, false },	// a client of a remote server has no server work
+		{ true, true, false, false }, // a client of a remote server has no server work
 	};
 	for (const Case& c : cases) {
 		server.fRemote = c.remote;
@@ -239,4 +239,4 @@ TEST_F(ServerIdleTest, TheIdleStepRunsLocallyAndItsWorkSignalsTheQueue)
 	scheduler.SetServerActivityQueue(nullptr);
 }
 
-}	// namespace
+} // namespace

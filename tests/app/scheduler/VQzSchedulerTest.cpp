@@ -64,7 +64,7 @@ TEST_F(SchedulerTest, ProcessesTakeSlicesInNumberOrder)
 				VTask::YieldNow();
 			}
 		}),
-		    n);
+			n);
 	}
 	RunUntilAllEnded();
 	EXPECT_EQ(record, (std::vector<sLONG>{ 1, 2, 3, 1, 2, 3, 1, 2, 3 }));
@@ -98,7 +98,7 @@ TEST_F(SchedulerTest, RegistrationRefusesNumberZeroAndOccupiedEntries)
 		VRefPtr<IFiberScheduler> scheduler(VTaskMgr::Get()->RetainFiberScheduler(), false);
 		scheduler->WaitWhileEqual(&gate, 0);
 	}),
-	    1);
+		1);
 	VRefPtr<VTask> zero = fiber();
 	VRefPtr<VTask> occupied = fiber();
 	EXPECT_EQ(fScheduler->AddProcess(0, zero.Get(), 1, 0), -1);
@@ -122,7 +122,7 @@ TEST_F(SchedulerTest, RegistrationRefusesNumberZeroAndOccupiedEntries)
 TEST(SchedulerSettings, EncodesAndDecodesTheTimingSettings)
 {
 	struct Case {
-		VSchedulerTiming fTiming;	// ticks between, min time, max time
+		VSchedulerTiming fTiming; // ticks between, min time, max time
 		sLONG fCode;
 	};
 	const Case cases[] = {
@@ -163,7 +163,7 @@ TEST(SchedulerSettings, ReadsTheTimingsOfTheShellSettingsFile)
 	const VSchedulerTiming defaults;
 	const VSchedulerTiming earlier{ 1, 768, 4096 };
 	struct Case {
-		const char* fText;	// null: no file
+		const char* fText; // null: no file
 		VSchedulerTiming fBefore;
 		VSchedulerTiming fExpected;
 	};
@@ -206,14 +206,16 @@ TEST_F(SchedulerTest, ThreadMessagesReachACooperativeProcessWithoutTimeOuts)
 	ASSERT_EQ(receiver, 1);
 	fScheduler->RunWhile([&] { return receiverTask.load() == nullptr; });
 	VTask* target = receiverTask.load();
-	sLONG poster = Start("Poster", [&] {
-		for (sLONG i = 0; i < kMessages; ++i) {
-			VRefPtr<VMessage> message(new VFunctionMessage([&] { executed.fetch_add(1); }), false);
-			if (message->PostTo(target) != VE_OK)
-				break;
-			VTaskMgr::Get()->WakeMainTask();
-		}
-	}, kProcessPreemptive);
+	sLONG poster = Start(
+		"Poster", [&] {
+			for (sLONG i = 0; i < kMessages; ++i) {
+				VRefPtr<VMessage> message(new VFunctionMessage([&] { executed.fetch_add(1); }), false);
+				if (message->PostTo(target) != VE_OK)
+					break;
+				VTaskMgr::Get()->WakeMainTask();
+			}
+		},
+		kProcessPreemptive);
 	ASSERT_EQ(poster, 2);
 	RunUntilAllEnded();
 	EXPECT_EQ(executed.load(), kMessages);
@@ -368,7 +370,7 @@ TEST_F(SchedulerTest, RunningUntilAProcesssMessageIsDoneStartsAtThatProcess)
 		while (stop.load() == 0) {
 			record.push_back("3");
 			if (go.load() != 0 && flag.load() == 0)
-				fScheduler->WaitWhileEqual(&flag, 0);	// until the first process sets it
+				fScheduler->WaitWhileEqual(&flag, 0); // until the first process sets it
 			else
 				VTask::YieldNow();
 		}
@@ -388,7 +390,7 @@ TEST_F(SchedulerTest, RunningUntilAProcesssMessageIsDoneStartsAtThatProcess)
 	// The third process waits on a value only the first sets: the round goes on from 3 to 1
 	// and 2, and back to 3, which serves the message at its next resumption.
 	go.store(1);
-	fScheduler->MainIdlePass(false, true);	// 3 now waits
+	fScheduler->MainIdlePass(false, true); // 3 now waits
 	record.clear();
 	release.store(1);
 	auto toThird = message("message to 3");
@@ -397,7 +399,7 @@ TEST_F(SchedulerTest, RunningUntilAProcesssMessageIsDoneStartsAtThatProcess)
 	EXPECT_EQ(record, std::vector<std::string>({ "1", "2", "3", "1", "2", "message to 3" }));
 	EXPECT_FALSE(fScheduler->HasPendingProcessMessage(third));
 	stop.store(1);
-	RunUntilAllEnded();	// the processes read this test's variables
+	RunUntilAllEnded(); // the processes read this test's variables
 }
 
 TEST_F(SchedulerTest, SuspendedProcessesDoNotRun)
@@ -465,14 +467,14 @@ TEST_F(LanguageProcessTest, MakesAndClosesTheLanguageContextThroughTheDatabase)
 	VRefPtr<VQzTask> process;
 	auto start = [&](bool& outHadContext) {
 		VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(flags, &database), false);
-		bool* had = &outHadContext;	// the entry may run after this call returns
+		bool* had = &outHadContext; // the entry may run after this call returns
 		VRefPtr<VQzTask>* seen = &process;
 		return NewProcessWithOptions(
-		    [had, seen](VQzTask* inProcess, IRefCountable*) {
-			    *had = inProcess->GetLanguageContext() != nullptr && inProcess->GetBaseContext() != nullptr;
-			    seen->Set(inProcess);
-		    },
-		    0, VString("Ctx"), kNewProcessType, options.Get(), nullptr, nullptr);
+			[had, seen](VQzTask* inProcess, IRefCountable*) {
+				*had = inProcess->GetLanguageContext() != nullptr && inProcess->GetBaseContext() != nullptr;
+				seen->Set(inProcess);
+			},
+			0, VString("Ctx"), kNewProcessType, options.Get(), nullptr, nullptr);
 	};
 	// Without a language root the database makes no context: the start fails.
 	bool hadContext = false;
@@ -491,4 +493,4 @@ TEST_F(LanguageProcessTest, MakesAndClosesTheLanguageContextThroughTheDatabase)
 	EXPECT_EQ(process->GetBaseContext(), nullptr);
 }
 
-}	// namespace
+} // namespace

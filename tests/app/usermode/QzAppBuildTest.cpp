@@ -41,7 +41,9 @@ const fs::path& Examples()
 
 class QzAppBuildTest : public ::testing::Test {
 protected:
-	QzAppBuildTest() : fFolder("qz-build") {}
+	QzAppBuildTest()
+		: fFolder("qz-build")
+	{}
 
 	qztest::CommandResult Run(const std::string& inArguments, bool inWithErrors = false)
 	{
@@ -104,7 +106,8 @@ TEST_F(QzAppBuildTest, BuildsAPackageThatExtractsAndBuildsTheSame)
 	std::string said;
 	for (const char* method : { "Customer_list", "Shop_report" }) {
 		qztest::CommandResult run = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure) + " " + method + " 2>&1");
-		EXPECT_EQ(run.fStatus, 0) << method << "\n" << run.fOutput;
+		EXPECT_EQ(run.fStatus, 0) << method << "\n"
+								  << run.fOutput;
 		said += run.fOutput.substr(0, run.fOutput.find("$"));
 	}
 	EXPECT_EQ(said, ReadFile(Examples() / "shop" / "expected.txt"));
@@ -126,7 +129,8 @@ TEST_F(QzAppBuildTest, BuildsAPackageThatExtractsAndBuildsTheSame)
 	EXPECT_EQ(Tree(Path("x2")), Tree(Path("x1")));
 	std::string fibonacci = ReadFile(Path("x1") / "methods" / "Fibonacci.qzm");
 	for (const char* line : { "If ($1<2)\n", "Else", "Fibonacci ($1-1)", "End if" })
-		EXPECT_NE(fibonacci.find(line), std::string::npos) << line << " in\n" << fibonacci;
+		EXPECT_NE(fibonacci.find(line), std::string::npos) << line << " in\n"
+														   << fibonacci;
 	EXPECT_NE(ReadFile(Path("x1") / "database" / "onStartup.qzm").find("Shop_report"), std::string::npos);
 	for (const char* resource : { "TPQz 0", "DBPR 0", "PRQz 0", "DBSt 0", "CCQz 1", "CCQz 6" })
 		EXPECT_EQ(Run("res get " + Quote(rebuilt) + " " + resource).fOutput, Run("res get " + Quote(structure) + " " + resource).fOutput) << resource;
@@ -182,8 +186,8 @@ TEST_F(QzAppBuildTest, RefusesSourcesThatNameWhatTheyMustNot)
 {
 	struct Case {
 		const char* fWhat;
-		std::string fAttributes;	// on the base element
-		std::string fFile;	// a file of the source folder, and its text
+		std::string fAttributes; // on the base element
+		std::string fFile; // a file of the source folder, and its text
 		std::string fText;
 		const char* fMessage;
 	};
@@ -276,4 +280,4 @@ TEST_F(QzAppBuildTest, ShopMethodsWriteTheExpectedLines)
 	EXPECT_NE(ReadFile(Examples() / "shop" / "database" / "onStartup.qzm").find("Shop_report"), std::string::npos);
 }
 
-}	// namespace
+} // namespace

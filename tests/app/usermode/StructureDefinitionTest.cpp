@@ -54,7 +54,9 @@ VRefPtr<VValueBag> BagOf(const std::string& inXML)
 
 class StructureDefinitionTest : public ::testing::Test {
 protected:
-	StructureDefinitionTest() : fFolder("qz-definition") {}
+	StructureDefinitionTest()
+		: fFolder("qz-definition")
+	{}
 
 	// Every resource of the structure, "TYPE id" to its bytes.
 	std::map<std::string, std::string> Resources(const std::string& inStructure)
@@ -100,12 +102,12 @@ TEST_F(StructureDefinitionTest, NewStructureHoldsTheDefaultResourcesAndNoUsers)
 	ASSERT_TRUE(CreateDatabaseFromDefinition(fFolder.Path("s.QzB"), fFolder.Path("s.QzD"), nullptr, nullptr, message)) << message.ToUTF8();
 	std::map<std::string, std::string> resources = Resources(fFolder.Path("s.QzB"));
 	std::string structure(94, '\0');
-	structure[0] = char(0x5C);	// 4444
+	structure[0] = char(0x5C); // 4444
 	structure[1] = char(0x11);
 	structure[4] = 24;
 	structure[8] = 24;
 	structure[60] = 80;
-	structure[64] = 1;	// 257
+	structure[64] = 1; // 257
 	structure[65] = 1;
 	structure.replace(78, 4, 4, char(1));
 	structure[87] = 1;
@@ -242,12 +244,11 @@ TEST_F(StructureDefinitionTest, DefinitionsNeverFetchOrReadWhatTheyName)
 	WriteText(fFolder.Path("secret.txt"), "TOP-SECRET-TEXT");
 	std::string definition = "<?xml version=\"1.0\"?>\n"
 							 "<!DOCTYPE base SYSTEM \"http://qz.invalid/dtd/2007/base.dtd\" [\n"
-							 "  <!ENTITY secret SYSTEM \"file://" +
-							 fFolder.Path("secret.txt") +
-							 "\">\n"
-							 "  <!ENTITY remote SYSTEM \"http://qz.invalid/entity.txt\">\n"
-							 "]>\n"
-							 "<base><table name=\"T\"><note>&secret;&remote;</note></table></base>\n";
+							 "  <!ENTITY secret SYSTEM \"file://"
+		+ fFolder.Path("secret.txt") + "\">\n"
+									   "  <!ENTITY remote SYSTEM \"http://qz.invalid/entity.txt\">\n"
+									   "]>\n"
+									   "<base><table name=\"T\"><note>&secret;&remote;</note></table></base>\n";
 	WriteText(fFolder.Path("structure.xml"), definition);
 	VString message;
 	VRefPtr<VValueBag> bag(ParseStructureDefinition(FileAt(fFolder.Path("structure.xml")).Get(), &message), false);
@@ -263,4 +264,4 @@ TEST_F(StructureDefinitionTest, DefinitionsNeverFetchOrReadWhatTheyName)
 	EXPECT_FALSE(ParseStructureDefinition(FileAt(fFolder.Path("other.xml")).Get(), &message)) << "the root must be base";
 }
 
-}	// namespace
+} // namespace

@@ -82,7 +82,7 @@ void SetProperties(CDBQzField* inField, void (*inFill)(VValueBag&))
 	EXPECT_EQ(inField->SetProperties(bag.Get(), nullptr), VE_OK);
 }
 
-}	// namespace
+} // namespace
 
 void BuildFixture(CDBQzDatabase* inDB)
 {
@@ -166,7 +166,7 @@ void DumpFields(std::ostringstream& out, VDBQzTableProxy* proxy, const std::stri
 	}
 }
 
-}	// namespace
+} // namespace
 
 std::string DumpStructure()
 {
@@ -229,4 +229,4 @@ std::string DumpShownNames()
 	return out.str();
 }
 
-}	// namespace accesstest
+} // namespace accesstest

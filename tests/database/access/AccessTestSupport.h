@@ -20,7 +20,9 @@ using qztest::RunSQLite3;
 
 class TempFolder : public qztest::TempFolder {
 public:
-	TempFolder() : qztest::TempFolder("qz-access") {}
+	TempFolder()
+		: qztest::TempFolder("qz-access")
+	{}
 };
 
 using qztest::Def;
@@ -51,7 +53,6 @@ private:
 
 void BuildFixture(CDBQzDatabase* inDB);
 
-
 // Gives the host database's kind 0 structure titles: Invoices as "Bills" with three fields
 // titled, Customers under its own name, the others hidden.
 void SetFixtureTitles();
@@ -61,4 +62,4 @@ std::string DumpShownNames();
 // Everything the facade tells about the host database's tables and fields, as text.
 std::string DumpStructure();
 
-}	// namespace accesstest
+} // namespace accesstest

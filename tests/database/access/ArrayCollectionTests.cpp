@@ -265,4 +265,4 @@ TEST(ArrayCollection, LongElementsReadAsDurations)
 	EXPECT_EQ(columns.Array(1).GetElementVValue(2, &value, false), kLvOutOfRange);
 }
 
-}	// namespace
+} // namespace

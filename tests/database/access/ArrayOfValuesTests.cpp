@@ -73,7 +73,7 @@ VCompareOptions Epsilon(double inEpsilon)
 	return options;
 }
 
-template<class List>
+template <class List>
 VRefPtr<List> Adopt(List* inList)
 {
 	return VRefPtr<List>(inList, false);
@@ -200,9 +200,9 @@ TEST(ArrayOfValues, FindValueExByFlags)
 		bool fBeginsWith, fLike, fFound;
 	} const cases[] = {
 		{ "Ab", false, false, true },
-		{ "ab", false, false, false },	// case counts without like
+		{ "ab", false, false, false }, // case counts without like
 		{ "ab", false, true, true },
-		{ "Abc", true, false, true },	// begins with an element
+		{ "Abc", true, false, true }, // begins with an element
 		{ "abc", true, false, false },
 		{ "abc", true, true, true },
 		{ "eclair", false, true, true },
@@ -450,4 +450,4 @@ TEST(ArrayOfValues, MalformedStreamsAreRefused)
 	}
 }
 
-}	// namespace
+} // namespace

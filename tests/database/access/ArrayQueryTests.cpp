@@ -50,8 +50,8 @@ struct Row {
 	std::optional<sLONG> fN;
 	std::optional<std::string> fName;
 	std::optional<double> fPrice;
-	std::optional<sLONG8> fDay;	// a time's stamp
-	std::optional<sLONG8> fWait;	// milliseconds
+	std::optional<sLONG8> fDay; // a time's stamp
+	std::optional<sLONG8> fWait; // milliseconds
 	std::optional<bool> fFlag;
 };
 
@@ -204,7 +204,7 @@ struct ListCase {
 	std::function<std::optional<bool>(const Row&)> fMatch;
 };
 
-template<class T>
+template <class T>
 std::optional<bool> In(const std::optional<T>& inValue, const std::vector<T>& inList)
 {
 	if (!inValue)
@@ -294,7 +294,7 @@ TEST_F(ArrayQuery, MatchesBruteForceWithNoValueInTheSQL)
 		ASSERT_LT(expected.size(), fRows.size()) << c.fName;
 		VRefPtr<DBQzArrayOfValues> lists[] = {
 			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_cv(c.fArray->fSource.Get(), c.fValueKind, listCollator), false),
-			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_vvalue(c.fArray->fSource.Get(), c.fValueKind), false),
+			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_vvalue(c.fArray->fSource.Get(), c.fValueKind), false)
 		};
 		for (auto& list : lists) {
 			CDBQzQuery query(fTable.Get());
@@ -357,11 +357,11 @@ TEST_F(ArrayQuery, SelectionFillsArrayColumns)
 		EXPECT_EQ(collection->GetCollectionSize(), selection->GetCount() - 2);
 	}
 	for (VDataSource_array* array : arrays)
-		delete array;	// writes the arrays back to their variables
+		delete array; // writes the arrays back to their variables
 
 	ASSERT_EQ(GetLanguageArraySize(numbers.fCell), selection->GetCount() - 2);
 	for (sLONG row = 1; row <= GetLanguageArraySize(numbers.fCell); ++row) {
-		const Row& expected = fRows[selection->GetRecordNumber(row)];	// 0-based: record row + 1 of the selection
+		const Row& expected = fRows[selection->GetRecordNumber(row)]; // 0-based: record row + 1 of the selection
 		EXPECT_EQ(GetNumericArrayElementAsLong(numbers.fCell, row), *expected.fN) << row;
 		VString name;
 		EXPECT_EQ(GetTextArrayElement(names.fCell, row, name), kLvOK);
@@ -383,4 +383,4 @@ TEST_F(ArrayQuery, SelectionFillsArrayColumns)
 	}
 }
 
-}	// namespace
+} // namespace

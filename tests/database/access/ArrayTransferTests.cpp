@@ -49,7 +49,10 @@ struct ArrayVariable {
 		for (double v : inValues)
 			EXPECT_EQ(array.AppendReal(v), 0);
 	}
-	std::vector<double> Numbers() const { return Read<double>([](const LanguageValue& inCell) { return inCell.fKind == lkReal ? CellGet<double>(&inCell, kValueOffset) : double(CellGet<int32_t>(&inCell, kValueOffset)); }); }
+	std::vector<double> Numbers() const
+	{
+		return Read<double>([](const LanguageValue& inCell) { return inCell.fKind == lkReal ? CellGet<double>(&inCell, kValueOffset) : double(CellGet<int32_t>(&inCell, kValueOffset)); });
+	}
 	std::vector<VString> Texts() const
 	{
 		std::vector<VString> values;
@@ -126,7 +129,7 @@ TEST_F(ArrayTransfers, PairsAreCheckedAgainstTheFieldsType)
 		{ lkLongArray, kInvoices, kInvoiceCustomer, 52 },
 		{ lkUnicodeTextArray, kInvoices, kInvoiceCustomer, 0 },
 		{ lkBlobArray, kInvoices, kInvoiceData, 0 },
-		{ lkPictureArray, kInvoices, kInvoiceData, 0 },	// a BLOB field takes pictures too
+		{ lkPictureArray, kInvoices, kInvoiceData, 0 }, // a BLOB field takes pictures too
 		{ lkLongArray, kInvoices, kInvoiceData, 52 },
 	};
 	for (const Case& c : cases) {
@@ -176,7 +179,7 @@ TEST_F(ArrayTransfers, ArraysOfUnequalSizesLeaveTheSelectionUntouched)
 	}
 	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 2, 0 }));
 	EXPECT_EQ(SQL("SELECT group_concat(f1) FROM t2"), "1,2,3\n");
-	EXPECT_EQ(pending.CountPairs(), 2u);	// the caller clears the list
+	EXPECT_EQ(pending.CountPairs(), 2u); // the caller clears the list
 	pending.Clear();
 	EXPECT_EQ(pending.CountPairs(), 0u);
 }
@@ -189,7 +192,7 @@ TEST_F(ArrayTransfers, ArraysUpdateTheSelectionThenMakeRecords)
 	numbers.Longs({ 10, 20, 30 });
 	ArrayVariable totals(lkRealArray);
 	totals.Reals({ 1.5, 2.5, 3.5 });
-	ArrayVariable names(lkUnicodeTextArray);	// another table's pair takes no part
+	ArrayVariable names(lkUnicodeTextArray); // another table's pair takes no part
 	VArrayToSelectionSettings pending;
 	ASSERT_EQ(pending.AddPair(numbers.fSource.Get(), Proxy(kInvoices), kInvoiceNumber), 0);
 	ASSERT_EQ(pending.AddPair(names.fSource.Get(), Proxy(kCustomers), kCustomerName), 0);
@@ -214,7 +217,7 @@ TEST_F(ArrayTransfers, ArraysUpdateTheSelectionThenMakeRecords)
 TEST_F(ArrayTransfers, ASelectionFillsArraysOfTheFieldsKinds)
 {
 	Select({ 2, 0, 1 });
-	ArrayVariable numbers(lkTextArray);	// retyped by the transfer
+	ArrayVariable numbers(lkTextArray); // retyped by the transfer
 	ArrayVariable records(lkRealArray);
 	ArrayVariable big(lkLongArray);
 	ArrayVariable names(lkLongArray);
@@ -250,7 +253,7 @@ TEST_F(ArrayTransfers, ASelectionFillsArraysOfTheFieldsKinds)
 // deleted meanwhile or never made left out.
 TEST_F(ArrayTransfers, SelectionsOfEveryShapeReadTheirMembersInOrder)
 {
-	MakeInvoices(400);	// records 3..402, numbered 1..400 after the three of the set-up
+	MakeInvoices(400); // records 3..402, numbered 1..400 after the three of the set-up
 	auto numberOf = [](sLONG inRecord) { return double(inRecord < 3 ? inRecord + 1 : inRecord - 2); };
 	std::vector<sLONG> deleted = { 3, 150, 151, 402 };
 	for (sLONG number : deleted)
@@ -318,7 +321,7 @@ TEST_F(ArrayTransfers, OneFieldIntoOneArrayThroughACollection)
 {
 	Select({ 2, 0, 1 });
 	ArrayVariable numbers(lkLongArray);
-	numbers.Longs({ 7, 7, 7, 7, 7 });	// resized to the selection
+	numbers.Longs({ 7, 7, 7, 7, 7 }); // resized to the selection
 	ASSERT_TRUE(Invoices()->SelectionToArray(kInvoiceNumber, numbers.fSource.Get()));
 	EXPECT_EQ(numbers.Numbers(), (std::vector<double>{ 3, 1, 2 }));
 	ArrayVariable names(lkTextArray);
@@ -337,4 +340,4 @@ TEST_F(ArrayTransfers, OneFieldIntoOneArrayThroughACollection)
 	EXPECT_FALSE(Invoices()->GetCurrentSelection());
 }
 
-}	// namespace
+} // namespace

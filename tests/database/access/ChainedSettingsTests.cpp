@@ -60,4 +60,4 @@ TEST(ChainedSettings, SingleLevelsAndNoLevel)
 	EXPECT_TRUE(found);
 }
 
-}	// namespace
+} // namespace

@@ -25,12 +25,13 @@ TEST_F(FieldAccess, MethodCodeReadsAndWritesTheCurrentRecord)
 	VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
 	ASSERT_TRUE(invoices->GoToRecord(0, 0));
 	ASSERT_EQ(Run(fA, "$number:=[Invoices]Number\n"
-		"$double:=[Invoices]Total*2\n"
-		"[Invoices]Customer:=\"Durand\"\n"
-		"[Invoices]Customer[[1]]:=\"M\"\n"
-		"$customer:=[Invoices]Customer\n"
-		"[Invoices]Number:=[Invoices]Number+1\n"
-		"[Invoices]Total:=$double+1"), 0);
+					  "$double:=[Invoices]Total*2\n"
+					  "[Invoices]Customer:=\"Durand\"\n"
+					  "[Invoices]Customer[[1]]:=\"M\"\n"
+					  "$customer:=[Invoices]Customer\n"
+					  "[Invoices]Number:=[Invoices]Number+1\n"
+					  "[Invoices]Total:=$double+1"),
+		0);
 	// Numbers come as reals, whatever the field's kind.
 	EXPECT_EQ(Local("number"), "1:7");
 	EXPECT_EQ(Local("double"), "1:5");
@@ -69,10 +70,10 @@ TEST_F(FieldAccess, KeepingTheKindOfTheCallersCell)
 		{ kInvoiceNumber, lkUndefined, false, lkReal },
 		{ kInvoiceNumber, lkUndefined, true, lkLongInteger },
 		{ kInvoiceNumber, lkLongInteger, true, lkLongInteger },
-		{ kInvoiceTotal, lkLongInteger, true, lkLongInteger },	// converted to the cell's kind
+		{ kInvoiceTotal, lkLongInteger, true, lkLongInteger }, // converted to the cell's kind
 		{ kInvoiceTotal, lkLongInteger, false, lkReal },
 		{ kInvoiceCustomer, lkUndefined, false, lkUnicodeText },
-		{ kInvoiceDeletedSlot, lkLongInteger, true, lkUndefined },	// no such field
+		{ kInvoiceDeletedSlot, lkLongInteger, true, lkUndefined }, // no such field
 	};
 	for (const Case& test : cases) {
 		StLanguageValue cell;
@@ -96,4 +97,4 @@ TEST_F(FieldAccess, KeepingTheKindOfTheCallersCell)
 	EXPECT_EQ(cell->fKind, lkUndefined);
 }
 
-}	// namespace
+} // namespace

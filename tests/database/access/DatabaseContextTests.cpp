@@ -29,7 +29,7 @@ TEST_F(DatabaseContextTest, TableContextsAreMadeOnDemandAndKept)
 	VDBQzTableProxy* invoices = GetTableProxy(kInvoices);
 	VDBQzTableProxy* lines = GetSubtableProxy(invoices, kInvoiceLines);
 	EXPECT_EQ(fContext->GetTableContext(invoices, false), nullptr);
-	EXPECT_EQ(fContext->GetTableContext(invoices, false), nullptr);	// asking made nothing
+	EXPECT_EQ(fContext->GetTableContext(invoices, false), nullptr); // asking made nothing
 	EXPECT_EQ(fContext->GetTableContext(nullptr, true), nullptr);
 	EXPECT_EQ(fContext->GetTableContextByNumber(kDroppedTable, true), nullptr);
 	EXPECT_EQ(fContext->GetHighestTableNumber(), 0);
@@ -40,7 +40,7 @@ TEST_F(DatabaseContextTest, TableContextsAreMadeOnDemandAndKept)
 	VDBTableContext* table = fContext->GetTableContext(invoices, false);
 	ASSERT_NE(table, nullptr);
 	EXPECT_NE(dynamic_cast<EngineTableContext*>(table), nullptr);
-	EXPECT_NE(dynamic_cast<VDBTableContext_void*>(subtable), nullptr);	// this kind makes no subtable contexts
+	EXPECT_NE(dynamic_cast<VDBTableContext_void*>(subtable), nullptr); // this kind makes no subtable contexts
 	EXPECT_TRUE(subtable->IsSubTable());
 	EXPECT_EQ(fContext->GetTableContext(lines, true), subtable);
 	EXPECT_EQ(fContext->GetTableContextByNumber(kInvoices, true), table);
@@ -48,7 +48,7 @@ TEST_F(DatabaseContextTest, TableContextsAreMadeOnDemandAndKept)
 
 	VRefPtr<VDBTableContext> retained(fContext->RetainTableContext(invoices), false);
 	EXPECT_EQ(retained.Get(), table);
-	EXPECT_EQ(table->GetRefCount(), 2);	// the map's and the caller's
+	EXPECT_EQ(table->GetRefCount(), 2); // the map's and the caller's
 
 	// A table whose engine table went gets the void context.
 	VRefPtr<CDBQzTable> customers(fHost.Engine()->RetainTable(kCustomers), false);
@@ -68,7 +68,9 @@ TEST_F(DatabaseContextTest, TableContextsAreMadeOnDemandAndKept)
 // A database whose tables have trigger methods, run by the test.
 class TriggerDatabase : public VQzDatabase {
 public:
-	explicit TriggerDatabase(CDBQzDatabase* inEngine) : VQzDatabase(inEngine) {}
+	explicit TriggerDatabase(CDBQzDatabase* inEngine)
+		: VQzDatabase(inEngine)
+	{}
 	bool HasTriggerMethod(VDBQzTableProxy*) const override { return true; }
 	sWORD ExecuteTrigger(VDBLanguageContext*, VDBQzTableProxy* inTable, sLONG inEvent, LanguageValue& ioResult) override
 	{
@@ -141,12 +143,12 @@ TEST_F(TriggerTest, NestedTriggersSeeTheirLevels)
 	};
 	fDatabase->fTrigger = [&](VDBQzTableProxy* inTable, sLONG inEvent, LanguageValue& ioResult) -> sWORD {
 		if (inTable->GetNumber() == kCustomers) {
-			EXPECT_EQ(fCustomers->GetCurrentRecord(), customer.Get());	// the record is current meanwhile
+			EXPECT_EQ(fCustomers->GetCurrentRecord(), customer.Get()); // the record is current meanwhile
 			sWORD inner = fTriggers->CallTrigger(nullptr, invoice.Get(), kTriggerDelete);
 			EXPECT_EQ(inner, 0);
 			EXPECT_EQ(fTriggers->GetCurrentTriggerEvent(), inEvent);
 			ioResult.fKind = lkLongInteger;
-			CellSet<int32_t>(&ioResult, kValueOffset, 5);	// refused
+			CellSet<int32_t>(&ioResult, kValueOffset, 5); // refused
 			return 0;
 		}
 		seen = { describe(0), describe(1), describe(2), describe(3) };
@@ -157,7 +159,7 @@ TEST_F(TriggerTest, NestedTriggersSeeTheirLevels)
 	EXPECT_EQ(seen, (std::vector<std::string>{ "none", "1/1/-3", "2/3/0", "none" }));
 	EXPECT_EQ(fTriggers->GetCurrentTriggerEvent(), 0);
 	EXPECT_EQ(describe(1), "none");
-	EXPECT_EQ(fCustomers->GetCurrentRecord(), before.Get());	// the pushed record came back
+	EXPECT_EQ(fCustomers->GetCurrentRecord(), before.Get()); // the pushed record came back
 	EXPECT_EQ(fDatabase->fRuns, (std::vector<sLONG>{ 11, 23 }));
 
 	// No trigger for the event, triggers switched off: nothing, 0; a run that fails refuses
@@ -192,7 +194,7 @@ TEST_F(TriggerTest, ATriggerThatChangesTheCurrentRecordIsReported)
 		EXPECT_EQ(fTriggers->CallTrigger(nullptr, customer.Get(), kTriggerUpdate), verdict);
 		auto* error = dynamic_cast<VErrorQz_generic*>(errors.GetContext()->GetLast());
 		if (verdict != 0) {
-			EXPECT_EQ(error, nullptr);	// a refusal is the trigger's own answer
+			EXPECT_EQ(error, nullptr); // a refusal is the trigger's own answer
 			continue;
 		}
 		ASSERT_NE(error, nullptr);
@@ -208,14 +210,14 @@ TEST_F(DatabaseContextTest, AccessModesOfTheTables)
 	fContext->GetTableContext(GetSubtableProxy(GetTableProxy(kInvoices), kInvoiceLines), true)->SetReadOnly(true);
 	std::vector<uBYTE> modes;
 	ASSERT_EQ(fContext->GetTableAccessModes(modes), VE_OK);
-	EXPECT_EQ(modes, (std::vector<uBYTE>{ 0, 1, 1, 1 }));	// by table slot; the subtable counts for nothing
+	EXPECT_EQ(modes, (std::vector<uBYTE>{ 0, 1, 1, 1 })); // by table slot; the subtable counts for nothing
 	fContext->SetReadOnlyContext(1);
 	ASSERT_EQ(fContext->GetTableAccessModes(modes), VE_OK);
 	EXPECT_TRUE(modes.empty());
 	fContext->SetReadOnlyContext(0);
 
 	fContext->SetAllTablesReadOnly(true);
-	EXPECT_TRUE(fContext->GetTableContextByNumber(kLines, false)->IsReadOnly());	// made for it
+	EXPECT_TRUE(fContext->GetTableContextByNumber(kLines, false)->IsReadOnly()); // made for it
 	ASSERT_EQ(fContext->GetTableAccessModes(modes), VE_OK);
 	EXPECT_EQ(modes, (std::vector<uBYTE>{ 0, 0, 0, 1 }));
 	fContext->SetAllTablesReadOnly(false);
@@ -237,7 +239,7 @@ TEST_F(DatabaseContextTest, ReadOnlySetsTravelWithRequests)
 		VPtrStream first;
 		ASSERT_EQ(first.OpenWriting(), VE_OK);
 		first.SetNeedSwap(swap);
-		EXPECT_FALSE(client->WriteReadOnlyTablesIfChanged(first));	// nothing changed yet
+		EXPECT_FALSE(client->WriteReadOnlyTablesIfChanged(first)); // nothing changed yet
 		EXPECT_EQ(Bytes(first), (std::vector<uBYTE>{ 0, 0, 0, 0 }));
 
 		client->GetTableContextByNumber(kInvoices, true)->SetReadOnly(true);
@@ -249,7 +251,7 @@ TEST_F(DatabaseContextTest, ReadOnlySetsTravelWithRequests)
 		EXPECT_FALSE(client->WriteReadOnlyTablesIfChanged(second));
 		std::vector<uBYTE> one = swap ? std::vector<uBYTE>{ 0, 0, 0, 1 } : std::vector<uBYTE>{ 1, 0, 0, 0 };
 		std::vector<uBYTE> expected = one;
-		expected.push_back(0x02);	// table 2
+		expected.push_back(0x02); // table 2
 		expected.insert(expected.end(), 4, 0);
 		EXPECT_EQ(Bytes(second), expected);
 
@@ -259,9 +261,9 @@ TEST_F(DatabaseContextTest, ReadOnlySetsTravelWithRequests)
 		EXPECT_EQ(fContext->ReadReadOnlyTables(request), VE_OK);
 		EXPECT_TRUE(fContext->IsTableInReadOnlySet(kInvoices));
 		EXPECT_FALSE(fContext->IsTableInReadOnlySet(kCustomers));
-		EXPECT_FALSE(fContext->IsTableInReadOnlySet(9));	// needs two bytes
+		EXPECT_FALSE(fContext->IsTableInReadOnlySet(9)); // needs two bytes
 		EXPECT_FALSE(fContext->IsTableInReadOnlySet(0));
-		EXPECT_EQ(fContext->ReadReadOnlyTables(request), VE_OK);	// 0: unchanged
+		EXPECT_EQ(fContext->ReadReadOnlyTables(request), VE_OK); // 0: unchanged
 		EXPECT_TRUE(fContext->IsTableInReadOnlySet(kInvoices));
 		EXPECT_EQ(request.GetAvailableBytes(), 0);
 	}
@@ -278,7 +280,7 @@ TEST_F(DatabaseContextTest, HostileReadOnlyLengthsAreRefused)
 	struct Case {
 		const char* name;
 		std::vector<uBYTE> request;
-		bool streamBroken;	// else the byte after the set is read next
+		bool streamBroken; // else the byte after the set is read next
 	} cases[] = {
 		{ "longer than the tables need", { 2, 0, 0, 0, 0xFF, 0xFF, 0x7E }, false },
 		{ "negative", { 0xFF, 0xFF, 0xFF, 0xFF, 0x7E }, true },
@@ -336,4 +338,4 @@ TEST_F(DatabaseContextTest, DatabaseErrorsNameTheTableAndTheRecord)
 	}
 }
 
-}	// namespace
+} // namespace

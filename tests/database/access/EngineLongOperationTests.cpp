@@ -35,9 +35,11 @@ namespace {
 // the operation reached a value.
 class WatchedProgress : public VProgressIndicator {
 public:
-	explicit WatchedProgress(sLONG8 inStopAt) : fStopAt(inStopAt) {}
+	explicit WatchedProgress(sLONG8 inStopAt)
+		: fStopAt(inStopAt)
+	{}
 
-	std::vector<sLONG8> fMaxima;	// of each outermost session
+	std::vector<sLONG8> fMaxima; // of each outermost session
 	std::vector<sLONG8> fValues;
 	sLONG fOpen = 0;
 
@@ -68,7 +70,11 @@ private:
 // Hands out one watched indicator for every operation while installed.
 class WatchedProgressSource : public IEngineProgressSource {
 public:
-	explicit WatchedProgressSource(sLONG8 inStopAt) : fStopAt(inStopAt) { fPrevious = SetEngineProgressSource(this); }
+	explicit WatchedProgressSource(sLONG8 inStopAt)
+		: fStopAt(inStopAt)
+	{
+		fPrevious = SetEngineProgressSource(this);
+	}
 	~WatchedProgressSource() override { SetEngineProgressSource(fPrevious); }
 
 	VProgressIndicator* MakeProgress(sLONG inKind, bool) override
@@ -106,9 +112,9 @@ TEST_F(EngineLongOperations, LongLoopsReportTheirProgressAndStopWhenInterrupted)
 		sLONG fKind;
 		// Runs the operation on the six selected invoices; answers its result.
 		std::function<bool(VDBTableContext_dbqz_Table*, FormulaContext*)> fRun;
-		const char* fTotalsWhole;	// after a run to the end
-		const char* fTotalsStopped;	// after a run interrupted at the third record
-		const char* fCountStopped;	// records left after the interrupted run
+		const char* fTotalsWhole; // after a run to the end
+		const char* fTotalsStopped; // after a run interrupted at the third record
+		const char* fCountStopped; // records left after the interrupted run
 	};
 	auto setTotal = [](VDBTableContext_dbqz_Table* inInvoices, FormulaContext* inLanguage) {
 		inLanguage->fFormula = [inInvoices]() -> int16_t {
@@ -129,7 +135,7 @@ TEST_F(EngineLongOperations, LongLoopsReportTheirProgressAndStopWhenInterrupted)
 			 ReleaseRefCountable(&locked);
 			 return done;
 		 },
-		  "\n", "- - - - - -\n", "6\n" },
+			"\n", "- - - - - -\n", "6\n" },
 		{ "delete every record", kEngineProgressDeletion, [](VDBTableContext_dbqz_Table* inInvoices, FormulaContext*) { return inInvoices->DeleteAllRecords(); }, "\n", "- - - - - -\n", "6\n" },
 	};
 	for (const Case& c : cases) {
@@ -214,8 +220,8 @@ TEST_F(EngineJSONValues, DatesFollowTheDateModeAndDurationsTheTimeUnit)
 		int32_t fDateMode;
 		bool fMilliseconds;
 		const char* fJSON;
-		const char* fIssued;	// as stored, UTC
-		sLONG8 fDelay;	// milliseconds; -1 for none given
+		const char* fIssued; // as stored, UTC
+		sLONG8 fDelay; // milliseconds; -1 for none given
 	};
 	const Case cases[] = {
 		// Dates as dates: the moment as it stands.
@@ -338,4 +344,4 @@ TEST_F(ProcessContexts, ADatabaseWithoutDataFileGivesPlainContexts)
 	engine->ReleaseDependencies();
 }
 
-}	// namespace
+} // namespace

@@ -128,7 +128,7 @@ TEST_F(EngineTables, SelectionEditsMoveTheStamp)
 	invoices->SelectAllRecords(0x10);
 	EXPECT_FALSE(invoices->HasCurrentRecord()) << "0x10 only selects";
 	uLONG stamp = invoices->GetSelectionStamp();
-	invoices->GetCurrentSelection()->RemoveRecordAt(0);	// changed behind the context's back
+	invoices->GetCurrentSelection()->RemoveRecordAt(0); // changed behind the context's back
 	EXPECT_NE(invoices->GetSelectionStamp(), stamp);
 	stamp = invoices->GetSelectionStamp();
 	EXPECT_EQ(invoices->GetSelectionStamp(), stamp);
@@ -530,7 +530,7 @@ TEST_F(EngineTables, WalkEndsItsSnapshot)
 	struct Case {
 		const char* name;
 		std::function<void()> stop;
-		bool next;	// the next step walks again
+		bool next; // the next step walks again
 	} cases[] = {
 		{ "past the end", [&] { invoices->GoAfterLastRecord(); }, false },
 		{ "a move by number", [&] { invoices->GoToRecord(2, 0x04); }, false },
@@ -597,7 +597,7 @@ TEST_F(EngineTables, WritesInsideAWalk)
 // with gaps wider than a few rows, falling, repeated, or of records gone since it was made.
 TEST_F(EngineTables, WalkReadsTheMembersInAnyOrder)
 {
-	MakeInvoices(60);	// records 0..59, invoices 1..60
+	MakeInvoices(60); // records 0..59, invoices 1..60
 	SQL("DELETE FROM t2 WHERE rowid IN (5, 30, 59);");
 	VDBTableContext_dbqz_Table* invoices = Invoices();
 	VRefPtr<VDBBaseContext_dbqz> b = NewProcess("Process B");
@@ -682,7 +682,7 @@ TEST_F(EngineTables, WalkLeavesRecordsHeldElsewhereAsTheyWere)
 // keeps the values the file held when it was loaded, not those another process saved since.
 TEST_F(EngineTables, RecordsLeftUnreadKeepTheValuesOfTheirLoad)
 {
-	MakeInvoices(4);	// records 0..3, invoices 1..4, totals null
+	MakeInvoices(4); // records 0..3, invoices 1..4, totals null
 	VDBTableContext_dbqz_Table* invoices = Invoices();
 	VRefPtr<VDBBaseContext_dbqz> b = NewProcess("Process B");
 	VDBTableContext_dbqz_Table* bInvoices = Table(b.Get(), kInvoices);
@@ -700,7 +700,7 @@ TEST_F(EngineTables, RecordsLeftUnreadKeepTheValuesOfTheirLoad)
 	};
 	struct Case {
 		const char* name;
-		bool readNumberFirst;	// one field read before it is left, the other not
+		bool readNumberFirst; // one field read before it is left, the other not
 		// Leaves record 1 (current, unread) in some way; answers the record to read then.
 		std::function<VRefPtr<CDBQzRecord>()> leave;
 	} cases[] = {
@@ -765,7 +765,7 @@ TEST_F(EngineTables, WalkReadsAnyFieldOfEachRecord)
 	MakeInvoices(40);
 	ASSERT_EQ(SQL("UPDATE t2 SET f4 = rowid * 0.5, f7 = CAST(printf('b%d', rowid) AS BLOB);"), "");
 	VDBTableContext_dbqz_Table* invoices = Invoices();
-	for (int pass = 0; pass < 2; ++pass) {	// the second walk starts with the fields the first read
+	for (int pass = 0; pass < 2; ++pass) { // the second walk starts with the fields the first read
 		SCOPED_TRACE(pass);
 		invoices->SelectAllRecords(0x04 | 0x10);
 		for (sLONG i = 0; i < 40; ++i) {
@@ -814,4 +814,4 @@ TEST_F(EngineTables, IdleDoesTheDeferredWorkOnceAfterSixtyTicks)
 	EXPECT_EQ(engine->CountDeferredWork(), 2);
 }
 
-}	// namespace
+} // namespace

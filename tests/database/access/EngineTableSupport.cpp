@@ -89,4 +89,4 @@ std::vector<int32_t> EngineTablesTest::LockedSet(VDBLanguageContext* inContext)
 	return records;
 }
 
-}	// namespace enginetable
+} // namespace enginetable

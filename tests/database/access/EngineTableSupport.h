@@ -19,7 +19,9 @@ namespace enginetable {
 
 class FormulaRoot : public VDBLanguageRoot {
 public:
-	explicit FormulaRoot(VQzDatabase* inDatabase) : VDBLanguageRoot(inDatabase, nullptr, true) {}
+	explicit FormulaRoot(VQzDatabase* inDatabase)
+		: VDBLanguageRoot(inDatabase, nullptr, true)
+	{}
 	void SetRealComparisonPrecision(double) override {}
 	double GetRealComparisonPrecision() const override { return 1e-6; }
 	VDBLanguageContext* NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) override;
@@ -31,7 +33,10 @@ protected:
 // Each formula run calls fFormula (0 when unset) and counts the runs.
 class FormulaContext : public VDBLanguageContext {
 public:
-	FormulaContext(FormulaRoot* inRoot, VDBBaseContext* inBase) : VDBLanguageContext(inRoot, inBase, nullptr), fRoot(inRoot) {}
+	FormulaContext(FormulaRoot* inRoot, VDBBaseContext* inBase)
+		: VDBLanguageContext(inRoot, inBase, nullptr)
+		, fRoot(inRoot)
+	{}
 	VDBLanguageRoot* GetLanguageRoot() const override { return fRoot; }
 	bool GetVariableValue(uint8_t, const uint8_t*, uint32_t, LanguageValue&, bool& outError, void*, void*) override
 	{
@@ -93,4 +98,4 @@ protected:
 	ulmo::VRefPtr<VDBBaseContext_dbqz> fA;
 };
 
-}	// namespace enginetable
+} // namespace enginetable

@@ -198,7 +198,11 @@ protected:
 
 // --- Random formulas and their brute-force answers
 
-enum LeafKind { kFieldLeaf, kModuloLeaf, kScaledLeaf };
+enum LeafKind {
+	kFieldLeaf,
+	kModuloLeaf,
+	kScaledLeaf
+};
 
 struct Leaf {
 	LeafKind fKind = kFieldLeaf;
@@ -207,19 +211,21 @@ struct Leaf {
 	sLONG fLong = 0;
 	double fReal = 0;
 	std::u16string fText;
-	sLONG fModulo = 2, fRest = 0;	// (Number + 100) % modulo = rest
-	double fBound = 0;	// Total * 2 >= bound
+	sLONG fModulo = 2, fRest = 0; // (Number + 100) % modulo = rest
+	double fBound = 0; // Total * 2 >= bound
 };
 
 struct Tree {
 	std::unique_ptr<Leaf> fLeaf;
-	bool fEnclosed = false;	// a leaf written inside parentheses
+	bool fEnclosed = false; // a leaf written inside parentheses
 	std::vector<std::pair<sLONG, std::unique_ptr<Tree>>> fChildren;
 };
 
 class Model {
 public:
-	explicit Model(const VCollator& inCollator) : fCollator(inCollator) {}
+	explicit Model(const VCollator& inCollator)
+		: fCollator(inCollator)
+	{}
 
 	bool Evaluate(const Tree& inTree, const Row& inRow) const
 	{
@@ -229,7 +235,9 @@ public:
 		for (size_t i = 1; i < inTree.fChildren.size(); ++i) {
 			bool next = Evaluate(*inTree.fChildren[i].second, inRow);
 			sLONG conjunction = inTree.fChildren[i].first;
-			result = conjunction == DBQ_AND ? result && next : conjunction == DBQ_OR ? result || next : result && !next;
+			result = conjunction == DBQ_AND ? result && next
+				: conjunction == DBQ_OR     ? result || next
+											: result && !next;
 		}
 		return result;
 	}
@@ -242,7 +250,9 @@ private:
 			return (inRow.fNumber.value_or(0) + 100) % inLeaf.fModulo == inLeaf.fRest;
 		if (inLeaf.fKind == kScaledLeaf)
 			return inRow.fTotal.value_or(0) * 2 >= inLeaf.fBound;
-		bool isNull = inLeaf.fField == kInvoiceNumber ? !inRow.fNumber : inLeaf.fField == kInvoiceCustomer ? !inRow.fCustomer : !inRow.fTotal;
+		bool isNull = inLeaf.fField == kInvoiceNumber ? !inRow.fNumber
+			: inLeaf.fField == kInvoiceCustomer       ? !inRow.fCustomer
+													  : !inRow.fTotal;
 		sLONG comparison = inLeaf.fComparison;
 		bool negated = comparison == DBQ_NOT_EQUAL || comparison == DBQ_LIKE_NOT_EQUAL;
 		if (isNull)
@@ -286,7 +296,9 @@ private:
 // Method text for the formula: statements setting the locals it reads, then the call.
 class FormulaWriter {
 public:
-	explicit FormulaWriter(std::mt19937& ioRandom) : fRandom(ioRandom) {}
+	explicit FormulaWriter(std::mt19937& ioRandom)
+		: fRandom(ioRandom)
+	{}
 
 	// With inBare, the leaves after a conjunction at the top level are written without their
 	// parentheses: the language then reads "a & b = 1" as (a & b) = 1 and refuses the formula.
@@ -296,7 +308,7 @@ public:
 		return fStatements + "test_query(" + formula + ")";
 	}
 
-	std::vector<std::string> fTexts;	// every text value, to look for in the SQL
+	std::vector<std::string> fTexts; // every text value, to look for in the SQL
 	bool fWroteBare = false;
 
 private:
@@ -365,7 +377,9 @@ private:
 		std::string text;
 		for (size_t i = 0; i < inTree.fChildren.size(); ++i) {
 			if (i)
-				text += inTree.fChildren[i].first == DBQ_AND ? " & " : inTree.fChildren[i].first == DBQ_OR ? " | " : " ^| ";
+				text += inTree.fChildren[i].first == DBQ_AND ? " & "
+					: inTree.fChildren[i].first == DBQ_OR    ? " | "
+															 : " ^| ";
 			const Tree& child = *inTree.fChildren[i].second;
 			bool bare = child.fLeaf && (i == 0 || (inBare && !child.fEnclosed));
 			fWroteBare = fWroteBare || (bare && i > 0);
@@ -400,7 +414,7 @@ std::unique_ptr<Leaf> RandomLeaf(std::mt19937& ioRandom)
 	leaf->fField = kFields[ioRandom() % std::size(kFields)];
 	leaf->fComparison = kComparisons[ioRandom() % std::size(kComparisons)];
 	if (leaf->fField != kInvoiceCustomer && leaf->fComparison == DBQ_KEYWORD)
-		leaf->fComparison = DBQ_LIKE_EQUAL;	// a keyword on a number is an expression of its own
+		leaf->fComparison = DBQ_LIKE_EQUAL; // a keyword on a number is an expression of its own
 	switch (leaf->fField) {
 		case kInvoiceNumber: leaf->fLong = sLONG(ioRandom() % 50) - 10; break;
 		case kInvoiceTotal: leaf->fReal = double(sLONG(ioRandom() % 40) - 8) / 4; break;
@@ -444,7 +458,7 @@ size_t Count(const std::string& inText, const std::string& inPart)
 	return count;
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(FormulaQueries, RandomFormulasFindWhatBruteForceFindsAndKeepValuesOutOfTheSQL)
 {
@@ -474,7 +488,8 @@ TEST_F(FormulaQueries, RandomFormulasFindWhatBruteForceFindsAndKeepValuesOutOfTh
 		for (const auto& [number, row] : fRows)
 			if (model.Evaluate(*tree, row))
 				expected.push_back(number);
-		ASSERT_EQ(gOutcome.fFound, expected) << "round " << round << ": " << text << "\n" << gOutcome.fDescription;
+		ASSERT_EQ(gOutcome.fFound, expected) << "round " << round << ": " << text << "\n"
+											 << gOutcome.fDescription;
 		nonEmpty += expected.empty() ? 0 : 1;
 		expressions += Count(gOutcome.fDescription, "expression");
 		criteria += Count(gOutcome.fDescription, "2.1 ") + Count(gOutcome.fDescription, "2.2 ") + Count(gOutcome.fDescription, "2.4 ");
@@ -505,7 +520,7 @@ TEST_F(FormulaQueries, FrozenVariablesBecomeFieldCriteriaValues)
 	const Case cases[] = {
 		// The local's value, frozen into a cell, is the criterion's value.
 		{ "$min:=30\ntest_query([Invoices]Number>$min)", "2.1 15 6:30" },
-		{ "$min:=30\ntest_query([Invoices]Number>$min+1)", "2.1 15 6:31" },	// evaluated once, a real
+		{ "$min:=30\ntest_query([Invoices]Number>$min+1)", "2.1 15 6:31" }, // evaluated once, a real
 		{ "$name:=\"O'Brien\"\ntest_query([Invoices]Customer=$name)", "2.2 13 10:O'Brien" },
 		// A clause reading the record through the language stays an expression.
 		{ "$m:=3\ntest_query([Invoices]Number>5 & ((([Invoices]Number+100)%$m)=0))", "( 2.1 15 6:5 ) and ( expression 0 )" },

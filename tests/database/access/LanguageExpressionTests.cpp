@@ -93,7 +93,8 @@ MemHandle Formula(const std::vector<Token>& inTokens)
 
 // Parameter cells as the language hands them: cell 0 unused, then the parameters.
 struct Cells {
-	explicit Cells(const std::vector<int32_t>& inLongs) : fList(int32_t(inLongs.size()) + 1, lkUndefined)
+	explicit Cells(const std::vector<int32_t>& inLongs)
+		: fList(int32_t(inLongs.size()) + 1, lkUndefined)
 	{
 		for (size_t i = 0; i < inLongs.size(); ++i)
 			fList.SetLong(int32_t(i + 1), inLongs[i]);
@@ -142,7 +143,7 @@ protected:
 		VRefPtr<CDBQzQuery> query(BuildEngineQueryFromFormula(fA.fLanguage.Get(), formula, inCells ? inCells->Count() : 0, inCells ? inCells->Get() : nullptr, Invoices()), false);
 		DisposeMemHandle(formula);
 		if (!query)
-			return { -1 };	// not built
+			return { -1 }; // not built
 		VError err = VE_OK;
 		VRefPtr<CDBQzSelection> selection;
 		AsProcess(fA, [&] { selection.Adopt(query->Execute(Engine(), &err)); });
@@ -168,7 +169,7 @@ TEST_F(LanguageExpressions, FormulasBecomeFieldCriteriaOrExpressions)
 		const char* name;
 		std::vector<Token> tokens;
 		const char* expected;
-		uBYTE joins = 1;	// 1 no, 2 yes
+		uBYTE joins = 1; // 1 no, 2 yes
 	};
 	const sWORD I = kInvoices, C = kCustomers;
 	const Case cases[] = {
@@ -178,9 +179,9 @@ TEST_F(LanguageExpressions, FormulasBecomeFieldCriteriaOrExpressions)
 		{ "a lone operand after a conjunction", { Field(I, 1), Op(OpEqual), Long(2), Op(OpAnd), Field(I, 1) }, "( 2.1 13 4:2 ) and expression 0" },
 		{ "one clause in parentheses", { kOpen, Field(I, 1), Op(OpEqual), Long(2), kClose }, "( 2.1 13 4:2 )" },
 		{ "nested groups", { Field(I, 1), Op(OpEqual), Long(2), Op(OpAnd), kOpen, Field(I, 2), Op(OpEqual), Text("a"), Op(OpOr), kOpen, Field(I, 4), Op(OpGreater), Real(3), kClose, kClose },
-		  "( 2.1 13 4:2 ) and ( ( 2.2 13 10:a ) or ( 2.4 15 6:3 ) )" },
-		{ "a group read left to right inside", { Field(I, 1), Op(OpEqual), Long(2), Op(OpAnd), kOpen, Field(I, 2), Op(OpEqual), Text("a"), Op(OpOr), Field(I, 4), Op(OpGreater), Real(3) , kClose },
-		  "( 2.1 13 4:2 ) and ( expression 0 )" },
+			"( 2.1 13 4:2 ) and ( ( 2.2 13 10:a ) or ( 2.4 15 6:3 ) )" },
+		{ "a group read left to right inside", { Field(I, 1), Op(OpEqual), Long(2), Op(OpAnd), kOpen, Field(I, 2), Op(OpEqual), Text("a"), Op(OpOr), Field(I, 4), Op(OpGreater), Real(3), kClose },
+			"( 2.1 13 4:2 ) and ( expression 0 )" },
 		{ "except", { Field(I, 1), Op(OpLess), Long(4), Op(OpCaretBar), kOpen, Field(I, 1), Op(OpEqual), Long(2), kClose }, "( 2.1 17 4:4 ) except ( 2.1 13 4:2 )" },
 		{ "doubled equal is exact", { Field(I, 2), Op(OpEqual), Op(OpEqual), Text("Ab") }, "2.2 1 10:Ab" },
 		{ "not equal", { Field(I, 1), Op(OpNotEqual), Long(2) }, "2.1 14 4:2" },
@@ -283,7 +284,7 @@ TEST_F(LanguageExpressions, OnlyABooleanTrueIsTrueAndErrorsComeBackAsLanguageErr
 		const char* name;
 		std::vector<Token> tokens;
 		bool boolean;
-		const char* value;	// "kind:text"; "null" for none
+		const char* value; // "kind:text"; "null" for none
 	};
 	const Case cases[] = {
 		{ "a true comparison", { Field(kInvoices, 1), Op(OpEqual), Long(1) }, true, "1:true" },
@@ -385,7 +386,7 @@ TEST_F(LanguageExpressions, BorrowedParameterCellsOutliveTheExpression)
 	});
 	EXPECT_EQ(expression->Retain(), 2);
 	EXPECT_EQ(expression->Release(), 1);
-	EXPECT_EQ(expression->Release(), 0);	// deleted: the cells stay the caller's
+	EXPECT_EQ(expression->Release(), 0); // deleted: the cells stay the caller's
 	EXPECT_EQ(cells.fList.GetLong(1), 41);
 	EXPECT_EQ(cells.fList.GetLong(2), 42);
 }
@@ -452,7 +453,7 @@ TEST_F(LanguageExpressions, CountsFromTheStreamAreCheckedBeforeAnythingIsReserve
 		const char* name;
 		size_t at;
 		sLONG value;
-		sLONG length = 0;	// the cell block's length after a patched count
+		sLONG length = 0; // the cell block's length after a patched count
 	};
 	const Patch patches[] = {
 		{ "a huge parameter count", paramsAt, 0x7FFFFFFF, 0x7FFFFFFF },
@@ -467,7 +468,7 @@ TEST_F(LanguageExpressions, CountsFromTheStreamAreCheckedBeforeAnythingIsReserve
 		std::memcpy(&copy[patch.at], &patch.value, 4);
 		if (patch.at == paramsAt) {
 			std::memcpy(&copy[paramsAt + 4], &patch.length, 4);
-			copy.resize(copy.size() + 8, 0);	// a few bytes that could be cells
+			copy.resize(copy.size() + 8, 0); // a few bytes that could be cells
 		}
 		StErrorContextInstaller quiet(false);
 		VConstPtrStream in(copy.data(), copy.size());
@@ -595,11 +596,11 @@ TEST_F(LanguageExpressions, SortLinesSortByFieldsAndThroughTheLanguage)
 	const Case cases[] = {
 		{ "a field descending", [&](VSortLines& l) { l.AddField(proxy, kInvoiceTotal, 0, -1); }, { 4, 3, 2, 1 }, true, 1 },
 		{ "a formula: number modulo 2, then the number descending",
-		  [&](VSortLines& l) {
-			  l.AddFormula(fDatabase.get(), formula({ Field(kInvoices, 1), Op(OpModulo), Long(2) }), 1, -1);
-			  l.AddField(proxy, kInvoiceNumber, 0, -1);
-		  },
-		  { 4, 2, 3, 1 }, true, 2 },
+			[&](VSortLines& l) {
+				l.AddFormula(fDatabase.get(), formula({ Field(kInvoices, 1), Op(OpModulo), Long(2) }), 1, -1);
+				l.AddField(proxy, kInvoiceNumber, 0, -1);
+			},
+			{ 4, 2, 3, 1 }, true, 2 },
 	};
 	for (const Case& c : cases) {
 		VSortLines lines;
@@ -619,4 +620,4 @@ TEST_F(LanguageExpressions, SortLinesSortByFieldsAndThroughTheLanguage)
 	}
 }
 
-}	// namespace
+} // namespace

@@ -147,4 +147,4 @@ TEST_F(NamedSelections, ListsAndMissingNames)
 	EXPECT_EQ(count, 5);
 }
 
-}	// namespace
+} // namespace

@@ -66,16 +66,30 @@ protected:
 
 TEST_F(NamedSets, CombineSetsByOperationAndResult)
 {
-	enum Result { kFirst, kSecond, kThird, kNone };
+	enum Result {
+		kFirst,
+		kSecond,
+		kThird,
+		kNone
+	};
 	struct Case {
 		Result fResult;
 		sLONG fOperation;
-		Numbers fExpected;	// the result's members
+		Numbers fExpected; // the result's members
 	};
 	const Case cases[] = {
-		{ kFirst, 1, { 2, 3 } }, { kFirst, 2, { 1, 2, 3, 4, 200 } }, { kFirst, 3, { 1 } }, { kFirst, 9, { 1, 2, 3 } },
-		{ kSecond, 1, { 2, 3 } }, { kSecond, 2, { 1, 2, 3, 4, 200 } }, { kSecond, 3, { 1 } }, { kSecond, 9, { 2, 3, 4, 200 } },
-		{ kThird, 1, { 2, 3 } }, { kThird, 2, { 1, 2, 3, 4, 200 } }, { kThird, 3, { 1 } }, { kThird, 9, { 1, 2, 3 } },
+		{ kFirst, 1, { 2, 3 } },
+		{ kFirst, 2, { 1, 2, 3, 4, 200 } },
+		{ kFirst, 3, { 1 } },
+		{ kFirst, 9, { 1, 2, 3 } },
+		{ kSecond, 1, { 2, 3 } },
+		{ kSecond, 2, { 1, 2, 3, 4, 200 } },
+		{ kSecond, 3, { 1 } },
+		{ kSecond, 9, { 2, 3, 4, 200 } },
+		{ kThird, 1, { 2, 3 } },
+		{ kThird, 2, { 1, 2, 3, 4, 200 } },
+		{ kThird, 3, { 1 } },
+		{ kThird, 9, { 1, 2, 3 } },
 		{ kNone, 3, { 1 } },
 	};
 	for (const Case& c : cases) {
@@ -85,7 +99,10 @@ TEST_F(NamedSets, CombineSetsByOperationAndResult)
 		// must not keep its members past the first's capacity.
 		VRefPtr<VNamedSet> second = MakeSet("b", { 2, 3, 4, 200 }, 4);
 		VRefPtr<VNamedSet> earlier = MakeSet("r", { 9 });
-		VRefPtr<VNamedSet> result = c.fResult == kFirst ? first : c.fResult == kSecond ? second : c.fResult == kThird ? earlier : VRefPtr<VNamedSet>();
+		VRefPtr<VNamedSet> result = c.fResult == kFirst ? first
+			: c.fResult == kSecond                      ? second
+			: c.fResult == kThird                       ? earlier
+														: VRefPtr<VNamedSet>();
 		ASSERT_EQ(CombineSets(c.fOperation, first.Get(), second.Get(), VString("r"), result), 0);
 		ASSERT_TRUE(result);
 		EXPECT_EQ(Members(result.Get()), c.fExpected);
@@ -327,8 +344,8 @@ TEST_F(NamedSets, UsingASetSelectsItsRecordsAndItsRememberedRecord)
 		const char* fWhat;
 		std::function<void()> fBefore;
 		bool fLoad;
-		sLONG fPosition;	// answered
-		sLONG fCurrentRecord;	// then current, -1 for none
+		sLONG fPosition; // answered
+		sLONG fCurrentRecord; // then current, -1 for none
 	};
 	const Case cases[] = {
 		// The hint no longer matches (record 0 left the set): the record is found again.
@@ -474,4 +491,4 @@ TEST_F(NamedSets, CombiningByNameWorksInPlaceOrUnderANewName)
 	EXPECT_EQ(GetNamedSet(fLanguage, VString("r")), nullptr);
 }
 
-}	// namespace
+} // namespace

@@ -47,7 +47,7 @@ struct Line {
 	sWORD field;
 	uBYTE op;
 	uBYTE conjunction;
-	std::function<VValueSingle*()> value;	// null: a null value
+	std::function<VValueSingle*()> value; // null: a null value
 	std::vector<const char*> path;
 	bool noTable = false;
 };
@@ -134,7 +134,7 @@ TEST_F(QueryBuilding, LinesKeepTheirOwnValuesAndTheFormulaExcludesThem)
 		VString abc("abc");
 		Cell cell(&abc);
 		lines.AddLine(GetTableProxy(2), 10, kQueryEqual, kQueryNone, cell.fCell, nullptr);
-	}	// the caller's cell is gone: the line holds a copy
+	} // the caller's cell is gone: the line holds a copy
 	VDBQzTableProxy* table = nullptr;
 	sWORD field = -1;
 	uBYTE op = 0, conjunction = 9;
@@ -164,7 +164,7 @@ TEST_F(QueryBuilding, LinesKeepTheirOwnValuesAndTheFormulaExcludesThem)
 	MemHandle formula = NewMemHandle(8);
 	lines.SetFormula(formula);
 	EXPECT_EQ(lines.CountLines(), 0);
-	lines.SetFormula(formula);	// the same handle: kept, not disposed of
+	lines.SetFormula(formula); // the same handle: kept, not disposed of
 	EXPECT_EQ(lines.GetFormula(), formula);
 	EXPECT_EQ(copy.CountLines(), 2);
 	EXPECT_EQ(BuildEngineQueryFromQueryLines(lines, GetTableProxy(2)->GetEngineTable(), 0), nullptr);
@@ -174,4 +174,4 @@ TEST_F(QueryBuilding, LinesKeepTheirOwnValuesAndTheFormulaExcludesThem)
 	EXPECT_EQ(lines.CountLines(), 1);
 }
 
-}	// namespace
+} // namespace

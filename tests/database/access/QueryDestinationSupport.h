@@ -76,4 +76,4 @@ inline std::vector<ulmo::sLONG> RandomSelection(std::mt19937& ioRandom, ulmo::sL
 	return numbers;
 }
 
-}	// namespace querydestination
+} // namespace querydestination

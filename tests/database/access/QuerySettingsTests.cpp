@@ -126,7 +126,7 @@ TEST_F(QuerySettings, ChangesAreCountedAndTheVariableHeldOnce)
 	EXPECT_EQ(destinationName.ToUTF8(), "found");
 	settings.SetLimit(10);
 	settings.SetScope(kQueryWithinSelection);
-	settings.Reset();	// the name and the change count stay
+	settings.Reset(); // the name and the change count stay
 	EXPECT_EQ(settings.GetDestination(nullptr, nullptr), kQueryToSelection);
 	EXPECT_EQ(settings.GetLimit(), 0);
 	EXPECT_EQ(settings.GetScope(), kQueryWholeTable);
@@ -134,4 +134,4 @@ TEST_F(QuerySettings, ChangesAreCountedAndTheVariableHeldOnce)
 	EXPECT_FALSE(settings.SearchesMissingSelection(nullptr));
 }
 
-}	// namespace
+} // namespace

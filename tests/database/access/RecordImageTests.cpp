@@ -71,13 +71,13 @@ const Bytes kAnnSwapped = { 0, 2, 0, 1, 0, 10, 0, 0, 0, 3, 0, 'A', 0, 'n', 0, 'n
 TEST_F(RecordImageTest, Goldens)
 {
 	ASSERT_TRUE(Table(kCustomers)->New());
-	EXPECT_EQ(Write(kCustomers), (Bytes{ 2, 0, 0, 0 }));	// every field null
+	EXPECT_EQ(Write(kCustomers), (Bytes{ 2, 0, 0, 0 })); // every field null
 	ASSERT_EQ(Current(kCustomers)->SetFieldText(kCustomerName, VString("Ann")), 0);
 	EXPECT_EQ(Write(kCustomers), kAnn);
 	Table(kCustomers)->UseNullRecord();
 	VMemoryBuffer<> image;
 	ASSERT_TRUE(image.AddData("old", 3));
-	EXPECT_EQ(WriteRecordImage(Table(kCustomers), image), -3);	// no record loaded
+	EXPECT_EQ(WriteRecordImage(Table(kCustomers), image), -3); // no record loaded
 	EXPECT_TRUE(image.IsEmpty());
 }
 
@@ -177,8 +177,8 @@ TEST_F(RecordImageTest, ARefusedValueNamesItsFieldsType)
 	uBYTE type = 0;
 	EXPECT_EQ(Read(kInvoices, image, true, &type), -2);
 	EXPECT_EQ(type, 9);
-	EXPECT_EQ(Current(kInvoices)->GetRecordNumber(), -1);	// the new record was not made current
-	EXPECT_EQ(Read(kInvoices, kAnn, false, &type), -4);	// no record to read into
+	EXPECT_EQ(Current(kInvoices)->GetRecordNumber(), -1); // the new record was not made current
+	EXPECT_EQ(Read(kInvoices, kAnn, false, &type), -4); // no record to read into
 	EXPECT_EQ(type, 12);
 }
 
@@ -192,4 +192,4 @@ TEST(RelationStates, LanguageAndEngineNumberThemDifferently)
 		EXPECT_EQ(LanguageRelationStateFromEngine(engine), language) << engine;
 }
 
-}	// namespace
+} // namespace

@@ -41,9 +41,9 @@ void BuildInvoices(CDBQzDatabase* inDB)
 // --- Table contexts
 
 EngineTableContext::EngineTableContext(VDBBaseContext* inDatabaseContext, VDBQzTableProxy* inTable, CDBQzBaseContext* inEngineContext)
-: VDBTableContext(inDatabaseContext, inTable)
-, fDatabaseContext(inDatabaseContext)
-, fEngineContext(inEngineContext)
+	: VDBTableContext(inDatabaseContext, inTable)
+	, fDatabaseContext(inDatabaseContext)
+	, fEngineContext(inEngineContext)
 {
 }
 
@@ -98,8 +98,8 @@ bool EngineTableContext::MakeCurrent(CDBQzRecord* inRecord)
 }
 
 EngineDatabaseContext::EngineDatabaseContext(VQzDatabase* inDatabase, CDBQzBaseContext* inEngineContext)
-: VDBBaseContext(inDatabase)
-, fEngineContext(inEngineContext)
+	: VDBBaseContext(inDatabase)
+	, fEngineContext(inEngineContext)
 {
 }
 
@@ -146,4 +146,4 @@ VRefPtr<EngineDatabaseContext> InvoicesTest::NewProcess(const char* inTaskName)
 	return VRefPtr<EngineDatabaseContext>(new EngineDatabaseContext(fHost.Host(), engine.Get()), false);
 }
 
-}	// namespace recordtest
+} // namespace recordtest

@@ -113,4 +113,4 @@ protected:
 	ulmo::VRefPtr<EngineDatabaseContext> fContext;
 };
 
-}	// namespace recordtest
+} // namespace recordtest

@@ -109,7 +109,7 @@ TEST_F(RecordsTest, NullRecordRefusesChangesAndTakesOverWhatItIsGiven)
 	LanguageValue cell;
 	SetLanguageValueFromString(VString("kept by nobody"), cell);
 	EXPECT_EQ(null->SetFieldValue(kInvoiceCustomer, cell, kRecordTakeValue), 0);
-	EXPECT_EQ(cell.fKind, lkUndefined);	// freed: the sanitizer build finds a leak otherwise
+	EXPECT_EQ(cell.fKind, lkUndefined); // freed: the sanitizer build finds a leak otherwise
 	EXPECT_EQ(null->SetFieldVValue(kInvoiceCustomer, new VString("taken"), kRecordTakeValue), 0);
 	EXPECT_EQ(null->SetFieldCharOrByte(kInvoiceCustomer, 1, cell, true), -6);
 	EXPECT_EQ(null->SetFieldBlobSize(kInvoiceData, 3, true, 1), -6);
@@ -175,7 +175,7 @@ TEST_F(EngineRecordsTest, BlobBytesBySizeAndIndex)
 	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 3, true, 7), 0);
 	EXPECT_EQ(BlobBytes(fRecord, kInvoiceData), (std::vector<uBYTE>{ 7, 7, 7 }));
 	LanguageValue byte;
-	SetLong(byte, 300);	// the low byte is written
+	SetLong(byte, 300); // the low byte is written
 	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceData, 3, byte, false), 0);
 	StLanguageValue read;
 	EXPECT_EQ(fRecord->GetFieldCharOrByte(kInvoiceData, 3, *read, false), 0);
@@ -277,8 +277,12 @@ TEST_F(EngineRecordsTest, TextsByCharacter)
 		sLONG result;
 		const char* character;
 	} reads[] = {
-		{ 2, true, 0, "b" }, { 3, true, 0, "c" }, { 4, true, -7, "" }, { 0, true, -7, "" },
-		{ 1, false, 0, "a" }, { 4, false, -7, "" },
+		{ 2, true, 0, "b" },
+		{ 3, true, 0, "c" },
+		{ 4, true, -7, "" },
+		{ 0, true, -7, "" },
+		{ 1, false, 0, "a" },
+		{ 4, false, -7, "" },
 	};
 	for (const Case& c : reads) {
 		SCOPED_TRACE(c.index);
@@ -312,7 +316,7 @@ TEST_F(EngineRecordsTest, TextsByCharacter)
 
 TEST_F(EngineRecordsTest, EmptinessFollowsTheValue)
 {
-	EXPECT_TRUE(fRecord->IsFieldEmpty(kInvoiceTotal));	// null
+	EXPECT_TRUE(fRecord->IsFieldEmpty(kInvoiceTotal)); // null
 	EXPECT_TRUE(fRecord->IsFieldEmpty(kInvoiceDeletedSlot));
 	struct Case {
 		sWORD field;
@@ -340,7 +344,7 @@ TEST_F(EngineRecordsTest, TouchedFieldsAndTheWasNewFlag)
 	EXPECT_TRUE(fRecord->WasNewWhenLoaded());
 	fRecord->SetFieldTouched(kInvoiceTotal, true);
 	EXPECT_TRUE(fRecord->IsFieldTouched(kInvoiceTotal));
-	EXPECT_FALSE(fRecord->IsFieldModified(kInvoiceTotal));	// the engine is not told
+	EXPECT_FALSE(fRecord->IsFieldModified(kInvoiceTotal)); // the engine is not told
 	fRecord->TouchField(kInvoiceNumber);
 	EXPECT_TRUE(fRecord->IsFieldModified(kInvoiceNumber));
 	uLONG stamp = fRecord->GetFieldStamp(kInvoiceNumber);
@@ -370,7 +374,7 @@ TEST_F(EngineRecordsTest, ValuesSurviveSavingAndReopening)
 	ASSERT_EQ(fRecord->SetFieldValue(kInvoiceNumber, cell, kRecordTakeValue), 0);
 	ASSERT_EQ(fRecord->SetFieldText(kInvoiceCustomer, VString("Ann")), 0);
 	ASSERT_EQ(fRecord->SetFieldVValue(kInvoiceTotal, new VReal(9.25), kRecordTakeValue), 0);
-	ASSERT_EQ(fRecord->SetFieldText(kInvoiceExtra, VString("{\"n\":2}")), -2);	// an object is no text field
+	ASSERT_EQ(fRecord->SetFieldText(kInvoiceExtra, VString("{\"n\":2}")), -2); // an object is no text field
 	ASSERT_EQ(fRecord->SetFieldVValue(kInvoiceExtra, new VString("{\"n\":2}"), kRecordTakeValue), 0);
 	ASSERT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 3, true, 255), 0);
 	ASSERT_EQ(fRecord->GetEngineRecord()->Save(), VE_OK);
@@ -418,13 +422,13 @@ TEST_F(InvoicesTest, TwoProcessesShareARecordByItsLock)
 	ASSERT_TRUE(tableB->Load(2, true));
 	VDBRecord* recordB = tableB->GetCurrentRecord();
 	EXPECT_TRUE(recordB->GetEngineRecord()->IsReadOnly());
-	ASSERT_EQ(recordB->SetFieldText(kCustomerName, VString("Dan")), 0);	// in memory only
+	ASSERT_EQ(recordB->SetFieldText(kCustomerName, VString("Dan")), 0); // in memory only
 	EXPECT_EQ(recordB->GetEngineRecord()->Save(), VE_DBQZ_RECORD_READ_ONLY);
 	DBQzLockHolder holder;
 	ASSERT_TRUE(tableA->GetEngineTable()->GetLockHolder(2, holder));
 	EXPECT_EQ(holder.fTaskName.ToUTF8(), "Process A");
 
-	tableA->UseNullRecord();	// A unloads the record: its lock goes
+	tableA->UseNullRecord(); // A unloads the record: its lock goes
 	ASSERT_TRUE(tableB->Load(2, true));
 	recordB = tableB->GetCurrentRecord();
 	EXPECT_FALSE(recordB->GetEngineRecord()->IsReadOnly());
@@ -438,4 +442,4 @@ TEST_F(InvoicesTest, TwoProcessesShareARecordByItsLock)
 	EXPECT_EQ(name.ToUTF8(), "Dan");
 }
 
-}	// namespace
+} // namespace

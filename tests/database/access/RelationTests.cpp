@@ -123,17 +123,17 @@ TEST_F(Relations, AutomaticOneFollowsTheSwitchThenTheProcessStateThenTheStructur
 {
 	struct Case {
 		bool structure;
-		sLONG state;	// language value; 0 leaves it
+		sLONG state; // language value; 0 leaves it
 		bool databaseSwitch;
 		bool automatic;
 	} cases[] = {
 		{ false, 0, false, false },
 		{ true, 0, false, true },
-		{ true, 2, false, false },	// manual beats the structure
+		{ true, 2, false, false }, // manual beats the structure
 		{ false, 3, false, true },
-		{ false, 1, false, false },	// back to the structure
-		{ true, 2, true, true },	// the database-wide switch beats a manual state
-		{ false, 7, false, false },	// an unknown state is the structure's
+		{ false, 1, false, false }, // back to the structure
+		{ true, 2, true, true }, // the database-wide switch beats a manual state
+		{ false, 7, false, false }, // an unknown state is the structure's
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.structure << " " << c.state << " " << c.databaseSwitch);
@@ -158,14 +158,14 @@ TEST_F(Relations, TableStatesSetOutgoingOneStatesAndRestoreIncomingManyStates)
 	Customers()->SetTableRelationStates(2, true);
 	EXPECT_EQ(Customers()->GetFieldRelationOneState(kCustomerLastInvoice), 2);
 	EXPECT_EQ(Invoices()->GetFieldRelationManyState(kInvoiceCustomer), 2);
-	EXPECT_EQ(Invoices()->GetFieldRelationOneState(kInvoiceCustomer), 1);	// incoming one-states stay
+	EXPECT_EQ(Invoices()->GetFieldRelationOneState(kInvoiceCustomer), 1); // incoming one-states stay
 
 	ASSERT_EQ(fForth->SetAutomatic(false, true, nullptr), VE_OK);
 	EXPECT_FALSE(Customers()->HasAutomaticManyRelation(kCustomerName));
 	Customers()->SetTableRelationStates(0, true);
 	EXPECT_EQ(Invoices()->GetFieldRelationManyState(kInvoiceCustomer), 1);
-	EXPECT_TRUE(Customers()->HasAutomaticManyRelation(kCustomerName));	// the structure's again
-	EXPECT_EQ(Customers()->GetFieldRelationOneState(kCustomerLastInvoice), 2);	// state 0 leaves them
+	EXPECT_TRUE(Customers()->HasAutomaticManyRelation(kCustomerName)); // the structure's again
+	EXPECT_EQ(Customers()->GetFieldRelationOneState(kCustomerLastInvoice), 2); // state 0 leaves them
 
 	Customers()->SetTableRelationStates(3, false);
 	EXPECT_EQ(Customers()->GetFieldRelationOneState(kCustomerLastInvoice), 3);
@@ -353,7 +353,7 @@ TEST_F(Relations, RelatedSelectionsBothWaysInOneSelect)
 	sLONG count = 0;
 	ASSERT_EQ(CountRecordsInNamedSet(language, VString("related"), &count), 0);
 	EXPECT_EQ(count, 3);
-	EXPECT_EQ(Selected(Invoices()), (std::vector<sLONG>{ i2, i1 }));	// the destination was the set
+	EXPECT_EQ(Selected(Invoices()), (std::vector<sLONG>{ i2, i1 })); // the destination was the set
 	VRefPtr<VNamedSet> related(GetNamedSet(language, VString("related")), false);
 	ASSERT_TRUE(related);
 	for (sLONG number : { i1, i2, i3 })
@@ -366,4 +366,4 @@ TEST_F(Relations, RelatedSelectionsBothWaysInOneSelect)
 	EXPECT_FALSE(Invoices()->RelateSelectionFromTable(language, Customers(), VQuerySettings()));
 }
 
-}	// namespace
+} // namespace

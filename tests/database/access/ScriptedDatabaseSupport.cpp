@@ -176,4 +176,4 @@ bool ScriptedDatabaseTest::SaveNewInvoice(const Process& inProcess, sLONG inNumb
 	return saved;
 }
 
-}	// namespace scripted
+} // namespace scripted

@@ -26,7 +26,9 @@ namespace scripted {
 
 class MethodDatabase : public VQzDatabase {
 public:
-	explicit MethodDatabase(CDBQzDatabase* inEngine) : VQzDatabase(inEngine) {}
+	explicit MethodDatabase(CDBQzDatabase* inEngine)
+		: VQzDatabase(inEngine)
+	{}
 	VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError) override;
 	// Lines joined by "\n", tokenized against the database's tables.
 	void AddMethodText(const std::string& inName, const std::string& inText);
@@ -79,4 +81,4 @@ protected:
 	ulmo::VRefPtr<VQzVariables> fLocals;
 };
 
-}	// namespace scripted
+} // namespace scripted

@@ -229,4 +229,4 @@ TEST_F(SetFiles, SharedSetsCombinedInOppositeRolesByThreadsAndFibers)
 	EXPECT_EQ(odd->CountRecords(), 2000);
 }
 
-}	// namespace
+} // namespace

@@ -69,14 +69,14 @@ std::string Dump(const VSortLines& inLines)
 	return out;
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(SortLines, PositionsAndRefusedFields)
 {
 	VSortLines lines;
-	EXPECT_TRUE(lines.AddField(Invoices(), 4, 1, 0));	// 0 appends
-	EXPECT_TRUE(lines.AddField(Invoices(), 6, 0, 7));	// beyond the end appends
-	EXPECT_TRUE(lines.AddField(Customers(), 1, 1, 1));	// 1 goes first
+	EXPECT_TRUE(lines.AddField(Invoices(), 4, 1, 0)); // 0 appends
+	EXPECT_TRUE(lines.AddField(Invoices(), 6, 0, 7)); // beyond the end appends
+	EXPECT_TRUE(lines.AddField(Customers(), 1, 1, 1)); // 1 goes first
 	EXPECT_TRUE(lines.AddFieldWithTitle(Invoices(), 8, 1, VString("Issued on"), 3));
 	EXPECT_EQ(Dump(lines), "1.1+ 2.4+ 2.8+ 2.6- ");
 	const struct {
@@ -103,7 +103,7 @@ TEST_F(SortLines, PositionsAndRefusedFields)
 	EXPECT_EQ(lines.FindField(Invoices(), 5), -1);
 	EXPECT_FALSE(lines.IsAllFieldsOf(Invoices()));
 	lines.SetFlag(1);
-	lines.Remove(9);	// nothing to remove, the flag still goes
+	lines.Remove(9); // nothing to remove, the flag still goes
 	EXPECT_EQ(lines.GetFlag(), 0);
 	lines.Remove(1);
 	EXPECT_TRUE(lines.IsAllFieldsOf(Invoices()));
@@ -133,7 +133,7 @@ TEST_F(SortLines, FormulasAndFieldReferences)
 	ASSERT_TRUE(lines.GetFormula(1, &database, &formula));
 	EXPECT_EQ(database, fDB.Host());
 	VSortLines other;
-	EXPECT_TRUE(other.AddFormula(database, formula, 1, 0));	// takes the handle
+	EXPECT_TRUE(other.AddFormula(database, formula, 1, 0)); // takes the handle
 	EXPECT_EQ(Dump(other), "2.4+ ");
 	EXPECT_FALSE(lines.GetFormula(4, &database, &formula));
 	EXPECT_EQ(formula, nullptr);

@@ -28,7 +28,7 @@ protected:
 
 TEST_F(StructureAccess, TablesByNumber)
 {
-	EXPECT_EQ(CountTables(), 5);	// the deleted table's slot counts
+	EXPECT_EQ(CountTables(), 5); // the deleted table's slot counts
 	EXPECT_EQ(GetTableProxy(5), nullptr);
 	EXPECT_EQ(GetTableProxy(0), nullptr);
 	EXPECT_EQ(GetTableProxy(6), nullptr);
@@ -43,7 +43,7 @@ TEST_F(StructureAccess, TablesByNumber)
 	EXPECT_EQ(GetTableNumber(Lines()), 0);
 	EXPECT_EQ(MakeTableFieldKey(Invoices(), 4), 2 * 65536 + 4);
 	EXPECT_EQ(MakeTableFieldKey(Invoices(), 0), 2 * 65536);
-	EXPECT_FALSE(IsRegularTable(GetTableProxy(3)));	// a subtable's storage
+	EXPECT_FALSE(IsRegularTable(GetTableProxy(3))); // a subtable's storage
 	EXPECT_TRUE(IsSubtableStorage(GetTableProxy(3)));
 	EXPECT_FALSE(IsSubtableStorage(Lines()));
 	EXPECT_EQ(GetTableDatabase(Invoices()), fDB.Host());
@@ -53,17 +53,17 @@ TEST_F(StructureAccess, NamesAndPatterns)
 {
 	struct Case {
 		const char* pattern;
-		sWORD table;	// FindTableNumberByName: the lower number wins
-		sWORD invoiceField;	// FindFieldNumberByName in Invoices: the higher number wins
+		sWORD table; // FindTableNumberByName: the lower number wins
+		sWORD invoiceField; // FindFieldNumberByName in Invoices: the higher number wins
 	};
 	const Case cases[] = {
 		{ "Invoices", 2, 0 },
 		{ "invoices", 2, 0 },
-		{ "I@", 2, 8 },	// Invoices and Invoice_Lines; Issued
-		{ "@o@", 1, 17 },	// Customers...; Total ... Long code
-		{ "C@", 1, 10 },	// Customers; Customer and Code
+		{ "I@", 2, 8 }, // Invoices and Invoice_Lines; Issued
+		{ "@o@", 1, 17 }, // Customers...; Total ... Long code
+		{ "C@", 1, 10 }, // Customers; Customer and Code
 		{ "Total", 0, 6 },
-		{ "Gone", 0, 0 },	// deleted
+		{ "Gone", 0, 0 }, // deleted
 		{ "", 0, 0 },
 	};
 	for (auto& c : cases) {
@@ -252,13 +252,13 @@ TEST_F(StructureAccess, FieldReferencesAndPaths)
 	EXPECT_FALSE(ResolveFieldPath(bad, &proxy, &field));
 	EXPECT_EQ(proxy, nullptr);
 	bad = path;
-	bad.fDepth = 2;	// more steps than subfields
+	bad.fDepth = 2; // more steps than subfields
 	EXPECT_FALSE(ResolveFieldPath(bad, &proxy, &field));
 	bad = path;
-	bad.fField = 6;	// not a subtable field
+	bad.fField = 6; // not a subtable field
 	EXPECT_FALSE(ResolveFieldPath(bad, &proxy, &field));
 	bad = path;
-	bad.fTable = 5;	// deleted table
+	bad.fTable = 5; // deleted table
 	EXPECT_FALSE(ResolveFieldPath(bad, &proxy, &field));
 
 	const sWORD steps[] = { 3 };
@@ -295,11 +295,11 @@ TEST_F(StructureAccess, RelationsLeavingFields)
 	// The choice field must exist in the destination table.
 	VRefPtr<CDBQzRelation> relation(RetainFieldRelation(Invoices(), 4), false);
 	VRefPtr<VValueBag> bag(new VValueBag, false);
-	bag->SetLong("choice_field", 3);	// an empty slot of Customers
+	bag->SetLong("choice_field", 3); // an empty slot of Customers
 	ASSERT_EQ(relation->SetProperties(bag.Get(), nullptr), VE_OK);
 	EXPECT_FALSE(GetChoiceField(relation.Get(), &proxy, &field));
 	EXPECT_EQ(proxy, nullptr);
 	EXPECT_FALSE(GetChoiceField(nullptr, &proxy, &field));
 }
 
-}	// namespace
+} // namespace

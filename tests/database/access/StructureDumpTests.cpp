@@ -52,4 +52,4 @@ TEST(StructureDump, NoHostDatabaseAnswersNeutralValues)
 	EXPECT_EQ(DumpStructure(), "slots 0\n");
 }
 
-}	// namespace
+} // namespace

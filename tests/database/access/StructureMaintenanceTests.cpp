@@ -206,15 +206,15 @@ TEST_F(StructureMaintenance, NameChecksShowTheirAlerts)
 	struct Case {
 		const char* name;
 		bool field;
-		sWORD fieldIndex;	// -1: a new field
+		sWORD fieldIndex; // -1: a new field
 		bool accepted;
-		sLONG item;	// of list 550, 0 for none
+		sLONG item; // of list 550, 0 for none
 	};
 	const Case cases[] = {
 		{ "Amount due", true, -1, true, 0 },
 		{ "9lives", true, -1, false, 5 },
 		{ "total", true, -1, false, 6 },
-		{ "total", true, 6, true, 0 },	// its own name
+		{ "total", true, 6, true, 0 }, // its own name
 		{ "Paid", true, 6, false, 6 },
 		{ "Orders", false, 0, true, 0 },
 		{ "[x]", false, 0, false, 4 },
@@ -283,7 +283,7 @@ TEST_F(StructureMaintenance, TrashAndTablesDeletedWhileOpen)
 	ASSERT_TRUE(customers->SetTrashed(false, nullptr));
 	EXPECT_FALSE(customers->IsTrashed());
 	VRefPtr<VValueBag> bag(fDB.Table(1)->RetainProperties(), false);
-	EXPECT_FALSE(bag && bag->AttributeExists("trashed"));	// the default is not stored
+	EXPECT_FALSE(bag && bag->AttributeExists("trashed")); // the default is not stored
 	// Another context's lock makes the engine refuse; nothing changes locally.
 	VRefPtr<CDBQzContext> other(fDB.Engine()->NewContext(), false);
 	ASSERT_NE(LockTableForEdit(other.Get(), customers, 0, ELM_SILENT, nullptr), 0);
@@ -295,13 +295,13 @@ TEST_F(StructureMaintenance, TrashAndTablesDeletedWhileOpen)
 	EXPECT_TRUE(archive->HasTableUUID(uuid));
 	ASSERT_EQ(fDB.Engine()->DeleteTable(nullptr, fDB.Table(4)), VE_OK);
 	fDB.Host()->TableDeleted(uuid);
-	EXPECT_EQ(GetTableProxy(4), archive);	// stays in its slot until the database removes it
+	EXPECT_EQ(GetTableProxy(4), archive); // stays in its slot until the database removes it
 	EXPECT_EQ(archive->GetEngineTable(), nullptr);
 	EXPECT_FALSE(archive->HasTableUUID(uuid));
 	EXPECT_TRUE(IsFieldMissing(archive, 1));
 	EXPECT_FALSE(IsTableShown(archive, false));
-	EXPECT_EQ(fDB.Host()->SyncStructure(false), 0);	// nothing left to do
+	EXPECT_EQ(fDB.Host()->SyncStructure(false), 0); // nothing left to do
 	EXPECT_EQ(GetTableProxy(4), archive);
 }
 
-}	// namespace
+} // namespace

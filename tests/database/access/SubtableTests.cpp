@@ -98,7 +98,7 @@ TEST_F(Subtables, SubrecordsAreWrittenWithTheirParentAndReadBack)
 	EXPECT_FALSE(lines->IsAfterLastRecord());
 	ASSERT_TRUE(lines->GoToSelectedRecord(0, 0));
 	EXPECT_EQ(Amount(lines), 10);
-	ASSERT_TRUE(lines->GoToRecord(2, 0));	// a subrecord's number is its index
+	ASSERT_TRUE(lines->GoToRecord(2, 0)); // a subrecord's number is its index
 	EXPECT_EQ(Amount(lines), 30);
 	uLONG stamp = lines->GetSelectionStamp();
 
@@ -110,7 +110,7 @@ TEST_F(Subtables, SubrecordsAreWrittenWithTheirParentAndReadBack)
 	lines->GetCurrentRecord()->GetEngineRecord()->GetFieldValue(kLineAmount)->FromReal(40);
 	lines->GetCurrentRecord()->GetEngineRecord()->TouchField(kLineAmount);
 	EXPECT_EQ(SQL("SELECT count(*) FROM t3 WHERE f1 = 0"), "3\n");
-	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));	// the invoice itself did not change
+	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0)); // the invoice itself did not change
 	EXPECT_EQ(SQL("SELECT group_concat(f2, ' ') FROM (SELECT f2 FROM t3 WHERE f1 = 0 ORDER BY rowid)"), "10.0 30.0 40.0\n");
 
 	// Mode 2 empties the subselection; all subrecords stay.
@@ -144,7 +144,7 @@ TEST_F(Subtables, ACancelledTransactionLeavesNoSubrecord)
 {
 	ASSERT_TRUE(fA->StartTransaction());
 	AddInvoice(1, { 1, 2 });
-	EXPECT_EQ(SQL("SELECT count(*) FROM t3"), "0\n");	// not committed yet
+	EXPECT_EQ(SQL("SELECT count(*) FROM t3"), "0\n"); // not committed yet
 	ASSERT_TRUE(fA->CancelTransaction());
 	EXPECT_EQ(SQL("SELECT count(*) FROM t3"), "0\n");
 	EXPECT_EQ(SQL("SELECT count(*) FROM t2"), "0\n");
@@ -187,7 +187,7 @@ TEST_F(Subtables, SubrecordsAreQueriedAndSorted)
 		CDBQzRecord* record = lines->GetCurrentRecord()->GetEngineRecord();
 		amounts.push_back(record->GetFieldValue(kLineAmount)->IsNull() ? -1 : Amount(lines));
 	}
-	EXPECT_EQ(amounts, (std::vector<double>{ 30, 20, 10, -1 }));	// descending, no value last
+	EXPECT_EQ(amounts, (std::vector<double>{ 30, 20, 10, -1 })); // descending, no value last
 }
 
 TEST_F(Subtables, StatisticsCountOnlySubrecordsWithAValue)
@@ -206,10 +206,10 @@ TEST_F(Subtables, StatisticsCountOnlySubrecordsWithAValue)
 		{ { 2, 4, none, 6 }, 5, true, 56 },
 		{ { 2, 4, none, 6 }, 7, true, 4 },
 		{ { 2, 4, none, 6 }, 6, true, 2 },
-		{ { 2, 4, none, 6 }, 8, true, 4 },	// the count is the subselection's
-		{ { 7 }, 7, true, 0 },	// one value varies by nothing
+		{ { 2, 4, none, 6 }, 8, true, 4 }, // the count is the subselection's
+		{ { 7 }, 7, true, 0 }, // one value varies by nothing
 		{ { 7 }, 6, true, 0 },
-		{ {}, 2, false, 0 },	// nothing to divide by
+		{ {}, 2, false, 0 }, // nothing to divide by
 		{ {}, 6, false, 0 },
 		{ {}, 7, false, 0 },
 		{ { none }, 2, false, 0 },
@@ -284,7 +284,7 @@ TEST_F(Subtables, AFormulaAppliedToTheSubselectionChangesItsSubrecordsOnly)
 	ASSERT_TRUE(lines->ApplyFormulaToSelection(language, nullptr));
 	EXPECT_EQ(seen, (std::vector<double>{ 2, 4 }));
 	EXPECT_EQ(lines->GetPositionInSelection(), 0);
-	EXPECT_EQ(StoredAmounts(), "1.0 2.0 3.0 4.0\n");	// written by the parent's save only
+	EXPECT_EQ(StoredAmounts(), "1.0 2.0 3.0 4.0\n"); // written by the parent's save only
 	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
 	EXPECT_EQ(StoredAmounts(), "1.0 20.0 3.0 40.0\n");
 
@@ -304,7 +304,7 @@ TEST_F(Subtables, SubrecordsGoIntoArraysInSubselectionOrder)
 	ASSERT_TRUE(lines->QueryByFormula(language, nullptr, 0, nullptr, VQuerySettings()));
 	VSortLines order;
 	ASSERT_TRUE(order.AddField(lines->GetTableProxy(), kLineAmount, 1, 1));
-	ASSERT_TRUE(lines->SortSelection(order));	// amounts 10, 20, 30: subrecords 1, 3, 0
+	ASSERT_TRUE(lines->SortSelection(order)); // amounts 10, 20, 30: subrecords 1, 3, 0
 	struct Case {
 		sLONG first;
 		sLONG last;
@@ -314,7 +314,7 @@ TEST_F(Subtables, SubrecordsGoIntoArraysInSubselectionOrder)
 		{ 0, -1, { 10, 20, 30 }, { 1, 3, 0 } },
 		{ 1, 1, { 20 }, { 3 } },
 		{ 1, 99, { 20, 30 }, { 3, 0 } },
-		{ 2, 0, {}, {} },	// the last before the first
+		{ 2, 0, {}, {} }, // the last before the first
 		{ -1, 2, {}, {} },
 		{ 3, -1, {}, {} },
 	};
@@ -329,7 +329,7 @@ TEST_F(Subtables, SubrecordsGoIntoArraysInSubselectionOrder)
 		arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(amounts.fSource.Get()), lines->GetTableProxy(), kLineAmount, VString() });
 		arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(numbers.fSource.Get()), lines->GetTableProxy(), 0, VString() });
 		ASSERT_TRUE(lines->SelectionRangeToArrays(arrays, c.first, c.last)) << c.first << ".." << c.last;
-		arrays.clear();	// written back
+		arrays.clear(); // written back
 		EXPECT_EQ(amounts.Values(), c.amounts) << c.first << ".." << c.last;
 		EXPECT_EQ(numbers.Values(), c.numbers) << c.first << ".." << c.last;
 	}
@@ -379,10 +379,10 @@ TEST_F(Subtables, MovingToASubrecordLoadsItsOneRecords)
 		std::string customer;
 	} moves[] = {
 		{ 1, 0x02, "Ada" },
-		{ 0, 0, "Ada" },	// no relation flag: nothing loaded
+		{ 0, 0, "Ada" }, // no relation flag: nothing loaded
 		{ 0, 0x02, "Bob" },
-		{ 2, 0x01, "Bob" },	// many-relations only: none end at a subrecord
-		{ 2, 0x03, "" },	// no customer of that name
+		{ 2, 0x01, "Bob" }, // many-relations only: none end at a subrecord
+		{ 2, 0x03, "" }, // no customer of that name
 	};
 	for (const Move& move : moves) {
 		ASSERT_TRUE(Lines()->GoToSelectedRecord(move.index, move.flags)) << move.index;
@@ -394,4 +394,4 @@ TEST_F(Subtables, MovingToASubrecordLoadsItsOneRecords)
 	}
 }
 
-}	// namespace
+} // namespace

@@ -89,9 +89,9 @@ TEST_F(TableContextTest, VoidAndBaseContextsAnswerNeutrally)
 		EXPECT_EQ(row.probe(lines), row.voidSubtable) << "void subtable: " << row.operation;
 	}
 	VRefPtr<VDBRecord> null(invoices->RetainNullRecord(), false);
-	EXPECT_EQ(invoices->GetCurrentRecord(), null.Get());	// a void context never changes state
+	EXPECT_EQ(invoices->GetCurrentRecord(), null.Get()); // a void context never changes state
 	EXPECT_EQ(invoices->GetTableNumber(), kInvoices);
-	EXPECT_EQ(lines->GetTableNumber(), kInvoices);	// a subtable answers its root table
+	EXPECT_EQ(lines->GetTableNumber(), kInvoices); // a subtable answers its root table
 }
 
 TEST_F(TableContextTest, StatisticsOfAnEmptySelection)
@@ -103,7 +103,7 @@ TEST_F(TableContextTest, StatisticsOfAnEmptySelection)
 		sWORD field;
 		sLONG kind;
 		bool result;
-		uBYTE resultKind;	// lkNull: the cell is left as it was
+		uBYTE resultKind; // lkNull: the cell is left as it was
 	} cases[] = {
 		{ kInvoiceCustomer, 8, true, lkLongInteger },
 		{ kInvoiceNumber, 1, true, lkReal },
@@ -133,7 +133,10 @@ TEST_F(TableContextTest, StatisticsOfAnEmptySelection)
 // A selection of record numbers in memory, which logs the operations the moves call.
 class SelectionContext : public VDBTableContext {
 public:
-	SelectionContext(VDBQzTableProxy* inTable, std::vector<sLONG> inSelection) : VDBTableContext(nullptr, inTable), fSelection(std::move(inSelection)) {}
+	SelectionContext(VDBQzTableProxy* inTable, std::vector<sLONG> inSelection)
+		: VDBTableContext(nullptr, inTable)
+		, fSelection(std::move(inSelection))
+	{}
 
 	sLONG CountRecordsInSelection() const override { return sLONG(fSelection.size()); }
 	sLONG GetPositionInSelection() const override { return fPosition; }
@@ -187,16 +190,16 @@ TEST_F(TableContextTest, RecordMovesOverASelection)
 	VRefPtr<SelectionContext> context(new SelectionContext(GetTableProxy(kInvoices), { 10, 11, 12 }), false);
 	EXPECT_TRUE(context->IsAfterLastRecord() == false);
 	EXPECT_TRUE(context->IsBeforeSelection());
-	EXPECT_TRUE(context->NextRecord(0));	// from no position: the first
+	EXPECT_TRUE(context->NextRecord(0)); // from no position: the first
 	EXPECT_TRUE(context->LastRecord(0));
 	EXPECT_FALSE(context->HasNextRecord());
 	EXPECT_TRUE(context->HasPreviousRecord());
 	EXPECT_TRUE(context->NextRecord(0));
 	EXPECT_TRUE(context->IsAfterLastRecord());
-	EXPECT_TRUE(context->NextRecord(0));	// stays after the last
+	EXPECT_TRUE(context->NextRecord(0)); // stays after the last
 	EXPECT_EQ(context->fPosition, 3);
 	EXPECT_TRUE(context->FirstRecord(0));
-	EXPECT_TRUE(context->PreviousRecord(0));	// from the first: unloaded
+	EXPECT_TRUE(context->PreviousRecord(0)); // from the first: unloaded
 	EXPECT_EQ(context->fLog, "go 0;go 2;after;go 0;unload;");
 	EXPECT_EQ(context->fPosition, -1);
 
@@ -259,8 +262,8 @@ TEST_F(TableContextTest, ResetBringsTheContextBack)
 	EXPECT_EQ(context->GetCurrentRecord(), null.Get());
 	EXPECT_EQ(context->GetPendingSortLines().CountLines(), 0);
 	EXPECT_EQ(context->GetPrintSettings(0), nullptr);
-	EXPECT_EQ(context->GetInputFormID(), 3);	// the forms keep their values
-	EXPECT_FALSE(context->IsQueryByFormulaOnServer());	// no setting: off
+	EXPECT_EQ(context->GetInputFormID(), 3); // the forms keep their values
+	EXPECT_FALSE(context->IsQueryByFormulaOnServer()); // no setting: off
 }
 
 TEST_F(TableContextTest, ServerModesFollowTheDatabaseSettings)
@@ -283,4 +286,4 @@ TEST_F(TableContextTest, ServerModesFollowTheDatabaseSettings)
 	EXPECT_FALSE(fContext->UsesJoinsForQueryByFormula());
 }
 
-}	// namespace
+} // namespace

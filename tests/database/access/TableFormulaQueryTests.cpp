@@ -251,7 +251,7 @@ TEST_F(TableFormulaQueries, ModesWithoutASelectionAndFailingFormulasDeliverNothi
 		}
 		EXPECT_NE(fA.fLanguage->GetLanguageErrorCode(), 0) << linked;
 		EXPECT_EQ(Selected(), (std::vector<sLONG>{ 4, 2 })) << linked;
-		Run(fA, "$x:=1");	// clears the language error
+		Run(fA, "$x:=1"); // clears the language error
 	}
 }
 
@@ -260,10 +260,10 @@ TEST_F(TableFormulaQueries, ModesWithoutASelectionAndFailingFormulasDeliverNothi
 // must answer as the walk does, the records or the refusal.
 TEST_F(TableFormulaQueries, ConjunctionsReadLeftToRightAsTheLanguageReadsThem)
 {
-	MakeInvoices(30);	// numbers 0 to 29, none for 3, 13 and 23 (0 for the language)
+	MakeInvoices(30); // numbers 0 to 29, none for 3, 13 and 23 (0 for the language)
 	struct Case {
 		const char* formula;
-		std::vector<sLONG> records;	// empty: refused with error 15
+		std::vector<sLONG> records; // empty: refused with error 15
 	} cases[] = {
 		{ "[Invoices]Number=1 | [Invoices]Number=2", {} },
 		{ "[Invoices]Number=1 & [Invoices]Number=2", {} },
@@ -293,7 +293,7 @@ TEST_F(TableFormulaQueries, ConjunctionsReadLeftToRightAsTheLanguageReadsThem)
 			EXPECT_EQ(ok, !c.records.empty()) << c.formula << " linked " << linked;
 			found[linked] = Selected();
 			errors[linked] = fA.fLanguage->GetLanguageErrorCode();
-			Run(fA, "$x:=1");	// clears the language error
+			Run(fA, "$x:=1"); // clears the language error
 		}
 		if (c.records.empty()) {
 			EXPECT_EQ(errors[true], kErrorOperandKinds) << c.formula;
@@ -331,8 +331,8 @@ TEST_F(TableFormulaQueries, QueryLinesHoldingAFormulaRunIt)
 TEST_F(TableFormulaQueries, SortLinesWithFormulasSortThroughTheLanguage)
 {
 	MakeInvoices(12);
-	Select({ 0, 1, 2, 4, 5, 6, 7, 8, 9, 11 });	// every record with a number
-	ASSERT_TRUE(Invoices()->GoToSelectedRecord(3, 0));	// record 4
+	Select({ 0, 1, 2, 4, 5, 6, 7, 8, 9, 11 }); // every record with a number
+	ASSERT_TRUE(Invoices()->GoToSelectedRecord(3, 0)); // record 4
 	int32_t result = 0;
 	VRefPtr<VQzTokens> tokens(TokenizeText(VString("[Invoices]Number%3"), kInvoices, &result), false);
 	ASSERT_TRUE(tokens);
@@ -347,7 +347,7 @@ TEST_F(TableFormulaQueries, SortLinesWithFormulasSortThroughTheLanguage)
 	// Number modulo 3 ascending, then the number descending.
 	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 9, 6, 0, 7, 4, 1, 11, 8, 5, 2 }));
 	EXPECT_EQ(Invoices()->GetCurrentRecordNumber(), 4);
-	EXPECT_EQ(Invoices()->GetPositionInSelection(), 4);	// the current record kept its place
+	EXPECT_EQ(Invoices()->GetPositionInSelection(), 4); // the current record kept its place
 
 	// Without the link to its language the engine cannot run the formula: the sort fails
 	// and the order stays.
@@ -358,4 +358,4 @@ TEST_F(TableFormulaQueries, SortLinesWithFormulasSortThroughTheLanguage)
 	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 9, 6, 0, 7, 4, 1, 11, 8, 5, 2 }));
 }
 
-}	// namespace
+} // namespace

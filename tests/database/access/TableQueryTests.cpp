@@ -28,7 +28,7 @@ namespace {
 
 struct QueryLine {
 	sWORD field;
-	uBYTE op;	// QueryOperator
+	uBYTE op; // QueryOperator
 	uBYTE conjunction;
 	double value;
 	bool null = false;
@@ -56,7 +56,9 @@ bool LineMatches(const QueryLine& inLine, CDBQzRecord& inRecord)
 	VValueSingle* value = inRecord.GetFieldValue(inLine.field);
 	if (value->IsNull() || inLine.null) {
 		bool same = value->IsNull() && inLine.null;
-		return inLine.op == kQueryEqual ? same : inLine.op == kQueryNotEqual ? !same : false;
+		return inLine.op == kQueryEqual   ? same
+			: inLine.op == kQueryNotEqual ? !same
+										  : false;
 	}
 	double v = value->GetReal();
 	switch (inLine.op) {
@@ -110,7 +112,8 @@ protected:
 	}
 	bool Walk(const std::vector<QueryLine>& inLines, const VQuerySettings& inSettings)
 	{
-		return Invoices()->QueryByWalk(fLanguage, [&](CDBQzRecord& inRecord, bool&) { return LinesMatch(inLines, inRecord); }, inSettings);
+		return Invoices()->QueryByWalk(
+			fLanguage, [&](CDBQzRecord& inRecord, bool&) { return LinesMatch(inLines, inRecord); }, inSettings);
 	}
 	void Select(const std::vector<sLONG>& inNumbers)
 	{
@@ -144,7 +147,7 @@ const QueryLine kAbove15{ kInvoiceNumber, kQueryGreater, kQueryNone, 15 };
 
 TEST_F(TableQueries, ALimitKeepsTheFirstRecordsOfTheResult)
 {
-	MakeInvoices(40);	// numbers 1 to 40 in records 0 to 39
+	MakeInvoices(40); // numbers 1 to 40 in records 0 to 39
 	LanguageValue count{};
 	struct Case {
 		uBYTE destination;
@@ -197,14 +200,14 @@ TEST_F(TableQueries, ModesWithoutASelectionSearchNothing)
 TEST_F(TableQueries, ModesCombineTheResultWithTheCurrentSelection)
 {
 	MakeInvoices(40);
-	std::vector<sLONG> current = { 30, 2, 17, 16, 5 };	// numbers 31, 3, 18, 17, 6
+	std::vector<sLONG> current = { 30, 2, 17, 16, 5 }; // numbers 31, 3, 18, 17, 6
 	struct Case {
 		uBYTE mode;
 		std::vector<sLONG> selected;
 	} cases[] = {
 		{ kQueryWholeTable, Range(15, 39) },
 		{ kQueryWithinSelection, { 16, 17, 30 } },
-		{ kQueryRemoveFromSelection, { 2, 5 } },	// the current order stays
+		{ kQueryRemoveFromSelection, { 2, 5 } }, // the current order stays
 		{ kQueryAddToSelection, [] {
 			 std::vector<sLONG> all = { 2, 5 };
 			 for (sLONG n = 15; n <= 39; ++n)
@@ -284,24 +287,28 @@ TEST_F(TableQueries, TheWalkCollectsFoundRecordsHeldElsewhereAndGoesOn)
 {
 	MakeInvoices(8);
 	auto b = NewProcess("Process B");
-	ASSERT_TRUE(Table(b.Get(), kInvoices)->GoToRecord(3, 0));	// B holds record 3
+	ASSERT_TRUE(Table(b.Get(), kInvoices)->GoToRecord(3, 0)); // B holds record 3
 	VQuerySettings settings;
 	settings.SetLock(true);
 	int visited = 0;
-	ASSERT_TRUE(Invoices()->QueryByWalk(fLanguage, [&](CDBQzRecord& inRecord, bool&) {
-		++visited;
-		return inRecord.GetFieldValue(kInvoiceNumber)->GetLong() <= 5;
-	}, settings));
+	ASSERT_TRUE(Invoices()->QueryByWalk(
+		fLanguage, [&](CDBQzRecord& inRecord, bool&) {
+			++visited;
+			return inRecord.GetFieldValue(kInvoiceNumber)->GetLong() <= 5;
+		},
+		settings));
 	EXPECT_EQ(visited, 8);
 	EXPECT_EQ(Selected(), Range(0, 4));
 	EXPECT_EQ(LockedSet(fLanguage), (std::vector<int32_t>{ 3 }));
 
 	// A formula that fails stops the walk and delivers nothing.
 	Select({ 7 });
-	EXPECT_FALSE(Invoices()->QueryByWalk(fLanguage, [&](CDBQzRecord&, bool& outFailed) {
-		outFailed = true;
-		return true;
-	}, VQuerySettings()));
+	EXPECT_FALSE(Invoices()->QueryByWalk(
+		fLanguage, [&](CDBQzRecord&, bool& outFailed) {
+			outFailed = true;
+			return true;
+		},
+		VQuerySettings()));
 	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 7 }));
 }
 
@@ -309,10 +316,10 @@ TEST_F(TableQueries, EngineQueriesCollectFoundRecordsHeldElsewhere)
 {
 	MakeInvoices(8);
 	auto b = NewProcess("Process B");
-	ASSERT_TRUE(Table(b.Get(), kInvoices)->GoToRecord(3, 0));	// B holds record 3 (found)
+	ASSERT_TRUE(Table(b.Get(), kInvoices)->GoToRecord(3, 0)); // B holds record 3 (found)
 	auto c = NewProcess("Process C");
-	ASSERT_TRUE(Table(c.Get(), kInvoices)->GoToRecord(6, 0));	// C holds record 6 (not found)
-	ASSERT_TRUE(Invoices()->GoToRecord(4, 0));	// A holds record 4 itself
+	ASSERT_TRUE(Table(c.Get(), kInvoices)->GoToRecord(6, 0)); // C holds record 6 (not found)
+	ASSERT_TRUE(Invoices()->GoToRecord(4, 0)); // A holds record 4 itself
 	VQuerySettings settings;
 	settings.SetLock(true);
 	const QueryLine upTo5{ kInvoiceNumber, kQueryLessOrEqual, kQueryNone, 5 };
@@ -380,12 +387,12 @@ TEST_F(TableQueries, SortsAndIndexOrder)
 {
 	MakeInvoices(5);
 	Select({ 1, 4, 0, 3 });
-	ASSERT_TRUE(Invoices()->GoToSelectedRecord(1, 0));	// record 4
+	ASSERT_TRUE(Invoices()->GoToSelectedRecord(1, 0)); // record 4
 	VSortLines lines;
 	ASSERT_TRUE(lines.AddField(Invoices()->GetTableProxy(), kInvoiceNumber, 0, 1));
 	ASSERT_TRUE(Invoices()->SortSelection(lines));
 	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 4, 3, 1, 0 }));
-	EXPECT_EQ(Invoices()->GetPositionInSelection(), 0);	// the current record kept its place
+	EXPECT_EQ(Invoices()->GetPositionInSelection(), 0); // the current record kept its place
 
 	// Without an index nothing happens; with one the records come in its order.
 	EXPECT_TRUE(Invoices()->QueryByFieldIndex(fLanguage, kInvoiceNumber, false, VQuerySettings()));
@@ -404,7 +411,7 @@ TEST_F(TableQueries, SortsAndIndexOrder)
 TEST_F(TableQueries, StatisticsAreAggregatesOfTheSelection)
 {
 	MakeInvoices(5);
-	const double totals[] = { 1.5, 2.5, -1, 4, 100 };	// -1: no value
+	const double totals[] = { 1.5, 2.5, -1, 4, 100 }; // -1: no value
 	for (sLONG i = 0; i < 5; ++i) {
 		ASSERT_TRUE(Invoices()->GoToRecord(i, 0));
 		if (totals[i] >= 0)
@@ -424,12 +431,12 @@ TEST_F(TableQueries, StatisticsAreAggregatesOfTheSelection)
 		double value;
 	} cases[] = {
 		{ four.Get(), 1, true, lkReal, 8 },
-		{ four.Get(), 2, true, lkReal, 8.0 / 3 },	// the record without a value is not counted
+		{ four.Get(), 2, true, lkReal, 8.0 / 3 }, // the record without a value is not counted
 		{ four.Get(), 3, true, lkReal, 4 },
 		{ four.Get(), 4, true, lkReal, 1.5 },
 		{ four.Get(), 5, true, lkReal, 24.5 },
 		{ four.Get(), 8, true, lkLongInteger, 4 },
-		{ four.Get(), 6, false, lkUndefined, 0 },	// refused on this path
+		{ four.Get(), 6, false, lkUndefined, 0 }, // refused on this path
 		{ four.Get(), 7, false, lkUndefined, 0 },
 		{ four.Get(), 9, false, lkUndefined, 0 },
 		{ none.Get(), 1, true, lkReal, 0 },
@@ -453,4 +460,4 @@ TEST_F(TableQueries, StatisticsAreAggregatesOfTheSelection)
 	EXPECT_FALSE(Invoices()->ComputeStatistic(kInvoiceCustomer, 1, four.Get(), cell, 0));
 }
 
-}	// namespace
+} // namespace

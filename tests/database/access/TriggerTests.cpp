@@ -38,9 +38,9 @@ protected:
 		ScriptedDatabaseTest::SetUp();
 		// Invoices refuse a negative total and the number 13's deletion, and mark a total of 1000.
 		fDatabase->AddMethodText("[trigger]/Invoices", "$0:=0\n"
-			"If ([Invoices]Total<0)\n$0:=-1\nEnd if\n"
-			"If ([Invoices]Total=1000)\n[Invoices]Customer:=\"checked\"\nEnd if\n"
-			"If ([Invoices]Number=13)\n$0:=-2\nEnd if");
+													   "If ([Invoices]Total<0)\n$0:=-1\nEnd if\n"
+													   "If ([Invoices]Total=1000)\n[Invoices]Customer:=\"checked\"\nEnd if\n"
+													   "If ([Invoices]Number=13)\n$0:=-2\nEnd if");
 		fDatabase->AddMethodText("[trigger]/Customers", "$0:=0");
 	}
 
@@ -177,9 +177,9 @@ TEST_F(Triggers, WithNoProcessToRunTheTriggerTheWriteIsRefused)
 		StErrorContextInstaller errors;
 		bool saved = true;
 		if (asOther)
-			AsProcess(other, [&] { saved = invoices->SaveCurrentRecord(0); });	// code of another process
+			AsProcess(other, [&] { saved = invoices->SaveCurrentRecord(0); }); // code of another process
 		else
-			saved = invoices->SaveCurrentRecord(0);	// no code running in this task
+			saved = invoices->SaveCurrentRecord(0); // no code running in this task
 		EXPECT_FALSE(saved);
 		EXPECT_EQ(errors.GetLastError(), VE_DBQZ_NO_TRIGGER_RUNNER);
 	}
@@ -207,4 +207,4 @@ TEST_F(Triggers, APreemptiveProcessRunsItsTriggerInItsOwnThread)
 	EXPECT_EQ(SQL("SELECT f2 FROM t2;"), "checked\n");
 }
 
-}	// namespace
+} // namespace

@@ -70,7 +70,7 @@ TEST_F(VirtualStructure, ListedTablesHideTheOthers)
 	Shown()->GetTableName(invoices, name);
 	EXPECT_EQ(Text(name), "Bills");
 	Shown()->GetTableName(customers, name);
-	EXPECT_EQ(Text(name), "Customers");	// no shown name: its own
+	EXPECT_EQ(Text(name), "Customers"); // no shown name: its own
 	Shown()->GetTableName(GetTableProxy(4), name);
 	EXPECT_TRUE(name.IsEmpty());
 	EXPECT_TRUE(Walk(GetTableProxy(4), Shown()).empty());
@@ -79,7 +79,7 @@ TEST_F(VirtualStructure, ListedTablesHideTheOthers)
 	EXPECT_EQ(Shown()->FindTableNumber(VString("Bills")), 2);
 	EXPECT_EQ(Shown()->FindTableNumber(VString("Invoices")), 0);
 	EXPECT_EQ(Shown()->FindTableNumber(VString("Archive")), 0);
-	EXPECT_EQ(Shown()->FindTableNumber(VString("Customers")), 0);	// compared by its empty shown name
+	EXPECT_EQ(Shown()->FindTableNumber(VString("Customers")), 0); // compared by its empty shown name
 	// A subtable proxy is never listed and shows all its fields.
 	EXPECT_EQ(Walk(GetSubtableProxy(invoices, 18), Shown()), (std::vector<sWORD>{ 1, 2, 3 }));
 	GetVirtualFieldReferenceText(GetSubtableProxy(invoices, 18), 2, name, 0);
@@ -172,7 +172,7 @@ TEST_F(VirtualStructure, ListsLeaveOutHiddenThingsOutsideTheDesignProcess)
 		sLONG current;
 		sLONG design;
 		bool useTitles;
-		std::vector<sWORD> fields;	// of Invoices
+		std::vector<sWORD> fields; // of Invoices
 		std::vector<sWORD> tables;
 	};
 	const std::vector<sWORD> allFields{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18 };
@@ -198,4 +198,4 @@ TEST_F(VirtualStructure, ListsLeaveOutHiddenThingsOutsideTheDesignProcess)
 	DesignProcessNumber = -1;
 }
 
-}	// namespace
+} // namespace

@@ -19,7 +19,9 @@ namespace dbotest {
 
 class StructureFixture : public ::testing::Test {
 protected:
-	StructureFixture() : fFolder("qz-dbo") {}
+	StructureFixture()
+		: fFolder("qz-dbo")
+	{}
 
 	void SetUp() override
 	{
@@ -65,4 +67,4 @@ protected:
 	std::unique_ptr<VQzDatabase> fDatabase;
 };
 
-}	// namespace dbotest
+} // namespace dbotest

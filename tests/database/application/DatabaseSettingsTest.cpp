@@ -161,17 +161,15 @@ TEST_F(DatabaseSettingsTest, DefaultsAndWhatIsLeftAlone)
 	} cases[] = {
 		{ "no settings: the keys' defaults", [](VValueBag&) {}, false, [this] {
 			 VSettingsReceived r = GetSettingsReceiversStandIn().GetReceived();
-			 return r.fClientTimeout == 60 && r.fFlushWindow && r.fCacheFlushDelay == -1 && r.fAllowDenySet && r.fAllowDeny.empty() && fDatabase->GetCachedSettings() == VQzDatabase::CachedSettings() && fDatabase->GetObjectInversion() == 0;
-		 } },
+			 return r.fClientTimeout == 60 && r.fFlushWindow && r.fCacheFlushDelay == -1 && r.fAllowDenySet && r.fAllowDeny.empty() && fDatabase->GetCachedSettings() == VQzDatabase::CachedSettings() && fDatabase->GetObjectInversion() == 0; } },
 		{ "a delay that is no number leaves the engine's", [](VValueBag& b) { ElementAt(b, "com.qz/database/cache")->SetString("flush_buffer_delay", VString("soon")); }, false, [] { return GetSettingsReceiversStandIn().GetReceived().fCacheFlushDelay == -1; } },
 		{ "a delay in minutes", [](VValueBag& b) { ElementAt(b, "com.qz/database/cache")->SetString("flush_buffer_delay", VString("2")); }, false, [] { return GetSettingsReceiversStandIn().GetReceived().fCacheFlushDelay == 120000; } },
 		{ "a negative time-out gives 0", [](VValueBag& b) { ElementAt(b, "com.qz/server/network/client_server")->SetLong("connections_timeout", -3); }, false, [] { return GetSettingsReceiversStandIn().GetReceived().fClientTimeout == 0; } },
 		{ "the legacy network layer keeps its own table", [](VValueBag& b) { ElementAt(b, "com.qz/server/network/options")->SetBool("use_legacy_network_layer", true); }, false, [] { return !GetSettingsReceiversStandIn().GetReceived().fAllowDenySet; } },
 		{ "a client takes the remote priorities", [](VValueBag& b) {
 			 ElementAt(b, "com.qz/database/cpu_priority")->SetLong("for_mono", -3);
-			 ElementAt(b, "com.qz/database/cpu_priority")->SetLong("for_remote", -1);
-		 },
-		  true, [] { return VQzScheduler::Get()->GetTimingSettings() == VQzScheduler::GetSchedulerPreset(2); } },
+			 ElementAt(b, "com.qz/database/cpu_priority")->SetLong("for_remote", -1); },
+			true, [] { return VQzScheduler::Get()->GetTimingSettings() == VQzScheduler::GetSchedulerPreset(2); } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fWhat);
@@ -206,7 +204,9 @@ TEST_F(DatabaseSettingsTest, AnotherUnicodeModeMovesTheSourceStampAtEveryApplica
 // settings in another thread, the last one looks whether it got through.
 class WriterDuringApplication : public IDesignToolsSettings, public IWebSettings {
 public:
-	explicit WriterDuringApplication(std::function<void()> inWrite) : fWrite(std::move(inWrite)) {}
+	explicit WriterDuringApplication(std::function<void()> inWrite)
+		: fWrite(std::move(inWrite))
+	{}
 
 	void SetDesignToolsSettings(const VValueBag*) override
 	{
@@ -215,7 +215,8 @@ public:
 			fWrite();
 			fWritten = true;
 			return 0;
-		}), false);
+		}),
+			false);
 		fWriter->Run();
 	}
 	void ApplyWebSettings(const VValueBag*) override
@@ -257,4 +258,4 @@ TEST_F(DatabaseSettingsTest, AWriterWaitsUntilTheSettingsAreApplied)
 	EXPECT_EQ(fDatabase->GetSettingsLevels().GetLong("com.qz/server/network/client_server", "connections_timeout", 1), 9);
 }
 
-}	// namespace
+} // namespace

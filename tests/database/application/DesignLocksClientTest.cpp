@@ -23,7 +23,9 @@ using Objects = LockObjectList;
 // client's granted identifiers and releases them when the client detaches.
 class LockServerDouble {
 public:
-	LockServerDouble() : fLocks(new VQzUserLockManager_local(nullptr), false) {}
+	LockServerDouble()
+		: fLocks(new VQzUserLockManager_local(nullptr), false)
+	{}
 
 	void Answer(int inClient, int32_t inCode, VStream& inRequest, VStream& outReply)
 	{
@@ -67,16 +69,21 @@ public:
 	sLONG fForcedStatus = 0;
 	int fRequests = 0;
 	std::vector<int32_t> fCodes;
-	bool fSwap = false;	// replies in the other byte order
+	bool fSwap = false; // replies in the other byte order
 	bool fSendFails = false;
 };
 
 LockServerDouble* sServer = nullptr;
-int sClient = 0;	// the client whose process sends
+int sClient = 0; // the client whose process sends
 
 class RequestDouble : public VQzRequest {
 public:
-	explicit RequestDouble(int32_t inCode) : fCode(inCode), fClient(sClient) { (void)fOutput.OpenWriting(); }
+	explicit RequestDouble(int32_t inCode)
+		: fCode(inCode)
+		, fClient(sClient)
+	{
+		(void)fOutput.OpenWriting();
+	}
 
 	VStream* GetOutputStream() override { return &fOutput; }
 	void Send() override
@@ -326,4 +333,4 @@ TEST_F(DesignLocksClientTest, FailedExchangesRefuseWithoutHolder)
 	EXPECT_EQ(fServer.fLocks->CountLockedObjects(), 0u);
 }
 
-}	// namespace
+} // namespace

@@ -22,7 +22,9 @@ using Objects = LockObjectList;
 
 class DesignLocksTest : public ::testing::Test {
 protected:
-	DesignLocksTest() : fManager(new VQzUserLockManager_local(nullptr), false) {}
+	DesignLocksTest()
+		: fManager(new VQzUserLockManager_local(nullptr), false)
+	{}
 
 	VQzUserLock* Lock(const Objects& inObjects, sLONG inFlags = 0) { return fManager->LockObjects(inObjects, "LOCKED_CS_Form", "LOCKED_CS_ExplainRetryLater", nullptr, inFlags); }
 
@@ -138,7 +140,8 @@ TEST_F(DesignLocksTest, TwoFibersAskAtOnce)
 			VTask::YieldNow();
 		releasedFirst = true;
 		return 0;
-	}), false);
+	}),
+		false);
 	VRefPtr<VTask> waiter(new VTask(0, eTaskStyleFiber, [&](VTask*) {
 		while (step < 1)
 			VTask::YieldNow();
@@ -149,7 +152,8 @@ TEST_F(DesignLocksTest, TwoFibersAskAtOnce)
 		VRefPtr<VQzUserLock> lock(fManager->LockForm(12, VString("Invoices"), kLockWaitAndRetry, nullptr, "x"), false);
 		waiterGranted = lock && releasedFirst;
 		return 0;
-	}), false);
+	}),
+		false);
 	holder->Run();
 	waiter->Run();
 	ASSERT_TRUE(holder->WaitForDeath(20000));
@@ -198,4 +202,4 @@ TEST_F(DesignEditsTest, MethodEditsWaitForTheirLocks)
 	EXPECT_EQ(static_cast<VQzUserLockManager_local*>(locks)->CountLockedObjects(), 0u);
 }
 
-}	// namespace
+} // namespace

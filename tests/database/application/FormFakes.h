@@ -21,12 +21,14 @@ struct FakeListState {
 	ulmo::sLONG fID = 0;
 	std::vector<VFormInfo> fForms;
 	bool fUpgraded = false;
-	bool fRemovalNeededLock = false;	// a removal came without a lock covering the form
+	bool fRemovalNeededLock = false; // a removal came without a lock covering the form
 };
 
 class FakeFormList : public IFormList {
 public:
-	explicit FakeFormList(std::shared_ptr<FakeListState> inState) : fState(std::move(inState)) {}
+	explicit FakeFormList(std::shared_ptr<FakeListState> inState)
+		: fState(std::move(inState))
+	{}
 	ulmo::sLONG GetID() const override { return fState->fID; }
 	std::vector<VFormInfo> GetForms() const override { return fState->fForms; }
 	bool GetFormInfoByID(ulmo::sLONG inFormID, VFormInfo& outForm) const override
@@ -80,16 +82,20 @@ private:
 
 // What was asked of the layouts.
 struct FakeLayoutLog {
-	std::vector<std::pair<ulmo::sWORD, ulmo::sLONG>> fLoaded;	// (table, form)
+	std::vector<std::pair<ulmo::sWORD, ulmo::sLONG>> fLoaded; // (table, form)
 	std::vector<ulmo::sLONG> fSaved;
 	std::vector<ulmo::sLONG> fReleasedPages;
 	std::set<ulmo::sLONG> fFailingSaves;
-	std::map<ulmo::sLONG, std::vector<std::vector<ulmo::sLONG>>> fObjectMethods;	// form -> pages
+	std::map<ulmo::sLONG, std::vector<std::vector<ulmo::sLONG>>> fObjectMethods; // form -> pages
 };
 
 class FakeLayout : public IFormLayoutDocument {
 public:
-	FakeLayout(FakeLayoutLog& ioLog, ulmo::sWORD inTable, ulmo::sLONG inFormID) : fLog(ioLog), fTable(inTable), fFormID(inFormID) {}
+	FakeLayout(FakeLayoutLog& ioLog, ulmo::sWORD inTable, ulmo::sLONG inFormID)
+		: fLog(ioLog)
+		, fTable(inTable)
+		, fFormID(inFormID)
+	{}
 	bool Load() override
 	{
 		fLog.fLoaded.emplace_back(fTable, fFormID);
@@ -160,7 +166,7 @@ public:
 	ulmo::sLONG StorePicture(const std::vector<ulmo::uBYTE>& inBytes) override
 	{
 		if (!fHeld)
-			return 0;	// stored only under the library's design lock
+			return 0; // stored only under the library's design lock
 		fPictures.push_back(inBytes);
 		return ulmo::sLONG(fPictures.size()) + 100;
 	}
@@ -196,4 +202,4 @@ public:
 	IPictureLibrary* GetPictureLibrary(VQzDatabase&) override { return nullptr; }
 };
 
-}	// namespace formtest
+} // namespace formtest

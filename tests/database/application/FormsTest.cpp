@@ -91,7 +91,7 @@ struct Notifier : IDesignNotifier {
 	std::vector<std::pair<sWORD, sLONG>> fDeleted;
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(FormsTest, AFormHeldByAnotherEditorIsNotDeleted)
 {
@@ -99,7 +99,12 @@ TEST_F(FormsTest, AFormHeldByAnotherEditorIsNotDeleted)
 	// Each object the deletion must lock, held by another editor: the deletion fails and
 	// leaves the form, its parts and its methods as they were.
 	const std::pair<const char*, sLONG> held[] = {
-		{ "form", 7 }, { "form_comment", 7 }, { "form_list", 40 }, { "method", 9 }, { "method_comment", 9 }, { "method", 12 },
+		{ "form", 7 },
+		{ "form_comment", 7 },
+		{ "form_list", 40 },
+		{ "method", 9 },
+		{ "method_comment", 9 },
+		{ "method", 12 },
 	};
 	for (const auto& [kind, id] : held) {
 		VRefPtr<VQzUserLock> editor(Locks().LockObject(kind, id, nullptr, "LOCKED_CS_Form", "x", nullptr, 0), false);
@@ -262,7 +267,7 @@ TEST_F(FormGeometryTest, EachProjectFormHasOneFileInsideTheUsersFolder)
 		EXPECT_EQ(file.parent_path(), input.parent_path()) << name;
 		EXPECT_NE(file.filename().string()[0], '.') << name;
 	}
-	EXPECT_NE(FileOf("a/b"), FileOf("a:b")) << "different forms, different files" ;
+	EXPECT_NE(FileOf("a/b"), FileOf("a:b")) << "different forms, different files";
 	EXPECT_TRUE(FileOf("").empty());
 	EXPECT_EQ(GetFormGeometryFile(fDatabase.get(), 3, VString("Input")), nullptr) << "no table 3";
 }

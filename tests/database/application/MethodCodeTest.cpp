@@ -161,7 +161,7 @@ TEST_F(MethodCodeTest, SourceCodeStampNeverComesBackToZero)
 	}
 }
 
-}	// namespace
+} // namespace
 
 // The code cache answers the code it keeps without reading again while both stamps hold: on
 // this thread from the hit it remembers, on another from its entries. A moved stamp, a clear,
@@ -187,7 +187,7 @@ TEST(MethodCodeCacheTest, KeptCodeHoldsUntilAStampMovesOrTheCacheIsCleared)
 		const char* fWhat;
 		std::function<VRefPtr<VQzTokens>()> fRetain;
 		bool fSameAsFirst;
-		int fReads;	// after the step
+		int fReads; // after the step
 	};
 	VRefPtr<VQzTokens> fromOtherThread;
 	VRefPtr<VQzTokens> afterStamp;
@@ -197,31 +197,31 @@ TEST(MethodCodeCacheTest, KeptCodeHoldsUntilAStampMovesOrTheCacheIsCleared)
 		{ "another id in the same slot", [&] { return retain(cache, 7 + 32); }, false, 2 },
 		{ "the first id again", [&] { return retain(cache, 7); }, true, 2 },
 		{ "another thread",
-		  [&] {
-			  std::thread([&] { fromOtherThread = retain(cache, 7); }).join();
-			  return fromOtherThread;
-		  },
-		  true, 2 },
+			[&] {
+				std::thread([&] { fromOtherThread = retain(cache, 7); }).join();
+				return fromOtherThread;
+			},
+			true, 2 },
 		{ "a second cache",
-		  [&] {
-			  VMethodCodeCache second;
-			  return retain(second, 7);
-		  },
-		  false, 3 },
+			[&] {
+				VMethodCodeCache second;
+				return retain(second, 7);
+			},
+			false, 3 },
 		{ "the methods stamp moved",
-		  [&] {
-			  NoteProjectMethodsChanged();
-			  afterStamp = retain(cache, 7);
-			  return afterStamp;
-		  },
-		  false, 4 },
+			[&] {
+				NoteProjectMethodsChanged();
+				afterStamp = retain(cache, 7);
+				return afterStamp;
+			},
+			false, 4 },
 		{ "new code kept", [&] { return retain(cache, 7).Get() == afterStamp.Get() ? first : VRefPtr<VQzTokens>(); }, true, 4 },
 		{ "cleared",
-		  [&] {
-			  cache.Clear();
-			  return retain(cache, 7);
-		  },
-		  false, 5 },
+			[&] {
+				cache.Clear();
+				return retain(cache, 7);
+			},
+			false, 5 },
 	};
 	for (const Step& step : steps) {
 		VRefPtr<VQzTokens> code = step.fRetain();

@@ -55,7 +55,7 @@ TEST_F(MethodListTest, LoadsOnlyListsThatHoldTheirCount)
 	struct Case {
 		const char* fWhat;
 		std::vector<uBYTE> fBytes;
-		sLONG fCount;	// -1: refused
+		sLONG fCount; // -1: refused
 	} cases[] = {
 		{ "no bytes: an empty list", {}, 0 },
 		{ "a header alone", ListBytes(-1, 0, 0), 0 },
@@ -91,8 +91,17 @@ TEST_F(MethodListTest, FindsByNameAndIdAsEntriesComeAndGo)
 		const char* fName;
 		sLONG fIndex;
 	} cases[] = {
-		{ "Zeta", 1 }, { "ALPHA", 2 }, { "mid_point", 3 }, { "Émile", 4 }, { "emile", 4 }, { "beta10", 6 },
-		{ "Omega", 7 }, { "Omeg", 0 }, { "Omegas", 0 }, { "", 0 }, { "Omega@", 0 },
+		{ "Zeta", 1 },
+		{ "ALPHA", 2 },
+		{ "mid_point", 3 },
+		{ "Émile", 4 },
+		{ "emile", 4 },
+		{ "beta10", 6 },
+		{ "Omega", 7 },
+		{ "Omeg", 0 },
+		{ "Omegas", 0 },
+		{ "", 0 },
+		{ "Omega@", 0 },
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(fList->FindIndexByName(VString(c.fName)), c.fIndex) << c.fName;
@@ -127,7 +136,7 @@ TEST_F(MethodListTest, RenamesKeepThirtyOneCharactersAndRefuseLostCharacters)
 	EXPECT_EQ(fList->FindIndexByName(VString(forty.substr(0, 31).c_str())), 1);
 
 	VString lossy;
-	lossy.FromUTF8("Name\xE2\x82\xAC\xE4\xB8\xAD");	// a character Mac Roman lacks
+	lossy.FromUTF8("Name\xE2\x82\xAC\xE4\xB8\xAD"); // a character Mac Roman lacks
 	EXPECT_EQ(fList->RenameMethod(5, lossy), 0);
 	EXPECT_EQ(NameOf(5), forty.substr(0, 31)) << "never stored with '?'";
 	EXPECT_EQ(fList->RenameMethod(6, VString("Other")), 0) << "no such id";
@@ -236,7 +245,7 @@ TEST_F(MethodListTest, ListOfAReadOnlyStructureRefusesChanges)
 	EXPECT_EQ(list->GetCodeIdByName(VString("Kept")), 1);
 }
 
-}	// namespace
+} // namespace
 
 // Calls remember what a name found while the process-wide stamp stays: every change of the
 // list, made here or read back from another writer, must move it.
@@ -280,7 +289,7 @@ std::string StoredNames(VQzDatabase* inDatabase, CPseudoResContainer* inStore)
 	return names;
 }
 
-}	// namespace
+} // namespace
 
 // A batch saves the list once, at its outermost end, holding the list's design lock: a writer
 // of the same database is refused meanwhile, and one of another database (another process)
@@ -360,8 +369,16 @@ TEST_F(MethodListTest, OtherSpellingsFindTheFirstEntryTheCollatorCallsEqual)
 		sLONG fIndex;
 	};
 	const Case common[] = {
-		{ "EMILE", 1 }, { "Emile", 1 }, { "emile", 2 }, { "e\xCC\x81mile", 1 }, { "zeta", 3 }, { "ZÉTA", 3 },
-		{ "beta_2", 4 }, { "beta2", 0 }, { "zetas", 0 }, { "", 0 },
+		{ "EMILE", 1 },
+		{ "Emile", 1 },
+		{ "emile", 2 },
+		{ "e\xCC\x81mile", 1 },
+		{ "zeta", 3 },
+		{ "ZÉTA", 3 },
+		{ "beta_2", 4 },
+		{ "beta2", 0 },
+		{ "zetas", 0 },
+		{ "", 0 },
 	};
 	for (const Case& c : common)
 		EXPECT_EQ(fList->FindIndexByName(VString(c.fName)), c.fIndex) << c.fName;

@@ -17,7 +17,9 @@ using qztest::RunCommand;
 
 class MethodToolsTest : public ::testing::Test {
 protected:
-	MethodToolsTest() : fFolder("qz-methods") {}
+	MethodToolsTest()
+		: fFolder("qz-methods")
+	{}
 
 	void SetUp() override { ASSERT_EQ(App("new").fStatus, 0); }
 
@@ -100,4 +102,4 @@ TEST_F(MethodToolsTest, PutGetListAndRemoveAcrossRuns)
 	EXPECT_EQ(App("method list").fOutput, "Second\t2\n");
 }
 
-}	// namespace
+} // namespace

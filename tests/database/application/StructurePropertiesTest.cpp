@@ -62,21 +62,21 @@ TEST_F(StructurePropertiesTest, WhichCodeTheStructureCarries)
 		{ "nothing stored: source only", [](VValueBag&) {}, 0, 0, false, false },
 		{ "no source, no compiled stamp", [](VValueBag& b) { b.SetBool("source_code_available", false); }, 1, 1, false, false },
 		{ "both, last opened compiled",
-		  [](VValueBag& b) {
-			  b.SetBool("source_code_available", true);
-			  b.SetLong("source_code_stamp", 12);
-			  b.SetLong("intel_code_stamp", 12);
-			  b.SetLong("last_opening_mode", 1);
-		  },
-		  2, 1, true, false },
+			[](VValueBag& b) {
+				b.SetBool("source_code_available", true);
+				b.SetLong("source_code_stamp", 12);
+				b.SetLong("intel_code_stamp", 12);
+				b.SetLong("last_opening_mode", 1);
+			},
+			2, 1, true, false },
 		{ "compiled code older than the source",
-		  [](VValueBag& b) {
-			  b.SetLong("source_code_stamp", 13);
-			  b.SetLong("intel_code_stamp", 12);
-			  b.SetLong("intel64_code_stamp", 13);
-			  b.SetLong("last_opening_mode", 1);
-		  },
-		  0, 0, false, true },
+			[](VValueBag& b) {
+				b.SetLong("source_code_stamp", 13);
+				b.SetLong("intel_code_stamp", 12);
+				b.SetLong("intel64_code_stamp", 13);
+				b.SetLong("last_opening_mode", 1);
+			},
+			0, 0, false, true },
 		{ "both stamps 0", [](VValueBag& b) { b.SetLong("source_code_stamp", 0); b.SetLong("intel_code_stamp", 0); }, 0, 0, false, false },
 	};
 	for (const Case& c : cases) {
@@ -151,4 +151,4 @@ TEST(StructurePropertiesWithoutEngine, ReadTheDefaultsAndWriteNothing)
 	EXPECT_EQ(database.GetCodeAvailability(nullptr), 0);
 }
 
-}	// namespace
+} // namespace

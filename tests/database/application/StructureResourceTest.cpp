@@ -66,8 +66,8 @@ TEST_F(StructureResourceTest, LoadsSignedResourcesOfAWholeHeader)
 	unsigned94[0] = 0;
 	struct Case {
 		const char* fWhat;
-		std::vector<uBYTE> fCurrent;	// empty: absent
-		std::vector<uBYTE> fPrevious;	// empty: absent
+		std::vector<uBYTE> fCurrent; // empty: absent
+		std::vector<uBYTE> fPrevious; // empty: absent
 		bool fLoads;
 		std::string fAlert;
 	} cases[] = {
@@ -77,7 +77,7 @@ TEST_F(StructureResourceTest, LoadsSignedResourcesOfAWholeHeader)
 		{ "absent", {}, {}, false, noPrevious },
 		{ "both damaged", StructureBytes(0, 24, 93), StructureBytes(0, 24, 50), false, bothDamaged },
 		{ "headless: the repair is refused", StructureBytes(0, 24, 93), StructureBytes(0, 24), false,
-		  "PRQz resource damaged! Do you want to use its previous version? (answered no)" },
+			"PRQz resource damaged! Do you want to use its previous version? (answered no)" },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fWhat);
@@ -174,7 +174,7 @@ TEST_F(StructureResourceTest, DotSyntaxFollowsTheSettingOrTheFormatVersion)
 {
 	struct Case {
 		sLONG fVersion;
-		int fSetting;	// -1 absent
+		int fSetting; // -1 absent
 		bool fAccepts;
 	} cases[] = { { 22, -1, false }, { 23, -1, true }, { 24, 0, false }, { 20, 1, true } };
 	for (const Case& c : cases) {
@@ -206,7 +206,7 @@ TEST_F(StructureResourceTest, CacheSizeCheckUsesWholeSizes)
 		bool fAdaptive;
 		sLONG fSetting;
 		uLONG8 fAvailable;
-		int fOutcome;	// 0 refused by the alert, 1 accepted, 2 the dialogue asked (and refused)
+		int fOutcome; // 0 refused by the alert, 1 accepted, 2 the dialogue asked (and refused)
 	} cases[] = {
 		{ "enough", true, 100, 100 * kMiB, 1 },
 		{ "less than 1% short", false, 200, 200 * kMiB - kMiB, 1 },
@@ -249,10 +249,18 @@ TEST(DesignFileNames, AreOneSafeStepOfAPath)
 		const char* fName;
 		const char* fSafe;
 	} cases[] = {
-		{ "Invoices", "Invoices" }, { "a/b\\c", "a%2Fb%5Cc" }, { "..", "%2E." }, { "../up", "%2E.%2Fup" }, { ".hidden", "%2Ehidden" },
-		{ "x:*?\"<>|%", "x%3A%2A%3F%22%3C%3E%7C%25" }, { "tab\there", "tab%09here" }, { "v1.2", "v1.2" }, { "a..b", "a..b" },
+		{ "Invoices", "Invoices" },
+		{ "a/b\\c", "a%2Fb%5Cc" },
+		{ "..", "%2E." },
+		{ "../up", "%2E.%2Fup" },
+		{ ".hidden", "%2Ehidden" },
+		{ "x:*?\"<>|%", "x%3A%2A%3F%22%3C%3E%7C%25" },
+		{ "tab\there", "tab%09here" },
+		{ "v1.2", "v1.2" },
+		{ "a..b", "a..b" },
 		// Names that differ stay different.
-		{ "a_b", "a_b" }, { "a%2Fb", "a%252Fb" },
+		{ "a_b", "a_b" },
+		{ "a%2Fb", "a%252Fb" },
 	};
 	for (const Case& c : cases) {
 		VString name(c.fName);
@@ -261,4 +269,4 @@ TEST(DesignFileNames, AreOneSafeStepOfAPath)
 	}
 }
 
-}	// namespace
+} // namespace

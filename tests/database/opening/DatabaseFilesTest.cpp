@@ -48,7 +48,7 @@ TEST(DatabasePackage, TheStructureIsFoundInLookupOrder)
 	struct Case {
 		const char* fWhat;
 		std::vector<const char*> fFiles;
-		const char* fExpected;	// "" for none
+		const char* fExpected; // "" for none
 	};
 	const Case cases[] = {
 		{ "the named interpreted structure first", { "Other.QzB", "Shop.QzB", "Shop.QzC" }, "Shop.QzB" },
@@ -87,7 +87,7 @@ TEST(StructureInfo, TheKindComesFromTheHeaderAndTheDataPathIsResolved)
 	VFilePath bundle = FolderOf(temp.GetPath());
 	struct Case {
 		const char* fWhat;
-		std::vector<std::pair<const char*, std::string>> fHeader;	// attribute, value ("" no bag)
+		std::vector<std::pair<const char*, std::string>> fHeader; // attribute, value ("" no bag)
 		EStructureCodeKind fKind;
 		sLONG fLastOpeningMode;
 	};
@@ -145,7 +145,7 @@ TEST(StructureInfo, StoredDataPathsStayInsideTheirFolder)
 	VFilePath bundle(VString("/apps/Shop.qzbase/"));
 	struct Case {
 		const char* fStored;
-		const char* fExpected;	// "" refused or none
+		const char* fExpected; // "" refused or none
 	};
 	const Case cases[] = {
 		{ ":Data:Shop.QzD", "/apps/Shop.qzbase/Data/Shop.QzD" },
@@ -244,4 +244,4 @@ TEST(DatabaseShortcutFile, NamesItsFilesAsURLsAndKeepsOtherAttributes)
 	EXPECT_FALSE(shortcut.Read(FileOf(file))) << "another root element";
 }
 
-}	// namespace
+} // namespace

@@ -155,12 +155,12 @@ protected:
 	std::unique_ptr<VQzDatabase_application_impl> fOpened;
 };
 
-}	// namespace
+} // namespace
 
 TEST(OrphanNames, AreUniqueAmongTheNamesTakenAndNeverLongerThan31)
 {
 	const std::string base = "___Orphan___Trigger";
-	const std::string longBase = "___Orphan___" + std::string(30, 'F');	// 42 characters
+	const std::string longBase = "___Orphan___" + std::string(30, 'F'); // 42 characters
 	const std::string cut = longBase.substr(0, 31);
 	struct Case {
 		const char* fWhat;
@@ -189,8 +189,8 @@ TEST(OrphanNames, AreUniqueAmongTheNamesTakenAndNeverLongerThan31)
 TEST(AllowDenyTable, KeepsOrderSkipsIncompleteEntriesAndRefusesOverlongAddresses)
 {
 	struct Entry {
-		const char* fAddress;	// null: no attribute
-		int fAllow;	// -1: no attribute
+		const char* fAddress; // null: no attribute
+		int fAllow; // -1: no attribute
 	};
 	struct Case {
 		const char* fWhat;
@@ -330,7 +330,8 @@ TEST_F(OpenSequence, VersionRangeOfTheStructureDecidesWhetherItOpens)
 		fs::remove(Path("App.rsr"));
 		MakeResourceFile("App.rsr", { { MakeOsType("VEQz"), 128, "range", c.fRange } });
 		fAlerts.clear();
-		EXPECT_EQ(StartUp("App.QzB", "App.QzD"), c.fOpens) << c.fWhat << "\n" << PendingErrors();
+		EXPECT_EQ(StartUp("App.QzB", "App.QzD"), c.fOpens) << c.fWhat << "\n"
+														   << PendingErrors();
 		EXPECT_EQ(SawAlert("400/10"), !c.fOpens) << c.fWhat;
 		fOpened.reset();
 		VErrorTaskContext::GetCurrent()->GetContext()->Flush();
@@ -498,7 +499,7 @@ public:
 	std::vector<std::unique_ptr<VQzDatabase_component>> fLoaded;
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(OpenSequence, ComponentsLoadOnceByNameAndOnlyInTheFormatsTheyMayHave)
 {
@@ -510,9 +511,9 @@ TEST_F(OpenSequence, ComponentsLoadOnceByNameAndOnlyInTheFormatsTheyMayHave)
 	MakeApplication("user/X.QzB", "", kComponent);
 	struct Case {
 		const char* fWhat;
-		std::vector<sLONG> fKinds;	// folder kinds loaded, in order
+		std::vector<sLONG> fKinds; // folder kinds loaded, in order
 		std::vector<std::string> fLoaded;
-		const char* fError;	// in the errors pushed, "" none
+		const char* fError; // in the errors pushed, "" none
 	};
 	const Case cases[] = {
 		// The file and the package folder of one folder kind share a name: error 11.
@@ -588,7 +589,7 @@ TEST_F(OpenSequence, TheSettingsAreAppliedAtTheEndAndAtEveryChange)
 	EXPECT_EQ(VQzPreferences::Get().GetDatabase(), nullptr);
 }
 
-}	// namespace
+} // namespace
 
 namespace {
 
@@ -621,7 +622,7 @@ bool NoteSays(const VQzDatabase_application_impl& inDatabase, const char* inText
 	return std::any_of(notes.begin(), notes.end(), [inText](const std::string& inNote) { return inNote.find(inText) != std::string::npos; });
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(OpenSequence, FormListsAreMadeOnceAndNamedByTheStructureResource)
 {
@@ -689,7 +690,10 @@ TEST_F(OpenSequence, FormsOfDeletedTablesJoinTheProjectFormsUnderOrphanNames)
 		names.emplace_back(moved.fName.ToUTF8(), moved.fID);
 	// Long names are cut before the counter is added: the cut names stay distinct.
 	const std::vector<std::pair<std::string, sLONG>> expected = {
-		{ "___Orphan___F", 31 }, { "___Orphan___ABCDEFGHIJKLMNOPQRS", 33 }, { "___Orphan___F_1", 32 }, { "___Orphan___ABCDEFGHIJKLMNOPQ_1", 34 },
+		{ "___Orphan___F", 31 },
+		{ "___Orphan___ABCDEFGHIJKLMNOPQRS", 33 },
+		{ "___Orphan___F_1", 32 },
+		{ "___Orphan___ABCDEFGHIJKLMNOPQ_1", 34 },
 	};
 	EXPECT_EQ(names, expected);
 	const std::vector<uBYTE>& resource = fOpened->GetStructureResource();

@@ -99,4 +99,4 @@ protected:
 	QuestionAnswerer fPreviousAnswerer;
 };
 
-}	// namespace opentest
+} // namespace opentest

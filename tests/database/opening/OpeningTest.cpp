@@ -58,7 +58,7 @@ std::string ResourceTable(const std::string& inStructure)
 	return "t" + Trimmed(qztest::RunSQLite3(inStructure, "SELECT number FROM qz_tables WHERE name = 'Resources'"));
 }
 
-}	// namespace
+} // namespace
 
 class DataFileOpening : public OpeningFixture {};
 
@@ -177,7 +177,7 @@ TEST_F(DataFileOpening, DefaultDataFileOpensReadOnly)
 	MakeApplication("App.QzB", "");
 	fs::create_directories(Path("Default Data"));
 	ASSERT_EQ(Open(Parameters("App.QzB", "Default Data/Default.QzD").Get()), kOpenStatusOpened);
-	EXPECT_TRUE(fDatabase->IsDataWritable());	// made writable, opened read-only afterwards
+	EXPECT_TRUE(fDatabase->IsDataWritable()); // made writable, opened read-only afterwards
 	Close();
 	EXPECT_EQ(Open(Parameters("App.QzB", "Default Data/Default.QzD").Get()), kOpenStatusOpened);
 	EXPECT_FALSE(fDatabase->IsDataWritable());
@@ -497,7 +497,7 @@ TEST(OpeningPaths, JournalAndStoredDataPathsStayInTheirFolders)
 TEST(HostApplication, NamesAndDelay)
 {
 	struct Case {
-		const char* fStructure;	// null: remote "Shop"
+		const char* fStructure; // null: remote "Shop"
 		const char* fName;
 		const char* fStripped;
 	};
@@ -507,7 +507,7 @@ TEST(HostApplication, NamesAndDelay)
 		{ "/tmp/x/App.QzC", "App.QzC", "App" },
 		{ "/tmp/x/App.QzD", "App.QzD", "App.QzD" },
 		{ "/tmp/.qzbase/App.QzB", "App.QzB", "App" },
-		{ "/tmp/Shop.QZBASE/Shop.QzB", "Shop.QzB", "Shop" },	// endings match exactly, as file names do
+		{ "/tmp/Shop.QZBASE/Shop.QzB", "Shop.QzB", "Shop" }, // endings match exactly, as file names do
 		{ nullptr, "Shop", "Shop" },
 	};
 	for (const Case& c : cases) {
@@ -573,7 +573,7 @@ class SettingsLevelsTest : public OpeningFixture {};
 TEST_F(SettingsLevelsTest, CacheSizes)
 {
 	struct Case {
-		const char* fCache;	// attributes of "com.qz/database/cache"
+		const char* fCache; // attributes of "com.qz/database/cache"
 		uLONG8 fPhysical;
 		uLONG8 fBytes;
 	};
@@ -639,7 +639,7 @@ public:
 	PreferencesProcess() { SetProductFolderName(VString("qz")); }
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(SettingsLevelsTest, OldPreferencesAreCopiedOnce)
 {

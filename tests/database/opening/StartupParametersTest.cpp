@@ -25,7 +25,7 @@ std::string PathOf(const VFile* inFile)
 	return inFile ? inFile->GetPath().GetNativePath() : std::string();
 }
 
-}	// namespace
+} // namespace
 
 TEST(StartupParameters, NewObjectSavesNothingAndEmptyBagGivesNewValues)
 {
@@ -68,7 +68,7 @@ TEST(StartupParameters, LocalRoundTripThroughTheBag)
 	parameters->SetUseJournalFile(kJournalNo);
 	VValueBag bag;
 	parameters->SaveToBag(bag);
-	EXPECT_FALSE(bag.AttributeExists("data_opening_mode"));	// 1 is not written
+	EXPECT_FALSE(bag.AttributeExists("data_opening_mode")); // 1 is not written
 
 	auto loaded = NewParameters();
 	loaded->LoadFromBag(bag);
@@ -93,7 +93,7 @@ TEST(StartupParameters, LocalRoundTripThroughTheBag)
 TEST(StartupParameters, JournalChoiceLoadsInThreeStatesAndOnlyNoIsWritten)
 {
 	struct Case {
-		int fStored;	// -1 absent, else the boolean
+		int fStored; // -1 absent, else the boolean
 		sLONG fLoaded;
 		bool fWrittenBack;
 	};
@@ -200,7 +200,7 @@ TEST(StartupParameters, CopyForReopen)
 	EXPECT_TRUE(remoteCopy->IsRemote());
 	EXPECT_FALSE(remoteCopy->HasStructureFile());
 	ASSERT_NE(remoteCopy->GetServerAddress(), nullptr);
-	EXPECT_NE(remoteCopy->GetServerAddress(), remote->GetServerAddress());	// duplicated, not shared
+	EXPECT_NE(remoteCopy->GetServerAddress(), remote->GetServerAddress()); // duplicated, not shared
 	EXPECT_EQ(remoteCopy->GetServerAddress()->GetPort(), 19813);
 	EXPECT_EQ(remoteCopy->GetCacheFolderName().ToUTF8(), "c");
 	EXPECT_TRUE(remote->ClearLocalFiles());
@@ -212,7 +212,7 @@ TEST(StartupParameters, FileURLs)
 {
 	struct Case {
 		const char* fURL;
-		const char* fPath;	// null: no file
+		const char* fPath; // null: no file
 	};
 	const Case cases[] = {
 		{ "file:///tmp/App.QzB", "/tmp/App.QzB" },

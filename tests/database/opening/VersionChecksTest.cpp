@@ -93,7 +93,7 @@ TEST_F(VersionChecks, StructureVersions)
 		sLONG fMode;
 		bool fInteractive, fAnswer;
 		bool fOpens;
-		const char* fAlert;	// "" for none
+		const char* fAlert; // "" for none
 		sLONG fModeAfter;
 		size_t fQuestions;
 	} cases[] = {
@@ -143,8 +143,8 @@ TEST_F(VersionChecks, DataVersions)
 {
 	struct Case {
 		const char* fWhat;
-		uLONG8 fVersion;	// 0: the header cannot be read
-		sLONG fRule;	// the structure's "open_data_one_version_more_recent_mode"; -1 absent
+		uLONG8 fVersion; // 0: the header cannot be read
+		sLONG fRule; // the structure's "open_data_one_version_more_recent_mode"; -1 absent
 		sLONG fMode;
 		bool fInteractive, fAnswer;
 		bool fOpens;
@@ -231,4 +231,4 @@ TEST_F(VersionChecks, ARemoteOpeningIsRefusedNamingTheServerDatabase)
 	EXPECT_EQ(name.ToUTF8(), "Shop");
 }
 
-}	// namespace
+} // namespace

@@ -33,7 +33,7 @@ std::string ReadBytes(const std::string& inPath)
 	return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-}	// namespace
+} // namespace
 
 TEST(BlobCommands, NumbersAtOffsets)
 {
@@ -45,7 +45,7 @@ TEST(BlobCommands, NumbersAtOffsets)
 		{ "a read past the end raises 53 and keeps the offset", "blob_size_set($b;6)\n$o:=4\n$l:=blob_read_long($b;0;$o)", { "<>err=53", "$o=4" } },
 		{ "FF FE big-endian is -2", "blob_size_set($b;2;255)\nblob_write_integer(-2;$b;1;*)\n$o:=2\n$i:=blob_read_integer($b;1;$o)", { "$i=-2", "$o=4" } },
 		{ "reals in three formats read back", "blob_write_real(1.5;$b;1;*)\nblob_write_real(-2.25;$b;2;*)\nblob_write_real(3;$b;0;*)\n$o:=0\n$x:=blob_read_real($b;1;$o)\n$y:=blob_read_real($b;2;$o)\n$z:=blob_read_real($b;0;$o)",
-		  { "$x=1.5", "$y=-2.25", "$z=3", "$o=26", "$b=blob(26):3fffc000000000000000c0020000000000000000000000000840" } },
+			{ "$x=1.5", "$y=-2.25", "$z=3", "$o=26", "$b=blob(26):3fffc000000000000000c0020000000000000000000000000840" } },
 		{ "an offset near the 32-bit limit raises 53 instead of wrapping", "$o:=2147483646\nblob_write_long(1;$b;0;$o)", { "<>err=53", "$o=2147483646", "$b=blob(0):" } },
 		{ "a BLOB parameter of another kind raises 54 for reading", "$x:=3\n$n:=blob_read_long($x)", { "<>err=54" } },
 	});
@@ -157,7 +157,7 @@ TEST(BlobCommands, VariableImagesAndLists)
 	RunCases({
 		{ "an image without offset replaces the BLOB", "blob_size_set($b;100)\nblob_write_variable(7;$b)\n$n:=blob_size_get($b)\nblob_read_variable($b;$v)", { "$v=7", "OK=1" }, { "$n=100" } },
 		{ "images of many kinds read back", "$r:=2.5\n$t:=\"héllo\"\n$d:=!2024-02-29!\nblob_write_variable($r;$b;*)\nblob_write_variable($t;$b;*)\nblob_write_variable($d;$b;*)\n$v:=(1=1)\nblob_write_variable($v;$b;*)\n$o:=0\nblob_read_variable($b;$r2;$o)\nblob_read_variable($b;$t2;$o)\nblob_read_variable($b;$d2;$o)\nblob_read_variable($b;$f;$o)\n$end:=($o=blob_size_get($b))",
-		  { "$r2=2.5", "$t2=héllo", "$d2=2024-02-29", "$f=True", "$end=True" } },
+			{ "$r2=2.5", "$t2=héllo", "$d2=2024-02-29", "$f=True", "$end=True" } },
 		{ "the image starts with its tag", "blob_write_variable(1;$b)\n$o:=0\n$t:=blob_read_text($b;3;$o;4)", { "$t=RVLB" } },
 		{ "another tag leaves the variable alone", "$v:=5\nblob_write_long(1;$b)\nblob_write_long(2;$b;0;*)\nblob_read_variable($b;$v)", { "$v=5", "OK=0" }, { "<>err=54" } },
 		{ "a cut image leaves the variable alone", "$v:=5\nblob_write_variable(\"a longer text\";$b)\nblob_size_set($b;10)\nblob_read_variable($b;$v)", { "$v=5", "OK=0" } },

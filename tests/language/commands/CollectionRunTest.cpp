@@ -75,7 +75,7 @@ void RunCases(const std::vector<Case>& inCases)
 
 class CollectionFixture : public ::testing::TestWithParam<std::string> {};
 
-}	// namespace
+} // namespace
 
 TEST_P(CollectionFixture, PrintsTheExpectedVariables)
 {
@@ -134,8 +134,8 @@ TEST(CollectionMembers, Orderings)
 		{ "1 descending, 0 and 2 ascending", "$c:=collection_create(3;1;2)\n$d:=$c.orderBy(1)\n$a:=$c.orderBy(0)\n$b:=$c.orderBy(2)", { "$d=[3,2,1]", "$a=[1,2,3]", "$b=[1,2,3]" } },
 		{ "texts with accents significant", "$c:=collection_create(\"b\";\"é\";\"a\";\"e\")\n$o:=$c.orderBy()", { "$o=[\"a\",\"b\",\"e\",\"é\"]" } },
 		{ "\"a desc, b\": two criteria",
-		  "$c:=collection_create(object_create(\"a\";1;\"b\";2);object_create(\"a\";2;\"b\";9);object_create(\"a\";1;\"b\";1))\n$o:=$c.orderBy(\"a desc, b\")\n$t:=$o.extract(\"b\")\n$u:=$c.orderBy(\"a asc\").extract(\"b\")",
-		  { "$t=[9,1,2]", "$u=[2,1,9]" } },
+			"$c:=collection_create(object_create(\"a\";1;\"b\";2);object_create(\"a\";2;\"b\";9);object_create(\"a\";1;\"b\";1))\n$o:=$c.orderBy(\"a desc, b\")\n$t:=$o.extract(\"b\")\n$u:=$c.orderBy(\"a asc\").extract(\"b\")",
+			{ "$t=[9,1,2]", "$u=[2,1,9]" } },
 		{ "a collection of criteria", "$c:=collection_create(object_create(\"a\";1);object_create(\"a\";3);object_create(\"a\";2))\n$o:=$c.orderBy(collection_create(object_create(\"propertyPath\";\"a\";\"descending\";boolean_true))).extract(\"a\")", { "$o=[3,2,1]" } },
 		{ "criteria without propertyPath order nothing", "$c:=collection_create(2;1;3)\n$o:=$c.orderBy(collection_create(object_create(\"descending\";boolean_true)))", { "$o=[2,1,3]" } },
 		{ "a path orders scalars as undefined, first", "$c:=collection_create(object_create(\"a\";2);7;object_create(\"a\";1))\n$o:=$c.orderBy(\"a\")", { "$o=[7,{\"a\":1},{\"a\":2}]" } },
@@ -174,8 +174,8 @@ TEST(ObjectCommands, JSONText)
 {
 	RunCases({
 		{ "every kind to JSON",
-		  "$t:=json_text_from_value(\"a\\\"b\")\n$n:=json_text_from_value(1.5)\n$b:=json_text_from_value(boolean_true)\n$o:=json_text_from_value(object_create(\"a\";collection_create(1;value_null)))\n$u:=json_text_from_value(value_null)",
-		  { "$t=\"a\\\"b\"", "$n=1.5", "$b=true", "$o={\"a\":[1,null]}", "$u=null" } },
+			"$t:=json_text_from_value(\"a\\\"b\")\n$n:=json_text_from_value(1.5)\n$b:=json_text_from_value(boolean_true)\n$o:=json_text_from_value(object_create(\"a\";collection_create(1;value_null)))\n$u:=json_text_from_value(value_null)",
+			{ "$t=\"a\\\"b\"", "$n=1.5", "$b=true", "$o={\"a\":[1,null]}", "$u=null" } },
 		{ "the star writes the formatted layout", "$o:=json_text_from_value(object_create(\"a\";1);*)", { "$o={", "\t\"a\": 1", "}" } },
 		{ "an array always in brackets", "array_declare_long($a;2)\n$a{2}:=7\n$j:=json_text_from_array($a)\narray_declare_long($e;0)\n$k:=json_text_from_array($e)\n$x:=\"hi\"\n$m:=json_text_from_array($x)", { "$j=[", "\t7", "$k=[]", "$m=[\"hi\"]" } },
 		{ "text to values of each kind", "$v:=json_text_to_value(\"{\\\"a\\\":[1,2]}\")\n$n:=json_text_to_value(\"12\")\n$tn:=value_type_code($n)\n$s:=json_text_to_value(\"\\\"x\\\"\";2)\n$ts:=value_type_code($s)\n$tz:=value_type_code(json_text_to_value(\"null\"))", { "$v={\"a\":[1,2]}", "$tn=1", "$ts=2", "$tz=255" } },
@@ -189,10 +189,10 @@ TEST(ObjectCommands, Classes)
 {
 	RunCases({
 		{ "class names of every kind",
-		  "$s:=value_class_name(\"a\")\n$n:=value_class_name(2)\n$d:=value_class_name(!2020-01-01!)\n$b:=value_class_name(boolean_true)\n$u:=value_class_name($nothing)\n$o:=value_class_name(object_create())\n$c:=value_class_name(collection_create())\narray_declare_long($a;1)\n$a2:=value_class_name($a)\n$h:=value_class_name(?01:00:00?)\n$p:=value_class_name(->$s)\nvariable_declare_object($no)\n$on:=value_class_name($no)",
-		  { "$s=String", "$n=Number", "$d=Date", "$b=Boolean", "$u=None", "$o=Object", "$c=Collection", "$a2=Array", "$h=Time", "$p=Pointer", "$on=Object" } },
+			"$s:=value_class_name(\"a\")\n$n:=value_class_name(2)\n$d:=value_class_name(!2020-01-01!)\n$b:=value_class_name(boolean_true)\n$u:=value_class_name($nothing)\n$o:=value_class_name(object_create())\n$c:=value_class_name(collection_create())\narray_declare_long($a;1)\n$a2:=value_class_name($a)\n$h:=value_class_name(?01:00:00?)\n$p:=value_class_name(->$s)\nvariable_declare_object($no)\n$on:=value_class_name($no)",
+			{ "$s=String", "$n=Number", "$d=Date", "$b=Boolean", "$u=None", "$o=Object", "$c=Collection", "$a2=Array", "$h=Time", "$p=Pointer", "$on=Object" } },
 		{ "of a class, exactly", "$r:=1.5\n$y:=value_is_of_class($r;\"Number\")\n$n:=value_is_of_class($r;\"Integer\")\n$l:=value_is_of_class($r;\"number\")\n$c:=value_is_of_class(collection_create();\"Collection\")\n$o:=value_is_of_class(object_create();\"Object\")",
-		  { "$y=True", "$n=False", "$l=False", "$c=True", "$o=True" } },
+			{ "$y=True", "$n=False", "$l=False", "$c=True", "$o=True" } },
 	});
 }
 
@@ -229,7 +229,7 @@ TEST(ObjectCommands, SharedObjects)
 		{ "object notation cannot put a plain object in a shared one", "$s:=shared_object_create()\nUse ($s)\n$s.o:=object_create()\nEnd use", { "<>err=-10722", "$s={}" } },
 		{ "a plain object cannot go into a shared one", "$s:=shared_object_create()\nUse ($s)\nobject_properties_set($s;\"o\";object_create())\nEnd use", { "<>err=-10722", "$s={}" } },
 		{ "a shared object joins the group it is put in", "$s:=shared_object_create()\n$t:=shared_object_create(\"x\";1)\n$before:=Get Shared ID($t)\nUse ($s)\nobject_properties_set($s;\"t\";$t)\nEnd use\n$after:=Get Shared ID($t)\n$group:=Get Shared ID($s)\n$same:=($after=$group)\n$fresh:=($before<0)",
-		  { "$same=True", "$fresh=True" } },
+			{ "$same=True", "$fresh=True" } },
 		{ "storage identifiers", "$p:=Get Shared ID(object_create())\n$r:=Get Shared ID(shared_storage_get)\n$root:=($r<0)", { "$p=0", "$root=True" } },
 		{ "a shared object kept in the storage has an id of its own", "$st:=shared_storage_get\n$t:=shared_object_create()\nUse ($st)\nobject_properties_set($st;\"t\";$t)\nEnd use\n$i:=Get Shared ID($t)\n$positive:=($i>0)", { "$positive=True" } },
 		{ "Use of a plain object raises -10722", "$o:=object_create()\nUse ($o)", { "<>err=-10722" } },
@@ -241,8 +241,8 @@ TEST(ObjectCommands, CollectionsAndArrays)
 	RunCases({
 		{ "fill from one array replaces the elements", "$c:=collection_create(1;2;3;4;5;6;7;8;9;10)\narray_declare_long($a;3)\n$a{1}:=7\ncollection_fill_from_arrays($c;$a)", { "$c=[7,0,0]" } },
 		{ "fill objects from arrays of two lengths",
-		  "$c:=collection_create()\narray_declare_text($n;3)\n$n{1}:=\"x\"\narray_declare_long($g;2)\n$g{1}:=5\ncollection_fill_from_arrays($c;$n;\"N\";$g;\"p.A\")",
-		  { "$c=[{\"N\":\"x\",\"p\":{\"A\":5}},{\"N\":\"\",\"p\":{\"A\":0}},{\"N\":\"\",\"p\":{\"A\":0}}]" } },
+			"$c:=collection_create()\narray_declare_text($n;3)\n$n{1}:=\"x\"\narray_declare_long($g;2)\n$g{1}:=5\ncollection_fill_from_arrays($c;$n;\"N\";$g;\"p.A\")",
+			{ "$c=[{\"N\":\"x\",\"p\":{\"A\":5}},{\"N\":\"\",\"p\":{\"A\":0}},{\"N\":\"\",\"p\":{\"A\":0}}]" } },
 		{ "a first path * leaves scalars alone", "$c:=collection_create(1;object_create())\narray_declare_long($a;2)\n$a{2}:=3\ncollection_fill_from_arrays($c;$a;\"*\";$a;\"v\")", { "$c=[1,{\"*\":3,\"v\":3}]" } },
 		{ "copy to arrays by path", "$c:=collection_create(object_create(\"a\";1;\"t\";90500);object_create(\"t\";1000);3)\narray_declare_long($a;0)\narray_declare_time($h;0)\ncollection_copy_to_arrays($c;$a;\"a\";$h;\"t\")", { "$a=[1;0;0]", "$h=[00:01:30;00:00:01;00:00:00]" } },
 		{ "copy of an empty collection empties the arrays", "array_declare_long($a;3)\ncollection_copy_to_arrays(collection_create();$a)", { "$a=[]" } },
@@ -256,10 +256,10 @@ TEST(ObjectCommands, TreeFlatten)
 					   "$r:=object_create(\"value\";\"R\";\"meta\";object_create(\"k\";1);\"groups\";collection_create($a;object_create(\"value\";\"B\");5))\n";
 	RunCases({
 		{ "post-order by default", (std::string(tree) + "$f:=object_tree_flatten($r)\n$v:=$f.extract(\"groups\")\n$k:=$f.extract(\"kids\")\n$l:=$f.extract(\"level\")").c_str(),
-		  { "$v=[\"A\",\"B\"]", "$k=[\"A1\",\"A2\"]", "$l=[2,2,1,1,0]" } },
+			{ "$v=[\"A\",\"B\"]", "$k=[\"A1\",\"A2\"]", "$l=[2,2,1,1,0]" } },
 		{ "pre-order in reverse order", (std::string(tree) + "$f:=object_tree_flatten($r;object_create(\"reverseOrder\";boolean_true))\n$l:=$f.extract(\"level\")").c_str(), { "$l=[0,1,2,2,1]" } },
 		{ "group values of the nodes above", (std::string(tree) + "$f:=object_tree_flatten($r;object_create(\"duplicateGroupValues\";boolean_true;\"skipLevel\";boolean_true))\n$first:=$f[0]\n$root:=$f[4]").c_str(),
-		  { "$first={\"groups\":\"A\",\"kids\":\"A1\"}", "$root={\"meta\":{\"k\":1}}" } },
+			{ "$first={\"groups\":\"A\",\"kids\":\"A1\"}", "$root={\"meta\":{\"k\":1}}" } },
 		{ "a tree deeper than JSON allows is cut there", "$n:=object_create(\"value\";0)\nFor ($i;1;300)\n$n:=object_create(\"value\";$i;\"kids\";collection_create($n))\nEnd for\n$f:=object_tree_flatten($n)\n$c:=$f.length\n$deep:=$f[0].level", { "$c=257", "$deep=256" } },
 		{ "a root without children", "$f:=object_tree_flatten(object_create(\"value\";1;\"o\";object_create()))", { "$f=[{\"o\":{},\"level\":0}]" } },
 	});

@@ -47,7 +47,7 @@ protected:
 	}
 };
 
-}	// namespace
+} // namespace
 
 // The sort table holds the first array and 127 companions: one more raises 52, and nothing
 // is sorted nor written, the arrays before it included.
@@ -110,7 +110,7 @@ public:
 	int32_t fError = 0;
 };
 
-}	// namespace
+} // namespace
 
 // Fields reach the database layer's aggregates; without them a field raises 48.
 TEST_F(CommandBodyTest, FieldAggregatesGoThroughTheInstalledSeam)
@@ -150,7 +150,7 @@ LanguageValue& StarMarker()
 	return sCell;
 }
 
-}	// namespace
+} // namespace
 
 // Date texts become dates only when the process's date mode is 2.
 TEST_F(CommandBodyTest, JSONTextToValueReadsDatesByTheDateMode)

@@ -37,7 +37,7 @@ void RunCases(const std::vector<Case>& inCases)
 
 class CommandFixture : public ::testing::TestWithParam<std::string> {};
 
-}	// namespace
+} // namespace
 
 TEST_P(CommandFixture, PrintsTheExpectedVariables)
 {
@@ -54,9 +54,9 @@ TEST(ArrayCommands, Declarations)
 		{ "smaller redeclaration keeps the first elements", "array_declare_long($a;3)\n$a{1}:=7\n$a{2}:=8\narray_declare_long($a;1)", { "$a=[7]" } },
 		{ "another kind re-types and loses the elements", "array_declare_long($a;2)\n$a{1}:=7\narray_declare_text($a;2)\n$t:=value_type_code($a)", { "$a=[;]", "$t=18" } },
 		{ "every declaration makes its kind",
-		  "array_declare_real($r;1)\narray_declare_integer($i;1)\narray_declare_boolean($b;1)\narray_declare_date($d;1)\narray_declare_picture($p;1)\narray_declare_pointer($q;1)\narray_declare_object($o;1)\narray_declare_blob($x;1)\narray_declare_time($h;1)\narray_declare_fixed_string(10;$s;2)\n"
-		  "$tr:=value_type_code($r)\n$ti:=value_type_code($i)\n$tb:=value_type_code($b)\n$td:=value_type_code($d)\n$tp:=value_type_code($p)\n$tq:=value_type_code($q)\n$to:=value_type_code($o)\n$tx:=value_type_code($x)\n$th:=value_type_code($h)\n$ts:=value_type_code($s)",
-		  { "$tr=14", "$ti=15", "$tb=22", "$td=17", "$tp=19", "$tq=20", "$to=39", "$tx=31", "$th=32", "$ts=18" } },
+			"array_declare_real($r;1)\narray_declare_integer($i;1)\narray_declare_boolean($b;1)\narray_declare_date($d;1)\narray_declare_picture($p;1)\narray_declare_pointer($q;1)\narray_declare_object($o;1)\narray_declare_blob($x;1)\narray_declare_time($h;1)\narray_declare_fixed_string(10;$s;2)\n"
+			"$tr:=value_type_code($r)\n$ti:=value_type_code($i)\n$tb:=value_type_code($b)\n$td:=value_type_code($d)\n$tp:=value_type_code($p)\n$tq:=value_type_code($q)\n$to:=value_type_code($o)\n$tx:=value_type_code($x)\n$th:=value_type_code($h)\n$ts:=value_type_code($s)",
+			{ "$tr=14", "$ti=15", "$tb=22", "$td=17", "$tp=19", "$tq=20", "$to=39", "$tx=31", "$th=32", "$ts=18" } },
 		{ "a second size makes rows of that many elements", "array_declare_long($m;2;3)\n$m{2}{3}:=5\n$rows:=array_size($m)\n$cols:=array_size($m{2})\n$v:=$m{2}{3}", { "$rows=2", "$cols=3", "$v=5" } },
 		{ "a negative size is refused", "array_declare_long($a;-1)", { "<>err=59" } },
 	});
@@ -124,7 +124,7 @@ TEST(VariableCommands, TypesAndTests)
 {
 	RunCases({
 		{ "type codes", "$t:=\"a\"\n$tt:=value_type_code($t)\n$p:=->$t\n$tp:=value_type_code($p)\narray_declare_pointer($ap;1)\n$tap:=value_type_code($ap)\n$tr:=value_type_code(1.5)\n$tb:=value_type_code(boolean_true)\n$td:=value_type_code(!2020-01-01!)\n$tu:=value_type_code($nothing)",
-		  { "$tt=2", "$tp=23", "$tap=20", "$tr=1", "$tb=6", "$td=4", "$tu=5" } },
+			{ "$tt=2", "$tp=23", "$tap=20", "$tr=1", "$tb=6", "$td=4", "$tu=5" } },
 		{ "a picture variable is type 3", "variable_declare_picture($pic)\n$t:=value_type_code($pic)\n$d:=declared_type_code($pic)", { "$t=3", "$d=3" } },
 		{ "undefined", "$u1:=value_is_undefined($nothing)\n$x:=1\n$u2:=value_is_undefined($x)", { "$u1=True", "$u2=False" } },
 		{ "booleans", "$t:=boolean_true\n$f:=boolean_false\n$n:=boolean_not($t)", { "$t=True", "$f=False", "$n=False" } },
@@ -138,7 +138,7 @@ TEST(VariableCommands, ClearCopyDeclare)
 		{ "clear keeps the kind", "$t:=\"abc\"\nvariable_clear($t)\n$n:=12\nvariable_clear($n)\narray_declare_long($a;3)\nvariable_clear($a)\n$k:=value_type_code($a)", { "$t=", "$n=0", "$a=[]", "$k=16" } },
 		{ "copy", "array_declare_long($a;2)\n$a{2}:=9\nvariable_copy($a;$b)", { "$b=[0;9]" } },
 		{ "declarations give empty values of their kind", "variable_declare_long($l)\nvariable_declare_text($t)\nvariable_declare_real($r)\nvariable_declare_boolean($b)\nvariable_declare_date($d)\nvariable_declare_time($h)\n$kl:=value_type_code($l)\n$kt:=value_type_code($t)\n$kr:=value_type_code($r)\n$kb:=value_type_code($b)\n$kd:=value_type_code($d)\n$kh:=value_type_code($h)",
-		  { "$kl=9", "$kt=2", "$kr=1", "$kb=6", "$kd=4", "$kh=11" } },
+			{ "$kl=9", "$kt=2", "$kr=1", "$kb=6", "$kd=4", "$kh=11" } },
 		{ "fixed strings in Unicode mode are texts", "variable_declare_fixed_string(20;$s)\n$k:=value_type_code($s)", { "$k=2" } },
 	});
 }

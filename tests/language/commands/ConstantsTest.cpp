@@ -81,7 +81,7 @@ std::set<int32_t> PrintedNumbers(const std::string& inOutput, const std::string&
 	return numbers;
 }
 
-}	// namespace
+} // namespace
 
 // Every type code that value_type_code answers for a value the built commands make, in both
 // text modes.
@@ -121,8 +121,7 @@ TEST_F(ShippedConstants, SortCriteriaAndDaysHaveNames)
 	std::string method;
 	for (int32_t criterion = -3; criterion <= 3; ++criterion) {
 		std::string n = std::to_string(criterion + 3);
-		method += "<>err:=0\narray_declare_long($a" + n + ";2)\narray_declare_pointer($p" + n + ";1)\n$p" + n + "{1}:=->$a" + n + "\narray_declare_long($c" + n + ";1)\n$c" + n + "{1}:=" +
-			std::to_string(criterion) + "\narray_sort_multilevel($p" + n + ";$c" + n + ")\nIf (<>err=0)\n$taken" + n + ":=" + std::to_string(criterion) + "\nEnd if\n";
+		method += "<>err:=0\narray_declare_long($a" + n + ";2)\narray_declare_pointer($p" + n + ";1)\n$p" + n + "{1}:=->$a" + n + "\narray_declare_long($c" + n + ";1)\n$c" + n + "{1}:=" + std::to_string(criterion) + "\narray_sort_multilevel($p" + n + ";$c" + n + ")\nIf (<>err=0)\n$taken" + n + ":=" + std::to_string(criterion) + "\nEnd if\n";
 	}
 	for (int32_t day = 0; day < 7; ++day)
 		method += "$day" + std::to_string(day) + ":=date_day_of_week(date_add(!2024-07-14!;0;0;" + std::to_string(day) + "))\n";
@@ -166,7 +165,11 @@ TEST(Constants, MethodsUseTheNames)
 // constants take the names from it.
 class StRegisteredList {
 public:
-	explicit StRegisteredList(VQzConstantList* inList) : fList(inList) { GetConstantsManager()->AddConstantList(fList); }
+	explicit StRegisteredList(VQzConstantList* inList)
+		: fList(inList)
+	{
+		GetConstantsManager()->AddConstantList(fList);
+	}
 	~StRegisteredList() { GetConstantsManager()->RemoveConstantList(fList); }
 	StRegisteredList(const StRegisteredList&) = delete;
 	StRegisteredList& operator=(const StRegisteredList&) = delete;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -44,7 +43,10 @@ const fs::path& DocumentFixtures()
 // A scratch folder to run in, and the method files kept apart from it.
 class Scratch {
 public:
-	Scratch() : fWork("qz-documents"), fMethods("qz-documents-methods") {}
+	Scratch()
+		: fWork("qz-documents")
+		, fMethods("qz-documents-methods")
+	{}
 
 	fs::path Folder() const { return fs::canonical(fWork.GetPath()); }
 
@@ -60,7 +62,8 @@ public:
 	std::string Run(const std::string& inText, const std::string& inEnvironment = "") const
 	{
 		fs::path method = fMethods.GetPath() / "m.qz";
-		std::ofstream(method) << "error_method_set(\"Catch\")\n" << inText << "\n";
+		std::ofstream(method) << "error_method_set(\"Catch\")\n"
+							  << inText << "\n";
 		return RunFile(method, inEnvironment);
 	}
 
@@ -98,7 +101,7 @@ void WriteFile(const fs::path& inPath, const std::string& inBytes)
 
 class DocumentFixture : public ::testing::TestWithParam<std::string> {};
 
-}	// namespace
+} // namespace
 
 TEST_P(DocumentFixture, PrintsTheExpectedVariables)
 {
@@ -204,7 +207,7 @@ TEST(FolderCommands, CopyMoveDelete)
 {
 	RunCases({
 		{ "a copy onto a document needs the star", "document_text_write(\"a.txt\";\"new\")\ndocument_text_write(\"b.txt\";\"old\")\ndocument_copy(\"a.txt\";\"b.txt\")\n$no:=OK\n$t1:=document_text_read(\"b.txt\")\ndocument_copy(\"a.txt\";\"b.txt\";\"\";*)\n$t2:=document_text_read(\"b.txt\")",
-		  { "$no=0", "$t1=old", "$t2=new", "OK=1" } },
+			{ "$no=0", "$t1=old", "$t2=new", "OK=1" } },
 		{ "a copy to a new document", "document_text_write(\"a.txt\";\"x\")\ndocument_copy(\"a.txt\";\"c.txt\")\n$k:=path_kind(\"c.txt\")", { "$k=1", "OK=1" } },
 		{ "a new name with the star", "document_text_write(\"a.txt\";\"x\")\nfolder_create(\"d\")\ndocument_copy(\"a.txt\";\"d\";\"e.txt\";*)\n$k:=path_kind(\"d/e.txt\")", { "$k=1", "OK=1" } },
 		{ "a folder onto a document raises -37", "folder_create(\"f\")\ndocument_text_write(\"a.txt\";\"x\")\ndocument_copy(\"f/\";\"a.txt\")\n$ok:=OK", { "<>err=-37", "$ok=0" } },
@@ -241,8 +244,8 @@ TEST(FolderCommands, Properties)
 {
 	RunCases({
 		{ "locked with new dates keeps both",
-		  "document_text_write(\"a.txt\";\"x\")\ndocument_properties_set(\"a.txt\";boolean_true;boolean_false;!2020-01-02!;?10:00:00?;!2021-03-04!;?11:12:13?)\n$set:=OK\ndocument_properties_get(\"a.txt\";$locked;$invisible;$cd;$ct;$md;$mt)",
-		  { "$set=1", "$locked=True", "$invisible=False", "$md=2021-03-04", "$mt=11:12:13", "OK=1" } },
+			"document_text_write(\"a.txt\";\"x\")\ndocument_properties_set(\"a.txt\";boolean_true;boolean_false;!2020-01-02!;?10:00:00?;!2021-03-04!;?11:12:13?)\n$set:=OK\ndocument_properties_get(\"a.txt\";$locked;$invisible;$cd;$ct;$md;$mt)",
+			{ "$set=1", "$locked=True", "$invisible=False", "$md=2021-03-04", "$mt=11:12:13", "OK=1" } },
 		{ "a locked document cannot be deleted", "document_text_write(\"a.txt\";\"x\")\ndocument_properties_set(\"a.txt\";boolean_true;boolean_false;!00-00-00!;?00:00:00?;!00-00-00!;?00:00:00?)\ndocument_delete(\"a.txt\")\n$k:=path_kind(\"a.txt\")", { "<>err=-47", "$k=1" } },
 		{ "a name starting with a dot is invisible", "document_text_write(\".a\";\"x\")\ndocument_properties_get(\".a\";$locked;$invisible;$cd;$ct;$md;$mt)", { "$invisible=True", "$locked=False" } },
 		{ "a missing document gives empty values", "document_properties_get(\"none\";$locked;$invisible;$cd;$ct;$md;$mt)\n$ok:=OK", { "<>err=-43", "$locked=False", "$md=0000-00-00", "$mt=00:00:00", "$ok=0" } },
@@ -300,12 +303,11 @@ TEST(PathCommands, ShowOnDiskOpensTheFolderThatShowsIt)
 	fs::permissions(tools.GetPath() / "xdg-open", fs::perms::owner_all);
 	fs::create_directories(scratch.Folder() / "a \"b\"" / "c");
 	WriteFile(scratch.Folder() / "a \"b\"" / "d.txt", "x");
-	std::string output = "\n" + scratch.Run(
-		"path_show_on_disk(\"a \\\"b\\\"/d.txt\")\n$doc:=OK\n"
-		"path_show_on_disk(\"a \\\"b\\\"/c/\")\n$folder:=OK\n"
-		"path_show_on_disk(\"a \\\"b\\\"/c/\";*)\n$opened:=OK\n"
-		"path_show_on_disk(\"none.txt\")\n$none:=OK",
-		"PATH=" + Quote(tools.GetPath().string()) + ":\"$PATH\" ");
+	std::string output = "\n" + scratch.Run("path_show_on_disk(\"a \\\"b\\\"/d.txt\")\n$doc:=OK\n"
+											"path_show_on_disk(\"a \\\"b\\\"/c/\")\n$folder:=OK\n"
+											"path_show_on_disk(\"a \\\"b\\\"/c/\";*)\n$opened:=OK\n"
+											"path_show_on_disk(\"none.txt\")\n$none:=OK",
+							 "PATH=" + Quote(tools.GetPath().string()) + ":\"$PATH\" ");
 	for (const char* line : { "$doc=1", "$folder=1", "$opened=1", "$none=0" })
 		EXPECT_NE(output.find(std::string("\n") + line + "\n"), std::string::npos) << line << " in" << output;
 	// The handler is not waited for: give it a moment to write.

@@ -17,7 +17,8 @@ std::string RunQzlang(const std::string& inArguments)
 std::string RunMethod(const std::string& inText, const std::vector<std::string>& inArguments, const std::string& inOptions)
 {
 	TempFolder folder("qz-commands");
-	std::ofstream(folder.Path("m.qz")) << "error_method_set(\"Catch\")\n" << inText << "\n";
+	std::ofstream(folder.Path("m.qz")) << "error_method_set(\"Catch\")\n"
+									   << inText << "\n";
 	std::ofstream(folder.Path("catch.qz")) << "<>err:=Error\n";
 	std::string arguments;
 	for (const std::string& argument : inArguments)
@@ -31,7 +32,8 @@ std::string WriteMethodFiles(const TempFolder& inFolder, const std::vector<std::
 	std::string files;
 	for (size_t i = 0; i < inTexts.size(); ++i) {
 		std::string path = inFolder.Path("m" + std::to_string(i + 1) + ".qz");
-		std::ofstream(path) << "error_method_set(\"Catch\")\n" << inTexts[i] << "\n";
+		std::ofstream(path) << "error_method_set(\"Catch\")\n"
+							<< inTexts[i] << "\n";
 		files += " " + Quote(path);
 	}
 	return files;
@@ -48,4 +50,4 @@ void RunMethodCases(const std::vector<MethodCase>& inCases, const std::string& i
 	});
 }
 
-}	// namespace qztest
+} // namespace qztest

@@ -27,4 +27,4 @@ std::string WriteMethodFiles(const TempFolder& inFolder, const std::vector<std::
 // Runs every row in one qzlang run --each.
 void RunMethodCases(const std::vector<MethodCase>& inCases, const std::string& inOptions = "");
 
-}	// namespace qztest
+} // namespace qztest

@@ -44,51 +44,51 @@ std::string Shell(const std::string& inCommand)
 	return output;
 }
 
-}	// namespace
+} // namespace
 
 TEST(ExternalProcessCommands, LaunchOptionsAndParameters)
 {
 	qztest::RunMethodCases({
 		{ "variables set once apply to one launch only",
-		  "environment_variable_set(\"QZ_ONCE\";\"set\")\nexternal_process_launch(\"/bin/sh -c 'printf %s \\\"${QZ_ONCE-none}\\\"'\";\"\";$a)\n"
-		  "external_process_launch(\"/bin/sh -c 'printf %s \\\"${QZ_ONCE-none}\\\"'\";\"\";$b)",
-		  { "$a=set", "$b=none" } },
+			"environment_variable_set(\"QZ_ONCE\";\"set\")\nexternal_process_launch(\"/bin/sh -c 'printf %s \\\"${QZ_ONCE-none}\\\"'\";\"\";$a)\n"
+			"external_process_launch(\"/bin/sh -c 'printf %s \\\"${QZ_ONCE-none}\\\"'\";\"\";$b)",
+			{ "$a=set", "$b=none" } },
 		{ "options are not passed as variables",
-		  "environment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"true\")\nexternal_process_launch(\"/bin/sh -c 'printf %s \\\"${_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS-absent}\\\"'\";\"\";$a)",
-		  { "$a=absent", "OK=1" } },
+			"environment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"true\")\nexternal_process_launch(\"/bin/sh -c 'printf %s \\\"${_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS-absent}\\\"'\";\"\";$a)",
+			{ "$a=absent", "OK=1" } },
 		{ "false returns at once and leaves the outputs",
-		  "$o:=\"before\"\nenvironment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"false\")\nexternal_process_launch(\"echo hi\";\"\";$o)",
-		  { "$o=before", "OK=1" } },
+			"$o:=\"before\"\nenvironment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"false\")\nexternal_process_launch(\"echo hi\";\"\";$o)",
+			{ "$o=before", "OK=1" } },
 		{ "05 does not read back as 5: the launch waits for the end",
-		  "environment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"05\")\nexternal_process_launch(\"/bin/sh -c 'sleep 0.2; printf done'\";\"\";$o)",
-		  { "$o=done", "OK=1" } },
+			"environment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"05\")\nexternal_process_launch(\"/bin/sh -c 'sleep 0.2; printf done'\";\"\";$o)",
+			{ "$o=done", "OK=1" } },
 		{ "a number of seconds that runs out fails the launch",
-		  "OK:=1\nenvironment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"1\")\nexternal_process_launch(\"sleep 5\";\"\";$o)",
-		  { "OK=0" } },
+			"OK:=1\nenvironment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"1\")\nexternal_process_launch(\"sleep 5\";\"\";$o)",
+			{ "OK=0" } },
 		{ "a number of seconds too large for milliseconds is a long wait",
-		  "environment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"9223372036854775\")\nexternal_process_launch(\"printf x\";\"\";$o)",
-		  { "$o=x", "OK=1" } },
+			"environment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"9223372036854775\")\nexternal_process_launch(\"printf x\";\"\";$o)",
+			{ "$o=x", "OK=1" } },
 		{ "the working directory option",
-		  "environment_variable_set(\"_Qz_OPTION_CURRENT_DIRECTORY\";\"/\")\nenvironment_variable_set(\"_Qz_OPTION_HIDE_CONSOLE\";\"true\")\nexternal_process_launch(\"pwd\";\"\";$o)",
-		  { "$o=/\n", "OK=1" } },
+			"environment_variable_set(\"_Qz_OPTION_CURRENT_DIRECTORY\";\"/\")\nenvironment_variable_set(\"_Qz_OPTION_HIDE_CONSOLE\";\"true\")\nexternal_process_launch(\"pwd\";\"\";$o)",
+			{ "$o=/\n", "OK=1" } },
 		{ "a long second parameter takes the process id and nothing else",
-		  "variable_declare_long($pid)\nexternal_process_launch(\"true\";$pid)\n$positive:=$pid>0",
-		  { "$positive=True", "OK=1" } },
+			"variable_declare_long($pid)\nexternal_process_launch(\"true\";$pid)\n$positive:=$pid>0",
+			{ "$positive=True", "OK=1" } },
 		{ "a parameter of another kind is refused before anything starts",
-		  "external_process_launch(\"true\";1.5)", { "<>err=8" }, { "OK=1" } },
+			"external_process_launch(\"true\";1.5)", { "<>err=8" }, { "OK=1" } },
 		{ "an empty command line", "OK:=1\nexternal_process_launch(\"\")", { "OK=0" } },
 		{ "a quote left open", "OK:=1\nexternal_process_launch(\"echo 'open\")", { "OK=0" } },
 		{ "a program that is not there", "OK:=1\nexternal_process_launch(\"/no/such/program\";\"\";$o)", { "OK=0" } },
 		{ "a non-zero status fails and keeps the output",
-		  "OK:=1\nexternal_process_launch(\"/bin/sh -c 'printf partial; exit 2'\";\"\";$o)", { "$o=partial", "OK=0" } },
+			"OK:=1\nexternal_process_launch(\"/bin/sh -c 'printf partial; exit 2'\";\"\";$o)", { "$o=partial", "OK=0" } },
 		{ "a BLOB takes input and output as bytes",
-		  "text_encode_to_blob(\"caf\xC3\xA9\";\"UTF-8\";$in)\nvariable_declare_blob($out)\nexternal_process_launch(\"cat\";$in;$out)\n$t:=value_type_code($out)\n$back:=text_decode_from_blob($out;\"UTF-8\")",
-		  { "$t=30", "$back=caf\xC3\xA9", "OK=1" } },
+			"text_encode_to_blob(\"caf\xC3\xA9\";\"UTF-8\";$in)\nvariable_declare_blob($out)\nexternal_process_launch(\"cat\";$in;$out)\n$t:=value_type_code($out)\n$back:=text_decode_from_blob($out;\"UTF-8\")",
+			{ "$t=30", "$back=caf\xC3\xA9", "OK=1" } },
 		{ "UTF-8 output is read as text", "external_process_launch(\"printf 'caf\\303\\251'\";\"\";$o)\n$n:=text_length($o)", { "$n=4" } },
 		{ "20 MB on both pipes at once completes",
-		  "external_process_launch(\"/bin/sh -c 'head -c 20000000 /dev/zero >&2 & head -c 20000000 /dev/zero; wait'\";\"\";$o;$e)\n"
-		  "$no:=text_length($o)\n$ne:=text_length($e)",
-		  { "$no=20000000", "$ne=20000000", "OK=1" } },
+			"external_process_launch(\"/bin/sh -c 'head -c 20000000 /dev/zero >&2 & head -c 20000000 /dev/zero; wait'\";\"\";$o;$e)\n"
+			"$no:=text_length($o)\n$ne:=text_length($e)",
+			{ "$no=20000000", "$ne=20000000", "OK=1" } },
 	});
 }
 
@@ -97,8 +97,8 @@ TEST(ExternalProcessCommands, WaitingForAProcess)
 	qztest::RunMethodCases({
 		{ "a number that is not our child answers 0 at once", "$r:=_Qz_WAIT FOR EXTERNAL PROCESS(1;1000)\n$s:=_Qz_WAIT FOR EXTERNAL PROCESS(-5;0)", { "$r=0", "$s=0" } },
 		{ "a time-out that runs out answers 3",
-		  "variable_declare_long($pid)\nenvironment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"false\")\nexternal_process_launch(\"sleep 2\";$pid)\n$r:=_Qz_WAIT FOR EXTERNAL PROCESS($pid;50)\n$e:=_Qz_WAIT FOR EXTERNAL PROCESS($pid;-1)\n$again:=_Qz_WAIT FOR EXTERNAL PROCESS($pid;0)",
-		  { "$r=3", "$e=2", "$again=0" } },
+			"variable_declare_long($pid)\nenvironment_variable_set(\"_Qz_OPTION_BLOCKING_EXTERNAL_PROCESS\";\"false\")\nexternal_process_launch(\"sleep 2\";$pid)\n$r:=_Qz_WAIT FOR EXTERNAL PROCESS($pid;50)\n$e:=_Qz_WAIT FOR EXTERNAL PROCESS($pid;-1)\n$again:=_Qz_WAIT FOR EXTERNAL PROCESS($pid;0)",
+			{ "$r=3", "$e=2", "$again=0" } },
 	});
 }
 
@@ -119,7 +119,8 @@ TEST(ExternalProcessCommands, UrlOpenHandsOnOnlyWhatItMay)
 		"url_open(\"javascript:alert(1)\")\n$script:=OK\n"
 		"url_open(\"file:///no/such/file\")\n$missing:=OK\n"
 		"url_open(\"https://example.com\";\"relative-app\")\n$app:=OK\n"
-		"url_open(\"file://" + record.string() + "x\")\n$file:=OK\n";
+		"url_open(\"file://"
+		+ record.string() + "x\")\n$file:=OK\n";
 	std::ofstream(record.string() + "x") << "document";
 	std::string result = "\n" + Shell("PATH='" + folder.string() + "':\"$PATH\" " + std::string(QZ_QZLANG_PATH) + " run /dev/stdin <<'EOF'\n" + method + "EOF\n");
 	for (const char* line : { "$web=1", "$mail=1", "$raw=1", "$script=0", "$missing=0", "$app=0", "$file=1" })
@@ -163,13 +164,14 @@ TEST(SystemUtilityCommands, DigestsMatchTheCoreutilsTools)
 TEST(SystemUtilityCommands, MacAndWindowsCharacterSets)
 {
 	qztest::RunMethodCases({
-		{ "the ellipsis becomes three full stops, A umlaut is C4",
-		  "$w:=text_mac_to_windows(text_from_character_code(201)+text_from_character_code(128))\n$a:=text_character_code($w[[4]])\n$n:=text_length($w)\n$p:=text_substring($w;1;3)",
-		  { "$a=196", "$n=4", "$p=..." } },
-		{ "every byte comes back after both directions, except the Windows ellipsis",
-		  "$bad:=0\nFor ($i;128;255)\n$c:=text_from_character_code($i)\n$back:=text_mac_to_windows(text_windows_to_mac($c))\nIf ($i#133)\nIf ($back#$c)\n$bad:=$bad+1\nEnd if\nEnd if\nEnd for\n$e:=text_mac_to_windows(text_windows_to_mac(text_from_character_code(133)))",
-		  { "$bad=0", "$e=..." } },
-	}, "--mac");
+							   { "the ellipsis becomes three full stops, A umlaut is C4",
+								   "$w:=text_mac_to_windows(text_from_character_code(201)+text_from_character_code(128))\n$a:=text_character_code($w[[4]])\n$n:=text_length($w)\n$p:=text_substring($w;1;3)",
+								   { "$a=196", "$n=4", "$p=..." } },
+							   { "every byte comes back after both directions, except the Windows ellipsis",
+								   "$bad:=0\nFor ($i;128;255)\n$c:=text_from_character_code($i)\n$back:=text_mac_to_windows(text_windows_to_mac($c))\nIf ($i#133)\nIf ($back#$c)\n$bad:=$bad+1\nEnd if\nEnd if\nEnd for\n$e:=text_mac_to_windows(text_windows_to_mac(text_from_character_code(133)))",
+								   { "$bad=0", "$e=..." } },
+						   },
+		"--mac");
 	qztest::RunMethodCases({
 		{ "texts are unchanged in Unicode mode", "$w:=text_mac_to_windows(\"\xE2\x80\xA6\xC3\x84\")\n$m:=text_windows_to_mac($w)", { "$w=\xE2\x80\xA6\xC3\x84", "$m=\xE2\x80\xA6\xC3\x84" } },
 	});
@@ -201,8 +203,8 @@ TEST(SystemInfoCommands, MachineAndApplication)
 		{ "the build number goes to the variable", "$v:=application_version_get($b)\n$w:=application_version_get($b2;*)\n$l:=text_length($w)\n$positive:=$b>0", { "$positive=True", "$l=8" } },
 		{ "known format kinds", "system_format_get(0;$dec)\n$ok:=OK\nsystem_format_get(15;$day)\n$n:=text_length($day)", { "$ok=1", "$n=1" } },
 		{ "memory statistics bit 1 gives eight rows of count 0",
-		  "memory_statistics_get(1;$names;$values;$counts)\n$n:=array_size($names)\n$c:=array_size($counts)\n$sum:=values_sum($counts)",
-		  { "$n=8", "$c=8", "$sum=0" } },
+			"memory_statistics_get(1;$names;$values;$counts)\n$n:=array_size($names)\n$c:=array_size($counts)\n$sum:=values_sum($counts)",
+			{ "$n=8", "$c=8", "$sum=0" } },
 		{ "memory statistics of no bit gives no row", "memory_statistics_get(0;$names;$values;$counts)\n$n:=array_size($names)", { "$n=0" } },
 		{ "the third parameter, 0 when absent", "$a:=legacy_third_parameter(1;2)\n$b:=legacy_third_parameter", { "$a=0", "$b=0" } },
 		{ "a temporary folder ends with a slash", "$t:=temporary_folder_path\n$slash:=text_substring($t;text_length($t);1)", { "$slash=/" } },
@@ -252,7 +254,7 @@ protected:
 	std::vector<Entry> fEntries;
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(SystemCommandBodyTest, EventLogOneEntryACallAtTheImportancesLevel)
 {
@@ -379,9 +381,15 @@ TEST_F(SystemCommandBodyTest, ApplicationFoldersOfTheDatabaseOrTheHost)
 		}
 	};
 	run({
-		{ 4, false, app }, { 5, false, app }, { 6, false, app + "Resources/" }, { 7, false, app + "Logs/" },
+		{ 4, false, app },
+		{ 5, false, app },
+		{ 6, false, app + "Resources/" },
+		{ 7, false, app + "Logs/" },
 		// Not remote; no data file; kind 1 names no folder; an unknown kind.
-		{ 3, false, "" }, { 9, false, "" }, { 1, false, "" }, { 100, false, "" },
+		{ 3, false, "" },
+		{ 9, false, "" },
+		{ 1, false, "" },
+		{ 100, false, "" },
 	});
 	EXPECT_TRUE(std::filesystem::is_directory(app + "Resources"));
 	EXPECT_TRUE(std::filesystem::is_directory(app + "Logs"));

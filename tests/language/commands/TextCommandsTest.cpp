@@ -21,7 +21,7 @@ constexpr const char* kMac = "--mac";
 // A text of 31,990 characters in $s.
 const std::string kLongText = "$s:=\"\"\nFor ($i;1;3199)\n$s:=$s+\"0123456789\"\nEnd for\n";
 
-}	// namespace
+} // namespace
 
 // The same fixture in both modes: what it uses cuts and searches alike in either.
 TEST(TextCommands, FixtureInMacMode)
@@ -36,13 +36,13 @@ TEST(TextCommands, PartsInsertDeleteOverwrite)
 {
 	const std::vector<MethodCase> cases = {
 		{ "substring from 0 takes from the start", "$a:=text_substring(\"abcdef\";0;3)\n$b:=text_substring(\"abcdef\";7)\n$c:=text_substring(\"abcdef\";3)\n$d:=text_substring(\"abcdef\";2;-1)\n$e:=text_substring(\"abcdef\";5;100)",
-		  { "$a=abc", "$b=", "$c=cdef", "$d=", "$e=ef" } },
+			{ "$a=abc", "$b=", "$c=cdef", "$d=", "$e=ef" } },
 		{ "insert", "$a:=text_insert(\"abc\";\"\";2)\n$b:=text_insert(\"abc\";\"X\";0)\n$c:=text_insert(\"abc\";\"X\";99)\n$d:=text_insert(\"abc\";\"X\";2)\n$e:=text_insert(\"abc\";\"X\";4)",
-		  { "$a=abc", "$b=Xabc", "$c=abcX", "$d=aXbc", "$e=abcX" } },
+			{ "$a=abc", "$b=Xabc", "$c=abcX", "$d=aXbc", "$e=abcX" } },
 		{ "delete", "$a:=text_delete(\"abcdef\";2;-5)\n$b:=text_delete(\"abcdef\";0;2)\n$c:=text_delete(\"abcdef\";5;10)\n$d:=text_delete(\"abcdef\";9;1)\n$e:=text_delete(\"abcdef\";3;0)",
-		  { "$a=abcdef", "$b=cdef", "$c=abcd", "$d=abcdef", "$e=abcdef" } },
+			{ "$a=abcdef", "$b=cdef", "$c=abcd", "$d=abcdef", "$e=abcdef" } },
 		{ "overwrite never grows the text", "$a:=text_overwrite(\"abcdef\";\"XY\";0)\n$b:=text_overwrite(\"abcdef\";\"XY\";2)\n$c:=text_overwrite(\"abcdef\";\"XYZ\";5)\n$d:=text_overwrite(\"abcdef\";\"XY\";7)",
-		  { "$a=abcdef", "$b=aXYdef", "$c=abcdXY", "$d=abcdef" } },
+			{ "$a=abcdef", "$b=aXYdef", "$c=abcdXY", "$d=abcdef" } },
 		{ "length", "$a:=text_length(\"\")\n$b:=text_length(\"abc\")", { "$a=0", "$b=3" } },
 	};
 	RunMethodCases(cases);
@@ -53,16 +53,16 @@ TEST(TextCommands, ReplaceAndFind)
 {
 	const std::vector<MethodCase> cases = {
 		{ "replace counts and limits", "$a:=text_replace(\"aaaa\";\"a\";\"b\";2)\n$b:=text_replace(\"aaaa\";\"a\";\"b\")\n$c:=text_replace(\"aaaa\";\"a\";\"b\";0)\n$d:=text_replace(\"ab\";\"\";\"x\")\n$e:=text_replace(\"ab\";\"abc\";\"x\")\n$f:=text_replace(\"abab\";\"ab\";\"\")",
-		  { "$a=bbaa", "$b=bbbb", "$c=aaaa", "$d=ab", "$e=ab", "$f=" } },
+			{ "$a=bbaa", "$b=bbbb", "$c=aaaa", "$d=ab", "$e=ab", "$f=" } },
 		{ "replaced text is not searched again", "$a:=text_replace(\"aa\";\"a\";\"aa\")", { "$a=aaaa" } },
 		{ "replace without the star ignores case, with it not", "$a:=text_replace(\"Abc abc\";\"abc\";\"x\")\n$b:=text_replace(\"Abc abc\";\"abc\";\"x\";9;*)\n$c:=text_replace(\"Abc abc abc\";\"abc\";\"x\";1;*)",
-		  { "$a=x x", "$b=Abc x", "$c=Abc x abc" } },
+			{ "$a=x x", "$b=Abc x", "$c=Abc x abc" } },
 		{ "find", "$a:=text_find(\"lo\";\"hello lo\")\n$b:=text_find(\"lo\";\"hello lo\";5)\n$c:=text_find(\"z\";\"hello\")\n$d:=text_find(\"\";\"hello\")\n$e:=text_find(\"L\";\"hello\")\n$f:=text_find(\"L\";\"hello\";1;$n;*)\n$g:=text_find(\"l\";\"hello\";4;$n;*)",
-		  { "$a=4", "$b=7", "$c=0", "$d=0", "$e=3", "$f=0", "$g=4" } },
+			{ "$a=4", "$b=7", "$c=0", "$d=0", "$e=3", "$f=0", "$g=4" } },
 		{ "find with a length variable", "$n:=-1\n$a:=text_find(\"b\";\"abc\";1;$n)\n$m:=-1\n$b:=text_find(\"b\";\"abc\";9;$m)\n$k:=-1\n$c:=text_find(\"b\";\"\";1;$k)\n$j:=-1\n$d:=text_find(\"bc\";\"abc\";1;$j;*)",
-		  { "$a=2", "$n=1", "$b=0", "$m=0", "$c=0", "$k=-1", "$d=2", "$j=2" } },
+			{ "$a=2", "$n=1", "$b=0", "$m=0", "$c=0", "$k=-1", "$d=2", "$j=2" } },
 		{ "the star at parameter 3, 4 or 5", "$a:=text_find(\"b\";\"abc\";*)\n$b:=text_find(\"B\";\"abc\";1;*)\n$n:=-1\n$c:=text_find(\"b\";\"abc\";1;$n;*)\n$d:=text_find(\"B\";\"abc\")",
-		  { "$a=2", "$b=0", "$c=2", "$n=1", "$d=2" } },
+			{ "$a=2", "$b=0", "$c=2", "$n=1", "$d=2" } },
 	};
 	RunMethodCases(cases);
 	RunMethodCases(cases, kMac);
@@ -81,9 +81,9 @@ TEST(TextCommands, CaseAndCodes)
 {
 	RunMethodCases({
 		{ "case", "$a:=text_uppercase(\"abc\")\n$b:=text_lowercase(\"ABC\")\n$c:=text_uppercase(\"\xC3\xA9t\xC3\xA9\")\n$d:=text_uppercase(\"\xC3\xA9t\xC3\xA9\";*)",
-		  { "$a=ABC", "$b=abc", "$c=ETE", "$d=\xC3\x89T\xC3\x89" } },
+			{ "$a=ABC", "$b=abc", "$c=ETE", "$d=\xC3\x89T\xC3\x89" } },
 		{ "codes", "$a:=text_character_code(\"A\")\n$b:=text_character_code(\"\")\n$c:=text_from_character_code(66)\n$d:=text_from_character_code(70000)\n$e:=text_character_code(\"\xE2\x82\xAC\")\n$f:=text_from_character_code(8364)\n$g:=text_from_character_code(-1)",
-		  { "$a=65", "$b=0", "$c=B", "$d=", "$e=8364", "$f=\xE2\x82\xAC", "$g=" } },
+			{ "$a=65", "$b=0", "$c=B", "$d=", "$e=8364", "$f=\xE2\x82\xAC", "$g=" } },
 		{ "the legacy conversion keeps a Unicode text", "$a:=text_legacy_convert(\"abc\";1;1)", { "$a=abc" } },
 	});
 }
@@ -92,9 +92,10 @@ TEST(TextCommands, CaseAndCodes)
 TEST(TextCommands, MacCharacterCodes)
 {
 	RunMethodCases({
-		{ "é is byte 142", "$a:=text_character_code(\"\xC3\xA9\")\n$b:=text_from_character_code(142)\n$c:=text_from_character_code(256)\n$d:=text_length(\"\xC3\xA9t\xC3\xA9\")", { "$a=142", "$b=\xC3\xA9", "$c=", "$d=3" } },
-		{ "a character the set lacks", "$a:=text_length(\"\xE4\xB8\xAD\")", { "$a=1" } },
-	}, kMac);
+					   { "é is byte 142", "$a:=text_character_code(\"\xC3\xA9\")\n$b:=text_from_character_code(142)\n$c:=text_from_character_code(256)\n$d:=text_length(\"\xC3\xA9t\xC3\xA9\")", { "$a=142", "$b=\xC3\xA9", "$c=", "$d=3" } },
+					   { "a character the set lacks", "$a:=text_length(\"\xE4\xB8\xAD\")", { "$a=1" } },
+				   },
+		kMac);
 }
 
 // A text that a command builds in Mac mode stays below 32,000 bytes: an insertion that would
@@ -114,9 +115,9 @@ TEST(TextCommands, SplitAndKeywords)
 {
 	const std::vector<MethodCase> cases = {
 		{ "split", "$a:=text_split(\"abc\";\"\")\n$b:=text_split(\"a, b,,c\";\",\";1)\n$c:=text_split(\"a, b,,c\";\",\";3)\n$d:=text_split(\"a--b\";\"--\")\n$e:=text_split(\"\";\",\")",
-		  { "$a=[\"a\",\"b\",\"c\"]", "$b=[\"a\",\" b\",\"c\"]", "$c=[\"a\",\"b\",\"c\"]", "$d=[\"a\",\"b\"]", "$e=[]" } },
+			{ "$a=[\"a\",\"b\",\"c\"]", "$b=[\"a\",\" b\",\"c\"]", "$c=[\"a\",\"b\",\"c\"]", "$d=[\"a\",\"b\"]", "$e=[]" } },
 		{ "keywords", "$w:=1\ntext_keywords_get(\"the cat, the dog.\";$w)\narray_declare_text($u;3)\ntext_keywords_get(\"the cat, the dog.\";$u;*)\n$n:=array_size($w)",
-		  { "$w=[the;cat;the;dog]", "$u=[the;cat;dog]", "$n=4" } },
+			{ "$w=[the;cat;the;dog]", "$u=[the;cat;dog]", "$n=4" } },
 		{ "keywords of a picture without any", "variable_declare_picture($p)\narray_declare_text($u;3)\npicture_keywords_get($p;$u)\n$n:=array_size($u)", { "$n=0" } },
 	};
 	RunMethodCases(cases);
@@ -131,12 +132,12 @@ TEST(TextCommands, RegularExpressions)
 		{ "position and length variables", "$p:=-1\n$l:=-1\n$a:=text_regular_expression_match(\"b+\";\"abbbc\";1;$p;$l)", { "$a=True", "$p=2", "$l=3" } },
 		{ "the star ends the outputs", "$p:=-1\n$l:=-1\n$a:=text_regular_expression_match(\"b+\";\"abbbc\";2;$p;*)", { "$a=True", "$p=2", "$l=-1" } },
 		{ "group arrays from element 0", "array_declare_long($p;0)\narray_declare_long($l;0)\n$a:=text_regular_expression_match(\"(a)(x)?(b+)\";\"zabbc\";1;$p;$l)\n$n:=array_size($p)\n$p0:=$p{0}\n$l0:=$l{0}",
-		  { "$a=True", "$n=3", "$p=[2;0;3]", "$l=[1;0;2]", "$p0=2", "$l0=3" } },
+			{ "$a=True", "$n=3", "$p=[2;0;3]", "$l=[1;0;2]", "$p0=2", "$l0=3" } },
 		{ "no match empties arrays and zeroes variables", "array_declare_long($p;2)\n$p{1}:=9\n$l:=7\n$a:=text_regular_expression_match(\"q\";\"abc\";1;$p;$l)\n$n:=array_size($p)", { "$a=False", "$n=0", "$l=0" } },
 		{ "a pattern that does not compile answers false", "$l:=7\n$a:=text_regular_expression_match(\"(\";\"abc\";1;$p;$l)\n$after:=1", { "$a=False", "$l=0", "$after=1" }, { "<>err=0" } },
 		{ "a start past the end", "$a:=text_regular_expression_match(\"$\";\"abc\";4)\n$b:=text_regular_expression_match(\"a\";\"abc\";9)", { "$a=True", "$b=False" } },
 		{ "the same pattern again, then another", "$a:=text_regular_expression_match(\"x\\\\d\";\"x1\")\n$b:=text_regular_expression_match(\"x\\\\d\";\"xy\")\n$c:=text_regular_expression_match(\"y\";\"y\")\n$d:=text_regular_expression_match(\"x\\\\d\";\"x2\")",
-		  { "$a=True", "$b=False", "$c=True", "$d=True" } },
+			{ "$a=True", "$b=False", "$c=True", "$d=True" } },
 	};
 	RunMethodCases(cases);
 	RunMethodCases(cases, kMac);
@@ -155,7 +156,7 @@ TEST(TextCommands, Blobs)
 {
 	const std::vector<MethodCase> cases = {
 		{ "round trip through UTF-8", "variable_declare_blob($b)\ntext_encode_to_blob(\"d\xC3\xA9j\xC3\xA0\";\"UTF-8\";$b)\n$ok1:=OK\n$t:=text_decode_from_blob($b;\"UTF-8\")\n$ok2:=OK",
-		  { "$ok1=1", "$t=d\xC3\xA9j\xC3\xA0", "$ok2=1" } },
+			{ "$ok1=1", "$t=d\xC3\xA9j\xC3\xA0", "$ok2=1" } },
 		{ "by MIB number and by code", "variable_declare_blob($b)\ntext_encode_to_blob(\"abc\";106;$b)\n$t:=text_decode_from_blob($b;7)", { "$t=abc" } },
 		{ "an empty text gives an empty blob and OK 0", "variable_declare_blob($b)\ntext_encode_to_blob(\"\";\"UTF-8\";$b)\n$ok:=OK\n$t:=text_decode_from_blob($b;\"UTF-8\")", { "$ok=0", "$t=" } },
 		{ "an unknown set raises 129", "variable_declare_blob($b)\ntext_encode_to_blob(\"abc\";\"no-such-set\";$b)\n$ok:=OK", { "<>err=129", "$ok=0" } },

@@ -72,7 +72,7 @@ protected:
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(CodeDescriptorTest, EachKindNamesItsCode)
 {
@@ -89,14 +89,14 @@ TEST_F(CodeDescriptorTest, EachKindNamesItsCode)
 	};
 	const Case cases[] = {
 		{ "project method", DescriptorRef(new VProjectMethodDesc(db, 7), false), 871, VString("Compiler_Init"), VString("Compiler_Init"),
-		  ListText(36, 5) + VString("Compiler_Init") },
+			ListText(36, 5) + VString("Compiler_Init") },
 		{ "trigger", DescriptorRef(new VTriggerMethodDesc(Orders()), false), 871, ListText(852, 52) + VString("Orders"), ListText(852, 52) + ordersReference,
-		  ListText(36, 2) + VString("Orders") },
+			ListText(36, 2) + VString("Orders") },
 		{ "table form", DescriptorRef(new VFormMethodDesc(db, Orders(), VString("Input"), 12), false), 870, VString("Input"), ordersReference + VString(".Input"),
-		  ordersReference + VString(".Input") },
+			ordersReference + VString(".Input") },
 		{ "project form", DescriptorRef(new VFormMethodDesc(db, nullptr, VString("Home")), false), 870, VString("Home"), VString("Home"), VString("Home") },
 		{ "form object", DescriptorRef(new VFormObjectMethodDesc(db, Orders(), VString("Input"), VString("OK button"), VString("Click")), false), 869,
-		  VString("Input.OK button"), VString("Input.OK button"), ListText(36, 9) + VString("Input.OK button") },
+			VString("Input.OK button"), VString("Input.OK button"), ListText(36, 9) + VString("Input.OK button") },
 		{ "server request", DescriptorRef(new VExecuteOnServerDesc(db), false), 693, ListText(852, 50), ListText(852, 50), ListText(852, 50) },
 		{ "tag-processed text", DescriptorRef(new VTagParserDesc(db), false), 693, ListText(852, 50), ListText(852, 50), ListText(852, 50) },
 	};
@@ -151,11 +151,11 @@ TEST_F(CodeDescriptorTest, SameCodeIsJudgedWithinOneClass)
 		{ "trigger and database method", DescriptorRef(new VTriggerMethodDesc(Orders()), false), DescriptorRef(new VDatabaseMethodDesc(db, 1), false), false },
 		{ "one database method", DescriptorRef(new VDatabaseMethodDesc(db, 3), false), DescriptorRef(new VDatabaseMethodDesc(db, 3), false), true },
 		{ "one form name of two tables", DescriptorRef(new VFormMethodDesc(db, Orders(), VString("Input")), false),
-		  DescriptorRef(new VFormMethodDesc(db, Lines(), VString("Input")), false), false },
+			DescriptorRef(new VFormMethodDesc(db, Lines(), VString("Input")), false), false },
 		{ "one form of one table", DescriptorRef(new VFormMethodDesc(db, Orders(), VString("Input")), false),
-		  DescriptorRef(new VFormMethodDesc(db, Orders(), VString("Input")), false), true },
+			DescriptorRef(new VFormMethodDesc(db, Orders(), VString("Input")), false), true },
 		{ "project method by id and by name", DescriptorRef(new VProjectMethodDesc(db, 7), false),
-		  DescriptorRef(new VProjectMethodDesc(db, VString("Compiler_Init")), false), true },
+			DescriptorRef(new VProjectMethodDesc(db, VString("Compiler_Init")), false), true },
 		{ "two server requests", DescriptorRef(new VExecuteOnServerDesc(db), false), DescriptorRef(new VExecuteOnServerDesc(db), false), false },
 	};
 	for (const Case& c : cases) {
@@ -172,7 +172,7 @@ TEST_F(CodeDescriptorTest, EveryStoredKindReadsBackAsTheSameCode)
 		DescriptorRef(new VDatabaseMethodDesc(db, 4), false),
 		DescriptorRef(new VTriggerMethodDesc(Lines()), false),
 		DescriptorRef(new VFormMethodDesc(db, Orders(), VString("Input"), 12, 30), false),
-		DescriptorRef(new VFormObjectMethodDesc(db, Orders(), VString("Input"), VString("OK"), VString("Click"), 12, 31), false),
+		DescriptorRef(new VFormObjectMethodDesc(db, Orders(), VString("Input"), VString("OK"), VString("Click"), 12, 31), false)
 	};
 	for (const DescriptorRef& written : kinds) {
 		VError error = VE_OK;
@@ -245,33 +245,33 @@ TEST_F(CodeDescriptorTest, ReadingRefusesWhatNoDescriptorWrites)
 	};
 	const Case cases[] = {
 		{ "six subtable steps", stream([](VStream& s) {
-			  s.PutWord(VCodeDescriptor::kTrigger);
-			  s.PutLong(0);
-			  s.PutWord(VCodeDescriptor::kTrigger);
-			  (void)VString().WriteToStream(&s);
-			  s.PutWord(1);
-			  s.PutWord(0);
-			  s.PutWord(6);
-			  for (int i = 0; i < 6; ++i)
-				  s.PutWord(2);
-		  }) },
+			 s.PutWord(VCodeDescriptor::kTrigger);
+			 s.PutLong(0);
+			 s.PutWord(VCodeDescriptor::kTrigger);
+			 (void)VString().WriteToStream(&s);
+			 s.PutWord(1);
+			 s.PutWord(0);
+			 s.PutWord(6);
+			 for (int i = 0; i < 6; ++i)
+				 s.PutWord(2);
+		 }) },
 		{ "name longer than the stream", stream([](VStream& s) {
-			  s.PutWord(VCodeDescriptor::kProjectMethod);
-			  s.PutLong(7);
-			  s.PutWord(VCodeDescriptor::kProjectMethod);
-			  s.PutLong(1000000);
-		  }) },
+			 s.PutWord(VCodeDescriptor::kProjectMethod);
+			 s.PutLong(7);
+			 s.PutWord(VCodeDescriptor::kProjectMethod);
+			 s.PutLong(1000000);
+		 }) },
 		{ "kind codes that disagree", stream([](VStream& s) {
-			  s.PutWord(VCodeDescriptor::kProjectMethod);
-			  s.PutLong(7);
-			  s.PutWord(VCodeDescriptor::kTrigger);
-			  (void)VString().WriteToStream(&s);
-		  }) },
+			 s.PutWord(VCodeDescriptor::kProjectMethod);
+			 s.PutLong(7);
+			 s.PutWord(VCodeDescriptor::kTrigger);
+			 (void)VString().WriteToStream(&s);
+		 }) },
 		{ "unknown kind", stream([](VStream& s) { s.PutWord(4); }) },
 		{ "cut short", stream([](VStream& s) {
-			  s.PutWord(VCodeDescriptor::kDatabaseMethod);
-			  s.PutLong(0);
-		  }) },
+			 s.PutWord(VCodeDescriptor::kDatabaseMethod);
+			 s.PutLong(0);
+		 }) },
 	};
 	for (const Case& c : cases) {
 		VConstPtrStream input(c.fBytes.data(), c.fBytes.size());

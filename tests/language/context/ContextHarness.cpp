@@ -15,7 +15,7 @@ void FreeCell(LanguageValue* inCell)
 	delete inCell;
 }
 
-}	// namespace
+} // namespace
 
 int32_t gCommandRuns[4];
 
@@ -97,7 +97,7 @@ sWORD TestDatabase::ExecuteProjectMethodByName(VDBLanguageContext* inContext, co
 }
 
 ContextHarness::ContextHarness()
-: fBase(new VDBBaseContext, false)
+	: fBase(new VDBBaseContext, false)
 {
 	InstallTestCommands();
 	fHostRoot = new TestRoot(&fHost, nullptr);

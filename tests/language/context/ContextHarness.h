@@ -22,7 +22,9 @@ class TestContext;
 
 class TestRoot : public VDBLanguageRoot {
 public:
-	TestRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot) : VDBLanguageRoot(inDatabase, inHostRoot, true) {}
+	TestRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot)
+		: VDBLanguageRoot(inDatabase, inHostRoot, true)
+	{}
 	void SetRealComparisonPrecision(double inPrecision) override { fPrecision = inPrecision; }
 	double GetRealComparisonPrecision() const override { return fPrecision; }
 	VDBLanguageContext* NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) override;
@@ -30,13 +32,13 @@ public:
 
 	void* GetDebugger() override { return fDebugger; }
 
-	VDBLanguageRoot* fCompiledRoot = nullptr;	// borrowed
+	VDBLanguageRoot* fCompiledRoot = nullptr; // borrowed
 	void* fDebugger = nullptr;
 	// 1: contexts answer as the interpreted side, 2: as the compiled side.
 	int fRole = 0;
 	bool fFailNewContext = false;
 	bool fFailPrepare = false;
-	std::atomic<int32_t> fPrepareCalls{ 0 };	// contexts are made on several threads
+	std::atomic<int32_t> fPrepareCalls{ 0 }; // contexts are made on several threads
 
 protected:
 	~TestRoot() override = default;
@@ -47,7 +49,10 @@ private:
 
 class TestContext : public VDBLanguageContext {
 public:
-	TestContext(TestRoot* inRoot, VDBBaseContext* inBase, VDBLanguageContext* inHost) : VDBLanguageContext(inRoot, inBase, inHost), fTestRoot(inRoot) {}
+	TestContext(TestRoot* inRoot, VDBBaseContext* inBase, VDBLanguageContext* inHost)
+		: VDBLanguageContext(inRoot, inBase, inHost)
+		, fTestRoot(inRoot)
+	{}
 
 	VDBLanguageRoot* GetLanguageRoot() const override { return fTestRoot; }
 	bool PrepareExecution(VQzDatabase*, const std::vector<VDBLanguageContext*>&) override;
@@ -86,8 +91,12 @@ public:
 	int fRangeCheckingSeen = -1;
 	void OnAbortBegin() override { ++fAbortBegins; }
 	void OnAbortEnd() override { ++fAbortEnds; }
-	VDBLanguageContext* GetInterpretedContext() override { return fInterpreted ? fInterpreted : fTestRoot->fRole == 1 ? this : nullptr; }
-	VDBLanguageContext* GetCompiledContext() override { return fCompiled ? fCompiled : fTestRoot->fRole == 2 ? this : nullptr; }
+	VDBLanguageContext* GetInterpretedContext() override { return fInterpreted ? fInterpreted
+			: fTestRoot->fRole == 1                                            ? this
+																			   : nullptr; }
+	VDBLanguageContext* GetCompiledContext() override { return fCompiled ? fCompiled
+			: fTestRoot->fRole == 2                                      ? this
+																		 : nullptr; }
 	void ShowPendingDebugger() override { ++fDebuggerShows; }
 	int32_t fDebuggerShows = 0;
 	int32_t fFormulas = 0;
@@ -122,7 +131,9 @@ private:
 // A database whose project methods are a table of results, recording each run.
 class TestDatabase : public VQzDatabase {
 public:
-	TestDatabase() : VQzDatabase(nullptr) {}
+	TestDatabase()
+		: VQzDatabase(nullptr)
+	{}
 	ulmo::sWORD ExecuteProjectMethodByName(VDBLanguageContext* inContext, const ulmo::VString& inName) override;
 
 	std::map<std::string, ulmo::sWORD> fMethods;
@@ -147,7 +158,9 @@ struct ContextHarness {
 
 // A process's host context as the task layer holds it: detached and released at its end.
 struct Process {
-	explicit Process(VDBLanguageContext* inContext) : fContext(inContext) {}
+	explicit Process(VDBLanguageContext* inContext)
+		: fContext(inContext)
+	{}
 	~Process()
 	{
 		if (fContext) {

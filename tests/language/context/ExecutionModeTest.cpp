@@ -38,7 +38,7 @@ struct Modes : ::testing::Test {
 	TestDatabase fDatabase;
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(Modes, CompiledModeSendsEachOperationToTheSideThatAnswersIt)
 {
@@ -158,7 +158,7 @@ TEST_F(Modes, PointerNamesInCompiledModeSkipTheInterpreterForCodedReferences)
 	uint8_t emptyVariable[kPointerRecordSize] = { 1 };
 	uint8_t emptyField[kPointerRecordSize] = { 0 };
 	uint8_t named[kPointerRecordSize] = { 1, 1, 1, 'v' };
-	uint8_t coded[kPointerRecordSize] = { 1, 1, 6, 2 };	// a reference the compiled code wrote
+	uint8_t coded[kPointerRecordSize] = { 1, 1, 6, 2 }; // a reference the compiled code wrote
 	uint8_t field[kPointerRecordSize] = { 0, 0, 1, 0, 2, 0 };
 	struct Case {
 		const char* fName;
@@ -167,7 +167,7 @@ TEST_F(Modes, PointerNamesInCompiledModeSkipTheInterpreterForCodedReferences)
 		bool fExpected;
 		int32_t fCompiledCalls;
 		int32_t fInterpretedCalls;
-		int32_t fIndex;	// the role of the side that named it
+		int32_t fIndex; // the role of the side that named it
 	};
 	const Case cases[] = {
 		{ "empty variable", emptyVariable, true, false, 0, 0, 0 },

@@ -34,7 +34,9 @@ MemHandle MakeFormula(const std::function<void(VQzFormulaBuilder&)>& inFill)
 }
 
 struct StFormula {
-	explicit StFormula(MemHandle inTokens) : fTokens(inTokens) {}
+	explicit StFormula(MemHandle inTokens)
+		: fTokens(inTokens)
+	{}
 	~StFormula() { DisposeMemHandle(fTokens); }
 	StFormula(const StFormula&) = delete;
 	StFormula& operator=(const StFormula&) = delete;
@@ -58,7 +60,7 @@ struct FilterSettingsScope {
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST(FormulaCheck, AnswersTheFirstRuleTheFormulaBreaks)
 {
@@ -93,7 +95,8 @@ TEST(FormulaCheck, AnswersTheFirstRuleTheFormulaBreaks)
 			 b.AppendSimpleToken(TokenCloseParen);
 			 b.AppendSimpleToken(TokenIf);
 			 AppendUnparsed(b, "x");
-		 }, false, 8 },
+		 },
+			false, 8 },
 		{ "keyword before an open parenthesis", simple({ TokenOpenParen, TokenWhile }), false, 10 },
 		{ "parentheses before braces", simple({ TokenOpenBrace, TokenOpenParen }), false, 4 },
 	};
@@ -125,20 +128,23 @@ TEST(FormulaCheck, SideEffectFreeOnlyWithAllowedCommandsAndNoAssignment)
 			 b.AppendSimpleToken(TokenCloseParen);
 			 b.AppendOperatorToken(OpPlus);
 			 b.AppendRealLiteral(1);
-		 }, true },
+		 },
+			true },
 		{ "the last allowed command", [](VQzFormulaBuilder& b) { b.AppendCommandToken(1466); }, true },
 		{ "command 216", [](VQzFormulaBuilder& b) { b.AppendCommandToken(216); }, false },
 		{ "an assignment", [](VQzFormulaBuilder& b) {
 			 b.AppendParameterToken(1);
 			 b.AppendSimpleToken(TokenAssign);
 			 b.AppendRealLiteral(2);
-		 }, false },
+		 },
+			false },
 		{ "a keyword", [](VQzFormulaBuilder& b) { b.AppendSimpleToken(TokenCaseOf); }, false },
 		{ "a method call", [](VQzFormulaBuilder& b) {
 			 TokenRecord token(TokenMethodCall);
 			 ConvertToPascalUTF8(VString("Method"), token.PascalAt(2), 255);
 			 b.AppendToken(token);
-		 }, false },
+		 },
+			false },
 	};
 	for (const Case& c : cases) {
 		StFormula formula(MakeFormula(c.fFill));
@@ -307,7 +313,8 @@ TEST(FormulaFilter, RefusesAFormulaNamingAnythingNotAllowed)
 			 token.Set<int16_t>(4, 1);
 			 token.Set<int16_t>(6, 2);
 			 b.AppendToken(token);
-		 }, false },
+		 },
+			false },
 		{ "a word the parser refused", [](VQzFormulaBuilder& b) { AppendUnparsed(b, "refused"); }, false },
 	};
 	for (const Case& c : cases) {

@@ -29,7 +29,9 @@ TestContext* AsTest(VDBLanguageContext* inContext)
 // A compiled root whose routines are preemptive-capable when listed.
 class TestCompiledRoot : public VDBLanguageRoot_compiled {
 public:
-	explicit TestCompiledRoot(VQzDatabase* inDatabase) : VDBLanguageRoot_compiled(inDatabase, nullptr, true) {}
+	explicit TestCompiledRoot(VQzDatabase* inDatabase)
+		: VDBLanguageRoot_compiled(inDatabase, nullptr, true)
+	{}
 	bool IsRoutinePreemptiveCapable(int32_t inRoutine) const override { return fCapable.count(inRoutine) != 0; }
 	void SetRealComparisonPrecision(double) override {}
 	double GetRealComparisonPrecision() const override { return 0; }
@@ -43,7 +45,7 @@ protected:
 	{
 		AddMethod(fHarness.fHost, 1, "hostMethod");
 		AddMethod(fHarness.fComponents[0], 7, "shared");
-		AddMethod(fHarness.fComponents[1], 7, "shared");	// found in the first component first
+		AddMethod(fHarness.fComponents[1], 7, "shared"); // found in the first component first
 		AddMethod(fHarness.fComponents[1], 8, "second");
 	}
 	~MethodsTest() override
@@ -68,7 +70,7 @@ bool RefuseEveryGroup(int32_t)
 	return false;
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(MethodsTest, MethodRunsInTheProcessContextOfItsDatabase)
 {
@@ -148,7 +150,7 @@ TEST_F(MethodsTest, ByNameLooksInTheDatabaseThenItsComponents)
 	Process process(fHarness.NewProcess());
 	struct Case {
 		const char* fName;
-		int fContext;	// attached context expected to run it; -1: none
+		int fContext; // attached context expected to run it; -1: none
 		int16_t fExpected;
 	};
 	const Case cases[] = { { "hostMethod", 0, 0 }, { "shared", 1, 0 }, { "SECOND", 2, 0 }, { "missing", -1, kErrorNoMethod } };
@@ -194,16 +196,17 @@ public:
 	static LoopbackRequest* sLast;
 	static int16_t sAnswer;
 	static bool sSwap;
-	static bool sUnwritable;	// the output stream refuses every write
+	static bool sUnwritable; // the output stream refuses every write
 
-	explicit LoopbackRequest(int32_t inCode) : fCode(inCode)
+	explicit LoopbackRequest(int32_t inCode)
+		: fCode(inCode)
 	{
 		fOutput.SetNeedSwap(sSwap);
 		if (!sUnwritable) {
 			EXPECT_EQ(fOutput.OpenWriting(), VE_OK);
 		}
 		sLast = this;
-		Retain();	// kept for the test's checks
+		Retain(); // kept for the test's checks
 	}
 	VStream* GetOutputStream() override { return &fOutput; }
 	void Send() override
@@ -250,7 +253,9 @@ VQzRequest* MakeLoopback(VDBLanguageContext*, int32_t inCode)
 // A handle of empty cells, freed with their values.
 class CellHandle {
 public:
-	explicit CellHandle(int32_t inCount) : fCount(inCount), fHandle(NewMemHandle(inCount * int32_t(sizeof(LanguageValue))))
+	explicit CellHandle(int32_t inCount)
+		: fCount(inCount)
+		, fHandle(NewMemHandle(inCount * int32_t(sizeof(LanguageValue))))
 	{
 		for (int32_t i = 0; i < fCount; ++i)
 			(*this)[i].fKind = lkUndefined;
@@ -271,7 +276,7 @@ private:
 	MemHandle fHandle;
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(MethodsTest, ServerMethodsOfARemoteApplicationRunOnTheServer)
 {

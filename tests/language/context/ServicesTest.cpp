@@ -46,7 +46,7 @@ struct ConnectionManagerScope {
 	~ConnectionManagerScope() { SetSQLConnectionManager(nullptr); }
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(ServicesTest, ProcessObjectsAreMadeOnceAndSharedByTheContextsOfTheProcess)
 {
@@ -193,7 +193,8 @@ TEST_F(ServicesTest, ProcessesRacingForServicesGetOneObjectPerHolder)
 				VTask::YieldNow();
 			ask(mine, true);
 			return 0;
-		}), false);
+		}),
+			false);
 		ASSERT_TRUE(fibers.back()->Run());
 	}
 	while (ready.load() < kThreads)
@@ -279,7 +280,7 @@ TEST_F(ServicesTest, SettersKeepOneReferenceAndRetainedGettersHandOneOut)
 	EXPECT_EQ(process->GetUserLock(), lock.Get());
 	EXPECT_EQ(process->GetPHPContext(), php.Get());
 	EXPECT_EQ(lock->GetRefCount(), 2) << "plain getters take no reference";
-	component->SetUserLock(nullptr);	// given back while its manager lives
+	component->SetUserLock(nullptr); // given back while its manager lives
 }
 
 TEST_F(ServicesTest, SVGStyleSheetIsMadeOnTheOutermostWrapperOnly)
@@ -350,7 +351,7 @@ TEST_F(ServicesTest, FormulaCacheFollowsTheRootsSize)
 		MemHandle outer = process->GetCachedFormula(nullptr, VString("outer"));
 		ASSERT_NE(outer, nullptr);
 		AsTest(process.Get())->fFormula = [&](calcblock&) -> int16_t {
-			process->GetCachedFormula(nullptr, VString("inner"));	// drops "outer" from the cache
+			process->GetCachedFormula(nullptr, VString("inner")); // drops "outer" from the cache
 			EXPECT_EQ(GetMemHandleSize(outer), 4) << "still readable";
 			process->GetCachedFormula(nullptr, VString("inner2"));
 			return 0;
@@ -489,7 +490,7 @@ TEST(FileManager, NumbersAreTheSmallestFreeAndFilesCloseWithTheManager)
 		return desc;
 	};
 	VRefPtr<VQzFileManager> manager(new VQzFileManager, false);
-	manager->CloseFileDesc(1);	// nothing under 1: nothing happens
+	manager->CloseFileDesc(1); // nothing under 1: nothing happens
 	VFileDesc* a = open("a");
 	VFileDesc* b = open("b");
 	VFileDesc* c = open("c");
@@ -523,7 +524,7 @@ TEST_F(ServicesTest, DebugLogRecordsEveryCommandCallEvenRefusedOnes)
 		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext* inContext, const CommandCallBlock& inBlock) override
 		{
 			if (inBlock.commandNumber == 1)
-				return nullptr;	// left out of the log
+				return nullptr; // left out of the log
 			auto* record = new VDebugLoggerInfo(inBlock.commandNumber);
 			record->fStartDepth = int32_t(inContext->CountDebugLogEntries());
 			return record;

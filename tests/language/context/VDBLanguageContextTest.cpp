@@ -29,7 +29,7 @@ TestContext* AsTest(VDBLanguageContext* inContext)
 }
 
 // Runs a routine on a thread of its own: a preemptive task for the toolkit.
-template<class F>
+template <class F>
 void RunPreemptive(F inRoutine)
 {
 	std::thread thread([&] {
@@ -45,7 +45,7 @@ protected:
 	ContextHarness fHarness;
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(LanguageContextTest, ComponentContextsShareTheHostsEffectiveContext)
 {
@@ -304,7 +304,7 @@ TEST_F(LanguageContextTest, PreemptiveProcessDispatchesThroughItsOwnTable)
 		block.frame = &frame;
 		block.commandNumber = 1;
 		codes[0] = process->CallCommand(block);
-		block.commandNumber = 3;	// cooperative only
+		block.commandNumber = 3; // cooperative only
 		process->CallCommand(block);
 		codes[1] = process->GetLanguageErrorCode();
 		VErrorTaskContext::GetCurrent()->FlushErrors();
@@ -319,7 +319,7 @@ TEST_F(LanguageContextTest, CheckAfterCommandFollowsCatchAndAbortState)
 {
 	struct Case {
 		const char* fName;
-		bool fProcessData;	// the process's task is known
+		bool fProcessData; // the process's task is known
 		bool fErrorMethod;
 		bool fAborting;
 		bool fHandle;
@@ -360,7 +360,7 @@ TEST_F(LanguageContextTest, CheckAfterCommandFollowsCatchAndAbortState)
 		CommandCallBlock block;
 		block.frame = &frame;
 		block.commandNumber = 2;
-		process->CallCommand(block);	// the command fails with 57; its own check does not handle
+		process->CallCommand(block); // the command fails with 57; its own check does not handle
 		RaiseCommandError(57, block);
 		EXPECT_EQ(process->CheckErrorsAfterCommand(c.fHandle), c.fExpected);
 		EXPECT_EQ(process->GetLanguageErrorCode(), c.fExpectedCode);
@@ -407,7 +407,13 @@ TEST_F(LanguageContextTest, ErrorMethodRunSetsErrorVariablesAndReportsItsFailure
 TEST_F(LanguageContextTest, AbortTable)
 {
 	struct Step {
-		enum { kSet33, kBegin, kBeginLatched, kEnd, kReset } fAction;
+		enum {
+			kSet33,
+			kBegin,
+			kBeginLatched,
+			kEnd,
+			kReset
+		} fAction;
 		int16_t fCode;
 		bool fAborting;
 	};
@@ -480,7 +486,7 @@ TEST_F(LanguageContextTest, DeferredErrorsWaitForTheErrorMethodToEnd)
 
 TEST_F(LanguageContextTest, DeferredErrorFlagReachesTheCompiledSides)
 {
-	fHarness.fComponentRoots[1]->fRole = 2;	// the second component runs compiled
+	fHarness.fComponentRoots[1]->fRole = 2; // the second component runs compiled
 	Process process(fHarness.NewProcess());
 	auto* compiled = AsTest(process->GetAttachedContext(2));
 	auto* interpreted = AsTest(process->GetAttachedContext(1));
@@ -528,7 +534,7 @@ TEST_F(LanguageContextTest, NestedFormulasSeeTheirOwnFrame)
 		seen.push_back(process->GetCurrentFrame());
 		EXPECT_EQ(&ioFrame, process->GetCurrentFrame());
 		if (ioFrame.GetCallerValue() == 1) {
-			(void)component->ExecuteInFrame(nullptr, nullptr, nullptr, 2, nullptr, -1, nullptr);	// only the frames it saw matter here
+			(void)component->ExecuteInFrame(nullptr, nullptr, nullptr, 2, nullptr, -1, nullptr); // only the frames it saw matter here
 			seen.push_back(process->GetCurrentFrame());
 		}
 		return int16_t(ioFrame.GetCallerValue() * 10);
@@ -546,7 +552,7 @@ TEST_F(LanguageContextTest, VariablesGoToTheContextThatOwnsThem)
 	Process other(fHarness.NewProcess());
 	VDBLanguageContext* component = process->GetAttachedContext(1);
 	const uint8_t name[] = { 1, 'v' };
-	const uint8_t compiled[] = { 6, 2, 0, 0 };	// reference form
+	const uint8_t compiled[] = { 6, 2, 0, 0 }; // reference form
 	struct Case {
 		const char* fName;
 		uint8_t fScope;
@@ -629,7 +635,7 @@ TEST_F(LanguageContextTest, JsonDatesSettingChoosesTheDateConversionMode)
 	struct Case {
 		const char* fName;
 		bool fSettings;
-		int fValue;	// -1: attribute missing
+		int fValue; // -1: attribute missing
 		int32_t fMode;
 	};
 	const Case cases[] = { { "no settings", false, -1, 1 }, { "default", true, -1, 2 }, { "on", true, 1, 2 }, { "off", true, 0, 1 } };
@@ -674,7 +680,9 @@ TEST_F(LanguageContextTest, SystemVariablesOfANewProcess)
 	process->SetDocument(VString("/data/report.txt"));
 	StLanguageValue document;
 	bool missing = true;
-	ASSERT_TRUE(process->EvaluateTokens(1, reinterpret_cast<const uint8_t*>("\x08" "Document"), 0, document.Get(), missing));
+	ASSERT_TRUE(process->EvaluateTokens(1, reinterpret_cast<const uint8_t*>("\x08"
+																			"Document"),
+		0, document.Get(), missing));
 	VString path;
 	LanguageValueToString(document.Get(), path);
 	EXPECT_EQ(path.ToUTF8(), "/data/report.txt");

@@ -32,13 +32,13 @@ struct Calls : ::testing::Test {
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(Calls, ArgumentsMatchTheSyntaxNodes)
 {
 	struct CallCase {
 		const char* fLine;
-		std::vector<int> fKinds;	// what the command received (256 + kind for a reference)
+		std::vector<int> fKinds; // what the command received (256 + kind for a reference)
 	};
 	const CallCase cases[] = {
 		{ "test_sum(1; 2)", { lkReal, lkReal } },
@@ -75,7 +75,7 @@ TEST_F(Calls, MismatchesRaiseTheirErrorAndTheCommandDoesNotRun)
 	struct ErrorCase {
 		const char* fLine;
 		int16_t fError;
-		std::vector<uBYTE> fTried;	// item codes carried by error 59
+		std::vector<uBYTE> fTried; // item codes carried by error 59
 	};
 	const ErrorCase cases[] = {
 		{ "test_show(1)", kErrorInvalidArgument, { 3 } },
@@ -87,10 +87,10 @@ TEST_F(Calls, MismatchesRaiseTheirErrorAndTheCommandDoesNotRun)
 		{ "test_sum(1; 2; 3)", kErrorTooManyArguments, {} },
 		{ "test_bare(1)", kErrorTooManyArguments, {} },
 		{ "test_none(1)", kErrorInvalidArgument, { 0 } },
-		{ "test_var(count; 1 +)", kErrorInvalidArgument, { 10 } },	// "e" wants an expression that ends on an operand
-		{ "test_sum(1 +)", kErrorInvalidArgument, { 1 } },	// so does every value
+		{ "test_var(count; 1 +)", kErrorInvalidArgument, { 10 } }, // "e" wants an expression that ends on an operand
+		{ "test_sum(1 +)", kErrorInvalidArgument, { 1 } }, // so does every value
 		{ "test_sum(* 2)", kErrorOperandKinds, {} },
-		{ "test_star(1; * 2)", kErrorOperandKinds, {} },	// a star with an operand is no lone star
+		{ "test_star(1; * 2)", kErrorOperandKinds, {} }, // a star with an operand is no lone star
 		{ "test_star(1; >)", kErrorInvalidArgument, { 1, 23, 3, 23 } },
 	};
 	for (const ErrorCase& c : cases) {
@@ -201,15 +201,15 @@ namespace {
 // setters, called from tokenized code: what the interpreter hands over must be the cells
 // the getters read.
 const char* const kReferenceLines[] = {
-	"test_read : 1 : V ; $ ; V ; a ; V",	// 1: local, $n, array element, literal, process variable
-	"test_write : 1 : V ; y ; V ; L",	// 2: writes all four; the literal refuses (45)
-	"test_marks : 1 : L ; > | < ; Z",	// 3: an operator and raw tokens
+	"test_read : 1 : V ; $ ; V ; a ; V", // 1: local, $n, array element, literal, process variable
+	"test_write : 1 : V ; y ; V ; L", // 2: writes all four; the literal refuses (45)
+	"test_marks : 1 : L ; > | < ; Z", // 3: an operator and raw tokens
 };
 constexpr int32_t kReferenceCommands = 3;
 
 struct ReadBack {
 	std::vector<int32_t> fModes;
-	std::vector<int32_t> fKinds;	// GetParamKind
+	std::vector<int32_t> fKinds; // GetParamKind
 	int32_t fLocal = 0;
 	VString fParameter;
 	int32_t fElement = 0;
@@ -306,7 +306,7 @@ struct ReferenceCalls : ::testing::Test {
 	int32_t Element(int32_t inIndex) const { return GetNumericArrayElementAsLong(*fHarness.Get("list"), inIndex); }
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(ReferenceCalls, BodiesReadReferencesThroughTheGetters)
 {

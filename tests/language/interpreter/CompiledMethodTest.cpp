@@ -35,8 +35,8 @@ namespace {
 // What one run left behind.
 struct RunOutcome {
 	int16_t fCode = 0;
-	std::vector<std::string> fVariables;	// "name kind value #counter"
-	std::vector<std::string> fErrors;	// from the error method, or the error that stopped the run
+	std::vector<std::string> fVariables; // "name kind value #counter"
+	std::vector<std::string> fErrors; // from the error method, or the error that stopped the run
 
 	std::string Text() const
 	{
@@ -78,7 +78,7 @@ protected:
 		};
 		fContext->SetErrorMethodName(VString(inCatch ? "onError" : ""));
 		fContext->SetCatchErrors(inCatch ? 1 : 0);
-		fContext->GetLastErrors();	// start from an empty error stack
+		fContext->GetLastErrors(); // start from an empty error stack
 		std::string text = inText;
 		for (char& c : text)
 			if (c == '\n')
@@ -168,7 +168,9 @@ protected:
 // loops with counters of their own so that every run ends.
 class MethodGenerator {
 public:
-	explicit MethodGenerator(uint32_t inSeed) : fRandom(inSeed) {}
+	explicit MethodGenerator(uint32_t inSeed)
+		: fRandom(inSeed)
+	{}
 	// Methods that also read and write their parameters $0 to $2 (a callee's body).
 	void UseParameters(bool inUse) { fParameters = inUse; }
 	// Methods that also call the methods "sum", "pick" and "point" (see CallsOfGeneratedLines).
@@ -192,7 +194,7 @@ public:
 
 private:
 	int Pick(int inLow, int inHigh) { return std::uniform_int_distribution<int>(inLow, inHigh)(fRandom); }
-	template<size_t N>
+	template <size_t N>
 	const char* OneOf(const char* const (&inChoices)[N]) { return inChoices[size_t(Pick(0, int(N) - 1))]; }
 
 	std::string Operand(int inDepth)
@@ -214,7 +216,8 @@ private:
 			}
 		}
 		switch (Pick(0, inDepth > 1 ? 2 : 4)) {
-			case 0: case 1: return fParameters && Pick(0, 2) == 0 ? kParameters[Pick(0, 3)] : kVariables[Pick(0, 7)];
+			case 0:
+			case 1: return fParameters && Pick(0, 2) == 0 ? kParameters[Pick(0, 3)] : kVariables[Pick(0, 7)];
 			case 2: return kLiterals[Pick(0, lastLiteral)];
 			case 3: return "(" + Expression(inDepth + 1) + ")";
 			default: return Pick(0, 1) ? "$a" : "(" + Expression(inDepth + 1) + ")";
@@ -245,7 +248,10 @@ private:
 	{
 		int choice = Pick(0, fDepth < 2 ? (fForEach ? 15 : 12) : 6);
 		switch (choice) {
-			case 0: case 1: case 2: case 3:
+			case 0:
+			case 1:
+			case 2:
+			case 3:
 				fLines.push_back(Target() + ":=" + Expression());
 				break;
 			case 4:
@@ -272,7 +278,8 @@ private:
 				}
 				fLines.push_back("// note");
 				break;
-			case 7: case 8: {
+			case 7:
+			case 8: {
 				fLines.push_back("If (" + Expression() + ")");
 				Block();
 				if (Pick(0, 1)) {
@@ -300,7 +307,9 @@ private:
 				fLines.push_back("Until (" + counter + ">=" + std::to_string(Pick(1, 3)) + ")");
 				break;
 			}
-			case 13: case 14: case 15: {
+			case 13:
+			case 14:
+			case 15: {
 				// Over an object's values (numbers, texts, booleans), nothing, or a value that
 				// is not iterable; with bounds and clauses, some of which fail; the loop
 				// variable new, or one the lines around it read and change.
@@ -344,7 +353,7 @@ private:
 	bool fForEach = false;
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(CompiledMethodTest, GeneratedMethodsLeaveWhatTheWalkLeaves)
 {
@@ -597,7 +606,7 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		// Calls in assignments, conditions and alone; not after a variable is read (outside
 		// arguments), nor inside arguments, nor in Case branches.
 		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f($x)*f(2)\nf($s[[1]])\n$g:=$a+f(1)\n$h:=f(f(1))\nIf (f(1)=$a)\nEnd if",
-		  { "4: call arguments", "7: after operand OpenCharIndex", "8: variable before a call", "9: operand MethodCall" } },
+			{ "4: call arguments", "7: after operand OpenCharIndex", "8: variable before a call", "9: operand MethodCall" } },
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
 		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->", { "1: after operand OpenCharIndex", "2: after operand OpenBrace", "3: operand Dereference", "4: statement Command", "5: after operand Dereference" } },
 		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },
@@ -669,7 +678,7 @@ TEST_F(CompiledMethodTest, AStoredMethodChangedBetweenCallsRunsItsNewCode)
 		}
 	} closeStore{ fDb, store };
 	fDb.SetResourceContainer(store);
-	constexpr ulmo::sLONG kID = 1000;	// past the methods given as text
+	constexpr ulmo::sLONG kID = 1000; // past the methods given as text
 	fDatabase.AddMethod(VString("scale"));
 	fDb.AddMethod(ulmo::VRefPtr<VMethodInfo_resource>(new VMethodInfo_resource(&fDb, kID, VString("scale")), false).Get());
 	auto tokens = [](const char* inText) { return ulmo::VRefPtr<VQzTokens>(TokenizeText(VString(inText), 0), false); };
@@ -688,16 +697,16 @@ TEST_F(CompiledMethodTest, AStoredMethodChangedBetweenCallsRunsItsNewCode)
 	struct Case {
 		const char* fChange;
 		std::function<void()> fApply;
-		const char* fResult;	// of scale(4); null: the call fails
+		const char* fResult; // of scale(4); null: the call fails
 	} cases[] = {
 		{ "stored through the database", [&] { ASSERT_EQ(fDb.StoreMethodTokens(kID, tokens("$0:=$1*3").Get()), 0); }, "12" },
 		{ "written into the container directly",
-		  [&] {
-			  VTokensStreamBuffer stream;
-			  ASSERT_TRUE(tokens("$0:=$1*4")->WriteToBuffer(stream, true, false));
-			  ASSERT_EQ(store->AddResourceData(stream.GetDataPtr(), ulmo::sLONG(stream.GetDataSize()), kMethodCodeResType, kID, nullptr, nullptr, false), 0);
-		  },
-		  "16" },
+			[&] {
+				VTokensStreamBuffer stream;
+				ASSERT_TRUE(tokens("$0:=$1*4")->WriteToBuffer(stream, true, false));
+				ASSERT_EQ(store->AddResourceData(stream.GetDataPtr(), ulmo::sLONG(stream.GetDataSize()), kMethodCodeResType, kID, nullptr, nullptr, false), 0);
+			},
+			"16" },
 		{ "the code removed", [&] { ASSERT_TRUE(fDb.DeleteMethodResources(kID)); }, nullptr },
 		{ "the code back", [&] { ASSERT_EQ(fDb.StoreMethodTokens(kID, tokens("$0:=$1+1").Get()), 0); }, "5" },
 	};
@@ -794,7 +803,7 @@ public:
 	void AdjustMessageLoopCount(bool) override {}
 };
 
-}	// namespace
+} // namespace
 
 // A process's lines share one yield budget across its calls: a loop of calls and a deep
 // recursion still yield at least every 64 lines, and a call does not yield at its first line
@@ -805,7 +814,7 @@ TEST_F(CompiledMethodTest, CallsShareTheProcesssYieldBudget)
 	AddMethod("depth", "$mine:=$1\nIf ($1>0)\n$0:=depth($1-1)+$mine\nElse\n$0:=0\nEnd if");
 	struct Case {
 		const char* fText;
-		int fLines;	// lines run, callers' and callees'
+		int fLines; // lines run, callers' and callees'
 		int fCalls;
 	};
 	const Case cases[] = {

@@ -19,17 +19,17 @@ EvalHarness* sCurrent = nullptr;
 
 // Commands of the tests, by number.
 const char* const kSyntaxLines[] = {
-	"L <== test_sum : 1 : L ; L'",	// 1
-	"test_show : 1 : a",	// 2
-	"E <== test_echo : 1 : E",	// 3
-	"test_var : 1 : V ; e'",	// 4
-	"test_none : 1 : X",	// 5
-	"test_compare : 1 : L ; > | < ; L",	// 6
-	"test_list : 1 : L ; { a }",	// 7
-	"test_bare : 1 : ",	// 8
-	"test_raw : 1 : Z",	// 9
-	"B <== test_date : 1 : D | B",	// 10
-	"test_star : 1 : L ; L' | *' ; a' | *'",	// 11
+	"L <== test_sum : 1 : L ; L'", // 1
+	"test_show : 1 : a", // 2
+	"E <== test_echo : 1 : E", // 3
+	"test_var : 1 : V ; e'", // 4
+	"test_none : 1 : X", // 5
+	"test_compare : 1 : L ; > | < ; L", // 6
+	"test_list : 1 : L ; { a }", // 7
+	"test_bare : 1 : ", // 8
+	"test_raw : 1 : Z", // 9
+	"B <== test_date : 1 : D | B", // 10
+	"test_star : 1 : L ; L' | *' ; a' | *'", // 11
 };
 constexpr int32_t kCommandCount = int32_t(sizeof(kSyntaxLines) / sizeof(kSyntaxLines[0]));
 std::map<int32_t, VSyntaxBuffer> sBuffers;
@@ -105,7 +105,7 @@ int16_t RunMethod(const ProjectMethodCall& inCall)
 LanguageCommandTable sSavedCooperative;
 LanguageCommandTable sSavedPreemptive;
 
-}	// namespace
+} // namespace
 
 VDBLanguageContext* EvalTestRoot::NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext)
 {
@@ -247,7 +247,7 @@ void CollectErrorDetails(VDBLanguageContext* inContext, std::vector<uBYTE>& outI
 	}
 }
 
-}	// namespace
+} // namespace
 
 int16_t EvalHarness::Evaluate(const std::string& inText, LanguageValue& outValue, int32_t inParameterCount, LanguageValue** inParameters)
 {
@@ -280,8 +280,12 @@ void EvalHarness::ClearError()
 
 void EvalHarness::SetCell(const std::string& inName, LanguageValue& ioCell, bool inDeclared)
 {
-	uBYTE scope = inName[0] == '$' ? 0 : inName.compare(0, 2, "<>") == 0 ? 2 : 1;
-	std::string name = scope == 2 ? inName.substr(2) : scope == 0 ? inName.substr(1) : inName;
+	uBYTE scope = inName[0] == '$'        ? 0
+		: inName.compare(0, 2, "<>") == 0 ? 2
+										  : 1;
+	std::string name = scope == 2 ? inName.substr(2)
+		: scope == 0              ? inName.substr(1)
+								  : inName;
 	uBYTE pascal[256];
 	pascal[0] = uBYTE(name.size());
 	std::memcpy(pascal + 1, name.data(), name.size());
@@ -311,8 +315,12 @@ void EvalHarness::SetText(const std::string& inName, const std::string& inText, 
 
 const LanguageValue* EvalHarness::Get(const std::string& inName) const
 {
-	uBYTE scope = inName[0] == '$' ? 0 : inName.compare(0, 2, "<>") == 0 ? 2 : 1;
-	std::string name = scope == 2 ? inName.substr(2) : scope == 0 ? inName.substr(1) : inName;
+	uBYTE scope = inName[0] == '$'        ? 0
+		: inName.compare(0, 2, "<>") == 0 ? 2
+										  : 1;
+	std::string name = scope == 2 ? inName.substr(2)
+		: scope == 0              ? inName.substr(1)
+								  : inName;
 	uBYTE pascal[256];
 	pascal[0] = uBYTE(name.size());
 	std::memcpy(pascal + 1, name.data(), name.size());

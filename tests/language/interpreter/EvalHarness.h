@@ -27,7 +27,9 @@
 
 class EvalTestRoot : public VDBLanguageRoot {
 public:
-	EvalTestRoot(VQzDatabase* inDatabase, bool inUnicode) : VDBLanguageRoot(inDatabase, nullptr, inUnicode) {}
+	EvalTestRoot(VQzDatabase* inDatabase, bool inUnicode)
+		: VDBLanguageRoot(inDatabase, nullptr, inUnicode)
+	{}
 	void SetRealComparisonPrecision(double inPrecision) override { fPrecision = inPrecision; }
 	double GetRealComparisonPrecision() const override { return fPrecision; }
 	VDBLanguageContext* NewContext(VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) override;
@@ -41,7 +43,10 @@ private:
 
 class EvalTestContext : public VDBLanguageContext {
 public:
-	EvalTestContext(EvalTestRoot* inRoot, VDBBaseContext* inBase, VDBLanguageContext* inHost) : VDBLanguageContext(inRoot, inBase, inHost), fRootOfKind(inRoot) {}
+	EvalTestContext(EvalTestRoot* inRoot, VDBBaseContext* inBase, VDBLanguageContext* inHost)
+		: VDBLanguageContext(inRoot, inBase, inHost)
+		, fRootOfKind(inRoot)
+	{}
 
 	VDBLanguageRoot* GetLanguageRoot() const override { return fRootOfKind; }
 	bool GetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t, LanguageValue& outResult, bool& outDeclared, void*, void*) override;
@@ -72,7 +77,7 @@ private:
 struct RecordedCall {
 	int32_t fCommand = 0;
 	std::vector<int> fKinds;
-	std::vector<std::string> fTexts;	// the text of each value argument that has one
+	std::vector<std::string> fTexts; // the text of each value argument that has one
 };
 
 class EvalHarness {

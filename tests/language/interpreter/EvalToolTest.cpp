@@ -67,53 +67,54 @@ void ExpectEvalCases(const std::vector<EvalCase>& inCases, bool inSucceeds)
 	EXPECT_EQ(all.fStatus == 0, inSucceeds);
 }
 
-}	// namespace
+} // namespace
 
 TEST(EvalTool, ExpressionsAndTheirValues)
 {
 	ExpectEvalCases({
-		// Left to right, no precedence.
-		{ "2 + 3 * 4", "20" },
-		{ "2 * (3 + 4)", "14" },
-		{ "-5 + 2", "-3" },
-		{ "2 * - 3", "-6" },
-		{ "3 - -2", "5" },
-		// Real and integer division, modulo.
-		{ "7 / 2", "3.5" },
-		{ "7 \\ 2", "3" },
-		{ "7 % 3", "1" },
-		{ "0.1 + 0.2", "0.3" },
-		{ "0.1 + 0.2 = 0.3", "True" },
-		{ "-2147483648 / -1", "2147483648" },
-		{ "-2147483648 \\ -1", "2147483648" },
-		{ "-2147483648 % -1", "0" },
-		// Dates across leap days and from the first day of 1904.
-		{ "!2024-02-28! + 1", "2024-02-29" },
-		{ "!2024-02-28! + 2", "2024-03-01" },
-		{ "!2023-02-28! + 1", "2023-03-01" },
-		{ "!2024-03-01! - !2024-02-28!", "2" },
-		{ "!1904-01-01! + 1", "1904-01-02" },
-		{ "!1904-01-02! - !1904-01-01!", "1" },
-		{ "!2024-02-29! + 365", "2025-02-28" },
-		// Texts.
-		{ "\"ab\" + \"cd\"", "abcd" },
-		{ "\"abc\"[[2]]", "b" },
-		{ "\"ab\" * 3", "ababab" },
-		// Null.
-		{ "value_null = value_null", "True" },
-		{ "value_null # 1", "True" },
-		{ "value_null = 1", "False" },
-		// Comparisons of each kind pair.
-		{ "1 < 2", "True" },
-		{ "2.5 >= 2.5", "True" },
-		{ "\"ab\" < \"b\"", "True" },
-		{ "\"a\" = \"A\"", "True" },
-		{ "!2024-01-01! < !2024-01-02!", "True" },
-		{ "?01:00:00? > ?00:59:59?", "True" },
-		{ "boolean_true = boolean_false", "False" },
-		{ "boolean_not(boolean_false)", "True" },
-		{ "", "" },
-	}, true);
+						// Left to right, no precedence.
+						{ "2 + 3 * 4", "20" },
+						{ "2 * (3 + 4)", "14" },
+						{ "-5 + 2", "-3" },
+						{ "2 * - 3", "-6" },
+						{ "3 - -2", "5" },
+						// Real and integer division, modulo.
+						{ "7 / 2", "3.5" },
+						{ "7 \\ 2", "3" },
+						{ "7 % 3", "1" },
+						{ "0.1 + 0.2", "0.3" },
+						{ "0.1 + 0.2 = 0.3", "True" },
+						{ "-2147483648 / -1", "2147483648" },
+						{ "-2147483648 \\ -1", "2147483648" },
+						{ "-2147483648 % -1", "0" },
+						// Dates across leap days and from the first day of 1904.
+						{ "!2024-02-28! + 1", "2024-02-29" },
+						{ "!2024-02-28! + 2", "2024-03-01" },
+						{ "!2023-02-28! + 1", "2023-03-01" },
+						{ "!2024-03-01! - !2024-02-28!", "2" },
+						{ "!1904-01-01! + 1", "1904-01-02" },
+						{ "!1904-01-02! - !1904-01-01!", "1" },
+						{ "!2024-02-29! + 365", "2025-02-28" },
+						// Texts.
+						{ "\"ab\" + \"cd\"", "abcd" },
+						{ "\"abc\"[[2]]", "b" },
+						{ "\"ab\" * 3", "ababab" },
+						// Null.
+						{ "value_null = value_null", "True" },
+						{ "value_null # 1", "True" },
+						{ "value_null = 1", "False" },
+						// Comparisons of each kind pair.
+						{ "1 < 2", "True" },
+						{ "2.5 >= 2.5", "True" },
+						{ "\"ab\" < \"b\"", "True" },
+						{ "\"a\" = \"A\"", "True" },
+						{ "!2024-01-01! < !2024-01-02!", "True" },
+						{ "?01:00:00? > ?00:59:59?", "True" },
+						{ "boolean_true = boolean_false", "False" },
+						{ "boolean_not(boolean_false)", "True" },
+						{ "", "" },
+					},
+		true);
 	// One run as a user runs it.
 	EvalRun run = RunEval("2 + 3 * 4");
 	EXPECT_EQ(run.fStatus, 0);
@@ -123,13 +124,14 @@ TEST(EvalTool, ExpressionsAndTheirValues)
 TEST(EvalTool, ErrorsAreReportedWithTheirNumber)
 {
 	ExpectEvalCases({
-		{ "\"a\" = 1", "error 15" },
-		{ "1 + + 2", "error 50" },
-		{ "\"abc\"[[4]]", "error 53" },
-		{ "\"abc\"[[0]]", "error 53" },
-		{ "(1 + 2) := 3", "error 49" },
-		{ "boolean_true + 1", "error 15" },
-	}, false);
+						{ "\"a\" = 1", "error 15" },
+						{ "1 + + 2", "error 50" },
+						{ "\"abc\"[[4]]", "error 53" },
+						{ "\"abc\"[[0]]", "error 53" },
+						{ "(1 + 2) := 3", "error 49" },
+						{ "boolean_true + 1", "error 15" },
+					},
+		false);
 	EvalRun run = RunEval("1 + + 2");
 	EXPECT_NE(run.fStatus, 0);
 	EXPECT_EQ(run.fOutput, "error 50");

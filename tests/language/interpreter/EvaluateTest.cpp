@@ -26,8 +26,8 @@ namespace {
 
 struct ValueCase {
 	const char* fExpression;
-	double fReal;	// the value as a number, or
-	const char* fText;	// its text when not null
+	double fReal; // the value as a number, or
+	const char* fText; // its text when not null
 };
 
 void MakeLongArray(LanguageValue& outCell, std::initializer_list<int32_t> inValues)
@@ -75,14 +75,14 @@ struct Evaluation : ::testing::Test {
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(Evaluation, OperandsAndTheirAccesses)
 {
 	const ValueCase cases[] = {
 		{ "count * 2 + 1", 9, nullptr },
 		{ "numbers{3}", 30, nullptr },
-		{ "numbers", 2, nullptr },	// an array alone is its selected element number
+		{ "numbers", 2, nullptr }, // an array alone is its selected element number
 		{ "numbers{count - 3} + numbers{2}", 30, nullptr },
 		{ "bytes{0}", 7, nullptr },
 		{ "bytes{3}", 250, nullptr },
@@ -118,7 +118,7 @@ TEST_F(Evaluation, ErrorsStopTheEvaluationWithTheirNumber)
 		{ "numbers{\"x\"}", kErrorNumberExpected },
 		{ "word[[\"x\"]]", kErrorNumberExpected },
 		{ "count[[1]]", kErrorTextExpected },
-		{ "numbers{0-1}", kErrorOutOfRange },	// -1 is refused by the index reader
+		{ "numbers{0-1}", kErrorOutOfRange }, // -1 is refused by the index reader
 		{ "numbers{4}", kErrorOutOfRange },
 		{ "numbers{0}", 0 },
 		{ "bytes{4}", kErrorOutOfRange },
@@ -131,7 +131,7 @@ TEST_F(Evaluation, ErrorsStopTheEvaluationWithTheirNumber)
 		{ "1 + / 2", kErrorTwoOperators },
 		{ "nowhere->", kErrorNullPointer },
 		{ "->1", kErrorBadPointerTarget },
-		{ "$1", 0 },	// a formula frame without parameters reads empty
+		{ "$1", 0 }, // a formula frame without parameters reads empty
 	};
 	for (const ErrorCase& c : cases) {
 		StLanguageValue value;
@@ -206,11 +206,11 @@ TEST_F(Evaluation, AnOperatorWithoutItsOperandIsASyntaxError)
 		{ "-", kErrorOperandKinds, 0 },
 		{ "(1 +)", kErrorOperandKinds, 0 },
 		{ "numbers{1 +}", kErrorOperandKinds, 0 },
-		{ "* 2", kErrorOperandKinds, 0 },	// nothing before it to multiply
+		{ "* 2", kErrorOperandKinds, 0 }, // nothing before it to multiply
 		{ "* 2 + 1", kErrorOperandKinds, 0 },
-		{ "2 3", kErrorInvalidExpression, 0 },	// a malformed number, no variable
+		{ "2 3", kErrorInvalidExpression, 0 }, // a malformed number, no variable
 		{ "12ab + 1", kErrorInvalidExpression, 0 },
-		{ "0xFFFFFFFFFFFFFFFFFFFF", kErrorInvalidExpression, 0 },	// does not fit the literal
+		{ "0xFFFFFFFFFFFFFFFFFFFF", kErrorInvalidExpression, 0 }, // does not fit the literal
 		// Still expressions: a "*" after an operator is ignored, a "-" negates.
 		{ "2 + * 3", 0, 5 },
 		{ "1 * - 2", 0, -2 },
@@ -372,7 +372,7 @@ TEST_F(Evaluation, PointersMadeFromTokens)
 
 TEST(EvaluateParts, TextLiteralsOfAMethodRunShareOneStringEach)
 {
-	EvalHarness harness;	// tokenizes
+	EvalHarness harness; // tokenizes
 	MemHandle tokens = harness.Tokens("\"abc\" + \"abc\" + \"de\"");
 	VQzDatabase database(nullptr);
 	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(NewInterpretedRoot(&database, nullptr)), false);

@@ -31,7 +31,7 @@ protected:
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(InterpretedContextTest, ScopesWithoutATableFailEveryOperation)
 {
@@ -220,9 +220,9 @@ TEST_F(InterpretedContextTest, PointerRecordsNameTheirVariable)
 	};
 	const Case cases[] = {
 		{ record(1, 2, "counter", 5), 256, true, 2, "counter", 5 },
-		{ record(1, 0, "local", -1), 4, true, 0, "loc", -1 },	// cut to the buffer
-		{ record(1, 1, "", 0), 256, false, 0, "", 0 },	// no name: empty record
-		{ record(0, 0, "", 0), 256, false, 0, "", 0 },	// field 0 of table 0
+		{ record(1, 0, "local", -1), 4, true, 0, "loc", -1 }, // cut to the buffer
+		{ record(1, 1, "", 0), 256, false, 0, "", 0 }, // no name: empty record
+		{ record(0, 0, "", 0), 256, false, 0, "", 0 }, // field 0 of table 0
 	};
 	for (const Case& c : cases) {
 		uint8_t scope = 9;

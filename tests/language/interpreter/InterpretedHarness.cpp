@@ -86,7 +86,7 @@ void SqlExecuteBody(CommandCallBlock& ioBlock)
 	InterpretedTest::sSqlTexts.push_back(text.ToUTF8());
 }
 
-}	// namespace
+} // namespace
 
 std::string DisplayValue(const LanguageValue& inValue)
 {

@@ -19,10 +19,9 @@
 #include <map>
 #include <string>
 
-
 // Command numbers of the test catalogue that the harness gives bodies to.
-constexpr int32_t kHookCommand = 41;	// alert_show(a; a'): runs the test's hook
-constexpr int32_t kObjectCommand = 300;	// object_new({a; e}): an object of the pairs
+constexpr int32_t kHookCommand = 41; // alert_show(a; a'): runs the test's hook
+constexpr int32_t kObjectCommand = 300; // object_new({a; e}): an object of the pairs
 constexpr int32_t kSqlExecuteCommand = 947;
 constexpr int32_t kSqlBeginCommand = 948;
 constexpr int32_t kSqlEndCommand = 949;
@@ -31,7 +30,9 @@ constexpr int32_t kSqlEndCommand = 949;
 // as its container.
 class InterpretedDatabase : public VQzDatabase {
 public:
-	InterpretedDatabase() : VQzDatabase(nullptr) {}
+	InterpretedDatabase()
+		: VQzDatabase(nullptr)
+	{}
 	VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError) override;
 	void AddMethodText(const std::string& inName, const std::string& inText);
 

@@ -147,7 +147,7 @@ bool Mutate(std::vector<std::string>& ioLines, std::mt19937& ioRandom)
 
 struct Fixture {
 	std::string fName;
-	std::string fOptions;	// --method options and arguments from NAME.args
+	std::string fOptions; // --method options and arguments from NAME.args
 	std::string fArguments;
 	std::vector<std::string> fLines;
 };
@@ -176,7 +176,7 @@ std::vector<Fixture> LoopFixtures(const fs::path& inFolder)
 	return fixtures;
 }
 
-}	// namespace
+} // namespace
 
 TEST(LoopMutation, EditedLoopsEndWithOrWithoutAnError)
 {
@@ -217,7 +217,8 @@ TEST(LoopMutation, EditedLoopsEndWithOrWithoutAnError)
 		for (size_t i = 0; i < texts.size(); ++i) {
 			int code = i < results.size() ? results[i].fStatus : -2;
 			++runs;
-			EXPECT_TRUE(code == 0 || code == 1) << fixture.fName << " edited ran on or crashed (status " << code << ", -1 a signal, -2 the whole batch stopped):\n" << texts[i];
+			EXPECT_TRUE(code == 0 || code == 1) << fixture.fName << " edited ran on or crashed (status " << code << ", -1 a signal, -2 the whole batch stopped):\n"
+												<< texts[i];
 		}
 	}
 	fs::remove_all(folder);

@@ -59,14 +59,14 @@ struct ObjectNotation : ::testing::Test {
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(ObjectNotation, ReadingMembersAndElements)
 {
 	struct Case {
 		const char* fExpression;
 		int16_t fError;
-		double fReal;	// when no text is given
+		double fReal; // when no text is given
 		const char* fText;
 	};
 	const Case cases[] = {
@@ -175,7 +175,7 @@ VQzMemberFunction* FindTestMember(const VString& inName)
 	return inName.EqualToString(VString("sum"), true) ? sSum : nullptr;
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(ObjectNotation, MemberFunctionsAreCalledWithTheirReceiver)
 {

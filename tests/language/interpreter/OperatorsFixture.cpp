@@ -12,7 +12,10 @@ namespace {
 
 class TestContextForOperators : public VDBLanguageContext {
 public:
-	explicit TestContextForOperators(VDBLanguageRoot* inRoot) : VDBLanguageContext(inRoot, nullptr, nullptr), fOwnRoot(inRoot) {}
+	explicit TestContextForOperators(VDBLanguageRoot* inRoot)
+		: VDBLanguageContext(inRoot, nullptr, nullptr)
+		, fOwnRoot(inRoot)
+	{}
 	VDBLanguageRoot* GetLanguageRoot() const override { return fOwnRoot; }
 	bool GetVariableValue(uint8_t, const uint8_t*, uint32_t, LanguageValue&, bool& outError, void*, void*) override
 	{
@@ -51,10 +54,11 @@ std::string ShortestReal(double inValue)
 	return error == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
-}	// namespace
+} // namespace
 
 OperatorTestProcess::OperatorTestProcess(bool inUnicodeMode)
-: fRoot(new OperatorTestRoot(inUnicodeMode)), fContext(new TestContextForOperators(fRoot))
+	: fRoot(new OperatorTestRoot(inUnicodeMode))
+	, fContext(new TestContextForOperators(fRoot))
 {
 }
 

@@ -16,7 +16,9 @@
 // A root of its own mode and precision, with contexts that hold no variables.
 class OperatorTestRoot : public VDBLanguageRoot {
 public:
-	explicit OperatorTestRoot(bool inUnicodeMode) : VDBLanguageRoot(nullptr, nullptr, inUnicodeMode) {}
+	explicit OperatorTestRoot(bool inUnicodeMode)
+		: VDBLanguageRoot(nullptr, nullptr, inUnicodeMode)
+	{}
 	void SetRealComparisonPrecision(double inPrecision) override { fPrecision = inPrecision; }
 	double GetRealComparisonPrecision() const override { return fPrecision; }
 	VDBLanguageContext* NewContext(VDBBaseContext*, VDBLanguageContext*) override { return nullptr; }
@@ -55,15 +57,15 @@ Operand Date(int16_t inDay, int16_t inMonth, int16_t inYear);
 Operand Bool(bool inValue);
 Operand Empty();
 Operand Null();
-Operand Fixed(const std::string& inBytes);	// kind 24, Mac bytes
-Operand MacHandle(const std::string& inBytes);	// kind 2, Mac bytes
-Operand Unicode(const char* inUTF8);	// kind 33
+Operand Fixed(const std::string& inBytes); // kind 24, Mac bytes
+Operand MacHandle(const std::string& inBytes); // kind 2, Mac bytes
+Operand Unicode(const char* inUTF8); // kind 33
 Operand Blob(const std::string& inBytes);
-Operand Object(bool inPresent);	// kind 38, a stand-in object or none
+Operand Object(bool inPresent); // kind 38, a stand-in object or none
 Operand Collection(bool inPresent);
-Operand PointerTo(const char* inVariable);	// kind 40; null for no name
-Operand Picture(const std::string& inBytes);	// no bytes: an empty picture
-Operand NoPicture();	// kind 10 without a picture
+Operand PointerTo(const char* inVariable); // kind 40; null for no name
+Operand Picture(const std::string& inBytes); // no bytes: an empty picture
+Operand NoPicture(); // kind 10 without a picture
 
 // "long 3", "real 3.5" (shortest exact form), "bool 1", "date 29/2/2024", "time 5",
 // "int64 9", "text2 abc" (Mac bytes), "text24 abc", "text33 abc" (UTF-8), "empty", "null",

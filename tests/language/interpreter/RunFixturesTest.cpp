@@ -58,7 +58,7 @@ std::vector<std::string> CaseNames()
 
 class RunFixture : public ::testing::TestWithParam<std::string> {};
 
-}	// namespace
+} // namespace
 
 TEST_P(RunFixture, PrintsTheExpectedVariables)
 {

@@ -16,7 +16,7 @@ namespace {
 
 class StatementLoopTest : public InterpretedTest {};
 
-}	// namespace
+} // namespace
 
 TEST_F(StatementLoopTest, ControlStatementErrorsStopTheRunOnTheirLine)
 {
@@ -238,7 +238,8 @@ TEST_F(StatementLoopTest, DeepRecursionEndsWithTheStackErrorOnTheSmallestStacks)
 			ulmo::VRefPtr<ulmo::VTask> fiber(new ulmo::VTask(stack, ulmo::eTaskStyleFiber, [&](ulmo::VTask*) -> ulmo::sLONG {
 				code = Run(c.fText);
 				return 0;
-			}), false);
+			}),
+				false);
 			ASSERT_TRUE(fiber->Run());
 			ASSERT_TRUE(fiber->WaitForDeath(60000));
 			// Under an error method the failing level's line is skipped and the callers go on.

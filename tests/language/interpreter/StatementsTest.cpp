@@ -80,7 +80,7 @@ struct Statements : ::testing::Test {
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(Statements, EachTargetReceivesTheValue)
 {
@@ -123,7 +123,7 @@ TEST_F(Statements, ParameterTargets)
 {
 	LanguageValue** parameters = NewParameters(2);
 	(*parameters)[2].fKind = lkLongInteger;
-	(*parameters)[2].fMode = 1;	// typed
+	(*parameters)[2].fMode = 1; // typed
 	CellSet<int32_t>(&(*parameters)[2], 2, 0);
 	EXPECT_EQ(fHarness.Execute("$1 := \"one\"", 2, parameters), 0);
 	EXPECT_EQ(CellText((*parameters)[1]), "one");

@@ -19,12 +19,14 @@ using namespace ulmo;
 namespace {
 
 struct Formula {
-	explicit Formula(VQzFormulaBuilder& inBuilder) : fHandle(inBuilder.MakeFormulaHandle()) {}
+	explicit Formula(VQzFormulaBuilder& inBuilder)
+		: fHandle(inBuilder.MakeFormulaHandle())
+	{}
 	~Formula() { DisposeMemHandle(fHandle); }
 	MemHandle fHandle;
 };
 
-}	// namespace
+} // namespace
 
 TEST(calculLink, ReadsSkipControlFlowKeywordsAndPeekStays)
 {
@@ -148,7 +150,7 @@ int32_t LastErrorOffset(VDBLanguageContext* inContext, MemHandle* outTokens = nu
 	return -2;
 }
 
-}	// namespace
+} // namespace
 
 TEST(calculLinkRun, NullTokensOrAHeldErrorEvaluateNothing)
 {

@@ -101,7 +101,8 @@ TEST_F(PointerContextTest, TextAndNamesThroughTheContext)
 		const char* text;
 	} cases[] = {
 		{ Made(fA, kPointerLocal, "list", 3), "->$list{3}" },
-		{ Made(fB, kPointerInterprocess, "board", 2, 5), "->" "<>board{2}{5}" },
+		{ Made(fB, kPointerInterprocess, "board", 2, 5), "->"
+														 "<>board{2}{5}" },
 		{ Made(fB, kPointerProcess, "vTotal"), "->vTotal" },
 	};
 	for (const Case& c : cases) {
@@ -206,4 +207,4 @@ TEST_F(PointerContextTest, VariableCellsOfPointers)
 	EXPECT_EQ(GetPointerVariableCell(nullptr, Made(fB, kPointerProcess, "vCount").Get()), nullptr);
 }
 
-}	// namespace
+} // namespace

@@ -186,7 +186,7 @@ TEST_F(PointerStructureTest, HostilePointerPayloadsAreRefused)
 	struct Case {
 		const char* what;
 		std::vector<uint8_t> payload;
-		VError error;	// VE_OK: read as a pointer to [Orders]Code
+		VError error; // VE_OK: read as a pointer to [Orders]Code
 	} cases[] = {
 		{ "the form as written", { 0, 0, 1, 0, 1, 0 }, VE_OK },
 		{ "five bytes", { 0, 0, 1, 0, 1 }, ulmo::VE_BAD_OBJECT_PAYLOAD },
@@ -265,4 +265,4 @@ TEST_F(PointerStructureTest, ValueStreamsKeepFieldsAndRefuseSubtableFields)
 	ClearLanguageValue(record);
 }
 
-}	// namespace
+} // namespace

@@ -21,7 +21,7 @@ std::string NameOf(const uint8_t* inPascal)
 	return std::string(reinterpret_cast<const char*>(inPascal + 1), inPascal[0]);
 }
 
-}	// namespace
+} // namespace
 
 std::string Pascal(const std::string& inText)
 {
@@ -128,7 +128,7 @@ void AddField(CDBQzTable* inTable, const char* inName, const DBQzFieldDefinition
 	ASSERT_EQ(err, VE_OK) << inName;
 }
 
-}	// namespace
+} // namespace
 
 void PointerStructureTest::SetUp()
 {

@@ -25,7 +25,10 @@ public:
 	using Table = std::map<std::string, std::unique_ptr<LanguageValue, void (*)(LanguageValue*)>>;
 
 	PointerContext(TestRoot* inRoot, VDBBaseContext* inBase, Table* inInterprocess)
-	: VDBLanguageContext(inRoot, inBase, nullptr), fRoot(inRoot), fInterprocess(inInterprocess) {}
+		: VDBLanguageContext(inRoot, inBase, nullptr)
+		, fRoot(inRoot)
+		, fInterprocess(inInterprocess)
+	{}
 
 	VDBLanguageRoot* GetLanguageRoot() const override { return fRoot; }
 	bool GetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t, LanguageValue& outResult, bool& outError, void*, void*) override;
@@ -58,7 +61,9 @@ protected:
 	~PointerContext() override = default;
 
 private:
-	Table& TableOf(uint8_t inScope) { return inScope == kPointerInterprocess ? *fInterprocess : inScope == kPointerLocal ? fLocals : fProcess; }
+	Table& TableOf(uint8_t inScope) { return inScope == kPointerInterprocess ? *fInterprocess
+			: inScope == kPointerLocal                                       ? fLocals
+																			 : fProcess; }
 
 	TestRoot* fRoot;
 	Table* fInterprocess;

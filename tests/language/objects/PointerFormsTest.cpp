@@ -42,7 +42,7 @@ void ExpectSameDesignation(const VQzPointer* inA, const VQzPointer* inB)
 	EXPECT_EQ(inA->GetIndex2(), inB->GetIndex2());
 	EXPECT_EQ(inA->GetOwnerID(), inB->GetOwnerID());
 	EXPECT_EQ(std::string(reinterpret_cast<const char*>(inA->GetPascalName()), inA->GetPascalName()[0] + 1u),
-			  std::string(reinterpret_cast<const char*>(inB->GetPascalName()), inB->GetPascalName()[0] + 1u));
+		std::string(reinterpret_cast<const char*>(inB->GetPascalName()), inB->GetPascalName()[0] + 1u));
 	EXPECT_EQ(inA->GetTable(), inB->GetTable());
 	EXPECT_EQ(inA->GetField(), inB->GetField());
 	ASSERT_EQ(inA->GetPathCount(), inB->GetPathCount());
@@ -61,7 +61,8 @@ TEST(PointerForms, VariableTextsWithoutContext)
 		{ Variable(kPointerLocal, "list", 3), "->$list{3}" },
 		{ Variable(kPointerProcess, "vTotal"), "->vTotal" },
 		{ Variable(kPointerProcess, "grid", 0), "->grid{0}" },
-		{ Variable(kPointerInterprocess, "board", 2, 5), "->" "<>board{2}{5}" },
+		{ Variable(kPointerInterprocess, "board", 2, 5), "->"
+														 "<>board{2}{5}" },
 		{ Variable(kPointerProcess, "\xC3\xA9t\xC3\xA9"), "->\xC3\xA9t\xC3\xA9" },
 		// A name coded by compiled code can't be read without a context.
 		{ Adopt(MakeBoundVariablePointer(kPointerProcess, Bytes(coded), -1, -1, 7)), "n/a" },
@@ -140,7 +141,7 @@ TEST(PointerForms, ValueCellsKeepEveryField)
 		Variable(kPointerProcess, std::string(kMaxPointerCellNameLength, 'n')),
 		Field(4, 0),
 		Field(1, 2, { 2, 1 }),
-		Field(1, 2, { 1, 2, 3, 4, 5 }),
+		Field(1, 2, { 1, 2, 3, 4, 5 })
 	};
 	for (const PointerRef& pointer : cases) {
 		LanguageValue cell;
@@ -229,7 +230,7 @@ TEST(PointerForms, DescriptorsKeepWhatTheyHold)
 {
 	struct Case {
 		PointerRef pointer;
-		PointerRef expected;	// null: an empty descriptor
+		PointerRef expected; // null: an empty descriptor
 	} cases[] = {
 		{ Variable(kPointerLocal, "v", 3, -1, 55), Variable(kPointerLocal, "v", 3, -1, 55) },
 		// No room for the second index.
@@ -290,7 +291,9 @@ TEST(PointerForms, VariableReferencesOutOfAPointer)
 	uint32_t owner = 0;
 	ASSERT_TRUE(pointer->GetVariableReference(&kind, name, sizeof(name), &index1, &index2, &owner));
 	EXPECT_EQ(kind, kPointerLocal);
-	EXPECT_EQ(std::string(reinterpret_cast<char*>(name), 4), std::string("\x03" "abc", 4));
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(name), 4), std::string("\x03"
+																		 "abc",
+																 4));
 	EXPECT_EQ(index1, 4);
 	EXPECT_EQ(index2, 2);
 	EXPECT_EQ(owner, 99u);
@@ -330,4 +333,4 @@ TEST(PointerForms, FieldEqualityWithoutContext)
 	}
 }
 
-}	// namespace
+} // namespace

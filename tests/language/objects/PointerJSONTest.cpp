@@ -31,8 +31,8 @@ TEST_F(PointerContextTest, WrittenAsTextOrAsWhatTheyDesignate)
 	struct Case {
 		const char* what;
 		PointerRef pointer;
-		const char* plain;	// any JSON writer
-		const char* own;	// the language's writer on process A
+		const char* plain; // any JSON writer
+		const char* own; // the language's writer on process A
 	} cases[] = {
 		{ "a variable", Made(fA, kPointerProcess, "vCount"), "\"->vCount\"", "42" },
 		{ "an element", Made(fA, kPointerProcess, "list", 2), "\"->list{2}\"", "6" },
@@ -146,11 +146,12 @@ TEST_F(PointerTextTest, VariableTextsMakePointers)
 	struct Case {
 		const char* text;
 		int16_t error;
-		const char* pointerText;	// null: no pointer
+		const char* pointerText; // null: no pointer
 	} cases[] = {
 		{ "vTotal", 0, "->vTotal" },
 		{ "$list{3}", 0, "->$list{3}" },
-		{ "<>board{2}{5}", 0, "->" "<>board{2}{5}" },
+		{ "<>board{2}{5}", 0, "->"
+							  "<>board{2}{5}" },
 		{ "", 0, nullptr },
 		{ "1+2", kErrorMalformedReference, nullptr },
 		{ "$list{", kErrorMalformedReference, nullptr },
@@ -174,4 +175,4 @@ TEST_F(PointerTextTest, VariableTextsMakePointers)
 	EXPECT_EQ(process->GetOwnerID(), fContext->GetID());
 }
 
-}	// namespace
+} // namespace

@@ -49,7 +49,7 @@ Grammar AnalyseGrammar(const char* inLine)
 	return g;
 }
 
-}	// namespace
+} // namespace
 
 TEST(SyntaxLines, GrammarBuffers)
 {
@@ -92,7 +92,7 @@ TEST(SyntaxLines, GrammarBuffers)
 	Grammar pairs = AnalyseGrammar("o <== object_new : 8 : { a ; e } // a comment : 5");
 	ASSERT_EQ(pairs.fCount, 2);
 	EXPECT_EQ(pairs.fNodes[0].fFlags & (kGrammarPlaceMask | kGrammarRepeatStart), 1 | kGrammarRepeatStart);
-	EXPECT_EQ(pairs.fNodes[0].fLoop, 3);	// the exit: the node after the group, here past the end
+	EXPECT_EQ(pairs.fNodes[0].fLoop, 3); // the exit: the node after the group, here past the end
 	EXPECT_EQ(pairs.fNodes[1].fFlags & kGrammarPlaceMask, 2);
 	EXPECT_EQ(pairs.fNodes[1].fLoop, 1);
 
@@ -124,8 +124,8 @@ TEST(SyntaxLines, SyntaxBuffersNamesAndThemes)
 	ASSERT_EQ(buffer.GetDataSize(), size_t(kSyntaxHeaderSize + 5 * kSyntaxNodeSize));
 	const uBYTE* p = static_cast<const uBYTE*>(buffer.GetDataPtr());
 	const uBYTE* third = p + kSyntaxHeaderSize + 2 * kSyntaxNodeSize;
-	EXPECT_EQ(third[0], 1);	// "L"
-	EXPECT_EQ(third[4], 1);	// optional
+	EXPECT_EQ(third[0], 1); // "L"
+	EXPECT_EQ(third[4], 1); // optional
 	int16_t next = 0;
 	std::memcpy(&next, p + kSyntaxHeaderSize + 4 * kSyntaxNodeSize + 8, 2);
 	EXPECT_EQ(next, -1);
@@ -171,7 +171,7 @@ TEST(SyntaxLines, FilesFromAStream)
 	VMakeSYNT syntax(&stream);
 	std::vector<VListSyntaxAnalyser::Entry> entries;
 	VSyntaxBuffer buffer;
-	ASSERT_TRUE(syntax.AnalyseSyntaxFile(entries, {{5, ulmo::VString("renamed : 7 : L")}}, buffer));
+	ASSERT_TRUE(syntax.AnalyseSyntaxFile(entries, { { 5, ulmo::VString("renamed : 7 : L") } }, buffer));
 	ASSERT_EQ(entries.size(), 4u);
 	EXPECT_EQ(entries[0].fName.ToUTF8(), "text_length");
 	EXPECT_EQ(entries[1].fName.ToUTF8(), "alert_show");
@@ -184,9 +184,9 @@ TEST(SyntaxLines, FilesFromAStream)
 	std::memcpy(&second, p + 8, 4);
 	std::memcpy(&third, p + 12, 4);
 	EXPECT_EQ(count, 4);
-	EXPECT_EQ(second - 20, kSyntaxHeaderSize + kSyntaxNodeSize);	// after the first buffer (one node)
+	EXPECT_EQ(second - 20, kSyntaxHeaderSize + kSyntaxNodeSize); // after the first buffer (one node)
 	EXPECT_EQ(third - second, kSyntaxHeaderSize + 2 * kSyntaxNodeSize);
-	(void)stream.CloseReading();	// the reader ran into the end: that is the error it answers
+	(void)stream.CloseReading(); // the reader ran into the end: that is the error it answers
 
 	ulmo::VConstPtrStream again(text, sizeof(text) - 1);
 	ASSERT_EQ(again.OpenReading(), ulmo::VE_OK);
@@ -196,7 +196,7 @@ TEST(SyntaxLines, FilesFromAStream)
 	int16_t lines = 0;
 	std::memcpy(&lines, p + 2, 2);
 	EXPECT_EQ(p[0], 0);
-	EXPECT_EQ(lines, 5);	// the empty line counts and has no nodes
+	EXPECT_EQ(lines, 5); // the empty line counts and has no nodes
 	EXPECT_EQ(buffer.GetDataSize(), size_t(4 + 5 * kGrammarHeaderSize + (1 + 2 + 1 + 0) * kGrammarNodeSize));
-	(void)again.CloseReading();	// the reader ran into the end: that is the error it answers
+	(void)again.CloseReading(); // the reader ran into the end: that is the error it answers
 }

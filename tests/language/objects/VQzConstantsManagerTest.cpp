@@ -23,7 +23,9 @@ void AddUnit(VValueBag& ioGroup, const char* inTarget, const char* inValue = nul
 }
 
 struct ListHolder {
-	ListHolder() : fList(new VQzConstantList) {}
+	ListHolder()
+		: fList(new VQzConstantList)
+	{}
 	~ListHolder() { fList->Release(); }
 	VQzConstantList* fList;
 };
@@ -37,7 +39,7 @@ std::string ValueText(const VQzConstant* inConstant)
 	return std::to_string(inConstant->GetValue()->GetValueKind()) + ":" + text.ToUTF8();
 }
 
-}	// namespace
+} // namespace
 
 TEST(Constants, XliffThemes)
 {
@@ -72,11 +74,11 @@ TEST(Constants, XliffThemes)
 	const VQzConstant* green = holder.fList->FindConstantByName("Green");
 	ASSERT_TRUE(red && blue && green);
 	EXPECT_EQ(red->GetIndex(), 1);
-	EXPECT_EQ(blue->GetIndex(), 3);	// the empty target leaves a gap
+	EXPECT_EQ(blue->GetIndex(), 3); // the empty target leaves a gap
 	EXPECT_EQ(red->GetThemeId(), kFirstNamedThemeId);
 	EXPECT_EQ(red->GetId(), 1);
 	EXPECT_EQ(blue->GetId(), 2);
-	EXPECT_EQ(green->GetId(), 4);	// ids count across the named themes of the list
+	EXPECT_EQ(green->GetId(), 4); // ids count across the named themes of the list
 	EXPECT_EQ(ValueText(holder.fList->FindConstantByName("Missing")), std::to_string(ulmo::VK_STRING) + ":!! resname 'nowhere' unfound !!");
 	EXPECT_NE(holder.fList->FindThemeByName("Colours"), nullptr);
 	EXPECT_NE(holder.fList->FindThemeByName("Localized theme"), nullptr);
@@ -86,9 +88,9 @@ TEST(Constants, XliffThemes)
 	TokenRecord token;
 	red->MakeToken(token);
 	EXPECT_EQ(token.Kind(), TokenConstant);
-	EXPECT_EQ(token.fBytes[2], 3);	// the name form
+	EXPECT_EQ(token.fBytes[2], 3); // the name form
 	holder.fList->FindConstantByName("Is text")->MakeToken(token);
-	EXPECT_EQ(token.Get<int16_t>(2), 517);	// the binary form
+	EXPECT_EQ(token.Get<int16_t>(2), 517); // the binary form
 	EXPECT_EQ(holder.fList->FindConstantByToken(token)->GetName().ToUTF8(), "Is text");
 }
 
@@ -103,10 +105,17 @@ TEST(Constants, ValueTexts)
 	const std::string kReal = std::to_string(ulmo::VK_REAL) + ":";
 	const std::string kText = std::to_string(ulmo::VK_STRING) + ":";
 	const Case cases[] = {
-		{"3,5:R", false, kReal + "3.5"}, {"12:L", false, kLong + "12"}, {"abc:S", false, kText + "abc"},
-		{"a:b:cd", false, kText + "a:b:cd"}, {"7:Q", false, "none"}, {"42", false, kLong + "42"},
-		{"2.25", false, kReal + "2.25"}, {"plain", false, kText + "plain"}, {"3,14159:R", true, kReal + "3.14159"},
-		{"5", true, kLong + "5"}, {"x:y:L", true, kLong + "0"},
+		{ "3,5:R", false, kReal + "3.5" },
+		{ "12:L", false, kLong + "12" },
+		{ "abc:S", false, kText + "abc" },
+		{ "a:b:cd", false, kText + "a:b:cd" },
+		{ "7:Q", false, "none" },
+		{ "42", false, kLong + "42" },
+		{ "2.25", false, kReal + "2.25" },
+		{ "plain", false, kText + "plain" },
+		{ "3,14159:R", true, kReal + "3.14159" },
+		{ "5", true, kLong + "5" },
+		{ "x:y:L", true, kLong + "0" },
 	};
 	int16_t index = 0;
 	for (const Case& c : cases) {
@@ -122,8 +131,8 @@ TEST(Constants, ResourceThemesAndTheManager)
 	ListHolder holder;
 	// count 3: "Alpha:1", "no colon" (skipped, takes index 2), "Gamma:2,5:R"; then a string
 	// that runs past the resource's end is not read.
-	std::vector<uBYTE> data = {4, 0};
-	for (std::string s : {"Alpha:1", "no colon", "Gamma:2,5:R"}) {
+	std::vector<uBYTE> data = { 4, 0 };
+	for (std::string s : { "Alpha:1", "no colon", "Gamma:2,5:R" }) {
 		data.push_back(uBYTE(s.size()));
 		data.insert(data.end(), s.begin(), s.end());
 	}
@@ -142,11 +151,11 @@ TEST(Constants, ResourceThemesAndTheManager)
 	second.fList->AddTheme(std::move(theme), "Second", 1300);
 	manager->AddConstantList(holder.fList);
 	manager->AddConstantList(second.fList);
-	manager->AddConstantList(holder.fList);	// once only
+	manager->AddConstantList(holder.fList); // once only
 
 	TokenRecord token;
 	ASSERT_TRUE(manager->FindConstantToken("Alpha", token));
-	EXPECT_EQ(token.Get<int16_t>(4), 1200);	// the first registered list answers
+	EXPECT_EQ(token.Get<int16_t>(4), 1200); // the first registered list answers
 	VString name;
 	EXPECT_TRUE(manager->GetConstantNameById(1300, 2, name));
 	EXPECT_EQ(name.ToUTF8(), "Alphabet");
@@ -177,7 +186,7 @@ TEST(Constants, ResourceThemesAndTheManager)
 	// Duplicates are reported, nothing changes.
 	ListHolder third;
 	auto more = std::make_unique<VQzConstantTheme>();
-	third.fList->AddConstant(*more, 1300, 1, "Fresh", "1", true);	// id of "Alpha" in theme 1300
+	third.fList->AddConstant(*more, 1300, 1, "Fresh", "1", true); // id of "Alpha" in theme 1300
 	third.fList->AddConstant(*more, 1400, 1, "Alpine", "1", true);
 	third.fList->AddConstant(*more, 1400, 2, "Unique", "1", true);
 	third.fList->AddTheme(std::move(more), "Third", 1400);
@@ -190,9 +199,9 @@ TEST(Constants, ResourceThemesAndTheManager)
 	MakeBinaryConstantToken(1300, 2, token);
 	FormatConstantTag(token, tag);
 	EXPECT_EQ(std::string(reinterpret_cast<char*>(tag + 1), tag[0]), "%%K1300;2:Alphabet%%");
-	const uBYTE alphaName[] = {5, 'A', 'l', 'p', 'h', 'a'};
+	const uBYTE alphaName[] = { 5, 'A', 'l', 'p', 'h', 'a' };
 	manager->GetConstantValueCellByName(alphaName, cell);
-	EXPECT_EQ(GetLanguageValueAsLong(cell), 99);	// the second list is registered first now
+	EXPECT_EQ(GetLanguageValueAsLong(cell), 99); // the second list is registered first now
 
 	manager->RemoveConstantList(holder.fList);
 	manager->RemoveConstantList(second.fList);

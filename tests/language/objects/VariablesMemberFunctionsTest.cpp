@@ -36,7 +36,7 @@ std::string Names(const VJSONObject& inObject)
 	return joined;
 }
 
-}	// namespace
+} // namespace
 
 TEST(VariablesMemberFunction, SeenAsAJSONObject)
 {

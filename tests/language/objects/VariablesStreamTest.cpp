@@ -72,7 +72,7 @@ protected:
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(VariablesStreamTest, AssignedVariablesMakeTheRoundTrip)
 {
@@ -80,7 +80,7 @@ TEST_F(VariablesStreamTest, AssignedVariablesMakeTheRoundTrip)
 		SCOPED_TRACE(swap ? "swapped" : "native");
 		TableHolder source(true);
 		AssignTwice(*source, "$count", 1, 2);
-		AssignTwice(*source, "made once", 9, 9);	// same value: counter stays 1, not sent
+		AssignTwice(*source, "made once", 9, 9); // same value: counter stays 1, not sent
 		ASSERT_EQ(source->DeclareVariable(&fCollator, Name("declared").Bytes(), lkReal, 0), kVariableOK);
 		StLanguageValue text, list, numbers;
 		SetLanguageValueFromString(VString("é and more"), *text);

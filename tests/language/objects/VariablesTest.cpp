@@ -29,7 +29,7 @@ protected:
 	TableHolder fMac{ false };
 };
 
-}	// namespace
+} // namespace
 
 // --- Hashing
 
@@ -43,7 +43,7 @@ TEST(VariablesHash, KnownValuesAndWhichBytesCount)
 	const Case cases[] = {
 		{ "", 0u },
 		{ "abc", 516202353u },
-		{ "a", 1062u },	// h = (1 * 257) + 97 = 354, then 354 + (354 << 1)
+		{ "a", 1062u }, // h = (1 * 257) + 97 = 354, then 354 + (354 << 1)
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(HashPascalString(Name(c.text).Bytes()), c.expected) << c.text;
@@ -83,15 +83,17 @@ TEST_F(VariablesTest, AssignAndReadEveryKind)
 		{ "unicode text", true, [](LanguageValue& c) { SetLanguageValueFromString(VString("héllo"), c); }, "33:héllo" },
 		{ "mac text", false, [](LanguageValue& c) { MakePascalText(c, "plain"); }, "0:plain" },
 		{ "long array", true, [](LanguageValue& c) {
-			MakeLanguageArrayValue(c, lkLongArray, 0, 3);
-			for (int32_t i = 1; i <= 3; ++i)
-				SetNumericArrayElementFromLong(c, i, i * 10);
-		}, "16:[9:10,9:20,9:30]" },
+			 MakeLanguageArrayValue(c, lkLongArray, 0, 3);
+			 for (int32_t i = 1; i <= 3; ++i)
+				 SetNumericArrayElementFromLong(c, i, i * 10);
+		 },
+			"16:[9:10,9:20,9:30]" },
 		{ "text array", true, [](LanguageValue& c) {
-			MakeLanguageArrayValue(c, lkUnicodeTextArray, 0, 2);
-			SetTextArrayElement(c, 1, VString("a"));
-			SetTextArrayElement(c, 2, VString("b"));
-		}, "34:[33:a,33:b]" },
+			 MakeLanguageArrayValue(c, lkUnicodeTextArray, 0, 2);
+			 SetTextArrayElement(c, 1, VString("a"));
+			 SetTextArrayElement(c, 2, VString("b"));
+		 },
+			"34:[33:a,33:b]" },
 		{ "two-dimensional array", true, [](LanguageValue& c) { MakeTextGrid(c, "r1"); }, "13:[34:[33:r1],34:[]]" },
 		{ "collection", true, [](LanguageValue& c) { MakeCollection(c, { 1, 2 }); }, "42:[1,2]" },
 		{ "object", true, [](LanguageValue& c) { MakeObject(c, "k", 5); }, "38:{\"k\":5}" },
@@ -152,7 +154,7 @@ TEST_F(VariablesTest, TextModeOfTheTableAppliesToUndeclaredVariables)
 	MakePascalText(*mac, "abc");
 	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("t").Bytes(), &*mac, 0), kVariableOK);
 	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("t")), "33:abc");
-	EXPECT_EQ(mac->fKind, lkPascalText);	// the caller's cell is left as it was
+	EXPECT_EQ(mac->fKind, lkPascalText); // the caller's cell is left as it was
 	ASSERT_EQ(fUnicode->SetVariable(&fCollator, Name("t").Bytes(), &*mac, 0), kVariableOK);
 	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("t")), "33:abc");
 
@@ -183,7 +185,7 @@ TEST_F(VariablesTest, DeclaredVariablesKeepTheirKind)
 
 	// Storing replaces the value as it is, whatever the declaration; the mark stays.
 	ASSERT_EQ(fUnicode->StoreVariable(&fCollator, name.Bytes(), &*text), kVariableOK);
-	EXPECT_EQ(text->fKind, lkUndefined);	// taken over
+	EXPECT_EQ(text->fKind, lkUndefined); // taken over
 	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, name), "33:now text");
 	EXPECT_TRUE(fUnicode->GetCellRecord(&fCollator, name.Bytes())->IsDeclared());
 }
@@ -224,7 +226,7 @@ TEST_F(VariablesTest, ChangeCounterSteps)
 {
 	struct Step {
 		const char* what;
-		int32_t value;	// assigned as a long
+		int32_t value; // assigned as a long
 		int32_t options;
 		std::optional<bool> callerFlag;
 		std::optional<uint32_t> counter;
@@ -475,7 +477,7 @@ TEST_F(VariablesTest, LongNamesAreCutOnCharacterBoundaries)
 	};
 	std::string accents;
 	for (int i = 0; i < 200; ++i)
-		accents += "é";	// two bytes each
+		accents += "é"; // two bytes each
 	const Case cases[] = {
 		{ "short", "abc", 3 },
 		{ "exactly 255", std::string(255, 'n'), 255 },
@@ -583,7 +585,7 @@ TEST_F(VariablesTest, SetVariableValueCopiesOrTakesOver)
 	LanguageValue cell;
 	MakeCollection(cell, { 3 });
 	ASSERT_EQ(VQzVariables::SetVariableValue(fUnicode.Get(), &fCollator, Name("p1").Bytes(), cell, 4), 0);
-	EXPECT_EQ(Describe(cell), "42:[3]");	// still the caller's
+	EXPECT_EQ(Describe(cell), "42:[3]"); // still the caller's
 	ASSERT_EQ(VQzVariables::SetVariableValue(fUnicode.Get(), &fCollator, Name("p2").Bytes(), cell, 2), 0);
 	EXPECT_EQ(cell.fKind, lkUndefined);
 	EXPECT_EQ(ReadVariable(*fUnicode, &fCollator, Name("p1")), "42:[3]");
@@ -605,7 +607,7 @@ TEST_F(VariablesTest, StoringTheHeldObjectAgainKeepsOneReference)
 	MakeObject(held, "k", 1);
 	IRefCountable* object = GetCellReference(held);
 	ASSERT_EQ(fUnicode->StoreVariable(&fCollator, Name("o").Bytes(), &held), kVariableOK);
-	object->Retain();	// the test's own reference
+	object->Retain(); // the test's own reference
 	ASSERT_EQ(object->GetRefCount(), 2);
 	// A copy of the variable's value of the caller's own, as reading the variable gives.
 	auto ReadVariableCell = [](const VQzVariables& inTable, const VCollator* inCollator, const Name& inName, LanguageValue& outCell) {
@@ -679,5 +681,5 @@ TEST(VariablesCycles, FreeingATableFreesTheCyclesOnlyItReached)
 	}
 	EXPECT_TRUE(kept->HasProperty(VString("partner")));
 	EXPECT_TRUE(partner->HasProperty(VString("back")));
-	partner->Clear();	// the test's own cycle
+	partner->Clear(); // the test's own cycle
 }

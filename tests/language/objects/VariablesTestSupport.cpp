@@ -112,7 +112,8 @@ std::string Describe(const LanguageValue& inCell)
 		return out.str();
 	}
 	switch (kind) {
-		case lkLongInteger: case lkTime:
+		case lkLongInteger:
+		case lkTime:
 			out << CellGet<int32_t>(&inCell, kValueOffset);
 			break;
 		case lkInteger:
@@ -130,7 +131,10 @@ std::string Describe(const LanguageValue& inCell)
 		case lkDate:
 			out << CellGet<int16_t>(&inCell, kDateDayOffset) << '/' << CellGet<int16_t>(&inCell, kDateMonthOffset) << '/' << CellGet<int16_t>(&inCell, kDateYearOffset);
 			break;
-		case lkPascalText: case lkTextHandle: case lkFixedPascalText: case lkUnicodeText: {
+		case lkPascalText:
+		case lkTextHandle:
+		case lkFixedPascalText:
+		case lkUnicodeText: {
 			VString text;
 			LanguageValueToString(inCell, text);
 			out << text.ToUTF8();
@@ -139,11 +143,12 @@ std::string Describe(const LanguageValue& inCell)
 		case lkBlob:
 			out << CellGet<int32_t>(&inCell, kBlobSizeOffset);
 			break;
-		case lkObject: case lkCollection: {
+		case lkObject:
+		case lkCollection: {
 			VString text;
 			VJSONWriter writer;
 			VError err = kind == lkObject ? writer.StringifyObject(static_cast<VJSONObject*>(GetCellReference(inCell)), text)
-				: writer.StringifyArray(static_cast<VJSONArray*>(GetCellReference(inCell)), text);
+										  : writer.StringifyArray(static_cast<VJSONArray*>(GetCellReference(inCell)), text);
 			out << (err == VE_OK ? text.ToUTF8() : std::string("<not stringified>"));
 			break;
 		}
@@ -169,4 +174,4 @@ std::string Join(const std::vector<VString>& inNames)
 	return joined;
 }
 
-}	// namespace variables_test
+} // namespace variables_test

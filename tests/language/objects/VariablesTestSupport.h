@@ -24,7 +24,9 @@ private:
 // Holds the table's creation reference.
 class TableHolder {
 public:
-	explicit TableHolder(bool inUnicodeMode) : fTable(new VQzVariables(inUnicodeMode)) {}
+	explicit TableHolder(bool inUnicodeMode)
+		: fTable(new VQzVariables(inUnicodeMode))
+	{}
 	~TableHolder() { fTable->Release(); }
 	TableHolder(const TableHolder&) = delete;
 	TableHolder& operator=(const TableHolder&) = delete;
@@ -54,4 +56,4 @@ std::string Describe(const LanguageValue& inCell);
 std::string ReadVariable(const VQzVariables& inTable, const ulmo::VCollator* inCollator, const Name& inName);
 std::string Join(const std::vector<ulmo::VString>& inNames);
 
-}	// namespace variables_test
+} // namespace variables_test

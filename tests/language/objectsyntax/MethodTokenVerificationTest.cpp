@@ -52,25 +52,25 @@ TEST_F(MethodTokenVerificationTest, EachFaultHasItsCode)
 		uBYTE fPatch;
 		int32_t fCode;
 	};
-	const uBYTE name[] = {1, 'a'};
+	const uBYTE name[] = { 1, 'a' };
 	const Case cases[] = {
-		{"sound", [&](VQzFormulaBuilder& b) { b.AppendVariableReference(0, name, -1, -1); b.AppendSimpleToken(TokenAssign); b.AppendRealLiteral(1); }, -1, 0, 0},
-		{"unreadable token", [](VQzFormulaBuilder& b) { b.AppendCommentToken(VString("text")); }, 4, 200, kVerifyUnreadable},
-		{"command beyond the catalogue", [](VQzFormulaBuilder& b) { b.AppendCommandToken(30000); }, -1, 0, kVerifyUnknownCommand},
-		{"kind above 50", [](VQzFormulaBuilder& b) { b.AppendOperatorToken(OpPlus); }, 0, 60, kVerifyUnknownKind},
-		{"operator code 25", [](VQzFormulaBuilder& b) { b.AppendOperatorToken(OpPlus); }, 2, 25, kVerifyUnknownOperator},
-		{"literal type 7", [](VQzFormulaBuilder& b) { b.AppendRealLiteral(1); }, 2, 7, kVerifyUnknownLiteral},
-		{"no such table", [](VQzFormulaBuilder& b) { FieldReference(b, 9, 1, {}); }, -1, 0, kVerifyNoSuchField},
-		{"no such field", [](VQzFormulaBuilder& b) { FieldReference(b, 1, 9, {}); }, -1, 0, kVerifyNoSuchField},
-		{"negative table", [](VQzFormulaBuilder& b) { FieldReference(b, -1, 1, {}); }, -1, 0, kVerifyNoSuchField},
-		{"field 0 of a table", [](VQzFormulaBuilder& b) { FieldReference(b, 1, 0, {}); }, -1, 0, 0},
-		{"subtable path", [](VQzFormulaBuilder& b) { FieldReference(b, 1, 3, {3, 1}); }, -1, 0, 0},
-		{"step beyond the subtable", [](VQzFormulaBuilder& b) { FieldReference(b, 1, 3, {4}); }, -1, 0, kVerifyNoSuchField},
-		{"path through a plain field", [](VQzFormulaBuilder& b) { FieldReference(b, 1, 1, {1}); }, -1, 0, kVerifyNoSuchField},
+		{ "sound", [&](VQzFormulaBuilder& b) { b.AppendVariableReference(0, name, -1, -1); b.AppendSimpleToken(TokenAssign); b.AppendRealLiteral(1); }, -1, 0, 0 },
+		{ "unreadable token", [](VQzFormulaBuilder& b) { b.AppendCommentToken(VString("text")); }, 4, 200, kVerifyUnreadable },
+		{ "command beyond the catalogue", [](VQzFormulaBuilder& b) { b.AppendCommandToken(30000); }, -1, 0, kVerifyUnknownCommand },
+		{ "kind above 50", [](VQzFormulaBuilder& b) { b.AppendOperatorToken(OpPlus); }, 0, 60, kVerifyUnknownKind },
+		{ "operator code 25", [](VQzFormulaBuilder& b) { b.AppendOperatorToken(OpPlus); }, 2, 25, kVerifyUnknownOperator },
+		{ "literal type 7", [](VQzFormulaBuilder& b) { b.AppendRealLiteral(1); }, 2, 7, kVerifyUnknownLiteral },
+		{ "no such table", [](VQzFormulaBuilder& b) { FieldReference(b, 9, 1, {}); }, -1, 0, kVerifyNoSuchField },
+		{ "no such field", [](VQzFormulaBuilder& b) { FieldReference(b, 1, 9, {}); }, -1, 0, kVerifyNoSuchField },
+		{ "negative table", [](VQzFormulaBuilder& b) { FieldReference(b, -1, 1, {}); }, -1, 0, kVerifyNoSuchField },
+		{ "field 0 of a table", [](VQzFormulaBuilder& b) { FieldReference(b, 1, 0, {}); }, -1, 0, 0 },
+		{ "subtable path", [](VQzFormulaBuilder& b) { FieldReference(b, 1, 3, { 3, 1 }); }, -1, 0, 0 },
+		{ "step beyond the subtable", [](VQzFormulaBuilder& b) { FieldReference(b, 1, 3, { 4 }); }, -1, 0, kVerifyNoSuchField },
+		{ "path through a plain field", [](VQzFormulaBuilder& b) { FieldReference(b, 1, 1, { 1 }); }, -1, 0, kVerifyNoSuchField },
 		// No path has more than five steps.
-		{"six steps", [](VQzFormulaBuilder& b) { FieldReference(b, 1, 3, {3, 1, 1, 1, 1, 1}); }, -1, 0, kVerifyNoSuchField},
-		{"parameter -2", [](VQzFormulaBuilder& b) { b.AppendParameterToken(-2); }, -1, 0, kVerifyBadParameter},
-		{"indirect parameter", [](VQzFormulaBuilder& b) { b.AppendParameterToken(-1); }, -1, 0, 0},
+		{ "six steps", [](VQzFormulaBuilder& b) { FieldReference(b, 1, 3, { 3, 1, 1, 1, 1, 1 }); }, -1, 0, kVerifyNoSuchField },
+		{ "parameter -2", [](VQzFormulaBuilder& b) { b.AppendParameterToken(-2); }, -1, 0, kVerifyBadParameter },
+		{ "indirect parameter", [](VQzFormulaBuilder& b) { b.AppendParameterToken(-1); }, -1, 0, 0 },
 	};
 	for (const Case& c : cases) {
 		MemHandle line = MakeLine(c.fBuild, c.fPatchOffset, c.fPatch);
@@ -106,16 +106,16 @@ TEST_F(MethodTokenVerificationTest, TheFirstFaultOfAMethodIsKept)
 TEST_F(MethodTokenVerificationTest, DottedNamesAreListedOnceWithTheirFirstLine)
 {
 	VRefPtr<VQzTokens> tokens(NewEmptyTokens(), false);
-	const uBYTE dotted[] = {3, 'a', '.', 'b'};
-	const uBYTE bracket[] = {3, 'v', '[', ']'};
-	const uBYTE plain[] = {1, 'p'};
+	const uBYTE dotted[] = { 3, 'a', '.', 'b' };
+	const uBYTE bracket[] = { 3, 'v', '[', ']' };
+	const uBYTE plain[] = { 1, 'p' };
 	tokens->AppendBuffer(MakeLine([&](VQzFormulaBuilder& b) { b.AppendVariableReference(0, plain, -1, -1); }));
 	tokens->AppendBuffer(MakeLine([&](VQzFormulaBuilder& b) { b.AppendVariableReference(0, dotted, -1, -1); }));
 	tokens->AppendBuffer(MakeLine([&](VQzFormulaBuilder& b) { b.AppendVariableReference(2, bracket, -1, -1); b.AppendVariableReference(0, dotted, -1, -1); }));
 	tokens->AppendBuffer(MakeLine([&](VQzFormulaBuilder& b) { b.AppendVariableReference(1, dotted, -1, -1); }));
 	VerifyNameList names;
 	EXPECT_EQ(VerifyTokens(&fDatabase, 0, tokens.Get(), names, &fCatalog), 0);
-	const VerifyNameList expected = {{"$a.b", 2}, {"<>v[]", 3}, {"a.b", 4}};
+	const VerifyNameList expected = { { "$a.b", 2 }, { "<>v[]", 3 }, { "a.b", 4 } };
 	EXPECT_EQ(names, expected);
 }
 
@@ -151,4 +151,4 @@ TEST_F(MethodTokenVerificationTest, TheFirstArgumentIsCopied)
 	DisposeMemHandle(line);
 }
 
-}	// namespace
+} // namespace

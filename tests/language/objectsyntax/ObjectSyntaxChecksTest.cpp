@@ -24,7 +24,9 @@ namespace {
 // A database whose methods are the code given to it.
 class ChecksDatabase : public VQzDatabase {
 public:
-	ChecksDatabase() : VQzDatabase(nullptr) {}
+	ChecksDatabase()
+		: VQzDatabase(nullptr)
+	{}
 
 	void Add(const char* inName, VQzTokens* inCode)
 	{
@@ -50,12 +52,12 @@ protected:
 		CodeTest::SetUp();
 		// Tests run side by side in their own processes: each has a folder of its own.
 		fFolder = std::filesystem::path(::testing::TempDir())
-				  / ("qz_objectsyntax_logs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(getpid()));
+			/ ("qz_objectsyntax_logs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(getpid()));
 		std::filesystem::remove_all(fFolder);
 		std::filesystem::create_directories(fFolder);
 		SetObjectSyntaxLogFolder(fFolder);
-		fDatabase.Add("good", TokenizeMethod({"$o.a:=1", "For each ($v;$c)", "End for each"}));
-		fDatabase.Add("../bad/name", TokenizeMethod({"$a:=1", "$b:=", "$c:=2"}));
+		fDatabase.Add("good", TokenizeMethod({ "$o.a:=1", "For each ($v;$c)", "End for each" }));
+		fDatabase.Add("../bad/name", TokenizeMethod({ "$a:=1", "$b:=", "$c:=2" }));
 		fDatabase.Add("empty", NewEmptyTokens());
 	}
 	void TearDown() override
@@ -108,8 +110,12 @@ TEST_F(ObjectSyntaxChecksTest, EveryMethodIsChecked)
 TEST(ObjectSyntaxLogNames, NamesBecomeOneFileComponent)
 {
 	const std::pair<const char*, const char*> cases[] = {
-		{"Compute total", "Compute total"}, {"../../etc/passwd", "____etc_passwd"}, {"a\\b", "a_b"},
-		{"...", "_."}, {"", "_"}, {"v1.2", "v1.2"},
+		{ "Compute total", "Compute total" },
+		{ "../../etc/passwd", "____etc_passwd" },
+		{ "a\\b", "a_b" },
+		{ "...", "_." },
+		{ "", "_" },
+		{ "v1.2", "v1.2" },
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(MakeSafeFileComponent(VString(c.first)).ToUTF8(), c.second) << c.first;
@@ -117,8 +123,8 @@ TEST(ObjectSyntaxLogNames, NamesBecomeOneFileComponent)
 
 TEST_F(ObjectSyntaxChecksTest, TheCompilerKeepsCodeThatCannotBeConverted)
 {
-	VRefPtr<VQzTokens> bad(TokenizeMethod({"$a:=1", "$b:="}), false);
-	VRefPtr<VQzTokens> good(TokenizeMethod({"$o.a:=1"}), false);
+	VRefPtr<VQzTokens> bad(TokenizeMethod({ "$a:=1", "$b:=" }), false);
+	VRefPtr<VQzTokens> good(TokenizeMethod({ "$o.a:=1" }), false);
 	ACompilerErrorList errors;
 	// Without the option the code is copied as it is.
 	VRefPtr<VQzTokens> copy(CopyMethodCodeForCompiler(VString("m"), good.Get(), errors), false);
@@ -132,4 +138,4 @@ TEST_F(ObjectSyntaxChecksTest, TheCompilerKeepsCodeThatCannotBeConverted)
 	EXPECT_EQ(errors.GetErrors()[0].GetLine(), 2);
 }
 
-}	// namespace
+} // namespace

@@ -44,28 +44,28 @@ TEST_F(ObjectSyntaxParseTest, StatementsAndBlocksBuildTheirTrees)
 {
 	const TreeCase cases[] = {
 		// One level for every arithmetic operator, comparisons below it, unary above it.
-		{"arithmetic left to right", {"$r:=$x+$y*$z"}, "List(:=!(r op3(op0(x y) z)))"},
-		{"comparison lowest", {"$r:=$x=$y+$z"}, "List(:=!(r op6(x op0(y z))))"},
-		{"and with comparison", {"$r:=$x&$y<$z"}, "List(:=!(r op4(op8(x y) z)))"},
-		{"unary first", {"$r:=-$x+$y"}, "List(:=!(r op0(op1(x) y)))"},
-		{"member assignment", {"$obj.prop:=1"}, "List(:=!(Access(obj .prop) 1))"},
-		{"element then member call", {"$c[1].f($x;2)"}, "List(Call!(Access(Index(c 1) .f) Args(x 2)))"},
-		{"call without arguments", {"$o.f()"}, "List(Call!(Access(o .f)))"},
-		{"trailing semicolon leaves no node", {"text_length(\"a\");"}, "List(cmd16!(Args(\"a\")))"},
-		{"command with empty parentheses", {"object_new()"}, "List(cmd300!)"},
-		{"empty line", {""}, "List(EOL!)"},
-		{"comment line", {"// note"}, "List(List!(List(Comment) EOL))"},
-		{"if else", {"If ($a=1)", "$b:=1", "Else", "$b:=2", "End if"},
-		 "List(If!(OpenParen(op6(a 1)) List(:=!(b 1)) List(:=!(b 2))))"},
-		{"parenthesised call condition loses its parentheses", {"If (text_length($t))", "End if"}, "List(If!(cmd16(Args(t)) List))"},
-		{"repeat", {"Repeat", "$i:=$i+1", "Until ($i>3)"}, "List(Repeat!(List(:=!(i op0(i 1))) OpenParen(op5(i 3))))"},
-		{"while", {"While ($i<3)", "$i:=$i+1", "End while"}, "List(While!(OpenParen(op4(i 3)) List(:=!(i op0(i 1)))))"},
-		{"for with step", {"For ($i;1;9;2)", "End for"}, "List(For!(i 1 9 2 List))"},
-		{"case of", {"Case of", ": ($a=1)", "$b:=1", "Else", "$b:=2", "End case"},
-		 "List(CaseOf!(List(EOL!) List(CaseBranch(OpenParen(op6(a 1)) List(:=!(b 1)))) List(:=!(b 2))))"},
-		{"for each with until", {"For each ($v;$c) Until ($v>2)", "$s:=$v", "End for each"},
-		 "List(ForEach!(v c Until(OpenParen(op5(v 2))) List(:=!(s v))))"},
-		{"use", {"Use ($s)", "$s.n:=1", "End use"}, "List(Use!(s List(:=!(Access(s .n) 1)) EndUse))"},
+		{ "arithmetic left to right", { "$r:=$x+$y*$z" }, "List(:=!(r op3(op0(x y) z)))" },
+		{ "comparison lowest", { "$r:=$x=$y+$z" }, "List(:=!(r op6(x op0(y z))))" },
+		{ "and with comparison", { "$r:=$x&$y<$z" }, "List(:=!(r op4(op8(x y) z)))" },
+		{ "unary first", { "$r:=-$x+$y" }, "List(:=!(r op0(op1(x) y)))" },
+		{ "member assignment", { "$obj.prop:=1" }, "List(:=!(Access(obj .prop) 1))" },
+		{ "element then member call", { "$c[1].f($x;2)" }, "List(Call!(Access(Index(c 1) .f) Args(x 2)))" },
+		{ "call without arguments", { "$o.f()" }, "List(Call!(Access(o .f)))" },
+		{ "trailing semicolon leaves no node", { "text_length(\"a\");" }, "List(cmd16!(Args(\"a\")))" },
+		{ "command with empty parentheses", { "object_new()" }, "List(cmd300!)" },
+		{ "empty line", { "" }, "List(EOL!)" },
+		{ "comment line", { "// note" }, "List(List!(List(Comment) EOL))" },
+		{ "if else", { "If ($a=1)", "$b:=1", "Else", "$b:=2", "End if" },
+			"List(If!(OpenParen(op6(a 1)) List(:=!(b 1)) List(:=!(b 2))))" },
+		{ "parenthesised call condition loses its parentheses", { "If (text_length($t))", "End if" }, "List(If!(cmd16(Args(t)) List))" },
+		{ "repeat", { "Repeat", "$i:=$i+1", "Until ($i>3)" }, "List(Repeat!(List(:=!(i op0(i 1))) OpenParen(op5(i 3))))" },
+		{ "while", { "While ($i<3)", "$i:=$i+1", "End while" }, "List(While!(OpenParen(op4(i 3)) List(:=!(i op0(i 1)))))" },
+		{ "for with step", { "For ($i;1;9;2)", "End for" }, "List(For!(i 1 9 2 List))" },
+		{ "case of", { "Case of", ": ($a=1)", "$b:=1", "Else", "$b:=2", "End case" },
+			"List(CaseOf!(List(EOL!) List(CaseBranch(OpenParen(op6(a 1)) List(:=!(b 1)))) List(:=!(b 2))))" },
+		{ "for each with until", { "For each ($v;$c) Until ($v>2)", "$s:=$v", "End for each" },
+			"List(ForEach!(v c Until(OpenParen(op5(v 2))) List(:=!(s v))))" },
+		{ "use", { "Use ($s)", "$s.n:=1", "End use" }, "List(Use!(s List(:=!(Access(s .n) 1)) EndUse))" },
 	};
 	for (const TreeCase& c : cases) {
 		std::string errors;
@@ -76,7 +76,7 @@ TEST_F(ObjectSyntaxParseTest, StatementsAndBlocksBuildTheirTrees)
 
 TEST_F(ObjectSyntaxParseTest, NodesKeepTheLineOfTheirToken)
 {
-	VRefPtr<VQzTokens> tokens(TokenizeMethod({"$a:=1", "", "If ($a=1)", "  $b:=2", "End if"}), false);
+	VRefPtr<VQzTokens> tokens(TokenizeMethod({ "$a:=1", "", "If ($a=1)", "  $b:=2", "End if" }), false);
 	VQzParseTreeNode* root = fParser.ParseMethodTokens(tokens.Get());
 	ASSERT_TRUE(root);
 	ASSERT_EQ(root->CountChildren(), 3);
@@ -99,12 +99,12 @@ TEST_F(ObjectSyntaxParseTest, ErrorsAreRecoveredAtTheirStatement)
 	};
 	const ErrorCase cases[] = {
 		// The If keeps a placeholder for its condition; the rest of the method parses.
-		{"if missing its parenthesis", {"$a:=1", "If ($a=1", "  $b:=2", "End if", "$c:=3"},
-		 "List(:=!(a 1) If!(Unparsed List(:=!(b 2))) :=!(c 3))", "0@2 "},
-		{"statement that does not parse", {"$a:=", "$b:=1"}, "List(EOL! :=!(b 1))", "0@1 "},
-		{"unparsed line token", {"$a:=1", "$b:=(", "$c:=2"}, "List(:=!(a 1) EOL! :=!(c 2))", "0@2 "},
-		{"case condition", {"Case of", ": ($a=", "$b:=1", "End case"}, "List(CaseOf!(List(EOL!) List(CaseBranch(Unparsed List(:=!(b 1))))))", "0@2 "},
-		{"variable called as a function", {"$r:=$v(1)"}, "List(:=!(r v(Args(1))))", "17@1 "},
+		{ "if missing its parenthesis", { "$a:=1", "If ($a=1", "  $b:=2", "End if", "$c:=3" },
+			"List(:=!(a 1) If!(Unparsed List(:=!(b 2))) :=!(c 3))", "0@2 " },
+		{ "statement that does not parse", { "$a:=", "$b:=1" }, "List(EOL! :=!(b 1))", "0@1 " },
+		{ "unparsed line token", { "$a:=1", "$b:=(", "$c:=2" }, "List(:=!(a 1) EOL! :=!(c 2))", "0@2 " },
+		{ "case condition", { "Case of", ": ($a=", "$b:=1", "End case" }, "List(CaseOf!(List(EOL!) List(CaseBranch(Unparsed List(:=!(b 1))))))", "0@2 " },
+		{ "variable called as a function", { "$r:=$v(1)" }, "List(:=!(r v(Args(1))))", "17@1 " },
 	};
 	for (const ErrorCase& c : cases) {
 		std::string errors;
@@ -116,19 +116,19 @@ TEST_F(ObjectSyntaxParseTest, ErrorsAreRecoveredAtTheirStatement)
 TEST_F(ObjectSyntaxParseTest, MessagesNameTheSymbolsAndTheLine)
 {
 	std::string errors;
-	Parse({"$a:=1", "If ($a=1", "End if"}, &errors);
+	Parse({ "$a:=1", "If ($a=1", "End if" }, &errors);
 	const auto& messages = fParser.GetConfig()->GetMessages();
 	ASSERT_EQ(messages.size(), 1u);
 	EXPECT_EQ(messages[0].fText, "syntax error, unexpected EOL");
 	EXPECT_EQ(messages[0].fLine, 2);
 
 	// A line the tokenizer could not read is a syntax error wherever it is.
-	Parse({"$a:=$o."}, &errors);
+	Parse({ "$a:=$o." }, &errors);
 	ASSERT_EQ(fParser.GetConfig()->GetMessages().size(), 1u);
 	EXPECT_EQ(fParser.GetConfig()->GetMessages()[0].fText, "syntax error, unexpected ERRCHAR");
 	EXPECT_EQ(errors, "0@1 ");
 	// Up to four expected symbols are named.
-	Parse({"$a:=1", "Use $s", "End use"}, &errors);
+	Parse({ "$a:=1", "Use $s", "End use" }, &errors);
 	ASSERT_FALSE(fParser.GetConfig()->GetMessages().empty());
 	EXPECT_EQ(fParser.GetConfig()->GetMessages()[0].fText, "syntax error, unexpected LOCALVAR, expecting PARENG");
 	EXPECT_EQ(fParser.GetConfig()->GetMessages()[0].fLine, 2);
@@ -137,14 +137,14 @@ TEST_F(ObjectSyntaxParseTest, MessagesNameTheSymbolsAndTheLine)
 TEST_F(ObjectSyntaxParseTest, AbandonedParsesGiveNoTree)
 {
 	// A block left open reaches the end of the input while recovering.
-	EXPECT_EQ(Parse({"If ($a=1)", "$b:=1"}), "null");
+	EXPECT_EQ(Parse({ "If ($a=1)", "$b:=1" }), "null");
 	EXPECT_TRUE(fParser.GetConfig()->GetParseErrors().empty());
 	EXPECT_FALSE(fParser.GetConfig()->GetMessages().empty());
 }
 
 TEST_F(ObjectSyntaxParseTest, NestingBeyondTheStackIsRefused)
 {
-	for (int depth : {50, 250}) {
+	for (int depth : { 50, 250 }) {
 		std::string line = "$a:=" + std::string(size_t(depth), '(') + "1" + std::string(size_t(depth), ')');
 		VQzParseTreeNode* root = fParser.ParseText(VString(line.c_str()));
 		if (depth == 50) {
@@ -162,7 +162,7 @@ TEST_F(ObjectSyntaxParseTest, NestingBeyondTheStackIsRefused)
 
 TEST_F(ObjectSyntaxParseTest, MemberTokensReachTheGrammarInTwoSteps)
 {
-	VRefPtr<VQzTokens> tokens(TokenizeMethod({"$o.a"}), false);
+	VRefPtr<VQzTokens> tokens(TokenizeMethod({ "$o.a" }), false);
 	VQzParserConfig config(tokens.Get(), nullptr, kTermStartMethod);
 	std::vector<std::pair<int32_t, std::string>> delivered;
 	for (int i = 0; i < 7; ++i) {
@@ -171,8 +171,13 @@ TEST_F(ObjectSyntaxParseTest, MemberTokensReachTheGrammarInTwoSteps)
 		delivered.emplace_back(terminal, node == reinterpret_cast<VQzParseTreeNode*>(1) ? "kept" : DescribeTree(node));
 	}
 	const std::vector<std::pair<int32_t, std::string>> expected = {
-		{kTermStartMethod, "null"}, {kTermLocalVar, "o"}, {kTermDot, "null"}, {kTermTokenMember, ".a"},
-		{kTermEOL, "EOL"}, {kTermEnd, "kept"}, {kTermEnd, "kept"},
+		{ kTermStartMethod, "null" },
+		{ kTermLocalVar, "o" },
+		{ kTermDot, "null" },
+		{ kTermTokenMember, ".a" },
+		{ kTermEOL, "EOL" },
+		{ kTermEnd, "kept" },
+		{ kTermEnd, "kept" },
 	};
 	EXPECT_EQ(delivered, expected);
 }
@@ -180,8 +185,8 @@ TEST_F(ObjectSyntaxParseTest, MemberTokensReachTheGrammarInTwoSteps)
 TEST_F(ObjectSyntaxParseTest, LinesAreReadUpToTheirFirstEnd)
 {
 	VQzFormulaBuilder builder;
-	uBYTE a[] = {1, 'a'};
-	uBYTE b[] = {1, 'b'};
+	uBYTE a[] = { 1, 'a' };
+	uBYTE b[] = { 1, 'b' };
 	builder.AppendVariableReference(0, a, -1, -1);
 	builder.AppendToken(TokenRecord(TokenEnd));
 	builder.AppendVariableReference(0, b, -1, -1);
@@ -216,7 +221,7 @@ TEST(ObjectSyntaxTreeTest, LinksMoveAndNeverMakeCycles)
 	VQzParseTreeNode* b = config.MakeNode(kNodeList);
 	VQzParseTreeNode* c = config.MakeNode(TokenAssign);
 	EXPECT_EQ(config.GetMostRecentNode(), c);
-	AddChildren(a, {b, c});
+	AddChildren(a, { b, c });
 	EXPECT_EQ(c->IndexInParent(), 1);
 	c->SetParent(b);
 	EXPECT_EQ(a->CountChildren(), 1);
@@ -236,4 +241,4 @@ TEST(ObjectSyntaxTreeTest, LinksMoveAndNeverMakeCycles)
 	EXPECT_EQ(b->IndexInParent(), -1);
 }
 
-}	// namespace
+} // namespace

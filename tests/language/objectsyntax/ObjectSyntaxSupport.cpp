@@ -40,7 +40,7 @@ std::string TokenWord(const TokenRecord& inToken, bool inMemberAccess)
 	}
 }
 
-}	// namespace
+} // namespace
 
 std::string DescribeTree(const VQzParseTreeNode* inNode)
 {

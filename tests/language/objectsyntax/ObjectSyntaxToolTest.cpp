@@ -31,8 +31,12 @@ TEST(ObjectSyntaxTool, RewrittenMethodsRunAsTheOriginals)
 		const char* fName;
 	};
 	const Case cases[] = {
-		{"objectsyntax", "transform"}, {"objectsyntax", "use_shared"}, {"objectsyntax", "preprocess"},
-		{"run", "foreach"}, {"run", "control"}, {"run", "for"},
+		{ "objectsyntax", "transform" },
+		{ "objectsyntax", "use_shared" },
+		{ "objectsyntax", "preprocess" },
+		{ "run", "foreach" },
+		{ "run", "control" },
+		{ "run", "for" },
 	};
 	for (const Case& c : cases) {
 		std::filesystem::path folder = Fixtures() / c.fFolder;
@@ -55,9 +59,9 @@ TEST(ObjectSyntaxTool, TreeRewriteAndVerifyListings)
 	};
 	const Case cases[] = {
 		// One message and one error at the If; the rest of the method still parses.
-		{"--dot objsyntax --tree if_missing_paren.qz", "if_missing_paren.tree", false},
-		{"--dot objsyntax --rewrite transform.qz", "transform.rewrite", true},
-		{"verify dotted.qz", "dotted.verify", true},
+		{ "--dot objsyntax --tree if_missing_paren.qz", "if_missing_paren.tree", false },
+		{ "--dot objsyntax --rewrite transform.qz", "transform.rewrite", true },
+		{ "verify dotted.qz", "dotted.verify", true },
 	};
 	std::filesystem::path folder = Fixtures() / "objectsyntax";
 	for (const Case& c : cases) {
@@ -78,4 +82,4 @@ TEST(ObjectSyntaxTool, AMethodThatDoesNotParseIsNotRun)
 	EXPECT_NE(usage.fOutput.find("usage: qzlang"), std::string::npos);
 }
 
-}	// namespace
+} // namespace

@@ -7,7 +7,7 @@ namespace {
 class Renderer : public CodeTest {
 protected:
 	std::string Render(const VQzFormulaBuilder& inBuilder, int16_t inDefaultTable = 0, bool inReferences = false,
-					   bool inContinuations = false, const char* inIndent = "")
+		bool inContinuations = false, const char* inIndent = "")
 	{
 		MemHandle h = inBuilder.MakeFormulaHandle();
 		CTokens2Text renderer(h, inDefaultTable, inReferences, inContinuations);
@@ -27,7 +27,7 @@ protected:
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(Renderer, EdgeCases)
 {
@@ -59,7 +59,7 @@ TEST_F(Renderer, EdgeCases)
 	EXPECT_EQ(rendered.size(), 2u + 255 * 4);
 	CParser back(false, nullptr, false);
 	back.Parse(0, ulmo::VString(std::string_view(rendered)));
-	ASSERT_EQ(back.GetTokenCount(), 3);	// 251 and 4 characters joined by "+"
+	ASSERT_EQ(back.GetTokenCount(), 3); // 251 and 4 characters joined by "+"
 	EXPECT_EQ(back.GetToken(0)->fToken.fBytes[4], 251);
 
 	VQzFormulaBuilder until;
@@ -69,7 +69,7 @@ TEST_F(Renderer, EdgeCases)
 
 	// After "->" a member is written bare when an operand precedes, as the lexer reads it back.
 	VQzFormulaBuilder member;
-	const uBYTE name[] = {1, 'p'};
+	const uBYTE name[] = { 1, 'p' };
 	member.AppendVariableReference(0, name, -1, -1);
 	member.AppendSimpleToken(TokenDereference);
 	member.AppendMemberToken("name");
@@ -85,7 +85,7 @@ TEST_F(Renderer, ContinuedStatements)
 {
 	CParser parser(false, nullptr, false);
 	parser.Parse(0, "$b:=$a+2");
-	parser.MarkLineBreaks({3});
+	parser.MarkLineBreaks({ 3 });
 	MemHandle h = parser.MakeFormulaHandle();
 	CTokens2Text plain(h, 0, false, false);
 	ulmo::VString text;
@@ -131,7 +131,7 @@ TEST_F(Renderer, TokenStyles)
 		if (t->fToken.Kind() != TokenOperator)
 			styles.push_back(style);
 	}
-	EXPECT_EQ(styles, (std::vector<int32_t>{1, 2, 5, 4, 3, 10, 11, 12, 13, 7, 8}));
+	EXPECT_EQ(styles, (std::vector<int32_t>{ 1, 2, 5, 4, 3, 10, 11, 12, 13, 7, 8 }));
 	TokenRecord member(TokenMember), open(TokenOpenParen);
 	EXPECT_EQ(GetTokenStyle(member, &open, nullptr), 16);
 	EXPECT_EQ(GetTokenStyle(member, nullptr, nullptr), 15);

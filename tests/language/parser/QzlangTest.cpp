@@ -20,7 +20,7 @@ std::string Fixture(const std::string& inPath)
 	return "'" + (FixturesDir() / inPath).string() + "'";
 }
 
-}	// namespace
+} // namespace
 
 TEST(Qzlang, TokenizeDumpsEachStatement)
 {
@@ -74,8 +74,12 @@ TEST(Qzlang, EveryCommandReadsLFCRAndCRLFLineEndsAlike)
 		const char* fEnd;
 		bool fFinalEnd;
 	} cases[] = {
-		{ "lf", "\n", true }, { "cr", "\r", true }, { "crlf", "\r\n", true },
-		{ "lf_open", "\n", false }, { "cr_open", "\r", false }, { "crlf_open", "\r\n", false },
+		{ "lf", "\n", true },
+		{ "cr", "\r", true },
+		{ "crlf", "\r\n", true },
+		{ "lf_open", "\n", false },
+		{ "cr_open", "\r", false },
+		{ "crlf_open", "\r\n", false },
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.fName);

@@ -12,11 +12,11 @@ TEST(ListCodeDatabase, FindsMethodsByFoldedNameFirstAddedFirst)
 	VListCodeDatabase database;
 	database.AddMethod(VString("Compute_Total"));
 	database.AddMethod(VString("Hidden_One"), false, true);
-	database.AddMethod(VString("COMPUTE_TOTAL"), false, true);	// folds as the first: never answers
+	database.AddMethod(VString("COMPUTE_TOTAL"), false, true); // folds as the first: never answers
 	database.AddMethod(VString("Émile"));
 	struct Case {
 		const char* fName;
-		const char* fStored;	// null: not found
+		const char* fStored; // null: not found
 		bool fVisible;
 		bool fFlagged;
 	} cases[] = {

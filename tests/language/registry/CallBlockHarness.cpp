@@ -17,7 +17,7 @@ void PascalName(const std::string& inName, uBYTE* outPascal)
 	std::memcpy(outPascal + 1, inName.data(), inName.size());
 }
 
-}	// namespace
+} // namespace
 
 int32_t TypedContext::SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1, void* inExtra2)
 {

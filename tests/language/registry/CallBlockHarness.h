@@ -95,7 +95,7 @@ public:
 	TypedRoot* fRoot;
 	ulmo::VRefPtr<VDBLanguageContext> fProcess;
 	TypedContext* fContext;
-	std::vector<LanguageValue*> fMethodParameters;	// $1.. in fMethodCells
+	std::vector<LanguageValue*> fMethodParameters; // $1.. in fMethodCells
 	MemHandle fMethodCells = nullptr;
 	std::unique_ptr<calcblock> fFrame;
 	LanguageValue fResult;

@@ -27,7 +27,9 @@ public:
 	int32_t FindCommandNumber(const VString&) const override { return 0; }
 	void GetCommandName(int32_t inNumber, VString& outName) const override
 	{
-		outName = inNumber == 2 ? VString("table_export") : inNumber == 3 ? VString("server_clock") : VString();
+		outName = inNumber == 2 ? VString("table_export")
+			: inNumber == 3     ? VString("server_clock")
+								: VString();
 	}
 	bool IsCommandAvailable(int32_t) const override { return true; }
 	bool FindKeyword(const VString&, uint8_t&) const override { return false; }
@@ -35,7 +37,7 @@ public:
 	bool UsesPortableLiterals() const override { return true; }
 };
 
-}	// namespace
+} // namespace
 
 using CallBlockCoreTest = CallBlockTest;
 

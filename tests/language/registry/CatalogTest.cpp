@@ -50,10 +50,10 @@ void BodyB(CommandCallBlock& ioBlock)
 void RegisterTestTables(VLegacyLanguage& ioCatalog)
 {
 	ioCatalog.SetCommandBody(1, &BodyA, kCommandPreemptive);
-	ioCatalog.SetCommandBody(2, &BodyA, kCommandPreemptive);	// empty line: ignored
+	ioCatalog.SetCommandBody(2, &BodyA, kCommandPreemptive); // empty line: ignored
 	ioCatalog.SetCommandBody(3, &BodyB, 0);
-	ioCatalog.SetCommandBody(40, &BodyA, 0);	// beyond the grammar: ignored
-	ioCatalog.SetCommandBody(8, &BodyA, 0);	// a comment is no command
+	ioCatalog.SetCommandBody(40, &BodyA, 0); // beyond the grammar: ignored
+	ioCatalog.SetCommandBody(8, &BodyA, 0); // a comment is no command
 	ioCatalog.RegisterCommand(7, VString("L <== _Alpha add fast : 2 : a"), &BodyA, 0);
 	ioCatalog.RegisterCommand(12, VString("B <== Internal probe : 0 : a"), &BodyB, kCommandPreemptive);
 }
@@ -103,7 +103,7 @@ protected:
 	VLegacyLanguage fCatalog;
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(CatalogTest, RecordsFollowTheGrammarLinesAndTheRegistrations)
 {
@@ -112,26 +112,26 @@ TEST_F(CatalogTest, RecordsFollowTheGrammarLinesAndTheRegistrations)
 	struct Case {
 		int32_t fNumber;
 		bool fDefined;
-		const char* fName;	// as the parser and renderer see it
+		const char* fName; // as the parser and renderer see it
 		int32_t fTheme;
 		int32_t fFlags;
 		LanguageCommandProc fBody;
 		int16_t fSyntaxNodes;
 	};
 	const Case cases[] = {
-		{1, true, "alpha_count", 2, kCommandPreemptive, &BodyA, 1},
-		{2, false, "", 0, kCommandEmpty, nullptr, 0},
-		{3, true, "beta_set", 1, 0, &BodyB, 2},
-		{4, true, "_gamma_probe", 1, 0, nullptr, 0},
-		{5, true, "", 2, 0, nullptr, 1},
-		{6, true, "delta_list", 9, 0, nullptr, 2},
+		{ 1, true, "alpha_count", 2, kCommandPreemptive, &BodyA, 1 },
+		{ 2, false, "", 0, kCommandEmpty, nullptr, 0 },
+		{ 3, true, "beta_set", 1, 0, &BodyB, 2 },
+		{ 4, true, "_gamma_probe", 1, 0, nullptr, 0 },
+		{ 5, true, "", 2, 0, nullptr, 1 },
+		{ 6, true, "delta_list", 9, 0, nullptr, 2 },
 		// Replaced by signature: the record is the internal one, the grammar's name stays.
-		{7, true, "Alpha_add", 2, kCommandInternal, &BodyA, 1},
-		{8, false, "", 0, kCommandEmpty, nullptr, 0},
-		{9, true, "epsilon_run", 1, 0, nullptr, 0},
-		{10, true, "zeta_last", 2, 0, nullptr, 1},
-		{11, false, "", 0, kCommandEmpty, nullptr, 0},
-		{12, true, "Internal probe", 0, kCommandInternal | kCommandPreemptive, &BodyB, 1},
+		{ 7, true, "Alpha_add", 2, kCommandInternal, &BodyA, 1 },
+		{ 8, false, "", 0, kCommandEmpty, nullptr, 0 },
+		{ 9, true, "epsilon_run", 1, 0, nullptr, 0 },
+		{ 10, true, "zeta_last", 2, 0, nullptr, 1 },
+		{ 11, false, "", 0, kCommandEmpty, nullptr, 0 },
+		{ 12, true, "Internal probe", 0, kCommandInternal | kCommandPreemptive, &BodyB, 1 },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fNumber);
@@ -153,7 +153,7 @@ TEST_F(CatalogTest, RecordsFollowTheGrammarLinesAndTheRegistrations)
 	EXPECT_EQ(fCatalog.GetCommand(7)->GetName().ToUTF8(), "_Alpha add fast");
 
 	// Out of range: no record, the empty syntax, nothing defined.
-	for (int32_t number : {0, -3, 13, 100000}) {
+	for (int32_t number : { 0, -3, 13, 100000 }) {
 		EXPECT_EQ(fCatalog.GetCommand(number), nullptr);
 		EXPECT_FALSE(fCatalog.IsCommandDefined(number));
 		EXPECT_FALSE(fCatalog.IsPreemptiveCommand(number));
@@ -163,7 +163,7 @@ TEST_F(CatalogTest, RecordsFollowTheGrammarLinesAndTheRegistrations)
 
 	// Registrations by number that found no command are listed, and the shared empty record
 	// took nothing from them.
-	EXPECT_EQ(fCatalog.GetUnmatchedRegistrations(), (std::vector<int32_t>{2, 40, 8}));
+	EXPECT_EQ(fCatalog.GetUnmatchedRegistrations(), (std::vector<int32_t>{ 2, 40, 8 }));
 	EXPECT_EQ(VQzLanguageCommand::GetEmpty()->GetBody(), nullptr);
 	EXPECT_EQ(VQzLanguageCommand::GetEmpty()->GetFlags(), kCommandEmpty);
 }
@@ -175,11 +175,16 @@ TEST_F(CatalogTest, NamesAreFoundWithoutRegardToCase)
 		int32_t fNumber;
 	};
 	const Case cases[] = {
-		{"ALPHA_COUNT", 1}, {"beta_set", 3}, {"_gamma_probe", 4},
-		{"alpha_add", 7},			// the grammar's name of a record replaced by signature
-		{"_alpha ADD fast", 7},	// and the name of the record that replaced it
-		{"Internal probe", 12},	// internal records are found by name too
-		{"@", 0}, {"", 0}, {"nothing", 0}, {"only a comment", 0},
+		{ "ALPHA_COUNT", 1 },
+		{ "beta_set", 3 },
+		{ "_gamma_probe", 4 },
+		{ "alpha_add", 7 }, // the grammar's name of a record replaced by signature
+		{ "_alpha ADD fast", 7 }, // and the name of the record that replaced it
+		{ "Internal probe", 12 }, // internal records are found by name too
+		{ "@", 0 },
+		{ "", 0 },
+		{ "nothing", 0 },
+		{ "only a comment", 0 },
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(fCatalog.GetCommandNumber(VString(c.fName)), c.fNumber) << c.fName;
@@ -191,7 +196,7 @@ TEST_F(CatalogTest, ThemesHoldTheVisibleCommandsInNameOrder)
 {
 	const std::vector<VString>& names = fCatalog.GetThemeNames();
 	ASSERT_EQ(names.size(), 4u);
-	EXPECT_EQ(names[2].ToUTF8(), "Unused");	// its theme has no command but keeps its number
+	EXPECT_EQ(names[2].ToUTF8(), "Unused"); // its theme has no command but keeps its number
 	EXPECT_EQ(names[3].ToUTF8(), "!! COMMANDS WITH NO THEME !!");
 
 	std::vector<std::pair<int32_t, std::vector<int32_t>>> themes;
@@ -206,9 +211,9 @@ TEST_F(CatalogTest, ThemesHoldTheVisibleCommandsInNameOrder)
 		ADD_FAILURE() << "no theme " << inTheme;
 		return {};
 	};
-	EXPECT_EQ(find(1), (std::vector<int32_t>{3, 9}));
-	EXPECT_EQ(find(2), (std::vector<int32_t>{1, 10}));
-	EXPECT_EQ(find(4), (std::vector<int32_t>{6}));
+	EXPECT_EQ(find(1), (std::vector<int32_t>{ 3, 9 }));
+	EXPECT_EQ(find(2), (std::vector<int32_t>{ 1, 10 }));
+	EXPECT_EQ(find(4), (std::vector<int32_t>{ 6 }));
 	// Ordered by theme name: "Arrays" before "Values".
 	auto position = [&](int32_t inTheme) {
 		for (size_t i = 0; i < themes.size(); ++i)
@@ -305,13 +310,13 @@ TEST_F(CatalogTest, BodyTablesStandInForMissingAndForbiddenBodies)
 		LanguageCommandProc fPreemptive;
 	};
 	const Case cases[] = {
-		{1, &BodyA, &BodyA},
-		{2, &UndefinedCommandBody, &UndefinedCommandBody},
-		{3, &BodyB, &NotPreemptiveCommandBody},
-		{4, &UndefinedCommandBody, &UndefinedCommandBody},
-		{7, &BodyA, &NotPreemptiveCommandBody},
-		{11, &UndefinedCommandBody, &UndefinedCommandBody},
-		{12, &BodyB, &BodyB},
+		{ 1, &BodyA, &BodyA },
+		{ 2, &UndefinedCommandBody, &UndefinedCommandBody },
+		{ 3, &BodyB, &NotPreemptiveCommandBody },
+		{ 4, &UndefinedCommandBody, &UndefinedCommandBody },
+		{ 7, &BodyA, &NotPreemptiveCommandBody },
+		{ 11, &UndefinedCommandBody, &UndefinedCommandBody },
+		{ 12, &BodyB, &BodyB },
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(cooperative.fHandlers[c.fNumber - 1], c.fCooperative) << c.fNumber;
@@ -321,24 +326,24 @@ TEST_F(CatalogTest, BodyTablesStandInForMissingAndForbiddenBodies)
 
 TEST_F(CatalogTest, ContextsDispatchThroughTheTableOfTheirProcess)
 {
-	ContextHarness harness;	// installs tables of its own
+	ContextHarness harness; // installs tables of its own
 	fCatalog.InstallAsProgramCatalogue();
 	EXPECT_EQ(GetProgramLanguageCatalog(), &fCatalog);
 
 	struct Case {
 		int32_t fNumber;
-		int16_t fCooperative;	// error code of the call, 0 when the body ran
+		int16_t fCooperative; // error code of the call, 0 when the body ran
 		int16_t fPreemptive;
 	};
 	const Case cases[] = {
-		{1, 0, 0},
-		{2, 33, 33},		// empty line
-		{3, 0, int16_t(55006)},	// not allowed in a preemptive process
-		{9, 33, 33},		// a command without body
-		{11, 33, 33},		// the gap before a registration beyond the grammar
-		{12, 0, 0},
-		{13, 33, 33},		// above the record count
-		{0, 33, 33},
+		{ 1, 0, 0 },
+		{ 2, 33, 33 }, // empty line
+		{ 3, 0, int16_t(55006) }, // not allowed in a preemptive process
+		{ 9, 33, 33 }, // a command without body
+		{ 11, 33, 33 }, // the gap before a registration beyond the grammar
+		{ 12, 0, 0 },
+		{ 13, 33, 33 }, // above the record count
+		{ 0, 33, 33 },
 	};
 	auto run = [&](bool inPreemptive) {
 		std::vector<int16_t> codes;
@@ -363,7 +368,7 @@ TEST_F(CatalogTest, ContextsDispatchThroughTheTableOfTheirProcess)
 			calls();
 		return codes;
 	};
-	for (bool preemptive : {false, true}) {
+	for (bool preemptive : { false, true }) {
 		SCOPED_TRACE(preemptive ? "preemptive" : "cooperative");
 		std::vector<int16_t> codes = run(preemptive);
 		ASSERT_EQ(codes.size(), std::size(cases));
@@ -444,7 +449,7 @@ void RegisterStandIns(VLegacyLanguage& ioCatalog)
 		gStandInsTaken.push_back(ioCatalog.SetMissingCommandBody(number, &StandInBody, 0));
 }
 
-}	// namespace
+} // namespace
 
 TEST(LanguageStart, InstallsTheCatalogueForParserInterpreterAndDispatch)
 {
@@ -477,8 +482,8 @@ TEST(LanguageStart, InstallsTheCatalogueForParserInterpreterAndDispatch)
 		bool fHasNodes;
 	};
 	const SyntaxCase cases[] = {
-		{ 1, true, true, true },	// values_sum : y ; a'
-		{ 214, true, true, false },	// boolean_true, no parameter
+		{ 1, true, true, true }, // values_sum : y ; a'
+		{ 214, true, true, false }, // boolean_true, no parameter
 		{ 45, true, false, false },
 		{ catalogue.GetRecordCount() + 1, false, false, false },
 		{ 0, false, false, false },

@@ -18,7 +18,12 @@ namespace {
 
 // How a value reaches the command: as a literal, a writable temporary, a process variable
 // passed by reference, or a parameter of the running method passed by reference.
-enum class Form { Literal, Temporary, Variable, MethodParameter };
+enum class Form {
+	Literal,
+	Temporary,
+	Variable,
+	MethodParameter
+};
 constexpr Form kForms[] = { Form::Literal, Form::Temporary, Form::Variable, Form::MethodParameter };
 
 const char* FormName(Form inForm)
@@ -33,7 +38,7 @@ const char* FormName(Form inForm)
 
 using Maker = std::function<LanguageValue&(CallBlockTest&)>;
 
-}	// namespace
+} // namespace
 
 class GettersTest : public CallBlockTest {
 protected:
@@ -55,7 +60,7 @@ protected:
 
 	// Runs the getter on the value in every form: each must give the same value and raise
 	// the same errors.
-	template<class T, class Getter>
+	template <class T, class Getter>
 	void ExpectInEveryForm(const char* inCase, const Maker& inMake, Getter inGet, T inExpected, std::vector<int32_t> inErrors)
 	{
 		for (Form form : kForms) {
@@ -89,8 +94,10 @@ TEST_F(GettersTest, NumbersConvertAndRaiseByExpectedKind)
 		{ "date", [](CallBlockTest& t) -> LanguageValue& { return t.Date(2, 1, 1904); }, 0, { 7 }, 1.0, {} },
 	};
 	for (const Case& c : cases) {
-		ExpectInEveryForm(c.fName, c.fMake, [](CommandCallBlock& b) { return GetParamLong(b, 1); }, c.fLong, c.fLongErrors);
-		ExpectInEveryForm(c.fName, c.fMake, [](CommandCallBlock& b) { return GetParamReal(b, 1); }, c.fReal, c.fRealErrors);
+		ExpectInEveryForm(
+			c.fName, c.fMake, [](CommandCallBlock& b) { return GetParamLong(b, 1); }, c.fLong, c.fLongErrors);
+		ExpectInEveryForm(
+			c.fName, c.fMake, [](CommandCallBlock& b) { return GetParamReal(b, 1); }, c.fReal, c.fRealErrors);
 	}
 }
 
@@ -103,8 +110,9 @@ TEST_F(GettersTest, IntegerKeepsSixteenBitRange)
 	} cases[] = { { -32768, -32768, {} }, { 32767, 32767, {} }, { 40000, 0, { 53 } }, { -32769, 0, { 53 } } };
 	for (const auto& c : cases) {
 		int32_t value = c.fValue;
-		ExpectInEveryForm(std::to_string(value).c_str(), [value](CallBlockTest& t) -> LanguageValue& { return t.Long(value); },
-						  [](CommandCallBlock& b) { return GetParamInteger(b, 1); }, c.fExpected, c.fErrors);
+		ExpectInEveryForm(
+			std::to_string(value).c_str(), [value](CallBlockTest& t) -> LanguageValue& { return t.Long(value); },
+			[](CommandCallBlock& b) { return GetParamInteger(b, 1); }, c.fExpected, c.fErrors);
 	}
 }
 
@@ -124,7 +132,8 @@ TEST_F(GettersTest, BooleansTakeNumbersButNotTexts)
 		{ "date", [](CallBlockTest& t) -> LanguageValue& { return t.Date(1, 1, 2000); }, false, { 55 } },
 	};
 	for (const auto& c : cases)
-		ExpectInEveryForm(c.fName, c.fMake, [](CommandCallBlock& b) { return GetParamBoolean(b, 1); }, c.fExpected, c.fErrors);
+		ExpectInEveryForm(
+			c.fName, c.fMake, [](CommandCallBlock& b) { return GetParamBoolean(b, 1); }, c.fExpected, c.fErrors);
 }
 
 TEST_F(GettersTest, TextsComeFromEveryTextKind)
@@ -141,20 +150,25 @@ TEST_F(GettersTest, TextsComeFromEveryTextKind)
 		{ "boolean", [](CallBlockTest& t) -> LanguageValue& { return t.Bool(true); }, "none", { 8 } },
 	};
 	for (const auto& c : cases) {
-		ExpectInEveryForm(c.fName, c.fMake, [](CommandCallBlock& b) {
-			VString text;
-			return GetParamString(b, 1, text) ? text.ToUTF8() : std::string("none");
-		}, c.fExpected, c.fErrors);
+		ExpectInEveryForm(
+			c.fName, c.fMake, [](CommandCallBlock& b) {
+				VString text;
+				return GetParamString(b, 1, text) ? text.ToUTF8() : std::string("none");
+			},
+			c.fExpected, c.fErrors);
 		bool isText = c.fErrors.empty();
-		ExpectInEveryForm(c.fName, c.fMake, [](CommandCallBlock& b) {
-			VString text;
-			return GetParamString(b, 1, text);
-		}, isText, c.fErrors);
+		ExpectInEveryForm(
+			c.fName, c.fMake, [](CommandCallBlock& b) {
+				VString text;
+				return GetParamString(b, 1, text);
+			},
+			isText, c.fErrors);
 		// Only texts qualify for the optional form, which raises nothing.
 		ExpectInEveryForm(c.fName, c.fMake, [](CommandCallBlock& b) {
 			VString text;
 			return GetParamStringIfText(b, 1, text);
-		}, isText, {});
+		},
+			isText, {});
 	}
 }
 
@@ -226,10 +240,10 @@ TEST_F(GettersTest, ReferencesThatDesignateNothingGiveNeutralValuesQuietly)
 		{ "method parameter 4 of 3", [](CallBlockTest& t) -> LanguageValue& { return t.ParamRef(4); } },
 		{ "method parameter -4 of 3", [](CallBlockTest& t) -> LanguageValue& { return t.ParamRef(-4); } },
 		{ "field without a table", [](CallBlockTest& t) -> LanguageValue& {
-			LanguageValue& cell = t.NewCell(lkUndefined);
-			MakeFieldReferenceCell(cell, 1, 1);
-			return cell;
-		} },
+			 LanguageValue& cell = t.NewCell(lkUndefined);
+			 MakeFieldReferenceCell(cell, 1, 1);
+			 return cell;
+		 } },
 	};
 	for (const auto& c : cases) {
 		CommandCallBlock& block = Call({ &c.fMake(*this) });
@@ -354,7 +368,10 @@ TEST_F(GettersTest, LineEndingsAndCharacterSets)
 
 	// A number is first taken as a MIB number, then as a character-set code.
 	const std::pair<int32_t, CharSet> numbers[] = {
-		{ 106, VTC_UTF_8 }, { 7, VTC_ISO_8859_4 }, { VTC_ShiftJIS, VTC_ShiftJIS }, { 99999, CharSet(99999) },
+		{ 106, VTC_UTF_8 },
+		{ 7, VTC_ISO_8859_4 },
+		{ VTC_ShiftJIS, VTC_ShiftJIS },
+		{ 99999, CharSet(99999) },
 	};
 	for (auto [given, expected] : numbers) {
 		EXPECT_EQ(GetParamCharSet(Call({ &Long(given) }), 1), expected) << given;

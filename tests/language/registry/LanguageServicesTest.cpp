@@ -80,7 +80,7 @@ TEST_F(LanguageServicesTest, ErrorsRaisedWithoutAContextAreReportedAtOnce)
 	std::vector<std::string> alerts;
 	AlertSink previous = SetAlertSink([&](const AlertRecord& inAlert) { alerts.push_back(inAlert.fText.ToUTF8()); });
 	ThrowGenericError(nullptr, 4242);
-	ThrowGenericError(fContext.Get(), 4243);	// left for the process's own check
+	ThrowGenericError(fContext.Get(), 4243); // left for the process's own check
 	SetAlertSink(previous);
 	ASSERT_EQ(alerts.size(), 1u);
 	EXPECT_NE(alerts[0].find("4242"), std::string::npos) << alerts[0];
@@ -136,4 +136,4 @@ TEST_F(LanguageServicesTest, JSONTextFollowsTheSettingsOfTheProcess)
 	EXPECT_FALSE(GetLanguageValueContexts().WritesLocalDates(fInterpreted));
 }
 
-}	// namespace
+} // namespace

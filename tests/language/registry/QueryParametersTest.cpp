@@ -27,12 +27,12 @@ using namespace ulmo;
 namespace {
 
 const char* const kQueryLines[] = {
-	"test_operator : 1 : = | # | > | >= | < | <= | % | a ; E",	// 1: an operator and a value
-	"test_conjunction : 1 : &' | !' | #' ; L",	// 2: an optional conjunction
-	"test_freeze : 1 : Z",	// 3: a formula
-	"test_copy : 1 : L ; { v | E }",	// 4: the first parameter copied, then the parameters
-	"test_pointer : 1 : v | E",	// 5: one parameter
-	"test_kinds : 1 : > | v | Z",	// 6: an operator, a variable or $n, or tokens
+	"test_operator : 1 : = | # | > | >= | < | <= | % | a ; E", // 1: an operator and a value
+	"test_conjunction : 1 : &' | !' | #' ; L", // 2: an optional conjunction
+	"test_freeze : 1 : Z", // 3: a formula
+	"test_copy : 1 : L ; { v | E }", // 4: the first parameter copied, then the parameters
+	"test_pointer : 1 : v | E", // 5: one parameter
+	"test_kinds : 1 : > | v | Z", // 6: an operator, a variable or $n, or tokens
 };
 constexpr int32_t kQueryCommands = 6;
 constexpr uint8_t kReferenceKinds[] = { kOperatorReference, kFieldReference, kLocalVariableReference, kMethodParameterReference, kTokenRangeReference, kVariableReference };
@@ -47,7 +47,7 @@ struct Seen {
 	bool fDone = false;
 	VString fFormula;
 	int32_t fCount = -1;
-	std::vector<std::string> fCells;	// "kind:text" of cells 1..count
+	std::vector<std::string> fCells; // "kind:text" of cells 1..count
 	bool fPointer = false;
 	int16_t fFrozenResult = -1;
 	std::string fFrozenValue;
@@ -225,7 +225,7 @@ struct QueryParameters : ::testing::Test {
 	int16_t Run(const std::string& inLine) { return fHarness.Execute(inLine, 2, fParameters); }
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(QueryParameters, OperatorsComeAsTokensOrAsTexts)
 {
@@ -276,7 +276,7 @@ TEST_F(QueryParameters, ConjunctionsArriveAsOperatorTokensOnly)
 		{ "test_conjunction(&; 1)", true, OpAnd },
 		{ "test_conjunction(|; 1)", true, OpOr },
 		{ "test_conjunction(#; 1)", true, OpNotEqual },
-		{ "test_conjunction(1)", false, 0 },	// no conjunction: a literal
+		{ "test_conjunction(1)", false, 0 }, // no conjunction: a literal
 	};
 	for (const Case& c : cases) {
 		gSeen = Seen();
@@ -325,21 +325,21 @@ TEST_F(QueryParameters, FrozenFormulasKeepTheValuesReadAtTheCall)
 {
 	struct Case {
 		const char* call;
-		const char* formula;	// the frozen tokens rendered
+		const char* formula; // the frozen tokens rendered
 		std::vector<std::string> cells;
-		const char* value;	// the frozen formula's result, with every variable changed after freezing
+		const char* value; // the frozen formula's result, with every variable changed after freezing
 	};
 	const Case cases[] = {
 		{ "test_freeze($n + 1)", "$1+1", { "9:5" }, "1:6" },
 		{ "test_freeze(total * $n)", "$1*$2", { "9:11", "9:5" }, "9:55" },
-		{ "test_freeze($n + $n)", "$1+$2", { "9:5", "9:5" }, "9:10" },	// a cell per appearance
+		{ "test_freeze($n + $n)", "$1+$2", { "9:5", "9:5" }, "9:10" }, // a cell per appearance
 		{ "test_freeze(<>shared + $1)", "$1+$2", { "33:all", "33:first" }, "33:allfirst" },
 		{ "test_freeze($2 * 3 + total)", "$1*3+$2", { "9:7", "9:11" }, "1:32" },
 		{ "test_freeze(list{2} + 1)", "$1{2}+1", { "16:100,200,300" }, "1:201" },
 		// An indirect parameter: its number evaluated at the call.
 		{ "test_freeze(${$n - 3} * 2)", "$1*2", { "9:7" }, "1:14" },
 		{ "test_freeze(${2} + ${$n - 3})", "$1+$2", { "9:7", "9:7" }, "9:14" },
-		{ "test_freeze(\"a\" + \"b\")", "\"a\"+\"b\"", {}, "33:ab" },	// nothing to freeze
+		{ "test_freeze(\"a\" + \"b\")", "\"a\"+\"b\"", {}, "33:ab" }, // nothing to freeze
 	};
 	for (const Case& c : cases) {
 		gSeen = Seen();
@@ -373,12 +373,12 @@ TEST_F(QueryParameters, AFormulaThatCannotBeFrozenRaisesItsErrorAndMakesNothing)
 		int16_t error;
 	};
 	const Case cases[] = {
-		{ "test_freeze($3 + 1)", kErrorInvalidExpression },	// past the method's two parameters
-		{ "test_freeze(missing + 1)", kErrorInvalidExpression },	// a variable that cannot be read
+		{ "test_freeze($3 + 1)", kErrorInvalidExpression }, // past the method's two parameters
+		{ "test_freeze(missing + 1)", kErrorInvalidExpression }, // a variable that cannot be read
 		{ "test_freeze($n + <>missing)", kErrorInvalidExpression },
-		{ "test_freeze(${$n} + 1)", kErrorInvalidExpression },	// $5 is past them too
-		{ "test_freeze(${\"one\"} + 1)", kErrorWrongKind },	// an indirect number that is no number
-		{ "test_freeze(${\"a\" - 2} + 1)", fExpressionError },	// the expression's own error
+		{ "test_freeze(${$n} + 1)", kErrorInvalidExpression }, // $5 is past them too
+		{ "test_freeze(${\"one\"} + 1)", kErrorWrongKind }, // an indirect number that is no number
+		{ "test_freeze(${\"a\" - 2} + 1)", fExpressionError }, // the expression's own error
 	};
 	for (const Case& c : cases) {
 		gSeen = Seen();
@@ -402,8 +402,8 @@ TEST_F(QueryParameters, CopiedParametersAreValuesReadAtTheCall)
 		{ "test_copy(2; $n; total; \"x\"; $1)", true, { "9:5", "9:11", "33:x", "33:first" } },
 		{ "test_copy(3; $n; total; 2 + 2)", true, { "9:11", "1:4" } },
 		{ "test_copy(2; list)", true, { "16:100,200,300" } },
-		{ "test_copy(5; $n)", true, {} },	// none from the first on
-		{ "test_copy(2; $n; missing; total)", false, {} },	// stops at the variable it cannot read
+		{ "test_copy(5; $n)", true, {} }, // none from the first on
+		{ "test_copy(2; $n; missing; total)", false, {} }, // stops at the variable it cannot read
 	};
 	for (const Case& c : cases) {
 		gSeen = Seen();
@@ -432,8 +432,8 @@ TEST_F(QueryParameters, PointersAndPointerRecordsAreTold)
 	const Case cases[] = {
 		{ "test_pointer(->total)", true },
 		{ "test_pointer(->$n)", true },
-		{ "test_pointer(vPointer)", true },	// a variable holding one, passed as a reference
-		{ "test_pointer(vRecord)", true },	// an older pointer record
+		{ "test_pointer(vPointer)", true }, // a variable holding one, passed as a reference
+		{ "test_pointer(vRecord)", true }, // an older pointer record
 		{ "test_pointer(total)", false },
 		{ "test_pointer(\"->total\")", false },
 		{ "test_pointer(vObject)", false },
@@ -457,7 +457,17 @@ TEST_F(QueryParameters, ParametersReferToRecordsThroughPointersThatDesignateSome
 		ClearLanguageValue(ioCell);
 		CopyLanguageValue(record, ioCell);
 	};
-	enum Make { kText, kLong, kVariablePointer, kFieldPointer, kNilPointer, kVariableRecord, kFieldRecord, kNilRecord, kObject };
+	enum Make {
+		kText,
+		kLong,
+		kVariablePointer,
+		kFieldPointer,
+		kNilPointer,
+		kVariableRecord,
+		kFieldRecord,
+		kNilRecord,
+		kObject
+	};
 	auto make = [&](Make inMake, LanguageValue& outCell) {
 		switch (inMake) {
 			case kText: SetLanguageValueFromString(VString("->total"), outCell); break;
@@ -465,16 +475,25 @@ TEST_F(QueryParameters, ParametersReferToRecordsThroughPointersThatDesignateSome
 			case kVariablePointer: evaluate("->total", outCell); break;
 			case kFieldPointer: evaluate("->[People]Name", outCell); break;
 			case kNilPointer: ASSERT_EQ(InitLanguageValue(lkPointer, 0, outCell), 0); break;
-			case kVariableRecord: evaluate("->total", outCell); downgrade(outCell); break;
-			case kFieldRecord: evaluate("->[People]Name", outCell); downgrade(outCell); break;
-			case kNilRecord: ASSERT_EQ(InitLanguageValue(lkPointer, 0, outCell), 0); downgrade(outCell); break;
+			case kVariableRecord:
+				evaluate("->total", outCell);
+				downgrade(outCell);
+				break;
+			case kFieldRecord:
+				evaluate("->[People]Name", outCell);
+				downgrade(outCell);
+				break;
+			case kNilRecord:
+				ASSERT_EQ(InitLanguageValue(lkPointer, 0, outCell), 0);
+				downgrade(outCell);
+				break;
 			case kObject: AssignLanguageValue(*fHarness.Get("vObject"), outCell); break;
 		}
 	};
 	struct Case {
 		const char* name;
-		std::vector<Make> cells;	// cells 1..n
-		int32_t count;	// the count given
+		std::vector<Make> cells; // cells 1..n
+		int32_t count; // the count given
 		bool refers;
 	};
 	const Case cases[] = {

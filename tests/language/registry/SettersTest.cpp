@@ -24,7 +24,7 @@ std::string FixedText(const LanguageValue& inCell)
 	return PascalText(CellBytes(inCell) + kFixedTextOffset);
 }
 
-}	// namespace
+} // namespace
 
 class SettersTest : public CallBlockTest {
 protected:
@@ -141,10 +141,11 @@ TEST_F(SettersTest, TypedResultsGoThroughTheValueSource)
 		{ "date", [](CommandCallBlock& b) { SetResultDate(b, DateFields{ 1, 2, 2003 }); }, lkDate, 32 },
 		{ "time", [](CommandCallBlock& b) { SetResultTime(b, 61); }, lkTime, 0 },
 		{ "picture", [](CommandCallBlock& b) {
-			VPicture picture;
-			picture.EncapsulateBlob("PNG", 3);
-			SetResultPicture(b, picture);
-		}, lkPicture, 64 },
+			 VPicture picture;
+			 picture.EncapsulateBlob("PNG", 3);
+			 SetResultPicture(b, picture);
+		 },
+			lkPicture, 64 }
 	};
 	for (const Case& c : cases) {
 		ClearLanguageValue(fResult);
@@ -255,7 +256,7 @@ TEST_F(SettersTest, ParameterSettersWriteOnlyWhatCanBeWritten)
 		const char* fName;
 		std::function<void(CommandCallBlock&)> fSet;
 		uBYTE fKind;
-		std::string fText;	// the value read back as text, when it is one
+		std::string fText; // the value read back as text, when it is one
 	};
 	const Case cases[] = {
 		{ "long", [](CommandCallBlock& b) { SetParamLong(b, 1, 12); }, lkLongInteger, "" },
@@ -263,21 +264,24 @@ TEST_F(SettersTest, ParameterSettersWriteOnlyWhatCanBeWritten)
 		{ "boolean", [](CommandCallBlock& b) { SetParamBoolean(b, 1, true); }, lkBoolean, "" },
 		{ "string", [](CommandCallBlock& b) { SetParamString(b, 1, VString("new")); }, lkUnicodeText, "new" },
 		{ "pascal", [](CommandCallBlock& b) {
-			const uBYTE text[] = { 2, 'o', 'k' };
-			SetParamPascalString(b, 1, text);
-		}, lkFixedPascalText, "ok" },
+			 const uBYTE text[] = { 2, 'o', 'k' };
+			 SetParamPascalString(b, 1, text);
+		 },
+			lkFixedPascalText, "ok" },
 		{ "short bytes", [](CommandCallBlock& b) { SetParamTextBytes(b, 1, "bytes", 5); }, lkFixedPascalText, "bytes" },
 		{ "long bytes", [](CommandCallBlock& b) {
-			std::string text(300, 'x');
-			SetParamTextBytes(b, 1, text.data(), 300);
-		}, lkTextHandle, std::string(300, 'x') },
+			 std::string text(300, 'x');
+			 SetParamTextBytes(b, 1, text.data(), 300);
+		 },
+			lkTextHandle, std::string(300, 'x') },
 		{ "empty handle", [](CommandCallBlock& b) { SetParamTextFromHandle(b, 1, nullptr); }, lkUnicodeText, "" },
 		{ "date", [](CommandCallBlock& b) { SetParamDate(b, 1, DateFields{ 3, 4, 2005 }); }, lkDate, "" },
 		{ "date from time", [](CommandCallBlock& b) {
-			VTime time;
-			time.FromUTCTime(2005, 4, 3, 13, 0, 0);
-			SetParamDateFromTime(b, 1, time);
-		}, lkDate, "" },
+			 VTime time;
+			 time.FromUTCTime(2005, 4, 3, 13, 0, 0);
+			 SetParamDateFromTime(b, 1, time);
+		 },
+			lkDate, "" },
 		{ "time", [](CommandCallBlock& b) { SetParamTime(b, 1, 5); }, lkTime, "" },
 		{ "picture", [](CommandCallBlock& b) { SetParamPicture(b, 1, VPicture()); }, lkPicture, "" },
 		{ "blob", [](CommandCallBlock& b) { SetParamBlobBytes(b, 1, "xyz", 3); }, lkBlob, "" },

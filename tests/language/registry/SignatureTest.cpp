@@ -26,7 +26,7 @@ bool LittleEndian()
 	return *reinterpret_cast<const uBYTE*>(&one) == 1;
 }
 
-}	// namespace
+} // namespace
 
 TEST(CommandSignature, ExampleLinesGiveTheirBuffers)
 {
@@ -43,49 +43,49 @@ TEST(CommandSignature, ExampleLinesGiveTheirBuffers)
 		// One expression, then a repeated group of one expression: the second node is the
 		// group's only item (place 3, group start 0x10) and loops to itself; nothing
 		// mandatory follows the first.
-		{"j <== push : 1 : E ; { E }", "push", 1,
-		 {2, 0, 57, 0, 0, 0,
-		  36, 0, 255, 2, 0xAA, 0xAA, 0x40, 0,
-		  36, 0, 255, 255, 2, 0, 0x53, 0},
-		 {2, 0, 0, 0,
-		  11, 0, 0xFF, 0xFF, 0, 0, 1, 0, 2, 0, 0xAA, 0xAA,
-		  11, 0, 0xFF, 0xFF, 0, 3, 1, 0, 0xFF, 0xFF, 2, 0}},
+		{ "j <== push : 1 : E ; { E }", "push", 1,
+			{ 2, 0, 57, 0, 0, 0,
+				36, 0, 255, 2, 0xAA, 0xAA, 0x40, 0,
+				36, 0, 255, 255, 2, 0, 0x53, 0 },
+			{ 2, 0, 0, 0,
+				11, 0, 0xFF, 0xFF, 0, 0, 1, 0, 2, 0, 0xAA, 0xAA,
+				11, 0, 0xFF, 0xFF, 0, 3, 1, 0, 0xFF, 0xFF, 2, 0 } },
 		// No result (kind 2); a boolean, then an optional "*" (0x80).
-		{"_Qz_CHECK MEMORY LEAKS : 1 : B; *'", "_Qz_CHECK MEMORY LEAKS", 1,
-		 {2, 0, 2, 0, 0, 0,
-		  10, 0, 255, 2, 0xAA, 0xAA, 0x40, 0,
-		  39, 0, 255, 255, 0xAA, 0xAA, 0xC0, 0},
-		 {2, 0, 0, 0,
-		  6, 0, 0xFF, 0xFF, 0, 0, 1, 0, 2, 0, 0xAA, 0xAA,
-		  23, 0, 0xFF, 0xFF, 1, 0, 1, 0, 0xFF, 0xFF, 0xAA, 0xAA}},
+		{ "_Qz_CHECK MEMORY LEAKS : 1 : B; *'", "_Qz_CHECK MEMORY LEAKS", 1,
+			{ 2, 0, 2, 0, 0, 0,
+				10, 0, 255, 2, 0xAA, 0xAA, 0x40, 0,
+				39, 0, 255, 255, 0xAA, 0xAA, 0xC0, 0 },
+			{ 2, 0, 0, 0,
+				6, 0, 0xFF, 0xFF, 0, 0, 1, 0, 2, 0, 0xAA, 0xAA,
+				23, 0, 0xFF, 0xFF, 1, 0, 1, 0, 0xFF, 0xFF, 0xAA, 0xAA } },
 		// A group "* ; a" with the alternative Y: after "*" the text is still required (0x20).
-		{"o <==_Qz_Dump LBColumn Display : 0 : ( * ; a ) | Y", "_Qz_Dump LBColumn Display", 0,
-		 {3, 0, 56, 0, 0, 0,
-		  39, 0, 3, 2, 0xAA, 0xAA, 0x60, 0,
-		  14, 0, 3, 255, 0xAA, 0xAA, 0x40, 0,
-		  38, 0, 255, 255, 0xAA, 0xAA, 0x40, 0},
-		 {3, 0, 0, 0,
-		  23, 0, 3, 0, 0, 0, 1, 0, 2, 0, 0xAA, 0xAA,
-		  3, 0, 3, 0, 0, 0, 1, 0, 0xFF, 0xFF, 0xAA, 0xAA,
-		  16, 0, 0xFF, 0xFF, 0, 0, 1, 0, 0xFF, 0xFF, 0xAA, 0xAA}},
+		{ "o <==_Qz_Dump LBColumn Display : 0 : ( * ; a ) | Y", "_Qz_Dump LBColumn Display", 0,
+			{ 3, 0, 56, 0, 0, 0,
+				39, 0, 3, 2, 0xAA, 0xAA, 0x60, 0,
+				14, 0, 3, 255, 0xAA, 0xAA, 0x40, 0,
+				38, 0, 255, 255, 0xAA, 0xAA, 0x40, 0 },
+			{ 3, 0, 0, 0,
+				23, 0, 3, 0, 0, 0, 1, 0, 2, 0, 0xAA, 0xAA,
+				3, 0, 3, 0, 0, 0, 1, 0, 0xFF, 0xFF, 0xAA, 0xAA,
+				16, 0, 0xFF, 0xFF, 0, 0, 1, 0, 0xFF, 0xFF, 0xAA, 0xAA } },
 		// A theme and no parameters; "L" gives result kind 4.
-		{"L <== _Qz Count VMenuBar : 67 ", "_Qz Count VMenuBar", 67, {0, 0, 4, 0, 0, 0}, {0, 0, 0, 0}},
+		{ "L <== _Qz Count VMenuBar : 67 ", "_Qz Count VMenuBar", 67, { 0, 0, 4, 0, 0, 0 }, { 0, 0, 0, 0 } },
 		// A text result with a length; a double quote clears the second mark (0x40).
-		{"a12 <== text_pad : 3 : a\" ; L // the rest : is ignored", "text_pad", 3,
-		 {2, 0, 13, 0, 12, 0,
-		  14, 0, 255, 2, 0xAA, 0xAA, 0x20, 0,
-		  6, 0, 255, 255, 0xAA, 0xAA, 0x40, 0},
-		 {2, 0, 0, 0,
-		  3, 0, 0xFF, 0xFF, 0, 0, 0, 0, 2, 0, 0xAA, 0xAA,
-		  1, 0, 0xFF, 0xFF, 0, 0, 1, 0, 0xFF, 0xFF, 0xAA, 0xAA}},
+		{ "a12 <== text_pad : 3 : a\" ; L // the rest : is ignored", "text_pad", 3,
+			{ 2, 0, 13, 0, 12, 0,
+				14, 0, 255, 2, 0xAA, 0xAA, 0x20, 0,
+				6, 0, 255, 255, 0xAA, 0xAA, 0x40, 0 },
+			{ 2, 0, 0, 0,
+				3, 0, 0xFF, 0xFF, 0, 0, 0, 0, 2, 0, 0xAA, 0xAA,
+				1, 0, 0xFF, 0xFF, 0, 0, 1, 0, 0xFF, 0xFF, 0xAA, 0xAA } },
 		// A name beginning with "@" is no name, but the command keeps its theme and syntax.
-		{"@hidden : 5 : >= ; +-", "", 5,
-		 {2, 0, 2, 0, 0, 0,
-		  42, 0, 255, 2, 0xAA, 0xAA, 0x60, 0,
-		  48, 0, 255, 255, 0xAA, 0xAA, 0x40, 0},
-		 {2, 0, 0, 0,
-		  26, 0, 0xFF, 0xFF, 0, 0, 1, 0, 2, 0, 0xAA, 0xAA,
-		  32, 0, 0xFF, 0xFF, 0, 0, 1, 0, 0xFF, 0xFF, 0xAA, 0xAA}},
+		{ "@hidden : 5 : >= ; +-", "", 5,
+			{ 2, 0, 2, 0, 0, 0,
+				42, 0, 255, 2, 0xAA, 0xAA, 0x60, 0,
+				48, 0, 255, 255, 0xAA, 0xAA, 0x40, 0 },
+			{ 2, 0, 0, 0,
+				26, 0, 0xFF, 0xFF, 0, 0, 1, 0, 2, 0, 0xAA, 0xAA,
+				32, 0, 0xFF, 0xFF, 0, 0, 1, 0, 0xFF, 0xFF, 0xAA, 0xAA } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fLine);
@@ -100,13 +100,13 @@ TEST(CommandSignature, ExampleLinesGiveTheirBuffers)
 
 TEST(CommandSignature, BlankAndCommentLinesAreNoCommand)
 {
-	for (const char* line : {"", "    ", "// a note : 3 : L", "  \t // x"}) {
+	for (const char* line : { "", "    ", "// a note : 3 : L", "  \t // x" }) {
 		CommandSignature signature;
 		signature.fName = "stale";
 		EXPECT_FALSE(AnalyseCommandSignature(VString(line), signature)) << line;
 		EXPECT_TRUE(signature.fName.IsEmpty()) << line;
 		EXPECT_EQ(signature.fTheme, 0) << line;
-		EXPECT_EQ(Bytes(signature.fSyntax), (std::vector<int>{0, 0, 0, 0})) << line;
+		EXPECT_EQ(Bytes(signature.fSyntax), (std::vector<int>{ 0, 0, 0, 0 })) << line;
 		EXPECT_EQ(signature.fGrammar.GetDataSize(), 0u) << line;
 	}
 }
@@ -141,15 +141,15 @@ TEST(CommandSignature, NestingPastTenLevelsIsRefused)
 		int fDepth;
 		char fOpen;
 		char fClose;
-		int16_t fNodes;	// the innermost item, or nothing when refused
+		int16_t fNodes; // the innermost item, or nothing when refused
 	};
 	const Case cases[] = {
-		{10, '(', ')', 1},
-		{11, '(', ')', 0},
-		{40, '(', ')', 0},
-		{10, '{', '}', 1},
-		{11, '{', '}', 0},
-		{120, '{', '}', 0},
+		{ 10, '(', ')', 1 },
+		{ 11, '(', ')', 0 },
+		{ 40, '(', ')', 0 },
+		{ 10, '{', '}', 1 },
+		{ 11, '{', '}', 0 },
+		{ 120, '{', '}', 0 },
 	};
 	for (const Case& c : cases) {
 		std::string line = "deep : 1 : " + std::string(size_t(c.fDepth), c.fOpen) + "a" + std::string(size_t(c.fDepth), c.fClose);

@@ -51,7 +51,7 @@ std::map<int32_t, int32_t> InternalFlags()
 	return flags;
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(ShippedCatalogTest, EveryRegisteredNumberHasACommandLine)
 {
@@ -72,7 +72,7 @@ TEST_F(ShippedCatalogTest, NoTwoCommandsShareAName)
 		const VQzLanguageCommand* record = Catalog().GetCommand(n);
 		VString shown;
 		Catalog().GetCommandName(n, shown);
-		for (const VString* name : {&record->GetName(), static_cast<const VString*>(&shown)})
+		for (const VString* name : { &record->GetName(), static_cast<const VString*>(&shown) })
 			if (!name->IsEmpty())
 				owners[FoldNameForLookup(*name)].insert(n);
 	}
@@ -122,13 +122,13 @@ TEST_F(ShippedCatalogTest, FlagsAndBodiesFollowTheTables)
 		int32_t fNumber;
 		LanguageCommandProc fPreemptive;
 	};
-	for (const Body& b : {Body{311, &EmptyCommandBody}, Body{367, &NotPreemptiveCommandBody}, Body{782, &NotPreemptiveCommandBody}}) {
+	for (const Body& b : { Body{ 311, &EmptyCommandBody }, Body{ 367, &NotPreemptiveCommandBody }, Body{ 782, &NotPreemptiveCommandBody } }) {
 		EXPECT_EQ(cooperative.fHandlers[b.fNumber - 1], &EmptyCommandBody) << b.fNumber;
 		EXPECT_EQ(preemptive.fHandlers[b.fNumber - 1], b.fPreemptive) << b.fNumber;
 	}
 
 	// Numbers that no table registers call the undefined body in both tables.
-	for (int32_t number : {45, 64, 1591 - 1}) {
+	for (int32_t number : { 45, 64, 1591 - 1 }) {
 		EXPECT_EQ(cooperative.fHandlers[number - 1], &UndefinedCommandBody) << number;
 		EXPECT_EQ(preemptive.fHandlers[number - 1], &UndefinedCommandBody) << number;
 	}
@@ -138,16 +138,16 @@ TEST_F(ShippedCatalogTest, CommandsRegisteredBySignatureKeepTheirGrammarNames)
 {
 	struct Case {
 		int32_t fNumber;
-		const char* fGrammarName;	// empty when the grammar has no line for it
+		const char* fGrammarName; // empty when the grammar has no line for it
 		const char* fRecordName;
 		int32_t fFlags;
 	};
 	const Case cases[] = {
-		{1520, "error_throw", "_Qz THROW ERROR", kCommandInternal | kCommandPreemptive},
-		{1452, "datastore_connect", "_Qz_Open datastore", kCommandInternal},
-		{968, "", "_Qz Run Tests", kCommandInternal},
-		{1564, "", "Get Shared ID", kCommandInternal | kCommandPreemptive},
-		{1398, "", "Test Cache", kCommandInternal},
+		{ 1520, "error_throw", "_Qz THROW ERROR", kCommandInternal | kCommandPreemptive },
+		{ 1452, "datastore_connect", "_Qz_Open datastore", kCommandInternal },
+		{ 968, "", "_Qz Run Tests", kCommandInternal },
+		{ 1564, "", "Get Shared ID", kCommandInternal | kCommandPreemptive },
+		{ 1398, "", "Test Cache", kCommandInternal },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fNumber);

@@ -10,17 +10,17 @@ TEST(MethodTextFile, LineEndsBecomeCR)
 {
 	const struct {
 		std::string fBytes;
-		std::string fText;	// as UTF-8, lines separated by CR
+		std::string fText; // as UTF-8, lines separated by CR
 	} cases[] = {
 		{ "", "" },
-		{ "\n", "" },	// one empty line, closed
+		{ "\n", "" }, // one empty line, closed
 		{ "a", "a" },
 		{ "a\nb\n", "a\rb" },
 		{ "a\rb\r", "a\rb" },
 		{ "a\r\nb\r\n", "a\rb" },
-		{ "a\r\r\nb", "a\r\rb" },	// a CR, then a CR LF: two line ends
-		{ "a\n\r\nb\r", "a\r\rb" },	// mixed ends, one blank line
-		{ "a\n\n", "a\r" },	// only the final line end goes
+		{ "a\r\r\nb", "a\r\rb" }, // a CR, then a CR LF: two line ends
+		{ "a\n\r\nb\r", "a\r\rb" }, // mixed ends, one blank line
+		{ "a\n\n", "a\r" }, // only the final line end goes
 		{ "\xC3\xA9t\xC3\xA9\r\n", "\xC3\xA9t\xC3\xA9" },
 	};
 	for (const auto& c : cases)

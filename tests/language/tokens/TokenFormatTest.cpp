@@ -34,7 +34,7 @@ MemHandle RawBuffer(const std::vector<uBYTE>& inTokens, int32_t inExtraHandleByt
 	return h;
 }
 
-}	// namespace
+} // namespace
 
 // Each kind written by the builder takes its stored size and reads back as written.
 TEST(TokenFormat, KindsWrittenAndReadBackAtTheirSizes)
@@ -66,26 +66,26 @@ TEST(TokenFormat, KindsWrittenAndReadBackAtTheirSizes)
 	TokenRecord binary(TokenConstant);
 	MakeBinaryConstantToken(12, 3, binary);
 	const Case cases[] = {
-		{"operator", TokenRecord(TokenOperator), 4},
-		{"command", command, 4},
-		{"empty text literal", NameToken(TokenLiteral, 0, 4), 6},
-		{"254-byte text literal", NameToken(TokenLiteral, 254, 4), 260},
-		{"255-byte text literal", NameToken(TokenLiteral, 255, 4), 260},
-		{"real literal", LiteralToken(kLiteralReal), 14},
-		{"date literal", date, 10},
-		{"long literal", longLiteral, 8},
-		{"time literal", time, 8},
-		{"64-bit literal", long8, 12},
-		{"table reference", TokenRecord(TokenFieldRef), 8},
-		{"two-step field reference", fieldRef2, 12},
-		{"variable of 3 characters", NameToken(TokenProcessVariable, 3), 6},
-		{"variable of 4 characters", NameToken(TokenLocalVariable, 4), 8},
-		{"variable of 5 characters", NameToken(TokenInterprocessVariable, 5), 8},
-		{"member", NameToken(TokenMember, 7), 10},
-		{"comment of 10", NameToken(TokenComment, 10, 4), 16},
-		{"binary constant", binary, 8},
-		{"parameter", TokenRecord(TokenParameter), 4},
-		{"keyword", TokenRecord(TokenEndForEach), 2},
+		{ "operator", TokenRecord(TokenOperator), 4 },
+		{ "command", command, 4 },
+		{ "empty text literal", NameToken(TokenLiteral, 0, 4), 6 },
+		{ "254-byte text literal", NameToken(TokenLiteral, 254, 4), 260 },
+		{ "255-byte text literal", NameToken(TokenLiteral, 255, 4), 260 },
+		{ "real literal", LiteralToken(kLiteralReal), 14 },
+		{ "date literal", date, 10 },
+		{ "long literal", longLiteral, 8 },
+		{ "time literal", time, 8 },
+		{ "64-bit literal", long8, 12 },
+		{ "table reference", TokenRecord(TokenFieldRef), 8 },
+		{ "two-step field reference", fieldRef2, 12 },
+		{ "variable of 3 characters", NameToken(TokenProcessVariable, 3), 6 },
+		{ "variable of 4 characters", NameToken(TokenLocalVariable, 4), 8 },
+		{ "variable of 5 characters", NameToken(TokenInterprocessVariable, 5), 8 },
+		{ "member", NameToken(TokenMember, 7), 10 },
+		{ "comment of 10", NameToken(TokenComment, 10, 4), 16 },
+		{ "binary constant", binary, 8 },
+		{ "parameter", TokenRecord(TokenParameter), 4 },
+		{ "keyword", TokenRecord(TokenEndForEach), 2 },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fName);
@@ -110,10 +110,10 @@ TEST(TokenFormat, RealLiteralsAreStoredAsBigEndianExtended)
 {
 	VQzFormulaBuilder builder;
 	ASSERT_TRUE(builder.AppendRealLiteral(1.0));
-	const uBYTE expected[14] = {TokenLiteral, 0, kLiteralReal, 0, 0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0};
+	const uBYTE expected[14] = { TokenLiteral, 0, kLiteralReal, 0, 0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0 };
 	ASSERT_EQ(builder.GetLength(), 14);
 	EXPECT_EQ(std::memcmp(builder.GetData(), expected, 14), 0);
-	for (double value : {1.0, -0.0, 0.1, 1e-310, std::numeric_limits<double>::max(), 3.141592653589793, -2.5e300}) {
+	for (double value : { 1.0, -0.0, 0.1, 1e-310, std::numeric_limits<double>::max(), 3.141592653589793, -2.5e300 }) {
 		VQzFormulaBuilder b;
 		b.AppendRealLiteral(value);
 		MemHandle h = b.MakeFormulaHandle();
@@ -141,7 +141,7 @@ TEST(TokenFormat, EmptyFormulaAndTransientKinds)
 	EXPECT_FALSE(none.HasToken());
 
 	EXPECT_FALSE(builder.AppendSimpleToken(TokenEnd));
-	for (uBYTE refused : {0, 1, 2, 3, 9, 10, 11, 13, 22, 23, 26, 27, 35, 36, 39, 40, 41, 42, 45, 48, 51, 200})
+	for (uBYTE refused : { 0, 1, 2, 3, 9, 10, 11, 13, 22, 23, 26, 27, 35, 36, 39, 40, 41, 42, 45, 48, 51, 200 })
 		EXPECT_FALSE(builder.AppendSimpleToken(refused)) << int(refused);
 	EXPECT_EQ(builder.GetLength(), 0);
 	ASSERT_TRUE(builder.AppendSimpleToken(TokenOpenParen));
@@ -152,8 +152,8 @@ TEST(TokenFormat, EmptyFormulaAndTransientKinds)
 
 	// Readers end the walk at a transient kind or a kind above 50 (stepping over it) and at
 	// an unstorable literal (which is the end).
-	for (uBYTE kind : {10, 40, 42, 45, 48, 51, 255}) {
-		MemHandle h = RawBuffer({kind, 0, TokenOpenParen, 0});
+	for (uBYTE kind : { 10, 40, 42, 45, 48, 51, 255 }) {
+		MemHandle h = RawBuffer({ kind, 0, TokenOpenParen, 0 });
 		TokenRecord t;
 		int16_t offset = 0;
 		EXPECT_EQ(ReadNextToken(h, t, offset), 0);
@@ -161,7 +161,7 @@ TEST(TokenFormat, EmptyFormulaAndTransientKinds)
 		EXPECT_EQ(offset, 2);
 		DisposeMemHandle(h);
 	}
-	MemHandle h = RawBuffer({TokenLiteral, 0, 7, 0, 0, 0});
+	MemHandle h = RawBuffer({ TokenLiteral, 0, 7, 0, 0, 0 });
 	TokenRecord t;
 	int16_t offset = 0;
 	EXPECT_EQ(ReadNextToken(h, t, offset), 0);
@@ -173,7 +173,7 @@ TEST(TokenFormat, EmptyFormulaAndTransientKinds)
 TEST(TokenFormat, VariableReferenceWithIndexes)
 {
 	VQzFormulaBuilder builder;
-	const uBYTE name[] = {3, 'a', 'r', 'r'};
+	const uBYTE name[] = { 3, 'a', 'r', 'r' };
 	ASSERT_TRUE(builder.AppendVariableReference(0, name, 3, -1));
 	EXPECT_FALSE(builder.AppendVariableReference(3, name, -1, -1));
 	MemHandle h = builder.MakeFormulaHandle();
@@ -189,15 +189,15 @@ TEST(TokenFormat, MalformedTokensAreReportedNeverOverRead)
 		std::vector<uBYTE> fTokens;
 	};
 	const Case cases[] = {
-		{"name longer than the tokens", {TokenProcessVariable, 0, 200, 'a', 'b', 0}},
-		{"text literal longer than the tokens", {TokenLiteral, 0, 0, 0, 255, 'x'}},
-		{"comment longer than the tokens", {TokenComment, 0, 0, 0, 9, 'a'}},
-		{"negative step count", {TokenFieldRef, 0, 1, 0, 1, 0, 0xFF, 0xFF}},
-		{"step count past the token", {TokenFieldRef, 0, 1, 0, 1, 0, 100, 0}},
-		{"step count past any token", {TokenFieldRef, 0, 1, 0, 1, 0, 0x00, 0x40}},
-		{"truncated command", {TokenCommand, 0, 1}},
-		{"truncated real", {TokenLiteral, 0, kLiteralReal, 0, 0x3F, 0xFF}},
-		{"one byte", {TokenOpenParen}},
+		{ "name longer than the tokens", { TokenProcessVariable, 0, 200, 'a', 'b', 0 } },
+		{ "text literal longer than the tokens", { TokenLiteral, 0, 0, 0, 255, 'x' } },
+		{ "comment longer than the tokens", { TokenComment, 0, 0, 0, 9, 'a' } },
+		{ "negative step count", { TokenFieldRef, 0, 1, 0, 1, 0, 0xFF, 0xFF } },
+		{ "step count past the token", { TokenFieldRef, 0, 1, 0, 1, 0, 100, 0 } },
+		{ "step count past any token", { TokenFieldRef, 0, 1, 0, 1, 0, 0x00, 0x40 } },
+		{ "truncated command", { TokenCommand, 0, 1 } },
+		{ "truncated real", { TokenLiteral, 0, kLiteralReal, 0, 0x3F, 0xFF } },
+		{ "one byte", { TokenOpenParen } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fName);
@@ -221,8 +221,8 @@ TEST(TokenFormat, MalformedTokensAreReportedNeverOverRead)
 		DisposeMemHandle(h);
 	}
 	// A header that claims more tokens than the handle holds, or a compiled formula.
-	for (int16_t length : {int16_t(100), int16_t(-1), int16_t(-5)}) {
-		MemHandle h = RawBuffer({TokenOpenParen, 0});
+	for (int16_t length : { int16_t(100), int16_t(-1), int16_t(-5) }) {
+		MemHandle h = RawBuffer({ TokenOpenParen, 0 });
 		SetTokensLength(h, length);
 		TokenRecord t;
 		int16_t offset = 0;
@@ -254,12 +254,12 @@ TEST(TokenFormat, LegacyLayoutIsRebuilt)
 {
 	// A process variable "ab" in its 8-byte slot, a method name in its 18-byte slot, a field
 	// reference with 7 steps (kept to 5), a constant (not part of the layout: the end).
-	std::vector<uBYTE> tokens = {TokenProcessVariable, 0, 2, 'a', 0x8E, 0, 0, 0};	// 0x8E: "é" in the Mac set
-	std::vector<uBYTE> method = {TokenMethodCall, 0, 4, 'M', 'e', 't', 'h', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+	std::vector<uBYTE> tokens = { TokenProcessVariable, 0, 2, 'a', 0x8E, 0, 0, 0 }; // 0x8E: "é" in the Mac set
+	std::vector<uBYTE> method = { TokenMethodCall, 0, 4, 'M', 'e', 't', 'h', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
 	tokens.insert(tokens.end(), method.begin(), method.end());
-	std::vector<uBYTE> field = {TokenFieldRef, 0, 3, 0, 1, 0, 7, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0};
+	std::vector<uBYTE> field = { TokenFieldRef, 0, 3, 0, 1, 0, 7, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0 };
 	tokens.insert(tokens.end(), field.begin(), field.end());
-	tokens.insert(tokens.end(), {TokenConstant, 0, TokenOpenParen, 0});
+	tokens.insert(tokens.end(), { TokenConstant, 0, TokenOpenParen, 0 });
 	MemHandle legacy = RawBuffer(tokens);
 	MemHandle rebuilt = RebuildLegacyFormula(legacy);
 	ASSERT_NE(rebuilt, nullptr);
@@ -282,7 +282,7 @@ TEST(TokenFormat, TextsConvertBetweenMacAndUTF8)
 	TokenRecord t;
 	int16_t offset = 0;
 	ReadNextToken(h, t, offset);
-	EXPECT_EQ(t.fBytes[4], 254);	// 127 characters: a character is never cut
+	EXPECT_EQ(t.fBytes[4], 254); // 127 characters: a character is never cut
 	ReadNextToken(h, t, offset);
 	EXPECT_EQ(DescribeToken(t), "Operator:0");
 	ReadNextToken(h, t, offset);

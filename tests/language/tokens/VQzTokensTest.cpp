@@ -29,7 +29,7 @@ std::vector<std::string> Describe(const VQzTokens& inTokens)
 
 class MethodTokens : public CodeTest {};
 
-}	// namespace
+} // namespace
 
 TEST_F(MethodTokens, StatementsAndBuffers)
 {
@@ -53,7 +53,7 @@ TEST_F(MethodTokens, StatementsAndBuffers)
 	ASSERT_EQ(lines.size(), 3u);
 	EXPECT_EQ(lines[0].ToUTF8(), "$b:=$a+\\");
 	EXPECT_EQ(lines[1].ToUTF8(), "2");
-	EXPECT_EQ(numbers, (std::vector<int32_t>{1, 1, 2}));
+	EXPECT_EQ(numbers, (std::vector<int32_t>{ 1, 1, 2 }));
 	std::vector<ulmo::VString> whole;
 	continued->GetLinesOfBuffers(0, whole);
 	EXPECT_EQ(whole[0].ToUTF8(), "$b:=$a+2");
@@ -73,8 +73,7 @@ TEST_F(MethodTokens, SqlBlocks)
 {
 	TokensPtr tokens = Tokenize("sql_block_begin\r  SELECT a\rFROM t;\rSELECT b;\rsql_block_end");
 	ASSERT_EQ(tokens->GetCount(), 5);
-	EXPECT_EQ(Describe(*tokens), (std::vector<std::string>{
-		"SqlBegin", "SqlText:SELECT a!1", "SqlText:FROM t;", "SqlText:SELECT b;!1", "SqlEnd"}));
+	EXPECT_EQ(Describe(*tokens), (std::vector<std::string>{ "SqlBegin", "SqlText:SELECT a!1", "SqlText:FROM t;", "SqlText:SELECT b;!1", "SqlEnd" }));
 	// Code after the block is code again.
 	TokensPtr after = Tokenize("sql_block_begin\rx:=1\rsql_block_end\rx:=1");
 	EXPECT_EQ(DescribeBuffer(after->GetBuffer(2)), "SqlText:x:=1!1");
@@ -134,8 +133,8 @@ TEST_F(MethodTokens, FixtureMethodsRoundTrip)
 		again->GetText(0, twice);
 		EXPECT_EQ(twice.ToUTF8(), normalised.ToUTF8());
 
-		for (bool utf8 : {true, false}) {
-			for (bool swap : {false, true}) {
+		for (bool utf8 : { true, false }) {
+			for (bool swap : { false, true }) {
 				SCOPED_TRACE(std::string(utf8 ? "v13" : "v12") + (swap ? " swapped" : ""));
 				std::vector<uBYTE> stream = Stream(*tokens, utf8, swap);
 				std::vector<uBYTE> native = stream;
@@ -193,26 +192,26 @@ TEST_F(MethodTokens, MalformedStreamsAreRefused)
 		std::vector<uBYTE> fBytes;
 	};
 	std::vector<Case> cases;
-	cases.push_back({"nine bytes", std::vector<uBYTE>(good.begin(), good.begin() + 9)});
+	cases.push_back({ "nine bytes", std::vector<uBYTE>(good.begin(), good.begin() + 9) });
 	std::vector<uBYTE> zero = good;
 	setWord(zero, 10, 0);
-	cases.push_back({"record length 0", zero});
+	cases.push_back({ "record length 0", zero });
 	std::vector<uBYTE> negative = good;
 	setWord(negative, 10, -4);
-	cases.push_back({"negative record length", negative});
+	cases.push_back({ "negative record length", negative });
 	std::vector<uBYTE> past = good;
 	setWord(past, 10, 2000);
-	cases.push_back({"record past the end", past});
-	cases.push_back({"truncated second record", std::vector<uBYTE>(good.begin(), good.end() - 3)});
+	cases.push_back({ "record past the end", past });
+	cases.push_back({ "truncated second record", std::vector<uBYTE>(good.begin(), good.end() - 3) });
 	std::vector<uBYTE> shortRecord = good;
 	setWord(shortRecord, 10, 8);
-	cases.push_back({"record shorter than a header", shortRecord});
+	cases.push_back({ "record shorter than a header", shortRecord });
 	std::vector<uBYTE> tokensPast = good;
 	setWord(tokensPast, 12 + 2, 500);
-	cases.push_back({"token length past its record", tokensPast});
+	cases.push_back({ "token length past its record", tokensPast });
 	std::vector<uBYTE> moreBuffers = good;
 	setWord(moreBuffers, 8, -3);
-	cases.push_back({"count beyond the records", moreBuffers});
+	cases.push_back({ "count beyond the records", moreBuffers });
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fName);
 		int64_t live = EmuLiveHandleCount();

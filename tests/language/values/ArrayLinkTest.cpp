@@ -97,4 +97,4 @@ TEST(ArrayLink, TextsAndCurrentElement)
 	EXPECT_EQ(GetArrayCurrentElement(variable.fCell), 3);
 }
 
-}	// namespace
+} // namespace

@@ -159,7 +159,7 @@ TEST(HandleStream, DetachTrimsAndObjectsOwnTheirHandles)
 	EXPECT_EQ(reader.ReadShort(), int16_t(('4' << 8) | '5'));
 	EXPECT_EQ(reader.Skip(10), kHandleStreamEndOfData);
 	EXPECT_EQ(reader.ReadBytes(two, 1), 0);
-	DisposeMemHandle(h);	// the reader never owned it
+	DisposeMemHandle(h); // the reader never owned it
 }
 
 TEST(HandleStream, ToolkitStreamsOverHandleStreams)
@@ -196,11 +196,12 @@ TEST(HandleStream, UTF8AndHex)
 	DisposeHandleStream(out);
 	uBYTE pascal[3];
 	ByteToHexPString(0xA7, pascal);
-	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal), 3), "\x02" "A7");
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal), 3), "\x02"
+															   "A7");
 	uBYTE byte = 0;
 	EXPECT_TRUE(HexPairToByte("a7", &byte));
 	EXPECT_EQ(byte, 0xA7);
 	EXPECT_FALSE(HexPairToByte("g1", &byte));
 }
 
-}	// namespace
+} // namespace

@@ -22,7 +22,7 @@ TEST_P(EveryArrayKind, ReadWriteInsertDeleteResize)
 	const uBYTE kind = GetParam();
 	std::vector<VRefPtr<TestObject>> objects;
 	LanguageValue array;
-	MakeSampleValue(kind, 1, array, &objects);	// elements 10, 11, 12
+	MakeSampleValue(kind, 1, array, &objects); // elements 10, 11, 12
 	ASSERT_EQ(array.fKind, kind);
 	ASSERT_EQ(GetLanguageArraySize(array), 3);
 
@@ -108,7 +108,7 @@ TEST(LanguageArray, ClearingAReadElementKeepsTheArrayElement)
 			EXPECT_EQ(DescribeCell(again), DescribeCell(expected)) << int(kind);
 		ClearLanguageValue(expected);
 		ClearLanguageValue(again);
-		ClearLanguageValue(array);	// the sanitizer build reports a double free here if the element was freed
+		ClearLanguageValue(array); // the sanitizer build reports a double free here if the element was freed
 	}
 }
 
@@ -153,7 +153,7 @@ TEST(LanguageArray, FixedWidthSlots)
 	VString text;
 	GetTextArrayElement(array, 1, text);
 	EXPECT_EQ(text, VString("abcdefghijk"));
-	ClearLanguageValue(array);	// making a value never frees what the cell held
+	ClearLanguageValue(array); // making a value never frees what the cell held
 	EXPECT_EQ(MakeLanguageArrayValue(array, lkFixedTextArray, 0, 1), kLvBadSize);
 	EXPECT_EQ(array.fKind, lkUndefined);
 	EXPECT_EQ(MakeLanguageArrayValue(array, lkFixedTextArray, 256, 1), kLvBadSize);
@@ -257,23 +257,23 @@ TEST(LanguageArray, CorruptCountsAreRefused)
 	uBYTE* row = GetArrayElementAddress(grid, 1);
 	LanguageValue rowCell;
 	std::memcpy(&rowCell, row, kArrayRowSize);
-	SetArrayCount(rowCell, 1000);	// the row claims more elements than its handle holds
+	SetArrayCount(rowCell, 1000); // the row claims more elements than its handle holds
 	std::memcpy(row, &rowCell, kArrayRowSize);
 	EXPECT_EQ(ValidateLanguageArray(grid), kLvBadSize);
 	SetArrayCount(rowCell, 0);
 	std::memcpy(row, &rowCell, kArrayRowSize);
 	EXPECT_EQ(ValidateLanguageArray(grid), kLvOK);
-	rowCell.fKind = lkRealArray;	// a row of another kind than row 0
+	rowCell.fKind = lkRealArray; // a row of another kind than row 0
 	std::memcpy(row, &rowCell, kArrayRowSize);
 	EXPECT_EQ(ValidateLanguageArray(grid), kLvBadSize);
 	rowCell.fKind = lkLongArray;
 	std::memcpy(row, &rowCell, kArrayRowSize);
-	SetArrayCount(grid, 50);	// more rows than the handle holds
+	SetArrayCount(grid, 50); // more rows than the handle holds
 	EXPECT_EQ(ValidateLanguageArray(grid), kLvBadSize);
 	SetArrayCount(grid, 2);
 	LanguageValue fixed;
 	MakeLanguageArrayValue(fixed, lkFixedTextArray, 7, 2);
-	CellSet<int16_t>(*GetArrayHandle(fixed), 0, 301);	// impossible stride
+	CellSet<int16_t>(*GetArrayHandle(fixed), 0, 301); // impossible stride
 	EXPECT_EQ(ValidateLanguageArray(fixed), kLvBadSize);
 	CellSet<int16_t>(*GetArrayHandle(fixed), 0, 8);
 	EXPECT_EQ(ValidateLanguageArray(fixed), kLvOK);
@@ -286,7 +286,7 @@ TEST(LanguageArray, KindTables)
 	struct Case {
 		uBYTE value;
 		int32_t width;
-		int expectedArray;	// -1: none
+		int expectedArray; // -1: none
 	} cases[] = { { 0, 0, 18 }, { 0, 12, 21 }, { 24, 3, 21 }, { 1, 0, 14 }, { 35, 0, 14 }, { 3, 0, 19 }, { 6, 0, 22 }, { 8, 0, 15 }, { 11, 0, 32 },
 		{ 23, 0, 41 }, { 20, 0, 41 }, { 25, 0, 26 }, { 30, 0, 31 }, { 33, 0, 34 }, { 38, 0, 39 }, { 5, 0, -1 }, { 42, 0, -1 }, { 13, 0, -1 } };
 	for (const Case& c : cases) {
@@ -314,7 +314,8 @@ TEST(LanguageArray, TextArrayConversionsAcross)
 {
 	LanguageValue unicode, mac;
 	InitStringArrayValue(unicode, 0);
-	AppendStringToTextArray(unicode, VString("\xC3\xBC" "ber"));
+	AppendStringToTextArray(unicode, VString("\xC3\xBC"
+											 "ber"));
 	AppendStringToTextArray(unicode, VString("na\xC3\xAFve"));
 	MakeLanguageArrayValue(mac, lkTextArray, 0, 5);
 	ASSERT_EQ(CopyArrayElementsAcross(unicode, mac), kLvOK);
@@ -495,7 +496,7 @@ TEST(ArrayFind, DatesTextsPointersBooleans)
 
 TEST(ArrayStatistics, Codes)
 {
-	const int16_t integers[] = { 99, 1, 2, 3 };	// element 0 is not counted
+	const int16_t integers[] = { 99, 1, 2, 3 }; // element 0 is not counted
 	const double expected[] = { 0, 6, 2, 3, 1, 14, 1, 1, 3 };
 	for (int code = 1; code <= 8; ++code)
 		EXPECT_DOUBLE_EQ(ComputeArrayStatistic(integers, 3, code), expected[code]) << code;
@@ -542,7 +543,7 @@ TEST(MultiArraySort, ShorterArraysAreLeftAlone)
 {
 	LanguageValue keys = MakeLongArray({ 3, 1, 2 });
 	LanguageValue shorter = MakeLongArray({ 7, 8 });
-	(void)SortTwoLanguageArrays(keys, shorter, true, nullptr);	// the arrays are what is checked
+	(void)SortTwoLanguageArrays(keys, shorter, true, nullptr); // the arrays are what is checked
 	EXPECT_EQ(GetNumericArrayElementAsLong(keys, 1), 1);
 	EXPECT_EQ(GetNumericArrayElementAsLong(shorter, 1), 7);
 	EXPECT_EQ(GetNumericArrayElementAsLong(shorter, 2), 8);
@@ -550,7 +551,7 @@ TEST(MultiArraySort, ShorterArraysAreLeftAlone)
 	MultiArraySortRequest request;
 	request.fArrays = { keys, shorter };
 	request.fKeys = { { 0, false }, { 1, true } };
-	(void)SortLanguageArrays(request);	// refused: the keys are what is checked
+	(void)SortLanguageArrays(request); // refused: the keys are what is checked
 	EXPECT_EQ(GetNumericArrayElementAsLong(keys, 1), 1);
 	ClearLanguageValue(keys);
 	ClearLanguageValue(shorter);
@@ -603,7 +604,9 @@ TEST(MultiArraySort, EveryKindBothDirections)
 						SetLanguageArrayElement(array, i, -1, b, 0);
 						break;
 					}
-					case lkTextArray: case lkFixedTextArray: case lkUnicodeTextArray: {
+					case lkTextArray:
+					case lkFixedTextArray:
+					case lkUnicodeTextArray: {
 						char buffer[8];
 						std::snprintf(buffer, sizeof(buffer), "k%02d", v);
 						SetTextArrayElement(array, i, VString(buffer));
@@ -646,11 +649,12 @@ TEST(StableMergeSort, InconsistentComparisonStaysWellDefined)
 	size_t merges = 0;
 	std::vector<int32_t> values = { 5, 3, 5, 1, 3 };
 	std::vector<int32_t> order = { 0, 1, 2, 3, 4 };
-	StableMergeSort(order.data(), order.size(), [&](int32_t a, int32_t b) { return values[size_t(a)] - values[size_t(b)]; }, [&](size_t) { ++merges; });
+	StableMergeSort(
+		order.data(), order.size(), [&](int32_t a, int32_t b) { return values[size_t(a)] - values[size_t(b)]; }, [&](size_t) { ++merges; });
 	EXPECT_EQ(order, (std::vector<int32_t>{ 3, 1, 4, 0, 2 }));
 }
 
-}	// namespace
+} // namespace
 
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"
@@ -711,4 +715,4 @@ TEST(ArrayStatistics, AggregatesAsToolkitValues)
 	ClearLanguageValue(blobs);
 }
 
-}	// namespace
+} // namespace

@@ -66,13 +66,28 @@ TEST(Conversions, ConvertIntoTypedCells)
 		bool converts;
 		bool allowBoolean;
 	} cases[] = {
-		{ lkLongInteger, lkReal, true, false }, { lkTime, lkReal, true, false }, { lkBoolean, lkReal, false, false }, { lkBoolean, lkReal, true, true },
-		{ lkReal, lkInteger, true, false }, { lkInt64, lkLongInteger, true, false }, { lkReal, lkInt64, true, false }, { lkLongInteger, lkBoolean, false, false },
-		{ lkLongInteger, lkBoolean, true, true }, { lkUnicodeText, lkTextHandle, true, false }, { lkTextHandle, lkUnicodeText, true, false },
-		{ lkPascalText, lkFixedPascalText, true, false }, { lkUnicodeText, lkPascalText, true, false }, { lkLongInteger, lkUnicodeText, false, false },
-		{ lkDate, lkLongInteger, false, false }, { lkPointer, lkPointerRecord, true, false }, { lkPointerRecord, lkPointer, true, false },
-		{ lkTextArray, lkUnicodeTextArray, true, false }, { lkUnicodeTextArray, lkFixedTextArray, true, false }, { lkLongArray, lkRealArray, false, false },
-		{ lkPicture, lkPicture, true, false }, { lkBlob, lkUndefined, true, false },
+		{ lkLongInteger, lkReal, true, false },
+		{ lkTime, lkReal, true, false },
+		{ lkBoolean, lkReal, false, false },
+		{ lkBoolean, lkReal, true, true },
+		{ lkReal, lkInteger, true, false },
+		{ lkInt64, lkLongInteger, true, false },
+		{ lkReal, lkInt64, true, false },
+		{ lkLongInteger, lkBoolean, false, false },
+		{ lkLongInteger, lkBoolean, true, true },
+		{ lkUnicodeText, lkTextHandle, true, false },
+		{ lkTextHandle, lkUnicodeText, true, false },
+		{ lkPascalText, lkFixedPascalText, true, false },
+		{ lkUnicodeText, lkPascalText, true, false },
+		{ lkLongInteger, lkUnicodeText, false, false },
+		{ lkDate, lkLongInteger, false, false },
+		{ lkPointer, lkPointerRecord, true, false },
+		{ lkPointerRecord, lkPointer, true, false },
+		{ lkTextArray, lkUnicodeTextArray, true, false },
+		{ lkUnicodeTextArray, lkFixedTextArray, true, false },
+		{ lkLongArray, lkRealArray, false, false },
+		{ lkPicture, lkPicture, true, false },
+		{ lkBlob, lkUndefined, true, false },
 	};
 	for (const Case& c : cases) {
 		LanguageValue source, dest;
@@ -355,4 +370,4 @@ TEST(Conversions, Extended80)
 	DisposeMemHandle(h);
 }
 
-}	// namespace
+} // namespace

@@ -116,9 +116,9 @@ TEST(LanguageValueBinary, ArraysWriteElementZeroAndPackedBits)
 	struct Case {
 		uBYTE kind;
 		int32_t count;
-		size_t bytes;	// after the kind byte and the 8-byte header
+		size_t bytes; // after the kind byte and the 8-byte header
 	} cases[] = {
-		{ lkLongArray, 0, 4 },	// element 0 alone
+		{ lkLongArray, 0, 4 }, // element 0 alone
 		{ lkBooleanArray, 7, 1 },
 		{ lkBooleanArray, 8, 2 },
 		{ lkRealArray, 2, 30 },
@@ -269,7 +269,7 @@ TEST(LanguageValueBinary, PointeeFollowsOnlyPointers)
 	HandleStream out;
 	InitOutputHandleStream(out, true, true);
 	StLanguageValue pointer, value, number;
-	ValueFormSamples()[31].fMake(*pointer);	// variable_pointer
+	ValueFormSamples()[31].fMake(*pointer); // variable_pointer
 	MakeLongCell(*value, 77);
 	MakeLongCell(*number, 5);
 	EXPECT_EQ(WriteValueToBlob(out, *pointer, nullptr), 0);
@@ -351,7 +351,7 @@ TEST(LanguageValueBinary, ContextEncodesPointerNames)
 		}
 	} reversing;
 	StServiceInstaller<ILanguageValueContexts> installed(LanguageValueContextsSlot(), &reversing);
-	auto* context = reinterpret_cast<VDBLanguageContext*>(&reversing);	// any non-null context
+	auto* context = reinterpret_cast<VDBLanguageContext*>(&reversing); // any non-null context
 	StLanguageValue pointer;
 	pointer->fKind = lkPointer;
 	SetCellReference(*pointer, VQzPointer::MakeVariable(1, VString("abc"), 2, 3));
@@ -370,4 +370,4 @@ TEST(LanguageValueBinary, ContextEncodesPointerNames)
 	DisposeHandleStream(in);
 }
 
-}	// namespace
+} // namespace

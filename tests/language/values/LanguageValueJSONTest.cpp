@@ -103,14 +103,20 @@ TEST(LanguageValueJSON, NumbersAreCutTowardZeroWithinTheirWidth)
 		double json;
 		int64_t expected;
 	} cases[] = {
-		{ lkInteger, -7.9, -7 }, { lkInteger, 70000, int16_t(70000) }, { lkLongInteger, 1e300, 0 }, { lkLongInteger, -2.5, -2 },
-		{ lkInt64, 1e30, 0 }, { lkInt64, 4294967296.7, 4294967296 },
+		{ lkInteger, -7.9, -7 },
+		{ lkInteger, 70000, int16_t(70000) },
+		{ lkLongInteger, 1e300, 0 },
+		{ lkLongInteger, -2.5, -2 },
+		{ lkInt64, 1e30, 0 },
+		{ lkInt64, 4294967296.7, 4294967296 },
 	};
 	for (const Case& c : cases) {
 		StLanguageValue cell;
 		cell->fKind = c.kind;
 		ASSERT_EQ(SetLanguageValueFromJSON(VJSONValue(Real(c.json)), *cell, 0, nullptr), kLvOK);
-		int64_t got = c.kind == lkInteger ? CellGet<int16_t>(&*cell, kValueOffset) : c.kind == lkLongInteger ? CellGet<int32_t>(&*cell, kValueOffset) : CellGet<int64_t>(&*cell, kValueOffset);
+		int64_t got = c.kind == lkInteger ? CellGet<int16_t>(&*cell, kValueOffset)
+			: c.kind == lkLongInteger     ? CellGet<int32_t>(&*cell, kValueOffset)
+										  : CellGet<int64_t>(&*cell, kValueOffset);
 		EXPECT_EQ(got, c.expected) << int(c.kind) << " " << c.json;
 	}
 	StLanguageValue null;
@@ -157,9 +163,15 @@ TEST(LanguageValueJSON, UntypedCellsTakeTheKindOfTheJSON)
 		VJSONValue json;
 		uBYTE kind;
 	} cases[] = {
-		{ VJSONValue(JSON_null), lkNull }, { VJSONValue(true), lkBoolean }, { VJSONValue(VString("s")), lkUnicodeText },
-		{ VJSONValue(Real(2)), lkReal }, { VJSONValue(plain), lkObject }, { VJSONValue(view), lkPointer },
-		{ VJSONValue(pictureObject), lkPicture }, { VJSONValue(array), lkCollection }, { VJSONValue(), lkUndefined },
+		{ VJSONValue(JSON_null), lkNull },
+		{ VJSONValue(true), lkBoolean },
+		{ VJSONValue(VString("s")), lkUnicodeText },
+		{ VJSONValue(Real(2)), lkReal },
+		{ VJSONValue(plain), lkObject },
+		{ VJSONValue(view), lkPointer },
+		{ VJSONValue(pictureObject), lkPicture },
+		{ VJSONValue(array), lkCollection },
+		{ VJSONValue(), lkUndefined },
 		{ VJSONValue::MakeDate(VJSONValue::DateFromYMD(1999, 12, 31)), lkDate },
 	};
 	for (const Case& c : cases) {
@@ -167,12 +179,14 @@ TEST(LanguageValueJSON, UntypedCellsTakeTheKindOfTheJSON)
 		bool owned = false;
 		ASSERT_EQ(SetLanguageValueFromJSON(c.json, *cell, 0, &owned), kLvOK);
 		EXPECT_EQ(cell->fKind, c.kind);
-		uBYTE older = c.kind == lkUnicodeText ? uBYTE(lkTextHandle) : (c.kind == lkPointer || c.kind == lkPicture) ? uBYTE(lkObject) : c.kind;
+		uBYTE older = c.kind == lkUnicodeText              ? uBYTE(lkTextHandle)
+			: (c.kind == lkPointer || c.kind == lkPicture) ? uBYTE(lkObject)
+														   : c.kind;
 		EXPECT_EQ(GetValueKindForJSONType(c.json.GetType()), older);
 	}
 	StLanguageValue back;
 	SetLanguageValueFromJSON(VJSONValue(view), *back, 0, nullptr);
-	EXPECT_EQ(GetCellReference(*back), pointer);	// the same pointer, shared
+	EXPECT_EQ(GetCellReference(*back), pointer); // the same pointer, shared
 	plain->Release();
 	pointer->Release();
 	view->Release();
@@ -234,4 +248,4 @@ TEST(LanguageValueJSON, WriterQzFormatsArraysAndFollowsTheContext)
 	EXPECT_EQ(text.ToUTF8(), "\"say \\\"hi\\\"\"");
 }
 
-}	// namespace
+} // namespace

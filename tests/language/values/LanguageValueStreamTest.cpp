@@ -24,7 +24,7 @@ TEST(LanguageValueStream, EveryValueInOneStreamReadsBackInTurnWithTheGoldenBytes
 		std::string golden;
 		for (const ValueFormSample& sample : ValueFormSamples()) {
 			if (sample.fName == "null")
-				continue;	// no stream form; tested below
+				continue; // no stream form; tested below
 			StLanguageValue value;
 			sample.fMake(*value);
 			ASSERT_EQ(WriteLanguageValueToStream(out, *value, nullptr), VE_OK) << sample.fName;
@@ -117,4 +117,4 @@ TEST(LanguageValueStream, DamagedStreamsLeaveNoValue)
 	}
 }
 
-}	// namespace
+} // namespace

@@ -61,7 +61,7 @@ TEST_P(EveryKind, MakeAssignMoveClear)
 	ClearLanguageValue(moved);
 	ClearLanguageValue(other);
 	ClearLanguageValue(reference);
-	ClearLanguageValue(other);	// a second clear does nothing more
+	ClearLanguageValue(other); // a second clear does nothing more
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind, ::testing::ValuesIn(AllValueKinds()), [](const auto& info) { return "kind" + std::to_string(int(info.param)); });
@@ -290,7 +290,7 @@ TEST(LanguageValue, FreeLanguageValueList)
 	FreeLanguageValueList(&list, &last);
 	EXPECT_EQ(list, nullptr);
 	EXPECT_EQ(last, -1);
-	FreeLanguageValueList(&list, &last);	// nothing for a null handle
+	FreeLanguageValueList(&list, &last); // nothing for a null handle
 }
 
 TEST(LanguageValue, AssignmentFailureLeavesAValidEmptyValue)
@@ -303,7 +303,7 @@ TEST(LanguageValue, AssignmentFailureLeavesAValidEmptyValue)
 		MakeSampleValue(kind, 1, source);
 		LanguageValue dest;
 		dest.fKind = lkUndefined;
-		EmuSetAllocationBudget(kind == lkTwoDimArray ? 2 : 1);	// runs out half-way
+		EmuSetAllocationBudget(kind == lkTwoDimArray ? 2 : 1); // runs out half-way
 		bool ok = AssignLanguageValue(source, dest);
 		EmuSetAllocationBudget(-1);
 		if (!ok) {
@@ -312,7 +312,7 @@ TEST(LanguageValue, AssignmentFailureLeavesAValidEmptyValue)
 				EXPECT_EQ(GetArrayCount(dest), 0);
 			}
 		}
-		ClearLanguageValue(dest);	// must not crash nor free the source's storage
+		ClearLanguageValue(dest); // must not crash nor free the source's storage
 		LanguageValue check;
 		MakeSampleValue(kind, 1, check);
 		EXPECT_TRUE(SameContent(source, check)) << int(kind);
@@ -321,4 +321,4 @@ TEST(LanguageValue, AssignmentFailureLeavesAValidEmptyValue)
 	}
 }
 
-}	// namespace
+} // namespace

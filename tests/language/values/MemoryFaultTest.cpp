@@ -33,7 +33,10 @@ struct FaultGuard {
 // setup and checks are never hit.
 class FaultWindow {
 public:
-	FaultWindow(int64_t inNth, bool inPersistent) : fNth(inNth), fPersistent(inPersistent) {}
+	FaultWindow(int64_t inNth, bool inPersistent)
+		: fNth(inNth)
+		, fPersistent(inPersistent)
+	{}
 	void Open() { EmuFailNthAllocation(fNth, fPersistent); }
 	void Close() { EmuFailNthAllocation(0); }
 
@@ -71,7 +74,7 @@ int64_t RunWithEveryFault(const std::string& inWhat, const Operation& inOperatio
 			}
 			++faulted;
 			if (::testing::Test::HasFailure())
-				return faulted;	// one broken path is enough to show
+				return faulted; // one broken path is enough to show
 		}
 	}
 	return faulted;
@@ -82,7 +85,7 @@ std::string Bytes(VPtrStream& inStream)
 	return std::string(static_cast<const char*>(inStream.GetDataPtr()), size_t(inStream.GetSize()));
 }
 
-}	// namespace
+} // namespace
 
 TEST(MemoryFault, ValuesReadFromBlobs)
 {
@@ -117,7 +120,7 @@ TEST(MemoryFault, ValuesReadFromStreams)
 	int64_t faulted = 0;
 	for (const ValueFormSample& sample : ValueFormSamples()) {
 		if (sample.fName == "null")
-			continue;	// no stream form
+			continue; // no stream form
 		StLanguageValue expected;
 		sample.fMake(*expected);
 		VPtrStream out;
@@ -149,7 +152,7 @@ TEST(MemoryFault, ParameterListsReadFromStreams)
 {
 	VLanguageParameterList list(int32_t(ValueFormSamples().size()), lkUndefined);
 	for (size_t i = 0; i < ValueFormSamples().size(); ++i) {
-		LanguageValue cell;	// the list takes its content over
+		LanguageValue cell; // the list takes its content over
 		ValueFormSamples()[i].fMake(cell);
 		list.SetValue(int32_t(i), cell);
 	}
@@ -183,7 +186,7 @@ TEST(MemoryFault, ValuesReadFromJSON)
 		MakeKindSample(kind, *expected);
 		VJSONValue json;
 		if (LanguageValueToJSON(*expected, json, 0) != kLvOK)
-			continue;	// no JSON form
+			continue; // no JSON form
 		// From the JSON text, as a reader of JSON gets it.
 		VString text;
 		ASSERT_EQ(json.Stringify(text), VE_OK);
@@ -197,7 +200,7 @@ TEST(MemoryFault, ValuesReadFromJSON)
 		{
 			StLanguageValue cell;
 			if (read(*cell) != kLvOK || !SameValue(*expected, *cell))
-				continue;	// pictures and pointers do not come back from their text
+				continue; // pictures and pointers do not come back from their text
 		}
 		faulted += RunWithEveryFault("kind " + std::to_string(kind), [&](FaultWindow& ioWindow) {
 			ioWindow.Open();

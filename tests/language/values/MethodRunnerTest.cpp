@@ -18,22 +18,25 @@ namespace {
 struct StandInDatabase;
 
 struct StandInMethod : IRefCountable {
-	StandInMethod(StandInDatabase* inOwner, std::string inName) : fOwner(inOwner), fName(std::move(inName)) {}
+	StandInMethod(StandInDatabase* inOwner, std::string inName)
+		: fOwner(inOwner)
+		, fName(std::move(inName))
+	{}
 	StandInDatabase* fOwner;
 	std::string fName;
 };
 
 struct StandInDatabase {
 	std::string fName;
-	std::map<std::string, int16_t> fMethods;	// name → error the run reports
+	std::map<std::string, int16_t> fMethods; // name → error the run reports
 	std::vector<StandInDatabase*> fComponents;
-	std::vector<std::string> fRuns;	// "method:parameter count" in the order run
+	std::vector<std::string> fRuns; // "method:parameter count" in the order run
 };
 
 StandInDatabase sHost{ "Host", { { "Add", 0 }, { "Fails", 5 } }, {}, {} };
 StandInDatabase sComponentA{ "CompA", { { "OnlyInA", 0 } }, {}, {} };
 StandInDatabase sComponentB{ "CompB", { { "OnlyInB", 0 }, { "OnlyInA", 0 } }, {}, {} };
-std::map<uint16_t, int32_t> sDatabaseMethodResults;	// slot → value left in cell 0
+std::map<uint16_t, int32_t> sDatabaseMethodResults; // slot → value left in cell 0
 
 StandInDatabase* Of(VQzDatabase* inDatabase)
 {
@@ -138,16 +141,16 @@ TEST_F(MethodRunner, RunsAHostMethodWithItsParametersAndResult)
 TEST_F(MethodRunner, FindsMethodsInComponentsAndRunsThemThere)
 {
 	struct Case {
-		const char* component;	// asked for beforehand, or null
+		const char* component; // asked for beforehand, or null
 		const char* method;
 		bool found;
-		const char* componentAfter;	// null: the host
+		const char* componentAfter; // null: the host
 		StandInDatabase* runsIn;
 	} cases[] = {
-		{ nullptr, "OnlyInB", true, "CompB", &sComponentB },	// found only in the second component
-		{ nullptr, "OnlyInA", true, "CompA", &sComponentA },	// the first component that has it
-		{ "CompB", "OnlyInA", true, "CompB", &sComponentB },	// the named component only
-		{ "CompA", "Add", true, nullptr, &sHost },	// the host wins and the component is forgotten
+		{ nullptr, "OnlyInB", true, "CompB", &sComponentB }, // found only in the second component
+		{ nullptr, "OnlyInA", true, "CompA", &sComponentA }, // the first component that has it
+		{ "CompB", "OnlyInA", true, "CompB", &sComponentB }, // the named component only
+		{ "CompA", "Add", true, nullptr, &sHost }, // the host wins and the component is forgotten
 		{ "CompA", "OnlyInB", false, "CompA", nullptr },
 		{ nullptr, "Nowhere", false, nullptr, nullptr },
 	};
@@ -178,7 +181,7 @@ TEST_F(MethodRunner, DatabaseMethodsBySlot)
 	EXPECT_FALSE(runner.SetDatabaseMethod(17));
 	ASSERT_TRUE(runner.SetDatabaseMethod(9));
 	VLanguageParameterList result(1, lkLongInteger);
-	EXPECT_TRUE(runner.Run(result));	// on the host, whatever the component
+	EXPECT_TRUE(runner.Run(result)); // on the host, whatever the component
 	EXPECT_EQ(result.GetLong(0), 7);
 	ASSERT_TRUE(runner.SetDatabaseMethod(10));
 	VLanguageParameterList one(2, lkUndefined);
@@ -201,4 +204,4 @@ TEST(MethodRunnerWithoutDatabase, NothingRuns)
 	EXPECT_FALSE(runner.Run(list));
 }
 
-}	// namespace
+} // namespace

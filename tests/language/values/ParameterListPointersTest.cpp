@@ -239,4 +239,4 @@ TEST_F(ParameterListPointers, LocalizedParametersPointToCopiesAndRebindToAFrame)
 	EXPECT_FALSE(missing.LocalizePointerParameters(nullptr, nullptr, nullptr));
 }
 
-}	// namespace
+} // namespace

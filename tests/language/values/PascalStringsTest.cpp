@@ -24,7 +24,7 @@ TEST(PascalStrings, ConcatKeepsWithinTheCapacity)
 	P abc("abc"), xyz("xyz"), out;
 	ConcatPascalStrings(out, 5, { abc.bytes, uBYTE(45), xyz.bytes });
 	EXPECT_EQ(out.Text(), "abc-");
-	ConcatPascalStrings(abc, 256, { abc.bytes, uBYTE('+'), abc.bytes });	// the destination is also a part
+	ConcatPascalStrings(abc, 256, { abc.bytes, uBYTE('+'), abc.bytes }); // the destination is also a part
 	EXPECT_EQ(abc.Text(), "abc+abc");
 	P a(std::string(200, 'a')), b(std::string(100, 'b'));
 	ConcatPascalStringPair(out, a, b);
@@ -135,4 +135,4 @@ TEST(BitStrings, BigEndianNumbering)
 	EXPECT_FALSE(TestByteArrayBit(little, 9));
 }
 
-}	// namespace
+} // namespace

@@ -152,4 +152,4 @@ TEST(VArray, HandlesAndCopies)
 	EXPECT_EQ(rects.Append(rect), 4);
 }
 
-}	// namespace
+} // namespace

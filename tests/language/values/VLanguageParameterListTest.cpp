@@ -45,9 +45,9 @@ TEST(VLanguageParameterList, SettersTakeTheKindOrConvertAndGettersConvert)
 	list.GetCell(2)->fKind = lkReal;
 	list.GetCell(3)->fKind = lkDate;
 	std::memset(list.GetCell(3)->fPayload, 0, 6);
-	list.SetLong(1, 42);	// empty: takes kind 9
-	list.SetLong(2, 7);	// real: converted
-	list.SetString(3, VString("x"));	// date from text: no such conversion, left as it was
+	list.SetLong(1, 42); // empty: takes kind 9
+	list.SetLong(2, 7); // real: converted
+	list.SetString(3, VString("x")); // date from text: no such conversion, left as it was
 	list.SetString(4, VString("hello"));
 	EXPECT_EQ(list.GetCell(1)->fKind, lkLongInteger);
 	EXPECT_EQ(list.GetCell(2)->fKind, lkReal);
@@ -89,7 +89,7 @@ TEST(VLanguageParameterList, SetJSONReplacesTextsWithoutLeakingTheOldOne)
 	StLanguageValue text;
 	MakeTextHandleCell(*text, "old text");
 	list.SetValue(1, *text);
-	text->fKind = lkUndefined;	// the list took it over
+	text->fKind = lkUndefined; // the list took it over
 	list.SetJSON(1, VJSONValue(VString("")), 0);
 	EXPECT_EQ(list.GetCell(1)->fKind, lkTextHandle);
 	EXPECT_EQ(SampleCellText(*list.GetCell(1)), "");
@@ -154,7 +154,7 @@ TEST(VLanguageParameterList, FailuresRaiseAndLeaveNothingHalfDone)
 	EXPECT_EQ(list.WriteToStream(out), VE_VALUE_CANNOT_BE_SERIALIZED);
 	EXPECT_EQ(errors.GetLastError(), VE_VALUE_CANNOT_BE_SERIALIZED);
 	EXPECT_EQ(out.GetSize(), 0);
-	EXPECT_EQ(list.WriteResultToStream(out), VE_OK);	// cell 0 alone is fine
+	EXPECT_EQ(list.WriteResultToStream(out), VE_OK); // cell 0 alone is fine
 	EXPECT_EQ(out.CloseWriting(), VE_OK);
 
 	// Two good cells, then a damaged third one: the list stays empty.
@@ -207,4 +207,4 @@ TEST(VLanguageParameterList, ResultsAreMovedOrConvertedIntoCellZero)
 	}
 }
 
-}	// namespace
+} // namespace

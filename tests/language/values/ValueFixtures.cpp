@@ -10,11 +10,11 @@ TestObject* NewObject(int inId, std::vector<VRefPtr<TestObject>>* ioObjects)
 {
 	auto* object = new TestObject(inId);
 	if (ioObjects)
-		ioObjects->push_back(VRefPtr<TestObject>(object));	// keeps it alive to watch its count
+		ioObjects->push_back(VRefPtr<TestObject>(object)); // keeps it alive to watch its count
 	return object;
 }
 
-}	// namespace
+} // namespace
 
 void MakeSampleElement(uBYTE inArrayKind, int inVariant, LanguageValue& outCell, std::vector<VRefPtr<TestObject>>* ioObjects)
 {
@@ -33,7 +33,7 @@ void MakeSampleElement(uBYTE inArrayKind, int inVariant, LanguageValue& outCell,
 void MakeSampleValue(uBYTE inKind, int inVariant, LanguageValue& outCell, std::vector<VRefPtr<TestObject>>* ioObjects)
 {
 	std::memset(&outCell, 0, sizeof(outCell));
-	const std::string text = "text " + std::to_string(inVariant) + " \xC3\xA9t\xC3\xA9";	// UTF-8 "été"
+	const std::string text = "text " + std::to_string(inVariant) + " \xC3\xA9t\xC3\xA9"; // UTF-8 "été"
 	switch (inKind) {
 		case lkPascalText: {
 			VString s(text.c_str());
@@ -55,12 +55,25 @@ void MakeSampleValue(uBYTE inKind, int inVariant, LanguageValue& outCell, std::v
 			CellSet<int16_t>(&outCell, kDateMonthOffset, 7);
 			CellSet<int16_t>(&outCell, kDateYearOffset, 2001);
 			break;
-		case lkUndefined: case lkNull: outCell.fKind = inKind; break;
-		case lkBoolean: outCell.fKind = lkBoolean; outCell.fPayload[0] = uBYTE(inVariant % 2); break;
-		case lkInteger: outCell.fKind = lkInteger; CellSet<int16_t>(&outCell, kValueOffset, int16_t(-7 + inVariant)); break;
+		case lkUndefined:
+		case lkNull: outCell.fKind = inKind; break;
+		case lkBoolean:
+			outCell.fKind = lkBoolean;
+			outCell.fPayload[0] = uBYTE(inVariant % 2);
+			break;
+		case lkInteger:
+			outCell.fKind = lkInteger;
+			CellSet<int16_t>(&outCell, kValueOffset, int16_t(-7 + inVariant));
+			break;
 		case lkLongInteger: MakeLongCell(outCell, 100000 + inVariant); break;
-		case lkTime: outCell.fKind = lkTime; CellSet<int32_t>(&outCell, kValueOffset, 3600 + inVariant); break;
-		case lkInt64: outCell.fKind = lkInt64; CellSet<int64_t>(&outCell, kValueOffset, (int64_t(1) << 40) + inVariant); break;
+		case lkTime:
+			outCell.fKind = lkTime;
+			CellSet<int32_t>(&outCell, kValueOffset, 3600 + inVariant);
+			break;
+		case lkInt64:
+			outCell.fKind = lkInt64;
+			CellSet<int64_t>(&outCell, kValueOffset, (int64_t(1) << 40) + inVariant);
+			break;
 		case lkPicture: {
 			outCell.fKind = lkPicture;
 			auto* picture = new VPicture;
@@ -95,7 +108,8 @@ void MakeSampleValue(uBYTE inKind, int inVariant, LanguageValue& outCell, std::v
 			break;
 		}
 		case lkUnicodeText: MakeUnicodeCell(outCell, text.c_str()); break;
-		case lkObject: case lkCollection:
+		case lkObject:
+		case lkCollection:
 			outCell.fKind = inKind;
 			SetCellReference(outCell, NewObject(inVariant, ioObjects));
 			break;
@@ -141,17 +155,21 @@ bool SameContent(const LanguageValue& inA, const LanguageValue& inB)
 		return false;
 	uBYTE kind = inA.fKind;
 	switch (kind) {
-		case lkPascalText: case lkTextHandle: case lkUnicodeText:
+		case lkPascalText:
+		case lkTextHandle:
+		case lkUnicodeText:
 			return SampleCellText(inA) == SampleCellText(inB);
 		case lkFixedPascalText:
 			return CellGet<int16_t>(&inA, kFixedWidthOffset) == CellGet<int16_t>(&inB, kFixedWidthOffset) && SampleCellText(inA) == SampleCellText(inB);
-		case lkReal: case lkInt64:
+		case lkReal:
+		case lkInt64:
 			return std::memcmp(inA.fPayload, inB.fPayload, 8) == 0;
 		case lkDate:
 			return std::memcmp(inA.fPayload, inB.fPayload, 6) == 0;
 		case lkBoolean: return (inA.fPayload[0] != 0) == (inB.fPayload[0] != 0);
 		case lkInteger: return CellGet<int16_t>(&inA, kValueOffset) == CellGet<int16_t>(&inB, kValueOffset);
-		case lkLongInteger: case lkTime: return CellGet<int32_t>(&inA, kValueOffset) == CellGet<int32_t>(&inB, kValueOffset);
+		case lkLongInteger:
+		case lkTime: return CellGet<int32_t>(&inA, kValueOffset) == CellGet<int32_t>(&inB, kValueOffset);
 		case lkPicture: {
 			auto* a = static_cast<VPicture*>(GetCellPointer(inA));
 			auto* b = static_cast<VPicture*>(GetCellPointer(inB));
@@ -161,7 +179,8 @@ bool SameContent(const LanguageValue& inA, const LanguageValue& inB)
 			return HandleByteString(GetCellHandle(inA, kReferenceOffset)) == HandleByteString(GetCellHandle(inB, kReferenceOffset));
 		case lkBlob:
 			return HandleByteString(GetCellHandle(inA, kBlobHandleOffset)) == HandleByteString(GetCellHandle(inB, kBlobHandleOffset));
-		case lkObject: case lkCollection:
+		case lkObject:
+		case lkCollection:
 			return GetCellReference(inA) == GetCellReference(inB);
 		case lkPointer:
 			return ArePointersEqual(nullptr, static_cast<VQzPointer*>(GetCellReference(inA)), static_cast<VQzPointer*>(GetCellReference(inB)));

@@ -18,7 +18,9 @@
 // A reference-counted object standing for JSON objects and collections.
 class TestObject : public ulmo::IRefCountable {
 public:
-	explicit TestObject(int inId) : fId(inId) {}
+	explicit TestObject(int inId)
+		: fId(inId)
+	{}
 	int fId;
 };
 

@@ -41,7 +41,7 @@ void Sample(uBYTE inKind, LanguageValue& outCell)
 	MakeSampleValue(inKind, 1, outCell);
 }
 
-}	// namespace
+} // namespace
 
 const std::vector<ValueFormSample>& ValueFormSamples()
 {
@@ -121,7 +121,7 @@ std::string JSONText(IRefCountable* inReference, bool inCollection)
 	return value.Stringify(text) == VE_OK ? text.ToUTF8() : std::string("<not stringified>");
 }
 
-}	// namespace
+} // namespace
 
 bool SameValue(const LanguageValue& inA, const LanguageValue& inB)
 {
@@ -161,7 +161,10 @@ std::string ReadFileBytes(const std::string& inPath)
 
 void MakeKindSample(uBYTE inKind, LanguageValue& outCell)
 {
-	const char* named = inKind == lkObject ? "object" : inKind == lkCollection ? "collection" : inKind == lkObjectArray ? "object_array" : nullptr;
+	const char* named = inKind == lkObject ? "object"
+		: inKind == lkCollection           ? "collection"
+		: inKind == lkObjectArray          ? "object_array"
+										   : nullptr;
 	if (!named) {
 		MakeSampleValue(inKind, 2, outCell);
 		return;

@@ -40,4 +40,4 @@ inline std::string RandomXMLDocument(std::mt19937& ioRandom)
 	return text + "</r>";
 }
 
-}	// namespace qztest
+} // namespace qztest

@@ -23,4 +23,4 @@ inline VRefPtr<VTask> StartTask(ETaskStyle inStyle, std::function<sLONG(VTask*)>
 	return task;
 }
 
-}	// namespace ulmo::test
+} // namespace ulmo::test

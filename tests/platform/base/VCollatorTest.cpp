@@ -28,10 +28,13 @@ const VCollator& Root()
 
 const char* Name(CompareResult r)
 {
-	return r == CR_SMALLER ? "smaller" : r == CR_BIGGER ? "bigger" : r == CR_EQUAL ? "equal" : "unordered";
+	return r == CR_SMALLER ? "smaller"
+		: r == CR_BIGGER   ? "bigger"
+		: r == CR_EQUAL    ? "equal"
+						   : "unordered";
 }
 
-}	// namespace
+} // namespace
 
 TEST(VCollator, OrdersTextsAsRootCollation)
 {
@@ -40,7 +43,7 @@ TEST(VCollator, OrdersTextsAsRootCollation)
 	// letter. Digits are not read as numbers.
 	const std::u16string sorted[] = {
 		u"", u" ", u".", u"$", u"0", u"1", u"10", u"2", u"a", u"A", u"\u00E1", u"\u00C1", u"ab", u"b",
-		u"cote", u"cot\u00E9", u"c\u00F4te", u"c\u00F4t\u00E9", u"resume", u"R\u00E9sum\u00E9", u"z", u"\u03B1", u"\u0430",
+		u"cote", u"cot\u00E9", u"c\u00F4te", u"c\u00F4t\u00E9", u"resume", u"R\u00E9sum\u00E9", u"z", u"\u03B1", u"\u0430"
 	};
 	for (size_t i = 0; i + 1 < std::size(sorted); ++i) {
 		EXPECT_EQ(Root().CompareString(sorted[i], sorted[i + 1], true), CR_SMALLER) << i;
@@ -57,15 +60,15 @@ TEST(VCollator, EqualityUnderEachOption)
 {
 	struct Case {
 		std::u16string a, b;
-		bool equalWithout;	// case and accents ignored
+		bool equalWithout; // case and accents ignored
 	} cases[] = {
 		{ u"abc", u"ABC", true },
 		{ u"resume", u"R\u00C9SUM\u00C9", true },
-		{ u"Stra\u00DFe", u"STRASSE", true },	// ß weighs as "ss"
-		{ u"cafe\u0301", u"caf\u00E9", true },	// decomposed and composed accent
-		{ u"\uFF21\uFF22\uFF23", u"abc", true },	// full-width letters
-		{ u"\u304B", u"\u30AB", true },	// hiragana and katakana ka
-		{ u"a b", u"ab", false },	// spaces count
+		{ u"Stra\u00DFe", u"STRASSE", true }, // ß weighs as "ss"
+		{ u"cafe\u0301", u"caf\u00E9", true }, // decomposed and composed accent
+		{ u"\uFF21\uFF22\uFF23", u"abc", true }, // full-width letters
+		{ u"\u304B", u"\u30AB", true }, // hiragana and katakana ka
+		{ u"a b", u"ab", false }, // spaces count
 		{ u"abc", u"abd", false },
 		{ u"a", u"", false },
 		{ u"", u"", true },
@@ -88,30 +91,30 @@ TEST(VCollator, LikeMatchWithWildcard)
 		bool withDiacritics;
 		bool match;
 	} cases[] = {
-		{ u"abc", u"a@", false, true },	// wildcard at the end
-		{ u"abc", u"@c", false, true },	// at the start
-		{ u"abc", u"a@c", false, true },	// in the middle
-		{ u"ac", u"a@c", false, true },	// matches the empty run
+		{ u"abc", u"a@", false, true }, // wildcard at the end
+		{ u"abc", u"@c", false, true }, // at the start
+		{ u"abc", u"a@c", false, true }, // in the middle
+		{ u"ac", u"a@c", false, true }, // matches the empty run
 		{ u"abc", u"@b@", false, true },
 		{ u"abc", u"@", false, true },
 		{ u"", u"@", false, true },
 		{ u"", u"a@", false, false },
 		{ u"abc", u"b@", false, false },
 		{ u"abc", u"@b", false, false },
-		{ u"abc", u"abc", false, true },	// no wildcard: plain equality
+		{ u"abc", u"abc", false, true }, // no wildcard: plain equality
 		{ u"ABC", u"abc", false, true },
 		{ u"ABC", u"abc", true, false },
 		{ u"aXbXc", u"a@b@c", false, true },
-		{ u"abcabc", u"@bc", false, true },	// the end is anchored, not the first occurrence
+		{ u"abcabc", u"@bc", false, true }, // the end is anchored, not the first occurrence
 		{ u"abab", u"@ab@ab", false, true },
 		{ u"aba", u"@ab@ab", false, false },
-		{ u"a", u"a@a", false, false },	// the two ends cannot share a character
-		{ u"\u00C9t\u00E9", u"e@", false, true },	// accents and case ignored
+		{ u"a", u"a@a", false, false }, // the two ends cannot share a character
+		{ u"\u00C9t\u00E9", u"e@", false, true }, // accents and case ignored
 		{ u"\u00C9t\u00E9", u"e@", true, false },
 		{ u"\u00C9t\u00E9", u"\u00C9@", true, true },
 		{ u"r\u00E9sum\u00E9", u"R@SUME", false, true },
-		{ u"r\u00E9sum\u00E9", u"r@sum@", true, true },	// the wildcard takes the accented letters
-		{ u"cafe\u0301 noir", u"caf\u00E9@", false, true },	// decomposed text, composed pattern
+		{ u"r\u00E9sum\u00E9", u"r@sum@", true, true }, // the wildcard takes the accented letters
+		{ u"cafe\u0301 noir", u"caf\u00E9@", false, true }, // decomposed text, composed pattern
 		{ u"cafe\u0301", u"@\u00E9", false, true },
 		{ u"Stra\u00DFe", u"@SSE", false, true },
 	};
@@ -128,10 +131,10 @@ TEST(VCollator, WildcardOnlyAtEndsOption)
 		std::u16string text, pattern;
 		bool match, matchByDefault;
 	} cases[] = {
-		{ u"axb", u"a@b", false, true },	// a middle '@' is a plain character
+		{ u"axb", u"a@b", false, true }, // a middle '@' is a plain character
 		{ u"a@b", u"a@b", true, true },
 		{ u"A@B", u"a@b", true, true },
-		{ u"abc", u"ab@", true, true },	// the ends still are wildcards
+		{ u"abc", u"ab@", true, true }, // the ends still are wildcards
 		{ u"xbc", u"@bc", true, true },
 		{ u"x@yz", u"@@y@", true, true },
 		{ u"xayz", u"@@y@", false, true },
@@ -150,7 +153,7 @@ TEST(VCollator, WildcardOnlyAtEndsOption)
 TEST(VCollator, CompareLikeGivesEqualForMatchesElseOrder)
 {
 	EXPECT_EQ(Root().CompareString_Like(u"abc", u"a@", false), CR_EQUAL);
-	EXPECT_EQ(Root().CompareString_Like(u"a@", u"ABC", false), CR_EQUAL);	// the pattern may come first
+	EXPECT_EQ(Root().CompareString_Like(u"a@", u"ABC", false), CR_EQUAL); // the pattern may come first
 	EXPECT_EQ(Root().CompareString_Like(u"abd", u"abc@", false), CR_BIGGER);
 	EXPECT_EQ(Root().CompareString_Like(u"abb", u"abc@", false), CR_SMALLER);
 	EXPECT_EQ(Root().CompareString_Like(u"Abc", u"abc", true), CR_BIGGER);
@@ -172,13 +175,13 @@ TEST(VCollator, FindBeginsEndsReportMatchedLength)
 		{ u"R\u00E9sum\u00E9", u"SUM", 0, false, 2, 3 },
 		{ u"R\u00E9sum\u00E9", u"sum", 0, true, 2, 3 },
 		{ u"R\u00E9sum\u00E9", u"SUM", 0, true, -1, 0 },
-		{ u"cafe\u0301s", u"\u00E9", 0, false, 3, 2 },	// é matches e + combining accent
+		{ u"cafe\u0301s", u"\u00E9", 0, false, 3, 2 }, // é matches e + combining accent
 		{ u"cafe\u0301s", u"e", 0, false, 3, 2 },
 		{ u"caf\u00E9", u"e", 0, false, 3, 1 },
-		{ u"abcabc", u"BC", 2, false, 4, 2 },	// from a start position
+		{ u"abcabc", u"BC", 2, false, 4, 2 }, // from a start position
 		{ u"abc", u"a", 3, false, -1, 0 },
-		{ u"abc", u"a", 4, false, -1, 0 },	// start past the end
-		{ u"abc", u"", 1, false, 1, 0 },	// the empty pattern is found where the search starts
+		{ u"abc", u"a", 4, false, -1, 0 }, // start past the end
+		{ u"abc", u"", 1, false, 1, 0 }, // the empty pattern is found where the search starts
 		{ u"Stra\u00DFe", u"ss", 0, false, 4, 1 },
 	};
 	for (const Case& c : cases) {
@@ -227,7 +230,9 @@ TEST(VCollator, ShortcutAgreesWithICU)
 				s.push_back(alphabet[random() % alphabet.size()]);
 			return s;
 		};
-		auto icuResult = [](UCollationResult r) { return r == UCOL_LESS ? CR_SMALLER : r == UCOL_GREATER ? CR_BIGGER : CR_EQUAL; };
+		auto icuResult = [](UCollationResult r) { return r == UCOL_LESS   ? CR_SMALLER
+													  : r == UCOL_GREATER ? CR_BIGGER
+																		  : CR_EQUAL; };
 		for (int i = 0; i < 4000; ++i) {
 			std::u16string a = make(), b = make();
 			UErrorCode st = U_ZERO_ERROR;
@@ -283,7 +288,7 @@ TEST(VCollator, AnswersAreTheSameBeforeAndAfterTheShortcutIsMade)
 		return answers;
 	};
 	VCollator polish(0x0415);
-	Answers early = ask(polish);	// fewer uses than the threshold: through ICU
+	Answers early = ask(polish); // fewer uses than the threshold: through ICU
 	ASSERT_LT(early.fCompare.size() * 5 / 2, size_t(VCollator::GetUsesBeforeShortcut()));
 	for (uint32_t i = 0; i < VCollator::GetUsesBeforeShortcut(); ++i)
 		(void)polish.EqualString(u"a", u"b", false);

@@ -36,7 +36,7 @@ public:
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(ErrorContextTest, CodesSplitIntoComponentAndSignedNumber)
 {
@@ -69,7 +69,7 @@ TEST_F(ErrorContextTest, InstallersKeepOrDropWhatTheirScopePushed)
 		StErrorContextInstaller drop(false);
 		vThrowError(kC);
 		{
-			StErrorContextInstaller inner;	// keeps into "drop", which then drops
+			StErrorContextInstaller inner; // keeps into "drop", which then drops
 			vThrowError(kC);
 		}
 		EXPECT_EQ(drop.GetLastError(), kC);

@@ -70,7 +70,7 @@ std::vector<VRefPtr<VTask>> StartRecordingFibers(std::vector<int>& ioRecord, int
 	return fibers;
 }
 
-}	// namespace
+} // namespace
 
 TEST(VFiber, FibersInterleaveAtYieldsInRoundRobinOrder)
 {
@@ -105,10 +105,10 @@ TEST(VFiber, FibersRunOnlyWhenAndInTheOrderTheSchedulerPicks)
 	scheduler->RunPass();
 	EXPECT_EQ(record, (std::vector<int>{ 3, 1, 2, 2 }));
 	scheduler->fOrder = { fibers[0].Get(), fibers[1].Get(), fibers[2].Get() };
-	scheduler->RunPass();	// 2 has finished its rounds and ends
+	scheduler->RunPass(); // 2 has finished its rounds and ends
 	EXPECT_EQ(record, (std::vector<int>{ 3, 1, 2, 2, 1, 3 }));
 	EXPECT_EQ(fibers[1]->GetState(), TS_DEAD);
-	scheduler->RunPass();	// 1 and 3 end; a dead fiber is skipped
+	scheduler->RunPass(); // 1 and 3 end; a dead fiber is skipped
 	for (auto& fiber : fibers)
 		EXPECT_EQ(fiber->GetState(), TS_DEAD);
 	EXPECT_EQ(record.size(), 6u);
@@ -123,8 +123,8 @@ TEST(VFiber, YieldSwitchesOnlyWhenTheSliceIsOver)
 		std::vector<int> fExpected;
 	};
 	const Case cases[] = {
-		{ 0, { 1, 2, 1, 2 } },	// every yield switches
-		{ 3600LL * 1000000, { 1, 1, 2, 2 } },	// the slice never ends: each runs to its end
+		{ 0, { 1, 2, 1, 2 } }, // every yield switches
+		{ 3600LL * 1000000, { 1, 1, 2, 2 } }, // the slice never ends: each runs to its end
 	};
 	for (const Case& c : cases) {
 		scheduler->SetSliceLength(c.fSlice);
@@ -156,7 +156,8 @@ TEST(VFiber, FreeStackShrinksWithRecursion)
 			recurse(depth - 1);
 		(void)frame[0];
 	};
-	auto fiber = StartTask(eTaskStyleFiber, [&](VTask*) { recurse(5); return 0; }, kStack);
+	auto fiber = StartTask(
+		eTaskStyleFiber, [&](VTask*) { recurse(5); return 0; }, kStack);
 	ASSERT_TRUE(fiber->WaitForDeath(kLongWait));
 	ASSERT_EQ(freeSizes.size(), 6u);
 	EXPECT_GT(freeSizes.front(), 0);
@@ -199,7 +200,7 @@ TEST(VFiber, AFiberOutlivesTheFiberThatStartedIt)
 		int generation = int(ended.size());
 		if (generation + 1 < kGenerations)
 			generations[generation + 1] = StartTask(eTaskStyleFiber, routine);
-		ended.push_back(generation);	// ends before the fiber it started gets its first turn
+		ended.push_back(generation); // ends before the fiber it started gets its first turn
 		return sLONG(generation);
 	};
 	generations[0] = StartTask(eTaskStyleFiber, routine);

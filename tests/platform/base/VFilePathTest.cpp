@@ -9,7 +9,7 @@ TEST(VFilePathTest, FullPathsAreNormalised)
 	const struct {
 		const char* fText;
 		FilePathStyle fStyle;
-		const char* fExpected;	// empty: invalid
+		const char* fExpected; // empty: invalid
 	} kCases[] = {
 		{ "/a/b/c.txt", FPS_POSIX, "/a/b/c.txt" },
 		{ "/a//b/./c/", FPS_POSIX, "/a/b/c/" },

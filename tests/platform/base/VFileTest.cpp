@@ -176,7 +176,8 @@ TEST_F(VFileTest, ContentAsTextHonoursCharSetsMarksAndLineEndings)
 		std::string fBytes;
 	} kCases[] = {
 		{ VTC_UTF_8, false, eCRM_NATIVE, "caf\xC3\xA9\nline two\n" },
-		{ VTC_UTF_8, true, eCRM_CRLF, "\xEF\xBB\xBF" "caf\xC3\xA9\r\nline two\r\n" },
+		{ VTC_UTF_8, true, eCRM_CRLF, "\xEF\xBB\xBF"
+									  "caf\xC3\xA9\r\nline two\r\n" },
 		{ VTC_UTF_8, false, eCRM_NONE, "caf\xC3\xA9\rline two\r" },
 		{ VTC_UTF_16_BIGENDIAN, true, eCRM_CR, std::string("\xFE\xFF\0c\0a\0f\0\xE9\0\r\0l\0i\0n\0e\0 \0t\0w\0o\0\r", 30) },
 	};
@@ -194,7 +195,9 @@ TEST_F(VFileTest, ContentAsTextHonoursCharSetsMarksAndLineEndings)
 	ASSERT_EQ(file->GetContentAsString(back, VTC_UTF_8), VE_OK);
 	EXPECT_EQ(back, text);
 	// A broken unit becomes the replacement character, never garbage.
-	Write("odd.txt", std::string("\xFF\xFE" "a\0b", 5));
+	Write("odd.txt", std::string("\xFF\xFE"
+								 "a\0b",
+						 5));
 	ASSERT_EQ(File("odd.txt")->GetContentAsString(back), VE_OK);
 	EXPECT_EQ(back.GetUniChar(1), u'a');
 	EXPECT_EQ(back.GetUniChar(back.GetLength()), 0xFFFD);
@@ -262,7 +265,8 @@ TEST_F(VFileTest, UTF8TextsReadAndWrittenWhole)
 		EXPECT_EQ(std::u16string(shared.View()), c.fText) << "the caller's text is left as it was";
 	}
 	ASSERT_EQ(File("out.txt")->SetContentAsString(VString("a\rb"), VTC_UTF_8, eCRM_NATIVE, true), VE_OK);
-	EXPECT_EQ(Read("out.txt"), "\xEF\xBB\xBF" "a\nb");
+	EXPECT_EQ(Read("out.txt"), "\xEF\xBB\xBF"
+							   "a\nb");
 }
 
 TEST_F(VFileTest, AttributesAndAliases)
@@ -314,7 +318,7 @@ TEST_F(VFileTest, TimeAttributes)
 	auto file = File("dated.txt");
 	VTime modified, created, accessed;
 	modified.FromUTCTime(2001, 2, 3, 4, 5, 6);
-	accessed.FromUTCTime(1960, 12, 31, 23, 59, 58);	// before 1970 too
+	accessed.FromUTCTime(1960, 12, 31, 23, 59, 58); // before 1970 too
 	ASSERT_EQ(file->SetTimeAttributes(&modified, nullptr, &accessed), VE_OK);
 	VTime readModified, readCreated, readAccessed;
 	ASSERT_EQ(file->GetTimeAttributes(&readModified, &readCreated, &readAccessed), VE_OK);
@@ -348,7 +352,7 @@ TEST_F(VFileTest, FileStreamRoundTripThroughItsBuffer)
 	auto file = File("stream.bin");
 	{
 		VFileStream stream(file.Get(), FO_CreateIfNotFound | FO_Overwrite);
-		stream.SetBufferSize(7);	// small, so that values straddle the buffer
+		stream.SetBufferSize(7); // small, so that values straddle the buffer
 		stream.SetNeedSwap(true);
 		ASSERT_EQ(stream.OpenWriting(), VE_OK);
 		for (sLONG i = 0; i < 1000; ++i) {
@@ -402,7 +406,7 @@ TEST_F(VFileTest, TruncatedFileInputGivesAnError)
 		VFileStream stream(file.Get());
 		ASSERT_EQ(stream.OpenReading(), VE_OK);
 		VString text;
-		(void)text.ReadFromStream(&stream);	// fails on the cut stream: its error is checked below
+		(void)text.ReadFromStream(&stream); // fails on the cut stream: its error is checked below
 		stream.GetLong8();
 		EXPECT_NE(stream.GetLastError(), VE_OK) << cut;
 	}

@@ -14,7 +14,7 @@ using VFolderTest = TempFolderTest;
 
 namespace {
 
-template<class Iterator>
+template <class Iterator>
 std::multiset<std::string> Names(const VFolder* inFolder, FileIteratorOptions inOptions, sLONG* outCount = nullptr)
 {
 	std::multiset<std::string> names;
@@ -29,7 +29,7 @@ std::multiset<std::string> Names(const VFolder* inFolder, FileIteratorOptions in
 	return names;
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(VFolderTest, IteratorsDeliverWhatTheOptionsAsk)
 {
@@ -83,7 +83,7 @@ TEST_F(VFolderTest, IteratorsDeliverWhatTheOptionsAsk)
 
 	std::vector<VString> contents;
 	ASSERT_EQ(fFolder->GetContents(contents, FI_WANT_FILES | FI_RESOLVE_ALIASES), VE_OK);
-	EXPECT_EQ(contents.size(), 3u);	// a.txt, b.txt and the link to a.txt
+	EXPECT_EQ(contents.size(), 3u); // a.txt, b.txt and the link to a.txt
 	// A missing folder iterates nothing.
 	EXPECT_FALSE(VFileIterator(Folder("missing").Get()).IsValid());
 }
@@ -194,7 +194,7 @@ TEST_F(VFolderTest, SystemFoldersFollowTheXDGVariables)
 	const struct {
 		ESystemFolderKind fKind;
 		const char* fVariable;
-		const char* fValue;	// relative to the test folder; null: unset
+		const char* fValue; // relative to the test folder; null: unset
 		const char* fExpected;
 	} kCases[] = {
 		{ eFK_UserPreferences, "XDG_CONFIG_HOME", "cfg", "cfg/" },

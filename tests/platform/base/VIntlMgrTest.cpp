@@ -59,7 +59,7 @@ private:
 	std::map<std::string, std::optional<std::string>> fSaved;
 };
 
-}	// namespace
+} // namespace
 
 TEST(VIntlMgr, DialectsAndLanguageCodes)
 {
@@ -85,7 +85,7 @@ TEST(VIntlMgr, DialectsAndLanguageCodes)
 		{ 0x0419, "ru-RU", "ru", 7, false },
 		{ 0x041E, "th-TH", "th", 21, false },
 		{ 0x0804, "zh-CN", "zh", 25, false },
-		{ 0x0405, "cs-CZ", "cs", 29, false },	// central European Roman
+		{ 0x0405, "cs-CZ", "cs", 29, false }, // central European Roman
 		{ 0x042A, "vi-VN", "vi", 30, false },
 	};
 	for (const Case& c : cases) {
@@ -125,10 +125,10 @@ TEST(VIntlMgr, LanguageCodesGiveDialects)
 		{ "fr-CA", true, 0x0C0C },
 		{ "fr_CA", true, 0x0C0C },
 		{ "EN-us", true, 0x0409 },
-		{ "fr", true, 0x040C },	// a language alone: its default dialect, never a neutral code
+		{ "fr", true, 0x040C }, // a language alone: its default dialect, never a neutral code
 		{ "zh-Hant", true, 0x0404 },
 		{ "de-AT", true, 0x0C07 },
-		{ "fr-XX", true, 0x040C },	// a region French lacks: French
+		{ "fr-XX", true, 0x040C }, // a region French lacks: French
 		{ "fr-XX", false, std::nullopt },
 		{ "zz", true, std::nullopt },
 		{ "", true, std::nullopt },
@@ -147,8 +147,14 @@ TEST(VIntlMgr, LanguageCodesGiveDialects)
 		const char* name;
 		std::optional<DialectCode> dialect;
 	} names[] = {
-		{ "French", 0x040C }, { "english", 0x0409 }, { "German", 0x0407 }, { "Japanese", 0x0411 },
-		{ "ja", 0x0411 }, { "fra", 0x040C }, { "Nonsense", std::nullopt }, { "", std::nullopt },
+		{ "French", 0x040C },
+		{ "english", 0x0409 },
+		{ "German", 0x0407 },
+		{ "Japanese", 0x0411 },
+		{ "ja", 0x0411 },
+		{ "fra", 0x040C },
+		{ "Nonsense", std::nullopt },
+		{ "", std::nullopt },
 	};
 	for (const Name& n : names) {
 		DialectCode found = 0x1234;
@@ -181,7 +187,7 @@ TEST(VIntlMgr, ResolvesAndReadsTheEnvironment)
 		EXPECT_EQ(VIntlMgr::GetCurrentDialectCode(), DC_ENGLISH_US);
 		EXPECT_EQ(VIntlMgr::GetSystemUIDialectCode(), DC_ENGLISH_US);
 	}
-	EXPECT_EQ(VIntlMgr::ResolveDialectCode(0x000C), 0x040C);	// primary language alone
+	EXPECT_EQ(VIntlMgr::ResolveDialectCode(0x000C), 0x040C); // primary language alone
 	EXPECT_EQ(VIntlMgr::ResolveDialectCode(0x0C0C), 0x0C0C);
 	EXPECT_EQ(VIntlMgr::ResolveDialectCode(DC_UNDEFINED), DC_UNDEFINED);
 	EXPECT_EQ(VIntlMgr::ResolveDialectCode(0x7777), 0x7777);
@@ -235,7 +241,7 @@ TEST(VIntlMgr, NumberAndDateConventions)
 		{ 0x041D, ",", "\u00A0", "-", DO_YEAR_MONTH_DAY, "fm" },
 		{ 0x0411, ".", ",", "/", DO_YEAR_MONTH_DAY, "\u5348\u524D" },
 		{ 0x040E, ",", "\u00A0", ".", DO_YEAR_MONTH_DAY, "de." },
-		{ 0x0401, "\u066B", "\u066C", "/", DO_DAY_MONTH_YEAR, "\u0635" },	// direction marks skipped
+		{ 0x0401, "\u066B", "\u066C", "/", DO_DAY_MONTH_YEAR, "\u0635" }, // direction marks skipped
 	};
 	for (const Case& c : cases) {
 		VRefPtr<VIntlMgr> mgr = Make(c.dialect);
@@ -251,7 +257,7 @@ TEST(VIntlMgr, NumberAndDateConventions)
 	}
 	VRefPtr<VIntlMgr> us = Make(0x0409);
 	EXPECT_EQ(us->GetShortDatePattern(), "M/d/yy");
-	EXPECT_EQ(us->GetShortTimePattern(), VString(u"h:mm\u202Fa"));	// narrow no-break space before AM/PM
+	EXPECT_EQ(us->GetShortTimePattern(), VString(u"h:mm\u202Fa")); // narrow no-break space before AM/PM
 	EXPECT_EQ(us->GetCurrencySymbol(), "$");
 	EXPECT_EQ(us->GetPMString(), "PM");
 }
@@ -290,9 +296,9 @@ TEST(VIntlMgr, CaseMappingWithAndWithoutAccents)
 		{ us.Get(), u"cafe\u0301", false, true, u"CAFE\u0301" },
 		{ us.Get(), u"cafe\u0301", true, true, u"CAFE" },
 		{ us.Get(), u"Stra\u00DFe", false, true, u"STRASSE" },
-		{ us.Get(), u"\u03AC\u03BB\u03C6\u03B1", true, true, u"\u0391\u039B\u03A6\u0391" },	// Greek tonos removed
-		{ us.Get(), u"\u304C", true, true, u"\u304C" },	// kana voicing marks stay
-		{ turkish.Get(), u"istanbul", false, true, u"\u0130STANBUL" },	// dotted capital I
+		{ us.Get(), u"\u03AC\u03BB\u03C6\u03B1", true, true, u"\u0391\u039B\u03A6\u0391" }, // Greek tonos removed
+		{ us.Get(), u"\u304C", true, true, u"\u304C" }, // kana voicing marks stay
+		{ turkish.Get(), u"istanbul", false, true, u"\u0130STANBUL" }, // dotted capital I
 		{ turkish.Get(), u"I", false, false, u"\u0131" },
 		{ us.Get(), u"", true, true, u"" },
 	};
@@ -337,7 +343,7 @@ TEST(VIntlMgr, WordsAndFinding)
 		{ u"cat concat Cat cat.", u"T.", FM_ENDS_WITH, false, { { 18, 2 } } },
 		{ u"cat concat Cat cat.", u"CAT@", FM_WHOLE_TEXT, false, { { 1, 19 } } },
 		{ u"cat concat Cat cat.", u"cat", FM_WHOLE_TEXT, false, {} },
-		{ u"aaaa", u"aa", FM_CONTAINS, false, { { 1, 2 }, { 3, 2 } } },	// never overlapping
+		{ u"aaaa", u"aa", FM_CONTAINS, false, { { 1, 2 }, { 3, 2 } } }, // never overlapping
 		{ u"\u00C9t\u00E9 \u00E9t\u00E9", u"ete", FM_CONTAINS, false, { { 1, 3 }, { 5, 3 } } },
 		{ u"cafe\u0301 cafe", u"caf\u00E9", FM_WHOLE_WORD, false, { { 1, 5 }, { 7, 4 } } },
 		{ u"cafe\u0301 cafe", u"caf\u00E9", FM_CONTAINS, true, {} },
@@ -402,7 +408,7 @@ TEST(VIntlMgr, LocalizationFolders)
 		return out;
 	};
 	ASSERT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(0x0C0C, folder, folders));
-	EXPECT_EQ(folderNames(), (std::vector<std::string>{ "FR_ca.lproj", "fr.lproj", "French.lproj" }));	// names compare without case
+	EXPECT_EQ(folderNames(), (std::vector<std::string>{ "FR_ca.lproj", "fr.lproj", "French.lproj" })); // names compare without case
 	ASSERT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(0x0409, folder, folders));
 	EXPECT_EQ(folderNames(), (std::vector<std::string>{ "en.lproj" }));
 	EXPECT_FALSE(VIntlMgr::GetLocalizationFoldersWithDialect(0x0411, folder, folders));
@@ -423,7 +429,7 @@ TEST(VIntlMgr, LocalizationFolders)
 	EXPECT_EQ(VIntlMgr::RetainLocalizationFile(folder, VString("Absent.xlf"), 0x040C, &foundFolder), nullptr);
 	EXPECT_TRUE(foundFolder);
 	EXPECT_EQ(VIntlMgr::RetainLocalizationFile(folder, VString("Common.xlf"), 0x0411, &foundFolder), nullptr);
-	EXPECT_FALSE(foundFolder);	// no Japanese folder at all: the caller tries another dialect
+	EXPECT_FALSE(foundFolder); // no Japanese folder at all: the caller tries another dialect
 	// A name cannot climb out of the localization folder.
 	EXPECT_EQ(VIntlMgr::RetainLocalizationFile(folder, VString("../secret.txt"), 0x040C), nullptr);
 	std::filesystem::remove_all(root);

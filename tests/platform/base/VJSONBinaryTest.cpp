@@ -17,7 +17,9 @@ namespace {
 // A stream over bytes in memory; with inKnowsSize false it cannot tell its size, like a pipe.
 class BytesStream : public VStream {
 public:
-	explicit BytesStream(bool inKnowsSize = true) : fKnowsSize(inKnowsSize) {}
+	explicit BytesStream(bool inKnowsSize = true)
+		: fKnowsSize(inKnowsSize)
+	{}
 	std::vector<uBYTE> fBytes;
 
 protected:
@@ -65,7 +67,7 @@ bool DeepEqual(const VJSONValue& a, const VJSONValue& b)
 	return a.DeepEqualTo(b, options);
 }
 
-}	// namespace
+} // namespace
 
 TEST(VJSONBinary, ReadsBackEqualWithOrderClassNamesAndTypes)
 {
@@ -100,10 +102,10 @@ TEST(VJSONBinary, LayoutIsLittleEndianAndSelfDescribing)
 	a->Push(VJSONValue("A"));
 	std::vector<uBYTE> bytes = Encode(VJSONValue(a.Get()));
 	const std::vector<uBYTE> expected = {
-		'Q', 'J', 'S', 'B', 1,	// header
-		6, 0, 0, 0, 0, 2, 0, 0, 0,	// array, no class name, 2 elements
-		4, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,	// number 1.0
-		3, 1, 0, 0, 0, 'A', 0	// string "A"
+		'Q', 'J', 'S', 'B', 1, // header
+		6, 0, 0, 0, 0, 2, 0, 0, 0, // array, no class name, 2 elements
+		4, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, // number 1.0
+		3, 1, 0, 0, 0, 'A', 0 // string "A"
 	};
 	EXPECT_EQ(bytes, expected);
 }
@@ -126,7 +128,7 @@ TEST(VJSONBinary, EveryTruncationAndCorruptionFailsCleanly)
 		for (uBYTE x : { uBYTE(0x00), uBYTE(0x09), uBYTE(0x7F), uBYTE(0xFF) }) {
 			std::vector<uBYTE> bad = bytes;
 			bad[i] = x;
-			(void)VJSONBinaryImporter(bad.data(), bad.size()).Parse(v);	// any answer will do, but no crash
+			(void)VJSONBinaryImporter(bad.data(), bad.size()).Parse(v); // any answer will do, but no crash
 		}
 	}
 	EXPECT_NE(VJSONBinaryImporter(nullptr, 10).Parse(v), VE_OK);
@@ -172,7 +174,7 @@ TEST(VJSONBinary, DeepNestingIsRefusedBothWays)
 	}
 	VJSONBinaryWriter writer;
 	EXPECT_EQ(writer.WriteValue(VJSONValue(root.Get())), VE_JSON_TOO_DEEP);
-	EXPECT_EQ(writer.GetSize(), 0u);	// nothing half written
+	EXPECT_EQ(writer.GetSize(), 0u); // nothing half written
 }
 
 TEST(VJSONBinary, CyclesAreRefused)
@@ -229,7 +231,9 @@ constexpr OsType kTestSignature = MakeOsType("TEST");
 // null when its code is negative.
 class CodeImpl : public IJSONObject {
 public:
-	explicit CodeImpl(sWORD inCode) : fCode(inCode) {}
+	explicit CodeImpl(sWORD inCode)
+		: fCode(inCode)
+	{}
 	sWORD fCode;
 
 	JSONImplStatus IJSON_GetProperty(const VJSONObject&, const VString& inName, VJSONValue& outValue) const override
@@ -247,7 +251,7 @@ public:
 	}
 	JSONImplStatus IJSON_WriteToBuffer(const VJSONObject&, VJSONBinaryWriter& ioBuffer, VError& outError) const override
 	{
-		if (fCode == 999)	// writes a length that does not match its payload
+		if (fCode == 999) // writes a length that does not match its payload
 			return ioBuffer.PutLong8(5) && ioBuffer.PutWord(fCode) ? JSON_IMPL_OK : JSON_IMPL_ERROR;
 		return ioBuffer.PutLong8(2) && ioBuffer.PutWord(fCode) ? JSON_IMPL_OK : JSON_IMPL_ERROR;
 	}
@@ -264,7 +268,7 @@ public:
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST(VJSONBinary, NativeObjectsGoThroughTheirRegisteredCreator)
 {
@@ -294,7 +298,7 @@ TEST(VJSONBinary, NativeObjectsGoThroughTheirRegisteredCreator)
 
 	// A payload that its creator refuses.
 	std::vector<uBYTE> bad = bytes;
-	bad[5 + 9 + 5] = 3;	// the payload length: 3 instead of 2
+	bad[5 + 9 + 5] = 3; // the payload length: 3 instead of 2
 	EXPECT_NE(VJSONBinaryImporter(bad.data(), bad.size()).Parse(back), VE_OK);
 
 	// An implementation whose length field lies is caught when writing.

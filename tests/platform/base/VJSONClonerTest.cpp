@@ -48,9 +48,9 @@ TEST(VJSONCloner, SharedPartsAndLoopsAreCopiedOnce)
 	ASSERT_EQ(cloner.CloneObject(root.Get(), copy), VE_OK);
 	VJSONObject* c = copy.GetObject();
 	ASSERT_NE(c, root.Get());
-	EXPECT_EQ(c->GetProperty("self").GetObject(), c);	// the loop closes on the copy
+	EXPECT_EQ(c->GetProperty("self").GetObject(), c); // the loop closes on the copy
 	VJSONArray* cx = c->GetProperty("x").GetArray();
-	EXPECT_EQ(cx, c->GetProperty("y").GetArray());	// one copy, reached twice
+	EXPECT_EQ(cx, c->GetProperty("y").GetArray()); // one copy, reached twice
 	EXPECT_NE(cx, shared.Get());
 	EXPECT_EQ(cx->GetNth(1).GetObject(), c);
 
@@ -85,7 +85,9 @@ namespace {
 
 class CountedImpl : public IJSONObject {
 public:
-	explicit CountedImpl(int inGeneration) : fGeneration(inGeneration) {}
+	explicit CountedImpl(int inGeneration)
+		: fGeneration(inGeneration)
+	{}
 	int fGeneration;
 
 	JSONImplStatus IJSON_Clone(const VJSONObject& inObject, VJSONCloner& inCloner, VJSONValue& outValue, VError& outError) const override
@@ -104,7 +106,7 @@ public:
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST(VJSONCloner, NativeObjects)
 {

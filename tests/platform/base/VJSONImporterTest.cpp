@@ -47,7 +47,7 @@ VError ParseBoth(std::string_view inText, VJSONValue& outValue, sLONG inOptions 
 	return err8;
 }
 
-}	// namespace
+} // namespace
 
 TEST(VJSONImporter, TextToValuesToTextKeepsOrderDatesAndUndefined)
 {
@@ -83,7 +83,7 @@ TEST(VJSONImporter, StringsEscapesAndUnicode)
 		{ R"("\u00e9\u20AC")", u"é€" },
 		{ R"("\ud83d\ude00")", u"\U0001F600" },
 		{ "\"\xF0\x9F\x98\x80 \xC3\xA9\"", u"\U0001F600 é" },
-		{ R"("\ud83d")", u"\uFFFD" },	// an unpaired surrogate cannot be held
+		{ R"("\ud83d")", u"\uFFFD" }, // an unpaired surrogate cannot be held
 		{ R"("\ude00x")", u"\uFFFDx" },
 		{ R"("\ud83d\u0041")", u"\uFFFDA" },
 	};
@@ -116,7 +116,7 @@ TEST(VJSONImporter, Numbers)
 		{ "12345678901234567890", 12345678901234567890.0 },
 		{ "1.5e3", 1500 },
 		{ "-2.25E-2", -0.0225 },
-		{ "1e-400", 0 },	// too small: rounds to zero
+		{ "1e-400", 0 }, // too small: rounds to zero
 		{ "0.1", 0.1 },
 	};
 	for (const Case& c : cases) {
@@ -162,9 +162,11 @@ TEST(VJSONImporter, MalformedInputGivesAnErrorWithItsPlace)
 		{ "\"\\x\"", VE_JSON_SYNTAX_ERROR, 1, 3 },
 		{ "\"\\u12\"", VE_JSON_SYNTAX_ERROR, 1, 6 },
 		{ "\"\\u12", VE_JSON_UNEXPECTED_END, 1, 6 },
-		{ "\"é\" x", VE_JSON_SYNTAX_ERROR, 1, 5 },	// columns count characters, not bytes
-		{ "// comment\n1", VE_JSON_SYNTAX_ERROR, 1, 1 },	// comments only with the option
-		{ "\xEF\xBB\xBF" "1", VE_JSON_SYNTAX_ERROR, 1, 1 },	// a byte order mark only with the option
+		{ "\"é\" x", VE_JSON_SYNTAX_ERROR, 1, 5 }, // columns count characters, not bytes
+		{ "// comment\n1", VE_JSON_SYNTAX_ERROR, 1, 1 }, // comments only with the option
+		{ "\xEF\xBB\xBF"
+		  "1",
+			VE_JSON_SYNTAX_ERROR, 1, 1 }, // a byte order mark only with the option
 		{ "'a'", VE_JSON_SYNTAX_ERROR, 1, 1 },
 		{ "[1}", VE_JSON_SYNTAX_ERROR, 1, 3 },
 		{ "{\"a\":1]", VE_JSON_SYNTAX_ERROR, 1, 7 },
@@ -181,18 +183,18 @@ TEST(VJSONImporter, MalformedInputGivesAnErrorWithItsPlace)
 	// The message names the place.
 	VJSONImporter importer("{\n  \"a\": tru\n}");
 	VJSONValue v;
-	(void)importer.Parse(v);	// fails: the message is what is checked
+	(void)importer.Parse(v); // fails: the message is what is checked
 	EXPECT_EQ(importer.GetErrorMessage().ToUTF8().rfind("line 2, column 11: ", 0), 0u) << importer.GetErrorMessage().ToUTF8();
 }
 
 TEST(VJSONImporter, InvalidUTF8IsRefused)
 {
 	const char* cases[] = {
-		"\"\xC3\"",	// truncated sequence
-		"\"\xC0\xAF\"",	// overlong
-		"\"\xED\xA0\x80\"",	// encoded surrogate
-		"\"\xF4\x90\x80\x80\"",	// past U+10FFFF
-		"\"\x80\"",	// stray continuation byte
+		"\"\xC3\"", // truncated sequence
+		"\"\xC0\xAF\"", // overlong
+		"\"\xED\xA0\x80\"", // encoded surrogate
+		"\"\xF4\x90\x80\x80\"", // past U+10FFFF
+		"\"\x80\"", // stray continuation byte
 		"\"\xFF\"",
 	};
 	for (const char* c : cases) {
@@ -241,7 +243,7 @@ TEST(VJSONImporter, MutatedTextNeverCrashesAndWhatParsesRoundTrips)
 		VJSONValue v;
 		VError err = VJSONImporter::ParseUTF8(mutated, v);
 		if (err == VE_JSON_INVALID_UTF8)
-			continue;	// as UTF-16 the bad bytes would be replacement characters: no comparison
+			continue; // as UTF-16 the bad bytes would be replacement characters: no comparison
 		VJSONValue v16;
 		EXPECT_EQ(VJSONImporter::ParseString(VString(mutated), v16), err) << mutated;
 		if (err != VE_OK)
@@ -387,7 +389,7 @@ public:
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST(VJSONWriter, NativeObjectsRenderThemselves)
 {

@@ -18,7 +18,7 @@ std::string Walk(VJSONIter& ioIter)
 	return seen;
 }
 
-}	// namespace
+} // namespace
 
 TEST(VJSONIter, WalksArraysAndObjectsWithinTheirBounds)
 {
@@ -60,7 +60,7 @@ TEST(VJSONIter, SeesChangesAndLivesInAnObject)
 	ASSERT_TRUE(iter->NextValue(v));
 	EXPECT_FALSE(iter->IsAtStart());
 	EXPECT_EQ(iter->GetIndex(), 0);
-	a->Push(VJSONValue(2.0));	// appended during the walk: still visited
+	a->Push(VJSONValue(2.0)); // appended during the walk: still visited
 	ASSERT_TRUE(iter->NextValue(v));
 	EXPECT_EQ(v.GetNumber(), 2);
 	a->Clear();
@@ -75,6 +75,6 @@ TEST(VJSONAlter, MakesTheValueAnObjectWhenNeeded)
 	ASSERT_TRUE(v.IsObject());
 	VJSONObject* first = v.GetObject();
 	EXPECT_TRUE(VJSONAlter::SetProperty(v, "value", VJSONValue("a")));
-	EXPECT_EQ(v.GetObject(), first);	// an object stays the same object
+	EXPECT_EQ(v.GetObject(), first); // an object stays the same object
 	EXPECT_EQ(v.GetObject()->GetCount(), 2);
 }

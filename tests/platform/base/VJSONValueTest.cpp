@@ -29,7 +29,7 @@ std::string Text(const VJSONValue& inValue, sLONG inOptions = 0)
 	return s.ToUTF8();
 }
 
-}	// namespace
+} // namespace
 
 TEST(VJSONValue, HoldsEachTypeAndReleasesWhatItHolds)
 {
@@ -44,7 +44,7 @@ TEST(VJSONValue, HoldsEachTypeAndReleasesWhatItHolds)
 		EXPECT_EQ(o->GetRefCount(), 2);
 		VJSONValue copy = values[5];
 		EXPECT_EQ(o->GetRefCount(), 3);
-		copy = values[3];	// object released, string shared
+		copy = values[3]; // object released, string shared
 		EXPECT_EQ(o->GetRefCount(), 2);
 		EXPECT_EQ(copy.GetString(), VString("text"));
 		VJSONValue moved = std::move(values[6]);
@@ -228,7 +228,7 @@ TEST(VJSONValue, CompareOptionsForTexts)
 		{ "hello world", "@WORLD", false, true, CR_EQUAL },
 		{ "hello world", "@WORLD", true, true, CR_BIGGER },
 		{ "hello world", "h@d", false, true, CR_EQUAL },
-		{ "hello world", "hello@", false, false, CR_SMALLER },	// no pattern: '@' is a character
+		{ "hello world", "hello@", false, false, CR_SMALLER }, // no pattern: '@' is a character
 		{ "hello", "x@", false, true, CR_SMALLER },
 	};
 	for (const Case& c : cases) {
@@ -304,9 +304,9 @@ TEST(VJSONObject, KeepsPropertyOrderAndReplacesInPlace)
 		EXPECT_TRUE(o->RemoveProperty("p3"));
 		EXPECT_FALSE(o->RemoveProperty("p3"));
 		EXPECT_TRUE(o->GetProperty("p3").IsUndefined());
-		EXPECT_EQ(o->GetNameAt(count - 3), VString("p2"));	// the rest closed up
+		EXPECT_EQ(o->GetNameAt(count - 3), VString("p2")); // the rest closed up
 		EXPECT_EQ(o->GetProperty("p1").GetNumber(), 1);
-		EXPECT_TRUE(o->GetProperty("P1").IsUndefined());	// names are case sensitive
+		EXPECT_TRUE(o->GetProperty("P1").IsUndefined()); // names are case sensitive
 		sLONG status = 1;
 		VString name;
 		VJSONValue last = o->GetPropertyByIndex(count - 2, status, &name);
@@ -337,7 +337,7 @@ TEST(VJSONObject, TypedReadsAndWrites)
 	EXPECT_EQ(l, 3);
 	EXPECT_TRUE(o->GetPropertyAsLong("neg", l));
 	EXPECT_EQ(l, -3);
-	EXPECT_TRUE(o->GetPropertyAsLong("huge", l));	// defined, whatever it is
+	EXPECT_TRUE(o->GetPropertyAsLong("huge", l)); // defined, whatever it is
 	l = 99;
 	EXPECT_FALSE(o->GetPropertyAsLong("text", l));
 	EXPECT_EQ(l, 99);
@@ -438,7 +438,7 @@ public:
 	VString IJSON_GetClassName(const VJSONObject&) const override { return "Function"; }
 };
 
-}	// namespace
+} // namespace
 
 TEST(VJSONObject, NativeImplementationProvidesProperties)
 {
@@ -464,7 +464,7 @@ TEST(VJSONArray, ResizeInsertRemove)
 	VRefPtr<VJSONArray> a(new VJSONArray, false);
 	EXPECT_TRUE(a->Resize(3));
 	EXPECT_TRUE(a->GetNth(2).IsNull());
-	EXPECT_TRUE(a->GetNth(3).IsUndefined());	// past the end
+	EXPECT_TRUE(a->GetNth(3).IsUndefined()); // past the end
 	EXPECT_TRUE(a->Resize(5, JSON_undefined));
 	EXPECT_TRUE(a->GetNth(4).IsUndefined());
 	EXPECT_EQ(a->GetCount(), 5u);
@@ -472,7 +472,7 @@ TEST(VJSONArray, ResizeInsertRemove)
 	EXPECT_FALSE(a->Resize(VSize(-1)));
 	EXPECT_FALSE(a->Resize(VSize(sLONG(-3))));
 	EXPECT_EQ(a->GetCount(), 5u);
-	EXPECT_TRUE(a->SetNth(7, VJSONValue(7.0)));	// grows with nulls
+	EXPECT_TRUE(a->SetNth(7, VJSONValue(7.0))); // grows with nulls
 	EXPECT_EQ(a->GetCount(), 8u);
 	EXPECT_TRUE(a->GetNth(6).IsNull());
 	a->Insert(0, VJSONValue("first"));

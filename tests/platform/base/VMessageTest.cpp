@@ -23,7 +23,7 @@ protected:
 	void DoExecute() override { fExecutedBy = VTask::GetCurrent(); }
 };
 
-template<class F>
+template <class F>
 VRefPtr<VMessage> MakeMessage(F inFunction)
 {
 	return VRefPtr<VMessage>(new VFunctionMessage<F>(std::move(inFunction)), false);
@@ -49,7 +49,7 @@ public:
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST(VMessage, AWaitingFiberRunsTheMessageAnotherFiberPosts)
 {
@@ -257,7 +257,7 @@ TEST(VMessage, ExecuteMessagesRunsOnlyWhatWasQueued)
 	VRefPtr<VMessage> again;
 	auto first = MakeMessage([&] {
 		order.push_back(1);
-		EXPECT_EQ(again->PostTo(me), VE_OK);	// queued for the next round
+		EXPECT_EQ(again->PostTo(me), VE_OK); // queued for the next round
 	});
 	again = MakeMessage([&] { order.push_back(3); });
 	auto second = MakeMessage([&] { order.push_back(2); });
@@ -274,7 +274,10 @@ TEST(VMessage, CoalescingMergesQueuedMessagesOfTheSameSignature)
 {
 	class CountMessage : public VMessage {
 	public:
-		explicit CountMessage(int* inTotal, int inAmount) : fTotal(inTotal), fAmount(inAmount) {}
+		explicit CountMessage(int* inTotal, int inAmount)
+			: fTotal(inTotal)
+			, fAmount(inAmount)
+		{}
 		OsType GetCoalescingSignature() const override { return MakeOsType("cnt "); }
 
 	protected:

@@ -53,7 +53,7 @@ std::string ReadFile(const std::filesystem::path& inPath)
 	return content.str();
 }
 
-}	// namespace
+} // namespace
 
 TEST(VPlainXMLReader, ReadsWhatIsPlainAsTheParserAndLeavesTheRest)
 {

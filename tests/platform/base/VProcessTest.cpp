@@ -28,7 +28,7 @@ protected:
 	void DoQuit() override { ++fQuitCalls; }
 };
 
-}	// namespace
+} // namespace
 
 TEST(VProcess, RunLoopServesMessagesAndFibersUntilQuit)
 {
@@ -168,7 +168,9 @@ namespace {
 // Keeps what it is given, above a level.
 class RecordingLogger : public ILogger {
 public:
-	explicit RecordingLogger(sLONG inMinimum) : fMinimum(inMinimum) {}
+	explicit RecordingLogger(sLONG inMinimum)
+		: fMinimum(inMinimum)
+	{}
 	bool ShouldLog(sLONG inLevel) const override { return inLevel >= fMinimum; }
 	void Log(const VValueBag& inEntry) override
 	{
@@ -182,7 +184,7 @@ private:
 	sLONG fMinimum;
 };
 
-}	// namespace
+} // namespace
 
 TEST(VProcess, LoggerTakesEntriesOfTheLevelsItWants)
 {

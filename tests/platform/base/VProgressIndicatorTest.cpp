@@ -21,7 +21,7 @@ protected:
 	void DoUserAbort() override { fEvents.push_back("abort"); }
 };
 
-}	// namespace
+} // namespace
 
 TEST(VProgressIndicator, NestedSessionsKeepTheirOwnValues)
 {
@@ -64,7 +64,7 @@ TEST(VProgressIndicator, NestedSessionsKeepTheirOwnValues)
 	ASSERT_EQ(info.GetInfoCount(), 1);
 	EXPECT_EQ(info.GetInfo(0)->fValue, 40);
 	progress->EndSession();
-	progress->EndSession();	// one too many: nothing happens
+	progress->EndSession(); // one too many: nothing happens
 	EXPECT_EQ(progress->GetSessionCount(), 0);
 	EXPECT_EQ(progress->fEvents, (std::vector<std::string>{ "begin 0", "begin 1", "end 1", "end 0" }));
 }
@@ -102,7 +102,7 @@ TEST(VProgressIndicator, AnAbortFromAnotherTaskStopsTheWork)
 TEST(VProgressIndicator, SessionsThatCannotBeInterruptedIgnoreAnAbort)
 {
 	VRefPtr<CountingIndicator> progress(new CountingIndicator, false);
-	progress->UserAbort();	// no session
+	progress->UserAbort(); // no session
 	EXPECT_FALSE(progress->IsInterrupted());
 	progress->BeginSession(10, "Writing", false);
 	progress->UserAbort();

@@ -34,7 +34,7 @@ protected:
 	fs::path fFolder;
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(VSplitableLogFileTest, SplitsAtTheSizeLimitAndReportsTheNewFile)
 {
@@ -91,12 +91,12 @@ TEST_F(VSplitableLogFileTest, OpeningNeverWritesOverAnOldLogUnlessAsked)
 		bool fStartNew;
 		bool fOverwrite;
 		sLONG fNumber;
-		std::string fFirst;	// content of file 1 afterwards
+		std::string fFirst; // content of file 1 afterwards
 	};
 	const Case cases[] = {
-		{ true, false, 2, "old\n" },	// a new file: number 1 holds something, so 2
-		{ false, false, 1, "old\nnew\n" },	// appends to the current number
-		{ true, true, 1, "new\n" },	// asked to start over
+		{ true, false, 2, "old\n" }, // a new file: number 1 holds something, so 2
+		{ false, false, 1, "old\nnew\n" }, // appends to the current number
+		{ true, true, 1, "new\n" }, // asked to start over
 	};
 	for (const Case& c : cases) {
 		fs::remove_all(fFolder);

@@ -25,7 +25,7 @@ namespace {
 
 // The smallest stack a fiber can be given.
 constexpr VSize kSmallStack = 32 * 1024;
-constexpr int kLevels = kJSONMaxDepth - 1;	// within the nesting every reader accepts
+constexpr int kLevels = kJSONMaxDepth - 1; // within the nesting every reader accepts
 
 std::string NestedJSON(int inLevels, bool inObjects)
 {
@@ -52,12 +52,13 @@ VRefPtr<VValueBag> NestedBag(int inLevels)
 VError RunOnSmallFiber(const std::function<VError()>& inOperation, VSize inStack = kSmallStack)
 {
 	VError result = VE_OK;
-	auto fiber = StartTask(eTaskStyleFiber, [&](VTask*) { result = inOperation(); return 0; }, inStack);
+	auto fiber = StartTask(
+		eTaskStyleFiber, [&](VTask*) { result = inOperation(); return 0; }, inStack);
 	EXPECT_TRUE(fiber->WaitForDeath(kLongWait));
 	return result;
 }
 
-}	// namespace
+} // namespace
 
 // Nesting that a thread's stack holds is refused with the reader's or writer's own error on a
 // fiber of 32 KB, instead of running over the stack's guard page.
@@ -109,6 +110,8 @@ TEST(VStackCheck, ShallowNestingStillRunsOnASmallFiber)
 	EXPECT_EQ(RunOnSmallFiber([] {
 		VJSONValue v;
 		return VJSONImporter::ParseUTF8(NestedJSON(3, true), v);
-	}, kSmallStack + VSize(kRecursionStackReserve)), VE_OK);
+	},
+				  kSmallStack + VSize(kRecursionStackReserve)),
+		VE_OK);
 	EXPECT_TRUE(HasStackForRecursion());
 }

@@ -38,7 +38,7 @@ Sample ReadSample(VStream& ioStream)
 	return s;
 }
 
-}	// namespace
+} // namespace
 
 TEST(VStreamTest, ByteSwapRoundTripsOnlyWithTheSameFlag)
 {
@@ -157,7 +157,7 @@ TEST(VStreamTest, ValuesAndTextsTravel)
 	EXPECT_EQ(kinds.OpenWriting(), VE_OK);
 	kinds.PutValue(value);
 	kinds.PutValue(VString("second"));
-	kinds.PutWord(999);	// no such kind
+	kinds.PutWord(999); // no such kind
 	EXPECT_EQ(kinds.CloseWriting(), VE_OK);
 	EXPECT_EQ(kinds.OpenReading(), VE_OK);
 	std::unique_ptr<VValueSingle> first(kinds.GetValue());

@@ -13,4 +13,4 @@ inline void PrintTo(const VString& inString, std::ostream* outStream)
 	*outStream << '"' << inString.ToUTF8() << '"';
 }
 
-}	// namespace ulmo
+} // namespace ulmo

@@ -52,7 +52,7 @@ VString U(std::u16string_view s)
 	return VString(s);
 }
 
-}	// namespace
+} // namespace
 
 TEST(VString, CopiesShareTheBufferUntilWritten)
 {
@@ -91,7 +91,7 @@ TEST(VString, CopiesShareTheBufferUntilWritten)
 	EXPECT_EQ(adopted, "shared");
 	VString::ReleaseBuffer(kept);
 	EXPECT_EQ(VString::GetBufferRefCount(kept), 1);
-	adopted.AppendCString("!");	// writes to a private copy, not the shared buffer
+	adopted.AppendCString("!"); // writes to a private copy, not the shared buffer
 	EXPECT_EQ(adopted, "shared!");
 
 	VString moved(std::move(c));
@@ -106,18 +106,18 @@ TEST(VString, WriteInPlaceThenValidate)
 	UniChar* p = s.GetCPointerForWrite(10);
 	ASSERT_NE(p, nullptr);
 	EXPECT_GE(s.GetEnsuredSize(), 10);
-	EXPECT_NE(p, copy.GetCPointer());	// the shared buffer is left alone
+	EXPECT_NE(p, copy.GetCPointer()); // the shared buffer is left alone
 	const char16_t text[] = u"written!";
 	std::memcpy(p, text, 8 * sizeof(UniChar));
 	ASSERT_TRUE(s.Validate(8));
 	EXPECT_EQ(s, "written!");
 	EXPECT_EQ(copy, "abc");
-	EXPECT_EQ(s.GetCPointer()[8], 0);	// still terminated
+	EXPECT_EQ(s.GetCPointer()[8], 0); // still terminated
 
 	EXPECT_FALSE(s.Validate(s.GetEnsuredSize() + 1));
 	EXPECT_FALSE(s.Validate(-1));
 	p = s.GetCPointerForWrite(4);
-	p[0] = 0xD800;	// a high surrogate without its pair
+	p[0] = 0xD800; // a high surrogate without its pair
 	EXPECT_FALSE(s.Validate(1));
 	p[1] = 0xDC00;
 	EXPECT_TRUE(s.Validate(2));
@@ -140,7 +140,7 @@ TEST(VString, SubstringsAndEdits)
 	} cases[] = {
 		{ 1, 5, "Hello" },
 		{ 7, 100, "world" },
-		{ 0, 3, "He" },	// the part before the text counts against the count
+		{ 0, 3, "He" }, // the part before the text counts against the count
 		{ -5, 7, "H" },
 		{ 11, 1, "d" },
 		{ 12, 1, "" },
@@ -150,7 +150,7 @@ TEST(VString, SubstringsAndEdits)
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(s.GetSubString(c.first, c.count), c.expected) << c.first << "," << c.count;
-	EXPECT_EQ(s.GetSubString(1, 11).GetCPointer(), s.GetCPointer());	// the whole text is shared
+	EXPECT_EQ(s.GetSubString(1, 11).GetCPointer(), s.GetCPointer()); // the whole text is shared
 
 	VString e("abcdef");
 	e.Remove(2, 2);
@@ -228,8 +228,8 @@ TEST(VString, ReplaceAndExchange)
 		{ u"\u00C9T\u00C9 \u00E9t\u00E9 ete", u"\u00E9t\u00E9", u"x", 1, 0, true, 1, u"\u00C9T\u00C9 x ete" },
 		{ u"aaaa", u"a", u"b", 1, 2, true, 2, u"bbaa" },
 		{ u"aaaa", u"a", u"b", 3, 0, true, 2, u"aabb" },
-		{ u"aa", u"a", u"aa", 1, 0, true, 2, u"aaaa" },	// the new text is never searched again
-		{ u"cafe\u0301 noir", u"\u00E9", u"E", 1, 0, false, 1, u"cafE noir" },	// the matched length, not the pattern's
+		{ u"aa", u"a", u"aa", 1, 0, true, 2, u"aaaa" }, // the new text is never searched again
+		{ u"cafe\u0301 noir", u"\u00E9", u"E", 1, 0, false, 1, u"cafE noir" }, // the matched length, not the pattern's
 		{ u"abc", u"", u"x", 1, 0, false, 0, u"abc" },
 		{ u"abc", u"abcd", u"x", 1, 0, false, 0, u"abc" },
 	};
@@ -253,7 +253,7 @@ TEST(VString, CaseAndSpaces)
 {
 	VString s(U(u"Stra\u00DFe \u00E9t\u00E9"));
 	s.ToUpperCase();
-	EXPECT_EQ(s.View(), u"STRASSE \u00C9T\u00C9");	// ß grows into two letters
+	EXPECT_EQ(s.View(), u"STRASSE \u00C9T\u00C9"); // ß grows into two letters
 	s.ToLowerCase();
 	EXPECT_EQ(s.View(), u"strasse \u00E9t\u00E9");
 
@@ -279,7 +279,7 @@ TEST(VString, CollatedComparisonAndSearch)
 	EXPECT_EQ(VString("apple").CompareToString(VString("Banana")), CR_SMALLER);
 	EXPECT_EQ(VString("b").CompareToString(VString("A")), CR_BIGGER);
 	EXPECT_EQ(VString("b").CompareToStringRaw(VString("a")), CR_BIGGER);
-	EXPECT_EQ(VString("B").CompareToStringRaw(VString("a")), CR_SMALLER);	// code units: 'B' < 'a'
+	EXPECT_EQ(VString("B").CompareToStringRaw(VString("a")), CR_SMALLER); // code units: 'B' < 'a'
 	EXPECT_TRUE(VString("abc").EqualToUSASCIICString("abc"));
 	EXPECT_FALSE(VString("abc").EqualToUSASCIICString("ab"));
 	EXPECT_FALSE(VString("ab").EqualToUSASCIICString("abc"));
@@ -301,7 +301,7 @@ TEST(VString, CollatedComparisonAndSearch)
 	EXPECT_EQ(text.FindRawString(VString("le")), 12);
 	EXPECT_EQ(text.FindUniChar(u'e'), 2);
 	EXPECT_EQ(text.FindUniChar(u'e', 3), 9);
-	EXPECT_EQ(text.FindUniChar(u'e', 0, true), 13);	// backwards from the end
+	EXPECT_EQ(text.FindUniChar(u'e', 0, true), 13); // backwards from the end
 	EXPECT_EQ(text.FindUniChar(u'z'), 0);
 	EXPECT_TRUE(text.BeginsWith(VString("LE ")));
 	EXPECT_FALSE(text.BeginsWith(VString("LE "), true));
@@ -318,9 +318,14 @@ TEST(VString, Numbers)
 		const char* text;
 		sLONG8 value;
 	} longs[] = {
-		{ "42", 42 }, { "  -17", -17 }, { "+8", 8 }, { "12abc", 12 }, { "abc", 0 }, { "", 0 },
+		{ "42", 42 },
+		{ "  -17", -17 },
+		{ "+8", 8 },
+		{ "12abc", 12 },
+		{ "abc", 0 },
+		{ "", 0 },
 		{ "9223372036854775807", std::numeric_limits<sLONG8>::max() },
-		{ "99999999999999999999", std::numeric_limits<sLONG8>::max() },	// saturates
+		{ "99999999999999999999", std::numeric_limits<sLONG8>::max() }, // saturates
 		{ "-99999999999999999999", std::numeric_limits<sLONG8>::min() },
 	};
 	for (const LongCase& c : longs)
@@ -332,7 +337,12 @@ TEST(VString, Numbers)
 		const char* text;
 		Real value;
 	} reals[] = {
-		{ "3.5", 3.5 }, { "1,25", 1.25 }, { "1e3", 1000.0 }, { " -0.5x", -0.5 }, { "abc", 0.0 }, { "+2", 2.0 },
+		{ "3.5", 3.5 },
+		{ "1,25", 1.25 },
+		{ "1e3", 1000.0 },
+		{ " -0.5x", -0.5 },
+		{ "abc", 0.0 },
+		{ "+2", 2.0 },
 	};
 	for (const RealCase& c : reals)
 		EXPECT_DOUBLE_EQ(VString(c.text).GetReal(), c.value) << c.text;
@@ -340,7 +350,7 @@ TEST(VString, Numbers)
 
 	VString s;
 	s.FromReal(0.1);
-	EXPECT_EQ(s, "0.1");	// shortest form that reads back the same
+	EXPECT_EQ(s, "0.1"); // shortest form that reads back the same
 	s.FromReal(-2.5e-10);
 	EXPECT_DOUBLE_EQ(s.GetReal(), -2.5e-10);
 	s.FromReal(std::nan(""));
@@ -359,7 +369,13 @@ TEST(VString, Numbers)
 		const char* text;
 		sLONG8 value;
 	} hexes[] = {
-		{ "0x1F", 0x1F }, { "0XfF", 0xFF }, { "$ff", 0xFF }, { "#10", 0x10 }, { "  7fz", 0x7F }, { "zz", 0 }, { "", 0 },
+		{ "0x1F", 0x1F },
+		{ "0XfF", 0xFF },
+		{ "$ff", 0xFF },
+		{ "#10", 0x10 },
+		{ "  7fz", 0x7F },
+		{ "zz", 0 },
+		{ "", 0 },
 		{ "0xFFFFFFFFFFFFFFFF", -1 },
 	};
 	for (const HexCase& c : hexes)
@@ -375,7 +391,7 @@ TEST(VString, Numbers)
 	s.FromOsType(MakeOsType("ulmo"));
 	EXPECT_EQ(s, "ulmo");
 	EXPECT_EQ(s.GetOsType(), MakeOsType("ulmo"));
-	EXPECT_EQ(VString("ab").GetOsType(), MakeOsType("ab  "));	// padded with spaces
+	EXPECT_EQ(VString("ab").GetOsType(), MakeOsType("ab  ")); // padded with spaces
 }
 
 TEST(VString, UTF8)
@@ -404,7 +420,7 @@ TEST(VString, UTF8)
 	EXPECT_EQ(U(u"x\xDC00").ToUTF8(), "x\xEF\xBF\xBD");
 
 	char buffer[6];
-	EXPECT_EQ(s.ToCString(buffer, sizeof(buffer)), 3u);	// "aé", then € would not fit with the terminator
+	EXPECT_EQ(s.ToCString(buffer, sizeof(buffer)), 3u); // "aé", then € would not fit with the terminator
 	EXPECT_STREQ(buffer, "a\xC3\xA9");
 	EXPECT_EQ(s.ToCString(buffer, 1), 0u);
 	EXPECT_STREQ(buffer, "");
@@ -415,7 +431,7 @@ TEST(VString, XMLEscaping)
 {
 	VString s(U(u"<a href=\"x\">Tom & Jerry's</a>\x0001\xD800\U0001F600\t"));
 	s.TranscodeToXML();
-	EXPECT_EQ(s.View(), u"&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&apos;s&lt;/a&gt;\U0001F600\t");	// control and lone surrogate dropped
+	EXPECT_EQ(s.View(), u"&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&apos;s&lt;/a&gt;\U0001F600\t"); // control and lone surrogate dropped
 	s.TranscodeFromXML();
 	EXPECT_EQ(s.View(), u"<a href=\"x\">Tom & Jerry's</a>\U0001F600\t");
 
@@ -424,8 +440,8 @@ TEST(VString, XMLEscaping)
 		std::u16string decoded;
 	} cases[] = {
 		{ "&#65;&#x42;&#x1F600;", u"AB\U0001F600" },
-		{ "&bogus; &amp", u"&bogus; &amp" },	// unknown or unterminated entities stay
-		{ "&#0;&#xD800;&#x110000;", u"&#0;&#xD800;&#x110000;" },	// not XML characters
+		{ "&bogus; &amp", u"&bogus; &amp" }, // unknown or unterminated entities stay
+		{ "&#0;&#xD800;&#x110000;", u"&#0;&#xD800;&#x110000;" }, // not XML characters
 		{ "&#12a;", u"&#12a;" },
 		{ "a & b", u"a & b" },
 	};
@@ -445,10 +461,10 @@ TEST(VString, Base64)
 	std::vector<uBYTE> decoded;
 	ASSERT_TRUE(encoded.DecodeBase64(decoded));
 	EXPECT_EQ(std::string(decoded.begin(), decoded.end()), bytes);
-	ASSERT_TRUE(VString("YW55\nIGNh").DecodeBase64(decoded));	// line breaks skipped
+	ASSERT_TRUE(VString("YW55\nIGNh").DecodeBase64(decoded)); // line breaks skipped
 	EXPECT_EQ(std::string(decoded.begin(), decoded.end()), "any ca");
 	EXPECT_FALSE(VString("YW5*").DecodeBase64(decoded));
-	EXPECT_FALSE(VString("YQ==YQ").DecodeBase64(decoded));	// data after padding
+	EXPECT_FALSE(VString("YQ==YQ").DecodeBase64(decoded)); // data after padding
 }
 
 TEST(VString, StreamForm)
@@ -477,7 +493,7 @@ TEST(VString, StreamForm)
 		other.SetNeedSwap(!swap);
 		ASSERT_EQ(other.OpenReading(), VE_OK);
 		VString wrong;
-		(void)wrong.ReadFromStream(&other);	// may fail or not: only the text matters
+		(void)wrong.ReadFromStream(&other); // may fail or not: only the text matters
 		EXPECT_NE(wrong, text);
 	}
 }
@@ -516,7 +532,7 @@ TEST(VString, ValueConversions)
 	std::unique_ptr<VValue> clone(s.Clone());
 	EXPECT_EQ(*static_cast<VString*>(clone.get()), s);
 	VString other("12.50");
-	EXPECT_EQ(s.CompareTo(other), CR_SMALLER);	// compared as text
+	EXPECT_EQ(s.CompareTo(other), CR_SMALLER); // compared as text
 	VString copy;
 	copy.FromValue(s);
 	EXPECT_EQ(copy, s);

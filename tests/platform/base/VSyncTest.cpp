@@ -23,7 +23,7 @@ TEST(VCriticalSection, ExcludesThreadsAndIsRecursive)
 		tasks.push_back(StartTask(eTaskStylePreemptive, [&](VTask*) {
 			for (int i = 0; i < kRounds; ++i) {
 				StLocker<VCriticalSection> outer(lock);
-				StLocker<VCriticalSection> inner(lock);	// recursive
+				StLocker<VCriticalSection> inner(lock); // recursive
 				sLONG8 v = counter;
 				counter = v + 1;
 			}

@@ -25,7 +25,7 @@ protected:
 	void TearDown() override { vFlushErrors(); }
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(VTaskErrorTest, ErrorsPushedInOneTaskAreNotSeenByAnother)
 {
@@ -61,7 +61,7 @@ TEST_F(VTaskErrorTest, InstalledContextsStayWithTheirFiberAcrossSwitches)
 			seenByA.push_back(vGetLastError());
 			collectedByA = installer.GetContext()->GetErrorCount();
 		}
-		seenByA.push_back(vGetLastError());	// not kept: nothing reached the base context
+		seenByA.push_back(vGetLastError()); // not kept: nothing reached the base context
 		return 0;
 	});
 	auto b = StartTask(eTaskStyleFiber, [&](VTask* self) {

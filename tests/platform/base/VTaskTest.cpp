@@ -137,7 +137,7 @@ TEST(VTask, DataKeysArePerTaskAndTheirDestructorRunsAtDeath)
 			auto task = StartTask(style, [&](VTask*) {
 				sawNoneFirst = VTask::GetCurrentData(tested) == nullptr && VTask::GetCurrentData(plainKey) == nullptr;
 				VTask::SetCurrentData(tested, new int(1));
-				VTask::SetCurrentData(tested, new int(2));	// the replaced value is destroyed
+				VTask::SetCurrentData(tested, new int(2)); // the replaced value is destroyed
 				sawOwn = *static_cast<int*>(VTask::GetCurrentData(tested)) == 2;
 				// Setting the value already there destroys nothing.
 				int before = sDestroyed.load();
@@ -167,9 +167,9 @@ TEST(VTask, UserStatesPopBackToTheirToken)
 	sLONG inner = task->PushUserState(7);
 	task->PushUserState(1);
 	EXPECT_EQ(task->GetUserState(), 1);
-	task->PopUserState(inner);	// removes 7 and what came after it
+	task->PopUserState(inner); // removes 7 and what came after it
 	EXPECT_EQ(task->GetUserState(), 3);
-	task->PopUserState(inner);	// already gone: nothing changes
+	task->PopUserState(inner); // already gone: nothing changes
 	EXPECT_EQ(task->GetUserState(), 3);
 	task->PopUserState(outer);
 	EXPECT_EQ(task->GetUserState(), 0);
@@ -253,7 +253,7 @@ TEST(VSystem, ClocksNamesAndMachine)
 	uLONG ms2 = VSystem::GetTickCount();
 	uLONG ticks2 = VSystem::GetCurrentTicks();
 	EXPECT_GE(ms2 - ms, 50u);
-	EXPECT_GE(ticks2 - ticks, 2u);	// 50 ms is 3 ticks; one may straddle
+	EXPECT_GE(ticks2 - ticks, 2u); // 50 ms is 3 ticks; one may straddle
 	// Both come from the same clock: ticks are milliseconds * 60 / 1000.
 	EXPECT_NEAR(double(VSystem::GetCurrentTicks()), double(VSystem::GetTickCount()) * 60 / 1000, 2.0);
 

@@ -55,7 +55,7 @@ bool IsWellFormed(const VString& s)
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 TEST(VTextConverters, NamesGiveCodes)
 {
@@ -74,7 +74,7 @@ TEST(VTextConverters, NamesGiveCodes)
 		{ "windows-1252", VTC_Win32Ansi },
 		{ "cp1252", VTC_Win32Ansi },
 		{ "us-ascii", VTC_US_ASCII },
-		{ "ISO-8859-1", VTC_ISO_8859_1_Web },	// the web code, never the alias
+		{ "ISO-8859-1", VTC_ISO_8859_1_Web }, // the web code, never the alias
 		{ "latin1", VTC_ISO_8859_1_Web },
 		{ "ISO_8859-9", VTC_ISO_8859_9 },
 		{ "iso-8859-15", VTC_ISO_8859_15 },
@@ -175,7 +175,7 @@ TEST(VTextConverters, ParseBOM)
 		{ Bytes({ 0xFF, 0xFE, 0, 0 }), VTC_UTF_32_SMALLENDIAN, 4 },
 		{ Bytes({ 0, 0, 0xFE, 0xFF }), VTC_UTF_32_BIGENDIAN, 4 },
 		{ Bytes({ 0xFF, 0xFE }), VTC_UTF_16_SMALLENDIAN, 2 },
-		{ Bytes({ 0xEF, 0xBB }), VTC_UNKNOWN, 0 },	// cut short
+		{ Bytes({ 0xEF, 0xBB }), VTC_UNKNOWN, 0 }, // cut short
 		{ Bytes({ 0xFE }), VTC_UNKNOWN, 0 },
 		{ "plain", VTC_UNKNOWN, 0 },
 		{ "", VTC_UNKNOWN, 0 },
@@ -205,13 +205,13 @@ TEST(VTextConverters, MacRomanRoundTripsEveryByte)
 		VString text = Decode(all, cs);
 		ASSERT_EQ(text.GetLength(), 256);
 		EXPECT_EQ(text.GetUniChar(0x41 + 1), u'A');
-		EXPECT_EQ(text.GetUniChar(0x80 + 1), u'\u00C4');	// Ä
-		EXPECT_EQ(text.GetUniChar(0x8E + 1), u'\u00E9');	// é
-		EXPECT_EQ(text.GetUniChar(0xA5 + 1), u'\u2022');	// bullet
-		EXPECT_EQ(text.GetUniChar(0xCA + 1), u'\u00A0');	// no-break space
-		EXPECT_EQ(text.GetUniChar(0xD0 + 1), u'\u2013');	// en dash
-		EXPECT_EQ(text.GetUniChar(0xD7 + 1), u'\u25CA');	// lozenge
-		EXPECT_EQ(text.GetUniChar(0xC6 + 1), u'\u2206');	// increment, in Apple's current table
+		EXPECT_EQ(text.GetUniChar(0x80 + 1), u'\u00C4'); // Ä
+		EXPECT_EQ(text.GetUniChar(0x8E + 1), u'\u00E9'); // é
+		EXPECT_EQ(text.GetUniChar(0xA5 + 1), u'\u2022'); // bullet
+		EXPECT_EQ(text.GetUniChar(0xCA + 1), u'\u00A0'); // no-break space
+		EXPECT_EQ(text.GetUniChar(0xD0 + 1), u'\u2013'); // en dash
+		EXPECT_EQ(text.GetUniChar(0xD7 + 1), u'\u25CA'); // lozenge
+		EXPECT_EQ(text.GetUniChar(0xC6 + 1), u'\u2206'); // increment, in Apple's current table
 		EXPECT_EQ(Encode(text, cs), all);
 	}
 	// Characters outside the set become '?'.
@@ -256,7 +256,7 @@ TEST(VTextConverters, UnicodeFormsInBothByteOrders)
 		{ VTC_UTF_16_SMALLENDIAN, Bytes({ 'A', 0, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE }) },
 		{ VTC_UTF_32_BIGENDIAN, Bytes({ 0, 0, 0, 'A', 0, 0, 0x20, 0xAC, 0, 0x01, 0xF6, 0x00 }) },
 		{ VTC_UTF_32_SMALLENDIAN, Bytes({ 'A', 0, 0, 0, 0xAC, 0x20, 0, 0, 0x00, 0xF6, 0x01, 0 }) },
-		{ VTC_UTF_16, Bytes({ 'A', 0, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE }) },	// native: little endian here
+		{ VTC_UTF_16, Bytes({ 'A', 0, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE }) }, // native: little endian here
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(Encode(text, c.charSet), c.bytes) << c.charSet;
@@ -276,19 +276,19 @@ TEST(VTextConverters, MalformedInputGivesReplacementCharacters)
 		std::string bytes;
 		std::u16string text;
 	} cases[] = {
-		{ VTC_UTF_8, Bytes({ 0xC3 }), u"\uFFFD" },	// truncated two-byte sequence
-		{ VTC_UTF_8, Bytes({ 'a', 0xE2, 0x82 }), u"a\uFFFD" },	// truncated three-byte sequence
+		{ VTC_UTF_8, Bytes({ 0xC3 }), u"\uFFFD" }, // truncated two-byte sequence
+		{ VTC_UTF_8, Bytes({ 'a', 0xE2, 0x82 }), u"a\uFFFD" }, // truncated three-byte sequence
 		{ VTC_UTF_8, Bytes({ 0xFF, 'b' }), u"\uFFFDb" },
-		{ VTC_UTF_8, Bytes({ 0x80, 0x80 }), u"\uFFFD\uFFFD" },	// lone continuation bytes
-		{ VTC_UTF_8, Bytes({ 0xC0, 0xAF }), u"\uFFFD\uFFFD" },	// overlong '/'
-		{ VTC_UTF_8, Bytes({ 0xED, 0xA0, 0x80 }), u"\uFFFD\uFFFD\uFFFD" },	// encoded surrogate
-		{ VTC_UTF_16_BIGENDIAN, Bytes({ 0, 'a', 0 }), u"a\uFFFD" },	// odd byte count
-		{ VTC_UTF_16_BIGENDIAN, Bytes({ 0xD8, 0x3D, 0, 'a' }), u"\uFFFDa" },	// lone high surrogate
-		{ VTC_UTF_16_SMALLENDIAN, Bytes({ 0x00, 0xDE }), u"\uFFFD" },	// lone low surrogate
-		{ VTC_UTF_32_BIGENDIAN, Bytes({ 0, 0x11, 0, 0 }), u"\uFFFD" },	// beyond U+10FFFF
-		{ VTC_UTF_32_BIGENDIAN, Bytes({ 0, 0, 0xD8, 0 }), u"\uFFFD" },	// surrogate code point
-		{ VTC_UTF_32_SMALLENDIAN, Bytes({ 'a', 0, 0, 0, 'b' }), u"a\uFFFD" },	// cut short
-		{ VTC_ShiftJIS, Bytes({ 0x93 }), u"\uFFFD" },	// lead byte alone
+		{ VTC_UTF_8, Bytes({ 0x80, 0x80 }), u"\uFFFD\uFFFD" }, // lone continuation bytes
+		{ VTC_UTF_8, Bytes({ 0xC0, 0xAF }), u"\uFFFD\uFFFD" }, // overlong '/'
+		{ VTC_UTF_8, Bytes({ 0xED, 0xA0, 0x80 }), u"\uFFFD\uFFFD\uFFFD" }, // encoded surrogate
+		{ VTC_UTF_16_BIGENDIAN, Bytes({ 0, 'a', 0 }), u"a\uFFFD" }, // odd byte count
+		{ VTC_UTF_16_BIGENDIAN, Bytes({ 0xD8, 0x3D, 0, 'a' }), u"\uFFFDa" }, // lone high surrogate
+		{ VTC_UTF_16_SMALLENDIAN, Bytes({ 0x00, 0xDE }), u"\uFFFD" }, // lone low surrogate
+		{ VTC_UTF_32_BIGENDIAN, Bytes({ 0, 0x11, 0, 0 }), u"\uFFFD" }, // beyond U+10FFFF
+		{ VTC_UTF_32_BIGENDIAN, Bytes({ 0, 0, 0xD8, 0 }), u"\uFFFD" }, // surrogate code point
+		{ VTC_UTF_32_SMALLENDIAN, Bytes({ 'a', 0, 0, 0, 'b' }), u"a\uFFFD" }, // cut short
+		{ VTC_ShiftJIS, Bytes({ 0x93 }), u"\uFFFD" }, // lead byte alone
 	};
 	for (const Case& c : cases) {
 		VString s = Decode(c.bytes, c.charSet);
@@ -322,7 +322,7 @@ TEST(VTextConverters, ToBlockFitsWholeCharacters)
 	std::memset(buffer, 'x', sizeof(buffer));
 	EXPECT_EQ(text.ToBlock(buffer, 4, VTC_UTF_8), 3u);
 	EXPECT_EQ(std::string(buffer, 3), "a\xC3\xA9");
-	EXPECT_EQ(buffer[3], 'x');	// nothing written past the cut
+	EXPECT_EQ(buffer[3], 'x'); // nothing written past the cut
 	// With terminator, a byte is kept for it.
 	EXPECT_EQ(text.ToBlock(buffer, 3, VTC_UTF_8, true), 2u);
 	EXPECT_EQ(std::string(buffer, 2), std::string("a\0", 2));
@@ -428,7 +428,7 @@ TEST(VTextConverters, SingleByteSetsAgreeWithTheSystemConverters)
 			size_t inLeft = 1, outLeft = sizeof(out);
 			iconv(cd, nullptr, nullptr, nullptr, nullptr);
 			if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || outLeft != sizeof(out) - 2)
-				continue;	// a byte the system's table leaves undefined
+				continue; // a byte the system's table leaves undefined
 			char16_t expected = char16_t(uBYTE(out[0]) | (uBYTE(out[1]) << 8));
 			// Where the Mac tables differ: the Apple logo is a private-use character, a different
 			// one in each; 0xC6 is INCREMENT in Apple's current table, DELTA in the older one.

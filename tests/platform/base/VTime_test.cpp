@@ -30,7 +30,7 @@ VTime UTC(sLONG y, sLONG mo, sLONG d, sLONG h = 0, sLONG mi = 0, sLONG s = 0, sL
 	return t;
 }
 
-}	// namespace
+} // namespace
 
 TEST(VTime, CalendarFieldsAreChecked)
 {
@@ -39,10 +39,10 @@ TEST(VTime, CalendarFieldsAreChecked)
 		bool ok;
 	};
 	const Case cases[] = {
-		{ 2024, 2, 29, 0, 0, 0, 0, true },	// leap year
+		{ 2024, 2, 29, 0, 0, 0, 0, true }, // leap year
 		{ 2023, 2, 29, 0, 0, 0, 0, false },
-		{ 1900, 2, 29, 0, 0, 0, 0, false },	// century, not leap
-		{ 2000, 2, 29, 0, 0, 0, 0, true },	// 400th year, leap
+		{ 1900, 2, 29, 0, 0, 0, 0, false }, // century, not leap
+		{ 2000, 2, 29, 0, 0, 0, 0, true }, // 400th year, leap
 		{ 2024, 4, 31, 0, 0, 0, 0, false },
 		{ 2024, 12, 31, 23, 59, 59, 999, true },
 		{ 2024, 13, 1, 0, 0, 0, 0, false },
@@ -58,7 +58,7 @@ TEST(VTime, CalendarFieldsAreChecked)
 		VTime t = UTC(1999, 9, 9);
 		EXPECT_EQ(t.FromUTCTime(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms), c.ok) << c.y << "-" << c.mo << "-" << c.d;
 		if (!c.ok) {
-			EXPECT_EQ(XML(t), "1999-09-09T00:00:00.000Z");	// unchanged
+			EXPECT_EQ(XML(t), "1999-09-09T00:00:00.000Z"); // unchanged
 			continue;
 		}
 		sWORD y, mo, d, h, mi, s, ms;
@@ -85,7 +85,7 @@ TEST(VTime, NullDate)
 	EXPECT_TRUE(fromZeros.FromUTCTime(0, 0, 0));
 	EXPECT_TRUE(fromZeros.IsNull());
 	VTime dayZero = UTC(2020, 1, 1);
-	dayZero.FromUTCTime(2020, 5, 0);	// a day 0 is the empty date too
+	dayZero.FromUTCTime(2020, 5, 0); // a day 0 is the empty date too
 	EXPECT_TRUE(dayZero.IsNull());
 
 	VTime parsed = UTC(2020, 1, 1);
@@ -112,7 +112,7 @@ TEST(VTime, KnownDays)
 		{ 2000, 1, 1, 6, 2451545 },
 		{ 2000, 2, 29, 2, 2451604 },
 		{ 2024, 1, 1, 1, 2460311 },
-		{ 1582, 10, 15, 5, 2299161 },	// first day of the Gregorian calendar
+		{ 1582, 10, 15, 5, 2299161 }, // first day of the Gregorian calendar
 	};
 	for (const Case& c : cases) {
 		VTime t = UTC(c.y, c.mo, c.d, 23, 59);
@@ -129,7 +129,7 @@ TEST(VTime, ParsesISOText)
 {
 	struct Case {
 		const char* in;
-		const char* xml;	// null: refused
+		const char* xml; // null: refused
 	};
 	const Case cases[] = {
 		{ "2024-02-29", "2024-02-29T00:00:00.000Z" },
@@ -154,7 +154,9 @@ TEST(VTime, ParsesISOText)
 		{ "2024-02-29+01:00", nullptr },
 		{ "2024-02-29T12:00:00Zjunk", nullptr },
 		{ "abcd-ef-gh", nullptr },
-		{ "\xEF\xBC\x92" "024-01-01", nullptr },	// a full-width digit is no digit
+		{ "\xEF\xBC\x92"
+		  "024-01-01",
+			nullptr }, // a full-width digit is no digit
 	};
 	for (const Case& c : cases) {
 		VTime t = UTC(1999, 9, 9);
@@ -211,14 +213,14 @@ TEST(VTime, ArithmeticCrossesMonthsAndYears)
 	VDuration parts;
 	parts.SetDuration(1, 2, 3, 4, 5);
 	EXPECT_EQ(parts.ConvertToMilliseconds(), 86400000 + 2 * 3600000 + 3 * 60000 + 4000 + 5);
-	parts.SetDuration(std::numeric_limits<sLONG8>::max(), 1, 0, 0, 0);	// saturates
+	parts.SetDuration(std::numeric_limits<sLONG8>::max(), 1, 0, 0, 0); // saturates
 	EXPECT_EQ(parts.ConvertToMilliseconds(), std::numeric_limits<sLONG8>::max());
 }
 
 TEST(VTime, SettingFieldsKeepsTheOthers)
 {
 	VTime t = UTC(2024, 1, 31, 10, 20, 30, 40);
-	EXPECT_TRUE(t.SetMonth(2));	// 31 becomes the last day of February
+	EXPECT_TRUE(t.SetMonth(2)); // 31 becomes the last day of February
 	EXPECT_EQ(XML(t), "2024-02-29T10:20:30.040Z");
 	EXPECT_TRUE(t.SetYear(2023));
 	EXPECT_EQ(XML(t), "2023-02-28T10:20:30.040Z");
@@ -248,10 +250,10 @@ TEST(VTime, LocalTimeFollowsTheZone)
 		const char* utc;
 	};
 	const Case cases[] = {
-		{ 1, 15, 12, "2024-01-15T11:00:00.000Z" },	// winter, +1
-		{ 7, 1, 12, "2024-07-01T10:00:00.000Z" },	// summer, +2
-		{ 3, 31, 1, "2024-03-31T00:00:00.000Z" },	// the night summer time begins, still +1
-		{ 10, 27, 4, "2024-10-27T03:00:00.000Z" },	// after it ends, +1 again
+		{ 1, 15, 12, "2024-01-15T11:00:00.000Z" }, // winter, +1
+		{ 7, 1, 12, "2024-07-01T10:00:00.000Z" }, // summer, +2
+		{ 3, 31, 1, "2024-03-31T00:00:00.000Z" }, // the night summer time begins, still +1
+		{ 10, 27, 4, "2024-10-27T03:00:00.000Z" }, // after it ends, +1 again
 	};
 	for (const Case& c : cases) {
 		VTime t;
@@ -289,7 +291,7 @@ TEST(VTime, NowIsTheSystemClock)
 	EXPECT_EQ(now.GetMillisecondsSince1970(), sinceEpoch.ConvertToMilliseconds());
 
 	VTime fromUnix;
-	fromUnix.FromMillisecondsSince1970(-1);	// before 1970 too
+	fromUnix.FromMillisecondsSince1970(-1); // before 1970 too
 	EXPECT_EQ(XML(fromUnix), "1969-12-31T23:59:59.999Z");
 	fromUnix.FromMillisecondsSince1970(0);
 	EXPECT_FALSE(fromUnix.IsNull());
@@ -310,7 +312,7 @@ TEST(VTime, ExtremeStampsReadAsFields)
 		EXPECT_LE(t.GetMillisecond(), 999) << stamp;
 	}
 	VTime lastMoment;
-	lastMoment.FromStamp(-1);	// the last millisecond before year 0
+	lastMoment.FromStamp(-1); // the last millisecond before year 0
 	EXPECT_EQ(lastMoment.GetHour(), 23);
 	EXPECT_EQ(lastMoment.GetMillisecond(), 999);
 }

@@ -61,10 +61,10 @@ TEST(VUUID, ReadsTheAcceptedForms)
 		{ "{01234567-89ab-cdef-0123-456789abcdef}", true },
 		{ " 0123456789abcdef0123456789abcdef ", true },
 		{ "", false },
-		{ "0123456789abcdef0123456789abcde", false },	// 31 digits
+		{ "0123456789abcdef0123456789abcde", false }, // 31 digits
 		{ "0123456789abcdef0123456789abcdef0", false },
 		{ "0123456789abcdef0123456789abcdeg", false },
-		{ "0123456789-abcdef-0123-456789abcd", false },	// hyphens in the wrong places
+		{ "0123456789-abcdef-0123-456789abcd", false }, // hyphens in the wrong places
 		{ "01234567-89ab-cdef-0123-456789abcdefab", false },
 	};
 	for (const Case& c : cases) {

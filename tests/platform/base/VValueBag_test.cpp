@@ -86,7 +86,7 @@ VRefPtr<VValueBag> SampleBag()
 	return bag;
 }
 
-}	// namespace
+} // namespace
 
 // --- Paths
 
@@ -148,7 +148,7 @@ TEST(VValueBag, TypedReadersConvertAndKeepDefaults)
 
 	sWORD w = 0;
 	EXPECT_TRUE(bag->GetWord("big", w));
-	EXPECT_EQ(w, 4464);	// the low 16 bits
+	EXPECT_EQ(w, 4464); // the low 16 bits
 	sLONG l = -1;
 	EXPECT_TRUE(bag->GetLong("number", l));
 	EXPECT_EQ(l, 12);
@@ -192,10 +192,10 @@ TEST(VValueBag, SetReplaceRemoveKeepOrder)
 	bag->SetLong("c", 3);
 	VLong source(5);
 	bag->SetAttribute("s", source);
-	source.Set(6);	// the bag keeps its own copy
+	source.Set(6); // the bag keeps its own copy
 	EXPECT_EQ(bag->GetLongOrDefault("s", 0), 5);
 	bag->RemoveAttribute("s");
-	bag->SetString("b", VString("two"));	// replaced in place, whatever the kind
+	bag->SetString("b", VString("two")); // replaced in place, whatever the kind
 	EXPECT_EQ(bag->GetAttributesCount(), 3);
 	VString name;
 	EXPECT_EQ(bag->GetNthAttribute(2, &name)->GetValueKind(), VK_STRING);
@@ -259,7 +259,9 @@ TEST(VValueBag, ManyElementNamesStayFindableBehindTheIndex)
 	EXPECT_EQ(first, "40");
 	for (int i = 1; i <= 41; ++i) {
 		std::string name = std::to_string(i);
-		VIndex expected = (i == 3 || i == 20) ? 0 : i == 7 ? 2 : 1;
+		VIndex expected = (i == 3 || i == 20) ? 0
+			: i == 7                          ? 2
+											  : 1;
 		EXPECT_EQ(bag->GetElementsCount(name), expected) << name;
 		if (expected && i != 9) {
 			EXPECT_EQ(bag->GetNthElement(name, 1)->GetLongOrDefault("n", 0), i) << name;
@@ -294,7 +296,7 @@ TEST(VValueBag, DeepBagsBuiltByCodeAreCopiedDumpedAndFreed)
 	VValueBag assigned;
 	assigned = *copy;
 	EXPECT_EQ(depthBelow(&assigned), kDepth);
-	assigned = *assigned.GetUniqueElement("e");	// from a bag inside itself
+	assigned = *assigned.GetUniqueElement("e"); // from a bag inside itself
 	EXPECT_EQ(depthBelow(&assigned), kDepth - 1);
 
 	VString xml;
@@ -365,14 +367,14 @@ TEST(VValueBag, UniqueElementsAndReplacement)
 	VValueBag* w2 = bag->AddNewElement("window");
 	w2->SetString("name", VString("Tools"));
 	bag->AddNewElement("other");
-	EXPECT_EQ(bag->GetUniqueElement("window"), nullptr);	// two of them
+	EXPECT_EQ(bag->GetUniqueElement("window"), nullptr); // two of them
 	EXPECT_NE(bag->GetUniqueElement("other"), nullptr);
 	EXPECT_EQ(bag->GetUniqueElement("none"), nullptr);
 
 	VRefPtr<VValueBag> found(bag->RetainUniqueElementWithAttribute("window", "name", VString("Tools")), false);
 	EXPECT_EQ(found.Get(), w2);
 	VRefPtr<VValueBag> byCase(bag->RetainUniqueElementWithAttribute("window", "name", VString("tools")), false);
-	EXPECT_EQ(byCase.Get(), nullptr);	// exact comparison
+	EXPECT_EQ(byCase.Get(), nullptr); // exact comparison
 	w1->SetString("name", VString("Tools"));
 	VRefPtr<VValueBag> twice(bag->RetainUniqueElementWithAttribute("window", "name", VString("Tools")), false);
 	EXPECT_EQ(twice.Get(), nullptr);
@@ -428,8 +430,8 @@ TEST(VValueBag, SortElementsFollowsTheTable)
 	};
 	EXPECT_EQ(names(base.Get()), "table relation index base_extra ");
 	EXPECT_EQ(base->GetElementsCount("table"), 2);
-	EXPECT_EQ(base->GetNthElement("table", 1), table);	// bags of one name keep their order
-	EXPECT_EQ(names(table), "field table_extra unknown ");	// unlisted names go last
+	EXPECT_EQ(base->GetNthElement("table", 1), table); // bags of one name keep their order
+	EXPECT_EQ(names(table), "field table_extra unknown "); // unlisted names go last
 	EXPECT_EQ(names(table->GetNthElement("field", 1)), "index_ref field_extra ");
 }
 
@@ -450,7 +452,7 @@ TEST(VValueBag, UnionCloneAddsCopies)
 	ASSERT_EQ(errorBag->GetElementsCount("detail"), 1);
 	EXPECT_NE(errorBag->GetNthElement("detail", 1), params->GetNthElement("detail", 1));
 
-	errorBag->UnionClone(errorBag.Get());	// with itself: elements doubled, nothing lost
+	errorBag->UnionClone(errorBag.Get()); // with itself: elements doubled, nothing lost
 	EXPECT_EQ(errorBag->GetElementsCount("detail"), 2);
 	errorBag->UnionClone(nullptr);
 }
@@ -477,7 +479,7 @@ TEST(VValueBag, StreamRoundTripInEitherByteOrder)
 			VValueBag back;
 			ASSERT_EQ(back.ReadFromStream(&in), VE_OK);
 			EXPECT_TRUE(SameBag(*bag, back, true));
-			EXPECT_EQ(in.NeedSwap(), readSwapped);	// the caller's flag is given back
+			EXPECT_EQ(in.NeedSwap(), readSwapped); // the caller's flag is given back
 			EXPECT_EQ(in.GetAvailableBytes(), 0);
 		}
 	}
@@ -524,14 +526,14 @@ TEST(VValueBag, CorruptStreamsFailCleanly)
 		{ "huge element count", [&](VectorStream& s) { put(s, { sig, 0, 1, 1 }); s.PutByte('e'); put(s, { 0x7FFFFFFF, 0, 0 }); } },
 		{ "string longer than the stream", [&](VectorStream& s) { put(s, { sig, 1, 1 }); s.PutByte('a'); s.PutWord(VK_STRING); put(s, { 1000, 0, 0 }); } },
 		{ "nested too deep", [&](VectorStream& s) {
-			s.PutLong(sig);
-			for (int i = 0; i < 300; ++i) {
-				put(s, { 0, 1, 1 });
-				s.PutByte('e');
-				s.PutLong(1);
-			}
-			put(s, { 0, 0 });
-		} },
+			 s.PutLong(sig);
+			 for (int i = 0; i < 300; ++i) {
+				 put(s, { 0, 1, 1 });
+				 s.PutByte('e');
+				 s.PutLong(1);
+			 }
+			 put(s, { 0, 0 });
+		 } },
 	};
 	for (const Case& c : cases) {
 		VectorStream out;

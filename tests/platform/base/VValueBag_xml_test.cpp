@@ -62,7 +62,7 @@ VRefPtr<VValueBag> Sample()
 	return bag;
 }
 
-}	// namespace
+} // namespace
 
 TEST(VValueBagXML, DumpsAttributesElementsAndText)
 {
@@ -109,19 +109,20 @@ TEST(VValueBagXML, WrittenAndReadBackIsEqual)
 		bag->DumpXML(xml, VString("settings-import-export"), indent);
 		VValueBag back;
 		VString message;
-		ASSERT_EQ(back.LoadFromXML(xml, VString("settings-import-export"), &message), VE_OK) << message.ToUTF8() << "\n" << xml.ToUTF8();
+		ASSERT_EQ(back.LoadFromXML(xml, VString("settings-import-export"), &message), VE_OK) << message.ToUTF8() << "\n"
+																							 << xml.ToUTF8();
 		EXPECT_TRUE(SameText(*bag, back)) << xml.ToUTF8();
 		VString cdata;
 		EXPECT_TRUE(back.GetNthElement("note", 1)->GetCData(cdata));
 		EXPECT_EQ(cdata, " spaced <text> & \"more\"\n");
-		EXPECT_EQ(back.GetAttribute("table_no")->GetValueKind(), VK_STRING);	// XML carries text
+		EXPECT_EQ(back.GetAttribute("table_no")->GetValueKind(), VK_STRING); // XML carries text
 	}
 }
 
 TEST(VValueBagXML, ReadsWhatOthersWrite)
 {
 	const char* xml =
-		"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"	// declared encoding is moot: the text is already decoded
+		"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" // declared encoding is moot: the text is already decoded
 		"<!DOCTYPE base SYSTEM \"http://127.0.0.1:9/dtd/2007/base.dtd\">\n"
 		"<!-- a comment -->\n"
 		"<base uuid='0123' name=\"&#233;t&#xE9; &amp; co\">\n"
@@ -137,7 +138,7 @@ TEST(VValueBagXML, ReadsWhatOthersWrite)
 	ASSERT_EQ(bag.LoadFromXML(VString(xml), VString("base"), &message), VE_OK) << message.ToUTF8();
 	EXPECT_EQ(bag.GetStringOrDefault("uuid", VString()), "0123");
 	EXPECT_EQ(bag.GetStringOrDefault("name", VString()), "\xC3\xA9t\xC3\xA9 & co");
-	EXPECT_FALSE(bag.AttributeExists(VValueBag::CDataAttributeName));	// layout white space is not text
+	EXPECT_FALSE(bag.AttributeExists(VValueBag::CDataAttributeName)); // layout white space is not text
 	ASSERT_EQ(bag.GetElementsCount("table"), 2);
 	VValueBag* t1 = bag.GetNthElement("table", 1);
 	EXPECT_FALSE(t1->AttributeExists(VValueBag::CDataAttributeName));
@@ -216,7 +217,7 @@ TEST(VValueBagXML, EntityExpansionIsBoundedInCharacters)
 	struct Case {
 		const char* what;
 		std::string xml;
-		const char* refusal;	// a word of the message, or null when the text is read
+		const char* refusal; // a word of the message, or null when the text is read
 	};
 	const Case cases[] = {
 		{ "one large entity many times in the text", "<!DOCTYPE base [<!ENTITY e \"" + big + "\">]><base>" + repeat("&e;", 2000) + "</base>", "entity" },

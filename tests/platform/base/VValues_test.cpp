@@ -32,7 +32,7 @@ std::string Text(const VValueSingle& inValue)
 	return s.ToUTF8();
 }
 
-}	// namespace
+} // namespace
 
 TEST(VValues, CreateValueOfKindMakesEachKind)
 {
@@ -67,15 +67,15 @@ TEST(VValues, ConversionsFromText)
 	const Case cases[] = {
 		{ VK_LONG, "123", 123, 123, 123.0, "123" },
 		{ VK_LONG, " -2147483648", std::numeric_limits<sLONG>::min(), std::numeric_limits<sLONG>::min(), -2147483648.0, "-2147483648" },
-		{ VK_BYTE, "300", 44, 44, 44.0, "44" },	// cut to the low 8 bits
-		{ VK_WORD, "70000", 4464, 4464, 4464.0, "4464" },	// cut to the low 16 bits
+		{ VK_BYTE, "300", 44, 44, 44.0, "44" }, // cut to the low 8 bits
+		{ VK_WORD, "70000", 4464, 4464, 4464.0, "4464" }, // cut to the low 16 bits
 		{ VK_WORD, "-1", -1, -1, -1.0, "-1" },
 		{ VK_LONG8, "9223372036854775807", kMaxL, kMaxL8, 9223372036854775807.0, "9223372036854775807" },
 		{ VK_REAL, "2.5", 2, 2, 2.5, "2.5" },
 		{ VK_REAL, "-2.5", -2, -2, -2.5, "-2.5" },
-		{ VK_REAL, "1e300", kMaxL, kMaxL8, 1e300, "1e+300" },	// saturates, never undefined
+		{ VK_REAL, "1e300", kMaxL, kMaxL8, 1e300, "1e+300" }, // saturates, never undefined
 		{ VK_FLOAT, "0.1", 0, 0, double(0.1f), "0.1" },
-		{ VK_FLOAT, "-1e300", kMinL, kMinL8, -HUGE_VAL, "-INF" },	// beyond the float range
+		{ VK_FLOAT, "-1e300", kMinL, kMinL8, -HUGE_VAL, "-INF" }, // beyond the float range
 		{ VK_BOOLEAN, "true", 1, 1, 1.0, "true" },
 		{ VK_BOOLEAN, "TRUE", 1, 1, 1.0, "true" },
 		{ VK_BOOLEAN, "0", 0, 0, 0.0, "false" },
@@ -150,7 +150,7 @@ TEST(VValues, FromValueConvertsAndCarriesNull)
 	EXPECT_EQ(s, "0:01:01");
 
 	VBlobWithPtr blob;
-	blob.FromValue(VString("AAEC"));	// base64 of 00 01 02
+	blob.FromValue(VString("AAEC")); // base64 of 00 01 02
 	ASSERT_EQ(blob.GetSize(), 3u);
 	EXPECT_EQ(blob.GetDataPtr()[2], 2);
 }
@@ -226,9 +226,20 @@ TEST(VValues, RealXMLText)
 		Real value;
 	};
 	const In in[] = {
-		{ " 12.5 ", true, 12.5 }, { "+3", true, 3.0 }, { ".5", true, 0.5 }, { "5.", true, 5.0 }, { "1E3", true, 1000.0 },
-		{ "1e999", true, HUGE_VAL }, { "1e-999", true, 0.0 },
-		{ "", false, 0 }, { "abc", false, 0 }, { "1,5", false, 0 }, { "1e", false, 0 }, { "--1", false, 0 }, { "0x10", false, 0 }, { "inf", false, 0 },
+		{ " 12.5 ", true, 12.5 },
+		{ "+3", true, 3.0 },
+		{ ".5", true, 0.5 },
+		{ "5.", true, 5.0 },
+		{ "1E3", true, 1000.0 },
+		{ "1e999", true, HUGE_VAL },
+		{ "1e-999", true, 0.0 },
+		{ "", false, 0 },
+		{ "abc", false, 0 },
+		{ "1,5", false, 0 },
+		{ "1e", false, 0 },
+		{ "--1", false, 0 },
+		{ "0x10", false, 0 },
+		{ "inf", false, 0 },
 	};
 	for (const In& c : in) {
 		VReal r(-7.0);
@@ -244,7 +255,7 @@ namespace {
 struct StreamCase {
 	const char* name;
 	std::function<VValueSingle*()> make;
-	bool swapChangesIt;	// multi-byte numbers read back differently with the wrong swap flag
+	bool swapChangesIt; // multi-byte numbers read back differently with the wrong swap flag
 };
 
 std::vector<StreamCase> StreamCases()
@@ -266,7 +277,7 @@ std::vector<StreamCase> StreamCases()
 	};
 }
 
-}	// namespace
+} // namespace
 
 TEST(VValues, StreamRoundTripWithEachSwapFlag)
 {
@@ -305,7 +316,7 @@ TEST(VValues, TruncatedStreamsGiveErrors)
 		std::unique_ptr<VValueSingle> original(c.make());
 		VectorStream out;
 		EXPECT_EQ(out.OpenWriting(), VE_OK);
-		(void)original->WriteToStream(&out);	// kinds without a stream form write nothing
+		(void)original->WriteToStream(&out); // kinds without a stream form write nothing
 		if (out.Bytes().empty())
 			continue;
 		for (bool sized : { true, false }) {
@@ -373,7 +384,10 @@ namespace {
 // when fReadError is set.
 class FailingBlob : public VBlobWithPtr {
 public:
-	FailingBlob(VSize inCapacity, VError inReadError) : fCapacity(inCapacity), fReadError(inReadError) {}
+	FailingBlob(VSize inCapacity, VError inReadError)
+		: fCapacity(inCapacity)
+		, fReadError(inReadError)
+	{}
 	VError SetSize(VSize inNewSize) override { return inNewSize > fCapacity ? VE_MEMORY_FULL : VBlobWithPtr::SetSize(inNewSize); }
 	VError GetData(void* outBuffer, VSize inCount, VSize inOffset = 0, VSize* outRead = nullptr) const override
 	{
@@ -384,7 +398,7 @@ public:
 	VError fReadError;
 };
 
-}	// namespace
+} // namespace
 
 TEST(VValues, BlobConversionsThrowTheErrorsOfTheirCopies)
 {
@@ -426,7 +440,7 @@ TEST(VValues, NarrowReadsKeepTheLowBits)
 	};
 	const Case cases[] = {
 		{ 70000, 4464, 112 },
-		{ 0x100000001LL, 1, 1 },	// past 32 bits: cut, not saturated first
+		{ 0x100000001LL, 1, 1 }, // past 32 bits: cut, not saturated first
 		{ -1, -1, -1 },
 		{ 0x12345678ABCDLL, sWORD(0xABCD), sBYTE(0xCD) },
 	};

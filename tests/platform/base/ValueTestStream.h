@@ -13,7 +13,9 @@ namespace ulmo::testing {
 class VectorStream : public VStream {
 public:
 	VectorStream() = default;
-	explicit VectorStream(std::vector<uBYTE> inBytes) : fBytes(std::move(inBytes)) {}
+	explicit VectorStream(std::vector<uBYTE> inBytes)
+		: fBytes(std::move(inBytes))
+	{}
 
 	std::vector<uBYTE>& Bytes() { return fBytes; }
 
@@ -56,4 +58,4 @@ protected:
 	sLONG8 DoGetSize() override { return -1; }
 };
 
-}	// namespace ulmo::testing
+} // namespace ulmo::testing

@@ -149,7 +149,7 @@ TEST(MacResourceFork, DamagedAndHostileFilesAreRefused)
 	std::vector<uint8_t> good;
 	ASSERT_EQ(WriteMacResourceFork(one, good), noErr);
 	const size_t map = Get32(good, 4);
-	const size_t typeList = map + 28 + 5;	// after the map header and the one name
+	const size_t typeList = map + 28 + 5; // after the map header and the one name
 	const size_t reference = typeList + 2 + 8;
 	const size_t data = Get32(good, 0);
 
@@ -200,7 +200,7 @@ TEST(MacResourceFork, ReferencesSharingOneRangeDoNotMultiplyIt)
 	const size_t typeList = Get32(bytes, 4) + 28;
 	for (size_t r = 1; r < 1000; ++r) {
 		size_t at = typeList + 2 + 8 + r * 12 + 5;
-		bytes[at] = bytes[at + 1] = bytes[at + 2] = 0;	// every reference at the first range
+		bytes[at] = bytes[at + 1] = bytes[at + 2] = 0; // every reference at the first range
 	}
 	MacResourceFork read;
 	ASSERT_EQ(ReadMacResourceFork(bytes.data(), bytes.size(), read), noErr);
@@ -273,4 +273,4 @@ TEST(MacResourceFork, FilesAreReplacedWholeAndMissingOnesReported)
 	EXPECT_EQ(DataOf(read, read.fResources[0]), Bytes("one"));
 }
 
-}	// namespace
+} // namespace

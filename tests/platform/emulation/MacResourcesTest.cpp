@@ -290,4 +290,4 @@ TEST_F(MacResources, OptionsAnswerTheirPreviousValue)
 	EXPECT_EQ(EmuSetOption(kEmuOptionOpeningResources, 0), 1);
 }
 
-}	// namespace
+} // namespace

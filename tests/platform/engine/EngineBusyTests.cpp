@@ -80,7 +80,8 @@ TEST_F(EngineBusy, FibersRunWhileTheMainTaskWaits)
 		ran = true;
 		blocker.Release();
 		return 0;
-	}), false);
+	}),
+		false);
 	ASSERT_TRUE(fiber->Run());
 	VError err = VE_OK;
 	VRefPtr<CDBQzTable> table(fDB->CreateTable(nullptr, VString("T"), 0, &err), false);
@@ -101,11 +102,13 @@ TEST_F(EngineBusy, FibersWaitForTheCatalogWhileAnEditWaits)
 		VRefPtr<CDBQzTable> table(fDB->CreateTable(nullptr, VString("F"), 0, &fiberError), false);
 		fiberNumber = table ? table->GetNumber() : 0;
 		return 0;
-	}), false);
+	}),
+		false);
 	VRefPtr<VTask> releaser(new VTask(0, eTaskStyleFiber, [&](VTask*) {
 		blocker.Release();
 		return 0;
-	}), false);
+	}),
+		false);
 	ASSERT_TRUE(editor->Run());
 	ASSERT_TRUE(releaser->Run());
 	VError err = VE_UNKNOWN_ERROR;
@@ -152,4 +155,4 @@ TEST_F(EngineBusy, YieldingGivesUpAfterTheTimeOut)
 	EXPECT_GT(yields, 0);
 }
 
-}	// namespace
+} // namespace

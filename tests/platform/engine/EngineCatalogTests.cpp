@@ -276,7 +276,7 @@ TEST_F(EngineCatalog, DataFileOfAnotherStructureIsRefused)
 struct DamageCase {
 	const char* name;
 	void (*damage)(const std::string& path);
-	VError expected;	// VE_OK: any error will do
+	VError expected; // VE_OK: any error will do
 };
 
 void WriteText(const std::string& p, const std::string& text)
@@ -339,8 +339,8 @@ TEST_F(EngineCatalog, NameChecks)
 	VRefPtr<CDBQzField> name(t->RetainField(1), false);
 	struct Case {
 		const char* name;
-		VError table;	// as a new table's name
-		VError field;	// as a new field's name in Customers
+		VError table; // as a new table's name
+		VError field; // as a new field's name in Customers
 	};
 	const Case cases[] = {
 		{ "Orders", VE_OK, VE_OK },
@@ -459,4 +459,4 @@ TEST_F(EngineCatalog, EditLocks)
 	EXPECT_EQ(alice->LockFieldForEdit(gone.Get(), false, 0, nullptr), 0);
 }
 
-}	// namespace
+} // namespace

@@ -20,7 +20,7 @@ using namespace ulmo;
 namespace {
 
 constexpr sLONG kInvoiceTable = 2;
-constexpr sLONG kBlobField = 14;	// a BLOB field of the fixture's Invoices, read when first asked for
+constexpr sLONG kBlobField = 14; // a BLOB field of the fixture's Invoices, read when first asked for
 
 // Descriptors of this process open on the file.
 int CountDescriptorsOf(const std::string& inPath)
@@ -51,7 +51,7 @@ protected:
 	}
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(EngineClose, ContextsLoseTheirConnectionsWithTheDatabase)
 {
@@ -73,7 +73,7 @@ TEST_F(EngineClose, ContextsLoseTheirConnectionsWithTheDatabase)
 	ASSERT_EQ(connection->BeginWrite(), VE_OK);
 	locked->GetFieldValue(4)->FromLong(77);
 	locked->TouchField(4);
-	ASSERT_EQ(locked->Save(), VE_OK);	// inside the writer's open transaction
+	ASSERT_EQ(locked->Save(), VE_OK); // inside the writer's open transaction
 	ASSERT_GT(CountDescriptorsOf(fFolder.Path("d")), 2);
 
 	fDB->Close();

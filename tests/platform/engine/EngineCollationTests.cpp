@@ -79,7 +79,7 @@ protected:
 struct TwinCase {
 	const char* first;
 	const char* second;
-	bool equal;	// the language calls them equal: the unique index refuses the second
+	bool equal; // the language calls them equal: the unique index refuses the second
 };
 
 const TwinCase kTwinCases[] = {
@@ -93,7 +93,7 @@ const TwinCase kTwinCases[] = {
 	{ "", "a", false },
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(EngineCollation, UniqueTextIndexesRefuseWhatTheLanguageCallsEqual)
 {
@@ -132,7 +132,7 @@ TEST_F(EngineCollation, TheSqliteToolNeedsTheExtensionToCheckTheFiles)
 TEST_F(EngineCollation, IndexesOfAnotherCollationAreRebuiltAtOpen)
 {
 	struct Case {
-		const char* stored;	// a second name written beside "abc" while the index was binary
+		const char* stored; // a second name written beside "abc" while the index was binary
 		bool rebuilt;
 	};
 	const Case cases[] = {
@@ -146,7 +146,9 @@ TEST_F(EngineCollation, IndexesOfAnotherCollationAreRebuiltAtOpen)
 	for (auto& c : cases) {
 		SCOPED_TRACE(c.stored);
 		ASSERT_EQ(SQL("DELETE FROM t1 WHERE f1 <> 'abc'; DROP INDEX i1; CREATE UNIQUE INDEX i1 ON t1(f1); DROP INDEX i2; CREATE UNIQUE INDEX i2 ON t1(f2);"
-			" INSERT INTO t1(f1) VALUES('" + std::string(c.stored) + "')"), "");
+					  " INSERT INTO t1(f1) VALUES('"
+					  + std::string(c.stored) + "')"),
+			"");
 		ASSERT_EQ(Collation("i1"), "BINARY\n");
 
 		// A read-only open reads the file as it is and writes nothing.
@@ -197,8 +199,14 @@ TEST(EngineCollationNames, OnlyTheEnginesOwnSpellingIsOne)
 	const Case cases[] = {
 		{ "qz_0409_01", true, 0x0409, 0x01 },
 		{ "qz_1040c_5c", true, 0x1040C, 0x5C },
-		{ "qz_409_01", false }, { "qz_0409_1", false }, { "QZ_0409_01", false }, { "qz_0409_01x", false },
-		{ "qz_0409_01 ", false }, { "qz__01", false }, { "nocase", false }, { "", false },
+		{ "qz_409_01", false },
+		{ "qz_0409_1", false },
+		{ "QZ_0409_01", false },
+		{ "qz_0409_01x", false },
+		{ "qz_0409_01 ", false },
+		{ "qz__01", false },
+		{ "nocase", false },
+		{ "", false },
 	};
 	for (auto& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 using namespace ulmo;
-using enginetest::DumpCatalog;
 using enginetest::Def;
+using enginetest::DumpCatalog;
 using enginetest::Hex;
 using enginetest::RunSQLite3;
 using enginetest::TempFolder;
@@ -327,4 +327,4 @@ TEST_F(EngineDefinition, ARefusedTableLeavesEveryTableOfTheDefinitionUnmade)
 	}
 }
 
-}	// namespace
+} // namespace

@@ -21,7 +21,7 @@ using enginetest::DumpCatalog;
 
 namespace {
 
-constexpr sLONG8 kMaxRuns = 3000;	// far above the calls of any operation here
+constexpr sLONG8 kMaxRuns = 3000; // far above the calls of any operation here
 
 // Files on a memory file system where there is one: each run syncs its commits.
 std::filesystem::path FastFolder()
@@ -32,7 +32,10 @@ std::filesystem::path FastFolder()
 
 class EngineFaults : public ::testing::Test {
 protected:
-	EngineFaults() : fBase("qz-faults", FastFolder()), fRun("qz-faults", FastFolder()) {}
+	EngineFaults()
+		: fBase("qz-faults", FastFolder())
+		, fRun("qz-faults", FastFolder())
+	{}
 
 	void SetUp() override
 	{
@@ -285,4 +288,4 @@ TEST_F(EngineFaults, Creation)
 	}
 }
 
-}	// namespace
+} // namespace

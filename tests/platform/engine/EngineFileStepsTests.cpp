@@ -49,7 +49,7 @@ protected:
 	VRefPtr<CDBQzManager> fManager;
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(EngineFileSteps, DataFileMadeOnAnOpenStructureWithItsJournal)
 {
@@ -146,7 +146,7 @@ TEST_F(EngineFileSteps, DataFileOfALaterFormatOpensOnlyOneFormatAheadAndOnlyWhen
 	}
 	const uLONG allow = 0x12 | CDBQzDatabase::kOpenDataAllowNextFormat;
 	struct Case {
-		sLONG8 fAhead;	// formats past the engine's
+		sLONG8 fAhead; // formats past the engine's
 		uLONG fFlags;
 		bool fWritable;
 		VError fError;
@@ -187,8 +187,8 @@ TEST_F(EngineFileSteps, JournalAheadOfItsDataFileIsToBeIntegrated)
 	std::string header = ReadFile(journal);
 	struct Case {
 		const char* fWhat;
-		int fJournalOperations;	// numbered from 1
-		int fHeld;	// the last operation the data file holds, -1 for none recorded
+		int fJournalOperations; // numbered from 1
+		int fHeld; // the last operation the data file holds, -1 for none recorded
 		bool fOtherData;
 		VError fError;
 	};

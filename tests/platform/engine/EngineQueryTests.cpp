@@ -52,7 +52,10 @@ const char* const kTexts[] = { "Abc", "abc", "ÀBC", "abd", "Ab", "a", "", "Zoë
 // A criterion whose value comes from the record through the language: N mod fModulo = fRest.
 class FakeExpression : public DBQzLanguageExpression {
 public:
-	FakeExpression(sLONG inModulo, sLONG inRest) : fModulo(inModulo), fRest(inRest) {}
+	FakeExpression(sLONG inModulo, sLONG inRest)
+		: fModulo(inModulo)
+		, fRest(inRest)
+	{}
 	sLONG Retain() override { return ++fCount; }
 	sLONG Release() override
 	{
@@ -197,9 +200,9 @@ protected:
 // --- The model
 
 struct Leaf {
-	sLONG fField = 0;	// 0: an expression
+	sLONG fField = 0; // 0: an expression
 	sLONG fComparison = 0;
-	std::unique_ptr<VValueSingle> fValue;	// null: a null value
+	std::unique_ptr<VValueSingle> fValue; // null: a null value
 	sLONG fModulo = 1, fRest = 0;
 };
 
@@ -210,7 +213,9 @@ struct Tree {
 
 class Model {
 public:
-	explicit Model(const VCollator& inCollator) : fCollator(inCollator) {}
+	explicit Model(const VCollator& inCollator)
+		: fCollator(inCollator)
+	{}
 
 	bool Compare(const Leaf& inLeaf, const Row& inRow) const
 	{
@@ -256,7 +261,9 @@ public:
 			CompareResult result = fCollator.CompareString(text, value.View(), false);
 			order = result == CR_SMALLER ? -1 : (result == CR_BIGGER ? 1 : 0);
 		} else {
-			double field = inField == 1 ? double(*inRow.fN) : inField == 4 ? *inRow.fPrice : double(*inRow.fFlag ? 1 : 0);
+			double field = inField == 1 ? double(*inRow.fN)
+				: inField == 4          ? *inRow.fPrice
+										: double(*inRow.fFlag ? 1 : 0);
 			double value = inField == 5 ? (inValue.GetBoolean() ? 1 : 0) : inValue.GetReal();
 			order = field < value ? -1 : (field > value ? 1 : 0);
 		}
@@ -278,7 +285,9 @@ public:
 		for (size_t i = 1; i < inTree.fChildren.size(); ++i) {
 			bool next = Evaluate(*inTree.fChildren[i].second, inRow);
 			sLONG conjunction = inTree.fChildren[i].first;
-			result = conjunction == DBQ_AND ? result && next : conjunction == DBQ_OR ? result || next : result && !next;
+			result = conjunction == DBQ_AND ? result && next
+				: conjunction == DBQ_OR     ? result || next
+											: result && !next;
 		}
 		return result;
 	}
@@ -306,7 +315,7 @@ std::unique_ptr<Leaf> RandomLeaf(std::mt19937& ioRandom, std::vector<std::string
 	if (!text && leaf->fComparison == DBQ_KEYWORD)
 		leaf->fComparison = DBQ_LIKE_EQUAL;
 	if (ioRandom() % 12 == 0)
-		return leaf;	// a null value
+		return leaf; // a null value
 	switch (leaf->fField) {
 		case 1: leaf->fValue = std::make_unique<VLong>(sLONG(ioRandom() % 50) - 10); break;
 		case 4: leaf->fValue = std::make_unique<VReal>(double(sLONG(ioRandom() % 40) - 8) / 4); break;
@@ -400,8 +409,8 @@ TEST_F(EngineQuery, RandomTreesAgreeWithBruteForceAndKeepValuesOutOfTheSQL)
 			}
 		}
 	}
-	EXPECT_GT(nonEmpty, 50u);	// the trees are not all empty-handed
-	EXPECT_EQ(fTable->GetDatabase()->GetTable(1), fTable.Get());	// the table survived the values
+	EXPECT_GT(nonEmpty, 50u); // the trees are not all empty-handed
+	EXPECT_EQ(fTable->GetDatabase()->GetTable(1), fTable.Get()); // the table survived the values
 }
 
 TEST_F(EngineQuery, ExpressionsRunOnlyOverTheCandidatesTheirSiblingsLeave)
@@ -567,7 +576,7 @@ TEST_F(EngineQuery, SortsAgreeWithTheCollator)
 					return std::nullopt;
 				return c.withExpression ? *inRow.fN % 7 : *inRow.fN;
 			};
-			return second(a) > second(b);	// descending: nulls last
+			return second(a) > second(b); // descending: nulls last
 		});
 		EXPECT_EQ(selection->GetRecordNumbers(), expected) << c.name;
 	}
@@ -604,7 +613,7 @@ TEST_F(EngineQuery, SortsWalkingAnIndexOrJoiningAgree)
 	struct Shape {
 		const char* name;
 		Numbers numbers;
-		bool walks;	// when an index leads with the fields
+		bool walks; // when an index leads with the fields
 	};
 	const Shape kShapes[] = { { "all", all, true }, { "reversed", reversed, true }, { "past the last", beyond, true }, { "every second", every(2), true },
 		{ "every fortieth", every(40), false }, { "a number twice", doubled, false } };
@@ -800,4 +809,4 @@ TEST_F(EngineQuery, TheToolChecksTheFileAndRunsTheFunctions)
 	EXPECT_EQ(words, "1|0\n");
 }
 
-}	// namespace
+} // namespace

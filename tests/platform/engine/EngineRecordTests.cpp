@@ -121,7 +121,7 @@ sLONG SaveCustomer(CDBQzTable* inTable, CDBQzBaseContext* inContext, sLONG inID,
 struct KindCase {
 	sLONG field;
 	std::function<void(VValueSingle&)> set;
-	const char* text;	// GetString of the value read back
+	const char* text; // GetString of the value read back
 	const char* sqlType;
 };
 
@@ -151,7 +151,7 @@ const KindCase kKindCases[] = {
 	{ 15, [](VValueSingle& v) { v.FromString(VString("{\"a\":1}")); }, "{\"a\":1}", "text" },
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(EngineRecords, ValuesOfEveryKindSurviveReopening)
 {
@@ -167,7 +167,7 @@ TEST_F(EngineRecords, ValuesOfEveryKindSurviveReopening)
 		record->TouchField(c.field);
 	}
 	ASSERT_EQ(record->Save(), VE_OK);
-	EXPECT_EQ(record->GetRecordNumber(), 0);	// numbers count from 0
+	EXPECT_EQ(record->GetRecordNumber(), 0); // numbers count from 0
 	EXPECT_FALSE(record->IsNew());
 	EXPECT_FALSE(record->IsModified());
 	record = nullptr;
@@ -236,8 +236,8 @@ TEST_F(EngineRecords, BlobsAreReadWhenFirstAskedFor)
 
 	auto loaded = Load(invoices, context.Get(), 0);
 	EXPECT_EQ(SQL("UPDATE t2 SET f14 = x'0909', f4 = 6"), "");
-	EXPECT_EQ(Text(loaded.Get(), 4), "5");	// read with the record
-	auto* blob = static_cast<VBlob*>(loaded->GetFieldValue(14));	// read now
+	EXPECT_EQ(Text(loaded.Get(), 4), "5"); // read with the record
+	auto* blob = static_cast<VBlob*>(loaded->GetFieldValue(14)); // read now
 	ASSERT_NE(blob, nullptr);
 	EXPECT_EQ(blob->GetSize(), 2u);
 	// A BLOB never read is never written: the file keeps its bytes.
@@ -323,10 +323,10 @@ TEST_F(EngineRecords, NewRecordsTakeTheNumberAfterTheLast)
 		numbers.push_back(SaveCustomer(customers, context.Get(), 2, "b"));
 		numbers.push_back(SaveCustomer(customers, context.Get(), 3, "c"));
 		ASSERT_EQ(customers->DeleteRecordByNumber(context.Get(), 2), VE_OK);
-		numbers.push_back(SaveCustomer(customers, context.Get(), 4, "d"));	// the freed last number
+		numbers.push_back(SaveCustomer(customers, context.Get(), 4, "d")); // the freed last number
 		for (sLONG number : { 0, 1, 2 })
 			ASSERT_EQ(customers->DeleteRecordByNumber(context.Get(), number), VE_OK);
-		numbers.push_back(SaveCustomer(customers, context.Get(), 5, "e"));	// empty again
+		numbers.push_back(SaveCustomer(customers, context.Get(), 5, "e")); // empty again
 		numbers.push_back(SaveCustomer(customers, context.Get(), 6, "f"));
 		EXPECT_EQ(numbers, (std::vector<sLONG>{ 0, 1, 2, 2, 0, 1 }));
 		if (c.nested) {
@@ -543,7 +543,7 @@ TEST_F(EngineRecords, RecordLocksBetweenBaseContexts)
 	again = nullptr;
 	EXPECT_TRUE(Load(customers, b.Get(), 2)->IsReadOnly());
 
-	held = nullptr;	// unloading gives the lock back
+	held = nullptr; // unloading gives the lock back
 	auto taken = Load(customers, b.Get(), 2);
 	EXPECT_FALSE(taken->IsReadOnly());
 	ASSERT_TRUE(customers->GetLockHolder(2, holder));
@@ -557,7 +557,7 @@ TEST_F(EngineRecords, RecordLocksBetweenBaseContexts)
 	auto second = Load(customers, a.Get(), 1);
 	a->Close();
 	EXPECT_TRUE(first->IsReadOnly());
-	EXPECT_EQ(first->Save(), VE_OK);	// nothing changed: nothing to write
+	EXPECT_EQ(first->Save(), VE_OK); // nothing changed: nothing to write
 	SetText(first.Get(), 2, "late");
 	EXPECT_EQ(first->Save(), VE_DBQZ_RECORD_READ_ONLY);
 	EXPECT_FALSE(Load(customers, b.Get(), 1)->IsReadOnly());
@@ -605,7 +605,7 @@ TEST_F(EngineRecords, SequenceNumbersNeverRepeat)
 	ASSERT_EQ(second->Save(), VE_OK);
 	ASSERT_EQ(first->Save(), VE_OK);
 	EXPECT_EQ(SQL("SELECT value FROM qz_info WHERE key = 'sequence.2'"), "3\n");
-	unsaved = nullptr;	// a gap
+	unsaved = nullptr; // a gap
 	first = second = nullptr;
 	a = b = nullptr;
 	Reopen();
@@ -741,7 +741,7 @@ TEST_F(EngineRecords, CloneHoldsNoLock)
 	EXPECT_EQ(Text(record.Get(), 2), "Anne");
 	copy = nullptr;
 	DBQzLockHolder holder;
-	EXPECT_TRUE(customers->GetLockHolder(0, holder));	// the copy's end leaves the lock alone
+	EXPECT_TRUE(customers->GetLockHolder(0, holder)); // the copy's end leaves the lock alone
 }
 
 // Every SQLite call of a record operation fails in turn: the operation ends in a clean
@@ -784,7 +784,7 @@ TEST_F(EngineRecords, FaultsInRecordOperations)
 			 }
 			 return err;
 		 } },
-		{ "delete", nullptr },	// run below: it arms the fault once its record is loaded
+		{ "delete", nullptr }, // run below: it arms the fault once its record is loaded
 	};
 	for (auto& operation : operations) {
 		sLONG8 failures = 0;
@@ -837,7 +837,7 @@ TEST_F(EngineRecords, RefusedSavesInsideATransactionLeaveNoTraceAndItGoesOn)
 	SaveCustomer(customers, context.Get(), 2, "Bob");
 	struct Case {
 		const char* name;
-		std::function<VError(CDBQzRecord*)> save;	// the second save of the transaction
+		std::function<VError(CDBQzRecord*)> save; // the second save of the transaction
 		bool isNew;
 	};
 	auto withFault = [](CDBQzRecord* inRecord) {
@@ -884,7 +884,7 @@ TEST_F(EngineRecords, FullDiskDuringASaveInsideATransaction)
 {
 	auto context = NewBaseContext("P1");
 	CDBQzTable* invoices = fDB->GetTable(kInvoices);
-	std::vector<uBYTE> bytes(1 << 20, 0x5A);	// past the connection's page cache: written at once
+	std::vector<uBYTE> bytes(1 << 20, 0x5A); // past the connection's page cache: written at once
 	// The nth write of the file layer fails; 0: none does.
 	for (sLONG8 n : { 1, 2, 5, 20, 0 }) {
 		SCOPED_TRACE("write " + std::to_string(n));
@@ -940,18 +940,18 @@ TEST_F(EngineRecords, SequenceNumbersOfATransactionAreWrittenByItsCommit)
 	auto context = NewBaseContext("P1");
 	CDBQzTable* invoices = fDB->GetTable(kInvoices);
 	auto sequence = [&] { return SQL("SELECT value FROM qz_info WHERE key = 'sequence.2'"); };
-	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK);	// serial 1
+	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK); // serial 1
 	EXPECT_EQ(sequence(), "2\n");
 	ASSERT_EQ(context->StartTransaction(), VE_OK);
-	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK);	// 2
+	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK); // 2
 	ASSERT_EQ(context->CancelTransaction(), VE_OK);
 	EXPECT_EQ(sequence(), "2\n");
 	ASSERT_EQ(context->StartTransaction(), VE_OK);
-	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK);	// 3
+	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK); // 3
 	ASSERT_EQ(context->StartTransaction(), VE_OK);
-	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK);	// 4
+	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK); // 4
 	ASSERT_EQ(context->CancelTransaction(), VE_OK);
-	auto unsaved = New(invoices, context.Get());	// 5, never saved
+	auto unsaved = New(invoices, context.Get()); // 5, never saved
 	EXPECT_EQ(sequence(), "2\n") << "not before the commit";
 	ASSERT_EQ(context->ValidateTransaction(), VE_OK);
 	EXPECT_EQ(sequence(), "5\n");

@@ -190,8 +190,8 @@ TEST_F(EngineSets, SelectionsAndRangesMakeSetsAndBack)
 	};
 	const Case cases[] = {
 		{ 1, 2, { 3, 70 } },
-		{ 2, 1, { 3, 70 } },	// either order
-		{ -3, 0, { 9 } },	// cut to the selection
+		{ 2, 1, { 3, 70 } }, // either order
+		{ -3, 0, { 9 } }, // cut to the selection
 		{ 3, 99, { 3, 5 } },
 		{ 7, 9, {} },
 	};
@@ -295,4 +295,4 @@ TEST_F(EngineSets, MemoryFailuresLeaveTheSetAsItWas)
 	EXPECT_EQ(set->GetCapacity(), 4);
 }
 
-}	// namespace
+} // namespace

@@ -19,7 +19,9 @@ using qztest::RunSQLite3;
 
 class TempFolder : public qztest::TempFolder {
 public:
-	TempFolder() : qztest::TempFolder("qz-engine") {}
+	TempFolder()
+		: qztest::TempFolder("qz-engine")
+	{}
 };
 
 using qztest::Def;
@@ -93,7 +95,7 @@ inline std::string DumpCatalog(CDBQzDatabase* inDB)
 	return out.str();
 }
 
-}	// namespace enginetest
+} // namespace enginetest
 
 namespace enginetest {
 
@@ -126,4 +128,4 @@ inline void BuildSample(CDBQzDatabase* inDB)
 	EXPECT_EQ(err, VE_OK);
 }
 
-}	// namespace enginetest
+} // namespace enginetest

@@ -32,7 +32,7 @@ std::string FixturePath(const std::string& inName)
 
 struct ToolResult {
 	int fStatus = -1;
-	std::string fOutput;	// standard output, with standard error after it when asked
+	std::string fOutput; // standard output, with standard error after it when asked
 };
 
 ToolResult RunTool(const std::string& inArguments, bool inWithErrors = false)
@@ -73,7 +73,7 @@ protected:
 	enginetest::TempFolder fFolder;
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(QzDataTool, InvoicesGoInAndComeBack)
 {
@@ -309,7 +309,7 @@ TEST_F(QzDataTool, ApplyRunsAFormulaOnEveryRecord)
 		ASSERT_EQ(Put("Invoices", "{\"Number\": " + std::to_string(n) + ", \"Total\": " + std::to_string(n * 10) + ", \"Customer\": \"c\"}").fStatus, 0);
 	auto applied = RunTool("apply " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total:=[Invoices]Total+[Invoices]Number"), true);
 	EXPECT_EQ(applied.fStatus, 0);
-	EXPECT_EQ(applied.fOutput, "0\n");	// nothing held by another process
+	EXPECT_EQ(applied.fOutput, "0\n"); // nothing held by another process
 	EXPECT_EQ(SQL("SELECT group_concat(f4) FROM (SELECT f4 FROM t3 ORDER BY rec)"), "11.0,22.0,33.0\n");
 
 	// A formula that fails on the first record stops there; what cannot be run is refused.
@@ -328,7 +328,7 @@ TEST_F(QzDataTool, QuerySortAndStatsPrintWhatTheTableFinds)
 	const int totals[] = { 30, 10, 50, 20, 40 };
 	for (int n = 1; n <= 5; ++n)
 		ASSERT_EQ(Put("Invoices", "{\"Number\": " + std::to_string(n) + ", \"Total\": " + std::to_string(totals[n - 1]) + ", \"Customer\": \"c" + std::to_string(6 - n) + "\"}").fStatus, 0);
-	ASSERT_EQ(Put("Invoices", "{\"Number\": 6, \"Customer\": \"c0\"}").fStatus, 0);	// no total
+	ASSERT_EQ(Put("Invoices", "{\"Number\": 6, \"Customer\": \"c0\"}").fStatus, 0); // no total
 
 	struct Case {
 		std::string arguments;
@@ -342,8 +342,8 @@ TEST_F(QzDataTool, QuerySortAndStatsPrintWhatTheTableFinds)
 		{ "query " + Dir() + " Invoices " + qztest::Quote("([Invoices]Total=0) | ([Invoices]Customer=\"c@\")"), 0, "0\n1\n2\n3\n4\n5\n" },
 		// Read left to right: ((Total=0) | Customer) = "c1", which the language refuses.
 		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total=0 | [Invoices]Customer=\"c1\""), 1, "" },
-		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total=0"), 0, "5\n" },	// no total reads as 0
-		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Customer>\"c@\""), 0, "" },	// every name matches
+		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total=0"), 0, "5\n" }, // no total reads as 0
+		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Customer>\"c@\""), 0, "" }, // every name matches
 		{ "query " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total>=30") + " --limit x", 2, "" },
 		{ "query " + Dir() + " Nowhere " + qztest::Quote("True"), 1, "" },
 		{ "sort " + Dir() + " Invoices Total", 0, "5\n1\n3\n0\n4\n2\n" },

@@ -59,8 +59,8 @@ TEST(CommandLineParser, ValueFormsAndTheEndOfOptions)
 		{ { "-p", "/a/b" }, "/a/b", "", false, {} },
 		{ { "-p/a/b" }, "/a/b", "", false, {} },
 		{ { "-p", "rel" }, Full("rel"), "", false, {} },
-		{ { "--text", "-" }, "", "-", false, {} },	// "-" alone is a value, not an option
-		{ { "--text" }, "", "1", false, {} },	// a bare text is "1"
+		{ { "--text", "-" }, "", "-", false, {} }, // "-" alone is a value, not an option
+		{ { "--text" }, "", "1", false, {} }, // a bare text is "1"
 		{ { "--text", "--flag" }, "", "1", true, {} },
 		{ { "--text=" }, "", "", false, {} },
 		{ { "x", "--flag", "y" }, "", "", true, { Full("x"), Full("y") } },
@@ -133,4 +133,4 @@ TEST(CommandLineParser, HelpListsTheShownOptionsAfterTheirParagraphs)
 	}
 }
 
-}	// namespace
+} // namespace

@@ -57,7 +57,7 @@ std::filesystem::path TempFolder(const char* inName)
 	return folder;
 }
 
-}	// namespace
+} // namespace
 
 TEST(ArgumentSplitter, RulesOfTheCommandLine)
 {
@@ -259,7 +259,7 @@ TEST(DesktopOpen, TheTargetArrivesAsOneArgument)
 	EXPECT_EQ(text.str(), "1\n" + url + "\n");
 
 	EXPECT_EQ(OpenWithDesktop(url, "relative/app"), EACCES);
-	EXPECT_EQ(OpenWithDesktop(url, (folder / "record").string()), EACCES);	// not executable
+	EXPECT_EQ(OpenWithDesktop(url, (folder / "record").string()), EACCES); // not executable
 	EXPECT_EQ(OpenWithDesktop(""), EINVAL);
 	EXPECT_EQ(FindExecutableOnPath("xdg-open", (".:relative:" + folder.string()).c_str()), opener.string());
 	EXPECT_EQ(FindExecutableOnPath("xdg-open", ".:relative"), "");

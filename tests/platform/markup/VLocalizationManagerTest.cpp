@@ -28,13 +28,13 @@ TEST(VLocalizationManager, KeysAndListsInTheDialectWithEnglishBehind)
 	struct Case {
 		DialectCode dialect;
 		const char* key;
-		const char* expected;	// null: missing
+		const char* expected; // null: missing
 	} cases[] = {
 		{ kEnglish, "Hello", "Hello" },
-		{ kFrench, "Hello", "Bonjour" },	// the translation's <target>
-		{ kFrench, "OnlyEnglish", "English only" },	// not translated: English
+		{ kFrench, "Hello", "Bonjour" }, // the translation's <target>
+		{ kFrench, "OnlyEnglish", "English only" }, // not translated: English
 		{ kEnglish, "Missing", nullptr },
-		{ kFrench, "hello", nullptr },	// keys are exact
+		{ kFrench, "hello", nullptr }, // keys are exact
 	};
 	for (const Case& c : cases) {
 		auto manager = Load(c.dialect);
@@ -104,7 +104,7 @@ TEST(VLocalizationManager, ReloadsChangedFilesAndRefusesBrokenOnes)
 	auto manager = VRefPtr<VLocalizationManager>::Make(kEnglish);
 	ASSERT_EQ(manager->LoadFile(file), VE_OK);
 	VString text;
-	EXPECT_TRUE(manager->UpdateIfNeeded());	// nothing changed
+	EXPECT_TRUE(manager->UpdateIfNeeded()); // nothing changed
 	write("second");
 	std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(2));
 	EXPECT_TRUE(manager->UpdateIfNeeded());
@@ -118,4 +118,4 @@ TEST(VLocalizationManager, ReloadsChangedFilesAndRefusesBrokenOnes)
 	std::filesystem::remove_all(dir);
 }
 
-}	// namespace
+} // namespace

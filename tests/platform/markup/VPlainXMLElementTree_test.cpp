@@ -49,7 +49,7 @@ bool ReadsAsTheModule(const std::string& inPath, bool inNamespaces, const std::s
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 TEST(VPlainXMLElementTree, ReadsWhatIsPlainAsTheModuleAndLeavesTheRest)
 {
@@ -72,7 +72,7 @@ TEST(VPlainXMLElementTree, ReadsWhatIsPlainAsTheModuleAndLeavesTheRest)
 		// Left to the module.
 		{ "<q:r xmlns:q=\"urn:q\"><q:c/></q:r>", true, false },
 		{ "<r xmlns:q=\"urn:q\" q:a=\"1\"/>", true, false },
-		{ "<r xmlns=\"urn:r\" a=\"1\"/>", true, false },	// declarations are listed apart
+		{ "<r xmlns=\"urn:r\" a=\"1\"/>", true, false }, // declarations are listed apart
 		{ "<r><![CDATA[]]></r>", false, false },
 		{ "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>", false, false },
 		{ "<r>\xE9</r>", false, false },

@@ -67,7 +67,7 @@ TEST(VPreferences, ParentCyclesAreRefused)
 	EXPECT_EQ(a->GetParent(), nullptr);
 	a->SetParent(a.Get());
 	EXPECT_EQ(a->GetParent(), nullptr);
-	b->SetParent(nullptr);	// breaks the reference from b to a
+	b->SetParent(nullptr); // breaks the reference from b to a
 }
 
-}	// namespace
+} // namespace

@@ -22,7 +22,7 @@ TEST(VSaxWriter, WritesEscapedWellFormedXml)
 	EXPECT_FALSE(writer.AddAttribute("late", "x")) << "attributes only right after the start tag";
 	writer.EndElement();
 	writer.StartElement("open");
-	writer.EndDocument();	// closes what is still open
+	writer.EndDocument(); // closes what is still open
 	EXPECT_EQ(writer.GetDepth(), 0);
 	EXPECT_EQ(writer.GetText(), VString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root name=\"a &quot;quoted&quot; &lt;value&gt; &amp; more\"><empty/><text>1 &lt; 2 &amp; 3 &gt; 2</text><open/></root>"));
 
@@ -54,4 +54,4 @@ TEST(VSaxWriter, ValidNames)
 		EXPECT_FALSE(VSaxWriter::IsValidName(name)) << name;
 }
 
-}	// namespace
+} // namespace

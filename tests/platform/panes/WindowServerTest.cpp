@@ -118,7 +118,7 @@ TEST_F(WindowServerTest, InjectedInputReachesTheSinkWithTheButtonState)
 	EXPECT_EQ(sink.fEvents[1].fType, kMouseUpEvent);
 	EXPECT_EQ(sink.fEvents[2].fType, kKeyDownEvent);
 	EXPECT_TRUE(sink.fEvents[2].fAutoRepeat);
-	EXPECT_EQ(sink.fEvents[2].fWhere, (VPoint{ 7, 8 }));	// where the mouse is
+	EXPECT_EQ(sink.fEvents[2].fWhere, (VPoint{ 7, 8 })); // where the mouse is
 	EXPECT_EQ(sink.fEvents[3].fWheelDelta, -3);
 	EXPECT_LE(sink.fEvents[0].fTime, sink.fEvents[3].fTime);
 }
@@ -135,10 +135,10 @@ TEST(RegionTest, UnionsKeepNoRectangleInsideAnother)
 {
 	VRegion region;
 	region.Add(VRect{ 0, 0, 10, 10 });
-	region.Add(VRect{ 2, 2, 5, 5 });	// inside: nothing added
-	region.Add(VRect{ 5, 5, 5, 9 });	// empty
+	region.Add(VRect{ 2, 2, 5, 5 }); // inside: nothing added
+	region.Add(VRect{ 5, 5, 5, 9 }); // empty
 	EXPECT_EQ(region.GetRects().size(), 1u);
-	region.Add(VRect{ -5, -5, 20, 20 });	// holds the first
+	region.Add(VRect{ -5, -5, 20, 20 }); // holds the first
 	EXPECT_EQ(region.GetRects(), (std::vector<VRect>{ { -5, -5, 20, 20 } }));
 	region.Add(VRect{ 30, 30, 40, 40 });
 	EXPECT_EQ(region.GetBounds(), (VRect{ -5, -5, 40, 40 }));
@@ -148,4 +148,4 @@ TEST(RegionTest, UnionsKeepNoRectangleInsideAnother)
 	EXPECT_FALSE(region.Contains({ 25, 25 }));
 }
 
-}	// namespace
+} // namespace

@@ -24,7 +24,7 @@ public:
 	std::vector<Entry> fEntries;
 };
 
-}	// namespace
+} // namespace
 
 TEST(EventLog, ControlCharactersCannotSplitOrForgeEntries)
 {

@@ -17,18 +17,18 @@ TEST(WinProfile, IntegerReadsOfAFile)
 	qztest::TempFolder folder("qz-profile");
 	std::string path = folder.Path("Test.INI");
 	std::ofstream(path) << "\xEF\xBB\xBF; a comment\n"
-	                       "[Testing]\n"
-	                       "mdi = 0\n"
-	                       "Digits=12abc\n"
-	                       "Letters=abc\n"
-	                       "Negative= -7 \n"
-	                       "Plus=+5\n"
-	                       "Empty=\n"
-	                       "Twice=1\n"
-	                       "Twice=2\n"
-	                       ";Commented=9\n"
-	                       "[Other]\n"
-	                       "Only=4\r\n";
+						   "[Testing]\n"
+						   "mdi = 0\n"
+						   "Digits=12abc\n"
+						   "Letters=abc\n"
+						   "Negative= -7 \n"
+						   "Plus=+5\n"
+						   "Empty=\n"
+						   "Twice=1\n"
+						   "Twice=2\n"
+						   ";Commented=9\n"
+						   "[Other]\n"
+						   "Only=4\r\n";
 	struct Case {
 		const char* fSection;
 		const char* fKey;
@@ -36,15 +36,15 @@ TEST(WinProfile, IntegerReadsOfAFile)
 		sLONG fExpected;
 	};
 	const Case cases[] = {
-		{ "TESTING", "MDI", 1, 0 },	// section and key in any case
+		{ "TESTING", "MDI", 1, 0 }, // section and key in any case
 		{ "Testing", "Digits", -1, 12 },
-		{ "Testing", "Letters", -1, 0 },	// present without digits: 0, not the default
+		{ "Testing", "Letters", -1, 0 }, // present without digits: 0, not the default
 		{ "Testing", "Negative", 0, -7 },
 		{ "Testing", "Plus", 0, 5 },
 		{ "Testing", "Empty", 3, 0 },
-		{ "Testing", "Twice", 0, 1 },	// the first one wins
+		{ "Testing", "Twice", 0, 1 }, // the first one wins
 		{ "Testing", "Commented", 8, 8 },
-		{ "Testing", "Only", 6, 6 },	// another section's key
+		{ "Testing", "Only", 6, 6 }, // another section's key
 		{ "Other", "Only", 0, 4 },
 		{ "Missing", "MDI", 5, 5 },
 	};
@@ -59,4 +59,4 @@ TEST(WinProfile, IntegerReadsOfAFile)
 	EXPECT_EQ(text, "x");
 }
 
-}	// namespace
+} // namespace

@@ -15,22 +15,22 @@ protected:
 	void TearDown() override { SslFramework::ResetToSecureDefaults(); }
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(SslFrameworkTest, MinimumVersionsAndTheirProtocolNumbers)
 {
 	struct Case {
 		int32_t fAsked;
 		bool fTaken;
-		int32_t fProtocol;	// what a connection then asks of the library
+		int32_t fProtocol; // what a connection then asks of the library
 	};
 	const Case cases[] = {
-		{ 0, true, TLS1_2_VERSION },	// the default is TLS 1.2, never "any version"
+		{ 0, true, TLS1_2_VERSION }, // the default is TLS 1.2, never "any version"
 		{ 1, true, TLS1_VERSION },
 		{ 2, true, TLS1_1_VERSION },
 		{ 3, true, TLS1_2_VERSION },
 		{ 4, true, TLS1_3_VERSION },
-		{ 5, false, TLS1_3_VERSION },	// refused: TLS 1.3 set before stays
+		{ 5, false, TLS1_3_VERSION }, // refused: TLS 1.3 set before stays
 		{ -1, false, TLS1_3_VERSION },
 	};
 	for (const Case& c : cases) {

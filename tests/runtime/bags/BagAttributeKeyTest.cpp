@@ -62,7 +62,7 @@ TEST(BagAttributeKey, BooleanWriterRemovesTheDefault)
 	EXPECT_FALSE(GetBagBoolOrDefault(kFlag, bag.Get()));
 	SetBagBoolOrRemoveDefault(kFlag, bag.Get(), true);
 	EXPECT_FALSE(bag->AttributeExists("flag"));
-	SetBagBoolOrRemoveDefault(kFlag, nullptr, false);	// nothing, no crash
+	SetBagBoolOrRemoveDefault(kFlag, nullptr, false); // nothing, no crash
 }
 
 TEST(BagAttributeKey, PreferenceKeysFollowTheirPath)
@@ -75,7 +75,7 @@ TEST(BagAttributeKey, PreferenceKeysFollowTheirPath)
 	EXPECT_EQ(ReadLongPrefFromBag(kCache, bag.Get(), &found), 64);
 	EXPECT_FALSE(found);
 
-	WriteLongPrefToBag(kCache, bag.Get(), 64);	// the default is stored too
+	WriteLongPrefToBag(kCache, bag.Get(), 64); // the default is stored too
 	ASSERT_NE(bag->GetUniqueElementByPath(VString("com.qz/database/cache")), nullptr);
 	EXPECT_EQ(ReadLongPrefFromBag(kCache, bag.Get(), &found), 64);
 	EXPECT_TRUE(found);
@@ -137,7 +137,7 @@ TEST(Preferences, ChildLevelsInheritFromTheirParent)
 	database->SetLongPref(kCache, 128, true);
 	EXPECT_FALSE(database->IsChanged());
 	EXPECT_EQ(database->GetBag()->GetUniqueElementByPath(VString("com.qz/database/cache")), nullptr);
-	database->SetBooleanPref(kVisible, false, true);	// the default, through the parent
+	database->SetBooleanPref(kVisible, false, true); // the default, through the parent
 	EXPECT_FALSE(database->IsChanged());
 
 	// Without inherit the value is stored even when equal.
@@ -198,4 +198,4 @@ TEST(Preferences, WritingTheChildFileLeavesTheParentFile)
 	std::filesystem::remove_all(dir);
 }
 
-}	// namespace
+} // namespace

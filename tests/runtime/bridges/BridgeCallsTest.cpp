@@ -150,19 +150,19 @@ TEST_F(BridgeTest, ACallFromALanguageProcessRunsThereWithoutTheBridge)
 	std::atomic<VError> error{ kNotYet };
 	std::atomic<sLONG> result{ 0 };
 	sLONG number = NewLanguageProcess(
-	    [&](VQzTask*, IRefCountable*) {
-		    VString name("sum");
-		    VLong two(2), three(3);
-		    std::vector<const VValueSingle*> parameters{ &two, &three };
-		    VBridgeMethodCall call;
-		    call.fMethodName = &name;
-		    call.fParameters = &parameters;
-		    VValueSingle* value = nullptr;
-		    error.store(CallMethodFromAnyTask(call, &value));
-		    result.store(value ? value->GetLong() : -1);
-		    delete value;
-	    },
-	    0, VString("Caller"), kNewProcessType, kProcessDatabaseContext | kProcessLanguageContext | kProcessWaitForStart, nullptr);
+		[&](VQzTask*, IRefCountable*) {
+			VString name("sum");
+			VLong two(2), three(3);
+			std::vector<const VValueSingle*> parameters{ &two, &three };
+			VBridgeMethodCall call;
+			call.fMethodName = &name;
+			call.fParameters = &parameters;
+			VValueSingle* value = nullptr;
+			error.store(CallMethodFromAnyTask(call, &value));
+			result.store(value ? value->GetLong() : -1);
+			delete value;
+		},
+		0, VString("Caller"), kNewProcessType, kProcessDatabaseContext | kProcessLanguageContext | kProcessWaitForStart, nullptr);
 	ASSERT_GE(number, 1);
 	ASSERT_TRUE(WaitUntil([&] { return error.load() != kNotYet; }));
 	EXPECT_EQ(error.load(), 0);
@@ -253,7 +253,7 @@ TEST_F(BridgeTest, AnOwnersActionsRunInOneProcessUntilItIsRemoved)
 {
 	VRefPtr<Owner> owner(new Owner, false);
 	VRefPtr<Owner> other(new Owner, false);
-	fExecutor->RemoveOwner(owner.Get());	// never ran: nothing happens
+	fExecutor->RemoveOwner(owner.Get()); // never ran: nothing happens
 	std::vector<sLONG> users;
 	auto call = [&](Owner* inOwner, sWORD inSlot) {
 		std::atomic<VError> error{ kNotYet };
@@ -277,7 +277,7 @@ TEST_F(BridgeTest, AnOwnersActionsRunInOneProcessUntilItIsRemoved)
 	EXPECT_NE(runs[2].fProcess, runs[0].fProcess);
 	EXPECT_EQ(GetProcessType(runs[0].fProcess), kBridgeProcessType);
 	EXPECT_EQ(fExecutor->CountOwners(), 2u);
-	EXPECT_EQ(users[0], 0);	// the user number of a process without user
+	EXPECT_EQ(users[0], 0); // the user number of a process without user
 
 	fExecutor->RemoveOwner(owner.Get());
 	EXPECT_EQ(fExecutor->CountOwners(), 1u);
@@ -329,4 +329,4 @@ TEST_F(BridgeTest, ACallRunsAsItsUserAndTheProcessGetsItsOwnBack)
 	}
 }
 
-}	// namespace
+} // namespace

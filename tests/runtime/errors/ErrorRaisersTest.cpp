@@ -48,8 +48,8 @@ protected:
 		sStatus.clear();
 		sHandled = 0;
 	}
-	VDBLanguageContext* Context() { return reinterpret_cast<VDBLanguageContext*>(this); }	// an opaque handle
-	StErrorContextInstaller fErrors{ false };	// each test sees only its own errors
+	VDBLanguageContext* Context() { return reinterpret_cast<VDBLanguageContext*>(this); } // an opaque handle
+	StErrorContextInstaller fErrors{ false }; // each test sees only its own errors
 	RecordingLanguage fLanguage;
 	StServiceInstaller<IRuntimeLanguage> fInstalled{ RuntimeLanguageSlot(), &fLanguage };
 };
@@ -86,10 +86,10 @@ TEST_F(ErrorsTest, StandardTextsOfNumbers)
 		{ -43, ListText(90, 9), true },
 		{ 43, ListText(90, 9), true },
 		{ 44, ListText(90, 10), true },
-		{ 46, ListText(90, 10), true },	// two numbers share a text
+		{ 46, ListText(90, 10), true }, // two numbers share a text
 		{ 12, ListText(90, 1) + VString("12"), false },
 		{ -12, ListText(90, 1) + VString("-12"), false },
-		{ -10511, VString("Error -10511"), false },	// no xliff key Error-10511
+		{ -10511, VString("Error -10511"), false }, // no xliff key Error-10511
 		{ 9001, VString("Error 9001"), false },
 	};
 	for (const Case& c : cases) {
@@ -111,10 +111,10 @@ TEST_F(ErrorsTest, ToolkitAndWindowsErrorsMapToClassicNumbers)
 		{ VE_FOLDER_NOT_FOUND, -120 },
 		{ VE_FOLDER_NOT_EMPTY, -47 },
 		{ VE_DISK_FULL, -34 },
-		{ VE_MEMORY_FULL, -1 },	// not in the table
+		{ VE_MEMORY_FULL, -1 }, // not in the table
 		{ VE_UNIMPLEMENTED, -45 },
-		{ MakePosixError(2), -1 },	// other components
-		{ MakeVError(kCOMPONENT_WIN32, 5), -1 },	// on no stack, and not a toolkit error
+		{ MakePosixError(2), -1 }, // other components
+		{ MakeVError(kCOMPONENT_WIN32, 5), -1 }, // on no stack, and not a toolkit error
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(MapErrorToLanguageCode(c.error), c.classic) << c.error;
@@ -191,13 +191,14 @@ TEST_F(ErrorsTest, RaisersFillMessageAndDetail)
 	error = dynamic_cast<VErrorQz_generic*>(VErrorTaskContext::GetCurrent()->GetContext()->GetLast());
 	EXPECT_EQ(error->GetDetail(), ListText(92, 7) + VString("Table1"));
 
-	const uBYTE pascal[] = { 3, 'a', 0x8E, 'c' };	// Mac Roman 0x8E is e with acute accent
+	const uBYTE pascal[] = { 3, 'a', 0x8E, 'c' }; // Mac Roman 0x8E is e with acute accent
 	ThrowLanguageErrorWithPascalDetail(Context(), 1, 12, pascal);
 	error = dynamic_cast<VErrorQz_generic*>(VErrorTaskContext::GetCurrent()->GetContext()->GetLast());
 	EXPECT_EQ(error->GetDetail(), VString(u"a\u00E9c"));
 
 	VString dataText;
-	const char bytes[] = "bad\xFF" "data";
+	const char bytes[] = "bad\xFF"
+						 "data";
 	ThrowErrorWithData(Context(), 1, 500, bytes, sizeof(bytes) - 1, dataText);
 	EXPECT_EQ(dataText.Find(ListText(94, 1) + VString(" : bad")), 1);
 
@@ -284,4 +285,4 @@ TEST_F(ErrorsTest, FormulaInfoAndTheRegisteredLocalizer)
 	VErrorBase::UnregisterLocalizer(kCOMPONENT_QZRT);
 }
 
-}	// namespace
+} // namespace

@@ -29,25 +29,24 @@ protected:
 	}
 };
 
-
 TEST_F(FormatsTest, ReadingDates)
 {
 	struct Case {
 		const char* text;
 		DateFields expected;
 	} cases[] = {
-		{ "1/2/29", { 2, 1, 2029 } },	// month, day, year; two-digit years below the pivot 30: 2000s
+		{ "1/2/29", { 2, 1, 2029 } }, // month, day, year; two-digit years below the pivot 30: 2000s
 		{ "1/2/30", { 2, 1, 1930 } },
-		{ " 12-25-1999 ", { 25, 12, 1999 } },	// any non-digits separate
-		{ "7/4/1776", { 4, 7, 1776 } },	// before 1904
-		{ "2/29/1900", { 29, 2, 1900 } },	// read as given; IsValidDate refuses it
+		{ " 12-25-1999 ", { 25, 12, 1999 } }, // any non-digits separate
+		{ "7/4/1776", { 4, 7, 1776 } }, // before 1904
+		{ "2/29/1900", { 29, 2, 1900 } }, // read as given; IsValidDate refuses it
 		{ "2019-11-20T10:11:12", { 20, 11, 2019 } },
 		{ "0/0/0", {} },
 		{ "0/5/2000", {} },
 		{ "12/5", {} },
 		{ "", {} },
 		{ "no date", {} },
-		{ "1/1/99999999999999", {} },	// beyond a 16-bit year
+		{ "1/1/99999999999999", {} }, // beyond a 16-bit year
 	};
 	for (const Case& c : cases) {
 		DateFields date{ 9, 9, 9 };
@@ -62,7 +61,7 @@ TEST_F(FormatsTest, ReadingDates)
 	ParseDateText("1/2/00", date);
 	EXPECT_EQ(date, (DateFields{ 2, 1, 2000 }));
 	pivot = 150;
-	SetDefaultCentury(19, &pivot);	// pivot taken modulo 100
+	SetDefaultCentury(19, &pivot); // pivot taken modulo 100
 	ParseDateText("1/2/49", date);
 	EXPECT_EQ(date, (DateFields{ 2, 1, 2049 }));
 	ParseDateText("1/2/50", date);
@@ -81,7 +80,7 @@ TEST_F(FormatsTest, ReadingIsoDatesAndTimes)
 		EXPECT_EQ(date, DateFields());
 		EXPECT_EQ(seconds, 0);
 	}
-	EXPECT_TRUE(ParseIsoDateTime("2019-11-20T10:11:12.500Z", date, seconds));	// through the RFC 3339 reader
+	EXPECT_TRUE(ParseIsoDateTime("2019-11-20T10:11:12.500Z", date, seconds)); // through the RFC 3339 reader
 
 	struct Case {
 		const char* text;
@@ -92,11 +91,11 @@ TEST_F(FormatsTest, ReadingIsoDatesAndTimes)
 		{ "12:30 pm", 45000, true },
 		{ "1:15 PM", 47700, true },
 		{ "10:11:12", 36672, true },
-		{ "1:75", 8100, false },	// stored, but refused
+		{ "1:75", 8100, false }, // stored, but refused
 		{ "1:10:60", 4260, false },
-		{ "30:00:00", 108000, true },	// hours are not limited
+		{ "30:00:00", 108000, true }, // hours are not limited
 		{ "2019-11-20T10:11:12", 36672, true },
-		{ "999999:00:00", 0, false },	// beyond 32 bits
+		{ "999999:00:00", 0, false }, // beyond 32 bits
 	};
 	for (const Case& c : cases) {
 		sLONG s = -1;
@@ -111,9 +110,17 @@ TEST_F(FormatsTest, DatesAndDays)
 		DateFields date;
 		bool valid;
 	} cases[] = {
-		{ { 29, 2, 1900 }, false }, { { 29, 2, 2000 }, true }, { { 29, 2, 2024 }, true }, { { 29, 2, 2023 }, false },
-		{ { 1, 1, 22001 }, false }, { { 31, 12, 22000 }, true }, { { 31, 4, 2020 }, false }, { {}, true },
-		{ { 1, 13, 2020 }, false }, { { 0, 1, 2020 }, false }, { { 1, 1, 0 }, true },
+		{ { 29, 2, 1900 }, false },
+		{ { 29, 2, 2000 }, true },
+		{ { 29, 2, 2024 }, true },
+		{ { 29, 2, 2023 }, false },
+		{ { 1, 1, 22001 }, false },
+		{ { 31, 12, 22000 }, true },
+		{ { 31, 4, 2020 }, false },
+		{ {}, true },
+		{ { 1, 13, 2020 }, false },
+		{ { 0, 1, 2020 }, false },
+		{ { 1, 1, 0 }, true },
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(IsValidDate(c.date), c.valid) << c.date;
@@ -150,7 +157,7 @@ TEST_F(FormatsTest, WritingDates)
 	} cases[] = {
 		{ { 2, 1, 2029 }, 0, "01/02/29" },
 		{ { 2, 1, 1930 }, 0, "01/02/30" },
-		{ { 2, 1, 2030 }, 0, "01/02/2030" },	// outside the century window: in full
+		{ { 2, 1, 2030 }, 0, "01/02/2030" }, // outside the century window: in full
 		{ { 4, 7, 1776 }, 4, "07/04/1776" },
 		{ { 29, 2, 2000 }, 7, "02/29/2000" },
 		{ { 2, 1, 2029 }, 5, "January 2, 2029" },
@@ -165,7 +172,7 @@ TEST_F(FormatsTest, WritingDates)
 		{ {}, 100, "" },
 		{ {}, 107, "" },
 		{ { 2, 1, 2029 }, 42, "" },
-		{ { 0, 1, 2029 }, 7, "00/00/0000" },	// no day: the empty date
+		{ { 0, 1, 2029 }, 7, "00/00/0000" }, // no day: the empty date
 		// Before the Gregorian reform the system forms (1-3) name the same day as the others.
 		{ { 1, 1, 1500 }, 1, "1/1/00" },
 		{ { 1, 1, 1500 }, 2, "Jan 1, 1500" },
@@ -240,7 +247,7 @@ TEST_F(FormatsTest, ReadingReals)
 	} cases[] = {
 		{ "1 234,5", ',', 1234.5 },
 		{ "1,234.5", '.', 1234.5 },
-		{ "1,234.5", 0, 1234.5 },	// the system's separator
+		{ "1,234.5", 0, 1234.5 }, // the system's separator
 		{ "12-3", '.', 12 },
 		{ "abc-.5", '.', -0.5 },
 		{ ".25", '.', 0.25 },
@@ -257,7 +264,10 @@ TEST_F(FormatsTest, ReadingReals)
 	for (const Case& c : cases)
 		EXPECT_DOUBLE_EQ(ParseRealText(c.text, c.separator), c.expected) << c.text;
 	EXPECT_DOUBLE_EQ(ParseRealText(VString(u"\u22127"), '.'), -7);
-	EXPECT_DOUBLE_EQ(ParseRealText(VString(u"1\u2212" "5"), '.'), 1);
+	EXPECT_DOUBLE_EQ(ParseRealText(VString(u"1\u2212"
+										   "5"),
+						 '.'),
+		1);
 
 	const uBYTE minus[] = { 6, '-', '1', '-', '2', 'x', '3' };
 	EXPECT_EQ(PascalToLong(minus), 123);
@@ -336,10 +346,10 @@ TEST_F(FormatsTest, NumberDisplayFormats)
 	} cases[] = {
 		{ "5.5", "##0.00", "5.50" },
 		{ "0", "##0.00", "0.00" },
-		{ "12345", "###", "<<<" },	// overflow
+		{ "12345", "###", "<<<" }, // overflow
 		{ "123", "###", "123" },
 		{ "100", "###", "100" },
-		{ "0", "###", "" },	// a zero value fills no "#"
+		{ "0", "###", "" }, // a zero value fills no "#"
 		{ "0", "#;-#;zero", "zero" },
 		{ "0", "#;-#;", "" },
 		{ "-5", "#;(#)", "(5)" },
@@ -350,16 +360,16 @@ TEST_F(FormatsTest, NumberDisplayFormats)
 		{ "42", "0000", "0042" },
 		{ "5", "###.##", "5" },
 		{ "5.25", "###.##", "5.25" },
-		{ "5.256", "###.##", "5.25" },	// no rounding
+		{ "5.256", "###.##", "5.25" }, // no rounding
 		{ "42", "***0", "**42" },
 		{ "42", "^^^0", nbsp + nbsp + VString("42") },
 		{ "1e-05", "##0", "0" },
-		{ "1e+20", "###", "1e+20" },	// exponent form: the format is dropped
+		{ "1e+20", "###", "1e+20" }, // exponent form: the format is dropped
 		{ "", "###", "" },
 		{ "3.5", "", "3.5" },
-		{ "3.5", "\x03", "3.5" },	// a coded format is no number format
-		{ "3.5", "|Money", "3.5" },	// no database with named formats
-		{ "255", "&$0000", "$00FF" },	// one digit for each character after "$"
+		{ "3.5", "\x03", "3.5" }, // a coded format is no number format
+		{ "3.5", "|Money", "3.5" }, // no database with named formats
+		{ "255", "&$0000", "$00FF" }, // one digit for each character after "$"
 		{ "255", "&$4", "$FF" },
 		{ "255", "&x", "0xFF" },
 		{ "1234.5", "&3", "1.23e+03" },
@@ -410,7 +420,7 @@ TEST_F(FormatsTest, FormatsAndReadsFollowTheDecimalPointTakenAtStartUp)
 	} cases[] = {
 		{ "5,5", "##0,00", "5,50" },
 		{ "5,256", "###,##", "5,25" },
-		{ "5", "###,##", "5" },	// an all-zero fraction takes the point away
+		{ "5", "###,##", "5" }, // an all-zero fraction takes the point away
 		{ "-1234,5", "###.##0,00", "-1.234,50" },
 	};
 	for (const Case& c : cases) {
@@ -444,8 +454,8 @@ TEST_F(FormatsTest, TheNonRomanFlagIsSetForANonRomanDialectAndNeverCleared)
 	} cases[] = {
 		{ false, 1033, false },
 		{ false, 1036, false },
-		{ false, 1041, true },	// Japanese
-		{ false, 1025, true },	// Arabic
+		{ false, 1041, true }, // Japanese
+		{ false, 1025, true }, // Arabic
 		{ true, 1033, true },
 	};
 	for (const Case& c : cases) {
@@ -458,7 +468,7 @@ TEST_F(FormatsTest, TheNonRomanFlagIsSetForANonRomanDialectAndNeverCleared)
 
 TEST_F(FormatsTest, PreparingFormatsOfADatabase)
 {
-	auto* db = reinterpret_cast<VQzDatabase*>(this);	// opaque to the formats
+	auto* db = reinterpret_cast<VQzDatabase*>(this); // opaque to the formats
 	// STAND-IN for the databases: a context is its database, with one named format and one
 	// list string, and the system's separators asked for.
 	struct Databases : VNoOpenDatabase {
@@ -498,7 +508,7 @@ TEST_F(FormatsTest, PreparingFormatsOfADatabase)
 	format = "###,##0.00 EUR.";
 	PrepareDisplayFormat(nullptr, db, format, kFormatKindNumber);
 	EXPECT_EQ(format, VString("###") + french->GetThousandsSeparator() + VString("##0") + french->GetDecimalSeparator() + VString("00 EUR."));
-	format = "Total: #.##";	// "." after a letter or ":" stays
+	format = "Total: #.##"; // "." after a letter or ":" stays
 	PrepareDisplayFormat(nullptr, db, format, kFormatKindDate);
 	EXPECT_EQ(format, VString("Total: #.##")) << "dates keep their formats";
 
@@ -537,7 +547,7 @@ TEST_F(FormatsTest, MasksAndLegacyFormats)
 		{ { 1, 14, 0, 0, 0 }, 11, true, { 4, 0, 0, 8, 11 } },
 		{ { 1, 10, 0, 0, 0 }, 11, true, { 4, 0, 0, 2, 11 } },
 		{ { 1, 20, 0, 0, 0 }, 3, true, { 4, 0, 0, 4, 3 } },
-		{ { 4, 0, 0, 6, 4 }, 11, true, { 4, 0, 0, 8, 11 } },	// date format 6 on a time
+		{ { 4, 0, 0, 6, 4 }, 11, true, { 4, 0, 0, 8, 11 } }, // date format 6 on a time
 		{ { 4, 0, 0, 2, 4 }, 5, true, { 4, 0, 0, 2, 4 } },
 		{ { 4, 0, 1, 2, 4 }, 4, false, { 4, 0, 1, 2, 4 } },
 		{ { 2, 'a', 'b', 0, 0 }, 4, false, { 2, 'a', 'b', 0, 0 } },
@@ -549,4 +559,4 @@ TEST_F(FormatsTest, MasksAndLegacyFormats)
 	}
 }
 
-}	// namespace
+} // namespace

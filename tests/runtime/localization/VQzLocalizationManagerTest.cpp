@@ -55,21 +55,21 @@ TEST_F(LocalizationTest, ReferencesResolveInTheDialect)
 		const char* expected;
 	} cases[] = {
 		{ ":12,3", nullptr, true, "trois" },
-		{ ": 12 , 3 ", nullptr, true, "trois" },	// spaces around either number change nothing
-		{ ":12,1", nullptr, true, "one" },	// not translated: English
-		{ ":12,9", nullptr, false, ":12,9" },	// missing item: the reference itself
-		{ ":0,3", nullptr, false, ":0,3" },	// list 0 is no reference
-		{ ":12,0", nullptr, false, ":12,0" },	// nor index 0
+		{ ": 12 , 3 ", nullptr, true, "trois" }, // spaces around either number change nothing
+		{ ":12,1", nullptr, true, "one" }, // not translated: English
+		{ ":12,9", nullptr, false, ":12,9" }, // missing item: the reference itself
+		{ ":0,3", nullptr, false, ":0,3" }, // list 0 is no reference
+		{ ":12,0", nullptr, false, ":12,0" }, // nor index 0
 		{ ":xliff:Hello", nullptr, true, "Bonjour" },
 		{ ":xliff:OnlyEnglish", nullptr, true, "English only" },
 		{ ":xliff:Nothing", nullptr, false, ":xliff:Nothing" },
-		{ ":xliff:", nullptr, false, ":xliff:" },	// the prefix alone is no reference
+		{ ":xliff:", nullptr, false, ":xliff:" }, // the prefix alone is no reference
 		{ "plain text", nullptr, false, "plain text" },
 		{ "", nullptr, false, "" },
-		{ "Title", &formObject, true, "OK button" },	// implicit key of a project form's object
+		{ "Title", &formObject, true, "OK button" }, // implicit key of a project form's object
 		{ "Title", &tableForm, true, "Input title" },
 		{ "Title", &emptyName, false, "Title" },
-		{ ":<>list,3", nullptr, false, ":<>list,3" },	// without context the list is 0
+		{ ":<>list,3", nullptr, false, ":<>list,3" }, // without context the list is 0
 	};
 	for (const Case& c : cases) {
 		VString out("stale");
@@ -84,14 +84,17 @@ TEST_F(LocalizationTest, InterprocessVariablesNameTheNumbersInAContext)
 	struct Language : VNoLanguageContexts {
 		bool ReadInterprocessLong(VDBLanguageContext*, const VString& inName, sLONG& outValue) override
 		{
-			if (inName == "list") outValue = 12;
-			else if (inName == "item") outValue = 2;
-			else return false;
+			if (inName == "list")
+				outValue = 12;
+			else if (inName == "item")
+				outValue = 2;
+			else
+				return false;
 			return true;
 		}
 	} language;
 	StServiceInstaller<IRuntimeLanguage> installed(RuntimeLanguageSlot(), &language);
-	auto* context = reinterpret_cast<VDBLanguageContext*>(this);	// never dereferenced by the services
+	auto* context = reinterpret_cast<VDBLanguageContext*>(this); // never dereferenced by the services
 	auto english = Make(1033);
 	VString out;
 	EXPECT_TRUE(english->ResolveReference(":<>list,\u25CAitem", nullptr, context, out));
@@ -106,7 +109,7 @@ TEST_F(LocalizationTest, OverrideFirstThenBaseThenResourceChain)
 	auto chain = VRefPtr<MemoryChain>::Make();
 	chain->fLists[12] = MemoryChain::Make({ "chain one", "chain two", "chain three", "chain four", "" });
 	chain->fLists[40] = MemoryChain::Make({ "forty" });
-	chain->fLists[41] = { 0, 2, 3, 'a', 'b' };	// cut short
+	chain->fLists[41] = { 0, 2, 3, 'a', 'b' }; // cut short
 	auto manager = Make(1033, chain.Get());
 	VString text;
 	ASSERT_TRUE(manager->LookupListString(12, 3, text));
@@ -122,7 +125,7 @@ TEST_F(LocalizationTest, OverrideFirstThenBaseThenResourceChain)
 	EXPECT_FALSE(manager->GetStringGroupOfList(41, all));
 	EXPECT_TRUE(all.empty());
 	EXPECT_TRUE(manager->GetListStrings(12, all));
-	EXPECT_EQ(all.size(), 4u);	// items up to the first missing one
+	EXPECT_EQ(all.size(), 4u); // items up to the first missing one
 
 	EXPECT_EQ(manager->GetDialectCode(), 1033u);
 	ASSERT_TRUE(manager->SetDialect(1036));
@@ -148,13 +151,13 @@ TEST_F(LocalizationTest, LocalizedFilesByDialect)
 	auto french = Make(1036);
 	struct Case {
 		const char* name;
-		const char* folder;	// null: none
+		const char* folder; // null: none
 	} cases[] = {
 		{ "notes.txt", "fr.lproj" },
-		{ "english.txt", "en.lproj" },	// English stands behind any dialect
+		{ "english.txt", "en.lproj" }, // English stands behind any dialect
 		{ "app.xlf", "fr.lproj" },
 		{ "missing.txt", nullptr },
-		{ "../localization/en.lproj/notes.txt", nullptr },	// names only, never paths
+		{ "../localization/en.lproj/notes.txt", nullptr }, // names only, never paths
 	};
 	for (const Case& c : cases) {
 		VRefPtr<VFile> file(french->RetainLocalizedFile(c.name), false);
@@ -171,13 +174,13 @@ TEST_F(LocalizationTest, ChoosingDialects)
 	DialectCode dialect;
 	EXPECT_TRUE(ChooseDialectForFolder(folder.Get(), 1036, dialect));
 	EXPECT_EQ(dialect, 1036u);
-	EXPECT_TRUE(ChooseDialectForFolder(folder.Get(), 1031, dialect));	// no German: system, application or English
+	EXPECT_TRUE(ChooseDialectForFolder(folder.Get(), 1031, dialect)); // no German: system, application or English
 	EXPECT_TRUE(dialect == 1033u || dialect == 1036u);
 	VRefPtr<VFolder> missing = VRefPtr<VFolder>::Make(VString(std::string(QZ_FIXTURES_DIR) + "/none/"));
 	EXPECT_TRUE(ChooseDialectForFolder(missing.Get(), 1040, dialect));
 	EXPECT_EQ(dialect, 1040u) << "a folder without localization takes the requested dialect";
 	EXPECT_TRUE(FindFirstLocalizationDialect(*folder, dialect));
-	EXPECT_EQ(dialect, 1033u);	// "en" sorts first
+	EXPECT_EQ(dialect, 1033u); // "en" sorts first
 	EXPECT_TRUE(ChooseApplicationDialect(*folder, dialect));
 	EXPECT_TRUE(dialect == 1033u || dialect == 1036u);
 	EXPECT_FALSE(ChooseApplicationDialect(*missing, dialect));
@@ -197,7 +200,7 @@ TEST_F(LocalizationTest, WrappersShowTheReferenceOfAMissingText)
 	EXPECT_TRUE(GetListStringOrId(149, 4, text));
 	EXPECT_EQ(text, VString(" hours "));
 
-	SetApplicationLocalizationManager(nullptr);	// before start-up: no crash, the reference
+	SetApplicationLocalizationManager(nullptr); // before start-up: no crash, the reference
 	text.Clear();
 	EXPECT_FALSE(GetListStringOrId(90, 2, text));
 	EXPECT_EQ(text, VString("STR# 90,2"));
@@ -209,4 +212,4 @@ TEST_F(LocalizationTest, WrappersShowTheReferenceOfAMissingText)
 	EXPECT_EQ(message, VString("Cannot open /tmp/x."));
 }
 
-}	// namespace
+} // namespace

@@ -15,7 +15,7 @@ struct BudgetGuard {
 TEST(MemHandles, NegativeSizeNeverReachesTheAllocator)
 {
 	BudgetGuard guard;
-	EmuSetAllocationBudget(0);	// any allocator call would fail and be counted
+	EmuSetAllocationBudget(0); // any allocator call would fail and be counted
 	LastMemError = 0;
 	EXPECT_EQ(NewMemHandle(-1), nullptr);
 	EmuSetAllocationBudget(1);
@@ -171,4 +171,4 @@ TEST(EntryControlRecords, DuplicateCopiesListsInsteadOfSharingThem)
 	EXPECT_EQ(DuplicateEntryControlHandle(nullptr), nullptr);
 }
 
-}	// namespace
+} // namespace

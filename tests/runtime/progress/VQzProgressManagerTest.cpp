@@ -74,10 +74,10 @@ TEST_F(ProgressTest, WhichSessionsGetADialog)
 	hidden->BeginSession(10);
 	VRefPtr<VQzProgressIndicator> over = Indicator(0);
 	over->BeginSession(10);
-	over->EndSession();	// over before the pass
+	over->EndSession(); // over before the pass
 	VRefPtr<VQzProgressIndicator> modal = Indicator(kProgressModalWindow);
 	modal->BeginSession(10);
-	modal->BeginSession(5);	// inner sessions announce nothing more
+	modal->BeginSession(5); // inner sessions announce nothing more
 	ProgressManagerIdle();
 	ASSERT_EQ(fDialogs.GetDialogs().size(), 1u);
 	EXPECT_EQ(Dialog().GetWindowType(), 1);
@@ -244,4 +244,4 @@ TEST(ProgressIndicator, ParametersTravelThroughABag)
 	EXPECT_EQ(value, 5);
 }
 
-}	// namespace
+} // namespace

@@ -22,7 +22,9 @@ namespace {
 // A method of the test: a function run in the event process.
 class TestMethod : public IRefCountable {
 public:
-	explicit TestMethod(std::function<sLONG()> inRun) : fRun(std::move(inRun)) {}
+	explicit TestMethod(std::function<sLONG()> inRun)
+		: fRun(std::move(inRun))
+	{}
 	std::function<sLONG()> fRun;
 };
 
@@ -110,13 +112,13 @@ TEST_F(EventProcesses, KeyDownsSetTheKeyCodeAndModifiers)
 	const Case cases[] = {
 		{ 'a', 0, 97, 0 },
 		{ 'A', kShiftKey, 65, 0x200 },
-		{ kFirstFunctionKey, 0, -0x7A, 0 },	// F1
-		{ kFirstFunctionKey + 11, kCommandKey | kAltKey, -0x6F, 0x900 },	// F12
+		{ kFirstFunctionKey, 0, -0x7A, 0 }, // F1
+		{ kFirstFunctionKey + 11, kCommandKey | kAltKey, -0x6F, 0x900 }, // F12
 		{ kKeyLeftArrow, kControlKey, 28, 0x1000 },
-		{ 0x20AC, 0, 0xAC, 0 },	// the low byte of a character beyond one byte
+		{ 0x20AC, 0, 0xAC, 0 }, // the low byte of a character beyond one byte
 	};
 	for (const Case& test : cases) {
-		VWindowMgr::Get().InjectKey(test.fKey, test.fModifiers, false);	// key-ups are not seen
+		VWindowMgr::Get().InjectKey(test.fKey, test.fModifiers, false); // key-ups are not seen
 		VWindowMgr::Get().InjectKey(test.fKey, test.fModifiers);
 	}
 	ASSERT_TRUE(RunUntil([&] { return fHost.fVariables.size() == std::size(cases); }));
@@ -134,7 +136,7 @@ TEST_F(EventProcesses, KeyDownsSetTheKeyCodeAndModifiers)
 TEST_F(EventProcesses, MouseDownsGiveTheWindowsPointProcessAndRightButton)
 {
 	sLONG listener = StartListener();
-	NewWindow(listener, { 100, 100, 300, 300 });	// content from 100, 120
+	NewWindow(listener, { 100, 100, 300, 300 }); // content from 100, 120
 	InstallEventCall();
 	VWindowMgr::Get().InjectMouseDown({ 150.7, 160.2 }, VMouseButton::kRight, kAltKey);
 	VWindowMgr::Get().InjectMouseUp({ 150.7, 160.2 }, VMouseButton::kRight);
@@ -213,7 +215,7 @@ TEST_F(EventProcesses, OneBackgroundProcessRunsTheActivationMethod)
 		event.fProcess = number;
 		fEvents->PostEvent(event);
 	};
-	command(kActivateApplicationCommand);	// no method 14: nothing runs
+	command(kActivateApplicationCommand); // no method 14: nothing runs
 	Settle();
 	fHost.fHasActivationMethod = true;
 	command(kActivateApplicationCommand);
@@ -334,4 +336,4 @@ TEST_F(BackgroundIdleEnd, EndsOnceIdleLongerThanTheLimitWithoutAFormWindow)
 	}
 }
 
-}	// namespace
+} // namespace

@@ -29,14 +29,14 @@ protected:
 	sLONG StartCounter(const char* inName = "Counter", sLONG inType = kNewProcessType)
 	{
 		return NewLanguageProcess(
-		    [this](VQzTask* inProcess, IRefCountable*) {
-			    while (fStop.load() == 0 && !inProcess->GetTask()->IsDying()) {
-				    fCounter.fetch_add(1);
-				    inProcess->HandlePendingRequests();
-				    VTask::Sleep(1);
-			    }
-		    },
-		    0, VString(inName), inType, kProcessWaitForStart, nullptr);
+			[this](VQzTask* inProcess, IRefCountable*) {
+				while (fStop.load() == 0 && !inProcess->GetTask()->IsDying()) {
+					fCounter.fetch_add(1);
+					inProcess->HandlePendingRequests();
+					VTask::Sleep(1);
+				}
+			},
+			0, VString(inName), inType, kProcessWaitForStart, nullptr);
 	}
 
 	sLONG UserStateOf(sLONG inNumber)
@@ -95,13 +95,13 @@ TEST_F(ProcessControlTest, ControlOfTheCallingProcessAndOfUnknownNumbers)
 {
 	std::atomic<int> resumedSelf{ 0 };
 	sLONG number = NewLanguageProcess(
-	    [&](VQzTask* inProcess, IRefCountable*) {
-		    ResumeProcess(inProcess->GetNumber());	// nothing on itself
-		    resumedSelf.store(inProcess->HasRequest(kProcessDelayRequest) ? 2 : 1);
-		    PauseProcess(inProcess->GetNumber());	// pauses at once, until resumed
-		    resumedSelf.store(3);
-	    },
-	    0, VString("Self"), kNewProcessType, kProcessWaitForStart, nullptr);
+		[&](VQzTask* inProcess, IRefCountable*) {
+			ResumeProcess(inProcess->GetNumber()); // nothing on itself
+			resumedSelf.store(inProcess->HasRequest(kProcessDelayRequest) ? 2 : 1);
+			PauseProcess(inProcess->GetNumber()); // pauses at once, until resumed
+			resumedSelf.store(3);
+		},
+		0, VString("Self"), kNewProcessType, kProcessWaitForStart, nullptr);
 	ASSERT_GE(number, 1);
 	ASSERT_TRUE(WaitUntil([&] { return UserStateOf(number) == kPausedUserState; }));
 	EXPECT_EQ(resumedSelf.load(), 1);
@@ -138,7 +138,7 @@ TEST_F(ProcessControlTest, HidingNamesAndCounts)
 	sLONG second = StartCounter("Beta two", -25);
 	ASSERT_EQ(first, 1);
 	ASSERT_EQ(second, 2);
-	HideProcess(1);	// process 1 is never hidden
+	HideProcess(1); // process 1 is never hidden
 	HideProcess(2);
 	VRefPtr<VQzTask> one(FindProcessByNumber(1), false);
 	VRefPtr<VQzTask> two(FindProcessByNumber(2), false);
@@ -151,14 +151,14 @@ TEST_F(ProcessControlTest, HidingNamesAndCounts)
 	EXPECT_EQ(FindProcessByName(VString("beta@")), 2);
 	EXPECT_EQ(FindProcessByName(VString("@")), 1);
 	EXPECT_EQ(FindProcessByName(VString("Gamma")), 0);
-	EXPECT_EQ(CountUserProcesses(), 1);	// type -25 is the system's
+	EXPECT_EQ(CountUserProcesses(), 1); // type -25 is the system's
 }
 
 TEST_F(ProcessControlTest, TheProcessListDescribesEveryTask)
 {
 	sLONG number = StartCounter("Listed");
 	ASSERT_GE(number, 1);
-	HideProcess(number);	// below 2: stays visible
+	HideProcess(number); // below 2: stays visible
 	VRefPtr<VJSONArray> list(GetProcessesAsJSON(), false);
 	ASSERT_TRUE(list);
 	const VJSONObject* main = nullptr;
@@ -211,4 +211,4 @@ TEST(ProcessStates, MapAndTypeTables)
 	EXPECT_EQ(text.ToUTF8(), std::to_string(VTask::GetMain()->GetSystemID()));
 }
 
-}	// namespace
+} // namespace

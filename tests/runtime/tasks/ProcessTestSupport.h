@@ -68,13 +68,18 @@ struct CallLog {
 // A call that logs its id, optionally waits for a gate first, and answers a code.
 class LoggedCall : public VQzWorkerMessage {
 public:
-	LoggedCall(CallLog& ioLog, int inID, ulmo::sWORD inResult = 0, std::atomic<int>* inGate = nullptr) : fLog(ioLog), fID(inID), fResult(inResult), fGate(inGate) {}
+	LoggedCall(CallLog& ioLog, int inID, ulmo::sWORD inResult = 0, std::atomic<int>* inGate = nullptr)
+		: fLog(ioLog)
+		, fID(inID)
+		, fResult(inResult)
+		, fGate(inGate)
+	{}
 	ulmo::sWORD Execute(VDBLanguageContext*, void*) override
 	{
 		fLog.Add(fID);
 		while (fGate && fGate->load() == 0)
 			ulmo::VTask::Sleep(1);
-		fLog.Add(-fID);	// the call's end
+		fLog.Add(-fID); // the call's end
 		return fResult;
 	}
 
@@ -88,4 +93,4 @@ private:
 // Any method reference: workers only hand it on.
 class MethodToken : public ulmo::IRefCountable {};
 
-}	// namespace processtest
+} // namespace processtest

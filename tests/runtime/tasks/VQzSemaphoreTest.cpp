@@ -36,7 +36,7 @@ TEST_F(SemaphoreTest, TheHolderTakesItsNameAgainAndOthersAreRefused)
 	EXPECT_FALSE(fList->TryLock(name, 4));
 	EXPECT_TRUE(fList->Test(name, owner));
 	EXPECT_EQ(owner, 3);
-	EXPECT_FALSE(fList->Clear(name, 4));	// only the holder clears
+	EXPECT_FALSE(fList->Clear(name, 4)); // only the holder clears
 	EXPECT_TRUE(fList->Test(name, owner));
 	EXPECT_TRUE(fList->Clear(name, 3));
 	EXPECT_FALSE(fList->Clear(name, 3));
@@ -52,7 +52,7 @@ TEST_F(SemaphoreTest, ATimeOutOfZeroFailsAtOnceAndAShortOneWaitsItOut)
 	ASSERT_TRUE(fList->TryLock(VString("s"), 1));
 	EXPECT_FALSE(fList->LockWithTimeout(VString("s"), 2, 0));
 	EXPECT_FALSE(fList->LockWithTimeout(VString("s"), 2, -5));
-	EXPECT_TRUE(fList->LockWithTimeout(VString("s"), 1, 0));	// its own
+	EXPECT_TRUE(fList->LockWithTimeout(VString("s"), 1, 0)); // its own
 	sLONG8 start = VSystem::GetCurrentMicroseconds();
 	EXPECT_FALSE(fList->LockWithTimeout(VString("s"), 2, 20));
 	EXPECT_GE(VSystem::GetCurrentMicroseconds() - start, 19000);
@@ -77,13 +77,13 @@ TEST_F(SemaphoreTest, TheHoldersEndWakesAWaiterThatThenGetsIt)
 {
 	std::atomic<int> gate{ 0 };
 	sLONG holder = NewLanguageProcess(
-	    [&](VQzTask* inProcess, IRefCountable*) {
-		    EXPECT_TRUE(fList->TryLock(VString("a"), inProcess->GetNumber()));
-		    EXPECT_TRUE(fList->TryLock(VString("b"), inProcess->GetNumber()));
-		    while (gate.load() == 0)
-			    VTask::Sleep(1);
-	    },
-	    0, VString("Holder"), kNewProcessType, kProcessWaitForStart, nullptr);
+		[&](VQzTask* inProcess, IRefCountable*) {
+			EXPECT_TRUE(fList->TryLock(VString("a"), inProcess->GetNumber()));
+			EXPECT_TRUE(fList->TryLock(VString("b"), inProcess->GetNumber()));
+			while (gate.load() == 0)
+				VTask::Sleep(1);
+		},
+		0, VString("Holder"), kNewProcessType, kProcessWaitForStart, nullptr);
 	ASSERT_GE(holder, 1);
 	ASSERT_TRUE(WaitUntil([&] { sLONG owner; return fList->Test(VString("b"), owner); }));
 	std::atomic<int> got{ -1 };
@@ -116,7 +116,7 @@ TEST_F(SemaphoreTest, AKilledWaiterGivesUp)
 TEST_F(SemaphoreTest, ThreadsAndFibersCountExactlyUnderOneName)
 {
 	constexpr int kRounds = 10000;
-	int counter = 0;	// guarded by the semaphore alone
+	int counter = 0; // guarded by the semaphore alone
 	auto work = [&](sLONG inKey) {
 		for (int i = 0; i < kRounds; ++i) {
 			while (!fList->LockWithTimeout(VString("count"), inKey, 60000)) {}
@@ -154,4 +154,4 @@ TEST(SemaphoreNames, LocalNamesLoseTheirMark)
 	}
 }
 
-}	// namespace
+} // namespace

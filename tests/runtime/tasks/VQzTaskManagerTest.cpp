@@ -47,11 +47,11 @@ protected:
 		fProcesses.push_back(std::make_unique<GatedProcess>());
 		GatedProcess& process = *fProcesses.back();
 		process.fNumber = NewLanguageProcess(
-		    [&process](VQzTask*, IRefCountable*) {
-			    while (process.fGate.load() == 0)
-				    VTask::GetCurrent()->Sleep(1);
-		    },
-		    0, VString(inName), kNewProcessType, inFlags, nullptr, &process.fUniqueID);
+			[&process](VQzTask*, IRefCountable*) {
+				while (process.fGate.load() == 0)
+					VTask::GetCurrent()->Sleep(1);
+			},
+			0, VString(inName), kNewProcessType, inFlags, nullptr, &process.fUniqueID);
 		VRefPtr<VQzTask> found(FindProcessByNumber(process.fNumber), false);
 		if (found)
 			process.fTask.Set(found->GetTask());
@@ -104,7 +104,7 @@ TEST_F(ProcessManagerTest, TrimmedEndedProcessesLeaveTheirNames)
 {
 	GatedProcess& a = Start("A");
 	Start("Old").Open();
-	EXPECT_EQ(FindProcessByNumber(2), nullptr);	// "Old" is kept for number 2
+	EXPECT_EQ(FindProcessByNumber(2), nullptr); // "Old" is kept for number 2
 	GatedProcess& b = Start("B");
 	GatedProcess& c = Start("C");
 	ASSERT_EQ(b.fNumber, 2);
@@ -131,11 +131,11 @@ TEST_F(ProcessManagerTest, FindsProcessesByNumberTaskAndFromInside)
 	VQzTask* seen = nullptr;
 	std::atomic<sLONG> done{ 0 };
 	sLONG number = NewLanguageProcess(
-	    [&](VQzTask* inProcess, IRefCountable*) {
-		    seen = GetCurrentProcessContext() == inProcess ? inProcess : nullptr;
-		    done.store(1);
-	    },
-	    0, VString("Inside"), kNewProcessType, 0, nullptr);
+		[&](VQzTask* inProcess, IRefCountable*) {
+			seen = GetCurrentProcessContext() == inProcess ? inProcess : nullptr;
+			done.store(1);
+		},
+		0, VString("Inside"), kNewProcessType, 0, nullptr);
 	ASSERT_EQ(number, 1);
 	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
 	ASSERT_TRUE(process);
@@ -181,11 +181,11 @@ TEST_F(ProcessManagerTest, PreemptiveProcessesRunAsThreadsWithoutLanguageContext
 	std::atomic<sLONG> threadID{ 0 };
 	bool cooperative = true;
 	sLONG number = NewLanguageProcess(
-	    [&](VQzTask* inProcess, IRefCountable*) {
-		    cooperative = VTask::GetCurrent()->IsCooperative();
-		    threadID.store(inProcess->GetTask()->GetSystemID());
-	    },
-	    0, VString("Thread"), kNewProcessType, kProcessPreemptive | kProcessWaitForStart, nullptr);
+		[&](VQzTask* inProcess, IRefCountable*) {
+			cooperative = VTask::GetCurrent()->IsCooperative();
+			threadID.store(inProcess->GetTask()->GetSystemID());
+		},
+		0, VString("Thread"), kNewProcessType, kProcessPreemptive | kProcessWaitForStart, nullptr);
 	ASSERT_EQ(number, 1);
 	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
 	if (process) {
@@ -269,20 +269,20 @@ TEST_F(ProcessManagerTest, NewProcessTakesItsCreatorsTokenOrNone)
 	std::atomic<sLONG> grandchildUser{ -1 };
 	std::atomic<sLONG> done{ 0 };
 	NewLanguageProcess(
-	    [&](VQzTask* inProcess, IRefCountable*) {
-		    VRefPtr<VQzSecurityToken> own(inProcess->GetSecurityToken(), false);
-		    childUser.store(own ? own->GetUserID() : 0);
-		    VRefPtr<VQzSecurityToken> mine(new VQzSecurityToken(42), false);
-		    inProcess->SetSecurityToken(mine.Get());
-		    NewLanguageProcess(
-		        [&](VQzTask* inChild, IRefCountable*) {
-			        VRefPtr<VQzSecurityToken> inherited(inChild->GetSecurityToken(), false);
-			        grandchildUser.store(inherited ? inherited->GetUserID() : 0);
-			        done.store(1);
-		        },
-		        0, VString("Grandchild"), kNewProcessType, kProcessWaitForStart, nullptr);
-	    },
-	    0, VString("Child"), kNewProcessType, 0, nullptr);
+		[&](VQzTask* inProcess, IRefCountable*) {
+			VRefPtr<VQzSecurityToken> own(inProcess->GetSecurityToken(), false);
+			childUser.store(own ? own->GetUserID() : 0);
+			VRefPtr<VQzSecurityToken> mine(new VQzSecurityToken(42), false);
+			inProcess->SetSecurityToken(mine.Get());
+			NewLanguageProcess(
+				[&](VQzTask* inChild, IRefCountable*) {
+					VRefPtr<VQzSecurityToken> inherited(inChild->GetSecurityToken(), false);
+					grandchildUser.store(inherited ? inherited->GetUserID() : 0);
+					done.store(1);
+				},
+				0, VString("Grandchild"), kNewProcessType, kProcessWaitForStart, nullptr);
+		},
+		0, VString("Child"), kNewProcessType, 0, nullptr);
 	while (done.load() == 0)
 		VTask::Sleep(1);
 	EXPECT_EQ(childUser.load(), 0);
@@ -316,7 +316,7 @@ TEST_F(ProcessManagerTest, StackSizesComeFromTheTypesStackResource)
 	addSize(3, bytesOf(200000));
 	addSize(4, bytesOf(0));
 	addSize(5, bytesOf(-4096));
-	addSize(6, { 1, 2 });	// cut short
+	addSize(6, { 1, 2 }); // cut short
 	addSize(8, bytesOf(131072));
 
 	struct Case {
@@ -329,11 +329,11 @@ TEST_F(ProcessManagerTest, StackSizesComeFromTheTypesStackResource)
 		{ 3, 200000 },
 		{ -3, 131072 },
 		{ -32, 131072 },
-		{ 2, kDefaultProcessStack },	// a size of 0
-		{ -18, kDefaultProcessStack },	// a negative size
-		{ -20, kDefaultProcessStack },	// too short to hold a size
-		{ -7, kDefaultProcessStack },	// its resource is missing
-		{ kNewProcessType, kDefaultProcessStack },	// no resource for the type
+		{ 2, kDefaultProcessStack }, // a size of 0
+		{ -18, kDefaultProcessStack }, // a negative size
+		{ -20, kDefaultProcessStack }, // too short to hold a size
+		{ -7, kDefaultProcessStack }, // its resource is missing
+		{ kNewProcessType, kDefaultProcessStack }, // no resource for the type
 	};
 	for (const Case& test : cases)
 		EXPECT_EQ(GetStackSizeForType(test.fType), test.fExpected) << test.fType;
@@ -377,4 +377,4 @@ TEST(ProcessWindow, PlacementByNumberInsideTheScreen)
 	}
 }
 
-}	// namespace
+} // namespace

@@ -60,7 +60,7 @@ TEST_F(WorkerTest, CallsPostedBeforeTheStartRunInOrderInOneProcess)
 	Post(worker.Get(), 2);
 	EXPECT_FALSE(worker->IsIdle());
 	worker->StartIfNeeded();
-	worker->StartIfNeeded();	// starting or running: no second process
+	worker->StartIfNeeded(); // starting or running: no second process
 	ASSERT_TRUE(WaitUntil([&] { return fLog.Count() == 4; }));
 	auto entries = fLog.Get();
 	ASSERT_EQ(entries.size(), 4u);
@@ -103,7 +103,7 @@ TEST_F(WorkerTest, AKilledBusyNameStartsItsSuccessorOnlyAfterTheOldProcessEnded)
 	EXPECT_TRUE(old->IsKilled());
 	EXPECT_TRUE(IsWorkerNameDying(VString("busy")));
 	EXPECT_EQ(FindWorker(VString("busy")), nullptr);
-	Post(old.Get(), 99);	// dropped: the worker is killed
+	Post(old.Get(), 99); // dropped: the worker is killed
 	EXPECT_FALSE(old->HasMessages());
 
 	VRefPtr<VQzWorker> successor = Worker("busy");
@@ -111,13 +111,13 @@ TEST_F(WorkerTest, AKilledBusyNameStartsItsSuccessorOnlyAfterTheOldProcessEnded)
 	Post(successor.Get(), 2);
 	successor->StartIfNeeded();
 	VTask::Sleep(30);
-	EXPECT_EQ(fLog.Count(), 1u);	// waits for the dying process
+	EXPECT_EQ(fLog.Count(), 1u); // waits for the dying process
 	EXPECT_EQ(CountWorkerProcesses(), 1);
 
 	fGate.store(1);
 	ASSERT_TRUE(WaitUntil([&] { return fLog.Count() == 4; }));
 	auto entries = fLog.Get();
-	EXPECT_EQ(entries[1].first, -1);	// the old call ended first
+	EXPECT_EQ(entries[1].first, -1); // the old call ended first
 	EXPECT_EQ(entries[2].first, 2);
 	EXPECT_NE(entries[2].second, oldNumber);
 	EXPECT_TRUE(WaitUntil([&] { return !IsWorkerNameDying(VString("busy")); }));
@@ -141,12 +141,12 @@ TEST_F(WorkerTest, KillingAProcesssOwnWorkerOnlyEmptiesItsQueue)
 {
 	std::atomic<int> started{ 0 };
 	sLONG number = NewLanguageProcess(
-	    [&](VQzTask*, IRefCountable*) {
-		    started.store(1);
-		    while (fGate.load() == 0)
-			    VTask::Sleep(1);
-	    },
-	    0, VString("Owner"), kNewProcessType, kProcessWaitForStart, nullptr);
+		[&](VQzTask*, IRefCountable*) {
+			started.store(1);
+			while (fGate.load() == 0)
+				VTask::Sleep(1);
+		},
+		0, VString("Owner"), kNewProcessType, kProcessWaitForStart, nullptr);
 	ASSERT_GE(number, 1);
 	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
 	VRefPtr<VQzWorker> own(EnsureProcessWorker(process.Get()), false);
@@ -158,7 +158,7 @@ TEST_F(WorkerTest, KillingAProcesssOwnWorkerOnlyEmptiesItsQueue)
 
 	Post(own.Get(), 1);
 	Post(own.Get(), 2);
-	own->StartIfNeeded();	// served by its process only: nothing starts
+	own->StartIfNeeded(); // served by its process only: nothing starts
 	EXPECT_EQ(own->CountMessages(), 2u);
 	KillWorker(own.Get());
 	EXPECT_EQ(own->CountMessages(), 0u);
@@ -202,4 +202,4 @@ TEST_F(WorkerTest, DroppingIdleWorkersKeepsBusyOnes)
 	EXPECT_EQ(found.Get(), busy.Get());
 }
 
-}	// namespace
+} // namespace

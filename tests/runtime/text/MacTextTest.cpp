@@ -159,11 +159,11 @@ TEST(ConverterTables, CorruptFilesAreRefused)
 {
 	TableFolder folder;
 	std::vector<uBYTE> file = TwoByteTable(90);
-	file.resize(file.size() - 1);	// one byte short of the last table
+	file.resize(file.size() - 1); // one byte short of the last table
 	folder.Write("short.ucvt", file);
 	EXPECT_EQ(NewUniToMacConverter(90), nullptr);
 	std::vector<uBYTE> offsets = OneByteTable(91);
-	PutBE32(offsets, 16, 0x7FFFFFF0);	// a table offset far past the end
+	PutBE32(offsets, 16, 0x7FFFFFF0); // a table offset far past the end
 	folder.Write("offsets.ucvt", offsets);
 	EXPECT_EQ(NewUniToMacConverter(91), nullptr);
 	folder.Write("tiny.ucvt", std::vector<uBYTE>{ 'U', 'C', 'V', 'T' });
@@ -235,7 +235,7 @@ TEST(MacText, PascalAndHandleLimits)
 	EXPECT_EQ(pascal[0], 255);
 	CopyStringToPascal(VString(), pascal, 256);
 	EXPECT_EQ(pascal[0], 0);
-	CopyStringToPascal(longText, pascal, 1000);	// a size beyond 256 is taken as 256
+	CopyStringToPascal(longText, pascal, 1000); // a size beyond 256 is taken as 256
 	EXPECT_EQ(pascal[0], 255);
 
 	MemHandle h = reinterpret_cast<MemHandle>(1);
@@ -301,4 +301,4 @@ TEST(MacText, TextCellsLike)
 		ClearLanguageValue(*cell);
 }
 
-}	// namespace
+} // namespace

@@ -112,16 +112,16 @@ TEST_F(WindowManagerTest, AddingTheNullWindowFailsAndSlotsAreReused)
 	Add(a, 1, 0);
 	Add(b, 1, 0);
 	Add(c, 1, 0);
-	EXPECT_EQ(fManager.GetWindowLevel(a), kDocumentWindowLevel);	// from its layer
+	EXPECT_EQ(fManager.GetWindowLevel(a), kDocumentWindowLevel); // from its layer
 	EXPECT_EQ(fManager.CountVisibleWindows(), 2);
 	fManager.RemoveWindow(a);
 	EXPECT_EQ(fManager.CountVisibleWindows(), 1);
 	sLONG index = 0;
-	EXPECT_EQ(fManager.GetNextWindowState(index)->GetWindow(), b);	// the empty slot skipped
+	EXPECT_EQ(fManager.GetNextWindowState(index)->GetWindow(), b); // the empty slot skipped
 	EXPECT_EQ(index, 2);
 	VWindow* d = NewWindow();
 	Add(d, 2, 0);
-	EXPECT_EQ(fManager.GetReferenceOfWindow(d) & 0xFFFF, 0);	// the first empty slot
+	EXPECT_EQ(fManager.GetReferenceOfWindow(d) & 0xFFFF, 0); // the first empty slot
 	std::vector<VWindow*> level;
 	fManager.GetWindowsOfLevel(kDocumentWindowLevel, level);
 	EXPECT_EQ(level, (std::vector<VWindow*>{ d, b, c }));
@@ -161,7 +161,7 @@ TEST_F(WindowManagerTest, WhichWindowsMayBecomeActive)
 {
 	struct Case {
 		const char* fWhat;
-		sLONG fAboveLevel;	// -1: no window above
+		sLONG fAboveLevel; // -1: no window above
 		bool fAboveActivatable;
 		bool fAboveVisible;
 		sLONG fLevel;
@@ -204,7 +204,7 @@ TEST_F(WindowManagerTest, ClearingActivatableOnTheActiveWindowActivatesTheNextOf
 	VWindow* front = NewWindow(kModalWindowLayer);
 	VQzWindowState* frontState = Add(front, 2, 1);
 	ASSERT_TRUE(fManager.TryActivateWindow(front, false));
-	frontState->ClearPendingActivation();	// its process handled the activation
+	frontState->ClearPendingActivation(); // its process handled the activation
 	EXPECT_EQ(fManager.GetActiveWindow(), front);
 	VWindow* focus = nullptr;
 	EXPECT_TRUE(fManager.GetFocusWindow(focus));
@@ -213,7 +213,7 @@ TEST_F(WindowManagerTest, ClearingActivatableOnTheActiveWindowActivatesTheNextOf
 	VWindowMgr::Get().SetFocusWindow(nullptr);
 	fEvents.fPosted.clear();
 	fManager.SetActivatable(front, false);
-	EXPECT_EQ(fManager.GetActiveWindow(), back);	// the palette is of level 2
+	EXPECT_EQ(fManager.GetActiveWindow(), back); // the palette is of level 2
 	EXPECT_TRUE(fManager.IsActive(back));
 	EXPECT_FALSE(fManager.IsActive(front));
 	EXPECT_EQ(fEvents.fPosted, (std::vector<std::pair<sLONG, sLONG>>{ { 2, fManager.GetReferenceOfWindow(front) }, { 1, fManager.GetReferenceOfWindow(back) } }));
@@ -247,7 +247,7 @@ TEST_F(WindowManagerTest, UpdatesWaitOnlyForWhatIsInsideTheContent)
 {
 	VWindow* window = NewWindow();
 	VQzWindowState* state = Add(window, 3, 1);
-	fManager.InvalidateWindowRegion(state, VRegion(VRect{ 0, 0, 100, 20 }));	// the title bar
+	fManager.InvalidateWindowRegion(state, VRegion(VRect{ 0, 0, 100, 20 })); // the title bar
 	EXPECT_EQ(fManager.GetFirstPendingUpdate(), nullptr);
 	fManager.InvalidateWindowRegion(state, VRegion(VRect{ 0, 10, 50, 50 }));
 	fManager.InvalidateWindowRegion(state, VRegion(VRect{ 60, 60, 70, 70 }));
@@ -336,7 +336,7 @@ TEST_F(DialogDelegates, AnEventGoesToTheDelegateOfTheDialogItTargets)
 	auto click = [](VPoint inWhere) { return MakeInputEvent(VPaneEvent{ kMouseDownEvent, inWhere }); };
 	VQzEvent key = MakeInputEvent(VPaneEvent{ kKeyDownEvent });
 	VQzEvent stale = command(dialog);
-	stale.fWindowRef += 0x10000;	// another stamp
+	stale.fWindowRef += 0x10000; // another stamp
 	const struct {
 		const char* fName;
 		std::function<void()> fBefore;
@@ -372,7 +372,7 @@ TEST_F(DialogDelegates, RefreshingStepsTheDialogsOfTheCurrentProcessOnly)
 	VQzFormRecord* own = WindowWithForm(3, { 0, 0, 100, 100 }, true);
 	VQzFormRecord* ownPlain = WindowWithForm(3, { 200, 0, 300, 100 }, false);
 	VQzFormRecord* other = WindowWithForm(4, { 400, 0, 500, 100 }, true);
-	VWindowMgr::Get().ShowWindow(own->GetWindow(), false);	// hidden dialogs step too
+	VWindowMgr::Get().ShowWindow(own->GetWindow(), false); // hidden dialogs step too
 	CurrentProcessNumber.store(3);
 	RefreshProcessWindows();
 	RefreshProcessWindows();
@@ -381,4 +381,4 @@ TEST_F(DialogDelegates, RefreshingStepsTheDialogsOfTheCurrentProcessOnly)
 	EXPECT_EQ(other->fDialogStepCount, 0);
 }
 
-}	// namespace
+} // namespace

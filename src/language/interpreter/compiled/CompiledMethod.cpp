@@ -34,10 +34,10 @@ using namespace ulmo;
 // the string its context keeps for them, as the token walk does).
 struct CompiledConstant {
 	LanguageValue fValue{ lkUndefined, 0, {} };
-	uBYTE fKind = lkUndefined;	// numbers: their kind and value again, for the number path
+	uBYTE fKind = lkUndefined; // numbers: their kind and value again, for the number path
 	double fReal = 0;
 	int32_t fLong = 0;
-	std::vector<uBYTE> fPascal;	// texts only
+	std::vector<uBYTE> fPascal; // texts only
 	bool IsText() const { return !fPascal.empty(); }
 };
 
@@ -45,8 +45,8 @@ namespace {
 
 std::atomic<bool> sCompilationEnabled{ true };
 
-constexpr int32_t kForStartFlags = 6;	// as the token walk hands For's start value over
-constexpr int32_t kForEachFlags = kSetVariableConvert;	// as the token walk assigns For each's values
+constexpr int32_t kForStartFlags = 6; // as the token walk hands For's start value over
+constexpr int32_t kForEachFlags = kSetVariableConvert; // as the token walk assigns For each's values
 constexpr double kForEndTolerance = 0.000001;
 
 bool IsControlKeyword(uBYTE inKind)
@@ -61,7 +61,7 @@ void AppendView(VString& ioText, const void* inRecord)
 }
 
 constexpr uint16_t kMaxRegisters = 32;
-constexpr size_t kMaxCallArguments = 16;	// within the call cells a call takes without growing
+constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
 constexpr int32_t kMaxLineCalls = 8;
 
 // Kinds held in a cell's first bytes, with no storage of their own.
@@ -79,7 +79,7 @@ bool IsBinaryOperator(uBYTE inCode)
 
 // The tokens of one line, decoded once at compile time.
 struct LineTokens {
-	std::vector<const uBYTE*> fTokens;	// without the end token
+	std::vector<const uBYTE*> fTokens; // without the end token
 	uint16_t fFirstEnd = 0;
 	bool fMalformed = false;
 };
@@ -110,7 +110,7 @@ LineTokens ReadLine(MemHandle inLine)
 	return line;
 }
 
-}	// namespace
+} // namespace
 
 // --- The compiler
 
@@ -122,7 +122,9 @@ struct CompiledCall {
 
 class MethodCompiler {
 public:
-	explicit MethodCompiler(CompiledMethod& ioMethod) : fMethod(ioMethod) {}
+	explicit MethodCompiler(CompiledMethod& ioMethod)
+		: fMethod(ioMethod)
+	{}
 
 	// Compiles tokens [ioAt, end) into an expression ending at a stop token (left at ioAt).
 	bool Expression(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, bool inArgument);
@@ -153,7 +155,7 @@ private:
 	size_t fLineStartCalls = 0;
 	bool fCallsAllowed = false;
 	int32_t fLineCalls = 0;
-	int32_t fCallArguments = 0;	// inside the arguments of a call
+	int32_t fCallArguments = 0; // inside the arguments of a call
 	// A variable read outside call arguments: a later call could change it before the walk,
 	// taking over the line, reads it again.
 	bool fVariableRead = false;
@@ -185,7 +187,7 @@ uBYTE BoundScopeOf(uBYTE inKind)
 	}
 }
 
-}	// namespace
+} // namespace
 
 uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 {
@@ -427,7 +429,12 @@ bool BlocksPairUp(const std::vector<uBYTE>& inKinds, std::string& outReason)
 			case TokenEndFor:
 			case TokenEndForEach:
 			case TokenEndCase: {
-				uBYTE opener = kind == TokenEndIf ? TokenIf : kind == TokenEndWhile ? TokenWhile : kind == TokenUntil ? TokenRepeat : kind == TokenEndFor ? TokenFor : kind == TokenEndForEach ? TokenForEach : TokenCaseOf;
+				uBYTE opener = kind == TokenEndIf ? TokenIf
+					: kind == TokenEndWhile       ? TokenWhile
+					: kind == TokenUntil          ? TokenRepeat
+					: kind == TokenEndFor         ? TokenFor
+					: kind == TokenEndForEach     ? TokenForEach
+												  : TokenCaseOf;
 				if (open.empty() || open.back().fKind != opener) {
 					outReason = std::string(GetTokenKindName(kind)) + " does not close its block";
 					return false;
@@ -478,7 +485,7 @@ bool ReadsSlotLike(const CompiledMethod& inMethod, const CompiledExpression& inE
 
 struct CompileResult {
 	std::shared_ptr<CompiledMethod> fMethod;
-	std::string fReason;	// the whole method's, when it is not compiled
+	std::string fReason; // the whole method's, when it is not compiled
 	std::vector<std::string> fLineReasons;
 };
 
@@ -662,7 +669,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 					compiler.StartExpression(false);
 					std::string reason = compiler.fReason;
 					if (reason.empty())
-						reason = tokens.empty() ? "empty" : IsControlKeyword(tokens[0][0]) ? "keyword" : std::string("statement ") + GetTokenKindName(tokens[0][0]);
+						reason = tokens.empty()              ? "empty"
+							: IsControlKeyword(tokens[0][0]) ? "keyword"
+															 : std::string("statement ") + GetTokenKindName(tokens[0][0]);
 					result.fLineReasons.push_back(std::to_string(n) + ": " + reason);
 				}
 				break;
@@ -681,7 +690,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 
 // A number or boolean of the number path.
 struct NumberValue {
-	uBYTE fKind = lkUndefined;	// lkReal, lkLongInteger, lkBoolean or lkUndefined
+	uBYTE fKind = lkUndefined; // lkReal, lkLongInteger, lkBoolean or lkUndefined
 	bool fBoolean = false;
 	int32_t fLong = 0;
 	double fReal = 0;
@@ -693,7 +702,7 @@ inline int32_t NearestLongFast(double inValue)
 	if (!(std::fabs(inValue) < 2147483647.0))
 		return RoundToLong(inValue);
 	int64_t whole = int64_t(inValue);
-	double fraction = inValue - double(whole);	// exact in this range
+	double fraction = inValue - double(whole); // exact in this range
 	if (fraction >= 0.5)
 		++whole;
 	else if (fraction <= -0.5)
@@ -705,33 +714,36 @@ inline int32_t NearestLongFast(double inValue)
 
 struct RunLoop {
 	int32_t fReturnLine = 0;
-	uBYTE fOpen = 0;	// the token kind that opened it, for the walk to close it as one
+	uBYTE fOpen = 0; // the token kind that opened it, for the walk to close it as one
 	bool fFor = false;
-	uint16_t fSlot = 0;	// For, For each (kNoSlot: its variable is not bound)
+	uint16_t fSlot = 0; // For, For each (kNoSlot: its variable is not bound)
 	bool fStarted = false;
 	double fStep = 1;
 	double fEnd = 0;
 	ForEachLoopPtr fForEach;
 };
 
-}	// namespace
+} // namespace
 
 // What a run of a compiled method needs besides the method: kept with the method and reused
 // by its next runs (one per run in progress), so that a call allocates nothing and the lines
 // the walk runs keep their decoded reads from call to call.
 struct CompiledRunScratch {
 	std::vector<VQzVariable*> fSlots;
-	std::vector<LanguageValue> fTexts;	// text constants of the run, taken on first use
+	std::vector<LanguageValue> fTexts; // text constants of the run, taken on first use
 	std::vector<LanguageValue> fRegisters;
-	std::vector<DecodedTokens> fDecoded;	// for the lines the walk runs
+	std::vector<DecodedTokens> fDecoded; // for the lines the walk runs
 	std::vector<RunLoop> fLoops;
-	std::vector<LanguageValue> fCallResults;	// of the current line's calls, by their place
+	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
 	// The number path's registers: each expression writes a register before it reads it.
 	NumberValue fNumbers[kMaxRegisters];
 
 	explicit CompiledRunScratch(const CompiledMethod& inMethod)
-	: fSlots(inMethod.GetSlotCount(), nullptr), fTexts(inMethod.GetConstantCount()), fRegisters(inMethod.GetRegisterCount()), fDecoded(size_t(inMethod.GetLineCount())),
-	  fCallResults(inMethod.fCalls.empty() ? 0 : size_t(kMaxLineCalls))
+		: fSlots(inMethod.GetSlotCount(), nullptr)
+		, fTexts(inMethod.GetConstantCount())
+		, fRegisters(inMethod.GetRegisterCount())
+		, fDecoded(size_t(inMethod.GetLineCount()))
+		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(kMaxLineCalls))
 	{
 		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
 			for (LanguageValue& cell : *cells) {
@@ -787,10 +799,21 @@ namespace {
 class CompiledRun {
 public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
-	: fRun(ioRun), fMethod(inMethod), fContext(ioRun.fContext), fErrorState(GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder()), fInterpreted(inInterpreted),
-	  fCollator(ioRun.fContext->GetCollator()), fScratch(inMethod.TakeScratch()), fSlots(fScratch->fSlots), fTexts(fScratch->fTexts),
-	  fRegisters(fScratch->fRegisters), fDecoded(fScratch->fDecoded), fLoops(fScratch->fLoops), fNumbers(fScratch->fNumbers), fCallResults(fScratch->fCallResults.data()),
-	  fYieldPacer(inInterpreted.GetYieldPacer())
+		: fRun(ioRun)
+		, fMethod(inMethod)
+		, fContext(ioRun.fContext)
+		, fErrorState(GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
+		, fInterpreted(inInterpreted)
+		, fCollator(ioRun.fContext->GetCollator())
+		, fScratch(inMethod.TakeScratch())
+		, fSlots(fScratch->fSlots)
+		, fTexts(fScratch->fTexts)
+		, fRegisters(fScratch->fRegisters)
+		, fDecoded(fScratch->fDecoded)
+		, fLoops(fScratch->fLoops)
+		, fNumbers(fScratch->fNumbers)
+		, fCallResults(fScratch->fCallResults.data())
+		, fYieldPacer(inInterpreted.GetYieldPacer())
 	{
 		// Slots bind to this run's tables; registers and texts were left undefined.
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
@@ -854,7 +877,7 @@ private:
 	bool CombineNumbers(NumberValue& ioTarget, const NumberValue& inOperand, uBYTE inOperator, bool inMinus);
 	// The number path over the operations; with kCalls, calls are made with number arguments
 	// (false after a call: fCallFailed when it left an error, else the walk goes on).
-	template<bool kCalls>
+	template <bool kCalls>
 	bool RunNumbers(const CompiledExpression& inExpression);
 	bool CallWithNumbers(const CompiledOperation& inOperation);
 	// A number into the line's variable or parameter as the walk stores it; false when the
@@ -926,7 +949,7 @@ private:
 	}
 	void WalkLine()
 	{
-		fPrecisionKnown = false;	// the line may run a command that sets it
+		fPrecisionKnown = false; // the line may run a command that sets it
 		EvaluateCondition(fRun, fRun.fTokens, true, nullptr);
 	}
 	// What CheckStopAfterStatement does, inline.
@@ -971,19 +994,19 @@ private:
 	std::vector<LanguageValue>& fRegisters;
 	std::vector<DecodedTokens>& fDecoded;
 	std::vector<RunLoop>& fLoops;
-	const MemHandle* fLineHandles = nullptr;	// the run's line buffers, fixed while it runs
+	const MemHandle* fLineHandles = nullptr; // the run's line buffers, fixed while it runs
 	int32_t fNext = 0;
-	int32_t fFailedLine = 0;	// a Case branch that failed: the line the error method is shown
-	size_t fResumeBranch = 0;	// 1 + the index of the branch its tests resume at; 0: none
+	int32_t fFailedLine = 0; // a Case branch that failed: the line the error method is shown
+	size_t fResumeBranch = 0; // 1 + the index of the branch its tests resume at; 0: none
 	bool fHandedOver = false;
 	bool fPrecisionKnown = false;
 	double fPrecision = 0;
-	NumberValue* fNumbers;	// the scratch's
-	LanguageValue* fCallResults;	// the scratch's
-	int32_t fParameterCells = 0;	// in the run's parameter handle, $0 included
-	int32_t fMadeCalls = 0;	// the calls of the current line made so far
+	NumberValue* fNumbers; // the scratch's
+	LanguageValue* fCallResults; // the scratch's
+	int32_t fParameterCells = 0; // in the run's parameter handle, $0 included
+	int32_t fMadeCalls = 0; // the calls of the current line made so far
 	bool fCallFailed = false;
-	VYieldPacer& fYieldPacer;	// the process's: calls do not yield at their first line
+	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
 };
 
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
@@ -1070,12 +1093,22 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 				operators::SetReal(ioAccumulated, r == 0 || r == -1 ? 0.0 : double(l % r));
 				return true;
 			}
-			case OpLess: case OpGreater: case OpEqual: case OpNotEqual: case OpLessOrEqual: case OpGreaterOrEqual: {
+			case OpLess:
+			case OpGreater:
+			case OpEqual:
+			case OpNotEqual:
+			case OpLessOrEqual:
+			case OpGreaterOrEqual: {
 				double precision = GetOperatorComparisonPrecision(fContext);
 				bool equal = std::fabs(a - b) <= precision;
 				bool less = b - a > precision;
 				bool greater = a - b > precision;
-				bool answer = inOperator == OpLess ? less : inOperator == OpGreater ? greater : inOperator == OpEqual ? equal : inOperator == OpNotEqual ? !equal : inOperator == OpLessOrEqual ? equal || less : equal || greater;
+				bool answer = inOperator == OpLess ? less
+					: inOperator == OpGreater      ? greater
+					: inOperator == OpEqual        ? equal
+					: inOperator == OpNotEqual     ? !equal
+					: inOperator == OpLessOrEqual  ? equal || less
+												   : equal || greater;
 				operators::SetBoolean(ioAccumulated, answer);
 				return true;
 			}
@@ -1213,7 +1246,10 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 			case OpMultiply: target.fLong = int32_t(uint32_t(a) * uint32_t(b)); return true;
 			// The general operator's: no trap on 0 or -1.
 			case OpModulo: target.fLong = b == 0 || b == -1 ? 0 : a % b; return true;
-			case OpBackslash: target.fLong = b == 0 ? 0 : b == -1 ? int32_t(0u - uint32_t(a)) : a / b; return true;
+			case OpBackslash: target.fLong = b == 0 ? 0
+				: b == -1                           ? int32_t(0u - uint32_t(a))
+													: a / b;
+				return true;
 			case OpDivide:
 				target.fKind = lkReal;
 				target.fReal = double(a) / double(b);
@@ -1285,7 +1321,7 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 	return false;
 }
 
-template<bool kCalls>
+template <bool kCalls>
 bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 {
 	for (const CompiledOperation& operation : inExpression.fOperations) {
@@ -1333,7 +1369,6 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 	}
 	return MakeCall(inOperation);
 }
-
 
 bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
 {
@@ -1509,7 +1544,7 @@ bool CompiledRun::MakeCall(const CompiledOperation& inOperation)
 	if (!CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
 		return false;
 	fMadeCalls = call.fOrdinal + 1;
-	fPrecisionKnown = false;	// the method may have set it
+	fPrecisionKnown = false; // the method may have set it
 	if (code != 0)
 		SetLanguageErrorCode(fContext, code);
 	if (code != 0 || HasError()) {
@@ -1579,7 +1614,9 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 		uint32_t a = uint32_t(CellGet<int32_t>(&record.fCell, kValueOffset));
 		uint32_t b = combine.fMinus ? 0u - uint32_t(constant.fLong) : uint32_t(constant.fLong);
 		result.fKind = lkLongInteger;
-		result.fLong = int32_t(op == OpPlus ? a + b : op == OpMinus ? a - b : a * b);
+		result.fLong = int32_t(op == OpPlus ? a + b
+				: op == OpMinus             ? a - b
+											: a * b);
 	} else {
 		double a = kind == lkReal ? CellGet<double>(&record.fCell, kValueOffset) : double(CellGet<int32_t>(&record.fCell, kValueOffset));
 		double b;
@@ -1588,7 +1625,9 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 		else
 			b = double(combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong);
 		result.fKind = lkReal;
-		result.fReal = op == OpPlus ? a + b : op == OpMinus ? a - b : a * b;
+		result.fReal = op == OpPlus ? a + b
+			: op == OpMinus         ? a - b
+									: a * b;
 	}
 	if (variable->IsDeclared() && kind != result.fKind)
 		return false;
@@ -1914,11 +1953,11 @@ void CompiledRun::DoEndFor()
 	fLoops.pop_back();
 }
 
-}	// namespace
+} // namespace
 
 void CompiledRun::DoForEach(const CompiledLine& inLine)
 {
-	fPrecisionKnown = false;	// the header may run commands
+	fPrecisionKnown = false; // the header may run commands
 	fLoops.push_back({ fRun.fLine + 1, TokenForEach });
 	RunLoop& record = fLoops.back();
 	record.fSlot = inLine.fSlot;
@@ -1943,7 +1982,7 @@ void CompiledRun::DoEndForEach()
 	if (!PopLoop())
 		return;
 	RunLoop& record = fLoops.back();
-	fPrecisionKnown = false;	// a clause may run commands
+	fPrecisionKnown = false; // a clause may run commands
 	const uint16_t slot = record.fSlot;
 	bool again = slot == kNoSlot ? StepForEachLoop(fRun, record.fForEach.get(), nullptr)
 								 : StepForEachLoop(fRun, record.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); });
@@ -1984,7 +2023,7 @@ struct CompiledForm {
 	std::shared_ptr<const CompiledMethod> fMethod;
 };
 
-}	// namespace
+} // namespace
 
 namespace {
 
@@ -2008,7 +2047,7 @@ bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContex
 	return true;
 }
 
-}	// namespace
+} // namespace
 
 bool RunCompiledMethod(MethodExecState& ioRun)
 {

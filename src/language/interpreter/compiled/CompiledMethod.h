@@ -41,10 +41,10 @@ struct MethodExecState;
 
 enum class CompiledSource : uint8_t {
 	kRegister,
-	kVariable,	// index: a variable slot of the method (local, process or interprocess)
-	kConstant,	// index: a constant of the method
-	kParameter,	// index: the parameter number
-	kCallResult	// index: the call's place among the calls of its line
+	kVariable, // index: a variable slot of the method (local, process or interprocess)
+	kConstant, // index: a constant of the method
+	kParameter, // index: the parameter number
+	kCallResult // index: the call's place among the calls of its line
 };
 
 struct CompiledOperand {
@@ -53,9 +53,9 @@ struct CompiledOperand {
 };
 
 enum class CompiledOpCode : uint8_t {
-	kClear,	// register fTarget becomes undefined
-	kLoad,	// register fTarget takes the operand (the first operand of an expression)
-	kCombine,	// register fTarget combined with the operand, as the token walk combines
+	kClear, // register fTarget becomes undefined
+	kLoad, // register fTarget takes the operand (the first operand of an expression)
+	kCombine, // register fTarget combined with the operand, as the token walk combines
 	// Calls a method (fOperand.fIndex: the method's call) with the fOperator arguments in the
 	// registers from fTarget on.
 	kCall
@@ -63,7 +63,7 @@ enum class CompiledOpCode : uint8_t {
 
 struct CompiledOperation {
 	CompiledOpCode fCode = CompiledOpCode::kClear;
-	uBYTE fOperator = 3;	// OpMultiply: the first operand of an expression
+	uBYTE fOperator = 3; // OpMultiply: the first operand of an expression
 	bool fMinus = false;
 	uint16_t fTarget = 0;
 	CompiledOperand fOperand;
@@ -78,11 +78,11 @@ struct CompiledExpression {
 };
 
 enum class CompiledLineKind : uint8_t {
-	kNothing,	// comments, empty lines, End if, End case
-	kTokenWalk,	// a statement the compiler does not take
+	kNothing, // comments, empty lines, End if, End case
+	kTokenWalk, // a statement the compiler does not take
 	kAssignVariable,
-	kAssignParameter,	// "$n:=expression": fSlot is the parameter number
-	kCall,	// a method call alone: fValue holds the call
+	kAssignParameter, // "$n:=expression": fSlot is the parameter number
+	kCall, // a method call alone: fValue holds the call
 	kIf,
 	kElse,
 	kWhile,
@@ -92,8 +92,8 @@ enum class CompiledLineKind : uint8_t {
 	kFor,
 	kEndFor,
 	kCaseOf,
-	kCaseBranch,	// its condition; reached after a branch ran, it goes past End case
-	kForEach,	// fJump: its End for each; fSlot: its variable (kNoSlot when not bound)
+	kCaseBranch, // its condition; reached after a branch ran, it goes past End case
+	kForEach, // fJump: its End for each; fSlot: its variable (kNoSlot when not bound)
 	kEndForEach
 };
 
@@ -101,17 +101,17 @@ constexpr uint16_t kNoSlot = 0xFFFF;
 
 struct CompiledLine {
 	CompiledLineKind fKind = CompiledLineKind::kTokenWalk;
-	uint16_t fReadOffset = 0;	// past the line's first token, as the token walk leaves it
+	uint16_t fReadOffset = 0; // past the line's first token, as the token walk leaves it
 	// The value assigned, the condition (empty: evaluated by the token walk), or For's start.
 	CompiledExpression fValue;
-	CompiledExpression fEnd;	// For
-	CompiledExpression fStep;	// For, empty without a step
-	uint16_t fSlot = 0;	// the variable assigned, or For's (a local); the parameter assigned
+	CompiledExpression fEnd; // For
+	CompiledExpression fStep; // For, empty without a step
+	uint16_t fSlot = 0; // the variable assigned, or For's (a local); the parameter assigned
 	// If: where a false condition goes; Else: past its End if or End case; While: past End
 	// while (0 ends the run); For: its End for; Case of: where it goes when no branch is true
 	// (after its Else, or past End case); a Case branch: past End case.
 	int32_t fJump = 0;
-	std::vector<int32_t> fBranches;	// Case of: the lines of its branches, in order
+	std::vector<int32_t> fBranches; // Case of: the lines of its branches, in order
 	// "$x:=$x+y" on the same slot: a text may be extended in place.
 	bool fAppendsToTarget = false;
 	// "$x:=$x+n" (or -, *) with a number literal n: a number is updated in one step.
@@ -144,12 +144,12 @@ public:
 
 	// Filled by the compiler.
 	std::vector<CompiledLine> fLines;
-	std::vector<std::vector<uBYTE>> fSlotNames;	// Pascal names of the variables, as tokens hold them
-	std::vector<uBYTE> fSlotScopes;	// the scope of each (kLocalScope ...)
+	std::vector<std::vector<uBYTE>> fSlotNames; // Pascal names of the variables, as tokens hold them
+	std::vector<uBYTE> fSlotScopes; // the scope of each (kLocalScope ...)
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
 	uint16_t fRegisters = 1;
-	unsigned fScopesUsed = 0;	// a bit per scope of the slots, set once they are all bound
+	unsigned fScopesUsed = 0; // a bit per scope of the slots, set once they are all bound
 
 	// The working state of a run: a kept one when a finished run left it, else a new one.
 	std::unique_ptr<CompiledRunScratch> TakeScratch() const;
@@ -158,8 +158,8 @@ public:
 private:
 	void LockScratch() const;
 
-	static constexpr size_t kKeptScratches = 64;	// deeper recursion allocates past these
-	mutable std::atomic_flag fScratchBusy;	// runs of one code may be in several threads
+	static constexpr size_t kKeptScratches = 64; // deeper recursion allocates past these
+	mutable std::atomic_flag fScratchBusy; // runs of one code may be in several threads
 	mutable std::vector<std::unique_ptr<CompiledRunScratch>> fScratch;
 };
 

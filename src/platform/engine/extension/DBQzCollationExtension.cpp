@@ -23,7 +23,7 @@ void CollationNeeded(void*, sqlite3* inDB, int, const char* inName)
 	DBQzCollation::Install(inDB, inName, &CreateCollation);
 }
 
-}	// namespace
+} // namespace
 
 extern "C" __attribute__((visibility("default"))) int sqlite3_qzcollation_init(sqlite3* inDB, char** outMessage, const sqlite3_api_routines* inApi)
 {

@@ -59,7 +59,11 @@ bool IsWhiteSpaceOnly(const VString& inText)
 
 class BagBuilder : public DefaultHandler {
 public:
-	BagBuilder(VValueBag& ioRoot, const VString& inRootName, sLONG inMaxDepth) : fRoot(ioRoot), fRootName(inRootName), fMaxDepth(inMaxDepth) {}
+	BagBuilder(VValueBag& ioRoot, const VString& inRootName, sLONG inMaxDepth)
+		: fRoot(ioRoot)
+		, fRootName(inRootName)
+		, fMaxDepth(inMaxDepth)
+	{}
 
 	VError fError = VE_OK;
 	VString fMessage;
@@ -123,8 +127,8 @@ public:
 private:
 	struct Open {
 		VValueBag* bag;
-		VString text;	// character data gathered so far
-		VString segment;	// text since the last child element
+		VString text; // character data gathered so far
+		VString segment; // text since the last child element
 		bool hasChildren = false;
 	};
 
@@ -308,9 +312,9 @@ bool XercesParsers::ReadElementTree(const std::string& inPath, bool inNamespaces
 	}
 }
 
-}	// namespace
+} // namespace
 
-}	// namespace ulmo
+} // namespace ulmo
 
 // The module's one entry: its parsers, the parser library started once (it counts its
 // initialisations and is never terminated, since readers may still run); null when the
