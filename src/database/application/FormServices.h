@@ -88,3 +88,5 @@ constexpr size_t kFormListHeaderSize = 12;
 constexpr size_t kFormRecordSize = 282;
 constexpr size_t kFormNameLength = 31;
 constexpr size_t kNewFormListSize = kFormListHeaderSize + kFormRecordSize;
+// Where the structure resource "PRQz" keeps the id of the project form list (0: none).
+constexpr size_t kProjectFormListOffset = 16;

@@ -16,6 +16,7 @@
 #include "runtime/errors/VErrorQz.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 using namespace ulmo;
@@ -147,6 +148,18 @@ bool VQzDatabase_component::Open()
 		return false;
 	fRoot = VRefPtr<VDBLanguageRoot>(root, false);
 	SetLanguageRoot(root);
+
+	// The project form list the structure names ("PRQz" offset 16); a component makes none.
+	const std::vector<uBYTE>& resource = GetStructureResource();
+	sLONG formListID = 0;
+	if (resource.size() >= kProjectFormListOffset + sizeof(formListID))
+		std::memcpy(&formListID, resource.data() + kProjectFormListOffset, sizeof(formListID));
+	if (formListID != 0) {
+		std::unique_ptr<IFormList> forms = FormServicesSlot().Get().LoadFormList(*this, formListID);
+		if (!forms)
+			return false;
+		SetProjectFormList(std::move(forms));
+	}
 	return BuildTableProxies();
 }
 

@@ -44,7 +44,6 @@ constexpr sLONG kCurrentStructureFormat = 24;
 constexpr size_t kTriggerOffset = 16;
 constexpr size_t kFormListOffset = 20;
 constexpr size_t kTableCountOffset = 2;
-constexpr size_t kProjectFormListOffset = 16;
 constexpr size_t kFormListsUpgradedOffset = 87;
 constexpr uBYTE kFormListsUpgraded = 2;
 constexpr sLONG kDefaultMenuBarID = 1;

@@ -831,3 +831,46 @@ TEST_F(OpenSequence, AConversionMovesMenuBarIconsIntoThePictureLibrary)
 	for (sLONG id : { 501, 502, 507 })
 		EXPECT_FALSE(fOpened->GetResourceContainer()->HasResource(kMenuBarIconResType, id)) << id;
 }
+
+TEST_F(OpenSequence, AComponentLoadsTheProjectFormListItsStructureNames)
+{
+	const char* kComponent = "<base name=\"C\"><table name=\"T\" id=\"1\"><field name=\"F\" id=\"1\" kind=\"long\"/></table></base>";
+	struct Case {
+		const char* fWhat;
+		sLONG fListID; // stored at "PRQz" offset 16
+		bool fStored; // the "TFQz" of that id exists
+		bool fLoads;
+		std::vector<std::pair<std::string, sLONG>> fForms;
+	};
+	const Case cases[] = {
+		{ "no list named", 0, false, true, {} },
+		{ "a stored list", 600, true, true, { { "Dialog", 41 } } },
+		{ "a list named but missing", 601, false, false, {} },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		fs::remove_all(Path("comp"));
+		fs::create_directories(Path("comp"));
+		MakeApplication("comp/C.QzB", "", kComponent);
+		EditStructureResource("comp/C.QzB", [&c](std::vector<uBYTE>& ioBytes) { std::memcpy(ioBytes.data() + kProjectFormListOffset, &c.fListID, 4); });
+		if (c.fStored)
+			PutResource("comp/C.QzB", "TFQz", c.fListID, StoredFormList("Dialog", 41));
+		FolderHost host;
+		host.fFolders = { { 30, Path("comp") } };
+		LoadComponentsFromFolder(host, 30);
+		ASSERT_EQ(host.fLoaded.size(), c.fLoads ? 1u : 0u) << PendingErrors();
+		VErrorTaskContext::GetCurrent()->GetContext()->Flush();
+		if (!c.fLoads)
+			continue;
+		IFormList* list = host.fLoaded[0]->GetProjectFormList();
+		ASSERT_EQ(list != nullptr, c.fListID != 0);
+		if (!list)
+			continue;
+		EXPECT_EQ(list->GetID(), c.fListID);
+		std::vector<std::pair<std::string, sLONG>> forms;
+		for (const VFormInfo& form : list->GetForms())
+			forms.emplace_back(form.fName.ToUTF8(), form.fID);
+		EXPECT_EQ(forms, c.fForms);
+		EXPECT_EQ(host.fLoaded[0]->GetResourceContainer()->CountResources(kFormListResType), 1) << "a component makes no list";
+	}
+}
