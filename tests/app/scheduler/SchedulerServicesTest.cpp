@@ -119,6 +119,8 @@ TEST_F(MainStatisticsTest, AProcessSliceIsChargedToItsProcess)
 	};
 	VRefPtr<VTask> spinner;
 	Real user = 0, system = 0;
+	// The time spent before the readings is shared out now, not into them.
+	VTask::FlushCPUAccounting();
 	VTask::GetMain()->GetCPUTimes(user, system);
 	sLONG8 mainBefore = sLONG8((user + system) * 1e6);
 	sLONG8 threadBefore = threadMicros();
