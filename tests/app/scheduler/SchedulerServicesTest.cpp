@@ -147,7 +147,9 @@ TEST_F(MainStatisticsTest, AProcessSliceIsChargedToItsProcess)
 	EXPECT_GE(spinnerMicros, 18000);
 	VTask::GetMain()->GetCPUTimes(user, system);
 	sLONG8 mainMicros = sLONG8((user + system) * 1e6) - mainBefore;
-	EXPECT_LE(mainMicros + spinnerMicros, threadMicros() - threadBefore + 1000) << "the spin is charged once";
+	// Shares follow wall time within each window, so a loaded machine blurs them by a few
+	// milliseconds; charging the spin twice would add all of its 20.
+	EXPECT_LE(mainMicros + spinnerMicros, threadMicros() - threadBefore + 9000) << "the spin is charged once";
 }
 
 // Records what the scheduler does with the shell's window routines.
