@@ -352,6 +352,10 @@ private:
 	// The root element and everything in it, handed to the handler.
 	bool Element()
 	{
+		// The root's start tag comes first: an end tag, a section or markup declaration there
+		// is no document.
+		if (!StartsWith(u"<") || StartsWith(u"</") || StartsWith(u"<!") || StartsWith(u"<?"))
+			return false;
 		std::vector<Text> open;
 		std::vector<VPlainXMLAttribute> attributes;
 		do {

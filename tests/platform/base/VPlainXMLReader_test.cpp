@@ -98,6 +98,10 @@ TEST(VPlainXMLReader, ReadsWhatIsPlainAsTheParserAndLeavesTheRest)
 		{ "<r/><r/>", false },
 		{ "<r/>text", false },
 		{ "text<r/>", false },
+		// Nothing may come before the root's start tag.
+		{ "</target>get>\x13on=\"1", false },
+		{ "</r>", false },
+		{ "<![CDATA[x]]><r/>", false },
 		{ "<r>\xC3\xA9</r>", true },
 		{ "<\xC3\xA9/>", false },
 		{ "<?xml version=\"1.1\"?><r/>", false },
