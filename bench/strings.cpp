@@ -173,4 +173,15 @@ void BM_UTF8Decode(benchmark::State& state)
 }
 BENCHMARK(BM_UTF8Decode);
 
+// Texts made from UTF-8: ASCII (the common case for names and literals) and accented.
+void BM_FromUTF8(benchmark::State& state)
+{
+	const char* text = state.range(0) ? "d\xC3\xA9j\xC3\xA0 vu" : "Customer";
+	for (auto _ : state) {
+		VString s(text);
+		benchmark::DoNotOptimize(s.GetCPointer());
+	}
+}
+BENCHMARK(BM_FromUTF8)->Arg(0)->Arg(1);
+
 } // namespace

@@ -934,6 +934,23 @@ void VString::FromUTF8(const char* inBytes, VSize inLength)
 	}
 	if (inLength > VSize(std::numeric_limits<int32_t>::max()))
 		throw std::bad_alloc();
+	// Most texts made from C strings are ASCII: one character a byte, no converter.
+	VSize asciiEnd = 0;
+	while (asciiEnd < inLength && uBYTE(inBytes[asciiEnd]) < 0x80)
+		++asciiEnd;
+	if (asciiEnd == inLength) {
+		UniChar* chars = AllocateBuffer(VIndex(inLength));
+		if (!chars)
+			throw std::bad_alloc();
+		for (VSize i = 0; i < inLength; ++i)
+			chars[i] = UniChar(uBYTE(inBytes[i]));
+		chars[inLength] = 0;
+		ReleaseOwnBuffer();
+		fChars = chars;
+		fLength = fCapacity = VIndex(inLength);
+		fIsNull = false;
+		return;
+	}
 	UErrorCode status = U_ZERO_ERROR;
 	int32_t needed = 0;
 	u_strFromUTF8WithSub(nullptr, 0, &needed, inBytes, int32_t(inLength), 0xFFFD, nullptr, &status);

@@ -410,12 +410,20 @@ TEST(VString, UTF8)
 		{ "\xF0\x9F\x98", u"\uFFFD" },
 		{ "\xFF\xFEz", u"\uFFFD\uFFFDz" },
 		{ std::string("a\0b", 3), std::u16string(u"a\0b", 3) },
+		{ "plain \x7F", u"plain \x7F" },
+		{ "ascii then \x80", u"ascii then \uFFFD" },
 	};
 	for (const Case& c : cases) {
 		VString d;
 		d.FromUTF8(c.bytes);
 		EXPECT_EQ(d.View(), c.text);
 	}
+	// A shared buffer is left to its other owner.
+	VString shared("first");
+	VString copy(shared);
+	copy.FromUTF8("second");
+	EXPECT_EQ(shared.ToUTF8(), "first");
+	EXPECT_EQ(copy.ToUTF8(), "second");
 	// A lone surrogate is written as U+FFFD.
 	EXPECT_EQ(U(u"x\xDC00").ToUTF8(), "x\xEF\xBF\xBD");
 
