@@ -136,6 +136,9 @@ public:
 	void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken = false);
 	// The record object goes.
 	void ForgetRecord(CDBQzRecord* inRecord);
+	// The transaction ended: the living records it inserted enter their locks in the lock
+	// table (CDBQzRecord::fLockDeferred).
+	void EnterDeferredLocks();
 	// A save of the record inside the open transaction is kept for a cancel.
 	bool HasSavedRecord(const CDBQzRecord* inRecord) const;
 	// Inside the context's transaction, a table's sequence number used by a save is written
@@ -170,6 +173,13 @@ private:
 	std::unordered_map<std::string, std::unique_ptr<DBQzStatement>> fStatements;
 	// Record writes by (table, insert, columns), into fStatements: the SQL is built once.
 	std::map<std::tuple<ulmo::sLONG, bool, ulmo::uLONG8>, DBQzStatement*> fWriteStatements;
+	struct LastWrite {
+		ulmo::sLONG fTable = 0;
+		bool fInsert = false;
+		ulmo::uLONG8 fColumns = 0;
+		DBQzStatement* fStatement = nullptr;
+	};
+	mutable LastWrite fLastWrite; // the entry of fWriteStatements found last
 	void ClearStatements();
 	std::vector<ulmo::sLONG> fWriteColumns;
 	std::vector<std::string> fWriteTexts;
