@@ -616,7 +616,7 @@ bool VDBTableContext_dbqz_Table::SaveEngineRecord(CDBQzRecord* inRecord)
 {
 	if (!inRecord)
 		return false;
-	if ((!inRecord->IsModified() && !inRecord->IsNew() && !HasModifiedSubRecords(inRecord)) || inRecord->IsReadOnly())
+	if ((!inRecord->IsNew() && !inRecord->IsModified() && !HasModifiedSubRecords(inRecord)) || inRecord->IsReadOnly())
 		return true;
 	VError err = SaveWithSubRecords(inRecord);
 	if (err == VE_OK)
