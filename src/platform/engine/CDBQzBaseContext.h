@@ -132,7 +132,8 @@ public:
 	bool KeepsSavedLocks() const { return fTransactionLevel > 0; }
 	// A record was saved: inside a transaction its lock outlives the record object until the
 	// transaction ends, and a cancel of the level sets it back (inWasNew: it was inserted).
-	// inLockTaken: the record took the transaction's hold of its lock with its own.
+	// inLockTaken: the record took the transaction's hold of its lock with its own. A record
+	// the transaction inserted holds none before the end (CDBQzRecord::fLockDeferred).
 	void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken = false);
 	// The record object goes.
 	void ForgetRecord(CDBQzRecord* inRecord);
