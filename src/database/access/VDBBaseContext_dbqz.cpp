@@ -79,7 +79,6 @@ void SetEngineContextExtraData(CDBQzBaseContext* inContext, VQzDatabase* inDatab
 VDBBaseContext_dbqz::VDBBaseContext_dbqz(VQzDatabase* inDatabase, CDBQzBaseContext* inEngineContext)
 	: VDBBaseContext(inDatabase)
 	, fEngineContext(inEngineContext)
-	, fTicks(&CoarseTicks)
 {
 }
 
@@ -139,14 +138,16 @@ VError VDBBaseContext_dbqz::GetTransactionStatus() const
 
 uLONG VDBBaseContext_dbqz::MarkActivity()
 {
-	fActivityTick = fTicks();
+	// The coarse clock called directly: the move that marks costs less than a call through
+	// the replaceable source.
+	fActivityTick = fTicks ? fTicks() : CoarseTicks();
 	fIdlePending = true;
 	return fActivityTick;
 }
 
 void VDBBaseContext_dbqz::Idle()
 {
-	if (!fIdlePending || !fEngineContext || fTicks() - fActivityTick <= kIdleTicks)
+	if (!fIdlePending || !fEngineContext || (fTicks ? fTicks() : CoarseTicks()) - fActivityTick <= kIdleTicks)
 		return;
 	fIdlePending = false;
 	(void)fEngineContext->DoDeferredWork();

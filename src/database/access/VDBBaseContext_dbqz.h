@@ -31,7 +31,8 @@ public:
 
 	ulmo::uLONG MarkActivity() override;
 	void Idle() override;
-	// The clock of the idle cycle, in ticks (1/60 s); a coarse monotonic clock unless replaced.
+	// The clock of the idle cycle, in ticks (1/60 s); a coarse monotonic clock unless replaced
+	// (an empty source puts it back).
 	using TickSource = std::function<ulmo::uLONG()>;
 	void SetTickSource(TickSource inSource) { fTicks = std::move(inSource); }
 

@@ -600,7 +600,8 @@ bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
 		RefreshSubTables();
 		if (fDatabaseContext)
 			fDatabaseContext->MarkActivity();
-		LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
+		if ((inFlags & 0x03) != 0)
+			LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
 		return true;
 	}
 	VRefPtr<CDBQzRecord> record(TakeNewRecord(), false);
@@ -615,7 +616,7 @@ bool VDBTableContext_dbqz_Table::SaveEngineRecord(CDBQzRecord* inRecord)
 {
 	if (!inRecord)
 		return false;
-	if ((!inRecord->IsModified() && !inRecord->IsNew() && !HasModifiedSubRecords(inRecord)) || inRecord->IsReadOnly())
+	if ((!inRecord->IsNew() && !inRecord->IsModified() && !HasModifiedSubRecords(inRecord)) || inRecord->IsReadOnly())
 		return true;
 	VError err = SaveWithSubRecords(inRecord);
 	if (err == VE_OK)

@@ -54,6 +54,8 @@ CDBQzSubTableValue* VDBTableContext_dbqz_Table::GetSubTableValue(sWORD inField)
 
 void VDBTableContext_dbqz_Table::RefreshSubTables()
 {
+	if (fSubTableValues.empty() && fSubTableContexts.empty())
+		return; // a table without subtables: nothing to refresh at each move
 	fSubTableValues.clear();
 	for (VDBTableContext_dbqz_SubTable* context : fSubTableContexts)
 		context->Refresh();
@@ -61,7 +63,7 @@ void VDBTableContext_dbqz_Table::RefreshSubTables()
 
 bool VDBTableContext_dbqz_Table::HasModifiedSubRecords(CDBQzRecord* inRecord) const
 {
-	if (inRecord != GetCurrentEngineRecord())
+	if (fSubTableValues.empty() || inRecord != GetCurrentEngineRecord())
 		return false;
 	return std::any_of(fSubTableValues.begin(), fSubTableValues.end(), [](const auto& entry) { return entry.second->IsModified(); });
 }

@@ -131,13 +131,20 @@ void CDBQzBaseContext::ClearStatements()
 {
 	fWalkCursors.clear();
 	fWriteStatements.clear();
+	fLastWrite = LastWrite();
 	fStatements.clear();
 }
 
 DBQzStatement* CDBQzBaseContext::FindWriteStatement(sLONG inTable, bool inInsert, uLONG8 inColumns) const
 {
+	// A save loop writes the same columns record after record.
+	if (fLastWrite.fStatement && fLastWrite.fTable == inTable && fLastWrite.fInsert == inInsert && fLastWrite.fColumns == inColumns)
+		return fLastWrite.fStatement;
 	auto found = fWriteStatements.find({ inTable, inInsert, inColumns });
-	return found != fWriteStatements.end() ? found->second : nullptr;
+	if (found == fWriteStatements.end())
+		return nullptr;
+	fLastWrite = { inTable, inInsert, inColumns, found->second };
+	return found->second;
 }
 
 DBQzStatement* CDBQzBaseContext::KeepWriteStatement(sLONG inTable, bool inInsert, uLONG8 inColumns, const std::string& inSQL, VError* outError)
@@ -200,6 +207,7 @@ VError CDBQzBaseContext::SuspendTransaction()
 	// The transaction's statements stay with its connection; the next use opens another.
 	fWalkCursors.clear();
 	fWriteStatements.clear();
+	fLastWrite = LastWrite();
 	fSuspended.fConnection = fConnection;
 	fSuspended.fStatements = std::move(fStatements);
 	fSuspended.fKeptSequences = std::move(fKeptSequences);
@@ -247,7 +255,14 @@ VError CDBQzBaseContext::ValidateTransaction()
 
 bool CDBQzBaseContext::KeepSequenceForCommit(sLONG inTable, sLONG8 inNext)
 {
-	if (fTransactionLevel == 0 || !fConnection || !fConnection->InTransaction())
+	if (fTransactionLevel == 0 || !fConnection)
+		return false;
+	// A save loop keeps the same table's number record after record.
+	if (!fKeptSequences.empty() && fKeptSequences.back().first == inTable && fConnection->InTransaction()) {
+		fKeptSequences.back().second = std::max(fKeptSequences.back().second, inNext);
+		return true;
+	}
+	if (!fConnection->InTransaction())
 		return false;
 	for (auto& [table, next] : fKeptSequences) {
 		if (table == inTable) {
@@ -297,6 +312,7 @@ VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 	if (fTransactionLevel == 0) {
 		fKeptSequences.clear();
 		ClearSavedRecords();
+		EnterDeferredLocks();
 		if (CDBQzDatabase* database = GetDatabase())
 			database->GetRecordLocks().UnlockEach(fTransactionLocks, this);
 		fTransactionLocks.clear();
@@ -365,6 +381,7 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 		// A cancelled level keeps its draws: a number once drawn is not drawn again.
 		fKeptSequences.clear();
 		ClearSavedRecords();
+		EnterDeferredLocks(); // none stays: the records the transaction inserted are new again
 		if (CDBQzDatabase* database = GetDatabase())
 			database->GetRecordLocks().UnlockEach(fTransactionLocks, this);
 		fTransactionLocks.clear();
@@ -428,10 +445,30 @@ void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, boo
 		return;
 	fSavedRecords.push_back({ inRecord, fTransactionLevel, inWasNew, inRecord->fLastSaved });
 	inRecord->fLastSaved = sLONG8(fSavedRecords.size() - 1);
+	if (inRecord->fLockDeferred)
+		return; // entered when the transaction ends
 	CDBQzDatabase* database = GetDatabase();
 	sLONG table = inRecord->GetTableDefinition()->GetNumber();
 	if (inLockTaken || (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this)))
 		fTransactionLocks.emplace_back(table, inRecord->GetRecordNumber());
+}
+
+void CDBQzBaseContext::EnterDeferredLocks()
+{
+	CDBQzDatabase* database = GetDatabase();
+	for (CDBQzRecord* record = fFirstLocking; record;) {
+		CDBQzRecord* next = record->fNextLocking;
+		if (record->fLockDeferred) {
+			record->fLockDeferred = false;
+			// Refused only by a stale holder of a number deleted behind the engine's back:
+			// the record becomes read-only, as when its save could not take the lock.
+			if (!database || !database->GetRecordLocks().Lock(record->GetTableDefinition()->GetNumber(), record->GetRecordNumber(), this)) {
+				record->fHoldsLock = false;
+				RemoveLockingRecord(record);
+			}
+		}
+		record = next;
+	}
 }
 
 bool CDBQzBaseContext::HasSavedRecord(const CDBQzRecord* inRecord) const

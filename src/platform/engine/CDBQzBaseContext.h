@@ -132,10 +132,14 @@ public:
 	bool KeepsSavedLocks() const { return fTransactionLevel > 0; }
 	// A record was saved: inside a transaction its lock outlives the record object until the
 	// transaction ends, and a cancel of the level sets it back (inWasNew: it was inserted).
-	// inLockTaken: the record took the transaction's hold of its lock with its own.
+	// inLockTaken: the record took the transaction's hold of its lock with its own. A record
+	// the transaction inserted holds none before the end (CDBQzRecord::fLockDeferred).
 	void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken = false);
 	// The record object goes.
 	void ForgetRecord(CDBQzRecord* inRecord);
+	// The transaction ended: the living records it inserted enter their locks in the lock
+	// table (CDBQzRecord::fLockDeferred).
+	void EnterDeferredLocks();
 	// A save of the record inside the open transaction is kept for a cancel.
 	bool HasSavedRecord(const CDBQzRecord* inRecord) const;
 	// Inside the context's transaction, a table's sequence number used by a save is written
@@ -170,6 +174,13 @@ private:
 	std::unordered_map<std::string, std::unique_ptr<DBQzStatement>> fStatements;
 	// Record writes by (table, insert, columns), into fStatements: the SQL is built once.
 	std::map<std::tuple<ulmo::sLONG, bool, ulmo::uLONG8>, DBQzStatement*> fWriteStatements;
+	struct LastWrite {
+		ulmo::sLONG fTable = 0;
+		bool fInsert = false;
+		ulmo::uLONG8 fColumns = 0;
+		DBQzStatement* fStatement = nullptr;
+	};
+	mutable LastWrite fLastWrite; // the entry of fWriteStatements found last
 	void ClearStatements();
 	std::vector<ulmo::sLONG> fWriteColumns;
 	std::vector<std::string> fWriteTexts;

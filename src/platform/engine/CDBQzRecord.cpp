@@ -14,6 +14,8 @@
 #include "platform/engine/DBQzTriggerManager.h"
 #include "platform/engine/DBQzWalkCursor.h"
 
+#include <bit>
+#include <cstring>
 #include <utility>
 
 using namespace ulmo;
@@ -41,18 +43,36 @@ void MakeEmpty(VValueSingle& ioValue)
 }
 
 // The UTF-8 SQLite would store for the text, as its own conversion makes it (a surrogate
-// takes the unit after it whatever it is), without its copies.
-void TextToUTF8(const VString& inText, std::string& outBytes)
+// takes the unit after it whatever it is), without its copies, written into the buffer's
+// start. The buffer only grows (a save loop converts into the same buffers record after
+// record): answers the length of the UTF-8.
+size_t TextToUTF8Bytes(const VString& inText, std::string& ioBuffer)
 {
 	const UniChar* p = inText.GetCPointer();
 	const UniChar* end = p + inText.GetLength();
-	// The ASCII start of the text, a byte a unit; the rest unit by unit.
-	outBytes.resize(size_t(end - p));
-	char* ascii = outBytes.data();
+	// At most three bytes a unit (a surrogate pair makes four of two).
+	if (ioBuffer.size() < size_t(end - p) * 3)
+		ioBuffer.resize(size_t(end - p) * 3);
+	char* out = ioBuffer.data();
+	// The ASCII start of the text, a byte a unit (four units at a time while they are all
+	// ASCII); the rest unit by unit.
+	char* ascii = out;
 	size_t count = 0;
+	while (std::endian::native == std::endian::little && end - p >= 4) {
+		uLONG8 units;
+		std::memcpy(&units, p, sizeof(units));
+		if ((units & 0xFF80FF80FF80FF80ULL) != 0)
+			break;
+		ascii[count] = char(units);
+		ascii[count + 1] = char(units >> 16);
+		ascii[count + 2] = char(units >> 32);
+		ascii[count + 3] = char(units >> 48);
+		count += 4;
+		p += 4;
+	}
 	while (p < end && *p < 0x80)
 		ascii[count++] = char(*p++);
-	outBytes.resize(count);
+	char* o = out + count;
 	while (p < end) {
 		uLONG c = *p++;
 		if (c >= 0xD800 && c < 0xE000 && p < end) {
@@ -60,21 +80,27 @@ void TextToUTF8(const VString& inText, std::string& outBytes)
 			c = (low & 0x03FF) + ((c & 0x003F) << 10) + (((c & 0x03C0) + 0x0040) << 10);
 		}
 		if (c < 0x80) {
-			outBytes += char(c);
+			*o++ = char(c);
 		} else if (c < 0x800) {
-			outBytes += char(0xC0 + ((c >> 6) & 0x1F));
-			outBytes += char(0x80 + (c & 0x3F));
+			*o++ = char(0xC0 + ((c >> 6) & 0x1F));
+			*o++ = char(0x80 + (c & 0x3F));
 		} else if (c < 0x10000) {
-			outBytes += char(0xE0 + ((c >> 12) & 0x0F));
-			outBytes += char(0x80 + ((c >> 6) & 0x3F));
-			outBytes += char(0x80 + (c & 0x3F));
+			*o++ = char(0xE0 + ((c >> 12) & 0x0F));
+			*o++ = char(0x80 + ((c >> 6) & 0x3F));
+			*o++ = char(0x80 + (c & 0x3F));
 		} else {
-			outBytes += char(0xF0 + ((c >> 18) & 0x07));
-			outBytes += char(0x80 + ((c >> 12) & 0x3F));
-			outBytes += char(0x80 + ((c >> 6) & 0x3F));
-			outBytes += char(0x80 + (c & 0x3F));
+			*o++ = char(0xF0 + ((c >> 18) & 0x07));
+			*o++ = char(0x80 + ((c >> 12) & 0x3F));
+			*o++ = char(0x80 + ((c >> 6) & 0x3F));
+			*o++ = char(0x80 + (c & 0x3F));
 		}
 	}
+	return size_t(o - out);
+}
+
+void TextToUTF8(const VString& inText, std::string& outBytes)
+{
+	outBytes.resize(TextToUTF8Bytes(inText, outBytes));
 }
 
 bool IsTextKind(sLONG inKind)
@@ -150,10 +176,21 @@ void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, sLONG inKind, c
 		ioStatement.BindNull(inIndex);
 		return;
 	}
+	// The kinds DBQzMakeFieldValue makes are read by their own class (no virtual call).
 	switch (inKind) {
 		case DBK_REAL:
+			ioStatement.BindReal(inIndex, static_cast<const VReal&>(inValue).Get());
+			break;
 		case DBK_FLOAT:
-			ioStatement.BindReal(inIndex, inValue.GetReal());
+			ioStatement.BindReal(inIndex, static_cast<const VFloat&>(inValue).Get());
+			break;
+		case DBK_LONG:
+		case DBK_SUBTABLE_KEY:
+			ioStatement.BindLong8(inIndex, static_cast<const VLong&>(inValue).Get());
+			break;
+		case DBK_LONG8:
+		case DBK_SUBTABLE:
+			ioStatement.BindLong8(inIndex, static_cast<const VLong8&>(inValue).Get());
 			break;
 		case DBK_DATE: {
 			char stored[24];
@@ -244,6 +281,7 @@ CDBQzRecord::CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext)
 			continue;
 		column.fKind = shapes[i].fKind;
 		column.fOptions = shapes[i].fOptions;
+		fChecksUnique = fChecksUnique || (column.fOptions & DBF_UNIQUE) != 0;
 	}
 }
 
@@ -366,18 +404,33 @@ void CDBQzRecord::BecomeNew(sLONG8 inSequence)
 	fNumber = kDBQzNewRecord;
 	fSequence = inSequence;
 	fDrawnSequence = 0;
+	// The values of the kinds DBQzMakeFieldValue makes, emptied in place by their own class
+	// (no virtual call a field); the other kinds are made again.
+	auto empty = [](auto& ioValue) {
+		ioValue.Clear();
+		ioValue.VValue::SetNull(true);
+	};
 	for (auto& column : fColumns) {
 		if (column.fKind == 0)
 			continue;
 		VValueSingle& value = *column.fValue;
-		if (value.GetValueKind() == VK_STRING) {
-			static_cast<VString&>(value).Clear();
-			value.SetNull(true);
-		} else if (column.fKind == DBK_DATE || column.fKind == DBK_DURATION || IsLazyKind(column.fKind)) {
-			column.fValue.reset(DBQzMakeFieldValue(column.fKind));
-		} else {
-			value.FromLong(0);
-			value.SetNull(true);
+		switch (column.fKind) {
+			case DBK_BOOLEAN:
+				static_cast<VBoolean&>(value).Set(false);
+				value.VValue::SetNull(true);
+				break;
+			case DBK_BYTE: empty(static_cast<VByte&>(value)); break;
+			case DBK_WORD: empty(static_cast<VWord&>(value)); break;
+			case DBK_LONG:
+			case DBK_SUBTABLE_KEY: empty(static_cast<VLong&>(value)); break;
+			case DBK_LONG8:
+			case DBK_SUBTABLE: empty(static_cast<VLong8&>(value)); break;
+			case DBK_REAL: empty(static_cast<VReal&>(value)); break;
+			case DBK_FLOAT: empty(static_cast<VFloat&>(value)); break;
+			case DBK_STRING:
+			case DBK_TEXT:
+			case DBK_OBJECT: empty(static_cast<VString&>(value)); break;
+			default: column.fValue.reset(DBQzMakeFieldValue(column.fKind)); break;
 		}
 		if ((column.fOptions & DBF_AUTO_SEQUENCE) != 0) {
 			column.fValue->FromLong8(inSequence);
@@ -421,6 +474,8 @@ void CDBQzRecord::Unlock()
 		return;
 	fHoldsLock = false;
 	fContext->RemoveLockingRecord(this);
+	if (std::exchange(fLockDeferred, false))
+		return; // no entry to remove
 	if (CDBQzDatabase* database = fTable->GetDatabase())
 		database->GetRecordLocks().Unlock(fTable->GetNumber(), fNumber, fContext.Get());
 }
@@ -525,7 +580,8 @@ VError CDBQzRecord::Save()
 	VError err = fContext->GetConnection(&connection);
 	if (err != VE_OK)
 		return err;
-	if ((err = fContext->CheckTransactionKept(*connection)) != VE_OK)
+	bool nested = connection->InTransaction();
+	if (!nested && (err = fContext->CheckTransactionKept(*connection)) != VE_OK)
 		return err;
 	DBQzTriggerEvent event = IsNew() ? kDBQzTriggerInsert : kDBQzTriggerUpdate;
 	if (DBQzTriggerManager* triggers = database->GetTriggerManager(); triggers && triggers->HasTrigger(event, fTable->GetNumber()))
@@ -534,7 +590,6 @@ VError CDBQzRecord::Save()
 	// insert whose sequence number the commit writes) needs no savepoint: SQLite undoes a
 	// failed statement whole. Otherwise the save is a savepoint of the transaction, or a
 	// transaction of its own.
-	bool nested = connection->InTransaction();
 	bool keepSequence = nested && IsNew() && fSequence > 0 && fContext->KeepSequenceForCommit(fTable->GetNumber(), fSequence + 1);
 	bool alone = nested && (!IsNew() || fSequence <= 0 || keepSequence);
 	if (!alone && (err = fContext->RunStatement(nested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE")) != VE_OK)
@@ -586,9 +641,17 @@ VError CDBQzRecord::Save()
 		fDrawnSequence = fSequence;
 		fSequence = 0;
 		// A fresh number: only a stale holder of a deleted record could hold it. Inside a
-		// transaction the lock is taken once more for the transaction.
+		// transaction the lock is taken once more for the transaction; a row the open
+		// transaction inserted is seen by no other connection, so its lock waits for the end.
 		bool keep = fContext->KeepsSavedLocks();
-		lockTaken = TakeLock(keep ? 2 : 1) && keep;
+		if (keep && nested) {
+			fHoldsLock = true;
+			fLockDeferred = true;
+			fContext->AddLockingRecord(this);
+			lockTaken = true;
+		} else {
+			lockTaken = TakeLock(keep ? 2 : 1) && keep;
+		}
 	}
 	fContext->NoteSavedRecord(this, wasNew, lockTaken);
 	return VE_OK;
@@ -752,7 +815,7 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 	}
 	if (!isNew && columns.empty())
 		return VE_OK;
-	VError err = CheckUniqueValues(columns);
+	VError err = fChecksUnique ? CheckUniqueValues(columns) : VE_OK;
 	if (err != VE_OK)
 		return err;
 	sLONG tableNumber = fTable->GetNumber();
@@ -796,8 +859,8 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 			value = empties.back().get();
 		}
 		if (!value->IsNull() && IsTextKind(column.fKind)) {
-			TextToUTF8(static_cast<const VString&>(*value), texts[i]);
-			statement->BindUTF8Kept(int(i + 1), texts[i]);
+			size_t length = TextToUTF8Bytes(static_cast<const VString&>(*value), texts[i]);
+			statement->BindUTF8Kept(int(i + 1), texts[i].data(), int(length));
 		} else {
 			DBQzBindFieldValue(*statement, int(i + 1), column.fKind, *value);
 		}

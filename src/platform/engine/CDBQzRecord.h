@@ -99,7 +99,11 @@ public:
 	// when another context holds it.
 	bool TakeLock(ulmo::sLONG inTakes = 1);
 	// Called when the context closes: the lock is gone.
-	void LoseLock() { fHoldsLock = false; }
+	void LoseLock()
+	{
+		fHoldsLock = false;
+		fLockDeferred = false;
+	}
 	// The record was deleted: the lock goes and the number becomes kDBQzNoRecord.
 	void Forget();
 	// Reads the columns a SELECT listed (inColumns, in the statement's order), the first
@@ -151,6 +155,11 @@ private:
 	ulmo::sLONG8 fSequence = 0;
 	ulmo::sLONG8 fDrawnSequence = 0; // kept past the first save for MakeNewAgain
 	bool fHoldsLock = false;
+	// Inserted by its context's open transaction: no other connection sees the row before
+	// the commit, so the lock has no entry in the lock table until then (the context enters
+	// it when the transaction ends, EnterDeferredLocks).
+	bool fLockDeferred = false;
+	bool fChecksUnique = false; // a field is declared unique
 	std::vector<Column> fColumns; // slot i-1 holds field i
 	DBQzWalkCursor* fCursor = nullptr; // the walk's row its unread values come from
 	CDBQzRecord* fPreviousLocking = nullptr; // in its context's list of locking records

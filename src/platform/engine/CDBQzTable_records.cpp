@@ -179,8 +179,15 @@ CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError
 
 bool CDBQzTable::RenewRecord(CDBQzRecord& ioRecord, VError* outError)
 {
-	VError err = ioRecord.GetTableDefinition() == this ? CheckRecordAccess(ioRecord.GetContext()) : VE_DBQZ_INVALID_ARGUMENT;
-	if (err == VE_OK && GetDatabase()->IsReadOnly())
+	// The record's context passed CheckRecordAccess when the record was made: of its checks
+	// only the database's state can have changed since.
+	CDBQzDatabase* database = GetDatabase();
+	VError err = VE_OK;
+	if (ioRecord.GetTableDefinition() != this)
+		err = VE_DBQZ_INVALID_ARGUMENT;
+	else if (!database || !database->IsOpen())
+		err = VE_DBQZ_TABLE_DELETED;
+	else if (database->IsReadOnly())
 		err = VE_DBQZ_READ_ONLY;
 	sLONG8 sequence = 0;
 	if (err == VE_OK)

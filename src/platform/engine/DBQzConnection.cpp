@@ -161,6 +161,11 @@ void DBQzStatement::BindUTF8Kept(int inIndex, const std::string& inValue)
 	sqlite3_bind_text(fStatement, inIndex, inValue.data(), int(inValue.size()), SQLITE_STATIC);
 }
 
+void DBQzStatement::BindUTF8Kept(int inIndex, const char* inBytes, int inCount)
+{
+	sqlite3_bind_text(fStatement, inIndex, inBytes, inCount, SQLITE_STATIC);
+}
+
 void DBQzStatement::BindBlob(int inIndex, const void* inBytes, VSize inCount)
 {
 	// A zero-length blob is still a blob, not null.

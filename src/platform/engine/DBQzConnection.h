@@ -69,6 +69,7 @@ public:
 	void BindUTF8(int inIndex, const char* inBytes, int inCount);
 	// The bytes are not copied: they must stay as they are until the statement resets.
 	void BindUTF8Kept(int inIndex, const std::string& inValue);
+	void BindUTF8Kept(int inIndex, const char* inBytes, int inCount);
 	void BindBlob(int inIndex, const void* inBytes, ulmo::VSize inCount);
 	void BindUUID(int inIndex, const ulmo::VUUID& inUUID) { BindBlob(inIndex, inUUID.GetBytes().data(), inUUID.GetBytes().size()); }
 	void BindReal(int inIndex, ulmo::Real inValue);

@@ -13,6 +13,7 @@
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTask.h"
 #include "support/CatalogFixture.h"
 
@@ -40,6 +41,7 @@ public:
 	{}
 
 	std::vector<sLONG8> fMaxima; // of each outermost session
+	std::vector<std::string> fTitles; // of each outermost session
 	std::vector<sLONG8> fValues;
 	sLONG fOpen = 0;
 
@@ -48,8 +50,10 @@ protected:
 	{
 		++fOpen;
 		VProgressSessionInfo info;
-		if (inLevel == 0 && GetProgressInfo(info))
+		if (inLevel == 0 && GetProgressInfo(info)) {
 			fMaxima.push_back(info.GetInfo(0)->fMax);
+			fTitles.push_back(info.GetInfo(0)->fMessage.ToUTF8());
+		}
 	}
 	void DoEndSession(sLONG) override { --fOpen; }
 	void DoProgress() override
@@ -180,6 +184,34 @@ TEST_F(EngineLongOperations, AnInterruptedDeletionLeavesTheSelectionAndTheFile)
 	WatchedProgressSource whole(-1);
 	EXPECT_TRUE(invoices->DeleteSelection(language));
 	EXPECT_EQ(SQL("SELECT count(*) FROM t2;"), "0\n");
+}
+
+TEST_F(EngineLongOperations, WorkOverASelectionIsTitledWithTheTableName)
+{
+	if (!GetApplicationLocalizationManager()) {
+		ASSERT_TRUE(InitApplicationLocalization());
+	}
+	struct Case {
+		const char* fName;
+		std::function<bool(VDBTableContext_dbqz_Table*, FormulaContext*)> fRun;
+	};
+	const Case cases[] = {
+		{ "apply formula", [](VDBTableContext_dbqz_Table* inInvoices, FormulaContext* inLanguage) {
+			 inLanguage->fFormula = []() -> int16_t { return 0; };
+			 return inInvoices->ApplyFormulaToSelection(inLanguage, nullptr);
+		 } },
+		{ "JSON to selection", [](VDBTableContext_dbqz_Table* inInvoices, FormulaContext* inLanguage) { return inInvoices->JSONToSelection(inLanguage, VString("[{\"Total\": 1}]")); } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fName);
+		ASSERT_EQ(SQL("DELETE FROM t2;"), "");
+		VDBTableContext_dbqz_Table* invoices = SixSelected();
+		WatchedProgressSource source(-1);
+		EXPECT_TRUE(c.fRun(invoices, NewLanguageContext(fA.Get())));
+		ASSERT_EQ(source.fMade.size(), 1u);
+		EXPECT_EQ(source.fMade[0]->fTitles, std::vector<std::string>{ "Processing the records of Invoices" }) << "list 103's item, then the table's name";
+		invoices->ReduceSelection(0);
+	}
 }
 
 // --- Dates and durations from JSON

@@ -468,6 +468,65 @@ TEST_F(EngineTables, LocksOfSavedRecordsLastUntilTheTransactionEnds)
 	EXPECT_FALSE(Table(b.Get(), kInvoices)->IsCurrentRecordLocked());
 }
 
+TEST_F(EngineTables, RecordsATransactionMadeAreHeldOnceItEnds)
+{
+	VRefPtr<VDBBaseContext_dbqz> b = NewProcess("Process B");
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	VDBTableContext_dbqz_Table* bInvoices = Table(b.Get(), kInvoices);
+	struct Case {
+		const char* name;
+		int levels; // the record is made in the innermost
+		bool cancel; // the outermost is cancelled instead of validated
+		bool staleHolder; // B holds the number the record gets, its row deleted behind the engine
+		bool held; // A holds the record it made once the transaction ended
+	} cases[] = {
+		{ "validated", 1, false, false, true },
+		{ "validated, nested", 2, false, false, true },
+		{ "cancelled", 1, true, false, false },
+		{ "another holds the number", 1, false, true, false },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(invoices->DeleteAllRecords());
+		MakeInvoices(2); // records 0 and 1: the next one made is 2
+		if (c.staleHolder) {
+			MakeInvoices(1);
+			ASSERT_TRUE(bInvoices->GoToRecord(2, 0));
+			ASSERT_FALSE(bInvoices->IsCurrentRecordLocked());
+			ASSERT_EQ(SQL("DELETE FROM t2 WHERE rowid = 2;"), "");
+		}
+		for (int level = 0; level < c.levels; ++level)
+			ASSERT_TRUE(fA->StartTransaction());
+		ASSERT_TRUE(invoices->CreateRecord(0));
+		SetCurrentReal(invoices, kInvoiceTotal, 5);
+		ASSERT_TRUE(invoices->SaveCurrentRecord(0));
+		ASSERT_EQ(invoices->GetCurrentEngineRecord()->GetRecordNumber(), 2);
+		EXPECT_FALSE(invoices->IsCurrentRecordLocked()) << "its own while the transaction is open";
+		for (int level = 1; level < c.levels; ++level)
+			ASSERT_TRUE(fA->ValidateTransaction());
+		ASSERT_TRUE(c.cancel ? fA->CancelTransaction() : fA->ValidateTransaction());
+		if (c.staleHolder)
+			bInvoices->UnloadCurrentRecord(false);
+		EXPECT_EQ(invoices->GetCurrentEngineRecord()->IsNew(), c.cancel);
+		EXPECT_EQ(!invoices->IsCurrentRecordLocked(), c.held || c.cancel);
+		// B sees the record held while A keeps it, and takes it once A let it go.
+		StErrorContextInstaller errors;
+		bool found = bInvoices->GoToRecord(2, 0);
+		errors.Flush();
+		EXPECT_EQ(found, !c.cancel);
+		if (found) {
+			EXPECT_EQ(bInvoices->IsCurrentRecordLocked(), c.held);
+		}
+		bInvoices->UnloadCurrentRecord(false);
+		invoices->UnloadCurrentRecord(false);
+		if (found) {
+			ASSERT_TRUE(bInvoices->GoToRecord(2, 0));
+			EXPECT_FALSE(bInvoices->IsCurrentRecordLocked());
+			bInvoices->UnloadCurrentRecord(false);
+		}
+	}
+}
+
 // --- Walks: the loads of a walk share one read snapshot of the file
 
 // Whether process A's connection holds a read snapshot now.

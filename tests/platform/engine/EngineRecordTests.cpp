@@ -363,6 +363,9 @@ TEST_F(EngineRecords, TextsAreStoredAsSQLiteConvertsThem)
 		bool valid;
 	} cases[] = {
 		{ "empty", u"", true },
+		// ASCII runs longer than four units, then others; a shorter text after a longer one.
+		{ "ASCII words, then accents", u"Lyon et Marseille \u00e0 S\u00e8te", true },
+		{ "seven ASCII, then a pair", u"abcdefg\U0001F600", true },
 		{ "ASCII", u"Lyon", true },
 		{ "accents", u"\u00e9t\u00e9 \u00e0 S\u00e8te", true },
 		{ "three bytes", u"\u6771\u4eac \u20ac", true },
