@@ -36,6 +36,40 @@ std::vector<ListenerEntry>& Listeners()
 	return *sListeners;
 }
 
+// The main task has no process record: its messages wait here, run by its own pass.
+struct MainTaskMessage {
+	ResourceListenerProc fCallback;
+	ResType fType;
+	sLONG fID;
+	int16_t fAction;
+};
+
+std::mutex& MainTaskMutex()
+{
+	static std::mutex* sMutex = new std::mutex; // used until exit
+	return *sMutex;
+}
+
+std::vector<MainTaskMessage>& MainTaskMessages()
+{
+	static std::vector<MainTaskMessage>* sMessages = new std::vector<MainTaskMessage>;
+	return *sMessages;
+}
+
+constexpr sLONG kMainTaskNumber = 0;
+
+void RecordListener(ResType inType, ResourceListenerProc inCallback, sLONG inProcess)
+{
+	std::lock_guard<std::mutex> guard(ListenerMutex());
+	for (ListenerEntry& entry : Listeners()) {
+		if (entry.fType == inType && entry.fCallback == inCallback) {
+			entry.fProcess = inProcess;
+			return;
+		}
+	}
+	Listeners().push_back({ inType, inCallback, inProcess });
+}
+
 // Entries of a process go when it ends.
 class VResourceListenerEnd : public IProcessEndListeners {
 public:
@@ -438,15 +472,12 @@ sLONG GetCurrentProcessNumber()
 
 void RegisterResourceTypeListener(ResType inType, ResourceListenerProc inCallback)
 {
-	sLONG process = GetCurrentProcessNumber();
-	std::lock_guard<std::mutex> guard(ListenerMutex());
-	for (ListenerEntry& entry : Listeners()) {
-		if (entry.fType == inType && entry.fCallback == inCallback) {
-			entry.fProcess = process;
-			return;
-		}
-	}
-	Listeners().push_back({ inType, inCallback, process });
+	RecordListener(inType, inCallback, GetCurrentProcessNumber());
+}
+
+void RegisterMainTaskResourceTypeListener(ResType inType, ResourceListenerProc inCallback)
+{
+	RecordListener(inType, inCallback, kMainTaskNumber);
 }
 
 void UnregisterResourceTypeListener(ResType inType, ResourceListenerProc inCallback)
@@ -472,6 +503,11 @@ void NotifyResourceListeners(ResType inType, sLONG inID, int16_t inAction)
 				listeners.push_back(entry);
 	}
 	for (const ListenerEntry& entry : listeners) {
+		if (entry.fProcess == kMainTaskNumber) {
+			std::lock_guard<std::mutex> guard(MainTaskMutex());
+			MainTaskMessages().push_back({ entry.fCallback, inType, inID, inAction });
+			continue;
+		}
 		VRefPtr<VQzTask> process(FindProcessByNumber(entry.fProcess), false);
 		if (process)
 			process->QueueResourceMessage(entry.fCallback, inType, inID, inAction);
@@ -480,6 +516,24 @@ void NotifyResourceListeners(ResType inType, sLONG inID, int16_t inAction)
 
 void DispatchPendingResourceMessages()
 {
-	if (VQzTask* process = GetCurrentProcessContext())
+	if (VQzTask* process = GetCurrentProcessContext()) {
 		process->DispatchResourceMessages();
+		return;
+	}
+	if (!VTask::IsCurrentMain())
+		return;
+	// Taken out first: what the callbacks cause waits for the next pass.
+	std::vector<MainTaskMessage> taken;
+	{
+		std::lock_guard<std::mutex> guard(MainTaskMutex());
+		taken.swap(MainTaskMessages());
+	}
+	for (const MainTaskMessage& message : taken)
+		message.fCallback(message.fType, message.fID, message.fAction);
+}
+
+sLONG CountMainTaskResourceMessages()
+{
+	std::lock_guard<std::mutex> guard(MainTaskMutex());
+	return sLONG(MainTaskMessages().size());
 }

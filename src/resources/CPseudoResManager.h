@@ -124,10 +124,15 @@ using ResourceListenerProc = void (*)(ResType inType, ulmo::sLONG inID, int16_t 
 ulmo::sLONG GetCurrentProcessNumber();
 // Records the pair under the calling process; a pair already there takes the new number.
 void RegisterResourceTypeListener(ResType inType, ResourceListenerProc inCallback);
+// The same for the main task (process 0) whichever task calls: the open runs in the
+// application process, yet some of its listeners serve the main task.
+void RegisterMainTaskResourceTypeListener(ResType inType, ResourceListenerProc inCallback);
 void UnregisterResourceTypeListener(ResType inType, ResourceListenerProc inCallback);
 // Removes every entry of the process (called when a language process ends).
 void ForgetProcessResourceListeners(ulmo::sLONG inProcessNumber);
 // Queues the change to the process of each listener of the type; nothing runs here.
 void NotifyResourceListeners(ResType inType, ulmo::sLONG inID, int16_t inAction);
-// Runs the calling process's queued messages, in order.
+// Runs the calling process's queued messages, in order; on the main task, the main task's.
 void DispatchPendingResourceMessages();
+// Messages queued for the main task and not yet dispatched.
+ulmo::sLONG CountMainTaskResourceMessages();

@@ -363,19 +363,70 @@ TEST_F(ListenerTest, ChangesReachTheListeningProcessWhenItDispatches)
 	std::vector<Entry> expected{ { number, kTest, 4, kResActionAdded }, { number, kTest, 4, kResActionRenamed }, { number, kTest, 4, kResActionDataReplaced }, { number, kTest, 4, kResActionRemoved } };
 	EXPECT_EQ(gLog, expected);
 
-	// Registered again from the main task: one entry, now the main task's, which has no
-	// process to queue to.
+	// Registered again from the main task: one entry, now the main task's, run only when the
+	// main task dispatches its own.
 	RegisterResourceTypeListener(kTest, Listener);
 	ASSERT_EQ(Add(store, kTest, 5, "v"), 0);
 	control.store(2);
 	WaitFor(control, 1);
 	EXPECT_EQ(gLog.size(), expected.size());
+	EXPECT_EQ(CountMainTaskResourceMessages(), 1);
+	DispatchPendingResourceMessages();
+	expected.push_back({ 0, kTest, 5, kResActionAdded });
+	EXPECT_EQ(gLog, expected);
+	EXPECT_EQ(CountMainTaskResourceMessages(), 0);
 
 	control.store(9);
 	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
 	if (process) {
 		ASSERT_TRUE(process->GetTask()->WaitForDeath(10000));
 	}
+}
+
+// A listener a process registers for the main task: queued for the main task whatever
+// process notifies, run only by its dispatch, in order, and kept when the process ends.
+TEST_F(ListenerTest, AMainTaskListenerRegisteredByAProcessRunsInTheMainTask)
+{
+	std::atomic<sLONG> control{ 0 };
+	sLONG number = NewLanguageProcess(
+		[&control](VQzTask*, IRefCountable*) {
+			RegisterMainTaskResourceTypeListener(kTest, Listener);
+			control.store(1);
+			while (control.load() != 9) {
+				if (control.load() == 2) {
+					DispatchPendingResourceMessages();
+					control.store(1);
+				}
+				VTask::GetCurrent()->Sleep(1);
+			}
+		},
+		0, VString("Registrar"), kNewProcessType, kProcessWaitForStart, nullptr);
+	ASSERT_GT(number, 0);
+	WaitFor(control, 1);
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	ASSERT_EQ(Add(store, kTest, 7, "v1"), 0);
+	ASSERT_EQ(store->SetResourceData(kTest, 7, "v2", 2, nullptr), 0);
+	control.store(2);
+	WaitFor(control, 1);
+	EXPECT_TRUE(gLog.empty()) << "the registering process does not run them";
+	EXPECT_EQ(CountMainTaskResourceMessages(), 2);
+
+	using Entry = std::tuple<sLONG, ResType, sLONG, int16_t>;
+	DispatchPendingResourceMessages();
+	std::vector<Entry> expected{ { 0, kTest, 7, kResActionAdded }, { 0, kTest, 7, kResActionDataReplaced } };
+	EXPECT_EQ(gLog, expected);
+
+	control.store(9);
+	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+	if (process) {
+		ASSERT_TRUE(process->GetTask()->WaitForDeath(10000));
+	}
+	process = nullptr;
+	ASSERT_EQ(store->RemoveResource(kTest, 7), 0);
+	DispatchPendingResourceMessages();
+	expected.push_back({ 0, kTest, 7, kResActionRemoved });
+	EXPECT_EQ(gLog, expected) << "the main task's entry outlives the process that made it";
 }
 
 TEST_F(ListenerTest, AGroupOfChangesIsToldWhenItEnds)

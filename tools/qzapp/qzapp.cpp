@@ -10,8 +10,8 @@
 //   qzapp res check FILE.QzB                     repairs duplicate (type, id) pairs, each
 //                                                reported once
 //   qzapp method put FILE.QzB NAME TEXTFILE      stores a method's text as its code (made or
-//                                                replaced); calls to the methods already in the
-//                                                list become method calls
+//                                                replaced); names of the list and names before
+//                                                "(" become method calls (found when they run)
 //   qzapp method get FILE.QzB NAME               the method's text rendered from its code
 //   qzapp method list FILE.QzB                   each method: name, code id
 //   qzapp method rm FILE.QzB NAME                removes the method and its code
@@ -300,8 +300,8 @@ std::string OpenWithMethods(const std::string& inPath, bool inReadOnly, OpenData
 	return std::string();
 }
 
-// The text of the file as tokens; calls to the methods named in the list (and to inName)
-// become method calls.
+// The text of the file as tokens; the methods named in the list (and inName), and names of
+// nothing known followed by "(", become method calls.
 VQzTokens* TokenizeFile(const std::string& inPath, VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure)
 {
 	VString text;

@@ -7,6 +7,7 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VTaskMgr.h"
 #include "platform/panes/VWindow.h"
+#include "resources/CPseudoResManager.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/progress/VQzProgressManager.h"
@@ -767,6 +768,9 @@ void VQzScheduler::MainIdlePass(bool inWait, bool inFull)
 	}
 	if (inFull || fGateClosed.load())
 		VTask::GetCurrent()->ExecuteMessages(true);
+	// The main task's own resource notices (its listeners), between its other messages.
+	if (inFull)
+		DispatchPendingResourceMessages();
 	RunProcessesFrom(1, false);
 	if (inFull) {
 		RegisterPendingProcesses();

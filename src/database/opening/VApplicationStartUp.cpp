@@ -102,6 +102,8 @@ void StartRuntimeServices(VQzDatabase_application_impl& ioDatabase)
 	ioDatabase.SetAccessRules(ApplyAllowDenyTable(ioDatabase.GetSettings(), &refused));
 	if (refused > 0)
 		ioDatabase.AddOpeningNote("access rules: " + std::to_string(refused) + " refused (address longer than 63 bytes)");
+	// The structure's settings changed by any process reach the program in the main task.
+	RegisterStoredSettingsListener(ioDatabase);
 }
 
 bool StartApplication(VQzDatabase_application_impl& ioDatabase)

@@ -9,10 +9,12 @@
 #include "platform/base/VTime.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/CPseudoResManager.h"
 #include "resources/SpecialFolders.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 using namespace ulmo;
 
@@ -41,6 +43,66 @@ std::string FolderOf(const VFile* inFile)
 		return std::string();
 	std::error_code ec;
 	return std::filesystem::weakly_canonical(std::filesystem::absolute(inFile->GetPath().GetNativePath(), ec).parent_path(), ec).string();
+}
+
+// The program's defaults ("default.QzSettings" of the Resources folder), a new bag.
+VValueBag* RetainDefaultSettings()
+{
+	auto* settings = new VValueBag;
+	VRefPtr<VFolder> folder(RetainSpecialFolder(34, false, nullptr), false);
+	VRefPtr<VFile> defaults(folder ? new VFile(*folder, VString("default.QzSettings")) : nullptr, false);
+	if (defaults && defaults->Exists()) {
+		VRefPtr<VValueBag> bag(RetainXMLSettings(defaults.Get()), false);
+		MergeSettingsBag(*settings, *bag);
+	}
+	return settings;
+}
+
+// The stored block into the bag: an empty or missing block is an empty bag; false when the
+// block cannot be read or does not read as a bag.
+bool ReadSettingsBlock(CPseudoResContainer* inContainer, VValueBag& outSettings)
+{
+	outSettings.Destroy();
+	if (!inContainer)
+		return false;
+	if (!inContainer->HasResource(kSettingsResource, 0))
+		return true;
+	VBlobWithPtr blob;
+	bool swap = false;
+	if (inContainer->GetResourceIntoValue(kSettingsResource, 0, 0, blob, &swap) != 0)
+		return false;
+	if (blob.IsEmpty())
+		return true;
+	VPtrStream stream(blob.GetDataPtr(), blob.GetSize());
+	if (stream.OpenReading() != VE_OK)
+		return false;
+	VError err = outSettings.ReadFromStream(&stream);
+	return stream.CloseReading() == VE_OK && err == VE_OK;
+}
+
+// How many levels follow their store: the listener is registered while some do.
+std::mutex& FollowersMutex()
+{
+	static std::mutex* sMutex = new std::mutex; // used until exit
+	return *sMutex;
+}
+sLONG sFollowers = 0;
+
+// Runs in the main task for the changes of "DBSt" it dispatches.
+void StoredSettingsChanged(ResType, sLONG, int16_t inAction)
+{
+	if ((inAction != kResActionDataReplaced && inAction != kResActionAdded) || GetCurrentProcessNumber() != 0)
+		return;
+	auto* database = dynamic_cast<VQzDatabase_application_impl*>(VQzDatabase::GetHostDatabase());
+	if (!database || database->IsApplicationRemote())
+		return;
+	VSettingsLevels& levels = database->GetSettingsLevels();
+	// The levels were cleared: the database is closing.
+	if (!levels.FollowsStoredSettings())
+		return;
+	// A block that does not read leaves the level as it was; the listeners are told anyway.
+	(void)levels.UpdateStructureLevel();
+	levels.TellSettingsHaveChanged();
 }
 
 } // namespace
@@ -195,8 +257,14 @@ VValueBag* VSettingsLevels::RetainMerged() const
 	return merged;
 }
 
+VSettingsLevels::~VSettingsLevels()
+{
+	FollowStoredSettings(nullptr);
+}
+
 void VSettingsLevels::Clear()
 {
+	FollowStoredSettings(nullptr);
 	for (ELevel level : { kDataUser, kStructureUser, kStructure })
 		SetLevel(level, nullptr, nullptr);
 	fUserPreferences = nullptr;
@@ -215,13 +283,7 @@ bool CreateSettings(VQzDatabase_application_impl& ioDatabase)
 {
 	VSettingsLevels& levels = ioDatabase.GetSettingsLevels();
 	// The program's defaults first, then what the structure stores over them.
-	VRefPtr<VValueBag> structure(new VValueBag, false);
-	VRefPtr<VFolder> defaultsFolder(RetainSpecialFolder(34, false, nullptr), false);
-	VRefPtr<VFile> defaults(defaultsFolder ? new VFile(*defaultsFolder, VString("default.QzSettings")) : nullptr, false);
-	if (defaults && defaults->Exists()) {
-		VRefPtr<VValueBag> bag(RetainXMLSettings(defaults.Get()), false);
-		MergeSettingsBag(*structure, *bag);
-	}
+	VRefPtr<VValueBag> structure(RetainDefaultSettings(), false);
 	VRefPtr<VValueBag> stored(VDBSettingsDelegate(ioDatabase.GetResourceContainer()).RetainSettings(), false);
 	if (stored)
 		MergeSettingsBag(*structure, *stored);
@@ -349,4 +411,34 @@ void VSettingsLevels::TellSettingsHaveChanged() const
 	std::vector<std::function<void()>> listeners = fListeners;
 	for (const auto& listener : listeners)
 		listener();
+}
+
+bool VSettingsLevels::UpdateStructureLevel()
+{
+	CPseudoResContainer* store = fStore.load();
+	if (!store)
+		return false;
+	VRefPtr<VValueBag> stored(new VValueBag, false);
+	if (!ReadSettingsBlock(store, *stored))
+		return false;
+	VRefPtr<VValueBag> structure(RetainDefaultSettings(), false);
+	MergeSettingsBag(*structure, *stored);
+	SetLevel(kStructure, structure.Get(), GetLevelFile(kStructure));
+	return true;
+}
+
+void VSettingsLevels::FollowStoredSettings(CPseudoResContainer* inContainer)
+{
+	std::lock_guard<std::mutex> guard(FollowersMutex());
+	CPseudoResContainer* previous = fStore.exchange(inContainer);
+	if (!previous && inContainer && sFollowers++ == 0)
+		RegisterMainTaskResourceTypeListener(kSettingsResource, &StoredSettingsChanged);
+	else if (previous && !inContainer && --sFollowers == 0)
+		UnregisterResourceTypeListener(kSettingsResource, &StoredSettingsChanged);
+}
+
+void RegisterStoredSettingsListener(VQzDatabase_application_impl& ioDatabase)
+{
+	if (!ioDatabase.IsApplicationRemote())
+		ioDatabase.GetSettingsLevels().FollowStoredSettings(ioDatabase.GetResourceContainer());
 }

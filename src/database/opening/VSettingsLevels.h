@@ -10,6 +10,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VValueBag.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -34,6 +35,12 @@ private:
 // The structure's stored settings into the bag (emptied first); false when there are none.
 bool ReadStoredSettings(CPseudoResContainer* inContainer, ulmo::VValueBag& outSettings);
 
+// Makes the levels of a local application follow the structure's stored settings: a change
+// of "DBSt" (kind 1 or 3), dispatched by the main task whichever task made the open, updates
+// the host database's structure level and tells the levels' listeners. A remote application
+// has no store here: nothing is registered.
+void RegisterStoredSettingsListener(VQzDatabase_application_impl& ioDatabase);
+
 class VSettingsLevels {
 public:
 	enum ELevel {
@@ -43,6 +50,7 @@ public:
 	};
 
 	VSettingsLevels();
+	~VSettingsLevels();
 	VSettingsLevels(const VSettingsLevels&) = delete;
 	VSettingsLevels& operator=(const VSettingsLevels&) = delete;
 
@@ -86,8 +94,19 @@ public:
 	void DisconnectSettingsChanged() { fListeners.clear(); }
 	void TellSettingsHaveChanged() const;
 
+	// --- The structure's level follows its store ("DBSt" 0 of the container), once the open
+	// of a local database asks for it; null, Clear or the destructor stop it. The main task's
+	// listener of "DBSt" is registered while some levels follow their store.
+	void FollowStoredSettings(CPseudoResContainer* inContainer);
+	bool FollowsStoredSettings() const { return fStore.load() != nullptr; }
+	// Reads the structure's level again: the program's defaults, then the stored settings over
+	// them (an empty or missing block adds nothing). False, the level kept as it was, when no
+	// store is followed or the stored settings do not read.
+	bool UpdateStructureLevel();
+
 private:
 	std::vector<std::function<void()>> fListeners;
+	std::atomic<CPseudoResContainer*> fStore{ nullptr };
 };
 
 class StSettingsLevelsLocker {

@@ -120,6 +120,8 @@ protected:
 	// Words.
 	void ClassifyWord(const ulmo::VString& inWord);
 	bool ParseReferenceSuffix(const ulmo::VString& inWord);
+	// The word names nothing known and "(" follows it: a call of a method by name.
+	bool IsCallOfUnknownMethod(const ulmo::VString& inWord) const;
 	void ParseFieldReference(const ulmo::VString& inWord);
 	void ParseSubtablePath(const ulmo::VString& inWord);
 	bool ResolveFieldDesignation(const ulmo::VString& inText, int16_t& outTable, int16_t& outField) const;

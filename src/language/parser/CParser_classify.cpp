@@ -1,5 +1,6 @@
 // What a word names: field, SQL block word, reference suffix, command, project method,
-// plug-in command, keyword, constant, number or process variable, in that order.
+// plug-in command, keyword, constant, number or process variable, in that order; a name of
+// nothing known followed by "(" calls a method by name.
 
 #include "language/objects/VQzConstantsManager.h"
 #include "language/parser/CParser.h"
@@ -154,12 +155,23 @@ void CParser::ClassifyWord(const VString& inWord)
 			return;
 		}
 		if (inWord.GetLength() < 32) {
-			EmitPascalToken(TokenProcessVariable, inWord, 255);
+			EmitPascalToken(IsCallOfUnknownMethod(inWord) ? TokenMethodCall : TokenProcessVariable, inWord, 255);
 			return;
 		}
 	}
 	fError = kParseUnknownLongWord;
 	EmitPascalToken(TokenUnparsedLine, inWord, 80);
+}
+
+bool CParser::IsCallOfUnknownMethod(const VString& inWord) const
+{
+	// A variable followed by "(" means nothing: the name is a method made after this code
+	// (or never). The call finds it by name when it runs and raises -10508 while there is
+	// none; read as a variable, the line would do nothing without an error. Parsers that
+	// admit only some methods keep the name a variable: what it finds later is unchecked.
+	if (!fLex || fLex->PeekChar(0) != '(' || !fAcceptEveryMethod || fFlaggedMethodsOnly)
+		return false;
+	return !fFilter || fFilter->IsMethodAllowed(inWord);
 }
 
 bool CParser::ParseReferenceSuffix(const VString& inWord)

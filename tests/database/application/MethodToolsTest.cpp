@@ -76,6 +76,21 @@ TEST_F(MethodToolsTest, RunsAMethodThatCallsTwoOthersWithParametersAndResults)
 	EXPECT_NE(broken.fOutput.find("error -10508"), std::string::npos) << broken.fOutput;
 }
 
+TEST_F(MethodToolsTest, ACallerPutBeforeItsCalleeCallsItOnceItExists)
+{
+	ASSERT_EQ(Put("Main", "Later(1)\n$r:=Later(3)\n$0:=$r\n"), 0);
+	std::string errors;
+	qztest::CommandResult missing = Run("Main", &errors);
+	EXPECT_NE(missing.fStatus, 0);
+	EXPECT_NE(missing.fOutput.find("error -10508"), std::string::npos) << missing.fOutput;
+
+	ASSERT_EQ(Put("Later", "<>last:=$1\n$0:=$1*2\n"), 0);
+	qztest::CommandResult run = Run("Main");
+	EXPECT_EQ(run.fStatus, 0);
+	EXPECT_EQ(run.fOutput, "$0=6\n$r=6\n<>last=3\n");
+	EXPECT_EQ(App("method get", "Main").fOutput, "Later (1)\n$r:=Later (3)\n$0:=$r\n");
+}
+
 TEST_F(MethodToolsTest, PutGetListAndRemoveAcrossRuns)
 {
 	ASSERT_EQ(Put("First", "$x:=1\n$y:=\"é\"\n"), 0);

@@ -189,6 +189,46 @@ TEST_F(Parser, OptionsAndFilters)
 	EXPECT_EQ(DescribeParse(filtered), "UnparsedLine:PL_Do thing");
 }
 
+// A name of nothing known before "(" is a call of a method made later, found by name when it
+// runs; without parentheses it stays a variable. Parsers that admit only some methods keep it
+// a variable.
+TEST_F(Parser, ANameOfNothingBeforeParenthesesCallsAMethodByName)
+{
+	struct AllMethods : ACommandEnabler {
+		bool IsCommandAllowed(int32_t) const override { return true; }
+		bool IsMethodAllowed(const ulmo::VString&) const override { return true; }
+	} all;
+	struct NoMethods : ACommandEnabler {
+		bool IsCommandAllowed(int32_t) const override { return true; }
+		bool IsMethodAllowed(const ulmo::VString&) const override { return false; }
+	} none;
+	struct Case {
+		const char* fText;
+		bool fAcceptEveryMethod;
+		bool fFlaggedOnly;
+		const ACommandEnabler* fFilter;
+		const char* fTokens;
+	};
+	const Case cases[] = {
+		{ "Later(1)", true, false, nullptr, "MethodCall:Later OpenParen Literal:real 1 CloseParen" },
+		{ "$x:=Made later (1;2)", true, false, nullptr, "LocalVariable:x Assign MethodCall:Made later OpenParen Literal:real 1 Semicolon Literal:real 2 CloseParen" },
+		{ "Later()", true, false, &all, "MethodCall:Later OpenParen CloseParen" },
+		{ "Later", true, false, nullptr, "ProcessVariable:Later" },
+		{ "Later{1}", true, false, nullptr, "ProcessVariable:Later OpenBrace Literal:real 1 CloseBrace" },
+		{ "Later+(1)", true, false, nullptr, "ProcessVariable:Later Operator:0 OpenParen Literal:real 1 CloseParen" },
+		{ "Later(1)", false, false, nullptr, "ProcessVariable:Later OpenParen Literal:real 1 CloseParen" },
+		{ "Secret method(1)", false, false, nullptr, "ProcessVariable:Secret method OpenParen Literal:real 1 CloseParen" },
+		{ "Later(1)", true, true, nullptr, "ProcessVariable:Later OpenParen Literal:real 1 CloseParen" },
+		{ "Later(1)", true, false, &none, "ProcessVariable:Later OpenParen Literal:real 1 CloseParen" },
+	};
+	for (const Case& c : cases) {
+		CParser parser(c.fAcceptEveryMethod, nullptr, false);
+		parser.SetFlaggedMethodsOnly(c.fFlaggedOnly);
+		EXPECT_EQ(parser.Parse(0, c.fText, false, c.fFilter), 0) << c.fText;
+		EXPECT_EQ(DescribeParse(parser), c.fTokens) << c.fText << (c.fAcceptEveryMethod ? "" : ", some methods");
+	}
+}
+
 TEST_F(Parser, TokenArrayAndQueries)
 {
 	CParser parser(false, nullptr, false);
