@@ -79,12 +79,18 @@ public:
 	// its fields are numbered from 1 in the given order and cannot be changed afterwards.
 	// Its records are reached by a context of the database opened without a data file.
 	CDBQzTable* CreateOwnRecordsTable(CDBQzContext* inContext, const ulmo::VString& inName, const std::vector<std::pair<ulmo::VString, DBQzFieldDefinition>>& inFields, ulmo::VError* outError);
+	// The records of such a table, counted without a context (so without a connection of its
+	// own to open).
+	[[nodiscard]] ulmo::VError CountOwnRecords(const CDBQzTable* inTable, ulmo::sLONG8* outCount) const;
 
 	// The extra properties stored with the database: a new copy, retained, or null when it
 	// has none (or they cannot be read back).
 	ulmo::VValueBag* RetainExtraProperties() const;
 	// Stores a copy of the bag at once, in its own transaction (null or empty: none).
 	[[nodiscard]] ulmo::VError SetExtraProperties(const ulmo::VValueBag* inBag);
+	// Stores them through a context that reaches the structure's own records, as a statement
+	// of its transaction when one is open (committed with its other changes), else at once.
+	[[nodiscard]] ulmo::VError SetExtraProperties(CDBQzBaseContext* inContext, const ulmo::VValueBag* inBag);
 	// The structure properties stored with the database, kept and handed out as the extra
 	// properties are.
 	ulmo::VValueBag* RetainStructureProperties() const;
