@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 using namespace ulmo;
 
@@ -419,15 +420,21 @@ VError CDBQzDatabase::LoadCatalog()
 		return VE_DBQZ_FILE_CORRUPTED;
 	std::map<sLONG8, sLONG8> usedFieldSlots;
 	{
-		DBQzStatement used;
-		err = fConnection->Prepare("SELECT table_number, max(number) FROM (SELECT table_number, number FROM main.qz_fields"
-								   " UNION ALL SELECT table_number, field_number FROM main.qz_deleted WHERE field_number > 0) GROUP BY table_number",
-			used);
-		bool hasRow = false;
-		while (err == VE_OK && (err = used.Step(&hasRow)) == VE_OK && hasRow)
-			usedFieldSlots[used.GetLong8(0)] = used.GetLong8(1);
-		if (err != VE_OK)
-			return err;
+		// Each table read in the order of its key: grouped as one union, every field of the
+		// structure went through a sort.
+		const char* queries[] = { "SELECT table_number, max(number) FROM main.qz_fields GROUP BY table_number",
+			"SELECT table_number, max(field_number) FROM main.qz_deleted WHERE field_number > 0 GROUP BY table_number" };
+		for (const char* query : queries) {
+			DBQzStatement used;
+			err = fConnection->Prepare(query, used);
+			bool hasRow = false;
+			while (err == VE_OK && (err = used.Step(&hasRow)) == VE_OK && hasRow) {
+				sLONG8& slot = usedFieldSlots[used.GetLong8(0)];
+				slot = std::max(slot, used.GetLong8(1));
+			}
+			if (err != VE_OK)
+				return err;
+		}
 	}
 	fTableSlots = sWORD(slots);
 	fTables.assign(size_t(fTableSlots), nullptr);
@@ -700,12 +707,18 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 		dataFields.push_back({ sLONG(fields.GetLong8(0)), sLONG(fields.GetLong8(1)), fields.GetUUID(2), sLONG(fields.GetLong8(3)) });
 	if (err != VE_OK)
 		return err;
-	std::map<std::string, std::set<std::string>> sqlTables;
+	// The data file's SQL tables with their column counts, and each column looked up by name,
+	// from the schema SQLite read when the file was attached: pragma_table_info joined over
+	// the tables prepared a pragma for each one, most of the open's cost on a few hundred.
+	std::unordered_map<std::string, sLONG8> sqlTables;
+	auto hasColumn = [&](sLONG inTable, sLONG inField) {
+		return fConnection->HasColumn("data", DBQzSQL::TableName(inTable), inField ? DBQzSQL::ColumnName(inField) : std::string("rec"));
+	};
 	std::set<sLONG> sqlIndexes;
 	DBQzStatement schema;
-	err = fConnection->Prepare("SELECT m.name, p.name FROM data.sqlite_schema AS m JOIN pragma_table_info(m.name, 'data') AS p WHERE m.type = 'table'", schema);
+	err = fConnection->Prepare("SELECT name, ncol FROM pragma_table_list WHERE schema = 'data' AND type = 'table'", schema);
 	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
-		sqlTables[schema.GetUTF8(0)].insert(schema.GetUTF8(1));
+		sqlTables[schema.GetUTF8(0)] = schema.GetLong8(1);
 	if (err == VE_OK)
 		err = fConnection->Prepare("SELECT name FROM data.sqlite_schema WHERE type = 'index' AND name GLOB 'i[0-9]*'", schema);
 	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
@@ -759,13 +772,15 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 		sLONG kind;
 	};
 	std::vector<FieldChange> fieldChanges;
-	std::map<sLONG, std::set<std::string>> expectedColumns;
+	// Each table's columns: "rec" and one for each field of the data file's catalog.
+	std::map<sLONG, sLONG8> expectedColumns;
 	for (auto& t : dataTables)
-		expectedColumns[t.number].insert("rec");
+		expectedColumns[t.number] = 1;
 	for (auto& f : dataFields) {
-		if (!expectedColumns.count(f.table))
+		auto expected = expectedColumns.find(f.table);
+		if (expected == expectedColumns.end())
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
-		expectedColumns[f.table].insert(DBQzSQL::ColumnName(f.number));
+		++expected->second;
 		if (droppedTables.count(f.table))
 			continue;
 		CDBQzTable* table = GetTable(f.table);
@@ -776,15 +791,19 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 			continue;
 		}
 		bool empty = false;
-		if (!deleted.count(f.uuid) && pending && sqlTables[DBQzSQL::TableName(f.table)].count(DBQzSQL::ColumnName(f.number)) && (err = isEmpty(f.table, f.number, &empty)) != VE_OK)
+		if (!deleted.count(f.uuid) && pending && hasColumn(f.table, f.number) && (err = isEmpty(f.table, f.number, &empty)) != VE_OK)
 			return err;
 		if (!deleted.count(f.uuid) && !(pending && empty))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 		fieldChanges.push_back({ f.table, f.number, true, 0 });
 	}
-	// A column dropped or added behind the engine's back.
-	for (auto& [number, columns] : expectedColumns)
-		if (sqlTables[DBQzSQL::TableName(number)] != columns)
+	// A column dropped or added behind the engine's back: as many columns as expected, and
+	// each expected one there.
+	for (auto& [number, count] : expectedColumns)
+		if (sqlTables[DBQzSQL::TableName(number)] != count || !hasColumn(number, 0))
+			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
+	for (auto& f : dataFields)
+		if (!hasColumn(f.table, f.number))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 
 	// What the structure has and the data file lacks.
