@@ -420,15 +420,17 @@ VError CDBQzDatabase::LoadCatalog()
 		return VE_DBQZ_FILE_CORRUPTED;
 	std::map<sLONG8, sLONG8> usedFieldSlots;
 	{
-		// Each table read in the order of its key: grouped as one union, every field of the
-		// structure went through a sort.
-		const char* queries[] = { "SELECT table_number, max(number) FROM main.qz_fields GROUP BY table_number",
+		// Each table's highest field number is one seek of the fields' key (grouped as one
+		// union with the tombstones, every field of the structure went through a sort).
+		const char* queries[] = { "SELECT t.number, (SELECT max(f.number) FROM main.qz_fields AS f WHERE f.table_number = t.number) FROM main.qz_tables AS t",
 			"SELECT table_number, max(field_number) FROM main.qz_deleted WHERE field_number > 0 GROUP BY table_number" };
 		for (const char* query : queries) {
 			DBQzStatement used;
 			err = fConnection->Prepare(query, used);
 			bool hasRow = false;
 			while (err == VE_OK && (err = used.Step(&hasRow)) == VE_OK && hasRow) {
+				if (used.IsNull(1))
+					continue; // a table without fields
 				sLONG8& slot = usedFieldSlots[used.GetLong8(0)];
 				slot = std::max(slot, used.GetLong8(1));
 			}
@@ -470,7 +472,7 @@ VError CDBQzDatabase::LoadCatalog()
 	DBQzStatement fields;
 	err = CatalogError(fConnection->Prepare("SELECT table_number, number, uuid, name, kind, sub_kind, limiting_length, options, stamp, properties FROM main.qz_fields", fields), VE_DBQZ_NOT_A_STRUCTURE_FILE);
 	while (err == VE_OK && (err = fields.Step(&hasRow)) == VE_OK && hasRow) {
-		CDBQzTable* table = GetTable(sLONG(fields.GetLong8(0)));
+		CDBQzTable* table = TableInSlot(sLONG(fields.GetLong8(0)));
 		sLONG8 number = fields.GetLong8(1);
 		if (!table || number < 1 || number > sLONG8(table->fFields.size()) || table->fFields[size_t(number - 1)])
 			return VE_DBQZ_FILE_CORRUPTED;
@@ -752,7 +754,7 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	};
 	std::set<sLONG> droppedTables;
 	for (auto& t : dataTables) {
-		CDBQzTable* table = GetTable(t.number);
+		CDBQzTable* table = TableInSlot(t.number);
 		bool known = table && table->fUUID == t.uuid;
 		if (!sqlTables.count(DBQzSQL::TableName(t.number)))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
@@ -783,7 +785,7 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 		++expected->second;
 		if (droppedTables.count(f.table))
 			continue;
-		CDBQzTable* table = GetTable(f.table);
+		CDBQzTable* table = TableInSlot(f.table);
 		CDBQzField* field = table && f.number >= 1 && f.number <= sLONG(table->fFields.size()) ? table->fFields[size_t(f.number - 1)].Get() : nullptr;
 		if (field && field->fUUID == f.uuid) {
 			if (field->fDefinition.fKind != f.kind)
@@ -1029,9 +1031,7 @@ sWORD CDBQzDatabase::CountTables() const
 CDBQzTable* CDBQzDatabase::GetTable(sLONG inNumber) const
 {
 	DBQzCatalogLock lock;
-	if (inNumber < 1 || inNumber > sLONG(fTables.size()))
-		return nullptr;
-	return fTables[size_t(inNumber - 1)].Get();
+	return TableInSlot(inNumber);
 }
 
 CDBQzTable* CDBQzDatabase::RetainTable(sLONG inNumber) const

@@ -288,6 +288,12 @@ private:
 	void DetachIndexes(const std::vector<ulmo::VRefPtr<CDBQzIndex>>& inIndexes);
 	[[nodiscard]] ulmo::VError CheckWritable() const;
 	bool IsOwnRecordsIndex(const CDBQzIndex* inIndex) const;
+	// GetTable for code that holds the catalog lock or builds a catalog not yet shared: the
+	// catalog's loops over thousands of fields took the lock once a field.
+	CDBQzTable* TableInSlot(ulmo::sLONG inNumber) const
+	{
+		return inNumber >= 1 && inNumber <= ulmo::sLONG(fTables.size()) ? fTables[size_t(inNumber - 1)].Get() : nullptr;
+	}
 	[[nodiscard]] ulmo::VError CheckTableEditable(CDBQzTable* inTable, CDBQzContext* inContext) const;
 	[[nodiscard]] ulmo::VError CheckFieldEditable(CDBQzField* inField, CDBQzContext* inContext) const;
 	[[nodiscard]] ulmo::VError SetInfo(const char* inKey, ulmo::sLONG8 inValue);

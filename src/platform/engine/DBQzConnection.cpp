@@ -238,6 +238,23 @@ sLONG8 DBQzStatement::GetLong8(int inColumn) const
 
 void DBQzStatement::GetString(int inColumn, VString& outValue) const
 {
+	// A short text of ASCII characters (names, most of all) is widened here: SQLite's own
+	// conversion to UTF-16 allocates and transcodes every value.
+	constexpr int kWidened = 64;
+	if (sqlite3_column_type(fStatement, inColumn) == SQLITE_TEXT) {
+		const unsigned char* text = sqlite3_column_text(fStatement, inColumn);
+		int count = sqlite3_column_bytes(fStatement, inColumn);
+		if (text && count <= kWidened) {
+			UniChar wide[kWidened];
+			int i = 0;
+			for (; i < count && text[i] < 0x80; ++i)
+				wide[i] = UniChar(text[i]);
+			if (i == count) {
+				outValue = VString(wide, VIndex(count));
+				return;
+			}
+		}
+	}
 	const void* chars = sqlite3_column_text16(fStatement, inColumn);
 	int bytes = sqlite3_column_bytes16(fStatement, inColumn);
 	if (!chars)
