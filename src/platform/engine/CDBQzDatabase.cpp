@@ -313,6 +313,16 @@ VError CDBQzDatabase::SetDataInfo(const char* inKey, sLONG8 inValue)
 
 VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, CDBQzDatabase** outDatabase)
 {
+	return OpenFiles(inStructurePath, inDataPath, inReadOnly, false, outDatabase);
+}
+
+VError CDBQzDatabase::OpenCurrentFormat(const std::string& inStructurePath, bool inReadOnly, CDBQzDatabase** outDatabase)
+{
+	return OpenFiles(inStructurePath, "", inReadOnly, true, outDatabase);
+}
+
+VError CDBQzDatabase::OpenFiles(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, bool inRefuseOlderFormat, CDBQzDatabase** outDatabase)
+{
 	*outDatabase = nullptr;
 	VRefPtr<CDBQzDatabase> database(new CDBQzDatabase, false);
 	database->fStructurePath = inStructurePath;
@@ -332,7 +342,7 @@ VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string
 		err = DBQzConnection::Open(inStructurePath, mode, VE_DBQZ_NOT_A_STRUCTURE_FILE, &connection);
 	if (err == VE_OK) {
 		database->fConnection.Adopt(connection);
-		err = database->LoadCatalog();
+		err = database->LoadCatalog(inRefuseOlderFormat);
 	}
 	if (err == VE_OK && !inDataPath.empty()) {
 		err = connection->Attach(inDataPath, "data", mode, VE_DBQZ_NOT_A_DATA_FILE);
@@ -370,7 +380,7 @@ VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string
 	return VE_OK;
 }
 
-VError CDBQzDatabase::LoadCatalog()
+VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 {
 	DBQzStatement row;
 	bool found = false;
@@ -385,6 +395,8 @@ VError CDBQzDatabase::LoadCatalog()
 		return VE_DBQZ_NOT_A_STRUCTURE_FILE;
 	if (row.GetLong8(0) > kFormatVersion)
 		return VE_DBQZ_FORMAT_TOO_NEW;
+	if (inRefuseOlderFormat && row.GetLong8(0) < kFormatVersion)
+		return VE_DBQZ_FORMAT_TOO_OLD;
 	if ((err = ReadInfo(fConnection.Get(), "main", "uuid", row, &found)) != VE_OK)
 		return err;
 	fUUID = found ? row.GetUUID(0) : VUUID();

@@ -130,6 +130,9 @@ public:
 	// the collation of its text indexes.
 	[[nodiscard]] static ulmo::VError Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, const ulmo::VUUID* inUUID = nullptr, ulmo::VIntlMgr* inIntl = nullptr);
 	[[nodiscard]] static ulmo::VError Open(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, CDBQzDatabase** outDatabase);
+	// Open, refusing a structure of an older format (VE_DBQZ_FORMAT_TOO_OLD) before anything
+	// is written.
+	[[nodiscard]] static ulmo::VError OpenCurrentFormat(const std::string& inStructurePath, bool inReadOnly, CDBQzDatabase** outDatabase);
 
 	[[nodiscard]] static ulmo::VError CheckTableNameSyntax(const ulmo::VString& inName);
 	[[nodiscard]] static ulmo::VError CheckFieldNameSyntax(const ulmo::VString& inName);
@@ -247,7 +250,8 @@ private:
 
 	[[nodiscard]] ulmo::VError CreateCatalog();
 	[[nodiscard]] ulmo::VError CreateDataCatalog();
-	[[nodiscard]] ulmo::VError LoadCatalog();
+	[[nodiscard]] static ulmo::VError OpenFiles(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, bool inRefuseOlderFormat, CDBQzDatabase** outDatabase);
+	[[nodiscard]] ulmo::VError LoadCatalog(bool inRefuseOlderFormat = false);
 	[[nodiscard]] ulmo::VError LoadObjects();
 	[[nodiscard]] ulmo::VError ValidateCatalog() const;
 	[[nodiscard]] ulmo::VError CheckDataCatalog(bool inAllowNextFormat);
