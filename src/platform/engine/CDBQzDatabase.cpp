@@ -725,8 +725,14 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	// from the schema SQLite read when the file was attached: pragma_table_info joined over
 	// the tables prepared a pragma for each one, most of the open's cost on a few hundred.
 	std::unordered_map<std::string, sLONG8> sqlTables;
+	std::string lastTable; // the fields come table after table
+	sLONG lastTableNumber = 0;
 	auto hasColumn = [&](sLONG inTable, sLONG inField) {
-		return fConnection->HasColumn("data", DBQzSQL::TableName(inTable), inField ? DBQzSQL::ColumnName(inField) : std::string("rec"));
+		if (inTable != lastTableNumber) {
+			lastTable = DBQzSQL::TableName(inTable);
+			lastTableNumber = inTable;
+		}
+		return fConnection->HasColumn("data", lastTable, inField ? DBQzSQL::ColumnName(inField) : std::string("rec"));
 	};
 	std::set<sLONG> sqlIndexes;
 	DBQzStatement schema;
