@@ -31,3 +31,9 @@ printf '%-48s %8s %8s %8s\n' "sqlite3 (both files, their catalogs)" $(spread_ms 
   "qzapp open ($TABLES tables, $METHODS methods)" $(spread_ms "${opened[@]}") \
   "qzapp (no arguments: start-up alone)" $(spread_ms "${started[@]}")
 echo "$RUNS rounds; load average $load_before before, $(load_average) after"
+# The syncs of one open (their count and their time, the rest being work on files in the page
+# cache), when strace is at hand.
+if command -v strace >/dev/null; then
+  strace -f -T -e trace=fsync,fdatasync -o "$WORK/syncs" "$QZAPP" open "$APP/Bench.QzB" "$APP/Bench.QzD" >/dev/null 2>&1 || true
+  awk -F'<' '/sync\(/ { n++; t += $NF } END { printf "syncs of one open: %d, %.1f ms\n", n, t * 1000 }' "$WORK/syncs"
+fi

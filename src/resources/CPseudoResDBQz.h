@@ -21,6 +21,9 @@
 #include <set>
 #include <utility>
 
+namespace ulmo {
+class VValueBag;
+}
 class CDBQzBaseContext;
 class CDBQzDatabase;
 class CDBQzIndex;
@@ -185,11 +188,18 @@ protected:
 	// answers false.
 	void ForEachIDInOrder(CDBQzSelection* inSelection, const std::function<bool(ulmo::sLONG inID)>& inVisit);
 
-	void TakeStampCounter(bool* outFound);
-	void LoadDeletionLog(bool inCounterFound);
-	bool SaveDeletionLog();
-	void RecordOpening(bool inWrite);
-	bool WriteStampCounter();
+	// The counter from the stored value (true), else the highest stamp of the table.
+	bool ReadStampCounter(const ulmo::VValueBag* inBag);
+	// An opening for writing: the counter taken, the deletion log loaded, the opening
+	// recorded, all in one transaction.
+	[[nodiscard]] ulmo::VError MarkOpenForWriting();
+	// A clean close: the deletion log and the counter in one transaction.
+	[[nodiscard]] ulmo::VError WriteClosingState();
+	[[nodiscard]] ulmo::VError LoadDeletionLog(bool inCounterFound);
+	[[nodiscard]] ulmo::VError SaveDeletionLog();
+	void ReadOpenHistory(CDBQzRecord* inRecord);
+	void LoadOpenHistory();
+	[[nodiscard]] ulmo::VError RecordOpening();
 
 	CDBQzDatabase* fDatabase = nullptr; // retained
 	bool fOpenedDatabase = false; // opened here: closed with the container

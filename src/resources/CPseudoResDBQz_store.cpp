@@ -115,12 +115,18 @@ int16_t CPseudoResDBQz::Open(bool inInsert, bool inCreateIndexes, bool)
 		}
 	}
 	(void)CreateIndexes(inCreateIndexes);
-	bool found = false;
-	TakeStampCounter(&found);
-	if (!fCacheMode) {
-		if (!fReadOnly)
-			LoadDeletionLog(found);
-		RecordOpening(!fReadOnly);
+	if (!fCacheMode && !fReadOnly) {
+		// A store that cannot mark itself open must not change: an unclean close would go
+		// unnoticed and its stamps be handed out again.
+		if (MarkOpenForWriting() != VE_OK) {
+			CloseStore();
+			return kPseudoResFailed;
+		}
+	} else {
+		VRefPtr<VValueBag> bag(fDatabase->RetainExtraProperties(), false);
+		(void)ReadStampCounter(bag.Get());
+		if (!fCacheMode)
+			LoadOpenHistory();
 	}
 	if (inInsert && fManager)
 		fManager->InsertContainer(this);
@@ -202,21 +208,12 @@ bool CPseudoResDBQz::CreateIndexes(bool inCreateMissing)
 
 // --- The stamp counter, the deletion log and the open history
 
-void CPseudoResDBQz::TakeStampCounter(bool* outFound)
+bool CPseudoResDBQz::ReadStampCounter(const VValueBag* inBag)
 {
-	*outFound = false;
-	VRefPtr<VValueBag> bag(fDatabase->RetainExtraProperties(), false);
 	sLONG stamp = 0;
-	if (bag && bag->GetLong(kStampKey, stamp)) {
-		*outFound = true;
+	if (inBag && inBag->GetLong(kStampKey, stamp)) {
 		fStampCounter = stamp;
-		if (!fCacheMode && !fReadOnly) {
-			// Present only while the store is closed cleanly: its absence at the next
-			// opening tells of an unclean close.
-			bag->RemoveAttribute(kStampKey);
-			(void)fDatabase->SetExtraProperties(bag.Get());
-		}
-		return;
+		return true;
 	}
 	VRefPtr<CDBQzSelection> all(SelectAll(), false);
 	sLONG8 highest = 0;
@@ -225,15 +222,59 @@ void CPseudoResDBQz::TakeStampCounter(bool* outFound)
 		fStampCounter = sLONG(highest);
 	else
 		fStampCounter = 0;
+	return false;
 }
 
-bool CPseudoResDBQz::WriteStampCounter()
+VError CPseudoResDBQz::MarkOpenForWriting()
 {
 	VRefPtr<VValueBag> bag(fDatabase->RetainExtraProperties(), false);
-	if (!bag)
-		bag.Adopt(new VValueBag);
-	bag->SetLong(kStampKey, fStampCounter.load());
-	return fDatabase->SetExtraProperties(bag.Get()) == VE_OK;
+	bool found = ReadStampCounter(bag.Get());
+	// One transaction, so one sync of the log: the counter taken out, the deletion log read
+	// and taken out, the opening recorded. Undone whole, it leaves the file as it was.
+	VError err = fContext->StartTransaction();
+	if (err != VE_OK)
+		return err;
+	if (found) {
+		// Present only while the store is closed cleanly: its absence at the next opening
+		// tells of an unclean close.
+		bag->RemoveAttribute(kStampKey);
+		err = fDatabase->SetExtraProperties(fContext, bag.Get());
+	}
+	if (err == VE_OK)
+		err = LoadDeletionLog(found);
+	if (err == VE_OK)
+		err = RecordOpening();
+	if (err == VE_OK)
+		err = fContext->ValidateTransaction();
+	if (err != VE_OK) {
+		(void)fContext->CancelTransaction();
+		fDeletionLog.clear();
+		fOpenHistory.clear();
+	}
+	return err;
+}
+
+VError CPseudoResDBQz::WriteClosingState()
+{
+	// The log and the counter in one transaction: the counter, which marks the close as
+	// clean, is never there without the log of the same session.
+	VError err = fContext->StartTransaction();
+	if (err != VE_OK)
+		return err;
+	if (!fCacheMode)
+		err = SaveDeletionLog();
+	if (err == VE_OK) {
+		VRefPtr<VValueBag> bag(fDatabase->RetainExtraProperties(), false);
+		if (!bag)
+			bag.Adopt(new VValueBag);
+		bag->SetLong(kStampKey, fStampCounter.load());
+		err = fDatabase->SetExtraProperties(fContext, bag.Get());
+	}
+	if (err == VE_OK)
+		err = fContext->ValidateTransaction();
+	if (err != VE_OK)
+		(void)fContext->CancelTransaction();
+	return err;
 }
 
 void CPseudoResDBQz::LogDeletion(uLONG inWord1, uLONG inWord2, uLONG inStamp)
@@ -247,13 +288,13 @@ void CPseudoResDBQz::LogDeletion(uLONG inWord1, uLONG inWord2, uLONG inStamp)
 	fDeletionLog.push_back({ inWord1, inWord2, inStamp });
 }
 
-void CPseudoResDBQz::LoadDeletionLog(bool inCounterFound)
+VError CPseudoResDBQz::LoadDeletionLog(bool inCounterFound)
 {
 	fDeletionLog.clear();
 	fOldestLoggedStamp = fStampCounter.load();
 	CDBQzRecord* record = LoadRecord(0, 0, false);
 	if (!record)
-		return;
+		return VE_OK;
 	if (inCounterFound) {
 		// A log left by an unclean close is not complete: only one closed cleanly is read.
 		bool native = PseudoResRecordFields::GetBoolean(record, kResFieldNative);
@@ -262,18 +303,19 @@ void CPseudoResDBQz::LoadDeletionLog(bool inCounterFound)
 		if (PseudoResRecordFields::GetBytes(record, kResFieldData, bytes))
 			(void)DecodeDeletionLog(bytes, native, oldest, fDeletionLog, fOldestLoggedStamp);
 	}
-	(void)fTable->DeleteRecord(record);
+	VError err = fTable->DeleteRecord(record);
 	ReleaseRefCountable(&record);
+	return err;
 }
 
-bool CPseudoResDBQz::SaveDeletionLog()
+VError CPseudoResDBQz::SaveDeletionLog()
 {
 	CDBQzRecord* record = LoadRecord(0, 0, false);
 	VError err = VE_OK;
 	if (!record) {
 		record = fTable->NewRecord(fContext, &err);
 		if (!record)
-			return false;
+			return err == VE_OK ? VE_DBQZ_INVALID_ARGUMENT : err;
 		PseudoResRecordFields::SetLong(record, kResFieldType, 0);
 		PseudoResRecordFields::SetLong(record, kResFieldID, 0);
 	}
@@ -283,36 +325,51 @@ bool CPseudoResDBQz::SaveDeletionLog()
 	PseudoResRecordFields::SetBytes(record, kResFieldData, bytes.data(), bytes.size());
 	PseudoResRecordFields::SetLong(record, kResFieldStamp, sLONG(fOldestLoggedStamp));
 	PseudoResRecordFields::SetBoolean(record, kResFieldNative, true);
-	return SaveRecord(record);
+	err = record->Save();
+	ReleaseRefCountable(&record);
+	return err;
 }
 
-void CPseudoResDBQz::RecordOpening(bool inWrite)
+void CPseudoResDBQz::ReadOpenHistory(CDBQzRecord* inRecord)
+{
+	fOpenHistory.clear();
+	bool native = PseudoResRecordFields::GetBoolean(inRecord, kResFieldNative);
+	std::vector<uBYTE> bytes;
+	if (PseudoResRecordFields::GetBytes(inRecord, kResFieldData, bytes))
+		(void)DecodeOpenHistory(bytes, native, fOpenHistory);
+}
+
+void CPseudoResDBQz::LoadOpenHistory()
+{
+	fOpenHistory.clear();
+	CDBQzRecord* record = LoadRecord(1, 1, true);
+	if (record)
+		ReadOpenHistory(record);
+	ReleaseRefCountable(&record);
+}
+
+VError CPseudoResDBQz::RecordOpening()
 {
 	fOpenHistory.clear();
 	VError err = VE_OK;
-	CDBQzRecord* record = LoadRecord(1, 1, !inWrite);
+	CDBQzRecord* record = LoadRecord(1, 1, false);
 	if (record) {
-		bool native = PseudoResRecordFields::GetBoolean(record, kResFieldNative);
-		std::vector<uBYTE> bytes;
-		if (PseudoResRecordFields::GetBytes(record, kResFieldData, bytes))
-			(void)DecodeOpenHistory(bytes, native, fOpenHistory);
-	} else if (inWrite) {
+		ReadOpenHistory(record);
+	} else {
 		record = fTable->NewRecord(fContext, &err);
-		if (record) {
-			PseudoResRecordFields::SetLong(record, kResFieldType, 1);
-			PseudoResRecordFields::SetLong(record, kResFieldID, 1);
-		}
-	}
-	if (!inWrite || !record) {
-		ReleaseRefCountable(&record);
-		return;
+		if (!record)
+			return err == VE_OK ? VE_DBQZ_INVALID_ARGUMENT : err;
+		PseudoResRecordFields::SetLong(record, kResFieldType, 1);
+		PseudoResRecordFields::SetLong(record, kResFieldID, 1);
 	}
 	while (fOpenHistory.size() >= kMaxOpenHistoryEntries)
 		fOpenHistory.erase(fOpenHistory.begin());
 	fOpenHistory.push_back(VTime::Now().GetStamp());
 	PseudoResRecordFields::SetBytes(record, kResFieldData, fOpenHistory.data(), fOpenHistory.size() * kHistoryEntrySize);
 	PseudoResRecordFields::SetBoolean(record, kResFieldNative, true);
-	(void)SaveRecord(record);
+	err = record->Save();
+	ReleaseRefCountable(&record);
+	return err;
 }
 
 bool CPseudoResDBQz::DecodeDeletionLog(const std::vector<uBYTE>& inBytes, bool inNative, sLONG8 inOldest, std::deque<std::array<uLONG, 3>>& outLog, sLONG8& outOldest)
@@ -506,10 +563,11 @@ void CPseudoResDBQz::CloseAndDelete(bool inFlush)
 		NotifyResourceListeners(notice.fType, notice.fID, notice.fAction);
 	if (inFlush && !fReadOnly && fContext) {
 		StLocker<VCriticalSection> locker(fLock);
-		// The log first: the counter written last marks the close as clean.
-		if (!fCacheMode)
-			(void)SaveDeletionLog();
-		(void)WriteStampCounter();
+		// The log is copied into the file by the connection that wrote it and synced it: the
+		// base's connection, closing last, has nothing left to copy (its own descriptor of
+		// the log would sync the folder too).
+		if (WriteClosingState() == VE_OK)
+			(void)fContext->DoDeferredWork();
 	}
 	CPseudoResContainer::CloseAndDelete(inFlush);
 }

@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -216,6 +217,138 @@ TEST_F(DBStoreTest, WritesThatReturnedSurviveAKill)
 	EXPECT_EQ(store->GetCurrentStamp(), highest);
 	EXPECT_TRUE(store->GetDeletionLog().empty()) << "the log of the killed session is not used";
 	EXPECT_EQ(store->GetOldestLoggedStamp(), highest);
+}
+
+// The internal records and the stored counter as the file holds them.
+std::string StoreState(const std::string& inPath)
+{
+	return RunSQLite3(inPath, "SELECT f1, f2, hex(f3), f5 FROM t1 WHERE f1 IN (0, 1) ORDER BY f1;"
+							  "SELECT count(*) FROM qz_info WHERE key = 'extra_properties';");
+}
+
+// What an opening for writing writes (the counter taken out, the deletion log read and taken
+// out, the opening recorded) is one transaction: a write that fails anywhere in it refuses the
+// opening and leaves the file as the clean close left it; a store that opens has done it all.
+TEST_F(DBStoreTest, AnOpeningForWritingWritesAllOrNothing)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	ASSERT_EQ(Add(store, kTest, 1, "one"), 0);
+	ASSERT_EQ(Add(store, kTest, 2, "two"), 0);
+	ASSERT_EQ(store->RemoveResource(kTest, 2), 0);
+	store->CloseAndDelete(true);
+	ASSERT_EQ(StoredCounter(), 3);
+	const std::string closed = StoreState(Path());
+	sLONG refused = 0;
+	for (sLONG8 nth = 1; nth < 500; ++nth) {
+		SCOPED_TRACE(nth);
+		DBQzFaults::Arm(DBQzFaults::Kind::kDiskFull, nth, true);
+		store = Open();
+		bool fired = DBQzFaults::HasFired();
+		DBQzFaults::Disarm();
+		if (!store) {
+			ASSERT_TRUE(fired);
+			++refused;
+			EXPECT_EQ(StoreState(Path()), closed);
+			EXPECT_EQ(StoredCounter(), 3);
+			continue;
+		}
+		EXPECT_EQ(store->GetDeletionLog().size(), 1u);
+		EXPECT_EQ(store->GetOpenHistory().size(), 2u);
+		delete store; // no close: the opening's writes are in the file
+		EXPECT_EQ(StoredCounter(), -1);
+		EXPECT_EQ(RunSQLite3(Path(), "SELECT count(*) FROM t1 WHERE f1 = 0;"), "0\n");
+		if (!fired)
+			break;
+		ADD_FAILURE() << "a write failed and the store opened anyway";
+		break;
+	}
+	EXPECT_GT(refused, 2) << "the faults reached the opening's writes";
+	EXPECT_EQ(RunSQLite3(Path(), "PRAGMA integrity_check;"), "ok\n");
+}
+
+// A clean close writes the deletion log and the counter together: whichever write fails, the
+// next opening finds either both (a clean close) or no counter (an unclean one, whose log is
+// not used), never the counter beside another session's log.
+TEST_F(DBStoreTest, ACloseThatFailsPartWayReadsAsAnUncleanOne)
+{
+	bool clean = false;
+	sLONG unclean = 0;
+	for (sLONG8 nth = 1; !clean && nth < 200; ++nth) {
+		SCOPED_TRACE(nth);
+		std::filesystem::remove(Path());
+		CPseudoResDBQz* store = MakeAndOpen();
+		ASSERT_NE(store, nullptr);
+		ASSERT_EQ(Add(store, kTest, 1, "one"), 0);
+		ASSERT_EQ(Add(store, kTest, 2, "two"), 0);
+		ASSERT_EQ(store->RemoveResource(kTest, 1), 0);
+		DBQzFaults::Arm(DBQzFaults::Kind::kDiskFull, nth, true);
+		store->CloseAndDelete(true);
+		clean = !DBQzFaults::HasFired();
+		DBQzFaults::Disarm();
+		store = Open();
+		ASSERT_NE(store, nullptr);
+		if (store->GetDeletionLog().empty()) {
+			++unclean;
+			EXPECT_EQ(store->GetCurrentStamp(), 2) << "the highest stamp of the table";
+			EXPECT_EQ(store->GetOldestLoggedStamp(), 2);
+		} else {
+			ASSERT_EQ(store->GetDeletionLog().size(), 1u);
+			EXPECT_EQ(store->GetDeletionLog()[0][1], 1u);
+			EXPECT_EQ(store->GetCurrentStamp(), 3) << "the counter the close wrote";
+		}
+		store->CloseAndDelete(true);
+	}
+	EXPECT_TRUE(clean);
+	EXPECT_GT(unclean, 0);
+}
+
+// A process killed while its store is open for writing, after changing nothing: the next
+// opening finds no counter, so it does not use the log of the last clean close; the file is
+// sound and keeps the killed session's opening in its history.
+TEST_F(DBStoreTest, AKillAfterTheOpeningIsFoundAtTheNextOne)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	ASSERT_EQ(Add(store, kTest, 1, "one"), 0);
+	ASSERT_EQ(Add(store, kTest, 2, "two"), 0);
+	ASSERT_EQ(store->RemoveResource(kTest, 2), 0);
+	store->CloseAndDelete(true);
+	ASSERT_EQ(StoredCounter(), 3);
+
+	int channel[2];
+	ASSERT_EQ(pipe(channel), 0);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		close(channel[0]);
+		CPseudoResManager manager;
+		CPseudoResDBQz* opened = manager.OpenDBQz(FileAt(Path()).Get(), nullptr, false);
+		char ready = opened ? 1 : 0;
+		if (write(channel[1], &ready, 1) != 1)
+			_exit(4);
+		pause();
+		_exit(3);
+	}
+	close(channel[1]);
+	char ready = 0;
+	ASSERT_EQ(read(channel[0], &ready, 1), 1);
+	kill(child, SIGKILL);
+	int status = 0;
+	waitpid(child, &status, 0);
+	close(channel[0]);
+	ASSERT_EQ(ready, 1) << "the child opened the store";
+
+	EXPECT_EQ(RunSQLite3(Path(), "PRAGMA integrity_check;"), "ok\n");
+	EXPECT_EQ(StoredCounter(), -1) << "taken out by the killed opening";
+	store = Open();
+	ASSERT_NE(store, nullptr);
+	EXPECT_TRUE(store->GetDeletionLog().empty()) << "the log is not trusted after an unclean close";
+	EXPECT_EQ(store->GetCurrentStamp(), 1) << "the highest stamp of the table, not the stored 3";
+	EXPECT_EQ(store->GetOldestLoggedStamp(), 1);
+	EXPECT_EQ(store->GetOpenHistory().size(), 3u);
+	store->CloseAndDelete(true);
+	EXPECT_EQ(StoredCounter(), 1);
 }
 
 TEST_F(DBStoreTest, AGroupOfChangesReachesTheFileWholeWhenItEnds)

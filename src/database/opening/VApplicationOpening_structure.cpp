@@ -4,8 +4,6 @@
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/VMaintenanceTools.h"
 #include "database/opening/VSettingsLevels.h"
-#include "platform/engine/CDBQzBaseContext.h"
-#include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzErrors.h"
@@ -35,12 +33,8 @@ sLONG8 CountResourceRows(CDBQzDatabase* inBase)
 		CDBQzTable* table = inBase->GetTable(n);
 		if (!table || table->GetSpecialKind() != DBT_OWN_RECORDS || !table->GetName().EqualToString(VString("Resources")))
 			continue;
-		VRefPtr<CDBQzContext> owner(inBase->NewContext(), false);
-		VRefPtr<CDBQzBaseContext> context(owner ? owner->OpenBaseContext() : nullptr, false);
 		sLONG8 count = -1;
-		if (!context || table->CountRecords(context.Get(), &count) != VE_OK)
-			return -1;
-		return count;
+		return inBase->CountOwnRecords(table, &count) == VE_OK ? count : -1;
 	}
 	return -1;
 }

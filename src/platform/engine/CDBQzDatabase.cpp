@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 using namespace ulmo;
 
@@ -312,6 +313,16 @@ VError CDBQzDatabase::SetDataInfo(const char* inKey, sLONG8 inValue)
 
 VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, CDBQzDatabase** outDatabase)
 {
+	return OpenFiles(inStructurePath, inDataPath, inReadOnly, false, outDatabase);
+}
+
+VError CDBQzDatabase::OpenCurrentFormat(const std::string& inStructurePath, bool inReadOnly, CDBQzDatabase** outDatabase)
+{
+	return OpenFiles(inStructurePath, "", inReadOnly, true, outDatabase);
+}
+
+VError CDBQzDatabase::OpenFiles(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, bool inRefuseOlderFormat, CDBQzDatabase** outDatabase)
+{
 	*outDatabase = nullptr;
 	VRefPtr<CDBQzDatabase> database(new CDBQzDatabase, false);
 	database->fStructurePath = inStructurePath;
@@ -331,7 +342,7 @@ VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string
 		err = DBQzConnection::Open(inStructurePath, mode, VE_DBQZ_NOT_A_STRUCTURE_FILE, &connection);
 	if (err == VE_OK) {
 		database->fConnection.Adopt(connection);
-		err = database->LoadCatalog();
+		err = database->LoadCatalog(inRefuseOlderFormat);
 	}
 	if (err == VE_OK && !inDataPath.empty()) {
 		err = connection->Attach(inDataPath, "data", mode, VE_DBQZ_NOT_A_DATA_FILE);
@@ -369,7 +380,7 @@ VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string
 	return VE_OK;
 }
 
-VError CDBQzDatabase::LoadCatalog()
+VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 {
 	DBQzStatement row;
 	bool found = false;
@@ -384,6 +395,8 @@ VError CDBQzDatabase::LoadCatalog()
 		return VE_DBQZ_NOT_A_STRUCTURE_FILE;
 	if (row.GetLong8(0) > kFormatVersion)
 		return VE_DBQZ_FORMAT_TOO_NEW;
+	if (inRefuseOlderFormat && row.GetLong8(0) < kFormatVersion)
+		return VE_DBQZ_FORMAT_TOO_OLD;
 	if ((err = ReadInfo(fConnection.Get(), "main", "uuid", row, &found)) != VE_OK)
 		return err;
 	fUUID = found ? row.GetUUID(0) : VUUID();
@@ -419,15 +432,23 @@ VError CDBQzDatabase::LoadCatalog()
 		return VE_DBQZ_FILE_CORRUPTED;
 	std::map<sLONG8, sLONG8> usedFieldSlots;
 	{
-		DBQzStatement used;
-		err = fConnection->Prepare("SELECT table_number, max(number) FROM (SELECT table_number, number FROM main.qz_fields"
-								   " UNION ALL SELECT table_number, field_number FROM main.qz_deleted WHERE field_number > 0) GROUP BY table_number",
-			used);
-		bool hasRow = false;
-		while (err == VE_OK && (err = used.Step(&hasRow)) == VE_OK && hasRow)
-			usedFieldSlots[used.GetLong8(0)] = used.GetLong8(1);
-		if (err != VE_OK)
-			return err;
+		// Each table's highest field number is one seek of the fields' key (grouped as one
+		// union with the tombstones, every field of the structure went through a sort).
+		const char* queries[] = { "SELECT t.number, (SELECT max(f.number) FROM main.qz_fields AS f WHERE f.table_number = t.number) FROM main.qz_tables AS t",
+			"SELECT table_number, max(field_number) FROM main.qz_deleted WHERE field_number > 0 GROUP BY table_number" };
+		for (const char* query : queries) {
+			DBQzStatement used;
+			err = fConnection->Prepare(query, used);
+			bool hasRow = false;
+			while (err == VE_OK && (err = used.Step(&hasRow)) == VE_OK && hasRow) {
+				if (used.IsNull(1))
+					continue; // a table without fields
+				sLONG8& slot = usedFieldSlots[used.GetLong8(0)];
+				slot = std::max(slot, used.GetLong8(1));
+			}
+			if (err != VE_OK)
+				return err;
+		}
 	}
 	fTableSlots = sWORD(slots);
 	fTables.assign(size_t(fTableSlots), nullptr);
@@ -463,7 +484,7 @@ VError CDBQzDatabase::LoadCatalog()
 	DBQzStatement fields;
 	err = CatalogError(fConnection->Prepare("SELECT table_number, number, uuid, name, kind, sub_kind, limiting_length, options, stamp, properties FROM main.qz_fields", fields), VE_DBQZ_NOT_A_STRUCTURE_FILE);
 	while (err == VE_OK && (err = fields.Step(&hasRow)) == VE_OK && hasRow) {
-		CDBQzTable* table = GetTable(sLONG(fields.GetLong8(0)));
+		CDBQzTable* table = TableInSlot(sLONG(fields.GetLong8(0)));
 		sLONG8 number = fields.GetLong8(1);
 		if (!table || number < 1 || number > sLONG8(table->fFields.size()) || table->fFields[size_t(number - 1)])
 			return VE_DBQZ_FILE_CORRUPTED;
@@ -700,12 +721,24 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 		dataFields.push_back({ sLONG(fields.GetLong8(0)), sLONG(fields.GetLong8(1)), fields.GetUUID(2), sLONG(fields.GetLong8(3)) });
 	if (err != VE_OK)
 		return err;
-	std::map<std::string, std::set<std::string>> sqlTables;
+	// The data file's SQL tables with their column counts, and each column looked up by name,
+	// from the schema SQLite read when the file was attached: pragma_table_info joined over
+	// the tables prepared a pragma for each one, most of the open's cost on a few hundred.
+	std::unordered_map<std::string, sLONG8> sqlTables;
+	std::string lastTable; // the fields come table after table
+	sLONG lastTableNumber = 0;
+	auto hasColumn = [&](sLONG inTable, sLONG inField) {
+		if (inTable != lastTableNumber) {
+			lastTable = DBQzSQL::TableName(inTable);
+			lastTableNumber = inTable;
+		}
+		return fConnection->HasColumn("data", lastTable, inField ? DBQzSQL::ColumnName(inField) : std::string("rec"));
+	};
 	std::set<sLONG> sqlIndexes;
 	DBQzStatement schema;
-	err = fConnection->Prepare("SELECT m.name, p.name FROM data.sqlite_schema AS m JOIN pragma_table_info(m.name, 'data') AS p WHERE m.type = 'table'", schema);
+	err = fConnection->Prepare("SELECT name, ncol FROM pragma_table_list WHERE schema = 'data' AND type = 'table'", schema);
 	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
-		sqlTables[schema.GetUTF8(0)].insert(schema.GetUTF8(1));
+		sqlTables[schema.GetUTF8(0)] = schema.GetLong8(1);
 	if (err == VE_OK)
 		err = fConnection->Prepare("SELECT name FROM data.sqlite_schema WHERE type = 'index' AND name GLOB 'i[0-9]*'", schema);
 	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
@@ -739,7 +772,7 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	};
 	std::set<sLONG> droppedTables;
 	for (auto& t : dataTables) {
-		CDBQzTable* table = GetTable(t.number);
+		CDBQzTable* table = TableInSlot(t.number);
 		bool known = table && table->fUUID == t.uuid;
 		if (!sqlTables.count(DBQzSQL::TableName(t.number)))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
@@ -759,16 +792,18 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 		sLONG kind;
 	};
 	std::vector<FieldChange> fieldChanges;
-	std::map<sLONG, std::set<std::string>> expectedColumns;
+	// Each table's columns: "rec" and one for each field of the data file's catalog.
+	std::map<sLONG, sLONG8> expectedColumns;
 	for (auto& t : dataTables)
-		expectedColumns[t.number].insert("rec");
+		expectedColumns[t.number] = 1;
 	for (auto& f : dataFields) {
-		if (!expectedColumns.count(f.table))
+		auto expected = expectedColumns.find(f.table);
+		if (expected == expectedColumns.end())
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
-		expectedColumns[f.table].insert(DBQzSQL::ColumnName(f.number));
+		++expected->second;
 		if (droppedTables.count(f.table))
 			continue;
-		CDBQzTable* table = GetTable(f.table);
+		CDBQzTable* table = TableInSlot(f.table);
 		CDBQzField* field = table && f.number >= 1 && f.number <= sLONG(table->fFields.size()) ? table->fFields[size_t(f.number - 1)].Get() : nullptr;
 		if (field && field->fUUID == f.uuid) {
 			if (field->fDefinition.fKind != f.kind)
@@ -776,15 +811,19 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 			continue;
 		}
 		bool empty = false;
-		if (!deleted.count(f.uuid) && pending && sqlTables[DBQzSQL::TableName(f.table)].count(DBQzSQL::ColumnName(f.number)) && (err = isEmpty(f.table, f.number, &empty)) != VE_OK)
+		if (!deleted.count(f.uuid) && pending && hasColumn(f.table, f.number) && (err = isEmpty(f.table, f.number, &empty)) != VE_OK)
 			return err;
 		if (!deleted.count(f.uuid) && !(pending && empty))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 		fieldChanges.push_back({ f.table, f.number, true, 0 });
 	}
-	// A column dropped or added behind the engine's back.
-	for (auto& [number, columns] : expectedColumns)
-		if (sqlTables[DBQzSQL::TableName(number)] != columns)
+	// A column dropped or added behind the engine's back: as many columns as expected, and
+	// each expected one there.
+	for (auto& [number, count] : expectedColumns)
+		if (sqlTables[DBQzSQL::TableName(number)] != count || !hasColumn(number, 0))
+			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
+	for (auto& f : dataFields)
+		if (!hasColumn(f.table, f.number))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 
 	// What the structure has and the data file lacks.
@@ -1010,9 +1049,7 @@ sWORD CDBQzDatabase::CountTables() const
 CDBQzTable* CDBQzDatabase::GetTable(sLONG inNumber) const
 {
 	DBQzCatalogLock lock;
-	if (inNumber < 1 || inNumber > sLONG(fTables.size()))
-		return nullptr;
-	return fTables[size_t(inNumber - 1)].Get();
+	return TableInSlot(inNumber);
 }
 
 CDBQzTable* CDBQzDatabase::RetainTable(sLONG inNumber) const

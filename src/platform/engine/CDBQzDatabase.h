@@ -79,12 +79,18 @@ public:
 	// its fields are numbered from 1 in the given order and cannot be changed afterwards.
 	// Its records are reached by a context of the database opened without a data file.
 	CDBQzTable* CreateOwnRecordsTable(CDBQzContext* inContext, const ulmo::VString& inName, const std::vector<std::pair<ulmo::VString, DBQzFieldDefinition>>& inFields, ulmo::VError* outError);
+	// The records of such a table, counted without a context (so without a connection of its
+	// own to open).
+	[[nodiscard]] ulmo::VError CountOwnRecords(const CDBQzTable* inTable, ulmo::sLONG8* outCount) const;
 
 	// The extra properties stored with the database: a new copy, retained, or null when it
 	// has none (or they cannot be read back).
 	ulmo::VValueBag* RetainExtraProperties() const;
 	// Stores a copy of the bag at once, in its own transaction (null or empty: none).
 	[[nodiscard]] ulmo::VError SetExtraProperties(const ulmo::VValueBag* inBag);
+	// Stores them through a context that reaches the structure's own records, as a statement
+	// of its transaction when one is open (committed with its other changes), else at once.
+	[[nodiscard]] ulmo::VError SetExtraProperties(CDBQzBaseContext* inContext, const ulmo::VValueBag* inBag);
 	// The structure properties stored with the database, kept and handed out as the extra
 	// properties are.
 	ulmo::VValueBag* RetainStructureProperties() const;
@@ -124,6 +130,9 @@ public:
 	// the collation of its text indexes.
 	[[nodiscard]] static ulmo::VError Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, const ulmo::VUUID* inUUID = nullptr, ulmo::VIntlMgr* inIntl = nullptr);
 	[[nodiscard]] static ulmo::VError Open(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, CDBQzDatabase** outDatabase);
+	// Open, refusing a structure of an older format (VE_DBQZ_FORMAT_TOO_OLD) before anything
+	// is written.
+	[[nodiscard]] static ulmo::VError OpenCurrentFormat(const std::string& inStructurePath, bool inReadOnly, CDBQzDatabase** outDatabase);
 
 	[[nodiscard]] static ulmo::VError CheckTableNameSyntax(const ulmo::VString& inName);
 	[[nodiscard]] static ulmo::VError CheckFieldNameSyntax(const ulmo::VString& inName);
@@ -241,7 +250,8 @@ private:
 
 	[[nodiscard]] ulmo::VError CreateCatalog();
 	[[nodiscard]] ulmo::VError CreateDataCatalog();
-	[[nodiscard]] ulmo::VError LoadCatalog();
+	[[nodiscard]] static ulmo::VError OpenFiles(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, bool inRefuseOlderFormat, CDBQzDatabase** outDatabase);
+	[[nodiscard]] ulmo::VError LoadCatalog(bool inRefuseOlderFormat = false);
 	[[nodiscard]] ulmo::VError LoadObjects();
 	[[nodiscard]] ulmo::VError ValidateCatalog() const;
 	[[nodiscard]] ulmo::VError CheckDataCatalog(bool inAllowNextFormat);
@@ -282,6 +292,12 @@ private:
 	void DetachIndexes(const std::vector<ulmo::VRefPtr<CDBQzIndex>>& inIndexes);
 	[[nodiscard]] ulmo::VError CheckWritable() const;
 	bool IsOwnRecordsIndex(const CDBQzIndex* inIndex) const;
+	// GetTable for code that holds the catalog lock or builds a catalog not yet shared: the
+	// catalog's loops over thousands of fields took the lock once a field.
+	CDBQzTable* TableInSlot(ulmo::sLONG inNumber) const
+	{
+		return inNumber >= 1 && inNumber <= ulmo::sLONG(fTables.size()) ? fTables[size_t(inNumber - 1)].Get() : nullptr;
+	}
 	[[nodiscard]] ulmo::VError CheckTableEditable(CDBQzTable* inTable, CDBQzContext* inContext) const;
 	[[nodiscard]] ulmo::VError CheckFieldEditable(CDBQzField* inField, CDBQzContext* inContext) const;
 	[[nodiscard]] ulmo::VError SetInfo(const char* inKey, ulmo::sLONG8 inValue);

@@ -153,18 +153,11 @@ VError CDBQzDatabase::OpenStructure(const std::string& inPath, uLONG inFlags, bo
 		if (err != VE_OK)
 			return err;
 	}
-	VValueBag header;
-	VError err = ReadFileHeader(inPath, header);
+	// The file's kind and format are checked as its catalog loads, before anything is
+	// written: no connection of its own to read its header first.
+	VError err = OpenCurrentFormat(inPath, !inWritable, outDatabase);
 	if (err == VE_DBQZ_NOT_A_DATABASE)
 		err = VE_DBQZ_NOT_A_STRUCTURE_FILE;
-	if (err != VE_OK)
-		return err;
-	if (!header.GetStringOrDefault("file_kind", VString()).EqualToString(VString("structure")))
-		return VE_DBQZ_NOT_A_STRUCTURE_FILE;
-	sLONG8 version = header.GetLong8OrDefault("version", 0);
-	if (version < sLONG8(GetEngineVersion()))
-		return VE_DBQZ_FORMAT_TOO_OLD;
-	err = Open(inPath, "", !inWritable, outDatabase);
 	if (inWritable && err == VE_DBQZ_FILE_IN_USE)
 		err = VE_DBQZ_STRUCTURE_IN_USE;
 	return err;

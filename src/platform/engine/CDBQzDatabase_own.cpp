@@ -2,6 +2,7 @@
 
 #include "platform/base/VValueBag.h"
 
+#include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/DBQzBagCoding.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
@@ -89,6 +90,24 @@ CDBQzTable* CDBQzDatabase::CreateOwnRecordsTable(CDBQzContext* inContext, const 
 	return err == VE_OK ? table.Forget() : nullptr;
 }
 
+VError CDBQzDatabase::CountOwnRecords(const CDBQzTable* inTable, sLONG8* outCount) const
+{
+	*outCount = 0;
+	DBQzCatalogLock lock;
+	if (!fConnection)
+		return VE_DBQZ_TABLE_DELETED;
+	if (!inTable || inTable->fSpecialKind != DBT_OWN_RECORDS || GetTable(inTable->fNumber) != inTable)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	DBQzStatement count;
+	VError err = fConnection->Prepare("SELECT count(*) FROM main." + DBQzSQL::TableName(inTable->fNumber), count);
+	bool hasRow = false;
+	if (err == VE_OK)
+		err = count.Step(&hasRow);
+	if (err == VE_OK && hasRow)
+		*outCount = count.GetLong8(0);
+	return err;
+}
+
 VValueBag* CDBQzDatabase::RetainPropertyBag(const char* inKey) const
 {
 	DBQzCatalogLock lock;
@@ -140,6 +159,31 @@ VValueBag* CDBQzDatabase::RetainExtraProperties() const
 VError CDBQzDatabase::SetExtraProperties(const VValueBag* inBag)
 {
 	return StorePropertyBag(kExtraPropertiesKey, inBag);
+}
+
+VError CDBQzDatabase::SetExtraProperties(CDBQzBaseContext* inContext, const VValueBag* inBag)
+{
+	if (!inContext || inContext->GetDatabase() != this || !inContext->ReachesOwnRecords())
+		return VE_DBQZ_INVALID_ARGUMENT;
+	VError err = CheckWritable();
+	std::vector<uBYTE> data;
+	if (err == VE_OK)
+		err = EncodePropertyBag(inBag, data);
+	DBQzConnection* connection = nullptr;
+	if (err == VE_OK && (err = inContext->GetConnection(&connection)) == VE_OK)
+		err = inContext->CheckTransactionKept(*connection);
+	if (err != VE_OK)
+		return err;
+	DBQzStatement statement;
+	err = connection->Prepare(data.empty() ? "DELETE FROM main.qz_info WHERE key = ?1" : "INSERT OR REPLACE INTO main.qz_info(key, value) VALUES(?1, ?2)", statement);
+	if (err == VE_OK) {
+		statement.BindUTF8(1, kExtraPropertiesKey);
+		if (!data.empty())
+			statement.BindBlob(2, data.data(), data.size());
+		err = statement.Run();
+	}
+	inContext->NoteWriteError(err);
+	return err;
 }
 
 VValueBag* CDBQzDatabase::RetainStructureProperties() const

@@ -243,6 +243,23 @@ sLONG8 DBQzStatement::GetLong8(int inColumn) const
 
 void DBQzStatement::GetString(int inColumn, VString& outValue) const
 {
+	// A short text of ASCII characters (names, most of all) is widened here: SQLite's own
+	// conversion to UTF-16 allocates and transcodes every value.
+	constexpr int kWidened = 64;
+	if (sqlite3_column_type(fStatement, inColumn) == SQLITE_TEXT) {
+		const unsigned char* text = sqlite3_column_text(fStatement, inColumn);
+		int count = sqlite3_column_bytes(fStatement, inColumn);
+		if (text && count <= kWidened) {
+			UniChar wide[kWidened];
+			int i = 0;
+			for (; i < count && text[i] < 0x80; ++i)
+				wide[i] = UniChar(text[i]);
+			if (i == count) {
+				outValue = VString(wide, VIndex(count));
+				return;
+			}
+		}
+	}
 	const void* chars = sqlite3_column_text16(fStatement, inColumn);
 	int bytes = sqlite3_column_bytes16(fStatement, inColumn);
 	if (!chars)
@@ -418,6 +435,11 @@ bool DBQzConnection::CanWrite(const std::string& inPath)
 	std::error_code ec;
 	std::filesystem::path folder = std::filesystem::absolute(inPath, ec).parent_path();
 	return access(inPath.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
+}
+
+bool DBQzConnection::HasColumn(const char* inSchema, const std::string& inTable, const std::string& inColumn) const
+{
+	return sqlite3_table_column_metadata(fDB, inSchema, inTable.c_str(), inColumn.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 VError DBQzConnection::Prepare(const std::string& inSQL, DBQzStatement& outStatement)

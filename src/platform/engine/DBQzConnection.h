@@ -143,6 +143,10 @@ public:
 	// permissions or mount).
 	static bool CanWrite(const std::string& inPath);
 
+	// Whether a table of the schema has the column, asked of the schema SQLite has read (no
+	// statement is prepared).
+	bool HasColumn(const char* inSchema, const std::string& inTable, const std::string& inColumn) const;
+
 	[[nodiscard]] ulmo::VError Prepare(const std::string& inSQL, DBQzStatement& outStatement);
 	// Runs constant SQL of the engine's own (no values, no names in it).
 	[[nodiscard]] ulmo::VError Execute(const std::string& inSQL);

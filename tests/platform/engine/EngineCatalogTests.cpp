@@ -374,6 +374,31 @@ TEST_F(EngineCatalog, NameChecks)
 	EXPECT_EQ(t->GetName().ToUTF8(), "Customers");
 }
 
+// Names come back from the file as they were given: ASCII ones are widened by the engine, the
+// others converted by SQLite (accents, other scripts).
+TEST_F(EngineCatalog, NamesReadBackAsWritten)
+{
+	const char* names[] = { "Customers", "A234567890123456789012345678901", "Café", "Ärger_ß", "Ω_名前", "Zeile2" };
+	{
+		auto db = Create();
+		auto t = NewTable(db.Get(), "People");
+		for (const char* name : names) {
+			SCOPED_TRACE(name);
+			NewField(t.Get(), name, Def(DBK_LONG));
+		}
+		ASSERT_EQ(t->SetName(VString("Été"), nullptr), VE_OK);
+	}
+	auto db = Open();
+	CDBQzTable* t = db->GetTable(1);
+	ASSERT_NE(t, nullptr);
+	EXPECT_EQ(t->GetName().ToUTF8(), "Été");
+	for (sLONG n = 1; n <= sLONG(std::size(names)); ++n) {
+		VRefPtr<CDBQzField> field(t->RetainField(n), false);
+		ASSERT_TRUE(field);
+		EXPECT_EQ(field->GetName().ToUTF8(), names[n - 1]);
+	}
+}
+
 TEST_F(EngineCatalog, EditLocks)
 {
 	auto db = Create();

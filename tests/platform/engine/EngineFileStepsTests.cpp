@@ -300,6 +300,44 @@ TEST_F(EngineFileSteps, WritableStructureRefusalsSayWhy)
 	EXPECT_EQ(raw, nullptr);
 }
 
+// A structure of another format or no structure at all is refused, writable or not, and the
+// refusal writes nothing: no log, no shared memory, no change to the file.
+TEST_F(EngineFileSteps, StructuresOfAnotherFormatAreRefusedUntouched)
+{
+	struct Case {
+		const char* name;
+		const char* sql; // on a copy of "s"; null: the file holds the text below
+		const char* text;
+		VError expected;
+	};
+	const Case cases[] = {
+		{ "older format", "UPDATE qz_info SET value = 0 WHERE key = 'format';", nullptr, VE_DBQZ_FORMAT_TOO_OLD },
+		{ "newer format", "UPDATE qz_info SET value = 2 WHERE key = 'format';", nullptr, VE_DBQZ_FORMAT_TOO_NEW },
+		{ "no format", "DELETE FROM qz_info WHERE key = 'format';", nullptr, VE_DBQZ_NOT_A_STRUCTURE_FILE },
+		{ "a data file's kind", "UPDATE qz_info SET value = 'data' WHERE key = 'file_kind';", nullptr, VE_DBQZ_NOT_A_STRUCTURE_FILE },
+		{ "plain text", nullptr, "not a structure\n", VE_DBQZ_NOT_A_STRUCTURE_FILE },
+		{ "empty file", nullptr, "", VE_DBQZ_NOT_A_STRUCTURE_FILE },
+	};
+	std::string path = fFolder.Path("case");
+	for (const Case& c : cases) {
+		for (bool writable : { true, false }) {
+			SCOPED_TRACE(std::string(c.name) + (writable ? ", writable" : ", read-only"));
+			std::filesystem::remove(path);
+			if (c.sql) {
+				std::filesystem::copy_file(fFolder.Path("s"), path);
+				ASSERT_EQ(qztest::RunSQLite3(path, c.sql), "");
+			} else {
+				std::ofstream(path) << c.text;
+			}
+			auto before = fFolder.Snapshot();
+			CDBQzDatabase* raw = nullptr;
+			EXPECT_EQ(CDBQzDatabase::OpenStructure(path, 2, writable, &raw), c.expected);
+			EXPECT_EQ(raw, nullptr);
+			EXPECT_EQ(fFolder.Snapshot(), before);
+		}
+	}
+}
+
 TEST_F(EngineFileSteps, CacheSizeAndFlush)
 {
 	auto base = OpenStructure(true);
