@@ -2,6 +2,7 @@
 
 #include "database/access/NamedSets.h"
 #include "database/access/VNamedSet.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VValue.h"
 
 using namespace ulmo;
@@ -25,6 +26,9 @@ void EngineTablesTest::SetUp()
 
 void EngineTablesTest::TearDown()
 {
+	// The task's errors outlive the test: left there, the next test's language meets them.
+	EXPECT_EQ(vGetLastError(), VE_OK) << "errors left on the task";
+	vFlushErrors();
 	fLanguageContexts.clear();
 	fA = nullptr;
 	fOwners.clear();

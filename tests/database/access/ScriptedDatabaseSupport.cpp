@@ -13,6 +13,7 @@
 #include "language/parser/ICodeDatabase.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/values/LanguageConversions.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzManager.h"
@@ -81,6 +82,9 @@ void ScriptedDatabaseTest::SetUp()
 
 void ScriptedDatabaseTest::TearDown()
 {
+	// The task's errors outlive the test: left there, the next test's language meets them.
+	EXPECT_EQ(vGetLastError(), VE_OK) << "errors left on the task";
+	vFlushErrors();
 	fLocals = nullptr;
 	fA = Process();
 	if (fDatabase) {
