@@ -30,9 +30,59 @@ bool MembersAreARange(const sLONG* inFirst, const sLONG* inEnd)
 	return true;
 }
 
+// Readers of one column into a value of the field's kind, chosen once per column: the
+// numbers are set without going through the value's virtual conversions; other kinds take
+// the generic read.
+template <class V>
+void ReadNumber(const DBQzStatement& inRow, int inColumn, sLONG, VValueSingle& outValue)
+{
+	auto& value = static_cast<V&>(outValue);
+	DBQzColumn column = inRow.GetColumn(inColumn);
+	if (column.IsNull())
+		value.V::SetNull(true);
+	else if constexpr (std::is_same_v<typename V::ValueType, Real>)
+		value.Set(column.GetReal());
+	else
+		value.Set(typename V::ValueType(column.GetLong8())); // the low bits, as FromLong8
+}
+
+DBQzColumnCursor::Reader ReaderOfKind(sLONG inKind)
+{
+	switch (inKind) {
+		case DBK_LONG:
+		case DBK_SUBTABLE_KEY: return &ReadNumber<VLong>;
+		case DBK_LONG8: return &ReadNumber<VLong8>;
+		case DBK_WORD: return &ReadNumber<VWord>;
+		case DBK_BYTE: return &ReadNumber<VByte>;
+		case DBK_REAL: return &ReadNumber<VReal>;
+		default: return &DBQzReadFieldValue;
+	}
+}
+
 } // namespace
 
-VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vector<sLONG>& inFields, sLONG inFirst, sLONG inLast, const std::function<VError(const std::vector<VValueSingle*>&)>& inRow) const
+DBQzColumnCursor::~DBQzColumnCursor()
+{
+	if (fStatement)
+		fStatement->Reset();
+	for (VValueSingle* value : fRow)
+		delete value;
+}
+
+bool DBQzColumnCursor::Next()
+{
+	if (!fStatement || fError != VE_OK)
+		return false;
+	bool hasRow = false;
+	fError = fStatement->Step(&hasRow);
+	if (fError != VE_OK || !hasRow)
+		return false;
+	for (size_t i = 0; i < fColumns.size(); ++i)
+		fColumns[i].fRead(*fStatement, int(i), fColumns[i].fKind, *fRow[i]);
+	return true;
+}
+
+VError CDBQzSelection::StartColumnRead(CDBQzBaseContext* inContext, const std::vector<sLONG>& inFields, sLONG inFirst, sLONG inLast, DBQzColumnCursor& outCursor) const
 {
 	VError err = fTable->CheckRecordAccess(inContext);
 	if (err != VE_OK)
@@ -69,28 +119,18 @@ VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vecto
 	DBQzStatement* select = inContext->GetStatement(sql, &err);
 	if (err != VE_OK)
 		return err;
+	for (sLONG kind : kinds) {
+		outCursor.fRow.push_back(DBQzMakeFieldValue(kind));
+		outCursor.fColumns.push_back({ ReaderOfKind(kind), kind });
+	}
 	inContext->PrepareRead();
-	DBQzStatementUse use{ select };
-	DBQzMemberList members{ first, size_t(end - first) };
+	outCursor.fStatement = select;
+	outCursor.fMembers = DBQzMemberList{ first, size_t(end - first) };
 	if (range) {
 		select->BindLong8(1, *first);
 		select->BindLong8(2, end[-1]);
 	} else {
-		select->BindPointer(1, &members, kDBQzMembersPointer);
+		select->BindPointer(1, &outCursor.fMembers, kDBQzMembersPointer);
 	}
-	std::vector<std::unique_ptr<VValueSingle>> values;
-	std::vector<VValueSingle*> row;
-	for (sLONG kind : kinds) {
-		values.emplace_back(DBQzMakeFieldValue(kind));
-		row.push_back(values.back().get());
-	}
-	bool hasRow = false;
-	while ((err = select->Step(&hasRow)) == VE_OK && hasRow) {
-		for (size_t i = 0; i < kinds.size(); ++i)
-			DBQzReadFieldValue(*select, int(i), kinds[i], *row[i]);
-		err = inRow(row);
-		if (err != VE_OK)
-			break;
-	}
-	return err;
+	return VE_OK;
 }
