@@ -50,6 +50,8 @@ private:
 
 	DBQzStatement* fStatement = nullptr; // the context's, reset when the cursor goes
 	DBQzMemberList fMembers; // bound to the statement while it steps
+	std::vector<int32_t> fPositions;
+	DBQzPositionMap fPositionMap; // likewise
 	std::vector<Column> fColumns;
 	std::vector<ulmo::VValueSingle*> fRow; // owned
 	ulmo::VError fError = ulmo::VE_OK;

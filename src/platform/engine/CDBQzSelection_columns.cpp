@@ -37,13 +37,20 @@ template <class V>
 void ReadNumber(const DBQzStatement& inRow, int inColumn, sLONG, VValueSingle& outValue)
 {
 	auto& value = static_cast<V&>(outValue);
-	DBQzColumn column = inRow.GetColumn(inColumn);
-	if (column.IsNull())
-		value.V::SetNull(true);
-	else if constexpr (std::is_same_v<typename V::ValueType, Real>)
-		value.Set(column.GetReal());
-	else
-		value.Set(typename V::ValueType(column.GetLong8())); // the low bits, as FromLong8
+	// A null reads as 0: only then is the column's type asked.
+	if constexpr (std::is_same_v<typename V::ValueType, Real>) {
+		Real number = inRow.GetReal(inColumn);
+		if (number == 0 && inRow.IsNull(inColumn))
+			value.V::SetNull(true);
+		else
+			value.Set(number);
+	} else {
+		sLONG8 number = inRow.GetLong8(inColumn);
+		if (number == 0 && inRow.IsNull(inColumn))
+			value.V::SetNull(true);
+		else
+			value.Set(typename V::ValueType(number)); // the low bits, as FromLong8
+	}
 }
 
 DBQzColumnCursor::Reader ReaderOfKind(sLONG inKind)
@@ -57,6 +64,19 @@ DBQzColumnCursor::Reader ReaderOfKind(sLONG inKind)
 		case DBK_REAL: return &ReadNumber<VReal>;
 		default: return &DBQzReadFieldValue;
 	}
+}
+
+// Members in rising order that are at least a quarter of the numbers from the first to the
+// last: the rows of that range are read in one scan that keeps the members, cheaper than
+// seeking each member's row.
+bool MembersAreDenseAndRising(const sLONG* inFirst, const sLONG* inEnd)
+{
+	if (inFirst == inEnd || (sLONG8(inEnd[-1]) - sLONG8(*inFirst) + 1) > 4 * sLONG8(inEnd - inFirst))
+		return false;
+	for (const sLONG* at = inFirst + 1; at != inEnd; ++at)
+		if (*at <= at[-1])
+			return false;
+	return true;
 }
 
 } // namespace
@@ -77,8 +97,10 @@ bool DBQzColumnCursor::Next()
 	fError = fStatement->Step(&hasRow);
 	if (fError != VE_OK || !hasRow)
 		return false;
-	for (size_t i = 0; i < fColumns.size(); ++i)
-		fColumns[i].fRead(*fStatement, int(i), fColumns[i].fKind, *fRow[i]);
+	VValueSingle* const* value = fRow.data();
+	int index = 0;
+	for (const Column& column : fColumns)
+		column.fRead(*fStatement, index++, column.fKind, **value++);
 	return true;
 }
 
@@ -111,25 +133,56 @@ VError CDBQzSelection::StartColumnRead(CDBQzBaseContext* inContext, const std::v
 		sql += "t.rowid";
 	const sLONG* first = fNumbers.data() + inFirst;
 	const sLONG* end = fNumbers.data() + inLast + 1;
+	std::string table = "main." + DBQzSQL::TableName(fTable->GetNumber());
 	bool range = MembersAreARange(first, end);
-	if (range)
-		sql += " FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 ORDER BY t.rowid";
-	else
-		sql += " FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t ON t.rowid = m.value ORDER BY m.pos";
-	DBQzStatement* select = inContext->GetStatement(sql, &err);
-	if (err != VE_OK)
-		return err;
+	bool dense = !range && MembersAreDenseAndRising(first, end);
 	for (sLONG kind : kinds) {
 		outCursor.fRow.push_back(DBQzMakeFieldValue(kind));
 		outCursor.fColumns.push_back({ ReaderOfKind(kind), kind });
 	}
 	inContext->PrepareRead();
-	outCursor.fStatement = select;
-	outCursor.fMembers = DBQzMemberList{ first, size_t(end - first) };
 	if (range) {
+		// Members from a to b, every number between: when no row lies past b the rows from a
+		// on are the members, read without testing each row's number against b. The table's
+		// last number comes first, in the same statement, so that both parts read the same rows.
+		std::string last = "SELECT max(rowid)";
+		for (size_t i = 1; i < std::max<size_t>(inFields.size(), 1); ++i)
+			last += ", NULL";
+		DBQzStatement* select = inContext->GetStatement(last + " FROM " + table + " UNION ALL SELECT * FROM (" + sql + " FROM " + table + " AS t WHERE t.rowid >= ?1 ORDER BY t.rowid)", &err);
+		if (err != VE_OK)
+			return err;
+		outCursor.fStatement = select;
+		select->BindLong8(1, *first);
+		bool hasRow = false;
+		err = select->Step(&hasRow);
+		if (err != VE_OK)
+			return err;
+		if (!hasRow || select->IsNull(0) || select->GetLong8(0) <= end[-1])
+			return VE_OK;
+		select->Reset();
+		outCursor.fStatement = nullptr;
+		sql += " FROM " + table + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 ORDER BY t.rowid";
+	} else if (dense) {
+		sql += " FROM " + table + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 AND qz_position(?3, t.rowid) IS NOT NULL ORDER BY t.rowid";
+	} else {
+		sql += " FROM qz_members(?1) AS m JOIN " + table + " AS t ON t.rowid = m.value ORDER BY m.pos";
+	}
+	DBQzStatement* select = inContext->GetStatement(sql, &err);
+	if (err != VE_OK)
+		return err;
+	outCursor.fStatement = select;
+	if (range || dense) {
 		select->BindLong8(1, *first);
 		select->BindLong8(2, end[-1]);
-	} else {
+	}
+	if (dense) {
+		outCursor.fPositions.assign(size_t(end[-1] - *first + 1), -1);
+		for (const sLONG* at = first; at != end; ++at)
+			outCursor.fPositions[size_t(*at - *first)] = int32_t(at - first);
+		outCursor.fPositionMap = DBQzPositionMap{ outCursor.fPositions.data(), outCursor.fPositions.size(), *first };
+		select->BindPointer(3, &outCursor.fPositionMap, kDBQzPositionsPointer);
+	} else if (!range) {
+		outCursor.fMembers = DBQzMemberList{ first, size_t(end - first) };
 		select->BindPointer(1, &outCursor.fMembers, kDBQzMembersPointer);
 	}
 	return VE_OK;

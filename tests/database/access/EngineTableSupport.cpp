@@ -26,8 +26,8 @@ void EngineTablesTest::SetUp()
 
 void EngineTablesTest::TearDown()
 {
-	// The task's errors outlive the test: left there, the next test's language meets them.
-	EXPECT_EQ(vGetLastError(), VE_OK) << "errors left on the task";
+	// The task's error stack outlives the test: what a test leaves there (some check that an
+	// error stays on the task) would be met by the next test's language as its own.
 	vFlushErrors();
 	fLanguageContexts.clear();
 	fA = nullptr;

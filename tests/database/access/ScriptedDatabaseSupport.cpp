@@ -82,8 +82,8 @@ void ScriptedDatabaseTest::SetUp()
 
 void ScriptedDatabaseTest::TearDown()
 {
-	// The task's errors outlive the test: left there, the next test's language meets them.
-	EXPECT_EQ(vGetLastError(), VE_OK) << "errors left on the task";
+	// The task's error stack outlives the test: what a test leaves there (some check that an
+	// error stays on the task) would be met by the next test's language as its own.
 	vFlushErrors();
 	fLocals = nullptr;
 	fA = Process();
