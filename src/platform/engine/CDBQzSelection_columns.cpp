@@ -141,29 +141,38 @@ VError CDBQzSelection::StartColumnRead(CDBQzBaseContext* inContext, const std::v
 		outCursor.fColumns.push_back({ ReaderOfKind(kind), kind });
 	}
 	inContext->PrepareRead();
-	if (range) {
-		// Members from a to b, every number between: when no row lies past b the rows from a
-		// on are the members, read without testing each row's number against b. The table's
-		// last number comes first, in the same statement, so that both parts read the same rows.
+	if (dense) {
+		outCursor.fPositions.assign(size_t(end[-1] - *first + 1), -1);
+		for (const sLONG* at = first; at != end; ++at)
+			outCursor.fPositions[size_t(*at - *first)] = int32_t(at - first);
+		outCursor.fPositionMap = DBQzPositionMap{ outCursor.fPositions.data(), outCursor.fPositions.size(), *first };
+	}
+	if (range || dense) {
+		// Members a to b in rising order: the rows from a on, those of the members kept by the
+		// map when there are gaps. When no row lies past b, or (with the map, which keeps none
+		// of them) few do, no row's number is tested against b: the table's last number comes
+		// first, in the same statement, so that both parts read the same rows.
+		std::string keep = dense ? " AND qz_position(?2, t.rowid) IS NOT NULL" : "";
 		std::string last = "SELECT max(rowid)";
 		for (size_t i = 1; i < std::max<size_t>(inFields.size(), 1); ++i)
 			last += ", NULL";
-		DBQzStatement* select = inContext->GetStatement(last + " FROM " + table + " UNION ALL SELECT * FROM (" + sql + " FROM " + table + " AS t WHERE t.rowid >= ?1 ORDER BY t.rowid)", &err);
+		DBQzStatement* select = inContext->GetStatement(last + " FROM " + table + " UNION ALL SELECT * FROM (" + sql + " FROM " + table + " AS t WHERE t.rowid >= ?1" + keep + " ORDER BY t.rowid)", &err);
 		if (err != VE_OK)
 			return err;
 		outCursor.fStatement = select;
 		select->BindLong8(1, *first);
+		if (dense)
+			select->BindPointer(2, &outCursor.fPositionMap, kDBQzPositionsPointer);
 		bool hasRow = false;
 		err = select->Step(&hasRow);
 		if (err != VE_OK)
 			return err;
-		if (!hasRow || select->IsNull(0) || select->GetLong8(0) <= end[-1])
+		sLONG8 beyond = hasRow && !select->IsNull(0) ? select->GetLong8(0) - end[-1] : 0;
+		if (beyond <= 0 || (dense && beyond <= (sLONG8(end[-1]) - *first + 1) / 4))
 			return VE_OK;
 		select->Reset();
 		outCursor.fStatement = nullptr;
-		sql += " FROM " + table + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 ORDER BY t.rowid";
-	} else if (dense) {
-		sql += " FROM " + table + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 AND qz_position(?3, t.rowid) IS NOT NULL ORDER BY t.rowid";
+		sql += " FROM " + table + " AS t WHERE t.rowid BETWEEN ?1 AND ?3" + keep + " ORDER BY t.rowid";
 	} else {
 		sql += " FROM qz_members(?1) AS m JOIN " + table + " AS t ON t.rowid = m.value ORDER BY m.pos";
 	}
@@ -173,15 +182,10 @@ VError CDBQzSelection::StartColumnRead(CDBQzBaseContext* inContext, const std::v
 	outCursor.fStatement = select;
 	if (range || dense) {
 		select->BindLong8(1, *first);
-		select->BindLong8(2, end[-1]);
-	}
-	if (dense) {
-		outCursor.fPositions.assign(size_t(end[-1] - *first + 1), -1);
-		for (const sLONG* at = first; at != end; ++at)
-			outCursor.fPositions[size_t(*at - *first)] = int32_t(at - first);
-		outCursor.fPositionMap = DBQzPositionMap{ outCursor.fPositions.data(), outCursor.fPositions.size(), *first };
-		select->BindPointer(3, &outCursor.fPositionMap, kDBQzPositionsPointer);
-	} else if (!range) {
+		if (dense)
+			select->BindPointer(2, &outCursor.fPositionMap, kDBQzPositionsPointer);
+		select->BindLong8(3, end[-1]);
+	} else {
 		outCursor.fMembers = DBQzMemberList{ first, size_t(end - first) };
 		select->BindPointer(1, &outCursor.fMembers, kDBQzMembersPointer);
 	}
