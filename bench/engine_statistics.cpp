@@ -3,9 +3,9 @@
 // - the sum of a real field (the engine's aggregate over the selection's members) against
 //   SUM over the table;
 // - a long field read in selection order (what a selection-to-array transfer reads) against
-//   the plain column scan: over every record (a run of consecutive numbers, read by a range
-//   scan) and over every other record (read through the member list) against the scan of
-//   the same rows.
+//   the plain column scan: over every record (a run of consecutive numbers, read by one scan)
+//   and over every other record (members rising and dense, read by a scan of their range
+//   that keeps them) against the scan of the same rows.
 // Compare the times of each pair.
 
 #include "platform/base/VValue.h"

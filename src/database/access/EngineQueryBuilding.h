@@ -35,7 +35,9 @@ CDBQzQuery* BuildEngineQueryFromQueryLines(const VQueryLines& inLines, CDBQzTabl
 // clause missing around a conjunction, unbalanced parentheses, an operand that failed to
 // evaluate, a criterion the engine refused). inCells[1..inCount] are the formula's
 // parameters (null for none); expression criteria borrow them, so they must outlive the
-// query. A two-field clause is a join only with the process's joins setting on.
+// query. A two-field clause is a join only with the process's joins setting on. A formula
+// the language reads otherwise than a split at its conjunctions ("==", "##", "^|", a
+// clause after a conjunction that is more than one operand) is one expression criterion.
 CDBQzQuery* BuildEngineQueryFromFormula(VDBLanguageContext* inContext, MemHandle inFormula, int32_t inCount, LanguageValue** inCells, CDBQzTable* inTable);
 // Lines or formula, as the query lines hold them; dates on attribute paths as the context
 // writes them to JSON.

@@ -112,12 +112,39 @@ public:
 		fUsesJoins = database && database->UsesJoinsForQueryByFormula();
 	}
 
+	// Shapes the engine would read otherwise than the language: a doubled "=" or "#" (which
+	// the language refuses) and "^|" (an exclusive or, never a conjunction: refused between
+	// booleans). The formula then goes to the language whole.
+	bool LanguageReadsOtherwise() const
+	{
+		for (size_t i = 0; i < fTokens.size(); ++i) {
+			if (fTokens[i].Kind() != TokenOperator)
+				continue;
+			uBYTE code = fTokens[i].OperatorCodeOf();
+			if (code == OpCaretBar)
+				return true;
+			if ((code == OpEqual || code == OpNotEqual) && i + 1 < fTokens.size() && fTokens[i + 1].Kind() == TokenOperator && fTokens[i + 1].OperatorCodeOf() == code)
+				return true;
+		}
+		return false;
+	}
+
+	// Whether a part of the formula could not be split without changing its meaning: the
+	// formula then goes to the language whole.
+	bool MetAnUnsplitPart() const { return fMetUnsplitPart; }
+
 	bool CompileRange(size_t inFirst, size_t inEnd)
 	{
 		if (inFirst >= inEnd)
 			return false;
-		if (!SplitKeepsMeaning(inFirst, inEnd))
-			return AddExpressionCriterion(inFirst, inEnd);
+		if (!SplitKeepsMeaning(inFirst, inEnd)) {
+			// A part evaluated only for the records the other clauses leave would raise the
+			// language's error for some queries and not others: the walk raises it at once.
+			if (inFirst == 0 && inEnd == fTokens.size())
+				return AddExpressionCriterion(inFirst, inEnd);
+			fMetUnsplitPart = true;
+			return false;
+		}
 		int depth = 0;
 		size_t start = inFirst;
 		for (size_t i = inFirst; i < inEnd; ++i) {
@@ -149,7 +176,6 @@ private:
 		switch (inCode) {
 			case OpAnd: return DBQ_AND;
 			case OpOr: return DBQ_OR;
-			case OpCaretBar: return DBQ_EXCEPT;
 			default: return 0;
 		}
 	}
@@ -220,21 +246,14 @@ private:
 		return result;
 	}
 
-	// The comparison of the operator at inIndex and how many tokens it takes; 0 for none.
-	static sLONG ComparisonAt(const std::vector<TokenRecord>& inTokens, size_t inIndex, size_t inEnd, const CDBQzField& inField, size_t* outTaken)
+	// The comparison of the operator at inIndex; 0 for none.
+	static sLONG ComparisonAt(const std::vector<TokenRecord>& inTokens, size_t inIndex, size_t inEnd, const CDBQzField& inField)
 	{
-		*outTaken = 1;
 		if (inIndex >= inEnd || inTokens[inIndex].Kind() != TokenOperator)
 			return 0;
-		uBYTE code = inTokens[inIndex].OperatorCodeOf();
-		bool doubled = inIndex + 1 < inEnd && inTokens[inIndex + 1].Kind() == TokenOperator && inTokens[inIndex + 1].OperatorCodeOf() == code;
-		switch (code) {
-			case OpEqual:
-				*outTaken = doubled ? 2 : 1;
-				return doubled ? DBQ_EQUAL : DBQ_LIKE_EQUAL;
-			case OpNotEqual:
-				*outTaken = doubled ? 2 : 1;
-				return doubled ? DBQ_NOT_EQUAL : DBQ_LIKE_NOT_EQUAL;
+		switch (inTokens[inIndex].OperatorCodeOf()) {
+			case OpEqual: return DBQ_LIKE_EQUAL;
+			case OpNotEqual: return DBQ_LIKE_NOT_EQUAL;
 			case OpGreater: return DBQ_GREATER;
 			case OpGreaterOrEqual: return DBQ_GREATER_OR_EQUAL;
 			case OpLess: return DBQ_LESS;
@@ -330,9 +349,8 @@ private:
 		CDBQzTable* queryTable = fQuery.GetTable();
 		if (fTokens[inFirst].Kind() == TokenFieldRef) {
 			VRefPtr<CDBQzField> field(RetainFieldOfToken(fTokens[inFirst]), false);
-			size_t taken = 0;
-			sLONG comparison = field ? ComparisonAt(fTokens, inFirst + 1, inEnd, *field, &taken) : 0;
-			size_t operand = inFirst + 1 + taken;
+			sLONG comparison = field ? ComparisonAt(fTokens, inFirst + 1, inEnd, *field) : 0;
+			size_t operand = inFirst + 2;
 			if (comparison != 0 && operand < inEnd) {
 				const TokenRecord& token = fTokens[operand];
 				bool alone = operand + 1 == inEnd;
@@ -361,6 +379,7 @@ private:
 		return AddExpressionCriterion(inFirst, inEnd);
 	}
 
+public:
 	bool AddExpressionCriterion(size_t inFirst, size_t inEnd)
 	{
 		VQzFormulaBuilder builder;
@@ -387,6 +406,7 @@ private:
 		return err == VE_OK;
 	}
 
+private:
 	CDBQzQuery& fQuery;
 	VDBLanguageContext* fContext;
 	const std::vector<TokenRecord>& fTokens;
@@ -394,6 +414,7 @@ private:
 	LanguageValue** fCells;
 	VDBQzTableProxy* fQueryTable;
 	bool fUsesJoins = false;
+	bool fMetUnsplitPart = false;
 };
 
 } // namespace
@@ -420,8 +441,19 @@ CDBQzQuery* BuildEngineQueryFromFormula(VDBLanguageContext* inContext, MemHandle
 	if (!ReadFormulaTokens(inFormula, tokens))
 		return nullptr;
 	FormulaCompiler compiler(*query, inContext, tokens, inCount, inCells, proxy);
-	if (!compiler.CompileRange(0, tokens.size()))
-		return nullptr;
+	bool whole = compiler.LanguageReadsOtherwise();
+	if (!whole && !compiler.CompileRange(0, tokens.size())) {
+		if (!compiler.MetAnUnsplitPart())
+			return nullptr;
+		whole = true;
+	}
+	if (whole) {
+		// One expression: the language answers for every candidate as the walk does.
+		query = VRefPtr<CDBQzQuery>(new CDBQzQuery(inTable), false);
+		FormulaCompiler language(*query, inContext, tokens, inCount, inCells, proxy);
+		if (tokens.empty() || !language.AddExpressionCriterion(0, tokens.size()))
+			return nullptr;
+	}
 	return query.Forget();
 }
 

@@ -6,9 +6,9 @@
 // numbers. Queries that make them are in CDBQzQuery.h.
 
 #include "platform/base/VRefCountable.h"
+#include "platform/engine/DBQzSQLFunctions.h"
 #include "platform/engine/DBQzTypes.h"
 
-#include <functional>
 #include <vector>
 
 namespace ulmo {
@@ -19,6 +19,43 @@ class CDBQzBaseContext;
 class CDBQzSet;
 class DBQzCollectionManager;
 class CDBQzTable;
+
+class DBQzStatement;
+
+// The rows of a column read (CDBQzSelection::StartColumnRead). Each column has a reader of
+// its field's kind, chosen once, that puts the row's value into the column's value.
+class DBQzColumnCursor {
+public:
+	DBQzColumnCursor() = default;
+	~DBQzColumnCursor();
+	DBQzColumnCursor(const DBQzColumnCursor&) = delete;
+	DBQzColumnCursor& operator=(const DBQzColumnCursor&) = delete;
+
+	// Steps to the next row and reads its values: false at the end, or on an error
+	// (GetError).
+	bool Next();
+	ulmo::VError GetError() const { return fError; }
+	// The current row's values, one per field asked for.
+	const std::vector<ulmo::VValueSingle*>& GetRow() const { return fRow; }
+
+	// Puts column i of the statement's row, of the field kind, into the value.
+	using Reader = void (*)(const DBQzStatement&, int, ulmo::sLONG, ulmo::VValueSingle&);
+
+private:
+	friend class CDBQzSelection;
+	struct Column {
+		Reader fRead;
+		ulmo::sLONG fKind;
+	};
+
+	DBQzStatement* fStatement = nullptr; // the context's, reset when the cursor goes
+	DBQzMemberList fMembers; // bound to the statement while it steps
+	std::vector<int32_t> fPositions;
+	DBQzPositionMap fPositionMap; // likewise
+	std::vector<Column> fColumns;
+	std::vector<ulmo::VValueSingle*> fRow; // owned
+	ulmo::VError fError = ulmo::VE_OK;
+};
 
 struct DBQzSortField {
 	ulmo::sLONG fField = 0;
@@ -81,9 +118,14 @@ public:
 	[[nodiscard]] ulmo::VError ComputeMaximum(CDBQzBaseContext* inContext, ulmo::sLONG inField, ulmo::sLONG8* outMaximum, bool* outFound) const;
 	// The values of the fields (0: the record number, a 32-bit integer) of the members at the
 	// 0-based positions inFirst to inLast (cut to the selection), in selection order, read by
-	// one SELECT; inRow receives each record's values (owned by the call) and may stop the
-	// read with an error. Members deleted meanwhile are left out. (CDBQzSelection_columns.cpp)
-	[[nodiscard]] ulmo::VError ReadColumns(CDBQzBaseContext* inContext, const std::vector<ulmo::sLONG>& inFields, ulmo::sLONG inFirst, ulmo::sLONG inLast, const std::function<ulmo::VError(const std::vector<ulmo::VValueSingle*>&)>& inRow) const;
+	// one SELECT; inRow (VError(const std::vector<VValueSingle*>&)) receives each record's
+	// values (owned by the read) and may stop it with an error. Members deleted meanwhile are
+	// left out. (CDBQzSelection_columns.cpp)
+	template <typename RowFunction>
+	[[nodiscard]] ulmo::VError ReadColumns(CDBQzBaseContext* inContext, const std::vector<ulmo::sLONG>& inFields, ulmo::sLONG inFirst, ulmo::sLONG inLast, RowFunction&& inRow) const;
+	// The same read row by row: the cursor steps through the rows (it resets its statement
+	// when it goes).
+	[[nodiscard]] ulmo::VError StartColumnRead(CDBQzBaseContext* inContext, const std::vector<ulmo::sLONG>& inFields, ulmo::sLONG inFirst, ulmo::sLONG inLast, DBQzColumnCursor& outCursor) const;
 
 private:
 	~CDBQzSelection() override;
@@ -93,3 +135,13 @@ private:
 	std::vector<ulmo::sLONG> fNumbers;
 	ulmo::uLONG fChangeNumber = 0;
 };
+
+template <typename RowFunction>
+ulmo::VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vector<ulmo::sLONG>& inFields, ulmo::sLONG inFirst, ulmo::sLONG inLast, RowFunction&& inRow) const
+{
+	DBQzColumnCursor cursor;
+	ulmo::VError err = StartColumnRead(inContext, inFields, inFirst, inLast, cursor);
+	while (err == ulmo::VE_OK && cursor.Next())
+		err = inRow(cursor.GetRow());
+	return err != ulmo::VE_OK ? err : cursor.GetError();
+}

@@ -30,9 +30,81 @@ bool MembersAreARange(const sLONG* inFirst, const sLONG* inEnd)
 	return true;
 }
 
+// Readers of one column into a value of the field's kind, chosen once per column: the
+// numbers are set without going through the value's virtual conversions; other kinds take
+// the generic read.
+template <class V>
+void ReadNumber(const DBQzStatement& inRow, int inColumn, sLONG, VValueSingle& outValue)
+{
+	auto& value = static_cast<V&>(outValue);
+	// A null reads as 0: only then is the column's type asked.
+	if constexpr (std::is_same_v<typename V::ValueType, Real>) {
+		Real number = inRow.GetReal(inColumn);
+		if (number == 0 && inRow.IsNull(inColumn))
+			value.V::SetNull(true);
+		else
+			value.Set(number);
+	} else {
+		sLONG8 number = inRow.GetLong8(inColumn);
+		if (number == 0 && inRow.IsNull(inColumn))
+			value.V::SetNull(true);
+		else
+			value.Set(typename V::ValueType(number)); // the low bits, as FromLong8
+	}
+}
+
+DBQzColumnCursor::Reader ReaderOfKind(sLONG inKind)
+{
+	switch (inKind) {
+		case DBK_LONG:
+		case DBK_SUBTABLE_KEY: return &ReadNumber<VLong>;
+		case DBK_LONG8: return &ReadNumber<VLong8>;
+		case DBK_WORD: return &ReadNumber<VWord>;
+		case DBK_BYTE: return &ReadNumber<VByte>;
+		case DBK_REAL: return &ReadNumber<VReal>;
+		default: return &DBQzReadFieldValue;
+	}
+}
+
+// Members in rising order that are at least a quarter of the numbers from the first to the
+// last: the rows of that range are read in one scan that keeps the members, cheaper than
+// seeking each member's row.
+bool MembersAreDenseAndRising(const sLONG* inFirst, const sLONG* inEnd)
+{
+	if (inFirst == inEnd || (sLONG8(inEnd[-1]) - sLONG8(*inFirst) + 1) > 4 * sLONG8(inEnd - inFirst))
+		return false;
+	for (const sLONG* at = inFirst + 1; at != inEnd; ++at)
+		if (*at <= at[-1])
+			return false;
+	return true;
+}
+
 } // namespace
 
-VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vector<sLONG>& inFields, sLONG inFirst, sLONG inLast, const std::function<VError(const std::vector<VValueSingle*>&)>& inRow) const
+DBQzColumnCursor::~DBQzColumnCursor()
+{
+	if (fStatement)
+		fStatement->Reset();
+	for (VValueSingle* value : fRow)
+		delete value;
+}
+
+bool DBQzColumnCursor::Next()
+{
+	if (!fStatement || fError != VE_OK)
+		return false;
+	bool hasRow = false;
+	fError = fStatement->Step(&hasRow);
+	if (fError != VE_OK || !hasRow)
+		return false;
+	VValueSingle* const* value = fRow.data();
+	int index = 0;
+	for (const Column& column : fColumns)
+		column.fRead(*fStatement, index++, column.fKind, **value++);
+	return true;
+}
+
+VError CDBQzSelection::StartColumnRead(CDBQzBaseContext* inContext, const std::vector<sLONG>& inFields, sLONG inFirst, sLONG inLast, DBQzColumnCursor& outCursor) const
 {
 	VError err = fTable->CheckRecordAccess(inContext);
 	if (err != VE_OK)
@@ -61,36 +133,61 @@ VError CDBQzSelection::ReadColumns(CDBQzBaseContext* inContext, const std::vecto
 		sql += "t.rowid";
 	const sLONG* first = fNumbers.data() + inFirst;
 	const sLONG* end = fNumbers.data() + inLast + 1;
+	std::string table = "main." + DBQzSQL::TableName(fTable->GetNumber());
 	bool range = MembersAreARange(first, end);
-	if (range)
-		sql += " FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t WHERE t.rowid BETWEEN ?1 AND ?2 ORDER BY t.rowid";
-	else
-		sql += " FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS t ON t.rowid = m.value ORDER BY m.pos";
+	bool dense = !range && MembersAreDenseAndRising(first, end);
+	for (sLONG kind : kinds) {
+		outCursor.fRow.push_back(DBQzMakeFieldValue(kind));
+		outCursor.fColumns.push_back({ ReaderOfKind(kind), kind });
+	}
+	inContext->PrepareRead();
+	if (dense) {
+		outCursor.fPositions.assign(size_t(end[-1] - *first + 1), -1);
+		for (const sLONG* at = first; at != end; ++at)
+			outCursor.fPositions[size_t(*at - *first)] = int32_t(at - first);
+		outCursor.fPositionMap = DBQzPositionMap{ outCursor.fPositions.data(), outCursor.fPositions.size(), *first };
+	}
+	if (range || dense) {
+		// Members a to b in rising order: the rows from a on, those of the members kept by the
+		// map when there are gaps. When no row lies past b, or (with the map, which keeps none
+		// of them) few do, no row's number is tested against b: the table's last number comes
+		// first, in the same statement, so that both parts read the same rows.
+		std::string keep = dense ? " AND qz_position(?2, t.rowid) IS NOT NULL" : "";
+		std::string last = "SELECT max(rowid)";
+		for (size_t i = 1; i < std::max<size_t>(inFields.size(), 1); ++i)
+			last += ", NULL";
+		DBQzStatement* select = inContext->GetStatement(last + " FROM " + table + " UNION ALL SELECT * FROM (" + sql + " FROM " + table + " AS t WHERE t.rowid >= ?1" + keep + " ORDER BY t.rowid)", &err);
+		if (err != VE_OK)
+			return err;
+		outCursor.fStatement = select;
+		select->BindLong8(1, *first);
+		if (dense)
+			select->BindPointer(2, &outCursor.fPositionMap, kDBQzPositionsPointer);
+		bool hasRow = false;
+		err = select->Step(&hasRow);
+		if (err != VE_OK)
+			return err;
+		sLONG8 beyond = hasRow && !select->IsNull(0) ? select->GetLong8(0) - end[-1] : 0;
+		if (beyond <= 0 || (dense && beyond <= (sLONG8(end[-1]) - *first + 1) / 4))
+			return VE_OK;
+		select->Reset();
+		outCursor.fStatement = nullptr;
+		sql += " FROM " + table + " AS t WHERE t.rowid BETWEEN ?1 AND ?3" + keep + " ORDER BY t.rowid";
+	} else {
+		sql += " FROM qz_members(?1) AS m JOIN " + table + " AS t ON t.rowid = m.value ORDER BY m.pos";
+	}
 	DBQzStatement* select = inContext->GetStatement(sql, &err);
 	if (err != VE_OK)
 		return err;
-	inContext->PrepareRead();
-	DBQzStatementUse use{ select };
-	DBQzMemberList members{ first, size_t(end - first) };
-	if (range) {
+	outCursor.fStatement = select;
+	if (range || dense) {
 		select->BindLong8(1, *first);
-		select->BindLong8(2, end[-1]);
+		if (dense)
+			select->BindPointer(2, &outCursor.fPositionMap, kDBQzPositionsPointer);
+		select->BindLong8(3, end[-1]);
 	} else {
-		select->BindPointer(1, &members, kDBQzMembersPointer);
+		outCursor.fMembers = DBQzMemberList{ first, size_t(end - first) };
+		select->BindPointer(1, &outCursor.fMembers, kDBQzMembersPointer);
 	}
-	std::vector<std::unique_ptr<VValueSingle>> values;
-	std::vector<VValueSingle*> row;
-	for (sLONG kind : kinds) {
-		values.emplace_back(DBQzMakeFieldValue(kind));
-		row.push_back(values.back().get());
-	}
-	bool hasRow = false;
-	while ((err = select->Step(&hasRow)) == VE_OK && hasRow) {
-		for (size_t i = 0; i < kinds.size(); ++i)
-			DBQzReadFieldValue(*select, int(i), kinds[i], *row[i]);
-		err = inRow(row);
-		if (err != VE_OK)
-			break;
-	}
-	return err;
+	return VE_OK;
 }

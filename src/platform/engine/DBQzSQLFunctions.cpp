@@ -126,10 +126,10 @@ void PositionFunction(sqlite3_context* inContext, int, sqlite3_value** inArgs)
 	auto* map = static_cast<const DBQzPositionMap*>(sqlite3_value_pointer(inArgs[0], kDBQzPositionsPointer));
 	if (!map || sqlite3_value_type(inArgs[1]) != SQLITE_INTEGER)
 		return sqlite3_result_null(inContext);
-	sqlite3_int64 number = sqlite3_value_int64(inArgs[1]);
-	if (number < 0 || sqlite3_uint64(number) >= map->fCount || map->fPositions[number] < 0)
+	sqlite3_int64 index = sqlite3_value_int64(inArgs[1]) - map->fBase;
+	if (index < 0 || sqlite3_uint64(index) >= map->fCount || map->fPositions[index] < 0)
 		return sqlite3_result_null(inContext);
-	sqlite3_result_int64(inContext, map->fPositions[number]);
+	sqlite3_result_int64(inContext, map->fPositions[index]);
 }
 
 // --- qz_members: an eponymous table-valued function over a bound list of record numbers.

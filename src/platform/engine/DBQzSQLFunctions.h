@@ -32,11 +32,12 @@ struct DBQzMemberList {
 
 constexpr const char* kDBQzMembersPointer = "qz_members";
 
-// Positions of record numbers in a list, by number: fPositions[n] is record n's position,
-// or -1 when the list does not hold it.
+// Positions of record numbers in a list, by number: fPositions[n - fBase] is record n's
+// position, or -1 when the list does not hold it.
 struct DBQzPositionMap {
 	const int32_t* fPositions = nullptr;
 	size_t fCount = 0;
+	int64_t fBase = 0;
 };
 
 constexpr const char* kDBQzPositionsPointer = "qz_positions";

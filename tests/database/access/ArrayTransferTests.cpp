@@ -13,6 +13,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VNumbers.h"
 #include "platform/engine/CDBQzSelection.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <algorithm>
@@ -173,9 +174,10 @@ TEST_F(ArrayTransfers, ArraysOfUnequalSizesLeaveTheSelectionUntouched)
 	ASSERT_EQ(pending.AddPair(numbers.fSource.Get(), Proxy(kInvoices), kInvoiceNumber), 0);
 	ASSERT_EQ(pending.AddPair(totals.fSource.Get(), Proxy(kInvoices), kInvoiceTotal), 0);
 	{
-		StErrorContextInstaller errors;
+		// Not kept: the task's stack outlives the test.
+		StErrorContextInstaller errors(false);
 		EXPECT_FALSE(pending.Execute(fLanguage, 1, 0));
-		EXPECT_NE(errors.GetLastError(), VE_OK);
+		EXPECT_EQ(errors.GetLastError(), MakeLanguageError(kErrorArraySizesDiffer));
 	}
 	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 2, 0 }));
 	EXPECT_EQ(SQL("SELECT group_concat(f1) FROM t2"), "1,2,3\n");

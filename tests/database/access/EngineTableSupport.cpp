@@ -2,6 +2,7 @@
 
 #include "database/access/NamedSets.h"
 #include "database/access/VNamedSet.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VValue.h"
 
 using namespace ulmo;
@@ -25,6 +26,9 @@ void EngineTablesTest::SetUp()
 
 void EngineTablesTest::TearDown()
 {
+	// The task's error stack outlives the test: what a test leaves there (some check that an
+	// error stays on the task) would be met by the next test's language as its own.
+	vFlushErrors();
 	fLanguageContexts.clear();
 	fA = nullptr;
 	fOwners.clear();

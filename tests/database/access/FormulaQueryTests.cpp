@@ -22,6 +22,7 @@
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzCollation.h"
 #include "platform/engine/DBQzSQLFunctions.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <gtest/gtest.h>
@@ -393,7 +394,9 @@ private:
 	int fLocals = 0;
 };
 
-std::unique_ptr<Leaf> RandomLeaf(std::mt19937& ioRandom)
+// With inRefused the leaves may compare with "==" and "##" and the groups join with "^|":
+// shapes the language refuses.
+std::unique_ptr<Leaf> RandomLeaf(std::mt19937& ioRandom, bool inRefused)
 {
 	auto leaf = std::make_unique<Leaf>();
 	switch (ioRandom() % 8) {
@@ -410,9 +413,9 @@ std::unique_ptr<Leaf> RandomLeaf(std::mt19937& ioRandom)
 			break;
 	}
 	static const sLONG kFields[] = { kInvoiceNumber, kInvoiceCustomer, kInvoiceTotal };
-	static const sLONG kComparisons[] = { 1, 2, 13, 14, 15, 16, 17, 18, 19 };
+	static const sLONG kComparisons[] = { 13, 14, 15, 16, 17, 18, 19, 1, 2 };
 	leaf->fField = kFields[ioRandom() % std::size(kFields)];
-	leaf->fComparison = kComparisons[ioRandom() % std::size(kComparisons)];
+	leaf->fComparison = kComparisons[ioRandom() % (std::size(kComparisons) - (inRefused ? 0 : 2))];
 	if (leaf->fField != kInvoiceCustomer && leaf->fComparison == DBQ_KEYWORD)
 		leaf->fComparison = DBQ_LIKE_EQUAL; // a keyword on a number is an expression of its own
 	switch (leaf->fField) {
@@ -436,18 +439,29 @@ std::unique_ptr<Leaf> RandomLeaf(std::mt19937& ioRandom)
 	return leaf;
 }
 
-std::unique_ptr<Tree> RandomTree(std::mt19937& ioRandom, int inDepth)
+std::unique_ptr<Tree> RandomTree(std::mt19937& ioRandom, int inDepth, bool inRefused)
 {
 	auto tree = std::make_unique<Tree>();
 	if (inDepth == 0 || ioRandom() % 3 == 0) {
-		tree->fLeaf = RandomLeaf(ioRandom);
+		tree->fLeaf = RandomLeaf(ioRandom, inRefused);
 		tree->fEnclosed = ioRandom() % 4 == 0;
 		return tree;
 	}
 	size_t count = 1 + ioRandom() % 3;
 	for (size_t i = 0; i < count; ++i)
-		tree->fChildren.emplace_back(sLONG(ioRandom() % 3) + 1, RandomTree(ioRandom, inDepth - 1));
+		tree->fChildren.emplace_back(sLONG(ioRandom() % (inRefused ? 3 : 2)) + 1, RandomTree(ioRandom, inDepth - 1, inRefused));
 	return tree;
+}
+
+// Whether the tree holds a shape the language refuses: "==", "##" or "^|".
+bool HoldsRefusedShape(const Tree& inTree)
+{
+	if (inTree.fLeaf)
+		return inTree.fLeaf->fKind == kFieldLeaf && (inTree.fLeaf->fComparison == DBQ_EQUAL || inTree.fLeaf->fComparison == DBQ_NOT_EQUAL);
+	for (size_t i = 0; i < inTree.fChildren.size(); ++i)
+		if ((i > 0 && inTree.fChildren[i].first == DBQ_EXCEPT) || HoldsRefusedShape(*inTree.fChildren[i].second))
+			return true;
+	return false;
 }
 
 size_t Count(const std::string& inText, const std::string& inPart)
@@ -467,16 +481,16 @@ TEST_F(FormulaQueries, RandomFormulasFindWhatBruteForceFindsAndKeepValuesOutOfTh
 	std::mt19937 random(17);
 	size_t nonEmpty = 0, expressions = 0, criteria = 0, refused = 0;
 	for (int round = 0; round < 150; ++round) {
-		std::unique_ptr<Tree> tree = RandomTree(random, 3);
+		std::unique_ptr<Tree> tree = RandomTree(random, 3, round % 5 == 3);
 		FormulaWriter writer(random);
 		std::string text = writer.Write(*tree, round % 5 == 4);
 		int16_t code = Query(text);
 		ASSERT_TRUE(gOutcome.fBuilt) << text;
-		if (writer.fWroteBare) {
+		if (writer.fWroteBare || HoldsRefusedShape(*tree)) {
 			// One expression, which the language refuses as the record walk does; its error
 			// ends the method.
 			EXPECT_EQ(gOutcome.fDescription, "expression 0") << text;
-			EXPECT_NE(code, 0) << text;
+			EXPECT_TRUE(code == kErrorOperandKinds || code == kErrorTwoOperators || code == kErrorBooleanOperator) << code << " " << text;
 			EXPECT_EQ(gOutcome.fError, MakeLanguageError(code)) << text;
 			EXPECT_TRUE(gOutcome.fFound.empty()) << text;
 			++refused;

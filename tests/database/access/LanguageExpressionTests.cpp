@@ -180,12 +180,16 @@ TEST_F(LanguageExpressions, FormulasBecomeFieldCriteriaOrExpressions)
 		{ "one clause in parentheses", { kOpen, Field(I, 1), Op(OpEqual), Long(2), kClose }, "( 2.1 13 4:2 )" },
 		{ "nested groups", { Field(I, 1), Op(OpEqual), Long(2), Op(OpAnd), kOpen, Field(I, 2), Op(OpEqual), Text("a"), Op(OpOr), kOpen, Field(I, 4), Op(OpGreater), Real(3), kClose, kClose },
 			"( 2.1 13 4:2 ) and ( ( 2.2 13 10:a ) or ( 2.4 15 6:3 ) )" },
+		// The group, ((customer = "a") | total) > 3, is refused whatever the record: the whole
+		// formula goes to the language, which raises the error at the first record as the walk.
 		{ "a group read left to right inside", { Field(I, 1), Op(OpEqual), Long(2), Op(OpAnd), kOpen, Field(I, 2), Op(OpEqual), Text("a"), Op(OpOr), Field(I, 4), Op(OpGreater), Real(3), kClose },
-			"( 2.1 13 4:2 ) and ( expression 0 )" },
-		{ "except", { Field(I, 1), Op(OpLess), Long(4), Op(OpCaretBar), kOpen, Field(I, 1), Op(OpEqual), Long(2), kClose }, "( 2.1 17 4:4 ) except ( 2.1 13 4:2 )" },
-		{ "doubled equal is exact", { Field(I, 2), Op(OpEqual), Op(OpEqual), Text("Ab") }, "2.2 1 10:Ab" },
+			"expression 0" },
+		// "^|" is the exclusive or of longs, "==" and "##" two operators: the language's.
+		{ "exclusive or", { Field(I, 1), Op(OpLess), Long(4), Op(OpCaretBar), kOpen, Field(I, 1), Op(OpEqual), Long(2), kClose }, "expression 0" },
+		{ "doubled equal", { Field(I, 2), Op(OpEqual), Op(OpEqual), Text("Ab") }, "expression 0" },
+		{ "doubled equal after a criterion", { Field(I, 1), Op(OpEqual), Long(2), Op(OpAnd), kOpen, Field(I, 2), Op(OpEqual), Op(OpEqual), Text("Ab"), kClose }, "expression 0" },
 		{ "not equal", { Field(I, 1), Op(OpNotEqual), Long(2) }, "2.1 14 4:2" },
-		{ "doubled not equal", { Field(I, 1), Op(OpNotEqual), Op(OpNotEqual), Long(2) }, "2.1 2 4:2" },
+		{ "doubled not equal", { Field(I, 1), Op(OpNotEqual), Op(OpNotEqual), Long(2) }, "expression 0" },
 		{ ">=", { Field(I, 1), Op(OpGreaterOrEqual), Long(2) }, "2.1 16 4:2" },
 		{ "<=", { Field(I, 1), Op(OpLessOrEqual), Long(2) }, "2.1 18 4:2" },
 		{ "keyword on alpha", { Field(I, 2), Op(OpModulo), Text("red") }, "2.2 19 10:red" },
@@ -222,7 +226,7 @@ TEST_F(LanguageExpressions, QueriesMixingCriteriaAndExpressionsFindWhatTheLangua
 	// Total = (number + 18) holds for 2 only; "% 2" on a long is modulo.
 	EXPECT_EQ(Find({ Field(I, 4), Op(OpEqual), kOpen, Field(I, 1), Op(OpPlus), Real(18), kClose }), (std::vector<sLONG8>{ 2 }));
 	EXPECT_EQ(Find({ Field(I, 1), Op(OpGreater), Real(2), Op(OpAnd), kOpen, Field(I, 1), Op(OpModulo), Real(2), Op(OpEqual), Real(0), kClose }), (std::vector<sLONG8>{ 4, 6 }));
-	EXPECT_EQ(Find({ Field(I, 1), Op(OpLess), Real(2), Op(OpOr), kOpen, Field(I, 4), Op(OpGreater), kOpen, Field(I, 1), Op(OpMultiply), Real(10), Op(OpMinus), Real(1), kClose, kClose, Op(OpCaretBar), kOpen, Field(I, 1), Op(OpEqual), Real(5), kClose }),
+	EXPECT_EQ(Find({ Field(I, 1), Op(OpLess), Real(2), Op(OpOr), kOpen, Field(I, 4), Op(OpGreater), kOpen, Field(I, 1), Op(OpMultiply), Real(10), Op(OpMinus), Real(1), kClose, kClose, Op(OpAnd), kOpen, Field(I, 1), Op(OpNotEqual), Real(5), kClose }),
 		(std::vector<sLONG8>{ 1, 2, 3, 4, 6 }));
 	Cells cells({ 3 });
 	EXPECT_EQ(Find({ Field(I, 4), Op(OpLess), kOpen, Field(I, 1), Op(OpMultiply), Param(1), Op(OpPlus), Real(1), kClose }, nullptr, &cells), (std::vector<sLONG8>{}));
@@ -233,6 +237,12 @@ TEST_F(LanguageExpressions, QueriesMixingCriteriaAndExpressionsFindWhatTheLangua
 	// the language refuses.
 	StErrorContextInstaller quiet(false);
 	EXPECT_EQ(Find({ Field(I, 1), Op(OpGreater), Real(2), Op(OpAnd), Field(I, 1), Op(OpModulo), Real(2), Op(OpEqual), Real(0) }), (std::vector<sLONG8>{ -2, kCOMPONENT_QZRT, kErrorOperandKinds }));
+	// "^|" between two booleans is no "except" to the language: it refuses it (the error
+	// itself is compared with the walk's in TableFormulaQueries).
+	std::vector<sLONG8> refused = Find({ kOpen, Field(I, 1), Op(OpLess), Long(4), kClose, Op(OpCaretBar), kOpen, Field(I, 1), Op(OpEqual), Long(2), kClose });
+	ASSERT_EQ(refused.size(), 3u);
+	EXPECT_EQ(refused[0], -2);
+	EXPECT_EQ(refused[1], kCOMPONENT_QZRT);
 }
 
 TEST_F(LanguageExpressions, WithoutItsProcessAnExpressionFailsInsteadOfMatchingNothing)

@@ -13,6 +13,7 @@
 #include "language/parser/ICodeDatabase.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/values/LanguageConversions.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzManager.h"
@@ -81,6 +82,9 @@ void ScriptedDatabaseTest::SetUp()
 
 void ScriptedDatabaseTest::TearDown()
 {
+	// The task's error stack outlives the test: what a test leaves there (some check that an
+	// error stays on the task) would be met by the next test's language as its own.
+	vFlushErrors();
 	fLocals = nullptr;
 	fA = Process();
 	if (fDatabase) {

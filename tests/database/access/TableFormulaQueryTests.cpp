@@ -306,6 +306,53 @@ TEST_F(TableFormulaQueries, ConjunctionsReadLeftToRightAsTheLanguageReadsThem)
 	}
 }
 
+// "==" and "##" are two operators in a row to the language, and "^|" is the exclusive or
+// of two longs, never a conjunction: the engine answers what the walk answers, the records
+// or the same error, even where the clauses before the shape match no record.
+TEST_F(TableFormulaQueries, DoubledComparisonsAndExclusiveOrReadAsTheLanguageReadsThem)
+{
+	MakeInvoices(30); // numbers 0 to 29, none for 3, 13 and 23 (0 for the language)
+	struct Case {
+		const char* formula;
+		int16_t error; // 0: found records
+		std::vector<sLONG> records;
+	} cases[] = {
+		{ "[Invoices]Number==2", kErrorTwoOperators, {} },
+		{ "[Invoices]Customer##\"ann\"", kErrorTwoOperators, {} },
+		{ "([Invoices]Number=99) & ([Invoices]Number==2)", kErrorTwoOperators, {} },
+		{ "([Invoices]Number<4) ^| ([Invoices]Number=2)", kErrorBooleanOperator, {} },
+		{ "([Invoices]Number=99) & (([Invoices]Number<4) ^| ([Invoices]Number=2))", kErrorBooleanOperator, {} },
+		// A part read left to right that the language refuses, after a clause matching nothing.
+		{ "([Invoices]Number=99) & ([Invoices]Number=1 | [Invoices]Number=2)", kErrorOperandKinds, {} },
+		// The exclusive or of two longs: N ^| 4 = 5 for 1 alone.
+		{ "([Invoices]Number ^| 4)=5", 0, { 1 } },
+		{ "([Invoices]Number>0) & (([Invoices]Number ^| 4)=5)", 0, { 1 } },
+	};
+	for (const Case& c : cases) {
+		std::vector<sLONG> found[2];
+		int16_t errors[2] = {};
+		for (bool linked : { true, false }) {
+			Link(linked);
+			Select({ 4, 2 });
+			sLONG8 queries = VDBTableContext_dbqz_Table::CountEngineQueries();
+			bool ok = false;
+			{
+				StErrorContextInstaller quiet(false);
+				ok = Query(c.formula, VQuerySettings());
+			}
+			EXPECT_EQ(VDBTableContext_dbqz_Table::CountEngineQueries() > queries, linked) << c.formula;
+			EXPECT_EQ(ok, c.error == 0) << c.formula << " linked " << linked;
+			found[linked] = Selected();
+			errors[linked] = fA.fLanguage->GetLanguageErrorCode();
+			Run(fA, "$x:=1"); // clears the language error
+		}
+		EXPECT_EQ(errors[true], c.error) << c.formula;
+		EXPECT_EQ(errors[false], c.error) << c.formula;
+		EXPECT_EQ(found[true], c.error ? (std::vector<sLONG>{ 4, 2 }) : c.records) << c.formula;
+		EXPECT_EQ(found[false], found[true]) << c.formula;
+	}
+}
+
 TEST_F(TableFormulaQueries, QueryLinesHoldingAFormulaRunIt)
 {
 	MakeInvoices(30);

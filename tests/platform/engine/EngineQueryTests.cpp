@@ -1,7 +1,7 @@
 // Engine queries against a brute-force evaluation in C++: random criteria trees (every
 // comparison, nulls, accents, wildcard patterns, language expression leaves) over a random
-// table, no value ever in the SQL text; sorts against the collator; and the SQL functions
-// in the sqlite3 tool through the extension.
+// table, no value ever in the SQL text; sorts against the collator; the SQL functions in
+// the sqlite3 tool through the extension; and column reads of selections of every shape.
 
 #include "EngineTestSupport.h"
 
@@ -810,3 +810,76 @@ TEST_F(EngineQuery, TheToolChecksTheFileAndRunsTheFunctions)
 }
 
 } // namespace
+
+// Column reads in selection order, for every shape of selection the read tells apart (a run
+// of numbers with and without rows past it, rising members dense or sparse, any order,
+// repeats, parts of them), give each existing member's values as loading the record does,
+// nulls included, and leave deleted members out.
+TEST_F(EngineQuery, ColumnReadsGiveEachMembersValuesInSelectionOrder)
+{
+	Fill(300, 41);
+	const Numbers deleted = { 0, 57, 58, 120, 299 };
+	for (sLONG number : deleted)
+		ASSERT_EQ(fTable->DeleteRecordByNumber(fContext.Get(), number), VE_OK);
+	auto range = [](sLONG inFirst, sLONG inLast, sLONG inStep) {
+		Numbers numbers;
+		for (sLONG n = inFirst; n <= inLast; n += inStep)
+			numbers.push_back(n);
+		return numbers;
+	};
+	Numbers shuffled = range(0, 310, 1);
+	std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+	Numbers withGaps = range(50, 200, 1);
+	withGaps.erase(std::remove_if(withGaps.begin(), withGaps.end(), [](sLONG n) { return n % 7 == 0; }), withGaps.end());
+	struct Case {
+		const char* name;
+		Numbers selection;
+	} cases[] = {
+		{ "every number", range(0, 299, 1) },
+		{ "a run with rows past it", range(40, 130, 1) },
+		{ "a run past the last row", range(250, 320, 1) },
+		{ "rising, dense, with gaps", withGaps },
+		{ "every other", range(1, 299, 2) },
+		{ "rising, sparse", range(3, 299, 9) },
+		{ "any order", shuffled },
+		{ "repeats", { 5, 5, 6, 4, 58, 5 } },
+		{ "one member", { 120 } },
+	};
+	const std::vector<sLONG> fields = { 0, 1, 4, 2, 5, 3 };
+	for (const Case& c : cases) {
+		VRefPtr<CDBQzSelection> selection(fTable->NewSelection(), false);
+		selection->SetRecordNumbers(c.selection);
+		// The whole selection, then positions 2 to the one before last.
+		for (sLONG first : { 0, 2 }) {
+			sLONG last = selection->GetCount() - 1 - first / 2;
+			Numbers expected;
+			for (sLONG i = first; i <= last; ++i)
+				if (fRows.count(c.selection[size_t(i)]) && std::find(deleted.begin(), deleted.end(), c.selection[size_t(i)]) == deleted.end())
+					expected.push_back(c.selection[size_t(i)]);
+			Numbers read;
+			VError err = selection->ReadColumns(fContext.Get(), fields, first, last, [&](const std::vector<VValueSingle*>& inRow) {
+				sLONG number = inRow[0]->GetLong();
+				read.push_back(number);
+				VError loadError = VE_OK;
+				VRefPtr<CDBQzRecord> record(fTable->LoadRecord(fContext.Get(), number, false, &loadError), false);
+				EXPECT_EQ(loadError, VE_OK) << c.name << " " << number;
+				for (size_t i = 1; record && i < fields.size(); ++i) {
+					const VValueSingle* stored = record->GetFieldValue(fields[i]);
+					EXPECT_EQ(inRow[i]->IsNull(), stored->IsNull()) << c.name << " " << number << " field " << fields[i];
+					if (!stored->IsNull()) {
+						EXPECT_EQ(inRow[i]->CompareTo(*stored, true), CR_EQUAL) << c.name << " " << number << " field " << fields[i];
+					}
+				}
+				return VE_OK;
+			});
+			EXPECT_EQ(err, VE_OK) << c.name;
+			EXPECT_EQ(read, expected) << c.name << " from " << first;
+		}
+	}
+	// The row function stops the read with its error.
+	VRefPtr<CDBQzSelection> all(fTable->NewSelection(), false);
+	all->SetRecordNumbers(range(1, 299, 1));
+	int rows = 0;
+	EXPECT_EQ(all->ReadColumns(fContext.Get(), { 1 }, 0, 298, [&](const std::vector<VValueSingle*>&) { return ++rows == 3 ? VE_DBQZ_INVALID_ARGUMENT : VE_OK; }), VE_DBQZ_INVALID_ARGUMENT);
+	EXPECT_EQ(rows, 3);
+}
