@@ -6,6 +6,7 @@
 
 #include "platform/base/VMessage.h"
 #include "platform/base/VTaskMgr.h"
+#include "platform/emulation/MacResources.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/memory/MemHandles.h"
@@ -56,10 +57,11 @@ VQzProcessInfo* ResumedRecord()
 
 // --- Records
 
-VQzProcessInfo::VQzProcessInfo(sLONG inNumber, VTask* inTask, sLONG inSliceTicks)
-	: fNumber(inNumber)
-	, fTask(inTask)
+VQzProcessInfo::VQzProcessInfo(sLONG inNumber, VTask* inTask, sLONG inSliceTicks, int16_t inResourceFile)
+	: fTask(inTask)
 	, fSlice(inSliceTicks)
+	, fSavedResFile(inResourceFile)
+	, fNumber(inNumber)
 {}
 
 VQzProcessInfo::~VQzProcessInfo()
@@ -76,12 +78,13 @@ VQzProcessInfo::~VQzProcessInfo()
 VQzScheduler* VQzScheduler::Get() { return sScheduler; }
 
 VQzScheduler::VQzScheduler(ISystemEventSource* inEvents)
-	: fEvents(inEvents)
+	: fMainTask(VTask::GetMain())
+	, fEvents(inEvents)
 {
 	if (!fEvents)
 		fEvents.Adopt(new VHeadlessEventSource);
 	fTiming = ReadShellTimingSettings(GetShellSettingsPath(), fTiming);
-	fTable.push_back(std::make_unique<VQzProcessInfo>(0, VTask::GetMain(), 1));
+	fTable.push_back(std::make_unique<VQzProcessInfo>(0, fMainTask, 1, CurResFile()));
 }
 
 VQzScheduler::~VQzScheduler() = default;
@@ -152,11 +155,11 @@ double VQzScheduler::ClockToTicks(sLONG8 inDifference) { return double(inDiffere
 
 // --- Registration
 
-sLONG VQzScheduler::AddProcess(sLONG inNumber, VTask* inTask, sLONG inSliceTicks, sLONG)
+sLONG VQzScheduler::AddProcess(sLONG inNumber, VTask* inTask, sLONG inSliceTicks, sLONG inResourceFile)
 {
 	if (!inTask)
 		return -1;
-	auto record = std::make_unique<VQzProcessInfo>(inNumber, inTask, std::max<sLONG>(inSliceTicks, 1));
+	auto record = std::make_unique<VQzProcessInfo>(inNumber, inTask, std::max<sLONG>(inSliceTicks, 1), int16_t(inResourceFile));
 	if (IsCurrentMainTask())
 		return RegisterProcess(std::move(record));
 	{
@@ -211,23 +214,6 @@ void VQzScheduler::RemoveProcessRecord(sLONG inNumber)
 		fFrontProcess = -1;
 }
 
-VQzProcessInfo* VQzScheduler::GetProcessRecord(sLONG inNumber) const
-{
-	if (inNumber < 0 || inNumber >= sLONG(fTable.size()))
-		return nullptr;
-	return fTable[size_t(inNumber)].get();
-}
-
-VQzProcessInfo* VQzScheduler::GetCurrentProcessRecord() const
-{
-	VTask* current = VTask::GetCurrent();
-	if (current->IsMain())
-		return GetProcessRecord(0);
-	if (current->IsFiber() && current->GetKind() == kProcessTaskKind)
-		return GetProcessRecord(sLONG(current->GetKindData()));
-	return nullptr;
-}
-
 // --- Running processes
 
 bool VQzScheduler::TryRunProcess(sLONG inNumber, bool inTimedOnly)
@@ -236,7 +222,7 @@ bool VQzScheduler::TryRunProcess(sLONG inNumber, bool inTimedOnly)
 	if (!record || inNumber == 0 || record->fSuspendCount != 0 || (record->fHeld && !IsQuitRequested()))
 		return false;
 	auto run = [&] {
-		RunProcessSlice(inNumber);
+		RunRecordSlice(*record);
 		return true;
 	};
 	auto clearAndRun = [&] {
@@ -276,13 +262,28 @@ TaskState VQzScheduler::RunProcessSlice(sLONG inNumber)
 	VQzProcessInfo* record = GetProcessRecord(inNumber);
 	if (!record || inNumber == 0)
 		return TS_DEAD;
+	return RunRecordSlice(*record);
+}
+
+TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord)
+{
 	// Only the main task deletes records, and it waits here meanwhile: the record, which
 	// holds the task, is still in its entry when the slice comes back.
+	VQzProcessInfo* record = &ioRecord;
+	const sLONG number = record->fNumber;
 	VTask* task = record->fTask.Get();
 	SetCurrentCooperativeProcess(record->fSavedProcess);
 	LastMemError = record->fSavedMemError;
-	fCurrentNumber = inNumber;
-	CurrentProcessNumber.store(inNumber, std::memory_order_release);
+	// The process's resource file and port become current; -1 is no file of its own (the
+	// emulation refuses it as a file number and leaves the current one).
+	if (record->fSavedResFile != -1 && record->fSavedResFile != CurResFile())
+		UseResFile(record->fSavedResFile);
+	GrafPtr port = nullptr;
+	GetPort(&port);
+	if (port != record->fSavedPort)
+		SetPort(record->fSavedPort);
+	fCurrentNumber = number;
+	CurrentProcessNumber.store(number, std::memory_order_release);
 	// The slice's clock starts at its first slice check (YieldIfSliceOver): a process that
 	// yields before it reads no clock.
 	fSliceDeadline = 0;
@@ -295,19 +296,23 @@ TaskState VQzScheduler::RunProcessSlice(sLONG inNumber)
 
 	record->fSavedProcess = GetCurrentCooperativeProcess();
 	record->fSavedMemError = LastMemError;
+	record->fSavedResFile = CurResFile();
+	GetPort(&record->fSavedPort);
 	fCurrentNumber = 0;
 	CurrentProcessNumber.store(0, std::memory_order_release);
 	TaskState state = task->GetState();
 	if (state == TS_DEAD)
-		RemoveProcessRecord(inNumber);
+		RemoveProcessRecord(number);
 	SetCurrentCooperativeProcess(nullptr);
 	return state;
 }
 
 void VQzScheduler::YieldToMainTask()
 {
+	// Kept before the first switch: a resumption may find this scheduler gone.
+	VTask* main = fMainTask;
 	for (;;) {
-		VTask::GetMain()->YieldToFiber();
+		main->YieldToFiber();
 		VQzProcessInfo* record = ResumedRecord();
 		if (!record || !record->fMessageToExecute || record->fExecutingMessage)
 			return;
@@ -852,24 +857,20 @@ bool VQzScheduler::WaitAndRouteSystemEvent(double inTicks)
 	bool came = WaitForSystemEvent(inTicks, event);
 	EnterMainAccounting();
 	LeaveMainAccounting(kPreDispatch);
+	// Every event that came first brings the front window's menu bar up to date, so that the
+	// routing below (keys and menus go to the front process) sees the process in front now.
+	if (came)
+		CheckFrontWindow();
 	EnterMainAccounting();
 	if (!came)
 		return false;
 	sLONG target = event.fProcess;
 	if (event.fRouteByWindow)
 		target = GetEventProcess(event);
-	bool ran = false;
-	bool queued = false;
 	if (target > 0) {
-		if (VQzProcessInfo* record = GetProcessRecord(target)) {
-			ran = QueueAndWakeProcess(*record, event);
-			queued = true;
-		}
+		if (VQzProcessInfo* record = GetProcessRecord(target))
+			return QueueAndWakeProcess(*record, event);
 	}
-	if (event.fRouteByWindow)
-		CheckFrontWindow();
-	if (queued)
-		return ran;
 	LeaveMainAccounting(kSystemWait);
 	if (fMainEventHandler)
 		fMainEventHandler(event);
@@ -916,28 +917,18 @@ sLONG VQzScheduler::ServerIdleWork()
 
 // --- Accounting
 
-sLONG VQzScheduler::EnterMainAccounting()
+void VQzScheduler::CountEntry(sLONG inPrevious)
 {
-	++fAccountingDepth;
-	sLONG previous = fCategory;
-	if (fStatisticsOn) {
-		sLONG8 now = StatisticsNow();
-		fEntryTime = now;
-		if (previous >= 0 && size_t(previous) < kAccountingCategories) {
-			fTotals[previous] += now - fLeaveTime;
-			++fCounts[previous];
-		}
+	sLONG8 now = StatisticsNow();
+	fEntryTime = now;
+	if (inPrevious >= 0 && size_t(inPrevious) < kAccountingCategories) {
+		fTotals[inPrevious] += now - fLeaveTime;
+		++fCounts[inPrevious];
 	}
-	fCategory = kMainWork;
-	return previous;
 }
 
-void VQzScheduler::LeaveMainAccounting(sLONG inCategory)
+void VQzScheduler::CountLeave()
 {
-	--fAccountingDepth;
-	fCategory = inCategory;
-	if (!fStatisticsOn)
-		return;
 	sLONG8 now = StatisticsNow();
 	fLeaveTime = now;
 	fTotals[kMainWork] += now - fEntryTime;

@@ -42,7 +42,7 @@ constexpr int8_t fsRdWrShPerm = 4;
 // (see EmuSetOption).
 constexpr int32_t kEmuOptionOpeningResources = 107;
 
-// -1 when no file is open.
+// -1 when no file is open. Takes no lock: the scheduler reads it at every process switch.
 ResFileRefNum CurResFile();
 // A number that is not open leaves the current file and sets resFNotFound; -1 leaves no file
 // current (a caller restoring the state it found).

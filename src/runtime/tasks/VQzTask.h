@@ -121,6 +121,8 @@ public:
 	VTaskStartupOptions* GetOptions() const { return fOptions.Get(); }
 	ulmo::IRefCountable* GetStartupParameters() const { return fParameters.Get(); }
 	void GetName(ulmo::VString& outName) const { fTask->GetName(outName); }
+	// The web settings' flag as it was when the process was made.
+	bool GetWebFlag() const { return fWebFlag; }
 
 	// --- Contexts: set and released by the installed IProcessContexts, which owns the
 	// references.
@@ -208,6 +210,7 @@ private:
 	VDBLanguageContext* fLanguageContext = nullptr;
 	VDBBaseContext* fBaseContext = nullptr;
 	ulmo::VRefPtr<VQzSecurityToken> fToken;
+	const bool fWebFlag;
 	ulmo::VRefPtr<VQzWorker> fWorker;
 	std::atomic<ulmo::sLONG> fDelayAmount{ 0 };
 	std::atomic<ulmo::sLONG> fPendingRequests{ 0 };
