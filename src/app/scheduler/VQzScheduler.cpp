@@ -221,6 +221,11 @@ bool VQzScheduler::TryRunProcess(sLONG inNumber, bool inTimedOnly)
 	VQzProcessInfo* record = GetProcessRecord(inNumber);
 	if (!record || inNumber == 0 || record->fSuspendCount != 0 || (record->fHeld && !IsQuitRequested()))
 		return false;
+	// The common case first: a process that only yielded.
+	if (!record->fWatched && !record->fStatus && record->fWaitLength == 0) {
+		RunRecordSlice(*record);
+		return true;
+	}
 	auto run = [&] {
 		RunRecordSlice(*record);
 		return true;
@@ -294,7 +299,7 @@ TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord)
 	VTask::AccountRun(task);
 	EnterMainAccounting();
 
-	record->fSavedProcess = GetCurrentCooperativeProcess();
+	record->fSavedProcess = CurrentCooperativeProcess; // read on the main task
 	record->fSavedMemError = LastMemError;
 	record->fSavedResFile = CurResFile();
 	GetPort(&record->fSavedPort);

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <utility>
 
+std::atomic<ResFileRefNum> EmuCurrentResFile{ -1 };
+
 namespace {
 
 struct OpenResFileRecord;
@@ -50,9 +52,6 @@ struct IndexEntry {
 	ResourceSlot* fSlot;
 };
 std::unordered_map<uint64_t, std::vector<IndexEntry>> sIndex;
-// Written under sLock; read without it by CurResFile, which the scheduler calls at every
-// switch between processes.
-std::atomic<ResFileRefNum> sCurrent{ -1 };
 ResFileRefNum sLastRefNum = 0;
 std::atomic<OSErr> sResError{ noErr };
 std::atomic<uint64_t> sChangeCount{ 1 }; // changed under sLock only
@@ -135,7 +134,7 @@ ResourceSlot* Indexed(const OpenResFileRecord* inFile, ResType inType, int16_t i
 ptrdiff_t CurrentIndex()
 {
 	for (size_t i = 0; i < sFiles.size(); ++i) {
-		if (sFiles[i]->fRefNum == sCurrent.load(std::memory_order_relaxed))
+		if (sFiles[i]->fRefNum == EmuCurrentResFile.load(std::memory_order_relaxed))
 			return ptrdiff_t(i);
 	}
 	return -1;
@@ -225,7 +224,7 @@ void WalkChain(Visit&& inVisit)
 
 OpenResFileRecord* CurrentFile()
 {
-	return FindFile(sCurrent.load(std::memory_order_relaxed));
+	return FindFile(EmuCurrentResFile.load(std::memory_order_relaxed));
 }
 
 int16_t CountOfType(const OpenResFileRecord& inFile, ResType inType)
@@ -323,7 +322,7 @@ ResFileRefNum OpenPath(const std::string& inPath, int8_t inPermission)
 	}
 	for (auto& file : sFiles) {
 		if (file->fDevice == info.st_dev && file->fInode == info.st_ino) {
-			sCurrent.store(file->fRefNum, std::memory_order_release);
+			EmuCurrentResFile.store(file->fRefNum, std::memory_order_release);
 			SetError(noErr);
 			return file->fRefNum;
 		}
@@ -363,7 +362,7 @@ ResFileRefNum OpenPath(const std::string& inPath, int8_t inPermission)
 		IndexAdd(slot.get());
 	sByRefNum[size_t(refNum)] = file.get();
 	sFiles.push_back(std::move(file));
-	sCurrent.store(refNum, std::memory_order_release);
+	EmuCurrentResFile.store(refNum, std::memory_order_release);
 	SetError(noErr);
 	return refNum;
 }
@@ -432,8 +431,6 @@ ResourceSlot* EditableSlot(Handle inHandle, OSErr inNotResource)
 
 } // namespace
 
-ResFileRefNum CurResFile() { return sCurrent.load(std::memory_order_acquire); }
-
 void UseResFile(ResFileRefNum inRefNum)
 {
 	Lock lock(sLock);
@@ -441,7 +438,7 @@ void UseResFile(ResFileRefNum inRefNum)
 		SetError(resFNotFound);
 		return;
 	}
-	sCurrent.store(inRefNum, std::memory_order_release);
+	EmuCurrentResFile.store(inRefNum, std::memory_order_release);
 	SetError(noErr);
 }
 
@@ -503,8 +500,8 @@ void CloseResFile(ResFileRefNum inRefNum)
 	// when it was the first).
 	ResFileRefNum before = found != sFiles.begin() ? (*(found - 1))->fRefNum : -1;
 	sFiles.erase(found);
-	if (sCurrent.load(std::memory_order_relaxed) == inRefNum)
-		sCurrent.store(before != -1 ? before : (sFiles.empty() ? ResFileRefNum(-1) : sFiles.back()->fRefNum), std::memory_order_release);
+	if (EmuCurrentResFile.load(std::memory_order_relaxed) == inRefNum)
+		EmuCurrentResFile.store(before != -1 ? before : (sFiles.empty() ? ResFileRefNum(-1) : sFiles.back()->fRefNum), std::memory_order_release);
 	SetError(err);
 }
 

@@ -15,12 +15,13 @@
 
 using namespace ulmo;
 
+VQzTask* CurrentCooperativeProcess = nullptr;
+
 namespace {
 
 std::atomic<sLONG> sLastUniqueID{ 0 };
 
 // Only the scheduler writes it, on the main thread; threads read null.
-VQzTask* sCurrentCooperative = nullptr;
 
 } // namespace
 
@@ -360,9 +361,6 @@ void KillProcess(sLONG inNumber)
 		process->Abort();
 }
 
-VQzTask* GetCurrentCooperativeProcess() { return VTask::GetCurrent()->IsCooperative() ? sCurrentCooperative : nullptr; }
-
-void SetCurrentCooperativeProcess(VQzTask* inProcess) { sCurrentCooperative = inProcess; }
 
 // --- Creation
 

@@ -259,9 +259,10 @@ ulmo::VSize GetStackSizeForType(ulmo::sLONG inType);
 void KillProcess(ulmo::sLONG inNumber);
 
 // The cooperative process the scheduler made current (null on the main task); the scheduler
-// swaps it at every switch.
-VQzTask* GetCurrentCooperativeProcess();
-void SetCurrentCooperativeProcess(VQzTask* inProcess);
+// swaps it at every switch, so both are inline.
+extern VQzTask* CurrentCooperativeProcess;
+inline VQzTask* GetCurrentCooperativeProcess() { return ulmo::VTask::GetCurrent()->IsCooperative() ? CurrentCooperativeProcess : nullptr; }
+inline void SetCurrentCooperativeProcess(VQzTask* inProcess) { CurrentCooperativeProcess = inProcess; }
 
 // --- Creation. Each answers the new number, or -1; outUniqueID gets 0 on failure.
 // Options from the flags over the current database, with the current security token.
