@@ -216,6 +216,69 @@ void VQzScheduler::RemoveProcessRecord(sLONG inNumber)
 
 // --- Running processes
 
+inline TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord)
+{
+	// Only the main task deletes records, and it waits here meanwhile: the record, which
+	// holds the task, is still in its entry when the slice comes back.
+	VQzProcessInfo* record = &ioRecord;
+	const sLONG number = record->fNumber;
+	VTask* task = record->fTask.Get();
+	SetCurrentCooperativeProcess(record->fSavedProcess);
+	LastMemError = record->fSavedMemError;
+	// The process's resource file and port become current; -1 is no file of its own (the
+	// emulation refuses it as a file number and leaves the current one).
+	if (record->fSavedResFile != -1 && record->fSavedResFile != CurResFile())
+		UseResFile(record->fSavedResFile);
+	GrafPtr port = nullptr;
+	GetPort(&port);
+	if (port != record->fSavedPort)
+		SetPort(record->fSavedPort);
+	fCurrentNumber = number;
+	CurrentProcessNumber.store(number, std::memory_order_release);
+	// The slice's clock starts at its first slice check (YieldIfSliceOver): a process that
+	// yields before it reads no clock.
+	fSliceDeadline = 0;
+	fSliceTicks = record->fSlice;
+
+	LeaveMainAccounting(kProcessSlice);
+	task->YieldToFiber();
+	VTask::AccountRun(task);
+	EnterMainAccounting();
+
+	record->fSavedProcess = CurrentCooperativeProcess; // read on the main task
+	record->fSavedMemError = LastMemError;
+	record->fSavedResFile = CurResFile();
+	GetPort(&record->fSavedPort);
+	fCurrentNumber = 0;
+	CurrentProcessNumber.store(0, std::memory_order_release);
+	TaskState state = task->GetState();
+	if (state == TS_DEAD)
+		RemoveProcessRecord(number);
+	SetCurrentCooperativeProcess(nullptr);
+	return state;
+}
+
+inline void VQzScheduler::SwitchToMainTask()
+{
+	// Kept before the first switch: a resumption may find this scheduler gone.
+	VTask* main = fMainTask;
+	for (;;) {
+		main->YieldToFiber();
+		VQzProcessInfo* record = ResumedRecord();
+		if (!record || !record->fMessageToExecute || record->fExecutingMessage)
+			return;
+		// A message left for the process is served first, and the main task gets the
+		// processor back before the process's own code runs.
+		record->fExecutingMessage = true;
+		VRefPtr<VMessage> message(record->fMessageToExecute, false);
+		message->Execute();
+		if ((record = ResumedRecord()) != nullptr) {
+			record->fMessageToExecute = nullptr;
+			record->fExecutingMessage = false;
+		}
+	}
+}
+
 bool VQzScheduler::TryRunProcess(sLONG inNumber, bool inTimedOnly)
 {
 	VQzProcessInfo* record = GetProcessRecord(inNumber);
@@ -270,68 +333,8 @@ TaskState VQzScheduler::RunProcessSlice(sLONG inNumber)
 	return RunRecordSlice(*record);
 }
 
-TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord)
-{
-	// Only the main task deletes records, and it waits here meanwhile: the record, which
-	// holds the task, is still in its entry when the slice comes back.
-	VQzProcessInfo* record = &ioRecord;
-	const sLONG number = record->fNumber;
-	VTask* task = record->fTask.Get();
-	SetCurrentCooperativeProcess(record->fSavedProcess);
-	LastMemError = record->fSavedMemError;
-	// The process's resource file and port become current; -1 is no file of its own (the
-	// emulation refuses it as a file number and leaves the current one).
-	if (record->fSavedResFile != -1 && record->fSavedResFile != CurResFile())
-		UseResFile(record->fSavedResFile);
-	GrafPtr port = nullptr;
-	GetPort(&port);
-	if (port != record->fSavedPort)
-		SetPort(record->fSavedPort);
-	fCurrentNumber = number;
-	CurrentProcessNumber.store(number, std::memory_order_release);
-	// The slice's clock starts at its first slice check (YieldIfSliceOver): a process that
-	// yields before it reads no clock.
-	fSliceDeadline = 0;
-	fSliceTicks = record->fSlice;
 
-	LeaveMainAccounting(kProcessSlice);
-	task->YieldToFiber();
-	VTask::AccountRun(task);
-	EnterMainAccounting();
-
-	record->fSavedProcess = CurrentCooperativeProcess; // read on the main task
-	record->fSavedMemError = LastMemError;
-	record->fSavedResFile = CurResFile();
-	GetPort(&record->fSavedPort);
-	fCurrentNumber = 0;
-	CurrentProcessNumber.store(0, std::memory_order_release);
-	TaskState state = task->GetState();
-	if (state == TS_DEAD)
-		RemoveProcessRecord(number);
-	SetCurrentCooperativeProcess(nullptr);
-	return state;
-}
-
-void VQzScheduler::YieldToMainTask()
-{
-	// Kept before the first switch: a resumption may find this scheduler gone.
-	VTask* main = fMainTask;
-	for (;;) {
-		main->YieldToFiber();
-		VQzProcessInfo* record = ResumedRecord();
-		if (!record || !record->fMessageToExecute || record->fExecutingMessage)
-			return;
-		// A message left for the process is served first, and the main task gets the
-		// processor back before the process's own code runs.
-		record->fExecutingMessage = true;
-		VRefPtr<VMessage> message(record->fMessageToExecute, false);
-		message->Execute();
-		if ((record = ResumedRecord()) != nullptr) {
-			record->fMessageToExecute = nullptr;
-			record->fExecutingMessage = false;
-		}
-	}
-}
+void VQzScheduler::YieldToMainTask() { SwitchToMainTask(); }
 
 void VQzScheduler::RunProcessesFrom(sLONG inFirst, bool inTimedOnly)
 {
@@ -396,9 +399,10 @@ void VQzScheduler::YieldIfSliceOver()
 
 void VQzScheduler::YieldToOthers()
 {
-	if (!IsCurrentMainTask()) {
-		if (VTask::GetCurrent()->IsFiber())
-			YieldToMainTask();
+	VTask* current = VTask::GetCurrent();
+	if (!current->IsMain()) {
+		if (current->IsFiber())
+			SwitchToMainTask();
 		return;
 	}
 	if (fAccountingDepth == 0) {

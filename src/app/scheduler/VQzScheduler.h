@@ -310,7 +310,9 @@ private:
 
 	// Under no lock, main task only; answers n or -1 (the record is then deleted).
 	ulmo::sLONG RegisterProcess(std::unique_ptr<VQzProcessInfo> inRecord);
-	ulmo::TaskState RunRecordSlice(VQzProcessInfo& ioRecord);
+	// Inline in VQzScheduler.cpp, their only users: each runs at every slice.
+	inline ulmo::TaskState RunRecordSlice(VQzProcessInfo& ioRecord);
+	inline void SwitchToMainTask();
 	void ResumeRecord(VQzProcessInfo& ioRecord);
 	void RunProcessesFrom(ulmo::sLONG inFirst, bool inTimedOnly);
 	void MainTaskWait(const std::atomic<ulmo::sLONG>* inVariable, ulmo::sLONG inValue, ulmo::sLONG8 inEnd);
