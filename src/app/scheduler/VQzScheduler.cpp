@@ -6,6 +6,7 @@
 
 #include "platform/base/VMessage.h"
 #include "platform/base/VTaskMgr.h"
+#include "platform/emulation/MacResources.h"
 #include "platform/panes/VWindow.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/ProcessNumbers.h"
@@ -57,10 +58,11 @@ VQzProcessInfo* ResumedRecord()
 
 // --- Records
 
-VQzProcessInfo::VQzProcessInfo(sLONG inNumber, VTask* inTask, sLONG inSliceTicks)
-	: fNumber(inNumber)
-	, fTask(inTask)
+VQzProcessInfo::VQzProcessInfo(sLONG inNumber, VTask* inTask, sLONG inSliceTicks, int16_t inResourceFile)
+	: fTask(inTask)
 	, fSlice(inSliceTicks)
+	, fSavedResFile(inResourceFile)
+	, fNumber(inNumber)
 {}
 
 VQzProcessInfo::~VQzProcessInfo()
@@ -77,12 +79,13 @@ VQzProcessInfo::~VQzProcessInfo()
 VQzScheduler* VQzScheduler::Get() { return sScheduler; }
 
 VQzScheduler::VQzScheduler(ISystemEventSource* inEvents)
-	: fEvents(inEvents)
+	: fMainTask(VTask::GetMain())
+	, fEvents(inEvents)
 {
 	if (!fEvents)
 		fEvents.Adopt(new VHeadlessEventSource);
 	fTiming = ReadShellTimingSettings(GetShellSettingsPath(), fTiming);
-	fTable.push_back(std::make_unique<VQzProcessInfo>(0, VTask::GetMain(), 1));
+	fTable.push_back(std::make_unique<VQzProcessInfo>(0, fMainTask, 1, CurResFile()));
 }
 
 VQzScheduler::~VQzScheduler() = default;
@@ -153,11 +156,11 @@ double VQzScheduler::ClockToTicks(sLONG8 inDifference) { return double(inDiffere
 
 // --- Registration
 
-sLONG VQzScheduler::AddProcess(sLONG inNumber, VTask* inTask, sLONG inSliceTicks, sLONG)
+sLONG VQzScheduler::AddProcess(sLONG inNumber, VTask* inTask, sLONG inSliceTicks, sLONG inResourceFile)
 {
 	if (!inTask)
 		return -1;
-	auto record = std::make_unique<VQzProcessInfo>(inNumber, inTask, std::max<sLONG>(inSliceTicks, 1));
+	auto record = std::make_unique<VQzProcessInfo>(inNumber, inTask, std::max<sLONG>(inSliceTicks, 1), int16_t(inResourceFile));
 	if (IsCurrentMainTask())
 		return RegisterProcess(std::move(record));
 	{
@@ -212,32 +215,83 @@ void VQzScheduler::RemoveProcessRecord(sLONG inNumber)
 		fFrontProcess = -1;
 }
 
-VQzProcessInfo* VQzScheduler::GetProcessRecord(sLONG inNumber) const
-{
-	if (inNumber < 0 || inNumber >= sLONG(fTable.size()))
-		return nullptr;
-	return fTable[size_t(inNumber)].get();
-}
-
-VQzProcessInfo* VQzScheduler::GetCurrentProcessRecord() const
-{
-	VTask* current = VTask::GetCurrent();
-	if (current->IsMain())
-		return GetProcessRecord(0);
-	if (current->IsFiber() && current->GetKind() == kProcessTaskKind)
-		return GetProcessRecord(sLONG(current->GetKindData()));
-	return nullptr;
-}
-
 // --- Running processes
+
+inline TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord)
+{
+	// Only the main task deletes records, and it waits here meanwhile: the record, which
+	// holds the task, is still in its entry when the slice comes back.
+	VQzProcessInfo* record = &ioRecord;
+	const sLONG number = record->fNumber;
+	VTask* task = record->fTask.Get();
+	SetCurrentCooperativeProcess(record->fSavedProcess);
+	LastMemError = record->fSavedMemError;
+	// The process's resource file and port become current; -1 is no file of its own (the
+	// emulation refuses it as a file number and leaves the current one).
+	if (record->fSavedResFile != -1 && record->fSavedResFile != CurResFile())
+		UseResFile(record->fSavedResFile);
+	GrafPtr port = nullptr;
+	GetPort(&port);
+	if (port != record->fSavedPort)
+		SetPort(record->fSavedPort);
+	fCurrentNumber = number;
+	CurrentProcessNumber.store(number, std::memory_order_release);
+	// The slice's clock starts at its first slice check (YieldIfSliceOver): a process that
+	// yields before it reads no clock.
+	fSliceDeadline = 0;
+	fSliceTicks = record->fSlice;
+
+	LeaveMainAccounting(kProcessSlice);
+	task->YieldToFiber();
+	VTask::AccountRun(task);
+	EnterMainAccounting();
+
+	record->fSavedProcess = CurrentCooperativeProcess; // read on the main task
+	record->fSavedMemError = LastMemError;
+	record->fSavedResFile = CurResFile();
+	GetPort(&record->fSavedPort);
+	fCurrentNumber = 0;
+	CurrentProcessNumber.store(0, std::memory_order_release);
+	TaskState state = task->GetState();
+	if (state == TS_DEAD)
+		RemoveProcessRecord(number);
+	SetCurrentCooperativeProcess(nullptr);
+	return state;
+}
+
+inline void VQzScheduler::SwitchToMainTask()
+{
+	// Kept before the first switch: a resumption may find this scheduler gone.
+	VTask* main = fMainTask;
+	for (;;) {
+		main->YieldToFiber();
+		VQzProcessInfo* record = ResumedRecord();
+		if (!record || !record->fMessageToExecute || record->fExecutingMessage)
+			return;
+		// A message left for the process is served first, and the main task gets the
+		// processor back before the process's own code runs.
+		record->fExecutingMessage = true;
+		VRefPtr<VMessage> message(record->fMessageToExecute, false);
+		message->Execute();
+		if ((record = ResumedRecord()) != nullptr) {
+			record->fMessageToExecute = nullptr;
+			record->fExecutingMessage = false;
+		}
+	}
+}
 
 bool VQzScheduler::TryRunProcess(sLONG inNumber, bool inTimedOnly)
 {
 	VQzProcessInfo* record = GetProcessRecord(inNumber);
 	if (!record || inNumber == 0 || record->fSuspendCount != 0 || (record->fHeld && !IsQuitRequested()))
 		return false;
+	// The common case first: a process that only yielded.
+	if (!record->fWatched && !record->fStatus && record->fWaitLength == 0) {
+		RunRecordSlice(*record);
+		return true;
+	}
 	auto run = [&] {
-		RunProcessSlice(inNumber);
+		RunRecordSlice(*record);
 		return true;
 	};
 	auto clearAndRun = [&] {
@@ -277,52 +331,11 @@ TaskState VQzScheduler::RunProcessSlice(sLONG inNumber)
 	VQzProcessInfo* record = GetProcessRecord(inNumber);
 	if (!record || inNumber == 0)
 		return TS_DEAD;
-	// Only the main task deletes records, and it waits here meanwhile: the record, which
-	// holds the task, is still in its entry when the slice comes back.
-	VTask* task = record->fTask.Get();
-	SetCurrentCooperativeProcess(record->fSavedProcess);
-	LastMemError = record->fSavedMemError;
-	fCurrentNumber = inNumber;
-	CurrentProcessNumber.store(inNumber, std::memory_order_release);
-	// The slice's clock starts at its first slice check (YieldIfSliceOver): a process that
-	// yields before it reads no clock.
-	fSliceDeadline = 0;
-	fSliceTicks = record->fSlice;
-
-	LeaveMainAccounting(kProcessSlice);
-	task->YieldToFiber();
-	VTask::AccountRun(task);
-	EnterMainAccounting();
-
-	record->fSavedProcess = GetCurrentCooperativeProcess();
-	record->fSavedMemError = LastMemError;
-	fCurrentNumber = 0;
-	CurrentProcessNumber.store(0, std::memory_order_release);
-	TaskState state = task->GetState();
-	if (state == TS_DEAD)
-		RemoveProcessRecord(inNumber);
-	SetCurrentCooperativeProcess(nullptr);
-	return state;
+	return RunRecordSlice(*record);
 }
 
-void VQzScheduler::YieldToMainTask()
-{
-	for (;;) {
-		VTask::GetMain()->YieldToFiber();
-		VQzProcessInfo* record = ResumedRecord();
-		if (!record || !record->fMessageToExecute || record->fExecutingMessage)
-			return;
-		// A message left for the process is served first, and the main task gets the
-		// processor back before the process's own code runs.
-		record->fExecutingMessage = true;
-		VRefPtr<VMessage> message(record->fMessageToExecute, false);
-		message->Execute();
-		if ((record = ResumedRecord()) != nullptr) {
-			record->fMessageToExecute = nullptr;
-			record->fExecutingMessage = false;
-		}
-	}
-}
+
+void VQzScheduler::YieldToMainTask() { SwitchToMainTask(); }
 
 void VQzScheduler::RunProcessesFrom(sLONG inFirst, bool inTimedOnly)
 {
@@ -387,9 +400,10 @@ void VQzScheduler::YieldIfSliceOver()
 
 void VQzScheduler::YieldToOthers()
 {
-	if (!IsCurrentMainTask()) {
-		if (VTask::GetCurrent()->IsFiber())
-			YieldToMainTask();
+	VTask* current = VTask::GetCurrent();
+	if (!current->IsMain()) {
+		if (current->IsFiber())
+			SwitchToMainTask();
 		return;
 	}
 	if (fAccountingDepth == 0) {
@@ -856,24 +870,20 @@ bool VQzScheduler::WaitAndRouteSystemEvent(double inTicks)
 	bool came = WaitForSystemEvent(inTicks, event);
 	EnterMainAccounting();
 	LeaveMainAccounting(kPreDispatch);
+	// Every event that came first brings the front window's menu bar up to date, so that the
+	// routing below (keys and menus go to the front process) sees the process in front now.
+	if (came)
+		CheckFrontWindow();
 	EnterMainAccounting();
 	if (!came)
 		return false;
 	sLONG target = event.fProcess;
 	if (event.fRouteByWindow)
 		target = GetEventProcess(event);
-	bool ran = false;
-	bool queued = false;
 	if (target > 0) {
-		if (VQzProcessInfo* record = GetProcessRecord(target)) {
-			ran = QueueAndWakeProcess(*record, event);
-			queued = true;
-		}
+		if (VQzProcessInfo* record = GetProcessRecord(target))
+			return QueueAndWakeProcess(*record, event);
 	}
-	if (event.fRouteByWindow)
-		CheckFrontWindow();
-	if (queued)
-		return ran;
 	LeaveMainAccounting(kSystemWait);
 	if (fMainEventHandler)
 		fMainEventHandler(event);
@@ -920,28 +930,18 @@ sLONG VQzScheduler::ServerIdleWork()
 
 // --- Accounting
 
-sLONG VQzScheduler::EnterMainAccounting()
+void VQzScheduler::CountEntry(sLONG inPrevious)
 {
-	++fAccountingDepth;
-	sLONG previous = fCategory;
-	if (fStatisticsOn) {
-		sLONG8 now = StatisticsNow();
-		fEntryTime = now;
-		if (previous >= 0 && size_t(previous) < kAccountingCategories) {
-			fTotals[previous] += now - fLeaveTime;
-			++fCounts[previous];
-		}
+	sLONG8 now = StatisticsNow();
+	fEntryTime = now;
+	if (inPrevious >= 0 && size_t(inPrevious) < kAccountingCategories) {
+		fTotals[inPrevious] += now - fLeaveTime;
+		++fCounts[inPrevious];
 	}
-	fCategory = kMainWork;
-	return previous;
 }
 
-void VQzScheduler::LeaveMainAccounting(sLONG inCategory)
+void VQzScheduler::CountLeave()
 {
-	--fAccountingDepth;
-	fCategory = inCategory;
-	if (!fStatisticsOn)
-		return;
 	sLONG8 now = StatisticsNow();
 	fLeaveTime = now;
 	fTotals[kMainWork] += now - fEntryTime;

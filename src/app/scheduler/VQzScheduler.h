@@ -12,7 +12,9 @@
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VSyncEvent.h"
 #include "platform/base/VTask.h"
+#include "platform/emulation/MacPorts.h"
 #include "runtime/tasks/ProcessSeams.h"
+#include "runtime/tasks/VQzTask.h"
 
 #include <deque>
 #include <functional>
@@ -40,26 +42,32 @@ struct VSchedulerTiming {
 };
 
 // The scheduler's record of one process.
-class VQzProcessInfo {
+class alignas(64) VQzProcessInfo {
 public:
-	VQzProcessInfo(ulmo::sLONG inNumber, ulmo::VTask* inTask, ulmo::sLONG inSliceTicks);
+	// inResourceFile: the resource file made current at each of the process's slices (-1:
+	// none of its own, the one current at its first slice is kept).
+	VQzProcessInfo(ulmo::sLONG inNumber, ulmo::VTask* inTask, ulmo::sLONG inSliceTicks, int16_t inResourceFile = -1);
 	~VQzProcessInfo();
 	VQzProcessInfo(const VQzProcessInfo&) = delete;
 	VQzProcessInfo& operator=(const VQzProcessInfo&) = delete;
 
-	const ulmo::sLONG fNumber;
+	// The first cache line holds what the pass over the processes reads of each record and
+	// what a switch swaps; the second what a resumption reads.
 	const ulmo::VRefPtr<ulmo::VTask> fTask;
-	const ulmo::sLONG fSlice; // ticks
-	// Swapped at every switch (next to what every slice reads).
-	int16_t fSavedMemError = 0;
-	VQzTask* fSavedProcess = nullptr;
-	bool fHeld = false; // not run until quitting is requested
-	bool fWaitingForEvent = false;
-	ulmo::sLONG fSuspendCount = 0;
 	double fWaitLength = 0; // ticks; 0 without a time limit or without a wait
 	std::atomic<ulmo::sLONG>* fStatus = nullptr; // waits while *fStatus > 0
 	const std::atomic<ulmo::sLONG>* fWatched = nullptr;
-	// What each readiness test reads ends here, in the record's first 64 bytes.
+	VQzTask* fSavedProcess = nullptr;
+	GrafPtr fSavedPort = nullptr;
+	ulmo::sLONG fSuspendCount = 0;
+	const ulmo::sLONG fSlice; // ticks
+	int16_t fSavedMemError = 0;
+	int16_t fSavedResFile = -1; // the emulation's resource file number
+	bool fHeld = false; // not run until quitting is requested
+	bool fWaitingForEvent = false;
+
+	ulmo::VMessage* fMessageToExecute = nullptr; // retained; executed at the next resumption
+	const ulmo::sLONG fNumber;
 	ulmo::sLONG8 fWaitDeadline = 0; // clock time
 	ulmo::uLONG fQueueStamp = 0;
 	ulmo::sLONG fWatchedValue = 0;
@@ -68,7 +76,6 @@ public:
 	ulmo::sLONG fLowestFreeStack = -1;
 	std::atomic<ulmo::sLONG> fBusyCount{ 0 };
 	ulmo::sLONG fMessageLoopCount = 0;
-	ulmo::VMessage* fMessageToExecute = nullptr; // retained; executed at the next resumption
 	bool fExecutingMessage = false;
 	std::deque<VSystemEvent> fEvents;
 	// The event GetNextProcessEvent answered last, which the language's commands read.
@@ -113,8 +120,22 @@ public:
 	// --- Processes
 	void RegisterPendingProcesses();
 	void RemoveProcessRecord(ulmo::sLONG inNumber);
-	VQzProcessInfo* GetProcessRecord(ulmo::sLONG inNumber) const;
-	VQzProcessInfo* GetCurrentProcessRecord() const;
+	// Inline: every switch reads them.
+	VQzProcessInfo* GetProcessRecord(ulmo::sLONG inNumber) const
+	{
+		if (inNumber < 0 || size_t(inNumber) >= fTable.size())
+			return nullptr;
+		return fTable[size_t(inNumber)].get();
+	}
+	VQzProcessInfo* GetCurrentProcessRecord() const
+	{
+		ulmo::VTask* current = ulmo::VTask::GetCurrent();
+		if (current->IsMain())
+			return GetProcessRecord(0);
+		if (current->IsFiber() && current->GetKind() == kProcessTaskKind)
+			return GetProcessRecord(ulmo::sLONG(current->GetKindData()));
+		return nullptr;
+	}
 	bool HasProcessRecord(ulmo::sLONG inNumber) const { return GetProcessRecord(inNumber) != nullptr; }
 	ulmo::sLONG GetCurrentProcessNumber() const { return fCurrentNumber; }
 	// Runs one slice of the process when it is ready; true when it ran.
@@ -246,8 +267,23 @@ public:
 	static double ClockToTicks(ulmo::sLONG8 inDifference);
 
 	// --- Accounting of the main task's time
-	ulmo::sLONG EnterMainAccounting();
-	void LeaveMainAccounting(ulmo::sLONG inCategory);
+	// Inline: each slice enters and leaves; the statistics are kept out of line.
+	ulmo::sLONG EnterMainAccounting()
+	{
+		++fAccountingDepth;
+		ulmo::sLONG previous = fCategory;
+		if (fStatisticsOn)
+			CountEntry(previous);
+		fCategory = 0;
+		return previous;
+	}
+	void LeaveMainAccounting(ulmo::sLONG inCategory)
+	{
+		--fAccountingDepth;
+		fCategory = inCategory;
+		if (fStatisticsOn)
+			CountLeave();
+	}
 	ulmo::sLONG GetMainAccountingDepth() const { return fAccountingDepth; }
 	// The current category: 0 the main task's own work, 1 a process slice, 2 the system event
 	// wait and events handled on the main task, 3 the server's idle step, 5 the event
@@ -274,6 +310,9 @@ private:
 
 	// Under no lock, main task only; answers n or -1 (the record is then deleted).
 	ulmo::sLONG RegisterProcess(std::unique_ptr<VQzProcessInfo> inRecord);
+	// Inline in VQzScheduler.cpp, their only users: each runs at every slice.
+	inline ulmo::TaskState RunRecordSlice(VQzProcessInfo& ioRecord);
+	inline void SwitchToMainTask();
 	void ResumeRecord(VQzProcessInfo& ioRecord);
 	void RunProcessesFrom(ulmo::sLONG inFirst, bool inTimedOnly);
 	void MainTaskWait(const std::atomic<ulmo::sLONG>* inVariable, ulmo::sLONG inValue, ulmo::sLONG8 inEnd);
@@ -291,6 +330,7 @@ private:
 	bool IsQuitRequested() const { return false; }
 	bool IsCurrentMainTask() const { return ulmo::VTask::GetCurrent()->IsMain(); }
 
+	ulmo::VTask* const fMainTask; // the toolkit's main task, which never goes
 	std::vector<std::unique_ptr<VQzProcessInfo>> fTable;
 	std::vector<std::unique_ptr<VQzProcessInfo>> fPending;
 	ulmo::VCriticalSection fPendingLock;
@@ -329,6 +369,8 @@ private:
 	bool fTrapsInstalled = false;
 
 	ulmo::sLONG8 StatisticsNow() const;
+	void CountEntry(ulmo::sLONG inPrevious);
+	void CountLeave();
 	bool fStatisticsOn = false;
 	std::function<ulmo::sLONG8()> fStatisticsClock;
 	ulmo::sLONG8 fEntryTime = 0;

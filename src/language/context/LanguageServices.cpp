@@ -3,6 +3,8 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/FormulaFilter.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
 
 #include "platform/base/VFileDesc.h"
 #include "platform/base/VFolder.h"
@@ -87,10 +89,54 @@ VDebugLoggerInfo* VDebugLogger::MakeCommandRecord(VDBLanguageContext*, const Com
 	return new VDebugLoggerInfo(inBlock.commandNumber);
 }
 
+void VDebugLogger::WriteStartRecord(VDebugLoggerInfo* inRecord)
+{
+	if (inRecord)
+		++fStarted;
+}
+
 void VDebugLogger::WriteRecord(VDebugLoggerInfo* inRecord)
 {
 	if (inRecord)
 		++fWritten;
+}
+
+void LogProcessStart(VDBLanguageContext* inContext, int32_t inProcess, const VString& inName, const VString& inLogUUID)
+{
+	if (!inContext || !inContext->GetRoot())
+		return;
+	VRefPtr<VDebugLogger> logger(inContext->GetRoot()->RetainDebugLogger(), false);
+	if (!logger)
+		return;
+	VRefPtr<VDebugLoggerInfo> record(new VDebugLoggerInfo(0, kDebugLogProcess), false);
+	record->fProcess = inProcess;
+	record->fText = inName;
+	record->fExtra = inLogUUID;
+	record->fStartDepth = int32_t(inContext->CountDebugLogEntries());
+	logger->WriteStartRecord(record.Get());
+	inContext->PushDebugLogEntry(record.Get());
+}
+
+void LogProcessStop(VDBLanguageContext* inContext)
+{
+	if (!inContext)
+		return;
+	// Records of calls left open above the process's own (a call ended by an abort) go first.
+	VRefPtr<VDebugLoggerInfo> record;
+	while (inContext->CountDebugLogEntries() > 0) {
+		record.Adopt(inContext->PopDebugLogEntry());
+		if (record && record->GetKind() == kDebugLogProcess)
+			break;
+		record = nullptr;
+	}
+	if (!record)
+		return;
+	// Stopped while the log was off: the start stays the only record.
+	VRefPtr<VDebugLogger> logger(inContext->GetRoot() ? inContext->GetRoot()->RetainDebugLogger() : nullptr, false);
+	if (!logger)
+		return;
+	record->CopyStartToEnd();
+	logger->WriteRecord(record.Get());
 }
 
 // --- Semaphores

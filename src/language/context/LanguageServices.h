@@ -178,32 +178,61 @@ ISQLConnectionManager* GetSQLConnectionManager();
 
 // --- Debug log
 
-// One record of the debug log: a command or method call with its start and end values.
+// Kinds of debug log records.
+enum : int32_t {
+	kDebugLogCommand = 1,
+	kDebugLogMethod = 2,
+	kDebugLogMessage = 3,
+	kDebugLogProcess = 8
+};
+
+// One record of the debug log: a command or method call, or a process's life, with its start
+// and end values.
 class VDebugLoggerInfo : public ulmo::IRefCountable {
 public:
-	explicit VDebugLoggerInfo(int32_t inCommandNumber)
+	explicit VDebugLoggerInfo(int32_t inCommandNumber, int32_t inKind = kDebugLogCommand)
 		: fCommandNumber(inCommandNumber)
+		, fKind(inKind)
 	{}
 	int32_t GetCommandNumber() const { return fCommandNumber; }
+	int32_t GetKind() const { return fKind; }
 	int32_t fStartDepth = 0;
 	int32_t fEndDepth = -1;
 	void CopyStartToEnd() { fEndDepth = fStartDepth; }
+	// The process the record was made in (0 the main task, -1 a task of no process).
+	int32_t fProcess = -1;
+	// Process records: the process's name, and its log UUID as text (empty when null).
+	ulmo::VString fText;
+	ulmo::VString fExtra;
 
 private:
 	int32_t fCommandNumber;
+	int32_t fKind;
 };
 
-// The debug log of a database: makes the record of a command and writes finished records.
+// The debug log of a database: makes the record of a command and writes records as calls
+// start and end.
 class VDebugLogger : public ulmo::IRefCountable {
 public:
 	// A record for the command (one reference), or null for a command the log leaves out.
 	virtual VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext* inContext, const CommandCallBlock& inBlock);
+	// The start of a call whose end comes later through WriteRecord.
+	virtual void WriteStartRecord(VDebugLoggerInfo* inRecord);
+	// A finished record (the end of its call).
 	virtual void WriteRecord(VDebugLoggerInfo* inRecord);
+	int32_t CountStartedRecords() const { return fStarted.load(); }
 	int32_t CountWrittenRecords() const { return fWritten.load(); }
 
 private:
+	std::atomic<int32_t> fStarted{ 0 };
 	std::atomic<int32_t> fWritten{ 0 };
 };
+
+// A process's start in the debug log of its language context's database, when the log is on:
+// a process record (name, and the log UUID text when not empty) is written and stays open on
+// the context until LogProcessStop writes its end.
+void LogProcessStart(VDBLanguageContext* inContext, int32_t inProcess, const ulmo::VString& inName, const ulmo::VString& inLogUUID);
+void LogProcessStop(VDBLanguageContext* inContext);
 
 // --- Per-database objects
 

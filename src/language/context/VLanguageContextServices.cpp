@@ -1,6 +1,7 @@
 #include "language/context/VLanguageContextServices.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/VProcessDebugLog.h"
 #include "language/objects/VQzVariables.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
@@ -21,6 +22,7 @@ void VLanguageContextServices::Install()
 {
 	RuntimeLanguageSlot().Install(&Get());
 	LanguageValueContextsSlot().Install(&Get());
+	ProcessDebugLogSlot().Install(&VProcessDebugLog::Get());
 }
 
 bool VLanguageContextServices::ReadInterprocessLong(VDBLanguageContext* inContext, const VString& inName, sLONG& outValue)

@@ -589,12 +589,34 @@ void VTask::YieldToFiber()
 	SwitchFiber(current, this);
 }
 
+namespace {
+
+// A cooperative task's call into the scheduler in charge, which takes no reference: the
+// cooperative tasks all run on the main thread, which alone replaces the scheduler.
+class StSchedulerCall {
+public:
+	StSchedulerCall()
+		: fManager(VTaskMgr::Get())
+		, fScheduler(fManager->EnterSchedulerCall())
+	{}
+	~StSchedulerCall() { fManager->LeaveSchedulerCall(); }
+	StSchedulerCall(const StSchedulerCall&) = delete;
+	StSchedulerCall& operator=(const StSchedulerCall&) = delete;
+	IFiberScheduler* operator->() const { return fScheduler; }
+
+private:
+	VTaskMgr* fManager;
+	IFiberScheduler* fScheduler;
+};
+
+} // namespace
+
 void VTask::Yield()
 {
 	VTask* current = GetCurrent();
 	if (!current->IsCooperative())
 		return; // a thread is preempted anyway
-	VRefPtr<IFiberScheduler> scheduler(VTaskMgr::Get()->RetainFiberScheduler(), false);
+	StSchedulerCall scheduler;
 	scheduler->YieldIfSliceOver();
 }
 
@@ -612,7 +634,7 @@ void VTask::YieldNow()
 		sched_yield();
 		return;
 	}
-	VRefPtr<IFiberScheduler> scheduler(VTaskMgr::Get()->RetainFiberScheduler(), false);
+	StSchedulerCall scheduler;
 	scheduler->YieldToOthers();
 }
 

@@ -87,6 +87,9 @@ bool VTaskMgr::SetFiberScheduler(IFiberScheduler* inScheduler)
 		old = std::move(fScheduler);
 		fScheduler.Set(inScheduler ? inScheduler : fDefaultScheduler.Get());
 	}
+	// A fiber waiting inside the old one comes back into it when resumed.
+	if (fSchedulerCalls > 0 && old)
+		fRetiredSchedulers.push_back(std::move(old));
 	return true;
 }
 

@@ -31,6 +31,20 @@ public:
 	bool SetFiberScheduler(IFiberScheduler* inScheduler);
 	// The scheduler in charge, retained.
 	IFiberScheduler* RetainFiberScheduler() const;
+	// Main thread only (its cooperative tasks' yields): the scheduler in charge, with no
+	// reference taken, for one call. A scheduler replaced while such calls are under way (a
+	// fiber waits inside one) is kept until the last of them has left. Pair each with
+	// LeaveSchedulerCall.
+	IFiberScheduler* EnterSchedulerCall()
+	{
+		++fSchedulerCalls;
+		return fScheduler.Get();
+	}
+	void LeaveSchedulerCall()
+	{
+		if (--fSchedulerCalls == 0 && !fRetiredSchedulers.empty())
+			fRetiredSchedulers.clear();
+	}
 	// A scheduler tells that it will not run this fiber any more: the fiber is killed, and
 	// the scheduler in charge afterwards runs it to its end.
 	void FiberStoppedBeingScheduled(VTask* inFiber);
@@ -54,6 +68,10 @@ private:
 	VTask* fMainTask = nullptr;
 	VRefPtr<IFiberScheduler> fScheduler;
 	VRefPtr<IFiberScheduler> fDefaultScheduler;
+	// Main thread only: calls entered by EnterSchedulerCall and not left, and the schedulers
+	// replaced meanwhile.
+	sLONG fSchedulerCalls = 0;
+	std::vector<VRefPtr<IFiberScheduler>> fRetiredSchedulers;
 };
 
 } // namespace ulmo

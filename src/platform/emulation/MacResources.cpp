@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <utility>
 
+std::atomic<ResFileRefNum> EmuCurrentResFile{ -1 };
+
 namespace {
 
 struct OpenResFileRecord;
@@ -50,7 +52,6 @@ struct IndexEntry {
 	ResourceSlot* fSlot;
 };
 std::unordered_map<uint64_t, std::vector<IndexEntry>> sIndex;
-ResFileRefNum sCurrent = -1;
 ResFileRefNum sLastRefNum = 0;
 std::atomic<OSErr> sResError{ noErr };
 std::atomic<uint64_t> sChangeCount{ 1 }; // changed under sLock only
@@ -133,7 +134,7 @@ ResourceSlot* Indexed(const OpenResFileRecord* inFile, ResType inType, int16_t i
 ptrdiff_t CurrentIndex()
 {
 	for (size_t i = 0; i < sFiles.size(); ++i) {
-		if (sFiles[i]->fRefNum == sCurrent)
+		if (sFiles[i]->fRefNum == EmuCurrentResFile.load(std::memory_order_relaxed))
 			return ptrdiff_t(i);
 	}
 	return -1;
@@ -223,7 +224,7 @@ void WalkChain(Visit&& inVisit)
 
 OpenResFileRecord* CurrentFile()
 {
-	return FindFile(sCurrent);
+	return FindFile(EmuCurrentResFile.load(std::memory_order_relaxed));
 }
 
 int16_t CountOfType(const OpenResFileRecord& inFile, ResType inType)
@@ -321,7 +322,7 @@ ResFileRefNum OpenPath(const std::string& inPath, int8_t inPermission)
 	}
 	for (auto& file : sFiles) {
 		if (file->fDevice == info.st_dev && file->fInode == info.st_ino) {
-			sCurrent = file->fRefNum;
+			EmuCurrentResFile.store(file->fRefNum, std::memory_order_release);
 			SetError(noErr);
 			return file->fRefNum;
 		}
@@ -361,7 +362,7 @@ ResFileRefNum OpenPath(const std::string& inPath, int8_t inPermission)
 		IndexAdd(slot.get());
 	sByRefNum[size_t(refNum)] = file.get();
 	sFiles.push_back(std::move(file));
-	sCurrent = refNum;
+	EmuCurrentResFile.store(refNum, std::memory_order_release);
 	SetError(noErr);
 	return refNum;
 }
@@ -430,12 +431,6 @@ ResourceSlot* EditableSlot(Handle inHandle, OSErr inNotResource)
 
 } // namespace
 
-ResFileRefNum CurResFile()
-{
-	Lock lock(sLock);
-	return sCurrent;
-}
-
 void UseResFile(ResFileRefNum inRefNum)
 {
 	Lock lock(sLock);
@@ -443,7 +438,7 @@ void UseResFile(ResFileRefNum inRefNum)
 		SetError(resFNotFound);
 		return;
 	}
-	sCurrent = inRefNum;
+	EmuCurrentResFile.store(inRefNum, std::memory_order_release);
 	SetError(noErr);
 }
 
@@ -505,8 +500,8 @@ void CloseResFile(ResFileRefNum inRefNum)
 	// when it was the first).
 	ResFileRefNum before = found != sFiles.begin() ? (*(found - 1))->fRefNum : -1;
 	sFiles.erase(found);
-	if (sCurrent == inRefNum)
-		sCurrent = before != -1 ? before : (sFiles.empty() ? -1 : sFiles.back()->fRefNum);
+	if (EmuCurrentResFile.load(std::memory_order_relaxed) == inRefNum)
+		EmuCurrentResFile.store(before != -1 ? before : (sFiles.empty() ? ResFileRefNum(-1) : sFiles.back()->fRefNum), std::memory_order_release);
 	SetError(err);
 }
 

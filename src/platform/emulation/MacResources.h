@@ -10,6 +10,8 @@
 
 #include "platform/emulation/MacResourceFork.h"
 
+#include <atomic>
+
 #include <string>
 
 using ResFileRefNum = int16_t;
@@ -42,8 +44,11 @@ constexpr int8_t fsRdWrShPerm = 4;
 // (see EmuSetOption).
 constexpr int32_t kEmuOptionOpeningResources = 107;
 
+// The current file, written under the resource lock and read without it: the scheduler
+// reads it at every process switch.
+extern std::atomic<ResFileRefNum> EmuCurrentResFile;
 // -1 when no file is open.
-ResFileRefNum CurResFile();
+inline ResFileRefNum CurResFile() { return EmuCurrentResFile.load(std::memory_order_acquire); }
 // A number that is not open leaves the current file and sets resFNotFound; -1 leaves no file
 // current (a caller restoring the state it found).
 void UseResFile(ResFileRefNum inRefNum);

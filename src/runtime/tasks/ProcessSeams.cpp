@@ -80,3 +80,9 @@ VServiceSlot<IProcessEndServices>& ProcessEndServicesSlot()
 	static VServiceSlotWith<IProcessEndServices, VNoProcessEndServices> slot;
 	return slot;
 }
+
+VServiceSlot<IProcessWebSettings>& ProcessWebSettingsSlot()
+{
+	static VServiceSlotWith<IProcessWebSettings, VNoProcessWebSettings> slot;
+	return slot;
+}

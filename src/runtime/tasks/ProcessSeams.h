@@ -135,8 +135,23 @@ public:
 	void ProcessEnded(ulmo::sLONG) override {}
 };
 
+// --- The web server's settings (installed by the web area)
+class IProcessWebSettings {
+public:
+	virtual ~IProcessWebSettings() = default;
+	// The settings' flag that each new process copies at its creation.
+	virtual bool GetNewProcessWebFlag() = 0;
+};
+
+// No web server: the flag is clear.
+class VNoProcessWebSettings : public IProcessWebSettings {
+public:
+	bool GetNewProcessWebFlag() override { return false; }
+};
+
 VServiceSlot<IProcessScheduler>& ProcessSchedulerSlot();
 VServiceSlot<IProcessContexts>& ProcessContextsSlot();
 VServiceSlot<IProcessShell>& ProcessShellSlot();
 VServiceSlot<IProcessEndListeners>& ProcessEndListenersSlot();
 VServiceSlot<IProcessLanguageControl>& ProcessLanguageControlSlot();
+VServiceSlot<IProcessWebSettings>& ProcessWebSettingsSlot();

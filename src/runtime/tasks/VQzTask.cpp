@@ -1,11 +1,13 @@
 #include "runtime/tasks/VQzTask.h"
 
 #include "runtime/RuntimeHooks.h"
+#include "runtime/memory/MemHandles.h"
 #include "runtime/tasks/ProcessNotices.h"
 #include "runtime/tasks/VQzSemaphore.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/tasks/VQzWorker.h"
 
+#include "platform/emulation/MacPorts.h"
 #include "platform/emulation/MacResources.h"
 
 #include <algorithm>
@@ -13,12 +15,13 @@
 
 using namespace ulmo;
 
+VQzTask* CurrentCooperativeProcess = nullptr;
+
 namespace {
 
 std::atomic<sLONG> sLastUniqueID{ 0 };
 
 // Only the scheduler writes it, on the main thread; threads read null.
-VQzTask* sCurrentCooperative = nullptr;
 
 } // namespace
 
@@ -48,6 +51,7 @@ VQzTask::VQzTask(sLONG inNumber, VTask* inTask, ProcessEntryRoutine inEntry, sLO
 	, fParameters(inParameters)
 	, fEntry(std::move(inEntry))
 	, fToken(inToken)
+	, fWebFlag(ProcessWebSettingsSlot().Get().GetNewProcessWebFlag())
 {
 }
 
@@ -112,8 +116,12 @@ sLONG VQzTask::RunProcessTask(VTask* inTask)
 	if (!process || process->GetTask() != inTask)
 		return 0;
 	inTask->SetData(manager->GetDataKey(), process.Get());
-	if (inTask->IsCooperative())
+	if (inTask->IsCooperative()) {
 		SetCurrentCooperativeProcess(process.Get());
+		// The emulation's values the scheduler keeps for each process start empty.
+		SetPort(nullptr);
+		LastMemError = 0;
+	}
 	process->StartProcess();
 	process->EndProcess();
 	DetachWorker(process.Get());
@@ -353,9 +361,6 @@ void KillProcess(sLONG inNumber)
 		process->Abort();
 }
 
-VQzTask* GetCurrentCooperativeProcess() { return VTask::GetCurrent()->IsCooperative() ? sCurrentCooperative : nullptr; }
-
-void SetCurrentCooperativeProcess(VQzTask* inProcess) { sCurrentCooperative = inProcess; }
 
 // --- Creation
 

@@ -121,6 +121,8 @@ public:
 	VTaskStartupOptions* GetOptions() const { return fOptions.Get(); }
 	ulmo::IRefCountable* GetStartupParameters() const { return fParameters.Get(); }
 	void GetName(ulmo::VString& outName) const { fTask->GetName(outName); }
+	// The web settings' flag as it was when the process was made.
+	bool GetWebFlag() const { return fWebFlag; }
 
 	// --- Contexts: set and released by the installed IProcessContexts, which owns the
 	// references.
@@ -208,6 +210,7 @@ private:
 	VDBLanguageContext* fLanguageContext = nullptr;
 	VDBBaseContext* fBaseContext = nullptr;
 	ulmo::VRefPtr<VQzSecurityToken> fToken;
+	const bool fWebFlag;
 	ulmo::VRefPtr<VQzWorker> fWorker;
 	std::atomic<ulmo::sLONG> fDelayAmount{ 0 };
 	std::atomic<ulmo::sLONG> fPendingRequests{ 0 };
@@ -256,9 +259,10 @@ ulmo::VSize GetStackSizeForType(ulmo::sLONG inType);
 void KillProcess(ulmo::sLONG inNumber);
 
 // The cooperative process the scheduler made current (null on the main task); the scheduler
-// swaps it at every switch.
-VQzTask* GetCurrentCooperativeProcess();
-void SetCurrentCooperativeProcess(VQzTask* inProcess);
+// swaps it at every switch, so both are inline.
+extern VQzTask* CurrentCooperativeProcess;
+inline VQzTask* GetCurrentCooperativeProcess() { return ulmo::VTask::GetCurrent()->IsCooperative() ? CurrentCooperativeProcess : nullptr; }
+inline void SetCurrentCooperativeProcess(VQzTask* inProcess) { CurrentCooperativeProcess = inProcess; }
 
 // --- Creation. Each answers the new number, or -1; outUniqueID gets 0 on failure.
 // Options from the flags over the current database, with the current security token.

@@ -1,5 +1,6 @@
 #include "runtime/tasks/VQzTaskManager.h"
 
+#include "platform/emulation/MacResources.h"
 #include "runtime/tasks/VQzWorkerRegistry.h"
 
 #include <atomic>
@@ -38,8 +39,10 @@ VQzTask* VQzTaskManager::NewProcess(ProcessEntryRoutine inEntry, VSize inStackSi
 		return nullptr;
 	VSize stack = (inStackSize == 0 ? GetStackSizeForType(inType) : inStackSize) + kProcessExtraStack;
 	bool preemptive = inOptions->Has(kProcessPreemptive);
-	// The window layer the scheduler gives the process; the shell's layers do not exist yet.
-	sLONG layer = inOptions->Has(kProcessNoLayer) && !preemptive ? -1 : 0;
+	// The resource file the scheduler makes current at each of the process's slices (-1: none
+	// of its own). The databases' layer lists do not exist yet: the shell's current layer is
+	// the emulation's current resource file.
+	sLONG layer = inOptions->Has(kProcessNoLayer) && !preemptive ? -1 : sLONG(CurResFile());
 
 	VRefPtr<VQzTask> process;
 	sLONG number = 0;

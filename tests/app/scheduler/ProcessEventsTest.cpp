@@ -300,4 +300,34 @@ TEST_F(ProcessEvents, TheFrontWindowInstallsTheMenuBarOfItsProcess)
 	EXPECT_EQ(fScheduler->GetFrontProcess(true), a);
 }
 
+TEST_F(ProcessEvents, EveryEventBringsTheFrontWindowUpToDateBeforeItIsRouted)
+{
+	sLONG a = StartListener();
+	sLONG b = StartListener();
+	fScheduler->SetProcessMenuBar(a, nullptr);
+	fScheduler->SetProcessMenuBar(b, nullptr);
+	VQzMenuBar* barA = fScheduler->GetProcessMenuBar(a);
+	VQzMenuBar* barB = fScheduler->GetProcessMenuBar(b);
+	NewWindow(a, { 0, 0, 100, 100 });
+	fScheduler->CheckFrontWindow();
+	ASSERT_EQ(fScheduler->GetFrontProcess(false), a);
+	// B's window comes in front with no check: a moved mouse, which goes to the front process,
+	// finds B's process in front.
+	VWindow* windowB = NewWindow(b, { 200, 0, 300, 100 });
+	fEvents->PostPaneEvent(VPaneEvent{ kMouseMovedEvent, { 500, 500 } });
+	ASSERT_TRUE(RunUntil([&] { return TakenBy(a).size() + TakenBy(b).size() == 1; }));
+	EXPECT_EQ(TakenBy(b).size(), 1u);
+	EXPECT_EQ(barB->GetInstalls(), std::vector<sLONG>{ b });
+
+	// An event addressed to a process, which no window routes, checks the front window too.
+	VWindowMgr::Get().CloseWindow(windowB);
+	fManager.RemoveWindow(windowB);
+	VSystemEvent addressed = Filler();
+	addressed.fProcess = b;
+	fEvents->PostEvent(addressed);
+	ASSERT_TRUE(RunUntil([&] { return TakenBy(b, false).size() >= 2; }));
+	EXPECT_EQ(fScheduler->GetFrontProcess(false), a);
+	EXPECT_EQ(barA->GetInstalls(), (std::vector<sLONG>{ a, a }));
+}
+
 } // namespace

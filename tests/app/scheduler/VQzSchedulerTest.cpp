@@ -7,8 +7,13 @@
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "platform/base/VMessage.h"
+#include "language/context/LanguageServices.h"
+#include "language/context/VDBLanguageRoot.h"
 #include "platform/base/VTaskMgr.h"
+#include "platform/emulation/MacPorts.h"
+#include "platform/emulation/MacResources.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "support/PascalText.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +122,75 @@ TEST_F(SchedulerTest, RegistrationRefusesNumberZeroAndOccupiedEntries)
 	EXPECT_FALSE(fScheduler->HasProcessRecord(7));
 	gate.store(1);
 	RunUntilAllEnded();
+}
+
+TEST_F(SchedulerTest, EachProcessKeepsItsResourceFileAndPortAcrossSwitches)
+{
+	qztest::TempFolder folder("qz-switch");
+	auto open = [&](const std::string& inName) {
+		qztest::Pascal path(folder.Path(inName));
+		CreateResFile(path);
+		return OpenResFile(path);
+	};
+	ResFileRefNum first = open("first.rsrc");
+	ResFileRefNum second = open("second.rsrc");
+	ASSERT_NE(first, -1);
+	ASSERT_NE(second, -1);
+	GrafPort* ports[2] = { reinterpret_cast<GrafPort*>(0x100), reinterpret_cast<GrafPort*>(0x200) };
+
+	// Each process takes the file current at its creation, or none of its own (0x20).
+	struct Seen {
+		ResFileRefNum fFile;
+		GrafPtr fPort;
+	};
+	std::vector<Seen> seen[3];
+	auto body = [&](int inIndex, ResFileRefNum inUse, GrafPtr inPort) {
+		return [&, inIndex, inUse, inPort] {
+			GrafPtr port = nullptr;
+			GetPort(&port);
+			seen[inIndex].push_back({ CurResFile(), port });
+			UseResFile(inUse);
+			SetPort(inPort);
+			for (int round = 0; round < 2; ++round) {
+				VTask::YieldNow();
+				GetPort(&port);
+				seen[inIndex].push_back({ CurResFile(), port });
+			}
+		};
+	};
+	UseResFile(first);
+	sLONG a = Start("A", body(0, first, ports[0]));
+	UseResFile(second);
+	sLONG b = Start("B", body(1, second, ports[1]));
+	sLONG c = Start("C", body(2, first, nullptr), kProcessNoLayer);
+	ASSERT_EQ(std::vector<sLONG>({ a, b, c }), std::vector<sLONG>({ 1, 2, 3 }));
+	UseResFile(first);
+	SetPort(ports[1]);
+	RunUntilAllEnded();
+
+	auto files = [](const std::vector<Seen>& inSeen) {
+		std::vector<ResFileRefNum> files;
+		for (const Seen& entry : inSeen)
+			files.push_back(entry.fFile);
+		return files;
+	};
+	auto portsOf = [](const std::vector<Seen>& inSeen) {
+		std::vector<GrafPtr> found;
+		for (const Seen& entry : inSeen)
+			found.push_back(entry.fPort);
+		return found;
+	};
+	EXPECT_EQ(files(seen[0]), std::vector<ResFileRefNum>(3, first));
+	EXPECT_EQ(files(seen[1]), std::vector<ResFileRefNum>(3, second));
+	// C's first slice finds the file B left current; then it keeps the one it chose.
+	EXPECT_EQ(files(seen[2]), (std::vector<ResFileRefNum>{ second, first, first }));
+	// A process starts with no port; then it finds its own after every switch.
+	EXPECT_EQ(portsOf(seen[0]), (std::vector<GrafPtr>{ nullptr, ports[0], ports[0] }));
+	EXPECT_EQ(portsOf(seen[1]), (std::vector<GrafPtr>{ nullptr, ports[1], ports[1] }));
+	EXPECT_EQ(portsOf(seen[2]), (std::vector<GrafPtr>{ nullptr, nullptr, nullptr }));
+	SetPort(nullptr);
+	CloseResFile(second);
+	CloseResFile(first);
 }
 
 TEST(SchedulerSettings, EncodesAndDecodesTheTimingSettings)
@@ -491,6 +565,58 @@ TEST_F(LanguageProcessTest, MakesAndClosesTheLanguageContextThroughTheDatabase)
 	ASSERT_TRUE(process);
 	EXPECT_EQ(process->GetOwnLanguageContext(), nullptr);
 	EXPECT_EQ(process->GetBaseContext(), nullptr);
+}
+
+// The debug log, when on, gets a process record when a process's language context is made
+// and its end when the entry routine has returned, with the name and the log UUID.
+TEST_F(LanguageProcessTest, TheDebugLogRecordsTheStartAndStopOfProcessesWithALanguageContext)
+{
+	struct Logger : VDebugLogger {
+		std::vector<std::string> fLines;
+		void Note(const char* inWhat, VDebugLoggerInfo* inRecord)
+		{
+			fLines.push_back(std::string(inWhat) + " " + std::to_string(inRecord->GetKind()) + " p" + std::to_string(inRecord->fProcess) + " " + inRecord->fText.ToUTF8() + " [" + inRecord->fExtra.ToUTF8() + "] " + std::to_string(inRecord->fStartDepth) + "/" + std::to_string(inRecord->fEndDepth));
+		}
+		void WriteStartRecord(VDebugLoggerInfo* inRecord) override
+		{
+			Note("start", inRecord);
+			VDebugLogger::WriteStartRecord(inRecord);
+		}
+		void WriteRecord(VDebugLoggerInfo* inRecord) override
+		{
+			Note("end", inRecord);
+			VDebugLogger::WriteRecord(inRecord);
+		}
+	};
+	VQzDatabase database(nullptr);
+	VRefPtr<VDBLanguageRoot> root(NewInterpretedModeRoot(NewInterpretedRoot(&database, nullptr)), false);
+	ASSERT_TRUE(root);
+	database.SetLanguageRoot(root.Get());
+	VRefPtr<Logger> logger(new Logger, false);
+	VUUID logID(true);
+	VString logText;
+	logID.GetString(logText);
+	auto run = [&](const char* inName, sLONG inFlags, const VUUID& inLogID) {
+		VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(inFlags | kProcessWaitForStart, &database, VUUID(), inLogID), false);
+		sLONG number = NewProcessWithOptions([](VQzTask*, IRefCountable*) {}, 0, VString(inName), kNewProcessType, options.Get(), nullptr, nullptr);
+		RunUntilAllEnded();
+		return number;
+	};
+	const sLONG withContext = kProcessDatabaseContext | kProcessLanguageContext;
+	run("Unlogged", withContext, logID); // the log is off
+	root->SetDebugLogger(logger.Get());
+	sLONG logged = run("Logged", withContext, logID);
+	sLONG plain = run("Plain", withContext, VUUID());
+	run("NoContext", kProcessDatabaseContext, logID);
+	root->SetDebugLogger(nullptr);
+	ASSERT_EQ(logged, 1);
+	ASSERT_EQ(plain, 1);
+	const std::string uuid = logText.ToUTF8();
+	EXPECT_EQ(logger->fLines, (std::vector<std::string>{
+		"start 8 p1 Logged [" + uuid + "] 0/-1",
+		"end 8 p1 Logged [" + uuid + "] 0/0",
+		"start 8 p1 Plain [] 0/-1",
+		"end 8 p1 Plain [] 0/0" }));
 }
 
 } // namespace

@@ -114,6 +114,41 @@ TEST(VFiber, FibersRunOnlyWhenAndInTheOrderTheSchedulerPicks)
 	EXPECT_EQ(record.size(), 6u);
 }
 
+// A fiber's yield holds no reference on the scheduler: one replaced while the fiber waits
+// inside it must live until the fiber has come back out of it.
+TEST(VFiber, AReplacedSchedulerLivesUntilTheFibersInsideItHaveLeft)
+{
+	struct Tracked : OrderedScheduler {
+		bool* fGone = nullptr;
+		sLONG fReturns = 0;
+		void YieldToOthers() override
+		{
+			OrderedScheduler::YieldToOthers();
+			++fReturns; // this object, after the fiber is resumed
+		}
+		~Tracked() override { *fGone = true; }
+	};
+	bool gone = false;
+	auto* scheduler = new Tracked;
+	scheduler->fGone = &gone;
+	std::vector<int> record;
+	VRefPtr<VTask> fiber;
+	{
+		SchedulerScope scope(scheduler);
+		scheduler->Release(); // the manager's reference is the only one left
+		fiber = StartRecordingFibers(record, 1, 2)[0];
+		scheduler->fOrder = { fiber.Get() };
+		scheduler->RunPass(); // the fiber now waits inside the scheduler's yield
+		ASSERT_EQ(record, std::vector<int>{ 1 });
+	}
+	// Replaced by the toolkit's, which resumes the fiber inside the old one.
+	EXPECT_FALSE(gone);
+	fiber->YieldToFiber();
+	EXPECT_TRUE(gone) << "released once its last caller left";
+	ASSERT_TRUE(fiber->WaitForDeath(10000));
+	EXPECT_EQ(record, (std::vector<int>{ 1, 1 }));
+}
+
 TEST(VFiber, YieldSwitchesOnlyWhenTheSliceIsOver)
 {
 	VRefPtr<VRoundRobinFiberScheduler> scheduler(new VRoundRobinFiberScheduler, false);

@@ -290,6 +290,27 @@ TEST_F(ProcessManagerTest, NewProcessTakesItsCreatorsTokenOrNone)
 	EXPECT_EQ(GetCurrentSecurityToken(), nullptr);
 }
 
+TEST_F(ProcessManagerTest, AProcessCopiesTheWebFlagAtItsCreation)
+{
+	struct Settings : IProcessWebSettings {
+		bool fFlag = false;
+		bool GetNewProcessWebFlag() override { return fFlag; }
+	} settings;
+	StServiceInstaller<IProcessWebSettings> installed(ProcessWebSettingsSlot(), &settings);
+	auto flagOf = [](const GatedProcess& inProcess) {
+		VRefPtr<VQzTask> process(FindProcessByNumber(inProcess.fNumber), false);
+		return process && process->GetWebFlag();
+	};
+	settings.fFlag = true;
+	GatedProcess& on = Start("On");
+	settings.fFlag = false;
+	GatedProcess& off = Start("Off");
+	// Later changes of the settings leave the processes' copies alone.
+	settings.fFlag = true;
+	EXPECT_TRUE(flagOf(on));
+	EXPECT_FALSE(flagOf(off));
+}
+
 // A process made without a stack size takes its type's stack-size resource from the current
 // resource files; types without one, resources that name no size and threads take the default.
 TEST_F(ProcessManagerTest, StackSizesComeFromTheTypesStackResource)

@@ -1,0 +1,3 @@
+#include "platform/emulation/MacPorts.h"
+
+std::atomic<GrafPtr> EmuCurrentPort{ nullptr };
