@@ -368,12 +368,15 @@ TEST_F(DBStoreTest, AGroupLeavesNoRecordLockedOnceItEnds)
 		return record->Save() == VE_OK ? std::string("changed") : std::string("refused");
 	};
 	for (sLONG round = 0; round < 2; ++round) {
-		const sLONG first = 2 + round * 3;
+		const sLONG first = 2 + round * 4;
 		{
 			StPseudoResChanges changes(store);
-			// The first key is there already (updated), the others new (inserted).
+			// The first key is there already (updated), the others new (inserted); one is
+			// removed right after its addition.
 			ASSERT_EQ(Add(store, kTest, 1, "again"), 0);
 			ASSERT_EQ(Add(store, kTest, first, "new"), 0);
+			ASSERT_EQ(Add(store, kTest, first + 3, "gone"), 0);
+			ASSERT_EQ(store->RemoveResource(kTest, first + 3), 0);
 			ASSERT_EQ(Add(store, kTest, first + 1, "new"), 0);
 			ASSERT_EQ(Add(store, kTest, first + 2, "last"), 0);
 			EXPECT_EQ(changeElsewhere(1), "locked") << "until the group ends";
@@ -383,7 +386,7 @@ TEST_F(DBStoreTest, AGroupLeavesNoRecordLockedOnceItEnds)
 			EXPECT_EQ(changeElsewhere(id), "changed") << "round " << round << ", id " << id;
 	}
 	const std::string rows = "SELECT group_concat(f2 || ':' || CAST(f3 AS TEXT) || ':' || f7, ',') FROM (SELECT * FROM t1 WHERE f1 = " + std::to_string(sLONG(kTest)) + " ORDER BY f2);";
-	EXPECT_EQ(RunSQLite3(Path(), rows), "1:again:elsewhere,2:new:elsewhere,3:new:elsewhere,4:last:elsewhere,5:new:elsewhere,6:new:elsewhere,7:last:elsewhere\n");
+	EXPECT_EQ(RunSQLite3(Path(), rows), "1:again:elsewhere,2:new:elsewhere,3:new:elsewhere,4:last:elsewhere,6:new:elsewhere,7:new:elsewhere,8:last:elsewhere\n");
 }
 
 // One case per behaviour of the database container, each on a store of its own.
