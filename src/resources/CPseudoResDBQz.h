@@ -169,6 +169,9 @@ protected:
 	void ReloadCachedEntries();
 
 	void CloseStore();
+	// The record object of the group's next addition: the one of its previous addition
+	// renewed, or a new one. Borrowed; null when the table refuses.
+	CDBQzRecord* RenewGroupRecord();
 	// The composite index answers lookups (its SQL index is there).
 	bool IsUsableKeyIndex(CDBQzIndex* inIndex);
 	// Under the lock.
@@ -222,4 +225,7 @@ protected:
 	bool fChangesNested = false; // the outermost group is a savepoint of an open transaction
 	ulmo::sLONG8 fChangesCacheSize = 0; // the context's page cache size before the group (0: unknown)
 	std::vector<PendingNotice> fPendingNotices;
+	// Retained while a group is open, released when it ends: after its save it holds the lock
+	// of the record it wrote.
+	CDBQzRecord* fGroupRecord = nullptr;
 };

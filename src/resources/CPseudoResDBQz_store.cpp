@@ -11,6 +11,7 @@
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzQuery.h"
 #include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzErrors.h"
 #include "resources/CPseudoCustResDbQz.h"
@@ -72,6 +73,7 @@ CPseudoResDBQz::~CPseudoResDBQz()
 
 void CPseudoResDBQz::CloseStore()
 {
+	ReleaseRefCountable(&fGroupRecord);
 	ReleaseRefCountable(&fTypeAndID);
 	ReleaseRefCountable(&fTable);
 	ReleaseRefCountable(&fContext);
@@ -511,6 +513,8 @@ int16_t CPseudoResDBQz::EndChanges()
 int16_t CPseudoResDBQz::FinishChanges(std::vector<PendingNotice>& outNotices)
 {
 	fChangesDepth = 0;
+	// Before the end of the transaction, so that an undoing cancel finds no record of it.
+	ReleaseRefCountable(&fGroupRecord);
 	VError err = fContext ? fContext->ValidateTransaction() : VE_DBQZ_TABLE_DELETED;
 	// A commit that failed leaves the transaction open: it goes whole.
 	if (err != VE_OK && fContext)
@@ -619,36 +623,46 @@ int16_t CPseudoResDBQz::WriteRecord(ResType inType, sLONG inID, sLONG inDataMode
 		PseudoResRecordFields::SetText(ioRecord, kResFieldName, inInfo.GetName());
 		PseudoResRecordFields::SetDate(ioRecord, kResFieldDate, inInfo.GetDate());
 	};
-	auto makeNew = [&]() -> CDBQzRecord* {
-		CDBQzRecord* made = fTable->NewRecord(fContext, nullptr);
-		if (made) {
-			PseudoResRecordFields::SetLong(made, kResFieldType, sLONG(inType));
-			PseudoResRecordFields::SetLong(made, kResFieldID, inID);
-			fill(made);
-		}
-		return made;
+	auto fillNew = [&](CDBQzRecord* ioRecord) {
+		PseudoResRecordFields::SetLong(ioRecord, kResFieldType, sLONG(inType));
+		PseudoResRecordFields::SetLong(ioRecord, kResFieldID, inID);
+		fill(ioRecord);
 	};
 	// Inside a group the write is a statement of its transaction, which a refused statement
 	// leaves as it was: over the unique index a resource is first inserted, and only a key
-	// already there is looked up and updated. Additions then cost no lookup. (The refusal is
-	// noted as the transaction's status, which nothing reads of the store's own context.)
+	// already there is looked up and updated. Additions then cost no lookup, and share one
+	// record object. (The refusal is noted as the transaction's status, which nothing reads
+	// of the store's own context.)
 	if (fChangesDepth > 0 && fTypeAndID) {
-		CDBQzRecord* added = makeNew();
+		CDBQzRecord* added = RenewGroupRecord();
 		if (!added)
 			return kPseudoResFailed;
+		fillNew(added);
 		VError err = added->Save();
-		ReleaseRefCountable(&added);
 		if (err == VE_OK)
 			return kPseudoResOK;
 		if (err != VE_DBQZ_DUPLICATE_KEY)
 			return kPseudoResFailed;
 	}
 	CDBQzRecord* record = LoadRecord(inType, inID, false);
-	if (!record)
-		record = makeNew();
-	else
+	if (record) {
 		fill(record);
+	} else if ((record = fTable->NewRecord(fContext, nullptr)) != nullptr) {
+		fillNew(record);
+	}
 	return SaveRecord(record) ? kPseudoResOK : kPseudoResFailed;
+}
+
+CDBQzRecord* CPseudoResDBQz::RenewGroupRecord()
+{
+	// Renewed, it is a new record again: no number, no lock, no value, a sequence number of
+	// its own, and nothing of it left for a cancel of the transaction to undo.
+	VError err = VE_OK;
+	if (fGroupRecord && fGroupRecord->GetContext() == fContext && fGroupRecord->GetTableDefinition() == fTable && fTable->RenewRecord(*fGroupRecord, &err))
+		return fGroupRecord;
+	ReleaseRefCountable(&fGroupRecord);
+	fGroupRecord = fTable->NewRecord(fContext, &err);
+	return fGroupRecord;
 }
 
 // --- Queries

@@ -6,8 +6,12 @@
 
 #include "platform/base/VBlob.h"
 #include "platform/base/VValueBag.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzFaults.h"
 #include "resources/CPseudoCustResDbQz.h"
 #include "resources/PseudoResUtilities.h"
@@ -463,6 +467,59 @@ TEST_F(DBStoreTest, AdditionsInAGroupReplaceKeysAlreadyThere)
 	const std::string rows = "SELECT f2 || ':' || CAST(f3 AS TEXT) || ':' || f7 || ':' || f5 FROM t1 WHERE f1 = " + std::to_string(sLONG(kTest)) + " ORDER BY f2, rowid;";
 	EXPECT_EQ(RunSQLite3(Path(), rows), "1:replaced:renamed:2\n2:newer:two:4\n");
 	EXPECT_EQ(store->CountResources(kTest), 2);
+}
+
+// Additions in a group hold their records' locks only until it ends: another context of the
+// database then changes any of them, the last one included, and so does a second group.
+TEST_F(DBStoreTest, AGroupLeavesNoRecordLockedOnceItEnds)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	ASSERT_EQ(Add(store, kTest, 1, "before"), 0);
+	CDBQzDatabase* database = store->GetResourceDatabase();
+	ASSERT_NE(database, nullptr);
+	CDBQzTable* table = nullptr;
+	for (sLONG n = 1; n <= database->CountTables() && !table; ++n)
+		if (CDBQzTable* each = database->GetTable(n); each && each->GetName().EqualToString(VString("Resources")))
+			table = each;
+	ASSERT_NE(table, nullptr);
+	VRefPtr<CDBQzContext> owner(database->NewContext(), false);
+	ASSERT_TRUE(owner);
+	VRefPtr<CDBQzBaseContext> other(owner->OpenBaseContext(), false);
+	ASSERT_TRUE(other);
+	auto changeElsewhere = [&](sLONG inID) {
+		sLONG number = store->FindRecordNumber(kTest, inID);
+		VError err = VE_OK;
+		VRefPtr<CDBQzRecord> record(table->LoadRecord(other.Get(), number, true, &err), false);
+		if (!record)
+			return std::string("not loaded");
+		if (record->IsReadOnly())
+			return std::string("locked");
+		VValueSingle* name = record->GetFieldValue(kResFieldName);
+		name->FromString(VString("elsewhere"));
+		record->TouchField(kResFieldName);
+		return record->Save() == VE_OK ? std::string("changed") : std::string("refused");
+	};
+	for (sLONG round = 0; round < 2; ++round) {
+		const sLONG first = 2 + round * 4;
+		{
+			StPseudoResChanges changes(store);
+			// The first key is there already (updated), the others new (inserted); one is
+			// removed right after its addition.
+			ASSERT_EQ(Add(store, kTest, 1, "again"), 0);
+			ASSERT_EQ(Add(store, kTest, first, "new"), 0);
+			ASSERT_EQ(Add(store, kTest, first + 3, "gone"), 0);
+			ASSERT_EQ(store->RemoveResource(kTest, first + 3), 0);
+			ASSERT_EQ(Add(store, kTest, first + 1, "new"), 0);
+			ASSERT_EQ(Add(store, kTest, first + 2, "last"), 0);
+			EXPECT_EQ(changeElsewhere(1), "locked") << "until the group ends";
+			ASSERT_EQ(changes.End(), 0);
+		}
+		for (sLONG id : { sLONG(1), first, first + 1, first + 2 })
+			EXPECT_EQ(changeElsewhere(id), "changed") << "round " << round << ", id " << id;
+	}
+	const std::string rows = "SELECT group_concat(f2 || ':' || CAST(f3 AS TEXT) || ':' || f7, ',') FROM (SELECT * FROM t1 WHERE f1 = " + std::to_string(sLONG(kTest)) + " ORDER BY f2);";
+	EXPECT_EQ(RunSQLite3(Path(), rows), "1:again:elsewhere,2:new:elsewhere,3:new:elsewhere,4:last:elsewhere,6:new:elsewhere,7:new:elsewhere,8:last:elsewhere\n");
 }
 
 // One case per behaviour of the database container, each on a store of its own.

@@ -844,8 +844,8 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 			return err;
 	}
 	StatementUse use{ statement, true }; // every parameter is bound below
-	// Texts go as UTF-8 the statement does not copy: kept, as the empty values made for
-	// fields that refuse null, until the statement ran.
+	// Texts and dates go as UTF-8, and bytes, that the statement does not copy: kept, as the
+	// empty values made for fields that refuse null, until the statement ran.
 	std::vector<std::string>& texts = fContext->GetWriteTexts();
 	if (texts.size() < columns.size())
 		texts.resize(columns.size());
@@ -858,9 +858,18 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 			MakeEmpty(*empties.back());
 			value = empties.back().get();
 		}
+		char date[24];
 		if (!value->IsNull() && IsTextKind(column.fKind)) {
 			size_t length = TextToUTF8Bytes(static_cast<const VString&>(*value), texts[i]);
 			statement->BindUTF8Kept(int(i + 1), texts[i].data(), int(length));
+		} else if (column.fKind == DBK_DATE && DBQzFormatStoredDate(static_cast<const VTime&>(*value), date)) {
+			// Kept with the texts: SQLite copies none of them.
+			texts[i].assign(date, sizeof(date));
+			statement->BindUTF8Kept(int(i + 1), texts[i].data(), int(sizeof(date)));
+		} else if (IsLazyKind(column.fKind) && !value->IsNull()) {
+			// The value's bytes stay as they are until the statement ran.
+			auto& blob = static_cast<const VBlobWithPtr&>(*value);
+			statement->BindBlobKept(int(i + 1), blob.GetDataPtr(), blob.GetSize());
 		} else {
 			DBQzBindFieldValue(*statement, int(i + 1), column.fKind, *value);
 		}

@@ -175,6 +175,14 @@ void DBQzStatement::BindBlob(int inIndex, const void* inBytes, VSize inCount)
 		sqlite3_bind_blob64(fStatement, inIndex, inBytes, inCount, SQLITE_TRANSIENT);
 }
 
+void DBQzStatement::BindBlobKept(int inIndex, const void* inBytes, VSize inCount)
+{
+	if (inCount == 0)
+		sqlite3_bind_zeroblob(fStatement, inIndex, 0);
+	else
+		sqlite3_bind_blob64(fStatement, inIndex, inBytes, inCount, SQLITE_STATIC);
+}
+
 void DBQzStatement::BindReal(int inIndex, Real inValue)
 {
 	sqlite3_bind_double(fStatement, inIndex, inValue);

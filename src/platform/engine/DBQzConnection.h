@@ -71,6 +71,8 @@ public:
 	void BindUTF8Kept(int inIndex, const std::string& inValue);
 	void BindUTF8Kept(int inIndex, const char* inBytes, int inCount);
 	void BindBlob(int inIndex, const void* inBytes, ulmo::VSize inCount);
+	// Not copied either, as BindUTF8Kept.
+	void BindBlobKept(int inIndex, const void* inBytes, ulmo::VSize inCount);
 	void BindUUID(int inIndex, const ulmo::VUUID& inUUID) { BindBlob(inIndex, inUUID.GetBytes().data(), inUUID.GetBytes().size()); }
 	void BindReal(int inIndex, ulmo::Real inValue);
 	void BindNull(int inIndex);
