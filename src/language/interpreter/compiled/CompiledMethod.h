@@ -74,6 +74,9 @@ struct CompiledExpression {
 	std::vector<CompiledOperation> fOperations;
 	uint16_t fRegisters = 0;
 	bool fHasCalls = false;
+	// Every operation loads or combines with +, -, *, /, % or (last, into register 0) a
+	// comparison, and no constant is a long or a text: the run first tries it on reals alone.
+	bool fReals = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 
