@@ -40,6 +40,7 @@ struct CompiledConstant {
 	uBYTE fKind = lkUndefined; // numbers: their kind and value again, for the number path
 	double fReal = 0;
 	int32_t fLong = 0;
+	int32_t fNearest = 0; // reals: the long a modulo takes
 	std::vector<uBYTE> fPascal; // texts only
 	bool IsText() const { return !fPascal.empty(); }
 };
@@ -66,6 +67,11 @@ void AppendView(VString& ioText, const void* inRecord)
 constexpr uint16_t kMaxRegisters = 32;
 constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
 constexpr int32_t kMaxLineCalls = 8;
+constexpr int32_t kDirectCallCells = int32_t(kMaxCallArguments) + 1; // $0 first
+// Direct calls keep their callees' working states with their own up to this depth; deeper
+// ones take them from the methods.
+constexpr int32_t kMaxKeptDepth = 256;
+constexpr size_t kMaxKeptCallees = 4;
 
 // Kinds held in a cell's first bytes, with no storage of their own.
 constexpr size_t kPlainBytes = 16;
@@ -202,6 +208,7 @@ uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 		constant->fReal = ConvertExtended80ToDouble(inToken + 4);
 		constant->fKind = lkReal;
 		operators::SetReal(constant->fValue, constant->fReal);
+		constant->fNearest = RoundToLong(constant->fReal);
 	} else {
 		constant->fValue.fKind = lkLongInteger;
 		std::memcpy(CellBytes(constant->fValue) + 2, inToken + 4, 4);
@@ -788,6 +795,13 @@ struct CompiledRunScratch {
 	MemHandle fCallCells = nullptr;
 	// The line table of a run called directly.
 	MemHandle fLineTable = nullptr;
+	// The working states of the methods this run called directly, kept for its next calls;
+	// the method is held so that the state never meets another method at its address.
+	struct KeptCallee {
+		std::shared_ptr<const CompiledMethod> fMethod;
+		std::unique_ptr<CompiledRunScratch> fScratch;
+	};
+	std::vector<KeptCallee> fKeptCallees;
 
 	explicit CompiledRunScratch(const CompiledMethod& inMethod)
 		: fSlots(inMethod.GetSlotCount(), nullptr)
@@ -857,15 +871,23 @@ namespace {
 
 class CompiledRun {
 public:
-	// inScratch: the working state the run takes (null: one of the method's).
-	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, std::unique_ptr<CompiledRunScratch> inScratch = nullptr)
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
+		: CompiledRun(ioRun, inMethod, inInterpreted, inMethod.TakeScratch(), nullptr, nullptr)
+	{}
+	// A run a compiled run (inCaller, in the same context) calls directly, in inScratch, which
+	// goes back to *outKept when it ends.
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, const CompiledRun& inCaller, std::unique_ptr<CompiledRunScratch> inScratch, std::unique_ptr<CompiledRunScratch>* outKept)
+		: CompiledRun(ioRun, inMethod, inCaller.fInterpreted, std::move(inScratch), &inCaller, outKept)
+	{}
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, std::unique_ptr<CompiledRunScratch> inScratch, const CompiledRun* inCaller,
+		std::unique_ptr<CompiledRunScratch>* outKept)
 		: fRun(ioRun)
 		, fMethod(inMethod)
 		, fContext(ioRun.fContext)
-		, fErrorState(GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
+		, fErrorState(inCaller ? inCaller->fErrorState : GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
 		, fInterpreted(inInterpreted)
-		, fCollator(ioRun.fContext->GetCollator())
-		, fScratch(inScratch ? std::move(inScratch) : inMethod.TakeScratch())
+		, fCollator(inCaller ? inCaller->fCollator : ioRun.fContext->GetCollator())
+		, fScratch(std::move(inScratch))
 		, fSlots(fScratch->fSlots)
 		, fTexts(fScratch->fTexts)
 		, fRegisters(fScratch->fRegisters)
@@ -882,12 +904,21 @@ public:
 		fTables[kInterprocessScope] = inMethod.UsesScope(kInterprocessScope) ? inInterpreted.GetScopeVariables(kInterprocessScope, 0) : nullptr;
 		for (size_t scope = 0; scope < 3; ++scope)
 			fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
-		// The caller's cells are not resized while the method runs: their size is read once.
-		if (ioRun.fParameters && *ioRun.fParameters)
-			fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(ioRun.fParameters)) / int32_t(sizeof(LanguageValue));
-		// Calls skip the general chain when it would come back to this context's runner.
-		VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
-		fDirectCalls = !fMethod.fCalls.empty() && ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && GetProjectMethodRunner() == &RunProjectMethod;
+		fKept = outKept;
+		if (inCaller) {
+			// Its cells are the caller's, of a known size.
+			fParameterCells = kDirectCallCells;
+			fDirectCallsHere = true;
+			fDepth = inCaller->fDepth + 1;
+		} else {
+			// The caller's cells are not resized while the method runs: their size is read once.
+			if (ioRun.fParameters && *ioRun.fParameters)
+				fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(ioRun.fParameters)) / int32_t(sizeof(LanguageValue));
+			// Calls skip the general chain when it would come back to this context's runner.
+			VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
+			fDirectCallsHere = ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && GetProjectMethodRunner() == &RunProjectMethod;
+		}
+		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
 	}
 	~CompiledRun()
 	{
@@ -901,7 +932,10 @@ public:
 		fLoops.clear();
 		EndCalls();
 		fRun.fDecodedLine = nullptr;
-		fMethod.GiveBackScratch(std::move(fScratch));
+		if (fKept)
+			*fKept = std::move(fScratch);
+		else
+			fMethod.GiveBackScratch(std::move(fScratch));
 	}
 	CompiledRun(const CompiledRun&) = delete;
 	CompiledRun& operator=(const CompiledRun&) = delete;
@@ -1077,7 +1111,11 @@ private:
 	int32_t fParameterCells = 0; // in the run's parameter handle, $0 included
 	int32_t fMadeCalls = 0; // the calls of the current line made so far
 	bool fCallFailed = false;
+	// Whether calls may run directly in this run's context, and whether this method's do.
+	bool fDirectCallsHere = false;
 	bool fDirectCalls = false;
+	int32_t fDepth = 0; // of direct calls from the run that was not called directly
+	std::unique_ptr<CompiledRunScratch>* fKept = nullptr; // where the scratch goes back
 	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
 };
 
@@ -1486,7 +1524,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 			case OpDivide: a = a / b; continue;
 			case OpModulo: {
 				int32_t l = NearestLongFast(a);
-				int32_t r = NearestLongFast(b);
+				int32_t r = operation.fOperand.fSource == CompiledSource::kConstant ? fMethod.GetConstant(operation.fOperand.fIndex).fNearest : NearestLongFast(b);
 				a = r == 0 || r == -1 ? 0.0 : double(l % r);
 				continue;
 			}
@@ -1567,6 +1605,10 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens)
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;
+	if (inLine.fValue.fReals && !inLine.fValue.fHasCalls && IsPlainCell(result.fKind) && RunReals<false>(inLine.fValue, number)) {
+		SetNumberCell(number, result);
+		return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
+	}
 	if (inLine.fValue.fHasCalls) {
 		// A call that failed ends the condition with the value so far, as in the walk.
 		if (Evaluate(inLine.fValue) || fCallFailed) {
@@ -1878,9 +1920,16 @@ void CompiledRun::Run()
 		if (frame)
 			frame->SetStopRequested(false);
 		const int32_t current = fRun.fLine;
+		const CompiledLine& line = fMethod.GetLine(current);
+		if (!yielded && (line.fKind == CompiledLineKind::kNothing || line.fKind == CompiledLineKind::kElse)) {
+			// Nothing runs and no error can arise: on to the next line.
+			fRun.fLine = line.fKind == CompiledLineKind::kElse ? line.fJump : current + 1;
+			if (fRun.fLine <= 0 || fRun.fLine > count)
+				break;
+			continue;
+		}
 		fRun.fTokens = fLineHandles[current - 1];
 		fRun.fDecodedLine = &fDecoded[size_t(current - 1)];
-		const CompiledLine& line = fMethod.GetLine(current);
 		fRun.fReadOffset = line.fReadOffset;
 		fNext = current + 1;
 		fFailedLine = 0;
@@ -2200,7 +2249,7 @@ struct CompiledForm {
 
 // The code's compiled method, made on its first run; null when it runs through the walk. The
 // form stays valid while the run holds the code, even if an edit replaces it.
-const CompiledMethod* CompiledFormOf(const VQzTokens& inCode)
+const std::shared_ptr<const CompiledMethod>& CompiledFormOf(const VQzTokens& inCode)
 {
 	const auto* kept = static_cast<const CompiledForm*>(inCode.GetCompiledForm());
 	if (!kept) {
@@ -2209,7 +2258,7 @@ const CompiledMethod* CompiledFormOf(const VQzTokens& inCode)
 		kept = form.get();
 		inCode.SetCompiledForm(std::move(form));
 	}
-	return kept->fMethod.get();
+	return kept->fMethod;
 }
 
 } // namespace
@@ -2246,7 +2295,7 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 	VDBLanguageRoot* root = ioRun.fContext->GetRoot();
 	if (!interpreted || !root || !root->IsUnicodeMode() || !ioRun.fLocals->IsUnicodeMode() || ioRun.fCode->GetCount() != ioRun.fLineCount)
 		return false;
-	const CompiledMethod* method = CompiledFormOf(*ioRun.fCode);
+	const CompiledMethod* method = CompiledFormOf(*ioRun.fCode).get();
 	if (!method || !ScopesBindHere(*method, ioRun.fContext, interpreted))
 		return false;
 	CompiledRun run(ioRun, *method, *interpreted);
@@ -2256,18 +2305,18 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 
 namespace {
 
-constexpr int32_t kDirectCallCells = int32_t(kMaxCallArguments) + 1; // $0 first
-
 // What a direct call hands its callee's run.
 struct DirectRunData {
 	const CompiledMethod* fMethod;
+	const CompiledRun* fCaller;
 	std::unique_ptr<CompiledRunScratch> fScratch;
+	std::unique_ptr<CompiledRunScratch>* fKept;
 };
 
 void RunDirectly(MethodExecState& ioState, void* inData)
 {
 	auto& data = *static_cast<DirectRunData*>(inData);
-	CompiledRun run(ioState, *data.fMethod, *ioState.fInterpreted, std::move(data.fScratch));
+	CompiledRun run(ioState, *data.fMethod, *data.fCaller, std::move(data.fScratch), data.fKept);
 	run.Run();
 }
 
@@ -2286,7 +2335,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	VRefPtr<VQzTokens> code(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
 	if (!code)
 		return false;
-	const CompiledMethod* callee = CompiledFormOf(*code);
+	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
+	const CompiledMethod* callee = form.get();
 	const int32_t lines = code->GetCount();
 	if (!callee || lines < 1 || !ScopesBindHere(*callee, fContext, &fInterpreted))
 		return false;
@@ -2300,13 +2350,29 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			cell[i].fMode = 0;
 		}
 	}
-	std::unique_ptr<CompiledRunScratch> scratch = callee->TakeScratch();
+	// The callee's working state: the one kept from this run's last call of it, if any.
+	std::unique_ptr<CompiledRunScratch> scratch;
+	CompiledRunScratch::KeptCallee* kept = nullptr;
+	if (fDepth < kMaxKeptDepth) {
+		for (CompiledRunScratch::KeptCallee& each : fScratch->fKeptCallees)
+			if (each.fMethod.get() == callee)
+				kept = &each;
+		if (!kept && fScratch->fKeptCallees.size() < kMaxKeptCallees)
+			kept = &fScratch->fKeptCallees.emplace_back(CompiledRunScratch::KeptCallee{ form, nullptr });
+	}
+	if (kept && kept->fScratch)
+		scratch = std::move(kept->fScratch);
+	else
+		scratch = callee->TakeScratch();
 	const int32_t tableSize = lines * int32_t(sizeof(MemHandle));
 	if (!scratch->fLineTable || GetMemHandleSize(scratch->fLineTable) < tableSize) {
 		DisposeMemHandle(scratch->fLineTable);
 		scratch->fLineTable = NewMemHandle(tableSize);
 		if (!scratch->fLineTable) {
-			callee->GiveBackScratch(std::move(scratch));
+			if (kept)
+				kept->fScratch = std::move(scratch);
+			else
+				callee->GiveBackScratch(std::move(scratch));
 			return false;
 		}
 	}
@@ -2336,7 +2402,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	state.fLineCount = lines;
 	state.fMethodReference = methodRef;
 	state.fCode = code.Get();
-	DirectRunData data{ callee, std::move(scratch) };
+	DirectRunData data{ callee, this, std::move(scratch), kept ? &kept->fScratch : nullptr };
 	// The line is the frame's current one while the method runs, as when the walk calls it.
 	MemHandle previous = callerFrame.SwapCurrentTokens(fRun.fTokens);
 	outCode = fInterpreted.RunDirectCall(frame, state, descriptor, &RunDirectly, &data);
