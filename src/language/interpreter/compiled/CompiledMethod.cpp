@@ -1551,7 +1551,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 	return true;
 }
 
-bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	if (inExpression.fReals && !inExpression.fHasCalls && RunReals<false>(inExpression, outValue))
 		return true;
@@ -1823,6 +1823,17 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 	if (!variable)
 		return false;
 	VariableRecord& record = variable->GetRecord();
+	if (constant.fKind == lkReal && record.fCell.fKind == lkReal) {
+		// A real by a real literal, the usual case: the kind stays.
+		const double a = CellGet<double>(&record.fCell, kValueOffset);
+		const double b = combine.fMinus ? -constant.fReal : constant.fReal;
+		++record.fCounter;
+		CellSet<double>(&record.fCell, kValueOffset, op == OpPlus ? a + b
+				: op == OpMinus                                   ? a - b
+																  : a * b);
+		record.fCell.fMode = 0;
+		return true;
+	}
 	const uBYTE kind = record.fCell.fKind;
 	if (kind != lkReal && kind != lkLongInteger)
 		return false;
@@ -1921,36 +1932,32 @@ void CompiledRun::Run()
 			frame->SetStopRequested(false);
 		const int32_t current = fRun.fLine;
 		const CompiledLine& line = fMethod.GetLine(current);
-		if (!yielded && (line.fKind == CompiledLineKind::kNothing || line.fKind == CompiledLineKind::kElse)) {
-			// Nothing runs and no error can arise: on to the next line.
-			fRun.fLine = line.fKind == CompiledLineKind::kElse ? line.fJump : current + 1;
-			if (fRun.fLine <= 0 || fRun.fLine > count)
-				break;
-			continue;
-		}
 		fRun.fTokens = fLineHandles[current - 1];
 		fRun.fDecodedLine = &fDecoded[size_t(current - 1)];
 		fRun.fReadOffset = line.fReadOffset;
 		fNext = current + 1;
-		fFailedLine = 0;
-		fResumeBranch = 0;
 		if (!yielded || !HasError())
 			Execute(line);
 		if (fHandedOver)
 			return;
 		int16_t code = fErrorState->PeekOwnErrorCode();
-		while (code != 0) {
-			// As in the walk, a Case of whose branch failed then tests its next branches.
-			bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
-			code = fErrorState->PeekOwnErrorCode();
-			if (code != 0 || !handled || fResumeBranch == 0)
-				break;
-			size_t from = fResumeBranch - 1;
+		if (code != 0) {
+			while (code != 0) {
+				// As in the walk, a Case of whose branch failed then tests its next branches.
+				bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
+				code = fErrorState->PeekOwnErrorCode();
+				if (code != 0 || !handled || fResumeBranch == 0)
+					break;
+				size_t from = fResumeBranch - 1;
+				fFailedLine = 0;
+				fResumeBranch = 0;
+				fRun.fTokens = fLineHandles[current - 1];
+				TestBranches(line, from);
+				code = fErrorState->PeekOwnErrorCode();
+			}
+			// A failed Case branch is only ever noted with an error: none after it.
 			fFailedLine = 0;
 			fResumeBranch = 0;
-			fRun.fTokens = fLineHandles[current - 1];
-			TestBranches(line, from);
-			code = fErrorState->PeekOwnErrorCode();
 		}
 		fRun.fLine = fNext;
 		if (fNext <= 0 || fNext > count || (code != 0 && HasError()))

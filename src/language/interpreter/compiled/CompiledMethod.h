@@ -81,13 +81,14 @@ struct CompiledExpression {
 };
 
 enum class CompiledLineKind : uint8_t {
+	// Lines that run nothing first: a run passes them by (kElse jumps) without more.
 	kNothing, // comments, empty lines, End if, End case
+	kElse,
 	kTokenWalk, // a statement the compiler does not take
 	kAssignVariable,
 	kAssignParameter, // "$n:=expression": fSlot is the parameter number
 	kCall, // a method call alone: fValue holds the call
 	kIf,
-	kElse,
 	kWhile,
 	kEndWhile,
 	kRepeat,
