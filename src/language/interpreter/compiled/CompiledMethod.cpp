@@ -795,10 +795,12 @@ struct CompiledRunScratch {
 	MemHandle fCallCells = nullptr;
 	// The line table of a run called directly.
 	MemHandle fLineTable = nullptr;
-	// The working states of the methods this run called directly, kept for its next calls;
-	// the method is held so that the state never meets another method at its address.
+	// The working states of the methods this run called directly, kept for its next calls.
+	// The method is watched, not held (a recursive method's states would hold it for ever):
+	// a state is only taken while its method lives, so never by another at its address.
 	struct KeptCallee {
-		std::shared_ptr<const CompiledMethod> fMethod;
+		const CompiledMethod* fMethod = nullptr;
+		std::weak_ptr<const CompiledMethod> fAlive;
 		std::unique_ptr<CompiledRunScratch> fScratch;
 	};
 	std::vector<KeptCallee> fKeptCallees;
@@ -2361,11 +2363,23 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	std::unique_ptr<CompiledRunScratch> scratch;
 	CompiledRunScratch::KeptCallee* kept = nullptr;
 	if (fDepth < kMaxKeptDepth) {
-		for (CompiledRunScratch::KeptCallee& each : fScratch->fKeptCallees)
-			if (each.fMethod.get() == callee)
+		CompiledRunScratch::KeptCallee* gone = nullptr;
+		for (CompiledRunScratch::KeptCallee& each : fScratch->fKeptCallees) {
+			if (each.fAlive.expired())
+				gone = &each;
+			else if (each.fMethod == callee)
 				kept = &each;
-		if (!kept && fScratch->fKeptCallees.size() < kMaxKeptCallees)
-			kept = &fScratch->fKeptCallees.emplace_back(CompiledRunScratch::KeptCallee{ form, nullptr });
+		}
+		if (!kept && gone) {
+			kept = gone;
+			kept->fScratch.reset();
+		} else if (!kept && fScratch->fKeptCallees.size() < kMaxKeptCallees) {
+			kept = &fScratch->fKeptCallees.emplace_back();
+		}
+		if (kept && kept->fMethod != callee) {
+			kept->fMethod = callee;
+			kept->fAlive = form;
+		}
 	}
 	if (kept && kept->fScratch)
 		scratch = std::move(kept->fScratch);
