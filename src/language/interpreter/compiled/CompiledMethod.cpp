@@ -871,6 +871,8 @@ void CompiledMethod::GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScrat
 
 namespace {
 
+void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell);
+
 class CompiledRun {
 public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
@@ -998,7 +1000,17 @@ private:
 	// False when the line must run through the walk instead.
 	bool Evaluate(const CompiledExpression& inExpression);
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
-	int Condition(const CompiledLine& inLine) { return Condition(inLine, fRun.fTokens); }
+	int Condition(const CompiledLine& inLine)
+	{
+		// Reals alone, inline: the usual loop and If conditions.
+		LanguageValue& result = fRun.fResult;
+		NumberValue number;
+		if (inLine.fValue.fReals && !inLine.fValue.fHasCalls && IsPlainCell(result.fKind) && RunReals<false>(inLine.fValue, number)) {
+			SetNumberCell(number, result);
+			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
+		}
+		return Condition(inLine, fRun.fTokens);
+	}
 	// The same for a line other than the current one (a Case branch, tested from its Case of).
 	int Condition(const CompiledLine& inLine, MemHandle inTokens);
 	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
