@@ -167,6 +167,9 @@ public:
 	// back into the caller's cells. The request's error code.
 	[[nodiscard]] int16_t RunMethodOnServer(int32_t inMethodID, int32_t inParameterCount, LanguageValue** inParameters);
 	calcblock* SwapCurrentFrame(calcblock* inFrame);
+	// The same between two frames of runs in progress, when the process's context is already
+	// the task's (a run's frame is current): the frame only.
+	calcblock* SwapRunningFrame(calcblock* inFrame);
 	calcblock* GetCurrentFrame();
 	VDBLanguageContext* GetContextForCode(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
 	bool EvaluateTokens(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outResult, bool& outError, void* inExtra1 = nullptr, void* inExtra2 = nullptr);
@@ -463,6 +466,14 @@ inline VDBLanguageContext* GetEffectiveLanguageContext(VDBLanguageContext* inCon
 inline VDBLanguageContext* VDBLanguageContext::Effective()
 {
 	return GetEffectiveLanguageContext(this);
+}
+
+inline calcblock* VDBLanguageContext::SwapRunningFrame(calcblock* inFrame)
+{
+	VDBLanguageContext* effective = Effective();
+	calcblock* previous = effective->fCurrentFrame;
+	effective->fCurrentFrame = inFrame;
+	return previous;
 }
 // The effective context of the process whose code runs in the current task (a frame of it
 // is current), or null.

@@ -90,6 +90,21 @@ public:
 	// A project method called by a compiled run of this context: what RunProjectMethod does,
 	// without its indirections when the method is this database's and runs here.
 	[[nodiscard]] int16_t RunCalledMethod(const ProjectMethodCall& inCall);
+	// A project method called by a compiled run, as RunCalledMethod finds it, for a call that
+	// runs the callee's compiled form directly: ioTarget keeps what was found while the
+	// methods stamp holds. False when the call takes the general way (which raises the errors).
+	struct DirectCallTarget {
+		const VQzDatabase* fDatabase = nullptr;
+		ulmo::uLONG fStamp = 0;
+		ulmo::VRefPtr<VMethodInfo_resource> fMethod;
+		ulmo::VRefPtr<VCodeDescriptor> fDescriptor;
+	};
+	[[nodiscard]] bool FindDirectCallTarget(const ulmo::VString& inName, DirectCallTarget& ioTarget);
+	// ExecuteMethodTokens around inRun for such a call: the stack entry, locals and current
+	// frame of a run, for a state whose code, line table and parameters the caller set. The
+	// error code of the run.
+	using DirectRun = void (*)(MethodExecState& ioState, void* inData);
+	[[nodiscard]] int16_t RunDirectCall(calcblock& ioFrame, MethodExecState& ioState, VCodeDescriptor* inDescriptor, DirectRun inRun, void* inData);
 	// Evaluates a formula as if it were written in the method of that running entry; 0 with
 	// nothing evaluated when no entry has that state.
 	int32_t EvaluateInEntryScope(MethodExecState* inState, MemHandle inTokens, LanguageValue* outResult);

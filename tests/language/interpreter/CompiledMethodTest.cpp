@@ -451,9 +451,35 @@ TEST_F(CompiledMethodTest, CallLinesAtTheirEdges)
 		// new value.
 		"<>v:=1\n$a:=<>v+bump\n$b:=2",
 		"<>v:=1\n$a:=bump+<>v\n$b:=2",
+		// Results that are no real after calls made with reals: each call runs once.
+		"<>n:=0\n$a:=count(1.5)+count(2)\n$b:=count(\"x\")+count(0.5)\n$c:=count(0x10)*2\n$d:=count(1)+count($undefined)\n$n:=<>n",
+		// A callee whose whole code runs through the walk.
+		"$a:=walked(2)+walked(0.5)\n$b:=walked(\"x\")\n$c:=<>i",
 	};
+	AddMethod("count", "<>n:=<>n+1\n$0:=$1");
+	AddMethod("walked", "For (<>i;1;2)\n$0:=$0+$1\nEnd for");
 	for (const char* text : texts)
 		ExpectSameBothWays(text);
+}
+
+// Calls made by compiled code while another project method runner is installed reach it,
+// each of them, as calls of the walk do.
+TEST_F(CompiledMethodTest, CallsReachAReplacedMethodRunner)
+{
+	AddMethod("fib", "If ($1<2)\n$0:=$1\nElse\n$0:=fib($1-1)+fib($1-2)\nEnd if");
+	static int sCalls = 0;
+	const ProjectMethodRunner previous = GetProjectMethodRunner();
+	SetProjectMethodRunner([](const ProjectMethodCall& inCall) {
+		++sCalls;
+		return RunProjectMethod(inCall);
+	});
+	BothWays([&](bool) {
+		sCalls = 0;
+		ASSERT_EQ(Run("$a:=fib(6)"), 0);
+		EXPECT_EQ(Local("a"), "8");
+		EXPECT_EQ(sCalls, 25);
+	});
+	SetProjectMethodRunner(previous);
 }
 
 // Callees that read and write their parameters, called with numbers and texts, some
@@ -585,6 +611,11 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"$a:=1\nCase of\n: ($a)\n$b:=1\n: ($a=1)\n$b:=2\nEnd case\n$c:=3",
 		"$a:=1\nCase of\n: ($undefined+1=2)\n$b:=1\n: (\"x\")\n$b:=2\n: ($a=1)\n$b:=3\nEnd case\n$c:=3",
 		"$t:=\"x\"\nCase of\n: ($t=\"y\")\n$b:=1\n: ($t+\"z\"=\"xz\")\n$b:=2\nEnd case",
+		// Reals alone: modulos by literals that round to 0, -1 and 1, and past the long range;
+		// comparisons within the precision; a long or an undefined value met among reals.
+		"$a:=7.5%-1\n$b:=-7.5%2.5\n$c:=7%0.4\n$d:=7%0.6\n$e:=5.5/0\n$f:=-0.5%3\n$g:=2147483648.5%3\n$h:=$g%-0.6",
+		"$a:=(0.1+0.2)=0.3\n$b:=(1+0.0000001)>1\n$c:=1<=(1-0.00000000001)\n$d:=3#3.0000000001\n$e:=$u<1\n$f:=1.5>=1.5\n$g:=$f",
+		"$x:=0x10\n$y:=$x+1.5\n$z:=$x%3\n$w:=2.5%$x\n$v:=1.5\n$v:=$v*$x-$v\nIf ($x%3=1)\n$t:=1\nEnd if\nWhile ($v<100)\n$v:=$v*2\nEnd while",
 	};
 	for (const char* text : texts)
 		ExpectSameBothWays(text);

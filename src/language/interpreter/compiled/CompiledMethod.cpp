@@ -1,7 +1,10 @@
 #include "language/interpreter/compiled/CompiledMethod.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VQzDatabase.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/Operators.h"
@@ -37,6 +40,7 @@ struct CompiledConstant {
 	uBYTE fKind = lkUndefined; // numbers: their kind and value again, for the number path
 	double fReal = 0;
 	int32_t fLong = 0;
+	int32_t fNearest = 0; // reals: the long a modulo takes
 	std::vector<uBYTE> fPascal; // texts only
 	bool IsText() const { return !fPascal.empty(); }
 };
@@ -63,6 +67,11 @@ void AppendView(VString& ioText, const void* inRecord)
 constexpr uint16_t kMaxRegisters = 32;
 constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
 constexpr int32_t kMaxLineCalls = 8;
+constexpr int32_t kDirectCallCells = int32_t(kMaxCallArguments) + 1; // $0 first
+// Direct calls keep their callees' working states with their own up to this depth; deeper
+// ones take them from the methods.
+constexpr int32_t kMaxKeptDepth = 256;
+constexpr size_t kMaxKeptCallees = 4;
 
 // Kinds held in a cell's first bytes, with no storage of their own.
 constexpr size_t kPlainBytes = 16;
@@ -199,6 +208,7 @@ uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 		constant->fReal = ConvertExtended80ToDouble(inToken + 4);
 		constant->fKind = lkReal;
 		operators::SetReal(constant->fValue, constant->fReal);
+		constant->fNearest = RoundToLong(constant->fReal);
 	} else {
 		constant->fValue.fKind = lkLongInteger;
 		std::memcpy(CellBytes(constant->fValue) + 2, inToken + 4, 4);
@@ -483,6 +493,46 @@ bool ReadsSlotLike(const CompiledMethod& inMethod, const CompiledExpression& inE
 	return false;
 }
 
+bool IsComparison(uBYTE inOperator)
+{
+	switch (inOperator) {
+		case OpLess:
+		case OpGreater:
+		case OpEqual:
+		case OpNotEqual:
+		case OpLessOrEqual:
+		case OpGreaterOrEqual: return true;
+		default: return false;
+	}
+}
+
+// See CompiledExpression::fReals.
+bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	if (operations.empty())
+		return false;
+	for (size_t i = 0; i < operations.size(); ++i) {
+		const CompiledOperation& operation = operations[i];
+		if (operation.fMinus || (operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine && operation.fCode != CompiledOpCode::kCall))
+			return false;
+		if (operation.fCode == CompiledOpCode::kCall)
+			continue;
+		if (operation.fOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(operation.fOperand.fIndex).fKind != lkReal)
+			return false;
+		if (operation.fCode == CompiledOpCode::kLoad)
+			continue;
+		const uBYTE op = operation.fOperator;
+		if (IsComparison(op)) {
+			if (i + 1 != operations.size() || operation.fTarget != 0)
+				return false;
+		} else if (op != OpPlus && op != OpMinus && op != OpMultiply && op != OpDivide && op != OpModulo) {
+			return false;
+		}
+	}
+	return true;
+}
+
 struct CompileResult {
 	std::shared_ptr<CompiledMethod> fMethod;
 	std::string fReason; // the whole method's, when it is not compiled
@@ -677,8 +727,10 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				break;
 			}
 		}
-		for (const CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
+		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
+			expression->fReals = TakesRealsAlone(*method, *expression);
+		}
 	}
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
@@ -737,6 +789,21 @@ struct CompiledRunScratch {
 	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
 	// The number path's registers: each expression writes a register before it reads it.
 	NumberValue fNumbers[kMaxRegisters];
+	// Direct calls: each call's callee as last found, and the cells (undefined between calls)
+	// its parameters are passed in.
+	std::vector<VDBLanguageContext_interpreted::DirectCallTarget> fCallees;
+	MemHandle fCallCells = nullptr;
+	// The line table of a run called directly.
+	MemHandle fLineTable = nullptr;
+	// The working states of the methods this run called directly, kept for its next calls.
+	// The method is watched, not held (a recursive method's states would hold it for ever):
+	// a state is only taken while its method lives, so never by another at its address.
+	struct KeptCallee {
+		const CompiledMethod* fMethod = nullptr;
+		std::weak_ptr<const CompiledMethod> fAlive;
+		std::unique_ptr<CompiledRunScratch> fScratch;
+	};
+	std::vector<KeptCallee> fKeptCallees;
 
 	explicit CompiledRunScratch(const CompiledMethod& inMethod)
 		: fSlots(inMethod.GetSlotCount(), nullptr)
@@ -744,6 +811,7 @@ struct CompiledRunScratch {
 		, fRegisters(inMethod.GetRegisterCount())
 		, fDecoded(size_t(inMethod.GetLineCount()))
 		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(kMaxLineCalls))
+		, fCallees(inMethod.fCalls.size())
 	{
 		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
 			for (LanguageValue& cell : *cells) {
@@ -751,6 +819,13 @@ struct CompiledRunScratch {
 				cell.fMode = 0;
 			}
 	}
+	~CompiledRunScratch()
+	{
+		DisposeMemHandle(fCallCells);
+		DisposeMemHandle(fLineTable);
+	}
+	CompiledRunScratch(const CompiledRunScratch&) = delete;
+	CompiledRunScratch& operator=(const CompiledRunScratch&) = delete;
 };
 
 CompiledMethod::CompiledMethod()
@@ -796,16 +871,27 @@ void CompiledMethod::GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScrat
 
 namespace {
 
+void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell);
+
 class CompiledRun {
 public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
+		: CompiledRun(ioRun, inMethod, inInterpreted, inMethod.TakeScratch(), nullptr, nullptr)
+	{}
+	// A run a compiled run (inCaller, in the same context) calls directly, in inScratch, which
+	// goes back to *outKept when it ends.
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, const CompiledRun& inCaller, std::unique_ptr<CompiledRunScratch> inScratch, std::unique_ptr<CompiledRunScratch>* outKept)
+		: CompiledRun(ioRun, inMethod, inCaller.fInterpreted, std::move(inScratch), &inCaller, outKept)
+	{}
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, std::unique_ptr<CompiledRunScratch> inScratch, const CompiledRun* inCaller,
+		std::unique_ptr<CompiledRunScratch>* outKept)
 		: fRun(ioRun)
 		, fMethod(inMethod)
 		, fContext(ioRun.fContext)
-		, fErrorState(GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
+		, fErrorState(inCaller ? inCaller->fErrorState : GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
 		, fInterpreted(inInterpreted)
-		, fCollator(ioRun.fContext->GetCollator())
-		, fScratch(inMethod.TakeScratch())
+		, fCollator(inCaller ? inCaller->fCollator : ioRun.fContext->GetCollator())
+		, fScratch(std::move(inScratch))
 		, fSlots(fScratch->fSlots)
 		, fTexts(fScratch->fTexts)
 		, fRegisters(fScratch->fRegisters)
@@ -822,9 +908,21 @@ public:
 		fTables[kInterprocessScope] = inMethod.UsesScope(kInterprocessScope) ? inInterpreted.GetScopeVariables(kInterprocessScope, 0) : nullptr;
 		for (size_t scope = 0; scope < 3; ++scope)
 			fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
-		// The caller's cells are not resized while the method runs: their size is read once.
-		if (ioRun.fParameters && *ioRun.fParameters)
-			fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(ioRun.fParameters)) / int32_t(sizeof(LanguageValue));
+		fKept = outKept;
+		if (inCaller) {
+			// Its cells are the caller's, of a known size.
+			fParameterCells = kDirectCallCells;
+			fDirectCallsHere = true;
+			fDepth = inCaller->fDepth + 1;
+		} else {
+			// The caller's cells are not resized while the method runs: their size is read once.
+			if (ioRun.fParameters && *ioRun.fParameters)
+				fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(ioRun.fParameters)) / int32_t(sizeof(LanguageValue));
+			// Calls skip the general chain when it would come back to this context's runner.
+			VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
+			fDirectCallsHere = ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && GetProjectMethodRunner() == &RunProjectMethod;
+		}
+		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
 	}
 	~CompiledRun()
 	{
@@ -838,7 +936,10 @@ public:
 		fLoops.clear();
 		EndCalls();
 		fRun.fDecodedLine = nullptr;
-		fMethod.GiveBackScratch(std::move(fScratch));
+		if (fKept)
+			*fKept = std::move(fScratch);
+		else
+			fMethod.GiveBackScratch(std::move(fScratch));
 	}
 	CompiledRun(const CompiledRun&) = delete;
 	CompiledRun& operator=(const CompiledRun&) = delete;
@@ -879,6 +980,11 @@ private:
 	// (false after a call: fCallFailed when it left an error, else the walk goes on).
 	template <bool kCalls>
 	bool RunNumbers(const CompiledExpression& inExpression);
+	// The same for an expression that fReals, on reals alone: false, with nothing written,
+	// when an operand is anything else (before a call; after one, fMadeCalls tells).
+	template <bool kCalls>
+	bool RunReals(const CompiledExpression& inExpression, NumberValue& outValue);
+	bool RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue);
 	bool CallWithNumbers(const CompiledOperation& inOperation);
 	// A number into the line's variable or parameter as the walk stores it; false when the
 	// walk must.
@@ -894,7 +1000,17 @@ private:
 	// False when the line must run through the walk instead.
 	bool Evaluate(const CompiledExpression& inExpression);
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
-	int Condition(const CompiledLine& inLine) { return Condition(inLine, fRun.fTokens); }
+	int Condition(const CompiledLine& inLine)
+	{
+		// Reals alone, inline: the usual loop and If conditions.
+		LanguageValue& result = fRun.fResult;
+		NumberValue number;
+		if (inLine.fValue.fReals && !inLine.fValue.fHasCalls && IsPlainCell(result.fKind) && RunReals<false>(inLine.fValue, number)) {
+			SetNumberCell(number, result);
+			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
+		}
+		return Condition(inLine, fRun.fTokens);
+	}
 	// The same for a line other than the current one (a Case branch, tested from its Case of).
 	int Condition(const CompiledLine& inLine, MemHandle inTokens);
 	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
@@ -923,6 +1039,9 @@ private:
 	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the
 	// call was made and left an error (the line then ends there, as in the walk).
 	bool MakeCall(const CompiledOperation& inOperation);
+	// The call run directly when the callee's compiled form runs here; false, with nothing
+	// done, when it takes the general way.
+	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode);
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
 	void ExecuteWithCalls(const CompiledLine& inLine);
 	// The token walk over a line, taking the results of the calls already made.
@@ -1006,6 +1125,11 @@ private:
 	int32_t fParameterCells = 0; // in the run's parameter handle, $0 included
 	int32_t fMadeCalls = 0; // the calls of the current line made so far
 	bool fCallFailed = false;
+	// Whether calls may run directly in this run's context, and whether this method's do.
+	bool fDirectCallsHere = false;
+	bool fDirectCalls = false;
+	int32_t fDepth = 0; // of direct calls from the run that was not called directly
+	std::unique_ptr<CompiledRunScratch>* fKept = nullptr; // where the scratch goes back
 	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
 };
 
@@ -1349,8 +1473,102 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 	return true;
 }
 
-bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue)
 {
+	const LanguageValue* cell;
+	switch (inOperand.fSource) {
+		case CompiledSource::kRegister:
+			outValue = inRegisters[inOperand.fIndex];
+			return true;
+		case CompiledSource::kConstant:
+			outValue = fMethod.GetConstant(inOperand.fIndex).fReal;
+			return true;
+		case CompiledSource::kVariable: {
+			VQzVariable* variable = Bind(inOperand.fIndex);
+			if (!variable)
+				return false;
+			cell = &variable->GetCell();
+			break;
+		}
+		case CompiledSource::kParameter:
+			cell = ParameterCell(inOperand.fIndex);
+			if (!cell)
+				return false;
+			break;
+		case CompiledSource::kCallResult:
+			cell = &fCallResults[inOperand.fIndex];
+			break;
+		default:
+			return false;
+	}
+	if (cell->fKind != lkReal)
+		return false;
+	outValue = CellGet<double>(cell, kValueOffset);
+	return true;
+}
+
+template <bool kCalls>
+bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	double registers[kMaxRegisters];
+	for (const CompiledOperation& operation : inExpression.fOperations) {
+		if (operation.fCode == CompiledOpCode::kCall) {
+			if (!kCalls)
+				return false;
+			// The arguments become cells in the registers the call moves them from.
+			for (size_t i = 0; i < operation.fOperator; ++i)
+				SetNumberCell({ lkReal, false, 0, registers[operation.fTarget + i] }, fRegisters[operation.fTarget + i]);
+			if (!MakeCall(operation))
+				return false;
+			continue;
+		}
+		double b;
+		if (!RealOperand(operation.fOperand, registers, b))
+			return false;
+		double& a = registers[operation.fTarget];
+		if (operation.fCode == CompiledOpCode::kLoad) {
+			a = b;
+			continue;
+		}
+		// What CombineNumbers does with two reals.
+		switch (operation.fOperator) {
+			case OpPlus: a = a + b; continue;
+			case OpMinus: a = a - b; continue;
+			case OpMultiply: a = a * b; continue;
+			case OpDivide: a = a / b; continue;
+			case OpModulo: {
+				int32_t l = NearestLongFast(a);
+				int32_t r = operation.fOperand.fSource == CompiledSource::kConstant ? fMethod.GetConstant(operation.fOperand.fIndex).fNearest : NearestLongFast(b);
+				a = r == 0 || r == -1 ? 0.0 : double(l % r);
+				continue;
+			}
+			default: break;
+		}
+		// A comparison, the expression's last operation.
+		const double precision = Precision();
+		const bool equal = std::fabs(a - b) <= precision;
+		bool answer;
+		switch (operation.fOperator) {
+			case OpLess: answer = b - a > precision; break;
+			case OpGreater: answer = a - b > precision; break;
+			case OpEqual: answer = equal; break;
+			case OpNotEqual: answer = !equal; break;
+			case OpLessOrEqual: answer = equal || b - a > precision; break;
+			default: answer = equal || a - b > precision; break;
+		}
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = answer;
+		return true;
+	}
+	outValue.fKind = lkReal;
+	outValue.fReal = registers[0];
+	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	if (inExpression.fReals && !inExpression.fHasCalls && RunReals<false>(inExpression, outValue))
+		return true;
 	if (inExpression.fHasCalls || !RunNumbers<false>(inExpression))
 		return false;
 	outValue = fNumbers[0];
@@ -1401,6 +1619,10 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens)
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;
+	if (inLine.fValue.fReals && !inLine.fValue.fHasCalls && IsPlainCell(result.fKind) && RunReals<false>(inLine.fValue, number)) {
+		SetNumberCell(number, result);
+		return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
+	}
 	if (inLine.fValue.fHasCalls) {
 		// A call that failed ends the condition with the value so far, as in the walk.
 		if (Evaluate(inLine.fValue) || fCallFailed) {
@@ -1541,7 +1763,7 @@ bool CompiledRun::MakeCall(const CompiledOperation& inOperation)
 	}
 	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;
-	if (!CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
+	if (!(fDirectCalls && DirectCall(call, inOperation, code)) && !CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
 		return false;
 	fMadeCalls = call.fOrdinal + 1;
 	fPrecisionKnown = false; // the method may have set it
@@ -1558,7 +1780,16 @@ void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 {
 	if (inLine.fKind != CompiledLineKind::kCall) {
 		// Numbers first: a call's arguments and result as numbers, without cells in between.
-		const bool numbers = RunNumbers<true>(inLine.fValue);
+		NumberValue real;
+		if (inLine.fValue.fReals && RunReals<true>(inLine.fValue, real)) {
+			fNumbers[0] = real;
+			if (StoreNumber(inLine, real)) {
+				EndCalls();
+				return;
+			}
+		}
+		// Past a call made on reals, the number path would call again: it is left out.
+		const bool numbers = fMadeCalls == 0 && !fCallFailed && RunNumbers<true>(inLine.fValue);
 		if (fCallFailed) {
 			ClearRegisters();
 			EndCalls();
@@ -1606,6 +1837,17 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 	if (!variable)
 		return false;
 	VariableRecord& record = variable->GetRecord();
+	if (constant.fKind == lkReal && record.fCell.fKind == lkReal) {
+		// A real by a real literal, the usual case: the kind stays.
+		const double a = CellGet<double>(&record.fCell, kValueOffset);
+		const double b = combine.fMinus ? -constant.fReal : constant.fReal;
+		++record.fCounter;
+		CellSet<double>(&record.fCell, kValueOffset, op == OpPlus ? a + b
+				: op == OpMinus                                   ? a - b
+																  : a * b);
+		record.fCell.fMode = 0;
+		return true;
+	}
 	const uBYTE kind = record.fCell.fKind;
 	if (kind != lkReal && kind != lkLongInteger)
 		return false;
@@ -1703,30 +1945,33 @@ void CompiledRun::Run()
 		if (frame)
 			frame->SetStopRequested(false);
 		const int32_t current = fRun.fLine;
+		const CompiledLine& line = fMethod.GetLine(current);
 		fRun.fTokens = fLineHandles[current - 1];
 		fRun.fDecodedLine = &fDecoded[size_t(current - 1)];
-		const CompiledLine& line = fMethod.GetLine(current);
 		fRun.fReadOffset = line.fReadOffset;
 		fNext = current + 1;
-		fFailedLine = 0;
-		fResumeBranch = 0;
 		if (!yielded || !HasError())
 			Execute(line);
 		if (fHandedOver)
 			return;
 		int16_t code = fErrorState->PeekOwnErrorCode();
-		while (code != 0) {
-			// As in the walk, a Case of whose branch failed then tests its next branches.
-			bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
-			code = fErrorState->PeekOwnErrorCode();
-			if (code != 0 || !handled || fResumeBranch == 0)
-				break;
-			size_t from = fResumeBranch - 1;
+		if (code != 0) {
+			while (code != 0) {
+				// As in the walk, a Case of whose branch failed then tests its next branches.
+				bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
+				code = fErrorState->PeekOwnErrorCode();
+				if (code != 0 || !handled || fResumeBranch == 0)
+					break;
+				size_t from = fResumeBranch - 1;
+				fFailedLine = 0;
+				fResumeBranch = 0;
+				fRun.fTokens = fLineHandles[current - 1];
+				TestBranches(line, from);
+				code = fErrorState->PeekOwnErrorCode();
+			}
+			// A failed Case branch is only ever noted with an error: none after it.
 			fFailedLine = 0;
 			fResumeBranch = 0;
-			fRun.fTokens = fLineHandles[current - 1];
-			TestBranches(line, from);
-			code = fErrorState->PeekOwnErrorCode();
 		}
 		fRun.fLine = fNext;
 		if (fNext <= 0 || fNext > count || (code != 0 && HasError()))
@@ -2023,6 +2268,20 @@ struct CompiledForm {
 	std::shared_ptr<const CompiledMethod> fMethod;
 };
 
+// The code's compiled method, made on its first run; null when it runs through the walk. The
+// form stays valid while the run holds the code, even if an edit replaces it.
+const std::shared_ptr<const CompiledMethod>& CompiledFormOf(const VQzTokens& inCode)
+{
+	const auto* kept = static_cast<const CompiledForm*>(inCode.GetCompiledForm());
+	if (!kept) {
+		auto form = std::make_shared<CompiledForm>();
+		form->fMethod = CompiledMethod::Compile(inCode);
+		kept = form.get();
+		inCode.SetCompiledForm(std::move(form));
+	}
+	return kept->fMethod;
+}
+
 } // namespace
 
 namespace {
@@ -2057,18 +2316,144 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 	VDBLanguageRoot* root = ioRun.fContext->GetRoot();
 	if (!interpreted || !root || !root->IsUnicodeMode() || !ioRun.fLocals->IsUnicodeMode() || ioRun.fCode->GetCount() != ioRun.fLineCount)
 		return false;
-	// The form stays valid while the run holds the code, even if an edit replaces it.
-	const auto* kept = static_cast<const CompiledForm*>(ioRun.fCode->GetCompiledForm());
-	if (!kept) {
-		auto form = std::make_shared<CompiledForm>();
-		form->fMethod = CompiledMethod::Compile(*ioRun.fCode);
-		kept = form.get();
-		ioRun.fCode->SetCompiledForm(std::move(form));
-	}
-	const CompiledMethod* method = kept->fMethod.get();
+	const CompiledMethod* method = CompiledFormOf(*ioRun.fCode).get();
 	if (!method || !ScopesBindHere(*method, ioRun.fContext, interpreted))
 		return false;
 	CompiledRun run(ioRun, *method, *interpreted);
 	run.Run();
+	return true;
+}
+
+namespace {
+
+// What a direct call hands its callee's run.
+struct DirectRunData {
+	const CompiledMethod* fMethod;
+	const CompiledRun* fCaller;
+	std::unique_ptr<CompiledRunScratch> fScratch;
+	std::unique_ptr<CompiledRunScratch>* fKept;
+};
+
+void RunDirectly(MethodExecState& ioState, void* inData)
+{
+	auto& data = *static_cast<DirectRunData*>(inData);
+	CompiledRun run(ioState, *data.fMethod, *data.fCaller, std::move(data.fScratch), data.fKept);
+	run.Run();
+}
+
+} // namespace
+
+bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode)
+{
+	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
+	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target))
+		return false;
+	// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
+	VCodeDescriptor* descriptor = target.fDescriptor.Get();
+	VQzDatabase* database = descriptor->GetDatabase();
+	const int32_t methodRef = descriptor->GetCodeResourceID();
+	sWORD error = 0;
+	VRefPtr<VQzTokens> code(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
+	if (!code)
+		return false;
+	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
+	const CompiledMethod* callee = form.get();
+	const int32_t lines = code->GetCount();
+	if (!callee || lines < 1 || !ScopesBindHere(*callee, fContext, &fInterpreted))
+		return false;
+	if (!fScratch->fCallCells) {
+		fScratch->fCallCells = NewMemHandle(kDirectCallCells * int32_t(sizeof(LanguageValue)));
+		if (!fScratch->fCallCells)
+			return false;
+		auto* cell = reinterpret_cast<LanguageValue*>(*fScratch->fCallCells);
+		for (int32_t i = 0; i < kDirectCallCells; ++i) {
+			cell[i].fKind = lkUndefined;
+			cell[i].fMode = 0;
+		}
+	}
+	// The callee's working state: the one kept from this run's last call of it, if any.
+	std::unique_ptr<CompiledRunScratch> scratch;
+	CompiledRunScratch::KeptCallee* kept = nullptr;
+	if (fDepth < kMaxKeptDepth) {
+		CompiledRunScratch::KeptCallee* gone = nullptr;
+		for (CompiledRunScratch::KeptCallee& each : fScratch->fKeptCallees) {
+			if (each.fAlive.expired())
+				gone = &each;
+			else if (each.fMethod == callee)
+				kept = &each;
+		}
+		if (!kept && gone) {
+			kept = gone;
+			kept->fScratch.reset();
+		} else if (!kept && fScratch->fKeptCallees.size() < kMaxKeptCallees) {
+			kept = &fScratch->fKeptCallees.emplace_back();
+		}
+		if (kept && kept->fMethod != callee) {
+			kept->fMethod = callee;
+			kept->fAlive = form;
+		}
+	}
+	if (kept && kept->fScratch)
+		scratch = std::move(kept->fScratch);
+	else
+		scratch = callee->TakeScratch();
+	const int32_t tableSize = lines * int32_t(sizeof(MemHandle));
+	if (!scratch->fLineTable || GetMemHandleSize(scratch->fLineTable) < tableSize) {
+		DisposeMemHandle(scratch->fLineTable);
+		scratch->fLineTable = NewMemHandle(tableSize);
+		if (!scratch->fLineTable) {
+			if (kept)
+				kept->fScratch = std::move(scratch);
+			else
+				callee->GiveBackScratch(std::move(scratch));
+			return false;
+		}
+	}
+	std::memcpy(*scratch->fLineTable, code->GetBuffers(), size_t(tableSize));
+	// The arguments move into the cells, as CallProjectMethodWithValues moves them.
+	MemHandle cells = fScratch->fCallCells;
+	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
+	const int32_t count = inOperation.fOperator;
+	for (int32_t i = 0; i < count; ++i) {
+		LanguageValue& argument = fRegisters[size_t(inOperation.fTarget + i)];
+		const uBYTE kind = argument.fKind;
+		std::memcpy(&cell[i + 1], &argument, IsPlainCell(kind) ? kPlainBytes : sizeof(LanguageValue));
+		cell[i + 1].fMode = 0;
+		argument.fKind = lkUndefined;
+	}
+	LanguageValue& result = fCallResults[inCall.fOrdinal];
+	if (result.fKind != lkUndefined)
+		ClearLanguageValue(result);
+	calcblock& callerFrame = *fRun.fFrame;
+	const int16_t table = fRun.fTableNumber < 0 ? int16_t(fRun.fTableNumber == INT16_MIN ? INT16_MAX : -fRun.fTableNumber) : fRun.fTableNumber;
+	calcblock frame(&fInterpreted, callerFrame.GetHostData());
+	frame.SetDefaultTable(fRun.fTableContext, table);
+	frame.SetCallerValue(fRun.fCallerValue);
+	frame.SetParameters(count, reinterpret_cast<LanguageValue**>(cells));
+	MethodExecState state;
+	state.fLines = scratch->fLineTable;
+	state.fLineCount = lines;
+	state.fMethodReference = methodRef;
+	state.fCode = code.Get();
+	DirectRunData data{ callee, this, std::move(scratch), kept ? &kept->fScratch : nullptr };
+	// The line is the frame's current one while the method runs, as when the walk calls it.
+	MemHandle previous = callerFrame.SwapCurrentTokens(fRun.fTokens);
+	outCode = fInterpreted.RunDirectCall(frame, state, descriptor, &RunDirectly, &data);
+	callerFrame.SwapCurrentTokens(previous);
+	if (outCode == 0)
+		outCode = fContext->CheckErrorsAfterCommand(false);
+	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
+	std::memcpy(&result, &cell[0], sizeof(LanguageValue));
+	cell[0].fKind = lkUndefined;
+	cell[0].fMode = 0;
+	for (int32_t i = 1; i <= count; ++i) {
+		if (cell[i].fKind != lkUndefined)
+			ClearLanguageValue(cell[i]);
+		cell[i].fMode = 0;
+	}
+	if (GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
+		DisposeMemHandle(cells);
+		fScratch->fCallCells = nullptr;
+	}
 	return true;
 }

@@ -19,6 +19,11 @@
 // (outside their arguments) and their arguments hold no calls: a line whose operations stop
 // after a call has run goes to the walk, which then takes the results of the calls already
 // made instead of calling again, and reads nothing a call could have changed before them.
+// A call of a method whose compiled form runs in the same context skips the general chain:
+// the callee's run gets a frame, stack entry and locals of its own, and parameter cells and a
+// working state the caller's keeps; anything else (another runner installed, another
+// context, unavailable or refused methods, a method the walk runs, too little stack) takes
+// the general way.
 //
 // The operation list is typed by its operands (register, local slot, constant, parameter)
 // and carries no token offsets, so that a later ahead-of-time compiler can translate it
@@ -74,17 +79,21 @@ struct CompiledExpression {
 	std::vector<CompiledOperation> fOperations;
 	uint16_t fRegisters = 0;
 	bool fHasCalls = false;
+	// Every operation loads or combines with +, -, *, /, % or (last, into register 0) a
+	// comparison, and no constant is a long or a text: the run first tries it on reals alone.
+	bool fReals = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 
 enum class CompiledLineKind : uint8_t {
+	// Lines that run nothing first: a run passes them by (kElse jumps) without more.
 	kNothing, // comments, empty lines, End if, End case
+	kElse,
 	kTokenWalk, // a statement the compiler does not take
 	kAssignVariable,
 	kAssignParameter, // "$n:=expression": fSlot is the parameter number
 	kCall, // a method call alone: fValue holds the call
 	kIf,
-	kElse,
 	kWhile,
 	kEndWhile,
 	kRepeat,
