@@ -334,7 +334,6 @@ TaskState VQzScheduler::RunProcessSlice(sLONG inNumber)
 	return RunRecordSlice(*record);
 }
 
-
 void VQzScheduler::YieldToMainTask() { SwitchToMainTask(); }
 
 void VQzScheduler::RunProcessesFrom(sLONG inFirst, bool inTimedOnly)

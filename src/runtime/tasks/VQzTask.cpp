@@ -361,7 +361,6 @@ void KillProcess(sLONG inNumber)
 		process->Abort();
 }
 
-
 // --- Creation
 
 sLONG NewProcessWithOptions(ProcessEntryRoutine inEntry, VSize inStackSize, const VString& inName, sLONG inType, VTaskStartupOptions* inOptions, VQzSecurityToken* inToken, IRefCountable* inParameters, sLONG* outUniqueID)

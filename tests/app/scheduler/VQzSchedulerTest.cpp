@@ -612,11 +612,13 @@ TEST_F(LanguageProcessTest, TheDebugLogRecordsTheStartAndStopOfProcessesWithALan
 	ASSERT_EQ(logged, 1);
 	ASSERT_EQ(plain, 1);
 	const std::string uuid = logText.ToUTF8();
-	EXPECT_EQ(logger->fLines, (std::vector<std::string>{
+	const std::vector<std::string> expected{
 		"start 8 p1 Logged [" + uuid + "] 0/-1",
 		"end 8 p1 Logged [" + uuid + "] 0/0",
 		"start 8 p1 Plain [] 0/-1",
-		"end 8 p1 Plain [] 0/0" }));
+		"end 8 p1 Plain [] 0/0",
+	};
+	EXPECT_EQ(logger->fLines, expected);
 }
 
 } // namespace

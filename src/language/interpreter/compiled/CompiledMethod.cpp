@@ -1370,9 +1370,13 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 			case OpMultiply: target.fLong = int32_t(uint32_t(a) * uint32_t(b)); return true;
 			// The general operator's: no trap on 0 or -1.
 			case OpModulo: target.fLong = b == 0 || b == -1 ? 0 : a % b; return true;
-			case OpBackslash: target.fLong = b == 0 ? 0
-				: b == -1                           ? int32_t(0u - uint32_t(a))
-													: a / b;
+			case OpBackslash:
+				if (b == 0)
+					target.fLong = 0;
+				else if (b == -1)
+					target.fLong = int32_t(0u - uint32_t(a));
+				else
+					target.fLong = a / b;
 				return true;
 			case OpDivide:
 				target.fKind = lkReal;
@@ -1842,9 +1846,12 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 		const double a = CellGet<double>(&record.fCell, kValueOffset);
 		const double b = combine.fMinus ? -constant.fReal : constant.fReal;
 		++record.fCounter;
-		CellSet<double>(&record.fCell, kValueOffset, op == OpPlus ? a + b
-				: op == OpMinus                                   ? a - b
-																  : a * b);
+		double result = a * b;
+		if (op == OpPlus)
+			result = a + b;
+		else if (op == OpMinus)
+			result = a - b;
+		CellSet<double>(&record.fCell, kValueOffset, result);
 		record.fCell.fMode = 0;
 		return true;
 	}
