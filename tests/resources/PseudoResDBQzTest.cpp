@@ -54,6 +54,19 @@ protected:
 		return stamp;
 	}
 
+	// A store holding "TEST" 1, its addition of "TEST" 2 removed again (the removal in the
+	// deletion log), closed cleanly with the stamp counter at 3.
+	void MakeClosedStoreWithARemoval()
+	{
+		CPseudoResDBQz* store = MakeAndOpen();
+		ASSERT_NE(store, nullptr);
+		ASSERT_EQ(Add(store, kTest, 1, "one"), 0);
+		ASSERT_EQ(Add(store, kTest, 2, "two"), 0);
+		ASSERT_EQ(store->RemoveResource(kTest, 2), 0);
+		store->CloseAndDelete(true);
+		ASSERT_EQ(StoredCounter(), 3);
+	}
+
 	void RemoveStoredCounter(const std::string& inName = "App.QzB")
 	{
 		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
@@ -235,19 +248,15 @@ std::string StoreState(const std::string& inPath)
 // opening and leaves the file as the clean close left it; a store that opens has done it all.
 TEST_F(DBStoreTest, AnOpeningForWritingWritesAllOrNothing)
 {
-	CPseudoResDBQz* store = MakeAndOpen();
-	ASSERT_NE(store, nullptr);
-	ASSERT_EQ(Add(store, kTest, 1, "one"), 0);
-	ASSERT_EQ(Add(store, kTest, 2, "two"), 0);
-	ASSERT_EQ(store->RemoveResource(kTest, 2), 0);
-	store->CloseAndDelete(true);
-	ASSERT_EQ(StoredCounter(), 3);
+	MakeClosedStoreWithARemoval();
+	if (HasFatalFailure())
+		return;
 	const std::string closed = StoreState(Path());
 	sLONG refused = 0;
 	for (sLONG8 nth = 1; nth < 500; ++nth) {
 		SCOPED_TRACE(nth);
 		DBQzFaults::Arm(DBQzFaults::Kind::kDiskFull, nth, true);
-		store = Open();
+		CPseudoResDBQz* store = Open();
 		bool fired = DBQzFaults::HasFired();
 		DBQzFaults::Disarm();
 		if (!store) {
@@ -312,13 +321,9 @@ TEST_F(DBStoreTest, ACloseThatFailsPartWayReadsAsAnUncleanOne)
 // sound and keeps the killed session's opening in its history.
 TEST_F(DBStoreTest, AKillAfterTheOpeningIsFoundAtTheNextOne)
 {
-	CPseudoResDBQz* store = MakeAndOpen();
-	ASSERT_NE(store, nullptr);
-	ASSERT_EQ(Add(store, kTest, 1, "one"), 0);
-	ASSERT_EQ(Add(store, kTest, 2, "two"), 0);
-	ASSERT_EQ(store->RemoveResource(kTest, 2), 0);
-	store->CloseAndDelete(true);
-	ASSERT_EQ(StoredCounter(), 3);
+	MakeClosedStoreWithARemoval();
+	if (HasFatalFailure())
+		return;
 
 	int channel[2];
 	ASSERT_EQ(pipe(channel), 0);
@@ -345,7 +350,7 @@ TEST_F(DBStoreTest, AKillAfterTheOpeningIsFoundAtTheNextOne)
 
 	EXPECT_EQ(RunSQLite3(Path(), "PRAGMA integrity_check;"), "ok\n");
 	EXPECT_EQ(StoredCounter(), -1) << "taken out by the killed opening";
-	store = Open();
+	CPseudoResDBQz* store = Open();
 	ASSERT_NE(store, nullptr);
 	EXPECT_TRUE(store->GetDeletionLog().empty()) << "the log is not trusted after an unclean close";
 	EXPECT_EQ(store->GetCurrentStamp(), 1) << "the highest stamp of the table, not the stored 3";

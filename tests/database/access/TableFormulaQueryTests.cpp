@@ -124,6 +124,33 @@ protected:
 	{
 		return querydestination::Delivered(fA.fLanguage.Get(), inSettings, inCount, [this] { return Selected(); });
 	}
+
+	// The formula run over the selection {4, 2} by the engine ([true]) and walked ([false]):
+	// the records each left and the language error each raised.
+	struct BothWays {
+		std::vector<sLONG> found[2];
+		int16_t errors[2] = {};
+	};
+	BothWays QueryBothWays(const char* inFormula, bool inSucceeds)
+	{
+		BothWays result;
+		for (bool linked : { true, false }) {
+			Link(linked);
+			Select({ 4, 2 });
+			sLONG8 queries = VDBTableContext_dbqz_Table::CountEngineQueries();
+			bool ok = false;
+			{
+				StErrorContextInstaller quiet(false);
+				ok = Query(inFormula, VQuerySettings());
+			}
+			EXPECT_EQ(VDBTableContext_dbqz_Table::CountEngineQueries() > queries, linked) << inFormula;
+			EXPECT_EQ(ok, inSucceeds) << inFormula << " linked " << linked;
+			result.found[linked] = Selected();
+			result.errors[linked] = fA.fLanguage->GetLanguageErrorCode();
+			Run(fA, "$x:=1"); // clears the language error
+		}
+		return result;
+	}
 };
 
 using querydestination::SetDestination;
@@ -278,31 +305,15 @@ TEST_F(TableFormulaQueries, ConjunctionsReadLeftToRightAsTheLanguageReadsThem)
 		{ "[Invoices]Number | 4 = 5", { 1, 5 } },
 	};
 	for (const Case& c : cases) {
-		std::vector<sLONG> found[2];
-		int16_t errors[2] = {};
-		for (bool linked : { true, false }) {
-			Link(linked);
-			Select({ 4, 2 });
-			sLONG8 queries = VDBTableContext_dbqz_Table::CountEngineQueries();
-			bool ok = false;
-			{
-				StErrorContextInstaller quiet(false);
-				ok = Query(c.formula, VQuerySettings());
-			}
-			EXPECT_EQ(VDBTableContext_dbqz_Table::CountEngineQueries() > queries, linked) << c.formula;
-			EXPECT_EQ(ok, !c.records.empty()) << c.formula << " linked " << linked;
-			found[linked] = Selected();
-			errors[linked] = fA.fLanguage->GetLanguageErrorCode();
-			Run(fA, "$x:=1"); // clears the language error
-		}
+		BothWays got = QueryBothWays(c.formula, !c.records.empty());
 		if (c.records.empty()) {
-			EXPECT_EQ(errors[true], kErrorOperandKinds) << c.formula;
-			EXPECT_EQ(errors[false], kErrorOperandKinds) << c.formula;
-			EXPECT_EQ(found[true], (std::vector<sLONG>{ 4, 2 })) << c.formula;
+			EXPECT_EQ(got.errors[true], kErrorOperandKinds) << c.formula;
+			EXPECT_EQ(got.errors[false], kErrorOperandKinds) << c.formula;
+			EXPECT_EQ(got.found[true], (std::vector<sLONG>{ 4, 2 })) << c.formula;
 		} else {
-			EXPECT_EQ(found[true], c.records) << c.formula;
+			EXPECT_EQ(got.found[true], c.records) << c.formula;
 		}
-		EXPECT_EQ(found[false], found[true]) << c.formula;
+		EXPECT_EQ(got.found[false], got.found[true]) << c.formula;
 	}
 }
 
@@ -329,27 +340,11 @@ TEST_F(TableFormulaQueries, DoubledComparisonsAndExclusiveOrReadAsTheLanguageRea
 		{ "([Invoices]Number>0) & (([Invoices]Number ^| 4)=5)", 0, { 1 } },
 	};
 	for (const Case& c : cases) {
-		std::vector<sLONG> found[2];
-		int16_t errors[2] = {};
-		for (bool linked : { true, false }) {
-			Link(linked);
-			Select({ 4, 2 });
-			sLONG8 queries = VDBTableContext_dbqz_Table::CountEngineQueries();
-			bool ok = false;
-			{
-				StErrorContextInstaller quiet(false);
-				ok = Query(c.formula, VQuerySettings());
-			}
-			EXPECT_EQ(VDBTableContext_dbqz_Table::CountEngineQueries() > queries, linked) << c.formula;
-			EXPECT_EQ(ok, c.error == 0) << c.formula << " linked " << linked;
-			found[linked] = Selected();
-			errors[linked] = fA.fLanguage->GetLanguageErrorCode();
-			Run(fA, "$x:=1"); // clears the language error
-		}
-		EXPECT_EQ(errors[true], c.error) << c.formula;
-		EXPECT_EQ(errors[false], c.error) << c.formula;
-		EXPECT_EQ(found[true], c.error ? (std::vector<sLONG>{ 4, 2 }) : c.records) << c.formula;
-		EXPECT_EQ(found[false], found[true]) << c.formula;
+		BothWays got = QueryBothWays(c.formula, c.error == 0);
+		EXPECT_EQ(got.errors[true], c.error) << c.formula;
+		EXPECT_EQ(got.errors[false], c.error) << c.formula;
+		EXPECT_EQ(got.found[true], c.error ? (std::vector<sLONG>{ 4, 2 }) : c.records) << c.formula;
+		EXPECT_EQ(got.found[false], got.found[true]) << c.formula;
 	}
 }
 
