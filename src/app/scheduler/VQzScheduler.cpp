@@ -104,6 +104,7 @@ bool VQzScheduler::InstallMainTaskScheduler(ISystemEventSource* inEvents)
 	while (suspended != 0 && !scheduler->fSwitchingSuspension.compare_exchange_weak(suspended, suspended - 1)) {
 	}
 	VTaskMgr::Get()->SetFiberScheduler(scheduler);
+	VTask::SetFiberYieldShortcut(&VQzScheduler::YieldFiberNow);
 	scheduler->fPreviousProcessScheduler = ProcessSchedulerSlot().Install(scheduler);
 	scheduler->InstallProcessEvents(true);
 	CreateProgressManager();
@@ -335,6 +336,14 @@ TaskState VQzScheduler::RunProcessSlice(sLONG inNumber)
 }
 
 void VQzScheduler::YieldToMainTask() { SwitchToMainTask(); }
+
+void VQzScheduler::YieldFiberNow()
+{
+	// SwitchToMainTask reads nothing of the scheduler after the switch: one removed while
+	// the fiber waited is not touched.
+	if (VQzScheduler* scheduler = sScheduler)
+		scheduler->SwitchToMainTask();
+}
 
 void VQzScheduler::RunProcessesFrom(sLONG inFirst, bool inTimedOnly)
 {

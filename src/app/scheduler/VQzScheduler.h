@@ -144,6 +144,8 @@ public:
 	// In a process: gives the processor to the main task; a resumption first executes the
 	// process's pending message.
 	void YieldToMainTask();
+	// The fibers' YieldNow while installed: the same as YieldToOthers in a fiber.
+	static void YieldFiberNow();
 	void RunAllProcessesOnce();
 	// Main task only: runs the processes, starting at that number and going round, until the
 	// process has no message left to execute (or is gone); the main task's own work is done

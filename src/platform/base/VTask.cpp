@@ -43,6 +43,8 @@ std::atomic<VTaskID> sNextTaskID{ 1 };
 
 // The cooperative task that just switched away, whose continuation the resumed side keeps.
 QZ_FAST_TLS thread_local VTask* tSwitchFrom = nullptr;
+// The installed scheduler's yield of a fiber; written and read on the main thread only.
+VTask::FiberYieldProc sFiberYield = nullptr;
 // Processor time of the main thread is shared out among its cooperative tasks by windows of
 // about a millisecond: reading the thread's clock costs a system call, too much for every
 // switch. Within a window each task gets the share of its running (wall) time.
@@ -627,10 +629,21 @@ sLONG8 VYieldPacer::GetCoarseClockTicks()
 	return sLONG8(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+void VTask::SetFiberYieldShortcut(FiberYieldProc inProc)
+{
+	if (IsMainThread())
+		sFiberYield = inProc;
+}
+
 void VTask::YieldNow()
 {
 	VTask* current = GetCurrent();
-	if (!current->IsCooperative()) {
+	if (current->IsFiber()) {
+		if (FiberYieldProc shortcut = sFiberYield) {
+			shortcut();
+			return;
+		}
+	} else if (!current->IsCooperative()) {
 		sched_yield();
 		return;
 	}

@@ -145,6 +145,12 @@ public:
 	static void Yield();
 	// Lets other tasks run now.
 	static void YieldNow();
+	// The installed scheduler's own way of giving the main task the processor from a fiber,
+	// which YieldNow of a fiber calls in place of the scheduler's YieldToOthers: no virtual
+	// call and no count of calls under way. It must not use the scheduler's object after the
+	// switch back. Main thread only; replacing the scheduler (VTaskMgr) clears it.
+	using FiberYieldProc = void (*)();
+	static void SetFiberYieldShortcut(FiberYieldProc inProc);
 	// Switches from the current cooperative task to this one (a fiber or the main task).
 	// For fiber schedulers; does nothing off the main thread or on a dead fiber.
 	void YieldToFiber();

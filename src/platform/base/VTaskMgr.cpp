@@ -87,6 +87,8 @@ bool VTaskMgr::SetFiberScheduler(IFiberScheduler* inScheduler)
 		old = std::move(fScheduler);
 		fScheduler.Set(inScheduler ? inScheduler : fDefaultScheduler.Get());
 	}
+	// The old scheduler's shortcut would bypass the new one.
+	VTask::SetFiberYieldShortcut(nullptr);
 	// A fiber waiting inside the old one comes back into it when resumed.
 	if (fSchedulerCalls > 0 && old)
 		fRetiredSchedulers.push_back(std::move(old));

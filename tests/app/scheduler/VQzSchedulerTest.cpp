@@ -79,6 +79,29 @@ TEST_F(SchedulerTest, ProcessesTakeSlicesInNumberOrder)
 	EXPECT_TRUE(fScheduler->HasProcessRecord(0));
 }
 
+// The processes' yields take the scheduler's own path; once it is removed, fibers yield
+// through the toolkit's scheduler again and still take turns.
+TEST(SchedulerRemoval, FibersYieldThroughTheToolkitAgainAfterTheSchedulerGoes)
+{
+	ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(nullptr));
+	VQzScheduler::RemoveMainTaskScheduler();
+	std::vector<sLONG> record;
+	std::vector<VRefPtr<VTask>> fibers;
+	for (sLONG n = 1; n <= 2; ++n) {
+		fibers.emplace_back(new VTask(0, eTaskStyleFiber, [&record, n](VTask*) {
+			for (int round = 0; round < 2; ++round) {
+				record.push_back(n);
+				VTask::YieldNow();
+			}
+			return 0;
+		}), false);
+		ASSERT_TRUE(fibers.back()->Run());
+	}
+	for (auto& fiber : fibers)
+		ASSERT_TRUE(fiber->WaitForDeath(10000));
+	EXPECT_EQ(record, (std::vector<sLONG>{ 1, 2, 1, 2 }));
+}
+
 TEST_F(SchedulerTest, ShortTimedWaitInAProcessLastsATick)
 {
 	std::atomic<sLONG> never{ 0 };

@@ -149,6 +149,48 @@ TEST(VFiber, AReplacedSchedulerLivesUntilTheFibersInsideItHaveLeft)
 	EXPECT_EQ(record, (std::vector<int>{ 1, 1 }));
 }
 
+namespace {
+sLONG sShortcutCalls = 0;
+}
+
+// A scheduler's shortcut takes the fibers' YieldNow in place of its YieldToOthers, never the
+// main task's, and goes with that scheduler: the next one installed gets the yields again.
+TEST(VFiber, AYieldShortcutServesTheFibersUntilItsSchedulerIsReplaced)
+{
+	struct Counting : OrderedScheduler {
+		sLONG fYields = 0;
+		void YieldToOthers() override
+		{
+			++fYields;
+			OrderedScheduler::YieldToOthers();
+		}
+	};
+	VRefPtr<Counting> first(new Counting, false);
+	VRefPtr<Counting> second(new Counting, false);
+	SchedulerScope scope(first.Get());
+	sShortcutCalls = 0;
+	VTask::SetFiberYieldShortcut([] {
+		++sShortcutCalls;
+		VTask::GetMain()->YieldToFiber();
+	});
+	std::vector<int> record;
+	VRefPtr<VTask> fiber = StartRecordingFibers(record, 1, 2)[0];
+	fiber->YieldToFiber();
+	EXPECT_EQ(sShortcutCalls, 1);
+	EXPECT_EQ(first->fYields, 0);
+	VTask::YieldNow();
+	EXPECT_EQ(first->fYields, 1) << "the main task yields through the scheduler";
+	EXPECT_EQ(sShortcutCalls, 1);
+
+	VTaskMgr::Get()->SetFiberScheduler(second.Get());
+	fiber->YieldToFiber();
+	EXPECT_EQ(sShortcutCalls, 1) << "cleared with the scheduler it came with";
+	EXPECT_EQ(second->fYields, 1);
+	fiber->YieldToFiber();
+	ASSERT_TRUE(fiber->WaitForDeath(kLongWait));
+	EXPECT_EQ(record, (std::vector<int>{ 1, 1 }));
+}
+
 TEST(VFiber, YieldSwitchesOnlyWhenTheSliceIsOver)
 {
 	VRefPtr<VRoundRobinFiberScheduler> scheduler(new VRoundRobinFiberScheduler, false);
