@@ -616,6 +616,12 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"$a:=7.5%-1\n$b:=-7.5%2.5\n$c:=7%0.4\n$d:=7%0.6\n$e:=5.5/0\n$f:=-0.5%3\n$g:=2147483648.5%3\n$h:=$g%-0.6",
 		"$a:=(0.1+0.2)=0.3\n$b:=(1+0.0000001)>1\n$c:=1<=(1-0.00000000001)\n$d:=3#3.0000000001\n$e:=$u<1\n$f:=1.5>=1.5\n$g:=$f",
 		"$x:=0x10\n$y:=$x+1.5\n$z:=$x%3\n$w:=2.5%$x\n$v:=1.5\n$v:=$v*$x-$v\nIf ($x%3=1)\n$t:=1\nEnd if\nWhile ($v<100)\n$v:=$v*2\nEnd while",
+		// Conditions on reals that give no boolean, after lines run on numbers alone: the error
+		// names the condition's line and tokens.
+		"$r:=1.5\n$r:=$r+1\nIf ($r*2)\n$d:=1\nElse\n$d:=2\nEnd if\n$e:=2",
+		"$r:=0.5\nWhile ($r+1)\n$r:=$r+1\nEnd while\n$e:=1",
+		"$r:=0.5\nRepeat\n$r:=$r+1\nUntil ($r*1)\n$e:=1",
+		"$r:=0.5\nFor ($i;1;3)\n$r:=$r+1\nIf ($r%3=0)\n$n:=$n+1\nEnd if\nEnd for\nIf ($r)\n$e:=1\nEnd if",
 	};
 	for (const char* text : texts)
 		ExpectSameBothWays(text);

@@ -948,7 +948,20 @@ public:
 
 private:
 	bool HasError() const { return fErrorState->PeekOwnErrorCode() != 0; }
-	void RaiseError(int16_t inNumber) { RaiseLineError(inNumber, fRun.fTokens, &fRun); }
+	void RaiseError(int16_t inNumber)
+	{
+		BindLine();
+		RaiseLineError(inNumber, fRun.fTokens, &fRun);
+	}
+	// The current line's tokens into the run, for what reads them: the walk, errors, calls,
+	// yields and the error method. The operations' own paths read none and do not bind.
+	void BindLine()
+	{
+		const int32_t current = fRun.fLine;
+		fRun.fTokens = fLineHandles[current - 1];
+		fRun.fDecodedLine = &fDecoded[size_t(current - 1)];
+		fRun.fReadOffset = fMethod.GetLine(current).fReadOffset;
+	}
 
 	// The variable of a slot, null while it does not exist. A record stays valid while its
 	// table's generation is the same (a declaration, deletion or clearing moves it on).
@@ -1009,6 +1022,7 @@ private:
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
+		BindLine();
 		return Condition(inLine, fRun.fTokens);
 	}
 	// The same for a line other than the current one (a Case branch, tested from its Case of).
@@ -1068,6 +1082,7 @@ private:
 	}
 	void WalkLine()
 	{
+		BindLine();
 		fPrecisionKnown = false; // the line may run a command that sets it
 		EvaluateCondition(fRun, fRun.fTokens, true, nullptr);
 	}
@@ -1928,6 +1943,7 @@ void CompiledRun::HandOver()
 		}
 	}
 	ClearRegisters();
+	BindLine();
 	fRun.fDecodedLine = nullptr;
 	fHandedOver = true;
 	ContinueMethodLines(fRun, fRun.fLine, loops.data(), loops.size());
@@ -1944,6 +1960,7 @@ void CompiledRun::Run()
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
 		if (fYieldPacer.Due()) {
+			BindLine();
 			fContext->YieldPoint();
 			fPrecisionKnown = false;
 			yielded = true;
@@ -1953,9 +1970,6 @@ void CompiledRun::Run()
 			frame->SetStopRequested(false);
 		const int32_t current = fRun.fLine;
 		const CompiledLine& line = fMethod.GetLine(current);
-		fRun.fTokens = fLineHandles[current - 1];
-		fRun.fDecodedLine = &fDecoded[size_t(current - 1)];
-		fRun.fReadOffset = line.fReadOffset;
 		fNext = current + 1;
 		if (!yielded || !HasError())
 			Execute(line);
@@ -1963,6 +1977,7 @@ void CompiledRun::Run()
 			return;
 		int16_t code = fErrorState->PeekOwnErrorCode();
 		if (code != 0) {
+			BindLine();
 			while (code != 0) {
 				// As in the walk, a Case of whose branch failed then tests its next branches.
 				bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
@@ -1999,15 +2014,21 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			break;
 		case CompiledLineKind::kAssignVariable: {
 			if (inLine.fValue.fHasCalls) {
+				BindLine();
 				ExecuteWithCalls(inLine);
 				CheckStop();
 				break;
 			}
-			bool done = (inLine.fUpdatesNumber && UpdateNumber(inLine)) || (inLine.fAppendsToTarget && AppendToLocal(inLine));
+			bool done = inLine.fUpdatesNumber && UpdateNumber(inLine);
+			if (!done && inLine.fAppendsToTarget) {
+				BindLine();
+				done = AppendToLocal(inLine);
+			}
 			NumberValue number;
 			if (!done && EvaluateNumbers(inLine.fValue, number))
 				done = StoreNumber(inLine, number);
 			if (!done) {
+				BindLine();
 				done = Evaluate(inLine.fValue) && StoreLocal(inLine);
 				ClearRegisters();
 			}
@@ -2017,13 +2038,15 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			break;
 		}
 		case CompiledLineKind::kAssignParameter:
-			if (inLine.fValue.fHasCalls)
+			if (inLine.fValue.fHasCalls) {
+				BindLine();
 				ExecuteWithCalls(inLine);
-			else if (!StoreParameter(inLine))
+			} else if (!StoreParameter(inLine))
 				WalkLine();
 			CheckStop();
 			break;
 		case CompiledLineKind::kCall:
+			BindLine();
 			ExecuteWithCalls(inLine);
 			CheckStop();
 			break;
@@ -2076,9 +2099,11 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			break;
 		}
 		case CompiledLineKind::kFor:
+			BindLine();
 			DoFor(inLine);
 			break;
 		case CompiledLineKind::kCaseOf:
+			BindLine();
 			TestBranches(inLine, 0);
 			break;
 		case CompiledLineKind::kCaseBranch:
@@ -2088,9 +2113,11 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			DoEndFor();
 			break;
 		case CompiledLineKind::kForEach:
+			BindLine();
 			DoForEach(inLine);
 			break;
 		case CompiledLineKind::kEndForEach:
+			BindLine();
 			DoEndForEach();
 			break;
 	}
