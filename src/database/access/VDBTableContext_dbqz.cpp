@@ -446,7 +446,8 @@ bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumbe
 		return true;
 	}
 	bool readOnly = (inFlags & 0x04) != 0 || IsReadOnly();
-	CDBQzRecord* current = GetCurrentEngineRecord();
+	VDBRecord* wrapper = GetCurrentRecord();
+	CDBQzRecord* current = wrapper ? wrapper->GetEngineRecord() : nullptr;
 	if (current && inNumber >= 0 && current->GetRecordNumber() == inNumber && !current->IsReadOnly() && !readOnly) {
 		fPosition = inPosition;
 		LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
@@ -455,11 +456,11 @@ bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumbe
 	// A walk reads the next record into the current one when nothing else holds it.
 	VError loadError = VE_OK;
 	bool walkFailed = false;
-	if (inWalk && !inRecord && inNumber != -1 && fEngineTable) {
-		VDBRecord* wrapper = GetCurrentRecord();
-		CDBQzRecord* engine = wrapper ? wrapper->GetEngineRecord() : nullptr;
+	// (A walk's moves come from GoToSelectedRecord, with fWalkContext the engine context.)
+	if (inWalk && !inRecord && inNumber != -1 && fEngineTable && fWalkContext) {
+		CDBQzRecord* engine = current;
 		if (engine && wrapper->GetRefCount() == 1 && engine->GetRefCount() == 1) {
-			if (GetEngineContext()->LoadWalkedRecordInto(this, *engine, inNumber, !readOnly, &loadError)) {
+			if (fWalkContext->LoadWalkedRecordInto(this, *engine, inNumber, !readOnly, &loadError)) {
 				wrapper->ClearTouchedFields();
 				wrapper->ClearWasNew();
 				++fRecordStamp;

@@ -54,11 +54,6 @@ DBQzWalkCursor::~DBQzWalkCursor()
 	fConnection->RemoveSnapshotReader(this);
 }
 
-bool DBQzWalkCursor::IsPositioned() const
-{
-	return fPositioned && fSnapshot == fConnection->GetSnapshotNumber();
-}
-
 VError DBQzWalkCursor::Prepare()
 {
 	fPositioned = false;

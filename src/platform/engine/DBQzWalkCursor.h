@@ -33,7 +33,7 @@ public:
 	// The fields it reads now, to start the table's next walk with.
 	const std::vector<bool>& GetWantedFields() const { return fWanted; }
 	// Whether the position was read under the connection's current snapshot.
-	bool IsPositioned() const;
+	bool IsPositioned() const { return fPositioned && fSnapshot == fConnection->GetSnapshotNumber(); }
 
 	// Positions the cursor on the first row numbered inNumber or more (stepping forward a
 	// few rows when it can, else seeking). The bound record keeps its values first, unless it
