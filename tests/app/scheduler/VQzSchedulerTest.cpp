@@ -88,13 +88,14 @@ TEST(SchedulerRemoval, FibersYieldThroughTheToolkitAgainAfterTheSchedulerGoes)
 	std::vector<sLONG> record;
 	std::vector<VRefPtr<VTask>> fibers;
 	for (sLONG n = 1; n <= 2; ++n) {
-		fibers.emplace_back(new VTask(0, eTaskStyleFiber, [&record, n](VTask*) {
+		auto body = [&record, n](VTask*) {
 			for (int round = 0; round < 2; ++round) {
 				record.push_back(n);
 				VTask::YieldNow();
 			}
 			return 0;
-		}), false);
+		};
+		fibers.emplace_back(new VTask(0, eTaskStyleFiber, body), false);
 		ASSERT_TRUE(fibers.back()->Run());
 	}
 	for (auto& fiber : fibers)
