@@ -587,13 +587,9 @@ bool VDBLanguageContext_interpreted::FindDirectCallTarget(const VString& inName,
 		&& !(IsPreemptive() && database->GetLanguageRoot() && database->GetLanguageRoot()->GetCompiledRoot()) && VTask::GetCurrentFreeStackSize() >= kMinimumStackForMethod;
 }
 
-int16_t VDBLanguageContext_interpreted::RunDirectCall(calcblock& ioFrame, MethodExecState& ioState, VCodeDescriptor* inDescriptor, DirectRun inRun, void* inData)
+int16_t VDBLanguageContext_interpreted::RunDirectCall(calcblock& ioFrame, MethodExecState& ioState, VCodeDescriptor* inDescriptor, VQzVariables* inLocals, DirectRun inRun, void* inData)
 {
-	VQzVariables* locals = TakeLocals();
-	if (!locals) {
-		SetLanguageErrorCode(this, kErrorMemoryFull);
-		return kErrorMemoryFull;
-	}
+	VQzVariables* const locals = inLocals;
 	ioState.InitFromFrame(ioFrame);
 	ioState.fContext = this;
 	ioState.fLine = 0;
@@ -614,7 +610,6 @@ int16_t VDBLanguageContext_interpreted::RunDirectCall(calcblock& ioFrame, Method
 	int16_t code = PeekLanguageErrorCode();
 	SwapRunningFrame(previous);
 	stack->Pop();
-	GiveBackLocals(locals);
 	FlushDeferredErrors();
 	return code;
 }

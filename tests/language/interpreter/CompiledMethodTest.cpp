@@ -801,6 +801,26 @@ TEST_F(CompiledMethodTest, ErrorsInNestedCallsLeaveTheNextCallsClean)
 	EXPECT_EQ(results[1], results[0]);
 }
 
+// A call's locals, result and parameter cells start empty whatever the last call of the
+// method left in them: the tables and states calls reuse carry nothing over, both ways.
+TEST_F(CompiledMethodTest, EachCallStartsFromNothingTheLastOneLeft)
+{
+	AddMethod("leave", "$0:=$n\n$n:=5\n$1:=$1+1\n$2:=\"t\"");
+	AddMethod("twice", "$0:=leave(1;2)\n$s:=leave(3)\n$0:=$0+$s");
+	AddMethod("noresult", "$n:=$n");
+	const char* const texts[] = {
+		"$a:=leave(1;2)\n$b:=leave(1;2)\n$c:=leave\n$d:=1",
+		"$a:=twice\n$b:=twice\n$c:=leave(7)",
+		"$a:=leave(1;2)\n$b:=noresult\n$c:=noresult(\"x\")",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$a:=leave(1;2)\n$b:=leave(1;2)"), 0);
+		EXPECT_EQ(Local("b"), Local("a")) << "a local the first call set is not seen by the second";
+	});
+}
+
 // Calls keep the method a name was found as: a method registered later under a name that a
 // component answered so far must be the one the next call runs, both ways.
 TEST_F(CompiledMethodTest, AMethodAddedUnderANameAComponentAnsweredIsFoundByTheNextCall)

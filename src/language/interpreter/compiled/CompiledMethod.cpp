@@ -20,6 +20,7 @@
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/ValueHelpers.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTask.h"
@@ -793,8 +794,11 @@ struct CompiledRunScratch {
 	// its parameters are passed in.
 	std::vector<VDBLanguageContext_interpreted::DirectCallTarget> fCallees;
 	MemHandle fCallCells = nullptr;
-	// The line table of a run called directly.
+	// A run called directly: its line table, its state (reset for each call) and the locals
+	// table its last call left empty and unshared.
 	MemHandle fLineTable = nullptr;
+	MethodExecState fState;
+	VQzVariables* fLocals = nullptr;
 	// The working states of the methods this run called directly, kept for its next calls.
 	// The method is watched, not held (a recursive method's states would hold it for ever):
 	// a state is only taken while its method lives, so never by another at its address.
@@ -823,6 +827,8 @@ struct CompiledRunScratch {
 	{
 		DisposeMemHandle(fCallCells);
 		DisposeMemHandle(fLineTable);
+		if (fLocals)
+			fLocals->Release();
 	}
 	CompiledRunScratch(const CompiledRunScratch&) = delete;
 	CompiledRunScratch& operator=(const CompiledRunScratch&) = delete;
@@ -914,6 +920,11 @@ public:
 			fParameterCells = kDirectCallCells;
 			fDirectCallsHere = true;
 			fDepth = inCaller->fDepth + 1;
+			// Nothing ran since the caller read it: the callee starts from its reading.
+			fPrecisionKnown = inCaller->fPrecisionKnown;
+			fPrecision = inCaller->fPrecision;
+			fTaskErrors = inCaller->fTaskErrors;
+			fErrorsHere = inCaller->fErrorsHere;
 		} else {
 			// The caller's cells are not resized while the method runs: their size is read once.
 			if (ioRun.fParameters && *ioRun.fParameters)
@@ -921,6 +932,7 @@ public:
 			// Calls skip the general chain when it would come back to this context's runner.
 			VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
 			fDirectCallsHere = ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && GetProjectMethodRunner() == &RunProjectMethod;
+			fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
 		}
 		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
 	}
@@ -1145,6 +1157,10 @@ private:
 	bool fDirectCalls = false;
 	int32_t fDepth = 0; // of direct calls from the run that was not called directly
 	std::unique_ptr<CompiledRunScratch>* fKept = nullptr; // where the scratch goes back
+	// The task's innermost error context, found at the first direct call of the outermost run:
+	// contexts installed inside a call are gone when it returns, so it holds for every call.
+	VErrorContext* fTaskErrors = nullptr;
+	bool fErrorsHere = false; // the effective context is the one fErrorState reads
 	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
 };
 
@@ -1952,7 +1968,8 @@ void CompiledRun::HandOver()
 void CompiledRun::Run()
 {
 	const int32_t count = fMethod.GetLineCount();
-	if (!fRun.fLines || GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle)))
+	// A direct call sized the table it gives.
+	if (!fRun.fLines || (!fKept && GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle))))
 		return;
 	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
 	fRun.fLine = 1;
@@ -2360,6 +2377,23 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 
 namespace {
 
+// A direct run's state back to what a new one holds, for the next call.
+void ResetDirectState(MethodExecState& ioState)
+{
+	if (ioState.fResult.fKind != lkUndefined) {
+		ClearLanguageValue(ioState.fResult);
+		ioState.fResult.fKind = lkUndefined;
+	}
+	ioState.fResult.fMode = 0;
+	ioState.fLine = 0;
+	ioState.fReadOffset = 0;
+	ioState.fTokens = nullptr;
+	ioState.fCurrentToken = nullptr;
+	ioState.fDecodedLine = nullptr;
+	ioState.fMadeCalls = nullptr;
+	ioState.fMadeCallCount = 0;
+}
+
 // What a direct call hands its callee's run.
 struct DirectRunData {
 	const CompiledMethod* fMethod;
@@ -2431,15 +2465,25 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		scratch = std::move(kept->fScratch);
 	else
 		scratch = callee->TakeScratch();
+	auto giveBack = [&](std::unique_ptr<CompiledRunScratch> inScratch) {
+		if (kept)
+			kept->fScratch = std::move(inScratch);
+		else
+			callee->GiveBackScratch(std::move(inScratch));
+	};
 	const int32_t tableSize = lines * int32_t(sizeof(MemHandle));
 	if (!scratch->fLineTable || GetMemHandleSize(scratch->fLineTable) < tableSize) {
 		DisposeMemHandle(scratch->fLineTable);
 		scratch->fLineTable = NewMemHandle(tableSize);
 		if (!scratch->fLineTable) {
-			if (kept)
-				kept->fScratch = std::move(scratch);
-			else
-				callee->GiveBackScratch(std::move(scratch));
+			giveBack(std::move(scratch));
+			return false;
+		}
+	}
+	if (!scratch->fLocals) {
+		scratch->fLocals = new (std::nothrow) VQzVariables(true);
+		if (!scratch->fLocals) {
+			giveBack(std::move(scratch));
 			return false;
 		}
 	}
@@ -2464,24 +2508,39 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	frame.SetDefaultTable(fRun.fTableContext, table);
 	frame.SetCallerValue(fRun.fCallerValue);
 	frame.SetParameters(count, reinterpret_cast<LanguageValue**>(cells));
-	MethodExecState state;
+	// The state is the working state's, left as a new one by its last run.
+	MethodExecState& state = scratch->fState;
 	state.fLines = scratch->fLineTable;
 	state.fLineCount = lines;
 	state.fMethodReference = methodRef;
 	state.fCode = code.Get();
-	DirectRunData data{ callee, this, std::move(scratch), kept ? &kept->fScratch : nullptr };
+	VQzVariables* locals = scratch->fLocals;
+	std::unique_ptr<CompiledRunScratch> back;
+	DirectRunData data{ callee, this, std::move(scratch), &back };
+	if (!fTaskErrors)
+		fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
 	// The line is the frame's current one while the method runs, as when the walk calls it.
 	MemHandle previous = callerFrame.SwapCurrentTokens(fRun.fTokens);
-	outCode = fInterpreted.RunDirectCall(frame, state, descriptor, &RunDirectly, &data);
+	outCode = fInterpreted.RunDirectCall(frame, state, descriptor, locals, &RunDirectly, &data);
 	callerFrame.SwapCurrentTokens(previous);
-	if (outCode == 0)
+	// The run's locals serve the next call when nothing else holds them and they are empty.
+	if (locals->GetRefCount() != 1 || locals->GetCount() != 0) {
+		locals->Release();
+		back->fLocals = nullptr;
+	}
+	ResetDirectState(back->fState);
+	giveBack(std::move(back));
+	// With no error the task's errors to report, the check would change nothing.
+	if (outCode == 0 && !(fErrorsHere && fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0))
 		outCode = fContext->CheckErrorsAfterCommand(false);
 	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
-	std::memcpy(&result, &cell[0], sizeof(LanguageValue));
+	std::memcpy(&result, &cell[0], IsPlainCell(cell[0].fKind) ? kPlainBytes : sizeof(LanguageValue));
 	cell[0].fKind = lkUndefined;
 	cell[0].fMode = 0;
 	for (int32_t i = 1; i <= count; ++i) {
-		if (cell[i].fKind != lkUndefined)
+		if (IsPlainCell(cell[i].fKind))
+			cell[i].fKind = lkUndefined;
+		else
 			ClearLanguageValue(cell[i]);
 		cell[i].fMode = 0;
 	}
