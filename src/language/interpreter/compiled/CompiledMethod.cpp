@@ -797,6 +797,7 @@ struct CompiledRunScratch {
 	// A run called directly: its line table, its state (reset for each call) and the locals
 	// table its last call left empty and unshared.
 	MemHandle fLineTable = nullptr;
+	int32_t fLineTableSize = 0; // made by the run's caller, not resized by the run
 	MethodExecState fState;
 	VQzVariables* fLocals = nullptr;
 	// The working states of the methods this run called directly, kept for its next calls.
@@ -2394,21 +2395,6 @@ void ResetDirectState(MethodExecState& ioState)
 	ioState.fMadeCallCount = 0;
 }
 
-// What a direct call hands its callee's run.
-struct DirectRunData {
-	const CompiledMethod* fMethod;
-	const CompiledRun* fCaller;
-	std::unique_ptr<CompiledRunScratch> fScratch;
-	std::unique_ptr<CompiledRunScratch>* fKept;
-};
-
-void RunDirectly(MethodExecState& ioState, void* inData)
-{
-	auto& data = *static_cast<DirectRunData*>(inData);
-	CompiledRun run(ioState, *data.fMethod, *data.fCaller, std::move(data.fScratch), data.fKept);
-	run.Run();
-}
-
 } // namespace
 
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode)
@@ -2427,7 +2413,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
 	const CompiledMethod* callee = form.get();
 	const int32_t lines = code->GetCount();
-	if (!callee || lines < 1 || !ScopesBindHere(*callee, fContext, &fInterpreted))
+	if (!callee || lines < 1 || ((callee->UsesScope(kProcessScope) || callee->UsesScope(kInterprocessScope)) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
 		return false;
 	if (!fScratch->fCallCells) {
 		fScratch->fCallCells = NewMemHandle(kDirectCallCells * int32_t(sizeof(LanguageValue)));
@@ -2472,10 +2458,13 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			callee->GiveBackScratch(std::move(inScratch));
 	};
 	const int32_t tableSize = lines * int32_t(sizeof(MemHandle));
-	if (!scratch->fLineTable || GetMemHandleSize(scratch->fLineTable) < tableSize) {
+	if (scratch->fLineTableSize < tableSize) {
 		DisposeMemHandle(scratch->fLineTable);
+		scratch->fLineTableSize = 0;
 		scratch->fLineTable = NewMemHandle(tableSize);
-		if (!scratch->fLineTable) {
+		if (scratch->fLineTable)
+			scratch->fLineTableSize = tableSize;
+		else {
 			giveBack(std::move(scratch));
 			return false;
 		}
@@ -2515,13 +2504,42 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	state.fMethodReference = methodRef;
 	state.fCode = code.Get();
 	VQzVariables* locals = scratch->fLocals;
-	std::unique_ptr<CompiledRunScratch> back;
-	DirectRunData data{ callee, this, std::move(scratch), &back };
+	// What ExecuteMethodTokens sets up for a run: the state from the frame, the stack entry,
+	// the running frame.
+	state.fContext = &fInterpreted;
+	state.fFrame = &frame;
+	state.fTableContext = fRun.fTableContext;
+	state.fTableNumber = table;
+	state.fCallerValue = fRun.fCallerValue;
+	state.fParameters = reinterpret_cast<LanguageValue**>(cells);
+	state.fParameterCount = int16_t(count);
+	state.fLocals = locals;
+	state.fInterpreted = &fInterpreted;
+	AStackEntry entry;
+	entry.fState = &state;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = locals;
+	entry.fDescriptor = descriptor;
+	entry.fFormObject = fInterpreted.GetCurrentFormObject();
 	if (!fTaskErrors)
 		fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
+	// A component's context shares the host's stack: it is kept alive for the run.
+	VRefPtr<AStack> stack(fInterpreted.GetExecutionStack());
+	stack->Push(entry);
 	// The line is the frame's current one while the method runs, as when the walk calls it.
 	MemHandle previous = callerFrame.SwapCurrentTokens(fRun.fTokens);
-	outCode = fInterpreted.RunDirectCall(frame, state, descriptor, locals, &RunDirectly, &data);
+	// The caller's frame is current and its process's context the task's: only the frame moves.
+	calcblock* previousFrame = fInterpreted.SwapRunningFrame(&frame);
+	SetLanguageErrorCode(&fInterpreted, 0);
+	std::unique_ptr<CompiledRunScratch> back;
+	{
+		CompiledRun run(state, *callee, *this, std::move(scratch), &back);
+		run.Run();
+	}
+	outCode = fInterpreted.PeekLanguageErrorCode();
+	fInterpreted.SwapRunningFrame(previousFrame);
+	stack->Pop();
+	fInterpreted.FlushDeferredErrors();
 	callerFrame.SwapCurrentTokens(previous);
 	// The run's locals serve the next call when nothing else holds them and they are empty.
 	if (locals->GetRefCount() != 1 || locals->GetCount() != 0) {
