@@ -82,6 +82,15 @@ bool IsPlainCell(uBYTE inKind)
 	return inKind == lkReal || inKind == lkLongInteger || inKind == lkBoolean || inKind == lkUndefined || inKind == lkDate || inKind == lkTime;
 }
 
+// Moves a cell's bytes: the plain kinds' first bytes, or the whole cell.
+inline void CopyCellBytes(LanguageValue& outCell, const LanguageValue& inCell)
+{
+	if (IsPlainCell(inCell.fKind))
+		std::memcpy(&outCell, &inCell, kPlainBytes);
+	else
+		std::memcpy(&outCell, &inCell, sizeof(LanguageValue));
+}
+
 bool IsBinaryOperator(uBYTE inCode)
 {
 	return inCode <= kLastOperatorCode;
@@ -906,15 +915,17 @@ public:
 		, fLoops(fScratch->fLoops)
 		, fNumbers(fScratch->fNumbers)
 		, fCallResults(fScratch->fCallResults.data())
-		, fYieldPacer(inInterpreted.GetYieldPacer())
+		, fYieldPacer(inCaller ? inCaller->fYieldPacer : inInterpreted.GetYieldPacer())
 	{
 		// Slots bind to this run's tables; registers and texts were left undefined.
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
 		fTables[kLocalScope] = ioRun.fLocals;
-		fTables[kProcessScope] = inMethod.UsesScope(kProcessScope) ? inInterpreted.GetScopeVariables(kProcessScope, 0) : nullptr;
-		fTables[kInterprocessScope] = inMethod.UsesScope(kInterprocessScope) ? inInterpreted.GetScopeVariables(kInterprocessScope, 0) : nullptr;
-		for (size_t scope = 0; scope < 3; ++scope)
-			fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
+		fGenerations[kLocalScope] = ioRun.fLocals->GetGeneration();
+		for (uBYTE scope : { kProcessScope, kInterprocessScope })
+			if (inMethod.UsesScope(scope)) {
+				fTables[scope] = inInterpreted.GetScopeVariables(scope, 0);
+				fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
+			}
 		fKept = outKept;
 		if (inCaller) {
 			// Its cells are the caller's, of a known size.
@@ -2483,8 +2494,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	const int32_t count = inOperation.fOperator;
 	for (int32_t i = 0; i < count; ++i) {
 		LanguageValue& argument = fRegisters[size_t(inOperation.fTarget + i)];
-		const uBYTE kind = argument.fKind;
-		std::memcpy(&cell[i + 1], &argument, IsPlainCell(kind) ? kPlainBytes : sizeof(LanguageValue));
+		CopyCellBytes(cell[i + 1], argument);
 		cell[i + 1].fMode = 0;
 		argument.fKind = lkUndefined;
 	}
@@ -2552,7 +2562,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	if (outCode == 0 && !(fErrorsHere && fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0))
 		outCode = fContext->CheckErrorsAfterCommand(false);
 	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
-	std::memcpy(&result, &cell[0], IsPlainCell(cell[0].fKind) ? kPlainBytes : sizeof(LanguageValue));
+	CopyCellBytes(result, cell[0]);
 	cell[0].fKind = lkUndefined;
 	cell[0].fMode = 0;
 	for (int32_t i = 1; i <= count; ++i) {
