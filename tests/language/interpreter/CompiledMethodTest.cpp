@@ -15,6 +15,7 @@
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/IFiberScheduler.h"
+#include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VTaskMgr.h"
@@ -819,6 +820,31 @@ TEST_F(CompiledMethodTest, EachCallStartsFromNothingTheLastOneLeft)
 		ASSERT_EQ(Run("$a:=leave(1;2)\n$b:=leave(1;2)"), 0);
 		EXPECT_EQ(Local("b"), Local("a")) << "a local the first call set is not seen by the second";
 	});
+}
+
+// Errors a callee leaves for after its run (deferred, or on the task's error context) are
+// reported when the call returns, with or without an error method, as the walk reports them.
+TEST_F(CompiledMethodTest, ErrorsACalleeLeavesAreReportedWhenItReturns)
+{
+	AddMethod("defers", "$0:=1\nalert_show(\"defer\")\n$0:=$0+1");
+	AddMethod("pushes", "$0:=1\nalert_show(\"push\")");
+	AddMethod("outer", "$0:=defers+1");
+	fOnAlert = [&](const std::string& inWhich) {
+		ulmo::VRefPtr<ulmo::VErrorBase> error(new ulmo::VErrorBase(ulmo::MakeVError(ulmo::MakeOsType("test"), 7)), false);
+		if (inWhich == "defer")
+			fContext->PushDeferredError(error.Get());
+		else if (inWhich == "push")
+			ulmo::VErrorTaskContext::GetCurrent()->PushError(error.Get());
+	};
+	const char* const texts[] = {
+		"$a:=defers\n$b:=2",
+		"$a:=pushes+1\n$b:=2",
+		"$a:=outer\n$b:=defers+defers",
+		"If (defers=2)\n$a:=1\nEnd if\n$b:=2",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	fOnAlert = nullptr;
 }
 
 // Calls keep the method a name was found as: a method registered later under a name that a
