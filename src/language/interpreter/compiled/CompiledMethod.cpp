@@ -2468,17 +2468,19 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		else
 			callee->GiveBackScratch(std::move(inScratch));
 	};
+	// The table is filled once: while the code's compiled form is the callee, its lines are
+	// those the form was made from (replacing one drops the form, and the state is its form's).
 	const int32_t tableSize = lines * int32_t(sizeof(MemHandle));
 	if (scratch->fLineTableSize < tableSize) {
 		DisposeMemHandle(scratch->fLineTable);
 		scratch->fLineTableSize = 0;
 		scratch->fLineTable = NewMemHandle(tableSize);
-		if (scratch->fLineTable)
-			scratch->fLineTableSize = tableSize;
-		else {
+		if (!scratch->fLineTable) {
 			giveBack(std::move(scratch));
 			return false;
 		}
+		scratch->fLineTableSize = tableSize;
+		std::memcpy(*scratch->fLineTable, code->GetBuffers(), size_t(tableSize));
 	}
 	if (!scratch->fLocals) {
 		scratch->fLocals = new (std::nothrow) VQzVariables(true);
@@ -2487,7 +2489,6 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			return false;
 		}
 	}
-	std::memcpy(*scratch->fLineTable, code->GetBuffers(), size_t(tableSize));
 	// The arguments move into the cells, as CallProjectMethodWithValues moves them.
 	MemHandle cells = fScratch->fCallCells;
 	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
