@@ -894,11 +894,8 @@ public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
 		: CompiledRun(ioRun, inMethod, inInterpreted, inMethod.TakeScratch(), nullptr, nullptr)
 	{}
-	// A run a compiled run (inCaller, in the same context) calls directly, in inScratch, which
-	// goes back to *outKept when it ends.
-	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, const CompiledRun& inCaller, std::unique_ptr<CompiledRunScratch> inScratch, std::unique_ptr<CompiledRunScratch>* outKept)
-		: CompiledRun(ioRun, inMethod, inCaller.fInterpreted, std::move(inScratch), &inCaller, outKept)
-	{}
+	// With inCaller, a run that compiled run (in the same context) calls directly, in
+	// inScratch, which goes back to *outKept when it ends.
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, std::unique_ptr<CompiledRunScratch> inScratch, const CompiledRun* inCaller,
 		std::unique_ptr<CompiledRunScratch>* outKept)
 		: fRun(ioRun)
@@ -2544,7 +2541,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	SetLanguageErrorCode(&fInterpreted, 0);
 	std::unique_ptr<CompiledRunScratch> back;
 	{
-		CompiledRun run(state, *callee, *this, std::move(scratch), &back);
+		CompiledRun run(state, *callee, fInterpreted, std::move(scratch), this, &back);
 		run.Run();
 	}
 	outCode = fInterpreted.PeekLanguageErrorCode();
