@@ -847,6 +847,36 @@ TEST_F(CompiledMethodTest, ErrorsACalleeLeavesAreReportedWhenItReturns)
 	fOnAlert = nullptr;
 }
 
+// A comparison tolerance set by the error method holds for the lines after the failed one and
+// for the methods they call, both ways.
+TEST_F(CompiledMethodTest, AToleranceTheErrorMethodSetsHoldsForTheLinesAfterIt)
+{
+	// The error method's command sets the tolerance as the language's command does.
+	AddMethod("loosen", "alert_show(\"x\")");
+	AddMethod("near", "$0:=(1=$1)");
+	const double saved = fRoot->GetRealComparisonPrecision();
+	sHook = [&](CommandCallBlock&) { fRoot->SetRealComparisonPrecision(0.001); };
+	BothWays([&](bool) {
+		fContext->SetErrorMethodName(VString("loosen"));
+		fContext->SetCatchErrors(1);
+		// An error the walk raises, and one a compiled condition raises.
+		for (const char* failing : { "$x:=$undefined+1", "$r:=1.5\n$k:=(1=2)\nIf ($r*2)\nEnd if" }) {
+			SCOPED_TRACE(failing);
+			fRoot->SetRealComparisonPrecision(saved);
+			Run(std::string("$a:=(1=1.001)\n$b:=near(1.001)\n") + failing + "\n$d:=near(1.001)\n$c:=(1=1.001)\n$e:=near(1.002)");
+			EXPECT_EQ(Local("a"), "False");
+			EXPECT_EQ(Local("b"), "False");
+			EXPECT_EQ(Local("c"), "True");
+			EXPECT_EQ(Local("d"), "True");
+			EXPECT_EQ(Local("e"), "False");
+		}
+	});
+	sHook = nullptr;
+	fContext->SetErrorMethodName(VString(""));
+	fContext->SetCatchErrors(0);
+	fRoot->SetRealComparisonPrecision(saved);
+}
+
 // Calls keep the method a name was found as: a method registered later under a name that a
 // component answered so far must be the one the next call runs, both ways.
 TEST_F(CompiledMethodTest, AMethodAddedUnderANameAComponentAnsweredIsFoundByTheNextCall)
