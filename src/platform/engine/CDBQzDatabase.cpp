@@ -1,5 +1,6 @@
 #include "platform/engine/CDBQzDatabase.h"
 
+#include "platform/base/VCollator.h"
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VIntlMgr.h"
 
@@ -575,10 +576,32 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 // with its storage table and the relation between them.
 namespace {
 
-// Whether two of the names are equal as names compare (case and accents ignored): sorted in
-// that order, equal names are neighbours, so n log n comparisons instead of n squared.
+// Whether two of the names are equal as names compare (case and accents ignored). Names of
+// printable ASCII compare, under a collation that folds them by case, as their lower-case
+// forms do byte for byte: a set of those finds equal ones. Other names go to the collator:
+// sorted in its order, equal names are neighbours (n log n comparisons, not n squared).
 bool HasEqualNames(std::vector<const VString*>& ioNames)
 {
+	if (ioNames.size() < 2)
+		return false;
+	if (VIntlMgr::GetDefaultMgr()->GetCollator()->FoldsPrintableASCIIByCase()) {
+		std::vector<std::string> folded(ioNames.size());
+		bool allASCII = true;
+		for (size_t i = 0; i < ioNames.size() && allASCII; ++i) {
+			std::u16string_view name = ioNames[i]->View();
+			std::string& key = folded[i];
+			key.resize(name.size());
+			for (size_t k = 0; k < name.size() && allASCII; ++k) {
+				UniChar c = name[k];
+				allASCII = c >= 32 && c <= 126;
+				key[k] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+			}
+		}
+		if (allASCII) {
+			std::sort(folded.begin(), folded.end());
+			return std::adjacent_find(folded.begin(), folded.end()) != folded.end();
+		}
+	}
 	std::sort(ioNames.begin(), ioNames.end(), [](const VString* a, const VString* b) { return a->CompareToString(*b) == CR_SMALLER; });
 	for (size_t i = 1; i < ioNames.size(); ++i)
 		if (ioNames[i - 1]->EqualToString(*ioNames[i]))
