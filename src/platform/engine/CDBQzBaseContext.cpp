@@ -116,6 +116,15 @@ VError CDBQzBaseContext::GetConnection(DBQzConnection** outConnection)
 	return VE_OK;
 }
 
+VError CDBQzBaseContext::SetFlushEachCommit(bool inFlush)
+{
+	DBQzConnection* connection = nullptr;
+	VError err = GetConnection(&connection);
+	if (err == VE_OK && !GetDatabase()->IsReadOnly())
+		err = connection->Execute(inFlush ? "PRAGMA main.synchronous=FULL" : "PRAGMA main.synchronous=NORMAL");
+	return err;
+}
+
 VError CDBQzBaseContext::RunStatement(const char* inSQL)
 {
 	VError err = VE_OK;
