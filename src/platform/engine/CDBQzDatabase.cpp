@@ -747,21 +747,46 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	// The data file's SQL tables with their column counts, and each column looked up by name,
 	// from the schema SQLite read when the file was attached: pragma_table_info joined over
 	// the tables prepared a pragma for each one, most of the open's cost on a few hundred.
-	std::unordered_map<std::string, sLONG8> sqlTables;
-	std::string lastTable; // the fields come table after table
+	// The tables are the engine's "t" and a number; other names take no part.
+	std::unordered_map<sLONG, sLONG8> sqlTables;
+	auto tableNumber = [](const std::string& inName) {
+		sLONG number = inName.size() > 1 && inName.size() < 8 && inName[0] == 't' && inName[1] != '0' ? 0 : -1;
+		for (size_t i = 1; i < inName.size() && number >= 0; ++i)
+			number = inName[i] >= '0' && inName[i] <= '9' ? number * 10 + (inName[i] - '0') : -1;
+		return number;
+	};
+	// "t12", "f3": written here, a formatted string a column cost more than the look-up.
+	auto name = [](char inLetter, sLONG inNumber, char (&outName)[16]) {
+		char digits[12];
+		int n = 0;
+		for (uLONG v = uLONG(inNumber); n == 0 || v > 0; v /= 10)
+			digits[n++] = char('0' + v % 10);
+		outName[0] = inLetter;
+		for (int i = 0; i < n; ++i)
+			outName[i + 1] = digits[n - 1 - i];
+		outName[n + 1] = 0;
+	};
+	char table[16] = "";
+	char column[16] = "";
 	sLONG lastTableNumber = 0;
 	auto hasColumn = [&](sLONG inTable, sLONG inField) {
 		if (inTable != lastTableNumber) {
-			lastTable = DBQzSQL::TableName(inTable);
+			name('t', inTable, table);
 			lastTableNumber = inTable;
 		}
-		return fConnection->HasColumn("data", lastTable, inField ? DBQzSQL::ColumnName(inField) : std::string("rec"));
+		if (inField)
+			name('f', inField, column);
+		return fConnection->HasColumn("data", table, inField ? column : "rec");
 	};
 	std::set<sLONG> sqlIndexes;
 	DBQzStatement schema;
-	err = fConnection->Prepare("SELECT name, ncol FROM pragma_table_list WHERE schema = 'data' AND type = 'table'", schema);
-	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
-		sqlTables[schema.GetUTF8(0)] = schema.GetLong8(1);
+	// The schema's own pragma: pragma_table_list lists every schema's tables, main's too.
+	err = fConnection->Prepare("PRAGMA data.table_list", schema);
+	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow) {
+		sLONG number = tableNumber(schema.GetUTF8(1));
+		if (number > 0 && schema.GetUTF8(2) == "table")
+			sqlTables[number] = schema.GetLong8(3);
+	}
 	if (err == VE_OK)
 		err = fConnection->Prepare("SELECT name FROM data.sqlite_schema WHERE type = 'index' AND name GLOB 'i[0-9]*'", schema);
 	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
@@ -793,11 +818,16 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 		*outEmpty = count == 0;
 		return result;
 	};
-	std::set<sLONG> droppedTables;
-	for (auto& t : dataTables) {
+	// Each data table's place in dataTables, and whether it is kept (not dropped below).
+	std::unordered_map<sLONG, size_t> dataTableAt;
+	dataTableAt.reserve(dataTables.size());
+	std::vector<bool> kept(dataTables.size(), true);
+	for (size_t i = 0; i < dataTables.size(); ++i) {
+		const DataTable& t = dataTables[i];
+		dataTableAt[t.number] = i;
 		CDBQzTable* table = TableInSlot(t.number);
 		bool known = table && table->fUUID == t.uuid;
-		if (!sqlTables.count(DBQzSQL::TableName(t.number)))
+		if (!sqlTables.count(t.number))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 		if (known)
 			continue;
@@ -806,8 +836,12 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 			return err;
 		if (!deleted.count(t.uuid) && !(pending && empty))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
-		droppedTables.insert(t.number);
+		kept[i] = false;
 	}
+	std::set<sLONG> droppedTables;
+	for (size_t i = 0; i < dataTables.size(); ++i)
+		if (!kept[i])
+			droppedTables.insert(dataTables[i].number);
 	struct FieldChange {
 		sLONG table;
 		sLONG number;
@@ -816,19 +850,22 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	};
 	std::vector<FieldChange> fieldChanges;
 	// Each table's columns: "rec" and one for each field of the data file's catalog.
-	std::map<sLONG, sLONG8> expectedColumns;
-	for (auto& t : dataTables)
-		expectedColumns[t.number] = 1;
+	std::vector<sLONG8> expectedColumns(dataTables.size(), 1);
+	// The structure's fields the data file has (same table, number and UUID), by table slot.
+	std::vector<std::vector<bool>> present(fTables.size());
 	for (auto& f : dataFields) {
-		auto expected = expectedColumns.find(f.table);
-		if (expected == expectedColumns.end())
+		auto at = dataTableAt.find(f.table);
+		if (at == dataTableAt.end())
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
-		++expected->second;
-		if (droppedTables.count(f.table))
+		++expectedColumns[at->second];
+		if (!kept[at->second])
 			continue;
 		CDBQzTable* table = TableInSlot(f.table);
 		CDBQzField* field = table && f.number >= 1 && f.number <= sLONG(table->fFields.size()) ? table->fFields[size_t(f.number - 1)].Get() : nullptr;
 		if (field && field->fUUID == f.uuid) {
+			std::vector<bool>& marks = present[size_t(f.table - 1)];
+			marks.resize(table->fFields.size(), false);
+			marks[size_t(f.number - 1)] = true;
 			if (field->fDefinition.fKind != f.kind)
 				fieldChanges.push_back({ f.table, f.number, false, field->fDefinition.fKind });
 			continue;
@@ -842,35 +879,29 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	}
 	// A column dropped or added behind the engine's back: as many columns as expected, and
 	// each expected one there.
-	for (auto& [number, count] : expectedColumns)
-		if (sqlTables[DBQzSQL::TableName(number)] != count || !hasColumn(number, 0))
+	for (size_t i = 0; i < dataTables.size(); ++i)
+		if (sqlTables[dataTables[i].number] != expectedColumns[i] || !hasColumn(dataTables[i].number, 0))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 	for (auto& f : dataFields)
 		if (!hasColumn(f.table, f.number))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 
 	// What the structure has and the data file lacks.
-	// Looked up in sets: a walk of the data file's fields for each field of the structure
-	// made this the open's largest cost on a structure of some thousand fields.
-	std::set<sLONG> keptDataTables;
-	for (auto& t : dataTables)
-		if (!droppedTables.count(t.number))
-			keptDataTables.insert(t.number);
-	std::set<std::tuple<sLONG, sLONG, VUUID>> dataFieldKeys;
-	for (auto& f : dataFields)
-		dataFieldKeys.emplace(f.table, f.number, f.uuid);
 	std::vector<CDBQzTable*> newTables;
 	std::vector<CDBQzField*> newFields;
 	for (auto& table : fTables) {
 		if (!table || table->fSpecialKind == DBT_OWN_RECORDS)
 			continue;
-		if (!keptDataTables.count(table->fNumber)) {
+		auto at = dataTableAt.find(table->fNumber);
+		if (at == dataTableAt.end() || !kept[at->second]) {
 			newTables.push_back(table.Get());
 			continue;
 		}
-		for (auto& field : table->fFields) {
-			if (field && !dataFieldKeys.count({ table->fNumber, field->fNumber, field->fUUID }))
-				newFields.push_back(field.Get());
+		const std::vector<bool>& marks = present[size_t(table->fNumber - 1)];
+		for (size_t k = 0; k < table->fFields.size(); ++k) {
+			CDBQzField* field = table->fFields[k].Get();
+			if (field && (k >= marks.size() || !marks[k]))
+				newFields.push_back(field);
 		}
 	}
 	std::vector<sLONG> droppedIndexes;
