@@ -431,30 +431,12 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 		return err;
 	if (slots < 0 || slots > kMaxObjectNumber || slots > usedSlots)
 		return VE_DBQZ_FILE_CORRUPTED;
-	std::map<sLONG8, sLONG8> usedFieldSlots;
-	{
-		// Each table's highest field number is one seek of the fields' key (grouped as one
-		// union with the tombstones, every field of the structure went through a sort).
-		const char* queries[] = { "SELECT t.number, (SELECT max(f.number) FROM main.qz_fields AS f WHERE f.table_number = t.number) FROM main.qz_tables AS t",
-			"SELECT table_number, max(field_number) FROM main.qz_deleted WHERE field_number > 0 GROUP BY table_number" };
-		for (const char* query : queries) {
-			DBQzStatement used;
-			err = fConnection->Prepare(query, used);
-			bool hasRow = false;
-			while (err == VE_OK && (err = used.Step(&hasRow)) == VE_OK && hasRow) {
-				if (used.IsNull(1))
-					continue; // a table without fields
-				sLONG8& slot = usedFieldSlots[used.GetLong8(0)];
-				slot = std::max(slot, used.GetLong8(1));
-			}
-			if (err != VE_OK)
-				return err;
-		}
-	}
 	fTableSlots = sWORD(slots);
 	fTables.assign(size_t(fTableSlots), nullptr);
 
-	// Tables.
+	// Tables. Their field slots are made once the fields are read: a count beyond the fields
+	// (and the deleted ones' tombstones) is damage, refused before the slots are allocated.
+	std::vector<sLONG8> fieldSlotsOf(size_t(fTableSlots), 0);
 	DBQzStatement tables;
 	err = CatalogError(fConnection->Prepare("SELECT number, uuid, name, special_kind, stamp, field_slots, properties FROM main.qz_tables ORDER BY number", tables), VE_DBQZ_NOT_A_STRUCTURE_FILE);
 	bool hasRow = false;
@@ -463,8 +445,6 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 		sLONG8 fieldSlots = tables.GetLong8(5);
 		if (number < 1 || number > fTableSlots || fieldSlots < 0 || fieldSlots > kMaxObjectNumber || fTables[size_t(number - 1)])
 			return VE_DBQZ_FILE_CORRUPTED;
-		if (fieldSlots > 0 && (!usedFieldSlots.count(number) || fieldSlots > usedFieldSlots[number]))
-			return VE_DBQZ_FILE_CORRUPTED;
 		VRefPtr<CDBQzTable> table(new CDBQzTable, false);
 		table->fDatabase = this;
 		table->fNumber = sWORD(number);
@@ -472,22 +452,24 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 		tables.GetString(2, table->fName);
 		table->fSpecialKind = sLONG(tables.GetLong8(3));
 		table->fStamp = uLONG(tables.GetLong8(4));
-		table->fFields.assign(size_t(fieldSlots), nullptr);
 		tables.GetBlob(6, table->fProperties);
 		if (table->fUUID.IsNullUUID())
 			return VE_DBQZ_FILE_CORRUPTED;
+		fieldSlotsOf[size_t(number - 1)] = fieldSlots;
 		fTables[size_t(number - 1)] = table;
 	}
 	if (err != VE_OK)
 		return err;
 
-	// Fields.
+	// Fields, with each table's highest field number (tombstones' included).
+	std::vector<sLONG8> usedFieldSlots(size_t(fTableSlots), 0);
+	std::vector<VRefPtr<CDBQzField>> loadedFields;
 	DBQzStatement fields;
 	err = CatalogError(fConnection->Prepare("SELECT table_number, number, uuid, name, kind, sub_kind, limiting_length, options, stamp, properties FROM main.qz_fields", fields), VE_DBQZ_NOT_A_STRUCTURE_FILE);
 	while (err == VE_OK && (err = fields.Step(&hasRow)) == VE_OK && hasRow) {
 		CDBQzTable* table = TableInSlot(sLONG(fields.GetLong8(0)));
 		sLONG8 number = fields.GetLong8(1);
-		if (!table || number < 1 || number > sLONG8(table->fFields.size()) || table->fFields[size_t(number - 1)])
+		if (!table || number < 1 || number > fieldSlotsOf[size_t(table->fNumber - 1)])
 			return VE_DBQZ_FILE_CORRUPTED;
 		VRefPtr<CDBQzField> field(new CDBQzField, false);
 		field->fDatabase = this;
@@ -503,10 +485,37 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 		fields.GetBlob(9, field->fProperties);
 		if (field->fUUID.IsNullUUID() || !IsValidFieldKind(field->fDefinition.fKind))
 			return VE_DBQZ_FILE_CORRUPTED;
-		table->fFields[size_t(number - 1)] = field;
+		sLONG8& used = usedFieldSlots[size_t(table->fNumber - 1)];
+		used = std::max(used, number);
+		loadedFields.push_back(std::move(field));
 	}
 	if (err != VE_OK)
 		return err;
+	DBQzStatement deletedFields;
+	err = CatalogError(fConnection->Prepare("SELECT table_number, max(field_number) FROM main.qz_deleted WHERE field_number > 0 GROUP BY table_number", deletedFields), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	while (err == VE_OK && (err = deletedFields.Step(&hasRow)) == VE_OK && hasRow) {
+		sLONG8 number = deletedFields.GetLong8(0);
+		if (number >= 1 && number <= fTableSlots) {
+			sLONG8& used = usedFieldSlots[size_t(number - 1)];
+			used = std::max(used, deletedFields.GetLong8(1));
+		}
+	}
+	if (err != VE_OK)
+		return err;
+	for (auto& table : fTables) {
+		if (!table)
+			continue;
+		size_t slot = size_t(table->fNumber - 1);
+		if (fieldSlotsOf[slot] > usedFieldSlots[slot])
+			return VE_DBQZ_FILE_CORRUPTED;
+		table->fFields.assign(size_t(fieldSlotsOf[slot]), nullptr);
+	}
+	for (auto& field : loadedFields) {
+		VRefPtr<CDBQzField>& slot = field->fTable->fFields[size_t(field->fNumber - 1)];
+		if (slot)
+			return VE_DBQZ_FILE_CORRUPTED;
+		slot = std::move(field);
+	}
 
 	// Indexes.
 	DBQzStatement indexes;
