@@ -120,9 +120,13 @@ VError CDBQzBaseContext::SetFlushEachCommit(bool inFlush)
 {
 	DBQzConnection* connection = nullptr;
 	VError err = GetConnection(&connection);
-	if (err == VE_OK && !GetDatabase()->IsReadOnly())
-		err = connection->Execute(inFlush ? "PRAGMA main.synchronous=FULL" : "PRAGMA main.synchronous=NORMAL");
-	return err;
+	if (err != VE_OK || GetDatabase()->IsReadOnly())
+		return err;
+	// SQLite keeps the setting of a transaction under way: inside one, its own commit decides.
+	if (connection->InTransaction())
+		return VE_OK;
+	connection->EndReadSnapshot();
+	return connection->Execute(inFlush ? "PRAGMA main.synchronous=FULL" : "PRAGMA main.synchronous=NORMAL");
 }
 
 VError CDBQzBaseContext::RunStatement(const char* inSQL)

@@ -105,7 +105,8 @@ public:
 	// Whether each commit of this context waits for its changes to reach the disk (the
 	// default). Without, a commit is as whole and as ordered in the write-ahead log, and
 	// survives the process; it reaches the disk with the next commit that waits, or the next
-	// checkpoint. For writes whose loss in a system crash the next opening handles.
+	// checkpoint. For writes whose loss in a system crash the next opening handles. Inside
+	// a transaction of its own nothing changes: the outer commit decides.
 	[[nodiscard]] ulmo::VError SetFlushEachCommit(bool inFlush);
 
 	// Deferred work: kept statements are reset (no read snapshot stays open) and the
