@@ -918,11 +918,12 @@ public:
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
 		fTables[kLocalScope] = ioRun.fLocals;
 		fGenerations[kLocalScope] = ioRun.fLocals->GetGeneration();
-		for (uBYTE scope : { kProcessScope, kInterprocessScope })
-			if (inMethod.UsesScope(scope)) {
-				fTables[scope] = inInterpreted.GetScopeVariables(scope, 0);
-				fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
-			}
+		if (inMethod.fScopesUsed & ~(1u << kLocalScope))
+			for (uBYTE scope : { kProcessScope, kInterprocessScope })
+				if (inMethod.UsesScope(scope)) {
+					fTables[scope] = inInterpreted.GetScopeVariables(scope, 0);
+					fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
+				}
 		fKept = outKept;
 		if (inCaller) {
 			// Its cells are the caller's, of a known size.
@@ -951,9 +952,10 @@ public:
 			if (cell.fKind != lkUndefined)
 				ClearLanguageValue(cell);
 		// Texts are the context's: another run may be in another context.
-		for (LanguageValue& text : fTexts)
-			if (text.fKind != lkUndefined)
-				ClearLanguageValue(text);
+		if (fTextsTaken)
+			for (LanguageValue& text : fTexts)
+				if (text.fKind != lkUndefined)
+					ClearLanguageValue(text);
 		fLoops.clear();
 		EndCalls();
 		fRun.fDecodedLine = nullptr;
@@ -1073,7 +1075,8 @@ private:
 	bool StoreParameterValue(int32_t inNumber, LanguageValue& ioValue);
 	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the
 	// call was made and left an error (the line then ends there, as in the walk).
-	bool MakeCall(const CompiledOperation& inOperation);
+	// inNumbers: the number paths made the arguments numbers, no kind to check.
+	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false);
 	// The call run directly when the callee's compiled form runs here; false, with nothing
 	// done, when it takes the general way.
 	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode);
@@ -1146,6 +1149,7 @@ private:
 	std::unique_ptr<CompiledRunScratch> fScratch;
 	std::vector<VQzVariable*>& fSlots;
 	std::vector<LanguageValue>& fTexts;
+	bool fTextsTaken = false; // whether fTexts holds any to clear
 	std::vector<LanguageValue>& fRegisters;
 	std::vector<DecodedTokens>& fDecoded;
 	std::vector<RunLoop>& fLoops;
@@ -1196,6 +1200,7 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 					return nullptr;
 				text.fMode = 0;
 				SetLanguageValueFromString(shared, text);
+				fTextsTaken = true;
 			}
 			return &text;
 		}
@@ -1562,7 +1567,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 			// The arguments become cells in the registers the call moves them from.
 			for (size_t i = 0; i < operation.fOperator; ++i)
 				SetNumberCell({ lkReal, false, 0, registers[operation.fTarget + i] }, fRegisters[operation.fTarget + i]);
-			if (!MakeCall(operation))
+			if (!MakeCall(operation, true))
 				return false;
 			continue;
 		}
@@ -1629,7 +1634,7 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 			return false;
 		SetNumberCell(argument, fRegisters[inOperation.fTarget + i]);
 	}
-	return MakeCall(inOperation);
+	return MakeCall(inOperation, true);
 }
 
 bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
@@ -1796,11 +1801,11 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	return true;
 }
 
-bool CompiledRun::MakeCall(const CompiledOperation& inOperation)
+bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
-	for (size_t i = 0; i < count; ++i) {
+	for (size_t i = 0; i < count && !inNumbers; ++i) {
 		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
 		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
 			return false;
