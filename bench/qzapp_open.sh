@@ -36,7 +36,7 @@ awk -v o="$(median_of "${opened[@]}")" -v r="$(median_of "${reference[@]}")" \
 echo "$RUNS rounds; load average $load_before before, $(load_average) after"
 # What the loader does at qzapp's start whatever the load: the libraries it maps and the symbol
 # lookups of their relocations, which are most of the start's instructions.
-LD_DEBUG=statistics "$QZAPP" 2>&1 >/dev/null | awk -v libs="$(ldd "$QZAPP" | grep -c '=>')" '
+{ LD_DEBUG=statistics "$QZAPP" 2>&1 >/dev/null || true; } | awk -v libs="$(ldd "$QZAPP" | grep -c '=>')" '
   /number of relocations:/ && !r { r = $NF }
   /number of relocations from cache:/ && !c { c = $NF }
   END { printf "qzapp start: %d libraries, %d symbol lookups, %d relocations from the lookup cache\n", libs, r, c }'
