@@ -45,6 +45,7 @@ const DigestLibrary& GetDigestLibrary()
 			&& Resolve(handle, "EVP_sha1", functions.fSHA1) && Resolve(handle, "EVP_sha256", functions.fSHA256)
 			&& Resolve(handle, "EVP_sha512", functions.fSHA512))
 			return functions;
+		::dlclose(handle);
 		return DigestLibrary();
 	}();
 	return library;
