@@ -30,7 +30,16 @@ printf '%-48s %8s %8s %8s ms\n' "" best median worst
 printf '%-48s %8s %8s %8s\n' "sqlite3 (both files, their catalogs)" $(spread_ms "${reference[@]}") \
   "qzapp open ($TABLES tables, $METHODS methods)" $(spread_ms "${opened[@]}") \
   "qzapp (no arguments: start-up alone)" $(spread_ms "${started[@]}")
+median_of() { printf '%s\n' "$@" | sort -n | sed -n "$(($# / 2 + 1))p"; }
+awk -v o="$(median_of "${opened[@]}")" -v r="$(median_of "${reference[@]}")" \
+  'BEGIN { printf "median ratio qzapp open / sqlite3: %.2f\n", o / r }'
 echo "$RUNS rounds; load average $load_before before, $(load_average) after"
+# What the loader does at qzapp's start whatever the load: the libraries it maps and the symbol
+# lookups of their relocations, which are most of the start's instructions.
+{ LD_DEBUG=statistics "$QZAPP" 2>&1 >/dev/null || true; } | awk -v libs="$(ldd "$QZAPP" | grep -c '=>')" '
+  /number of relocations:/ && !r { r = $NF }
+  /number of relocations from cache:/ && !c { c = $NF }
+  END { printf "qzapp start: %d libraries, %d symbol lookups, %d relocations from the lookup cache\n", libs, r, c }'
 # The syncs of one open (their count and their time, the rest being work on files in the page
 # cache), when strace is at hand.
 if command -v strace >/dev/null; then

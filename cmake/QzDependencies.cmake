@@ -16,4 +16,8 @@ target_compile_definitions(qz_deps INTERFACE
   QZ_VERSION="${PROJECT_VERSION}")
 target_link_libraries(qz_deps INTERFACE
   Threads::Threads ICU::uc ICU::i18n ICU::data SQLite::SQLite3
-  OpenSSL::SSL OpenSSL::Crypto Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB crypt ${CMAKE_DL_LIBS})
+  Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB crypt ${CMAKE_DL_LIBS})
+# OpenSSL's headers only: the runtime opens its crypto library at the first digest
+# (platform/base/VChecksum.cpp), so that no program maps it at start; a program that calls
+# OpenSSL itself links it.
+target_include_directories(qz_deps INTERFACE ${OPENSSL_INCLUDE_DIR})

@@ -1,18 +1,65 @@
 #include "platform/base/VChecksum.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
+
+#define QZ_CRYPTO_STRING(x) #x
+#define QZ_CRYPTO_SONAME(version) "libcrypto.so." QZ_CRYPTO_STRING(version)
 
 namespace ulmo {
 
 namespace {
 
-const EVP_MD* DigestOf(EChecksumKind inKind)
+// The digest library is opened at the first digest, not linked: mapping it and binding its
+// 4,000 symbols (all at load) took over a third of every program's start, for one command
+// that few runs call. The name is that of the headers built against.
+constexpr const char* kCryptoLibrary = QZ_CRYPTO_SONAME(OPENSSL_SHLIB_VERSION);
+#undef QZ_CRYPTO_SONAME
+#undef QZ_CRYPTO_STRING
+
+struct DigestLibrary {
+	decltype(&EVP_Digest) fDigest = nullptr;
+	decltype(&EVP_md5) fMD5 = nullptr;
+	decltype(&EVP_sha1) fSHA1 = nullptr;
+	decltype(&EVP_sha256) fSHA256 = nullptr;
+	decltype(&EVP_sha512) fSHA512 = nullptr;
+};
+
+template <typename F>
+bool Resolve(void* inLibrary, const char* inName, F& outFunction)
 {
+	outFunction = reinterpret_cast<F>(::dlsym(inLibrary, inName));
+	return outFunction != nullptr;
+}
+
+// Loaded once per process and kept; all null when the library or one of its entries is missing.
+const DigestLibrary& GetDigestLibrary()
+{
+	static const DigestLibrary library = [] {
+		DigestLibrary functions;
+		void* handle = ::dlopen(kCryptoLibrary, RTLD_NOW | RTLD_LOCAL);
+		if (!handle)
+			return functions;
+		if (Resolve(handle, "EVP_Digest", functions.fDigest) && Resolve(handle, "EVP_md5", functions.fMD5)
+			&& Resolve(handle, "EVP_sha1", functions.fSHA1) && Resolve(handle, "EVP_sha256", functions.fSHA256)
+			&& Resolve(handle, "EVP_sha512", functions.fSHA512))
+			return functions;
+		::dlclose(handle);
+		return DigestLibrary();
+	}();
+	return library;
+}
+
+const EVP_MD* DigestOf(const DigestLibrary& inLibrary, EChecksumKind inKind)
+{
+	if (!inLibrary.fDigest)
+		return nullptr;
 	switch (inKind) {
-		case eChecksumMD5: return EVP_md5();
-		case eChecksumSHA1: return EVP_sha1();
-		case eChecksumSHA256: return EVP_sha256();
-		case eChecksumSHA512: return EVP_sha512();
+		case eChecksumMD5: return inLibrary.fMD5();
+		case eChecksumSHA1: return inLibrary.fSHA1();
+		case eChecksumSHA256: return inLibrary.fSHA256();
+		case eChecksumSHA512: return inLibrary.fSHA512();
 	}
 	return nullptr;
 }
@@ -21,10 +68,11 @@ const EVP_MD* DigestOf(EChecksumKind inKind)
 
 std::string GetChecksumHexa(EChecksumKind inKind, const void* inBytes, size_t inLength)
 {
-	const EVP_MD* digest = DigestOf(inKind);
+	const DigestLibrary& library = GetDigestLibrary();
+	const EVP_MD* digest = DigestOf(library, inKind);
 	unsigned char value[EVP_MAX_MD_SIZE];
 	unsigned int size = 0;
-	if (!digest || EVP_Digest(inLength ? inBytes : "", inLength, value, &size, digest, nullptr) != 1)
+	if (!digest || library.fDigest(inLength ? inBytes : "", inLength, value, &size, digest, nullptr) != 1)
 		return std::string();
 	static const char kDigits[] = "0123456789abcdef";
 	std::string hexa(size_t(size) * 2, '0');
