@@ -237,10 +237,7 @@ inline __attribute__((always_inline)) TaskState VQzScheduler::RunRecordSlice(VQz
 	// emulation refuses it as a file number and leaves the current one).
 	if (record->fSavedResFile != -1 && record->fSavedResFile != CurResFile())
 		UseResFile(record->fSavedResFile);
-	GrafPtr port = nullptr;
-	GetPort(&port);
-	if (port != record->fSavedPort)
-		SetPort(record->fSavedPort);
+	SetPort(record->fSavedPort);
 	fCurrentNumber = number;
 	CurrentProcessNumber.store(number, std::memory_order_release);
 	// The slice's clock starts at its first slice check (YieldIfSliceOver): a process that
@@ -252,13 +249,14 @@ inline __attribute__((always_inline)) TaskState VQzScheduler::RunRecordSlice(VQz
 
 	LeaveMainAccounting(kProcessSlice);
 	// From the main task the switch's checks hold for both of its switches: the process's
-	// fiber was started when it was registered and waits in a switch until it ends.
-	if (inFromMainTask && task->GetState() != TS_DEAD)
-		task->SwitchToWaitingTask();
-	else
+	// fiber was started when it was registered and waits in a switch until it ends. The
+	// slice is counted without a clock read; the next pass's first account shares it out.
+	if (inFromMainTask && task->GetState() != TS_DEAD) {
+		task->RunWaitingTaskSlice();
+	} else {
 		task->YieldToFiber();
-	// Counted without a clock read: the pass's first account shares it out.
-	VTask::AccountSlice(task);
+		VTask::AccountSlice(task);
+	}
 	EnterMainAccounting();
 
 	fRunningRecord = outer;

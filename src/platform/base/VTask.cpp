@@ -540,14 +540,14 @@ void VTask::AccountRun(VTask* inTask)
 		FlushCPUAccounting();
 }
 
-void VTask::AccountSlice(VTask* inTask)
+inline void VTask::CountSlice()
 {
 	// The window is made on the main thread's first account; a task gets its entry at its
 	// first account in each window.
 	CPUWindow* window = tCPUWindow;
-	sLONG index = inTask->fShareIndex;
+	sLONG index = fShareIndex;
 	if (!window || index < 0) [[unlikely]] {
-		AccountFirstSlice(inTask);
+		AccountFirstSlice(this);
 		return;
 	}
 	uint64_t now = ReadCycleCounter();
@@ -556,6 +556,8 @@ void VTask::AccountSlice(VTask* inTask)
 	window->fLastCount = now;
 	window->fShares[size_t(index)].second += spent;
 }
+
+void VTask::AccountSlice(VTask* inTask) { inTask->CountSlice(); }
 
 void VTask::AccountFirstSlice(VTask* inTask)
 {
@@ -629,6 +631,12 @@ void VTask::SwitchToWaitingTask()
 {
 	// On the main thread the current task is known: the main task or a fiber it switched to.
 	SwitchFiber(tCurrentTask, this);
+}
+
+void VTask::RunWaitingTaskSlice()
+{
+	SwitchFiber(tCurrentTask, this);
+	CountSlice();
 }
 
 namespace {

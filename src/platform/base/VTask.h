@@ -159,6 +159,9 @@ public:
 	// one, which waits in a switch (a fiber that was started and has not ended, or the main
 	// task while one of its fibers runs).
 	void SwitchToWaitingTask();
+	// The same for a slice of this task: when the caller has the processor back, the time
+	// since the last account is this task's (AccountSlice).
+	void RunWaitingTaskSlice();
 	// The calling task sleeps; cooperative tasks let the fibers run meanwhile. A kill ends it.
 	static void Sleep(sLONG inMilliseconds);
 	// Bytes left between the caller's frame and the end of the current task's stack.
@@ -275,6 +278,7 @@ private:
 	static void* ThreadEntry(void* inTask);
 	bool StartFiber();
 	static void SwitchFiber(VTask* inFrom, VTask* inTo);
+	inline void CountSlice(); // AccountSlice of this task
 	[[gnu::noinline]] static void AccountFirstSlice(VTask* inTask);
 	[[gnu::noinline]] static void YieldNowWithoutShortcut(VTask* inCurrent);
 
