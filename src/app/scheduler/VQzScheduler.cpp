@@ -224,12 +224,12 @@ void VQzScheduler::RemoveProcessRecord(sLONG inNumber)
 
 // --- Running processes
 
-inline __attribute__((always_inline)) TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord, bool inFromMainTask)
+inline __attribute__((always_inline)) TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord, sLONG inNumber, bool inFromMainTask)
 {
 	// Only the main task deletes records, and it waits here meanwhile: the record, which
 	// holds the task, is still in its entry when the slice comes back.
 	VQzProcessInfo* record = &ioRecord;
-	const sLONG number = record->fNumber;
+	const sLONG number = inNumber;
 	VTask* task = record->fTask.Get();
 	SetCurrentCooperativeProcess(record->fSavedProcess);
 	LastMemError = record->fSavedMemError;
@@ -352,7 +352,7 @@ bool VQzScheduler::TryRunProcess(sLONG inNumber, bool inTimedOnly)
 	VQzProcessInfo* record = GetProcessRecord(inNumber);
 	if (!record || inNumber == 0 || !IsReadyToRun(*record, inTimedOnly))
 		return false;
-	RunRecordSlice(*record, VTask::GetCurrent() == fMainTask);
+	RunRecordSlice(*record, inNumber, VTask::GetCurrent() == fMainTask);
 	return true;
 }
 
@@ -363,7 +363,7 @@ TaskState VQzScheduler::RunProcessSlice(sLONG inNumber)
 		return TS_DEAD;
 	// Outside a pass: the caller's time up to the slice is its own.
 	VTask::AccountRun(VTask::GetCurrent());
-	return RunRecordSlice(*record, VTask::GetCurrent() == fMainTask);
+	return RunRecordSlice(*record, inNumber, VTask::GetCurrent() == fMainTask);
 }
 
 void VQzScheduler::YieldToMainTask()
@@ -390,7 +390,7 @@ void VQzScheduler::RunProcessesFrom(sLONG inFirst, bool inTimedOnly)
 	for (sLONG number = std::max<sLONG>(inFirst, 1); number < sLONG(fTable.size()); ++number) {
 		VQzProcessInfo* record = fTable[size_t(number)].get();
 		if (record && IsReadyToRun(*record, inTimedOnly))
-			RunRecordSlice(*record, fromMainTask);
+			RunRecordSlice(*record, number, fromMainTask);
 	}
 }
 

@@ -313,8 +313,9 @@ private:
 	// Under no lock, main task only; answers n or -1 (the record is then deleted).
 	ulmo::sLONG RegisterProcess(std::unique_ptr<VQzProcessInfo> inRecord);
 	// Inline in VQzScheduler.cpp, their only users: each runs at every slice.
-	// inFromMainTask: the caller is the main task, which switches without the checks.
-	inline ulmo::TaskState RunRecordSlice(VQzProcessInfo& ioRecord, bool inFromMainTask);
+	// inNumber: the record's (its entry in the table); inFromMainTask: the caller is the main
+	// task, which switches without the checks.
+	inline ulmo::TaskState RunRecordSlice(VQzProcessInfo& ioRecord, ulmo::sLONG inNumber, bool inFromMainTask);
 	inline void SwitchToMainTask();
 	// The messages left for a resumed process, each served before its own code goes on.
 	static void ServeResumedMessages(ulmo::VTask* inMainTask, VQzProcessInfo* inRecord);

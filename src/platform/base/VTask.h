@@ -282,18 +282,20 @@ private:
 	[[gnu::noinline]] static void AccountFirstSlice(VTask* inTask);
 	[[gnu::noinline]] static void YieldNowWithoutShortcut(VTask* inCurrent);
 
+	// The first cache line holds what a switch and a scheduler's slice read.
 	const VTaskID fID;
 	const ETaskStyle fStyle;
 	const VSize fStackSize;
-	TaskRunProc fRunProc;
 	std::atomic<sLONG> fState{ TS_CREATING };
 	std::atomic<sLONG> fDying{ 0 };
 	std::atomic<sLONG> fDead{ 0 };
 	sLONG fExitCode = 0;
+	std::unique_ptr<FiberContext> fFiber;
+	sLONG fShareIndex = -1; // main thread only: the task's entry in the main thread's window
+	TaskRunProc fRunProc;
 	VWaitPoint fDeathPoint;
 	std::atomic<sLONG> fSystemID{ 0 };
 	std::atomic<sLONG8> fCPUMicros{ 0 }; // cooperative tasks: their share of the main thread's
-	sLONG fShareIndex = -1; // main thread only: the task's entry in the main thread's window
 	std::atomic<OsType> fKind{ 0 };
 	std::atomic<intptr_t> fKindData{ 0 };
 	std::atomic<VIntlMgr*> fIntlMgr{ nullptr };
@@ -303,7 +305,6 @@ private:
 	// Stack bounds (lowest usable address and size), for the free stack size.
 	char* fStackBottom = nullptr;
 	VSize fStackBytes = 0;
-	std::unique_ptr<FiberContext> fFiber;
 
 	mutable std::mutex fLock; // name, data past the first keys, user states, CPU samples
 	VString fName;
