@@ -281,7 +281,7 @@ inline void VQzScheduler::SwitchToMainTask()
 	// From a fiber (every caller makes sure): the main task waits in its switch.
 	main->SwitchToWaitingTask();
 	VQzProcessInfo* record = ResumedRecord();
-	if (record && record->fMessageToExecute && !record->fExecutingMessage)
+	if (record && record->fMessageWaiting && !record->fExecutingMessage)
 		ServeResumedMessages(main, record);
 }
 
@@ -296,11 +296,12 @@ void VQzScheduler::ServeResumedMessages(VTask* inMainTask, VQzProcessInfo* inRec
 		message->Execute();
 		if ((record = ResumedRecord()) != nullptr) {
 			record->fMessageToExecute = nullptr;
+			record->fMessageWaiting = false;
 			record->fExecutingMessage = false;
 		}
 		inMainTask->SwitchToWaitingTask();
 		record = ResumedRecord();
-		if (!record || !record->fMessageToExecute || record->fExecutingMessage)
+		if (!record || !record->fMessageWaiting || record->fExecutingMessage)
 			return;
 	}
 }
@@ -787,6 +788,7 @@ void VQzScheduler::SetProcessMessage(sLONG inNumber, VMessage* inMessage)
 	if (record->fMessageToExecute)
 		record->fMessageToExecute->Release();
 	record->fMessageToExecute = inMessage;
+	record->fMessageWaiting = inMessage != nullptr;
 }
 
 void VQzScheduler::RecordLowestFreeStack(sLONG inNumber, sLONG inFree)

@@ -65,6 +65,7 @@ public:
 	int16_t fSavedResFile = -1; // the emulation's resource file number
 	bool fHeld = false; // not run until quitting is requested
 	bool fWaitingForEvent = false;
+	bool fMessageWaiting = false; // fMessageToExecute is set: read by every resumption
 
 	ulmo::VMessage* fMessageToExecute = nullptr; // retained; executed at the next resumption
 	const ulmo::sLONG fNumber;
