@@ -252,6 +252,8 @@ VTask::~VTask()
 {
 	for (VMessage* message : fQueue)
 		message->Release();
+	// A fiber still suspended unwinds its stack here, while the rest of the task is whole.
+	fFiber.reset();
 }
 
 // --- Life
