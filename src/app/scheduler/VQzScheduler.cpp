@@ -47,14 +47,20 @@ enum : sLONG {
 // The statistics window, in microseconds: it closes once more than this has passed.
 constexpr sLONG8 kStatisticsWindow = 3000000;
 
-// The current process's record again after a switch back: the scheduler may have been
-// removed while the process waited.
-VQzProcessInfo* ResumedRecord()
-{
-	return sScheduler ? sScheduler->GetCurrentProcessRecord() : nullptr;
-}
-
 } // namespace
+
+inline VQzProcessInfo* VQzScheduler::ResumedRecord()
+{
+	VQzScheduler* scheduler = sScheduler;
+	if (!scheduler)
+		return nullptr;
+	// A process is resumed by its slice, whose record the scheduler keeps meanwhile; only a
+	// fiber resumed otherwise (by another fiber's end) looks its record up.
+	VQzProcessInfo* record = scheduler->fRunningRecord;
+	if (record && record->fTask.Get() == tCurrentTask)
+		return record;
+	return scheduler->GetCurrentProcessRecord();
+}
 
 // --- Records
 
@@ -218,12 +224,12 @@ void VQzScheduler::RemoveProcessRecord(sLONG inNumber)
 
 // --- Running processes
 
-inline TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord)
+inline __attribute__((always_inline)) TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord, sLONG inNumber, bool inFromMainTask)
 {
 	// Only the main task deletes records, and it waits here meanwhile: the record, which
 	// holds the task, is still in its entry when the slice comes back.
 	VQzProcessInfo* record = &ioRecord;
-	const sLONG number = record->fNumber;
+	const sLONG number = inNumber;
 	VTask* task = record->fTask.Get();
 	SetCurrentCooperativeProcess(record->fSavedProcess);
 	LastMemError = record->fSavedMemError;
@@ -231,10 +237,7 @@ inline TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord)
 	// emulation refuses it as a file number and leaves the current one).
 	if (record->fSavedResFile != -1 && record->fSavedResFile != CurResFile())
 		UseResFile(record->fSavedResFile);
-	GrafPtr port = nullptr;
-	GetPort(&port);
-	if (port != record->fSavedPort)
-		SetPort(record->fSavedPort);
+	SetPort(record->fSavedPort);
 	fCurrentNumber = number;
 	CurrentProcessNumber.store(number, std::memory_order_release);
 	// The slice's clock starts at its first slice check (YieldIfSliceOver): a process that
@@ -242,10 +245,21 @@ inline TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord)
 	fSliceDeadline = 0;
 	fSliceTicks = record->fSlice;
 
+	VQzProcessInfo* outer = std::exchange(fRunningRecord, record);
+
 	LeaveMainAccounting(kProcessSlice);
-	task->YieldToFiber();
-	VTask::AccountRun(task);
+	// From the main task the switch's checks hold for both of its switches: the process's
+	// fiber was started when it was registered and waits in a switch until it ends. The
+	// slice is counted without a clock read; the next pass's first account shares it out.
+	if (inFromMainTask && task->GetState() != TS_DEAD) {
+		task->RunWaitingTaskSlice();
+	} else {
+		task->YieldToFiber();
+		VTask::AccountSlice(task);
+	}
 	EnterMainAccounting();
+
+	fRunningRecord = outer;
 
 	record->fSavedProcess = CurrentCooperativeProcess; // read on the main task
 	record->fSavedMemError = LastMemError;
@@ -262,13 +276,19 @@ inline TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord)
 
 inline void VQzScheduler::SwitchToMainTask()
 {
-	// Kept before the first switch: a resumption may find this scheduler gone.
+	// Kept before the switch: a resumption may find this scheduler gone.
 	VTask* main = fMainTask;
+	// From a fiber (every caller makes sure): the main task waits in its switch.
+	main->SwitchToWaitingTask();
+	VQzProcessInfo* record = ResumedRecord();
+	if (record && record->fMessageWaiting && !record->fExecutingMessage)
+		ServeResumedMessages(main, record);
+}
+
+void VQzScheduler::ServeResumedMessages(VTask* inMainTask, VQzProcessInfo* inRecord)
+{
+	VQzProcessInfo* record = inRecord;
 	for (;;) {
-		main->YieldToFiber();
-		VQzProcessInfo* record = ResumedRecord();
-		if (!record || !record->fMessageToExecute || record->fExecutingMessage)
-			return;
 		// A message left for the process is served first, and the main task gets the
 		// processor back before the process's own code runs.
 		record->fExecutingMessage = true;
@@ -276,55 +296,65 @@ inline void VQzScheduler::SwitchToMainTask()
 		message->Execute();
 		if ((record = ResumedRecord()) != nullptr) {
 			record->fMessageToExecute = nullptr;
+			record->fMessageWaiting = false;
 			record->fExecutingMessage = false;
 		}
+		inMainTask->SwitchToWaitingTask();
+		record = ResumedRecord();
+		if (!record || !record->fMessageWaiting || record->fExecutingMessage)
+			return;
 	}
 }
 
-bool VQzScheduler::TryRunProcess(sLONG inNumber, bool inTimedOnly)
+inline bool VQzScheduler::IsReadyToRun(VQzProcessInfo& ioRecord, bool inTimedOnly)
 {
-	VQzProcessInfo* record = GetProcessRecord(inNumber);
-	if (!record || inNumber == 0 || record->fSuspendCount != 0 || (record->fHeld && !IsQuitRequested()))
+	if (ioRecord.fSuspendCount != 0 || (ioRecord.fHeld && !IsQuitRequested()))
 		return false;
 	// The common case first: a process that only yielded.
-	if (!record->fWatched && !record->fStatus && record->fWaitLength == 0) {
-		RunRecordSlice(*record);
+	if (!ioRecord.fWatched && !ioRecord.fStatus && ioRecord.fWaitLength == 0)
 		return true;
-	}
-	auto run = [&] {
-		RunRecordSlice(*record);
-		return true;
-	};
-	auto clearAndRun = [&] {
+	return IsWaitOver(ioRecord, inTimedOnly);
+}
+
+bool VQzScheduler::IsWaitOver(VQzProcessInfo& ioRecord, bool inTimedOnly)
+{
+	VQzProcessInfo* record = &ioRecord;
+	auto clear = [&] {
 		record->fWaitLength = 0;
-		return run();
+		return true;
 	};
 	auto deadlineReached = [&] { return Now() >= record->fWaitDeadline; };
 
 	if (record->fWatched) {
 		bool differs = record->fWatched->load() != record->fWatchedValue;
 		if (record->fWaitWhileEqual == differs)
-			return clearAndRun();
+			return clear();
 	}
 	if (record->fWatched || record->fStatus) {
 		if (record->fStatus && record->fStatus->load() <= 0)
-			return clearAndRun();
+			return clear();
 		if (record->fWaitLength != 0 && deadlineReached())
-			return clearAndRun();
+			return clear();
 		return false;
 	}
 	if (record->fWaitLength == 0)
-		return run();
-	if (inTimedOnly) {
-		if (record->fWaitingForEvent)
-			return false;
-		return deadlineReached() ? run() : false;
-	}
+		return true;
+	if (inTimedOnly)
+		return !record->fWaitingForEvent && deadlineReached();
 	if (deadlineReached())
-		return clearAndRun();
+		return clear();
 	if (record->fWaitingForEvent && (record->fTask->GetMessageQueueStamp() != record->fQueueStamp || !record->fEvents.empty() || record->fMessageToExecute))
-		return clearAndRun();
+		return clear();
 	return false;
+}
+
+bool VQzScheduler::TryRunProcess(sLONG inNumber, bool inTimedOnly)
+{
+	VQzProcessInfo* record = GetProcessRecord(inNumber);
+	if (!record || inNumber == 0 || !IsReadyToRun(*record, inTimedOnly))
+		return false;
+	RunRecordSlice(*record, inNumber, VTask::GetCurrent() == fMainTask);
+	return true;
 }
 
 TaskState VQzScheduler::RunProcessSlice(sLONG inNumber)
@@ -332,10 +362,16 @@ TaskState VQzScheduler::RunProcessSlice(sLONG inNumber)
 	VQzProcessInfo* record = GetProcessRecord(inNumber);
 	if (!record || inNumber == 0)
 		return TS_DEAD;
-	return RunRecordSlice(*record);
+	// Outside a pass: the caller's time up to the slice is its own.
+	VTask::AccountRun(VTask::GetCurrent());
+	return RunRecordSlice(*record, inNumber, VTask::GetCurrent() == fMainTask);
 }
 
-void VQzScheduler::YieldToMainTask() { SwitchToMainTask(); }
+void VQzScheduler::YieldToMainTask()
+{
+	if (VTask::GetCurrent()->IsFiber())
+		SwitchToMainTask();
+}
 
 void VQzScheduler::YieldFiberNow()
 {
@@ -349,9 +385,14 @@ void VQzScheduler::RunProcessesFrom(sLONG inFirst, bool inTimedOnly)
 {
 	// The main task's time up to the pass is its own; each slice is its process's.
 	VTask::AccountRun(VTask::GetMain());
-	// The table may grow while processes run.
-	for (sLONG number = inFirst; number < sLONG(fTable.size()); ++number)
-		TryRunProcess(number, inTimedOnly);
+	// The table may grow while processes run. The pass runs its slices inline: no call
+	// between two slices but the switches.
+	const bool fromMainTask = VTask::GetCurrent() == fMainTask;
+	for (sLONG number = std::max<sLONG>(inFirst, 1); number < sLONG(fTable.size()); ++number) {
+		VQzProcessInfo* record = fTable[size_t(number)].get();
+		if (record && IsReadyToRun(*record, inTimedOnly))
+			RunRecordSlice(*record, number, fromMainTask);
+	}
 }
 
 void VQzScheduler::RunAllProcessesOnce()
@@ -371,6 +412,7 @@ void VQzScheduler::RunUntilProcessMessageDone(sLONG inNumber)
 	VTask::SetSystemEventPolling(false);
 	bool finished = false;
 	while (!finished) {
+		VTask::AccountRun(VTask::GetMain());
 		// The table may grow while processes run: its size is read at each step.
 		for (sLONG number = inNumber, steps = 0; !finished && steps < sLONG(fTable.size()) - 1; ++steps) {
 			TryRunProcess(number, number != inNumber);
@@ -746,6 +788,7 @@ void VQzScheduler::SetProcessMessage(sLONG inNumber, VMessage* inMessage)
 	if (record->fMessageToExecute)
 		record->fMessageToExecute->Release();
 	record->fMessageToExecute = inMessage;
+	record->fMessageWaiting = inMessage != nullptr;
 }
 
 void VQzScheduler::RecordLowestFreeStack(sLONG inNumber, sLONG inFree)

@@ -65,6 +65,7 @@ public:
 	int16_t fSavedResFile = -1; // the emulation's resource file number
 	bool fHeld = false; // not run until quitting is requested
 	bool fWaitingForEvent = false;
+	bool fMessageWaiting = false; // fMessageToExecute is set: read by every resumption
 
 	ulmo::VMessage* fMessageToExecute = nullptr; // retained; executed at the next resumption
 	const ulmo::sLONG fNumber;
@@ -313,8 +314,19 @@ private:
 	// Under no lock, main task only; answers n or -1 (the record is then deleted).
 	ulmo::sLONG RegisterProcess(std::unique_ptr<VQzProcessInfo> inRecord);
 	// Inline in VQzScheduler.cpp, their only users: each runs at every slice.
-	inline ulmo::TaskState RunRecordSlice(VQzProcessInfo& ioRecord);
+	// inNumber: the record's (its entry in the table); inFromMainTask: the caller is the main
+	// task, which switches without the checks.
+	inline ulmo::TaskState RunRecordSlice(VQzProcessInfo& ioRecord, ulmo::sLONG inNumber, bool inFromMainTask);
 	inline void SwitchToMainTask();
+	// The messages left for a resumed process, each served before its own code goes on.
+	static void ServeResumedMessages(ulmo::VTask* inMainTask, VQzProcessInfo* inRecord);
+	// The current process's record after a switch back; null when the scheduler was removed
+	// while the process waited.
+	static inline VQzProcessInfo* ResumedRecord();
+	// Whether the process may run now (a wait of it that is over is ended); inTimedOnly: only
+	// when it yielded or its timed wait is over.
+	inline bool IsReadyToRun(VQzProcessInfo& ioRecord, bool inTimedOnly);
+	bool IsWaitOver(VQzProcessInfo& ioRecord, bool inTimedOnly);
 	void ResumeRecord(VQzProcessInfo& ioRecord);
 	void RunProcessesFrom(ulmo::sLONG inFirst, bool inTimedOnly);
 	void MainTaskWait(const std::atomic<ulmo::sLONG>* inVariable, ulmo::sLONG inValue, ulmo::sLONG8 inEnd);
@@ -346,6 +358,7 @@ private:
 	ulmo::VSyncEvent fGate;
 
 	ulmo::sLONG fCurrentNumber = 0;
+	VQzProcessInfo* fRunningRecord = nullptr; // the record whose slice runs
 	ulmo::sLONG fAccountingDepth = 1;
 	ulmo::sLONG fCategory = 0;
 	ulmo::sLONG8 fSliceDeadline = 0; // 0: set at the slice's first check

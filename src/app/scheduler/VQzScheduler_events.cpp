@@ -667,5 +667,6 @@ void VQzScheduler::DropCurrentProcessPendingMessage()
 		return;
 	VRefPtr<VMessage> message(record->fMessageToExecute, false);
 	record->fMessageToExecute = nullptr;
+	record->fMessageWaiting = false;
 	message->AnswerIt();
 }

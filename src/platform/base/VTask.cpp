@@ -12,12 +12,17 @@
 #include <boost/context/protected_fixedsize_stack.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <pthread.h>
 #include <string>
 #include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #if defined(QZ_SANITIZE)
 #include <sanitizer/common_interface_defs.h>
@@ -47,13 +52,30 @@ QZ_FAST_TLS thread_local VTask* tSwitchFrom = nullptr;
 VTask::FiberYieldProc sFiberYield = nullptr;
 // Processor time of the main thread is shared out among its cooperative tasks by windows of
 // about a millisecond: reading the thread's clock costs a system call, too much for every
-// switch. Within a window each task gets the share of its running (wall) time.
+// switch. Within a window each task gets the share of its running time, counted in cycles of
+// the processor's counter: a read of it costs a few instructions, where a clock read costs
+// dozens, so that every slice can be counted.
 constexpr sLONG8 kCPUWindowMicros = 1000;
+
+uint64_t ReadCycleCounter()
+{
+#if defined(__x86_64__) || defined(__i386__)
+	return __rdtsc();
+#elif defined(__aarch64__)
+	uint64_t count;
+	asm volatile("mrs %0, cntvct_el0" : "=r"(count));
+	return count;
+#else
+	return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+
 struct CPUWindow {
 	sLONG8 fStartWall = 0;
 	sLONG8 fStartCPU = 0;
-	sLONG8 fLastSwitch = 0;
-	std::vector<std::pair<VTask*, sLONG8>> fShares; // retained tasks, wall microseconds
+	uint64_t fLastCount = ReadCycleCounter(); // the counter at the last account
+	// Retained tasks and their counts; each task's fShareIndex is its entry here.
+	std::vector<std::pair<VTask*, uint64_t>> fShares;
 
 	~CPUWindow()
 	{
@@ -89,10 +111,8 @@ CPUWindow* Window()
 	return tCPUWindow;
 }
 
-// The clock of the windows and of the shares inside them: the coarse monotonic clock, read
-// from the vDSO without asking the hardware, where the precise one costs a counter read on
-// every switch (and a trap on some virtual machines). Shares then accrue by the clock's
-// ticks to the task running across each tick, which over a window is its share of the time.
+// The clock of the windows: the coarse monotonic clock, read from the vDSO without asking the
+// hardware. Only the windows' length is measured with it, once a scheduler's pass.
 sLONG8 CoarseMicros()
 {
 	timespec now;
@@ -196,7 +216,7 @@ struct VTask::FiberContext {
 		if (!next || next == inTask || !next->IsCooperative() || next->GetState() == TS_DEAD || !next->fFiber->fContinuation)
 			next = VTask::GetMain();
 		inTask->Die();
-		AccountRun(inTask);
+		// Its last slice is counted and shared out before it goes.
 		FlushCPUAccounting();
 		tCurrentTask = next;
 		tSwitchFrom = nullptr; // this task has nothing left to resume
@@ -232,6 +252,8 @@ VTask::~VTask()
 {
 	for (VMessage* message : fQueue)
 		message->Release();
+	// A fiber still suspended unwinds its stack here, while the rest of the task is whole.
+	fFiber.reset();
 }
 
 // --- Life
@@ -514,15 +536,43 @@ void VTask::AccountRun(VTask* inTask)
 {
 	if (!IsMainThread())
 		return;
-	sLONG8 now = CoarseMicros();
-	// Switches within one tick of the clock share nothing out, and a window due for its flush
-	// was flushed when the clock last read this: most switches end here.
-	if (CPUWindow* window = tCPUWindow; window && window->fLastSwitch == now)
-		return;
-	AccountRunNoFlush(inTask, now);
+	AccountSlice(inTask);
 	CPUWindow* window = Window();
-	if (window && now - window->fStartWall >= kCPUWindowMicros)
+	if (window && CoarseMicros() - window->fStartWall >= kCPUWindowMicros)
 		FlushCPUAccounting();
+}
+
+inline void VTask::CountSlice()
+{
+	// The window is made on the main thread's first account; a task gets its entry at its
+	// first account in each window.
+	CPUWindow* window = tCPUWindow;
+	sLONG index = fShareIndex;
+	if (!window || index < 0) [[unlikely]] {
+		AccountFirstSlice(this);
+		return;
+	}
+	uint64_t now = ReadCycleCounter();
+	// A counter read on another processor may lag a little: nothing is then counted.
+	uint64_t spent = now > window->fLastCount ? now - window->fLastCount : 0;
+	window->fLastCount = now;
+	window->fShares[size_t(index)].second += spent;
+}
+
+void VTask::AccountSlice(VTask* inTask) { inTask->CountSlice(); }
+
+void VTask::AccountFirstSlice(VTask* inTask)
+{
+	// Only the main thread's accounting makes a window.
+	CPUWindow* window = tCPUWindow;
+	if (!window && (!IsMainThread() || !(window = Window())))
+		return;
+	if (inTask->fShareIndex < 0) {
+		inTask->Retain();
+		inTask->fShareIndex = sLONG(window->fShares.size());
+		window->fShares.emplace_back(inTask, 0);
+	}
+	AccountSlice(inTask);
 }
 
 void VTask::FlushCPUAccounting()
@@ -532,41 +582,29 @@ void VTask::FlushCPUAccounting()
 	if (!Window())
 		return;
 	CPUWindow& window = *Window();
-	sLONG8 now = CoarseMicros();
 	// The running task's time up to now belongs to this window.
-	AccountRunNoFlush(GetCurrent(), now);
+	AccountSlice(GetCurrent());
 	sLONG8 cpu = ThreadCPUMicros();
 	sLONG8 spentCPU = cpu - window.fStartCPU;
-	sLONG8 spentWall = 0;
+	uint64_t spentCount = 0;
 	for (const auto& share : window.fShares)
-		spentWall += share.second;
-	std::vector<std::pair<VTask*, sLONG8>> shares;
+		spentCount += share.second;
+	std::vector<std::pair<VTask*, uint64_t>> shares;
 	shares.swap(window.fShares);
-	window.fStartWall = now;
-	window.fStartCPU = cpu;
-	for (const auto& [task, wall] : shares) {
-		task->fCPUMicros += spentWall > 0 ? sLONG8(double(spentCPU) * double(wall) / double(spentWall)) : 0;
+	window.fStartWall = CoarseMicros();
+	// With nothing counted (the counter lagged), the time waits for the next window.
+	if (spentCount > 0)
+		window.fStartCPU = cpu;
+	for (const auto& [task, count] : shares) {
+		task->fShareIndex = -1;
+		if (spentCount > 0)
+			task->fCPUMicros += sLONG8(double(spentCPU) * double(count) / double(spentCount));
 		task->Release();
 	}
-}
-
-void VTask::AccountRunNoFlush(VTask* inTask, sLONG8 inNow)
-{
-	if (!Window())
-		return;
-	CPUWindow& window = *Window();
-	// The first switch of the thread has nothing to measure from.
-	sLONG8 spent = window.fLastSwitch != 0 ? inNow - window.fLastSwitch : 0;
-	window.fLastSwitch = inNow;
-	if (spent == 0)
-		return; // within one tick of the clock: nothing to share out
-	auto it = std::find_if(window.fShares.begin(), window.fShares.end(), [inTask](const auto& share) { return share.first == inTask; });
-	if (it != window.fShares.end()) {
-		it->second += spent;
-	} else {
-		inTask->Retain();
-		window.fShares.emplace_back(inTask, spent);
-	}
+	// The next window reuses the room.
+	shares.clear();
+	if (window.fShares.empty())
+		window.fShares.swap(shares);
 }
 
 // Inlined in YieldToFiber, its one caller: a switch is two calls less.
@@ -589,6 +627,18 @@ void VTask::YieldToFiber()
 	if (current == this || GetState() == TS_DEAD || !fFiber || !fFiber->fContinuation)
 		return;
 	SwitchFiber(current, this);
+}
+
+void VTask::SwitchToWaitingTask()
+{
+	// On the main thread the current task is known: the main task or a fiber it switched to.
+	SwitchFiber(tCurrentTask, this);
+}
+
+void VTask::RunWaitingTaskSlice()
+{
+	SwitchFiber(tCurrentTask, this);
+	CountSlice();
 }
 
 namespace {
@@ -637,13 +687,19 @@ void VTask::SetFiberYieldShortcut(FiberYieldProc inProc)
 
 void VTask::YieldNow()
 {
+	// A fiber's yield through the shortcut is a tail call: no frame of its own.
 	VTask* current = GetCurrent();
-	if (current->IsFiber()) {
-		if (FiberYieldProc shortcut = sFiberYield) {
-			shortcut();
-			return;
-		}
-	} else if (!current->IsCooperative()) {
+	FiberYieldProc shortcut = sFiberYield;
+	if (current->IsFiber() && shortcut) {
+		shortcut();
+		return;
+	}
+	YieldNowWithoutShortcut(current);
+}
+
+void VTask::YieldNowWithoutShortcut(VTask* inCurrent)
+{
+	if (!inCurrent->IsCooperative()) {
 		sched_yield();
 		return;
 	}

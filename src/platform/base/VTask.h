@@ -154,6 +154,14 @@ public:
 	// Switches from the current cooperative task to this one (a fiber or the main task).
 	// For fiber schedulers; does nothing off the main thread or on a dead fiber.
 	void YieldToFiber();
+	// YieldToFiber without its checks, for a scheduler that made them once for both
+	// switches of a slice: called on the main thread by a cooperative task other than this
+	// one, which waits in a switch (a fiber that was started and has not ended, or the main
+	// task while one of its fibers runs).
+	void SwitchToWaitingTask();
+	// The same for a slice of this task: when the caller has the processor back, the time
+	// since the last account is this task's (AccountSlice).
+	void RunWaitingTaskSlice();
 	// The calling task sleeps; cooperative tasks let the fibers run meanwhile. A kill ends it.
 	static void Sleep(sLONG inMilliseconds);
 	// Bytes left between the caller's frame and the end of the current task's stack.
@@ -211,10 +219,15 @@ public:
 	// Schedulers call it before and after the main thread sleeps, so that the sleep does
 	// not blur the shares. Main thread only.
 	static void FlushCPUAccounting();
-	// Credits the main thread's time since the last account to inTask, which ran meanwhile.
-	// A switch reads no clock: schedulers account at their boundaries, for a fiber when its
-	// slice comes back and for the main task before a pass over the fibers. Main thread only.
+	// Credits the main thread's time since the last account to inTask, which ran meanwhile,
+	// and shares out the window of time when it is over. A switch accounts nothing:
+	// schedulers account at their boundaries, for a fiber when its slice comes back and for
+	// the main task before a pass over the fibers. Main thread only.
 	static void AccountRun(VTask* inTask);
+	// The same without looking whether the window is over: a counter read, for the slices of
+	// a pass, which the AccountRun before the next pass or the flush before a sleep shares
+	// out. Main thread only.
+	static void AccountSlice(VTask* inTask);
 
 	// --- Regional settings of the task (the process default unless set; not owned)
 	void SetIntlManager(VIntlMgr* inMgr) { fIntlMgr.store(inMgr); }
@@ -265,16 +278,21 @@ private:
 	static void* ThreadEntry(void* inTask);
 	bool StartFiber();
 	static void SwitchFiber(VTask* inFrom, VTask* inTo);
-	static void AccountRunNoFlush(VTask* inTask, sLONG8 inNow);
+	inline void CountSlice(); // AccountSlice of this task
+	[[gnu::noinline]] static void AccountFirstSlice(VTask* inTask);
+	[[gnu::noinline]] static void YieldNowWithoutShortcut(VTask* inCurrent);
 
+	// The first cache line holds what a switch and a scheduler's slice read.
 	const VTaskID fID;
 	const ETaskStyle fStyle;
 	const VSize fStackSize;
-	TaskRunProc fRunProc;
 	std::atomic<sLONG> fState{ TS_CREATING };
 	std::atomic<sLONG> fDying{ 0 };
 	std::atomic<sLONG> fDead{ 0 };
 	sLONG fExitCode = 0;
+	std::unique_ptr<FiberContext> fFiber;
+	sLONG fShareIndex = -1; // main thread only: the task's entry in the main thread's window
+	TaskRunProc fRunProc;
 	VWaitPoint fDeathPoint;
 	std::atomic<sLONG> fSystemID{ 0 };
 	std::atomic<sLONG8> fCPUMicros{ 0 }; // cooperative tasks: their share of the main thread's
@@ -287,7 +305,6 @@ private:
 	// Stack bounds (lowest usable address and size), for the free stack size.
 	char* fStackBottom = nullptr;
 	VSize fStackBytes = 0;
-	std::unique_ptr<FiberContext> fFiber;
 
 	mutable std::mutex fLock; // name, data past the first keys, user states, CPU samples
 	VString fName;

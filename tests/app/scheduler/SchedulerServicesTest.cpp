@@ -11,6 +11,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -150,6 +151,85 @@ TEST_F(MainStatisticsTest, AProcessSliceIsChargedToItsProcess)
 	// Shares follow wall time within each window, so a loaded machine blurs them by a few
 	// milliseconds; charging the spin twice would add all of its 20.
 	EXPECT_LE(mainMicros + spinnerMicros, threadMicros() - threadBefore + 9000) << "the spin is charged once";
+}
+
+// Slices are counted without a clock read and the thread's time shared out later by those
+// counts: whatever ends a slice, its time goes to its process, processes that only yield get
+// next to nothing, and the shares add up to the thread's time.
+TEST_F(MainStatisticsTest, TheTimeOfEachSliceGoesToItsProcess)
+{
+	Install();
+	auto threadMicros = [] {
+		timespec ts;
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+		return sLONG8(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+	};
+	auto spin = [&](sLONG8 inMicros) {
+		volatile uint64_t x = 0;
+		sLONG8 start = threadMicros();
+		while (threadMicros() - start < inMicros) {
+			for (int i = 0; i < 100; ++i)
+				x = x + i;
+		}
+	};
+	auto cpuMicros = [](VTask* inTask) {
+		Real user = 0, system = 0;
+		inTask->GetCPUTimes(user, system);
+		return sLONG8((user + system) * 1e6);
+	};
+	struct Case {
+		const char* name;
+		int slices;
+		sLONG8 spinPerSlice; // microseconds of the thread's time
+	} cases[] = {
+		{ "one slice that the process's end closes", 1, 20000 },
+		{ "short slices among processes that only yield", 40, 500 },
+	};
+	for (const Case& c : cases) {
+		VRefPtr<VTask> spinner;
+		std::vector<VRefPtr<VTask>> yielders;
+		VTask::FlushCPUAccounting();
+		sLONG8 mainBefore = cpuMicros(VTask::GetMain());
+		sLONG8 threadBefore = threadMicros();
+		NewLanguageProcess(
+			[&](VQzTask*, IRefCountable*) {
+				spinner = VRefPtr<VTask>(VTask::GetCurrent());
+				VTask::YieldNow();
+				// The last slice ends with the process.
+				for (int slice = 0; slice < c.slices; ++slice) {
+					if (slice != 0)
+						VTask::YieldNow();
+					spin(c.spinPerSlice);
+				}
+			},
+			0, VString("Spinner"), kNewProcessType, 0, nullptr);
+		for (int i = 0; i < 5; ++i) {
+			NewLanguageProcess(
+				[&](VQzTask*, IRefCountable*) {
+					yielders.emplace_back(VTask::GetCurrent());
+					for (int slice = 0; slice <= c.slices; ++slice)
+						VTask::YieldNow();
+				},
+				0, VString("Yielder"), kNewProcessType, 0, nullptr);
+		}
+		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+		ASSERT_TRUE(spinner) << c.name;
+		ASSERT_EQ(yielders.size(), 5u) << c.name;
+		sLONG8 spinnerMicros = cpuMicros(spinner.Get());
+		sLONG8 yieldersMicros = 0;
+		for (const auto& yielder : yielders)
+			yieldersMicros += cpuMicros(yielder.Get());
+		sLONG8 mainMicros = cpuMicros(VTask::GetMain()) - mainBefore;
+		sLONG8 threadSpent = threadMicros() - threadBefore;
+		sLONG8 spun = c.slices * c.spinPerSlice;
+		// Shares follow running time, which a loaded machine blurs (a preempted slice counts
+		// its wait): allow for that.
+		EXPECT_GE(spinnerMicros, spun * 3 / 4) << c.name;
+		EXPECT_LE(yieldersMicros, spun / 4) << c.name;
+		EXPECT_LE(mainMicros, spun / 4) << c.name;
+		// Nothing is charged twice and nothing is lost.
+		EXPECT_NEAR(double(mainMicros + spinnerMicros + yieldersMicros), double(threadSpent), 3000.0) << c.name;
+	}
 }
 
 // Records what the scheduler does with the shell's window routines.

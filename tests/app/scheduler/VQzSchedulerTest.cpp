@@ -443,6 +443,51 @@ TEST_F(SchedulerTest, AResumedProcessServesItsMessageFirst)
 	EXPECT_EQ(record[2], "own");
 }
 
+// A fiber that ends may hand the processor straight to another process's fiber (VTask::Exit):
+// that process is resumed outside its slice, still finds its own record (and the message
+// left for it), and when it ends there its record goes at its turn without a switch.
+TEST_F(SchedulerTest, AProcessResumedByAnotherFibersEndKeepsToItsOwnRecord)
+{
+	struct Case {
+		bool messageForSecond;
+		std::vector<std::string> expected;
+	} cases[] = {
+		{ true, { "first yields", "second yields", "message", "second ends" } },
+		{ false, { "first yields", "second yields", "second ends" } },
+	};
+	for (const Case& c : cases) {
+		std::vector<std::string> record;
+		auto process = [&](sLONG inNumber, TaskRunProc inBody) {
+			VRefPtr<VTask> task(new VTask(0, eTaskStyleFiber, std::move(inBody)), false);
+			task->SetKind(kProcessTaskKind);
+			task->SetKindData(inNumber);
+			EXPECT_EQ(fScheduler->AddProcess(inNumber, task.Get(), 1, -1), inNumber);
+			return task;
+		};
+		VRefPtr<VTask> second;
+		VRefPtr<VTask> first = process(1, [&](VTask* inSelf) {
+			record.push_back("first yields");
+			VTask::YieldNow();
+			inSelf->Exit(second.Get());
+			return 0;
+		});
+		second = process(2, [&](VTask*) {
+			record.push_back("second yields");
+			VTask::YieldNow();
+			record.push_back("second ends");
+			return 0;
+		});
+		fScheduler->MainIdlePass(false, false);
+		VRefPtr<VMessage> message(new VFunctionMessage([&] { record.push_back("message"); }), false);
+		if (c.messageForSecond)
+			fScheduler->SetProcessMessage(2, message.Get());
+		fScheduler->RunWhile([&] { return fScheduler->HasProcessRecord(1) || fScheduler->HasProcessRecord(2); });
+		EXPECT_EQ(record, c.expected) << "message: " << c.messageForSecond;
+		EXPECT_EQ(first->GetState(), TS_DEAD);
+		EXPECT_EQ(second->GetState(), TS_DEAD);
+	}
+}
+
 // The main task hands a message to a process and runs processes from that one round until
 // the message is done: at once when the process is ready, else after the others have run.
 TEST_F(SchedulerTest, RunningUntilAProcesssMessageIsDoneStartsAtThatProcess)
