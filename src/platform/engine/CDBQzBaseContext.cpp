@@ -575,13 +575,31 @@ bool CDBQzBaseContext::LoadWalkedRecordInto(const void* inWalker, CDBQzRecord& i
 {
 	*outError = VE_OK;
 	CDBQzTable* table = ioRecord.GetTableDefinition();
-	if (ioRecord.GetContext() != this || !ioRecord.IsUnchangedAndUnsaved())
+	if (ioRecord.GetContext() != this)
 		return false;
 	// The step of a walk: the record stands for the walker's row before, in the snapshot the
 	// pass still holds (its end lets go of the record), so the access, the cursor and the
 	// record's shape were checked by the load of that row.
 	PrepareRead();
 	DBQzWalkCursor* cursor = ioRecord.GetCursor();
+	if (cursor && cursor->GetWalker() == inWalker && ioRecord.IsSurelyUnchangedAndUnsaved() && !table->IsDeleted() && inNumber >= 0 && inNumber <= kDBQzMaxRecordNumber) {
+		// Still bound, so nothing changed it since (a touch is seen by the record; a write,
+		// a commit, a cancel, the deferred work or the end of the snapshot unbind it): it
+		// follows the cursor to the next row.
+		if ((*outError = cursor->MoveBoundOn(inNumber)) == VE_OK && !cursor->IsOnRow(inNumber))
+			*outError = VE_DBQZ_RECORD_NOT_FOUND;
+		if (*outError != VE_OK) {
+			cursor->Unbind(&ioRecord);
+			ioRecord.Forget(); // its values may be unread, and its row is left
+			return false;
+		}
+		ioRecord.FollowCursor(inNumber);
+		if (inForWrite)
+			(void)ioRecord.TakeLock(); // refused: the record comes read-only
+		return true;
+	}
+	if (!ioRecord.IsUnchangedAndUnsaved())
+		return false;
 	if (!cursor || cursor->GetWalker() != inWalker || table->IsDeleted() || inNumber < 0 || inNumber > kDBQzMaxRecordNumber) {
 		cursor = PrepareWalk(inWalker, table, inNumber, outError);
 		if (cursor && !ioRecord.HasShape(cursor->GetShape()))

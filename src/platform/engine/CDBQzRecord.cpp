@@ -362,6 +362,8 @@ bool CDBQzRecord::IsUnchangedAndUnsaved() const
 {
 	if (fNumber < 0 || fLastSaved >= 0)
 		return false;
+	if (!fMayBeTouched)
+		return true;
 	for (const Column& column : fColumns) {
 		if (column.fTouched)
 			return false;
@@ -388,11 +390,22 @@ void CDBQzRecord::BecomeRecord(sLONG inNumber)
 	fNumber = inNumber;
 	fSequence = 0;
 	fDrawnSequence = 0;
+	fMayBeTouched = false;
+	++fStampBase;
 	for (auto& column : fColumns) {
 		column.fTouched = false;
 		column.fLoaded = false;
-		column.fStamp++;
 	}
+}
+
+void CDBQzRecord::FollowCursor(sLONG inNumber)
+{
+	if (fHoldsLock)
+		Unlock();
+	fNumber = inNumber;
+	++fStampBase;
+	for (auto& column : fColumns)
+		column.fLoaded = false;
 }
 
 void CDBQzRecord::BecomeNew(sLONG8 inSequence)
@@ -440,6 +453,7 @@ void CDBQzRecord::BecomeNew(sLONG8 inSequence)
 		column.fTouched = false;
 		column.fStamp++;
 	}
+	fMayBeTouched = false;
 }
 
 void CDBQzRecord::GetShape(std::vector<sLONG>& outShape) const
@@ -453,7 +467,7 @@ uLONG CDBQzRecord::GetFieldStamp(sLONG inField) const
 {
 	if (inField < 1 || inField > sLONG(fColumns.size()))
 		return 0;
-	return fColumns[size_t(inField - 1)].fStamp;
+	return fColumns[size_t(inField - 1)].fStamp + fStampBase;
 }
 
 bool CDBQzRecord::TakeLock(sLONG inTakes)
@@ -488,6 +502,7 @@ void CDBQzRecord::Forget()
 	fNumber = kDBQzNoRecord;
 	for (auto& column : fColumns)
 		column.fTouched = false;
+	fMayBeTouched = false;
 }
 
 void CDBQzRecord::TakeContentsFrom(const CDBQzRecord& inOther)
@@ -509,6 +524,7 @@ void CDBQzRecord::TakeContentsFrom(const CDBQzRecord& inOther)
 		to.fTouched = from.fTouched;
 		to.fStamp++;
 	}
+	fMayBeTouched = inOther.fMayBeTouched;
 }
 
 VError CDBQzRecord::ReadAgain()
@@ -540,6 +556,7 @@ void CDBQzRecord::MakeNewAgain()
 		if (column.fKind != 0)
 			column.fTouched = true;
 	}
+	fMayBeTouched = true;
 }
 
 CDBQzRecord* CDBQzRecord::Clone() const
@@ -560,6 +577,8 @@ CDBQzRecord* CDBQzRecord::Clone() const
 		to.fTouched = from.fTouched;
 		to.fStamp = from.fStamp;
 	}
+	copy->fMayBeTouched = fMayBeTouched;
+	copy->fStampBase = fStampBase;
 	return copy.Forget();
 }
 
@@ -699,6 +718,7 @@ VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerE
 		}
 		for (size_t i = 0; i < fColumns.size() && i < touched.size(); ++i)
 			fColumns[i].fTouched = fColumns[i].fTouched || touched[i];
+		fMayBeTouched = true;
 		return err;
 	}
 	for (auto& column : fColumns)

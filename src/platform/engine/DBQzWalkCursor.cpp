@@ -112,6 +112,11 @@ VError DBQzWalkCursor::MoveTo(sLONG inNumber, const CDBQzRecord* inNext)
 		Unbind(fBound);
 	else
 		Release(true);
+	return MoveBoundOn(inNumber);
+}
+
+VError DBQzWalkCursor::MoveBoundOn(sLONG inNumber)
+{
 	if (fStale || !IsPositioned() || inNumber < fSought)
 		return Seek(inNumber);
 	for (int steps = 0; fHasRow && fRowNumber < inNumber; ++steps) {

@@ -39,6 +39,9 @@ public:
 	// few rows when it can, else seeking). The bound record keeps its values first, unless it
 	// is inNext, the object the row will be read into.
 	[[nodiscard]] ulmo::VError MoveTo(ulmo::sLONG inNumber, const CDBQzRecord* inNext);
+	// The same move for a step of the walk whose bound record is to stand for the next row
+	// (CDBQzRecord::FollowCursor): it stays bound and reads nothing from the row it leaves.
+	[[nodiscard]] ulmo::VError MoveBoundOn(ulmo::sLONG inNumber);
 	bool IsOnRow(ulmo::sLONG inNumber) const { return fPositioned && fHasRow && fRowNumber == inNumber; }
 	// The record (all its values unread: new, or after BecomeRecord) now stands for the
 	// current row: its values are read when first asked for.
