@@ -18,6 +18,13 @@ namespace {
 // Pages kept in memory per connection, in KiB: there is one connection per process.
 constexpr const char* kCacheSize = "PRAGMA main.cache_size=-512";
 
+// PrepareRead's work, inline for a walk's step.
+inline void HoldPassSnapshot(sLONG inReadPasses, DBQzConnection* inConnection)
+{
+	if (inReadPasses > 0 && inConnection)
+		inConnection->HoldReadSnapshot();
+}
+
 } // namespace
 
 CDBQzBaseContext::CDBQzBaseContext(CDBQzContext* inOwner)
@@ -511,8 +518,7 @@ void CDBQzBaseContext::EndReadPass()
 
 void CDBQzBaseContext::PrepareRead()
 {
-	if (fReadPasses > 0 && fConnection)
-		fConnection->HoldReadSnapshot();
+	HoldPassSnapshot(fReadPasses, fConnection.Get());
 }
 
 DBQzWalkCursor* CDBQzBaseContext::PrepareWalk(const void* inWalker, CDBQzTable* inTable, sLONG inNumber, VError* outError)
@@ -580,7 +586,7 @@ bool CDBQzBaseContext::LoadWalkedRecordInto(const void* inWalker, CDBQzRecord& i
 	// The step of a walk: the record stands for the walker's row before, in the snapshot the
 	// pass still holds (its end lets go of the record), so the access, the cursor and the
 	// record's shape were checked by the load of that row.
-	PrepareRead();
+	HoldPassSnapshot(fReadPasses, fConnection.Get());
 	DBQzWalkCursor* cursor = ioRecord.GetCursor();
 	if (cursor && cursor->GetWalker() == inWalker && ioRecord.IsSurelyUnchangedAndUnsaved() && !table->IsDeleted() && inNumber >= 0 && inNumber <= kDBQzMaxRecordNumber) {
 		// Still bound, so nothing changed it since (a touch is seen by the record; a write,

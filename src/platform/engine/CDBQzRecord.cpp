@@ -14,6 +14,8 @@
 #include "platform/engine/DBQzTriggerManager.h"
 #include "platform/engine/DBQzWalkCursor.h"
 
+#include <sqlite3.h>
+
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -225,8 +227,22 @@ void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, sLONG inKind, c
 
 void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, VValueSingle& outValue)
 {
-	DBQzColumn column = inRow.GetColumn(inColumn);
-	if (column.IsNull()) {
+	sqlite3_value* raw = sqlite3_column_value(inRow.GetHandle(), inColumn);
+	bool null = sqlite3_value_type(raw) == SQLITE_NULL;
+	// The numbers of the kinds DBQzMakeFieldValue makes, set by their own class (no virtual
+	// call); Set also clears the null flag.
+	if (!null) {
+		switch (inKind) {
+			case DBK_REAL: static_cast<VReal&>(outValue).Set(sqlite3_value_double(raw)); return;
+			case DBK_LONG:
+			case DBK_SUBTABLE_KEY: static_cast<VLong&>(outValue).Set(sLONG(sqlite3_value_int64(raw))); return;
+			case DBK_LONG8:
+			case DBK_SUBTABLE: static_cast<VLong8&>(outValue).Set(sqlite3_value_int64(raw)); return;
+			default: break;
+		}
+	}
+	DBQzColumn column(raw);
+	if (null) {
 		if (outValue.GetValueKind() == VK_BLOB)
 			static_cast<VBlob&>(outValue).Clear();
 		else if (outValue.GetValueKind() == VK_STRING)
@@ -396,16 +412,6 @@ void CDBQzRecord::BecomeRecord(sLONG inNumber)
 		column.fTouched = false;
 		column.fLoaded = false;
 	}
-}
-
-void CDBQzRecord::FollowCursor(sLONG inNumber)
-{
-	if (fHoldsLock)
-		Unlock();
-	fNumber = inNumber;
-	++fStampBase;
-	for (auto& column : fColumns)
-		column.fLoaded = false;
 }
 
 void CDBQzRecord::BecomeNew(sLONG8 inSequence)

@@ -127,7 +127,15 @@ public:
 	void BecomeRecord(ulmo::sLONG inNumber);
 	// BecomeRecord for a record that stays bound to its cursor, which moved on to row
 	// inNumber: surely unchanged and unsaved, it holds no drawn sequence number.
-	void FollowCursor(ulmo::sLONG inNumber);
+	void FollowCursor(ulmo::sLONG inNumber)
+	{
+		if (fHoldsLock)
+			Unlock();
+		fNumber = inNumber;
+		++fStampBase;
+		for (auto& column : fColumns)
+			column.fLoaded = false;
+	}
 	// Becomes a new record of the same table, with the drawn sequence number and every value
 	// null (auto-sequence fields set), as NewRecord makes one: the number, lock and kept
 	// saves of the record it was go as when it is destroyed.

@@ -94,18 +94,6 @@ VError DBQzWalkCursor::Seek(sLONG inNumber)
 	return err;
 }
 
-VError DBQzWalkCursor::Step()
-{
-	VError err = fStatement.Step(&fHasRow);
-	if (err != VE_OK) {
-		fPositioned = false;
-		fHasRow = false;
-	} else if (fHasRow) {
-		fRowNumber = sLONG(fStatement.GetLong8(0));
-	}
-	return err;
-}
-
 VError DBQzWalkCursor::MoveTo(sLONG inNumber, const CDBQzRecord* inNext)
 {
 	if (fBound && fBound == inNext)

@@ -60,7 +60,17 @@ public:
 private:
 	[[nodiscard]] ulmo::VError Prepare();
 	[[nodiscard]] ulmo::VError Seek(ulmo::sLONG inNumber);
-	[[nodiscard]] ulmo::VError Step();
+	[[nodiscard]] ulmo::VError Step()
+	{
+		ulmo::VError err = fStatement.Step(&fHasRow);
+		if (err != ulmo::VE_OK) {
+			fPositioned = false;
+			fHasRow = false;
+		} else if (fHasRow) {
+			fRowNumber = ulmo::sLONG(fStatement.GetLong8(0));
+		}
+		return err;
+	}
 	// The bound record reads what it still needs (from the row, else by its number), with
 	// inWiden: the cursor selects every field from its next seek on (records are being kept).
 	void Release(bool inWiden);
