@@ -225,24 +225,34 @@ void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, sLONG inKind, c
 	}
 }
 
+namespace {
+
+// A row's value of a number field read straight into the field's value, of the class
+// DBQzMakeFieldValue makes (no virtual call; Set clears the null flag too). False for a null
+// value or a field of another kind.
+inline bool ReadNumberValue(sqlite3_value* inRaw, sLONG inKind, VValueSingle& outValue)
+{
+	if (sqlite3_value_type(inRaw) == SQLITE_NULL)
+		return false;
+	switch (inKind) {
+		case DBK_REAL: static_cast<VReal&>(outValue).Set(sqlite3_value_double(inRaw)); return true;
+		case DBK_LONG:
+		case DBK_SUBTABLE_KEY: static_cast<VLong&>(outValue).Set(sLONG(sqlite3_value_int64(inRaw))); return true;
+		case DBK_LONG8:
+		case DBK_SUBTABLE: static_cast<VLong8&>(outValue).Set(sqlite3_value_int64(inRaw)); return true;
+		default: return false;
+	}
+}
+
+} // namespace
+
 void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, VValueSingle& outValue)
 {
 	sqlite3_value* raw = sqlite3_column_value(inRow.GetHandle(), inColumn);
-	bool null = sqlite3_value_type(raw) == SQLITE_NULL;
-	// The numbers of the kinds DBQzMakeFieldValue makes, set by their own class (no virtual
-	// call); Set also clears the null flag.
-	if (!null) {
-		switch (inKind) {
-			case DBK_REAL: static_cast<VReal&>(outValue).Set(sqlite3_value_double(raw)); return;
-			case DBK_LONG:
-			case DBK_SUBTABLE_KEY: static_cast<VLong&>(outValue).Set(sLONG(sqlite3_value_int64(raw))); return;
-			case DBK_LONG8:
-			case DBK_SUBTABLE: static_cast<VLong8&>(outValue).Set(sqlite3_value_int64(raw)); return;
-			default: break;
-		}
-	}
+	if (ReadNumberValue(raw, inKind, outValue))
+		return;
 	DBQzColumn column(raw);
-	if (null) {
+	if (column.IsNull()) {
 		if (outValue.GetValueKind() == VK_BLOB)
 			static_cast<VBlob&>(outValue).Clear();
 		else if (outValue.GetValueKind() == VK_STRING)
@@ -333,7 +343,15 @@ VValueSingle* CDBQzRecord::ReadFieldValue(sLONG inField, VError* outError)
 	}
 	Column& column = fColumns[size_t(inField - 1)];
 	if (!column.fLoaded && fNumber >= 0) {
-		VError err = fCursor && !IsLazyKind(column.fKind) ? fCursor->ReadField(*this, inField) : VE_OK;
+		VError err = VE_OK;
+		if (fCursor && !IsLazyKind(column.fKind)) {
+			// From the walk's row: a number straight, the rest through the cursor.
+			int rowColumn = fCursor->GetColumnOnRow(this, fNumber, size_t(inField - 1));
+			if (rowColumn >= 0 && ReadNumberValue(sqlite3_column_value(fCursor->GetRow().GetHandle(), rowColumn), column.fKind, *column.fValue))
+				column.fLoaded = true;
+			else
+				err = fCursor->ReadField(*this, inField);
+		}
 		if (err == VE_OK && !column.fLoaded)
 			err = LoadLazy(inField);
 		if (outError)

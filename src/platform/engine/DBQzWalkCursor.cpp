@@ -103,7 +103,7 @@ VError DBQzWalkCursor::MoveTo(sLONG inNumber, const CDBQzRecord* inNext)
 	return MoveBoundOn(inNumber);
 }
 
-VError DBQzWalkCursor::MoveBoundOn(sLONG inNumber)
+VError DBQzWalkCursor::MoveFurtherOn(sLONG inNumber)
 {
 	if (fStale || !IsPositioned() || inNumber < fSought)
 		return Seek(inNumber);
