@@ -9,7 +9,6 @@ using namespace ulmo;
 
 namespace {
 
-std::atomic<bool> sArmed{ false };
 std::atomic<int> sKind{ 0 };
 std::atomic<sLONG8> sNth{ 0 };
 std::atomic<sLONG8> sCount{ 0 };
@@ -18,7 +17,7 @@ std::atomic<bool> sFired{ false };
 
 bool Counts(DBQzFaults::Kind inKind)
 {
-	if (!sArmed.load(std::memory_order_relaxed) || sKind.load() != int(inKind))
+	if (!DBQzFaults::gArmed.load(std::memory_order_relaxed) || sKind.load() != int(inKind))
 		return false;
 	sLONG8 count = ++sCount;
 	sLONG8 nth = sNth.load();
@@ -120,22 +119,24 @@ sqlite3_vfs* RealVFS()
 
 } // namespace
 
+std::atomic<bool> DBQzFaults::gArmed{ false };
+
 namespace DBQzFaults {
 
 void Arm(Kind inKind, sLONG8 inNth, bool inPersistent)
 {
-	sArmed = false;
+	gArmed = false;
 	sKind = int(inKind);
 	sNth = inNth;
 	sCount = 0;
 	sPersistent = inPersistent || inKind == Kind::kDiskFull;
 	sFired = false;
-	sArmed = true;
+	gArmed = true;
 }
 
 void Disarm()
 {
-	sArmed = false;
+	gArmed = false;
 }
 
 bool HasFired()
@@ -148,7 +149,7 @@ sLONG8 GetCount()
 	return sCount;
 }
 
-bool CallFails()
+bool CountCallFails()
 {
 	return Counts(Kind::kCallFails);
 }

@@ -7,6 +7,8 @@
 
 #include "platform/base/VTypes.h"
 
+#include <atomic>
+
 namespace DBQzFaults {
 
 enum class Kind {
@@ -24,8 +26,14 @@ bool HasFired();
 ulmo::sLONG8 GetCount();
 
 // --- Engine internals
+// Whether a fault is armed: the checks below count nothing while none is.
+extern std::atomic<bool> gArmed;
 // Counts one SQLite call; true when it must fail.
-bool CallFails();
+bool CountCallFails();
+inline bool CallFails()
+{
+	return gArmed.load(std::memory_order_relaxed) && CountCallFails();
+}
 // Counts one write; true when it must fail with a full disk.
 bool WriteFails();
 // Counts one allocation of a set or selection; true when it must fail as out of memory.
