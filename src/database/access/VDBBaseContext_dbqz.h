@@ -56,10 +56,10 @@ protected:
 	~VDBBaseContext_dbqz() override;
 
 private:
-	ulmo::VRefPtr<CDBQzBaseContext> fEngineContext;
 	// The tick of the last activity.
 	ulmo::uLONG ActivityTick() const;
 
+	ulmo::VRefPtr<CDBQzBaseContext> fEngineContext;
 	TickSource fTicks;
 	// The last activity: its tick when the source was set, else the coarse clock's time.
 	bool fActivityFromSource = false;
