@@ -26,13 +26,18 @@ bool Succeeded(VError inError)
 	return false;
 }
 
-// Ticks (1/60 s) of the coarse monotonic clock: read at every record move, where the
-// precise clock costs as much as the move itself; the idle delay needs ticks only.
+// Ticks (1/60 s) of a time of the coarse monotonic clock: read at every record move, where
+// the precise clock costs as much as the move itself; the idle delay needs ticks only.
+uLONG TicksOf(const timespec& inTime)
+{
+	return uLONG(uLONG8(inTime.tv_sec) * 60 + uLONG8(inTime.tv_nsec) * 60 / 1'000'000'000);
+}
+
 uLONG CoarseTicks()
 {
 	timespec now{};
 	clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-	return uLONG(uLONG8(now.tv_sec) * 60 + uLONG8(now.tv_nsec) * 60 / 1'000'000'000);
+	return TicksOf(now);
 }
 
 // A key whose value is its default is left out.
@@ -138,16 +143,18 @@ VError VDBBaseContext_dbqz::GetTransactionStatus() const
 
 uLONG VDBBaseContext_dbqz::MarkActivity()
 {
-	// The coarse clock called directly: the move that marks costs less than a call through
-	// the replaceable source.
-	fActivityTick = fTicks ? fTicks() : CoarseTicks();
-	fIdlePending = true;
-	return fActivityTick;
+	NoteActivity();
+	return ActivityTick();
+}
+
+uLONG VDBBaseContext_dbqz::ActivityTick() const
+{
+	return fActivityFromSource ? fActivityTick : TicksOf(fActivityTime);
 }
 
 void VDBBaseContext_dbqz::Idle()
 {
-	if (!fIdlePending || !fEngineContext || (fTicks ? fTicks() : CoarseTicks()) - fActivityTick <= kIdleTicks)
+	if (!fIdlePending || !fEngineContext || (fTicks ? fTicks() : CoarseTicks()) - ActivityTick() <= kIdleTicks)
 		return;
 	fIdlePending = false;
 	(void)fEngineContext->DoDeferredWork();

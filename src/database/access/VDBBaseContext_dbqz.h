@@ -9,6 +9,7 @@
 
 class VQzTask;
 
+#include <ctime>
 #include <functional>
 #include <map>
 
@@ -30,6 +31,17 @@ public:
 	ulmo::VError GetTransactionStatus() const override;
 
 	ulmo::uLONG MarkActivity() override;
+	// MarkActivity for a record move (inline: a walk makes one a record): the coarse clock
+	// is read as it stands and made ticks only when Idle looks at it.
+	void NoteActivity()
+	{
+		fActivityFromSource = bool(fTicks);
+		if (fActivityFromSource)
+			fActivityTick = fTicks();
+		else
+			clock_gettime(CLOCK_MONOTONIC_COARSE, &fActivityTime);
+		fIdlePending = true;
+	}
 	void Idle() override;
 	// The clock of the idle cycle, in ticks (1/60 s); a coarse monotonic clock unless replaced
 	// (an empty source puts it back).
@@ -44,9 +56,15 @@ protected:
 	~VDBBaseContext_dbqz() override;
 
 private:
+	// The tick of the last activity.
+	ulmo::uLONG ActivityTick() const;
+
 	ulmo::VRefPtr<CDBQzBaseContext> fEngineContext;
 	TickSource fTicks;
+	// The last activity: its tick when the source was set, else the coarse clock's time.
+	bool fActivityFromSource = false;
 	ulmo::uLONG fActivityTick = 0;
+	timespec fActivityTime{};
 	bool fIdlePending = false;
 	std::map<const VDBTableContext*, ulmo::sLONG> fRelationWalks;
 };

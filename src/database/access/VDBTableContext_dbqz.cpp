@@ -438,7 +438,7 @@ bool VDBTableContext_dbqz_Table::RecordExists(sLONG inRecordNumber)
 
 // --- Moves
 
-bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumber, sLONG8 inPosition, sLONG inFlags, bool inWalk)
+bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumber, sLONG8 inPosition, sLONG inFlags, bool inWalk, VError inStepError)
 {
 	if ((inFlags & 0x10) != 0) {
 		SetCurrentRecordAt(inPosition, nullptr);
@@ -453,27 +453,9 @@ bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumbe
 		LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
 		return true;
 	}
-	// A walk reads the next record into the current one when nothing else holds it.
-	VError loadError = VE_OK;
-	bool walkFailed = false;
-	// (A walk's moves come from GoToSelectedRecord, with fWalkContext the engine context.)
-	if (inWalk && !inRecord && inNumber != -1 && fEngineTable && fWalkContext) {
-		CDBQzRecord* engine = current;
-		if (engine && wrapper->GetRefCount() == 1 && engine->GetRefCount() == 1) {
-			if (fWalkContext->LoadWalkedRecordInto(this, *engine, inNumber, !readOnly, &loadError)) {
-				wrapper->ClearTouchedFields();
-				wrapper->ClearWasNew();
-				++fRecordStamp;
-				fPosition = inPosition;
-				if (fDatabaseContext)
-					fDatabaseContext->MarkActivity();
-				if ((inFlags & 0x03) != 0)
-					LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
-				return true;
-			}
-			walkFailed = loadError != VE_OK;
-		}
-	}
+	// A walk's step that failed (StepWalk) reports its error here.
+	VError loadError = inStepError;
+	bool walkFailed = inStepError != VE_OK;
 	// The record goes before the load (its lock with it). The activity is marked once the
 	// new one is in.
 	UseNullRecord();
@@ -538,7 +520,28 @@ bool VDBTableContext_dbqz_Table::GoToSelectedRecord(sLONG inIndex, sLONG inFlags
 		if (fWalkContext)
 			fWalkContext->BeginReadPass();
 	}
-	bool found = LoadRecord(nullptr, fSelection->GetRecordNumber(inIndex), inIndex + 1, inFlags, fWalkContext.Get() == GetEngineContext());
+	sLONG number = fSelection->GetRecordNumbers()[size_t(inIndex)];
+	bool walk = fWalkContext && fWalkContext.Get() == GetEngineContext();
+	// The step of the walk reads the member into the current record when nothing else holds
+	// it (and LoadRecord would not keep it as it is); else, or when that fails, LoadRecord.
+	VError stepError = VE_OK;
+	VDBRecord* wrapper = GetCurrentRecord();
+	CDBQzRecord* engine = walk && wrapper ? wrapper->GetEngineRecord() : nullptr;
+	bool readOnly = (inFlags & 0x04) != 0 || IsReadOnly();
+	bool found = false;
+	if (engine && wrapper->GetRefCount() == 1 && engine->GetRefCount() == 1 && number >= 0 && fEngineTable && (engine->GetRecordNumber() != number || engine->IsReadOnly() || readOnly) && fWalkContext->LoadWalkedRecordInto(this, *engine, number, !readOnly, &stepError)) {
+		wrapper->ClearTouchedFields();
+		wrapper->ClearWasNew();
+		++fRecordStamp;
+		fPosition = inIndex + 1;
+		if (fDatabaseContext)
+			fDatabaseContext->NoteActivity();
+		if ((inFlags & 0x03) != 0)
+			LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
+		found = true;
+	} else {
+		found = LoadRecord(nullptr, number, inIndex + 1, inFlags, walk, stepError);
+	}
 	if (inIndex + 1 >= count)
 		EndWalk();
 	return found;

@@ -208,8 +208,10 @@ private:
 
 	// Makes the engine record current (retained) at the 1-based position.
 	void SetCurrentRecordAt(ulmo::sLONG8 inPosition, CDBQzRecord* inRecord);
-	// inWalk: a load of the walk of the selection, through the engine context's walk cursor.
-	bool LoadRecord(CDBQzRecord* inRecord, ulmo::sLONG inNumber, ulmo::sLONG8 inPosition, ulmo::sLONG inFlags, bool inWalk = false);
+	// inWalk: a load of the walk of the selection, through the engine context's walk cursor,
+	// once GoToSelectedRecord could not read the member into the current record
+	// (inStepError: that failed, and the current record stands for no record).
+	bool LoadRecord(CDBQzRecord* inRecord, ulmo::sLONG inNumber, ulmo::sLONG8 inPosition, ulmo::sLONG inFlags, bool inWalk = false, ulmo::VError inStepError = ulmo::VE_OK);
 	void InstallSelection(CDBQzSelection* inSelection, CDBQzRecord* inRecord, ulmo::sLONG inFlags);
 	bool SaveEngineRecord(CDBQzRecord* inRecord);
 	// A prepared or new record, retained; null when none can be made.

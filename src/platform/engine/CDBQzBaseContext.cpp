@@ -18,6 +18,13 @@ namespace {
 // Pages kept in memory per connection, in KiB: there is one connection per process.
 constexpr const char* kCacheSize = "PRAGMA main.cache_size=-512";
 
+// PrepareRead's work, inline for a walk's step.
+inline void HoldPassSnapshot(sLONG inReadPasses, DBQzConnection* inConnection)
+{
+	if (inReadPasses > 0 && inConnection)
+		inConnection->HoldReadSnapshot();
+}
+
 } // namespace
 
 CDBQzBaseContext::CDBQzBaseContext(CDBQzContext* inOwner)
@@ -524,8 +531,7 @@ void CDBQzBaseContext::EndReadPass()
 
 void CDBQzBaseContext::PrepareRead()
 {
-	if (fReadPasses > 0 && fConnection)
-		fConnection->HoldReadSnapshot();
+	HoldPassSnapshot(fReadPasses, fConnection.Get());
 }
 
 DBQzWalkCursor* CDBQzBaseContext::PrepareWalk(const void* inWalker, CDBQzTable* inTable, sLONG inNumber, VError* outError)
@@ -588,13 +594,31 @@ bool CDBQzBaseContext::LoadWalkedRecordInto(const void* inWalker, CDBQzRecord& i
 {
 	*outError = VE_OK;
 	CDBQzTable* table = ioRecord.GetTableDefinition();
-	if (ioRecord.GetContext() != this || !ioRecord.IsUnchangedAndUnsaved())
+	if (ioRecord.GetContext() != this)
 		return false;
 	// The step of a walk: the record stands for the walker's row before, in the snapshot the
 	// pass still holds (its end lets go of the record), so the access, the cursor and the
 	// record's shape were checked by the load of that row.
-	PrepareRead();
+	HoldPassSnapshot(fReadPasses, fConnection.Get());
 	DBQzWalkCursor* cursor = ioRecord.GetCursor();
+	if (cursor && cursor->GetWalker() == inWalker && ioRecord.IsSurelyUnchangedAndUnsaved() && !table->IsDeleted() && inNumber >= 0 && inNumber <= kDBQzMaxRecordNumber) {
+		// Still bound, so nothing changed it since (a touch is seen by the record; a write,
+		// a commit, a cancel, the deferred work or the end of the snapshot unbind it): it
+		// follows the cursor to the next row.
+		if ((*outError = cursor->MoveBoundOn(inNumber)) == VE_OK && !cursor->IsOnRow(inNumber))
+			*outError = VE_DBQZ_RECORD_NOT_FOUND;
+		if (*outError != VE_OK) {
+			cursor->Unbind(&ioRecord);
+			ioRecord.Forget(); // its values may be unread, and its row is left
+			return false;
+		}
+		ioRecord.FollowCursor(inNumber);
+		if (inForWrite)
+			(void)ioRecord.TakeLock(); // refused: the record comes read-only
+		return true;
+	}
+	if (!ioRecord.IsUnchangedAndUnsaved())
+		return false;
 	if (!cursor || cursor->GetWalker() != inWalker || table->IsDeleted() || inNumber < 0 || inNumber > kDBQzMaxRecordNumber) {
 		cursor = PrepareWalk(inWalker, table, inNumber, outError);
 		if (cursor && !ioRecord.HasShape(cursor->GetShape()))

@@ -14,6 +14,8 @@
 #include "platform/engine/DBQzTriggerManager.h"
 #include "platform/engine/DBQzWalkCursor.h"
 
+#include <sqlite3.h>
+
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -223,9 +225,33 @@ void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, sLONG inKind, c
 	}
 }
 
+namespace {
+
+// A row's value of a number field read straight into the field's value, of the class
+// DBQzMakeFieldValue makes (no virtual call; Set clears the null flag too). False for a null
+// value or a field of another kind.
+inline bool ReadNumberValue(sqlite3_value* inRaw, sLONG inKind, VValueSingle& outValue)
+{
+	if (sqlite3_value_type(inRaw) == SQLITE_NULL)
+		return false;
+	switch (inKind) {
+		case DBK_REAL: static_cast<VReal&>(outValue).Set(sqlite3_value_double(inRaw)); return true;
+		case DBK_LONG:
+		case DBK_SUBTABLE_KEY: static_cast<VLong&>(outValue).Set(sLONG(sqlite3_value_int64(inRaw))); return true;
+		case DBK_LONG8:
+		case DBK_SUBTABLE: static_cast<VLong8&>(outValue).Set(sqlite3_value_int64(inRaw)); return true;
+		default: return false;
+	}
+}
+
+} // namespace
+
 void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, VValueSingle& outValue)
 {
-	DBQzColumn column = inRow.GetColumn(inColumn);
+	sqlite3_value* raw = sqlite3_column_value(inRow.GetHandle(), inColumn);
+	if (ReadNumberValue(raw, inKind, outValue))
+		return;
+	DBQzColumn column(raw);
 	if (column.IsNull()) {
 		if (outValue.GetValueKind() == VK_BLOB)
 			static_cast<VBlob&>(outValue).Clear();
@@ -317,7 +343,15 @@ VValueSingle* CDBQzRecord::ReadFieldValue(sLONG inField, VError* outError)
 	}
 	Column& column = fColumns[size_t(inField - 1)];
 	if (!column.fLoaded && fNumber >= 0) {
-		VError err = fCursor && !IsLazyKind(column.fKind) ? fCursor->ReadField(*this, inField) : VE_OK;
+		VError err = VE_OK;
+		if (fCursor && !IsLazyKind(column.fKind)) {
+			// From the walk's row: a number straight, the rest through the cursor.
+			int rowColumn = fCursor->GetColumnOnRow(this, fNumber, size_t(inField - 1));
+			if (rowColumn >= 0 && ReadNumberValue(sqlite3_column_value(fCursor->GetRow().GetHandle(), rowColumn), column.fKind, *column.fValue))
+				column.fLoaded = true;
+			else
+				err = fCursor->ReadField(*this, inField);
+		}
 		if (err == VE_OK && !column.fLoaded)
 			err = LoadLazy(inField);
 		if (outError)
@@ -362,6 +396,8 @@ bool CDBQzRecord::IsUnchangedAndUnsaved() const
 {
 	if (fNumber < 0 || fLastSaved >= 0)
 		return false;
+	if (!fMayBeTouched)
+		return true;
 	for (const Column& column : fColumns) {
 		if (column.fTouched)
 			return false;
@@ -388,10 +424,11 @@ void CDBQzRecord::BecomeRecord(sLONG inNumber)
 	fNumber = inNumber;
 	fSequence = 0;
 	fDrawnSequence = 0;
+	fMayBeTouched = false;
+	++fStampBase;
 	for (auto& column : fColumns) {
 		column.fTouched = false;
 		column.fLoaded = false;
-		column.fStamp++;
 	}
 }
 
@@ -440,6 +477,7 @@ void CDBQzRecord::BecomeNew(sLONG8 inSequence)
 		column.fTouched = false;
 		column.fStamp++;
 	}
+	fMayBeTouched = false;
 }
 
 void CDBQzRecord::GetShape(std::vector<sLONG>& outShape) const
@@ -453,7 +491,7 @@ uLONG CDBQzRecord::GetFieldStamp(sLONG inField) const
 {
 	if (inField < 1 || inField > sLONG(fColumns.size()))
 		return 0;
-	return fColumns[size_t(inField - 1)].fStamp;
+	return fColumns[size_t(inField - 1)].fStamp + fStampBase;
 }
 
 bool CDBQzRecord::TakeLock(sLONG inTakes)
@@ -488,6 +526,7 @@ void CDBQzRecord::Forget()
 	fNumber = kDBQzNoRecord;
 	for (auto& column : fColumns)
 		column.fTouched = false;
+	fMayBeTouched = false;
 }
 
 void CDBQzRecord::TakeContentsFrom(const CDBQzRecord& inOther)
@@ -509,6 +548,7 @@ void CDBQzRecord::TakeContentsFrom(const CDBQzRecord& inOther)
 		to.fTouched = from.fTouched;
 		to.fStamp++;
 	}
+	fMayBeTouched = inOther.fMayBeTouched;
 }
 
 VError CDBQzRecord::ReadAgain()
@@ -540,6 +580,7 @@ void CDBQzRecord::MakeNewAgain()
 		if (column.fKind != 0)
 			column.fTouched = true;
 	}
+	fMayBeTouched = true;
 }
 
 CDBQzRecord* CDBQzRecord::Clone() const
@@ -560,6 +601,8 @@ CDBQzRecord* CDBQzRecord::Clone() const
 		to.fTouched = from.fTouched;
 		to.fStamp = from.fStamp;
 	}
+	copy->fMayBeTouched = fMayBeTouched;
+	copy->fStampBase = fStampBase;
 	return copy.Forget();
 }
 
@@ -699,6 +742,7 @@ VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerE
 		}
 		for (size_t i = 0; i < fColumns.size() && i < touched.size(); ++i)
 			fColumns[i].fTouched = fColumns[i].fTouched || touched[i];
+		fMayBeTouched = true;
 		return err;
 	}
 	for (auto& column : fColumns)

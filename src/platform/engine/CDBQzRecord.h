@@ -66,6 +66,7 @@ public:
 		if (inField >= 1 && size_t(inField) <= fColumns.size() && fColumns[size_t(inField - 1)].fKind != 0) {
 			fColumns[size_t(inField - 1)].fTouched = true;
 			fColumns[size_t(inField - 1)].fStamp++;
+			fMayBeTouched = true;
 		}
 	}
 	// Moves each time the field is touched.
@@ -116,11 +117,25 @@ public:
 	// Whether a load may read another record of the same table into this object instead of
 	// making one: loaded, unchanged, no save of it kept for a cancel...
 	bool IsUnchangedAndUnsaved() const;
+	// The same answer without looking at each field, when no field was touched since the
+	// record was loaded or last read another row (false may mean only that it cannot tell).
+	bool IsSurelyUnchangedAndUnsaved() const { return !fMayBeTouched && fNumber >= 0 && fLastSaved < 0; }
 	// ... and of the shape the load reads for.
 	bool HasShape(const std::vector<ulmo::sLONG>& inShape) const;
 	// Becomes record inNumber of the same table, with no lock, before its row is read: every
 	// stamp moves, every value waits to be read.
 	void BecomeRecord(ulmo::sLONG inNumber);
+	// BecomeRecord for a record that stays bound to its cursor, which moved on to row
+	// inNumber: surely unchanged and unsaved, it holds no drawn sequence number.
+	void FollowCursor(ulmo::sLONG inNumber)
+	{
+		if (fHoldsLock)
+			Unlock();
+		fNumber = inNumber;
+		++fStampBase;
+		for (auto& column : fColumns)
+			column.fLoaded = false;
+	}
 	// Becomes a new record of the same table, with the drawn sequence number and every value
 	// null (auto-sequence fields set), as NewRecord makes one: the number, lock and kept
 	// saves of the record it was go as when it is destroyed.
@@ -160,6 +175,10 @@ private:
 	// it when the transaction ends, EnterDeferredLocks).
 	bool fLockDeferred = false;
 	bool fChecksUnique = false; // a field is declared unique
+	// False only while no column is touched: set with every fTouched, cleared when all are.
+	bool fMayBeTouched = false;
+	// Added to every column's stamp: moving it moves them all at once.
+	ulmo::uLONG fStampBase = 0;
 	std::vector<Column> fColumns; // slot i-1 holds field i
 	DBQzWalkCursor* fCursor = nullptr; // the walk's row its unread values come from
 	CDBQzRecord* fPreviousLocking = nullptr; // in its context's list of locking records

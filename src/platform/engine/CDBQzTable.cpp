@@ -28,11 +28,6 @@ VString CDBQzTable::GetName() const
 	return name;
 }
 
-CDBQzDatabase* CDBQzTable::GetDatabase() const
-{
-	return fDatabase.load(std::memory_order_acquire);
-}
-
 sWORD CDBQzTable::CountFieldSlots() const
 {
 	DBQzCatalogLock lock;

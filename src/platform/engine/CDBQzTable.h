@@ -33,7 +33,7 @@ public:
 	ulmo::VUUID GetUUID() const { return fUUID; }
 	ulmo::sLONG GetSpecialKind() const { return fSpecialKind; }
 	// The owning database (borrowed); null once the table was deleted or the database closed.
-	CDBQzDatabase* GetDatabase() const;
+	CDBQzDatabase* GetDatabase() const { return fDatabase.load(std::memory_order_acquire); }
 	bool IsDeleted() const { return GetDatabase() == nullptr; }
 
 	// Field slots, deleted ones included.

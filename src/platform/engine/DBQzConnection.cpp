@@ -26,14 +26,10 @@ namespace {
 std::mutex sBusyYieldMutex;
 DBQzConnection::BusyYield sBusyYield;
 
-// Commits of any connection of the process to a file in write-ahead logging, counted once
-// they returned: a read snapshot older than the count is stale.
-std::atomic<uLONG8> sCommits{ 0 };
-
 // How long one read snapshot lasts before the next read begins a fresh one: the log's
-// pages it still needs cannot be checkpointed meanwhile. The clock is read every few loads.
+// pages it still needs cannot be checkpointed meanwhile. The clock is read every few loads
+// (DBQzConnection::kSnapshotClockReads).
 constexpr auto kSnapshotLife = std::chrono::milliseconds(100);
-constexpr uLONG kSnapshotClockReads = 64;
 
 // The transaction statements (which SQLite counts as read-only) and those that write.
 bool StartsWrite(sqlite3_stmt* inStatement, const std::string& inSQL)
@@ -127,6 +123,8 @@ std::string MakeURI(const std::string& inPath, DBQzOpenMode inMode)
 }
 
 } // namespace
+
+std::atomic<uLONG8> DBQzConnection::sCommits{ 0 };
 
 // --- DBQzStatement
 
@@ -521,12 +519,11 @@ bool DBQzConnection::InTransaction() const
 	return sqlite3_get_autocommit(fDB) == 0 && !fReadSnapshot;
 }
 
-void DBQzConnection::HoldReadSnapshot()
+void DBQzConnection::RenewReadSnapshot()
 {
 	if (fReadSnapshot) {
-		bool stale = sCommits.load(std::memory_order_acquire) != fSnapshotCommits;
-		if (!stale && ++fSnapshotReads % kSnapshotClockReads == 0)
-			stale = std::chrono::steady_clock::now() - fSnapshotStart >= kSnapshotLife;
+		// A commit returned since it began, or this read is one that looks at the clock.
+		bool stale = sCommits.load(std::memory_order_acquire) != fSnapshotCommits || std::chrono::steady_clock::now() - fSnapshotStart >= kSnapshotLife;
 		if (!stale)
 			return;
 		EndReadSnapshot();

@@ -8,6 +8,7 @@
 #include "platform/base/VString.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -95,6 +96,8 @@ public:
 	ulmo::Real GetReal(int inColumn) const;
 	bool IsNull(int inColumn) const;
 	DBQzColumn GetColumn(int inColumn) const;
+	// For the engine's reads of many rows, where each call counts.
+	sqlite3_stmt* GetHandle() const { return fStatement; }
 
 	// A pointer SQLite hands only to functions asking for the same type (sqlite3_bind_pointer).
 	void BindPointer(int inIndex, void* inPointer, const char* inType);
@@ -158,7 +161,13 @@ public:
 	// where it blocks no writer. It is ended and begun again once a commit of this process
 	// returned or after a short while, so that no read misses a commit that returned and
 	// the log can be checkpointed; a statement that writes or opens a transaction ends it.
-	void HoldReadSnapshot();
+	void HoldReadSnapshot()
+	{
+		// Inline while the snapshot is fresh: one read in kSnapshotClockReads looks at the clock.
+		if (fReadSnapshot && sCommits.load(std::memory_order_acquire) == fSnapshotCommits && ++fSnapshotReads % kSnapshotClockReads != 0)
+			return;
+		RenewReadSnapshot();
+	}
 	void EndReadSnapshot();
 	bool HoldsReadSnapshot() const { return fReadSnapshot; }
 	// Moves each time a snapshot ends: a position read under one is stale under the next.
@@ -212,6 +221,13 @@ private:
 	~DBQzConnection() override;
 
 	static int BusyHandler(void* inConnection, int inCount);
+	// HoldReadSnapshot past its inline part: the snapshot is begun, or looked at again.
+	void RenewReadSnapshot();
+
+	// Commits of any connection of the process to a file in write-ahead logging, counted once
+	// they returned: a read snapshot older than the count is stale.
+	static std::atomic<ulmo::uLONG8> sCommits;
+	static constexpr ulmo::uLONG kSnapshotClockReads = 64;
 	static int CommittedToLog(void* inConnection, sqlite3* inDB, const char* inSchema, int inPages);
 
 	int fCheckpointPages = 1000;

@@ -9,7 +9,6 @@ using namespace ulmo;
 
 namespace {
 
-std::atomic<bool> sArmed{ false };
 std::atomic<int> sKind{ 0 };
 std::atomic<sLONG8> sNth{ 0 };
 std::atomic<sLONG8> sCount{ 0 };
@@ -19,7 +18,7 @@ std::atomic<sLONG8> sSyncs{ 0 };
 
 bool Counts(DBQzFaults::Kind inKind)
 {
-	if (!sArmed.load(std::memory_order_relaxed) || sKind.load() != int(inKind))
+	if (!DBQzFaults::gArmed.load(std::memory_order_relaxed) || sKind.load() != int(inKind))
 		return false;
 	sLONG8 count = ++sCount;
 	sLONG8 nth = sNth.load();
@@ -122,22 +121,24 @@ sqlite3_vfs* RealVFS()
 
 } // namespace
 
+std::atomic<bool> DBQzFaults::gArmed{ false };
+
 namespace DBQzFaults {
 
 void Arm(Kind inKind, sLONG8 inNth, bool inPersistent)
 {
-	sArmed = false;
+	gArmed = false;
 	sKind = int(inKind);
 	sNth = inNth;
 	sCount = 0;
 	sPersistent = inPersistent || inKind == Kind::kDiskFull;
 	sFired = false;
-	sArmed = true;
+	gArmed = true;
 }
 
 void Disarm()
 {
-	sArmed = false;
+	gArmed = false;
 }
 
 bool HasFired()
@@ -155,7 +156,7 @@ sLONG8 CountSyncs()
 	return sSyncs.load(std::memory_order_relaxed);
 }
 
-bool CallFails()
+bool CountCallFails()
 {
 	return Counts(Kind::kCallFails);
 }

@@ -7,6 +7,8 @@
 
 #include "platform/base/VTypes.h"
 
+#include <atomic>
+
 namespace DBQzFaults {
 
 enum class Kind {
@@ -28,8 +30,14 @@ ulmo::sLONG8 GetCount();
 ulmo::sLONG8 CountSyncs();
 
 // --- Engine internals
+// Whether a fault is armed: the checks below count nothing while none is.
+extern std::atomic<bool> gArmed;
 // Counts one SQLite call; true when it must fail.
-bool CallFails();
+bool CountCallFails();
+inline bool CallFails()
+{
+	return gArmed.load(std::memory_order_relaxed) && CountCallFails();
+}
 // Counts one write; true when it must fail with a full disk.
 bool WriteFails();
 // Counts one allocation of a set or selection; true when it must fail as out of memory.

@@ -94,24 +94,17 @@ VError DBQzWalkCursor::Seek(sLONG inNumber)
 	return err;
 }
 
-VError DBQzWalkCursor::Step()
-{
-	VError err = fStatement.Step(&fHasRow);
-	if (err != VE_OK) {
-		fPositioned = false;
-		fHasRow = false;
-	} else if (fHasRow) {
-		fRowNumber = sLONG(fStatement.GetLong8(0));
-	}
-	return err;
-}
-
 VError DBQzWalkCursor::MoveTo(sLONG inNumber, const CDBQzRecord* inNext)
 {
 	if (fBound && fBound == inNext)
 		Unbind(fBound);
 	else
 		Release(true);
+	return MoveBoundOn(inNumber);
+}
+
+VError DBQzWalkCursor::MoveFurtherOn(sLONG inNumber)
+{
 	if (fStale || !IsPositioned() || inNumber < fSought)
 		return Seek(inNumber);
 	for (int steps = 0; fHasRow && fRowNumber < inNumber; ++steps) {

@@ -39,6 +39,21 @@ public:
 	// few rows when it can, else seeking). The bound record keeps its values first, unless it
 	// is inNext, the object the row will be read into.
 	[[nodiscard]] ulmo::VError MoveTo(ulmo::sLONG inNumber, const CDBQzRecord* inNext);
+	// The same move for a step of the walk whose bound record is to stand for the next row
+	// (CDBQzRecord::FollowCursor): it stays bound and reads nothing from the row it leaves.
+	[[nodiscard]] ulmo::VError MoveBoundOn(ulmo::sLONG inNumber)
+	{
+		// Inline for the next row of a rising walk.
+		if (!fStale && IsPositioned() && inNumber >= fSought && fHasRow && fRowNumber < inNumber) {
+			if (ulmo::VError err = Step(); err != ulmo::VE_OK)
+				return err;
+			if (!fHasRow || fRowNumber >= inNumber) {
+				fSought = inNumber;
+				return ulmo::VE_OK;
+			}
+		}
+		return MoveFurtherOn(inNumber);
+	}
 	bool IsOnRow(ulmo::sLONG inNumber) const { return fPositioned && fHasRow && fRowNumber == inNumber; }
 	// The record (all its values unread: new, or after BecomeRecord) now stands for the
 	// current row: its values are read when first asked for.
@@ -47,6 +62,14 @@ public:
 	// --- Called by the bound record
 	// Reads the field from the row (the cursor selects it from now on if it did not).
 	[[nodiscard]] ulmo::VError ReadField(CDBQzRecord& ioRecord, ulmo::sLONG inField);
+	// The column of GetRow that holds field slot inSlot of the bound record inRecord, numbered
+	// inNumber, on its row; -1 when ReadField must read it. (The record's shape is the
+	// cursor's: the caller knows the slot is one of its row kinds.)
+	int GetColumnOnRow(const CDBQzRecord* inRecord, ulmo::sLONG inNumber, size_t inSlot) const
+	{
+		return inRecord == fBound && IsOnRow(inNumber) && inSlot < fColumnOfField.size() ? fColumnOfField[inSlot] : -1;
+	}
+	const DBQzStatement& GetRow() const { return fStatement; }
 	// The record goes or its values are replaced: it no longer reads from the row.
 	void Unbind(const CDBQzRecord* inRecord);
 	// The record reads every value it has not read yet, and no longer reads from the row.
@@ -56,8 +79,20 @@ public:
 
 private:
 	[[nodiscard]] ulmo::VError Prepare();
+	// MoveBoundOn past its inline step.
+	[[nodiscard]] ulmo::VError MoveFurtherOn(ulmo::sLONG inNumber);
 	[[nodiscard]] ulmo::VError Seek(ulmo::sLONG inNumber);
-	[[nodiscard]] ulmo::VError Step();
+	[[nodiscard]] ulmo::VError Step()
+	{
+		ulmo::VError err = fStatement.Step(&fHasRow);
+		if (err != ulmo::VE_OK) {
+			fPositioned = false;
+			fHasRow = false;
+		} else if (fHasRow) {
+			fRowNumber = ulmo::sLONG(fStatement.GetLong8(0));
+		}
+		return err;
+	}
 	// The bound record reads what it still needs (from the row, else by its number), with
 	// inWiden: the cursor selects every field from its next seek on (records are being kept).
 	void Release(bool inWiden);

@@ -847,6 +847,102 @@ TEST_F(EngineTables, WalkReadsAnyFieldOfEachRecord)
 	}
 }
 
+// A walk reads each member into the record it holds while nothing changed it. Whatever the
+// walking process itself did meanwhile to the next member (saved it, deleted it, saved it in
+// a transaction it validated or cancelled) or to the record it holds, the next step reads
+// what a load by number reads.
+TEST_F(EngineTables, WalkStepsSeeWhatTheirOwnProcessChanged)
+{
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	CDBQzBaseContext* engine = fA->GetEngineContext();
+	CDBQzTable* table = invoices->GetEngineTable();
+	// Saves record 2 with the total through the walking process's engine context.
+	auto save = [&](double inTotal) {
+		VError err = VE_OK;
+		VRefPtr<CDBQzRecord> record(table->LoadRecord(engine, 2, true, &err), false);
+		ASSERT_TRUE(record) << err;
+		record->GetFieldValue(kInvoiceTotal)->FromReal(inTotal);
+		record->GetFieldValue(kInvoiceTotal)->SetNull(false);
+		record->TouchField(kInvoiceTotal);
+		ASSERT_EQ(record->Save(), VE_OK);
+	};
+	struct Case {
+		const char* name;
+		std::function<void()> change;
+		bool found;
+		double total; // 0: null
+	} cases[] = {
+		{ "a save", [&] { save(5); }, true, 5 },
+		{ "a deletion", [&] { ASSERT_EQ(table->DeleteRecordByNumber(engine, 2), VE_OK); }, false, 0 },
+		{ "a validated transaction", [&] { ASSERT_TRUE(fA->StartTransaction()); save(6); ASSERT_TRUE(fA->ValidateTransaction()); }, true, 6 },
+		{ "a cancelled transaction", [&] { ASSERT_TRUE(fA->StartTransaction()); save(7); ASSERT_TRUE(fA->CancelTransaction()); }, true, 0 },
+		{ "a save cancelled with its transaction", [&] { save(8); ASSERT_TRUE(fA->StartTransaction()); save(9); ASSERT_TRUE(fA->CancelTransaction()); }, true, 8 },
+		{ "the walk's own record changed", [&] { SetCurrentReal(invoices, kInvoiceTotal, 9); }, true, 0 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(invoices->DeleteAllRecords());
+		MakeInvoices(4);
+		invoices->SelectAllRecords(0x04 | 0x10);
+		ASSERT_TRUE(invoices->GoToSelectedRecord(0, 0x04));
+		ASSERT_TRUE(invoices->GoToSelectedRecord(1, 0x04));
+		EXPECT_TRUE(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->IsNull());
+		EXPECT_TRUE(HoldsSnapshot(fA.Get()));
+		c.change();
+		StErrorContextInstaller errors;
+		ASSERT_EQ(invoices->GoToSelectedRecord(2, 0x04 | 0x20), c.found);
+		errors.Flush();
+		if (c.found) {
+			CDBQzRecord* record = invoices->GetCurrentEngineRecord();
+			EXPECT_EQ(record->GetRecordNumber(), 2);
+			EXPECT_EQ(record->GetFieldValue(kInvoiceNumber)->GetLong(), 3);
+			EXPECT_EQ(record->GetFieldValue(kInvoiceTotal)->IsNull(), c.total == 0);
+			EXPECT_EQ(record->GetFieldValue(kInvoiceTotal)->GetReal(), c.total);
+			EXPECT_FALSE(invoices->IsCurrentRecordModified(false));
+		}
+		// The walk goes on from there.
+		ASSERT_TRUE(invoices->GoToSelectedRecord(3, 0x04));
+		EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 4);
+		EXPECT_TRUE(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->IsNull());
+	}
+}
+
+// A walk that locks takes each member's lock as it reaches it and gives back the one before;
+// a member another process holds comes read-only, and the step after it locks again.
+TEST_F(EngineTables, WalkStepsTakeEachLockInTurn)
+{
+	MakeInvoices(4);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	VRefPtr<VDBBaseContext_dbqz> b = NewProcess("Process B");
+	VDBTableContext_dbqz_Table* bInvoices = Table(b.Get(), kInvoices);
+	ASSERT_TRUE(bInvoices->GoToRecord(2, 0));
+	ASSERT_FALSE(bInvoices->IsCurrentRecordLocked()) << "B holds it";
+	VRefPtr<VDBBaseContext_dbqz> c = NewProcess("Process C");
+	VDBTableContext_dbqz_Table* cInvoices = Table(c.Get(), kInvoices);
+	// Whether process C can take the record's lock (and gives it back).
+	auto free = [&](sLONG inNumber) {
+		bool taken = cInvoices->GoToRecord(inNumber, 0) && !cInvoices->IsCurrentRecordLocked();
+		cInvoices->UnloadCurrentRecord(false);
+		return taken;
+	};
+	invoices->SelectAllRecords(0x10);
+	for (sLONG i = 0; i < 4; ++i) {
+		SCOPED_TRACE(i);
+		ASSERT_TRUE(invoices->GoToSelectedRecord(i, 0));
+		EXPECT_EQ(invoices->GetCurrentRecordNumber(), i);
+		EXPECT_EQ(invoices->IsCurrentRecordLocked(), i == 2) << "read-only where B holds it";
+		EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), i + 1);
+		EXPECT_FALSE(free(i)) << "held by A, or by B";
+		if (i > 0) {
+			EXPECT_EQ(free(i - 1), i - 1 != 2) << "the member before is given back";
+		}
+	}
+	EXPECT_FALSE(bInvoices->IsCurrentRecordLocked());
+	EXPECT_FALSE(free(2));
+	invoices->UnloadCurrentRecord(false);
+	EXPECT_TRUE(free(3));
+}
+
 // --- Idle
 
 TEST_F(EngineTables, IdleDoesTheDeferredWorkOnceAfterSixtyTicks)
@@ -871,6 +967,34 @@ TEST_F(EngineTables, IdleDoesTheDeferredWorkOnceAfterSixtyTicks)
 	now += 61;
 	fA->Idle();
 	EXPECT_EQ(engine->CountDeferredWork(), 2);
+}
+
+// Every step of a walk is activity at its own tick, on the injected ticks and on the coarse
+// clock the process uses otherwise.
+TEST_F(EngineTables, IdleCountsFromAWalksLastStep)
+{
+	MakeInvoices(3);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	CDBQzBaseContext* engine = fA->GetEngineContext();
+	uLONG now = 1000;
+	fA->SetTickSource([&now]() { return now; });
+	invoices->SelectAllRecords(0x04 | 0x10);
+	ASSERT_TRUE(invoices->GoToSelectedRecord(0, 0x04));
+	now += 50;
+	ASSERT_TRUE(invoices->GoToSelectedRecord(1, 0x04));
+	sLONG before = engine->CountDeferredWork();
+	now += 60;
+	fA->Idle();
+	EXPECT_EQ(engine->CountDeferredWork(), before) << "60 ticks after the last step";
+	now += 1;
+	fA->Idle();
+	EXPECT_EQ(engine->CountDeferredWork(), before + 1);
+
+	fA->SetTickSource({});
+	ASSERT_TRUE(invoices->GoToSelectedRecord(2, 0x04));
+	fA->Idle();
+	EXPECT_EQ(engine->CountDeferredWork(), before + 1) << "right after a step";
+	EXPECT_LE(fA->MarkActivity() - fA->MarkActivity(), 1u) << "the coarse clock in ticks";
 }
 
 } // namespace
