@@ -598,7 +598,8 @@ bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
 		wrapper->ClearTouchedFields();
 		wrapper->SetWasNew();
 		++fRecordStamp;
-		RefreshSubTables();
+		if (!fSubTableValues.empty() || !fSubTableContexts.empty())
+			RefreshSubTables();
 		if (fDatabaseContext)
 			fDatabaseContext->MarkActivity();
 		if ((inFlags & 0x03) != 0)
@@ -619,7 +620,8 @@ bool VDBTableContext_dbqz_Table::SaveEngineRecord(CDBQzRecord* inRecord)
 		return false;
 	if ((!inRecord->IsNew() && !inRecord->IsModified() && !HasModifiedSubRecords(inRecord)) || inRecord->IsReadOnly())
 		return true;
-	VError err = SaveWithSubRecords(inRecord);
+	// A table without subtable values in use saves the record alone.
+	VError err = fSubTableValues.empty() ? inRecord->Save() : SaveWithSubRecords(inRecord);
 	if (err == VE_OK)
 		return true;
 	if (int16_t number = LanguageErrorOfSave(err)) {

@@ -87,7 +87,7 @@ void CDBQzBaseContext::Close()
 	fTransactionError = VE_OK;
 }
 
-VError CDBQzBaseContext::GetConnection(DBQzConnection** outConnection)
+VError CDBQzBaseContext::OpenConnection(DBQzConnection** outConnection)
 {
 	*outConnection = nullptr;
 	if (!fConnection) {
@@ -135,11 +135,8 @@ void CDBQzBaseContext::ClearStatements()
 	fStatements.clear();
 }
 
-DBQzStatement* CDBQzBaseContext::FindWriteStatement(sLONG inTable, bool inInsert, uLONG8 inColumns) const
+DBQzStatement* CDBQzBaseContext::FindKeptWriteStatement(sLONG inTable, bool inInsert, uLONG8 inColumns) const
 {
-	// A save loop writes the same columns record after record.
-	if (fLastWrite.fStatement && fLastWrite.fTable == inTable && fLastWrite.fInsert == inInsert && fLastWrite.fColumns == inColumns)
-		return fLastWrite.fStatement;
 	auto found = fWriteStatements.find({ inTable, inInsert, inColumns });
 	if (found == fWriteStatements.end())
 		return nullptr;

@@ -61,6 +61,8 @@ public:
 	~DBQzStatement();
 
 	bool IsPrepared() const { return fStatement != nullptr; }
+	// For binding many values in a row with SQLite's own calls (a record's write).
+	sqlite3_stmt* GetHandle() const { return fStatement; }
 
 	// Parameters count from 1.
 	void BindLong8(int inIndex, ulmo::sLONG8 inValue);
