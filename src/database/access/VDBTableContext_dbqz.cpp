@@ -624,13 +624,18 @@ bool VDBTableContext_dbqz_Table::SaveEngineRecord(CDBQzRecord* inRecord)
 	VError err = fSubTableValues.empty() ? inRecord->Save() : SaveWithSubRecords(inRecord);
 	if (err == VE_OK)
 		return true;
-	if (int16_t number = LanguageErrorOfSave(err)) {
+	ReportSaveError(err);
+	return false;
+}
+
+void VDBTableContext_dbqz_Table::ReportSaveError(VError inErr)
+{
+	if (int16_t number = LanguageErrorOfSave(inErr)) {
 		VString name = fEngineTable ? fEngineTable->GetName() : VString();
 		PushRuntimeError(CurrentLanguageContext(), new VErrorQz_generic(MakeLanguageError(number), VString(), name), false);
-	} else if (ERRCODE_FROM_VERROR(err) != kCOMPONENT_QZRT && err != VE_DBQZ_NO_TRIGGER_RUNNER) {
-		vThrowError(err); // a trigger's refusal is on the task already
+	} else if (ERRCODE_FROM_VERROR(inErr) != kCOMPONENT_QZRT && inErr != VE_DBQZ_NO_TRIGGER_RUNNER) {
+		vThrowError(inErr); // a trigger's refusal is on the task already
 	}
-	return false;
 }
 
 bool VDBTableContext_dbqz_Table::SaveCurrentRecord(sLONG inFlags)

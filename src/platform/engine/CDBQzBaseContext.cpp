@@ -478,6 +478,9 @@ void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
 	for (sLONG8 index = inRecord->fLastSaved; index >= 0; index = fSavedRecords[size_t(index)].fPrevious)
 		fSavedRecords[size_t(index)].fRecord = nullptr;
 	inRecord->fLastSaved = -1;
+	// Nothing reads the save of an object that went: a cancel passes over it.
+	while (!fSavedRecords.empty() && !fSavedRecords.back().fRecord)
+		fSavedRecords.pop_back();
 }
 
 void CDBQzBaseContext::ClearSavedRecords()

@@ -218,8 +218,9 @@ private:
 	};
 	// Saves inside the open transaction, in order. Each living record knows its latest one
 	// there (CDBQzRecord::fLastSaved), which chains to the ones before: a record object that
-	// goes is found at once however many saves the transaction holds.
-	std::deque<SavedRecord> fSavedRecords; // grows without moving what it holds
+	// goes is found at once however many saves the transaction holds. The saves of objects
+	// that went at the end are dropped (a save loop renewing one object keeps one entry).
+	std::vector<SavedRecord> fSavedRecords;
 	void ClearSavedRecords();
 	// Chains the saves again once some were taken out.
 	void IndexSavedRecords();

@@ -291,6 +291,21 @@ CDBQzRecord::CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext)
 			continue;
 		column.fKind = shapes[i].fKind;
 		column.fOptions = shapes[i].fOptions;
+	}
+	NoteShape();
+}
+
+void CDBQzRecord::NoteShape()
+{
+	fChecksUnique = false;
+	fAlwaysWritten = 0;
+	fValueFields = fColumns.size() <= 64 ? 0 : ~uLONG8(0);
+	for (size_t i = 0; i < fColumns.size(); ++i) {
+		const Column& column = fColumns[i];
+		if (column.fKind == 0)
+			continue;
+		if (fColumns.size() <= 64)
+			fValueFields |= FieldBit(sLONG(i + 1));
 		fChecksUnique = fChecksUnique || (column.fOptions & DBF_UNIQUE) != 0;
 		if ((column.fOptions & (DBF_AUTO_SEQUENCE | DBF_NEVER_NULL)) != 0)
 			fAlwaysWritten |= FieldBit(sLONG(i + 1));
@@ -415,8 +430,14 @@ void CDBQzRecord::BecomeNew(sLONG8 inSequence)
 		fCursor->Unbind(this);
 	if (fLastSaved >= 0)
 		fContext->ForgetRecord(this);
-	if (fHoldsLock)
+	if (fHoldsLock && fLockDeferred) {
+		// No entry in the lock table yet (a record the open transaction inserted).
+		fHoldsLock = false;
+		fLockDeferred = false;
+		fContext->RemoveLockingRecord(this);
+	} else if (fHoldsLock) {
 		Unlock();
+	}
 	fNumber = kDBQzNewRecord;
 	fSequence = inSequence;
 	fDrawnSequence = 0;
@@ -470,11 +491,8 @@ void CDBQzRecord::ResetFieldsOf(uLONG8 inBits, sLONG8 inSequence)
 	const size_t count = fColumns.size();
 	Column* columns = fColumns.data();
 	if (count <= 64) {
-		for (uLONG8 bits = inBits & (count == 64 ? ~uLONG8(0) : (uLONG8(1) << count) - 1); bits != 0; bits &= bits - 1) {
-			Column& column = columns[std::countr_zero(bits)];
-			if (column.fKind != 0)
-				ResetColumn(column, inSequence);
-		}
+		for (uLONG8 bits = inBits & fValueFields; bits != 0; bits &= bits - 1)
+			ResetColumn(columns[std::countr_zero(bits)], inSequence);
 		return;
 	}
 	// Past 64 fields, a bit stands for every 64th field from its own.
@@ -554,6 +572,7 @@ void CDBQzRecord::TakeContentsFrom(const CDBQzRecord& inOther)
 		to.fTouched = from.fTouched;
 		to.fStamp++;
 	}
+	NoteShape();
 }
 
 VError CDBQzRecord::ReadAgain()
@@ -646,7 +665,10 @@ VError CDBQzRecord::Save()
 	sLONG8 newNumber = kDBQzNewRecord;
 	err = WriteChanges(!keepSequence);
 	if (err == VE_OK && IsNew()) {
-		err = TakeInsertedNumber(*connection, &newNumber);
+		// SQLite's number, unless it is the first row of the table.
+		newNumber = sqlite3_last_insert_rowid(connection->GetHandle());
+		if (newNumber == 1)
+			err = TakeInsertedNumber(*connection, &newNumber);
 		if (err == VE_OK && newNumber > kDBQzMaxRecordNumber)
 			err = VE_DBQZ_TABLE_FULL;
 		if (err != VE_OK) {
@@ -681,7 +703,8 @@ VError CDBQzRecord::Save()
 	bool wasNew = IsNew();
 	for (auto& column : fColumns) {
 		column.fTouched = false;
-		column.fLoaded = column.fLoaded || wasNew;
+		if (wasNew)
+			column.fLoaded = true;
 	}
 	bool lockTaken = false;
 	if (wasNew) {
@@ -916,27 +939,29 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 	std::vector<std::unique_ptr<VValueSingle>> empties;
 	DBQzStatement* statement = nullptr;
 	VError err = VE_OK;
-	if (isNew && fColumns.size() <= 64 && !fChecksUnique) {
+	const size_t count = fColumns.size();
+	if (isNew && count <= 64 && !fChecksUnique) {
 		// A new record writes every value it has: only the fields set since it was made
 		// can hold one, besides those always written. A save loop finds its statement kept.
+		const Column* columns = fColumns.data();
 		uLONG8 written = 0;
-		uLONG8 slots = fColumns.size() == 64 ? ~uLONG8(0) : (uLONG8(1) << fColumns.size()) - 1;
-		for (uLONG8 bits = (fSetFields | fAlwaysWritten) & slots; bits != 0; bits &= bits - 1) {
+		for (uLONG8 bits = (fSetFields | fAlwaysWritten) & fValueFields; bits != 0; bits &= bits - 1) {
 			int i = std::countr_zero(bits);
-			const Column& column = fColumns[size_t(i)];
-			if (column.fKind != 0 && (!column.fValue->IsNull() || (column.fOptions & DBF_NEVER_NULL) != 0))
+			if (!columns[i].fValue->IsNull() || (columns[i].fOptions & DBF_NEVER_NULL) != 0)
 				written |= uLONG8(1) << i;
 		}
 		statement = fContext->FindWriteStatement(tableNumber, true, written);
 		if (statement) {
-			if (texts.size() < fColumns.size())
-				texts.resize(fColumns.size());
-			StatementUse use{ statement, true }; // every parameter is bound below
+			if (texts.size() < count)
+				texts.resize(count);
+			std::string* text = texts.data();
 			int index = 0;
 			for (uLONG8 bits = written; bits != 0; bits &= bits - 1, ++index)
-				BindColumn(*statement, index + 1, fColumns[size_t(std::countr_zero(bits))], texts[size_t(index)], empties);
+				BindColumn(*statement, index + 1, columns[std::countr_zero(bits)], text[index], empties);
 			err = statement->Step(nullptr); // an INSERT: one step
-			return err == VE_OK ? WriteSequence(inWriteSequence) : err;
+			// Reset with its bindings kept: every parameter is bound at each use.
+			sqlite3_reset(statement->GetHandle());
+			return err == VE_OK && fSequence > 0 && inWriteSequence ? WriteSequence() : err;
 		}
 	}
 	std::vector<sLONG>& columns = fContext->GetWriteColumns();
@@ -1002,13 +1027,11 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 		if (err == VE_OK && connection->CountChanges() == 0)
 			err = VE_DBQZ_RECORD_GONE;
 	}
-	return err == VE_OK && isNew ? WriteSequence(inWriteSequence) : err;
+	return err == VE_OK && isNew && fSequence > 0 && inWriteSequence ? WriteSequence() : err;
 }
 
-VError CDBQzRecord::WriteSequence(bool inWriteSequence)
+VError CDBQzRecord::WriteSequence()
 {
-	if (fSequence <= 0 || !inWriteSequence)
-		return VE_OK;
 	// The drawn number is kept for good by this transaction; a draw never repeats.
 	VError err = VE_OK;
 	DBQzStatement* sequence = fContext->GetStatement("INSERT INTO main.qz_info(key, value) VALUES(?1, ?2)"

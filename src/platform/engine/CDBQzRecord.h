@@ -159,8 +159,8 @@ private:
 	static ulmo::uLONG8 FieldBit(ulmo::sLONG inField) { return ulmo::uLONG8(1) << ((inField - 1) & 63); }
 	// The fields of the bits, each set one's value reset as a new record's (BecomeNew).
 	void ResetFieldsOf(ulmo::uLONG8 inBits, ulmo::sLONG8 inSequence);
-	// After a new record's INSERT: its sequence number, with inWriteSequence.
-	[[nodiscard]] ulmo::VError WriteSequence(bool inWriteSequence);
+	// After a new record's INSERT: its sequence number.
+	[[nodiscard]] ulmo::VError WriteSequence();
 
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	ulmo::VRefPtr<CDBQzBaseContext> fContext;
@@ -179,8 +179,12 @@ private:
 	// Fields (FieldBit) whose value or touched mark may differ from a new record's: set when
 	// a value is handed out, touched or read, cleared by BecomeNew, which resets only these.
 	ulmo::uLONG8 fSetFields = 0;
-	// Fields a new record writes whatever it holds: auto-sequence ones and those refusing null.
+	// Fields a new record may write whatever was set: auto-sequence ones and those refusing null.
 	ulmo::uLONG8 fAlwaysWritten = 0;
+	// Up to 64 fields, those of a slot that is not empty; all bits past that.
+	ulmo::uLONG8 fValueFields = 0;
+	// Sets the masks above and fChecksUnique from the columns' kinds and options.
+	void NoteShape();
 	ulmo::uLONG fRenewals = 0; // BecomeNew calls, added to every field's stamp
 	DBQzWalkCursor* fCursor = nullptr; // the walk's row its unread values come from
 	CDBQzRecord* fPreviousLocking = nullptr; // in its context's list of locking records
