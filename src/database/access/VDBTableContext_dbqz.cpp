@@ -645,7 +645,15 @@ bool VDBTableContext_dbqz_Table::SaveCurrentRecord(sLONG inFlags)
 		return true;
 	VRefPtr<CDBQzRecord> keep(record);
 	bool wasNew = record->IsNew();
-	bool saved = SaveEngineRecord(record);
+	bool saved = false;
+	if (wasNew && fSubTableValues.empty()) {
+		// SaveEngineRecord's case of a save loop.
+		VError err = record->Save();
+		if (!(saved = err == VE_OK))
+			ReportSaveError(err);
+	} else {
+		saved = SaveEngineRecord(record);
+	}
 	if ((inFlags & 1) != 0 && wasNew)
 		SelectCurrentRecordOnly();
 	return saved;

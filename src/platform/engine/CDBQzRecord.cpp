@@ -299,6 +299,7 @@ void CDBQzRecord::NoteShape()
 {
 	fChecksUnique = false;
 	fAlwaysWritten = 0;
+	fSequenceFields = 0;
 	fValueFields = fColumns.size() <= 64 ? 0 : ~uLONG8(0);
 	for (size_t i = 0; i < fColumns.size(); ++i) {
 		const Column& column = fColumns[i];
@@ -309,6 +310,8 @@ void CDBQzRecord::NoteShape()
 		fChecksUnique = fChecksUnique || (column.fOptions & DBF_UNIQUE) != 0;
 		if ((column.fOptions & (DBF_AUTO_SEQUENCE | DBF_NEVER_NULL)) != 0)
 			fAlwaysWritten |= FieldBit(sLONG(i + 1));
+		if ((column.fOptions & DBF_AUTO_SEQUENCE) != 0 && fColumns.size() <= 64)
+			fSequenceFields |= FieldBit(sLONG(i + 1));
 	}
 }
 
@@ -477,11 +480,14 @@ namespace {
 		case DBK_OBJECT: empty(static_cast<VString&>(value)); break;
 		default: ioColumn.fValue.reset(DBQzMakeFieldValue(ioColumn.fKind)); break;
 	}
-	if ((ioColumn.fOptions & DBF_AUTO_SEQUENCE) != 0) {
-		ioColumn.fValue->FromLong8(inSequence);
-		ioColumn.fValue->SetNull(false);
-	}
 	ioColumn.fTouched = false;
+}
+
+// An auto-sequence column of a new record holds the drawn number.
+void SetSequenceOf(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
+{
+	ioColumn.fValue->FromLong8(inSequence);
+	ioColumn.fValue->SetNull(false);
 }
 
 } // namespace
@@ -493,13 +499,18 @@ void CDBQzRecord::ResetFieldsOf(uLONG8 inBits, sLONG8 inSequence)
 	if (count <= 64) {
 		for (uLONG8 bits = inBits & fValueFields; bits != 0; bits &= bits - 1)
 			ResetColumn(columns[std::countr_zero(bits)], inSequence);
+		for (uLONG8 bits = inBits & fSequenceFields; bits != 0; bits &= bits - 1)
+			SetSequenceOf(columns[std::countr_zero(bits)], inSequence);
 		return;
 	}
 	// Past 64 fields, a bit stands for every 64th field from its own.
 	for (uLONG8 bits = inBits; bits != 0; bits &= bits - 1) {
 		for (size_t i = size_t(std::countr_zero(bits)); i < count; i += 64) {
-			if (columns[i].fKind != 0)
-				ResetColumn(columns[i], inSequence);
+			if (columns[i].fKind == 0)
+				continue;
+			ResetColumn(columns[i], inSequence);
+			if ((columns[i].fOptions & DBF_AUTO_SEQUENCE) != 0)
+				SetSequenceOf(columns[i], inSequence);
 		}
 	}
 }
@@ -648,7 +659,8 @@ VError CDBQzRecord::Save()
 	VError err = fContext->GetConnection(&connection);
 	if (err != VE_OK)
 		return err;
-	bool nested = connection->InTransaction();
+	// DBQzConnection::InTransaction, without its call.
+	bool nested = !connection->HoldsReadSnapshot() && sqlite3_get_autocommit(connection->GetHandle()) == 0;
 	if (!nested && (err = fContext->CheckTransactionKept(*connection)) != VE_OK)
 		return err;
 	DBQzTriggerEvent event = IsNew() ? kDBQzTriggerInsert : kDBQzTriggerUpdate;
@@ -703,8 +715,7 @@ VError CDBQzRecord::Save()
 	bool wasNew = IsNew();
 	for (auto& column : fColumns) {
 		column.fTouched = false;
-		if (wasNew)
-			column.fLoaded = true;
+		column.fLoaded = column.fLoaded || wasNew;
 	}
 	bool lockTaken = false;
 	if (wasNew) {

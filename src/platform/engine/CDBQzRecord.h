@@ -183,6 +183,7 @@ private:
 	ulmo::uLONG8 fAlwaysWritten = 0;
 	// Up to 64 fields, those of a slot that is not empty; all bits past that.
 	ulmo::uLONG8 fValueFields = 0;
+	ulmo::uLONG8 fSequenceFields = 0; // auto-sequence ones, up to 64 fields
 	// Sets the masks above and fChecksUnique from the columns' kinds and options.
 	void NoteShape();
 	ulmo::uLONG fRenewals = 0; // BecomeNew calls, added to every field's stamp
