@@ -713,9 +713,14 @@ VError CDBQzRecord::Save()
 		return err;
 	}
 	bool wasNew = IsNew();
-	for (auto& column : fColumns) {
-		column.fTouched = false;
-		column.fLoaded = column.fLoaded || wasNew;
+	if (wasNew) {
+		for (auto& column : fColumns) {
+			column.fLoaded = true;
+			column.fTouched = false;
+		}
+	} else {
+		for (auto& column : fColumns)
+			column.fTouched = false;
 	}
 	bool lockTaken = false;
 	if (wasNew) {
