@@ -231,11 +231,18 @@ VError CPseudoResDBQz::MarkOpenForWriting()
 {
 	VRefPtr<VValueBag> bag(fDatabase->RetainExtraProperties(), false);
 	bool found = ReadStampCounter(bag.Get());
-	// One transaction, so one sync of the log: the counter taken out, the deletion log read
-	// and taken out, the opening recorded. Undone whole, it leaves the file as it was.
-	VError err = fContext->StartTransaction();
-	if (err != VE_OK)
+	// One transaction: the counter taken out, the deletion log read and taken out, the opening
+	// recorded. Undone whole, it leaves the file as it was. Not flushed on its own: lost in a
+	// system crash, it takes nothing with it that depends on it, since every later commit that
+	// waits for the disk (a resource saved, the close's checkpoint) flushes it first, the log
+	// keeping commits in order; a kill of the process loses nothing.
+	VError err = fContext->SetFlushEachCommit(false);
+	if (err == VE_OK)
+		err = fContext->StartTransaction();
+	if (err != VE_OK) {
+		(void)fContext->SetFlushEachCommit(true);
 		return err;
+	}
 	if (found) {
 		// Present only while the store is closed cleanly: its absence at the next opening
 		// tells of an unclean close.
@@ -253,16 +260,23 @@ VError CPseudoResDBQz::MarkOpenForWriting()
 		fDeletionLog.clear();
 		fOpenHistory.clear();
 	}
-	return err;
+	VError flushed = fContext->SetFlushEachCommit(true);
+	return err != VE_OK ? err : flushed;
 }
 
 VError CPseudoResDBQz::WriteClosingState()
 {
 	// The log and the counter in one transaction: the counter, which marks the close as
-	// clean, is never there without the log of the same session.
-	VError err = fContext->StartTransaction();
-	if (err != VE_OK)
+	// clean, is never there without the log of the same session. Flushed by the checkpoint
+	// that follows (CloseAndDelete), not twice; lost in a system crash, the close reads as
+	// an unclean one.
+	VError err = fContext->SetFlushEachCommit(false);
+	if (err == VE_OK)
+		err = fContext->StartTransaction();
+	if (err != VE_OK) {
+		(void)fContext->SetFlushEachCommit(true);
 		return err;
+	}
 	if (!fCacheMode)
 		err = SaveDeletionLog();
 	if (err == VE_OK) {
@@ -276,7 +290,8 @@ VError CPseudoResDBQz::WriteClosingState()
 		err = fContext->ValidateTransaction();
 	if (err != VE_OK)
 		(void)fContext->CancelTransaction();
-	return err;
+	VError flushed = fContext->SetFlushEachCommit(true);
+	return err != VE_OK ? err : flushed;
 }
 
 void CPseudoResDBQz::LogDeletion(uLONG inWord1, uLONG inWord2, uLONG inStamp)

@@ -316,6 +316,35 @@ TEST_F(DBStoreTest, ACloseThatFailsPartWayReadsAsAnUncleanOne)
 	EXPECT_GT(unclean, 0);
 }
 
+// What waits for the disk: a writable opening flushes only what SQLite's first write to a new
+// log always does (the log's header, with its folder in the same call), not its commit, which the next commit that
+// waits carries to the disk with it; a clean close only through the checkpoint that follows
+// it (the log, then the file); a read-only opening nothing. Killed processes lose none of it
+// (AKillAfterTheOpeningIsFoundAtTheNextOne).
+TEST_F(DBStoreTest, OpeningAndClosingFlushOnlyWhatMustLast)
+{
+	MakeClosedStoreWithARemoval();
+	if (HasFatalFailure())
+		return;
+	sLONG8 start = DBQzFaults::CountSyncs();
+	CPseudoResDBQz* store = Open();
+	ASSERT_NE(store, nullptr);
+	sLONG8 opened = DBQzFaults::CountSyncs();
+	EXPECT_EQ(opened - start, 1) << "the log's header, not the opening's commit";
+	ASSERT_EQ(Add(store, kTest, 3, "three"), 0);
+	sLONG8 saved = DBQzFaults::CountSyncs();
+	EXPECT_EQ(saved - opened, 1) << "a resource's commit waits for the disk, the opening with it";
+	store->CloseAndDelete(true);
+	EXPECT_EQ(DBQzFaults::CountSyncs() - saved, 2) << "the checkpoint's log and file, not the close's commit";
+	EXPECT_EQ(StoredCounter(), 4) << "closed cleanly";
+
+	sLONG8 beforeReading = DBQzFaults::CountSyncs();
+	store = Open("App.QzB", true);
+	ASSERT_NE(store, nullptr);
+	store->CloseAndDelete(true);
+	EXPECT_EQ(DBQzFaults::CountSyncs(), beforeReading) << "a read-only opening writes nothing";
+}
+
 // A process killed while its store is open for writing, after changing nothing: the next
 // opening finds no counter, so it does not use the log of the last clean close; the file is
 // sound and keeps the killed session's opening in its history.

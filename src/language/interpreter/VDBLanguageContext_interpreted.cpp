@@ -587,38 +587,6 @@ bool VDBLanguageContext_interpreted::FindDirectCallTarget(const VString& inName,
 		&& !(IsPreemptive() && database->GetLanguageRoot() && database->GetLanguageRoot()->GetCompiledRoot()) && VTask::GetCurrentFreeStackSize() >= kMinimumStackForMethod;
 }
 
-int16_t VDBLanguageContext_interpreted::RunDirectCall(calcblock& ioFrame, MethodExecState& ioState, VCodeDescriptor* inDescriptor, DirectRun inRun, void* inData)
-{
-	VQzVariables* locals = TakeLocals();
-	if (!locals) {
-		SetLanguageErrorCode(this, kErrorMemoryFull);
-		return kErrorMemoryFull;
-	}
-	ioState.InitFromFrame(ioFrame);
-	ioState.fContext = this;
-	ioState.fLine = 0;
-	ioState.fLocals = locals;
-	ioState.fInterpreted = this;
-	AStackEntry entry;
-	entry.fState = &ioState;
-	entry.fSerial = NextExecutionStackSerial();
-	entry.fLocals = locals;
-	entry.fDescriptor = inDescriptor;
-	entry.fFormObject = GetCurrentFormObject();
-	VRefPtr<AStack> stack = fStack;
-	stack->Push(entry);
-	// The caller's frame is current and its process's context the task's: only the frame moves.
-	calcblock* previous = SwapRunningFrame(&ioFrame);
-	SetLanguageErrorCode(this, 0);
-	inRun(ioState, inData);
-	int16_t code = PeekLanguageErrorCode();
-	SwapRunningFrame(previous);
-	stack->Pop();
-	GiveBackLocals(locals);
-	FlushDeferredErrors();
-	return code;
-}
-
 bool VDBLanguageContext_interpreted::GetCurrentMethodName(VString& outText, bool inWithOwner, int32_t* outLine)
 {
 	AStackEntry* top = fStack->Top();

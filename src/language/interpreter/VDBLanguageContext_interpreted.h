@@ -100,11 +100,6 @@ public:
 		ulmo::VRefPtr<VCodeDescriptor> fDescriptor;
 	};
 	[[nodiscard]] bool FindDirectCallTarget(const ulmo::VString& inName, DirectCallTarget& ioTarget);
-	// ExecuteMethodTokens around inRun for such a call: the stack entry, locals and current
-	// frame of a run, for a state whose code, line table and parameters the caller set. The
-	// error code of the run.
-	using DirectRun = void (*)(MethodExecState& ioState, void* inData);
-	[[nodiscard]] int16_t RunDirectCall(calcblock& ioFrame, MethodExecState& ioState, VCodeDescriptor* inDescriptor, DirectRun inRun, void* inData);
 	// Evaluates a formula as if it were written in the method of that running entry; 0 with
 	// nothing evaluated when no entry has that state.
 	int32_t EvaluateInEntryScope(MethodExecState* inState, MemHandle inTokens, LanguageValue* outResult);

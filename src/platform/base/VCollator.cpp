@@ -134,6 +134,7 @@ struct VCollator::Impl {
 	CollatorPrototype* prototype = nullptr;
 	mutable std::atomic<const RankTables*> ranks{ nullptr };
 	mutable std::atomic<uint32_t> uses{ 0 };
+	bool asciiFoldsByCase = false; // see FoldsPrintableASCIIByCase
 
 	// ICU string searches are costly to make and not thread-safe: a pool of them is reused.
 	std::mutex searchMutex;
@@ -367,6 +368,17 @@ VCollator::VCollator(DialectCode inDialect, uBYTE inOptions)
 	fImpl->primary.reset(prototype->tertiary->clone());
 	fImpl->primary->setStrength(icu::Collator::PRIMARY);
 	fImpl->prototype = prototype;
+	// No tailoring: the root collation, whose weights of printable ASCII the tests check.
+	UErrorCode status = U_ZERO_ERROR;
+	const icu::RuleBasedCollator& primary = *fImpl->primary;
+	fImpl->asciiFoldsByCase = primary.getRules().length() == 0 && primary.getAttribute(UCOL_ALTERNATE_HANDLING, status) == UCOL_NON_IGNORABLE
+		&& primary.getAttribute(UCOL_NUMERIC_COLLATION, status) == UCOL_OFF && primary.getAttribute(UCOL_CASE_LEVEL, status) == UCOL_OFF
+		&& primary.getAttribute(UCOL_NORMALIZATION_MODE, status) == UCOL_OFF && U_SUCCESS(status);
+}
+
+bool VCollator::FoldsPrintableASCIIByCase() const
+{
+	return fImpl->asciiFoldsByCase;
 }
 
 VCollator::~VCollator() = default;

@@ -63,6 +63,12 @@ public:
 	// two such texts compare equal without diacritics exactly when their keys are equal.
 	// False (the key emptied) for a text that needs the full comparison.
 	bool GetSimplePrimaryKey(std::u16string_view inText, std::u16string& outKey) const;
+	// Whether two texts of printable ASCII (32 to 126) compare equal without diacritics exactly
+	// when they are equal once their letters are folded to one case. True for ICU's root
+	// collation with its default attributes: there each of these characters weighs one primary
+	// weight, its own or its other case's, and none takes part in a contraction. Costs nothing
+	// like the tables of GetSimplePrimaryKey.
+	bool FoldsPrintableASCIIByCase() const;
 
 	// inPattern may hold the wildcard character, which matches any run of characters (the
 	// empty one too). The pattern is the second text.

@@ -116,6 +116,19 @@ VError CDBQzBaseContext::OpenConnection(DBQzConnection** outConnection)
 	return VE_OK;
 }
 
+VError CDBQzBaseContext::SetFlushEachCommit(bool inFlush)
+{
+	DBQzConnection* connection = nullptr;
+	VError err = GetConnection(&connection);
+	if (err != VE_OK || GetDatabase()->IsReadOnly())
+		return err;
+	// SQLite keeps the setting of a transaction under way: inside one, its own commit decides.
+	if (connection->InTransaction())
+		return VE_OK;
+	connection->EndReadSnapshot();
+	return connection->Execute(inFlush ? "PRAGMA main.synchronous=FULL" : "PRAGMA main.synchronous=NORMAL");
+}
+
 VError CDBQzBaseContext::RunStatement(const char* inSQL)
 {
 	VError err = VE_OK;

@@ -102,6 +102,13 @@ public:
 	[[nodiscard]] bool LoadWalkedRecordInto(const void* inWalker, CDBQzRecord& ioRecord, ulmo::sLONG inNumber, bool inForWrite, ulmo::VError* outError);
 	void EndWalkCursor(const void* inWalker);
 
+	// Whether each commit of this context waits for its changes to reach the disk (the
+	// default). Without, a commit is as whole and as ordered in the write-ahead log, and
+	// survives the process; it reaches the disk with the next commit that waits, or the next
+	// checkpoint. For writes whose loss in a system crash the next opening handles. Inside
+	// a transaction of its own nothing changes: the outer commit decides.
+	[[nodiscard]] ulmo::VError SetFlushEachCommit(bool inFlush);
+
 	// Deferred work: kept statements are reset (no read snapshot stays open) and the
 	// write-ahead log is checkpointed as far as no reader needs it.
 	[[nodiscard]] ulmo::VError DoDeferredWork();

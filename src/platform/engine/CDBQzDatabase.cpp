@@ -1,5 +1,6 @@
 #include "platform/engine/CDBQzDatabase.h"
 
+#include "platform/base/VCollator.h"
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VIntlMgr.h"
 
@@ -430,30 +431,12 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 		return err;
 	if (slots < 0 || slots > kMaxObjectNumber || slots > usedSlots)
 		return VE_DBQZ_FILE_CORRUPTED;
-	std::map<sLONG8, sLONG8> usedFieldSlots;
-	{
-		// Each table's highest field number is one seek of the fields' key (grouped as one
-		// union with the tombstones, every field of the structure went through a sort).
-		const char* queries[] = { "SELECT t.number, (SELECT max(f.number) FROM main.qz_fields AS f WHERE f.table_number = t.number) FROM main.qz_tables AS t",
-			"SELECT table_number, max(field_number) FROM main.qz_deleted WHERE field_number > 0 GROUP BY table_number" };
-		for (const char* query : queries) {
-			DBQzStatement used;
-			err = fConnection->Prepare(query, used);
-			bool hasRow = false;
-			while (err == VE_OK && (err = used.Step(&hasRow)) == VE_OK && hasRow) {
-				if (used.IsNull(1))
-					continue; // a table without fields
-				sLONG8& slot = usedFieldSlots[used.GetLong8(0)];
-				slot = std::max(slot, used.GetLong8(1));
-			}
-			if (err != VE_OK)
-				return err;
-		}
-	}
 	fTableSlots = sWORD(slots);
 	fTables.assign(size_t(fTableSlots), nullptr);
 
-	// Tables.
+	// Tables. Their field slots are made once the fields are read: a count beyond the fields
+	// (and the deleted ones' tombstones) is damage, refused before the slots are allocated.
+	std::vector<sLONG8> fieldSlotsOf(size_t(fTableSlots), 0);
 	DBQzStatement tables;
 	err = CatalogError(fConnection->Prepare("SELECT number, uuid, name, special_kind, stamp, field_slots, properties FROM main.qz_tables ORDER BY number", tables), VE_DBQZ_NOT_A_STRUCTURE_FILE);
 	bool hasRow = false;
@@ -462,8 +445,6 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 		sLONG8 fieldSlots = tables.GetLong8(5);
 		if (number < 1 || number > fTableSlots || fieldSlots < 0 || fieldSlots > kMaxObjectNumber || fTables[size_t(number - 1)])
 			return VE_DBQZ_FILE_CORRUPTED;
-		if (fieldSlots > 0 && (!usedFieldSlots.count(number) || fieldSlots > usedFieldSlots[number]))
-			return VE_DBQZ_FILE_CORRUPTED;
 		VRefPtr<CDBQzTable> table(new CDBQzTable, false);
 		table->fDatabase = this;
 		table->fNumber = sWORD(number);
@@ -471,22 +452,24 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 		tables.GetString(2, table->fName);
 		table->fSpecialKind = sLONG(tables.GetLong8(3));
 		table->fStamp = uLONG(tables.GetLong8(4));
-		table->fFields.assign(size_t(fieldSlots), nullptr);
 		tables.GetBlob(6, table->fProperties);
 		if (table->fUUID.IsNullUUID())
 			return VE_DBQZ_FILE_CORRUPTED;
+		fieldSlotsOf[size_t(number - 1)] = fieldSlots;
 		fTables[size_t(number - 1)] = table;
 	}
 	if (err != VE_OK)
 		return err;
 
-	// Fields.
+	// Fields, with each table's highest field number (tombstones' included).
+	std::vector<sLONG8> usedFieldSlots(size_t(fTableSlots), 0);
+	std::vector<VRefPtr<CDBQzField>> loadedFields;
 	DBQzStatement fields;
 	err = CatalogError(fConnection->Prepare("SELECT table_number, number, uuid, name, kind, sub_kind, limiting_length, options, stamp, properties FROM main.qz_fields", fields), VE_DBQZ_NOT_A_STRUCTURE_FILE);
 	while (err == VE_OK && (err = fields.Step(&hasRow)) == VE_OK && hasRow) {
 		CDBQzTable* table = TableInSlot(sLONG(fields.GetLong8(0)));
 		sLONG8 number = fields.GetLong8(1);
-		if (!table || number < 1 || number > sLONG8(table->fFields.size()) || table->fFields[size_t(number - 1)])
+		if (!table || number < 1 || number > fieldSlotsOf[size_t(table->fNumber - 1)])
 			return VE_DBQZ_FILE_CORRUPTED;
 		VRefPtr<CDBQzField> field(new CDBQzField, false);
 		field->fDatabase = this;
@@ -502,10 +485,37 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 		fields.GetBlob(9, field->fProperties);
 		if (field->fUUID.IsNullUUID() || !IsValidFieldKind(field->fDefinition.fKind))
 			return VE_DBQZ_FILE_CORRUPTED;
-		table->fFields[size_t(number - 1)] = field;
+		sLONG8& used = usedFieldSlots[size_t(table->fNumber - 1)];
+		used = std::max(used, number);
+		loadedFields.push_back(std::move(field));
 	}
 	if (err != VE_OK)
 		return err;
+	DBQzStatement deletedFields;
+	err = CatalogError(fConnection->Prepare("SELECT table_number, max(field_number) FROM main.qz_deleted WHERE field_number > 0 GROUP BY table_number", deletedFields), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	while (err == VE_OK && (err = deletedFields.Step(&hasRow)) == VE_OK && hasRow) {
+		sLONG8 number = deletedFields.GetLong8(0);
+		if (number >= 1 && number <= fTableSlots) {
+			sLONG8& used = usedFieldSlots[size_t(number - 1)];
+			used = std::max(used, deletedFields.GetLong8(1));
+		}
+	}
+	if (err != VE_OK)
+		return err;
+	for (auto& table : fTables) {
+		if (!table)
+			continue;
+		size_t slot = size_t(table->fNumber - 1);
+		if (fieldSlotsOf[slot] > usedFieldSlots[slot])
+			return VE_DBQZ_FILE_CORRUPTED;
+		table->fFields.assign(size_t(fieldSlotsOf[slot]), nullptr);
+	}
+	for (auto& field : loadedFields) {
+		VRefPtr<CDBQzField>& slot = field->fTable->fFields[size_t(field->fNumber - 1)];
+		if (slot)
+			return VE_DBQZ_FILE_CORRUPTED;
+		slot = std::move(field);
+	}
 
 	// Indexes.
 	DBQzStatement indexes;
@@ -575,10 +585,32 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 // with its storage table and the relation between them.
 namespace {
 
-// Whether two of the names are equal as names compare (case and accents ignored): sorted in
-// that order, equal names are neighbours, so n log n comparisons instead of n squared.
+// Whether two of the names are equal as names compare (case and accents ignored). Names of
+// printable ASCII compare, under a collation that folds them by case, as their lower-case
+// forms do byte for byte: a set of those finds equal ones. Other names go to the collator:
+// sorted in its order, equal names are neighbours (n log n comparisons, not n squared).
 bool HasEqualNames(std::vector<const VString*>& ioNames)
 {
+	if (ioNames.size() < 2)
+		return false;
+	if (VIntlMgr::GetDefaultMgr()->GetCollator()->FoldsPrintableASCIIByCase()) {
+		std::vector<std::string> folded(ioNames.size());
+		bool allASCII = true;
+		for (size_t i = 0; i < ioNames.size() && allASCII; ++i) {
+			std::u16string_view name = ioNames[i]->View();
+			std::string& key = folded[i];
+			key.resize(name.size());
+			for (size_t k = 0; k < name.size() && allASCII; ++k) {
+				UniChar c = name[k];
+				allASCII = c >= 32 && c <= 126;
+				key[k] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+			}
+		}
+		if (allASCII) {
+			std::sort(folded.begin(), folded.end());
+			return std::adjacent_find(folded.begin(), folded.end()) != folded.end();
+		}
+	}
 	std::sort(ioNames.begin(), ioNames.end(), [](const VString* a, const VString* b) { return a->CompareToString(*b) == CR_SMALLER; });
 	for (size_t i = 1; i < ioNames.size(); ++i)
 		if (ioNames[i - 1]->EqualToString(*ioNames[i]))
@@ -724,21 +756,46 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	// The data file's SQL tables with their column counts, and each column looked up by name,
 	// from the schema SQLite read when the file was attached: pragma_table_info joined over
 	// the tables prepared a pragma for each one, most of the open's cost on a few hundred.
-	std::unordered_map<std::string, sLONG8> sqlTables;
-	std::string lastTable; // the fields come table after table
+	// The tables are the engine's "t" and a number; other names take no part.
+	std::unordered_map<sLONG, sLONG8> sqlTables;
+	auto tableNumber = [](const std::string& inName) {
+		sLONG number = inName.size() > 1 && inName.size() < 8 && inName[0] == 't' && inName[1] != '0' ? 0 : -1;
+		for (size_t i = 1; i < inName.size() && number >= 0; ++i)
+			number = inName[i] >= '0' && inName[i] <= '9' ? number * 10 + (inName[i] - '0') : -1;
+		return number;
+	};
+	// "t12", "f3": written here, a formatted string a column cost more than the look-up.
+	auto name = [](char inLetter, sLONG inNumber, char (&outName)[16]) {
+		char digits[12];
+		int n = 0;
+		for (uLONG v = uLONG(inNumber); n == 0 || v > 0; v /= 10)
+			digits[n++] = char('0' + v % 10);
+		outName[0] = inLetter;
+		for (int i = 0; i < n; ++i)
+			outName[i + 1] = digits[n - 1 - i];
+		outName[n + 1] = 0;
+	};
+	char table[16] = "";
+	char column[16] = "";
 	sLONG lastTableNumber = 0;
 	auto hasColumn = [&](sLONG inTable, sLONG inField) {
 		if (inTable != lastTableNumber) {
-			lastTable = DBQzSQL::TableName(inTable);
+			name('t', inTable, table);
 			lastTableNumber = inTable;
 		}
-		return fConnection->HasColumn("data", lastTable, inField ? DBQzSQL::ColumnName(inField) : std::string("rec"));
+		if (inField)
+			name('f', inField, column);
+		return fConnection->HasColumn("data", table, inField ? column : "rec");
 	};
 	std::set<sLONG> sqlIndexes;
 	DBQzStatement schema;
-	err = fConnection->Prepare("SELECT name, ncol FROM pragma_table_list WHERE schema = 'data' AND type = 'table'", schema);
-	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
-		sqlTables[schema.GetUTF8(0)] = schema.GetLong8(1);
+	// The schema's own pragma: pragma_table_list lists every schema's tables, main's too.
+	err = fConnection->Prepare("PRAGMA data.table_list", schema);
+	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow) {
+		sLONG number = tableNumber(schema.GetUTF8(1));
+		if (number > 0 && schema.GetUTF8(2) == "table")
+			sqlTables[number] = schema.GetLong8(3);
+	}
 	if (err == VE_OK)
 		err = fConnection->Prepare("SELECT name FROM data.sqlite_schema WHERE type = 'index' AND name GLOB 'i[0-9]*'", schema);
 	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
@@ -770,11 +827,16 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 		*outEmpty = count == 0;
 		return result;
 	};
-	std::set<sLONG> droppedTables;
-	for (auto& t : dataTables) {
+	// Each data table's place in dataTables, and whether it is kept (not dropped below).
+	std::unordered_map<sLONG, size_t> dataTableAt;
+	dataTableAt.reserve(dataTables.size());
+	std::vector<bool> kept(dataTables.size(), true);
+	for (size_t i = 0; i < dataTables.size(); ++i) {
+		const DataTable& t = dataTables[i];
+		dataTableAt[t.number] = i;
 		CDBQzTable* table = TableInSlot(t.number);
 		bool known = table && table->fUUID == t.uuid;
-		if (!sqlTables.count(DBQzSQL::TableName(t.number)))
+		if (!sqlTables.count(t.number))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 		if (known)
 			continue;
@@ -783,8 +845,12 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 			return err;
 		if (!deleted.count(t.uuid) && !(pending && empty))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
-		droppedTables.insert(t.number);
+		kept[i] = false;
 	}
+	std::set<sLONG> droppedTables;
+	for (size_t i = 0; i < dataTables.size(); ++i)
+		if (!kept[i])
+			droppedTables.insert(dataTables[i].number);
 	struct FieldChange {
 		sLONG table;
 		sLONG number;
@@ -793,19 +859,22 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	};
 	std::vector<FieldChange> fieldChanges;
 	// Each table's columns: "rec" and one for each field of the data file's catalog.
-	std::map<sLONG, sLONG8> expectedColumns;
-	for (auto& t : dataTables)
-		expectedColumns[t.number] = 1;
+	std::vector<sLONG8> expectedColumns(dataTables.size(), 1);
+	// The structure's fields the data file has (same table, number and UUID), by table slot.
+	std::vector<std::vector<bool>> present(fTables.size());
 	for (auto& f : dataFields) {
-		auto expected = expectedColumns.find(f.table);
-		if (expected == expectedColumns.end())
+		auto at = dataTableAt.find(f.table);
+		if (at == dataTableAt.end())
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
-		++expected->second;
-		if (droppedTables.count(f.table))
+		++expectedColumns[at->second];
+		if (!kept[at->second])
 			continue;
 		CDBQzTable* table = TableInSlot(f.table);
 		CDBQzField* field = table && f.number >= 1 && f.number <= sLONG(table->fFields.size()) ? table->fFields[size_t(f.number - 1)].Get() : nullptr;
 		if (field && field->fUUID == f.uuid) {
+			std::vector<bool>& marks = present[size_t(f.table - 1)];
+			marks.resize(table->fFields.size(), false);
+			marks[size_t(f.number - 1)] = true;
 			if (field->fDefinition.fKind != f.kind)
 				fieldChanges.push_back({ f.table, f.number, false, field->fDefinition.fKind });
 			continue;
@@ -819,35 +888,29 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	}
 	// A column dropped or added behind the engine's back: as many columns as expected, and
 	// each expected one there.
-	for (auto& [number, count] : expectedColumns)
-		if (sqlTables[DBQzSQL::TableName(number)] != count || !hasColumn(number, 0))
+	for (size_t i = 0; i < dataTables.size(); ++i)
+		if (sqlTables[dataTables[i].number] != expectedColumns[i] || !hasColumn(dataTables[i].number, 0))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 	for (auto& f : dataFields)
 		if (!hasColumn(f.table, f.number))
 			return VE_DBQZ_DATA_DOES_NOT_MATCH_STRUCTURE;
 
 	// What the structure has and the data file lacks.
-	// Looked up in sets: a walk of the data file's fields for each field of the structure
-	// made this the open's largest cost on a structure of some thousand fields.
-	std::set<sLONG> keptDataTables;
-	for (auto& t : dataTables)
-		if (!droppedTables.count(t.number))
-			keptDataTables.insert(t.number);
-	std::set<std::tuple<sLONG, sLONG, VUUID>> dataFieldKeys;
-	for (auto& f : dataFields)
-		dataFieldKeys.emplace(f.table, f.number, f.uuid);
 	std::vector<CDBQzTable*> newTables;
 	std::vector<CDBQzField*> newFields;
 	for (auto& table : fTables) {
 		if (!table || table->fSpecialKind == DBT_OWN_RECORDS)
 			continue;
-		if (!keptDataTables.count(table->fNumber)) {
+		auto at = dataTableAt.find(table->fNumber);
+		if (at == dataTableAt.end() || !kept[at->second]) {
 			newTables.push_back(table.Get());
 			continue;
 		}
-		for (auto& field : table->fFields) {
-			if (field && !dataFieldKeys.count({ table->fNumber, field->fNumber, field->fUUID }))
-				newFields.push_back(field.Get());
+		const std::vector<bool>& marks = present[size_t(table->fNumber - 1)];
+		for (size_t k = 0; k < table->fFields.size(); ++k) {
+			CDBQzField* field = table->fFields[k].Get();
+			if (field && (k >= marks.size() || !marks[k]))
+				newFields.push_back(field);
 		}
 	}
 	std::vector<sLONG> droppedIndexes;

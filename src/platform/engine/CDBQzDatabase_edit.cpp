@@ -32,8 +32,10 @@ bool IsValidName(const VString& inName)
 		UniChar c = chars[i];
 		if (c >= 0xD800 && c <= 0xDFFF)
 			return false;
-		bool letter = c == '_' || u_isalpha(c);
-		if (i == 0 ? !letter : !(letter || u_isdigit(c) || c == ' '))
+		// ASCII answered here: ICU's character properties cost more than the rest of the check.
+		bool letter = c < 128 ? c == '_' || uLONG((c | 0x20) - 'a') < 26 : u_isalpha(c);
+		bool digit = c < 128 ? uLONG(c - '0') < 10 : u_isdigit(c);
+		if (i == 0 ? !letter : !(letter || digit || c == ' '))
 			return false;
 	}
 	return chars[length - 1] != ' ';

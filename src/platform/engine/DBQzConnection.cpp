@@ -445,9 +445,9 @@ bool DBQzConnection::CanWrite(const std::string& inPath)
 	return access(inPath.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
 }
 
-bool DBQzConnection::HasColumn(const char* inSchema, const std::string& inTable, const std::string& inColumn) const
+bool DBQzConnection::HasColumn(const char* inSchema, const char* inTable, const char* inColumn) const
 {
-	return sqlite3_table_column_metadata(fDB, inSchema, inTable.c_str(), inColumn.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+	return sqlite3_table_column_metadata(fDB, inSchema, inTable, inColumn, nullptr, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 VError DBQzConnection::Prepare(const std::string& inSQL, DBQzStatement& outStatement)

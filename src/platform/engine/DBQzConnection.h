@@ -149,7 +149,7 @@ public:
 
 	// Whether a table of the schema has the column, asked of the schema SQLite has read (no
 	// statement is prepared).
-	bool HasColumn(const char* inSchema, const std::string& inTable, const std::string& inColumn) const;
+	bool HasColumn(const char* inSchema, const char* inTable, const char* inColumn) const;
 
 	[[nodiscard]] ulmo::VError Prepare(const std::string& inSQL, DBQzStatement& outStatement);
 	// Runs constant SQL of the engine's own (no values, no names in it).

@@ -15,6 +15,7 @@ std::atomic<sLONG8> sNth{ 0 };
 std::atomic<sLONG8> sCount{ 0 };
 std::atomic<bool> sPersistent{ false };
 std::atomic<bool> sFired{ false };
+std::atomic<sLONG8> sSyncs{ 0 };
 
 bool Counts(DBQzFaults::Kind inKind)
 {
@@ -59,6 +60,7 @@ int Truncate(sqlite3_file* f, sqlite3_int64 s)
 }
 int Sync(sqlite3_file* f, int flags)
 {
+	sSyncs.fetch_add(1, std::memory_order_relaxed);
 	return DBQzFaults::WriteFails() ? SQLITE_FULL : Real(f)->pMethods->xSync(Real(f), flags);
 }
 int FileSize(sqlite3_file* f, sqlite3_int64* s) { return Real(f)->pMethods->xFileSize(Real(f), s); }
@@ -146,6 +148,11 @@ bool HasFired()
 sLONG8 GetCount()
 {
 	return sCount;
+}
+
+sLONG8 CountSyncs()
+{
+	return sSyncs.load(std::memory_order_relaxed);
 }
 
 bool CallFails()

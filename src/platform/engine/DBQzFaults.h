@@ -23,6 +23,10 @@ bool HasFired();
 // Calls (or writes) counted since Arm: after a run without a fault, how many there were.
 ulmo::sLONG8 GetCount();
 
+// Syncs of files (data, log or folder) the engine's connections asked for since the process
+// started, counted whether armed or not: which writes wait for the disk is tested by them.
+ulmo::sLONG8 CountSyncs();
+
 // --- Engine internals
 // Counts one SQLite call; true when it must fail.
 bool CallFails();

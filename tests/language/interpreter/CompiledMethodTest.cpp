@@ -15,6 +15,7 @@
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/IFiberScheduler.h"
+#include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VTaskMgr.h"
@@ -799,6 +800,81 @@ TEST_F(CompiledMethodTest, ErrorsInNestedCallsLeaveTheNextCallsClean)
 		results[inCompiled ? 1 : 0] = Local("d");
 	});
 	EXPECT_EQ(results[1], results[0]);
+}
+
+// A call's locals, result and parameter cells start empty whatever the last call of the
+// method left in them: the tables and states calls reuse carry nothing over, both ways.
+TEST_F(CompiledMethodTest, EachCallStartsFromNothingTheLastOneLeft)
+{
+	AddMethod("leave", "$0:=$n\n$n:=5\n$1:=$1+1\n$2:=\"t\"");
+	AddMethod("twice", "$0:=leave(1;2)\n$s:=leave(3)\n$0:=$0+$s");
+	AddMethod("noresult", "$n:=$n");
+	const char* const texts[] = {
+		"$a:=leave(1;2)\n$b:=leave(1;2)\n$c:=leave\n$d:=1",
+		"$a:=twice\n$b:=twice\n$c:=leave(7)",
+		"$a:=leave(1;2)\n$b:=noresult\n$c:=noresult(\"x\")",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$a:=leave(1;2)\n$b:=leave(1;2)"), 0);
+		EXPECT_EQ(Local("b"), Local("a")) << "a local the first call set is not seen by the second";
+	});
+}
+
+// Errors a callee leaves for after its run (deferred, or on the task's error context) are
+// reported when the call returns, with or without an error method, as the walk reports them.
+TEST_F(CompiledMethodTest, ErrorsACalleeLeavesAreReportedWhenItReturns)
+{
+	AddMethod("defers", "$0:=1\nalert_show(\"defer\")\n$0:=$0+1");
+	AddMethod("pushes", "$0:=1\nalert_show(\"push\")");
+	AddMethod("outer", "$0:=defers+1");
+	fOnAlert = [&](const std::string& inWhich) {
+		ulmo::VRefPtr<ulmo::VErrorBase> error(new ulmo::VErrorBase(ulmo::MakeVError(ulmo::MakeOsType("test"), 7)), false);
+		if (inWhich == "defer")
+			fContext->PushDeferredError(error.Get());
+		else if (inWhich == "push")
+			ulmo::VErrorTaskContext::GetCurrent()->PushError(error.Get());
+	};
+	const char* const texts[] = {
+		"$a:=defers\n$b:=2",
+		"$a:=pushes+1\n$b:=2",
+		"$a:=outer\n$b:=defers+defers",
+		"If (defers=2)\n$a:=1\nEnd if\n$b:=2",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	fOnAlert = nullptr;
+}
+
+// A comparison tolerance set by the error method holds for the lines after the failed one and
+// for the methods they call, both ways.
+TEST_F(CompiledMethodTest, AToleranceTheErrorMethodSetsHoldsForTheLinesAfterIt)
+{
+	// The error method's command sets the tolerance as the language's command does.
+	AddMethod("loosen", "alert_show(\"x\")");
+	AddMethod("near", "$0:=(1=$1)");
+	const double saved = fRoot->GetRealComparisonPrecision();
+	sHook = [&](CommandCallBlock&) { fRoot->SetRealComparisonPrecision(0.001); };
+	BothWays([&](bool) {
+		fContext->SetErrorMethodName(VString("loosen"));
+		fContext->SetCatchErrors(1);
+		// An error the walk raises, and one a compiled condition raises.
+		for (const char* failing : { "$x:=$undefined+1", "$r:=1.5\n$k:=(1=2)\nIf ($r*2)\nEnd if" }) {
+			SCOPED_TRACE(failing);
+			fRoot->SetRealComparisonPrecision(saved);
+			Run(std::string("$a:=(1=1.001)\n$b:=near(1.001)\n") + failing + "\n$d:=near(1.001)\n$c:=(1=1.001)\n$e:=near(1.002)");
+			EXPECT_EQ(Local("a"), "False");
+			EXPECT_EQ(Local("b"), "False");
+			EXPECT_EQ(Local("c"), "True");
+			EXPECT_EQ(Local("d"), "True");
+			EXPECT_EQ(Local("e"), "False");
+		}
+	});
+	sHook = nullptr;
+	fContext->SetErrorMethodName(VString(""));
+	fContext->SetCatchErrors(0);
+	fRoot->SetRealComparisonPrecision(saved);
 }
 
 // Calls keep the method a name was found as: a method registered later under a name that a

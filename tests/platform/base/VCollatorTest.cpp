@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/coleitr.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
+#include <unicode/ucol.h>
+#include <unicode/uniset.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -260,6 +264,58 @@ TEST(VCollator, ShortcutAgreesWithICU)
 				ASSERT_EQ(collator.EndsWith(a, b, false, &length), endsWith) << d.locale << " " << va.ToUTF8() << "|" << vb.ToUTF8();
 			}
 		}
+	}
+}
+
+// The catalog check compares names of printable ASCII by folding their case when the collator
+// says it may: the root's weights must make that rule true, and a tailoring must turn it off.
+TEST(VCollator, PrintableASCIIFoldsByCaseOnlyUnderTheRootCollation)
+{
+	EXPECT_TRUE(Root().FoldsPrintableASCIIByCase());
+	EXPECT_TRUE(VCollator(DC_GERMAN).FoldsPrintableASCIIByCase()); // German tailors nothing
+	// Swedish, Danish, Czech and traditional Spanish reorder letters or contract ASCII pairs.
+	for (DialectCode tailored : { DC_SWEDISH, DialectCode(0x0406), DialectCode(0x0405), DialectCode(0x040A) })
+		EXPECT_FALSE(VCollator(tailored).FoldsPrintableASCIIByCase()) << std::hex << tailored;
+
+	// The root's weights: each printable character one collation element with a primary
+	// weight, equal only to its other case's, and no character in a contraction.
+	UErrorCode status = U_ZERO_ERROR;
+	std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+	ASSERT_TRUE(U_SUCCESS(status));
+	auto* root = static_cast<icu::RuleBasedCollator*>(made.get());
+	root->setStrength(icu::Collator::PRIMARY);
+	std::unique_ptr<icu::CollationElementIterator> elements(root->createCollationElementIterator(icu::UnicodeString(u"a")));
+	auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+	int32_t primaries[127] = {};
+	for (char16_t c = 32; c < 127; ++c) {
+		elements->setText(icu::UnicodeString(c), status);
+		int32_t first = elements->next(status);
+		EXPECT_NE(icu::CollationElementIterator::primaryOrder(first), 0) << int(c);
+		EXPECT_EQ(elements->next(status), icu::CollationElementIterator::NULLORDER) << int(c);
+		primaries[c] = icu::CollationElementIterator::primaryOrder(first);
+	}
+	for (char16_t c = 32; c < 127; ++c)
+		for (char16_t d = char16_t(c + 1); d < 127; ++d)
+			EXPECT_EQ(primaries[c] == primaries[d], fold(c) == fold(d)) << int(c) << " " << int(d);
+	icu::UnicodeSet unsafe; // the characters a contraction continues with, among others
+	ucol_getUnsafeSet(root->toUCollator(), unsafe.toUSet(), &status);
+	ASSERT_TRUE(U_SUCCESS(status));
+	for (char16_t c = 32; c < 127; ++c)
+		EXPECT_FALSE(unsafe.contains(c)) << int(c);
+
+	// And texts: equal without diacritics exactly when equal once folded.
+	const std::u16string alphabet = u"aAbB_ -09.zZ";
+	std::mt19937 random(7);
+	for (int i = 0; i < 3000; ++i) {
+		std::u16string a, b;
+		for (size_t n = random() % 5; n > 0; --n)
+			a.push_back(alphabet[random() % alphabet.size()]);
+		for (size_t n = random() % 5; n > 0; --n)
+			b.push_back(alphabet[random() % alphabet.size()]);
+		std::u16string foldedA(a), foldedB(b);
+		std::transform(foldedA.begin(), foldedA.end(), foldedA.begin(), fold);
+		std::transform(foldedB.begin(), foldedB.end(), foldedB.begin(), fold);
+		ASSERT_EQ(Root().EqualString(a, b, false), foldedA == foldedB) << VString(a).ToUTF8() << "|" << VString(b).ToUTF8();
 	}
 }
 

@@ -351,6 +351,31 @@ TEST_F(EngineRecords, NewRecordsTakeTheNumberAfterTheLast)
 	EXPECT_EQ(record->GetRecordNumber(), 0);
 }
 
+// A context's commits may skip the flush to disk: each still reaches the file and the other
+// connections, and the next commit that waits flushes them with it. Inside a transaction of
+// its own the setting stays (SQLite refuses to change it there): the outer commit decides.
+TEST_F(EngineRecords, CommitsWithoutTheirOwnFlushReachTheDiskWithTheNextFlushedOne)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	ASSERT_EQ(SQL("DELETE FROM t1;"), "");
+	SaveCustomer(customers, context.Get(), 1, "a"); // the log's first write, its header flushed
+	sLONG8 start = DBQzFaults::CountSyncs();
+	ASSERT_EQ(context->SetFlushEachCommit(false), VE_OK);
+	SaveCustomer(customers, context.Get(), 2, "b");
+	EXPECT_EQ(DBQzFaults::CountSyncs(), start) << "not flushed";
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), "2\n") << "yet committed";
+	ASSERT_EQ(context->StartTransaction(), VE_OK);
+	EXPECT_EQ(context->SetFlushEachCommit(true), VE_OK) << "left to the outer commit";
+	SaveCustomer(customers, context.Get(), 3, "c");
+	ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+	EXPECT_EQ(DBQzFaults::CountSyncs(), start) << "the transaction committed as set before it";
+	ASSERT_EQ(context->SetFlushEachCommit(true), VE_OK);
+	SaveCustomer(customers, context.Get(), 4, "d");
+	EXPECT_EQ(DBQzFaults::CountSyncs(), start + 1) << "one flush of the log, the commits before it with it";
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), "4\n");
+}
+
 // Texts are written in UTF-8 by the engine itself: the bytes in the file are those SQLite
 // makes of the same UTF-16, unpaired surrogates included, and valid texts read back whole.
 TEST_F(EngineRecords, TextsAreStoredAsSQLiteConvertsThem)

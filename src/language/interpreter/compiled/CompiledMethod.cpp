@@ -20,6 +20,7 @@
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/ValueHelpers.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTask.h"
@@ -79,6 +80,15 @@ constexpr size_t kPlainBytes = 16;
 bool IsPlainCell(uBYTE inKind)
 {
 	return inKind == lkReal || inKind == lkLongInteger || inKind == lkBoolean || inKind == lkUndefined || inKind == lkDate || inKind == lkTime;
+}
+
+// Moves a cell's bytes: the plain kinds' first bytes, or the whole cell.
+inline void CopyCellBytes(LanguageValue& outCell, const LanguageValue& inCell)
+{
+	if (IsPlainCell(inCell.fKind))
+		std::memcpy(&outCell, &inCell, kPlainBytes);
+	else
+		std::memcpy(&outCell, &inCell, sizeof(LanguageValue));
 }
 
 bool IsBinaryOperator(uBYTE inCode)
@@ -793,8 +803,12 @@ struct CompiledRunScratch {
 	// its parameters are passed in.
 	std::vector<VDBLanguageContext_interpreted::DirectCallTarget> fCallees;
 	MemHandle fCallCells = nullptr;
-	// The line table of a run called directly.
+	// A run called directly: its line table, its state (reset for each call) and the locals
+	// table its last call left empty and unshared.
 	MemHandle fLineTable = nullptr;
+	int32_t fLineTableSize = 0; // made by the run's caller, not resized by the run
+	MethodExecState fState;
+	VQzVariables* fLocals = nullptr;
 	// The working states of the methods this run called directly, kept for its next calls.
 	// The method is watched, not held (a recursive method's states would hold it for ever):
 	// a state is only taken while its method lives, so never by another at its address.
@@ -823,6 +837,8 @@ struct CompiledRunScratch {
 	{
 		DisposeMemHandle(fCallCells);
 		DisposeMemHandle(fLineTable);
+		if (fLocals)
+			fLocals->Release();
 	}
 	CompiledRunScratch(const CompiledRunScratch&) = delete;
 	CompiledRunScratch& operator=(const CompiledRunScratch&) = delete;
@@ -878,11 +894,8 @@ public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
 		: CompiledRun(ioRun, inMethod, inInterpreted, inMethod.TakeScratch(), nullptr, nullptr)
 	{}
-	// A run a compiled run (inCaller, in the same context) calls directly, in inScratch, which
-	// goes back to *outKept when it ends.
-	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, const CompiledRun& inCaller, std::unique_ptr<CompiledRunScratch> inScratch, std::unique_ptr<CompiledRunScratch>* outKept)
-		: CompiledRun(ioRun, inMethod, inCaller.fInterpreted, std::move(inScratch), &inCaller, outKept)
-	{}
+	// With inCaller, a run that compiled run (in the same context) calls directly, in
+	// inScratch, which goes back to *outKept when it ends.
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, std::unique_ptr<CompiledRunScratch> inScratch, const CompiledRun* inCaller,
 		std::unique_ptr<CompiledRunScratch>* outKept)
 		: fRun(ioRun)
@@ -899,21 +912,28 @@ public:
 		, fLoops(fScratch->fLoops)
 		, fNumbers(fScratch->fNumbers)
 		, fCallResults(fScratch->fCallResults.data())
-		, fYieldPacer(inInterpreted.GetYieldPacer())
+		, fYieldPacer(inCaller ? inCaller->fYieldPacer : inInterpreted.GetYieldPacer())
 	{
 		// Slots bind to this run's tables; registers and texts were left undefined.
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
 		fTables[kLocalScope] = ioRun.fLocals;
-		fTables[kProcessScope] = inMethod.UsesScope(kProcessScope) ? inInterpreted.GetScopeVariables(kProcessScope, 0) : nullptr;
-		fTables[kInterprocessScope] = inMethod.UsesScope(kInterprocessScope) ? inInterpreted.GetScopeVariables(kInterprocessScope, 0) : nullptr;
-		for (size_t scope = 0; scope < 3; ++scope)
-			fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
+		fGenerations[kLocalScope] = ioRun.fLocals->GetGeneration();
+		for (uBYTE scope : { kProcessScope, kInterprocessScope })
+			if (inMethod.UsesScope(scope)) {
+				fTables[scope] = inInterpreted.GetScopeVariables(scope, 0);
+				fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
+			}
 		fKept = outKept;
 		if (inCaller) {
 			// Its cells are the caller's, of a known size.
 			fParameterCells = kDirectCallCells;
 			fDirectCallsHere = true;
 			fDepth = inCaller->fDepth + 1;
+			// Nothing ran since the caller read it: the callee starts from its reading.
+			fPrecisionKnown = inCaller->fPrecisionKnown;
+			fPrecision = inCaller->fPrecision;
+			fTaskErrors = inCaller->fTaskErrors;
+			fErrorsHere = inCaller->fErrorsHere;
 		} else {
 			// The caller's cells are not resized while the method runs: their size is read once.
 			if (ioRun.fParameters && *ioRun.fParameters)
@@ -921,6 +941,7 @@ public:
 			// Calls skip the general chain when it would come back to this context's runner.
 			VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
 			fDirectCallsHere = ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && GetProjectMethodRunner() == &RunProjectMethod;
+			fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
 		}
 		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
 	}
@@ -1145,6 +1166,10 @@ private:
 	bool fDirectCalls = false;
 	int32_t fDepth = 0; // of direct calls from the run that was not called directly
 	std::unique_ptr<CompiledRunScratch>* fKept = nullptr; // where the scratch goes back
+	// The task's innermost error context, found at the first direct call of the outermost run:
+	// contexts installed inside a call are gone when it returns, so it holds for every call.
+	VErrorContext* fTaskErrors = nullptr;
+	bool fErrorsHere = false; // the effective context is the one fErrorState reads
 	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
 };
 
@@ -1952,7 +1977,8 @@ void CompiledRun::HandOver()
 void CompiledRun::Run()
 {
 	const int32_t count = fMethod.GetLineCount();
-	if (!fRun.fLines || GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle)))
+	// A direct call sized the table it gives.
+	if (!fRun.fLines || (!fKept && GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle))))
 		return;
 	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
 	fRun.fLine = 1;
@@ -2360,19 +2386,21 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 
 namespace {
 
-// What a direct call hands its callee's run.
-struct DirectRunData {
-	const CompiledMethod* fMethod;
-	const CompiledRun* fCaller;
-	std::unique_ptr<CompiledRunScratch> fScratch;
-	std::unique_ptr<CompiledRunScratch>* fKept;
-};
-
-void RunDirectly(MethodExecState& ioState, void* inData)
+// A direct run's state back to what a new one holds, for the next call.
+void ResetDirectState(MethodExecState& ioState)
 {
-	auto& data = *static_cast<DirectRunData*>(inData);
-	CompiledRun run(ioState, *data.fMethod, *data.fCaller, std::move(data.fScratch), data.fKept);
-	run.Run();
+	if (ioState.fResult.fKind != lkUndefined) {
+		ClearLanguageValue(ioState.fResult);
+		ioState.fResult.fKind = lkUndefined;
+	}
+	ioState.fResult.fMode = 0;
+	ioState.fLine = 0;
+	ioState.fReadOffset = 0;
+	ioState.fTokens = nullptr;
+	ioState.fCurrentToken = nullptr;
+	ioState.fDecodedLine = nullptr;
+	ioState.fMadeCalls = nullptr;
+	ioState.fMadeCallCount = 0;
 }
 
 } // namespace
@@ -2393,7 +2421,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
 	const CompiledMethod* callee = form.get();
 	const int32_t lines = code->GetCount();
-	if (!callee || lines < 1 || !ScopesBindHere(*callee, fContext, &fInterpreted))
+	if (!callee || lines < 1 || ((callee->UsesScope(kProcessScope) || callee->UsesScope(kInterprocessScope)) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
 		return false;
 	if (!fScratch->fCallCells) {
 		fScratch->fCallCells = NewMemHandle(kDirectCallCells * int32_t(sizeof(LanguageValue)));
@@ -2431,27 +2459,40 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		scratch = std::move(kept->fScratch);
 	else
 		scratch = callee->TakeScratch();
+	auto giveBack = [&](std::unique_ptr<CompiledRunScratch> inScratch) {
+		if (kept)
+			kept->fScratch = std::move(inScratch);
+		else
+			callee->GiveBackScratch(std::move(inScratch));
+	};
+	// The table is filled once: while the code's compiled form is the callee, its lines are
+	// those the form was made from (replacing one drops the form, and the state is its form's).
 	const int32_t tableSize = lines * int32_t(sizeof(MemHandle));
-	if (!scratch->fLineTable || GetMemHandleSize(scratch->fLineTable) < tableSize) {
+	if (scratch->fLineTableSize < tableSize) {
 		DisposeMemHandle(scratch->fLineTable);
+		scratch->fLineTableSize = 0;
 		scratch->fLineTable = NewMemHandle(tableSize);
 		if (!scratch->fLineTable) {
-			if (kept)
-				kept->fScratch = std::move(scratch);
-			else
-				callee->GiveBackScratch(std::move(scratch));
+			giveBack(std::move(scratch));
+			return false;
+		}
+		scratch->fLineTableSize = tableSize;
+		std::memcpy(*scratch->fLineTable, code->GetBuffers(), size_t(tableSize));
+	}
+	if (!scratch->fLocals) {
+		scratch->fLocals = new (std::nothrow) VQzVariables(true);
+		if (!scratch->fLocals) {
+			giveBack(std::move(scratch));
 			return false;
 		}
 	}
-	std::memcpy(*scratch->fLineTable, code->GetBuffers(), size_t(tableSize));
 	// The arguments move into the cells, as CallProjectMethodWithValues moves them.
 	MemHandle cells = fScratch->fCallCells;
 	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
 	const int32_t count = inOperation.fOperator;
 	for (int32_t i = 0; i < count; ++i) {
 		LanguageValue& argument = fRegisters[size_t(inOperation.fTarget + i)];
-		const uBYTE kind = argument.fKind;
-		std::memcpy(&cell[i + 1], &argument, IsPlainCell(kind) ? kPlainBytes : sizeof(LanguageValue));
+		CopyCellBytes(cell[i + 1], argument);
 		cell[i + 1].fMode = 0;
 		argument.fKind = lkUndefined;
 	}
@@ -2464,24 +2505,68 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	frame.SetDefaultTable(fRun.fTableContext, table);
 	frame.SetCallerValue(fRun.fCallerValue);
 	frame.SetParameters(count, reinterpret_cast<LanguageValue**>(cells));
-	MethodExecState state;
+	// The state is the working state's, left as a new one by its last run.
+	MethodExecState& state = scratch->fState;
 	state.fLines = scratch->fLineTable;
 	state.fLineCount = lines;
 	state.fMethodReference = methodRef;
 	state.fCode = code.Get();
-	DirectRunData data{ callee, this, std::move(scratch), kept ? &kept->fScratch : nullptr };
+	VQzVariables* locals = scratch->fLocals;
+	// What ExecuteMethodTokens sets up for a run: the state from the frame, the stack entry,
+	// the running frame.
+	state.fContext = &fInterpreted;
+	state.fFrame = &frame;
+	state.fTableContext = fRun.fTableContext;
+	state.fTableNumber = table;
+	state.fCallerValue = fRun.fCallerValue;
+	state.fParameters = reinterpret_cast<LanguageValue**>(cells);
+	state.fParameterCount = int16_t(count);
+	state.fLocals = locals;
+	state.fInterpreted = &fInterpreted;
+	AStackEntry entry;
+	entry.fState = &state;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = locals;
+	entry.fDescriptor = descriptor;
+	entry.fFormObject = fInterpreted.GetCurrentFormObject();
+	if (!fTaskErrors)
+		fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
+	// A component's context shares the host's stack: it is kept alive for the run.
+	VRefPtr<AStack> stack(fInterpreted.GetExecutionStack());
+	stack->Push(entry);
 	// The line is the frame's current one while the method runs, as when the walk calls it.
 	MemHandle previous = callerFrame.SwapCurrentTokens(fRun.fTokens);
-	outCode = fInterpreted.RunDirectCall(frame, state, descriptor, &RunDirectly, &data);
+	// The caller's frame is current and its process's context the task's: only the frame moves.
+	calcblock* previousFrame = fInterpreted.SwapRunningFrame(&frame);
+	SetLanguageErrorCode(&fInterpreted, 0);
+	std::unique_ptr<CompiledRunScratch> back;
+	{
+		CompiledRun run(state, *callee, fInterpreted, std::move(scratch), this, &back);
+		run.Run();
+	}
+	outCode = fInterpreted.PeekLanguageErrorCode();
+	fInterpreted.SwapRunningFrame(previousFrame);
+	stack->Pop();
+	fInterpreted.FlushDeferredErrors();
 	callerFrame.SwapCurrentTokens(previous);
-	if (outCode == 0)
+	// The run's locals serve the next call when nothing else holds them and they are empty.
+	if (locals->GetRefCount() != 1 || locals->GetCount() != 0) {
+		locals->Release();
+		back->fLocals = nullptr;
+	}
+	ResetDirectState(back->fState);
+	giveBack(std::move(back));
+	// With no error the task's errors to report, the check would change nothing.
+	if (outCode == 0 && !(fErrorsHere && fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0))
 		outCode = fContext->CheckErrorsAfterCommand(false);
 	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
-	std::memcpy(&result, &cell[0], sizeof(LanguageValue));
+	CopyCellBytes(result, cell[0]);
 	cell[0].fKind = lkUndefined;
 	cell[0].fMode = 0;
 	for (int32_t i = 1; i <= count; ++i) {
-		if (cell[i].fKind != lkUndefined)
+		if (IsPlainCell(cell[i].fKind))
+			cell[i].fKind = lkUndefined;
+		else
 			ClearLanguageValue(cell[i]);
 		cell[i].fMode = 0;
 	}
