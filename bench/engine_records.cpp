@@ -77,10 +77,9 @@ public:
 		inRecord->GetFieldValue(4)->FromLong8(sLONG8(inIndex) * 1000003);
 		inRecord->GetFieldValue(5)->FromString(VString("Lyon"));
 		inRecord->GetFieldValue(6)->FromString(VString("A note that no benchmark reads, long enough to take some room in the row."));
-		for (sLONG field = 1; field <= 6; ++field) {
-			inRecord->GetFieldValue(field)->SetNull(false);
+		// Each setter makes its value not null.
+		for (sLONG field = 1; field <= 6; ++field)
 			inRecord->TouchField(field);
-		}
 	}
 };
 

@@ -117,16 +117,18 @@ void BM_TableContextSaveInOneTransaction(benchmark::State& state)
 			for (int i = 0; i < kSavedRecords; ++i) {
 				if (!process.fTable->CreateRecord(0))
 					std::abort();
+				// Each setter makes its value not null.
 				CDBQzRecord* record = process.fTable->GetCurrentEngineRecord();
 				record->GetFieldValue(1)->FromLong(i);
+				record->TouchField(1);
 				record->GetFieldValue(2)->FromReal(i * 0.5);
+				record->TouchField(2);
 				record->GetFieldValue(3)->FromString(customer);
+				record->TouchField(3);
 				record->GetFieldValue(4)->FromLong8(sLONG8(i) * 1000003);
+				record->TouchField(4);
 				record->GetFieldValue(5)->FromString(city);
-				for (sLONG field = 1; field <= 5; ++field) {
-					record->GetFieldValue(field)->SetNull(false);
-					record->TouchField(field);
-				}
+				record->TouchField(5);
 				if (!process.fTable->SaveCurrentRecord(0))
 					std::abort();
 			}

@@ -601,7 +601,8 @@ bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
 		wrapper->ClearTouchedFields();
 		wrapper->SetWasNew();
 		++fRecordStamp;
-		RefreshSubTables();
+		if (!fSubTableValues.empty() || !fSubTableContexts.empty())
+			RefreshSubTables();
 		if (fDatabaseContext)
 			fDatabaseContext->MarkActivity();
 		if ((inFlags & 0x03) != 0)
@@ -622,16 +623,22 @@ bool VDBTableContext_dbqz_Table::SaveEngineRecord(CDBQzRecord* inRecord)
 		return false;
 	if ((!inRecord->IsNew() && !inRecord->IsModified() && !HasModifiedSubRecords(inRecord)) || inRecord->IsReadOnly())
 		return true;
-	VError err = SaveWithSubRecords(inRecord);
+	// A table without subtable values in use saves the record alone.
+	VError err = fSubTableValues.empty() ? inRecord->Save() : SaveWithSubRecords(inRecord);
 	if (err == VE_OK)
 		return true;
-	if (int16_t number = LanguageErrorOfSave(err)) {
+	ReportSaveError(err);
+	return false;
+}
+
+void VDBTableContext_dbqz_Table::ReportSaveError(VError inErr)
+{
+	if (int16_t number = LanguageErrorOfSave(inErr)) {
 		VString name = fEngineTable ? fEngineTable->GetName() : VString();
 		PushRuntimeError(CurrentLanguageContext(), new VErrorQz_generic(MakeLanguageError(number), VString(), name), false);
-	} else if (ERRCODE_FROM_VERROR(err) != kCOMPONENT_QZRT && err != VE_DBQZ_NO_TRIGGER_RUNNER) {
-		vThrowError(err); // a trigger's refusal is on the task already
+	} else if (ERRCODE_FROM_VERROR(inErr) != kCOMPONENT_QZRT && inErr != VE_DBQZ_NO_TRIGGER_RUNNER) {
+		vThrowError(inErr); // a trigger's refusal is on the task already
 	}
-	return false;
 }
 
 bool VDBTableContext_dbqz_Table::SaveCurrentRecord(sLONG inFlags)
@@ -641,7 +648,15 @@ bool VDBTableContext_dbqz_Table::SaveCurrentRecord(sLONG inFlags)
 		return true;
 	VRefPtr<CDBQzRecord> keep(record);
 	bool wasNew = record->IsNew();
-	bool saved = SaveEngineRecord(record);
+	bool saved = false;
+	if (wasNew && fSubTableValues.empty()) {
+		// SaveEngineRecord's case of a save loop.
+		VError err = record->Save();
+		if (!(saved = err == VE_OK))
+			ReportSaveError(err);
+	} else {
+		saved = SaveEngineRecord(record);
+	}
 	if ((inFlags & 1) != 0 && wasNew)
 		SelectCurrentRecordOnly();
 	return saved;

@@ -214,6 +214,8 @@ private:
 	bool LoadRecord(CDBQzRecord* inRecord, ulmo::sLONG inNumber, ulmo::sLONG8 inPosition, ulmo::sLONG inFlags, bool inWalk = false, ulmo::VError inStepError = ulmo::VE_OK);
 	void InstallSelection(CDBQzSelection* inSelection, CDBQzRecord* inRecord, ulmo::sLONG inFlags);
 	bool SaveEngineRecord(CDBQzRecord* inRecord);
+	// A save's failure told to the task (a trigger's refusal is on it already).
+	void ReportSaveError(ulmo::VError inErr);
 	// A prepared or new record, retained; null when none can be made.
 	CDBQzRecord* TakeNewRecord();
 	void StoreLockedSet(VDBLanguageContext* inContext, CDBQzSet* inSet);

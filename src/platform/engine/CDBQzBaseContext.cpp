@@ -94,7 +94,7 @@ void CDBQzBaseContext::Close()
 	fTransactionError = VE_OK;
 }
 
-VError CDBQzBaseContext::GetConnection(DBQzConnection** outConnection)
+VError CDBQzBaseContext::OpenConnection(DBQzConnection** outConnection)
 {
 	*outConnection = nullptr;
 	if (!fConnection) {
@@ -155,11 +155,8 @@ void CDBQzBaseContext::ClearStatements()
 	fStatements.clear();
 }
 
-DBQzStatement* CDBQzBaseContext::FindWriteStatement(sLONG inTable, bool inInsert, uLONG8 inColumns) const
+DBQzStatement* CDBQzBaseContext::FindKeptWriteStatement(sLONG inTable, bool inInsert, uLONG8 inColumns) const
 {
-	// A save loop writes the same columns record after record.
-	if (fLastWrite.fStatement && fLastWrite.fTable == inTable && fLastWrite.fInsert == inInsert && fLastWrite.fColumns == inColumns)
-		return fLastWrite.fStatement;
 	auto found = fWriteStatements.find({ inTable, inInsert, inColumns });
 	if (found == fWriteStatements.end())
 		return nullptr;
@@ -501,6 +498,9 @@ void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
 	for (sLONG8 index = inRecord->fLastSaved; index >= 0; index = fSavedRecords[size_t(index)].fPrevious)
 		fSavedRecords[size_t(index)].fRecord = nullptr;
 	inRecord->fLastSaved = -1;
+	// Nothing reads the save of an object that went: a cancel passes over it.
+	while (!fSavedRecords.empty() && !fSavedRecords.back().fRecord)
+		fSavedRecords.pop_back();
 }
 
 void CDBQzBaseContext::ClearSavedRecords()

@@ -116,13 +116,25 @@ public:
 
 	// --- Engine internals
 	// The connection, opened on first use.
-	[[nodiscard]] ulmo::VError GetConnection(DBQzConnection** outConnection);
+	[[nodiscard]] ulmo::VError GetConnection(DBQzConnection** outConnection)
+	{
+		if (!fConnection)
+			return OpenConnection(outConnection);
+		*outConnection = fConnection.Get();
+		return ulmo::VE_OK;
+	}
 	// A statement of the connection prepared once and kept, reset and ready for binding.
 	// The SQL text holds only the engine's own identifiers.
 	DBQzStatement* GetStatement(const std::string& inSQL, ulmo::VError* outError);
 	// The kept statement of a record write: an INSERT (inInsert) or UPDATE of the table's
 	// columns whose bits (1 << (field - 1)) inColumns holds; null when none is kept yet.
-	DBQzStatement* FindWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns) const;
+	DBQzStatement* FindWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns) const
+	{
+		// A save loop writes the same columns record after record.
+		if (fLastWrite.fStatement && fLastWrite.fColumns == inColumns && fLastWrite.fTable == inTable && fLastWrite.fInsert == inInsert)
+			return fLastWrite.fStatement;
+		return FindKeptWriteStatement(inTable, inInsert, inColumns);
+	}
 	// Prepares the SQL as GetStatement does and keeps it under that key.
 	DBQzStatement* KeepWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns, const std::string& inSQL, ulmo::VError* outError);
 	// Buffers for the fields of the write being made and its texts in UTF-8 (used by one
@@ -153,6 +165,17 @@ public:
 	// once, when the outermost level commits, instead of by each save: true when it was kept
 	// for then, false when the caller must write it now.
 	bool KeepSequenceForCommit(ulmo::sLONG inTable, ulmo::sLONG8 inNext);
+	// The same, for a caller that found the connection inside its SQL transaction.
+	bool KeepSequenceInTransaction(ulmo::sLONG inTable, ulmo::sLONG8 inNext)
+	{
+		// A save loop keeps the same table's number record after record.
+		if (fTransactionLevel > 0 && !fKeptSequences.empty() && fKeptSequences.back().first == inTable) {
+			if (fKeptSequences.back().second < inNext)
+				fKeptSequences.back().second = inNext;
+			return true;
+		}
+		return KeepSequenceForCommit(inTable, inNext);
+	}
 	// Made while the database had no data file: the context reaches the structure's own
 	// records for its whole life, also once a data file opened.
 	bool ReachesOwnRecords() const { return fOwnRecords; }
@@ -167,6 +190,8 @@ public:
 
 private:
 	friend class CDBQzContext;
+	[[nodiscard]] ulmo::VError OpenConnection(DBQzConnection** outConnection);
+	DBQzStatement* FindKeptWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns) const;
 	[[nodiscard]] ulmo::VError WriteKeptSequences();
 	[[nodiscard]] ulmo::VError ValidateLevel(bool inOutermost);
 	[[nodiscard]] ulmo::VError CancelLevel(bool inOutermost);
@@ -200,8 +225,9 @@ private:
 	};
 	// Saves inside the open transaction, in order. Each living record knows its latest one
 	// there (CDBQzRecord::fLastSaved), which chains to the ones before: a record object that
-	// goes is found at once however many saves the transaction holds.
-	std::deque<SavedRecord> fSavedRecords; // grows without moving what it holds
+	// goes is found at once however many saves the transaction holds. The saves of objects
+	// that went at the end are dropped (a save loop renewing one object keeps one entry).
+	std::vector<SavedRecord> fSavedRecords;
 	void ClearSavedRecords();
 	// Chains the saves again once some were taken out.
 	void IndexSavedRecords();

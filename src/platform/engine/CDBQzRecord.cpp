@@ -44,40 +44,14 @@ void MakeEmpty(VValueSingle& ioValue)
 	ioValue.SetNull(false);
 }
 
-// The UTF-8 SQLite would store for the text, as its own conversion makes it (a surrogate
-// takes the unit after it whatever it is), without its copies, written into the buffer's
-// start. The buffer only grows (a save loop converts into the same buffers record after
-// record): answers the length of the UTF-8.
-size_t TextToUTF8Bytes(const VString& inText, std::string& ioBuffer)
+// The UTF-8 of the text's units from inUnits on, written at outBytes: answers its end.
+char* UTF8OfUnits(const UniChar* inUnits, const UniChar* inEnd, char* outBytes)
 {
-	const UniChar* p = inText.GetCPointer();
-	const UniChar* end = p + inText.GetLength();
-	// At most three bytes a unit (a surrogate pair makes four of two).
-	if (ioBuffer.size() < size_t(end - p) * 3)
-		ioBuffer.resize(size_t(end - p) * 3);
-	char* out = ioBuffer.data();
-	// The ASCII start of the text, a byte a unit (four units at a time while they are all
-	// ASCII); the rest unit by unit.
-	char* ascii = out;
-	size_t count = 0;
-	while (std::endian::native == std::endian::little && end - p >= 4) {
-		uLONG8 units;
-		std::memcpy(&units, p, sizeof(units));
-		if ((units & 0xFF80FF80FF80FF80ULL) != 0)
-			break;
-		ascii[count] = char(units);
-		ascii[count + 1] = char(units >> 16);
-		ascii[count + 2] = char(units >> 32);
-		ascii[count + 3] = char(units >> 48);
-		count += 4;
-		p += 4;
-	}
-	while (p < end && *p < 0x80)
-		ascii[count++] = char(*p++);
-	char* o = out + count;
-	while (p < end) {
+	const UniChar* p = inUnits;
+	char* o = outBytes;
+	while (p < inEnd) {
 		uLONG c = *p++;
-		if (c >= 0xD800 && c < 0xE000 && p < end) {
+		if (c >= 0xD800 && c < 0xE000 && p < inEnd) {
 			uLONG low = *p++;
 			c = (low & 0x03FF) + ((c & 0x003F) << 10) + (((c & 0x03C0) + 0x0040) << 10);
 		}
@@ -97,7 +71,41 @@ size_t TextToUTF8Bytes(const VString& inText, std::string& ioBuffer)
 			*o++ = char(0x80 + (c & 0x3F));
 		}
 	}
-	return size_t(o - out);
+	return o;
+}
+
+// The UTF-8 SQLite would store for the text, as its own conversion makes it (a surrogate
+// takes the unit after it whatever it is), without its copies, written into the buffer's
+// start. The buffer only grows (a save loop converts into the same buffers record after
+// record): answers the length of the UTF-8.
+[[gnu::always_inline]] inline size_t TextToUTF8Bytes(const VString& inText, std::string& ioBuffer)
+{
+	const UniChar* p = inText.GetCPointer();
+	const UniChar* end = p + inText.GetLength();
+	// At most three bytes a unit (a surrogate pair makes four of two).
+	if (ioBuffer.size() < size_t(end - p) * 3)
+		ioBuffer.resize(size_t(end - p) * 3);
+	char* out = ioBuffer.data();
+	// The ASCII start of the text, a byte a unit (four units at a time while they are all
+	// ASCII); the rest out of line.
+	size_t count = 0;
+	while (std::endian::native == std::endian::little && end - p >= 4) {
+		uLONG8 units;
+		std::memcpy(&units, p, sizeof(units));
+		if ((units & 0xFF80FF80FF80FF80ULL) != 0)
+			break;
+		// The low byte of each unit, packed into four bytes.
+		units = (units | (units >> 8)) & 0x0000FFFF0000FFFFULL;
+		uLONG bytes = uLONG(units | (units >> 16));
+		std::memcpy(out + count, &bytes, sizeof(bytes));
+		count += 4;
+		p += 4;
+	}
+	while (p < end && *p < 0x80)
+		out[count++] = char(*p++);
+	if (p == end)
+		return count;
+	return size_t(UTF8OfUnits(p, end, out + count) - out);
 }
 
 void TextToUTF8(const VString& inText, std::string& outBytes)
@@ -307,7 +315,27 @@ CDBQzRecord::CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext)
 			continue;
 		column.fKind = shapes[i].fKind;
 		column.fOptions = shapes[i].fOptions;
+	}
+	NoteShape();
+}
+
+void CDBQzRecord::NoteShape()
+{
+	fChecksUnique = false;
+	fAlwaysWritten = 0;
+	fSequenceFields = 0;
+	fValueFields = fColumns.size() <= 64 ? 0 : ~uLONG8(0);
+	for (size_t i = 0; i < fColumns.size(); ++i) {
+		const Column& column = fColumns[i];
+		if (column.fKind == 0)
+			continue;
+		if (fColumns.size() <= 64)
+			fValueFields |= FieldBit(sLONG(i + 1));
 		fChecksUnique = fChecksUnique || (column.fOptions & DBF_UNIQUE) != 0;
+		if ((column.fOptions & (DBF_AUTO_SEQUENCE | DBF_NEVER_NULL)) != 0)
+			fAlwaysWritten |= FieldBit(sLONG(i + 1));
+		if ((column.fOptions & DBF_AUTO_SEQUENCE) != 0 && fColumns.size() <= 64)
+			fSequenceFields |= FieldBit(sLONG(i + 1));
 	}
 }
 
@@ -342,6 +370,7 @@ VValueSingle* CDBQzRecord::ReadFieldValue(sLONG inField, VError* outError)
 		return nullptr;
 	}
 	Column& column = fColumns[size_t(inField - 1)];
+	fSetFields |= FieldBit(inField);
 	if (!column.fLoaded && fNumber >= 0) {
 		VError err = VE_OK;
 		if (fCursor && !IsLazyKind(column.fKind)) {
@@ -385,6 +414,7 @@ VError CDBQzRecord::LoadLazy(sLONG inField)
 
 void CDBQzRecord::ReadRow(DBQzStatement& inRow, const std::vector<sLONG>& inColumns, int inFirstColumn)
 {
+	fSetFields = ~uLONG8(0);
 	for (size_t i = 0; i < inColumns.size(); ++i) {
 		Column& column = fColumns[size_t(inColumns[i] - 1)];
 		DBQzReadFieldValue(inRow, inFirstColumn + int(i), column.fKind, *column.fValue);
@@ -436,48 +466,90 @@ void CDBQzRecord::BecomeNew(sLONG8 inSequence)
 {
 	if (fCursor)
 		fCursor->Unbind(this);
-	fContext->ForgetRecord(this);
-	Unlock();
+	if (fLastSaved >= 0)
+		fContext->ForgetRecord(this);
+	if (fHoldsLock && fLockDeferred) {
+		// No entry in the lock table yet (a record the open transaction inserted).
+		fHoldsLock = false;
+		fLockDeferred = false;
+		fContext->RemoveLockingRecord(this);
+	} else if (fHoldsLock) {
+		Unlock();
+	}
 	fNumber = kDBQzNewRecord;
 	fSequence = inSequence;
 	fDrawnSequence = 0;
+	++fStampBase; // every stamp moves
+	// The other fields hold a new record's values already. Whether a value was read means
+	// nothing while the record is new (its save marks them all). Every touched field is
+	// among those reset.
+	ResetFieldsOf(std::exchange(fSetFields, 0) | fAlwaysWritten, inSequence);
+	fMayBeTouched = false;
+}
+
+namespace {
+
+// Resets the value of a column (not an empty slot) as a new record holds it.
+[[gnu::always_inline]] inline void ResetColumn(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
+{
 	// The values of the kinds DBQzMakeFieldValue makes, emptied in place by their own class
 	// (no virtual call a field); the other kinds are made again.
 	auto empty = [](auto& ioValue) {
 		ioValue.Clear();
 		ioValue.VValue::SetNull(true);
 	};
-	for (auto& column : fColumns) {
-		if (column.fKind == 0)
-			continue;
-		VValueSingle& value = *column.fValue;
-		switch (column.fKind) {
-			case DBK_BOOLEAN:
-				static_cast<VBoolean&>(value).Set(false);
-				value.VValue::SetNull(true);
-				break;
-			case DBK_BYTE: empty(static_cast<VByte&>(value)); break;
-			case DBK_WORD: empty(static_cast<VWord&>(value)); break;
-			case DBK_LONG:
-			case DBK_SUBTABLE_KEY: empty(static_cast<VLong&>(value)); break;
-			case DBK_LONG8:
-			case DBK_SUBTABLE: empty(static_cast<VLong8&>(value)); break;
-			case DBK_REAL: empty(static_cast<VReal&>(value)); break;
-			case DBK_FLOAT: empty(static_cast<VFloat&>(value)); break;
-			case DBK_STRING:
-			case DBK_TEXT:
-			case DBK_OBJECT: empty(static_cast<VString&>(value)); break;
-			default: column.fValue.reset(DBQzMakeFieldValue(column.fKind)); break;
-		}
-		if ((column.fOptions & DBF_AUTO_SEQUENCE) != 0) {
-			column.fValue->FromLong8(inSequence);
-			column.fValue->SetNull(false);
-		}
-		column.fLoaded = false;
-		column.fTouched = false;
-		column.fStamp++;
+	VValueSingle& value = *ioColumn.fValue;
+	switch (ioColumn.fKind) {
+		case DBK_BOOLEAN:
+			static_cast<VBoolean&>(value).Set(false);
+			value.VValue::SetNull(true);
+			break;
+		case DBK_BYTE: empty(static_cast<VByte&>(value)); break;
+		case DBK_WORD: empty(static_cast<VWord&>(value)); break;
+		case DBK_LONG:
+		case DBK_SUBTABLE_KEY: empty(static_cast<VLong&>(value)); break;
+		case DBK_LONG8:
+		case DBK_SUBTABLE: empty(static_cast<VLong8&>(value)); break;
+		case DBK_REAL: empty(static_cast<VReal&>(value)); break;
+		case DBK_FLOAT: empty(static_cast<VFloat&>(value)); break;
+		case DBK_STRING:
+		case DBK_TEXT:
+		case DBK_OBJECT: empty(static_cast<VString&>(value)); break;
+		default: ioColumn.fValue.reset(DBQzMakeFieldValue(ioColumn.fKind)); break;
 	}
-	fMayBeTouched = false;
+	ioColumn.fTouched = false;
+}
+
+// An auto-sequence column of a new record holds the drawn number.
+void SetSequenceOf(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
+{
+	ioColumn.fValue->FromLong8(inSequence);
+	ioColumn.fValue->SetNull(false);
+}
+
+} // namespace
+
+void CDBQzRecord::ResetFieldsOf(uLONG8 inBits, sLONG8 inSequence)
+{
+	const size_t count = fColumns.size();
+	Column* columns = fColumns.data();
+	if (count <= 64) {
+		for (uLONG8 bits = inBits & fValueFields; bits != 0; bits &= bits - 1)
+			ResetColumn(columns[std::countr_zero(bits)], inSequence);
+		for (uLONG8 bits = inBits & fSequenceFields; bits != 0; bits &= bits - 1)
+			SetSequenceOf(columns[std::countr_zero(bits)], inSequence);
+		return;
+	}
+	// Past 64 fields, a bit stands for every 64th field from its own.
+	for (uLONG8 bits = inBits; bits != 0; bits &= bits - 1) {
+		for (size_t i = size_t(std::countr_zero(bits)); i < count; i += 64) {
+			if (columns[i].fKind == 0)
+				continue;
+			ResetColumn(columns[i], inSequence);
+			if ((columns[i].fOptions & DBF_AUTO_SEQUENCE) != 0)
+				SetSequenceOf(columns[i], inSequence);
+		}
+	}
 }
 
 void CDBQzRecord::GetShape(std::vector<sLONG>& outShape) const
@@ -537,6 +609,7 @@ void CDBQzRecord::TakeContentsFrom(const CDBQzRecord& inOther)
 		inOther.fCursor->LetGo(&inOther);
 	if (fCursor)
 		fCursor->Unbind(this);
+	fSetFields = ~uLONG8(0);
 	fColumns.resize(inOther.fColumns.size());
 	for (size_t i = 0; i < fColumns.size(); ++i) {
 		const Column& from = inOther.fColumns[i];
@@ -549,6 +622,7 @@ void CDBQzRecord::TakeContentsFrom(const CDBQzRecord& inOther)
 		to.fStamp++;
 	}
 	fMayBeTouched = inOther.fMayBeTouched;
+	NoteShape();
 }
 
 VError CDBQzRecord::ReadAgain()
@@ -559,6 +633,7 @@ VError CDBQzRecord::ReadAgain()
 		return err;
 	if (fCursor)
 		fCursor->Unbind(this);
+	fSetFields = ~uLONG8(0);
 	for (size_t i = 0; i < fColumns.size() && i < stored->fColumns.size(); ++i) {
 		Column& column = fColumns[i];
 		column.fValue = std::move(stored->fColumns[i].fValue);
@@ -576,6 +651,7 @@ void CDBQzRecord::MakeNewAgain()
 	Unlock();
 	fNumber = kDBQzNewRecord;
 	fSequence = fDrawnSequence;
+	fSetFields = ~uLONG8(0);
 	for (auto& column : fColumns) {
 		if (column.fKind != 0)
 			column.fTouched = true;
@@ -590,6 +666,7 @@ CDBQzRecord* CDBQzRecord::Clone() const
 	VRefPtr<CDBQzRecord> copy(new CDBQzRecord(fTable.Get(), fContext.Get()), false);
 	copy->fNumber = fNumber;
 	copy->fSequence = fSequence;
+	copy->fSetFields = ~uLONG8(0);
 	copy->fColumns.resize(fColumns.size());
 	for (size_t i = 0; i < fColumns.size(); ++i) {
 		const Column& from = fColumns[i];
@@ -623,7 +700,8 @@ VError CDBQzRecord::Save()
 	VError err = fContext->GetConnection(&connection);
 	if (err != VE_OK)
 		return err;
-	bool nested = connection->InTransaction();
+	// DBQzConnection::InTransaction, without its call.
+	bool nested = !connection->HoldsReadSnapshot() && sqlite3_get_autocommit(connection->GetHandle()) == 0;
 	if (!nested && (err = fContext->CheckTransactionKept(*connection)) != VE_OK)
 		return err;
 	DBQzTriggerEvent event = IsNew() ? kDBQzTriggerInsert : kDBQzTriggerUpdate;
@@ -633,14 +711,17 @@ VError CDBQzRecord::Save()
 	// insert whose sequence number the commit writes) needs no savepoint: SQLite undoes a
 	// failed statement whole. Otherwise the save is a savepoint of the transaction, or a
 	// transaction of its own.
-	bool keepSequence = nested && IsNew() && fSequence > 0 && fContext->KeepSequenceForCommit(fTable->GetNumber(), fSequence + 1);
+	bool keepSequence = nested && IsNew() && fSequence > 0 && fContext->KeepSequenceInTransaction(fTable->GetNumber(), fSequence + 1);
 	bool alone = nested && (!IsNew() || fSequence <= 0 || keepSequence);
 	if (!alone && (err = fContext->RunStatement(nested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE")) != VE_OK)
 		return err;
 	sLONG8 newNumber = kDBQzNewRecord;
 	err = WriteChanges(!keepSequence);
 	if (err == VE_OK && IsNew()) {
-		err = TakeInsertedNumber(*connection, &newNumber);
+		// SQLite's number, unless it is the first row of the table.
+		newNumber = sqlite3_last_insert_rowid(connection->GetHandle());
+		if (newNumber == 1)
+			err = TakeInsertedNumber(*connection, &newNumber);
 		if (err == VE_OK && newNumber > kDBQzMaxRecordNumber)
 			err = VE_DBQZ_TABLE_FULL;
 		if (err != VE_OK) {
@@ -672,12 +753,16 @@ VError CDBQzRecord::Save()
 		fContext->NoteWriteError(err);
 		return err;
 	}
-	for (auto& column : fColumns) {
-		column.fTouched = false;
-		if (IsNew())
-			column.fLoaded = true;
-	}
 	bool wasNew = IsNew();
+	if (wasNew) {
+		for (auto& column : fColumns) {
+			column.fLoaded = true;
+			column.fTouched = false;
+		}
+	} else {
+		for (auto& column : fColumns)
+			column.fTouched = false;
+	}
 	bool lockTaken = false;
 	if (wasNew) {
 		fNumber = sLONG(newNumber);
@@ -757,7 +842,7 @@ VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerE
 
 VError CDBQzRecord::TakeInsertedNumber(DBQzConnection& ioConnection, sLONG8* outNumber)
 {
-	*outNumber = ioConnection.GetLastInsertID();
+	*outNumber = sqlite3_last_insert_rowid(ioConnection.GetHandle());
 	if (*outNumber != 1)
 		return VE_OK;
 	// SQLite numbers the first row of an empty table 1: record numbers count from 0.
@@ -836,9 +921,107 @@ VError CDBQzRecord::CheckUniqueValues(const std::vector<sLONG>& inColumns)
 	return VE_OK;
 }
 
+namespace {
+
+// Binds the value of a column of a write as parameter inIndex: the UTF-8 of a text or a date
+// goes into ioText and a field refusing null binds the empty value of its kind (kept in
+// ioEmpties), neither copied by SQLite, so both are kept until the statement ran. The kinds
+// DBQzMakeFieldValue makes are read by their own class (no virtual call).
+[[gnu::always_inline]] inline void BindColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::Column& inColumn, std::string& ioText, std::vector<std::unique_ptr<VValueSingle>>& ioEmpties)
+{
+	const VValueSingle* value = inColumn.fValue.get();
+	sqlite3_stmt* statement = ioStatement.GetHandle();
+	if (value->IsNull()) {
+		if ((inColumn.fOptions & DBF_NEVER_NULL) == 0) {
+			sqlite3_bind_null(statement, inIndex);
+			return;
+		}
+		ioEmpties.emplace_back(value->CloneSingle());
+		MakeEmpty(*ioEmpties.back());
+		value = ioEmpties.back().get();
+	}
+	switch (inColumn.fKind) {
+		case DBK_REAL:
+			sqlite3_bind_double(statement, inIndex, static_cast<const VReal&>(*value).Get());
+			return;
+		case DBK_FLOAT:
+			sqlite3_bind_double(statement, inIndex, static_cast<const VFloat&>(*value).Get());
+			return;
+		case DBK_LONG:
+		case DBK_SUBTABLE_KEY:
+			sqlite3_bind_int64(statement, inIndex, static_cast<const VLong&>(*value).Get());
+			return;
+		case DBK_LONG8:
+		case DBK_SUBTABLE:
+			sqlite3_bind_int64(statement, inIndex, static_cast<const VLong8&>(*value).Get());
+			return;
+		case DBK_STRING:
+		case DBK_TEXT:
+		case DBK_OBJECT: {
+			const VString& text = static_cast<const VString&>(*value);
+			size_t length = TextToUTF8Bytes(text, ioText);
+			sqlite3_bind_text(statement, inIndex, ioText.data(), int(length), SQLITE_STATIC);
+			return;
+		}
+		case DBK_DATE: {
+			char date[24];
+			if (DBQzFormatStoredDate(static_cast<const VTime&>(*value), date)) {
+				ioText.assign(date, sizeof(date));
+				sqlite3_bind_text(statement, inIndex, ioText.data(), int(sizeof(date)), SQLITE_STATIC);
+				return;
+			}
+			break;
+		}
+		case DBK_PICTURE:
+		case DBK_BLOB: {
+			// The value's bytes stay as they are until the statement ran.
+			auto& blob = static_cast<const VBlobWithPtr&>(*value);
+			ioStatement.BindBlobKept(inIndex, blob.GetDataPtr(), blob.GetSize());
+			return;
+		}
+		default:
+			break;
+	}
+	DBQzBindFieldValue(ioStatement, inIndex, inColumn.fKind, *value);
+}
+
+} // namespace
+
 VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 {
 	bool isNew = IsNew();
+	sLONG tableNumber = fTable->GetNumber();
+	// Texts and dates go as UTF-8 that the statement does not copy: kept, as the empty values
+	// made for fields that refuse null, until the statement ran.
+	std::vector<std::string>& texts = fContext->GetWriteTexts();
+	std::vector<std::unique_ptr<VValueSingle>> empties;
+	DBQzStatement* statement = nullptr;
+	VError err = VE_OK;
+	const size_t count = fColumns.size();
+	if (isNew && count <= 64 && !fChecksUnique) {
+		// A new record writes every value it has: only the fields set since it was made
+		// can hold one, besides those always written. A save loop finds its statement kept.
+		const Column* columns = fColumns.data();
+		uLONG8 written = 0;
+		for (uLONG8 bits = (fSetFields | fAlwaysWritten) & fValueFields; bits != 0; bits &= bits - 1) {
+			int i = std::countr_zero(bits);
+			if (!columns[i].fValue->IsNull() || (columns[i].fOptions & DBF_NEVER_NULL) != 0)
+				written |= uLONG8(1) << i;
+		}
+		statement = fContext->FindWriteStatement(tableNumber, true, written);
+		if (statement) {
+			if (texts.size() < count)
+				texts.resize(count);
+			std::string* text = texts.data();
+			int index = 0;
+			for (uLONG8 bits = written; bits != 0; bits &= bits - 1, ++index)
+				BindColumn(*statement, index + 1, columns[std::countr_zero(bits)], text[index], empties);
+			err = statement->Step(nullptr); // an INSERT: one step
+			// Reset with its bindings kept: every parameter is bound at each use.
+			sqlite3_reset(statement->GetHandle());
+			return err == VE_OK && fSequence > 0 && inWriteSequence ? WriteSequence() : err;
+		}
+	}
 	std::vector<sLONG>& columns = fContext->GetWriteColumns();
 	columns.clear();
 	uLONG8 mask = 0;
@@ -859,11 +1042,10 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 	}
 	if (!isNew && columns.empty())
 		return VE_OK;
-	VError err = fChecksUnique ? CheckUniqueValues(columns) : VE_OK;
+	err = fChecksUnique ? CheckUniqueValues(columns) : VE_OK;
 	if (err != VE_OK)
 		return err;
-	sLONG tableNumber = fTable->GetNumber();
-	DBQzStatement* statement = masked ? fContext->FindWriteStatement(tableNumber, isNew, mask) : nullptr;
+	statement = masked ? fContext->FindWriteStatement(tableNumber, isNew, mask) : nullptr;
 	if (!statement) {
 		std::string table = "main." + DBQzSQL::TableName(tableNumber);
 		std::string sql;
@@ -888,36 +1070,10 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 			return err;
 	}
 	StatementUse use{ statement, true }; // every parameter is bound below
-	// Texts and dates go as UTF-8, and bytes, that the statement does not copy: kept, as the
-	// empty values made for fields that refuse null, until the statement ran.
-	std::vector<std::string>& texts = fContext->GetWriteTexts();
 	if (texts.size() < columns.size())
 		texts.resize(columns.size());
-	std::vector<std::unique_ptr<VValueSingle>> empties;
-	for (size_t i = 0; i < columns.size(); ++i) {
-		const Column& column = fColumns[size_t(columns[i] - 1)];
-		const VValueSingle* value = column.fValue.get();
-		if (value->IsNull() && (column.fOptions & DBF_NEVER_NULL) != 0) {
-			empties.emplace_back(value->CloneSingle());
-			MakeEmpty(*empties.back());
-			value = empties.back().get();
-		}
-		char date[24];
-		if (!value->IsNull() && IsTextKind(column.fKind)) {
-			size_t length = TextToUTF8Bytes(static_cast<const VString&>(*value), texts[i]);
-			statement->BindUTF8Kept(int(i + 1), texts[i].data(), int(length));
-		} else if (column.fKind == DBK_DATE && DBQzFormatStoredDate(static_cast<const VTime&>(*value), date)) {
-			// Kept with the texts: SQLite copies none of them.
-			texts[i].assign(date, sizeof(date));
-			statement->BindUTF8Kept(int(i + 1), texts[i].data(), int(sizeof(date)));
-		} else if (IsLazyKind(column.fKind) && !value->IsNull()) {
-			// The value's bytes stay as they are until the statement ran.
-			auto& blob = static_cast<const VBlobWithPtr&>(*value);
-			statement->BindBlobKept(int(i + 1), blob.GetDataPtr(), blob.GetSize());
-		} else {
-			DBQzBindFieldValue(*statement, int(i + 1), column.fKind, *value);
-		}
-	}
+	for (size_t i = 0; i < columns.size(); ++i)
+		BindColumn(*statement, int(i + 1), fColumns[size_t(columns[i] - 1)], texts[i], empties);
 	if (!isNew)
 		statement->BindLong8(int(columns.size() + 1), fNumber);
 	err = statement->Run();
@@ -929,17 +1085,21 @@ VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 		if (err == VE_OK && connection->CountChanges() == 0)
 			err = VE_DBQZ_RECORD_GONE;
 	}
-	if (err == VE_OK && isNew && fSequence > 0 && inWriteSequence) {
-		// The drawn number is kept for good by this transaction; a draw never repeats.
-		DBQzStatement* sequence = fContext->GetStatement("INSERT INTO main.qz_info(key, value) VALUES(?1, ?2)"
-														 " ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)",
-			&err);
-		if (err == VE_OK) {
-			StatementUse sequenceUse{ sequence };
-			sequence->BindUTF8(1, CDBQzTable::SequenceKey(tableNumber));
-			sequence->BindLong8(2, fSequence + 1);
-			err = sequence->Run();
-		}
+	return err == VE_OK && isNew && fSequence > 0 && inWriteSequence ? WriteSequence() : err;
+}
+
+VError CDBQzRecord::WriteSequence()
+{
+	// The drawn number is kept for good by this transaction; a draw never repeats.
+	VError err = VE_OK;
+	DBQzStatement* sequence = fContext->GetStatement("INSERT INTO main.qz_info(key, value) VALUES(?1, ?2)"
+													 " ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)",
+		&err);
+	if (err == VE_OK) {
+		StatementUse sequenceUse{ sequence };
+		sequence->BindUTF8(1, CDBQzTable::SequenceKey(fTable->GetNumber()));
+		sequence->BindLong8(2, fSequence + 1);
+		err = sequence->Run();
 	}
 	return err;
 }

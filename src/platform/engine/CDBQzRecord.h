@@ -10,6 +10,7 @@
 #include "platform/engine/DBQzTypes.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ulmo {
@@ -55,6 +56,7 @@ public:
 			if (column.fKind != 0 && (column.fLoaded || fNumber < 0)) {
 				if (outError)
 					*outError = ulmo::VE_OK;
+				fSetFields |= FieldBit(inField); // handed out: it may change
 				return column.fValue.get();
 			}
 		}
@@ -64,6 +66,7 @@ public:
 	void TouchField(ulmo::sLONG inField)
 	{
 		if (inField >= 1 && size_t(inField) <= fColumns.size() && fColumns[size_t(inField - 1)].fKind != 0) {
+			fSetFields |= FieldBit(inField);
 			fColumns[size_t(inField - 1)].fTouched = true;
 			fColumns[size_t(inField - 1)].fStamp++;
 			fMayBeTouched = true;
@@ -93,7 +96,12 @@ public:
 	};
 	// A record of the table for the context, its columns from the catalog, values null.
 	CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext);
-	std::vector<Column>& GetColumns() { return fColumns; }
+	// Any value may be changed through them.
+	std::vector<Column>& GetColumns()
+	{
+		fSetFields = ~ulmo::uLONG8(0);
+		return fColumns;
+	}
 	void SetNumber(ulmo::sLONG inNumber) { fNumber = inNumber; }
 	void SetSequence(ulmo::sLONG8 inSequence) { fSequence = inSequence; }
 	// Takes the lock of the record's number (inTakes times: each given back once); false
@@ -162,6 +170,13 @@ private:
 	// Save in a level of its own that the table's trigger can refuse.
 	[[nodiscard]] ulmo::VError SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerEvent inEvent, DBQzConnection& ioConnection);
 
+	// The bit of a field in fSetFields: field i and the fields 64, 128... after it share one.
+	static ulmo::uLONG8 FieldBit(ulmo::sLONG inField) { return ulmo::uLONG8(1) << ((inField - 1) & 63); }
+	// The fields of the bits, each set one's value reset as a new record's (BecomeNew).
+	void ResetFieldsOf(ulmo::uLONG8 inBits, ulmo::sLONG8 inSequence);
+	// After a new record's INSERT: its sequence number.
+	[[nodiscard]] ulmo::VError WriteSequence();
+
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	ulmo::VRefPtr<CDBQzBaseContext> fContext;
 	friend class CDBQzBaseContext;
@@ -180,6 +195,16 @@ private:
 	// Added to every column's stamp: moving it moves them all at once.
 	ulmo::uLONG fStampBase = 0;
 	std::vector<Column> fColumns; // slot i-1 holds field i
+	// Fields (FieldBit) whose value or touched mark may differ from a new record's: set when
+	// a value is handed out, touched or read, cleared by BecomeNew, which resets only these.
+	ulmo::uLONG8 fSetFields = 0;
+	// Fields a new record may write whatever was set: auto-sequence ones and those refusing null.
+	ulmo::uLONG8 fAlwaysWritten = 0;
+	// Up to 64 fields, those of a slot that is not empty; all bits past that.
+	ulmo::uLONG8 fValueFields = 0;
+	ulmo::uLONG8 fSequenceFields = 0; // auto-sequence ones, up to 64 fields
+	// Sets the masks above and fChecksUnique from the columns' kinds and options.
+	void NoteShape();
 	DBQzWalkCursor* fCursor = nullptr; // the walk's row its unread values come from
 	CDBQzRecord* fPreviousLocking = nullptr; // in its context's list of locking records
 	CDBQzRecord* fNextLocking = nullptr;

@@ -113,7 +113,15 @@ public:
 private:
 	friend class CDBQzDatabase;
 	friend class CDBQzField;
-	[[nodiscard]] ulmo::VError DrawSequenceNumber(CDBQzBaseContext* inContext, ulmo::sLONG8* outNumber);
+	[[nodiscard]] ulmo::VError DrawSequenceNumber(CDBQzBaseContext* inContext, ulmo::sLONG8* outNumber)
+	{
+		// One atomic step once the table's counter was read.
+		if (fNextSequence.load(std::memory_order_relaxed) != 0) {
+			*outNumber = fNextSequence.fetch_add(1, std::memory_order_relaxed);
+			return ulmo::VE_OK;
+		}
+		return DrawFirstSequenceNumber(inContext, outNumber);
+	}
 	CDBQzTable() = default;
 	~CDBQzTable() override;
 
@@ -129,4 +137,6 @@ private:
 	// 0 until read from the data file (under the catalog lock); from then on only counts up,
 	// so that a draw is one atomic step without the catalog lock.
 	std::atomic<ulmo::sLONG8> fNextSequence{ 0 };
+	// DrawSequenceNumber while the counter is not read yet.
+	[[nodiscard]] ulmo::VError DrawFirstSequenceNumber(CDBQzBaseContext* inContext, ulmo::sLONG8* outNumber);
 };

@@ -80,13 +80,9 @@ std::string CDBQzTable::SequenceKey(sLONG inTable)
 	return "sequence." + std::to_string(inTable);
 }
 
-VError CDBQzTable::DrawSequenceNumber(CDBQzBaseContext* inContext, sLONG8* outNumber)
+VError CDBQzTable::DrawFirstSequenceNumber(CDBQzBaseContext* inContext, sLONG8* outNumber)
 {
 	*outNumber = 0;
-	if (fNextSequence.load(std::memory_order_relaxed) != 0) {
-		*outNumber = fNextSequence.fetch_add(1, std::memory_order_relaxed);
-		return VE_OK;
-	}
 	DBQzCatalogLock lock;
 	if (fNextSequence.load(std::memory_order_relaxed) == 0) {
 		VError err = VE_OK;

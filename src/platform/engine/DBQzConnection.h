@@ -62,6 +62,9 @@ public:
 	~DBQzStatement();
 
 	bool IsPrepared() const { return fStatement != nullptr; }
+	// For binding or reading many values in a row with SQLite's own calls (a record's write,
+	// the engine's reads of many rows), where each call counts.
+	sqlite3_stmt* GetHandle() const { return fStatement; }
 
 	// Parameters count from 1.
 	void BindLong8(int inIndex, ulmo::sLONG8 inValue);
@@ -96,8 +99,6 @@ public:
 	ulmo::Real GetReal(int inColumn) const;
 	bool IsNull(int inColumn) const;
 	DBQzColumn GetColumn(int inColumn) const;
-	// For the engine's reads of many rows, where each call counts.
-	sqlite3_stmt* GetHandle() const { return fStatement; }
 
 	// A pointer SQLite hands only to functions asking for the same type (sqlite3_bind_pointer).
 	void BindPointer(int inIndex, void* inPointer, const char* inType);

@@ -474,6 +474,121 @@ TEST_F(EngineRecords, DatesAreStoredAsTheirXMLText)
 	EXPECT_EQ(SQL("SELECT f8 FROM t2 ORDER BY rowid"), expected);
 }
 
+TEST_F(EngineRecords, ARenewedRecordHoldsNothingOfWhatItWas)
+{
+	// A record object renewed for the next new record resets what may have changed in it,
+	// whatever way its values were changed: what it then writes is what a record just made
+	// writes (the field that refuses null empty, the auto-sequence one its own number).
+	auto context = NewBaseContext("P1");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	constexpr sLONG kSerial = 16;
+	auto blank = New(invoices, context.Get());
+	ASSERT_EQ(blank->Save(), VE_OK);
+	const std::string kColumns = "quote(f1), quote(f2), quote(f3), quote(f4), quote(f5), quote(f6), quote(f7), quote(f8), quote(f9), quote(f10),"
+								 " quote(f11), quote(f12), quote(f13), quote(f14), quote(f15), quote(f17)";
+	auto row = [&](sLONG inNumber) { return SQL("SELECT " + kColumns + " FROM t2 WHERE rowid = " + std::to_string(inNumber)); };
+	const std::string blankRow = row(blank->GetRecordNumber());
+	struct Route {
+		const char* name;
+		std::function<void(CDBQzRecord&)> set;
+		bool save; // saved before it is renewed
+	};
+	auto setAll = [](CDBQzRecord& ioRecord, bool inTouch) {
+		for (const KindCase& c : kKindCases) {
+			c.set(*ioRecord.GetFieldValue(c.field));
+			if (inTouch)
+				ioRecord.TouchField(c.field);
+		}
+		ioRecord.GetFieldValue(kSerial)->FromLong(-5);
+	};
+	const Route routes[] = {
+		{ "set and touched, saved", [&](CDBQzRecord& r) { setAll(r, true); }, true },
+		{ "set and touched, not saved", [&](CDBQzRecord& r) { setAll(r, true); }, false },
+		{ "changed without a touch, saved", [&](CDBQzRecord& r) { setAll(r, false); }, true },
+		{ "touched only", [](CDBQzRecord& r) { r.TouchField(4); }, false },
+		{ "changed through its columns", [](CDBQzRecord& r) {
+			 for (const KindCase& c : kKindCases)
+				 c.set(*r.GetColumns()[size_t(c.field - 1)].fValue);
+		 },
+			false },
+		{ "loaded", [&](CDBQzRecord& r) {
+			 setAll(r, true);
+			 ASSERT_EQ(r.Save(), VE_OK);
+			 VError err = VE_OK;
+			 VRefPtr<CDBQzRecord> loaded(invoices->LoadRecord(context.Get(), r.GetRecordNumber(), false, &err), false);
+			 ASSERT_EQ(err, VE_OK);
+			 r.TakeContentsFrom(*loaded);
+		 },
+			true },
+	};
+	for (const Route& route : routes) {
+		SCOPED_TRACE(route.name);
+		// Renewed once first, as in a save loop: the record then knows which values it set.
+		auto record = New(invoices, context.Get());
+		VError err = VE_OK;
+		ASSERT_TRUE(invoices->RenewRecord(*record, &err));
+		route.set(*record);
+		if (route.save) {
+			ASSERT_EQ(record->Save(), VE_OK);
+		}
+		std::vector<uLONG> stamps;
+		for (sLONG field = 1; field <= kSerial; ++field)
+			stamps.push_back(record->GetFieldStamp(field));
+		ASSERT_TRUE(invoices->RenewRecord(*record, &err));
+		EXPECT_TRUE(record->IsNew());
+		EXPECT_FALSE(record->IsModified());
+		for (sLONG field = 1; field <= kSerial; ++field) {
+			EXPECT_NE(record->GetFieldStamp(field), stamps[size_t(field - 1)]) << "field " << field;
+			if (field != kSerial) {
+				EXPECT_EQ(Text(record.Get(), field), "<null>") << "field " << field;
+			}
+		}
+		EXPECT_EQ(Text(record.Get(), kSerial), std::to_string(record->GetSequenceNumber()));
+		ASSERT_EQ(record->Save(), VE_OK);
+		EXPECT_EQ(row(record->GetRecordNumber()), blankRow);
+		EXPECT_EQ(SQL("SELECT f16 FROM t2 WHERE rowid = " + std::to_string(record->GetRecordNumber())), Text(record.Get(), kSerial) + "\n");
+	}
+}
+
+TEST_F(EngineRecords, ACancelSetsBackOnlyTheRecordsARenewedObjectStillIs)
+{
+	// One record object saved, renewed and saved again inside a transaction (a save loop): the
+	// cancel leaves the records it was before alone (their numbers are gone with the rows) and
+	// makes the record it is now new again, with the values it is to write.
+	auto context = NewBaseContext("P1");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	for (bool savedLast : { true, false }) {
+		SCOPED_TRACE(savedLast ? "the last record saved" : "the last record not saved");
+		ASSERT_EQ(context->StartTransaction(), VE_OK);
+		auto record = New(customers, context.Get());
+		sLONG8 drawn = 0; // the sequence number of the last record it is
+		for (sLONG id = 1; id <= 3; ++id) {
+			VError err = VE_OK;
+			if (id > 1) {
+				ASSERT_TRUE(customers->RenewRecord(*record, &err));
+			}
+			drawn = record->GetSequenceNumber();
+			SetNumber(record.Get(), 1, id);
+			if (id < 3 || savedLast) {
+				ASSERT_EQ(record->Save(), VE_OK);
+			}
+		}
+		// Another object's save after them is set back too.
+		auto other = New(customers, context.Get());
+		SetText(other.Get(), 2, "other");
+		ASSERT_EQ(other->Save(), VE_OK);
+		ASSERT_EQ(context->CancelTransaction(), VE_OK);
+		EXPECT_EQ(SQL("SELECT count(*) FROM t1"), "0\n");
+		EXPECT_TRUE(record->IsNew());
+		EXPECT_EQ(record->GetSequenceNumber(), drawn);
+		EXPECT_EQ(Text(record.Get(), 1), "3");
+		EXPECT_TRUE(other->IsNew());
+		ASSERT_EQ(record->Save(), VE_OK);
+		EXPECT_EQ(SQL("SELECT f1, quote(f2) FROM t1"), "3|NULL\n");
+		ASSERT_EQ(customers->DeleteRecord(record.Get()), VE_OK);
+	}
+}
+
 TEST_F(EngineRecords, UniqueIndexRefusesADuplicateAndTheRecordStaysNew)
 {
 	auto context = NewBaseContext("P1");
