@@ -63,7 +63,8 @@ uint64_t ReadCycleCounter()
 	return __rdtsc();
 #elif defined(__aarch64__)
 	uint64_t count;
-	asm volatile("mrs %0, cntvct_el0" : "=r"(count));
+	asm volatile("mrs %0, cntvct_el0"
+				 : "=r"(count));
 	return count;
 #else
 	return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());

@@ -765,7 +765,7 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 		return number;
 	};
 	// "t12", "f3": written here, a formatted string a column cost more than the look-up.
-	auto name = [](char inLetter, sLONG inNumber, char (&outName)[16]) {
+	auto name = [](char inLetter, sLONG inNumber, char(&outName)[16]) {
 		char digits[12];
 		int n = 0;
 		for (uLONG v = uLONG(inNumber); n == 0 || v > 0; v /= 10)
