@@ -52,15 +52,18 @@ build_generated_application() {
   "$1" build "$2/src" "$2/out" >/dev/null
 }
 
+# The clocks are the shell's own (EPOCHREALTIME, microseconds): a `date` started for them
+# would add its own start to every time measured.
+
 # best_of RUNS command...: the best wall milliseconds (with a fraction) of RUNS runs.
 best_of() {
   local runs=$1 b="" start end t r
   shift
   for ((r = 0; r < runs; r++)); do
-    start=$(date +%s%N)
+    start=${EPOCHREALTIME/[.,]/}
     "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    t=$(( (end - start) / 1000 ))
+    end=${EPOCHREALTIME/[.,]/}
+    t=$((10#$end - 10#$start))
     if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
   done
   printf '%d.%03d' $((b / 1000)) $((b % 1000))
@@ -69,10 +72,10 @@ best_of() {
 # wall_us command...: the wall microseconds of one run of the command, its output dropped.
 wall_us() {
   local start end
-  start=$(date +%s%N)
+  start=${EPOCHREALTIME/[.,]/}
   "$@" >/dev/null 2>&1 || true
-  end=$(date +%s%N)
-  echo $(( (end - start) / 1000 ))
+  end=${EPOCHREALTIME/[.,]/}
+  echo $((10#$end - 10#$start))
 }
 
 # spread_ms MICROSECONDS...: "best median worst" of the runs, in milliseconds with a fraction.
