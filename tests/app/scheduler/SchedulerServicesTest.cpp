@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -185,50 +186,67 @@ TEST_F(MainStatisticsTest, TheTimeOfEachSliceGoesToItsProcess)
 		{ "one slice that the process's end closes", 1, 20000 },
 		{ "short slices among processes that only yield", 40, 500 },
 	};
+	// Slices are measured in cycles of the wall clock, so a slice the kernel preempted counts
+	// its wait: the shares are only exact over a run without involuntary switches.
+	auto involuntarySwitches = [] {
+		rusage usage{};
+		getrusage(RUSAGE_THREAD, &usage);
+		return usage.ru_nivcsw;
+	};
 	for (const Case& c : cases) {
-		VRefPtr<VTask> spinner;
-		std::vector<VRefPtr<VTask>> yielders;
-		VTask::FlushCPUAccounting();
-		sLONG8 mainBefore = cpuMicros(VTask::GetMain());
-		sLONG8 threadBefore = threadMicros();
-		NewLanguageProcess(
-			[&](VQzTask*, IRefCountable*) {
-				spinner = VRefPtr<VTask>(VTask::GetCurrent());
-				VTask::YieldNow();
-				// The last slice ends with the process.
-				for (int slice = 0; slice < c.slices; ++slice) {
-					if (slice != 0)
-						VTask::YieldNow();
-					spin(c.spinPerSlice);
-				}
-			},
-			0, VString("Spinner"), kNewProcessType, 0, nullptr);
-		for (int i = 0; i < 5; ++i) {
+		sLONG8 spinnerMicros = 0, yieldersMicros = 0, mainMicros = 0, threadSpent = 0;
+		bool preempted = true;
+		for (int attempt = 0; attempt < 10 && preempted; ++attempt) {
+			VRefPtr<VTask> spinner;
+			std::vector<VRefPtr<VTask>> yielders;
+			VTask::FlushCPUAccounting();
+			sLONG8 mainBefore = cpuMicros(VTask::GetMain());
+			sLONG8 threadBefore = threadMicros();
+			long switchesBefore = involuntarySwitches();
 			NewLanguageProcess(
 				[&](VQzTask*, IRefCountable*) {
-					yielders.emplace_back(VTask::GetCurrent());
-					for (int slice = 0; slice <= c.slices; ++slice)
-						VTask::YieldNow();
+					spinner = VRefPtr<VTask>(VTask::GetCurrent());
+					VTask::YieldNow();
+					// The last slice ends with the process.
+					for (int slice = 0; slice < c.slices; ++slice) {
+						if (slice != 0)
+							VTask::YieldNow();
+						spin(c.spinPerSlice);
+					}
 				},
-				0, VString("Yielder"), kNewProcessType, 0, nullptr);
+				0, VString("Spinner"), kNewProcessType, 0, nullptr);
+			for (int i = 0; i < 5; ++i) {
+				NewLanguageProcess(
+					[&](VQzTask*, IRefCountable*) {
+						yielders.emplace_back(VTask::GetCurrent());
+						for (int slice = 0; slice <= c.slices; ++slice)
+							VTask::YieldNow();
+					},
+					0, VString("Yielder"), kNewProcessType, 0, nullptr);
+			}
+			VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+			preempted = involuntarySwitches() != switchesBefore;
+			ASSERT_TRUE(spinner) << c.name;
+			ASSERT_EQ(yielders.size(), 5u) << c.name;
+			spinnerMicros = cpuMicros(spinner.Get());
+			yieldersMicros = 0;
+			for (const auto& yielder : yielders)
+				yieldersMicros += cpuMicros(yielder.Get());
+			mainMicros = cpuMicros(VTask::GetMain()) - mainBefore;
+			threadSpent = threadMicros() - threadBefore;
+			// Nothing is charged twice and nothing is lost, preempted or not.
+			EXPECT_NEAR(double(mainMicros + spinnerMicros + yieldersMicros), double(threadSpent), 3000.0) << c.name;
 		}
-		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
-		ASSERT_TRUE(spinner) << c.name;
-		ASSERT_EQ(yielders.size(), 5u) << c.name;
-		sLONG8 spinnerMicros = cpuMicros(spinner.Get());
-		sLONG8 yieldersMicros = 0;
-		for (const auto& yielder : yielders)
-			yieldersMicros += cpuMicros(yielder.Get());
-		sLONG8 mainMicros = cpuMicros(VTask::GetMain()) - mainBefore;
-		sLONG8 threadSpent = threadMicros() - threadBefore;
+		if (preempted) {
+			// A machine too loaded for an exact run: the spinner still has the most of it.
+			EXPECT_GT(spinnerMicros, yieldersMicros) << c.name;
+			EXPECT_GT(spinnerMicros, mainMicros) << c.name;
+			continue;
+		}
 		sLONG8 spun = c.slices * c.spinPerSlice;
-		// Shares follow running time, which a loaded machine blurs (a preempted slice counts
-		// its wait): allow for that.
 		EXPECT_GE(spinnerMicros, spun * 3 / 4) << c.name;
 		EXPECT_LE(yieldersMicros, spun / 4) << c.name;
 		EXPECT_LE(mainMicros, spun / 4) << c.name;
-		// Nothing is charged twice and nothing is lost.
-		EXPECT_NEAR(double(mainMicros + spinnerMicros + yieldersMicros), double(threadSpent), 3000.0) << c.name;
 	}
 }
 
