@@ -646,15 +646,16 @@ bool VDBTableContext_dbqz_Table::SaveCurrentRecord(sLONG inFlags)
 	CDBQzRecord* record = GetCurrentEngineRecord();
 	if (!record)
 		return true;
-	VRefPtr<CDBQzRecord> keep(record);
 	bool wasNew = record->IsNew();
 	bool saved = false;
 	if (wasNew && fSubTableValues.empty()) {
-		// SaveEngineRecord's case of a save loop.
+		// SaveEngineRecord's case of a save loop. A trigger's code may let the record go:
+		// the save keeps it itself for the trigger's call.
 		VError err = record->Save();
 		if (!(saved = err == VE_OK))
 			ReportSaveError(err);
 	} else {
+		VRefPtr<CDBQzRecord> keep(record);
 		saved = SaveEngineRecord(record);
 	}
 	if ((inFlags & 1) != 0 && wasNew)

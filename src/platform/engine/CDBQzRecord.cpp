@@ -787,6 +787,8 @@ VError CDBQzRecord::Save()
 
 VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerEvent inEvent, DBQzConnection& ioConnection)
 {
+	// The trigger's code may let go of the record (its table's current record changes).
+	VRefPtr<CDBQzRecord> keep(this);
 	VError err = fContext->BeginTriggerStep();
 	if (err != VE_OK)
 		return err;
