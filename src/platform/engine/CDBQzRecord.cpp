@@ -514,7 +514,12 @@ namespace {
 		case DBK_FLOAT: empty(static_cast<VFloat&>(value)); break;
 		case DBK_STRING:
 		case DBK_TEXT:
-		case DBK_OBJECT: empty(static_cast<VString&>(value)); break;
+		case DBK_OBJECT:
+			// A text shared with others stays referenced: a save loop setting the same text
+			// record after record moves no count.
+			static_cast<VString&>(value).ClearKeepingSharedBuffer();
+			value.VValue::SetNull(true);
+			break;
 		default: ioColumn.fValue.reset(DBQzMakeFieldValue(ioColumn.fKind)); break;
 	}
 	ioColumn.fTouched = false;
