@@ -115,12 +115,6 @@ CDBQzBaseContext* VDBTableContext_dbqz_Table::GetEngineContext() const
 
 // --- Current record
 
-CDBQzRecord* VDBTableContext_dbqz_Table::GetCurrentEngineRecord() const
-{
-	VDBRecord* record = GetCurrentRecord();
-	return record ? record->GetEngineRecord() : nullptr;
-}
-
 void VDBTableContext_dbqz_Table::SetCurrentRecordAt(sLONG8 inPosition, CDBQzRecord* inRecord)
 {
 	fPosition = inPosition;
@@ -598,13 +592,15 @@ bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
 			vThrowError(err);
 			return false;
 		}
-		wrapper->ClearTouchedFields();
-		wrapper->SetWasNew();
+		// A wrapper of an engine record is the engine's kind.
+		auto* engineWrapper = static_cast<VDBRecord_dbqz*>(wrapper);
+		engineWrapper->VDBRecord_dbqz::ClearTouchedFields();
+		engineWrapper->VDBRecord_dbqz::SetWasNew();
 		++fRecordStamp;
 		if (!fSubTableValues.empty() || !fSubTableContexts.empty())
 			RefreshSubTables();
 		if (fDatabaseContext)
-			fDatabaseContext->MarkActivity();
+			fDatabaseContext->NoteActivity();
 		if ((inFlags & 0x03) != 0)
 			LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
 		return true;
