@@ -580,7 +580,8 @@ sLONG VDBTableContext_dbqz_Table::GetNextSequenceNumber()
 	return fPreparedRecord ? sLONG(fPreparedRecord->GetSequenceNumber()) : -1;
 }
 
-bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
+// Hot (a save loop's path): kept with the rest of it in the library's .text.hot.
+[[gnu::hot]] bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
 {
 	// The current record, when nothing else holds it, is made the new one (as a save loop
 	// does, record after record).
@@ -637,7 +638,7 @@ void VDBTableContext_dbqz_Table::ReportSaveError(VError inErr)
 	}
 }
 
-bool VDBTableContext_dbqz_Table::SaveCurrentRecord(sLONG inFlags)
+[[gnu::hot]] bool VDBTableContext_dbqz_Table::SaveCurrentRecord(sLONG inFlags)
 {
 	CDBQzRecord* record = GetCurrentEngineRecord();
 	if (!record)

@@ -436,7 +436,8 @@ VError CDBQzBaseContext::EndTriggerStep(VError inErr)
 	return inErr;
 }
 
-void CDBQzBaseContext::AddLockingRecord(CDBQzRecord* inRecord)
+// Hot (a save loop's path): kept with the rest of it in the library's .text.hot.
+[[gnu::hot]] void CDBQzBaseContext::AddLockingRecord(CDBQzRecord* inRecord)
 {
 	inRecord->fPreviousLocking = nullptr;
 	inRecord->fNextLocking = fFirstLocking;
@@ -445,7 +446,7 @@ void CDBQzBaseContext::AddLockingRecord(CDBQzRecord* inRecord)
 	fFirstLocking = inRecord;
 }
 
-void CDBQzBaseContext::RemoveLockingRecord(CDBQzRecord* inRecord)
+[[gnu::hot]] void CDBQzBaseContext::RemoveLockingRecord(CDBQzRecord* inRecord)
 {
 	if (inRecord->fPreviousLocking)
 		inRecord->fPreviousLocking->fNextLocking = inRecord->fNextLocking;
@@ -456,7 +457,7 @@ void CDBQzBaseContext::RemoveLockingRecord(CDBQzRecord* inRecord)
 	inRecord->fPreviousLocking = inRecord->fNextLocking = nullptr;
 }
 
-void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken)
+[[gnu::hot]] void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken)
 {
 	if (fTransactionLevel == 0)
 		return;
@@ -493,7 +494,7 @@ bool CDBQzBaseContext::HasSavedRecord(const CDBQzRecord* inRecord) const
 	return inRecord->fLastSaved >= 0;
 }
 
-void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
+[[gnu::hot]] void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
 {
 	for (sLONG8 index = inRecord->fLastSaved; index >= 0; index = fSavedRecords[size_t(index)].fPrevious)
 		fSavedRecords[size_t(index)].fRecord = nullptr;

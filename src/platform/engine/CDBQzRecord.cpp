@@ -462,7 +462,8 @@ void CDBQzRecord::BecomeRecord(sLONG inNumber)
 	}
 }
 
-void CDBQzRecord::BecomeNew(sLONG8 inSequence)
+// Hot (a save loop's path): kept with the rest of it in the library's .text.hot.
+[[gnu::hot]] void CDBQzRecord::BecomeNew(sLONG8 inSequence)
 {
 	if (fCursor)
 		fCursor->Unbind(this);
@@ -534,7 +535,7 @@ void SetSequenceOf(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
 
 } // namespace
 
-void CDBQzRecord::ResetFieldsOf(uLONG8 inBits, sLONG8 inSequence)
+[[gnu::hot]] void CDBQzRecord::ResetFieldsOf(uLONG8 inBits, sLONG8 inSequence)
 {
 	const size_t count = fColumns.size();
 	Column* columns = fColumns.data();
@@ -688,7 +689,7 @@ CDBQzRecord* CDBQzRecord::Clone() const
 	return copy.Forget();
 }
 
-VError CDBQzRecord::Save()
+[[gnu::hot]] VError CDBQzRecord::Save()
 {
 	if (fNumber == kDBQzNoRecord)
 		return VE_DBQZ_RECORD_NOT_FOUND;
@@ -994,7 +995,7 @@ namespace {
 
 } // namespace
 
-VError CDBQzRecord::WriteChanges(bool inWriteSequence)
+[[gnu::hot]] VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 {
 	bool isNew = IsNew();
 	sLONG tableNumber = fTable->GetNumber();

@@ -173,7 +173,8 @@ CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError
 	return record.Forget();
 }
 
-bool CDBQzTable::RenewRecord(CDBQzRecord& ioRecord, VError* outError)
+// Hot (a save loop's path): kept with the rest of it in the library's .text.hot.
+[[gnu::hot]] bool CDBQzTable::RenewRecord(CDBQzRecord& ioRecord, VError* outError)
 {
 	// The record's context passed CheckRecordAccess when the record was made: of its checks
 	// only the database's state can have changed since.
