@@ -580,8 +580,9 @@ sLONG VDBTableContext_dbqz_Table::GetNextSequenceNumber()
 	return fPreparedRecord ? sLONG(fPreparedRecord->GetSequenceNumber()) : -1;
 }
 
-// Hot (a save loop's path): kept with the rest of it in the library's .text.hot.
-[[gnu::hot]] bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
+// Hot (a save loop's path): kept with the rest of it in the library's .text.hot, each
+// function from a cache line's start (the loop's speed then moves less with the layout).
+[[gnu::hot, gnu::aligned(64)]] bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
 {
 	// The current record, when nothing else holds it, is made the new one (as a save loop
 	// does, record after record).
@@ -638,7 +639,7 @@ void VDBTableContext_dbqz_Table::ReportSaveError(VError inErr)
 	}
 }
 
-[[gnu::hot]] bool VDBTableContext_dbqz_Table::SaveCurrentRecord(sLONG inFlags)
+[[gnu::hot, gnu::aligned(64)]] bool VDBTableContext_dbqz_Table::SaveCurrentRecord(sLONG inFlags)
 {
 	CDBQzRecord* record = GetCurrentEngineRecord();
 	if (!record)
