@@ -491,6 +491,9 @@ void CDBQzRecord::BecomeRecord(sLONG inNumber)
 
 namespace {
 
+// The largest shared buffer (in units) a reset text keeps.
+constexpr VIndex kKeptSharedTextSize = 256;
+
 // Resets the value of a column (not an empty slot) as a new record holds it.
 [[gnu::always_inline]] inline void ResetColumn(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
 {
@@ -516,12 +519,17 @@ namespace {
 		case DBK_FLOAT: empty(static_cast<VFloat&>(value)); break;
 		case DBK_STRING:
 		case DBK_TEXT:
-		case DBK_OBJECT:
-			// A text shared with others stays referenced: a save loop setting the same text
-			// record after record moves no count.
-			static_cast<VString&>(value).ClearKeepingSharedBuffer();
+		case DBK_OBJECT: {
+			// A small text buffer shared with others stays referenced: a save loop setting the
+			// same text record after record moves no count. A large one is let go.
+			auto& text = static_cast<VString&>(value);
+			if (text.GetEnsuredSize() <= kKeptSharedTextSize)
+				text.ClearKeepingSharedBuffer();
+			else
+				text.Clear();
 			value.VValue::SetNull(true);
 			break;
+		}
 		default: ioColumn.fValue.reset(DBQzMakeFieldValue(ioColumn.fKind)); break;
 	}
 	ioColumn.fTouched = false;
