@@ -31,8 +31,8 @@ public:
 	ulmo::VError GetTransactionStatus() const override;
 
 	ulmo::uLONG MarkActivity() override;
-	// MarkActivity for a record move (inline: a walk makes one a record): the coarse clock
-	// is read as it stands and made ticks only when Idle looks at it.
+	// MarkActivity for a record move or a new record (inline: a walk or a save loop makes one
+	// a record): the coarse clock is read as it stands and made ticks only when Idle looks at it.
 	void NoteActivity()
 	{
 		fActivityFromSource = bool(fTicks);

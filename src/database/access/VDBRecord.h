@@ -36,8 +36,9 @@ constexpr ulmo::sLONG kRecordTakeValue = 0x02;
 
 class VDBRecord : public ulmo::IRefCountable {
 public:
-	explicit VDBRecord(VDBTableContext* inTableContext)
+	explicit VDBRecord(VDBTableContext* inTableContext, CDBQzRecord* inEngineRecord = nullptr)
 		: fTableContext(inTableContext)
+		, fEngineRecord(inEngineRecord)
 	{}
 
 	VDBTableContext* GetTableContext() const { return fTableContext; }
@@ -77,7 +78,9 @@ public:
 	virtual ulmo::sLONG SetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8 inSize, bool inFill, ulmo::uBYTE inFillByte) = 0;
 	// True when a new record was saved.
 	virtual bool SaveIfNew() = 0;
-	virtual CDBQzRecord* GetEngineRecord() const = 0;
+	// The engine record behind this one (null for the null record), read without a virtual
+	// call: a save loop asks for it at each step.
+	CDBQzRecord* GetEngineRecord() const { return fEngineRecord; }
 
 	// Drops what the record holds of others before its owner goes.
 	virtual void ReleaseDependencies() {}
@@ -90,6 +93,7 @@ protected:
 	ulmo::uBYTE GetFieldType(ulmo::sWORD inField, ulmo::sWORD* outLength = nullptr) const;
 
 	VDBTableContext* fTableContext; // not retained: the context outlives its records
+	CDBQzRecord* fEngineRecord; // retained by the subclass that has one, for the record's life
 };
 
 // The record of a table context with no record loaded: reads give an empty value of the
@@ -125,7 +129,6 @@ public:
 	ulmo::sLONG GetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8* outSize) override;
 	ulmo::sLONG SetFieldBlobSize(ulmo::sWORD, ulmo::sLONG8, bool, ulmo::uBYTE) override { return kRecordNotWritable; }
 	bool SaveIfNew() override { return false; }
-	CDBQzRecord* GetEngineRecord() const override { return nullptr; }
 
 private:
 	~VDBRecord_null() override = default;

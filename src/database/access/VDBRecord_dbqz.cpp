@@ -47,20 +47,19 @@ bool ConvertCellToField(const LanguageValue& inCell, uBYTE inCellKind, sWORD inL
 } // namespace
 
 VDBRecord_dbqz::VDBRecord_dbqz(VDBTableContext* inTableContext, CDBQzRecord* inRecord)
-	: VDBRecord(inTableContext)
-	, fRecord(RetainRefCountable(inRecord))
+	: VDBRecord(inTableContext, RetainRefCountable(inRecord))
 	, fWasNew(inRecord->IsNew())
 {
 }
 
 VDBRecord_dbqz::~VDBRecord_dbqz()
 {
-	ReleaseRefCountable(&fRecord);
+	ReleaseRefCountable(&fEngineRecord);
 }
 
 VDBRecord* VDBRecord_dbqz::Clone()
 {
-	VRefPtr<CDBQzRecord> copy(fRecord->Clone(), false);
+	VRefPtr<CDBQzRecord> copy(fEngineRecord->Clone(), false);
 	if (!copy)
 		return nullptr;
 	auto* clone = new VDBRecord_dbqz(fTableContext, copy.Get());
@@ -71,12 +70,12 @@ VDBRecord* VDBRecord_dbqz::Clone()
 
 sLONG VDBRecord_dbqz::GetRecordNumber() const
 {
-	return fRecord->GetRecordNumber();
+	return fEngineRecord->GetRecordNumber();
 }
 
 bool VDBRecord_dbqz::IsFieldModified(sWORD inField) const
 {
-	return fRecord->IsFieldModified(inField);
+	return fEngineRecord->IsFieldModified(inField);
 }
 
 void VDBRecord_dbqz::TouchField(sWORD inField)
@@ -88,12 +87,12 @@ void VDBRecord_dbqz::TouchField(sWORD inField)
 void VDBRecord_dbqz::Touch(sWORD inField)
 {
 	fTouched.insert(inField);
-	fRecord->TouchField(inField);
+	fEngineRecord->TouchField(inField);
 }
 
 bool VDBRecord_dbqz::IsModified() const
 {
-	return fRecord->IsModified();
+	return fEngineRecord->IsModified();
 }
 
 void VDBRecord_dbqz::SetFieldTouched(sWORD inField, bool inOn)
@@ -106,17 +105,17 @@ void VDBRecord_dbqz::SetFieldTouched(sWORD inField, bool inOn)
 
 bool VDBRecord_dbqz::IsNew() const
 {
-	return fRecord->IsNew();
+	return fEngineRecord->IsNew();
 }
 
 uLONG VDBRecord_dbqz::GetFieldStamp(sWORD inField) const
 {
-	return fRecord->GetFieldStamp(inField);
+	return fEngineRecord->GetFieldStamp(inField);
 }
 
 void VDBRecord_dbqz::TouchFieldInEngine(sWORD inField)
 {
-	fRecord->TouchField(inField);
+	fEngineRecord->TouchField(inField);
 }
 
 sLONG VDBRecord_dbqz::GetEngineFieldValue(sWORD inField, VValueSingle** outValue)
@@ -124,7 +123,7 @@ sLONG VDBRecord_dbqz::GetEngineFieldValue(sWORD inField, VValueSingle** outValue
 	*outValue = nullptr;
 	if (!IsValidField(inField))
 		return kRecordInvalidField;
-	*outValue = fRecord->GetFieldValue(inField);
+	*outValue = fEngineRecord->GetFieldValue(inField);
 	return *outValue ? kRecordOK : kRecordNoValue;
 }
 
@@ -402,5 +401,5 @@ sLONG VDBRecord_dbqz::SetFieldBlobSize(sWORD inField, sLONG8 inSize, bool inFill
 
 bool VDBRecord_dbqz::SaveIfNew()
 {
-	return fRecord->IsNew() && fRecord->Save() == VE_OK;
+	return fEngineRecord->IsNew() && fEngineRecord->Save() == VE_OK;
 }

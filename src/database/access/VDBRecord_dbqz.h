@@ -47,7 +47,6 @@ public:
 	ulmo::sLONG GetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8* outSize) override;
 	ulmo::sLONG SetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8 inSize, bool inFill, ulmo::uBYTE inFillByte) override;
 	bool SaveIfNew() override;
-	CDBQzRecord* GetEngineRecord() const override { return fRecord; }
 
 private:
 	~VDBRecord_dbqz() override;
@@ -58,7 +57,6 @@ private:
 	ulmo::sLONG StoreCell(ulmo::sWORD inField, ulmo::VValueSingle& ioValue, const LanguageValue& inCell);
 	void Touch(ulmo::sWORD inField);
 
-	CDBQzRecord* fRecord; // retained
 	bool fWasNew;
 	std::set<ulmo::sWORD> fTouched;
 };

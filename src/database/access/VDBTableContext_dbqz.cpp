@@ -115,12 +115,6 @@ CDBQzBaseContext* VDBTableContext_dbqz_Table::GetEngineContext() const
 
 // --- Current record
 
-CDBQzRecord* VDBTableContext_dbqz_Table::GetCurrentEngineRecord() const
-{
-	VDBRecord* record = GetCurrentRecord();
-	return record ? record->GetEngineRecord() : nullptr;
-}
-
 void VDBTableContext_dbqz_Table::SetCurrentRecordAt(sLONG8 inPosition, CDBQzRecord* inRecord)
 {
 	fPosition = inPosition;
@@ -586,7 +580,9 @@ sLONG VDBTableContext_dbqz_Table::GetNextSequenceNumber()
 	return fPreparedRecord ? sLONG(fPreparedRecord->GetSequenceNumber()) : -1;
 }
 
-bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
+// Hot (a save loop's path): kept with the rest of it in the library's .text.hot, each
+// function from a cache line's start (the loop's speed then moves less with the layout).
+[[gnu::hot, gnu::aligned(64)]] bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
 {
 	// The current record, when nothing else holds it, is made the new one (as a save loop
 	// does, record after record).
@@ -598,13 +594,15 @@ bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
 			vThrowError(err);
 			return false;
 		}
-		wrapper->ClearTouchedFields();
-		wrapper->SetWasNew();
+		// A wrapper of an engine record is the engine's kind.
+		auto* engineWrapper = static_cast<VDBRecord_dbqz*>(wrapper);
+		engineWrapper->VDBRecord_dbqz::ClearTouchedFields();
+		engineWrapper->VDBRecord_dbqz::SetWasNew();
 		++fRecordStamp;
 		if (!fSubTableValues.empty() || !fSubTableContexts.empty())
 			RefreshSubTables();
 		if (fDatabaseContext)
-			fDatabaseContext->MarkActivity();
+			fDatabaseContext->NoteActivity();
 		if ((inFlags & 0x03) != 0)
 			LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
 		return true;
@@ -641,20 +639,21 @@ void VDBTableContext_dbqz_Table::ReportSaveError(VError inErr)
 	}
 }
 
-bool VDBTableContext_dbqz_Table::SaveCurrentRecord(sLONG inFlags)
+[[gnu::hot, gnu::aligned(64)]] bool VDBTableContext_dbqz_Table::SaveCurrentRecord(sLONG inFlags)
 {
 	CDBQzRecord* record = GetCurrentEngineRecord();
 	if (!record)
 		return true;
-	VRefPtr<CDBQzRecord> keep(record);
 	bool wasNew = record->IsNew();
 	bool saved = false;
 	if (wasNew && fSubTableValues.empty()) {
-		// SaveEngineRecord's case of a save loop.
+		// SaveEngineRecord's case of a save loop. A trigger's code may let the record go:
+		// the save keeps it itself for the trigger's call.
 		VError err = record->Save();
 		if (!(saved = err == VE_OK))
 			ReportSaveError(err);
 	} else {
+		VRefPtr<CDBQzRecord> keep(record);
 		saved = SaveEngineRecord(record);
 	}
 	if ((inFlags & 1) != 0 && wasNew)

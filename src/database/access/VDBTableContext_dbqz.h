@@ -6,6 +6,7 @@
 // process's engine base context. Records another process holds come read-only; operations
 // over many records collect them in the process's "LockedSet".
 
+#include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
 #include "database/access/VQuerySettings.h"
 #include "platform/engine/CDBQzSubTableValue.h"
@@ -50,7 +51,11 @@ public:
 	bool ResetCurrentRecordState() override;
 	ulmo::sLONG GetLockInfo(ulmo::sLONG* outProcess, ulmo::sLONG* outUser, ulmo::VString* outUserName, ulmo::VString* outHostName, ulmo::VString* outProcessName) override;
 	// The current engine record (borrowed), null for none.
-	CDBQzRecord* GetCurrentEngineRecord() const;
+	CDBQzRecord* GetCurrentEngineRecord() const
+	{
+		VDBRecord* record = GetCurrentRecord();
+		return record ? record->GetEngineRecord() : nullptr;
+	}
 
 	// --- Record stack
 	bool PushRecord() override;

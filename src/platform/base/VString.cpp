@@ -202,14 +202,15 @@ VString::~VString()
 
 VString& VString::operator=(const VString& inString)
 {
-	if (this != &inString) {
+	// The same buffer (or none, or the string itself) keeps its count.
+	if (fChars != inString.fChars) {
 		RetainBuffer(inString.fChars);
 		ReleaseBuffer(fChars);
 		fChars = inString.fChars;
-		fLength = inString.fLength;
-		fCapacity = inString.fCapacity;
-		fIsNull = inString.fIsNull;
 	}
+	fLength = inString.fLength;
+	fCapacity = inString.fCapacity;
+	fIsNull = inString.fIsNull;
 	return *this;
 }
 

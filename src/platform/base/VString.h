@@ -128,6 +128,16 @@ public:
 	void SetUniChar(VIndex inIndex, UniChar inChar);
 
 	void Clear();
+	// Clear, except that a buffer shared with other strings stays referenced (unchanged): the
+	// next assignment of one of them moves no count. For a value emptied and set again text
+	// after text.
+	void ClearKeepingSharedBuffer()
+	{
+		if (fChars && GetBufferRefCount(fChars) == 1)
+			fChars[0] = 0;
+		fLength = 0;
+		fIsNull = false;
+	}
 	VString& Truncate(VIndex inLength);
 	VString& Remove(VIndex inPos, VIndex inCount);
 	VString& Insert(const VString& inString, VIndex inPos);

@@ -436,7 +436,9 @@ VError CDBQzBaseContext::EndTriggerStep(VError inErr)
 	return inErr;
 }
 
-void CDBQzBaseContext::AddLockingRecord(CDBQzRecord* inRecord)
+// Hot (a save loop's path): kept with the rest of it in the library's .text.hot, each
+// function from a cache line's start (the loop's speed then moves less with the layout).
+[[gnu::hot, gnu::aligned(64)]] void CDBQzBaseContext::AddLockingRecord(CDBQzRecord* inRecord)
 {
 	inRecord->fPreviousLocking = nullptr;
 	inRecord->fNextLocking = fFirstLocking;
@@ -445,7 +447,7 @@ void CDBQzBaseContext::AddLockingRecord(CDBQzRecord* inRecord)
 	fFirstLocking = inRecord;
 }
 
-void CDBQzBaseContext::RemoveLockingRecord(CDBQzRecord* inRecord)
+[[gnu::hot, gnu::aligned(64)]] void CDBQzBaseContext::RemoveLockingRecord(CDBQzRecord* inRecord)
 {
 	if (inRecord->fPreviousLocking)
 		inRecord->fPreviousLocking->fNextLocking = inRecord->fNextLocking;
@@ -456,7 +458,7 @@ void CDBQzBaseContext::RemoveLockingRecord(CDBQzRecord* inRecord)
 	inRecord->fPreviousLocking = inRecord->fNextLocking = nullptr;
 }
 
-void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken)
+[[gnu::hot, gnu::aligned(64)]] void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken)
 {
 	if (fTransactionLevel == 0)
 		return;
@@ -493,7 +495,7 @@ bool CDBQzBaseContext::HasSavedRecord(const CDBQzRecord* inRecord) const
 	return inRecord->fLastSaved >= 0;
 }
 
-void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
+[[gnu::hot, gnu::aligned(64)]] void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
 {
 	for (sLONG8 index = inRecord->fLastSaved; index >= 0; index = fSavedRecords[size_t(index)].fPrevious)
 		fSavedRecords[size_t(index)].fRecord = nullptr;

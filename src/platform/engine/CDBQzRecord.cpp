@@ -462,7 +462,9 @@ void CDBQzRecord::BecomeRecord(sLONG inNumber)
 	}
 }
 
-void CDBQzRecord::BecomeNew(sLONG8 inSequence)
+// Hot (a save loop's path): kept with the rest of it in the library's .text.hot, each
+// function from a cache line's start (the loop's speed then moves less with the layout).
+[[gnu::hot, gnu::aligned(64)]] void CDBQzRecord::BecomeNew(sLONG8 inSequence)
 {
 	if (fCursor)
 		fCursor->Unbind(this);
@@ -489,6 +491,9 @@ void CDBQzRecord::BecomeNew(sLONG8 inSequence)
 
 namespace {
 
+// The largest shared buffer (in units) a reset text keeps.
+constexpr VIndex kKeptSharedTextSize = 256;
+
 // Resets the value of a column (not an empty slot) as a new record holds it.
 [[gnu::always_inline]] inline void ResetColumn(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
 {
@@ -514,7 +519,17 @@ namespace {
 		case DBK_FLOAT: empty(static_cast<VFloat&>(value)); break;
 		case DBK_STRING:
 		case DBK_TEXT:
-		case DBK_OBJECT: empty(static_cast<VString&>(value)); break;
+		case DBK_OBJECT: {
+			// A small text buffer shared with others stays referenced: a save loop setting the
+			// same text record after record moves no count. A large one is let go.
+			auto& text = static_cast<VString&>(value);
+			if (text.GetEnsuredSize() <= kKeptSharedTextSize)
+				text.ClearKeepingSharedBuffer();
+			else
+				text.Clear();
+			value.VValue::SetNull(true);
+			break;
+		}
 		default: ioColumn.fValue.reset(DBQzMakeFieldValue(ioColumn.fKind)); break;
 	}
 	ioColumn.fTouched = false;
@@ -529,7 +544,7 @@ void SetSequenceOf(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
 
 } // namespace
 
-void CDBQzRecord::ResetFieldsOf(uLONG8 inBits, sLONG8 inSequence)
+[[gnu::hot, gnu::aligned(64)]] void CDBQzRecord::ResetFieldsOf(uLONG8 inBits, sLONG8 inSequence)
 {
 	const size_t count = fColumns.size();
 	Column* columns = fColumns.data();
@@ -683,7 +698,7 @@ CDBQzRecord* CDBQzRecord::Clone() const
 	return copy.Forget();
 }
 
-VError CDBQzRecord::Save()
+[[gnu::hot, gnu::aligned(64)]] VError CDBQzRecord::Save()
 {
 	if (fNumber == kDBQzNoRecord)
 		return VE_DBQZ_RECORD_NOT_FOUND;
@@ -787,6 +802,8 @@ VError CDBQzRecord::Save()
 
 VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerEvent inEvent, DBQzConnection& ioConnection)
 {
+	// The trigger's code may let go of the record (its table's current record changes).
+	VRefPtr<CDBQzRecord> keep(this);
 	VError err = fContext->BeginTriggerStep();
 	if (err != VE_OK)
 		return err;
@@ -987,41 +1004,47 @@ namespace {
 
 } // namespace
 
-VError CDBQzRecord::WriteChanges(bool inWriteSequence)
+[[gnu::hot, gnu::aligned(64)]] VError CDBQzRecord::WriteChanges(bool inWriteSequence)
 {
-	bool isNew = IsNew();
-	sLONG tableNumber = fTable->GetNumber();
+	const size_t count = fColumns.size();
+	if (!IsNew() || count > 64 || fChecksUnique)
+		return WriteChangesOfFields(inWriteSequence);
+	// A new record writes every value it has: only the fields set since it was made can hold
+	// one, besides those always written. A save loop finds its statement kept.
+	const Column* columns = fColumns.data();
+	uLONG8 written = 0;
+	for (uLONG8 bits = (fSetFields | fAlwaysWritten) & fValueFields; bits != 0; bits &= bits - 1) {
+		int i = std::countr_zero(bits);
+		if (!columns[i].fValue->IsNull() || (columns[i].fOptions & DBF_NEVER_NULL) != 0)
+			written |= uLONG8(1) << i;
+	}
+	DBQzStatement* statement = fContext->FindWriteStatement(fTable->GetNumber(), true, written);
+	if (!statement)
+		return WriteChangesOfFields(inWriteSequence);
 	// Texts and dates go as UTF-8 that the statement does not copy: kept, as the empty values
 	// made for fields that refuse null, until the statement ran.
 	std::vector<std::string>& texts = fContext->GetWriteTexts();
 	std::vector<std::unique_ptr<VValueSingle>> empties;
+	if (texts.size() < count)
+		texts.resize(count);
+	std::string* text = texts.data();
+	int index = 0;
+	for (uLONG8 bits = written; bits != 0; bits &= bits - 1, ++index)
+		BindColumn(*statement, index + 1, columns[std::countr_zero(bits)], text[index], empties);
+	VError err = statement->Step(nullptr); // an INSERT: one step
+	// Reset with its bindings kept: every parameter is bound at each use.
+	sqlite3_reset(statement->GetHandle());
+	return err == VE_OK && fSequence > 0 && inWriteSequence ? WriteSequence() : err;
+}
+
+VError CDBQzRecord::WriteChangesOfFields(bool inWriteSequence)
+{
+	bool isNew = IsNew();
+	sLONG tableNumber = fTable->GetNumber();
+	std::vector<std::string>& texts = fContext->GetWriteTexts();
+	std::vector<std::unique_ptr<VValueSingle>> empties;
 	DBQzStatement* statement = nullptr;
 	VError err = VE_OK;
-	const size_t count = fColumns.size();
-	if (isNew && count <= 64 && !fChecksUnique) {
-		// A new record writes every value it has: only the fields set since it was made
-		// can hold one, besides those always written. A save loop finds its statement kept.
-		const Column* columns = fColumns.data();
-		uLONG8 written = 0;
-		for (uLONG8 bits = (fSetFields | fAlwaysWritten) & fValueFields; bits != 0; bits &= bits - 1) {
-			int i = std::countr_zero(bits);
-			if (!columns[i].fValue->IsNull() || (columns[i].fOptions & DBF_NEVER_NULL) != 0)
-				written |= uLONG8(1) << i;
-		}
-		statement = fContext->FindWriteStatement(tableNumber, true, written);
-		if (statement) {
-			if (texts.size() < count)
-				texts.resize(count);
-			std::string* text = texts.data();
-			int index = 0;
-			for (uLONG8 bits = written; bits != 0; bits &= bits - 1, ++index)
-				BindColumn(*statement, index + 1, columns[std::countr_zero(bits)], text[index], empties);
-			err = statement->Step(nullptr); // an INSERT: one step
-			// Reset with its bindings kept: every parameter is bound at each use.
-			sqlite3_reset(statement->GetHandle());
-			return err == VE_OK && fSequence > 0 && inWriteSequence ? WriteSequence() : err;
-		}
-	}
 	std::vector<sLONG>& columns = fContext->GetWriteColumns();
 	columns.clear();
 	uLONG8 mask = 0;

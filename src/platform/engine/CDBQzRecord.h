@@ -162,6 +162,9 @@ private:
 	[[nodiscard]] ulmo::VError LoadLazy(ulmo::sLONG inField);
 	// Runs the INSERT or UPDATE; a new record's sequence number too with inWriteSequence.
 	[[nodiscard]] ulmo::VError WriteChanges(bool inWriteSequence);
+	// WriteChanges of any record, its columns and statement found field by field (the rest
+	// of WriteChanges is a new record's write with a kept statement).
+	[[nodiscard]] ulmo::VError WriteChangesOfFields(bool inWriteSequence);
 	// Fields declared unique with no unique index of their own: the values about to be written
 	// (columns, 1-based) must not be in another record. A unique index refuses them itself.
 	[[nodiscard]] ulmo::VError CheckUniqueValues(const std::vector<ulmo::sLONG>& inColumns);

@@ -173,7 +173,9 @@ CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError
 	return record.Forget();
 }
 
-bool CDBQzTable::RenewRecord(CDBQzRecord& ioRecord, VError* outError)
+// Hot (a save loop's path): kept with the rest of it in the library's .text.hot, each
+// function from a cache line's start (the loop's speed then moves less with the layout).
+[[gnu::hot, gnu::aligned(64)]] bool CDBQzTable::RenewRecord(CDBQzRecord& ioRecord, VError* outError)
 {
 	// The record's context passed CheckRecordAccess when the record was made: of its checks
 	// only the database's state can have changed since.

@@ -196,7 +196,9 @@ void DBQzStatement::BindPointer(int inIndex, void* inPointer, const char* inType
 	sqlite3_bind_pointer(fStatement, inIndex, inPointer, inType, nullptr);
 }
 
-VError DBQzStatement::Step(bool* outHasRow)
+// Hot (a save loop's path): kept with the rest of it in the library's .text.hot, each
+// function from a cache line's start (the loop's speed then moves less with the layout).
+[[gnu::hot, gnu::aligned(64)]] VError DBQzStatement::Step(bool* outHasRow)
 {
 	if (outHasRow)
 		*outHasRow = false;

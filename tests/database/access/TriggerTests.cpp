@@ -143,6 +143,22 @@ TEST_F(Triggers, ATriggerSavingAnotherRecordCommitsBothOrNeither)
 	EXPECT_EQ(fA.fBase->GetTransactionLevel(), 0);
 }
 
+TEST_F(Triggers, ATableLettingGoOfTheRecordInItsTriggerEndsTheSaveWhole)
+{
+	// The process drops the record being saved from its table, pushed and current: the save
+	// holds it to its end, which writes the row or not at all.
+	fDatabase->fBeforeTrigger = [&](VDBLanguageContext*, VDBQzTableProxy* inTable) {
+		VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
+		if (inTable->GetNumber() == kInvoices && invoices->DropPushedRecord())
+			invoices->UnloadCurrentRecord(false);
+	};
+	StErrorContextInstaller errors;
+	bool saved = SaveNewInvoice(fA, 7, 10);
+	EXPECT_EQ(Count("t2"), saved ? "1\n" : "0\n");
+	EXPECT_EQ(fA.Table(kInvoices)->GetCurrentEngineRecord(), nullptr);
+	EXPECT_EQ(fA.fBase->GetTransactionLevel(), 0);
+}
+
 TEST_F(Triggers, ADeletionTheTriggerRefusesKeepsTheRecord)
 {
 	// Made while the trigger switch is off: the trigger refuses any save of number 13.

@@ -99,6 +99,58 @@ TEST(VString, CopiesShareTheBufferUntilWritten)
 	EXPECT_TRUE(c.IsEmpty());
 }
 
+TEST(VString, EmptiedKeepingASharedBufferWritesToACopy)
+{
+	// Emptied, a string keeps the buffer it shares: each write then goes to a buffer of its
+	// own, and the buffer's other holder keeps its text.
+	const VString text("Customer");
+	using Edit = void (*)(VString&);
+	const std::pair<Edit, const char*> kEdits[] = {
+		{ [](VString& s) { s.AppendCString("x"); }, "x" },
+		{ [](VString& s) { s.AppendUniChar(u'y'); }, "y" },
+		{ [](VString& s) { s.Insert(u'z', 1); }, "z" },
+		{ [](VString& s) { s.AppendUniCharRepeat(u'w', 2); }, "ww" },
+		{ [](VString& s) {
+			 s.GetCPointerForWrite(4)[0] = u'v';
+			 (void)s.Validate(1);
+		 },
+			"v" },
+		{ [](VString& s) { s.Clear(); }, "" },
+		{ [](VString& s) { s.Truncate(0); }, "" },
+		{ [](VString& s) { s = VString("other"); }, "other" },
+	};
+	for (const auto& [edit, expected] : kEdits) {
+		VString value(text);
+		value.SetNull(true);
+		value.ClearKeepingSharedBuffer();
+		EXPECT_TRUE(value.IsEmpty());
+		EXPECT_FALSE(value.IsNull());
+		EXPECT_EQ(value, "");
+		EXPECT_EQ(VString::GetBufferRefCount(text.GetCPointer()), 2);
+		edit(value);
+		EXPECT_EQ(value, expected);
+		EXPECT_EQ(text, "Customer");
+		EXPECT_EQ(VString::GetBufferRefCount(text.GetCPointer()), 1) << expected;
+	}
+
+	// Assigned the same buffer again, it moves no count.
+	VString value(text);
+	value.ClearKeepingSharedBuffer();
+	value = text;
+	EXPECT_EQ(value, "Customer");
+	EXPECT_EQ(VString::GetBufferRefCount(text.GetCPointer()), 2);
+
+	// A buffer of its own is kept for the next text, as Clear does.
+	VString own("private text");
+	own.SetUniChar(1, u'P');
+	const UniChar* buffer = own.GetCPointer();
+	own.ClearKeepingSharedBuffer();
+	EXPECT_EQ(own, "");
+	own.AppendUniChars(u"new", 3);
+	EXPECT_EQ(own.GetCPointer(), buffer);
+	EXPECT_EQ(own, "new");
+}
+
 TEST(VString, WriteInPlaceThenValidate)
 {
 	VString s("abc");

@@ -550,6 +550,37 @@ TEST_F(EngineRecords, ARenewedRecordHoldsNothingOfWhatItWas)
 	}
 }
 
+TEST_F(EngineRecords, ARenewedRecordLeavesTheTextsItSharedAsTheyWere)
+{
+	// Texts set from strings that live on, short and long: renewed, the record reads none of
+	// them, and its field written in place writes its own text and leaves the strings be.
+	auto context = NewBaseContext("P1");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	constexpr sLONG kTextField = 10;
+	const VString shortText("Customer"), longText(std::string(1000, 'x').c_str());
+	for (const VString* text : { &shortText, &longText }) {
+		auto record = New(invoices, context.Get());
+		VError err = VE_OK;
+		ASSERT_TRUE(invoices->RenewRecord(*record, &err));
+		record->GetFieldValue(kTextField)->FromString(*text);
+		record->TouchField(kTextField);
+		ASSERT_EQ(record->Save(), VE_OK);
+		ASSERT_TRUE(invoices->RenewRecord(*record, &err));
+		EXPECT_EQ(Text(record.Get(), kTextField), "<null>");
+		auto& value = static_cast<VString&>(*record->GetFieldValue(kTextField));
+		EXPECT_TRUE(value.IsEmpty());
+		value.AppendUniChars(u"own", 3);
+		value.SetNull(false);
+		record->TouchField(kTextField);
+		ASSERT_EQ(record->Save(), VE_OK);
+		EXPECT_EQ(SQL("SELECT f10 FROM t2 WHERE rowid = " + std::to_string(record->GetRecordNumber())), "own\n");
+		EXPECT_EQ(VString::GetBufferRefCount(text->GetCPointer()), 1);
+	}
+	EXPECT_EQ(shortText, "Customer");
+	EXPECT_EQ(longText.GetLength(), 1000);
+	EXPECT_EQ(longText.GetUniChar(1000), u'x');
+}
+
 TEST_F(EngineRecords, ACancelSetsBackOnlyTheRecordsARenewedObjectStillIs)
 {
 	// One record object saved, renewed and saved again inside a transaction (a save loop): the
