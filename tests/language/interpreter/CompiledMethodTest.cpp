@@ -590,6 +590,9 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		// meeting reals, a negated literal, and values that are no number.
 		"$l:=2147483647\n$l:=$l+1\n$m:=-2147483647\n$m:=$m-2\n$k:=65536\n$k:=$k*65536\n$r:=1\n$r:=$r+0.5\n$q:=2.5\n$q:=$q*2\n$n:=3\n$n:=$n*-3",
 		"$u:=$u+1\n$b:=(1=1)\n$b:=$b+1\n$s:=\"a\"\n$s:=$s*2\n$t:=\"1\"\n$t:=$t-1\n$z:=1",
+		// Texts appended to a variable whose buffer another variable shares, or the variable
+		// itself, and to a text grown past its room.
+		"$s:=\"ab\"\n$s:=$s+\"c\"\n$t:=$s\n$s:=$s+\"d\"\n$u:=$t\nFor ($i;1;40)\n$s:=$s+\"e\"\nEnd for\n$v:=$s\n$s:=$s+$v\n$w:=$v",
 		// A declared kind met by another kind, texts into texts.
 		"$s:=\"a\"\n$s:=$s+\"b\"+$s\n$s:=$s+1\n$t:=$s\n$t:=$t+$t",
 		// Booleans, and a condition that is no boolean.

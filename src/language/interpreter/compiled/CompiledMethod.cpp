@@ -1977,6 +1977,23 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 	return true;
 }
 
+// A text cell extended by another through a string, which grows its buffer; false when no
+// memory could be had (the cell then holds what it held).
+[[gnu::noinline]] bool AppendGrowing(LanguageValue& ioCell, const LanguageValue& inText)
+{
+	VString text;
+	VInlineString::GetString(CellBytes(ioCell) + kInlineStringOffset, text);
+	VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
+	bool appended = true;
+	try {
+		AppendView(text, CellBytes(inText) + kInlineStringOffset);
+	} catch (const std::bad_alloc&) {
+		appended = false;
+	}
+	VInlineString::InitFromString(CellBytes(ioCell) + kInlineStringOffset, text);
+	return appended;
+}
+
 // "$s:=$s+x" with an undeclared text: the variable's text extended in place.
 bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 {
@@ -1987,17 +2004,8 @@ bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 	if (!operand || operand->fKind != lkUnicodeText)
 		return false;
 	LanguageValue& cell = variable->GetRecord().fCell;
-	VString text;
-	VInlineString::GetString(CellBytes(cell) + kInlineStringOffset, text);
-	VInlineString::Release(CellBytes(cell) + kInlineStringOffset);
-	bool appended = true;
-	try {
-		AppendView(text, CellBytes(*operand) + kInlineStringOffset);
-	} catch (const std::bad_alloc&) {
-		appended = false;
-	}
-	VInlineString::InitFromString(CellBytes(cell) + kInlineStringOffset, text);
-	if (!appended)
+	// In the text's own buffer while it has the room; else a string that grows it.
+	if (!VInlineString::AppendInPlace(CellBytes(cell) + kInlineStringOffset, VInlineString::View(CellBytes(*operand) + kInlineStringOffset)) && !AppendGrowing(cell, *operand))
 		return false;
 	variable->Assign(&cell, true, std::nullopt, std::nullopt);
 	return true;
