@@ -1069,7 +1069,8 @@ private:
 		LanguageValue& result = fRun.fResult;
 		NumberValue number;
 		const CompiledExpression::Shape shape = inLine.fValue.fShape;
-		if (shape != CompiledExpression::Shape::kNone && IsPlainCell(result.fKind) && (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inLine.fValue, number) : RunRealShape(inLine.fValue, number))) {
+		if (shape == CompiledExpression::Shape::kGeneral ? IsPlainCell(result.fKind) && RunReals<false>(inLine.fValue, number)
+														 : shape != CompiledExpression::Shape::kNone && IsPlainCell(result.fKind) && RunRealShape(inLine.fValue, number)) {
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
@@ -1663,7 +1664,8 @@ inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, Nu
 
 [[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
 {
-	if (inExpression.fShape != CompiledExpression::Shape::kNone && RunRealsAlone(inExpression, outValue))
+	const CompiledExpression::Shape shape = inExpression.fShape;
+	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : shape != CompiledExpression::Shape::kNone && RunRealShape(inExpression, outValue))
 		return true;
 	if (inExpression.fHasCalls || !RunNumbers<false>(inExpression))
 		return false;
