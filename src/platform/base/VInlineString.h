@@ -45,6 +45,10 @@ public:
 	// no memory could be had (the record is then empty).
 	static bool MakeUnique(void* ioRecord);
 	static bool CopyBuffer(void* ioRecord);
+	// Appends in the record's buffer when it is the record's alone and has the room (what a
+	// string appended and stored again leaves, fresh tag included); false, with nothing
+	// changed, otherwise.
+	static bool AppendInPlace(void* ioRecord, std::u16string_view inChars);
 
 	static uLONG NextTag() { return sTagCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
 

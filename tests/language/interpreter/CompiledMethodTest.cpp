@@ -565,6 +565,10 @@ TEST_F(CompiledMethodTest, ParametersWrittenAndReadBack)
 	AddMethod("plain", "$1:=$1+1\n$2:=$1*2\n$1:=\"t\"\n$0:=$1+$1\n$0:=$0+\"!\"\nIf ($2=4)\n$0:=$0+\"4\"\nEnd if");
 	AddMethod("missing", "$3:=5\n$0:=$3+1");
 	ExpectSameBothWays("$c:=plain(1;0)\n$d:=missing(1)\n$e:=plain(\"z\";0)");
+	// A parameter alone and compared with a literal, of each kind.
+	AddMethod("pick", "If ($1<2)\n$0:=$1\nElse\n$0:=$2\nEnd if");
+	ExpectSameBothWays("$a:=pick(1.5;0)\n$b:=pick(2.5;\"b\")\n$c:=pick(0x1;0)\n$d:=pick(1.9999999999;0)\n$e:=pick(\"a\";0)\n$f:=1");
+	ExpectSameBothWays("$a:=pick(1=1;0)\n$b:=1");
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("$c:=plain(1;0)\n$d:=missing(1)"), 0);
 		EXPECT_EQ(Local("c"), "tt!4");
@@ -586,6 +590,9 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		// meeting reals, a negated literal, and values that are no number.
 		"$l:=2147483647\n$l:=$l+1\n$m:=-2147483647\n$m:=$m-2\n$k:=65536\n$k:=$k*65536\n$r:=1\n$r:=$r+0.5\n$q:=2.5\n$q:=$q*2\n$n:=3\n$n:=$n*-3",
 		"$u:=$u+1\n$b:=(1=1)\n$b:=$b+1\n$s:=\"a\"\n$s:=$s*2\n$t:=\"1\"\n$t:=$t-1\n$z:=1",
+		// Texts appended to a variable whose buffer another variable shares, or the variable
+		// itself, and to a text grown past its room.
+		"$s:=\"ab\"\n$s:=$s+\"c\"\n$t:=$s\n$s:=$s+\"d\"\n$u:=$t\nFor ($i;1;40)\n$s:=$s+\"e\"\nEnd for\n$v:=$s\n$s:=$s+$v\n$w:=$v",
 		// A declared kind met by another kind, texts into texts.
 		"$s:=\"a\"\n$s:=$s+\"b\"+$s\n$s:=$s+1\n$t:=$s\n$t:=$t+$t",
 		// Booleans, and a condition that is no boolean.
@@ -616,6 +623,10 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		// comparisons within the precision; a long or an undefined value met among reals.
 		"$a:=7.5%-1\n$b:=-7.5%2.5\n$c:=7%0.4\n$d:=7%0.6\n$e:=5.5/0\n$f:=-0.5%3\n$g:=2147483648.5%3\n$h:=$g%-0.6",
 		"$a:=(0.1+0.2)=0.3\n$b:=(1+0.0000001)>1\n$c:=1<=(1-0.00000000001)\n$d:=3#3.0000000001\n$e:=$u<1\n$f:=1.5>=1.5\n$g:=$f",
+		// A variable alone, or compared with a literal: reals within the precision, and a long,
+		// a text, a boolean and an undefined value read the other ways.
+		"$r:=2.5\n$a:=$r\n$b:=$r<3\n$c:=$r>=2.5000000001\n$d:=$r#2.5\n$e:=$r<=2.4999999\nIf ($r>2)\n$f:=1\nEnd if\nIf ($r<4)\n$g:=1\nEnd if",
+		"$l:=0x10\n$a:=$l\n$b:=$l=16\n$t:=\"x\"\n$c:=$t\n$d:=$u\n$e:=$u<1\n$q:=(1=1)\n$g:=$q\nIf ($l>2)\n$h:=1\nEnd if\nIf ($t=1)\n$i:=1\nEnd if\n$j:=1",
 		"$x:=0x10\n$y:=$x+1.5\n$z:=$x%3\n$w:=2.5%$x\n$v:=1.5\n$v:=$v*$x-$v\nIf ($x%3=1)\n$t:=1\nEnd if\nWhile ($v<100)\n$v:=$v*2\nEnd while",
 		// Conditions on reals that give no boolean, after lines run on numbers alone: the error
 		// names the condition's line and tokens.

@@ -1,5 +1,7 @@
 #include "platform/base/VString.h"
 
+#include "platform/base/VInlineString.h"
+
 #include "platform/base/VStream.h"
 
 #include "VStringPrinter.h"
@@ -598,4 +600,36 @@ TEST(VString, ValueConversions)
 	EXPECT_EQ(copy, s);
 	EXPECT_TRUE(VString("A").EqualTo(VString("a")));
 	EXPECT_FALSE(VString("A").EqualTo(VString("a"), true));
+}
+
+// A record's text extended in its own buffer, and the records it must leave alone: a buffer
+// another holder shares, one without the room, none at all, and characters of the buffer.
+TEST(VInlineString, AppendInPlaceOnlyInABufferOfItsOwn)
+{
+	alignas(8) char record[VInlineString::kSize];
+	VString grown("ab");
+	grown.AppendUniChars(u"c", 1); // a buffer of its own, with room to spare
+	VInlineString::InitFromString(record, grown);
+	grown.Clear();
+	const UniChar* buffer = VInlineString::GetBuffer(record);
+	const uLONG tag = VInlineString::GetTag(record);
+	ASSERT_TRUE(VInlineString::AppendInPlace(record, u"de"));
+	EXPECT_EQ(VInlineString::View(record), u"abcde");
+	EXPECT_EQ(VInlineString::GetBuffer(record), buffer);
+	EXPECT_EQ(buffer[5], 0);
+	EXPECT_NE(VInlineString::GetTag(record), tag);
+
+	VString shared;
+	VInlineString::GetString(record, shared);
+	EXPECT_FALSE(VInlineString::AppendInPlace(record, u"f")) << "a shared buffer";
+	EXPECT_EQ(shared, VString("abcde"));
+	shared.Clear();
+	const std::u16string tooLong(size_t(VString::GetBufferCapacity(buffer)), u'x');
+	EXPECT_FALSE(VInlineString::AppendInPlace(record, tooLong)) << "no room";
+	EXPECT_FALSE(VInlineString::AppendInPlace(record, VInlineString::View(record))) << "its own characters";
+	EXPECT_EQ(VInlineString::View(record), u"abcde");
+	VInlineString::Release(record);
+
+	VInlineString::InitEmpty(record);
+	EXPECT_FALSE(VInlineString::AppendInPlace(record, u"a")) << "no buffer";
 }

@@ -543,6 +543,24 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 	return true;
 }
 
+CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	if (!inExpression.fReals || inExpression.fHasCalls)
+		return CompiledExpression::Shape::kNone;
+	if (operations.size() > 2)
+		return CompiledExpression::Shape::kGeneral;
+	const CompiledOperation& load = operations[0];
+	if (load.fCode != CompiledOpCode::kLoad || load.fTarget != 0 || load.fOperand.fSource == CompiledSource::kRegister)
+		return CompiledExpression::Shape::kGeneral;
+	if (operations.size() == 1)
+		return CompiledExpression::Shape::kOperand;
+	const CompiledOperation& compare = operations[1];
+	if (compare.fCode == CompiledOpCode::kCombine && compare.fTarget == 0 && IsComparison(compare.fOperator) && compare.fOperand.fSource == CompiledSource::kConstant)
+		return CompiledExpression::Shape::kCompareConstant;
+	return CompiledExpression::Shape::kGeneral;
+}
+
 struct CompileResult {
 	std::shared_ptr<CompiledMethod> fMethod;
 	std::string fReason; // the whole method's, when it is not compiled
@@ -740,6 +758,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
 			expression->fReals = TakesRealsAlone(*method, *expression);
+			expression->fShape = ShapeOf(*expression);
 		}
 	}
 	for (uBYTE scope : method->fSlotScopes)
@@ -1021,6 +1040,14 @@ private:
 	template <bool kCalls>
 	bool RunReals(const CompiledExpression& inExpression, NumberValue& outValue);
 	bool RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue);
+	// RunReals<false>, without the operation loop for the expressions of a shape.
+	bool RunRealsAlone(const CompiledExpression& inExpression, NumberValue& outValue)
+	{
+		return inExpression.fShape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : RunRealShape(inExpression, outValue);
+	}
+	bool RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue);
+	// A comparison of two reals within the comparison precision.
+	bool CompareReals(double inLeft, double inRight, uBYTE inOperator);
 	bool CallWithNumbers(const CompiledOperation& inOperation);
 	// A number into the line's variable or parameter as the walk stores it; false when the
 	// walk must.
@@ -1041,7 +1068,9 @@ private:
 		// Reals alone, inline: the usual loop and If conditions.
 		LanguageValue& result = fRun.fResult;
 		NumberValue number;
-		if (inLine.fValue.fReals && !inLine.fValue.fHasCalls && IsPlainCell(result.fKind) && RunReals<false>(inLine.fValue, number)) {
+		const CompiledExpression::Shape shape = inLine.fValue.fShape;
+		if (shape == CompiledExpression::Shape::kGeneral ? IsPlainCell(result.fKind) && RunReals<false>(inLine.fValue, number)
+														 : shape != CompiledExpression::Shape::kNone && IsPlainCell(result.fKind) && RunRealShape(inLine.fValue, number)) {
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
@@ -1594,19 +1623,8 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 			default: break;
 		}
 		// A comparison, the expression's last operation.
-		const double precision = Precision();
-		const bool equal = std::fabs(a - b) <= precision;
-		bool answer;
-		switch (operation.fOperator) {
-			case OpLess: answer = b - a > precision; break;
-			case OpGreater: answer = a - b > precision; break;
-			case OpEqual: answer = equal; break;
-			case OpNotEqual: answer = !equal; break;
-			case OpLessOrEqual: answer = equal || b - a > precision; break;
-			default: answer = equal || a - b > precision; break;
-		}
 		outValue.fKind = lkBoolean;
-		outValue.fBoolean = answer;
+		outValue.fBoolean = CompareReals(a, b, operation.fOperator);
 		return true;
 	}
 	outValue.fKind = lkReal;
@@ -1614,9 +1632,40 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 	return true;
 }
 
+[[gnu::always_inline]] inline bool CompiledRun::CompareReals(double a, double b, uBYTE inOperator)
+{
+	const double precision = Precision();
+	const bool equal = std::fabs(a - b) <= precision;
+	switch (inOperator) {
+		case OpLess: return b - a > precision;
+		case OpGreater: return a - b > precision;
+		case OpEqual: return equal;
+		case OpNotEqual: return !equal;
+		case OpLessOrEqual: return equal || b - a > precision;
+		default: return equal || a - b > precision;
+	}
+}
+
+inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	const CompiledOperation* operations = inExpression.fOperations.data();
+	double a;
+	if (!RealOperand(operations[0].fOperand, nullptr, a))
+		return false;
+	if (inExpression.fShape == CompiledExpression::Shape::kOperand) {
+		outValue.fKind = lkReal;
+		outValue.fReal = a;
+		return true;
+	}
+	outValue.fKind = lkBoolean;
+	outValue.fBoolean = CompareReals(a, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+	return true;
+}
+
 [[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
 {
-	if (inExpression.fReals && !inExpression.fHasCalls && RunReals<false>(inExpression, outValue))
+	const CompiledExpression::Shape shape = inExpression.fShape;
+	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : shape != CompiledExpression::Shape::kNone && RunRealShape(inExpression, outValue))
 		return true;
 	if (inExpression.fHasCalls || !RunNumbers<false>(inExpression))
 		return false;
@@ -1668,7 +1717,7 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens)
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;
-	if (inLine.fValue.fReals && !inLine.fValue.fHasCalls && IsPlainCell(result.fKind) && RunReals<false>(inLine.fValue, number)) {
+	if (inLine.fValue.fShape != CompiledExpression::Shape::kNone && IsPlainCell(result.fKind) && RunRealsAlone(inLine.fValue, number)) {
 		SetNumberCell(number, result);
 		return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 	}
@@ -1930,6 +1979,23 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 	return true;
 }
 
+// A text cell extended by another through a string, which grows its buffer; false when no
+// memory could be had (the cell then holds what it held).
+[[gnu::noinline]] bool AppendGrowing(LanguageValue& ioCell, const LanguageValue& inText)
+{
+	VString text;
+	VInlineString::GetString(CellBytes(ioCell) + kInlineStringOffset, text);
+	VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
+	bool appended = true;
+	try {
+		AppendView(text, CellBytes(inText) + kInlineStringOffset);
+	} catch (const std::bad_alloc&) {
+		appended = false;
+	}
+	VInlineString::InitFromString(CellBytes(ioCell) + kInlineStringOffset, text);
+	return appended;
+}
+
 // "$s:=$s+x" with an undeclared text: the variable's text extended in place.
 bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 {
@@ -1940,17 +2006,8 @@ bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 	if (!operand || operand->fKind != lkUnicodeText)
 		return false;
 	LanguageValue& cell = variable->GetRecord().fCell;
-	VString text;
-	VInlineString::GetString(CellBytes(cell) + kInlineStringOffset, text);
-	VInlineString::Release(CellBytes(cell) + kInlineStringOffset);
-	bool appended = true;
-	try {
-		AppendView(text, CellBytes(*operand) + kInlineStringOffset);
-	} catch (const std::bad_alloc&) {
-		appended = false;
-	}
-	VInlineString::InitFromString(CellBytes(cell) + kInlineStringOffset, text);
-	if (!appended)
+	// In the text's own buffer while it has the room; else a string that grows it.
+	if (!VInlineString::AppendInPlace(CellBytes(cell) + kInlineStringOffset, VInlineString::View(CellBytes(*operand) + kInlineStringOffset)) && !AppendGrowing(cell, *operand))
 		return false;
 	variable->Assign(&cell, true, std::nullopt, std::nullopt);
 	return true;

@@ -82,6 +82,14 @@ struct CompiledExpression {
 	// Every operation loads or combines with +, -, *, /, % or (last, into register 0) a
 	// comparison, and no constant is a long or a text: the run first tries it on reals alone.
 	bool fReals = false;
+	// How the run tries an fReals expression without calls on reals alone (kNone: not so).
+	enum class Shape : uint8_t {
+		kNone,
+		kGeneral, // over the operations
+		kOperand, // one operand that is no register, read without the operation loop
+		kCompareConstant // such an operand compared with a constant
+	};
+	Shape fShape = Shape::kNone;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 
