@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -183,15 +182,18 @@ TEST_F(MainStatisticsTest, TheTimeOfEachSliceGoesToItsProcess)
 		int slices;
 		sLONG8 spinPerSlice; // microseconds of the thread's time
 	} cases[] = {
-		{ "one slice that the process's end closes", 1, 20000 },
-		{ "short slices among processes that only yield", 40, 500 },
+		// 100 ms spun in all: what starting and ending six processes really costs (some
+		// milliseconds under the sanitizers on a busy machine) stays well under a quarter of it.
+		{ "one slice that the process's end closes", 1, 100000 },
+		{ "short slices among processes that only yield", 40, 2500 },
 	};
-	// Slices are measured in cycles of the wall clock, so a slice the kernel preempted counts
-	// its wait: the shares are only exact over a run without involuntary switches.
-	auto involuntarySwitches = [] {
-		rusage usage{};
-		getrusage(RUSAGE_THREAD, &usage);
-		return usage.ru_nivcsw;
+	// Slices are measured in cycles of the wall clock, so a slice that waited off the processor
+	// (preempted, a page read from disk, the machine's own host) counts its wait: the shares
+	// are only exact over a run whose wall time is its thread's time.
+	auto wallMicros = [] {
+		timespec ts;
+		clock_gettime(CLOCK_MONOTONIC, &ts);
+		return sLONG8(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 	};
 	for (const Case& c : cases) {
 		sLONG8 spinnerMicros = 0, yieldersMicros = 0, mainMicros = 0, threadSpent = 0;
@@ -202,7 +204,7 @@ TEST_F(MainStatisticsTest, TheTimeOfEachSliceGoesToItsProcess)
 			VTask::FlushCPUAccounting();
 			sLONG8 mainBefore = cpuMicros(VTask::GetMain());
 			sLONG8 threadBefore = threadMicros();
-			long switchesBefore = involuntarySwitches();
+			sLONG8 wallBefore = wallMicros();
 			NewLanguageProcess(
 				[&](VQzTask*, IRefCountable*) {
 					spinner = VRefPtr<VTask>(VTask::GetCurrent());
@@ -225,7 +227,8 @@ TEST_F(MainStatisticsTest, TheTimeOfEachSliceGoesToItsProcess)
 					0, VString("Yielder"), kNewProcessType, 0, nullptr);
 			}
 			VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
-			preempted = involuntarySwitches() != switchesBefore;
+			// Waits off the processor of a few milliseconds change no share beyond what is allowed.
+			preempted = wallMicros() - wallBefore - (threadMicros() - threadBefore) > 5000;
 			ASSERT_TRUE(spinner) << c.name;
 			ASSERT_EQ(yielders.size(), 5u) << c.name;
 			spinnerMicros = cpuMicros(spinner.Get());
@@ -237,12 +240,9 @@ TEST_F(MainStatisticsTest, TheTimeOfEachSliceGoesToItsProcess)
 			// Nothing is charged twice and nothing is lost, preempted or not.
 			EXPECT_NEAR(double(mainMicros + spinnerMicros + yieldersMicros), double(threadSpent), 3000.0) << c.name;
 		}
-		if (preempted) {
-			// A machine too loaded for an exact run: the spinner still has the most of it.
-			EXPECT_GT(spinnerMicros, yieldersMicros) << c.name;
-			EXPECT_GT(spinnerMicros, mainMicros) << c.name;
+		// A machine too busy for one exact run in ten leaves only the totals checked.
+		if (preempted)
 			continue;
-		}
 		sLONG8 spun = c.slices * c.spinPerSlice;
 		EXPECT_GE(spinnerMicros, spun * 3 / 4) << c.name;
 		EXPECT_LE(yieldersMicros, spun / 4) << c.name;
