@@ -17,6 +17,15 @@ using namespace ulmo;
 
 namespace {
 
+sLONG8 MicrosOf(clockid_t inClock)
+{
+	timespec ts;
+	clock_gettime(inClock, &ts);
+	return sLONG8(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+sLONG8 ThreadMicros() { return MicrosOf(CLOCK_THREAD_CPUTIME_ID); }
+sLONG8 WallMicros() { return MicrosOf(CLOCK_MONOTONIC); }
+
 class SchedulerScopeTest : public ::testing::Test {
 protected:
 	void Install()
@@ -113,26 +122,21 @@ TEST_F(MainStatisticsTest, EverySliceOfAProcessIsCounted)
 TEST_F(MainStatisticsTest, AProcessSliceIsChargedToItsProcess)
 {
 	Install();
-	auto threadMicros = [] {
-		timespec ts;
-		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-		return sLONG8(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-	};
 	VRefPtr<VTask> spinner;
 	Real user = 0, system = 0;
 	// The time spent before the readings is shared out now, not into them.
 	VTask::FlushCPUAccounting();
 	VTask::GetMain()->GetCPUTimes(user, system);
 	sLONG8 mainBefore = sLONG8((user + system) * 1e6);
-	sLONG8 threadBefore = threadMicros();
+	sLONG8 threadBefore = ThreadMicros();
 	NewLanguageProcess(
 		[&](VQzTask*, IRefCountable*) {
 			spinner = VRefPtr<VTask>(VTask::GetCurrent());
 			VTask::YieldNow();
 			// One slice of 20 ms of the thread's time, without a yield.
 			volatile uint64_t x = 0;
-			sLONG8 start = threadMicros();
-			while (threadMicros() - start < 20000) {
+			sLONG8 start = ThreadMicros();
+			while (ThreadMicros() - start < 20000) {
 				for (int i = 0; i < 1000; ++i)
 					x = x + i;
 			}
@@ -150,7 +154,7 @@ TEST_F(MainStatisticsTest, AProcessSliceIsChargedToItsProcess)
 	sLONG8 mainMicros = sLONG8((user + system) * 1e6) - mainBefore;
 	// Shares follow wall time within each window, so a loaded machine blurs them by a few
 	// milliseconds; charging the spin twice would add all of its 20.
-	EXPECT_LE(mainMicros + spinnerMicros, threadMicros() - threadBefore + 9000) << "the spin is charged once";
+	EXPECT_LE(mainMicros + spinnerMicros, ThreadMicros() - threadBefore + 9000) << "the spin is charged once";
 }
 
 // Slices are counted without a clock read and the thread's time shared out later by those
@@ -159,15 +163,10 @@ TEST_F(MainStatisticsTest, AProcessSliceIsChargedToItsProcess)
 TEST_F(MainStatisticsTest, TheTimeOfEachSliceGoesToItsProcess)
 {
 	Install();
-	auto threadMicros = [] {
-		timespec ts;
-		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-		return sLONG8(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-	};
 	auto spin = [&](sLONG8 inMicros) {
 		volatile uint64_t x = 0;
-		sLONG8 start = threadMicros();
-		while (threadMicros() - start < inMicros) {
+		sLONG8 start = ThreadMicros();
+		while (ThreadMicros() - start < inMicros) {
 			for (int i = 0; i < 100; ++i)
 				x = x + i;
 		}
@@ -189,12 +188,7 @@ TEST_F(MainStatisticsTest, TheTimeOfEachSliceGoesToItsProcess)
 	};
 	// Slices are measured in cycles of the wall clock, so a slice that waited off the processor
 	// (preempted, a page read from disk, the machine's own host) counts its wait: the shares
-	// are only exact over a run whose wall time is its thread's time.
-	auto wallMicros = [] {
-		timespec ts;
-		clock_gettime(CLOCK_MONOTONIC, &ts);
-		return sLONG8(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-	};
+	// are only exact over a run whose wall time is its thread's time (WallMicros).
 	for (const Case& c : cases) {
 		sLONG8 spinnerMicros = 0, yieldersMicros = 0, mainMicros = 0, threadSpent = 0;
 		bool preempted = true;
@@ -203,8 +197,8 @@ TEST_F(MainStatisticsTest, TheTimeOfEachSliceGoesToItsProcess)
 			std::vector<VRefPtr<VTask>> yielders;
 			VTask::FlushCPUAccounting();
 			sLONG8 mainBefore = cpuMicros(VTask::GetMain());
-			sLONG8 threadBefore = threadMicros();
-			sLONG8 wallBefore = wallMicros();
+			sLONG8 threadBefore = ThreadMicros();
+			sLONG8 wallBefore = WallMicros();
 			NewLanguageProcess(
 				[&](VQzTask*, IRefCountable*) {
 					spinner = VRefPtr<VTask>(VTask::GetCurrent());
@@ -228,7 +222,7 @@ TEST_F(MainStatisticsTest, TheTimeOfEachSliceGoesToItsProcess)
 			}
 			VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
 			// Waits off the processor of a few milliseconds change no share beyond what is allowed.
-			preempted = wallMicros() - wallBefore - (threadMicros() - threadBefore) > 5000;
+			preempted = WallMicros() - wallBefore - (ThreadMicros() - threadBefore) > 5000;
 			ASSERT_TRUE(spinner) << c.name;
 			ASSERT_EQ(yielders.size(), 5u) << c.name;
 			spinnerMicros = cpuMicros(spinner.Get());
@@ -236,7 +230,7 @@ TEST_F(MainStatisticsTest, TheTimeOfEachSliceGoesToItsProcess)
 			for (const auto& yielder : yielders)
 				yieldersMicros += cpuMicros(yielder.Get());
 			mainMicros = cpuMicros(VTask::GetMain()) - mainBefore;
-			threadSpent = threadMicros() - threadBefore;
+			threadSpent = ThreadMicros() - threadBefore;
 			// Nothing is charged twice and nothing is lost, preempted or not.
 			EXPECT_NEAR(double(mainMicros + spinnerMicros + yieldersMicros), double(threadSpent), 3000.0) << c.name;
 		}
