@@ -698,29 +698,65 @@ CDBQzRecord* CDBQzRecord::Clone() const
 	return copy.Forget();
 }
 
+namespace {
+
+// Save's rare ends, out of its line: a save loop runs through the rest without them.
+[[gnu::cold, gnu::noinline]] void UndoInsert(CDBQzBaseContext& ioContext, sLONG inTable, sLONG8 inNumber)
+{
+	VError undone = VE_OK;
+	DBQzStatement* remove = ioContext.GetStatement("DELETE FROM main." + DBQzSQL::TableName(inTable) + " WHERE rowid = ?1", &undone);
+	if (undone == VE_OK) {
+		StatementUse use{ remove };
+		remove->BindLong8(1, inNumber);
+		undone = remove->Run();
+	}
+	if (undone != VE_OK)
+		ioContext.NoteWriteError(undone);
+}
+
+[[gnu::cold, gnu::noinline]] VError FailSave(CDBQzBaseContext& ioContext, DBQzConnection& ioConnection, bool inNested, bool inAlone, VError inErr)
+{
+	if (inAlone) {
+		// Nothing of the statement stays.
+	} else if (inNested) {
+		(void)ioConnection.Execute("ROLLBACK TO qz_save");
+		(void)ioConnection.Execute("RELEASE qz_save");
+	} else {
+		ioConnection.Rollback();
+	}
+	ioContext.NoteWriteError(inErr);
+	return inErr;
+}
+
+} // namespace
+
+// The branches a save loop does not take are marked unlikely: laid out apart from the
+// loop's path, which then takes fewer cache lines beside SQLite's own code.
 [[gnu::hot, gnu::aligned(64)]] VError CDBQzRecord::Save()
 {
-	if (fNumber == kDBQzNoRecord)
+	if (fNumber == kDBQzNoRecord) [[unlikely]]
 		return VE_DBQZ_RECORD_NOT_FOUND;
 	if (!IsNew() && !IsModified())
 		return VE_OK;
 	CDBQzDatabase* database = fTable->GetDatabase();
-	if (!database || !database->IsOpen())
+	if (!database || !database->IsOpen()) [[unlikely]]
 		return VE_DBQZ_TABLE_DELETED;
-	if (database->IsReadOnly())
+	if (database->IsReadOnly()) [[unlikely]]
 		return VE_DBQZ_READ_ONLY;
-	if (IsReadOnly())
+	if (IsReadOnly()) [[unlikely]]
 		return VE_DBQZ_RECORD_READ_ONLY;
 	DBQzConnection* connection = nullptr;
 	VError err = fContext->GetConnection(&connection);
-	if (err != VE_OK)
+	if (err != VE_OK) [[unlikely]]
 		return err;
 	// DBQzConnection::InTransaction, without its call.
 	bool nested = !connection->HoldsReadSnapshot() && sqlite3_get_autocommit(connection->GetHandle()) == 0;
-	if (!nested && (err = fContext->CheckTransactionKept(*connection)) != VE_OK)
-		return err;
+	if (!nested) [[unlikely]] {
+		if ((err = fContext->CheckTransactionKept(*connection)) != VE_OK)
+			return err;
+	}
 	DBQzTriggerEvent event = IsNew() ? kDBQzTriggerInsert : kDBQzTriggerUpdate;
-	if (DBQzTriggerManager* triggers = database->GetTriggerManager(); triggers && triggers->HasTrigger(event, fTable->GetNumber()))
+	if (DBQzTriggerManager* triggers = database->GetTriggerManager(); triggers && triggers->HasTrigger(event, fTable->GetNumber())) [[unlikely]]
 		return SaveWithTrigger(*triggers, event, *connection);
 	// Inside the process's own transaction a save that is one statement (an update, or an
 	// insert whose sequence number the commit writes) needs no savepoint: SQLite undoes a
@@ -728,46 +764,26 @@ CDBQzRecord* CDBQzRecord::Clone() const
 	// transaction of its own.
 	bool keepSequence = nested && IsNew() && fSequence > 0 && fContext->KeepSequenceInTransaction(fTable->GetNumber(), fSequence + 1);
 	bool alone = nested && (!IsNew() || fSequence <= 0 || keepSequence);
-	if (!alone && (err = fContext->RunStatement(nested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE")) != VE_OK)
-		return err;
+	if (!alone) [[unlikely]] {
+		if ((err = fContext->RunStatement(nested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE")) != VE_OK)
+			return err;
+	}
 	sLONG8 newNumber = kDBQzNewRecord;
 	err = WriteChanges(!keepSequence);
 	if (err == VE_OK && IsNew()) {
 		// SQLite's number, unless it is the first row of the table.
 		newNumber = sqlite3_last_insert_rowid(connection->GetHandle());
-		if (newNumber == 1)
+		if (newNumber == 1) [[unlikely]]
 			err = TakeInsertedNumber(*connection, &newNumber);
-		if (err == VE_OK && newNumber > kDBQzMaxRecordNumber)
+		if (err == VE_OK && newNumber > kDBQzMaxRecordNumber) [[unlikely]]
 			err = VE_DBQZ_TABLE_FULL;
-		if (err != VE_OK) {
-			if (alone) {
-				// The row went in: it goes out again.
-				VError undone = VE_OK;
-				DBQzStatement* remove = fContext->GetStatement("DELETE FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " WHERE rowid = ?1", &undone);
-				if (undone == VE_OK) {
-					StatementUse use{ remove };
-					remove->BindLong8(1, newNumber);
-					undone = remove->Run();
-				}
-				if (undone != VE_OK)
-					fContext->NoteWriteError(undone);
-			}
-		}
+		if (err != VE_OK && alone) [[unlikely]]
+			UndoInsert(*fContext, fTable->GetNumber(), newNumber); // the row went in: it goes out again
 	}
-	if (err == VE_OK && !alone)
+	if (err == VE_OK && !alone) [[unlikely]]
 		err = fContext->RunStatement(nested ? "RELEASE qz_save" : "COMMIT");
-	if (err != VE_OK) {
-		if (alone) {
-			// Nothing of the statement stays.
-		} else if (nested) {
-			(void)connection->Execute("ROLLBACK TO qz_save");
-			(void)connection->Execute("RELEASE qz_save");
-		} else {
-			connection->Rollback();
-		}
-		fContext->NoteWriteError(err);
-		return err;
-	}
+	if (err != VE_OK) [[unlikely]]
+		return FailSave(*fContext, *connection, nested, alone, err);
 	bool wasNew = IsNew();
 	if (wasNew) {
 		for (auto& column : fColumns) {
@@ -944,7 +960,42 @@ namespace {
 // goes into ioText and a field refusing null binds the empty value of its kind (kept in
 // ioEmpties), neither copied by SQLite, so both are kept until the statement ran. The kinds
 // DBQzMakeFieldValue makes are read by their own class (no virtual call).
+void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::Column& inColumn, std::string& ioText, std::vector<std::unique_ptr<VValueSingle>>& ioEmpties);
+
+// BindAnyColumn, with the values a save loop binds (a number or a text not null) in line
+// and the others out of it.
 [[gnu::always_inline]] inline void BindColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::Column& inColumn, std::string& ioText, std::vector<std::unique_ptr<VValueSingle>>& ioEmpties)
+{
+	const VValueSingle* value = inColumn.fValue.get();
+	if (!value->IsNull()) [[likely]] {
+		sqlite3_stmt* statement = ioStatement.GetHandle();
+		switch (inColumn.fKind) {
+			case DBK_REAL:
+				sqlite3_bind_double(statement, inIndex, static_cast<const VReal&>(*value).Get());
+				return;
+			case DBK_LONG:
+			case DBK_SUBTABLE_KEY:
+				sqlite3_bind_int64(statement, inIndex, static_cast<const VLong&>(*value).Get());
+				return;
+			case DBK_LONG8:
+			case DBK_SUBTABLE:
+				sqlite3_bind_int64(statement, inIndex, static_cast<const VLong8&>(*value).Get());
+				return;
+			case DBK_STRING:
+			case DBK_TEXT:
+			case DBK_OBJECT: {
+				size_t length = TextToUTF8Bytes(static_cast<const VString&>(*value), ioText);
+				sqlite3_bind_text(statement, inIndex, ioText.data(), int(length), SQLITE_STATIC);
+				return;
+			}
+			default:
+				break;
+		}
+	}
+	BindAnyColumn(ioStatement, inIndex, inColumn, ioText, ioEmpties);
+}
+
+[[gnu::noinline]] void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::Column& inColumn, std::string& ioText, std::vector<std::unique_ptr<VValueSingle>>& ioEmpties)
 {
 	const VValueSingle* value = inColumn.fValue.get();
 	sqlite3_stmt* statement = ioStatement.GetHandle();
