@@ -962,37 +962,33 @@ namespace {
 // DBQzMakeFieldValue makes are read by their own class (no virtual call).
 void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::Column& inColumn, std::string& ioText, std::vector<std::unique_ptr<VValueSingle>>& ioEmpties);
 
+// Binds a value that is not null of a number or text kind; false for the other kinds.
+[[gnu::always_inline]] inline bool BindNumberOrText(sqlite3_stmt* ioStatement, int inIndex, sLONG inKind, const VValueSingle& inValue, std::string& ioText)
+{
+	switch (inKind) {
+		case DBK_REAL: sqlite3_bind_double(ioStatement, inIndex, static_cast<const VReal&>(inValue).Get()); return true;
+		case DBK_LONG:
+		case DBK_SUBTABLE_KEY: sqlite3_bind_int64(ioStatement, inIndex, static_cast<const VLong&>(inValue).Get()); return true;
+		case DBK_LONG8:
+		case DBK_SUBTABLE: sqlite3_bind_int64(ioStatement, inIndex, static_cast<const VLong8&>(inValue).Get()); return true;
+		case DBK_STRING:
+		case DBK_TEXT:
+		case DBK_OBJECT: {
+			size_t length = TextToUTF8Bytes(static_cast<const VString&>(inValue), ioText);
+			sqlite3_bind_text(ioStatement, inIndex, ioText.data(), int(length), SQLITE_STATIC);
+			return true;
+		}
+		default: return false;
+	}
+}
+
 // BindAnyColumn, with the values a save loop binds (a number or a text not null) in line
 // and the others out of it.
 [[gnu::always_inline]] inline void BindColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::Column& inColumn, std::string& ioText, std::vector<std::unique_ptr<VValueSingle>>& ioEmpties)
 {
 	const VValueSingle* value = inColumn.fValue.get();
-	if (!value->IsNull()) [[likely]] {
-		sqlite3_stmt* statement = ioStatement.GetHandle();
-		switch (inColumn.fKind) {
-			case DBK_REAL:
-				sqlite3_bind_double(statement, inIndex, static_cast<const VReal&>(*value).Get());
-				return;
-			case DBK_LONG:
-			case DBK_SUBTABLE_KEY:
-				sqlite3_bind_int64(statement, inIndex, static_cast<const VLong&>(*value).Get());
-				return;
-			case DBK_LONG8:
-			case DBK_SUBTABLE:
-				sqlite3_bind_int64(statement, inIndex, static_cast<const VLong8&>(*value).Get());
-				return;
-			case DBK_STRING:
-			case DBK_TEXT:
-			case DBK_OBJECT: {
-				size_t length = TextToUTF8Bytes(static_cast<const VString&>(*value), ioText);
-				sqlite3_bind_text(statement, inIndex, ioText.data(), int(length), SQLITE_STATIC);
-				return;
-			}
-			default:
-				break;
-		}
-	}
-	BindAnyColumn(ioStatement, inIndex, inColumn, ioText, ioEmpties);
+	if (value->IsNull() || !BindNumberOrText(ioStatement.GetHandle(), inIndex, inColumn.fKind, *value, ioText)) [[unlikely]]
+		BindAnyColumn(ioStatement, inIndex, inColumn, ioText, ioEmpties);
 }
 
 [[gnu::noinline]] void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::Column& inColumn, std::string& ioText, std::vector<std::unique_ptr<VValueSingle>>& ioEmpties)
@@ -1008,29 +1004,12 @@ void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::C
 		MakeEmpty(*ioEmpties.back());
 		value = ioEmpties.back().get();
 	}
+	if (BindNumberOrText(statement, inIndex, inColumn.fKind, *value, ioText))
+		return;
 	switch (inColumn.fKind) {
-		case DBK_REAL:
-			sqlite3_bind_double(statement, inIndex, static_cast<const VReal&>(*value).Get());
-			return;
 		case DBK_FLOAT:
 			sqlite3_bind_double(statement, inIndex, static_cast<const VFloat&>(*value).Get());
 			return;
-		case DBK_LONG:
-		case DBK_SUBTABLE_KEY:
-			sqlite3_bind_int64(statement, inIndex, static_cast<const VLong&>(*value).Get());
-			return;
-		case DBK_LONG8:
-		case DBK_SUBTABLE:
-			sqlite3_bind_int64(statement, inIndex, static_cast<const VLong8&>(*value).Get());
-			return;
-		case DBK_STRING:
-		case DBK_TEXT:
-		case DBK_OBJECT: {
-			const VString& text = static_cast<const VString&>(*value);
-			size_t length = TextToUTF8Bytes(text, ioText);
-			sqlite3_bind_text(statement, inIndex, ioText.data(), int(length), SQLITE_STATIC);
-			return;
-		}
 		case DBK_DATE: {
 			char date[24];
 			if (DBQzFormatStoredDate(static_cast<const VTime&>(*value), date)) {
