@@ -634,6 +634,13 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"$r:=0.5\nWhile ($r+1)\n$r:=$r+1\nEnd while\n$e:=1",
 		"$r:=0.5\nRepeat\n$r:=$r+1\nUntil ($r*1)\n$e:=1",
 		"$r:=0.5\nFor ($i;1;3)\n$r:=$r+1\nIf ($r%3=0)\n$n:=$n+1\nEnd if\nEnd for\nIf ($r)\n$e:=1\nEnd if",
+		// A variable combined with literals alone, left to right: modulos by literals that
+		// round to 0 and -1, division by 0, a comparison within the precision last, and a long,
+		// a text, a boolean and an undefined value met in the variable.
+		"$r:=7.5\n$a:=$r%0.4+1\n$b:=$r%-1*3\n$c:=$r/0-1\n$d:=$r*2-15=0.00000000001\n$e:=$r+1*2\n$f:=-$r+1%2\n$g:=$r-0.5%3=1",
+		"For ($i;1;7)\nIf ($i%3=0)\n$n:=$n+2\nElse\n$m:=$m+1.5\nEnd if\nIf ($i*2-1>=5)\n$k:=$k+1\nEnd if\nEnd for",
+		"$l:=0x10\n$a:=$l%3+1\nIf ($l%3=1)\n$b:=1\nEnd if\n$t:=\"x\"\n$c:=$t+1*2\n$q:=(1=1)\n$d:=$q+1=2\n$e:=$u*2+1\n$f:=$u+1*2\n$g:=1",
+		"$r:=2\nWhile ($r*3-1<100)\n$r:=$r*2\nEnd while\nIf ($r%4+1)\n$d:=1\nEnd if\n$e:=2",
 	};
 	for (const char* text : texts)
 		ExpectSameBothWays(text);

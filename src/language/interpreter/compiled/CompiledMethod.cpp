@@ -548,17 +548,15 @@ CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
 	if (!inExpression.fReals || inExpression.fHasCalls)
 		return CompiledExpression::Shape::kNone;
-	if (operations.size() > 2)
-		return CompiledExpression::Shape::kGeneral;
 	const CompiledOperation& load = operations[0];
 	if (load.fCode != CompiledOpCode::kLoad || load.fTarget != 0 || load.fOperand.fSource == CompiledSource::kRegister)
 		return CompiledExpression::Shape::kGeneral;
 	if (operations.size() == 1)
 		return CompiledExpression::Shape::kOperand;
-	const CompiledOperation& compare = operations[1];
-	if (compare.fCode == CompiledOpCode::kCombine && compare.fTarget == 0 && IsComparison(compare.fOperator) && compare.fOperand.fSource == CompiledSource::kConstant)
-		return CompiledExpression::Shape::kCompareConstant;
-	return CompiledExpression::Shape::kGeneral;
+	for (size_t i = 1; i < operations.size(); ++i)
+		if (operations[i].fCode != CompiledOpCode::kCombine || operations[i].fTarget != 0 || operations[i].fOperand.fSource != CompiledSource::kConstant)
+			return CompiledExpression::Shape::kGeneral;
+	return operations.size() == 2 && IsComparison(operations[1].fOperator) ? CompiledExpression::Shape::kCompareConstant : CompiledExpression::Shape::kConstants;
 }
 
 struct CompileResult {
@@ -1075,10 +1073,11 @@ private:
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
 		BindLine();
-		return Condition(inLine, fRun.fTokens);
+		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
 	}
-	// The same for a line other than the current one (a Case branch, tested from its Case of).
-	int Condition(const CompiledLine& inLine, MemHandle inTokens);
+	// The same for a line other than the current one (a Case branch, tested from its Case of);
+	// inRealsTried: the reals alone were tried and did not take it.
+	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false);
 	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
 	// failed branch and where the tests resume after the error method.
 	void TestBranches(const CompiledLine& inCase, size_t inFrom);
@@ -1657,8 +1656,34 @@ inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, Nu
 		outValue.fReal = a;
 		return true;
 	}
-	outValue.fKind = lkBoolean;
-	outValue.fBoolean = CompareReals(a, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant) {
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = CompareReals(a, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+		return true;
+	}
+	// What RunReals does with constant operands (a comparison comes last).
+	const CompiledOperation* const end = operations + inExpression.fOperations.size();
+	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
+		const CompiledConstant& constant = fMethod.GetConstant(operation->fOperand.fIndex);
+		switch (operation->fOperator) {
+			case OpPlus: a = a + constant.fReal; continue;
+			case OpMinus: a = a - constant.fReal; continue;
+			case OpMultiply: a = a * constant.fReal; continue;
+			case OpDivide: a = a / constant.fReal; continue;
+			case OpModulo: {
+				const int32_t l = NearestLongFast(a);
+				const int32_t r = constant.fNearest;
+				a = r == 0 || r == -1 ? 0.0 : double(l % r);
+				continue;
+			}
+			default:
+				outValue.fKind = lkBoolean;
+				outValue.fBoolean = CompareReals(a, constant.fReal, operation->fOperator);
+				return true;
+		}
+	}
+	outValue.fKind = lkReal;
+	outValue.fReal = a;
 	return true;
 }
 
@@ -1713,11 +1738,11 @@ bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
 	return true;
 }
 
-int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens)
+int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried)
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;
-	if (inLine.fValue.fShape != CompiledExpression::Shape::kNone && IsPlainCell(result.fKind) && RunRealsAlone(inLine.fValue, number)) {
+	if (!inRealsTried && inLine.fValue.fShape != CompiledExpression::Shape::kNone && IsPlainCell(result.fKind) && RunRealsAlone(inLine.fValue, number)) {
 		SetNumberCell(number, result);
 		return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 	}
@@ -2033,6 +2058,7 @@ void CompiledRun::HandOver()
 	BindLine();
 	fRun.fDecodedLine = nullptr;
 	fHandedOver = true;
+	fNext = 0;
 	ContinueMethodLines(fRun, fRun.fLine, loops.data(), loops.size());
 }
 
@@ -2061,9 +2087,14 @@ void CompiledRun::Run()
 		fNext = current + 1;
 		if (!yielded || !HasError())
 			Execute(line);
+		int16_t code = fErrorState->PeekOwnErrorCode();
+		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
+		if (code == 0 && fNext > 0 && fNext <= count) [[likely]] {
+			fRun.fLine = fNext;
+			continue;
+		}
 		if (fHandedOver)
 			return;
-		int16_t code = fErrorState->PeekOwnErrorCode();
 		if (code != 0) {
 			BindLine();
 			while (code != 0) {

@@ -87,7 +87,8 @@ struct CompiledExpression {
 		kNone,
 		kGeneral, // over the operations
 		kOperand, // one operand that is no register, read without the operation loop
-		kCompareConstant // such an operand compared with a constant
+		kCompareConstant, // such an operand compared with a constant
+		kConstants // such an operand combined with constants only, the last maybe a comparison
 	};
 	Shape fShape = Shape::kNone;
 	bool IsEmpty() const { return fOperations.empty(); }
