@@ -1645,7 +1645,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 	}
 }
 
-inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledOperation* operations = inExpression.fOperations.data();
 	double a;
