@@ -737,7 +737,11 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						const uBYTE op = combine.fOperator;
 						line.fUpdatesNumber = load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
 							&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && combine.fOperand.fSource == CompiledSource::kConstant
-							&& (op == OpPlus || op == OpMinus || op == OpMultiply) && !method->GetConstant(combine.fOperand.fIndex).IsText();
+							&& !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply) && !method->GetConstant(combine.fOperand.fIndex).IsText();
+						if (line.fUpdatesNumber) {
+							line.fUpdateOperator = op;
+							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
+						}
 					}
 				} else if (line.fKind != CompiledLineKind::kCall) {
 					line.fKind = CompiledLineKind::kTokenWalk;
@@ -923,6 +927,8 @@ public:
 		, fCollator(inCaller ? inCaller->fCollator : ioRun.fContext->GetCollator())
 		, fScratch(std::move(inScratch))
 		, fSlots(fScratch->fSlots)
+		, fSlotCells(fSlots.data())
+		, fSlotScopes(inMethod.fSlotScopes.data())
 		, fTexts(fScratch->fTexts)
 		, fRegisters(fScratch->fRegisters)
 		, fDecoded(fScratch->fDecoded)
@@ -1007,16 +1013,16 @@ private:
 	// table's generation is the same (a declaration, deletion or clearing moves it on).
 	VQzVariable* Bind(uint16_t inSlot)
 	{
-		VQzVariables* table = TableOf(inSlot);
-		uBYTE scope = fMethod.GetSlotScope(inSlot);
-		if (fGenerations[scope] != table->GetGeneration()) {
+		const uBYTE scope = fSlotScopes[inSlot];
+		VQzVariables* table = fTables[scope];
+		if (fGenerations[scope] != table->GetGeneration()) [[unlikely]] {
 			for (size_t slot = 0; slot < fSlots.size(); ++slot)
 				if (fMethod.GetSlotScope(slot) == scope)
 					fSlots[slot] = nullptr;
 			fGenerations[scope] = table->GetGeneration();
 		}
-		VQzVariable*& slot = fSlots[inSlot];
-		if (!slot)
+		VQzVariable*& slot = fSlotCells[inSlot];
+		if (!slot) [[unlikely]]
 			slot = table->FindVariable(fCollator, fMethod.GetSlotName(inSlot));
 		return slot;
 	}
@@ -1176,6 +1182,8 @@ private:
 	uint32_t fGenerations[3] = { 0, 0, 0 };
 	std::unique_ptr<CompiledRunScratch> fScratch;
 	std::vector<VQzVariable*>& fSlots;
+	VQzVariable** fSlotCells; // fSlots' (not resized while the run lasts)
+	const uBYTE* fSlotScopes; // the method's
 	std::vector<LanguageValue>& fTexts;
 	bool fTextsTaken = false; // whether fTexts holds any to clear
 	std::vector<LanguageValue>& fRegisters;
@@ -1951,11 +1959,8 @@ void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 // store of a number over a number do, in one step; false, with nothing done, otherwise.
 bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 {
-	const CompiledOperation& combine = inLine.fValue.fOperations[1];
-	const uBYTE op = combine.fOperator;
-	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
-	if (constant.fKind != lkReal && constant.fKind != lkLongInteger)
-		return false;
+	const uBYTE op = inLine.fUpdateOperator;
+	const CompiledConstant& constant = *inLine.fUpdateConstant;
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
 		return false;
@@ -1963,7 +1968,7 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 	if (constant.fKind == lkReal && record.fCell.fKind == lkReal) {
 		// A real by a real literal, the usual case: the kind stays.
 		const double a = CellGet<double>(&record.fCell, kValueOffset);
-		const double b = combine.fMinus ? -constant.fReal : constant.fReal;
+		const double b = constant.fReal;
 		++record.fCounter;
 		double result = a * b;
 		if (op == OpPlus)
@@ -1980,18 +1985,14 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 	NumberValue result;
 	if (kind == lkLongInteger && constant.fKind == lkLongInteger) {
 		uint32_t a = uint32_t(CellGet<int32_t>(&record.fCell, kValueOffset));
-		uint32_t b = combine.fMinus ? 0u - uint32_t(constant.fLong) : uint32_t(constant.fLong);
+		uint32_t b = uint32_t(constant.fLong);
 		result.fKind = lkLongInteger;
 		result.fLong = int32_t(op == OpPlus ? a + b
 				: op == OpMinus             ? a - b
 											: a * b);
 	} else {
 		double a = kind == lkReal ? CellGet<double>(&record.fCell, kValueOffset) : double(CellGet<int32_t>(&record.fCell, kValueOffset));
-		double b;
-		if (constant.fKind == lkReal)
-			b = combine.fMinus ? -constant.fReal : constant.fReal;
-		else
-			b = double(combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong);
+		const double b = constant.fKind == lkReal ? constant.fReal : double(constant.fLong);
 		result.fKind = lkReal;
 		result.fReal = op == OpPlus ? a + b
 			: op == OpMinus         ? a - b
@@ -2132,14 +2133,18 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			CheckStop();
 			break;
 		case CompiledLineKind::kAssignVariable: {
+			if (inLine.fUpdatesNumber && UpdateNumber(inLine)) {
+				CheckStop();
+				break;
+			}
 			if (inLine.fValue.fHasCalls) {
 				BindLine();
 				ExecuteWithCalls(inLine);
 				CheckStop();
 				break;
 			}
-			bool done = inLine.fUpdatesNumber && UpdateNumber(inLine);
-			if (!done && inLine.fAppendsToTarget) {
+			bool done = false;
+			if (inLine.fAppendsToTarget) {
 				BindLine();
 				done = AppendToLocal(inLine);
 			}
