@@ -559,6 +559,26 @@ TEST_F(CompiledMethodTest, RecursionAtTheStacksLimit)
 	});
 }
 
+// Lines updated in one step and conditions on a variable and literals, in loops where the
+// variable changes kind: longs past their range, reals, texts and booleans met on the way,
+// and the errors they give (with and without the error method), also in recursive callees.
+TEST_F(CompiledMethodTest, TypedLinesMeetingOtherKindsInLoops)
+{
+	AddMethod("fall", "If ($1%2=1)\n$0:=fall($1-1)+1\nElse\nIf ($1=0)\n$0:=$t%3=0\nElse\n$0:=fall($1-1)\nEnd if\nEnd if");
+	AddMethod("count", "$n:=$1\nWhile ($n*2-1>0)\n$n:=$n-1\nIf ($n%4=1)\n$n:=$n-0x1\nEnd if\nEnd while\n$0:=$n");
+	const char* const texts[] = {
+		"$x:=0x7FFFFFFF\nFor ($i;1;3)\n$x:=$x+0x1\n$y:=$x-1\nEnd for\n$m:=0x7FFFFFFF\n$m:=$m*0x10\n$z:=$m%3=1",
+		"$x:=1.5\nFor ($i;1;5)\n$x:=$x*2\nIf ($i=2)\n$x:=0x10\nEnd if\nIf ($x%3=1)\n$n:=$n+1\nEnd if\nEnd for",
+		"$x:=0\nFor ($i;1;4)\n$x:=$x+1\nIf ($i=3)\n$x:=\"t\"\nEnd if\nEnd for\n$after:=1",
+		"$b:=(1=1)\nFor ($i;1;2)\nIf ($b%3=0)\n$c:=1\nEnd if\n$b:=$b+1\nEnd for\n$after:=1",
+		"$x:=2\nFor ($i;1;3)\nIf ($x*3-1<10)\n$x:=$x*2\nElse\n$x:=$u\nEnd if\nEnd for\n$after:=$x",
+		"$a:=fall(5)\n$b:=fall(1)\n$c:=1",
+		"$a:=count(9)\n$b:=count(0x9)\n$c:=count(\"x\")\n$d:=1",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+}
+
 // Parameters written with numbers and texts, read back, and a result extended in place.
 TEST_F(CompiledMethodTest, ParametersWrittenAndReadBack)
 {

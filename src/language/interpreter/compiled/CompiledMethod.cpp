@@ -968,6 +968,8 @@ public:
 			fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
 		}
 		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
+		fParameterHandle = ioRun.fParameters;
+		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
 	}
 	~CompiledRun()
 	{
@@ -1099,10 +1101,9 @@ private:
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const
 	{
-		LanguageValue** cells = fRun.fParameters;
-		if (inNumber > fRun.fParameterCount || inNumber >= fParameterCells || !*cells)
+		if (inNumber > fLastParameter || !*fParameterHandle)
 			return nullptr;
-		return &(*cells)[inNumber];
+		return &(*fParameterHandle)[inNumber];
 	}
 	bool StoreParameter(const CompiledLine& inLine);
 	// Moves ioValue into parameter N as the walk would; false when the walk must.
@@ -1199,6 +1200,9 @@ private:
 	NumberValue* fNumbers; // the scratch's
 	LanguageValue* fCallResults; // the scratch's
 	int32_t fParameterCells = 0; // in the run's parameter handle, $0 included
+	// The run's parameters (fixed while it runs) and the last one it has a cell for (-1: none).
+	LanguageValue** fParameterHandle = nullptr;
+	int32_t fLastParameter = -1;
 	int32_t fMadeCalls = 0; // the calls of the current line made so far
 	bool fCallFailed = false;
 	// Whether calls may run directly in this run's context, and whether this method's do.
