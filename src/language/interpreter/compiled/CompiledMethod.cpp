@@ -2491,10 +2491,9 @@ namespace {
 // A direct run's state back to what a new one holds, for the next call.
 void ResetDirectState(MethodExecState& ioState)
 {
-	if (ioState.fResult.fKind != lkUndefined) {
+	if (!IsPlainCell(ioState.fResult.fKind))
 		ClearLanguageValue(ioState.fResult);
-		ioState.fResult.fKind = lkUndefined;
-	}
+	ioState.fResult.fKind = lkUndefined;
 	ioState.fResult.fMode = 0;
 	ioState.fLine = 0;
 	ioState.fReadOffset = 0;
