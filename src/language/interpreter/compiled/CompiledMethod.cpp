@@ -957,6 +957,7 @@ public:
 			fPrecisionKnown = inCaller->fPrecisionKnown;
 			fPrecision = inCaller->fPrecision;
 			fTaskErrors = inCaller->fTaskErrors;
+			fStack = inCaller->fStack;
 			fErrorsHere = inCaller->fErrorsHere;
 		} else {
 			// The caller's cells are not resized while the method runs: their size is read once.
@@ -1213,6 +1214,11 @@ private:
 	// The task's innermost error context, found at the first direct call of the outermost run:
 	// contexts installed inside a call are gone when it returns, so it holds for every call.
 	VErrorContext* fTaskErrors = nullptr;
+	// The execution stack direct calls push on, found at the first direct call of the outermost
+	// run and held by it: a context's stack is only ever replaced for a formula evaluated
+	// inside a line, and put back before the line goes on.
+	AStack* fStack = nullptr;
+	VRefPtr<AStack> fHeldStack;
 	bool fErrorsHere = false; // the effective context is the one fErrorState reads
 	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
 };
@@ -2632,8 +2638,12 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	entry.fFormObject = fInterpreted.GetCurrentFormObject();
 	if (!fTaskErrors)
 		fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
-	// A component's context shares the host's stack: it is kept alive for the run.
-	VRefPtr<AStack> stack(fInterpreted.GetExecutionStack());
+	// A component's context shares the host's stack: the outermost run keeps it alive.
+	if (!fStack) {
+		fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
+		fStack = fHeldStack.Get();
+	}
+	AStack* const stack = fStack;
 	stack->Push(entry);
 	// The line is the frame's current one while the method runs, as when the walk calls it.
 	MemHandle previous = callerFrame.SwapCurrentTokens(fRun.fTokens);
