@@ -553,7 +553,7 @@ TEST_F(CompiledMethodTest, RecursionAtTheStacksLimit)
 	EXPECT_EQ(compiled.fVariables, walked.fVariables);
 	EXPECT_EQ(compiled.fErrors.size(), walked.fErrors.size());
 	BothWays([&](bool) {
-		EXPECT_NE(Run("$b:=deep(1000000)"), 0);
+		EXPECT_EQ(Run("$b:=deep(1000000)"), kErrorStackOverflow);
 		ASSERT_EQ(Run("$a:=deep(200)"), 0);
 		EXPECT_EQ(Local("a"), "201");
 	});

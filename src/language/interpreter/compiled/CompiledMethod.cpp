@@ -958,6 +958,7 @@ public:
 			fPrecision = inCaller->fPrecision;
 			fTaskErrors = inCaller->fTaskErrors;
 			fStack = inCaller->fStack;
+			fStackBottom = inCaller->fStackBottom;
 			fErrorsHere = inCaller->fErrorsHere;
 		} else {
 			// The caller's cells are not resized while the method runs: their size is read once.
@@ -1219,6 +1220,7 @@ private:
 	// inside a line, and put back before the line goes on.
 	AStack* fStack = nullptr;
 	VRefPtr<AStack> fHeldStack;
+	const char* fStackBottom = nullptr; // the task's, found at the outermost run's first direct call
 	bool fErrorsHere = false; // the effective context is the one fErrorState reads
 	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
 };
@@ -2515,7 +2517,11 @@ void ResetDirectState(MethodExecState& ioState)
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode)
 {
 	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
-	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target))
+	// The task's stack is measured once per outermost run: a run stays on its task's stack.
+	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
+	if (!fStackBottom)
+		fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
+	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, stackTop - fStackBottom))
 		return false;
 	// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
 	VCodeDescriptor* descriptor = target.fDescriptor.Get();
