@@ -2083,6 +2083,9 @@ void CompiledRun::Run()
 		return;
 	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
 	fRun.fLine = 1;
+	// The run's frame is its state's from start to end.
+	calcblock* const frame = fRun.fFrame;
+	const CompiledLine* const lines = fMethod.fLines.data();
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
@@ -2092,11 +2095,10 @@ void CompiledRun::Run()
 			fPrecisionKnown = false;
 			yielded = true;
 		}
-		calcblock* frame = fRun.fFrame;
 		if (frame)
 			frame->SetStopRequested(false);
 		const int32_t current = fRun.fLine;
-		const CompiledLine& line = fMethod.GetLine(current);
+		const CompiledLine& line = lines[current - 1];
 		fNext = current + 1;
 		if (!yielded || !HasError())
 			Execute(line);
