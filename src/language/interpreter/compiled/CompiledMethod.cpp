@@ -920,6 +920,7 @@ public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, std::unique_ptr<CompiledRunScratch> inScratch, const CompiledRun* inCaller,
 		std::unique_ptr<CompiledRunScratch>* outKept)
 		: fRun(ioRun)
+		, fFrame(ioRun.fFrame)
 		, fMethod(inMethod)
 		, fContext(ioRun.fContext)
 		, fErrorState(inCaller ? inCaller->fErrorState : GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
@@ -1150,7 +1151,7 @@ private:
 	// What CheckStopAfterStatement does, inline.
 	void CheckStop()
 	{
-		if (fErrorState->PeekOwnAborting() || (fRun.fFrame && fRun.fFrame->IsStopRequested()))
+		if (fErrorState->PeekOwnAborting() || (fFrame && fFrame->IsStopRequested()))
 			CheckStopAfterStatement(fRun);
 	}
 	void Execute(const CompiledLine& inLine);
@@ -1173,6 +1174,7 @@ private:
 	}
 
 	MethodExecState& fRun;
+	calcblock* const fFrame; // the run's state's, from start to end
 	const CompiledMethod& fMethod;
 	VDBLanguageContext* fContext;
 	// Where the process's error code and abort flag are read (PeekLanguageErrorCode's context).
@@ -2083,8 +2085,7 @@ void CompiledRun::Run()
 		return;
 	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
 	fRun.fLine = 1;
-	// The run's frame is its state's from start to end.
-	calcblock* const frame = fRun.fFrame;
+	calcblock* const frame = fFrame;
 	const CompiledLine* const lines = fMethod.fLines.data();
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
