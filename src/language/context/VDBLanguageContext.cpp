@@ -279,12 +279,6 @@ bool VDBLanguageContext::PopCurrentObject()
 	return true;
 }
 
-VFormObject* VDBLanguageContext::GetCurrentFormObject()
-{
-	auto& stack = Effective()->fCurrentObjects;
-	return stack.empty() ? nullptr : stack.back().second;
-}
-
 VQzPointer* VDBLanguageContext::GetCurrentObjectPointer()
 {
 	auto& stack = Effective()->fCurrentObjects;

@@ -51,7 +51,7 @@ constexpr int32_t kMessageMethodNotRun = 63;
 constexpr int32_t kMinimumStackForMethod = 0x8000;
 
 class VDBLanguageContext;
-void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode);
+inline void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode);
 
 class VDBLanguageContext : public ulmo::IRefCountable {
 public:
@@ -249,7 +249,7 @@ public:
 	// forgets only once no deferred error is left.
 	void SetDeferredErrorFlag(bool inOn);
 	size_t CountDeferredErrors();
-	bool FlushDeferredErrors();
+	bool FlushDeferredErrors(); // inline: every call asks, and there is seldom any
 	// Error disablers alive in the process: while above 0, pending task errors show no
 	// dialog and run no error method (they are dropped with the disabler's error context).
 	int32_t GetErrorSuppressionDepth();
@@ -348,7 +348,7 @@ public:
 	void PushNoObject() { PushCurrentObject(nullptr, nullptr); }
 	// Removes the innermost entry; false (nothing done) on an empty stack.
 	bool PopCurrentObject();
-	VFormObject* GetCurrentFormObject();
+	VFormObject* GetCurrentFormObject(); // inline: every call asks
 	VQzPointer* GetCurrentObjectPointer();
 	size_t CountCurrentObjects();
 	// This of the running formula (list box rows).
@@ -374,6 +374,7 @@ protected:
 private:
 	friend void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode);
 	VDBLanguageContext* Effective();
+	bool FlushFoundDeferredErrors(); // FlushDeferredErrors once some are found
 	VDBLanguageContext* WrapperOrSelf() { return fWrapper ? fWrapper : this; }
 	// Closes the connections this context opened alone, then drops every connection object.
 	void DropConnections();
@@ -466,6 +467,23 @@ inline VDBLanguageContext* GetEffectiveLanguageContext(VDBLanguageContext* inCon
 inline VDBLanguageContext* VDBLanguageContext::Effective()
 {
 	return GetEffectiveLanguageContext(this);
+}
+
+inline void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode)
+{
+	if (VDBLanguageContext* effective = GetEffectiveLanguageContext(inContext))
+		effective->fErrorCode = inCode;
+}
+
+inline bool VDBLanguageContext::FlushDeferredErrors()
+{
+	return !Effective()->fDeferredErrors.empty() && FlushFoundDeferredErrors();
+}
+
+inline VFormObject* VDBLanguageContext::GetCurrentFormObject()
+{
+	auto& stack = Effective()->fCurrentObjects;
+	return stack.empty() ? nullptr : stack.back().second;
 }
 
 inline calcblock* VDBLanguageContext::SwapRunningFrame(calcblock* inFrame)

@@ -8,12 +8,6 @@
 
 using namespace ulmo;
 
-void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode)
-{
-	if (VDBLanguageContext* effective = GetEffectiveLanguageContext(inContext))
-		effective->fErrorCode = inCode;
-}
-
 int16_t VDBLanguageContext::GetLanguageErrorCode()
 {
 	return Effective()->fErrorCode;
@@ -106,7 +100,7 @@ size_t VDBLanguageContext::CountDeferredErrors()
 	return Effective()->fDeferredErrors.size();
 }
 
-bool VDBLanguageContext::FlushDeferredErrors()
+bool VDBLanguageContext::FlushFoundDeferredErrors()
 {
 	VDBLanguageContext* effective = Effective();
 	if (effective->fDeferredErrors.empty() || IsInErrorMethod())

@@ -570,7 +570,7 @@ int16_t VDBLanguageContext_interpreted::RunCalledMethod(const ProjectMethodCall&
 	return code;
 }
 
-bool VDBLanguageContext_interpreted::FindDirectCallTarget(const VString& inName, DirectCallTarget& ioTarget)
+bool VDBLanguageContext_interpreted::FindDirectCallTarget(const VString& inName, DirectCallTarget& ioTarget, ptrdiff_t inFreeStack)
 {
 	VQzDatabase* database = GetDatabase();
 	const uLONG stamp = GetProjectMethodsStamp();
@@ -584,7 +584,7 @@ bool VDBLanguageContext_interpreted::FindDirectCallTarget(const VString& inName,
 	// RunCalledMethod's conditions for running here.
 	VMethodInfo_resource* method = ioTarget.fMethod.Get();
 	return method && ioTarget.fDescriptor && !method->IsUnavailable() && method->GetDatabase() == database && !method->IsRunOnServer() && method->UserMayAccess()
-		&& !(IsPreemptive() && database->GetLanguageRoot() && database->GetLanguageRoot()->GetCompiledRoot()) && VTask::GetCurrentFreeStackSize() >= kMinimumStackForMethod;
+		&& !(IsPreemptive() && database->GetLanguageRoot() && database->GetLanguageRoot()->GetCompiledRoot()) && inFreeStack >= kMinimumStackForMethod;
 }
 
 bool VDBLanguageContext_interpreted::GetCurrentMethodName(VString& outText, bool inWithOwner, int32_t* outLine)

@@ -92,14 +92,15 @@ public:
 	[[nodiscard]] int16_t RunCalledMethod(const ProjectMethodCall& inCall);
 	// A project method called by a compiled run, as RunCalledMethod finds it, for a call that
 	// runs the callee's compiled form directly: ioTarget keeps what was found while the
-	// methods stamp holds. False when the call takes the general way (which raises the errors).
+	// methods stamp holds; inFreeStack: the bytes of stack the call has. False when the call
+	// takes the general way (which raises the errors).
 	struct DirectCallTarget {
 		const VQzDatabase* fDatabase = nullptr;
 		ulmo::uLONG fStamp = 0;
 		ulmo::VRefPtr<VMethodInfo_resource> fMethod;
 		ulmo::VRefPtr<VCodeDescriptor> fDescriptor;
 	};
-	[[nodiscard]] bool FindDirectCallTarget(const ulmo::VString& inName, DirectCallTarget& ioTarget);
+	[[nodiscard]] bool FindDirectCallTarget(const ulmo::VString& inName, DirectCallTarget& ioTarget, ptrdiff_t inFreeStack);
 	// Evaluates a formula as if it were written in the method of that running entry; 0 with
 	// nothing evaluated when no entry has that state.
 	int32_t EvaluateInEntryScope(MethodExecState* inState, MemHandle inTokens, LanguageValue* outResult);

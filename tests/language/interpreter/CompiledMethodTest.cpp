@@ -553,10 +553,30 @@ TEST_F(CompiledMethodTest, RecursionAtTheStacksLimit)
 	EXPECT_EQ(compiled.fVariables, walked.fVariables);
 	EXPECT_EQ(compiled.fErrors.size(), walked.fErrors.size());
 	BothWays([&](bool) {
-		EXPECT_NE(Run("$b:=deep(1000000)"), 0);
+		EXPECT_EQ(Run("$b:=deep(1000000)"), kErrorStackOverflow);
 		ASSERT_EQ(Run("$a:=deep(200)"), 0);
 		EXPECT_EQ(Local("a"), "201");
 	});
+}
+
+// Lines updated in one step and conditions on a variable and literals, in loops where the
+// variable changes kind: longs past their range, reals, texts and booleans met on the way,
+// and the errors they give (with and without the error method), also in recursive callees.
+TEST_F(CompiledMethodTest, TypedLinesMeetingOtherKindsInLoops)
+{
+	AddMethod("fall", "If ($1%2=1)\n$0:=fall($1-1)+1\nElse\nIf ($1=0)\n$0:=$t%3=0\nElse\n$0:=fall($1-1)\nEnd if\nEnd if");
+	AddMethod("count", "$n:=$1\nWhile ($n*2-1>0)\n$n:=$n-1\nIf ($n%4=1)\n$n:=$n-0x1\nEnd if\nEnd while\n$0:=$n");
+	const char* const texts[] = {
+		"$x:=0x7FFFFFFF\nFor ($i;1;3)\n$x:=$x+0x1\n$y:=$x-1\nEnd for\n$m:=0x7FFFFFFF\n$m:=$m*0x10\n$z:=$m%3=1",
+		"$x:=1.5\nFor ($i;1;5)\n$x:=$x*2\nIf ($i=2)\n$x:=0x10\nEnd if\nIf ($x%3=1)\n$n:=$n+1\nEnd if\nEnd for",
+		"$x:=0\nFor ($i;1;4)\n$x:=$x+1\nIf ($i=3)\n$x:=\"t\"\nEnd if\nEnd for\n$after:=1",
+		"$b:=(1=1)\nFor ($i;1;2)\nIf ($b%3=0)\n$c:=1\nEnd if\n$b:=$b+1\nEnd for\n$after:=1",
+		"$x:=2\nFor ($i;1;3)\nIf ($x*3-1<10)\n$x:=$x*2\nElse\n$x:=$u\nEnd if\nEnd for\n$after:=$x",
+		"$a:=fall(5)\n$b:=fall(1)\n$c:=1",
+		"$a:=count(9)\n$b:=count(0x9)\n$c:=count(\"x\")\n$d:=1",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
 }
 
 // Parameters written with numbers and texts, read back, and a result extended in place.
@@ -634,6 +654,13 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"$r:=0.5\nWhile ($r+1)\n$r:=$r+1\nEnd while\n$e:=1",
 		"$r:=0.5\nRepeat\n$r:=$r+1\nUntil ($r*1)\n$e:=1",
 		"$r:=0.5\nFor ($i;1;3)\n$r:=$r+1\nIf ($r%3=0)\n$n:=$n+1\nEnd if\nEnd for\nIf ($r)\n$e:=1\nEnd if",
+		// A variable combined with literals alone, left to right: modulos by literals that
+		// round to 0 and -1, division by 0, a comparison within the precision last, and a long,
+		// a text, a boolean and an undefined value met in the variable.
+		"$r:=7.5\n$a:=$r%0.4+1\n$b:=$r%-1*3\n$c:=$r/0-1\n$d:=$r*2-15=0.00000000001\n$e:=$r+1*2\n$f:=-$r+1%2\n$g:=$r-0.5%3=1",
+		"For ($i;1;7)\nIf ($i%3=0)\n$n:=$n+2\nElse\n$m:=$m+1.5\nEnd if\nIf ($i*2-1>=5)\n$k:=$k+1\nEnd if\nEnd for",
+		"$l:=0x10\n$a:=$l%3+1\nIf ($l%3=1)\n$b:=1\nEnd if\n$t:=\"x\"\n$c:=$t+1*2\n$q:=(1=1)\n$d:=$q+1=2\n$e:=$u*2+1\n$f:=$u+1*2\n$g:=1",
+		"$r:=2\nWhile ($r*3-1<100)\n$r:=$r*2\nEnd while\nIf ($r%4+1)\n$d:=1\nEnd if\n$e:=2",
 	};
 	for (const char* text : texts)
 		ExpectSameBothWays(text);

@@ -548,17 +548,15 @@ CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
 	if (!inExpression.fReals || inExpression.fHasCalls)
 		return CompiledExpression::Shape::kNone;
-	if (operations.size() > 2)
-		return CompiledExpression::Shape::kGeneral;
 	const CompiledOperation& load = operations[0];
 	if (load.fCode != CompiledOpCode::kLoad || load.fTarget != 0 || load.fOperand.fSource == CompiledSource::kRegister)
 		return CompiledExpression::Shape::kGeneral;
 	if (operations.size() == 1)
 		return CompiledExpression::Shape::kOperand;
-	const CompiledOperation& compare = operations[1];
-	if (compare.fCode == CompiledOpCode::kCombine && compare.fTarget == 0 && IsComparison(compare.fOperator) && compare.fOperand.fSource == CompiledSource::kConstant)
-		return CompiledExpression::Shape::kCompareConstant;
-	return CompiledExpression::Shape::kGeneral;
+	for (size_t i = 1; i < operations.size(); ++i)
+		if (operations[i].fCode != CompiledOpCode::kCombine || operations[i].fTarget != 0 || operations[i].fOperand.fSource != CompiledSource::kConstant)
+			return CompiledExpression::Shape::kGeneral;
+	return operations.size() == 2 && IsComparison(operations[1].fOperator) ? CompiledExpression::Shape::kCompareConstant : CompiledExpression::Shape::kConstants;
 }
 
 struct CompileResult {
@@ -739,7 +737,11 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						const uBYTE op = combine.fOperator;
 						line.fUpdatesNumber = load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
 							&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && combine.fOperand.fSource == CompiledSource::kConstant
-							&& (op == OpPlus || op == OpMinus || op == OpMultiply) && !method->GetConstant(combine.fOperand.fIndex).IsText();
+							&& !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply) && !method->GetConstant(combine.fOperand.fIndex).IsText();
+						if (line.fUpdatesNumber) {
+							line.fUpdateOperator = op;
+							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
+						}
 					}
 				} else if (line.fKind != CompiledLineKind::kCall) {
 					line.fKind = CompiledLineKind::kTokenWalk;
@@ -918,6 +920,7 @@ public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, std::unique_ptr<CompiledRunScratch> inScratch, const CompiledRun* inCaller,
 		std::unique_ptr<CompiledRunScratch>* outKept)
 		: fRun(ioRun)
+		, fFrame(ioRun.fFrame)
 		, fMethod(inMethod)
 		, fContext(ioRun.fContext)
 		, fErrorState(inCaller ? inCaller->fErrorState : GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
@@ -925,6 +928,8 @@ public:
 		, fCollator(inCaller ? inCaller->fCollator : ioRun.fContext->GetCollator())
 		, fScratch(std::move(inScratch))
 		, fSlots(fScratch->fSlots)
+		, fSlotCells(fSlots.data())
+		, fSlotScopes(inMethod.fSlotScopes.data())
 		, fTexts(fScratch->fTexts)
 		, fRegisters(fScratch->fRegisters)
 		, fDecoded(fScratch->fDecoded)
@@ -953,6 +958,8 @@ public:
 			fPrecisionKnown = inCaller->fPrecisionKnown;
 			fPrecision = inCaller->fPrecision;
 			fTaskErrors = inCaller->fTaskErrors;
+			fStack = inCaller->fStack;
+			fStackBottom = inCaller->fStackBottom;
 			fErrorsHere = inCaller->fErrorsHere;
 		} else {
 			// The caller's cells are not resized while the method runs: their size is read once.
@@ -964,6 +971,8 @@ public:
 			fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
 		}
 		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
+		fParameterHandle = ioRun.fParameters;
+		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
 	}
 	~CompiledRun()
 	{
@@ -1009,16 +1018,16 @@ private:
 	// table's generation is the same (a declaration, deletion or clearing moves it on).
 	VQzVariable* Bind(uint16_t inSlot)
 	{
-		VQzVariables* table = TableOf(inSlot);
-		uBYTE scope = fMethod.GetSlotScope(inSlot);
-		if (fGenerations[scope] != table->GetGeneration()) {
+		const uBYTE scope = fSlotScopes[inSlot];
+		VQzVariables* table = fTables[scope];
+		if (fGenerations[scope] != table->GetGeneration()) [[unlikely]] {
 			for (size_t slot = 0; slot < fSlots.size(); ++slot)
 				if (fMethod.GetSlotScope(slot) == scope)
 					fSlots[slot] = nullptr;
 			fGenerations[scope] = table->GetGeneration();
 		}
-		VQzVariable*& slot = fSlots[inSlot];
-		if (!slot)
+		VQzVariable*& slot = fSlotCells[inSlot];
+		if (!slot) [[unlikely]]
 			slot = table->FindVariable(fCollator, fMethod.GetSlotName(inSlot));
 		return slot;
 	}
@@ -1075,10 +1084,11 @@ private:
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
 		BindLine();
-		return Condition(inLine, fRun.fTokens);
+		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
 	}
-	// The same for a line other than the current one (a Case branch, tested from its Case of).
-	int Condition(const CompiledLine& inLine, MemHandle inTokens);
+	// The same for a line other than the current one (a Case branch, tested from its Case of);
+	// inRealsTried: the reals alone were tried and did not take it.
+	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false);
 	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
 	// failed branch and where the tests resume after the error method.
 	void TestBranches(const CompiledLine& inCase, size_t inFrom);
@@ -1094,10 +1104,9 @@ private:
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const
 	{
-		LanguageValue** cells = fRun.fParameters;
-		if (inNumber > fRun.fParameterCount || inNumber >= fParameterCells || !*cells)
+		if (inNumber > fLastParameter || !*fParameterHandle)
 			return nullptr;
-		return &(*cells)[inNumber];
+		return &(*fParameterHandle)[inNumber];
 	}
 	bool StoreParameter(const CompiledLine& inLine);
 	// Moves ioValue into parameter N as the walk would; false when the walk must.
@@ -1142,7 +1151,7 @@ private:
 	// What CheckStopAfterStatement does, inline.
 	void CheckStop()
 	{
-		if (fErrorState->PeekOwnAborting() || (fRun.fFrame && fRun.fFrame->IsStopRequested()))
+		if (fErrorState->PeekOwnAborting() || (fFrame && fFrame->IsStopRequested()))
 			CheckStopAfterStatement(fRun);
 	}
 	void Execute(const CompiledLine& inLine);
@@ -1165,6 +1174,7 @@ private:
 	}
 
 	MethodExecState& fRun;
+	calcblock* const fFrame; // the run's state's, from start to end
 	const CompiledMethod& fMethod;
 	VDBLanguageContext* fContext;
 	// Where the process's error code and abort flag are read (PeekLanguageErrorCode's context).
@@ -1177,6 +1187,8 @@ private:
 	uint32_t fGenerations[3] = { 0, 0, 0 };
 	std::unique_ptr<CompiledRunScratch> fScratch;
 	std::vector<VQzVariable*>& fSlots;
+	VQzVariable** fSlotCells; // fSlots' (not resized while the run lasts)
+	const uBYTE* fSlotScopes; // the method's
 	std::vector<LanguageValue>& fTexts;
 	bool fTextsTaken = false; // whether fTexts holds any to clear
 	std::vector<LanguageValue>& fRegisters;
@@ -1192,6 +1204,9 @@ private:
 	NumberValue* fNumbers; // the scratch's
 	LanguageValue* fCallResults; // the scratch's
 	int32_t fParameterCells = 0; // in the run's parameter handle, $0 included
+	// The run's parameters (fixed while it runs) and the last one it has a cell for (-1: none).
+	LanguageValue** fParameterHandle = nullptr;
+	int32_t fLastParameter = -1;
 	int32_t fMadeCalls = 0; // the calls of the current line made so far
 	bool fCallFailed = false;
 	// Whether calls may run directly in this run's context, and whether this method's do.
@@ -1202,6 +1217,12 @@ private:
 	// The task's innermost error context, found at the first direct call of the outermost run:
 	// contexts installed inside a call are gone when it returns, so it holds for every call.
 	VErrorContext* fTaskErrors = nullptr;
+	// The execution stack direct calls push on, found at the first direct call of the outermost
+	// run and held by it: a context's stack is only ever replaced for a formula evaluated
+	// inside a line, and put back before the line goes on.
+	AStack* fStack = nullptr;
+	VRefPtr<AStack> fHeldStack;
+	const char* fStackBottom = nullptr; // the task's, found at the outermost run's first direct call
 	bool fErrorsHere = false; // the effective context is the one fErrorState reads
 	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
 };
@@ -1646,7 +1667,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 	}
 }
 
-inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledOperation* operations = inExpression.fOperations.data();
 	double a;
@@ -1657,8 +1678,34 @@ inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, Nu
 		outValue.fReal = a;
 		return true;
 	}
-	outValue.fKind = lkBoolean;
-	outValue.fBoolean = CompareReals(a, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant) {
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = CompareReals(a, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+		return true;
+	}
+	// What RunReals does with constant operands (a comparison comes last).
+	const CompiledOperation* const end = operations + inExpression.fOperations.size();
+	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
+		const CompiledConstant& constant = fMethod.GetConstant(operation->fOperand.fIndex);
+		switch (operation->fOperator) {
+			case OpPlus: a = a + constant.fReal; continue;
+			case OpMinus: a = a - constant.fReal; continue;
+			case OpMultiply: a = a * constant.fReal; continue;
+			case OpDivide: a = a / constant.fReal; continue;
+			case OpModulo: {
+				const int32_t l = NearestLongFast(a);
+				const int32_t r = constant.fNearest;
+				a = r == 0 || r == -1 ? 0.0 : double(l % r);
+				continue;
+			}
+			default:
+				outValue.fKind = lkBoolean;
+				outValue.fBoolean = CompareReals(a, constant.fReal, operation->fOperator);
+				return true;
+		}
+	}
+	outValue.fKind = lkReal;
+	outValue.fReal = a;
 	return true;
 }
 
@@ -1713,11 +1760,11 @@ bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
 	return true;
 }
 
-int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens)
+int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried)
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;
-	if (inLine.fValue.fShape != CompiledExpression::Shape::kNone && IsPlainCell(result.fKind) && RunRealsAlone(inLine.fValue, number)) {
+	if (!inRealsTried && inLine.fValue.fShape != CompiledExpression::Shape::kNone && IsPlainCell(result.fKind) && RunRealsAlone(inLine.fValue, number)) {
 		SetNumberCell(number, result);
 		return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 	}
@@ -1926,11 +1973,8 @@ void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 // store of a number over a number do, in one step; false, with nothing done, otherwise.
 bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 {
-	const CompiledOperation& combine = inLine.fValue.fOperations[1];
-	const uBYTE op = combine.fOperator;
-	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
-	if (constant.fKind != lkReal && constant.fKind != lkLongInteger)
-		return false;
+	const uBYTE op = inLine.fUpdateOperator;
+	const CompiledConstant& constant = *inLine.fUpdateConstant;
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
 		return false;
@@ -1938,7 +1982,7 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 	if (constant.fKind == lkReal && record.fCell.fKind == lkReal) {
 		// A real by a real literal, the usual case: the kind stays.
 		const double a = CellGet<double>(&record.fCell, kValueOffset);
-		const double b = combine.fMinus ? -constant.fReal : constant.fReal;
+		const double b = constant.fReal;
 		++record.fCounter;
 		double result = a * b;
 		if (op == OpPlus)
@@ -1955,18 +1999,14 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 	NumberValue result;
 	if (kind == lkLongInteger && constant.fKind == lkLongInteger) {
 		uint32_t a = uint32_t(CellGet<int32_t>(&record.fCell, kValueOffset));
-		uint32_t b = combine.fMinus ? 0u - uint32_t(constant.fLong) : uint32_t(constant.fLong);
+		uint32_t b = uint32_t(constant.fLong);
 		result.fKind = lkLongInteger;
 		result.fLong = int32_t(op == OpPlus ? a + b
 				: op == OpMinus             ? a - b
 											: a * b);
 	} else {
 		double a = kind == lkReal ? CellGet<double>(&record.fCell, kValueOffset) : double(CellGet<int32_t>(&record.fCell, kValueOffset));
-		double b;
-		if (constant.fKind == lkReal)
-			b = combine.fMinus ? -constant.fReal : constant.fReal;
-		else
-			b = double(combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong);
+		const double b = constant.fKind == lkReal ? constant.fReal : double(constant.fLong);
 		result.fKind = lkReal;
 		result.fReal = op == OpPlus ? a + b
 			: op == OpMinus         ? a - b
@@ -2033,6 +2073,7 @@ void CompiledRun::HandOver()
 	BindLine();
 	fRun.fDecodedLine = nullptr;
 	fHandedOver = true;
+	fNext = 0;
 	ContinueMethodLines(fRun, fRun.fLine, loops.data(), loops.size());
 }
 
@@ -2044,6 +2085,8 @@ void CompiledRun::Run()
 		return;
 	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
 	fRun.fLine = 1;
+	calcblock* const frame = fFrame;
+	const CompiledLine* const lines = fMethod.fLines.data();
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
@@ -2053,17 +2096,21 @@ void CompiledRun::Run()
 			fPrecisionKnown = false;
 			yielded = true;
 		}
-		calcblock* frame = fRun.fFrame;
 		if (frame)
 			frame->SetStopRequested(false);
 		const int32_t current = fRun.fLine;
-		const CompiledLine& line = fMethod.GetLine(current);
+		const CompiledLine& line = lines[current - 1];
 		fNext = current + 1;
 		if (!yielded || !HasError())
 			Execute(line);
+		int16_t code = fErrorState->PeekOwnErrorCode();
+		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
+		if (code == 0 && fNext > 0 && fNext <= count) [[likely]] {
+			fRun.fLine = fNext;
+			continue;
+		}
 		if (fHandedOver)
 			return;
-		int16_t code = fErrorState->PeekOwnErrorCode();
 		if (code != 0) {
 			BindLine();
 			while (code != 0) {
@@ -2101,14 +2148,18 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			CheckStop();
 			break;
 		case CompiledLineKind::kAssignVariable: {
+			if (inLine.fUpdatesNumber && UpdateNumber(inLine)) {
+				CheckStop();
+				break;
+			}
 			if (inLine.fValue.fHasCalls) {
 				BindLine();
 				ExecuteWithCalls(inLine);
 				CheckStop();
 				break;
 			}
-			bool done = inLine.fUpdatesNumber && UpdateNumber(inLine);
-			if (!done && inLine.fAppendsToTarget) {
+			bool done = false;
+			if (inLine.fAppendsToTarget) {
 				BindLine();
 				done = AppendToLocal(inLine);
 			}
@@ -2451,10 +2502,9 @@ namespace {
 // A direct run's state back to what a new one holds, for the next call.
 void ResetDirectState(MethodExecState& ioState)
 {
-	if (ioState.fResult.fKind != lkUndefined) {
+	if (!IsPlainCell(ioState.fResult.fKind))
 		ClearLanguageValue(ioState.fResult);
-		ioState.fResult.fKind = lkUndefined;
-	}
+	ioState.fResult.fKind = lkUndefined;
 	ioState.fResult.fMode = 0;
 	ioState.fLine = 0;
 	ioState.fReadOffset = 0;
@@ -2470,7 +2520,11 @@ void ResetDirectState(MethodExecState& ioState)
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode)
 {
 	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
-	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target))
+	// The task's stack is measured once per outermost run: a run stays on its task's stack.
+	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
+	if (!fStackBottom)
+		fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
+	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, stackTop - fStackBottom))
 		return false;
 	// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
 	VCodeDescriptor* descriptor = target.fDescriptor.Get();
@@ -2593,8 +2647,12 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	entry.fFormObject = fInterpreted.GetCurrentFormObject();
 	if (!fTaskErrors)
 		fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
-	// A component's context shares the host's stack: it is kept alive for the run.
-	VRefPtr<AStack> stack(fInterpreted.GetExecutionStack());
+	// A component's context shares the host's stack: the outermost run keeps it alive.
+	if (!fStack) {
+		fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
+		fStack = fHeldStack.Get();
+	}
+	AStack* const stack = fStack;
 	stack->Push(entry);
 	// The line is the frame's current one while the method runs, as when the walk calls it.
 	MemHandle previous = callerFrame.SwapCurrentTokens(fRun.fTokens);

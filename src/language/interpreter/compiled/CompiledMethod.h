@@ -42,6 +42,7 @@ using ulmo::uBYTE;
 
 class VQzTokens;
 struct CompiledCall;
+struct CompiledConstant;
 struct MethodExecState;
 
 enum class CompiledSource : uint8_t {
@@ -87,7 +88,8 @@ struct CompiledExpression {
 		kNone,
 		kGeneral, // over the operations
 		kOperand, // one operand that is no register, read without the operation loop
-		kCompareConstant // such an operand compared with a constant
+		kCompareConstant, // such an operand compared with a constant
+		kConstants // such an operand combined with constants only, the last maybe a comparison
 	};
 	Shape fShape = Shape::kNone;
 	bool IsEmpty() const { return fOperations.empty(); }
@@ -131,11 +133,13 @@ struct CompiledLine {
 	std::vector<int32_t> fBranches; // Case of: the lines of its branches, in order
 	// "$x:=$x+y" on the same slot: a text may be extended in place.
 	bool fAppendsToTarget = false;
-	// "$x:=$x+n" (or -, *) with a number literal n: a number is updated in one step.
+	// "$x:=$x+n" (or -, *) with a number literal n: a number is updated in one step, by the
+	// operator and the literal.
 	bool fUpdatesNumber = false;
+	uBYTE fUpdateOperator = 0;
+	const CompiledConstant* fUpdateConstant = nullptr;
 };
 
-struct CompiledConstant;
 struct CompiledRunScratch;
 
 class CompiledMethod {
