@@ -50,6 +50,25 @@ double TimeCommand(const std::string& inCommand)
 	return ChildCPUSeconds() - before;
 }
 
+// Python 3's own executable, quoted for the shell: a launcher in front of it on the path (a
+// version manager's shim) would add a start of its own that varies by far more than the work.
+const std::string& Python()
+{
+	static const std::string command = [] {
+		std::string path;
+		if (FILE* pipe = popen("python3 -c 'import sys; print(sys.executable)' 2>/dev/null", "r")) {
+			char buffer[4096];
+			size_t length = fread(buffer, 1, sizeof buffer, pipe);
+			if (pclose(pipe) == 0)
+				path.assign(buffer, length);
+		}
+		while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+			path.pop_back();
+		return path.empty() || path.find('\'') != std::string::npos ? std::string("python3") : "'" + path + "'";
+	}();
+	return command;
+}
+
 struct Work {
 	const char* fName;
 	std::string fQz; // the method run
@@ -68,9 +87,9 @@ void RunWork(benchmark::State& ioState, const Work& inWork)
 		qz += "--method " + method + "='" + WorkFile(name + "_" + method + ".qz", inWork.fQzMethod.substr(equal + 1)).string() + "' ";
 	}
 	qz += "'" + WorkFile(name + ".qz", inWork.fQz).string() + "'";
-	std::string python = "python3 '" + WorkFile(name + ".py", inWork.fPython).string() + "'";
+	std::string python = Python() + " '" + WorkFile(name + ".py", inWork.fPython).string() + "'";
 	std::string lua = "lua5.4 '" + WorkFile(name + ".lua", inWork.fLua).string() + "'";
-	const std::string empty[3] = { "'" + QzlangPath() + "' run '" + WorkFile("empty.qz", "$a:=1\n").string() + "'", "python3 -c pass", "lua5.4 -e ''" };
+	const std::string empty[3] = { "'" + QzlangPath() + "' run '" + WorkFile("empty.qz", "$a:=1\n").string() + "'", Python() + " -c pass", "lua5.4 -e ''" };
 	double totals[3] = { 0, 0, 0 };
 	for (auto _ : ioState) {
 		const std::string* commands[3] = { &qz, &python, &lua };
