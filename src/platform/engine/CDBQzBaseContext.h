@@ -144,18 +144,19 @@ public:
 	// Runs constant SQL of the engine's own (a transaction's begin or end) through a kept
 	// statement: each save runs them, and preparing costs more than running.
 	[[nodiscard]] ulmo::VError RunStatement(const char* inSQL);
-	// Records that hold a lock of this context, told when the context closes.
-	void AddLockingRecord(CDBQzRecord* inRecord);
-	void RemoveLockingRecord(CDBQzRecord* inRecord);
+	// Records that hold a lock of this context, told when the context closes. These four are
+	// the library's own (hidden): a record's renewal and save, beside them, take them in line.
+	[[gnu::visibility("hidden")]] void AddLockingRecord(CDBQzRecord* inRecord);
+	[[gnu::visibility("hidden")]] void RemoveLockingRecord(CDBQzRecord* inRecord);
 	// True while the locks of the records saved are kept to the end of a transaction.
 	bool KeepsSavedLocks() const { return fTransactionLevel > 0; }
 	// A record was saved: inside a transaction its lock outlives the record object until the
 	// transaction ends, and a cancel of the level sets it back (inWasNew: it was inserted).
 	// inLockTaken: the record took the transaction's hold of its lock with its own. A record
 	// the transaction inserted holds none before the end (CDBQzRecord::fLockDeferred).
-	void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken = false);
+	[[gnu::visibility("hidden")]] void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken = false);
 	// The record object goes.
-	void ForgetRecord(CDBQzRecord* inRecord);
+	[[gnu::visibility("hidden")]] void ForgetRecord(CDBQzRecord* inRecord);
 	// The transaction ended: the living records it inserted enter their locks in the lock
 	// table (CDBQzRecord::fLockDeferred).
 	void EnterDeferredLocks();

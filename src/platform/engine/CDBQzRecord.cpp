@@ -462,31 +462,51 @@ void CDBQzRecord::BecomeRecord(sLONG inNumber)
 	}
 }
 
-// Hot (a save loop's path): kept with the rest of it in the library's .text.hot, each
-// function from a cache line's start (the loop's speed then moves less with the layout).
-[[gnu::hot, gnu::aligned(64)]] void CDBQzRecord::BecomeNew(sLONG8 inSequence)
+// --- The context's lists of records: defined here, beside a record's renewal and save,
+// which a save loop runs record after record with these in line.
+
+void CDBQzBaseContext::AddLockingRecord(CDBQzRecord* inRecord)
 {
-	if (fCursor)
-		fCursor->Unbind(this);
-	if (fLastSaved >= 0)
-		fContext->ForgetRecord(this);
-	if (fHoldsLock && fLockDeferred) {
-		// No entry in the lock table yet (a record the open transaction inserted).
-		fHoldsLock = false;
-		fLockDeferred = false;
-		fContext->RemoveLockingRecord(this);
-	} else if (fHoldsLock) {
-		Unlock();
-	}
-	fNumber = kDBQzNewRecord;
-	fSequence = inSequence;
-	fDrawnSequence = 0;
-	++fStampBase; // every stamp moves
-	// The other fields hold a new record's values already. Whether a value was read means
-	// nothing while the record is new (its save marks them all). Every touched field is
-	// among those reset.
-	ResetFieldsOf(std::exchange(fSetFields, 0) | fAlwaysWritten, inSequence);
-	fMayBeTouched = false;
+	inRecord->fPreviousLocking = nullptr;
+	inRecord->fNextLocking = fFirstLocking;
+	if (fFirstLocking)
+		fFirstLocking->fPreviousLocking = inRecord;
+	fFirstLocking = inRecord;
+}
+
+void CDBQzBaseContext::RemoveLockingRecord(CDBQzRecord* inRecord)
+{
+	if (inRecord->fPreviousLocking)
+		inRecord->fPreviousLocking->fNextLocking = inRecord->fNextLocking;
+	else if (fFirstLocking == inRecord)
+		fFirstLocking = inRecord->fNextLocking;
+	if (inRecord->fNextLocking)
+		inRecord->fNextLocking->fPreviousLocking = inRecord->fPreviousLocking;
+	inRecord->fPreviousLocking = inRecord->fNextLocking = nullptr;
+}
+
+void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken)
+{
+	if (fTransactionLevel == 0)
+		return;
+	fSavedRecords.push_back({ inRecord, fTransactionLevel, inWasNew, inRecord->fLastSaved });
+	inRecord->fLastSaved = sLONG8(fSavedRecords.size() - 1);
+	if (inRecord->fLockDeferred)
+		return; // entered when the transaction ends
+	CDBQzDatabase* database = GetDatabase();
+	sLONG table = inRecord->GetTableDefinition()->GetNumber();
+	if (inLockTaken || (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this)))
+		fTransactionLocks.emplace_back(table, inRecord->GetRecordNumber());
+}
+
+void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
+{
+	for (sLONG8 index = inRecord->fLastSaved; index >= 0; index = fSavedRecords[size_t(index)].fPrevious)
+		fSavedRecords[size_t(index)].fRecord = nullptr;
+	inRecord->fLastSaved = -1;
+	// Nothing reads the save of an object that went: a cancel passes over it.
+	while (!fSavedRecords.empty() && !fSavedRecords.back().fRecord)
+		fSavedRecords.pop_back();
 }
 
 namespace {
@@ -494,8 +514,33 @@ namespace {
 // The largest shared buffer (in units) a reset text keeps.
 constexpr VIndex kKeptSharedTextSize = 256;
 
+// ResetColumn of the kinds a save loop rarely sets (out of its line).
+[[gnu::cold, gnu::noinline]] void ResetOtherColumn(CDBQzRecord::Column& ioColumn)
+{
+	VValueSingle& value = *ioColumn.fValue;
+	switch (ioColumn.fKind) {
+		case DBK_BOOLEAN:
+			static_cast<VBoolean&>(value).Set(false);
+			value.VValue::SetNull(true);
+			break;
+		case DBK_BYTE:
+			static_cast<VByte&>(value).Clear();
+			value.VValue::SetNull(true);
+			break;
+		case DBK_WORD:
+			static_cast<VWord&>(value).Clear();
+			value.VValue::SetNull(true);
+			break;
+		case DBK_FLOAT:
+			static_cast<VFloat&>(value).Clear();
+			value.VValue::SetNull(true);
+			break;
+		default: ioColumn.fValue.reset(DBQzMakeFieldValue(ioColumn.fKind)); break;
+	}
+}
+
 // Resets the value of a column (not an empty slot) as a new record holds it.
-[[gnu::always_inline]] inline void ResetColumn(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
+[[gnu::always_inline]] inline void ResetColumn(CDBQzRecord::Column& ioColumn)
 {
 	// The values of the kinds DBQzMakeFieldValue makes, emptied in place by their own class
 	// (no virtual call a field); the other kinds are made again.
@@ -505,18 +550,11 @@ constexpr VIndex kKeptSharedTextSize = 256;
 	};
 	VValueSingle& value = *ioColumn.fValue;
 	switch (ioColumn.fKind) {
-		case DBK_BOOLEAN:
-			static_cast<VBoolean&>(value).Set(false);
-			value.VValue::SetNull(true);
-			break;
-		case DBK_BYTE: empty(static_cast<VByte&>(value)); break;
-		case DBK_WORD: empty(static_cast<VWord&>(value)); break;
 		case DBK_LONG:
 		case DBK_SUBTABLE_KEY: empty(static_cast<VLong&>(value)); break;
 		case DBK_LONG8:
 		case DBK_SUBTABLE: empty(static_cast<VLong8&>(value)); break;
 		case DBK_REAL: empty(static_cast<VReal&>(value)); break;
-		case DBK_FLOAT: empty(static_cast<VFloat&>(value)); break;
 		case DBK_STRING:
 		case DBK_TEXT:
 		case DBK_OBJECT: {
@@ -530,9 +568,20 @@ constexpr VIndex kKeptSharedTextSize = 256;
 			value.VValue::SetNull(true);
 			break;
 		}
-		default: ioColumn.fValue.reset(DBQzMakeFieldValue(ioColumn.fKind)); break;
+		default: ResetOtherColumn(ioColumn); break;
 	}
 	ioColumn.fTouched = false;
+}
+
+// BecomeNew's rare steps, out of its line.
+[[gnu::cold, gnu::noinline]] void UnbindFromCursor(DBQzWalkCursor& ioCursor, const CDBQzRecord* inRecord)
+{
+	ioCursor.Unbind(inRecord);
+}
+
+[[gnu::cold, gnu::noinline]] void UnlockRecord(CDBQzRecord& ioRecord)
+{
+	ioRecord.Unlock();
 }
 
 // An auto-sequence column of a new record holds the drawn number.
@@ -544,13 +593,13 @@ void SetSequenceOf(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
 
 } // namespace
 
-[[gnu::hot, gnu::aligned(64)]] void CDBQzRecord::ResetFieldsOf(uLONG8 inBits, sLONG8 inSequence)
+void CDBQzRecord::ResetFieldsOf(uLONG8 inBits, sLONG8 inSequence)
 {
 	const size_t count = fColumns.size();
 	Column* columns = fColumns.data();
 	if (count <= 64) {
 		for (uLONG8 bits = inBits & fValueFields; bits != 0; bits &= bits - 1)
-			ResetColumn(columns[std::countr_zero(bits)], inSequence);
+			ResetColumn(columns[std::countr_zero(bits)]);
 		for (uLONG8 bits = inBits & fSequenceFields; bits != 0; bits &= bits - 1)
 			SetSequenceOf(columns[std::countr_zero(bits)], inSequence);
 		return;
@@ -560,11 +609,69 @@ void SetSequenceOf(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
 		for (size_t i = size_t(std::countr_zero(bits)); i < count; i += 64) {
 			if (columns[i].fKind == 0)
 				continue;
-			ResetColumn(columns[i], inSequence);
+			ResetColumn(columns[i]);
 			if ((columns[i].fOptions & DBF_AUTO_SEQUENCE) != 0)
 				SetSequenceOf(columns[i], inSequence);
 		}
 	}
+}
+
+[[gnu::always_inline]] inline void CDBQzRecord::BecomeNew(sLONG8 inSequence)
+{
+	if (fCursor)
+		UnbindFromCursor(*fCursor, this);
+	if (fLastSaved >= 0)
+		fContext->ForgetRecord(this);
+	if (fHoldsLock && fLockDeferred) {
+		// No entry in the lock table yet (a record the open transaction inserted).
+		fHoldsLock = false;
+		fLockDeferred = false;
+		fContext->RemoveLockingRecord(this);
+	} else if (fHoldsLock) {
+		UnlockRecord(*this);
+	}
+	fNumber = kDBQzNewRecord;
+	fSequence = inSequence;
+	fDrawnSequence = 0;
+	++fStampBase; // every stamp moves
+	fMayBeTouched = false;
+	// The other fields hold a new record's values already. Whether a value was read means
+	// nothing while the record is new (its save marks them all). Every touched field is
+	// among those reset.
+	uLONG8 reset = std::exchange(fSetFields, 0) | fAlwaysWritten;
+	if (fColumns.size() > 64 || (reset & fSequenceFields) != 0) {
+		ResetFieldsOf(reset, inSequence);
+		return;
+	}
+	Column* columns = fColumns.data();
+	for (uLONG8 bits = reset & fValueFields; bits != 0; bits &= bits - 1)
+		ResetColumn(columns[std::countr_zero(bits)]);
+}
+
+// Hot (a save loop's path): kept with the rest of it in the library's .text.hot, from a
+// cache line's start (the loop's speed then moves less with the layout). The renewal of a
+// record a save loop makes again, record after record, in one straight path: the rare
+// cases out of it.
+[[gnu::hot, gnu::aligned(64)]] bool CDBQzTable::RenewRecord(CDBQzRecord& ioRecord, VError* outError)
+{
+	// The record's context passed CheckRecordAccess when the record was made: of its checks
+	// only the database's state can have changed since.
+	CDBQzDatabase* database = GetDatabase();
+	VError err = VE_OK;
+	if (ioRecord.GetTableDefinition() != this) [[unlikely]]
+		err = VE_DBQZ_INVALID_ARGUMENT;
+	else if (!database || !database->IsOpen()) [[unlikely]]
+		err = VE_DBQZ_TABLE_DELETED;
+	else if (database->IsReadOnly()) [[unlikely]]
+		err = VE_DBQZ_READ_ONLY;
+	sLONG8 sequence = 0;
+	if (err == VE_OK)
+		err = DrawSequenceNumber(ioRecord.GetContext(), &sequence);
+	*outError = err;
+	if (err != VE_OK) [[unlikely]]
+		return false;
+	ioRecord.BecomeNew(sequence);
+	return true;
 }
 
 void CDBQzRecord::GetShape(std::vector<sLONG>& outShape) const
