@@ -1,5 +1,7 @@
 #include "platform/engine/CDBQzBaseContext.h"
 
+#include "platform/base/VString.h"
+
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzRecord.h"
@@ -41,6 +43,8 @@ CDBQzBaseContext::~CDBQzBaseContext()
 	Close();
 	if (CDBQzDatabase* database = GetDatabase())
 		database->RemoveBaseContext(this);
+	for (const KeptText& text : fKeptWriteTexts)
+		VString::ReleaseBuffer(text.fBuffer);
 }
 
 CDBQzDatabase* CDBQzBaseContext::GetDatabase() const

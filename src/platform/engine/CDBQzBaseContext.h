@@ -141,6 +141,17 @@ public:
 	// write at a time).
 	std::vector<ulmo::sLONG>& GetWriteColumns() { return fWriteColumns; }
 	std::vector<std::string>& GetWriteTexts() { return fWriteTexts; }
+	// The UTF-8 a new record's write bound for a text not null, by parameter, kept with a
+	// reference to the text's buffer while that buffer is shared with others: a shared buffer
+	// does not change, so the same buffer and length bind the same bytes again unconverted
+	// (a save loop setting the same text record after record).
+	struct KeptText {
+		std::string fBytes;
+		const ulmo::UniChar* fBuffer = nullptr; // retained; null while none is kept
+		ulmo::VIndex fLength = 0;
+		size_t fSize = 0;
+	};
+	std::vector<KeptText>& GetKeptWriteTexts() { return fKeptWriteTexts; }
 	// Runs constant SQL of the engine's own (a transaction's begin or end) through a kept
 	// statement: each save runs them, and preparing costs more than running.
 	[[nodiscard]] ulmo::VError RunStatement(const char* inSQL);
@@ -217,6 +228,7 @@ private:
 	void ClearStatements();
 	std::vector<ulmo::sLONG> fWriteColumns;
 	std::vector<std::string> fWriteTexts;
+	std::vector<KeptText> fKeptWriteTexts; // their buffers released when the context goes
 	CDBQzRecord* fFirstLocking = nullptr; // the records holding a lock, linked through them
 	struct SavedRecord {
 		CDBQzRecord* fRecord; // null once the object went

@@ -1139,6 +1139,39 @@ void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::C
 	DBQzBindFieldValue(ioStatement, inIndex, inColumn.fKind, *value);
 }
 
+// The UTF-8 of a text made for its parameter's kept text, which keeps the text's buffer
+// when the buffer is shared already (a reference of the kept text makes no private buffer
+// shared) and small (a large one is not held for long).
+[[gnu::noinline]] void KeepText(const VString& inText, CDBQzBaseContext::KeptText& ioKept)
+{
+	ioKept.fSize = TextToUTF8Bytes(inText, ioKept.fBytes);
+	const UniChar* buffer = inText.GetCPointer();
+	if (inText.IsEmpty() || inText.GetEnsuredSize() > kKeptSharedTextSize || VString::GetBufferRefCount(buffer) < 2)
+		buffer = nullptr;
+	if (buffer != ioKept.fBuffer) {
+		VString::RetainBuffer(buffer);
+		VString::ReleaseBuffer(ioKept.fBuffer);
+		ioKept.fBuffer = buffer;
+	}
+	ioKept.fLength = inText.GetLength();
+}
+
+// Binds a text not null through its parameter's kept text: the kept UTF-8 as it is while
+// the text is the kept buffer's (which does not change while the kept text holds it).
+[[gnu::always_inline]] inline void BindKeptText(sqlite3_stmt* ioStatement, int inIndex, const VString& inText, CDBQzBaseContext::KeptText& ioKept)
+{
+	if (inText.GetCPointer() != ioKept.fBuffer || inText.GetLength() != ioKept.fLength)
+		KeepText(inText, ioKept);
+	sqlite3_bind_text(ioStatement, inIndex, ioKept.fBytes.data(), int(ioKept.fSize), SQLITE_STATIC);
+}
+
+[[gnu::cold, gnu::noinline]] void GrowWriteTexts(std::vector<CDBQzBaseContext::KeptText>& ioKept, std::vector<std::string>& ioTexts, size_t inCount)
+{
+	ioKept.resize(inCount);
+	if (ioTexts.size() < inCount)
+		ioTexts.resize(inCount);
+}
+
 } // namespace
 
 [[gnu::hot, gnu::aligned(64)]] VError CDBQzRecord::WriteChanges(bool inWriteSequence)
@@ -1159,18 +1192,37 @@ void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::C
 	if (!statement)
 		return WriteChangesOfFields(inWriteSequence);
 	// Texts and dates go as UTF-8 that the statement does not copy: kept, as the empty values
-	// made for fields that refuse null, until the statement ran.
+	// made for fields that refuse null, until the statement ran. The texts not null go in
+	// the kept UTF-8 of their parameter; the numbers and those texts are bound in line.
+	std::vector<CDBQzBaseContext::KeptText>& kept = fContext->GetKeptWriteTexts();
 	std::vector<std::string>& texts = fContext->GetWriteTexts();
 	std::vector<std::unique_ptr<VValueSingle>> empties;
-	if (texts.size() < count)
-		texts.resize(count);
-	std::string* text = texts.data();
+	if (kept.size() < count) [[unlikely]]
+		GrowWriteTexts(kept, texts, count);
+	sqlite3_stmt* handle = statement->GetHandle();
 	int index = 0;
-	for (uLONG8 bits = written; bits != 0; bits &= bits - 1, ++index)
-		BindColumn(*statement, index + 1, columns[std::countr_zero(bits)], text[index], empties);
+	for (uLONG8 bits = written; bits != 0; bits &= bits - 1) {
+		const Column& column = columns[std::countr_zero(bits)];
+		const VValueSingle& value = *column.fValue;
+		++index;
+		if (!value.IsNull()) {
+			switch (column.fKind) {
+				case DBK_REAL: sqlite3_bind_double(handle, index, static_cast<const VReal&>(value).Get()); continue;
+				case DBK_LONG:
+				case DBK_SUBTABLE_KEY: sqlite3_bind_int64(handle, index, static_cast<const VLong&>(value).Get()); continue;
+				case DBK_LONG8:
+				case DBK_SUBTABLE: sqlite3_bind_int64(handle, index, static_cast<const VLong8&>(value).Get()); continue;
+				case DBK_STRING:
+				case DBK_TEXT:
+				case DBK_OBJECT: BindKeptText(handle, index, static_cast<const VString&>(value), kept[size_t(index - 1)]); continue;
+				default: break;
+			}
+		}
+		BindAnyColumn(*statement, index, column, texts[size_t(index - 1)], empties);
+	}
 	VError err = statement->Step(nullptr); // an INSERT: one step
 	// Reset with its bindings kept: every parameter is bound at each use.
-	sqlite3_reset(statement->GetHandle());
+	sqlite3_reset(handle);
 	return err == VE_OK && fSequence > 0 && inWriteSequence ? WriteSequence() : err;
 }
 
