@@ -202,7 +202,7 @@ public:
 
 private:
 	friend class CDBQzContext;
-	[[nodiscard]] ulmo::VError OpenConnection(DBQzConnection** outConnection);
+	[[nodiscard, gnu::cold]] ulmo::VError OpenConnection(DBQzConnection** outConnection);
 	DBQzStatement* FindKeptWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns) const;
 	[[nodiscard]] ulmo::VError WriteKeptSequences();
 	[[nodiscard]] ulmo::VError ValidateLevel(bool inOutermost);

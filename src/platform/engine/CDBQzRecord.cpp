@@ -821,6 +821,30 @@ namespace {
 		ioContext.NoteWriteError(undone);
 }
 
+// A save outside the context's transaction (a transaction of its own), or one that needs a
+// savepoint inside it.
+[[gnu::cold, gnu::noinline]] VError CheckSaveOutsideTransaction(CDBQzBaseContext& ioContext, DBQzConnection& ioConnection)
+{
+	return ioContext.CheckTransactionKept(ioConnection);
+}
+
+[[gnu::cold, gnu::noinline]] VError BeginSaveLevel(CDBQzBaseContext& ioContext, bool inNested)
+{
+	return ioContext.RunStatement(inNested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE");
+}
+
+[[gnu::cold, gnu::noinline]] VError EndSaveLevel(CDBQzBaseContext& ioContext, bool inNested)
+{
+	return ioContext.RunStatement(inNested ? "RELEASE qz_save" : "COMMIT");
+}
+
+// The lock of a record inserted by a save outside the context's transaction (inKeep: the
+// transaction holds it too): true when the transaction took its hold with it.
+[[gnu::cold, gnu::noinline]] bool TakeSavedLock(CDBQzRecord& ioRecord, bool inKeep)
+{
+	return ioRecord.TakeLock(inKeep ? 2 : 1) && inKeep;
+}
+
 [[gnu::cold, gnu::noinline]] VError FailSave(CDBQzBaseContext& ioContext, DBQzConnection& ioConnection, bool inNested, bool inAlone, VError inErr)
 {
 	if (inAlone) {
@@ -858,8 +882,8 @@ namespace {
 		return err;
 	// DBQzConnection::InTransaction, without its call.
 	bool nested = !connection->HoldsReadSnapshot() && sqlite3_get_autocommit(connection->GetHandle()) == 0;
-	if (!nested) [[unlikely]] {
-		if ((err = fContext->CheckTransactionKept(*connection)) != VE_OK)
+	if (!nested) {
+		if ((err = CheckSaveOutsideTransaction(*fContext, *connection)) != VE_OK)
 			return err;
 	}
 	DBQzTriggerEvent event = IsNew() ? kDBQzTriggerInsert : kDBQzTriggerUpdate;
@@ -871,8 +895,8 @@ namespace {
 	// transaction of its own.
 	bool keepSequence = nested && IsNew() && fSequence > 0 && fContext->KeepSequenceInTransaction(fTable->GetNumber(), fSequence + 1);
 	bool alone = nested && (!IsNew() || fSequence <= 0 || keepSequence);
-	if (!alone) [[unlikely]] {
-		if ((err = fContext->RunStatement(nested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE")) != VE_OK)
+	if (!alone) {
+		if ((err = BeginSaveLevel(*fContext, nested)) != VE_OK)
 			return err;
 	}
 	sLONG8 newNumber = kDBQzNewRecord;
@@ -887,8 +911,8 @@ namespace {
 		if (err != VE_OK && alone) [[unlikely]]
 			UndoInsert(*fContext, fTable->GetNumber(), newNumber); // the row went in: it goes out again
 	}
-	if (err == VE_OK && !alone) [[unlikely]]
-		err = fContext->RunStatement(nested ? "RELEASE qz_save" : "COMMIT");
+	if (err == VE_OK && !alone)
+		err = EndSaveLevel(*fContext, nested);
 	if (err != VE_OK) [[unlikely]]
 		return FailSave(*fContext, *connection, nested, alone, err);
 	bool wasNew = IsNew();
@@ -916,7 +940,7 @@ namespace {
 			fContext->AddLockingRecord(this);
 			lockTaken = true;
 		} else {
-			lockTaken = TakeLock(keep ? 2 : 1) && keep;
+			lockTaken = TakeSavedLock(*this, keep);
 		}
 	}
 	fContext->NoteSavedRecord(this, wasNew, lockTaken);

@@ -165,9 +165,9 @@ private:
 	// (columns, 1-based) must not be in another record. A unique index refuses them itself.
 	[[nodiscard]] ulmo::VError CheckUniqueValues(const std::vector<ulmo::sLONG>& inColumns);
 	// The number SQLite gave the row just inserted (made 0 for the first row of a table).
-	[[nodiscard]] ulmo::VError TakeInsertedNumber(DBQzConnection& ioConnection, ulmo::sLONG8* outNumber);
+	[[nodiscard, gnu::cold]] ulmo::VError TakeInsertedNumber(DBQzConnection& ioConnection, ulmo::sLONG8* outNumber);
 	// Save in a level of its own that the table's trigger can refuse.
-	[[nodiscard]] ulmo::VError SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerEvent inEvent, DBQzConnection& ioConnection);
+	[[nodiscard, gnu::cold]] ulmo::VError SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerEvent inEvent, DBQzConnection& ioConnection);
 
 	// The bit of a field in fSetFields: field i and the fields 64, 128... after it share one.
 	static ulmo::uLONG8 FieldBit(ulmo::sLONG inField) { return ulmo::uLONG8(1) << ((inField - 1) & 63); }
