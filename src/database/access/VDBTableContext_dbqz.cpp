@@ -580,6 +580,17 @@ sLONG VDBTableContext_dbqz_Table::GetNextSequenceNumber()
 	return fPreparedRecord ? sLONG(fPreparedRecord->GetSequenceNumber()) : -1;
 }
 
+namespace {
+
+// A renewal's refusal, out of CreateRecord's line.
+[[gnu::cold, gnu::noinline]] bool RefuseRenewal(VError inErr)
+{
+	vThrowError(inErr);
+	return false;
+}
+
+} // namespace
+
 // Hot (a save loop's path): kept with the rest of it in the library's .text.hot, each
 // function from a cache line's start (the loop's speed then moves less with the layout).
 [[gnu::hot, gnu::aligned(64)]] bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
@@ -588,25 +599,27 @@ sLONG VDBTableContext_dbqz_Table::GetNextSequenceNumber()
 	// does, record after record).
 	VDBRecord* wrapper = GetCurrentRecord();
 	CDBQzRecord* engine = wrapper ? wrapper->GetEngineRecord() : nullptr;
-	if (!fPreparedRecord && fEngineTable && engine && wrapper->GetRefCount() == 1 && engine->GetRefCount() == 1 && engine->GetContext() == GetEngineContext()) {
-		VError err = VE_OK;
-		if (!fEngineTable->RenewRecord(*engine, &err)) {
-			vThrowError(err);
-			return false;
-		}
-		// A wrapper of an engine record is the engine's kind.
-		auto* engineWrapper = static_cast<VDBRecord_dbqz*>(wrapper);
-		engineWrapper->VDBRecord_dbqz::ClearTouchedFields();
-		engineWrapper->VDBRecord_dbqz::SetWasNew();
-		++fRecordStamp;
-		if (!fSubTableValues.empty() || !fSubTableContexts.empty())
-			RefreshSubTables();
-		if (fDatabaseContext)
-			fDatabaseContext->NoteActivity();
-		if ((inFlags & 0x03) != 0)
-			LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
-		return true;
-	}
+	if (fPreparedRecord || !fEngineTable || !engine || wrapper->GetRefCount() != 1 || engine->GetRefCount() != 1 || engine->GetContext() != GetEngineContext())
+		return CreateRecordObject(inFlags);
+	VError err = VE_OK;
+	if (!fEngineTable->RenewRecord(*engine, &err))
+		return RefuseRenewal(err);
+	// A wrapper of an engine record is the engine's kind.
+	auto* engineWrapper = static_cast<VDBRecord_dbqz*>(wrapper);
+	engineWrapper->VDBRecord_dbqz::ClearTouchedFields();
+	engineWrapper->VDBRecord_dbqz::SetWasNew();
+	++fRecordStamp;
+	if (!fSubTableValues.empty() || !fSubTableContexts.empty())
+		RefreshSubTables();
+	if (fDatabaseContext)
+		fDatabaseContext->NoteActivity();
+	if ((inFlags & 0x03) != 0)
+		LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
+	return true;
+}
+
+[[gnu::noinline]] bool VDBTableContext_dbqz_Table::CreateRecordObject(sLONG inFlags)
+{
 	VRefPtr<CDBQzRecord> record(TakeNewRecord(), false);
 	if (!record)
 		return false;

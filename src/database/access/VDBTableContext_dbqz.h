@@ -223,6 +223,8 @@ private:
 	void ReportSaveError(ulmo::VError inErr);
 	// A prepared or new record, retained; null when none can be made.
 	CDBQzRecord* TakeNewRecord();
+	// CreateRecord with a new record object (the current one cannot be renewed).
+	bool CreateRecordObject(ulmo::sLONG inFlags);
 	void StoreLockedSet(VDBLanguageContext* inContext, CDBQzSet* inSet);
 	// Dates in the language's local mode (1) take their local components as UTC ones;
 	// durations are milliseconds, or seconds without inMilliseconds.
