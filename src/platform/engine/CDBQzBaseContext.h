@@ -135,6 +135,13 @@ public:
 			return fLastWrite.fStatement;
 		return FindKeptWriteStatement(inTable, inInsert, inColumns);
 	}
+	// The kept statement found last, when it is a write of the table (an INSERT with
+	// inInsert), and its columns; null otherwise.
+	DBQzStatement* GetLastWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8* outColumns) const
+	{
+		*outColumns = fLastWrite.fColumns;
+		return fLastWrite.fTable == inTable && fLastWrite.fInsert == inInsert ? fLastWrite.fStatement : nullptr;
+	}
 	// Prepares the SQL as GetStatement does and keeps it under that key.
 	DBQzStatement* KeepWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns, const std::string& inSQL, ulmo::VError* outError);
 	// Buffers for the fields of the write being made and its texts in UTF-8 (used by one

@@ -1189,6 +1189,13 @@ void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::C
 	sqlite3_bind_text(ioStatement, inIndex, ioKept.fBytes.data(), int(ioKept.fSize), SQLITE_STATIC);
 }
 
+// The values of a write bound to the statement of other columns: none stays bound to it.
+[[gnu::cold, gnu::noinline]] void RebindWrite(sqlite3_stmt* ioStatement, std::vector<std::unique_ptr<VValueSingle>>& ioEmpties)
+{
+	sqlite3_clear_bindings(ioStatement);
+	ioEmpties.clear();
+}
+
 [[gnu::cold, gnu::noinline]] void GrowWriteTexts(std::vector<CDBQzBaseContext::KeptText>& ioKept, std::vector<std::string>& ioTexts, size_t inCount)
 {
 	ioKept.resize(inCount);
@@ -1204,46 +1211,62 @@ void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::C
 	if (!IsNew() || count > 64 || fChecksUnique)
 		return WriteChangesOfFields(inWriteSequence);
 	// A new record writes every value it has: only the fields set since it was made can hold
-	// one, besides those always written. A save loop finds its statement kept.
-	const Column* columns = fColumns.data();
-	uLONG8 written = 0;
-	for (uLONG8 bits = (fSetFields | fAlwaysWritten) & fValueFields; bits != 0; bits &= bits - 1) {
-		int i = std::countr_zero(bits);
-		if (!columns[i].fValue->IsNull() || (columns[i].fOptions & DBF_NEVER_NULL) != 0)
-			written |= uLONG8(1) << i;
-	}
-	DBQzStatement* statement = fContext->FindWriteStatement(fTable->GetNumber(), true, written);
-	if (!statement)
-		return WriteChangesOfFields(inWriteSequence);
-	// Texts and dates go as UTF-8 that the statement does not copy: kept, as the empty values
-	// made for fields that refuse null, until the statement ran. The texts not null go in
-	// the kept UTF-8 of their parameter; the numbers and those texts are bound in line.
+	// one, besides those always written. Texts and dates go as UTF-8 that the statement does
+	// not copy: kept, as the empty values made for fields that refuse null, until the
+	// statement ran. The texts not null go in the kept UTF-8 of their parameter; the numbers
+	// and those texts are bound in line.
 	std::vector<CDBQzBaseContext::KeptText>& kept = fContext->GetKeptWriteTexts();
 	std::vector<std::string>& texts = fContext->GetWriteTexts();
 	std::vector<std::unique_ptr<VValueSingle>> empties;
 	if (kept.size() < count) [[unlikely]]
 		GrowWriteTexts(kept, texts, count);
-	sqlite3_stmt* handle = statement->GetHandle();
-	int index = 0;
-	for (uLONG8 bits = written; bits != 0; bits &= bits - 1) {
-		const Column& column = columns[std::countr_zero(bits)];
-		const VValueSingle& value = *column.fValue;
-		++index;
-		if (!value.IsNull()) {
-			switch (column.fKind) {
-				case DBK_REAL: sqlite3_bind_double(handle, index, static_cast<const VReal&>(value).Get()); continue;
-				case DBK_LONG:
-				case DBK_SUBTABLE_KEY: sqlite3_bind_int64(handle, index, static_cast<const VLong&>(value).Get()); continue;
-				case DBK_LONG8:
-				case DBK_SUBTABLE: sqlite3_bind_int64(handle, index, static_cast<const VLong8&>(value).Get()); continue;
-				case DBK_STRING:
-				case DBK_TEXT:
-				case DBK_OBJECT: BindKeptText(handle, index, static_cast<const VString&>(value), kept[size_t(index - 1)]); continue;
-				default: break;
+	const Column* columns = fColumns.data();
+	const uLONG8 fields = (fSetFields | fAlwaysWritten) & fValueFields;
+	// A save loop writes the columns of the write before: the values are bound to its kept
+	// statement as the columns written are found, and bound again to the right statement
+	// when they differ.
+	uLONG8 bound = 0;
+	DBQzStatement* statement = fContext->GetLastWriteStatement(fTable->GetNumber(), true, &bound);
+	for (;;) {
+		sqlite3_stmt* handle = statement ? statement->GetHandle() : nullptr;
+		uLONG8 written = 0;
+		int index = 0;
+		for (uLONG8 bits = fields; bits != 0; bits &= bits - 1) {
+			const int i = std::countr_zero(bits);
+			const Column& column = columns[i];
+			const VValueSingle& value = *column.fValue;
+			if (value.IsNull() && (column.fOptions & DBF_NEVER_NULL) == 0)
+				continue;
+			written |= uLONG8(1) << i;
+			if (!handle)
+				continue;
+			++index;
+			if (!value.IsNull()) {
+				switch (column.fKind) {
+					case DBK_REAL: sqlite3_bind_double(handle, index, static_cast<const VReal&>(value).Get()); continue;
+					case DBK_LONG:
+					case DBK_SUBTABLE_KEY: sqlite3_bind_int64(handle, index, static_cast<const VLong&>(value).Get()); continue;
+					case DBK_LONG8:
+					case DBK_SUBTABLE: sqlite3_bind_int64(handle, index, static_cast<const VLong8&>(value).Get()); continue;
+					case DBK_STRING:
+					case DBK_TEXT:
+					case DBK_OBJECT: BindKeptText(handle, index, static_cast<const VString&>(value), kept[size_t(index - 1)]); continue;
+					default: break;
+				}
 			}
+			BindAnyColumn(*statement, index, column, texts[size_t(index - 1)], empties);
 		}
-		BindAnyColumn(*statement, index, column, texts[size_t(index - 1)], empties);
+		if (statement && written == bound)
+			break;
+		// Other columns (or no statement yet): their own statement, the values bound to the
+		// other one let go.
+		if (handle)
+			RebindWrite(handle, empties);
+		if (!(statement = fContext->FindWriteStatement(fTable->GetNumber(), true, written)))
+			return WriteChangesOfFields(inWriteSequence);
+		bound = written;
 	}
+	sqlite3_stmt* handle = statement->GetHandle();
 	VError err = statement->Step(nullptr); // an INSERT: one step
 	// Reset with its bindings kept: every parameter is bound at each use.
 	sqlite3_reset(handle);
