@@ -51,9 +51,9 @@ public:
 	ulmo::VValueSingle* GetFieldValue(ulmo::sLONG inField, ulmo::VError* outError = nullptr)
 	{
 		// Inline for a value at hand (made here, or read already): the rest reads it first.
-		if (inField >= 1 && size_t(inField) <= fColumns.size()) {
+		if (inField >= 1 && size_t(inField) <= fColumns.size()) [[likely]] {
 			Column& column = fColumns[size_t(inField - 1)];
-			if (column.fKind != 0 && (column.fLoaded || fNumber < 0)) {
+			if (column.fKind != 0 && (column.fLoaded || fNumber < 0)) [[likely]] {
 				if (outError)
 					*outError = ulmo::VE_OK;
 				fSetFields |= FieldBit(inField); // handed out: it may change
