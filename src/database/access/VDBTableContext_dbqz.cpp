@@ -657,17 +657,28 @@ void VDBTableContext_dbqz_Table::ReportSaveError(VError inErr)
 	CDBQzRecord* record = GetCurrentEngineRecord();
 	if (!record)
 		return true;
-	bool wasNew = record->IsNew();
+	if (!record->IsNew() || !fSubTableValues.empty() || (inFlags & 1) != 0)
+		return SaveCurrentEngineRecord(record, inFlags);
+	// SaveEngineRecord's case of a save loop. A trigger's code may let the record go: the
+	// save keeps it itself for the trigger's call.
+	VError err = record->Save();
+	if (err == VE_OK)
+		return true;
+	ReportSaveError(err);
+	return false;
+}
+
+[[gnu::noinline]] bool VDBTableContext_dbqz_Table::SaveCurrentEngineRecord(CDBQzRecord* inRecord, sLONG inFlags)
+{
+	bool wasNew = inRecord->IsNew();
 	bool saved = false;
 	if (wasNew && fSubTableValues.empty()) {
-		// SaveEngineRecord's case of a save loop. A trigger's code may let the record go:
-		// the save keeps it itself for the trigger's call.
-		VError err = record->Save();
+		VError err = inRecord->Save();
 		if (!(saved = err == VE_OK))
 			ReportSaveError(err);
 	} else {
-		VRefPtr<CDBQzRecord> keep(record);
-		saved = SaveEngineRecord(record);
+		VRefPtr<CDBQzRecord> keep(inRecord);
+		saved = SaveEngineRecord(inRecord);
 	}
 	if ((inFlags & 1) != 0 && wasNew)
 		SelectCurrentRecordOnly();
