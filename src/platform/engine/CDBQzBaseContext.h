@@ -18,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+namespace ulmo {
+class VValueSingle;
+}
 class CDBQzContext;
 class CDBQzDatabase;
 class CDBQzRecord;
@@ -159,6 +162,9 @@ public:
 		size_t fSize = 0;
 	};
 	std::vector<KeptText>& GetKeptWriteTexts() { return fKeptWriteTexts; }
+	// The empty values a new record's write binds for fields that refuse null, kept until
+	// the statement ran.
+	std::vector<std::unique_ptr<ulmo::VValueSingle>>& GetWriteEmpties() { return fWriteEmpties; }
 	// Runs constant SQL of the engine's own (a transaction's begin or end) through a kept
 	// statement: each save runs them, and preparing costs more than running.
 	[[nodiscard]] ulmo::VError RunStatement(const char* inSQL);
@@ -236,6 +242,7 @@ private:
 	std::vector<ulmo::sLONG> fWriteColumns;
 	std::vector<std::string> fWriteTexts;
 	std::vector<KeptText> fKeptWriteTexts; // their buffers released when the context goes
+	std::vector<std::unique_ptr<ulmo::VValueSingle>> fWriteEmpties;
 	CDBQzRecord* fFirstLocking = nullptr; // the records holding a lock, linked through them
 	struct SavedRecord {
 		CDBQzRecord* fRecord; // null once the object went

@@ -1217,7 +1217,7 @@ void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::C
 	// and those texts are bound in line.
 	std::vector<CDBQzBaseContext::KeptText>& kept = fContext->GetKeptWriteTexts();
 	std::vector<std::string>& texts = fContext->GetWriteTexts();
-	std::vector<std::unique_ptr<VValueSingle>> empties;
+	std::vector<std::unique_ptr<VValueSingle>>& empties = fContext->GetWriteEmpties();
 	if (kept.size() < count) [[unlikely]]
 		GrowWriteTexts(kept, texts, count);
 	const Column* columns = fColumns.data();
@@ -1266,10 +1266,19 @@ void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::C
 			return WriteChangesOfFields(inWriteSequence);
 		bound = written;
 	}
+	// An INSERT: one step, in line when nothing else is to do.
 	sqlite3_stmt* handle = statement->GetHandle();
-	VError err = statement->Step(nullptr); // an INSERT: one step
+	VError err = VE_OK;
+	if (statement->StepsDirectly()) {
+		if (int result = sqlite3_step(handle); result != SQLITE_DONE && result != SQLITE_ROW)
+			err = statement->ErrorOfStep(result);
+	} else {
+		err = statement->Step(nullptr);
+	}
 	// Reset with its bindings kept: every parameter is bound at each use.
 	sqlite3_reset(handle);
+	if (!empties.empty())
+		empties.clear();
 	return err == VE_OK && fSequence > 0 && inWriteSequence ? WriteSequence() : err;
 }
 

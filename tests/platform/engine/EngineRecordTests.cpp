@@ -1109,6 +1109,44 @@ TEST_F(EngineRecords, RefusedSavesInsideATransactionLeaveNoTraceAndItGoesOn)
 	}
 }
 
+// A save loop inside a transaction (one record renewed, its INSERT kept): each save makes one
+// SQLite call that can fail, its step, counted once; failing, it leaves no row and the record
+// new with its values still to write, and the loop goes on.
+TEST_F(EngineRecords, ASaveLoopsInsertIsOneCallThatMayFail)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	ASSERT_EQ(context->StartTransaction(), VE_OK);
+	auto record = New(invoices, context.Get());
+	auto saveNext = [&](sLONG8 inBig, bool inFails) {
+		VError err = VE_OK;
+		ASSERT_TRUE(invoices->RenewRecord(*record, &err));
+		SetNumber(record.Get(), 5, inBig);
+		DBQzFaults::Arm(DBQzFaults::Kind::kCallFails, inFails ? 1 : 1'000'000);
+		err = record->Save();
+		sLONG8 counted = DBQzFaults::GetCount();
+		DBQzFaults::Disarm();
+		EXPECT_EQ(counted, 1);
+		EXPECT_EQ(err != VE_OK, inFails);
+		EXPECT_EQ(record->IsNew(), inFails);
+		EXPECT_EQ(record->IsModified(), inFails);
+	};
+	// The first saves prepare and keep the statement.
+	SetNumber(record.Get(), 5, 1);
+	ASSERT_EQ(record->Save(), VE_OK);
+	for (sLONG8 big : { 2, 3 }) {
+		VError err = VE_OK;
+		ASSERT_TRUE(invoices->RenewRecord(*record, &err));
+		SetNumber(record.Get(), 5, big);
+		ASSERT_EQ(record->Save(), VE_OK);
+	}
+	saveNext(10, false);
+	saveNext(11, true);
+	saveNext(12, false);
+	ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+	EXPECT_EQ(SQL("SELECT group_concat(f5) FROM (SELECT f5 FROM t2 ORDER BY rowid)"), "1,2,3,10,12\n");
+}
+
 // A full disk while a save inside a transaction writes a large value: the save fails, no row
 // of it is ever in the file, the file stays sound, and the context goes on.
 TEST_F(EngineRecords, FullDiskDuringASaveInsideATransaction)
