@@ -867,7 +867,9 @@ namespace {
 {
 	if (fNumber == kDBQzNoRecord) [[unlikely]]
 		return VE_DBQZ_RECORD_NOT_FOUND;
-	if (!IsNew() && !IsModified())
+	// Nothing a save calls before its end changes whether the record is new.
+	const bool isNew = IsNew();
+	if (!isNew && !IsModified())
 		return VE_OK;
 	CDBQzDatabase* database = fTable->GetDatabase();
 	if (!database || !database->IsOpen()) [[unlikely]]
@@ -886,22 +888,22 @@ namespace {
 		if ((err = CheckSaveOutsideTransaction(*fContext, *connection)) != VE_OK)
 			return err;
 	}
-	DBQzTriggerEvent event = IsNew() ? kDBQzTriggerInsert : kDBQzTriggerUpdate;
+	DBQzTriggerEvent event = isNew ? kDBQzTriggerInsert : kDBQzTriggerUpdate;
 	if (DBQzTriggerManager* triggers = database->GetTriggerManager(); triggers && triggers->HasTrigger(event, fTable->GetNumber())) [[unlikely]]
 		return SaveWithTrigger(*triggers, event, *connection);
 	// Inside the process's own transaction a save that is one statement (an update, or an
 	// insert whose sequence number the commit writes) needs no savepoint: SQLite undoes a
 	// failed statement whole. Otherwise the save is a savepoint of the transaction, or a
 	// transaction of its own.
-	bool keepSequence = nested && IsNew() && fSequence > 0 && fContext->KeepSequenceInTransaction(fTable->GetNumber(), fSequence + 1);
-	bool alone = nested && (!IsNew() || fSequence <= 0 || keepSequence);
+	bool keepSequence = nested && isNew && fSequence > 0 && fContext->KeepSequenceInTransaction(fTable->GetNumber(), fSequence + 1);
+	bool alone = nested && (!isNew || fSequence <= 0 || keepSequence);
 	if (!alone) {
 		if ((err = BeginSaveLevel(*fContext, nested)) != VE_OK)
 			return err;
 	}
 	sLONG8 newNumber = kDBQzNewRecord;
 	err = WriteChanges(!keepSequence);
-	if (err == VE_OK && IsNew()) {
+	if (err == VE_OK && isNew) {
 		// SQLite's number, unless it is the first row of the table.
 		newNumber = sqlite3_last_insert_rowid(connection->GetHandle());
 		if (newNumber == 1) [[unlikely]]
@@ -915,8 +917,7 @@ namespace {
 		err = EndSaveLevel(*fContext, nested);
 	if (err != VE_OK) [[unlikely]]
 		return FailSave(*fContext, *connection, nested, alone, err);
-	bool wasNew = IsNew();
-	if (wasNew) {
+	if (isNew) {
 		for (auto& column : fColumns) {
 			column.fLoaded = true;
 			column.fTouched = false;
@@ -926,7 +927,7 @@ namespace {
 			column.fTouched = false;
 	}
 	bool lockTaken = false;
-	if (wasNew) {
+	if (isNew) {
 		fNumber = sLONG(newNumber);
 		fDrawnSequence = fSequence;
 		fSequence = 0;
@@ -943,7 +944,7 @@ namespace {
 			lockTaken = TakeSavedLock(*this, keep);
 		}
 	}
-	fContext->NoteSavedRecord(this, wasNew, lockTaken);
+	fContext->NoteSavedRecord(this, isNew, lockTaken);
 	return VE_OK;
 }
 
