@@ -168,8 +168,9 @@ public:
 	// Runs constant SQL of the engine's own (a transaction's begin or end) through a kept
 	// statement: each save runs them, and preparing costs more than running.
 	[[nodiscard]] ulmo::VError RunStatement(const char* inSQL);
-	// Records that hold a lock of this context, told when the context closes. These four are
-	// the library's own (hidden): a record's renewal and save, beside them, take them in line.
+	// Records that hold a lock of this context, told when the context closes. The library's
+	// own (hidden), as NoteSavedRecord and ForgetRecord: a record's renewal and save, defined
+	// beside them, take them in line.
 	[[gnu::visibility("hidden")]] void AddLockingRecord(CDBQzRecord* inRecord);
 	[[gnu::visibility("hidden")]] void RemoveLockingRecord(CDBQzRecord* inRecord);
 	// True while the locks of the records saved are kept to the end of a transaction.

@@ -20,6 +20,18 @@
 #include <cstring>
 #include <utility>
 
+// The calls of a save loop's write reach SQLite through the global offset table, without a
+// stub of their own (each stub is another line of code beside SQLite's).
+extern "C" {
+[[gnu::noplt]] int sqlite3_bind_double(sqlite3_stmt*, int, double);
+[[gnu::noplt]] int sqlite3_bind_int64(sqlite3_stmt*, int, sqlite3_int64);
+[[gnu::noplt]] int sqlite3_bind_text(sqlite3_stmt*, int, const char*, int, void (*)(void*));
+[[gnu::noplt]] int sqlite3_step(sqlite3_stmt*);
+[[gnu::noplt]] int sqlite3_reset(sqlite3_stmt*);
+[[gnu::noplt]] int sqlite3_get_autocommit(sqlite3*);
+[[gnu::noplt]] sqlite3_int64 sqlite3_last_insert_rowid(sqlite3*);
+}
+
 using namespace ulmo;
 
 namespace {
