@@ -580,6 +580,17 @@ sLONG VDBTableContext_dbqz_Table::GetNextSequenceNumber()
 	return fPreparedRecord ? sLONG(fPreparedRecord->GetSequenceNumber()) : -1;
 }
 
+namespace {
+
+// A renewal's refusal, out of CreateRecord's line.
+[[gnu::cold, gnu::noinline]] bool RefuseRenewal(VError inErr)
+{
+	vThrowError(inErr);
+	return false;
+}
+
+} // namespace
+
 // Hot (a save loop's path): kept with the rest of it in the library's .text.hot, each
 // function from a cache line's start (the loop's speed then moves less with the layout).
 [[gnu::hot, gnu::aligned(64)]] bool VDBTableContext_dbqz_Table::CreateRecord(sLONG inFlags)
@@ -588,25 +599,27 @@ sLONG VDBTableContext_dbqz_Table::GetNextSequenceNumber()
 	// does, record after record).
 	VDBRecord* wrapper = GetCurrentRecord();
 	CDBQzRecord* engine = wrapper ? wrapper->GetEngineRecord() : nullptr;
-	if (!fPreparedRecord && fEngineTable && engine && wrapper->GetRefCount() == 1 && engine->GetRefCount() == 1 && engine->GetContext() == GetEngineContext()) {
-		VError err = VE_OK;
-		if (!fEngineTable->RenewRecord(*engine, &err)) {
-			vThrowError(err);
-			return false;
-		}
-		// A wrapper of an engine record is the engine's kind.
-		auto* engineWrapper = static_cast<VDBRecord_dbqz*>(wrapper);
-		engineWrapper->VDBRecord_dbqz::ClearTouchedFields();
-		engineWrapper->VDBRecord_dbqz::SetWasNew();
-		++fRecordStamp;
-		if (!fSubTableValues.empty() || !fSubTableContexts.empty())
-			RefreshSubTables();
-		if (fDatabaseContext)
-			fDatabaseContext->NoteActivity();
-		if ((inFlags & 0x03) != 0)
-			LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
-		return true;
-	}
+	if (fPreparedRecord || !fEngineTable || !engine || wrapper->GetRefCount() != 1 || engine->GetRefCount() != 1 || engine->GetContext() != GetEngineContext())
+		return CreateRecordObject(inFlags);
+	VError err = VE_OK;
+	if (!fEngineTable->RenewRecord(*engine, &err))
+		return RefuseRenewal(err);
+	// A wrapper of an engine record is the engine's kind.
+	auto* engineWrapper = static_cast<VDBRecord_dbqz*>(wrapper);
+	engineWrapper->VDBRecord_dbqz::ClearTouchedFields();
+	engineWrapper->VDBRecord_dbqz::SetWasNew();
+	++fRecordStamp;
+	if (!fSubTableValues.empty() || !fSubTableContexts.empty())
+		RefreshSubTables();
+	if (fDatabaseContext)
+		fDatabaseContext->NoteActivity();
+	if ((inFlags & 0x03) != 0)
+		LoadRelatedRecords((inFlags & 0x02) != 0, (inFlags & 0x01) != 0, inFlags);
+	return true;
+}
+
+[[gnu::noinline]] bool VDBTableContext_dbqz_Table::CreateRecordObject(sLONG inFlags)
+{
 	VRefPtr<CDBQzRecord> record(TakeNewRecord(), false);
 	if (!record)
 		return false;
@@ -644,17 +657,28 @@ void VDBTableContext_dbqz_Table::ReportSaveError(VError inErr)
 	CDBQzRecord* record = GetCurrentEngineRecord();
 	if (!record)
 		return true;
-	bool wasNew = record->IsNew();
+	if (!record->IsNew() || !fSubTableValues.empty() || (inFlags & 1) != 0)
+		return SaveCurrentEngineRecord(record, inFlags);
+	// SaveEngineRecord's case of a save loop. A trigger's code may let the record go: the
+	// save keeps it itself for the trigger's call.
+	VError err = record->Save();
+	if (err == VE_OK)
+		return true;
+	ReportSaveError(err);
+	return false;
+}
+
+[[gnu::noinline]] bool VDBTableContext_dbqz_Table::SaveCurrentEngineRecord(CDBQzRecord* inRecord, sLONG inFlags)
+{
+	bool wasNew = inRecord->IsNew();
 	bool saved = false;
 	if (wasNew && fSubTableValues.empty()) {
-		// SaveEngineRecord's case of a save loop. A trigger's code may let the record go:
-		// the save keeps it itself for the trigger's call.
-		VError err = record->Save();
+		VError err = inRecord->Save();
 		if (!(saved = err == VE_OK))
 			ReportSaveError(err);
 	} else {
-		VRefPtr<CDBQzRecord> keep(record);
-		saved = SaveEngineRecord(record);
+		VRefPtr<CDBQzRecord> keep(inRecord);
+		saved = SaveEngineRecord(inRecord);
 	}
 	if ((inFlags & 1) != 0 && wasNew)
 		SelectCurrentRecordOnly();

@@ -219,10 +219,14 @@ private:
 	bool LoadRecord(CDBQzRecord* inRecord, ulmo::sLONG inNumber, ulmo::sLONG8 inPosition, ulmo::sLONG inFlags, bool inWalk = false, ulmo::VError inStepError = ulmo::VE_OK);
 	void InstallSelection(CDBQzSelection* inSelection, CDBQzRecord* inRecord, ulmo::sLONG inFlags);
 	bool SaveEngineRecord(CDBQzRecord* inRecord);
+	// SaveCurrentRecord of the record (not null) in the cases a save loop does not take.
+	bool SaveCurrentEngineRecord(CDBQzRecord* inRecord, ulmo::sLONG inFlags);
 	// A save's failure told to the task (a trigger's refusal is on it already).
 	void ReportSaveError(ulmo::VError inErr);
 	// A prepared or new record, retained; null when none can be made.
 	CDBQzRecord* TakeNewRecord();
+	// CreateRecord with a new record object (the current one cannot be renewed).
+	bool CreateRecordObject(ulmo::sLONG inFlags);
 	void StoreLockedSet(VDBLanguageContext* inContext, CDBQzSet* inSet);
 	// Dates in the language's local mode (1) take their local components as UTC ones;
 	// durations are milliseconds, or seconds without inMilliseconds.

@@ -1,5 +1,7 @@
 #include "platform/engine/CDBQzBaseContext.h"
 
+#include "platform/base/VString.h"
+
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzRecord.h"
@@ -41,6 +43,8 @@ CDBQzBaseContext::~CDBQzBaseContext()
 	Close();
 	if (CDBQzDatabase* database = GetDatabase())
 		database->RemoveBaseContext(this);
+	for (const KeptText& text : fKeptWriteTexts)
+		VString::ReleaseBuffer(text.fBuffer);
 }
 
 CDBQzDatabase* CDBQzBaseContext::GetDatabase() const
@@ -436,42 +440,6 @@ VError CDBQzBaseContext::EndTriggerStep(VError inErr)
 	return inErr;
 }
 
-// Hot (a save loop's path): kept with the rest of it in the library's .text.hot, each
-// function from a cache line's start (the loop's speed then moves less with the layout).
-[[gnu::hot, gnu::aligned(64)]] void CDBQzBaseContext::AddLockingRecord(CDBQzRecord* inRecord)
-{
-	inRecord->fPreviousLocking = nullptr;
-	inRecord->fNextLocking = fFirstLocking;
-	if (fFirstLocking)
-		fFirstLocking->fPreviousLocking = inRecord;
-	fFirstLocking = inRecord;
-}
-
-[[gnu::hot, gnu::aligned(64)]] void CDBQzBaseContext::RemoveLockingRecord(CDBQzRecord* inRecord)
-{
-	if (inRecord->fPreviousLocking)
-		inRecord->fPreviousLocking->fNextLocking = inRecord->fNextLocking;
-	else if (fFirstLocking == inRecord)
-		fFirstLocking = inRecord->fNextLocking;
-	if (inRecord->fNextLocking)
-		inRecord->fNextLocking->fPreviousLocking = inRecord->fPreviousLocking;
-	inRecord->fPreviousLocking = inRecord->fNextLocking = nullptr;
-}
-
-[[gnu::hot, gnu::aligned(64)]] void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken)
-{
-	if (fTransactionLevel == 0)
-		return;
-	fSavedRecords.push_back({ inRecord, fTransactionLevel, inWasNew, inRecord->fLastSaved });
-	inRecord->fLastSaved = sLONG8(fSavedRecords.size() - 1);
-	if (inRecord->fLockDeferred)
-		return; // entered when the transaction ends
-	CDBQzDatabase* database = GetDatabase();
-	sLONG table = inRecord->GetTableDefinition()->GetNumber();
-	if (inLockTaken || (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this)))
-		fTransactionLocks.emplace_back(table, inRecord->GetRecordNumber());
-}
-
 void CDBQzBaseContext::EnterDeferredLocks()
 {
 	CDBQzDatabase* database = GetDatabase();
@@ -493,16 +461,6 @@ void CDBQzBaseContext::EnterDeferredLocks()
 bool CDBQzBaseContext::HasSavedRecord(const CDBQzRecord* inRecord) const
 {
 	return inRecord->fLastSaved >= 0;
-}
-
-[[gnu::hot, gnu::aligned(64)]] void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
-{
-	for (sLONG8 index = inRecord->fLastSaved; index >= 0; index = fSavedRecords[size_t(index)].fPrevious)
-		fSavedRecords[size_t(index)].fRecord = nullptr;
-	inRecord->fLastSaved = -1;
-	// Nothing reads the save of an object that went: a cancel passes over it.
-	while (!fSavedRecords.empty() && !fSavedRecords.back().fRecord)
-		fSavedRecords.pop_back();
 }
 
 void CDBQzBaseContext::ClearSavedRecords()

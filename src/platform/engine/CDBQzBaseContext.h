@@ -18,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+namespace ulmo {
+class VValueSingle;
+}
 class CDBQzContext;
 class CDBQzDatabase;
 class CDBQzRecord;
@@ -135,27 +138,50 @@ public:
 			return fLastWrite.fStatement;
 		return FindKeptWriteStatement(inTable, inInsert, inColumns);
 	}
+	// The kept statement found last, when it is a write of the table (an INSERT with
+	// inInsert), and its columns; null otherwise.
+	DBQzStatement* GetLastWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8* outColumns) const
+	{
+		*outColumns = fLastWrite.fColumns;
+		return fLastWrite.fTable == inTable && fLastWrite.fInsert == inInsert ? fLastWrite.fStatement : nullptr;
+	}
 	// Prepares the SQL as GetStatement does and keeps it under that key.
 	DBQzStatement* KeepWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns, const std::string& inSQL, ulmo::VError* outError);
 	// Buffers for the fields of the write being made and its texts in UTF-8 (used by one
 	// write at a time).
 	std::vector<ulmo::sLONG>& GetWriteColumns() { return fWriteColumns; }
 	std::vector<std::string>& GetWriteTexts() { return fWriteTexts; }
+	// The UTF-8 a new record's write bound for a text not null, by parameter, kept with a
+	// reference to the text's buffer while that buffer is shared with others: a shared buffer
+	// does not change, so the same buffer and length bind the same bytes again unconverted
+	// (a save loop setting the same text record after record).
+	struct KeptText {
+		std::string fBytes;
+		const ulmo::UniChar* fBuffer = nullptr; // retained; null while none is kept
+		ulmo::VIndex fLength = 0;
+		size_t fSize = 0;
+	};
+	std::vector<KeptText>& GetKeptWriteTexts() { return fKeptWriteTexts; }
+	// The empty values a new record's write binds for fields that refuse null, kept until
+	// the statement ran.
+	std::vector<std::unique_ptr<ulmo::VValueSingle>>& GetWriteEmpties() { return fWriteEmpties; }
 	// Runs constant SQL of the engine's own (a transaction's begin or end) through a kept
 	// statement: each save runs them, and preparing costs more than running.
 	[[nodiscard]] ulmo::VError RunStatement(const char* inSQL);
-	// Records that hold a lock of this context, told when the context closes.
-	void AddLockingRecord(CDBQzRecord* inRecord);
-	void RemoveLockingRecord(CDBQzRecord* inRecord);
+	// Records that hold a lock of this context, told when the context closes. The library's
+	// own (hidden), as NoteSavedRecord and ForgetRecord: a record's renewal and save, defined
+	// beside them, take them in line.
+	[[gnu::visibility("hidden")]] void AddLockingRecord(CDBQzRecord* inRecord);
+	[[gnu::visibility("hidden")]] void RemoveLockingRecord(CDBQzRecord* inRecord);
 	// True while the locks of the records saved are kept to the end of a transaction.
 	bool KeepsSavedLocks() const { return fTransactionLevel > 0; }
 	// A record was saved: inside a transaction its lock outlives the record object until the
 	// transaction ends, and a cancel of the level sets it back (inWasNew: it was inserted).
 	// inLockTaken: the record took the transaction's hold of its lock with its own. A record
 	// the transaction inserted holds none before the end (CDBQzRecord::fLockDeferred).
-	void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken = false);
+	[[gnu::visibility("hidden")]] void NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken = false);
 	// The record object goes.
-	void ForgetRecord(CDBQzRecord* inRecord);
+	[[gnu::visibility("hidden")]] void ForgetRecord(CDBQzRecord* inRecord);
 	// The transaction ended: the living records it inserted enter their locks in the lock
 	// table (CDBQzRecord::fLockDeferred).
 	void EnterDeferredLocks();
@@ -190,7 +216,7 @@ public:
 
 private:
 	friend class CDBQzContext;
-	[[nodiscard]] ulmo::VError OpenConnection(DBQzConnection** outConnection);
+	[[nodiscard, gnu::cold]] ulmo::VError OpenConnection(DBQzConnection** outConnection);
 	DBQzStatement* FindKeptWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns) const;
 	[[nodiscard]] ulmo::VError WriteKeptSequences();
 	[[nodiscard]] ulmo::VError ValidateLevel(bool inOutermost);
@@ -216,6 +242,8 @@ private:
 	void ClearStatements();
 	std::vector<ulmo::sLONG> fWriteColumns;
 	std::vector<std::string> fWriteTexts;
+	std::vector<KeptText> fKeptWriteTexts; // their buffers released when the context goes
+	std::vector<std::unique_ptr<ulmo::VValueSingle>> fWriteEmpties;
 	CDBQzRecord* fFirstLocking = nullptr; // the records holding a lock, linked through them
 	struct SavedRecord {
 		CDBQzRecord* fRecord; // null once the object went

@@ -20,6 +20,18 @@
 #include <cstring>
 #include <utility>
 
+// The calls of a save loop's write reach SQLite through the global offset table, without a
+// stub of their own (each stub is another line of code beside SQLite's).
+extern "C" {
+[[gnu::noplt]] int sqlite3_bind_double(sqlite3_stmt*, int, double);
+[[gnu::noplt]] int sqlite3_bind_int64(sqlite3_stmt*, int, sqlite3_int64);
+[[gnu::noplt]] int sqlite3_bind_text(sqlite3_stmt*, int, const char*, int, void (*)(void*));
+[[gnu::noplt]] int sqlite3_step(sqlite3_stmt*);
+[[gnu::noplt]] int sqlite3_reset(sqlite3_stmt*);
+[[gnu::noplt]] int sqlite3_get_autocommit(sqlite3*);
+[[gnu::noplt]] sqlite3_int64 sqlite3_last_insert_rowid(sqlite3*);
+}
+
 using namespace ulmo;
 
 namespace {
@@ -462,31 +474,51 @@ void CDBQzRecord::BecomeRecord(sLONG inNumber)
 	}
 }
 
-// Hot (a save loop's path): kept with the rest of it in the library's .text.hot, each
-// function from a cache line's start (the loop's speed then moves less with the layout).
-[[gnu::hot, gnu::aligned(64)]] void CDBQzRecord::BecomeNew(sLONG8 inSequence)
+// --- The context's lists of records: defined here, beside a record's renewal and save,
+// which a save loop runs record after record with these in line.
+
+void CDBQzBaseContext::AddLockingRecord(CDBQzRecord* inRecord)
 {
-	if (fCursor)
-		fCursor->Unbind(this);
-	if (fLastSaved >= 0)
-		fContext->ForgetRecord(this);
-	if (fHoldsLock && fLockDeferred) {
-		// No entry in the lock table yet (a record the open transaction inserted).
-		fHoldsLock = false;
-		fLockDeferred = false;
-		fContext->RemoveLockingRecord(this);
-	} else if (fHoldsLock) {
-		Unlock();
-	}
-	fNumber = kDBQzNewRecord;
-	fSequence = inSequence;
-	fDrawnSequence = 0;
-	++fStampBase; // every stamp moves
-	// The other fields hold a new record's values already. Whether a value was read means
-	// nothing while the record is new (its save marks them all). Every touched field is
-	// among those reset.
-	ResetFieldsOf(std::exchange(fSetFields, 0) | fAlwaysWritten, inSequence);
-	fMayBeTouched = false;
+	inRecord->fPreviousLocking = nullptr;
+	inRecord->fNextLocking = fFirstLocking;
+	if (fFirstLocking)
+		fFirstLocking->fPreviousLocking = inRecord;
+	fFirstLocking = inRecord;
+}
+
+void CDBQzBaseContext::RemoveLockingRecord(CDBQzRecord* inRecord)
+{
+	if (inRecord->fPreviousLocking)
+		inRecord->fPreviousLocking->fNextLocking = inRecord->fNextLocking;
+	else if (fFirstLocking == inRecord)
+		fFirstLocking = inRecord->fNextLocking;
+	if (inRecord->fNextLocking)
+		inRecord->fNextLocking->fPreviousLocking = inRecord->fPreviousLocking;
+	inRecord->fPreviousLocking = inRecord->fNextLocking = nullptr;
+}
+
+void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, bool inLockTaken)
+{
+	if (fTransactionLevel == 0)
+		return;
+	fSavedRecords.push_back({ inRecord, fTransactionLevel, inWasNew, inRecord->fLastSaved });
+	inRecord->fLastSaved = sLONG8(fSavedRecords.size() - 1);
+	if (inRecord->fLockDeferred)
+		return; // entered when the transaction ends
+	CDBQzDatabase* database = GetDatabase();
+	sLONG table = inRecord->GetTableDefinition()->GetNumber();
+	if (inLockTaken || (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this)))
+		fTransactionLocks.emplace_back(table, inRecord->GetRecordNumber());
+}
+
+void CDBQzBaseContext::ForgetRecord(CDBQzRecord* inRecord)
+{
+	for (sLONG8 index = inRecord->fLastSaved; index >= 0; index = fSavedRecords[size_t(index)].fPrevious)
+		fSavedRecords[size_t(index)].fRecord = nullptr;
+	inRecord->fLastSaved = -1;
+	// Nothing reads the save of an object that went: a cancel passes over it.
+	while (!fSavedRecords.empty() && !fSavedRecords.back().fRecord)
+		fSavedRecords.pop_back();
 }
 
 namespace {
@@ -494,8 +526,33 @@ namespace {
 // The largest shared buffer (in units) a reset text keeps.
 constexpr VIndex kKeptSharedTextSize = 256;
 
+// ResetColumn of the kinds a save loop rarely sets (out of its line).
+[[gnu::cold, gnu::noinline]] void ResetOtherColumn(CDBQzRecord::Column& ioColumn)
+{
+	VValueSingle& value = *ioColumn.fValue;
+	switch (ioColumn.fKind) {
+		case DBK_BOOLEAN:
+			static_cast<VBoolean&>(value).Set(false);
+			value.VValue::SetNull(true);
+			break;
+		case DBK_BYTE:
+			static_cast<VByte&>(value).Clear();
+			value.VValue::SetNull(true);
+			break;
+		case DBK_WORD:
+			static_cast<VWord&>(value).Clear();
+			value.VValue::SetNull(true);
+			break;
+		case DBK_FLOAT:
+			static_cast<VFloat&>(value).Clear();
+			value.VValue::SetNull(true);
+			break;
+		default: ioColumn.fValue.reset(DBQzMakeFieldValue(ioColumn.fKind)); break;
+	}
+}
+
 // Resets the value of a column (not an empty slot) as a new record holds it.
-[[gnu::always_inline]] inline void ResetColumn(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
+[[gnu::always_inline]] inline void ResetColumn(CDBQzRecord::Column& ioColumn)
 {
 	// The values of the kinds DBQzMakeFieldValue makes, emptied in place by their own class
 	// (no virtual call a field); the other kinds are made again.
@@ -505,18 +562,11 @@ constexpr VIndex kKeptSharedTextSize = 256;
 	};
 	VValueSingle& value = *ioColumn.fValue;
 	switch (ioColumn.fKind) {
-		case DBK_BOOLEAN:
-			static_cast<VBoolean&>(value).Set(false);
-			value.VValue::SetNull(true);
-			break;
-		case DBK_BYTE: empty(static_cast<VByte&>(value)); break;
-		case DBK_WORD: empty(static_cast<VWord&>(value)); break;
 		case DBK_LONG:
 		case DBK_SUBTABLE_KEY: empty(static_cast<VLong&>(value)); break;
 		case DBK_LONG8:
 		case DBK_SUBTABLE: empty(static_cast<VLong8&>(value)); break;
 		case DBK_REAL: empty(static_cast<VReal&>(value)); break;
-		case DBK_FLOAT: empty(static_cast<VFloat&>(value)); break;
 		case DBK_STRING:
 		case DBK_TEXT:
 		case DBK_OBJECT: {
@@ -530,9 +580,20 @@ constexpr VIndex kKeptSharedTextSize = 256;
 			value.VValue::SetNull(true);
 			break;
 		}
-		default: ioColumn.fValue.reset(DBQzMakeFieldValue(ioColumn.fKind)); break;
+		default: ResetOtherColumn(ioColumn); break;
 	}
 	ioColumn.fTouched = false;
+}
+
+// BecomeNew's rare steps, out of its line.
+[[gnu::cold, gnu::noinline]] void UnbindFromCursor(DBQzWalkCursor& ioCursor, const CDBQzRecord* inRecord)
+{
+	ioCursor.Unbind(inRecord);
+}
+
+[[gnu::cold, gnu::noinline]] void UnlockRecord(CDBQzRecord& ioRecord)
+{
+	ioRecord.Unlock();
 }
 
 // An auto-sequence column of a new record holds the drawn number.
@@ -544,13 +605,13 @@ void SetSequenceOf(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
 
 } // namespace
 
-[[gnu::hot, gnu::aligned(64)]] void CDBQzRecord::ResetFieldsOf(uLONG8 inBits, sLONG8 inSequence)
+void CDBQzRecord::ResetFieldsOf(uLONG8 inBits, sLONG8 inSequence)
 {
 	const size_t count = fColumns.size();
 	Column* columns = fColumns.data();
 	if (count <= 64) {
 		for (uLONG8 bits = inBits & fValueFields; bits != 0; bits &= bits - 1)
-			ResetColumn(columns[std::countr_zero(bits)], inSequence);
+			ResetColumn(columns[std::countr_zero(bits)]);
 		for (uLONG8 bits = inBits & fSequenceFields; bits != 0; bits &= bits - 1)
 			SetSequenceOf(columns[std::countr_zero(bits)], inSequence);
 		return;
@@ -560,11 +621,69 @@ void SetSequenceOf(CDBQzRecord::Column& ioColumn, sLONG8 inSequence)
 		for (size_t i = size_t(std::countr_zero(bits)); i < count; i += 64) {
 			if (columns[i].fKind == 0)
 				continue;
-			ResetColumn(columns[i], inSequence);
+			ResetColumn(columns[i]);
 			if ((columns[i].fOptions & DBF_AUTO_SEQUENCE) != 0)
 				SetSequenceOf(columns[i], inSequence);
 		}
 	}
+}
+
+[[gnu::always_inline]] inline void CDBQzRecord::BecomeNew(sLONG8 inSequence)
+{
+	if (fCursor)
+		UnbindFromCursor(*fCursor, this);
+	if (fLastSaved >= 0)
+		fContext->ForgetRecord(this);
+	if (fHoldsLock && fLockDeferred) {
+		// No entry in the lock table yet (a record the open transaction inserted).
+		fHoldsLock = false;
+		fLockDeferred = false;
+		fContext->RemoveLockingRecord(this);
+	} else if (fHoldsLock) {
+		UnlockRecord(*this);
+	}
+	fNumber = kDBQzNewRecord;
+	fSequence = inSequence;
+	fDrawnSequence = 0;
+	++fStampBase; // every stamp moves
+	fMayBeTouched = false;
+	// The other fields hold a new record's values already. Whether a value was read means
+	// nothing while the record is new (its save marks them all). Every touched field is
+	// among those reset.
+	uLONG8 reset = std::exchange(fSetFields, 0) | fAlwaysWritten;
+	if (fColumns.size() > 64 || (reset & fSequenceFields) != 0) {
+		ResetFieldsOf(reset, inSequence);
+		return;
+	}
+	Column* columns = fColumns.data();
+	for (uLONG8 bits = reset & fValueFields; bits != 0; bits &= bits - 1)
+		ResetColumn(columns[std::countr_zero(bits)]);
+}
+
+// Hot (a save loop's path): kept with the rest of it in the library's .text.hot, from a
+// cache line's start (the loop's speed then moves less with the layout). The renewal of a
+// record a save loop makes again, record after record, in one straight path: the rare
+// cases out of it.
+[[gnu::hot, gnu::aligned(64)]] bool CDBQzTable::RenewRecord(CDBQzRecord& ioRecord, VError* outError)
+{
+	// The record's context passed CheckRecordAccess when the record was made: of its checks
+	// only the database's state can have changed since.
+	CDBQzDatabase* database = GetDatabase();
+	VError err = VE_OK;
+	if (ioRecord.GetTableDefinition() != this) [[unlikely]]
+		err = VE_DBQZ_INVALID_ARGUMENT;
+	else if (!database || !database->IsOpen()) [[unlikely]]
+		err = VE_DBQZ_TABLE_DELETED;
+	else if (database->IsReadOnly()) [[unlikely]]
+		err = VE_DBQZ_READ_ONLY;
+	sLONG8 sequence = 0;
+	if (err == VE_OK)
+		err = DrawSequenceNumber(ioRecord.GetContext(), &sequence);
+	*outError = err;
+	if (err != VE_OK) [[unlikely]]
+		return false;
+	ioRecord.BecomeNew(sequence);
+	return true;
 }
 
 void CDBQzRecord::GetShape(std::vector<sLONG>& outShape) const
@@ -714,6 +833,30 @@ namespace {
 		ioContext.NoteWriteError(undone);
 }
 
+// A save outside the context's transaction (a transaction of its own), or one that needs a
+// savepoint inside it.
+[[gnu::cold, gnu::noinline]] VError CheckSaveOutsideTransaction(CDBQzBaseContext& ioContext, DBQzConnection& ioConnection)
+{
+	return ioContext.CheckTransactionKept(ioConnection);
+}
+
+[[gnu::cold, gnu::noinline]] VError BeginSaveLevel(CDBQzBaseContext& ioContext, bool inNested)
+{
+	return ioContext.RunStatement(inNested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE");
+}
+
+[[gnu::cold, gnu::noinline]] VError EndSaveLevel(CDBQzBaseContext& ioContext, bool inNested)
+{
+	return ioContext.RunStatement(inNested ? "RELEASE qz_save" : "COMMIT");
+}
+
+// The lock of a record inserted by a save outside the context's transaction (inKeep: the
+// transaction holds it too): true when the transaction took its hold with it.
+[[gnu::cold, gnu::noinline]] bool TakeSavedLock(CDBQzRecord& ioRecord, bool inKeep)
+{
+	return ioRecord.TakeLock(inKeep ? 2 : 1) && inKeep;
+}
+
 [[gnu::cold, gnu::noinline]] VError FailSave(CDBQzBaseContext& ioContext, DBQzConnection& ioConnection, bool inNested, bool inAlone, VError inErr)
 {
 	if (inAlone) {
@@ -736,7 +879,9 @@ namespace {
 {
 	if (fNumber == kDBQzNoRecord) [[unlikely]]
 		return VE_DBQZ_RECORD_NOT_FOUND;
-	if (!IsNew() && !IsModified())
+	// Nothing a save calls before its end changes whether the record is new.
+	const bool isNew = IsNew();
+	if (!isNew && !IsModified())
 		return VE_OK;
 	CDBQzDatabase* database = fTable->GetDatabase();
 	if (!database || !database->IsOpen()) [[unlikely]]
@@ -751,26 +896,26 @@ namespace {
 		return err;
 	// DBQzConnection::InTransaction, without its call.
 	bool nested = !connection->HoldsReadSnapshot() && sqlite3_get_autocommit(connection->GetHandle()) == 0;
-	if (!nested) [[unlikely]] {
-		if ((err = fContext->CheckTransactionKept(*connection)) != VE_OK)
+	if (!nested) {
+		if ((err = CheckSaveOutsideTransaction(*fContext, *connection)) != VE_OK)
 			return err;
 	}
-	DBQzTriggerEvent event = IsNew() ? kDBQzTriggerInsert : kDBQzTriggerUpdate;
+	DBQzTriggerEvent event = isNew ? kDBQzTriggerInsert : kDBQzTriggerUpdate;
 	if (DBQzTriggerManager* triggers = database->GetTriggerManager(); triggers && triggers->HasTrigger(event, fTable->GetNumber())) [[unlikely]]
 		return SaveWithTrigger(*triggers, event, *connection);
 	// Inside the process's own transaction a save that is one statement (an update, or an
 	// insert whose sequence number the commit writes) needs no savepoint: SQLite undoes a
 	// failed statement whole. Otherwise the save is a savepoint of the transaction, or a
 	// transaction of its own.
-	bool keepSequence = nested && IsNew() && fSequence > 0 && fContext->KeepSequenceInTransaction(fTable->GetNumber(), fSequence + 1);
-	bool alone = nested && (!IsNew() || fSequence <= 0 || keepSequence);
-	if (!alone) [[unlikely]] {
-		if ((err = fContext->RunStatement(nested ? "SAVEPOINT qz_save" : "BEGIN IMMEDIATE")) != VE_OK)
+	bool keepSequence = nested && isNew && fSequence > 0 && fContext->KeepSequenceInTransaction(fTable->GetNumber(), fSequence + 1);
+	bool alone = nested && (!isNew || fSequence <= 0 || keepSequence);
+	if (!alone) {
+		if ((err = BeginSaveLevel(*fContext, nested)) != VE_OK)
 			return err;
 	}
 	sLONG8 newNumber = kDBQzNewRecord;
 	err = WriteChanges(!keepSequence);
-	if (err == VE_OK && IsNew()) {
+	if (err == VE_OK && isNew) {
 		// SQLite's number, unless it is the first row of the table.
 		newNumber = sqlite3_last_insert_rowid(connection->GetHandle());
 		if (newNumber == 1) [[unlikely]]
@@ -780,12 +925,11 @@ namespace {
 		if (err != VE_OK && alone) [[unlikely]]
 			UndoInsert(*fContext, fTable->GetNumber(), newNumber); // the row went in: it goes out again
 	}
-	if (err == VE_OK && !alone) [[unlikely]]
-		err = fContext->RunStatement(nested ? "RELEASE qz_save" : "COMMIT");
+	if (err == VE_OK && !alone)
+		err = EndSaveLevel(*fContext, nested);
 	if (err != VE_OK) [[unlikely]]
 		return FailSave(*fContext, *connection, nested, alone, err);
-	bool wasNew = IsNew();
-	if (wasNew) {
+	if (isNew) {
 		for (auto& column : fColumns) {
 			column.fLoaded = true;
 			column.fTouched = false;
@@ -795,7 +939,7 @@ namespace {
 			column.fTouched = false;
 	}
 	bool lockTaken = false;
-	if (wasNew) {
+	if (isNew) {
 		fNumber = sLONG(newNumber);
 		fDrawnSequence = fSequence;
 		fSequence = 0;
@@ -809,10 +953,10 @@ namespace {
 			fContext->AddLockingRecord(this);
 			lockTaken = true;
 		} else {
-			lockTaken = TakeLock(keep ? 2 : 1) && keep;
+			lockTaken = TakeSavedLock(*this, keep);
 		}
 	}
-	fContext->NoteSavedRecord(this, wasNew, lockTaken);
+	fContext->NoteSavedRecord(this, isNew, lockTaken);
 	return VE_OK;
 }
 
@@ -1032,6 +1176,46 @@ void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::C
 	DBQzBindFieldValue(ioStatement, inIndex, inColumn.fKind, *value);
 }
 
+// The UTF-8 of a text made for its parameter's kept text, which keeps the text's buffer
+// when the buffer is shared already (a reference of the kept text makes no private buffer
+// shared) and small (a large one is not held for long).
+[[gnu::noinline]] void KeepText(const VString& inText, CDBQzBaseContext::KeptText& ioKept)
+{
+	ioKept.fSize = TextToUTF8Bytes(inText, ioKept.fBytes);
+	const UniChar* buffer = inText.GetCPointer();
+	if (inText.IsEmpty() || inText.GetEnsuredSize() > kKeptSharedTextSize || VString::GetBufferRefCount(buffer) < 2)
+		buffer = nullptr;
+	if (buffer != ioKept.fBuffer) {
+		VString::RetainBuffer(buffer);
+		VString::ReleaseBuffer(ioKept.fBuffer);
+		ioKept.fBuffer = buffer;
+	}
+	ioKept.fLength = inText.GetLength();
+}
+
+// Binds a text not null through its parameter's kept text: the kept UTF-8 as it is while
+// the text is the kept buffer's (which does not change while the kept text holds it).
+[[gnu::always_inline]] inline void BindKeptText(sqlite3_stmt* ioStatement, int inIndex, const VString& inText, CDBQzBaseContext::KeptText& ioKept)
+{
+	if (inText.GetCPointer() != ioKept.fBuffer || inText.GetLength() != ioKept.fLength)
+		KeepText(inText, ioKept);
+	sqlite3_bind_text(ioStatement, inIndex, ioKept.fBytes.data(), int(ioKept.fSize), SQLITE_STATIC);
+}
+
+// The values of a write bound to the statement of other columns: none stays bound to it.
+[[gnu::cold, gnu::noinline]] void RebindWrite(sqlite3_stmt* ioStatement, std::vector<std::unique_ptr<VValueSingle>>& ioEmpties)
+{
+	sqlite3_clear_bindings(ioStatement);
+	ioEmpties.clear();
+}
+
+[[gnu::cold, gnu::noinline]] void GrowWriteTexts(std::vector<CDBQzBaseContext::KeptText>& ioKept, std::vector<std::string>& ioTexts, size_t inCount)
+{
+	ioKept.resize(inCount);
+	if (ioTexts.size() < inCount)
+		ioTexts.resize(inCount);
+}
+
 } // namespace
 
 [[gnu::hot, gnu::aligned(64)]] VError CDBQzRecord::WriteChanges(bool inWriteSequence)
@@ -1040,30 +1224,74 @@ void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::C
 	if (!IsNew() || count > 64 || fChecksUnique)
 		return WriteChangesOfFields(inWriteSequence);
 	// A new record writes every value it has: only the fields set since it was made can hold
-	// one, besides those always written. A save loop finds its statement kept.
-	const Column* columns = fColumns.data();
-	uLONG8 written = 0;
-	for (uLONG8 bits = (fSetFields | fAlwaysWritten) & fValueFields; bits != 0; bits &= bits - 1) {
-		int i = std::countr_zero(bits);
-		if (!columns[i].fValue->IsNull() || (columns[i].fOptions & DBF_NEVER_NULL) != 0)
-			written |= uLONG8(1) << i;
-	}
-	DBQzStatement* statement = fContext->FindWriteStatement(fTable->GetNumber(), true, written);
-	if (!statement)
-		return WriteChangesOfFields(inWriteSequence);
-	// Texts and dates go as UTF-8 that the statement does not copy: kept, as the empty values
-	// made for fields that refuse null, until the statement ran.
+	// one, besides those always written. Texts and dates go as UTF-8 that the statement does
+	// not copy: kept, as the empty values made for fields that refuse null, until the
+	// statement ran. The texts not null go in the kept UTF-8 of their parameter; the numbers
+	// and those texts are bound in line.
+	std::vector<CDBQzBaseContext::KeptText>& kept = fContext->GetKeptWriteTexts();
 	std::vector<std::string>& texts = fContext->GetWriteTexts();
-	std::vector<std::unique_ptr<VValueSingle>> empties;
-	if (texts.size() < count)
-		texts.resize(count);
-	std::string* text = texts.data();
-	int index = 0;
-	for (uLONG8 bits = written; bits != 0; bits &= bits - 1, ++index)
-		BindColumn(*statement, index + 1, columns[std::countr_zero(bits)], text[index], empties);
-	VError err = statement->Step(nullptr); // an INSERT: one step
+	std::vector<std::unique_ptr<VValueSingle>>& empties = fContext->GetWriteEmpties();
+	if (kept.size() < count) [[unlikely]]
+		GrowWriteTexts(kept, texts, count);
+	const Column* columns = fColumns.data();
+	const uLONG8 fields = (fSetFields | fAlwaysWritten) & fValueFields;
+	// A save loop writes the columns of the write before: the values are bound to its kept
+	// statement as the columns written are found, and bound again to the right statement
+	// when they differ.
+	uLONG8 bound = 0;
+	DBQzStatement* statement = fContext->GetLastWriteStatement(fTable->GetNumber(), true, &bound);
+	for (;;) {
+		sqlite3_stmt* handle = statement ? statement->GetHandle() : nullptr;
+		uLONG8 written = 0;
+		int index = 0;
+		for (uLONG8 bits = fields; bits != 0; bits &= bits - 1) {
+			const int i = std::countr_zero(bits);
+			const Column& column = columns[i];
+			const VValueSingle& value = *column.fValue;
+			if (value.IsNull() && (column.fOptions & DBF_NEVER_NULL) == 0)
+				continue;
+			written |= uLONG8(1) << i;
+			if (!handle)
+				continue;
+			++index;
+			if (!value.IsNull()) {
+				switch (column.fKind) {
+					case DBK_REAL: sqlite3_bind_double(handle, index, static_cast<const VReal&>(value).Get()); continue;
+					case DBK_LONG:
+					case DBK_SUBTABLE_KEY: sqlite3_bind_int64(handle, index, static_cast<const VLong&>(value).Get()); continue;
+					case DBK_LONG8:
+					case DBK_SUBTABLE: sqlite3_bind_int64(handle, index, static_cast<const VLong8&>(value).Get()); continue;
+					case DBK_STRING:
+					case DBK_TEXT:
+					case DBK_OBJECT: BindKeptText(handle, index, static_cast<const VString&>(value), kept[size_t(index - 1)]); continue;
+					default: break;
+				}
+			}
+			BindAnyColumn(*statement, index, column, texts[size_t(index - 1)], empties);
+		}
+		if (statement && written == bound)
+			break;
+		// Other columns (or no statement yet): their own statement, the values bound to the
+		// other one let go.
+		if (handle)
+			RebindWrite(handle, empties);
+		if (!(statement = fContext->FindWriteStatement(fTable->GetNumber(), true, written)))
+			return WriteChangesOfFields(inWriteSequence);
+		bound = written;
+	}
+	// An INSERT: one step, in line when nothing else is to do.
+	sqlite3_stmt* handle = statement->GetHandle();
+	VError err = VE_OK;
+	if (statement->StepsDirectly()) {
+		if (int result = sqlite3_step(handle); result != SQLITE_DONE && result != SQLITE_ROW)
+			err = statement->ErrorOfStep(result);
+	} else {
+		err = statement->Step(nullptr);
+	}
 	// Reset with its bindings kept: every parameter is bound at each use.
-	sqlite3_reset(statement->GetHandle());
+	sqlite3_reset(handle);
+	if (!empties.empty())
+		empties.clear();
 	return err == VE_OK && fSequence > 0 && inWriteSequence ? WriteSequence() : err;
 }
 

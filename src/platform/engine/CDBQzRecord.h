@@ -51,9 +51,9 @@ public:
 	ulmo::VValueSingle* GetFieldValue(ulmo::sLONG inField, ulmo::VError* outError = nullptr)
 	{
 		// Inline for a value at hand (made here, or read already): the rest reads it first.
-		if (inField >= 1 && size_t(inField) <= fColumns.size()) {
+		if (inField >= 1 && size_t(inField) <= fColumns.size()) [[likely]] {
 			Column& column = fColumns[size_t(inField - 1)];
-			if (column.fKind != 0 && (column.fLoaded || fNumber < 0)) {
+			if (column.fKind != 0 && (column.fLoaded || fNumber < 0)) [[likely]] {
 				if (outError)
 					*outError = ulmo::VE_OK;
 				fSetFields |= FieldBit(inField); // handed out: it may change
@@ -144,10 +144,6 @@ public:
 		for (auto& column : fColumns)
 			column.fLoaded = false;
 	}
-	// Becomes a new record of the same table, with the drawn sequence number and every value
-	// null (auto-sequence fields set), as NewRecord makes one: the number, lock and kept
-	// saves of the record it was go as when it is destroyed.
-	void BecomeNew(ulmo::sLONG8 inSequence);
 	// The kind of every field slot (0 for an empty one).
 	void GetShape(std::vector<ulmo::sLONG>& outShape) const;
 	// A cancelled transaction undid the save: the values come again from the file, or, for
@@ -169,13 +165,19 @@ private:
 	// (columns, 1-based) must not be in another record. A unique index refuses them itself.
 	[[nodiscard]] ulmo::VError CheckUniqueValues(const std::vector<ulmo::sLONG>& inColumns);
 	// The number SQLite gave the row just inserted (made 0 for the first row of a table).
-	[[nodiscard]] ulmo::VError TakeInsertedNumber(DBQzConnection& ioConnection, ulmo::sLONG8* outNumber);
+	[[nodiscard, gnu::cold]] ulmo::VError TakeInsertedNumber(DBQzConnection& ioConnection, ulmo::sLONG8* outNumber);
 	// Save in a level of its own that the table's trigger can refuse.
-	[[nodiscard]] ulmo::VError SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerEvent inEvent, DBQzConnection& ioConnection);
+	[[nodiscard, gnu::cold]] ulmo::VError SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerEvent inEvent, DBQzConnection& ioConnection);
 
 	// The bit of a field in fSetFields: field i and the fields 64, 128... after it share one.
 	static ulmo::uLONG8 FieldBit(ulmo::sLONG inField) { return ulmo::uLONG8(1) << ((inField - 1) & 63); }
-	// The fields of the bits, each set one's value reset as a new record's (BecomeNew).
+	// Becomes a new record of the same table, with the drawn sequence number and every value
+	// null (auto-sequence fields set), as NewRecord makes one: the number, lock and kept
+	// saves of the record it was go as when it is destroyed (CDBQzTable::RenewRecord).
+	void BecomeNew(ulmo::sLONG8 inSequence);
+	// BecomeNew's reset of the fields of the bits, each set one's value reset as a new
+	// record's, for a record with auto-sequence fields or more than 64 fields (then a bit
+	// stands for every 64th field from its own); the others' is in BecomeNew's line.
 	void ResetFieldsOf(ulmo::uLONG8 inBits, ulmo::sLONG8 inSequence);
 	// After a new record's INSERT: its sequence number.
 	[[nodiscard]] ulmo::VError WriteSequence();
@@ -183,6 +185,7 @@ private:
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	ulmo::VRefPtr<CDBQzBaseContext> fContext;
 	friend class CDBQzBaseContext;
+	friend class CDBQzTable; // RenewRecord
 	ulmo::sLONG fNumber = kDBQzNewRecord;
 	ulmo::sLONG8 fLastSaved = -1; // its latest save kept by its context's transaction
 	ulmo::sLONG8 fSequence = 0;

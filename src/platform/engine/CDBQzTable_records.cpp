@@ -173,30 +173,6 @@ CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError
 	return record.Forget();
 }
 
-// Hot (a save loop's path): kept with the rest of it in the library's .text.hot, each
-// function from a cache line's start (the loop's speed then moves less with the layout).
-[[gnu::hot, gnu::aligned(64)]] bool CDBQzTable::RenewRecord(CDBQzRecord& ioRecord, VError* outError)
-{
-	// The record's context passed CheckRecordAccess when the record was made: of its checks
-	// only the database's state can have changed since.
-	CDBQzDatabase* database = GetDatabase();
-	VError err = VE_OK;
-	if (ioRecord.GetTableDefinition() != this)
-		err = VE_DBQZ_INVALID_ARGUMENT;
-	else if (!database || !database->IsOpen())
-		err = VE_DBQZ_TABLE_DELETED;
-	else if (database->IsReadOnly())
-		err = VE_DBQZ_READ_ONLY;
-	sLONG8 sequence = 0;
-	if (err == VE_OK)
-		err = DrawSequenceNumber(ioRecord.GetContext(), &sequence);
-	*outError = err;
-	if (err != VE_OK)
-		return false;
-	ioRecord.BecomeNew(sequence);
-	return true;
-}
-
 VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
 {
 	if (!inRecord || inRecord->GetTableDefinition() != this)

@@ -216,7 +216,12 @@ void DBQzStatement::BindPointer(int inIndex, void* inPointer, const char* inType
 	}
 	if (rc == SQLITE_DONE)
 		return VE_OK;
-	VError err = fConnection->ErrorFromResult(rc);
+	return ErrorOfStep(rc);
+}
+
+VError DBQzStatement::ErrorOfStep(int inResult)
+{
+	VError err = fConnection->ErrorFromResult(inResult);
 	sqlite3_reset(fStatement);
 	return err;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/engine/DBQzFaults.h"
 #include "platform/engine/DBQzTypes.h"
 
 #include <atomic>
@@ -83,6 +84,12 @@ public:
 
 	// Runs one step; outHasRow tells whether a row is available. Errors are the engine's.
 	[[nodiscard]] ulmo::VError Step(bool* outHasRow = nullptr);
+	// Whether a step may call sqlite3_step at once, without Step's other work (no read
+	// snapshot to end, no fault armed): a caller stepping the statement in its own line
+	// (a save loop's INSERT) then takes ErrorOfStep for a result but SQLITE_ROW or SQLITE_DONE.
+	bool StepsDirectly() const;
+	// The error of sqlite3_step's result, the statement reset.
+	[[nodiscard]] ulmo::VError ErrorOfStep(int inResult);
 	// Steps until done (for statements that return no rows).
 	[[nodiscard]] ulmo::VError Run();
 	void Reset();
@@ -245,3 +252,9 @@ private:
 	std::chrono::milliseconds fBusyTimeout{ 5000 };
 	std::chrono::steady_clock::time_point fBusyStart;
 };
+
+inline bool DBQzStatement::StepsDirectly() const
+{
+	// An armed fault counts the call in Step.
+	return fStatement && !(fWrites && fConnection->HoldsReadSnapshot()) && !DBQzFaults::gArmed.load(std::memory_order_relaxed);
+}

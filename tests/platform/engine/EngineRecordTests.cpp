@@ -25,6 +25,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 
 using namespace ulmo;
@@ -581,6 +582,62 @@ TEST_F(EngineRecords, ARenewedRecordLeavesTheTextsItSharedAsTheyWere)
 	EXPECT_EQ(longText.GetUniChar(1000), u'x');
 }
 
+TEST_F(EngineRecords, ARenewedRecordWritesEachTextAsItIsNow)
+{
+	// One record renewed and saved again and again (a save loop), its text set from a shared
+	// string, a part of its buffer, its own buffer written in place, or a buffer another string
+	// shared and let go: each row holds the text as it was at the save, whatever the saves
+	// before bound.
+	auto context = NewBaseContext("P1");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	constexpr sLONG kTextField = 10;
+	const VString customer("Customer"), accented("Été €\U0001F600");
+	std::optional<VString> passing;
+	auto setOwn = [](VString& ioValue, std::u16string_view inText) {
+		ASSERT_TRUE(ioValue.IsEmpty());
+		ioValue.AppendUniChars(inText.data(), VIndex(inText.size()));
+	};
+	struct Step {
+		const char* name;
+		std::function<void(VString&)> set;
+		const char* stored;
+	};
+	const Step steps[] = {
+		{ "a shared text", [&](VString& v) { v = customer; }, "Customer" },
+		{ "the same shared text", [&](VString& v) { v = customer; }, "Customer" },
+		{ "a shorter text of its buffer", [&](VString& v) { v.AssignBuffer(customer.GetCPointer(), 4); }, "Cust" },
+		{ "the shared text again", [&](VString& v) { v = customer; }, "Customer" },
+		{ "a shared text beyond ASCII", [&](VString& v) { v = accented; }, "Été €\U0001F600" },
+		{ "the same text beyond ASCII", [&](VString& v) { v = accented; }, "Été €\U0001F600" },
+		{ "its own text written in place", [&](VString& v) { setOwn(v, u"Vendor"); }, "Vendor" },
+		{ "its own buffer written again, as long", [&](VString& v) { setOwn(v, u"Dealer"); }, "Dealer" },
+		{ "a text shared with a string that goes", [&](VString& v) { v = passing.emplace("Passing!"); }, "Passing!" },
+		{ "its buffer then written in place, as long", [&](VString& v) {
+			 passing.reset();
+			 setOwn(v, u"Replaced");
+		 },
+			"Replaced" },
+	};
+	{
+		auto record = New(invoices, context.Get());
+		for (const Step& step : steps) {
+			SCOPED_TRACE(step.name);
+			VError err = VE_OK;
+			ASSERT_TRUE(invoices->RenewRecord(*record, &err));
+			auto& value = static_cast<VString&>(*record->GetFieldValue(kTextField));
+			step.set(value);
+			value.SetNull(false);
+			record->TouchField(kTextField);
+			ASSERT_EQ(record->Save(), VE_OK);
+			EXPECT_EQ(SQL("SELECT f10 FROM t2 WHERE rowid = " + std::to_string(record->GetRecordNumber())), std::string(step.stored) + "\n");
+		}
+	}
+	// Nothing holds the shared texts once the context is gone.
+	context = nullptr;
+	EXPECT_EQ(VString::GetBufferRefCount(customer.GetCPointer()), 1);
+	EXPECT_EQ(VString::GetBufferRefCount(accented.GetCPointer()), 1);
+}
+
 TEST_F(EngineRecords, ACancelSetsBackOnlyTheRecordsARenewedObjectStillIs)
 {
 	// One record object saved, renewed and saved again inside a transaction (a save loop): the
@@ -1050,6 +1107,44 @@ TEST_F(EngineRecords, RefusedSavesInsideATransactionLeaveNoTraceAndItGoesOn)
 		doomed = nullptr;
 		EXPECT_EQ(SQL("SELECT rowid, f1, f2 FROM t1 ORDER BY rowid"), before);
 	}
+}
+
+// A save loop inside a transaction (one record renewed, its INSERT kept): each save makes one
+// SQLite call that can fail, its step, counted once; failing, it leaves no row and the record
+// new with its values still to write, and the loop goes on.
+TEST_F(EngineRecords, ASaveLoopsInsertIsOneCallThatMayFail)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	ASSERT_EQ(context->StartTransaction(), VE_OK);
+	auto record = New(invoices, context.Get());
+	auto saveNext = [&](sLONG8 inBig, bool inFails) {
+		VError err = VE_OK;
+		ASSERT_TRUE(invoices->RenewRecord(*record, &err));
+		SetNumber(record.Get(), 5, inBig);
+		DBQzFaults::Arm(DBQzFaults::Kind::kCallFails, inFails ? 1 : 1'000'000);
+		err = record->Save();
+		sLONG8 counted = DBQzFaults::GetCount();
+		DBQzFaults::Disarm();
+		EXPECT_EQ(counted, 1);
+		EXPECT_EQ(err != VE_OK, inFails);
+		EXPECT_EQ(record->IsNew(), inFails);
+		EXPECT_EQ(record->IsModified(), inFails);
+	};
+	// The first saves prepare and keep the statement.
+	SetNumber(record.Get(), 5, 1);
+	ASSERT_EQ(record->Save(), VE_OK);
+	for (sLONG8 big : { 2, 3 }) {
+		VError err = VE_OK;
+		ASSERT_TRUE(invoices->RenewRecord(*record, &err));
+		SetNumber(record.Get(), 5, big);
+		ASSERT_EQ(record->Save(), VE_OK);
+	}
+	saveNext(10, false);
+	saveNext(11, true);
+	saveNext(12, false);
+	ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+	EXPECT_EQ(SQL("SELECT group_concat(f5) FROM (SELECT f5 FROM t2 ORDER BY rowid)"), "1,2,3,10,12\n");
 }
 
 // A full disk while a save inside a transaction writes a large value: the save fails, no row
