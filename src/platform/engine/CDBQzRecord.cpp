@@ -21,7 +21,9 @@
 #include <utility>
 
 // The calls of a save loop's write reach SQLite through the global offset table, without a
-// stub of their own (each stub is another line of code beside SQLite's).
+// stub of their own (each stub is another line of code beside SQLite's). GCC's attribute:
+// clang has none of the kind.
+#if defined(__GNUC__) && !defined(__clang__)
 extern "C" {
 [[gnu::noplt]] int sqlite3_bind_double(sqlite3_stmt*, int, double);
 [[gnu::noplt]] int sqlite3_bind_int64(sqlite3_stmt*, int, sqlite3_int64);
@@ -31,6 +33,7 @@ extern "C" {
 [[gnu::noplt]] int sqlite3_get_autocommit(sqlite3*);
 [[gnu::noplt]] sqlite3_int64 sqlite3_last_insert_rowid(sqlite3*);
 }
+#endif
 
 using namespace ulmo;
 
