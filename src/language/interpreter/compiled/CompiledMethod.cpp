@@ -823,6 +823,7 @@ struct CompiledRunScratch {
 	// Direct calls: each call's callee as last found, and the cells (undefined between calls)
 	// its parameters are passed in.
 	std::vector<VDBLanguageContext_interpreted::DirectCallTarget> fCallees;
+	std::vector<uint8_t> fKeptAt; // each call's place in fKeptCallees as last found, + 1 (0: none)
 	MemHandle fCallCells = nullptr;
 	// A run called directly: its line table, its state (reset for each call) and the locals
 	// table its last call left empty and unshared.
@@ -847,6 +848,7 @@ struct CompiledRunScratch {
 		, fDecoded(size_t(inMethod.GetLineCount()))
 		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(kMaxLineCalls))
 		, fCallees(inMethod.fCalls.size())
+		, fKeptAt(inMethod.fCalls.size(), 0)
 	{
 		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
 			for (LanguageValue& cell : *cells) {
@@ -923,7 +925,7 @@ public:
 	CompiledRun(const CompiledRun&) = delete;
 	CompiledRun& operator=(const CompiledRun&) = delete;
 
-	~CompiledRun()
+	[[gnu::always_inline]] ~CompiledRun()
 	{
 		for (LanguageValue& cell : fRegisters)
 			if (cell.fKind != lkUndefined)
@@ -943,8 +945,9 @@ public:
 	void Run();
 
 private:
-	// inOwned: the run gives ioScratch back to the method when it ends.
-	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, const CompiledRun* inCaller, bool inOwned)
+	// inOwned: the run gives ioScratch back to the method when it ends. Inline: a direct call
+	// then sets up only what its run needs.
+	[[gnu::always_inline]] CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, const CompiledRun* inCaller, bool inOwned)
 		: fRun(ioRun)
 		, fFrame(ioRun.fFrame)
 		, fMethod(inMethod)
@@ -2561,22 +2564,30 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	std::unique_ptr<CompiledRunScratch> taken;
 	CompiledRunScratch::KeptCallee* kept = nullptr;
 	if (fDepth < kMaxKeptDepth) {
-		CompiledRunScratch::KeptCallee* gone = nullptr;
-		for (CompiledRunScratch::KeptCallee& each : fScratch->fKeptCallees) {
-			if (each.fAlive.expired())
-				gone = &each;
-			else if (each.fMethod == callee)
-				kept = &each;
-		}
-		if (!kept && gone) {
-			kept = gone;
-			kept->fScratch.reset();
-		} else if (!kept && fScratch->fKeptCallees.size() < kMaxKeptCallees) {
-			kept = &fScratch->fKeptCallees.emplace_back();
-		}
-		if (kept && kept->fMethod != callee) {
-			kept->fMethod = callee;
-			kept->fAlive = form;
+		// The call's slot as last found, while it is still its callee's; else a search.
+		std::vector<CompiledRunScratch::KeptCallee>& keptCallees = fScratch->fKeptCallees;
+		uint8_t& at = fScratch->fKeptAt[inOperation.fOperand.fIndex];
+		if (at != 0 && keptCallees[at - 1u].fMethod == callee && !keptCallees[at - 1u].fAlive.expired()) {
+			kept = &keptCallees[at - 1u];
+		} else {
+			CompiledRunScratch::KeptCallee* gone = nullptr;
+			for (CompiledRunScratch::KeptCallee& each : keptCallees) {
+				if (each.fAlive.expired())
+					gone = &each;
+				else if (each.fMethod == callee)
+					kept = &each;
+			}
+			if (!kept && gone) {
+				kept = gone;
+				kept->fScratch.reset();
+			} else if (!kept && keptCallees.size() < kMaxKeptCallees) {
+				kept = &keptCallees.emplace_back();
+			}
+			if (kept && kept->fMethod != callee) {
+				kept->fMethod = callee;
+				kept->fAlive = form;
+			}
+			at = kept ? uint8_t(kept - keptCallees.data() + 1) : 0;
 		}
 	}
 	std::unique_ptr<CompiledRunScratch>& owner = kept ? kept->fScratch : taken;
@@ -2645,15 +2656,9 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	state.fParameterCount = int16_t(count);
 	state.fLocals = locals;
 	state.fInterpreted = &fInterpreted;
-	AStackEntry entry;
-	entry.fState = &state;
-	entry.fSerial = NextExecutionStackSerial();
-	entry.fLocals = locals;
-	entry.fDescriptor = descriptor;
 	if (!fEffective)
 		fEffective = fInterpreted.GetEffectiveContext();
 	VDBLanguageContext* const effective = fEffective;
-	entry.fFormObject = effective->GetOwnCurrentFormObject();
 	if (!fTaskErrors)
 		fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
 	// A component's context shares the host's stack: the outermost run keeps it alive.
@@ -2662,7 +2667,12 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		fStack = fHeldStack.Get();
 	}
 	AStack* const stack = fStack;
-	stack->Push(entry);
+	AStackEntry& entry = stack->PushEntry(); // filled before anything else pushes
+	entry.fState = &state;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = locals;
+	entry.fDescriptor = descriptor;
+	entry.fFormObject = effective->GetOwnCurrentFormObject();
 	// The line is the frame's current one while the method runs, as when the walk calls it.
 	MemHandle previous = callerFrame.SwapCurrentTokens(fRun.fTokens);
 	// The caller's frame is current and its process's context the task's: only the frame moves.
