@@ -2451,17 +2451,23 @@ struct CompiledForm {
 	std::shared_ptr<const CompiledMethod> fMethod;
 };
 
+[[gnu::noinline]] const CompiledForm* MakeCompiledForm(const VQzTokens& inCode)
+{
+	auto form = std::make_shared<CompiledForm>();
+	form->fMethod = CompiledMethod::Compile(inCode);
+	const CompiledForm* made = form.get();
+	inCode.SetCompiledForm(std::move(form));
+	return made;
+}
+
 // The code's compiled method, made on its first run; null when it runs through the walk. The
-// form stays valid while the run holds the code, even if an edit replaces it.
-const std::shared_ptr<const CompiledMethod>& CompiledFormOf(const VQzTokens& inCode)
+// form stays valid while the run holds the code, even if an edit replaces it. Inline: every
+// direct call asks.
+[[gnu::always_inline]] inline const std::shared_ptr<const CompiledMethod>& CompiledFormOf(const VQzTokens& inCode)
 {
 	const auto* kept = static_cast<const CompiledForm*>(inCode.GetCompiledForm());
-	if (!kept) {
-		auto form = std::make_shared<CompiledForm>();
-		form->fMethod = CompiledMethod::Compile(inCode);
-		kept = form.get();
-		inCode.SetCompiledForm(std::move(form));
-	}
+	if (!kept) [[unlikely]]
+		kept = MakeCompiledForm(inCode);
 	return kept->fMethod;
 }
 
