@@ -170,6 +170,19 @@ public:
 	// The same between two frames of runs in progress, when the process's context is already
 	// the task's (a run's frame is current): the frame only.
 	calcblock* SwapRunningFrame(calcblock* inFrame);
+	// The context that holds the process's state (the one the calls above read and set): a
+	// run that calls methods often finds it once, as contexts keep their wrapper and host
+	// while code runs, and uses the Own calls below on it.
+	VDBLanguageContext* GetEffectiveContext() { return Effective(); }
+	calcblock* SwapOwnRunningFrame(calcblock* inFrame)
+	{
+		calcblock* previous = fCurrentFrame;
+		fCurrentFrame = inFrame;
+		return previous;
+	}
+	void SetOwnErrorCode(int16_t inCode) { fErrorCode = inCode; }
+	bool HasOwnDeferredErrors() const { return !fDeferredErrors.empty(); }
+	VFormObject* GetOwnCurrentFormObject() const { return fCurrentObjects.empty() ? nullptr : fCurrentObjects.back().second; }
 	calcblock* GetCurrentFrame();
 	VDBLanguageContext* GetContextForCode(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
 	bool EvaluateTokens(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outResult, bool& outError, void* inExtra1 = nullptr, void* inExtra2 = nullptr);

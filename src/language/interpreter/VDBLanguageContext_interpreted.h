@@ -41,6 +41,8 @@ public:
 	// The entry of a serial, null when none is running.
 	AStackEntry* FindBySerial(uint32_t inSerial);
 	void Push(const AStackEntry& inEntry) { fEntries.push_back(inEntry); }
+	// A new empty entry on top, for the caller to fill at once.
+	AStackEntry& PushEntry() { return fEntries.emplace_back(); }
 	void Pop() { fEntries.pop_back(); }
 
 protected:

@@ -820,6 +820,69 @@ TEST_F(CompiledMethodTest, RecursiveCallsKeepTheirOwnLocals)
 	});
 }
 
+// A run calling more methods than it keeps working states for, each from a line of its own in
+// a loop, while their code is replaced (every second turn, the methods' list unchanged) by code
+// of other lines, locals and calls: each call runs its method's current code in a working state
+// of that code's shape.
+TEST_F(CompiledMethodTest, ManyCalleesReplacedWhileALoopCallsThem)
+{
+	struct Callee {
+		const char* fName;
+		const char* fBefore;
+		const char* fAfter;
+	};
+	static const Callee kCallees[] = {
+		{ "m1", "$0:=$1+1", "$p:=$1\n$q:=$p*$p\n$0:=$q+1" },
+		{ "m2", "$a:=$1*2\n$0:=$a", "$a:=m0(m0($1))\n$0:=$a+7" }, // the walk runs its first line
+		{ "m3", "If ($1>2)\n$0:=$1\nElse\n$0:=0-$1\nEnd if", "$0:=$1*$1*$1" },
+		{ "m4", "$0:=$1-1\n$0:=$0*3", "$z:=10\nFor ($k;1;$1)\n$z:=$z+$k\nEnd for\n$0:=$z" },
+		{ "m5", "$x:=1\n$y:=2\n$0:=$x+$y+$1", "$0:=m1($1)+100" },
+		{ "m6", "$0:=m3($1)*2", "$0:=$1" },
+	};
+	AddMethod("m0", "$0:=$1");
+	for (const Callee& callee : kCallees)
+		AddMethod(callee.fName, callee.fBefore);
+	auto install = [&](bool inAfter) {
+		for (const Callee& callee : kCallees)
+			fDb.ReplaceMethodText(callee.fName, inAfter ? callee.fAfter : callee.fBefore);
+	};
+	// What the methods give, as written above.
+	auto m1 = [](bool after, double x) { return after ? x * x + 1 : x + 1; };
+	auto m3 = [](bool after, double x) { return after ? x * x * x : (x > 2 ? x : -x); };
+	double expected = 0;
+	bool after = false;
+	for (int i = 1; i <= 6; ++i) {
+		const double x = i;
+		expected = expected * 3 + m1(after, x);
+		expected += after ? x + 7 : 2 * x;
+		expected -= m3(after, x);
+		expected += after ? 10 + x * (x + 1) / 2 : 3 * (x - 1);
+		expected += after ? m1(after, x) + 100 : x + 3;
+		expected += after ? x : 2 * m3(after, x);
+		if (i % 2 == 0)
+			after = !after;
+	}
+	// The loop in a method of its own, each call alone in its line: they run their callees directly.
+	AddMethod("driver", "$s:=0\nFor ($i;1;$1)\n$a:=m1($i)\n$b:=m2($i)\n$c:=m3($i)\n$d:=m4($i)\n$e:=m5($i)\n$f:=m6($i)\n$s:=$s*3+$a+$b-$c+$d+$e+$f\nIf ($i%2=0)\nalert_show(\"swap\")\nEnd if\nEnd for\n$0:=$s");
+	const std::string text = "$s:=driver(6)";
+	// Compiled twice: the second run finds the forms and working states the first one left.
+	for (bool compiled : { false, true, true }) {
+		SCOPED_TRACE(compiled ? "compiled" : "walked");
+		bool swapped = false;
+		install(false);
+		fOnAlert = [&](const std::string& inWhich) {
+			if (inWhich == "swap") {
+				swapped = !swapped;
+				install(swapped);
+			}
+		};
+		const RunOutcome outcome = RunOnce(text, compiled, false);
+		fOnAlert = nullptr;
+		ASSERT_EQ(outcome.fCode, 0) << outcome.Text();
+		EXPECT_EQ(Local("s"), std::to_string(int64_t(expected)));
+	}
+}
+
 // An error in a nested call ends every level the same way, and the cells and working states
 // given back mid-run leave nothing for the next calls.
 TEST_F(CompiledMethodTest, ErrorsInNestedCallsLeaveTheNextCallsClean)

@@ -12,6 +12,8 @@
 #include "platform/base/VJSONObject.h"
 #include "runtime/formats/NumberText.h"
 
+#include <algorithm>
+
 using namespace ulmo;
 
 std::function<void(CommandCallBlock&)> InterpretedTest::sHook;
@@ -135,8 +137,22 @@ void InterpretedDatabase::AddMethodText(const std::string& inName, const std::st
 	VQzTokens* tokens = TokenizeText(VString(text.c_str()), 0);
 	ASSERT_NE(tokens, nullptr);
 	fCode.emplace_back(tokens, false);
+	fNames.push_back(inName);
 	VRefPtr<VMethodInfo_resource> method(new VMethodInfo_resource(this, sLONG(fCode.size()), VString(inName.c_str())), false);
 	AddMethod(method.Get());
+}
+
+void InterpretedDatabase::ReplaceMethodText(const std::string& inName, const std::string& inText)
+{
+	std::string text = inText;
+	for (char& c : text)
+		if (c == '\n')
+			c = '\r';
+	const auto named = std::find(fNames.begin(), fNames.end(), inName);
+	ASSERT_NE(named, fNames.end()) << inName;
+	VQzTokens* tokens = TokenizeText(VString(text.c_str()), 0);
+	ASSERT_NE(tokens, nullptr);
+	fCode[size_t(named - fNames.begin())] = VRefPtr<VQzTokens>(tokens, false);
 }
 
 void InterpretedTest::SetUp()

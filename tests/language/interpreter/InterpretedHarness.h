@@ -35,9 +35,13 @@ public:
 	{}
 	VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError) override;
 	void AddMethodText(const std::string& inName, const std::string& inText);
+	// New code for the first method of the name, read from its next call on (the methods'
+	// list and stamp stay as they are, as for a method edited in place).
+	void ReplaceMethodText(const std::string& inName, const std::string& inText);
 
 private:
 	std::vector<ulmo::VRefPtr<VQzTokens>> fCode;
+	std::vector<std::string> fNames; // of fCode's methods
 };
 
 class InterpretedTest : public CodeTest {

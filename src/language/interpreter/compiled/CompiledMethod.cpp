@@ -823,6 +823,7 @@ struct CompiledRunScratch {
 	// Direct calls: each call's callee as last found, and the cells (undefined between calls)
 	// its parameters are passed in.
 	std::vector<VDBLanguageContext_interpreted::DirectCallTarget> fCallees;
+	std::vector<uint8_t> fKeptAt; // each call's place in fKeptCallees as last found, + 1 (0: none)
 	MemHandle fCallCells = nullptr;
 	// A run called directly: its line table, its state (reset for each call) and the locals
 	// table its last call left empty and unshared.
@@ -847,6 +848,7 @@ struct CompiledRunScratch {
 		, fDecoded(size_t(inMethod.GetLineCount()))
 		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(kMaxLineCalls))
 		, fCallees(inMethod.fCalls.size())
+		, fKeptAt(inMethod.fCalls.size(), 0)
 	{
 		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
 			for (LanguageValue& cell : *cells) {
@@ -913,12 +915,39 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell);
 class CompiledRun {
 public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
-		: CompiledRun(ioRun, inMethod, inInterpreted, inMethod.TakeScratch(), nullptr, nullptr)
+		: CompiledRun(ioRun, inMethod, inInterpreted, *inMethod.TakeScratch().release(), nullptr, true)
 	{}
 	// With inCaller, a run that compiled run (in the same context) calls directly, in
-	// inScratch, which goes back to *outKept when it ends.
-	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, std::unique_ptr<CompiledRunScratch> inScratch, const CompiledRun* inCaller,
-		std::unique_ptr<CompiledRunScratch>* outKept)
+	// ioScratch, which the caller keeps.
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, const CompiledRun* inCaller)
+		: CompiledRun(ioRun, inMethod, inInterpreted, ioScratch, inCaller, false)
+	{}
+	CompiledRun(const CompiledRun&) = delete;
+	CompiledRun& operator=(const CompiledRun&) = delete;
+
+	[[gnu::always_inline]] ~CompiledRun()
+	{
+		for (LanguageValue& cell : fRegisters)
+			if (cell.fKind != lkUndefined)
+				ClearLanguageValue(cell);
+		// Texts are the context's: another run may be in another context.
+		if (fTextsTaken)
+			for (LanguageValue& text : fTexts)
+				if (text.fKind != lkUndefined)
+					ClearLanguageValue(text);
+		fLoops.clear();
+		EndCalls();
+		fRun.fDecodedLine = nullptr;
+		if (fOwnedScratch)
+			fMethod.GiveBackScratch(std::move(fOwnedScratch));
+	}
+
+	void Run();
+
+private:
+	// inOwned: the run gives ioScratch back to the method when it ends. Inline: a direct call
+	// then sets up only what its run needs.
+	[[gnu::always_inline]] CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, const CompiledRun* inCaller, bool inOwned)
 		: fRun(ioRun)
 		, fFrame(ioRun.fFrame)
 		, fMethod(inMethod)
@@ -926,7 +955,8 @@ public:
 		, fErrorState(inCaller ? inCaller->fErrorState : GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
 		, fInterpreted(inInterpreted)
 		, fCollator(inCaller ? inCaller->fCollator : ioRun.fContext->GetCollator())
-		, fScratch(std::move(inScratch))
+		, fOwnedScratch(inOwned ? &ioScratch : nullptr)
+		, fScratch(&ioScratch)
 		, fSlots(fScratch->fSlots)
 		, fSlotCells(fSlots.data())
 		, fSlotScopes(inMethod.fSlotScopes.data())
@@ -948,7 +978,6 @@ public:
 					fTables[scope] = inInterpreted.GetScopeVariables(scope, 0);
 					fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
 				}
-		fKept = outKept;
 		if (inCaller) {
 			// Its cells are the caller's, of a known size.
 			fParameterCells = kDirectCallCells;
@@ -961,6 +990,7 @@ public:
 			fStack = inCaller->fStack;
 			fStackBottom = inCaller->fStackBottom;
 			fErrorsHere = inCaller->fErrorsHere;
+			fEffective = inCaller->fEffective;
 		} else {
 			// The caller's cells are not resized while the method runs: their size is read once.
 			if (ioRun.fParameters && *ioRun.fParameters)
@@ -974,30 +1004,7 @@ public:
 		fParameterHandle = ioRun.fParameters;
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
 	}
-	~CompiledRun()
-	{
-		for (LanguageValue& cell : fRegisters)
-			if (cell.fKind != lkUndefined)
-				ClearLanguageValue(cell);
-		// Texts are the context's: another run may be in another context.
-		if (fTextsTaken)
-			for (LanguageValue& text : fTexts)
-				if (text.fKind != lkUndefined)
-					ClearLanguageValue(text);
-		fLoops.clear();
-		EndCalls();
-		fRun.fDecodedLine = nullptr;
-		if (fKept)
-			*fKept = std::move(fScratch);
-		else
-			fMethod.GiveBackScratch(std::move(fScratch));
-	}
-	CompiledRun(const CompiledRun&) = delete;
-	CompiledRun& operator=(const CompiledRun&) = delete;
 
-	void Run();
-
-private:
 	bool HasError() const { return fErrorState->PeekOwnErrorCode() != 0; }
 	void RaiseError(int16_t inNumber)
 	{
@@ -1185,7 +1192,8 @@ private:
 	// method's slots use have one) and their generations when the slots were bound.
 	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
 	uint32_t fGenerations[3] = { 0, 0, 0 };
-	std::unique_ptr<CompiledRunScratch> fScratch;
+	std::unique_ptr<CompiledRunScratch> fOwnedScratch; // the outermost run's, taken from the method
+	CompiledRunScratch* fScratch;
 	std::vector<VQzVariable*>& fSlots;
 	VQzVariable** fSlotCells; // fSlots' (not resized while the run lasts)
 	const uBYTE* fSlotScopes; // the method's
@@ -1213,7 +1221,6 @@ private:
 	bool fDirectCallsHere = false;
 	bool fDirectCalls = false;
 	int32_t fDepth = 0; // of direct calls from the run that was not called directly
-	std::unique_ptr<CompiledRunScratch>* fKept = nullptr; // where the scratch goes back
 	// The task's innermost error context, found at the first direct call of the outermost run:
 	// contexts installed inside a call are gone when it returns, so it holds for every call.
 	VErrorContext* fTaskErrors = nullptr;
@@ -1223,6 +1230,9 @@ private:
 	AStack* fStack = nullptr;
 	VRefPtr<AStack> fHeldStack;
 	const char* fStackBottom = nullptr; // the task's, found at the outermost run's first direct call
+	// The context that holds the process's state for fInterpreted, found at the outermost run's
+	// first direct call: contexts keep their wrapper and host while code runs.
+	VDBLanguageContext* fEffective = nullptr;
 	bool fErrorsHere = false; // the effective context is the one fErrorState reads
 	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
 };
@@ -2081,7 +2091,7 @@ void CompiledRun::Run()
 {
 	const int32_t count = fMethod.GetLineCount();
 	// A direct call sized the table it gives.
-	if (!fRun.fLines || (!fKept && GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle))))
+	if (!fRun.fLines || (fDepth == 0 && GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle))))
 		return;
 	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
 	fRun.fLine = 1;
@@ -2441,17 +2451,23 @@ struct CompiledForm {
 	std::shared_ptr<const CompiledMethod> fMethod;
 };
 
+[[gnu::noinline]] const CompiledForm* MakeCompiledForm(const VQzTokens& inCode)
+{
+	auto form = std::make_shared<CompiledForm>();
+	form->fMethod = CompiledMethod::Compile(inCode);
+	const CompiledForm* made = form.get();
+	inCode.SetCompiledForm(std::move(form));
+	return made;
+}
+
 // The code's compiled method, made on its first run; null when it runs through the walk. The
-// form stays valid while the run holds the code, even if an edit replaces it.
-const std::shared_ptr<const CompiledMethod>& CompiledFormOf(const VQzTokens& inCode)
+// form stays valid while the run holds the code, even if an edit replaces it. Inline: every
+// direct call asks.
+[[gnu::always_inline]] inline const std::shared_ptr<const CompiledMethod>& CompiledFormOf(const VQzTokens& inCode)
 {
 	const auto* kept = static_cast<const CompiledForm*>(inCode.GetCompiledForm());
-	if (!kept) {
-		auto form = std::make_shared<CompiledForm>();
-		form->fMethod = CompiledMethod::Compile(inCode);
-		kept = form.get();
-		inCode.SetCompiledForm(std::move(form));
-	}
+	if (!kept) [[unlikely]]
+		kept = MakeCompiledForm(inCode);
 	return kept->fMethod;
 }
 
@@ -2549,37 +2565,44 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			cell[i].fMode = 0;
 		}
 	}
-	// The callee's working state: the one kept from this run's last call of it, if any.
-	std::unique_ptr<CompiledRunScratch> scratch;
+	// The callee's working state: the one kept from this run's last call of it, if any, which
+	// stays there while the call runs (only this run takes it); else one of the method's.
+	std::unique_ptr<CompiledRunScratch> taken;
 	CompiledRunScratch::KeptCallee* kept = nullptr;
 	if (fDepth < kMaxKeptDepth) {
-		CompiledRunScratch::KeptCallee* gone = nullptr;
-		for (CompiledRunScratch::KeptCallee& each : fScratch->fKeptCallees) {
-			if (each.fAlive.expired())
-				gone = &each;
-			else if (each.fMethod == callee)
-				kept = &each;
-		}
-		if (!kept && gone) {
-			kept = gone;
-			kept->fScratch.reset();
-		} else if (!kept && fScratch->fKeptCallees.size() < kMaxKeptCallees) {
-			kept = &fScratch->fKeptCallees.emplace_back();
-		}
-		if (kept && kept->fMethod != callee) {
-			kept->fMethod = callee;
-			kept->fAlive = form;
+		// The call's slot as last found, while it is still its callee's; else a search.
+		std::vector<CompiledRunScratch::KeptCallee>& keptCallees = fScratch->fKeptCallees;
+		uint8_t& at = fScratch->fKeptAt[inOperation.fOperand.fIndex];
+		if (at != 0 && keptCallees[at - 1u].fMethod == callee && !keptCallees[at - 1u].fAlive.expired()) {
+			kept = &keptCallees[at - 1u];
+		} else {
+			CompiledRunScratch::KeptCallee* gone = nullptr;
+			for (CompiledRunScratch::KeptCallee& each : keptCallees) {
+				if (each.fAlive.expired())
+					gone = &each;
+				else if (each.fMethod == callee)
+					kept = &each;
+			}
+			if (!kept && gone) {
+				kept = gone;
+				kept->fScratch.reset();
+			} else if (!kept && keptCallees.size() < kMaxKeptCallees) {
+				kept = &keptCallees.emplace_back();
+			}
+			if (kept && kept->fMethod != callee) {
+				kept->fMethod = callee;
+				kept->fAlive = form;
+			}
+			at = kept ? uint8_t(kept - keptCallees.data() + 1) : 0;
 		}
 	}
-	if (kept && kept->fScratch)
-		scratch = std::move(kept->fScratch);
-	else
-		scratch = callee->TakeScratch();
-	auto giveBack = [&](std::unique_ptr<CompiledRunScratch> inScratch) {
-		if (kept)
-			kept->fScratch = std::move(inScratch);
-		else
-			callee->GiveBackScratch(std::move(inScratch));
+	std::unique_ptr<CompiledRunScratch>& owner = kept ? kept->fScratch : taken;
+	if (!owner)
+		owner = callee->TakeScratch();
+	CompiledRunScratch* const scratch = owner.get();
+	auto giveBack = [&] {
+		if (taken)
+			callee->GiveBackScratch(std::move(taken));
 	};
 	// The table is filled once: while the code's compiled form is the callee, its lines are
 	// those the form was made from (replacing one drops the form, and the state is its form's).
@@ -2589,7 +2612,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		scratch->fLineTableSize = 0;
 		scratch->fLineTable = NewMemHandle(tableSize);
 		if (!scratch->fLineTable) {
-			giveBack(std::move(scratch));
+			giveBack();
 			return false;
 		}
 		scratch->fLineTableSize = tableSize;
@@ -2598,7 +2621,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	if (!scratch->fLocals) {
 		scratch->fLocals = new (std::nothrow) VQzVariables(true);
 		if (!scratch->fLocals) {
-			giveBack(std::move(scratch));
+			giveBack();
 			return false;
 		}
 	}
@@ -2639,12 +2662,9 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	state.fParameterCount = int16_t(count);
 	state.fLocals = locals;
 	state.fInterpreted = &fInterpreted;
-	AStackEntry entry;
-	entry.fState = &state;
-	entry.fSerial = NextExecutionStackSerial();
-	entry.fLocals = locals;
-	entry.fDescriptor = descriptor;
-	entry.fFormObject = fInterpreted.GetCurrentFormObject();
+	if (!fEffective)
+		fEffective = fInterpreted.GetEffectiveContext();
+	VDBLanguageContext* const effective = fEffective;
 	if (!fTaskErrors)
 		fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
 	// A component's context shares the host's stack: the outermost run keeps it alive.
@@ -2653,29 +2673,34 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		fStack = fHeldStack.Get();
 	}
 	AStack* const stack = fStack;
-	stack->Push(entry);
+	AStackEntry& entry = stack->PushEntry(); // filled before anything else pushes
+	entry.fState = &state;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = locals;
+	entry.fDescriptor = descriptor;
+	entry.fFormObject = effective->GetOwnCurrentFormObject();
 	// The line is the frame's current one while the method runs, as when the walk calls it.
 	MemHandle previous = callerFrame.SwapCurrentTokens(fRun.fTokens);
 	// The caller's frame is current and its process's context the task's: only the frame moves.
-	calcblock* previousFrame = fInterpreted.SwapRunningFrame(&frame);
-	SetLanguageErrorCode(&fInterpreted, 0);
-	std::unique_ptr<CompiledRunScratch> back;
+	calcblock* previousFrame = effective->SwapOwnRunningFrame(&frame);
+	effective->SetOwnErrorCode(0);
 	{
-		CompiledRun run(state, *callee, fInterpreted, std::move(scratch), this, &back);
+		CompiledRun run(state, *callee, fInterpreted, *scratch, this);
 		run.Run();
 	}
-	outCode = fInterpreted.PeekLanguageErrorCode();
-	fInterpreted.SwapRunningFrame(previousFrame);
+	outCode = effective->PeekOwnErrorCode();
+	effective->SwapOwnRunningFrame(previousFrame);
 	stack->Pop();
-	fInterpreted.FlushDeferredErrors();
+	if (effective->HasOwnDeferredErrors())
+		fInterpreted.FlushDeferredErrors();
 	callerFrame.SwapCurrentTokens(previous);
 	// The run's locals serve the next call when nothing else holds them and they are empty.
 	if (locals->GetRefCount() != 1 || locals->GetCount() != 0) {
 		locals->Release();
-		back->fLocals = nullptr;
+		scratch->fLocals = nullptr;
 	}
-	ResetDirectState(back->fState);
-	giveBack(std::move(back));
+	ResetDirectState(scratch->fState);
+	giveBack();
 	// With no error the task's errors to report, the check would change nothing.
 	if (outCode == 0 && !(fErrorsHere && fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0))
 		outCode = fContext->CheckErrorsAfterCommand(false);
