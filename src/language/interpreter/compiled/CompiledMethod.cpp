@@ -1120,11 +1120,13 @@ private:
 	bool StoreParameterValue(int32_t inNumber, LanguageValue& ioValue);
 	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the
 	// call was made and left an error (the line then ends there, as in the walk).
-	// inNumbers: the number paths made the arguments numbers, no kind to check.
-	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false);
+	// inNumbers: the number paths made the arguments numbers, no kind to check. inReals: the
+	// arguments as reals, not yet in the registers (a direct call takes them as they are).
+	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false, const double* inReals = nullptr);
 	// The call run directly when the callee's compiled form runs here; false, with nothing
-	// done, when it takes the general way.
-	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode);
+	// done, when it takes the general way. The arguments are inReals when given, else the
+	// registers'.
+	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
 	void ExecuteWithCalls(const CompiledLine& inLine);
 	// The token walk over a line, taking the results of the calls already made.
@@ -1624,10 +1626,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 		if (operation.fCode == CompiledOpCode::kCall) {
 			if (!kCalls)
 				return false;
-			// The arguments become cells in the registers the call moves them from.
-			for (size_t i = 0; i < operation.fOperator; ++i)
-				SetNumberCell({ lkReal, false, 0, registers[operation.fTarget + i] }, fRegisters[operation.fTarget + i]);
-			if (!MakeCall(operation, true))
+			if (!MakeCall(operation, true, registers + operation.fTarget))
 				return false;
 			continue;
 		}
@@ -1907,7 +1906,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	return true;
 }
 
-bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers)
+bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
@@ -1918,8 +1917,14 @@ bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers)
 	}
 	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;
-	if (!(fDirectCalls && DirectCall(call, inOperation, code)) && !CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
-		return false;
+	if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
+		// The general way takes the arguments from the registers.
+		if (inReals)
+			for (size_t i = 0; i < count; ++i)
+				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
+		if (!CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
+			return false;
+	}
 	fMadeCalls = call.fOrdinal + 1;
 	fPrecisionKnown = false; // the method may have set it
 	if (code != 0)
@@ -2533,7 +2538,7 @@ void ResetDirectState(MethodExecState& ioState)
 
 } // namespace
 
-bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode)
+bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
 	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
 	// The task's stack is measured once per outermost run: a run stays on its task's stack.
@@ -2629,11 +2634,19 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	MemHandle cells = fScratch->fCallCells;
 	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
 	const int32_t count = inOperation.fOperator;
-	for (int32_t i = 0; i < count; ++i) {
-		LanguageValue& argument = fRegisters[size_t(inOperation.fTarget + i)];
-		CopyCellBytes(cell[i + 1], argument);
-		cell[i + 1].fMode = 0;
-		argument.fKind = lkUndefined;
+	if (inReals) {
+		for (int32_t i = 0; i < count; ++i) {
+			cell[i + 1].fKind = lkReal;
+			cell[i + 1].fMode = 0;
+			CellSet<double>(&cell[i + 1], kValueOffset, inReals[i]);
+		}
+	} else {
+		for (int32_t i = 0; i < count; ++i) {
+			LanguageValue& argument = fRegisters[size_t(inOperation.fTarget + i)];
+			CopyCellBytes(cell[i + 1], argument);
+			cell[i + 1].fMode = 0;
+			argument.fKind = lkUndefined;
+		}
 	}
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
