@@ -806,6 +806,25 @@ struct RunLoop {
 	ForEachLoopPtr fForEach;
 };
 
+// What the runs a run calls directly share with it, read once (most at its first direct call)
+// and kept in the outermost run's working state.
+struct OutermostRun {
+	const VCollator* fCollator = nullptr;
+	// The task's innermost error context: contexts installed inside a call are gone when it
+	// returns, so it holds for every call.
+	VErrorContext* fTaskErrors = nullptr;
+	// The execution stack direct calls push on, held by the outermost run: a context's stack is
+	// only ever replaced for a formula evaluated inside a line, and put back before the line
+	// goes on.
+	AStack* fStack = nullptr;
+	VRefPtr<AStack> fHeldStack;
+	const char* fStackBottom = nullptr; // the task's
+	// The context that holds the process's state for the run's interpreted context: contexts
+	// keep their wrapper and host while code runs.
+	VDBLanguageContext* fEffective = nullptr;
+	bool fErrorsHere = false; // the effective context is the one the runs' error state reads
+};
+
 } // namespace
 
 // What a run of a compiled method needs besides the method: kept with the method and reused
@@ -840,6 +859,7 @@ struct CompiledRunScratch {
 		std::unique_ptr<CompiledRunScratch> fScratch;
 	};
 	std::vector<KeptCallee> fKeptCallees;
+	OutermostRun fOuter; // when the run is an outermost one
 
 	explicit CompiledRunScratch(const CompiledMethod& inMethod)
 		: fSlots(inMethod.GetSlotCount(), nullptr)
@@ -938,8 +958,10 @@ public:
 		fLoops.clear();
 		EndCalls();
 		fRun.fDecodedLine = nullptr;
-		if (fOwnedScratch)
+		if (fOwnedScratch) {
+			fOuter->fHeldStack = nullptr;
 			fMethod.GiveBackScratch(std::move(fOwnedScratch));
+		}
 	}
 
 	void Run();
@@ -954,7 +976,7 @@ private:
 		, fContext(ioRun.fContext)
 		, fErrorState(inCaller ? inCaller->fErrorState : GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
 		, fInterpreted(inInterpreted)
-		, fCollator(inCaller ? inCaller->fCollator : ioRun.fContext->GetCollator())
+		, fOuter(inCaller ? inCaller->fOuter : &ioScratch.fOuter)
 		, fOwnedScratch(inOwned ? &ioScratch : nullptr)
 		, fScratch(&ioScratch)
 		, fSlots(fScratch->fSlots)
@@ -986,11 +1008,6 @@ private:
 			// Nothing ran since the caller read it: the callee starts from its reading.
 			fPrecisionKnown = inCaller->fPrecisionKnown;
 			fPrecision = inCaller->fPrecision;
-			fTaskErrors = inCaller->fTaskErrors;
-			fStack = inCaller->fStack;
-			fStackBottom = inCaller->fStackBottom;
-			fErrorsHere = inCaller->fErrorsHere;
-			fEffective = inCaller->fEffective;
 		} else {
 			// The caller's cells are not resized while the method runs: their size is read once.
 			if (ioRun.fParameters && *ioRun.fParameters)
@@ -998,7 +1015,9 @@ private:
 			// Calls skip the general chain when it would come back to this context's runner.
 			VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
 			fDirectCallsHere = ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && GetProjectMethodRunner() == &RunProjectMethod;
-			fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
+			*fOuter = OutermostRun();
+			fOuter->fCollator = ioRun.fContext->GetCollator();
+			fOuter->fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
 		}
 		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
 		fParameterHandle = ioRun.fParameters;
@@ -1035,7 +1054,7 @@ private:
 		}
 		VQzVariable*& slot = fSlotCells[inSlot];
 		if (!slot) [[unlikely]]
-			slot = table->FindVariable(fCollator, fMethod.GetSlotName(inSlot));
+			slot = table->FindVariable(fOuter->fCollator, fMethod.GetSlotName(inSlot));
 		return slot;
 	}
 	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
@@ -1189,7 +1208,7 @@ private:
 	// Where the process's error code and abort flag are read (PeekLanguageErrorCode's context).
 	const VDBLanguageContext* fErrorState;
 	VDBLanguageContext_interpreted& fInterpreted;
-	const VCollator* fCollator;
+	OutermostRun* const fOuter; // the outermost run's (this run's when it is that one)
 	// The local, process and interprocess tables (RunCompiledMethod makes sure the scopes the
 	// method's slots use have one) and their generations when the slots were bound.
 	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
@@ -1223,19 +1242,6 @@ private:
 	bool fDirectCallsHere = false;
 	bool fDirectCalls = false;
 	int32_t fDepth = 0; // of direct calls from the run that was not called directly
-	// The task's innermost error context, found at the first direct call of the outermost run:
-	// contexts installed inside a call are gone when it returns, so it holds for every call.
-	VErrorContext* fTaskErrors = nullptr;
-	// The execution stack direct calls push on, found at the first direct call of the outermost
-	// run and held by it: a context's stack is only ever replaced for a formula evaluated
-	// inside a line, and put back before the line goes on.
-	AStack* fStack = nullptr;
-	VRefPtr<AStack> fHeldStack;
-	const char* fStackBottom = nullptr; // the task's, found at the outermost run's first direct call
-	// The context that holds the process's state for fInterpreted, found at the outermost run's
-	// first direct call: contexts keep their wrapper and host while code runs.
-	VDBLanguageContext* fEffective = nullptr;
-	bool fErrorsHere = false; // the effective context is the one fErrorState reads
 	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
 };
 
@@ -2543,9 +2549,10 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
 	// The task's stack is measured once per outermost run: a run stays on its task's stack.
 	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
-	if (!fStackBottom)
-		fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
-	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, stackTop - fStackBottom))
+	OutermostRun& outer = *fOuter;
+	if (!outer.fStackBottom)
+		outer.fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
+	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, stackTop - outer.fStackBottom))
 		return false;
 	// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
 	VCodeDescriptor* descriptor = target.fDescriptor.Get();
@@ -2675,17 +2682,17 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	state.fParameterCount = int16_t(count);
 	state.fLocals = locals;
 	state.fInterpreted = &fInterpreted;
-	if (!fEffective)
-		fEffective = fInterpreted.GetEffectiveContext();
-	VDBLanguageContext* const effective = fEffective;
-	if (!fTaskErrors)
-		fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
+	if (!outer.fEffective)
+		outer.fEffective = fInterpreted.GetEffectiveContext();
+	VDBLanguageContext* const effective = outer.fEffective;
+	if (!outer.fTaskErrors)
+		outer.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
 	// A component's context shares the host's stack: the outermost run keeps it alive.
-	if (!fStack) {
-		fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
-		fStack = fHeldStack.Get();
+	if (!outer.fStack) {
+		outer.fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
+		outer.fStack = outer.fHeldStack.Get();
 	}
-	AStack* const stack = fStack;
+	AStack* const stack = outer.fStack;
 	AStackEntry& entry = stack->PushEntry(); // filled before anything else pushes
 	entry.fState = &state;
 	entry.fSerial = NextExecutionStackSerial();
@@ -2715,7 +2722,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	ResetDirectState(scratch->fState);
 	giveBack();
 	// With no error the task's errors to report, the check would change nothing.
-	if (outCode == 0 && !(fErrorsHere && fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0))
+	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0))
 		outCode = fContext->CheckErrorsAfterCommand(false);
 	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
 	CopyCellBytes(result, cell[0]);
