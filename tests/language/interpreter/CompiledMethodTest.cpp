@@ -598,9 +598,9 @@ TEST_F(CompiledMethodTest, ParametersWrittenAndReadBack)
 	AddMethod("plain", "$1:=$1+1\n$2:=$1*2\n$1:=\"t\"\n$0:=$1+$1\n$0:=$0+\"!\"\nIf ($2=4)\n$0:=$0+\"4\"\nEnd if");
 	AddMethod("missing", "$3:=5\n$0:=$3+1");
 	ExpectSameBothWays("$c:=plain(1;0)\n$d:=missing(1)\n$e:=plain(\"z\";0)");
-	// A parameter alone and compared with a literal, of each kind.
+	// A parameter alone and compared with a literal, of each kind, and missing.
 	AddMethod("pick", "If ($1<2)\n$0:=$1\nElse\n$0:=$2\nEnd if");
-	ExpectSameBothWays("$a:=pick(1.5;0)\n$b:=pick(2.5;\"b\")\n$c:=pick(0x1;0)\n$d:=pick(1.9999999999;0)\n$e:=pick(\"a\";0)\n$f:=1");
+	ExpectSameBothWays("$a:=pick(1.5;0)\n$b:=pick(2.5;\"b\")\n$c:=pick(0x1;0)\n$d:=pick(1.9999999999;0)\n$e:=pick(\"a\";0)\n$f:=1\n$g:=pick\n$h:=2");
 	ExpectSameBothWays("$a:=pick(1=1;0)\n$b:=1");
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("$c:=plain(1;0)\n$d:=missing(1)"), 0);

@@ -762,6 +762,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			expression->fReals = TakesRealsAlone(*method, *expression);
 			expression->fShape = ShapeOf(*expression);
 		}
+		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
+			line.fKind = CompiledLineKind::kIfParameter;
 	}
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
@@ -1111,6 +1113,24 @@ private:
 		}
 		BindLine();
 		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
+	}
+	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
+	// its If goes on to the next line, false when the line must run as an If.
+	bool CompareParameter(const CompiledLine& inLine)
+	{
+		const CompiledOperation* operations = inLine.fValue.fOperations.data();
+		const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
+		LanguageValue& result = fRun.fResult;
+		if (!cell || cell->fKind != lkReal || !IsPlainCell(result.fKind))
+			return false;
+		const bool answer = CompareReals(CellGet<double>(cell, kValueOffset), fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+		result.fKind = lkBoolean;
+		result.fMode = 0;
+		result.fPayload[0] = answer ? 1 : 0;
+		CheckStop();
+		if (!answer)
+			fNext = inLine.fJump;
+		return true;
 	}
 	// The same for a line other than the current one (a Case branch, tested from its Case of);
 	// inRealsTried: the reals alone were tried and did not take it.
@@ -2210,6 +2230,10 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			ExecuteWithCalls(inLine);
 			CheckStop();
 			break;
+		case CompiledLineKind::kIfParameter:
+			if (CompareParameter(inLine))
+				break;
+			[[fallthrough]];
 		case CompiledLineKind::kIf: {
 			int value = Condition(inLine);
 			CheckStop();
