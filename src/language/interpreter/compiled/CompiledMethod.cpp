@@ -1888,7 +1888,7 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	return true;
 }
 
-bool CompiledRun::StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber)
+[[gnu::always_inline]] inline bool CompiledRun::StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber)
 {
 	if (inNumber.fKind == lkUndefined)
 		return false;
