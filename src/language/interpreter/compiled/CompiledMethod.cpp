@@ -2131,7 +2131,7 @@ void CompiledRun::Run()
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
-		if (fYieldPacer.Due()) {
+		if (fYieldPacer.Due()) [[unlikely]] {
 			BindLine();
 			fContext->YieldPoint();
 			fPrecisionKnown = false;
@@ -2146,7 +2146,7 @@ void CompiledRun::Run()
 			Execute(line);
 		int16_t code = fErrorState->PeekOwnErrorCode();
 		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
-		if (code == 0 && fNext > 0 && fNext <= count) [[likely]] {
+		if (code == 0 && uint32_t(fNext - 1) < uint32_t(count)) [[likely]] {
 			fRun.fLine = fNext;
 			continue;
 		}
