@@ -66,10 +66,8 @@ bool VMethodInfo_resource::IsCompilerMethod() const
 	return fName.BeginsWith(VString("Compiler"));
 }
 
-bool VMethodInfo_resource::UserMayAccess() const
+bool VMethodInfo_resource::UserInOwnerGroup() const
 {
-	if (fOwnerGroup == 0)
-		return true;
 	GroupAccessChecker checker = sGroupAccessChecker.load();
 	return !checker || checker(fOwnerGroup);
 }

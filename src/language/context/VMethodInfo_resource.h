@@ -41,7 +41,7 @@ public:
 	int32_t GetOwnerGroup() const { return fOwnerGroup; }
 	void SetOwnerGroup(int32_t inGroup) { fOwnerGroup = inGroup; }
 	// Whether the current user belongs to the owner group (an unset group grants access).
-	bool UserMayAccess() const;
+	bool UserMayAccess() const { return fOwnerGroup == 0 || UserInOwnerGroup(); }
 
 	// The list entry the method came from (zero for a method made by name).
 	const MethodListEntry& GetEntry() const { return fEntry; }
@@ -53,6 +53,8 @@ public:
 	bool IsCompilerMethod() const;
 
 private:
+	bool UserInOwnerGroup() const;
+
 	VQzDatabase* fDatabase;
 	int32_t fMethodID;
 	ulmo::VString fName;

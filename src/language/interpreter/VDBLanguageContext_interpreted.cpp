@@ -570,21 +570,19 @@ int16_t VDBLanguageContext_interpreted::RunCalledMethod(const ProjectMethodCall&
 	return code;
 }
 
-bool VDBLanguageContext_interpreted::FindDirectCallTarget(const VString& inName, DirectCallTarget& ioTarget, ptrdiff_t inFreeStack)
+void VDBLanguageContext_interpreted::FindDirectCallMethod(const VString& inName, DirectCallTarget& ioTarget, VQzDatabase* inDatabase)
 {
-	VQzDatabase* database = GetDatabase();
 	const uLONG stamp = GetProjectMethodsStamp();
-	if (!ioTarget.fMethod || ioTarget.fDatabase != database || ioTarget.fStamp != stamp) {
-		VCodeDescriptor* found = nullptr;
-		ioTarget.fMethod = VRefPtr<VMethodInfo_resource>(FindMethodForCall(database, inName, found), false);
-		ioTarget.fDescriptor = VRefPtr<VCodeDescriptor>(found);
-		ioTarget.fDatabase = database;
-		ioTarget.fStamp = stamp;
-	}
-	// RunCalledMethod's conditions for running here.
-	VMethodInfo_resource* method = ioTarget.fMethod.Get();
-	return method && ioTarget.fDescriptor && !method->IsUnavailable() && method->GetDatabase() == database && !method->IsRunOnServer() && method->UserMayAccess()
-		&& !(IsPreemptive() && database->GetLanguageRoot() && database->GetLanguageRoot()->GetCompiledRoot()) && inFreeStack >= kMinimumStackForMethod;
+	VCodeDescriptor* found = nullptr;
+	ioTarget.fMethod = VRefPtr<VMethodInfo_resource>(FindMethodForCall(inDatabase, inName, found), false);
+	ioTarget.fDescriptor = VRefPtr<VCodeDescriptor>(found);
+	ioTarget.fDatabase = inDatabase;
+	ioTarget.fStamp = stamp;
+}
+
+bool VDBLanguageContext_interpreted::HasCompiledRoot(VQzDatabase* inDatabase)
+{
+	return inDatabase->GetLanguageRoot() && inDatabase->GetLanguageRoot()->GetCompiledRoot();
 }
 
 bool VDBLanguageContext_interpreted::GetCurrentMethodName(VString& outText, bool inWithOwner, int32_t* outLine)

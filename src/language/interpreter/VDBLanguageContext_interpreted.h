@@ -4,7 +4,9 @@
 // variables, the stack of running methods (each with its locals), a pool of scratch value
 // cells and the cache of token texts. Always wrapped by an execution-mode context.
 
+#include "database/application/ProjectMethodsStamp.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/VMethodInfo_resource.h"
 #include "platform/base/VTask.h"
 
 #include <cstdint>
@@ -102,7 +104,17 @@ public:
 		ulmo::VRefPtr<VMethodInfo_resource> fMethod;
 		ulmo::VRefPtr<VCodeDescriptor> fDescriptor;
 	};
-	[[nodiscard]] bool FindDirectCallTarget(const ulmo::VString& inName, DirectCallTarget& ioTarget, ptrdiff_t inFreeStack);
+	// Inline: every direct call asks; the lookup is made again only when the methods changed.
+	[[nodiscard]] bool FindDirectCallTarget(const ulmo::VString& inName, DirectCallTarget& ioTarget, ptrdiff_t inFreeStack)
+	{
+		VQzDatabase* database = GetDatabase();
+		if (!ioTarget.fMethod || ioTarget.fDatabase != database || ioTarget.fStamp != GetProjectMethodsStamp()) [[unlikely]]
+			FindDirectCallMethod(inName, ioTarget, database);
+		// RunCalledMethod's conditions for running here.
+		const VMethodInfo_resource* method = ioTarget.fMethod.Get();
+		return method && ioTarget.fDescriptor && !method->IsUnavailable() && method->GetDatabase() == database && !method->IsRunOnServer() && method->UserMayAccess()
+			&& !(IsPreemptive() && HasCompiledRoot(database)) && inFreeStack >= kMinimumStackForMethod;
+	}
 	// Evaluates a formula as if it were written in the method of that running entry; 0 with
 	// nothing evaluated when no entry has that state.
 	int32_t EvaluateInEntryScope(MethodExecState* inState, MemHandle inTokens, LanguageValue* outResult);
@@ -128,6 +140,11 @@ protected:
 	~VDBLanguageContext_interpreted() override;
 
 private:
+	// FindDirectCallTarget's lookup by name, kept in ioTarget with the database and stamp.
+	[[gnu::noinline]] void FindDirectCallMethod(const ulmo::VString& inName, DirectCallTarget& ioTarget, VQzDatabase* inDatabase);
+	// Whether the database runs compiled code (which a preemptive process runs beside).
+	static bool HasCompiledRoot(VQzDatabase* inDatabase);
+
 	VDBLanguageRoot_interpreted* fInterpretedRoot;
 	VQzVariables* fProcess; // owned
 	ulmo::VRefPtr<AStack> fStack;

@@ -502,8 +502,9 @@ TEST_F(CompiledMethodTest, GeneratedCalleesLeaveWhatTheWalkLeaves)
 
 // Compiled methods calling compiled methods, against the walk: recursion through a method whose
 // lines call itself and a generated callee, arguments of every kind (numbers, reals, texts,
-// booleans, undefined values, results of calls), callees that raise errors, and the callee
-// replaced between two runs and in the middle of one (by a command the caller runs).
+// booleans, undefined values, results of calls), callees that raise errors, and the callee's
+// code replaced between two runs and in the middle of one (by a command the caller runs): the
+// new code is what runs from the next call on.
 TEST_F(CompiledMethodTest, GeneratedCallChainsLeaveWhatTheWalkLeaves)
 {
 	static const char* const kArguments[] = { "1", "2.5", "\"ab\"", "(1=1)", "$u", "-3", "$x", "leaf(2;\"z\")", "0", "\"\"" };
@@ -515,21 +516,33 @@ TEST_F(CompiledMethodTest, GeneratedCallChainsLeaveWhatTheWalkLeaves)
 	generator.UseParameters(true);
 	for (int n = 0; n < 50; ++n) {
 		const std::string before = generator.Method();
-		const std::string after = generator.Method();
+		// The new code tells that it runs, at its first line.
+		const std::string after = "alert_show(\"new\")\n" + generator.Method();
 		const std::string text = "$x:=" + argument() + "\n$r:=chain(" + std::to_string(n % 4) + ";" + argument() + ";" + argument() + ")\n$q:=leaf(" + argument() + ";" + argument() + ")\nalert_show(\"swap\")\n$p:=leaf(" + argument() + ";" + argument() + ")+chain(1;" + argument() + ";" + argument() + ")\nleaf(" + argument() + ")";
 		SCOPED_TRACE("leaf before:\n" + before + "leaf after:\n" + after + "caller:\n" + text);
 		for (bool catchErrors : { false, true }) {
 			std::string outcomes[2];
 			for (bool compiled : { false, true }) {
-				AddMethod("leaf", before);
+				int newRuns = 0;
 				fOnAlert = [&](const std::string& inWhich) {
 					if (inWhich == "swap")
-						AddMethod("leaf", after);
+						fDb.ReplaceMethodText("leaf", after);
+					else if (inWhich == "new")
+						++newRuns;
 				};
-				// Twice: the second run finds the code the first one compiled and remembered.
-				outcomes[compiled] = RunOnce(text, compiled, catchErrors).Text();
-				AddMethod("leaf", before);
-				outcomes[compiled] += RunOnce(text, compiled, catchErrors).Text();
+				// Twice: the second run finds the code the first one compiled and remembered,
+				// replaced again before it and in its middle.
+				for (int run = 0; run < 2; ++run) {
+					fDb.ReplaceMethodText("leaf", before);
+					newRuns = 0;
+					outcomes[compiled] += RunOnce(text, compiled, catchErrors).Text();
+					outcomes[compiled] += "new code ran " + std::to_string(newRuns) + "\n";
+					// With the error method the run goes on past the swap, to the calls of the
+					// fifth line and the one of the sixth.
+					if (catchErrors) {
+						EXPECT_GE(newRuns, 3) << (compiled ? "compiled" : "walked") << ", run " << run;
+					}
+				}
 				fOnAlert = nullptr;
 			}
 			ASSERT_EQ(outcomes[1], outcomes[0]) << (catchErrors ? "(error method)" : "(no error method)");
@@ -585,9 +598,9 @@ TEST_F(CompiledMethodTest, ParametersWrittenAndReadBack)
 	AddMethod("plain", "$1:=$1+1\n$2:=$1*2\n$1:=\"t\"\n$0:=$1+$1\n$0:=$0+\"!\"\nIf ($2=4)\n$0:=$0+\"4\"\nEnd if");
 	AddMethod("missing", "$3:=5\n$0:=$3+1");
 	ExpectSameBothWays("$c:=plain(1;0)\n$d:=missing(1)\n$e:=plain(\"z\";0)");
-	// A parameter alone and compared with a literal, of each kind.
+	// A parameter alone and compared with a literal, of each kind, and missing.
 	AddMethod("pick", "If ($1<2)\n$0:=$1\nElse\n$0:=$2\nEnd if");
-	ExpectSameBothWays("$a:=pick(1.5;0)\n$b:=pick(2.5;\"b\")\n$c:=pick(0x1;0)\n$d:=pick(1.9999999999;0)\n$e:=pick(\"a\";0)\n$f:=1");
+	ExpectSameBothWays("$a:=pick(1.5;0)\n$b:=pick(2.5;\"b\")\n$c:=pick(0x1;0)\n$d:=pick(1.9999999999;0)\n$e:=pick(\"a\";0)\n$f:=1\n$g:=pick\n$h:=2");
 	ExpectSameBothWays("$a:=pick(1=1;0)\n$b:=1");
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("$c:=plain(1;0)\n$d:=missing(1)"), 0);

@@ -762,6 +762,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			expression->fReals = TakesRealsAlone(*method, *expression);
 			expression->fShape = ShapeOf(*expression);
 		}
+		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
+			line.fKind = CompiledLineKind::kIfParameter;
 	}
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
@@ -806,6 +808,25 @@ struct RunLoop {
 	ForEachLoopPtr fForEach;
 };
 
+// What the runs a run calls directly share with it, read once (most at its first direct call)
+// and kept in the outermost run's working state.
+struct OutermostRun {
+	const VCollator* fCollator = nullptr;
+	// The task's innermost error context: contexts installed inside a call are gone when it
+	// returns, so it holds for every call.
+	VErrorContext* fTaskErrors = nullptr;
+	// The execution stack direct calls push on, held by the outermost run: a context's stack is
+	// only ever replaced for a formula evaluated inside a line, and put back before the line
+	// goes on.
+	AStack* fStack = nullptr;
+	VRefPtr<AStack> fHeldStack;
+	const char* fStackBottom = nullptr; // the task's
+	// The context that holds the process's state for the run's interpreted context: contexts
+	// keep their wrapper and host while code runs.
+	VDBLanguageContext* fEffective = nullptr;
+	bool fErrorsHere = false; // the effective context is the one the runs' error state reads
+};
+
 } // namespace
 
 // What a run of a compiled method needs besides the method: kept with the method and reused
@@ -840,6 +861,7 @@ struct CompiledRunScratch {
 		std::unique_ptr<CompiledRunScratch> fScratch;
 	};
 	std::vector<KeptCallee> fKeptCallees;
+	OutermostRun fOuter; // when the run is an outermost one
 
 	explicit CompiledRunScratch(const CompiledMethod& inMethod)
 		: fSlots(inMethod.GetSlotCount(), nullptr)
@@ -938,8 +960,10 @@ public:
 		fLoops.clear();
 		EndCalls();
 		fRun.fDecodedLine = nullptr;
-		if (fOwnedScratch)
+		if (fOwnedScratch) {
+			fOuter->fHeldStack = nullptr;
 			fMethod.GiveBackScratch(std::move(fOwnedScratch));
+		}
 	}
 
 	void Run();
@@ -954,7 +978,7 @@ private:
 		, fContext(ioRun.fContext)
 		, fErrorState(inCaller ? inCaller->fErrorState : GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
 		, fInterpreted(inInterpreted)
-		, fCollator(inCaller ? inCaller->fCollator : ioRun.fContext->GetCollator())
+		, fOuter(inCaller ? inCaller->fOuter : &ioScratch.fOuter)
 		, fOwnedScratch(inOwned ? &ioScratch : nullptr)
 		, fScratch(&ioScratch)
 		, fSlots(fScratch->fSlots)
@@ -986,11 +1010,6 @@ private:
 			// Nothing ran since the caller read it: the callee starts from its reading.
 			fPrecisionKnown = inCaller->fPrecisionKnown;
 			fPrecision = inCaller->fPrecision;
-			fTaskErrors = inCaller->fTaskErrors;
-			fStack = inCaller->fStack;
-			fStackBottom = inCaller->fStackBottom;
-			fErrorsHere = inCaller->fErrorsHere;
-			fEffective = inCaller->fEffective;
 		} else {
 			// The caller's cells are not resized while the method runs: their size is read once.
 			if (ioRun.fParameters && *ioRun.fParameters)
@@ -998,7 +1017,9 @@ private:
 			// Calls skip the general chain when it would come back to this context's runner.
 			VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
 			fDirectCallsHere = ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && GetProjectMethodRunner() == &RunProjectMethod;
-			fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
+			*fOuter = OutermostRun();
+			fOuter->fCollator = ioRun.fContext->GetCollator();
+			fOuter->fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
 		}
 		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
 		fParameterHandle = ioRun.fParameters;
@@ -1035,7 +1056,7 @@ private:
 		}
 		VQzVariable*& slot = fSlotCells[inSlot];
 		if (!slot) [[unlikely]]
-			slot = table->FindVariable(fCollator, fMethod.GetSlotName(inSlot));
+			slot = table->FindVariable(fOuter->fCollator, fMethod.GetSlotName(inSlot));
 		return slot;
 	}
 	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
@@ -1093,6 +1114,24 @@ private:
 		BindLine();
 		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
 	}
+	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
+	// its If goes on to the next line, false when the line must run as an If.
+	bool CompareParameter(const CompiledLine& inLine)
+	{
+		const CompiledOperation* operations = inLine.fValue.fOperations.data();
+		const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
+		LanguageValue& result = fRun.fResult;
+		if (!cell || cell->fKind != lkReal || !IsPlainCell(result.fKind))
+			return false;
+		const bool answer = CompareReals(CellGet<double>(cell, kValueOffset), fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+		result.fKind = lkBoolean;
+		result.fMode = 0;
+		result.fPayload[0] = answer ? 1 : 0;
+		CheckStop();
+		if (!answer)
+			fNext = inLine.fJump;
+		return true;
+	}
 	// The same for a line other than the current one (a Case branch, tested from its Case of);
 	// inRealsTried: the reals alone were tried and did not take it.
 	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false);
@@ -1120,11 +1159,13 @@ private:
 	bool StoreParameterValue(int32_t inNumber, LanguageValue& ioValue);
 	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the
 	// call was made and left an error (the line then ends there, as in the walk).
-	// inNumbers: the number paths made the arguments numbers, no kind to check.
-	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false);
+	// inNumbers: the number paths made the arguments numbers, no kind to check. inReals: the
+	// arguments as reals, not yet in the registers (a direct call takes them as they are).
+	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false, const double* inReals = nullptr);
 	// The call run directly when the callee's compiled form runs here; false, with nothing
-	// done, when it takes the general way.
-	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode);
+	// done, when it takes the general way. The arguments are inReals when given, else the
+	// registers'.
+	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
 	void ExecuteWithCalls(const CompiledLine& inLine);
 	// The token walk over a line, taking the results of the calls already made.
@@ -1187,7 +1228,7 @@ private:
 	// Where the process's error code and abort flag are read (PeekLanguageErrorCode's context).
 	const VDBLanguageContext* fErrorState;
 	VDBLanguageContext_interpreted& fInterpreted;
-	const VCollator* fCollator;
+	OutermostRun* const fOuter; // the outermost run's (this run's when it is that one)
 	// The local, process and interprocess tables (RunCompiledMethod makes sure the scopes the
 	// method's slots use have one) and their generations when the slots were bound.
 	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
@@ -1221,19 +1262,6 @@ private:
 	bool fDirectCallsHere = false;
 	bool fDirectCalls = false;
 	int32_t fDepth = 0; // of direct calls from the run that was not called directly
-	// The task's innermost error context, found at the first direct call of the outermost run:
-	// contexts installed inside a call are gone when it returns, so it holds for every call.
-	VErrorContext* fTaskErrors = nullptr;
-	// The execution stack direct calls push on, found at the first direct call of the outermost
-	// run and held by it: a context's stack is only ever replaced for a formula evaluated
-	// inside a line, and put back before the line goes on.
-	AStack* fStack = nullptr;
-	VRefPtr<AStack> fHeldStack;
-	const char* fStackBottom = nullptr; // the task's, found at the outermost run's first direct call
-	// The context that holds the process's state for fInterpreted, found at the outermost run's
-	// first direct call: contexts keep their wrapper and host while code runs.
-	VDBLanguageContext* fEffective = nullptr;
-	bool fErrorsHere = false; // the effective context is the one fErrorState reads
 	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
 };
 
@@ -1624,10 +1652,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 		if (operation.fCode == CompiledOpCode::kCall) {
 			if (!kCalls)
 				return false;
-			// The arguments become cells in the registers the call moves them from.
-			for (size_t i = 0; i < operation.fOperator; ++i)
-				SetNumberCell({ lkReal, false, 0, registers[operation.fTarget + i] }, fRegisters[operation.fTarget + i]);
-			if (!MakeCall(operation, true))
+			if (!MakeCall(operation, true, registers + operation.fTarget))
 				return false;
 			continue;
 		}
@@ -1863,7 +1888,7 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	return true;
 }
 
-bool CompiledRun::StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber)
+[[gnu::always_inline]] inline bool CompiledRun::StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber)
 {
 	if (inNumber.fKind == lkUndefined)
 		return false;
@@ -1907,7 +1932,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	return true;
 }
 
-bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers)
+[[gnu::always_inline]] inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
@@ -1918,8 +1943,14 @@ bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers)
 	}
 	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;
-	if (!(fDirectCalls && DirectCall(call, inOperation, code)) && !CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
-		return false;
+	if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
+		// The general way takes the arguments from the registers.
+		if (inReals)
+			for (size_t i = 0; i < count; ++i)
+				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
+		if (!CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
+			return false;
+	}
 	fMadeCalls = call.fOrdinal + 1;
 	fPrecisionKnown = false; // the method may have set it
 	if (code != 0)
@@ -2100,7 +2131,7 @@ void CompiledRun::Run()
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
-		if (fYieldPacer.Due()) {
+		if (fYieldPacer.Due()) [[unlikely]] {
 			BindLine();
 			fContext->YieldPoint();
 			fPrecisionKnown = false;
@@ -2115,7 +2146,7 @@ void CompiledRun::Run()
 			Execute(line);
 		int16_t code = fErrorState->PeekOwnErrorCode();
 		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
-		if (code == 0 && fNext > 0 && fNext <= count) [[likely]] {
+		if (code == 0 && uint32_t(fNext - 1) < uint32_t(count)) [[likely]] {
 			fRun.fLine = fNext;
 			continue;
 		}
@@ -2199,6 +2230,10 @@ void CompiledRun::Execute(const CompiledLine& inLine)
 			ExecuteWithCalls(inLine);
 			CheckStop();
 			break;
+		case CompiledLineKind::kIfParameter:
+			if (CompareParameter(inLine))
+				break;
+			[[fallthrough]];
 		case CompiledLineKind::kIf: {
 			int value = Condition(inLine);
 			CheckStop();
@@ -2533,14 +2568,15 @@ void ResetDirectState(MethodExecState& ioState)
 
 } // namespace
 
-bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode)
+bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
 	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
 	// The task's stack is measured once per outermost run: a run stays on its task's stack.
 	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
-	if (!fStackBottom)
-		fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
-	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, stackTop - fStackBottom))
+	OutermostRun& outer = *fOuter;
+	if (!outer.fStackBottom)
+		outer.fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
+	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, stackTop - outer.fStackBottom))
 		return false;
 	// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
 	VCodeDescriptor* descriptor = target.fDescriptor.Get();
@@ -2629,11 +2665,19 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	MemHandle cells = fScratch->fCallCells;
 	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
 	const int32_t count = inOperation.fOperator;
-	for (int32_t i = 0; i < count; ++i) {
-		LanguageValue& argument = fRegisters[size_t(inOperation.fTarget + i)];
-		CopyCellBytes(cell[i + 1], argument);
-		cell[i + 1].fMode = 0;
-		argument.fKind = lkUndefined;
+	if (inReals) {
+		for (int32_t i = 0; i < count; ++i) {
+			cell[i + 1].fKind = lkReal;
+			cell[i + 1].fMode = 0;
+			CellSet<double>(&cell[i + 1], kValueOffset, inReals[i]);
+		}
+	} else {
+		for (int32_t i = 0; i < count; ++i) {
+			LanguageValue& argument = fRegisters[size_t(inOperation.fTarget + i)];
+			CopyCellBytes(cell[i + 1], argument);
+			cell[i + 1].fMode = 0;
+			argument.fKind = lkUndefined;
+		}
 	}
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
@@ -2662,17 +2706,17 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	state.fParameterCount = int16_t(count);
 	state.fLocals = locals;
 	state.fInterpreted = &fInterpreted;
-	if (!fEffective)
-		fEffective = fInterpreted.GetEffectiveContext();
-	VDBLanguageContext* const effective = fEffective;
-	if (!fTaskErrors)
-		fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
+	if (!outer.fEffective)
+		outer.fEffective = fInterpreted.GetEffectiveContext();
+	VDBLanguageContext* const effective = outer.fEffective;
+	if (!outer.fTaskErrors)
+		outer.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
 	// A component's context shares the host's stack: the outermost run keeps it alive.
-	if (!fStack) {
-		fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
-		fStack = fHeldStack.Get();
+	if (!outer.fStack) {
+		outer.fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
+		outer.fStack = outer.fHeldStack.Get();
 	}
-	AStack* const stack = fStack;
+	AStack* const stack = outer.fStack;
 	AStackEntry& entry = stack->PushEntry(); // filled before anything else pushes
 	entry.fState = &state;
 	entry.fSerial = NextExecutionStackSerial();
@@ -2702,7 +2746,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	ResetDirectState(scratch->fState);
 	giveBack();
 	// With no error the task's errors to report, the check would change nothing.
-	if (outCode == 0 && !(fErrorsHere && fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0))
+	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0))
 		outCode = fContext->CheckErrorsAfterCommand(false);
 	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
 	CopyCellBytes(result, cell[0]);

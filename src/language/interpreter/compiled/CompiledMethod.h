@@ -104,6 +104,7 @@ enum class CompiledLineKind : uint8_t {
 	kAssignParameter, // "$n:=expression": fSlot is the parameter number
 	kCall, // a method call alone: fValue holds the call
 	kIf,
+	kIfParameter, // If on a parameter compared with a constant (fValue's kCompareConstant)
 	kWhile,
 	kEndWhile,
 	kRepeat,
