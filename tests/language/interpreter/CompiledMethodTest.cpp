@@ -974,10 +974,10 @@ TEST_F(CompiledMethodTest, AToleranceTheErrorMethodSetsHoldsForTheLinesAfterIt)
 		fContext->SetErrorMethodName(VString("loosen"));
 		fContext->SetCatchErrors(1);
 		// An error the walk raises, and one a compiled condition raises.
-		for (const char* failing : { "$x:=$undefined+1", "$r:=1.5\n$k:=(1=2)\nIf ($r*2)\nEnd if" }) {
+		for (const char* failing : { "$x:=$undefined+1", "$r:=1.5\n$k:=(1.5=2.5)\nIf ($r*2)\nEnd if" }) {
 			SCOPED_TRACE(failing);
 			fRoot->SetRealComparisonPrecision(saved);
-			Run(std::string("$a:=(1=1.001)\n$b:=near(1.001)\n") + failing + "\n$d:=near(1.001)\n$c:=(1=1.001)\n$e:=near(1.002)");
+			Run(std::string("$a:=(1.5=1.5005)\n$b:=near(1.001)\n") + failing + "\n$c:=(1.5=1.5005)\n$d:=near(1.001)\n$e:=near(1.002)");
 			EXPECT_EQ(Local("a"), "False");
 			EXPECT_EQ(Local("b"), "False");
 			EXPECT_EQ(Local("c"), "True");
