@@ -1205,7 +1205,7 @@ private:
 			fPrecisionKnown = false; // the debugger may have run commands
 		}
 	}
-	void Execute(const CompiledLine& inLine);
+	void Execute(const CompiledLine& inLine, int32_t inCurrent); // inCurrent: fRun.fLine
 	void DoFor(const CompiledLine& inLine);
 	void DoEndFor();
 	void DoForEach(const CompiledLine& inLine);
@@ -2132,6 +2132,7 @@ void CompiledRun::Run()
 	fRun.fLine = 1;
 	calcblock* const frame = fFrame;
 	const CompiledLine* const lines = fMethod.fLines.data();
+	int32_t current = 1; // fRun.fLine, kept at hand
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
@@ -2140,18 +2141,19 @@ void CompiledRun::Run()
 			fContext->YieldPoint();
 			fPrecisionKnown = false;
 			yielded = true;
+			current = fRun.fLine;
 		}
 		if (frame)
 			frame->SetStopRequested(false);
-		const int32_t current = fRun.fLine;
 		const CompiledLine& line = lines[current - 1];
 		fNext = current + 1;
 		if (!yielded || !HasError())
-			Execute(line);
+			Execute(line, current);
 		int16_t code = fErrorState->PeekOwnErrorCode();
 		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
 		if (code == 0 && uint32_t(fNext - 1) < uint32_t(count)) [[likely]] {
-			fRun.fLine = fNext;
+			current = fNext;
+			fRun.fLine = current;
 			continue;
 		}
 		if (fHandedOver)
@@ -2176,16 +2178,17 @@ void CompiledRun::Run()
 			fFailedLine = 0;
 			fResumeBranch = 0;
 		}
-		fRun.fLine = fNext;
-		if (fNext <= 0 || fNext > count || (code != 0 && HasError()))
+		current = fNext;
+		fRun.fLine = current;
+		if (current <= 0 || current > count || (code != 0 && HasError()))
 			break;
 	}
 	fLoops.clear();
 }
 
-void CompiledRun::Execute(const CompiledLine& inLine)
+void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 {
-	const int32_t current = fRun.fLine;
+	const int32_t current = inCurrent;
 	switch (inLine.fKind) {
 		case CompiledLineKind::kNothing:
 			break;
