@@ -2133,10 +2133,13 @@ void CompiledRun::Run()
 	calcblock* const frame = fFrame;
 	const CompiledLine* const lines = fMethod.fLines.data();
 	int32_t current = 1; // fRun.fLine, kept at hand
+	// Read once: the lines' calls cannot move them.
+	VYieldPacer& pacer = fYieldPacer;
+	const VDBLanguageContext* const errorState = fErrorState;
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
-		if (fYieldPacer.Due()) [[unlikely]] {
+		if (pacer.Due()) [[unlikely]] {
 			BindLine();
 			fContext->YieldPoint();
 			fPrecisionKnown = false;
@@ -2149,7 +2152,7 @@ void CompiledRun::Run()
 		fNext = current + 1;
 		if (!yielded || !HasError())
 			Execute(line, current);
-		int16_t code = fErrorState->PeekOwnErrorCode();
+		int16_t code = errorState->PeekOwnErrorCode();
 		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
 		if (code == 0 && uint32_t(fNext - 1) < uint32_t(count)) [[likely]] {
 			current = fNext;
