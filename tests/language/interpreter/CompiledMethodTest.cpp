@@ -991,6 +991,49 @@ TEST_F(CompiledMethodTest, AToleranceTheErrorMethodSetsHoldsForTheLinesAfterIt)
 	fRoot->SetRealComparisonPrecision(saved);
 }
 
+// A comparison tolerance a method changes after a comparison (in a condition the walk
+// evaluates, in its error method after a failed compiled condition, in a method it calls)
+// holds for its next lines and for its caller's after the call; one it leaves alone stays,
+// both ways.
+TEST_F(CompiledMethodTest, AToleranceACalleeChangesHoldsForItsCallerAfterTheCall)
+{
+	AddMethod("loosen", "alert_show(\"x\")");
+	AddMethod("pass", "alert_show(\"x\")\n$0:=$1");
+	AddMethod("byCondition", "$0:=(1=1.0005)\nIf (pass(pass(0))=0)\nEnd if\n$0:=(1=1.0005)");
+	AddMethod("byErrorMethod", "$0:=(1=1.0005)\n$k:=1.5\nIf ($k*2)\nEnd if\n$0:=(1=1.0005)");
+	AddMethod("byCallee", "$0:=(1=1.0005)\n$y:=byCondition\n$0:=(1=1.0005)");
+	AddMethod("leaves", "$0:=(1=1.0005)\n$y:=(2=2.0005)\n$0:=(1=1.0005)");
+	const double saved = fRoot->GetRealComparisonPrecision();
+	sHook = [&](CommandCallBlock&) { fRoot->SetRealComparisonPrecision(0.001); };
+	const struct {
+		const char* fCallee;
+		bool fErrorMethod;
+		const char* fAfter; // the callee's last comparison, and the caller's after the call
+	} cases[] = {
+		{ "byCondition", false, "True" },
+		{ "byErrorMethod", true, "True" },
+		{ "byCallee", false, "True" },
+		{ "leaves", false, "False" },
+	};
+	BothWays([&](bool) {
+		for (const auto& each : cases) {
+			SCOPED_TRACE(each.fCallee);
+			fContext->SetErrorMethodName(VString(each.fErrorMethod ? "loosen" : ""));
+			fContext->SetCatchErrors(each.fErrorMethod ? 1 : 0);
+			fRoot->SetRealComparisonPrecision(saved);
+			Run(std::string("$a:=(1.5=1.5005)\n$r:=") + each.fCallee + "\n$b:=(1.5=1.5005)\nIf ($r)\n$c:=(2.5=2.5005)\nElse\n$c:=(2.5=2.5005)\nEnd if");
+			EXPECT_EQ(Local("a"), "False");
+			EXPECT_EQ(Local("r"), each.fAfter);
+			EXPECT_EQ(Local("b"), each.fAfter);
+			EXPECT_EQ(Local("c"), each.fAfter);
+		}
+	});
+	sHook = nullptr;
+	fContext->SetErrorMethodName(VString(""));
+	fContext->SetCatchErrors(0);
+	fRoot->SetRealComparisonPrecision(saved);
+}
+
 // Calls keep the method a name was found as: a method registered later under a name that a
 // component answered so far must be the one the next call runs, both ways.
 TEST_F(CompiledMethodTest, AMethodAddedUnderANameAComponentAnsweredIsFoundByTheNextCall)

@@ -1165,6 +1165,7 @@ private:
 	// The call run directly when the callee's compiled form runs here; false, with nothing
 	// done, when it takes the general way. The arguments are inReals when given, else the
 	// registers'.
+	// The precision stays known when the callee left it as it read it and nothing ran since.
 	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
 	void ExecuteWithCalls(const CompiledLine& inLine);
@@ -1199,10 +1200,12 @@ private:
 	// What CheckStopAfterStatement does, inline.
 	void CheckStop()
 	{
-		if (fErrorState->PeekOwnAborting() || (fFrame && fFrame->IsStopRequested()))
+		if (fErrorState->PeekOwnAborting() || (fFrame && fFrame->IsStopRequested())) {
 			CheckStopAfterStatement(fRun);
+			fPrecisionKnown = false; // the debugger may have run commands
+		}
 	}
-	void Execute(const CompiledLine& inLine);
+	void Execute(const CompiledLine& inLine, int32_t inCurrent); // inCurrent: fRun.fLine
 	void DoFor(const CompiledLine& inLine);
 	void DoEndFor();
 	void DoForEach(const CompiledLine& inLine);
@@ -1827,6 +1830,7 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 		fRegisters[0].fKind = lkUndefined;
 	} else {
 		EvaluateCondition(fRun, inTokens, false, &result);
+		fPrecisionKnown = false; // the condition may call a method that sets it
 	}
 	if (result.fKind == lkBoolean)
 		return result.fPayload[0] != 0 ? 1 : 0;
@@ -1950,9 +1954,9 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
 		if (!CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
 			return false;
+		fPrecisionKnown = false; // the method may have set it
 	}
 	fMadeCalls = call.fOrdinal + 1;
-	fPrecisionKnown = false; // the method may have set it
 	if (code != 0)
 		SetLanguageErrorCode(fContext, code);
 	if (code != 0 || HasError()) {
@@ -2128,26 +2132,31 @@ void CompiledRun::Run()
 	fRun.fLine = 1;
 	calcblock* const frame = fFrame;
 	const CompiledLine* const lines = fMethod.fLines.data();
+	int32_t current = 1; // fRun.fLine, kept at hand
+	// Read once: the lines' calls cannot move them.
+	VYieldPacer& pacer = fYieldPacer;
+	const VDBLanguageContext* const errorState = fErrorState;
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
-		if (fYieldPacer.Due()) [[unlikely]] {
+		if (pacer.Due()) [[unlikely]] {
 			BindLine();
 			fContext->YieldPoint();
 			fPrecisionKnown = false;
 			yielded = true;
+			current = fRun.fLine;
 		}
 		if (frame)
 			frame->SetStopRequested(false);
-		const int32_t current = fRun.fLine;
 		const CompiledLine& line = lines[current - 1];
 		fNext = current + 1;
 		if (!yielded || !HasError())
-			Execute(line);
-		int16_t code = fErrorState->PeekOwnErrorCode();
+			Execute(line, current);
+		int16_t code = errorState->PeekOwnErrorCode();
 		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
 		if (code == 0 && uint32_t(fNext - 1) < uint32_t(count)) [[likely]] {
-			fRun.fLine = fNext;
+			current = fNext;
+			fRun.fLine = current;
 			continue;
 		}
 		if (fHandedOver)
@@ -2157,6 +2166,7 @@ void CompiledRun::Run()
 			while (code != 0) {
 				// As in the walk, a Case of whose branch failed then tests its next branches.
 				bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
+				fPrecisionKnown = false; // the error method may have set it
 				code = fErrorState->PeekOwnErrorCode();
 				if (code != 0 || !handled || fResumeBranch == 0)
 					break;
@@ -2171,16 +2181,17 @@ void CompiledRun::Run()
 			fFailedLine = 0;
 			fResumeBranch = 0;
 		}
-		fRun.fLine = fNext;
-		if (fNext <= 0 || fNext > count || (code != 0 && HasError()))
+		current = fNext;
+		fRun.fLine = current;
+		if (current <= 0 || current > count || (code != 0 && HasError()))
 			break;
 	}
 	fLoops.clear();
 }
 
-void CompiledRun::Execute(const CompiledLine& inLine)
+void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 {
-	const int32_t current = fRun.fLine;
+	const int32_t current = inCurrent;
 	switch (inLine.fKind) {
 		case CompiledLineKind::kNothing:
 			break;
@@ -2731,12 +2742,17 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	{
 		CompiledRun run(state, *callee, fInterpreted, *scratch, this);
 		run.Run();
+		// A run the walk finished may have set it since.
+		fPrecisionKnown = run.fPrecisionKnown && !run.fHandedOver;
+		fPrecision = run.fPrecision;
 	}
 	outCode = effective->PeekOwnErrorCode();
 	effective->SwapOwnRunningFrame(previousFrame);
 	stack->Pop();
-	if (effective->HasOwnDeferredErrors())
+	if (effective->HasOwnDeferredErrors()) {
 		fInterpreted.FlushDeferredErrors();
+		fPrecisionKnown = false;
+	}
 	callerFrame.SwapCurrentTokens(previous);
 	// The run's locals serve the next call when nothing else holds them and they are empty.
 	if (locals->GetRefCount() != 1 || locals->GetCount() != 0) {
@@ -2746,8 +2762,10 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	ResetDirectState(scratch->fState);
 	giveBack();
 	// With no error the task's errors to report, the check would change nothing.
-	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0))
-		outCode = fContext->CheckErrorsAfterCommand(false);
+	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) {
+		outCode = fContext->CheckErrorsAfterCommand(false); // may run the error method
+		fPrecisionKnown = false;
+	}
 	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
 	CopyCellBytes(result, cell[0]);
 	cell[0].fKind = lkUndefined;
