@@ -30,6 +30,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace ulmo;
@@ -934,6 +935,14 @@ namespace {
 
 void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell);
 
+// What a run called directly makes once it is made (see CompiledRun::Materialize): its frame,
+// and what it swapped out, put back when the call returns.
+struct DirectFrame {
+	std::optional<calcblock> fFrame;
+	MemHandle fCallerTokens = nullptr;
+	calcblock* fPreviousFrame = nullptr;
+};
+
 class CompiledRun {
 public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
@@ -941,9 +950,12 @@ public:
 	{}
 	// With inCaller, a run that compiled run (in the same context) calls directly, in
 	// ioScratch, which the caller keeps.
-	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, const CompiledRun* inCaller)
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, DirectFrame& ioFrame, VCodeDescriptor* inDescriptor)
 		: CompiledRun(ioRun, inMethod, inInterpreted, ioScratch, inCaller, false)
-	{}
+	{
+		fDirectFrame = &ioFrame;
+		fDescriptor = inDescriptor;
+	}
 	CompiledRun(const CompiledRun&) = delete;
 	CompiledRun& operator=(const CompiledRun&) = delete;
 
@@ -971,9 +983,12 @@ public:
 private:
 	// inOwned: the run gives ioScratch back to the method when it ends. Inline: a direct call
 	// then sets up only what its run needs.
-	[[gnu::always_inline]] CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, const CompiledRun* inCaller, bool inOwned)
+	[[gnu::always_inline]] CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, bool inOwned)
 		: fRun(ioRun)
 		, fFrame(ioRun.fFrame)
+		, fStopFrame(inCaller ? inCaller->fStopFrame : ioRun.fFrame)
+		, fCaller(inCaller)
+		, fMade(!inCaller)
 		, fMethod(inMethod)
 		, fContext(ioRun.fContext)
 		, fErrorState(inCaller ? inCaller->fErrorState : GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
@@ -995,7 +1010,8 @@ private:
 		// Slots bind to this run's tables; registers and texts were left undefined.
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
 		fTables[kLocalScope] = ioRun.fLocals;
-		fGenerations[kLocalScope] = ioRun.fLocals->GetGeneration();
+		if (inMethod.UsesScope(kLocalScope))
+			fGenerations[kLocalScope] = ioRun.fLocals->GetGeneration();
 		if (inMethod.fScopesUsed & ~(1u << kLocalScope))
 			for (uBYTE scope : { kProcessScope, kInterprocessScope })
 				if (inMethod.UsesScope(scope)) {
@@ -1036,6 +1052,8 @@ private:
 	// yields and the error method. The operations' own paths read none and do not bind.
 	void BindLine()
 	{
+		Materialize();
+		fBindPending = false;
 		const int32_t current = fRun.fLine;
 		fRun.fTokens = fLineHandles[current - 1];
 		fRun.fDecodedLine = &fDecoded[size_t(current - 1)];
@@ -1197,10 +1215,18 @@ private:
 		fPrecisionKnown = false; // the line may run a command that sets it
 		EvaluateCondition(fRun, fRun.fTokens, true, nullptr);
 	}
-	// What CheckStopAfterStatement does, inline.
+	// A line of a call whose binding was put off (fBindPending) bound now, for what reads it.
+	void EnsureBound()
+	{
+		if (fBindPending)
+			BindLine();
+	}
+	// What CheckStopAfterStatement does, inline. A run not made honours the abort flag and the
+	// nearest made frame's request.
 	void CheckStop()
 	{
-		if (fErrorState->PeekOwnAborting() || (fFrame && fFrame->IsStopRequested())) {
+		if (fErrorState->PeekOwnAborting() || (fStopFrame && fStopFrame->IsStopRequested())) [[unlikely]] {
+			Materialize();
 			CheckStopAfterStatement(fRun);
 			fPrecisionKnown = false; // the debugger may have run commands
 		}
@@ -1224,8 +1250,36 @@ private:
 		return true;
 	}
 
+public:
+	// Frames made only when looked at. A direct call runs its callee "lean": without the frame,
+	// the state's frame fields, the stack entry, the caller frame's current tokens and the
+	// running frame that the general chain makes. Whatever looks at them (the walk, errors, the
+	// error method, calls the general way, yields, stops, the after-call checks) first calls
+	// Materialize(), which makes them for the chain of runs not yet made, outermost first,
+	// exactly as the call would have. That equals what the call would have recorded because,
+	// between a call and its materialization, only compiled operations of the lean kinds ran
+	// and they change nothing a frame or entry records (form object, table, caller value, the
+	// caller's line, the running frame): each path that could goes through Materialize().
+	// Entry serials are drawn at materialization, so they still increase along the chain.
+	void Materialize()
+	{
+		if (!fMade) [[unlikely]]
+			MaterializeChain();
+	}
+	bool IsMade() const { return fMade; }
+
+private:
+	[[gnu::noinline]] void MaterializeChain();
+
 	MethodExecState& fRun;
-	calcblock* const fFrame; // the run's state's, from start to end
+	calcblock* fFrame; // the run's state's once it is made (null before)
+	calcblock* fStopFrame; // the nearest made frame: the run's own once it is made
+	CompiledRun* const fCaller; // the run that called this one directly (null: none)
+	bool fMade; // whether the run's frame, entry and state are made
+	// The current line's binding put off by a line of calls until something reads it.
+	bool fBindPending = false;
+	DirectFrame* fDirectFrame = nullptr; // where a run called directly makes its frame
+	VCodeDescriptor* fDescriptor = nullptr; // for its stack entry
 	const CompiledMethod& fMethod;
 	VDBLanguageContext* fContext;
 	// Where the process's error code and abort flag are read (PeekLanguageErrorCode's context).
@@ -1948,7 +2002,9 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;
 	if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
-		// The general way takes the arguments from the registers.
+		// The general way takes the arguments from the registers, and the frames.
+		EnsureBound();
+		Materialize();
 		if (inReals)
 			for (size_t i = 0; i < count; ++i)
 				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
@@ -1992,6 +2048,7 @@ void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 		ClearRegisters();
 		// Past a call, the walk takes the line over with the results made so far.
 		if (fMadeCalls > 0) {
+			EnsureBound();
 			WalkWithCalls(fRun.fTokens, nullptr);
 			return;
 		}
@@ -2008,10 +2065,12 @@ void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
 		done = StoreParameterValue(inLine.fSlot, fRegisters[0]);
 	ClearRegisters();
-	if (done)
+	if (done) {
 		EndCalls();
-	else
+	} else {
+		EnsureBound();
 		WalkWithCalls(fRun.fTokens, nullptr);
+	}
 }
 
 // A line that fUpdatesNumber, with a number in the variable: what EvaluateNumbers and the
@@ -2130,7 +2189,6 @@ void CompiledRun::Run()
 		return;
 	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
 	fRun.fLine = 1;
-	calcblock* const frame = fFrame;
 	const CompiledLine* const lines = fMethod.fLines.data();
 	int32_t current = 1; // fRun.fLine, kept at hand
 	// Read once: the lines' calls cannot move them.
@@ -2146,8 +2204,8 @@ void CompiledRun::Run()
 			yielded = true;
 			current = fRun.fLine;
 		}
-		if (frame)
-			frame->SetStopRequested(false);
+		if (fFrame)
+			fFrame->SetStopRequested(false);
 		const CompiledLine& line = lines[current - 1];
 		fNext = current + 1;
 		if (!yielded || !HasError())
@@ -2205,7 +2263,7 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				break;
 			}
 			if (inLine.fValue.fHasCalls) {
-				BindLine();
+				fBindPending = true;
 				ExecuteWithCalls(inLine);
 				CheckStop();
 				break;
@@ -2230,14 +2288,14 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 		}
 		case CompiledLineKind::kAssignParameter:
 			if (inLine.fValue.fHasCalls) {
-				BindLine();
+				fBindPending = true;
 				ExecuteWithCalls(inLine);
 			} else if (!StoreParameter(inLine))
 				WalkLine();
 			CheckStop();
 			break;
 		case CompiledLineKind::kCall:
-			BindLine();
+			fBindPending = true;
 			ExecuteWithCalls(inLine);
 			CheckStop();
 			break;
@@ -2559,25 +2617,42 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 	return true;
 }
 
-namespace {
-
-// A direct run's state back to what a new one holds, for the next call.
-void ResetDirectState(MethodExecState& ioState)
+void CompiledRun::MaterializeChain()
 {
-	if (!IsPlainCell(ioState.fResult.fKind))
-		ClearLanguageValue(ioState.fResult);
-	ioState.fResult.fKind = lkUndefined;
-	ioState.fResult.fMode = 0;
-	ioState.fLine = 0;
-	ioState.fReadOffset = 0;
-	ioState.fTokens = nullptr;
-	ioState.fCurrentToken = nullptr;
-	ioState.fDecodedLine = nullptr;
-	ioState.fMadeCalls = nullptr;
-	ioState.fMadeCallCount = 0;
+	// The caller first (and its callers), with its line bound as a call's line is.
+	CompiledRun& caller = *fCaller;
+	if (caller.fBindPending)
+		caller.BindLine();
+	else
+		caller.Materialize();
+	const MethodExecState& from = caller.fRun;
+	calcblock& callerFrame = *caller.fFrame;
+	// What ExecuteMethodTokens sets up for a run: the frame, the state from it, the stack entry,
+	// the running frame.
+	const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
+	calcblock& frame = fDirectFrame->fFrame.emplace(&fInterpreted, callerFrame.GetHostData());
+	frame.SetDefaultTable(from.fTableContext, table);
+	frame.SetCallerValue(from.fCallerValue);
+	frame.SetParameters(fRun.fParameterCount, fRun.fParameters);
+	fRun.fFrame = &frame;
+	fRun.fTableContext = from.fTableContext;
+	fRun.fTableNumber = table;
+	fRun.fCallerValue = from.fCallerValue;
+	VDBLanguageContext* const effective = fOuter->fEffective;
+	AStackEntry& entry = fOuter->fStack->PushEntry(); // filled before anything else pushes
+	entry.fState = &fRun;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = fRun.fLocals;
+	entry.fDescriptor = fDescriptor;
+	entry.fFormObject = effective->GetOwnCurrentFormObject();
+	// The line is the frame's current one while the method runs, as when the walk calls it.
+	fDirectFrame->fCallerTokens = callerFrame.SwapCurrentTokens(from.fTokens);
+	// The caller's frame is current and its process's context the task's: only the frame moves.
+	fDirectFrame->fPreviousFrame = effective->SwapOwnRunningFrame(&frame);
+	fFrame = &frame;
+	fStopFrame = &frame;
+	fMade = true;
 }
-
-} // namespace
 
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
@@ -2693,26 +2768,15 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
 		ClearLanguageValue(result);
-	calcblock& callerFrame = *fRun.fFrame;
-	const int16_t table = fRun.fTableNumber < 0 ? int16_t(fRun.fTableNumber == INT16_MIN ? INT16_MAX : -fRun.fTableNumber) : fRun.fTableNumber;
-	calcblock frame(&fInterpreted, callerFrame.GetHostData());
-	frame.SetDefaultTable(fRun.fTableContext, table);
-	frame.SetCallerValue(fRun.fCallerValue);
-	frame.SetParameters(count, reinterpret_cast<LanguageValue**>(cells));
-	// The state is the working state's, left as a new one by its last run.
+	// The state is the working state's, left as a new one by its last run; its frame, table
+	// and caller value are set when the run is made.
 	MethodExecState& state = scratch->fState;
 	state.fLines = scratch->fLineTable;
 	state.fLineCount = lines;
 	state.fMethodReference = methodRef;
 	state.fCode = code.Get();
 	VQzVariables* locals = scratch->fLocals;
-	// What ExecuteMethodTokens sets up for a run: the state from the frame, the stack entry,
-	// the running frame.
 	state.fContext = &fInterpreted;
-	state.fFrame = &frame;
-	state.fTableContext = fRun.fTableContext;
-	state.fTableNumber = table;
-	state.fCallerValue = fRun.fCallerValue;
 	state.fParameters = reinterpret_cast<LanguageValue**>(cells);
 	state.fParameterCount = int16_t(count);
 	state.fLocals = locals;
@@ -2727,42 +2791,56 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		outer.fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
 		outer.fStack = outer.fHeldStack.Get();
 	}
-	AStack* const stack = outer.fStack;
-	AStackEntry& entry = stack->PushEntry(); // filled before anything else pushes
-	entry.fState = &state;
-	entry.fSerial = NextExecutionStackSerial();
-	entry.fLocals = locals;
-	entry.fDescriptor = descriptor;
-	entry.fFormObject = effective->GetOwnCurrentFormObject();
-	// The line is the frame's current one while the method runs, as when the walk calls it.
-	MemHandle previous = callerFrame.SwapCurrentTokens(fRun.fTokens);
-	// The caller's frame is current and its process's context the task's: only the frame moves.
-	calcblock* previousFrame = effective->SwapOwnRunningFrame(&frame);
+	// The caller's line loop only goes on with no error: the callee starts from none, as
+	// ExecuteMethodLines starts.
 	effective->SetOwnErrorCode(0);
+	DirectFrame made;
+	bool wasMade;
 	{
-		CompiledRun run(state, *callee, fInterpreted, *scratch, this);
+		CompiledRun run(state, *callee, fInterpreted, *scratch, this, made, descriptor);
 		run.Run();
+		// Flushed in the callee's frame, as the general chain flushes them.
+		if (effective->HasOwnDeferredErrors())
+			run.Materialize();
+		wasMade = run.IsMade();
 		// A run the walk finished may have set it since.
 		fPrecisionKnown = run.fPrecisionKnown && !run.fHandedOver;
 		fPrecision = run.fPrecision;
 	}
 	outCode = effective->PeekOwnErrorCode();
-	effective->SwapOwnRunningFrame(previousFrame);
-	stack->Pop();
-	if (effective->HasOwnDeferredErrors()) {
-		fInterpreted.FlushDeferredErrors();
-		fPrecisionKnown = false;
+	if (wasMade) {
+		// What the call made goes, in the order the general chain unwinds.
+		effective->SwapOwnRunningFrame(made.fPreviousFrame);
+		outer.fStack->Pop();
+		if (effective->HasOwnDeferredErrors()) {
+			fInterpreted.FlushDeferredErrors();
+			fPrecisionKnown = false;
+		}
+		fFrame->SwapCurrentTokens(made.fCallerTokens);
+		state.fFrame = nullptr;
+		state.fTokens = nullptr;
+		state.fReadOffset = 0;
+		state.fCurrentToken = nullptr;
+		state.fDecodedLine = nullptr;
+		state.fMadeCalls = nullptr;
+		state.fMadeCallCount = 0;
 	}
-	callerFrame.SwapCurrentTokens(previous);
-	// The run's locals serve the next call when nothing else holds them and they are empty.
-	if (locals->GetRefCount() != 1 || locals->GetCount() != 0) {
+	// The run's locals serve the next call when nothing else holds them and they are empty; a
+	// run not made that binds no local did not touch them.
+	if ((wasMade || callee->UsesScope(kLocalScope)) && (locals->GetRefCount() != 1 || locals->GetCount() != 0)) {
 		locals->Release();
 		scratch->fLocals = nullptr;
 	}
-	ResetDirectState(scratch->fState);
+	if (!IsPlainCell(state.fResult.fKind))
+		ClearLanguageValue(state.fResult);
+	state.fResult.fKind = lkUndefined;
+	state.fResult.fMode = 0;
+	state.fLine = 0;
 	giveBack();
 	// With no error the task's errors to report, the check would change nothing.
 	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) {
+		EnsureBound();
+		Materialize();
 		outCode = fContext->CheckErrorsAfterCommand(false); // may run the error method
 		fPrecisionKnown = false;
 	}
