@@ -1050,7 +1050,7 @@ private:
 	}
 	// The current line's tokens into the run, for what reads them: the walk, errors, calls,
 	// yields and the error method. The operations' own paths read none and do not bind.
-	void BindLine()
+	[[gnu::noinline]] void BindLine()
 	{
 		Materialize();
 		fBindPending = false;
@@ -1225,11 +1225,14 @@ private:
 	// nearest made frame's request.
 	void CheckStop()
 	{
-		if (fErrorState->PeekOwnAborting() || (fStopFrame && fStopFrame->IsStopRequested())) [[unlikely]] {
-			Materialize();
-			CheckStopAfterStatement(fRun);
-			fPrecisionKnown = false; // the debugger may have run commands
-		}
+		if (fErrorState->PeekOwnAborting() || (fStopFrame && fStopFrame->IsStopRequested())) [[unlikely]]
+			Stop();
+	}
+	[[gnu::noinline, gnu::cold]] void Stop()
+	{
+		Materialize();
+		CheckStopAfterStatement(fRun);
+		fPrecisionKnown = false; // the debugger may have run commands
 	}
 	void Execute(const CompiledLine& inLine, int32_t inCurrent); // inCurrent: fRun.fLine
 	void DoFor(const CompiledLine& inLine);
@@ -1269,7 +1272,7 @@ public:
 	bool IsMade() const { return fMade; }
 
 private:
-	[[gnu::noinline]] void MaterializeChain();
+	[[gnu::noinline, gnu::cold]] void MaterializeChain();
 
 	MethodExecState& fRun;
 	calcblock* fFrame; // the run's state's once it is made (null before)
