@@ -828,6 +828,8 @@ struct OutermostRun {
 	bool fErrorsHere = false; // the effective context is the one the runs' error state reads
 };
 
+class CompiledRun;
+
 } // namespace
 
 // What a run of a compiled method needs besides the method: kept with the method and reused
@@ -863,6 +865,8 @@ struct CompiledRunScratch {
 	};
 	std::vector<KeptCallee> fKeptCallees;
 	OutermostRun fOuter; // when the run is an outermost one
+	// The run of a direct call, made at the first and set again for each of the next ones.
+	CompiledRun* fDirectRun = nullptr;
 
 	explicit CompiledRunScratch(const CompiledMethod& inMethod)
 		: fSlots(inMethod.GetSlotCount(), nullptr)
@@ -879,13 +883,7 @@ struct CompiledRunScratch {
 				cell.fMode = 0;
 			}
 	}
-	~CompiledRunScratch()
-	{
-		DisposeMemHandle(fCallCells);
-		DisposeMemHandle(fLineTable);
-		if (fLocals)
-			fLocals->Release();
-	}
+	~CompiledRunScratch(); // after CompiledRun
 	CompiledRunScratch(const CompiledRunScratch&) = delete;
 	CompiledRunScratch& operator=(const CompiledRunScratch&) = delete;
 };
@@ -961,17 +959,7 @@ public:
 
 	[[gnu::always_inline]] ~CompiledRun()
 	{
-		for (LanguageValue& cell : fRegisters)
-			if (cell.fKind != lkUndefined)
-				ClearLanguageValue(cell);
-		// Texts are the context's: another run may be in another context.
-		if (fTextsTaken)
-			for (LanguageValue& text : fTexts)
-				if (text.fKind != lkUndefined)
-					ClearLanguageValue(text);
-		fLoops.clear();
-		EndCalls();
-		fRun.fDecodedLine = nullptr;
+		Finish();
 		if (fOwnedScratch) {
 			fOuter->fHeldStack = nullptr;
 			fMethod.GiveBackScratch(std::move(fOwnedScratch));
@@ -979,8 +967,69 @@ public:
 	}
 
 	void Run();
+	// What a run leaves for the next one in its working state: registers, texts, loops and
+	// calls cleared.
+	[[gnu::always_inline]] void Finish()
+	{
+		for (LanguageValue& cell : fRegisters)
+			if (cell.fKind != lkUndefined)
+				ClearLanguageValue(cell);
+		// Texts are the context's: another run may be in another context.
+		if (fTextsTaken) {
+			for (LanguageValue& text : fTexts)
+				if (text.fKind != lkUndefined)
+					ClearLanguageValue(text);
+			fTextsTaken = false;
+		}
+		fLoops.clear();
+		EndCalls();
+		fRun.fDecodedLine = nullptr;
+	}
+	// The run of a direct call in this context, finished by its last call, set for the next:
+	// what the constructor sets that changes from call to call. False, with nothing done, for a
+	// run made in another context.
+	[[gnu::always_inline]] bool Rearm(VDBLanguageContext_interpreted& inInterpreted, CompiledRun& ioCaller, DirectFrame& ioFrame, VCodeDescriptor* inDescriptor)
+	{
+		if (&inInterpreted != &fInterpreted || fContext != fRun.fContext)
+			return false;
+		fFrame = nullptr;
+		fStopFrame = ioCaller.fStopFrame;
+		fCaller = &ioCaller;
+		fMade = false;
+		fBindPending = false;
+		fDirectFrame = &ioFrame;
+		fDescriptor = inDescriptor;
+		fErrorState = ioCaller.fErrorState;
+		fOuter = ioCaller.fOuter;
+		fYieldPacer = ioCaller.fYieldPacer;
+		fHandedOver = false;
+		fFailedLine = 0;
+		fResumeBranch = 0;
+		if (!fSlots.empty())
+			std::fill(fSlots.begin(), fSlots.end(), nullptr);
+		BindTables();
+		fDepth = ioCaller.fDepth + 1;
+		fPrecisionKnown = ioCaller.fPrecisionKnown;
+		fPrecision = ioCaller.fPrecision;
+		fParameterHandle = fRun.fParameters;
+		fLastParameter = std::min<int32_t>(fRun.fParameterCount, fParameterCells - 1);
+		return true;
+	}
 
 private:
+	// The tables the slots bind in, and their generations.
+	[[gnu::always_inline]] void BindTables()
+	{
+		fTables[kLocalScope] = fRun.fLocals;
+		if (fMethod.UsesScope(kLocalScope))
+			fGenerations[kLocalScope] = fRun.fLocals->GetGeneration();
+		if (fMethod.fScopesUsed & ~(1u << kLocalScope))
+			for (uBYTE scope : { kProcessScope, kInterprocessScope })
+				if (fMethod.UsesScope(scope)) {
+					fTables[scope] = fInterpreted.GetScopeVariables(scope, 0);
+					fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
+				}
+	}
 	// inOwned: the run gives ioScratch back to the method when it ends. Inline: a direct call
 	// then sets up only what its run needs.
 	[[gnu::always_inline]] CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, bool inOwned)
@@ -1005,19 +1054,11 @@ private:
 		, fLoops(fScratch->fLoops)
 		, fNumbers(fScratch->fNumbers)
 		, fCallResults(fScratch->fCallResults.data())
-		, fYieldPacer(inCaller ? inCaller->fYieldPacer : inInterpreted.GetYieldPacer())
+		, fYieldPacer(inCaller ? inCaller->fYieldPacer : &inInterpreted.GetYieldPacer())
 	{
 		// Slots bind to this run's tables; registers and texts were left undefined.
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
-		fTables[kLocalScope] = ioRun.fLocals;
-		if (inMethod.UsesScope(kLocalScope))
-			fGenerations[kLocalScope] = ioRun.fLocals->GetGeneration();
-		if (inMethod.fScopesUsed & ~(1u << kLocalScope))
-			for (uBYTE scope : { kProcessScope, kInterprocessScope })
-				if (inMethod.UsesScope(scope)) {
-					fTables[scope] = inInterpreted.GetScopeVariables(scope, 0);
-					fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
-				}
+		BindTables();
 		if (inCaller) {
 			// Its cells are the caller's, of a known size.
 			fParameterCells = kDirectCallCells;
@@ -1277,7 +1318,7 @@ private:
 	MethodExecState& fRun;
 	calcblock* fFrame; // the run's state's once it is made (null before)
 	calcblock* fStopFrame; // the nearest made frame: the run's own once it is made
-	CompiledRun* const fCaller; // the run that called this one directly (null: none)
+	CompiledRun* fCaller; // the run that called this one directly (null: none)
 	bool fMade; // whether the run's frame, entry and state are made
 	// The current line's binding put off by a line of calls until something reads it.
 	bool fBindPending = false;
@@ -1288,7 +1329,7 @@ private:
 	// Where the process's error code and abort flag are read (PeekLanguageErrorCode's context).
 	const VDBLanguageContext* fErrorState;
 	VDBLanguageContext_interpreted& fInterpreted;
-	OutermostRun* const fOuter; // the outermost run's (this run's when it is that one)
+	OutermostRun* fOuter; // the outermost run's (this run's when it is that one)
 	// The local, process and interprocess tables (RunCompiledMethod makes sure the scopes the
 	// method's slots use have one) and their generations when the slots were bound.
 	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
@@ -1322,8 +1363,21 @@ private:
 	bool fDirectCallsHere = false;
 	bool fDirectCalls = false;
 	int32_t fDepth = 0; // of direct calls from the run that was not called directly
-	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
+	VYieldPacer* fYieldPacer; // the process's: calls do not yield at their first line
 };
+
+} // namespace
+
+CompiledRunScratch::~CompiledRunScratch()
+{
+	delete fDirectRun;
+	DisposeMemHandle(fCallCells);
+	DisposeMemHandle(fLineTable);
+	if (fLocals)
+		fLocals->Release();
+}
+
+namespace {
 
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 {
@@ -2195,7 +2249,7 @@ void CompiledRun::Run()
 	const CompiledLine* const lines = fMethod.fLines.data();
 	int32_t current = 1; // fRun.fLine, kept at hand
 	// Read once: the lines' calls cannot move them.
-	VYieldPacer& pacer = fYieldPacer;
+	VYieldPacer& pacer = *fYieldPacer;
 	const VDBLanguageContext* const errorState = fErrorState;
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
@@ -2798,18 +2852,22 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// ExecuteMethodLines starts.
 	effective->SetOwnErrorCode(0);
 	DirectFrame made;
-	bool wasMade;
-	{
-		CompiledRun run(state, *callee, fInterpreted, *scratch, this, made, descriptor);
-		run.Run();
-		// Flushed in the callee's frame, as the general chain flushes them.
-		if (effective->HasOwnDeferredErrors())
-			run.Materialize();
-		wasMade = run.IsMade();
-		// A run the walk finished may have set it since.
-		fPrecisionKnown = run.fPrecisionKnown && !run.fHandedOver;
-		fPrecision = run.fPrecision;
+	CompiledRun* run = scratch->fDirectRun;
+	if (!run || !run->Rearm(fInterpreted, *this, made, descriptor)) {
+		delete run;
+		scratch->fDirectRun = nullptr;
+		run = new CompiledRun(state, *callee, fInterpreted, *scratch, this, made, descriptor);
+		scratch->fDirectRun = run;
 	}
+	run->Run();
+	// Flushed in the callee's frame, as the general chain flushes them.
+	if (effective->HasOwnDeferredErrors())
+		run->Materialize();
+	const bool wasMade = run->IsMade();
+	// A run the walk finished may have set it since.
+	fPrecisionKnown = run->fPrecisionKnown && !run->fHandedOver;
+	fPrecision = run->fPrecision;
+	run->Finish();
 	outCode = effective->PeekOwnErrorCode();
 	if (wasMade) {
 		// What the call made goes, in the order the general chain unwinds.
