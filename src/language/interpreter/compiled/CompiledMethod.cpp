@@ -948,10 +948,9 @@ public:
 	{}
 	// With inCaller, a run that compiled run (in the same context) calls directly, in
 	// ioScratch, which the caller keeps.
-	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, DirectFrame& ioFrame, VCodeDescriptor* inDescriptor)
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, VCodeDescriptor* inDescriptor)
 		: CompiledRun(ioRun, inMethod, inInterpreted, ioScratch, inCaller, false)
 	{
-		fDirectFrame = &ioFrame;
 		fDescriptor = inDescriptor;
 	}
 	CompiledRun(const CompiledRun&) = delete;
@@ -988,16 +987,15 @@ public:
 	// The run of a direct call in this context, finished by its last call, set for the next:
 	// what the constructor sets that changes from call to call. False, with nothing done, for a
 	// run made in another context.
-	[[gnu::always_inline]] bool Rearm(VDBLanguageContext_interpreted& inInterpreted, CompiledRun& ioCaller, DirectFrame& ioFrame, VCodeDescriptor* inDescriptor)
+	[[gnu::always_inline]] bool Rearm(VDBLanguageContext_interpreted& inInterpreted, CompiledRun& ioCaller, VCodeDescriptor* inDescriptor)
 	{
-		if (&inInterpreted != &fInterpreted || fContext != fRun.fContext)
+		if (&inInterpreted != &fInterpreted)
 			return false;
 		fFrame = nullptr;
 		fStopFrame = ioCaller.fStopFrame;
 		fCaller = &ioCaller;
 		fMade = false;
 		fBindPending = false;
-		fDirectFrame = &ioFrame;
 		fDescriptor = inDescriptor;
 		fErrorState = ioCaller.fErrorState;
 		fOuter = ioCaller.fOuter;
@@ -1012,7 +1010,7 @@ public:
 		fPrecisionKnown = ioCaller.fPrecisionKnown;
 		fPrecision = ioCaller.fPrecision;
 		fParameterHandle = fRun.fParameters;
-		fLastParameter = std::min<int32_t>(fRun.fParameterCount, fParameterCells - 1);
+		fLastParameter = fRun.fParameterCount; // the cells hold every argument
 		return true;
 	}
 
@@ -1322,7 +1320,7 @@ private:
 	bool fMade; // whether the run's frame, entry and state are made
 	// The current line's binding put off by a line of calls until something reads it.
 	bool fBindPending = false;
-	DirectFrame* fDirectFrame = nullptr; // where a run called directly makes its frame
+	DirectFrame fDirectFrame; // what a run called directly makes, kept for its next call
 	VCodeDescriptor* fDescriptor = nullptr; // for its stack entry
 	const CompiledMethod& fMethod;
 	VDBLanguageContext* fContext;
@@ -2687,7 +2685,7 @@ void CompiledRun::MaterializeChain()
 	// What ExecuteMethodTokens sets up for a run: the frame, the state from it, the stack entry,
 	// the running frame.
 	const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
-	calcblock& frame = fDirectFrame->fFrame.emplace(&fInterpreted, callerFrame.GetHostData());
+	calcblock& frame = fDirectFrame.fFrame.emplace(&fInterpreted, callerFrame.GetHostData());
 	frame.SetDefaultTable(from.fTableContext, table);
 	frame.SetCallerValue(from.fCallerValue);
 	frame.SetParameters(fRun.fParameterCount, fRun.fParameters);
@@ -2703,9 +2701,9 @@ void CompiledRun::MaterializeChain()
 	entry.fDescriptor = fDescriptor;
 	entry.fFormObject = effective->GetOwnCurrentFormObject();
 	// The line is the frame's current one while the method runs, as when the walk calls it.
-	fDirectFrame->fCallerTokens = callerFrame.SwapCurrentTokens(from.fTokens);
+	fDirectFrame.fCallerTokens = callerFrame.SwapCurrentTokens(from.fTokens);
 	// The caller's frame is current and its process's context the task's: only the frame moves.
-	fDirectFrame->fPreviousFrame = effective->SwapOwnRunningFrame(&frame);
+	fDirectFrame.fPreviousFrame = effective->SwapOwnRunningFrame(&frame);
 	fFrame = &frame;
 	fStopFrame = &frame;
 	fMade = true;
@@ -2851,12 +2849,11 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// The caller's line loop only goes on with no error: the callee starts from none, as
 	// ExecuteMethodLines starts.
 	effective->SetOwnErrorCode(0);
-	DirectFrame made;
 	CompiledRun* run = scratch->fDirectRun;
-	if (!run || !run->Rearm(fInterpreted, *this, made, descriptor)) {
+	if (!run || !run->Rearm(fInterpreted, *this, descriptor)) {
 		delete run;
 		scratch->fDirectRun = nullptr;
-		run = new CompiledRun(state, *callee, fInterpreted, *scratch, this, made, descriptor);
+		run = new CompiledRun(state, *callee, fInterpreted, *scratch, this, descriptor);
 		scratch->fDirectRun = run;
 	}
 	run->Run();
@@ -2871,13 +2868,13 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	outCode = effective->PeekOwnErrorCode();
 	if (wasMade) {
 		// What the call made goes, in the order the general chain unwinds.
-		effective->SwapOwnRunningFrame(made.fPreviousFrame);
+		effective->SwapOwnRunningFrame(run->fDirectFrame.fPreviousFrame);
 		outer.fStack->Pop();
 		if (effective->HasOwnDeferredErrors()) {
 			fInterpreted.FlushDeferredErrors();
 			fPrecisionKnown = false;
 		}
-		fFrame->SwapCurrentTokens(made.fCallerTokens);
+		fFrame->SwapCurrentTokens(run->fDirectFrame.fCallerTokens);
 		state.fFrame = nullptr;
 		state.fTokens = nullptr;
 		state.fReadOffset = 0;
