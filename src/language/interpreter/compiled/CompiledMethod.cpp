@@ -2428,6 +2428,8 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			BindLine();
 			DoEndForEach();
 			break;
+		default:
+			__builtin_unreachable(); // the compiler makes no other kind
 	}
 }
 
