@@ -1089,7 +1089,9 @@ private:
 	}
 	// The current line's tokens into the run, for what reads them: the walk, errors, calls,
 	// yields and the error method. The operations' own paths read none and do not bind.
-	[[gnu::noinline]] void BindLine()
+	[[gnu::noinline]] void BindLine() { BindCurrentLine(); }
+	// BindLine inline, for the paths that bind every time they run.
+	[[gnu::always_inline]] void BindCurrentLine()
 	{
 		Materialize();
 		fBindPending = false;
@@ -1224,6 +1226,10 @@ private:
 	// registers'.
 	// The precision stays known when the callee left it as it read it and nothing ran since.
 	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
+	// The working state of a direct call's callee as DirectCall finds it, the slow way: the
+	// call's cells made, the kept state searched for (or one taken from the method, into
+	// outTaken), its line table and locals made. Null, with nothing kept, when one is missing.
+	[[gnu::noinline]] CompiledRunScratch* PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken);
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
 	void ExecuteWithCalls(const CompiledLine& inLine);
 	// The token walk over a line, taking the results of the calls already made.
@@ -2325,7 +2331,7 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			}
 			bool done = false;
 			if (inLine.fAppendsToTarget) {
-				BindLine();
+				BindCurrentLine();
 				done = AppendToLocal(inLine);
 			}
 			NumberValue number;
@@ -2425,7 +2431,6 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			DoForEach(inLine);
 			break;
 		case CompiledLineKind::kEndForEach:
-			BindLine();
 			DoEndForEach();
 			break;
 		default:
@@ -2568,6 +2573,7 @@ int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLo
 
 void CompiledRun::DoEndForEach()
 {
+	BindCurrentLine();
 	if (!PopLoop())
 		return;
 	RunLoop& record = fLoops.back();
@@ -2711,33 +2717,15 @@ void CompiledRun::MaterializeChain()
 	fMade = true;
 }
 
-bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
+CompiledRunScratch* CompiledRun::PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken)
 {
-	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
-	// The task's stack is measured once per outermost run: a run stays on its task's stack.
-	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
-	OutermostRun& outer = *fOuter;
-	if (!outer.fStackBottom)
-		outer.fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
-	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, stackTop - outer.fStackBottom))
-		return false;
-	// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
-	VCodeDescriptor* descriptor = target.fDescriptor.Get();
-	VQzDatabase* database = descriptor->GetDatabase();
-	const int32_t methodRef = descriptor->GetCodeResourceID();
-	sWORD error = 0;
-	VRefPtr<VQzTokens> code(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
-	if (!code)
-		return false;
-	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
-	const CompiledMethod* callee = form.get();
-	const int32_t lines = code->GetCount();
-	if (!callee || lines < 1 || ((callee->UsesScope(kProcessScope) || callee->UsesScope(kInterprocessScope)) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
-		return false;
+	const CompiledMethod* callee = inForm.get();
+	const std::shared_ptr<const CompiledMethod>& form = inForm;
+	const int32_t lines = inCode.GetCount();
 	if (!fScratch->fCallCells) {
 		fScratch->fCallCells = NewMemHandle(kDirectCallCells * int32_t(sizeof(LanguageValue)));
 		if (!fScratch->fCallCells)
-			return false;
+			return nullptr;
 		auto* cell = reinterpret_cast<LanguageValue*>(*fScratch->fCallCells);
 		for (int32_t i = 0; i < kDirectCallCells; ++i) {
 			cell[i].fKind = lkUndefined;
@@ -2746,7 +2734,6 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	}
 	// The callee's working state: the one kept from this run's last call of it, if any, which
 	// stays there while the call runs (only this run takes it); else one of the method's.
-	std::unique_ptr<CompiledRunScratch> taken;
 	CompiledRunScratch::KeptCallee* kept = nullptr;
 	if (fDepth < kMaxKeptDepth) {
 		// The call's slot as last found, while it is still its callee's; else a search.
@@ -2775,13 +2762,13 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			at = kept ? uint8_t(kept - keptCallees.data() + 1) : 0;
 		}
 	}
-	std::unique_ptr<CompiledRunScratch>& owner = kept ? kept->fScratch : taken;
+	std::unique_ptr<CompiledRunScratch>& owner = kept ? kept->fScratch : outTaken;
 	if (!owner)
 		owner = callee->TakeScratch();
 	CompiledRunScratch* const scratch = owner.get();
 	auto giveBack = [&] {
-		if (taken)
-			callee->GiveBackScratch(std::move(taken));
+		if (outTaken)
+			callee->GiveBackScratch(std::move(outTaken));
 	};
 	// The table is filled once: while the code's compiled form is the callee, its lines are
 	// those the form was made from (replacing one drops the form, and the state is its form's).
@@ -2792,18 +2779,63 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		scratch->fLineTable = NewMemHandle(tableSize);
 		if (!scratch->fLineTable) {
 			giveBack();
-			return false;
+			return nullptr;
 		}
 		scratch->fLineTableSize = tableSize;
-		std::memcpy(*scratch->fLineTable, code->GetBuffers(), size_t(tableSize));
+		std::memcpy(*scratch->fLineTable, inCode.GetBuffers(), size_t(tableSize));
 	}
 	if (!scratch->fLocals) {
 		scratch->fLocals = new (std::nothrow) VQzVariables(true);
 		if (!scratch->fLocals) {
 			giveBack();
-			return false;
+			return nullptr;
 		}
 	}
+	return scratch;
+}
+
+bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
+{
+	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
+	// The task's stack is measured once per outermost run: a run stays on its task's stack.
+	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
+	OutermostRun& outer = *fOuter;
+	if (!outer.fStackBottom)
+		outer.fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
+	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, stackTop - outer.fStackBottom))
+		return false;
+	// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
+	VCodeDescriptor* descriptor = target.fDescriptor.Get();
+	VQzDatabase* database = descriptor->GetDatabase();
+	const int32_t methodRef = descriptor->GetCodeResourceID();
+	sWORD error = 0;
+	VRefPtr<VQzTokens> code(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
+	if (!code)
+		return false;
+	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
+	const CompiledMethod* callee = form.get();
+	const int32_t lines = code->GetCount();
+	if (!callee || lines < 1 || ((callee->UsesScope(kProcessScope) || callee->UsesScope(kInterprocessScope)) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
+		return false;
+	// The callee's working state, with its cells, line table and locals: the one kept from
+	// this run's last call of it when it is still there, else the slow way.
+	std::unique_ptr<CompiledRunScratch> taken;
+	CompiledRunScratch* scratch = nullptr;
+	const uint8_t at = fScratch->fKeptAt[inOperation.fOperand.fIndex];
+	if (at != 0 && fDepth < kMaxKeptDepth && fScratch->fCallCells) {
+		CompiledRunScratch::KeptCallee& kept = fScratch->fKeptCallees[at - 1u];
+		if (kept.fMethod == callee && kept.fScratch && !kept.fAlive.expired() && kept.fScratch->fLineTableSize >= lines * int32_t(sizeof(MemHandle)) && kept.fScratch->fLocals)
+			scratch = kept.fScratch.get();
+	}
+	if (!scratch) {
+		scratch = PrepareCallee(inOperation, form, *code, taken);
+		if (!scratch)
+			return false;
+	}
+	auto giveBack = [&] {
+		if (taken)
+			callee->GiveBackScratch(std::move(taken));
+	};
 	// The arguments move into the cells, as CallProjectMethodWithValues moves them.
 	MemHandle cells = fScratch->fCallCells;
 	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
