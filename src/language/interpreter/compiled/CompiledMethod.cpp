@@ -970,9 +970,10 @@ public:
 	// calls cleared.
 	[[gnu::always_inline]] void Finish()
 	{
-		for (LanguageValue& cell : fRegisters)
-			if (cell.fKind != lkUndefined)
-				ClearLanguageValue(cell);
+		if (fRegistersUsed) {
+			ClearRegisters();
+			fRegistersUsed = false;
+		}
 		// Texts are the context's: another run may be in another context.
 		if (fTextsTaken) {
 			for (LanguageValue& text : fTexts)
@@ -1346,6 +1347,9 @@ private:
 	std::vector<LanguageValue>& fTexts;
 	bool fTextsTaken = false; // whether fTexts holds any to clear
 	std::vector<LanguageValue>& fRegisters;
+	// Whether the cell paths wrote registers (Evaluate, CallWithNumbers, the general call):
+	// the run's end clears them only then, the number paths keeping theirs apart.
+	bool fRegistersUsed = false;
 	std::vector<DecodedTokens>& fDecoded;
 	std::vector<RunLoop>& fLoops;
 	const MemHandle* fLineHandles = nullptr; // the run's line buffers, fixed while it runs
@@ -1877,6 +1881,7 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 {
 	// The arguments become cells in the registers the call moves them from.
 	const size_t count = inOperation.fOperator;
+	fRegistersUsed = true;
 	for (size_t i = 0; i < count; ++i) {
 		const NumberValue& argument = fNumbers[inOperation.fTarget + i];
 		if (argument.fKind != lkReal && argument.fKind != lkLongInteger && argument.fKind != lkBoolean)
@@ -1888,6 +1893,7 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 
 bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
 {
+	fRegistersUsed = true;
 	for (const CompiledOperation& operation : inExpression.fOperations) {
 		if (operation.fCode == CompiledOpCode::kCall) {
 			if (MakeCall(operation))
@@ -2066,6 +2072,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 		// The general way takes the arguments from the registers, and the frames.
 		EnsureBound();
 		Materialize();
+		fRegistersUsed = true;
 		if (inReals)
 			for (size_t i = 0; i < count; ++i)
 				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
