@@ -2954,7 +2954,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			ClearLanguageValue(cell[i]);
 		cell[i].fMode = 0;
 	}
-	if (GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
+	// Only the walk resizes them: a run not made took them as they are.
+	if (wasMade && GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
 		DisposeMemHandle(cells);
 		fScratch->fCallCells = nullptr;
 	}
