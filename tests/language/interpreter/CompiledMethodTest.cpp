@@ -25,6 +25,7 @@
 #include "resources/CPseudoResManager.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <iterator>
@@ -1284,4 +1285,29 @@ TEST_F(CompiledMethodTest, ADirectCalleeThatFallsToTheWalkGoesOn)
 	ASSERT_EQ(pictures[0].size(), 5u);
 	EXPECT_EQ(pictures[1], pictures[0]);
 	EXPECT_NE(pictures[1].back().find("ababababab"), std::string::npos) << pictures[1].back();
+}
+
+// A callee run directly that calls a method the walk runs (which takes the general way) is
+// made for that call: the walked method finds the same chain below it as in the walk.
+TEST_F(CompiledMethodTest, ADirectCalleeCallingTheGeneralWayIsMadeForIt)
+{
+	const std::string walked = "alert_show(\"x\")\n$0:=$1*2\nCase of\nElse\n: ($1=1)\nEnd case";
+	AddMethod("walked", walked);
+	AddMethod("viaWalk", "If ($1>0)\n$0:=viaWalk($1-1)+1\nElse\n$0:=walked(5)+1\nEnd if");
+	std::string lines = walked;
+	std::replace(lines.begin(), lines.end(), '\n', '\r');
+	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(lines.c_str()), 0), false);
+	ASSERT_TRUE(tokens);
+	ASSERT_EQ(DescribeTokenWalkLines(*tokens), std::vector<std::string>{ "method: CaseBranch outside its Case of" }) << "the walk runs it";
+	std::vector<std::string> pictures[2];
+	for (bool compiled : { false, true }) {
+		fOnAlert = [&](const std::string&) { pictures[compiled].push_back(StackPicture()); };
+		RunOutcome outcome = RunOnce("$a:=viaWalk(3)\n$b:=viaWalk(1)+walked(2)", compiled, false);
+		EXPECT_EQ(outcome.fCode, 0);
+		pictures[compiled].push_back(outcome.Text());
+	}
+	fOnAlert = nullptr;
+	ASSERT_EQ(pictures[0].size(), 4u);
+	EXPECT_EQ(pictures[1], pictures[0]);
+	EXPECT_NE(pictures[1].back().find("14"), std::string::npos) << pictures[1].back();
 }
