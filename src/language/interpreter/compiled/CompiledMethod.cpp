@@ -2944,6 +2944,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		fPrecisionKnown = false;
 	}
 	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
+	// Read again: the walk may have resized them.
+	cell = reinterpret_cast<LanguageValue*>(*cells);
 	CopyCellBytes(result, cell[0]);
 	cell[0].fKind = lkUndefined;
 	cell[0].fMode = 0;
