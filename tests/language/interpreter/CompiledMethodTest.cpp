@@ -12,6 +12,8 @@
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/interpreter/EvaluateError.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/IFiberScheduler.h"
@@ -23,6 +25,7 @@
 #include "resources/CPseudoResManager.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <iterator>
@@ -162,6 +165,41 @@ protected:
 
 	// What alert_show with another text than "e" does during RunOnce.
 	std::function<void(const std::string&)> fOnAlert;
+
+	// The execution stack as what looks at it finds it: per entry its method and line, its
+	// frame's parameters, table and caller value, whether the frame's current tokens are the
+	// entry's line, and whether the entry's locals are its state's; then whether the running
+	// frame is the top entry's and whether the serials increase along the chain.
+	std::string StackPicture()
+	{
+		AStack* stack = fInterpreted->GetExecutionStack();
+		std::ostringstream out;
+		uint32_t serial = 0;
+		bool increasing = true;
+		for (size_t i = 0; i < stack->Count(); ++i) {
+			const AStackEntry& entry = stack->At(i);
+			const MethodExecState* state = entry.fState;
+			VString name("-");
+			if (entry.fDescriptor)
+				entry.fDescriptor->GetName(name, false);
+			out << name.ToUTF8() << ":" << state->fLine;
+			increasing = increasing && entry.fSerial > serial;
+			serial = entry.fSerial;
+			if (const calcblock* frame = state->fFrame) {
+				out << " p" << frame->GetParameterCount();
+				if (frame->GetParameterCount() >= 1 && frame->GetParameters())
+					out << "=" << DisplayValue((*frame->GetParameters())[1]);
+				out << " t" << frame->GetDefaultTableNumber() << " c" << frame->GetCallerValue();
+				out << (frame->GetCurrentTokens() == state->GetLineTokens(state->fLine) ? " @line" : " @other");
+			} else {
+				out << " no frame";
+			}
+			out << (entry.fLocals && entry.fLocals == state->fLocals ? " locals" : " no locals") << "\n";
+		}
+		const AStackEntry* top = stack->Top();
+		out << (top && top->fState->fFrame == fContext->GetCurrentFrame() ? "running top" : "running other") << (increasing ? ", serials increase" : ", serials out of order") << "\n";
+		return out.str();
+	}
 };
 
 // Random methods over the operations the compiler takes and the lines it leaves to the walk:
@@ -1135,4 +1173,141 @@ TEST_F(CompiledMethodTest, EachCallSeesTheMethodThatRunsIt)
 		EXPECT_EQ(seen, (std::vector<std::string>{ "later#4:1", "callee#2:1", "later#4:1" }));
 	});
 	sHook = nullptr;
+}
+
+// Calls run directly make their frames only when something looks at them: an error raised deep
+// in a chain of such calls (by a compiled condition, and by a line the walk takes over) shows
+// the same code, line, error method and execution stack as the walk, and the run goes on after
+// the error method as it does there.
+TEST_F(CompiledMethodTest, AnErrorDeepInAChainOfDirectCallsShowsTheWalksChain)
+{
+	AddMethod("sink", "If ($1>0)\n$0:=sink($1-1;$2)+1\nElse\n$0:=5\nIf ($2=1)\nIf ($1*2)\nEnd if\nElse\n$0:=$undefined+1\nEnd if\n$0:=$0+10\nEnd if");
+	AddMethod("mid", "$0:=sink($1;$2)+100");
+	AddMethod("seeChain", "alert_show(\"chain\")");
+	const char* const texts[] = { "$a:=mid(3;1)\n$b:=1", "$a:=mid(4;2)\n$b:=1", "$a:=sink(0;1)+mid(2;2)" };
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	std::vector<std::string> pictures[2];
+	std::string results[2];
+	BothWays([&](bool inCompiled) {
+		sHook = [&](CommandCallBlock&) { pictures[inCompiled].push_back(StackPicture()); };
+		fContext->SetErrorMethodName(VString("seeChain"));
+		fContext->SetCatchErrors(1);
+		Run("$a:=mid(3;1)\n$b:=mid(2;2)");
+		results[inCompiled] = Local("a") + " " + Local("b");
+		fContext->SetErrorMethodName(VString(""));
+		fContext->SetCatchErrors(0);
+		sHook = nullptr;
+	});
+	ASSERT_EQ(pictures[0].size(), 2u);
+	EXPECT_EQ(pictures[1], pictures[0]);
+	EXPECT_EQ(results[1], results[0]);
+	EXPECT_EQ(results[1], "118 117") << "each callee goes on after the error method";
+}
+
+namespace {
+
+// Offers each yield point to a check of the running process, and gives nothing away.
+class LookingScheduler : public CountingScheduler {
+public:
+	std::function<void()> fLook;
+	void YieldIfSliceOver() override
+	{
+		CountingScheduler::YieldIfSliceOver();
+		if (fLook)
+			fLook();
+	}
+};
+
+} // namespace
+
+// Another process may look at this one's stack while it yields: a yield deep in a recursion of
+// direct calls finds every caller's frame, entry and running frame made as the walk has them.
+TEST_F(CompiledMethodTest, AYieldDeepInARecursionFindsTheChainMade)
+{
+	AddMethod("descend", "$0:=$1\nIf ($1>0)\n$0:=descend($1-1)+1\nEnd if");
+	ulmo::VRefPtr<ulmo::IFiberScheduler> previous(ulmo::VTaskMgr::Get()->RetainFiberScheduler(), false);
+	ulmo::VRefPtr<LookingScheduler> looking(new LookingScheduler, false);
+	ASSERT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(looking.Get()));
+	BothWays([&](bool) {
+		int deepest = 0;
+		looking->fLook = [&] {
+			// Below the outermost run, every caller waits at its call (line 3) with the next
+			// argument down, and its frame's current line is that line.
+			std::istringstream picture(StackPicture());
+			std::vector<std::string> entries;
+			for (std::string line; std::getline(picture, line);)
+				entries.push_back(line);
+			ASSERT_GE(entries.size(), 2u);
+			EXPECT_EQ(entries.back(), "running top, serials increase");
+			const int depth = int(entries.size()) - 2;
+			deepest = std::max(deepest, depth);
+			for (int k = 1; k <= depth; ++k) {
+				const std::string argument = std::to_string(200 - (k - 1));
+				const std::string& entry = entries[size_t(k)];
+				SCOPED_TRACE(entry);
+				EXPECT_EQ(entry.rfind("descend:", 0), 0u);
+				EXPECT_NE(entry.find(" p1=" + argument + " t0 c0 "), std::string::npos);
+				EXPECT_NE(entry.find(" locals"), std::string::npos);
+				EXPECT_EQ(entry.find("no locals"), std::string::npos);
+				if (k < depth) {
+					EXPECT_EQ(entry.rfind("descend:3 ", 0), 0u);
+					EXPECT_NE(entry.find("@line"), std::string::npos);
+				}
+			}
+		};
+		looking->fYields = 0;
+		EXPECT_EQ(Run("$r:=descend(200)"), 0);
+		EXPECT_EQ(Local("r"), "200");
+		EXPECT_GE(looking->fYields, 5);
+		EXPECT_GE(deepest, 20) << "yields met the recursion deep down";
+		looking->fLook = nullptr;
+	});
+	ulmo::VTaskMgr::Get()->SetFiberScheduler(previous.Get());
+}
+
+// A callee run directly whose line falls to the walk (a variable that does not exist yet, a
+// text where a real was) is made there, and goes on with its compiled lines: the same results,
+// and the same stack for a command it runs after, deep in a chain, as the walk.
+TEST_F(CompiledMethodTest, ADirectCalleeThatFallsToTheWalkGoesOn)
+{
+	AddMethod("scale", "$0:=$1\n$k:=$1+$1\n$0:=$0+$k\nalert_show(\"x\")\n$0:=$0+$0");
+	AddMethod("toScale", "If ($1>0)\n$0:=toScale($1-1;$2)\nElse\n$0:=scale($2)\nEnd if");
+	std::vector<std::string> pictures[2];
+	const char* const text = "$a:=toScale(4;2.5)\n$b:=toScale(3;\"ab\")\n$c:=toScale(2;1)+scale(0.5)";
+	for (bool compiled : { false, true }) {
+		fOnAlert = [&](const std::string&) { pictures[compiled].push_back(StackPicture()); };
+		RunOutcome outcome = RunOnce(text, compiled, false);
+		EXPECT_EQ(outcome.fCode, 0);
+		pictures[compiled].push_back(outcome.Text());
+	}
+	fOnAlert = nullptr;
+	ASSERT_EQ(pictures[0].size(), 5u);
+	EXPECT_EQ(pictures[1], pictures[0]);
+	EXPECT_NE(pictures[1].back().find("ababababab"), std::string::npos) << pictures[1].back();
+}
+
+// A callee run directly that calls a method the walk runs (which takes the general way) is
+// made for that call: the walked method finds the same chain below it as in the walk.
+TEST_F(CompiledMethodTest, ADirectCalleeCallingTheGeneralWayIsMadeForIt)
+{
+	const std::string walked = "alert_show(\"x\")\n$0:=$1*2\nCase of\nElse\n: ($1=1)\nEnd case";
+	AddMethod("walked", walked);
+	AddMethod("viaWalk", "If ($1>0)\n$0:=viaWalk($1-1)+1\nElse\n$0:=walked(5)+1\nEnd if");
+	std::string lines = walked;
+	std::replace(lines.begin(), lines.end(), '\n', '\r');
+	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(lines.c_str()), 0), false);
+	ASSERT_TRUE(tokens);
+	ASSERT_EQ(DescribeTokenWalkLines(*tokens), std::vector<std::string>{ "method: CaseBranch outside its Case of" }) << "the walk runs it";
+	std::vector<std::string> pictures[2];
+	for (bool compiled : { false, true }) {
+		fOnAlert = [&](const std::string&) { pictures[compiled].push_back(StackPicture()); };
+		RunOutcome outcome = RunOnce("$a:=viaWalk(3)\n$b:=viaWalk(1)+walked(2)", compiled, false);
+		EXPECT_EQ(outcome.fCode, 0);
+		pictures[compiled].push_back(outcome.Text());
+	}
+	fOnAlert = nullptr;
+	ASSERT_EQ(pictures[0].size(), 4u);
+	EXPECT_EQ(pictures[1], pictures[0]);
+	EXPECT_NE(pictures[1].back().find("14"), std::string::npos) << pictures[1].back();
 }

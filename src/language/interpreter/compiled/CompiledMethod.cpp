@@ -30,6 +30,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace ulmo;
@@ -827,6 +828,8 @@ struct OutermostRun {
 	bool fErrorsHere = false; // the effective context is the one the runs' error state reads
 };
 
+class CompiledRun;
+
 } // namespace
 
 // What a run of a compiled method needs besides the method: kept with the method and reused
@@ -862,6 +865,8 @@ struct CompiledRunScratch {
 	};
 	std::vector<KeptCallee> fKeptCallees;
 	OutermostRun fOuter; // when the run is an outermost one
+	// The run of a direct call, made at the first and set again for each of the next ones.
+	CompiledRun* fDirectRun = nullptr;
 
 	explicit CompiledRunScratch(const CompiledMethod& inMethod)
 		: fSlots(inMethod.GetSlotCount(), nullptr)
@@ -878,13 +883,7 @@ struct CompiledRunScratch {
 				cell.fMode = 0;
 			}
 	}
-	~CompiledRunScratch()
-	{
-		DisposeMemHandle(fCallCells);
-		DisposeMemHandle(fLineTable);
-		if (fLocals)
-			fLocals->Release();
-	}
+	~CompiledRunScratch(); // after CompiledRun
 	CompiledRunScratch(const CompiledRunScratch&) = delete;
 	CompiledRunScratch& operator=(const CompiledRunScratch&) = delete;
 };
@@ -934,6 +933,14 @@ namespace {
 
 void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell);
 
+// What a run called directly makes once it is made (see CompiledRun::Materialize): its frame,
+// and what it swapped out, put back when the call returns.
+struct DirectFrame {
+	std::optional<calcblock> fFrame;
+	MemHandle fCallerTokens = nullptr;
+	calcblock* fPreviousFrame = nullptr;
+};
+
 class CompiledRun {
 public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
@@ -941,25 +948,17 @@ public:
 	{}
 	// With inCaller, a run that compiled run (in the same context) calls directly, in
 	// ioScratch, which the caller keeps.
-	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, const CompiledRun* inCaller)
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, VCodeDescriptor* inDescriptor)
 		: CompiledRun(ioRun, inMethod, inInterpreted, ioScratch, inCaller, false)
-	{}
+	{
+		fDescriptor = inDescriptor;
+	}
 	CompiledRun(const CompiledRun&) = delete;
 	CompiledRun& operator=(const CompiledRun&) = delete;
 
 	[[gnu::always_inline]] ~CompiledRun()
 	{
-		for (LanguageValue& cell : fRegisters)
-			if (cell.fKind != lkUndefined)
-				ClearLanguageValue(cell);
-		// Texts are the context's: another run may be in another context.
-		if (fTextsTaken)
-			for (LanguageValue& text : fTexts)
-				if (text.fKind != lkUndefined)
-					ClearLanguageValue(text);
-		fLoops.clear();
-		EndCalls();
-		fRun.fDecodedLine = nullptr;
+		Finish();
 		if (fOwnedScratch) {
 			fOuter->fHeldStack = nullptr;
 			fMethod.GiveBackScratch(std::move(fOwnedScratch));
@@ -967,13 +966,77 @@ public:
 	}
 
 	void Run();
+	// What a run leaves for the next one in its working state: registers, texts, loops and
+	// calls cleared.
+	[[gnu::always_inline]] void Finish()
+	{
+		if (fRegistersUsed) {
+			ClearRegisters();
+			fRegistersUsed = false;
+		}
+		// Texts are the context's: another run may be in another context.
+		if (fTextsTaken) {
+			for (LanguageValue& text : fTexts)
+				if (text.fKind != lkUndefined)
+					ClearLanguageValue(text);
+			fTextsTaken = false;
+		}
+		fLoops.clear();
+		EndCalls();
+		fRun.fDecodedLine = nullptr;
+	}
+	// The run of a direct call in this context, finished by its last call, set for the next:
+	// what the constructor sets that changes from call to call. False, with nothing done, for a
+	// run made in another context.
+	[[gnu::always_inline]] bool Rearm(VDBLanguageContext_interpreted& inInterpreted, CompiledRun& ioCaller, VCodeDescriptor* inDescriptor)
+	{
+		if (&inInterpreted != &fInterpreted)
+			return false;
+		fFrame = nullptr;
+		fStopFrame = ioCaller.fStopFrame;
+		fCaller = &ioCaller;
+		fMade = false;
+		fBindPending = false;
+		fDescriptor = inDescriptor;
+		fErrorState = ioCaller.fErrorState;
+		fOuter = ioCaller.fOuter;
+		fYieldPacer = ioCaller.fYieldPacer;
+		fHandedOver = false;
+		fFailedLine = 0;
+		fResumeBranch = 0;
+		if (!fSlots.empty())
+			std::fill(fSlots.begin(), fSlots.end(), nullptr);
+		BindTables();
+		fDepth = ioCaller.fDepth + 1;
+		fPrecisionKnown = ioCaller.fPrecisionKnown;
+		fPrecision = ioCaller.fPrecision;
+		fParameterHandle = fRun.fParameters;
+		fLastParameter = fRun.fParameterCount; // the cells hold every argument
+		return true;
+	}
 
 private:
+	// The tables the slots bind in, and their generations.
+	[[gnu::always_inline]] void BindTables()
+	{
+		fTables[kLocalScope] = fRun.fLocals;
+		if (fMethod.UsesScope(kLocalScope))
+			fGenerations[kLocalScope] = fRun.fLocals->GetGeneration();
+		if (fMethod.fScopesUsed & ~(1u << kLocalScope))
+			for (uBYTE scope : { kProcessScope, kInterprocessScope })
+				if (fMethod.UsesScope(scope)) {
+					fTables[scope] = fInterpreted.GetScopeVariables(scope, 0);
+					fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
+				}
+	}
 	// inOwned: the run gives ioScratch back to the method when it ends. Inline: a direct call
 	// then sets up only what its run needs.
-	[[gnu::always_inline]] CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, const CompiledRun* inCaller, bool inOwned)
+	[[gnu::always_inline]] CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, bool inOwned)
 		: fRun(ioRun)
 		, fFrame(ioRun.fFrame)
+		, fStopFrame(inCaller ? inCaller->fStopFrame : ioRun.fFrame)
+		, fCaller(inCaller)
+		, fMade(!inCaller)
 		, fMethod(inMethod)
 		, fContext(ioRun.fContext)
 		, fErrorState(inCaller ? inCaller->fErrorState : GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
@@ -990,18 +1053,11 @@ private:
 		, fLoops(fScratch->fLoops)
 		, fNumbers(fScratch->fNumbers)
 		, fCallResults(fScratch->fCallResults.data())
-		, fYieldPacer(inCaller ? inCaller->fYieldPacer : inInterpreted.GetYieldPacer())
+		, fYieldPacer(inCaller ? inCaller->fYieldPacer : &inInterpreted.GetYieldPacer())
 	{
 		// Slots bind to this run's tables; registers and texts were left undefined.
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
-		fTables[kLocalScope] = ioRun.fLocals;
-		fGenerations[kLocalScope] = ioRun.fLocals->GetGeneration();
-		if (inMethod.fScopesUsed & ~(1u << kLocalScope))
-			for (uBYTE scope : { kProcessScope, kInterprocessScope })
-				if (inMethod.UsesScope(scope)) {
-					fTables[scope] = inInterpreted.GetScopeVariables(scope, 0);
-					fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
-				}
+		BindTables();
 		if (inCaller) {
 			// Its cells are the caller's, of a known size.
 			fParameterCells = kDirectCallCells;
@@ -1034,8 +1090,12 @@ private:
 	}
 	// The current line's tokens into the run, for what reads them: the walk, errors, calls,
 	// yields and the error method. The operations' own paths read none and do not bind.
-	void BindLine()
+	[[gnu::noinline]] void BindLine() { BindCurrentLine(); }
+	// BindLine inline, for the paths that bind every time they run.
+	[[gnu::always_inline]] void BindCurrentLine()
 	{
+		Materialize();
+		fBindPending = false;
 		const int32_t current = fRun.fLine;
 		fRun.fTokens = fLineHandles[current - 1];
 		fRun.fDecodedLine = &fDecoded[size_t(current - 1)];
@@ -1167,6 +1227,10 @@ private:
 	// registers'.
 	// The precision stays known when the callee left it as it read it and nothing ran since.
 	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
+	// The working state of a direct call's callee as DirectCall finds it, the slow way: the
+	// call's cells made, the kept state searched for (or one taken from the method, into
+	// outTaken), its line table and locals made. Null, with nothing kept, when one is missing.
+	[[gnu::noinline]] CompiledRunScratch* PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken);
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
 	void ExecuteWithCalls(const CompiledLine& inLine);
 	// The token walk over a line, taking the results of the calls already made.
@@ -1197,13 +1261,24 @@ private:
 		fPrecisionKnown = false; // the line may run a command that sets it
 		EvaluateCondition(fRun, fRun.fTokens, true, nullptr);
 	}
-	// What CheckStopAfterStatement does, inline.
+	// A line of a call whose binding was put off (fBindPending) bound now, for what reads it.
+	void EnsureBound()
+	{
+		if (fBindPending)
+			BindLine();
+	}
+	// What CheckStopAfterStatement does, inline. A run not made honours the abort flag and the
+	// nearest made frame's request.
 	void CheckStop()
 	{
-		if (fErrorState->PeekOwnAborting() || (fFrame && fFrame->IsStopRequested())) {
-			CheckStopAfterStatement(fRun);
-			fPrecisionKnown = false; // the debugger may have run commands
-		}
+		if (fErrorState->PeekOwnAborting() || (fStopFrame && fStopFrame->IsStopRequested())) [[unlikely]]
+			Stop();
+	}
+	[[gnu::noinline, gnu::cold]] void Stop()
+	{
+		Materialize();
+		CheckStopAfterStatement(fRun);
+		fPrecisionKnown = false; // the debugger may have run commands
 	}
 	void Execute(const CompiledLine& inLine, int32_t inCurrent); // inCurrent: fRun.fLine
 	void DoFor(const CompiledLine& inLine);
@@ -1224,14 +1299,42 @@ private:
 		return true;
 	}
 
+public:
+	// Frames made only when looked at. A direct call runs its callee "lean": without the frame,
+	// the state's frame fields, the stack entry, the caller frame's current tokens and the
+	// running frame that the general chain makes. Whatever looks at them (the walk, errors, the
+	// error method, calls the general way, yields, stops, the after-call checks) first calls
+	// Materialize(), which makes them for the chain of runs not yet made, outermost first,
+	// exactly as the call would have. That equals what the call would have recorded because,
+	// between a call and its materialization, only compiled operations of the lean kinds ran
+	// and they change nothing a frame or entry records (form object, table, caller value, the
+	// caller's line, the running frame): each path that could goes through Materialize().
+	// Entry serials are drawn at materialization, so they still increase along the chain.
+	void Materialize()
+	{
+		if (!fMade) [[unlikely]]
+			MaterializeChain();
+	}
+	bool IsMade() const { return fMade; }
+
+private:
+	[[gnu::noinline, gnu::cold]] void MaterializeChain();
+
 	MethodExecState& fRun;
-	calcblock* const fFrame; // the run's state's, from start to end
+	calcblock* fFrame; // the run's state's once it is made (null before)
+	calcblock* fStopFrame; // the nearest made frame: the run's own once it is made
+	CompiledRun* fCaller; // the run that called this one directly (null: none)
+	bool fMade; // whether the run's frame, entry and state are made
+	// The current line's binding put off by a line of calls until something reads it.
+	bool fBindPending = false;
+	DirectFrame fDirectFrame; // what a run called directly makes, kept for its next call
+	VCodeDescriptor* fDescriptor = nullptr; // for its stack entry
 	const CompiledMethod& fMethod;
 	VDBLanguageContext* fContext;
 	// Where the process's error code and abort flag are read (PeekLanguageErrorCode's context).
 	const VDBLanguageContext* fErrorState;
 	VDBLanguageContext_interpreted& fInterpreted;
-	OutermostRun* const fOuter; // the outermost run's (this run's when it is that one)
+	OutermostRun* fOuter; // the outermost run's (this run's when it is that one)
 	// The local, process and interprocess tables (RunCompiledMethod makes sure the scopes the
 	// method's slots use have one) and their generations when the slots were bound.
 	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
@@ -1244,6 +1347,9 @@ private:
 	std::vector<LanguageValue>& fTexts;
 	bool fTextsTaken = false; // whether fTexts holds any to clear
 	std::vector<LanguageValue>& fRegisters;
+	// Whether the cell paths wrote registers (Evaluate, CallWithNumbers, the general call):
+	// the run's end clears them only then, the number paths keeping theirs apart.
+	bool fRegistersUsed = false;
 	std::vector<DecodedTokens>& fDecoded;
 	std::vector<RunLoop>& fLoops;
 	const MemHandle* fLineHandles = nullptr; // the run's line buffers, fixed while it runs
@@ -1265,8 +1371,21 @@ private:
 	bool fDirectCallsHere = false;
 	bool fDirectCalls = false;
 	int32_t fDepth = 0; // of direct calls from the run that was not called directly
-	VYieldPacer& fYieldPacer; // the process's: calls do not yield at their first line
+	VYieldPacer* fYieldPacer; // the process's: calls do not yield at their first line
 };
+
+} // namespace
+
+CompiledRunScratch::~CompiledRunScratch()
+{
+	delete fDirectRun;
+	DisposeMemHandle(fCallCells);
+	DisposeMemHandle(fLineTable);
+	if (fLocals)
+		fLocals->Release();
+}
+
+namespace {
 
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 {
@@ -1762,6 +1881,7 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 {
 	// The arguments become cells in the registers the call moves them from.
 	const size_t count = inOperation.fOperator;
+	fRegistersUsed = true;
 	for (size_t i = 0; i < count; ++i) {
 		const NumberValue& argument = fNumbers[inOperation.fTarget + i];
 		if (argument.fKind != lkReal && argument.fKind != lkLongInteger && argument.fKind != lkBoolean)
@@ -1773,6 +1893,7 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 
 bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
 {
+	fRegistersUsed = true;
 	for (const CompiledOperation& operation : inExpression.fOperations) {
 		if (operation.fCode == CompiledOpCode::kCall) {
 			if (MakeCall(operation))
@@ -1948,7 +2069,10 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;
 	if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
-		// The general way takes the arguments from the registers.
+		// The general way takes the arguments from the registers, and the frames.
+		EnsureBound();
+		Materialize();
+		fRegistersUsed = true;
 		if (inReals)
 			for (size_t i = 0; i < count; ++i)
 				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
@@ -1992,6 +2116,7 @@ void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 		ClearRegisters();
 		// Past a call, the walk takes the line over with the results made so far.
 		if (fMadeCalls > 0) {
+			EnsureBound();
 			WalkWithCalls(fRun.fTokens, nullptr);
 			return;
 		}
@@ -2008,10 +2133,12 @@ void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
 		done = StoreParameterValue(inLine.fSlot, fRegisters[0]);
 	ClearRegisters();
-	if (done)
+	if (done) {
 		EndCalls();
-	else
+	} else {
+		EnsureBound();
 		WalkWithCalls(fRun.fTokens, nullptr);
+	}
 }
 
 // A line that fUpdatesNumber, with a number in the variable: what EvaluateNumbers and the
@@ -2130,11 +2257,10 @@ void CompiledRun::Run()
 		return;
 	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
 	fRun.fLine = 1;
-	calcblock* const frame = fFrame;
 	const CompiledLine* const lines = fMethod.fLines.data();
 	int32_t current = 1; // fRun.fLine, kept at hand
 	// Read once: the lines' calls cannot move them.
-	VYieldPacer& pacer = fYieldPacer;
+	VYieldPacer& pacer = *fYieldPacer;
 	const VDBLanguageContext* const errorState = fErrorState;
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
@@ -2146,8 +2272,8 @@ void CompiledRun::Run()
 			yielded = true;
 			current = fRun.fLine;
 		}
-		if (frame)
-			frame->SetStopRequested(false);
+		if (fFrame)
+			fFrame->SetStopRequested(false);
 		const CompiledLine& line = lines[current - 1];
 		fNext = current + 1;
 		if (!yielded || !HasError())
@@ -2205,14 +2331,14 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				break;
 			}
 			if (inLine.fValue.fHasCalls) {
-				BindLine();
+				fBindPending = true;
 				ExecuteWithCalls(inLine);
 				CheckStop();
 				break;
 			}
 			bool done = false;
 			if (inLine.fAppendsToTarget) {
-				BindLine();
+				BindCurrentLine();
 				done = AppendToLocal(inLine);
 			}
 			NumberValue number;
@@ -2230,14 +2356,14 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 		}
 		case CompiledLineKind::kAssignParameter:
 			if (inLine.fValue.fHasCalls) {
-				BindLine();
+				fBindPending = true;
 				ExecuteWithCalls(inLine);
 			} else if (!StoreParameter(inLine))
 				WalkLine();
 			CheckStop();
 			break;
 		case CompiledLineKind::kCall:
-			BindLine();
+			fBindPending = true;
 			ExecuteWithCalls(inLine);
 			CheckStop();
 			break;
@@ -2312,9 +2438,10 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			DoForEach(inLine);
 			break;
 		case CompiledLineKind::kEndForEach:
-			BindLine();
 			DoEndForEach();
 			break;
+		default:
+			__builtin_unreachable(); // the compiler makes no other kind
 	}
 }
 
@@ -2453,6 +2580,7 @@ int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLo
 
 void CompiledRun::DoEndForEach()
 {
+	BindCurrentLine();
 	if (!PopLoop())
 		return;
 	RunLoop& record = fLoops.back();
@@ -2559,53 +2687,52 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 	return true;
 }
 
-namespace {
-
-// A direct run's state back to what a new one holds, for the next call.
-void ResetDirectState(MethodExecState& ioState)
+void CompiledRun::MaterializeChain()
 {
-	if (!IsPlainCell(ioState.fResult.fKind))
-		ClearLanguageValue(ioState.fResult);
-	ioState.fResult.fKind = lkUndefined;
-	ioState.fResult.fMode = 0;
-	ioState.fLine = 0;
-	ioState.fReadOffset = 0;
-	ioState.fTokens = nullptr;
-	ioState.fCurrentToken = nullptr;
-	ioState.fDecodedLine = nullptr;
-	ioState.fMadeCalls = nullptr;
-	ioState.fMadeCallCount = 0;
+	// The caller first (and its callers), with its line bound as a call's line is.
+	CompiledRun& caller = *fCaller;
+	if (caller.fBindPending)
+		caller.BindLine();
+	else
+		caller.Materialize();
+	const MethodExecState& from = caller.fRun;
+	calcblock& callerFrame = *caller.fFrame;
+	// What ExecuteMethodTokens sets up for a run: the frame, the state from it, the stack entry,
+	// the running frame.
+	const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
+	calcblock& frame = fDirectFrame.fFrame.emplace(&fInterpreted, callerFrame.GetHostData());
+	frame.SetDefaultTable(from.fTableContext, table);
+	frame.SetCallerValue(from.fCallerValue);
+	frame.SetParameters(fRun.fParameterCount, fRun.fParameters);
+	fRun.fFrame = &frame;
+	fRun.fTableContext = from.fTableContext;
+	fRun.fTableNumber = table;
+	fRun.fCallerValue = from.fCallerValue;
+	VDBLanguageContext* const effective = fOuter->fEffective;
+	AStackEntry& entry = fOuter->fStack->PushEntry(); // filled before anything else pushes
+	entry.fState = &fRun;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = fRun.fLocals;
+	entry.fDescriptor = fDescriptor;
+	entry.fFormObject = effective->GetOwnCurrentFormObject();
+	// The line is the frame's current one while the method runs, as when the walk calls it.
+	fDirectFrame.fCallerTokens = callerFrame.SwapCurrentTokens(from.fTokens);
+	// The caller's frame is current and its process's context the task's: only the frame moves.
+	fDirectFrame.fPreviousFrame = effective->SwapOwnRunningFrame(&frame);
+	fFrame = &frame;
+	fStopFrame = &frame;
+	fMade = true;
 }
 
-} // namespace
-
-bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
+CompiledRunScratch* CompiledRun::PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken)
 {
-	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
-	// The task's stack is measured once per outermost run: a run stays on its task's stack.
-	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
-	OutermostRun& outer = *fOuter;
-	if (!outer.fStackBottom)
-		outer.fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
-	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, stackTop - outer.fStackBottom))
-		return false;
-	// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
-	VCodeDescriptor* descriptor = target.fDescriptor.Get();
-	VQzDatabase* database = descriptor->GetDatabase();
-	const int32_t methodRef = descriptor->GetCodeResourceID();
-	sWORD error = 0;
-	VRefPtr<VQzTokens> code(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
-	if (!code)
-		return false;
-	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
-	const CompiledMethod* callee = form.get();
-	const int32_t lines = code->GetCount();
-	if (!callee || lines < 1 || ((callee->UsesScope(kProcessScope) || callee->UsesScope(kInterprocessScope)) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
-		return false;
+	const CompiledMethod* callee = inForm.get();
+	const std::shared_ptr<const CompiledMethod>& form = inForm;
+	const int32_t lines = inCode.GetCount();
 	if (!fScratch->fCallCells) {
 		fScratch->fCallCells = NewMemHandle(kDirectCallCells * int32_t(sizeof(LanguageValue)));
 		if (!fScratch->fCallCells)
-			return false;
+			return nullptr;
 		auto* cell = reinterpret_cast<LanguageValue*>(*fScratch->fCallCells);
 		for (int32_t i = 0; i < kDirectCallCells; ++i) {
 			cell[i].fKind = lkUndefined;
@@ -2614,7 +2741,6 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	}
 	// The callee's working state: the one kept from this run's last call of it, if any, which
 	// stays there while the call runs (only this run takes it); else one of the method's.
-	std::unique_ptr<CompiledRunScratch> taken;
 	CompiledRunScratch::KeptCallee* kept = nullptr;
 	if (fDepth < kMaxKeptDepth) {
 		// The call's slot as last found, while it is still its callee's; else a search.
@@ -2643,13 +2769,13 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			at = kept ? uint8_t(kept - keptCallees.data() + 1) : 0;
 		}
 	}
-	std::unique_ptr<CompiledRunScratch>& owner = kept ? kept->fScratch : taken;
+	std::unique_ptr<CompiledRunScratch>& owner = kept ? kept->fScratch : outTaken;
 	if (!owner)
 		owner = callee->TakeScratch();
 	CompiledRunScratch* const scratch = owner.get();
 	auto giveBack = [&] {
-		if (taken)
-			callee->GiveBackScratch(std::move(taken));
+		if (outTaken)
+			callee->GiveBackScratch(std::move(outTaken));
 	};
 	// The table is filled once: while the code's compiled form is the callee, its lines are
 	// those the form was made from (replacing one drops the form, and the state is its form's).
@@ -2660,18 +2786,63 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		scratch->fLineTable = NewMemHandle(tableSize);
 		if (!scratch->fLineTable) {
 			giveBack();
-			return false;
+			return nullptr;
 		}
 		scratch->fLineTableSize = tableSize;
-		std::memcpy(*scratch->fLineTable, code->GetBuffers(), size_t(tableSize));
+		std::memcpy(*scratch->fLineTable, inCode.GetBuffers(), size_t(tableSize));
 	}
 	if (!scratch->fLocals) {
 		scratch->fLocals = new (std::nothrow) VQzVariables(true);
 		if (!scratch->fLocals) {
 			giveBack();
-			return false;
+			return nullptr;
 		}
 	}
+	return scratch;
+}
+
+bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
+{
+	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
+	// The task's stack is measured once per outermost run: a run stays on its task's stack.
+	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
+	OutermostRun& outer = *fOuter;
+	if (!outer.fStackBottom)
+		outer.fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
+	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, stackTop - outer.fStackBottom))
+		return false;
+	// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
+	VCodeDescriptor* descriptor = target.fDescriptor.Get();
+	VQzDatabase* database = descriptor->GetDatabase();
+	const int32_t methodRef = descriptor->GetCodeResourceID();
+	sWORD error = 0;
+	VRefPtr<VQzTokens> code(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
+	if (!code)
+		return false;
+	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
+	const CompiledMethod* callee = form.get();
+	const int32_t lines = code->GetCount();
+	if (!callee || lines < 1 || ((callee->UsesScope(kProcessScope) || callee->UsesScope(kInterprocessScope)) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
+		return false;
+	// The callee's working state, with its cells, line table and locals: the one kept from
+	// this run's last call of it when it is still there, else the slow way.
+	std::unique_ptr<CompiledRunScratch> taken;
+	CompiledRunScratch* scratch = nullptr;
+	const uint8_t at = fScratch->fKeptAt[inOperation.fOperand.fIndex];
+	if (at != 0 && fDepth < kMaxKeptDepth && fScratch->fCallCells) {
+		CompiledRunScratch::KeptCallee& kept = fScratch->fKeptCallees[at - 1u];
+		if (kept.fMethod == callee && kept.fScratch && !kept.fAlive.expired() && kept.fScratch->fLineTableSize >= lines * int32_t(sizeof(MemHandle)) && kept.fScratch->fLocals)
+			scratch = kept.fScratch.get();
+	}
+	if (!scratch) {
+		scratch = PrepareCallee(inOperation, form, *code, taken);
+		if (!scratch)
+			return false;
+	}
+	auto giveBack = [&] {
+		if (taken)
+			callee->GiveBackScratch(std::move(taken));
+	};
 	// The arguments move into the cells, as CallProjectMethodWithValues moves them.
 	MemHandle cells = fScratch->fCallCells;
 	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
@@ -2693,26 +2864,15 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
 		ClearLanguageValue(result);
-	calcblock& callerFrame = *fRun.fFrame;
-	const int16_t table = fRun.fTableNumber < 0 ? int16_t(fRun.fTableNumber == INT16_MIN ? INT16_MAX : -fRun.fTableNumber) : fRun.fTableNumber;
-	calcblock frame(&fInterpreted, callerFrame.GetHostData());
-	frame.SetDefaultTable(fRun.fTableContext, table);
-	frame.SetCallerValue(fRun.fCallerValue);
-	frame.SetParameters(count, reinterpret_cast<LanguageValue**>(cells));
-	// The state is the working state's, left as a new one by its last run.
+	// The state is the working state's, left as a new one by its last run; its frame, table
+	// and caller value are set when the run is made.
 	MethodExecState& state = scratch->fState;
 	state.fLines = scratch->fLineTable;
 	state.fLineCount = lines;
 	state.fMethodReference = methodRef;
 	state.fCode = code.Get();
 	VQzVariables* locals = scratch->fLocals;
-	// What ExecuteMethodTokens sets up for a run: the state from the frame, the stack entry,
-	// the running frame.
 	state.fContext = &fInterpreted;
-	state.fFrame = &frame;
-	state.fTableContext = fRun.fTableContext;
-	state.fTableNumber = table;
-	state.fCallerValue = fRun.fCallerValue;
 	state.fParameters = reinterpret_cast<LanguageValue**>(cells);
 	state.fParameterCount = int16_t(count);
 	state.fLocals = locals;
@@ -2727,46 +2887,65 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		outer.fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
 		outer.fStack = outer.fHeldStack.Get();
 	}
-	AStack* const stack = outer.fStack;
-	AStackEntry& entry = stack->PushEntry(); // filled before anything else pushes
-	entry.fState = &state;
-	entry.fSerial = NextExecutionStackSerial();
-	entry.fLocals = locals;
-	entry.fDescriptor = descriptor;
-	entry.fFormObject = effective->GetOwnCurrentFormObject();
-	// The line is the frame's current one while the method runs, as when the walk calls it.
-	MemHandle previous = callerFrame.SwapCurrentTokens(fRun.fTokens);
-	// The caller's frame is current and its process's context the task's: only the frame moves.
-	calcblock* previousFrame = effective->SwapOwnRunningFrame(&frame);
+	// The caller's line loop only goes on with no error: the callee starts from none, as
+	// ExecuteMethodLines starts.
 	effective->SetOwnErrorCode(0);
-	{
-		CompiledRun run(state, *callee, fInterpreted, *scratch, this);
-		run.Run();
-		// A run the walk finished may have set it since.
-		fPrecisionKnown = run.fPrecisionKnown && !run.fHandedOver;
-		fPrecision = run.fPrecision;
+	CompiledRun* run = scratch->fDirectRun;
+	if (!run || !run->Rearm(fInterpreted, *this, descriptor)) {
+		delete run;
+		scratch->fDirectRun = nullptr;
+		run = new CompiledRun(state, *callee, fInterpreted, *scratch, this, descriptor);
+		scratch->fDirectRun = run;
 	}
+	run->Run();
+	// Flushed in the callee's frame, as the general chain flushes them.
+	if (effective->HasOwnDeferredErrors())
+		run->Materialize();
+	const bool wasMade = run->IsMade();
+	// A run the walk finished may have set it since.
+	fPrecisionKnown = run->fPrecisionKnown && !run->fHandedOver;
+	fPrecision = run->fPrecision;
+	run->Finish();
 	outCode = effective->PeekOwnErrorCode();
-	effective->SwapOwnRunningFrame(previousFrame);
-	stack->Pop();
-	if (effective->HasOwnDeferredErrors()) {
-		fInterpreted.FlushDeferredErrors();
-		fPrecisionKnown = false;
+	if (wasMade) {
+		// What the call made goes, in the order the general chain unwinds.
+		effective->SwapOwnRunningFrame(run->fDirectFrame.fPreviousFrame);
+		outer.fStack->Pop();
+		if (effective->HasOwnDeferredErrors()) {
+			fInterpreted.FlushDeferredErrors();
+			fPrecisionKnown = false;
+		}
+		fFrame->SwapCurrentTokens(run->fDirectFrame.fCallerTokens);
+		state.fFrame = nullptr;
+		state.fTokens = nullptr;
+		state.fReadOffset = 0;
+		state.fCurrentToken = nullptr;
+		state.fDecodedLine = nullptr;
+		state.fMadeCalls = nullptr;
+		state.fMadeCallCount = 0;
 	}
-	callerFrame.SwapCurrentTokens(previous);
-	// The run's locals serve the next call when nothing else holds them and they are empty.
-	if (locals->GetRefCount() != 1 || locals->GetCount() != 0) {
+	// The run's locals serve the next call when nothing else holds them and they are empty; a
+	// run not made that binds no local did not touch them.
+	if ((wasMade || callee->UsesScope(kLocalScope)) && (locals->GetRefCount() != 1 || locals->GetCount() != 0)) {
 		locals->Release();
 		scratch->fLocals = nullptr;
 	}
-	ResetDirectState(scratch->fState);
+	if (!IsPlainCell(state.fResult.fKind))
+		ClearLanguageValue(state.fResult);
+	state.fResult.fKind = lkUndefined;
+	state.fResult.fMode = 0;
+	state.fLine = 0;
 	giveBack();
 	// With no error the task's errors to report, the check would change nothing.
 	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) {
+		EnsureBound();
+		Materialize();
 		outCode = fContext->CheckErrorsAfterCommand(false); // may run the error method
 		fPrecisionKnown = false;
 	}
 	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
+	// Read again: the walk may have resized them.
+	cell = reinterpret_cast<LanguageValue*>(*cells);
 	CopyCellBytes(result, cell[0]);
 	cell[0].fKind = lkUndefined;
 	cell[0].fMode = 0;
@@ -2777,7 +2956,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			ClearLanguageValue(cell[i]);
 		cell[i].fMode = 0;
 	}
-	if (GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
+	// Only the walk resizes them: a run not made took them as they are.
+	if (wasMade && GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
 		DisposeMemHandle(cells);
 		fScratch->fCallCells = nullptr;
 	}

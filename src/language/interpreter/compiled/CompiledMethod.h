@@ -20,10 +20,12 @@
 // after a call has run goes to the walk, which then takes the results of the calls already
 // made instead of calling again, and reads nothing a call could have changed before them.
 // A call of a method whose compiled form runs in the same context skips the general chain:
-// the callee's run gets a frame, stack entry and locals of its own, and parameter cells and a
-// working state the caller's keeps; anything else (another runner installed, another
-// context, unavailable or refused methods, a method the walk runs, too little stack) takes
-// the general way.
+// the callee's run gets locals of its own, and parameter cells and a working state (with its
+// run, set again per call) the caller's keeps; its frame and stack entry are made only when
+// something looks at them (the walk, errors, the error method, yields, stops), for the whole
+// chain of such calls at once. Anything else (another runner installed, another context,
+// unavailable or refused methods, a method the walk runs, too little stack) takes the
+// general way.
 //
 // The operation list is typed by its operands (register, local slot, constant, parameter)
 // and carries no token offsets, so that a later ahead-of-time compiler can translate it
