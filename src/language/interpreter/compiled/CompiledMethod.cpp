@@ -2098,7 +2098,11 @@ void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 		if (inLine.fValue.fReals && RunReals<true>(inLine.fValue, real)) {
 			fNumbers[0] = real;
 			if (StoreNumber(inLine, real)) {
-				EndCalls();
+				// Every call's result was read as a real.
+				for (int32_t i = 0; i < fMadeCalls; ++i)
+					fCallResults[i].fKind = lkUndefined;
+				fMadeCalls = 0;
+				fCallFailed = false;
 				return;
 			}
 		}
@@ -2822,7 +2826,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
 	const CompiledMethod* callee = form.get();
 	const int32_t lines = code->GetCount();
-	if (!callee || lines < 1 || ((callee->UsesScope(kProcessScope) || callee->UsesScope(kInterprocessScope)) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
+	if (!callee || lines < 1 || ((callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
 		return false;
 	// The callee's working state, with its cells, line table and locals: the one kept from
 	// this run's last call of it when it is still there, else the slow way.
@@ -2877,16 +2881,17 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	state.fParameterCount = int16_t(count);
 	state.fLocals = locals;
 	state.fInterpreted = &fInterpreted;
-	if (!outer.fEffective)
-		outer.fEffective = fInterpreted.GetEffectiveContext();
-	VDBLanguageContext* const effective = outer.fEffective;
-	if (!outer.fTaskErrors)
-		outer.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
-	// A component's context shares the host's stack: the outermost run keeps it alive.
-	if (!outer.fStack) {
+	// Read at the outermost run's first direct call, together: the stack last.
+	if (!outer.fStack) [[unlikely]] {
+		if (!outer.fEffective)
+			outer.fEffective = fInterpreted.GetEffectiveContext();
+		if (!outer.fTaskErrors)
+			outer.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
+		// A component's context shares the host's stack: the outermost run keeps it alive.
 		outer.fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
 		outer.fStack = outer.fHeldStack.Get();
 	}
+	VDBLanguageContext* const effective = outer.fEffective;
 	// The caller's line loop only goes on with no error: the callee starts from none, as
 	// ExecuteMethodLines starts.
 	effective->SetOwnErrorCode(0);
