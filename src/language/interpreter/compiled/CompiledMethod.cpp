@@ -1232,7 +1232,10 @@ private:
 	// outTaken), its line table and locals made. Null, with nothing kept, when one is missing.
 	[[gnu::noinline]] CompiledRunScratch* PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken);
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
-	void ExecuteWithCalls(const CompiledLine& inLine);
+	[[gnu::always_inline]] void ExecuteWithCalls(const CompiledLine& inLine);
+	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether
+	// they made calls).
+	[[gnu::noinline]] void ExecuteWithCallsOtherwise(const CompiledLine& inLine);
 	// The token walk over a line, taking the results of the calls already made.
 	void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult)
 	{
@@ -2090,22 +2093,26 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	return true;
 }
 
-void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
+inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
+{
+	// Reals first: a call's arguments and result as reals, without cells in between.
+	if (inLine.fKind != CompiledLineKind::kCall && inLine.fValue.fReals) {
+		NumberValue real;
+		if (RunReals<true>(inLine.fValue, real) && StoreNumber(inLine, real)) {
+			// Every call's result was read as a real.
+			for (int32_t i = 0; i < fMadeCalls; ++i)
+				fCallResults[i].fKind = lkUndefined;
+			fMadeCalls = 0;
+			fCallFailed = false;
+			return;
+		}
+	}
+	ExecuteWithCallsOtherwise(inLine);
+}
+
+void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 {
 	if (inLine.fKind != CompiledLineKind::kCall) {
-		// Numbers first: a call's arguments and result as numbers, without cells in between.
-		NumberValue real;
-		if (inLine.fValue.fReals && RunReals<true>(inLine.fValue, real)) {
-			fNumbers[0] = real;
-			if (StoreNumber(inLine, real)) {
-				// Every call's result was read as a real.
-				for (int32_t i = 0; i < fMadeCalls; ++i)
-					fCallResults[i].fKind = lkUndefined;
-				fMadeCalls = 0;
-				fCallFailed = false;
-				return;
-			}
-		}
 		// Past a call made on reals, the number path would call again: it is left out.
 		const bool numbers = fMadeCalls == 0 && !fCallFailed && RunNumbers<true>(inLine.fValue);
 		if (fCallFailed) {
