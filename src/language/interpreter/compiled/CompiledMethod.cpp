@@ -1149,6 +1149,8 @@ private:
 	// A number into the line's variable or parameter as the walk stores it; false when the
 	// walk must.
 	bool StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber);
+	// A defined number into a parameter's cell as StoreNumber stores it.
+	bool StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber);
 	double Precision()
 	{
 		if (!fPrecisionKnown) {
@@ -1997,16 +1999,30 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	return true;
 }
 
+[[gnu::always_inline]] inline bool CompiledRun::StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber)
+{
+	const uBYTE typed = ioCell.fMode;
+	if (typed != 0 && ioCell.fKind != inNumber.fKind)
+		return false;
+	if (!IsPlainCell(ioCell.fKind))
+		ClearLanguageValue(ioCell);
+	SetNumberCell(inNumber, ioCell);
+	ioCell.fMode = typed;
+	return true;
+}
+
 // "$n:=value" as the walk writes a parameter when the value is a number, boolean or text that
 // the cell takes as it is (an untyped cell, or a typed one of the value's kind); false when the
 // walk must do it (conversions, errors, a parameter the run does not have).
 bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 {
-	if (!ParameterCell(inLine.fSlot))
+	LanguageValue* cell = ParameterCell(inLine.fSlot);
+	if (!cell)
 		return false;
+	// Numbers read no cell the walk resizes: the parameter's stays where it is.
 	NumberValue number;
 	if (EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
-		return StoreNumber(inLine, number);
+		return StoreNumberInParameter(*cell, number);
 	if (!Evaluate(inLine.fValue))
 		return false;
 	if (!StoreParameterValue(inLine.fSlot, fRegisters[0])) {
@@ -2022,16 +2038,7 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 		return false;
 	if (inLine.fKind == CompiledLineKind::kAssignParameter) {
 		LanguageValue* cell = ParameterCell(inLine.fSlot);
-		if (!cell)
-			return false;
-		const uBYTE typed = cell->fMode;
-		if (typed != 0 && cell->fKind != inNumber.fKind)
-			return false;
-		if (!IsPlainCell(cell->fKind))
-			ClearLanguageValue(*cell);
-		SetNumberCell(inNumber, *cell);
-		cell->fMode = typed;
-		return true;
+		return cell && StoreNumberInParameter(*cell, inNumber);
 	}
 	VQzVariable* variable = Bind(inLine.fSlot);
 	const LanguageValue* current = variable ? &variable->GetCell() : nullptr;
