@@ -334,11 +334,11 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 		if (!Operand(inTokens, ioAt, ioExpression, inRegister, operand))
 			return false;
 		if (first && !minus) {
-			ioExpression.fOperations.push_back({ CompiledOpCode::kLoad, OpMultiply, false, inRegister, operand });
+			ioExpression.fOperations.push_back({ CompiledOpCode::kLoad, OpMultiply, false, CompiledRealStep::kCall, inRegister, operand });
 		} else {
 			if (first)
-				ioExpression.fOperations.push_back({ CompiledOpCode::kClear, OpMultiply, false, inRegister, {} });
-			ioExpression.fOperations.push_back({ CompiledOpCode::kCombine, code, minus, inRegister, operand });
+				ioExpression.fOperations.push_back({ CompiledOpCode::kClear, OpMultiply, false, CompiledRealStep::kCall, inRegister, {} });
+			ioExpression.fOperations.push_back({ CompiledOpCode::kCombine, code, minus, CompiledRealStep::kCall, inRegister, operand });
 		}
 		first = false;
 		if (stops(ioAt))
@@ -403,7 +403,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	}
 	++fLineCalls;
 	fMethod.fCalls.push_back(call);
-	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
+	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
 	outOperand = { CompiledSource::kCallResult, call->fOrdinal };
 	return true;
@@ -761,6 +761,10 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
 			expression->fReals = TakesRealsAlone(*method, *expression);
+			if (expression->fReals)
+				for (CompiledOperation& operation : expression->fOperations)
+					if (operation.fCode != CompiledOpCode::kCall)
+						operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
 			expression->fShape = ShapeOf(*expression);
 		}
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
@@ -1771,26 +1775,71 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 	return true;
 }
 
+static_assert(uint8_t(CompiledRealStep::kLoadCallResult) == uint8_t(CompiledSource::kCallResult) && uint8_t(CompiledRealStep::kCombineCallResult) == uint8_t(CompiledRealStep::kCombineRegister) + uint8_t(CompiledSource::kCallResult), "a real step is its source past its code's first step");
+
 template <bool kCalls>
 bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	double registers[kMaxRegisters];
-	for (const CompiledOperation& operation : inExpression.fOperations) {
-		if (operation.fCode == CompiledOpCode::kCall) {
-			if (!kCalls)
-				return false;
-			if (!MakeCall(operation, true, registers + operation.fTarget))
-				return false;
-			continue;
-		}
-		double b;
-		if (!RealOperand(operation.fOperand, registers, b))
+	// A cell read as a real (null: not there, or not a real).
+	auto real = [](const LanguageValue* inCell, double& outReal) {
+		if (!inCell || inCell->fKind != lkReal)
 			return false;
-		double& a = registers[operation.fTarget];
-		if (operation.fCode == CompiledOpCode::kLoad) {
-			a = b;
-			continue;
+		outReal = CellGet<double>(inCell, kValueOffset);
+		return true;
+	};
+	for (const CompiledOperation& operation : inExpression.fOperations) {
+		double b;
+		const uint16_t index = operation.fOperand.fIndex;
+		switch (operation.fRealStep) {
+			case CompiledRealStep::kCall:
+				if (!kCalls || !MakeCall(operation, true, registers + operation.fTarget))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadRegister:
+				registers[operation.fTarget] = registers[index];
+				continue;
+			case CompiledRealStep::kLoadConstant:
+				registers[operation.fTarget] = fMethod.GetConstant(index).fReal;
+				continue;
+			case CompiledRealStep::kLoadParameter:
+				if (!real(ParameterCell(index), registers[operation.fTarget]))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadCallResult:
+				if (!real(&fCallResults[index], registers[operation.fTarget]))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadVariable: {
+				VQzVariable* variable = Bind(index);
+				if (!real(variable ? &variable->GetCell() : nullptr, registers[operation.fTarget]))
+					return false;
+				continue;
+			}
+			case CompiledRealStep::kCombineRegister:
+				b = registers[index];
+				break;
+			case CompiledRealStep::kCombineConstant:
+				b = fMethod.GetConstant(index).fReal;
+				break;
+			case CompiledRealStep::kCombineParameter:
+				if (!real(ParameterCell(index), b))
+					return false;
+				break;
+			case CompiledRealStep::kCombineCallResult:
+				if (!real(&fCallResults[index], b))
+					return false;
+				break;
+			case CompiledRealStep::kCombineVariable: {
+				VQzVariable* variable = Bind(index);
+				if (!real(variable ? &variable->GetCell() : nullptr, b))
+					return false;
+				break;
+			}
+			default:
+				return false;
 		}
+		double& a = registers[operation.fTarget];
 		// What CombineNumbers does with two reals.
 		switch (operation.fOperator) {
 			case OpPlus: a = a + b; continue;
@@ -1799,7 +1848,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 			case OpDivide: a = a / b; continue;
 			case OpModulo: {
 				int32_t l = NearestLongFast(a);
-				int32_t r = operation.fOperand.fSource == CompiledSource::kConstant ? fMethod.GetConstant(operation.fOperand.fIndex).fNearest : NearestLongFast(b);
+				int32_t r = operation.fOperand.fSource == CompiledSource::kConstant ? fMethod.GetConstant(index).fNearest : NearestLongFast(b);
 				a = r == 0 || r == -1 ? 0.0 : double(l % r);
 				continue;
 			}
