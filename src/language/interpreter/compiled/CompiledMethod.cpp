@@ -1216,9 +1216,10 @@ private:
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const
 	{
-		if (inNumber > fLastParameter || !*fParameterHandle)
-			return nullptr;
-		return &(*fParameterHandle)[inNumber];
+		if (inNumber > fLastParameter)
+			return nullptr; // the handle may be null then
+		LanguageValue* const cells = *fParameterHandle;
+		return cells ? cells + inNumber : nullptr;
 	}
 	bool StoreParameter(const CompiledLine& inLine);
 	// Moves ioValue into parameter N as the walk would; false when the walk must.
@@ -1837,7 +1838,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 				break;
 			}
 			default:
-				return false;
+				__builtin_unreachable(); // every operation of an fReals expression has its step
 		}
 		double& a = registers[operation.fTarget];
 		// What CombineNumbers does with two reals.
