@@ -6,5 +6,13 @@
 
 #include "platform/base/VTypes.h"
 
-ulmo::uLONG GetProjectMethodsStamp();
+#include <atomic>
+
+extern std::atomic<ulmo::uLONG> gProjectMethodsStamp;
+
+// Inline: every direct call of a compiled method reads it.
+inline ulmo::uLONG GetProjectMethodsStamp()
+{
+	return gProjectMethodsStamp.load(std::memory_order_acquire);
+}
 void NoteProjectMethodsChanged();

@@ -16,8 +16,6 @@ struct VQzDatabaseCode {
 
 namespace {
 
-std::atomic<uLONG> sMethodsStamp{ 1 };
-
 VMethodInfo_resource* Retained(VMethodInfo_resource* inMethod)
 {
 	if (inMethod)
@@ -27,14 +25,11 @@ VMethodInfo_resource* Retained(VMethodInfo_resource* inMethod)
 
 } // namespace
 
-uLONG GetProjectMethodsStamp()
-{
-	return sMethodsStamp.load(std::memory_order_acquire);
-}
+std::atomic<uLONG> gProjectMethodsStamp{ 1 };
 
 void NoteProjectMethodsChanged()
 {
-	sMethodsStamp.fetch_add(1, std::memory_order_acq_rel);
+	gProjectMethodsStamp.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void VQzDatabase::AddMethod(VMethodInfo_resource* inMethod)

@@ -6,6 +6,7 @@
 
 #include "database/application/ProjectMethodsStamp.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "platform/base/VTask.h"
 
@@ -107,7 +108,7 @@ public:
 	// Inline: every direct call asks; the lookup is made again only when the methods changed.
 	[[nodiscard]] bool FindDirectCallTarget(const ulmo::VString& inName, DirectCallTarget& ioTarget, ptrdiff_t inFreeStack)
 	{
-		VQzDatabase* database = GetDatabase();
+		VQzDatabase* database = GetRoot()->GetDatabase(); // GetDatabase, inline
 		if (!ioTarget.fMethod || ioTarget.fDatabase != database || ioTarget.fStamp != GetProjectMethodsStamp()) [[unlikely]]
 			FindDirectCallMethod(inName, ioTarget, database);
 		// RunCalledMethod's conditions for running here.

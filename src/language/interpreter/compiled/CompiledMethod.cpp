@@ -334,11 +334,11 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 		if (!Operand(inTokens, ioAt, ioExpression, inRegister, operand))
 			return false;
 		if (first && !minus) {
-			ioExpression.fOperations.push_back({ CompiledOpCode::kLoad, OpMultiply, false, inRegister, operand });
+			ioExpression.fOperations.push_back({ CompiledOpCode::kLoad, OpMultiply, false, CompiledRealStep::kCall, inRegister, operand });
 		} else {
 			if (first)
-				ioExpression.fOperations.push_back({ CompiledOpCode::kClear, OpMultiply, false, inRegister, {} });
-			ioExpression.fOperations.push_back({ CompiledOpCode::kCombine, code, minus, inRegister, operand });
+				ioExpression.fOperations.push_back({ CompiledOpCode::kClear, OpMultiply, false, CompiledRealStep::kCall, inRegister, {} });
+			ioExpression.fOperations.push_back({ CompiledOpCode::kCombine, code, minus, CompiledRealStep::kCall, inRegister, operand });
 		}
 		first = false;
 		if (stops(ioAt))
@@ -403,7 +403,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	}
 	++fLineCalls;
 	fMethod.fCalls.push_back(call);
-	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
+	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
 	outOperand = { CompiledSource::kCallResult, call->fOrdinal };
 	return true;
@@ -761,6 +761,10 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
 			expression->fReals = TakesRealsAlone(*method, *expression);
+			if (expression->fReals)
+				for (CompiledOperation& operation : expression->fOperations)
+					if (operation.fCode != CompiledOpCode::kCall)
+						operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
 			expression->fShape = ShapeOf(*expression);
 		}
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
@@ -1149,6 +1153,8 @@ private:
 	// A number into the line's variable or parameter as the walk stores it; false when the
 	// walk must.
 	bool StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber);
+	// A defined number into a parameter's cell as StoreNumber stores it.
+	bool StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber);
 	double Precision()
 	{
 		if (!fPrecisionKnown) {
@@ -1210,9 +1216,10 @@ private:
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const
 	{
-		if (inNumber > fLastParameter || !*fParameterHandle)
-			return nullptr;
-		return &(*fParameterHandle)[inNumber];
+		if (inNumber > fLastParameter)
+			return nullptr; // the handle may be null then
+		LanguageValue* const cells = *fParameterHandle;
+		return cells ? cells + inNumber : nullptr;
 	}
 	bool StoreParameter(const CompiledLine& inLine);
 	// Moves ioValue into parameter N as the walk would; false when the walk must.
@@ -1232,7 +1239,10 @@ private:
 	// outTaken), its line table and locals made. Null, with nothing kept, when one is missing.
 	[[gnu::noinline]] CompiledRunScratch* PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken);
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
-	void ExecuteWithCalls(const CompiledLine& inLine);
+	[[gnu::always_inline]] void ExecuteWithCalls(const CompiledLine& inLine);
+	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether
+	// they made calls).
+	[[gnu::noinline]] void ExecuteWithCallsOtherwise(const CompiledLine& inLine);
 	// The token walk over a line, taking the results of the calls already made.
 	void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult)
 	{
@@ -1766,26 +1776,71 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 	return true;
 }
 
+static_assert(uint8_t(CompiledRealStep::kLoadCallResult) == uint8_t(CompiledSource::kCallResult) && uint8_t(CompiledRealStep::kCombineCallResult) == uint8_t(CompiledRealStep::kCombineRegister) + uint8_t(CompiledSource::kCallResult), "a real step is its source past its code's first step");
+
 template <bool kCalls>
 bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	double registers[kMaxRegisters];
-	for (const CompiledOperation& operation : inExpression.fOperations) {
-		if (operation.fCode == CompiledOpCode::kCall) {
-			if (!kCalls)
-				return false;
-			if (!MakeCall(operation, true, registers + operation.fTarget))
-				return false;
-			continue;
-		}
-		double b;
-		if (!RealOperand(operation.fOperand, registers, b))
+	// A cell read as a real (null: not there, or not a real).
+	auto real = [](const LanguageValue* inCell, double& outReal) {
+		if (!inCell || inCell->fKind != lkReal)
 			return false;
-		double& a = registers[operation.fTarget];
-		if (operation.fCode == CompiledOpCode::kLoad) {
-			a = b;
-			continue;
+		outReal = CellGet<double>(inCell, kValueOffset);
+		return true;
+	};
+	for (const CompiledOperation& operation : inExpression.fOperations) {
+		double b;
+		const uint16_t index = operation.fOperand.fIndex;
+		switch (operation.fRealStep) {
+			case CompiledRealStep::kCall:
+				if (!kCalls || !MakeCall(operation, true, registers + operation.fTarget))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadRegister:
+				registers[operation.fTarget] = registers[index];
+				continue;
+			case CompiledRealStep::kLoadConstant:
+				registers[operation.fTarget] = fMethod.GetConstant(index).fReal;
+				continue;
+			case CompiledRealStep::kLoadParameter:
+				if (!real(ParameterCell(index), registers[operation.fTarget]))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadCallResult:
+				if (!real(&fCallResults[index], registers[operation.fTarget]))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadVariable: {
+				VQzVariable* variable = Bind(index);
+				if (!real(variable ? &variable->GetCell() : nullptr, registers[operation.fTarget]))
+					return false;
+				continue;
+			}
+			case CompiledRealStep::kCombineRegister:
+				b = registers[index];
+				break;
+			case CompiledRealStep::kCombineConstant:
+				b = fMethod.GetConstant(index).fReal;
+				break;
+			case CompiledRealStep::kCombineParameter:
+				if (!real(ParameterCell(index), b))
+					return false;
+				break;
+			case CompiledRealStep::kCombineCallResult:
+				if (!real(&fCallResults[index], b))
+					return false;
+				break;
+			case CompiledRealStep::kCombineVariable: {
+				VQzVariable* variable = Bind(index);
+				if (!real(variable ? &variable->GetCell() : nullptr, b))
+					return false;
+				break;
+			}
+			default:
+				__builtin_unreachable(); // every operation of an fReals expression has its step
 		}
+		double& a = registers[operation.fTarget];
 		// What CombineNumbers does with two reals.
 		switch (operation.fOperator) {
 			case OpPlus: a = a + b; continue;
@@ -1794,7 +1849,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 			case OpDivide: a = a / b; continue;
 			case OpModulo: {
 				int32_t l = NearestLongFast(a);
-				int32_t r = operation.fOperand.fSource == CompiledSource::kConstant ? fMethod.GetConstant(operation.fOperand.fIndex).fNearest : NearestLongFast(b);
+				int32_t r = operation.fOperand.fSource == CompiledSource::kConstant ? fMethod.GetConstant(index).fNearest : NearestLongFast(b);
 				a = r == 0 || r == -1 ? 0.0 : double(l % r);
 				continue;
 			}
@@ -1994,16 +2049,30 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	return true;
 }
 
+[[gnu::always_inline]] inline bool CompiledRun::StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber)
+{
+	const uBYTE typed = ioCell.fMode;
+	if (typed != 0 && ioCell.fKind != inNumber.fKind)
+		return false;
+	if (!IsPlainCell(ioCell.fKind))
+		ClearLanguageValue(ioCell);
+	SetNumberCell(inNumber, ioCell);
+	ioCell.fMode = typed;
+	return true;
+}
+
 // "$n:=value" as the walk writes a parameter when the value is a number, boolean or text that
 // the cell takes as it is (an untyped cell, or a typed one of the value's kind); false when the
 // walk must do it (conversions, errors, a parameter the run does not have).
 bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 {
-	if (!ParameterCell(inLine.fSlot))
+	LanguageValue* cell = ParameterCell(inLine.fSlot);
+	if (!cell)
 		return false;
+	// Numbers read no cell the walk resizes: the parameter's stays where it is.
 	NumberValue number;
 	if (EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
-		return StoreNumber(inLine, number);
+		return StoreNumberInParameter(*cell, number);
 	if (!Evaluate(inLine.fValue))
 		return false;
 	if (!StoreParameterValue(inLine.fSlot, fRegisters[0])) {
@@ -2019,16 +2088,7 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 		return false;
 	if (inLine.fKind == CompiledLineKind::kAssignParameter) {
 		LanguageValue* cell = ParameterCell(inLine.fSlot);
-		if (!cell)
-			return false;
-		const uBYTE typed = cell->fMode;
-		if (typed != 0 && cell->fKind != inNumber.fKind)
-			return false;
-		if (!IsPlainCell(cell->fKind))
-			ClearLanguageValue(*cell);
-		SetNumberCell(inNumber, *cell);
-		cell->fMode = typed;
-		return true;
+		return cell && StoreNumberInParameter(*cell, inNumber);
 	}
 	VQzVariable* variable = Bind(inLine.fSlot);
 	const LanguageValue* current = variable ? &variable->GetCell() : nullptr;
@@ -2090,18 +2150,26 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	return true;
 }
 
-void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
+inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
+{
+	// Reals first: a call's arguments and result as reals, without cells in between.
+	if (inLine.fKind != CompiledLineKind::kCall && inLine.fValue.fReals) {
+		NumberValue real;
+		if (RunReals<true>(inLine.fValue, real) && StoreNumber(inLine, real)) {
+			// Every call's result was read as a real.
+			for (int32_t i = 0; i < fMadeCalls; ++i)
+				fCallResults[i].fKind = lkUndefined;
+			fMadeCalls = 0;
+			fCallFailed = false;
+			return;
+		}
+	}
+	ExecuteWithCallsOtherwise(inLine);
+}
+
+void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 {
 	if (inLine.fKind != CompiledLineKind::kCall) {
-		// Numbers first: a call's arguments and result as numbers, without cells in between.
-		NumberValue real;
-		if (inLine.fValue.fReals && RunReals<true>(inLine.fValue, real)) {
-			fNumbers[0] = real;
-			if (StoreNumber(inLine, real)) {
-				EndCalls();
-				return;
-			}
-		}
 		// Past a call made on reals, the number path would call again: it is left out.
 		const bool numbers = fMadeCalls == 0 && !fCallFailed && RunNumbers<true>(inLine.fValue);
 		if (fCallFailed) {
@@ -2822,7 +2890,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
 	const CompiledMethod* callee = form.get();
 	const int32_t lines = code->GetCount();
-	if (!callee || lines < 1 || ((callee->UsesScope(kProcessScope) || callee->UsesScope(kInterprocessScope)) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
+	if (!callee || lines < 1 || ((callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
 		return false;
 	// The callee's working state, with its cells, line table and locals: the one kept from
 	// this run's last call of it when it is still there, else the slow way.
@@ -2877,16 +2945,17 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	state.fParameterCount = int16_t(count);
 	state.fLocals = locals;
 	state.fInterpreted = &fInterpreted;
-	if (!outer.fEffective)
-		outer.fEffective = fInterpreted.GetEffectiveContext();
-	VDBLanguageContext* const effective = outer.fEffective;
-	if (!outer.fTaskErrors)
-		outer.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
-	// A component's context shares the host's stack: the outermost run keeps it alive.
-	if (!outer.fStack) {
+	// Read at the outermost run's first direct call, together: the stack last.
+	if (!outer.fStack) [[unlikely]] {
+		if (!outer.fEffective)
+			outer.fEffective = fInterpreted.GetEffectiveContext();
+		if (!outer.fTaskErrors)
+			outer.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
+		// A component's context shares the host's stack: the outermost run keeps it alive.
 		outer.fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
 		outer.fStack = outer.fHeldStack.Get();
 	}
+	VDBLanguageContext* const effective = outer.fEffective;
 	// The caller's line loop only goes on with no error: the callee starts from none, as
 	// ExecuteMethodLines starts.
 	effective->SetOwnErrorCode(0);

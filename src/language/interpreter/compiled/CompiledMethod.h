@@ -69,10 +69,27 @@ enum class CompiledOpCode : uint8_t {
 	kCall
 };
 
+// An operation of an fReals expression as the reals run dispatches it: a load or a combine
+// by the operand's source, or a call.
+enum class CompiledRealStep : uint8_t {
+	kLoadRegister,
+	kLoadVariable,
+	kLoadConstant,
+	kLoadParameter,
+	kLoadCallResult,
+	kCombineRegister,
+	kCombineVariable,
+	kCombineConstant,
+	kCombineParameter,
+	kCombineCallResult,
+	kCall
+};
+
 struct CompiledOperation {
 	CompiledOpCode fCode = CompiledOpCode::kClear;
 	uBYTE fOperator = 3; // OpMultiply: the first operand of an expression
 	bool fMinus = false;
+	CompiledRealStep fRealStep = CompiledRealStep::kCall; // set in an fReals expression
 	uint16_t fTarget = 0;
 	CompiledOperand fOperand;
 };
