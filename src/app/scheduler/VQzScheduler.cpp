@@ -434,13 +434,30 @@ void VQzScheduler::RunUntilProcessMessageDone(sLONG inNumber)
 
 void VQzScheduler::YieldIfSliceOver()
 {
+	if (IsSliceOver())
+		GiveSliceAway();
+}
+
+void VQzScheduler::YieldIfSliceOverAfter(BeforeYieldProc inBefore, void* inArgument)
+{
+	if (!IsSliceOver())
+		return;
+	inBefore(inArgument);
+	GiveSliceAway();
+}
+
+bool VQzScheduler::IsSliceOver()
+{
 	sLONG8 now = Now();
 	if (fSliceDeadline == 0) {
 		fSliceDeadline = now + TicksToClock(fSliceTicks);
-		return;
+		return false;
 	}
-	if (now < fSliceDeadline)
-		return;
+	return now >= fSliceDeadline;
+}
+
+void VQzScheduler::GiveSliceAway()
+{
 	YieldToOthers();
 	if (IsCurrentMainTask()) {
 		fSliceDeadline = Now() + TicksToClock(1);

@@ -99,6 +99,7 @@ public:
 
 	// --- IFiberScheduler
 	void YieldIfSliceOver() override;
+	void YieldIfSliceOverAfter(BeforeYieldProc inBefore, void* inArgument) override;
 	void YieldToOthers() override;
 	void WaitWhileEqual(const std::atomic<ulmo::sLONG>* inVariable, ulmo::sLONG inValue) override;
 	void WaitWhileEqualFor(const std::atomic<ulmo::sLONG>* inVariable, ulmo::sLONG inValue, ulmo::sLONG inMilliseconds) override;
@@ -310,6 +311,11 @@ protected:
 
 private:
 	explicit VQzScheduler(ISystemEventSource* inEvents);
+
+	// YieldIfSliceOver's halves: whether the slice is over (its clock starts at the first
+	// check), and the yield once it is.
+	bool IsSliceOver();
+	void GiveSliceAway();
 
 	// Under no lock, main task only; answers n or -1 (the record is then deleted).
 	ulmo::sLONG RegisterProcess(std::unique_ptr<VQzProcessInfo> inRecord);

@@ -131,6 +131,37 @@ void VDBLanguageContext::YieldPoint()
 		BeginAbort(false);
 }
 
+void VDBLanguageContext::YieldPoint(void (*inBefore)(void*), void* inArgument)
+{
+	struct Once {
+		void (*fBefore)(void*);
+		void* fArgument;
+		bool fDone = false;
+		static void Call(void* inOnce)
+		{
+			Once& once = *static_cast<Once*>(inOnce);
+			if (!once.fDone) {
+				once.fDone = true;
+				once.fBefore(once.fArgument);
+			}
+		}
+	} once{ inBefore, inArgument };
+	if (fTask) {
+		if (fTask->IsAnyMessagePending()) {
+			Once::Call(&once);
+			fTask->ExecuteMessages(true);
+		}
+	} else {
+		fTask = Effective()->fTask;
+	}
+	if (!fPreemptive)
+		VTask::Yield(&Once::Call, &once);
+	if (VTask::GetCurrent()->IsDying() && !IsAborting()) {
+		Once::Call(&once);
+		BeginAbort(false);
+	}
+}
+
 int16_t VDBLanguageContext::ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters)
 {
 	calcblock frame(this, inHostData, inParameterCount, inParameters);

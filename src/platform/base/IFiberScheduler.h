@@ -17,6 +17,15 @@ public:
 	// Called at the yield points of running code: gives the processor away only when the
 	// current slice is over.
 	virtual void YieldIfSliceOver() = 0;
+	// What a yield point has done before the processor may go to other tasks.
+	using BeforeYieldProc = void (*)(void* inArgument);
+	// YieldIfSliceOver, calling inBefore(inArgument) just before the processor is given away,
+	// and only then. A scheduler that cannot tell calls it every time.
+	virtual void YieldIfSliceOverAfter(BeforeYieldProc inBefore, void* inArgument)
+	{
+		inBefore(inArgument);
+		YieldIfSliceOver();
+	}
 	// Gives the other cooperative tasks a turn now.
 	virtual void YieldToOthers() = 0;
 	// Returns once *inVariable differs from inValue. The variable may be changed by any

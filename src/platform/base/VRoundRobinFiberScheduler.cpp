@@ -24,6 +24,14 @@ void VRoundRobinFiberScheduler::YieldIfSliceOver()
 		YieldToOthers();
 }
 
+void VRoundRobinFiberScheduler::YieldIfSliceOverAfter(BeforeYieldProc inBefore, void* inArgument)
+{
+	if (VSystem::GetCurrentMicroseconds() - fSliceStart >= fSliceLength) {
+		inBefore(inArgument);
+		YieldToOthers();
+	}
+}
+
 void VRoundRobinFiberScheduler::YieldToOthers()
 {
 	VTask* current = VTask::GetCurrent();

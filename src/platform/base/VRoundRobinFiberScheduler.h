@@ -24,6 +24,7 @@ public:
 	void SetSliceLength(sLONG8 inMicroseconds) { fSliceLength = inMicroseconds; }
 
 	void YieldIfSliceOver() override;
+	void YieldIfSliceOverAfter(BeforeYieldProc inBefore, void* inArgument) override;
 	void YieldToOthers() override;
 	void WaitWhileEqual(const std::atomic<sLONG>* inVariable, sLONG inValue) override;
 	void WaitWhileEqualFor(const std::atomic<sLONG>* inVariable, sLONG inValue, sLONG inMilliseconds) override;

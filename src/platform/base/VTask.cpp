@@ -673,6 +673,15 @@ void VTask::Yield()
 	scheduler->YieldIfSliceOver();
 }
 
+void VTask::Yield(void (*inBefore)(void*), void* inArgument)
+{
+	VTask* current = GetCurrent();
+	if (!current->IsCooperative())
+		return;
+	StSchedulerCall scheduler;
+	scheduler->YieldIfSliceOverAfter(inBefore, inArgument);
+}
+
 sLONG8 VYieldPacer::GetCoarseClockTicks()
 {
 	timespec now{};

@@ -143,6 +143,8 @@ public:
 	// --- Giving the processor away
 	// Lets other tasks run when the current slice is over (the scheduler decides).
 	static void Yield();
+	// The same, calling inBefore(inArgument) first when the processor is given away.
+	static void Yield(void (*inBefore)(void*), void* inArgument);
 	// Lets other tasks run now.
 	static void YieldNow();
 	// The installed scheduler's own way of giving the main task the processor from a fiber,

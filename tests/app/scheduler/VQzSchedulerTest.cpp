@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -77,6 +78,51 @@ TEST_F(SchedulerTest, ProcessesTakeSlicesInNumberOrder)
 	for (sLONG n = 1; n <= 3; ++n)
 		EXPECT_FALSE(fScheduler->HasProcessRecord(n));
 	EXPECT_TRUE(fScheduler->HasProcessRecord(0));
+}
+
+// A yield point's hook runs just before the processor goes to another process, and only then:
+// the yields within a slice give nothing away and call nothing.
+TEST_F(SchedulerTest, AYieldPointsHookRunsOnlyWhenTheSliceIsGivenAway)
+{
+	struct Watch {
+		int fHooks = 0;
+		bool fArmed = false;
+		int fOtherRuns = 0;
+		int fYields = 0;
+		int fSwitchesUnseen = 0;
+		bool fDone = false;
+	} watch;
+	ASSERT_EQ(Start("yielder", [&watch] {
+		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(80);
+		while (std::chrono::steady_clock::now() < end) {
+			const int before = watch.fOtherRuns;
+			watch.fArmed = false;
+			VTask::Yield(
+				[](void* inWatch) {
+					Watch& w = *static_cast<Watch*>(inWatch);
+					++w.fHooks;
+					w.fArmed = true;
+				},
+				&watch);
+			++watch.fYields;
+			if (watch.fOtherRuns != before && !watch.fArmed)
+				++watch.fSwitchesUnseen;
+		}
+		watch.fDone = true;
+	}),
+		1);
+	ASSERT_EQ(Start("other", [&watch] {
+		while (!watch.fDone) {
+			++watch.fOtherRuns;
+			VTask::YieldNow();
+		}
+	}),
+		2);
+	RunUntilAllEnded();
+	EXPECT_EQ(watch.fSwitchesUnseen, 0);
+	EXPECT_GE(watch.fHooks, 2) << "an 80 ms run spans several slices";
+	EXPECT_GE(watch.fOtherRuns, watch.fHooks);
+	EXPECT_GT(watch.fYields, 10 * watch.fHooks) << "yields within a slice call no hook";
 }
 
 // The processes' yields take the scheduler's own path; once it is removed, fibers yield

@@ -20,6 +20,8 @@
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VMessage.h"
+#include "platform/base/VTask.h"
 #include "platform/base/VTaskMgr.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
@@ -1263,6 +1265,119 @@ TEST_F(CompiledMethodTest, AYieldDeepInARecursionFindsTheChainMade)
 		EXPECT_GE(deepest, 20) << "yields met the recursion deep down";
 		looking->fLook = nullptr;
 	});
+	ulmo::VTaskMgr::Get()->SetFiberScheduler(previous.Get());
+}
+
+namespace {
+
+// Gives the processor away at every fEvery-th yield point only, as a slice that ends now and
+// then, and looks at the running process each time it does. At the yield points that give
+// nothing away it posts the running task a message that calls fPost (when set then): the next
+// yield point executes it.
+class SlicingScheduler : public CountingScheduler {
+public:
+	int fEvery = 1;
+	int fGivenAway = 0;
+	std::function<void()> fLook;
+	std::function<void()> fPost;
+	void YieldIfSliceOver() override { Offer(nullptr, nullptr); }
+	void YieldIfSliceOverAfter(BeforeYieldProc inBefore, void* inArgument) override { Offer(inBefore, inArgument); }
+
+private:
+	void Offer(BeforeYieldProc inBefore, void* inArgument)
+	{
+		CountingScheduler::YieldIfSliceOver();
+		if (fYields % fEvery != 0) {
+			if (!fPost)
+				return;
+			auto post = [this] {
+				if (fPost)
+					fPost();
+			};
+			ulmo::VRefPtr<ulmo::VMessage> message(new ulmo::VFunctionMessage(post), false);
+			EXPECT_EQ(message->PostTo(ulmo::VTask::GetCurrent()), ulmo::VE_OK);
+			return;
+		}
+		if (inBefore)
+			inBefore(inArgument);
+		++fGivenAway;
+		if (fLook)
+			fLook();
+	}
+};
+
+} // namespace
+
+// A yield point makes the chain of direct calls only when something else may look at it: when
+// the slice is over and the processor goes to others, and before the process's own messages
+// run. Both then find every caller made as the walk has them; the yields that give nothing
+// away make nothing, and a chain made late, deep down, is made whole.
+TEST_F(CompiledMethodTest, AYieldMakesTheChainOnlyWhenOthersMayLookAtIt)
+{
+	AddMethod("descend", "$0:=$1\nIf ($1>0)\n$0:=descend($1-1)+1\nEnd if");
+	ulmo::VRefPtr<ulmo::IFiberScheduler> previous(ulmo::VTaskMgr::Get()->RetainFiberScheduler(), false);
+	ulmo::VRefPtr<SlicingScheduler> slicing(new SlicingScheduler, false);
+	ASSERT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(slicing.Get()));
+	fContext->SetTask(ulmo::VTask::GetCurrent()); // the process's messages run at its yield points
+	// Below the outermost run, each entry is a caller waiting at its call with the next
+	// argument down, or the deepest run.
+	auto expectChainMade = [&](int& ioDeepest) {
+		std::istringstream picture(StackPicture());
+		std::vector<std::string> entries;
+		for (std::string line; std::getline(picture, line);)
+			entries.push_back(line);
+		ASSERT_GE(entries.size(), 2u);
+		EXPECT_EQ(entries.back(), "running top, serials increase");
+		const int depth = int(entries.size()) - 2;
+		ioDeepest = std::max(ioDeepest, depth);
+		for (int k = 1; k <= depth; ++k) {
+			const std::string& entry = entries[size_t(k)];
+			SCOPED_TRACE(entry);
+			EXPECT_EQ(entry.rfind("descend:", 0), 0u);
+			EXPECT_NE(entry.find(" p1=" + std::to_string(300 - (k - 1)) + " t0 c0 "), std::string::npos);
+			if (k < depth) {
+				EXPECT_EQ(entry.rfind("descend:3 ", 0), 0u);
+			}
+		}
+	};
+	struct Case {
+		int fEvery;
+		bool fMessages;
+	};
+	for (const Case c : { Case{ 7, false }, Case{ 1000000, true }, Case{ 5, true } }) {
+		SCOPED_TRACE("every " + std::to_string(c.fEvery) + (c.fMessages ? ", messages" : ""));
+		BothWays([&](bool) {
+			int deepestLook = 0;
+			int deepestMessage = 0;
+			int messages = 0;
+			slicing->fEvery = c.fEvery;
+			slicing->fYields = 0;
+			slicing->fGivenAway = 0;
+			slicing->fLook = [&] { expectChainMade(deepestLook); };
+			slicing->fPost = nullptr;
+			if (c.fMessages)
+				slicing->fPost = [&] {
+					++messages;
+					expectChainMade(deepestMessage);
+				};
+			EXPECT_EQ(Run("$r:=descend(300)"), 0);
+			slicing->fPost = nullptr;
+			ulmo::VTask::GetCurrent()->ExecuteMessages(true); // those posted at the last yields
+			EXPECT_EQ(Local("r"), "300");
+			EXPECT_GE(slicing->fYields, 10);
+			EXPECT_EQ(slicing->fGivenAway, slicing->fYields / c.fEvery);
+			if (c.fEvery < slicing->fYields) {
+				EXPECT_GE(deepestLook, 20) << "yields that gave the processor away met the recursion deep down";
+			}
+			if (c.fMessages) {
+				EXPECT_GE(messages, 5);
+				EXPECT_GE(deepestMessage, 20) << "messages ran deep down";
+			}
+			slicing->fLook = nullptr;
+			slicing->fPost = nullptr;
+		});
+	}
+	fContext->SetTask(nullptr);
 	ulmo::VTaskMgr::Get()->SetFiberScheduler(previous.Get());
 }
 

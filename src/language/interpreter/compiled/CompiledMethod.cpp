@@ -1329,6 +1329,8 @@ public:
 
 private:
 	[[gnu::noinline, gnu::cold]] void MaterializeChain();
+	// MaterializeChain's step for one run whose caller is made.
+	void MakeFrame();
 
 	MethodExecState& fRun;
 	calcblock* fFrame; // the run's state's once it is made (null before)
@@ -2334,8 +2336,8 @@ void CompiledRun::Run()
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
 		if (pacer.Due()) [[unlikely]] {
-			BindLine();
-			fContext->YieldPoint();
+			// The frames are made only when something else may run and look at them.
+			fContext->YieldPoint([](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); }, this);
 			fPrecisionKnown = false;
 			yielded = true;
 			current = fRun.fLine;
@@ -2757,12 +2759,21 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 
 void CompiledRun::MaterializeChain()
 {
-	// The caller first (and its callers), with its line bound as a call's line is.
+	// The runs not made, outermost first, without recursion: a deep chain may be made near
+	// the end of the task's stack (the outermost run is always made).
+	std::vector<CompiledRun*> chain;
+	for (CompiledRun* run = this; !run->fMade; run = run->fCaller)
+		chain.push_back(run);
+	for (auto run = chain.rbegin(); run != chain.rend(); ++run)
+		(*run)->MakeFrame();
+}
+
+void CompiledRun::MakeFrame()
+{
+	// The caller is made: its line bound as a call's line is.
 	CompiledRun& caller = *fCaller;
 	if (caller.fBindPending)
-		caller.BindLine();
-	else
-		caller.Materialize();
+		caller.BindCurrentLine();
 	const MethodExecState& from = caller.fRun;
 	calcblock& callerFrame = *caller.fFrame;
 	// What ExecuteMethodTokens sets up for a run: the frame, the state from it, the stack entry,
