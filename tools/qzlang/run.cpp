@@ -262,6 +262,12 @@ public:
 		*outError = 0;
 		return RetainRefCountable(fCode[size_t(inMethodID - 1)].Get());
 	}
+	bool IsMethodCodeCurrent(sLONG inMethodID, const VQzTokens* inCode) const override
+	{
+		if (fCode.empty())
+			return VQzDatabase::IsMethodCodeCurrent(inMethodID, inCode);
+		return inCode && inMethodID >= 1 && inMethodID <= sLONG(fCode.size()) && fCode[size_t(inMethodID - 1)].Get() == inCode;
+	}
 
 private:
 	std::vector<VRefPtr<VQzTokens>> fCode;

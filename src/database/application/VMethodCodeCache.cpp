@@ -61,6 +61,17 @@ void VMethodCodeCache::NewGeneration()
 	fGeneration.store(sGenerations.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
+bool VMethodCodeCache::IsCurrent(CPseudoResContainer* inContainer, sLONG inMethodID, const VQzTokens* inCode) const
+{
+	// As Retain's remembered hit, in the same order.
+	uLONG methodsStamp = GetProjectMethodsStamp();
+	sLONG containerStamp = inContainer ? inContainer->GetCurrentStamp() : 0;
+	const uint64_t generation = fGeneration.load(std::memory_order_acquire);
+	const RememberedHit* slot = HitSlot(inMethodID);
+	return inCode && slot && slot->fCache == this && slot->fGeneration == generation && slot->fMethodID == inMethodID && slot->fContainer == inContainer
+		&& slot->fMethodsStamp == methodsStamp && slot->fContainerStamp == containerStamp && slot->fCode.Get() == inCode;
+}
+
 VQzTokens* VMethodCodeCache::Retain(CPseudoResContainer* inContainer, sLONG inMethodID, sWORD* outError, const Reader& inRead)
 {
 	// The stamps are taken before the read: a change made while it reads moves them past

@@ -30,6 +30,9 @@ public:
 	// The code of the id (one reference): the kept tokens while they hold, else what the
 	// reader answers, kept when it answers code. Errors are not kept.
 	VQzTokens* Retain(CPseudoResContainer* inContainer, ulmo::sLONG inMethodID, ulmo::sWORD* outError, const Reader& inRead);
+	// Whether inCode is what Retain would answer for the id now from the hits this thread
+	// remembers, without the lock or a reference; false when they do not tell.
+	bool IsCurrent(CPseudoResContainer* inContainer, ulmo::sLONG inMethodID, const VQzTokens* inCode) const;
 	void Clear();
 	size_t CountEntries() const;
 

@@ -98,6 +98,11 @@ public:
 	// The tokenized code of a project method by method id (one reference); null, and the
 	// error code, when there is none. Here: RetainMethodTokens.
 	virtual VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError);
+	// Whether inCode is still what RetainMethodCode answers for the id, told without reading
+	// it again (false when that cannot be told cheaply); while it is, the database holds it.
+	// Here: the code cache's remembered hits. An override of RetainMethodCode that answers
+	// other code than the cache overrides this too.
+	virtual bool IsMethodCodeCurrent(ulmo::sLONG inMethodID, const VQzTokens* inCode) const;
 	// The code resource "CCQz" of the id parsed into tokens (one reference): error -5 when it
 	// cannot be read, -1 when it is in the other byte order and cannot be swapped or does
 	// not parse.

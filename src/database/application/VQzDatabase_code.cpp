@@ -49,6 +49,11 @@ VQzTokens* VQzDatabase::RetainMethodCode(sLONG inMethodID, sWORD* outError)
 	return tokens;
 }
 
+bool VQzDatabase::IsMethodCodeCurrent(sLONG inMethodID, const VQzTokens* inCode) const
+{
+	return fResources && fCodeCache->IsCurrent(fResources, inMethodID, inCode);
+}
+
 VQzTokens* VQzDatabase::RetainMethodTokens(sLONG inMethodID, sWORD* outError)
 {
 	auto fail = [outError](sWORD inError) -> VQzTokens* {

@@ -788,6 +788,47 @@ TEST_F(CompiledMethodTest, CodeReplacedWhileTheApplicationRunsRunsOnTheNextCall)
 	EXPECT_EQ(Local("a"), "12");
 }
 
+// A method whose code is replaced while it runs, deep in a chain of direct calls of itself,
+// finishes on the code it started with at every level; the next call runs the new code.
+TEST_F(CompiledMethodTest, AMethodReplacedWhileItRunsFinishesItsOwnCode)
+{
+	struct Case {
+		const char* fText; // of "self", whose deepest run replaces it through the hook
+		const char* fRun;
+		const char* fFirst; // a's value
+		const char* fNext; // b's value, from the new code
+	};
+	const Case cases[] = {
+		{ "alert_show(\"x\")\n$0:=$1+1", "$a:=self(1)\n$b:=self(1)", "2", "1001" },
+		{ "If ($1>0)\n$0:=self($1-1)+1\nElse\nalert_show(\"x\")\n$0:=0\nEnd if", "$a:=self(40)\n$b:=self(40)", "40", "1040" },
+	};
+	// A method of its own for each run: "self" in the texts names it.
+	int made = 0;
+	auto named = [](std::string inText, const std::string& inName) {
+		for (size_t at = inText.find("self"); at != std::string::npos; at = inText.find("self", at + inName.size()))
+			inText.replace(at, 4, inName);
+		return inText;
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		BothWays([&](bool) {
+			const std::string name = "self" + std::to_string(++made);
+			AddMethod(name, named(c.fText, name));
+			bool replaced = false;
+			sHook = [&](CommandCallBlock&) {
+				if (!replaced)
+					fDb.ReplaceMethodText(name, "$0:=$1+1000");
+				replaced = true;
+			};
+			ASSERT_EQ(Run(named(c.fRun, name)), 0);
+			sHook = nullptr;
+			EXPECT_TRUE(replaced);
+			EXPECT_EQ(Local("a"), c.fFirst);
+			EXPECT_EQ(Local("b"), c.fNext);
+		});
+	}
+}
+
 // An application's method is read from its structure once and its code (compiled with it) kept
 // for the next calls; every way its code changes between calls runs the new code on the next.
 TEST_F(CompiledMethodTest, AStoredMethodChangedBetweenCallsRunsItsNewCode)

@@ -128,6 +128,13 @@ VQzTokens* InterpretedDatabase::RetainMethodCode(sLONG inMethodID, sWORD* outErr
 	return RetainRefCountable(fCode[size_t(inMethodID - 1)].Get());
 }
 
+bool InterpretedDatabase::IsMethodCodeCurrent(sLONG inMethodID, const VQzTokens* inCode) const
+{
+	if (inMethodID > sLONG(fCode.size()) && GetResourceContainer())
+		return VQzDatabase::IsMethodCodeCurrent(inMethodID, inCode);
+	return inCode && inMethodID >= 1 && inMethodID <= sLONG(fCode.size()) && fCode[size_t(inMethodID - 1)].Get() == inCode;
+}
+
 void InterpretedDatabase::AddMethodText(const std::string& inName, const std::string& inText)
 {
 	std::string text = inText;

@@ -34,6 +34,7 @@ public:
 		: VQzDatabase(nullptr)
 	{}
 	VQzTokens* RetainMethodCode(ulmo::sLONG inMethodID, ulmo::sWORD* outError) override;
+	bool IsMethodCodeCurrent(ulmo::sLONG inMethodID, const VQzTokens* inCode) const override;
 	void AddMethodText(const std::string& inName, const std::string& inText);
 	// New code for the first method of the name, read from its next call on (the methods'
 	// list and stamp stay as they are, as for a method edited in place).

@@ -852,6 +852,8 @@ struct CompiledRunScratch {
 	// its parameters are passed in.
 	std::vector<VDBLanguageContext_interpreted::DirectCallTarget> fCallees;
 	std::vector<uint8_t> fKeptAt; // each call's place in fKeptCallees as last found, + 1 (0: none)
+	// Each call's code as last read (not held: only compared with what the database holds).
+	std::vector<const VQzTokens*> fLastCode;
 	MemHandle fCallCells = nullptr;
 	// A run called directly: its line table, its state (reset for each call) and the locals
 	// table its last call left empty and unshared.
@@ -880,6 +882,7 @@ struct CompiledRunScratch {
 		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(kMaxLineCalls))
 		, fCallees(inMethod.fCalls.size())
 		, fKeptAt(inMethod.fCalls.size(), 0)
+		, fLastCode(inMethod.fCalls.size(), nullptr)
 	{
 		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
 			for (LanguageValue& cell : *cells) {
@@ -941,6 +944,9 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell);
 // and what it swapped out, put back when the call returns.
 struct DirectFrame {
 	std::optional<calcblock> fFrame;
+	// The run's code, held from then on: a run not made may run code the database holds
+	// without a reference of its own (nothing it runs can change the method's code).
+	VRefPtr<const VQzTokens> fHeldCode;
 	MemHandle fCallerTokens = nullptr;
 	calcblock* fPreviousFrame = nullptr;
 };
@@ -2780,6 +2786,7 @@ void CompiledRun::MakeFrame()
 	// the running frame.
 	const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
 	calcblock& frame = fDirectFrame.fFrame.emplace(&fInterpreted, callerFrame.GetHostData());
+	fDirectFrame.fHeldCode = VRefPtr<const VQzTokens>(fRun.fCode);
 	frame.SetDefaultTable(from.fTableContext, table);
 	frame.SetCallerValue(from.fCallerValue);
 	frame.SetParameters(fRun.fParameterCount, fRun.fParameters);
@@ -2894,10 +2901,23 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	VCodeDescriptor* descriptor = target.fDescriptor.Get();
 	VQzDatabase* database = descriptor->GetDatabase();
 	const int32_t methodRef = descriptor->GetCodeResourceID();
-	sWORD error = 0;
-	VRefPtr<VQzTokens> code(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
-	if (!code)
-		return false;
+	// The code the call site ran last while the database still answers it (and holds it),
+	// else a reference of the call's own.
+	VRefPtr<const VQzTokens> held;
+	const VQzTokens*& last = fScratch->fLastCode[inOperation.fOperand.fIndex];
+	const VQzTokens* code = last;
+	if (!code || !database || !database->IsMethodCodeCurrent(methodRef, code)) [[unlikely]] {
+		// Reading code may drop what the database held for the runs not made above (a cache
+		// entry another thread changed): they hold their own once made.
+		EnsureBound();
+		Materialize();
+		sWORD error = 0;
+		held = VRefPtr<const VQzTokens>(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
+		code = held.Get();
+		last = code;
+		if (!code)
+			return false;
+	}
 	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
 	const CompiledMethod* callee = form.get();
 	const int32_t lines = code->GetCount();
@@ -2949,7 +2969,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	state.fLines = scratch->fLineTable;
 	state.fLineCount = lines;
 	state.fMethodReference = methodRef;
-	state.fCode = code.Get();
+	state.fCode = code;
 	VQzVariables* locals = scratch->fLocals;
 	state.fContext = &fInterpreted;
 	state.fParameters = reinterpret_cast<LanguageValue**>(cells);
@@ -2988,6 +3008,10 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	run->Finish();
 	outCode = effective->PeekOwnErrorCode();
 	if (wasMade) {
+		// The code is held until the call ends: the callee may have replaced it.
+		if (!held)
+			held = std::move(run->fDirectFrame.fHeldCode);
+		run->fDirectFrame.fHeldCode = nullptr;
 		// What the call made goes, in the order the general chain unwinds.
 		effective->SwapOwnRunningFrame(run->fDirectFrame.fPreviousFrame);
 		outer.fStack->Pop();
