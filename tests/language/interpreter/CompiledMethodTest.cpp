@@ -788,6 +788,56 @@ TEST_F(CompiledMethodTest, CodeReplacedWhileTheApplicationRunsRunsOnTheNextCall)
 	EXPECT_EQ(Local("a"), "12");
 }
 
+// Methods that read and write only their parameters run their direct calls on frames of their
+// own; every way such a run meets what those frames do not take (a callee of another kind,
+// a value that is no real, a parameter the call has no cell for, a recursion deeper than the
+// stack) leaves what the walk leaves, the first run (which finds the callees) and the next.
+TEST_F(CompiledMethodTest, PureMethodsLeaveWhatTheWalkLeaves)
+{
+	struct Method {
+		const char* fName;
+		const char* fText;
+		bool fPure;
+	};
+	const Method methods[] = {
+		{ "pfib", "If ($1<2)\n$0:=$1\nElse\n$0:=pfib($1-1)+pfib($1-2)\nEnd if", true },
+		{ "pgcd", "If ($2=0)\n$0:=$1\nElse\n$0:=pgcd($2;$1%$2)\nEnd if", true },
+		{ "peven", "If ($1=0)\n$0:=1\nElse\n$0:=podd($1-1)\nEnd if", true },
+		{ "podd", "If ($1=0)\n$0:=0\nElse\n$0:=peven($1-1)\nEnd if", true },
+		{ "pscale", "$1:=$1*2\n$0:=$1/4+pdiv($1)", true },
+		{ "pdiv", "$0:=$1/0", true },
+		{ "ppart", "If ($1>0)\n$0:=$1\nEnd if", true }, // $0 left undefined below 1
+		{ "ptwo", "$0:=$1+$2", true }, // $2 undefined when called with one
+		{ "pset", "$3:=1\n$0:=$1", true }, // no cell for $3 when called with one
+		{ "pwide", "$0:=pwide2($1)+1", true },
+		{ "pwide2", "$mine:=$1\n$0:=$mine*3", false }, // a local: not pure
+		{ "pdeep", "$0:=1\nIf ($1>0)\n$0:=pdeep($1-1)+1\nEnd if", true },
+		{ "plong", "$0:=$1+1\nIf ($1>5)\n$0:=$1*\"x\"\nEnd if", false }, // a text constant
+	};
+	for (const Method& m : methods) {
+		AddMethod(m.fName, m.fText);
+		std::string text = m.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(IsPureMethod(*tokens), m.fPure) << m.fName;
+	}
+	const char* const texts[] = {
+		"$a:=pfib(18)\n$b:=pfib(18)+pfib(2)",
+		"$a:=pgcd(1071;462)\n$b:=pgcd(17;5)",
+		"$a:=peven(301)\n$b:=podd(301)",
+		"$a:=pscale(3)\n$b:=pscale(-3)",
+		"$a:=ppart(2)+ppart(3)\n$b:=ppart(-2)+1",
+		"$a:=ptwo(1;2)\n$b:=ptwo(1)",
+		"$a:=pset(1;2;3)\n$b:=pset(1)",
+		"$a:=pwide(2)\n$b:=pwide(3)",
+		"$a:=pdeep(250)\n$c:=pdeep(3)",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(std::string(text) + "\n" + text);
+	}
+}
+
 // A method whose code is replaced while it runs, deep in a chain of direct calls of itself,
 // finishes on the code it started with at every level; the next call runs the new code.
 TEST_F(CompiledMethodTest, AMethodReplacedWhileItRunsFinishesItsOwnCode)

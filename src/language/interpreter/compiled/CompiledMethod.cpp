@@ -140,6 +140,26 @@ struct CompiledCall {
 	uint16_t fOrdinal = 0;
 };
 
+// The callee of a call of a pure method as the usual way of calling last found it: its target,
+// its code (not held: only compared with what the database holds) and compiled form.
+struct PureCallSite {
+	VDBLanguageContext_interpreted::DirectCallTarget fTarget;
+	const VQzTokens* fCode = nullptr;
+	const void* fFormKey = nullptr; // the code's compiled form when it was found
+	const CompiledMethod* fForm = nullptr;
+};
+
+struct PureCallSites {
+	std::vector<PureCallSite> fSites; // by the calls' index
+};
+
+PureCallSites& CompiledMethod::MakePureCallSites() const
+{
+	fPureCallSites = std::make_unique<PureCallSites>();
+	fPureCallSites->fSites.resize(fCalls.size());
+	return *fPureCallSites;
+}
+
 class MethodCompiler {
 public:
 	explicit MethodCompiler(CompiledMethod& ioMethod)
@@ -560,6 +580,40 @@ CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
 	return operations.size() == 2 && IsComparison(operations[1].fOperator) ? CompiledExpression::Shape::kCompareConstant : CompiledExpression::Shape::kConstants;
 }
 
+// See CompiledMethod::fPure.
+bool IsPure(const CompiledMethod& inMethod)
+{
+	if (inMethod.GetSlotCount() != 0 || inMethod.GetLineCount() > 0x7FFF)
+		return false;
+	for (size_t i = 0; i < inMethod.GetConstantCount(); ++i)
+		if (inMethod.GetConstant(i).fKind != lkReal)
+			return false;
+	auto comparesLast = [](const CompiledExpression& inExpression) {
+		const CompiledOperation& last = inExpression.fOperations.back();
+		return last.fCode == CompiledOpCode::kCombine && IsComparison(last.fOperator);
+	};
+	for (int32_t n = 1; n <= inMethod.GetLineCount(); ++n) {
+		const CompiledLine& line = inMethod.GetLine(n);
+		switch (line.fKind) {
+			case CompiledLineKind::kNothing:
+			case CompiledLineKind::kElse:
+				break;
+			case CompiledLineKind::kIf:
+			case CompiledLineKind::kIfParameter:
+				if (!line.fValue.fReals || line.fValue.fHasCalls || !comparesLast(line.fValue))
+					return false;
+				break;
+			case CompiledLineKind::kAssignParameter:
+				if (!line.fValue.fReals || comparesLast(line.fValue) || line.fSlot >= kMaxCallArguments + 1)
+					return false;
+				break;
+			default:
+				return false;
+		}
+	}
+	return true;
+}
+
 struct CompileResult {
 	std::shared_ptr<CompiledMethod> fMethod;
 	std::string fReason; // the whole method's, when it is not compiled
@@ -772,6 +826,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 	}
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
+	method->fPure = IsPure(*method);
 	result.fMethod = std::move(method);
 	return result;
 }
@@ -802,6 +857,39 @@ inline int32_t NearestLongFast(double inValue)
 	return int32_t(whole);
 }
 
+// What CombineNumbers does with two reals for an arithmetic operation into a; false, with a
+// left as it is, for a comparison (an fReals expression's last operation).
+[[gnu::always_inline]] inline bool CombineReals(double& a, double b, const CompiledOperation& inOperation, const CompiledMethod& inMethod)
+{
+	switch (inOperation.fOperator) {
+		case OpPlus: a = a + b; return true;
+		case OpMinus: a = a - b; return true;
+		case OpMultiply: a = a * b; return true;
+		case OpDivide: a = a / b; return true;
+		case OpModulo: {
+			const int32_t l = NearestLongFast(a);
+			const int32_t r = inOperation.fOperand.fSource == CompiledSource::kConstant ? inMethod.GetConstant(inOperation.fOperand.fIndex).fNearest : NearestLongFast(b);
+			a = r == 0 || r == -1 ? 0.0 : double(l % r);
+			return true;
+		}
+		default: return false;
+	}
+}
+
+// A comparison of two reals within the comparison precision.
+[[gnu::always_inline]] inline bool CompareRealsWithin(double a, double b, uBYTE inOperator, double inPrecision)
+{
+	const bool equal = std::fabs(a - b) <= inPrecision;
+	switch (inOperator) {
+		case OpLess: return b - a > inPrecision;
+		case OpGreater: return a - b > inPrecision;
+		case OpEqual: return equal;
+		case OpNotEqual: return !equal;
+		case OpLessOrEqual: return equal || b - a > inPrecision;
+		default: return equal || a - b > inPrecision;
+	}
+}
+
 struct RunLoop {
 	int32_t fReturnLine = 0;
 	uBYTE fOpen = 0; // the token kind that opened it, for the walk to close it as one
@@ -830,6 +918,9 @@ struct OutermostRun {
 	// keep their wrapper and host while code runs.
 	VDBLanguageContext* fEffective = nullptr;
 	bool fErrorsHere = false; // the effective context is the one the runs' error state reads
+	// Set while a call that pure frames gave up on for want of stack is made the usual way:
+	// the calls under it would give up just as deep down.
+	bool fPureOff = false;
 };
 
 class CompiledRun;
@@ -1243,6 +1334,23 @@ private:
 	// The working state of a direct call's callee as DirectCall finds it, the slow way: the
 	// call's cells made, the kept state searched for (or one taken from the method, into
 	// outTaken), its line table and locals made. Null, with nothing kept, when one is missing.
+	// What the pure frames of this run's method find for the call: the callee the usual way
+	// found. Cooperative processes only (the sites are the method's).
+	void NotePureCallSite(const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee)
+	{
+		if (fInterpreted.IsPreemptive())
+			return;
+		PureCallSite& site = fMethod.GetPureCallSites().fSites[inOperation.fOperand.fIndex];
+		if (site.fCode != &inCode || site.fFormKey != inCode.GetCompiledForm() || site.fForm != &inCallee || site.fTarget.fStamp != inTarget.fStamp || site.fTarget.fDatabase != inTarget.fDatabase || site.fTarget.fDescriptor != inTarget.fDescriptor || site.fTarget.fMethod != inTarget.fMethod) {
+			site.fTarget = inTarget;
+			site.fCode = &inCode;
+			site.fFormKey = inCode.GetCompiledForm();
+			site.fForm = &inCallee;
+		}
+	}
+	// A pure callee's call on pure frames: true when it was made there (outCode set), false
+	// when it must be made the usual way.
+	[[gnu::noinline]] bool RunPure(const CompiledCall& inCall, const CompiledOperation& inOperation, const CompiledMethod& inCallee, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodReference, const double* inReals, int16_t& outCode, bool& outGaveUpForStack);
 	[[gnu::noinline]] CompiledRunScratch* PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken);
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
 	[[gnu::always_inline]] void ExecuteWithCalls(const CompiledLine& inLine);
@@ -1335,6 +1443,7 @@ public:
 
 private:
 	[[gnu::noinline, gnu::cold]] void MaterializeChain();
+	friend class PureRun;
 	// MaterializeChain's step for one run whose caller is made.
 	void MakeFrame();
 
@@ -1391,6 +1500,383 @@ private:
 	int32_t fDepth = 0; // of direct calls from the run that was not called directly
 	VYieldPacer* fYieldPacer; // the process's: calls do not yield at their first line
 };
+
+} // namespace
+
+namespace {
+
+// --- Pure frames
+//
+// Direct calls of pure methods (CompiledMethod::fPure) run on small frames of their own: the
+// parameters as reals, the current line, and the callee's code, descriptor and form as the
+// usual way last found them for the call. Such a method changes nothing but its parameters,
+// so a run on pure frames that meets what it does not take (a callee that is not pure, a
+// value that is not a real, a callee the usual way has not found yet or that changed, too
+// little stack, an abort) gives up, and the outermost call is made again the usual way,
+// which does everything the frames would have done. Yields are taken as the usual way takes
+// them; when something else may look at the process, the frames are made as the usual way
+// makes a chain of direct calls (MaterializeChain): a frame, state, stack entry and
+// parameter cells each, kept until the call returns.
+
+// What a pure frame makes once something looks at it.
+struct PureMade {
+	MethodExecState fState;
+	std::optional<calcblock> fFrame;
+	MemHandle fCells = nullptr; // its parameter cells
+	MemHandle fLines = nullptr; // its line table
+	VQzVariables* fLocals = nullptr; // empty: the method has none
+	calcblock* fCallerFrame = nullptr;
+	MemHandle fCallerTokens = nullptr;
+	calcblock* fPreviousFrame = nullptr;
+	VRefPtr<const VQzTokens> fHeldCode;
+	VRefPtr<VCodeDescriptor> fHeldDescriptor;
+
+	~PureMade()
+	{
+		DisposeMemHandle(fCells);
+		DisposeMemHandle(fLines);
+		if (fLocals)
+			fLocals->Release();
+	}
+};
+
+struct PureFrame {
+	const CompiledMethod* fMethod = nullptr;
+	const VQzTokens* fCode = nullptr; // held by the database, or by fMade
+	VCodeDescriptor* fDescriptor = nullptr;
+	int32_t fMethodReference = 0;
+	PureFrame* fCaller = nullptr; // null: called by the usual run
+	int32_t fLine = 0;
+	int32_t fCount = 0; // arguments
+	uint32_t fDefined = 0; // bit n: $n holds a real
+	const calcblock* fStopFrame = nullptr; // the nearest made frame's
+	double fCells[kDirectCallCells]; // $0 first
+	std::unique_ptr<PureMade> fMade;
+};
+
+class PureRun {
+public:
+	PureRun(CompiledRun& ioCaller, double inPrecision)
+		: fCaller(ioCaller)
+		, fOuter(*ioCaller.fOuter)
+		, fPacer(*ioCaller.fYieldPacer)
+		, fErrorState(ioCaller.fErrorState)
+		, fPrecision(inPrecision)
+	{}
+
+	// Runs the callee on a pure frame; false when the run gave up (fRefuse: for good).
+	bool RunOutermost(const CompiledMethod& inCallee, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodReference, const double* inArguments, int32_t inCount, double& outResult)
+	{
+		PureFrame frame;
+		frame.fMethod = &inCallee;
+		frame.fCode = &inCode;
+		frame.fDescriptor = inDescriptor;
+		frame.fMethodReference = inMethodReference;
+		frame.fStopFrame = fCaller.fStopFrame;
+		return RunCall(frame, inArguments, inCount, outResult);
+	}
+
+	bool fRefuse = false;
+	bool fStackShort = false; // the stack ran short: the calls under the usual way's go on so
+	bool fYielded = false; // the precision may have changed
+
+private:
+	bool RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inCount, double& outResult);
+	bool RunLines(PureFrame& ioFrame);
+	// A line's expression into a real, or its comparison into a boolean.
+	bool Evaluate(PureFrame& ioFrame, const CompiledExpression& inExpression, double& outReal, bool& outBoolean);
+	bool Call(PureFrame& ioCaller, const CompiledOperation& inOperation, const double* inArguments, double& outResult);
+	bool Yield(PureFrame& ioFrame);
+	// What CheckStop looks at, inline: true to give up (the usual way then stops).
+	bool StopDue(const PureFrame& inFrame) const
+	{
+		return fErrorState->PeekOwnAborting() || (inFrame.fStopFrame && inFrame.fStopFrame->IsStopRequested());
+	}
+	static void MakeChain(void* inRun) { static_cast<PureRun*>(inRun)->MakeChain(); }
+	[[gnu::noinline, gnu::cold]] void MakeChain();
+	void Make(PureFrame& ioFrame);
+	[[gnu::noinline, gnu::cold]] void Unmake(PureFrame& ioFrame);
+
+	CompiledRun& fCaller;
+	OutermostRun& fOuter;
+	VYieldPacer& fPacer;
+	const VDBLanguageContext* fErrorState;
+	double fPrecision;
+	PureFrame* fDeepest = nullptr; // the frame at a yield
+};
+
+bool PureRun::RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inCount, double& outResult)
+{
+	ioFrame.fCount = inCount;
+	ioFrame.fDefined = ((2u << inCount) - 1) & ~1u;
+	for (int32_t i = 0; i < inCount; ++i)
+		ioFrame.fCells[i + 1] = inArguments[i];
+	bool done = RunLines(ioFrame);
+	// Errors put off by what ran at a yield are flushed in the callee's frame: the usual way.
+	if (done && fOuter.fEffective->HasOwnDeferredErrors()) [[unlikely]]
+		done = false;
+	if (ioFrame.fMade) [[unlikely]]
+		Unmake(ioFrame);
+	if (done && !(ioFrame.fDefined & 1u)) {
+		fRefuse = true; // $0 left undefined
+		done = false;
+	}
+	outResult = ioFrame.fCells[0];
+	return done;
+}
+
+bool PureRun::RunLines(PureFrame& ioFrame)
+{
+	const CompiledMethod& method = *ioFrame.fMethod;
+	const CompiledLine* const lines = method.fLines.data();
+	const int32_t count = method.GetLineCount();
+	int32_t current = 1;
+	while (uint32_t(current - 1) < uint32_t(count)) {
+		ioFrame.fLine = current;
+		if (fPacer.Due()) [[unlikely]] {
+			if (!Yield(ioFrame))
+				return false;
+		}
+		if (ioFrame.fMade) [[unlikely]]
+			ioFrame.fMade->fFrame->SetStopRequested(false);
+		const CompiledLine& line = lines[current - 1];
+		double real;
+		bool answer;
+		switch (line.fKind) {
+			case CompiledLineKind::kNothing:
+				++current;
+				continue;
+			case CompiledLineKind::kElse:
+				current = line.fJump;
+				continue;
+			case CompiledLineKind::kIf:
+			case CompiledLineKind::kIfParameter:
+				if (!Evaluate(ioFrame, line.fValue, real, answer) || StopDue(ioFrame))
+					return false;
+				current = answer ? current + 1 : line.fJump;
+				continue;
+			case CompiledLineKind::kAssignParameter:
+				if (!Evaluate(ioFrame, line.fValue, real, answer))
+					return false;
+				if (line.fSlot > ioFrame.fCount) {
+					fRefuse = true; // a parameter the call has no cell for
+					return false;
+				}
+				ioFrame.fCells[line.fSlot] = real;
+				ioFrame.fDefined |= 1u << line.fSlot;
+				if (StopDue(ioFrame))
+					return false;
+				++current;
+				continue;
+			default:
+				__builtin_unreachable(); // a pure method has no other kind
+		}
+	}
+	return true;
+}
+
+bool PureRun::Evaluate(PureFrame& ioFrame, const CompiledExpression& inExpression, double& outReal, bool& outBoolean)
+{
+	const CompiledMethod& method = *ioFrame.fMethod;
+	double registers[kMaxRegisters];
+	double results[kMaxLineCalls];
+	auto parameter = [&](uint16_t inNumber, double& outValue) {
+		if (inNumber >= kDirectCallCells || !(ioFrame.fDefined & (1u << inNumber))) {
+			fRefuse = true; // not a real
+			return false;
+		}
+		outValue = ioFrame.fCells[inNumber];
+		return true;
+	};
+	for (const CompiledOperation& operation : inExpression.fOperations) {
+		double b;
+		const uint16_t index = operation.fOperand.fIndex;
+		switch (operation.fRealStep) {
+			case CompiledRealStep::kCall:
+				if (!Call(ioFrame, operation, registers + operation.fTarget, results[method.fCalls[index]->fOrdinal]))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadRegister:
+				registers[operation.fTarget] = registers[index];
+				continue;
+			case CompiledRealStep::kLoadConstant:
+				registers[operation.fTarget] = method.GetConstant(index).fReal;
+				continue;
+			case CompiledRealStep::kLoadParameter:
+				if (!parameter(index, registers[operation.fTarget]))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadCallResult:
+				registers[operation.fTarget] = results[index];
+				continue;
+			case CompiledRealStep::kCombineRegister:
+				b = registers[index];
+				break;
+			case CompiledRealStep::kCombineConstant:
+				b = method.GetConstant(index).fReal;
+				break;
+			case CompiledRealStep::kCombineParameter:
+				if (!parameter(index, b))
+					return false;
+				break;
+			case CompiledRealStep::kCombineCallResult:
+				b = results[index];
+				break;
+			default:
+				fRefuse = true; // variables: a pure method has none
+				return false;
+		}
+		double& a = registers[operation.fTarget];
+		if (CombineReals(a, b, operation, method))
+			continue;
+		outBoolean = CompareRealsWithin(a, b, operation.fOperator, fPrecision);
+		return true;
+	}
+	outReal = registers[0];
+	return true;
+}
+
+bool PureRun::Call(PureFrame& ioCaller, const CompiledOperation& inOperation, const double* inArguments, double& outResult)
+{
+	const uint16_t index = inOperation.fOperand.fIndex;
+	PureCallSite& site = ioCaller.fMethod->GetPureCallSites().fSites[index];
+	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
+	VDBLanguageContext_interpreted& interpreted = fCaller.fInterpreted;
+	if (stackTop - fOuter.fStackBottom < kMinimumStackForMethod) {
+		fStackShort = true;
+		return false;
+	}
+	if (!site.fForm || !interpreted.FindDirectCallTarget(ioCaller.fMethod->fCalls[index]->fName, site.fTarget, stackTop - fOuter.fStackBottom))
+		return false; // the usual way finds it, or raises what it must
+	VCodeDescriptor* descriptor = site.fTarget.fDescriptor.Get();
+	VQzDatabase* database = descriptor->GetDatabase();
+	const int32_t methodReference = descriptor->GetCodeResourceID();
+	if (!database || !database->IsMethodCodeCurrent(methodReference, site.fCode) || site.fCode->GetCompiledForm() != site.fFormKey)
+		return false;
+	if (!site.fForm->fPure || site.fForm->fPureRefused) {
+		fRefuse = true;
+		return false;
+	}
+	PureFrame frame;
+	frame.fMethod = site.fForm;
+	frame.fCode = site.fCode;
+	frame.fDescriptor = descriptor;
+	frame.fMethodReference = methodReference;
+	frame.fCaller = &ioCaller;
+	frame.fStopFrame = ioCaller.fStopFrame;
+	return RunCall(frame, inArguments, inOperation.fOperator, outResult);
+}
+
+bool PureRun::Yield(PureFrame& ioFrame)
+{
+	fDeepest = &ioFrame;
+	fCaller.fContext->YieldPoint(&PureRun::MakeChain, this);
+	fYielded = true;
+	fPrecision = GetOperatorComparisonPrecision(fCaller.fContext); // what ran may have set it
+	return fErrorState->PeekOwnErrorCode() == 0 && !fErrorState->PeekOwnAborting();
+}
+
+void PureRun::MakeChain()
+{
+	// The usual runs first, with the line of the call bound.
+	fCaller.EnsureBound();
+	fCaller.Materialize();
+	std::vector<PureFrame*> chain;
+	for (PureFrame* frame = fDeepest; frame; frame = frame->fCaller)
+		chain.push_back(frame);
+	for (auto frame = chain.rbegin(); frame != chain.rend(); ++frame) {
+		PureFrame& each = **frame;
+		if (!each.fMade) {
+			Make(each);
+		} else {
+			// Made at an earlier yield: its state shows the line it is at now.
+			MethodExecState& state = each.fMade->fState;
+			state.fLine = each.fLine;
+			state.fTokens = each.fCode->GetBuffer(each.fLine);
+			state.fReadOffset = each.fMethod->GetLine(each.fLine).fReadOffset;
+		}
+	}
+}
+
+// What MakeFrame makes for a run called directly, for a pure frame whose caller is made.
+void PureRun::Make(PureFrame& ioFrame)
+{
+	auto made = std::make_unique<PureMade>();
+	PureMade& m = *made;
+	const VQzTokens& code = *ioFrame.fCode;
+	const int32_t lines = code.GetCount();
+	m.fHeldCode = VRefPtr<const VQzTokens>(&code);
+	m.fHeldDescriptor = VRefPtr<VCodeDescriptor>(ioFrame.fDescriptor);
+	m.fCells = NewMemHandle(kDirectCallCells * int32_t(sizeof(LanguageValue)));
+	m.fLines = NewMemHandle(lines * int32_t(sizeof(MemHandle)));
+	m.fLocals = new VQzVariables(true);
+	if (!m.fCells || !m.fLines)
+		throw std::bad_alloc();
+	std::memcpy(*m.fLines, code.GetBuffers(), size_t(lines) * sizeof(MemHandle));
+	auto* cells = reinterpret_cast<LanguageValue*>(*m.fCells);
+	for (int32_t i = 0; i < kDirectCallCells; ++i) {
+		cells[i].fKind = lkUndefined;
+		cells[i].fMode = 0;
+		if (i <= ioFrame.fCount && (ioFrame.fDefined & (1u << i)))
+			operators::SetReal(cells[i], ioFrame.fCells[i]);
+	}
+	// The caller's frame and state, and the line it calls from.
+	const MethodExecState* from;
+	MemHandle callerTokens;
+	if (PureFrame* caller = ioFrame.fCaller) {
+		m.fCallerFrame = &*caller->fMade->fFrame;
+		from = &caller->fMade->fState;
+		callerTokens = caller->fCode->GetBuffer(caller->fLine);
+	} else {
+		m.fCallerFrame = fCaller.fFrame;
+		from = &fCaller.fRun;
+		callerTokens = fCaller.fRun.fTokens;
+	}
+	const int16_t table = from->fTableNumber < 0 ? int16_t(from->fTableNumber == INT16_MIN ? INT16_MAX : -from->fTableNumber) : from->fTableNumber;
+	calcblock& frame = m.fFrame.emplace(&fCaller.fInterpreted, m.fCallerFrame->GetHostData());
+	frame.SetDefaultTable(from->fTableContext, table);
+	frame.SetCallerValue(from->fCallerValue);
+	frame.SetParameters(ioFrame.fCount, reinterpret_cast<LanguageValue**>(m.fCells));
+	MethodExecState& state = m.fState;
+	state.fContext = &fCaller.fInterpreted;
+	state.fInterpreted = &fCaller.fInterpreted;
+	state.fLines = m.fLines;
+	state.fLineCount = lines;
+	state.fLine = ioFrame.fLine;
+	state.fTokens = code.GetBuffer(ioFrame.fLine);
+	state.fReadOffset = ioFrame.fMethod->GetLine(ioFrame.fLine).fReadOffset;
+	state.fMethodReference = ioFrame.fMethodReference;
+	state.fCode = &code;
+	state.fParameters = reinterpret_cast<LanguageValue**>(m.fCells);
+	state.fParameterCount = int16_t(ioFrame.fCount);
+	state.fLocals = m.fLocals;
+	state.fFrame = &frame;
+	state.fTableContext = from->fTableContext;
+	state.fTableNumber = table;
+	state.fCallerValue = from->fCallerValue;
+	VDBLanguageContext* const effective = fOuter.fEffective;
+	AStackEntry& entry = fOuter.fStack->PushEntry();
+	entry.fState = &state;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = m.fLocals;
+	entry.fDescriptor = ioFrame.fDescriptor;
+	entry.fFormObject = effective->GetOwnCurrentFormObject();
+	m.fCallerTokens = m.fCallerFrame->SwapCurrentTokens(callerTokens);
+	m.fPreviousFrame = effective->SwapOwnRunningFrame(&frame);
+	ioFrame.fStopFrame = &frame;
+	ioFrame.fMade = std::move(made);
+}
+
+// What a direct call undoes when its run was made.
+void PureRun::Unmake(PureFrame& ioFrame)
+{
+	PureMade& m = *ioFrame.fMade;
+	VDBLanguageContext* const effective = fOuter.fEffective;
+	effective->SwapOwnRunningFrame(m.fPreviousFrame);
+	fOuter.fStack->Pop();
+	m.fCallerFrame->SwapCurrentTokens(m.fCallerTokens);
+	ioFrame.fMade.reset();
+}
 
 } // namespace
 
@@ -1849,20 +2335,8 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 				__builtin_unreachable(); // every operation of an fReals expression has its step
 		}
 		double& a = registers[operation.fTarget];
-		// What CombineNumbers does with two reals.
-		switch (operation.fOperator) {
-			case OpPlus: a = a + b; continue;
-			case OpMinus: a = a - b; continue;
-			case OpMultiply: a = a * b; continue;
-			case OpDivide: a = a / b; continue;
-			case OpModulo: {
-				int32_t l = NearestLongFast(a);
-				int32_t r = operation.fOperand.fSource == CompiledSource::kConstant ? fMethod.GetConstant(index).fNearest : NearestLongFast(b);
-				a = r == 0 || r == -1 ? 0.0 : double(l % r);
-				continue;
-			}
-			default: break;
-		}
+		if (CombineReals(a, b, operation, fMethod))
+			continue;
 		// A comparison, the expression's last operation.
 		outValue.fKind = lkBoolean;
 		outValue.fBoolean = CompareReals(a, b, operation.fOperator);
@@ -1875,16 +2349,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 
 [[gnu::always_inline]] inline bool CompiledRun::CompareReals(double a, double b, uBYTE inOperator)
 {
-	const double precision = Precision();
-	const bool equal = std::fabs(a - b) <= precision;
-	switch (inOperator) {
-		case OpLess: return b - a > precision;
-		case OpGreater: return a - b > precision;
-		case OpEqual: return equal;
-		case OpNotEqual: return !equal;
-		case OpLessOrEqual: return equal || b - a > precision;
-		default: return equal || a - b > precision;
-	}
+	return CompareRealsWithin(a, b, inOperator, Precision());
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
@@ -1907,22 +2372,11 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 	const CompiledOperation* const end = operations + inExpression.fOperations.size();
 	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
 		const CompiledConstant& constant = fMethod.GetConstant(operation->fOperand.fIndex);
-		switch (operation->fOperator) {
-			case OpPlus: a = a + constant.fReal; continue;
-			case OpMinus: a = a - constant.fReal; continue;
-			case OpMultiply: a = a * constant.fReal; continue;
-			case OpDivide: a = a / constant.fReal; continue;
-			case OpModulo: {
-				const int32_t l = NearestLongFast(a);
-				const int32_t r = constant.fNearest;
-				a = r == 0 || r == -1 ? 0.0 : double(l % r);
-				continue;
-			}
-			default:
-				outValue.fKind = lkBoolean;
-				outValue.fBoolean = CompareReals(a, constant.fReal, operation->fOperator);
-				return true;
-		}
+		if (CombineReals(a, constant.fReal, *operation, fMethod))
+			continue;
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = CompareReals(a, constant.fReal, operation->fOperator);
+		return true;
 	}
 	outValue.fKind = lkReal;
 	outValue.fReal = a;
@@ -2684,6 +3138,12 @@ std::vector<std::string> DescribeTokenWalkLines(const VQzTokens& inCode)
 	return result.fLineReasons;
 }
 
+bool IsPureMethod(const VQzTokens& inCode)
+{
+	CompileResult result = CompileCode(inCode);
+	return result.fMethod && result.fMethod->fPure;
+}
+
 void SetMethodCompilationEnabled(bool inEnabled)
 {
 	sCompilationEnabled.store(inEnabled, std::memory_order_relaxed);
@@ -2887,6 +3347,53 @@ CompiledRunScratch* CompiledRun::PrepareCallee(const CompiledOperation& inOperat
 	return scratch;
 }
 
+bool CompiledRun::RunPure(const CompiledCall& inCall, const CompiledOperation& inOperation, const CompiledMethod& inCallee, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodReference, const double* inReals, int16_t& outCode, bool& outGaveUpForStack)
+{
+	OutermostRun& outer = *fOuter;
+	VDBLanguageContext* const effective = outer.fEffective;
+	// Nothing pending that the usual way would handle after a call, in a cooperative process.
+	if (inCallee.fPureRefused || fInterpreted.IsPreemptive() || !outer.fErrorsHere || !outer.fTaskErrors->IsEmpty() || fErrorState->PeekOwnErrorCode() != 0 || effective->HasOwnDeferredErrors())
+		return false;
+	const int32_t count = inOperation.fOperator;
+	double arguments[kMaxCallArguments];
+	for (int32_t i = 0; i < count; ++i) {
+		if (inReals) {
+			arguments[i] = inReals[i];
+			continue;
+		}
+		const LanguageValue& argument = fRegisters[size_t(inOperation.fTarget + i)];
+		if (argument.fKind != lkReal)
+			return false;
+		arguments[i] = CellGet<double>(&argument, kValueOffset);
+	}
+	PureRun pure(*this, Precision());
+	double value = 0;
+	const bool done = pure.RunOutermost(inCallee, inCode, inDescriptor, inMethodReference, arguments, count, value);
+	if (pure.fYielded)
+		fPrecisionKnown = false;
+	if (!done) {
+		if (pure.fRefuse)
+			inCallee.fPureRefused = true;
+		outGaveUpForStack = pure.fStackShort;
+		return false;
+	}
+	if (!inReals)
+		for (int32_t i = 0; i < count; ++i)
+			fRegisters[size_t(inOperation.fTarget + i)].fKind = lkUndefined;
+	LanguageValue& result = fCallResults[inCall.fOrdinal];
+	if (result.fKind != lkUndefined)
+		ClearLanguageValue(result);
+	operators::SetReal(result, value);
+	outCode = 0;
+	// What ran at a yield may have left errors for the task to report.
+	if (pure.fYielded && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) {
+		EnsureBound();
+		Materialize();
+		outCode = fContext->CheckErrorsAfterCommand(false);
+	}
+	return true;
+}
+
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
 	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
@@ -2923,6 +3430,35 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	const int32_t lines = code->GetCount();
 	if (!callee || lines < 1 || ((callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
 		return false;
+	// Read at the outermost run's first direct call, together: the stack last.
+	if (!outer.fStack) [[unlikely]] {
+		if (!outer.fEffective)
+			outer.fEffective = fInterpreted.GetEffectiveContext();
+		if (!outer.fTaskErrors)
+			outer.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
+		// A component's context shares the host's stack: the outermost run keeps it alive.
+		outer.fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
+		outer.fStack = outer.fHeldStack.Get();
+	}
+	struct PureBackOn {
+		OutermostRun* fOuter = nullptr;
+		~PureBackOn()
+		{
+			if (fOuter)
+				fOuter->fPureOff = false;
+		}
+	} pureBackOn;
+	if (fMethod.fPure || callee->fPure) [[unlikely]] {
+		if (fMethod.fPure)
+			NotePureCallSite(inOperation, target, *code, *callee);
+		bool stackShort = false;
+		if (callee->fPure && !outer.fPureOff && RunPure(inCall, inOperation, *callee, *code, descriptor, methodRef, inReals, outCode, stackShort))
+			return true;
+		if (stackShort) {
+			outer.fPureOff = true;
+			pureBackOn.fOuter = &outer;
+		}
+	}
 	// The callee's working state, with its cells, line table and locals: the one kept from
 	// this run's last call of it when it is still there, else the slow way.
 	std::unique_ptr<CompiledRunScratch> taken;
@@ -2976,16 +3512,6 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	state.fParameterCount = int16_t(count);
 	state.fLocals = locals;
 	state.fInterpreted = &fInterpreted;
-	// Read at the outermost run's first direct call, together: the stack last.
-	if (!outer.fStack) [[unlikely]] {
-		if (!outer.fEffective)
-			outer.fEffective = fInterpreted.GetEffectiveContext();
-		if (!outer.fTaskErrors)
-			outer.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
-		// A component's context shares the host's stack: the outermost run keeps it alive.
-		outer.fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
-		outer.fStack = outer.fHeldStack.Get();
-	}
 	VDBLanguageContext* const effective = outer.fEffective;
 	// The caller's line loop only goes on with no error: the callee starts from none, as
 	// ExecuteMethodLines starts.

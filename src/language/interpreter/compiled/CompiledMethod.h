@@ -161,6 +161,7 @@ struct CompiledLine {
 };
 
 struct CompiledRunScratch;
+struct PureCallSites;
 
 class CompiledMethod {
 public:
@@ -191,6 +192,17 @@ public:
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
 	uint16_t fRegisters = 1;
 	unsigned fScopesUsed = 0; // a bit per scope of the slots, set once they are all bound
+	// Whether the method reads and writes nothing but its parameters and real constants:
+	// every line an If or Else on comparisons of reals without calls, or an assignment of
+	// reals (calls allowed) to a parameter. Its direct calls may run on frames of their own.
+	bool fPure = false;
+
+	// Set when a run of the method on pure frames met what they do not take (another kind of
+	// callee or value): its calls go the usual way from then on. Main thread only.
+	mutable bool fPureRefused = false;
+	// The callees of the calls as the usual way last found them, for the pure frames. Main
+	// thread only: pure frames run in cooperative processes.
+	PureCallSites& GetPureCallSites() const { return fPureCallSites ? *fPureCallSites : MakePureCallSites(); }
 
 	// The working state of a run: a kept one when a finished run left it, else a new one.
 	std::unique_ptr<CompiledRunScratch> TakeScratch() const;
@@ -202,6 +214,8 @@ private:
 	static constexpr size_t kKeptScratches = 64; // deeper recursion allocates past these
 	mutable std::atomic_flag fScratchBusy; // runs of one code may be in several threads
 	mutable std::vector<std::unique_ptr<CompiledRunScratch>> fScratch;
+	mutable std::unique_ptr<PureCallSites> fPureCallSites;
+	PureCallSites& MakePureCallSites() const;
 };
 
 // Runs the run's method through its compiled form when it has one (made on the first run and
@@ -215,3 +229,6 @@ bool IsMethodCompilationEnabled();
 // The lines of a method that run through the token walk and why, one "line: reason" each;
 // "method: reason" when the whole method does.
 std::vector<std::string> DescribeTokenWalkLines(const VQzTokens& inCode);
+
+// Whether the method is pure (CompiledMethod::fPure): its direct calls may run on pure frames.
+bool IsPureMethod(const VQzTokens& inCode);
