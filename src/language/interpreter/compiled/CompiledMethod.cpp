@@ -147,6 +147,11 @@ struct PureCallSite {
 	const VQzTokens* fCode = nullptr;
 	const void* fFormKey = nullptr; // the code's compiled form when it was found
 	const CompiledMethod* fForm = nullptr;
+	// The pure frames' stretch in which they last found all of it still holds (see
+	// PureRun::fStretch), and what they read of it then.
+	uint64_t fCheckedIn = 0;
+	VCodeDescriptor* fDescriptor = nullptr;
+	int32_t fMethodReference = 0;
 };
 
 struct PureCallSites {
@@ -1346,6 +1351,7 @@ private:
 			site.fCode = &inCode;
 			site.fFormKey = inCode.GetCompiledForm();
 			site.fForm = &inCallee;
+			site.fCheckedIn = 0;
 		}
 	}
 	// A pure callee's call on pure frames: true when it was made there (outCode set), false
@@ -1597,12 +1603,24 @@ private:
 	void Make(PureFrame& ioFrame);
 	[[gnu::noinline, gnu::cold]] void Unmake(PureFrame& ioFrame);
 
+	// Between two yields, nothing runs in the process but the frames: a call site found to
+	// hold once holds for the rest of the stretch (another thread's change of a method is
+	// seen from the next stretch on). Stretches are numbered anew for each run and yield.
+	static uint64_t NewStretch()
+	{
+		static uint64_t sStretches = 0; // main thread only
+		return ++sStretches;
+	}
+	// Whether what the usual way found for the call still holds.
+	bool CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSite& ioSite, ptrdiff_t inFreeStack);
+
 	CompiledRun& fCaller;
 	OutermostRun& fOuter;
 	VYieldPacer& fPacer;
 	const VDBLanguageContext* fErrorState;
 	double fPrecision;
 	PureFrame* fDeepest = nullptr; // the frame at a yield
+	uint64_t fStretch = NewStretch();
 };
 
 bool PureRun::RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inCount, double& outResult)
@@ -1649,8 +1667,21 @@ bool PureRun::RunLines(PureFrame& ioFrame)
 			case CompiledLineKind::kElse:
 				current = line.fJump;
 				continue;
+			case CompiledLineKind::kIfParameter: {
+				// A parameter compared with a constant, without the operation loop.
+				const CompiledOperation* operations = line.fValue.fOperations.data();
+				const uint16_t number = operations[0].fOperand.fIndex;
+				if (number >= kDirectCallCells || !(ioFrame.fDefined & (1u << number))) {
+					fRefuse = true; // not a real
+					return false;
+				}
+				answer = CompareRealsWithin(ioFrame.fCells[number], method.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator, fPrecision);
+				if (StopDue(ioFrame))
+					return false;
+				current = answer ? current + 1 : line.fJump;
+				continue;
+			}
 			case CompiledLineKind::kIf:
-			case CompiledLineKind::kIfParameter:
 				if (!Evaluate(ioFrame, line.fValue, real, answer) || StopDue(ioFrame))
 					return false;
 				current = answer ? current + 1 : line.fJump;
@@ -1741,30 +1772,39 @@ bool PureRun::Call(PureFrame& ioCaller, const CompiledOperation& inOperation, co
 	const uint16_t index = inOperation.fOperand.fIndex;
 	PureCallSite& site = ioCaller.fMethod->GetPureCallSites().fSites[index];
 	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
-	VDBLanguageContext_interpreted& interpreted = fCaller.fInterpreted;
 	if (stackTop - fOuter.fStackBottom < kMinimumStackForMethod) {
 		fStackShort = true;
 		return false;
 	}
-	if (!site.fForm || !interpreted.FindDirectCallTarget(ioCaller.fMethod->fCalls[index]->fName, site.fTarget, stackTop - fOuter.fStackBottom))
-		return false; // the usual way finds it, or raises what it must
-	VCodeDescriptor* descriptor = site.fTarget.fDescriptor.Get();
-	VQzDatabase* database = descriptor->GetDatabase();
-	const int32_t methodReference = descriptor->GetCodeResourceID();
-	if (!database || !database->IsMethodCodeCurrent(methodReference, site.fCode) || site.fCode->GetCompiledForm() != site.fFormKey)
+	if (site.fCheckedIn != fStretch && !CheckSite(ioCaller, index, site, stackTop - fOuter.fStackBottom))
 		return false;
-	if (!site.fForm->fPure || site.fForm->fPureRefused) {
-		fRefuse = true;
-		return false;
-	}
 	PureFrame frame;
 	frame.fMethod = site.fForm;
 	frame.fCode = site.fCode;
-	frame.fDescriptor = descriptor;
-	frame.fMethodReference = methodReference;
+	frame.fDescriptor = site.fDescriptor;
+	frame.fMethodReference = site.fMethodReference;
 	frame.fCaller = &ioCaller;
 	frame.fStopFrame = ioCaller.fStopFrame;
 	return RunCall(frame, inArguments, inOperation.fOperator, outResult);
+}
+
+bool PureRun::CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSite& ioSite, ptrdiff_t inFreeStack)
+{
+	if (!ioSite.fForm || !fCaller.fInterpreted.FindDirectCallTarget(inCaller.fMethod->fCalls[inIndex]->fName, ioSite.fTarget, inFreeStack))
+		return false; // the usual way finds it, or raises what it must
+	VCodeDescriptor* descriptor = ioSite.fTarget.fDescriptor.Get();
+	VQzDatabase* database = descriptor->GetDatabase();
+	const int32_t methodReference = descriptor->GetCodeResourceID();
+	if (!database || !database->IsMethodCodeCurrent(methodReference, ioSite.fCode) || ioSite.fCode->GetCompiledForm() != ioSite.fFormKey)
+		return false;
+	if (!ioSite.fForm->fPure || ioSite.fForm->fPureRefused) {
+		fRefuse = true;
+		return false;
+	}
+	ioSite.fDescriptor = descriptor;
+	ioSite.fMethodReference = methodReference;
+	ioSite.fCheckedIn = fStretch;
+	return true;
 }
 
 bool PureRun::Yield(PureFrame& ioFrame)
@@ -1772,6 +1812,7 @@ bool PureRun::Yield(PureFrame& ioFrame)
 	fDeepest = &ioFrame;
 	fCaller.fContext->YieldPoint(&PureRun::MakeChain, this);
 	fYielded = true;
+	fStretch = NewStretch();
 	fPrecision = GetOperatorComparisonPrecision(fCaller.fContext); // what ran may have set it
 	return fErrorState->PeekOwnErrorCode() == 0 && !fErrorState->PeekOwnAborting();
 }
