@@ -619,6 +619,70 @@ bool IsPure(const CompiledMethod& inMethod)
 	return true;
 }
 
+// A pure method's expression as its frames run it.
+std::vector<PureOperation> PureOperationsOf(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+{
+	std::vector<PureOperation> steps;
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	for (size_t i = 0; i < operations.size(); ++i) {
+		const CompiledOperation& operation = operations[i];
+		PureOperation step;
+		step.fOperator = operation.fOperator;
+		step.fTarget = uint8_t(operation.fTarget);
+		const uint16_t index = operation.fOperand.fIndex;
+		if (operation.fCode == CompiledOpCode::kCall) {
+			step.fStep = PureStep::kCall;
+			step.fIndex = index;
+			step.fResult = inMethod.fCalls[index]->fOrdinal;
+			// "Method($n op constant)": the argument's two steps and the call as one.
+			if (step.fOperator == 1 && !steps.empty() && steps.back().fStep == PureStep::kParameterWithConstant && steps.back().fTarget == step.fTarget) {
+				PureOperation& fused = steps.back();
+				fused.fStep = PureStep::kCallParameterWithConstant;
+				fused.fIndex = step.fIndex;
+				fused.fResult = step.fResult;
+				continue;
+			}
+			steps.push_back(step);
+			continue;
+		}
+		const bool combine = operation.fCode == CompiledOpCode::kCombine;
+		switch (operation.fOperand.fSource) {
+			case CompiledSource::kParameter:
+				step.fStep = combine ? PureStep::kCombineParameter : PureStep::kLoadParameter;
+				step.fParameter = uint8_t(index);
+				break;
+			case CompiledSource::kConstant: {
+				const CompiledConstant& constant = inMethod.GetConstant(index);
+				step.fStep = combine ? PureStep::kCombineConstant : PureStep::kLoadConstant;
+				step.fConstant = constant.fReal;
+				step.fNearest = constant.fNearest;
+				// "$n op constant" into one register: one step.
+				if (combine && !IsComparison(step.fOperator) && !steps.empty() && steps.back().fStep == PureStep::kLoadParameter && steps.back().fTarget == step.fTarget) {
+					PureOperation& fused = steps.back();
+					fused.fStep = PureStep::kParameterWithConstant;
+					fused.fOperator = step.fOperator;
+					fused.fConstant = step.fConstant;
+					fused.fNearest = step.fNearest;
+					continue;
+				}
+				break;
+			}
+			case CompiledSource::kRegister:
+				step.fStep = combine ? PureStep::kCombineRegister : PureStep::kLoadRegister;
+				step.fIndex = index;
+				break;
+			case CompiledSource::kCallResult:
+				step.fStep = combine ? PureStep::kCombineResult : PureStep::kLoadResult;
+				step.fIndex = index;
+				break;
+			case CompiledSource::kVariable:
+				return {}; // not in a pure method
+		}
+		steps.push_back(step);
+	}
+	return steps;
+}
+
 struct CompileResult {
 	std::shared_ptr<CompiledMethod> fMethod;
 	std::string fReason; // the whole method's, when it is not compiled
@@ -832,6 +896,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
 	method->fPure = IsPure(*method);
+	if (method->fPure)
+		for (CompiledLine& line : method->fLines)
+			line.fValue.fPure = PureOperationsOf(*method, line.fValue);
 	result.fMethod = std::move(method);
 	return result;
 }
@@ -864,21 +931,27 @@ inline int32_t NearestLongFast(double inValue)
 
 // What CombineNumbers does with two reals for an arithmetic operation into a; false, with a
 // left as it is, for a comparison (an fReals expression's last operation).
-[[gnu::always_inline]] inline bool CombineReals(double& a, double b, const CompiledOperation& inOperation, const CompiledMethod& inMethod)
+// inNearest: b's long for a modulo when b is a constant (null: b rounded).
+[[gnu::always_inline]] inline bool CombineRealsBy(double& a, double b, uBYTE inOperator, const int32_t* inNearest)
 {
-	switch (inOperation.fOperator) {
+	switch (inOperator) {
 		case OpPlus: a = a + b; return true;
 		case OpMinus: a = a - b; return true;
 		case OpMultiply: a = a * b; return true;
 		case OpDivide: a = a / b; return true;
 		case OpModulo: {
 			const int32_t l = NearestLongFast(a);
-			const int32_t r = inOperation.fOperand.fSource == CompiledSource::kConstant ? inMethod.GetConstant(inOperation.fOperand.fIndex).fNearest : NearestLongFast(b);
+			const int32_t r = inNearest ? *inNearest : NearestLongFast(b);
 			a = r == 0 || r == -1 ? 0.0 : double(l % r);
 			return true;
 		}
 		default: return false;
 	}
+}
+
+[[gnu::always_inline]] inline bool CombineReals(double& a, double b, const CompiledOperation& inOperation, const CompiledMethod& inMethod)
+{
+	return CombineRealsBy(a, b, inOperation.fOperator, inOperation.fOperand.fSource == CompiledSource::kConstant ? &inMethod.GetConstant(inOperation.fOperand.fIndex).fNearest : nullptr);
 }
 
 // A comparison of two reals within the comparison precision.
@@ -1591,7 +1664,7 @@ private:
 	bool RunLines(PureFrame& ioFrame);
 	// A line's expression into a real, or its comparison into a boolean.
 	bool Evaluate(PureFrame& ioFrame, const CompiledExpression& inExpression, double& outReal, bool& outBoolean);
-	bool Call(PureFrame& ioCaller, const CompiledOperation& inOperation, const double* inArguments, double& outResult);
+	bool Call(PureFrame& ioCaller, uint16_t inIndex, const double* inArguments, int32_t inCount, double& outResult);
 	bool Yield(PureFrame& ioFrame);
 	// What CheckStop looks at, inline: true to give up (the usual way then stops).
 	bool StopDue(const PureFrame& inFrame) const
@@ -1708,68 +1781,83 @@ bool PureRun::RunLines(PureFrame& ioFrame)
 
 bool PureRun::Evaluate(PureFrame& ioFrame, const CompiledExpression& inExpression, double& outReal, bool& outBoolean)
 {
-	const CompiledMethod& method = *ioFrame.fMethod;
 	double registers[kMaxRegisters];
 	double results[kMaxLineCalls];
-	auto parameter = [&](uint16_t inNumber, double& outValue) {
-		if (inNumber >= kDirectCallCells || !(ioFrame.fDefined & (1u << inNumber))) {
+	auto parameter = [&](uint8_t inNumber, double& outValue) {
+		if (inNumber >= kDirectCallCells || !(ioFrame.fDefined & (1u << inNumber))) [[unlikely]] {
 			fRefuse = true; // not a real
 			return false;
 		}
 		outValue = ioFrame.fCells[inNumber];
 		return true;
 	};
-	for (const CompiledOperation& operation : inExpression.fOperations) {
+	for (const PureOperation& step : inExpression.fPure) {
 		double b;
-		const uint16_t index = operation.fOperand.fIndex;
-		switch (operation.fRealStep) {
-			case CompiledRealStep::kCall:
-				if (!Call(ioFrame, operation, registers + operation.fTarget, results[method.fCalls[index]->fOrdinal]))
+		const int32_t* nearest = nullptr;
+		switch (step.fStep) {
+			case PureStep::kCallParameterWithConstant: {
+				double argument;
+				if (!parameter(step.fParameter, argument))
+					return false;
+				CombineRealsBy(argument, step.fConstant, step.fOperator, &step.fNearest);
+				if (!Call(ioFrame, step.fIndex, &argument, 1, results[step.fResult]))
 					return false;
 				continue;
-			case CompiledRealStep::kLoadRegister:
-				registers[operation.fTarget] = registers[index];
-				continue;
-			case CompiledRealStep::kLoadConstant:
-				registers[operation.fTarget] = method.GetConstant(index).fReal;
-				continue;
-			case CompiledRealStep::kLoadParameter:
-				if (!parameter(index, registers[operation.fTarget]))
+			}
+			case PureStep::kCall:
+				if (!Call(ioFrame, step.fIndex, registers + step.fTarget, step.fOperator, results[step.fResult]))
 					return false;
 				continue;
-			case CompiledRealStep::kLoadCallResult:
-				registers[operation.fTarget] = results[index];
+			case PureStep::kParameterWithConstant: {
+				double& a = registers[step.fTarget];
+				if (!parameter(step.fParameter, a))
+					return false;
+				CombineRealsBy(a, step.fConstant, step.fOperator, &step.fNearest);
 				continue;
-			case CompiledRealStep::kCombineRegister:
-				b = registers[index];
-				break;
-			case CompiledRealStep::kCombineConstant:
-				b = method.GetConstant(index).fReal;
-				break;
-			case CompiledRealStep::kCombineParameter:
-				if (!parameter(index, b))
+			}
+			case PureStep::kLoadParameter:
+				if (!parameter(step.fParameter, registers[step.fTarget]))
+					return false;
+				continue;
+			case PureStep::kLoadConstant:
+				registers[step.fTarget] = step.fConstant;
+				continue;
+			case PureStep::kLoadRegister:
+				registers[step.fTarget] = registers[step.fIndex];
+				continue;
+			case PureStep::kLoadResult:
+				registers[step.fTarget] = results[step.fIndex];
+				continue;
+			case PureStep::kCombineParameter:
+				if (!parameter(step.fParameter, b))
 					return false;
 				break;
-			case CompiledRealStep::kCombineCallResult:
-				b = results[index];
+			case PureStep::kCombineConstant:
+				b = step.fConstant;
+				nearest = &step.fNearest;
+				break;
+			case PureStep::kCombineRegister:
+				b = registers[step.fIndex];
+				break;
+			case PureStep::kCombineResult:
+				b = results[step.fIndex];
 				break;
 			default:
-				fRefuse = true; // variables: a pure method has none
-				return false;
+				__builtin_unreachable();
 		}
-		double& a = registers[operation.fTarget];
-		if (CombineReals(a, b, operation, method))
+		double& a = registers[step.fTarget];
+		if (CombineRealsBy(a, b, step.fOperator, nearest))
 			continue;
-		outBoolean = CompareRealsWithin(a, b, operation.fOperator, fPrecision);
+		outBoolean = CompareRealsWithin(a, b, step.fOperator, fPrecision);
 		return true;
 	}
 	outReal = registers[0];
 	return true;
 }
 
-bool PureRun::Call(PureFrame& ioCaller, const CompiledOperation& inOperation, const double* inArguments, double& outResult)
+bool PureRun::Call(PureFrame& ioCaller, uint16_t inIndex, const double* inArguments, int32_t inCount, double& outResult)
 {
-	const uint16_t index = inOperation.fOperand.fIndex;
+	const uint16_t index = inIndex;
 	PureCallSite& site = ioCaller.fMethod->GetPureCallSites().fSites[index];
 	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
 	if (stackTop - fOuter.fStackBottom < kMinimumStackForMethod) {
@@ -1785,7 +1873,7 @@ bool PureRun::Call(PureFrame& ioCaller, const CompiledOperation& inOperation, co
 	frame.fMethodReference = site.fMethodReference;
 	frame.fCaller = &ioCaller;
 	frame.fStopFrame = ioCaller.fStopFrame;
-	return RunCall(frame, inArguments, inOperation.fOperator, outResult);
+	return RunCall(frame, inArguments, inCount, outResult);
 }
 
 bool PureRun::CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSite& ioSite, ptrdiff_t inFreeStack)

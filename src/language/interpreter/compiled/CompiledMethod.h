@@ -94,6 +94,33 @@ struct CompiledOperation {
 	CompiledOperand fOperand;
 };
 
+// An operation of a pure method's expression as its frames run it (see CompiledMethod::fPure):
+// the operand read in place, and the usual pairs taken as one step.
+enum class PureStep : uint8_t {
+	kLoadParameter,
+	kLoadConstant,
+	kLoadRegister,
+	kLoadResult,
+	kCombineParameter,
+	kCombineConstant,
+	kCombineRegister,
+	kCombineResult,
+	kParameterWithConstant, // a parameter combined with a constant, into the register
+	kCall, // the arguments in the registers from fTarget on
+	kCallParameterWithConstant // a call of one argument: a parameter combined with a constant
+};
+
+struct PureOperation {
+	PureStep fStep = PureStep::kLoadConstant;
+	uBYTE fOperator = 0; // of the combination; a kCall's count of arguments
+	uint8_t fTarget = 0; // the register
+	uint8_t fParameter = 0;
+	uint16_t fIndex = 0; // the register or call result read; the call's index among the method's
+	uint16_t fResult = 0; // where a call's result goes, by its place in the line
+	int32_t fNearest = 0; // the constant's long, for a modulo
+	double fConstant = 0;
+};
+
 // A left-to-right expression: its value ends in register 0 of the line.
 struct CompiledExpression {
 	std::vector<CompiledOperation> fOperations;
@@ -111,6 +138,7 @@ struct CompiledExpression {
 		kConstants // such an operand combined with constants only, the last maybe a comparison
 	};
 	Shape fShape = Shape::kNone;
+	std::vector<PureOperation> fPure; // the operations, in a pure method
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 
