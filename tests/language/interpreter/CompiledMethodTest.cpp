@@ -1472,6 +1472,35 @@ TEST_F(CompiledMethodTest, AYieldMakesTheChainOnlyWhenOthersMayLookAtIt)
 	ulmo::VTaskMgr::Get()->SetFiberScheduler(previous.Get());
 }
 
+// An abort that starts at a yield deep in a recursion of a pure method (the process killed,
+// say) ends the run with the abort's error both ways, the variable it was to set left alone.
+TEST_F(CompiledMethodTest, AnAbortAtAYieldDeepInAPureRecursionEndsTheRun)
+{
+	AddMethod("pdescend", "$0:=$1\nIf ($1>0)\n$0:=pdescend($1-1)+1\nEnd if");
+	ulmo::VRefPtr<ulmo::IFiberScheduler> previous(ulmo::VTaskMgr::Get()->RetainFiberScheduler(), false);
+	ulmo::VRefPtr<SlicingScheduler> slicing(new SlicingScheduler, false);
+	ASSERT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(slicing.Get()));
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$r:=pdescend(300)\n$r:=pdescend(300)"), 0) << "the calls found first";
+		EXPECT_EQ(Local("r"), "300");
+		slicing->fEvery = 3;
+		slicing->fYields = 0;
+		slicing->fGivenAway = 0;
+		slicing->fLook = [&] {
+			if (slicing->fGivenAway == 4)
+				fContext->BeginAbort(false);
+		};
+		EXPECT_EQ(Run("$q:=1\n$q:=pdescend(300)\n$q:=2"), kErrorAborted);
+		EXPECT_EQ(Local("q"), "1");
+		slicing->fLook = nullptr;
+		fContext->EndAbort();
+		slicing->fGivenAway = 0;
+		ASSERT_EQ(Run("$q:=pdescend(30)"), 0) << "the next run goes on";
+		EXPECT_EQ(Local("q"), "30");
+	});
+	ulmo::VTaskMgr::Get()->SetFiberScheduler(previous.Get());
+}
+
 // A callee run directly whose line falls to the walk (a variable that does not exist yet, a
 // text where a real was) is made there, and goes on with its compiled lines: the same results,
 // and the same stack for a command it runs after, deep in a chain, as the walk.

@@ -27,6 +27,14 @@
 // unavailable or refused methods, a method the walk runs, too little stack) takes the
 // general way.
 //
+// A pure method (fPure: it reads and writes nothing but its parameters and real constants)
+// runs its direct calls on small frames of its own (PureRun in the source), which take the
+// callees the usual way found for each call site. Such a run changes nothing but its
+// parameters, so when it meets what the frames do not take it gives the call up and the
+// usual way makes it again; before anything else may look at the process (a yield that
+// gives the processor away, the process's messages) the frames are made as a chain of direct
+// calls is.
+//
 // The operation list is typed by its operands (register, local slot, constant, parameter)
 // and carries no token offsets, so that a later ahead-of-time compiler can translate it
 // with the declared kinds of the locals.
