@@ -158,12 +158,6 @@ struct PureCallSites {
 	std::vector<PureCallSite> fSites; // by the calls' index
 };
 
-PureCallSites& CompiledMethod::MakePureCallSites() const
-{
-	fPureCallSites = std::make_unique<PureCallSites>();
-	fPureCallSites->fSites.resize(fCalls.size());
-	return *fPureCallSites;
-}
 
 class MethodCompiler {
 public:
@@ -599,6 +593,9 @@ bool IsPure(const CompiledMethod& inMethod)
 	};
 	for (int32_t n = 1; n <= inMethod.GetLineCount(); ++n) {
 		const CompiledLine& line = inMethod.GetLine(n);
+		for (const CompiledOperation& operation : line.fValue.fOperations)
+			if (operation.fCode != CompiledOpCode::kCall && operation.fOperand.fSource == CompiledSource::kParameter && operation.fOperand.fIndex >= kDirectCallCells)
+				return false; // past the cells a direct call has
 		switch (line.fKind) {
 			case CompiledLineKind::kNothing:
 			case CompiledLineKind::kElse:
@@ -634,12 +631,14 @@ std::vector<PureOperation> PureOperationsOf(const CompiledMethod& inMethod, cons
 			step.fStep = PureStep::kCall;
 			step.fIndex = index;
 			step.fResult = inMethod.fCalls[index]->fOrdinal;
+			step.fSite = &inMethod.fPureCallSites->fSites[index];
 			// "Method($n op constant)": the argument's two steps and the call as one.
 			if (step.fOperator == 1 && !steps.empty() && steps.back().fStep == PureStep::kParameterWithConstant && steps.back().fTarget == step.fTarget) {
 				PureOperation& fused = steps.back();
 				fused.fStep = PureStep::kCallParameterWithConstant;
 				fused.fIndex = step.fIndex;
 				fused.fResult = step.fResult;
+				fused.fSite = step.fSite;
 				continue;
 			}
 			steps.push_back(step);
@@ -896,9 +895,27 @@ CompileResult CompileCode(const VQzTokens& inCode)
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
 	method->fPure = IsPure(*method);
-	if (method->fPure)
-		for (CompiledLine& line : method->fLines)
+	if (method->fPure) {
+		// The sites stay where they are made: the steps point to them.
+		method->fPureCallSites = std::make_unique<PureCallSites>();
+		method->fPureCallSites->fSites.resize(method->fCalls.size());
+		for (CompiledLine& line : method->fLines) {
 			line.fValue.fPure = PureOperationsOf(*method, line.fValue);
+			PureLine& pure = method->fPureLines.emplace_back();
+			pure.fKind = line.fKind;
+			pure.fJump = line.fJump;
+			pure.fValue = &line.fValue;
+			if (line.fKind == CompiledLineKind::kIfParameter) {
+				pure.fParameter = uint8_t(line.fValue.fOperations[0].fOperand.fIndex);
+				pure.fOperator = line.fValue.fOperations[1].fOperator;
+				pure.fConstant = method->GetConstant(line.fValue.fOperations[1].fOperand.fIndex).fReal;
+			} else if (line.fKind == CompiledLineKind::kAssignParameter) {
+				pure.fParameter = uint8_t(line.fSlot);
+				const std::vector<PureOperation>& steps = line.fValue.fPure;
+				pure.fOneStep = steps.size() == 1 && steps[0].fTarget == 0 && (steps[0].fStep == PureStep::kLoadParameter || steps[0].fStep == PureStep::kLoadConstant || steps[0].fStep == PureStep::kParameterWithConstant);
+			}
+		}
+	}
 	result.fMethod = std::move(method);
 	return result;
 }
@@ -1629,8 +1646,8 @@ struct PureFrame {
 	int32_t fCount = 0; // arguments
 	uint32_t fDefined = 0; // bit n: $n holds a real
 	const calcblock* fStopFrame = nullptr; // the nearest made frame's
+	PureMade* fMade = nullptr; // owned, from Make to Unmake
 	double fCells[kDirectCallCells]; // $0 first
-	std::unique_ptr<PureMade> fMade;
 };
 
 class PureRun {
@@ -1660,11 +1677,12 @@ public:
 	bool fYielded = false; // the precision may have changed
 
 private:
-	bool RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inCount, double& outResult);
-	bool RunLines(PureFrame& ioFrame);
+	// Inline: a call runs in the expression that makes it, one function a call.
+	[[gnu::always_inline]] inline bool RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inCount, double& outResult);
+	[[gnu::always_inline]] inline bool RunLines(PureFrame& ioFrame);
 	// A line's expression into a real, or its comparison into a boolean.
 	bool Evaluate(PureFrame& ioFrame, const CompiledExpression& inExpression, double& outReal, bool& outBoolean);
-	bool Call(PureFrame& ioCaller, uint16_t inIndex, const double* inArguments, int32_t inCount, double& outResult);
+	[[gnu::always_inline]] inline bool Call(PureFrame& ioCaller, const PureOperation& inStep, const double* inArguments, int32_t inCount, double& outResult);
 	bool Yield(PureFrame& ioFrame);
 	// What CheckStop looks at, inline: true to give up (the usual way then stops).
 	bool StopDue(const PureFrame& inFrame) const
@@ -1696,7 +1714,7 @@ private:
 	uint64_t fStretch = NewStretch();
 };
 
-bool PureRun::RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inCount, double& outResult)
+inline bool PureRun::RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inCount, double& outResult)
 {
 	ioFrame.fCount = inCount;
 	ioFrame.fDefined = ((2u << inCount) - 1) & ~1u;
@@ -1704,7 +1722,7 @@ bool PureRun::RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inC
 		ioFrame.fCells[i + 1] = inArguments[i];
 	bool done = RunLines(ioFrame);
 	// Errors put off by what ran at a yield are flushed in the callee's frame: the usual way.
-	if (done && fOuter.fEffective->HasOwnDeferredErrors()) [[unlikely]]
+	if (fYielded && done && fOuter.fEffective->HasOwnDeferredErrors()) [[unlikely]]
 		done = false;
 	if (ioFrame.fMade) [[unlikely]]
 		Unmake(ioFrame);
@@ -1716,13 +1734,13 @@ bool PureRun::RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inC
 	return done;
 }
 
-bool PureRun::RunLines(PureFrame& ioFrame)
+inline bool PureRun::RunLines(PureFrame& ioFrame)
 {
 	const CompiledMethod& method = *ioFrame.fMethod;
-	const CompiledLine* const lines = method.fLines.data();
-	const int32_t count = method.GetLineCount();
+	const PureLine* const lines = method.fPureLines.data();
+	const uint32_t count = uint32_t(method.fPureLines.size());
 	int32_t current = 1;
-	while (uint32_t(current - 1) < uint32_t(count)) {
+	while (uint32_t(current - 1) < count) {
 		ioFrame.fLine = current;
 		if (fPacer.Due()) [[unlikely]] {
 			if (!Yield(ioFrame))
@@ -1730,7 +1748,7 @@ bool PureRun::RunLines(PureFrame& ioFrame)
 		}
 		if (ioFrame.fMade) [[unlikely]]
 			ioFrame.fMade->fFrame->SetStopRequested(false);
-		const CompiledLine& line = lines[current - 1];
+		const PureLine& line = lines[current - 1];
 		double real;
 		bool answer;
 		switch (line.fKind) {
@@ -1740,34 +1758,45 @@ bool PureRun::RunLines(PureFrame& ioFrame)
 			case CompiledLineKind::kElse:
 				current = line.fJump;
 				continue;
-			case CompiledLineKind::kIfParameter: {
+			case CompiledLineKind::kIfParameter:
 				// A parameter compared with a constant, without the operation loop.
-				const CompiledOperation* operations = line.fValue.fOperations.data();
-				const uint16_t number = operations[0].fOperand.fIndex;
-				if (number >= kDirectCallCells || !(ioFrame.fDefined & (1u << number))) {
+				if (!(ioFrame.fDefined & (1u << line.fParameter))) [[unlikely]] {
 					fRefuse = true; // not a real
 					return false;
 				}
-				answer = CompareRealsWithin(ioFrame.fCells[number], method.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator, fPrecision);
+				answer = CompareRealsWithin(ioFrame.fCells[line.fParameter], line.fConstant, line.fOperator, fPrecision);
 				if (StopDue(ioFrame))
 					return false;
 				current = answer ? current + 1 : line.fJump;
 				continue;
-			}
 			case CompiledLineKind::kIf:
-				if (!Evaluate(ioFrame, line.fValue, real, answer) || StopDue(ioFrame))
+				if (!Evaluate(ioFrame, *line.fValue, real, answer) || StopDue(ioFrame))
 					return false;
 				current = answer ? current + 1 : line.fJump;
 				continue;
 			case CompiledLineKind::kAssignParameter:
-				if (!Evaluate(ioFrame, line.fValue, real, answer))
+				if (line.fOneStep) {
+					const PureOperation& step = line.fValue->fPure[0];
+					if (step.fStep == PureStep::kLoadConstant) {
+						real = step.fConstant;
+					} else {
+						if (!(ioFrame.fDefined & (1u << step.fParameter))) [[unlikely]] {
+							fRefuse = true; // not a real
+							return false;
+						}
+						real = ioFrame.fCells[step.fParameter];
+						if (step.fStep == PureStep::kParameterWithConstant)
+							CombineRealsBy(real, step.fConstant, step.fOperator, &step.fNearest);
+					}
+				} else if (!Evaluate(ioFrame, *line.fValue, real, answer)) {
 					return false;
-				if (line.fSlot > ioFrame.fCount) {
+				}
+				if (line.fParameter > ioFrame.fCount) [[unlikely]] {
 					fRefuse = true; // a parameter the call has no cell for
 					return false;
 				}
-				ioFrame.fCells[line.fSlot] = real;
-				ioFrame.fDefined |= 1u << line.fSlot;
+				ioFrame.fCells[line.fParameter] = real;
+				ioFrame.fDefined |= 1u << line.fParameter;
 				if (StopDue(ioFrame))
 					return false;
 				++current;
@@ -1800,12 +1829,12 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const CompiledExpression& inExpressio
 				if (!parameter(step.fParameter, argument))
 					return false;
 				CombineRealsBy(argument, step.fConstant, step.fOperator, &step.fNearest);
-				if (!Call(ioFrame, step.fIndex, &argument, 1, results[step.fResult]))
+				if (!Call(ioFrame, step, &argument, 1, results[step.fResult]))
 					return false;
 				continue;
 			}
 			case PureStep::kCall:
-				if (!Call(ioFrame, step.fIndex, registers + step.fTarget, step.fOperator, results[step.fResult]))
+				if (!Call(ioFrame, step, registers + step.fTarget, step.fOperator, results[step.fResult]))
 					return false;
 				continue;
 			case PureStep::kParameterWithConstant: {
@@ -1855,10 +1884,10 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const CompiledExpression& inExpressio
 	return true;
 }
 
-bool PureRun::Call(PureFrame& ioCaller, uint16_t inIndex, const double* inArguments, int32_t inCount, double& outResult)
+inline bool PureRun::Call(PureFrame& ioCaller, const PureOperation& inStep, const double* inArguments, int32_t inCount, double& outResult)
 {
-	const uint16_t index = inIndex;
-	PureCallSite& site = ioCaller.fMethod->GetPureCallSites().fSites[index];
+	const uint16_t index = inStep.fIndex;
+	PureCallSite& site = *inStep.fSite;
 	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
 	if (stackTop - fOuter.fStackBottom < kMinimumStackForMethod) {
 		fStackShort = true;
@@ -1993,7 +2022,7 @@ void PureRun::Make(PureFrame& ioFrame)
 	m.fCallerTokens = m.fCallerFrame->SwapCurrentTokens(callerTokens);
 	m.fPreviousFrame = effective->SwapOwnRunningFrame(&frame);
 	ioFrame.fStopFrame = &frame;
-	ioFrame.fMade = std::move(made);
+	ioFrame.fMade = made.release();
 }
 
 // What a direct call undoes when its run was made.
@@ -2004,7 +2033,8 @@ void PureRun::Unmake(PureFrame& ioFrame)
 	effective->SwapOwnRunningFrame(m.fPreviousFrame);
 	fOuter.fStack->Pop();
 	m.fCallerFrame->SwapCurrentTokens(m.fCallerTokens);
-	ioFrame.fMade.reset();
+	delete ioFrame.fMade;
+	ioFrame.fMade = nullptr;
 }
 
 } // namespace

@@ -52,6 +52,8 @@ using ulmo::uBYTE;
 
 class VQzTokens;
 struct CompiledCall;
+struct PureCallSite;
+struct PureCallSites;
 struct CompiledConstant;
 struct MethodExecState;
 
@@ -127,6 +129,7 @@ struct PureOperation {
 	uint16_t fResult = 0; // where a call's result goes, by its place in the line
 	int32_t fNearest = 0; // the constant's long, for a modulo
 	double fConstant = 0;
+	PureCallSite* fSite = nullptr; // a call's, the method's
 };
 
 // A left-to-right expression: its value ends in register 0 of the line.
@@ -197,7 +200,19 @@ struct CompiledLine {
 };
 
 struct CompiledRunScratch;
-struct PureCallSites;
+
+// A line of a pure method as its frames run it, its operands at hand.
+struct PureLine {
+	CompiledLineKind fKind = CompiledLineKind::kNothing;
+	uBYTE fOperator = 0; // kIfParameter's comparison
+	uint8_t fParameter = 0; // kIfParameter's parameter; kAssignParameter's
+	// kAssignParameter: its value is one step reading a parameter (with a constant) or a
+	// constant, run without the operation loop.
+	bool fOneStep = false;
+	int32_t fJump = 0;
+	double fConstant = 0; // kIfParameter's
+	const CompiledExpression* fValue = nullptr;
+};
 
 class CompiledMethod {
 public:
@@ -232,13 +247,15 @@ public:
 	// every line an If or Else on comparisons of reals without calls, or an assignment of
 	// reals (calls allowed) to a parameter. Its direct calls may run on frames of their own.
 	bool fPure = false;
+	std::vector<PureLine> fPureLines; // a pure method's lines
 
 	// Set when a run of the method on pure frames met what they do not take (another kind of
 	// callee or value): its calls go the usual way from then on. Main thread only.
 	mutable bool fPureRefused = false;
 	// The callees of the calls as the usual way last found them, for the pure frames. Main
 	// thread only: pure frames run in cooperative processes.
-	PureCallSites& GetPureCallSites() const { return fPureCallSites ? *fPureCallSites : MakePureCallSites(); }
+	PureCallSites& GetPureCallSites() const { return *fPureCallSites; } // a pure method's
+	std::unique_ptr<PureCallSites> fPureCallSites; // made with a pure method
 
 	// The working state of a run: a kept one when a finished run left it, else a new one.
 	std::unique_ptr<CompiledRunScratch> TakeScratch() const;
@@ -250,8 +267,6 @@ private:
 	static constexpr size_t kKeptScratches = 64; // deeper recursion allocates past these
 	mutable std::atomic_flag fScratchBusy; // runs of one code may be in several threads
 	mutable std::vector<std::unique_ptr<CompiledRunScratch>> fScratch;
-	mutable std::unique_ptr<PureCallSites> fPureCallSites;
-	PureCallSites& MakePureCallSites() const;
 };
 
 // Runs the run's method through its compiled form when it has one (made on the first run and
