@@ -900,18 +900,17 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		method->fPureCallSites = std::make_unique<PureCallSites>();
 		method->fPureCallSites->fSites.resize(method->fCalls.size());
 		for (CompiledLine& line : method->fLines) {
-			line.fValue.fPure = PureOperationsOf(*method, line.fValue);
 			PureLine& pure = method->fPureLines.emplace_back();
 			pure.fKind = line.fKind;
 			pure.fJump = line.fJump;
-			pure.fValue = &line.fValue;
+			pure.fSteps = PureOperationsOf(*method, line.fValue);
 			if (line.fKind == CompiledLineKind::kIfParameter) {
 				pure.fParameter = uint8_t(line.fValue.fOperations[0].fOperand.fIndex);
 				pure.fOperator = line.fValue.fOperations[1].fOperator;
 				pure.fConstant = method->GetConstant(line.fValue.fOperations[1].fOperand.fIndex).fReal;
 			} else if (line.fKind == CompiledLineKind::kAssignParameter) {
 				pure.fParameter = uint8_t(line.fSlot);
-				const std::vector<PureOperation>& steps = line.fValue.fPure;
+				const std::vector<PureOperation>& steps = pure.fSteps;
 				pure.fOneStep = steps.size() == 1 && steps[0].fTarget == 0 && (steps[0].fStep == PureStep::kLoadParameter || steps[0].fStep == PureStep::kLoadConstant || steps[0].fStep == PureStep::kParameterWithConstant);
 			}
 		}
@@ -968,7 +967,10 @@ inline int32_t NearestLongFast(double inValue)
 
 [[gnu::always_inline]] inline bool CombineReals(double& a, double b, const CompiledOperation& inOperation, const CompiledMethod& inMethod)
 {
-	return CombineRealsBy(a, b, inOperation.fOperator, inOperation.fOperand.fSource == CompiledSource::kConstant ? &inMethod.GetConstant(inOperation.fOperand.fIndex).fNearest : nullptr);
+	// The constant's long is looked up for a modulo only.
+	if (inOperation.fOperator == OpModulo && inOperation.fOperand.fSource == CompiledSource::kConstant)
+		return CombineRealsBy(a, b, OpModulo, &inMethod.GetConstant(inOperation.fOperand.fIndex).fNearest);
+	return CombineRealsBy(a, b, inOperation.fOperator, nullptr);
 }
 
 // A comparison of two reals within the comparison precision.
@@ -1681,7 +1683,7 @@ private:
 	[[gnu::always_inline]] inline bool RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inCount, double& outResult);
 	[[gnu::always_inline]] inline bool RunLines(PureFrame& ioFrame);
 	// A line's expression into a real, or its comparison into a boolean.
-	bool Evaluate(PureFrame& ioFrame, const CompiledExpression& inExpression, double& outReal, bool& outBoolean);
+	bool Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inSteps, double& outReal, bool& outBoolean);
 	[[gnu::always_inline]] inline bool Call(PureFrame& ioCaller, const PureOperation& inStep, const double* inArguments, int32_t inCount, double& outResult);
 	bool Yield(PureFrame& ioFrame);
 	// What CheckStop looks at, inline: true to give up (the usual way then stops).
@@ -1770,13 +1772,13 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 				current = answer ? current + 1 : line.fJump;
 				continue;
 			case CompiledLineKind::kIf:
-				if (!Evaluate(ioFrame, *line.fValue, real, answer) || StopDue(ioFrame))
+				if (!Evaluate(ioFrame, line.fSteps, real, answer) || StopDue(ioFrame))
 					return false;
 				current = answer ? current + 1 : line.fJump;
 				continue;
 			case CompiledLineKind::kAssignParameter:
 				if (line.fOneStep) {
-					const PureOperation& step = line.fValue->fPure[0];
+					const PureOperation& step = line.fSteps[0];
 					if (step.fStep == PureStep::kLoadConstant) {
 						real = step.fConstant;
 					} else {
@@ -1788,7 +1790,7 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 						if (step.fStep == PureStep::kParameterWithConstant)
 							CombineRealsBy(real, step.fConstant, step.fOperator, &step.fNearest);
 					}
-				} else if (!Evaluate(ioFrame, *line.fValue, real, answer)) {
+				} else if (!Evaluate(ioFrame, line.fSteps, real, answer)) {
 					return false;
 				}
 				if (line.fParameter > ioFrame.fCount) [[unlikely]] {
@@ -1808,7 +1810,7 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 	return true;
 }
 
-bool PureRun::Evaluate(PureFrame& ioFrame, const CompiledExpression& inExpression, double& outReal, bool& outBoolean)
+bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inSteps, double& outReal, bool& outBoolean)
 {
 	double registers[kMaxRegisters];
 	double results[kMaxLineCalls];
@@ -1820,7 +1822,7 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const CompiledExpression& inExpressio
 		outValue = ioFrame.fCells[inNumber];
 		return true;
 	};
-	for (const PureOperation& step : inExpression.fPure) {
+	for (const PureOperation& step : inSteps) {
 		double b;
 		const int32_t* nearest = nullptr;
 		switch (step.fStep) {
@@ -2531,11 +2533,22 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 	const CompiledOperation* const end = operations + inExpression.fOperations.size();
 	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
 		const CompiledConstant& constant = fMethod.GetConstant(operation->fOperand.fIndex);
-		if (CombineReals(a, constant.fReal, *operation, fMethod))
-			continue;
-		outValue.fKind = lkBoolean;
-		outValue.fBoolean = CompareReals(a, constant.fReal, operation->fOperator);
-		return true;
+		switch (operation->fOperator) {
+			case OpPlus: a = a + constant.fReal; continue;
+			case OpMinus: a = a - constant.fReal; continue;
+			case OpMultiply: a = a * constant.fReal; continue;
+			case OpDivide: a = a / constant.fReal; continue;
+			case OpModulo: {
+				const int32_t l = NearestLongFast(a);
+				const int32_t r = constant.fNearest;
+				a = r == 0 || r == -1 ? 0.0 : double(l % r);
+				continue;
+			}
+			default:
+				outValue.fKind = lkBoolean;
+				outValue.fBoolean = CompareReals(a, constant.fReal, operation->fOperator);
+				return true;
+		}
 	}
 	outValue.fKind = lkReal;
 	outValue.fReal = a;

@@ -149,7 +149,6 @@ struct CompiledExpression {
 		kConstants // such an operand combined with constants only, the last maybe a comparison
 	};
 	Shape fShape = Shape::kNone;
-	std::vector<PureOperation> fPure; // the operations, in a pure method
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 
@@ -211,7 +210,7 @@ struct PureLine {
 	bool fOneStep = false;
 	int32_t fJump = 0;
 	double fConstant = 0; // kIfParameter's
-	const CompiledExpression* fValue = nullptr;
+	std::vector<PureOperation> fSteps; // kIf's condition, kAssignParameter's value
 };
 
 class CompiledMethod {
