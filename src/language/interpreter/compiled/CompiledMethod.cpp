@@ -670,10 +670,19 @@ std::vector<PureOperation> PureOperationsOf(const CompiledMethod& inMethod, cons
 				step.fStep = combine ? PureStep::kCombineRegister : PureStep::kLoadRegister;
 				step.fIndex = index;
 				break;
-			case CompiledSource::kCallResult:
+			case CompiledSource::kCallResult: {
 				step.fStep = combine ? PureStep::kCombineResult : PureStep::kLoadResult;
 				step.fIndex = index;
+				// Read right after its call (as calls are compiled): the call does it.
+				PureOperation* call = steps.empty() ? nullptr : &steps.back();
+				if (call && (call->fStep == PureStep::kCall || call->fStep == PureStep::kCallParameterWithConstant) && call->fResult == index && call->fThen == PureOperation::Then::kKeep && !IsComparison(step.fOperator)) {
+					call->fThen = combine ? PureOperation::Then::kCombine : PureOperation::Then::kLoad;
+					call->fThenTarget = step.fTarget;
+					call->fThenOperator = step.fOperator;
+					continue;
+				}
 				break;
+			}
 			case CompiledSource::kVariable:
 				return {}; // not in a pure method
 		}
@@ -1685,6 +1694,15 @@ private:
 	// A line's expression into a real, or its comparison into a boolean.
 	bool Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inSteps, double& outReal, bool& outBoolean);
 	[[gnu::always_inline]] inline bool Call(PureFrame& ioCaller, const PureOperation& inStep, const double* inArguments, int32_t inCount, double& outResult);
+	// What a call step does with its result.
+	static void Then(const PureOperation& inStep, double inResult, double* ioRegisters, double* ioResults)
+	{
+		switch (inStep.fThen) {
+			case PureOperation::Then::kKeep: ioResults[inStep.fResult] = inResult; return;
+			case PureOperation::Then::kLoad: ioRegisters[inStep.fThenTarget] = inResult; return;
+			case PureOperation::Then::kCombine: CombineRealsBy(ioRegisters[inStep.fThenTarget], inResult, inStep.fThenOperator, nullptr); return;
+		}
+	}
 	bool Yield(PureFrame& ioFrame);
 	// What CheckStop looks at, inline: true to give up (the usual way then stops).
 	bool StopDue(const PureFrame& inFrame) const
@@ -1742,9 +1760,10 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 	const PureLine* const lines = method.fPureLines.data();
 	const uint32_t count = uint32_t(method.fPureLines.size());
 	int32_t current = 1;
+	// fLine is the frame's line for what makes it: set at a yield and before a line's calls.
 	while (uint32_t(current - 1) < count) {
-		ioFrame.fLine = current;
 		if (fPacer.Due()) [[unlikely]] {
+			ioFrame.fLine = current;
 			if (!Yield(ioFrame))
 				return false;
 		}
@@ -1772,6 +1791,7 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 				current = answer ? current + 1 : line.fJump;
 				continue;
 			case CompiledLineKind::kIf:
+				ioFrame.fLine = current;
 				if (!Evaluate(ioFrame, line.fSteps, real, answer) || StopDue(ioFrame))
 					return false;
 				current = answer ? current + 1 : line.fJump;
@@ -1790,8 +1810,10 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 						if (step.fStep == PureStep::kParameterWithConstant)
 							CombineRealsBy(real, step.fConstant, step.fOperator, &step.fNearest);
 					}
-				} else if (!Evaluate(ioFrame, line.fSteps, real, answer)) {
-					return false;
+				} else {
+					ioFrame.fLine = current;
+					if (!Evaluate(ioFrame, line.fSteps, real, answer))
+						return false;
 				}
 				if (line.fParameter > ioFrame.fCount) [[unlikely]] {
 					fRefuse = true; // a parameter the call has no cell for
@@ -1831,14 +1853,19 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inS
 				if (!parameter(step.fParameter, argument))
 					return false;
 				CombineRealsBy(argument, step.fConstant, step.fOperator, &step.fNearest);
-				if (!Call(ioFrame, step, &argument, 1, results[step.fResult]))
+				double result;
+				if (!Call(ioFrame, step, &argument, 1, result))
 					return false;
+				Then(step, result, registers, results);
 				continue;
 			}
-			case PureStep::kCall:
-				if (!Call(ioFrame, step, registers + step.fTarget, step.fOperator, results[step.fResult]))
+			case PureStep::kCall: {
+				double result;
+				if (!Call(ioFrame, step, registers + step.fTarget, step.fOperator, result))
 					return false;
+				Then(step, result, registers, results);
 				continue;
+			}
 			case PureStep::kParameterWithConstant: {
 				double& a = registers[step.fTarget];
 				if (!parameter(step.fParameter, a))

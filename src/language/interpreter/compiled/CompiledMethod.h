@@ -127,6 +127,12 @@ struct PureOperation {
 	uint8_t fParameter = 0;
 	uint16_t fIndex = 0; // the register or call result read; the call's index among the method's
 	uint16_t fResult = 0; // where a call's result goes, by its place in the line
+	// What a call does with its result: keeps it as fResult (kKeep), or, in the step that
+	// read it next, loads it into register fThenTarget or combines it into that register.
+	enum class Then : uint8_t { kKeep, kLoad, kCombine };
+	Then fThen = Then::kKeep;
+	uint8_t fThenTarget = 0;
+	uBYTE fThenOperator = 0;
 	int32_t fNearest = 0; // the constant's long, for a modulo
 	double fConstant = 0;
 	PureCallSite* fSite = nullptr; // a call's, the method's
