@@ -49,6 +49,19 @@ public:
 		fLastTicks = now;
 		return true;
 	}
+	// Due() for steps known to be short, which need no clock: true once every
+	// kStepsPerYield steps.
+	bool DueByCount()
+	{
+		if (--fCountdown > 0)
+			return false;
+		fCountdown = kStepsPerClockRead;
+		fSteps += kStepsPerClockRead;
+		if (fSteps < kStepsPerYield)
+			return false;
+		fSteps = 0;
+		return true;
+	}
 
 	// The coarse monotonic clock in its own ticks (a few milliseconds), cheap to read.
 	static sLONG8 GetCoarseClockTicks();

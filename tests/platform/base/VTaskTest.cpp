@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace ulmo;
 using namespace ulmo::test;
@@ -305,4 +306,15 @@ TEST(VYieldPacer, FirstStepThenBoundedGapsAndSoonAfterTheClockMoves)
 			due = slow.Due();
 		EXPECT_TRUE(due) << "round " << round;
 	}
+
+	// Steps known to be short, counted without the clock, come due exactly every
+	// kStepsPerYield steps, however the clock moves.
+	VYieldPacer counted;
+	EXPECT_TRUE(counted.Due());
+	std::vector<sLONG> dues;
+	for (sLONG step = 1; step <= 4 * VYieldPacer::kStepsPerYield; ++step)
+		if (counted.DueByCount())
+			dues.push_back(step);
+	const sLONG n = VYieldPacer::kStepsPerYield;
+	EXPECT_EQ(dues, (std::vector<sLONG>{ n, 2 * n, 3 * n, 4 * n }));
 }

@@ -1761,8 +1761,9 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 	const uint32_t count = uint32_t(method.fPureLines.size());
 	int32_t current = 1;
 	// fLine is the frame's line for what makes it: set at a yield and before a line's calls.
+	// A pure line is short: its yield needs no clock.
 	while (uint32_t(current - 1) < count) {
-		if (fPacer.Due()) [[unlikely]] {
+		if (fPacer.DueByCount()) [[unlikely]] {
 			ioFrame.fLine = current;
 			if (!Yield(ioFrame))
 				return false;
