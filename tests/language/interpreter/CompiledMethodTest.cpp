@@ -202,6 +202,33 @@ protected:
 		out << (top && top->fState->fFrame == fContext->GetCurrentFrame() ? "running top" : "running other") << (increasing ? ", serials increase" : ", serials out of order") << "\n";
 		return out.str();
 	}
+
+	// A recursion of "descend" from inTop, as the stack shows it while it runs: below the
+	// outermost run, every caller waits at its call (line 3) with the next argument down, its
+	// frame's current line that line, each with its locals; ioDeepest keeps the deepest seen.
+	void ExpectDescentMade(int inTop, int& ioDeepest)
+	{
+		std::istringstream picture(StackPicture());
+		std::vector<std::string> entries;
+		for (std::string line; std::getline(picture, line);)
+			entries.push_back(line);
+		ASSERT_GE(entries.size(), 2u);
+		EXPECT_EQ(entries.back(), "running top, serials increase");
+		const int depth = int(entries.size()) - 2;
+		ioDeepest = std::max(ioDeepest, depth);
+		for (int k = 1; k <= depth; ++k) {
+			const std::string& entry = entries[size_t(k)];
+			SCOPED_TRACE(entry);
+			EXPECT_EQ(entry.rfind("descend:", 0), 0u);
+			EXPECT_NE(entry.find(" p1=" + std::to_string(inTop - (k - 1)) + " t0 c0 "), std::string::npos);
+			EXPECT_NE(entry.find(" locals"), std::string::npos);
+			EXPECT_EQ(entry.find("no locals"), std::string::npos);
+			if (k < depth) {
+				EXPECT_EQ(entry.rfind("descend:3 ", 0), 0u);
+				EXPECT_NE(entry.find("@line"), std::string::npos);
+			}
+		}
+	}
 };
 
 // Random methods over the operations the compiler takes and the lines it leaves to the walk:
@@ -1324,31 +1351,7 @@ TEST_F(CompiledMethodTest, AYieldDeepInARecursionFindsTheChainMade)
 	ASSERT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(looking.Get()));
 	BothWays([&](bool) {
 		int deepest = 0;
-		looking->fLook = [&] {
-			// Below the outermost run, every caller waits at its call (line 3) with the next
-			// argument down, and its frame's current line is that line.
-			std::istringstream picture(StackPicture());
-			std::vector<std::string> entries;
-			for (std::string line; std::getline(picture, line);)
-				entries.push_back(line);
-			ASSERT_GE(entries.size(), 2u);
-			EXPECT_EQ(entries.back(), "running top, serials increase");
-			const int depth = int(entries.size()) - 2;
-			deepest = std::max(deepest, depth);
-			for (int k = 1; k <= depth; ++k) {
-				const std::string argument = std::to_string(200 - (k - 1));
-				const std::string& entry = entries[size_t(k)];
-				SCOPED_TRACE(entry);
-				EXPECT_EQ(entry.rfind("descend:", 0), 0u);
-				EXPECT_NE(entry.find(" p1=" + argument + " t0 c0 "), std::string::npos);
-				EXPECT_NE(entry.find(" locals"), std::string::npos);
-				EXPECT_EQ(entry.find("no locals"), std::string::npos);
-				if (k < depth) {
-					EXPECT_EQ(entry.rfind("descend:3 ", 0), 0u);
-					EXPECT_NE(entry.find("@line"), std::string::npos);
-				}
-			}
-		};
+		looking->fLook = [&] { ExpectDescentMade(200, deepest); };
 		looking->fYields = 0;
 		EXPECT_EQ(Run("$r:=descend(200)"), 0);
 		EXPECT_EQ(Local("r"), "200");
@@ -1410,27 +1413,6 @@ TEST_F(CompiledMethodTest, AYieldMakesTheChainOnlyWhenOthersMayLookAtIt)
 	ulmo::VRefPtr<SlicingScheduler> slicing(new SlicingScheduler, false);
 	ASSERT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(slicing.Get()));
 	fContext->SetTask(ulmo::VTask::GetCurrent()); // the process's messages run at its yield points
-	// Below the outermost run, each entry is a caller waiting at its call with the next
-	// argument down, or the deepest run.
-	auto expectChainMade = [&](int& ioDeepest) {
-		std::istringstream picture(StackPicture());
-		std::vector<std::string> entries;
-		for (std::string line; std::getline(picture, line);)
-			entries.push_back(line);
-		ASSERT_GE(entries.size(), 2u);
-		EXPECT_EQ(entries.back(), "running top, serials increase");
-		const int depth = int(entries.size()) - 2;
-		ioDeepest = std::max(ioDeepest, depth);
-		for (int k = 1; k <= depth; ++k) {
-			const std::string& entry = entries[size_t(k)];
-			SCOPED_TRACE(entry);
-			EXPECT_EQ(entry.rfind("descend:", 0), 0u);
-			EXPECT_NE(entry.find(" p1=" + std::to_string(300 - (k - 1)) + " t0 c0 "), std::string::npos);
-			if (k < depth) {
-				EXPECT_EQ(entry.rfind("descend:3 ", 0), 0u);
-			}
-		}
-	};
 	struct Case {
 		int fEvery;
 		bool fMessages;
@@ -1444,12 +1426,12 @@ TEST_F(CompiledMethodTest, AYieldMakesTheChainOnlyWhenOthersMayLookAtIt)
 			slicing->fEvery = c.fEvery;
 			slicing->fYields = 0;
 			slicing->fGivenAway = 0;
-			slicing->fLook = [&] { expectChainMade(deepestLook); };
+			slicing->fLook = [&] { ExpectDescentMade(300, deepestLook); };
 			slicing->fPost = nullptr;
 			if (c.fMessages)
 				slicing->fPost = [&] {
 					++messages;
-					expectChainMade(deepestMessage);
+					ExpectDescentMade(300, deepestMessage);
 				};
 			EXPECT_EQ(Run("$r:=descend(300)"), 0);
 			slicing->fPost = nullptr;
