@@ -865,6 +865,68 @@ TEST_F(CompiledMethodTest, PureMethodsLeaveWhatTheWalkLeaves)
 	}
 }
 
+// Generated pure methods, each calling those made before it (and the first one itself, down
+// to a bound), with comparisons, arithmetic, modulo and division of any values: the pure
+// frames leave what the walk leaves, the first run and the next.
+TEST_F(CompiledMethodTest, GeneratedPureMethodsLeaveWhatTheWalkLeaves)
+{
+	std::mt19937 random(20261219);
+	auto pick = [&](int inCount) { return std::uniform_int_distribution<int>(0, inCount - 1)(random); };
+	static const char* const kOperators[] = { "+", "-", "*", "/", "+", "-", "*", "%" };
+	static const char* const kComparisons[] = { "<", ">", "=", "#", "<=", ">=" };
+	static const char* const kConstants[] = { "0", "1", "2", "0.5", "3", "7", "1.5", "10" };
+	for (int round = 0; round < 30; ++round) {
+		const std::string prefix = "g" + std::to_string(round) + "_";
+		const int count = 4;
+		// An operand: a parameter, a constant or (with inCalls) a call of a method made before.
+		std::function<std::string(int, bool)> operand = [&](int inMethod, bool inCalls) -> std::string {
+			const int choice = pick(inCalls && inMethod > 0 ? 4 : 3);
+			if (choice == 0)
+				return "$" + std::to_string(1 + pick(2));
+			if (choice == 1)
+				return kConstants[pick(int(std::size(kConstants)))];
+			if (choice == 2)
+				return "($" + std::to_string(1 + pick(2)) + kOperators[pick(int(std::size(kOperators)))] + kConstants[pick(int(std::size(kConstants)))] + ")";
+			// The first method recurses on its first argument: a constant, so that it ends.
+			const int callee = pick(inMethod);
+			const std::string first = callee == 0 ? std::string(kConstants[pick(int(std::size(kConstants)))]) : operand(inMethod, false);
+			return prefix + std::to_string(callee) + "(" + first + ";" + operand(inMethod, false) + ")";
+		};
+		auto expression = [&](int inMethod) {
+			std::string text = operand(inMethod, true);
+			for (int n = pick(3); n > 0; --n)
+				text += std::string(kOperators[pick(int(std::size(kOperators)))]) + operand(inMethod, true);
+			return text;
+		};
+		std::string listing;
+		for (int m = 0; m < count; ++m) {
+			const std::string name = prefix + std::to_string(m);
+			std::string text = "If ($1" + std::string(kComparisons[pick(int(std::size(kComparisons)))]) + kConstants[pick(int(std::size(kConstants)))] + ")\n";
+			// The first method recurses on $1 down to its bound; the others call it with a
+			// constant there.
+			if (m == 0)
+				text = "If ($1<1)\n$0:=$2\nElse\n$0:=" + name + "($1-1;$2*0.5)+" + expression(m) + "\nEnd if";
+			else if (pick(2) == 0)
+				text += "$0:=" + expression(m) + "\nElse\n$0:=" + expression(m) + "\nEnd if";
+			else
+				text += "$2:=" + expression(m) + "\n$0:=" + expression(m) + "\nElse\n$0:=" + expression(m) + "\nEnd if";
+			AddMethod(name, text);
+			listing += name + ":\n" + text + "\n";
+			std::string tokens = text;
+			std::replace(tokens.begin(), tokens.end(), '\n', '\r');
+			ulmo::VRefPtr<VQzTokens> code(TokenizeText(VString(tokens.c_str()), 0), false);
+			ASSERT_TRUE(code);
+			EXPECT_TRUE(IsPureMethod(*code)) << text;
+		}
+		const std::string last = prefix + std::to_string(count - 1);
+		std::string run;
+		for (int call = 0; call < 3; ++call)
+			run += "$r" + std::to_string(call) + ":=" + last + "(" + kConstants[pick(int(std::size(kConstants)))] + ";" + kConstants[pick(int(std::size(kConstants)))] + ")\n";
+		SCOPED_TRACE(listing);
+		ExpectSameBothWays(run + run);
+	}
+}
+
 // A method whose code is replaced while it runs, deep in a chain of direct calls of itself,
 // finishes on the code it started with at every level; the next call runs the new code.
 TEST_F(CompiledMethodTest, AMethodReplacedWhileItRunsFinishesItsOwnCode)
