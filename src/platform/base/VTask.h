@@ -40,8 +40,11 @@ public:
 	{
 		if (--fCountdown > 0)
 			return false;
-		fCountdown = kStepsPerClockRead;
-		fSteps += kStepsPerClockRead;
+		// Each run of steps passed counts (Count may have passed more than one).
+		do {
+			fCountdown += kStepsPerClockRead;
+			fSteps += kStepsPerClockRead;
+		} while (fCountdown <= 0);
 		sLONG8 now = GetCoarseClockTicks();
 		if (fSteps < kStepsPerYield && now == fLastTicks)
 			return false;
@@ -49,18 +52,25 @@ public:
 		fLastTicks = now;
 		return true;
 	}
-	// Due() for steps known to be short, which need no clock: true once every
-	// kStepsPerYield steps.
-	bool DueByCount()
+	// Steps taken where no yield may come: the next Due or DueByCount counts them.
+	void Count(sLONG inSteps) { fCountdown -= inSteps; }
+	// Due() for inSteps steps at once known to be short, which need no clock: true when a
+	// yield comes among them, once every kStepsPerYield steps.
+	bool DueByCount(sLONG inSteps = 1)
 	{
-		if (--fCountdown > 0)
+		fCountdown -= inSteps;
+		if (fCountdown > 0)
 			return false;
-		fCountdown = kStepsPerClockRead;
-		fSteps += kStepsPerClockRead;
-		if (fSteps < kStepsPerYield)
-			return false;
-		fSteps = 0;
-		return true;
+		bool due = false;
+		do {
+			fCountdown += kStepsPerClockRead;
+			fSteps += kStepsPerClockRead;
+			if (fSteps >= kStepsPerYield) {
+				fSteps = 0;
+				due = true;
+			}
+		} while (fCountdown <= 0);
+		return due;
 	}
 
 	// The coarse monotonic clock in its own ticks (a few milliseconds), cheap to read.

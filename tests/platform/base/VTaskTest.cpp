@@ -317,4 +317,19 @@ TEST(VYieldPacer, FirstStepThenBoundedGapsAndSoonAfterTheClockMoves)
 			dues.push_back(step);
 	const sLONG n = VYieldPacer::kStepsPerYield;
 	EXPECT_EQ(dues, (std::vector<sLONG>{ n, 2 * n, 3 * n, 4 * n }));
+
+	// Steps counted several at once, or ahead (Count), come due on the one that reaches the
+	// budget, not before.
+	for (sLONG ahead : { n - 5, n - 4 }) {
+		VYieldPacer batched;
+		EXPECT_TRUE(batched.Due());
+		batched.Count(ahead);
+		EXPECT_EQ(batched.DueByCount(4), ahead + 4 >= n) << ahead;
+	}
+	VYieldPacer threes;
+	EXPECT_TRUE(threes.Due());
+	int calls = 1;
+	while (!threes.DueByCount(3))
+		++calls;
+	EXPECT_EQ(calls, (n + 2) / 3) << "due on the call that passes step " << n;
 }

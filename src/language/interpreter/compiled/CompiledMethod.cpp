@@ -908,10 +908,29 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		// The sites stay where they are made: the steps point to them.
 		method->fPureCallSites = std::make_unique<PureCallSites>();
 		method->fPureCallSites->fSites.resize(method->fCalls.size());
+		const int32_t count = method->GetLineCount();
+		auto follow = [&](int32_t inLine, uint16_t& outSkipped) {
+			int32_t at = inLine;
+			outSkipped = 0;
+			while (at >= 1 && at <= count && outSkipped < 0xFFFF) {
+				const CompiledLine& passed = method->GetLine(at);
+				if (passed.fKind == CompiledLineKind::kNothing)
+					++at;
+				else if (passed.fKind == CompiledLineKind::kElse)
+					at = passed.fJump;
+				else
+					break;
+				++outSkipped;
+			}
+			return at;
+		};
 		for (CompiledLine& line : method->fLines) {
+			const int32_t n = int32_t(method->fPureLines.size()) + 1;
 			PureLine& pure = method->fPureLines.emplace_back();
 			pure.fKind = line.fKind;
 			pure.fJump = line.fJump;
+			pure.fNext = follow(n + 1, pure.fNextSkipped);
+			pure.fJumpTarget = follow(line.fJump, pure.fJumpSkipped);
 			pure.fSteps = PureOperationsOf(*method, line.fValue);
 			if (line.fKind == CompiledLineKind::kIfParameter) {
 				pure.fParameter = uint8_t(line.fValue.fOperations[0].fOperand.fIndex);
@@ -1760,10 +1779,11 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 	const PureLine* const lines = method.fPureLines.data();
 	const uint32_t count = uint32_t(method.fPureLines.size());
 	int32_t current = 1;
+	sLONG steps = 1; // the line's and those passed on the way to it
 	// fLine is the frame's line for what makes it: set at a yield and before a line's calls.
 	// A pure line is short: its yield needs no clock.
 	while (uint32_t(current - 1) < count) {
-		if (fPacer.DueByCount()) [[unlikely]] {
+		if (fPacer.DueByCount(steps)) [[unlikely]] {
 			ioFrame.fLine = current;
 			if (!Yield(ioFrame))
 				return false;
@@ -1775,10 +1795,12 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 		bool answer;
 		switch (line.fKind) {
 			case CompiledLineKind::kNothing:
-				++current;
+				steps = 1 + line.fNextSkipped;
+				current = line.fNext;
 				continue;
 			case CompiledLineKind::kElse:
-				current = line.fJump;
+				steps = 1 + line.fJumpSkipped;
+				current = line.fJumpTarget;
 				continue;
 			case CompiledLineKind::kIfParameter:
 				// A parameter compared with a constant, without the operation loop.
@@ -1789,13 +1811,15 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 				answer = CompareRealsWithin(ioFrame.fCells[line.fParameter], line.fConstant, line.fOperator, fPrecision);
 				if (StopDue(ioFrame))
 					return false;
-				current = answer ? current + 1 : line.fJump;
+				steps = 1 + (answer ? line.fNextSkipped : line.fJumpSkipped);
+				current = answer ? line.fNext : line.fJumpTarget;
 				continue;
 			case CompiledLineKind::kIf:
 				ioFrame.fLine = current;
 				if (!Evaluate(ioFrame, line.fSteps, real, answer) || StopDue(ioFrame))
 					return false;
-				current = answer ? current + 1 : line.fJump;
+				steps = 1 + (answer ? line.fNextSkipped : line.fJumpSkipped);
+				current = answer ? line.fNext : line.fJumpTarget;
 				continue;
 			case CompiledLineKind::kAssignParameter:
 				if (line.fOneStep) {
@@ -1824,12 +1848,16 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 				ioFrame.fDefined |= 1u << line.fParameter;
 				if (StopDue(ioFrame))
 					return false;
-				++current;
+				steps = 1 + line.fNextSkipped;
+				current = line.fNext;
 				continue;
 			default:
 				__builtin_unreachable(); // a pure method has no other kind
 		}
 	}
+	// The lines passed at the end count toward the next yield.
+	if (steps > 1)
+		fPacer.Count(steps - 1);
 	return true;
 }
 

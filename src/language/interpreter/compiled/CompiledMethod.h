@@ -215,6 +215,13 @@ struct PureLine {
 	// constant, run without the operation loop.
 	bool fOneStep = false;
 	int32_t fJump = 0;
+	// Where the run goes on after the line (fNext) or where a false If goes (fJumpTarget),
+	// past the lines that do nothing (End if, comments, an Else's jump), which count as the
+	// lines they are for the yields.
+	int32_t fNext = 0;
+	int32_t fJumpTarget = 0;
+	uint16_t fNextSkipped = 0;
+	uint16_t fJumpSkipped = 0;
 	double fConstant = 0; // kIfParameter's
 	std::vector<PureOperation> fSteps; // kIf's condition, kAssignParameter's value
 };
