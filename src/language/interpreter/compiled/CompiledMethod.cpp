@@ -924,6 +924,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			}
 			return at;
 		};
+		method->fPureLineCount = uint32_t(count);
 		for (CompiledLine& line : method->fLines) {
 			const int32_t n = int32_t(method->fPureLines.size()) + 1;
 			PureLine& pure = method->fPureLines.emplace_back();
@@ -1777,7 +1778,7 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 {
 	const CompiledMethod& method = *ioFrame.fMethod;
 	const PureLine* const lines = method.fPureLines.data();
-	const uint32_t count = uint32_t(method.fPureLines.size());
+	const uint32_t count = method.fPureLineCount;
 	int32_t current = 1;
 	sLONG steps = 1; // the line's and those passed on the way to it
 	// fLine is the frame's line for what makes it: set at a yield and before a line's calls.

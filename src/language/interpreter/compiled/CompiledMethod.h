@@ -260,6 +260,7 @@ public:
 	// reals (calls allowed) to a parameter. Its direct calls may run on frames of their own.
 	bool fPure = false;
 	std::vector<PureLine> fPureLines; // a pure method's lines
+	uint32_t fPureLineCount = 0;
 
 	// Set when a run of the method on pure frames met what they do not take (another kind of
 	// callee or value): its calls go the usual way from then on. Main thread only.
