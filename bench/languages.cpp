@@ -2,6 +2,7 @@
 // three programs one after the other (interleaved, so that the machine's load falls on all
 // three alike), then an empty program of each, and reports the CPU time (user + system) of
 // each work less its language's start-up, and the ratios qz/python3 and qz/lua5.4 of those.
+// Each time is the least of the iterations': what else the machine does only adds to it.
 // The time shown is qzlang's.
 
 #include <benchmark/benchmark.h>
@@ -90,7 +91,8 @@ void RunWork(benchmark::State& ioState, const Work& inWork)
 	std::string python = Python() + " '" + WorkFile(name + ".py", inWork.fPython).string() + "'";
 	std::string lua = "lua5.4 '" + WorkFile(name + ".lua", inWork.fLua).string() + "'";
 	const std::string empty[3] = { "'" + QzlangPath() + "' run '" + WorkFile("empty.qz", "$a:=1\n").string() + "'", Python() + " -c pass", "lua5.4 -e ''" };
-	double totals[3] = { 0, 0, 0 };
+	double works[3] = { 1e9, 1e9, 1e9 };
+	double startups[3] = { 1e9, 1e9, 1e9 };
 	for (auto _ : ioState) {
 		const std::string* commands[3] = { &qz, &python, &lua };
 		double seconds[3];
@@ -100,20 +102,23 @@ void RunWork(benchmark::State& ioState, const Work& inWork)
 				ioState.SkipWithError(("cannot run: " + *commands[i]).c_str());
 				return;
 			}
+			works[i] = std::min(works[i], seconds[i]);
 		}
 		for (int i = 0; i < 3; ++i) {
-			double startup = TimeCommand(empty[i]);
-			seconds[i] = std::max(0.0, seconds[i] - std::max(0.0, startup));
-			totals[i] += seconds[i];
+			double startup = std::max(0.0, TimeCommand(empty[i]));
+			startups[i] = std::min(startups[i], startup);
+			seconds[i] = std::max(0.0, seconds[i] - startup);
 		}
 		ioState.SetIterationTime(std::max(seconds[0], 1e-6));
 	}
-	double runs = double(ioState.iterations());
-	ioState.counters["qz_s"] = totals[0] / runs;
-	ioState.counters["python3_s"] = totals[1] / runs;
-	ioState.counters["lua_s"] = totals[2] / runs;
-	ioState.counters["qz/python3"] = totals[1] > 0 ? totals[0] / totals[1] : 0;
-	ioState.counters["qz/lua"] = totals[2] > 0 ? totals[0] / totals[2] : 0;
+	double least[3];
+	for (int i = 0; i < 3; ++i)
+		least[i] = std::max(0.0, works[i] - startups[i]);
+	ioState.counters["qz_s"] = least[0];
+	ioState.counters["python3_s"] = least[1];
+	ioState.counters["lua_s"] = least[2];
+	ioState.counters["qz/python3"] = least[1] > 0 ? least[0] / least[1] : 0;
+	ioState.counters["qz/lua"] = least[2] > 0 ? least[0] / least[2] : 0;
 }
 
 // 10 million passes of a loop with an If, a modulo and integer and real additions.
@@ -240,9 +245,9 @@ void BM_FibThroughStructure(benchmark::State& ioState)
 } // namespace
 
 BENCHMARK(BM_FibThroughStructure)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Loop)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fib)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextBuilding)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NestedLoops)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TwentyLocals)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ForEach)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Loop)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fib)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextBuilding)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedLoops)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwentyLocals)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForEach)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -673,15 +673,6 @@ void VTask::Yield()
 	scheduler->YieldIfSliceOver();
 }
 
-void VTask::Yield(void (*inBefore)(void*), void* inArgument)
-{
-	VTask* current = GetCurrent();
-	if (!current->IsCooperative())
-		return;
-	StSchedulerCall scheduler;
-	scheduler->YieldIfSliceOverAfter(inBefore, inArgument);
-}
-
 sLONG8 VYieldPacer::GetCoarseClockTicks()
 {
 	timespec now{};
@@ -858,6 +849,15 @@ Real VTask::GetCPUUsage()
 	fLastUsageWall = now;
 	fLastUsageCPU = cpu;
 	return wall > 0 ? std::clamp(Real(spent) * 100.0 / Real(wall), 0.0, 100.0) : 0.0;
+}
+
+void VTask::Yield(void (*inBefore)(void*), void* inArgument)
+{
+	VTask* current = GetCurrent();
+	if (!current->IsCooperative())
+		return;
+	StSchedulerCall scheduler;
+	scheduler->YieldIfSliceOverAfter(inBefore, inArgument);
 }
 
 } // namespace ulmo
