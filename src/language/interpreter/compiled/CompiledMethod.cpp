@@ -3581,7 +3581,7 @@ bool CompiledRun::RunPure(const CompiledCall& inCall, const CompiledOperation& i
 	OutermostRun& outer = *fOuter;
 	VDBLanguageContext* const effective = outer.fEffective;
 	// Nothing pending that the usual way would handle after a call, in a cooperative process.
-	if (inCallee.fPureRefused || fInterpreted.IsPreemptive() || !outer.fErrorsHere || !outer.fTaskErrors->IsEmpty() || fErrorState->PeekOwnErrorCode() != 0 || effective->HasOwnDeferredErrors())
+	if (fInterpreted.IsPreemptive() || inCallee.fPureRefused || !outer.fErrorsHere || !outer.fTaskErrors->IsEmpty() || fErrorState->PeekOwnErrorCode() != 0 || effective->HasOwnDeferredErrors())
 		return false;
 	const int32_t count = inOperation.fOperator;
 	double arguments[kMaxCallArguments];
