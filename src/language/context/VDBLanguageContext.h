@@ -151,8 +151,8 @@ public:
 	int16_t RecordLastErrors();
 	ulmo::VErrorContext* GetLastErrors();
 	void YieldPoint();
-	// The same, calling inBefore(inArgument) once before anything else may run: a message of
-	// the process's, another task, or the start of an abort.
+	// The same, calling inBefore(inArgument) (when given) once before anything else may run: a
+	// message of the process's, another task, or the start of an abort.
 	void YieldPoint(void (*inBefore)(void*), void* inArgument);
 	[[nodiscard]] int16_t ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* inDefaultTable, void* inHostData, int32_t inCallerValue, LanguageValue* outResult, int32_t inParameterCount, LanguageValue** inParameters);
 	// Runs a method in a new frame; -9996 (nothing run) when the task's stack is nearly used up.

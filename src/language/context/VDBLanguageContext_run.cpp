@@ -120,15 +120,7 @@ VErrorContext* VDBLanguageContext::GetLastErrors()
 
 void VDBLanguageContext::YieldPoint()
 {
-	if (fTask)
-		fTask->ExecuteMessages(true);
-	else
-		fTask = Effective()->fTask;
-	if (!fPreemptive)
-		VTask::Yield();
-	// A killed process stops its code here: the statement loop ends at its next check.
-	if (VTask::GetCurrent()->IsDying() && !IsAborting())
-		BeginAbort(false);
+	YieldPoint(nullptr, nullptr);
 }
 
 void VDBLanguageContext::YieldPoint(void (*inBefore)(void*), void* inArgument)
@@ -140,7 +132,7 @@ void VDBLanguageContext::YieldPoint(void (*inBefore)(void*), void* inArgument)
 		static void Call(void* inOnce)
 		{
 			Once& once = *static_cast<Once*>(inOnce);
-			if (!once.fDone) {
+			if (!once.fDone && once.fBefore) {
 				once.fDone = true;
 				once.fBefore(once.fArgument);
 			}
@@ -156,6 +148,7 @@ void VDBLanguageContext::YieldPoint(void (*inBefore)(void*), void* inArgument)
 	}
 	if (!fPreemptive)
 		VTask::Yield(&Once::Call, &once);
+	// A killed process stops its code here: the statement loop ends at its next check.
 	if (VTask::GetCurrent()->IsDying() && !IsAborting()) {
 		Once::Call(&once);
 		BeginAbort(false);

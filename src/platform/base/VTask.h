@@ -40,11 +40,8 @@ public:
 	{
 		if (--fCountdown > 0)
 			return false;
-		// Each run of steps passed counts (Count may have passed more than one).
-		do {
-			fCountdown += kStepsPerClockRead;
-			fSteps += kStepsPerClockRead;
-		} while (fCountdown <= 0);
+		fCountdown = kStepsPerClockRead;
+		fSteps += kStepsPerClockRead;
 		sLONG8 now = GetCoarseClockTicks();
 		if (fSteps < kStepsPerYield && now == fLastTicks)
 			return false;
@@ -52,8 +49,16 @@ public:
 		fLastTicks = now;
 		return true;
 	}
-	// Steps taken where no yield may come: the next Due or DueByCount counts them.
-	void Count(sLONG inSteps) { fCountdown -= inSteps; }
+	// Steps taken where no yield may come: a yield they make due comes at the next check.
+	void Count(sLONG inSteps)
+	{
+		fCountdown -= inSteps;
+		if (fCountdown <= 0) [[unlikely]] {
+			CountRuns();
+			if (fSteps >= kStepsPerYield)
+				fCountdown = 1;
+		}
+	}
 	// Due() for inSteps steps at once known to be short, which need no clock: true when a
 	// yield comes among them, once every kStepsPerYield steps.
 	bool DueByCount(sLONG inSteps = 1)
@@ -61,22 +66,27 @@ public:
 		fCountdown -= inSteps;
 		if (fCountdown > 0)
 			return false;
-		bool due = false;
-		do {
-			fCountdown += kStepsPerClockRead;
-			fSteps += kStepsPerClockRead;
-			if (fSteps >= kStepsPerYield) {
-				fSteps = 0;
-				due = true;
-			}
-		} while (fCountdown <= 0);
-		return due;
+		CountRuns();
+		if (fSteps < kStepsPerYield)
+			return false;
+		fSteps = 0;
+		return true;
 	}
 
 	// The coarse monotonic clock in its own ticks (a few milliseconds), cheap to read.
 	static sLONG8 GetCoarseClockTicks();
 
 private:
+	// The runs of kStepsPerClockRead steps the countdown has passed (several steps at once
+	// may pass more than one) added to the steps.
+	void CountRuns()
+	{
+		do {
+			fCountdown += kStepsPerClockRead;
+			fSteps += kStepsPerClockRead;
+		} while (fCountdown <= 0);
+	}
+
 	sLONG fCountdown = 1;
 	sLONG fSteps = kStepsPerYield;
 	sLONG8 fLastTicks = -1;

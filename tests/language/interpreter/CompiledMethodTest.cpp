@@ -1293,6 +1293,26 @@ public:
 	void AdjustMessageLoopCount(bool) override {}
 };
 
+// A scheduler installed for the scope of a test, the one before it put back at its end.
+template <class Scheduler>
+class InstalledScheduler {
+public:
+	InstalledScheduler()
+		: fPrevious(ulmo::VTaskMgr::Get()->RetainFiberScheduler(), false)
+		, fScheduler(new Scheduler, false)
+	{
+		EXPECT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(fScheduler.Get()));
+	}
+	~InstalledScheduler() { ulmo::VTaskMgr::Get()->SetFiberScheduler(fPrevious.Get()); }
+	InstalledScheduler(const InstalledScheduler&) = delete;
+	InstalledScheduler& operator=(const InstalledScheduler&) = delete;
+	Scheduler* operator->() const { return fScheduler.Get(); }
+
+private:
+	ulmo::VRefPtr<ulmo::IFiberScheduler> fPrevious;
+	ulmo::VRefPtr<Scheduler> fScheduler;
+};
+
 } // namespace
 
 // A process's lines share one yield budget across its calls: a loop of calls and a deep
@@ -1311,9 +1331,7 @@ TEST_F(CompiledMethodTest, CallsShareTheProcesssYieldBudget)
 		{ "For ($i;1;1000)\n$a:=one($i)\nEnd for", 3001, 1000 },
 		{ "$b:=depth(300)", 1 + 301 * 4, 301 },
 	};
-	ulmo::VRefPtr<ulmo::IFiberScheduler> previous(ulmo::VTaskMgr::Get()->RetainFiberScheduler(), false);
-	ulmo::VRefPtr<CountingScheduler> counting(new CountingScheduler, false);
-	ASSERT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(counting.Get()));
+	InstalledScheduler<CountingScheduler> counting;
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
 		BothWays([&](bool) {
@@ -1325,7 +1343,6 @@ TEST_F(CompiledMethodTest, CallsShareTheProcesssYieldBudget)
 			EXPECT_LT(counting->fYields, c.fCalls);
 		});
 	}
-	ulmo::VTaskMgr::Get()->SetFiberScheduler(previous.Get());
 }
 
 // Calls of a method share its descriptor: the method each line sees as the current one is
@@ -1408,9 +1425,7 @@ public:
 TEST_F(CompiledMethodTest, AYieldDeepInARecursionFindsTheChainMade)
 {
 	AddMethod("descend", "$0:=$1\nIf ($1>0)\n$0:=descend($1-1)+1\nEnd if");
-	ulmo::VRefPtr<ulmo::IFiberScheduler> previous(ulmo::VTaskMgr::Get()->RetainFiberScheduler(), false);
-	ulmo::VRefPtr<LookingScheduler> looking(new LookingScheduler, false);
-	ASSERT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(looking.Get()));
+	InstalledScheduler<LookingScheduler> looking;
 	BothWays([&](bool) {
 		int deepest = 0;
 		looking->fLook = [&] { ExpectDescentMade(200, deepest); };
@@ -1421,7 +1436,6 @@ TEST_F(CompiledMethodTest, AYieldDeepInARecursionFindsTheChainMade)
 		EXPECT_GE(deepest, 20) << "yields met the recursion deep down";
 		looking->fLook = nullptr;
 	});
-	ulmo::VTaskMgr::Get()->SetFiberScheduler(previous.Get());
 }
 
 namespace {
@@ -1471,9 +1485,7 @@ private:
 TEST_F(CompiledMethodTest, AYieldMakesTheChainOnlyWhenOthersMayLookAtIt)
 {
 	AddMethod("descend", "$0:=$1\nIf ($1>0)\n$0:=descend($1-1)+1\nEnd if");
-	ulmo::VRefPtr<ulmo::IFiberScheduler> previous(ulmo::VTaskMgr::Get()->RetainFiberScheduler(), false);
-	ulmo::VRefPtr<SlicingScheduler> slicing(new SlicingScheduler, false);
-	ASSERT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(slicing.Get()));
+	InstalledScheduler<SlicingScheduler> slicing;
 	fContext->SetTask(ulmo::VTask::GetCurrent()); // the process's messages run at its yield points
 	struct Case {
 		int fEvery;
@@ -1513,7 +1525,6 @@ TEST_F(CompiledMethodTest, AYieldMakesTheChainOnlyWhenOthersMayLookAtIt)
 		});
 	}
 	fContext->SetTask(nullptr);
-	ulmo::VTaskMgr::Get()->SetFiberScheduler(previous.Get());
 }
 
 // An abort that starts at a yield deep in a recursion of a pure method (the process killed,
@@ -1521,9 +1532,7 @@ TEST_F(CompiledMethodTest, AYieldMakesTheChainOnlyWhenOthersMayLookAtIt)
 TEST_F(CompiledMethodTest, AnAbortAtAYieldDeepInAPureRecursionEndsTheRun)
 {
 	AddMethod("pdescend", "$0:=$1\nIf ($1>0)\n$0:=pdescend($1-1)+1\nEnd if");
-	ulmo::VRefPtr<ulmo::IFiberScheduler> previous(ulmo::VTaskMgr::Get()->RetainFiberScheduler(), false);
-	ulmo::VRefPtr<SlicingScheduler> slicing(new SlicingScheduler, false);
-	ASSERT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(slicing.Get()));
+	InstalledScheduler<SlicingScheduler> slicing;
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("$r:=pdescend(300)\n$r:=pdescend(300)"), 0) << "the calls found first";
 		EXPECT_EQ(Local("r"), "300");
@@ -1542,7 +1551,6 @@ TEST_F(CompiledMethodTest, AnAbortAtAYieldDeepInAPureRecursionEndsTheRun)
 		ASSERT_EQ(Run("$q:=pdescend(30)"), 0) << "the next run goes on";
 		EXPECT_EQ(Local("q"), "30");
 	});
-	ulmo::VTaskMgr::Get()->SetFiberScheduler(previous.Get());
 }
 
 // A callee run directly whose line falls to the walk (a variable that does not exist yet, a

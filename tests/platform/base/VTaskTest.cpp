@@ -306,9 +306,13 @@ TEST(VYieldPacer, FirstStepThenBoundedGapsAndSoonAfterTheClockMoves)
 			due = slow.Due();
 		EXPECT_TRUE(due) << "round " << round;
 	}
+}
 
-	// Steps known to be short, counted without the clock, come due exactly every
-	// kStepsPerYield steps, however the clock moves.
+// Steps known to be short, counted without the clock, come due exactly every kStepsPerYield
+// steps however the clock moves, also when several are counted at once or ahead of the next
+// check, which then catches up.
+TEST(VYieldPacer, StepsCountedWithoutTheClockComeDueOnTheBudget)
+{
 	VYieldPacer counted;
 	EXPECT_TRUE(counted.Due());
 	std::vector<sLONG> dues;
@@ -318,8 +322,6 @@ TEST(VYieldPacer, FirstStepThenBoundedGapsAndSoonAfterTheClockMoves)
 	const sLONG n = VYieldPacer::kStepsPerYield;
 	EXPECT_EQ(dues, (std::vector<sLONG>{ n, 2 * n, 3 * n, 4 * n }));
 
-	// Steps counted several at once, or ahead (Count), come due on the one that reaches the
-	// budget, not before.
 	for (sLONG ahead : { n - 5, n - 4 }) {
 		VYieldPacer batched;
 		EXPECT_TRUE(batched.Due());
@@ -329,7 +331,11 @@ TEST(VYieldPacer, FirstStepThenBoundedGapsAndSoonAfterTheClockMoves)
 	VYieldPacer threes;
 	EXPECT_TRUE(threes.Due());
 	int calls = 1;
-	while (!threes.DueByCount(3))
+	while (!threes.DueByCount(3) && calls < n)
 		++calls;
 	EXPECT_EQ(calls, (n + 2) / 3) << "due on the call that passes step " << n;
+	VYieldPacer caught;
+	EXPECT_TRUE(caught.Due());
+	caught.Count(n);
+	EXPECT_TRUE(caught.Due()) << "the steps counted ahead reach the budget";
 }

@@ -158,7 +158,6 @@ struct PureCallSites {
 	std::vector<PureCallSite> fSites; // by the calls' index
 };
 
-
 class MethodCompiler {
 public:
 	explicit MethodCompiler(CompiledMethod& ioMethod)
@@ -929,7 +928,6 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			const int32_t n = int32_t(method->fPureLines.size()) + 1;
 			PureLine& pure = method->fPureLines.emplace_back();
 			pure.fKind = line.fKind;
-			pure.fJump = line.fJump;
 			pure.fNext = follow(n + 1, pure.fNextSkipped);
 			pure.fJumpTarget = follow(line.fJump, pure.fJumpSkipped);
 			pure.fSteps = PureOperationsOf(*method, line.fValue);
@@ -1167,6 +1165,36 @@ struct DirectFrame {
 	MemHandle fCallerTokens = nullptr;
 	calcblock* fPreviousFrame = nullptr;
 };
+
+// What ExecuteMethodTokens sets up for a run whose state holds its code, parameters and
+// locals, called from a made caller (inFrom, in inCallerFrame, from the line inCallerTokens):
+// the frame, the state's frame fields from the caller's, the stack entry and the running
+// frame; what it swaps out is kept in ioMade for the call's return.
+calcblock& MakeCalledFrame(DirectFrame& ioMade, MethodExecState& ioState, const MethodExecState& inFrom, calcblock& inCallerFrame, MemHandle inCallerTokens, VDBLanguageContext_interpreted& inInterpreted, const OutermostRun& inOuter, VCodeDescriptor* inDescriptor)
+{
+	const int16_t table = inFrom.fTableNumber < 0 ? int16_t(inFrom.fTableNumber == INT16_MIN ? INT16_MAX : -inFrom.fTableNumber) : inFrom.fTableNumber;
+	calcblock& frame = ioMade.fFrame.emplace(&inInterpreted, inCallerFrame.GetHostData());
+	ioMade.fHeldCode = VRefPtr<const VQzTokens>(ioState.fCode);
+	frame.SetDefaultTable(inFrom.fTableContext, table);
+	frame.SetCallerValue(inFrom.fCallerValue);
+	frame.SetParameters(ioState.fParameterCount, ioState.fParameters);
+	ioState.fFrame = &frame;
+	ioState.fTableContext = inFrom.fTableContext;
+	ioState.fTableNumber = table;
+	ioState.fCallerValue = inFrom.fCallerValue;
+	VDBLanguageContext* const effective = inOuter.fEffective;
+	AStackEntry& entry = inOuter.fStack->PushEntry(); // filled before anything else pushes
+	entry.fState = &ioState;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = ioState.fLocals;
+	entry.fDescriptor = inDescriptor;
+	entry.fFormObject = effective->GetOwnCurrentFormObject();
+	// The line is the frame's current one while the method runs, as when the walk calls it.
+	ioMade.fCallerTokens = inCallerFrame.SwapCurrentTokens(inCallerTokens);
+	// The caller's frame is current and its process's context the task's: only the frame moves.
+	ioMade.fPreviousFrame = effective->SwapOwnRunningFrame(&frame);
+	return frame;
+}
 
 class CompiledRun {
 public:
@@ -1457,9 +1485,6 @@ private:
 	// registers'.
 	// The precision stays known when the callee left it as it read it and nothing ran since.
 	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
-	// The working state of a direct call's callee as DirectCall finds it, the slow way: the
-	// call's cells made, the kept state searched for (or one taken from the method, into
-	// outTaken), its line table and locals made. Null, with nothing kept, when one is missing.
 	// What the pure frames of this run's method find for the call: the callee the usual way
 	// found. Cooperative processes only (the sites are the method's).
 	void NotePureCallSite(const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee)
@@ -1478,6 +1503,9 @@ private:
 	// A pure callee's call on pure frames: true when it was made there (outCode set), false
 	// when it must be made the usual way.
 	[[gnu::noinline]] bool RunPure(const CompiledCall& inCall, const CompiledOperation& inOperation, const CompiledMethod& inCallee, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodReference, const double* inReals, int16_t& outCode, bool& outGaveUpForStack);
+	// The working state of a direct call's callee as DirectCall finds it, the slow way: the
+	// call's cells made, the kept state searched for (or one taken from the method, into
+	// outTaken), its line table and locals made. Null, with nothing kept, when one is missing.
 	[[gnu::noinline]] CompiledRunScratch* PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken);
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
 	[[gnu::always_inline]] void ExecuteWithCalls(const CompiledLine& inLine);
@@ -1648,14 +1676,11 @@ namespace {
 // What a pure frame makes once something looks at it.
 struct PureMade {
 	MethodExecState fState;
-	std::optional<calcblock> fFrame;
+	DirectFrame fDirect; // its frame, held code, and what it swapped out
 	MemHandle fCells = nullptr; // its parameter cells
 	MemHandle fLines = nullptr; // its line table
 	VQzVariables* fLocals = nullptr; // empty: the method has none
 	calcblock* fCallerFrame = nullptr;
-	MemHandle fCallerTokens = nullptr;
-	calcblock* fPreviousFrame = nullptr;
-	VRefPtr<const VQzTokens> fHeldCode;
 	VRefPtr<VCodeDescriptor> fHeldDescriptor;
 
 	~PureMade()
@@ -1790,7 +1815,7 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 				return false;
 		}
 		if (ioFrame.fMade) [[unlikely]]
-			ioFrame.fMade->fFrame->SetStopRequested(false);
+			ioFrame.fMade->fDirect.fFrame->SetStopRequested(false);
 		const PureLine& line = lines[current - 1];
 		double real;
 		bool answer;
@@ -1866,8 +1891,9 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inS
 {
 	double registers[kMaxRegisters];
 	double results[kMaxLineCalls];
+	// A parameter's number is within the cells (IsPure).
 	auto parameter = [&](uint8_t inNumber, double& outValue) {
-		if (inNumber >= kDirectCallCells || !(ioFrame.fDefined & (1u << inNumber))) [[unlikely]] {
+		if (!(ioFrame.fDefined & (1u << inNumber))) [[unlikely]] {
 			fRefuse = true; // not a real
 			return false;
 		}
@@ -2022,7 +2048,6 @@ void PureRun::Make(PureFrame& ioFrame)
 	PureMade& m = *made;
 	const VQzTokens& code = *ioFrame.fCode;
 	const int32_t lines = code.GetCount();
-	m.fHeldCode = VRefPtr<const VQzTokens>(&code);
 	m.fHeldDescriptor = VRefPtr<VCodeDescriptor>(ioFrame.fDescriptor);
 	m.fCells = NewMemHandle(kDirectCallCells * int32_t(sizeof(LanguageValue)));
 	m.fLines = NewMemHandle(lines * int32_t(sizeof(MemHandle)));
@@ -2037,23 +2062,6 @@ void PureRun::Make(PureFrame& ioFrame)
 		if (i <= ioFrame.fCount && (ioFrame.fDefined & (1u << i)))
 			operators::SetReal(cells[i], ioFrame.fCells[i]);
 	}
-	// The caller's frame and state, and the line it calls from.
-	const MethodExecState* from;
-	MemHandle callerTokens;
-	if (PureFrame* caller = ioFrame.fCaller) {
-		m.fCallerFrame = &*caller->fMade->fFrame;
-		from = &caller->fMade->fState;
-		callerTokens = caller->fCode->GetBuffer(caller->fLine);
-	} else {
-		m.fCallerFrame = fCaller.fFrame;
-		from = &fCaller.fRun;
-		callerTokens = fCaller.fRun.fTokens;
-	}
-	const int16_t table = from->fTableNumber < 0 ? int16_t(from->fTableNumber == INT16_MIN ? INT16_MAX : -from->fTableNumber) : from->fTableNumber;
-	calcblock& frame = m.fFrame.emplace(&fCaller.fInterpreted, m.fCallerFrame->GetHostData());
-	frame.SetDefaultTable(from->fTableContext, table);
-	frame.SetCallerValue(from->fCallerValue);
-	frame.SetParameters(ioFrame.fCount, reinterpret_cast<LanguageValue**>(m.fCells));
 	MethodExecState& state = m.fState;
 	state.fContext = &fCaller.fInterpreted;
 	state.fInterpreted = &fCaller.fInterpreted;
@@ -2067,19 +2075,16 @@ void PureRun::Make(PureFrame& ioFrame)
 	state.fParameters = reinterpret_cast<LanguageValue**>(m.fCells);
 	state.fParameterCount = int16_t(ioFrame.fCount);
 	state.fLocals = m.fLocals;
-	state.fFrame = &frame;
-	state.fTableContext = from->fTableContext;
-	state.fTableNumber = table;
-	state.fCallerValue = from->fCallerValue;
-	VDBLanguageContext* const effective = fOuter.fEffective;
-	AStackEntry& entry = fOuter.fStack->PushEntry();
-	entry.fState = &state;
-	entry.fSerial = NextExecutionStackSerial();
-	entry.fLocals = m.fLocals;
-	entry.fDescriptor = ioFrame.fDescriptor;
-	entry.fFormObject = effective->GetOwnCurrentFormObject();
-	m.fCallerTokens = m.fCallerFrame->SwapCurrentTokens(callerTokens);
-	m.fPreviousFrame = effective->SwapOwnRunningFrame(&frame);
+	// Called from the caller's frame and state, from the line it calls on.
+	const MethodExecState* from = &fCaller.fRun;
+	MemHandle callerTokens = fCaller.fRun.fTokens;
+	m.fCallerFrame = fCaller.fFrame;
+	if (PureFrame* caller = ioFrame.fCaller) {
+		m.fCallerFrame = &*caller->fMade->fDirect.fFrame;
+		from = &caller->fMade->fState;
+		callerTokens = caller->fCode->GetBuffer(caller->fLine);
+	}
+	calcblock& frame = MakeCalledFrame(m.fDirect, state, *from, *m.fCallerFrame, callerTokens, fCaller.fInterpreted, fOuter, ioFrame.fDescriptor);
 	ioFrame.fStopFrame = &frame;
 	ioFrame.fMade = made.release();
 }
@@ -2089,9 +2094,9 @@ void PureRun::Unmake(PureFrame& ioFrame)
 {
 	PureMade& m = *ioFrame.fMade;
 	VDBLanguageContext* const effective = fOuter.fEffective;
-	effective->SwapOwnRunningFrame(m.fPreviousFrame);
+	effective->SwapOwnRunningFrame(m.fDirect.fPreviousFrame);
 	fOuter.fStack->Pop();
-	m.fCallerFrame->SwapCurrentTokens(m.fCallerTokens);
+	m.fCallerFrame->SwapCurrentTokens(m.fDirect.fCallerTokens);
 	delete ioFrame.fMade;
 	ioFrame.fMade = nullptr;
 }
@@ -3469,31 +3474,7 @@ void CompiledRun::MakeFrame()
 	CompiledRun& caller = *fCaller;
 	if (caller.fBindPending)
 		caller.BindCurrentLine();
-	const MethodExecState& from = caller.fRun;
-	calcblock& callerFrame = *caller.fFrame;
-	// What ExecuteMethodTokens sets up for a run: the frame, the state from it, the stack entry,
-	// the running frame.
-	const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
-	calcblock& frame = fDirectFrame.fFrame.emplace(&fInterpreted, callerFrame.GetHostData());
-	fDirectFrame.fHeldCode = VRefPtr<const VQzTokens>(fRun.fCode);
-	frame.SetDefaultTable(from.fTableContext, table);
-	frame.SetCallerValue(from.fCallerValue);
-	frame.SetParameters(fRun.fParameterCount, fRun.fParameters);
-	fRun.fFrame = &frame;
-	fRun.fTableContext = from.fTableContext;
-	fRun.fTableNumber = table;
-	fRun.fCallerValue = from.fCallerValue;
-	VDBLanguageContext* const effective = fOuter->fEffective;
-	AStackEntry& entry = fOuter->fStack->PushEntry(); // filled before anything else pushes
-	entry.fState = &fRun;
-	entry.fSerial = NextExecutionStackSerial();
-	entry.fLocals = fRun.fLocals;
-	entry.fDescriptor = fDescriptor;
-	entry.fFormObject = effective->GetOwnCurrentFormObject();
-	// The line is the frame's current one while the method runs, as when the walk calls it.
-	fDirectFrame.fCallerTokens = callerFrame.SwapCurrentTokens(from.fTokens);
-	// The caller's frame is current and its process's context the task's: only the frame moves.
-	fDirectFrame.fPreviousFrame = effective->SwapOwnRunningFrame(&frame);
+	calcblock& frame = MakeCalledFrame(fDirectFrame, fRun, caller.fRun, *caller.fFrame, caller.fRun.fTokens, fInterpreted, *fOuter, fDescriptor);
 	fFrame = &frame;
 	fStopFrame = &frame;
 	fMade = true;

@@ -214,7 +214,6 @@ struct PureLine {
 	// kAssignParameter: its value is one step reading a parameter (with a constant) or a
 	// constant, run without the operation loop.
 	bool fOneStep = false;
-	int32_t fJump = 0;
 	// Where the run goes on after the line (fNext) or where a false If goes (fJumpTarget),
 	// past the lines that do nothing (End if, comments, an Else's jump), which count as the
 	// lines they are for the yields.
