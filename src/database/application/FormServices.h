@@ -4,9 +4,11 @@
 // table), layout documents, and the design notifier told of deleted forms. The forms area
 // installs its services at start-up; until then the slot answers with lists that hold no form.
 
+#include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "runtime/ServiceSlot.h"
+#include "runtime/memory/MemHandles.h"
 
 #include <memory>
 #include <vector>
@@ -14,12 +16,50 @@
 class VQzDatabase;
 class VQzUserLock;
 
-// One form of a list: its name, the id of its stored layout ("FOQz") and of its form method
-// ("CCQz"; 0 for none).
-struct VFormInfo {
+class IFormList;
+class VDBQzTableProxy;
+class VJSONForm;
+
+// What a form list entry says of a form: its name (a Pascal string), its markers (slot 0
+// footer, 1 header, 2 body, 3 to 12 breaks, 13 to 22 further headers) and their counts, the
+// form method's code resource, a flag and a kind value.
+struct FormInfoRecord {
+	ulmo::uBYTE fName[32];
+	ulmo::sWORD fMarkers[23];
+	ulmo::sWORD fBreakCount;
+	ulmo::sWORD fHeaderCount;
+	ulmo::sLONG fMethodID;
+	ulmo::sWORD fFlag;
+	ulmo::sWORD fKind;
+};
+
+// One form: its name, the id of its stored layout ("FOQz") and of its form method ("CCQz";
+// 0 for none). A form described in JSON keeps its VJSONForm, which gives a new header record
+// each time the form's description is needed; such a form is reference counted (a copy
+// starts with a count of its own).
+struct VFormInfo : public ulmo::IRefCountable {
+	VFormInfo();
+	// A JSON form's information (the form retained); list and table are borrowed.
+	VFormInfo(IFormList* inList, VDBQzTableProxy* inTable, const FormInfoRecord& inRecord, VJSONForm* inForm);
+	VFormInfo(const VFormInfo& inOther);
+	VFormInfo& operator=(const VFormInfo& inOther);
+	~VFormInfo() override;
+
+	void GetName(ulmo::VString& outName) const { outName = fName; }
+	VJSONForm* GetJSONForm() const;
+	// A new form header record (the caller disposes of it with DisposeFormHeaderRecord);
+	// null without a JSON form or without a page.
+	MemHandle BuildFormHeader() const;
+
 	ulmo::VString fName;
 	ulmo::sLONG fID = 0;
 	ulmo::sLONG fMethodID = 0;
+	IFormList* fFormList = nullptr;
+	VDBQzTableProxy* fTable = nullptr;
+	FormInfoRecord fRecord{};
+
+private:
+	VJSONForm* fJSONForm = nullptr; // retained
 };
 
 // A form list, stored under its resource id (0: held in memory only).

@@ -8,6 +8,7 @@
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VFileSystemNamespace.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStorageLocker.h"

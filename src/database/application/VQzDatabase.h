@@ -21,6 +21,7 @@
 
 namespace ulmo {
 class VJSONObject;
+class VFileSystemNamespace;
 }
 class CDBQzDatabase;
 class CDBQzField;
@@ -244,6 +245,9 @@ public:
 	// The structure file's full path; empty when the database has no file.
 	const ulmo::VString& GetStructureFilePath() const { return fStructurePath; }
 	void SetStructureFilePath(const ulmo::VString& inPath) { fStructurePath = inPath; }
+	// The roots of the application's file-system paths (borrowed): "PROJECT" is the structure
+	// file's folder. Null when the database has no structure file.
+	ulmo::VFileSystemNamespace* GetFileSystemNamespace() const;
 
 	// The process-wide host database (the open application's), null when none is open. It is
 	// also the application database the special folders fall back on.
@@ -284,6 +288,9 @@ private:
 	ulmo::VRefPtr<VQzLocalizationManager> fLocalization;
 	ulmo::uLONG fOwnDialect = ulmo::uLONG(-2); // none
 	ulmo::VString fStructurePath;
+	// Made for the structure path it was last asked with.
+	mutable ulmo::VRefPtr<ulmo::VFileSystemNamespace> fFileSystemNamespace;
+	mutable ulmo::VString fNamespaceStructurePath;
 	CPseudoResContainer* fResources = nullptr;
 	std::unique_ptr<VMethodList_resource> fMethodList;
 	ulmo::sLONG fSourceCodeStamp = 0; // without an engine

@@ -1,0 +1,25 @@
+// The database's file-system namespace: its "PROJECT" root is the structure file's folder.
+
+#include "database/application/VQzDatabase.h"
+
+#include "platform/base/VFile.h"
+#include "platform/base/VFileSystemNamespace.h"
+#include "platform/base/VFolder.h"
+
+using namespace ulmo;
+
+VFileSystemNamespace* VQzDatabase::GetFileSystemNamespace() const
+{
+	if (fStructurePath.IsEmpty())
+		return nullptr;
+	if (!fFileSystemNamespace || !fNamespaceStructurePath.EqualToStringRaw(fStructurePath)) {
+		VRefPtr<VFileSystemNamespace> space(new VFileSystemNamespace, false);
+		VRefPtr<VFile> structure(new VFile(fStructurePath), false);
+		VRefPtr<VFolder> folder(structure->RetainParentFolder(), false);
+		if (folder)
+			space->SetRoot(VFileSystemNamespace::kProjectRootName, folder.Get());
+		fFileSystemNamespace = space;
+		fNamespaceStructurePath = fStructurePath;
+	}
+	return fFileSystemNamespace.Get();
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+// A form described in JSON: the description object stays the source, and every request for
+// the form's records reads it again (nothing is cached). Made by the project form loader
+// (VJSONFormLoader.h), kept by the form's VFormInfo.
+
+#include "database/application/FormServices.h"
+#include "forms/records/FormRecords.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "resources/MacGeometry.h"
+
+#include <vector>
+
+namespace ulmo {
+class VFile;
+class VFolder;
+class VJSONObject;
+class VValueBag;
+} // namespace ulmo
+class VDBQzTableProxy;
+class VQzDatabase;
+class VTipRef;
+class VTree;
+
+class VJSONForm;
+
+// Reads one object of a page into its description record (the object's name is its key in
+// the page's "objects" map); null leaves the object out.
+using JSONObjectReader = MemHandle (*)(VJSONForm& inForm, const ulmo::VString& inName, const ulmo::VJSONObject& inObject);
+
+// The object readers by "type" (compared exactly). The object readers install themselves at
+// start-up; a type without a reader is left out of its page.
+void RegisterJSONObjectReader(const ulmo::VString& inType, JSONObjectReader inReader);
+void UnregisterJSONObjectReader(const ulmo::VString& inType);
+JSONObjectReader FindJSONObjectReader(const ulmo::VString& inType);
+
+// The 23 marker slots of a form-info record and their two counts.
+constexpr int32_t kFormMarkerSlots = 23;
+
+// Limit value records of entry control ("min", "max").
+struct LimitValue {
+	uint8_t fKind = 0; // 1 number, 4 date, 11 time; 0 none
+	double fNumber = 0; // numbers; times as seconds since midnight
+	int16_t fDay = 0;
+	int16_t fMonth = 0;
+	int16_t fYear = 0;
+};
+
+// What ReadEntryOptions reads into an entry-control record.
+struct EntryOptions {
+	bool fEnterable = false;
+	int16_t fHorizontalScrollbar = -1; // -1: unchanged
+	int16_t fVerticalScrollbar = -1;
+};
+
+// A form object's shortcut.
+struct ShortcutFields {
+	ulmo::VString* fKeyString = nullptr; // owned by the caller
+	int32_t fKeyCode = 0;
+	uint16_t fModifiers = 0;
+};
+
+class VJSONForm : public ulmo::IRefCountable {
+public:
+	// Retains the description and the folder; the database and table are borrowed.
+	VJSONForm(VQzDatabase* inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inName, ulmo::VFolder* inFormFolder, ulmo::VJSONObject* inDescription);
+
+	const ulmo::VString& GetName() const { return fName; }
+	ulmo::VJSONObject* GetDescription() const { return fDescription; }
+	ulmo::VFolder* GetFormFolder() const { return fFormFolder; }
+	VQzDatabase* GetDatabase() const { return fDatabase; }
+	VDBQzTableProxy* GetTable() const { return fTable; }
+
+	// The form's information (count 1, owned by the caller), which keeps this form; null when
+	// it cannot be made.
+	VFormInfo* MakeFormInfo(ulmo::sWORD inFlag);
+	// A new form header with every page's object chain (the caller disposes of it with
+	// DisposeFormHeaderRecord); null when the description has no page.
+	MemHandle BuildFormHeader() const;
+	// One page's "objects" map, in description order: the first record of the chain.
+	MemHandle ReadPageObjects(const ulmo::VJSONObject* inObjects) const;
+	// One object through the reader of its "type"; null without a type, a reader or memory.
+	MemHandle ReadObject(const ulmo::VString& inObjectName, const ulmo::VJSONObject* inObject) const;
+
+	// A file for a path relative to the form's folder in the database's namespace.
+	ulmo::VFile* MakeFile(const ulmo::VString& inPath) const;
+
+	// --- Property readers that need the form (the others are in JSONPropertyReaders.h).
+	void ReadMarkers(const ulmo::VJSONObject& inObject, ulmo::sWORD& outBreakCount, ulmo::sWORD& outHeaderCount, ulmo::sWORD outSlots[kFormMarkerSlots]) const;
+	// The code resource of the project method "method" names; 0 when none.
+	ulmo::sLONG ReadMethodReference(const ulmo::VJSONObject& inObject) const;
+	// A table by name or number; 0 when none.
+	ulmo::sWORD FindTableNumber(const ulmo::VJSONObject& inObject, const ulmo::VString& inProperty) const;
+	// Replaces the record's name; reads its sizing flags, rectangle and visibility.
+	static void ReadCommonProperties(ulmo::VString& ioName, uint8_t& ioSizing, MacRect& ioRect, uint8_t& ioFlags, uint8_t& ioRowVisibility, const ulmo::VJSONObject& inObject, const ulmo::VString& inName);
+	static MacRect ReadObjectRect(const ulmo::VJSONObject& inObject);
+	// "dataSource" into the text (true when present); with a kind, "dataSourceTypeHint".
+	static bool ReadDataSource(const ulmo::VJSONObject& inObject, uint8_t inDefaultKind, ulmo::VString& outSource, uint8_t* outKind);
+	static VTipRef* ReadTooltip(const ulmo::VJSONObject& inObject);
+	static void ReadEntryOptions(const ulmo::VJSONObject& inObject, EntryOptions& ioRecord, bool& outFocusable, bool* outShowSelection, bool* outHideFocusRing, bool* outSpellCheck, bool* outAutomaticContextMenu);
+	static void ReadShortcut(const ulmo::VJSONObject& inObject, ShortcutFields& ioFields);
+	static void ReadLimit(const ulmo::VJSONObject& inObject, uint8_t inValueKind, const ulmo::VString& inProperty, LimitValue& ioLimit);
+
+protected:
+	~VJSONForm() override;
+
+private:
+	VQzDatabase* fDatabase;
+	VDBQzTableProxy* fTable;
+	ulmo::VString fName;
+	ulmo::VFolder* fFormFolder; // retained, may be null
+	ulmo::VJSONObject* fDescription; // retained
+};

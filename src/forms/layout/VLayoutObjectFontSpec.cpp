@@ -1,0 +1,101 @@
+#include "forms/layout/VLayoutObjectFontSpec.h"
+
+#include "database/access/BagKeys.h"
+#include "platform/base/VValueBag.h"
+#include "resources/MacFontNames.h"
+
+using namespace ulmo;
+
+namespace {
+
+constexpr VBagKeyLong kVersion{ "version", 1 };
+constexpr VBagKeyString kName{ "font_name", "" };
+constexpr VBagKeyLong kSize{ "font_size", 12 };
+constexpr VBagKeyLong kFontID{ "font_id", 1 };
+constexpr VBagKeyLong kStyleSheet{ "font_stylesheet", -1 };
+constexpr VBagKeyLong kFace{ "font_face", 0 };
+constexpr VBagKeyLong kHeight{ "font_height", 0 };
+constexpr VBagKeyLong kJust{ "font_just", 0 };
+constexpr VBagKeyLong kTheme{ "font_automatic", 0 };
+
+} // namespace
+
+VLayoutObjectFontSpec::VLayoutObjectFontSpec(const VString& inName, uint16_t inSize, uint16_t inFace, sLONG inJustification, sLONG inStyleSheet, sLONG inTheme)
+	: fName(inName)
+	, fSize(inSize)
+	, fFace(inFace)
+	, fJustification(inJustification)
+	, fStyleSheet(inStyleSheet)
+	, fTheme(inTheme)
+{}
+
+bool VLayoutObjectFontSpec::operator==(const VLayoutObjectFontSpec& inOther) const
+{
+	return fTheme == inOther.fTheme && fStyleSheet == inOther.fStyleSheet && fName.EqualToStringRaw(inOther.fName) && fSize == inOther.fSize && fJustification == inOther.fJustification && fFace == inOther.fFace && fLineHeight == inOther.fLineHeight;
+}
+
+void VLayoutObjectFontSpec::SetFont(sLONG inTheme)
+{
+	fTheme = inTheme;
+	fStyleSheet = -1;
+}
+
+void VLayoutObjectFontSpec::SetStyleSheet(sLONG inStyleSheet)
+{
+	fStyleSheet = inStyleSheet;
+	fTheme = 0;
+}
+
+void VLayoutObjectFontSpec::SetFace(uint16_t inBits, uint16_t inMask)
+{
+	fFace = uint16_t(inBits | (fFace & ~inMask));
+}
+
+sLONG VLayoutObjectFontSpec::GetTextAlignment(bool inRightToLeft) const
+{
+	switch (fJustification) {
+	case 8:
+	case 10:
+		return 0;
+	case 11:
+		return 1;
+	case 9:
+		return 2;
+	default:
+		return inRightToLeft ? 2 : 0;
+	}
+}
+
+void VLayoutObjectFontSpec::LoadFromBag(const VValueBag* inBag)
+{
+	fSize = uint16_t(GetBagLong(inBag, kSize));
+	fFace = uint16_t(GetBagLong(inBag, kFace) & 7);
+	if (!inBag || !inBag->GetString(kName.fName, fName)) {
+		fName.Clear();
+		fName = GetMacFontName(sWORD(GetBagLong(inBag, kFontID)));
+	}
+	fJustification = sWORD(GetBagLong(inBag, kJust));
+	fStyleSheet = sWORD(GetBagLong(inBag, kStyleSheet));
+	fLineHeight = sWORD(GetBagLong(inBag, kHeight));
+	fTheme = sBYTE(GetBagLong(inBag, kTheme));
+	if (!inBag) {
+		fName.Clear();
+		fFontNumber = 0;
+	}
+}
+
+void VLayoutObjectFontSpec::SaveToBag(VValueBag& ioBag, VString& outKind) const
+{
+	SetBagLongOrRemoveDefault(kVersion, &ioBag, 2);
+	if (UsesOwnFont()) {
+		ioBag.SetString(kName.fName, fName);
+		SetBagLongOrRemoveDefault(kSize, &ioBag, fSize);
+		SetBagLongOrRemoveDefault(kFontID, &ioBag, GetMacFontNumber(fName));
+	}
+	SetBagLongOrRemoveDefault(kStyleSheet, &ioBag, sWORD(fStyleSheet));
+	SetBagLongOrRemoveDefault(kFace, &ioBag, fFace);
+	SetBagLongOrRemoveDefault(kHeight, &ioBag, fLineHeight);
+	SetBagLongOrRemoveDefault(kJust, &ioBag, sWORD(fJustification));
+	SetBagLongOrRemoveDefault(kTheme, &ioBag, sBYTE(fTheme));
+	outKind = "LayoutObjectFontSpec";
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// A layout object's font: its own name, size and face, or a style sheet's, or one of three
+// font themes (at most one of style sheet and theme is in force).
+
+#include "platform/base/VString.h"
+
+namespace ulmo {
+class VValueBag;
+}
+
+enum : ulmo::sLONG {
+	kFontJustAutomatic = 0,
+	kFontJustLeft = 8,
+	kFontJustRight = 9,
+	kFontJustCenter = 11,
+	kFontJustFull = 100
+};
+
+class VLayoutObjectFontSpec {
+public:
+	VLayoutObjectFontSpec() = default;
+	// Font number and line height 0.
+	VLayoutObjectFontSpec(const ulmo::VString& inName, uint16_t inSize, uint16_t inFace, ulmo::sLONG inJustification, ulmo::sLONG inStyleSheet, ulmo::sLONG inTheme);
+
+	// Theme, style sheet, name, size, justification, face and line height (not the number).
+	bool operator==(const VLayoutObjectFontSpec& inOther) const;
+	bool operator!=(const VLayoutObjectFontSpec& inOther) const { return !(*this == inOther); }
+
+	// A theme: the style sheet becomes -1. A style sheet: the theme becomes 0.
+	void SetFont(ulmo::sLONG inTheme);
+	void SetStyleSheet(ulmo::sLONG inStyleSheet);
+	// face = bits OR (face AND NOT mask).
+	void SetFace(uint16_t inBits, uint16_t inMask);
+	bool UsesOwnFont() const { return (fTheme < 1 || fTheme > 3) && fStyleSheet == -1; }
+	bool HasTheme() const { return fTheme >= 1 && fTheme <= 3; }
+	const ulmo::VString& GetFontName() const { return fName; }
+	// 0 left, 1 centre, 2 right (automatic: right in right-to-left interfaces).
+	ulmo::sLONG GetTextAlignment(bool inRightToLeft = false) const;
+
+	void LoadFromBag(const ulmo::VValueBag* inBag);
+	void SaveToBag(ulmo::VValueBag& ioBag, ulmo::VString& outKind) const;
+
+	ulmo::VString fName;
+	uint16_t fSize = 12;
+	int16_t fLineHeight = 0;
+	uint16_t fFace = 0;
+	int16_t fFontNumber = 0;
+	ulmo::sLONG fJustification = 0;
+	ulmo::sLONG fStyleSheet = -1;
+	ulmo::sLONG fTheme = 0;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+// Replaces JSON references ({"$ref": "file.json#/json/pointer"}, RFC 6901 pointers) inside a
+// value by copies of what they designate. File references are taken from the base folder and
+// stay inside the confinement folder (the namespace's "PROJECT" root, else the base folder):
+// absolute paths, ".." steps, URLs with a scheme and paths that leave it once canonical are
+// refused. A reference cycle, more than kMaxDepth nested references or more than
+// kMaxBytesRead bytes of files read in one resolution stop it. A reference that is refused
+// or cannot be resolved stays as it is, and its text goes to the error list.
+
+#include "platform/base/VJSONValue.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ulmo {
+
+class VFolder;
+class VFileSystemNamespace;
+
+class VJSONPointerResolver {
+public:
+	static constexpr sLONG kMaxDepth = 32;
+	static constexpr VSize kMaxBytesRead = 16 * 1024 * 1024;
+
+	// inRoot is the document "#/..." references designate; the folder and namespace may be null
+	// (then no file reference resolves). No file cache: every reference reads its file.
+	VJSONPointerResolver(const VJSONValue& inRoot, const VFolder* inBaseFolder, const VFileSystemNamespace* inNamespace);
+
+	// Resolves the references inside ioValue (the value itself included); with inRecursive,
+	// also the references inside what they bring.
+	void ResolveRecursively(VJSONValue& ioValue, bool inRecursive);
+
+	// The references left unresolved, in the order met.
+	const std::vector<VString>& GetErrors() const { return fErrors; }
+	VSize GetBytesRead() const { return fBytesRead; }
+
+	// The value an RFC 6901 pointer designates in inDocument; undefined when none.
+	static VJSONValue EvaluatePointer(const VJSONValue& inDocument, const VString& inPointer);
+
+private:
+	struct Scope {
+		VJSONValue fDocument;
+		std::filesystem::path fFolder; // canonical; empty: no file references
+		std::string fKey; // the document's file, empty for the root document
+	};
+	// False when a nested reference hit a cycle or a limit (the caller's reference then
+	// stays unresolved too).
+	bool ResolveIn(VJSONValue& ioValue, const Scope& inScope, sLONG inDepth);
+	bool ResolveReference(const VString& inReference, const Scope& inScope, sLONG inDepth, VJSONValue& outValue);
+	bool LoadDocument(const VString& inFilePart, const Scope& inScope, std::filesystem::path& outFile, VJSONValue& outDocument);
+
+	VJSONValue fRoot;
+	std::filesystem::path fConfinement; // canonical; empty: no file references
+	std::filesystem::path fBaseFolder;
+	bool fRecursive = true;
+	bool fStopped = false;
+	VSize fBytesRead = 0;
+	std::vector<std::string> fActive; // references being resolved, for cycles
+	std::vector<VString> fErrors;
+};
+
+} // namespace ulmo

@@ -1,0 +1,18 @@
+#pragma once
+
+// Mac rectangles (four 16-bit values) made from the toolkit's floating-point rectangles.
+
+#include <cstdint>
+
+struct MacRect {
+	int16_t fTop = 0;
+	int16_t fLeft = 0;
+	int16_t fBottom = 0;
+	int16_t fRight = 0;
+	bool operator==(const MacRect&) const = default;
+};
+
+// A rectangle of x, y, width and height: each edge rounded to an integer and clamped to the
+// 16-bit range (a float past it has no integer to become), then top = y, left = x,
+// bottom = y + height, right = x + width.
+MacRect ConvertVRectToMacRect(double inX, double inY, double inWidth, double inHeight);
