@@ -57,3 +57,6 @@ extern const BagAttributeKey blank_if_null;
 extern const ulmo::StPackedDictionaryKey true_string;
 extern const ulmo::StPackedDictionaryKey false_string;
 } // namespace FormatBagKeys
+
+// Same length and the same UTF-16 code units: the key comparison of string-keyed maps.
+bool EqualStringsBinary(const ulmo::VString& inFirst, const ulmo::VString& inSecond);

@@ -460,3 +460,8 @@ void SetBagBooleanAttribute(VValueBag* ioBag, const StPackedDictionaryKey& inKey
 	if (ioBag)
 		ioBag->SetBool(inKey, inValue);
 }
+
+bool EqualStringsBinary(const VString& inFirst, const VString& inSecond)
+{
+	return inFirst.GetLength() == inSecond.GetLength() && inFirst.View() == inSecond.View();
+}

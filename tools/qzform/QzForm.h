@@ -1,0 +1,26 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace ulmo {
+class VValueBag;
+}
+
+namespace qzform {
+
+struct UsageError : std::runtime_error {
+	using std::runtime_error::runtime_error;
+};
+
+int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std::ostream& outStream);
+int Convert(const std::string& inTable, const std::string& inValue, std::ostream& outStream);
+int ListTables(std::ostream& outStream);
+
+// Attributes as members, elements as arrays of objects under their names.
+nlohmann::ordered_json BagToJSON(const ulmo::VValueBag& inBag);
+
+} // namespace qzform

@@ -1,0 +1,36 @@
+// qzform: JSON form descriptions from the command line, for tests and for people working on
+// them.
+//   qzform dump FORM.json [--project DIR]   the form's information and header record as JSON
+//   qzform convert TABLE VALUE              one conversion of the property vocabulary
+// VALUE is JSON text: a property's value for the tables named after a property, an object
+// of properties for the others ("qzform convert list" lists them). Exit status: 0 done,
+// 1 no form or no conversion, 2 a command-line error.
+
+#include "QzForm.h"
+
+#include <cstdio>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+	std::vector<std::string> args(argv + 1, argv + argc);
+	try {
+		if (args.size() >= 2 && args[0] == "dump") {
+			std::string project;
+			for (size_t i = 2; i + 1 < args.size(); i += 2) {
+				if (args[i] != "--project")
+					throw qzform::UsageError("unknown option " + args[i]);
+				project = args[i + 1];
+			}
+			return qzform::Dump(args[1], project, std::cout);
+		}
+		if (args.size() == 2 && args[0] == "convert" && args[1] == "list")
+			return qzform::ListTables(std::cout);
+		if (args.size() == 3 && args[0] == "convert")
+			return qzform::Convert(args[1], args[2], std::cout);
+		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] | qzform convert TABLE VALUE");
+	} catch (const qzform::UsageError& e) {
+		std::fprintf(stderr, "qzform: %s\n", e.what());
+		return 2;
+	}
+}
