@@ -1,0 +1,122 @@
+#pragma once
+
+// The font and drawing specifications in stored forms: the "draw" and "font" chunks (the
+// specification's value bag, written only when it differs from the last one written), and
+// the older "DRAW", "FONT" and "FON#" chunks that are still read.
+
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+#include "printing/iff/IFFChunkStream.h"
+
+#include <vector>
+
+class VQzDatabase;
+
+constexpr int32_t kIFF_draw = MakeIFFID("draw");
+constexpr int32_t kIFF_font = MakeIFFID("font");
+constexpr int32_t kIFF_DRAW = MakeIFFID("DRAW");
+constexpr int32_t kIFF_FONT = MakeIFFID("FONT");
+constexpr int32_t kIFF_FONTable = MakeIFFID("FON#");
+
+// The older drawing record (a "DRAW" chunk's body).
+struct LegacyDrawingRecord {
+	uint8_t fFillPattern[8] = {};
+	uint8_t fLinePattern[8] = {};
+	int16_t fLineWidth = 1;
+	int16_t fIgnored = 0;
+	int32_t fForeground = 0; // 0x00RRGGBB; negative: a symbolic colour
+	int32_t fBackground = 0x00FFFFFF;
+	uint8_t fFillFlag = 0;
+	uint8_t fLineFlag = 0;
+	uint8_t fHairlineFlag = 0;
+};
+
+// The older font record (a "FONT" chunk's body).
+struct LegacyFontRecord {
+	uint16_t fFontNumber = 0;
+	uint16_t fSize = 0;
+	int16_t fJustification = 0;
+	uint16_t fFace = 0;
+	int16_t fStyleSheet = -1;
+	uint16_t fLineHeight = 0;
+};
+
+// 8-byte patterns: their numbers, and the colour a pattern shows drawn in two colours.
+bool IsBlackPattern(const uint8_t inPattern[8]);
+bool IsWhitePattern(const uint8_t inPattern[8]);
+// 1 to 8 for the patterns of the pattern table, 0 for another.
+int16_t GetPatternNumber(const uint8_t inPattern[8]);
+// The foreground where the pattern's bits are set, the background elsewhere, averaged.
+VQzColor MixPatternColor(const uint8_t inPattern[8], const VQzColor& inForeground, const VQzColor& inBackground);
+// A colour number of the older eight-colour palette as 0x00RRGGBB (black for another).
+int32_t LegacyColorNumberToRGB(uint16_t inNumber);
+
+// The reading side's drawing specification: the outer one keeps the modes as read, the plain
+// copy has the same colours with both modes 1.
+class VLayoutObjectDrawingSpec_Reader : public VLayoutObjectDrawingSpec {
+public:
+	ulmo::VError LoadFromBag(const ulmo::VValueBag& inBag) override;
+	// An older record; with inBlackAndWhite, patterns give modes rather than colours.
+	void SetFromLegacyRecord(const LegacyDrawingRecord& inRecord, bool inBlackAndWhite);
+	// The plain copy, or the outer specification with the fill pattern mixed and the modes 2
+	// turned into colours.
+	void GetDrawingSpec(VLayoutObjectDrawingSpec& outSpec, bool inPlain) const;
+
+	bool HasPendingPattern() const { return fPatternFlag; }
+	int16_t GetPatternNumber() const { return fPatternNumber; }
+	const VLayoutObjectDrawingSpec& GetPlainSpec() const { return fPlain; }
+
+private:
+	VLayoutObjectDrawingSpec fPlain;
+	bool fPatternFlag = false;
+	int16_t fPatternNumber = 0;
+	uint8_t fFillPattern[8] = {};
+};
+
+// The outer part of SetFromLegacyRecord; true when the fill pattern is still to be mixed
+// (a colour is symbolic).
+bool SetDrawingSpecFromLegacyRecord(VLayoutObjectDrawingSpec& ioSpec, const LegacyDrawingRecord& inRecord, bool inBlackAndWhite);
+void SetFontSpecFromLegacyRecord(VLayoutObjectFontSpec& ioSpec, const LegacyFontRecord& inRecord);
+
+// The "FON#" table of the older formats.
+class LegacyFontTable {
+public:
+	struct Entry {
+		int16_t fNumber;
+		uint8_t fName[60]; // a Pascal string of at most 59 bytes
+	};
+	// The chunk's data: a 16-bit count, then the entries; -8 for an entry past the data.
+	int32_t Read(IFFContext& ioContext);
+	int32_t FindFont(int16_t inNumber) const;
+	// The name of the spec's font number, for a spec that uses its own font and a number
+	// other than 0 and 1.
+	void ApplyFontName(VLayoutObjectFontSpec& ioSpec) const;
+	const std::vector<Entry>& GetEntries() const { return fEntries; }
+
+private:
+	std::vector<Entry> fEntries;
+};
+
+// What a stream's writer remembers: the specifications last written.
+struct LayoutSpecWriter {
+	VLayoutObjectDrawingSpec fLastDrawing;
+	VLayoutObjectFontSpec fLastFont;
+};
+
+// What a stream's reader keeps: the current specifications, which each object read copies.
+struct LayoutSpecReader {
+	VLayoutObjectDrawingSpec_Reader fDrawing;
+	VLayoutObjectFontSpec fFont;
+	LegacyFontTable fFonts;
+};
+
+// The line height of theme fonts when no object is at hand.
+int16_t GetDefaultThemeLineHeight();
+
+int32_t WriteDrawingSpecChunk(LayoutSpecWriter& ioWriter, bool inForce, const VLayoutObjectDrawingSpec& inSpec, IFFContext& ioContext);
+int32_t WriteFontSpecChunk(LayoutSpecWriter& ioWriter, bool inForce, const VLayoutObjectFontSpec& inSpec, IFFContext& ioContext, VQzDatabase* inDatabase);
+// Chunk handlers, on a context whose current chunk is the one named.
+int32_t ReadDrawingSpecChunk(LayoutSpecReader& ioReader, IFFContext& ioContext);
+int32_t ReadFontSpecChunk(LayoutSpecReader& ioReader, IFFContext& ioContext);
+int32_t ReadLegacyDrawingChunk(LayoutSpecReader& ioReader, IFFContext& ioContext);
+int32_t ReadLegacyFontChunk(LayoutSpecReader& ioReader, IFFContext& ioContext, VQzDatabase* inDatabase);

@@ -1,0 +1,85 @@
+#pragma once
+
+// EA IFF 85 chunk streams over a memory handle. Every chunk is an 8-byte header (ID, data
+// size) and its data, padded to an even length; groups ("FORM", "LIST", "CAT ", "PROP") hold
+// a 4-byte type and nested chunks. Headers and numbers are written little-endian; a reader
+// takes the byte order of the top-level group's ID and swaps what it reads as words or
+// longs when it differs. Every operation answers 0 or one of the status codes below.
+
+#include "runtime/memory/MemHandles.h"
+
+#include <cstdint>
+
+enum : int32_t {
+	kIFFEndOfContext = -1, // no chunk left
+	kIFFIOError = -3,
+	kIFFNotIFF = -4, // fewer than 8 bytes, or a top-level chunk that is no group
+	kIFFClientError = -6, // an operation the context's state or limits forbid
+	kIFFChunkTooShort = -8, // the chunk holds fewer bytes than asked
+	kIFFBadIFF = -9 // malformed data
+};
+
+// A size not known yet (patched when the chunk ends); as a limit: none.
+constexpr int32_t kIFFSizeUnknown = int32_t(0x80000001);
+
+constexpr int32_t MakeIFFID(const char (&inCode)[5])
+{
+	return int32_t((uint32_t(uint8_t(inCode[0])) << 24) | (uint32_t(uint8_t(inCode[1])) << 16) | (uint32_t(uint8_t(inCode[2])) << 8) | uint32_t(uint8_t(inCode[3])));
+}
+constexpr int32_t kIFF_FORM = MakeIFFID("FORM");
+constexpr int32_t kIFF_LIST = MakeIFFID("LIST");
+constexpr int32_t kIFF_CAT = MakeIFFID("CAT ");
+constexpr int32_t kIFF_PROP = MakeIFFID("PROP");
+
+// The bytes of a handle from an offset, growing in steps that leave 4000 bytes of room.
+struct IFFFileRef {
+	MemHandle fHandle;
+	int32_t fOffset;
+	int32_t fPosition;
+	int32_t fEnd;
+	int32_t fCapacity;
+	bool fWriting;
+};
+
+// One open group (the root for the whole stream), owned by the caller.
+struct IFFContext {
+	IFFContext* fParent = nullptr;
+	IFFFileRef* fFile = nullptr;
+	int32_t fPosition = 0;
+	int32_t fLimit = 0;
+	int32_t fChunkID = 0; // 0: none; a status after a failed header read
+	int32_t fChunkSize = 0;
+	int32_t fGroupType = 0;
+	int32_t fChunkPosition = 0; // bytes of the chunk's data read or written so far
+	bool fSwap = false; // the data is big-endian
+};
+
+// Opens the root context on the handle's bytes from inOffset, for reading (-4 for fewer than
+// 8 bytes) or for writing (the handle's bytes from the offset are replaced).
+int32_t OpenIFFOnHandle(MemHandle inHandle, int32_t inOffset, bool inWriting, IFFContext& outRoot);
+// Ends the stream; a written handle is cut to the data written. Answers the first error.
+int32_t CloseIFF(IFFContext& ioRoot);
+
+// --- Reading
+// Skips the rest of the current chunk and reads the next header: the chunk ID or a status.
+int32_t IFFNextChunk(IFFContext& ioContext);
+// The child context of a group chunk being read; CloseReadGroup carries its progress back.
+int32_t OpenReadGroup(IFFContext& ioParent, IFFContext& outChild);
+void CloseReadGroup(IFFContext& ioChild);
+// n bytes of the current chunk's data; words and longs are swapped in a foreign byte order.
+int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+int32_t IFFReadWords(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+int32_t IFFReadLongs(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+// Bytes of the current chunk not read yet.
+inline int32_t IFFChunkBytesLeft(const IFFContext& inContext) { return inContext.fChunkID > 0 ? inContext.fChunkSize - inContext.fChunkPosition : 0; }
+
+// --- Writing
+int32_t IFFBeginChunk(IFFContext& ioContext, int32_t inID, int32_t inSize);
+int32_t IFFWriteBytes(IFFContext& ioContext, const void* inData, int32_t inCount);
+int32_t IFFEndChunk(IFFContext& ioContext);
+int32_t WriteChunk(IFFContext& ioContext, int32_t inID, int32_t inSize, const void* inData);
+// Begins a group chunk with its type and opens its child context.
+int32_t StartWriteGroup(IFFContext& ioParent, int32_t inID, int32_t inSize, int32_t inType, IFFContext& outChild);
+int32_t OpenWriteGroup(IFFContext& ioParent, IFFContext& outChild);
+// Closes the child and ends the parent's chunk.
+int32_t EndWriteGroup(IFFContext& ioChild);

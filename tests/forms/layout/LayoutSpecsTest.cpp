@@ -1,0 +1,288 @@
+// Font and drawing specifications: their bags, their chunks and the older records.
+
+#include "forms/layout/LayoutSpecChunks.h"
+#include "platform/base/VValueBag.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+std::vector<std::string> AttributeNames(const VValueBag& inBag)
+{
+	std::vector<std::string> names;
+	for (VIndex i = 1; i <= inBag.GetAttributesCount(); ++i) {
+		VString name;
+		inBag.GetNthAttribute(i, &name);
+		names.push_back(name.ToUTF8());
+	}
+	for (VIndex i = 1; i <= inBag.GetElementNamesCount(); ++i) {
+		VString name;
+		inBag.GetNthElementName(i, &name);
+		names.push_back(name.ToUTF8());
+	}
+	return names;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(LayoutSpecBags, WhatEachSpecificationStores)
+{
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	VString kind;
+	VLayoutObjectFontSpec().SaveToBag(*bag, kind);
+	EXPECT_EQ(kind.ToUTF8(), "LayoutObjectFontSpec");
+	EXPECT_EQ(AttributeNames(*bag), (Names{ "version", "font_name", "font_id" }));
+	EXPECT_EQ(bag->GetLongOrDefault("font_id", -5), 0);
+	VLayoutObjectFontSpec back("x", 40, 1, 8, 3, 2);
+	back.LoadFromBag(bag.Get());
+	EXPECT_EQ(back, VLayoutObjectFontSpec());
+
+	VLayoutObjectFontSpec styled;
+	styled.fName = "Times";
+	styled.SetStyleSheet(4);
+	styled.fFace = 0x0F; // bit 8 is dropped on reading
+	bag.Adopt(new VValueBag);
+	styled.SaveToBag(*bag, kind);
+	EXPECT_EQ(AttributeNames(*bag), (Names{ "version", "font_stylesheet", "font_face" }));
+	back.LoadFromBag(bag.Get());
+	EXPECT_EQ(back.fFace, 7);
+	EXPECT_EQ(back.fStyleSheet, 4);
+
+	bag.Adopt(new VValueBag);
+	(void)VLayoutObjectDrawingSpec().SaveToBag(*bag, kind);
+	EXPECT_EQ(kind.ToUTF8(), "LayoutObjectDrawingSpec");
+	EXPECT_EQ(AttributeNames(*bag), (Names{ "line_dashindex", "line_color", "fill_color" }));
+
+	VLayoutObjectDrawingSpec loaded;
+	loaded.SetLineColor(VQzColor(kColorCodeTransparent, 0x12345678));
+	loaded.SetFillColor(VQzColor(-3, 0x12345678));
+	VRefPtr<VValueBag> empty(new VValueBag, false);
+	(void)loaded.LoadFromBag(*empty);
+	EXPECT_EQ(loaded.GetLineColor(), VQzColor::Black());
+	EXPECT_EQ(loaded.GetFillColor(), VQzColor::White());
+	EXPECT_EQ(loaded.GetDashIndex(), 0); // a bag without the index reads as 0
+	EXPECT_EQ(loaded.GetCornerRadius(), 5);
+}
+
+TEST(LayoutSpecBags, EffectiveModesOfTransparentColours)
+{
+	VLayoutObjectDrawingSpec spec;
+	spec.SetLineMode(3);
+	spec.SetFillMode(2);
+	EXPECT_EQ(spec.GetEffectiveLineMode(), 3);
+	spec.SetLineColor(VQzColor(kColorCodeTransparent, kRGBABlack));
+	spec.SetFillColor(VQzColor(kColorCodeTransparent, kRGBAWhite));
+	EXPECT_EQ(spec.GetEffectiveLineMode(), 0);
+	EXPECT_EQ(spec.GetEffectiveFillMode(), 0);
+}
+
+// Chunk IDs of a stream written by the routine given.
+template <class Write>
+std::vector<int32_t> WrittenChunks(Write inWrite)
+{
+	MemHandle h = NewMemHandle(0);
+	IFFContext root, group;
+	EXPECT_EQ(OpenIFFOnHandle(h, 0, true, root), 0);
+	EXPECT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
+	inWrite(group);
+	EXPECT_EQ(EndWriteGroup(group), 0);
+	EXPECT_EQ(CloseIFF(root), 0);
+	std::vector<int32_t> ids;
+	EXPECT_EQ(OpenIFFOnHandle(h, 0, false, root), 0);
+	EXPECT_EQ(IFFNextChunk(root), kIFF_FORM);
+	EXPECT_EQ(OpenReadGroup(root, group), 0);
+	for (int32_t id = IFFNextChunk(group); id > 0; id = IFFNextChunk(group))
+		ids.push_back(id);
+	CloseIFF(root);
+	DisposeMemHandle(h);
+	return ids;
+}
+
+TEST(LayoutSpecChunks, WrittenOnlyWhenTheyChange)
+{
+	VLayoutObjectDrawingSpec red;
+	red.SetLineColor(VQzColor(kColorCodePlain, 0xFF0000FF));
+	LayoutSpecWriter writer;
+	EXPECT_EQ(WrittenChunks([&](IFFContext& c) {
+		EXPECT_EQ(WriteDrawingSpecChunk(writer, false, red, c), 0);
+		EXPECT_EQ(WriteDrawingSpecChunk(writer, false, red, c), 0);
+		EXPECT_EQ(WriteDrawingSpecChunk(writer, false, VLayoutObjectDrawingSpec(), c), 0);
+	}), (std::vector<int32_t>{ kIFF_draw, kIFF_draw }));
+	LayoutSpecWriter forced;
+	EXPECT_EQ(WrittenChunks([&](IFFContext& c) {
+		EXPECT_EQ(WriteDrawingSpecChunk(forced, true, red, c), 0);
+		EXPECT_EQ(WriteDrawingSpecChunk(forced, true, red, c), 0);
+	}), (std::vector<int32_t>{ kIFF_draw, kIFF_draw }));
+
+	VLayoutObjectFontSpec themed;
+	themed.SetFont(2);
+	themed.fLineHeight = GetDefaultThemeLineHeight(); // as its object reports it
+	VLayoutObjectFontSpec sheet;
+	sheet.SetStyleSheet(3);
+	LayoutSpecWriter fonts;
+	EXPECT_EQ(WrittenChunks([&](IFFContext& c) {
+		EXPECT_EQ(WriteFontSpecChunk(fonts, false, VLayoutObjectFontSpec(), c, nullptr), 0); // the default: nothing
+		EXPECT_EQ(WriteFontSpecChunk(fonts, false, themed, c, nullptr), 0);
+		EXPECT_EQ(WriteFontSpecChunk(fonts, false, themed, c, nullptr), 0);
+		EXPECT_EQ(WriteFontSpecChunk(fonts, false, sheet, c, nullptr), 0);
+		EXPECT_EQ(WriteFontSpecChunk(fonts, false, sheet, c, nullptr), 0);
+	}), (std::vector<int32_t>{ kIFF_font, kIFF_font }));
+	EXPECT_EQ(fonts.fLastFont.fStyleSheet, 3);
+}
+
+// A stream holding one chunk of the given ID and body inside a FORM, positioned on it.
+struct OneChunk {
+	OneChunk(int32_t inID, const std::vector<uint8_t>& inBody)
+	{
+		fHandle = NewMemHandle(0);
+		IFFContext root, group;
+		EXPECT_EQ(OpenIFFOnHandle(fHandle, 0, true, root), 0);
+		EXPECT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
+		EXPECT_EQ(WriteChunk(group, inID, int32_t(inBody.size()), inBody.data()), 0);
+		EXPECT_EQ(EndWriteGroup(group), 0);
+		EXPECT_EQ(CloseIFF(root), 0);
+		EXPECT_EQ(OpenIFFOnHandle(fHandle, 0, false, fRoot), 0);
+		EXPECT_EQ(IFFNextChunk(fRoot), kIFF_FORM);
+		EXPECT_EQ(OpenReadGroup(fRoot, fGroup), 0);
+		EXPECT_EQ(IFFNextChunk(fGroup), inID);
+	}
+	~OneChunk()
+	{
+		CloseIFF(fRoot);
+		DisposeMemHandle(fHandle);
+	}
+	MemHandle fHandle;
+	IFFContext fRoot, fGroup;
+};
+
+std::vector<uint8_t> LegacyDrawBody(bool inRGB, uint8_t inFillPattern)
+{
+	std::vector<uint8_t> body(8, inFillPattern);
+	body.insert(body.end(), 8, 0xFF); // solid line
+	body.insert(body.end(), { 3, 0, 0, 0 }); // width 3
+	if (inRGB)
+		body.insert(body.end(), { 0x00, 0x00, 0xFF, 0x00, /* 0x00FF0000 */ 0xFF, 0x00, 0xFF, 0xFF /* 0xFFFF00FF */ });
+	else
+		body.insert(body.end(), { 205, 0, 0x99, 0x01 }); // red 205, blue 409
+	body.insert(body.end(), { 1, 1, 0, 0 }); // fill, line, no hairline, pad
+	return body;
+}
+
+TEST(LayoutSpecChunks, OlderDrawingRecords)
+{
+	struct Case {
+		bool fRGB;
+		size_t fSize;
+		uint32_t fLine, fFill;
+	};
+	for (const Case& c : { Case{ true, 32, 0xFF0000FF, 0xFFFFFFFF }, Case{ false, 28, 0xFF0000FF, 0x0000FFFF } }) {
+		std::vector<uint8_t> body = LegacyDrawBody(c.fRGB, 0x00);
+		ASSERT_EQ(body.size(), c.fSize);
+		OneChunk chunk(kIFF_DRAW, body);
+		LayoutSpecReader reader;
+		ASSERT_EQ(ReadLegacyDrawingChunk(reader, chunk.fGroup), 0);
+		EXPECT_EQ(reader.fDrawing.GetLineColor().GetRGBA(), c.fLine) << c.fSize;
+		EXPECT_EQ(reader.fDrawing.GetFillColor().GetRGBA(), c.fFill) << c.fSize;
+		EXPECT_EQ(reader.fDrawing.GetLineWidth(), 3);
+		EXPECT_EQ(reader.fDrawing.GetLineMode(), 1);
+		EXPECT_EQ(reader.fDrawing.GetFillMode(), 1);
+	}
+	// A black fill pattern fills in the line colour: mode 2, which becomes mode 1 with the
+	// line colour as fill.
+	OneChunk black(kIFF_DRAW, LegacyDrawBody(true, 0xFF));
+	LayoutSpecReader reader;
+	ASSERT_EQ(ReadLegacyDrawingChunk(reader, black.fGroup), 0);
+	EXPECT_EQ(reader.fDrawing.GetFillMode(), 2);
+	VLayoutObjectDrawingSpec drawn;
+	reader.fDrawing.GetDrawingSpec(drawn, false);
+	EXPECT_EQ(drawn.GetFillMode(), 1);
+	EXPECT_EQ(drawn.GetFillColor().GetRGBA(), 0xFF0000FFu);
+	reader.fDrawing.GetDrawingSpec(drawn, true);
+	EXPECT_EQ(drawn.GetFillMode(), 1);
+	EXPECT_EQ(drawn.GetFillColor().GetRGBA(), 0xFFFFFFFFu);
+
+	std::vector<uint8_t> body = LegacyDrawBody(false, 0);
+	body.resize(20);
+	OneChunk cut(kIFF_DRAW, body);
+	EXPECT_EQ(ReadLegacyDrawingChunk(reader, cut.fGroup), kIFFChunkTooShort);
+}
+
+TEST(LayoutSpecChunks, OlderFontRecordsAndTable)
+{
+	// 8 bytes: number 22, size 10, justification 10 (becomes 0), face 0x0D (cut to 5).
+	OneChunk eight(kIFF_FONT, { 22, 0, 10, 0, 10, 0, 0x0D, 0 });
+	LayoutSpecReader reader;
+	ASSERT_EQ(ReadLegacyFontChunk(reader, eight.fGroup, nullptr), 0);
+	EXPECT_EQ(reader.fFont.fStyleSheet, -1);
+	EXPECT_EQ(reader.fFont.fJustification, 0);
+	EXPECT_EQ(reader.fFont.fFace, 5);
+	EXPECT_EQ(reader.fFont.fSize, 10);
+	EXPECT_EQ(reader.fFont.fName.ToUTF8(), "Courier");
+
+	OneChunk twelve(kIFF_FONT, { 1, 0, 0, 0, 9, 0, 0, 0, 7, 0, 14, 0 });
+	ASSERT_EQ(ReadLegacyFontChunk(reader, twelve.fGroup, nullptr), 0);
+	EXPECT_EQ(reader.fFont.fStyleSheet, 7);
+	EXPECT_EQ(reader.fFont.fLineHeight, 14);
+	EXPECT_EQ(reader.fFont.fSize, 0); // a style sheet keeps its size
+
+	OneChunk shortFont(kIFF_FONT, { 1, 0, 0, 0 });
+	EXPECT_EQ(ReadLegacyFontChunk(reader, shortFont.fGroup, nullptr), kIFFChunkTooShort);
+
+	// Two entries: 300 "Palatino"; 301 with a 70-byte name (kept to 59 bytes).
+	std::vector<uint8_t> table = { 2, 0, 0x2C, 0x01, 8, 'P', 'a', 'l', 'a', 't', 'i', 'n', 'o', 0, 0x2D, 0x01, 70 };
+	table.insert(table.end(), 70, 'n');
+	OneChunk fonts(kIFF_FONTable, table);
+	ASSERT_EQ(reader.fFonts.Read(fonts.fGroup), 0);
+	ASSERT_EQ(reader.fFonts.GetEntries().size(), 2u);
+	EXPECT_EQ(reader.fFonts.FindFont(301), 1);
+	EXPECT_EQ(reader.fFonts.GetEntries()[1].fName[0], 59);
+	EXPECT_EQ(reader.fFonts.FindFont(5), -1);
+	VLayoutObjectFontSpec spec;
+	spec.fFontNumber = 300;
+	reader.fFonts.ApplyFontName(spec);
+	EXPECT_EQ(spec.fName.ToUTF8(), "Palatino");
+
+	std::vector<uint8_t> overlong = { 1, 0, 0x2C, 0x01, 200, 'a' };
+	OneChunk bad(kIFF_FONTable, overlong);
+	EXPECT_EQ(reader.fFonts.Read(bad.fGroup), kIFFChunkTooShort);
+}
+
+TEST(LayoutSpecChunks, BagChunksReadBackAndLengthsAreChecked)
+{
+	VLayoutObjectDrawingSpec spec;
+	spec.SetLineWidth(4);
+	spec.SetFillColor(VQzColor(kColorCodeTransparent, kRGBAWhite));
+	MemHandle h = NewMemHandle(0);
+	IFFContext root, group;
+	ASSERT_EQ(OpenIFFOnHandle(h, 0, true, root), 0);
+	ASSERT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
+	LayoutSpecWriter writer;
+	ASSERT_EQ(WriteDrawingSpecChunk(writer, false, spec, group), 0);
+	ASSERT_EQ(EndWriteGroup(group), 0);
+	ASSERT_EQ(CloseIFF(root), 0);
+	ASSERT_EQ(OpenIFFOnHandle(h, 0, false, root), 0);
+	ASSERT_EQ(IFFNextChunk(root), kIFF_FORM);
+	ASSERT_EQ(OpenReadGroup(root, group), 0);
+	ASSERT_EQ(IFFNextChunk(group), kIFF_draw);
+	LayoutSpecReader reader;
+	ASSERT_EQ(ReadDrawingSpecChunk(reader, group), 0);
+	EXPECT_EQ(reader.fDrawing.GetLineWidth(), 4);
+	EXPECT_EQ(reader.fDrawing.GetEffectiveFillMode(), 0);
+	EXPECT_EQ(reader.fDrawing.GetPlainSpec().GetLineWidth(), 4);
+	CloseIFF(root);
+	DisposeMemHandle(h);
+
+	OneChunk lying(kIFF_draw, { 0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4 }); // a length past the chunk
+	EXPECT_EQ(ReadDrawingSpecChunk(reader, lying.fGroup), kIFFChunkTooShort);
+	OneChunk empty(kIFF_font, { 0, 0, 0, 0 });
+	EXPECT_EQ(ReadFontSpecChunk(reader, empty.fGroup), 0);
+	OneChunk negative(kIFF_font, { 0xFF, 0xFF, 0xFF, 0xFF });
+	EXPECT_EQ(ReadFontSpecChunk(reader, negative.fGroup), 0);
+}
+
+} // namespace
