@@ -86,6 +86,12 @@ CONVERSIONS = [
 	("fontSpec", 'null', {"kind": "LayoutObjectFontSpec", "bag": {"version": 2, "font_name": "", "font_id": 0}, "loaded": {"name": "", "size": 12, "styleSheet": -1, "theme": 0}}),
 	("fontSpec", '{"font_stylesheet": 3, "font_name": "Times", "font_size": 14}', {"bag": {"version": 2, "font_stylesheet": 3}}),
 	("fontSpec", '{"font_name": "Courier", "font_size": 10, "font_face": 13}', {"bag": {"version": 2, "font_name": "Courier", "font_size": 10, "font_id": 22, "font_face": 13}}),
+	("drawChunks", '{"specs": [{"stroke": "red"}, {"stroke": "#ff0000"}, {}]}', {"chunks": ["draw", "draw"]}),
+	("drawChunks", '{"specs": [{}, {}]}', {"chunks": []}),
+	("drawChunks", '{"specs": [{"fill": "blue"}, {"fill": "blue"}], "force": true}', {"chunks": ["draw", "draw"]}),
+	("legacyDraw", json.dumps([0] * 8 + [255] * 8 + [2, 0, 0, 0, 205, 0, 0x99, 1, 1, 1, 0, 0]), {"status": 0, "line": {"rgba": "#ff0000ff"}, "fill": {"rgba": "#0000ffff"}, "lineWidth": 2, "lineMode": 1, "fillMode": 1}),
+	("legacyDraw", json.dumps([0] * 8 + [255] * 8 + [2, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0xFF, 1, 1, 0, 0]), {"status": 0, "line": {"rgba": "#ff0000ff"}, "fill": {"rgba": "#ffffffff"}}),
+	("legacyDraw", json.dumps([0] * 20), {"status": -8}),
 	("drawingSpec", '{}', {"kind": "LayoutObjectDrawingSpec", "bag": {"line_dashindex": 1, "line_color": [{"color": 0x000000FF}], "fill_color": [{"color": 0xFFFFFFFF}]}}),
 	("drawingSpec", '{"stroke": "transparent", "strokeDashArray": "1 1"}', {"bag": {"line_dashindex": 7, "line_mode": 3, "line_color": [{"code": -16, "color": 0x000000FF}]}}),
 ]

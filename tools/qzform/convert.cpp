@@ -4,9 +4,11 @@
 #include "forms/descriptions/JSONPropertyReaders.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/descriptions/VJSONForm.h"
+#include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/VTipRef.h"
+#include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
@@ -46,6 +48,51 @@ Json DrawingSpecToJSON(const VLayoutObjectDrawingSpec& inSpec)
 	VString kind;
 	(void)inSpec.SaveToBag(*bag, kind);
 	return { { "kind", kind.ToUTF8() }, { "bag", BagToJSON(*bag) } };
+}
+
+// A new drawing specification with "strokeDashArray", "stroke" and "fill" read.
+VLayoutObjectDrawingSpec DrawingSpecOf(const VJSONObject& inObject)
+{
+	VLayoutObjectDrawingSpec spec;
+	if (inObject.HasProperty("strokeDashArray"))
+		ReadDashPattern(inObject, spec);
+	VQzColor line = spec.GetLineColor(), fill = spec.GetFillColor();
+	if (ReadColor(inObject, "stroke", true, line))
+		spec.SetLineColor(line);
+	if (ReadColor(inObject, "fill", false, fill))
+		spec.SetFillColor(fill);
+	return spec;
+}
+
+// The IDs of the chunks inside the stream's FORM.
+Json ChunkIDs(MemHandle inHandle)
+{
+	Json ids = Json::array();
+	IFFContext root, group;
+	if (OpenIFFOnHandle(inHandle, 0, false, root) == 0 && IFFNextChunk(root) == kIFF_FORM && OpenReadGroup(root, group) == 0) {
+		for (int32_t id = IFFNextChunk(group); id > 0; id = IFFNextChunk(group)) {
+			char code[5] = { char(id >> 24), char(id >> 16), char(id >> 8), char(id), 0 };
+			ids.push_back(code);
+		}
+	}
+	CloseIFF(root);
+	return ids;
+}
+
+// A stream of one FORM whose chunks the routine writes.
+template <class Write>
+MemHandle WriteForm(Write inWrite)
+{
+	MemHandle h = NewMemHandle(0);
+	IFFContext root, group;
+	if (h && OpenIFFOnHandle(h, 0, true, root) == 0) {
+		if (StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group) == 0) {
+			inWrite(group);
+			(void)EndWriteGroup(group);
+		}
+		(void)CloseIFF(root);
+	}
+	return h;
 }
 
 // A table reads its value (wrapped as the property's value, or the object itself) and
@@ -204,16 +251,43 @@ const std::map<std::string, Table>& Tables()
 			  back.LoadFromBag(bag.Get());
 			  return { { "kind", kind.ToUTF8() }, { "bag", BagToJSON(*bag) }, { "loaded", { { "name", back.fName.ToUTF8() }, { "size", back.fSize }, { "styleSheet", back.fStyleSheet }, { "theme", back.fTheme } } } };
 		  } } },
+		{ "drawChunks", { false, "the chunks that the \"specs\" drawing specifications written in a row give", [](const VJSONObject& o, const VString&) -> Json {
+			  const VJSONArray* specs = o.GetProperty("specs").GetArray();
+			  if (!specs)
+				  return Json();
+			  bool force = false;
+			  o.GetPropertyAsBool("force", force);
+			  LayoutSpecWriter writer;
+			  MemHandle h = WriteForm([&](IFFContext& group) {
+				  for (const VJSONValue& spec : *specs) {
+					  VRefPtr<VJSONObject> empty(new VJSONObject, false);
+					  (void)WriteDrawingSpecChunk(writer, force, DrawingSpecOf(spec.GetObject() ? *spec.GetObject() : *empty), group);
+				  }
+			  });
+			  Json ids = ChunkIDs(h);
+			  DisposeMemHandle(h);
+			  return { { "chunks", ids } };
+		  } } },
+		{ "legacyDraw", { true, "a \"DRAW\" chunk of the bytes given, read", [](const VJSONObject& o, const VString& p) -> Json {
+			  const VJSONArray* bytes = o.GetProperty(p).GetArray();
+			  if (!bytes)
+				  return Json();
+			  std::vector<uint8_t> body;
+			  for (const VJSONValue& b : *bytes)
+				  body.push_back(uint8_t(b.GetNumber()));
+			  MemHandle h = WriteForm([&](IFFContext& group) { (void)WriteChunk(group, kIFF_DRAW, int32_t(body.size()), body.data()); });
+			  IFFContext root, group;
+			  LayoutSpecReader reader;
+			  int32_t status = kIFFBadIFF;
+			  if (OpenIFFOnHandle(h, 0, false, root) == 0 && IFFNextChunk(root) == kIFF_FORM && OpenReadGroup(root, group) == 0 && IFFNextChunk(group) == kIFF_DRAW)
+				  status = ReadLegacyDrawingChunk(reader, group);
+			  CloseIFF(root);
+			  DisposeMemHandle(h);
+			  const VLayoutObjectDrawingSpec& spec = reader.fDrawing;
+			  return { { "status", status }, { "line", ColorToJSON(spec.GetLineColor()) }, { "fill", ColorToJSON(spec.GetFillColor()) }, { "lineMode", spec.GetLineMode() }, { "fillMode", spec.GetFillMode() }, { "lineWidth", spec.GetLineWidth() } };
+		  } } },
 		{ "drawingSpec", { false, "a new drawing specification with \"strokeDashArray\", \"stroke\" and \"fill\" read, and its bag", [](const VJSONObject& o, const VString&) -> Json {
-			  VLayoutObjectDrawingSpec spec;
-			  if (o.HasProperty("strokeDashArray"))
-				  ReadDashPattern(o, spec);
-			  VQzColor line = spec.GetLineColor(), fill = spec.GetFillColor();
-			  if (ReadColor(o, "stroke", true, line))
-				  spec.SetLineColor(line);
-			  if (ReadColor(o, "fill", false, fill))
-				  spec.SetFillColor(fill);
-			  return DrawingSpecToJSON(spec);
+			  return DrawingSpecToJSON(DrawingSpecOf(o));
 		  } } },
 	};
 	return sTables;
