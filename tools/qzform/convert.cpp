@@ -13,6 +13,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
 #include "platform/scribe/VDocClassStyle.h"
+#include "widgets/lists/VTree.h"
 #include "widgets/painters/VQzColor.h"
 
 #include <cstdio>
@@ -34,6 +35,19 @@ std::string Hex(uLONG inRGBA)
 }
 
 Json ColorToJSON(const VQzColor& inColor) { return { { "code", inColor.GetCode() }, { "rgba", Hex(inColor.GetRGBA()) } }; }
+
+Json TreeToJSON(const VTree& inTree)
+{
+	Json items = Json::array();
+	for (int32_t i = 1; i <= inTree.GetCount(); ++i) {
+		const VTree::Item* item = inTree.GetItem(i);
+		Json entry = { { "text", item->fText.ToUTF8() }, { "ref", item->fReference }, { "editable", item->fEditable } };
+		if (item->fSubList)
+			entry["subTree"] = TreeToJSON(*item->fSubList);
+		items.push_back(entry);
+	}
+	return { { "lineHeight", inTree.GetLineHeight() }, { "editable", inTree.IsEditableDefined() ? Json(inTree.IsEditable()) : Json() }, { "customDataInteger", inTree.GetCustomDataValue() }, { "items", items } };
+}
 
 Json FormatToJSON(const FormatField& inField)
 {
@@ -221,6 +235,10 @@ const std::map<std::string, Table>& Tables()
 			  VString format;
 			  ReadButtonFormat(o, type, format);
 			  return { { "format", format.ToUTF8() } };
+		  } } },
+		{ "choiceList", { true, "a hierarchical list", [](const VJSONObject& o, const VString& p) -> Json {
+			  VRefPtr<VTree> list(VJSONForm::ReadChoiceList(o, p), false);
+			  return list ? TreeToJSON(*list) : Json();
 		  } } },
 		{ "sizing", { false, "sizing flags", [](const VJSONObject& o, const VString&) -> Json { return { { "flags", ReadSizingFlags(o) } }; } } },
 		{ "tooltip", { true, "a tip given by its text", [](const VJSONObject& o, const VString&) -> Json {

@@ -98,6 +98,9 @@ public:
 	// "dataSource" into the text (true when present); with a kind, "dataSourceTypeHint".
 	static bool ReadDataSource(const ulmo::VJSONObject& inObject, uint8_t inDefaultKind, ulmo::VString& outSource, uint8_t* outKind);
 	static VTipRef* ReadTooltip(const ulmo::VJSONObject& inObject);
+	// A new list (count 1) from the property when it is defined (of any kind: another kind
+	// than an array or object gives an empty list); null when it is absent.
+	static VTree* ReadChoiceList(const ulmo::VJSONObject& inObject, const ulmo::VString& inProperty);
 	static void ReadEntryOptions(const ulmo::VJSONObject& inObject, EntryOptions& ioRecord, bool& outFocusable, bool* outShowSelection, bool* outHideFocusRing, bool* outSpellCheck, bool* outAutomaticContextMenu);
 	static void ReadShortcut(const ulmo::VJSONObject& inObject, ShortcutFields& ioFields);
 	static void ReadLimit(const ulmo::VJSONObject& inObject, uint8_t inValueKind, const ulmo::VString& inProperty, LimitValue& ioLimit);

@@ -9,6 +9,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
 #include "resources/PictureFormats.h"
+#include "widgets/lists/VTree.h"
 #include "widgets/menus/ShortcutKeys.h"
 
 #include <cmath>
@@ -139,6 +140,16 @@ VTipRef* VJSONForm::ReadTooltip(const VJSONObject& inObject)
 	if (!inObject.GetPropertyAsString("tooltip", text))
 		return nullptr;
 	return new VTipRef(-1, 0, 0, text);
+}
+
+VTree* VJSONForm::ReadChoiceList(const VJSONObject& inObject, const VString& inProperty)
+{
+	VJSONValue value = inObject.GetProperty(inProperty);
+	if (value.IsUndefined())
+		return nullptr;
+	VTree* list = new VTree;
+	list->FillFromJSON(value);
+	return list;
 }
 
 void VJSONForm::ReadEntryOptions(const VJSONObject& inObject, EntryOptions& ioRecord, bool& outFocusable, bool* outShowSelection, bool* outHideFocusRing, bool* outSpellCheck, bool* outAutomaticContextMenu)

@@ -3,6 +3,10 @@
 #include "database/access/BagKeys.h"
 #include "platform/base/VValueBag.h"
 #include "resources/MacFontNames.h"
+#include "resources/VStyleSheetManager.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+
+#include <set>
 
 using namespace ulmo;
 
@@ -98,4 +102,73 @@ void VLayoutObjectFontSpec::SaveToBag(VValueBag& ioBag, VString& outKind) const
 	SetBagLongOrRemoveDefault(kJust, &ioBag, sWORD(fJustification));
 	SetBagLongOrRemoveDefault(kTheme, &ioBag, sBYTE(fTheme));
 	outKind = "LayoutObjectFontSpec";
+}
+
+uint16_t VLayoutObjectFontSpec::GetToolkitFace() const
+{
+	return MacStyleToFontFace(uint8_t(fFace));
+}
+
+VString GetAutomaticStyleName(sLONG inTheme)
+{
+	static const char* const kKeys[] = { "PL_automatic", "PL_automatic_main", "PL_automatic_additional" };
+	VString label;
+	if (inTheme >= 1 && inTheme <= 3 && !LocalizeXliffKeyC(kKeys[inTheme - 1], label))
+		label.Clear();
+	return label;
+}
+
+sLONG FindAutomaticStyle(const VString& inName)
+{
+	for (sLONG theme = 1; theme <= 3; ++theme) {
+		VString label = GetAutomaticStyleName(theme);
+		if (!label.IsEmpty() && label.EqualToStringRaw(inName))
+			return theme;
+	}
+	return 0;
+}
+
+namespace {
+
+bool KindTakesEveryTheme(sLONG inObjectKind) { return inObjectKind == 7 || inObjectKind == 12 || inObjectKind == 13; }
+
+} // namespace
+
+void BuildStyleSheetChoiceList(const VStyleSheetManager* inManager, std::vector<VString>& outChoices, sLONG inObjectKind)
+{
+	outChoices.clear();
+	outChoices.push_back(GetAutomaticStyleName(1));
+	if (KindTakesEveryTheme(inObjectKind)) {
+		outChoices.push_back(GetAutomaticStyleName(2));
+		outChoices.push_back(GetAutomaticStyleName(3));
+	}
+	if (inManager) {
+		std::set<VString> names;
+		inManager->GetStyleSheetNames(names);
+		outChoices.insert(outChoices.end(), names.begin(), names.end());
+	}
+}
+
+bool IsAutomaticStyleAllowed(sLONG inTheme, sLONG inObjectKind)
+{
+	return !((inTheme == 2 || inTheme == 3) && !KindTakesEveryTheme(inObjectKind));
+}
+
+bool IsAutomaticStyleAllowedForTypeCode(sLONG inTheme, sLONG inTypeCode)
+{
+	return !((inTheme == 2 || inTheme == 3) && inTypeCode != 1 && inTypeCode != 3);
+}
+
+sLONG MapJustificationToButton(sLONG inJustification)
+{
+	switch (inJustification) {
+	case 8:
+		return 1;
+	case 9:
+		return 2;
+	case 11:
+		return 3;
+	default:
+		return 0;
+	}
 }

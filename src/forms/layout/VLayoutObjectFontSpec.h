@@ -5,9 +5,12 @@
 
 #include "platform/base/VString.h"
 
+#include <vector>
+
 namespace ulmo {
 class VValueBag;
 }
+class VStyleSheetManager;
 
 enum : ulmo::sLONG {
 	kFontJustAutomatic = 0,
@@ -37,6 +40,8 @@ public:
 	const ulmo::VString& GetFontName() const { return fName; }
 	// 0 left, 1 centre, 2 right (automatic: right in right-to-left interfaces).
 	ulmo::sLONG GetTextAlignment(bool inRightToLeft = false) const;
+	// The face as the toolkit's font face flags.
+	uint16_t GetToolkitFace() const;
 
 	void LoadFromBag(const ulmo::VValueBag* inBag);
 	void SaveToBag(ulmo::VValueBag& ioBag, ulmo::VString& outKind) const;
@@ -50,3 +55,17 @@ public:
 	ulmo::sLONG fStyleSheet = -1;
 	ulmo::sLONG fTheme = 0;
 };
+
+// --- Font themes in the form editor's property list.
+// The label of theme 1, 2 or 3; empty for another number.
+ulmo::VString GetAutomaticStyleName(ulmo::sLONG inTheme);
+// The theme whose label is the name; 0 for none.
+ulmo::sLONG FindAutomaticStyle(const ulmo::VString& inName);
+// The labels of the themes allowed for the object kind, then the style sheets' names.
+void BuildStyleSheetChoiceList(const VStyleSheetManager* inManager, std::vector<ulmo::VString>& outChoices, ulmo::sLONG inObjectKind);
+// Themes 2 and 3 only for layout object kinds 7, 12 and 13.
+bool IsAutomaticStyleAllowed(ulmo::sLONG inTheme, ulmo::sLONG inObjectKind);
+// For running objects: themes 2 and 3 only for the type codes 1 and 3.
+bool IsAutomaticStyleAllowedForTypeCode(ulmo::sLONG inTheme, ulmo::sLONG inTypeCode);
+// The form editor's alignment buttons: 8 gives 1, 9 gives 2, 11 gives 3, others 0.
+ulmo::sLONG MapJustificationToButton(ulmo::sLONG inJustification);
