@@ -12,6 +12,7 @@
 #include "widgets/lists/VTree.h"
 #include "widgets/menus/ShortcutKeys.h"
 
+#include <charconv>
 #include <cmath>
 
 using namespace ulmo;
@@ -220,11 +221,18 @@ void VJSONForm::ReadLimit(const VJSONObject& inObject, uint8_t inValueKind, cons
 		if (value.IsNumber()) {
 			ioLimit.fNumber = value.GetNumber();
 		} else if (value.IsString()) {
+			// "." is the decimal separator whatever the locale.
 			std::string text = value.GetString().ToUTF8();
-			char* end = nullptr;
-			double number = std::strtod(text.c_str(), &end);
-			if (end != text.c_str())
-				ioLimit.fNumber = number;
+			size_t start = text.find_first_not_of(" \t");
+			double number = 0;
+			if (start != std::string::npos) {
+				const char* first = text.data() + start;
+				if (*first == '+')
+					++first;
+				auto [end, ec] = std::from_chars(first, text.data() + text.size(), number);
+				if (ec == std::errc() && end != first)
+					ioLimit.fNumber = number;
+			}
 		}
 		break;
 	}

@@ -1,6 +1,7 @@
 #include "platform/markup/VCSSUtil.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -209,9 +210,11 @@ bool ParseNumber(const std::string& inText, double& outValue, bool& outPercent)
 	std::string digits = outPercent ? inText.substr(0, inText.size() - 1) : inText;
 	if (digits.empty() || digits.find_first_not_of("0123456789.+-eE") != std::string::npos)
 		return false;
-	char* end = nullptr;
-	outValue = std::strtod(digits.c_str(), &end);
-	return end && *end == 0 && std::isfinite(outValue);
+	const char* first = digits.data();
+	if (*first == '+')
+		++first;
+	auto [end, ec] = std::from_chars(first, digits.data() + digits.size(), outValue);
+	return ec == std::errc() && end == digits.data() + digits.size() && std::isfinite(outValue);
 }
 
 uLONG ClampChannel(double inValue)

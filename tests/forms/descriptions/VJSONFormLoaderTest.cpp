@@ -144,6 +144,20 @@ TEST_F(ProjectForms, DeepReferenceChainsStop)
 	EXPECT_EQ(Text(longChain->GetJSONForm()->GetDescription()->GetProperty("v")), R"({"$ref":"f0.json#/v"})");
 }
 
+TEST_F(ProjectForms, OneResolutionReadsAtMostSixteenMebibytes)
+{
+	WriteText(Path("Forms/big.json"), "{\"v\": \"" + std::string(9 << 20, 'a') + "\"}");
+	WriteText(Path("Forms/small.json"), R"({"v": 1})");
+	WriteText(Path("Forms/Big.json"), R"({"objects": {}, "a": {"$ref": "big.json#/v"}, "b": {"$ref": "big.json#/v"}, "c": {"$ref": "small.json#/v"}})");
+	VRefPtr<VFormInfo> info = Load("Forms/Big.json");
+	ASSERT_TRUE(info);
+	const VJSONObject* description = info->GetJSONForm()->GetDescription();
+	EXPECT_TRUE(description->GetProperty("a").IsString());
+	// The second read would pass the budget: it and every later reference stay.
+	EXPECT_EQ(Text(description->GetProperty("b")), R"({"$ref":"big.json#/v"})");
+	EXPECT_EQ(Text(description->GetProperty("c")), R"({"$ref":"small.json#/v"})");
+}
+
 TEST(JSONPointer, EvaluatesRFC6901Pointers)
 {
 	VJSONValue document(ParseObject(R"({"foo": ["bar", "baz"], "": 0, "a/b": 1, "m~n": 8, "n": {"k": null}})").Get());
