@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-MemHandle ReadAnyObject(VJSONForm&, const VString& inName, const VJSONObject&)
+MemHandle ReadAnyObject(const VJSONForm&, const VString& inName, const VJSONObject&)
 {
 	MemHandle record = NewDescriptionRecord(kRecordKindVariable, 64);
 	if (record)

@@ -15,7 +15,7 @@ using namespace ulmo;
 
 namespace {
 
-MemHandle ReadAnyObject(VJSONForm&, const VString& inName, const VJSONObject&)
+MemHandle ReadAnyObject(const VJSONForm&, const VString& inName, const VJSONObject&)
 {
 	MemHandle record = NewDescriptionRecord(kRecordKindStaticText, int32_t(sizeof(RecordHeader)));
 	if (record)

@@ -198,7 +198,7 @@ MemHandle VJSONForm::ReadObject(const VString& inObjectName, const VJSONObject* 
 	JSONObjectReader reader = FindJSONObjectReader(type);
 	if (!reader)
 		return nullptr;
-	MemHandle record = reader(const_cast<VJSONForm&>(*this), inObjectName, *inObject);
+	MemHandle record = reader(*this, inObjectName, *inObject);
 	if (!record)
 		return nullptr;
 	VString visibility;

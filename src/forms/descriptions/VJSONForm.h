@@ -27,7 +27,7 @@ class VJSONForm;
 
 // Reads one object of a page into its description record (the object's name is its key in
 // the page's "objects" map); null leaves the object out.
-using JSONObjectReader = MemHandle (*)(VJSONForm& inForm, const ulmo::VString& inName, const ulmo::VJSONObject& inObject);
+using JSONObjectReader = MemHandle (*)(const VJSONForm& inForm, const ulmo::VString& inName, const ulmo::VJSONObject& inObject);
 
 // The object readers by "type" (compared exactly). The object readers install themselves at
 // start-up; a type without a reader is left out of its page.

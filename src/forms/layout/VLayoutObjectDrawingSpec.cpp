@@ -7,15 +7,15 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VBagKeyLong kVersion{ "version", 1 };
-constexpr VBagKeyLong kCornerRadius{ "corner_radius", 5 };
-constexpr VBagKeyLong kLineWidth{ "line_width", 1 };
-constexpr VBagKeyBool kHairline{ "line_hairlined", false };
-constexpr VBagKeyLong kDashIndex{ "line_dashindex", 0 };
-constexpr VBagKeyLong kLineMode{ "line_mode", 1 };
-constexpr VBagKeyLong kFillMode{ "fill_mode", 1 };
-constexpr const char* kLineColor = "line_color";
-constexpr const char* kFillColor = "fill_color";
+constexpr VBagKeyLong kDrawingKeyVersion{ "version", 1 };
+constexpr VBagKeyLong kDrawingKeyCornerRadius{ "corner_radius", 5 };
+constexpr VBagKeyLong kDrawingKeyLineWidth{ "line_width", 1 };
+constexpr VBagKeyBool kDrawingKeyHairline{ "line_hairlined", false };
+constexpr VBagKeyLong kDrawingKeyDashIndex{ "line_dashindex", 0 };
+constexpr VBagKeyLong kDrawingKeyLineMode{ "line_mode", 1 };
+constexpr VBagKeyLong kDrawingKeyFillMode{ "fill_mode", 1 };
+constexpr const char* kDrawingKeyLineColor = "line_color";
+constexpr const char* kDrawingKeyFillColor = "fill_color";
 
 } // namespace
 
@@ -26,36 +26,36 @@ bool VLayoutObjectDrawingSpec::IsEqual(const VLayoutObjectDrawingSpec& inOther) 
 
 VError VLayoutObjectDrawingSpec::LoadFromBag(const VValueBag& inBag)
 {
-	fCornerRadius = GetBagLong(&inBag, kCornerRadius);
-	fLineWidth = sWORD(GetBagLong(&inBag, kLineWidth));
-	fHairline = GetBagBool(&inBag, kHairline);
-	fDashIndex = sWORD(GetBagLong(&inBag, kDashIndex));
-	fLineMode = sWORD(GetBagLong(&inBag, kLineMode));
-	fFillMode = sWORD(GetBagLong(&inBag, kFillMode));
+	fCornerRadius = GetBagLong(&inBag, kDrawingKeyCornerRadius);
+	fLineWidth = sWORD(GetBagLong(&inBag, kDrawingKeyLineWidth));
+	fHairline = GetBagBool(&inBag, kDrawingKeyHairline);
+	fDashIndex = sWORD(GetBagLong(&inBag, kDrawingKeyDashIndex));
+	fLineMode = sWORD(GetBagLong(&inBag, kDrawingKeyLineMode));
+	fFillMode = sWORD(GetBagLong(&inBag, kDrawingKeyFillMode));
 	fLineColor = VQzColor::Black();
-	if (const VValueBag* line = inBag.GetUniqueElement(kLineColor))
+	if (const VValueBag* line = inBag.GetUniqueElement(kDrawingKeyLineColor))
 		fLineColor.LoadFromBag(*line);
 	fFillColor = VQzColor::White();
-	if (const VValueBag* fill = inBag.GetUniqueElement(kFillColor))
+	if (const VValueBag* fill = inBag.GetUniqueElement(kDrawingKeyFillColor))
 		fFillColor.LoadFromBag(*fill);
 	return VE_OK;
 }
 
 VError VLayoutObjectDrawingSpec::SaveToBag(VValueBag& ioBag, VString& outKind) const
 {
-	SetBagLongOrRemoveDefault(kVersion, &ioBag, 1);
-	SetBagLongOrRemoveDefault(kCornerRadius, &ioBag, fCornerRadius);
-	SetBagLongOrRemoveDefault(kLineWidth, &ioBag, fLineWidth);
-	SetBagBoolOrRemoveDefault(kHairline, &ioBag, fHairline);
-	SetBagLongOrRemoveDefault(kDashIndex, &ioBag, fDashIndex);
-	SetBagLongOrRemoveDefault(kLineMode, &ioBag, sWORD(fLineMode));
+	SetBagLongOrRemoveDefault(kDrawingKeyVersion, &ioBag, 1);
+	SetBagLongOrRemoveDefault(kDrawingKeyCornerRadius, &ioBag, fCornerRadius);
+	SetBagLongOrRemoveDefault(kDrawingKeyLineWidth, &ioBag, fLineWidth);
+	SetBagBoolOrRemoveDefault(kDrawingKeyHairline, &ioBag, fHairline);
+	SetBagLongOrRemoveDefault(kDrawingKeyDashIndex, &ioBag, fDashIndex);
+	SetBagLongOrRemoveDefault(kDrawingKeyLineMode, &ioBag, sWORD(fLineMode));
 	VRefPtr<VValueBag> line(new VValueBag, false);
 	fLineColor.SaveToBag(*line);
-	ioBag.AddElement(kLineColor, line.Get());
-	SetBagLongOrRemoveDefault(kFillMode, &ioBag, sWORD(fFillMode));
+	ioBag.AddElement(kDrawingKeyLineColor, line.Get());
+	SetBagLongOrRemoveDefault(kDrawingKeyFillMode, &ioBag, sWORD(fFillMode));
 	VRefPtr<VValueBag> fill(new VValueBag, false);
 	fFillColor.SaveToBag(*fill);
-	ioBag.AddElement(kFillColor, fill.Get());
+	ioBag.AddElement(kDrawingKeyFillColor, fill.Get());
 	outKind = "LayoutObjectDrawingSpec";
 	return VE_OK;
 }

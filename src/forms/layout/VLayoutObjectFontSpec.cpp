@@ -12,15 +12,15 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VBagKeyLong kVersion{ "version", 1 };
-constexpr VBagKeyString kName{ "font_name", "" };
-constexpr VBagKeyLong kSize{ "font_size", 12 };
-constexpr VBagKeyLong kFontID{ "font_id", 1 };
-constexpr VBagKeyLong kStyleSheet{ "font_stylesheet", -1 };
-constexpr VBagKeyLong kFace{ "font_face", 0 };
-constexpr VBagKeyLong kHeight{ "font_height", 0 };
-constexpr VBagKeyLong kJust{ "font_just", 0 };
-constexpr VBagKeyLong kTheme{ "font_automatic", 0 };
+constexpr VBagKeyLong kFontKeyVersion{ "version", 1 };
+constexpr VBagKeyString kFontKeyName{ "font_name", "" };
+constexpr VBagKeyLong kFontKeySize{ "font_size", 12 };
+constexpr VBagKeyLong kFontKeyFontID{ "font_id", 1 };
+constexpr VBagKeyLong kFontKeyStyleSheet{ "font_stylesheet", -1 };
+constexpr VBagKeyLong kFontKeyFace{ "font_face", 0 };
+constexpr VBagKeyLong kFontKeyHeight{ "font_height", 0 };
+constexpr VBagKeyLong kFontKeyJust{ "font_just", 0 };
+constexpr VBagKeyLong kFontKeyTheme{ "font_automatic", 0 };
 
 } // namespace
 
@@ -72,16 +72,16 @@ sLONG VLayoutObjectFontSpec::GetTextAlignment(bool inRightToLeft) const
 
 void VLayoutObjectFontSpec::LoadFromBag(const VValueBag* inBag)
 {
-	fSize = uint16_t(GetBagLong(inBag, kSize));
-	fFace = uint16_t(GetBagLong(inBag, kFace) & 7);
-	if (!inBag || !inBag->GetString(kName.fName, fName)) {
+	fSize = uint16_t(GetBagLong(inBag, kFontKeySize));
+	fFace = uint16_t(GetBagLong(inBag, kFontKeyFace) & 7);
+	if (!inBag || !inBag->GetString(kFontKeyName.fName, fName)) {
 		fName.Clear();
-		fName = GetMacFontName(sWORD(GetBagLong(inBag, kFontID)));
+		fName = GetMacFontName(sWORD(GetBagLong(inBag, kFontKeyFontID)));
 	}
-	fJustification = sWORD(GetBagLong(inBag, kJust));
-	fStyleSheet = sWORD(GetBagLong(inBag, kStyleSheet));
-	fLineHeight = sWORD(GetBagLong(inBag, kHeight));
-	fTheme = sBYTE(GetBagLong(inBag, kTheme));
+	fJustification = sWORD(GetBagLong(inBag, kFontKeyJust));
+	fStyleSheet = sWORD(GetBagLong(inBag, kFontKeyStyleSheet));
+	fLineHeight = sWORD(GetBagLong(inBag, kFontKeyHeight));
+	fTheme = sBYTE(GetBagLong(inBag, kFontKeyTheme));
 	if (!inBag) {
 		fName.Clear();
 		fFontNumber = 0;
@@ -90,17 +90,17 @@ void VLayoutObjectFontSpec::LoadFromBag(const VValueBag* inBag)
 
 void VLayoutObjectFontSpec::SaveToBag(VValueBag& ioBag, VString& outKind) const
 {
-	SetBagLongOrRemoveDefault(kVersion, &ioBag, 2);
+	SetBagLongOrRemoveDefault(kFontKeyVersion, &ioBag, 2);
 	if (UsesOwnFont()) {
-		ioBag.SetString(kName.fName, fName);
-		SetBagLongOrRemoveDefault(kSize, &ioBag, fSize);
-		SetBagLongOrRemoveDefault(kFontID, &ioBag, GetMacFontNumber(fName));
+		ioBag.SetString(kFontKeyName.fName, fName);
+		SetBagLongOrRemoveDefault(kFontKeySize, &ioBag, fSize);
+		SetBagLongOrRemoveDefault(kFontKeyFontID, &ioBag, GetMacFontNumber(fName));
 	}
-	SetBagLongOrRemoveDefault(kStyleSheet, &ioBag, sWORD(fStyleSheet));
-	SetBagLongOrRemoveDefault(kFace, &ioBag, fFace);
-	SetBagLongOrRemoveDefault(kHeight, &ioBag, fLineHeight);
-	SetBagLongOrRemoveDefault(kJust, &ioBag, sWORD(fJustification));
-	SetBagLongOrRemoveDefault(kTheme, &ioBag, sBYTE(fTheme));
+	SetBagLongOrRemoveDefault(kFontKeyStyleSheet, &ioBag, sWORD(fStyleSheet));
+	SetBagLongOrRemoveDefault(kFontKeyFace, &ioBag, fFace);
+	SetBagLongOrRemoveDefault(kFontKeyHeight, &ioBag, fLineHeight);
+	SetBagLongOrRemoveDefault(kFontKeyJust, &ioBag, sWORD(fJustification));
+	SetBagLongOrRemoveDefault(kFontKeyTheme, &ioBag, sBYTE(fTheme));
 	outKind = "LayoutObjectFontSpec";
 }
 

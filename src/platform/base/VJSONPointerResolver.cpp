@@ -60,7 +60,7 @@ bool HasParentStep(const std::string& inText)
 	return false;
 }
 
-int HexDigit(UniChar c)
+int PointerHexDigit(UniChar c)
 {
 	if (c >= '0' && c <= '9')
 		return c - '0';
@@ -80,7 +80,7 @@ VString PercentDecoded(const VString& inText)
 	std::string out;
 	for (size_t i = 0; i < bytes.size(); ++i) {
 		int high, low;
-		if (bytes[i] == '%' && i + 2 < bytes.size() && (high = HexDigit(UniChar(bytes[i + 1]))) >= 0 && (low = HexDigit(UniChar(bytes[i + 2]))) >= 0) {
+		if (bytes[i] == '%' && i + 2 < bytes.size() && (high = PointerHexDigit(UniChar(bytes[i + 1]))) >= 0 && (low = PointerHexDigit(UniChar(bytes[i + 2]))) >= 0) {
 			out.push_back(char(high * 16 + low));
 			i += 2;
 		} else {

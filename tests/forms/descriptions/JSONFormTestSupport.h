@@ -24,7 +24,7 @@ inline void WriteText(const std::string& inPath, const std::string& inText)
 }
 
 // A reader for "text" objects, for the page chains: a bare record named after its key.
-inline MemHandle ReadTestTextObject(VJSONForm&, const ulmo::VString& inName, const ulmo::VJSONObject&)
+inline MemHandle ReadTestTextObject(const VJSONForm&, const ulmo::VString& inName, const ulmo::VJSONObject&)
 {
 	MemHandle record = NewDescriptionRecord(kRecordKindStaticText, int32_t(sizeof(RecordHeader)));
 	if (record)
