@@ -91,6 +91,7 @@ CONVERSIONS = [
 	("fontSpec", '{"font_stylesheet": 3, "font_name": "Times", "font_size": 14}', {"bag": {"version": 2, "font_stylesheet": 3}}),
 	("fontSpec", '{"font_name": "Courier", "font_size": 10, "font_face": 13}', {"bag": {"version": 2, "font_name": "Courier", "font_size": 10, "font_id": 22, "font_face": 13}}),
 	("drawChunks", '{"specs": [{"stroke": "red"}, {"stroke": "#ff0000"}, {}]}', {"chunks": ["draw", "draw"]}),
+	("drawChunks", '{"specs": [{"stroke": "red"}, {"stroke": "red"}]}', {"chunks": ["draw"]}),
 	("drawChunks", '{"specs": [{}, {}]}', {"chunks": []}),
 	("drawChunks", '{"specs": [{"fill": "blue"}, {"fill": "blue"}], "force": true}', {"chunks": ["draw", "draw"]}),
 	("legacyDraw", json.dumps([0] * 8 + [255] * 8 + [2, 0, 0, 0, 205, 0, 0x99, 1, 1, 1, 0, 0]), {"status": 0, "line": {"rgba": "#ff0000ff"}, "fill": {"rgba": "#0000ffff"}, "lineWidth": 2, "lineMode": 1, "fillMode": 1}),
