@@ -98,6 +98,26 @@ const VString* ReferenceText(const VJSONValue& inValue, VString& outText)
 	return &outText;
 }
 
+// Counts the values of a value (itself included), stopping once past inLimit.
+VSize CountValues(const VJSONValue& inValue, VSize inLimit)
+{
+	VSize count = 0;
+	std::vector<const VJSONValue*> pending{ &inValue };
+	while (!pending.empty() && count <= inLimit) {
+		const VJSONValue* value = pending.back();
+		pending.pop_back();
+		++count;
+		if (const VJSONArray* array = value->GetArray()) {
+			for (const VJSONValue& element : *array)
+				pending.push_back(&element);
+		} else if (const VJSONObject* object = value->GetObject()) {
+			for (VIndex i = 0; i < object->GetCount(); ++i)
+				pending.push_back(&object->GetValueAt(i));
+		}
+	}
+	return count;
+}
+
 } // namespace
 
 VJSONPointerResolver::VJSONPointerResolver(const VJSONValue& inRoot, const VFolder* inBaseFolder, const VFileSystemNamespace* inNamespace)
@@ -124,9 +144,11 @@ void VJSONPointerResolver::ResolveRecursively(VJSONValue& ioValue, bool inRecurs
 	ResolveIn(ioValue, scope, 0);
 }
 
-bool VJSONPointerResolver::ResolveIn(VJSONValue& ioValue, const Scope& inScope, sLONG inDepth)
+bool VJSONPointerResolver::ResolveIn(VJSONValue& ioValue, const Scope& inScope, sLONG inDepth, sLONG inNesting)
 {
 	bool sound = true;
+	if (inNesting > kJSONMaxDepth)
+		return true;
 	VString reference;
 	if (ReferenceText(ioValue, reference)) {
 		VJSONValue resolved;
@@ -135,6 +157,10 @@ bool VJSONPointerResolver::ResolveIn(VJSONValue& ioValue, const Scope& inScope, 
 		ioValue = resolved;
 		return true;
 	}
+	const void* container = ioValue.IsObject() ? static_cast<const void*>(ioValue.GetObject()) : static_cast<const void*>(ioValue.GetArray());
+	if (!container || !fWalked.insert(container).second)
+		return true;
+	fWalkedHeld.push_back(ioValue);
 	if (VJSONObject* object = ioValue.GetObject()) {
 		std::vector<VString> names;
 		object->GetPropertyNames(names);
@@ -144,14 +170,14 @@ bool VJSONPointerResolver::ResolveIn(VJSONValue& ioValue, const Scope& inScope, 
 				continue;
 			VString childReference;
 			bool isReference = ReferenceText(child, childReference) != nullptr;
-			if (!ResolveIn(child, inScope, inDepth))
+			if (!ResolveIn(child, inScope, inDepth, inNesting + 1))
 				sound = false;
 			if (isReference)
 				object->SetProperty(name, child);
 		}
 	} else if (VJSONArray* array = ioValue.GetArray()) {
 		for (VJSONValue& element : array->GetValues()) {
-			if ((element.IsObject() || element.IsArray()) && !ResolveIn(element, inScope, inDepth))
+			if ((element.IsObject() || element.IsArray()) && !ResolveIn(element, inScope, inDepth, inNesting + 1))
 				sound = false;
 		}
 	}
@@ -189,6 +215,12 @@ bool VJSONPointerResolver::ResolveReference(const VString& inReference, const Sc
 	VJSONValue designated = EvaluatePointer(target.fDocument, pointer);
 	if (designated.IsUndefined())
 		return refuse();
+	VSize values = CountValues(designated, kMaxValuesCopied - fValuesCopied);
+	if (values > kMaxValuesCopied - fValuesCopied) {
+		fStopped = true; // the resolution's copy budget is spent
+		return refuse();
+	}
+	fValuesCopied += values;
 	VJSONCloner cloner;
 	VJSONValue copy;
 	if (cloner.CloneValue(designated, copy) != VE_OK)

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ulmo {
@@ -23,6 +24,7 @@ class VJSONPointerResolver {
 public:
 	static constexpr sLONG kMaxDepth = 32;
 	static constexpr VSize kMaxBytesRead = 16 * 1024 * 1024;
+	static constexpr VSize kMaxValuesCopied = 1 << 18;
 
 	// inRoot is the document "#/..." references designate; the folder and namespace may be null
 	// (then no file reference resolves). No file cache: every reference reads its file.
@@ -35,6 +37,7 @@ public:
 	// The references left unresolved, in the order met.
 	const std::vector<VString>& GetErrors() const { return fErrors; }
 	VSize GetBytesRead() const { return fBytesRead; }
+	VSize GetValuesCopied() const { return fValuesCopied; }
 
 	// The value an RFC 6901 pointer designates in inDocument; undefined when none.
 	static VJSONValue EvaluatePointer(const VJSONValue& inDocument, const VString& inPointer);
@@ -47,7 +50,8 @@ private:
 	};
 	// False when a nested reference hit a cycle or a limit (the caller's reference then
 	// stays unresolved too).
-	bool ResolveIn(VJSONValue& ioValue, const Scope& inScope, sLONG inDepth);
+	// inNesting: containers above the value, bounded like every walk of JSON values.
+	bool ResolveIn(VJSONValue& ioValue, const Scope& inScope, sLONG inDepth, sLONG inNesting = 0);
 	bool ResolveReference(const VString& inReference, const Scope& inScope, sLONG inDepth, VJSONValue& outValue);
 	bool LoadDocument(const VString& inFilePart, const Scope& inScope, std::filesystem::path& outFile, VJSONValue& outDocument);
 
@@ -57,8 +61,13 @@ private:
 	bool fRecursive = true;
 	bool fStopped = false;
 	VSize fBytesRead = 0;
+	VSize fValuesCopied = 0;
 	std::vector<std::string> fActive; // references being resolved, for cycles
 	std::vector<VString> fErrors;
+	// Containers already walked: a part reached twice (or a structure that contains itself)
+	// is walked once.
+	std::unordered_set<const void*> fWalked;
+	std::vector<VJSONValue> fWalkedHeld; // kept alive, so that no address is walked twice
 };
 
 } // namespace ulmo

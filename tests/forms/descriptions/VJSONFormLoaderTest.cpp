@@ -158,6 +158,33 @@ TEST_F(ProjectForms, OneResolutionReadsAtMostSixteenMebibytes)
 	EXPECT_EQ(Text(description->GetProperty("c")), R"({"$ref":"small.json#/v"})");
 }
 
+TEST(JSONPointer, DoublingReferencesAndSelfContainingObjectsStayBounded)
+{
+	// Each level refers twice to the next: 2^40 copies of the last, were nothing to stop it.
+	std::string text = "{\"l40\": [0";
+	for (int i = 1; i < 5000; ++i)
+		text += ", " + std::to_string(i);
+	text += "]";
+	for (int level = 39; level >= 0; --level)
+		text += ", \"l" + std::to_string(level) + "\": [{\"$ref\": \"#/l" + std::to_string(level + 1) + "\"}, {\"$ref\": \"#/l" + std::to_string(level + 1) + "\"}]";
+	text += "}";
+	VRefPtr<VJSONObject> description = ParseObject(text);
+	VJSONValue root(description.Get());
+	VJSONPointerResolver resolver(root, nullptr, nullptr);
+	resolver.ResolveRecursively(root, true);
+	EXPECT_LE(resolver.GetValuesCopied(), VJSONPointerResolver::kMaxValuesCopied);
+	EXPECT_FALSE(resolver.GetErrors().empty());
+
+	// A description given by the language may hold itself.
+	VRefPtr<VJSONObject> looped = ParseObject(R"({"a": {"$ref": "#/b"}, "b": 5})");
+	looped->SetProperty("self", VJSONValue(looped.Get()));
+	VJSONValue loopedRoot(looped.Get());
+	VJSONPointerResolver again(loopedRoot, nullptr, nullptr);
+	again.ResolveRecursively(loopedRoot, true);
+	EXPECT_EQ(looped->GetProperty("a").GetNumber(), 5);
+	looped->RemoveProperty("self"); // breaks the loop, so that the object is freed
+}
+
 TEST(JSONPointer, EvaluatesRFC6901Pointers)
 {
 	VJSONValue document(ParseObject(R"({"foo": ["bar", "baz"], "": 0, "a/b": 1, "m~n": 8, "n": {"k": null}})").Get());
