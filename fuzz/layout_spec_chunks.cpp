@@ -31,21 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		for (int32_t id = IFFNextChunk(group); id > 0; id = IFFNextChunk(group)) {
 			int32_t left = IFFChunkBytesLeft(group);
 			if (id == kIFF_draw)
-				ReadDrawingSpecChunk(reader, group);
+				(void)ReadDrawingSpecChunk(reader, group);
 			else if (id == kIFF_font)
-				ReadFontSpecChunk(reader, group);
+				(void)ReadFontSpecChunk(reader, group);
 			else if (id == kIFF_DRAW)
-				ReadLegacyDrawingChunk(reader, group);
+				(void)ReadLegacyDrawingChunk(reader, group);
 			else if (id == kIFF_FONT)
-				ReadLegacyFontChunk(reader, group, nullptr);
+				(void)ReadLegacyFontChunk(reader, group, nullptr);
 			else if (id == kIFF_FONTable)
-				reader.fFonts.Read(group);
+				(void)reader.fFonts.Read(group);
 			if (IFFChunkBytesLeft(group) < 0 || IFFChunkBytesLeft(group) > left)
 				__builtin_trap(); // a reader went past its chunk
 		}
 		CloseReadGroup(group);
 	}
-	CloseIFF(root);
+	(void)CloseIFF(root);
 	DisposeMemHandle(h);
 	return 0;
 }

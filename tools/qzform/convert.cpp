@@ -89,7 +89,7 @@ Json ChunkIDs(MemHandle inHandle)
 			ids.push_back(code);
 		}
 	}
-	CloseIFF(root);
+	(void)CloseIFF(root);
 	return ids;
 }
 
@@ -299,7 +299,7 @@ const std::map<std::string, Table>& Tables()
 			  int32_t status = kIFFBadIFF;
 			  if (OpenIFFOnHandle(h, 0, false, root) == 0 && IFFNextChunk(root) == kIFF_FORM && OpenReadGroup(root, group) == 0 && IFFNextChunk(group) == kIFF_DRAW)
 				  status = ReadLegacyDrawingChunk(reader, group);
-			  CloseIFF(root);
+			  (void)CloseIFF(root);
 			  DisposeMemHandle(h);
 			  const VLayoutObjectDrawingSpec& spec = reader.fDrawing;
 			  return { { "status", status }, { "line", ColorToJSON(spec.GetLineColor()) }, { "fill", ColorToJSON(spec.GetFillColor()) }, { "lineMode", spec.GetLineMode() }, { "fillMode", spec.GetFillMode() }, { "lineWidth", spec.GetLineWidth() } };

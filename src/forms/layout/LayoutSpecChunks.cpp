@@ -69,7 +69,7 @@ int32_t ReadBagChunk(IFFContext& ioContext, VRefPtr<VValueBag>& outBag)
 	try {
 		buffer.resize(size_t(length));
 	} catch (const std::bad_alloc&) {
-		return -7;
+		return kIFFNoMemory;
 	}
 	err = IFFReadBytes(ioContext, buffer.data(), length);
 	if (err != 0)

@@ -86,7 +86,7 @@ public:
 		uint8_t fName[60]; // a Pascal string of at most 59 bytes
 	};
 	// The chunk's data: a 16-bit count, then the entries; -8 for an entry past the data.
-	int32_t Read(IFFContext& ioContext);
+	[[nodiscard]] int32_t Read(IFFContext& ioContext);
 	int32_t FindFont(int16_t inNumber) const;
 	// The name of the spec's font number, for a spec that uses its own font and a number
 	// other than 0 and 1.
@@ -113,10 +113,10 @@ struct LayoutSpecReader {
 // The line height of theme fonts when no object is at hand.
 int16_t GetDefaultThemeLineHeight();
 
-int32_t WriteDrawingSpecChunk(LayoutSpecWriter& ioWriter, bool inForce, const VLayoutObjectDrawingSpec& inSpec, IFFContext& ioContext);
-int32_t WriteFontSpecChunk(LayoutSpecWriter& ioWriter, bool inForce, const VLayoutObjectFontSpec& inSpec, IFFContext& ioContext, VQzDatabase* inDatabase);
+[[nodiscard]] int32_t WriteDrawingSpecChunk(LayoutSpecWriter& ioWriter, bool inForce, const VLayoutObjectDrawingSpec& inSpec, IFFContext& ioContext);
+[[nodiscard]] int32_t WriteFontSpecChunk(LayoutSpecWriter& ioWriter, bool inForce, const VLayoutObjectFontSpec& inSpec, IFFContext& ioContext, VQzDatabase* inDatabase);
 // Chunk handlers, on a context whose current chunk is the one named.
-int32_t ReadDrawingSpecChunk(LayoutSpecReader& ioReader, IFFContext& ioContext);
-int32_t ReadFontSpecChunk(LayoutSpecReader& ioReader, IFFContext& ioContext);
-int32_t ReadLegacyDrawingChunk(LayoutSpecReader& ioReader, IFFContext& ioContext);
-int32_t ReadLegacyFontChunk(LayoutSpecReader& ioReader, IFFContext& ioContext, VQzDatabase* inDatabase);
+[[nodiscard]] int32_t ReadDrawingSpecChunk(LayoutSpecReader& ioReader, IFFContext& ioContext);
+[[nodiscard]] int32_t ReadFontSpecChunk(LayoutSpecReader& ioReader, IFFContext& ioContext);
+[[nodiscard]] int32_t ReadLegacyDrawingChunk(LayoutSpecReader& ioReader, IFFContext& ioContext);
+[[nodiscard]] int32_t ReadLegacyFontChunk(LayoutSpecReader& ioReader, IFFContext& ioContext, VQzDatabase* inDatabase);

@@ -15,6 +15,7 @@ enum : int32_t {
 	kIFFIOError = -3,
 	kIFFNotIFF = -4, // fewer than 8 bytes, or a top-level chunk that is no group
 	kIFFClientError = -6, // an operation the context's state or limits forbid
+	kIFFNoMemory = -7, // a chunk handler could not make its buffer
 	kIFFChunkTooShort = -8, // the chunk holds fewer bytes than asked
 	kIFFBadIFF = -9 // malformed data
 };
@@ -56,30 +57,30 @@ struct IFFContext {
 
 // Opens the root context on the handle's bytes from inOffset, for reading (-4 for fewer than
 // 8 bytes) or for writing (the handle's bytes from the offset are replaced).
-int32_t OpenIFFOnHandle(MemHandle inHandle, int32_t inOffset, bool inWriting, IFFContext& outRoot);
+[[nodiscard]] int32_t OpenIFFOnHandle(MemHandle inHandle, int32_t inOffset, bool inWriting, IFFContext& outRoot);
 // Ends the stream; a written handle is cut to the data written. Answers the first error.
-int32_t CloseIFF(IFFContext& ioRoot);
+[[nodiscard]] int32_t CloseIFF(IFFContext& ioRoot);
 
 // --- Reading
 // Skips the rest of the current chunk and reads the next header: the chunk ID or a status.
-int32_t IFFNextChunk(IFFContext& ioContext);
+[[nodiscard]] int32_t IFFNextChunk(IFFContext& ioContext);
 // The child context of a group chunk being read; CloseReadGroup carries its progress back.
-int32_t OpenReadGroup(IFFContext& ioParent, IFFContext& outChild);
+[[nodiscard]] int32_t OpenReadGroup(IFFContext& ioParent, IFFContext& outChild);
 void CloseReadGroup(IFFContext& ioChild);
 // n bytes of the current chunk's data; words and longs are swapped in a foreign byte order.
-int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount);
-int32_t IFFReadWords(IFFContext& ioContext, void* outBuffer, int32_t inCount);
-int32_t IFFReadLongs(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+[[nodiscard]] int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+[[nodiscard]] int32_t IFFReadWords(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+[[nodiscard]] int32_t IFFReadLongs(IFFContext& ioContext, void* outBuffer, int32_t inCount);
 // Bytes of the current chunk not read yet.
 inline int32_t IFFChunkBytesLeft(const IFFContext& inContext) { return inContext.fChunkID > 0 ? inContext.fChunkSize - inContext.fChunkPosition : 0; }
 
 // --- Writing
-int32_t IFFBeginChunk(IFFContext& ioContext, int32_t inID, int32_t inSize);
-int32_t IFFWriteBytes(IFFContext& ioContext, const void* inData, int32_t inCount);
-int32_t IFFEndChunk(IFFContext& ioContext);
-int32_t WriteChunk(IFFContext& ioContext, int32_t inID, int32_t inSize, const void* inData);
+[[nodiscard]] int32_t IFFBeginChunk(IFFContext& ioContext, int32_t inID, int32_t inSize);
+[[nodiscard]] int32_t IFFWriteBytes(IFFContext& ioContext, const void* inData, int32_t inCount);
+[[nodiscard]] int32_t IFFEndChunk(IFFContext& ioContext);
+[[nodiscard]] int32_t WriteChunk(IFFContext& ioContext, int32_t inID, int32_t inSize, const void* inData);
 // Begins a group chunk with its type and opens its child context.
-int32_t StartWriteGroup(IFFContext& ioParent, int32_t inID, int32_t inSize, int32_t inType, IFFContext& outChild);
-int32_t OpenWriteGroup(IFFContext& ioParent, IFFContext& outChild);
+[[nodiscard]] int32_t StartWriteGroup(IFFContext& ioParent, int32_t inID, int32_t inSize, int32_t inType, IFFContext& outChild);
+[[nodiscard]] int32_t OpenWriteGroup(IFFContext& ioParent, IFFContext& outChild);
 // Closes the child and ends the parent's chunk.
-int32_t EndWriteGroup(IFFContext& ioChild);
+[[nodiscard]] int32_t EndWriteGroup(IFFContext& ioChild);

@@ -98,7 +98,7 @@ std::vector<int32_t> WrittenChunks(Write inWrite)
 	EXPECT_EQ(OpenReadGroup(root, group), 0);
 	for (int32_t id = IFFNextChunk(group); id > 0; id = IFFNextChunk(group))
 		ids.push_back(id);
-	CloseIFF(root);
+	(void)CloseIFF(root);
 	DisposeMemHandle(h);
 	return ids;
 }
@@ -153,7 +153,7 @@ struct OneChunk {
 	}
 	~OneChunk()
 	{
-		CloseIFF(fRoot);
+		(void)CloseIFF(fRoot);
 		DisposeMemHandle(fHandle);
 	}
 	MemHandle fHandle;
@@ -274,7 +274,7 @@ TEST(LayoutSpecChunks, BagChunksReadBackAndLengthsAreChecked)
 	EXPECT_EQ(reader.fDrawing.GetLineWidth(), 4);
 	EXPECT_EQ(reader.fDrawing.GetEffectiveFillMode(), 0);
 	EXPECT_EQ(reader.fDrawing.GetPlainSpec().GetLineWidth(), 4);
-	CloseIFF(root);
+	(void)CloseIFF(root);
 	DisposeMemHandle(h);
 
 	OneChunk lying(kIFF_draw, { 0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4 }); // a length past the chunk

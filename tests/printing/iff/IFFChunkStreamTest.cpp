@@ -148,7 +148,7 @@ TEST(IFFChunkStream, DamagedStreamsAreRefused)
 			EXPECT_EQ(IFFNextChunk(group), c.fInner) << c.fWhat;
 			EXPECT_EQ(IFFNextChunk(group), c.fInner) << c.fWhat << ": a failed read keeps failing";
 		}
-		CloseIFF(root);
+		(void)CloseIFF(root);
 	}
 }
 
