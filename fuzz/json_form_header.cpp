@@ -35,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	VJSONValue value;
 	if (VJSONImporter::ParseUTF8(std::string_view(reinterpret_cast<const char*>(data), size), value) != VE_OK || !value.IsObject())
 		return 0;
-	VJSONPointerResolver resolver(value, nullptr, nullptr);
+	// A small copy budget keeps each input quick; the budget's enforcement is what counts.
+	VJSONPointerResolver::Limits limits;
+	limits.fMaxValuesCopied = 1 << 12;
+	VJSONPointerResolver resolver(value, nullptr, nullptr, limits);
 	resolver.ResolveRecursively(value, true);
 	VRefPtr<VJSONForm> form(new VJSONForm(nullptr, nullptr, "fuzz", nullptr, value.GetObject()), false);
 	MemHandle header = form->BuildFormHeader();

@@ -120,8 +120,9 @@ VSize CountValues(const VJSONValue& inValue, VSize inLimit)
 
 } // namespace
 
-VJSONPointerResolver::VJSONPointerResolver(const VJSONValue& inRoot, const VFolder* inBaseFolder, const VFileSystemNamespace* inNamespace)
+VJSONPointerResolver::VJSONPointerResolver(const VJSONValue& inRoot, const VFolder* inBaseFolder, const VFileSystemNamespace* inNamespace, const Limits& inLimits)
 	: fRoot(inRoot)
+	, fLimits(inLimits)
 {
 	fBaseFolder = CanonicalFolder(inBaseFolder);
 	if (inNamespace) {
@@ -190,7 +191,7 @@ bool VJSONPointerResolver::ResolveReference(const VString& inReference, const Sc
 		fErrors.push_back(inReference);
 		return false;
 	};
-	if (fStopped || inDepth >= kMaxDepth) {
+	if (fStopped || inDepth >= fLimits.fMaxDepth) {
 		fStopped = true;
 		return refuse();
 	}
@@ -215,8 +216,9 @@ bool VJSONPointerResolver::ResolveReference(const VString& inReference, const Sc
 	VJSONValue designated = EvaluatePointer(target.fDocument, pointer);
 	if (designated.IsUndefined())
 		return refuse();
-	VSize values = CountValues(designated, kMaxValuesCopied - fValuesCopied);
-	if (values > kMaxValuesCopied - fValuesCopied) {
+	VSize budget = fLimits.fMaxValuesCopied > fValuesCopied ? fLimits.fMaxValuesCopied - fValuesCopied : 0;
+	VSize values = CountValues(designated, budget);
+	if (values > budget) {
 		fStopped = true; // the resolution's copy budget is spent
 		return refuse();
 	}
@@ -251,7 +253,7 @@ bool VJSONPointerResolver::LoadDocument(const VString& inFilePart, const Scope& 
 	if (ec || !fs::is_regular_file(status))
 		return false;
 	uintmax_t size = fs::file_size(file, ec);
-	if (ec || size > kMaxBytesRead - fBytesRead) {
+	if (ec || fBytesRead > fLimits.fMaxBytesRead || size > fLimits.fMaxBytesRead - fBytesRead) {
 		if (!ec)
 			fStopped = true; // the resolution's read budget is spent
 		return false;

@@ -20,15 +20,23 @@ namespace ulmo {
 class VFolder;
 class VFileSystemNamespace;
 
+// What one resolution may spend.
+struct VJSONPointerLimits {
+	sLONG fMaxDepth = 32;
+	VSize fMaxBytesRead = 16 * 1024 * 1024;
+	VSize fMaxValuesCopied = 1 << 18;
+};
+
 class VJSONPointerResolver {
 public:
-	static constexpr sLONG kMaxDepth = 32;
-	static constexpr VSize kMaxBytesRead = 16 * 1024 * 1024;
-	static constexpr VSize kMaxValuesCopied = 1 << 18;
+	using Limits = VJSONPointerLimits;
+	static constexpr sLONG kMaxDepth = VJSONPointerLimits().fMaxDepth;
+	static constexpr VSize kMaxBytesRead = VJSONPointerLimits().fMaxBytesRead;
+	static constexpr VSize kMaxValuesCopied = VJSONPointerLimits().fMaxValuesCopied;
 
 	// inRoot is the document "#/..." references designate; the folder and namespace may be null
 	// (then no file reference resolves). No file cache: every reference reads its file.
-	VJSONPointerResolver(const VJSONValue& inRoot, const VFolder* inBaseFolder, const VFileSystemNamespace* inNamespace);
+	VJSONPointerResolver(const VJSONValue& inRoot, const VFolder* inBaseFolder, const VFileSystemNamespace* inNamespace, const Limits& inLimits = Limits());
 
 	// Resolves the references inside ioValue (the value itself included); with inRecursive,
 	// also the references inside what they bring.
@@ -56,6 +64,7 @@ private:
 	bool LoadDocument(const VString& inFilePart, const Scope& inScope, std::filesystem::path& outFile, VJSONValue& outDocument);
 
 	VJSONValue fRoot;
+	Limits fLimits;
 	std::filesystem::path fConfinement; // canonical; empty: no file references
 	std::filesystem::path fBaseFolder;
 	bool fRecursive = true;
