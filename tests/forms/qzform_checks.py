@@ -203,14 +203,16 @@ try:
 	check(rc == 0 and all(d["description"][f"r{i}"] == {"$ref": r} for i, r in enumerate(refs)), f"refused references stay: {d and d['description']}")
 	if shutil.which("strace"):
 		trace = os.path.join(work, "trace")
-		p = subprocess.run(["strace", "-f", "-e", "trace=openat", "-o", trace, QZFORM, "dump", os.path.join(forms, "Refs.json"), "--project", project], capture_output=True, text=True, timeout=120)
+		# The leak checker of sanitizer builds cannot run under ptrace.
+		env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+		p = subprocess.run(["strace", "-f", "-e", "trace=openat", "-o", trace, QZFORM, "dump", os.path.join(forms, "Refs.json"), "--project", project], capture_output=True, text=True, timeout=120, env=env)
 		opened = []
 		with open(trace) as f:
 			for line in f:
 				if "openat(" in line and "ENOENT" not in line:
 					opened.append(line.split('"')[1] if '"' in line else line)
 		data = [o for o in opened if o.startswith(work) or o.startswith("/etc/passwd") or o.startswith("/etc/hosts")]
-		check(p.returncode == 0 and data and all(o.startswith(project + os.sep) for o in data), f"files opened: {data}")
+		check(p.returncode == 0 and data and all(o.startswith(project + os.sep) for o in data), f"files opened: {data} ({p.returncode}: {p.stderr[-300:]})")
 	else:
 		print("strace not found: the open check is skipped")
 finally:
