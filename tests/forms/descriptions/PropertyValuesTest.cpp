@@ -182,6 +182,57 @@ TEST_F(FontThemes, LabelsChoicesAndRules)
 	EXPECT_EQ(spec.GetTextAlignment(true), 2);
 }
 
+TEST(CommonProperties, NameSizingRectangleAndVisibility)
+{
+	struct Case {
+		const char* fJSON;
+		uint8_t fFlagsBefore, fFlags, fRowsBefore, fRows, fSizing;
+	};
+	const Case cases[] = {
+		{ R"({"visibility": "hidden"})", 0x00, 0x02, 2, 0, 0 },
+		{ R"({"visibility": "visible"})", 0x06, 0x04, 2, 0, 0 },
+		{ R"({"visibility": "selectedRows"})", 0x02, 0x00, 0, 1, 0 },
+		{ R"({"visibility": "unselectedRows", "sizingX": "move", "sizingY": "grow"})", 0x02, 0x00, 0, 2, 0x09 },
+		{ R"({"visibility": "Hidden", "sizingX": "grow", "sizingY": "stretch"})", 0x02, 0x02, 1, 1, 0x02 },
+		{ R"({"visibility": true})", 0x00, 0x00, 2, 2, 0 },
+	};
+	for (const Case& c : cases) {
+		VString name("old");
+		uint8_t sizing = 0xFF, flags = c.fFlagsBefore, rows = c.fRowsBefore;
+		MacRect rect{ 1, 2, 3, 4 };
+		VJSONForm::ReadCommonProperties(name, sizing, rect, flags, rows, *ParseObject(c.fJSON), "Button1");
+		EXPECT_EQ(name.ToUTF8(), "Button1");
+		EXPECT_EQ(flags, c.fFlags) << c.fJSON;
+		EXPECT_EQ(rows, c.fRows) << c.fJSON;
+		EXPECT_EQ(sizing, c.fSizing) << c.fJSON;
+		EXPECT_EQ(rect, MacRect{}) << c.fJSON;
+	}
+}
+
+TEST(CommonProperties, FallbacksAndBagSetters)
+{
+	VRefPtr<VJSONObject> first = ParseObject(R"({"fontSize": 14, "fontFamily": 3, "textAlign": null})");
+	VRefPtr<VJSONObject> second = ParseObject(R"({"fontSize": 9, "fontFamily": "Courier", "textAlign": "left", "fontWeight": "bold"})");
+	double size = 0;
+	EXPECT_TRUE(ReadNumberWithFallback(*first, second.Get(), "fontSize", size));
+	EXPECT_EQ(size, 14);
+	VString text;
+	EXPECT_FALSE(ReadStringWithFallback(*first, second.Get(), "fontFamily", text)); // present in the first, not a string
+	EXPECT_FALSE(ReadStringWithFallback(*first, second.Get(), "textAlign", text)); // null counts as present
+	EXPECT_TRUE(ReadStringWithFallback(*first, second.Get(), "fontWeight", text));
+	EXPECT_EQ(text.ToUTF8(), "bold");
+	EXPECT_FALSE(ReadStringWithFallback(*first, nullptr, "fontWeight", text));
+	EXPECT_TRUE(IsGotoPageAction("gotoPage"));
+	EXPECT_FALSE(IsGotoPageAction("GotoPage"));
+
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	SetBagLongAttribute(bag.Get(), "n", 5);
+	SetBagBooleanAttribute(bag.Get(), "gotopage", true);
+	SetBagLongAttribute(nullptr, "n", 5);
+	EXPECT_EQ(bag->GetLongOrDefault("n", 0), 5);
+	EXPECT_TRUE(bag->GetBoolOrDefault("gotopage", false));
+}
+
 TEST(FileSystemNamespace, PathsFromTheirRoots)
 {
 	VRefPtr<VFileSystemNamespace> space(new VFileSystemNamespace, false);

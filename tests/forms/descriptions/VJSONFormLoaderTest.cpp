@@ -4,6 +4,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/descriptions/VJSONFormLoader.h"
+#include "language/context/VMethodInfo_resource.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VJSONPointerResolver.h"
@@ -78,6 +79,43 @@ TEST_F(ProjectForms, TheFormsName)
 	ASSERT_TRUE(untitled);
 	EXPECT_EQ(untitled->fName.ToUTF8(), "untitled");
 	EXPECT_EQ(LoadFormFromJSONObject(&fDatabase, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(ProjectForms, TheFormMethodIsFoundInTheDatabaseThenItsComponents)
+{
+	fDatabase.AddMethod(VRefPtr<VMethodInfo_resource>::Make(&fDatabase, 42, VString("Go")).Get());
+	VQzDatabase component(nullptr);
+	component.AddMethod(VRefPtr<VMethodInfo_resource>::Make(&component, 77, VString("FromComponent")).Get());
+	fDatabase.AddComponent(&component);
+	struct Case {
+		const char* fJSON;
+		sLONG fMethodID;
+	};
+	for (const Case& c : { Case{ R"({"method": "Go"})", 42 }, Case{ R"({"method": "FromComponent"})", 77 }, Case{ R"({"method": "Nothing"})", 0 }, Case{ R"({"method": ""})", 0 }, Case{ R"({"method": 42})", 0 }, Case{ "{}", 0 } }) {
+		VRefPtr<VJSONObject> object = ParseObject(c.fJSON);
+		VRefPtr<VFormInfo> info(LoadFormFromJSONObject(&fDatabase, nullptr, nullptr, object.Get()), false);
+		ASSERT_TRUE(info) << c.fJSON;
+		EXPECT_EQ(info->fRecord.fMethodID, c.fMethodID) << c.fJSON;
+		EXPECT_EQ(info->fFormList, fDatabase.GetProjectFormList());
+	}
+}
+
+TEST_F(ProjectForms, FilesAreMadeFromTheFormsFolder)
+{
+	WriteText(Path("Forms/Orders.json"), R"({"objects": {}})");
+	VRefPtr<VFormInfo> info = Load("Forms/Orders.json");
+	ASSERT_TRUE(info);
+	struct Case {
+		const char* fPath;
+		std::string fFile;
+	};
+	for (const Case& c : { Case{ "Images/logo.png", Path("Forms/Images/logo.png") }, Case{ "/Images/a.png", Path("Images/a.png") }, Case{ "/PROJECT/b.png", Path("b.png") } }) {
+		VRefPtr<VFile> file(info->GetJSONForm()->MakeFile(c.fPath), false);
+		ASSERT_TRUE(file) << c.fPath;
+		VString path;
+		file->GetPath(path);
+		EXPECT_EQ(fs::path(path.ToUTF8()).lexically_normal(), fs::path(c.fFile).lexically_normal()) << c.fPath;
+	}
 }
 
 TEST_F(ProjectForms, EachLoadIsIndependent)
