@@ -68,6 +68,7 @@ CONVERSIONS = [
 	("rect", '{"width": 80, "height": 20}', {"top": 0, "left": 0, "bottom": 0, "right": 0}),
 	("rect", '{"left": 10, "top": 5, "width": 100, "bottom": 25}', {"top": 5, "left": 10, "bottom": 25, "right": 110}),
 	("rect", '{"left": 1e9, "top": -1e9, "width": 10, "height": 10}', {"left": 32767, "top": -32768}),
+	("rect", '{"left": 1e300, "top": -1e300, "width": -1e300, "bottom": 1e300}', {"left": 32767, "top": -32768, "right": 0, "bottom": 32767}),
 	("limit", '{"valueKind": 11, "min": "12:30:15"}', {"kind": 11, "number": 45015}),
 	("limit", '{"valueKind": 11, "min": "12:30"}', {"kind": 11, "number": 0}),
 	("limit", '{"valueKind": 4, "min": "2020-01-31"}', {"kind": 4, "day": 31, "month": 1, "year": 2020}),

@@ -35,7 +35,14 @@ bool ReadFloat(const VJSONObject& inObject, const char* inName, double& outValue
 	VJSONValue value = inObject.GetProperty(inName);
 	if (!value.IsNumber())
 		return false;
-	outValue = double(float(value.GetNumber()));
+	// Held as a float, as the toolkit's rectangles are; a double past the float range has no
+	// float to become, so it is brought within first.
+	double number = value.GetNumber();
+	if (number > 1e30)
+		number = 1e30;
+	else if (number < -1e30)
+		number = -1e30;
+	outValue = double(float(number));
 	return true;
 }
 
