@@ -5,9 +5,13 @@
 #include "database/access/VCollection_ArraySources.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "forms/datasources/VDataSource_array.h"
+#include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValueJSON.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzRecord.h"
@@ -146,4 +150,44 @@ bool VDBTableContext_dbqz_Table::SelectionToArray(sWORD inField, VDataSource* in
 		return false;
 	}
 	return true;
+}
+
+bool VDBTableContext_dbqz_Table::SelectionToArrays(VDBLanguageContext* inContext, sWORD inField, VDataSource* inArray, VDataSource* inSecondArray, sLONG)
+{
+	VSelectionToArraySettings settings;
+	if (settings.AddPair(inArray, GetTableProxy(), inField) != 0)
+		return false;
+	if (inSecondArray && settings.AddPair(inSecondArray, GetTableProxy(), 0) != 0)
+		return false;
+	return settings.Execute(inContext, 0, -1);
+}
+
+bool VDBTableContext_dbqz_Table::SelectionToJSON(VDBLanguageContext* inContext, const VJSONObject* inTemplate, VString& outText)
+{
+	outText.Clear();
+	if (!inTemplate)
+		return false;
+	VRefPtr<VJSONArray> records(new VJSONArray(), false);
+	const sLONG count = CountRecordsInSelection();
+	const uLONG stamp = GetSelectionStamp();
+	bool ok = true;
+	for (sLONG i = 0; i < count && ok; ++i) {
+		if (!GoToSelectedRecord(i, 0x04)) {
+			ok = false;
+			break;
+		}
+		VJSONClonerQz cloner(inContext, 1); // pointers give what they designate
+		VJSONValue clone;
+		ok = cloner.CloneObject(inTemplate, clone) == VE_OK;
+		// A template that changed the selection leaves the records it had not reached.
+		if (ok && GetSelectionStamp() != stamp)
+			break;
+		ok = ok && records->Push(std::move(clone));
+	}
+	UnloadCurrentRecord(true);
+	if (!ok)
+		return false;
+	sLONG mode = inContext ? inContext->GetDateConversionMode() : 0;
+	VJSONWriterQz writer(inContext, mode == 1 ? (JSON_WRITER_STANDARD | JSON_WRITER_LOCAL_DATES) : JSON_WRITER_STANDARD);
+	return writer.StringifyValue(VJSONValue(records.Get()), outText) == VE_OK;
 }
