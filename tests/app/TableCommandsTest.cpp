@@ -1,0 +1,189 @@
+// The query, sort, selection, set and query-setting commands as methods use them: each case
+// is a method of an application built once from tests/fixtures/tablecommands, run by qzlang
+// on freshly seeded customers; what it writes is compared with what sqlite3 finds in the
+// data file.
+
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qztest::Quote;
+
+class TableCommands : public ::testing::Test {
+protected:
+	static void SetUpTestSuite()
+	{
+		sFolder = new qztest::TempFolder("qz-table-commands");
+		fs::path source = sFolder->GetPath() / "src";
+		fs::copy(fs::path(QZ_TEST_FIXTURES_DIR) / "tablecommands", source, fs::copy_options::recursive);
+		qztest::WriteFile(source / "methods" / "Case_Settings.qzm",
+			"Seed(8)\n"
+			"query_limit_set(5)\n"
+			"query_destination_set(1;\"found\")\n"
+			"query_destination_get($k;$n;$p)\n"
+			"event_log_write(1;\"limit \"+value_to_text(query_limit_get)+\" dest \"+value_to_text($k)+\" \"+$n)\n"
+			"query_destination_set(0)\n"
+			"query_destination_get($k;$n;$p)\n"
+			"event_log_write(1;\"dest \"+value_to_text($k)+\" [\"+$n+\"]\")\n"
+			"selection_all_records([Customers])\n"
+			"selection_goto([Customers];1)\n"
+			"event_log_write(1;\"null \"+value_to_text(field_is_null([Customers]Note)))\n"
+			"selection_goto([Customers];4)\n"
+			"event_log_write(1;\"null \"+value_to_text(field_is_null([Customers]Note)))\n"
+			"relation_states_get([Invoices]Customer_ID;$one;$many)\n"
+			"event_log_write(1;\"states \"+value_to_text($one)+\" \"+value_to_text($many))\n"
+			"relation_states_set([Invoices]Customer_ID;2;2)\n"
+			"relation_states_get([Invoices]Customer_ID;$one;$many;*)\n"
+			"event_log_write(1;\"manual \"+value_to_text($one)+\" \"+value_to_text($many))\n"
+			"relation_states_set([Invoices]Customer_ID;1;1)\n"
+			"relation_states_get([Invoices]Customer_ID;$one;$many;*)\n"
+			"event_log_write(1;\"back \"+value_to_text($one)+\" \"+value_to_text($many))\n"
+			"relation_states_get([Customers]Name;$one;$many)\n");
+		qztest::WriteFile(source / "methods" / "Case_Records.qzm",
+			"Seed(8)\n"
+			"selection_all_records([Customers])\n"
+			"event_log_write(1;value_to_text(selection_position([Customers]))+\" \"+value_to_text(record_is_loaded([Customers])))\n"
+			"record_create([Customers])\n"
+			"event_log_write(1;value_to_text(record_is_new([Customers])))\n"
+			"[Customers]Name:=\"New\"\n"
+			"record_save([Customers])\n"
+			"event_log_write(1;value_to_text(record_is_new([Customers]))+\" \"+value_to_text(selection_count([Customers])))\n"
+			"selection_goto([Customers];0)\n"
+			"event_log_write(1;value_to_text(record_is_loaded([Customers]))+\" \"+value_to_text(trigger_depth)+\" \"+value_to_text(trigger_current_event))\n"
+			"default_table_set([Invoices])\n"
+			"selection_all_records\n"
+			"event_log_write(1;value_to_text(selection_count))\n");
+		qztest::WriteFile(source / "methods" / "Case_Queries.qzm",
+			"Seed(40)\n"
+			"query_run([Customers];[Customers]City;=;\"1\";*)\n"
+			"query_run([Customers];|;[Customers]Age;>;50)\n"
+			"event_log_write(1;\"or \"+value_to_text(selection_count([Customers])))\n"
+			"query_run([Customers];[Customers]Name;=;\"C1@\")\n"
+			"event_log_write(1;\"like \"+value_to_text(selection_count([Customers])))\n"
+			"query_formula_run([Customers];[Customers]Age<30)\n"
+			"event_log_write(1;\"formula \"+value_to_text(selection_count([Customers])))\n"
+			"query_limit_set(3)\n"
+			"query_run([Customers];[Customers]Age;>;0)\n"
+			"event_log_write(1;\"limited \"+value_to_text(selection_count([Customers])))\n"
+			"query_limit_set(0)\n"
+			"selection_all_records([Customers])\n"
+			"selection_sort([Customers];[Customers]City;>;[Customers]Age;<)\n"
+			"event_log_write(1;\"sorted \"+[Customers]Name)\n");
+		qztest::WriteFile(source / "methods" / "Case_Sets.qzm",
+			"Seed(30)\n"
+			"query_run([Customers];[Customers]City;=;\"1\")\n"
+			"set_create([Customers];\"a\")\n"
+			"query_run([Customers];[Customers]Age;>;40)\n"
+			"set_create([Customers];\"b\")\n"
+			"set_union(\"a\";\"b\";\"u\")\n"
+			"set_intersection(\"a\";\"b\";\"i\")\n"
+			"set_difference(\"a\";\"b\";\"d\")\n"
+			"event_log_write(1;value_to_text(set_record_count(\"u\"))+\" \"+value_to_text(set_record_count(\"i\"))+\" \"+value_to_text(set_record_count(\"d\")))\n"
+			"set_save_to_file(\"u\";$1)\n"
+			"event_log_write(1;\"saved \"+value_to_text(OK))\n");
+		qztest::WriteFile(source / "methods" / "Case_LoadSet.qzm",
+			"set_load_from_file([Customers];\"back\";$1)\n"
+			"set_use(\"back\")\n"
+			"event_log_write(1;\"loaded \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n");
+		qztest::WriteFile(source / "methods" / "Case_Arrays.qzm",
+			"Seed(6)\n"
+			"array_declare_text($names;0)\n"
+			"array_declare_long($ages;0)\n"
+			"selection_all_records([Customers])\n"
+			"selection_copy_to_arrays([Customers]Name;$names;*)\n"
+			"selection_copy_to_arrays([Customers]Age;$ages)\n"
+			"event_log_write(1;value_to_text(array_size($names))+\" \"+$names{2}+\" \"+value_to_text(array_size($ages)))\n"
+			"$names{2}:=\"Second\"\n"
+			"selection_fill_from_arrays($names;[Customers]Name)\n"
+			"selection_range_copy_to_arrays(0;0;[Customers]Name;$names)\n"
+			"event_log_write(1;value_to_text(array_size($names))+\" \"+$names{1})\n"
+			"selection_range_copy_to_arrays(5;99;[Customers]Name;$names)\n"
+			"event_log_write(1;value_to_text(array_size($names))+\" \"+$names{2})\n");
+		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((sFolder->GetPath() / "out").string()) + " 2>&1");
+		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
+	}
+	static void TearDownTestSuite()
+	{
+		delete sFolder;
+		sFolder = nullptr;
+	}
+
+	static fs::path Package() { return sFolder->GetPath() / "out" / "Clients.qzbase"; }
+	static std::string Data() { return (Package() / "Clients.QzD").string(); }
+	// What the method wrote before the variables qzlang lists at the end.
+	static std::string Run(const std::string& inMethod, const std::string& inArgument = "", std::string* outAll = nullptr)
+	{
+		qztest::CommandResult run = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote((Package() / "Clients.QzB").string()) + " " + inMethod + (inArgument.empty() ? "" : " " + Quote(inArgument)) + " 2>&1");
+		if (outAll)
+			*outAll = run.fOutput;
+		else
+			EXPECT_EQ(run.fStatus, 0) << run.fOutput;
+		size_t end = std::min(run.fOutput.find('$'), run.fOutput.find("OK="));
+		return run.fOutput.substr(0, end);
+	}
+	static std::string SQL(const std::string& inQuery) { return qztest::RunSQLite3(Data(), inQuery); }
+
+	static qztest::TempFolder* sFolder;
+};
+
+qztest::TempFolder* TableCommands::sFolder = nullptr;
+
+TEST_F(TableCommands, QuerySettingsNullFieldsAndRelationStatesAnswerWhatWasSet)
+{
+	std::string all;
+	std::string said = Run("Case_Settings", "", &all);
+	EXPECT_EQ(said, "limit 5 dest 1 found\ndest 0 []\nnull False\nnull True\nstates 1 1\nmanual 2 2\nback 3 2\n");
+	// The last call asks for the states of a field without a relation.
+	EXPECT_NE(all.find("error 16"), std::string::npos) << all;
+}
+
+TEST_F(TableCommands, RecordQuestionsFollowTheCurrentRecordAndTheDefaultTable)
+{
+	std::string said = Run("Case_Records");
+	EXPECT_EQ(said, "1 True\nTrue\nFalse 1\nFalse 0 0\n" + SQL("SELECT count(*) FROM t2;"));
+}
+
+TEST_F(TableCommands, QueriesAndSortsFindWhatSQLiteFinds)
+{
+	std::string said = Run("Case_Queries");
+	auto count = [](const std::string& inWhere) { return SQL("SELECT count(*) FROM t1 WHERE " + inWhere + ";"); };
+	std::string expected = "or " + count("f3 = '1' OR f4 > 50") + "like " + count("f2 LIKE 'C1%'") + "formula " + count("f4 < 30") + "limited 3\n"
+		+ "sorted " + SQL("SELECT f2 FROM t1 ORDER BY f3, f4 DESC, rowid LIMIT 1;");
+	EXPECT_EQ(said, expected);
+}
+
+TEST_F(TableCommands, SetsCombineAsSQLiteAndTheirFilesLoadInAnotherRun)
+{
+	fs::path file = sFolder->GetPath() / "union.set";
+	std::string said = Run("Case_Sets", file.string());
+	auto count = [](const std::string& inQuery) {
+		std::string text = SQL("SELECT count(*) FROM (" + inQuery + ");");
+		return text.substr(0, text.size() - 1);
+	};
+	const std::string a = "SELECT rowid FROM t1 WHERE f3 = '1'", b = "SELECT rowid FROM t1 WHERE f4 > 40";
+	EXPECT_EQ(said, count(a + " UNION " + b) + " " + count(a + " INTERSECT " + b) + " " + count(a + " EXCEPT " + b) + "\nsaved 1\n");
+	std::ifstream in(file, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	ASSERT_GE(bytes.size(), 12u);
+	EXPECT_EQ(bytes.substr(8, 4), "70zQ");
+	EXPECT_EQ(Run("Case_LoadSet", file.string()), "loaded 1 " + count(a + " UNION " + b) + "\n");
+}
+
+TEST_F(TableCommands, ArraysTakeAndGiveBackTheSelectionsValues)
+{
+	std::string said = Run("Case_Arrays");
+	EXPECT_EQ(said, "6 C2 6\n1 C1\n2 C6\n");
+	EXPECT_EQ(SQL("SELECT group_concat(f2, ' ') FROM (SELECT f2 FROM t1 ORDER BY rowid);"), "C1 Second C3 C4 C5 C6\n");
+}
+
+} // namespace
