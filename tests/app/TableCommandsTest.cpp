@@ -109,6 +109,43 @@ protected:
 			"event_log_write(1;value_to_text(array_size($names))+\" \"+$names{1})\n"
 			"selection_range_copy_to_arrays(5;99;[Customers]Name;$names)\n"
 			"event_log_write(1;value_to_text(array_size($names))+\" \"+$names{2})\n");
+		qztest::WriteFile(source / "methods" / "Case_Json.qzm",
+			"Seed(12)\n"
+			"selection_all_records([Customers])\n"
+			"selection_delete([Customers])\n"
+			"$t:=\"[\"\n"
+			"For ($i;1;12)\n"
+			"If ($i>1)\n"
+			"$t:=$t+\",\"\n"
+			"End if\n"
+			"$t:=$t+\"{\\\"Name\\\":\\\"J\"+value_to_text($i)+\"\\\",\\\"City\\\":\\\"\"+value_to_text(math_modulo($i;3))+\"\\\",\\\"Age\\\":\"+value_to_text($i*3)+\",\\\"Tags\\\":{\\\"tags\\\":[\\\"t\"+value_to_text(math_modulo($i;4))+\"\\\",\\\"all\\\"]}}\"\n"
+			"End for\n"
+			"records_create_from_json([Customers];$t+\"]\")\n"
+			"selection_all_records([Customers])\n"
+			"For ($i;1;selection_count([Customers]))\n"
+			"selection_goto([Customers];$i)\n"
+			"If (math_modulo($i;2)=1)\n"
+			"$id:=[Customers]ID\n"
+			"record_create([Invoices])\n"
+			"[Invoices]Customer_ID:=$id\n"
+			"record_save([Invoices])\n"
+			"End if\n"
+			"End for\n"
+			"query_attribute_path_run([Customers]Tags;\"tags[]\";=;\"t1\")\n"
+			"event_log_write(1;\"t1 \"+value_to_text(selection_count([Customers])))\n"
+			"query_attribute_path_run([Customers];[Customers]Tags;\"tags[]\";=;\"t2\";*)\n"
+			"query_attribute_path_run([Customers];|;[Customers]Tags;\"tags[]\";=;\"t3\")\n"
+			"event_log_write(1;\"t2 or t3 \"+value_to_text(selection_count([Customers])))\n"
+			"query_run([Customers];[Customers]City;=;\"1\")\n"
+			"selection_relate_many([Invoices]Customer_ID)\n"
+			"event_log_write(1;\"invoices \"+value_to_text(selection_count([Invoices])))\n"
+			"selection_all_records([Customers])\n"
+			"event_log_write(1;selection_as_json_text([Customers]))\n");
+		qztest::WriteFile(source / "methods" / "Case_JsonBack.qzm",
+			"selection_all_records([Customers])\n"
+			"selection_delete([Customers])\n"
+			"records_create_from_json([Customers];$1)\n"
+			"event_log_write(1;\"back \"+value_to_text(OK)+\" \"+value_to_text(table_record_count([Customers])))\n");
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((sFolder->GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
@@ -184,6 +221,35 @@ TEST_F(TableCommands, ArraysTakeAndGiveBackTheSelectionsValues)
 	std::string said = Run("Case_Arrays");
 	EXPECT_EQ(said, "6 C2 6\n1 C1\n2 C6\n");
 	EXPECT_EQ(SQL("SELECT group_concat(f2, ' ') FROM (SELECT f2 FROM t1 ORDER BY rowid);"), "C1 Second C3 C4 C5 C6\n");
+}
+
+TEST_F(TableCommands, SelectionsTravelAsJSONAndAttributePathsFindArrayElements)
+{
+	// Every other customer made from the JSON text gets an invoice.
+	std::string said = Run("Case_Json");
+	auto line = [&said](size_t inIndex) {
+		size_t start = 0;
+		for (size_t i = 0; i < inIndex; ++i)
+			start = said.find('\n', start) + 1;
+		return said.substr(start, said.find('\n', start) - start);
+	};
+	auto count = [](const std::string& inQuery) {
+		std::string text = SQL(inQuery);
+		return text.substr(0, text.size() - 1);
+	};
+	EXPECT_EQ(line(0), "t1 " + count("SELECT count(*) FROM t1 WHERE EXISTS (SELECT 1 FROM json_each(f5, '$.tags') WHERE value = 't1');"));
+	EXPECT_EQ(line(1), "t2 or t3 " + count("SELECT count(*) FROM t1 WHERE EXISTS (SELECT 1 FROM json_each(f5, '$.tags') WHERE value IN ('t2', 't3'));"));
+	EXPECT_NE(line(2), "invoices 0");
+	EXPECT_EQ(line(2), "invoices " + count("SELECT count(*) FROM t2 JOIN t1 ON t2.f2 = t1.f1 WHERE t1.f3 = '1';"));
+	std::string json = line(3);
+	const std::string rows = "SELECT f2 || '|' || f3 || '|' || f4 || '|' || json(f5) FROM t1 ORDER BY rowid;";
+	std::string inFile = SQL(rows);
+	qztest::TempFolder scratch("qz-selection-json");
+	qztest::WriteFile(scratch.GetPath() / "selection.json", json);
+	qztest::CommandResult parsed = qztest::RunCommand("python3 -c 'import json,sys\nfor r in json.load(open(sys.argv[1])): print(\"%s|%s|%d|%s\" % (r[\"Name\"], r[\"City\"], r[\"Age\"], json.dumps(r[\"Tags\"], separators=(\",\", \":\"))))' " + Quote((scratch.GetPath() / "selection.json").string()));
+	EXPECT_EQ(parsed.fOutput, inFile) << json;
+	EXPECT_EQ(Run("Case_JsonBack", json), "back 1 12\n");
+	EXPECT_EQ(SQL(rows), inFile);
 }
 
 } // namespace

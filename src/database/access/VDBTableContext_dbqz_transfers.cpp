@@ -2,15 +2,18 @@
 
 #include "database/access/ArrayTransfers.h"
 
+#include "database/access/StructureAccess.h"
 #include "database/access/VCollection_ArraySources.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "forms/datasources/VDataSource_array.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValueJSON.h"
+#include "language/values/VQzPointerJSON.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzBaseContext.h"
@@ -162,6 +165,50 @@ bool VDBTableContext_dbqz_Table::SelectionToArrays(VDBLanguageContext* inContext
 	return settings.Execute(inContext, 0, -1);
 }
 
+namespace {
+
+// The template's copy for the current record of the table: a pointer to one of its fields
+// gives the field's value, an object is filled the same way, anything else is copied.
+bool FillJSONFromTemplate(VDBTableContext& inTable, VDBLanguageContext* inContext, const VJSONValue& inTemplate, VJSONValue& outValue, uint32_t inOptions)
+{
+	const VJSONObject* object = inTemplate.GetObject();
+	if (!object) {
+		outValue = inTemplate;
+		return true;
+	}
+	if (const VQzPointer* pointer = GetPointerFromJSONObject(object)) {
+		VDBRecord* record = inTable.GetCurrentRecord();
+		if (!pointer->IsField() || pointer->GetTable() != inTable.GetTableNumber() || !record)
+			return false;
+		StLanguageValue value;
+		if (record->GetFieldValue(pointer->GetField(), 0, value.Get()) != kRecordOK)
+			return false;
+		// An object field read as its JSON text goes back to the object.
+		VString text;
+		if (GetFieldTypeAndLength(inTable.GetTableProxy(), pointer->GetField(), nullptr, true) == lkObject && IsTextKind(value->fKind) && LanguageValueToString(value.Get(), text)) {
+			if (text.IsEmpty()) {
+				outValue.SetNull();
+				return true;
+			}
+			return VJSONImporter::ParseString(text, outValue, JSON_IMPORT_SKIP_BOM) == VE_OK;
+		}
+		return LanguageValueToJSON(value.Get(), outValue, inOptions) == kLvOK;
+	}
+	VRefPtr<VJSONObject> copy(new VJSONObject(), false);
+	for (VIndex i = 0; i < object->GetCount(); ++i) {
+		sLONG status = -1;
+		VString name;
+		VJSONValue property = object->GetPropertyByIndex(i, status, &name);
+		VJSONValue filled;
+		if (status != 0 || !FillJSONFromTemplate(inTable, inContext, property, filled, inOptions) || !copy->SetProperty(name, std::move(filled)))
+			return false;
+	}
+	outValue = VJSONValue(copy.Get());
+	return true;
+}
+
+} // namespace
+
 bool VDBTableContext_dbqz_Table::SelectionToJSON(VDBLanguageContext* inContext, const VJSONObject* inTemplate, VString& outText)
 {
 	outText.Clear();
@@ -170,19 +217,19 @@ bool VDBTableContext_dbqz_Table::SelectionToJSON(VDBLanguageContext* inContext, 
 	VRefPtr<VJSONArray> records(new VJSONArray(), false);
 	const sLONG count = CountRecordsInSelection();
 	const uLONG stamp = GetSelectionStamp();
+	const uint32_t options = inContext ? GetJSONConversionOptions(inContext->GetDataSourceModeFlags()) : 0;
 	bool ok = true;
 	for (sLONG i = 0; i < count && ok; ++i) {
 		if (!GoToSelectedRecord(i, 0x04)) {
 			ok = false;
 			break;
 		}
-		VJSONClonerQz cloner(inContext, 1); // pointers give what they designate
-		VJSONValue clone;
-		ok = cloner.CloneObject(inTemplate, clone) == VE_OK;
+		VJSONValue element;
+		ok = FillJSONFromTemplate(*this, inContext, VJSONValue(const_cast<VJSONObject*>(inTemplate)), element, options);
 		// A template that changed the selection leaves the records it had not reached.
 		if (ok && GetSelectionStamp() != stamp)
 			break;
-		ok = ok && records->Push(std::move(clone));
+		ok = ok && records->Push(std::move(element));
 	}
 	UnloadCurrentRecord(true);
 	if (!ok)

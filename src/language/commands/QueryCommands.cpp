@@ -98,10 +98,8 @@ bool ConvertQueryValueToFieldKind(const LanguageValue& inValue, VDBQzTableProxy*
 {
 	sWORD length = 0;
 	uBYTE kind = GetFieldTypeAndLength(inTable, inField, &length, true);
-	if (inValue.fKind == lkNull || kind == lkLegacyPicture || kind == lkPicture || kind == lkObject) {
-		CopyLanguageValue(inValue, outCell);
-		return inValue.fKind != lkUndefined;
-	}
+	if (inValue.fKind == lkNull || kind == lkLegacyPicture || kind == lkPicture || kind == lkObject)
+		return inValue.fKind != lkUndefined && DeepCopyLanguageValue(inValue, outCell, 0);
 	if (inValue.fKind == lkUndefined)
 		return false;
 	if (ConvertLanguageValueToKind(inValue, outCell, kind, 0, 0))
@@ -166,12 +164,17 @@ void QueryByLine(CommandCallBlock& ioBlock)
 	const bool inSelection = ioBlock.commandNumber == 341 || ioBlock.commandNumber == 1424;
 	bool taken = false;
 	VDBTableContext* table = GetCommandTableContext(ioBlock, &taken);
-	if (!table)
-		return;
 	int32_t next = taken ? 2 : 1;
 	uBYTE conjunction = kQueryAnd;
 	if (GetOptionalFieldTypeMarker(ioBlock, next, &conjunction))
 		++next;
+	// Without a leading table and a default one, the field names the table.
+	VDBQzTableProxy* fieldTable = nullptr;
+	sWORD fieldNumber = 0;
+	if (!table && GetParamFieldRef(ioBlock, next, &fieldTable, &fieldNumber, true))
+		table = GetCommandTableContextOfProxy(ioBlock, fieldTable);
+	if (!table)
+		return;
 	if (next > ioBlock.count) {
 		success.Set(RunQueryLines(ioBlock, *table, inSelection));
 		return;
@@ -202,14 +205,13 @@ void QueryByLine(CommandCallBlock& ioBlock)
 	GetParamValue(ioBlock, next++, value.Get());
 	if (HasPendingLanguageError(ioBlock))
 		return;
+	// Attribute values keep their own kind.
 	StLanguageValue converted;
-	if (withPath) {
-		CopyLanguageValue(value.Get(), converted.Get());
-	} else if (!ConvertQueryValueToFieldKind(value.Get(), proxy, field, converted.Get())) {
+	if (!withPath && !ConvertQueryValueToFieldKind(value.Get(), proxy, field, converted.Get())) {
 		RaiseCommandError(kErrorWrongKind, ioBlock);
 		return;
 	}
-	table->GetPendingQueryLines().AddLine(proxy, field, comparison, conjunction, converted.Get(), withPath ? &path : nullptr);
+	table->GetPendingQueryLines().AddLine(proxy, field, comparison, conjunction, withPath ? value.Get() : converted.Get(), withPath ? &path : nullptr);
 	if (IsParamStar(ioBlock, next)) {
 		success.Set(true);
 		return;
