@@ -146,6 +146,41 @@ protected:
 			"selection_delete([Customers])\n"
 			"records_create_from_json([Customers];$1)\n"
 			"event_log_write(1;\"back \"+value_to_text(OK)+\" \"+value_to_text(table_record_count([Customers])))\n");
+		qztest::WriteFile(source / "methods" / "Case_Distinct.qzm",
+			"Seed(20)\n"
+			"selection_reduce([Customers];0)\n"
+			"records_create_from_json([Customers];\"[{\\\"Name\\\":\\\"c1\\\",\\\"Tags\\\":{\\\"tags\\\":[\\\"b\\\",\\\"a\\\"]}},{\\\"Name\\\":\\\"D\\\",\\\"Tags\\\":{\\\"tags\\\":[\\\"a\\\"]}}]\")\n"
+			"selection_all_records([Customers])\n"
+			"array_declare_text($cities;0)\n"
+			"array_declare_long($counts;0)\n"
+			"array_declare_text($tags;0)\n"
+			"field_unique_values([Customers]City;$cities;$counts)\n"
+			"For ($i;1;array_size($cities))\n"
+			"event_log_write(1;$cities{$i}+\" \"+value_to_text($counts{$i}))\n"
+			"End for\n"
+			"field_attribute_unique_values([Customers]Tags;\"tags[]\";$tags)\n"
+			"event_log_write(1;value_to_text(array_size($tags))+\" \"+$tags{1}+\" \"+$tags{2})\n"
+			"field_unique_values([Customers]Name;$names)\n"
+			"event_log_write(1;value_to_text(array_size($names))+\" \"+$names{1})\n"
+			"field_text_values_get([Customers]Age;$ages)\n"
+			"event_log_write(1;value_to_text(array_size($ages))+\" \"+$ages{1})\n"
+			"table_sort([Customers];[Customers]Name;[Customers]City;[Customers]Age;[Customers]Name;[Customers]City;[Customers]Age;[Customers]Name;[Customers]City;[Customers]Age;[Customers]Name;"
+			"[Customers]City;[Customers]Age;[Customers]Name;[Customers]City;[Customers]Age;[Customers]Name;[Customers]City;[Customers]Age;[Customers]Name;[Customers]City;"
+			"[Customers]Age;[Customers]Name;[Customers]City;[Customers]Age;[Customers]Name;[Customers]City;[Customers]Age;[Customers]Name;[Customers]City;[Customers]Age;[Customers]Note)\n");
+		qztest::WriteFile(source / "methods" / "Case_Order.qzm",
+			"Seed(20)\n"
+			"selection_all_records([Customers])\n"
+			"selection_sort([Customers]City;>;[Customers]Age;<)\n"
+			"$t:=\"\"\n"
+			"For ($i;1;selection_count([Customers]))\n"
+			"selection_goto([Customers];$i)\n"
+			"$t:=$t+[Customers]Name+\" \"\n"
+			"End for\n"
+			"event_log_write(1;$t)\n"
+			"selection_sort_by_formula([Customers];[Customers]Age;<;[Customers]Name)\n"
+			"event_log_write(1;[Customers]Name)\n"
+			"selection_by_index_order([Customers]Name;3;<)\n"
+			"event_log_write(1;value_to_text(selection_count([Customers]))+\" \"+[Customers]Name)\n");
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((sFolder->GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
@@ -250,6 +285,29 @@ TEST_F(TableCommands, SelectionsTravelAsJSONAndAttributePathsFindArrayElements)
 	EXPECT_EQ(parsed.fOutput, inFile) << json;
 	EXPECT_EQ(Run("Case_JsonBack", json), "back 1 12\n");
 	EXPECT_EQ(SQL(rows), inFile);
+}
+
+TEST_F(TableCommands, DistinctValuesCountWhatSQLiteGroups)
+{
+	std::string all;
+	std::string said = Run("Case_Distinct", "", &all);
+	// Null values are no values.
+	std::string cities = SQL("SELECT f3 || ' ' || count(*) FROM t1 WHERE f3 IS NOT NULL GROUP BY f3 ORDER BY 1;");
+	std::string names = SQL("SELECT count(DISTINCT lower(f2)) || ' ' || min(f2) FROM t1;");
+	std::string ages = SQL("SELECT count(*) FROM t1;");
+	ages = ages.substr(0, ages.size() - 1) + " " + SQL("SELECT ifnull(f4, '') FROM t1 ORDER BY rowid LIMIT 1;");
+	EXPECT_EQ(said, cities + "2 a b\n" + names + ages);
+	// 31 sort fields are refused before anything moves.
+	EXPECT_NE(all.find("error 25"), std::string::npos) << all;
+}
+
+TEST_F(TableCommands, SortsFollowOrderByAndIndexOrder)
+{
+	std::string said = Run("Case_Order");
+	std::string order = SQL("SELECT group_concat(f2, ' ') || ' ' FROM (SELECT f2 FROM t1 ORDER BY f3, f4 DESC, rowid);");
+	std::string byFormula = SQL("SELECT f2 FROM t1 ORDER BY f4 DESC, f2 LIMIT 1;");
+	std::string byIndex = SQL("SELECT f2 FROM t1 ORDER BY f2 DESC LIMIT 1;");
+	EXPECT_EQ(said, order + byFormula + "3 " + byIndex);
 }
 
 } // namespace

@@ -128,34 +128,6 @@ bool RunQueryLines(CommandCallBlock& ioBlock, VDBTableContext& ioTable, bool inI
 	return ok;
 }
 
-// Splits an attribute path at its dots, every "[]" made a part of its own.
-void SplitAttributePath(const VString& inPath, std::vector<VString>& outParts)
-{
-	std::string path = inPath.ToUTF8();
-	std::string expanded;
-	for (size_t i = 0; i < path.size(); ++i) {
-		if (path.compare(i, 2, "[]") == 0) {
-			expanded += ".[]";
-			++i;
-		} else {
-			expanded += path[i];
-		}
-	}
-	size_t start = 0;
-	while (start <= expanded.size()) {
-		size_t dot = expanded.find('.', start);
-		std::string part = expanded.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-		if (!part.empty()) {
-			VString text;
-			text.FromUTF8(part);
-			outParts.push_back(text);
-		}
-		if (dot == std::string::npos)
-			break;
-		start = dot + 1;
-	}
-}
-
 // 277, 341 (lines) and 1331, 1424 (attribute paths).
 void QueryByLine(CommandCallBlock& ioBlock)
 {

@@ -9,6 +9,7 @@
 #include "database/access/VQuerySettings.h"
 #include "database/access/VSortLines.h"
 #include "language/commands/CommandBodies.h"
+#include "forms/datasources/VDataSource.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
@@ -16,6 +17,7 @@
 #include "language/registry/QueryParameters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/tokens/TokenFormat.h"
+#include "language/values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include <utility>
@@ -191,6 +193,78 @@ void SelectByIndexOrder(CommandCallBlock& ioBlock)
 	success.Set(table->QueryByFieldIndex(GetCommandContext(ioBlock), field, descending, settings));
 }
 
+// 339: the distinct values of a field over the selection, with their counts on request.
+void DistinctValues(CommandCallBlock& ioBlock)
+{
+	StCommandSuccess success(ioBlock);
+	VDBQzTableProxy* proxy = nullptr;
+	sWORD field = 0;
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+		return;
+	uBYTE kind = GetFieldTypeAndLength(proxy, field, nullptr, true);
+	if (kind == lkBlob) {
+		RaiseCommandError(kErrorInvalidArgument, ioBlock);
+		return;
+	}
+	auto* table = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
+	VDataSource* array = GetParamDataSource(ioBlock, 2, false);
+	VDataSource* counts = ioBlock.count >= 3 ? GetParamDataSource(ioBlock, 3, false) : nullptr;
+	if (table && array && (ioBlock.count < 3 || counts))
+		success.Set(table->GetDistinctValues(GetCommandContext(ioBlock), field, array, counts));
+	else if (!HasPendingLanguageError(ioBlock))
+		ReportDataSourceError(ioBlock.frame, kDsNotWritable, lkUnicodeTextArray);
+	if (array)
+		array->Release();
+	if (counts)
+		counts->Release();
+}
+
+// 1395: the field's values of the selection as texts.
+void TextValuesOfField(CommandCallBlock& ioBlock)
+{
+	StCommandSuccess success(ioBlock);
+	VDBQzTableProxy* proxy = nullptr;
+	sWORD field = 0;
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+		return;
+	auto* table = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
+	VDataSource* array = GetParamDataSource(ioBlock, 2, false);
+	if (table && array)
+		success.Set(table->FillTextArrayFromField(GetCommandContext(ioBlock), field, array));
+	else if (!HasPendingLanguageError(ioBlock))
+		ReportDataSourceError(ioBlock.frame, kDsNotWritable, lkUnicodeTextArray);
+	if (array)
+		array->Release();
+}
+
+// 1397: the distinct values at an attribute path of an object field.
+void DistinctAttributeValues(CommandCallBlock& ioBlock)
+{
+	StCommandSuccess success(ioBlock);
+	VDBQzTableProxy* proxy = nullptr;
+	sWORD field = 0;
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+		return;
+	VString text;
+	GetParamString(ioBlock, 2, text);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	std::vector<VString> path;
+	SplitAttributePath(text, path);
+	if (GetFieldTypeAndLength(proxy, field, nullptr, true) != lkObject || path.empty()) {
+		RaiseCommandError(kErrorWrongKind, ioBlock);
+		return;
+	}
+	auto* table = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
+	VDataSource* array = GetParamDataSource(ioBlock, 3, false);
+	if (table && array)
+		success.Set(table->GetDistinctValues(GetCommandContext(ioBlock), field, path, array));
+	else if (!HasPendingLanguageError(ioBlock))
+		ReportDataSourceError(ioBlock.frame, kDsNotWritable, lkUnicodeTextArray);
+	if (array)
+		array->Release();
+}
+
 } // namespace
 
 void RegisterSortCommands(VLegacyLanguage& ioCatalog)
@@ -201,6 +275,9 @@ void RegisterSortCommands(VLegacyLanguage& ioCatalog)
 		{ 300, &SortByFormulas, kCommandPreemptive },
 		{ 107, &OrderByFields, 0 },
 		{ 350, &SelectByIndexOrder, kCommandPreemptive },
+		{ 339, &DistinctValues, kCommandPreemptive },
+		{ 1395, &TextValuesOfField, kCommandPreemptive },
+		{ 1397, &DistinctAttributeValues, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }

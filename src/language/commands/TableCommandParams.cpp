@@ -133,6 +133,33 @@ VQuerySettings* GetCommandQuerySettings(const CommandCallBlock& inBlock)
 	return database ? &database->GetQuerySettings() : nullptr;
 }
 
+void SplitAttributePath(const VString& inPath, std::vector<VString>& outParts)
+{
+	std::string path = inPath.ToUTF8();
+	std::string expanded;
+	for (size_t i = 0; i < path.size(); ++i) {
+		if (path.compare(i, 2, "[]") == 0) {
+			expanded += ".[]";
+			++i;
+		} else {
+			expanded += path[i];
+		}
+	}
+	size_t start = 0;
+	while (start <= expanded.size()) {
+		size_t dot = expanded.find('.', start);
+		std::string part = expanded.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+		if (!part.empty()) {
+			VString text;
+			text.FromUTF8(part);
+			outParts.push_back(text);
+		}
+		if (dot == std::string::npos)
+			break;
+		start = dot + 1;
+	}
+}
+
 StCommandSuccess::~StCommandSuccess()
 {
 	SetSuccessFlag(fBlock, fSuccess ? 1 : 0);

@@ -5,7 +5,10 @@
 // the star and order markers, and the success flag set once on every path.
 
 #include "language/registry/CommandCallBlock.h"
+#include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
+
+#include <vector>
 
 struct LanguageValue;
 class VDBBaseContext;
@@ -47,6 +50,9 @@ VDBQzTableProxy* GetParamTableRef(CommandCallBlock& ioBlock, int32_t inNumber, b
 // as the language converts values, else parsed from a text; pictures and objects are copied
 // as they are and null stays null. False when nothing of the field's kind comes of it.
 bool ConvertQueryValueToFieldKind(const LanguageValue& inValue, VDBQzTableProxy* inTable, ulmo::sWORD inField, LanguageValue& outCell);
+
+// The parts of an attribute path: split at its dots, every "[]" made a part of its own.
+void SplitAttributePath(const ulmo::VString& inPath, std::vector<ulmo::VString>& outParts);
 
 // The database context's query settings; null without a database context.
 VQuerySettings* GetCommandQuerySettings(const CommandCallBlock& inBlock);
