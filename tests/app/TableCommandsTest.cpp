@@ -181,6 +181,39 @@ protected:
 			"event_log_write(1;[Customers]Name)\n"
 			"selection_by_index_order([Customers]Name;3;<)\n"
 			"event_log_write(1;value_to_text(selection_count([Customers]))+\" \"+[Customers]Name)\n");
+		qztest::WriteFile(source / "methods" / "Case_SetEdges.qzm",
+			"Seed(6)\n"
+			"selection_all_records([Customers])\n"
+			"selection_record_numbers_get([Customers];$all)\n"
+			"array_declare_long($some;2)\n"
+			"$some{0}:=$all{1}\n"
+			"$some{1}:=$all{3}\n"
+			"$some{2}:=$all{5}\n"
+			"selection_from_record_numbers([Customers];$some)\n"
+			"event_log_write(1;\"selection \"+value_to_text(selection_count([Customers]))+\" \"+[Customers]Name)\n"
+			"set_from_record_numbers([Customers];$some;\"s\")\n"
+			"set_to_boolean_array(\"s\";$flags)\n"
+			"event_log_write(1;\"flags \"+value_to_text($flags{$all{3}})+\" \"+value_to_text($flags{$all{2}}))\n"
+			"set_clear(\"missing\")\n"
+			"selection_reduce([Customers];0)\n"
+			"event_log_write(1;\"empty \"+value_to_text(selection_position([Customers]))+\" \"+value_to_text(selection_is_before_first([Customers])))\n"
+			"relations_automatic_set(boolean_true;boolean_true)\n"
+			"relations_automatic_set(boolean_false)\n"
+			"relations_automatic_get($one;$many)\n"
+			"event_log_write(1;\"automatic \"+value_to_text($one)+\" \"+value_to_text($many))\n"
+			"relation_states_set([Invoices]Customer_ID;0;0)\n"
+			"event_log_write(1;\"states \"+value_to_text(OK))\n"
+			"$e:=-7\n"
+			"trigger_properties_get(3;$e;$t;$r)\n"
+			"event_log_write(1;\"trigger \"+value_to_text($e))\n"
+			"set_load_from_file([Customers];\"back\";$1+\"missing.set\")\n"
+			"event_log_write(1;\"missing \"+value_to_text(OK))\n"
+			"set_load_from_file([Customers];\"back\";$1+$2)\n");
+		qztest::WriteFile(source / "methods" / "Case_RealNumbers.qzm",
+			"Seed(3)\n"
+			"array_declare_real($numbers;1)\n"
+			"$numbers{1}:=1.5\n"
+			"set_from_record_numbers([Customers];$numbers;\"s\")\n");
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((sFolder->GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
@@ -308,6 +341,28 @@ TEST_F(TableCommands, SortsFollowOrderByAndIndexOrder)
 	std::string byFormula = SQL("SELECT f2 FROM t1 ORDER BY f4 DESC, f2 LIMIT 1;");
 	std::string byIndex = SQL("SELECT f2 FROM t1 ORDER BY f2 DESC LIMIT 1;");
 	EXPECT_EQ(said, order + byFormula + "3 " + byIndex);
+}
+
+TEST_F(TableCommands, SetEdgesFollowTheirRules)
+{
+	const fs::path folder = sFolder->GetPath();
+	// A set file of another version, and one whose tag is no tag.
+	qztest::WriteFile(folder / "v2.set", std::string(8, '\0') + "70zQ" + std::string("\x02\0\0\0", 4));
+	qztest::WriteFile(folder / "bad.set", std::string(8, '\0') + "XXXX" + std::string(4, '\0'));
+	auto said = [&](const std::string& inFile) {
+		qztest::CommandResult run = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote((Package() / "Clients.QzB").string()) + " Case_SetEdges " + Quote((folder / "").string()) + " " + inFile + " 2>&1");
+		return run.fOutput;
+	};
+	std::string version = said("v2.set");
+	// Element 0 of the array is left out: the selection is records 3 and 5 of six.
+	std::string expected = "selection 2 C3\nflags True False\nempty 0 True\nautomatic False True\nstates 0\ntrigger -7\nmissing 0\n";
+	EXPECT_EQ(version.substr(0, expected.size()), expected) << version;
+	EXPECT_NE(version.find("error 254"), std::string::npos) << version;
+	EXPECT_NE(said("bad.set").find("error 255"), std::string::npos);
+	// A record number that is no whole number is refused.
+	std::string all;
+	Run("Case_RealNumbers", "", &all);
+	EXPECT_NE(all.find("error -10503"), std::string::npos) << all;
 }
 
 } // namespace
