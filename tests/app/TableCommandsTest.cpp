@@ -365,4 +365,12 @@ TEST_F(TableCommands, SetEdgesFollowTheirRules)
 	EXPECT_NE(all.find("error -10503"), std::string::npos) << all;
 }
 
+TEST_F(TableCommands, EveryCommandHasABody)
+{
+	// The error method writes "no body" for error 33 and lets the method go on.
+	std::string said = Run("Every_command", (sFolder->GetPath() / "").string());
+	EXPECT_EQ(said.find("no body"), std::string::npos) << said;
+	EXPECT_NE(said.find("done\n"), std::string::npos) << said;
+}
+
 } // namespace
