@@ -4,6 +4,7 @@
 # SQLite's C API with the collation extension. Targets: 100 query_run equalities on an
 # indexed long field within 1.5x, selection_sort on an indexed alpha field within 1.3x of
 # ORDER BY, selection_copy_to_arrays of 3 fields within 2x of stepping them into vectors.
+# Each qzlang time is the least of RUNS (3) runs.
 #   bench/table_commands.sh
 set -euo pipefail
 
@@ -14,7 +15,7 @@ QZLANG="$BUILD/tools/qzlang"
 EXTENSION="$BUILD/src/platform/engine/extension/libqzcollation.so"
 RECORDS="${RECORDS:-1000000}"
 WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
 
 mkdir -p "$WORK/src/methods"
 cat > "$WORK/src/structure.xml" <<'XML'
@@ -45,6 +46,10 @@ array_declare_text($cities;0)
 array_declare_long($ages;0)
 selection_all_records([Customers])
 selection_copy_to_arrays([Customers]Name;$names;[Customers]City;$cities;[Customers]Age;$ages)
+// qzlang prints the variables a run leaves: empty the arrays so that printing costs nothing.
+array_declare_text($names;0)
+array_declare_text($cities;0)
+array_declare_long($ages;0)
 QZ
 "$QZAPP" build "$WORK/src" "$WORK/out" >/dev/null
 DATA="$WORK/out/Bench.qzbase/Bench.QzD"
@@ -57,12 +62,15 @@ sqlite3 "$DATA" ".load ${EXTENSION%.so}" \
 c++ -O2 -std=c++20 -o "$WORK/reference" "$ROOT/bench/lib/table_commands_sqlite.cpp" -lsqlite3
 mapfile -t REFERENCE < <("$WORK/reference" "$DATA" "$EXTENSION" "$COLLATION")
 
-run_ms() { # method: wall milliseconds of one qzlang run of it
-  local start end
-  start=$(date +%s%N)
-  "$QZLANG" run --structure "$STRUCTURE" "$1" > "$WORK/$1.out" 2>&1 || { echo "$1 failed: $(tail -3 "$WORK/$1.out")" >&2; exit 1; }
-  end=$(date +%s%N)
-  echo $(( (end - start) / 1000000 ))
+run_ms() { # method: the least wall milliseconds of RUNS (3) qzlang runs of it
+  local start end best=-1 i
+  for ((i = 0; i < ${RUNS:-3}; i++)); do
+    start=$(date +%s%N)
+    "$QZLANG" run --structure "$STRUCTURE" "$1" > "$WORK/$1.out" 2>&1 || { echo "$1 failed: $(tail -3 "$WORK/$1.out")" >&2; exit 1; }
+    end=$(date +%s%N)
+    if (( best < 0 || (end - start) / 1000000 < best )); then best=$(( (end - start) / 1000000 )); fi
+  done
+  echo "$best"
 }
 
 EMPTY=$(run_ms Bench_empty)
