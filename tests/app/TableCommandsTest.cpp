@@ -214,6 +214,25 @@ protected:
 			"array_declare_real($numbers;1)\n"
 			"$numbers{1}:=1.5\n"
 			"set_from_record_numbers([Customers];$numbers;\"s\")\n");
+		qztest::WriteFile(source / "methods" / "Case_QueryEdges.qzm",
+			"error_method_set(\"Catch_print\")\n"
+			"Seed(5)\n"
+			"selection_by_index_order([Customers]Name;10)\n"
+			"event_log_write(1;\"index \"+value_to_text(selection_count([Customers])))\n"
+			"$v:=\"c3\"\n"
+			"$n:=record_find_by_value([Customers]Name;$v)\n"
+			"event_log_write(1;\"find \"+value_to_text($n)+\" \"+$v)\n"
+			"array_declare_text($t;1)\n"
+			"$t{1}:=\"x\"\n"
+			"query_field_in_array([Customers]Age;$t)\n"
+			"query_run([Customers];[Customers]Age;=;\"abc\")\n"
+			"query_run([Customers];[Customers]Age;\"=<\";\"27\")\n"
+			"event_log_write(1;\"=< \"+value_to_text(selection_count([Customers])))\n"
+			"selection_all_records([Customers])\n"
+			"selection_reduce([Customers];0)\n"
+			"array_declare_text($names;0)\n"
+			"selection_range_copy_to_arrays(1;3;[Customers]Name;$names)\n"
+			"event_log_write(1;\"empty \"+value_to_text(array_size($names)))\n");
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((sFolder->GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
@@ -371,6 +390,16 @@ TEST_F(TableCommands, EveryCommandHasABody)
 	std::string said = Run("Every_command", (sFolder->GetPath() / "").string());
 	EXPECT_EQ(said.find("no body"), std::string::npos) << said;
 	EXPECT_NE(said.find("done\n"), std::string::npos) << said;
+}
+
+TEST_F(TableCommands, QueryEdgesRefuseWhatDoesNotFit)
+{
+	std::string said = Run("Case_QueryEdges");
+	std::string record = SQL("SELECT rec FROM t1 WHERE f2 = 'C3';");
+	std::string equal = SQL("SELECT count(*) FROM t1 WHERE f4 = 27;");
+	// A text array for a long field and a text that is no number give 54; "=<" compares with
+	// "="; an empty selection copies nothing.
+	EXPECT_EQ(said, "index 5\nfind " + record.substr(0, record.size() - 1) + " C3\nerror 54\nerror 54\n=< " + equal + "empty 0\n");
 }
 
 } // namespace
