@@ -180,7 +180,11 @@ protected:
 			"selection_sort_by_formula([Customers];[Customers]Age;<;[Customers]Name)\n"
 			"event_log_write(1;[Customers]Name)\n"
 			"selection_by_index_order([Customers]Name;3;<)\n"
-			"event_log_write(1;value_to_text(selection_count([Customers]))+\" \"+[Customers]Name)\n");
+			"event_log_write(1;value_to_text(selection_count([Customers]))+\" \"+[Customers]Name)\n"
+			"selection_sort([Customers])\n"
+			"$editor:=OK\n"
+			"selection_sort_no_editor([Customers])\n"
+			"event_log_write(1;\"no criteria \"+value_to_text($editor)+\" \"+value_to_text(OK))\n");
 		qztest::WriteFile(source / "methods" / "Case_SetEdges.qzm",
 			"Seed(6)\n"
 			"selection_all_records([Customers])\n"
@@ -359,7 +363,8 @@ TEST_F(TableCommands, SortsFollowOrderByAndIndexOrder)
 	std::string order = SQL("SELECT group_concat(f2, ' ') || ' ' FROM (SELECT f2 FROM t1 ORDER BY f3, f4 DESC, rowid);");
 	std::string byFormula = SQL("SELECT f2 FROM t1 ORDER BY f4 DESC, f2 LIMIT 1;");
 	std::string byIndex = SQL("SELECT f2 FROM t1 ORDER BY f2 DESC LIMIT 1;");
-	EXPECT_EQ(said, order + byFormula + "3 " + byIndex);
+	// Without criteria the sort editor would open: it declines without a screen.
+	EXPECT_EQ(said, order + byFormula + "3 " + byIndex + "no criteria 0 1\n");
 }
 
 TEST_F(TableCommands, SetEdgesFollowTheirRules)

@@ -104,6 +104,11 @@ void SortByCriteria(CommandCallBlock& ioBlock)
 		lines.SetFlag(kLinesOfSortCommand);
 		return;
 	}
+	// Without criteria 49 would ask the sort editor, a dialog that declines without a screen.
+	if (lines.CountLines() == 0 && ioBlock.commandNumber == 49) {
+		lines.SetFlag(kLinesOfSortCommand);
+		return;
+	}
 	success.Set(RunSort(*table, lines));
 }
 
