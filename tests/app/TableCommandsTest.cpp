@@ -185,6 +185,25 @@ protected:
 			"$editor:=OK\n"
 			"selection_sort_no_editor([Customers])\n"
 			"event_log_write(1;\"no criteria \"+value_to_text($editor)+\" \"+value_to_text(OK))\n");
+		qztest::WriteFile(source / "methods" / "Case_Destinations.qzm",
+			"Seed(10)\n"
+			"selection_all_records([Customers])\n"
+			"query_destination_set(1;\"found\")\n"
+			"query_run([Customers];[Customers]City;=;\"1\")\n"
+			"event_log_write(1;\"selection \"+value_to_text(selection_count([Customers]))+\" set \"+value_to_text(set_record_count(\"found\")))\n"
+			"query_destination_set(2;\"ns\")\n"
+			"query_run([Customers];[Customers]City;=;\"2\")\n"
+			"named_selection_use(\"ns\")\n"
+			"event_log_write(1;\"named \"+value_to_text(selection_count([Customers])))\n"
+			"$count:=-1\n"
+			"query_destination_set(3;$count)\n"
+			"query_formula_run([Customers];[Customers]Age>30)\n"
+			"query_destination_get($k;$n;$p)\n"
+			"event_log_write(1;\"count \"+value_to_text($count)+\" kind \"+value_to_text($k))\n"
+			"query_destination_set(0)\n"
+			"query_limit_set(2)\n"
+			"query_formula_run([Customers];[Customers]Age>0)\n"
+			"event_log_write(1;\"limited \"+value_to_text(selection_count([Customers])))\n");
 		qztest::WriteFile(source / "methods" / "Case_SetEdges.qzm",
 			"Seed(6)\n"
 			"selection_all_records([Customers])\n"
@@ -273,6 +292,16 @@ TEST_F(TableCommands, QuerySettingsNullFieldsAndRelationStatesAnswerWhatWasSet)
 	EXPECT_EQ(said, "limit 5 dest 1 found\ndest 0 []\nnull False\nnull True\nstates 1 1\nmanual 2 2\nback 3 2\n");
 	// The last call asks for the states of a field without a relation.
 	EXPECT_NE(all.find("error 16"), std::string::npos) << all;
+}
+
+TEST_F(TableCommands, QueriesDeliverWhereTheSettingsSay)
+{
+	std::string said = Run("Case_Destinations");
+	auto count = [](const std::string& inWhere) {
+		std::string text = SQL("SELECT count(*) FROM t1 WHERE " + inWhere + ";");
+		return text.substr(0, text.size() - 1);
+	};
+	EXPECT_EQ(said, "selection 10 set " + count("f3 = '1'") + "\nnamed " + count("f3 = '2'") + "\ncount " + count("f4 > 30") + " kind 3\nlimited 2\n");
 }
 
 TEST_F(TableCommands, RecordQuestionsFollowTheCurrentRecordAndTheDefaultTable)
