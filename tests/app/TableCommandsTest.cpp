@@ -64,14 +64,25 @@ protected:
 			"selection_all_records\n"
 			"event_log_write(1;value_to_text(selection_count))\n");
 		qztest::WriteFile(source / "methods" / "Case_Queries.qzm",
-			"Seed(40)\n"
 			"query_run([Customers];[Customers]City;=;\"1\";*)\n"
-			"query_run([Customers];|;[Customers]Age;>;50)\n"
-			"event_log_write(1;\"or \"+value_to_text(selection_count([Customers])))\n"
+			"query_run([Customers];&;[Customers]Age;>;40)\n"
+			"Print_selection(\"and\")\n"
+			"query_run([Customers];[Customers]City;=;\"1\";*)\n"
+			"query_run([Customers];|;[Customers]Age;>;66)\n"
+			"Print_selection(\"or\")\n"
+			"query_run([Customers];[Customers]City;=;\"1\";*)\n"
+			"query_run([Customers];#;[Customers]Age;>;40)\n"
+			"Print_selection(\"except\")\n"
 			"query_run([Customers];[Customers]Name;=;\"C1@\")\n"
-			"event_log_write(1;\"like \"+value_to_text(selection_count([Customers])))\n"
-			"query_formula_run([Customers];[Customers]Age<30)\n"
-			"event_log_write(1;\"formula \"+value_to_text(selection_count([Customers])))\n"
+			"Print_selection(\"like\")\n"
+			"query_formula_run([Customers];([Customers]Age<25) & ([Customers]City=\"3\"))\n"
+			"Print_selection(\"formula\")\n"
+			"array_declare_long($ages;3)\n"
+			"$ages{1}:=20\n"
+			"$ages{2}:=33\n"
+			"$ages{3}:=47\n"
+			"query_field_in_array([Customers]Age;$ages)\n"
+			"Print_selection(\"array\")\n"
 			"query_limit_set(3)\n"
 			"query_run([Customers];[Customers]Age;>;0)\n"
 			"event_log_write(1;\"limited \"+value_to_text(selection_count([Customers])))\n"
@@ -94,7 +105,14 @@ protected:
 		qztest::WriteFile(source / "methods" / "Case_LoadSet.qzm",
 			"set_load_from_file([Customers];\"back\";$1)\n"
 			"set_use(\"back\")\n"
-			"event_log_write(1;\"loaded \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n");
+			"event_log_write(1;\"loaded \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n"
+			"array_declare_long($numbers;0)\n"
+			"selection_record_numbers_get([Customers];$numbers)\n"
+			"$t:=\"\"\n"
+			"For ($i;1;array_size($numbers))\n"
+			"$t:=$t+value_to_text($numbers{$i})+\" \"\n"
+			"End for\n"
+			"event_log_write(1;$t)\n");
 		qztest::WriteFile(source / "methods" / "Case_Arrays.qzm",
 			"Seed(6)\n"
 			"array_declare_text($names;0)\n"
@@ -312,10 +330,17 @@ TEST_F(TableCommands, RecordQuestionsFollowTheCurrentRecordAndTheDefaultTable)
 
 TEST_F(TableCommands, QueriesAndSortsFindWhatSQLiteFinds)
 {
+	// 2,000 customers as Seed would make them, written by sqlite3: a method making them one
+	// save at a time would wait on the disk for each.
+	SQL("DELETE FROM t2; DELETE FROM t1; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+		"INSERT INTO t1(rec, f1, f2, f3, f4) SELECT i - 1, i, 'C' || i, i % 5, 20 + (i * 7) % 50 FROM n;");
 	std::string said = Run("Case_Queries");
-	auto count = [](const std::string& inWhere) { return SQL("SELECT count(*) FROM t1 WHERE " + inWhere + ";"); };
-	std::string expected = "or " + count("f3 = '1' OR f4 > 50") + "like " + count("f2 LIKE 'C1%'") + "formula " + count("f4 < 30") + "limited 3\n"
-		+ "sorted " + SQL("SELECT f2 FROM t1 ORDER BY f3, f4 DESC, rowid LIMIT 1;");
+	auto records = [](const std::string& inLabel, const std::string& inWhere) {
+		return SQL("SELECT '" + inLabel + "' || ifnull(' ' || group_concat(rec, ' '), '') FROM (SELECT rec FROM t1 WHERE " + inWhere + " ORDER BY rec);");
+	};
+	std::string expected = records("and", "f3 = '1' AND f4 > 40") + records("or", "f3 = '1' OR f4 > 66") + records("except", "f3 = '1' AND NOT f4 > 40")
+		+ records("like", "f2 LIKE 'C1%'") + records("formula", "f4 < 25 AND f3 = '3'") + records("array", "f4 IN (20, 33, 47)") + "limited 3\n"
+		+ "sorted " + SQL("SELECT f2 FROM t1 ORDER BY f3, f4 DESC, rec LIMIT 1;");
 	EXPECT_EQ(said, expected);
 }
 
@@ -333,7 +358,9 @@ TEST_F(TableCommands, SetsCombineAsSQLiteAndTheirFilesLoadInAnotherRun)
 	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	ASSERT_GE(bytes.size(), 12u);
 	EXPECT_EQ(bytes.substr(8, 4), "70zQ");
-	EXPECT_EQ(Run("Case_LoadSet", file.string()), "loaded 1 " + count(a + " UNION " + b) + "\n");
+	const std::string a2 = "SELECT rec FROM t1 WHERE f3 = '1'", b2 = "SELECT rec FROM t1 WHERE f4 > 40";
+	std::string numbers = SQL("SELECT group_concat(rec, ' ') || ' ' FROM (" + a2 + " UNION " + b2 + " ORDER BY rec);");
+	EXPECT_EQ(Run("Case_LoadSet", file.string()), "loaded 1 " + count(a + " UNION " + b) + "\n" + numbers);
 }
 
 TEST_F(TableCommands, ArraysTakeAndGiveBackTheSelectionsValues)
