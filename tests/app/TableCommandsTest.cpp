@@ -222,6 +222,23 @@ protected:
 			"query_limit_set(2)\n"
 			"query_formula_run([Customers];[Customers]Age>0)\n"
 			"event_log_write(1;\"limited \"+value_to_text(selection_count([Customers])))\n");
+		qztest::WriteFile(source / "methods" / "Case_Engine.qzm",
+			"Seed(3)\n"
+			"selection_all_records([Customers])\n"
+			"selection_first([Customers])\n"
+			"record_engine_action([Customers])\n"
+			"[Customers]Name:=\"Changed\"\n"
+			"record_save([Customers])\n"
+			"record_load([Customers])\n"
+			"event_log_write(1;\"reloaded \"+[Customers]Name)\n"
+			"selection_last([Customers])\n"
+			"[Customers]Name:=\"Last\"\n"
+			"record_reload([Customers])\n"
+			"event_log_write(1;\"reload drops \"+[Customers]Name)\n"
+			"[Customers]Name:=\"Saved\"\n"
+			"record_save([Customers])\n"
+			"record_unload([Customers])\n"
+			"event_log_write(1;\"unloaded \"+value_to_text(record_is_loaded([Customers]))+\" \"+value_to_text(selection_position([Customers])))\n");
 		qztest::WriteFile(source / "methods" / "Case_SetEdges.qzm",
 			"Seed(6)\n"
 			"selection_all_records([Customers])\n"
@@ -320,6 +337,14 @@ TEST_F(TableCommands, QueriesDeliverWhereTheSettingsSay)
 		return text.substr(0, text.size() - 1);
 	};
 	EXPECT_EQ(said, "selection 10 set " + count("f3 = '1'") + "\nnamed " + count("f3 = '2'") + "\ncount " + count("f4 > 30") + " kind 3\nlimited 2\n");
+}
+
+TEST_F(TableCommands, EngineActionsReloadsAndUnloads)
+{
+	// A record whose lock the engine gave back stays loaded but is not saved; a reload drops
+	// what was changed; an unload keeps the position.
+	EXPECT_EQ(Run("Case_Engine"), "reloaded C1\nreload drops C3\nunloaded False 3\n");
+	EXPECT_EQ(SQL("SELECT group_concat(f2, ' ') FROM (SELECT f2 FROM t1 ORDER BY rec);"), "C1 C2 Saved\n");
 }
 
 TEST_F(TableCommands, RecordQuestionsFollowTheCurrentRecordAndTheDefaultTable)
