@@ -239,6 +239,18 @@ protected:
 			"record_save([Customers])\n"
 			"record_unload([Customers])\n"
 			"event_log_write(1;\"unloaded \"+value_to_text(record_is_loaded([Customers]))+\" \"+value_to_text(selection_position([Customers])))\n");
+		qztest::WriteFile(source / "methods" / "Case_TableStates.qzm",
+			"relation_states_set([Invoices];2;0)\n"
+			"relation_states_get([Invoices]Customer_ID;$one;$many)\n"
+			"event_log_write(1;\"table one \"+value_to_text($one)+\" \"+value_to_text($many))\n"
+			"relation_states_set([Customers];0;3)\n"
+			"relation_states_get([Invoices]Customer_ID;$one;$many)\n"
+			"event_log_write(1;\"table many \"+value_to_text($one)+\" \"+value_to_text($many))\n"
+			"relation_states_set([Invoices];1;0)\n"
+			"relation_states_set([Customers];0;1)\n"
+			"relation_states_get([Invoices]Customer_ID;$one;$many)\n"
+			"event_log_write(1;\"structure \"+value_to_text($one)+\" \"+value_to_text($many))\n"
+			"relation_states_set([Invoices]Customer_ID;4;1)\n");
 		qztest::WriteFile(source / "methods" / "Case_SetEdges.qzm",
 			"Seed(6)\n"
 			"selection_all_records([Customers])\n"
@@ -345,6 +357,15 @@ TEST_F(TableCommands, EngineActionsReloadsAndUnloads)
 	// what was changed; an unload keeps the position.
 	EXPECT_EQ(Run("Case_Engine"), "reloaded C1\nreload drops C3\nunloaded False 3\n");
 	EXPECT_EQ(SQL("SELECT group_concat(f2, ' ') FROM (SELECT f2 FROM t1 ORDER BY rec);"), "C1 C2 Saved\n");
+}
+
+TEST_F(TableCommands, TableRelationStatesSetTheOneAndManyStatesApart)
+{
+	std::string all;
+	// A table's one-state is that of the relations leaving it, its many-state that of the
+	// relations reaching it; a state past 3 is refused.
+	EXPECT_EQ(Run("Case_TableStates", "", &all), "table one 2 1\ntable many 2 3\nstructure 1 1\n");
+	EXPECT_NE(all.find("error 48"), std::string::npos) << all;
 }
 
 TEST_F(TableCommands, RecordQuestionsFollowTheCurrentRecordAndTheDefaultTable)
