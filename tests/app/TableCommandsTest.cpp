@@ -251,6 +251,17 @@ protected:
 			"relation_states_get([Invoices]Customer_ID;$one;$many)\n"
 			"event_log_write(1;\"structure \"+value_to_text($one)+\" \"+value_to_text($many))\n"
 			"relation_states_set([Invoices]Customer_ID;4;1)\n");
+		qztest::WriteFile(source / "methods" / "Case_OldValues.qzm",
+			"Seed(2)\n"
+			"selection_all_records([Customers])\n"
+			"selection_first([Customers])\n"
+			"[Customers]Name:=\"Changed\"\n"
+			"event_log_write(1;\"old \"+field_old_value([Customers]Name)+\" now \"+[Customers]Name+\" \"+value_to_text(field_is_modified([Customers]Name)))\n"
+			"record_save([Customers])\n"
+			"event_log_write(1;\"saved \"+field_old_value([Customers]Name)+\" \"+value_to_text(field_old_value([Customers]Age)))\n"
+			"record_create([Customers])\n"
+			"[Customers]Name:=\"New\"\n"
+			"event_log_write(1;\"new [\"+field_old_value([Customers]Name)+\"]\")\n");
 		qztest::WriteFile(source / "methods" / "Case_SetEdges.qzm",
 			"Seed(6)\n"
 			"selection_all_records([Customers])\n"
@@ -366,6 +377,11 @@ TEST_F(TableCommands, TableRelationStatesSetTheOneAndManyStatesApart)
 	// relations reaching it; a state past 3 is refused.
 	EXPECT_EQ(Run("Case_TableStates", "", &all), "table one 2 1\ntable many 2 3\nstructure 1 1\n");
 	EXPECT_NE(all.find("error 48"), std::string::npos) << all;
+}
+
+TEST_F(TableCommands, OldValuesAreWhatTheFileHolds)
+{
+	EXPECT_EQ(Run("Case_OldValues"), "old C1 now Changed True\nsaved Changed 27\nnew []\n");
 }
 
 TEST_F(TableCommands, RecordQuestionsFollowTheCurrentRecordAndTheDefaultTable)

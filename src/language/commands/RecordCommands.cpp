@@ -17,9 +17,11 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzTable.h"
 #include "runtime/errors/LanguageErrors.h"
 
 using namespace ulmo;
@@ -163,15 +165,33 @@ void IsFieldModified(CommandCallBlock& ioBlock)
 	SetResultBoolean(ioBlock, record && record->IsFieldTouched(field));
 }
 
+// The value the file holds for the field of the current record: a changed field of a saved
+// record is read again from the file, a new record's is the field's empty value.
 void FieldOldValue(CommandCallBlock& ioBlock)
 {
+	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	VDBRecord* record = GetFieldRecord(ioBlock, &field);
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+		return;
+	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
+	VDBRecord* record = table ? table->GetCurrentRecord() : nullptr;
 	if (!record)
 		return;
+	CDBQzRecord* engine = record->GetEngineRecord();
 	StLanguageValue value;
-	if (record->GetFieldValue(field, 1, value.Get()) != kRecordOK)
+	if (engine && !engine->IsNew() && engine->IsFieldModified(field) && table->GetEngineTable()) {
+		VError err = VE_OK;
+		VRefPtr<CDBQzRecord> stored(table->GetEngineTable()->LoadRecord(table->GetEngineContext(), engine->GetRecordNumber(), false, &err), false);
+		VValueSingle* storedValue = stored ? stored->GetFieldValue(field) : nullptr;
+		if (!storedValue || SetLanguageValueFromVValue(*storedValue, value.Get()) != kLvOK)
+			return;
+	} else if (engine && engine->IsNew()) {
+		VRefPtr<VDBRecord> empty(table->RetainNullRecord(), false);
+		if (!empty || empty->GetFieldValue(field, 1, value.Get()) != kRecordOK)
+			return;
+	} else if (record->GetFieldValue(field, 1, value.Get()) != kRecordOK) {
 		return;
+	}
 	ClearLanguageValue(*ioBlock.result);
 	CopyLanguageValue(value.Get(), *ioBlock.result);
 	value->fKind = lkUndefined;
