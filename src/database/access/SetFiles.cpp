@@ -46,8 +46,9 @@ VError WriteSetFileContent(VStream& ioStream, const CDBQzSet& inSet, sLONG inCur
 	ioStream.PutLong(inCurrentRecord);
 	ioStream.PutLong(0);
 	SetBigEndian(ioStream, false);
-	uLONG magic = kSetFileMagic;
-	ioStream.PutData(&magic, sizeof(magic));
+	// The tag's bytes least significant first, whatever the machine: "70zQ".
+	const uBYTE tag[4] = { uBYTE(kSetFileMagic), uBYTE(kSetFileMagic >> 8), uBYTE(kSetFileMagic >> 16), uBYTE(kSetFileMagic >> 24) };
+	ioStream.PutData(tag, sizeof(tag));
 	ioStream.PutWord(kSetFileVersion);
 	ioStream.PutWord(0);
 	VError err = ioStream.GetLastError() == VE_OK ? inSet.WriteToStream(ioStream) : ioStream.GetLastError();

@@ -4,6 +4,7 @@
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
+#include "database/access/VQuerySettings.h"
 #include "database/access/VTableIterator.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
@@ -42,6 +43,7 @@ VDBBaseContext::VDBBaseContext(VQzDatabase* inDatabase)
 	: fDatabase(inDatabase)
 	, fArrayToSelection(std::make_unique<VArrayToSelectionSettings>())
 	, fSelectionToArray(std::make_unique<VSelectionToArraySettings>())
+	, fQuerySettings(std::make_unique<VQuerySettings>())
 {
 }
 
@@ -287,6 +289,7 @@ void VDBBaseContext::Reset()
 	fReadOnlyContext = 0;
 	fArrayToSelection->Clear();
 	fSelectionToArray->Clear();
+	fQuerySettings->Reset();
 	for (auto& [proxy, context] : fTableContexts)
 		context->Reset();
 }

@@ -23,6 +23,7 @@ class CDBQzBaseContext;
 struct DBQzCurrentEntry;
 class VArrayToSelectionSettings;
 class VSelectionToArraySettings;
+class VQuerySettings;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 class VDBRecord;
@@ -86,6 +87,8 @@ public:
 	ulmo::sWORD CallTrigger(VDBLanguageContext* inContext, VDBRecord* inRecord, ulmo::uBYTE inEvent);
 	// The event of the innermost trigger call, 0 outside triggers.
 	ulmo::uBYTE GetCurrentTriggerEvent() const;
+	// The number of trigger calls in progress.
+	ulmo::sLONG GetTriggerDepth() const { return ulmo::sLONG(fTriggerCalls.size()); }
 	// Level 1 is the outermost call; false outside 1..depth.
 	bool GetTriggerCallInfo(ulmo::sLONG inLevel, ulmo::sWORD* outTableNumber, ulmo::uBYTE* outEvent, ulmo::sLONG* outRecordNumber) const;
 
@@ -144,6 +147,9 @@ public:
 	// emptied by Reset.
 	VArrayToSelectionSettings& GetArrayToSelectionSettings() { return *fArrayToSelection; }
 	VSelectionToArraySettings& GetSelectionToArraySettings() { return *fSelectionToArray; }
+	// Where the process's next queries deliver, their limit and lock flag (the query-setting
+	// commands change it); back to its start on Reset.
+	VQuerySettings& GetQuerySettings() { return *fQuerySettings; }
 
 protected:
 	~VDBBaseContext() override;
@@ -171,6 +177,7 @@ private:
 	ulmo::sLONG fEngineCallbackDepth = 0;
 	std::unique_ptr<VArrayToSelectionSettings> fArrayToSelection;
 	std::unique_ptr<VSelectionToArraySettings> fSelectionToArray;
+	std::unique_ptr<VQuerySettings> fQuerySettings;
 };
 
 // Pushes a database error on the context's error stack and makes its number the context's

@@ -3,6 +3,7 @@
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBRecord.h"
+#include "database/access/VQueryLines.h"
 #include "database/application/VQzDatabase.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VString.h"
@@ -12,6 +13,7 @@ using namespace ulmo;
 VDBTableContext::VDBTableContext(VDBBaseContext* /*inDatabaseContext*/, VDBQzTableProxy* inTable)
 	: fTable(inTable)
 	, fTableNumber(GetMainTableNumber(inTable))
+	, fQueryLines(std::make_unique<VQueryLines>())
 {
 	fNullRecord = new VDBRecord_null(this);
 	fCurrentRecord = RetainRefCountable(fNullRecord);
@@ -221,6 +223,7 @@ void VDBTableContext::Reset()
 	UseNullRecord();
 	ReduceSelection(0);
 	fSortLines.Clear();
+	fQueryLines->Clear();
 	SetPrintSettings(0, nullptr);
 	SetPrintSettings(1, nullptr);
 	fQueryOnServerMode = 0;

@@ -15,6 +15,7 @@
 #include "platform/base/VTypes.h"
 #include "runtime/memory/MemHandles.h"
 
+#include <memory>
 #include <set>
 
 struct LanguageValue;
@@ -25,6 +26,7 @@ class VDBBaseContext;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 class VDBRecord;
+class VQueryLines;
 namespace ulmo {
 class VString;
 class VValueSingle;
@@ -84,6 +86,13 @@ public:
 	virtual CDBQzTable* GetEngineTable() const { return nullptr; }
 	virtual CDBQzBaseContext* GetEngineContext() const { return nullptr; }
 	virtual CDBQzSelection* GetCurrentSelection() const { return nullptr; }
+	// What the engine does for the table in the process once its record is unloaded: it lets
+	// go of the read pass a walk of the selection holds. False without an engine table.
+	virtual bool ApplyTableEngineAction() { return false; }
+	// What the engine does to the current record: it gives the record's lock back; the record
+	// stays loaded, read-only (its changes can no longer be saved). False without a saved
+	// record.
+	virtual bool ApplyRecordEngineAction() { return false; }
 
 	// Relations leaving a field, and the walk that follows them.
 	virtual bool IsRelationOneAutomatic(ulmo::sWORD /*inField*/) const { return false; }
@@ -142,6 +151,8 @@ public:
 	void UseNullRecord();
 
 	VSortLines& GetPendingSortLines() { return fSortLines; }
+	// The lines the line query commands collect until a call runs them.
+	VQueryLines& GetPendingQueryLines() { return *fQueryLines; }
 	// The form ids the input and output commands use (0 until forms exist).
 	ulmo::sLONG GetInputFormID() const { return fInputForm; }
 	void SetInputFormID(ulmo::sLONG inForm) { fInputForm = inForm; }
@@ -170,6 +181,7 @@ private:
 	ulmo::sWORD fTableNumber = 0;
 	MemHandle fPrintSettings[2] = { nullptr, nullptr };
 	VSortLines fSortLines;
+	std::unique_ptr<VQueryLines> fQueryLines;
 	ulmo::sLONG fInputForm = 0;
 	ulmo::sLONG fOutputForm = 0;
 	VDBRecord* fCurrentRecord = nullptr; // retained

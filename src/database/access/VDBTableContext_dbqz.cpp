@@ -176,6 +176,23 @@ bool VDBTableContext_dbqz_Table::ResetCurrentRecordState()
 	return true;
 }
 
+bool VDBTableContext_dbqz_Table::ApplyTableEngineAction()
+{
+	if (!fEngineTable)
+		return false;
+	EndWalk();
+	return true;
+}
+
+bool VDBTableContext_dbqz_Table::ApplyRecordEngineAction()
+{
+	CDBQzRecord* record = GetCurrentEngineRecord();
+	if (!record || record->IsNew())
+		return false;
+	record->Unlock();
+	return true;
+}
+
 sLONG VDBTableContext_dbqz_Table::GetLockInfo(sLONG* outProcess, sLONG* outUser, VString* outUserName, VString* outHostName, VString* outProcessName)
 {
 	if (outProcess)

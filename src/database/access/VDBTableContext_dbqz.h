@@ -30,6 +30,7 @@ struct VArrayTransferElement;
 class VDBBaseContext_dbqz;
 class VUserSet;
 namespace ulmo {
+class VJSONObject;
 class VJSONValue;
 }
 
@@ -49,6 +50,8 @@ public:
 	bool IsCurrentRecordLocked() const override;
 	bool UnloadCurrentRecord(bool inKeepPosition) override;
 	bool ResetCurrentRecordState() override;
+	bool ApplyTableEngineAction() override;
+	bool ApplyRecordEngineAction() override;
 	ulmo::sLONG GetLockInfo(ulmo::sLONG* outProcess, ulmo::sLONG* outUser, ulmo::VString* outUserName, ulmo::VString* outHostName, ulmo::VString* outProcessName) override;
 	// The current engine record (borrowed), null for none.
 	CDBQzRecord* GetCurrentEngineRecord() const
@@ -193,6 +196,25 @@ public:
 	// The field's values of the selected records, in selection order, into the array
 	// (resized to the selection); true and nothing done without a selection.
 	bool SelectionToArray(ulmo::sWORD inField, VDataSource* inArray);
+	// The field's values of the selected records into the array, in selection order, and,
+	// with a second array, their record numbers into it: each array emptied first and given
+	// the field's element kind. Without a second array inOption is kept for the call form.
+	bool SelectionToArrays(VDBLanguageContext* inContext, ulmo::sWORD inField, VDataSource* inArray, VDataSource* inSecondArray, ulmo::sLONG inOption);
+	// The distinct values of the field over the selection, in ascending order (texts compared
+	// without regard to case), into the array, made of the field's kind (a text array for
+	// alpha fields); with a counts array, how many records hold each. False when a record
+	// cannot be read or an array written.
+	bool GetDistinctValues(VDBLanguageContext* inContext, ulmo::sWORD inField, VDataSource* inArray, VDataSource* inCounts);
+	// The distinct values found at the attribute path of an object field ("[]" steps give each
+	// element of the array there) into the array, in ascending order: of the array's kind
+	// when it has one that takes them, else texts.
+	bool GetDistinctValues(VDBLanguageContext* inContext, ulmo::sWORD inField, const std::vector<ulmo::VString>& inPath, VDataSource* inArray);
+	// The field's values of the selected records as texts, in selection order.
+	bool FillTextArrayFromField(VDBLanguageContext* inContext, ulmo::sWORD inField, VDataSource* inArray);
+	// A JSON array with one element per selected record, in order: a clone of the template
+	// whose pointers to fields give the record's values. False, the text empty, when a
+	// record cannot be read or the text not written.
+	bool SelectionToJSON(VDBLanguageContext* inContext, const ulmo::VJSONObject* inTemplate, ulmo::VString& outText);
 
 	// --- Subtables (VDBTableContext_dbqz_subtables.cpp)
 	VDBTableContext* CreateSubTableContext(VDBQzTableProxy* inSubtable, ulmo::sWORD inField) override;

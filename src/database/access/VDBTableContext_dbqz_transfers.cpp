@@ -2,18 +2,30 @@
 
 #include "database/access/ArrayTransfers.h"
 
+#include "database/access/StructureAccess.h"
 #include "database/access/VCollection_ArraySources.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "forms/datasources/VDataSource_array.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValueJSON.h"
+#include "language/values/VQzPointerJSON.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"
+
+#include <algorithm>
+#include <memory>
 
 using namespace ulmo;
 
@@ -146,4 +158,251 @@ bool VDBTableContext_dbqz_Table::SelectionToArray(sWORD inField, VDataSource* in
 		return false;
 	}
 	return true;
+}
+
+bool VDBTableContext_dbqz_Table::SelectionToArrays(VDBLanguageContext* inContext, sWORD inField, VDataSource* inArray, VDataSource* inSecondArray, sLONG)
+{
+	VSelectionToArraySettings settings;
+	if (settings.AddPair(inArray, GetTableProxy(), inField) != 0)
+		return false;
+	if (inSecondArray && settings.AddPair(inSecondArray, GetTableProxy(), 0) != 0)
+		return false;
+	return settings.Execute(inContext, 0, -1);
+}
+
+namespace {
+
+// The template's copy for the current record of the table: a pointer to one of its fields
+// gives the field's value, an object is filled the same way, anything else is copied.
+bool FillJSONFromTemplate(VDBTableContext& inTable, VDBLanguageContext* inContext, const VJSONValue& inTemplate, VJSONValue& outValue, uint32_t inOptions)
+{
+	const VJSONObject* object = inTemplate.GetObject();
+	if (!object) {
+		outValue = inTemplate;
+		return true;
+	}
+	if (const VQzPointer* pointer = GetPointerFromJSONObject(object)) {
+		VDBRecord* record = inTable.GetCurrentRecord();
+		if (!pointer->IsField() || pointer->GetTable() != inTable.GetTableNumber() || !record)
+			return false;
+		StLanguageValue value;
+		if (record->GetFieldValue(pointer->GetField(), 0, value.Get()) != kRecordOK)
+			return false;
+		// An object field read as its JSON text goes back to the object.
+		VString text;
+		if (GetFieldTypeAndLength(inTable.GetTableProxy(), pointer->GetField(), nullptr, true) == lkObject && IsTextKind(value->fKind) && LanguageValueToString(value.Get(), text)) {
+			if (text.IsEmpty()) {
+				outValue.SetNull();
+				return true;
+			}
+			return VJSONImporter::ParseString(text, outValue, JSON_IMPORT_SKIP_BOM) == VE_OK;
+		}
+		return LanguageValueToJSON(value.Get(), outValue, inOptions) == kLvOK;
+	}
+	VRefPtr<VJSONObject> copy(new VJSONObject(), false);
+	for (VIndex i = 0; i < object->GetCount(); ++i) {
+		sLONG status = -1;
+		VString name;
+		VJSONValue property = object->GetPropertyByIndex(i, status, &name);
+		VJSONValue filled;
+		if (status != 0 || !FillJSONFromTemplate(inTable, inContext, property, filled, inOptions) || !copy->SetProperty(name, std::move(filled)))
+			return false;
+	}
+	outValue = VJSONValue(copy.Get());
+	return true;
+}
+
+} // namespace
+
+bool VDBTableContext_dbqz_Table::SelectionToJSON(VDBLanguageContext* inContext, const VJSONObject* inTemplate, VString& outText)
+{
+	outText.Clear();
+	if (!inTemplate)
+		return false;
+	VRefPtr<VJSONArray> records(new VJSONArray(), false);
+	const sLONG count = CountRecordsInSelection();
+	const uLONG stamp = GetSelectionStamp();
+	const uint32_t options = inContext ? GetJSONConversionOptions(inContext->GetDataSourceModeFlags()) : 0;
+	bool ok = true;
+	for (sLONG i = 0; i < count && ok; ++i) {
+		if (!GoToSelectedRecord(i, 0x04)) {
+			ok = false;
+			break;
+		}
+		VJSONValue element;
+		ok = FillJSONFromTemplate(*this, inContext, VJSONValue(const_cast<VJSONObject*>(inTemplate)), element, options);
+		// A template that changed the selection leaves the records it had not reached.
+		if (ok && GetSelectionStamp() != stamp)
+			break;
+		ok = ok && records->Push(std::move(element));
+	}
+	UnloadCurrentRecord(true);
+	if (!ok)
+		return false;
+	sLONG mode = inContext ? inContext->GetDateConversionMode() : 0;
+	VJSONWriterQz writer(inContext, mode == 1 ? (JSON_WRITER_STANDARD | JSON_WRITER_LOCAL_DATES) : JSON_WRITER_STANDARD);
+	return writer.StringifyValue(VJSONValue(records.Get()), outText) == VE_OK;
+}
+
+namespace {
+
+using OwnedValues = std::vector<std::unique_ptr<VValueSingle>>;
+
+// Sorts the values and keeps the first of each run of equal ones, with the run's length.
+void MakeDistinct(OwnedValues& ioValues, std::vector<sLONG>& outCounts)
+{
+	std::stable_sort(ioValues.begin(), ioValues.end(), [](const auto& a, const auto& b) { return a->CompareTo(*b, false) == CR_SMALLER; });
+	OwnedValues distinct;
+	outCounts.clear();
+	for (auto& value : ioValues) {
+		if (!distinct.empty() && distinct.back()->CompareTo(*value, false) == CR_EQUAL) {
+			++outCounts.back();
+			continue;
+		}
+		distinct.push_back(std::move(value));
+		outCounts.push_back(1);
+	}
+	ioValues = std::move(distinct);
+}
+
+// The values written into the array source as an array of the kind (converted element by
+// element); false when an element or the array cannot be written.
+bool WriteValuesToArray(VDataSource* inArray, uBYTE inArrayKind, const OwnedValues& inValues)
+{
+	StLanguageValue array;
+	if (MakeLanguageArrayValue(array.Get(), inArrayKind, 0, sLONG(inValues.size())) != kLvOK)
+		return false;
+	for (size_t i = 0; i < inValues.size(); ++i) {
+		StLanguageValue element;
+		if (SetLanguageValueFromVValue(*inValues[i], element.Get()) != kLvOK || SetLanguageArrayElement(array.Get(), sLONG(i + 1), -1, element.Get(), kSetElementConvert) != kLvOK)
+			return false;
+	}
+	return inArray->SetValue(array.Get(), int32_t(VDataSource::kNotify | VDataSource::kHandOver)) == kDsOK;
+}
+
+bool WriteCountsToArray(VDataSource* inArray, const std::vector<sLONG>& inCounts)
+{
+	StLanguageValue array;
+	if (MakeLanguageArrayValue(array.Get(), lkLongArray, 0, sLONG(inCounts.size())) != kLvOK)
+		return false;
+	for (size_t i = 0; i < inCounts.size(); ++i)
+		SetNumericArrayElementFromLong(array.Get(), sLONG(i + 1), inCounts[i]);
+	return inArray->SetValue(array.Get(), int32_t(VDataSource::kNotify | VDataSource::kHandOver)) == kDsOK;
+}
+
+// The array kind of a field's values: texts for alpha, text and picture-like kinds.
+uBYTE ArrayKindOfFieldValues(VDBQzTableProxy* inTable, sWORD inField)
+{
+	uBYTE kind = GetFieldTypeAndLength(inTable, inField, nullptr, true);
+	uBYTE arrayKind = lkUnicodeTextArray;
+	if (IsTextKind(kind) || kind == lkFixedPascalText || kind == lkLegacyPicture || !GetArrayKindForValueKind(kind, 0, &arrayKind))
+		return lkUnicodeTextArray;
+	return arrayKind;
+}
+
+// Each JSON value the path reaches from the value ("[]" goes through every element).
+void CollectAtPath(const VJSONValue& inValue, const std::vector<VString>& inPath, size_t inStep, std::vector<VJSONValue>& ioFound)
+{
+	if (inStep == inPath.size()) {
+		if (VJSONArray* elements = inValue.GetArray()) {
+			for (VSize i = 0; i < elements->GetCount(); ++i)
+				ioFound.push_back(elements->GetNth(i));
+		} else if (!inValue.IsUndefined() && !inValue.IsNull()) {
+			ioFound.push_back(inValue);
+		}
+		return;
+	}
+	if (inPath[inStep].EqualToStringRaw(VString("[]"))) {
+		if (VJSONArray* elements = inValue.GetArray()) {
+			for (VSize i = 0; i < elements->GetCount(); ++i)
+				CollectAtPath(elements->GetNth(i), inPath, inStep + 1, ioFound);
+		}
+		return;
+	}
+	if (VJSONObject* object = inValue.GetObject())
+		CollectAtPath(object->GetProperty(inPath[inStep]), inPath, inStep + 1, ioFound);
+}
+
+} // namespace
+
+bool VDBTableContext_dbqz_Table::GetDistinctValues(VDBLanguageContext*, sWORD inField, VDataSource* inArray, VDataSource* inCounts)
+{
+	if (!inArray)
+		return false;
+	OwnedValues values;
+	const sLONG count = CountRecordsInSelection();
+	for (sLONG i = 0; i < count; ++i) {
+		CDBQzRecord* record = GoToSelectedRecord(i, 0x04) ? GetCurrentEngineRecord() : nullptr;
+		VValueSingle* value = record ? record->GetFieldValue(inField) : nullptr;
+		if (!record) {
+			UnloadCurrentRecord(true);
+			return false;
+		}
+		if (value && !value->IsNull())
+			values.emplace_back(value->CloneSingle());
+	}
+	UnloadCurrentRecord(true);
+	std::vector<sLONG> counts;
+	MakeDistinct(values, counts);
+	return WriteValuesToArray(inArray, ArrayKindOfFieldValues(GetTableProxy(), inField), values) && (!inCounts || WriteCountsToArray(inCounts, counts));
+}
+
+bool VDBTableContext_dbqz_Table::GetDistinctValues(VDBLanguageContext*, sWORD inField, const std::vector<VString>& inPath, VDataSource* inArray)
+{
+	if (!inArray)
+		return false;
+	StLanguageValue current;
+	uBYTE arrayKind = inArray->GetValue(current.Get()) == kDsOK && IsArrayKind(current->fKind) ? current->fKind : uBYTE(lkUnicodeTextArray);
+	OwnedValues values;
+	const sLONG count = CountRecordsInSelection();
+	for (sLONG i = 0; i < count; ++i) {
+		CDBQzRecord* record = GoToSelectedRecord(i, 0x04) ? GetCurrentEngineRecord() : nullptr;
+		if (!record) {
+			UnloadCurrentRecord(true);
+			return false;
+		}
+		VValueSingle* stored = record->GetFieldValue(inField);
+		if (!stored || stored->IsNull())
+			continue;
+		VString text;
+		stored->GetString(text);
+		VJSONValue object;
+		if (text.IsEmpty() || VJSONImporter::ParseString(text, object, JSON_IMPORT_SKIP_BOM) != VE_OK)
+			continue;
+		std::vector<VJSONValue> found;
+		CollectAtPath(object, inPath, 0, found);
+		for (const VJSONValue& leaf : found) {
+			if (leaf.IsNumber())
+				values.emplace_back(new VReal(leaf.GetNumber()));
+			else if (leaf.IsBool())
+				values.emplace_back(new VBoolean(leaf.GetBool()));
+			else if (leaf.IsString())
+				values.emplace_back(new VString(leaf.GetString()));
+		}
+	}
+	UnloadCurrentRecord(true);
+	std::vector<sLONG> counts;
+	MakeDistinct(values, counts);
+	return WriteValuesToArray(inArray, arrayKind, values);
+}
+
+bool VDBTableContext_dbqz_Table::FillTextArrayFromField(VDBLanguageContext*, sWORD inField, VDataSource* inArray)
+{
+	if (!inArray)
+		return false;
+	OwnedValues values;
+	const sLONG count = CountRecordsInSelection();
+	for (sLONG i = 0; i < count; ++i) {
+		CDBQzRecord* record = GoToSelectedRecord(i, 0x04) ? GetCurrentEngineRecord() : nullptr;
+		if (!record) {
+			UnloadCurrentRecord(true);
+			return false;
+		}
+		VString text;
+		if (VValueSingle* value = record->GetFieldValue(inField); value && !value->IsNull())
+			value->GetString(text);
+		values.emplace_back(new VString(text));
+	}
+	UnloadCurrentRecord(true);
+	return WriteValuesToArray(inArray, lkUnicodeTextArray, values);
 }

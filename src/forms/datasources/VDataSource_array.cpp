@@ -15,7 +15,9 @@ VDataSource_array::VDataSource_array(VDataSource* inSource)
 
 VDataSource_array::~VDataSource_array()
 {
-	Flush();
+	// The last write hands the array over: nothing reads it here afterwards.
+	if (fModified && fSource)
+		(void)fSource->SetValue(fCell, VDataSource::kSetMove);
 	if (fSource)
 		fSource->Release();
 	ClearLanguageValue(fCell);

@@ -42,6 +42,13 @@ void RegisterBlobCommands(VLegacyLanguage& ioCatalog);
 void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog);
 void RegisterProcessCommands(VLegacyLanguage& ioCatalog);
 void RegisterRecordCommands(VLegacyLanguage& ioCatalog);
+void RegisterRelationCommands(VLegacyLanguage& ioCatalog);
+void RegisterQuerySettingCommands(VLegacyLanguage& ioCatalog);
+void RegisterTriggerCommands(VLegacyLanguage& ioCatalog);
+void RegisterQueryCommands(VLegacyLanguage& ioCatalog);
+void RegisterSortCommands(VLegacyLanguage& ioCatalog);
+void RegisterSelectionCommands(VLegacyLanguage& ioCatalog);
+void RegisterSetCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

@@ -34,6 +34,13 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterBlobCompressionCommands(ioCatalog);
 	RegisterProcessCommands(ioCatalog);
 	RegisterRecordCommands(ioCatalog);
+	RegisterRelationCommands(ioCatalog);
+	RegisterQuerySettingCommands(ioCatalog);
+	RegisterTriggerCommands(ioCatalog);
+	RegisterQueryCommands(ioCatalog);
+	RegisterSortCommands(ioCatalog);
+	RegisterSetCommands(ioCatalog);
+	RegisterSelectionCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

@@ -86,6 +86,9 @@ int32_t SetLanguageValueFromVValue(const VValueSingle& inValue, LanguageValue& o
 			return kLvOK;
 		}
 		case VK_STRING:
+			// The cell shares the string's buffer: no copy on the way.
+			SetLanguageValueFromString(null ? VString() : static_cast<const VString&>(inValue), outCell);
+			return kLvOK;
 		case VK_TEXT:
 		case VK_UUID: {
 			VString text;

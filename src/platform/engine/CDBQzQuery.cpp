@@ -377,12 +377,17 @@ private:
 			bool in = inCriterion.fComparison == DBQ_EQUAL || inCriterion.fComparison == DBQ_LIKE_EQUAL;
 			outTest = in ? test : "NOT " + test;
 		} else if (!inCriterion.fPath.empty()) {
-			std::string path = "$";
+			// A "[]" component stands for any element of the array there: each one opens a
+			// json_each over the elements, and the rest of the path is read in each element.
+			std::vector<std::string> segments(1, "$");
 			for (const VString& component : inCriterion.fPath) {
 				std::string utf8 = component.ToUTF8();
-				if (!utf8.empty() && utf8.front() == '[')
-					path += utf8;
+				if (utf8 == "[]")
+					segments.emplace_back("$");
+				else if (!utf8.empty() && utf8.front() == '[')
+					segments.back() += utf8;
 				else {
+					std::string& path = segments.back();
 					path += ".\"";
 					for (char c : utf8)
 						path += c == '"' ? std::string("\\\"") : std::string(1, c);
@@ -392,8 +397,17 @@ private:
 			sLONG kind = inCriterion.fValue ? sLONG(inCriterion.fValue->GetValueKind()) : DBK_STRING;
 			if (kind == VK_TIME)
 				kind = DBK_STRING; // attributes keep dates as their JSON text
-			column = "json_extract(" + column + ", " + TextParameter(VString(path.c_str())) + ")";
+			std::string source = column;
+			std::string opened;
+			for (size_t i = 0; i + 1 < segments.size(); ++i) {
+				std::string alias = "e" + std::to_string(i);
+				opened += "EXISTS (SELECT 1 FROM json_each(" + source + ", " + TextParameter(VString(segments[i].c_str())) + ") AS " + alias + " WHERE ";
+				source = alias + ".value";
+			}
+			column = segments.size() > 1 && segments.back() == "$" ? source : "json_extract(" + source + ", " + TextParameter(VString(segments.back().c_str())) + ")";
 			err = Compare(column, kind, inCriterion.fComparison, inCriterion.fValue.get(), outTest);
+			if (segments.size() > 1)
+				outTest = opened + outTest + std::string(segments.size() - 1, ')');
 		} else {
 			err = fQuery.fLanguageComparisons ? LanguageCompare(column, field->GetKind(), inCriterion, outTest) : Compare(column, field->GetKind(), inCriterion.fComparison, inCriterion.fValue.get(), outTest);
 		}

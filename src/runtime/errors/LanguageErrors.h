@@ -56,11 +56,29 @@ constexpr int16_t kErrorNoEndFor = 322;
 constexpr int16_t kErrorNoUntil = 323; // a Repeat has no closing Until
 constexpr int16_t kErrorLoopEndMismatch = 324; // a loop end closes a loop of another kind
 constexpr int16_t kErrorStopRequested = 2001;
+// Tables, fields, sorts and relations as commands name them.
+constexpr int16_t kErrorTooFewParameters = 2;
+constexpr int16_t kErrorNoTable = 5; // no table parameter and no default table
+constexpr int16_t kErrorTableOrFieldExpected = 6;
+constexpr int16_t kErrorNoRelation = 16; // also: a field without a subtable context
+constexpr int16_t kErrorTableExpected = 17;
+constexpr int16_t kErrorIndexRequired = 19;
+constexpr int16_t kErrorSortFieldOfAnotherTable = 22;
+constexpr int16_t kErrorTooManySortLines = 25;
+constexpr int16_t kErrorFieldKindNotOrderable = 26;
+constexpr int16_t kErrorFieldOfAnotherTable = 36;
+constexpr int16_t kErrorFieldHasNoRelation = -9951;
 // Sets and named selections.
 constexpr int16_t kErrorSetOfAnotherTable = 35;
 constexpr int16_t kErrorNoSuchSet = 39;
 constexpr int16_t kErrorNoNamedSelection = -9977; // nothing of that name to use
 constexpr int16_t kErrorNoNamedSelectionToClear = -9946;
+// Set files as the load and save commands report them (operations 31 and 32).
+constexpr int16_t kErrorSetFileFolder = 136; // the file's folder is no valid existing folder
+constexpr int16_t kErrorSetFileMemory = 148;
+constexpr int16_t kErrorSetFileNotCreated = 228;
+constexpr int16_t kErrorSetFileOtherVersion = 254;
+constexpr int16_t kErrorSetFileFormat = 255; // damaged or unreadable
 
 // Operating-system numbers the language passes through.
 constexpr int16_t kErrorUnavailable = -1; // no field access here, no server connection, a damaged set file

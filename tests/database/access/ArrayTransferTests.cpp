@@ -343,3 +343,23 @@ TEST_F(ArrayTransfers, OneFieldIntoOneArrayThroughACollection)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ArrayTransfers, SelectionToArraysGivesValuesAndTheirRecordNumbers)
+{
+	Select({ 2, 0, 1 });
+	ArrayVariable numbers(lkLongArray);
+	ArrayVariable records(lkLongArray);
+	records.Longs({ 9 }); // emptied first
+	ASSERT_TRUE(Invoices()->SelectionToArrays(fLanguage, kInvoiceNumber, numbers.fSource.Get(), records.fSource.Get(), 0));
+	EXPECT_EQ(numbers.Numbers(), (std::vector<double>{ 3, 1, 2 }));
+	EXPECT_EQ(records.Numbers(), (std::vector<double>{ 2, 0, 1 }));
+	// The form without a second array; no array is refused.
+	ArrayVariable names(lkTextArray);
+	ASSERT_TRUE(Invoices()->SelectionToArrays(fLanguage, kInvoiceCustomer, names.fSource.Get(), nullptr, 1));
+	EXPECT_EQ(names.Texts(), (std::vector<VString>{ VString("Ann"), VString("Ann"), VString("Bob") }));
+	EXPECT_FALSE(Invoices()->SelectionToArrays(fLanguage, kInvoiceCustomer, nullptr, nullptr, 0));
+}
+
+} // namespace
