@@ -1,5 +1,7 @@
 #include "runtime/dialogs/Alerts.h"
 
+#include "runtime/localization/VQzLocalizationManager.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -10,6 +12,22 @@ namespace {
 std::mutex sSinkMutex;
 AlertSink sSink;
 QuestionAnswerer sAnswerer;
+
+// The text an alert shows: a list item's text, or a plain text with its reference (":xliff:Key",
+// ":list,item") resolved through the application's localization.
+VString AlertText(const AlertRecord& inRecord)
+{
+	VString text;
+	if (inRecord.fList != 0) {
+		GetListStringOrId(inRecord.fList, inRecord.fItem, text);
+		return text;
+	}
+	const VString& source = inRecord.fText.IsEmpty() ? inRecord.fMessageKey : inRecord.fText;
+	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
+	if (!(manager && manager->ResolveReference(source, nullptr, nullptr, text)))
+		text = source;
+	return text;
+}
 
 void Deliver(const AlertRecord& inRecord)
 {
@@ -22,12 +40,7 @@ void Deliver(const AlertRecord& inRecord)
 		sink(inRecord);
 		return;
 	}
-	if (inRecord.fList != 0)
-		std::fprintf(stderr, "alert: list %d item %d\n", int(inRecord.fList), int(inRecord.fItem));
-	else if (!inRecord.fText.IsEmpty())
-		std::fprintf(stderr, "alert: %s\n", inRecord.fText.ToUTF8().c_str());
-	else
-		std::fprintf(stderr, "alert: %s\n", inRecord.fMessageKey.ToUTF8().c_str());
+	std::fprintf(stderr, "alert: %s\n", AlertText(inRecord).ToUTF8().c_str());
 }
 
 } // namespace

@@ -61,6 +61,20 @@ bool GetErrorMessageText(sLONG inNumber, VString& outText)
 	return found;
 }
 
+bool GetLanguageErrorText(sLONG inNumber, VString& outText)
+{
+	sLONG n = sWORD(uWORD(uLONG(inNumber) & 0xFFFF));
+	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
+	if (n > 0 && manager) {
+		VString text;
+		if ((n > 999 ? manager->LookupListString(kErrorTextsAbove1000List, n - 1000, text) : manager->LookupListString(kErrorTextsList, n, text)) && !text.IsEmpty()) {
+			outText = text;
+			return true;
+		}
+	}
+	return GetErrorMessageText(inNumber, outText);
+}
+
 sWORD MapToolkitErrorNumber(sLONG inNumber)
 {
 	switch (inNumber) {
@@ -147,7 +161,7 @@ void GetFormulaErrorInfo(VDBLanguageContext* inContext, const VErrorBase* inErro
 
 bool VErrorLocalizer::Localize(sLONG inNumber, VString& outText)
 {
-	if (GetErrorMessageText(inNumber, outText))
+	if (GetLanguageErrorText(inNumber, outText))
 		return true;
 	VString text;
 	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
