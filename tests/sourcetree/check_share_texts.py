@@ -51,6 +51,7 @@ SHAPES = {
 	"RefuseAlert": ("list", 0, 1),
 	"ListText": ("list", 0, 1),
 	"GetObjectSyntaxMessage": ("list", "519", 0),
+	"CheckMessage": ("list", 0, 1),
 	"GetOrderedStringsOfGroup": ("named", 0),
 	"GetListStrings": ("group", 0),
 	"GetStringGroupOfList": ("group", 0),
@@ -140,6 +141,9 @@ COMPUTED = {
 	("src/runtime/dialogs/Alerts.cpp", "ResolveReference", "source"): lambda: [],
 	("src/runtime/formats/DateTimeText.cpp", "ListText", "inValue < 2 ? inSingular : inSingular + 3"):
 		lambda: [("list", 149, i) for i in range(1, 7)],
+	("src/language/interpreter/MethodTextCheck.cpp", "GetListStringOrId", "inList"): ("wrapper", "CheckMessage"),
+	("src/language/interpreter/MethodTextCheck.cpp", "CheckMessage", "balance.fBalance.fClosedNothing ? balance.fClosesNothing : balance.fNotClosed"):
+		lambda: [("list", 872, i) for i in range(1, 7)],
 	# The wrappers' own bodies: their callers are walked as shapes of their own.
 	("src/database/access/VDBBaseContext.cpp", "ThrowLanguageErrorWithName", "inMessage"): ("wrapper", "RaiseDatabaseError"),
 	("src/language/registry/FileParameters.cpp", "ThrowLanguageErrorWithText", "inMessage"): ("wrapper", "RaiseFileErrorForText"),

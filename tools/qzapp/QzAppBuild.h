@@ -36,8 +36,9 @@ int RunBody(const std::function<void()>& inBody);
 
 // Installs the language catalog and the method names the list holds (and inName) for
 // tokenizing and rendering method text, with the tables and fields of the structure when
-// given. False with the reason when the grammar is missing.
-bool UseMethodNames(VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError, CDBQzDatabase* inStructure = nullptr);
+// given, and object notation when inDotSyntax. False with the reason when the grammar is missing.
+bool UseMethodNames(VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError, CDBQzDatabase* inStructure = nullptr,
+	bool inDotSyntax = false);
 // The text of method code, lines ended by LF (names as UseMethodNames installed them).
 std::string RenderMethodText(const VQzTokens* inTokens);
 // Method text (lines separated by CR) as tokens; calls to the methods the list names (and to

@@ -17,7 +17,7 @@
 //   qzapp method rm FILE.QzB NAME                removes the method and its code
 //   qzapp dbmethod set FILE.QzB SLOT TEXTFILE    stores a database method (SLOT: onStartup,
 //                                                onExit, ... onRESTAuthentication)
-//   qzapp build SRC OUT                          the application of a source folder as
+//   qzapp build [--keep-going] SRC OUT           the application of a source folder as
 //                                                OUT/NAME.qzbase (build.cpp)
 //   qzapp extract FILE.QzB DIR                   the source folder back (extract.cpp)
 //   qzapp open STRUCTURE [DATA]                  opens the files as the program does (open.cpp)
@@ -70,7 +70,7 @@ int Usage()
 			   "       qzapp method get|rm FILE.QzB NAME\n"
 			   "       qzapp method list FILE.QzB\n"
 			   "       qzapp dbmethod set FILE.QzB SLOT TEXTFILE\n"
-			   "       qzapp build SOURCE_FOLDER OUTPUT_FOLDER\n"
+			   "       qzapp build [--keep-going] SOURCE_FOLDER OUTPUT_FOLDER\n"
 			   "       qzapp extract FILE.QzB FOLDER\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
@@ -460,7 +460,7 @@ const Command kCommands[] = {
 
 } // namespace
 
-bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure)
+bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure, bool inDotSyntax)
 {
 	const char* env = std::getenv("QZ_SHARE_DIR");
 	std::filesystem::path grammar = std::filesystem::path(env && *env ? env : GetSourceShareFolder()) / "gram.qzsyntax";
@@ -489,6 +489,7 @@ bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, 
 			tablesAdded = true;
 		}
 	}
+	names.SetAcceptsDotSyntax(inDotSyntax);
 	SetProgramLanguageCatalog(&catalog);
 	SetHostCodeDatabase(&names);
 	return true;
