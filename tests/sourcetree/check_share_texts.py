@@ -121,6 +121,8 @@ COMPUTED = {
 	("src/runtime/errors/ErrorMessages.cpp", "LookupListString", "n"):
 		lambda: [("list", 29, n) for n in shown_error_numbers() if 0 < n < 1000],
 	("src/runtime/progress/VQzProgressIndicator.cpp", "GetListStringOrId", "title.fList"): progress_titles,
+	# The keys of negative numbers: walked with the error numbers below.
+	("src/runtime/errors/ErrorMessages.cpp", "GetXliffString", 'VString::Printf("Error%d", int(n))'): lambda: [],
 	("src/runtime/formats/DateTimeText.cpp", "GetXliffString", "key"):
 		lambda: [("key", f"Month{m}") for m in range(1, 13)] + [("key", f"MonthAbbreviated{m}") for m in range(1, 13)],
 	("src/runtime/formats/DateTimeText.cpp", "LookupListString", "inIndex"): lambda: [("list", 149, i) for i in (1, 2, 3, 4, 5, 6, 8, 9, 10)],
@@ -357,13 +359,14 @@ def main():
 			else:
 				for key in values[0]:
 					wanted.append((("key", key), where))
-	# The error numbers' own texts.
+	# The error numbers' own texts: the standard ones, list 29 or 35, else the key Error<n>.
+	standard = {a for a, _ in standard_texts()}
 	for n in shown_error_numbers():
 		if 0 < n < 1000:
 			wanted.append((("list", 29, n), "src/runtime/errors/LanguageErrors.h"))
 		elif n >= 1000:
 			wanted.append((("list", 35, n - 1000), "src/runtime/errors/LanguageErrors.h"))
-		elif n <= -9001:
+		elif n <= -9001 or -n not in standard:
 			wanted.append((("key", f"Error{n}"), "src/runtime/errors/LanguageErrors.h"))
 	for key in COMPUTED:
 		if key not in used_computed:

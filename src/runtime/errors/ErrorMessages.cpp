@@ -72,7 +72,15 @@ bool GetLanguageErrorText(sLONG inNumber, VString& outText)
 			return true;
 		}
 	}
-	return GetErrorMessageText(inNumber, outText);
+	if (GetErrorMessageText(inNumber, outText))
+		return true;
+	// A system number without a standard text may have a text of its own, as from -9001 on.
+	VString text;
+	if (n < 0 && manager && manager->GetXliffString(VString::Printf("Error%d", int(n)), text) && !text.IsEmpty()) {
+		outText = text;
+		return true;
+	}
+	return false;
 }
 
 sWORD MapToolkitErrorNumber(sLONG inNumber)

@@ -13,7 +13,8 @@ bool GetErrorMessageText(ulmo::sLONG inNumber, ulmo::VString& outText);
 // The text a language error is shown with: for a positive number, the language's own text of
 // it (list 29, or list 35 from 1000) when there is one, since the standard texts are those of
 // the system's negative numbers of the same size (33 is not "the directory is full"); else
-// GetErrorMessageText. True when a localized text was found.
+// GetErrorMessageText, and for a negative number it has no text for, the key "Error<n>"
+// (as it reads from -9001 on). True when a localized text was found.
 bool GetLanguageErrorText(ulmo::sLONG inNumber, ulmo::VString& outText);
 
 // The classic number of an error: a Windows error on the task's stack at or under the error

@@ -127,9 +127,17 @@ TEST_F(ErrorsTest, LanguageErrorsShowTheirOwnTexts)
 		EXPECT_EQ(text, c.expected) << c.number;
 	}
 	EXPECT_NE(ListText(29, 33), ListText(90, 2));
+	// Negative numbers without a standard text read their key, as from -9001 on.
+	for (sLONG number : { -50, -10518 }) {
+		VString text, key;
+		EXPECT_TRUE(GetApplicationLocalizationManager()->GetXliffString(VString::Printf("Error%d", int(number)), key)) << number;
+		EXPECT_TRUE(GetLanguageErrorText(number, text)) << number;
+		EXPECT_EQ(text, key) << number;
+		EXPECT_EQ(text.ToUTF8().find("Error"), std::string::npos) << text.ToUTF8();
+	}
 	VString text;
-	EXPECT_TRUE(GetLanguageErrorText(-10518, text));
-	EXPECT_EQ(text.ToUTF8().find("Error"), std::string::npos) << text.ToUTF8();
+	EXPECT_FALSE(GetLanguageErrorText(-10599, text)) << "no text of its own";
+	EXPECT_EQ(text, VString("Error -10599"));
 }
 
 TEST_F(ErrorsTest, ToolkitAndWindowsErrorsMapToClassicNumbers)
