@@ -226,6 +226,14 @@ TEST_F(RunApplicationTest, ARuntimeErrorIsReportedWithItsMethodAndLineAndFailsTh
 	EXPECT_NE(run.fErr.find("The value cannot be converted."), std::string::npos) << run.fErr;
 	EXPECT_NE(run.fErr.find("method: onStartup, line 3"), std::string::npos) << run.fErr;
 
+	// A syntax error names what the command expected, in words.
+	fs::path syntax = BuildShop("syntax", "array_sort(1)\n");
+	QzRun expected = Qz(Quote(syntax.string()));
+	EXPECT_EQ(expected.fStatus, 1) << expected.fErr;
+	EXPECT_NE(expected.fErr.find("Error 59 (QzRT)\nExpected: a variable or a parameter.\n"), std::string::npos) << expected.fErr;
+	EXPECT_NE(expected.fErr.find("method: onStartup, line 1"), std::string::npos) << expected.fErr;
+	EXPECT_EQ(expected.fErr.find("STR#"), std::string::npos) << expected.fErr;
+
 	// A method that catches its errors runs to its end, and the run succeeds.
 	fs::path caught = BuildShop("caught", "error_method_set(\"Catch\")\n$n:=\"x\"/2\nerror_method_set(\"\")\nevent_log_write(1;\"went on\")\n", "",
 		{ { "Catch", "event_log_write(1;\"caught \"+value_to_text(Error)+\" in \"+Error method+\" at \"+value_to_text(Error line))\n" } });
