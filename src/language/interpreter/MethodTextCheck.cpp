@@ -25,7 +25,7 @@ constexpr sLONG kNotClosed = 6; // ^0 the opening keyword, ^1 its end
 constexpr sLONG kClosesNothing = 7; // ^0 the end, ^1 the opening keyword
 constexpr sLONG kOutsideStructure = 8; // ^0 Else or ":", ^1 the structure it belongs in
 // Why a formula is refused: the balance of its parentheses, braces and character indexes.
-constexpr sLONG kFormulaCheckList = 872;
+constexpr sLONG kBalanceMessageList = 872;
 constexpr sLONG kBraceClosesNothing = 1;
 constexpr sLONG kBraceNotClosed = 2;
 constexpr sLONG kParenthesisClosesNothing = 3;
@@ -42,7 +42,7 @@ VString CheckMessage(sLONG inList, sLONG inItem, const VString& inFirst = VStrin
 	return text;
 }
 
-struct Balance {
+struct LineBalance {
 	int32_t fOpen = 0;
 	bool fClosedNothing = false;
 	void Opened() { ++fOpen; }
@@ -56,32 +56,32 @@ struct Balance {
 };
 
 // The structures: the keyword that opens one, the keyword that ends it.
-struct Structure {
+struct ControlStructure {
 	uBYTE fOpen;
 	uBYTE fClose;
 };
-constexpr Structure kStructures[] = {
+constexpr ControlStructure kStructures[] = {
 	{ TokenIf, TokenEndIf }, { TokenCaseOf, TokenEndCase }, { TokenWhile, TokenEndWhile }, { TokenRepeat, TokenUntil },
 	{ TokenFor, TokenEndFor }, { TokenForEach, TokenEndForEach }, { TokenUse, TokenEndUse }
 };
 
-const Structure* OpenedBy(uBYTE inKind)
+const ControlStructure* OpenedBy(uBYTE inKind)
 {
-	for (const Structure& structure : kStructures)
+	for (const ControlStructure& structure : kStructures)
 		if (structure.fOpen == inKind)
 			return &structure;
 	return nullptr;
 }
 
-const Structure* ClosedBy(uBYTE inKind)
+const ControlStructure* ClosedBy(uBYTE inKind)
 {
-	for (const Structure& structure : kStructures)
+	for (const ControlStructure& structure : kStructures)
 		if (structure.fClose == inKind)
 			return &structure;
 	return nullptr;
 }
 
-VString TokenText(const TokenRecord& inToken)
+VString ProblemTokenText(const TokenRecord& inToken)
 {
 	VString text;
 	int offset = GetTokenTextOffset(inToken.Kind());
@@ -111,7 +111,7 @@ public:
 			case kVerifyNoSuchField: Add(inNumber, CheckMessage(kMethodCheckList, kNoSuchTableOrField)); return;
 			default: Add(inNumber, CheckMessage(kMethodCheckList, kUnreadableLine)); return;
 		}
-		Balance parentheses, braces, indexes;
+		LineBalance parentheses, braces, indexes;
 		offset = 0;
 		while (ReadNextToken(inLine, token, offset) == 0 && offset >= 0 && token.Kind() != TokenEnd) {
 			switch (token.Kind()) {
@@ -121,9 +121,9 @@ public:
 				case TokenCloseBrace: braces.Closed(); break;
 				case TokenOpenCharIndex: indexes.Opened(); break;
 				case TokenCloseCharIndex: indexes.Closed(); break;
-				case TokenUnparsedLine: Add(inNumber, CheckMessage(kMethodCheckList, kUnreadableText, TokenText(token))); return;
+				case TokenUnparsedLine: Add(inNumber, CheckMessage(kMethodCheckList, kUnreadableText, ProblemTokenText(token))); return;
 				case TokenMethodCall: {
-					VString name = TokenText(token), stored;
+					VString name = ProblemTokenText(token), stored;
 					bool visible = false, flagged = false;
 					if (fStructure && !fStructure->FindMethodByName(name, stored, visible, flagged)) {
 						Add(inNumber, CheckMessage(kMethodCheckList, kUnknownCall, name));
@@ -135,13 +135,13 @@ public:
 			}
 		}
 		const struct {
-			const Balance& fBalance;
+			const LineBalance& fBalance;
 			sLONG fClosesNothing, fNotClosed;
 		} balances[] = { { parentheses, kParenthesisClosesNothing, kParenthesisNotClosed }, { braces, kBraceClosesNothing, kBraceNotClosed },
 			{ indexes, kIndexClosesNothing, kIndexNotClosed } };
 		for (const auto& balance : balances) {
 			if (balance.fBalance.fClosedNothing || balance.fBalance.fOpen > 0) {
-				Add(inNumber, CheckMessage(kFormulaCheckList, balance.fBalance.fClosedNothing ? balance.fClosesNothing : balance.fNotClosed));
+				Add(inNumber, CheckMessage(kBalanceMessageList, balance.fBalance.fClosedNothing ? balance.fClosesNothing : balance.fNotClosed));
 				return;
 			}
 		}
@@ -163,9 +163,9 @@ public:
 private:
 	void CheckStructure(uBYTE inKind, int32_t inLine)
 	{
-		if (const Structure* opened = OpenedBy(inKind)) {
+		if (const ControlStructure* opened = OpenedBy(inKind)) {
 			fOpen.emplace_back(opened, inLine);
-		} else if (const Structure* closed = ClosedBy(inKind)) {
+		} else if (const ControlStructure* closed = ClosedBy(inKind)) {
 			if (!fOpen.empty() && fOpen.back().first == closed) {
 				fOpen.pop_back();
 				return;
@@ -203,7 +203,7 @@ private:
 
 	const ICodeDatabase* fStructure;
 	const ILanguageCatalog* fCatalog;
-	std::vector<std::pair<const Structure*, int32_t>> fOpen; // the open structures and their lines
+	std::vector<std::pair<const ControlStructure*, int32_t>> fOpen; // the open structures and their lines
 	std::vector<MethodTextProblem> fProblems;
 };
 
