@@ -4,7 +4,8 @@
 Reads the English XLIFF files of share/en.lproj (numbered lists are <group restype="x-STR#">,
 keys are <trans-unit resname>), then walks src/ and tools/ for the call shapes of SHAPES, whose
 list, item and key arguments are literals, named constants (constexpr or enumerators, the
-caller's own file first), "a ? b : c" of those, or VString("...") of a literal. An argument
+caller's own file first), "a ? b : c" of those, or VString("...") of a literal; reference texts
+written out (":xliff:Key", ":LIST,ITEM") count wherever they stand. An argument
 that is none of these is a computed one: its call site must be named in COMPUTED, which says
 which references it can make. Error numbers named in runtime/errors/LanguageErrors.h must have
 their texts too (list 29, list 35, or the key "Error<n>"). Prints every reference without a
@@ -297,8 +298,11 @@ def main():
 	for p, text in texts.items():
 		rel = p.relative_to(ROOT).as_posix()
 		local = constants_of(text)
+		# Reference texts written out: ":xliff:Key" and ":LIST,ITEM".
 		for m in re.finditer(r'":xliff:(\w+)"', text):
 			wanted.append((("key", m.group(1)), f"{rel}:{text.count(chr(10), 0, m.start()) + 1}"))
+		for m in re.finditer(r'":(\d+),(\d+)"', text):
+			wanted.append((("list", int(m.group(1)), int(m.group(2))), f"{rel}:{text.count(chr(10), 0, m.start()) + 1}"))
 		if rel in DEFINING_FILES:
 			continue
 		for m in call.finditer(text):
