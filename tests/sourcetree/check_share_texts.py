@@ -141,7 +141,7 @@ COMPUTED = {
 	("src/resources/SpecialFolders.cpp", "GetListString", "inIndex"): lambda: [],
 	("src/runtime/dialogs/Alerts.cpp", "GetListStringOrId", "inRecord.fList"): ("wrapper", "ShowAlertFromList"),
 	# A plain alert's text: the ":xliff:" literals given to it are walked where they are written.
-	("src/runtime/dialogs/Alerts.cpp", "ResolveReference", "source"): lambda: [],
+	("src/runtime/dialogs/Alerts.cpp", "ResolveReference", "inText"): lambda: [],
 	("src/runtime/formats/DateTimeText.cpp", "ListText", "inValue < 2 ? inSingular : inSingular + 3"):
 		lambda: [("list", 149, i) for i in range(1, 7)],
 	("src/language/interpreter/MethodTextCheck.cpp", "GetListStringOrId", "inList"): ("wrapper", "CheckMessage"),

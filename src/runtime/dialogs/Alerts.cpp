@@ -13,8 +13,19 @@ std::mutex sSinkMutex;
 AlertSink sSink;
 QuestionAnswerer sAnswerer;
 
-// The text an alert shows: a list item's text, or a plain text with its reference (":xliff:Key",
-// ":list,item") resolved through the application's localization.
+// A text as shown: its reference (":xliff:Key", ":list,item") resolved through the
+// application's localization, else the text itself.
+VString ResolvedText(const VString& inText)
+{
+	VString text;
+	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
+	if (!(manager && manager->ResolveReference(inText, nullptr, nullptr, text)))
+		text = inText;
+	return text;
+}
+
+// The text an alert shows: a list item's text, or its own text resolved. Sinks receive the
+// record as it was made (a dialog resolves its references itself).
 VString AlertText(const AlertRecord& inRecord)
 {
 	VString text;
@@ -22,11 +33,7 @@ VString AlertText(const AlertRecord& inRecord)
 		GetListStringOrId(inRecord.fList, inRecord.fItem, text);
 		return text;
 	}
-	const VString& source = inRecord.fText.IsEmpty() ? inRecord.fMessageKey : inRecord.fText;
-	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
-	if (!(manager && manager->ResolveReference(source, nullptr, nullptr, text)))
-		text = source;
-	return text;
+	return ResolvedText(inRecord.fText.IsEmpty() ? inRecord.fMessageKey : inRecord.fText);
 }
 
 void Deliver(const AlertRecord& inRecord)
@@ -69,9 +76,9 @@ bool AskYesNo(const VString& inTitle, const VString& inText)
 	if (answerer)
 		return answerer(inTitle, inText);
 	AlertRecord record;
-	record.fText = inTitle;
+	record.fText = ResolvedText(inTitle);
 	record.fText.AppendString(VString(" "));
-	record.fText.AppendString(inText);
+	record.fText.AppendString(ResolvedText(inText));
 	record.fText.AppendString(VString(" (answered no)"));
 	Deliver(record);
 	return false;

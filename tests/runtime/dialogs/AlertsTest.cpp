@@ -29,6 +29,9 @@ TEST_F(AlertsTest, PrintedAlertsShowTheirTexts)
 		{ "xliff key", [] { ShowPlainAlert(VString(":xliff:LaunchingInMSCMode")); }, Key("LaunchingInMSCMode") },
 		{ "list reference", [] { ShowPlainAlert(VString(":400,21")); }, ListText(400, 21) },
 		{ "plain text", [] { ShowPlainAlert(VString("The disk is on fire.")); }, VString("The disk is on fire.") },
+		// A question no one answers shows both its texts, resolved.
+		{ "question", [] { AskYesNo(VString(":xliff:Migration_OpeningMoreRecentDataFile"), VString(":xliff:ContinueButtonTitle")); },
+			Key("Migration_OpeningMoreRecentDataFile") + VString(" ") + Key("ContinueButtonTitle") + VString(" (answered no)") },
 		// A reference to no text shows as it stands: something is there to report.
 		{ "missing key", [] { ShowPlainAlert(VString(":xliff:NoSuchKeyAnywhere")); }, VString(":xliff:NoSuchKeyAnywhere") },
 	};
