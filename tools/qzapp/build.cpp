@@ -130,16 +130,7 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 {
 	VQzDatabase database(nullptr);
 	database.SetResourceContainer(inStore);
-	// Methods are tokenized as the structure's settings say, as the database answers when it
-	// is open: object notation or not (without the setting, by the structure's format).
-	VRefPtr<VValueBag> settings(new VValueBag, false);
-	(void)ReadStoredSettings(inStore, *settings);
-	bool dotSyntax = false;
-	if (database.LoadStructureResource()) {
-		database.SetSettings(settings.Get());
-		dotSyntax = database.AcceptsDotSyntax();
-		database.SetSettings(nullptr);
-	}
+	bool dotSyntax = qzapp::AcceptsDotSyntax(database, inStore);
 	if (!database.InitMethodList()) {
 		outMessage = "cannot make the method list";
 		return false;
@@ -384,6 +375,20 @@ void Build(const fs::path& inSource, const fs::path& inOut, bool inKeepGoing)
 }
 
 } // namespace
+
+bool qzapp::AcceptsDotSyntax(VQzDatabase& ioDatabase, CPseudoResContainer* inStore)
+{
+	VRefPtr<VValueBag> settings(new VValueBag, false);
+	(void)ReadStoredSettings(inStore, *settings);
+	if (!ioDatabase.LoadStructureResource())
+		return false;
+	const VValueBag* previous = ioDatabase.GetSettings();
+	VRefPtr<VValueBag> kept(const_cast<VValueBag*>(previous));
+	ioDatabase.SetSettings(settings.Get());
+	bool accepts = ioDatabase.AcceptsDotSyntax();
+	ioDatabase.SetSettings(kept.Get());
+	return accepts;
+}
 
 VString qzapp::Text(const std::string& inUTF8)
 {

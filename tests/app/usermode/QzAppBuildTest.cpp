@@ -313,6 +313,15 @@ TEST_F(QzAppBuildTest, MethodsAreTokenizedAsTheStructureSettingsSay)
 		qztest::CommandResult run = qztest::RunCommand("XDG_CONFIG_HOME=" + Quote(Path("config").string()) + " XDG_STATE_HOME=" + Quote(Path("state").string()) + " " +
 			Quote(QZ_QZ_PATH) + " " + Quote((out / "Dots.qzbase").string()) + " 2>&1");
 		EXPECT_EQ(run.fOutput, c.fPrinted) << (c.fSettings ? c.fSettings : "no settings");
+
+		// A method stored into the built structure is read as its settings say too.
+		qztest::WriteFile(Path("startup.qzm"), "$o:=object_create(\"a\";2)\nevent_log_write(1;\"[\"+value_to_text($o.a)+\"]\")\n");
+		std::string structure = (out / "Dots.qzbase" / "Dots.QzB").string();
+		qztest::CommandResult set = Run("dbmethod set " + Quote(structure) + " onStartup " + Quote(Path("startup.qzm").string()), true);
+		EXPECT_EQ(set.fStatus, 0) << set.fOutput;
+		run = qztest::RunCommand("XDG_CONFIG_HOME=" + Quote(Path("config").string()) + " XDG_STATE_HOME=" + Quote(Path("state").string()) + " " +
+			Quote(QZ_QZ_PATH) + " " + Quote((out / "Dots.qzbase").string()) + " 2>&1");
+		EXPECT_EQ(run.fOutput, std::string(c.fPrinted) == "[1]\n" ? "[2]\n" : "[]\n") << (c.fSettings ? c.fSettings : "no settings");
 	}
 }
 
