@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Write docs/commands.md from share/gram.qzsyntax and the English theme names.
+"""Write docs/commands.md from share/gram.qzsyntax, the English theme names and the command
+table the runtime installs.
 
-  tools/gen_commands_doc.py           rewrite docs/commands.md
-  tools/gen_commands_doc.py --check   exit 1 when docs/commands.md is not up to date
+  tools/gen_commands_doc.py [--qzlang PATH]           rewrite docs/commands.md
+  tools/gen_commands_doc.py [--qzlang PATH] --check   exit 1 when docs/commands.md is not up to date
 
 Line N of the grammar describes command N:
   [result letter <==] name : theme : parameter list [// comment]
-Theme names are string list 4 of share/en.lproj/language.xlf.
+Theme names are string list 4 of share/en.lproj/language.xlf. Which commands have a body comes
+from `qzlang commands` (PATH, else $QZLANG, else build/tools/qzlang): a command without one
+raises error 33 when it is called. The meanings of a built command's parameters, where they
+are known, come from docs/command-parameters.txt.
 """
 import os
 import re
+import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
@@ -19,6 +24,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GRAMMAR = os.path.join(ROOT, "share", "gram.qzsyntax")
 STRINGS = os.path.join(ROOT, "share", "en.lproj", "language.xlf")
 OUTPUT = os.path.join(ROOT, "docs", "commands.md")
+PARAMETERS = os.path.join(ROOT, "docs", "command-parameters.txt")
 XLIFF = "{urn:oasis:names:tc:xliff:document:1.2}"
 
 KINDS = [  # letter, what the parameter accepts (also the result kind for the letters used there)
@@ -86,11 +92,49 @@ def read_list(path, number):
     return items
 
 
+def qzlang_path(argv):
+    if "--qzlang" in argv:
+        return argv[argv.index("--qzlang") + 1]
+    return os.environ.get("QZLANG") or os.path.join(ROOT, "build", "tools", "qzlang")
+
+
+def read_bodies(qzlang):
+    """Command number -> True when the runtime installs a body for it, from `qzlang commands`."""
+    env = dict(os.environ)
+    env.setdefault("QZ_SHARE_DIR", os.path.join(ROOT, "share"))
+    try:
+        out = subprocess.run([qzlang, "commands"], check=True, capture_output=True, text=True, env=env).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        raise SystemExit(f"gen_commands_doc.py: cannot list the commands with {qzlang} ({e}); build qzlang or give --qzlang PATH")
+    bodies = {}
+    for line in out.splitlines():
+        number, name, theme, state = line.split("\t")
+        bodies[int(number)] = state == "built"
+    if not bodies:
+        raise SystemExit(f"gen_commands_doc.py: {qzlang} listed no commands")
+    return bodies
+
+
+def read_parameters(names):
+    """Command name -> its call with the parameters' meanings, e.g. `text_find(what; where)`."""
+    calls = {}
+    with open(PARAMETERS, encoding="utf-8") as fh:
+        for number, line in enumerate(fh, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            m = re.fullmatch(r"(\w+)\((.*)\)", line)
+            if not m or m.group(1) not in names:
+                raise SystemExit(f"docs/command-parameters.txt:{number}: not NAME(meaning; ...) of a command: {line}")
+            calls[m.group(1)] = line
+    return calls
+
+
 def cell(text):
     return text.replace("|", "\\|")
 
 
-def render():
+def render(bodies):
     with open(GRAMMAR, encoding="utf-8") as fh:
         lines = fh.read().split("\n")
     if lines and lines[-1] == "":
@@ -102,12 +146,18 @@ def render():
         if parts:
             commands.append((number, *parts))
 
+    calls = read_parameters({c[2] for c in commands})
+    built = {c[0] for c in commands if bodies.get(c[0])}
     out = []
     out.append("# Built-in commands\n")
-    out.append("Generated from `share/gram.qzsyntax` and the theme names of "
-               "`share/en.lproj/language.xlf` by `tools/gen_commands_doc.py`; do not edit by hand.\n")
-    out.append(f"{len(commands)} commands in {len({c[3] for c in commands})} themes. Command N is line N "
-               "of the grammar; numbers without a line are not commands.\n")
+    out.append("Generated from `share/gram.qzsyntax`, the theme names of `share/en.lproj/language.xlf`, "
+               "the command table the runtime installs (`qzlang commands`) and "
+               "`docs/command-parameters.txt` by `tools/gen_commands_doc.py`; do not edit by hand "
+               "(`python3 tools/gen_commands_doc.py --qzlang build/tools/qzlang` writes it again).\n")
+    out.append(f"{len(commands)} commands in {len({c[3] for c in commands})} themes, {len(built)} of them built. "
+               "Command N is line N of the grammar; numbers without a line are not commands. A command "
+               "marked \"not built\" has no body yet: calling it raises error 33. "
+               "`qzlang commands THEME` lists the built commands of a theme.\n")
     out.append("## Reading the parameter lists\n")
     out.append("Parameters are separated by `;`; `|` separates alternatives and binds tighter than `;`; "
                "`( )` groups; `{ }` is a group that may repeat any number of times, none included; "
@@ -121,25 +171,31 @@ def render():
                "`( * ; a ) | y`: the operator `*` followed by the object's name, or the variable or "
                "field the object shows.\n")
     out.append("## Commands by number\n")
-    out.append("| number | name | theme | parameters | result |")
-    out.append("|---:|---|---|---|---|")
+    out.append("| number | name | theme | parameters | result | body |")
+    out.append("|---:|---|---|---|---|---|")
     for number, result, name, theme, params in commands:
         theme_text = themes.get(theme, f"theme {theme}")
         params_text = f"`{cell(params)}`" if params else ""
+        if name in calls and number in built:
+            params_text += f" `{cell(calls[name])}`" if params_text else f"`{cell(calls[name])}`"
         result_text = RESULTS.get(result, result)
-        out.append(f"| {number} | `{name}` | {theme_text} | {params_text} | {result_text} |")
+        body = "built" if number in built else "not built (error 33)"
+        out.append(f"| {number} | `{name}` | {theme_text} | {params_text} | {result_text} | {body} |")
     out.append("\n## Commands by theme\n")
+    out.append("A command in italics is not built yet.\n")
     by_theme = {}
     for number, result, name, theme, params in commands:
-        by_theme.setdefault(theme, []).append(name)
+        by_theme.setdefault(theme, []).append((name, number in built))
     for theme in sorted(by_theme, key=lambda t: themes.get(t, "")):
-        names = ", ".join(f"`{n}`" for n in sorted(by_theme[theme]))
-        out.append(f"- **{themes.get(theme, f'theme {theme}')}** ({theme}): {names}")
+        entries = sorted(by_theme[theme])
+        names = ", ".join(f"`{n}`" if b else f"_`{n}`_" for n, b in entries)
+        count = sum(1 for _, b in entries if b)
+        out.append(f"- **{themes.get(theme, f'theme {theme}')}** ({theme}, {count} of {len(entries)} built): {names}")
     return "\n".join(out) + "\n"
 
 
 def main(argv):
-    return write_or_check(render(), OUTPUT, ROOT, "tools/gen_commands_doc.py", argv)
+    return write_or_check(render(read_bodies(qzlang_path(argv))), OUTPUT, ROOT, "tools/gen_commands_doc.py --qzlang build/tools/qzlang", argv)
 
 
 if __name__ == "__main__":

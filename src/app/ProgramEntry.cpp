@@ -11,6 +11,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/registry/LanguageCatalog.h"
 #include "platform/link/VComponentManager.h"
+#include "runtime/errors/TaskErrors.h"
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/windows/VQzEvent.h"
 
@@ -75,9 +76,14 @@ int RunApplication(int argc, char** argv, const VQzDebugSettings& inSettings)
 	application.SetProductFolderName(ulmo::VString("qz"));
 	// "Qz.INI" lives in the product's folder, known once the application object names it.
 	KeepShellSettings(inSettings, ReadShellIniSettings(GetShellSettingsPath()));
-	if (application.Init(inSettings.GetStartupFlags()))
-		return application.RunAndQuit();
-	return application.GetExitStatus();
+	if (!application.Init(inSettings.GetStartupFlags()))
+		return application.GetExitStatus();
+	int status = application.RunAndQuit();
+	// A run whose code met an error that reached the error dialog (shown as a report without a
+	// screen) failed, for the scripts that run it.
+	if (status == kQzExitOK && GetRuntimeErrorReportCount() > 0)
+		status = kQzExitFailure;
+	return status;
 }
 
 } // namespace

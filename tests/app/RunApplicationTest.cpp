@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,7 +37,8 @@ class RunApplicationTest : public ::testing::Test {
 protected:
 	// The shop example as a source of its own, its database methods replaced when given, built
 	// into OUT/Shop.qzbase.
-	fs::path BuildShop(const std::string& inName, const std::string& inOnStartup = std::string(), const std::string& inOnExit = std::string())
+	fs::path BuildShop(const std::string& inName, const std::string& inOnStartup = std::string(), const std::string& inOnExit = std::string(),
+		const std::vector<std::pair<std::string, std::string>>& inMethods = {})
 	{
 		fs::path source = fTemp.GetPath() / (inName + "-src");
 		fs::create_directories(source);
@@ -45,6 +48,8 @@ protected:
 			qztest::WriteFile(source / "database" / "onStartup.qzm", inOnStartup);
 		if (!inOnExit.empty())
 			qztest::WriteFile(source / "database" / "onExit.qzm", inOnExit);
+		for (const auto& [name, text] : inMethods)
+			qztest::WriteFile(source / "methods" / (name + ".qzm"), text);
 		fs::path out = fTemp.GetPath() / inName;
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote(out.string()) + " 2>&1");
 		EXPECT_EQ(built.fStatus, 0) << built.fOutput;
@@ -200,10 +205,41 @@ TEST_F(RunApplicationTest, AnOnStartupErrorIsReportedAndTheExitMethodStillRuns)
 {
 	fs::path package = BuildShop("broken", "event_log_write(1;\"starting\")\nmethod_execute(\"No_such_method\";*)\nevent_log_write(1;\"not reached\")\n", "event_log_write(1;\"onExit ran\")\n");
 	QzRun run = Qz(Quote(package.string()));
-	EXPECT_EQ(run.fStatus, 0) << run.fErr;
+	// The error reached the error dialog (its report without a screen): the run failed.
+	EXPECT_EQ(run.fStatus, 1) << run.fErr;
 	EXPECT_EQ(run.fOut, "starting\nonExit ran\n") << run.fErr;
 	EXPECT_NE(run.fErr.find("-10508"), std::string::npos) << run.fErr;
 	EXPECT_NE(run.fErr.find("No_such_method"), std::string::npos) << run.fErr;
+	EXPECT_NE(run.fErr.find("method: onStartup, line 2"), std::string::npos) << run.fErr;
+}
+
+// The headless report says what the dialog would: the error's number, its text, the method
+// and the line; the quit sequence still runs onExit, and the run ends with status 1.
+TEST_F(RunApplicationTest, ARuntimeErrorIsReportedWithItsMethodAndLineAndFailsTheRun)
+{
+	fs::path package = BuildShop("divide", "$text:=\"x\"\n// a comment line counts\n$n:=$text/2\nevent_log_write(1;\"not reached\")\n",
+		"event_log_write(1;\"onExit ran\")\n");
+	QzRun run = Qz(Quote(package.string()));
+	EXPECT_EQ(run.fStatus, 1) << run.fErr;
+	EXPECT_EQ(run.fOut, "onExit ran\n") << run.fErr;
+	EXPECT_NE(run.fErr.find("Error 15 (QzRT)"), std::string::npos) << run.fErr;
+	EXPECT_NE(run.fErr.find("The value cannot be converted."), std::string::npos) << run.fErr;
+	EXPECT_NE(run.fErr.find("method: onStartup, line 3"), std::string::npos) << run.fErr;
+
+	// A syntax error names what the command expected, in words.
+	fs::path syntax = BuildShop("syntax", "array_sort(1)\n");
+	QzRun expected = Qz(Quote(syntax.string()));
+	EXPECT_EQ(expected.fStatus, 1) << expected.fErr;
+	EXPECT_NE(expected.fErr.find("Error 59 (QzRT)\nExpected: a variable or a parameter.\n"), std::string::npos) << expected.fErr;
+	EXPECT_NE(expected.fErr.find("method: onStartup, line 1"), std::string::npos) << expected.fErr;
+	EXPECT_EQ(expected.fErr.find("STR#"), std::string::npos) << expected.fErr;
+
+	// A method that catches its errors runs to its end, and the run succeeds.
+	fs::path caught = BuildShop("caught", "error_method_set(\"Catch\")\n$n:=\"x\"/2\nerror_method_set(\"\")\nevent_log_write(1;\"went on\")\n", "",
+		{ { "Catch", "event_log_write(1;\"caught \"+value_to_text(Error)+\" in \"+Error method+\" at \"+value_to_text(Error line))\n" } });
+	QzRun quiet = Qz(Quote(caught.string()));
+	EXPECT_EQ(quiet.fStatus, 0) << quiet.fErr;
+	EXPECT_EQ(quiet.fOut, "caught 15 in onStartup at 2\nwent on\n") << quiet.fErr;
 }
 
 TEST_F(RunApplicationTest, SigtermOnAnEndlessStartRunsTheQuitSequence)

@@ -19,7 +19,9 @@ int CommandOpenFull(const std::vector<std::string>& inArgs);
 int CommandVerify(const std::vector<std::string>& inArgs);
 
 class CDBQzDatabase;
+class CPseudoResContainer;
 class VMethodList_resource;
+class VQzDatabase;
 class VQzTokens;
 
 namespace qzapp {
@@ -36,13 +38,18 @@ int RunBody(const std::function<void()>& inBody);
 
 // Installs the language catalog and the method names the list holds (and inName) for
 // tokenizing and rendering method text, with the tables and fields of the structure when
-// given. False with the reason when the grammar is missing.
-bool UseMethodNames(VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError, CDBQzDatabase* inStructure = nullptr);
+// given, and object notation when inDotSyntax. False with the reason when the grammar is missing.
+bool UseMethodNames(VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError, CDBQzDatabase* inStructure = nullptr,
+	bool inDotSyntax = false);
 // The text of method code, lines ended by LF (names as UseMethodNames installed them).
 std::string RenderMethodText(const VQzTokens* inTokens);
 // Method text (lines separated by CR) as tokens; calls to the methods the list names (and to
 // inName) become method calls. Null with the reason when the text does not tokenize.
-VQzTokens* TokenizeMethodText(const ulmo::VString& inText, VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError, CDBQzDatabase* inStructure = nullptr);
+VQzTokens* TokenizeMethodText(const ulmo::VString& inText, VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError, CDBQzDatabase* inStructure = nullptr,
+	bool inDotSyntax = false);
+// Whether the structure's methods are read with object notation, as the database answers once
+// open: its stored settings' "accept_dot_syntax", else by the structure's format (build.cpp).
+bool AcceptsDotSyntax(VQzDatabase& ioDatabase, CPseudoResContainer* inStore);
 // The same with the names UseMethodNames installed last: a build installs them once for all its texts.
 VQzTokens* TokenizeWithNamesInUse(const ulmo::VString& inText, std::string& outError);
 

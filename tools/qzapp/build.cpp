@@ -1,5 +1,6 @@
-// qzapp build SRC OUT: the application of a source folder as OUT/NAME.qzbase/ (NAME.QzB, its
-// data file NAME.QzD and the Resources folder). The package is made in a temporary folder
+// qzapp build [--keep-going] SRC OUT: the application of a source folder as OUT/NAME.qzbase/
+// (NAME.QzB, its data file NAME.QzD and the Resources folder). Methods that would fail when
+// run (their lines as the interpreter reads them) stop the build unless --keep-going is given. The package is made in a temporary folder
 // beside it and renamed into place; a data file already there is kept when it belongs to the
 // structure (the same base UUID) and the build is refused when it belongs to another.
 // docs/structure-xml.md describes the source folder.
@@ -10,6 +11,8 @@
 #include "database/application/MethodListEntry.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
+#include "database/opening/VSettingsLevels.h"
+#include "language/interpreter/MethodTextCheck.h"
 #include "language/tokens/MethodTextFile.h"
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VFile.h"
@@ -19,6 +22,7 @@
 #include "platform/engine/CDBQzManager.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/memory/MemHandles.h"
 
@@ -120,10 +124,13 @@ std::vector<MethodSource> ReadMethods(const fs::path& inSource)
 // Runs inside the build's group of changes, which holds the file's write lock: the database
 // object is given no engine database, so that the source-code stamp moves in memory instead
 // of through the engine's own connection (the caller moves the stored one once).
-bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMethods, std::string& outMessage)
+// Each method's code goes through the check the interpreter makes before it runs a line; every
+// problem is printed as PATH:LINE: message, and the build fails on them unless it keeps going.
+bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMethods, bool inKeepGoing, std::string& outMessage)
 {
 	VQzDatabase database(nullptr);
 	database.SetResourceContainer(inStore);
+	bool dotSyntax = qzapp::AcceptsDotSyntax(database, inStore);
 	if (!database.InitMethodList()) {
 		outMessage = "cannot make the method list";
 		return false;
@@ -155,10 +162,11 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 		}
 	}
 	// Every method is listed now: the names go to the tokenizer once, not once a text.
-	if (std::string error; !qzapp::UseMethodNames(list, VString(), error, inStore->GetResourceDatabase())) {
+	if (std::string error; !qzapp::UseMethodNames(list, VString(), error, inStore->GetResourceDatabase(), dotSyntax)) {
 		outMessage = error;
 		return false;
 	}
+	size_t problems = 0;
 	for (bool databaseMethods : { false, true }) {
 		for (size_t i = 0; i < inMethods.size(); ++i) {
 			const MethodSource& method = inMethods[i];
@@ -176,6 +184,10 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 				outMessage = shown + " " + error;
 				return false;
 			}
+			for (const MethodTextProblem& problem : CheckMethodTokens(tokens.Get())) {
+				std::fprintf(stderr, "%s:%d: %s\n", shown.c_str(), int(problem.fLine), problem.fMessage.ToUTF8().c_str());
+				++problems;
+			}
 			sWORD err = databaseMethods ? database.SetDatabaseMethodCode(slot, tokens.Get()) : database.StoreMethodTokens(ids[i], tokens.Get());
 			if (err != 0) {
 				outMessage = shown + ": cannot store its code (" + std::to_string(err) + ")";
@@ -185,6 +197,10 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 	}
 	if (list->GetLastSaveError() != 0) {
 		outMessage = "cannot save the method list (" + std::to_string(list->GetLastSaveError()) + ")";
+		return false;
+	}
+	if (problems != 0 && !inKeepGoing) {
+		outMessage = std::to_string(problems) + (problems == 1 ? " problem" : " problems") + " in the methods: nothing was built (--keep-going builds all the same)";
 		return false;
 	}
 	return true;
@@ -211,7 +227,7 @@ bool WriteResource(CPseudoResDBQz* inStore, ResType inType, sLONG inID, const st
 
 // What the first open of the structure would leave: the structure resource with an entry per
 // table slot (and its previous version), the database-method table, the methods.
-void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const std::vector<MethodSource>& inMethods)
+void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const std::vector<MethodSource>& inMethods, bool inKeepGoing)
 {
 	CPseudoResManager manager;
 	VRefPtr<VFile> file(new VFile(Text(inStructure.string())), false);
@@ -239,7 +255,7 @@ void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const st
 		message = "cannot write the database-method table";
 	}
 	if (ok)
-		ok = StoreMethods(store, inMethods, message);
+		ok = StoreMethods(store, inMethods, inKeepGoing, message);
 	if (changes.End() != kPseudoResOK && ok) {
 		ok = false;
 		message = "cannot write the resources of the new structure";
@@ -286,7 +302,7 @@ void AdoptDataFile(const fs::path& inStructure, const fs::path& inOldData, const
 		throw Refusal{ "cannot open " + inOldData.string() + " with the new structure (engine error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")" };
 }
 
-void Build(const fs::path& inSource, const fs::path& inOut)
+void Build(const fs::path& inSource, const fs::path& inOut, bool inKeepGoing)
 {
 	std::error_code ec;
 	fs::path source = fs::canonical(inSource, ec);
@@ -333,7 +349,7 @@ void Build(const fs::path& inSource, const fs::path& inOut)
 			throw Refusal{ message.ToUTF8() };
 		if (keepData)
 			AdoptDataFile(structure, oldData, data);
-		CompleteStructure(structure, CountDefinedTables(*checked), methods);
+		CompleteStructure(structure, CountDefinedTables(*checked), methods, inKeepGoing);
 		if (fs::is_directory(resources)) {
 			fs::copy(resources, temporary / "Resources", fs::copy_options::recursive, ec);
 			if (ec)
@@ -360,6 +376,20 @@ void Build(const fs::path& inSource, const fs::path& inOut)
 
 } // namespace
 
+bool qzapp::AcceptsDotSyntax(VQzDatabase& ioDatabase, CPseudoResContainer* inStore)
+{
+	VRefPtr<VValueBag> settings(new VValueBag, false);
+	(void)ReadStoredSettings(inStore, *settings);
+	if (!ioDatabase.LoadStructureResource())
+		return false;
+	const VValueBag* previous = ioDatabase.GetSettings();
+	VRefPtr<VValueBag> kept(const_cast<VValueBag*>(previous));
+	ioDatabase.SetSettings(settings.Get());
+	bool accepts = ioDatabase.AcceptsDotSyntax();
+	ioDatabase.SetSettings(kept.Get());
+	return accepts;
+}
+
 VString qzapp::Text(const std::string& inUTF8)
 {
 	VString text;
@@ -383,9 +413,20 @@ int qzapp::RunBody(const std::function<void()>& inBody)
 
 int CommandBuild(const std::vector<std::string>& inArgs)
 {
-	if (inArgs.size() != 2) {
-		std::fputs("usage: qzapp build SOURCE_FOLDER OUTPUT_FOLDER\n", stderr);
+	std::vector<std::string> folders;
+	bool keepGoing = false;
+	for (const std::string& arg : inArgs) {
+		if (arg == "--keep-going")
+			keepGoing = true;
+		else
+			folders.push_back(arg);
+	}
+	if (folders.size() != 2) {
+		std::fputs("usage: qzapp build [--keep-going] SOURCE_FOLDER OUTPUT_FOLDER\n", stderr);
 		return 2;
 	}
-	return qzapp::RunBody([&] { Build(inArgs[0], inArgs[1]); });
+	// The program's texts: the problems of the methods are told with them.
+	if (!GetApplicationLocalizationManager())
+		(void)InitApplicationLocalization();
+	return qzapp::RunBody([&] { Build(folders[0], folders[1], keepGoing); });
 }

@@ -10,6 +10,7 @@
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationOpening.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "resources/CPseudoResManager.h"
 
 #include <cstdio>
@@ -71,6 +72,9 @@ int CommandOpen(const std::vector<std::string>& inArgs)
 		parameters->SetDataOpeningMode(kDataOpeningRestore);
 
 	VNewStructureResources::Install();
+	// The program's texts, as its start-up loads them: the alerts of the open show them.
+	if (!GetApplicationLocalizationManager())
+		(void)InitApplicationLocalization();
 	CPseudoResManager resources;
 	sWORD status = kOpenStatusCancelled;
 	{

@@ -17,7 +17,7 @@
 //   qzapp method rm FILE.QzB NAME                removes the method and its code
 //   qzapp dbmethod set FILE.QzB SLOT TEXTFILE    stores a database method (SLOT: onStartup,
 //                                                onExit, ... onRESTAuthentication)
-//   qzapp build SRC OUT                          the application of a source folder as
+//   qzapp build [--keep-going] SRC OUT           the application of a source folder as
 //                                                OUT/NAME.qzbase (build.cpp)
 //   qzapp extract FILE.QzB DIR                   the source folder back (extract.cpp)
 //   qzapp open STRUCTURE [DATA]                  opens the files as the program does (open.cpp)
@@ -70,7 +70,7 @@ int Usage()
 			   "       qzapp method get|rm FILE.QzB NAME\n"
 			   "       qzapp method list FILE.QzB\n"
 			   "       qzapp dbmethod set FILE.QzB SLOT TEXTFILE\n"
-			   "       qzapp build SOURCE_FOLDER OUTPUT_FOLDER\n"
+			   "       qzapp build [--keep-going] SOURCE_FOLDER OUTPUT_FOLDER\n"
 			   "       qzapp extract FILE.QzB FOLDER\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
@@ -302,14 +302,15 @@ std::string OpenWithMethods(const std::string& inPath, bool inReadOnly, OpenData
 
 // The text of the file as tokens; the methods named in the list (and inName), and names of
 // nothing known followed by "(", become method calls.
-VQzTokens* TokenizeFile(const std::string& inPath, VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure)
+VQzTokens* TokenizeFile(const std::string& inPath, VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure,
+	bool inDotSyntax)
 {
 	VString text;
 	if (!ReadMethodTextFile(inPath, text)) {
 		outError = "cannot read " + inPath;
 		return nullptr;
 	}
-	VQzTokens* tokens = qzapp::TokenizeMethodText(text, inList, inName, outError, inStructure);
+	VQzTokens* tokens = qzapp::TokenizeMethodText(text, inList, inName, outError, inStructure, inDotSyntax);
 	if (!tokens)
 		outError = inPath + " " + outError;
 	return tokens;
@@ -329,7 +330,7 @@ int CommandMethodPut(const std::vector<std::string>& inArgs)
 	if (name.IsEmpty() || name.GetLength() > kMaxMethodNameLength || !entry.SetName(name))
 		return Fail("\"" + inArgs[1] + "\" can't name a method (at most 31 characters of the Mac character set)");
 	std::string error;
-	VRefPtr<VQzTokens> tokens(TokenizeFile(inArgs[2], list, name, error, db.fStore->GetResourceDatabase()), false);
+	VRefPtr<VQzTokens> tokens(TokenizeFile(inArgs[2], list, name, error, db.fStore->GetResourceDatabase(), qzapp::AcceptsDotSyntax(*db.fDatabase, db.fStore)), false);
 	if (!tokens)
 		return Fail(error);
 	sLONG id = list->GetCodeIdByName(name);
@@ -423,7 +424,7 @@ int CommandDatabaseMethodSet(const std::vector<std::string>& inArgs)
 	if (std::string error = OpenWithMethods(inArgs[0], false, db); !error.empty())
 		return Fail(error);
 	std::string error;
-	VRefPtr<VQzTokens> tokens(TokenizeFile(inArgs[2], db.fDatabase->GetMethodList(), VString(), error, db.fStore->GetResourceDatabase()), false);
+	VRefPtr<VQzTokens> tokens(TokenizeFile(inArgs[2], db.fDatabase->GetMethodList(), VString(), error, db.fStore->GetResourceDatabase(), qzapp::AcceptsDotSyntax(*db.fDatabase, db.fStore)), false);
 	if (!tokens)
 		return Fail(error);
 	if (sWORD err = db.fDatabase->SetDatabaseMethodCode(slot, tokens.Get()); err != 0)
@@ -460,7 +461,7 @@ const Command kCommands[] = {
 
 } // namespace
 
-bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure)
+bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure, bool inDotSyntax)
 {
 	const char* env = std::getenv("QZ_SHARE_DIR");
 	std::filesystem::path grammar = std::filesystem::path(env && *env ? env : GetSourceShareFolder()) / "gram.qzsyntax";
@@ -489,14 +490,16 @@ bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, 
 			tablesAdded = true;
 		}
 	}
+	names.SetAcceptsDotSyntax(inDotSyntax);
 	SetProgramLanguageCatalog(&catalog);
 	SetHostCodeDatabase(&names);
 	return true;
 }
 
-VQzTokens* qzapp::TokenizeMethodText(const VString& inText, VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure)
+VQzTokens* qzapp::TokenizeMethodText(const VString& inText, VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure,
+	bool inDotSyntax)
 {
-	if (!UseMethodNames(inList, inName, outError, inStructure))
+	if (!UseMethodNames(inList, inName, outError, inStructure, inDotSyntax))
 		return nullptr;
 	return TokenizeWithNamesInUse(inText, outError);
 }

@@ -6,6 +6,8 @@
 //                          --transform, after object notation is rewritten into commands;
 //                          run --each FILE..., each file as a run of its own
 //   qzlang objsyntax --tree|--rewrite FILE, qzlang verify FILE (objsyntax.cpp)
+//   qzlang commands [THEME] the built-in commands, built or not; of a theme, the built ones
+//                          (commands.cpp)
 // FILE is UTF-8 text with LF, CR or CR LF line ends, read alike by every command
 // (ReadMethodTextFile). Commands are named by the grammar file (QZ_SHARE_DIR or the source
 // tree's share/); --names FILE adds the commands, tables, fields, methods and plug-in
@@ -30,6 +32,7 @@
 using ulmo::VString;
 
 int RunEvalCommand(int argc, char** argv);
+int RunCommandsCommand(int argc, char** argv);
 
 namespace {
 
@@ -41,6 +44,7 @@ int Usage()
 	std::fprintf(stderr, "       qzlang [--dot] [--mac] eval EXPRESSION | --each FILE\n");
 	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] objsyntax --tree|--rewrite FILE\n");
 	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] verify FILE\n");
+	std::fprintf(stderr, "       qzlang commands [THEME]\n");
 	return 2;
 }
 
@@ -132,6 +136,8 @@ int main(int argc, char** argv)
 {
 	if ((argc >= 3 && std::string(argv[argc - 2]) == "eval") || (argc >= 4 && std::string(argv[argc - 3]) == "eval" && std::string(argv[argc - 2]) == "--each"))
 		return RunEvalCommand(argc, argv);
+	if (argc >= 2 && std::string(argv[1]) == "commands")
+		return RunCommandsCommand(argc - 1, argv + 1);
 	VListLanguageCatalog catalog;
 	VListCodeDatabase database;
 	const char* names = nullptr;

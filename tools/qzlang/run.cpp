@@ -25,6 +25,7 @@
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "language/interpreter/MethodTokenVerification.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/interpreter/calcblock.h"
@@ -434,6 +435,18 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 		if (!tokens) {
 			std::fprintf(stderr, "qzlang: %s can't be tokenized (%d)\n", inPath.c_str(), int(result));
 			return nullptr;
+		}
+		// Without object notation "$w[1]" or "$o.a" is a variable's name: tell it, since the
+		// author most likely meant the notation.
+		if (!ioCodeDatabase.AcceptsDotSyntax()) {
+			VerifyNameList dotted;
+			(void)VerifyTokens(&ioCodeDatabase, 0, tokens, dotted);
+			std::vector<std::pair<int32_t, std::string>> byLine;
+			for (const auto& [name, line] : dotted)
+				byLine.emplace_back(line, name);
+			std::sort(byLine.begin(), byLine.end());
+			for (const auto& [line, name] : byLine)
+				std::fprintf(stderr, "qzlang: warning: %s:%d: %s is read as a variable's name; object notation reads it with --dot\n", inPath.c_str(), int(line), name.c_str());
 		}
 		if (!sTransform)
 			return tokens;

@@ -10,6 +10,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VTask.h"
 #include "runtime/dialogs/Alerts.h"
+#include "runtime/errors/ErrorMessages.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/tasks/ProcessSeams.h"
@@ -41,9 +42,17 @@ void ReportMethodErrors(VDBLanguageContext* inContext, sWORD inCode)
 			text.AppendUniChar('\n');
 		}
 	}
-	if (text.IsEmpty())
-		text = VString::Printf("Error %d (QzRT)", int(inCode));
-	ShowPlainAlert(text);
+	if (text.IsEmpty()) {
+		VString message;
+		GetLanguageErrorText(inCode, message);
+		text = VString::Printf("Error %d (QzRT)\n", int(inCode)) + message + "\n";
+	}
+	// As the error dialog shows them: the method and line where the errors were raised.
+	VString method;
+	TaskErrorPlace place;
+	if (inContext->GetLastErrorPlace(method, place.fLine))
+		place.fMethod = &method;
+	ShowRuntimeErrorReport(text, place);
 }
 
 // Runs database method n in the process's language context, then ends its top-level

@@ -6,6 +6,7 @@
 // been quiet for more than a second after its last record move.
 
 #include "database/access/VDBBaseContext.h"
+#include "platform/engine/CDBQzBaseContext.h"
 
 class VQzTask;
 

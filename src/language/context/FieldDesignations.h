@@ -4,6 +4,7 @@
 // iterating a table's fields, the designation of a subtable's field by a path from a main
 // table (the form field pointer records use), its resolution and the test of a table number.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

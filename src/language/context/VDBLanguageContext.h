@@ -150,6 +150,9 @@ public:
 	int16_t CheckErrorsAfterCommand(bool inHandleErrors);
 	int16_t RecordLastErrors();
 	ulmo::VErrorContext* GetLastErrors();
+	// The method (its name with its owner) and line running when the last errors were recorded;
+	// false when none was known.
+	bool GetLastErrorPlace(ulmo::VString& outMethod, int32_t& outLine);
 	void YieldPoint();
 	// The same, calling inBefore(inArgument) (when given) once before anything else may run: a
 	// message of the process's, another task, or the start of an abort.
@@ -405,6 +408,8 @@ private:
 	ulmo::VString fErrorMethodName;
 	uint8_t fCatchErrors = 0;
 	ulmo::VRefPtr<ulmo::VErrorContext> fLastErrors;
+	ulmo::VString fLastErrorMethod;
+	int32_t fLastErrorLine = 0;
 	int16_t fErrorCode = 0;
 	int32_t fErrorMethodDepth = 0;
 	std::vector<ulmo::VRefPtr<ulmo::VErrorBase>> fDeferredErrors;

@@ -76,7 +76,12 @@ int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
 	if (errors && !errors->IsEmpty()) {
 		if (silent && effective->fTask) {
 			// Shown with no one to answer: the process stops, as after the error dialog's abort.
-			if (ReportTaskErrors() == TaskErrorsOutcome::kAbort)
+			// The report names the method and line as the dialog does.
+			VString method;
+			TaskErrorPlace place;
+			if (GetCurrentMethodName(method, true, &place.fLine))
+				place.fMethod = &method;
+			if (ReportTaskErrors(&place) == TaskErrorsOutcome::kAbort)
 				BeginAbort(false);
 			code = effective->fAborting ? kErrorAborted : 0;
 		} else {
@@ -110,7 +115,19 @@ int16_t VDBLanguageContext::RecordLastErrors()
 		code = LanguageErrorCodeOf(*copy);
 	}
 	effective->fLastErrors = copy;
+	// Where they were raised, for the report of a method that ends with them.
+	effective->fLastErrorLine = 0;
+	if (!copy || !GetCurrentMethodName(effective->fLastErrorMethod, true, &effective->fLastErrorLine))
+		effective->fLastErrorMethod.Clear();
 	return code;
+}
+
+bool VDBLanguageContext::GetLastErrorPlace(VString& outMethod, int32_t& outLine)
+{
+	VDBLanguageContext* effective = Effective();
+	outMethod = effective->fLastErrorMethod;
+	outLine = effective->fLastErrorLine;
+	return !outMethod.IsEmpty();
 }
 
 VErrorContext* VDBLanguageContext::GetLastErrors()

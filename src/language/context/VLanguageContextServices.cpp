@@ -73,10 +73,12 @@ void VLanguageContextServices::HandleTaskErrors(VDBLanguageContext* inContext)
 	if (inContext && inContext->GetErrorSuppressionDepth() > 0)
 		return;
 	// In a process: its error method, else the report, and the abort when it comes to that.
-	if (inContext)
+	if (inContext) {
 		inContext->CheckErrorsAfterCommand(true);
-	else
-		ReportTaskErrors();
+	} else {
+		TaskErrorPlace nowhere;
+		ReportTaskErrors(&nowhere);
+	}
 }
 
 bool VLanguageContextServices::EncodeVariableName(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inPascalName, bool, uBYTE* outBuffer, int32_t* outLength)

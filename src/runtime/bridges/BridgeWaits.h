@@ -5,6 +5,10 @@
 
 #include "platform/base/VSyncEvent.h"
 
+namespace ulmo {
+class VString;
+}
+
 // True once the event is signalled; false when the process of that number and unique ID
 // has failed to start or ended without signalling it.
 bool WaitWhileProcessServes(ulmo::VSyncEvent& inEvent, ulmo::sLONG inNumber, ulmo::sLONG inUniqueID);

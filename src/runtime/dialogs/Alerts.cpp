@@ -1,5 +1,7 @@
 #include "runtime/dialogs/Alerts.h"
 
+#include "runtime/localization/VQzLocalizationManager.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -10,6 +12,29 @@ namespace {
 std::mutex sSinkMutex;
 AlertSink sSink;
 QuestionAnswerer sAnswerer;
+
+// A text as shown: its reference (":xliff:Key", ":list,item") resolved through the
+// application's localization, else the text itself.
+VString ResolvedText(const VString& inText)
+{
+	VString text;
+	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
+	if (!(manager && manager->ResolveReference(inText, nullptr, nullptr, text)))
+		text = inText;
+	return text;
+}
+
+// The text an alert shows: a list item's text, or its own text resolved. Sinks receive the
+// record as it was made (a dialog resolves its references itself).
+VString AlertText(const AlertRecord& inRecord)
+{
+	VString text;
+	if (inRecord.fList != 0) {
+		GetListStringOrId(inRecord.fList, inRecord.fItem, text);
+		return text;
+	}
+	return ResolvedText(inRecord.fText.IsEmpty() ? inRecord.fMessageKey : inRecord.fText);
+}
 
 void Deliver(const AlertRecord& inRecord)
 {
@@ -22,12 +47,7 @@ void Deliver(const AlertRecord& inRecord)
 		sink(inRecord);
 		return;
 	}
-	if (inRecord.fList != 0)
-		std::fprintf(stderr, "alert: list %d item %d\n", int(inRecord.fList), int(inRecord.fItem));
-	else if (!inRecord.fText.IsEmpty())
-		std::fprintf(stderr, "alert: %s\n", inRecord.fText.ToUTF8().c_str());
-	else
-		std::fprintf(stderr, "alert: %s\n", inRecord.fMessageKey.ToUTF8().c_str());
+	std::fprintf(stderr, "alert: %s\n", AlertText(inRecord).ToUTF8().c_str());
 }
 
 } // namespace
@@ -56,9 +76,9 @@ bool AskYesNo(const VString& inTitle, const VString& inText)
 	if (answerer)
 		return answerer(inTitle, inText);
 	AlertRecord record;
-	record.fText = inTitle;
+	record.fText = ResolvedText(inTitle);
 	record.fText.AppendString(VString(" "));
-	record.fText.AppendString(inText);
+	record.fText.AppendString(ResolvedText(inText));
 	record.fText.AppendString(VString(" (answered no)"));
 	Deliver(record);
 	return false;

@@ -61,6 +61,28 @@ bool GetErrorMessageText(sLONG inNumber, VString& outText)
 	return found;
 }
 
+bool GetLanguageErrorText(sLONG inNumber, VString& outText)
+{
+	sLONG n = sWORD(uWORD(uLONG(inNumber) & 0xFFFF));
+	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
+	if (n > 0 && manager) {
+		VString text;
+		if ((n > 999 ? manager->LookupListString(kErrorTextsAbove1000List, n - 1000, text) : manager->LookupListString(kErrorTextsList, n, text)) && !text.IsEmpty()) {
+			outText = text;
+			return true;
+		}
+	}
+	if (GetErrorMessageText(inNumber, outText))
+		return true;
+	// A system number without a standard text may have a text of its own, as from -9001 on.
+	VString text;
+	if (n < 0 && manager && manager->GetXliffString(VString::Printf("Error%d", int(n)), text) && !text.IsEmpty()) {
+		outText = text;
+		return true;
+	}
+	return false;
+}
+
 sWORD MapToolkitErrorNumber(sLONG inNumber)
 {
 	switch (inNumber) {
@@ -147,7 +169,7 @@ void GetFormulaErrorInfo(VDBLanguageContext* inContext, const VErrorBase* inErro
 
 bool VErrorLocalizer::Localize(sLONG inNumber, VString& outText)
 {
-	if (GetErrorMessageText(inNumber, outText))
+	if (GetLanguageErrorText(inNumber, outText))
 		return true;
 	VString text;
 	VQzLocalizationManager* manager = GetApplicationLocalizationManager();

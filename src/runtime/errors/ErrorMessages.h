@@ -10,6 +10,12 @@ class VDBLanguageContext;
 // The standard text of a language error number (taken as signed 16 bits). True when a
 // localized text was found; otherwise a generic text ("Error " and the number).
 bool GetErrorMessageText(ulmo::sLONG inNumber, ulmo::VString& outText);
+// The text a language error is shown with: for a positive number, the language's own text of
+// it (list 29, or list 35 from 1000) when there is one, since the standard texts are those of
+// the system's negative numbers of the same size (33 is not "the directory is full"); else
+// GetErrorMessageText, and for a negative number it has no text for, the key "Error<n>"
+// (as it reads from -9001 on). True when a localized text was found.
+bool GetLanguageErrorText(ulmo::sLONG inNumber, ulmo::VString& outText);
 
 // The classic number of an error: a Windows error on the task's stack at or under the error
 // first, else the toolkit's own table; -1 for an error no table knows, 0 for no error.

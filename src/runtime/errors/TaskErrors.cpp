@@ -5,7 +5,15 @@
 #include "platform/base/VTask.h"
 #include "runtime/dialogs/Alerts.h"
 
+#include <atomic>
+
 using namespace ulmo;
+
+namespace {
+
+std::atomic<int32_t> sRuntimeErrorReports{ 0 };
+
+} // namespace
 
 VString FormatErrorReport(const VErrorBase& inError)
 {
@@ -34,7 +42,28 @@ VString FormatErrorReport(const VErrorBase& inError)
 	return text;
 }
 
-TaskErrorsOutcome ReportTaskErrors()
+int32_t GetRuntimeErrorReportCount()
+{
+	return sRuntimeErrorReports.load();
+}
+
+void ShowRuntimeErrorReport(const VString& inReports, const TaskErrorPlace& inPlace)
+{
+	VString text(inReports);
+	if (inPlace.fMethod && !inPlace.fMethod->IsEmpty()) {
+		text += "method: ";
+		text += *inPlace.fMethod;
+		if (inPlace.fLine > 0) {
+			text += ", line ";
+			text.AppendLong(inPlace.fLine);
+		}
+		text.AppendUniChar('\n');
+	}
+	++sRuntimeErrorReports;
+	ShowPlainAlert(text);
+}
+
+TaskErrorsOutcome ReportTaskErrors(const TaskErrorPlace* inPlace)
 {
 	VErrorTaskContext* task = VErrorTaskContext::GetCurrent();
 	VErrorContext* errors = task ? task->GetContext() : nullptr;
@@ -51,6 +80,9 @@ TaskErrorsOutcome ReportTaskErrors()
 		text += FormatErrorReport(*error);
 		text.AppendUniChar('\n');
 	}
-	ShowPlainAlert(text);
+	if (inPlace)
+		ShowRuntimeErrorReport(text, *inPlace);
+	else
+		ShowPlainAlert(text);
 	return TaskErrorsOutcome::kAbort;
 }

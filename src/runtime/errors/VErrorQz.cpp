@@ -18,7 +18,7 @@ VErrorQz_generic::VErrorQz_generic(VError inError, const VString& inMessage, con
 
 void VErrorQz_generic::GetErrorDescription(VString& outText) const
 {
-	GetErrorMessageText(GetErrorNumber(), outText);
+	GetLanguageErrorText(GetErrorNumber(), outText);
 	if (const VValueBag* bag = GetBag())
 		outText.Format(*bag);
 	if (!fDetail.IsEmpty()) {

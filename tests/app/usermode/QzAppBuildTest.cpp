@@ -262,6 +262,69 @@ TEST_F(QzAppBuildTest, CallsFindTheirMethodWhateverTheirCase)
 	EXPECT_EQ(Run("method get " + Quote(structure) + " Caller").fOutput, "$a:=Double_it (2)\n$b:=Double_it (3)\n$c:=Double_it (4)\n");
 }
 
+// Methods that could not run stop the build, each problem told as PATH:LINE: message; with
+// --keep-going the package is built all the same and every problem is still told.
+TEST_F(QzAppBuildTest, MethodsThatCannotRunStopTheBuild)
+{
+	fs::path source = Path("src");
+	qztest::WriteFile(source / "structure.xml", "<base name=\"Checked\"><table name=\"T\"><field name=\"F\"/></table></base>\n");
+	qztest::WriteFile(source / "methods" / "Name.qzm", "$a:=1\n$b:=2\n$c:=(1+2\n");
+	qztest::WriteFile(source / "methods" / "Other.qzm", "If ($a=1)\n$t:=text_trim(\"x\")\n$f:=[NoTable]F\n$g:=[T]F\n");
+	qztest::WriteFile(source / "database" / "onStartup.qzm", "Name\nOther\n");
+	const char* const told[] = { "methods/Name.qzm:3: ", "methods/Other.qzm:1: If has no matching End if.",
+		"methods/Other.qzm:2: No command or method is named text_trim.", "methods/Other.qzm:3: \"[NoTable]" };
+
+	qztest::CommandResult refused = Run("build " + Quote(source.string()) + " " + Quote(Path("out").string()), true);
+	EXPECT_EQ(refused.fStatus, 256) << refused.fOutput;
+	for (const char* problem : told)
+		EXPECT_NE(refused.fOutput.find(problem), std::string::npos) << problem << " in\n" << refused.fOutput;
+	EXPECT_EQ(refused.fOutput.find("methods/Other.qzm:4"), std::string::npos) << "a sound line is not told";
+	EXPECT_EQ(refused.fOutput.find("STR#"), std::string::npos) << refused.fOutput;
+	EXPECT_FALSE(fs::exists(Path("out") / "Checked.qzbase"));
+
+	qztest::CommandResult kept = Run("build --keep-going " + Quote(source.string()) + " " + Quote(Path("out").string()), true);
+	EXPECT_EQ(kept.fStatus, 0) << kept.fOutput;
+	for (const char* problem : told)
+		EXPECT_NE(kept.fOutput.find(problem), std::string::npos) << problem << " in\n" << kept.fOutput;
+	EXPECT_TRUE(fs::exists(Path("out") / "Checked.qzbase" / "Checked.QzB"));
+}
+
+// The structure's setting decides whether methods are read with object notation; a new
+// structure reads it unless its settings say otherwise.
+TEST_F(QzAppBuildTest, MethodsAreTokenizedAsTheStructureSettingsSay)
+{
+	struct Case {
+		const char* fSettings; // null: no settings file
+		const char* fPrinted; // what the method prints when the application runs
+	} cases[] = {
+		{ nullptr, "[1]\n" },
+		{ "true", "[1]\n" },
+		{ "false", "[]\n" }, // $o.a is a variable's name then, and it holds nothing
+	};
+	int n = 0;
+	for (const Case& c : cases) {
+		fs::path source = Path("dots" + std::to_string(++n));
+		qztest::WriteFile(source / "structure.xml", "<base name=\"Dots\"/>\n");
+		if (c.fSettings)
+			qztest::WriteFile(source / "settings.QzSettings", std::string("<preferences><com.qz><database><misc accept_dot_syntax=\"") + c.fSettings + "\"/></database></com.qz></preferences>\n");
+		qztest::WriteFile(source / "database" / "onStartup.qzm", "$o:=object_create(\"a\";1)\n$x:=$o.a\nevent_log_write(1;\"[\"+value_to_text($x)+\"]\")\n");
+		fs::path out = Path("out-dots" + std::to_string(n));
+		Build(source, out);
+		qztest::CommandResult run = qztest::RunCommand("XDG_CONFIG_HOME=" + Quote(Path("config").string()) + " XDG_STATE_HOME=" + Quote(Path("state").string()) + " " +
+			Quote(QZ_QZ_PATH) + " " + Quote((out / "Dots.qzbase").string()) + " 2>&1");
+		EXPECT_EQ(run.fOutput, c.fPrinted) << (c.fSettings ? c.fSettings : "no settings");
+
+		// A method stored into the built structure is read as its settings say too.
+		qztest::WriteFile(Path("startup.qzm"), "$o:=object_create(\"a\";2)\nevent_log_write(1;\"[\"+value_to_text($o.a)+\"]\")\n");
+		std::string structure = (out / "Dots.qzbase" / "Dots.QzB").string();
+		qztest::CommandResult set = Run("dbmethod set " + Quote(structure) + " onStartup " + Quote(Path("startup.qzm").string()), true);
+		EXPECT_EQ(set.fStatus, 0) << set.fOutput;
+		run = qztest::RunCommand("XDG_CONFIG_HOME=" + Quote(Path("config").string()) + " XDG_STATE_HOME=" + Quote(Path("state").string()) + " " +
+			Quote(QZ_QZ_PATH) + " " + Quote((out / "Dots.qzbase").string()) + " 2>&1");
+		EXPECT_EQ(run.fOutput, std::string(c.fPrinted) == "[1]\n" ? "[2]\n" : "[]\n") << (c.fSettings ? c.fSettings : "no settings");
+	}
+}
+
 TEST_F(QzAppBuildTest, ShopMethodsWriteTheExpectedLines)
 {
 	// The report onStartup ends with, with every project method of the example known to the

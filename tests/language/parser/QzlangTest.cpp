@@ -96,3 +96,16 @@ TEST(Qzlang, EveryCommandReadsLFCRAndCRLFLineEndsAlike)
 		EXPECT_EQ(run.fOutput, "$a=1\n$b=2\n");
 	}
 }
+
+// Without --dot a name that only object notation reads as such is a variable's: run says so on
+// the line it is on; with --dot nothing is said.
+TEST(Qzlang, RunWarnsOfWhatOnlyObjectNotationReads)
+{
+	std::string path = ::testing::TempDir() + "qzlang_dotted.txt";
+	std::ofstream(path, std::ios::binary) << "$w:=1\n$x:=$w[1]\n$n:=2\n";
+	RunResult plain = RunQzlang("run '" + path + "'");
+	EXPECT_NE(plain.fOutput.find("qzlang_dotted.txt:2: $w[1] is read as a variable's name"), std::string::npos) << plain.fOutput;
+	EXPECT_EQ(plain.fOutput.find(":3:"), std::string::npos) << plain.fOutput;
+	RunResult dotted = RunQzlang("--dot run '" + path + "'");
+	EXPECT_EQ(dotted.fOutput.find("warning"), std::string::npos) << dotted.fOutput;
+}

@@ -89,7 +89,7 @@ TEST_F(ErrorsTest, StandardTextsOfNumbers)
 		{ 46, ListText(90, 10), true }, // two numbers share a text
 		{ 12, ListText(90, 1) + VString("12"), false },
 		{ -12, ListText(90, 1) + VString("-12"), false },
-		{ -10511, VString("Error -10511"), false }, // no xliff key Error-10511
+		{ -10599, VString("Error -10599"), false }, // no xliff key Error-10599
 		{ 9001, VString("Error 9001"), false },
 	};
 	for (const Case& c : cases) {
@@ -97,6 +97,47 @@ TEST_F(ErrorsTest, StandardTextsOfNumbers)
 		EXPECT_EQ(GetErrorMessageText(c.number, text), c.found) << c.number;
 		EXPECT_EQ(text, c.expected) << c.number;
 	}
+}
+
+// A positive language number whose size is also a system error's (33, -33 "directory full")
+// shows the language's own text; the system's negative numbers keep theirs.
+TEST_F(ErrorsTest, LanguageErrorsShowTheirOwnTexts)
+{
+	struct Case {
+		sLONG number;
+		VString expected;
+	} cases[] = {
+		{ 33, ListText(29, 33) },
+		{ 54, ListText(29, 54) },
+		{ 12, ListText(29, 12) },
+		{ 2001, ListText(35, 1001) },
+		{ -33, ListText(90, 2) },
+		{ 43, ListText(90, 9) }, // no language text of its own: the standard one
+		{ 4101, ListText(90, 26) },
+	};
+	for (const Case& c : cases) {
+		VString text;
+		EXPECT_TRUE(GetLanguageErrorText(c.number, text)) << c.number;
+		EXPECT_EQ(text, c.expected) << c.number;
+		VRefPtr<VErrorQz_generic> error(new VErrorQz_generic(MakeLanguageError(c.number), VString(), VString(), nullptr), false);
+		error->GetErrorDescription(text);
+		EXPECT_EQ(text, c.expected) << c.number;
+		VErrorLocalizer localizer;
+		EXPECT_TRUE(localizer.Localize(c.number, text));
+		EXPECT_EQ(text, c.expected) << c.number;
+	}
+	EXPECT_NE(ListText(29, 33), ListText(90, 2));
+	// Negative numbers without a standard text read their key, as from -9001 on.
+	for (sLONG number : { -50, -10518 }) {
+		VString text, key;
+		EXPECT_TRUE(GetApplicationLocalizationManager()->GetXliffString(VString::Printf("Error%d", int(number)), key)) << number;
+		EXPECT_TRUE(GetLanguageErrorText(number, text)) << number;
+		EXPECT_EQ(text, key) << number;
+		EXPECT_EQ(text.ToUTF8().find("Error"), std::string::npos) << text.ToUTF8();
+	}
+	VString text;
+	EXPECT_FALSE(GetLanguageErrorText(-10599, text)) << "no text of its own";
+	EXPECT_EQ(text, VString("Error -10599"));
 }
 
 TEST_F(ErrorsTest, ToolkitAndWindowsErrorsMapToClassicNumbers)

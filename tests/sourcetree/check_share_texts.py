@@ -1,0 +1,411 @@
+#!/usr/bin/env python3
+"""Every string-list item and XLIFF key the code asks for has its text in share/.
+
+Reads the English XLIFF files of share/en.lproj (numbered lists are <group restype="x-STR#">,
+keys are <trans-unit resname>), then walks src/ and tools/ for the call shapes of SHAPES, whose
+list, item and key arguments are literals, named constants (constexpr or enumerators, the
+caller's own file first), "a ? b : c" of those, or VString("...") of a literal; reference texts
+written out (":xliff:Key", ":LIST,ITEM") count wherever they stand. An argument
+that is none of these is a computed one: its call site must be named in COMPUTED, which says
+which references it can make. Error numbers named in runtime/errors/LanguageErrors.h must have
+their texts too (list 29, list 35, or the key "Error<n>"). Prints every reference without a
+text, and every computed reference no row of COMPUTED covers; fails when there is one.
+
+  check_share_texts.py [ROOT] [--list]    --list prints every reference found
+"""
+import pathlib
+import re
+import sys
+import xml.etree.ElementTree as ET
+
+ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
+ROOT = pathlib.Path(ARGS[0]) if ARGS else pathlib.Path(__file__).resolve().parents[2]
+XLIFF = "{urn:oasis:names:tc:xliff:document:1.2}"
+
+# name of the call: ("list", list argument, item argument) with argument positions from 0 or a
+# fixed list number; ("group", list argument) for a call that reads a whole list; ("named",
+# name argument) for one that reads a group by its name; ("key", key argument) for an XLIFF key.
+SHAPES = {
+	"GetListStringOrId": ("list", 0, 1),
+	"GetListString": ("list", 0, 1),
+	"LookupListString": ("list", 0, 1),
+	"ShowAlertFromList": ("list", 1, 2),
+	"ShowOpeningAlert": ("list", 0, 1),
+	"ThrowLocalizedError": ("list", 2, 3),
+	"ThrowLanguageError": ("list", "91", 1),
+	"ThrowLanguageErrorNoStatus": ("list", "91", 1),
+	"ThrowLanguageErrorWithDetail": ("list", "91", 1),
+	"ThrowLanguageErrorWithPascalDetail": ("list", "91", 1),
+	"ThrowLanguageErrorWithText": ("list", "91", 1),
+	"ThrowLanguageErrorWithNumber": ("list", "91", 1),
+	"ThrowLanguageErrorWithName": ("list", "91", 1),
+	"ThrowFileError": ("list", "91", 1),
+	"ThrowPlugInError": ("list", "91", 1),
+	"ThrowListMessageError": ("list", "93", 1),
+	"ThrowErrorWithData": ("list", "94", 1),
+	# Wrappers that pass a message index of list 91 on.
+	"RaiseDatabaseError": ("list", "91", 1),
+	"RaiseFileErrorForText": ("list", "91", 1),
+	"RaiseToolkitFileError": ("list", "91", 1),
+	"ReportDataSourceError": ("list", "91", 3),
+	"GetDatabaseListString": ("list", 1, 2),
+	"RefuseAlert": ("list", 0, 1),
+	"ListText": ("list", 0, 1),
+	"GetObjectSyntaxMessage": ("list", "519", 0),
+	"CheckMessage": ("list", 0, 1),
+	"GetOrderedStringsOfGroup": ("named", 0),
+	"WriteErrorEntry": ("list", 0, 1),
+	"WriteWarningEntry": ("list", 0, 1),
+	"MakeLogEntry": ("list", 0, 1),
+	"GetListStrings": ("group", 0),
+	"GetStringGroupOfList": ("group", 0),
+	"LocalizeXliffKeyC": ("key", 0),
+	"LocalizeXliffKey": ("key", 0),
+	"GetXliffString": ("key", 0),
+	"LocalizedKey": ("key", 0),
+}
+# Definitions of these functions, and the raisers that pass their arguments on, are not calls.
+DEFINING_FILES = {
+	"src/runtime/localization/VQzLocalizationManager.cpp",
+	"src/runtime/localization/VQzLocalizationManager.h",
+	"src/runtime/errors/ErrorRaisers.h",
+	"src/runtime/dialogs/Alerts.h",
+	"src/resources/VResourceChain.h",
+	"src/resources/VResourceChain.cpp",
+}
+# Files of raisers (shapes of SHAPES) whose bodies pass their own parameters (inList, inMessage
+# ...) on to each other: such an argument is covered by the raiser's callers.
+PASSING_FILES = {
+	"src/runtime/errors/ErrorRaisers.cpp",
+}
+
+
+def error_numbers():
+	text = (ROOT / "src/runtime/errors/LanguageErrors.h").read_text(encoding="utf-8")
+	return sorted({int(n) for n in re.findall(r"constexpr\s+[\w:]+\s+kErr\w*\s*=\s*(-?\d+)\s*;", text)})
+
+
+def shown_error_numbers():
+	# -1000 is an abort, never shown.
+	return [n for n in error_numbers() if n != -1000]
+
+
+def syntax_item_codes():
+	text = (ROOT / "src/language/objects/VListSyntaxAnalyser_items.cpp").read_text(encoding="utf-8")
+	body = text[text.index("uBYTE GetSyntaxItemCode"):]
+	body = body[:body.index("\n}\n")]
+	return sorted({int(n) for n in re.findall(r"return (\d+);", body)} - {0})
+
+
+def progress_titles():
+	text = (ROOT / "src/runtime/progress/VQzProgressIndicator.cpp").read_text(encoding="utf-8")
+	return [("list", int(a), int(b)) for a, b in re.findall(r"\{\s*\d+\s*,\s*(\d+)\s*,\s*(\d+)\s*\}", text)]
+
+
+# Computed references: (file, call name, argument text as written) -> the references it makes,
+# or ("wrapper", NAME) for the body of a function NAME that passes its own arguments on: NAME
+# must then be a shape itself, so that its callers are walked.
+COMPUTED = {
+	("src/runtime/errors/VErrorQz.cpp", "GetListStringOrId", "token"):
+		lambda: [("list", 143, c) for c in syntax_item_codes()],
+	("src/runtime/errors/VErrorQz.cpp", "GetListStringOrId", "number - 1000"):
+		lambda: [("list", 35, n - 1000) for n in shown_error_numbers() if n >= 1000],
+	("src/runtime/errors/VErrorQz.cpp", "LookupListString", "number"):
+		lambda: [("list", 29, n) for n in shown_error_numbers() if 0 < n < 1000],
+	# No compiled code raises its runtime errors yet: nothing asks for list 159.
+	("src/runtime/errors/VErrorQz.cpp", "GetListStringOrId", "-GetErrorNumber() - 20000"): lambda: [],
+	("src/runtime/errors/ErrorMessages.cpp", "LookupListString", "entry.fIndex + 1"):
+		lambda: [("list", 90, i + 1) for _, i in standard_texts()],
+	("src/runtime/errors/ErrorMessages.cpp", "LookupListString", "inNumber - 1000"):
+		lambda: [("list", 35, n - 1000) for n in shown_error_numbers() if n >= 1000],
+	("src/runtime/errors/ErrorMessages.cpp", "LookupListString", "inNumber"):
+		lambda: [("list", 29, n) for n in shown_error_numbers() if 0 < n < 1000],
+	("src/runtime/errors/ErrorMessages.cpp", "LookupListString", "n - 1000"):
+		lambda: [("list", 35, n - 1000) for n in shown_error_numbers() if n >= 1000],
+	("src/runtime/errors/ErrorMessages.cpp", "LookupListString", "n"):
+		lambda: [("list", 29, n) for n in shown_error_numbers() if 0 < n < 1000],
+	("src/runtime/progress/VQzProgressIndicator.cpp", "GetListStringOrId", "title.fList"): progress_titles,
+	# The keys of negative numbers: walked with the error numbers below.
+	("src/runtime/errors/ErrorMessages.cpp", "GetXliffString", 'VString::Printf("Error%d", int(n))'): lambda: [],
+	("src/runtime/formats/DateTimeText.cpp", "GetXliffString", "key"):
+		lambda: [("key", f"Month{m}") for m in range(1, 13)] + [("key", f"MonthAbbreviated{m}") for m in range(1, 13)],
+	("src/runtime/formats/DateTimeText.cpp", "LookupListString", "inIndex"): lambda: [("list", 149, i) for i in (1, 2, 3, 4, 5, 6, 8, 9, 10)],
+	("src/runtime/formats/DateTimeText.cpp", "GetXliffString", "VString(inKey)"): ("wrapper", "LocalizedKey"),
+	("src/language/registry/LanguageCatalog.cpp", "GetListString", "k"): lambda: [("list", 34, k) for k in range(1, 17)],
+	("src/language/commands/SystemInfoCommands.cpp", "ResolveReference", "reference"): lambda: [],  # the method's own key
+	("src/language/objects/ConstantThemes.cpp", "GetXliffString", "inResName"): lambda: [],  # the theme files' own keys
+	("src/language/context/VCodeDescriptor.cpp", "GetListStringOrId", "inList"): ("wrapper", "ListText"),
+	("src/language/context/FormulaEntryPoints.cpp", "GetListStringOrId", "index"): lambda: [("list", 872, i) for i in formula_check_items()],
+	("src/language/objectsyntax/VQzParser.cpp", "GetListStringOrId", "inCode"): ("wrapper", "GetObjectSyntaxMessage"),
+	("src/language/objectsyntax/VQzParser.cpp", "GetObjectSyntaxMessage", "error.fCode"): lambda: [("list", 519, i) for i in object_syntax_codes()],
+	("src/database/opening/VApplicationOpening_data.cpp", "ShowAlertFromList", "inList"): ("wrapper", "RefuseAlert"),
+	("src/runtime/formats/DisplayFormats.cpp", "GetDatabaseListString", "list"): lambda: [],  # a format's own reference
+	# LocalizedName's body: each caller gives the folder's name to use when the list has none.
+	("src/resources/SpecialFolders.cpp", "GetListString", "inIndex"): lambda: [],
+	("src/runtime/dialogs/Alerts.cpp", "GetListStringOrId", "inRecord.fList"): ("wrapper", "ShowAlertFromList"),
+	# A plain alert's text: the ":xliff:" literals given to it are walked where they are written.
+	("src/runtime/dialogs/Alerts.cpp", "ResolveReference", "inText"): lambda: [],
+	("src/runtime/formats/DateTimeText.cpp", "ListText", "inValue < 2 ? inSingular : inSingular + 3"):
+		lambda: [("list", 149, i) for i in range(1, 7)],
+	("src/language/interpreter/MethodTextCheck.cpp", "GetListStringOrId", "inList"): ("wrapper", "CheckMessage"),
+	("src/language/interpreter/MethodTextCheck.cpp", "CheckMessage", "balance.fBalance.fClosedNothing ? balance.fClosesNothing : balance.fNotClosed"):
+		lambda: [("list", 872, i) for i in range(1, 7)],
+	# The wrappers' own bodies: their callers are walked as shapes of their own.
+	("src/database/access/VDBBaseContext.cpp", "ThrowLanguageErrorWithName", "inMessage"): ("wrapper", "RaiseDatabaseError"),
+	("src/language/registry/FileParameters.cpp", "ThrowLanguageErrorWithText", "inMessage"): ("wrapper", "RaiseFileErrorForText"),
+	("src/language/registry/FileParameters.cpp", "ThrowFileError", "inMessage"): ("wrapper", "RaiseToolkitFileError"),
+	("src/language/registry/CommandCallBlock.cpp", "ThrowLanguageError", "textIndex"): lambda: [("list", 91, 110)],
+}
+
+
+# Lists a translation may add and English leaves out.
+OPTIONAL_LISTS = {
+	8: "the commands' names in a translation; English uses the grammar's own",
+}
+
+
+def standard_texts():
+	text = (ROOT / "src/runtime/errors/ErrorMessages.cpp").read_text(encoding="utf-8")
+	table = text[text.index("kStandardTexts[]"):]
+	table = table[:table.index("};")]
+	return [(int(a), int(b)) for a, b in re.findall(r"\{\s*(\d+)\s*,\s*(\d+)\s*\}", table)]
+
+
+def formula_check_items():
+	text = (ROOT / "src/language/context/FormulaEntryPoints.cpp").read_text(encoding="utf-8")
+	body = text[text.index("int32_t GetFormulaCheckMessageIndex"):]
+	body = body[:body.index("\n}\n")]
+	return sorted({int(n) for n in re.findall(r"return (\d+);", body)} - {0})
+
+
+def object_syntax_codes():
+	text = (ROOT / "src/language/objectsyntax/ObjectSyntax.y").read_text(encoding="utf-8")
+	return sorted({int(n) for n in re.findall(r"RecordParseError\([^,]+,\s*(\d+)\s*\)", text)})
+
+
+def expand(row):
+	if isinstance(row, tuple):
+		if row[1] not in SHAPES:
+			raise SystemExit(f"COMPUTED names the wrapper {row[1]}, which is no shape of SHAPES")
+		return []
+	return row()
+
+
+def read_share():
+	lists, keys, named = {}, {}, {}
+	for path in sorted((ROOT / "share/en.lproj").glob("*.xlf")):
+		root = ET.parse(path).getroot()
+		for group in root.iter(XLIFF + "group"):
+			if group.get("restype") == "x-STR#":
+				items = lists.setdefault(int(group.get("resname")), {})
+			elif group.get("resname"):
+				named.setdefault(group.get("resname"), []).extend(u.findtext(XLIFF + "source") or "" for u in group.iter(XLIFF + "trans-unit"))
+			if group.get("restype") == "x-STR#":
+				for unit in group.iter(XLIFF + "trans-unit"):
+					items[int(unit.get("resname"))] = unit.findtext(XLIFF + "source") or ""
+		for unit in root.iter(XLIFF + "trans-unit"):
+			name = unit.get("resname")
+			if name is not None:
+				keys[name] = unit.findtext(XLIFF + "source") or ""
+	return lists, keys, named
+
+
+def strip_comments(text):
+	text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
+	return re.sub(r"//[^\n]*", "", text)
+
+
+CONSTANT = re.compile(r"(?:constexpr|const)\s+[\w:]+\s+(k\w+)\s*=\s*(-?\d+)\s*;|(?<![\w.])(k\w+)\s*=\s*(-?\d+)\s*[,}]")
+TEXT_CONSTANT = re.compile(r"(?:constexpr|const)\s+char\s*(?:const\s*)?\*?\s*(?:const\s+)?(k\w+)(?:\[\])?\s*=\s*\"([^\"]*)\"")
+
+
+def constants_of(text):
+	found = {}
+	for m in CONSTANT.finditer(text):
+		name, value = (m.group(1), m.group(2)) if m.group(1) else (m.group(3), m.group(4))
+		found.setdefault(name, set()).add(int(value))
+	for m in TEXT_CONSTANT.finditer(text):
+		found.setdefault(m.group(1), set()).add(m.group(2))
+	return found
+
+
+def call_args(text, start):
+	"""Arguments of the call whose "(" is at start, split at top-level commas, and the end."""
+	depth, args, current, i = 0, [], [], start
+	while i < len(text):
+		c = text[i]
+		if c == '"':
+			j = i + 1
+			while j < len(text) and text[j] != '"':
+				j += 2 if text[j] == "\\" else 1
+			current.append(text[i:j + 1])
+			i = j + 1
+			continue
+		if c in "([{":
+			depth += 1
+			if depth > 1:
+				current.append(c)
+		elif c in ")]}":
+			depth -= 1
+			if depth == 0:
+				args.append("".join(current).strip())
+				return args, i
+			current.append(c)
+		elif c == "," and depth == 1:
+			args.append("".join(current).strip())
+			current = []
+		else:
+			current.append(c)
+		i += 1
+	return args, i
+
+
+def resolve(arg, local, shared):
+	"""The values an argument can have, or None when it is computed."""
+	arg = arg.strip()
+	m = re.fullmatch(r"\((.*)\)", arg)
+	if m:
+		return resolve(m.group(1), local, shared)
+	m = re.fullmatch(r"[^?]+\?(.+):(.+)", arg)
+	if m:
+		a, b = resolve(m.group(1), local, shared), resolve(m.group(2), local, shared)
+		return None if a is None or b is None else a | b
+	if re.fullmatch(r"-?\d+", arg):
+		return {int(arg)}
+	m = re.fullmatch(r'(?:ulmo::)?VString\(\s*"([^"]*)"\s*\)|"([^"]*)"', arg)
+	if m:
+		return {m.group(1) if m.group(1) is not None else m.group(2)}
+	m = re.fullmatch(r"(?:ulmo::)?VString\(\s*(k\w+)\s*\)|(k\w+)", arg)
+	if m:
+		name = m.group(1) or m.group(2)
+		if name in local:
+			return local[name]
+		if name in shared and len(shared[name]) == 1:
+			return shared[name]
+	return None
+
+
+def main():
+	lists, keys, named = read_share()
+	sources = sorted(p for d in ("src", "tools") for p in (ROOT / d).rglob("*") if p.suffix in (".h", ".cpp"))
+	texts = {p: strip_comments(p.read_text(encoding="utf-8")) for p in sources}
+	shared = {}
+	for p, text in texts.items():
+		if p.suffix == ".h":
+			for name, values in constants_of(text).items():
+				shared.setdefault(name, set()).update(values)
+	wanted = []  # (reference, where)
+	problems = []
+	used_computed = set()
+	call = re.compile(r"(?<![\w])(" + "|".join(sorted(SHAPES, key=len, reverse=True)) + r"|ResolveReference)\s*\(")
+	for p, text in texts.items():
+		rel = p.relative_to(ROOT).as_posix()
+		local = constants_of(text)
+		# Reference texts written out: ":xliff:Key" and ":LIST,ITEM".
+		for m in re.finditer(r'":xliff:(\w+)"', text):
+			wanted.append((("key", m.group(1)), f"{rel}:{text.count(chr(10), 0, m.start()) + 1}"))
+		for m in re.finditer(r'":(\d+),(\d+)"', text):
+			wanted.append((("list", int(m.group(1)), int(m.group(2))), f"{rel}:{text.count(chr(10), 0, m.start()) + 1}"))
+		if rel in DEFINING_FILES:
+			continue
+		for m in call.finditer(text):
+			name = m.group(1)
+			# A declaration or definition (a type before the name) is no call.
+			before = text[max(0, m.start() - 40):m.start()]
+			if re.search(r"(?:bool|void|VString|VError|sLONG)\s+(?:\w+::)?$", before):
+				continue
+			args, _ = call_args(text, m.end() - 1)
+			line = text.count("\n", 0, m.start()) + 1
+			where = f"{rel}:{line}"
+			if name == "ResolveReference":
+				if args and resolve(args[0], local, shared) is None and not args[0].startswith("VString::Printf"):
+					key = (rel, name, args[0])
+					if key in COMPUTED:
+						used_computed.add(key)
+						wanted.extend((r, where) for r in expand(COMPUTED[key]))
+					else:
+						problems.append(f"{where}: {name} of a computed reference {args[0]!r}: add it to COMPUTED")
+				continue
+			shape = SHAPES[name]
+			positions = shape[1:]
+			values = []
+			for pos in positions:
+				if isinstance(pos, str):
+					values.append({int(pos)})
+					continue
+				if pos >= len(args):  # a defaulted argument: the wrapper's own row covers it
+					values = None
+					break
+				v = resolve(args[pos], local, shared)
+				if v is None and rel in PASSING_FILES and re.fullmatch(r"in[A-Z]\w*", args[pos]):
+					values = None
+					break
+				if v is None:
+					key = (rel, name, args[pos])
+					if key in COMPUTED:
+						used_computed.add(key)
+						wanted.extend((r, where) for r in expand(COMPUTED[key]))
+					else:
+						problems.append(f"{where}: {name} with a computed argument {args[pos]!r}: add it to COMPUTED")
+					values = None
+					break
+				values.append(v)
+			if values is None:
+				continue
+			if shape[0] == "list":
+				for lst in values[0]:
+					# 0 given to ReportDataSourceError stands for its default (its body's row).
+					for item in values[1] - ({0} if name == "ReportDataSourceError" else set()):
+						wanted.append((("list", lst, item), where))
+			elif shape[0] == "group":
+				for lst in values[0]:
+					wanted.append((("group", lst), where))
+			elif shape[0] == "named":
+				for name in values[0]:
+					wanted.append((("named", name), where))
+			else:
+				for key in values[0]:
+					wanted.append((("key", key), where))
+	# The error numbers' own texts: the standard ones, list 29 or 35, else the key Error<n>.
+	standard = {a for a, _ in standard_texts()}
+	for n in shown_error_numbers():
+		if 0 < n < 1000:
+			wanted.append((("list", 29, n), "src/runtime/errors/LanguageErrors.h"))
+		elif n >= 1000:
+			wanted.append((("list", 35, n - 1000), "src/runtime/errors/LanguageErrors.h"))
+		elif n <= -9001 or -n not in standard:
+			wanted.append((("key", f"Error{n}"), "src/runtime/errors/LanguageErrors.h"))
+	for key in COMPUTED:
+		if key not in used_computed:
+			problems.append(f"{key[0]}: the COMPUTED row for {key[1]}({key[2]}) matches no call any more: remove it")
+
+	seen = set()
+	for ref, where in wanted:
+		if ref in seen:
+			continue
+		seen.add(ref)
+		if "--list" in sys.argv:
+			print(ref, where)
+		if ref[0] == "list":
+			_, lst, item = ref
+			text = lists.get(lst, {}).get(item)
+			if text is None or text.strip() == "":
+				problems.append(f"{where}: list {lst} item {item} has no text in share/en.lproj")
+		elif ref[0] == "group":
+			if not lists.get(ref[1]) and ref[1] not in OPTIONAL_LISTS:
+				problems.append(f"{where}: list {ref[1]} has no items in share/en.lproj")
+		elif ref[0] == "named":
+			if not named.get(ref[1]):
+				problems.append(f"{where}: the group {ref[1]} has no texts in share/en.lproj")
+		else:
+			text = keys.get(ref[1])
+			if text is None or text.strip() == "":
+				problems.append(f"{where}: the key {ref[1]} has no text in share/en.lproj")
+	for p in problems:
+		print(p)
+	print(f"{len(seen)} references, {len(problems)} problems")
+	return 1 if problems else 0
+
+
+if __name__ == "__main__":
+	sys.exit(main())
