@@ -339,6 +339,14 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 	};
 	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
 		return fail(SDL_GetError());
+	// Drivers that show nothing are no display.
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "evdev") == 0 || std::strcmp(driver, "KMSDRM") == 0) {
+		char why[128];
+		std::snprintf(why, sizeof(why), "no display (SDL's video driver is %s)", driver ? driver : "none");
+		SDL_Quit();
+		return fail(why);
+	}
 	Uint32 wake = SDL_RegisterEvents(1);
 	if (wake == Uint32(-1)) {
 		SDL_Quit();

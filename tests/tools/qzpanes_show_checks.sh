@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# qzpanes show on a real display: its own Xvfb, the SDL backend, and the windows and input
+# checked with xdotool, xwininfo and ImageMagick's import.
+# usage: qzpanes_show_checks.sh QZPANES FIXTURES_DIR
+set -euo pipefail
+QZPANES="$(realpath "$1")"
+FIXTURES="$(realpath "$2")"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+# Runs inside xvfb-run: everything that needs the display.
+cat >display.sh <<'INNER'
+set -uo pipefail
+QZPANES="$1"; SCENE="$2"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+QZ_DISPLAY=sdl "$QZPANES" show "$SCENE" --capture cap.png --events 3 --wait-ms 20000 >out.jsonl 2>err.txt &
+tool=$!
+for _ in $(seq 200); do grep -q '"ready"' out.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+grep -q '"backend":"sdl"' out.jsonl || { fail "the tool did not show on the display: $(cat err.txt)"; kill $tool 2>/dev/null; exit 1; }
+W="$(xdotool search --name "Panes A" | head -1)"
+[ -n "$W" ] || fail "xdotool finds no window named Panes A"
+info="$(xwininfo -id "$W")"
+# The scene's frame [40, 60, 360, 300] holds a content of 318 x 217 at (41, 82).
+for want in "Absolute upper-left X:  41" "Absolute upper-left Y:  82" "Width: 318" "Height: 217"; do
+  grep -qF "$want" <<<"$info" || fail "xwininfo lacks '$want'"
+done
+import -window "$W" shown.png
+diff="$(compare -metric AE shown.png cap-a.png null: 2>&1 || true)"
+[ "$diff" = "0" ] || fail "the window on the display differs from the tool's capture by $diff pixels"
+xdotool mousemove --window "$W" 30 40 click 1
+xdotool key --window "$W" F5 2>/dev/null || true # the tool may be gone before the key-up
+wait $tool || fail "the tool failed: $(cat err.txt)"
+/usr/bin/python3 - out.jsonl <<'PYEOF' || fail "events: $(cat out.jsonl)"
+import json, sys
+events = [json.loads(l) for l in open(sys.argv[1]) if '"event"' in l]
+assert [e["event"] for e in events] == ["mouse_down", "mouse_up", "key_down"], events
+for e in events:
+    assert e["title"] == "Panes A", e
+    assert e["window"] == events[0]["window"], e
+for e in events[:2]:
+    assert e["local"] == [30, 40] and e["button"] == 1, e
+assert events[2]["key"] == 0x10004, events[2]  # F5: the first function key plus four
+PYEOF
+exit $failures
+INNER
+
+status=0
+xvfb-run -a -s "-screen 0 1280x1024x24" bash display.sh "$QZPANES" "$FIXTURES/two-windows.json" || status=$?
+[ "$status" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, $status failed"
+exit "$status"
