@@ -47,6 +47,19 @@ exit $failures
 INNER
 
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" bash display.sh "$QZPANES" "$FIXTURES/two-windows.json" || status=$?
+# Headless: the window layer's two lists after the scene's steps (B moved, A selected).
+dump="$("$QZPANES" show "$FIXTURES/two-windows.json" --dump)"
+expected="$(printf '%s\n' \
+  "========== GUI window list ==========" \
+  "WindowRef=1, title=Panes A, visible=true, active=true, ClassName=QzPanesWindow, WindowPID=0, CurrentPID=0, IsCombo=false" \
+  "WindowRef=2, title=Panes B, visible=true, active=false, ClassName=QzPanesWindow, WindowPID=0, CurrentPID=0, IsCombo=false" \
+  "========== Emulation window list ==========" \
+  "WindowRef=1, title=Panes A, visible=true, active=true, ClassName=QzPanesWindow, WindowPID=0, CurrentPID=0, IsCombo=false" \
+  "WindowRef=2, title=Panes B, visible=true, active=false, ClassName=QzPanesWindow, WindowPID=0, CurrentPID=0, IsCombo=false" \
+  '{"ready":true,"backend":"headless"}')"
+if [ "$dump" != "$expected" ]; then
+  echo "FAIL: --dump printed:" >&2; echo "$dump" >&2; status=1
+fi
+xvfb-run -a -s "-screen 0 1280x1024x24" bash display.sh "$QZPANES" "$FIXTURES/two-windows.json" || status=$((status + $?))
 [ "$status" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, $status failed"
 exit "$status"

@@ -4,8 +4,12 @@
 #include "QzPanes.h"
 
 #include "platform/base/VErrorContext.h"
+#include "platform/emulation/MacWindows.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VWindow.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -19,7 +23,8 @@ namespace qzpanes {
 
 namespace {
 
-constexpr sLONG kDocumentLayer = 2;
+// A document window's frame around its content: a border and the title bar.
+constexpr VRect kDocumentInsets{ 1, 22, 1, 1 };
 
 int Fail(const std::string& inWhy)
 {
@@ -76,7 +81,7 @@ public:
 		++fPrinted;
 	}
 
-	static sLONG WindowReference(const VWindow* inWindow) { return sLONG(inWindow->GetNativeHandle()); }
+	static sLONG WindowReference(const VWindow* inWindow) { return GetWindowReference(inWindow); }
 
 	sLONG fPrinted = 0;
 
@@ -108,18 +113,22 @@ bool OpenWindows(const json& inScene, const std::filesystem::path& inFolder, std
 		outWhy = "\"windows\" must be a list";
 		return false;
 	}
-	VWindowMgr& server = VWindowMgr::Get();
 	for (const json& spec : windows) {
 		VRect frame;
 		if (!spec.is_object() || !spec.contains("frame") || !ReadRect(spec["frame"], frame)) {
 			outWhy = "a window needs \"frame\": [left, top, right, bottom]";
 			return false;
 		}
-		double bar = spec.value("title_bar", 22.0);
-		double border = bar > 0 ? 1 : 0;
-		VRect content{ frame.fLeft + border, frame.fTop + std::max(bar, border), frame.fRight - border, frame.fBottom - border };
-		VWindow* window = server.NewWindow(frame, content, kDocumentLayer);
-		window->SetTitle(VString(spec.value("title", std::string())));
+		// An emulated document window, whose state the window layer makes as the new-window
+		// trap does.
+		VRect content{ frame.fLeft + kDocumentInsets.fLeft, frame.fTop + kDocumentInsets.fTop, frame.fRight - kDocumentInsets.fRight, frame.fBottom - kDocumentInsets.fBottom };
+		WindowRecord* record = NewCWindow(content, VString(spec.value("title", std::string())), false, kDocumentProc, kInFrontOfAllWindows, true, 0);
+		VWindow* window = MakeWindowFromMacWindow(record);
+		if (!window) {
+			outWhy = "the window server made no window";
+			return false;
+		}
+		CreateWindowState(window, CurrentProcessNumber.load(), ComputeWindowKind(kDocumentProc, 0));
 		{
 			std::unique_ptr<VImageGraphicContext> context = window->NewContentContext();
 			if (!DrawSteps(spec.value("draw", json()), *context, inFolder, outWhy))
@@ -127,10 +136,8 @@ bool OpenWindows(const json& inScene, const std::filesystem::path& inFolder, std
 		}
 		window->ValidateAll();
 		window->Present();
-		if (spec.value("visible", true)) {
-			server.ShowWindow(window, true);
-			server.SetFocusWindow(window);
-		}
+		if (spec.value("visible", true))
+			ShowAndSelectWindow(window);
 		outWindows.push_back({ spec.value("id", std::to_string(outWindows.size())), window });
 	}
 	return true;
@@ -148,7 +155,6 @@ VWindow* FindSceneWindow(const std::vector<SceneWindow>& inWindows, const json& 
 
 bool RunSteps(const json& inScene, std::vector<SceneWindow>& ioWindows, std::string& outWhy)
 {
-	VWindowMgr& server = VWindowMgr::Get();
 	size_t index = 0;
 	for (const json& step : inScene.value("steps", json::array())) {
 		std::string action = step.is_object() ? step.value("do", std::string()) : std::string();
@@ -158,22 +164,23 @@ bool RunSteps(const json& inScene, std::vector<SceneWindow>& ioWindows, std::str
 			return false;
 		}
 		json pair = step.value(action == "resize" ? "size" : "to", json());
+		bool hasPair = pair.is_array() && pair.size() == 2 && pair[0].is_number() && pair[1].is_number();
 		if (action == "show") {
-			server.ShowWindow(window, true);
+			ShowWindow(window);
 		} else if (action == "hide") {
-			server.ShowWindow(window, false);
+			HideWindowAndUpdate(window);
 		} else if (action == "select") {
-			server.ShowWindow(window, true);
-			server.BringToFront(window);
-			server.SetFocusWindow(window);
+			SelectWindow(window, true);
 		} else if (action == "close") {
-			server.CloseWindow(window);
-		} else if ((action == "move" || action == "resize") && pair.is_array() && pair.size() == 2 && pair[0].is_number() && pair[1].is_number()) {
-			VRect frame = window->GetFrame();
-			if (action == "move")
-				window->SetFrame(frame.Offset(pair[0].get<double>() - frame.fLeft, pair[1].get<double>() - frame.fTop));
-			else
-				window->SetFrame(VRect::FromSize(frame.fLeft, frame.fTop, pair[0].get<double>(), pair[1].get<double>()));
+			VRefPtr<VWindow> keep(window);
+			CloseWindow(window);
+			ForgetWindow(window);
+		} else if (action == "move" && hasPair) {
+			// The scene gives the frame's place; the layer moves the content.
+			MoveWindow(window, pair[0].get<double>() + kDocumentInsets.fLeft, pair[1].get<double>() + kDocumentInsets.fTop, false);
+			window->Present();
+		} else if (action == "resize" && hasPair) {
+			ResizeWindow(window, pair[0].get<double>() - kDocumentInsets.fLeft - kDocumentInsets.fRight, pair[1].get<double>() - kDocumentInsets.fTop - kDocumentInsets.fBottom, true);
 			window->Present();
 		} else {
 			outWhy = "step " + std::to_string(index) + ": unknown \"do\" or a missing [x, y]";
@@ -237,6 +244,8 @@ int Show(int argc, char** argv)
 		return Fail("no display: " + backendWhy.ToUTF8());
 	PrintingSink sink;
 	server.SetEventSink(&sink);
+	VQzWindowManager manager;
+	VQzWindowManager::SetApplicationManager(&manager);
 	StErrorContextInstaller errors(false);
 	std::vector<SceneWindow> windows;
 	if (!OpenWindows(scene, std::filesystem::path(argv[0]).parent_path(), windows, why) || !RunSteps(scene, windows, why))
@@ -244,7 +253,8 @@ int Show(int argc, char** argv)
 	server.WaitForInput(0); // shows them
 	if (!capture.empty() && !WriteCaptures(capture, windows, why))
 		return Fail(why);
-	(void)dump;
+	if (dump)
+		std::fputs(DumpWindowLists(false).ToUTF8().c_str(), stdout);
 	std::printf("{\"ready\":true,\"backend\":\"%s\"}\n", std::string(server.GetBackend().GetName()).c_str());
 	std::fflush(stdout);
 	// Input until enough events were printed or the time given is over.
@@ -252,6 +262,14 @@ int Show(int argc, char** argv)
 	while (sink.fPrinted < events && std::chrono::steady_clock::now() < until)
 		server.WaitForInput(50);
 	server.SetEventSink(nullptr);
+	for (const SceneWindow& held : windows) {
+		if (server.IsWindow(held.fWindow)) {
+			VRefPtr<VWindow> keep(held.fWindow);
+			CloseWindow(held.fWindow);
+			ForgetWindow(held.fWindow);
+		}
+	}
+	VQzWindowManager::SetApplicationManager(nullptr);
 	server.Reset();
 	server.SetBackend(nullptr);
 	return 0;

@@ -27,7 +27,11 @@ class VWindowMgr;
 
 // Style bits of a window.
 enum : uint32_t {
-	kWindowPopupStyle = 1 << 0
+	kWindowPopupStyle = 1 << 0,
+	// Pop-up lists: type-ahead, combo box and drop-down lists.
+	kWindowTypeAheadListStyle = 1 << 2,
+	kWindowComboListStyle = 1 << 3,
+	kWindowDropDownListStyle = 1 << 4
 };
 
 class VWindow : public IRefCountable {
