@@ -94,6 +94,8 @@ WindowPtr NewCWindow(const VRect& inBounds, const VString& inTitle, bool inVisib
 	if (!window)
 		return nullptr;
 	window->SetTitle(inTitle);
+	if (inDefinitionCode == kDocumentProc || inDefinitionCode == kNoGrowDocumentProc)
+		window->SetStyle(window->GetStyle() | kWindowCollapsibleLook);
 	auto* record = new WindowRecord;
 	record->fDefinitionCode = inDefinitionCode;
 	record->fRefCon = inRefCon;

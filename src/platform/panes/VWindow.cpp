@@ -83,6 +83,40 @@ void VWindow::InvalidateContent() { Invalidate(VRegion(GetLocalBounds())); }
 
 void VWindow::Validate(const VRegion& inRegion) { fInvalid.Subtract(inRegion); }
 
+VRect VWindow::GetShownFrame() const
+{
+	if (!fCollapsed)
+		return fFrame;
+	return { fFrame.fLeft, fFrame.fTop, fFrame.fRight, std::max(fContent.fTop, fFrame.fTop + 1) };
+}
+
+void VWindow::SetRectProperty(std::string_view inName, const VRect& inRect)
+{
+	for (auto& [name, rect] : fRectProperties) {
+		if (name == inName) {
+			rect = inRect;
+			return;
+		}
+	}
+	fRectProperties.emplace_back(std::string(inName), inRect);
+}
+
+bool VWindow::GetRectProperty(std::string_view inName, VRect& outRect) const
+{
+	for (const auto& [name, rect] : fRectProperties) {
+		if (name == inName) {
+			outRect = rect;
+			return true;
+		}
+	}
+	return false;
+}
+
+bool VWindow::RemoveRectProperty(std::string_view inName)
+{
+	return std::erase_if(fRectProperties, [&](const auto& held) { return held.first == inName; }) != 0;
+}
+
 void VWindow::Present()
 {
 	if (fHandle)
@@ -239,6 +273,16 @@ void VWindowMgr::SendBehind(VWindow* inWindow, VWindow* inBehind)
 	fBackend->WindowRaised(inWindow);
 }
 
+void VWindowMgr::CollapseWindow(VWindow* inWindow, bool inCollapse)
+{
+	if (!IsWindow(inWindow) || inWindow->fCollapsed == inCollapse)
+		return;
+	inWindow->fCollapsed = inCollapse;
+	if (!inCollapse)
+		inWindow->InvalidateContent();
+	fBackend->WindowFrameChanged(inWindow);
+}
+
 VWindow* VWindowMgr::GetFrontWindow() const
 {
 	for (VWindow* window : fOrder) {
@@ -251,7 +295,7 @@ VWindow* VWindowMgr::GetFrontWindow() const
 VWindow* VWindowMgr::FindWindowByHit(const VPoint& inWhere) const
 {
 	for (VWindow* window : fOrder) {
-		if (window->fVisible && window->fFrame.Contains(inWhere))
+		if (window->fVisible && window->GetShownFrame().Contains(inWhere))
 			return window;
 	}
 	return nullptr;

@@ -16,6 +16,7 @@
 #include "platform/panes/VPaneEvent.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +32,9 @@ enum : uint32_t {
 	// Pop-up lists: type-ahead, combo box and drop-down lists.
 	kWindowTypeAheadListStyle = 1 << 2,
 	kWindowComboListStyle = 1 << 3,
-	kWindowDropDownListStyle = 1 << 4
+	kWindowDropDownListStyle = 1 << 4,
+	// The window's look lets it collapse to its title bar.
+	kWindowCollapsibleLook = 1 << 5
 };
 
 class VWindow : public IRefCountable {
@@ -70,6 +73,18 @@ public:
 	// Shows what the back buffer holds now (the backend uploads it).
 	void Present();
 
+	// --- Collapsing: a collapsed window shows its title bar only; its frame stays the one it
+	// is restored to.
+	bool IsCollapsed() const { return fCollapsed; }
+	// The part of the frame that shows.
+	VRect GetShownFrame() const;
+
+	// --- Rectangles kept by name for the window's users; a name is set once at most.
+	void SetRectProperty(std::string_view inName, const VRect& inRect);
+	bool GetRectProperty(std::string_view inName, VRect& outRect) const;
+	// False when the window had none.
+	bool RemoveRectProperty(std::string_view inName);
+
 private:
 	friend class VWindowMgr;
 	VWindow() = default;
@@ -87,6 +102,8 @@ private:
 	VString fTitle;
 	VRefPtr<VImage> fBackBuffer;
 	VRegion fInvalid; // local
+	bool fCollapsed = false;
+	std::vector<std::pair<std::string, VRect>> fRectProperties;
 };
 
 // Walks the windows from front to back, starting at a window (the front one by default).
@@ -122,6 +139,8 @@ public:
 	void CloseWindow(VWindow* inWindow);
 	void ShowWindow(VWindow* inWindow, bool inVisible);
 	void BringToFront(VWindow* inWindow);
+	// Collapses the window to its title bar, or expands it.
+	void CollapseWindow(VWindow* inWindow, bool inCollapse);
 	// Just behind the other window, whatever the layers say; with no other window, to the
 	// back of its layer.
 	void SendBehind(VWindow* inWindow, VWindow* inBehind);

@@ -214,8 +214,14 @@ VRefPtr<VImage> VWindowMgr::ComposeScreen(size_t inScreen) const
 		const VWindow* window = *it;
 		if (window->fParent || !window->fVisible || window->fFrame.Intersection(screen).IsEmpty())
 			continue;
-		if (VRefPtr<VImage> shown = ComposeWindow(window, true))
-			context.DrawImage(*shown, window->fFrame.Offset(-screen.fLeft, -screen.fTop));
+		VRefPtr<VImage> shown = ComposeWindow(window, true);
+		if (!shown)
+			continue;
+		// A collapsed window shows the top of its frame only.
+		context.SaveState();
+		context.ClipRect(window->GetShownFrame().Offset(-screen.fLeft, -screen.fTop));
+		context.DrawImage(*shown, window->fFrame.Offset(-screen.fLeft, -screen.fTop));
+		context.RestoreState();
 	}
 	return image;
 }

@@ -202,7 +202,7 @@ private:
 		const VRect& content = inWindow->GetContentRect();
 		int x = int(std::lround(content.fLeft)), y = int(std::lround(content.fTop));
 		int width = std::max(1, int(std::ceil(content.GetWidth()))), height = std::max(1, int(std::ceil(content.GetHeight())));
-		if (!inWindow->IsVisible()) {
+		if (!inWindow->IsVisible() || inWindow->IsCollapsed()) {
 			if (found != fShown.end())
 				SDL_HideWindow(found->second);
 			return;
