@@ -13,6 +13,7 @@
 #include "platform/base/VString.h"
 #include "platform/paint/VImage.h"
 #include "platform/panes/VGeometry.h"
+#include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VPaneEvent.h"
 
 #include <memory>
@@ -22,7 +23,6 @@
 
 namespace ulmo {
 
-class IPaneBackend;
 class VImageGraphicContext;
 class VWindowMgr;
 
