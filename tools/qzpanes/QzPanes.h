@@ -32,6 +32,9 @@ bool LoadScene(const std::string& inPath, nlohmann::json& outScene, std::string&
 // at the first step that cannot be drawn.
 bool DrawSteps(const nlohmann::json& inSteps, ulmo::VGraphicContext& inContext, const std::filesystem::path& inFolder, std::string& outWhy);
 
+// Tells why on stderr; answers the exit status 1.
+int Fail(const std::string& inWhy);
+
 int Render(int argc, char** argv);
 int Record(int argc, char** argv);
 int Measure(int argc, char** argv);

@@ -225,13 +225,13 @@ bool PageSize(const json& inScene, double& outWidth, double& outHeight, std::str
 	return true;
 }
 
+} // namespace
+
 int Fail(const std::string& inWhy)
 {
 	std::fprintf(stderr, "qzpanes: %s\n", inWhy.c_str());
 	return 1;
 }
-
-} // namespace
 
 int Render(int argc, char** argv)
 {

@@ -26,12 +26,6 @@ namespace {
 // A document window's frame around its content: a border and the title bar.
 constexpr VRect kDocumentInsets{ 1, 22, 1, 1 };
 
-int Fail(const std::string& inWhy)
-{
-	std::fprintf(stderr, "qzpanes: %s\n", inWhy.c_str());
-	return 1;
-}
-
 // Prints the input events, each with the window it is for and the point in its content.
 class PrintingSink : public IPaneEventSink {
 public:
@@ -89,7 +83,7 @@ private:
 	VWindow* fPressed = nullptr;
 };
 
-bool ReadRect(const json& inValue, VRect& outRect)
+bool ReadFrame(const json& inValue, VRect& outRect)
 {
 	if (!inValue.is_array() || inValue.size() != 4)
 		return false;
@@ -115,7 +109,7 @@ bool OpenWindows(const json& inScene, const std::filesystem::path& inFolder, std
 	}
 	for (const json& spec : windows) {
 		VRect frame;
-		if (!spec.is_object() || !spec.contains("frame") || !ReadRect(spec["frame"], frame)) {
+		if (!spec.is_object() || !spec.contains("frame") || !ReadFrame(spec["frame"], frame)) {
 			outWhy = "a window needs \"frame\": [left, top, right, bottom]";
 			return false;
 		}
