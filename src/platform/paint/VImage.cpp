@@ -3,7 +3,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VErrorTry.h"
 #include "platform/base/VFile.h"
-#include "platform/paint/VPictureCodec.h"
+#include "platform/paint/VPaintPNG.h"
 
 #include <cairo.h>
 
@@ -92,7 +92,8 @@ VRefPtr<VImage> VImage::Clone() const
 VError VImage::WritePNGFile(const VString& inPath) const
 {
 	std::vector<uBYTE> bytes;
-	QZ_TRY(VPictureCodec::GetPNGCodec().Encode(*this, bytes));
+	// Files are captures for people and tools to look at: speed over size.
+	QZ_TRY(EncodePNG(*this, true, bytes));
 	std::error_code ec;
 	std::filesystem::path path = std::filesystem::absolute(inPath.ToUTF8(), ec);
 	VRefPtr<VFile> file(new VFile(VFilePath(VString(path.string()))), false);

@@ -3,6 +3,7 @@
 
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VImage.h"
+#include "platform/paint/VPaintPNG.h"
 #include "platform/paint/VPictureCodec.h"
 
 #include <png.h>
@@ -89,19 +90,35 @@ public:
 		return VE_OK;
 	}
 
-	VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const override
+	VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const override { return EncodePNG(inImage, false, outBytes); }
+
+private:
+	// Reads the header into the image; the error thrown when it cannot.
+	static VError BeginRead(png_image& outImage, const void* inBytes, VSize inCount);
+};
+
+} // namespace
+
+VError EncodePNG(const VImage& inImage, bool inFast, std::vector<uBYTE>& outBytes)
+{
 	{
 		// Straight BGRA rows from the premultiplied pixels.
 		sLONG width = inImage.GetWidth(), height = inImage.GetHeight(), stride = inImage.GetStride();
 		std::vector<uBYTE> straight(size_t(width) * size_t(height) * 4);
 		const uBYTE* source = inImage.GetData();
 		for (sLONG y = 0; y < height; ++y) {
-			for (sLONG x = 0; x < width; ++x) {
+			const uBYTE* row = source + size_t(y) * size_t(stride);
+			uBYTE* out = &straight[size_t(y) * size_t(width) * 4];
+			for (sLONG x = 0; x < width; ++x, row += 4, out += 4) {
 				uint32_t value;
-				std::memcpy(&value, source + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
+				std::memcpy(&value, row, 4);
 				uint32_t a = value >> 24;
-				uBYTE* out = &straight[(size_t(y) * size_t(width) + size_t(x)) * 4];
-				auto channel = [&](int inShift) { return a ? uBYTE((((value >> inShift) & 0xFF) * 255 + a / 2) / a) : uBYTE(0); };
+				if (a == 255 || a == 0) {
+					// Opaque or empty: the bytes are already B, G, R, A.
+					std::memcpy(out, &value, 4);
+					continue;
+				}
+				auto channel = [&](int inShift) { return uBYTE((((value >> inShift) & 0xFF) * 255 + a / 2) / a); };
 				out[0] = channel(0);
 				out[1] = channel(8);
 				out[2] = channel(16);
@@ -114,9 +131,10 @@ public:
 		image.width = png_uint_32(width);
 		image.height = png_uint_32(height);
 		image.format = PNG_FORMAT_BGRA;
-		png_alloc_size_t size = 0;
-		if (!png_image_write_to_memory(&image, nullptr, &size, 0, straight.data(), width * 4, nullptr))
-			return vThrowError(VE_PICTURE_CANNOT_ENCODE, VString(image.message));
+		if (inFast)
+			image.flags |= PNG_IMAGE_FLAG_FAST;
+		// One pass into a buffer of the largest size the image can take.
+		png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
 		outBytes.resize(size);
 		if (!png_image_write_to_memory(&image, outBytes.data(), &size, 0, straight.data(), width * 4, nullptr)) {
 			outBytes.clear();
@@ -125,22 +143,18 @@ public:
 		outBytes.resize(size);
 		return VE_OK;
 	}
+}
 
-private:
-	// Reads the header into the image; the error thrown when it cannot.
-	static VError BeginRead(png_image& outImage, const void* inBytes, VSize inCount)
-	{
-		std::memset(&outImage, 0, sizeof(outImage));
-		outImage.version = PNG_IMAGE_VERSION;
-		if (!inBytes || inCount < sizeof(kPNGSignature))
-			return vThrowError(VE_PICTURE_TRUNCATED);
-		if (!png_image_begin_read_from_memory(&outImage, inBytes, inCount))
-			return ThrowPNGError(outImage);
-		return VE_OK;
-	}
-};
-
-} // namespace
+VError VPNGCodec::BeginRead(png_image& outImage, const void* inBytes, VSize inCount)
+{
+	std::memset(&outImage, 0, sizeof(outImage));
+	outImage.version = PNG_IMAGE_VERSION;
+	if (!inBytes || inCount < sizeof(kPNGSignature))
+		return vThrowError(VE_PICTURE_TRUNCATED);
+	if (!png_image_begin_read_from_memory(&outImage, inBytes, inCount))
+		return ThrowPNGError(outImage);
+	return VE_OK;
+}
 
 const VPictureCodec& VPictureCodec::GetPNGCodec()
 {

@@ -212,7 +212,9 @@ private:
 	VWindowMgr();
 	~VWindowMgr();
 	void Post(VPaneEvent& ioEvent);
-	void ComposeChildren(VImageGraphicContext& inContext, const VWindow* inParent, const VPoint& inOrigin) const;
+	// The window (with its frame when asked) and its children, inOrigin being the global point
+	// at the context's origin.
+	void DrawWindow(VImageGraphicContext& inContext, const VWindow* inWindow, const VPoint& inOrigin, bool inWithFrame) const;
 	size_t IndexOf(const VWindow* inWindow) const;
 	void InsertInFront(VWindow* inWindow);
 

@@ -159,19 +159,26 @@ void VWindowMgr::DrawFrame(VImageGraphicContext& inContext, const VWindow* inWin
 	inContext.FrameRect(frame);
 }
 
-void VWindowMgr::ComposeChildren(VImageGraphicContext& inContext, const VWindow* inParent, const VPoint& inOrigin) const
+void VWindowMgr::DrawWindow(VImageGraphicContext& inContext, const VWindow* inWindow, const VPoint& inOrigin, bool inWithFrame) const
 {
-	// Back to front, each child in its frame, clipped to its parent's content.
+	VWindow* window = const_cast<VWindow*>(inWindow);
+	const VRect& area = inWithFrame ? window->fFrame : window->fContent;
+	inContext.SaveState();
+	inContext.Translate(area.fLeft - inOrigin.fX, area.fTop - inOrigin.fY);
+	if (inWithFrame)
+		DrawFrame(inContext, window);
+	VImage& buffer = window->GetBackBuffer();
+	VRect content = window->fContent.Offset(-area.fLeft, -area.fTop);
+	inContext.DrawImage(buffer, VRect::FromSize(content.fLeft, content.fTop, buffer.GetWidth(), buffer.GetHeight()));
+	inContext.RestoreState();
+	// Back to front, each visible child in its frame, clipped to its parent's content.
 	for (auto it = fOrder.rbegin(); it != fOrder.rend(); ++it) {
 		const VWindow* child = *it;
-		if (child->fParent != inParent || !child->fVisible)
-			continue;
-		VRefPtr<VImage> image = ComposeWindow(child, true);
-		if (!image)
+		if (child->fParent != inWindow || !child->fVisible)
 			continue;
 		inContext.SaveState();
-		inContext.ClipRect(inParent->fContent.Offset(-inOrigin.fX, -inOrigin.fY));
-		inContext.DrawImage(*image, child->fFrame.Offset(-inOrigin.fX, -inOrigin.fY));
+		inContext.ClipRect(window->fContent.Offset(-inOrigin.fX, -inOrigin.fY));
+		DrawWindow(inContext, child, inOrigin, true);
 		inContext.RestoreState();
 	}
 }
@@ -182,18 +189,12 @@ VRefPtr<VImage> VWindowMgr::ComposeWindow(const VWindow* inWindow, bool inWithFr
 		vThrowError(VE_INVALID_PARAMETER);
 		return nullptr;
 	}
-	VWindow* window = const_cast<VWindow*>(inWindow);
-	const VRect& area = inWithFrame ? window->fFrame : window->fContent;
+	const VRect& area = inWithFrame ? inWindow->fFrame : inWindow->fContent;
 	VRefPtr<VImage> image = VImage::Create(sLONG(std::max(1.0, std::ceil(area.GetWidth()))), sLONG(std::max(1.0, std::ceil(area.GetHeight()))));
 	if (!image)
 		return nullptr;
 	VImageGraphicContext context(*image);
-	if (inWithFrame)
-		DrawFrame(context, window);
-	VImage& buffer = window->GetBackBuffer();
-	VRect content = window->fContent.Offset(-area.fLeft, -area.fTop);
-	context.DrawImage(buffer, VRect::FromSize(content.fLeft, content.fTop, buffer.GetWidth(), buffer.GetHeight()));
-	ComposeChildren(context, window, { area.fLeft, area.fTop });
+	DrawWindow(context, inWindow, { area.fLeft, area.fTop }, inWithFrame);
 	return image;
 }
 
@@ -214,13 +215,10 @@ VRefPtr<VImage> VWindowMgr::ComposeScreen(size_t inScreen) const
 		const VWindow* window = *it;
 		if (window->fParent || !window->fVisible || window->fFrame.Intersection(screen).IsEmpty())
 			continue;
-		VRefPtr<VImage> shown = ComposeWindow(window, true);
-		if (!shown)
-			continue;
 		// A collapsed window shows the top of its frame only.
 		context.SaveState();
 		context.ClipRect(window->GetShownFrame().Offset(-screen.fLeft, -screen.fTop));
-		context.DrawImage(*shown, window->fFrame.Offset(-screen.fLeft, -screen.fTop));
+		DrawWindow(context, window, { screen.fLeft, screen.fTop }, true);
 		context.RestoreState();
 	}
 	return image;
