@@ -132,6 +132,41 @@ TEST_F(WindowLayerTest, KindsComeFromTheRequestTheFloatingOptionOrTheDefinitionC
 	EXPECT_NE(GetWindowKind(bare), 0);
 }
 
+TEST_F(WindowLayerTest, StatesAreMadeOnDemandForTheCurrentProcess)
+{
+	CurrentProcessNumber.store(9);
+	WindowRecord* record = NewCWindow({ 0, 0, 50, 50 }, VString("M"), true, kMovableDialogBoxProc, nullptr, false, 0);
+	bool exists = true;
+	EXPECT_EQ(GetMacWindowState(record, false, &exists), nullptr);
+	EXPECT_FALSE(exists);
+	VQzWindowState* state = GetMacWindowState(record, true, &exists);
+	ASSERT_NE(state, nullptr);
+	EXPECT_FALSE(exists);
+	EXPECT_EQ(state->GetProcess(), 9);
+	EXPECT_EQ(state->GetLevel(), kModalWindowKind);
+	EXPECT_EQ(GetMacWindowState(record, true, &exists), state);
+	EXPECT_TRUE(exists);
+	EXPECT_EQ(SetWindowProcess(MakeWindowFromMacWindow(record), 11), state);
+	EXPECT_EQ(state->GetProcess(), 11);
+
+	// Kind codes are saved and given back over all states.
+	VWindow* window = MakeWindowFromMacWindow(record);
+	SetWindowKindCode(window, kFormKindCode);
+	ReplaceWindowKindCodes(kFormKindCode, kSplashKindCode, false);
+	EXPECT_EQ(GetWindowKindCode(window), kSplashKindCode);
+	ReplaceWindowKindCodes(kFormKindCode, 0, true);
+	EXPECT_EQ(GetWindowKindCode(window), kFormKindCode);
+	// Disable counts make a window unusable.
+	EXPECT_TRUE(IsWindowUsable(window));
+	AdjustWindowDisableCount(window, false);
+	EXPECT_FALSE(IsWindowUsable(window));
+	EXPECT_EQ(SetWindowDisableCount(window, -1, true), 1);
+	EXPECT_TRUE(IsWindowUsable(window));
+	window->SetStyle(kWindowComboListStyle);
+	EXPECT_TRUE(TestWindowPopupFlags(window));
+	MacDisposeWindow(record);
+}
+
 TEST_F(WindowLayerTest, FrontWindowsAndKinds)
 {
 	EXPECT_EQ(GetFrontWindowKind(), kDocumentWindowKind); // none: 1
