@@ -15,7 +15,7 @@ set -uo pipefail
 QZPANES="$1"; SCENE="$2"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-QZ_DISPLAY=sdl "$QZPANES" show "$SCENE" --capture cap.png --events 3 --wait-ms 20000 >out.jsonl 2>err.txt &
+QZ_DISPLAY=sdl "$QZPANES" show "$SCENE" --capture cap.png --events 5 --wait-ms 20000 >out.jsonl 2>err.txt &
 tool=$!
 for _ in $(seq 200); do grep -q '"ready"' out.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 grep -q '"backend":"sdl"' out.jsonl || { fail "the tool did not show on the display: $(cat err.txt)"; kill $tool 2>/dev/null; exit 1; }
@@ -30,18 +30,23 @@ import -window "$W" shown.png
 diff="$(compare -metric AE shown.png cap-a.png null: 2>&1 || true)"
 [ "$diff" = "0" ] || fail "the window on the display differs from the tool's capture by $diff pixels"
 xdotool mousemove --window "$W" 30 40 click 1
-xdotool key --window "$W" F5 2>/dev/null || true # the tool may be gone before the key-up
+xdotool key --window "$W" F5
+xdotool type --window "$W" q
+xdotool click --window "$W" 4 2>/dev/null || true # the tool may be gone before the button's release
 wait $tool || fail "the tool failed: $(cat err.txt)"
 /usr/bin/python3 - out.jsonl <<'PYEOF' || fail "events: $(cat out.jsonl)"
 import json, sys
 events = [json.loads(l) for l in open(sys.argv[1]) if '"event"' in l]
-assert [e["event"] for e in events] == ["mouse_down", "mouse_up", "key_down"], events
+assert [e["event"] for e in events] == ["mouse_down", "mouse_up", "key_down", "key_down", "wheel"], events
 for e in events:
     assert e["title"] == "Panes A", e
     assert e["window"] == events[0]["window"], e
 for e in events[:2]:
     assert e["local"] == [30, 40] and e["button"] == 1, e
 assert events[2]["key"] == 0x10004, events[2]  # F5: the first function key plus four
+assert events[3]["key"] == ord("q"), events[3]  # text comes as its character
+assert events[4]["delta"] == 120 and events[4]["local"] == [30, 40], events[4]  # a notch up
+assert events[0]["window"] == 65536, events[0]  # the window layer's reference: slot 0, stamp 1
 PYEOF
 exit $failures
 INNER
