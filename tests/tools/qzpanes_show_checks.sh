@@ -19,7 +19,8 @@ QZ_DISPLAY=sdl "$QZPANES" show "$SCENE" --capture cap.png --events 5 --wait-ms 2
 tool=$!
 for _ in $(seq 200); do grep -q '"ready"' out.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 grep -q '"backend":"sdl"' out.jsonl || { fail "the tool did not show on the display: $(cat err.txt)"; kill $tool 2>/dev/null; exit 1; }
-W="$(xdotool search --name "Panes A" | head -1)"
+W=""
+for _ in $(seq 100); do W="$(xdotool search --name "Panes A" 2>/dev/null | head -1)"; [ -n "$W" ] && break; sleep 0.05; done
 [ -n "$W" ] || fail "xdotool finds no window named Panes A"
 info="$(xwininfo -id "$W")"
 # The scene's frame [40, 60, 360, 300] holds a content of 318 x 217 at (41, 82).
