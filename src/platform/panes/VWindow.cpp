@@ -371,6 +371,7 @@ void VWindowMgr::Reset()
 	fMouse = {};
 	fButtons = 0;
 	fInBackground = false;
+	fCursor = 0;
 }
 
 } // namespace ulmo

@@ -157,6 +157,9 @@ public:
 	VWindow* GetFocusWindow() const { return fFocus; }
 	void SetFocusWindow(VWindow* inWindow);
 	bool IsInBackground() const { return fInBackground; }
+	// The cursor shown over the windows, by number (0 the arrow).
+	sLONG GetCursor() const { return fCursor; }
+	void SetCursor(sLONG inCursor) { fCursor = inCursor; }
 	void SetInBackground(bool inBackground) { fInBackground = inBackground; }
 
 	// --- Input. Each event goes to the sink (none: dropped).
@@ -225,6 +228,7 @@ private:
 	VPoint fMouse;
 	uint32_t fButtons = 0;
 	bool fInBackground = false;
+	sLONG fCursor = 0;
 	mutable std::vector<VRect> fScreens;
 	std::unique_ptr<IPaneBackend> fBackend;
 };

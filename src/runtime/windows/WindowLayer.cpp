@@ -104,6 +104,25 @@ bool TrackPressedWindow(VWindow* inWindow, sLONG8 inEventTime)
 
 void SetLastMouseUpTime(sLONG8 inEventTime) { sLastMouseUpTime = inEventTime; }
 
+void SetCursorOverWindow(sLONG inCursor, const VWindow* inWindow)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	if (server.IsInBackground())
+		return;
+	VWindow* under = server.FindWindowByHit(server.GetMouseLocation());
+	if (inWindow && under && under != inWindow && IsWindowActive(under))
+		return; // over another, active window
+	const sLONG current = CurrentProcessNumber.load();
+	if (under && GetWindowKind(under) == kFloatingWindowKind) {
+		if (GetWindowProcess(under) == current)
+			server.SetCursor(inCursor);
+		return;
+	}
+	VWindow* front = GetFrontDocumentWindow();
+	if (!front || GetWindowProcess(front) == current)
+		server.SetCursor(inCursor);
+}
+
 void ForgetWindowForEvents(const VWindow* inWindow)
 {
 	if (inWindow && sExclusive == inWindow)

@@ -129,6 +129,9 @@ void PostCloseToWindow(const ulmo::VWindow* inWindow);
 // than the last mouse-up and the left button is still down.
 bool TrackPressedWindow(ulmo::VWindow* inWindow, ulmo::sLONG8 inEventTime);
 void SetLastMouseUpTime(ulmo::sLONG8 inEventTime);
+// Sets the server's cursor for the current process when the mouse is over its own window,
+// its floating palette, or no other process's active window.
+void SetCursorOverWindow(ulmo::sLONG inCursor, const ulmo::VWindow* inWindow);
 // Activates the window the keyboard focus is in, or the front one.
 void UpdateActiveWindow(bool inRestricted);
 bool ActivateWindow(ulmo::VWindow* inWindow, bool inImmediate);

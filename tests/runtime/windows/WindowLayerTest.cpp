@@ -225,6 +225,32 @@ TEST_F(WindowLayerTest, TheExclusiveWindowIsTheOnlyActiveOne)
 	EXPECT_TRUE(IsWindowActive(a));
 }
 
+TEST_F(WindowLayerTest, TheCursorIsSetOnlyForTheProcessUnderOrInFront)
+{
+	// The main task owns its windows without a process table; process 7 has no process here,
+	// so its palette belongs to no one living.
+	CurrentProcessNumber.store(0);
+	VWindowMgr& server = VWindowMgr::Get();
+	VWindow* own = Open(0, kDocumentProc, "own", true, { 0, 0, 100, 100 });
+	VWindow* palette = Open(7, kFloatingProc, "palette", true, { 200, 0, 300, 100 });
+	server.InjectMouseMoved({ 50, 50 });
+	SetCursorOverWindow(3, own);
+	EXPECT_EQ(server.GetCursor(), 3);
+	server.InjectMouseMoved({ 250, 50 }); // another process's palette
+	SetCursorOverWindow(4, nullptr);
+	EXPECT_EQ(server.GetCursor(), 3);
+	server.SetInBackground(true);
+	server.InjectMouseMoved({ 50, 50 });
+	SetCursorOverWindow(5, own);
+	EXPECT_EQ(server.GetCursor(), 3);
+	server.SetInBackground(false);
+	// Over an active window that is not the one given: nothing.
+	ASSERT_TRUE(ActivateWindow(own, false));
+	SetCursorOverWindow(6, palette);
+	EXPECT_EQ(server.GetCursor(), 3);
+	server.SetCursor(0);
+}
+
 TEST_F(WindowLayerTest, ClearingTheActiveWindowsActivatableFlagMovesActivation)
 {
 	VWindow* back = Open(2, kDocumentProc, "back");
