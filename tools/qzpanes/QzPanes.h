@@ -15,7 +15,12 @@
 // with "color" (line, fill or text as the step draws) and "width" (line width) where they
 // apply. For `show`, "windows" lists windows ("id", "title", "frame", "title_bar" height,
 // "visible", "draw" in content coordinates) and "steps" what happens to them in order
-// ({"do": "show"|"hide"|"select"|"close"|"move"|"resize", "window": id, "to"/"size": [x, y]}).
+// ({"do": "show"|"hide"|"select"|"close"|"move"|"resize", "window": id, "to"/"size": [x, y],
+// the frame's place and size). `show` opens them through the window layer as emulated
+// document windows, runs the steps, writes --capture PATH (the screen, and each window's
+// content beside it as PATH-stem "-" id ".png"), prints --dump (the window lists), prints
+// {"ready": true, ...}, then prints each mouse-down, mouse-up, key-down and wheel event as a
+// JSON line (window reference, local point) until --events N were printed or --wait-ms ran out.
 
 #include "platform/paint/VGraphicContext.h"
 
