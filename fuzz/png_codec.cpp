@@ -14,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		return 0;
 	ulmo::StErrorContextInstaller errors(false);
 	const ulmo::VPictureCodec& codec = ulmo::VPictureCodec::GetPNGCodec();
+	// Claims beyond a million pixels cost a large allocation each; the unit tests cover the
+	// limits, so such inputs stop at the header here.
+	ulmo::sLONG width = 0, height = 0;
+	if (codec.ReadDimensions(data, size, width, height) != ulmo::VE_OK || ulmo::sLONG8(width) * height > (1 << 20))
+		return 0;
 	ulmo::VRefPtr<ulmo::VImage> image;
 	if (codec.Decode(data, size, image) != ulmo::VE_OK || !image)
 		return 0;
