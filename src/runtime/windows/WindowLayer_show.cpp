@@ -90,6 +90,8 @@ void CloseWindow(VWindow* inWindow)
 		MacDisposeWindow(record);
 	else
 		VWindowMgr::Get().CloseWindow(inWindow);
+	// What the emulation's close-window trap does: the state goes with the window.
+	ForgetWindow(inWindow);
 }
 
 void ShowAndSelectWindow(VWindow* inWindow)
