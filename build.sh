@@ -146,7 +146,7 @@ fuzz_all() { # seconds
 }
 
 run_asan_tests() {
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$ASAN_BUILD_DIR"
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 run_tests "$ASAN_BUILD_DIR"
 }
 
 case "$cmd" in

@@ -15,7 +15,9 @@ set -uo pipefail
 QZPANES="$1"; SCENE="$2"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-QZ_DISPLAY=sdl "$QZPANES" show "$SCENE" --capture cap.png --events 5 --wait-ms 20000 >out.jsonl 2>err.txt &
+# Under the sanitizers, the display's own libraries (D-Bus, the X and GL drivers SDL loads and
+# unloads) keep memory past the end: leaks are checked on the headless run above only.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" show "$SCENE" --capture cap.png --events 5 --wait-ms 20000 >out.jsonl 2>err.txt &
 tool=$!
 for _ in $(seq 200); do grep -q '"ready"' out.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 grep -q '"backend":"sdl"' out.jsonl || { fail "the tool did not show on the display: $(cat err.txt)"; kill $tool 2>/dev/null; exit 1; }
