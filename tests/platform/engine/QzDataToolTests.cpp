@@ -124,6 +124,39 @@ TEST_F(QzDataTool, FieldsOfEveryKindRoundTrip)
 	EXPECT_EQ(converted["Day"], "2024-03-05T00:00:00.000Z");
 }
 
+TEST_F(QzDataTool, NumbersOutOfTheirFieldsRangeAreRefusedNotWrapped)
+{
+	Create("every_kind.json");
+	const struct {
+		const char* fRecord;
+		const char* fSays; // empty: taken
+	} cases[] = {
+		{ R"({"Amount": 2147483648})", "field Amount: 2147483648 does not fit its kind (-2147483648 to 2147483647)" },
+		{ R"({"Amount": -2147483649})", "field Amount: -2147483649 does not fit" },
+		{ R"({"Amount": 1e300})", "field Amount: 1e+300 does not fit" },
+		{ R"({"Amount": 2147483647.5})", "" }, // cut toward zero, it fits
+		{ R"({"Small": 255})", "field Small: 255 does not fit its kind (-128 to 127)" },
+		{ R"({"Small": -128})", "" },
+		{ R"({"Count": 32768})", "field Count: 32768 does not fit" },
+		{ R"({"Big": 9223372036854775808})", "field Big: 9223372036854775808 does not fit" },
+		{ R"({"Big": 9.3e18})", "field Big: 9.3e+18 does not fit" },
+		{ R"({"Big": -9223372036854775808})", "" },
+	};
+	int made = 0;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.fRecord);
+		auto result = Put("Kinds", std::string(R"({"Code": "c)") + std::to_string(made + 100) + "\", " + (c.fRecord + 1), true);
+		if (*c.fSays) {
+			EXPECT_EQ(result.fStatus, 1);
+			EXPECT_NE(result.fOutput.find(c.fSays), std::string::npos) << result.fOutput;
+		} else {
+			EXPECT_EQ(result.fStatus, 0) << result.fOutput;
+			++made;
+		}
+	}
+	EXPECT_EQ(SQL("SELECT count(*) || ' ' || ifnull(max(f4), '') || ' ' || min(ifnull(f2, 0)) || ' ' || min(ifnull(f5, 0)) FROM t1"), "3 2147483647 -128 -9223372036854775808\n");
+}
+
 TEST_F(QzDataTool, RefusalsSayWhyAndWriteNothing)
 {
 	Create("invoices.json");
@@ -318,6 +351,11 @@ TEST_F(QzDataTool, ApplyRunsAFormulaOnEveryRecord)
 	EXPECT_EQ(applied.fOutput, "0\n");
 	EXPECT_EQ(RunTool("apply " + Dir() + " Nowhere " + qztest::Quote("[Invoices]Total:=1")).fStatus, 1);
 	EXPECT_EQ(RunTool("apply " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total:=1\r[Invoices]Total:=2")).fStatus, 1);
+	EXPECT_EQ(SQL("SELECT group_concat(f2 || f4) FROM (SELECT f2, f4 FROM t3 ORDER BY rec)"), "c11.0,c22.0,c33.0\n");
+	// The apply is one operation: a formula that changes the first record and fails on the
+	// second leaves the first as it was.
+	applied = RunTool("apply " + Dir() + " Invoices " + qztest::Quote("[Invoices]Customer[[[Invoices]Number]]:=\"x\""));
+	EXPECT_EQ(applied.fStatus, 1);
 	EXPECT_EQ(SQL("SELECT group_concat(f2 || f4) FROM (SELECT f2, f4 FROM t3 ORDER BY rec)"), "c11.0,c22.0,c33.0\n");
 	EXPECT_EQ(SQL("PRAGMA integrity_check"), "ok\n");
 }
