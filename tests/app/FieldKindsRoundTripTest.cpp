@@ -1,4 +1,4 @@
-// Every field kind a method can write, saved by one run of qzlang and read back by the next:
+// Every field kind a method can write (the object kind as an object), saved by one run of qzlang and read back by the next:
 // the values come back equal after the files are closed and opened again, and sqlite3 tells
 // what the data file holds.
 
@@ -38,6 +38,7 @@ const char kWrite[] =
 	"[Invoices]Issued_at:=?12:34:56?\n"
 	"[Invoices]Total:=-1.5\n"
 	"[Invoices]Paid:=boolean_true\n"
+	"[Invoices]Details:=object_create(\"a\";1;\"b\";collection_create(\"x\"))\n"
 	"record_save([Invoices])\n"
 	"selection_all_records([Customers])\n"
 	"selection_delete([Customers])\n"
@@ -58,6 +59,7 @@ const char kRead[] =
 	"selection_first([Invoices])\n"
 	"event_log_write(1;value_to_text([Invoices]Issued-!2024-02-28!)+\"|\"+value_to_text([Invoices]Number-123456789000)+\"|\"+value_to_text([Invoices]Issued_at)"
 	"+\"|\"+value_to_text([Invoices]Total)+\"|\"+value_to_text([Invoices]Paid))\n"
+	"event_log_write(1;value_to_text(value_type_code([Invoices]Details))+\"|\"+json_text_from_value([Invoices]Details)+\"|\"+value_to_text(object_property_get([Invoices]Details;\"a\")))\n"
 	"selection_all_records([Customers])\n"
 	"selection_first([Customers])\n"
 	"event_log_write(1;[Customers]Name+\"|\"+value_to_text([Customers]Since-!2023-12-31!)+\"|\"+value_to_text([Customers]Active)+\"|\"+[Customers]Notes)\n";
@@ -80,8 +82,8 @@ TEST(FieldKindsRoundTrip, EveryKindAMethodWritesReadsBackAfterReopening)
 	};
 	std::string written = run("Write_kinds");
 	ASSERT_EQ(written.size(), 33u) << written; // the UUID and a line end
-	EXPECT_EQ(run("Read_kinds"), written + "Été ☃|-123|2000000000|2.5|0.25|-7|5\n1|12|12:34:56|-1.5|True\nAda|1|False|a long text\n");
-	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "SELECT f4 || ' ' || f5 FROM t2; SELECT f4 FROM t1; SELECT CAST(f9 AS TEXT) FROM t3;"), "2024-02-29T00:00:00.000Z 45296000\n2024-01-01T00:00:00.000Z\nbytes\n");
+	EXPECT_EQ(run("Read_kinds"), written + "Été ☃|-123|2000000000|2.5|0.25|-7|5\n1|12|12:34:56|-1.5|True\n38|{\"a\":1,\"b\":[\"x\"]}|1\nAda|1|False|a long text\n");
+	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "SELECT f4 || ' ' || f5 || ' ' || f8 FROM t2; SELECT f4 FROM t1; SELECT CAST(f9 AS TEXT) FROM t3;"), "2024-02-29T00:00:00.000Z 45296000 {\"a\":1,\"b\":[\"x\"]}\n2024-01-01T00:00:00.000Z\nbytes\n");
 }
 
 } // namespace
