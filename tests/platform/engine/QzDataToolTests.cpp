@@ -157,6 +157,33 @@ TEST_F(QzDataTool, NumbersOutOfTheirFieldsRangeAreRefusedNotWrapped)
 	EXPECT_EQ(SQL("SELECT count(*) || ' ' || ifnull(max(f4), '') || ' ' || min(ifnull(f2, 0)) || ' ' || min(ifnull(f5, 0)) FROM t1"), "3 2147483647 -128 -9223372036854775808\n");
 }
 
+TEST_F(QzDataTool, StatisticsKeepLong8ExactAndSayWhenARealSumOverflows)
+{
+	Create("every_kind.json");
+	const char* records[] = {
+		R"({"Code": "a", "Big": 9007199254740993, "Ratio": 1e308, "Small": 100})",
+		R"({"Code": "b", "Big": 9223372036854775807, "Ratio": 1e308, "Small": 100})",
+		R"({"Code": "c", "Big": 9223372036854775807, "Small": 100})",
+		R"({"Code": "d"})",
+	};
+	for (const char* record : records)
+		ASSERT_EQ(Put("Kinds", record).fStatus, 0) << record;
+	const struct {
+		const char* fField;
+		const char* fPrinted;
+	} cases[] = {
+		{ "Big", "sum 18455751272964292607\naverage 6.1519170909880975e+18\nminimum 9007199254740993\nmaximum 9223372036854775807\ncount 3\n" },
+		{ "Ratio", "sum -\naverage -\nminimum 1e+308\nmaximum 1e+308\ncount 2\n" },
+		{ "Small", "sum 300\naverage 100\nminimum 100\nmaximum 100\ncount 3\n" }, // past the byte's range
+		{ "Count", "sum 0\naverage -\nminimum -\nmaximum -\ncount 0\n" },
+	};
+	for (const auto& c : cases) {
+		auto result = RunTool("stats " + Dir() + " Kinds " + c.fField);
+		EXPECT_EQ(result.fStatus, 0) << c.fField;
+		EXPECT_EQ(result.fOutput, c.fPrinted) << c.fField;
+	}
+}
+
 TEST_F(QzDataTool, RefusalsSayWhyAndWriteNothing)
 {
 	Create("invoices.json");
@@ -388,7 +415,8 @@ TEST_F(QzDataTool, QuerySortAndStatsPrintWhatTheTableFinds)
 		{ "sort " + Dir() + " Invoices Total-", 0, "2\n4\n0\n3\n1\n5\n" },
 		{ "sort " + Dir() + " Invoices Customer Number-", 0, "5\n4\n3\n2\n1\n0\n" },
 		{ "sort " + Dir() + " Invoices Nothing", 1, "" },
-		{ "stats " + Dir() + " Invoices Total", 0, "sum 150\naverage 30\nminimum 10\nmaximum 50\ncount 6\n" },
+		{ "stats " + Dir() + " Invoices Total", 0, "sum 150\naverage 30\nminimum 10\nmaximum 50\ncount 5\n" }, // the count of values, as the average
+
 		{ "stats " + Dir() + " Invoices Customer", 1, "" },
 	};
 	for (const Case& c : cases) {
