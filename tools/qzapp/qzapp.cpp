@@ -325,9 +325,12 @@ int CommandMethodPut(const std::vector<std::string>& inArgs)
 	VMethodList_resource* list = db.fDatabase->GetMethodList();
 	VString name;
 	name.FromUTF8(inArgs[1]);
+	// A longer name is cut to the 31 characters the list keeps, as a rename cuts it.
+	if (name.GetLength() > kMaxMethodNameLength)
+		name.Truncate(kMaxMethodNameLength);
 	MethodListEntry entry;
-	if (name.IsEmpty() || name.GetLength() > kMaxMethodNameLength || !entry.SetName(name))
-		return Fail("\"" + inArgs[1] + "\" can't name a method (at most 31 characters of the Mac character set)");
+	if (name.IsEmpty() || !entry.SetName(name))
+		return Fail("\"" + inArgs[1] + "\" can't name a method (characters of the Mac character set)");
 	std::string error;
 	VRefPtr<VQzTokens> tokens(TokenizeFile(inArgs[2], list, name, error, db.fStore->GetResourceDatabase()), false);
 	if (!tokens)
