@@ -412,6 +412,12 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 	RunDatabase database(store ? store->GetResourceDatabase() : nullptr);
 	database.SetUnicodeMode(inUnicode);
 	database.SetResourceContainer(store);
+	// A damaged structure resource stops the run of an application's structure, as it stops
+	// every opening (a store of methods alone, with no data file, has none).
+	if (store && engine && !database.LoadStructureResource()) {
+		std::fprintf(stderr, "qzlang: the structure resource of %s is damaged\n", sStructure.c_str());
+		return 1;
+	}
 	if (store && !(database.InitMethodList() && database.LoadDatabaseMethodTable() && (!engine || database.BuildTableProxies()))) {
 		std::fprintf(stderr, "qzlang: the methods of %s are damaged\n", sStructure.c_str());
 		return 1;
