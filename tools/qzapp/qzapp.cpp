@@ -55,6 +55,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using namespace ulmo;
 
@@ -141,6 +142,12 @@ bool Open(const char* inPath, bool inReadOnly, OpenStore& outStore)
 		return false;
 	outStore.fStore = outStore.fManager.OpenDBQz(file.Get(), nullptr, inReadOnly);
 	outStore.fFlush = !inReadOnly;
+	// A file this user may not write opens read-only: each change then answers the store's
+	// own refusal (-8) rather than no store at all.
+	if (!outStore.fStore && !inReadOnly && access(inPath, W_OK) != 0) {
+		outStore.fStore = outStore.fManager.OpenDBQz(file.Get(), nullptr, true);
+		outStore.fFlush = false;
+	}
 	outStore.fInUse = !outStore.fStore && DBQzFileLock::IsInUse(inPath, inReadOnly);
 	return outStore.fStore != nullptr;
 }
