@@ -121,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	std::string first = Image(table);
 	if (first.empty())
 		std::abort();
-	// An image the record wrote reads back. (Whether a third image is byte for byte the
-	// same is not checked yet: a value converted on its way into a field may change again.)
-	if (ReadRecordImage(table, first.data(), first.size(), true, &type) != 0 || Image(table).empty())
+	// An image the record wrote reads back into a new record, which writes the same bytes:
+	// every value, dates included, is kept as the field holds it.
+	if (ReadRecordImage(table, first.data(), first.size(), true, &type) != 0 || Image(table) != first)
 		std::abort();
 	return 0;
 }

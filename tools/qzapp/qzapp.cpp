@@ -42,6 +42,7 @@
 #include "platform/base/VProcess.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/DBQzFileLock.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 
@@ -54,6 +55,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using namespace ulmo;
 
@@ -125,6 +127,7 @@ struct OpenStore {
 	CPseudoResManager fManager;
 	CPseudoResDBQz* fStore = nullptr;
 	bool fFlush = false;
+	bool fInUse = false; // the open failed because another process holds the file
 	~OpenStore()
 	{
 		if (fStore)
@@ -139,7 +142,22 @@ bool Open(const char* inPath, bool inReadOnly, OpenStore& outStore)
 		return false;
 	outStore.fStore = outStore.fManager.OpenDBQz(file.Get(), nullptr, inReadOnly);
 	outStore.fFlush = !inReadOnly;
+	// A file this user may not write opens read-only: each change then answers the store's
+	// own refusal (-8) rather than no store at all.
+	if (!outStore.fStore && !inReadOnly && access(inPath, W_OK) != 0) {
+		outStore.fStore = outStore.fManager.OpenDBQz(file.Get(), nullptr, true);
+		outStore.fFlush = false;
+	}
+	outStore.fInUse = !outStore.fStore && DBQzFileLock::IsInUse(inPath, inReadOnly);
 	return outStore.fStore != nullptr;
+}
+
+std::string CannotOpenText(const std::string& inPath, const OpenStore& inStore)
+{
+	std::string text = "cannot open the resources of " + inPath;
+	if (inStore.fInUse)
+		text += ": the file is in use by another process (engine error 1508)";
+	return text;
 }
 
 int CommandNew(const std::vector<std::string>& inArgs)
@@ -163,7 +181,7 @@ int CommandList(const std::vector<std::string>& inArgs)
 		return Usage();
 	OpenStore store;
 	if (!Open(inArgs[0].c_str(), true, store))
-		return Fail("cannot open the resources of " + inArgs[0]);
+		return Fail(CannotOpenText(inArgs[0], store));
 	CPseudoResDBQz* resources = store.fStore;
 	std::unique_ptr<std::vector<ResType>> types(resources->NewResourceTypeList());
 	if (!types)
@@ -200,7 +218,7 @@ int CommandGet(const std::vector<std::string>& inArgs)
 		return Usage();
 	OpenStore store;
 	if (!Open(inArgs[0].c_str(), true, store))
-		return Fail("cannot open the resources of " + inArgs[0]);
+		return Fail(CannotOpenText(inArgs[0], store));
 	int16_t err = 0;
 	MemHandle handle = store.fStore->GetResource(type, id, &err);
 	if (!handle)
@@ -223,7 +241,7 @@ int CommandPut(const std::vector<std::string>& inArgs)
 	std::vector<char> bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
 	OpenStore store;
 	if (!Open(inArgs[0].c_str(), false, store))
-		return Fail("cannot open the resources of " + inArgs[0]);
+		return Fail(CannotOpenText(inArgs[0], store));
 	VString name;
 	if (inArgs.size() == 5)
 		name.FromUTF8(inArgs[4]);
@@ -245,7 +263,7 @@ int CommandRemove(const std::vector<std::string>& inArgs)
 		return Usage();
 	OpenStore store;
 	if (!Open(inArgs[0].c_str(), false, store))
-		return Fail("cannot open the resources of " + inArgs[0]);
+		return Fail(CannotOpenText(inArgs[0], store));
 	int16_t err = store.fStore->RemoveResource(type, id);
 	if (err != kPseudoResOK)
 		return Fail("cannot remove " + inArgs[1] + " " + inArgs[2] + " (" + std::to_string(err) + ")");
@@ -260,7 +278,7 @@ int CommandRename(const std::vector<std::string>& inArgs)
 		return Usage();
 	OpenStore store;
 	if (!Open(inArgs[0].c_str(), false, store))
-		return Fail("cannot open the resources of " + inArgs[0]);
+		return Fail(CannotOpenText(inArgs[0], store));
 	VString name;
 	name.FromUTF8(inArgs[3]);
 	int16_t err = store.fStore->SetResourceName(type, id, name);
@@ -275,7 +293,7 @@ int CommandCheck(const std::vector<std::string>& inArgs)
 		return Usage();
 	OpenStore store;
 	if (!Open(inArgs[0].c_str(), false, store))
-		return Fail("cannot open the resources of " + inArgs[0]);
+		return Fail(CannotOpenText(inArgs[0], store));
 	std::vector<std::pair<ResType, sLONG>> pairs;
 	store.fStore->FixDuplicateResources({}, pairs);
 	for (auto& [type, id] : pairs)
@@ -292,7 +310,7 @@ struct OpenDatabase : OpenStore {
 std::string OpenWithMethods(const std::string& inPath, bool inReadOnly, OpenDatabase& outDatabase)
 {
 	if (!Open(inPath.c_str(), inReadOnly, outDatabase))
-		return "cannot open the resources of " + inPath;
+		return CannotOpenText(inPath, outDatabase);
 	outDatabase.fDatabase = std::make_unique<VQzDatabase>(outDatabase.fStore->GetResourceDatabase());
 	outDatabase.fDatabase->SetResourceContainer(outDatabase.fStore);
 	if (!outDatabase.fDatabase->InitMethodList())
@@ -326,9 +344,12 @@ int CommandMethodPut(const std::vector<std::string>& inArgs)
 	VMethodList_resource* list = db.fDatabase->GetMethodList();
 	VString name;
 	name.FromUTF8(inArgs[1]);
+	// A longer name is cut to the 31 characters the list keeps, as a rename cuts it.
+	if (name.GetLength() > kMaxMethodNameLength)
+		name.Truncate(kMaxMethodNameLength);
 	MethodListEntry entry;
-	if (name.IsEmpty() || name.GetLength() > kMaxMethodNameLength || !entry.SetName(name))
-		return Fail("\"" + inArgs[1] + "\" can't name a method (at most 31 characters of the Mac character set)");
+	if (name.IsEmpty() || !entry.SetName(name))
+		return Fail("\"" + inArgs[1] + "\" can't name a method (characters of the Mac character set)");
 	std::string error;
 	VRefPtr<VQzTokens> tokens(TokenizeFile(inArgs[2], list, name, error, db.fStore->GetResourceDatabase(), qzapp::AcceptsDotSyntax(*db.fDatabase, db.fStore)), false);
 	if (!tokens)

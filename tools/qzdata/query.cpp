@@ -3,8 +3,9 @@
 // them, one record number a line in selection order.
 // qzdata sort DIR TABLE FIELD[-]...: every record, sorted by the fields ("-" after a name:
 // descending), one record number a line.
-// qzdata stats DIR TABLE FIELD: the sum, average, minimum, maximum and count of a numeric
-// field over every record, one "name value" a line (a statistic without value prints "-").
+// qzdata stats DIR TABLE FIELD: the sum, average, minimum, maximum and count of the values of
+// a numeric field over every record, one "name value" a line (a statistic without value
+// prints "-"); integers are summed exactly.
 
 #include "QzData.h"
 
@@ -24,12 +25,17 @@
 #include "language/values/LanguageValue.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
+#include "platform/engine/CDBQzField.h"
+#include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzStatistics.h"
 #include "platform/engine/CDBQzTable.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace ulmo;
@@ -43,6 +49,19 @@ void PrintSelection(VDBTableContext_dbqz_Table* inRecords)
 	CDBQzSelection* selection = inRecords->GetCurrentSelection();
 	for (sLONG number : selection ? selection->GetRecordNumbers() : std::vector<sLONG>())
 		std::printf("%ld\n", long(number));
+}
+
+// The decimal digits of a 128-bit integer.
+std::string IntegerText(__int128 inValue)
+{
+	if (inValue == 0)
+		return "0";
+	bool negative = inValue < 0;
+	unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(inValue) : static_cast<unsigned __int128>(inValue);
+	std::string digits;
+	for (; magnitude != 0; magnitude /= 10)
+		digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
+	return negative ? "-" + digits : digits;
 }
 
 sWORD FieldNumber(VListCodeDatabase& inNames, sWORD inTable, const std::string& inName)
@@ -147,24 +166,59 @@ int StatsCommand(const std::string& inFolder, const std::string& inTable, const 
 {
 	return WithTableProcess(inFolder, true, "qzdata stats", inTable, [&](VListCodeDatabase& inNames, sWORD inNumber, VDBLanguageContext*, VDBTableContext_dbqz_Table* inRecords) {
 		sWORD field = FieldNumber(inNames, inNumber, inField);
-		VRefPtr<CDBQzField> engineField(inRecords->GetEngineTable()->RetainField(field), false);
+		CDBQzTable* table = inRecords->GetEngineTable();
+		VRefPtr<CDBQzField> engineField(table->RetainField(field), false);
 		if (!engineField || !CDBQzStatistics::IsNumericKind(engineField->GetKind()))
 			throw Failure("the field \"" + inField + "\" has no statistics");
+		const sLONG kind = engineField->GetKind();
+		const bool integers = kind != DBK_REAL && kind != DBK_FLOAT;
 		inRecords->SelectAllRecords(0x10);
-		const struct {
-			const char* fName;
-			sLONG fKind;
-		} statistics[] = { { "sum", 1 }, { "average", 2 }, { "minimum", 4 }, { "maximum", 3 }, { "count", 8 } };
-		for (const auto& statistic : statistics) {
-			StLanguageValue cell;
-			if (!inRecords->ComputeStatisticOnSelection(field, statistic.fKind, *cell, 0)) {
-				std::printf("%s -\n", statistic.fName);
-			} else if (cell->fKind == lkReal) {
-				std::printf("%s %.17g\n", statistic.fName, CellGet<double>(&*cell, kValueOffset));
+		// Records whose field holds no value count in none of the statistics. Integers are
+		// summed exactly (in 128 bits), reals as reals; the average is the sum over the count.
+		__int128 integerSum = 0;
+		double realSum = 0;
+		sLONG8 count = 0;
+		sLONG8 lowest = 0, highest = 0;
+		double realLowest = 0, realHighest = 0;
+		CDBQzSelection* selection = inRecords->GetCurrentSelection();
+		for (sLONG number : selection ? selection->GetRecordNumbers() : std::vector<sLONG>()) {
+			VError err = VE_OK;
+			VRefPtr<CDBQzRecord> record(table->LoadRecord(inRecords->GetEngineContext(), number, false, &err), false);
+			Check(err, "cannot read record " + std::to_string(number));
+			const VValueSingle* value = record ? record->GetFieldValue(field, &err) : nullptr;
+			Check(err, "cannot read field " + inField);
+			if (!value || value->IsNull())
+				continue;
+			if (integers) {
+				sLONG8 v = value->GetLong8();
+				integerSum += v;
+				lowest = count == 0 ? v : std::min(lowest, v);
+				highest = count == 0 ? v : std::max(highest, v);
 			} else {
-				std::printf("%s %ld\n", statistic.fName, long(CellGet<int32_t>(&*cell, kValueOffset)));
+				double v = value->GetReal();
+				realSum += v;
+				realLowest = count == 0 ? v : std::min(realLowest, v);
+				realHighest = count == 0 ? v : std::max(realHighest, v);
 			}
+			++count;
 		}
+		if (integers) {
+			std::printf("sum %s\n", IntegerText(integerSum).c_str());
+			if (count == 0)
+				std::printf("average -\nminimum -\nmaximum -\n");
+			else
+				std::printf("average %.17g\nminimum %lld\nmaximum %lld\n", double(static_cast<long double>(integerSum) / count), static_cast<long long>(lowest), static_cast<long long>(highest));
+		} else if (!std::isfinite(realSum)) {
+			// A sum past the range of reals has no value, nor has the average made from it.
+			std::printf("sum -\naverage -\nminimum %.17g\nmaximum %.17g\n", realLowest, realHighest);
+		} else {
+			std::printf("sum %.17g\n", realSum);
+			if (count == 0)
+				std::printf("average -\nminimum -\nmaximum -\n");
+			else
+				std::printf("average %.17g\nminimum %.17g\nmaximum %.17g\n", realSum / double(count), realLowest, realHighest);
+		}
+		std::printf("count %lld\n", static_cast<long long>(count));
 		return 0;
 	});
 }

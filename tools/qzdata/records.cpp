@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 using namespace ulmo;
@@ -116,6 +117,38 @@ private:
 		return VRefPtr<CDBQzField>();
 	}
 
+	// The integer a number gives a field of an integer kind (a fraction cut toward zero);
+	// a number out of the kind's range is refused, never wrapped.
+	static sLONG8 IntegerInRange(const std::string& inName, sLONG inKind, const Json& inJSON)
+	{
+		sLONG8 low = std::numeric_limits<sLONG8>::min(), high = std::numeric_limits<sLONG8>::max();
+		switch (inKind) {
+			case DBK_BYTE: low = std::numeric_limits<sBYTE>::min(), high = std::numeric_limits<sBYTE>::max(); break;
+			case DBK_WORD: low = std::numeric_limits<sWORD>::min(), high = std::numeric_limits<sWORD>::max(); break;
+			case DBK_LONG: low = std::numeric_limits<sLONG>::min(), high = std::numeric_limits<sLONG>::max(); break;
+			default: break;
+		}
+		bool fits = false;
+		sLONG8 value = 0;
+		if (inJSON.is_number_unsigned()) {
+			uint64_t u = inJSON.get<uint64_t>();
+			fits = u <= uint64_t(high);
+			value = fits ? sLONG8(u) : 0;
+		} else if (inJSON.is_number_integer()) {
+			value = inJSON.get<sLONG8>();
+			fits = value >= low && value <= high;
+		} else {
+			// 2^63 is the first double past the long8 range; the bounds of the smaller kinds
+			// are exact as doubles.
+			double d = std::trunc(inJSON.get<double>());
+			fits = std::isfinite(d) && d >= double(low) && d < (inKind == DBK_LONG8 ? 9223372036854775808.0 : double(high) + 1);
+			value = fits ? sLONG8(d) : 0;
+		}
+		if (!fits)
+			throw Failure("field " + inName + ": " + inJSON.dump() + " does not fit its kind (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+		return value;
+	}
+
 	static void SetValue(CDBQzField* inField, VValueSingle& ioValue, const Json& inJSON)
 	{
 		std::string name = inField->GetName().ToUTF8();
@@ -148,10 +181,8 @@ private:
 				expect(inJSON.is_number(), "a number");
 				if (kind == DBK_REAL || kind == DBK_FLOAT)
 					ioValue.FromReal(inJSON.get<double>());
-				else if (inJSON.is_number_integer())
-					ioValue.FromLong8(inJSON.get<sLONG8>());
 				else
-					ioValue.FromLong8(sLONG8(std::trunc(inJSON.get<double>())));
+					ioValue.FromLong8(IntegerInRange(name, kind, inJSON));
 				break;
 			case DBK_DATE:
 				expect(inJSON.is_string(), "an ISO 8601 date");

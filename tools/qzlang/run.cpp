@@ -47,6 +47,7 @@
 #include "platform/base/VProcess.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/DBQzFileLock.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/formats/NumberText.h"
@@ -398,7 +399,10 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 			engine.Adopt(opened);
 		store = file->Exists() ? resources.OpenDBQz(file.Get(), engine.Get(), true) : nullptr;
 		if (!store) {
-			std::fprintf(stderr, "qzlang: cannot open the structure %s\n", sStructure.c_str());
+			if (DBQzFileLock::IsInUse(sStructure, true))
+				std::fprintf(stderr, "qzlang: cannot open the structure %s: the file is in use by another process (engine error 1508)\n", sStructure.c_str());
+			else
+				std::fprintf(stderr, "qzlang: cannot open the structure %s\n", sStructure.c_str());
 			return 1;
 		}
 		if (engine && engine->OpenDataFile(data.string(), 0, true) != VE_OK) {
@@ -409,6 +413,12 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 	RunDatabase database(store ? store->GetResourceDatabase() : nullptr);
 	database.SetUnicodeMode(inUnicode);
 	database.SetResourceContainer(store);
+	// A damaged structure resource stops the run of an application's structure, as it stops
+	// every opening (a store of methods alone, with no data file, has none).
+	if (store && engine && !database.LoadStructureResource()) {
+		std::fprintf(stderr, "qzlang: the structure resource of %s is damaged\n", sStructure.c_str());
+		return 1;
+	}
 	if (store && !(database.InitMethodList() && database.LoadDatabaseMethodTable() && (!engine || database.BuildTableProxies()))) {
 		std::fprintf(stderr, "qzlang: the methods of %s are damaged\n", sStructure.c_str());
 		return 1;

@@ -9,6 +9,7 @@
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFolder.h"
+#include "platform/engine/DBQzErrors.h"
 #include "platform/markup/VInfoPlistTools.h"
 #include "resources/SpecialFolders.h"
 #include "runtime/errors/TaskErrors.h"
@@ -257,7 +258,8 @@ VApplicationOpenRequest* VQzApplication::RetainCommandLineDatabase(std::string& 
 		VFilePath folder = FilePathOf(named);
 		folder.ToFolder();
 		VStructureInfo info = GetStructureInfo(FilePathOf(named), folder);
-		if (info.fError == VE_OK)
+		// A structure another process holds is one: its opening says it is in use.
+		if (info.fError == VE_OK || info.fError == VE_DBQZ_FILE_IN_USE)
 			request->fStructure = FilePathOf(named);
 	}
 	if (!request->fStructure.IsValid()) {

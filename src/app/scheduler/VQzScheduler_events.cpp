@@ -96,8 +96,10 @@ void TrimEventQueue(std::deque<VSystemEvent>& ioQueue)
 			auto up = std::find_if(event + 1, ioQueue.end(), [](const VSystemEvent& inLater) { return inLater.fCode == kMouseUpCode; });
 			if (up == ioQueue.end())
 				break;
+			// Erasing inside a deque invalidates every iterator: the down goes by its index.
+			auto downIndex = event - ioQueue.begin();
 			ioQueue.erase(up);
-			ioQueue.erase(event);
+			ioQueue.erase(ioQueue.begin() + downIndex);
 			return;
 		}
 	}

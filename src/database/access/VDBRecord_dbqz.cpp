@@ -4,6 +4,9 @@
 #include "database/access/VDBTableContext.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/VBlob.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
 #include "platform/base/VTime.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "runtime/formats/NumberText.h"
@@ -154,10 +157,57 @@ bool VDBRecord_dbqz::IsFieldEmpty(sWORD inField)
 	}
 }
 
+namespace {
+
+// An object field keeps its object as JSON text; the language sees the object (a null
+// object for an empty field or a text that holds no object).
+void ReadObjectCell(const VValueSingle& inValue, LanguageValue& outCell)
+{
+	outCell.fKind = lkObject;
+	outCell.fMode = 0;
+	SetCellReference(outCell, nullptr);
+	VString text;
+	if (!inValue.IsNull())
+		inValue.GetString(text);
+	VJSONValue json;
+	if (text.IsEmpty() || VJSONImporter::ParseString(text, json) != VE_OK || !json.IsObject())
+		return;
+	SetCellReference(outCell, RetainRefCountable(json.GetObject()));
+}
+
+// An object, or the null object, into an object field: its JSON text, or no value.
+sLONG StoreObjectCell(const LanguageValue& inCell, VValueSingle& ioValue)
+{
+	auto* object = static_cast<VJSONObject*>(GetCellReference(inCell));
+	if (!object) {
+		ioValue.FromString(VString());
+		ioValue.SetNull(true);
+		return kRecordOK;
+	}
+	VString text;
+	if (VJSONValue(object).Stringify(text) != VE_OK)
+		return kRecordNoValue;
+	ioValue.FromString(text);
+	ioValue.SetNull(false);
+	return kRecordOK;
+}
+
+} // namespace
+
+bool VDBRecord_dbqz::IsObjectField(sWORD inField) const
+{
+	sWORD length = 0;
+	return fTableContext && GetFieldTypeAndLength(fTableContext->GetTableProxy(), inField, &length, true) == LFT_OBJECT;
+}
+
 sLONG VDBRecord_dbqz::GetFieldValue(sWORD inField, sLONG, LanguageValue& outCell)
 {
 	VValueSingle* value = nullptr;
 	sLONG err = GetEngineFieldValue(inField, &value);
+	if (err == kRecordOK && IsObjectField(inField)) {
+		ReadObjectCell(*value, outCell);
+		return kRecordOK;
+	}
 	if (err == kRecordOK)
 		err = SetLanguageValueFromVValue(*value, outCell);
 	if (err != kRecordOK)
@@ -167,6 +217,12 @@ sLONG VDBRecord_dbqz::GetFieldValue(sWORD inField, sLONG, LanguageValue& outCell
 
 sLONG VDBRecord_dbqz::StoreCell(sWORD inField, VValueSingle& ioValue, const LanguageValue& inCell)
 {
+	if (inCell.fKind == lkObject && IsObjectField(inField)) {
+		sLONG err = StoreObjectCell(inCell, ioValue);
+		if (err == kRecordOK)
+			Touch(inField);
+		return err;
+	}
 	// Stored into a copy, so that a failure leaves the field as it was.
 	std::unique_ptr<VValueSingle> stored(ioValue.CloneSingle());
 	sLONG err = CopyLanguageValueIntoVValue(inCell, *stored);

@@ -55,6 +55,8 @@ private:
 	ulmo::sLONG GetEngineFieldValue(ulmo::sWORD inField, ulmo::VValueSingle** outValue);
 	// Stores a cell into the field's value, converted to the field's type when the kinds differ.
 	ulmo::sLONG StoreCell(ulmo::sWORD inField, ulmo::VValueSingle& ioValue, const LanguageValue& inCell);
+	// Whether the field is of the object kind, whose value the language sees as an object.
+	bool IsObjectField(ulmo::sWORD inField) const;
 	void Touch(ulmo::sWORD inField);
 
 	bool fWasNew;

@@ -7,6 +7,7 @@
 #include "database/opening/VersionChecks.h"
 #include "platform/base/VFile.h"
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/DBQzFileLock.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
@@ -61,6 +62,10 @@ public:
 	{
 		if (!FileExists(inRequest.fStructure)) {
 			PushOpenError(kErrorDatabaseNotOpened, inRequest.fStructure, nullptr, VString("the structure file is missing"));
+			return nullptr;
+		}
+		if (DBQzFileLock::IsInUse(inRequest.fStructure.GetPath().ToUTF8(), false)) {
+			PushOpenError(kErrorDatabaseNotOpened, inRequest.fStructure, nullptr, VString("the structure file is in use by another process: engine error 1508"));
 			return nullptr;
 		}
 		VFilePath data = ChooseDataFile(inRequest);

@@ -524,7 +524,8 @@ sWORD OpenDataFile(VQzDatabase_application_impl& ioDatabase)
 sWORD OpenApplicationFiles(VQzDatabase_application_impl& ioDatabase, CPseudoResManager& ioResources)
 {
 	VQzDatabase::SetHostDatabase(&ioDatabase);
-	if (!OpenStructureFile(ioDatabase, ioResources)) {
+	// A damaged structure resource stops the opening here as in the whole sequence.
+	if (!OpenStructureFile(ioDatabase, ioResources) || !ioDatabase.LoadStructureResource()) {
 		VQzDatabase::SetHostDatabase(nullptr);
 		return kOpenStatusCancelled;
 	}

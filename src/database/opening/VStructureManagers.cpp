@@ -24,6 +24,7 @@
 #include "resources/SpecialFolders.h"
 #include "resources/VResourceChain.h"
 #include "runtime/dialogs/Alerts.h"
+#include "runtime/errors/TaskErrors.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <algorithm>
@@ -520,6 +521,9 @@ bool InitComponents(VQzDatabase_application_impl& ioDatabase)
 {
 	LoadComponentsFromFolder(ioDatabase, 50);
 	LoadComponentsFromFolder(ioDatabase, 30);
+	// A component that cannot be opened is reported once, here: the others load and the
+	// application starts (left pending, its error stopped the start-up method).
+	(void)ReportTaskErrors();
 	// Each root is made a child of the host's as its component opens: nothing more to link.
 	for (sLONG i = 0; i < ioDatabase.CountLoadedComponents(); ++i) {
 		if (!ioDatabase.GetLoadedComponent(i)->GetLanguageRoot())

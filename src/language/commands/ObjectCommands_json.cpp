@@ -12,12 +12,57 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
+#include "runtime/errors/LanguageErrors.h"
 
 using namespace ulmo;
 
 namespace {
 
 constexpr uint8_t kStarMarker = 3;
+
+bool IsNamedValueKind(int32_t inKind)
+{
+	switch (inKind) {
+		case lkPascalText:
+		case lkReal:
+		case lkTextHandle:
+		case lkLegacyPicture:
+		case lkDate:
+		case lkUndefined:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkPicture:
+		case lkTime:
+		case lkTwoDimArray:
+		case lkRealArray:
+		case lkIntegerArray:
+		case lkLongArray:
+		case lkDateArray:
+		case lkTextArray:
+		case lkPictureArray:
+		case lkPointerRecordArray:
+		case lkFixedTextArray:
+		case lkBooleanArray:
+		case lkPointerRecord:
+		case lkFixedPascalText:
+		case lkInt64:
+		case lkInt64Array:
+		case lkBlob:
+		case lkBlobArray:
+		case lkTimeArray:
+		case lkUnicodeText:
+		case lkUnicodeTextArray:
+		case lkReservedReal:
+		case lkObject:
+		case lkObjectArray:
+		case lkPointer:
+		case lkPointerArray:
+		case lkCollection:
+		case lkNull: return true;
+		default: return false;
+	}
+}
 
 bool IsStarParam(CommandCallBlock& ioBlock, int32_t inNumber)
 {
@@ -91,6 +136,14 @@ void JSONTextToValue(CommandCallBlock& ioBlock)
 	GetParamString(ioBlock, 1, text);
 	int32_t kind = 12;
 	GetOptionalParamLong(ioBlock, 2, kind);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	// 12 keeps the JSON value's own kind; any other number must name a kind, never be cut
+	// to its low byte.
+	if (kind != 12 && !IsNamedValueKind(kind)) {
+		RaiseCommandError(kErrorOutOfRange, ioBlock);
+		return;
+	}
 	bool paths = ioBlock.count >= 3 && IsStarParam(ioBlock, 3);
 	sLONG flags = ImporterFlags(ioBlock) | (paths ? JSON_IMPORT_TRACK_PATHS : 0);
 	VJSONImporter importer(text, flags);

@@ -132,6 +132,10 @@ void TextOverwrite(CommandCallBlock& ioBlock)
 	if (position >= 1 && position <= length && !replacement.IsEmpty()) {
 		VIndex count = VIndex(std::min<int64_t>(replacement.GetLength(), int64_t(length) - position + 1));
 		UniChar* chars = text.GetCPointerForWrite();
+		if (!chars) {
+			RaiseCommandError(kErrorMemoryFull, ioBlock);
+			return;
+		}
 		std::memcpy(chars + position - 1, replacement.GetCPointer(), size_t(count) * sizeof(UniChar));
 	}
 	SetResultTextUnits(ioBlock, text);
@@ -139,28 +143,23 @@ void TextOverwrite(CommandCallBlock& ioBlock)
 
 // --- Replacement and position
 
-// Replaces up to inMaxCount matches of inOld, left to right, in one pass. inFind answers the
-// next match at or after a 0-based position as (position, length), position -1 for none.
-template <class Finder>
-VString ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, int32_t inMaxCount, Finder&& inFind)
+// Replaces the matches, given left to right as 0-based (position, length) pairs that do not
+// overlap, in one pass over the text.
+VString ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, const std::vector<std::pair<sLONG, sLONG>>& inMatches)
 {
+	if (inMatches.empty())
+		return VString(inText);
 	std::u16string out;
+	out.reserve(inText.size());
 	size_t from = 0;
-	int32_t done = 0;
-	while (done < inMaxCount && from <= inText.size()) {
-		auto [at, length] = inFind(from);
-		if (at < 0 || length <= 0)
+	for (auto [at, length] : inMatches) {
+		if (at < 0 || size_t(at) < from || length <= 0)
 			break; // an empty match would be replaced forever
-		if (out.empty())
-			out.reserve(inText.size());
 		out.append(inText.substr(from, size_t(at) - from));
 		out.append(inNew);
-		from = size_t(at) + size_t(length);
-		++done;
+		from = std::min(inText.size(), size_t(at) + size_t(length));
 	}
-	if (done == 0)
-		return VString(inText);
-	out.append(inText.substr(std::min(from, inText.size())));
+	out.append(inText.substr(from));
 	return VString(std::u16string_view(out));
 }
 
@@ -183,20 +182,9 @@ void TextReplace(CommandCallBlock& ioBlock)
 	}
 	std::u16string_view view = text.View();
 	std::u16string_view pattern = oldText.View();
-	VString result;
-	if (exact) {
-		result = ReplaceMatches(view, newText.View(), count, [&](size_t inFrom) {
-			size_t at = view.find(pattern, inFrom);
-			return std::pair<sLONG, sLONG>(at == std::u16string_view::npos ? -1 : sLONG(at), sLONG(pattern.size()));
-		});
-	} else {
-		VCollator* collator = GetCommandCollator(ioBlock);
-		result = ReplaceMatches(view, newText.View(), count, [&](size_t inFrom) {
-			sLONG length = 0;
-			sLONG at = collator->FindString(view, pattern, sLONG(inFrom), false, &length);
-			return std::pair<sLONG, sLONG>(at, length);
-		});
-	}
+	// Exact: character for character, as the collator compares with diacritics.
+	VCollator* collator = GetCommandCollator(ioBlock);
+	VString result = ReplaceMatches(view, newText.View(), collator->FindStrings(view, pattern, exact, count));
 	SetResultTextOfMode(ioBlock, FitsMacText(ioBlock, result.GetLength()) ? result : text);
 }
 
@@ -396,6 +384,11 @@ bool GetParamTextUnits(CommandCallBlock& ioBlock, int32_t inNumber, VString& out
 		const int32_t size = GetMemHandleSize(handle);
 		const auto* bytes = reinterpret_cast<const uBYTE*>(*handle);
 		UniChar* units = outUnits.GetCPointerForWrite(size);
+		if (!units) {
+			DisposeMemHandle(handle);
+			RaiseCommandError(kErrorMemoryFull, ioBlock);
+			return false;
+		}
 		for (int32_t i = 0; i < size; ++i)
 			units[i] = bytes[i];
 		outUnits.Validate(size);

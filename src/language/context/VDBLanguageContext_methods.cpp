@@ -68,8 +68,10 @@ bool VMethodInfo_resource::IsCompilerMethod() const
 
 bool VMethodInfo_resource::UserInOwnerGroup() const
 {
+	// Without a users and groups layer the user belongs to no group: a method with an owner
+	// group is refused, never allowed by default.
 	GroupAccessChecker checker = sGroupAccessChecker.load();
-	return !checker || checker(fOwnerGroup);
+	return checker && checker(fOwnerGroup);
 }
 
 // --- Server requests

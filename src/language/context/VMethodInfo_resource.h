@@ -67,7 +67,8 @@ private:
 };
 
 // Answers whether the current process's user belongs to a group. Installed by the users
-// and groups layer; without it there is no user to refuse.
+// and groups layer; without it the user is a member of no group, so only methods without an
+// owner group may run.
 using GroupAccessChecker = bool (*)(int32_t inGroup);
 void SetGroupAccessChecker(GroupAccessChecker inChecker);
 

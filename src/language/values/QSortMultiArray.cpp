@@ -124,7 +124,7 @@ int QSortMultiArray::CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t 
 		case KeyColumn::kReal:
 			return Order(inColumn.fReals[size_t(inA)], inColumn.fReals[size_t(inB)]);
 		case KeyColumn::kUnicode: {
-			CompareResult c = fRequest.fCollator->CompareString(inColumn.fTexts[size_t(inA)], inColumn.fTexts[size_t(inB)], false);
+			CompareResult c = fRequest.fCollator->CompareString(inColumn.fTexts[size_t(inA)], inColumn.fTexts[size_t(inB)], true);
 			return c == CR_SMALLER ? -1 : (c == CR_BIGGER ? 1 : 0);
 		}
 		case KeyColumn::kMacText: {

@@ -179,6 +179,8 @@ struct VCollator::Impl {
 
 	// Runs one ICU search: first (or last) match of the pattern in the text.
 	int32_t Search(std::u16string_view inText, std::u16string_view inPattern, bool inLast, int32_t* outLength);
+	// Every match of one ICU search, left to right, up to inMaxCount.
+	void SearchAll(std::u16string_view inText, std::u16string_view inPattern, sLONG inMaxCount, std::vector<std::pair<sLONG, sLONG>>& outMatches);
 };
 
 namespace {
@@ -356,6 +358,37 @@ int32_t VCollator::Impl::Search(std::u16string_view inText, std::u16string_view 
 	return pos;
 }
 
+void VCollator::Impl::SearchAll(std::u16string_view inText, std::u16string_view inPattern, sLONG inMaxCount, std::vector<std::pair<sLONG, sLONG>>& outMatches)
+{
+	if (inText.empty() || inPattern.empty() || inText.size() > size_t(INT32_MAX))
+		return;
+	std::unique_ptr<icu::StringSearch> search;
+	{
+		std::lock_guard<std::mutex> lock(searchMutex);
+		if (!searches.empty()) {
+			search = std::move(searches.back());
+			searches.pop_back();
+		}
+	}
+	UErrorCode status = U_ZERO_ERROR;
+	icu::UnicodeString pattern = Alias(inPattern);
+	icu::UnicodeString text = Alias(inText);
+	if (search) {
+		search->setPattern(pattern, status);
+		search->setText(text, status);
+	} else
+		search = std::make_unique<icu::StringSearch>(pattern, text, primary.get(), nullptr, status);
+	if (U_SUCCESS(status)) {
+		for (int32_t pos = search->first(status); U_SUCCESS(status) && pos != USEARCH_DONE && sLONG(outMatches.size()) < inMaxCount; pos = search->next(status))
+			outMatches.emplace_back(sLONG(pos), sLONG(search->getMatchedLength()));
+	}
+	if (U_SUCCESS(status)) {
+		std::lock_guard<std::mutex> lock(searchMutex);
+		if (searches.size() < 8)
+			searches.push_back(std::move(search));
+	}
+}
+
 VCollator::VCollator(DialectCode inDialect, uBYTE inOptions)
 	: fImpl(std::make_unique<Impl>())
 	, fDialect(inDialect)
@@ -466,6 +499,34 @@ sLONG VCollator::FindString(std::u16string_view inText, std::u16string_view inPa
 	if (outMatchLength)
 		*outMatchLength = length;
 	return inStart + pos;
+}
+
+std::vector<std::pair<sLONG, sLONG>> VCollator::FindStrings(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics, sLONG inMaxCount) const
+{
+	std::vector<std::pair<sLONG, sLONG>> matches;
+	if (inPattern.empty() || inText.empty() || inMaxCount <= 0)
+		return matches;
+	const sLONG length = sLONG(inPattern.size());
+	if (inWithDiacritics) {
+		for (size_t p = inText.find(inPattern); p != std::u16string_view::npos && sLONG(matches.size()) < inMaxCount; p = inText.find(inPattern, p + inPattern.size()))
+			matches.emplace_back(sLONG(p), length);
+		return matches;
+	}
+	// The text is checked once, not at each match.
+	const RankTables* ranks = fImpl->Ranks();
+	if (ranks && Impl::AllSimple(*ranks, inPattern) && Impl::AllSimple(*ranks, inText)) {
+		const auto first = ranks->primaryRank[inPattern[0]];
+		for (size_t i = 0; i + inPattern.size() <= inText.size() && sLONG(matches.size()) < inMaxCount;) {
+			if (ranks->primaryRank[inText[i]] == first && Impl::FastEqualAt(*ranks, inText, i, inPattern)) {
+				matches.emplace_back(sLONG(i), length);
+				i += inPattern.size();
+			} else
+				++i;
+		}
+		return matches;
+	}
+	fImpl->SearchAll(inText, inPattern, inMaxCount, matches);
+	return matches;
 }
 
 bool VCollator::BeginsWith(std::u16string_view inText, std::u16string_view inPrefix, bool inWithDiacritics, sLONG* outMatchLength) const

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ulmo {
 
@@ -83,6 +85,9 @@ public:
 	// outMatchLength gets the length of the text that matched, which may differ from the
 	// pattern's without diacritics ("e" matches "e" followed by a combining accent).
 	sLONG FindString(std::u16string_view inText, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG* outMatchLength = nullptr) const;
+	// The matches of inPattern in inText, left to right and not overlapping, at most inMaxCount
+	// of them, as (position, length) pairs; one pass over the text.
+	std::vector<std::pair<sLONG, sLONG>> FindStrings(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics, sLONG inMaxCount) const;
 	bool BeginsWith(std::u16string_view inText, std::u16string_view inPrefix, bool inWithDiacritics, sLONG* outMatchLength = nullptr) const;
 	bool EndsWith(std::u16string_view inText, std::u16string_view inSuffix, bool inWithDiacritics, sLONG* outMatchLength = nullptr) const;
 

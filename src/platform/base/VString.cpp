@@ -31,8 +31,14 @@ VStringBufferHeader* HeaderOf(const UniChar* inChars)
 	return reinterpret_cast<VStringBufferHeader*>(const_cast<char*>(reinterpret_cast<const char*>(inChars)) - sizeof(VStringBufferHeader));
 }
 
+// Buffers of this many characters or more fail, for tests of the callers' failure paths.
+std::atomic<VIndex> sFailingCapacity{ 0 };
+
 UniChar* AllocateBuffer(VIndex inCapacity)
 {
+	const VIndex failing = sFailingCapacity.load(std::memory_order_relaxed);
+	if (failing > 0 && inCapacity >= failing)
+		return nullptr;
 	if (inCapacity < 0 || size_t(inCapacity) > (std::numeric_limits<size_t>::max() - sizeof(VStringBufferHeader)) / sizeof(UniChar) - 1)
 		return nullptr;
 	void* block = std::malloc(sizeof(VStringBufferHeader) + (size_t(inCapacity) + 1) * sizeof(UniChar));
@@ -417,11 +423,18 @@ bool VString::EnsureSize(VIndex inMaxLength)
 
 UniChar* VString::GetCPointerForWrite(VIndex inMaxLength)
 {
-	if (!MakeWritable(std::max(inMaxLength, fLength)) || !fChars) {
-		if (!MakeWritable(1))
-			return nullptr;
-	}
+	// Null when the room asked for cannot be had: a smaller buffer would be written past.
+	const VIndex wanted = std::max(inMaxLength, fLength);
+	if (!MakeWritable(wanted))
+		return nullptr;
+	if (!fChars && !MakeWritable(std::max<VIndex>(wanted, 1)))
+		return nullptr;
 	return fChars;
+}
+
+void VString::SimulateAllocationFailureFrom(VIndex inCapacity)
+{
+	sFailingCapacity.store(std::max<VIndex>(inCapacity, 0), std::memory_order_relaxed);
 }
 
 bool VString::Validate(VIndex inNewLength)

@@ -159,7 +159,12 @@ public:
 	// A string's buffer is private to it after these calls.
 	bool EnsureSize(VIndex inMaxLength);
 	VIndex GetEnsuredSize() const { return fCapacity; }
+	// The buffer, with room for inMaxLength characters (and the string's own), or null when
+	// that room cannot be allocated.
 	UniChar* GetCPointerForWrite(VIndex inMaxLength = 0);
+	// Fault simulation for tests: every buffer of inCapacity characters or more fails to
+	// allocate, as when memory runs out; 0 disarms.
+	static void SimulateAllocationFailureFrom(VIndex inCapacity);
 	// Sets the length after a write in place; false when it exceeds the buffer, or the
 	// characters are not well-formed UTF-16 (an unpaired surrogate).
 	bool Validate(VIndex inNewLength);

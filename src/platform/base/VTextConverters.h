@@ -78,7 +78,8 @@ public:
 	static CharSet GetNativeCharSet() { return VTC_UTF_8; }
 	static VRefPtr<VFromUnicodeConverter> GetNativeFromUnicodeConverter() { return RetainFromUnicodeConverter(GetNativeCharSet()); }
 
-	// Whole-block conversions. Malformed input becomes U+FFFD; false only for an unknown set.
+	// Whole-block conversions. Malformed input becomes U+FFFD; false for an unknown set, or
+	// when the text's buffer cannot be allocated.
 	static bool ConvertToString(const void* inBytes, VSize inCount, CharSet inCharSet, VString& outText);
 	// UTF-8 with every line end (CR, LF, CR LF) made inLineEnd in the same pass; 0 keeps them.
 	static bool ConvertUTF8ToString(const void* inBytes, VSize inCount, UniChar inLineEnd, VString& outText);

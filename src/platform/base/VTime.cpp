@@ -288,8 +288,11 @@ void VTime::FromMillisecondsSince1970(sLONG8 inMilliseconds)
 
 void VTime::SetNull(bool inIsNull)
 {
-	fStamp = 0;
-	fIsNull = inIsNull;
+	// Marking a date not null keeps its moment; the stamp 0 stays the null date it cannot be
+	// told from.
+	if (inIsNull)
+		fStamp = 0;
+	fIsNull = inIsNull || fStamp == 0;
 }
 
 bool VTime::IsLeapYear(sLONG inYear)

@@ -18,7 +18,8 @@ static_assert(offsetof(MasterBlock, fData) == 0);
 
 constexpr uint32_t kLiveMagic = 0x4D424C4B; // 'MBLK'
 
-std::atomic<OSErr> sMemError{ noErr };
+// Each thread reads the result of its own last call.
+thread_local OSErr sMemError = noErr;
 std::atomic<int64_t> sBudget{ -1 };
 std::atomic<int64_t> sLiveCount{ 0 };
 // Allocations left before the simulated fault (0: disarmed), and what it has done.
@@ -155,7 +156,7 @@ void SetHandleSize(Handle inHandle, Size inNewSize)
 
 OSErr MemError()
 {
-	return sMemError.load(std::memory_order_relaxed);
+	return sMemError;
 }
 
 OSErr HandToHand(Handle* ioHandle)

@@ -399,7 +399,11 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 			(void)saved->fRecord->ReadAgain();
 	}
 	if (fTransactionLevel == 0) {
-		// A cancelled level keeps its draws: a number once drawn is not drawn again.
+		// A cancelled level keeps its draws: a number once drawn is not drawn again, by this
+		// process nor by the next one to open the file, so the file keeps them too (each in
+		// a write of its own now that the transaction is gone).
+		if (VError kept = WriteKeptSequences(); kept != VE_OK)
+			NoteWriteError(kept);
 		fKeptSequences.clear();
 		ClearSavedRecords();
 		EnterDeferredLocks(); // none stays: the records the transaction inserted are new again

@@ -64,6 +64,12 @@ VError DBQzFileLock::Acquire(const std::string& inPath, bool inShared)
 	return VE_OK;
 }
 
+bool DBQzFileLock::IsInUse(const std::string& inPath, bool inShared)
+{
+	DBQzFileLock probe;
+	return probe.Acquire(inPath, inShared) == VE_DBQZ_FILE_IN_USE;
+}
+
 void DBQzFileLock::Release()
 {
 	// Closing drops the lock. The engine's own connection to the file is closed first, so

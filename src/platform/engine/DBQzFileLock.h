@@ -20,6 +20,9 @@ public:
 	// (the open that follows reports it). Writes nothing.
 	ulmo::VError Acquire(const std::string& inPath, bool inShared);
 	void Release();
+	// Whether another opener holds the file so that it cannot be opened that way now (the
+	// reason an open failed, for its report). Holds nothing afterwards.
+	static bool IsInUse(const std::string& inPath, bool inShared);
 
 private:
 	int fFile = -1;

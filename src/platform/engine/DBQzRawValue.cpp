@@ -120,6 +120,10 @@ VValueSingle* NewValue(ValueKind inKind, const void* inSource)
 			auto* text = new VString;
 			if (length > 0) {
 				UniChar* out = text->GetCPointerForWrite(length);
+				if (!out) {
+					delete text;
+					return nullptr;
+				}
 				std::memcpy(out, chars, size_t(length) * sizeof(UniChar));
 				text->Validate(length);
 			}

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-int16_t LastMemError = 0;
+thread_local int16_t LastMemError = 0;
 
 MemHandle NewMemHandle(int32_t inSize)
 {

@@ -10,8 +10,9 @@
 
 using MemHandle = Handle;
 
-// One process-wide value: 0 for success, else the memory library's error code.
-extern int16_t LastMemError;
+// 0 for success, else the memory library's error code; one per thread, so that a caller reads
+// its own call's result (the scheduler keeps it for each cooperative process).
+extern thread_local int16_t LastMemError;
 
 MemHandle NewMemHandle(int32_t inSize);
 MemHandle NewMemHandleSys(int32_t inSize);

@@ -247,22 +247,26 @@ VQzWindowState* VQzWindowManager::AddWindow(VWindow* inWindow, sLONG inProcess, 
 		state->fLevel = inLevel;
 		return state;
 	}
-	// Stamp 0 would make reference 0, which means no window, for a state in slot 0.
-	if (++fStampCounter == 0)
-		fStampCounter = 1;
-	std::unique_ptr<VQzWindowState> state(new (std::nothrow) VQzWindowState(*this, inWindow, inProcess, inLevel, fStampCounter));
+	// Each slot counts its own stamps from 1 (stamp 0 would make reference 0, no window, in
+	// slot 0); a slot whose stamp would wrap is retired, so that no reference ever comes to name
+	// a later window.
+	size_t index = 0;
+	while (index < fStates.size() && (fStates[index] || fSlotStamps[index] == kLastStamp))
+		++index;
+	const uint16_t stamp = index < fStates.size() ? uint16_t(fSlotStamps[index] + 1) : 1;
+	std::unique_ptr<VQzWindowState> state(new (std::nothrow) VQzWindowState(*this, inWindow, inProcess, inLevel, stamp));
 	if (!state) {
 		if (outError)
 			*outError = VE_MEMORY_FULL;
 		return nullptr;
 	}
-	auto slot = std::find(fStates.begin(), fStates.end(), nullptr);
-	if (slot != fStates.end()) {
-		*slot = std::move(state);
-		return slot->get();
+	if (index == fStates.size()) {
+		fStates.push_back(nullptr);
+		fSlotStamps.push_back(0);
 	}
-	fStates.push_back(std::move(state));
-	return fStates.back().get();
+	fStates[index] = std::move(state);
+	fSlotStamps[index] = stamp;
+	return fStates[index].get();
 }
 
 void VQzWindowManager::SetWindowProcess(VWindow* inWindow, sLONG inProcess)

@@ -206,7 +206,9 @@ private:
 	ulmo::VWindow* fCapture = nullptr;
 	ulmo::sLONG fFocusNesting = 0;
 	ulmo::sLONG fChanges = 0;
-	uint16_t fStampCounter = 0;
+	// The last stamp each slot gave; a slot at kLastStamp is never used again.
+	static constexpr uint16_t kLastStamp = 0xFFFF;
+	std::vector<uint16_t> fSlotStamps;
 	bool fSDI = false;
 };
 

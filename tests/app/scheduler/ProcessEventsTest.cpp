@@ -98,6 +98,23 @@ TEST(ProcessEventQueue, PastTheLimitExpendableInputGoesFirstAndButtonsGoInPairs)
 	}
 }
 
+TEST(ProcessEventQueue, ADownAndItsUpLeaveTogetherFromAnyPlaceOfAFullQueue)
+{
+	constexpr size_t kFull = VQzScheduler::kMaxQueuedEvents;
+	for (size_t down = 0; down + 1 < kFull; ++down) {
+		for (size_t up : { down + 1, kFull - 1 }) {
+			if (up == down)
+				continue;
+			std::deque<VSystemEvent> queue;
+			for (size_t at = 0; at < kFull; ++at)
+				queue.push_back(at == down ? Mouse(true) : at == up ? Mouse(false) : Filler());
+			VQzScheduler::PostEventToQueue(queue, Key('z', false));
+			std::string expected = std::string(kFull - 2, 'f') + "k";
+			ASSERT_EQ(Letters(queue), expected) << "down at " << down << ", up at " << up;
+		}
+	}
+}
+
 TEST(ProcessEventQueue, OnlyARepeatOfAKeyAlreadyRepeatingIsDropped)
 {
 	std::deque<VSystemEvent> queue;

@@ -6,6 +6,8 @@
 
 #include "language/values/LanguageConversions.h"
 #include "platform/base/VBlob.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzTable.h"
@@ -220,7 +222,8 @@ TEST_F(EngineRecordsTest, CellsConvertToTheFieldsKind)
 		{ kInvoiceNumber, "42", 0, lkLongInteger, nullptr },
 		{ kInvoiceTotal, "12.5", 0, lkReal, nullptr },
 		{ kInvoiceCustomer, "Ann", 0, lkUnicodeText, "Ann" },
-		{ kInvoiceExtra, "{\"a\":1}", 0, lkUnicodeText, "{\"a\":1}" },
+		// An object field takes the object the text holds and reads as that object.
+		{ kInvoiceExtra, "{\"a\":1}", 0, lkObject, nullptr },
 		{ kInvoiceData, "bytes", -2, lkBlob, nullptr },
 	};
 	for (const Case& c : cases) {
@@ -242,6 +245,13 @@ TEST_F(EngineRecordsTest, CellsConvertToTheFieldsKind)
 	EXPECT_EQ(CellGet<int32_t>(&read.Get(), kValueOffset), 42);
 	ASSERT_EQ(fRecord->GetFieldValue(kInvoiceTotal, 0, *read), 0);
 	EXPECT_EQ(CellGet<double>(&read.Get(), kValueOffset), 12.5);
+	StLanguageValue object;
+	ASSERT_EQ(fRecord->GetFieldValue(kInvoiceExtra, 0, *object), 0);
+	ASSERT_EQ(object->fKind, lkObject);
+	VString json;
+	ASSERT_NE(GetCellReference(*object), nullptr);
+	ASSERT_EQ(VJSONValue(static_cast<VJSONObject*>(GetCellReference(*object))).Stringify(json), VE_OK);
+	EXPECT_EQ(json.ToUTF8(), "{\"a\":1}");
 
 	// Toolkit values: the same kind is copied, another converted, a refused one changes nothing.
 	EXPECT_EQ(fRecord->SetFieldVValue(kInvoiceTotal, new VLong(7), kRecordTakeValue), 0);

@@ -111,10 +111,13 @@ TEST_F(MethodToolsTest, PutGetListAndRemoveAcrossRuns)
 	EXPECT_EQ(App("method list").fOutput, "Second\t2\n");
 	EXPECT_EQ(App("res list").fOutput.find("CCQz\t1\t"), std::string::npos) << "the code went with the method";
 
-	// A name the Mac character set cannot hold, or too long to keep, is refused.
+	// A name the Mac character set cannot hold is refused; a longer name than the list keeps
+	// is cut to its first 31 characters.
 	EXPECT_NE(Put("名前", "$x:=1\n"), 0);
-	EXPECT_NE(Put(std::string(32, 'M'), "$x:=1\n"), 0);
 	EXPECT_EQ(App("method list").fOutput, "Second\t2\n");
+	ASSERT_EQ(Put(std::string(40, 'M'), "$x:=1\n"), 0);
+	EXPECT_EQ(App("method list").fOutput, "Second\t2\n" + std::string(31, 'M') + "\t1\n");
+	EXPECT_EQ(App("method get", std::string(31, 'M')).fOutput, "$x:=1\n");
 }
 
 } // namespace

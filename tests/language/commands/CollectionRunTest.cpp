@@ -179,6 +179,8 @@ TEST(ObjectCommands, JSONText)
 		{ "the star writes the formatted layout", "$o:=json_text_from_value(object_create(\"a\";1);*)", { "$o={", "\t\"a\": 1", "}" } },
 		{ "an array always in brackets", "array_declare_long($a;2)\n$a{2}:=7\n$j:=json_text_from_array($a)\narray_declare_long($e;0)\n$k:=json_text_from_array($e)\n$x:=\"hi\"\n$m:=json_text_from_array($x)", { "$j=[", "\t7", "$k=[]", "$m=[\"hi\"]" } },
 		{ "text to values of each kind", "$v:=json_text_to_value(\"{\\\"a\\\":[1,2]}\")\n$n:=json_text_to_value(\"12\")\n$tn:=value_type_code($n)\n$s:=json_text_to_value(\"\\\"x\\\"\";2)\n$ts:=value_type_code($s)\n$tz:=value_type_code(json_text_to_value(\"null\"))", { "$v={\"a\":[1,2]}", "$tn=1", "$ts=2", "$tz=255" } },
+		// A number that names no kind is refused, not cut to its low byte (265 would be 9).
+		{ "a kind that is no kind", "$a:=json_text_to_value(\"12\";265)\n$b:=json_text_to_value(\"12\";7)\n$c:=json_text_to_value(\"12\";-3)\n$d:=json_text_to_value(\"12\";9)\n$t:=value_type_code($d)", { "<>err=53", "$t=9" } },
 		{ "the star after the kind records paths and lines", "$v:=json_text_to_value(\"{\\\"a\\\":1}\";38;*)\nobject_property_names_get($v;$names)\n$c:=array_size($names)", { "$c=2" } },
 		{ "text into an array", "array_declare_long($a;0)\njson_text_to_array(\"[3,4]\";$a)", { "$a=[3;4]" } },
 		{ "text into no array raises 52", "$x:=1\njson_text_to_array(\"[3]\";$x)", { "<>err=52", "$x=1" } },

@@ -97,6 +97,11 @@ TEST(ArrayCommands, Sorts)
 		{ "the first parameter must be an array", "$x:=1\narray_sort($x)", { "<>err=52" } },
 		{ "multilevel: direct form, two levels", "array_declare_long($a;4)\n$a{1}:=1\n$a{2}:=0\n$a{3}:=1\n$a{4}:=0\narray_declare_long($b;4)\n$b{1}:=1\n$b{2}:=2\n$b{3}:=3\n$b{4}:=4\narray_sort_multilevel($a;>;$b;<)", { "$a=[0;0;1;1]", "$b=[4;2;3;1]" } },
 		{ "multilevel: arrays without marker follow", "array_declare_long($a;2)\n$a{1}:=2\n$a{2}:=1\narray_declare_text($t;2)\n$t{1}:=\"x\"\narray_sort_multilevel($a;>;$t)", { "$a=[1;2]", "$t=[;x]" } },
+		// Texts compare with case and accents: "e" before "E" before "É", whatever their order.
+		{ "texts: case and accents decide", "array_declare_text($t;6)\n$t{1}:=\"É\"\n$t{2}:=\"e\"\n$t{3}:=\"E\"\n$t{4}:=\"é\"\n$t{5}:=\"f\"\n$t{6}:=\"d\"\narray_sort($t)\narray_declare_text($u;4)\n$u{1}:=\"e\"\n$u{2}:=\"É\"\n$u{3}:=\"E\"\n$u{4}:=\"é\"\narray_sort($u;<)",
+			{ "$t=[d;e;E;é;É;f]", "$u=[É;é;E;e]" } },
+		{ "multilevel: texts with case and accents on the second level", "array_declare_long($a;4)\n$a{1}:=1\n$a{2}:=1\n$a{3}:=0\n$a{4}:=1\narray_declare_text($t;4)\n$t{1}:=\"É\"\n$t{2}:=\"E\"\n$t{3}:=\"z\"\n$t{4}:=\"e\"\narray_sort_multilevel($a;>;$t;>)",
+			{ "$a=[0;1;1;1]", "$t=[z;e;E;É]" } },
 		{ "multilevel: sizes differ", "array_declare_long($a;2)\narray_declare_long($b;3)\narray_sort_multilevel($a;>;$b)", { "<>err=74" } },
 		{ "multilevel: no level", "array_declare_long($a;2)\narray_declare_long($b;2)\narray_sort_multilevel($a;$b)", { "<>err=78" } },
 		{ "multilevel: no array", "$x:=1\narray_sort_multilevel($x;>)", { "<>err=76" } },

@@ -70,6 +70,11 @@ bool RefuseEveryGroup(int32_t)
 	return false;
 }
 
+bool GrantEveryGroup(int32_t)
+{
+	return true;
+}
+
 } // namespace
 
 TEST_F(MethodsTest, MethodRunsInTheProcessContextOfItsDatabase)
@@ -139,8 +144,17 @@ TEST_F(MethodsTest, MethodsThatCannotRunRaiseAndAnswerTheirCode)
 		}
 		VErrorTaskContext::GetCurrent()->FlushErrors();
 	}
-	// With the group granted the method runs.
+	// Without a users and groups layer the user is in no group: refused, as with a checker
+	// that refuses; a method without a group still runs.
 	SetGroupAccessChecker(nullptr);
+	EXPECT_FALSE(guarded->UserMayAccess());
+	EXPECT_EQ(process->ExecuteMethodByRef(guarded.Get(), -1, nullptr, nullptr, nullptr, 0, 0), kErrorMethodAccessDenied);
+	EXPECT_EQ(AsTest(process.Get())->fLastDescriptor.Get(), nullptr);
+	VErrorTaskContext::GetCurrent()->FlushErrors();
+	VRefPtr<VMethodInfo_resource> open(new VMethodInfo_resource(&fHarness.fHost, 6, VString("open")), false);
+	EXPECT_TRUE(open->UserMayAccess());
+	// With the group granted the method runs.
+	SetGroupAccessChecker(&GrantEveryGroup);
 	EXPECT_EQ(process->ExecuteMethodByRef(guarded.Get(), -1, nullptr, nullptr, nullptr, 0, 0), 0);
 	EXPECT_NE(AsTest(process.Get())->fLastDescriptor.Get(), nullptr);
 }

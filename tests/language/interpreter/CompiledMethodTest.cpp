@@ -792,6 +792,36 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 	}
 }
 
+TEST_F(CompiledMethodTest, ParenthesesNestDeepOrLeftOpen)
+{
+	// Nested groups compile in one pass whatever their depth; a "(" left open is the walk's
+	// to refuse, never run as another line.
+	std::string nested = "1";
+	for (int i = 0; i < 26; ++i)
+		nested = "(" + nested + "+1)";
+	const std::string open = "$x:=" + std::string(26, '(') + "1\n$y:=2";
+	const struct {
+		std::string fText;
+		std::vector<std::string> fWalked;
+	} cases[] = {
+		{ "$x:=" + nested + "\n$y:=((((" + nested + "))))", {} },
+		{ open, { "1: parenthesis" } },
+		{ "$x:=((1)+(2)\n$y:=2", { "1: parenthesis" } },
+		{ "$x:=(1+2))*3", { "1: statement LocalVariable" } },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		ExpectSameBothWays(c.fText);
+	}
+	ASSERT_EQ(Run("$x:=" + nested), 0);
+	EXPECT_EQ(Local("x"), "27");
+}
+
 TEST_F(CompiledMethodTest, CodeReplacedWhileTheApplicationRunsRunsOnTheNextCall)
 {
 	AddMethod("twice", "$r:=$1*2\n$0:=$r");

@@ -168,6 +168,35 @@ TEST(VCollator, CompareLikeGivesEqualForMatchesElseOrder)
 	EXPECT_FALSE(Root().EqualString_Like(text, 3, pattern, 4, false) && Root().EqualString_Like(text, 2, pattern, 4, false));
 }
 
+TEST(VCollator, AllMatchesInOnePassAreTheMatchesFoundOneByOne)
+{
+	const std::u16string texts[] = {
+		u"abcABCabc", u"R\u00E9sum\u00E9 resume RESUME", u"cafe\u0301s caf\u00E9 CAFE", u"Stra\u00DFe strasse", u"aaaaaa", u"", u"x\u0301a\u00E9e\u0301E",
+	};
+	const std::u16string patterns[] = { u"abc", u"e", u"\u00E9", u"SUM", u"aa", u"ss", u"cafe" };
+	for (const std::u16string& text : texts) {
+		for (const std::u16string& pattern : patterns) {
+			for (bool withDiacritics : { false, true }) {
+				for (sLONG most : { 1, 2, 1000 }) {
+					std::vector<std::pair<sLONG, sLONG>> oneByOne;
+					for (sLONG from = 0; sLONG(oneByOne.size()) < most;) {
+						sLONG length = 0;
+						sLONG at = Root().FindString(text, pattern, from, withDiacritics, &length);
+						if (at < 0)
+							break;
+						oneByOne.emplace_back(at, length);
+						from = at + length;
+					}
+					EXPECT_EQ(Root().FindStrings(text, pattern, withDiacritics, most), oneByOne)
+						<< std::string(text.begin(), text.end()) << " / " << std::string(pattern.begin(), pattern.end()) << " " << withDiacritics << " " << most;
+				}
+			}
+		}
+	}
+	EXPECT_TRUE(Root().FindStrings(u"abc", u"", false, 10).empty());
+	EXPECT_TRUE(Root().FindStrings(u"abc", u"a", false, 0).empty());
+}
+
 TEST(VCollator, FindBeginsEndsReportMatchedLength)
 {
 	struct Case {

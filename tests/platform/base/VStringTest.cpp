@@ -3,6 +3,7 @@
 #include "platform/base/VInlineString.h"
 
 #include "platform/base/VStream.h"
+#include "platform/base/VTextConverters.h"
 
 #include "VStringPrinter.h"
 
@@ -183,6 +184,45 @@ TEST(VString, WriteInPlaceThenValidate)
 	EXPECT_TRUE(empty.IsEmpty());
 	EXPECT_TRUE(empty.EnsureSize(100));
 	EXPECT_GE(empty.GetEnsuredSize(), 100);
+}
+
+// Buffers of 1000 characters or more fail while it lives.
+class StFailingStringBuffers {
+public:
+	StFailingStringBuffers() { VString::SimulateAllocationFailureFrom(1000); }
+	~StFailingStringBuffers() { VString::SimulateAllocationFailureFrom(0); }
+	StFailingStringBuffers(const StFailingStringBuffers&) = delete;
+	StFailingStringBuffers& operator=(const StFailingStringBuffers&) = delete;
+};
+
+TEST(VString, AFailedAllocationAnswersNullOrAnErrorToEveryWriter)
+{
+	const std::string longText(5000, 'x');
+	MemoryStream stream;
+	ASSERT_EQ(stream.OpenWriting(), VE_OK);
+	ASSERT_EQ(VString(longText.c_str()).WriteToStream(&stream), VE_OK);
+	EXPECT_EQ(stream.CloseWriting(), VE_OK);
+
+	StFailingStringBuffers failing;
+	VString s("abc");
+	EXPECT_EQ(s.GetCPointerForWrite(5000), nullptr); // never a smaller buffer
+	EXPECT_FALSE(s.EnsureSize(5000));
+	EXPECT_EQ(s, "abc");
+	ASSERT_NE(s.GetCPointerForWrite(10), nullptr); // small ones still come
+	VString empty;
+	ASSERT_NE(empty.GetCPointerForWrite(), nullptr);
+
+	VString decoded("before");
+	EXPECT_FALSE(VTextConverters::ConvertUTF8ToString(longText.data(), VSize(longText.size()), 0, decoded));
+	EXPECT_TRUE(decoded.IsEmpty());
+	VString converted;
+	EXPECT_FALSE(VTextConverters::ConvertToString(longText.data(), VSize(longText.size()), VTC_UTF_8, converted));
+	EXPECT_TRUE(converted.IsEmpty());
+
+	ASSERT_EQ(stream.OpenReading(), VE_OK);
+	VString read;
+	EXPECT_EQ(read.ReadFromStream(&stream), VE_MEMORY_FULL);
+	EXPECT_TRUE(read.IsEmpty());
 }
 
 TEST(VString, SubstringsAndEdits)

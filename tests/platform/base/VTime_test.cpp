@@ -100,6 +100,27 @@ TEST(VTime, NullDate)
 	EXPECT_EQ(d.ConvertToMilliseconds(), 0);
 }
 
+TEST(VTime, MarkingNullOrNotNull)
+{
+	// Records write a value, then mark it not null: the date stays the one written.
+	VTime written = UTC(2024, 2, 29, 13, 5, 7);
+	sLONG8 stamp = written.GetStamp();
+	written.SetNull(false);
+	EXPECT_FALSE(written.IsNull());
+	EXPECT_EQ(written.GetStamp(), stamp);
+	EXPECT_EQ(written.GetYear(), 2024);
+	EXPECT_EQ(written.GetDay(), 29);
+
+	written.SetNull(true);
+	EXPECT_TRUE(written.IsNull());
+	EXPECT_EQ(written.GetStamp(), 0);
+	// A null date marked not null is still the empty date, never 0000-01-01.
+	written.SetNull(false);
+	EXPECT_TRUE(written.IsNull());
+	EXPECT_EQ(written.GetYear(), 0);
+	EXPECT_EQ(XML(written), "0000-00-00T00:00:00.000Z");
+}
+
 TEST(VTime, KnownDays)
 {
 	struct Case {

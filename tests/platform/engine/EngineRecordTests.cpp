@@ -1204,6 +1204,24 @@ TEST_F(EngineRecords, FullDiskDuringASaveInsideATransaction)
 
 // The sequence numbers drawn by the saves of a transaction are written once, by its commit:
 // a cancelled transaction writes none, a committed one the highest, a nested cancel keeps its draws.
+TEST_F(EngineRecords, ADrawOfACancelledTransactionIsNotHandedOutAgainAfterReopening)
+{
+	auto context = NewBaseContext("P1");
+	ASSERT_EQ(context->StartTransaction(), VE_OK);
+	auto cancelled = New(fDB->GetTable(kInvoices), context.Get());
+	ASSERT_EQ(cancelled->Save(), VE_OK);
+	EXPECT_EQ(Text(cancelled.Get(), 16), "1");
+	ASSERT_EQ(context->CancelTransaction(), VE_OK);
+	cancelled = nullptr;
+	context = nullptr;
+	Reopen();
+	context = NewBaseContext("P2");
+	auto next = New(fDB->GetTable(kInvoices), context.Get());
+	EXPECT_EQ(Text(next.Get(), 16), "2");
+	ASSERT_EQ(next->Save(), VE_OK);
+	EXPECT_EQ(SQL("SELECT group_concat(f16) FROM t2"), "2\n");
+}
+
 TEST_F(EngineRecords, SequenceNumbersOfATransactionAreWrittenByItsCommit)
 {
 	auto context = NewBaseContext("P1");
@@ -1214,14 +1232,14 @@ TEST_F(EngineRecords, SequenceNumbersOfATransactionAreWrittenByItsCommit)
 	ASSERT_EQ(context->StartTransaction(), VE_OK);
 	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK); // 2
 	ASSERT_EQ(context->CancelTransaction(), VE_OK);
-	EXPECT_EQ(sequence(), "2\n");
+	EXPECT_EQ(sequence(), "3\n") << "the cancelled draw is kept by the file";
 	ASSERT_EQ(context->StartTransaction(), VE_OK);
 	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK); // 3
 	ASSERT_EQ(context->StartTransaction(), VE_OK);
 	ASSERT_EQ(New(invoices, context.Get())->Save(), VE_OK); // 4
 	ASSERT_EQ(context->CancelTransaction(), VE_OK);
 	auto unsaved = New(invoices, context.Get()); // 5, never saved
-	EXPECT_EQ(sequence(), "2\n") << "not before the commit";
+	EXPECT_EQ(sequence(), "3\n") << "not before the commit";
 	ASSERT_EQ(context->ValidateTransaction(), VE_OK);
 	EXPECT_EQ(sequence(), "5\n");
 	EXPECT_EQ(SQL("SELECT group_concat(f16) FROM t2"), "1,3\n");

@@ -124,6 +124,66 @@ TEST_F(QzDataTool, FieldsOfEveryKindRoundTrip)
 	EXPECT_EQ(converted["Day"], "2024-03-05T00:00:00.000Z");
 }
 
+TEST_F(QzDataTool, NumbersOutOfTheirFieldsRangeAreRefusedNotWrapped)
+{
+	Create("every_kind.json");
+	const struct {
+		const char* fRecord;
+		const char* fSays; // empty: taken
+	} cases[] = {
+		{ R"({"Amount": 2147483648})", "field Amount: 2147483648 does not fit its kind (-2147483648 to 2147483647)" },
+		{ R"({"Amount": -2147483649})", "field Amount: -2147483649 does not fit" },
+		{ R"({"Amount": 1e300})", "field Amount: 1e+300 does not fit" },
+		{ R"({"Amount": 2147483647.5})", "" }, // cut toward zero, it fits
+		{ R"({"Small": 255})", "field Small: 255 does not fit its kind (-128 to 127)" },
+		{ R"({"Small": -128})", "" },
+		{ R"({"Count": 32768})", "field Count: 32768 does not fit" },
+		{ R"({"Big": 9223372036854775808})", "field Big: 9223372036854775808 does not fit" },
+		{ R"({"Big": 9.3e18})", "field Big: 9.3e+18 does not fit" },
+		{ R"({"Big": -9223372036854775808})", "" },
+	};
+	int made = 0;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.fRecord);
+		auto result = Put("Kinds", std::string(R"({"Code": "c)") + std::to_string(made + 100) + "\", " + (c.fRecord + 1), true);
+		if (*c.fSays) {
+			EXPECT_EQ(result.fStatus, 1);
+			EXPECT_NE(result.fOutput.find(c.fSays), std::string::npos) << result.fOutput;
+		} else {
+			EXPECT_EQ(result.fStatus, 0) << result.fOutput;
+			++made;
+		}
+	}
+	EXPECT_EQ(SQL("SELECT count(*) || ' ' || ifnull(max(f4), '') || ' ' || min(ifnull(f2, 0)) || ' ' || min(ifnull(f5, 0)) FROM t1"), "3 2147483647 -128 -9223372036854775808\n");
+}
+
+TEST_F(QzDataTool, StatisticsKeepLong8ExactAndSayWhenARealSumOverflows)
+{
+	Create("every_kind.json");
+	const char* records[] = {
+		R"({"Code": "a", "Big": 9007199254740993, "Ratio": 1e308, "Small": 100})",
+		R"({"Code": "b", "Big": 9223372036854775807, "Ratio": 1e308, "Small": 100})",
+		R"({"Code": "c", "Big": 9223372036854775807, "Small": 100})",
+		R"({"Code": "d"})",
+	};
+	for (const char* record : records)
+		ASSERT_EQ(Put("Kinds", record).fStatus, 0) << record;
+	const struct {
+		const char* fField;
+		const char* fPrinted;
+	} cases[] = {
+		{ "Big", "sum 18455751272964292607\naverage 6.1519170909880975e+18\nminimum 9007199254740993\nmaximum 9223372036854775807\ncount 3\n" },
+		{ "Ratio", "sum -\naverage -\nminimum 1e+308\nmaximum 1e+308\ncount 2\n" },
+		{ "Small", "sum 300\naverage 100\nminimum 100\nmaximum 100\ncount 3\n" }, // past the byte's range
+		{ "Count", "sum 0\naverage -\nminimum -\nmaximum -\ncount 0\n" },
+	};
+	for (const auto& c : cases) {
+		auto result = RunTool("stats " + Dir() + " Kinds " + c.fField);
+		EXPECT_EQ(result.fStatus, 0) << c.fField;
+		EXPECT_EQ(result.fOutput, c.fPrinted) << c.fField;
+	}
+}
+
 TEST_F(QzDataTool, RefusalsSayWhyAndWriteNothing)
 {
 	Create("invoices.json");
@@ -319,6 +379,11 @@ TEST_F(QzDataTool, ApplyRunsAFormulaOnEveryRecord)
 	EXPECT_EQ(RunTool("apply " + Dir() + " Nowhere " + qztest::Quote("[Invoices]Total:=1")).fStatus, 1);
 	EXPECT_EQ(RunTool("apply " + Dir() + " Invoices " + qztest::Quote("[Invoices]Total:=1\r[Invoices]Total:=2")).fStatus, 1);
 	EXPECT_EQ(SQL("SELECT group_concat(f2 || f4) FROM (SELECT f2, f4 FROM t3 ORDER BY rec)"), "c11.0,c22.0,c33.0\n");
+	// The apply is one operation: a formula that changes the first record and fails on the
+	// second leaves the first as it was.
+	applied = RunTool("apply " + Dir() + " Invoices " + qztest::Quote("[Invoices]Customer[[[Invoices]Number]]:=\"x\""));
+	EXPECT_EQ(applied.fStatus, 1);
+	EXPECT_EQ(SQL("SELECT group_concat(f2 || f4) FROM (SELECT f2, f4 FROM t3 ORDER BY rec)"), "c11.0,c22.0,c33.0\n");
 	EXPECT_EQ(SQL("PRAGMA integrity_check"), "ok\n");
 }
 
@@ -350,7 +415,8 @@ TEST_F(QzDataTool, QuerySortAndStatsPrintWhatTheTableFinds)
 		{ "sort " + Dir() + " Invoices Total-", 0, "2\n4\n0\n3\n1\n5\n" },
 		{ "sort " + Dir() + " Invoices Customer Number-", 0, "5\n4\n3\n2\n1\n0\n" },
 		{ "sort " + Dir() + " Invoices Nothing", 1, "" },
-		{ "stats " + Dir() + " Invoices Total", 0, "sum 150\naverage 30\nminimum 10\nmaximum 50\ncount 6\n" },
+		{ "stats " + Dir() + " Invoices Total", 0, "sum 150\naverage 30\nminimum 10\nmaximum 50\ncount 5\n" }, // the count of values, as the average
+
 		{ "stats " + Dir() + " Invoices Customer", 1, "" },
 	};
 	for (const Case& c : cases) {

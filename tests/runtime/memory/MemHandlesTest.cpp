@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -40,6 +42,39 @@ TEST(MemHandles, AllocationFailureGivesNullAndError)
 	EXPECT_EQ(copy, nullptr);
 	EmuSetAllocationBudget(-1);
 	DisposeMemHandle(src);
+}
+
+TEST(MemHandles, EachThreadReadsTheErrorOfItsOwnCall)
+{
+	BudgetGuard guard;
+	// The other thread fails; this one then succeeds; each reads its own result after it.
+	EmuSetAllocationBudget(0);
+	std::promise<void> failed, succeeded;
+	std::future<int16_t> otherRead = std::async(std::launch::async, [&] {
+		MemHandle none = NewMemHandle(10);
+		failed.set_value();
+		succeeded.get_future().wait();
+		return none ? int16_t(0) : LastMemError;
+	});
+	failed.get_future().wait();
+	EmuSetAllocationBudget(-1);
+	MemHandle h = NewMemHandle(10);
+	ASSERT_NE(h, nullptr);
+	succeeded.set_value();
+	EXPECT_EQ(otherRead.get(), memFullErr);
+	EXPECT_EQ(LastMemError, 0);
+
+	// And the other way: a success elsewhere leaves this thread's failure as it was.
+	EmuSetAllocationBudget(0);
+	EXPECT_EQ(NewMemHandle(10), nullptr);
+	EmuSetAllocationBudget(-1);
+	std::thread([] {
+		MemHandle other = NewMemHandle(4);
+		EXPECT_EQ(LastMemError, 0);
+		DisposeMemHandle(other);
+	}).join();
+	EXPECT_EQ(LastMemError, memFullErr);
+	DisposeMemHandle(h);
 }
 
 TEST(MemHandles, DisposeNullSucceedsAndClearsError)

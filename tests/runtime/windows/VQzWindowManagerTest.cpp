@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 using namespace ulmo;
@@ -99,6 +100,25 @@ TEST_F(WindowManagerTest, TheStampSkipsZeroWhenItWraps)
 		ASSERT_EQ(fManager.GetWindowOfReference(reference), window) << "round " << round;
 		fManager.RemoveWindow(window);
 	}
+}
+
+TEST_F(WindowManagerTest, AReferenceNeverComesBackToNameALaterWindow)
+{
+	// Every add and remove on one slot: past its last stamp the slot is retired and the
+	// first reference never names a window again.
+	VWindow* window = NewWindow();
+	Add(window, 1, 1);
+	const sLONG first = fManager.GetReferenceOfWindow(window);
+	fManager.RemoveWindow(window);
+	std::set<sLONG> seen{ first };
+	for (sLONG round = 0; round < 65536 + 3; ++round) {
+		Add(window, 1, 1);
+		sLONG reference = fManager.GetReferenceOfWindow(window);
+		ASSERT_TRUE(seen.insert(reference).second) << "round " << round << " gave again " << reference;
+		ASSERT_EQ(fManager.GetWindowOfReference(first), nullptr) << "round " << round;
+		fManager.RemoveWindow(window);
+	}
+	EXPECT_EQ(fManager.GetWindowOfReference(first), nullptr);
 }
 
 TEST_F(WindowManagerTest, AddingTheNullWindowFailsAndSlotsAreReused)

@@ -248,6 +248,23 @@ uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 	return uint16_t(fMethod.fConstants.size() - 1);
 }
 
+namespace {
+
+// The ")" matching the "(" at inOpen, or inTokens.size() when the line does not close it.
+size_t MatchingCloseParen(const std::vector<const uBYTE*>& inTokens, size_t inOpen)
+{
+	size_t depth = 0;
+	for (size_t at = inOpen; at < inTokens.size(); ++at) {
+		if (inTokens[at][0] == TokenOpenParen)
+			++depth;
+		else if (inTokens[at][0] == TokenCloseParen && --depth == 0)
+			return at;
+	}
+	return inTokens.size();
+}
+
+} // namespace
+
 bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
 {
 	if (ioAt >= inTokens.size()) {
@@ -320,25 +337,22 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	auto stops = [&](size_t inAt) {
 		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || (inArgument && inTokens[inAt][0] == TokenSemicolon);
 	};
-	// "(x)" alone is x: the walk moves the inner value over as it is.
+	// "(x)" alone is x: the walk moves the inner value over as it is. Only tried when the
+	// matching ")" ends the expression, and never tried twice: a retry at every level of
+	// nesting doubles the work per parenthesis.
 	if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
-		size_t at = ioAt + 1;
-		size_t mark = ioExpression.fOperations.size();
-		std::string reason = fReason;
-		const size_t calls = fMethod.fCalls.size();
-		const int32_t lineCalls = fLineCalls;
-		const bool variableRead = fVariableRead;
-		const bool hasCalls = ioExpression.fHasCalls;
-		if (Expression(inTokens, at, ioExpression, inRegister, false) && at < inTokens.size() && inTokens[at][0] == TokenCloseParen && stops(at + 1)) {
+		const size_t close = MatchingCloseParen(inTokens, ioAt);
+		if (close == inTokens.size()) {
+			fReason = "parenthesis";
+			return false;
+		}
+		if (stops(close + 1)) {
+			size_t at = ioAt + 1;
+			if (!Expression(inTokens, at, ioExpression, inRegister, false) || at != close)
+				return false;
 			ioAt = at + 1;
 			return true;
 		}
-		ioExpression.fOperations.resize(mark);
-		fMethod.fCalls.resize(calls);
-		fLineCalls = lineCalls;
-		fVariableRead = variableRead;
-		ioExpression.fHasCalls = hasCalls;
-		fReason = reason;
 	}
 	uBYTE code = OpMultiply;
 	bool minus = false;

@@ -1,0 +1,89 @@
+// Every field kind a method can write (the object kind as an object), saved by one run of qzlang and read back by the next:
+// the values come back equal after the files are closed and opened again, and sqlite3 tells
+// what the data file holds.
+
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qztest::Quote;
+
+const char kWrite[] =
+	"selection_all_records([Invoice_lines])\n"
+	"selection_delete([Invoice_lines])\n"
+	"record_create([Invoice_lines])\n"
+	"[Invoice_lines]Item:=\"Été ☃\"\n"
+	"[Invoice_lines]Quantity:=-123\n"
+	"[Invoice_lines]Invoice_ID:=2000000000\n"
+	"[Invoice_lines]Unit_price:=2.5\n"
+	"[Invoice_lines]Discount:=0.25\n"
+	"[Invoice_lines]Tax_band:=-7\n"
+	"[Invoice_lines]Reference:=uuid_generate\n"
+	"blob_write_text(\"bytes\";$b;3)\n"
+	"[Invoice_lines]Attachment:=$b\n"
+	"record_save([Invoice_lines])\n"
+	"event_log_write(1;[Invoice_lines]Reference)\n"
+	"selection_all_records([Invoices])\n"
+	"selection_delete([Invoices])\n"
+	"record_create([Invoices])\n"
+	"[Invoices]Number:=123456789012\n"
+	"[Invoices]Issued:=!2024-02-29!\n"
+	"[Invoices]Issued_at:=?12:34:56?\n"
+	"[Invoices]Total:=-1.5\n"
+	"[Invoices]Paid:=boolean_true\n"
+	"[Invoices]Details:=object_create(\"a\";1;\"b\";collection_create(\"x\"))\n"
+	"record_save([Invoices])\n"
+	"selection_all_records([Customers])\n"
+	"selection_delete([Customers])\n"
+	"record_create([Customers])\n"
+	"[Customers]Name:=\"Ada\"\n"
+	"[Customers]Since:=date_add(!2023-12-31!;0;0;1)\n"
+	"[Customers]Active:=boolean_false\n"
+	"[Customers]Notes:=\"a long text\"\n"
+	"record_save([Customers])\n";
+
+const char kRead[] =
+	"selection_all_records([Invoice_lines])\n"
+	"selection_first([Invoice_lines])\n"
+	"event_log_write(1;[Invoice_lines]Reference)\n"
+	"event_log_write(1;[Invoice_lines]Item+\"|\"+value_to_text([Invoice_lines]Quantity)+\"|\"+value_to_text([Invoice_lines]Invoice_ID)+\"|\"+value_to_text([Invoice_lines]Unit_price)"
+	"+\"|\"+value_to_text([Invoice_lines]Discount)+\"|\"+value_to_text([Invoice_lines]Tax_band)+\"|\"+value_to_text(blob_size_get([Invoice_lines]Attachment)))\n"
+	"selection_all_records([Invoices])\n"
+	"selection_first([Invoices])\n"
+	"event_log_write(1;value_to_text([Invoices]Issued-!2024-02-28!)+\"|\"+value_to_text([Invoices]Number-123456789000)+\"|\"+value_to_text([Invoices]Issued_at)"
+	"+\"|\"+value_to_text([Invoices]Total)+\"|\"+value_to_text([Invoices]Paid))\n"
+	"event_log_write(1;value_to_text(value_type_code([Invoices]Details))+\"|\"+json_text_from_value([Invoices]Details)+\"|\"+value_to_text(object_property_get([Invoices]Details;\"a\")))\n"
+	"selection_all_records([Customers])\n"
+	"selection_first([Customers])\n"
+	"event_log_write(1;[Customers]Name+\"|\"+value_to_text([Customers]Since-!2023-12-31!)+\"|\"+value_to_text([Customers]Active)+\"|\"+[Customers]Notes)\n";
+
+TEST(FieldKindsRoundTrip, EveryKindAMethodWritesReadsBackAfterReopening)
+{
+	qztest::TempFolder folder("qz-kinds");
+	fs::path source = folder.GetPath() / "src";
+	fs::create_directories(source);
+	fs::copy(fs::path(QZ_EXAMPLES_DIR) / "shop", source, fs::copy_options::recursive);
+	qztest::WriteFile(source / "methods" / "Write_kinds.qzm", kWrite);
+	qztest::WriteFile(source / "methods" / "Read_kinds.qzm", kRead);
+	qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((folder.GetPath() / "out").string()) + " 2>&1");
+	ASSERT_EQ(built.fStatus, 0) << built.fOutput;
+	fs::path package = folder.GetPath() / "out" / "Shop.qzbase";
+	auto run = [&](const char* inMethod) {
+		qztest::CommandResult result = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote((package / "Shop.QzB").string()) + " " + inMethod + " 2>&1");
+		EXPECT_EQ(result.fStatus, 0) << result.fOutput;
+		return result.fOutput.substr(0, result.fOutput.find('$'));
+	};
+	std::string written = run("Write_kinds");
+	ASSERT_EQ(written.size(), 33u) << written; // the UUID and a line end
+	EXPECT_EQ(run("Read_kinds"), written + "Été ☃|-123|2000000000|2.5|0.25|-7|5\n1|12|12:34:56|-1.5|True\n38|{\"a\":1,\"b\":[\"x\"]}|1\nAda|1|False|a long text\n");
+	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "SELECT f4 || ' ' || f5 || ' ' || f8 FROM t2; SELECT f4 FROM t1; SELECT CAST(f9 AS TEXT) FROM t3;"), "2024-02-29T00:00:00.000Z 45296000 {\"a\":1,\"b\":[\"x\"]}\n2024-01-01T00:00:00.000Z\nbytes\n");
+}
+
+} // namespace
