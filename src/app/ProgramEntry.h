@@ -18,7 +18,8 @@ enum EQzExitStatus : int {
 	kQzExitOK = 0,
 	kQzExitFailure = 1, // start-up failed (its reason printed) or stopped on purpose
 	kQzExitUsage = 2, // a command-line error, or nothing that can be opened
-	kQzExitTasksPending = 3 // the shutdown ended with tasks still running (named)
+	kQzExitTasksPending = 3, // the shutdown ended with tasks still running (named)
+	kQzExitProcessesKilled = 4 // the quit abandoned processes that did not end in time
 };
 
 // Starts the runtime as every program does (qz, the developer tools): installs what the open
