@@ -19,7 +19,7 @@ enum EQzExitStatus : int {
 	kQzExitFailure = 1, // start-up failed (its reason printed) or stopped on purpose
 	kQzExitUsage = 2, // a command-line error, or nothing that can be opened
 	kQzExitTasksPending = 3, // the shutdown ended with tasks still running (named)
-	kQzExitProcessesKilled = 4 // the quit abandoned processes that did not end in time
+	kQzExitProcessesKilled = 4 // the quit killed processes still running their code, or abandoned some
 };
 
 // Starts the runtime as every program does (qz, the developer tools): installs what the open

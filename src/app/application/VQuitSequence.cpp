@@ -5,6 +5,7 @@
 #include "platform/base/VSystem.h"
 #include "platform/base/VValueBag.h"
 #include "platform/base/VTask.h"
+#include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/windows/VQzEvent.h"
@@ -20,6 +21,8 @@ using namespace ulmo;
 namespace {
 
 constexpr sLONG kApplicationProcess = 1;
+// The language's process state of a process running its code.
+constexpr sLONG kProcessStateExecuting = 0;
 
 constexpr sLONG kKillWaitMilliseconds = 20000;
 
@@ -166,7 +169,7 @@ bool WaitForDatabaseIdle(const std::function<bool()>& inBusy, sLONG inMaxMillise
 	return true;
 }
 
-bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLONG()>& inFormsHoldingUp)
+bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLONG()>& inFormsHoldingUp, std::vector<VString>* outInterrupted)
 {
 	VQzTaskManager* manager = VQzTaskManager::Get();
 	if (!manager)
@@ -174,6 +177,7 @@ bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLON
 	VQzTask* current = GetCurrentProcessContext();
 	SetActivityTimes(sLONG(VSystem::GetCurrentTicks()));
 	bool done = true;
+	bool first = true;
 	do {
 		done = true;
 		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
@@ -182,10 +186,16 @@ bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLON
 				continue;
 			if (process->GetTask()->GetState() >= TS_DEAD)
 				continue;
+			if (first && outInterrupted && process->GetType() != kApplicationProcessType && !process->GetTask()->IsDying() && MapTaskStateToProcessState(process->GetTask()->GetUserState()) == kProcessStateExecuting) {
+				VString name;
+				process->GetName(name);
+				outInterrupted->push_back(name);
+			}
 			KillProcess(process->GetNumber());
 			if (process->GetType() != kApplicationProcessType)
 				done = false;
 		}
+		first = false;
 		IdlePass();
 	} while ((!done && TicksSince(sProcessesWaitStart.load()) <= inLimits.fProcessesTicks) || inFormsHoldingUp() > 0);
 	if (done)

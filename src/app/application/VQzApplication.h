@@ -137,15 +137,16 @@ private:
 	void RunOnStartup(VQzTask* inProcess);
 	// The quit sequence that ends each turn: the processes told, the exit method run, the
 	// database's work awaited, the processes stopped within the limits, the database saved and
-	// closed whatever they did (a process left running makes the exit status
-	// kQzExitProcessesKilled), then what the run leaves released.
+	// closed whatever they did, then what the run leaves released. A process killed while it
+	// ran its code, or left running, makes the exit status kQzExitProcessesKilled.
 	void RunQuitSequence(bool inFinal);
 	// The database's exit method in a process of its own ("$xx"), waited for; a second call
 	// while it runs does nothing.
 	void RunExitMethodProcess();
 	// Serves the main task while the exit method runs, else runs it.
 	void WaitForExitMethodProcess();
-	// The processes stopped, then process 1; ioOk false when one had to be abandoned.
+	// The processes stopped, then process 1; ioOk false when one had to be abandoned. Those
+	// killed in the middle of their code are named on standard error.
 	void StopProcesses(bool inFinal, bool& ioOk);
 	// What belongs to the run is released once its processes ended: the preferences flushed.
 	void ReleaseApplicationState();

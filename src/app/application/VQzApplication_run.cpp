@@ -199,8 +199,13 @@ void VQzApplication::StopProcesses(bool, bool& ioOk)
 {
 	// No web server, SQL bridge or database background worker runs here yet: the language
 	// processes are all there is to stop. No form holds the quit up either.
-	if (ioOk && !StopLanguageProcesses(fLimits, [] { return sLONG(0); }))
+	std::vector<VString> interrupted;
+	if (ioOk && !StopLanguageProcesses(fLimits, [] { return sLONG(0); }, &interrupted))
 		ioOk = false;
+	for (const VString& name : interrupted)
+		std::fprintf(stderr, "qz: the process \"%s\" was still running at the quit and was killed\n", name.ToUTF8().c_str());
+	if (!interrupted.empty())
+		SetExitStatus(kQzExitProcessesKilled);
 	fQuitDone = true;
 	if (CountProcesses() > 0 && !WaitForApplicationProcess(fLimits))
 		ioOk = false;
