@@ -123,7 +123,7 @@ void VQzApplication::DoRun()
 void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 {
 	// Process 1 serves its own worker: messages sent to it run between its other work.
-	VRefPtr<VQzWorker> worker(EnsureProcessWorker(inProcess), false);
+	VRefPtr<VQzWorker> worker(NewProcessWorker(inProcess), false);
 	VRefPtr<VApplicationOpenRequest> request = fPending;
 	fPending = nullptr;
 	if (request && !IsQuitRequested()) {

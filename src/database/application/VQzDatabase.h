@@ -197,6 +197,8 @@ public:
 	ulmo::sLONG CountComponents() const { return ulmo::sLONG(fComponents.size()); }
 	VQzDatabase* GetComponent(ulmo::sLONG inNumber) const;
 	void AddComponent(VQzDatabase* inComponent);
+	// The open component of the host with that name (any case), or null.
+	static VQzDatabase* FindDatabaseInListByName(const VQzDatabase* inHost, const ulmo::VString& inName);
 	// The application a component was loaded into; the database itself for an application.
 	VQzDatabase* GetApplication() { return fApplication ? fApplication : this; }
 	bool IsComponent() const { return fApplication != nullptr; }
@@ -211,6 +213,8 @@ public:
 	// The application was opened from a server (the special folders ask the application
 	// database of a component).
 	bool IsApplicationRemote() const override { return fRemote; }
+	// False for a database opened as a remote one.
+	bool IsLocal() const { return !fRemote; }
 	// Made at construction: the design locks' manager follows (a client's asks the server).
 	void SetApplicationRemote(bool inRemote);
 	// Values go to data sources in the database's legacy form (adds to the mode flags).
@@ -227,6 +231,18 @@ public:
 	void SetAcceptsDotSyntax(bool inOn) { fDotSyntax = inOn; }
 	// The "allow_json_dates" setting (true when the database has no such setting).
 	bool AllowsJSONDates() const;
+	// The "allow_nested_transactions" setting of the host application (of this database when
+	// there is no host); true when absent.
+	bool AllowsNestedTransactions() const;
+
+	// --- Database methods, project methods and localized strings.
+	// The 1-based slot whose entry equals inValue; 0 when none does.
+	ulmo::sLONG FindDatabaseMethodIndex(ulmo::sLONG inValue) const;
+	// The entries of the method list; 0 without one.
+	ulmo::sLONG CountProjectMethods() const;
+	// String inIndex of list inList from the database's localization; false (outString
+	// emptied) when it has none.
+	bool GetLocalizedString(ulmo::sLONG inList, ulmo::sLONG inIndex, ulmo::VString& outString) const;
 	// The database's shared storage object, made with the database (borrowed): a shared
 	// object whose group is a root storage.
 	ulmo::VJSONObject* GetSharedStorage() const { return fSharedStorage.Get(); }

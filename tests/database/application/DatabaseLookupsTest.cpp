@@ -1,0 +1,104 @@
+// The database object's lookups: database-method slots by entry, the count of project methods,
+// components by name in any case, localized strings, and the nested-transaction setting that
+// the host decides for its components.
+
+#include "DatabaseObjectFixture.h"
+
+#include "database/application/VMethodList_resource.h"
+#include "platform/base/VFolder.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+class DatabaseLookupsTest : public dbotest::StructureFixture {};
+
+VValueBag* SettingsWithNested(bool inAllowed)
+{
+	VValueBag* settings = new VValueBag;
+	VRefPtr<VValueBag> misc(new VValueBag, false);
+	misc->SetBool("allow_nested_transactions", inAllowed);
+	VRefPtr<VValueBag> database(new VValueBag, false);
+	database->AddElement("misc", misc.Get());
+	VRefPtr<VValueBag> qz(new VValueBag, false);
+	qz->AddElement("database", database.Get());
+	settings->AddElement("com.qz", qz.Get());
+	return settings;
+}
+
+} // namespace
+
+TEST_F(DatabaseLookupsTest, DatabaseMethodSlotsAndProjectMethodsAreCounted)
+{
+	EXPECT_EQ(fDatabase->CountProjectMethods(), 0) << "no method list yet";
+	const std::vector<sLONG> slots = { 0, 7001, 0, 7003, 7001 };
+	sLONG stamp = 0;
+	ASSERT_EQ(fStore->AddResourceData(slots.data(), sLONG(slots.size() * sizeof(sLONG)), MakeOsType("DBPR"), 0, nullptr, &stamp, false), 0);
+	ASSERT_TRUE(fDatabase->LoadDatabaseMethodTable());
+	EXPECT_EQ(fDatabase->FindDatabaseMethodIndex(7003), 4);
+	EXPECT_EQ(fDatabase->FindDatabaseMethodIndex(7001), 2) << "the first equal entry";
+	EXPECT_EQ(fDatabase->FindDatabaseMethodIndex(0), 1);
+	EXPECT_EQ(fDatabase->FindDatabaseMethodIndex(9999), 0);
+
+	ASSERT_TRUE(fDatabase->InitMethodList());
+	EXPECT_EQ(fDatabase->CountProjectMethods(), 0);
+	MethodListEntry entry;
+	ASSERT_TRUE(entry.SetName(VString("First")));
+	ASSERT_EQ(fDatabase->GetMethodList()->AddMethod(501, entry), kMethodListChanged);
+	ASSERT_TRUE(entry.SetName(VString("Second")));
+	ASSERT_EQ(fDatabase->GetMethodList()->AddMethod(502, entry), kMethodListChanged);
+	EXPECT_EQ(fDatabase->CountProjectMethods(), 2);
+}
+
+TEST_F(DatabaseLookupsTest, ComponentsAreFoundByNameInAnyCase)
+{
+	VQzDatabase alpha(nullptr);
+	alpha.SetComponentName(VString("Alpha_Tools"));
+	VQzDatabase beta(nullptr);
+	beta.SetComponentName(VString("beta"));
+	fDatabase->AddComponent(&alpha);
+	fDatabase->AddComponent(&beta);
+	EXPECT_EQ(VQzDatabase::FindDatabaseInListByName(fDatabase.get(), VString("alpha_tools")), &alpha);
+	EXPECT_EQ(VQzDatabase::FindDatabaseInListByName(fDatabase.get(), VString("BETA")), &beta);
+	EXPECT_EQ(VQzDatabase::FindDatabaseInListByName(fDatabase.get(), VString("gamma")), nullptr);
+	EXPECT_EQ(VQzDatabase::FindDatabaseInListByName(fDatabase.get(), VString()), nullptr);
+	EXPECT_EQ(VQzDatabase::FindDatabaseInListByName(nullptr, VString("beta")), nullptr);
+	EXPECT_TRUE(fDatabase->IsLocal());
+	fDatabase.reset(); // before the components it holds go
+}
+
+TEST_F(DatabaseLookupsTest, LocalizedStringsComeFromTheDatabasesLocalization)
+{
+	VString text("left over");
+	EXPECT_FALSE(fDatabase->GetLocalizedString(12, 1, text));
+	EXPECT_TRUE(text.IsEmpty());
+	VRefPtr<VFolder> folder(new VFolder(VString(QZ_FIXTURES_DIR "/localization/")), false);
+	VRefPtr<VQzLocalizationManager> manager(CreateLocalizationManager(nullptr, kDialectEnglishUS, folder.Get()), false);
+	ASSERT_TRUE(manager);
+	fDatabase->SetLocalizationManager(manager.Get());
+	EXPECT_TRUE(fDatabase->GetLocalizedString(12, 2, text));
+	EXPECT_EQ(text.ToUTF8(), "two");
+	text = VString("left over");
+	EXPECT_FALSE(fDatabase->GetLocalizedString(12, 99, text));
+	EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST_F(DatabaseLookupsTest, NestedTransactionsFollowTheHostsSettings)
+{
+	EXPECT_TRUE(fDatabase->AllowsNestedTransactions()) << "allowed without a setting";
+	VRefPtr<VValueBag> refused(SettingsWithNested(false), false);
+	fDatabase->SetSettings(refused.Get());
+	EXPECT_FALSE(fDatabase->AllowsNestedTransactions());
+
+	VQzDatabase component(nullptr);
+	VRefPtr<VValueBag> allowed(SettingsWithNested(true), false);
+	component.SetSettings(allowed.Get());
+	EXPECT_TRUE(component.AllowsNestedTransactions()) << "no host: its own setting";
+	VQzDatabase::SetHostDatabase(fDatabase.get());
+	EXPECT_FALSE(component.AllowsNestedTransactions()) << "the host's setting decides";
+	EXPECT_FALSE(fDatabase->AllowsNestedTransactions());
+	VQzDatabase::SetHostDatabase(nullptr);
+}
