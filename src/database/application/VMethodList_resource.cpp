@@ -63,7 +63,7 @@ int16_t ReadListBytes(CPseudoResContainer* inContainer, sLONG inID, std::vector<
 
 } // namespace
 
-std::vector<uBYTE> NewMethodListBytes()
+std::vector<uBYTE> NewMethodListHandle()
 {
 	std::vector<uBYTE> bytes(size_t(kMethodListHeaderSize + kMethodListEntrySize), 0);
 	std::memcpy(bytes.data(), &kMethodListMarker, sizeof(kMethodListMarker));
@@ -89,7 +89,7 @@ VMethodList_resource* LoadMethodList(VQzDatabase* inDatabase, CPseudoResContaine
 	if (ReadListBytes(inContainer, inID, bytes, &stamp) != kPseudoResOK)
 		return nullptr;
 	if (bytes.empty())
-		bytes = NewMethodListBytes();
+		bytes = NewMethodListHandle();
 	else if (!IsValidMethodList(bytes.data(), bytes.size()))
 		return nullptr;
 	return new VMethodList_resource(inDatabase, inContainer, inID, std::move(bytes), stamp, !inContainer->IsReadOnly());
@@ -103,7 +103,7 @@ VMethodList_resource* CreateMethodList(VQzDatabase* inDatabase, CPseudoResContai
 	sLONG id = inContainer->GetUniqueID(kMethodListResType, &err);
 	if (err != kPseudoResOK)
 		return nullptr;
-	std::vector<uBYTE> bytes = NewMethodListBytes();
+	std::vector<uBYTE> bytes = NewMethodListHandle();
 	sLONG stamp = 0;
 	if (inContainer->AddResourceData(bytes.data(), sLONG(bytes.size()), kMethodListResType, id, nullptr, &stamp, false) != kPseudoResOK)
 		return nullptr;
@@ -119,7 +119,7 @@ VMethodList_resource::VMethodList_resource(VQzDatabase* inDatabase, CPseudoResCo
 	, fStamp(inStamp)
 {
 	if (!IsValidMethodList(fBytes.data(), fBytes.size()))
-		fBytes = NewMethodListBytes();
+		fBytes = NewMethodListHandle();
 }
 
 VMethodList_resource::~VMethodList_resource()
@@ -376,7 +376,7 @@ bool VMethodList_resource::RefreshLocked()
 	if (ReadListBytes(fContainer, fID, bytes, nullptr) != kPseudoResOK)
 		return false;
 	if (bytes.empty())
-		bytes = NewMethodListBytes();
+		bytes = NewMethodListHandle();
 	if (!IsValidMethodList(bytes.data(), bytes.size()))
 		return false; // a damaged store keeps what this list holds
 	fStamp = stamp;
@@ -689,4 +689,34 @@ bool VMethodList_resource::UpdateParenthesisFlags(VQzUserLock* inHeldLock)
 	if (SetParenthesisFlags())
 		Changed(false, [this] { (void)SetParenthesisFlags(); });
 	return true;
+}
+
+VMethodListIterator::VMethodListIterator(VQzDatabase* inDatabase, bool inIncludeComponents)
+	: fDatabase(inDatabase)
+	, fIncludeComponents(inIncludeComponents)
+{
+	(void)Next();
+}
+
+VMethodListIterator::~VMethodListIterator() = default;
+
+bool VMethodListIterator::Next()
+{
+	fCurrent = nullptr;
+	while (fDatabase) {
+		VQzDatabase* database = fComponent == 0 ? fDatabase : fDatabase->GetComponent(fComponent);
+		VMethodList_resource* list = database ? database->GetMethodList() : nullptr;
+		if (list && fIndex < list->CountMethods()) {
+			++fIndex;
+			fCurrent = VRefPtr<VMethodInfo_resource>(list->GetByIndex(fIndex), false);
+			if (fCurrent)
+				return true;
+			continue;
+		}
+		if (!fIncludeComponents || fComponent >= fDatabase->CountComponents())
+			return false;
+		++fComponent;
+		fIndex = 0;
+	}
+	return false;
 }

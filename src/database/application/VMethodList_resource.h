@@ -193,7 +193,7 @@ private:
 };
 
 // A new empty list: 84 bytes, marker -1, no entry.
-std::vector<ulmo::uBYTE> NewMethodListBytes();
+std::vector<ulmo::uBYTE> NewMethodListHandle();
 // Marker -1 and room for the count it holds.
 bool IsValidMethodList(const ulmo::uBYTE* inBytes, size_t inSize);
 // The list "TPQz" inID of the container; an empty resource is an empty list; null when the
@@ -201,3 +201,25 @@ bool IsValidMethodList(const ulmo::uBYTE* inBytes, size_t inSize);
 VMethodList_resource* LoadMethodList(VQzDatabase* inDatabase, CPseudoResContainer* inContainer, ulmo::sLONG inID);
 // A new empty list under a new id of the container, added and saved; null on failure.
 VMethodList_resource* CreateMethodList(VQzDatabase* inDatabase, CPseudoResContainer* inContainer);
+
+// The project methods of a database, in list order, then, when asked, those of each of its
+// components in turn.
+class VMethodListIterator {
+public:
+	VMethodListIterator(VQzDatabase* inDatabase, bool inIncludeComponents);
+	~VMethodListIterator();
+	VMethodListIterator(const VMethodListIterator&) = delete;
+	VMethodListIterator& operator=(const VMethodListIterator&) = delete;
+
+	// The current method (borrowed), null once past the last.
+	VMethodInfo_resource* GetCurrent() const { return fCurrent.Get(); }
+	// Moves to the next method; false past the last.
+	bool Next();
+
+private:
+	VQzDatabase* const fDatabase;
+	const bool fIncludeComponents;
+	ulmo::sLONG fComponent = 0; // 0 the database itself, then 1..N
+	ulmo::sLONG fIndex = 0;
+	ulmo::VRefPtr<VMethodInfo_resource> fCurrent;
+};

@@ -396,3 +396,67 @@ TEST_F(MethodListTest, OtherSpellingsFindTheFirstEntryTheCollatorCallsEqual)
 	EXPECT_EQ(fList->FindIndexByName(VString("FILE")), 0);
 	EXPECT_EQ(fList->FindIndexByName(VString("EMILE")), 1);
 }
+
+TEST_F(MethodListTest, TheIconTellsHowTheMethodIsPublishedOrHidden)
+{
+	struct Case {
+		const char* fName;
+		std::vector<size_t> fFlags;
+		int32_t fIcon;
+	};
+	const Case cases[] = {
+		{ "Plain", {}, 602 },
+		{ "Soap_and_wsdl", { kEntrySoap, kEntryWsdl, kEntryInvisible }, 613 },
+		{ "Soap_only", { kEntrySoap, kEntryWeb }, 611 },
+		{ "Web", { kEntryWeb, kEntryInvisible }, 612 },
+		{ "Hidden", { kEntryInvisible }, 618 },
+		{ "(Parenthesised", { kEntryParenthesised }, 618 },
+		{ "Wsdl_alone", { kEntryWsdl }, 602 },
+	};
+	for (const Case& c : cases) {
+		MethodListEntry entry = Entry(c.fName);
+		for (size_t flag : c.fFlags)
+			entry.SetFlag(flag, true);
+		VRefPtr<VMethodInfo_resource> info(new VMethodInfo_resource(fDatabase.get(), entry), false);
+		EXPECT_EQ(info->GetIconId(), c.fIcon) << c.fName;
+	}
+}
+
+TEST_F(MethodListTest, TheIteratorWalksTheMethodsThenThoseOfTheComponents)
+{
+	auto names = [](VQzDatabase* inDatabase, bool inComponents) {
+		std::vector<std::string> seen;
+		for (VMethodListIterator it(inDatabase, inComponents); it.GetCurrent(); it.Next())
+			seen.push_back(it.GetCurrent()->GetName().ToUTF8());
+		return seen;
+	};
+	EXPECT_TRUE(names(fDatabase.get(), true).empty());
+	ASSERT_EQ(fList->AddMethod(11, Entry("One")), kMethodListChanged);
+	ASSERT_EQ(fList->AddMethod(12, Entry("Two")), kMethodListChanged);
+
+	VQzDatabase empty(nullptr);
+	// The component's methods live in a structure file of its own.
+	VRefPtr<VFile> file(new VFile(VString(fFolder.Path("Component.QzB").c_str())), false);
+	{
+		CPseudoResManager manager;
+		CPseudoResDBQz* created = manager.CreateDBContainer(file.Get(), 0, 0, false);
+		ASSERT_NE(created, nullptr);
+		created->CloseAndDelete(true);
+	}
+	CPseudoResDBQz* store = fManager.OpenDBQz(file.Get(), nullptr, false);
+	ASSERT_NE(store, nullptr);
+	auto component = std::make_unique<VQzDatabase>(store->GetResourceDatabase());
+	component->SetResourceContainer(store);
+	ASSERT_TRUE(component->InitMethodList());
+	ASSERT_EQ(component->GetMethodList()->AddMethod(21, Entry("Three")), kMethodListChanged);
+	fDatabase->AddComponent(&empty);
+	fDatabase->AddComponent(component.get());
+	EXPECT_EQ(names(fDatabase.get(), false), (std::vector<std::string>{ "One", "Two" }));
+	EXPECT_EQ(names(fDatabase.get(), true), (std::vector<std::string>{ "One", "Two", "Three" }));
+	VMethodListIterator none(nullptr, true);
+	EXPECT_EQ(none.GetCurrent(), nullptr);
+	EXPECT_FALSE(none.Next());
+	fDatabase.reset();
+	component.reset();
+	store->CloseAndDelete(true);
+}
