@@ -5,6 +5,7 @@
 #include "DatabaseObjectFixture.h"
 
 #include "database/application/VMethodList_resource.h"
+#include "language/context/VCodeDescriptor.h"
 #include "platform/base/VFolder.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
@@ -101,4 +102,21 @@ TEST_F(DatabaseLookupsTest, NestedTransactionsFollowTheHostsSettings)
 	EXPECT_FALSE(component.AllowsNestedTransactions()) << "the host's setting decides";
 	EXPECT_FALSE(fDatabase->AllowsNestedTransactions());
 	VQzDatabase::SetHostDatabase(nullptr);
+}
+
+TEST_F(DatabaseLookupsTest, ACodeDescriptorTakesTheStampOfItsCodeResource)
+{
+	const char code[] = "tokens";
+	sLONG stamp = 0;
+	ASSERT_EQ(fStore->AddResourceData(code, sLONG(sizeof code), kMethodCodeResType, 5, nullptr, &stamp, false), 0);
+	ASSERT_NE(stamp, 0);
+	VRefPtr<VCodeDescriptor> present(new VCodeDescriptor(VCodeDescriptor::kProjectMethod, fDatabase.get(), 5), false);
+	present->UpdateCodeStamp();
+	EXPECT_EQ(present->GetCodeStamp(), stamp);
+	VRefPtr<VCodeDescriptor> missing(new VCodeDescriptor(VCodeDescriptor::kProjectMethod, fDatabase.get(), 6), false);
+	missing->UpdateCodeStamp();
+	EXPECT_EQ(missing->GetCodeStamp(), 0);
+	VRefPtr<VCodeDescriptor> nowhere(new VCodeDescriptor(VCodeDescriptor::kProjectMethod, nullptr, 5), false);
+	nowhere->UpdateCodeStamp();
+	EXPECT_EQ(nowhere->GetCodeStamp(), 0);
 }
