@@ -21,6 +21,8 @@
 
 namespace ulmo {
 class VJSONObject;
+class VTime;
+class VUUID;
 }
 class CDBQzDatabase;
 class CDBQzField;
@@ -235,6 +237,12 @@ public:
 	// there is no host); true when absent.
 	bool AllowsNestedTransactions() const;
 
+	// Text rendering: the override when set (only 1 means modern), else modern for structures
+	// created by format 22 or later (the 32-bit creation version at offset 8 of the structure
+	// resource).
+	bool UsesModernTextRendering() const;
+	void SetTextRenderingOverride(ulmo::sLONG inOverride) { fTextRenderingOverride = inOverride; }
+
 	// --- Database methods, project methods and localized strings.
 	// The 1-based slot whose entry equals inValue; 0 when none does.
 	ulmo::sLONG FindDatabaseMethodIndex(ulmo::sLONG inValue) const;
@@ -293,6 +301,7 @@ private:
 	bool fUnicodeMode = true;
 	bool fCompiled = false;
 	bool fRemote = false;
+	ulmo::sLONG fTextRenderingOverride = 0; // 0 automatic, 1 modern, else legacy
 	bool fLegacyValueForms = false;
 	bool fDotSyntax = false;
 	bool fTriggersEnabled = true;
@@ -449,6 +458,10 @@ private:
 constexpr ulmo::sLONG kDatabaseMethodCount = 16;
 ulmo::sLONG FindDatabaseMethodNumber(const ulmo::VString& inName);
 const char* GetDatabaseMethodSlotName(ulmo::sLONG inNumber);
+
+// One attribute of a bag as a time or a UUID; false, the value cleared, for no bag or no key.
+bool ReadBagTime(const ulmo::VValueBag::StKey& inKey, const ulmo::VValueBag* inBag, ulmo::VTime& outTime);
+bool ReadBagUUID(const ulmo::VValueBag::StKey& inKey, const ulmo::VValueBag* inBag, ulmo::VUUID& outUUID);
 
 // What code a structure's extra property bag says it carries: 2 (both) with source and a
 // 32-bit compiled stamp equal to the source stamp, *outMode the last opening mode; 0 with

@@ -3,7 +3,11 @@
 
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VUUID.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+
+#include <cstring>
 
 using namespace ulmo;
 
@@ -53,4 +57,31 @@ bool VQzDatabase::GetLocalizedString(sLONG inList, sLONG inIndex, VString& outSt
 		return false;
 	}
 	return true;
+}
+
+bool VQzDatabase::UsesModernTextRendering() const
+{
+	if (fTextRenderingOverride != 0)
+		return fTextRenderingOverride == 1;
+	if (fStructureResource.size() < 12)
+		return false;
+	sLONG created;
+	std::memcpy(&created, fStructureResource.data() + 8, sizeof(created));
+	return created >= 22;
+}
+
+bool ReadBagTime(const VValueBag::StKey& inKey, const VValueBag* inBag, VTime& outTime)
+{
+	if (inBag && inBag->GetTime(inKey, outTime))
+		return true;
+	outTime.Clear();
+	return false;
+}
+
+bool ReadBagUUID(const VValueBag::StKey& inKey, const VValueBag* inBag, VUUID& outUUID)
+{
+	if (inBag && inBag->GetVUUID(inKey, outUUID))
+		return true;
+	outUUID.Clear();
+	return false;
 }

@@ -7,8 +7,11 @@
 #include "database/application/VMethodList_resource.h"
 #include "language/context/VCodeDescriptor.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VUUID.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
+#include <cstring>
 #include <vector>
 
 using namespace ulmo;
@@ -119,4 +122,42 @@ TEST_F(DatabaseLookupsTest, ACodeDescriptorTakesTheStampOfItsCodeResource)
 	VRefPtr<VCodeDescriptor> nowhere(new VCodeDescriptor(VCodeDescriptor::kProjectMethod, nullptr, 5), false);
 	nowhere->UpdateCodeStamp();
 	EXPECT_EQ(nowhere->GetCodeStamp(), 0);
+}
+
+TEST_F(DatabaseLookupsTest, TextRenderingFollowsTheOverrideElseTheCreationVersion)
+{
+	EXPECT_FALSE(fDatabase->UsesModernTextRendering()) << "no structure resource";
+	std::vector<uBYTE>& resource = fDatabase->GetStructureResource();
+	resource.assign(kStructureResourceHeaderSize, 0);
+	for (sLONG created : { 21, 22, 30 }) {
+		std::memcpy(resource.data() + 8, &created, sizeof created);
+		EXPECT_EQ(fDatabase->UsesModernTextRendering(), created >= 22) << created;
+	}
+	fDatabase->SetTextRenderingOverride(1);
+	EXPECT_TRUE(fDatabase->UsesModernTextRendering());
+	fDatabase->SetTextRenderingOverride(2);
+	EXPECT_FALSE(fDatabase->UsesModernTextRendering()) << "any other override is legacy";
+}
+
+TEST(BagReaders, TimesAndUUIDsAreReadOrCleared)
+{
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	VTime when;
+	ASSERT_TRUE(when.FromUTCTime(2024, 2, 29, 12, 30));
+	bag->SetTime("opened", when);
+	VUUID id(true);
+	bag->SetVUUID("session", id);
+	VTime read;
+	EXPECT_TRUE(ReadBagTime("opened", bag.Get(), read));
+	EXPECT_EQ(read.GetMilliseconds(), when.GetMilliseconds());
+	EXPECT_FALSE(ReadBagTime("closed", bag.Get(), read));
+	EXPECT_TRUE(read.IsNull());
+	ASSERT_TRUE(read.FromUTCTime(2000, 1, 1));
+	EXPECT_FALSE(ReadBagTime("opened", nullptr, read));
+	EXPECT_TRUE(read.IsNull());
+	VUUID readID;
+	EXPECT_TRUE(ReadBagUUID("session", bag.Get(), readID));
+	EXPECT_TRUE(readID == id);
+	EXPECT_FALSE(ReadBagUUID("other", bag.Get(), readID));
+	EXPECT_TRUE(readID == VUUID());
 }
