@@ -33,5 +33,7 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog) = nullptr, bool
 // The names of the seams between areas that nothing installed; empty after StartRuntime.
 std::vector<std::string> ListUninstalledServices();
 
-// Process entry of the runtime; returns the process exit status.
-int QzProgramEntry(int argc, char** argv);
+// Process entry of the runtime: the debug settings of "QzDEBUG.INI" (IMMEDIAT_STOP ends the
+// start with status 1 and a stop report), then the application's run; returns the process
+// exit status.
+int ReadDebugIniAndStart(int argc, char** argv);
