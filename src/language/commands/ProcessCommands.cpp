@@ -8,6 +8,7 @@
 #include "language/context/VMethodInfo_resource.h"
 #include "language/values/LanguageValue.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/TextCommands.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -35,16 +36,9 @@ VQzDatabase* GetCallingDatabase(const CommandCallBlock& inBlock)
 	return inBlock.frame ? inBlock.frame->GetDatabase() : VQzDatabase::GetHostDatabase();
 }
 
-constexpr uint8_t kStarMarker = 3;
 // The options of a process the language starts: a database and a language context, a window
 // and an engine context unless the name begins with "$", and its start awaited.
 constexpr sLONG kNewProcessOptions = kProcessEngineContextOption | kProcessOwnWindow | kProcessDatabaseContext | kProcessLanguageContext | kProcessWaitForStart;
-
-bool IsStar(const CommandCallBlock& inBlock, int32_t inNumber)
-{
-	uint8_t marker = 0;
-	return GetParamMarker(inBlock, inNumber, &marker) && marker == kStarMarker;
-}
 
 // Method name; stack bytes (0: the type's); process name; the method's parameters; a last "*"
 // answers the process already of that name rather than starting another. The new number, 0
@@ -54,7 +48,7 @@ void ProcessStart(CommandCallBlock& ioBlock)
 	VString methodName;
 	GetParamString(ioBlock, 1, methodName);
 	sLONG stack = GetParamLong(ioBlock, 2);
-	const bool unique = ioBlock.count >= 3 && IsStar(ioBlock, ioBlock.count);
+	const bool unique = ioBlock.count >= 3 && IsStarParam(ioBlock, ioBlock.count);
 	const int32_t last = unique ? ioBlock.count - 1 : ioBlock.count;
 	VString name;
 	if (last >= 3)
