@@ -832,6 +832,20 @@ TEST_F(OpenSequence, AConversionMovesMenuBarIconsIntoThePictureLibrary)
 		EXPECT_FALSE(fOpened->GetResourceContainer()->HasResource(kMenuBarIconResType, id)) << id;
 }
 
+TEST_F(OpenSequence, NewComponentOpensOneStructureOrAnswersNone)
+{
+	fs::create_directories(Path("one"));
+	MakeApplication("one/Z.QzB", "", "<base name=\"Z\"><table name=\"T\" id=\"1\"><field name=\"F\" id=\"1\" kind=\"long\"/></table></base>");
+	VQzDatabase host(nullptr);
+	std::unique_ptr<VQzDatabase_component> component = NewComponent(&host, 30, VFilePath(VString(Path("one/Z.QzB").c_str())), 3);
+	ASSERT_TRUE(component);
+	EXPECT_EQ(component->GetNumber(), 3);
+	EXPECT_EQ(component->GetFolderKind(), 30);
+	EXPECT_TRUE(component->GetMethodList());
+	EXPECT_FALSE(NewComponent(&host, 30, VFilePath(VString(Path("one/Missing.QzB").c_str())), 4));
+	VErrorTaskContext::GetCurrent()->GetContext()->Flush();
+}
+
 TEST_F(OpenSequence, AComponentLoadsTheProjectFormListItsStructureNames)
 {
 	const char* kComponent = "<base name=\"C\"><table name=\"T\" id=\"1\"><field name=\"F\" id=\"1\" kind=\"long\"/></table></base>";
