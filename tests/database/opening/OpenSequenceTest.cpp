@@ -379,6 +379,16 @@ TEST_F(OpenSequence, DefaultMenuBarWhenTheStructureHasNone)
 	EXPECT_EQ(fOpened->GetMenuList().GetMenuBars().size(), 1u);
 }
 
+TEST_F(OpenSequence, NewDialogDatabaseOpensOverItsChain)
+{
+	VRefPtr<VResourceChain> chain(new VResourceChain, false);
+	std::unique_ptr<VQzDatabase_dialqz> dialogs = NewDialogDatabase(chain.Get(), nullptr);
+	ASSERT_TRUE(dialogs) << PendingErrors();
+	EXPECT_EQ(dialogs->GetResourceChain(), chain.Get());
+	EXPECT_TRUE(dialogs->IsInternalDialogs());
+	EXPECT_EQ(dialogs->GetStructureResource().size(), kStructureResourceHeaderSize);
+}
+
 TEST_F(OpenSequence, UseQzResourcesSharesTheDialogDatabasesChain)
 {
 	MakeApplication("App.QzB", "App.QzD");
