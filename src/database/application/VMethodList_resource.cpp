@@ -6,7 +6,10 @@
 #include "platform/base/VBlob.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VFolder.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/MacResourceFiles.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include <algorithm>
@@ -719,4 +722,68 @@ bool VMethodListIterator::Next()
 		fIndex = 0;
 	}
 	return false;
+}
+
+namespace {
+
+// The older layout's entry: the name at 0, the 16-bit code id at 32, the flag word at 34.
+constexpr size_t kOldMethodListEntrySize = 44;
+constexpr size_t kOldEntryCodeID = 32;
+
+} // namespace
+
+sWORD VMethodList_resource::ExportMethodsToResourceFile(const VFolder& inFolder, const VString& inFileName, sWORD inNextID)
+{
+	VRefPtr<VFile> file(new VFile(inFolder, inFileName), false);
+	sWORD err = CreateMacResourceFile(file.Get(), true);
+	if (err != 0)
+		return err;
+	sWORD refNum = -1;
+	err = OpenMacResourceFile(file.Get(), fsRdWrPerm, &refNum);
+	if (err != 0)
+		return err;
+	const ResFileRefNum saved = CurResFile();
+	UseResFile(refNum);
+	std::vector<uBYTE> oldEntries;
+	sWORD id = inNextID;
+	{
+		std::lock_guard<std::recursive_mutex> lock(fLock);
+		for (sLONG index = 1; index <= CountLocked(); ++index) {
+			MethodListEntry entry;
+			std::memcpy(entry.fBytes, EntryBytes(index), sizeof(entry.fBytes));
+			VString name;
+			entry.GetName(name);
+			if (entry.Flag(kEntryInvisible) || name.BeginsWith(VString("unused")))
+				continue;
+			int16_t readErr = 0;
+			MemHandle code = fContainer ? fContainer->GetResource(kMethodCodeResType, entry.GetCodeID(), &readErr) : nullptr;
+			if (!code)
+				continue;
+			// The container keeps its handle: the file gets a copy.
+			Size size = GetHandleSize(code);
+			Handle copy = NewHandle(size);
+			if (!copy)
+				continue;
+			if (size > 0)
+				std::memcpy(*copy, *code, size_t(size));
+			uBYTE pascal[32] = {};
+			std::memcpy(pascal, entry.fBytes + kEntryName, sizeof pascal);
+			AddResource(copy, kMethodCodeResType, id, pascal);
+			std::vector<uBYTE> old(kOldMethodListEntrySize, 0);
+			std::memcpy(old.data(), pascal, sizeof pascal);
+			std::memcpy(old.data() + kOldEntryCodeID, &id, sizeof id);
+			oldEntries.insert(oldEntries.end(), old.begin(), old.end());
+			++id;
+		}
+	}
+	Handle list = NewHandle(Size(oldEntries.size()));
+	if (list) {
+		if (!oldEntries.empty())
+			std::memcpy(*list, oldEntries.data(), oldEntries.size());
+		const uBYTE noName[1] = { 0 };
+		AddResource(list, kMethodListResType, Unique1ID(kMethodListResType), noName);
+	}
+	CloseResFile(refNum);
+	UseResFile(saved);
+	return 0;
 }

@@ -10,6 +10,10 @@
 #include "database/application/MethodListEntry.h"
 #include "platform/base/VRefCountable.h"
 
+namespace ulmo {
+class VFolder;
+}
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -61,6 +65,13 @@ public:
 	ulmo::sLONG GetCodeIdByName(const ulmo::VString& inName);
 	// False (the name emptied) when no entry has the id.
 	bool GetNameById(ulmo::sLONG inCodeID, ulmo::VString& outName);
+
+	// Writes a new resource file inFileName in the folder holding, for each entry neither
+	// invisible nor named "unused..." (any case) whose code resource exists, that code as a
+	// "CCQz" resource named after the method under the next id counting up from inNextID, and
+	// one "TPQz" resource listing them in the older layout (44-byte entries: the name, the new
+	// 16-bit id, no flags). 0, or the error of the file's creation or opening.
+	ulmo::sWORD ExportMethodsToResourceFile(const ulmo::VFolder& inFolder, const ulmo::VString& inFileName, ulmo::sWORD inNextID);
 
 	// --- Queries on the whole list
 	// Some entry is shared and its name is not parenthesised.

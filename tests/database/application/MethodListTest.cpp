@@ -7,6 +7,8 @@
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VMethodList_resource.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "platform/base/VFolder.h"
+#include "resources/MacResourceFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -459,4 +461,70 @@ TEST_F(MethodListTest, TheIteratorWalksTheMethodsThenThoseOfTheComponents)
 	fDatabase.reset();
 	component.reset();
 	store->CloseAndDelete(true);
+}
+
+TEST_F(MethodListTest, ExportWritesTheVisibleMethodsCodeAndAnOlderList)
+{
+	struct Method {
+		const char* fName;
+		sLONG fCodeID;
+		const char* fCode; // null: no code resource
+		bool fInvisible;
+	};
+	const Method methods[] = {
+		{ "Alpha", 31, "AAA", false },
+		{ "Unused_old", 32, "UU", false },
+		{ "Hidden", 33, "HH", true },
+		{ "No_code", 34, nullptr, false },
+		{ "Beta", 35, "BB", false },
+	};
+	for (const Method& m : methods) {
+		MethodListEntry entry = Entry(m.fName);
+		entry.SetFlag(kEntryInvisible, m.fInvisible);
+		ASSERT_EQ(fList->AddMethod(m.fCodeID, entry), kMethodListChanged);
+		sLONG stamp = 0;
+		if (m.fCode) {
+			ASSERT_EQ(fStore->AddResourceData(m.fCode, sLONG(std::strlen(m.fCode)), kMethodCodeResType, m.fCodeID, nullptr, &stamp, false), 0);
+		}
+	}
+	VRefPtr<VFolder> folder(new VFolder(VString((fFolder.Path("") + "/").c_str())), false);
+	ASSERT_EQ(fList->ExportMethodsToResourceFile(*folder, VString("Export.rsrc"), 1000), 0);
+
+	VRefPtr<VFile> file(new VFile(VString(fFolder.Path("Export.rsrc").c_str())), false);
+	sWORD refNum = -1;
+	ASSERT_EQ(OpenMacResourceFile(file.Get(), fsRdPerm, &refNum), 0);
+	const ResFileRefNum saved = CurResFile();
+	UseResFile(refNum);
+	EXPECT_EQ(Count1Resources(kMethodCodeResType), 2);
+	struct Exported {
+		sWORD fID;
+		std::string fCode;
+		std::string fName;
+	};
+	for (const Exported& e : { Exported{ 1000, "AAA", "Alpha" }, Exported{ 1001, "BB", "Beta" } }) {
+		Handle code = Get1Resource(kMethodCodeResType, e.fID);
+		ASSERT_NE(code, nullptr) << e.fID;
+		EXPECT_EQ(std::string(*code, size_t(GetHandleSize(code))), e.fCode);
+		sWORD id = 0;
+		ResType type = 0;
+		uBYTE name[256] = {};
+		GetResInfo(code, &id, &type, name);
+		EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), e.fName);
+	}
+	ASSERT_EQ(Count1Resources(kMethodListResType), 1);
+	Handle list = Get1IndResource(kMethodListResType, 1);
+	ASSERT_NE(list, nullptr);
+	ASSERT_EQ(GetHandleSize(list), 88);
+	const uBYTE* bytes = reinterpret_cast<const uBYTE*>(*list);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]), "Alpha");
+	sWORD firstID = 0, flags = 1;
+	std::memcpy(&firstID, bytes + 32, 2);
+	std::memcpy(&flags, bytes + 34, 2);
+	EXPECT_EQ(firstID, 1000);
+	EXPECT_EQ(flags, 0);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 45), bytes[44]), "Beta");
+	CloseResFile(refNum);
+	UseResFile(saved);
+
+	EXPECT_NE(fList->ExportMethodsToResourceFile(*folder, VString("no/such/folder/x.rsrc"), 1), 0) << "a file that cannot be made";
 }
