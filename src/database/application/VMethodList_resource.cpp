@@ -10,6 +10,7 @@
 #include "platform/base/VFolder.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/MacResourceFiles.h"
+#include "resources/VResourceChain.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include <algorithm>
@@ -729,8 +730,50 @@ namespace {
 // The older layout's entry: the name at 0, the 16-bit code id at 32, the flag word at 34.
 constexpr size_t kOldMethodListEntrySize = 44;
 constexpr size_t kOldEntryCodeID = 32;
+constexpr size_t kOldEntryFlags = 34;
+constexpr size_t kOldEntryOwner = 38;
+constexpr size_t kOldEntryAccess = 40;
 
 } // namespace
+
+std::vector<uBYTE> ConvertOldMethodList(const uBYTE* inBytes, size_t inSize, sLONG inVersion)
+{
+	const size_t count = inBytes ? inSize / kOldMethodListEntrySize : 0;
+	std::vector<uBYTE> bytes(size_t(kMethodListHeaderSize) + count * size_t(kMethodListEntrySize), 0);
+	std::memcpy(bytes.data(), &kMethodListMarker, sizeof(kMethodListMarker));
+	const sLONG stored = sLONG(count);
+	std::memcpy(bytes.data() + 4, &stored, sizeof(stored));
+	for (size_t i = 0; i < count; ++i) {
+		const uBYTE* old = inBytes + i * kOldMethodListEntrySize;
+		MethodListEntry entry;
+		std::memcpy(entry.fBytes + kEntryName, old, 32);
+		entry.fBytes[kEntryName] = std::min<uBYTE>(old[0], kMaxMethodNameLength);
+		sWORD codeID, flags, owner, access;
+		std::memcpy(&codeID, old + kOldEntryCodeID, 2);
+		std::memcpy(&flags, old + kOldEntryFlags, 2);
+		std::memcpy(&owner, old + kOldEntryOwner, 2);
+		std::memcpy(&access, old + kOldEntryAccess, 2);
+		entry.SetCodeID(codeID);
+		entry.SetOwner(owner);
+		entry.SetAccess(access);
+		entry.SetFlag(kEntryInvisible, (flags & 0x01) != 0);
+		entry.SetFlag(kEntrySoap, (flags & 0x02) != 0);
+		entry.SetFlag(kEntryWsdl, (flags & 0x04) != 0);
+		entry.SetFlag(kEntryWeb, (flags & 0x08) == 0);
+		entry.SetFlag(kEntryParenthesised, inVersion > 14 && (flags & 0x10) != 0);
+		entry.SetFlag(kEntryShared, inVersion > 15 && (flags & 0x40) != 0);
+		std::memcpy(bytes.data() + size_t(kMethodListHeaderSize) + i * size_t(kMethodListEntrySize), entry.fBytes, size_t(kMethodListEntrySize));
+	}
+	return bytes;
+}
+
+VMethodList_resource* LoadMethodListFromResourceChain(VQzDatabase* inDatabase, const VResourceChain& inChain, sLONG inID)
+{
+	constexpr sLONG kOldListVersion = 15;
+	Handle stored = inChain.GetResource(kMethodListResType, inID);
+	std::vector<uBYTE> bytes = stored ? ConvertOldMethodList(reinterpret_cast<const uBYTE*>(*stored), size_t(GetHandleSize(stored)), kOldListVersion) : ConvertOldMethodList(nullptr, 0, kOldListVersion);
+	return new VMethodList_resource(inDatabase, nullptr, inID, std::move(bytes), 0, false);
+}
 
 sWORD VMethodList_resource::ExportMethodsToResourceFile(const VFolder& inFolder, const VString& inFileName, sWORD inNextID)
 {

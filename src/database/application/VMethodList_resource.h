@@ -13,6 +13,7 @@
 namespace ulmo {
 class VFolder;
 }
+class VResourceChain;
 
 #include <atomic>
 #include <functional>
@@ -210,6 +211,13 @@ bool IsValidMethodList(const ulmo::uBYTE* inBytes, size_t inSize);
 // The list "TPQz" inID of the container; an empty resource is an empty list; null when the
 // resource is absent or damaged.
 VMethodList_resource* LoadMethodList(VQzDatabase* inDatabase, CPseudoResContainer* inContainer, ulmo::sLONG inID);
+// The list of the older layout (44-byte entries without a header: name, 16-bit code id, a
+// flag word, 16-bit owner and access) in the current one, its flags read as the structure
+// format version wrote them.
+std::vector<ulmo::uBYTE> ConvertOldMethodList(const ulmo::uBYTE* inBytes, size_t inSize, ulmo::sLONG inVersion);
+// The list "TPQz" inID of a Mac resource chain, converted from the older layout (format
+// version 15), read-only; an empty read-only list when the chain has none.
+VMethodList_resource* LoadMethodListFromResourceChain(VQzDatabase* inDatabase, const VResourceChain& inChain, ulmo::sLONG inID);
 // A new empty list under a new id of the container, added and saved; null on failure.
 VMethodList_resource* CreateMethodList(VQzDatabase* inDatabase, CPseudoResContainer* inContainer);
 

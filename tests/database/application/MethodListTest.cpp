@@ -9,6 +9,7 @@
 #include "language/context/VMethodInfo_resource.h"
 #include "platform/base/VFolder.h"
 #include "resources/MacResourceFiles.h"
+#include "resources/VResourceChain.h"
 
 #include <gtest/gtest.h>
 
@@ -526,5 +527,65 @@ TEST_F(MethodListTest, ExportWritesTheVisibleMethodsCodeAndAnOlderList)
 	CloseResFile(refNum);
 	UseResFile(saved);
 
+	// Read back through a resource chain, the list is the exported one, read-only.
+	sWORD chainFile = -1;
+	ASSERT_EQ(OpenMacResourceFile(file.Get(), fsRdPerm, &chainFile), 0);
+	VRefPtr<VResourceChain> chain(new VResourceChain, false);
+	chain->AddResFile(chainFile, true);
+	std::unique_ptr<VMethodList_resource> back(LoadMethodListFromResourceChain(fDatabase.get(), *chain, 128));
+	ASSERT_TRUE(back);
+	EXPECT_FALSE(back->IsWritable());
+	ASSERT_EQ(back->CountMethods(), 2);
+	EXPECT_EQ(back->GetCodeIdByName(VString("Beta")), 1001);
+	MethodListEntry first;
+	ASSERT_TRUE(back->GetEntry(1, first));
+	EXPECT_EQ(first.GetCodeID(), 1000);
+	EXPECT_TRUE(first.Flag(kEntryWeb)) << "flag word 0: the web bit is clear, so published";
+	std::unique_ptr<VMethodList_resource> none(LoadMethodListFromResourceChain(fDatabase.get(), *chain, 999));
+	ASSERT_TRUE(none);
+	EXPECT_EQ(none->CountMethods(), 0);
+	chain->RemoveResFile(chainFile);
+
 	EXPECT_NE(fList->ExportMethodsToResourceFile(*folder, VString("no/such/folder/x.rsrc"), 1), 0) << "a file that cannot be made";
+}
+
+TEST(OldMethodLists, FlagsAreReadAsTheFormatVersionWroteThem)
+{
+	std::vector<uBYTE> old(88, 0);
+	const char name[] = "\x28" "A_name_longer_than_thirty_one_chars_xx"; // 40 characters announced
+	std::memcpy(old.data(), name, 32);
+	const sWORD id = 7, flags = 0x5F, owner = 3, access = -4;
+	std::memcpy(old.data() + 32, &id, 2);
+	std::memcpy(old.data() + 34, &flags, 2);
+	std::memcpy(old.data() + 38, &owner, 2);
+	std::memcpy(old.data() + 40, &access, 2);
+	const sWORD secondFlags = 0x08;
+	std::memcpy(old.data() + 44 + 34, &secondFlags, 2);
+	struct Case {
+		sLONG fVersion;
+		bool fParenthesised;
+		bool fShared;
+	};
+	for (const Case& c : { Case{ 14, false, false }, Case{ 15, true, false }, Case{ 16, true, true } }) {
+		std::vector<uBYTE> bytes = ConvertOldMethodList(old.data(), old.size(), c.fVersion);
+		ASSERT_TRUE(IsValidMethodList(bytes.data(), bytes.size()));
+		ASSERT_EQ(bytes.size(), size_t(kMethodListHeaderSize + 2 * kMethodListEntrySize));
+		MethodListEntry entry;
+		std::memcpy(entry.fBytes, bytes.data() + kMethodListHeaderSize, sizeof entry.fBytes);
+		EXPECT_EQ(entry.fBytes[0], 31) << "the name cut to 31 characters";
+		EXPECT_EQ(entry.GetCodeID(), 7);
+		EXPECT_EQ(entry.GetOwner(), 3);
+		EXPECT_EQ(entry.GetAccess(), -4);
+		EXPECT_TRUE(entry.Flag(kEntryInvisible));
+		EXPECT_TRUE(entry.Flag(kEntrySoap));
+		EXPECT_TRUE(entry.Flag(kEntryWsdl));
+		EXPECT_FALSE(entry.Flag(kEntryWeb)) << "bit 3 set: not published for the web";
+		EXPECT_EQ(entry.Flag(kEntryParenthesised), c.fParenthesised) << c.fVersion;
+		EXPECT_EQ(entry.Flag(kEntryShared), c.fShared) << c.fVersion;
+		MethodListEntry second;
+		std::memcpy(second.fBytes, bytes.data() + kMethodListHeaderSize + kMethodListEntrySize, sizeof second.fBytes);
+		EXPECT_FALSE(second.Flag(kEntryWeb));
+		EXPECT_FALSE(second.Flag(kEntryInvisible));
+	}
+	EXPECT_EQ(ConvertOldMethodList(old.data(), 43, 15).size(), size_t(kMethodListHeaderSize)) << "a partial entry is no entry";
 }
