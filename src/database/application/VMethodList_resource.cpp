@@ -3,6 +3,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "language/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
@@ -735,6 +736,39 @@ constexpr size_t kOldEntryOwner = 38;
 constexpr size_t kOldEntryAccess = 40;
 
 } // namespace
+
+VQzTokens* VMethodList_resource::GetCodeTokens(const VMethodInfo_resource& inInfo, sWORD* outError) const
+{
+	if (!fDatabase) {
+		if (outError)
+			*outError = kPseudoResNotFound;
+		return nullptr;
+	}
+	sWORD err = 0;
+	VQzTokens* tokens = fDatabase->RetainMethodTokens(inInfo.GetMethodID(), &err);
+	if (outError)
+		*outError = tokens ? 0 : err;
+	return tokens;
+}
+
+bool VMethodList_resource::RepairEmptyCode(sLONG inIndex)
+{
+	if (!fWritable || !fDatabase || !fContainer)
+		return false;
+	VRefPtr<VQzUserLock> lock(LockForChange(nullptr), false);
+	if (!lock)
+		return false;
+	(void)Refresh();
+	MethodListEntry entry;
+	if (!GetEntry(inIndex, entry))
+		return false;
+	int16_t err = 0;
+	MemHandle code = fContainer->GetResource(kMethodCodeResType, entry.GetCodeID(), &err);
+	if (!code || GetMemHandleSize(code) != 0)
+		return false;
+	VRefPtr<VQzTokens> repaired(TokenizeText(VString("// automatically repaired method"), 0), false);
+	return repaired && fDatabase->StoreMethodTokens(entry.GetCodeID(), repaired.Get()) == 0;
+}
 
 std::vector<uBYTE> ConvertOldMethodList(const uBYTE* inBytes, size_t inSize, sLONG inVersion)
 {

@@ -28,6 +28,7 @@ class CPseudoResContainer;
 class VMethodInfo_resource;
 class VQzDatabase;
 class VQzUserLock;
+class VQzTokens;
 
 constexpr ulmo::OsType kMethodListResType = ulmo::MakeOsType("TPQz");
 constexpr ulmo::OsType kMethodCodeResType = ulmo::MakeOsType("CCQz");
@@ -66,6 +67,14 @@ public:
 	ulmo::sLONG GetCodeIdByName(const ulmo::VString& inName);
 	// False (the name emptied) when no entry has the id.
 	bool GetNameById(ulmo::sLONG inCodeID, ulmo::VString& outName);
+
+	// The method's tokenized code, read through the list's database (one reference); null
+	// with *outError set when it cannot be read.
+	VQzTokens* GetCodeTokens(const VMethodInfo_resource& inInfo, ulmo::sWORD* outError = nullptr) const;
+	// When the code resource of entry inIndex exists and is empty, the method gets code of its
+	// own: a comment that says it was repaired. Under the list's design lock, the list read
+	// again first. True when repaired.
+	bool RepairEmptyCode(ulmo::sLONG inIndex);
 
 	// Writes a new resource file inFileName in the folder holding, for each entry neither
 	// invisible nor named "unused..." (any case) whose code resource exists, that code as a

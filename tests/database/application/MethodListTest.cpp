@@ -7,6 +7,7 @@
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VMethodList_resource.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "language/tokens/VQzTokens.h"
 #include "platform/base/VFolder.h"
 #include "resources/MacResourceFiles.h"
 #include "resources/VResourceChain.h"
@@ -588,4 +589,26 @@ TEST(OldMethodLists, FlagsAreReadAsTheFormatVersionWroteThem)
 		EXPECT_FALSE(second.Flag(kEntryInvisible));
 	}
 	EXPECT_EQ(ConvertOldMethodList(old.data(), 43, 15).size(), size_t(kMethodListHeaderSize)) << "a partial entry is no entry";
+}
+
+TEST_F(MethodListTest, AnEmptyCodeResourceIsRepairedWithACommentAndReadBack)
+{
+	ASSERT_EQ(fList->AddMethod(41, Entry("Emptied")), kMethodListChanged);
+	ASSERT_EQ(fList->AddMethod(42, Entry("Missing")), kMethodListChanged);
+	sLONG stamp = 0;
+	ASSERT_EQ(fStore->AddResourceData("", 0, kMethodCodeResType, 41, nullptr, &stamp, false), 0);
+	EXPECT_FALSE(fList->RepairEmptyCode(2)) << "no code resource to repair";
+	EXPECT_FALSE(fList->RepairEmptyCode(9)) << "out of range";
+	ASSERT_TRUE(fList->RepairEmptyCode(1));
+	EXPECT_FALSE(fList->RepairEmptyCode(1)) << "not empty any more";
+	VRefPtr<VMethodInfo_resource> info(fList->GetByIndex(1), false);
+	ASSERT_TRUE(info);
+	sWORD err = -1;
+	VRefPtr<VQzTokens> tokens(fList->GetCodeTokens(*info, &err), false);
+	ASSERT_TRUE(tokens) << err;
+	EXPECT_EQ(err, 0);
+	VRefPtr<VMethodInfo_resource> missing(fList->GetByIndex(2), false);
+	VRefPtr<VQzTokens> none(fList->GetCodeTokens(*missing, &err), false);
+	EXPECT_FALSE(none);
+	EXPECT_NE(err, 0);
 }
