@@ -8,6 +8,7 @@
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase_component.h"
 #include "database/application/VQzDatabase_dialqz.h"
+#include "database/opening/VSettingsLevels.h"
 #include "database/application/VQzPreferences.h"
 #include "database/application/VSettingsReceivers.h"
 #include "database/opening/VApplicationStartUp.h"
@@ -387,6 +388,23 @@ TEST_F(OpenSequence, NewDialogDatabaseOpensOverItsChain)
 	EXPECT_EQ(dialogs->GetResourceChain(), chain.Get());
 	EXPECT_TRUE(dialogs->IsInternalDialogs());
 	EXPECT_EQ(dialogs->GetStructureResource().size(), kStructureResourceHeaderSize);
+}
+
+TEST_F(OpenSequence, TheDeploymentOpenRecordsTheReadOnlyDeploymentSetting)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	fOpened.reset(OpenApplicationDatabaseWithDeploymentSetting(Parameters("App.QzB", "App.QzD").Get()));
+	ASSERT_TRUE(fOpened) << PendingErrors();
+	VRefPtr<VValueBag> stored(new VValueBag, false);
+	ASSERT_TRUE(ReadStoredSettings(fOpened->GetResourceContainer(), *stored));
+	const VValueBag* options = stored->GetUniqueElementByPath(VString("com.qz/deployment/options"));
+	ASSERT_TRUE(options);
+	EXPECT_TRUE(options->GetBoolOrDefault("generate_applications_for_read_only_deployment", false));
+	fOpened.reset();
+
+	std::ofstream(Path("NotAStructure.QzB")) << "plain text";
+	EXPECT_EQ(OpenApplicationDatabaseWithDeploymentSetting(Parameters("NotAStructure.QzB", "").Get()), nullptr);
+	VErrorTaskContext::GetCurrent()->GetContext()->Flush();
 }
 
 TEST_F(OpenSequence, UseQzResourcesSharesTheDialogDatabasesChain)
