@@ -145,6 +145,8 @@ public:
 	// bytes (signature 4444, table count, format version ...), then 24 bytes a table.
 	// Reads id 0 and checks it; false when it is absent or damaged and not repaired.
 	bool LoadStructureResource();
+	// Reads id 0 again (LoadStructureResource) when the structure is writable; false otherwise.
+	bool ReloadStructureResource();
 	// True for bytes of more than 93 with the signature. Otherwise the previous version is
 	// offered (a yes/no question; headless: no) and, when taken, copied into the bytes and
 	// written as id 0. The alert says why it fails.

@@ -183,3 +183,6 @@ private:
 	ulmo::VString fWindowTitle;
 	std::vector<std::unique_ptr<VQzDatabase_component>> fLoadedComponents;
 };
+
+// The open host database's application object; null when no application database is open.
+VQzDatabase_application_impl* GetDatabaseApplicationImpl();

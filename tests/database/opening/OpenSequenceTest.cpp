@@ -239,6 +239,7 @@ TEST_F(OpenSequence, OpensTheApplicationWithEveryManagerAndAnswersFailuresWith10
 	EXPECT_EQ(GetOpenStatus(), 0);
 	EXPECT_EQ(fOpened->GetOpenPhase(), 0);
 	EXPECT_EQ(VQzDatabase::GetHostDatabase(), fOpened.get());
+	EXPECT_EQ(GetDatabaseApplicationImpl(), fOpened.get());
 	EXPECT_TRUE(fOpened->GetLanguageRoot());
 	EXPECT_FALSE(fOpened->IsCompiled());
 	EXPECT_TRUE(fOpened->GetMethodList());
@@ -248,6 +249,7 @@ TEST_F(OpenSequence, OpensTheApplicationWithEveryManagerAndAnswersFailuresWith10
 	EXPECT_EQ(fOpened->GetWindowTitle().ToUTF8(), "App");
 	fOpened.reset();
 	EXPECT_EQ(VQzDatabase::GetHostDatabase(), nullptr);
+	EXPECT_EQ(GetDatabaseApplicationImpl(), nullptr);
 
 	// The structure resource's byte 64 asks for the title band of printed forms.
 	for (uBYTE band : { 0, 1, 0 }) {
