@@ -21,7 +21,7 @@ bool IsExecutableFile(const std::string& inPath)
 }
 
 // 0 or an errno.
-int Launch(const std::string& inProgram, const std::string& inTarget)
+int LaunchShellTarget(const std::string& inProgram, const std::string& inTarget)
 {
 	VProcessLauncher launcher;
 	launcher.SetArguments({ inProgram, inTarget });
@@ -117,14 +117,14 @@ int16_t ShellOpen(const std::string& inTarget, const std::string& inApplication)
 		if (exists) {
 			if (!IsExecutableFile(inApplication))
 				return ShellResultToError(EACCES);
-			return ShellResultToError(Launch(inApplication, inTarget));
+			return ShellResultToError(LaunchShellTarget(inApplication, inTarget));
 		}
 		// Not there: the desktop's handler opens the target instead.
 	}
 	std::string handler = FindExecutableOnPath("xdg-open", std::getenv("PATH"));
 	if (handler.empty())
 		return ShellResultToError(ENOENT);
-	return ShellResultToError(Launch(handler, inTarget));
+	return ShellResultToError(LaunchShellTarget(handler, inTarget));
 }
 
 int16_t OpenURLWithShell(const std::string& inURL, bool inEncode, const std::string& inApplication)
