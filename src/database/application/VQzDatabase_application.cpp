@@ -60,6 +60,11 @@ VQzDatabase_application_impl::VQzDatabase_application_impl(VDatabaseStartupParam
 	fMenuList = MenuServicesSlot().Get().NewMenuList(*this);
 }
 
+VQzDatabase_application_impl* GetDatabaseApplicationImpl()
+{
+	return dynamic_cast<VQzDatabase_application_impl*>(VQzDatabase::GetHostDatabase());
+}
+
 VQzDatabase_application_impl::~VQzDatabase_application_impl()
 {
 	// Components run in the host's root, which runs over the engine: in that order.

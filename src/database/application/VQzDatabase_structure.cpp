@@ -112,6 +112,13 @@ bool VQzDatabase::LoadStructureResource()
 	return true;
 }
 
+bool VQzDatabase::ReloadStructureResource()
+{
+	if (!fResources || fResources->IsReadOnly())
+		return false;
+	return LoadStructureResource();
+}
+
 bool VQzDatabase::SaveStructureResource()
 {
 	if (!fResources)

@@ -16,6 +16,7 @@ constexpr int16_t kErrorNumberOperator = 12; // not defined for two numbers or t
 constexpr int16_t kErrorTextOperator = 13; // not defined for two texts
 constexpr int16_t kErrorDateOperator = 14; // not defined for two dates
 constexpr int16_t kErrorOperandKinds = 15; // kinds that do not go together
+constexpr int16_t kErrorTableExpected = 17; // a table reference was expected (a field is refused)
 constexpr int16_t kErrorFieldRefused = 18;
 constexpr int16_t kErrorArgumentLeftOver = 24;
 constexpr int16_t kErrorFieldNotNumeric = 28; // a field of a kind that cannot be summed or averaged

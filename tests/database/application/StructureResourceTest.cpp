@@ -270,3 +270,17 @@ TEST(DesignFileNames, AreOneSafeStepOfAPath)
 }
 
 } // namespace
+
+TEST_F(StructureResourceTest, AReloadReadsWhatIsStoredNowOnlyWhenWritable)
+{
+	Put(0, StructureBytes(0, 22));
+	ASSERT_TRUE(fDatabase->LoadStructureResource());
+	Put(0, StructureBytes(0, 24));
+	EXPECT_EQ(fDatabase->GetStructureFormatVersion(), 22) << "held until read again";
+	ASSERT_TRUE(fDatabase->ReloadStructureResource());
+	EXPECT_EQ(fDatabase->GetStructureFormatVersion(), 24);
+
+	ReopenReadOnly();
+	EXPECT_FALSE(fDatabase->ReloadStructureResource()) << "a read-only structure is not read again";
+	EXPECT_EQ(fDatabase->GetStructureFormatVersion(), 0);
+}

@@ -394,3 +394,37 @@ TEST_F(GettersTest, VariableDescriptorsComeOnlyFromReferences)
 	EXPECT_FALSE(GetParamVariableDescriptor(Call({}), 1, descriptor, true));
 	EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{ 30, 30 }));
 }
+
+TEST_F(GettersTest, TableReferencesGiveTheirNumberAndRefuseFields)
+{
+	fFrame->SetDefaultTable(nullptr, 4);
+	LanguageValue& table = NewCell(lkUndefined);
+	MakeFieldReferenceCell(table, 3, 0);
+	LanguageValue& defaultTable = NewCell(lkUndefined);
+	MakeFieldReferenceCell(defaultTable, 0, 0);
+	LanguageValue& field = NewCell(lkUndefined);
+	MakeFieldReferenceCell(field, 3, 2);
+	struct Case {
+		const char* fName;
+		LanguageValue* fCell;
+		bool fRequired;
+		bool fFound;
+		int16_t fTable;
+		std::vector<int32_t> fErrors;
+	};
+	const Case cases[] = {
+		{ "a table", &table, true, true, 3, {} },
+		{ "the default table", &defaultTable, true, true, 4, {} },
+		{ "a field, required", &field, true, false, -1, { 17 } },
+		{ "a field, optional", &field, false, false, -1, {} },
+		{ "a number", &Long(3), true, false, -1, { 17 } },
+	};
+	for (const Case& c : cases) {
+		int16_t number = -1;
+		EXPECT_EQ(GetTableRefParam(Call({ c.fCell }), 1, number, c.fRequired), c.fFound) << c.fName;
+		EXPECT_EQ(number, c.fTable) << c.fName;
+		EXPECT_EQ(TakeErrors(), c.fErrors) << c.fName;
+	}
+	int16_t number = -1;
+	EXPECT_FALSE(GetTableRefParam(Call({}), 1, number, false)) << "no parameter";
+}
