@@ -42,6 +42,10 @@ void RegisterBlobCommands(VLegacyLanguage& ioCatalog);
 void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog);
 void RegisterProcessCommands(VLegacyLanguage& ioCatalog);
 void RegisterRecordCommands(VLegacyLanguage& ioCatalog);
+void RegisterDatabaseCommands(VLegacyLanguage& ioCatalog);
+void RegisterStructureCommands(VLegacyLanguage& ioCatalog);
+void RegisterEngineCommands(VLegacyLanguage& ioCatalog);
+void RegisterImportExportCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

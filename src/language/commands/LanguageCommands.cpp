@@ -34,6 +34,10 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterBlobCompressionCommands(ioCatalog);
 	RegisterProcessCommands(ioCatalog);
 	RegisterRecordCommands(ioCatalog);
+	RegisterDatabaseCommands(ioCatalog);
+	RegisterStructureCommands(ioCatalog);
+	RegisterEngineCommands(ioCatalog);
+	RegisterImportExportCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

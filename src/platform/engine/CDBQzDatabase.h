@@ -213,6 +213,26 @@ public:
 	[[nodiscard]] ulmo::VError AttachJournal(const std::string& inJournalPath, const ulmo::VUUID& inDataUUID);
 	void StopJournal() { fJournalPath.clear(); }
 
+	// --- Figures of the files (CDBQzDatabase_figures.cpp), read from SQLite as they stand
+	// The unused bytes and the page bytes of the table's pages in the data file (SQLite's
+	// dbstat); both 0 without data file or for a table never written.
+	[[nodiscard]] ulmo::VError GetTableSpace(ulmo::sWORD inTable, ulmo::uLONG8* outUnused, ulmo::uLONG8* outPageBytes);
+	// SQLite's integrity check of the table alone: VE_OK when it answers "ok", else
+	// VE_DBQZ_FILE_CORRUPTED with its report.
+	[[nodiscard]] ulmo::VError CheckTableIntegrity(ulmo::sWORD inTable, std::string* outReport = nullptr);
+	// Refreshes the query planner's statistics of the table (SQLite's ANALYZE), or, with
+	// inRebuild, rebuilds its indexes (REINDEX).
+	[[nodiscard]] ulmo::VError RefreshTable(ulmo::sWORD inTable, bool inRebuild);
+	// Lets SQLite refresh the statistics its query planner lacks (PRAGMA optimize).
+	[[nodiscard]] ulmo::VError OptimizeQueries();
+	// The names of the table's SQL indexes in the data file, as SQLite lists them.
+	[[nodiscard]] ulmo::VError ListTableIndexes(ulmo::sWORD inTable, std::vector<std::string>& outNames);
+	// The connection's page cache figures (sqlite3_db_status): "cache_used" (bytes),
+	// "cache_hit", "cache_miss", "cache_write", "cache_spill", "page_count" and
+	// "page_size" of the data file (0 without one), and "cache_size", the bytes SQLite's page
+	// cache may take (PRAGMA cache_size).
+	[[nodiscard]] ulmo::VError GetCacheFigures(std::vector<std::pair<std::string, ulmo::sLONG8>>& outFigures);
+
 	// --- Related selections (CDBQzDatabase_relate.cpp): one SELECT over the selection's
 	// records joined with the other table through the relations between the two tables (either
 	// way), the result in record number order, retained; null with the error
