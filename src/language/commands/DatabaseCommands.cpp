@@ -216,24 +216,35 @@ CDBQzTable* GetFieldParam(CommandCallBlock& ioBlock, int32_t inNumber, sWORD* ou
 // Runs the engine edit on a preemptive task of its own (readers of the data file go on, the
 // log being written ahead). With inWait the calling process waits for its end on an event,
 // which lets the other processes run, and the build's error is raised here; the answer is
-// then the build's success. Without, the answer is whether the build was started.
-bool RunIndexBuild(std::function<VError()> inBuild, bool inWait)
+// then the build's success. Without, the answer is whether the build was started, and the
+// database does not close before it ends.
+bool RunIndexBuild(CDBQzDatabase* inDatabase, std::function<VError()> inBuild, bool inWait)
 {
 	struct Build {
 		std::function<VError()> fRun;
+		VRefPtr<CDBQzDatabase> fDatabase;
+		bool fDetached = false;
 		VSyncEvent fDone;
 		std::atomic<VError> fError{ VE_OK };
 	};
 	auto build = std::make_shared<Build>();
 	build->fRun = std::move(inBuild);
+	build->fDatabase = VRefPtr<CDBQzDatabase>(inDatabase);
+	build->fDetached = !inWait;
+	if (build->fDetached)
+		inDatabase->BeginDetachedEdit();
 	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [build](VTask*) {
 		build->fError.store(build->fRun());
+		if (build->fDetached)
+			build->fDatabase->EndDetachedEdit();
 		build->fDone.Unlock();
 		return sLONG(0);
 	}),
 		false);
 	task->SetName(VString("Index build"));
 	if (!task->Run()) {
+		if (build->fDetached)
+			inDatabase->EndDetachedEdit();
 		VError err = build->fRun();
 		if (err != VE_OK)
 			vThrowError(err);
@@ -276,7 +287,7 @@ bool CreateIndexOn(CommandCallBlock& ioBlock, CDBQzTable* inTable, const std::ve
 	VRefPtr<CDBQzDatabase> keptDatabase(database);
 	VRefPtr<CDBQzTable> keptTable(inTable);
 	VRefPtr<CDBQzContext> context(engine->GetOwner());
-	return RunIndexBuild([keptDatabase, keptTable, context, inFields, inName] {
+	return RunIndexBuild(database, [keptDatabase, keptTable, context, inFields, inName] {
 		VError err = VE_OK;
 		VRefPtr<CDBQzIndex> index(keptDatabase->CreateIndex(context.Get(), keptTable.Get(), inFields, false, inName, &err), false);
 		return err;
@@ -294,7 +305,7 @@ bool DeleteIndexes(CommandCallBlock& ioBlock, std::vector<VRefPtr<CDBQzIndex>> i
 		return true;
 	VRefPtr<CDBQzDatabase> keptDatabase(database);
 	VRefPtr<CDBQzContext> context(engine->GetOwner());
-	return RunIndexBuild([keptDatabase, context, inIndexes] {
+	return RunIndexBuild(database, [keptDatabase, context, inIndexes] {
 		for (const auto& index : inIndexes) {
 			if (VError err = keptDatabase->DeleteIndex(context.Get(), index.Get()); err != VE_OK)
 				return err;
@@ -688,16 +699,22 @@ void FieldEngineValue(CommandCallBlock& ioBlock)
 	}
 }
 
-// 1127: 100 × unused bytes ÷ page bytes of the table's pages; 0 when the second is 0.
+// 1127: 100 × unused bytes ÷ page bytes of the table's pages; 0 for a table without records
+// (its empty root page is no fragmentation) and when the second is 0.
 void TableFragmentation(CommandCallBlock& ioBlock)
 {
 	int32_t next = 1;
 	CDBQzTable* table = GetOptionalTableParam(ioBlock, &next);
 	CDBQzDatabase* database = table ? table->GetDatabase() : nullptr;
+	CDBQzBaseContext* engine = CommandEngineContext(ioBlock);
 	uLONG8 unused = 0;
 	uLONG8 pages = 0;
-	if (database) {
-		if (VError err = database->GetTableSpace(table->GetNumber(), &unused, &pages); err != VE_OK)
+	sLONG8 records = 0;
+	if (database && engine) {
+		VError err = table->CountRecords(engine, &records);
+		if (err == VE_OK && records > 0)
+			err = database->GetTableSpace(table->GetNumber(), &unused, &pages);
+		if (err != VE_OK)
 			vThrowError(err);
 	}
 	SetResultReal(ioBlock, pages == 0 ? 0.0 : 100.0 * double(unused) / double(pages));

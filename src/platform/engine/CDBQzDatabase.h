@@ -18,7 +18,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -122,8 +124,13 @@ public:
 	[[nodiscard]] ulmo::VError CheckIntegrity(std::string* outReport = nullptr);
 
 	// Detaches every catalog object and closes the files, with the connections of every
-	// base context (their record locks go too); later calls fail.
+	// base context (their record locks go too); later calls fail. Edits other tasks run for
+	// callers that did not wait for them end first.
 	void Close();
+	// An edit run by another task for a caller that does not wait for it (an index built in
+	// the background): Close waits until each one begun has ended.
+	void BeginDetachedEdit();
+	void EndDetachedEdit();
 
 	// --- Engine internals
 	// inUUID (null: a new one) identifies the database; inIntl (null: the default one) fixes
@@ -353,6 +360,9 @@ private:
 	std::vector<ulmo::VRefPtr<CDBQzIndex>> fIndexes;
 	std::vector<EditLock> fEditLocks;
 	std::set<CDBQzBaseContext*> fBaseContexts; // weak: each one leaves when it goes
+	std::mutex fDetachedMutex;
+	std::condition_variable fDetachedEnded;
+	ulmo::sLONG fDetachedEdits = 0;
 	DBQzRecordLocks fRecordLocks;
 	ulmo::sLONG8 fNextLockToken = 1;
 	std::atomic<DBQzTriggerManager*> fTriggerManager{ nullptr };
