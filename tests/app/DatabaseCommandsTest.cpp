@@ -220,3 +220,37 @@ TEST_F(DatabaseCommands, OpeningAnotherFileIsCheckedFirst)
 }
 
 } // namespace
+
+namespace {
+
+// Two applications run by qz: the first one's start-up opens the second, whose start-up runs
+// next; then the second's start-up makes a new data file and runs once more over it.
+TEST(DatabaseSwitch, AnotherDatabaseOrDataFileOpensAfterTheCurrentOneQuits)
+{
+	qztest::TempFolder folder("qz-switch");
+	fs::path out = folder.GetPath() / "out";
+	fs::path beta = out / "Beta.qzbase";
+	const struct {
+		const char* fName;
+		std::string fStartup;
+	} applications[] = {
+		{ "Alpha", "event_log_write(1;\"> Alpha starts\")\ndatabase_open(\"" + beta.string() + "\")\nevent_log_write(1;\"> Alpha asked\")\n" },
+		{ "Beta", "$path:=data_file_path\n"
+				  "If (text_find(\"Fresh.QzD\";$path)=0)\nevent_log_write(1;\"> Beta starts\")\ndata_file_create(\"Fresh.QzD\")\n"
+				  "Else\nevent_log_write(1;\"> Beta starts on \"+$path)\nEnd if\n" },
+	};
+	for (const auto& application : applications) {
+		fs::path source = folder.GetPath() / application.fName;
+		fs::create_directories(source / "database");
+		qztest::WriteFile(source / "structure.xml", std::string("<base name=\"") + application.fName + "\"/>\n");
+		qztest::WriteFile(source / "database" / "onStartup.qzm", application.fStartup);
+		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + qztest::Quote(source.string()) + " " + qztest::Quote(out.string()) + " 2>&1");
+		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
+	}
+	std::string home = "XDG_CONFIG_HOME=" + qztest::Quote((folder.GetPath() / "config").string()) + " XDG_STATE_HOME=" + qztest::Quote((folder.GetPath() / "state").string()) + " ";
+	qztest::CommandResult run = qztest::RunCommand(home + QZ_QZ_PATH + " " + qztest::Quote((out / "Alpha.qzbase").string()) + " 2>&1");
+	EXPECT_EQ(run.fOutput, "> Alpha starts\n> Alpha asked\n> Beta starts\n> Beta starts on " + (beta / "Fresh.QzD").string() + "\n");
+	EXPECT_TRUE(fs::exists(beta / "Fresh.QzD"));
+}
+
+} // namespace

@@ -521,6 +521,15 @@ void RaiseDatabaseNotOpened(CommandCallBlock& ioBlock, const VString& inPath)
 	ThrowErrorWithBag(GetCommandContext(ioBlock), kErrorDatabaseNotOpened, bag);
 }
 
+bool IsPackageFolder(const VFilePath& inFolder)
+{
+	std::string path = inFolder.GetNativePath();
+	while (path.size() > 1 && path.back() == '/')
+		path.pop_back();
+	std::string extension = std::string(".") + kPackageExtension;
+	return path.size() > extension.size() && path.compare(path.size() - extension.size(), extension.size(), extension) == 0;
+}
+
 // 1321: a structure file or project folder to open instead of this one.
 void DatabaseOpen(CommandCallBlock& ioBlock)
 {
@@ -532,7 +541,7 @@ void DatabaseOpen(CommandCallBlock& ioBlock)
 		RaiseFileErrorForText(ioBlock, kMessageOpenDatabase, text.EndsWith(VString("/")) ? kErrorFolderNotFound : kErrorFileNotFound, text);
 		return;
 	}
-	bool accepted = what == kPathIsFolder ? HasExtension(path, kPackageExtension) : (HasExtension(path, kStructureExtension) || HasExtension(path, kCompiledStructureExtension));
+	bool accepted = what == kPathIsFolder ? IsPackageFolder(path) : (HasExtension(path, kStructureExtension) || HasExtension(path, kCompiledStructureExtension));
 	if (!accepted) {
 		RaiseFileErrorForText(ioBlock, kMessageOpenDatabase, kErrorWrongFileKind, text);
 		return;
@@ -582,6 +591,7 @@ void DataFileOpenOrCreate(CommandCallBlock& ioBlock)
 		return;
 	}
 	VRefPtr<VApplicationOpenRequest> request(new VApplicationOpenRequest(structure, data), false);
+	request->fCreateData = ioBlock.commandNumber == 313 && !current;
 	switcher.SwitchDatabase(request.Get());
 }
 
