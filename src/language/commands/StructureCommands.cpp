@@ -80,24 +80,25 @@ void StructureElementsCreate(CommandCallBlock& ioBlock)
 	if (structure->LoadFromXML(text, VString("base"), &message) != VE_OK)
 		return;
 	ReadIndexFieldRefs(*structure);
-	// A table keeps its number unless the structure already uses it: then it takes the next
-	// one after every number in use.
-	sLONG highest = base->CountTables();
-	for (VIndex t = 1; t <= structure->GetElementsCount("table"); ++t)
-		highest = std::max(highest, structure->GetNthElement("table", t)->GetLongOrDefault("id", 0));
-	for (VIndex t = 1; t <= structure->GetElementsCount("table"); ++t) {
-		VValueBag* table = structure->GetNthElement("table", t);
-		sLONG number = table->GetLongOrDefault("id", 0);
-		if (number >= 1 && number <= base->CountTables() && base->GetTable(number))
-			table->SetLong("id", ++highest);
-	}
 	VDBBaseContext* contexts = ioBlock.frame ? ioBlock.frame->GetDatabaseContext() : nullptr;
 	CDBQzBaseContext* engine = contexts ? contexts->GetEngineContext() : nullptr;
 	if (!engine)
 		return;
 	VError err = CDBQzDatabase::PreProcessDefinition(*structure, message);
-	if (err == VE_OK)
+	if (err == VE_OK) {
+		// A table keeps its number unless the structure already uses it: then it takes the next
+		// one after every number in use.
+		sLONG highest = base->CountTables();
+		for (VIndex t = 1; t <= structure->GetElementsCount("table"); ++t)
+			highest = std::max(highest, structure->GetNthElement("table", t)->GetLongOrDefault("id", 0));
+		for (VIndex t = 1; t <= structure->GetElementsCount("table"); ++t) {
+			VValueBag* table = structure->GetNthElement("table", t);
+			sLONG number = table->GetLongOrDefault("id", 0);
+			if (number >= 1 && number <= base->CountTables() && base->GetTable(number))
+				table->SetLong("id", ++highest);
+		}
 		err = base->CreateElements(engine->GetOwner(), *structure, message);
+	}
 	if (err != VE_OK)
 		vThrowError(err, message);
 	CheckForStructureUpdate(database);
