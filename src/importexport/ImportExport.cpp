@@ -336,6 +336,7 @@ bool ExportTablesToFolder(VDBLanguageContext* inContext, const std::string& inFo
 	for (VDBQzTableProxy* table : inTables) {
 		VValueBag settings;
 		settings.SetBool("all_records", inAllRecords);
+		settings.SetString("file_path", VString(inFolder.c_str())); // each file's path comes below
 		IERun run;
 		if (!PrepareRun(run, inContext, nullptr, settings, table, kIEFormatOwnRecords))
 			return false;
