@@ -7,15 +7,19 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/StructureCommands.h"
 #include "language/interpreter/calcblock.h"
+#include "language/registry/FileParameters.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzManager.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 
@@ -105,6 +109,23 @@ void StructureElementsCreate(CommandCallBlock& ioBlock)
 }
 
 } // namespace
+
+void GenerateStructureFromDataCommand(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VFile> structure;
+	VRefPtr<VFile> data;
+	if (!GetParamFile(ioBlock, 1, false, structure) || !GetParamFile(ioBlock, 2, true, data))
+		return;
+	VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+	if (!manager)
+		return;
+	VString structurePath;
+	VString dataPath;
+	structure->GetPath(structurePath);
+	data->GetPath(dataPath);
+	if (VError err = manager->GenerateStructureFromData(dataPath.ToUTF8(), structurePath.ToUTF8()); err != VE_OK)
+		vThrowError(err, dataPath);
+}
 
 void RegisterStructureCommands(VLegacyLanguage& ioCatalog)
 {

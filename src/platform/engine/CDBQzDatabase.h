@@ -108,6 +108,11 @@ public:
 	// Makes the tables, fields, indexes and relations of a pre-processed definition, with
 	// their numbers and UUIDs. Stops at the first failure, outMessage naming the element.
 	[[nodiscard]] ulmo::VError CreateElements(CDBQzContext* inContext, const ulmo::VValueBag& inDefinition, ulmo::VString& outMessage);
+	// A definition of the structure a data file was made for, from what the data file keeps of
+	// it: its tables and fields by number, with their UUIDs and kinds, named "Table_N" and
+	// "Field_N" (the names live in the structure only), and the base's UUID. Retained; null
+	// with the error for a file that is no data file of the engine.
+	static ulmo::VValueBag* RetainDefinitionOfDataFile(const std::string& inDataPath, ulmo::VError* outError);
 	// The definition of the structure's tables (regular ones), fields, indexes and relations;
 	// retained. Null, with outMessage, for what a definition cannot hold (subtables).
 	ulmo::VValueBag* RetainDefinition(ulmo::VString& outMessage) const;
