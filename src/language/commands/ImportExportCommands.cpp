@@ -3,6 +3,7 @@
 // (importexport/ImportExport.h); each command sets the success flag to the outcome.
 
 #include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
 #include "database/application/VQzDatabase.h"
 #include "importexport/ImportExport.h"
 #include "language/commands/CommandBodies.h"
@@ -16,6 +17,8 @@
 #include "platform/base/VFolder.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VValueBag.h"
+#include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzTypes.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 
@@ -184,8 +187,11 @@ void DataExportToFolder(CommandCallBlock& ioBlock)
 		if (table)
 			tables.push_back(table);
 	} else if (VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr) {
+		// The data file's tables: not those of the structure's own records.
 		for (sWORD t = database->GetNextTableNumber(0); t != 0; t = database->GetNextTableNumber(t)) {
-			if (VDBQzTableProxy* table = database->GetTableProxy(t))
+			VDBQzTableProxy* table = database->GetTableProxy(t);
+			CDBQzTable* engine = table ? table->GetEngineTable() : nullptr;
+			if (engine && engine->GetSpecialKind() == DBT_REGULAR)
 				tables.push_back(table);
 		}
 	}
