@@ -388,8 +388,9 @@ void IndexCreate(CommandCallBlock& ioBlock)
 		if (pointer)
 			pointer->Release();
 	}
+	// A table given must be the pointed fields' table.
 	if (valid && table && fieldTable != table)
-		valid = fieldTable != nullptr && !table;
+		valid = false;
 	if (!valid) {
 		SetSuccessFlag(ioBlock, 0);
 		return;
