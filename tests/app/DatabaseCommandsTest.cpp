@@ -59,7 +59,11 @@ const std::map<std::string, std::string> kMethods = {
 	{ "Index_of_field_gone", "field_index_set([Customers]Email;boolean_false)\nSay(\"field \"+value_to_text(OK))\n" },
 	{ "Journal",
 		"Say(data_file_path)\narray_declare_text($paths;0)\ndata_file_segments_get($paths)\nSay(value_to_text(array_size($paths))+\" \"+$paths{1})\n"
-		"journal_file_select(\"x.journal\")\nSay(value_to_text(OK)+\" \"+journal_file_path)\n" },
+		"journal_file_select(\"x.journal\")\nSay(value_to_text(OK)+\" \"+journal_file_path)\n"
+		// Saves go into the journal: at once, or when their transaction commits.
+		"Add_customer(\"J1\";boolean_true)\nAdd_customer(\"J2\";boolean_true)\n"
+		"transaction_start\nAdd_customer(\"J3\";boolean_true)\ntransaction_cancel\n"
+		"transaction_start\nAdd_customer(\"J4\";boolean_true)\ntransaction_validate\n" },
 	{ "Journal_stopped", "journal_file_select(*)\nSay(value_to_text(OK))\n$path:=journal_file_path\nSay(\"[\"+$path+\"] \"+value_to_text(OK))\n" },
 	{ "Engine_values",
 		"table_engine_value_set([Customers];42)\ntable_engine_extra_value_set([Customers];7)\nfield_engine_value_set([Customers]Name;9)\n"
@@ -176,9 +180,15 @@ TEST_F(DatabaseCommands, TheJournalStartsOnTheFileAndStops)
 	MethodRun run = sShop->Run("Journal");
 	std::string journal = (sShop->GetPackage() / "x.journal").string();
 	EXPECT_EQ(run.fSaid, (Lines{ sShop->GetData(), "1 " + sShop->GetData(), "1 " + journal })) << run.fOutput;
-	EXPECT_TRUE(fs::exists(journal));
-	// The data file names it for the next opening.
-	EXPECT_NE(sShop->SQL("SELECT count(*) FROM qz_info;"), "0\n");
+	ASSERT_TRUE(fs::exists(journal));
+	// Three saves were kept: the cancelled one is not in the journal. The data file names the
+	// last operation it holds, so that the next opening takes the journal as it is.
+	std::string text = qztest::ReadFile(journal);
+	size_t operations = 0;
+	for (size_t at = text.find("\nop "); at != std::string::npos; at = text.find("\nop ", at + 1))
+		++operations;
+	EXPECT_EQ(operations, 3u) << text;
+	EXPECT_EQ(sShop->SQL("SELECT value FROM qz_info WHERE key = 'journal_operation';"), "3\n");
 	MethodRun stopped = sShop->Run("Journal_stopped");
 	EXPECT_EQ(stopped.fSaid, (Lines{ "1", "[] 0" })) << stopped.fOutput;
 }

@@ -223,7 +223,13 @@ public:
 	// holds (a data file restored from a backup): it is then not attached.
 	const std::string& GetJournalPath() const { return fJournalPath; }
 	[[nodiscard]] ulmo::VError AttachJournal(const std::string& inJournalPath, const ulmo::VUUID& inDataUUID);
-	void StopJournal() { fJournalPath.clear(); }
+	void StopJournal();
+	bool IsJournalOn() const { return fJournalOn.load(std::memory_order_relaxed); }
+	// Appends the operations (kind, bytes) to the journal in use, numbered after its last one;
+	// *outLast is the last number given (0, and nothing written, without a journal).
+	[[nodiscard]] ulmo::VError AppendJournalOperations(const std::vector<std::pair<ulmo::uLONG, std::vector<ulmo::uBYTE>>>& inOperations, ulmo::uLONG8* outLast);
+	// The key of the data file's information under which the last operation it holds is kept.
+	static const char* GetJournalOperationKey();
 
 	// --- Figures of the files (CDBQzDatabase_figures.cpp), read from SQLite as they stand
 	// The unused bytes and the page bytes of the table's pages in the data file (SQLite's
@@ -373,6 +379,11 @@ private:
 	std::atomic<DBQzTriggerManager*> fTriggerManager{ nullptr };
 	ulmo::VUUID fDataUUID;
 	std::string fJournalPath;
+	std::atomic<bool> fJournalOn{ false };
+	std::mutex fJournalMutex; // held for the appends only: no wait of SQLite's under it
+	ulmo::uLONG8 fJournalLast = 0;
+	ulmo::uLONG8 fJournalLength = 0;
+	void NoteJournalAttached(const std::string& inPath);
 	ulmo::uLONG8 fCacheSize = 0;
 };
 
