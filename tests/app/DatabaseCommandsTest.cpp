@@ -19,29 +19,29 @@ using qztest::MethodRun;
 using qztest::ShopApplication;
 using Lines = std::vector<std::string>;
 
-const char kNoCustomers[] = "selection_all_records([Customers])\nselection_delete([Customers])\n";
+const char kDBNoCustomers[] = "selection_all_records([Customers])\nselection_delete([Customers])\n";
 
-const std::map<std::string, std::string> kMethods = {
-	{ "Cancel_after_three", std::string(kNoCustomers) +
+const std::map<std::string, std::string> kDBMethods = {
+	{ "Cancel_after_three", std::string(kDBNoCustomers) +
 			"transaction_start\n"
 			"Add_customer(\"Ada\";boolean_true)\nAdd_customer(\"Brian\";boolean_true)\nAdd_customer(\"Chloe\";boolean_true)\n"
 			"Say(value_to_text(transaction_depth)+\" \"+value_to_text(transaction_is_active))\n"
 			"transaction_cancel\n"
 			"Say(value_to_text(transaction_depth)+\" \"+value_to_text(transaction_is_active)+\" \"+value_to_text(table_record_count([Customers])))\n" },
-	{ "Two_levels", std::string(kNoCustomers) +
+	{ "Two_levels", std::string(kDBNoCustomers) +
 			"transaction_validate\nSay(\"none open \"+value_to_text(OK))\n"
 			"transaction_start\nAdd_customer(\"Ada\";boolean_true)\n"
 			"transaction_start\nAdd_customer(\"Brian\";boolean_true)\nAdd_customer(\"Chloe\";boolean_true)\n"
 			"Say(\"depth \"+value_to_text(transaction_depth))\n"
 			"transaction_validate\nSay(\"inner \"+value_to_text(OK)+\" \"+value_to_text(transaction_depth))\n"
 			"transaction_validate\nSay(\"outer \"+value_to_text(OK)+\" \"+value_to_text(transaction_depth))\n" },
-	{ "Suspended", std::string(kNoCustomers) +
+	{ "Suspended", std::string(kDBNoCustomers) +
 			"transaction_start\nAdd_customer(\"Ada\";boolean_true)\n"
 			"transaction_suspend\nSay(value_to_text(transaction_is_suspended)+\" \"+value_to_text(transaction_depth))\n"
 			"transaction_resume\nSay(value_to_text(transaction_is_suspended)+\" \"+value_to_text(transaction_depth))\n"
 			"transaction_cancel\n" },
 	// Writes a marker once 10,000 saves are inside the open transaction, then waits to be killed.
-	{ "Killed_in_transaction", std::string(kNoCustomers) +
+	{ "Killed_in_transaction", std::string(kDBNoCustomers) +
 			"Add_customer(\"Kept\";boolean_true)\n"
 			"transaction_start\n"
 			"For ($i;1;10000)\nAdd_customer(\"Lost \"+value_to_text($i);boolean_true)\nEnd for\n"
@@ -74,7 +74,7 @@ const std::map<std::string, std::string> kMethods = {
 		"table_engine_check([Customers])\nSay(\"check \"+value_to_text(OK))\n"
 		"table_engine_command([Customers];*)\ntable_engine_list_scan([Customers])\n" },
 	{ "Fragmentation_empty", "selection_all_records([Invoice_lines])\nselection_delete([Invoice_lines])\nSay(value_to_text(table_fragmentation([Invoice_lines])))\n" },
-	{ "Fragmentation", std::string(kNoCustomers) + "For ($i;1;300)\nAdd_customer(\"Customer \"+value_to_text($i);boolean_true)\nEnd for\n"
+	{ "Fragmentation", std::string(kDBNoCustomers) + "For ($i;1;300)\nAdd_customer(\"Customer \"+value_to_text($i);boolean_true)\nEnd for\n"
 													"Say(value_to_text(table_fragmentation([Customers])))\n" },
 	{ "Open_refused", "database_open(\"nothing.QzB\")\n" },
 	{ "Open_wrong_kind", "document_text_write(\"notes.txt\";\"x\")\ndatabase_open(\"notes.txt\")\n" },
@@ -84,7 +84,7 @@ const std::map<std::string, std::string> kMethods = {
 
 class DatabaseCommands : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { sShop = new ShopApplication(kMethods, "qz-dbcommands"); }
+	static void SetUpTestSuite() { sShop = new ShopApplication(kDBMethods, "qz-dbcommands"); }
 	static void TearDownTestSuite()
 	{
 		delete sShop;

@@ -17,21 +17,21 @@ using qztest::MethodRun;
 using qztest::Quote;
 using Lines = std::vector<std::string>;
 
-const char kNoCustomers[] = "selection_all_records([Customers])\nselection_delete([Customers])\n";
+const char kIENoCustomers[] = "selection_all_records([Customers])\nselection_delete([Customers])\n";
 const char kOwnFormat[] = "$settings:=\"<?xml version=\\\"1.0\\\" encoding=\\\"UTF-8\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"Qz\\\" all_records=\\\"true\\\"/>\"\n";
 // The columns of a customer the text holds: every field but the picture.
 const char kRowsSQL[] = "SELECT f1, f2, f3, f5, coalesce(f6, '') FROM t1 ORDER BY f1;";
 
-const std::map<std::string, std::string> kMethods = {
-	{ "Make_1000", std::string(kNoCustomers) +
+const std::map<std::string, std::string> kIEMethods = {
+	{ "Make_1000", std::string(kIENoCustomers) +
 			"transaction_start\n"
 			"For ($i;1;1000)\nrecord_create([Customers])\n[Customers]Name:=\"Customer \"+value_to_text($i)\n[Customers]Email:=\"c\"+value_to_text($i)+\"@example.com\"\n"
 			"[Customers]Active:=($i%2)=0\n[Customers]Notes:=\"a\"+text_from_character_code(9)+\"b\"\nrecord_save([Customers])\nEnd for\n"
 			"transaction_validate\n" },
 	{ "Export_text", "selection_all_records([Customers])\nrecords_export_text([Customers];\"customers.txt\")\nSay(value_to_text(OK)+\" \"+Document)\n" },
-	{ "Import_text", std::string(kNoCustomers) + "records_import_text([Customers];\"written.txt\")\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Import_text", std::string(kIENoCustomers) + "records_import_text([Customers];\"written.txt\")\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
 	{ "Export_own", std::string(kOwnFormat) + "records_export(\"customers.qzie\";$settings)\nSay(value_to_text(OK))\n" },
-	{ "Import_own", std::string(kNoCustomers) + kOwnFormat + "records_import(\"customers.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Import_own", std::string(kIENoCustomers) + kOwnFormat + "records_import(\"customers.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
 	{ "Export_folder", "selection_all_records([Customers])\nfolder_create(\"parts\")\nselection_data_export([Customers];\"parts\";400)\nSay(value_to_text(OK))\n" },
 	{ "Refused_dif", "records_export_dif([Customers];\"c.dif\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_sylk", "records_export_sylk([Customers];\"c.slk\")\nSay(value_to_text(OK))\n" },
@@ -43,7 +43,7 @@ const std::map<std::string, std::string> kMethods = {
 
 class ImportExportCommands : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { sShop = new qztest::ShopApplication(kMethods, "qz-importexport"); }
+	static void SetUpTestSuite() { sShop = new qztest::ShopApplication(kIEMethods, "qz-importexport"); }
 	static void TearDownTestSuite()
 	{
 		delete sShop;

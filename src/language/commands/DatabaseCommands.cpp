@@ -12,6 +12,7 @@
 #include "database/opening/DatabaseSwitch.h"
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/TextCommands.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzPointer.h"
@@ -48,7 +49,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr uint8_t kStarMarker = 3;
 constexpr sLONG kDefaultIndexKind = 7;
 constexpr sLONG kKeywordIndexKind = -1;
 constexpr sLONG kPriorityOffset = 1500;
@@ -77,12 +77,6 @@ CDBQzBaseContext* CommandEngineContext(CommandCallBlock& ioBlock)
 {
 	VDBBaseContext* base = CommandBaseContext(ioBlock);
 	return base ? base->GetEngineContext() : nullptr;
-}
-
-bool IsStarParam(CommandCallBlock& ioBlock, int32_t inNumber)
-{
-	uint8_t code = 0;
-	return GetParamMarker(ioBlock, inNumber, &code) && code == kStarMarker;
 }
 
 bool EndsWithStar(CommandCallBlock& ioBlock)

@@ -13,6 +13,7 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/TextCommands.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -44,8 +45,7 @@ using namespace ulmo;
 
 namespace {
 
-constexpr uint8_t kStarMarker = 3;
-constexpr sLONG kLoadRelated = 0x03;
+constexpr sLONG kUseLoadsRelated = 0x03;
 
 VString TextOf(const std::string& inUTF8)
 {
@@ -307,9 +307,8 @@ void CacheFlush(CommandCallBlock& ioBlock)
 	CDBQzDatabase* base = CommandBase(ioBlock);
 	if (!base)
 		return;
-	uint8_t code = 0;
 	VError err = VE_OK;
-	if (ioBlock.count >= 1 && !(GetParamMarker(ioBlock, 1, &code) && code == kStarMarker)) {
+	if (ioBlock.count >= 1 && !IsStarParam(ioBlock, 1)) {
 		uLONG8 threshold = ClampToUnsigned(GetParamReal(ioBlock, 1));
 		if (threshold > 0)
 			err = base->SetFlushThreshold(threshold);
@@ -497,7 +496,7 @@ void EntitySelectionUse(CommandCallBlock& ioBlock)
 		return;
 	}
 	context->SetCurrentSelection(copy.Get());
-	(void)context->FirstRecord(kLoadRelated);
+	(void)context->FirstRecord(kUseLoadsRelated);
 }
 
 // 1315: the designator of a table's selection.
