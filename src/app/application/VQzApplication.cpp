@@ -2,6 +2,7 @@
 #include "platform/win/EventLog.h"
 
 #include "app/ProgramEntry.h"
+#include "app/application/ApplicationDatabaseSwitch.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/access/VDBBaseContext.h"
 #include "platform/base/VTask.h"
@@ -30,10 +31,12 @@ VQzApplication::VQzApplication(int inArgc, const char* const* inArgv, const VQzN
 {
 	for (int i = 0; i < inArgc; ++i)
 		fArgs.emplace_back(inArgv[i] ? inArgv[i] : "");
+	InstallApplicationDatabaseSwitch(this);
 }
 
 VQzApplication::~VQzApplication()
 {
+	InstallApplicationDatabaseSwitch(nullptr);
 	if (fRelaunch) {
 		// The new program outlives this one: it is neither waited for nor given our output.
 		fRelaunch->SetWaitClosingChildProcess(0);

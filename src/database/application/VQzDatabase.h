@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ulmo {
@@ -27,6 +28,7 @@ class VUUID;
 }
 class CDBQzDatabase;
 class CDBQzField;
+struct CommandCallBlock;
 class CPseudoResContainer;
 class VMethodList_resource;
 class VQzUserLockManager;
@@ -383,6 +385,19 @@ public:
 	void SetLastOpeningMode(ulmo::sLONG inMode);
 	// Makes the element "journal_file" when the bag has none.
 	void SetJournalFileEnabled(bool inOn);
+
+public:
+	// --- Named internal commands: handlers other areas enter under a name, which the language
+	// runs by name. A null handler removes the name.
+	using InternalCommandHandler = void (*)(CommandCallBlock& ioBlock);
+	void RegisterInternalCommand(const ulmo::VString& inName, InternalCommandHandler inHandler);
+	InternalCommandHandler FindInternalCommand(const ulmo::VString& inName) const;
+	// Enters "$GENERATE STRUCTURE FROM DATA" when the database, or its application, is a
+	// structure opener ("structure_opener" of the extra properties). Always true.
+	bool RegisterStructureGenerator();
+
+private:
+	std::map<std::string, InternalCommandHandler> fInternalCommands; // by the name's UTF-8
 
 public:
 	// --- The code RetainMethodCode answers, read once and kept while nothing changed.

@@ -73,8 +73,9 @@ public:
 			PushOpenError(kErrorNoDataFileSet, inRequest.fStructure, nullptr);
 			return nullptr;
 		}
-		// The data file is never made here: a missing one is reported with its path.
-		if (!FileExists(data)) {
+		// The data file is made only when the request asks for a new one: a missing one is
+		// reported with its path.
+		if (inRequest.fCreateData == FileExists(data)) {
 			PushOpenError(kErrorDataFileMissing, inRequest.fStructure, &data);
 			return nullptr;
 		}
@@ -82,7 +83,7 @@ public:
 		VRefPtr<VFile> structure(new VFile(inRequest.fStructure), false);
 		VRefPtr<VFile> dataFile(new VFile(data), false);
 		parameters->SetStructureFile(structure.Get(), false);
-		parameters->SetDataFile(dataFile.Get(), false);
+		parameters->SetDataFile(dataFile.Get(), inRequest.fCreateData);
 		bool quit = false;
 		VQzDatabase_application_impl* database = OpenLocalOrRemote(*parameters, &quit, false, false);
 		if (!database)

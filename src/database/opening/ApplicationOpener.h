@@ -28,6 +28,8 @@ public:
 	ulmo::VFilePath fData;
 	// Open the maintenance centre on the structure rather than the application.
 	bool fOpenTools = false;
+	// Make the data file, which must not exist yet (a new data file asked by the language).
+	bool fCreateData = false;
 };
 
 // An open application database; destroying it closes the database without saving.

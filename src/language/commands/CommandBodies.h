@@ -49,6 +49,10 @@ void RegisterQueryCommands(VLegacyLanguage& ioCatalog);
 void RegisterSortCommands(VLegacyLanguage& ioCatalog);
 void RegisterSelectionCommands(VLegacyLanguage& ioCatalog);
 void RegisterSetCommands(VLegacyLanguage& ioCatalog);
+void RegisterDatabaseCommands(VLegacyLanguage& ioCatalog);
+void RegisterStructureCommands(VLegacyLanguage& ioCatalog);
+void RegisterEngineCommands(VLegacyLanguage& ioCatalog);
+void RegisterImportExportCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

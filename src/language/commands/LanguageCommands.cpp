@@ -41,6 +41,10 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterSortCommands(ioCatalog);
 	RegisterSetCommands(ioCatalog);
 	RegisterSelectionCommands(ioCatalog);
+	RegisterDatabaseCommands(ioCatalog);
+	RegisterStructureCommands(ioCatalog);
+	RegisterEngineCommands(ioCatalog);
+	RegisterImportExportCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

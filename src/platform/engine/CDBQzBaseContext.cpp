@@ -77,6 +77,7 @@ void CDBQzBaseContext::Close()
 	fTransactionLocks.clear();
 	fTransactionLevel = 0;
 	fTriggerSteps.clear();
+	fPendingJournal.clear();
 	for (CDBQzRecord* record = fFirstLocking; record;) {
 		CDBQzRecord* next = record->fNextLocking;
 		record->fPreviousLocking = record->fNextLocking = nullptr;
@@ -313,6 +314,38 @@ VError CDBQzBaseContext::WriteKeptSequences()
 	return VE_OK;
 }
 
+void CDBQzBaseContext::NoteJournalOperation(uLONG inKind, sLONG inTable, sLONG inRecord)
+{
+	std::vector<uBYTE> bytes = { uBYTE(inTable >> 8), uBYTE(inTable), uBYTE(inRecord >> 24), uBYTE(inRecord >> 16), uBYTE(inRecord >> 8), uBYTE(inRecord) };
+	if (fTransactionLevel > 0) {
+		fPendingJournal.push_back({ fTransactionLevel, { inKind, std::move(bytes) } });
+		return;
+	}
+	WriteJournal({ { inKind, std::move(bytes) } });
+}
+
+void CDBQzBaseContext::WriteJournal(const std::vector<std::pair<uLONG, std::vector<uBYTE>>>& inOperations)
+{
+	CDBQzDatabase* database = GetDatabase();
+	if (!database)
+		return;
+	uLONG8 last = 0;
+	VError err = database->AppendJournalOperations(inOperations, &last);
+	if (err == VE_OK && last > 0) {
+		DBQzStatement* held = GetStatement("INSERT INTO main.qz_info(key, value) VALUES(?1, ?2)"
+										   " ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)",
+			&err);
+		if (err == VE_OK) {
+			DBQzStatementUse use{ held };
+			held->BindUTF8(1, CDBQzDatabase::GetJournalOperationKey());
+			held->BindLong8(2, sLONG8(last));
+			err = held->Run();
+		}
+	}
+	if (err != VE_OK)
+		database->StopJournal();
+}
+
 VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 {
 	// The sequence numbers the transaction's saves used are part of its commit.
@@ -330,6 +363,15 @@ VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 	--fTransactionLevel;
 	for (SavedRecord& saved : fSavedRecords)
 		saved.fLevel = std::min(saved.fLevel, fTransactionLevel);
+	for (PendingJournalOperation& pending : fPendingJournal)
+		pending.fLevel = std::min(pending.fLevel, fTransactionLevel);
+	if (fTransactionLevel == 0 && !fPendingJournal.empty()) {
+		std::vector<std::pair<uLONG, std::vector<uBYTE>>> operations;
+		for (PendingJournalOperation& pending : fPendingJournal)
+			operations.push_back(std::move(pending.fOperation));
+		fPendingJournal.clear();
+		WriteJournal(operations);
+	}
 	if (fTransactionLevel == 0) {
 		fKeptSequences.clear();
 		ClearSavedRecords();
@@ -370,6 +412,7 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 		fTriggerSteps.clear();
 	}
 	sLONG cancelled = fTransactionLevel--;
+	std::erase_if(fPendingJournal, [cancelled](const PendingJournalOperation& inPending) { return inPending.fLevel >= cancelled; });
 	// Records are set back from the latest save, so that a record saved at several levels
 	// ends as the file holds it.
 	std::vector<SavedRecord> undone;

@@ -71,6 +71,12 @@ public:
 	// cancel, so it is refused with the error that ended the transaction.
 	[[nodiscard]] ulmo::VError CheckTransactionKept(const DBQzConnection& inConnection);
 
+	// A save (kind 1) or a deletion (kind 2) of a record, for the journal in use: written at
+	// once outside transactions, else when the outermost level commits (a cancelled level's
+	// go). The data file then names the last operation it holds. A journal that cannot be
+	// written is stopped (the database's journal path becomes empty); the data stays as saved.
+	void NoteJournalOperation(ulmo::uLONG inKind, ulmo::sLONG inTable, ulmo::sLONG inRecord);
+
 	// 0 outside transactions; the levels of trigger calls in progress do not count.
 	ulmo::sLONG GetTransactionLevel() const { return fTransactionLevel - ulmo::sLONG(fTriggerSteps.size()); }
 
@@ -266,6 +272,12 @@ private:
 		bool fOutermost; // it began the SQL transaction
 	};
 	std::vector<TriggerStep> fTriggerSteps;
+	struct PendingJournalOperation {
+		ulmo::sLONG fLevel;
+		std::pair<ulmo::uLONG, std::vector<ulmo::uBYTE>> fOperation;
+	};
+	std::vector<PendingJournalOperation> fPendingJournal;
+	void WriteJournal(const std::vector<std::pair<ulmo::uLONG, std::vector<ulmo::uBYTE>>>& inOperations);
 	std::vector<std::unique_ptr<DBQzWalkCursor>> fWalkCursors;
 	// The fields the walks of a table read (by field slot), for its structure stamp.
 	struct WalkFields {

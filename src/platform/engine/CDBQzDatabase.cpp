@@ -155,8 +155,26 @@ void CDBQzDatabase::DetachAll()
 		index->fDatabase = nullptr;
 }
 
+void CDBQzDatabase::BeginDetachedEdit()
+{
+	std::lock_guard<std::mutex> guard(fDetachedMutex);
+	++fDetachedEdits;
+}
+
+void CDBQzDatabase::EndDetachedEdit()
+{
+	std::lock_guard<std::mutex> guard(fDetachedMutex);
+	if (--fDetachedEdits == 0)
+		fDetachedEnded.notify_all();
+}
+
 void CDBQzDatabase::Close()
 {
+	{
+		// Such an edit needs the catalog lock: it is waited for before the lock is taken.
+		std::unique_lock<std::mutex> guard(fDetachedMutex);
+		fDetachedEnded.wait(guard, [this] { return fDetachedEdits == 0; });
+	}
 	DBQzCatalogLock lock;
 	// No connection outlives the files: a context used later answers an engine error.
 	for (CDBQzBaseContext* context : fBaseContexts)

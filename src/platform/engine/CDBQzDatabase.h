@@ -18,7 +18,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -106,6 +108,11 @@ public:
 	// Makes the tables, fields, indexes and relations of a pre-processed definition, with
 	// their numbers and UUIDs. Stops at the first failure, outMessage naming the element.
 	[[nodiscard]] ulmo::VError CreateElements(CDBQzContext* inContext, const ulmo::VValueBag& inDefinition, ulmo::VString& outMessage);
+	// A definition of the structure a data file was made for, from what the data file keeps of
+	// it: its tables and fields by number, with their UUIDs and kinds, named "Table_N" and
+	// "Field_N" (the names live in the structure only), and the base's UUID. Retained; null
+	// with the error for a file that is no data file of the engine.
+	static ulmo::VValueBag* RetainDefinitionOfDataFile(const std::string& inDataPath, ulmo::VError* outError);
 	// The definition of the structure's tables (regular ones), fields, indexes and relations;
 	// retained. Null, with outMessage, for what a definition cannot hold (subtables).
 	ulmo::VValueBag* RetainDefinition(ulmo::VString& outMessage) const;
@@ -122,8 +129,13 @@ public:
 	[[nodiscard]] ulmo::VError CheckIntegrity(std::string* outReport = nullptr);
 
 	// Detaches every catalog object and closes the files, with the connections of every
-	// base context (their record locks go too); later calls fail.
+	// base context (their record locks go too); later calls fail. Edits other tasks run for
+	// callers that did not wait for them end first.
 	void Close();
+	// An edit run by another task for a caller that does not wait for it (an index built in
+	// the background): Close waits until each one begun has ended.
+	void BeginDetachedEdit();
+	void EndDetachedEdit();
 
 	// --- Engine internals
 	// inUUID (null: a new one) identifies the database; inIntl (null: the default one) fixes
@@ -211,7 +223,33 @@ public:
 	// holds (a data file restored from a backup): it is then not attached.
 	const std::string& GetJournalPath() const { return fJournalPath; }
 	[[nodiscard]] ulmo::VError AttachJournal(const std::string& inJournalPath, const ulmo::VUUID& inDataUUID);
-	void StopJournal() { fJournalPath.clear(); }
+	void StopJournal();
+	bool IsJournalOn() const { return fJournalOn.load(std::memory_order_relaxed); }
+	// Appends the operations (kind, bytes) to the journal in use, numbered after its last one;
+	// *outLast is the last number given (0, and nothing written, without a journal).
+	[[nodiscard]] ulmo::VError AppendJournalOperations(const std::vector<std::pair<ulmo::uLONG, std::vector<ulmo::uBYTE>>>& inOperations, ulmo::uLONG8* outLast);
+	// The key of the data file's information under which the last operation it holds is kept.
+	static const char* GetJournalOperationKey();
+
+	// --- Figures of the files (CDBQzDatabase_figures.cpp), read from SQLite as they stand
+	// The unused bytes and the page bytes of the table's pages in the data file (SQLite's
+	// dbstat); both 0 without data file or for a table never written.
+	[[nodiscard]] ulmo::VError GetTableSpace(ulmo::sWORD inTable, ulmo::uLONG8* outUnused, ulmo::uLONG8* outPageBytes);
+	// SQLite's integrity check of the table alone: VE_OK when it answers "ok", else
+	// VE_DBQZ_FILE_CORRUPTED with its report.
+	[[nodiscard]] ulmo::VError CheckTableIntegrity(ulmo::sWORD inTable, std::string* outReport = nullptr);
+	// Refreshes the query planner's statistics of the table (SQLite's ANALYZE), or, with
+	// inRebuild, rebuilds its indexes (REINDEX).
+	[[nodiscard]] ulmo::VError RefreshTable(ulmo::sWORD inTable, bool inRebuild);
+	// Lets SQLite refresh the statistics its query planner lacks (PRAGMA optimize).
+	[[nodiscard]] ulmo::VError OptimizeQueries();
+	// The names of the table's SQL indexes in the data file, as SQLite lists them.
+	[[nodiscard]] ulmo::VError ListTableIndexes(ulmo::sWORD inTable, std::vector<std::string>& outNames);
+	// The connection's page cache figures (sqlite3_db_status): "cache_used" (bytes),
+	// "cache_hit", "cache_miss", "cache_write", "cache_spill", "page_count" and
+	// "page_size" of the data file (0 without one), and "cache_size", the bytes SQLite's page
+	// cache may take (PRAGMA cache_size).
+	[[nodiscard]] ulmo::VError GetCacheFigures(std::vector<std::pair<std::string, ulmo::sLONG8>>& outFigures);
 
 	// --- Related selections (CDBQzDatabase_relate.cpp): one SELECT over the selection's
 	// records joined with the other table through the relations between the two tables (either
@@ -333,11 +371,19 @@ private:
 	std::vector<ulmo::VRefPtr<CDBQzIndex>> fIndexes;
 	std::vector<EditLock> fEditLocks;
 	std::set<CDBQzBaseContext*> fBaseContexts; // weak: each one leaves when it goes
+	std::mutex fDetachedMutex;
+	std::condition_variable fDetachedEnded;
+	ulmo::sLONG fDetachedEdits = 0;
 	DBQzRecordLocks fRecordLocks;
 	ulmo::sLONG8 fNextLockToken = 1;
 	std::atomic<DBQzTriggerManager*> fTriggerManager{ nullptr };
 	ulmo::VUUID fDataUUID;
 	std::string fJournalPath;
+	std::atomic<bool> fJournalOn{ false };
+	std::mutex fJournalMutex; // held for the appends only: no wait of SQLite's under it
+	ulmo::uLONG8 fJournalLast = 0;
+	ulmo::uLONG8 fJournalLength = 0;
+	void NoteJournalAttached(const std::string& inPath);
 	ulmo::uLONG8 fCacheSize = 0;
 };
 

@@ -572,3 +572,51 @@ VValueBag* CDBQzDatabase::RetainDefinition(VString& outMessage) const
 	}
 	return definition.Forget();
 }
+
+VValueBag* CDBQzDatabase::RetainDefinitionOfDataFile(const std::string& inDataPath, VError* outError)
+{
+	VValueBag header;
+	VError err = ReadFileHeader(inDataPath, header);
+	if (err == VE_OK && header.GetStringOrDefault("file_kind", VString()).ToUTF8() != "data")
+		err = VE_DBQZ_NOT_A_DATA_FILE;
+	DBQzConnection* opened = nullptr;
+	if (err == VE_OK)
+		err = DBQzConnection::Open(inDataPath, DBQzOpenMode::kRead, VE_DBQZ_NOT_A_DATA_FILE, &opened);
+	VRefPtr<DBQzConnection> connection(opened, false);
+	VRefPtr<VValueBag> definition(new VValueBag, false);
+	VUUID base;
+	if (err == VE_OK && header.GetVUUID("structure_uuid", base))
+		WriteUUID(definition.Get(), base);
+	DBQzStatement tables;
+	if (err == VE_OK)
+		err = connection->Prepare("SELECT number, uuid FROM main.qz_tables ORDER BY number", tables);
+	bool row = false;
+	while (err == VE_OK && (err = tables.Step(&row)) == VE_OK && row) {
+		sLONG number = sLONG(tables.GetLong8(0));
+		VValueBag* table = definition->AddNewElement("table");
+		table->SetString("name", Text("Table_" + std::to_string(number)));
+		table->SetLong("id", number);
+		WriteUUID(table, tables.GetUUID(1));
+		DBQzStatement fields;
+		err = connection->Prepare("SELECT number, uuid, kind FROM main.qz_fields WHERE table_number = ?1 ORDER BY number", fields);
+		if (err == VE_OK)
+			fields.BindLong8(1, number);
+		bool fieldRow = false;
+		while (err == VE_OK && (err = fields.Step(&fieldRow)) == VE_OK && fieldRow) {
+			const char* kind = NameOfKind(sLONG(fields.GetLong8(2)));
+			if (!kind)
+				continue; // a kind a definition cannot hold (a subtable's): the field is left out
+			sLONG fieldNumber = sLONG(fields.GetLong8(0));
+			VValueBag* field = table->AddNewElement("field");
+			field->SetString("name", Text("Field_" + std::to_string(fieldNumber)));
+			field->SetLong("id", fieldNumber);
+			WriteUUID(field, fields.GetUUID(1));
+			field->SetString("kind", Text(kind));
+			if (fields.GetLong8(2) == DBK_STRING)
+				field->SetLong("limiting_length", 255);
+		}
+	}
+	if (outError)
+		*outError = err;
+	return err == VE_OK ? definition.Forget() : nullptr;
+}

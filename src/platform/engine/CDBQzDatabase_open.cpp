@@ -302,7 +302,47 @@ VError CDBQzDatabase::CreateDataFile(const std::string& inPath, uLONG inFlags, c
 		return err;
 	}
 	fDataUUID = dataUUID;
-	fJournalPath = inJournalPath;
+	if (!inJournalPath.empty())
+		NoteJournalAttached(inJournalPath);
+	return VE_OK;
+}
+
+void CDBQzDatabase::NoteJournalAttached(const std::string& inPath)
+{
+	DBQzJournal::State state;
+	std::lock_guard<std::mutex> guard(fJournalMutex);
+	fJournalPath = inPath;
+	bool read = DBQzJournal::ReadState(inPath, state) == VE_OK;
+	fJournalLast = state.fLastOperation;
+	fJournalLength = state.fLength;
+	fJournalOn.store(read, std::memory_order_relaxed);
+}
+
+void CDBQzDatabase::StopJournal()
+{
+	std::lock_guard<std::mutex> guard(fJournalMutex);
+	fJournalOn.store(false, std::memory_order_relaxed);
+	fJournalPath.clear();
+}
+
+const char* CDBQzDatabase::GetJournalOperationKey()
+{
+	return kDataJournalOperationKey;
+}
+
+VError CDBQzDatabase::AppendJournalOperations(const std::vector<std::pair<uLONG, std::vector<uBYTE>>>& inOperations, uLONG8* outLast)
+{
+	*outLast = 0;
+	std::lock_guard<std::mutex> guard(fJournalMutex);
+	if (!fJournalOn.load(std::memory_order_relaxed) || inOperations.empty())
+		return VE_OK;
+	uLONG8 length = 0;
+	VError err = DBQzJournal::AppendOperations(fJournalPath, fJournalLength, fJournalLast + 1, inOperations, &length);
+	if (err != VE_OK)
+		return err;
+	fJournalLength = length;
+	fJournalLast += inOperations.size();
+	*outLast = fJournalLast;
 	return VE_OK;
 }
 
@@ -410,6 +450,6 @@ VError CDBQzDatabase::AttachJournal(const std::string& inJournalPath, const VUUI
 	}
 	if (state.fLastOperation > held)
 		return VE_DBQZ_JOURNAL_TO_INTEGRATE;
-	fJournalPath = inJournalPath;
+	NoteJournalAttached(inJournalPath);
 	return VE_OK;
 }

@@ -38,6 +38,11 @@ public:
 	// opener gets VE_DBQZ_FILE_IN_USE. A refused open writes nothing.
 	[[nodiscard]] ulmo::VError OpenDatabase(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, bool inReadOnly = false);
 
+	// Makes a new structure file for a data file that lost its own (RetainDefinitionOfDataFile):
+	// the data file opens with it. An existing structure file is refused
+	// (VE_DBQZ_FILE_ALREADY_EXISTS); the data file is only read.
+	[[nodiscard]] ulmo::VError GenerateStructureFromData(const std::string& inDataPath, const std::string& inStructurePath);
+
 	// 0 when the name is acceptable for a table of the database; inTable is the table being
 	// renamed or null for a new one.
 	[[nodiscard]] ulmo::VError CheckTableName(const ulmo::VString& inName, ulmo::sLONG inCheck, CDBQzDatabase* inDatabase, CDBQzTable* inTable);

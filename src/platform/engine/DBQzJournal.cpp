@@ -123,6 +123,27 @@ VError AppendOperation(const std::string& inPath, uLONG8 inNumber, uLONG inKind,
 	return out ? VE_OK : VE_DBQZ_CANNOT_OPEN_FILE;
 }
 
+VError AppendOperations(const std::string& inPath, uLONG8 inLength, uLONG8 inFirst, const std::vector<std::pair<uLONG, std::vector<uBYTE>>>& inOperations, uLONG8* outLength)
+{
+	*outLength = inLength;
+	std::error_code ec;
+	std::filesystem::resize_file(inPath, inLength, ec);
+	if (ec)
+		return VE_DBQZ_CANNOT_OPEN_FILE;
+	std::ofstream out(inPath, std::ios::binary | std::ios::app);
+	uLONG8 number = inFirst;
+	for (const auto& [kind, bytes] : inOperations) {
+		out << kOperationKey << ' ' << number++ << ' ' << kind << ' ' << bytes.size() << '\n';
+		out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+		out << '\n';
+	}
+	out.flush();
+	if (!out)
+		return VE_DBQZ_CANNOT_OPEN_FILE;
+	*outLength = uLONG8(std::filesystem::file_size(inPath, ec));
+	return ec ? VE_DBQZ_CANNOT_OPEN_FILE : VE_OK;
+}
+
 VError ReadDataUUID(const std::string& inPath, VUUID& outDataUUID)
 {
 	outDataUUID = VUUID();

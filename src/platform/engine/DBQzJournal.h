@@ -8,6 +8,7 @@
 #include "platform/base/VUUID.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace DBQzJournal {
@@ -30,6 +31,10 @@ struct State {
 // write that never finished) is not one; a damaged record, or numbers that do not follow each
 // other, make the journal unreadable (VE_DBQZ_JOURNAL_NOT_FOUND).
 [[nodiscard]] ulmo::VError ReadState(const std::string& inPath, State& outState);
+// Appends operations numbered from inFirst after the inLength bytes the journal is known to
+// hold (a write cut short beyond them is dropped first), without reading it again; *outLength
+// is its length after them.
+[[nodiscard]] ulmo::VError AppendOperations(const std::string& inPath, ulmo::uLONG8 inLength, ulmo::uLONG8 inFirst, const std::vector<std::pair<ulmo::uLONG, std::vector<ulmo::uBYTE>>>& inOperations, ulmo::uLONG8* outLength);
 // Appends operation inNumber of kind inKind with its bytes: VE_DBQZ_INVALID_ARGUMENT unless
 // inNumber follows the last one (any number above 0 when it holds none).
 [[nodiscard]] ulmo::VError AppendOperation(const std::string& inPath, ulmo::uLONG8 inNumber, ulmo::uLONG inKind, const std::vector<ulmo::uBYTE>& inBytes);

@@ -85,10 +85,13 @@ constexpr int16_t kErrorSetFileFormat = 255; // damaged or unreadable
 constexpr int16_t kErrorUnavailable = -1; // no field access here, no server connection, a damaged set file
 constexpr int16_t kErrorSetFileVersion = -2; // a set file of another version
 constexpr int16_t kErrorFileNotMade = -28;
+constexpr int16_t kErrorWrongFileKind = -37; // a file or folder that is not of a kind the command opens
 constexpr int16_t kErrorFileNotFound = -43;
 constexpr int16_t kErrorOtherFailure = -50;
 constexpr int16_t kErrorMemoryFull = -108;
 constexpr int16_t kErrorFolderNotFound = -120;
+constexpr int16_t kErrorFileAlreadyExists = 208;
+constexpr int16_t kErrorNotADataFile = 219; // a data file path without the data file extension
 
 // Execution.
 constexpr int16_t kErrorAborted = -1000; // the process was aborted: not reported as an error
@@ -96,6 +99,7 @@ constexpr int16_t kErrorTriggerChangedRecord = -9938;
 constexpr int16_t kErrorRecordGone = -9987; // the record was deleted while this process had it loaded
 constexpr int16_t kErrorDuplicateKey = -9998; // a unique index refused the value
 constexpr int16_t kErrorDiskFull = -9999;
+constexpr int16_t kErrorStructureLocked = -9762; // the structure accepts no change now
 constexpr int16_t kErrorRecordNotFound = -10503; // a trigger left another current record in its table
 constexpr int16_t kErrorMethodAccessDenied = -9991;
 constexpr int16_t kErrorStackOverflow = -9996;
@@ -117,6 +121,10 @@ constexpr int16_t kErrorDatabaseNotOpened = -10509;
 constexpr int16_t kErrorComponentNotOpened = -10510;
 constexpr int16_t kErrorNoDataFileSet = -10523;
 constexpr int16_t kErrorDataFileMissing = -10524; // "datafile_path" its full path
+// Import and export (their messages are of list 441): a file that cannot be written, a source
+// no format reads, any other failure of the engine (255, also every refused format).
+constexpr int16_t kErrorImportExportAccess = 213;
+constexpr int16_t kErrorImportExportFailed = 255;
 
 // Objects, collections and pointers.
 constexpr int16_t kErrorNullObjectPath = -10701;

@@ -6,7 +6,11 @@
 
 #include "platform/base/VValueBag.h"
 
+#include "platform/engine/DBQzErrors.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace ulmo;
 using enginetest::Def;
@@ -328,3 +332,45 @@ TEST_F(EngineDefinition, ARefusedTableLeavesEveryTableOfTheDefinitionUnmade)
 }
 
 } // namespace
+
+// A data file that lost its structure gets one made from what it keeps: its tables and fields
+// by number, UUID and kind. The data file opens with it; its names are numbers.
+TEST_F(EngineDefinition, AStructureMadeFromADataFileOpensIt)
+{
+	VRefPtr<VValueBag> definition = ReadDefinition(kDefinition);
+	VRefPtr<CDBQzDatabase> original = Make(*definition, "1");
+	ASSERT_TRUE(original);
+	std::vector<std::pair<sLONG, std::vector<sLONG>>> kinds;
+	for (sLONG t = 1; t <= original->CountTables(); ++t) {
+		CDBQzTable* table = original->GetTable(t);
+		if (!table)
+			continue;
+		kinds.push_back({ t, {} });
+		for (sLONG f = 1; f <= table->CountFieldSlots(); ++f) {
+			VRefPtr<CDBQzField> field(table->RetainField(f), false);
+			kinds.back().second.push_back(field ? field->GetKind() : 0);
+		}
+	}
+	original->Close();
+
+	EXPECT_EQ(fManager->GenerateStructureFromData(fFolder.Path("d1"), fFolder.Path("made")), VE_OK);
+	CDBQzDatabase* raw = nullptr;
+	ASSERT_EQ(fManager->OpenDatabase(fFolder.Path("made"), fFolder.Path("d1"), &raw), VE_OK);
+	VRefPtr<CDBQzDatabase> made(raw, false);
+	for (const auto& [number, fieldKinds] : kinds) {
+		SCOPED_TRACE(number);
+		CDBQzTable* table = made->GetTable(number);
+		ASSERT_TRUE(table);
+		EXPECT_EQ(table->GetName().ToUTF8(), "Table_" + std::to_string(number));
+		for (size_t f = 0; f < fieldKinds.size(); ++f) {
+			VRefPtr<CDBQzField> field(table->RetainField(sLONG(f + 1)), false);
+			EXPECT_EQ(field ? field->GetKind() : 0, fieldKinds[f]);
+		}
+	}
+	made->Close();
+
+	// An existing structure is never replaced; a structure file is no data file.
+	EXPECT_EQ(fManager->GenerateStructureFromData(fFolder.Path("d1"), fFolder.Path("made")), VE_DBQZ_FILE_ALREADY_EXISTS);
+	EXPECT_EQ(fManager->GenerateStructureFromData(fFolder.Path("s1"), fFolder.Path("other")), VE_DBQZ_NOT_A_DATA_FILE);
+	EXPECT_FALSE(std::filesystem::exists(fFolder.Path("other")));
+}

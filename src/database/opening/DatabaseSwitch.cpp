@@ -1,0 +1,7 @@
+#include "database/opening/DatabaseSwitch.h"
+
+VServiceSlot<IDatabaseSwitch>& DatabaseSwitchSlot()
+{
+	static VServiceSlotWith<IDatabaseSwitch, VNoDatabaseSwitch> slot;
+	return slot;
+}

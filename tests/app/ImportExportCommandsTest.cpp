@@ -1,0 +1,138 @@
+// Records through delimited text and the program's own record file, from methods of the shop:
+// python3's csv reads what records_export_text writes and writes what records_import_text
+// reads; a record file's header is read byte by byte; sqlite3 compares the rows. The formats
+// the import/export engine alone will read are refused by name.
+
+#include "support/ShopApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qztest::MethodRun;
+using qztest::Quote;
+using Lines = std::vector<std::string>;
+
+const char kIENoCustomers[] = "selection_all_records([Customers])\nselection_delete([Customers])\n";
+const char kOwnFormat[] = "$settings:=\"<?xml version=\\\"1.0\\\" encoding=\\\"UTF-8\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"Qz\\\" all_records=\\\"true\\\"/>\"\n";
+// The columns of a customer the text holds: every field but the picture.
+const char kRowsSQL[] = "SELECT f1, f2, f3, f5, coalesce(f6, '') FROM t1 ORDER BY f1;";
+
+const std::map<std::string, std::string> kIEMethods = {
+	{ "Make_1000", std::string(kIENoCustomers) +
+			"transaction_start\n"
+			"For ($i;1;1000)\nrecord_create([Customers])\n[Customers]Name:=\"Customer \"+value_to_text($i)\n[Customers]Email:=\"c\"+value_to_text($i)+\"@example.com\"\n"
+			"[Customers]Active:=($i%2)=0\n[Customers]Notes:=\"a\"+text_from_character_code(9)+\"b\"\nrecord_save([Customers])\nEnd for\n"
+			"transaction_validate\n" },
+	{ "Export_text", "selection_all_records([Customers])\nrecords_export_text([Customers];\"customers.txt\")\nSay(value_to_text(OK)+\" \"+Document)\n" },
+	{ "Import_text", std::string(kIENoCustomers) + "records_import_text([Customers];\"written.txt\")\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Export_own", std::string(kOwnFormat) + "records_export(\"customers.qzie\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Import_own", std::string(kIENoCustomers) + kOwnFormat + "records_import(\"customers.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Export_folder", "selection_all_records([Customers])\nfolder_create(\"parts\")\nselection_data_export([Customers];\"parts\";400)\nSay(value_to_text(OK))\n" },
+	{ "Refused_dif", "records_export_dif([Customers];\"c.dif\")\nSay(value_to_text(OK))\n" },
+	{ "Refused_sylk", "records_export_sylk([Customers];\"c.slk\")\nSay(value_to_text(OK))\n" },
+	{ "Refused_dif_in", "records_import_dif([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
+	{ "Refused_sylk_in", "records_import_sylk([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
+	{ "Refused_odbc", std::string(kOwnFormat) + "records_import_odbc(\"DSN=shop\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Refused_odbc_out", std::string(kOwnFormat) + "records_export_odbc(\"DSN=shop\";$settings)\nSay(value_to_text(OK))\n" },
+};
+
+class ImportExportCommands : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { sShop = new qztest::ShopApplication(kIEMethods, "qz-importexport"); }
+	static void TearDownTestSuite()
+	{
+		delete sShop;
+		sShop = nullptr;
+	}
+	static qztest::ShopApplication* sShop;
+
+	static std::string Python(const std::string& inScript)
+	{
+		fs::path script = sShop->GetFolder() / "script.py";
+		qztest::WriteFile(script, inScript);
+		return qztest::RunCommand("cd " + Quote(sShop->GetPackage().string()) + " && python3 " + Quote(script.string()) + " 2>&1").fOutput;
+	}
+};
+
+qztest::ShopApplication* ImportExportCommands::sShop = nullptr;
+
+TEST_F(ImportExportCommands, DelimitedTextGoesBothWaysAsCSVReadsAndWritesIt)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	std::string rows = sShop->SQL(kRowsSQL);
+	MethodRun exported = sShop->Run("Export_text");
+	EXPECT_EQ(exported.fSaid, Lines{ "1 " + (sShop->GetPackage() / "customers.txt").string() }) << exported.fOutput;
+	// Tab between values, CR (before the LF of the line end) after each record; the tab inside
+	// the notes became a blank. The booleans and the numbers as sqlite3 shows them.
+	const char kRead[] =
+		"import csv\n"
+		"with open('customers.txt', encoding='utf-8-sig', newline='') as f:\n"
+		"    for r in csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE, lineterminator='\\r'):\n"
+		"        print('|'.join([r[0], r[1], r[2], '1' if r[4] == 'true' else '0', r[5]]))\n";
+	std::string read = Python(kRead);
+	EXPECT_EQ(read, [&] {
+		std::string blanks = rows;
+		for (size_t at = blanks.find('\t'); at != std::string::npos; at = blanks.find('\t', at + 1))
+			blanks[at] = ' ';
+		return blanks;
+	}()) << read.substr(0, 400);
+	EXPECT_EQ(std::count(read.begin(), read.end(), '\n'), 1000);
+
+	const char kWrite[] =
+		"import csv\n"
+		"with open('written.txt', 'w', encoding='utf-8', newline='') as f:\n"
+		"    w = csv.writer(f, delimiter='\\t', lineterminator='\\r', quoting=csv.QUOTE_NONE)\n"
+		"    for i in range(1, 1001):\n"
+		"        w.writerow([5000 + i, 'Written %d' % i, 'w%d@example.com' % i, '', 'true' if i % 3 == 0 else 'false', 'note %d' % i])\n";
+	EXPECT_EQ(Python(kWrite), "");
+	MethodRun imported = sShop->Run("Import_text");
+	EXPECT_EQ(imported.fSaid, Lines{ "1 1000" }) << imported.fOutput;
+	std::string expected;
+	for (int i = 1; i <= 1000; ++i)
+		expected += std::to_string(5000 + i) + "|Written " + std::to_string(i) + "|w" + std::to_string(i) + "@example.com|" + (i % 3 == 0 ? "1" : "0") + "|note " + std::to_string(i) + "\n";
+	EXPECT_EQ(sShop->SQL(kRowsSQL), expected);
+	EXPECT_EQ(sShop->SQL("PRAGMA integrity_check;"), "ok\n");
+}
+
+TEST_F(ImportExportCommands, TheOwnRecordFileRefillsAnEmptiedTable)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	std::string rows = sShop->SQL("SELECT f1, f2, f3, f4, f5, f6 FROM t1 ORDER BY f1;");
+	MethodRun exported = sShop->Run("Export_own");
+	EXPECT_EQ(exported.fSaid, Lines{ "1" }) << exported.fOutput;
+	// "QzIE", the format version of 8-bit names, the values' byte order, then the count.
+	std::string header = Python("b = open('customers.qzie', 'rb').read()\nprint(b[0:4].decode(), b[8:12].hex(), b[12], int.from_bytes(b[14:18], 'big'), int.from_bytes(b[18:20], 'big'))\n");
+	EXPECT_EQ(header, "QzIE 00010001 1 1000 6\n");
+	MethodRun imported = sShop->Run("Import_own");
+	EXPECT_EQ(imported.fSaid, Lines{ "1 1000" }) << imported.fOutput;
+	EXPECT_EQ(sShop->SQL("SELECT f1, f2, f3, f4, f5, f6 FROM t1 ORDER BY f1;"), rows);
+}
+
+TEST_F(ImportExportCommands, AFolderExportNamesItsFilesByNumbers)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	MethodRun run = sShop->Run("Export_folder");
+	EXPECT_EQ(run.fSaid, Lines{ "1" }) << run.fOutput;
+	std::string files = Python("import os\nprint(' '.join(sorted(os.listdir('parts'))))\n"
+							   "print(sum(int.from_bytes(open('parts/' + n, 'rb').read()[14:18], 'big') for n in os.listdir('parts')))\n");
+	EXPECT_EQ(files, "1_1.qzie 1_2.qzie 1_3.qzie\n1000\n");
+}
+
+TEST_F(ImportExportCommands, FormatsOfTheFullEngineAreRefusedByName)
+{
+	for (const char* method : { "Refused_dif", "Refused_sylk", "Refused_dif_in", "Refused_sylk_in", "Refused_odbc", "Refused_odbc_out" }) {
+		SCOPED_TRACE(method);
+		MethodRun run = sShop->Run(method);
+		// The refusal stops the method: nothing after it runs.
+		EXPECT_EQ(run.fErrors, Lines{ "error 255" }) << run.fOutput;
+		EXPECT_TRUE(run.fSaid.empty()) << run.fOutput;
+	}
+	EXPECT_FALSE(fs::exists(sShop->GetPackage() / "c.dif"));
+}
+
+} // namespace
