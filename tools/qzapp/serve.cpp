@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -50,10 +51,8 @@ sLONG ReadMaxRequestResource(VQzDatabase& inDatabase)
 	if (!handle)
 		return 2147483647;
 	sLONG value = 2147483647;
-	if (GetMemHandleSize(handle) >= 4) {
-		const auto* bytes = reinterpret_cast<const uBYTE*>(*handle);
-		value = sLONG((uLONG(bytes[0]) << 24) | (uLONG(bytes[1]) << 16) | (uLONG(bytes[2]) << 8) | uLONG(bytes[3]));
-	}
+	if (GetMemHandleSize(handle) >= 4)
+		std::memcpy(&value, *handle, sizeof(value)); // the machine's byte order, as resources hold numbers
 	(void)DisposeMemHandle(handle);
 	return value;
 }

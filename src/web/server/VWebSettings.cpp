@@ -39,6 +39,8 @@ VWebSettings::VWebSettings()
 	: fLogBackup(new VWebLogBackupSettings, false)
 {}
 
+VWebSettings::~VWebSettings() = default;
+
 bool VWebSettings::IsRemote() const
 {
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();

@@ -21,6 +21,7 @@ class VValueBag;
 class VWebSettings {
 public:
 	VWebSettings();
+	~VWebSettings();
 	VWebSettings(const VWebSettings&) = delete;
 	VWebSettings& operator=(const VWebSettings&) = delete;
 

@@ -39,7 +39,6 @@ public:
 	// Adds the fields of lines "Name: value" (ended by LF or CR LF; folded lines join the one
 	// before). False, and nothing added, when a line is no field.
 	bool FromString(std::string_view inText);
-	bool FromString(const VString& inText) { return FromString(inText.ToUTF8()); }
 
 private:
 	std::vector<Field> fFields;

@@ -15,6 +15,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -33,6 +34,8 @@ namespace {
 // The wait for a first request on a new connection.
 constexpr int kFirstRequestTimeout = 30;
 constexpr size_t kHeaderLimit = 64 * 1024;
+// How long a closing connection reads what the client still sends.
+constexpr int kLingerTimeout = 5;
 
 using BeastRequest = http::request<http::string_body>;
 using BeastResponse = http::response<http::string_body>;
@@ -162,11 +165,27 @@ public:
 		});
 	}
 
+	// The answer is sent: the sending side closes, and what the client still sends is read and
+	// dropped for a while, so that the client reads the answer instead of a reset (a body
+	// refused as too large is still on its way).
 	void Close()
 	{
 		beast::error_code ec;
 		fStream.socket().shutdown(tcp::socket::shutdown_send, ec);
-		fStream.close();
+		fStream.expires_after(std::chrono::seconds(kLingerTimeout));
+		Drain();
+	}
+
+	void Drain()
+	{
+		fStream.async_read_some(asio::buffer(fDiscard), [self = shared_from_this()](beast::error_code inError, std::size_t) {
+			if (inError) {
+				beast::error_code ec;
+				self->fStream.socket().close(ec);
+				return;
+			}
+			self->Drain();
+		});
 	}
 
 	sLONG CountRequests() const { return fRequests; }
@@ -183,6 +202,7 @@ private:
 	VString fLocalIP;
 	VString fPeerIP;
 	sLONG fRequests = 0;
+	std::array<char, 4096> fDiscard;
 };
 
 } // namespace
