@@ -3,6 +3,7 @@
 // a web call there is none and the commands do nothing.
 
 #include "language/commands/CommandBodies.h"
+#include "language/commands/TextCommands.h"
 #include "language/commands/WebRequestCommands.h"
 
 #include "forms/datasources/VDataSource.h"
@@ -87,15 +88,9 @@ std::string ParamBytes(CommandCallBlock& ioBlock, int32_t inNumber)
 	return EncodeText(text, WebCharSet());
 }
 
-bool IsStarParam(CommandCallBlock& ioBlock, int32_t inNumber)
-{
-	uint8_t code = 0;
-	return ioBlock.count >= inNumber && GetParamMarker(ioBlock, inNumber, &code) && code == 3;
-}
-
 // "%XX" for what a URL may not hold as it stands: controls, spaces, non-ASCII bytes and the
 // characters that would end a header.
-std::string EncodeURL(const std::string& inURL)
+std::string EncodeRedirectURL(const std::string& inURL)
 {
 	static const char* const kHex = "0123456789ABCDEF";
 	std::string out;
@@ -322,7 +317,7 @@ void RedirectWebClient(CommandCallBlock& ioBlock)
 	GetParamString(ioBlock, 1, url);
 	std::string text = url.ToUTF8();
 	if (!IsStarParam(ioBlock, 2))
-		text = EncodeURL(text);
+		text = EncodeRedirectURL(text);
 	if (text.empty())
 		return;
 	request->SetResponseStatus(302);

@@ -48,7 +48,7 @@ constexpr LogTokenRow kLogTokens[] = {
 	{ 26, "HTTP-REQUEST", {} },
 };
 
-bool EqualsNoCaseASCII(const std::string& inA, const char* inB)
+bool IsLogTokenNameNoCase(const std::string& inA, const char* inB)
 {
 	std::string b(inB);
 	if (inA.size() != b.size())
@@ -108,10 +108,10 @@ sLONG LogTokenFromName(const VString& inName)
 {
 	const std::string name = inName.ToUTF8();
 	for (const LogTokenRow& row : kLogTokens) {
-		if (EqualsNoCaseASCII(name, row.fWritten))
+		if (IsLogTokenNameNoCase(name, row.fWritten))
 			return row.fNumber;
 		for (const char* other : row.fOtherNames)
-			if (other && EqualsNoCaseASCII(name, other))
+			if (other && IsLogTokenNameNoCase(name, other))
 				return row.fNumber;
 	}
 	return -1;

@@ -20,7 +20,7 @@ using namespace ulmo;
 
 namespace {
 
-bool IsRedirectStatus(sLONG inStatus) { return inStatus >= 300 && inStatus <= 399; }
+bool IsRedirectAnswer(sLONG inStatus) { return inStatus >= 300 && inStatus <= 399; }
 
 // The context's clean-up after a call the web server made at the top level.
 void FinishWebCall(VDBLanguageContext* inContext)
@@ -217,7 +217,7 @@ void VWebMessage_CallQzCGI::Run(VDBLanguageContext* inContext)
 		return;
 	fError = CallWebDatabaseMethod(fResponse.Get(), inContext, kOnWebConnectionMethod);
 	sLONG status = fResponse->GetResponseStatus();
-	if (status != 200 && !fResponse->IsAnswerFinal() && !IsRedirectStatus(status)) {
+	if (status != 200 && !fResponse->IsAnswerFinal() && !IsRedirectAnswer(status)) {
 		fResponse->SetResponseStatus(404);
 		fError = VE_OK;
 	}

@@ -31,7 +31,7 @@ bool IsPlainVariableName(const std::string& inName)
 	return true;
 }
 
-bool EqualsNoCaseASCII(const std::string& inA, const char* inB)
+bool IsFormNameNoCase(const std::string& inA, const char* inB)
 {
 	std::string b(inB);
 	if (inA.size() != b.size())
@@ -69,7 +69,7 @@ void AssignTextToVariable(VDBLanguageContext* inContext, const uBYTE* inPascalNa
 			break;
 		}
 		case lkBoolean:
-			AssignCell(inContext, inPascalName, VBoolean(!(text == "0" || EqualsNoCaseASCII(text, "false"))));
+			AssignCell(inContext, inPascalName, VBoolean(!(text == "0" || IsFormNameNoCase(text, "false"))));
 			break;
 		case lkInteger:
 		case lkLongInteger:
@@ -111,7 +111,7 @@ void AssignFormVariable(const VMIMEMessagePart& inPart, VDBLanguageContext* inCo
 	uBYTE pascal[32];
 	pascal[0] = uBYTE(name.size());
 	std::copy(name.begin(), name.end(), pascal + 1);
-	if (EqualsNoCaseASCII(name, "OK")) {
+	if (IsFormNameNoCase(name, "OK")) {
 		const uBYTE ok[] = { 2, 'O', 'K' };
 		AssignCell(inContext, ok, VBoolean(inPart.GetSize() != 0));
 		return;

@@ -281,6 +281,22 @@ TEST_F(WebServer, FormPartsReachTheCommandsAndOnlyDeclaredProcessVariables)
 		";filename=\"photo.png\"\r\nContent-Type: image/png\r\n\r\n" + png);
 }
 
+TEST_F(WebServer, RequestCommandsAtTheirEdges)
+{
+	std::string png("\x89PNG", 4);
+	qztest::WriteFile(sSite->Path("tiny.png"), png);
+	std::string answer = sSite->Curl("-A agent/1 -F " + qztest::Quote("f=@" + sSite->Path("tiny.png") + ";type=image/png") + " -F 'a=1' " + qztest::Quote(sSite->URL("/qzaction/Commands")));
+	std::vector<std::string> parts = Split(answer, '|');
+	ASSERT_EQ(parts.size(), 7u) << answer;
+	EXPECT_EQ(parts[0], "X-METHOD=POST,X-VERSION=HTTP/1.1");
+	EXPECT_EQ(parts[1], "4,a=1,f=") << "read twice, appended twice; a binary part has no text value";
+	EXPECT_EQ(parts[2], "unchanged") << "part 0 reads nothing";
+	EXPECT_EQ(parts[3], "f") << "the name is written after a refused text";
+	EXPECT_EQ(parts[4], "54 ");
+	EXPECT_EQ(parts[5], "54 33 ");
+	EXPECT_EQ(parts[6], "False");
+}
+
 TEST_F(WebServer, MethodsAnswerWithRedirectsCookiesAndRawData)
 {
 	Answer redirect = Get("/qzaction/Answer/redirect");

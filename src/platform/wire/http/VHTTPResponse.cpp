@@ -12,7 +12,7 @@ namespace ulmo {
 
 namespace {
 
-VString TextOf(std::string_view inUTF8)
+VString ExchangeText(std::string_view inUTF8)
 {
 	VString text;
 	text.FromUTF8(inUTF8);
@@ -58,7 +58,7 @@ void VHTTPAuthenticationInfos::FromAuthorizationHeader(const std::string& inValu
 {
 	std::string_view value = TrimSpaces(inValue);
 	if (BeginsWithNoCase(value, "Basic ")) {
-		VString encoded = TextOf(TrimSpaces(value.substr(6)));
+		VString encoded = ExchangeText(TrimSpaces(value.substr(6)));
 		std::vector<uBYTE> bytes;
 		if (!encoded.DecodeBase64(bytes))
 			return;
@@ -67,8 +67,8 @@ void VHTTPAuthenticationInfos::FromAuthorizationHeader(const std::string& inValu
 		if (colon == std::string::npos)
 			return;
 		fMethod = kAuthBasic;
-		fUserName = TextOf(std::string_view(pair).substr(0, colon));
-		fPassword = TextOf(std::string_view(pair).substr(colon + 1));
+		fUserName = ExchangeText(std::string_view(pair).substr(0, colon));
+		fPassword = ExchangeText(std::string_view(pair).substr(colon + 1));
 	} else if (BeginsWithNoCase(value, "Digest ")) {
 		fMethod = kAuthDigest;
 		// Digest parameters are separated by commas.
@@ -78,27 +78,27 @@ void VHTTPAuthenticationInfos::FromAuthorizationHeader(const std::string& inValu
 				c = ';';
 		std::string user;
 		if (GetHeaderParameter(";" + params, "username", user))
-			fUserName = TextOf(user);
+			fUserName = ExchangeText(user);
 	}
 }
 
 VHTTPRequest::VHTTPRequest(const std::string& inMethod, const std::string& inTarget, sLONG inVersion, VHTTPHeader&& inHeaders, std::string&& inBody)
-	: fMethod(TextOf(inMethod))
-	, fURL(TextOf(inTarget))
+	: fMethod(ExchangeText(inMethod))
+	, fURL(ExchangeText(inTarget))
 	, fVersion(inVersion)
 	, fHeaders(std::move(inHeaders))
 	, fBody(std::move(inBody))
 {
 	size_t question = inTarget.find('?');
-	fPath = TextOf(std::string_view(inTarget).substr(0, question));
+	fPath = ExchangeText(std::string_view(inTarget).substr(0, question));
 	if (question != std::string::npos)
-		fQuery = TextOf(std::string_view(inTarget).substr(question + 1));
+		fQuery = ExchangeText(std::string_view(inTarget).substr(question + 1));
 	std::string version = inVersion == 10 ? "HTTP/1.0" : "HTTP/1.1";
-	fVersionText = TextOf(version);
-	fRequestLine = TextOf(inMethod + " " + inTarget + " " + version);
+	fVersionText = ExchangeText(version);
+	fRequestLine = ExchangeText(inMethod + " " + inTarget + " " + version);
 	std::string value;
 	if (fHeaders.GetHeaderValue("Host", value))
-		fHost = TextOf(value);
+		fHost = ExchangeText(value);
 	if (fHeaders.GetHeaderValue("Authorization", value))
 		fAuth.FromAuthorizationHeader(value);
 }
@@ -117,10 +117,10 @@ void VHTTPRequest::GetContentType(VString& outMediaType, CharSet& outCharSet) co
 	std::string value;
 	if (!fHeaders.GetHeaderValue("Content-Type", value))
 		return;
-	outMediaType = TextOf(TrimSpaces(std::string_view(value).substr(0, value.find(';'))));
+	outMediaType = ExchangeText(TrimSpaces(std::string_view(value).substr(0, value.find(';'))));
 	std::string charset;
 	if (GetHeaderParameter(value, "charset", charset))
-		outCharSet = VTextConverters::GetCharSetFromName(TextOf(charset));
+		outCharSet = VTextConverters::GetCharSetFromName(ExchangeText(charset));
 }
 
 const VMIMEMessage* VHTTPRequest::GetFormParts() const
@@ -147,7 +147,7 @@ bool VHTTPRequest::GetCookie(const VString& inName, VString& outValue) const
 			rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
 			size_t equal = item.find('=');
 			if (equal != std::string_view::npos && item.substr(0, equal) == name) {
-				outValue = TextOf(item.substr(equal + 1));
+				outValue = ExchangeText(item.substr(equal + 1));
 				return true;
 			}
 		}
@@ -188,10 +188,10 @@ bool VHTTPResponse::GetContentTypeHeader(VString& outMediaType, CharSet& outChar
 	outCharSet = CharSet(0);
 	if (!fHeaders.GetHeaderValue("Content-Type", value))
 		return false;
-	outMediaType = TextOf(TrimSpaces(std::string_view(value).substr(0, value.find(';'))));
+	outMediaType = ExchangeText(TrimSpaces(std::string_view(value).substr(0, value.find(';'))));
 	std::string charset;
 	if (GetHeaderParameter(value, "charset", charset))
-		outCharSet = VTextConverters::GetCharSetFromName(TextOf(charset));
+		outCharSet = VTextConverters::GetCharSetFromName(ExchangeText(charset));
 	return true;
 }
 

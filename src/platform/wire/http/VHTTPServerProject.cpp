@@ -40,7 +40,7 @@ constexpr int kLingerTimeout = 5;
 using BeastRequest = http::request<http::string_body>;
 using BeastResponse = http::response<http::string_body>;
 
-VString TextOf(std::string_view inUTF8)
+VString ConnectionText(std::string_view inUTF8)
 {
 	VString text;
 	text.FromUTF8(inUTF8);
@@ -115,10 +115,10 @@ public:
 		beast::error_code ec;
 		auto local = fStream.socket().local_endpoint(ec);
 		if (!ec)
-			fLocalIP = TextOf(local.address().to_string());
+			fLocalIP = ConnectionText(local.address().to_string());
 		auto peer = fStream.socket().remote_endpoint(ec);
 		if (!ec)
-			fPeerIP = TextOf(peer.address().to_string());
+			fPeerIP = ConnectionText(peer.address().to_string());
 		Read();
 	}
 

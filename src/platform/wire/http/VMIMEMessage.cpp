@@ -7,7 +7,7 @@ namespace ulmo {
 
 namespace {
 
-VString TextOf(std::string_view inUTF8)
+VString MIMEText(std::string_view inUTF8)
 {
 	VString text;
 	text.FromUTF8(inUTF8);
@@ -51,7 +51,7 @@ bool VMIMEMessage::LoadURLEncoded(std::string_view inBody)
 		if (!DecodeURLComponent(pair.substr(0, equal), name, true) || (equal != std::string_view::npos && !DecodeURLComponent(pair.substr(equal + 1), value, true)))
 			return false;
 		VRefPtr<VMIMEMessagePart> part(new VMIMEMessagePart, false);
-		part->fName = TextOf(name);
+		part->fName = MIMEText(name);
 		part->fMediaType = VString("text/plain");
 		part->fCharSet = VTC_UTF_8;
 		part->fData = std::move(value);
@@ -96,14 +96,14 @@ bool VMIMEMessage::LoadMultipart(std::string_view inBoundary, std::string_view i
 		std::string disposition, type, value;
 		if (fields.GetHeaderValue("Content-Disposition", disposition)) {
 			if (GetHeaderParameter(disposition, "name", value))
-				part->fName = TextOf(value);
+				part->fName = MIMEText(value);
 			if (GetHeaderParameter(disposition, "filename", value))
-				part->fFileName = TextOf(value);
+				part->fFileName = MIMEText(value);
 		}
 		if (fields.GetHeaderValue("Content-Type", type)) {
-			part->fMediaType = TextOf(TrimSpaces(std::string_view(type).substr(0, type.find(';'))));
+			part->fMediaType = MIMEText(TrimSpaces(std::string_view(type).substr(0, type.find(';'))));
 			if (GetHeaderParameter(type, "charset", value))
-				part->fCharSet = VTextConverters::GetCharSetFromName(TextOf(value));
+				part->fCharSet = VTextConverters::GetCharSetFromName(MIMEText(value));
 		} else {
 			part->fMediaType = VString("text/plain"); // the default of a form field
 		}

@@ -126,7 +126,7 @@ TEST(MIMEMessage, RefusesBrokenBodiesAndReadsURLEncodedOnes)
 	EXPECT_EQ(message->CountParts(), 0u);
 }
 
-std::string Inflate(const std::string& inData, int inWindowBits)
+std::string InflateHTTPBody(const std::string& inData, int inWindowBits)
 {
 	z_stream stream {};
 	EXPECT_EQ(inflateInit2(&stream, inWindowBits), Z_OK);
@@ -165,8 +165,8 @@ TEST(HTTPCompression, ChoosesByAcceptEncodingAndRoundTrips)
 	EXPECT_EQ(uint8_t(gzip[0]), 0x1F);
 	EXPECT_EQ(uint8_t(gzip[1]), 0x8B);
 	EXPECT_LT(gzip.size(), text.size() / 4);
-	EXPECT_EQ(Inflate(gzip, 15 + 16), text);
-	EXPECT_EQ(Inflate(deflate, 15), text);
+	EXPECT_EQ(InflateHTTPBody(gzip, 15 + 16), text);
+	EXPECT_EQ(InflateHTTPBody(deflate, 15), text);
 	std::string none;
 	EXPECT_FALSE(CompressHTTPBody(text, EHTTPCompression::kNone, 1, none));
 }
