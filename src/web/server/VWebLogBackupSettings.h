@@ -40,6 +40,10 @@ public:
 	// With inInherit a value equal to the one of inDefaults is not stored.
 	void SaveToSettings(ulmo::VValueBag* ioSettings, bool inStandalone, bool inInherit, const ulmo::VValueBag* inDefaults = nullptr) const;
 
+	// The schedule of an old XML preference document (WebSettingsConversion.cpp); nothing
+	// without data or for a document that does not parse.
+	void LoadFromLegacyPreferences(const void* inData, ulmo::VSize inSize);
+
 	ulmo::sLONG GetMode() const;
 	void SetMode(ulmo::sLONG inMode);
 	ulmo::sLONG GetSizeLimit() const;
