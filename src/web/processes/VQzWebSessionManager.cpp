@@ -10,6 +10,7 @@
 #include "web/processes/VSecurityManager.h"
 #include "web/server/VWebSettings.h"
 
+#include <atomic>
 #include <chrono>
 
 using namespace ulmo;
@@ -21,14 +22,36 @@ constexpr sLONG kCreateTimeout = 15000;
 constexpr sLONG kPollInterval = 250;
 constexpr sLONG kWebProcessOptions = kProcessDatabaseContext | kProcessLanguageContext;
 
-// What the new process is started with: the message, and the event told once it answered.
+// What the new process is started with: the message, the event told once it answered, and
+// the process made for it (set on the main task, read by the sender).
 class VWebProcessStart : public IRefCountable {
 public:
-	explicit VWebProcessStart(VMessage* inMessage)
+	VWebProcessStart(VMessage* inMessage, const VString& inName, const VUUID& inUserUUID)
 		: fMessage(inMessage)
+		, fName(inName)
+		, fUserUUID(inUserUUID)
 	{}
 	const VRefPtr<VMessage> fMessage;
+	const VString fName;
+	const VUUID fUserUUID;
 	VSyncEvent fDone;
+	std::atomic<sLONG> fNumber{ -1 };
+	std::atomic<sLONG> fUniqueID{ 0 };
+};
+
+// Makes the process on the main task, which owns the creation of processes. The start holds
+// everything it writes, so a sender that stopped waiting leaves nothing dangling.
+class VCreateWebProcessMessage : public VMessage {
+public:
+	explicit VCreateWebProcessMessage(VWebProcessStart* inStart)
+		: fStart(inStart)
+	{}
+
+protected:
+	void DoExecute() override;
+
+private:
+	const VRefPtr<VWebProcessStart> fStart;
 };
 
 void RunWebProcess(VQzTask*, IRefCountable* inParameters)
@@ -38,6 +61,17 @@ void RunWebProcess(VQzTask*, IRefCountable* inParameters)
 		return;
 	start->fMessage->Execute();
 	start->fDone.Unlock();
+}
+
+void VCreateWebProcessMessage::DoExecute()
+{
+	VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(kWebProcessOptions, VQzDatabase::GetHostDatabase(), VUUID(true), fStart->fUserUUID), false);
+	// A web process never runs without a token: the web guest until the request's user is known.
+	VRefPtr<VQzSecurityToken> guest(new VQzSecurityToken(kWebGuestUserNumber), false);
+	sLONG uniqueID = 0;
+	sLONG number = NewProcessWithOptions(&RunWebProcess, 0, fStart->fName, kWebProcessType, options.Get(), guest.Get(), fStart.Get(), &uniqueID);
+	fStart->fUniqueID.store(uniqueID);
+	fStart->fNumber.store(number);
 }
 
 } // namespace
@@ -51,27 +85,20 @@ VError VQzWebProcess::Execute(VMessage* inMessage)
 {
 	if (!inMessage)
 		return VE_INDEX_OUT_OF_RANGE;
-	VRefPtr<VWebProcessStart> start(new VWebProcessStart(inMessage), false);
-	sLONG number = -1;
-	sLONG uniqueID = 0;
-	VString name = fName;
-	VUUID user = fUserUUID;
-	auto create = [&] {
-		VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(kWebProcessOptions, VQzDatabase::GetHostDatabase(), VUUID(true), user), false);
-		// A web process never runs without a token: the web guest until the request's user
-		// is known.
-		VRefPtr<VQzSecurityToken> guest(new VQzSecurityToken(kWebGuestUserNumber), false);
-		number = NewProcessWithOptions(&RunWebProcess, 0, name, kWebProcessType, options.Get(), guest.Get(), start.Get(), &uniqueID);
-	};
-	VRefPtr<VFunctionMessage<decltype(create)>> message(new VFunctionMessage<decltype(create)>(create), false);
-	if (message->SendTo(VTask::GetMain(), kCreateTimeout) != VE_OK || number < 0)
+	VRefPtr<VWebProcessStart> start(new VWebProcessStart(inMessage, fName, fUserUUID), false);
+	VRefPtr<VCreateWebProcessMessage> create(new VCreateWebProcessMessage(start.Get()), false);
+	if (create->SendTo(VTask::GetMain(), kCreateTimeout) != VE_OK || start->fNumber.load() < 0)
 		return VE_HTTP_SERVICE_UNAVAILABLE;
+	const sLONG number = start->fNumber.load();
+	const sLONG uniqueID = start->fUniqueID.load();
 
 	const sLONG timeout = std::max<sLONG>(300, VWebSettings::Get().GetInactiveProcessTimeout());
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
 	while (!start->fDone.Lock(kPollInterval)) {
-		VRefPtr<VQzTask> running(FindRunningProcess(number, uniqueID), false);
-		if ((!running && !start->fDone.Lock(0)) || std::chrono::steady_clock::now() > deadline)
+		// A process still starting serves; one that failed to start or ended never answers.
+		VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+		bool serves = process && process->GetUniqueID() == uniqueID && process->GetStartState() != kProcessStartFailed && process->GetTask()->GetState() != TS_DEAD;
+		if (!serves || std::chrono::steady_clock::now() > deadline)
 			return start->fDone.Lock(0) ? VE_OK : VE_HTTP_SERVICE_UNAVAILABLE;
 	}
 	return VE_OK;
