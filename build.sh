@@ -23,7 +23,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libxerces-c-dev libsqlite3-dev sqlite3 libssl-dev libcrypt-dev
   libboost-dev libboost-context-dev nlohmann-json3-dev zlib1g-dev
-  libxml2-utils xsltproc python3 python3-fonttools lua5.4 bison gzip lhasa curl
+  libxml2-utils xsltproc python3 python3-fonttools lua5.4 bison gzip lhasa curl nginx wrk php-fpm
 )
 
 # ccache keys on paths relative to the base directory, so a clone elsewhere hits the cache.
