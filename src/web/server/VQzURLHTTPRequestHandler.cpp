@@ -186,7 +186,7 @@ VError VQzURLHTTPRequestHandler::HandleStatisticsURL(IHTTPResponse* inResponse, 
 			InsertStylesheetLine(statistics, VString(kStatisticsStylesheet));
 	}
 	AnswerBuiltInPage(inResponse, statistics.ToUTF8(), "application/xml");
-	inResponse->AllowCompression(true, 0, -1);
+	inResponse->AllowCompression(true, 0, 0x7FFFFFFF); // whatever its size
 	return VE_OK;
 }
 

@@ -333,6 +333,16 @@ TEST(WebServerOpen, InternalPagesAndParametersWithoutPasswords)
 	std::string stats = site.Curl(qztest::Quote(site.URL("/qzstats")));
 	EXPECT_NE(stats.find("<?xml-stylesheet type=\"text/xsl\" href=\"/qz/web_stats_to_html.xsl\"?>"), std::string::npos) << stats;
 	EXPECT_NE(stats.find("<cache_statistics"), std::string::npos) << stats;
+	// The page cache keeps the files served; the HTML statistics list only HTML pages; the
+	// statistics of a clearing are taken after it, before the style sheet is cached again.
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/index.html"))), "<html><body>index</body></html>\n");
+	std::string html = site.Curl(qztest::Quote(site.URL("/qzhtmlstats")));
+	EXPECT_NE(html.find("<page url=\"/index.html\""), std::string::npos) << html;
+	EXPECT_EQ(html.find("web_stats_to_html.xsl\" host"), std::string::npos) << html;
+	std::string cleared = site.Curl(qztest::Quote(site.URL("/qzcacheclear")));
+	EXPECT_EQ(cleared.find("<page url=\"/index.html\""), std::string::npos) << cleared;
+	EXPECT_NE(cleared.find("pages=\"0\""), std::string::npos) << cleared;
+	EXPECT_NE(site.Curl(qztest::Quote(site.URL("/qzstats"))).find("<page url=\"/qz/web_stats_to_html.xsl\""), std::string::npos);
 	std::vector<std::string> fields = Split(site.Curl("-u bob:pw " + qztest::Quote(site.URL("/qzcgi/e"))), '|');
 	ASSERT_EQ(fields.size(), 6u);
 	EXPECT_EQ(fields[0], "qzcgi/e");
