@@ -51,9 +51,9 @@ sLONG ReadMaxRequestResource(VQzDatabase& inDatabase)
 	if (!handle)
 		return 2147483647;
 	sLONG value = 2147483647;
+	// The container keeps the handle: it is read, not disposed.
 	if (GetMemHandleSize(handle) >= 4)
 		std::memcpy(&value, *handle, sizeof(value)); // the machine's byte order, as resources hold numbers
-	(void)DisposeMemHandle(handle);
 	return value;
 }
 

@@ -20,7 +20,7 @@ namespace {
 constexpr sLONG kStandaloneResourceID = -1;
 constexpr sLONG kRemoteResourceID = -101;
 
-// The bytes of a resource; empty when it is absent.
+// A copy of a resource's bytes; empty when it is absent.
 std::string ReadResourceBytes(CPseudoResContainer* inResources, const char (&inType)[5], sLONG inID)
 {
 	if (!inResources)
@@ -29,9 +29,7 @@ std::string ReadResourceBytes(CPseudoResContainer* inResources, const char (&inT
 	MemHandle handle = inResources->GetResource(MakeOsType(inType), inID, &error);
 	if (!handle)
 		return {};
-	std::string bytes(*handle, size_t(GetMemHandleSize(handle)));
-	(void)DisposeMemHandle(handle);
-	return bytes;
+	return std::string(*handle, size_t(GetMemHandleSize(handle))); // the container keeps the handle
 }
 
 // The parts end to end (appended one by one: gcc 12 takes chains of + on temporaries for

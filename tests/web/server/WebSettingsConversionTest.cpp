@@ -11,17 +11,23 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 using namespace ulmo;
 
 namespace {
 
-// A structure's resources held in memory.
+// A structure's resources held in memory; like a store, it keeps the handles it gives.
 class LegacyResources : public CPseudoResContainer {
 public:
 	LegacyResources()
 		: CPseudoResContainer(nullptr, true, nullptr)
 	{}
+	~LegacyResources() override
+	{
+		for (MemHandle handle : fGiven)
+			(void)DisposeMemHandle(handle);
+	}
 	void Put(const char (&inType)[5], sLONG inID, const std::string& inBytes) { fResources[{ MakeOsType(inType), inID }] = inBytes; }
 	void PutLong(const char (&inType)[5], sLONG inID, sLONG inValue) { Put(inType, inID, std::string(reinterpret_cast<const char*>(&inValue), sizeof(inValue))); }
 	MemHandle GetResource(ResType inType, sLONG inID, int16_t* outError) override
@@ -33,11 +39,13 @@ public:
 		}
 		MemHandle handle = NewMemHandle(int32_t(found->second.size()));
 		std::memcpy(*handle, found->second.data(), found->second.size());
+		fGiven.push_back(handle);
 		*outError = 0;
 		return handle;
 	}
 
 private:
+	std::vector<MemHandle> fGiven;
 	std::map<std::pair<ResType, sLONG>, std::string> fResources;
 };
 
