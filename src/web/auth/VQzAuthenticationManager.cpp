@@ -3,6 +3,7 @@
 #include "database/application/VQzDatabase.h"
 #include "platform/wire/http/HTTPErrors.h"
 #include "platform/wire/http/IHTTPResponse.h"
+#include "platform/wire/http/VHTTPHeader.h"
 #include "web/processes/VSecurityManager.h"
 #include "web/server/VWebSettings.h"
 
@@ -19,6 +20,9 @@ VQzAuthenticationManager::VQzAuthenticationManager()
 
 bool VQzAuthenticationManager::IsGuardedURL(const VString& inPath)
 {
+	// Both patterns begin with "/qz" (case ignored): no other path is looked at further.
+	if (!BeginsWithNoCase(inPath.ToUTF8(), "/qz"))
+		return false;
 	StLocker<VCriticalSection> lock(fLock);
 	std::vector<std::pair<VIndex, VIndex>> groups;
 	for (VRefPtr<VRegexMatcher>& pattern : fPatterns)

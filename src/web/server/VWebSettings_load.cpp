@@ -11,29 +11,28 @@
 #include <string>
 
 using namespace ulmo;
-using namespace websettings;
 
 void VWebSettings::LoadHTTPEnabled(const VValueBag* inSettings, const VValueBag* inDefaults)
 {
 	const bool remote = IsRemote();
-	SetHTTPEnabled(ReadBool(inSettings, inDefaults, remote, "configuration", "allowHttp", true));
-	SetHTTPSEnabled(ReadBool(inSettings, inDefaults, remote, "configuration", "allow_ssl", true));
+	SetHTTPEnabled(websettings::ReadBool(inSettings, inDefaults, remote, "configuration", "allowHttp", true));
+	SetHTTPSEnabled(websettings::ReadBool(inSettings, inDefaults, remote, "configuration", "allow_ssl", true));
 }
 
 void VWebSettings::LoadPorts(const VValueBag* inSettings, const VValueBag* inDefaults)
 {
 	const bool remote = IsRemote();
-	sLONG port = ReadLong(inSettings, inDefaults, remote, "configuration", "port_number", 80);
+	sLONG port = websettings::ReadLong(inSettings, inDefaults, remote, "configuration", "port_number", 80);
 	if (uLONG(port) <= 65535)
 		SetPortID(port == 0 ? 80 : port, remote);
-	sLONG https = ReadLong(inSettings, inDefaults, remote, "configuration", "https_port_number", 443);
+	sLONG https = websettings::ReadLong(inSettings, inDefaults, remote, "configuration", "https_port_number", 443);
 	if (uLONG(https) <= 65535)
 		SetHTTPSPortID(https == 0 ? 443 : https);
 }
 
 void VWebSettings::LoadListeningAddress(const VValueBag* inSettings, const VValueBag* inDefaults)
 {
-	VString text = ReadString(inSettings, inDefaults, IsRemote(), "configuration", "listening_address", "");
+	VString text = websettings::ReadString(inSettings, inDefaults, IsRemote(), "configuration", "listening_address", "");
 	std::string address = text.ToUTF8();
 	// Every form of the any address listens on every address of the host.
 	if (address.empty() || address == "0.0.0.0" || address == "::" || address == "*")
@@ -50,45 +49,45 @@ void VWebSettings::LoadFromDatabaseSettings(const VValueBag* inSettings, const V
 	const VValueBag* s = inSettings;
 	const VValueBag* d = inDefaults;
 
-	VString standardSet = ReadString(s, d, remote, "options/text_conversion", "standard_set", "UTF-8");
-	SetSendExtended(ReadBool(s, d, remote, "options/text_conversion", "send_extended", false));
+	VString standardSet = websettings::ReadString(s, d, remote, "options/text_conversion", "standard_set", "UTF-8");
+	SetSendExtended(websettings::ReadBool(s, d, remote, "options/text_conversion", "send_extended", false));
 
-	bool useCache = ReadBool(s, d, remote, "options/cache", "use_qz_web_cache", true);
-	sLONG cacheMax = ReadLong(s, d, remote, "options/cache", "cache_max_size", 524288);
-	sLONG cachedObjectMax = ReadLong(s, d, remote, "options/cache", "cached_object_max_size", 512);
+	bool useCache = websettings::ReadBool(s, d, remote, "options/cache", "use_qz_web_cache", true);
+	sLONG cacheMax = websettings::ReadLong(s, d, remote, "options/cache", "cache_max_size", 524288);
+	sLONG cachedObjectMax = websettings::ReadLong(s, d, remote, "options/cache", "cached_object_max_size", 512);
 
-	SetWithQzPasswords(ReadBool(s, d, remote, "options/web_passwords", "with_qz_passwords", false));
-	SetWebPasswordKind(ReadLong(s, d, remote, "options/web_passwords", "kind", 0));
+	SetWithQzPasswords(websettings::ReadBool(s, d, remote, "options/web_passwords", "with_qz_passwords", false));
+	SetWebPasswordKind(websettings::ReadLong(s, d, remote, "options/web_passwords", "kind", 0));
 	// A stored 0 keeps the web guest.
-	if (sLONG user = ReadLong(s, d, remote, "options/web_passwords", "generic_web_user", 0); user != 0)
+	if (sLONG user = websettings::ReadLong(s, d, remote, "options/web_passwords", "generic_web_user", 0); user != 0)
 		SetGenericWebUser(user);
 
-	SetAllowSyncURLs(ReadBool(s, d, remote, "options/filters", "allow_qzsync_urls", false));
-	SetPublishAtStartup(ReadBool(s, d, remote, "configuration", "publish_at_startup", false));
+	SetAllowSyncURLs(websettings::ReadBool(s, d, remote, "options/filters", "allow_qzsync_urls", false));
+	SetPublishAtStartup(websettings::ReadBool(s, d, remote, "configuration", "publish_at_startup", false));
 
-	SetKeepAlive(ReadBool(s, d, remote, "options/keep_alive", "with_keep_alive", true));
-	SetKeepAliveMaxRequests(std::max<sLONG>(3, ReadLong(s, d, remote, "options/keep_alive", "requests_number", 100)));
-	SetKeepAliveTimeout(ReadLong(s, d, remote, "options/keep_alive", "timeout", 15));
+	SetKeepAlive(websettings::ReadBool(s, d, remote, "options/keep_alive", "with_keep_alive", true));
+	SetKeepAliveMaxRequests(std::max<sLONG>(3, websettings::ReadLong(s, d, remote, "options/keep_alive", "requests_number", 100)));
+	SetKeepAliveTimeout(websettings::ReadLong(s, d, remote, "options/keep_alive", "timeout", 15));
 
-	SetRemoveSlash(ReadBool(s, d, remote, "misc", "remove_slash", false));
+	SetRemoveSlash(websettings::ReadBool(s, d, remote, "misc", "remove_slash", false));
 
-	SetRESTLaunchAtStartup(ReadBool(s, d, remote, "rest", "launch_at_startup", false));
-	SetRESTPrefix(ReadString(s, d, remote, "rest", "rest_prefix", "rest"));
-	SetRESTAccess(ReadLong(s, d, remote, "rest/access", "read_write", 0));
+	SetRESTLaunchAtStartup(websettings::ReadBool(s, d, remote, "rest", "launch_at_startup", false));
+	SetRESTPrefix(websettings::ReadString(s, d, remote, "rest", "rest_prefix", "rest"));
+	SetRESTAccess(websettings::ReadLong(s, d, remote, "rest/access", "read_write", 0));
 
-	sLONG inactiveMinutes = ReadLong(s, d, remote, "options/web_processes", "timeout_for_inactives", 480);
-	fPoolMinimum = ReadLong(s, d, remote, "options/web_processes", "pool_min", 0);
-	fPoolMaximum = ReadLong(s, d, remote, "options/web_processes", "pool_max", 10);
-	SetMaxConcurrentProcesses(ReadLong(s, d, remote, "options/web_processes", "max_concurrent", 100));
+	sLONG inactiveMinutes = websettings::ReadLong(s, d, remote, "options/web_processes", "timeout_for_inactives", 480);
+	fPoolMinimum = websettings::ReadLong(s, d, remote, "options/web_processes", "pool_min", 0);
+	fPoolMaximum = websettings::ReadLong(s, d, remote, "options/web_processes", "pool_max", 10);
+	SetMaxConcurrentProcesses(websettings::ReadLong(s, d, remote, "options/web_processes", "max_concurrent", 100));
 
-	sLONG logFormat = ReadLong(s, d, remote, "log", "format", 0);
-	VString logTokens = ReadString(s, d, remote, "log", "tokens", "");
-	SetAutomaticSessionManagement(ReadBool(s, d, remote, "configuration", "automatic_session_management", true));
-	SetReuseContext(ReadBool(s, d, remote, "configuration", "reuse_context", true));
-	SetAutomaticVariablesManagement(ReadBool(s, d, remote, "misc", "automatic_variables_management", false));
+	sLONG logFormat = websettings::ReadLong(s, d, remote, "log", "format", 0);
+	VString logTokens = websettings::ReadString(s, d, remote, "log", "tokens", "");
+	SetAutomaticSessionManagement(websettings::ReadBool(s, d, remote, "configuration", "automatic_session_management", true));
+	SetReuseContext(websettings::ReadBool(s, d, remote, "configuration", "reuse_context", true));
+	SetAutomaticVariablesManagement(websettings::ReadBool(s, d, remote, "misc", "automatic_variables_management", false));
 
 	// Always the standalone family's, in both modes.
-	SetPreemptive(ReadBool(s, d, false, "options/web_processes", "preemptive", false));
+	SetPreemptive(websettings::ReadBool(s, d, false, "options/web_processes", "preemptive", false));
 	SetInactiveProcessTimeout(inactiveMinutes < 0 ? -1 : inactiveMinutes * 60, false);
 
 	CharSet charSet = standardSet.IsEmpty() ? VTC_UTF_8 : VTextConverters::GetCharSetFromName(standardSet);
@@ -120,7 +119,7 @@ void VWebSettings::LoadRootAndHomePage(const VValueBag* inSettings, const VValue
 	VString home("index.html");
 	// The default level first, then the settings' own: the first "host" of each.
 	for (const VValueBag* bag : { inDefaults, inSettings }) {
-		const VValueBag* hosts = bag ? bag->GetUniqueElementByPath(FamilyPath(remote, "configuration/hosts")) : nullptr;
+		const VValueBag* hosts = bag ? bag->GetUniqueElementByPath(websettings::FamilyPath(remote, "configuration/hosts")) : nullptr;
 		const VValueBag* host = hosts ? hosts->GetUniqueElement("host") : nullptr;
 		if (!host) {
 			const VBagArray* all = hosts ? hosts->GetElements("host") : nullptr;

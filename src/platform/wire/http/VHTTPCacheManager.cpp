@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 namespace ulmo {
 
 namespace {
@@ -137,8 +139,8 @@ bool VHTTPCacheManager::AddFile(const VString& inURL, const VString& inHostID, c
 	if (!file)
 		return false;
 	std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-	auto stamp = std::filesystem::last_write_time(inNativePath, ec);
-	std::time_t modified = ec ? 0 : std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(stamp)));
+	struct stat info {};
+	std::time_t modified = ::stat(inNativePath.c_str(), &info) == 0 ? info.st_mtime : 0; // as the static handler reads it
 	return AddEntry(inURL, inHostID, std::move(bytes), inMediaType, modified);
 }
 

@@ -54,10 +54,61 @@ struct VHTTPJob {
 	BeastRequest fRequest;
 };
 
+// A pattern with the literal text any match must begin with, so that most paths are told
+// apart without running the expression.
+struct VHandlerPattern {
+	VRefPtr<VRegexMatcher> fMatcher;
+	std::string fPrefix;
+	bool fPrefixIgnoresCase = false;
+};
+
 struct VHandlerEntry {
 	VRefPtr<IHTTPRequestHandler> fHandler;
-	std::vector<VRefPtr<VRegexMatcher>> fPatterns;
+	std::vector<VHandlerPattern> fPatterns;
 };
+
+// The literal start of an anchored pattern ("^/qz(..." or "(?i)^/qz(..." give "/qz"): letters,
+// digits, "/", "_" and "-" up to the first other character, less the last one when a
+// quantifier follows it. Empty when the pattern is not anchored or has an alternative at its
+// top level, where a match need not begin with it.
+void FindLiteralPrefix(const std::string& inPattern, VHandlerPattern& ioPattern)
+{
+	size_t at = 0;
+	ioPattern.fPrefixIgnoresCase = inPattern.rfind("(?i)", 0) == 0;
+	if (ioPattern.fPrefixIgnoresCase)
+		at = 4;
+	if (inPattern.compare(at, 1, "^") != 0)
+		return;
+	int depth = 0;
+	bool inClass = false;
+	for (size_t i = 0; i < inPattern.size(); ++i) {
+		char c = inPattern[i];
+		if (c == '\\') {
+			++i;
+		} else if (inClass) {
+			inClass = c != ']';
+		} else if (c == '[') {
+			inClass = true;
+		} else if (c == '(') {
+			++depth;
+		} else if (c == ')') {
+			--depth;
+		} else if (c == '|' && depth == 0) {
+			return;
+		}
+	}
+	std::string prefix;
+	size_t i = at + 1;
+	for (; i < inPattern.size(); ++i) {
+		char c = inPattern[i];
+		if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '_' || c == '-'))
+			break;
+		prefix += c;
+	}
+	if (i < inPattern.size() && !prefix.empty() && (inPattern[i] == '?' || inPattern[i] == '*' || inPattern[i] == '{'))
+		prefix.pop_back();
+	ioPattern.fPrefix = prefix;
+}
 
 } // namespace
 
@@ -250,14 +301,18 @@ void VHTTPServerProject::Impl::WorkerLoop()
 
 IHTTPRequestHandler* VHTTPServerProject::Impl::FindHandler(const VString& inPath)
 {
+	const std::string path = inPath.ToUTF8();
 	std::lock_guard<std::mutex> lock(fHandlersLock);
 	std::vector<std::pair<VIndex, VIndex>> groups;
 	for (VHandlerEntry& entry : fHandlers) {
 		if (!entry.fHandler->IsEnabled())
 			continue;
-		for (VRefPtr<VRegexMatcher>& pattern : entry.fPatterns)
-			if (pattern->Match(inPath, 1, VRegexMatcher::Anchor::kAnywhere, groups))
+		for (VHandlerPattern& pattern : entry.fPatterns) {
+			if (!pattern.fPrefix.empty() && !(pattern.fPrefixIgnoresCase ? BeginsWithNoCase(path, pattern.fPrefix) : path.rfind(pattern.fPrefix, 0) == 0))
+				continue;
+			if (pattern.fMatcher->Match(inPath, 1, VRegexMatcher::Anchor::kAnywhere, groups))
 				return entry.fHandler.Get();
+		}
 	}
 	return fDefaultHandler.Get();
 }
@@ -362,9 +417,12 @@ void VHTTPServerProject::AddRequestHandler(IHTTPRequestHandler* inHandler)
 	std::vector<VString> patterns;
 	if (inHandler->GetPatterns(&patterns) == VE_OK) {
 		for (const VString& text : patterns) {
-			VRefPtr<VRegexMatcher> matcher(VRegexMatcher::Create(text), false);
-			if (matcher)
-				entry.fPatterns.push_back(matcher);
+			VHandlerPattern pattern;
+			pattern.fMatcher.Adopt(VRegexMatcher::Create(text));
+			if (!pattern.fMatcher)
+				continue;
+			FindLiteralPrefix(text.ToUTF8(), pattern);
+			entry.fPatterns.push_back(std::move(pattern));
 		}
 	}
 	std::lock_guard<std::mutex> lock(fImpl->fHandlersLock);

@@ -8,8 +8,10 @@
 #include "platform/wire/http/VHTTPServerProjectSettings.h"
 #include "platform/wire/http/VVirtualHost.h"
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace ulmo {
 
@@ -40,24 +42,28 @@ VError VStaticRequestHandler::HandleRequest(IHTTPResponse* inResponse)
 	std::string path;
 	if (!host->ResolveURLPath(request.GetURLPath(), path))
 		return VE_HTTP_NOT_FOUND;
-	std::error_code ec;
-	if (fs::is_directory(path, ec)) {
+	// One stat for the kind and the time (the canonical path has no link left to follow).
+	struct stat info {};
+	if (::stat(path.c_str(), &info) != 0)
+		return VE_HTTP_NOT_FOUND;
+	if (S_ISDIR(info.st_mode)) {
 		VHTTPServerProjectSettings::Values settings = host->GetProject()->GetSettings().Get();
 		std::string page = settings.fDefaultIndexPage.ToUTF8();
 		std::string canonical;
 		if (page.empty() || page.find('/') != std::string::npos || !VVirtualHost::IsInsideFolder(host->GetWebFolderPath(), path + "/" + page, canonical))
 			return VE_HTTP_NOT_FOUND;
 		path = canonical;
+		if (::stat(path.c_str(), &info) != 0)
+			return VE_HTTP_NOT_FOUND;
 	}
-	if (!fs::is_regular_file(path, ec))
+	if (!S_ISREG(info.st_mode))
 		return VE_HTTP_NOT_FOUND;
+	const std::time_t modified = info.st_mtime;
 
 	IHTTPServerComponent* component = GetHTTPServerComponent();
 	VString mediaType;
 	bool compressible = false;
 	component->GetMIMETypeFromExtension(VString(fs::path(path).extension().string().c_str()), mediaType, &compressible);
-	auto stamp = fs::last_write_time(path, ec);
-	std::time_t modified = ec ? 0 : std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(stamp)));
 
 	auto* cache = dynamic_cast<VHTTPCacheManager*>(component->GetCacheManager());
 	const VString& url = request.GetURLPath();

@@ -19,11 +19,19 @@ std::string VVirtualHost::GetWebFolderPath() const
 	std::string folder = fProject ? fProject->GetSettings().Get().fWebFolder : std::string();
 	if (folder.empty())
 		return {};
+	{
+		std::lock_guard<std::mutex> lock(fFolderLock);
+		if (folder == fFolderText && !fCanonicalFolder.empty())
+			return fCanonicalFolder;
+	}
 	std::error_code ec;
 	fs::path canonical = fs::canonical(folder, ec);
 	if (ec || !fs::is_directory(canonical, ec))
 		return {};
-	return canonical.string();
+	std::lock_guard<std::mutex> lock(fFolderLock);
+	fFolderText = folder;
+	fCanonicalFolder = canonical.string();
+	return fCanonicalFolder;
 }
 
 bool VVirtualHost::IsInsideFolder(const std::string& inFolder, const std::string& inPath, std::string& outCanonical)

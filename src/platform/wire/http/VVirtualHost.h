@@ -5,6 +5,9 @@
 
 #include "platform/wire/http/IHTTPServerComponent.h"
 
+#include <mutex>
+#include <string>
+
 namespace ulmo {
 
 class VVirtualHost : public IVirtualHost {
@@ -23,6 +26,10 @@ public:
 private:
 	IHTTPServerProject* fProject; // the project holds the host
 	const VString fHostID;
+	// The folder's canonical form, found again when the settings name another folder.
+	mutable std::mutex fFolderLock;
+	mutable std::string fFolderText;
+	mutable std::string fCanonicalFolder;
 };
 
 } // namespace ulmo
