@@ -49,6 +49,14 @@ VString ConnectionText(std::string_view inUTF8)
 
 class VHTTPConnection;
 
+// Each project's host has an identifier of its own: the page cache keeps pages by URL and host,
+// and two projects' web folders may hold different files under one URL.
+VString NewHostID()
+{
+	static std::atomic<sLONG> sCounter{ 0 };
+	return VString::Printf("host%d", int(++sCounter));
+}
+
 struct VHTTPJob {
 	std::shared_ptr<VHTTPConnection> fConnection;
 	BeastRequest fRequest;
@@ -117,7 +125,7 @@ struct VHTTPServerProject::Impl {
 		: fOwner(inOwner)
 		, fComponent(inComponent)
 		, fDefaultHandler(new VStaticRequestHandler, false)
-		, fHost(new VVirtualHost(inOwner, VString("default")), false)
+		, fHost(new VVirtualHost(inOwner, NewHostID()), false)
 	{}
 
 	void Accept();

@@ -94,6 +94,20 @@ TEST_F(StaticFiles, OtherMethodsAreRefusedWithTheAllowedOnes)
 	EXPECT_EQ(allow, "GET, HEAD");
 }
 
+TEST_F(StaticFiles, TwoProjectsKeepTheirOwnPagesInTheCache)
+{
+	qztest::WriteFile(fFolder.Path("web2/index.html"), "other home");
+	VRefPtr<IHTTPServerProject> other(GetHTTPServerComponent()->NewHTTPServerProject(), false);
+	std::string web2 = fFolder.Path("web2");
+	other->GetSettings().Change([&](VHTTPServerProjectSettings::Values& ioValues) { ioValues.fWebFolder = web2; });
+	EXPECT_EQ(Get("/index.html").second, "home");
+	auto request = std::make_unique<VHTTPRequest>("GET", "/index.html", 11, VHTTPHeader(), std::string());
+	VRefPtr<VHTTPResponse> response(new VHTTPResponse(std::move(request), other->GetVirtualHost()), false);
+	EXPECT_EQ(other->GetDefaultRequestHandler()->HandleRequest(response.Get()), VE_OK);
+	EXPECT_EQ(response->GetResponseBody(), "other home");
+	EXPECT_NE(other->GetVirtualHost()->GetHostID().ToUTF8(), fProject->GetVirtualHost()->GetHostID().ToUTF8());
+}
+
 TEST_F(StaticFiles, AWebFolderThatIsGoneServesNothing)
 {
 	fs::remove_all(fFolder.Path("web"));
