@@ -23,7 +23,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libxerces-c-dev libsqlite3-dev sqlite3 libssl-dev libcrypt-dev
   libboost-dev libboost-context-dev nlohmann-json3-dev zlib1g-dev
-  libxml2-utils xsltproc python3 python3-fonttools lua5.4 bison gzip lhasa strace
+  libxml2-utils xsltproc python3 python3-fonttools lua5.4 bison gzip lhasa strace curl
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libsdl2-dev fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick poppler-utils pngcheck python3-pil
 )
@@ -40,6 +40,20 @@ deps() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What only the benchmarks compare with (servers and load generators); not needed to build or test.
+BENCH_PACKAGES=(nginx wrk php-fpm)
+bench_deps() {
+  local missing=()
+  for p in "${BENCH_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
@@ -175,7 +189,7 @@ case "$cmd" in
     exec "$BUILD_DIR/src/qz" "$@"
     ;;
   bench)
-    deps; build
+    deps; bench_deps; build
     cmake --build "$BUILD_DIR" --target benchmarks -j "$JOBS"
     for b in "$BUILD_DIR"/bench/bench_*; do
       [ -x "$b" ] || continue

@@ -17,6 +17,7 @@ int CommandExtract(const std::vector<std::string>& inArgs);
 int CommandOpen(const std::vector<std::string>& inArgs);
 int CommandOpenFull(const std::vector<std::string>& inArgs);
 int CommandVerify(const std::vector<std::string>& inArgs);
+int CommandServe(const std::vector<std::string>& inArgs);
 
 class CDBQzDatabase;
 class CPseudoResContainer;

@@ -84,7 +84,23 @@ struct MethodSource {
 	std::string fName;
 	bool fDatabaseMethod = false;
 	std::string fText; // UTF-8
+	bool fPublishedWeb = false; // its "method" element of structure.xml says published_web="true"
 };
+
+// The "method" elements of the definition (taken out of it): each names a project method of
+// the source folder and carries its list entry's flags.
+void ApplyMethodElements(VValueBag& ioDefinition, std::vector<MethodSource>& ioMethods)
+{
+	for (VIndex n = 1; n <= ioDefinition.GetElementsCount("method"); ++n) {
+		VValueBag* element = ioDefinition.GetNthElement("method", n);
+		std::string name = element->GetStringOrDefault("name", VString()).ToUTF8();
+		auto method = std::find_if(ioMethods.begin(), ioMethods.end(), [&](const MethodSource& m) { return !m.fDatabaseMethod && m.fName == name; });
+		if (method == ioMethods.end())
+			throw Refusal{ "structure.xml: the method element \"" + name + "\" names no file methods/" + name + ".qzm" };
+		method->fPublishedWeb = element->GetBoolOrDefault("published_web", false);
+	}
+	ioDefinition.RemoveElements("method");
+}
 
 // The methods of SRC/methods and SRC/database, each file checked before anything is made.
 std::vector<MethodSource> ReadMethods(const fs::path& inSource)
@@ -150,6 +166,7 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 			if (inMethods[i].fDatabaseMethod)
 				continue;
 			MethodListEntry entry;
+			entry.SetFlag(kEntryWeb, inMethods[i].fPublishedWeb);
 			int16_t err = 0;
 			if (!entry.SetName(Text(inMethods[i].fName)) || (ids[i] = inStore->GetUniqueID1(kMethodCodeResType, &err), err != kPseudoResOK) || list->AddMethod(ids[i], entry, lock.Get()) == 0) {
 				outMessage = "methods/" + inMethods[i].fName + ".qzm: cannot list the method";
@@ -325,6 +342,7 @@ void Build(const fs::path& inSource, const fs::path& inOut, bool inKeepGoing)
 		throw Refusal{ "the settings file \"" + settingsName + "\" is missing" };
 	fs::path resources = InsideSource(source, definition->GetStringOrDefault("resources", Text("Resources")).ToUTF8(), "the resources folder");
 	std::vector<MethodSource> methods = ReadMethods(source);
+	ApplyMethodElements(*definition, methods);
 	for (const MethodSource& method : methods)
 		if (method.fDatabaseMethod && FindDatabaseMethodNumber(Text(method.fName)) == 0)
 			throw Refusal{ "database/" + method.fName + ".qzm: no database method is named " + method.fName };

@@ -41,6 +41,34 @@ void WriteXML(const VValueBag& inBag, const char* inRoot, const fs::path& inPath
 		throw Refusal{ "cannot write " + inPath.string() };
 }
 
+// The project methods published for the web, as structure.xml lists them.
+std::vector<std::string> ReadPublishedWebMethods(const fs::path& inStructure)
+{
+	CPseudoResManager manager;
+	VRefPtr<VFile> file(new VFile(Text(inStructure.string())), false);
+	CPseudoResDBQz* store = manager.OpenDBQz(file.Get(), nullptr, true);
+	if (!store)
+		throw Refusal{ "cannot open the resources of " + inStructure.string() };
+	std::vector<std::string> names;
+	{
+		VQzDatabase database(store->GetResourceDatabase());
+		database.SetResourceContainer(store);
+		if (database.InitMethodList()) {
+			VMethodList_resource* list = database.GetMethodList();
+			for (sLONG n = 1, count = list->CountMethods(); n <= count; ++n) {
+				MethodListEntry entry;
+				VString name;
+				if (list->GetEntry(n, entry) && entry.Flag(kEntryWeb)) {
+					entry.GetName(name);
+					names.push_back(name.ToUTF8());
+				}
+			}
+		}
+	}
+	store->CloseAndDelete(false);
+	return names;
+}
+
 void WriteDefinition(const fs::path& inStructure, const std::string& inName, const fs::path& inFolder)
 {
 	VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
@@ -55,6 +83,12 @@ void WriteDefinition(const fs::path& inStructure, const std::string& inName, con
 	if (!definition)
 		throw Refusal{ message.ToUTF8() };
 	definition->SetString("name", Text(inName));
+	for (const std::string& method : ReadPublishedWebMethods(inStructure)) {
+		VRefPtr<VValueBag> element(new VValueBag, false);
+		element->SetString("name", Text(method));
+		element->SetBool("published_web", true);
+		definition->AddElement("method", element.Get());
+	}
 	WriteXML(*definition, "base", inFolder / "structure.xml");
 }
 

@@ -24,6 +24,8 @@
 //   qzapp open --full APP.QzB [DATA]             the whole open sequence in process 1: the open
 //                                                status and the managers built (startup.cpp)
 //   qzapp verify APP.QzB                         the maintenance open and its log (startup.cpp)
+//   qzapp serve APP.QzB [DATA] [--listen A:P]    serves the application over HTTP until SIGTERM
+//                                                (serve.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
 // reason on standard error), 2 a command-line error.
 
@@ -76,7 +78,8 @@ int Usage()
 			   "       qzapp extract FILE.QzB FOLDER\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
-			   "       qzapp verify APP.QzB\n",
+			   "       qzapp verify APP.QzB\n"
+			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT]\n",
 		stderr);
 	return 2;
 }
@@ -478,6 +481,7 @@ const Command kCommands[] = {
 	{ "open", "--full", CommandOpenFull },
 	{ nullptr, "open", CommandOpen },
 	{ nullptr, "verify", CommandVerify },
+	{ nullptr, "serve", CommandServe },
 };
 
 } // namespace

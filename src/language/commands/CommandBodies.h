@@ -53,6 +53,7 @@ void RegisterDatabaseCommands(VLegacyLanguage& ioCatalog);
 void RegisterStructureCommands(VLegacyLanguage& ioCatalog);
 void RegisterEngineCommands(VLegacyLanguage& ioCatalog);
 void RegisterImportExportCommands(VLegacyLanguage& ioCatalog);
+void RegisterWebRequestCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

@@ -45,6 +45,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterStructureCommands(ioCatalog);
 	RegisterEngineCommands(ioCatalog);
 	RegisterImportExportCommands(ioCatalog);
+	RegisterWebRequestCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

@@ -127,7 +127,6 @@ class VSOAPClient : public ulmo::IRefCountable {};
 class VBeginEndSQLSession : public ulmo::IRefCountable {};
 class VDirectoryConnection : public ulmo::IRefCountable {};
 class VPHPContext : public ulmo::IRefCountable {};
-class VWebRequest : public ulmo::IRefCountable {};
 class VPluginNotifierList : public ulmo::IRefCountable {};
 class VODBCStatement : public ulmo::IRefCountable {};
 class VEngineSQLContext : public ulmo::IRefCountable {};

@@ -9,6 +9,7 @@
 #include "language/registry/CommandCallBlock.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/wire/http/IHTTPResponse.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
 
@@ -340,8 +341,8 @@ public:
 	void SetDirectoryConnection(VDirectoryConnection* inConnection);
 	VPHPContext* GetPHPContext();
 	void SetPHPContext(VPHPContext* inContext);
-	VWebRequest* RetainWebRequest();
-	void SetWebRequest(VWebRequest* inRequest);
+	ulmo::IHTTPResponse* RetainWebRequest();
+	void SetWebRequest(ulmo::IHTTPResponse* inRequest);
 	VPluginNotifierList* GetPluginNotifierList();
 	void SetPluginNotifierList(VPluginNotifierList* inList);
 	// On this context: the statement context of the SQL and ODBC commands (the connection
@@ -471,7 +472,7 @@ private:
 	std::atomic<VXMLMgr*> fPreemptiveXMLManager{ nullptr };
 	ulmo::VRefPtr<VSOAPClient> fSoapClient;
 	ulmo::VRefPtr<VSOAPContext> fSoapContext;
-	ulmo::VRefPtr<VWebRequest> fWebRequest;
+	ulmo::VRefPtr<ulmo::IHTTPResponse> fWebRequest;
 };
 
 // Wrapper, then host, then the host's wrapper: the context that holds the process's state.

@@ -56,6 +56,7 @@ VMethodInfo_resource::VMethodInfo_resource(VQzDatabase* inDatabase, const Method
 {
 	inEntry.GetName(fName);
 	fRunOnServer = inEntry.Flag(kEntryOnServer);
+	fPublishedWeb = inEntry.Flag(kEntryWeb);
 	fOwnerGroup = TranslateGroupIdentifier(inEntry.GetAccess());
 	fEntry.SetOwner(TranslateGroupIdentifier(inEntry.GetOwner()));
 	fEntry.SetAccess(fOwnerGroup);

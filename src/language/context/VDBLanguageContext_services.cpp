@@ -243,12 +243,12 @@ void VDBLanguageContext::SetPHPContext(VPHPContext* inContext)
 	Replace(Effective()->fPHPContext, inContext);
 }
 
-VWebRequest* VDBLanguageContext::RetainWebRequest()
+IHTTPResponse* VDBLanguageContext::RetainWebRequest()
 {
 	return RetainOf(Effective()->fWebRequest);
 }
 
-void VDBLanguageContext::SetWebRequest(VWebRequest* inRequest)
+void VDBLanguageContext::SetWebRequest(IHTTPResponse* inRequest)
 {
 	Replace(Effective()->fWebRequest, inRequest);
 }

@@ -9,6 +9,7 @@
 #include "platform/base/VFile.h"
 #include "platform/base/VFileDesc.h"
 #include "platform/base/VFolder.h"
+#include "platform/wire/http/VHTTPResponse.h"
 #include "support/TempFolder.h"
 #include "platform/base/VTask.h"
 
@@ -257,7 +258,7 @@ TEST_F(ServicesTest, SettersKeepOneReferenceAndRetainedGettersHandOneOut)
 	VRefPtr<VSOAPClient> client(new VSOAPClient, false);
 	VRefPtr<VBeginEndSQLSession> session(new VBeginEndSQLSession, false);
 	VRefPtr<VDirectoryConnection> directory(new VDirectoryConnection, false);
-	VRefPtr<VWebRequest> request(new VWebRequest, false);
+	VRefPtr<VHTTPResponse> request(new VHTTPResponse(std::make_unique<VHTTPRequest>("GET", "/", 11, VHTTPHeader(), std::string()), nullptr), false);
 	VRefPtr<VQzUserLockManager_local> locks(new VQzUserLockManager_local(nullptr), false);
 	VRefPtr<VQzUserLock> lock(locks->LockObjects({ { "form", 1 } }, "", "", nullptr, 0), false);
 	ASSERT_TRUE(lock);
@@ -271,7 +272,7 @@ TEST_F(ServicesTest, SettersKeepOneReferenceAndRetainedGettersHandOneOut)
 	VRefPtr<VSOAPClient> gotClient(process->GetSoapClient(), false);
 	VRefPtr<VBeginEndSQLSession> gotSession(process->GetSQLSession(), false);
 	VRefPtr<VDirectoryConnection> gotDirectory(process->GetDirectoryConnection(), false);
-	VRefPtr<VWebRequest> gotRequest(process->RetainWebRequest(), false);
+	VRefPtr<IHTTPResponse> gotRequest(process->RetainWebRequest(), false);
 	EXPECT_EQ(gotClient.Get(), client.Get());
 	EXPECT_EQ(gotSession.Get(), session.Get());
 	EXPECT_EQ(gotDirectory.Get(), directory.Get());

@@ -1,0 +1,269 @@
+#include "platform/wire/http/VHTTPResponse.h"
+
+#include "platform/base/VTextConverters.h"
+#include "platform/wire/http/HTTPErrors.h"
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace ulmo {
+
+namespace {
+
+VString ExchangeText(std::string_view inUTF8)
+{
+	VString text;
+	text.FromUTF8(inUTF8);
+	return text;
+}
+
+} // namespace
+
+const char* GetHTTPStatusText(sLONG inStatus)
+{
+	switch (inStatus) {
+		case 200: return "OK";
+		case 201: return "Created";
+		case 204: return "No Content";
+		case 301: return "Moved Permanently";
+		case 302: return "Found";
+		case 303: return "See Other";
+		case 304: return "Not Modified";
+		case 307: return "Temporary Redirect";
+		case 400: return "Bad Request";
+		case 401: return "Unauthorized";
+		case 403: return "Forbidden";
+		case 404: return "Not Found";
+		case 405: return "Method Not Allowed";
+		case 413: return "Payload Too Large";
+		case 500: return "Internal Server Error";
+		case 501: return "Not Implemented";
+		case 503: return "Service Unavailable";
+		default: return "";
+	}
+}
+
+std::string FormatHTTPDate(std::time_t inTime)
+{
+	std::tm parts {};
+	gmtime_r(&inTime, &parts);
+	char text[64];
+	std::strftime(text, sizeof(text), "%a, %d %b %Y %H:%M:%S GMT", &parts);
+	return text;
+}
+
+void VHTTPAuthenticationInfos::FromAuthorizationHeader(const std::string& inValue)
+{
+	std::string_view value = TrimSpaces(inValue);
+	if (BeginsWithNoCase(value, "Basic ")) {
+		VString encoded = ExchangeText(TrimSpaces(value.substr(6)));
+		std::vector<uBYTE> bytes;
+		if (!encoded.DecodeBase64(bytes))
+			return;
+		std::string pair(bytes.begin(), bytes.end());
+		size_t colon = pair.find(':');
+		if (colon == std::string::npos)
+			return;
+		fMethod = kAuthBasic;
+		fUserName = ExchangeText(std::string_view(pair).substr(0, colon));
+		fPassword = ExchangeText(std::string_view(pair).substr(colon + 1));
+	} else if (BeginsWithNoCase(value, "Digest ")) {
+		fMethod = kAuthDigest;
+		// Digest parameters are separated by commas.
+		std::string params(value.substr(7));
+		for (char& c : params)
+			if (c == ',')
+				c = ';';
+		std::string user;
+		if (GetHeaderParameter(";" + params, "username", user))
+			fUserName = ExchangeText(user);
+	}
+}
+
+VHTTPRequest::VHTTPRequest(const std::string& inMethod, const std::string& inTarget, sLONG inVersion, VHTTPHeader&& inHeaders, std::string&& inBody)
+	: fMethod(ExchangeText(inMethod))
+	, fURL(ExchangeText(inTarget))
+	, fVersion(inVersion)
+	, fHeaders(std::move(inHeaders))
+	, fBody(std::move(inBody))
+{
+	size_t question = inTarget.find('?');
+	fPath = ExchangeText(std::string_view(inTarget).substr(0, question));
+	if (question != std::string::npos)
+		fQuery = ExchangeText(std::string_view(inTarget).substr(question + 1));
+	std::string version = inVersion == 10 ? "HTTP/1.0" : "HTTP/1.1";
+	fVersionText = ExchangeText(version);
+	fRequestLine = ExchangeText(inMethod + " " + inTarget + " " + version);
+	std::string value;
+	if (fHeaders.GetHeaderValue("Host", value))
+		fHost = ExchangeText(value);
+	if (fHeaders.GetHeaderValue("Authorization", value))
+		fAuth.FromAuthorizationHeader(value);
+}
+
+void VHTTPRequest::SetEndPoints(const VString& inLocalIP, const VString& inPeerIP, const VUUID& inClientUUID)
+{
+	fLocalIP = inLocalIP;
+	fPeerIP = inPeerIP;
+	fClientUUID = inClientUUID;
+}
+
+void VHTTPRequest::GetContentType(VString& outMediaType, CharSet& outCharSet) const
+{
+	outMediaType.Clear();
+	outCharSet = CharSet(0);
+	std::string value;
+	if (!fHeaders.GetHeaderValue("Content-Type", value))
+		return;
+	outMediaType = ExchangeText(TrimSpaces(std::string_view(value).substr(0, value.find(';'))));
+	std::string charset;
+	if (GetHeaderParameter(value, "charset", charset))
+		outCharSet = VTextConverters::GetCharSetFromName(ExchangeText(charset));
+}
+
+const VMIMEMessage* VHTTPRequest::GetFormParts() const
+{
+	std::call_once(fPartsOnce, [this] {
+		fParts.Adopt(new VMIMEMessage);
+		std::string type;
+		fHeaders.GetHeaderValue("Content-Type", type);
+		(void)fParts->Load(type, fBody);
+	});
+	return fParts.Get();
+}
+
+bool VHTTPRequest::GetCookie(const VString& inName, VString& outValue) const
+{
+	const std::string name = inName.ToUTF8();
+	for (const VHTTPHeader::Field& field : fHeaders.GetFields()) {
+		if (!EqualsNoCase(field.first, "Cookie"))
+			continue;
+		std::string_view rest = field.second;
+		while (!rest.empty()) {
+			size_t end = rest.find(';');
+			std::string_view item = TrimSpaces(rest.substr(0, end));
+			rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+			size_t equal = item.find('=');
+			if (equal != std::string_view::npos && item.substr(0, equal) == name) {
+				outValue = ExchangeText(item.substr(equal + 1));
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+VHTTPResponse::VHTTPResponse(std::unique_ptr<VHTTPRequest> inRequest, IVirtualHost* inHost)
+	: fRequest(std::move(inRequest))
+	, fHost(inHost)
+{}
+
+bool VHTTPResponse::SetResponseHeader(const VString& inName, const VString& inValue, bool inReplace)
+{
+	return fHeaders.SetHeaderValue(inName.ToUTF8(), inValue.ToUTF8(), inReplace);
+}
+
+void VHTTPResponse::SetResponseBody(const void* inBytes, VSize inSize)
+{
+	if (inBytes && inSize > 0)
+		fBody.assign(static_cast<const char*>(inBytes), inSize);
+	else
+		fBody.clear();
+}
+
+void VHTTPResponse::SetContentTypeHeader(const VString& inMediaType, CharSet inCharSet)
+{
+	std::string value = inMediaType.ToUTF8();
+	VString name;
+	if (inCharSet != 0 && VTextConverters::GetNameFromCharSet(inCharSet, name))
+		value += "; charset=" + name.ToUTF8();
+	(void)fHeaders.SetHeaderValue("Content-Type", value, true);
+}
+
+bool VHTTPResponse::GetContentTypeHeader(VString& outMediaType, CharSet& outCharSet) const
+{
+	std::string value;
+	outCharSet = CharSet(0);
+	if (!fHeaders.GetHeaderValue("Content-Type", value))
+		return false;
+	outMediaType = ExchangeText(TrimSpaces(std::string_view(value).substr(0, value.find(';'))));
+	std::string charset;
+	if (GetHeaderParameter(value, "charset", charset))
+		outCharSet = VTextConverters::GetCharSetFromName(ExchangeText(charset));
+	return true;
+}
+
+void VHTTPResponse::SetExpiresNow()
+{
+	(void)fHeaders.SetHeaderValue("Expires", FormatHTTPDate(std::time(nullptr)), true);
+}
+
+void VHTTPResponse::AllowCompression(bool inAllow, sLONG inMinSize, sLONG inMaxSize)
+{
+	fCompressionAllowed = inAllow;
+	fCompressionMin = inMinSize;
+	fCompressionMax = inMaxSize;
+}
+
+void VHTTPResponse::AddAuthenticationChallenge(sLONG inMethod, const VString& inRealm)
+{
+	std::string realm = inRealm.ToUTF8();
+	std::string quoted;
+	for (char c : realm)
+		if (c != '"' && c != '\\')
+			quoted += c;
+	if (inMethod == IHTTPAuthenticationInfos::kAuthDigest) {
+		VUUID nonce(true);
+		VString nonceText;
+		nonce.GetString(nonceText);
+		(void)fHeaders.SetHeaderValue("WWW-Authenticate", "Digest realm=\"" + quoted + "\", qop=\"auth\", nonce=\"" + nonceText.ToUTF8() + "\"", true);
+	} else {
+		(void)fHeaders.SetHeaderValue("WWW-Authenticate", "Basic realm=\"" + quoted + "\"", true);
+	}
+}
+
+void VHTTPResponse::ReplyWithStatusCode(sLONG inStatus)
+{
+	fStatus = inStatus;
+	fBody.clear();
+	fFinal = true;
+}
+
+void VHTTPResponse::ReplyWithError(VError inError)
+{
+	fStatus = HTTPStatusOfError(inError);
+	fBody.clear();
+	fHeaders.RemoveHeader("Content-Type");
+	fHeaders.RemoveHeader("Content-Encoding");
+}
+
+VError VHTTPResponse::SendRawData(const void* inBytes, VSize inSize, bool inChunk)
+{
+	if (!fStreaming)
+		fBody.clear();
+	if (inBytes && inSize > 0)
+		fBody.append(static_cast<const char*>(inBytes), inSize);
+	fStreaming = inChunk;
+	fFinal = true;
+	if (fStatus == 0)
+		fStatus = 200;
+	return VE_OK;
+}
+
+VError VHTTPResponse::SendFile(const std::string& inNativePath)
+{
+	std::ifstream file(inNativePath, std::ios::binary);
+	if (!file)
+		return VE_HTTP_NOT_FOUND;
+	std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	if (file.bad())
+		return VE_HTTP_INTERNAL_ERROR;
+	fBody = std::move(bytes);
+	if (fStatus == 0)
+		fStatus = 200;
+	return VE_OK;
+}
+
+} // namespace ulmo

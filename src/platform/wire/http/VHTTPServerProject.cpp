@@ -1,0 +1,537 @@
+#include "platform/wire/http/VHTTPServerProject.h"
+
+#include "platform/base/VRegexMatcher.h"
+#include "platform/base/VTask.h"
+#include "platform/wire/http/HTTPCompression.h"
+#include "platform/wire/http/HTTPErrors.h"
+#include "platform/wire/http/IHTTPRequestHandler.h"
+#include "platform/wire/http/VHTTPCacheManager.h"
+#include "platform/wire/http/VHTTPResponse.h"
+#include "platform/wire/http/VHTTPServerComponent.h"
+#include "platform/wire/http/VStaticRequestHandler.h"
+#include "platform/wire/http/VVirtualHost.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <optional>
+#include <thread>
+
+namespace ulmo {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// The wait for a first request on a new connection.
+constexpr int kFirstRequestTimeout = 30;
+constexpr size_t kHeaderLimit = 64 * 1024;
+// How long a closing connection reads what the client still sends.
+constexpr int kLingerTimeout = 5;
+
+using BeastRequest = http::request<http::string_body>;
+using BeastResponse = http::response<http::string_body>;
+
+VString ConnectionText(std::string_view inUTF8)
+{
+	VString text;
+	text.FromUTF8(inUTF8);
+	return text;
+}
+
+class VHTTPConnection;
+
+// Each project's host has an identifier of its own: the page cache keeps pages by URL and host,
+// and two projects' web folders may hold different files under one URL.
+VString NewHostID()
+{
+	static std::atomic<sLONG> sCounter{ 0 };
+	return VString::Printf("host%d", int(++sCounter));
+}
+
+struct VHTTPJob {
+	std::shared_ptr<VHTTPConnection> fConnection;
+	BeastRequest fRequest;
+};
+
+// A pattern with the literal text any match must begin with, so that most paths are told
+// apart without running the expression.
+struct VHandlerPattern {
+	VRefPtr<VRegexMatcher> fMatcher;
+	std::string fPrefix;
+	bool fPrefixIgnoresCase = false;
+};
+
+struct VHandlerEntry {
+	VRefPtr<IHTTPRequestHandler> fHandler;
+	std::vector<VHandlerPattern> fPatterns;
+};
+
+// The literal start of an anchored pattern ("^/qz(..." or "(?i)^/qz(..." give "/qz"): letters,
+// digits, "/", "_" and "-" up to the first other character, less the last one when a
+// quantifier follows it. Empty when the pattern is not anchored or has an alternative at its
+// top level, where a match need not begin with it.
+void FindLiteralPrefix(const std::string& inPattern, VHandlerPattern& ioPattern)
+{
+	size_t at = 0;
+	ioPattern.fPrefixIgnoresCase = inPattern.rfind("(?i)", 0) == 0;
+	if (ioPattern.fPrefixIgnoresCase)
+		at = 4;
+	if (inPattern.compare(at, 1, "^") != 0)
+		return;
+	int depth = 0;
+	bool inClass = false;
+	for (size_t i = 0; i < inPattern.size(); ++i) {
+		char c = inPattern[i];
+		if (c == '\\') {
+			++i;
+		} else if (inClass) {
+			inClass = c != ']';
+		} else if (c == '[') {
+			inClass = true;
+		} else if (c == '(') {
+			++depth;
+		} else if (c == ')') {
+			--depth;
+		} else if (c == '|' && depth == 0) {
+			return;
+		}
+	}
+	std::string prefix;
+	size_t i = at + 1;
+	for (; i < inPattern.size(); ++i) {
+		char c = inPattern[i];
+		if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '_' || c == '-'))
+			break;
+		prefix += c;
+	}
+	if (i < inPattern.size() && !prefix.empty() && (inPattern[i] == '?' || inPattern[i] == '*' || inPattern[i] == '{'))
+		prefix.pop_back();
+	ioPattern.fPrefix = prefix;
+}
+
+} // namespace
+
+struct VHTTPServerProject::Impl {
+	explicit Impl(VHTTPServerProject* inOwner, VHTTPServerComponent* inComponent)
+		: fOwner(inOwner)
+		, fComponent(inComponent)
+		, fDefaultHandler(new VStaticRequestHandler, false)
+		, fHost(new VVirtualHost(inOwner, NewHostID()), false)
+	{}
+
+	void Accept();
+	void Enqueue(std::shared_ptr<VHTTPConnection> inConnection, BeastRequest&& inRequest);
+	void WorkerLoop();
+	void Process(VHTTPJob& ioJob);
+	IHTTPRequestHandler* FindHandler(const VString& inPath);
+
+	VHTTPServerProject* fOwner;
+	VHTTPServerComponent* fComponent;
+	VRefPtr<IHTTPRequestHandler> fDefaultHandler;
+	VRefPtr<VVirtualHost> fHost;
+
+	std::mutex fHandlersLock;
+	std::vector<VHandlerEntry> fHandlers;
+	VRefPtr<IAuthenticationManager> fAuthentication;
+	VRefPtr<IErrorProcessingHandler> fErrorHandler;
+
+	std::unique_ptr<asio::io_context> fIO;
+	std::unique_ptr<tcp::acceptor> fAcceptor;
+	std::vector<std::thread> fIOThreads;
+	std::atomic<bool> fProcessing{ false };
+	std::atomic<sLONG> fPort{ 0 };
+
+	std::mutex fQueueLock;
+	std::condition_variable fQueueWake;
+	std::deque<VHTTPJob> fQueue;
+	bool fStopping = false;
+	std::vector<std::thread> fWorkers;
+	std::atomic<sLONG> fBusy{ 0 };
+	std::atomic<sLONG8> fRequestCount{ 0 };
+};
+
+namespace {
+
+class VHTTPConnection : public std::enable_shared_from_this<VHTTPConnection> {
+public:
+	VHTTPConnection(tcp::socket&& inSocket, VHTTPServerProject::Impl* inServer)
+		: fStream(std::move(inSocket))
+		, fServer(inServer)
+		, fClientUUID(true)
+	{}
+
+	void Start()
+	{
+		beast::error_code ec;
+		auto local = fStream.socket().local_endpoint(ec);
+		if (!ec)
+			fLocalIP = ConnectionText(local.address().to_string());
+		auto peer = fStream.socket().remote_endpoint(ec);
+		if (!ec)
+			fPeerIP = ConnectionText(peer.address().to_string());
+		Read();
+	}
+
+	void Read()
+	{
+		VHTTPServerProjectSettings::Values settings = fServer->fOwner->GetSettings().Get();
+		fParser.emplace();
+		fParser->header_limit(kHeaderLimit);
+		fParser->body_limit(settings.fMaxRequestSize > 0 ? std::uint64_t(settings.fMaxRequestSize) : std::uint64_t(0));
+		int timeout = fRequests == 0 ? kFirstRequestTimeout : std::max<int>(1, int(settings.fKeepAliveTimeout));
+		fStream.expires_after(std::chrono::seconds(timeout));
+		http::async_read(fStream, fBuffer, *fParser, beast::bind_front_handler(&VHTTPConnection::OnRead, shared_from_this()));
+	}
+
+	void OnRead(beast::error_code inError, std::size_t)
+	{
+		if (inError == http::error::body_limit) {
+			auto response = std::make_shared<BeastResponse>(http::status::payload_too_large, 11);
+			response->set(http::field::connection, "close");
+			response->prepare_payload();
+			Write(response, false);
+			return;
+		}
+		if (inError) {
+			Close();
+			return;
+		}
+		++fRequests;
+		fStream.expires_never();
+		fServer->Enqueue(shared_from_this(), fParser->release());
+	}
+
+	// From any thread: writes on the connection's strand, then reads the next request or closes.
+	void Write(std::shared_ptr<BeastResponse> inResponse, bool inKeepAlive)
+	{
+		asio::post(fStream.get_executor(), [self = shared_from_this(), inResponse, inKeepAlive] {
+			self->fStream.expires_after(std::chrono::seconds(kFirstRequestTimeout));
+			http::async_write(self->fStream, *inResponse, [self, inResponse, inKeepAlive](beast::error_code inError, std::size_t) {
+				if (inError || !inKeepAlive)
+					self->Close();
+				else
+					self->Read();
+			});
+		});
+	}
+
+	// The answer is sent: the sending side closes, and what the client still sends is read and
+	// dropped for a while, so that the client reads the answer instead of a reset (a body
+	// refused as too large is still on its way).
+	void Close()
+	{
+		beast::error_code ec;
+		fStream.socket().shutdown(tcp::socket::shutdown_send, ec);
+		fStream.expires_after(std::chrono::seconds(kLingerTimeout));
+		Drain();
+	}
+
+	void Drain()
+	{
+		fStream.async_read_some(asio::buffer(fDiscard), [self = shared_from_this()](beast::error_code inError, std::size_t) {
+			if (inError) {
+				beast::error_code ec;
+				self->fStream.socket().close(ec);
+				return;
+			}
+			self->Drain();
+		});
+	}
+
+	sLONG CountRequests() const { return fRequests; }
+	const VString& GetLocalIP() const { return fLocalIP; }
+	const VString& GetPeerIP() const { return fPeerIP; }
+	const VUUID& GetClientUUID() const { return fClientUUID; }
+
+private:
+	beast::tcp_stream fStream;
+	beast::flat_buffer fBuffer;
+	std::optional<http::request_parser<http::string_body>> fParser;
+	VHTTPServerProject::Impl* fServer;
+	const VUUID fClientUUID;
+	VString fLocalIP;
+	VString fPeerIP;
+	sLONG fRequests = 0;
+	std::array<char, 4096> fDiscard;
+};
+
+} // namespace
+
+void VHTTPServerProject::Impl::Accept()
+{
+	fAcceptor->async_accept(asio::make_strand(*fIO), [this](beast::error_code inError, tcp::socket inSocket) {
+		if (inError)
+			return; // closed: the project stops
+		std::make_shared<VHTTPConnection>(std::move(inSocket), this)->Start();
+		Accept();
+	});
+}
+
+void VHTTPServerProject::Impl::Enqueue(std::shared_ptr<VHTTPConnection> inConnection, BeastRequest&& inRequest)
+{
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		if (fStopping)
+			return;
+		fQueue.push_back(VHTTPJob{ std::move(inConnection), std::move(inRequest) });
+	}
+	fQueueWake.notify_one();
+}
+
+void VHTTPServerProject::Impl::WorkerLoop()
+{
+	(void)VTask::GetCurrent(); // the thread becomes a toolkit task: its own errors and data
+	for (;;) {
+		VHTTPJob job;
+		{
+			std::unique_lock<std::mutex> lock(fQueueLock);
+			fQueueWake.wait(lock, [this] { return fStopping || !fQueue.empty(); });
+			if (fQueue.empty())
+				return;
+			job = std::move(fQueue.front());
+			fQueue.pop_front();
+			++fBusy;
+		}
+		Process(job);
+		VTask::GetCurrent()->FlushErrors();
+		--fBusy;
+	}
+}
+
+IHTTPRequestHandler* VHTTPServerProject::Impl::FindHandler(const VString& inPath)
+{
+	const std::string path = inPath.ToUTF8();
+	std::lock_guard<std::mutex> lock(fHandlersLock);
+	std::vector<std::pair<VIndex, VIndex>> groups;
+	for (VHandlerEntry& entry : fHandlers) {
+		if (!entry.fHandler->IsEnabled())
+			continue;
+		for (VHandlerPattern& pattern : entry.fPatterns) {
+			if (!pattern.fPrefix.empty() && !(pattern.fPrefixIgnoresCase ? BeginsWithNoCase(path, pattern.fPrefix) : path.rfind(pattern.fPrefix, 0) == 0))
+				continue;
+			if (pattern.fMatcher->Match(inPath, 1, VRegexMatcher::Anchor::kAnywhere, groups))
+				return entry.fHandler.Get();
+		}
+	}
+	return fDefaultHandler.Get();
+}
+
+void VHTTPServerProject::Impl::Process(VHTTPJob& ioJob)
+{
+	++fRequestCount;
+	BeastRequest& in = ioJob.fRequest;
+	VHTTPHeader headers;
+	for (const auto& field : in)
+		(void)headers.SetHeaderValue(std::string_view(field.name_string().data(), field.name_string().size()), std::string_view(field.value().data(), field.value().size()), false);
+	auto request = std::make_unique<VHTTPRequest>(std::string(in.method_string()), std::string(in.target()), sLONG(in.version()), std::move(headers), std::move(in.body()));
+	request->SetEndPoints(ioJob.fConnection->GetLocalIP(), ioJob.fConnection->GetPeerIP(), ioJob.fConnection->GetClientUUID());
+	VRefPtr<VHTTPResponse> response(new VHTTPResponse(std::move(request), fHost.Get()), false);
+	const IHTTPRequest& req = response->GetRequest();
+
+	VError err = VE_OK;
+	VRefPtr<IAuthenticationManager> authentication;
+	VRefPtr<IErrorProcessingHandler> errorHandler;
+	{
+		std::lock_guard<std::mutex> lock(fHandlersLock);
+		authentication = fAuthentication;
+		errorHandler = fErrorHandler;
+	}
+	if (authentication) {
+		err = authentication->CheckRequestAuthentication(response.Get());
+		if (err == VE_HTTP_UNAUTHORIZED)
+			(void)authentication->AddAuthenticationChallenge(response.Get());
+	}
+	if (err == VE_OK) {
+		VRefPtr<IHTTPRequestHandler> handler(FindHandler(req.GetURLPath()));
+		err = handler->HandleRequest(response.Get());
+		if (err != VE_OK && errorHandler)
+			err = errorHandler->HandleHTTPError(err, response.Get());
+	}
+	if (err != VE_OK)
+		response->ReplyWithError(err);
+
+	VHTTPServerProjectSettings::Values settings = fOwner->GetSettings().Get();
+	sLONG status = response->GetResponseStatus() == 0 ? 200 : response->GetResponseStatus();
+	sLONG version = response->GetHTTPVersion() == 1 ? 10 : response->GetHTTPVersion() == 2 ? 11 : sLONG(in.version());
+	auto out = std::make_shared<BeastResponse>();
+	out->version(unsigned(version));
+	out->result(unsigned(status));
+	std::string& body = response->GetResponseBody();
+
+	// Compression within the project's bounds, or the bounds the response gave.
+	std::string accept;
+	if (response->IsCompressionAllowed() && status == 200 && settings.fCompressionLevel != 0 && !response->IsResponseHeaderSet("Content-Encoding") && req.GetHTTPHeaders().GetHeaderValue("Accept-Encoding", accept)) {
+		sLONG8 minSize = response->GetCompressionMinSize() >= 0 ? response->GetCompressionMinSize() : settings.fCompressionThreshold;
+		sLONG8 maxSize = response->GetCompressionMaxSize() >= 0 ? response->GetCompressionMaxSize() : settings.fCompressionMaxSize;
+		EHTTPCompression kind = ChooseHTTPCompression(accept);
+		std::string compressed;
+		if (kind != EHTTPCompression::kNone && sLONG8(body.size()) >= minSize && sLONG8(body.size()) <= maxSize && CompressHTTPBody(body, kind, settings.fCompressionLevel, compressed)) {
+			body.swap(compressed);
+			(void)response->GetResponseHeaders().SetHeaderValue("Content-Encoding", kind == EHTTPCompression::kGzip ? "gzip" : "deflate", true);
+			(void)response->GetResponseHeaders().SetHeaderValue("Vary", "Accept-Encoding", true);
+		}
+	}
+
+	VString date, server;
+	fComponent->GetDateText(date);
+	fComponent->GetServerText(server);
+	out->set(http::field::date, date.ToUTF8());
+	out->set(http::field::server, server.ToUTF8());
+	for (const VHTTPHeader::Field& field : response->GetResponseHeaders().GetFields()) {
+		// The framing fields are the server's own.
+		if (EqualsNoCase(field.first, "Content-Length") || EqualsNoCase(field.first, "Transfer-Encoding") || EqualsNoCase(field.first, "Connection") || EqualsNoCase(field.first, "Date") || EqualsNoCase(field.first, "Server"))
+			continue;
+		if (VHTTPHeader::IsValidName(field.first) && VHTTPHeader::IsValidValue(field.second))
+			out->insert(field.first, field.second);
+	}
+	bool keepAlive = in.keep_alive() && settings.fKeepAlive && !response->WantsToCloseConnection() && ioJob.fConnection->CountRequests() < std::max<sLONG>(1, settings.fKeepAliveMaxRequests);
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		keepAlive = keepAlive && !fStopping;
+	}
+	out->keep_alive(keepAlive);
+	out->body() = std::move(body);
+	out->prepare_payload();
+	if (in.method() == http::verb::head)
+		out->body().clear(); // the length of what GET would send stays
+	ioJob.fConnection->Write(out, keepAlive);
+}
+
+VHTTPServerProject::VHTTPServerProject(VHTTPServerComponent* inComponent)
+	: fImpl(std::make_unique<Impl>(this, inComponent))
+{}
+
+VHTTPServerProject::~VHTTPServerProject()
+{
+	StopProcessing();
+	WaitForStop();
+}
+
+void VHTTPServerProject::AddRequestHandler(IHTTPRequestHandler* inHandler)
+{
+	if (!inHandler)
+		return;
+	VHandlerEntry entry;
+	entry.fHandler.Set(inHandler);
+	std::vector<VString> patterns;
+	if (inHandler->GetPatterns(&patterns) == VE_OK) {
+		for (const VString& text : patterns) {
+			VHandlerPattern pattern;
+			pattern.fMatcher.Adopt(VRegexMatcher::Create(text));
+			if (!pattern.fMatcher)
+				continue;
+			FindLiteralPrefix(text.ToUTF8(), pattern);
+			entry.fPatterns.push_back(std::move(pattern));
+		}
+	}
+	std::lock_guard<std::mutex> lock(fImpl->fHandlersLock);
+	fImpl->fHandlers.push_back(std::move(entry));
+}
+
+void VHTTPServerProject::SetAuthenticationManager(IAuthenticationManager* inManager)
+{
+	std::lock_guard<std::mutex> lock(fImpl->fHandlersLock);
+	fImpl->fAuthentication.Set(inManager);
+}
+
+void VHTTPServerProject::SetErrorProcessingHandler(IErrorProcessingHandler* inHandler)
+{
+	std::lock_guard<std::mutex> lock(fImpl->fHandlersLock);
+	fImpl->fErrorHandler.Set(inHandler);
+}
+
+VError VHTTPServerProject::StartProcessing()
+{
+	if (fImpl->fProcessing.load())
+		return VE_OK;
+	VHTTPServerProjectSettings::Values settings = fSettings.Get();
+	if (!settings.fHTTPEnabled)
+		return VE_HTTP_CANNOT_LISTEN;
+	auto* cache = dynamic_cast<VHTTPCacheManager*>(fImpl->fComponent->GetCacheManager());
+	if (cache) {
+		cache->SetEnabled(settings.fUseCache);
+		cache->SetSizes(settings.fCacheMaxSize, settings.fCachedObjectMaxSize);
+	}
+	beast::error_code ec;
+	std::string addressText = settings.fListeningAddress.empty() ? "0.0.0.0" : settings.fListeningAddress;
+	auto address = asio::ip::make_address(addressText, ec);
+	if (ec || settings.fPort < 0 || settings.fPort > 65535)
+		return VE_HTTP_CANNOT_LISTEN;
+	fImpl->fIO = std::make_unique<asio::io_context>(2);
+	fImpl->fAcceptor = std::make_unique<tcp::acceptor>(*fImpl->fIO);
+	tcp::endpoint endpoint(address, uint16_t(settings.fPort));
+	fImpl->fAcceptor->open(endpoint.protocol(), ec);
+	if (!ec)
+		fImpl->fAcceptor->set_option(asio::socket_base::reuse_address(true), ec);
+	if (!ec)
+		fImpl->fAcceptor->bind(endpoint, ec);
+	if (!ec)
+		fImpl->fAcceptor->listen(asio::socket_base::max_listen_connections, ec);
+	if (ec) {
+		fImpl->fAcceptor.reset();
+		fImpl->fIO.reset();
+		return VE_HTTP_CANNOT_LISTEN;
+	}
+	fImpl->fPort.store(sLONG(fImpl->fAcceptor->local_endpoint(ec).port()));
+	{
+		std::lock_guard<std::mutex> lock(fImpl->fQueueLock);
+		fImpl->fStopping = false;
+	}
+	for (sLONG i = 0; i < std::max<sLONG>(1, settings.fRequestWorkers); ++i)
+		fImpl->fWorkers.emplace_back([impl = fImpl.get()] { impl->WorkerLoop(); });
+	fImpl->Accept();
+	for (int i = 0; i < 2; ++i)
+		fImpl->fIOThreads.emplace_back([io = fImpl->fIO.get()] { io->run(); });
+	fImpl->fProcessing.store(true);
+	return VE_OK;
+}
+
+void VHTTPServerProject::StopProcessing()
+{
+	if (!fImpl->fProcessing.exchange(false))
+		return;
+	{
+		std::lock_guard<std::mutex> lock(fImpl->fQueueLock);
+		fImpl->fStopping = true;
+		fImpl->fQueue.clear();
+	}
+	fImpl->fQueueWake.notify_all();
+	asio::post(*fImpl->fIO, [impl = fImpl.get()] {
+		beast::error_code ec;
+		impl->fAcceptor->close(ec);
+	});
+	fImpl->fIO->stop();
+	fImpl->fPort.store(0);
+}
+
+void VHTTPServerProject::WaitForStop()
+{
+	for (std::thread& thread : fImpl->fIOThreads)
+		if (thread.joinable())
+			thread.join();
+	fImpl->fIOThreads.clear();
+	for (std::thread& thread : fImpl->fWorkers)
+		if (thread.joinable())
+			thread.join();
+	fImpl->fWorkers.clear();
+	fImpl->fAcceptor.reset();
+	fImpl->fIO.reset();
+}
+
+bool VHTTPServerProject::IsProcessing() const { return fImpl->fProcessing.load(); }
+sLONG VHTTPServerProject::CountBusyRequests() const { return fImpl->fBusy.load(); }
+sLONG8 VHTTPServerProject::GetRequestCount() const { return fImpl->fRequestCount.load(); }
+sLONG VHTTPServerProject::GetListeningPort() const { return fImpl->fPort.load(); }
+IHTTPRequestHandler* VHTTPServerProject::GetDefaultRequestHandler() const { return fImpl->fDefaultHandler.Get(); }
+IVirtualHost* VHTTPServerProject::GetVirtualHost() const { return fImpl->fHost.Get(); }
+
+} // namespace ulmo

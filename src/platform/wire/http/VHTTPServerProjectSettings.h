@@ -1,0 +1,58 @@
+#pragma once
+
+// What a project of the HTTP server runs with. Read by the server's threads, changed by the
+// program: every access holds the settings' lock.
+
+#include "platform/base/VString.h"
+
+#include <mutex>
+#include <string>
+
+namespace ulmo {
+
+class VHTTPServerProjectSettings {
+public:
+	struct Values {
+		std::string fListeningAddress = "0.0.0.0";
+		sLONG fPort = 80;
+		bool fHTTPEnabled = true;
+		// Keep-alive: requests a connection may make and seconds it may stay idle.
+		bool fKeepAlive = true;
+		sLONG fKeepAliveMaxRequests = 100;
+		sLONG fKeepAliveTimeout = 15;
+		// Compression: level (-1 the library's default, 0 none, 1 to 9) and the body sizes
+		// it applies to.
+		sLONG fCompressionLevel = 1;
+		sLONG fCompressionThreshold = 1024;
+		sLONG fCompressionMaxSize = 52428800;
+		sLONG fMaxRequestSize = 2147483647;
+		std::string fWebFolder; // native path
+		VString fDefaultIndexPage = VString("index.html");
+		bool fUseCache = true;
+		sLONG fCacheMaxSize = 524288;
+		sLONG fCachedObjectMaxSize = 512;
+		// Request workers: how many requests are answered at once.
+		sLONG fRequestWorkers = 16;
+		sLONG fLogFormat = 0;
+		bool fHSTSEnabled = false;
+		sLONG fHSTSMaxAge = 63072000;
+	};
+
+	Values Get() const
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		return fValues;
+	}
+	template <class F>
+	void Change(F inChange)
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		inChange(fValues);
+	}
+
+private:
+	mutable std::mutex fLock;
+	Values fValues;
+};
+
+} // namespace ulmo

@@ -1,0 +1,16 @@
+#pragma once
+
+// The project's default request handler: the files of the web folder, for GET and HEAD, a
+// folder answered by its default page. Through the page cache when it may keep them.
+
+#include "platform/wire/http/IHTTPRequestHandler.h"
+
+namespace ulmo {
+
+class VStaticRequestHandler : public IHTTPRequestHandler {
+public:
+	VError GetPatterns(std::vector<VString>* outPatterns) const override;
+	VError HandleRequest(IHTTPResponse* inResponse) override;
+};
+
+} // namespace ulmo

@@ -1,0 +1,45 @@
+#pragma once
+
+// The road of every web request the application answers itself: the test and blank pages,
+// the page-cache statistics, /qzaction/ (published project methods) and /qzcgi/ (the
+// connection method). Everything that needs the application's code becomes a web message
+// sent to a web process; this handler runs in the server's request workers and never runs
+// language code itself.
+
+#include "platform/wire/http/IHTTPRequestHandler.h"
+
+class VQzWebProcess;
+class VWebMessage;
+
+class VQzURLHTTPRequestHandler : public ulmo::IHTTPRequestHandler {
+public:
+	ulmo::VError GetPatterns(std::vector<ulmo::VString>* outPatterns) const override;
+	ulmo::VError HandleRequest(ulmo::IHTTPResponse* inResponse) override;
+	bool IsEnabled() const override { return fEnabled; }
+	void SetEnabled(bool inEnabled) override { fEnabled = inEnabled; }
+
+	[[nodiscard]] ulmo::VError HandleActionURL(ulmo::IHTTPResponse* inResponse);
+	[[nodiscard]] ulmo::VError HandleWebTestURL(ulmo::IHTTPResponse* inResponse);
+	[[nodiscard]] ulmo::VError HandleBlankURL(ulmo::IHTTPResponse* inResponse);
+	[[nodiscard]] ulmo::VError HandleStatisticsURL(ulmo::IHTTPResponse* inResponse, bool inClearCache, bool inHTMLOnly);
+	[[nodiscard]] ulmo::VError HandleCGIURL(ulmo::IHTTPResponse* inResponse);
+	// 404 'HTTP' for an empty name or one holding "@", without taking a process.
+	[[nodiscard]] ulmo::VError SendMethodCall(ulmo::IHTTPResponse* inResponse, const ulmo::VString& inMethodName, const ulmo::VString& inParameter);
+	[[nodiscard]] static ulmo::VError SendWebMessage(VWebMessage* inMessage, VQzWebProcess* inProcess);
+
+private:
+	bool fEnabled = true;
+};
+
+// The error-processing handler: a 404 or 405 the handlers gave goes to the connection method
+// when the application has it (or the authentication method).
+class VQzErrorProcessingHandler : public ulmo::IErrorProcessingHandler {
+public:
+	ulmo::VError HandleHTTPError(ulmo::VError inError, ulmo::IHTTPResponse* inResponse) override;
+};
+
+// The style-sheet line that lets a browser show XML statistics as HTML.
+void InsertStylesheetLine(ulmo::VString& ioXML, const ulmo::VString& inStylesheetName);
+// The style sheet in the page cache under "/qz/NAME" for the host: from the web folder's "qz"
+// folder, else from the program's resources. False without cache or file.
+bool EnsureStylesheetCached(const ulmo::VString& inName, const ulmo::VString& inHostID, const std::string& inWebFolder);

@@ -1,0 +1,270 @@
+#include "web/server/VWebMessage.h"
+
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "language/values/LanguageValueHooks.h"
+#include "language/values/VLanguageParameterList.h"
+#include "platform/base/VTextConverters.h"
+#include "platform/wire/http/HTTPErrors.h"
+#include "platform/wire/http/VMIMEMessage.h"
+#include "runtime/tasks/VQzTask.h"
+#include "web/auth/ContentTypeClasses.h"
+#include "web/processes/VQzWebSessionManager.h"
+#include "web/processes/VSecurityManager.h"
+#include "web/server/VWebSettings.h"
+
+#include <functional>
+
+using namespace ulmo;
+
+namespace {
+
+bool IsRedirectAnswer(sLONG inStatus) { return inStatus >= 300 && inStatus <= 399; }
+
+// The context's clean-up after a call the web server made at the top level.
+void FinishWebCall(VDBLanguageContext* inContext)
+{
+	SetLanguageErrorCode(inContext, 0);
+	inContext->EndTopLevelExecution(1);
+}
+
+// Runs the method with the cells (cell 0 the result) as a top-level call.
+int16_t RunWithCells(VDBLanguageContext* inContext, VLanguageParameterList& ioCells, const std::function<int16_t(MemHandle)>& inRun)
+{
+	MemHandle cells = ioCells.GetCells();
+	LockMemHandle(cells);
+	int16_t result = inRun(cells);
+	UnlockMemHandle(cells);
+	if (result == 0)
+		result = inContext->GetLanguageErrorCode();
+	return result;
+}
+
+} // namespace
+
+VString StripIPv4MappedPrefix(const VString& inAddress)
+{
+	std::string text = inAddress.ToUTF8();
+	if (text.rfind("::ffff:", 0) == 0 && text.find('.', 7) != std::string::npos)
+		return VString(text.substr(7).c_str());
+	return inAddress;
+}
+
+void BuildWebParameters(const IHTTPResponse& inResponse, VWebParameters& outParameters)
+{
+	const IHTTPRequest& request = inResponse.GetRequest();
+	VWebSettings& settings = VWebSettings::Get();
+	outParameters.fURL = request.GetURL();
+	if (settings.GetRemoveSlash() && outParameters.fURL.BeginsWith(VString("/"))) {
+		std::string url = outParameters.fURL.ToUTF8();
+		outParameters.fURL = VString(url.substr(1).c_str());
+	}
+	std::string head = request.GetRequestLine().ToUTF8() + "\r\n" + request.GetHTTPHeaders().ToString() + "\r\n";
+	VString text;
+	text.FromUTF8(head);
+	const std::string& body = request.GetBody();
+	VString mediaType;
+	CharSet charSet = VTC_UNKNOWN;
+	request.GetContentType(mediaType, charSet);
+	if (!body.empty() && IsTextLikeContentType(mediaType) == kContentTypeTextLike) {
+		if (charSet == VTC_UNKNOWN)
+			charSet = settings.GetCharacterSet();
+		size_t size = std::min(body.size(), kWebBodyTextLimit);
+		VString decoded;
+		if (decoded.FromBlock(body.data(), size, charSet))
+			text.AppendString(decoded);
+	}
+	outParameters.fHeaderAndBody = text;
+	outParameters.fClientIP = StripIPv4MappedPrefix(request.GetPeerIP());
+	outParameters.fServerIP = StripIPv4MappedPrefix(request.GetLocalIP());
+	outParameters.fUserName = request.GetAuthenticationInfos().GetUserName();
+	outParameters.fPassword = request.GetAuthenticationInfos().GetPassword();
+	if (settings.GetWebPasswordKind() == 0) {
+		outParameters.fUserName.Clear();
+		outParameters.fPassword.Clear();
+	}
+}
+
+VError CallWebDatabaseMethod(IHTTPResponse* inResponse, VDBLanguageContext* inContext, sLONG inNumber)
+{
+	VQzDatabase* database = inContext ? inContext->GetDatabase() : nullptr;
+	if (!inResponse || !inContext || !database)
+		return VE_INDEX_OUT_OF_RANGE;
+	VWebSettings& settings = VWebSettings::Get();
+	VSecurityManager& security = VSecurityManager::Get();
+	const IHTTPAuthenticationInfos& infos = inResponse->GetRequest().GetAuthenticationInfos();
+	VString user = infos.GetUserName();
+	VString password = infos.GetPassword();
+	VError code = VE_OK;
+	VRefPtr<VQzSecurityToken> token;
+
+	if (inNumber == kOnWebAuthenticationMethod) {
+		const bool hasMethod = database->GetDatabaseMethod(kOnWebAuthenticationMethod) != 0;
+		const sLONG kind = settings.GetWebPasswordKind();
+		bool refused = false;
+		if (kind != 0) {
+			bool check = settings.GetWithQzPasswords() && !security.IsFirstUserPasswordEmpty() && infos.GetAuthenticationMethod() != IHTTPAuthenticationInfos::kAuthDigest;
+			if (user.IsEmpty() && !hasMethod)
+				return (settings.GetWithQzPasswords() && !check) ? VE_OK : VE_HTTP_UNAUTHORIZED;
+			if (check) {
+				sLONG result = 0;
+				token.Adopt(security.OpenTokenForUserName(user, password, &result));
+				if (token)
+					password.Clear(); // the method never sees a password the program's users accepted
+				else if (security.CountUsersNamed(user) != 0) {
+					refused = true;
+					code = VE_HTTP_UNAUTHORIZED;
+				}
+			}
+		} else {
+			user.Clear();
+			password.Clear();
+		}
+		if (refused)
+			return VE_HTTP_UNAUTHORIZED;
+		if (kind != 0 && !token && !hasMethod)
+			return VE_HTTP_UNAUTHORIZED;
+		if (!token)
+			token.Adopt(security.RetainWebUserToken());
+		if (code == VE_OK && token)
+			(void)security.ChangeCurrentUser(token.Get(), 0);
+	}
+
+	if (database->GetDatabaseMethod(inNumber) == 0)
+		return code;
+	VWebParameters parameters;
+	BuildWebParameters(*inResponse, parameters);
+	if (inNumber == kOnWebAuthenticationMethod) {
+		parameters.fUserName = user;
+		parameters.fPassword = password;
+	}
+	VLanguageParameterList cells(7, inNumber == kOnWebAuthenticationMethod ? lkBoolean : lkUndefined);
+	if (inNumber == kOnWebAuthenticationMethod)
+		cells.SetBoolean(0, true);
+	const VString* texts[] = { &parameters.fURL, &parameters.fHeaderAndBody, &parameters.fClientIP, &parameters.fServerIP, &parameters.fUserName, &parameters.fPassword };
+	for (int i = 0; i < 6; ++i)
+		cells.SetString(i + 1, *texts[i]);
+	int16_t result = RunWithCells(inContext, cells, [&](MemHandle inCells) { return GetLanguageMethodDatabases().ExecuteDatabaseMethod(database, inContext, uint16_t(inNumber), 6, inCells); });
+	if (inNumber == kOnWebConnectionMethod)
+		code = result != 0 ? VE_HTTP_INTERNAL_ERROR : VE_OK;
+	else
+		code = (result == 0 && cells.GetBoolean(0)) ? VE_OK : VE_HTTP_UNAUTHORIZED;
+	FinishWebCall(inContext);
+	return code;
+}
+
+void RunCompilerWebMethod(VDBLanguageContext* inContext)
+{
+	VQzDatabase* database = inContext ? inContext->GetDatabase() : nullptr;
+	if (!database)
+		return;
+	VRefPtr<IRefCountable> method(GetLanguageMethodDatabases().FindMethodInfoByName(database, VString("compiler_web")), false);
+	if (!method)
+		return;
+	VLanguageParameterList cells(1, lkUndefined);
+	(void)RunWithCells(inContext, cells, [&](MemHandle inCells) { return GetLanguageMethodDatabases().ExecuteMethodByRef(inContext, method.Get(), 0, inCells, 0); });
+	UpdateCurrentDebugWindow();
+	FinishWebCall(inContext);
+}
+
+void AssignFormVariables(IHTTPResponse* inResponse, VDBLanguageContext* inContext)
+{
+	if (!inResponse || !inContext || !VWebSettings::Get().GetAutomaticVariablesManagement())
+		return;
+	const VMIMEMessage* parts = inResponse->GetRequest().GetFormParts();
+	for (size_t i = 0; parts && i < parts->CountParts(); ++i)
+		AssignFormVariable(*parts->GetPart(i), inContext);
+}
+
+VError RunWebAuthenticationInProcess(IHTTPResponse* inResponse)
+{
+	if (!inResponse)
+		return VE_INDEX_OUT_OF_RANGE;
+	VQzWebSession* session = nullptr;
+	VError err = VQzWebSessionManager::Get().GetWebSession(inResponse, &session);
+	if (err != VE_OK)
+		return err;
+	VRefPtr<VWebMessage_CallQzDBMethod> message(new VWebMessage_CallQzDBMethod(inResponse, kOnWebAuthenticationMethod), false);
+	err = session->Execute(message.Get());
+	VQzWebSessionManager::Get().EndSessionRequest(session);
+	return err != VE_OK ? err : message->GetError();
+}
+
+VWebMessage::VWebMessage(IHTTPResponse* inResponse)
+	: fResponse(inResponse)
+{}
+
+void VWebMessage::DoExecute()
+{
+	VQzTask* process = GetCurrentProcessContext();
+	VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
+	if (!context || !fResponse)
+		return;
+	if (!Prepare(context))
+		return;
+	context->SetWebRequest(fResponse.Get());
+	Run(context);
+	context->SetWebRequest(nullptr);
+}
+
+void VWebMessage_CallQzCGI::Run(VDBLanguageContext* inContext)
+{
+	RunCompilerWebMethod(inContext);
+	AssignFormVariables(fResponse.Get(), inContext);
+	fError = CallWebDatabaseMethod(fResponse.Get(), inContext, kOnWebAuthenticationMethod);
+	if (fError != VE_OK)
+		return;
+	fError = CallWebDatabaseMethod(fResponse.Get(), inContext, kOnWebConnectionMethod);
+	sLONG status = fResponse->GetResponseStatus();
+	if (status != 200 && !fResponse->IsAnswerFinal() && !IsRedirectAnswer(status)) {
+		fResponse->SetResponseStatus(404);
+		fError = VE_OK;
+	}
+}
+
+VWebMessage_CallQzDBMethod::VWebMessage_CallQzDBMethod(IHTTPResponse* inResponse, sLONG inMethodNumber)
+	: VWebMessage(inResponse)
+	, fMethodNumber(inMethodNumber)
+{}
+
+void VWebMessage_CallQzDBMethod::Run(VDBLanguageContext* inContext) { fError = CallWebDatabaseMethod(fResponse.Get(), inContext, fMethodNumber); }
+
+VWebMessage_CallQzMethod::VWebMessage_CallQzMethod(IHTTPResponse* inResponse, const VString& inMethodName, const VString& inParameter)
+	: VWebMessage(inResponse)
+	, fMethodName(inMethodName)
+	, fParameter(inParameter)
+{}
+
+VWebMessage_CallQzMethod::~VWebMessage_CallQzMethod()
+{
+	if (fMethod)
+		fMethod->Release();
+}
+
+bool VWebMessage_CallQzMethod::Prepare(VDBLanguageContext* inContext)
+{
+	// The database's methods, then its components'.
+	VQzDatabase* database = inContext->GetDatabase();
+	fMethod = database ? database->FindMethodByName(fMethodName) : nullptr;
+	auto* info = dynamic_cast<VMethodInfo_resource*>(fMethod);
+	if (!info || !info->IsPublishedWeb()) {
+		fError = VE_HTTP_NOT_FOUND;
+		return false;
+	}
+	return true;
+}
+
+void VWebMessage_CallQzMethod::Run(VDBLanguageContext* inContext)
+{
+	RunCompilerWebMethod(inContext);
+	AssignFormVariables(fResponse.Get(), inContext);
+	fError = CallWebDatabaseMethod(fResponse.Get(), inContext, kOnWebAuthenticationMethod);
+	if (fError != VE_OK)
+		return;
+	VLanguageParameterList cells(2, lkUndefined);
+	cells.SetString(1, fParameter);
+	int16_t result = RunWithCells(inContext, cells, [&](MemHandle inCells) { return GetLanguageMethodDatabases().ExecuteMethodByRef(inContext, fMethod, 1, inCells, 0); });
+	fError = result != 0 ? VE_HTTP_INTERNAL_ERROR : VE_OK;
+	FinishWebCall(inContext);
+}

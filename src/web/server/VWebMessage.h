@@ -1,0 +1,100 @@
+#pragma once
+
+// The messages that carry one exchange from the server's request worker to the web process
+// that answers it. Each kind runs the application's code for the exchange in the process's
+// language context; the sender reads GetError once the message was answered.
+
+#include "platform/base/VMessage.h"
+#include "platform/base/VString.h"
+#include "platform/wire/http/IHTTPResponse.h"
+
+namespace ulmo {
+class VMIMEMessagePart;
+}
+class VDBLanguageContext;
+class VQzDatabase;
+
+// Database methods by number.
+constexpr ulmo::sLONG kOnWebConnectionMethod = 6;
+constexpr ulmo::sLONG kOnWebAuthenticationMethod = 8;
+// The most of a text body the web methods receive in $2.
+constexpr size_t kWebBodyTextLimit = 32000;
+
+class VWebMessage : public ulmo::VMessage {
+public:
+	explicit VWebMessage(ulmo::IHTTPResponse* inResponse);
+	ulmo::VError GetError() const { return fError; }
+
+protected:
+	~VWebMessage() override = default;
+	// The common frame: the process's language context with the exchange attached while the
+	// kind's own steps run.
+	void DoExecute() final;
+	// Steps of the kind; inContext is never null.
+	virtual void Run(VDBLanguageContext* inContext) = 0;
+	// Done before the exchange is attached; false: nothing more runs.
+	virtual bool Prepare(VDBLanguageContext*) { return true; }
+
+	const ulmo::VRefPtr<ulmo::IHTTPResponse> fResponse;
+	ulmo::VError fError = ulmo::VE_OK;
+};
+
+// /qzcgi/ URLs and the 404/405 fallback: authentication, then "onWebConnection".
+class VWebMessage_CallQzCGI : public VWebMessage {
+public:
+	using VWebMessage::VWebMessage;
+
+protected:
+	void Run(VDBLanguageContext* inContext) override;
+};
+
+class VWebMessage_CallQzDBMethod : public VWebMessage {
+public:
+	VWebMessage_CallQzDBMethod(ulmo::IHTTPResponse* inResponse, ulmo::sLONG inMethodNumber);
+
+protected:
+	void Run(VDBLanguageContext* inContext) override;
+
+private:
+	const ulmo::sLONG fMethodNumber;
+};
+
+// /qzaction/NAME: a project method published for the web, with the parameter text as $1.
+class VWebMessage_CallQzMethod : public VWebMessage {
+public:
+	VWebMessage_CallQzMethod(ulmo::IHTTPResponse* inResponse, const ulmo::VString& inMethodName, const ulmo::VString& inParameter);
+
+protected:
+	~VWebMessage_CallQzMethod() override;
+	bool Prepare(VDBLanguageContext* inContext) override;
+	void Run(VDBLanguageContext* inContext) override;
+
+private:
+	const ulmo::VString fMethodName;
+	const ulmo::VString fParameter;
+	ulmo::IRefCountable* fMethod = nullptr; // retained
+};
+
+// The six texts the web database methods receive ($1 to $6).
+struct VWebParameters {
+	ulmo::VString fURL, fHeaderAndBody, fClientIP, fServerIP, fUserName, fPassword;
+};
+void BuildWebParameters(const ulmo::IHTTPResponse& inResponse, VWebParameters& outParameters);
+
+// Runs database method 6 or 8 for the exchange with the six web parameters; for 8, with the
+// password check the web settings ask for. 0, 401 'HTTP' (refused) or 500 'HTTP' (6 failed).
+[[nodiscard]] ulmo::VError CallWebDatabaseMethod(ulmo::IHTTPResponse* inResponse, VDBLanguageContext* inContext, ulmo::sLONG inNumber);
+// Runs the project method "compiler_web" when there is one.
+void RunCompilerWebMethod(VDBLanguageContext* inContext);
+// The request's form fields into the process variables of the same names, when the web
+// settings' automatic variables management is on.
+void AssignFormVariables(ulmo::IHTTPResponse* inResponse, VDBLanguageContext* inContext);
+// One field: only a plain name (letters, digits, "_") of a process variable that exists
+// already is assigned; "OK" becomes whether the field has bytes. Anything else, interprocess
+// variables, fields and expressions included, is skipped: nothing the client sends is read as
+// code. VWebMessage_form.cpp.
+void AssignFormVariable(const ulmo::VMIMEMessagePart& inPart, VDBLanguageContext* inContext);
+// Runs "onWebAuthentication" for the exchange in a web process.
+[[nodiscard]] ulmo::VError RunWebAuthenticationInProcess(ulmo::IHTTPResponse* inResponse);
+// "::ffff:" removed from an IPv4 address seen in its IPv6-mapped form.
+ulmo::VString StripIPv4MappedPrefix(const ulmo::VString& inAddress);

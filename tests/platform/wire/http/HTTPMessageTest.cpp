@@ -1,0 +1,174 @@
+// Header blocks, URL components, form bodies and compressed bodies of the HTTP server.
+
+#include "platform/wire/http/HTTPCompression.h"
+#include "platform/wire/http/VHTTPHeader.h"
+#include "platform/wire/http/VMIMEMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+using namespace ulmo;
+
+namespace {
+
+TEST(HTTPHeader, NeverStoresWhatWouldSplitAHeader)
+{
+	VHTTPHeader header;
+	struct Case {
+		std::string fName, fValue;
+		bool fStored;
+	};
+	const Case cases[] = {
+		{ "X-Plain", "value", true },
+		{ "X-Split", "a\r\nSet-Cookie: evil=1", false },
+		{ "X-Feed", "a\nb", false },
+		{ "X-Nul", std::string("a\0b", 3), false },
+		{ "Bad\r\nName", "v", false },
+		{ "Bad Name", "v", false },
+		{ "", "v", false },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(header.SetHeaderValue(c.fName, c.fValue), c.fStored) << c.fName;
+	EXPECT_EQ(header.ToString(), "X-Plain: value\r\n");
+	// A parsed block that holds a broken line adds nothing at all.
+	EXPECT_FALSE(header.FromString("X-A: 1\r\nno colon here\r\n"));
+	EXPECT_EQ(header.GetFields().size(), 1u);
+}
+
+TEST(HTTPHeader, ReplacesByNameWithoutCaseAndAddsOnRequest)
+{
+	VHTTPHeader header;
+	ASSERT_TRUE(header.FromString("Set-Cookie: a=1\r\ncontent-type: text/plain\r\nSet-Cookie: b=2\r\nX-Folded: one\r\n two\r\n"));
+	std::string value;
+	EXPECT_TRUE(header.GetHeaderValue("X-FOLDED", value));
+	EXPECT_EQ(value, "one two");
+	EXPECT_TRUE(header.SetHeaderValue("Content-Type", "text/html", true));
+	EXPECT_TRUE(header.SetHeaderValue("Set-Cookie", "c=3", false));
+	EXPECT_EQ(header.ToString(), "Set-Cookie: a=1\r\ncontent-type: text/html\r\nSet-Cookie: b=2\r\nX-Folded: one two\r\nSet-Cookie: c=3\r\n");
+	EXPECT_TRUE(header.SetHeaderValue("set-cookie", "only", true));
+	EXPECT_EQ(header.ToString(), "Set-Cookie: only\r\ncontent-type: text/html\r\nX-Folded: one two\r\n") << "the first field keeps its place and its name";
+}
+
+TEST(HTTPHeader, ParametersAndURLComponents)
+{
+	std::string value;
+	EXPECT_TRUE(GetHeaderParameter("multipart/form-data; boundary=\"ab cd\"", "BOUNDARY", value));
+	EXPECT_EQ(value, "ab cd");
+	EXPECT_TRUE(GetHeaderParameter("text/plain;charset=ISO-8859-1", "charset", value));
+	EXPECT_EQ(value, "ISO-8859-1");
+	EXPECT_FALSE(GetHeaderParameter("text/plain", "charset", value));
+
+	struct Case {
+		const char* fText;
+		bool fPlus;
+		bool fDecodes;
+		const char* fDecoded;
+	};
+	const Case cases[] = {
+		{ "/a%20b", false, true, "/a b" },
+		{ "a+b", false, true, "a+b" },
+		{ "a+b%2B", true, true, "a b+" },
+		{ "%2e%2e/x", false, true, "../x" },
+		{ "%252e", false, true, "%2e" }, // decoded once only
+		{ "%zz", false, false, "" },
+		{ "a%00b", false, false, "" },
+		{ "tail%2", false, false, "" },
+	};
+	for (const Case& c : cases) {
+		std::string decoded;
+		EXPECT_EQ(DecodeURLComponent(c.fText, decoded, c.fPlus), c.fDecodes) << c.fText;
+		if (c.fDecodes) {
+			EXPECT_EQ(decoded, c.fDecoded) << c.fText;
+		}
+	}
+}
+
+TEST(MIMEMessage, ReadsMultipartFieldsAndFilesInOrder)
+{
+	const std::string fileBytes("\x89PNG\r\n--X\x00!", 10);
+	const std::string body = std::string("--XyZ\r\n"
+										 "Content-Disposition: form-data; name=\"f\"; filename=\"photo.png\"\r\n"
+										 "Content-Type: image/png\r\n\r\n")
+		+ fileBytes + "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\nZo\xc3\xab\r\n--XyZ--\r\n";
+	VRefPtr<VMIMEMessage> message(new VMIMEMessage, false);
+	ASSERT_TRUE(message->Load("multipart/form-data; boundary=XyZ", body));
+	ASSERT_EQ(message->CountParts(), 2u);
+	const VMIMEMessagePart* file = message->GetPart(0);
+	EXPECT_EQ(file->GetName().ToUTF8(), "f");
+	EXPECT_EQ(file->GetFileName().ToUTF8(), "photo.png");
+	EXPECT_EQ(file->GetMediaType().ToUTF8(), "image/png");
+	EXPECT_EQ(file->GetData(), fileBytes) << "bytes that look like a boundary but are none stay";
+	const VMIMEMessagePart* field = message->GetPart(1);
+	EXPECT_EQ(field->GetName().ToUTF8(), "name");
+	EXPECT_EQ(field->GetMediaType().ToUTF8(), "text/plain");
+	EXPECT_EQ(field->GetData(), "Zo\xc3\xab");
+	EXPECT_EQ(message->GetPart(2), nullptr);
+}
+
+TEST(MIMEMessage, RefusesBrokenBodiesAndReadsURLEncodedOnes)
+{
+	VRefPtr<VMIMEMessage> message(new VMIMEMessage, false);
+	// A part that never ends, and a type without boundary, give no part.
+	EXPECT_FALSE(message->Load("multipart/form-data; boundary=B", "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nno end"));
+	EXPECT_EQ(message->CountParts(), 0u);
+	EXPECT_FALSE(message->Load("multipart/form-data", "--B--"));
+
+	ASSERT_TRUE(message->Load("application/x-www-form-urlencoded; charset=UTF-8", "a=1&b=x+y%21&&flag&c="));
+	ASSERT_EQ(message->CountParts(), 4u);
+	const std::pair<const char*, const char*> expected[] = { { "a", "1" }, { "b", "x y!" }, { "flag", "" }, { "c", "" } };
+	for (size_t i = 0; i < 4; ++i) {
+		EXPECT_EQ(message->GetPart(i)->GetName().ToUTF8(), expected[i].first);
+		EXPECT_EQ(message->GetPart(i)->GetData(), expected[i].second);
+	}
+	EXPECT_FALSE(message->Load("application/x-www-form-urlencoded", "a=%zz"));
+	EXPECT_TRUE(message->Load("application/json", "{\"a\":1}"));
+	EXPECT_EQ(message->CountParts(), 0u);
+}
+
+std::string InflateHTTPBody(const std::string& inData, int inWindowBits)
+{
+	z_stream stream {};
+	EXPECT_EQ(inflateInit2(&stream, inWindowBits), Z_OK);
+	std::string out(1 << 20, '\0');
+	stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(inData.data()));
+	stream.avail_in = uInt(inData.size());
+	stream.next_out = reinterpret_cast<Bytef*>(out.data());
+	stream.avail_out = uInt(out.size());
+	EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+	out.resize(stream.total_out);
+	inflateEnd(&stream);
+	return out;
+}
+
+TEST(HTTPCompression, ChoosesByAcceptEncodingAndRoundTrips)
+{
+	const std::pair<const char*, EHTTPCompression> choices[] = {
+		{ "gzip, deflate", EHTTPCompression::kGzip },
+		{ "deflate", EHTTPCompression::kDeflate },
+		{ "gzip;q=0, deflate", EHTTPCompression::kDeflate },
+		{ "GZIP", EHTTPCompression::kGzip },
+		{ "br", EHTTPCompression::kNone },
+		{ "*", EHTTPCompression::kGzip },
+		{ "*;q=0", EHTTPCompression::kNone },
+		{ "", EHTTPCompression::kNone },
+	};
+	for (const auto& [field, kind] : choices)
+		EXPECT_EQ(ChooseHTTPCompression(field), kind) << field;
+
+	std::string text;
+	for (int i = 0; i < 5000; ++i)
+		text += "line " + std::to_string(i % 37) + "\n";
+	std::string gzip, deflate;
+	ASSERT_TRUE(CompressHTTPBody(text, EHTTPCompression::kGzip, -1, gzip));
+	ASSERT_TRUE(CompressHTTPBody(text, EHTTPCompression::kDeflate, 9, deflate));
+	EXPECT_EQ(uint8_t(gzip[0]), 0x1F);
+	EXPECT_EQ(uint8_t(gzip[1]), 0x8B);
+	EXPECT_LT(gzip.size(), text.size() / 4);
+	EXPECT_EQ(InflateHTTPBody(gzip, 15 + 16), text);
+	EXPECT_EQ(InflateHTTPBody(deflate, 15), text);
+	std::string none;
+	EXPECT_FALSE(CompressHTTPBody(text, EHTTPCompression::kNone, 1, none));
+}
+
+} // namespace

@@ -1,0 +1,354 @@
+// The web server as a user meets it: the fixture application tests/fixtures/web/site built
+// with qzapp, served with qzapp serve on a loopback port the system chooses, and asked with
+// curl. Every request is bounded in time.
+
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One served application: built into a temporary folder, then served until stopped.
+class ServedSite {
+public:
+	// inSettings: the settings file of the build (the fixture's when empty); inMaxRequest, when
+	// not 0, the structure's 'rmax' resource (the largest request).
+	explicit ServedSite(const std::string& inSettings = {}, int32_t inMaxRequest = 0)
+	{
+		fs::copy(fs::path(QZ_FIXTURES_DIR) / "web" / "site", fFolder.Path("site"), fs::copy_options::recursive);
+		if (!inSettings.empty())
+			qztest::WriteFile(fFolder.Path("site/settings.QzSettings"), inSettings);
+		qztest::ToolRun build = qztest::RunTool(QZ_QZAPP_PATH, "build " + qztest::Quote(fFolder.Path("site")) + " " + qztest::Quote(fFolder.Path("out")));
+		if (build.fStatus != 0) {
+			ADD_FAILURE() << build.fOutput;
+			return;
+		}
+		fs::copy(fFolder.Path("site/WebFolder"), fFolder.Path("out/Site.qzbase/WebFolder"), fs::copy_options::recursive);
+		if (inMaxRequest != 0) {
+			qztest::WriteFile(fFolder.Path("rmax"), std::string(reinterpret_cast<const char*>(&inMaxRequest), sizeof(inMaxRequest)));
+			qztest::ToolRun put = qztest::RunTool(QZ_QZAPP_PATH, "res put " + qztest::Quote(fFolder.Path("out/Site.qzbase/Site.QzB")) + " rmax -1 " + qztest::Quote(fFolder.Path("rmax")));
+			if (put.fStatus != 0) {
+				ADD_FAILURE() << put.fOutput;
+				return;
+			}
+		}
+		Start();
+	}
+	~ServedSite() { (void)Stop(); }
+
+	bool IsServing() const { return fPort > 0; }
+	std::string URL(const std::string& inPath) const { return "http://127.0.0.1:" + std::to_string(fPort) + inPath; }
+	std::string WebFolder() const { return fFolder.Path("out/Site.qzbase/WebFolder"); }
+	std::string Path(const std::string& inName) const { return fFolder.Path(inName); }
+
+	// curl's standard output for the arguments, at most 10 seconds.
+	std::string Curl(const std::string& inArguments) const
+	{
+		return qztest::RunCommand("curl -s --max-time 10 " + inArguments).fOutput;
+	}
+
+	// SIGTERM, then the exit status (-1 when it did not end within 15 seconds, then killed).
+	int Stop()
+	{
+		if (fPid <= 0)
+			return -1;
+		kill(fPid, SIGTERM);
+		int status = 0;
+		for (int i = 0; i < 300; ++i) {
+			pid_t done = waitpid(fPid, &status, WNOHANG);
+			if (done == fPid) {
+				fPid = -1;
+				return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		kill(fPid, SIGKILL);
+		waitpid(fPid, &status, 0);
+		fPid = -1;
+		return -1;
+	}
+
+private:
+	void Start()
+	{
+		int out[2];
+		if (pipe(out) != 0)
+			return;
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+		posix_spawn_file_actions_addclose(&actions, out[0]);
+		std::string structure = fFolder.Path("out/Site.qzbase/Site.QzB");
+		const char* argv[] = { QZ_QZAPP_PATH, "serve", structure.c_str(), "--listen", "127.0.0.1:0", nullptr };
+		if (posix_spawn(&fPid, QZ_QZAPP_PATH, &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+			fPid = -1;
+		posix_spawn_file_actions_destroy(&actions);
+		close(out[1]);
+		// "listening on 127.0.0.1:PORT", within 20 seconds.
+		std::string line;
+		pollfd wait{ out[0], POLLIN, 0 };
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while (fPid > 0 && line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+			if (poll(&wait, 1, 200) > 0) {
+				char buffer[256];
+				ssize_t n = read(out[0], buffer, sizeof(buffer));
+				if (n <= 0)
+					break;
+				line.append(buffer, size_t(n));
+			}
+		}
+		close(out[0]);
+		size_t colon = line.rfind(':');
+		if (line.rfind("listening on ", 0) == 0 && colon != std::string::npos)
+			fPort = std::atoi(line.c_str() + colon + 1);
+		else
+			ADD_FAILURE() << "qzapp serve said: " << line;
+	}
+
+	qztest::TempFolder fFolder{ "qz-web" };
+	pid_t fPid = -1;
+	int fPort = 0;
+};
+
+// The status line's code and the body of an answer read with curl -i.
+struct Answer {
+	int fStatus = 0;
+	std::string fHead, fBody;
+	bool Has(const std::string& inField) const { return fHead.find(inField) != std::string::npos; }
+};
+
+Answer Parse(const std::string& inOutput)
+{
+	Answer answer;
+	size_t end = inOutput.find("\r\n\r\n");
+	answer.fHead = inOutput.substr(0, end);
+	answer.fBody = end == std::string::npos ? std::string() : inOutput.substr(end + 4);
+	if (inOutput.rfind("HTTP/", 0) == 0)
+		answer.fStatus = std::atoi(inOutput.c_str() + inOutput.find(' ') + 1);
+	return answer;
+}
+
+std::vector<std::string> Split(const std::string& inText, char inSeparator)
+{
+	std::vector<std::string> parts;
+	size_t start = 0;
+	for (size_t at; (at = inText.find(inSeparator, start)) != std::string::npos; start = at + 1)
+		parts.push_back(inText.substr(start, at - start));
+	parts.push_back(inText.substr(start));
+	return parts;
+}
+
+// The fixture as it stands (web passwords of kind 1, variables filled from forms), with
+// requests of at most 100 KiB.
+class WebServer : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { sSite = new ServedSite({}, 102400); }
+	static void TearDownTestSuite()
+	{
+		delete sSite;
+		sSite = nullptr;
+	}
+	void SetUp() override { ASSERT_TRUE(sSite && sSite->IsServing()); }
+	Answer Get(const std::string& inPath, const std::string& inOptions = {}) { return Parse(sSite->Curl("-i " + inOptions + " " + qztest::Quote(sSite->URL(inPath)))); }
+
+	static ServedSite* sSite;
+};
+
+ServedSite* WebServer::sSite = nullptr;
+
+TEST_F(WebServer, ActionURLsRunOnlyPublishedMethods)
+{
+	Answer hello = Get("/QZAction/Hello/World?x=1");
+	EXPECT_EQ(hello.fStatus, 200);
+	EXPECT_EQ(hello.fBody, "Hello /World?x=1");
+	EXPECT_TRUE(hello.Has("Content-Type: text/html; charset=UTF-8")) << hello.fHead;
+	EXPECT_TRUE(hello.Has("Expires: ")) << hello.fHead;
+	EXPECT_EQ(Get("/qzaction/Hello").fBody, "Hello ");
+	for (const char* path : { "/qzaction/Secret", "/qzaction/", "/qzaction/a@b", "/qzaction/Missing", "/nothing.html" }) {
+		Answer answer = Get(path);
+		EXPECT_EQ(answer.fStatus, 404) << path;
+		EXPECT_EQ(answer.fBody, "") << path;
+	}
+}
+
+TEST_F(WebServer, UnansweredURLsFallToTheConnectionMethod)
+{
+	Answer script = Get("/qzscript/x");
+	EXPECT_EQ(script.fStatus, 200);
+	EXPECT_EQ(script.fBody, "fallback /qzscript/x");
+	// A POST to a static file is refused with 405, which the method answers too.
+	Answer posted = Get("/qzscript/y", "-d a=1");
+	EXPECT_EQ(posted.fBody, "fallback /qzscript/y");
+	// The internal pages need the program's users, of which there are none yet.
+	Answer stats = Get("/qzstats");
+	EXPECT_EQ(stats.fStatus, 401);
+	EXPECT_TRUE(stats.Has("WWW-Authenticate: Basic realm=\"Site\"")) << stats.fHead;
+	EXPECT_EQ(Get("/QZSTATS", "-u bob:pw").fStatus, 401);
+}
+
+TEST_F(WebServer, FilesComeOnlyFromTheWebFolder)
+{
+	Answer index = Get("/");
+	EXPECT_EQ(index.fStatus, 200);
+	EXPECT_EQ(index.fBody, "<html><body>index</body></html>\n");
+	qztest::WriteFile(sSite->Path("outside.txt"), "root:x:0:0");
+	fs::create_symlink(sSite->Path("outside.txt"), sSite->WebFolder() + "/link.txt");
+	for (const char* path : { "/../etc/passwd", "/%2e%2e/etc/passwd", "/a%2f..%2f..%2fetc%2fpasswd", "/../../outside.txt", "/link.txt", "/%2e%2e/%2e%2e/outside.txt" }) {
+		Answer answer = Get(path, "--path-as-is");
+		EXPECT_EQ(answer.fStatus, 404) << path;
+		EXPECT_EQ(answer.fBody.find("root:"), std::string::npos) << path;
+	}
+}
+
+TEST_F(WebServer, CompressesForTheClientAndKeepsConnections)
+{
+	std::string text;
+	for (int i = 0; text.size() < 100 * 1024; ++i)
+		text += "line " + std::to_string(i) + " of a text that compresses\n";
+	qztest::WriteFile(sSite->WebFolder() + "/big.txt", text);
+	std::string head = sSite->Curl("--compressed -D - -o " + qztest::Quote(sSite->Path("got.txt")) + " " + qztest::Quote(sSite->URL("/big.txt")));
+	EXPECT_NE(head.find("Content-Encoding: gzip"), std::string::npos) << head;
+	EXPECT_EQ(qztest::ReadFile(sSite->Path("got.txt")), text);
+	// Without Accept-Encoding the bytes come as they are.
+	EXPECT_EQ(sSite->Curl(qztest::Quote(sSite->URL("/big.txt"))), text);
+
+	std::string urls;
+	for (int i = 0; i < 10; ++i)
+		urls += " " + qztest::Quote(sSite->URL(i % 2 ? "/index.html" : "/qzaction/Hello"));
+	std::string trace = qztest::RunCommand("curl -s -v --max-time 20 -o /dev/null" + urls + " 2>&1").fOutput;
+	size_t connects = 0, reuses = 0;
+	for (size_t at = 0; (at = trace.find("Connected to", at)) != std::string::npos; ++at)
+		++connects;
+	for (size_t at = 0; (at = trace.find("Re-using existing connection", at)) != std::string::npos; ++at)
+		++reuses;
+	EXPECT_EQ(connects, 1u) << trace;
+	EXPECT_EQ(reuses, 9u) << trace;
+}
+
+TEST_F(WebServer, ConnectionMethodReceivesTheSixWebParameters)
+{
+	std::vector<std::string> fields = Split(sSite->Curl("-u bob:pw -d a=1 " + qztest::Quote(sSite->URL("/qzcgi/e"))), '|');
+	ASSERT_EQ(fields.size(), 6u);
+	EXPECT_EQ(fields[0], "/qzcgi/e");
+	EXPECT_EQ(fields[1].rfind("POST /qzcgi/e HTTP/1.1\r\n", 0), 0u) << fields[1];
+	EXPECT_NE(fields[1].find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"), std::string::npos) << fields[1];
+	EXPECT_EQ(fields[1].substr(fields[1].size() - 7), "\r\n\r\na=1");
+	EXPECT_EQ(fields[2], "127.0.0.1");
+	EXPECT_EQ(fields[3], "127.0.0.1");
+	EXPECT_EQ(fields[4], "bob");
+	EXPECT_EQ(fields[5], "pw");
+
+	// Of a long text body only the first 32000 bytes reach the method.
+	qztest::WriteFile(sSite->Path("long.txt"), std::string(40000, 'x'));
+	std::vector<std::string> body = Split(sSite->Curl("-H 'Content-Type: text/plain' --data-binary @" + qztest::Quote(sSite->Path("long.txt")) + " " + qztest::Quote(sSite->URL("/qzcgi/e"))), '|');
+	ASSERT_EQ(body.size(), 6u);
+	size_t blank = body[1].find("\r\n\r\n");
+	ASSERT_NE(blank, std::string::npos);
+	EXPECT_EQ(body[1].substr(blank + 4), std::string(32000, 'x'));
+	// A binary body is not read as text.
+	std::vector<std::string> binary = Split(sSite->Curl("-H 'Content-Type: image/png' --data-binary @" + qztest::Quote(sSite->Path("long.txt")) + " " + qztest::Quote(sSite->URL("/qzcgi/e"))), '|');
+	ASSERT_EQ(binary.size(), 6u);
+	EXPECT_EQ(binary[1].substr(binary[1].size() - 4), "\r\n\r\n");
+}
+
+TEST_F(WebServer, FormPartsReachTheCommandsAndOnlyDeclaredProcessVariables)
+{
+	std::string png("\x89PNG\r\n\x1a\n\0\x01 bytes", 16);
+	qztest::WriteFile(sSite->Path("photo.png"), png);
+	std::string form = "-F " + qztest::Quote("f=@" + sSite->Path("photo.png") + ";type=image/png") + " -F 'name=Zoë' -F '<>g=changed' -F '[T]F=x' -F 'OK=1' ";
+	// Part 1: count, name, type, file name and size; then the text variable "name", the
+	// interprocess variable (unchanged) and the size of the BLOB f: a name line of 23 bytes, a
+	// type line and an empty line of 27, then the file's 16.
+	EXPECT_EQ(sSite->Curl(form + qztest::Quote(sSite->URL("/qzaction/Parts/1"))), "5|f|image/png|photo.png|16|Zoë|kept|66");
+	EXPECT_EQ(sSite->Curl(form + qztest::Quote(sSite->URL("/qzaction/Parts/2"))), "5|name|text/plain||4|Zoë|kept|66");
+	// Out of range: nothing read.
+	EXPECT_EQ(sSite->Curl(form + qztest::Quote(sSite->URL("/qzaction/Parts/9"))), "5||||0|Zoë|kept|66");
+	EXPECT_EQ(sSite->Curl("-F " + qztest::Quote("f=@" + sSite->Path("photo.png") + ";type=image/png") + " " + qztest::Quote(sSite->URL("/qzaction/FormBlob"))),
+		";filename=\"photo.png\"\r\nContent-Type: image/png\r\n\r\n" + png);
+}
+
+TEST_F(WebServer, RequestCommandsAtTheirEdges)
+{
+	std::string png("\x89PNG", 4);
+	qztest::WriteFile(sSite->Path("tiny.png"), png);
+	std::string answer = sSite->Curl("-A agent/1 -F " + qztest::Quote("f=@" + sSite->Path("tiny.png") + ";type=image/png") + " -F 'a=1' " + qztest::Quote(sSite->URL("/qzaction/Commands")));
+	std::vector<std::string> parts = Split(answer, '|');
+	ASSERT_EQ(parts.size(), 7u) << answer;
+	EXPECT_EQ(parts[0], "X-METHOD=POST,X-VERSION=HTTP/1.1");
+	EXPECT_EQ(parts[1], "4,a=1,f=") << "read twice, appended twice; a binary part has no text value";
+	EXPECT_EQ(parts[2], "unchanged") << "part 0 reads nothing";
+	EXPECT_EQ(parts[3], "f") << "the name is written after a refused text";
+	EXPECT_EQ(parts[4], "54 ");
+	EXPECT_EQ(parts[5], "54 33 ");
+	EXPECT_EQ(parts[6], "False");
+}
+
+TEST_F(WebServer, MethodsAnswerWithRedirectsCookiesAndRawData)
+{
+	Answer redirect = Get("/qzaction/Answer/redirect");
+	EXPECT_EQ(redirect.fStatus, 302);
+	EXPECT_TRUE(redirect.Has("Location: /elsewhere/a%20b")) << redirect.fHead;
+	Answer cookies = Get("/qzaction/Answer/cookies");
+	EXPECT_TRUE(cookies.Has("Set-Cookie: a=1\r\nSet-Cookie: b=2")) << cookies.fHead;
+	EXPECT_EQ(cookies.fBody, "cookies");
+	Answer raw = Get("/qzaction/Answer/raw");
+	EXPECT_EQ(raw.fHead.rfind("HTTP/1.0 404", 0), 0u) << raw.fHead;
+	EXPECT_TRUE(raw.Has("X-Raw: yes")) << raw.fHead;
+	EXPECT_EQ(raw.fBody, "raw body");
+}
+
+TEST_F(WebServer, RequestsAboveTheLargestSizeAreRefused)
+{
+	qztest::WriteFile(sSite->Path("huge.txt"), std::string(300 * 1024, 'y'));
+	EXPECT_EQ(sSite->Curl("-o /dev/null -w '%{http_code}' -H 'Content-Type: text/plain' --data-binary @" + qztest::Quote(sSite->Path("huge.txt")) + " " + qztest::Quote(sSite->URL("/qzcgi/e"))), "413");
+}
+
+// Web passwords of kind 0 and "remove_slash": anonymous requests pass, internal pages too.
+TEST(WebServerOpen, InternalPagesAndParametersWithoutPasswords)
+{
+	ServedSite site("<preferences><com.qz><web><standalone_server><options><web_passwords kind=\"0\"/></options>"
+					"<misc automatic_variables_management=\"true\" remove_slash=\"true\"/></standalone_server></web></com.qz></preferences>");
+	ASSERT_TRUE(site.IsServing());
+	std::vector<std::string> lines = Split(site.Curl(qztest::Quote(site.URL("/qzwebtest"))), '\n');
+	ASSERT_EQ(lines.size(), 3u);
+	EXPECT_EQ(lines[0].rfind("Date: ", 0), 0u);
+	EXPECT_EQ(lines[1].rfind("Server: ", 0), 0u);
+	EXPECT_EQ(lines[2].rfind("User-Agent: curl/", 0), 0u);
+	EXPECT_EQ(lines[2].substr(lines[2].size() - 12), " @ 127.0.0.1");
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/qzblank"))), "<html><head><title></title></head><body></body></html>");
+	std::string stats = site.Curl(qztest::Quote(site.URL("/qzstats")));
+	EXPECT_NE(stats.find("<?xml-stylesheet type=\"text/xsl\" href=\"/qz/web_stats_to_html.xsl\"?>"), std::string::npos) << stats;
+	EXPECT_NE(stats.find("<cache_statistics"), std::string::npos) << stats;
+	// The page cache keeps the files served; the HTML statistics list only HTML pages; the
+	// statistics of a clearing are taken after it, before the style sheet is cached again.
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/index.html"))), "<html><body>index</body></html>\n");
+	std::string html = site.Curl(qztest::Quote(site.URL("/qzhtmlstats")));
+	EXPECT_NE(html.find("<page url=\"/index.html\""), std::string::npos) << html;
+	EXPECT_EQ(html.find("web_stats_to_html.xsl\" host"), std::string::npos) << html;
+	std::string cleared = site.Curl(qztest::Quote(site.URL("/qzcacheclear")));
+	EXPECT_EQ(cleared.find("<page url=\"/index.html\""), std::string::npos) << cleared;
+	EXPECT_NE(cleared.find("pages=\"0\""), std::string::npos) << cleared;
+	EXPECT_NE(site.Curl(qztest::Quote(site.URL("/qzstats"))).find("<page url=\"/qz/web_stats_to_html.xsl\""), std::string::npos);
+	std::vector<std::string> fields = Split(site.Curl("-u bob:pw " + qztest::Quote(site.URL("/qzcgi/e"))), '|');
+	ASSERT_EQ(fields.size(), 6u);
+	EXPECT_EQ(fields[0], "qzcgi/e");
+	EXPECT_EQ(fields[4], "") << "no user name without web passwords";
+	EXPECT_EQ(fields[5], "");
+	EXPECT_EQ(site.Stop(), 0) << "a clean stop on SIGTERM";
+}
+
+} // namespace

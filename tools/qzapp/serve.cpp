@@ -1,0 +1,201 @@
+// qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT]: opens the application in process 1 as
+// the program does, loads its web settings from its settings, and serves HTTP until SIGTERM
+// or SIGINT: the web folder's files, the built-in pages, /qzaction/ and /qzcgi/ through the
+// application's methods. Prints "listening on ADDRESS:PORT" once it listens (port 0 lets the
+// system choose). Exit status 0 after a clean stop, 1 when the application did not open or
+// the server could not listen, 2 a wrong command line.
+
+#include "QzAppBuild.h"
+
+#include "app/ProgramEntry.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "app/scheduler/VSystemEventSource.h"
+#include "app/usermode/NewStructureResources.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/VApplicationStartUp.h"
+#include "database/opening/VDatabaseStartupParameters.h"
+#include "platform/base/VProcess.h"
+#include "platform/wire/http/IHTTPServerComponent.h"
+#include "platform/wire/http/VHTTPServerProjectSettings.h"
+#include "resources/CPseudoResContainer.h"
+#include "runtime/tasks/ProcessSeams.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
+#include "web/auth/VQzAuthenticationManager.h"
+#include "web/server/VQzURLHTTPRequestHandler.h"
+#include "web/server/VWebSettings.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <pthread.h>
+#include <thread>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<bool> sStopRequested{ false };
+
+// The structure's 'rmax' resource (id -1 local, -101 remote): the largest request accepted.
+sLONG ReadMaxRequestResource(VQzDatabase& inDatabase)
+{
+	CPseudoResContainer* resources = inDatabase.GetResourceContainer();
+	if (!resources)
+		return 2147483647;
+	int16_t error = 0;
+	MemHandle handle = resources->GetResource(MakeOsType("rmax"), inDatabase.IsApplicationRemote() ? -101 : -1, &error);
+	if (!handle)
+		return 2147483647;
+	sLONG value = 2147483647;
+	// The container keeps the handle: it is read, not disposed.
+	if (GetMemHandleSize(handle) >= 4)
+		std::memcpy(&value, *handle, sizeof(value)); // the machine's byte order, as resources hold numbers
+	return value;
+}
+
+bool SplitListen(const std::string& inText, std::string& outAddress, sLONG& outPort)
+{
+	size_t colon = inText.rfind(':');
+	if (colon == std::string::npos || colon == 0)
+		return false;
+	outAddress = inText.substr(0, colon);
+	char* end = nullptr;
+	long port = std::strtol(inText.c_str() + colon + 1, &end, 10);
+	if (*end || port < 0 || port > 65535)
+		return false;
+	outPort = sLONG(port);
+	return true;
+}
+
+// Serves until a stop is asked for: process 1's routine once the application is open.
+int Serve(VQzDatabase_application_impl& ioDatabase, const std::string& inAddress, sLONG inPort, bool inOverride)
+{
+	VWebSettings& settings = VWebSettings::Get();
+	const VValueBag* bag = ioDatabase.GetSettings();
+	settings.ResetAll();
+	settings.LoadHTTPEnabled(bag);
+	settings.LoadPorts(bag);
+	settings.LoadListeningAddress(bag);
+	settings.LoadFromDatabaseSettings(bag, nullptr, ReadMaxRequestResource(ioDatabase));
+	std::string folder = std::filesystem::path(ioDatabase.GetStructureFilePath().ToUTF8()).parent_path().string() + "/";
+	settings.LoadRootAndHomePage(bag, nullptr, VString(folder.c_str()));
+	if (inOverride) {
+		settings.SetIPAddressToListen(VString(inAddress.c_str()));
+		settings.SetPortID(inPort == 0 ? 0 : inPort, false);
+	}
+
+	VRefPtr<IHTTPServerProject> project(GetHTTPServerComponent()->NewHTTPServerProject(), false);
+	settings.ApplyToProject(project.Get());
+	if (inOverride && inPort == 0)
+		project->GetSettings().Change([](VHTTPServerProjectSettings::Values& ioValues) { ioValues.fPort = 0; });
+	settings.SetProject(project.Get());
+	VRefPtr<VQzURLHTTPRequestHandler> handler(new VQzURLHTTPRequestHandler, false);
+	VRefPtr<VQzAuthenticationManager> authentication(new VQzAuthenticationManager, false);
+	VRefPtr<VQzErrorProcessingHandler> errors(new VQzErrorProcessingHandler, false);
+	project->AddRequestHandler(handler.Get());
+	project->SetAuthenticationManager(authentication.Get());
+	project->SetErrorProcessingHandler(errors.Get());
+	if (project->StartProcessing() != VE_OK) {
+		std::cerr << "qzapp: cannot listen on " << project->GetSettings().Get().fListeningAddress << ":" << project->GetSettings().Get().fPort << "\n";
+		settings.SetProject(nullptr);
+		return 1;
+	}
+	std::cout << "listening on " << project->GetSettings().Get().fListeningAddress << ":" << project->GetListeningPort() << std::endl;
+	while (!sStopRequested.load())
+		VTask::Sleep(100);
+	// Requests being answered finish first: their web processes need this task's scheduler.
+	project->StopProcessing();
+	while (project->CountBusyRequests() > 0)
+		VTask::Sleep(20);
+	project->WaitForStop();
+	settings.SetProject(nullptr);
+	return 0;
+}
+
+} // namespace
+
+int CommandServe(const std::vector<std::string>& inArgs)
+{
+	std::vector<std::string> files;
+	std::string address;
+	sLONG port = 0;
+	bool listen = false;
+	for (size_t i = 0; i < inArgs.size(); ++i) {
+		if (inArgs[i] == "--listen" && i + 1 < inArgs.size()) {
+			if (!SplitListen(inArgs[++i], address, port)) {
+				std::cerr << "qzapp: --listen takes ADDRESS:PORT\n";
+				return 2;
+			}
+			listen = true;
+		} else if (inArgs[i].rfind("--", 0) == 0) {
+			std::cerr << "qzapp: unknown option " << inArgs[i] << "\n";
+			return 2;
+		} else {
+			files.push_back(inArgs[i]);
+		}
+	}
+	if (files.empty() || files.size() > 2) {
+		std::cerr << "usage: qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT]\n";
+		return 2;
+	}
+
+	// SIGTERM and SIGINT are taken by one thread, which asks process 1 to stop.
+	sigset_t signals;
+	sigemptyset(&signals);
+	sigaddset(&signals, SIGTERM);
+	sigaddset(&signals, SIGINT);
+	pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+	std::thread waiter([signals] {
+		int received = 0;
+		sigwait(&signals, &received);
+		sStopRequested.store(true);
+		if (VQzScheduler* scheduler = VQzScheduler::Get())
+			scheduler->WakeMainTask();
+	});
+
+	VProcess program;
+	program.SetProductName(VString(kQzProductName));
+	program.SetProductFolderName(VString("qz"));
+	int status = 1;
+	if (!StartRuntime()) {
+		std::cerr << "qzapp: cannot start the language (grammar file or texts missing)\n";
+	} else {
+		VNewStructureResources::Install();
+		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+		VRefPtr<VFile> structure(new VFile(qzapp::Text(files[0])), false);
+		parameters->SetStructureFile(structure.Get(), false);
+		if (files.size() == 2) {
+			VRefPtr<VFile> data(new VFile(qzapp::Text(files[1])), false);
+			parameters->SetDataFile(data.Get(), !data->Exists());
+		}
+		VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
+		VQzTaskManager manager;
+		VQzTaskManager::Set(&manager);
+		VQzScheduler::InstallMainTaskScheduler(events.Get());
+		sLONG process = NewLanguageProcess(
+			[&](VQzTask* inProcess, IRefCountable*) {
+				std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
+				if (database)
+					status = Serve(*database, address, port, listen);
+				else
+					std::cerr << "qzapp: cannot open " << files[0] << "\n";
+				ProcessContextsSlot().Get().CloseContexts(inProcess);
+			},
+			8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
+		if (process == 1)
+			VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+		else
+			std::cerr << "qzapp: cannot start process 1\n";
+		VQzScheduler::RemoveMainTaskScheduler();
+		VQzTaskManager::Set(nullptr);
+	}
+	// The signal thread ends with a signal of its own.
+	if (!sStopRequested.load())
+		pthread_kill(waiter.native_handle(), SIGTERM);
+	waiter.join();
+	return status;
+}
