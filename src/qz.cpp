@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv)
 {
-	return QzProgramEntry(argc, argv);
+	return ReadDebugIniAndStart(argc, argv);
 }

@@ -82,7 +82,7 @@ int RunApplication(int argc, char** argv, const VQzDebugSettings& inSettings)
 
 } // namespace
 
-int QzProgramEntry(int argc, char** argv)
+int ReadDebugIniAndStart(int argc, char** argv)
 {
 	// Fatal signals from here on write a crash report.
 	InstallCrashHandler();

@@ -18,7 +18,8 @@ enum EQzExitStatus : int {
 	kQzExitOK = 0,
 	kQzExitFailure = 1, // start-up failed (its reason printed) or stopped on purpose
 	kQzExitUsage = 2, // a command-line error, or nothing that can be opened
-	kQzExitTasksPending = 3 // the shutdown ended with tasks still running (named)
+	kQzExitTasksPending = 3, // the shutdown ended with tasks still running (named)
+	kQzExitProcessesKilled = 4 // the quit killed processes still running their code, or abandoned some
 };
 
 // Starts the runtime as every program does (qz, the developer tools): installs what the open
@@ -32,5 +33,7 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog) = nullptr, bool
 // The names of the seams between areas that nothing installed; empty after StartRuntime.
 std::vector<std::string> ListUninstalledServices();
 
-// Process entry of the runtime; returns the process exit status.
-int QzProgramEntry(int argc, char** argv);
+// Process entry of the runtime: the debug settings of "QzDEBUG.INI" (IMMEDIAT_STOP ends the
+// start with status 1 and a stop report), then the application's run; returns the process
+// exit status.
+int ReadDebugIniAndStart(int argc, char** argv);

@@ -37,13 +37,6 @@ int32_t MethodOfTag(uint32_t inTag)
 	return 0;
 }
 
-int32_t CompressChunk(int32_t inMethod, const uint8_t* inBytes, int32_t inLength, uint8_t* outWork)
-{
-	if (inMethod == kContainerMethodAR)
-		return CompressAR(inBytes, outWork, inLength, kWorkSize);
-	return CompressLZ3A(inBytes, outWork, inLength);
-}
-
 uint8_t* Bytes(MemHandle inHandle)
 {
 	return reinterpret_cast<uint8_t*>(*inHandle);
@@ -82,6 +75,37 @@ uint32_t ComputeRotatingChecksum(const uint8_t* inBytes, int32_t inLength)
 	return sum;
 }
 
+void CompressBlobChunk(int32_t inMethod, uint8_t* ioBytes, int32_t& ioRead, int32_t& ioWrite, uint8_t* inWork, int32_t inLength, int32_t& ioLeft)
+{
+	const uint8_t* chunk = ioBytes + ioRead;
+	uint32_t checksum = ComputeRotatingChecksum(chunk, inLength);
+	int32_t m = inMethod == kContainerMethodAR ? CompressAR(chunk, inWork, inLength, kWorkSize) : CompressLZ3A(chunk, inWork, inLength);
+	uint8_t* header = ioBytes + ioWrite;
+	if (m >= 0 && m + kContainerChunkHeaderSize <= inLength) {
+		WriteBig(header, uint32_t(m));
+		WriteBig(header + 4, checksum);
+		WriteBig(header + 8, ComputeRotatingChecksum(inWork, m));
+		WriteBig(header + 12, 1);
+		std::memcpy(header + kContainerChunkHeaderSize, inWork, size_t(m));
+		ioWrite += kContainerChunkHeaderSize + m;
+	} else {
+		if (ioRead - ioWrite < kContainerChunkHeaderSize) {
+			// Everything not yet read moves up behind the header's room.
+			std::memmove(header + kContainerChunkHeaderSize, chunk, size_t(ioLeft));
+			ioRead = ioWrite + kContainerChunkHeaderSize;
+		} else {
+			std::memmove(header + kContainerChunkHeaderSize, chunk, size_t(inLength));
+		}
+		WriteBig(header, uint32_t(inLength));
+		WriteBig(header + 4, checksum);
+		WriteBig(header + 8, 0);
+		WriteBig(header + 12, 0);
+		ioWrite += kContainerChunkHeaderSize + inLength;
+	}
+	ioRead += inLength;
+	ioLeft -= inLength;
+}
+
 int32_t CompressBlob(int32_t inMethod, MemHandle ioHandle)
 {
 	if (!ioHandle)
@@ -116,30 +140,8 @@ int32_t CompressBlob(int32_t inMethod, MemHandle ioHandle)
 		WriteBig(bytes + 4, inMethod == kContainerMethodAR ? kTagAR : kTagLZ3A);
 		WriteBig(bytes + 8, uint32_t(size));
 		written = kContainerHeaderSize;
-		for (int32_t left = size; left > 0;) {
-			int32_t n = left < kContainerChunkSize ? left : kContainerChunkSize;
-			const uint8_t* chunk = bytes + read;
-			uint32_t checksum = ComputeRotatingChecksum(chunk, n);
-			int32_t m = CompressChunk(inMethod, chunk, n, work.get());
-			uint8_t* header = bytes + written;
-			if (m >= 0 && m + kContainerChunkHeaderSize <= n) {
-				WriteBig(header, uint32_t(m));
-				WriteBig(header + 4, checksum);
-				WriteBig(header + 8, ComputeRotatingChecksum(work.get(), m));
-				WriteBig(header + 12, 1);
-				std::memcpy(header + kContainerChunkHeaderSize, work.get(), size_t(m));
-				written += kContainerChunkHeaderSize + m;
-			} else {
-				std::memmove(header + kContainerChunkHeaderSize, chunk, size_t(n));
-				WriteBig(header, uint32_t(n));
-				WriteBig(header + 4, checksum);
-				WriteBig(header + 8, 0);
-				WriteBig(header + 12, 0);
-				written += kContainerChunkHeaderSize + n;
-			}
-			read += n;
-			left -= n;
-		}
+		for (int32_t left = size; left > 0;)
+			CompressBlobChunk(inMethod, bytes, read, written, work.get(), left < kContainerChunkSize ? left : kContainerChunkSize, left);
 	}
 	(void)SetMemHandleSize(ioHandle, written); // shrinking does not fail
 	return written;

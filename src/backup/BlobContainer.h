@@ -33,6 +33,12 @@ uint32_t ComputeRotatingChecksum(const uint8_t* inBytes, int32_t inLength);
 // Compresses the handle in place: the new size, 0 for no handle, or a negative result above
 // (a memory error leaves the handle as it was).
 int32_t CompressBlob(int32_t inMethod, MemHandle ioHandle);
+// One chunk of CompressBlob: the inLength bytes at ioRead (ioLeft of them not yet read, this
+// chunk's included) go to ioWrite as a header and their compressed form through inWork (64,000
+// bytes), or stored plain when that does not save the header's 16 bytes. Both positions and
+// the count advance. When fewer than 16 bytes separate the positions, a stored chunk first
+// moves every byte not yet read up behind its header: ioBytes then holds ioWrite + 16 + ioLeft.
+void CompressBlobChunk(int32_t inMethod, uint8_t* ioBytes, int32_t& ioRead, int32_t& ioWrite, uint8_t* inWork, int32_t inLength, int32_t& ioLeft);
 // Expands a container in place: the uncompressed size, 0 for no handle, or a negative result.
 // A damaged container is refused before anything is sized from its header where that can be
 // seen; after a failure the handle's bytes are undefined.

@@ -1,5 +1,7 @@
 #include "resources/PseudoResUtilities.h"
 
+#include "platform/base/VStream.h"
+
 #include "resources/CPseudoResContainer.h"
 
 #include <algorithm>
@@ -55,4 +57,31 @@ void FlipLong8Array(void* inFirst, void* inEnd)
 	size_t count = (size_t(end - first) + 7) / 8;
 	for (size_t i = 0; i < count; ++i)
 		FlipLong8(first + 8 * i);
+}
+
+VError PutLongSwapped(VStream& ioStream, sLONG inValue)
+{
+	uLONG bytes = uLONG(inValue);
+	if (ioStream.NeedSwap())
+		bytes = SwapLong(bytes);
+	return ioStream.PutData(&bytes, 4);
+}
+
+VError PutLong8Swapped(VStream& ioStream, sLONG8 inValue)
+{
+	uLONG8 bytes = uLONG8(inValue);
+	if (ioStream.NeedSwap())
+		FlipLong8(&bytes);
+	return ioStream.PutData(&bytes, 8);
+}
+
+bool GetBagLong8(const VValueBag& inBag, const VValueBag::StKey& inKey, sLONG8& outValue)
+{
+	outValue = 0;
+	return inBag.GetLong8(inKey, outValue);
+}
+
+void SetBagLong8(VValueBag& ioBag, const VValueBag::StKey& inKey, sLONG8 inValue)
+{
+	ioBag.SetLong8(inKey, inValue);
 }

@@ -4,6 +4,8 @@
 
 #include "app/application/VQuitSequence.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "platform/base/VPtrStream.h"
+#include "platform/base/VSystem.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/windows/VQzEvent.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -198,6 +201,94 @@ TEST(DatabaseIdle, TheWaitForTheDatabaseIsBounded)
 	EXPECT_FALSE(WaitForDatabaseIdle([] { return true; }, 300));
 	std::string said = ::testing::internal::GetCapturedStderr();
 	EXPECT_NE(said.find("still busy"), std::string::npos) << said;
+}
+
+TEST_F(QuitSequenceTest, KillingByNumberTellsWhetherTheProcessExisted)
+{
+	EXPECT_FALSE(KillProcessByNumber(77));
+	EXPECT_FALSE(KillProcessAndWait(77));
+	std::shared_ptr<std::atomic<bool>> ended;
+	sLONG number = Start(kNewProcessType, false, ended);
+	ASSERT_GT(number, 0);
+	EXPECT_TRUE(KillProcessByNumber(number));
+	EXPECT_TRUE(IsDying(number));
+	VQzScheduler::Get()->RunWhile([&] { return !ended->load(); });
+
+	std::shared_ptr<std::atomic<bool>> waited;
+	sLONG other = Start(kNewProcessType, false, waited);
+	ASSERT_GT(other, 0);
+	EXPECT_TRUE(KillProcessAndWait(other)) << "the scheduler runs the process to its end meanwhile";
+	EXPECT_TRUE(waited->load());
+}
+
+TEST(QuitTicks, TicksSinceIsTheAbsoluteDistanceAndBothTimesAreSet)
+{
+	sLONG now = sLONG(VSystem::GetCurrentTicks());
+	sLONG past = TicksSince(now - 100);
+	EXPECT_GE(past, 100);
+	EXPECT_LT(past, 400);
+	sLONG ahead = TicksSince(now + 100);
+	EXPECT_GT(ahead, 0);
+	EXPECT_LE(ahead, 100);
+	EXPECT_GE(TicksSince(sLONG(0x80000000u)), 0) << "no overflow into a negative count";
+
+	SetActivityTimes(1234);
+	sLONG processes = 0, application = 0;
+	GetActivityTimes(processes, application);
+	EXPECT_EQ(processes, 1234);
+	EXPECT_EQ(application, 1234);
+}
+
+TEST(QuitValues, SwapBytes64ReversesTheEightBytes)
+{
+	uint8_t bytes[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+	SwapBytes64(bytes);
+	const uint8_t reversed[8] = { 8, 7, 6, 5, 4, 3, 2, 1 };
+	EXPECT_EQ(std::memcmp(bytes, reversed, 8), 0);
+	SwapBytes64(bytes);
+	EXPECT_EQ(bytes[0], 1);
+	EXPECT_EQ(bytes[7], 8);
+}
+
+TEST(QuitValues, Int64ThroughStreamsInEitherByteOrder)
+{
+	const sLONG8 value = sLONG8(0x0102030405060708LL);
+	for (bool swapped : { false, true }) {
+		VPtrStream out;
+		out.SetNeedSwap(swapped);
+		ASSERT_EQ(out.OpenWriting(), VE_OK);
+		ASSERT_EQ(WriteInt64(out, value), VE_OK);
+		ASSERT_EQ(WriteInt64(out, -2), VE_OK);
+		ASSERT_EQ(out.CloseWriting(), VE_OK);
+		const uint8_t* written = static_cast<const uint8_t*>(out.GetDataPtr());
+		// The machine's order is little-endian; a swapping stream writes big-endian.
+		EXPECT_EQ(written[0], swapped ? 0x01 : 0x08) << swapped;
+		EXPECT_EQ(written[7], swapped ? 0x08 : 0x01) << swapped;
+
+		VConstPtrStream in(out.GetDataPtr(), 16);
+		in.SetNeedSwap(swapped);
+		ASSERT_EQ(in.OpenReading(), VE_OK);
+		sLONG8 first = 0, second = 0, third = 99;
+		EXPECT_EQ(ReadInt64(in, first), VE_OK);
+		EXPECT_EQ(ReadInt64(in, second), VE_OK);
+		EXPECT_EQ(first, value);
+		EXPECT_EQ(second, -2);
+		EXPECT_NE(ReadInt64(in, third), VE_OK) << "past the end";
+		EXPECT_EQ(third, 0);
+		(void)in.CloseReading();
+	}
+}
+
+TEST(QuitValues, GetLong8ValueAnswersZeroForAMissingKey)
+{
+	VValueBag bag;
+	bag.SetLong8("size", sLONG8(1) << 40);
+	sLONG8 value = 7;
+	EXPECT_TRUE(GetLong8Value(bag, "size", value));
+	EXPECT_EQ(value, sLONG8(1) << 40);
+	value = 7;
+	EXPECT_FALSE(GetLong8Value(bag, "missing", value));
+	EXPECT_EQ(value, 0);
 }
 
 } // namespace

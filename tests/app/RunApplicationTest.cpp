@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -35,7 +37,7 @@ class RunApplicationTest : public ::testing::Test {
 protected:
 	// The shop example as a source of its own, its database methods replaced when given, built
 	// into OUT/Shop.qzbase.
-	fs::path BuildShop(const std::string& inName, const std::string& inOnStartup = std::string(), const std::string& inOnExit = std::string())
+	fs::path BuildShop(const std::string& inName, const std::string& inOnStartup = std::string(), const std::string& inOnExit = std::string(), const std::vector<std::pair<std::string, std::string>>& inMethods = {})
 	{
 		fs::path source = fTemp.GetPath() / (inName + "-src");
 		fs::create_directories(source);
@@ -45,6 +47,8 @@ protected:
 			qztest::WriteFile(source / "database" / "onStartup.qzm", inOnStartup);
 		if (!inOnExit.empty())
 			qztest::WriteFile(source / "database" / "onExit.qzm", inOnExit);
+		for (const auto& [name, text] : inMethods)
+			qztest::WriteFile(source / "methods" / (name + ".qzm"), text);
 		fs::path out = fTemp.GetPath() / inName;
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote(out.string()) + " 2>&1");
 		EXPECT_EQ(built.fStatus, 0) << built.fOutput;
@@ -223,6 +227,36 @@ TEST_F(RunApplicationTest, SigtermOnAnEndlessStartRunsTheQuitSequence)
 	EXPECT_EQ(run.fOutput, "0\n") << ReadFile(err);
 	EXPECT_EQ(ReadFile(out), "looping\nonExit ran\n") << ReadFile(err);
 	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "PRAGMA integrity_check;"), "ok\n");
+}
+
+// The quit runs a 2-second exit method to its end, then kills a worker that never ends: the
+// data file stays sound, and the status tells that a process was cut short. A worker that
+// ended by itself leaves the status at 0.
+TEST_F(RunApplicationTest, TheQuitWaitsForTheExitMethodAndKillsAnEndlessWorker)
+{
+	const std::string onStartup = "event_log_write(1;\"start\")\n$p:=process_start(\"Worker\";0;\"Background worker\")\nevent_log_write(1;\"worker \"+value_to_text($p))\n";
+	const std::string onExit = "event_log_write(1;\"exit begins\")\n$t:=system_current_ticks+120\nWhile (system_current_ticks<$t)\nEnd while\nevent_log_write(1;\"exit ends\")\n";
+	struct Case {
+		const char* fName;
+		const char* fWorker;
+		int fStatus;
+		bool fKilled;
+	};
+	const Case cases[] = {
+		{ "endless", "$i:=0\nWhile ($i>=0)\n$i:=$i+1\nEnd while\n", 4, true },
+		{ "finished", "$i:=1\n", 0, false },
+	};
+	for (const Case& c : cases) {
+		fs::path package = BuildShop(c.fName, onStartup, onExit, { { "Worker", c.fWorker } });
+		QzRun run = Qz(Quote(package.string()));
+		EXPECT_EQ(run.fStatus, c.fStatus) << c.fName << "\n"
+										  << run.fErr;
+		EXPECT_EQ(run.fOut, "start\nworker 2\nexit begins\nexit ends\n") << c.fName << "\n"
+																			 << run.fErr;
+		EXPECT_EQ(run.fErr.find("\"Background worker\" was still running") != std::string::npos, c.fKilled) << c.fName << "\n"
+																										  << run.fErr;
+		EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "PRAGMA integrity_check;"), "ok\n") << c.fName;
+	}
 }
 
 TEST_F(RunApplicationTest, ABuiltApplicationOpensItsOwnDatabaseWithEachLookupMode)

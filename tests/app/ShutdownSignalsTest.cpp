@@ -28,7 +28,7 @@ int RunEntry()
 {
 	char name[] = "qz";
 	char* argv[] = { name, nullptr };
-	return QzProgramEntry(1, argv);
+	return ReadDebugIniAndStart(1, argv);
 }
 
 // Returns once the task runs: a task killed before its routine starts never runs it.

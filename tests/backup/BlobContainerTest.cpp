@@ -4,11 +4,14 @@
 #include "backup/ARCodec.h"
 #include "backup/BlobContainer.h"
 #include "backup/GzipCodec.h"
+#include "backup/ICompressionProvider.h"
 #include "backup/LZ3ACodec.h"
+#include "support/LhaArchive.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -388,38 +391,164 @@ TEST(ARCodec, LhasaExtractsAnLh5Member)
 	int32_t m = CompressAR(text.data(), packed.data(), 20000, 40000);
 	ASSERT_GT(m, 0);
 	packed.resize(size_t(m));
-	// A level-0 LHA header: size, checksum, method, sizes, time, attribute, level, name, CRC-16.
 	const std::string name = "member.txt";
-	uint16_t crc = 0;
-	for (uint8_t b : text) {
-		crc ^= b;
-		for (int i = 0; i < 8; ++i)
-			crc = uint16_t((crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1);
-	}
-	Bytes header;
-	auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) header.push_back(uint8_t(v >> (8 * i))); };
-	header.push_back(0);
-	header.push_back(0);
-	for (char c : std::string("-lh5-"))
-		header.push_back(uint8_t(c));
-	le32(uint32_t(m));
-	le32(uint32_t(text.size()));
-	le32(0x5A210000);
-	header.push_back(0x20);
-	header.push_back(0);
-	header.push_back(uint8_t(name.size()));
-	header.insert(header.end(), name.begin(), name.end());
-	header.push_back(uint8_t(crc));
-	header.push_back(uint8_t(crc >> 8));
-	header[0] = uint8_t(header.size() - 2);
-	uint8_t sum = 0;
-	for (size_t i = 2; i < header.size(); ++i)
-		sum = uint8_t(sum + header[i]);
-	header[1] = sum;
-	Bytes archive = header;
-	archive.insert(archive.end(), packed.begin(), packed.end());
-	archive.push_back(0);
+	Bytes archive;
+	qztest::AppendLh5Member(archive, name, text, packed);
+	qztest::EndLhaArchive(archive);
 	WriteFile(folder.Path("a.lzh"), archive);
 	ASSERT_EQ(RunShell("cd " + folder.Path("") + " && lhasa xq a.lzh"), 0);
 	EXPECT_EQ(ReadFile(folder.Path(name)), text);
+}
+
+namespace {
+
+// The inputs every compressor must carry: nothing, one byte, incompressible and repetitive.
+std::vector<Sample> LargeSamples()
+{
+	return {
+		{ "empty", {} },
+		{ "one byte", { 0x9C } },
+		{ "1 MB random", RandomBytes(1 << 20, 11) },
+		{ "10 MB repetitive", Repeated("Invoice 0042; customer Ada; total 1,234.50 EUR; paid\n", 10 << 20) },
+	};
+}
+
+bool IsRepetitive(const Sample& inSample)
+{
+	return std::string(inSample.fName) == "10 MB repetitive";
+}
+
+} // namespace
+
+// Each provider's output expands with the same provider; what it does not compress the stream
+// stores plain. The AR output of every input, in an LHA archive, lists and extracts with lha.
+TEST(CompressionProviders, RoundTripAndLhaReadsTheAROutput)
+{
+	qztest::TempFolder folder;
+	Bytes archive;
+	std::vector<std::string> names;
+	VARCompressor ar;
+	VLZ3ACompressor lz3a;
+	for (const Sample& sample : LargeSamples()) {
+		const int32_t n = int32_t(sample.fBytes.size());
+		for (ICompressionProvider* provider : { static_cast<ICompressionProvider*>(&ar), static_cast<ICompressionProvider*>(&lz3a) }) {
+			const bool isAR = provider == &ar;
+			const std::string what = std::string(sample.fName) + (isAR ? " (AR)" : " (LZ3A)");
+			const int32_t room = CompressionOutputRoom(n);
+			Bytes packed(size_t(room) + 16, 0xEE);
+			int32_t m = provider->Compress(sample.fBytes.data(), n, packed.data());
+			ASSERT_GE(m, 0) << what;
+			ASSERT_LE(m, room) << what;
+			EXPECT_TRUE(std::all_of(packed.begin() + room, packed.end(), [](uint8_t b) { return b == 0xEE; })) << what << ": wrote past its room";
+			if (n == 0) {
+				EXPECT_EQ(m, 0) << what << ": nothing to compress";
+				continue;
+			}
+			if (!isAR && sample.fName == std::string("1 MB random")) {
+				EXPECT_EQ(m, 0) << what << ": the copy form is reported as not compressed";
+				continue;
+			}
+			ASSERT_GT(m, 0) << what;
+			if (IsRepetitive(sample) && isAR) {
+				EXPECT_LT(int64_t(m) * 50, int64_t(n)) << what << ": " << m << " bytes";
+			}
+			Bytes back(size_t(n) + 1, 0xEE);
+			EXPECT_EQ(provider->Expand(packed.data(), m, back.data(), n), n) << what;
+			EXPECT_TRUE(std::equal(sample.fBytes.begin(), sample.fBytes.end(), back.begin())) << what;
+			EXPECT_EQ(back[size_t(n)], 0xEE) << what;
+			if (isAR) {
+				packed.resize(size_t(m));
+				names.push_back("member" + std::to_string(names.size()) + ".bin");
+				qztest::AppendLh5Member(archive, names.back(), sample.fBytes, packed);
+			}
+		}
+	}
+	// The empty input as the codec writes it.
+	Bytes emptyPacked(64);
+	int32_t e = CompressAR(nullptr, emptyPacked.data(), 0, 64);
+	ASSERT_GE(e, 0);
+	emptyPacked.resize(size_t(e));
+	names.push_back("empty.bin");
+	qztest::AppendLh5Member(archive, names.back(), {}, emptyPacked);
+	qztest::EndLhaArchive(archive);
+	WriteFile(folder.Path("all.lzh"), archive);
+
+	std::string listing = folder.Path("listing.txt");
+	ASSERT_EQ(RunShell("cd " + folder.Path("") + " && sh -c 'lha l all.lzh >" + listing + "'"), 0);
+	Bytes listed = ReadFile(listing);
+	std::string text(listed.begin(), listed.end());
+	for (const std::string& name : names)
+		EXPECT_NE(text.find(name), std::string::npos) << name << " not in\n"
+													  << text;
+	EXPECT_NE(text.find("10485760"), std::string::npos) << "the original size is listed:\n"
+														<< text;
+	ASSERT_EQ(RunShell("cd " + folder.Path("") + " && lha xq all.lzh"), 0);
+	EXPECT_EQ(ReadFile(folder.Path("empty.bin")), Bytes());
+	size_t member = 0;
+	for (const Sample& sample : LargeSamples()) {
+		if (sample.fBytes.empty())
+			continue;
+		EXPECT_EQ(ReadFile(folder.Path(names[member])), sample.fBytes) << sample.fName;
+		++member;
+	}
+
+	// Damage: a stream of ones is no AR stream, an LZ3A item past the room is refused.
+	Bytes ones(64, 0xFF);
+	Bytes out(1000);
+	EXPECT_EQ(ar.Expand(ones.data(), 64, out.data(), 1000), 0);
+	const uint8_t pastEnd[] = { 0, 0, 0, 0, 0x00, 0x00, 'a', 'b', 'c' };
+	EXPECT_EQ(lz3a.Expand(pastEnd, int32_t(sizeof pastEnd), out.data(), 2), 0);
+}
+
+TEST(Container, LargeBlobsRoundTripAndRepetitiveOnesShrink)
+{
+	for (const Sample& sample : LargeSamples()) {
+		if (sample.fBytes.size() < kContainerMinimumInput)
+			continue;
+		for (int32_t method : { kContainerMethodAR, kContainerMethodLZ3A }) {
+			const std::string what = std::string(sample.fName) + (method == kContainerMethodAR ? " (AR)" : " (LZ3A)");
+			MemHandle handle = HandleOf(sample.fBytes);
+			int32_t size = CompressBlob(method, handle);
+			ASSERT_GT(size, 0) << what;
+			if (IsRepetitive(sample) && method == kContainerMethodAR) {
+				EXPECT_LT(int64_t(size) * 50, int64_t(sample.fBytes.size())) << what << ": " << size << " bytes";
+			}
+			if (!IsRepetitive(sample)) {
+				EXPECT_EQ(size_t(size), sample.fBytes.size() + 12 + 16 * ((sample.fBytes.size() + 31999) / 32000)) << what << ": stored chunks";
+			}
+			EXPECT_EQ(ExpandBlob(handle), int32_t(sample.fBytes.size())) << what;
+			EXPECT_TRUE(BytesOf(handle) == sample.fBytes) << what;
+			DisposeMemHandle(handle);
+		}
+	}
+}
+
+// A stored chunk whose header has no room before the bytes still to read moves them all up.
+TEST(Container, AStoredChunkWithoutRoomMovesTheRestUp)
+{
+	Bytes input = RandomBytes(300, 5);
+	Bytes buffer(12 + 16 + 300 + 16, 0);
+	std::copy(input.begin(), input.end(), buffer.begin() + 12);
+	Bytes work(64000);
+	int32_t read = 12, write = 12, left = 300;
+	CompressBlobChunk(kContainerMethodLZ3A, buffer.data(), read, write, work.data(), 100, left);
+	EXPECT_EQ(write, 12 + 16 + 100);
+	EXPECT_EQ(read, write);
+	EXPECT_EQ(left, 200);
+	EXPECT_EQ(ReadBig(buffer, 12), 100u);
+	EXPECT_EQ(ReadBig(buffer, 16), ComputeRotatingChecksum(input.data(), 100));
+	EXPECT_EQ(ReadBig(buffer, 20), 0u);
+	EXPECT_EQ(ReadBig(buffer, 24), 0u);
+	EXPECT_TRUE(std::equal(input.begin(), input.end(), buffer.begin() + 28)) << "the chunk and the bytes after it moved up by 16";
+
+	// With room the chunk compresses behind its header and the rest stays.
+	Bytes zeros(12 + 400, 0);
+	read = 12 + 100;
+	write = 12;
+	left = 300;
+	CompressBlobChunk(kContainerMethodAR, zeros.data(), read, write, work.data(), 300, left);
+	EXPECT_EQ(ReadBig(zeros, 24), 1u) << "compressed";
+	EXPECT_EQ(write, 12 + 16 + int32_t(ReadBig(zeros, 12)));
+	EXPECT_EQ(read, 12 + 400);
+	EXPECT_EQ(left, 0);
 }

@@ -5,6 +5,7 @@
 #include "ResourceTestSupport.h"
 
 #include "platform/base/VBlob.h"
+#include "platform/base/VPtrStream.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
@@ -936,6 +937,51 @@ TEST(PseudoResUtilitiesTest, DatesAndByteOrder)
 	EXPECT_EQ(bytes[8], 16);
 	FlipLong8Array(bytes + 8, bytes);
 	EXPECT_EQ(bytes[8], 16) << "an end before the start flips nothing";
+}
+
+TEST(PseudoResUtilitiesTest, SwappedStreamValuesBagLong8AndRetainAssign)
+{
+	for (bool swapped : { false, true }) {
+		VPtrStream out;
+		out.SetNeedSwap(swapped);
+		ASSERT_EQ(out.OpenWriting(), VE_OK);
+		EXPECT_EQ(PutLongSwapped(out, 0x01020304), VE_OK);
+		EXPECT_EQ(PutLong8Swapped(out, sLONG8(0x0A0B0C0D0E0F1011LL)), VE_OK);
+		ASSERT_EQ(out.CloseWriting(), VE_OK);
+		const uBYTE* b = static_cast<const uBYTE*>(out.GetDataPtr());
+		EXPECT_EQ(std::vector<uBYTE>(b, b + 4), swapped ? (std::vector<uBYTE>{ 1, 2, 3, 4 }) : (std::vector<uBYTE>{ 4, 3, 2, 1 }));
+		EXPECT_EQ(b[4], swapped ? 0x0A : 0x11);
+		EXPECT_EQ(b[11], swapped ? 0x11 : 0x0A);
+	}
+	VPtrStream closed;
+	EXPECT_NE(PutLongSwapped(closed, 1), VE_OK) << "a stream not open for writing";
+
+	VValueBag bag;
+	SetBagLong8(bag, "stamp", sLONG8(-5) << 33);
+	sLONG8 value = 3;
+	EXPECT_TRUE(GetBagLong8(bag, "stamp", value));
+	EXPECT_EQ(value, sLONG8(-5) << 33);
+	EXPECT_FALSE(GetBagLong8(bag, "other", value));
+	EXPECT_EQ(value, 0);
+
+	VValueBag* held = nullptr;
+	VRefPtr<VValueBag> first(new VValueBag, false);
+	VRefPtr<VValueBag> second(new VValueBag, false);
+	RetainAssign(&held, first.Get());
+	EXPECT_EQ(held, first.Get());
+	EXPECT_EQ(first->Retain(), 3) << "held once more";
+	first->Release();
+	RetainAssign(&held, first.Get());
+	EXPECT_EQ(first->Retain(), 3) << "the same object is not retained twice";
+	first->Release();
+	RetainAssign(&held, second.Get());
+	EXPECT_EQ(first->Retain(), 2) << "the object held before is released";
+	first->Release();
+	RetainAssign(&held, static_cast<VValueBag*>(nullptr));
+	EXPECT_EQ(held, nullptr);
+	EXPECT_EQ(second->Retain(), 2);
+	second->Release();
+	RetainAssign(static_cast<VValueBag**>(nullptr), first.Get());
 }
 
 // The unique-id rules as they were first written: the ids of the type in order, reserved

@@ -1,26 +1,33 @@
 #include "app/application/VQuitSequence.h"
 
 #include "app/scheduler/VQzScheduler.h"
+#include "platform/base/VStream.h"
 #include "platform/base/VSystem.h"
+#include "platform/base/VValueBag.h"
 #include "platform/base/VTask.h"
+#include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/windows/VQzEvent.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace ulmo;
 
 namespace {
 
 constexpr sLONG kApplicationProcess = 1;
+// The language's process state of a process running its code.
+constexpr sLONG kProcessStateExecuting = 0;
 
-sLONG TicksSince(sLONG inStart)
-{
-	return std::abs(sLONG(VSystem::GetCurrentTicks()) - inStart);
-}
+constexpr sLONG kKillWaitMilliseconds = 20000;
+
+std::atomic<sLONG> sProcessesWaitStart{ 0 };
+std::atomic<sLONG> sApplicationWaitStart{ 0 };
 
 // One turn of the main task: its messages, then every ready process.
 void IdlePass()
@@ -38,6 +45,88 @@ void SetAbortRequest(VQzTask* inProcess)
 }
 
 } // namespace
+
+sLONG TicksSince(sLONG inTicks)
+{
+	// In 64 bits: the difference of two 32-bit counts may not fit in 32.
+	sLONG8 difference = sLONG8(sLONG(VSystem::GetCurrentTicks())) - sLONG8(inTicks);
+	difference = difference < 0 ? -difference : difference;
+	return difference > 0x7FFFFFFF ? sLONG(0x7FFFFFFF) : sLONG(difference);
+}
+
+void SetActivityTimes(sLONG inTicks)
+{
+	sProcessesWaitStart.store(inTicks);
+	sApplicationWaitStart.store(inTicks);
+}
+
+void GetActivityTimes(sLONG& outProcesses, sLONG& outApplication)
+{
+	outProcesses = sProcessesWaitStart.load();
+	outApplication = sApplicationWaitStart.load();
+}
+
+bool KillProcessByNumber(sLONG inNumber)
+{
+	VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
+	if (!process)
+		return false;
+	KillProcess(inNumber);
+	return true;
+}
+
+bool KillProcessAndWait(sLONG inNumber)
+{
+	VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
+	if (!process)
+		return false;
+	KillProcess(inNumber);
+	VTask* task = process->GetTask();
+	if (!VTask::GetCurrent()->IsMain())
+		return task->WaitForDeath(kKillWaitMilliseconds);
+	// The main task cannot block: the process ends in a pass of the scheduler.
+	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKillWaitMilliseconds);
+	while (task->GetState() < TS_DEAD && std::chrono::steady_clock::now() < end)
+		IdlePass();
+	return task->GetState() >= TS_DEAD;
+}
+
+void SwapBytes64(void* ioValue)
+{
+	uint8_t* bytes = static_cast<uint8_t*>(ioValue);
+	for (int i = 0; i < 4; ++i) {
+		uint8_t low = bytes[i];
+		bytes[i] = bytes[7 - i];
+		bytes[7 - i] = low;
+	}
+}
+
+bool GetLong8Value(const VValueBag& inBag, const VValueBag::StKey& inKey, sLONG8& outValue)
+{
+	outValue = 0;
+	return inBag.GetLong8(inKey, outValue);
+}
+
+VError ReadInt64(VStream& ioStream, sLONG8& outValue)
+{
+	uint8_t bytes[8] = {};
+	VError err = ioStream.GetData(bytes, 8);
+	if (err == VE_OK && ioStream.NeedSwap())
+		SwapBytes64(bytes);
+	std::memcpy(&outValue, bytes, 8);
+	if (err != VE_OK)
+		outValue = 0;
+	return err;
+}
+
+VError WriteInt64(VStream& ioStream, sLONG8 inValue)
+{
+	uint8_t bytes[8];
+	std::memcpy(bytes, &inValue, 8);
+	if (ioStream.NeedSwap())
+		SwapBytes64(bytes);
+	return ioStream.PutData(bytes, 8);
+}
 
 bool IsSparedByQuit(sLONG inType)
 {
@@ -80,14 +169,15 @@ bool WaitForDatabaseIdle(const std::function<bool()>& inBusy, sLONG inMaxMillise
 	return true;
 }
 
-bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLONG()>& inFormsHoldingUp)
+bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLONG()>& inFormsHoldingUp, std::vector<VString>* outInterrupted)
 {
 	VQzTaskManager* manager = VQzTaskManager::Get();
 	if (!manager)
 		return true;
 	VQzTask* current = GetCurrentProcessContext();
-	sLONG start = sLONG(VSystem::GetCurrentTicks());
+	SetActivityTimes(sLONG(VSystem::GetCurrentTicks()));
 	bool done = true;
+	bool first = true;
 	do {
 		done = true;
 		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
@@ -96,12 +186,18 @@ bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLON
 				continue;
 			if (process->GetTask()->GetState() >= TS_DEAD)
 				continue;
+			if (first && outInterrupted && process->GetType() != kApplicationProcessType && !process->GetTask()->IsDying() && MapTaskStateToProcessState(process->GetTask()->GetUserState()) == kProcessStateExecuting) {
+				VString name;
+				process->GetName(name);
+				outInterrupted->push_back(name);
+			}
 			KillProcess(process->GetNumber());
 			if (process->GetType() != kApplicationProcessType)
 				done = false;
 		}
+		first = false;
 		IdlePass();
-	} while ((!done && TicksSince(start) <= inLimits.fProcessesTicks) || inFormsHoldingUp() > 0);
+	} while ((!done && TicksSince(sProcessesWaitStart.load()) <= inLimits.fProcessesTicks) || inFormsHoldingUp() > 0);
 	if (done)
 		return true;
 	for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
@@ -120,13 +216,13 @@ bool WaitForApplicationProcess(const VQuitLimits& inLimits)
 	VQzTask* current = GetCurrentProcessContext();
 	if (current && current->GetNumber() == kApplicationProcess)
 		return true;
-	sLONG start = sLONG(VSystem::GetCurrentTicks());
+	SetActivityTimes(sLONG(VSystem::GetCurrentTicks()));
 	bool killed = false;
 	for (;;) {
 		VRefPtr<VQzTask> process(FindProcessByNumber(kApplicationProcess), false);
 		if (!process || process->GetTask()->GetState() >= TS_DEAD)
 			return true;
-		sLONG waited = TicksSince(start);
+		sLONG waited = TicksSince(sApplicationWaitStart.load());
 		if (waited > inLimits.fAbandonApplicationTicks) {
 			SetAbortRequest(process.Get());
 			return false;

@@ -1,4 +1,5 @@
 #include "app/application/VQzApplication.h"
+#include "platform/win/EventLog.h"
 
 #include "app/ProgramEntry.h"
 #include "app/scheduler/VQzScheduler.h"
@@ -143,6 +144,8 @@ bool VQzApplication::Init(uLONG inFlags)
 	}
 	fUsageLine = parser.GetUsageLine();
 	ReadDatabaseOutsidePackage();
+	// The event log's source is the product; the final quit closes it.
+	InstallEventLogger(GetProductName().ToUTF8());
 	// Directory services are a component of their own, which the program cannot run without.
 	if (!VComponentManager::HasComponent(MakeOsType("LDAP"))) {
 		std::fprintf(stderr, "qz: start-up failed: the directory services component ('LDAP') is missing\n");

@@ -135,8 +135,25 @@ private:
 	// The application process's routine: opens the pending database and starts it.
 	void RunApplicationProcess(VQzTask* inProcess);
 	void RunOnStartup(VQzTask* inProcess);
+	// The quit sequence that ends each turn: the processes told, the exit method run, the
+	// database's work awaited, the processes stopped within the limits, the database saved and
+	// closed whatever they did, then what the run leaves released. A process killed while it
+	// ran its code, or left running, makes the exit status kQzExitProcessesKilled.
 	void RunQuitSequence(bool inFinal);
+	// The database's exit method in a process of its own ("$xx"), waited for; a second call
+	// while it runs does nothing.
 	void RunExitMethodProcess();
+	// Serves the main task while the exit method runs, else runs it.
+	void WaitForExitMethodProcess();
+	// The processes stopped, then process 1; ioOk false when one had to be abandoned. Those
+	// killed in the middle of their code are named on standard error.
+	void StopProcesses(bool inFinal, bool& ioOk);
+	// What belongs to the run is released once its processes ended: the preferences flushed.
+	void ReleaseApplicationState();
+	// The last step of a quit that went well: the event log closed when the program ends.
+	void FinishQuit(bool inFinal);
+	// The open database goes: its host installation and the last reference.
+	void ForgetDatabase();
 	bool IsQuitRequestedOrEnded() const;
 
 	std::vector<std::string> fArgs;
@@ -150,6 +167,7 @@ private:
 	VQuitLimits fLimits;
 	std::atomic<bool> fRunEnded{ false };
 	bool fExitMethodRunning = false;
+	bool fQuitDone = false; // the processes were stopped
 	ulmo::sLONG fOpeningMode = 0; // 1 while the on-startup method runs, 2 once it ran
 	ulmo::sLONG fTurns = 0;
 	std::unique_ptr<ulmo::VProcessLauncher> fRelaunch;

@@ -15,6 +15,7 @@
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzWorker.h"
+#include "platform/win/EventLog.h"
 
 #include <cstdio>
 
@@ -122,7 +123,7 @@ void VQzApplication::DoRun()
 void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 {
 	// Process 1 serves its own worker: messages sent to it run between its other work.
-	VRefPtr<VQzWorker> worker(EnsureProcessWorker(inProcess), false);
+	VRefPtr<VQzWorker> worker(NewProcessWorker(inProcess), false);
 	VRefPtr<VApplicationOpenRequest> request = fPending;
 	fPending = nullptr;
 	if (request && !IsQuitRequested()) {
@@ -182,23 +183,78 @@ void VQzApplication::RunExitMethodProcess()
 	fExitMethodRunning = false;
 }
 
+void VQzApplication::WaitForExitMethodProcess()
+{
+	if (!fExitMethodRunning) {
+		RunExitMethodProcess();
+		return;
+	}
+	while (fExitMethodRunning) {
+		VTask::GetCurrent()->ExecuteMessages(true);
+		VTask::YieldNow();
+	}
+}
+
+void VQzApplication::StopProcesses(bool, bool& ioOk)
+{
+	// No web server, SQL bridge or database background worker runs here yet: the language
+	// processes are all there is to stop. No form holds the quit up either.
+	std::vector<VString> interrupted;
+	if (ioOk && !StopLanguageProcesses(fLimits, [] { return sLONG(0); }, &interrupted))
+		ioOk = false;
+	for (const VString& name : interrupted)
+		std::fprintf(stderr, "qz: the process \"%s\" was still running at the quit and was killed\n", name.ToUTF8().c_str());
+	if (!interrupted.empty())
+		SetExitStatus(kQzExitProcessesKilled);
+	fQuitDone = true;
+	if (CountProcesses() > 0 && !WaitForApplicationProcess(fLimits))
+		ioOk = false;
+	SetCurrentCooperativeProcess(nullptr);
+}
+
+void VQzApplication::ReleaseApplicationState()
+{
+	FlushPreferences();
+}
+
+void VQzApplication::FinishQuit(bool inFinal)
+{
+	if (inFinal)
+		DeleteEventLogger();
+}
+
+void VQzApplication::ForgetDatabase()
+{
+	fOpened = nullptr;
+}
+
 void VQzApplication::RunQuitSequence(bool inFinal)
 {
 	fRunEnded.store(true);
+	fQuitDone = false;
+	bool ok = true;
 	(void)NotifyProcessesOfQuit();
-	RunExitMethodProcess();
+	WaitForExitMethodProcess();
 	if (fOpened)
 		WaitForDatabaseIdle([this] { return fOpened->IsBusy(); }, fLimits.fDatabaseIdleMilliseconds);
 	// Process 1 ends before the database closes under it: its contexts go with it.
-	bool ok = StopLanguageProcesses(fLimits, [] { return sLONG(0); });
-	ok = WaitForApplicationProcess(fLimits) && ok;
-	if (!ok)
-		std::fprintf(stderr, "qz: processes did not end in time; the database is closed without them\n");
+	StopProcesses(inFinal, ok);
 	// Saved and closed whatever the processes did: nothing of the run is lost.
-	if (fOpened) {
+	if (fOpened)
 		fOpened->SaveAndClose();
-		fOpened = nullptr;
-	}
-	if (!ok || inFinal)
+	if (ok) {
+		ReleaseApplicationState();
+	} else {
+		// The restart is given up: the program ends, telling it had to leave processes behind.
+		std::fprintf(stderr, "qz: processes did not end in time; the database is closed without them\n");
+		SetExitStatus(kQzExitProcessesKilled);
 		fPending = nullptr;
+		inFinal = true;
+	}
+	ForgetDatabase();
+	if (ok) {
+		if (inFinal)
+			fPending = nullptr;
+		FinishQuit(inFinal);
+	}
 }

@@ -133,7 +133,7 @@ public:
 	// formula then goes to the language whole.
 	bool MetAnUnsplitPart() const { return fMetUnsplitPart; }
 
-	bool CompileRange(size_t inFirst, size_t inEnd)
+	bool CompileFormulaRange(size_t inFirst, size_t inEnd)
 	{
 		if (inFirst >= inEnd)
 			return false;
@@ -158,7 +158,7 @@ public:
 				sLONG conjunction = ConjunctionOf(token.OperatorCodeOf());
 				if (conjunction == 0)
 					continue;
-				if (fQuery.OpenParenthesis() != VE_OK || !CompileRange(start, i) || fQuery.CloseParenthesis() != VE_OK || fQuery.AddConjunction(conjunction) != VE_OK)
+				if (fQuery.OpenParenthesis() != VE_OK || !CompileFormulaRange(start, i) || fQuery.CloseParenthesis() != VE_OK || fQuery.AddConjunction(conjunction) != VE_OK)
 					return false;
 				start = i + 1;
 			}
@@ -166,8 +166,8 @@ public:
 		if (depth != 0 || start >= inEnd)
 			return false;
 		if (fTokens[start].Kind() == TokenOpenParen && MatchingClose(start) == inEnd - 1)
-			return fQuery.OpenParenthesis() == VE_OK && CompileRange(start + 1, inEnd - 1) && fQuery.CloseParenthesis() == VE_OK;
-		return CompileClause(start, inEnd);
+			return fQuery.OpenParenthesis() == VE_OK && CompileFormulaRange(start + 1, inEnd - 1) && fQuery.CloseParenthesis() == VE_OK;
+		return CompileFormulaClause(start, inEnd);
 	}
 
 private:
@@ -344,7 +344,7 @@ private:
 		return false;
 	}
 
-	bool CompileClause(size_t inFirst, size_t inEnd)
+	bool CompileFormulaClause(size_t inFirst, size_t inEnd)
 	{
 		CDBQzTable* queryTable = fQuery.GetTable();
 		if (fTokens[inFirst].Kind() == TokenFieldRef) {
@@ -442,7 +442,7 @@ CDBQzQuery* BuildEngineQueryFromFormula(VDBLanguageContext* inContext, MemHandle
 		return nullptr;
 	FormulaCompiler compiler(*query, inContext, tokens, inCount, inCells, proxy);
 	bool whole = compiler.LanguageReadsOtherwise();
-	if (!whole && !compiler.CompileRange(0, tokens.size())) {
+	if (!whole && !compiler.CompileFormulaRange(0, tokens.size())) {
 		if (!compiler.MetAnUnsplitPart())
 			return nullptr;
 		whole = true;

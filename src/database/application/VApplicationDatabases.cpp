@@ -47,18 +47,7 @@ void VApplicationDatabases::GetDatabaseName(VQzDatabase* inDatabase, VString& ou
 
 VQzDatabase* VApplicationDatabases::FindOpenDatabaseByName(const VString& inName)
 {
-	VQzDatabase* host = GetHostDatabase();
-	if (!host || inName.IsEmpty())
-		return nullptr;
-	for (sLONG i = 1; i <= host->CountComponents(); ++i) {
-		VQzDatabase* component = host->GetComponent(i);
-		VString name;
-		if (component)
-			component->GetComponentName(name);
-		if (component && name.EqualToString(inName))
-			return component;
-	}
-	return nullptr;
+	return VQzDatabase::FindDatabaseInListByName(GetHostDatabase(), inName);
 }
 
 VDBLanguageContext* VApplicationDatabases::GetDatabaseLanguageContext(VQzDatabase* inDatabase)

@@ -149,3 +149,21 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 	}
 	return pending;
 }
+
+sLONG NewMethodProcess(IRefCountable* inMethod, VSize inStackSize, const VString& inName, sLONG inType, sLONG inOptionFlags, VLanguageParameterList& ioParameters, sLONG* outUniqueID, ProcessEntryRoutine inEntry, const VUUID& inLogID)
+{
+	if (outUniqueID)
+		*outUniqueID = 0;
+	if (!inMethod)
+		return -1;
+	VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(inOptionFlags, GetRuntimeDatabases().GetContextDatabase(nullptr), VUUID(), inLogID), false);
+	VRefPtr<VQzWorker> worker(NewOneShotWorker(inName, inMethod), false);
+	if (!worker)
+		return -1;
+	// No debugger asks to stop in the next new process.
+	VRefPtr<VQzMethodWorkerMessage> message(new VQzMethodWorkerMessage(inMethod, ioParameters, false), false);
+	worker->Post(message.Get());
+	VRefPtr<VQzSecurityToken> token(GetCurrentSecurityToken(), false);
+	ProcessEntryRoutine entry = inEntry ? inEntry : ProcessEntryRoutine(&VQzWorker::RunWorkerProcess);
+	return NewProcessWithOptions(entry, inStackSize, inName, inType, options.Get(), token.Get(), worker.Get(), outUniqueID);
+}

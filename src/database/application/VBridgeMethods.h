@@ -7,6 +7,8 @@
 // parameters.
 
 #include "language/values/VLanguageParameterList.h"
+#include "platform/base/VUUID.h"
+#include "runtime/tasks/VQzTask.h"
 #include "runtime/bridges/BridgeSeams.h"
 #include "runtime/tasks/VQzWorker.h"
 
@@ -38,3 +40,9 @@ private:
 	ulmo::sWORD fSlot = 0;
 	VLanguageParameterList fParameters{ 0, 0 };
 };
+
+// Starts a process that runs one call of the method (a VMethodInfo_resource, retained by the
+// call) with the parameters (cell 0 the result; taken over): a one-shot worker carries the
+// call, the process serves it (inEntry, else the workers' routine) and ends. The options are
+// the flags over the current database. The new number, or -1 (outUniqueID 0).
+ulmo::sLONG NewMethodProcess(ulmo::IRefCountable* inMethod, ulmo::VSize inStackSize, const ulmo::VString& inName, ulmo::sLONG inType, ulmo::sLONG inOptionFlags, VLanguageParameterList& ioParameters, ulmo::sLONG* outUniqueID, ProcessEntryRoutine inEntry = nullptr, const ulmo::VUUID& inLogID = ulmo::VUUID());

@@ -3,10 +3,15 @@
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "language/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VFolder.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/MacResourceFiles.h"
+#include "resources/VResourceChain.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include <algorithm>
@@ -63,7 +68,7 @@ int16_t ReadListBytes(CPseudoResContainer* inContainer, sLONG inID, std::vector<
 
 } // namespace
 
-std::vector<uBYTE> NewMethodListBytes()
+std::vector<uBYTE> NewMethodListHandle()
 {
 	std::vector<uBYTE> bytes(size_t(kMethodListHeaderSize + kMethodListEntrySize), 0);
 	std::memcpy(bytes.data(), &kMethodListMarker, sizeof(kMethodListMarker));
@@ -89,7 +94,7 @@ VMethodList_resource* LoadMethodList(VQzDatabase* inDatabase, CPseudoResContaine
 	if (ReadListBytes(inContainer, inID, bytes, &stamp) != kPseudoResOK)
 		return nullptr;
 	if (bytes.empty())
-		bytes = NewMethodListBytes();
+		bytes = NewMethodListHandle();
 	else if (!IsValidMethodList(bytes.data(), bytes.size()))
 		return nullptr;
 	return new VMethodList_resource(inDatabase, inContainer, inID, std::move(bytes), stamp, !inContainer->IsReadOnly());
@@ -103,7 +108,7 @@ VMethodList_resource* CreateMethodList(VQzDatabase* inDatabase, CPseudoResContai
 	sLONG id = inContainer->GetUniqueID(kMethodListResType, &err);
 	if (err != kPseudoResOK)
 		return nullptr;
-	std::vector<uBYTE> bytes = NewMethodListBytes();
+	std::vector<uBYTE> bytes = NewMethodListHandle();
 	sLONG stamp = 0;
 	if (inContainer->AddResourceData(bytes.data(), sLONG(bytes.size()), kMethodListResType, id, nullptr, &stamp, false) != kPseudoResOK)
 		return nullptr;
@@ -119,7 +124,7 @@ VMethodList_resource::VMethodList_resource(VQzDatabase* inDatabase, CPseudoResCo
 	, fStamp(inStamp)
 {
 	if (!IsValidMethodList(fBytes.data(), fBytes.size()))
-		fBytes = NewMethodListBytes();
+		fBytes = NewMethodListHandle();
 }
 
 VMethodList_resource::~VMethodList_resource()
@@ -376,7 +381,7 @@ bool VMethodList_resource::RefreshLocked()
 	if (ReadListBytes(fContainer, fID, bytes, nullptr) != kPseudoResOK)
 		return false;
 	if (bytes.empty())
-		bytes = NewMethodListBytes();
+		bytes = NewMethodListHandle();
 	if (!IsValidMethodList(bytes.data(), bytes.size()))
 		return false; // a damaged store keeps what this list holds
 	fStamp = stamp;
@@ -689,4 +694,173 @@ bool VMethodList_resource::UpdateParenthesisFlags(VQzUserLock* inHeldLock)
 	if (SetParenthesisFlags())
 		Changed(false, [this] { (void)SetParenthesisFlags(); });
 	return true;
+}
+
+VMethodListIterator::VMethodListIterator(VQzDatabase* inDatabase, bool inIncludeComponents)
+	: fDatabase(inDatabase)
+	, fIncludeComponents(inIncludeComponents)
+{
+	(void)Next();
+}
+
+VMethodListIterator::~VMethodListIterator() = default;
+
+bool VMethodListIterator::Next()
+{
+	fCurrent = nullptr;
+	while (fDatabase) {
+		VQzDatabase* database = fComponent == 0 ? fDatabase : fDatabase->GetComponent(fComponent);
+		VMethodList_resource* list = database ? database->GetMethodList() : nullptr;
+		if (list && fIndex < list->CountMethods()) {
+			++fIndex;
+			fCurrent = VRefPtr<VMethodInfo_resource>(list->GetByIndex(fIndex), false);
+			if (fCurrent)
+				return true;
+			continue;
+		}
+		if (!fIncludeComponents || fComponent >= fDatabase->CountComponents())
+			return false;
+		++fComponent;
+		fIndex = 0;
+	}
+	return false;
+}
+
+namespace {
+
+// The older layout's entry: the name at 0, the 16-bit code id at 32, the flag word at 34.
+constexpr size_t kOldMethodListEntrySize = 44;
+constexpr size_t kOldEntryCodeID = 32;
+constexpr size_t kOldEntryFlags = 34;
+constexpr size_t kOldEntryOwner = 38;
+constexpr size_t kOldEntryAccess = 40;
+
+} // namespace
+
+VQzTokens* VMethodList_resource::GetCodeTokens(const VMethodInfo_resource& inInfo, sWORD* outError) const
+{
+	if (!fDatabase) {
+		if (outError)
+			*outError = kPseudoResNotFound;
+		return nullptr;
+	}
+	sWORD err = 0;
+	VQzTokens* tokens = fDatabase->RetainMethodTokens(inInfo.GetMethodID(), &err);
+	if (outError)
+		*outError = tokens ? 0 : err;
+	return tokens;
+}
+
+bool VMethodList_resource::RepairEmptyCode(sLONG inIndex)
+{
+	if (!fWritable || !fDatabase || !fContainer)
+		return false;
+	VRefPtr<VQzUserLock> lock(LockForChange(nullptr), false);
+	if (!lock)
+		return false;
+	(void)Refresh();
+	MethodListEntry entry;
+	if (!GetEntry(inIndex, entry))
+		return false;
+	int16_t err = 0;
+	MemHandle code = fContainer->GetResource(kMethodCodeResType, entry.GetCodeID(), &err);
+	if (!code || GetMemHandleSize(code) != 0)
+		return false;
+	VRefPtr<VQzTokens> repaired(TokenizeText(VString("// automatically repaired method"), 0), false);
+	return repaired && fDatabase->StoreMethodTokens(entry.GetCodeID(), repaired.Get()) == 0;
+}
+
+std::vector<uBYTE> ConvertOldMethodList(const uBYTE* inBytes, size_t inSize, sLONG inVersion)
+{
+	const size_t count = inBytes ? inSize / kOldMethodListEntrySize : 0;
+	std::vector<uBYTE> bytes(size_t(kMethodListHeaderSize) + count * size_t(kMethodListEntrySize), 0);
+	std::memcpy(bytes.data(), &kMethodListMarker, sizeof(kMethodListMarker));
+	const sLONG stored = sLONG(count);
+	std::memcpy(bytes.data() + 4, &stored, sizeof(stored));
+	for (size_t i = 0; i < count; ++i) {
+		const uBYTE* old = inBytes + i * kOldMethodListEntrySize;
+		MethodListEntry entry;
+		std::memcpy(entry.fBytes + kEntryName, old, 32);
+		entry.fBytes[kEntryName] = std::min<uBYTE>(old[0], kMaxMethodNameLength);
+		sWORD codeID, flags, owner, access;
+		std::memcpy(&codeID, old + kOldEntryCodeID, 2);
+		std::memcpy(&flags, old + kOldEntryFlags, 2);
+		std::memcpy(&owner, old + kOldEntryOwner, 2);
+		std::memcpy(&access, old + kOldEntryAccess, 2);
+		entry.SetCodeID(codeID);
+		entry.SetOwner(owner);
+		entry.SetAccess(access);
+		entry.SetFlag(kEntryInvisible, (flags & 0x01) != 0);
+		entry.SetFlag(kEntrySoap, (flags & 0x02) != 0);
+		entry.SetFlag(kEntryWsdl, (flags & 0x04) != 0);
+		entry.SetFlag(kEntryWeb, (flags & 0x08) == 0);
+		entry.SetFlag(kEntryParenthesised, inVersion > 14 && (flags & 0x10) != 0);
+		entry.SetFlag(kEntryShared, inVersion > 15 && (flags & 0x40) != 0);
+		std::memcpy(bytes.data() + size_t(kMethodListHeaderSize) + i * size_t(kMethodListEntrySize), entry.fBytes, size_t(kMethodListEntrySize));
+	}
+	return bytes;
+}
+
+VMethodList_resource* LoadMethodListFromResourceChain(VQzDatabase* inDatabase, const VResourceChain& inChain, sLONG inID)
+{
+	constexpr sLONG kOldListVersion = 15;
+	Handle stored = inChain.GetResource(kMethodListResType, inID);
+	std::vector<uBYTE> bytes = stored ? ConvertOldMethodList(reinterpret_cast<const uBYTE*>(*stored), size_t(GetHandleSize(stored)), kOldListVersion) : ConvertOldMethodList(nullptr, 0, kOldListVersion);
+	return new VMethodList_resource(inDatabase, nullptr, inID, std::move(bytes), 0, false);
+}
+
+sWORD VMethodList_resource::ExportMethodsToResourceFile(const VFolder& inFolder, const VString& inFileName, sWORD inNextID)
+{
+	VRefPtr<VFile> file(new VFile(inFolder, inFileName), false);
+	sWORD err = CreateMacResourceFile(file.Get(), true);
+	if (err != 0)
+		return err;
+	sWORD refNum = -1;
+	err = OpenMacResourceFile(file.Get(), fsRdWrPerm, &refNum);
+	if (err != 0)
+		return err;
+	const ResFileRefNum saved = CurResFile();
+	UseResFile(refNum);
+	std::vector<uBYTE> oldEntries;
+	sWORD id = inNextID;
+	{
+		std::lock_guard<std::recursive_mutex> lock(fLock);
+		for (sLONG index = 1; index <= CountLocked(); ++index) {
+			MethodListEntry entry;
+			std::memcpy(entry.fBytes, EntryBytes(index), sizeof(entry.fBytes));
+			VString name;
+			entry.GetName(name);
+			if (entry.Flag(kEntryInvisible) || name.BeginsWith(VString("unused")))
+				continue;
+			int16_t readErr = 0;
+			MemHandle code = fContainer ? fContainer->GetResource(kMethodCodeResType, entry.GetCodeID(), &readErr) : nullptr;
+			if (!code)
+				continue;
+			// The container keeps its handle: the file gets a copy.
+			Size size = GetHandleSize(code);
+			Handle copy = NewHandle(size);
+			if (!copy)
+				continue;
+			if (size > 0)
+				std::memcpy(*copy, *code, size_t(size));
+			uBYTE pascal[32] = {};
+			std::memcpy(pascal, entry.fBytes + kEntryName, sizeof pascal);
+			AddResource(copy, kMethodCodeResType, id, pascal);
+			std::vector<uBYTE> old(kOldMethodListEntrySize, 0);
+			std::memcpy(old.data(), pascal, sizeof pascal);
+			std::memcpy(old.data() + kOldEntryCodeID, &id, sizeof id);
+			oldEntries.insert(oldEntries.end(), old.begin(), old.end());
+			++id;
+		}
+	}
+	Handle list = NewHandle(Size(oldEntries.size()));
+	if (list) {
+		if (!oldEntries.empty())
+			std::memcpy(*list, oldEntries.data(), oldEntries.size());
+		const uBYTE noName[1] = { 0 };
+		AddResource(list, kMethodListResType, Unique1ID(kMethodListResType), noName);
+	}
+	CloseResFile(refNum);
+	UseResFile(saved);
+	return 0;
 }

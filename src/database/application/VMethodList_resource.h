@@ -10,6 +10,11 @@
 #include "database/application/MethodListEntry.h"
 #include "platform/base/VRefCountable.h"
 
+namespace ulmo {
+class VFolder;
+}
+class VResourceChain;
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -23,6 +28,7 @@ class CPseudoResContainer;
 class VMethodInfo_resource;
 class VQzDatabase;
 class VQzUserLock;
+class VQzTokens;
 
 constexpr ulmo::OsType kMethodListResType = ulmo::MakeOsType("TPQz");
 constexpr ulmo::OsType kMethodCodeResType = ulmo::MakeOsType("CCQz");
@@ -61,6 +67,21 @@ public:
 	ulmo::sLONG GetCodeIdByName(const ulmo::VString& inName);
 	// False (the name emptied) when no entry has the id.
 	bool GetNameById(ulmo::sLONG inCodeID, ulmo::VString& outName);
+
+	// The method's tokenized code, read through the list's database (one reference); null
+	// with *outError set when it cannot be read.
+	VQzTokens* GetCodeTokens(const VMethodInfo_resource& inInfo, ulmo::sWORD* outError = nullptr) const;
+	// When the code resource of entry inIndex exists and is empty, the method gets code of its
+	// own: a comment that says it was repaired. Under the list's design lock, the list read
+	// again first. True when repaired.
+	bool RepairEmptyCode(ulmo::sLONG inIndex);
+
+	// Writes a new resource file inFileName in the folder holding, for each entry neither
+	// invisible nor named "unused..." (any case) whose code resource exists, that code as a
+	// "CCQz" resource named after the method under the next id counting up from inNextID, and
+	// one "TPQz" resource listing them in the older layout (44-byte entries: the name, the new
+	// 16-bit id, no flags). 0, or the error of the file's creation or opening.
+	ulmo::sWORD ExportMethodsToResourceFile(const ulmo::VFolder& inFolder, const ulmo::VString& inFileName, ulmo::sWORD inNextID);
 
 	// --- Queries on the whole list
 	// Some entry is shared and its name is not parenthesised.
@@ -193,11 +214,40 @@ private:
 };
 
 // A new empty list: 84 bytes, marker -1, no entry.
-std::vector<ulmo::uBYTE> NewMethodListBytes();
+std::vector<ulmo::uBYTE> NewMethodListHandle();
 // Marker -1 and room for the count it holds.
 bool IsValidMethodList(const ulmo::uBYTE* inBytes, size_t inSize);
 // The list "TPQz" inID of the container; an empty resource is an empty list; null when the
 // resource is absent or damaged.
 VMethodList_resource* LoadMethodList(VQzDatabase* inDatabase, CPseudoResContainer* inContainer, ulmo::sLONG inID);
+// The list of the older layout (44-byte entries without a header: name, 16-bit code id, a
+// flag word, 16-bit owner and access) in the current one, its flags read as the structure
+// format version wrote them.
+std::vector<ulmo::uBYTE> ConvertOldMethodList(const ulmo::uBYTE* inBytes, size_t inSize, ulmo::sLONG inVersion);
+// The list "TPQz" inID of a Mac resource chain, converted from the older layout (format
+// version 15), read-only; an empty read-only list when the chain has none.
+VMethodList_resource* LoadMethodListFromResourceChain(VQzDatabase* inDatabase, const VResourceChain& inChain, ulmo::sLONG inID);
 // A new empty list under a new id of the container, added and saved; null on failure.
 VMethodList_resource* CreateMethodList(VQzDatabase* inDatabase, CPseudoResContainer* inContainer);
+
+// The project methods of a database, in list order, then, when asked, those of each of its
+// components in turn.
+class VMethodListIterator {
+public:
+	VMethodListIterator(VQzDatabase* inDatabase, bool inIncludeComponents);
+	~VMethodListIterator();
+	VMethodListIterator(const VMethodListIterator&) = delete;
+	VMethodListIterator& operator=(const VMethodListIterator&) = delete;
+
+	// The current method (borrowed), null once past the last.
+	VMethodInfo_resource* GetCurrent() const { return fCurrent.Get(); }
+	// Moves to the next method; false past the last.
+	bool Next();
+
+private:
+	VQzDatabase* const fDatabase;
+	const bool fIncludeComponents;
+	ulmo::sLONG fComponent = 0; // 0 the database itself, then 1..N
+	ulmo::sLONG fIndex = 0;
+	ulmo::VRefPtr<VMethodInfo_resource> fCurrent;
+};

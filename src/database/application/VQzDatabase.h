@@ -22,6 +22,8 @@
 namespace ulmo {
 class VJSONObject;
 class VFileSystemNamespace;
+class VTime;
+class VUUID;
 }
 class CDBQzDatabase;
 class CDBQzField;
@@ -198,6 +200,8 @@ public:
 	ulmo::sLONG CountComponents() const { return ulmo::sLONG(fComponents.size()); }
 	VQzDatabase* GetComponent(ulmo::sLONG inNumber) const;
 	void AddComponent(VQzDatabase* inComponent);
+	// The open component of the host with that name (any case), or null.
+	static VQzDatabase* FindDatabaseInListByName(const VQzDatabase* inHost, const ulmo::VString& inName);
 	// The application a component was loaded into; the database itself for an application.
 	VQzDatabase* GetApplication() { return fApplication ? fApplication : this; }
 	bool IsComponent() const { return fApplication != nullptr; }
@@ -212,6 +216,8 @@ public:
 	// The application was opened from a server (the special folders ask the application
 	// database of a component).
 	bool IsApplicationRemote() const override { return fRemote; }
+	// False for a database opened as a remote one.
+	bool IsLocal() const { return !fRemote; }
 	// Made at construction: the design locks' manager follows (a client's asks the server).
 	void SetApplicationRemote(bool inRemote);
 	// Values go to data sources in the database's legacy form (adds to the mode flags).
@@ -228,6 +234,24 @@ public:
 	void SetAcceptsDotSyntax(bool inOn) { fDotSyntax = inOn; }
 	// The "allow_json_dates" setting (true when the database has no such setting).
 	bool AllowsJSONDates() const;
+	// The "allow_nested_transactions" setting of the host application (of this database when
+	// there is no host); true when absent.
+	bool AllowsNestedTransactions() const;
+
+	// Text rendering: the override when set (only 1 means modern), else modern for structures
+	// created by format 22 or later (the 32-bit creation version at offset 8 of the structure
+	// resource).
+	bool UsesModernTextRendering() const;
+	void SetTextRenderingOverride(ulmo::sLONG inOverride) { fTextRenderingOverride = inOverride; }
+
+	// --- Database methods, project methods and localized strings.
+	// The 1-based slot whose entry equals inValue; 0 when none does.
+	ulmo::sLONG FindDatabaseMethodIndex(ulmo::sLONG inValue) const;
+	// The entries of the method list; 0 without one.
+	ulmo::sLONG CountProjectMethods() const;
+	// String inIndex of list inList from the database's localization; false (outString
+	// emptied) when it has none.
+	bool GetLocalizedString(ulmo::sLONG inList, ulmo::sLONG inIndex, ulmo::VString& outString) const;
 	// The database's shared storage object, made with the database (borrowed): a shared
 	// object whose group is a root storage.
 	ulmo::VJSONObject* GetSharedStorage() const { return fSharedStorage.Get(); }
@@ -281,6 +305,7 @@ private:
 	bool fUnicodeMode = true;
 	bool fCompiled = false;
 	bool fRemote = false;
+	ulmo::sLONG fTextRenderingOverride = 0; // 0 automatic, 1 modern, else legacy
 	bool fLegacyValueForms = false;
 	bool fDotSyntax = false;
 	bool fTriggersEnabled = true;
@@ -440,6 +465,10 @@ private:
 constexpr ulmo::sLONG kDatabaseMethodCount = 16;
 ulmo::sLONG FindDatabaseMethodNumber(const ulmo::VString& inName);
 const char* GetDatabaseMethodSlotName(ulmo::sLONG inNumber);
+
+// One attribute of a bag as a time or a UUID; false, the value cleared, for no bag or no key.
+bool ReadBagTime(const ulmo::VValueBag::StKey& inKey, const ulmo::VValueBag* inBag, ulmo::VTime& outTime);
+bool ReadBagUUID(const ulmo::VValueBag::StKey& inKey, const ulmo::VValueBag* inBag, ulmo::VUUID& outUUID);
 
 // What code a structure's extra property bag says it carries: 2 (both) with source and a
 // 32-bit compiled stamp equal to the source stamp, *outMode the last opening mode; 0 with

@@ -23,6 +23,7 @@ class CPseudoResDBQz;
 class CPseudoResManager;
 class VDatabaseStartupParameters;
 class VResourceChain;
+class VQzUserLock;
 
 class VQzDatabase_application_impl : public VQzDatabase, public IComponentHost {
 public:
@@ -59,6 +60,12 @@ public:
 
 	// --- Settings levels
 	VSettingsLevels& GetSettingsLevels() { return fSettings; }
+	// The structure's settings, the structure's user settings and the data file's user
+	// settings for editing (one reference): only under a design lock that holds
+	// "database_settings"; null otherwise or when the level does not exist.
+	ulmo::VValueBag* GetStructureSettingsForEdit(const VQzUserLock* inLock) const;
+	ulmo::VValueBag* GetUserSettingsForEdit(const VQzUserLock* inLock) const;
+	ulmo::VValueBag* GetDataUserSettingsForEdit(const VQzUserLock* inLock) const;
 	const VSettingsLevels& GetSettingsLevels() const { return fSettings; }
 	// The base's current settings become the levels' merged view (the most specific level
 	// first, then its parents).

@@ -123,13 +123,13 @@ bool VQzDatabase::InitMethodList()
 	if (fResources->HasResource(kMethodListResType, 0)) {
 		list.reset(LoadMethodList(this, fResources, 0));
 	} else if (!fResources->IsReadOnly()) {
-		std::vector<uBYTE> bytes = NewMethodListBytes();
+		std::vector<uBYTE> bytes = NewMethodListHandle();
 		sLONG stamp = 0;
 		if (fResources->AddResourceData(bytes.data(), sLONG(bytes.size()), kMethodListResType, 0, nullptr, &stamp, false) == kPseudoResOK)
 			list = std::make_unique<VMethodList_resource>(this, fResources, 0, std::move(bytes), stamp, true);
 	} else {
 		// A read-only structure without a list has no methods.
-		list = std::make_unique<VMethodList_resource>(this, nullptr, 0, NewMethodListBytes(), 0, false);
+		list = std::make_unique<VMethodList_resource>(this, nullptr, 0, NewMethodListHandle(), 0, false);
 	}
 	if (!list)
 		return false;

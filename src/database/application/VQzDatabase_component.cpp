@@ -163,6 +163,14 @@ bool VQzDatabase_component::Open()
 	return BuildTableProxies();
 }
 
+std::unique_ptr<VQzDatabase_component> NewComponent(VQzDatabase* inHost, sLONG inKind, const VFilePath& inFile, sLONG inNumber)
+{
+	auto component = std::make_unique<VQzDatabase_component>(inHost, inKind, inFile, inNumber);
+	if (!component->Open())
+		return nullptr;
+	return component;
+}
+
 bool LoadComponent(IComponentHost& ioHost, sLONG inKind, const VFilePath& inFile)
 {
 	VString name;
@@ -186,8 +194,8 @@ bool LoadComponent(IComponentHost& ioHost, sLONG inKind, const VFilePath& inFile
 	}
 	if (known)
 		return true;
-	auto component = std::make_unique<VQzDatabase_component>(&ioHost.GetLoadingDatabase(), inKind, inFile, ioHost.CountLoadedComponents() + 1);
-	if (!component->Open()) {
+	std::unique_ptr<VQzDatabase_component> component = NewComponent(&ioHost.GetLoadingDatabase(), inKind, inFile, ioHost.CountLoadedComponents() + 1);
+	if (!component) {
 		VString fileName;
 		inFile.GetFileName(fileName, true);
 		PushComponentError(MakeLanguageError(kErrorComponentNotOpened), "component_name", fileName);

@@ -71,6 +71,10 @@ public:
 	virtual ulmo::VFilePath GetComponentsFolder(ulmo::sLONG inKind) const = 0;
 };
 
+// A component of the host from the structure file, numbered inNumber among the host's, opened;
+// null when it does not open (the half-made component goes).
+std::unique_ptr<VQzDatabase_component> NewComponent(VQzDatabase* inHost, ulmo::sLONG inKind, const ulmo::VFilePath& inFile, ulmo::sLONG inNumber);
+
 // Loads the components of one special folder: each structure file directly in it, then each
 // "NAME.qzbase" subfolder's structure (the compiled kind first when the host runs compiled,
 // else the interpreted one). Files are taken in name order.

@@ -107,12 +107,17 @@ VQzDatabase_dialqz* VQzDatabase_dialqz::Get()
 	auto& instance = Instance();
 	if (!instance) {
 		VRefPtr<VResourceChain> chain(new VResourceChain, false);
-		auto made = std::make_unique<VQzDatabase_dialqz>(chain.Get(), GetApplicationLocalizationManager());
-		if (!made->Open())
-			return nullptr;
-		instance = std::move(made);
+		instance = NewDialogDatabase(chain.Get(), GetApplicationLocalizationManager());
 	}
 	return instance.get();
+}
+
+std::unique_ptr<VQzDatabase_dialqz> NewDialogDatabase(VResourceChain* inChain, VQzLocalizationManager* inLocalization)
+{
+	auto made = std::make_unique<VQzDatabase_dialqz>(inChain, inLocalization);
+	if (!made->Open())
+		return nullptr;
+	return made;
 }
 
 void VQzDatabase_dialqz::Release()

@@ -8,6 +8,7 @@
 #include "platform/base/VString.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class VResourceChain;
@@ -37,7 +38,7 @@ public:
 	const std::vector<ulmo::uBYTE>& GetFormList() const { return fFormList; }
 
 	// The process's dialog database over the application's resource chain, made on first
-	// use; null when it cannot be opened.
+	// use (NewDialogDatabase); null when it cannot be opened.
 	static VQzDatabase_dialqz* Get();
 	// Closes it (at the end of the program).
 	static void Release();
@@ -53,3 +54,7 @@ private:
 // counts the records, then one record a named form (name as a Pascal string cut to 31
 // characters at 0, form id at 32, the id again at 36 when a "CCQz" of that id exists).
 std::vector<ulmo::uBYTE> BuildFormListFromResources(const VResourceChain& inChain);
+
+// A dialog database over the chain and the localization, opened; null when it does not open
+// (its errors stay on the task for the caller, who may have errors of its own pending).
+std::unique_ptr<VQzDatabase_dialqz> NewDialogDatabase(VResourceChain* inChain, VQzLocalizationManager* inLocalization);

@@ -5,6 +5,7 @@
 #include "database/application/VQzPreferences.h"
 #include "database/application/VSettingsReceivers.h"
 #include "database/opening/VApplicationStartUp.h"
+#include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/tasks/ProcessSeams.h"
 
 #include <algorithm>
@@ -119,4 +120,30 @@ void VQzDatabase_application_impl::SettingsHaveChanged()
 {
 	RefreshCurrentSettings();
 	ApplyDatabaseSettings();
+}
+
+namespace {
+
+VValueBag* RetainLevelUnderSettingsLock(const VSettingsLevels& inLevels, VSettingsLevels::ELevel inLevel, const VQzUserLock* inLock)
+{
+	if (!inLock || !inLock->Covers("database_settings", 0))
+		return nullptr;
+	return inLevels.RetainLevel(inLevel);
+}
+
+} // namespace
+
+VValueBag* VQzDatabase_application_impl::GetStructureSettingsForEdit(const VQzUserLock* inLock) const
+{
+	return RetainLevelUnderSettingsLock(fSettings, VSettingsLevels::kStructure, inLock);
+}
+
+VValueBag* VQzDatabase_application_impl::GetUserSettingsForEdit(const VQzUserLock* inLock) const
+{
+	return RetainLevelUnderSettingsLock(fSettings, VSettingsLevels::kStructureUser, inLock);
+}
+
+VValueBag* VQzDatabase_application_impl::GetDataUserSettingsForEdit(const VQzUserLock* inLock) const
+{
+	return RetainLevelUnderSettingsLock(fSettings, VSettingsLevels::kDataUser, inLock);
 }

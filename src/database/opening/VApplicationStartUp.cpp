@@ -21,6 +21,7 @@
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/tasks/BackgroundEventProcess.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
@@ -337,4 +338,30 @@ std::vector<std::string> ApplyAllowDenyTable(const VValueBag* inSettings, sLONG*
 	for (const auto& [allow, address] : kept)
 		rules.push_back((allow ? "+" : "-") + address);
 	return rules;
+}
+
+VQzDatabase_application_impl* OpenApplicationDatabaseWithDeploymentSetting(VDatabaseStartupParameters* inParameters)
+{
+	VFile* structure = inParameters ? inParameters->GetStructureFile() : nullptr;
+	VValueBag* header = nullptr;
+	if (!structure || ReadStructureHeaderFromEngine(structure->GetPath(), &header) != VE_OK)
+		return nullptr;
+	if (header)
+		header->Release();
+	VQzDatabase_application_impl* database = OpenApplicationDatabase(inParameters, false, true);
+	if (!database || database->IsApplicationRemote())
+		return database;
+	VQzUserLockManager* locks = database->GetUserLockManager();
+	VRefPtr<VQzUserLock> lock(locks ? locks->LockDatabaseSettings(0, nullptr) : nullptr, false);
+	VRefPtr<VValueBag> settings(database->GetStructureSettingsForEdit(lock.Get()), false);
+	if (!settings)
+		return database;
+	VValueBag::StKeyPath path;
+	VValueBag::GetKeysFromPath(VString("com.qz/deployment/options"), path);
+	VValueBag* options = settings->GetElementByPathAndCreateIfDontExists(path);
+	if (options) {
+		options->SetBool("generate_applications_for_read_only_deployment", true);
+		(void)VDBSettingsDelegate(database->GetResourceContainer()).SaveSettings(*settings);
+	}
+	return database;
 }

@@ -39,6 +39,12 @@ bool IsApplicationStarted();
 // it is open; the caller owns it (deleting it closes it).
 VQzDatabase_application_impl* OpenApplicationDatabase(VDatabaseStartupParameters* inParameters, bool inConversion, bool inReportErrors);
 
+// The full start-up of a structure the engine reads as one (else null, nothing opened), with
+// errors reported; a local application then records, under the settings' design lock, the
+// structure setting "generate_applications_for_read_only_deployment" ("com.qz/deployment/
+// options") as true and stores its settings.
+VQzDatabase_application_impl* OpenApplicationDatabaseWithDeploymentSetting(VDatabaseStartupParameters* inParameters);
+
 // The reduced open: never shows its own failures (errors are kept in a silent context), logs
 // the step that failed and answers null. The caller owns the database.
 VQzDatabase_application_impl* OpenApplicationDatabaseForMaintenance(VDatabaseStartupParameters* inParameters, VMaintenanceLog& ioLog);

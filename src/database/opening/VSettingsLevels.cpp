@@ -205,6 +205,12 @@ bool VSettingsLevels::HasLevel(ELevel inLevel) const
 	return bool(fLevels[inLevel].fSettings);
 }
 
+VValueBag* VSettingsLevels::RetainLevel(ELevel inLevel) const
+{
+	StLocker<VCriticalSection> lock(fLevels[inLevel].fLock);
+	return RetainRefCountable(fLevels[inLevel].fSettings.Get());
+}
+
 VSettingsLevels::ELevel VSettingsLevels::GetCurrentLevel() const
 {
 	if (HasLevel(kDataUser))

@@ -57,6 +57,8 @@ public:
 	// Installs a level's bag (null: the level does not exist) and the file it came from.
 	void SetLevel(ELevel inLevel, ulmo::VValueBag* inSettings, ulmo::VFile* inFile);
 	bool HasLevel(ELevel inLevel) const;
+	// The level's own bag (one reference), null when the level does not exist.
+	ulmo::VValueBag* RetainLevel(ELevel inLevel) const;
 	ulmo::VFile* GetLevelFile(ELevel inLevel) const { return fFiles[inLevel].Get(); }
 	// The most specific existing level; the structure's when none exists yet.
 	ELevel GetCurrentLevel() const;

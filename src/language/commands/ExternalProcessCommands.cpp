@@ -14,7 +14,7 @@
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VURLEscapes.h"
-#include "platform/link/VDesktopOpen.h"
+#include "platform/link/VShellServices.h"
 #include "platform/link/VProcessLauncher.h"
 
 #include <algorithm>
@@ -265,13 +265,6 @@ bool IsExistingFile(const std::string& inPath)
 	return !inPath.empty() && inPath[0] == '/' && ::stat(inPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Bytes a URL may not hold as they are become %HH escapes; reserved characters and escapes
-// already there stay.
-std::string EncodeURL(const std::string& inURL)
-{
-	return PercentEncode(inURL, ":/?#[]@!$&'()*+,;=%");
-}
-
 // Only web and mail addresses and existing local files are handed on, as one argument; the
 // application, when given, must be an absolute path to an executable. OK tells whether the
 // target was handed to its opener.
@@ -287,13 +280,13 @@ void URLOpen(CommandCallBlock& ioBlock)
 		return;
 	std::string target = text.ToUTF8();
 	std::string document = StartsWithNoCase(target, "file://") ? FileURLToPath(target) : target;
-	int err = EINVAL;
+	int16_t err = -50;
 	if (IsExistingFile(document)) {
-		err = OpenWithDesktop(document, application.ToUTF8());
+		err = ShellOpen(document, application.ToUTF8());
 	} else if (StartsWithNoCase(target, "http://") || StartsWithNoCase(target, "https://")) {
-		err = OpenWithDesktop(raw ? target : EncodeURL(target), application.ToUTF8());
+		err = OpenURLWithShell(target, !raw, application.ToUTF8());
 	} else if (StartsWithNoCase(target, "mailto:")) {
-		err = OpenWithDesktop(target, application.ToUTF8());
+		err = OpenURLWithShell(target, false, application.ToUTF8());
 	}
 	SetSuccessFlag(ioBlock, err == 0 ? 1 : 0);
 }

@@ -122,7 +122,7 @@ int16_t ExecuteCommandByNumber(CommandCallBlock& ioBlock, int32_t inCommand, StP
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	const VLegacyLanguage& catalogue = GetLanguageCatalogue();
 	const VQzLanguageCommand* command = inCommand >= 1 && inCommand <= catalogue.GetRecordCount() ? catalogue.GetCommand(inCommand) : nullptr;
-	if (!command || command->IsEmpty() || (command->GetFlags() & kCommandInternal) != 0 || !GetCommandEnabler()->IsCommandAllowed(inCommand)) {
+	if (!command || command->IsEmpty() || (command->GetFlags() & kCommandInternal) != 0 || !GetCommandEnabler()->IsCommandEnabled(inCommand)) {
 		RaiseCommandError(kErrorUnknownCommand, ioBlock);
 		return kErrorUnknownCommand;
 	}

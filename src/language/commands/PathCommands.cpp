@@ -15,7 +15,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VURLEscapes.h"
-#include "platform/link/VDesktopOpen.h"
+#include "platform/link/VShellServices.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include <string>
@@ -220,7 +220,7 @@ void ShowOnDisk(CommandCallBlock& ioBlock)
 	int32_t kind = ResolveFileOrFolder(ioBlock, text, path);
 	VFilePath shown = path;
 	bool found = kind != kPathIsNothing && ((kind == kPathIsFolder && IsStarParam(ioBlock, 2)) || path.GetParent(shown));
-	SetSuccessFlag(ioBlock, found && OpenWithDesktop(shown.GetNativePath()) == 0 ? 1 : 0);
+	SetSuccessFlag(ioBlock, found && ShellOpen(shown.GetNativePath()) == 0 ? 1 : 0);
 }
 
 // --- Document types

@@ -37,7 +37,7 @@ VFormulaCommandEnabler::VFormulaCommandEnabler()
 	fCommands.insert(std::begin(kBuiltInEnabledCommands), std::end(kBuiltInEnabledCommands));
 }
 
-bool VFormulaCommandEnabler::IsCommandAllowed(int32_t inCommand) const
+bool VFormulaCommandEnabler::IsCommandEnabled(int32_t inCommand) const
 {
 	if (IsFormulaFilterOff())
 		return true;
@@ -45,7 +45,7 @@ bool VFormulaCommandEnabler::IsCommandAllowed(int32_t inCommand) const
 	return fCommands.count(inCommand) != 0;
 }
 
-bool VFormulaCommandEnabler::IsMethodAllowed(const VString& inName) const
+bool VFormulaCommandEnabler::IsMethodNameEnabled(const VString& inName) const
 {
 	if (IsFormulaFilterOff())
 		return true;
@@ -69,7 +69,7 @@ bool VFormulaCommandEnabler::IsThemeEnabled(int32_t inTheme) const
 	for (const LanguageTheme& theme : catalogue.GetThemes())
 		if (theme.fNumber == inTheme)
 			for (int32_t command : theme.fCommands)
-				if (IsCommandAllowed(command))
+				if (IsCommandEnabled(command))
 					return true;
 	return false;
 }
@@ -103,11 +103,11 @@ bool VFormulaCommandEnabler::AllowsFormula(MemHandle inTokens) const
 	return VisitFormulaTokens(inTokens, [this](const TokenRecord& inToken) {
 		switch (inToken.Kind()) {
 			case TokenCommand:
-				return IsCommandAllowed(inToken.Int16At2());
+				return IsCommandEnabled(inToken.Int16At2());
 			case TokenMethodCall: {
 				VString name;
 				ConvertFromPascalUTF8(inToken.PascalAt(2), name);
-				return IsMethodAllowed(name);
+				return IsMethodNameEnabled(name);
 			}
 			case TokenPluginCommand:
 			case TokenUnparsedLine:

@@ -26,9 +26,9 @@ public:
 	VFormulaCommandEnabler();
 
 	// True when the filter is off or the number is in the set.
-	bool IsCommandAllowed(int32_t inCommand) const override;
+	bool IsCommandEnabled(int32_t inCommand) const override;
 	// True when the filter is off, or the name matches a pattern, or is in the name set.
-	bool IsMethodAllowed(const ulmo::VString& inName) const override;
+	bool IsMethodNameEnabled(const ulmo::VString& inName) const override;
 	// False outside 1 to the catalogue's theme count; else whether a command of it is allowed.
 	bool IsThemeEnabled(int32_t inTheme) const;
 	// Replaces the names: those holding the wildcard character become patterns.

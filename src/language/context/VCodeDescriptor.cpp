@@ -2,10 +2,12 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
+#include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"
+#include "resources/CPseudoResContainer.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <mutex>
@@ -133,6 +135,15 @@ void VCodeDescriptor::GetName(VString& outName, bool) const
 void VCodeDescriptor::GetDisplayPath(VString& outPath)
 {
 	GetName(outPath, true);
+}
+
+void VCodeDescriptor::UpdateCodeStamp()
+{
+	sLONG stamp = 0;
+	CPseudoResContainer* resources = fDatabase ? fDatabase->GetResourceContainer() : nullptr;
+	if (!resources || resources->GetResourceStamp(kMethodCodeResType, fCodeResourceID, &stamp) != kPseudoResOK)
+		stamp = 0;
+	fCodeStamp = stamp;
 }
 
 bool VCodeDescriptor::IsCodeAvailable() const

@@ -42,6 +42,9 @@ public:
 	int16_t GetKind() const { return fKind; }
 	int32_t GetCodeResourceID() const { return fCodeResourceID; }
 	int32_t GetCodeStamp() const { return fCodeStamp; }
+	// The code stamp becomes the stamp the database's resources give the code resource
+	// ("CCQz" of the code resource id); 0 when they have none.
+	void UpdateCodeStamp();
 	VQzDatabase* GetDatabase() const { return fDatabase; }
 
 	// Full: qualified with the table or the database where the kind says so.

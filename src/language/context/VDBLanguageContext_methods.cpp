@@ -61,6 +61,18 @@ VMethodInfo_resource::VMethodInfo_resource(VQzDatabase* inDatabase, const Method
 	fEntry.SetAccess(fOwnerGroup);
 }
 
+int32_t VMethodInfo_resource::GetIconId() const
+{
+	const bool soap = fEntry.Flag(kEntrySoap);
+	if (soap)
+		return fEntry.Flag(kEntryWsdl) ? 613 : 611;
+	if (fPublishedWeb || fEntry.Flag(kEntryWeb))
+		return 612;
+	if (!UserMayAccess() || HasParenthesisedName() || IsInvisible())
+		return 618;
+	return 602;
+}
+
 bool VMethodInfo_resource::IsCompilerMethod() const
 {
 	return fName.BeginsWith(VString("Compiler"));

@@ -51,6 +51,10 @@ public:
 	// Not parenthesised and, unless asked, not invisible.
 	bool IsVisible(bool inAllowInvisible) const { return !HasParenthesisedName() && (inAllowInvisible || !IsInvisible()); }
 	bool IsCompilerMethod() const;
+	// The method's icon in lists: 613 published for SOAP and in WSDL, 611 for SOAP only, 612
+	// for the web; else 618 when the user may not reach it, its name is parenthesised or it is
+	// invisible; else 602.
+	int32_t GetIconId() const;
 
 private:
 	bool UserInOwnerGroup() const;

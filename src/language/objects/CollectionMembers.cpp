@@ -39,7 +39,7 @@ VCompareOptions MakeCompareOptions(const CommandCallBlock& inBlock)
 	return options;
 }
 
-int32_t ClampIndex(int32_t inIndex, int32_t inCount)
+int32_t ClampCollectionIndex(int32_t inIndex, int32_t inCount)
 {
 	if (inIndex < 0) {
 		inIndex = inCount + inIndex;
@@ -178,7 +178,7 @@ void Insert(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	int32_t index = GetParamLong(ioBlock, 1);
 	if (!refused) {
 		VJSONValue value = GetParamElement(ioBlock, 2);
-		inReceiver->Insert(VSize(ClampIndex(index, CountOf(*inReceiver))), value);
+		inReceiver->Insert(VSize(ClampCollectionIndex(index, CountOf(*inReceiver))), value);
 	}
 	SetResultCollection(ioBlock, inReceiver);
 }
@@ -191,7 +191,7 @@ void Remove(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	int32_t count = GetOptionalLong(ioBlock, 2, 1);
 	if (!refused && count > 0) {
 		int32_t n = CountOf(*inReceiver);
-		index = ClampIndex(index, n);
+		index = ClampCollectionIndex(index, n);
 		if (index < n)
 			inReceiver->Remove(VSize(index), VSize(std::min(count, n - index)));
 	}
@@ -215,7 +215,7 @@ void Combine(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	if (other && !refused) {
 		StJSONUse otherUse(other->GetStorage());
 		int32_t n = CountOf(*inReceiver);
-		int32_t index = ClampIndex(GetOptionalLong(ioBlock, 2, n), n);
+		int32_t index = ClampCollectionIndex(GetOptionalLong(ioBlock, 2, n), n);
 		// A copy first: the other collection may be the receiver itself.
 		VJSONArray::Values added(other->GetValues());
 		if (!added.empty() && n + added.size() <= VJSONArray::kMaxCount) {
@@ -256,8 +256,8 @@ void Fill(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	VJSONValue value;
 	GetParamJSON(ioBlock, 1, value);
 	int32_t n = CountOf(*inReceiver);
-	int32_t start = ClampIndex(GetOptionalLong(ioBlock, 2, 0), n);
-	int32_t end = ClampIndex(GetOptionalLong(ioBlock, 3, n), n);
+	int32_t start = ClampCollectionIndex(GetOptionalLong(ioBlock, 2, 0), n);
+	int32_t end = ClampCollectionIndex(GetOptionalLong(ioBlock, 3, n), n);
 	if (!refused) {
 		for (int32_t i = start; i < end; ++i)
 			inReceiver->SetNth(VSize(i), value);
@@ -291,8 +291,8 @@ void Slice(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
 	StJSONUse use(inReceiver->GetStorage());
 	int32_t n = CountOf(*inReceiver);
-	int32_t start = ClampIndex(GetParamLong(ioBlock, 1), n);
-	int32_t end = ClampIndex(GetOptionalLong(ioBlock, 2, n), n);
+	int32_t start = ClampCollectionIndex(GetParamLong(ioBlock, 1), n);
+	int32_t end = ClampCollectionIndex(GetOptionalLong(ioBlock, 2, n), n);
 	VJSONArray* result = NewInStorageOf(*inReceiver);
 	for (int32_t i = start; i < end; ++i)
 		result->Push(inReceiver->GetNth(VSize(i)));

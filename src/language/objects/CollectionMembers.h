@@ -23,7 +23,7 @@ uint32_t GetCodeFlags(const CommandCallBlock& inBlock);
 ulmo::VCompareOptions MakeCompareOptions(const CommandCallBlock& inBlock);
 
 // A negative index counts from the end (0 at least); the result is at most inCount.
-int32_t ClampIndex(int32_t inIndex, int32_t inCount);
+int32_t ClampCollectionIndex(int32_t inIndex, int32_t inCount);
 int32_t CountOf(const ulmo::VJSONArray& inArray);
 // Parameter N is of a text kind (0, 2, 24, 33) / of a numeric kind (1, 8, 9, 25, 35).
 bool IsParamText(CommandCallBlock& ioBlock, int32_t inNumber);

@@ -206,7 +206,7 @@ void RunCollectionPredicate(VJSONArray* inReceiver, CommandCallBlock& ioBlock, P
 	int32_t start = 0;
 	int32_t nameAt = 1;
 	if (IsParamNumeric(ioBlock, 1)) {
-		start = ClampIndex(GetParamLong(ioBlock, 1), count);
+		start = ClampCollectionIndex(GetParamLong(ioBlock, 1), count);
 		nameAt = 2;
 	}
 	bool found = false;

@@ -23,12 +23,10 @@ bool IsObjectNotationKind(uBYTE inKind)
 // Whether object notation is anywhere in the subtree (pre-order).
 bool HoldsObjectNotation(const VQzParseTreeNode* inNode)
 {
-	if (IsObjectNotationKind(inNode->Kind()))
-		return true;
-	for (const VQzParseTreeNode* child : inNode->GetChildren())
-		if (HoldsObjectNotation(child))
-			return true;
-	return false;
+	bool seen = false;
+	auto look = [&seen](const VQzParseTreeNode* inVisited) { seen = seen || IsObjectNotationKind(inVisited->Kind()); };
+	TraverseTree(look, inNode);
+	return seen;
 }
 
 bool IsAccess(const VQzParseTreeNode* inNode)

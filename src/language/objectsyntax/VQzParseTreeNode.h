@@ -93,6 +93,17 @@ struct VQzParseError {
 int32_t CountNodes(const VQzParseTreeNode* inNode);
 // Each child in turn gets inParent as parent.
 void AddChildren(VQzParseTreeNode* inParent, std::initializer_list<VQzParseTreeNode*> inChildren);
+
+// The pre-order walk: the functor on the node, then on each child's subtree in order.
+template <class Functor>
+void TraverseTree(Functor& ioFunctor, const VQzParseTreeNode* inNode)
+{
+	if (!inNode)
+		return;
+	ioFunctor(inNode);
+	for (const VQzParseTreeNode* child : inNode->GetChildren())
+		TraverseTree(ioFunctor, child);
+}
 // The first child of inSource moves to inTarget; inSource's children list is then emptied
 // without touching the links of the others.
 void MoveFirstChild(VQzParseTreeNode* inTarget, VQzParseTreeNode* inSource);

@@ -18,8 +18,8 @@ class ICodeDatabase;
 class ACommandEnabler {
 public:
 	virtual ~ACommandEnabler() = default;
-	virtual bool IsCommandAllowed(int32_t inCommand) const = 0;
-	virtual bool IsMethodAllowed(const ulmo::VString& inName) const = 0;
+	virtual bool IsCommandEnabled(int32_t inCommand) const = 0;
+	virtual bool IsMethodNameEnabled(const ulmo::VString& inName) const = 0;
 };
 
 // Error codes of a parse.

@@ -77,7 +77,7 @@ void CParser::ClassifyWord(const VString& inWord)
 	if (!longWord) {
 		int32_t command = fCatalog ? fCatalog->FindCommandNumber(inWord) : 0;
 		if (command > 0) {
-			if (fFilter && !fFilter->IsCommandAllowed(command)) {
+			if (fFilter && !fFilter->IsCommandEnabled(command)) {
 				EmitPascalToken(TokenUnparsedLine, inWord, 80);
 			} else {
 				TokenRecord t(TokenCommand);
@@ -91,7 +91,7 @@ void CParser::ClassifyWord(const VString& inWord)
 		if (fDatabase && fDatabase->FindMethodByName(inWord, stored, visible, flagged) && (fAcceptEveryMethod || visible)) {
 			if (fFlaggedMethodsOnly && !flagged) {
 				EmitPascalToken(TokenUnparsedLine, inWord, 80);
-			} else if (inWord.GetLength() < 32 && (!fFilter || fFilter->IsMethodAllowed(stored))) {
+			} else if (inWord.GetLength() < 32 && (!fFilter || fFilter->IsMethodNameEnabled(stored))) {
 				EmitPascalToken(TokenMethodCall, stored, 255);
 			} else {
 				fError = kParseUnknownLongWord;
@@ -171,7 +171,7 @@ bool CParser::IsCallOfUnknownMethod(const VString& inWord) const
 	// admit only some methods keep the name a variable: what it finds later is unchecked.
 	if (!fLex || fLex->PeekChar(0) != '(' || !fAcceptEveryMethod || fFlaggedMethodsOnly)
 		return false;
-	return !fFilter || fFilter->IsMethodAllowed(inWord);
+	return !fFilter || fFilter->IsMethodNameEnabled(inWord);
 }
 
 bool CParser::ParseReferenceSuffix(const VString& inWord)
@@ -185,7 +185,7 @@ bool CParser::ParseReferenceSuffix(const VString& inWord)
 	if (letter == 'C' && inWord[start - 2] == ':') {
 		if (last < 1 || last > 65535 || !fCatalog || last > fCatalog->GetCommandCount())
 			return false;
-		if (fFilter && !fFilter->IsCommandAllowed(last)) {
+		if (fFilter && !fFilter->IsCommandEnabled(last)) {
 			EmitPascalToken(TokenUnparsedLine, inWord, 80);
 			return true;
 		}

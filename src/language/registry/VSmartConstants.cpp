@@ -82,12 +82,12 @@ bool VSmartConstants::LoadXML(const VString& inXML)
 	VString rootName;
 	if (root->LoadFromXML(inXML) != VE_OK)
 		return false;
-	ReadNode(*root, rootName, nullptr, 0);
+	ReadSmartConstantsNode(*root, rootName, nullptr, 0);
 	return true;
 }
 
 // Elements are walked depth first; the children of one name keep their order.
-void VSmartConstants::ReadNode(const VValueBag& inNode, const VString& inName, VMapConstantContent* inProposal, int16_t inCommand)
+void VSmartConstants::ReadSmartConstantsNode(const VValueBag& inNode, const VString& inName, VMapConstantContent* inProposal, int16_t inCommand)
 {
 	const bool hasAttributes = inNode.GetAttributesCount() > 0;
 	std::unique_ptr<VMapConstantContent> made;
@@ -114,7 +114,7 @@ void VSmartConstants::ReadNode(const VValueBag& inNode, const VString& inName, V
 		VString childName;
 		const VBagArray* children = inNode.GetNthElementName(n, &childName);
 		for (VIndex i = 1; children && i <= children->GetCount(); ++i)
-			ReadNode(*children->GetNth(i), childName, inProposal, inCommand);
+			ReadSmartConstantsNode(*children->GetNth(i), childName, inProposal, inCommand);
 	}
 	// The first proposal of a key stays.
 	if (made && inCommand != 0 && position != -1)

@@ -45,7 +45,7 @@ public:
 
 private:
 	static uint64_t MakeKey(int16_t inCommand, int16_t inPosition, int16_t inPreviousTheme, int16_t inPreviousConstant);
-	void ReadNode(const ulmo::VValueBag& inNode, const ulmo::VString& inName, VMapConstantContent* inProposal, int16_t inCommand);
+	void ReadSmartConstantsNode(const ulmo::VValueBag& inNode, const ulmo::VString& inName, VMapConstantContent* inProposal, int16_t inCommand);
 
 	std::map<uint64_t, VMapConstantContent> fMap;
 	std::mutex fFillMutex; // lookups fill a proposal's list on first use

@@ -10,8 +10,8 @@ namespace ulmo {
 namespace {
 
 std::atomic<IEventLogSink*> sSink{ nullptr };
-std::mutex sSourceLock;
-std::string sSourceName; // openlog keeps the pointer: the string lives as long as the program
+std::mutex sLoggerLock;
+CLogger* sLogger = nullptr; // under the lock
 
 int SyslogPriority(EEventLogType inType)
 {
@@ -38,12 +38,74 @@ void SetEventLogSink(IEventLogSink* inSink)
 	sSink.store(inSink);
 }
 
-void InstallEventLogger(const std::string& inSourceName)
+CLogger::CLogger(const std::string& inSourceName)
 {
-	std::lock_guard<std::mutex> lock(sSourceLock);
+	(void)OpenSource(inSourceName);
+}
+
+CLogger::~CLogger()
+{
+	CloseSource();
+}
+
+int32_t CLogger::OpenSource(const std::string& inSourceName)
+{
+	CloseSource();
+	if (inSourceName.empty())
+		return -1;
+	fSourceName = inSourceName;
+	openlog(fSourceName.c_str(), LOG_PID, LOG_USER);
+	fOpen = true;
+	return 0;
+}
+
+void CLogger::CloseSource()
+{
+	if (!fOpen)
+		return;
 	closelog();
-	sSourceName = inSourceName;
-	openlog(sSourceName.empty() ? nullptr : sSourceName.c_str(), LOG_PID, LOG_USER);
+	fOpen = false;
+}
+
+int32_t CLogger::ReportEvent(EEventLogType inType, uint32_t, size_t inDataSize, const void* inData, const std::vector<std::string>& inStrings)
+{
+	if (!fOpen)
+		return -1;
+	std::string text;
+	for (const std::string& inserted : inStrings) {
+		if (!text.empty())
+			text += ' ';
+		text += EscapeEventLogText(inserted);
+	}
+	if (inDataSize > 0 && inData) {
+		text += text.empty() ? "[" : " [";
+		const unsigned char* bytes = static_cast<const unsigned char*>(inData);
+		for (size_t i = 0; i < inDataSize; ++i)
+			AppendHex(text, "%02X", bytes[i]);
+		text += ']';
+	}
+	syslog(SyslogPriority(inType), "%s", text.c_str());
+	return 0;
+}
+
+void InstallEventLogger(const std::string& inSourceName, const std::string&)
+{
+	std::lock_guard<std::mutex> lock(sLoggerLock);
+	delete sLogger;
+	sLogger = new CLogger(inSourceName);
+}
+
+void DeleteEventLogger()
+{
+	std::lock_guard<std::mutex> lock(sLoggerLock);
+	delete sLogger;
+	sLogger = nullptr;
+}
+
+CLogger* GetEventLogger()
+{
+	std::lock_guard<std::mutex> lock(sLoggerLock);
+	return sLogger;
 }
 
 EEventLogType GetEventLogType(uint32_t inCode)
@@ -97,13 +159,24 @@ std::string EscapeEventLogText(std::string_view inText)
 
 void LogEvent(uint32_t inCode, std::string_view inText)
 {
-	EEventLogType type = GetEventLogType(inCode);
-	std::string text = EscapeEventLogText(inText);
+	LogEventEx(GetEventLogType(inCode), inCode, 0, nullptr, { std::string(inText) });
+}
+
+void LogEventEx(EEventLogType inType, uint32_t inCode, size_t inDataSize, const void* inData, const std::vector<std::string>& inStrings)
+{
 	if (IEventLogSink* sink = sSink.load()) {
-		sink->WriteEntry(type, inCode, text);
+		std::string text;
+		for (const std::string& inserted : inStrings) {
+			if (!text.empty())
+				text += ' ';
+			text += EscapeEventLogText(inserted);
+		}
+		sink->WriteEntry(inType, inCode, text);
 		return;
 	}
-	syslog(SyslogPriority(type), "%s", text.c_str());
+	std::lock_guard<std::mutex> lock(sLoggerLock);
+	if (sLogger)
+		(void)sLogger->ReportEvent(inType, inCode, inDataSize, inData, inStrings);
 }
 
 } // namespace ulmo

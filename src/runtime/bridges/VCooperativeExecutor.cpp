@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+namespace {
+constexpr ulmo::sLONG kMainTaskSendMilliseconds = 30000;
+}
+
 using namespace ulmo;
 
 namespace {
@@ -159,4 +163,14 @@ size_t VCooperativeExecutor::CountOwners()
 {
 	StLocker<VCriticalSection> lock(fLock);
 	return fParameters.size();
+}
+
+VError RunOnMainTask(VMessage* inMessage)
+{
+	if (!inMessage)
+		return VE_OK;
+	if (VTask::GetCurrent()->GetTaskStyle() == eTaskStylePreemptive)
+		return inMessage->SendTo(VTask::GetMain(), kMainTaskSendMilliseconds);
+	inMessage->Execute();
+	return VE_OK;
 }

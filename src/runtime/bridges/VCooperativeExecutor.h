@@ -9,6 +9,10 @@
 #include "platform/base/VSyncEvent.h"
 #include "platform/base/VUUID.h"
 
+namespace ulmo {
+class VMessage;
+}
+
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -89,3 +93,7 @@ private:
 	std::vector<VTaskParameter*> fParameters; // one reference each
 	ulmo::VCriticalSection fLock; // the list
 };
+
+// A short step that must run on the main task: a preemptive caller sends it there and waits
+// up to 30 s for it; a caller on the main thread runs it at once. The send's error.
+[[nodiscard]] ulmo::VError RunOnMainTask(ulmo::VMessage* inMessage);

@@ -281,7 +281,7 @@ VQzWorker* FindWorker(const VString& inName)
 
 VQzWorker* NewOneShotWorker(const VString& inName, IRefCountable* inMethod) { return new VQzWorker(inName, inMethod, false); }
 
-VQzWorker* EnsureProcessWorker(VQzTask* inProcess)
+VQzWorker* NewProcessWorker(VQzTask* inProcess)
 {
 	if (!inProcess)
 		return nullptr;

@@ -108,7 +108,7 @@ VQzWorker* FindWorker(const ulmo::VString& inName);
 // Unregistered: not put in any map.
 VQzWorker* NewOneShotWorker(const ulmo::VString& inName, ulmo::IRefCountable* inMethod);
 // The process's own worker, made and registered once.
-VQzWorker* EnsureProcessWorker(VQzTask* inProcess);
+VQzWorker* NewProcessWorker(VQzTask* inProcess);
 void RegisterProcessWorker(VQzWorker* inWorker);
 // A process's own worker loses its calls only; a named worker is killed and, while its
 // process runs, its name stays dying.

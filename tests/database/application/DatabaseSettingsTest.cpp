@@ -7,6 +7,7 @@
 #include "database/application/VQzDatabase_application.h"
 #include "database/application/VQzPreferences.h"
 #include "database/application/VSettingsReceivers.h"
+#include "runtime/locks/VQzUserLockManager.h"
 #include "platform/base/VTask.h"
 
 #include <gtest/gtest.h>
@@ -259,3 +260,25 @@ TEST_F(DatabaseSettingsTest, AWriterWaitsUntilTheSettingsAreApplied)
 }
 
 } // namespace
+
+TEST_F(DatabaseSettingsTest, SettingsForEditNeedTheSettingsLock)
+{
+	VRefPtr<VValueBag> structure(new VValueBag, false);
+	VRefPtr<VValueBag> user(new VValueBag, false);
+	SetLevel(VSettingsLevels::kStructure, structure.Get());
+	SetLevel(VSettingsLevels::kStructureUser, user.Get());
+	VQzUserLockManager* locks = fDatabase->GetUserLockManager();
+	ASSERT_NE(locks, nullptr);
+	VRefPtr<VQzUserLock> settingsLock(locks->LockDatabaseSettings(0, nullptr), false);
+	ASSERT_TRUE(settingsLock);
+	VRefPtr<VValueBag> edited(fDatabase->GetStructureSettingsForEdit(settingsLock.Get()), false);
+	EXPECT_EQ(edited.Get(), structure.Get());
+	VRefPtr<VValueBag> editedUser(fDatabase->GetUserSettingsForEdit(settingsLock.Get()), false);
+	EXPECT_EQ(editedUser.Get(), user.Get());
+	EXPECT_EQ(VRefPtr<VValueBag>(fDatabase->GetDataUserSettingsForEdit(settingsLock.Get()), false).Get(), nullptr) << "no data file level";
+
+	VRefPtr<VQzUserLock> otherLock(locks->LockDatabaseMethodList(0, nullptr), false);
+	ASSERT_TRUE(otherLock);
+	EXPECT_EQ(VRefPtr<VValueBag>(fDatabase->GetStructureSettingsForEdit(otherLock.Get()), false).Get(), nullptr) << "another lock";
+	EXPECT_EQ(VRefPtr<VValueBag>(fDatabase->GetStructureSettingsForEdit(nullptr), false).Get(), nullptr) << "no lock";
+}

@@ -7,6 +7,10 @@
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VMethodList_resource.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "language/tokens/VQzTokens.h"
+#include "platform/base/VFolder.h"
+#include "resources/MacResourceFiles.h"
+#include "resources/VResourceChain.h"
 
 #include <gtest/gtest.h>
 
@@ -395,4 +399,216 @@ TEST_F(MethodListTest, OtherSpellingsFindTheFirstEntryTheCollatorCallsEqual)
 	ASSERT_TRUE(fList->DeleteMethod(5));
 	EXPECT_EQ(fList->FindIndexByName(VString("FILE")), 0);
 	EXPECT_EQ(fList->FindIndexByName(VString("EMILE")), 1);
+}
+
+TEST_F(MethodListTest, TheIconTellsHowTheMethodIsPublishedOrHidden)
+{
+	struct Case {
+		const char* fName;
+		std::vector<size_t> fFlags;
+		int32_t fIcon;
+	};
+	const Case cases[] = {
+		{ "Plain", {}, 602 },
+		{ "Soap_and_wsdl", { kEntrySoap, kEntryWsdl, kEntryInvisible }, 613 },
+		{ "Soap_only", { kEntrySoap, kEntryWeb }, 611 },
+		{ "Web", { kEntryWeb, kEntryInvisible }, 612 },
+		{ "Hidden", { kEntryInvisible }, 618 },
+		{ "(Parenthesised", { kEntryParenthesised }, 618 },
+		{ "Wsdl_alone", { kEntryWsdl }, 602 },
+	};
+	for (const Case& c : cases) {
+		MethodListEntry entry = Entry(c.fName);
+		for (size_t flag : c.fFlags)
+			entry.SetFlag(flag, true);
+		VRefPtr<VMethodInfo_resource> info(new VMethodInfo_resource(fDatabase.get(), entry), false);
+		EXPECT_EQ(info->GetIconId(), c.fIcon) << c.fName;
+	}
+}
+
+TEST_F(MethodListTest, TheIteratorWalksTheMethodsThenThoseOfTheComponents)
+{
+	auto names = [](VQzDatabase* inDatabase, bool inComponents) {
+		std::vector<std::string> seen;
+		for (VMethodListIterator it(inDatabase, inComponents); it.GetCurrent(); it.Next())
+			seen.push_back(it.GetCurrent()->GetName().ToUTF8());
+		return seen;
+	};
+	EXPECT_TRUE(names(fDatabase.get(), true).empty());
+	ASSERT_EQ(fList->AddMethod(11, Entry("One")), kMethodListChanged);
+	ASSERT_EQ(fList->AddMethod(12, Entry("Two")), kMethodListChanged);
+
+	VQzDatabase empty(nullptr);
+	// The component's methods live in a structure file of its own.
+	VRefPtr<VFile> file(new VFile(VString(fFolder.Path("Component.QzB").c_str())), false);
+	{
+		CPseudoResManager manager;
+		CPseudoResDBQz* created = manager.CreateDBContainer(file.Get(), 0, 0, false);
+		ASSERT_NE(created, nullptr);
+		created->CloseAndDelete(true);
+	}
+	CPseudoResDBQz* store = fManager.OpenDBQz(file.Get(), nullptr, false);
+	ASSERT_NE(store, nullptr);
+	auto component = std::make_unique<VQzDatabase>(store->GetResourceDatabase());
+	component->SetResourceContainer(store);
+	ASSERT_TRUE(component->InitMethodList());
+	ASSERT_EQ(component->GetMethodList()->AddMethod(21, Entry("Three")), kMethodListChanged);
+	fDatabase->AddComponent(&empty);
+	fDatabase->AddComponent(component.get());
+	EXPECT_EQ(names(fDatabase.get(), false), (std::vector<std::string>{ "One", "Two" }));
+	EXPECT_EQ(names(fDatabase.get(), true), (std::vector<std::string>{ "One", "Two", "Three" }));
+	VMethodListIterator none(nullptr, true);
+	EXPECT_EQ(none.GetCurrent(), nullptr);
+	EXPECT_FALSE(none.Next());
+	fDatabase.reset();
+	component.reset();
+	store->CloseAndDelete(true);
+}
+
+TEST_F(MethodListTest, ExportWritesTheVisibleMethodsCodeAndAnOlderList)
+{
+	struct Method {
+		const char* fName;
+		sLONG fCodeID;
+		const char* fCode; // null: no code resource
+		bool fInvisible;
+	};
+	const Method methods[] = {
+		{ "Alpha", 31, "AAA", false },
+		{ "Unused_old", 32, "UU", false },
+		{ "Hidden", 33, "HH", true },
+		{ "No_code", 34, nullptr, false },
+		{ "Beta", 35, "BB", false },
+	};
+	for (const Method& m : methods) {
+		MethodListEntry entry = Entry(m.fName);
+		entry.SetFlag(kEntryInvisible, m.fInvisible);
+		ASSERT_EQ(fList->AddMethod(m.fCodeID, entry), kMethodListChanged);
+		sLONG stamp = 0;
+		if (m.fCode) {
+			ASSERT_EQ(fStore->AddResourceData(m.fCode, sLONG(std::strlen(m.fCode)), kMethodCodeResType, m.fCodeID, nullptr, &stamp, false), 0);
+		}
+	}
+	VRefPtr<VFolder> folder(new VFolder(VString((fFolder.Path("") + "/").c_str())), false);
+	ASSERT_EQ(fList->ExportMethodsToResourceFile(*folder, VString("Export.rsrc"), 1000), 0);
+
+	VRefPtr<VFile> file(new VFile(VString(fFolder.Path("Export.rsrc").c_str())), false);
+	sWORD refNum = -1;
+	ASSERT_EQ(OpenMacResourceFile(file.Get(), fsRdPerm, &refNum), 0);
+	const ResFileRefNum saved = CurResFile();
+	UseResFile(refNum);
+	EXPECT_EQ(Count1Resources(kMethodCodeResType), 2);
+	struct Exported {
+		sWORD fID;
+		std::string fCode;
+		std::string fName;
+	};
+	for (const Exported& e : { Exported{ 1000, "AAA", "Alpha" }, Exported{ 1001, "BB", "Beta" } }) {
+		Handle code = Get1Resource(kMethodCodeResType, e.fID);
+		ASSERT_NE(code, nullptr) << e.fID;
+		EXPECT_EQ(std::string(*code, size_t(GetHandleSize(code))), e.fCode);
+		sWORD id = 0;
+		ResType type = 0;
+		uBYTE name[256] = {};
+		GetResInfo(code, &id, &type, name);
+		EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), e.fName);
+	}
+	ASSERT_EQ(Count1Resources(kMethodListResType), 1);
+	Handle list = Get1IndResource(kMethodListResType, 1);
+	ASSERT_NE(list, nullptr);
+	ASSERT_EQ(GetHandleSize(list), 88);
+	const uBYTE* bytes = reinterpret_cast<const uBYTE*>(*list);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]), "Alpha");
+	sWORD firstID = 0, flags = 1;
+	std::memcpy(&firstID, bytes + 32, 2);
+	std::memcpy(&flags, bytes + 34, 2);
+	EXPECT_EQ(firstID, 1000);
+	EXPECT_EQ(flags, 0);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 45), bytes[44]), "Beta");
+	CloseResFile(refNum);
+	UseResFile(saved);
+
+	// Read back through a resource chain, the list is the exported one, read-only.
+	sWORD chainFile = -1;
+	ASSERT_EQ(OpenMacResourceFile(file.Get(), fsRdPerm, &chainFile), 0);
+	VRefPtr<VResourceChain> chain(new VResourceChain, false);
+	chain->AddResFile(chainFile, true);
+	std::unique_ptr<VMethodList_resource> back(LoadMethodListFromResourceChain(fDatabase.get(), *chain, 128));
+	ASSERT_TRUE(back);
+	EXPECT_FALSE(back->IsWritable());
+	ASSERT_EQ(back->CountMethods(), 2);
+	EXPECT_EQ(back->GetCodeIdByName(VString("Beta")), 1001);
+	MethodListEntry first;
+	ASSERT_TRUE(back->GetEntry(1, first));
+	EXPECT_EQ(first.GetCodeID(), 1000);
+	EXPECT_TRUE(first.Flag(kEntryWeb)) << "flag word 0: the web bit is clear, so published";
+	std::unique_ptr<VMethodList_resource> none(LoadMethodListFromResourceChain(fDatabase.get(), *chain, 999));
+	ASSERT_TRUE(none);
+	EXPECT_EQ(none->CountMethods(), 0);
+	chain->RemoveResFile(chainFile);
+
+	EXPECT_NE(fList->ExportMethodsToResourceFile(*folder, VString("no/such/folder/x.rsrc"), 1), 0) << "a file that cannot be made";
+}
+
+TEST(OldMethodLists, FlagsAreReadAsTheFormatVersionWroteThem)
+{
+	std::vector<uBYTE> old(88, 0);
+	const char name[] = "\x28" "A_name_longer_than_thirty_one_chars_xx"; // 40 characters announced
+	std::memcpy(old.data(), name, 32);
+	const sWORD id = 7, flags = 0x5F, owner = 3, access = -4;
+	std::memcpy(old.data() + 32, &id, 2);
+	std::memcpy(old.data() + 34, &flags, 2);
+	std::memcpy(old.data() + 38, &owner, 2);
+	std::memcpy(old.data() + 40, &access, 2);
+	const sWORD secondFlags = 0x08;
+	std::memcpy(old.data() + 44 + 34, &secondFlags, 2);
+	struct Case {
+		sLONG fVersion;
+		bool fParenthesised;
+		bool fShared;
+	};
+	for (const Case& c : { Case{ 14, false, false }, Case{ 15, true, false }, Case{ 16, true, true } }) {
+		std::vector<uBYTE> bytes = ConvertOldMethodList(old.data(), old.size(), c.fVersion);
+		ASSERT_TRUE(IsValidMethodList(bytes.data(), bytes.size()));
+		ASSERT_EQ(bytes.size(), size_t(kMethodListHeaderSize + 2 * kMethodListEntrySize));
+		MethodListEntry entry;
+		std::memcpy(entry.fBytes, bytes.data() + kMethodListHeaderSize, sizeof entry.fBytes);
+		EXPECT_EQ(entry.fBytes[0], 31) << "the name cut to 31 characters";
+		EXPECT_EQ(entry.GetCodeID(), 7);
+		EXPECT_EQ(entry.GetOwner(), 3);
+		EXPECT_EQ(entry.GetAccess(), -4);
+		EXPECT_TRUE(entry.Flag(kEntryInvisible));
+		EXPECT_TRUE(entry.Flag(kEntrySoap));
+		EXPECT_TRUE(entry.Flag(kEntryWsdl));
+		EXPECT_FALSE(entry.Flag(kEntryWeb)) << "bit 3 set: not published for the web";
+		EXPECT_EQ(entry.Flag(kEntryParenthesised), c.fParenthesised) << c.fVersion;
+		EXPECT_EQ(entry.Flag(kEntryShared), c.fShared) << c.fVersion;
+		MethodListEntry second;
+		std::memcpy(second.fBytes, bytes.data() + kMethodListHeaderSize + kMethodListEntrySize, sizeof second.fBytes);
+		EXPECT_FALSE(second.Flag(kEntryWeb));
+		EXPECT_FALSE(second.Flag(kEntryInvisible));
+	}
+	EXPECT_EQ(ConvertOldMethodList(old.data(), 43, 15).size(), size_t(kMethodListHeaderSize)) << "a partial entry is no entry";
+}
+
+TEST_F(MethodListTest, AnEmptyCodeResourceIsRepairedWithACommentAndReadBack)
+{
+	ASSERT_EQ(fList->AddMethod(41, Entry("Emptied")), kMethodListChanged);
+	ASSERT_EQ(fList->AddMethod(42, Entry("Missing")), kMethodListChanged);
+	sLONG stamp = 0;
+	ASSERT_EQ(fStore->AddResourceData("", 0, kMethodCodeResType, 41, nullptr, &stamp, false), 0);
+	EXPECT_FALSE(fList->RepairEmptyCode(2)) << "no code resource to repair";
+	EXPECT_FALSE(fList->RepairEmptyCode(9)) << "out of range";
+	ASSERT_TRUE(fList->RepairEmptyCode(1));
+	EXPECT_FALSE(fList->RepairEmptyCode(1)) << "not empty any more";
+	VRefPtr<VMethodInfo_resource> info(fList->GetByIndex(1), false);
+	ASSERT_TRUE(info);
+	sWORD err = -1;
+	VRefPtr<VQzTokens> tokens(fList->GetCodeTokens(*info, &err), false);
+	ASSERT_TRUE(tokens) << err;
+	EXPECT_EQ(err, 0);
+	VRefPtr<VMethodInfo_resource> missing(fList->GetByIndex(2), false);
+	VRefPtr<VQzTokens> none(fList->GetCodeTokens(*missing, &err), false);
+	EXPECT_FALSE(none);
+	EXPECT_NE(err, 0);
 }

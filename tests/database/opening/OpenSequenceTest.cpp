@@ -8,6 +8,7 @@
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase_component.h"
 #include "database/application/VQzDatabase_dialqz.h"
+#include "database/opening/VSettingsLevels.h"
 #include "database/application/VQzPreferences.h"
 #include "database/application/VSettingsReceivers.h"
 #include "database/opening/VApplicationStartUp.h"
@@ -377,6 +378,33 @@ TEST_F(OpenSequence, DefaultMenuBarWhenTheStructureHasNone)
 	// Loaded again on an open database: still one bar, and the step answers true.
 	EXPECT_TRUE(InitMenus(*fOpened));
 	EXPECT_EQ(fOpened->GetMenuList().GetMenuBars().size(), 1u);
+}
+
+TEST_F(OpenSequence, NewDialogDatabaseOpensOverItsChain)
+{
+	VRefPtr<VResourceChain> chain(new VResourceChain, false);
+	std::unique_ptr<VQzDatabase_dialqz> dialogs = NewDialogDatabase(chain.Get(), nullptr);
+	ASSERT_TRUE(dialogs) << PendingErrors();
+	EXPECT_EQ(dialogs->GetResourceChain(), chain.Get());
+	EXPECT_TRUE(dialogs->IsInternalDialogs());
+	EXPECT_EQ(dialogs->GetStructureResource().size(), kStructureResourceHeaderSize);
+}
+
+TEST_F(OpenSequence, TheDeploymentOpenRecordsTheReadOnlyDeploymentSetting)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	fOpened.reset(OpenApplicationDatabaseWithDeploymentSetting(Parameters("App.QzB", "App.QzD").Get()));
+	ASSERT_TRUE(fOpened) << PendingErrors();
+	VRefPtr<VValueBag> stored(new VValueBag, false);
+	ASSERT_TRUE(ReadStoredSettings(fOpened->GetResourceContainer(), *stored));
+	const VValueBag* options = stored->GetUniqueElementByPath(VString("com.qz/deployment/options"));
+	ASSERT_TRUE(options);
+	EXPECT_TRUE(options->GetBoolOrDefault("generate_applications_for_read_only_deployment", false));
+	fOpened.reset();
+
+	std::ofstream(Path("NotAStructure.QzB")) << "plain text";
+	EXPECT_EQ(OpenApplicationDatabaseWithDeploymentSetting(Parameters("NotAStructure.QzB", "").Get()), nullptr);
+	VErrorTaskContext::GetCurrent()->GetContext()->Flush();
 }
 
 TEST_F(OpenSequence, UseQzResourcesSharesTheDialogDatabasesChain)
@@ -830,6 +858,20 @@ TEST_F(OpenSequence, AConversionMovesMenuBarIconsIntoThePictureLibrary)
 	EXPECT_FALSE(bars[1].fChanged);
 	for (sLONG id : { 501, 502, 507 })
 		EXPECT_FALSE(fOpened->GetResourceContainer()->HasResource(kMenuBarIconResType, id)) << id;
+}
+
+TEST_F(OpenSequence, NewComponentOpensOneStructureOrAnswersNone)
+{
+	fs::create_directories(Path("one"));
+	MakeApplication("one/Z.QzB", "", "<base name=\"Z\"><table name=\"T\" id=\"1\"><field name=\"F\" id=\"1\" kind=\"long\"/></table></base>");
+	VQzDatabase host(nullptr);
+	std::unique_ptr<VQzDatabase_component> component = NewComponent(&host, 30, VFilePath(VString(Path("one/Z.QzB").c_str())), 3);
+	ASSERT_TRUE(component);
+	EXPECT_EQ(component->GetNumber(), 3);
+	EXPECT_EQ(component->GetFolderKind(), 30);
+	EXPECT_TRUE(component->GetMethodList());
+	EXPECT_FALSE(NewComponent(&host, 30, VFilePath(VString(Path("one/Missing.QzB").c_str())), 4));
+	VErrorTaskContext::GetCurrent()->GetContext()->Flush();
 }
 
 TEST_F(OpenSequence, AComponentLoadsTheProjectFormListItsStructureNames)

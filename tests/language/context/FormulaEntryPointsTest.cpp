@@ -260,28 +260,28 @@ TEST(FormulaFilter, AllowsTheBuiltInCommandsAndTheMethodsSet)
 {
 	FilterSettingsScope scope(false, false);
 	VFormulaCommandEnabler* filter = GetCommandEnabler();
-	EXPECT_TRUE(filter->IsCommandAllowed(215));
-	EXPECT_FALSE(filter->IsCommandAllowed(216));
-	EXPECT_FALSE(filter->IsMethodAllowed(VString("Compute")));
+	EXPECT_TRUE(filter->IsCommandEnabled(215));
+	EXPECT_FALSE(filter->IsCommandEnabled(216));
+	EXPECT_FALSE(filter->IsMethodNameEnabled(VString("Compute")));
 
 	filter->SetMethodNames({ VString("Compute"), VString("Util_@"), VString("Alpha") });
 	std::vector<VString> names;
 	filter->ListMethodNames(names);
 	ASSERT_EQ(names.size(), 3u);
 	EXPECT_EQ(names[2], VString("Util_@")) << "patterns come after the exact names";
-	EXPECT_TRUE(filter->IsMethodAllowed(VString("Compute")));
-	EXPECT_TRUE(filter->IsMethodAllowed(VString("Util_Sum")));
-	EXPECT_FALSE(filter->IsMethodAllowed(VString("Other")));
+	EXPECT_TRUE(filter->IsMethodNameEnabled(VString("Compute")));
+	EXPECT_TRUE(filter->IsMethodNameEnabled(VString("Util_Sum")));
+	EXPECT_FALSE(filter->IsMethodNameEnabled(VString("Other")));
 
 	filter->SetMethodNames({ VString("Other") });
-	EXPECT_FALSE(filter->IsMethodAllowed(VString("Compute"))) << "a new list replaces the old";
-	EXPECT_TRUE(filter->IsMethodAllowed(VString("Other")));
+	EXPECT_FALSE(filter->IsMethodNameEnabled(VString("Compute"))) << "a new list replaces the old";
+	EXPECT_TRUE(filter->IsMethodNameEnabled(VString("Other")));
 
 	// The settings turn it off.
 	SetFormulaFilterSettings(true, false);
-	EXPECT_TRUE(filter->IsCommandAllowed(216));
+	EXPECT_TRUE(filter->IsCommandEnabled(216));
 	SetFormulaFilterSettings(false, true);
-	EXPECT_TRUE(filter->IsMethodAllowed(VString("Anything")));
+	EXPECT_TRUE(filter->IsMethodNameEnabled(VString("Anything")));
 }
 
 TEST(FormulaFilter, RefusesAFormulaNamingAnythingNotAllowed)

@@ -4,12 +4,15 @@
 #include "ObjectSyntaxSupport.h"
 #include "language/objectsyntax/ACompilerErrorList.h"
 #include "language/objectsyntax/VQzObjectSyntaxToCommandsTransform.h"
+#include "language/objectsyntax/VQzParseTreeNode.h"
 #include "language/parser/CodeTestSupport.h"
 #include "language/tokens/VQzFormulaBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 using ulmo::VRefPtr;
 using ulmo::VString;
@@ -201,3 +204,23 @@ TEST_F(ObjectSyntaxRewriteTest, FailedConversionsBecomeCompilerErrorsAtTheirLine
 }
 
 } // namespace
+
+TEST(ParseTreeWalk, TraverseTreeVisitsEachNodeBeforeItsChildrenInOrder)
+{
+	auto node = [](uBYTE inKind) {
+		TokenRecord token;
+		token.Clear();
+		token.SetKind(inKind);
+		return std::make_unique<VQzParseTreeNode>(token, 1);
+	};
+	auto root = node(1), left = node(2), leftChild = node(3), right = node(4);
+	AddChildren(left.get(), { leftChild.get() });
+	AddChildren(root.get(), { left.get(), right.get() });
+	std::vector<int> order;
+	auto record = [&order](const VQzParseTreeNode* inNode) { order.push_back(inNode->Kind()); };
+	TraverseTree(record, root.get());
+	EXPECT_EQ(order, (std::vector<int>{ 1, 2, 3, 4 }));
+	order.clear();
+	TraverseTree(record, static_cast<const VQzParseTreeNode*>(nullptr));
+	EXPECT_TRUE(order.empty());
+}

@@ -177,8 +177,8 @@ TEST_F(Parser, OptionsAndFilters)
 	EXPECT_EQ(DescribeParse(explicitTables), "FieldRef:1.2");
 
 	struct NoAlerts : ACommandEnabler {
-		bool IsCommandAllowed(int32_t inCommand) const override { return inCommand != 41; }
-		bool IsMethodAllowed(const ulmo::VString&) const override { return false; }
+		bool IsCommandEnabled(int32_t inCommand) const override { return inCommand != 41; }
+		bool IsMethodNameEnabled(const ulmo::VString&) const override { return false; }
 	} filter;
 	CParser filtered(false, nullptr, false);
 	filtered.Parse(0, "alert_show(text_length(\"a\"))", false, &filter);
@@ -195,12 +195,12 @@ TEST_F(Parser, OptionsAndFilters)
 TEST_F(Parser, ANameOfNothingBeforeParenthesesCallsAMethodByName)
 {
 	struct AllMethods : ACommandEnabler {
-		bool IsCommandAllowed(int32_t) const override { return true; }
-		bool IsMethodAllowed(const ulmo::VString&) const override { return true; }
+		bool IsCommandEnabled(int32_t) const override { return true; }
+		bool IsMethodNameEnabled(const ulmo::VString&) const override { return true; }
 	} all;
 	struct NoMethods : ACommandEnabler {
-		bool IsCommandAllowed(int32_t) const override { return true; }
-		bool IsMethodAllowed(const ulmo::VString&) const override { return false; }
+		bool IsCommandEnabled(int32_t) const override { return true; }
+		bool IsMethodNameEnabled(const ulmo::VString&) const override { return false; }
 	} none;
 	struct Case {
 		const char* fText;

@@ -3,9 +3,10 @@
 // waited for; and the desktop opener over a recording xdg-open.
 
 #include "platform/link/VArgumentSplitter.h"
-#include "platform/link/VDesktopOpen.h"
+#include "platform/link/VShellServices.h"
 #include "platform/link/VEnvironmentVariables.h"
 #include "platform/link/VProcessLauncher.h"
+#include "platform/base/VFile.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +249,7 @@ TEST(DesktopOpen, TheTargetArrivesAsOneArgument)
 	::setenv("PATH", (folder.string() + ":" + savedPath).c_str(), 1);
 
 	const std::string url = "https://example.com/a b?q=1&r=$(id);x";
-	int err = OpenWithDesktop(url);
+	int err = ShellOpen(url);
 	::setenv("PATH", savedPath.c_str(), 1);
 	ASSERT_EQ(err, 0);
 	for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
@@ -258,10 +259,92 @@ TEST(DesktopOpen, TheTargetArrivesAsOneArgument)
 	text << in.rdbuf();
 	EXPECT_EQ(text.str(), "1\n" + url + "\n");
 
-	EXPECT_EQ(OpenWithDesktop(url, "relative/app"), EACCES);
-	EXPECT_EQ(OpenWithDesktop(url, (folder / "record").string()), EACCES); // not executable
-	EXPECT_EQ(OpenWithDesktop(""), EINVAL);
+	EXPECT_EQ(ShellOpen(url, "relative/app"), -54);
+	EXPECT_EQ(ShellOpen(url, (folder / "record").string()), -54); // not executable
+	EXPECT_EQ(ShellOpen(""), -50);
 	EXPECT_EQ(FindExecutableOnPath("xdg-open", (".:relative:" + folder.string()).c_str()), opener.string());
 	EXPECT_EQ(FindExecutableOnPath("xdg-open", ".:relative"), "");
 	std::filesystem::remove_all(folder);
+}
+
+// What each opening hands to its opener: one argument each, in the order of the calls.
+TEST(ShellServices, URLsAndDocumentsArriveAsTheirOpenersExpect)
+{
+	std::filesystem::path folder = TempFolder("qz_shell_services");
+	std::filesystem::path record = folder / "record";
+	for (const char* name : { "xdg-open", "app" }) {
+		std::ofstream script(folder / name);
+		script << "#!/bin/sh\nprintf '%s %s\\n' '" << name << "' \"$*\" >> '" << record.string() << "'\n";
+	}
+	std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+	std::filesystem::permissions(folder / "app", std::filesystem::perms::owner_all);
+	std::filesystem::path document = folder / "a document.txt";
+	std::ofstream(document) << "text";
+	const char* oldPath = std::getenv("PATH");
+	std::string savedPath = oldPath ? oldPath : "";
+	::setenv("PATH", (folder.string() + ":" + savedPath).c_str(), 1);
+
+	const std::string app = (folder / "app").string();
+	struct Case {
+		int16_t fResult;
+		std::string fLine; // what the opener records; empty: nothing is opened
+	};
+	std::vector<Case> expected;
+	std::vector<int16_t> results;
+	auto run = [&](int16_t inResult, const std::string& inLine) {
+		results.push_back(inResult);
+		expected.push_back({ 0, inLine });
+		// One at a time: the openers run unwaited for.
+		for (int i = 0; i < 500; ++i) {
+			std::ifstream in(record);
+			std::string text((std::istreambuf_iterator<char>(in)), {});
+			if (size_t(std::count(text.begin(), text.end(), '\n')) >= expected.size())
+				break;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	};
+	run(OpenURLWithShell("example.com/a b", false), "xdg-open http://example.com/a b");
+	run(OpenURLWithShell("example.com/a b", true), "xdg-open http://example.com/a%20b");
+	run(OpenURLWithShell("mailto:ada@example.com", true), "xdg-open mailto:ada@example.com");
+	run(OpenURLWithShell("tel:+331234", false), "xdg-open tel:+331234");
+	run(OpenURLWithShell("ftp://example.com/x", false), "xdg-open ftp://example.com/x");
+	run(OpenURLWithShell("https://example.com", false, app), "app https://example.com");
+	run(OpenURLWithShell("https://example.com/q", false, (folder / "no-such-app").string()), "xdg-open https://example.com/q");
+	VRefPtr<VFile> file(new VFile(VString(document.string().c_str())), false);
+	VRefPtr<VFile> missing(new VFile(VString((folder / "missing.txt").string().c_str())), false);
+	run(OpenFileWithShell(*file), "xdg-open file://" + folder.string() + "/a%20document.txt");
+	EXPECT_TRUE(GetShellServices().OpenURL("example.org", false));
+	expected.push_back({ 0, "xdg-open http://example.org" });
+	EXPECT_EQ(&GetShellServices(), &GetShellServices());
+	EXPECT_EQ(OpenFileWithShell(*missing), -43);
+	EXPECT_EQ(GetShellServices().OpenDocument(*missing), -43);
+	::setenv("PATH", "/nonexistent", 1);
+	EXPECT_EQ(OpenURLWithShell("https://example.com", false), -43) << "no xdg-open";
+	::setenv("PATH", savedPath.c_str(), 1);
+
+	for (int16_t result : results)
+		EXPECT_EQ(result, 0);
+	std::string text;
+	for (int i = 0; i < 500; ++i) {
+		std::ifstream in(record);
+		text.assign(std::istreambuf_iterator<char>(in), {});
+		if (size_t(std::count(text.begin(), text.end(), '\n')) >= expected.size())
+			break;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	std::string wanted;
+	for (const Case& c : expected)
+		wanted += c.fLine + "\n";
+	EXPECT_EQ(text, wanted);
+	std::filesystem::remove_all(folder);
+}
+
+TEST(ShellServices, LaunchErrorsBecomeFileErrors)
+{
+	const std::pair<int, int16_t> cases[] = {
+		{ 0, 0 }, { ENOENT, -43 }, { ENOTDIR, -43 }, { EACCES, -54 }, { EPERM, -54 }, { ETXTBSY, -54 },
+		{ ENOMEM, -108 }, { ENOEXEC, -50 }, { EINVAL, -50 }, { EIO, -1 },
+	};
+	for (const auto& [err, result] : cases)
+		EXPECT_EQ(ShellResultToError(err), result) << err;
 }

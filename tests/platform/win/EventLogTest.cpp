@@ -60,3 +60,41 @@ TEST(EventLog, OneEntryACallWithTheCodesSeverity)
 	EXPECT_EQ(sink.fEntries[2].fCode, 0xC0000007u);
 	EXPECT_EQ(sink.fEntries[3].fType, eEventLogSuccess);
 }
+
+TEST(EventLog, TheLoggerReportsOnlyWithItsSourceOpen)
+{
+	CLogger closed;
+	EXPECT_FALSE(closed.IsSourceOpen());
+	EXPECT_EQ(closed.ReportEvent(eEventLogError, 0xC0000007u, 0, nullptr, { "lost" }), -1);
+	EXPECT_EQ(closed.OpenSource(""), -1) << "a source needs a name";
+	EXPECT_EQ(closed.OpenSource("qz-test-source"), 0);
+	EXPECT_EQ(closed.ReportEvent(eEventLogInformation, 2, 0, nullptr, { "opened" }), 0);
+	closed.CloseSource();
+	EXPECT_EQ(closed.ReportEvent(eEventLogInformation, 2, 0, nullptr, { "opened" }), -1);
+
+	EXPECT_EQ(GetEventLogger(), nullptr);
+	InstallEventLogger("qz-test-source", "QzMSG.DLL");
+	ASSERT_NE(GetEventLogger(), nullptr);
+	EXPECT_TRUE(GetEventLogger()->IsSourceOpen());
+	EXPECT_EQ(GetEventLogger()->GetSourceName(), "qz-test-source");
+	InstallEventLogger("qz-second-source");
+	EXPECT_EQ(GetEventLogger()->GetSourceName(), "qz-second-source") << "one logger a process";
+	DeleteEventLogger();
+	EXPECT_EQ(GetEventLogger(), nullptr);
+	DeleteEventLogger();
+}
+
+TEST(EventLog, LogEventExKeepsTheTypeGivenAndJoinsTheStrings)
+{
+	CapturingSink sink;
+	SetEventLogSink(&sink);
+	const uint8_t data[] = { 0xDE, 0xAD };
+	LogEventEx(eEventLogWarning, 2, sizeof data, data, { "TCP/IP", "listener\nfailed", "42" });
+	LogEventEx(eEventLogSuccess, 0xC0000009u, 0, nullptr, {});
+	SetEventLogSink(nullptr);
+	ASSERT_EQ(sink.fEntries.size(), 2u);
+	EXPECT_EQ(sink.fEntries[0].fType, eEventLogWarning) << "not the code's own type";
+	EXPECT_EQ(sink.fEntries[0].fText, "TCP/IP listener\\nfailed 42");
+	EXPECT_EQ(sink.fEntries[1].fType, eEventLogSuccess);
+	EXPECT_EQ(sink.fEntries[1].fText, "");
+}

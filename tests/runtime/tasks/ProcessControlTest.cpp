@@ -122,7 +122,7 @@ TEST_F(ProcessControlTest, AbortingKillsTheTaskAndItsWorker)
 	sLONG number = StartCounter();
 	ASSERT_GE(number, 1);
 	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
-	VRefPtr<VQzWorker> own(EnsureProcessWorker(process.Get()), false);
+	VRefPtr<VQzWorker> own(NewProcessWorker(process.Get()), false);
 	MethodToken method;
 	VRefPtr<VQzWorker> named(GetOrCreateWorker(VString("N"), &method), false);
 	// A named worker served by this process: abort kills it.

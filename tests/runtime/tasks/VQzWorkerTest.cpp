@@ -149,9 +149,9 @@ TEST_F(WorkerTest, KillingAProcesssOwnWorkerOnlyEmptiesItsQueue)
 		0, VString("Owner"), kNewProcessType, kProcessWaitForStart, nullptr);
 	ASSERT_GE(number, 1);
 	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
-	VRefPtr<VQzWorker> own(EnsureProcessWorker(process.Get()), false);
+	VRefPtr<VQzWorker> own(NewProcessWorker(process.Get()), false);
 	ASSERT_TRUE(own);
-	EXPECT_EQ(VRefPtr<VQzWorker>(EnsureProcessWorker(process.Get()), false).Get(), own.Get());
+	EXPECT_EQ(VRefPtr<VQzWorker>(NewProcessWorker(process.Get()), false).Get(), own.Get());
 	EXPECT_EQ(own->GetName().ToUTF8(), "Owner");
 	VRefPtr<VQzWorker> found(FindWorker(VString("Owner")), false);
 	EXPECT_EQ(found.Get(), own.Get());
