@@ -42,6 +42,7 @@ void RegisterBlobCommands(VLegacyLanguage& ioCatalog);
 void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog);
 void RegisterProcessCommands(VLegacyLanguage& ioCatalog);
 void RegisterRecordCommands(VLegacyLanguage& ioCatalog);
+void RegisterMethodCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

@@ -34,6 +34,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterBlobCompressionCommands(ioCatalog);
 	RegisterProcessCommands(ioCatalog);
 	RegisterRecordCommands(ioCatalog);
+	RegisterMethodCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

@@ -56,6 +56,13 @@ constexpr int16_t kErrorNoEndFor = 322;
 constexpr int16_t kErrorNoUntil = 323; // a Repeat has no closing Until
 constexpr int16_t kErrorLoopEndMismatch = 324; // a loop end closes a loop of another kind
 constexpr int16_t kErrorStopRequested = 2001;
+// Method paths.
+constexpr int16_t kErrorNoSuchTable = 5; // a table number of no table, or of a component
+constexpr int16_t kErrorTableExpected = 17;
+constexpr int16_t kErrorNoSuchDatabaseMethod = 21;
+constexpr int16_t kErrorTableNameUnknown = 36;
+constexpr int16_t kErrorBadMethodPathKind = -9761;
+constexpr int16_t kErrorNotMethodPath = -9768; // "path" the text
 // Sets and named selections.
 constexpr int16_t kErrorSetOfAnotherTable = 35;
 constexpr int16_t kErrorNoSuchSet = 39;
