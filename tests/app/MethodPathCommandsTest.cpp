@@ -1,6 +1,7 @@
 // Method paths from the language over the shop structure: texts built from kinds and names
 // (tables by reference), texts split back into kind, table pointer and names, and the errors
-// of unknown kinds, names and tables, after which the variables still hold what was found.
+// of unknown kinds, names and tables, after which the variables still hold what was found;
+// the method names and paths listed, and the path of the running method.
 
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -41,21 +42,50 @@ const char kBuilds[] =
 	"Say_parts(\"[trigger]/Customers/extra\")\n"
 	"event_log_write(1;\"end\")\n";
 
-TEST(MethodPathCommands, PathsAreBuiltAndSplitOverTheStructuresTables)
+// Lists what the structure holds, then says the running method's path.
+const char kLists[] =
+	"error_method_set(\"Catch\")\n"
+	"method_names_get($names)\n"
+	"event_log_write(1;value_to_text(array_size($names))+\" \"+$names{1}+\" \"+$names{array_size($names)})\n"
+	"method_names_get($names;\"f@\")\n"
+	"event_log_write(1;value_to_text(array_size($names))+\" \"+$names{1})\n"
+	"method_paths_get(\"\";31;$p)\n"
+	"event_log_write(1;value_to_text(array_size($p))+\" \"+$p{1}+\" \"+$p{array_size($p)})\n"
+	"method_paths_get(2;$p)\n"
+	"event_log_write(1;value_to_text(array_size($p))+\" \"+$p{1})\n"
+	"method_paths_get(33;$p)\n"
+	"event_log_write(1;value_to_text(array_size($p)))\n"
+	"<>err:=0\nmethod_paths_get(32;$p)\n"
+	"event_log_write(1;value_to_text(<>err)+\" \"+value_to_text(array_size($p)))\n"
+	"method_paths_get(\"No such folder\";31;$p)\n"
+	"event_log_write(1;value_to_text(array_size($p)))\n"
+	"event_log_write(1;method_path_current)\n"
+	"event_log_write(1;\"end\")\n";
+
+// The shop with its methods and these, built; what the method wrote before "end".
+std::string RunInShop(const qztest::TempFolder& inFolder, const char* inMethod)
 {
-	qztest::TempFolder folder("qz-method-paths");
-	fs::path source = folder.GetPath() / "src";
+	fs::path source = inFolder.GetPath() / "src";
 	fs::create_directories(source);
-	fs::copy(fs::path(QZ_EXAMPLES_DIR) / "shop", source, fs::copy_options::recursive);
+	fs::copy(fs::path(QZ_EXAMPLES_DIR) / "shop", source, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 	qztest::WriteFile(source / "methods" / "Catch.qzm", "<>err:=Error\n");
 	qztest::WriteFile(source / "methods" / "Say_parts.qzm", kSayParts);
 	qztest::WriteFile(source / "methods" / "Builds.qzm", kBuilds);
-	qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((folder.GetPath() / "out").string()) + " 2>&1");
-	ASSERT_EQ(built.fStatus, 0) << built.fOutput;
-	fs::path structure = folder.GetPath() / "out" / "Shop.qzbase" / "Shop.QzB";
-	qztest::CommandResult run = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure.string()) + " Builds 2>&1");
+	qztest::WriteFile(source / "methods" / "Lists.qzm", kLists);
+	qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((inFolder.GetPath() / "out").string()) + " 2>&1");
+	EXPECT_EQ(built.fStatus, 0) << built.fOutput;
+	fs::path structure = inFolder.GetPath() / "out" / "Shop.qzbase" / "Shop.QzB";
+	qztest::CommandResult run = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure.string()) + " " + inMethod + " 2>&1");
 	EXPECT_EQ(run.fStatus, 0) << run.fOutput;
-	EXPECT_EQ(run.fOutput.substr(0, run.fOutput.find("end\n")),
+	size_t end = run.fOutput.find("end\n");
+	EXPECT_NE(end, std::string::npos) << run.fOutput;
+	return run.fOutput.substr(0, end);
+}
+
+TEST(MethodPathCommands, PathsAreBuiltAndSplitOverTheStructuresTables)
+{
+	qztest::TempFolder folder("qz-method-paths");
+	EXPECT_EQ(RunInShop(folder, "Builds"),
 		"a%2Fb\n"
 		"[databaseMethod]/onStartup\n"
 		"[projectForm]/Input/{formMethod}\n"
@@ -71,6 +101,23 @@ TEST(MethodPathCommands, PathsAreBuiltAndSplitOverTheStructuresTables)
 		"16 table 1 [List][ok] 0\n"
 		"16 nil [][] 36\n"
 		"0 nil [][] -9768\n");
+}
+
+// The shop's eleven methods in list order, those matching a pattern, every path with the
+// database method last, and the kinds a mask names (32 names none: an error, the array
+// left as it was).
+TEST(MethodPathCommands, MethodsAndPathsAreListed)
+{
+	qztest::TempFolder folder("qz-method-lists");
+	EXPECT_EQ(RunInShop(folder, "Lists"),
+		"11 Add_customer Shop_report\n"
+		"1 Fibonacci\n"
+		"12 Add_customer [databaseMethod]/onStartup\n"
+		"1 [databaseMethod]/onStartup\n"
+		"11\n"
+		"-9761 11\n" // the array untouched
+		"0\n"
+		"Lists\n");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/MethodCommandsInternal.h"
 #include "language/commands/TextCommands.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzPointer.h"
@@ -19,14 +20,6 @@
 using namespace ulmo;
 
 namespace {
-
-VQzDatabase* GetMethodPathDatabase(CommandCallBlock& ioBlock, bool inHost)
-{
-	VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : VQzDatabase::GetHostDatabase();
-	if (inHost && database && database->IsComponent())
-		database = GetCommandApplicationDatabase(ioBlock);
-	return database;
-}
 
 // The table number parameter N designates; 0 (syntax error 17 raised) for anything else.
 sWORD GetTableReferenceParam(CommandCallBlock& ioBlock, int32_t inNumber)
@@ -97,7 +90,7 @@ void MethodPathBuild(CommandCallBlock& ioBlock)
 		const sWORD number = GetTableReferenceParam(ioBlock, 2);
 		if (number == 0)
 			return;
-		VQzDatabase* database = GetMethodPathDatabase(ioBlock, host);
+		VQzDatabase* database = SelectMethodCommandDatabase(ioBlock, host);
 		VDBQzTableProxy* table = database && !database->IsComponent() ? GetTableProxyOfDatabase(database, number) : nullptr;
 		if (!table) {
 			ThrowSyntaxError(GetCommandContext(ioBlock), kErrorNoSuchTable, 0);
@@ -136,7 +129,7 @@ void MethodPathParse(CommandCallBlock& ioBlock)
 	GetParamString(ioBlock, 1, text);
 	if (HasPendingLanguageError(ioBlock))
 		return;
-	VQzDatabase* database = GetMethodPathDatabase(ioBlock, ioBlock.count >= 6 && IsStarParam(ioBlock, 6));
+	VQzDatabase* database = SelectMethodCommandDatabase(ioBlock, ioBlock.count >= 6 && IsStarParam(ioBlock, 6));
 	VMethodPath path(text);
 	VDBQzTableProxy* table = nullptr;
 	VString name, object;
@@ -167,6 +160,14 @@ void MethodPathParse(CommandCallBlock& ioBlock)
 
 } // namespace
 
+VQzDatabase* SelectMethodCommandDatabase(CommandCallBlock& ioBlock, bool inStar)
+{
+	VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : VQzDatabase::GetHostDatabase();
+	if (inStar && database && database->IsComponent())
+		database = GetCommandApplicationDatabase(ioBlock);
+	return database;
+}
+
 void RegisterMethodCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
@@ -174,4 +175,5 @@ void RegisterMethodCommands(VLegacyLanguage& ioCatalog)
 		{ 1165, &MethodPathParse, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
+	RegisterMethodListCommands(ioCatalog);
 }
