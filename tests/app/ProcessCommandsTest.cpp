@@ -108,6 +108,12 @@ protected:
 				"event_log_write(1;\"free \"+value_to_text(semaphore_is_set(\"s\")))\n"
 				"event_log_write(1;\"main takes \"+value_to_text(semaphore_take(\"s\")))\n",
 				"enter 1\nmain try True\nbusy True\nleave 1\nenter 2\nbusy True\nleave 2\nenter 3\nbusy True\nleave 3\nfree False\nmain takes False\n" },
+			// A wait of 2^31 - 1 ticks is a long wait, not an overflow that gives up at once.
+			{ "HugeWait",
+				"$a:=process_start(\"Turn\";0;\"t1\";\"1\")\nprocess_delay(process_current;1)\n"
+				"event_log_write(1;\"main \"+value_to_text(semaphore_take(\"s\";2147483647)))\n"
+				"Wait_for(\"t1\")\n",
+				"enter 1\nbusy True\nleave 1\nmain False\n" },
 			// With "*" the running process of the name answers and nothing starts.
 			{ "Unique",
 				"$a:=process_start(\"Sleeper\";0;\"Sleepy\")\n$count:=user_process_count\n"
@@ -131,12 +137,13 @@ protected:
 				"process_properties_get(process_slot_count+1;$name;$state;$time;$flags;$id)\n"
 				"event_log_write(1;\"[\"+$name+\"] \"+value_to_text($state)+\" \"+value_to_text($flags)+\" \"+value_to_text($id))\n",
 				"500500 True\n-1\nw -1 0\n[] -100 0 0\n" },
-			// The delay of one process lets another log meanwhile.
+			// The delay of one process lets another log meanwhile; a negative, zero or NaN delay
+			// does not wait.
 			{ "Delay",
 				"$t:=process_start(\"Ticker\";0;\"ticker\")\n"
 				"process_delay(process_current;120)\n"
 				"event_log_write(1;\"awake\")\n"
-				"process_delay(process_current;-5)\nprocess_delay(process_current;0)\n"
+				"process_delay(process_current;-5)\nprocess_delay(process_current;0)\nprocess_delay(process_current;math_square_root(-1))\n"
 				"event_log_write(1;\"still\")\n",
 				"tick\ntick\ntick\ntick\ntick\nawake\nstill\n" },
 			// Another process's variable is written, read back, and seen by that process.
