@@ -96,7 +96,7 @@ bool ReadColumns(IERun& ioRun, const VValueBag& inSettings)
 		(void)item->GetLong("field_no", number);
 		// A variable item has no place without the engine's variables: it is refused.
 		if (itemTable != table || number < 1 || number > 32767 || !add(sWORD(number)))
-			return ReportIEFailure(ioRun.fContext, kErrorImportExportFailed, VString("a settings item names no field of the table this import/export reads"));
+			return ReportIEFailure(ioRun.fContext, kErrorFileFormat, VString("a settings item names no field of the table this import/export reads"));
 	}
 	if (listed == 0) {
 		for (sLONG f = 1; f <= ioRun.fEngineTable->CountFieldSlots(); ++f)
@@ -111,10 +111,10 @@ bool PrepareRun(IERun& ioRun, VDBLanguageContext* inContext, const VFile* inFile
 	ioRun.fContext = inContext;
 	ioRun.fFormat = inFormat >= 0 ? inFormat : ReadFormat(inSettings);
 	if (ioRun.fFormat != kIEFormatText && ioRun.fFormat != kIEFormatOwnRecords)
-		return ReportIEFailure(inContext, kErrorImportExportFailed, VString("this import/export format is not available until the import/export engine is built"));
+		return ReportIEFailure(inContext, kErrorFileFormat, VString("this import/export format is not available until the import/export engine is built"));
 	VString encoding = inSettings.GetStringOrDefault("encoding", VString("UTF-8"));
 	if (!encoding.IsEmpty() && !encoding.EqualToString(VString("UTF-8"), false))
-		return ReportIEFailure(inContext, kErrorImportExportFailed, VString("only UTF-8 text is imported and exported until the import/export engine is built"));
+		return ReportIEFailure(inContext, kErrorFileFormat, VString("only UTF-8 text is imported and exported until the import/export engine is built"));
 	VDBBaseContext* contexts = inContext ? inContext->GetBaseContext() : nullptr;
 	ioRun.fEngineContext = contexts ? contexts->GetEngineContext() : nullptr;
 	ioRun.fTable = inTable;
@@ -125,7 +125,7 @@ bool PrepareRun(IERun& ioRun, VDBLanguageContext* inContext, const VFile* inFile
 	}
 	ioRun.fEngineTable = ioRun.fTable ? ioRun.fTable->GetEngineTable() : nullptr;
 	if (!ioRun.fEngineTable || !ioRun.fEngineContext)
-		return ReportIEFailure(inContext, kErrorImportExportFailed, VString("the settings name no table of the database"));
+		return ReportIEFailure(inContext, kErrorFileFormat, VString("the settings name no table of the database"));
 	if (inFile) {
 		VString path;
 		inFile->GetPath(path);
@@ -134,7 +134,7 @@ bool PrepareRun(IERun& ioRun, VDBLanguageContext* inContext, const VFile* inFile
 		ioRun.fPath = inSettings.GetStringOrDefault("file_path", VString()).ToUTF8();
 	}
 	if (ioRun.fPath.empty())
-		return ReportIEFailure(inContext, kErrorImportExportFailed, VString("the import/export dialog is not available: give the file"));
+		return ReportIEFailure(inContext, kErrorFileFormat, VString("the import/export dialog is not available: give the file"));
 	const VValueBag* text = inSettings.GetUniqueElement("text_settings");
 	ioRun.fFieldDelimiter = ReadDelimiter(text, "delimiter_field", "\t");
 	ioRun.fRecordDelimiter = ReadDelimiter(text, "delimiter_record", "\r");
@@ -190,7 +190,7 @@ bool RunWithSettings(VDBLanguageContext* inContext, const VFile* inFile, VValueB
 {
 	outPath.Clear();
 	if (inShowDialog)
-		return ReportIEFailure(inContext, kErrorImportExportFailed, VString("the import/export dialog is not available until the import/export engine is built"));
+		return ReportIEFailure(inContext, kErrorFileFormat, VString("the import/export dialog is not available until the import/export engine is built"));
 	VValueBag empty;
 	IERun run;
 	if (!PrepareRun(run, inContext, inFile, ioSettings ? *ioSettings : empty, nullptr, -1))
@@ -299,13 +299,13 @@ bool ExportRecordsWithSettings(VDBLanguageContext* inContext, const VFile* inFil
 bool ImportRecordsFromODBC(VDBLanguageContext* inContext, const VString&, VValueBag*, bool, VString& outPath)
 {
 	outPath.Clear();
-	return ReportIEFailure(inContext, kErrorImportExportFailed, VString("import from an ODBC source is not available until the import/export engine is built"));
+	return ReportIEFailure(inContext, kErrorFileFormat, VString("import from an ODBC source is not available until the import/export engine is built"));
 }
 
 bool ExportRecordsToODBC(VDBLanguageContext* inContext, const VString&, VValueBag*, bool, VString& outPath)
 {
 	outPath.Clear();
-	return ReportIEFailure(inContext, kErrorImportExportFailed, VString("export to an ODBC source is not available until the import/export engine is built"));
+	return ReportIEFailure(inContext, kErrorFileFormat, VString("export to an ODBC source is not available until the import/export engine is built"));
 }
 
 bool ImportTableFromFile(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTableProxy* inTable, sLONG inFormat, VString& outPath)
@@ -382,7 +382,7 @@ VValueBag* ReadSettingsBag(VDBLanguageContext* inContext, const void* inData, si
 		(void)text.FromBlock(bytes + skip, inLength - skip, VTC_UTF_8);
 	}
 	if (!text.BeginsWith(VString("<?xml"))) {
-		ReportIEFailure(inContext, kErrorImportExportFailed, VString("settings in the older binary form are not read until the import/export engine is built"));
+		ReportIEFailure(inContext, kErrorFileFormat, VString("settings in the older binary form are not read until the import/export engine is built"));
 		return nullptr;
 	}
 	VRefPtr<VValueBag> bag(new VValueBag, false);
@@ -394,5 +394,5 @@ VValueBag* ReadSettingsBag(VDBLanguageContext* inContext, const void* inData, si
 
 void AlertIESettingsKind(VDBLanguageContext* inContext)
 {
-	ReportIEFailure(inContext, kErrorImportExportFailed, VString("the import/export settings are neither text nor a BLOB"));
+	ReportIEFailure(inContext, kErrorFileFormat, VString("the import/export settings are neither text nor a BLOB"));
 }

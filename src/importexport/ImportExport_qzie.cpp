@@ -170,7 +170,7 @@ bool ImportOwnRecords(IERun& ioRun, sLONG* outCount)
 		bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	uLONG version = bytes.size() >= kHeaderItemsOffset ? uLONG(GetBig(bytes, 8, 4)) : 0;
 	if (bytes.compare(0, 4, kIEOwnRecordsMagic) != 0 || (version != kFormatVersion8Bit && version != kFormatVersionStrings))
-		return ReportIEFailure(ioRun.fContext, kErrorImportExportFailed, VString(("no record file of the program: " + ioRun.fPath).c_str()));
+		return ReportIEFailure(ioRun.fContext, kErrorFileFormat, VString(("no record file of the program: " + ioRun.fPath).c_str()));
 	bool swap = bytes[12] == 0; // written big-endian: swapped on this machine
 	sLONG total = sLONG(GetBig(bytes, 14, 4));
 	size_t items = size_t(GetBig(bytes, 18, 2));
@@ -185,7 +185,7 @@ bool ImportOwnRecords(IERun& ioRun, sLONG* outCount)
 			at = bytes.size() + 1;
 		}
 		if (at + 2 > bytes.size())
-			return ReportIEFailure(ioRun.fContext, kErrorImportExportFailed, VString(("a damaged record file: " + ioRun.fPath).c_str()));
+			return ReportIEFailure(ioRun.fContext, kErrorFileFormat, VString(("a damaged record file: " + ioRun.fPath).c_str()));
 		kinds.push_back(sWORD(uBYTE(bytes[at + 1])));
 		at += 2;
 	}
@@ -248,6 +248,6 @@ bool ImportOwnRecords(IERun& ioRun, sLONG* outCount)
 	*outCount = sLONG(imported.size());
 	SelectImportedRecords(ioRun, imported);
 	if (damaged)
-		return ReportIEFailure(ioRun.fContext, kErrorImportExportFailed, VString(("a damaged record file: " + ioRun.fPath).c_str()));
+		return ReportIEFailure(ioRun.fContext, kErrorFileFormat, VString(("a damaged record file: " + ioRun.fPath).c_str()));
 	return true;
 }

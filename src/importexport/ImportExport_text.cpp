@@ -115,7 +115,7 @@ bool ImportDelimitedText(IERun& ioRun, sLONG* outCount)
 	*outCount = 0;
 	std::ifstream in(ioRun.fPath, std::ios::binary);
 	if (!in)
-		return ReportIEFailure(ioRun.fContext, kErrorImportExportFailed, VString(("the file cannot be read: " + ioRun.fPath).c_str()));
+		return ReportIEFailure(ioRun.fContext, kErrorFileFormat, VString(("the file cannot be read: " + ioRun.fPath).c_str()));
 	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	size_t position = bytes.compare(0, 3, kUTF8Mark) == 0 ? 3 : 0;
 	std::string recordDelimiter = RecordDelimiterInForce(ioRun, &bytes);

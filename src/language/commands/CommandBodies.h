@@ -54,6 +54,7 @@ void RegisterStructureCommands(VLegacyLanguage& ioCatalog);
 void RegisterEngineCommands(VLegacyLanguage& ioCatalog);
 void RegisterImportExportCommands(VLegacyLanguage& ioCatalog);
 void RegisterWebRequestCommands(VLegacyLanguage& ioCatalog);
+void RegisterMethodCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

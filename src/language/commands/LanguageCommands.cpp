@@ -46,6 +46,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterEngineCommands(ioCatalog);
 	RegisterImportExportCommands(ioCatalog);
 	RegisterWebRequestCommands(ioCatalog);
+	RegisterMethodCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

@@ -1,6 +1,8 @@
-// Processes: a new process running one method call (317), the current process's number (322), and the application's event-call method
-// (190 installs or stops it, 705 names it), one method that runs in a process of its own for
-// every mouse-down and key-down of the application.
+// Processes: starting, finding, inspecting, pausing, delaying, hiding and listing language
+// processes; calls posted to workers; variables of another process; semaphores; the client
+// commands, which keep their local behaviour without a server; and the application's
+// event-call method (190 installs or stops it, 705 names it), one method that runs in a
+// process of its own for every mouse-down and key-down of the application.
 
 #include "database/application/VBridgeMethods.h"
 #include "database/application/VQzDatabase.h"
@@ -19,6 +21,18 @@
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VOnEventCallBackController.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/tasks/VQzWorker.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "forms/datasources/VDataSource_variable.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/values/LanguageConversions.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/panes/VWindow.h"
+
+#include <cmath>
+#include <limits>
 
 using namespace ulmo;
 
@@ -136,6 +150,463 @@ void EventCallMethodGet(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, method);
 }
 
+// --- Ticks and milliseconds
+
+// Ticks (1/60 s) as milliseconds, truncated; NaN gives 0, and the result stays within
+// 0 .. 2^31 - 1 whatever the size of the count.
+sLONG TicksToMilliseconds(double inTicks)
+{
+	if (std::isnan(inTicks) || inTicks <= 0)
+		return 0;
+	double milliseconds = std::trunc(inTicks * 1000.0 / 60.0);
+	if (milliseconds >= double(std::numeric_limits<sLONG>::max()))
+		return std::numeric_limits<sLONG>::max();
+	return sLONG(milliseconds);
+}
+
+// --- Workers
+
+// The method of parameter N: null with no error when the name is empty and that is allowed;
+// an unknown name raises the missing-method error.
+bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethodInfo_resource>& outMethod, bool inAllowEmpty)
+{
+	VString name;
+	GetParamString(ioBlock, inNumber, name);
+	if (HasPendingLanguageError(ioBlock))
+		return false;
+	if (name.IsEmpty() && inAllowEmpty)
+		return true;
+	VQzDatabase* database = GetCallingDatabase(ioBlock);
+	outMethod.Adopt(database && !name.IsEmpty() ? database->FindMethodByName(name) : nullptr);
+	if (!outMethod) {
+		ThrowLanguageErrorWithText(GetCommandContext(ioBlock), kMessageMethodNotRun, kErrorNoMethod, name);
+		return false;
+	}
+	return true;
+}
+
+// Parameters from inFirst on into a list (cell 0 the result); each an independent copy.
+void CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& outList)
+{
+	const int32_t count = ioBlock.count >= inFirst ? ioBlock.count - inFirst + 1 : 0;
+	VLanguageParameterList list(count + 1, lkUndefined);
+	for (int32_t n = 1; n <= count && list.GetCount() == count + 1; ++n) {
+		LanguageValue cell {};
+		cell.fKind = lkUndefined;
+		GetParamValue(ioBlock, inFirst + n - 1, cell);
+		list.SetValue(n, cell); // takes the cell's storage
+	}
+	outList.Swap(list);
+}
+
+// The worker of a process number (retained), or null.
+VQzWorker* RetainWorkerOfProcess(sLONG inNumber)
+{
+	VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
+	return process ? process->RetainWorker() : nullptr;
+}
+
+// The worker that parameter 1 names, by name or process number (retained), or null.
+VQzWorker* RetainParamWorker(CommandCallBlock& ioBlock, VMethodInfo_resource* inMethod, bool inCreate)
+{
+	if (!IsTextKind(GetParamKind(ioBlock, 1)))
+		return RetainWorkerOfProcess(GetParamLong(ioBlock, 1));
+	VString name;
+	GetParamString(ioBlock, 1, name);
+	if (HasPendingLanguageError(ioBlock))
+		return nullptr;
+	if (!inCreate)
+		return FindWorker(name);
+	// A worker asked to end sends nothing more to itself.
+	if (VQzTask* current = GetCurrentProcessContext()) {
+		VRefPtr<VQzWorker> own(current->RetainWorker(), false);
+		if (own && own->IsKilled() && own->GetName().EqualToStringRaw(name))
+			return nullptr;
+	}
+	return GetOrCreateWorker(name, inMethod);
+}
+
+// Worker name or process number; method name (empty: the worker's start-up method); the
+// call's values.
+void WorkerCall(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VMethodInfo_resource> method;
+	if (!GetParamMethod(ioBlock, 2, method, true))
+		return;
+	VRefPtr<VQzWorker> worker(RetainParamWorker(ioBlock, method.Get(), true), false);
+	if (!worker || HasPendingLanguageError(ioBlock))
+		return;
+	VRefPtr<IRefCountable> target(method.Get());
+	if (!target)
+		target = VRefPtr<IRefCountable>(worker->GetStartupMethod());
+	if (!target)
+		return;
+	VLanguageParameterList parameters(0, lkUndefined);
+	CopyParamsToParameterList(ioBlock, 3, parameters);
+	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(target.Get(), parameters, false), false);
+	worker->Post(message.Get());
+	if (worker->IsNamed())
+		worker->StartIfNeeded();
+}
+
+// Without a parameter the current process's worker; only workers made by name end.
+void WorkerKill(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQzWorker> worker;
+	if (ioBlock.count == 0) {
+		if (VQzTask* current = GetCurrentProcessContext())
+			worker.Adopt(current->RetainWorker());
+	} else
+		worker.Adopt(RetainParamWorker(ioBlock, nullptr, false));
+	if (worker && worker->IsNamed())
+		KillWorker(worker.Get());
+}
+
+// --- Finding and inspecting processes
+
+void TaskCurrentName(CommandCallBlock& ioBlock)
+{
+	VString name;
+	VTask::GetCurrent()->GetName(name);
+	SetResultString(ioBlock, name);
+}
+
+void ProcessIsAborting(CommandCallBlock& ioBlock)
+{
+	SetResultBoolean(ioBlock, VTask::GetCurrent()->IsDying());
+}
+
+void ProcessSlotCount(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, CountProcesses());
+}
+
+void UserProcessCount(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, CountUserProcesses());
+}
+
+// Without a server there is one user.
+void UserCount(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, 1);
+}
+
+void ProcessFindByName(CommandCallBlock& ioBlock)
+{
+	VString name;
+	GetParamString(ioBlock, 1, name);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	SetResultLong(ioBlock, FindProcessByName(name));
+}
+
+constexpr sLONG kProcessStateUnknown = -100;
+constexpr sLONG kProcessStateEnded = -1;
+
+// A live process's state; -1 for an ended one within the count, -100 beyond it.
+sLONG GetProcessStateOf(sLONG inNumber, VRefPtr<VQzTask>& outProcess)
+{
+	if (inNumber < 1)
+		return kProcessStateUnknown;
+	outProcess.Adopt(FindProcessByNumber(inNumber));
+	if (outProcess)
+		return MapTaskStateToProcessState(outProcess->GetTask()->GetUserState());
+	return inNumber <= CountProcesses() ? kProcessStateEnded : kProcessStateUnknown;
+}
+
+void ProcessStateGet(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQzTask> process;
+	SetResultLong(ioBlock, GetProcessStateOf(GetParamLong(ioBlock, 1), process));
+}
+
+// Number; name, state, time in ticks; optional visible flags (a boolean, or a long of bit 0
+// visible and bit 1 preemptive), unique ID and origin.
+void ProcessPropertiesGet(CommandCallBlock& ioBlock)
+{
+	const sLONG number = GetParamLong(ioBlock, 1);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VRefPtr<VQzTask> process;
+	const sLONG state = GetProcessStateOf(number, process);
+	VString name;
+	sLONG time = 0;
+	bool visible = false;
+	bool preemptive = false;
+	sLONG uniqueID = 0;
+	if (process) {
+		process->GetName(name);
+		Real user = 0, system = 0;
+		process->GetTask()->GetCPUTimes(user, system);
+		double ticks = (user + system) * 60.0;
+		time = std::isfinite(ticks) && ticks > 0 ? sLONG(std::min(ticks, double(std::numeric_limits<sLONG>::max()))) : 0;
+		visible = !process->IsHidden();
+		preemptive = process->IsPreemptive();
+		uniqueID = process->GetUniqueID();
+	} else if (state == kProcessStateEnded) {
+		GetProcessName(number, name);
+		visible = true;
+	}
+	SetParamString(ioBlock, 2, name);
+	SetParamLong(ioBlock, 3, state);
+	SetParamLong(ioBlock, 4, time);
+	if (ioBlock.count >= 5) {
+		if (GetParamKind(ioBlock, 5) == lkBoolean)
+			SetParamBoolean(ioBlock, 5, visible);
+		else
+			SetParamLong(ioBlock, 5, (visible ? 1 : 0) | (preemptive ? 2 : 0));
+	}
+	if (ioBlock.count >= 6)
+		SetParamLong(ioBlock, 6, uniqueID);
+	if (ioBlock.count >= 7)
+		SetParamLong(ioBlock, 7, process ? process->GetType() : 0);
+}
+
+// {"processes": [...]}; an option other than 0 or 1 gives a null object.
+void ProcessListGet(CommandCallBlock& ioBlock)
+{
+	if (ioBlock.count >= 1) {
+		sLONG option = GetParamLong(ioBlock, 1);
+		if (HasPendingLanguageError(ioBlock))
+			return;
+		if (option != 0 && option != 1) {
+			SetResultObject(ioBlock, nullptr);
+			return;
+		}
+	}
+	VRefPtr<VJSONArray> list(GetProcessesAsJSON(), false);
+	VRefPtr<VJSONObject> result(new VJSONObject, false);
+	result->SetProperty(VString("processes"), VJSONValue(list.Get()));
+	SetResultObject(ioBlock, result.Get());
+}
+
+// Window levels the front-most queries read: documents (1), modal forms (4), palettes (3).
+constexpr sLONG kDocumentWindowLevel = 1;
+constexpr sLONG kModalWindowLevel = 4;
+constexpr sLONG kPaletteWindowLevel = 3;
+
+// With "*" the front document window's process, without the front window's that is no
+// palette; -1 when there is none.
+void ProcessFrontmost(CommandCallBlock& ioBlock)
+{
+	const bool documents = ioBlock.count >= 1;
+	sLONG result = -1;
+	if (VQzWindowManager* manager = VQzWindowManager::GetApplicationManager()) {
+		for (VWindow* window : VWindowMgr::Get().GetWindows()) {
+			VQzWindowState* state = window->IsVisible() ? manager->GetWindowState(window) : nullptr;
+			if (!state)
+				continue;
+			const sLONG level = state->GetLevel();
+			if (documents ? (level == kDocumentWindowLevel || level == kModalWindowLevel) : level != kPaletteWindowLevel) {
+				result = state->GetProcess();
+				break;
+			}
+		}
+	}
+	SetResultLong(ioBlock, result);
+}
+
+// --- Acting on processes
+
+void ProcessPause(CommandCallBlock& ioBlock)
+{
+	sLONG number = GetParamLong(ioBlock, 1);
+	if (!HasPendingLanguageError(ioBlock))
+		PauseProcess(number);
+}
+
+void ProcessResume(CommandCallBlock& ioBlock)
+{
+	sLONG number = GetParamLong(ioBlock, 1);
+	if (!HasPendingLanguageError(ioBlock))
+		ResumeProcess(number);
+}
+
+// Number; ticks. A positive delay waits (letting the others run); 0 yields, or resumes
+// another process; a negative one does nothing.
+void ProcessDelay(CommandCallBlock& ioBlock)
+{
+	const sLONG number = GetParamLong(ioBlock, 1);
+	const double ticks = GetParamReal(ioBlock, 2);
+	if (HasPendingLanguageError(ioBlock) || ticks < 0)
+		return;
+	const sLONG milliseconds = TicksToMilliseconds(ticks);
+	VQzTask* current = GetCurrentProcessContext();
+	const bool self = current ? current->GetNumber() == number : number == 0 && VTask::IsCurrentMain();
+	if (milliseconds > 0)
+		DelayProcess(number, milliseconds);
+	else if (self)
+		VTask::YieldNow();
+	else
+		ResumeProcess(number);
+}
+
+void ProcessHide(CommandCallBlock& ioBlock)
+{
+	sLONG number = GetParamLong(ioBlock, 1);
+	if (!HasPendingLanguageError(ioBlock))
+		(void)HideProcess(number);
+}
+
+void ProcessShow(CommandCallBlock& ioBlock)
+{
+	sLONG number = GetParamLong(ioBlock, 1);
+	if (!HasPendingLanguageError(ioBlock))
+		ShowProcess(number);
+}
+
+// The process's windows come to the front keeping their order among themselves.
+void ProcessBringToFront(CommandCallBlock& ioBlock)
+{
+	const sLONG number = GetParamLong(ioBlock, 1);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+	VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();
+	if (!process || process->IsHidden() || !manager)
+		return;
+	std::vector<VWindow*> windows;
+	for (VWindow* window : VWindowMgr::Get().GetWindows())
+		if (VQzWindowState* state = manager->GetWindowState(window); state && state->GetProcess() == number)
+			windows.push_back(window);
+	for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+		VWindowMgr::Get().BringToFront(*it);
+}
+
+// --- Variables of another process
+
+// Number; pairs of (variable of the target, value or variable of the caller). A variable
+// local to the caller's method is only reached in the caller's own process.
+void TransferProcessVariables(CommandCallBlock& ioBlock, bool inWrite)
+{
+	sLONG number = GetParamInteger(ioBlock, 1);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	if (number < 0)
+		number = -number;
+	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+	VDBLanguageContext* target = process ? process->GetOwnLanguageContext() : nullptr;
+	VDBLanguageContext* caller = GetCommandContext(ioBlock);
+	if (!target)
+		return;
+	int32_t code = 0;
+	for (int32_t k = 1; 2 * k + 1 <= ioBlock.count && code == 0 && !HasPendingLanguageError(ioBlock); ++k) {
+		VariableDescriptor descriptor;
+		if (!GetParamVariableDescriptor(ioBlock, 2 * k, descriptor, true) || (descriptor.fScope == 0 && target != caller)) {
+			code = -1;
+			break;
+		}
+		VRefPtr<VDataSource_variable> remote(new VDataSource_variable(target, descriptor.fScope, descriptor.fName, VDataSource::kConvert, descriptor.fIndex1, descriptor.fIndex2), false);
+		StLanguageValue copy;
+		if (inWrite) {
+			StParamValue value(ioBlock, 2 * k + 1);
+			code = value.GetReadResult();
+			if (code == 0)
+				code = DeepCopyLanguageValue(value.Get(), *copy, 0) ? remote->SetValue(*copy, VDataSource::kHandOver) : -108;
+		} else {
+			StLanguageValue read;
+			code = remote->GetValue(*read);
+			if (code == 0) {
+				VRefPtr<VDataSource> local(GetParamDataSource(ioBlock, 2 * k + 1, false), false);
+				if (!local)
+					code = -1;
+				else
+					code = DeepCopyLanguageValue(*read, *copy, 0) ? local->SetValue(*copy, VDataSource::kHandOver) : -108;
+			}
+		}
+	}
+	constexpr uint8_t kAnyKind = lkUndefined;
+	constexpr int32_t kTransferTextIndex = 29;
+	if (code != 0 && (inWrite || code != -1))
+		ReportDataSourceError(ioBlock.frame, code == -1 ? 48 : code, kAnyKind, kTransferTextIndex);
+}
+
+void ProcessVariablesSet(CommandCallBlock& ioBlock)
+{
+	TransferProcessVariables(ioBlock, true);
+}
+
+void ProcessVariablesGet(CommandCallBlock& ioBlock)
+{
+	TransferProcessVariables(ioBlock, false);
+}
+
+// --- Semaphores, on the calling code's root, owned by the current process's number
+
+VQzSemaphoreList* GetCommandSemaphores(const CommandCallBlock& inBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(inBlock);
+	VDBLanguageRoot* root = context ? context->GetRoot() : nullptr;
+	if (!root)
+		return nullptr;
+	root->CreateSemaphoreList();
+	return root->GetSemaphoreList();
+}
+
+sLONG GetSemaphoreKey()
+{
+	VQzTask* process = GetCurrentProcessContext();
+	return process ? process->GetNumber() : 0;
+}
+
+// Name; optional wait in ticks. True when the semaphore could not be taken.
+void SemaphoreTake(CommandCallBlock& ioBlock)
+{
+	VString name;
+	GetParamString(ioBlock, 1, name);
+	const double ticks = ioBlock.count >= 2 ? double(GetParamLong(ioBlock, 2)) : 0;
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VQzSemaphoreList* list = GetCommandSemaphores(ioBlock);
+	bool taken = false;
+	if (list) {
+		const sLONG milliseconds = TicksToMilliseconds(ticks);
+		taken = milliseconds > 0 ? list->LockWithTimeout(name, GetSemaphoreKey(), milliseconds) : list->TryLock(name, GetSemaphoreKey());
+	}
+	SetResultBoolean(ioBlock, !taken);
+}
+
+void SemaphoreClear(CommandCallBlock& ioBlock)
+{
+	VString name;
+	GetParamString(ioBlock, 1, name);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	if (VQzSemaphoreList* list = GetCommandSemaphores(ioBlock))
+		(void)list->Clear(name, GetSemaphoreKey());
+}
+
+void SemaphoreIsSet(CommandCallBlock& ioBlock)
+{
+	VString name;
+	GetParamString(ioBlock, 1, name);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	sLONG owner = 0;
+	VQzSemaphoreList* list = GetCommandSemaphores(ioBlock);
+	SetResultBoolean(ioBlock, list && list->Test(name, owner) && owner != 0);
+}
+
+// --- Client commands: without a server each keeps its local behaviour
+
+// Runs the method in a new local process, as process_start does.
+void ServerMethodExecute(CommandCallBlock& ioBlock)
+{
+	ProcessStart(ioBlock);
+}
+
+// No client to ask: not done.
+void ClientMethodExecute(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+}
+
+// Registration, its end and the list are the server's: nothing here.
+void ClientRegistrationLocal(CommandCallBlock&)
+{
+}
+
 } // namespace
 
 void RegisterProcessCommands(VLegacyLanguage& ioCatalog)
@@ -143,6 +614,35 @@ void RegisterProcessCommands(VLegacyLanguage& ioCatalog)
 	static const CommandBodyRow kRows[] = {
 		{ 317, &ProcessStart, 0 },
 		{ 322, &ProcessCurrent, kCommandPreemptive },
+		{ 1389, &WorkerCall, kCommandPreemptive },
+		{ 1390, &WorkerKill, kCommandPreemptive },
+		{ 373, &ServerMethodExecute, 0 },
+		{ 651, &ClientMethodExecute, 0 },
+		{ 648, &ClientRegistrationLocal, 0 },
+		{ 649, &ClientRegistrationLocal, 0 },
+		{ 650, &ClientRegistrationLocal, 0 },
+		{ 1392, &TaskCurrentName, kCommandPreemptive },
+		{ 672, &ProcessIsAborting, kCommandPreemptive },
+		{ 335, &ProcessSlotCount, kCommandPreemptive },
+		{ 343, &UserProcessCount, 0 },
+		{ 342, &UserCount, 0 },
+		{ 372, &ProcessFindByName, kCommandPreemptive },
+		{ 330, &ProcessStateGet, 0 },
+		{ 336, &ProcessPropertiesGet, kCommandPreemptive },
+		{ 1495, &ProcessListGet, kCommandPreemptive },
+		{ 327, &ProcessFrontmost, 0 },
+		{ 319, &ProcessPause, kCommandPreemptive },
+		{ 320, &ProcessResume, kCommandPreemptive },
+		{ 323, &ProcessDelay, kCommandPreemptive },
+		{ 324, &ProcessHide, 0 },
+		{ 325, &ProcessShow, 0 },
+		{ 326, &ProcessBringToFront, 0 },
+		{ 370, &ProcessVariablesSet, 0 },
+		{ 635, &ProcessVariablesSet, 0 },
+		{ 371, &ProcessVariablesGet, 0 },
+		{ 143, &SemaphoreTake, kCommandPreemptive },
+		{ 144, &SemaphoreClear, kCommandPreemptive },
+		{ 652, &SemaphoreIsSet, kCommandPreemptive },
 		{ 190, &EventCallMethodSet, 0 },
 		{ 705, &EventCallMethodGet, 0 },
 	};

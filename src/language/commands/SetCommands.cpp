@@ -309,7 +309,7 @@ void LoadSetFromFile(CommandCallBlock& ioBlock)
 		return;
 	sWORD code = ReadSetFile(GetCommandContext(ioBlock), name, table->GetTableNumber(), file->GetPath());
 	switch (code) {
-		case kErrorUnavailable: code = kErrorSetFileFormat; break;
+		case kErrorUnavailable: code = kErrorFileFormat; break;
 		case kErrorSetFileVersion: code = kErrorSetFileOtherVersion; break;
 		case kErrorFileNotFound: code = kErrorUnavailable; break; // it existed: it could not be opened
 		default: break;

@@ -139,40 +139,6 @@ void LogProcessStop(VDBLanguageContext* inContext)
 	logger->WriteRecord(record.Get());
 }
 
-// --- Semaphores
-
-bool VQzSemaphoreList::TryTake(const VString& inName, uint32_t inOwner)
-{
-	StLocker<VCriticalSection> lock(fLock);
-	bool taken = fSemaphores.emplace(inName.ToUTF8(), inOwner).second;
-	if (taken)
-		++fCount;
-	return taken;
-}
-
-bool VQzSemaphoreList::Clear(const VString& inName, uint32_t inOwner)
-{
-	StLocker<VCriticalSection> lock(fLock);
-	auto found = fSemaphores.find(inName.ToUTF8());
-	if (found == fSemaphores.end() || found->second != inOwner)
-		return false;
-	fSemaphores.erase(found);
-	--fCount;
-	return true;
-}
-
-bool VQzSemaphoreList::IsTaken(const VString& inName) const
-{
-	StLocker<VCriticalSection> lock(fLock);
-	return fSemaphores.count(inName.ToUTF8()) != 0;
-}
-
-int32_t VQzSemaphoreList::Count() const
-{
-	StLocker<VCriticalSection> lock(fLock);
-	return fCount;
-}
-
 // --- File manager
 
 VQzFileManager::~VQzFileManager()

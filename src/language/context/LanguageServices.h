@@ -235,22 +235,6 @@ void LogProcessStop(VDBLanguageContext* inContext);
 
 // --- Per-database objects
 
-// Language semaphores of a database.
-class VQzSemaphoreList : public ulmo::IRefCountable {
-public:
-	// True when the name was free and is now owned by inOwner.
-	bool TryTake(const ulmo::VString& inName, uint32_t inOwner);
-	bool Clear(const ulmo::VString& inName, uint32_t inOwner);
-	bool IsTaken(const ulmo::VString& inName) const;
-	int32_t Count() const;
-
-private:
-	std::map<std::string, uint32_t> fSemaphores;
-	ulmo::VRefPtr<ulmo::IRefCountable> fObject;
-	mutable ulmo::VCriticalSection fLock;
-	int32_t fCount = 0;
-};
-
 // Open documents of the language by reference number, and remembered folders.
 class VQzFileManager : public ulmo::IRefCountable {
 public:

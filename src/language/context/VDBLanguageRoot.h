@@ -6,6 +6,7 @@
 
 #include "language/context/LanguageServices.h"
 #include "platform/base/VCriticalSection.h"
+#include "runtime/tasks/VQzSemaphore.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 

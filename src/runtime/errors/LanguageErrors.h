@@ -62,13 +62,16 @@ constexpr int16_t kErrorTooFewParameters = 2;
 constexpr int16_t kErrorNoTable = 5; // no table parameter and no default table
 constexpr int16_t kErrorTableOrFieldExpected = 6;
 constexpr int16_t kErrorNoRelation = 16; // also: a field without a subtable context
-constexpr int16_t kErrorTableExpected = 17;
 constexpr int16_t kErrorIndexRequired = 19;
 constexpr int16_t kErrorSortFieldOfAnotherTable = 22;
 constexpr int16_t kErrorTooManySortLines = 25;
 constexpr int16_t kErrorFieldKindNotOrderable = 26;
 constexpr int16_t kErrorFieldOfAnotherTable = 36;
 constexpr int16_t kErrorFieldHasNoRelation = -9951;
+// Method paths.
+constexpr int16_t kErrorNoSuchDatabaseMethod = 21;
+constexpr int16_t kErrorBadMethodPathKind = -9761;
+constexpr int16_t kErrorNotMethodPath = -9768; // "path" the text
 // Sets and named selections.
 constexpr int16_t kErrorSetOfAnotherTable = 35;
 constexpr int16_t kErrorNoSuchSet = 39;
@@ -79,7 +82,7 @@ constexpr int16_t kErrorSetFileFolder = 136; // the file's folder is no valid ex
 constexpr int16_t kErrorSetFileMemory = 148;
 constexpr int16_t kErrorSetFileNotCreated = 228;
 constexpr int16_t kErrorSetFileOtherVersion = 254;
-constexpr int16_t kErrorSetFileFormat = 255; // damaged or unreadable
+constexpr int16_t kErrorFileFormat = 255; // a file damaged, unreadable or of a format not handled
 
 // Operating-system numbers the language passes through.
 constexpr int16_t kErrorUnavailable = -1; // no field access here, no server connection, a damaged set file
@@ -124,7 +127,6 @@ constexpr int16_t kErrorDataFileMissing = -10524; // "datafile_path" its full pa
 // Import and export (their messages are of list 441): a file that cannot be written, a source
 // no format reads, any other failure of the engine (255, also every refused format).
 constexpr int16_t kErrorImportExportAccess = 213;
-constexpr int16_t kErrorImportExportFailed = 255;
 
 // Objects, collections and pointers.
 constexpr int16_t kErrorNullObjectPath = -10701;

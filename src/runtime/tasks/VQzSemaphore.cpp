@@ -13,12 +13,17 @@ namespace {
 // The user state of a task waiting for a semaphore.
 constexpr sLONG kSemaphoreWaitUserState = 7;
 
-// Every list alive, so that a process's end reaches the lists of every language root.
-std::mutex sListsMutex;
+// Every list alive, so that a process's end reaches the lists of every language root. Never
+// destroyed: roots of static databases release their lists during the program's exit.
+std::mutex& ListsMutex()
+{
+	static std::mutex* mutex = new std::mutex;
+	return *mutex;
+}
 std::set<VQzSemaphoreList*>& Lists()
 {
-	static std::set<VQzSemaphoreList*> lists;
-	return lists;
+	static std::set<VQzSemaphoreList*>* lists = new std::set<VQzSemaphoreList*>;
+	return *lists;
 }
 
 } // namespace
@@ -63,13 +68,13 @@ void VQzSemaphore::ReleaseWaiters()
 
 VQzSemaphoreList::VQzSemaphoreList()
 {
-	std::lock_guard<std::mutex> lock(sListsMutex);
+	std::lock_guard<std::mutex> lock(ListsMutex());
 	Lists().insert(this);
 }
 
 VQzSemaphoreList::~VQzSemaphoreList()
 {
-	std::lock_guard<std::mutex> lock(sListsMutex);
+	std::lock_guard<std::mutex> lock(ListsMutex());
 	Lists().erase(this);
 }
 
@@ -201,7 +206,7 @@ void ReleaseProcessSemaphores(sLONG inNumber)
 {
 	// Under the lists' lock: a list being destroyed waits for it before its entries go.
 	// Releasing wakes waiters and never waits itself.
-	std::lock_guard<std::mutex> lock(sListsMutex);
+	std::lock_guard<std::mutex> lock(ListsMutex());
 	for (VQzSemaphoreList* list : Lists())
 		list->ReleaseAllOfOwner(inNumber);
 }

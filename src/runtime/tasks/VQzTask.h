@@ -25,6 +25,8 @@ constexpr ulmo::OsType kProcessTaskKind = ulmo::MakeOsType("qzut");
 // Stack added to every process's stack, whatever its size.
 constexpr ulmo::VSize kProcessExtraStack = 40960;
 constexpr ulmo::VSize kDefaultProcessStack = 524288;
+// The largest stack a process is given; larger requests are cut to it.
+constexpr ulmo::VSize kMaxProcessStack = 256 * 1024 * 1024;
 constexpr ulmo::OsType kStackSizeResourceType = ulmo::MakeOsType("QSTK");
 
 // Option flags of a new process.

@@ -3,6 +3,7 @@
 #include "platform/emulation/MacResources.h"
 #include "runtime/tasks/VQzWorkerRegistry.h"
 
+#include <algorithm>
 #include <atomic>
 
 using namespace ulmo;
@@ -37,7 +38,7 @@ VQzTask* VQzTaskManager::NewProcess(ProcessEntryRoutine inEntry, VSize inStackSi
 		*outUniqueID = 0;
 	if (!inOptions)
 		return nullptr;
-	VSize stack = (inStackSize == 0 ? GetStackSizeForType(inType) : inStackSize) + kProcessExtraStack;
+	VSize stack = (inStackSize == 0 ? GetStackSizeForType(inType) : std::min(inStackSize, kMaxProcessStack)) + kProcessExtraStack;
 	bool preemptive = inOptions->Has(kProcessPreemptive);
 	// The resource file the scheduler makes current at each of the process's slices (-1: none
 	// of its own). The databases' layer lists do not exist yet: the shell's current layer is

@@ -308,11 +308,13 @@ TEST_F(ServicesTest, InnerRootsUseTheirWrappersSemaphores)
 	EXPECT_EQ(inner->GetSemaphoreList(), list);
 	wrapper->CreateSemaphoreList();
 	EXPECT_EQ(wrapper->GetSemaphoreList(), list) << "made once";
-	EXPECT_TRUE(list->TryTake(VString("job"), 7));
-	EXPECT_FALSE(list->TryTake(VString("job"), 8));
+	EXPECT_TRUE(list->TryLock(VString("job"), 7));
+	EXPECT_FALSE(list->TryLock(VString("job"), 8));
 	EXPECT_FALSE(list->Clear(VString("job"), 8));
 	EXPECT_TRUE(list->Clear(VString("job"), 7));
-	EXPECT_EQ(list->Count(), 0);
+	sLONG owner = -1;
+	EXPECT_FALSE(list->Test(VString("job"), owner));
+	EXPECT_EQ(owner, 0);
 }
 
 TEST_F(ServicesTest, FormulaCacheFollowsTheRootsSize)

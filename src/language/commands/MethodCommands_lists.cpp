@@ -1,0 +1,179 @@
+// Listing the application's code from the language: the project method names (1166), the
+// method paths of the kinds asked for (1163), and the path of the method running (1201).
+// Forms are not listed: no form list is kept yet, so the form kinds add nothing; no
+// Explorer folder exists yet, so a folder name lists nothing.
+
+#include "database/access/StructureAccess.h"
+#include "database/application/VMethodList_resource.h"
+#include "database/application/VQzDatabase.h"
+#include "language/commands/CommandBodies.h"
+#include "language/commands/MethodCommandsInternal.h"
+#include "language/commands/TextCommands.h"
+#include "language/context/VCodeDescriptor.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "language/interpreter/calcblock.h"
+#include "language/registry/CommandCallBlock.h"
+#include "language/registry/LanguageCatalog.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/registry/VMethodPath.h"
+#include "language/values/LanguageValue.h"
+#include "language/values/VDataSource_array_link.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
+
+#include <memory>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG kAllPathKinds = VMethodPath::kProjectMethod | VMethodPath::kDatabaseMethod | VMethodPath::kProjectForm | VMethodPath::kTrigger | VMethodPath::kTableForm;
+const char kTriggerNamePrefix[] = "[trigger]/";
+
+// The text array of parameter N, emptied; null (the error raised) when it is none.
+std::unique_ptr<VDataSource_array_link> OpenResultArray(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, inNumber, false), false);
+	if (!source) {
+		ReportDataSourceError(ioBlock.frame, -1, lkUnicodeTextArray);
+		return nullptr;
+	}
+	auto array = std::make_unique<VDataSource_array_link>(source.Get());
+	int32_t code = array->EnsureArrayKind(lkUnicodeTextArray);
+	if (code == 0)
+		code = array->Resize(0);
+	if (code != 0) {
+		ReportDataSourceError(ioBlock.frame, code, lkUnicodeTextArray);
+		return nullptr;
+	}
+	return array;
+}
+
+// False (the error reported) when the append failed.
+bool AppendPathChecked(CommandCallBlock& ioBlock, VDataSource_array& ioArray, const VMethodPath& inPath)
+{
+	VString text;
+	inPath.GetPathText(text);
+	int32_t code = ioArray.AppendString(text);
+	return code == 0 || (ReportDataSourceError(ioBlock.frame, code, lkUndefined), false);
+}
+
+bool IsTriggerMethod(const VMethodInfo_resource* inMethod)
+{
+	return inMethod->GetName().BeginsWith(VString(kTriggerNamePrefix));
+}
+
+// Result array; optional pattern; optional "*".
+void MethodNamesGet(CommandCallBlock& ioBlock)
+{
+	VString pattern;
+	const bool filtered = ioBlock.count >= 2 && GetParamStringIfText(ioBlock, 2, pattern);
+	VQzDatabase* database = SelectMethodCommandDatabase(ioBlock, ioBlock.count >= 2 && IsStarParam(ioBlock, ioBlock.count));
+	std::unique_ptr<VDataSource_array_link> array(OpenResultArray(ioBlock, 1));
+	if (!array || !database)
+		return;
+	VMethodListIterator it(database, false);
+	for (; it.GetCurrent(); (void)it.Next()) {
+		VMethodInfo_resource* method = it.GetCurrent();
+		if (method->IsInvisible() || IsTriggerMethod(method))
+			continue;
+		if (filtered && !method->GetName().EqualToString_Like(pattern, false))
+			continue;
+		int32_t code = array->AppendString(method->GetName());
+		if (code != 0) {
+			ReportDataSourceError(ioBlock.frame, code, lkUndefined);
+			return;
+		}
+	}
+}
+
+// Optional folder name; kinds mask; result array; optional stamp; optional "*".
+void MethodPathsGet(CommandCallBlock& ioBlock)
+{
+	VString folder;
+	const bool named = GetParamStringIfText(ioBlock, 1, folder);
+	const int32_t first = named ? 2 : 1;
+	const sLONG mask = GetParamLong(ioBlock, first);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	if ((mask & kAllPathKinds) == 0) {
+		ThrowGenericError(GetCommandContext(ioBlock), kErrorBadMethodPathKind);
+		return;
+	}
+	VQzDatabase* database = SelectMethodCommandDatabase(ioBlock, IsStarParam(ioBlock, ioBlock.count));
+	std::unique_ptr<VDataSource_array_link> array(OpenResultArray(ioBlock, first + 1));
+	if (!array || !database || !folder.IsEmpty())
+		return;
+	VMethodPath path;
+	if (mask & VMethodPath::kProjectMethod) {
+		VMethodListIterator it(database, false);
+		for (; it.GetCurrent(); (void)it.Next()) {
+			VMethodInfo_resource* method = it.GetCurrent();
+			if (method->IsInvisible() || IsTriggerMethod(method))
+				continue;
+			path.SetProjectMethod(method->GetName());
+			if (!AppendPathChecked(ioBlock, *array, path))
+				return;
+		}
+	}
+	if (database->IsComponent())
+		return;
+	VQzDatabase* application = database->GetApplication();
+	if (mask & VMethodPath::kDatabaseMethod) {
+		for (sLONG n = 1; n <= kDatabaseMethodCount; ++n) {
+			if (application->GetDatabaseMethod(n) == 0)
+				continue;
+			VString name;
+			(void)GetDatabaseMethodName(int32_t(n), name);
+			path.SetDatabaseMethod(name);
+			if (!AppendPathChecked(ioBlock, *array, path))
+				return;
+		}
+	}
+	if (mask & VMethodPath::kTrigger) {
+		for (sWORD n = GetFirstTableNumber(application); n > 0; n = GetNextTableNumber(application, n)) {
+			VDBQzTableProxy* table = GetTableProxyOfDatabase(application, n);
+			if (!table || !IsTableVisibleAndNotTrashed(table) || !application->HasTriggerMethod(table))
+				continue;
+			VString name;
+			GetTableName(table, name);
+			path.SetTrigger(name);
+			if (!AppendPathChecked(ioBlock, *array, path))
+				return;
+		}
+	}
+}
+
+// Empty when no method runs or its code names no path.
+void MethodPathCurrent(CommandCallBlock& ioBlock)
+{
+	VString text;
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	VRefPtr<VCodeDescriptor> descriptor(context ? context->GetCurrentMethodDescriptor(nullptr) : nullptr, false);
+	VectorOfVString parts;
+	if (descriptor && descriptor->FillMethodPath(parts) && parts.size() == 1) {
+		VMethodPath path;
+		if (dynamic_cast<VDatabaseMethodDesc*>(descriptor.Get()))
+			path.SetDatabaseMethod(parts[0]);
+		else if (parts[0].BeginsWith(VString(kTriggerNamePrefix), true))
+			path.ParseText(parts[0]); // a table's trigger is the method of its path's name
+		else
+			path.SetProjectMethod(parts[0]);
+		path.GetPathText(text);
+	}
+	SetResultString(ioBlock, text);
+}
+
+} // namespace
+
+void RegisterMethodListCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 1166, &MethodNamesGet, 0 },
+		{ 1163, &MethodPathsGet, 0 },
+		{ 1201, &MethodPathCurrent, kCommandPreemptive },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+}

@@ -1,0 +1,210 @@
+// The process commands as methods use them: processes started from a method take a
+// semaphore in turn, a worker sums the calls posted to it, a delay lets the other processes
+// run, another process's variables are written and read, and the process list is JSON that
+// python3 reads. Each case is a method of the shop structure, run by qzlang, which waits for
+// every process it started.
+
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qztest::Quote;
+
+// Waits, letting the others run, until the named process has ended.
+const char kWaitFor[] =
+	"$n:=process_find_by_name($1)\n"
+	"While ($n#0)\n"
+	"process_delay(process_current;1)\n"
+	"$n:=process_find_by_name($1)\n"
+	"End while\n";
+
+// Takes "s" (waiting for it), says so, lets the others run a while, then clears it.
+const char kTurn[] =
+	"If (semaphore_take(\"s\";600))\n"
+	"event_log_write(1;\"refused \"+$1)\n"
+	"Else\n"
+	"event_log_write(1;\"enter \"+$1)\n"
+	"process_delay(process_current;3)\n"
+	"event_log_write(1;\"busy \"+value_to_text(semaphore_is_set(\"s\")))\n"
+	"event_log_write(1;\"leave \"+$1)\n"
+	"semaphore_clear(\"s\")\n"
+	"End if\n";
+
+const char kAdd[] = "<>sum:=<>sum+$1\n";
+
+const char kSleeper[] = "process_delay(process_current;30)\n";
+
+// Logs five times, 100 ms apart.
+const char kTicker[] =
+	"For ($i;1;5)\n"
+	"event_log_write(1;\"tick\")\n"
+	"process_delay(process_current;6)\n"
+	"End for\n";
+
+// Waits for its variable to be written, then says it.
+const char kHolder[] =
+	"vValue:=0\n"
+	"While (vValue=0)\n"
+	"process_delay(process_current;1)\n"
+	"End while\n"
+	"event_log_write(1;\"holder has \"+value_to_text(vValue))\n";
+
+struct Case {
+	const char* fName;
+	const char* fCode;
+	const char* fSaid;
+};
+
+class ProcessCommandsTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fs::path source = fFolder.GetPath() / "src";
+		fs::create_directories(source);
+		fs::copy(fs::path(QZ_EXAMPLES_DIR) / "shop", source, fs::copy_options::recursive);
+		const std::pair<const char*, const char*> methods[] = {
+			{ "Wait_for", kWaitFor },
+			{ "Turn", kTurn },
+			{ "Add", kAdd },
+			{ "Sleeper", kSleeper },
+			{ "Ticker", kTicker },
+			{ "Holder", kHolder },
+		};
+		for (const auto& [name, text] : methods)
+			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
+		for (const Case& c : Cases())
+			qztest::WriteFile(source / "methods" / (std::string("Case_") + c.fName + ".qzm"), c.fCode);
+		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((fFolder.GetPath() / "out").string()) + " 2>&1");
+		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
+	}
+
+	// What the method wrote, up to the run's own report.
+	std::string Run(const std::string& inMethod)
+	{
+		fs::path structure = fFolder.GetPath() / "out" / "Shop.qzbase" / "Shop.QzB";
+		qztest::CommandResult run = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure.string()) + " " + inMethod + " 2>&1");
+		EXPECT_EQ(run.fStatus, 0) << run.fOutput;
+		return run.fOutput.substr(0, run.fOutput.find('$'));
+	}
+
+	static std::vector<Case> Cases()
+	{
+		return {
+			// Three processes hold "s" one after the other; a try without waiting is refused.
+			{ "Semaphore",
+				"$a:=process_start(\"Turn\";0;\"t1\";\"1\")\n$b:=process_start(\"Turn\";0;\"t2\";\"2\")\n$c:=process_start(\"Turn\";0;\"t3\";\"3\")\n"
+				"process_delay(process_current;1)\n"
+				"event_log_write(1;\"main try \"+value_to_text(semaphore_take(\"s\")))\n"
+				"Wait_for(\"t1\")\nWait_for(\"t2\")\nWait_for(\"t3\")\n"
+				"event_log_write(1;\"free \"+value_to_text(semaphore_is_set(\"s\")))\n"
+				"event_log_write(1;\"main takes \"+value_to_text(semaphore_take(\"s\")))\n",
+				"enter 1\nmain try True\nbusy True\nleave 1\nenter 2\nbusy True\nleave 2\nenter 3\nbusy True\nleave 3\nfree False\nmain takes False\n" },
+			// A wait of 2^31 - 1 ticks is a long wait, not an overflow that gives up at once.
+			{ "HugeWait",
+				"$a:=process_start(\"Turn\";0;\"t1\";\"1\")\nprocess_delay(process_current;1)\n"
+				"event_log_write(1;\"main \"+value_to_text(semaphore_take(\"s\";2147483647)))\n"
+				"Wait_for(\"t1\")\n",
+				"enter 1\nbusy True\nleave 1\nmain False\n" },
+			// With "*" the running process of the name answers and nothing starts.
+			{ "Unique",
+				"$a:=process_start(\"Sleeper\";0;\"Sleepy\")\n$count:=user_process_count\n"
+				"$b:=process_start(\"Sleeper\";0;\"Sleepy\";*)\n"
+				"event_log_write(1;value_to_text($a=$b)+\" \"+value_to_text(user_process_count-$count))\n"
+				"$c:=process_start(\"Sleeper\";0;\"Sleepy\")\n"
+				"event_log_write(1;value_to_text($c=$a)+\" \"+value_to_text(user_process_count-$count))\n"
+				"event_log_write(1;value_to_text(process_find_by_name(\"Sleep@\")=$a))\n"
+				"Wait_for(\"Sleepy\")\n",
+				"True 0\nFalse 1\nTrue\n" },
+			// A thousand calls to a worker made by its first call; the killed worker's process ends.
+			{ "Worker",
+				"<>sum:=0\nFor ($i;1;1000)\nworker_call(\"w\";\"Add\";$i)\nEnd for\n"
+				"$p:=process_find_by_name(\"w\")\n"
+				"While (<>sum<500500)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text(process_state_get($p)>=0))\n"
+				"worker_kill(\"w\")\nWait_for(\"w\")\n"
+				"event_log_write(1;value_to_text(process_state_get($p)))\n"
+				"process_properties_get($p;$name;$state;$time)\n"
+				"event_log_write(1;$name+\" \"+value_to_text($state)+\" \"+value_to_text($time))\n"
+				"process_properties_get(process_slot_count+1;$name;$state;$time;$flags;$id)\n"
+				"event_log_write(1;\"[\"+$name+\"] \"+value_to_text($state)+\" \"+value_to_text($flags)+\" \"+value_to_text($id))\n",
+				"500500 True\n-1\nw -1 0\n[] -100 0 0\n" },
+			// The delay of one process lets another log meanwhile; a negative, zero or NaN delay
+			// does not wait.
+			{ "Delay",
+				"$t:=process_start(\"Ticker\";0;\"ticker\")\n"
+				"process_delay(process_current;120)\n"
+				"event_log_write(1;\"awake\")\n"
+				"process_delay(process_current;-5)\nprocess_delay(process_current;0)\nprocess_delay(process_current;math_square_root(-1))\n"
+				"event_log_write(1;\"still\")\n",
+				"tick\ntick\ntick\ntick\ntick\nawake\nstill\n" },
+			// Another process's variable is written, read back, and seen by that process.
+			{ "Variables",
+				"$p:=process_start(\"Holder\";0;\"holder\")\nprocess_delay(process_current;1)\n"
+				"process_variables_set($p;vValue;42)\n"
+				"process_variables_get($p;vValue;$got)\n"
+				"event_log_write(1;\"got \"+value_to_text($got))\n"
+				"Wait_for(\"holder\")\n",
+				"got 42\nholder has 42\n" },
+			// The list is an object of process entries; option 2 gives null.
+			{ "List",
+				"$p:=process_start(\"Sleeper\";0;\"listed\")\n"
+				"$o:=process_list_get\n"
+				"event_log_write(1;json_text_from_value($o))\n"
+				"$n:=process_list_get(2)\nevent_log_write(1;value_to_text(object_is_defined($n)))\n"
+				"Wait_for(\"listed\")\n",
+				"" },
+		};
+	}
+
+	qztest::TempFolder fFolder{ "qz-processes" };
+};
+
+TEST_F(ProcessCommandsTest, MethodsStartAndCoordinateProcesses)
+{
+	for (const Case& c : Cases()) {
+		if (std::string(c.fSaid).empty())
+			continue;
+		SCOPED_TRACE(c.fName);
+		EXPECT_EQ(Run(std::string("Case_") + c.fName), c.fSaid);
+	}
+}
+
+// python3 reads the list: each entry has the eleven properties in order, the started process
+// is listed by its name and number, and every system id is a decimal thread id.
+TEST_F(ProcessCommandsTest, TheProcessListIsJSONThatPython3Reads)
+{
+	std::string said = Run("Case_List");
+	size_t end = said.find('\n');
+	ASSERT_NE(end, std::string::npos) << said;
+	EXPECT_EQ(said.substr(end + 1), "False\n");
+	fs::path json = fFolder.GetPath() / "list.json";
+	qztest::WriteFile(json, said.substr(0, end));
+	const char kCheck[] =
+		"import json,sys\n"
+		"o=json.load(open(sys.argv[1]))\n"
+		"keys=['name','sessionID','number','ID','visible','systemID','type','state','cpuUsage','cpuTime','preemptive']\n"
+		"assert list(o.keys())==['processes'], o.keys()\n"
+		"for e in o['processes']:\n"
+		"  assert list(e.keys())==keys, list(e.keys())\n"
+		"  assert e['systemID'].isdigit(), e['systemID']\n"
+		"names=[e['name'] for e in o['processes']]\n"
+		"assert 'Main' in names and 'listed' in names, names\n"
+		"e=[e for e in o['processes'] if e['name']=='listed'][0]\n"
+		"assert e['number']>0 and e['ID']>0 and e['visible'] is True and e['preemptive'] is False, e\n"
+		"print('ok')\n";
+	fs::path script = fFolder.GetPath() / "check.py";
+	qztest::WriteFile(script, kCheck);
+	qztest::CommandResult checked = qztest::RunCommand("python3 " + Quote(script.string()) + " " + Quote(json.string()) + " 2>&1");
+	EXPECT_EQ(checked.fOutput, "ok\n") << said;
+}
+
+} // namespace
