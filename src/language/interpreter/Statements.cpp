@@ -474,7 +474,7 @@ __attribute__((noinline)) void AssignToTarget(const Target& inTarget, calculLink
 		VDBLanguageContext* context = ioCursor.GetContext();
 		LanguageValue* cell = context ? context->GetVariableCellFor(reference.fScope, reference.fName, 0) : nullptr;
 		if (cell && cell->fKind == lkUnicodeText)
-			ulmo::VInlineString::Terminate(CellBytes(*cell) + kInlineStringOffset);
+			ulmo::VInlineString::TerminateInBuffer(CellBytes(*cell) + kInlineStringOffset);
 	}
 }
 

@@ -182,6 +182,14 @@ bool VInlineString::AppendPastSharer(void* ioRecord, const void* inSharer, std::
 	return true;
 }
 
+void VInlineString::TerminateInBuffer(void* ioRecord)
+{
+	UniChar* buffer = const_cast<UniChar*>(GetBuffer(ioRecord));
+	const sLONG length = GetLength(ioRecord);
+	if (buffer && length >= 0 && length <= VString::GetBufferCapacity(buffer) && buffer[length] != 0)
+		buffer[length] = 0;
+}
+
 bool VInlineString::MakeUnique(void* ioRecord)
 {
 	const UniChar* buffer = GetBuffer(ioRecord);

@@ -2857,7 +2857,7 @@ void CompiledRun::EndAppendTarget(uint16_t inSlot)
 {
 	fAppendTarget = nullptr;
 	if (VQzVariable* variable = Bind(inSlot); variable && variable->GetCell().fKind == lkUnicodeText)
-		VInlineString::Terminate(CellBytes(variable->GetRecord().fCell) + kInlineStringOffset);
+		VInlineString::TerminateInBuffer(CellBytes(variable->GetRecord().fCell) + kInlineStringOffset);
 }
 
 void CompiledRun::HandOver()
@@ -2981,7 +2981,8 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				done = StoreNumber(inLine, number);
 			if (!done) {
 				BindLine();
-				if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText)
+				// Not an interprocess variable: other processes may read it meanwhile.
+				if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
 					fAppendTarget = &variable->GetCell();
 				done = Evaluate(inLine.fValue) && StoreLocal(inLine);
 				ClearRegisters();
