@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,7 +77,50 @@ struct Work {
 	std::string fQzMethod; // a project method "NAME=TEXT", or empty
 	std::string fPython;
 	std::string fLua;
+	// The Python and Lua programs print "$name=value" lines that qzlang's listing must hold.
+	bool fChecked = false;
 };
+
+// What the command prints, or "" when it fails.
+std::string CommandOutput(const std::string& inCommand)
+{
+	std::string output;
+	FILE* pipe = popen((inCommand + " 2>/dev/null").c_str(), "r");
+	if (!pipe)
+		return output;
+	char buffer[4096];
+	size_t length;
+	while ((length = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+		output.append(buffer, length);
+	return pclose(pipe) == 0 ? output : std::string();
+}
+
+// Whether every line the Python program printed ("$name=value") is a line of qzlang's
+// listing of its variables and a line the Lua program printed.
+bool SameResults(const std::string& inQz, const std::string& inPython, const std::string& inLua)
+{
+	auto lines = [](const std::string& inText) {
+		std::vector<std::string> result;
+		size_t start = 0;
+		while (start < inText.size()) {
+			size_t end = inText.find('\n', start);
+			if (end == std::string::npos)
+				end = inText.size();
+			result.push_back(inText.substr(start, end - start));
+			start = end + 1;
+		}
+		return result;
+	};
+	const std::vector<std::string> qz = lines(inQz);
+	const std::vector<std::string> python = lines(inPython);
+	const std::vector<std::string> lua = lines(inLua);
+	if (python.empty())
+		return false;
+	for (const std::string& line : python)
+		if (std::find(qz.begin(), qz.end(), line) == qz.end() || std::find(lua.begin(), lua.end(), line) == lua.end())
+			return false;
+	return true;
+}
 
 void RunWork(benchmark::State& ioState, const Work& inWork)
 {
@@ -91,6 +135,10 @@ void RunWork(benchmark::State& ioState, const Work& inWork)
 	std::string python = Python() + " '" + WorkFile(name + ".py", inWork.fPython).string() + "'";
 	std::string lua = "lua5.4 '" + WorkFile(name + ".lua", inWork.fLua).string() + "'";
 	const std::string empty[3] = { "'" + QzlangPath() + "' run '" + WorkFile("empty.qz", "$a:=1\n").string() + "'", Python() + " -c pass", "lua5.4 -e ''" };
+	if (inWork.fChecked && !SameResults(CommandOutput(qz), CommandOutput(python), CommandOutput(lua))) {
+		ioState.SkipWithError(("the three programs disagree: " + name).c_str());
+		return;
+	}
 	double works[3] = { 1e9, 1e9, 1e9 };
 	double startups[3] = { 1e9, 1e9, 1e9 };
 	for (auto _ : ioState) {
@@ -201,6 +249,50 @@ void BM_ForEach(benchmark::State& ioState)
 	RunWork(ioState, work);
 }
 
+// Business shapes, Python written inside functions as it is written: text lines with
+// formats and a Case of over 200,000 items, built the natural way ("$out:=$out+...").
+void BM_TextLines(benchmark::State& ioState)
+{
+	static const Work work{ "textlines",
+		"$out:=\"\"\nFor ($i;1;200000)\n  Case of\n    : ($i%3=0)\n      $label:=\"fizz\"\n    : ($i%3=1)\n      $label:=\"one\"\n    Else\n      $label:=\"two\"\n  End case\n"
+		"  $out:=$out+\"Item \"+value_to_text($i)+\" \"+$label+\" \"+value_to_text($i*1.5;\"#######0.00\")+\"\\r\"\nEnd for\n$n:=text_length($out)\n$out:=\"\"\n",
+		"",
+		"def run():\n    out = ''\n    for i in range(1, 200001):\n        if i % 3 == 0:\n            label = 'fizz'\n        elif i % 3 == 1:\n            label = 'one'\n        else:\n            label = 'two'\n"
+		"        out += 'Item ' + str(i) + ' ' + label + ' ' + format(i * 1.5, '.2f') + '\\r'\n    return len(out)\nprint('$n=' + str(run()))\n",
+		"local function run()\n  local out = {}\n  for i = 1, 200000 do\n    local label\n    if i % 3 == 0 then label = 'fizz' elseif i % 3 == 1 then label = 'one' else label = 'two' end\n"
+		"    out[#out + 1] = 'Item ' .. i .. ' ' .. label .. ' ' .. string.format('%.2f', i * 1.5) .. '\\r'\n  end\n  return #table.concat(out)\nend\nprint('$n=' .. run())\n",
+		true };
+	RunWork(ioState, work);
+}
+
+// An array of 200,000 words filled, sorted, searched and joined.
+void BM_ArrayWords(benchmark::State& ioState)
+{
+	static const Work work{ "arraywords",
+		"array_declare_text($words;200000)\nFor ($i;1;200000)\n  $words{$i}:=\"w\"+value_to_text(($i*7919)%1000003)\nEnd for\narray_sort($words;>)\n$pos:=array_find($words;\"w7919\")\n"
+		"$out:=\"\"\nFor ($i;1;array_size($words))\n  $out:=$out+$words{$i}+\",\"\nEnd for\n$n:=text_length($out)\n$out:=\"\"\narray_declare_text($words;0)\n",
+		"",
+		"def run():\n    words = ['w' + str((i * 7919) % 1000003) for i in range(1, 200001)]\n    words.sort()\n    pos = words.index('w7919') + 1\n    out = ''\n    for w in words:\n        out += w + ','\n    return pos, len(out)\n"
+		"pos, n = run()\nprint('$pos=' + str(pos))\nprint('$n=' + str(n))\n",
+		"local function run()\n  local words = {}\n  for i = 1, 200000 do words[i] = 'w' .. ((i * 7919) % 1000003) end\n  table.sort(words)\n  local pos\n  for i = 1, #words do if words[i] == 'w7919' then pos = i break end end\n"
+		"  local out = {}\n  for i = 1, #words do out[i] = words[i] .. ',' end\n  return pos, #table.concat(out)\nend\nlocal pos, n = run()\nprint('$pos=' .. pos)\nprint('$n=' .. n)\n",
+		true };
+	RunWork(ioState, work);
+}
+
+// 1,000,000 calls of a method with three parameters returning a text, a built-in command on
+// the caller's line.
+void BM_MethodWithCommand(benchmark::State& ioState)
+{
+	static const Work work{ "methodcommand",
+		"$n:=0\nFor ($i;1;1000000)\n  $t:=label($i;\"x\";2)\n  $n:=$n+text_length($t)\nEnd for\n",
+		"label=$0:=$2+value_to_text($1*$3)+\"-\"+$2\n",
+		"def label(i, prefix, factor):\n    return prefix + str(i * factor) + '-' + prefix\ndef run():\n    n = 0\n    for i in range(1, 1000001):\n        t = label(i, 'x', 2)\n        n = n + len(t)\n    return n\nprint('$n=' + str(run()))\n",
+		"local function label(i, prefix, factor)\n  return prefix .. (i * factor) .. '-' .. prefix\nend\nlocal function run()\n  local n = 0\n  for i = 1, 1000000 do\n    local t = label(i, 'x', 2)\n    n = n + #t\n  end\n  return n\nend\nprint('$n=' .. run())\n",
+		true };
+	RunWork(ioState, work);
+}
+
 std::string ToolPath(const char* inTool)
 {
 	return (std::filesystem::path(QzlangPath()).parent_path() / inTool).string();
@@ -251,3 +343,6 @@ BENCHMARK(BM_TextBuilding)->Iterations(5)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_NestedLoops)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwentyLocals)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForEach)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextLines)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayWords)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MethodWithCommand)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

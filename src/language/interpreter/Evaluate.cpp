@@ -682,8 +682,18 @@ __attribute__((noinline)) void ReadConstant(const uBYTE* inToken, LanguageValue&
 
 // The accumulated value combined with an operand under the pending operator, out of the
 // evaluation's frame: the evaluation recurses through calls and parentheses.
-__attribute__((noinline)) void CombineOperand(LanguageValue& ioAccumulated, LanguageValue& ioOperand, PendingOperator& ioPending, calculLink& ioCursor)
+__attribute__((noinline)) void CombineOperand(LanguageValue& ioAccumulated, LanguageValue& ioOperand, PendingOperator& ioPending, calculLink& ioCursor, const uBYTE* inAppendTarget, uBYTE inAppendScope)
 {
+	if (ioPending.fCode == OpPlus && !ioPending.fMinus && ioAccumulated.fKind == lkUnicodeText && ioOperand.fKind == lkUnicodeText) {
+		// The target is looked up again each time: the operands may have moved its cell.
+		VDBLanguageContext* context = ioCursor.GetContext();
+		const LanguageValue* target = inAppendTarget && context ? context->GetVariableCellFor(inAppendScope, inAppendTarget, 0) : nullptr;
+		if (AppendTextInPlace(ioAccumulated, ioOperand, target, context)) {
+			ClearCell(ioOperand);
+			ioPending.Reset();
+			return;
+		}
+	}
 	LanguageValue result;
 	result.fKind = lkUndefined;
 	int16_t error = ApplyOperator(ioAccumulated, ioOperand, ioPending.fCode, result, ioPending.fMinus, ioCursor.GetContext());
@@ -704,6 +714,9 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 {
 	bool statementPosition = ioCursor.fStatementPosition;
 	ioCursor.fStatementPosition = false;
+	const uBYTE* appendTarget = ioCursor.fAppendTargetName;
+	const uBYTE appendScope = ioCursor.fAppendTargetScope;
+	ioCursor.fAppendTargetName = nullptr;
 	bool operatorArgument = ioCursor.fOperatorArgument;
 	ioCursor.fOperatorArgument = false;
 	VDBLanguageContext* context = ioCursor.GetContext();
@@ -739,7 +752,7 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 			pending.Reset();
 			return;
 		}
-		CombineOperand(outResult, operand, pending, ioCursor);
+		CombineOperand(outResult, operand, pending, ioCursor, appendTarget, appendScope);
 	};
 
 	while (!failed()) {

@@ -3,15 +3,18 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/objects/VQzPointer.h"
+#include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/OperatorsInternal.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
+#include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"
 #include "runtime/formats/DateTimeText.h"
 
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <new>
 
 using namespace operators;
 
@@ -83,66 +86,32 @@ int16_t ApplyNullLeft(const LanguageValue& inRight, uBYTE inOperator, LanguageVa
 // Two reals, or a time and a number taken as seconds (inTimes: ordering compares exactly).
 int16_t ApplyRealOperator(double inLeft, double inRight, uBYTE inOperator, double inPrecision, bool inTimes, LanguageValue& outResult)
 {
-	bool equal = std::fabs(inLeft - inRight) <= inPrecision;
-	bool less = inTimes ? inLeft < inRight : inRight - inLeft > inPrecision;
-	bool greater = inTimes ? inLeft > inRight : inLeft - inRight > inPrecision;
-	switch (inOperator) {
-		case OpPlus: SetReal(outResult, inLeft + inRight); break;
-		case OpMinus: SetReal(outResult, inLeft - inRight); break;
-		case OpMultiply: SetReal(outResult, inLeft * inRight); break;
-		case OpDivide: SetReal(outResult, inLeft / inRight); break;
-		case OpPower: SetReal(outResult, std::pow(inLeft, inRight)); break;
-		case OpBackslash: SetReal(outResult, std::floor(inLeft / inRight)); break;
-		case OpModulo: {
-			int32_t left = RoundToLong(inLeft);
-			int32_t right = RoundToLong(inRight);
-			// -1 divides everything; asking the machine would trap on the smallest long.
-			SetReal(outResult, right == 0 || right == -1 ? 0.0 : double(left % right));
-			break;
-		}
-		case OpLess: SetBoolean(outResult, less); break;
-		case OpGreater: SetBoolean(outResult, greater); break;
-		case OpLessOrEqual: SetBoolean(outResult, inTimes ? inLeft <= inRight : equal || less); break;
-		case OpGreaterOrEqual: SetBoolean(outResult, inTimes ? inLeft >= inRight : equal || greater); break;
-		case OpEqual: SetBoolean(outResult, equal); break;
-		case OpNotEqual: SetBoolean(outResult, !equal); break;
-		default: return kErrorNumberOperator;
+	double value = inLeft;
+	if (CombineReals(value, inRight, inOperator)) {
+		SetReal(outResult, value);
+		return 0;
 	}
+	switch (inOperator) {
+		case OpPower: SetReal(outResult, std::pow(inLeft, inRight)); return 0;
+		case OpBackslash: SetReal(outResult, std::floor(inLeft / inRight)); return 0;
+		default: break;
+	}
+	if (!IsComparisonOperator(inOperator))
+		return kErrorNumberOperator;
+	// Times order exactly; they are equal within the precision all the same.
+	if (inTimes && inOperator != OpEqual && inOperator != OpNotEqual)
+		SetBoolean(outResult, operators::CompareOrdered(inLeft, inRight, inOperator));
+	else
+		SetBoolean(outResult, CompareReals(inLeft, inRight, inOperator, inPrecision));
 	return 0;
-}
-
-// Quotient and remainder that never trap: 0 for a zero divisor, and -1 handled apart (the
-// smallest value divided by -1 stays the smallest value, with remainder 0).
-template <class T>
-T SafeQuotient(T inLeft, T inRight)
-{
-	using U = std::make_unsigned_t<T>;
-	if (inRight == 0)
-		return 0;
-	if (inRight == -1)
-		return T(U(0) - U(inLeft));
-	return inLeft / inRight;
-}
-
-template <class T>
-T SafeRemainder(T inLeft, T inRight)
-{
-	if (inRight == 0 || inRight == -1)
-		return 0;
-	return inLeft % inRight;
 }
 
 int16_t CompareOrdered(int64_t inLeft, int64_t inRight, uBYTE inOperator, LanguageValue& outResult)
 {
-	switch (inOperator) {
-		case OpLess: SetBoolean(outResult, inLeft < inRight); return 0;
-		case OpGreater: SetBoolean(outResult, inLeft > inRight); return 0;
-		case OpEqual: SetBoolean(outResult, inLeft == inRight); return 0;
-		case OpNotEqual: SetBoolean(outResult, inLeft != inRight); return 0;
-		case OpLessOrEqual: SetBoolean(outResult, inLeft <= inRight); return 0;
-		case OpGreaterOrEqual: SetBoolean(outResult, inLeft >= inRight); return 0;
-		default: return -1;
-	}
+	if (!IsComparisonOperator(inOperator))
+		return -1;
+	SetBoolean(outResult, operators::CompareOrdered(inLeft, inRight, inOperator));
+	return 0;
 }
 
 int16_t ApplyLongOperator(int32_t inLeft, int32_t inRight, uBYTE inOperator, LanguageValue& outResult)
@@ -409,6 +378,29 @@ double GetOperatorComparisonPrecision(VDBLanguageContext* inContext)
 	if (VDBLanguageRoot* root = inContext ? inContext->GetRoot() : nullptr)
 		return root->GetRealComparisonPrecision();
 	return GetDefaultComparisonPrecision();
+}
+
+bool AppendTextInPlace(LanguageValue& ioText, const LanguageValue& inText, const LanguageValue* inTarget, VDBLanguageContext* inContext)
+{
+	if (ioText.fKind != lkUnicodeText || inText.fKind != lkUnicodeText || !inContext || !inContext->GetRoot() || !inContext->GetRoot()->IsUnicodeMode())
+		return false;
+	uBYTE* record = CellBytes(ioText) + kInlineStringOffset;
+	const std::u16string_view chars = ulmo::VInlineString::View(CellBytes(inText) + kInlineStringOffset);
+	if (ulmo::VInlineString::AppendInPlace(record, chars))
+		return true;
+	if (inTarget && inTarget->fKind == lkUnicodeText && ulmo::VInlineString::AppendPastSharer(record, CellBytes(*inTarget) + kInlineStringOffset, chars))
+		return true;
+	// A copy grows by half again what it needs, so that the next lines find room.
+	ulmo::VString text;
+	ulmo::VInlineString::GetString(record, text);
+	try {
+		text.AppendUniChars(reinterpret_cast<const UniChar*>(chars.data()), ulmo::VIndex(chars.size()));
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
+	ulmo::VInlineString::Release(record);
+	ulmo::VInlineString::InitFromString(record, text);
+	return true;
 }
 
 int16_t ApplyOperator(const LanguageValue& inLeft, LanguageValue& ioRight, uBYTE inOperator, LanguageValue& outResult, bool inUnaryMinus, VDBLanguageContext* inContext)

@@ -23,6 +23,14 @@ class VDBLanguageContext;
 // nothing, and reals taken to long integers saturate at the long range (NaN gives 0).
 [[nodiscard]] int16_t ApplyOperator(const LanguageValue& inLeft, LanguageValue& ioRight, ulmo::uBYTE inOperator, LanguageValue& outResult, bool inUnaryMinus, VDBLanguageContext* inContext);
 
+// "+" of two Unicode texts as an assignment's value accumulates it: ioText grows by inText in
+// its own buffer when nothing else holds it, or, when only inTarget (the variable the value
+// is for, whose text ioText began as) shares it, past the target's characters; else in a
+// new buffer with room to grow, so that appending line by line stays linear. False, nothing
+// changed, when the operands or the context's text mode are not those (ApplyOperator then
+// combines them); inTarget may be null.
+[[nodiscard]] bool AppendTextInPlace(LanguageValue& ioText, const LanguageValue& inText, const LanguageValue* inTarget, VDBLanguageContext* inContext);
+
 // The precision of real comparisons for a context: its root's when it has one, else the
 // default below.
 double GetOperatorComparisonPrecision(VDBLanguageContext* inContext);

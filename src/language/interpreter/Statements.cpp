@@ -12,6 +12,7 @@
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
+#include "platform/base/VInlineString.h"
 
 #include <cmath>
 #include <cstring>
@@ -454,11 +455,27 @@ __attribute__((noinline)) bool ReadCharacterTarget(Target& ioTarget, calculLink&
 // ":=": the right side evaluated and written into the target.
 __attribute__((noinline)) void AssignToTarget(const Target& inTarget, calculLink& ioCursor)
 {
-	StLanguageValue value;
-	EvaluateExpression(*value, ioCursor, false);
-	if (GetCursorErrorCode(ioCursor) != 0)
-		return;
-	WriteTarget(inTarget, *value, ioCursor);
+	// A whole variable of the running method or process may see its text grown in place
+	// by the value (past its own characters until the value is written).
+	const LanguageReference& reference = inTarget.fReference;
+	const bool grows = inTarget.fKind == TargetKind::kVariable && inTarget.fElement < 0 && inTarget.fCharacter < 0 && reference.fOwnerID == 0 && reference.fScope <= 1;
+	if (grows) {
+		ioCursor.fAppendTargetName = reference.fName;
+		ioCursor.fAppendTargetScope = reference.fScope;
+	}
+	{
+		StLanguageValue value;
+		EvaluateExpression(*value, ioCursor, false);
+		ioCursor.fAppendTargetName = nullptr;
+		if (GetCursorErrorCode(ioCursor) == 0)
+			WriteTarget(inTarget, *value, ioCursor);
+	}
+	if (grows) {
+		VDBLanguageContext* context = ioCursor.GetContext();
+		LanguageValue* cell = context ? context->GetVariableCellFor(reference.fScope, reference.fName, 0) : nullptr;
+		if (cell && cell->fKind == lkUnicodeText)
+			ulmo::VInlineString::TerminateInBuffer(CellBytes(*cell) + kInlineStringOffset);
+	}
 }
 
 } // namespace

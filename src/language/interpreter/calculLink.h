@@ -82,6 +82,11 @@ public:
 	bool fMemberFollows = false;
 	bool fAssignmentFollows = false;
 	const uBYTE* fStopToken = nullptr;
+	// Set by "$v:=$v+..." before its value is evaluated: the variable (Pascal name, scope 0 or
+	// 1, of the running method) whose text the value may grow in place. Read and cleared by
+	// the evaluation it is for.
+	const uBYTE* fAppendTargetName = nullptr;
+	uBYTE fAppendTargetScope = 0;
 
 private:
 	const uBYTE* Read(bool inMove);

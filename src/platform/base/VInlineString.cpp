@@ -160,6 +160,36 @@ bool VInlineString::AppendInPlace(void* ioRecord, std::u16string_view inChars)
 	return true;
 }
 
+bool VInlineString::AppendPastSharer(void* ioRecord, const void* inSharer, std::u16string_view inChars)
+{
+	UniChar* buffer = const_cast<UniChar*>(GetBuffer(ioRecord));
+	const sLONG length = GetLength(ioRecord);
+	if (!buffer || GetBuffer(inSharer) != buffer || VString::GetBufferRefCount(buffer) != 2)
+		return false;
+	const sLONG sharerLength = GetLength(inSharer);
+	const VIndex capacity = VString::GetBufferCapacity(buffer);
+	if (sharerLength < 0 || sharerLength > length || length > capacity || sLONG8(inChars.size()) > sLONG8(capacity - length))
+		return false;
+	const UniChar* from = reinterpret_cast<const UniChar*>(inChars.data());
+	if (from >= buffer && from <= buffer + capacity)
+		return false;
+	const sLONG count = sLONG(inChars.size());
+	if (count > 0)
+		std::memcpy(buffer + length, from, size_t(count) * sizeof(UniChar));
+	buffer[length + count] = 0;
+	SetFields(ioRecord, length + count, buffer, uLONG(capacity) & 0x7FFFFFFF);
+	SetTag(ioRecord, NextTag());
+	return true;
+}
+
+void VInlineString::TerminateInBuffer(void* ioRecord)
+{
+	UniChar* buffer = const_cast<UniChar*>(GetBuffer(ioRecord));
+	const sLONG length = GetLength(ioRecord);
+	if (buffer && length >= 0 && length <= VString::GetBufferCapacity(buffer) && buffer[length] != 0)
+		buffer[length] = 0;
+}
+
 bool VInlineString::MakeUnique(void* ioRecord)
 {
 	const UniChar* buffer = GetBuffer(ioRecord);

@@ -49,6 +49,13 @@ public:
 	// string appended and stored again leaves, fresh tag included); false, with nothing
 	// changed, otherwise.
 	static bool AppendInPlace(void* ioRecord, std::u16string_view inChars);
+	// The same when the buffer is shared by inSharer alone, whose text is no longer than the
+	// record's: the characters go past both, so inSharer's text stays as it was (though no
+	// longer terminated in the buffer: TerminateInBuffer it once the record has gone its way).
+	static bool AppendPastSharer(void* ioRecord, const void* inSharer, std::u16string_view inChars);
+	// The terminator written again after the record's characters, within its buffer; the
+	// record's fields stay as they are.
+	static void TerminateInBuffer(void* ioRecord);
 
 	static uLONG NextTag() { return sTagCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
 

@@ -1,4 +1,5 @@
 #include "platform/base/VString.h"
+#include "platform/base/VStringBufferStats.h"
 
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VStream.h"
@@ -26,6 +27,8 @@ static_assert(sizeof(VStringBufferHeader) % alignof(UniChar) == 0);
 
 namespace {
 
+std::atomic<uint64_t> sAllocatedUnits{0};
+
 VStringBufferHeader* HeaderOf(const UniChar* inChars)
 {
 	return reinterpret_cast<VStringBufferHeader*>(const_cast<char*>(reinterpret_cast<const char*>(inChars)) - sizeof(VStringBufferHeader));
@@ -47,6 +50,7 @@ UniChar* AllocateBuffer(VIndex inCapacity)
 	auto* header = new (block) VStringBufferHeader;
 	header->refCount.store(1, std::memory_order_relaxed);
 	header->capacity = inCapacity;
+	sAllocatedUnits.fetch_add(uint64_t(inCapacity), std::memory_order_relaxed);
 	UniChar* chars = reinterpret_cast<UniChar*>(header + 1);
 	chars[0] = 0;
 	return chars;
@@ -109,6 +113,11 @@ sLONG VString::GetBufferRefCount(const UniChar* inBuffer)
 VIndex VString::GetBufferCapacity(const UniChar* inBuffer)
 {
 	return inBuffer ? HeaderOf(inBuffer)->capacity : 0;
+}
+
+uint64_t GetStringBufferUnitsAllocated()
+{
+	return sAllocatedUnits.load(std::memory_order_relaxed);
 }
 
 const UniChar* VString::RetainBuffer() const

@@ -673,3 +673,40 @@ TEST(VInlineString, AppendInPlaceOnlyInABufferOfItsOwn)
 	VInlineString::InitEmpty(record);
 	EXPECT_FALSE(VInlineString::AppendInPlace(record, u"a")) << "no buffer";
 }
+
+// A record that shares its buffer with one other record, no longer than it, goes on past both;
+// the other keeps its text, and has its terminator back once written again. A third holder,
+// a longer sharer or another buffer leave the record alone.
+TEST(VInlineString, AppendPastSharerLeavesTheSharersText)
+{
+	alignas(8) char value[VInlineString::kSize];
+	alignas(8) char variable[VInlineString::kSize];
+	VString grown("ab");
+	grown.AppendUniChars(u"c", 1); // room to spare
+	VInlineString::InitFromString(variable, grown);
+	grown.Clear();
+	VInlineString::InitCopy(value, variable);
+	const UniChar* buffer = VInlineString::GetBuffer(variable);
+	ASSERT_TRUE(VInlineString::AppendPastSharer(value, variable, u"d"));
+	ASSERT_TRUE(VInlineString::AppendPastSharer(value, variable, u"e")) << "a sharer shorter than the record";
+	EXPECT_EQ(VInlineString::View(value), u"abcde");
+	EXPECT_EQ(VInlineString::GetBuffer(value), buffer);
+	EXPECT_EQ(VInlineString::View(variable), u"abc");
+
+	EXPECT_FALSE(VInlineString::AppendPastSharer(variable, value, u"x")) << "a longer sharer";
+	VString third;
+	VInlineString::GetString(value, third);
+	EXPECT_FALSE(VInlineString::AppendPastSharer(value, variable, u"x")) << "a third holder";
+	third.Clear();
+	alignas(8) char other[VInlineString::kSize];
+	VInlineString::InitFromString(other, VString("abc"));
+	EXPECT_FALSE(VInlineString::AppendPastSharer(value, other, u"x")) << "another buffer";
+	EXPECT_EQ(VInlineString::View(value), u"abcde");
+	VInlineString::Release(other);
+	VInlineString::Release(value);
+	EXPECT_NE(buffer[3], 0);
+	VInlineString::TerminateInBuffer(variable);
+	EXPECT_EQ(buffer[3], 0);
+	EXPECT_EQ(VInlineString::View(variable), u"abc");
+	VInlineString::Release(variable);
+}

@@ -6,7 +6,9 @@
 #include "language/context/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/Operators.h"
 #include "language/interpreter/OperatorsInternal.h"
 #include "language/interpreter/StatementLoop.h"
@@ -75,18 +77,13 @@ constexpr int32_t kDirectCallCells = int32_t(kMaxCallArguments) + 1; // $0 first
 constexpr int32_t kMaxKeptDepth = 256;
 constexpr size_t kMaxKeptCallees = 4;
 
-// Kinds held in a cell's first bytes, with no storage of their own.
+// The first bytes of a cell of a plain kind (IsPlainKind): all its value.
 constexpr size_t kPlainBytes = 16;
-
-bool IsPlainCell(uBYTE inKind)
-{
-	return inKind == lkReal || inKind == lkLongInteger || inKind == lkBoolean || inKind == lkUndefined || inKind == lkDate || inKind == lkTime;
-}
 
 // Moves a cell's bytes: the plain kinds' first bytes, or the whole cell.
 inline void CopyCellBytes(LanguageValue& outCell, const LanguageValue& inCell)
 {
-	if (IsPlainCell(inCell.fKind))
+	if (IsPlainKind(inCell.fKind))
 		std::memcpy(&outCell, &inCell, kPlainBytes);
 	else
 		std::memcpy(&outCell, &inCell, sizeof(LanguageValue));
@@ -970,62 +967,12 @@ struct NumberValue {
 	double fReal = 0;
 };
 
-// RoundToLong's rounding, without a call for the values of the long range.
-inline int32_t NearestLongFast(double inValue)
-{
-	if (!(std::fabs(inValue) < 2147483647.0))
-		return RoundToLong(inValue);
-	int64_t whole = int64_t(inValue);
-	double fraction = inValue - double(whole); // exact in this range
-	if (fraction >= 0.5)
-		++whole;
-	else if (fraction <= -0.5)
-		--whole;
-	if (whole >= 2147483647)
-		return 2147483647;
-	return int32_t(whole);
-}
-
-// What CombineNumbers does with two reals for an arithmetic operation into a; false, with a
-// left as it is, for a comparison (an fReals expression's last operation).
-// inNearest: b's long for a modulo when b is a constant (null: b rounded).
-[[gnu::always_inline]] inline bool CombineRealsBy(double& a, double b, uBYTE inOperator, const int32_t* inNearest)
-{
-	switch (inOperator) {
-		case OpPlus: a = a + b; return true;
-		case OpMinus: a = a - b; return true;
-		case OpMultiply: a = a * b; return true;
-		case OpDivide: a = a / b; return true;
-		case OpModulo: {
-			const int32_t l = NearestLongFast(a);
-			const int32_t r = inNearest ? *inNearest : NearestLongFast(b);
-			a = r == 0 || r == -1 ? 0.0 : double(l % r);
-			return true;
-		}
-		default: return false;
-	}
-}
-
 [[gnu::always_inline]] inline bool CombineReals(double& a, double b, const CompiledOperation& inOperation, const CompiledMethod& inMethod)
 {
 	// The constant's long is looked up for a modulo only.
 	if (inOperation.fOperator == OpModulo && inOperation.fOperand.fSource == CompiledSource::kConstant)
-		return CombineRealsBy(a, b, OpModulo, &inMethod.GetConstant(inOperation.fOperand.fIndex).fNearest);
-	return CombineRealsBy(a, b, inOperation.fOperator, nullptr);
-}
-
-// A comparison of two reals within the comparison precision.
-[[gnu::always_inline]] inline bool CompareRealsWithin(double a, double b, uBYTE inOperator, double inPrecision)
-{
-	const bool equal = std::fabs(a - b) <= inPrecision;
-	switch (inOperator) {
-		case OpLess: return b - a > inPrecision;
-		case OpGreater: return a - b > inPrecision;
-		case OpEqual: return equal;
-		case OpNotEqual: return !equal;
-		case OpLessOrEqual: return equal || b - a > inPrecision;
-		default: return equal || a - b > inPrecision;
-	}
+		return operators::CombineReals(a, b, OpModulo, &inMethod.GetConstant(inOperation.fOperand.fIndex).fNearest);
+	return operators::CombineReals(a, b, inOperation.fOperator, nullptr);
 }
 
 struct RunLoop {
@@ -1437,8 +1384,8 @@ private:
 		LanguageValue& result = fRun.fResult;
 		NumberValue number;
 		const CompiledExpression::Shape shape = inLine.fValue.fShape;
-		if (shape == CompiledExpression::Shape::kGeneral ? IsPlainCell(result.fKind) && RunReals<false>(inLine.fValue, number)
-														 : shape != CompiledExpression::Shape::kNone && IsPlainCell(result.fKind) && RunRealShape(inLine.fValue, number)) {
+		if (shape == CompiledExpression::Shape::kGeneral ? IsPlainKind(result.fKind) && RunReals<false>(inLine.fValue, number)
+														 : shape != CompiledExpression::Shape::kNone && IsPlainKind(result.fKind) && RunRealShape(inLine.fValue, number)) {
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
@@ -1452,7 +1399,7 @@ private:
 		const CompiledOperation* operations = inLine.fValue.fOperations.data();
 		const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
 		LanguageValue& result = fRun.fResult;
-		if (!cell || cell->fKind != lkReal || !IsPlainCell(result.fKind))
+		if (!cell || cell->fKind != lkReal || !IsPlainKind(result.fKind))
 			return false;
 		const bool answer = CompareReals(CellGet<double>(cell, kValueOffset), fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
 		result.fKind = lkBoolean;
@@ -1477,6 +1424,10 @@ private:
 	}
 	bool StoreLocal(const CompiledLine& inLine);
 	bool AppendToLocal(const CompiledLine& inLine);
+	// The variable an assignment's value is for while it is evaluated: a text the value began
+	// as may grow in its buffer past the variable's characters (see AppendPastSharer).
+	const LanguageValue* fAppendTarget = nullptr;
+	void EndAppendTarget(uint16_t inSlot);
 	bool UpdateNumber(const CompiledLine& inLine);
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const
@@ -1541,7 +1492,7 @@ private:
 	void EndCalls()
 	{
 		for (int32_t i = 0; i < fMadeCalls; ++i)
-			if (IsPlainCell(fCallResults[i].fKind))
+			if (IsPlainKind(fCallResults[i].fKind))
 				fCallResults[i].fKind = lkUndefined;
 			else
 				ClearLanguageValue(fCallResults[i]);
@@ -1759,7 +1710,7 @@ private:
 		switch (inStep.fThen) {
 			case PureOperation::Then::kKeep: ioResults[inStep.fResult] = inResult; return;
 			case PureOperation::Then::kLoad: ioRegisters[inStep.fThenTarget] = inResult; return;
-			case PureOperation::Then::kCombine: CombineRealsBy(ioRegisters[inStep.fThenTarget], inResult, inStep.fThenOperator, nullptr); return;
+			case PureOperation::Then::kCombine: operators::CombineReals(ioRegisters[inStep.fThenTarget], inResult, inStep.fThenOperator, nullptr); return;
 		}
 	}
 	bool Yield(PureFrame& ioFrame);
@@ -1848,7 +1799,7 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 					fRefuse = true; // not a real
 					return false;
 				}
-				answer = CompareRealsWithin(ioFrame.fCells[line.fParameter], line.fConstant, line.fOperator, fPrecision);
+				answer = operators::CompareReals(ioFrame.fCells[line.fParameter], line.fConstant, line.fOperator, fPrecision);
 				if (StopDue(ioFrame))
 					return false;
 				steps = 1 + (answer ? line.fNextSkipped : line.fJumpSkipped);
@@ -1873,7 +1824,7 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 						}
 						real = ioFrame.fCells[step.fParameter];
 						if (step.fStep == PureStep::kParameterWithConstant)
-							CombineRealsBy(real, step.fConstant, step.fOperator, &step.fNearest);
+							operators::CombineReals(real, step.fConstant, step.fOperator, &step.fNearest);
 					}
 				} else {
 					ioFrame.fLine = current;
@@ -1922,7 +1873,7 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inS
 				double argument;
 				if (!parameter(step.fParameter, argument))
 					return false;
-				CombineRealsBy(argument, step.fConstant, step.fOperator, &step.fNearest);
+				operators::CombineReals(argument, step.fConstant, step.fOperator, &step.fNearest);
 				double result;
 				if (!Call(ioFrame, step, &argument, 1, result))
 					return false;
@@ -1940,7 +1891,7 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inS
 				double& a = registers[step.fTarget];
 				if (!parameter(step.fParameter, a))
 					return false;
-				CombineRealsBy(a, step.fConstant, step.fOperator, &step.fNearest);
+				operators::CombineReals(a, step.fConstant, step.fOperator, &step.fNearest);
 				continue;
 			}
 			case PureStep::kLoadParameter:
@@ -1974,9 +1925,9 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inS
 				__builtin_unreachable();
 		}
 		double& a = registers[step.fTarget];
-		if (CombineRealsBy(a, b, step.fOperator, nearest))
+		if (operators::CombineReals(a, b, step.fOperator, nearest))
 			continue;
-		outBoolean = CompareRealsWithin(a, b, step.fOperator, fPrecision);
+		outBoolean = operators::CompareReals(a, b, step.fOperator, fPrecision);
 		return true;
 	}
 	outReal = registers[0];
@@ -2202,58 +2153,30 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 		double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
 		if (inMinus)
 			b = right == lkReal ? -b : double(int32_t(0u - uint32_t(CellGet<int32_t>(&inOperand, kValueOffset))));
-		switch (inOperator) {
-			case OpPlus: operators::SetReal(ioAccumulated, a + b); return true;
-			case OpMinus: operators::SetReal(ioAccumulated, a - b); return true;
-			case OpMultiply: operators::SetReal(ioAccumulated, a * b); return true;
-			case OpDivide: operators::SetReal(ioAccumulated, a / b); return true;
-			case OpModulo: {
-				int32_t l = RoundToLong(a);
-				int32_t r = RoundToLong(b);
-				operators::SetReal(ioAccumulated, r == 0 || r == -1 ? 0.0 : double(l % r));
-				return true;
-			}
-			case OpLess:
-			case OpGreater:
-			case OpEqual:
-			case OpNotEqual:
-			case OpLessOrEqual:
-			case OpGreaterOrEqual: {
-				double precision = GetOperatorComparisonPrecision(fContext);
-				bool equal = std::fabs(a - b) <= precision;
-				bool less = b - a > precision;
-				bool greater = a - b > precision;
-				bool answer = inOperator == OpLess ? less
-					: inOperator == OpGreater      ? greater
-					: inOperator == OpEqual        ? equal
-					: inOperator == OpNotEqual     ? !equal
-					: inOperator == OpLessOrEqual  ? equal || less
-												   : equal || greater;
-				operators::SetBoolean(ioAccumulated, answer);
-				return true;
-			}
-			default:
-				break;
+		if (operators::CombineReals(a, b, inOperator)) {
+			operators::SetReal(ioAccumulated, a);
+			return true;
+		}
+		if (operators::IsComparisonOperator(inOperator)) {
+			operators::SetBoolean(ioAccumulated, operators::CompareReals(a, b, inOperator, Precision()));
+			return true;
 		}
 	} else if (left == lkLongInteger && right == lkLongInteger) {
 		int32_t a = CellGet<int32_t>(&ioAccumulated, kValueOffset);
 		int32_t b = CellGet<int32_t>(&inOperand, kValueOffset);
 		if (inMinus)
 			b = int32_t(0u - uint32_t(b));
-		switch (inOperator) {
-			case OpPlus: operators::SetLong(ioAccumulated, int32_t(uint32_t(a) + uint32_t(b))); return true;
-			case OpMinus: operators::SetLong(ioAccumulated, int32_t(uint32_t(a) - uint32_t(b))); return true;
-			case OpMultiply: operators::SetLong(ioAccumulated, int32_t(uint32_t(a) * uint32_t(b))); return true;
-			case OpLess: operators::SetBoolean(ioAccumulated, a < b); return true;
-			case OpGreater: operators::SetBoolean(ioAccumulated, a > b); return true;
-			case OpEqual: operators::SetBoolean(ioAccumulated, a == b); return true;
-			case OpNotEqual: operators::SetBoolean(ioAccumulated, a != b); return true;
-			case OpLessOrEqual: operators::SetBoolean(ioAccumulated, a <= b); return true;
-			case OpGreaterOrEqual: operators::SetBoolean(ioAccumulated, a >= b); return true;
-			default:
-				break;
+		if (operators::CombineLongs(a, b, inOperator)) {
+			operators::SetLong(ioAccumulated, a);
+			return true;
+		}
+		if (operators::IsComparisonOperator(inOperator)) {
+			operators::SetBoolean(ioAccumulated, operators::CompareOrdered(a, b, inOperator));
+			return true;
 		}
 	} else if (left == lkUnicodeText && right == lkUnicodeText && inOperator == OpPlus && !inMinus) {
+		if (fAppendTarget && VInlineString::AppendPastSharer(CellBytes(ioAccumulated) + kInlineStringOffset, CellBytes(*fAppendTarget) + kInlineStringOffset, VInlineString::View(CellBytes(inOperand) + kInlineStringOffset)))
+			return true;
 		// The value so far is this run's own: extended in place when its buffer is not shared.
 		VString text;
 		VInlineString::GetString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
@@ -2360,38 +2283,19 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 	if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
 		int32_t a = target.fLong;
 		int32_t b = minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong;
-		switch (op) {
-			case OpPlus: target.fLong = int32_t(uint32_t(a) + uint32_t(b)); return true;
-			case OpMinus: target.fLong = int32_t(uint32_t(a) - uint32_t(b)); return true;
-			case OpMultiply: target.fLong = int32_t(uint32_t(a) * uint32_t(b)); return true;
-			// The general operator's: no trap on 0 or -1.
-			case OpModulo: target.fLong = b == 0 || b == -1 ? 0 : a % b; return true;
-			case OpBackslash:
-				if (b == 0)
-					target.fLong = 0;
-				else if (b == -1)
-					target.fLong = int32_t(0u - uint32_t(a));
-				else
-					target.fLong = a / b;
-				return true;
-			case OpDivide:
-				target.fKind = lkReal;
-				target.fReal = double(a) / double(b);
-				return true;
-			default: break;
+		if (operators::CombineLongs(a, b, op)) {
+			target.fLong = a;
+			return true;
 		}
-		bool answer;
-		switch (op) {
-			case OpLess: answer = a < b; break;
-			case OpGreater: answer = a > b; break;
-			case OpEqual: answer = a == b; break;
-			case OpNotEqual: answer = a != b; break;
-			case OpLessOrEqual: answer = a <= b; break;
-			case OpGreaterOrEqual: answer = a >= b; break;
-			default: return false;
+		if (op == OpDivide) {
+			target.fKind = lkReal;
+			target.fReal = double(a) / double(b);
+			return true;
 		}
+		if (!operators::IsComparisonOperator(op))
+			return false;
 		target.fKind = lkBoolean;
-		target.fBoolean = answer;
+		target.fBoolean = operators::CompareOrdered(a, b, op);
 		return true;
 	}
 	if ((target.fKind == lkReal || target.fKind == lkLongInteger) && (operand.fKind == lkReal || operand.fKind == lkLongInteger)) {
@@ -2401,34 +2305,15 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 			b = minus ? -operand.fReal : operand.fReal;
 		else
 			b = double(minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong);
-		target.fKind = lkReal;
-		switch (op) {
-			case OpPlus: target.fReal = a + b; return true;
-			case OpMinus: target.fReal = a - b; return true;
-			case OpMultiply: target.fReal = a * b; return true;
-			case OpDivide: target.fReal = a / b; return true;
-			case OpModulo: {
-				int32_t l = NearestLongFast(a);
-				int32_t r = NearestLongFast(b);
-				target.fReal = r == 0 || r == -1 ? 0.0 : double(l % r);
-				return true;
-			}
-			default: break;
+		if (operators::CombineReals(a, b, op)) {
+			target.fKind = lkReal;
+			target.fReal = a;
+			return true;
 		}
-		double precision = Precision();
-		bool equal = std::fabs(a - b) <= precision;
-		bool answer;
-		switch (op) {
-			case OpLess: answer = b - a > precision; break;
-			case OpGreater: answer = a - b > precision; break;
-			case OpEqual: answer = equal; break;
-			case OpNotEqual: answer = !equal; break;
-			case OpLessOrEqual: answer = equal || b - a > precision; break;
-			case OpGreaterOrEqual: answer = equal || a - b > precision; break;
-			default: return false;
-		}
+		if (!operators::IsComparisonOperator(op))
+			return false;
 		target.fKind = lkBoolean;
-		target.fBoolean = answer;
+		target.fBoolean = operators::CompareReals(a, b, op, Precision());
 		return true;
 	}
 	if (target.fKind == lkBoolean && operand.fKind == lkBoolean && !minus) {
@@ -2586,7 +2471,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 
 [[gnu::always_inline]] inline bool CompiledRun::CompareReals(double a, double b, uBYTE inOperator)
 {
-	return CompareRealsWithin(a, b, inOperator, Precision());
+	return operators::CompareReals(a, b, inOperator, Precision());
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
@@ -2609,22 +2494,11 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 	const CompiledOperation* const end = operations + inExpression.fOperations.size();
 	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
 		const CompiledConstant& constant = fMethod.GetConstant(operation->fOperand.fIndex);
-		switch (operation->fOperator) {
-			case OpPlus: a = a + constant.fReal; continue;
-			case OpMinus: a = a - constant.fReal; continue;
-			case OpMultiply: a = a * constant.fReal; continue;
-			case OpDivide: a = a / constant.fReal; continue;
-			case OpModulo: {
-				const int32_t l = NearestLongFast(a);
-				const int32_t r = constant.fNearest;
-				a = r == 0 || r == -1 ? 0.0 : double(l % r);
-				continue;
-			}
-			default:
-				outValue.fKind = lkBoolean;
-				outValue.fBoolean = CompareReals(a, constant.fReal, operation->fOperator);
-				return true;
-		}
+		if (operators::CombineReals(a, constant.fReal, operation->fOperator, &constant.fNearest))
+			continue;
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = CompareReals(a, constant.fReal, operation->fOperator);
+		return true;
 	}
 	outValue.fKind = lkReal;
 	outValue.fReal = a;
@@ -2688,7 +2562,7 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;
-	if (!inRealsTried && inLine.fValue.fShape != CompiledExpression::Shape::kNone && IsPlainCell(result.fKind) && RunRealsAlone(inLine.fValue, number)) {
+	if (!inRealsTried && inLine.fValue.fShape != CompiledExpression::Shape::kNone && IsPlainKind(result.fKind) && RunRealsAlone(inLine.fValue, number)) {
 		SetNumberCell(number, result);
 		return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 	}
@@ -2704,12 +2578,12 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 			WalkWithCalls(inTokens, &result);
 		}
 	} else if (!inLine.fValue.IsEmpty() && EvaluateNumbers(inLine.fValue, number)) {
-		if (!IsPlainCell(result.fKind))
+		if (!IsPlainKind(result.fKind))
 			ClearLanguageValue(result);
 		SetNumberCell(number, result);
 	} else if (!inLine.fValue.IsEmpty() && Evaluate(inLine.fValue)) {
 		ClearLanguageValue(result);
-		if (IsPlainCell(fRegisters[0].fKind))
+		if (IsPlainKind(fRegisters[0].fKind))
 			std::memcpy(&result, &fRegisters[0], kPlainBytes);
 		else
 			CopyLanguageValue(fRegisters[0], result);
@@ -2742,7 +2616,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	if (kind == lkUnicodeText && !TableOf(inLine.fSlot)->IsUnicodeMode())
 		return false;
 	VariableRecord& record = variable->GetRecord();
-	if (kind != lkUnicodeText && IsPlainCell(current.fKind)) {
+	if (kind != lkUnicodeText && IsPlainKind(current.fKind)) {
 		// Numbers over numbers: what Assign does (counted, forced), on the cell's plain bytes.
 		++record.fCounter;
 		std::memcpy(&record.fCell, &value, kPlainBytes);
@@ -2764,7 +2638,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	const uBYTE typed = ioCell.fMode;
 	if (typed != 0 && ioCell.fKind != inNumber.fKind)
 		return false;
-	if (!IsPlainCell(ioCell.fKind))
+	if (!IsPlainKind(ioCell.fKind))
 		ClearLanguageValue(ioCell);
 	SetNumberCell(inNumber, ioCell);
 	ioCell.fMode = typed;
@@ -2802,7 +2676,7 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	}
 	VQzVariable* variable = Bind(inLine.fSlot);
 	const LanguageValue* current = variable ? &variable->GetCell() : nullptr;
-	if (!current || !IsPlainCell(current->fKind) || (variable->IsDeclared() && current->fKind != inNumber.fKind))
+	if (!current || !IsPlainKind(current->fKind) || (variable->IsDeclared() && current->fKind != inNumber.fKind))
 		return false;
 	// What the walk's assignment does for a number over a number.
 	VariableRecord& record = variable->GetRecord();
@@ -2931,14 +2805,9 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 	VariableRecord& record = variable->GetRecord();
 	if (constant.fKind == lkReal && record.fCell.fKind == lkReal) {
 		// A real by a real literal, the usual case: the kind stays.
-		const double a = CellGet<double>(&record.fCell, kValueOffset);
-		const double b = constant.fReal;
+		double result = CellGet<double>(&record.fCell, kValueOffset);
 		++record.fCounter;
-		double result = a * b;
-		if (op == OpPlus)
-			result = a + b;
-		else if (op == OpMinus)
-			result = a - b;
+		operators::CombineReals(result, constant.fReal, op);
 		CellSet<double>(&record.fCell, kValueOffset, result);
 		record.fCell.fMode = 0;
 		return true;
@@ -2948,19 +2817,13 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 		return false;
 	NumberValue result;
 	if (kind == lkLongInteger && constant.fKind == lkLongInteger) {
-		uint32_t a = uint32_t(CellGet<int32_t>(&record.fCell, kValueOffset));
-		uint32_t b = uint32_t(constant.fLong);
 		result.fKind = lkLongInteger;
-		result.fLong = int32_t(op == OpPlus ? a + b
-				: op == OpMinus             ? a - b
-											: a * b);
+		result.fLong = CellGet<int32_t>(&record.fCell, kValueOffset);
+		operators::CombineLongs(result.fLong, constant.fLong, op);
 	} else {
-		double a = kind == lkReal ? CellGet<double>(&record.fCell, kValueOffset) : double(CellGet<int32_t>(&record.fCell, kValueOffset));
-		const double b = constant.fKind == lkReal ? constant.fReal : double(constant.fLong);
 		result.fKind = lkReal;
-		result.fReal = op == OpPlus ? a + b
-			: op == OpMinus         ? a - b
-									: a * b;
+		result.fReal = kind == lkReal ? CellGet<double>(&record.fCell, kValueOffset) : double(CellGet<int32_t>(&record.fCell, kValueOffset));
+		operators::CombineReals(result.fReal, constant.fKind == lkReal ? constant.fReal : double(constant.fLong), op);
 	}
 	if (variable->IsDeclared() && kind != result.fKind)
 		return false;
@@ -3001,6 +2864,14 @@ bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 		return false;
 	variable->Assign(&cell, true, std::nullopt, std::nullopt);
 	return true;
+}
+
+// The assignment's variable terminated again in its buffer, where the value may have gone on.
+void CompiledRun::EndAppendTarget(uint16_t inSlot)
+{
+	fAppendTarget = nullptr;
+	if (VQzVariable* variable = Bind(inSlot); variable && variable->GetCell().fKind == lkUnicodeText)
+		VInlineString::TerminateInBuffer(CellBytes(variable->GetRecord().fCell) + kInlineStringOffset);
 }
 
 void CompiledRun::HandOver()
@@ -3124,11 +2995,16 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				done = StoreNumber(inLine, number);
 			if (!done) {
 				BindLine();
+				// Not an interprocess variable: other processes may read it meanwhile.
+				if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
+					fAppendTarget = &variable->GetCell();
 				done = Evaluate(inLine.fValue) && StoreLocal(inLine);
 				ClearRegisters();
 			}
 			if (!done)
 				WalkLine();
+			if (fAppendTarget)
+				EndAppendTarget(inLine.fSlot);
 			CheckStop();
 			break;
 		}
@@ -3784,7 +3660,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		locals->Release();
 		scratch->fLocals = nullptr;
 	}
-	if (!IsPlainCell(state.fResult.fKind))
+	if (!IsPlainKind(state.fResult.fKind))
 		ClearLanguageValue(state.fResult);
 	state.fResult.fKind = lkUndefined;
 	state.fResult.fMode = 0;
@@ -3804,7 +3680,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	cell[0].fKind = lkUndefined;
 	cell[0].fMode = 0;
 	for (int32_t i = 1; i <= count; ++i) {
-		if (IsPlainCell(cell[i].fKind))
+		if (IsPlainKind(cell[i].fKind))
 			cell[i].fKind = lkUndefined;
 		else
 			ClearLanguageValue(cell[i]);

@@ -1,0 +1,125 @@
+#pragma once
+
+// The operators on numbers, once: the general operator (ApplyOperator) and every compiled
+// path over reals and longs call these, so that they cannot drift apart.
+
+#include "language/tokens/TokenFormat.h"
+#include "platform/base/VTypes.h"
+
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+namespace operators {
+
+using ulmo::uBYTE;
+
+inline bool IsComparisonOperator(uBYTE inOperator)
+{
+	return inOperator == OpLess || inOperator == OpGreater || inOperator == OpEqual || inOperator == OpNotEqual || inOperator == OpLessOrEqual || inOperator == OpGreaterOrEqual;
+}
+
+// A real rounded half away from zero to a long, saturating at the long range; NaN gives 0.
+[[gnu::always_inline]] inline int32_t NearestLong(double inValue)
+{
+	if (!(std::fabs(inValue) < 2147483647.0)) {
+		if (std::isnan(inValue))
+			return 0;
+		return inValue > 0 ? 2147483647 : inValue <= -2147483648.0 ? int32_t(-2147483647 - 1) : int32_t(std::round(inValue));
+	}
+	int64_t whole = int64_t(inValue);
+	const double fraction = inValue - double(whole); // exact in this range
+	if (fraction >= 0.5)
+		++whole;
+	else if (fraction <= -0.5)
+		--whole;
+	if (whole >= 2147483647)
+		return 2147483647;
+	return int32_t(whole);
+}
+
+// Quotient and remainder that never trap: 0 for a zero divisor, and -1 handled apart (the
+// smallest value divided by -1 stays the smallest value, with remainder 0).
+template <class T>
+[[gnu::always_inline]] inline T SafeQuotient(T inLeft, T inRight)
+{
+	using U = std::make_unsigned_t<T>;
+	if (inRight == 0)
+		return 0;
+	if (inRight == -1)
+		return T(U(0) - U(inLeft));
+	return inLeft / inRight;
+}
+
+template <class T>
+[[gnu::always_inline]] inline T SafeRemainder(T inLeft, T inRight)
+{
+	if (inRight == 0 || inRight == -1)
+		return 0;
+	return inLeft % inRight;
+}
+
+// The modulo of reals: both rounded to longs (inRight's long given when it is known).
+[[gnu::always_inline]] inline double RealModulo(double inLeft, int32_t inRightLong)
+{
+	return double(SafeRemainder(NearestLong(inLeft), inRightLong));
+}
+
+// +, -, *, / and % of reals into ioLeft; false, ioLeft as it is, for any other operator.
+// inRightLong: inRight's long for a modulo when known (null: rounded here).
+[[gnu::always_inline]] inline bool CombineReals(double& ioLeft, double inRight, uBYTE inOperator, const int32_t* inRightLong = nullptr)
+{
+	switch (inOperator) {
+		case OpPlus: ioLeft = ioLeft + inRight; return true;
+		case OpMinus: ioLeft = ioLeft - inRight; return true;
+		case OpMultiply: ioLeft = ioLeft * inRight; return true;
+		case OpDivide: ioLeft = ioLeft / inRight; return true;
+		case OpModulo: ioLeft = RealModulo(ioLeft, inRightLong ? *inRightLong : NearestLong(inRight)); return true;
+		default: return false;
+	}
+}
+
+// A comparison of reals within the comparison precision (inOperator one of the six).
+[[gnu::always_inline]] inline bool CompareReals(double inLeft, double inRight, uBYTE inOperator, double inPrecision)
+{
+	const bool equal = std::fabs(inLeft - inRight) <= inPrecision;
+	switch (inOperator) {
+		case OpLess: return inRight - inLeft > inPrecision;
+		case OpGreater: return inLeft - inRight > inPrecision;
+		case OpEqual: return equal;
+		case OpNotEqual: return !equal;
+		case OpLessOrEqual: return equal || inRight - inLeft > inPrecision;
+		default: return equal || inLeft - inRight > inPrecision;
+	}
+}
+
+// An exact comparison of ordered values (inOperator one of the six).
+template <class T>
+[[gnu::always_inline]] inline bool CompareOrdered(T inLeft, T inRight, uBYTE inOperator)
+{
+	switch (inOperator) {
+		case OpLess: return inLeft < inRight;
+		case OpGreater: return inLeft > inRight;
+		case OpEqual: return inLeft == inRight;
+		case OpNotEqual: return inLeft != inRight;
+		case OpLessOrEqual: return inLeft <= inRight;
+		default: return inLeft >= inRight;
+	}
+}
+
+// +, -, *, \ and % of longs into ioLeft, wrapping; false, ioLeft as it is, for any other.
+[[gnu::always_inline]] inline bool CombineLongs(int32_t& ioLeft, int32_t inRight, uBYTE inOperator)
+{
+	const uint32_t left = uint32_t(ioLeft);
+	const uint32_t right = uint32_t(inRight);
+	switch (inOperator) {
+		case OpPlus: ioLeft = int32_t(left + right); return true;
+		case OpMinus: ioLeft = int32_t(left - right); return true;
+		case OpMultiply: ioLeft = int32_t(left * right); return true;
+		case OpBackslash: ioLeft = SafeQuotient(ioLeft, inRight); return true;
+		case OpModulo: ioLeft = SafeRemainder(ioLeft, inRight); return true;
+		default: return false;
+	}
+}
+
+} // namespace operators

@@ -1,0 +1,12 @@
+#pragma once
+
+// How much the strings' shared buffers have asked for, for tests of how texts grow.
+
+#include <cstdint>
+
+namespace ulmo {
+
+// The code units of every buffer allocated so far (their capacities), all threads together.
+uint64_t GetStringBufferUnitsAllocated();
+
+} // namespace ulmo

@@ -1,0 +1,93 @@
+// Texts built line by line ("$v:=$v+..."): each form, walked and compiled, allocates string
+// buffers in proportion to the text's final length, not to its square, and leaves the text
+// the concatenation gives.
+
+#include "InterpretedHarness.h"
+
+#include "language/interpreter/compiled/CompiledMethod.h"
+#include "platform/base/VStringBufferStats.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+class TextGrowthTest : public InterpretedTest {
+protected:
+	void TearDown() override
+	{
+		SetMethodCompilationEnabled(true);
+		InterpretedTest::TearDown();
+	}
+
+	// The code units allocated by a run of inLoop's body inCount times after inStart.
+	uint64_t UnitsAllocated(const std::string& inStart, const std::string& inBody, int inCount)
+	{
+		const std::string text = inStart + "\nFor ($i;1;" + std::to_string(inCount) + ")\n" + inBody + "\nEnd for";
+		const uint64_t before = ulmo::GetStringBufferUnitsAllocated();
+		EXPECT_EQ(Run(text), 0) << text;
+		return ulmo::GetStringBufferUnitsAllocated() - before;
+	}
+};
+
+struct GrowthForm {
+	const char* fStart;
+	const char* fBody;
+	size_t fLength; // of the text after 1 line
+	size_t fUnitsPerLine; // characters each later line appends
+	const char* fEnding; // of the text
+};
+
+TEST_F(TextGrowthTest, AppendingLineByLineStaysLinear)
+{
+	const GrowthForm forms[] = {
+		{ "$out:=\"\"", "$out:=$out+\"abcd\"", 4, 4, "abcdabcd" },
+		{ "$out:=\"\"\n$x:=\"xy\"", "$out:=$out+\"ab\"+$x+\"cd\"", 6, 6, "abxycdabxycd" },
+		{ "$out:=\"\"\n$x:=\"xy\"", "$out:=$out+$x+($x+\"z\")", 5, 5, "xyxyzxyxyz" },
+		// Shared by another variable that lets it go before the line.
+		{ "$out:=\"s\"\n$x:=\"xy\"", "$y:=$out\n$y:=\"\"\n$out:=$out+$x", 3, 2, "xyxy" },
+	};
+	constexpr int kLines = 4000;
+	for (bool compiled : { false, true }) {
+		SetMethodCompilationEnabled(compiled);
+		for (const GrowthForm& form : forms) {
+			SCOPED_TRACE(std::string(form.fBody) + (compiled ? " compiled" : " walked"));
+			const uint64_t units = UnitsAllocated(form.fStart, form.fBody, kLines);
+			const size_t length = form.fLength + form.fUnitsPerLine * (kLines - 1);
+			const std::string out = Local("out");
+			const std::string ending = form.fEnding;
+			EXPECT_EQ(out.size(), length);
+			EXPECT_EQ(out.substr(out.size() - std::min(out.size(), ending.size())), ending);
+			// A copy of the whole text per line would allocate about kLines/2 times the length.
+			EXPECT_LT(units, 12 * length);
+			// Twice the lines, about twice the units.
+			const uint64_t twice = UnitsAllocated(form.fStart, form.fBody, 2 * kLines);
+			EXPECT_LT(twice, 3 * units);
+		}
+	}
+}
+
+TEST_F(TextGrowthTest, TheTextIsTheConcatenationWhateverSharesIt)
+{
+	// A copy taken inside the line, an error after the first append, the target read back
+	// after a failed line: each sees the text as the concatenation gives it.
+	struct Case {
+		const char* fText;
+		const char* fVariable;
+		const char* fExpected;
+	} const cases[] = {
+		{ "$s:=\"ab\"\n$s:=$s+\"c\"+$s", "s", "abcab" },
+		{ "$s:=\"ab\"\n$t:=$s\n$s:=$s+\"c\"\n$u:=$t+\"-\"+$s", "u", "ab-abc" },
+		{ "$s:=\"ab\"\n$s:=$s+\"c\"+1\n", "s", "ab" },
+	};
+	for (bool compiled : { false, true }) {
+		SetMethodCompilationEnabled(compiled);
+		for (const Case& test : cases) {
+			SCOPED_TRACE(test.fText);
+			Run(test.fText);
+			EXPECT_EQ(Local(test.fVariable), test.fExpected);
+		}
+	}
+}
+
+} // namespace
