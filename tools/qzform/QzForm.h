@@ -16,7 +16,8 @@ struct UsageError : std::runtime_error {
 	using std::runtime_error::runtime_error;
 };
 
-int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std::ostream& outStream);
+enum class DumpMode { kJSON, kBags };
+int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std::ostream& outStream, DumpMode inMode = DumpMode::kJSON);
 int Convert(const std::string& inTable, const std::string& inValue, std::ostream& outStream);
 int ListTables(std::ostream& outStream);
 
