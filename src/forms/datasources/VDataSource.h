@@ -63,6 +63,13 @@ public:
 	virtual bool IsWritable() { return true; }
 	virtual VDBLanguageContext* GetLanguageContext() { return nullptr; }
 
+	// A new source of the same kind and target (count 1); kinds that cannot be copied answer
+	// null.
+	virtual VDataSource* Clone() const { return nullptr; }
+	// The source this one reads its value through (retained for the caller); null for the
+	// kinds that stand alone.
+	virtual VDataSource* RetainParentSource() const { return nullptr; }
+
 	uint32_t GetOptionFlags() const { return fFlags; }
 	bool IsLenient() const { return (fFlags & kLenient) != 0; }
 
