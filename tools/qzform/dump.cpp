@@ -201,6 +201,16 @@ int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std:
 		outStream << xml.ToUTF8();
 		return 0;
 	}
+	if (inMode == DumpMode::kAsForm) {
+		MemHandle header = info->BuildFormHeader();
+		if (!header) {
+			std::fprintf(stderr, "qzform: %s gives no form header\n", inFormPath.c_str());
+			return 1;
+		}
+		outStream << HeaderToForm(header).dump(1, '\t') << "\n";
+		DisposeFormHeaderRecord(header);
+		return 0;
+	}
 	nlohmann::ordered_json out;
 	out["name"] = info->fName.ToUTF8();
 	out["kind"] = info->fRecord.fKind;

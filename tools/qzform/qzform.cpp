@@ -2,6 +2,7 @@
 // them.
 //   qzform dump FORM.json [--project DIR]   the form's information, header and records as JSON
 //   qzform dump FORM.json --bags            the list boxes' description bags as one XML document
+//   qzform dump FORM.json --as-form         the records written back as a form description
 //   qzform convert TABLE VALUE              one conversion of the property vocabulary
 // VALUE is JSON text: a property's value for the tables named after a property, an object
 // of properties for the others ("qzform convert list" lists them). Exit status: 0 done,
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
 			for (size_t i = 2; i < args.size(); ++i) {
 				if (args[i] == "--bags")
 					mode = qzform::DumpMode::kBags;
+				else if (args[i] == "--as-form")
+					mode = qzform::DumpMode::kAsForm;
 				else if (args[i] == "--project" && i + 1 < args.size())
 					project = args[++i];
 				else
@@ -33,7 +36,7 @@ int main(int argc, char** argv)
 			return qzform::ListTables(std::cout);
 		if (args.size() == 3 && args[0] == "convert")
 			return qzform::Convert(args[1], args[2], std::cout);
-		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags] | qzform convert TABLE VALUE");
+		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform convert TABLE VALUE");
 	} catch (const qzform::UsageError& e) {
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;
