@@ -140,6 +140,7 @@ public:
 protected:
 	~VJSONForm() override;
 
+public:
 	// --- The list box description bag (JSONListBoxBag.cpp). Each answers a new bag (count 1,
 	// the caller's); outLists collects the hierarchical lists the columns use.
 	ulmo::VValueBag* ReadListBoxBag(const ulmo::VString& inObjectName, const ulmo::VJSONObject& inObject, uint8_t& outListBoxKind, std::vector<ulmo::VRefPtr<VTree>>& ioLists) const;
