@@ -69,6 +69,9 @@ public:
 	// The source this one reads its value through (retained for the caller); null for the
 	// kinds that stand alone.
 	virtual VDataSource* RetainParentSource() const { return nullptr; }
+	// The tokens of the expression this source stands for (a new handle); null when the kind
+	// has none.
+	virtual MemHandle MakeFormula() { return nullptr; }
 
 	uint32_t GetOptionFlags() const { return fFlags; }
 	bool IsLenient() const { return (fFlags & kLenient) != 0; }

@@ -1,5 +1,6 @@
 #include "forms/datasources/VDataSource_ds.h"
 
+#include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageValueJSON.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
@@ -131,4 +132,17 @@ uBYTE VDataSource_ds::GetKind(int16_t* outLength)
 	StLanguageValue cell;
 	GetValue(cell.Get());
 	return GetCellKindAndLength(cell.Get(), outLength);
+}
+
+MemHandle VDataSource_ds::MakeFormula()
+{
+	VQzFormulaBuilder builder;
+	MemHandle parent = fParent->MakeFormula();
+	if (parent) {
+		builder.AppendFormula(parent);
+		DisposeMemHandleAndClear(&parent);
+	}
+	// The attribute token: the name as a length-prefixed UTF-8 text of at most 255 bytes.
+	builder.AppendMemberToken(fName);
+	return builder.MakeFormulaHandle();
 }

@@ -23,6 +23,9 @@ public:
 	bool CanChangeKind() override { return true; }
 	VDBLanguageContext* GetLanguageContext() override { return fParent->GetLanguageContext(); }
 	VDataSource* RetainParentSource() const override;
+	// The parent's formula followed by an attribute token for the name; null when memory
+	// runs out or the formula passes the tokens' size limit.
+	MemHandle MakeFormula() override;
 	const ulmo::VString& GetPropertyName() const { return fName; }
 
 protected:

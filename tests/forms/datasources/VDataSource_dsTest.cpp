@@ -2,6 +2,8 @@
 
 #include "forms/datasources/VDataSource_ds.h"
 
+#include "language/tokens/VQzFormulaBuilder.h"
+
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
@@ -182,6 +184,23 @@ TEST(DataSourceDs, CloneReadsTheSameProperty)
 	EXPECT_EQ(text, VString("t"));
 	EXPECT_EQ(copy->GetKind(nullptr), lkUnicodeText);
 	EXPECT_TRUE(copy->CanChangeKind());
+}
+
+TEST(DataSourceDs, FormulaOfNestedSourcesEndsWithBothAttributes)
+{
+	Variable v;
+	VRefPtr<VDataSource_ds> outer(new VDataSource_ds(v.Property("o").Get(), "q", VDataSource::kConvert), false);
+	MemHandle formula = outer->MakeFormula();
+	ASSERT_NE(formula, nullptr);
+	VQzFormulaBuilder expected;
+	expected.AppendMemberToken("o");
+	expected.AppendMemberToken("q");
+	MemHandle reference = expected.MakeFormulaHandle();
+	ASSERT_NE(reference, nullptr);
+	ASSERT_EQ(GetMemHandleSize(formula), GetMemHandleSize(reference));
+	EXPECT_EQ(std::string(*formula, size_t(GetMemHandleSize(formula))), std::string(*reference, size_t(GetMemHandleSize(reference))));
+	DisposeMemHandle(formula);
+	DisposeMemHandle(reference);
 }
 
 } // namespace
