@@ -58,7 +58,7 @@ const char* KindTypeName(uint8_t inKind)
 // The record kinds' value kinds in the writers' numbering (10 picture becomes 3, 5 undefined 12).
 int32_t WriterValueKind(uint8_t inKind) { return inKind == kValueKindPicture ? 3 : inKind == kValueKindUndefined ? 12 : inKind; }
 
-void SetNumber(VJSONObject& ioJSON, const char* inName, double inValue) { ioJSON.SetProperty(inName, VJSONValue(Real(inValue))); }
+void SetNumberProperty(VJSONObject& ioJSON, const char* inName, double inValue) { ioJSON.SetProperty(inName, VJSONValue(Real(inValue))); }
 
 // One record as a form object; null for a record without a type.
 VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
@@ -78,10 +78,10 @@ VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
 		return nullptr;
 	else
 		json->SetPropertyAsString("type", VString(typeName));
-	SetNumber(*json, "left", record->fRect.fLeft);
-	SetNumber(*json, "top", record->fRect.fTop);
-	SetNumber(*json, "width", record->fRect.fRight - record->fRect.fLeft);
-	SetNumber(*json, "height", record->fRect.fBottom - record->fRect.fTop);
+	SetNumberProperty(*json, "left", record->fRect.fLeft);
+	SetNumberProperty(*json, "top", record->fRect.fTop);
+	SetNumberProperty(*json, "width", record->fRect.fRight - record->fRect.fLeft);
+	SetNumberProperty(*json, "height", record->fRect.fBottom - record->fRect.fTop);
 	if (record->fHeader.fFlags & kRecordFlagHidden)
 		json->SetPropertyAsString("visibility", VString("hidden"));
 	if (variable || kind == kRecordKindSubform)
@@ -140,7 +140,7 @@ VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
 	if (variable)
 		WriteShortcut(parts.fShortcutKey, record->fShortcutCode, record->fShortcutModifiers, *json);
 	if (kind == kRecordKindRoundRect && parts.fDrawingSpec)
-		SetNumber(*json, "borderRadius", parts.fDrawingSpec->GetCornerRadius());
+		SetNumberProperty(*json, "borderRadius", parts.fDrawingSpec->GetCornerRadius());
 	if (kind == kRecordKindLine)
 		json->SetPropertyAsString("startPoint", VString(record->fLineDirection == 1 ? "bottomLeft" : "topLeft"));
 	if (kind == kRecordKindStaticPicture) {

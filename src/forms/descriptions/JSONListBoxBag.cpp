@@ -58,7 +58,7 @@ void AddAndRelease(VValueBag& ioBag, const char* inName, VValueBag* inElement)
 	inElement->Release();
 }
 
-bool GetString(const VJSONObject& inObject, const char* inName, VString& outValue)
+bool ReadJSONText(const VJSONObject& inObject, const char* inName, VString& outValue)
 {
 	VJSONValue value = inObject.GetProperty(inName);
 	if (!value.IsString())
@@ -67,7 +67,7 @@ bool GetString(const VJSONObject& inObject, const char* inName, VString& outValu
 	return true;
 }
 
-bool GetBool(const VJSONObject& inObject, const char* inName, bool& outValue)
+bool ReadJSONBool(const VJSONObject& inObject, const char* inName, bool& outValue)
 {
 	VJSONValue value = inObject.GetProperty(inName);
 	if (!value.IsBool())
@@ -79,7 +79,7 @@ bool GetBool(const VJSONObject& inObject, const char* inName, bool& outValue)
 bool BoolOr(const VJSONObject& inObject, const char* inName, bool inDefault)
 {
 	bool value = inDefault;
-	GetBool(inObject, inName, value);
+	ReadJSONBool(inObject, inName, value);
 	return value;
 }
 
@@ -129,13 +129,13 @@ void ReadFormatElement(VValueBag& ioFormat, const VJSONObject& inObject, bool* o
 	ReadDisplayFormats(inObject, &ioFormat, outHasBooleanFormat);
 	SetBoolOrRemove(ioFormat, "wordwrap", ReadWordwrap(inObject) != 2, false);
 	VString truncate;
-	SetBoolOrRemove(ioFormat, "truncate_with_ellipsis", !(GetString(inObject, "truncateMode", truncate) && truncate != "withEllipsis"), true);
+	SetBoolOrRemove(ioFormat, "truncate_with_ellipsis", !(ReadJSONText(inObject, "truncateMode", truncate) && truncate != "withEllipsis"), true);
 }
 
 void AddVariableName(VValueBag& ioBag, const VJSONObject& inObject)
 {
 	VString source;
-	if (GetString(inObject, "dataSource", source))
+	if (ReadJSONText(inObject, "dataSource", source))
 		ioBag.AddNewElement("variable")->SetString("name", source);
 }
 
@@ -238,7 +238,7 @@ VValueBag* VJSONForm::ReadRowStyleBag(const VJSONObject& inObject, int32_t inDat
 	};
 	for (const Source& source : kSources) {
 		VString text;
-		if (!GetString(inObject, source.fProperty, text))
+		if (!ReadJSONText(inObject, source.fProperty, text))
 			continue;
 		if (inDataKind == 0) {
 			if (!source.fCollectionOnly)
@@ -254,9 +254,9 @@ VValueBag* VJSONForm::ReadHeaderBag(const VJSONObject& inHeader, const VJSONObje
 {
 	VValueBag* bag = new VValueBag;
 	VString text;
-	GetString(inHeader, "text", text);
+	ReadJSONText(inHeader, "text", text);
 	bag->SetString("title", text);
-	if (GetString(inHeader, "name", text))
+	if (ReadJSONText(inHeader, "name", text))
 		bag->SetString("object_name", text);
 	AddVariableName(*bag, inHeader);
 	AddTip(*bag, inHeader);
@@ -266,7 +266,7 @@ VValueBag* VJSONForm::ReadHeaderBag(const VJSONObject& inHeader, const VJSONObje
 		icon->SetLong("source", 7);
 		icon->SetString("name_id", reference);
 	}
-	if (GetString(inHeader, "iconPlacement", text))
+	if (ReadJSONText(inHeader, "iconPlacement", text))
 		SetLongOrRemove(*icon, "location", text == "left" ? 1 : text == "right" ? 2 : 0, 1);
 	AddAndRelease(*bag, "font", ReadFontBag(inHeader, &inListBox));
 	return bag;
@@ -276,7 +276,7 @@ VValueBag* VJSONForm::ReadFooterBag(const VJSONObject& inFooter, const VJSONObje
 {
 	VValueBag* bag = new VValueBag;
 	VString text;
-	if (GetString(inFooter, "name", text))
+	if (ReadJSONText(inFooter, "name", text))
 		bag->SetString("object_name", text);
 	AddVariableName(*bag, inFooter);
 	AddTip(*bag, inFooter);
@@ -299,7 +299,7 @@ VValueBag* VJSONForm::ReadColumnBag(const VJSONObject* inColumn, int32_t inDataK
 		return bag;
 	const VJSONObject& column = *inColumn;
 	VString text;
-	if (GetString(column, "name", text))
+	if (ReadJSONText(column, "name", text))
 		bag->SetString("object_name", text);
 
 	VValueBag* language = bag->AddNewElement("language");
@@ -323,7 +323,7 @@ VValueBag* VJSONForm::ReadColumnBag(const VJSONObject* inColumn, int32_t inDataK
 		source->SetLong("kind", 2);
 		VValueBag* expression = source->AddNewElement("expression");
 		VString expr;
-		GetString(column, "dataSource", expr);
+		ReadJSONText(column, "dataSource", expr);
 		SetStringOrRemove(*expression, "string", expr);
 		SetLongOrRemove(*expression, "value_kind", valueKind, 1);
 	} else {
@@ -341,13 +341,13 @@ VValueBag* VJSONForm::ReadColumnBag(const VJSONObject* inColumn, int32_t inDataK
 	}
 
 	VValueBag* display = bag->AddNewElement("display");
-	if (GetString(column, "visibility", text))
+	if (ReadJSONText(column, "visibility", text))
 		SetBoolOrRemove(*display, "visible", text != "hidden", true);
 	VString controlType, title;
-	bool hasTitle = GetString(column, "controlTitle", title);
+	bool hasTitle = ReadJSONText(column, "controlTitle", title);
 	bool hasBooleanFormat = column.HasProperty("booleanFormat");
 	sLONG formatKind = 1, booleanCode = 2;
-	if (GetString(column, "controlType", controlType) && controlType == "checkbox") {
+	if (ReadJSONText(column, "controlType", controlType) && controlType == "checkbox") {
 		formatKind = 2;
 		booleanCode = 2;
 	} else if (controlType == "input" || controlType == "popup") {
@@ -381,9 +381,9 @@ VValueBag* VJSONForm::ReadColumnBag(const VJSONObject* inColumn, int32_t inDataK
 	VValueBag* entry = bag->AddNewElement("enterability");
 	SetBoolOrRemove(*entry, "enterable", BoolOr(column, "enterable", true), true);
 	VString filter;
-	GetString(column, "entryFilter", filter);
+	ReadJSONText(column, "entryFilter", filter);
 	SetStringOrRemove(*entry, "entry_filter", filter);
-	SetBoolOrRemove(*entry, "contextualmenu", !GetString(column, "contextMenu", text) || text == "automatic", false);
+	SetBoolOrRemove(*entry, "contextualmenu", !ReadJSONText(column, "contextMenu", text) || text == "automatic", false);
 	SetLongOrRemove(*entry, "excluded_list_ref", AddChoiceList(column, "excludedList", ioLists), 0);
 
 	VValueBag* sizing = bag->AddNewElement("sizing");
@@ -424,7 +424,7 @@ VValueBag* VJSONForm::ReadListBoxViewBag(const VJSONObject& inObject, int32_t in
 	SetBoolOrRemove(*view, "moveable_rows", BoolOr(inObject, "movableRows", true), true);
 	SetBoolOrRemove(*view, "focusable", BoolOr(inObject, "focusable", true), true);
 	VString text;
-	SetBoolOrRemove(*view, "gotopage", GetString(inObject, "action", text) && IsGotoPageAction(text), false);
+	SetBoolOrRemove(*view, "gotopage", ReadJSONText(inObject, "action", text) && IsGotoPageAction(text), false);
 	if (inDataKind == 0) {
 		bool hierarchical = false;
 		if (VValueBag* first = view->GetNthElement("column", 1)) {
@@ -434,7 +434,7 @@ VValueBag* VJSONForm::ReadListBoxViewBag(const VJSONObject& inObject, int32_t in
 		SetBoolOrRemove(*view, "hierarchical", hierarchical, false);
 	}
 	view->SetLong("column_resizing", 2);
-	if (GetString(inObject, "rowHeight", text))
+	if (ReadJSONText(inObject, "rowHeight", text))
 		AddAndRelease(*view, "rows_dynamic_height", ReadDynamicHeightBag(text));
 	VValueBag* font = ReadFontBag(inObject, nullptr);
 	if (!font->IsEmpty())
@@ -449,15 +449,15 @@ VValueBag* VJSONForm::ReadListBoxViewBag(const VJSONObject& inObject, int32_t in
 	SetBoolOrRemove(*display, "show_headers", BoolOr(inObject, "showHeaders", true), true);
 	display->SetBool("has_footers", true);
 	display->SetBool("show_footers", BoolOr(inObject, "showFooters", false));
-	if (GetString(inObject, "headerHeight", text))
+	if (ReadJSONText(inObject, "headerHeight", text))
 		AddAndRelease(*display, "headers_dynamic_height", ReadDynamicHeightBag(text));
-	if (GetString(inObject, "footerHeight", text))
+	if (ReadJSONText(inObject, "footerHeight", text))
 		AddAndRelease(*display, "footers_dynamic_height", ReadDynamicHeightBag(text));
 
 	VValueBag* grid = view->AddNewElement("grid");
 	for (const char* property : { "horizontalLineStroke", "verticalLineStroke" }) {
 		VValueBag* line = ReadDynamicColorBag(inObject, property, VQzColor(kColorCodeAutomaticForeground, kRGBABlack), nullptr);
-		if (GetString(inObject, property, text) && text == "transparent")
+		if (ReadJSONText(inObject, property, text) && text == "transparent")
 			line->SetBool("visible", false);
 		grid->AddElement(property[0] == 'h' ? "h_grid_ulmo" : "v_grid_ulmo", line);
 		line->Release();
@@ -470,7 +470,7 @@ VValueBag* VJSONForm::ReadListBoxViewBag(const VJSONObject& inObject, int32_t in
 	else
 		backColor->AddElement("odd_ulmo", even);
 	even->Release();
-	SetBoolOrRemove(*view, "transparent", GetString(inObject, "fill", text) && text == "transparent", false);
+	SetBoolOrRemove(*view, "transparent", ReadJSONText(inObject, "fill", text) && text == "transparent", false);
 	AddAndRelease(*view, "data_style", ReadRowStyleBag(inObject, inDataKind));
 	return view;
 }
@@ -485,19 +485,19 @@ VValueBag* VJSONForm::ReadListBoxBag(const VString& inObjectName, const VJSONObj
 	outListBoxKind = dataKind == 0 ? 34 : 35;
 	VString text;
 	VRefPtr<VValueBag> variable(new VValueBag, false);
-	if (dataKind != 3 && GetString(inObject, "dataSource", text))
+	if (dataKind != 3 && ReadJSONText(inObject, "dataSource", text))
 		variable->SetString("name", text);
 	VRefPtr<VValueBag> dragDrop(new VValueBag, false);
-	SetBoolOrRemove(*dragDrop, "draggable", GetString(inObject, "dragging", text) && text == "custom", false);
-	SetBoolOrRemove(*dragDrop, "droppable", GetString(inObject, "dropping", text) && text == "custom", false);
+	SetBoolOrRemove(*dragDrop, "draggable", ReadJSONText(inObject, "dragging", text) && text == "custom", false);
+	SetBoolOrRemove(*dragDrop, "droppable", ReadJSONText(inObject, "dropping", text) && text == "custom", false);
 	bool hide = false;
-	SetBoolOrRemove(*root, "highlight_mode", !(GetBool(inObject, "hideSystemHighlight", hide) && hide), true);
+	SetBoolOrRemove(*root, "highlight_mode", !(ReadJSONBool(inObject, "hideSystemHighlight", hide) && hide), true);
 	VRefPtr<VValueBag> common(new VValueBag, false);
 	if (inObject.GetProperty("borderStyle").IsString())
 		SetLongOrRemove(*common, "border_style", sWORD(MapBorderStyleName(inObject.GetProperty("borderStyle"))), 0);
 	SetBoolOrRemove(*common, "hide_empty_rows", BoolOr(inObject, "hideExtraBlankRows", false), false);
 	SetBoolOrRemove(*common, "memorize_value", BoolOr(inObject, "memorizeValue", false), false);
-	if (GetString(inObject, "rowHeightSource", text))
+	if (ReadJSONText(inObject, "rowHeightSource", text))
 		root->AddNewElement("rows_heights_array")->AddNewElement("array")->AddNewElement("variable")->SetString("name", text);
 	struct AutomaticHeight {
 		const char* fProperty;
@@ -505,7 +505,7 @@ VValueBag* VJSONForm::ReadListBoxBag(const VString& inObjectName, const VJSONObj
 		sLONG fLines;
 	};
 	for (const AutomaticHeight& height : { AutomaticHeight { "rowHeightAutoMin", "automaticMin", 1 }, AutomaticHeight { "rowHeightAutoMax", "automaticMax", 1600 } }) {
-		if (GetString(inObject, height.fProperty, text)) {
+		if (ReadJSONText(inObject, height.fProperty, text)) {
 			AddAndRelease(*root, height.fElement, ReadDynamicHeightBag(text));
 		} else if (dataKind == 0) {
 			VValueBag* bag = root->AddNewElement(height.fElement);
@@ -513,7 +513,7 @@ VValueBag* VJSONForm::ReadListBoxBag(const VString& inObjectName, const VJSONObj
 			SetLongOrRemove(*bag, "dh_line", height.fLines, 1);
 		}
 	}
-	if (GetString(inObject, "selectionName", text))
+	if (ReadJSONText(inObject, "selectionName", text))
 		SetStringOrRemove(*root, "selection_name", text);
 	VRefPtr<VValueBag> collection;
 	if (dataKind == 3) {
@@ -521,7 +521,7 @@ VValueBag* VJSONForm::ReadListBoxBag(const VString& inObjectName, const VJSONObj
 		static constexpr const char* kExpressions[][2] = { { "collection_expr", "dataSource" }, { "selected_expr", "currentItemSource" }, { "selected_pos_expr", "currentItemPositionSource" }, { "multisel_expr", "selectedItemsSource" } };
 		for (const auto& expression : kExpressions) {
 			VString value;
-			GetString(inObject, expression[1], value);
+			ReadJSONText(inObject, expression[1], value);
 			SetStringOrRemove(*collection, expression[0], value);
 		}
 	}
@@ -529,11 +529,11 @@ VValueBag* VJSONForm::ReadListBoxBag(const VString& inObjectName, const VJSONObj
 	VRefPtr<VValueBag> database;
 	if (dataKind == 1 || dataKind == 2) {
 		database.Adopt(new VValueBag);
-		if (GetString(inObject, "highlightSet", text))
+		if (ReadJSONText(inObject, "highlightSet", text))
 			database->SetString("set_name", text);
-		if (GetString(inObject, "doubleClickInRowAction", text))
+		if (ReadJSONText(inObject, "doubleClickInRowAction", text))
 			database->SetString("doubleclic_action_name", text);
-		if (GetString(inObject, "detailForm", text))
+		if (ReadJSONText(inObject, "detailForm", text))
 			database->SetString("inputform_name", text);
 		VJSONValue table = inObject.GetProperty("table");
 		database->SetLong("table", table.IsNumber() ? TruncatedNumber(inObject, "table", 0) : sLONG(FindTableNumber(inObject, "table")));

@@ -39,8 +39,8 @@ struct PackedFormat {
 	std::vector<std::string> fFields;
 };
 
-void SetText(VJSONObject& ioJSON, const char* inName, const char* inText) { ioJSON.SetPropertyAsString(inName, VString(inText)); }
-void SetNumber(VJSONObject& ioJSON, const char* inName, double inValue) { ioJSON.SetProperty(inName, VJSONValue(Real(inValue))); }
+void SetTextProperty(VJSONObject& ioJSON, const char* inName, const char* inText) { ioJSON.SetPropertyAsString(inName, VString(inText)); }
+void SetNumberProperty(VJSONObject& ioJSON, const char* inName, double inValue) { ioJSON.SetProperty(inName, VJSONValue(Real(inValue))); }
 
 const char* NameOf(const char* const* inNames, size_t inCount, int32_t inCode)
 {
@@ -57,11 +57,11 @@ std::string HexRGB(uLONG inRGBA)
 void WriteColor(const VQzColor& inColor, bool inNotDrawn, VJSONObject& ioJSON, const char* inProperty, const char* inSymbolicName)
 {
 	if (inColor.GetCode() == kColorCodeTransparent || inNotDrawn)
-		SetText(ioJSON, inProperty, "transparent");
+		SetTextProperty(ioJSON, inProperty, "transparent");
 	else if (inColor.GetCode() == kColorCodePlain)
 		ioJSON.SetPropertyAsString(inProperty, VString(HexRGB(inColor.GetRGBA())));
 	else
-		SetText(ioJSON, inProperty, inSymbolicName ? inSymbolicName : "automatic");
+		SetTextProperty(ioJSON, inProperty, inSymbolicName ? inSymbolicName : "automatic");
 }
 
 } // namespace
@@ -92,27 +92,27 @@ void WriteButtonFormat(const VString& inFormat, VJSONObject& ioJSON)
 		if (ConvertReferenceToPath(VString(format.Text(1)), path))
 			ioJSON.SetPropertyAsString("icon", path);
 		int32_t frames = format.Integer(12);
-		SetNumber(ioJSON, "iconFrames", frames == 0 ? 4 : frames);
+		SetNumberProperty(ioJSON, "iconFrames", frames == 0 ? 4 : frames);
 	}
 	int32_t popup = format.Integer(10);
 	if (popup == 1 || popup == 2)
-		SetText(ioJSON, "popupPlacement", popup == 1 ? "linked" : "separated");
+		SetTextProperty(ioJSON, "popupPlacement", popup == 1 ? "linked" : "separated");
 	static const char* const kPlacements[] = { nullptr, "left", "top", "right", "bottom", "center" };
 	if (const char* placement = NameOf(kPlacements, 6, format.Integer(3)))
-		SetText(ioJSON, "textPlacement", placement);
+		SetTextProperty(ioJSON, "textPlacement", placement);
 	static const char* const kStyles[] = { "custom", nullptr, "regular", "toolbar", "custom", "circular", "roundedDisclosure", "office", "bevel", "roundedBevel", "disclosure", "help", "texturedBevel", "gradientBevel" };
 	if (!format.Has(6))
 		return;
 	int32_t style = format.Integer(6);
 	if (const char* name = NameOf(kStyles, 14, style))
-		SetText(ioJSON, "style", name);
+		SetTextProperty(ioJSON, "style", name);
 	if (style == 4) {
 		VString path;
 		if (ConvertReferenceToPath(VString(format.Text(2)), path))
 			ioJSON.SetPropertyAsString("customBackgroundPicture", path);
-		SetNumber(ioJSON, "customBorderX", format.Integer(7));
-		SetNumber(ioJSON, "customBorderY", format.Integer(8));
-		SetNumber(ioJSON, "customOffset", format.Integer(9));
+		SetNumberProperty(ioJSON, "customBorderX", format.Integer(7));
+		SetNumberProperty(ioJSON, "customBorderY", format.Integer(8));
+		SetNumberProperty(ioJSON, "customOffset", format.Integer(9));
 	}
 }
 
@@ -120,7 +120,7 @@ void WriteBorderStyle(int32_t inCode, VJSONObject& ioJSON)
 {
 	static const char* const kNames[] = { "none", "solid", "dotted", "raised", "sunken", "double", "system" };
 	if (const char* name = NameOf(kNames, 7, inCode))
-		SetText(ioJSON, "borderStyle", name);
+		SetTextProperty(ioJSON, "borderStyle", name);
 }
 
 void WriteDataSource(const VString& inSource, int32_t inKind, VJSONObject& ioJSON)
@@ -146,7 +146,7 @@ void WriteDataSource(const VString& inSource, int32_t inKind, VJSONObject& ioJSO
 	default: break;
 	}
 	if (hint)
-		SetText(ioJSON, "dataSourceTypeHint", hint);
+		SetTextProperty(ioJSON, "dataSourceTypeHint", hint);
 }
 
 void WriteFillColor(const VLayoutObjectDrawingSpec& inSpec, VJSONObject& ioJSON, const char* inSymbolicName)
@@ -162,31 +162,31 @@ void WriteStrokeColor(const VLayoutObjectDrawingSpec& inSpec, VJSONObject& ioJSO
 void WriteFontSpec(const VLayoutObjectFontSpec& inSpec, bool inAllProperties, VJSONObject& ioJSON)
 {
 	switch (inSpec.fJustification) {
-	case 0: if (inAllProperties) SetText(ioJSON, "textAlign", "automatic"); break;
-	case 8: SetText(ioJSON, "textAlign", "left"); break;
-	case 9: SetText(ioJSON, "textAlign", "right"); break;
-	case 11: SetText(ioJSON, "textAlign", "center"); break;
-	case 100: SetText(ioJSON, "textAlign", "justify"); break;
+	case 0: if (inAllProperties) SetTextProperty(ioJSON, "textAlign", "automatic"); break;
+	case 8: SetTextProperty(ioJSON, "textAlign", "left"); break;
+	case 9: SetTextProperty(ioJSON, "textAlign", "right"); break;
+	case 11: SetTextProperty(ioJSON, "textAlign", "center"); break;
+	case 100: SetTextProperty(ioJSON, "textAlign", "justify"); break;
 	default: break;
 	}
 	if (inSpec.fTheme == 1) {
 		if (inAllProperties)
-			SetText(ioJSON, "fontTheme", "normal");
+			SetTextProperty(ioJSON, "fontTheme", "normal");
 	} else if (inSpec.fTheme == 2) {
-		SetText(ioJSON, "fontTheme", "main");
+		SetTextProperty(ioJSON, "fontTheme", "main");
 	} else if (inSpec.fTheme == 3) {
-		SetText(ioJSON, "fontTheme", "additional");
+		SetTextProperty(ioJSON, "fontTheme", "additional");
 	} else {
 		ioJSON.SetPropertyAsString("fontFamily", inSpec.fName);
-		SetNumber(ioJSON, "fontSize", inSpec.fSize);
+		SetNumberProperty(ioJSON, "fontSize", inSpec.fSize);
 	}
 	const bool bold = inSpec.fFace & 1, italic = inSpec.fFace & 2, underline = inSpec.fFace & 4;
 	if (inAllProperties || bold)
-		SetText(ioJSON, "fontWeight", bold ? "bold" : "normal");
+		SetTextProperty(ioJSON, "fontWeight", bold ? "bold" : "normal");
 	if (inAllProperties || italic)
-		SetText(ioJSON, "fontStyle", italic ? "italic" : "normal");
+		SetTextProperty(ioJSON, "fontStyle", italic ? "italic" : "normal");
 	if (inAllProperties || underline)
-		SetText(ioJSON, "textDecoration", underline ? "underline" : "none");
+		SetTextProperty(ioJSON, "textDecoration", underline ? "underline" : "none");
 }
 
 VString DateFormatName(int32_t inCode, bool inBlankIfNull)
@@ -273,16 +273,16 @@ bool WriteLimitValue(const EntryLimit& inValue, VJSONValue& outValue)
 
 void WriteMultiline(int32_t inMultiline, int32_t inWordwrap, VJSONObject& ioJSON)
 {
-	SetText(ioJSON, "multiline", inMultiline == 1 ? "yes" : inMultiline == 2 ? "no" : "automatic");
+	SetTextProperty(ioJSON, "multiline", inMultiline == 1 ? "yes" : inMultiline == 2 ? "no" : "automatic");
 	if (inMultiline == 1)
-		SetText(ioJSON, "wordwrap", inWordwrap == 1 ? "normal" : inWordwrap == 2 ? "none" : "automatic");
+		SetTextProperty(ioJSON, "wordwrap", inWordwrap == 1 ? "normal" : inWordwrap == 2 ? "none" : "automatic");
 }
 
 void WritePictureButtonFormat(int32_t inObjectType, const VString& inFormat, VJSONObject& ioJSON)
 {
 	PackedFormat format(inFormat);
-	SetNumber(ioJSON, "columnCount", format.Number(0));
-	SetNumber(ioJSON, "rowCount", format.Number(1));
+	SetNumberProperty(ioJSON, "columnCount", format.Number(0));
+	SetNumberProperty(ioJSON, "rowCount", format.Number(1));
 	VString path;
 	if (ConvertReferenceToPath(VString(format.Text(2)), path))
 		ioJSON.SetPropertyAsString("picture", path);
@@ -295,14 +295,14 @@ void WritePictureButtonFormat(int32_t inObjectType, const VString& inFormat, VJS
 	} kFlags[] = { { "switchContinuously", 1 }, { "loopBackToFirstFrame", 2 }, { "switchWhenRollover", 16 }, { "switchBackWhenReleased", 32 }, { "useLastFrameAsDisabled", 128 } };
 	for (const auto& flag : kFlags)
 		ioJSON.SetPropertyAsBool(flag.fName, (flags & flag.fBit) != 0);
-	SetNumber(ioJSON, "frameDelay", format.Number(4) / 60);
+	SetNumberProperty(ioJSON, "frameDelay", format.Number(4) / 60);
 }
 
 void WriteStaticPictureFormat(int32_t inCode, VJSONObject& ioJSON)
 {
 	static const char* const kNames[] = { "scaled", "truncatedCenter", "tiled", "truncatedTopLeft" };
 	if (const char* name = NameOf(kNames, 4, inCode))
-		SetText(ioJSON, "pictureFormat", name);
+		SetTextProperty(ioJSON, "pictureFormat", name);
 }
 
 int32_t WriteIndicatorFormat(int32_t inObjectType, const VString& inFormat, VJSONObject& ioJSON)
@@ -313,25 +313,25 @@ int32_t WriteIndicatorFormat(int32_t inObjectType, const VString& inFormat, VJSO
 		variant = inObjectType == 12 ? 3 : 2;
 	int32_t flags = format.Integer(4);
 	static const char* const kTypes[] = { "progress", "ruler", "stepper", "spinner" };
-	SetText(ioJSON, "type", kTypes[variant]);
+	SetTextProperty(ioJSON, "type", kTypes[variant]);
 	if (variant == 3)
 		return variant;
 	ioJSON.SetPropertyAsBool("continuousExecution", (flags & 32) != 0);
-	SetNumber(ioJSON, "min", format.Number(0));
+	SetNumberProperty(ioJSON, "min", format.Number(0));
 	if (variant == 2) {
-		SetNumber(ioJSON, "max", format.Number(1));
-		SetNumber(ioJSON, "step", format.Number(3));
+		SetNumberProperty(ioJSON, "max", format.Number(1));
+		SetNumberProperty(ioJSON, "step", format.Number(3));
 		return variant;
 	}
 	ioJSON.SetPropertyAsBool("showGraduations", (flags & 16) != 0);
 	if (flags & 1)
-		SetText(ioJSON, "labelsPlacement", "top");
+		SetTextProperty(ioJSON, "labelsPlacement", "top");
 	else if (flags & 2)
-		SetText(ioJSON, "labelsPlacement", "bottom");
+		SetTextProperty(ioJSON, "labelsPlacement", "bottom");
 	if (variant == 1 || !(flags & 128))
-		SetNumber(ioJSON, "max", format.Number(1));
-	SetNumber(ioJSON, "graduationStep", format.Number(2));
-	SetNumber(ioJSON, "step", format.Number(3));
+		SetNumberProperty(ioJSON, "max", format.Number(1));
+	SetNumberProperty(ioJSON, "graduationStep", format.Number(2));
+	SetNumberProperty(ioJSON, "step", format.Number(3));
 	ioJSON.SetPropertyAsString("numberFormat", VString(format.Text(5)));
 	return variant;
 }
@@ -353,9 +353,9 @@ void WriteScrollbars(int32_t inHorizontal, int32_t inVertical, VJSONObject& ioJS
 {
 	static const char* const kModes[] = { "hidden", "visible", "automatic" };
 	if (const char* name = NameOf(kModes, 3, inVertical))
-		SetText(ioJSON, "scrollbarVertical", name);
+		SetTextProperty(ioJSON, "scrollbarVertical", name);
 	if (const char* name = NameOf(kModes, 3, inHorizontal))
-		SetText(ioJSON, "scrollbarHorizontal", name);
+		SetTextProperty(ioJSON, "scrollbarHorizontal", name);
 }
 
 void WriteShortcut(const VString& inKeyText, int32_t inKeyCode, uint16_t inModifiers, VJSONObject& ioJSON)
