@@ -72,6 +72,8 @@ public:
 	// The tokens of the expression this source stands for (a new handle); null when the kind
 	// has none.
 	virtual MemHandle MakeFormula() { return nullptr; }
+	// Tells the source that its value changed; the kinds without observers ignore it.
+	virtual void NotifyChanged() {}
 
 	uint32_t GetOptionFlags() const { return fFlags; }
 	bool IsLenient() const { return (fFlags & kLenient) != 0; }

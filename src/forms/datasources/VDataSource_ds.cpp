@@ -116,6 +116,8 @@ int32_t VDataSource_ds::SetValue(LanguageValue& ioCell, int32_t inMode)
 			else if (created)
 				result = fParent->SetObjectValue(object.Get());
 		}
+		if (flags & kNotifyContainer)
+			fParent->NotifyChanged();
 	}
 	// Handed-over contents go whatever the outcome.
 	if (inMode & kHandOver) {
@@ -145,4 +147,10 @@ MemHandle VDataSource_ds::MakeFormula()
 	// The attribute token: the name as a length-prefixed UTF-8 text of at most 255 bytes.
 	builder.AppendMemberToken(fName);
 	return builder.MakeFormulaHandle();
+}
+
+void VDataSource_ds::NotifyChanged()
+{
+	if (GetOptionFlags() & kNotifyContainer)
+		fParent->NotifyChanged();
 }

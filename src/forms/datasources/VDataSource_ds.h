@@ -26,6 +26,8 @@ public:
 	// The parent's formula followed by an attribute token for the name; null when memory
 	// runs out or the formula passes the tokens' size limit.
 	MemHandle MakeFormula() override;
+	// With kNotifyContainer, the parent is told too.
+	void NotifyChanged() override;
 	const ulmo::VString& GetPropertyName() const { return fName; }
 
 protected:

@@ -186,6 +186,27 @@ TEST(DataSourceDs, CloneReadsTheSameProperty)
 	EXPECT_TRUE(copy->CanChangeKind());
 }
 
+// A variable's source that counts the changes it is told of.
+class CountingSource : public VDataSource_cell {
+public:
+	using VDataSource_cell::VDataSource_cell;
+	void NotifyChanged() override { ++fChanges; }
+	int fChanges = 0;
+};
+
+TEST(DataSourceDs, ContainerIsToldOfChangesOnlyWhenAsked)
+{
+	for (uint32_t flags : { VDataSource::kConvert, VDataSource::kConvert | VDataSource::kNotifyContainer }) {
+		Variable v;
+		v.HoldObject(R"({"a": 1})");
+		VRefPtr<CountingSource> parent(new CountingSource(v.fCell), false);
+		VRefPtr<VDataSource_ds> ds(new VDataSource_ds(parent.Get(), "a", flags), false);
+		EXPECT_EQ(ds->SetLong(2), kDsOK);
+		ds->NotifyChanged();
+		EXPECT_EQ(parent->fChanges, (flags & VDataSource::kNotifyContainer) ? 2 : 0);
+	}
+}
+
 TEST(DataSourceDs, FormulaOfNestedSourcesEndsWithBothAttributes)
 {
 	Variable v;
