@@ -16,9 +16,13 @@ struct UsageError : std::runtime_error {
 	using std::runtime_error::runtime_error;
 };
 
-int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std::ostream& outStream);
+enum class DumpMode { kJSON, kBags, kAsForm };
+int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std::ostream& outStream, DumpMode inMode = DumpMode::kJSON);
 int Convert(const std::string& inTable, const std::string& inValue, std::ostream& outStream);
 int ListTables(std::ostream& outStream);
+
+// The header's records written back as a form description (page order, chain order).
+nlohmann::ordered_json HeaderToForm(char** inHeader);
 
 // Attributes as members, elements as arrays of objects under their names.
 nlohmann::ordered_json BagToJSON(const ulmo::VValueBag& inBag);

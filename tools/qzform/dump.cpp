@@ -2,6 +2,12 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/records/VTipRef.h"
+#include "runtime/memory/IEntryControlList.h"
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/descriptions/VJSONFormLoader.h"
 #include "platform/base/VFile.h"
@@ -73,9 +79,99 @@ nlohmann::ordered_json HeaderToJSON(MemHandle inHeader)
 	return header;
 }
 
+nlohmann::ordered_json LimitToJSON(const EntryLimit& inLimit)
+{
+	if (inLimit.fKind == 4)
+		return { { "kind", 4 }, { "day", inLimit.fDay }, { "month", inLimit.fMonth }, { "year", inLimit.fYear } };
+	return { { "kind", inLimit.fKind }, { "value", inLimit.fNumber } };
+}
+
+// Every field of an object description record; a bare header gives its kind and name.
+nlohmann::ordered_json RecordToJSON(MemHandle inRecord)
+{
+	const RecordHeader* header = GetRecordHeader(inRecord);
+	nlohmann::ordered_json out;
+	out["name"] = header->fName->ToUTF8();
+	out["recordKind"] = header->fKind;
+	out["flags"] = header->fFlags;
+	const ObjectDescriptionRecord* record = GetObjectRecord(inRecord);
+	if (!record)
+		return out;
+	const ObjectDescriptionParts& parts = *record->fParts;
+	out["rect"] = { record->fRect.fLeft, record->fRect.fTop, record->fRect.fRight, record->fRect.fBottom };
+	out["sizing"] = record->fSizing;
+	out["rowVisibility"] = record->fRowVisibility;
+	out["objectType"] = record->fObjectType;
+	out["valueKind"] = record->fValueKind;
+	out["constantFlags"] = { record->fConstantFlags[0], record->fConstantFlags[1], record->fConstantFlags[2], record->fConstantFlags[3] };
+	out["options"] = record->fOptions;
+	out["events"] = EventsToJSON(record->fEvents);
+	out["methodReference"] = record->fMethodReference;
+	out["border"] = record->fBorder;
+	out["painterLook"] = record->fPainterLook;
+	out["textAngle"] = record->fTextAngle;
+	out["multiline"] = record->fMultiline;
+	out["wordwrap"] = record->fWordwrap;
+	out["pictureFormat"] = record->fPictureFormat;
+	out["lineDirection"] = record->fLineDirection;
+	out["listBoxKind"] = record->fListBoxKind;
+	out["splitterMode"] = record->fSplitterMode;
+	out["subformFlags"] = record->fSubformFlags;
+	out["selectionMode"] = record->fSelectionMode;
+	out["rowDoubleClickAction"] = record->fRowDoubleClickAction;
+	out["emptyAreaDoubleClickAction"] = record->fEmptyAreaDoubleClickAction;
+	out["table"] = record->fTable;
+	out["shortcut"] = { { "key", parts.fShortcutKey.ToUTF8() }, { "code", record->fShortcutCode }, { "modifiers", record->fShortcutModifiers } };
+	out["scrollbars"] = { record->fHorizontalScrollbar, record->fVerticalScrollbar };
+	out["keyboardDialect"] = record->fKeyboardDialect;
+	out["dragDrop"] = { record->fDragDrop.fDragEnabled, record->fDragDrop.fDragAutomatic, record->fDragDrop.fDropEnabled, record->fDragDrop.fDropAutomatic };
+	out["variable"] = parts.fVariableName.ToUTF8();
+	out["text"] = parts.fText.ToUTF8();
+	out["action"] = parts.fAction.ToUTF8();
+	out["radioGroup"] = parts.fRadioGroup.ToUTF8();
+	out["placeholder"] = parts.fPlaceholder.ToUTF8();
+	out["entryFilter"] = parts.fEntryFilter.ToUTF8();
+	out["detailForm"] = parts.fDetailForm.ToUTF8();
+	out["listForm"] = parts.fListForm.ToUTF8();
+	out["engine"] = parts.fEngineName.ToUTF8();
+	out["picturePath"] = parts.fPicturePath.ToUTF8();
+	if (parts.fFormat) {
+		if (parts.fFormat->fIsRecord)
+			out["format"] = { { "kind", parts.fFormat->fKind }, { "code", parts.fFormat->fCode }, { "blankIfNull", parts.fFormat->fBlankIfNull } };
+		else
+			out["format"] = parts.fFormat->fText.ToUTF8();
+	}
+	if (parts.fDrawingSpec) {
+		const VLayoutObjectDrawingSpec& spec = *parts.fDrawingSpec;
+		out["drawing"] = { { "lineColor", spec.GetLineColorCode() }, { "lineRGBA", spec.GetLineColor().GetRGBA() }, { "fillColor", spec.GetFillColorCode() }, { "fillRGBA", spec.GetFillColor().GetRGBA() },
+			{ "lineWidth", spec.GetLineWidth() }, { "hairline", spec.IsHairline() }, { "lineMode", spec.GetLineMode() }, { "dashIndex", spec.GetDashIndex() }, { "cornerRadius", spec.GetCornerRadius() } };
+	}
+	if (parts.fFontSpec) {
+		const VLayoutObjectFontSpec& font = *parts.fFontSpec;
+		out["font"] = { { "name", font.fName.ToUTF8() }, { "theme", font.fTheme }, { "size", font.fSize }, { "face", font.fFace }, { "alignment", font.fJustification } };
+	}
+	if (parts.fTip)
+		out["tip"] = { { "number", parts.fTip->GetNumber() }, { "text", parts.fTip->GetTipText().ToUTF8() } };
+	if (record->fEntryControl) {
+		EntryControlFields fields = GetEntryControlFields(record->fEntryControl);
+		nlohmann::ordered_json entry = { { "enterable", fields.fEnterable }, { "saveMode", fields.fSaveMode }, { "automaticInsertion", fields.fAutomaticInsertion },
+			{ "modes", { fields.fModes[0], fields.fModes[1] } }, { "min", LimitToJSON(fields.fMinimum) }, { "max", LimitToJSON(fields.fMaximum) } };
+		static constexpr struct {
+			const char* fName;
+			int32_t fOffset;
+		} kLists[] = { { "choiceList", kEntryControlChoiceListOffset }, { "requiredList", kEntryControlRequiredListOffset }, { "excludedList", kEntryControlExcludedListOffset } };
+		for (const auto& list : kLists)
+			entry[list.fName] = GetEntryControlList(record->fEntryControl, list.fOffset) != nullptr;
+		out["entryControl"] = entry;
+	}
+	if (parts.fBag)
+		out["bag"] = BagToJSON(*parts.fBag);
+	return out;
+}
+
 } // namespace
 
-int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std::ostream& outStream)
+int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std::ostream& outStream, DumpMode inMode)
 {
 	std::error_code ec;
 	fs::path file = fs::absolute(inFormPath, ec);
@@ -88,6 +184,32 @@ int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std:
 	if (!info) {
 		std::fprintf(stderr, "qzform: %s gives no form\n", inFormPath.c_str());
 		return 1;
+	}
+	if (inMode == DumpMode::kBags) {
+		// Every list box's bag as a "listbox" element, in page and chain order.
+		VString xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bags>\n");
+		MemHandle header = info->BuildFormHeader();
+		for (int32_t page = 0; header && page <= GetFormHeader(header)->fPageCount; ++page) {
+			for (MemHandle record = GetFormPage(header, page)->fFirst; record; record = GetRecordHeader(record)->fNext) {
+				const ObjectDescriptionRecord* object = GetObjectRecord(record);
+				if (object && object->fHeader.fKind == kRecordKindListBox && object->fParts->fBag)
+					object->fParts->fBag->DumpXML(xml, "listbox", true);
+			}
+		}
+		DisposeFormHeaderRecord(header);
+		xml.AppendString("</bags>\n");
+		outStream << xml.ToUTF8();
+		return 0;
+	}
+	if (inMode == DumpMode::kAsForm) {
+		MemHandle header = info->BuildFormHeader();
+		if (!header) {
+			std::fprintf(stderr, "qzform: %s gives no form header\n", inFormPath.c_str());
+			return 1;
+		}
+		outStream << HeaderToForm(header).dump(1, '\t') << "\n";
+		DisposeFormHeaderRecord(header);
+		return 0;
 	}
 	nlohmann::ordered_json out;
 	out["name"] = info->fName.ToUTF8();
@@ -102,6 +224,14 @@ int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std:
 	MemHandle header = info->BuildFormHeader();
 	if (header) {
 		out["header"] = HeaderToJSON(header);
+		nlohmann::ordered_json records = nlohmann::ordered_json::array();
+		for (int32_t page = 0; page <= GetFormHeader(header)->fPageCount; ++page) {
+			nlohmann::ordered_json list = nlohmann::ordered_json::array();
+			for (MemHandle record = GetFormPage(header, page)->fFirst; record; record = GetRecordHeader(record)->fNext)
+				list.push_back(RecordToJSON(record));
+			records.push_back(list);
+		}
+		out["records"] = records;
 		DisposeFormHeaderRecord(header);
 	} else {
 		out["header"] = nullptr;

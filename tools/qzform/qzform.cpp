@@ -1,6 +1,8 @@
 // qzform: JSON form descriptions from the command line, for tests and for people working on
 // them.
-//   qzform dump FORM.json [--project DIR]   the form's information and header record as JSON
+//   qzform dump FORM.json [--project DIR]   the form's information, header and records as JSON
+//   qzform dump FORM.json --bags            the list boxes' description bags as one XML document
+//   qzform dump FORM.json --as-form         the records written back as a form description
 //   qzform convert TABLE VALUE              one conversion of the property vocabulary
 // VALUE is JSON text: a property's value for the tables named after a property, an object
 // of properties for the others ("qzform convert list" lists them). Exit status: 0 done,
@@ -17,18 +19,24 @@ int main(int argc, char** argv)
 	try {
 		if (args.size() >= 2 && args[0] == "dump") {
 			std::string project;
-			for (size_t i = 2; i + 1 < args.size(); i += 2) {
-				if (args[i] != "--project")
+			qzform::DumpMode mode = qzform::DumpMode::kJSON;
+			for (size_t i = 2; i < args.size(); ++i) {
+				if (args[i] == "--bags")
+					mode = qzform::DumpMode::kBags;
+				else if (args[i] == "--as-form")
+					mode = qzform::DumpMode::kAsForm;
+				else if (args[i] == "--project" && i + 1 < args.size())
+					project = args[++i];
+				else
 					throw qzform::UsageError("unknown option " + args[i]);
-				project = args[i + 1];
 			}
-			return qzform::Dump(args[1], project, std::cout);
+			return qzform::Dump(args[1], project, std::cout, mode);
 		}
 		if (args.size() == 2 && args[0] == "convert" && args[1] == "list")
 			return qzform::ListTables(std::cout);
 		if (args.size() == 3 && args[0] == "convert")
 			return qzform::Convert(args[1], args[2], std::cout);
-		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] | qzform convert TABLE VALUE");
+		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform convert TABLE VALUE");
 	} catch (const qzform::UsageError& e) {
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;

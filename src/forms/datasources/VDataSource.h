@@ -63,6 +63,18 @@ public:
 	virtual bool IsWritable() { return true; }
 	virtual VDBLanguageContext* GetLanguageContext() { return nullptr; }
 
+	// A new source of the same kind and target (count 1); kinds that cannot be copied answer
+	// null.
+	virtual VDataSource* Clone() const { return nullptr; }
+	// The source this one reads its value through (retained for the caller); null for the
+	// kinds that stand alone.
+	virtual VDataSource* RetainParentSource() const { return nullptr; }
+	// The tokens of the expression this source stands for (a new handle); null when the kind
+	// has none.
+	virtual MemHandle MakeFormula() { return nullptr; }
+	// Tells the source that its value changed; the kinds without observers ignore it.
+	virtual void NotifyChanged() {}
+
 	uint32_t GetOptionFlags() const { return fFlags; }
 	bool IsLenient() const { return (fFlags & kLenient) != 0; }
 

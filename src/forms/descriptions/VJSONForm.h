@@ -22,6 +22,8 @@ class VDBQzTableProxy;
 class VQzDatabase;
 class VTipRef;
 class VTree;
+struct VDragDropSettings;
+class VQzColor;
 
 class VJSONForm;
 
@@ -104,11 +106,61 @@ public:
 	static void ReadEntryOptions(const ulmo::VJSONObject& inObject, EntryOptions& ioRecord, bool& outFocusable, bool* outShowSelection, bool* outHideFocusRing, bool* outSpellCheck, bool* outAutomaticContextMenu);
 	static void ReadShortcut(const ulmo::VJSONObject& inObject, ShortcutFields& ioFields);
 	static void ReadLimit(const ulmo::VJSONObject& inObject, uint8_t inValueKind, const ulmo::VString& inProperty, LimitValue& ioLimit);
+	// "dragging" and "dropping", each pair (default, default) when absent.
+	static VDragDropSettings ReadDragDropSettings(const ulmo::VJSONObject& inObject, bool inDefaultDrag, bool inDefaultDrop);
+
+	// --- The object readers, one per "type" (JSONObjectReaders.cpp installs them): each
+	// answers the object's record or null when it cannot be allocated.
+	MemHandle ReadStaticText(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadInput(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	// inVariant: 2 button, 3 radio button, 4 check box.
+	MemHandle ReadButton(const ulmo::VString& inName, const ulmo::VJSONObject& inObject, int32_t inVariant) const;
+	MemHandle ReadDropDown(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadComboBox(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadGroupBox(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadTabControl(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadRectangle(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadLine(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadOval(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadStaticPicture(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadQuillonArea(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadWebArea(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadTabulonArea(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadSubform(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadListBox(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadPluginArea(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadSplitter(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	// inVariant: 0 progress, 1 ruler, 2 stepper, 3 spinner.
+	MemHandle ReadIndicator(const ulmo::VString& inName, const ulmo::VJSONObject& inObject, int32_t inVariant) const;
+	MemHandle ReadHierarchicalList(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadButtonGrid(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadPicturePopup(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
+	MemHandle ReadPictureButton(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
 
 protected:
 	~VJSONForm() override;
 
+public:
+	// --- The list box description bag (JSONListBoxBag.cpp). Each answers a new bag (count 1,
+	// the caller's); outLists collects the hierarchical lists the columns use.
+	ulmo::VValueBag* ReadListBoxBag(const ulmo::VString& inObjectName, const ulmo::VJSONObject& inObject, uint8_t& outListBoxKind, std::vector<ulmo::VRefPtr<VTree>>& ioLists) const;
+	ulmo::VValueBag* ReadListBoxViewBag(const ulmo::VJSONObject& inObject, int32_t inDataKind, std::vector<ulmo::VRefPtr<VTree>>& ioLists) const;
+	int32_t ReadColumns(const ulmo::VJSONObject& inObject, ulmo::VValueBag& ioViewBag, int32_t inDataKind, std::vector<ulmo::VRefPtr<VTree>>& ioLists) const;
+	ulmo::VValueBag* ReadColumnBag(const ulmo::VJSONObject* inColumn, int32_t inDataKind, std::vector<ulmo::VRefPtr<VTree>>& ioLists, const ulmo::VJSONObject& inListBox) const;
+	static ulmo::VValueBag* ReadHeaderBag(const ulmo::VJSONObject& inHeader, const ulmo::VJSONObject& inListBox);
+	static ulmo::VValueBag* ReadFooterBag(const ulmo::VJSONObject& inFooter, const ulmo::VJSONObject& inListBox);
+	static ulmo::VValueBag* ReadFontBag(const ulmo::VJSONObject& inObject, const ulmo::VJSONObject* inFallback);
+	static ulmo::VValueBag* ReadRowStyleBag(const ulmo::VJSONObject& inObject, int32_t inDataKind);
+	static ulmo::VValueBag* ReadDynamicColorBag(const ulmo::VJSONObject& inObject, const ulmo::VString& inProperty, const VQzColor& inDefault, const ulmo::VJSONObject* inFallback);
+	static ulmo::VValueBag* ReadDynamicHeightBag(const ulmo::VString& inSizeText);
+
 private:
+	// Web and spreadsheet areas share their reader.
+	MemHandle ReadWebOrSpreadsheetArea(const ulmo::VString& inName, const ulmo::VJSONObject& inObject, bool inSpreadsheet) const;
+	// The static picture file of a path relative to the form's folder; null when it leaves
+	// the project's root or does not exist.
+	ulmo::VFile* ResolveStaticPicture(const ulmo::VString& inPath) const;
+
 	VQzDatabase* fDatabase;
 	VDBQzTableProxy* fTable;
 	ulmo::VString fName;

@@ -1,5 +1,7 @@
 #include "forms/records/FormRecords.h"
 
+#include "forms/records/ObjectDescriptionRecord.h"
+
 #include <cstring>
 #include <new>
 
@@ -66,6 +68,7 @@ void DisposeDescriptionRecord(MemHandle inRecord)
 {
 	if (!inRecord)
 		return;
+	DisposeObjectRecordParts(inRecord);
 	RecordHeader* header = GetRecordHeader(inRecord);
 	delete header->fName;
 	header->fName = nullptr;

@@ -1,0 +1,58 @@
+#pragma once
+
+// The steps the object readers share, for the sources of the reader family. Each variable
+// reader keeps its defaults in one VariableReaderTable and runs ReadVariableCommon.
+
+#include "forms/descriptions/VJSONForm.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "widgets/painters/VQzColor.h"
+
+class VLayoutObjectDrawingSpec;
+class VLayoutObjectFontSpec;
+
+enum class ReaderFont : uint8_t { kDefault, kStyled, kStyledWithAlignment };
+
+struct VariableReaderTable {
+	uint8_t fDefaultValueKind;
+	bool fReadDrawing; // false: a default-constructed drawing specification
+	int16_t fFillCode;
+	int16_t fStrokeCode;
+	ReaderFont fFont;
+	bool fReadBorder; // false: border 0
+	int32_t fBorderDefault;
+	bool fPainter;
+};
+
+// The look code of the screen painter that records drawn by it keep.
+constexpr int32_t kScreenPainterLook = 1;
+
+// Colour codes as default colours: -1, -2, -16, or 0 for the stroke black / fill white.
+VQzColor MakeDefaultColor(int16_t inCode, bool inForeground);
+std::unique_ptr<VLayoutObjectDrawingSpec> ReadDrawingSpec(const ulmo::VJSONObject& inObject, const VQzColor& inDefaultFill, const VQzColor& inDefaultStroke);
+std::unique_ptr<VLayoutObjectFontSpec> ReadFontSpec(const ulmo::VJSONObject& inObject, bool inWithAlignment);
+// ReadFontSpec, then the style-sheet step with the database's style sheets.
+std::unique_ptr<VLayoutObjectFontSpec> ReadStyledFontSpec(ObjectDescriptionRecord& ioRecord, const ulmo::VJSONObject& inObject, bool inWithAlignment);
+VTipRef* MakeLiteralTipRef(const ulmo::VString& inText);
+
+// Steps 2 to 7 of a variable reader on a record already allocated (the object type set when
+// known): common properties, data source, events and method, drawing and font, painter,
+// border and tip.
+void ReadVariableCommon(const VJSONForm& inForm, MemHandle inRecord, const ulmo::VString& inName, const ulmo::VJSONObject& inObject, const VariableReaderTable& inTable);
+// Step 2 alone (kinds other than variables).
+void ReadRecordCommon(MemHandle inRecord, const ulmo::VString& inName, const ulmo::VJSONObject& inObject);
+
+// Small readers of the family: a boolean with its default; "memorizeValue" into the flags.
+bool ReadBoolOr(const ulmo::VJSONObject& inObject, const char* inName, bool inDefault);
+void ReadMemorizeValue(ObjectDescriptionRecord& ioRecord, const ulmo::VJSONObject& inObject);
+void ReadFocusable(ObjectDescriptionRecord& ioRecord, const ulmo::VJSONObject& inObject, bool inDefault);
+// A new entry-control record into the record; false when memory runs out.
+bool AllocateEntryControl(ObjectDescriptionRecord& ioRecord);
+// The list of the property into the entry-control list at the offset (MemHandles.h).
+void ReadEntryList(ObjectDescriptionRecord& ioRecord, const ulmo::VJSONObject& inObject, const char* inProperty, int32_t inOffset);
+void ReadShortcutInto(ObjectDescriptionRecord& ioRecord, const ulmo::VJSONObject& inObject);
+void SetFormatText(ObjectDescriptionRecord& ioRecord, const ulmo::VString& inText);
+void ReadKeyboardDialectInto(ObjectDescriptionRecord& ioRecord, const ulmo::VJSONObject& inObject);
+void CopyStringIfPresent(const ulmo::VJSONObject& inObject, const char* inName, ulmo::VString& ioTarget);
+
+// Installs every object reader in the table VJSONForm::ReadObject dispatches through (once).
+void RegisterJSONFormObjectReaders();

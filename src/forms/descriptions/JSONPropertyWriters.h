@@ -1,0 +1,46 @@
+#pragma once
+
+// Writers of JSON form properties from the records' internal forms: each the inverse of its
+// reader, in the same vocabulary. A writer with nothing to write leaves the object alone.
+// Value kinds here are the writers' own numbering (3 picture, 12 undefined).
+
+#include "platform/base/VString.h"
+
+#include <cstdint>
+
+namespace ulmo {
+class VJSONObject;
+class VJSONValue;
+} // namespace ulmo
+class VLayoutObjectDrawingSpec;
+class VLayoutObjectFontSpec;
+struct EventSet;
+struct EntryLimit;
+struct FormatField;
+
+void WriteButtonFormat(const ulmo::VString& inFormat, ulmo::VJSONObject& ioJSON);
+void WriteBorderStyle(int32_t inCode, ulmo::VJSONObject& ioJSON);
+// "dataSource" as the source text, "dataSourceTypeHint" from the kind.
+void WriteDataSource(const ulmo::VString& inSource, int32_t inKind, ulmo::VJSONObject& ioJSON);
+void WriteFillColor(const VLayoutObjectDrawingSpec& inSpec, ulmo::VJSONObject& ioJSON, const char* inSymbolicName);
+void WriteStrokeColor(const VLayoutObjectDrawingSpec& inSpec, ulmo::VJSONObject& ioJSON, const char* inSymbolicName);
+void WriteFontSpec(const VLayoutObjectFontSpec& inSpec, bool inAllProperties, ulmo::VJSONObject& ioJSON);
+// The name and text of an object's format property; false when there is none to write.
+bool GetFormatProperty(int32_t inKind, const FormatField& inFormat, ulmo::VString& outProperty, ulmo::VString& outText);
+ulmo::VString FormatSize(int32_t inUnit, int32_t inNumber);
+// A number, a date "YYYY-MM-DD" or a time "HH:MM:SS" (hours past 24 kept); false for none.
+bool WriteLimitValue(const EntryLimit& inValue, ulmo::VJSONValue& outValue);
+void WriteMultiline(int32_t inMultiline, int32_t inWordwrap, ulmo::VJSONObject& ioJSON);
+void WritePictureButtonFormat(int32_t inObjectType, const ulmo::VString& inFormat, ulmo::VJSONObject& ioJSON);
+void WriteStaticPictureFormat(int32_t inCode, ulmo::VJSONObject& ioJSON);
+// "type" and the indicator's properties; answers the variant (0 progress, 1 ruler, 2
+// stepper, 3 spinner).
+int32_t WriteIndicatorFormat(int32_t inObjectType, const ulmo::VString& inFormat, ulmo::VJSONObject& ioJSON);
+// The JSON text of an internal picture reference; false when it has none.
+bool ConvertReferenceToPath(const ulmo::VString& inReference, ulmo::VString& outPath);
+void WriteEvents(const EventSet& inEvents, ulmo::VJSONObject& ioJSON);
+void WriteScrollbars(int32_t inHorizontal, int32_t inVertical, ulmo::VJSONObject& ioJSON);
+void WriteShortcut(const ulmo::VString& inKeyText, int32_t inKeyCode, uint16_t inModifiers, ulmo::VJSONObject& ioJSON);
+ulmo::VString DateFormatName(int32_t inCode, bool inBlankIfNull);
+ulmo::VString TimeFormatName(int32_t inCode, bool inBlankIfNull);
+ulmo::VString PictureFormatName(int32_t inCode);

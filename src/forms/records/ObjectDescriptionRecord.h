@@ -1,0 +1,146 @@
+#pragma once
+
+// The description record of one form object: the common header, then the numbers every
+// record kind keeps, then one owned block of parts (texts, specifications, tip, bag). One
+// layout serves every record kind; the kind byte tells which fields are meaningful.
+
+#include "forms/records/FormRecords.h"
+#include "platform/base/VRefCountable.h"
+#include "resources/MacGeometry.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ulmo {
+class VValueBag;
+}
+class VDocClassStyle;
+class VLayoutObjectDrawingSpec;
+class VLayoutObjectFontSpec;
+class VTipRef;
+class VTree;
+struct FormatField;
+
+// Record kinds the object readers make besides those of FormRecords.h.
+enum : uint8_t {
+	kRecordKindRoundRect = 3,
+	kRecordKindLine = 6,
+	kRecordKindListBox = 22,
+	kRecordKindStyledDocument = 25,
+	kRecordKindSpreadsheet = 26
+};
+
+// Drag and drop settings of an object: a pair of flags (enabled, automatic) for each side.
+struct VDragDropSettings {
+	bool fDragEnabled = false;
+	bool fDragAutomatic = false;
+	bool fDropEnabled = false;
+	bool fDropAutomatic = false;
+	bool operator==(const VDragDropSettings&) const = default;
+};
+
+// The parts a record owns, freed with it.
+struct ObjectDescriptionParts {
+	ObjectDescriptionParts();
+	~ObjectDescriptionParts();
+
+	ulmo::VString fVariableName;
+	ulmo::VString fText; // static text, group box title, button title
+	ulmo::VString fAction;
+	ulmo::VString fRadioGroup;
+	ulmo::VString fPlaceholder;
+	ulmo::VString fEntryFilter;
+	ulmo::VString fDetailForm;
+	ulmo::VString fListForm;
+	ulmo::VString fEngineName; // web and spreadsheet areas
+	ulmo::VString fPicturePath; // static pictures: the file the picture comes from
+	ulmo::VString fShortcutKey;
+	std::unique_ptr<FormatField> fFormat;
+	std::unique_ptr<VLayoutObjectDrawingSpec> fDrawingSpec;
+	std::unique_ptr<VLayoutObjectFontSpec> fFontSpec;
+	std::unique_ptr<VDocClassStyle> fDocumentStyle;
+	ulmo::VRefPtr<VTipRef> fTip;
+	ulmo::VRefPtr<ulmo::VValueBag> fBag; // list box description, web area settings
+	std::vector<ulmo::VRefPtr<VTree>> fLists; // list boxes: the hierarchical lists of the columns
+};
+
+// Object flags of ObjectDescriptionRecord::fOptions.
+constexpr uint32_t kObjectOptionFocusable = 1u << 0;
+constexpr uint32_t kObjectOptionShowSelection = 1u << 1;
+constexpr uint32_t kObjectOptionHideFocusRing = 1u << 2;
+constexpr uint32_t kObjectOptionSpellCheck = 1u << 3;
+constexpr uint32_t kObjectOptionContextMenu = 1u << 4;
+constexpr uint32_t kObjectOptionThreeState = 1u << 5;
+constexpr uint32_t kObjectOptionStrikeThrough = 1u << 6;
+constexpr uint32_t kObjectOptionStyledText = 1u << 7;
+constexpr uint32_t kObjectOptionStoreDefaultStyle = 1u << 8;
+constexpr uint32_t kObjectOptionFontColorPicker = 1u << 9;
+constexpr uint32_t kObjectOptionVariableFrame = 1u << 10; // "printFrame" other than "fixed"
+constexpr uint32_t kObjectOptionDefaultButton = 1u << 11;
+constexpr uint32_t kObjectOptionLinkDetection = 1u << 12;
+constexpr uint32_t kObjectOptionHasKeyboardDialect = 1u << 13;
+
+struct ObjectDescriptionRecord {
+	RecordHeader fHeader;
+	MacRect fRect;
+	uint8_t fSizing;
+	uint8_t fRowVisibility;
+	uint8_t fObjectType; // variables (record kind 9)
+	uint8_t fValueKind;
+	uint8_t fConstantFlags[4]; // A to D: set by the readers, read by the running objects
+	uint8_t fMultiline;
+	uint8_t fWordwrap;
+	uint8_t fPictureFormat;
+	uint8_t fLineDirection;
+	uint8_t fListBoxKind; // 34 array list box, 35 selection and collection list boxes
+	uint8_t fSplitterMode;
+	uint8_t fRowDoubleClickAction;
+	uint8_t fEmptyAreaDoubleClickAction;
+	uint32_t fOptions;
+	EventSet fEvents;
+	int32_t fMethodReference;
+	int32_t fBorder;
+	int32_t fPainterLook; // the screen painter the object is drawn with; 0 none
+	int32_t fTextAngle;
+	int32_t fSubformFlags;
+	int32_t fSelectionMode;
+	int32_t fTable; // subforms: the table number, negated
+	int32_t fShortcutCode;
+	uint16_t fShortcutModifiers;
+	int16_t fHorizontalScrollbar;
+	int16_t fVerticalScrollbar;
+	int16_t fPad;
+	uint32_t fKeyboardDialect;
+	VDragDropSettings fDragDrop;
+	MemHandle fEntryControl; // owned; null when the reader allocates none
+	ObjectDescriptionParts* fParts; // owned, never null in a record made below
+};
+
+// A zero-filled record of the kind with its parts; null when memory runs out.
+MemHandle NewObjectDescriptionRecord(uint8_t inKind);
+// Null for a null handle or a record of another layout (a bare header).
+ObjectDescriptionRecord* GetObjectRecord(MemHandle inRecord);
+// The parts and entry-control record of a record of this layout (called by the disposal of
+// FormRecords.h); nothing for another record.
+void DisposeObjectRecordParts(MemHandle inRecord);
+
+// --- Fields of the entry-control record (MemHandles.h).
+// A limit: kind 5 none, 1 number, 11 time (seconds), 4 date (day, month, year).
+struct EntryLimit {
+	uint8_t fKind = 5;
+	double fNumber = 0;
+	int16_t fDay = 0;
+	int16_t fMonth = 0;
+	int16_t fYear = 0;
+};
+struct EntryControlFields {
+	EntryLimit fMinimum;
+	EntryLimit fMaximum;
+	bool fEnterable = true;
+	bool fAutomaticInsertion = false;
+	uint8_t fModes[2] = { 0, 0 };
+	int32_t fSaveMode = 1;
+};
+EntryControlFields GetEntryControlFields(MemHandle inEntryControl);
+void SetEntryControlFields(MemHandle inEntryControl, const EntryControlFields& inFields);

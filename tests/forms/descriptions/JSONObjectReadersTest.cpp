@@ -1,0 +1,305 @@
+// Every "type" of a JSON form object read into its description record.
+
+#include "JSONFormTestSupport.h"
+
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+#include "platform/base/VValueBag.h"
+
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// One object read through the table ReadObject dispatches through (owned by the scope).
+struct ReadRecord {
+	explicit ReadRecord(const std::string& inJSON)
+	{
+		RegisterJSONFormObjectReaders();
+		fObject = ParseObject(inJSON);
+		fForm.Adopt(new VJSONForm(nullptr, nullptr, "f", nullptr, ParseObject("{}").Get()));
+		fHandle = fForm->ReadObject("obj", fObject.Get());
+	}
+	~ReadRecord() { DisposeDescriptionRecord(fHandle); }
+	ObjectDescriptionRecord* operator->() const { return GetObjectRecord(fHandle); }
+	std::string Format() const { return GetObjectRecord(fHandle)->fParts->fFormat ? GetObjectRecord(fHandle)->fParts->fFormat->fText.ToUTF8() : "<none>"; }
+	// Field n (from 1) of the ";"-separated format text.
+	std::string FormatField(size_t inField) const
+	{
+		std::string text = Format();
+		size_t start = 0;
+		for (size_t i = 1; i < inField; ++i)
+			start = text.find(';', start) + 1;
+		return text.substr(start, text.find(';', start) - start);
+	}
+	VRefPtr<VJSONObject> fObject;
+	VRefPtr<VJSONForm> fForm;
+	MemHandle fHandle = nullptr;
+};
+
+TEST(JSONObjectReaders, EveryTypeGivesItsKindAndObjectType)
+{
+	struct Case {
+		const char* fType;
+		const char* fExtra;
+		uint8_t fKind;
+		int fObjectType; // -1: not a variable
+	};
+	const Case cases[] = {
+		{ "text", "", 5, -1 },
+		{ "input", "", 9, 0 },
+		{ "input", R"(, "enterable": false)", 9, 1 },
+		{ "button", "", 9, 2 },
+		{ "checkbox", "", 9, 4 },
+		{ "radio", "", 9, 3 },
+		{ "dropdown", "", 9, 26 },
+		{ "combo", "", 9, 25 },
+		{ "groupBox", "", 20, -1 },
+		{ "tab", "", 9, 16 },
+		{ "rectangle", "", 2, -1 },
+		{ "line", "", 6, -1 },
+		{ "picture", "", 10, -1 },
+		{ "quillon", "", 25, -1 },
+		{ "webArea", "", 23, -1 },
+		{ "tabu", "", 26, -1 },
+		{ "subform", "", 11, -1 },
+		{ "oval", "", 4, -1 },
+		{ "listbox", "", 22, -1 },
+		{ "plugin", "", 9, 11 },
+		{ "splitter", "", 9, 29 },
+		{ "progress", "", 9, 12 },
+		{ "ruler", "", 9, 13 },
+		{ "stepper", "", 9, 13 },
+		{ "spinner", "", 9, 12 },
+		{ "list", "", 9, 23 },
+		{ "buttonGrid", "", 9, 22 },
+		{ "picturePopup", "", 9, 17 },
+		{ "pictureButton", "", 9, 27 },
+	};
+	for (const Case& c : cases) {
+		std::string json = std::string(R"({"type": ")") + c.fType + R"(", "visibility": "hidden")" + c.fExtra + "}";
+		ReadRecord record(json);
+		ASSERT_NE(record.fHandle, nullptr) << json;
+		EXPECT_EQ(record->fHeader.fKind, c.fKind) << json;
+		if (c.fObjectType >= 0) {
+			EXPECT_EQ(record->fObjectType, c.fObjectType) << json;
+		}
+		EXPECT_EQ(*record->fHeader.fName, VString("obj")) << json;
+		EXPECT_TRUE(record->fHeader.fFlags & kRecordFlagHidden) << json;
+	}
+}
+
+TEST(JSONObjectReaders, ChainKeepsDescriptionOrderWithoutGaps)
+{
+	RegisterJSONFormObjectReaders();
+	VRefPtr<VJSONObject> description = ParseObject(R"({"objects": {"z": {"type": "oval"}, "u": {"type": "nosuch"}, "n": {"left": 3}, "a": {"type": "button"}, "m": {"type": "listbox"}}})");
+	VRefPtr<VJSONForm> form;
+	form.Adopt(new VJSONForm(nullptr, nullptr, "f", nullptr, description.Get()));
+	MemHandle header = form->BuildFormHeader();
+	ASSERT_NE(header, nullptr);
+	std::vector<std::string> names;
+	for (MemHandle h = GetFormPage(header, 1)->fFirst; h; h = GetRecordHeader(h)->fNext)
+		names.push_back(GetRecordHeader(h)->fName->ToUTF8());
+	EXPECT_EQ(names, (std::vector<std::string> { "z", "a", "m" }));
+	DisposeFormHeaderRecord(header);
+}
+
+TEST(JSONObjectReaders, ButtonVariants)
+{
+	struct Case {
+		const char* fJSON;
+		int fObjectType;
+	};
+	const Case cases[] = {
+		{ R"({"type": "button", "display": false, "style": "bevel", "icon": "a.png"})", 7 },
+		{ R"({"type": "button", "style": "regular", "defaultButton": true})", 28 },
+		{ R"({"type": "button", "defaultButton": true, "icon": "a.png"})", 18 },
+		{ R"({"type": "button", "style": "bevel"})", 18 },
+		{ R"({"type": "checkbox", "icon": "a.png"})", 19 },
+		{ R"({"type": "radio", "style": "toolbar"})", 20 },
+		{ R"({"type": "radio", "style": "regular"})", 3 },
+	};
+	for (const Case& c : cases) {
+		ReadRecord record(c.fJSON);
+		ASSERT_NE(record.fHandle, nullptr) << c.fJSON;
+		EXPECT_EQ(record->fObjectType, c.fObjectType) << c.fJSON;
+	}
+	ReadRecord bevel(R"({"type": "button", "style": "bevel", "text": "Go"})");
+	EXPECT_EQ(bevel.FormatField(1), "Go");
+	EXPECT_EQ(bevel.FormatField(7), "8");
+	EXPECT_EQ(bevel.FormatField(13), "1");
+	ReadRecord plain(R"({"type": "button", "text": "Go", "style": "bevel", "display": false})");
+	EXPECT_EQ(plain.Format(), "Go");
+	ReadRecord threeState(R"({"type": "checkbox", "icon": "a.png", "threeState": true})");
+	EXPECT_TRUE(threeState->fOptions & kObjectOptionThreeState);
+	EXPECT_EQ(threeState->fConstantFlags[0], 1);
+}
+
+TEST(JSONObjectReaders, DropDownKindsFollowTheList)
+{
+	ReadRecord flat(R"({"type": "dropdown", "dataSourceTypeHint": "text", "choiceList": ["a", "b"]})");
+	EXPECT_EQ(flat->fValueKind, kValueKindText);
+	EXPECT_EQ(flat->fObjectType, 26);
+	ReadRecord nested(R"({"type": "dropdown", "dataSourceTypeHint": "text", "choiceList": ["a", {"text": "b", "subTree": ["c"]}], "saveAs": "reference"})");
+	ASSERT_NE(nested.fHandle, nullptr);
+	EXPECT_EQ(nested->fObjectType, 24);
+	EXPECT_EQ(nested->fValueKind, kValueKindLong);
+	EXPECT_EQ(GetEntryControlFields(nested->fEntryControl).fSaveMode, 2);
+	ReadRecord hidden(R"({"type": "dropdown", "display": false})");
+	EXPECT_EQ(hidden->fObjectType, 26);
+	EXPECT_EQ(hidden.Format(), "!");
+}
+
+TEST(JSONObjectReaders, IndicatorFormats)
+{
+	struct Case {
+		const char* fJSON;
+		const char* fFormat;
+	};
+	const Case cases[] = {
+		{ R"({"type": "stepper"})", "0;2147483647;;1;32;;1" },
+		{ R"({"type": "progress"})", "0;;;1;160;;0" },
+		{ R"({"type": "progress", "max": 50, "min": 1.5, "showGraduations": true, "labelsPlacement": "left"})", "1.5;50;;1;51;;0" },
+		{ R"({"type": "ruler", "max": 10, "continuousExecution": false, "graduationStep": 2, "labelsPlacement": "bottom"})", "0;10;2;1;2;;0" },
+		{ R"({"type": "spinner", "max": 10})", "0;;;1;128;;1" },
+	};
+	for (const Case& c : cases) {
+		ReadRecord record(c.fJSON);
+		ASSERT_NE(record.fHandle, nullptr) << c.fJSON;
+		EXPECT_EQ(record.Format(), c.fFormat) << c.fJSON;
+	}
+	ReadRecord ruler(R"({"type": "ruler"})");
+	EXPECT_TRUE(GetEntryControlFields(ruler->fEntryControl).fEnterable);
+	EXPECT_TRUE(ruler->fOptions & kObjectOptionFocusable);
+	ReadRecord progress(R"({"type": "progress"})");
+	EXPECT_FALSE(GetEntryControlFields(progress->fEntryControl).fEnterable);
+}
+
+TEST(JSONObjectReaders, PictureButtonsGridsAndPopups)
+{
+	struct Case {
+		const char* fJSON;
+		const char* fFormat;
+	};
+	const Case cases[] = {
+		{ R"({"type": "pictureButton", "frameDelay": 0.5, "columnCount": 2, "rowCount": 3, "picture": "p.png", "switchWhenRollover": true, "useLastFrameAsDisabled": true})", "2;3;path:/FORM/p.png;144;30" },
+		{ R"({"type": "pictureButton", "frameDelay": 1e300})", "1;1;;0;2147483647" },
+		{ R"({"type": "buttonGrid", "columnCount": 4.9})", "4;1" },
+		{ R"({"type": "picturePopup", "rowCount": 2, "picture": "/RESOURCES/x.png"})", "1;2;path:/RESOURCES/x.png;0;0;0" },
+	};
+	for (const Case& c : cases) {
+		ReadRecord record(c.fJSON);
+		ASSERT_NE(record.fHandle, nullptr) << c.fJSON;
+		EXPECT_EQ(record.Format(), c.fFormat) << c.fJSON;
+	}
+}
+
+TEST(JSONObjectReaders, SubformFlags)
+{
+	struct Case {
+		const char* fJSON;
+		int32_t fFlags;
+	};
+	const Case cases[] = {
+		{ R"({"type": "subform"})", 128 | 2048 | 4096 | 256 | 8192 },
+		{ R"({"type": "subform", "listForm": "L", "printFrame": "fixed", "focusable": false, "hideFocusRing": false, "scrollbarVertical": "visible"})", 64 | 4096 | 256 | 32768 | 512 },
+		{ R"({"type": "subform", "listForm": "", "printFrame": "variable", "enterableInList": false, "deletableInList": false, "scrollbarHorizontal": "visible"})", 128 | 2048 | 16384 | 1024 },
+	};
+	for (const Case& c : cases) {
+		ReadRecord record(c.fJSON);
+		ASSERT_NE(record.fHandle, nullptr) << c.fJSON;
+		EXPECT_EQ(record->fSubformFlags, c.fFlags) << c.fJSON;
+	}
+	ReadRecord actions(R"({"type": "subform", "doubleClickInRowAction": "displaySubrecord", "doubleClickInEmptyAreaAction": "addSubrecord", "selectionMode": "multiple"})");
+	EXPECT_EQ(actions->fRowDoubleClickAction, 30);
+	EXPECT_EQ(actions->fEmptyAreaDoubleClickAction, 14);
+	EXPECT_EQ(actions->fSelectionMode, 2);
+	EXPECT_EQ(actions->fValueKind, kValueKindObject);
+}
+
+TEST(JSONObjectReaders, AreasContextMenusAndSettings)
+{
+	ReadRecord spreadsheet(R"({"type": "tabu"})");
+	EXPECT_FALSE(spreadsheet->fOptions & kObjectOptionContextMenu);
+	EXPECT_EQ(spreadsheet->fParts->fEngineName, VString("!webc"));
+	ReadRecord web(R"({"type": "webArea", "webEngine": "embedded", "urlSource": "u"})");
+	EXPECT_TRUE(web->fOptions & kObjectOptionContextMenu);
+	EXPECT_EQ(web->fParts->fEngineName, VString("!webk"));
+	ASSERT_TRUE(web->fParts->fBag);
+	VValueBag& bag = *web->fParts->fBag;
+	sLONG engine = 0;
+	VString url;
+	EXPECT_TRUE(bag.GetLong("useIntegratedWebkit", engine));
+	EXPECT_EQ(engine, 1);
+	EXPECT_TRUE(bag.GetString("url", url));
+	EXPECT_EQ(url, VString("u"));
+	// The permission is always stated, and only "all" grants it.
+	ASSERT_TRUE(bag.AttributeExists("allowMethodAccess"));
+	EXPECT_FALSE(bag.GetBoolOrDefault("allowMethodAccess", true));
+	ReadRecord granted(R"({"type": "webArea", "methodsAccessibility": "all", "contextMenu": "none"})");
+	EXPECT_TRUE(granted->fParts->fBag->GetBoolOrDefault("allowMethodAccess", false));
+	EXPECT_FALSE(granted->fOptions & kObjectOptionContextMenu);
+	EXPECT_EQ(granted->fParts->fEngineName, VString("!webv"));
+}
+
+TEST(JSONObjectReaders, ShapesTextAndPictures)
+{
+	ReadRecord rounded(R"({"type": "rectangle", "borderRadius": 0, "strokeWidth": 0})");
+	EXPECT_EQ(rounded->fHeader.fKind, kRecordKindRoundRect);
+	EXPECT_EQ(rounded->fParts->fDrawingSpec->GetCornerRadius(), 0);
+	EXPECT_TRUE(rounded->fParts->fDrawingSpec->IsHairline());
+	ReadRecord wide(R"({"type": "oval", "strokeWidth": 3.7, "fill": "transparent"})");
+	EXPECT_EQ(wide->fParts->fDrawingSpec->GetLineWidth(), 3);
+	EXPECT_FALSE(wide->fParts->fDrawingSpec->IsHairline());
+	EXPECT_EQ(wide->fParts->fDrawingSpec->GetFillColorCode(), kColorCodeTransparent);
+	ReadRecord line(R"({"type": "line", "startPoint": "bottomLeft"})");
+	EXPECT_EQ(line->fLineDirection, 1);
+	ReadRecord text(R"({"type": "text", "text": "Hi", "fontWeight": "bold", "fontStyle": "italic", "textAlign": "right", "fontSize": 14.9})");
+	EXPECT_EQ(text->fParts->fText, VString("Hi"));
+	EXPECT_EQ(text->fParts->fFontSpec->fFace, 3);
+	EXPECT_EQ(text->fParts->fFontSpec->fSize, 14);
+	EXPECT_EQ(text->fParts->fFontSpec->fJustification, kFontJustRight);
+	EXPECT_EQ(text->fParts->fDrawingSpec->GetFillColorCode(), kColorCodeTransparent);
+	EXPECT_EQ(text->fPainterLook, kScreenPainterLook);
+	ReadRecord group(R"({"type": "groupBox", "text": "T", "borderStyle": "solid"})");
+	EXPECT_EQ(group->fParts->fText, VString("T"));
+	EXPECT_EQ(group->fBorder, 0);
+	ReadRecord picture(R"({"type": "picture", "pictureFormat": "tiled", "picture": "../../etc/passwd"})");
+	EXPECT_EQ(picture->fPictureFormat, 2);
+	EXPECT_TRUE(picture->fParts->fPicturePath.IsEmpty());
+	EXPECT_EQ(picture->fConstantFlags[3], 1);
+}
+
+TEST(JSONObjectReaders, InputEntryControlAndDragDrop)
+{
+	ReadRecord input(R"({"type": "input", "dataSourceTypeHint": "number", "min": 1, "max": 9, "choiceList": ["a"], "placeholder": "p", "memorizeValue": true, "dropping": "custom"})");
+	ASSERT_NE(input->fEntryControl, nullptr);
+	EntryControlFields fields = GetEntryControlFields(input->fEntryControl);
+	EXPECT_EQ(fields.fMinimum.fKind, 1);
+	EXPECT_EQ(fields.fMinimum.fNumber, 1);
+	EXPECT_EQ(fields.fMaximum.fNumber, 9);
+	EXPECT_NE(GetEntryControlList(input->fEntryControl, kEntryControlChoiceListOffset), nullptr);
+	EXPECT_EQ(input->fParts->fPlaceholder, VString("p"));
+	EXPECT_TRUE(input->fHeader.fFlags & kRecordFlagMemorizeValue);
+	EXPECT_EQ(input->fDragDrop, (VDragDropSettings { true, true, true, false }));
+	EXPECT_EQ(input->fBorder, 6);
+	EXPECT_EQ(input->fConstantFlags[2], 1);
+	ReadRecord readOnly(R"({"type": "input", "enterable": false})");
+	EXPECT_EQ(readOnly->fDragDrop, (VDragDropSettings { true, true, false, false }));
+	ReadRecord combo(R"({"type": "combo", "automaticInsertion": true})");
+	EXPECT_TRUE(GetEntryControlFields(combo->fEntryControl).fAutomaticInsertion);
+	EXPECT_EQ(combo->fValueKind, kValueKindTextArray);
+	ReadRecord list(R"({"type": "list", "dragging": "bogus"})");
+	EXPECT_EQ(GetEntryControlFields(list->fEntryControl).fModes[0], 2);
+	EXPECT_EQ(list->fDragDrop, (VDragDropSettings {}));
+	ReadRecord listbox(R"({"type": "listbox", "listboxType": "collection"})");
+	EXPECT_EQ(listbox->fListBoxKind, 35);
+	ReadRecord arrayBox(R"({"type": "listbox"})");
+	EXPECT_EQ(arrayBox->fListBoxKind, 34);
+}
+
+} // namespace

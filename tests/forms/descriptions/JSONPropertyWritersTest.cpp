@@ -1,0 +1,93 @@
+// The property writers as inverses of the readers.
+
+#include "JSONFormTestSupport.h"
+
+#include "forms/descriptions/JSONPropertyWriters.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+std::string Text(const VJSONObject& inObject)
+{
+	VString text;
+	EXPECT_EQ(VJSONValue(const_cast<VJSONObject*>(&inObject)).Stringify(text), VE_OK);
+	return text.ToUTF8();
+}
+
+TEST(JSONPropertyWriters, PackedFormats)
+{
+	struct Case {
+		int fWriter; // 0 button, 1 indicator, 2 picture button
+		int32_t fObjectType;
+		const char* fFormat;
+		const char* fJSON;
+	};
+	const Case cases[] = {
+		{ 0, 18, "Go;;;4;1;0;8;0;0;0;0;0;1", R"({"text":"Go","textPlacement":"bottom","style":"bevel"})" },
+		{ 0, 18, "Go;path:/FORM/i.png;;1;0;1;4;3;2;1;2;0;0", R"({"icon":"i.png","iconFrames":4,"popupPlacement":"separated","textPlacement":"left","style":"custom","customBorderX":3,"customBorderY":2,"customOffset":1})" },
+		{ 0, 18, "Go;;;9;1;0;14", R"({"text":"Go"})" },
+		{ 1, 12, "0;;;1;160;;0", R"({"type":"progress","continuousExecution":true,"min":0,"showGraduations":false,"graduationStep":0,"step":1,"numberFormat":""})" },
+		{ 1, 13, "0;10;;1;2;;0", R"({"type":"ruler","continuousExecution":false,"min":0,"showGraduations":false,"labelsPlacement":"bottom","max":10,"graduationStep":0,"step":1,"numberFormat":""})" },
+		{ 1, 12, "0;;;1;128;;1", R"({"type":"spinner"})" },
+		{ 2, 17, "1;2;var:p;0;0;0", R"({"columnCount":1,"rowCount":2,"picture":"var:p"})" },
+		{ 2, 27, "1;1;;3;45", R"({"columnCount":1,"rowCount":1,"switchContinuously":true,"loopBackToFirstFrame":true,"switchWhenRollover":false,"switchBackWhenReleased":false,"useLastFrameAsDisabled":false,"frameDelay":0.75})" },
+	};
+	for (const Case& c : cases) {
+		VRefPtr<VJSONObject> json(new VJSONObject, false);
+		if (c.fWriter == 0)
+			WriteButtonFormat(c.fFormat, *json);
+		else if (c.fWriter == 1)
+			WriteIndicatorFormat(c.fObjectType, c.fFormat, *json);
+		else
+			WritePictureButtonFormat(c.fObjectType, c.fFormat, *json);
+		EXPECT_EQ(Text(*json), c.fJSON) << c.fFormat;
+	}
+}
+
+TEST(JSONPropertyWriters, LimitsSizesAndNames)
+{
+	struct Case {
+		EntryLimit fLimit;
+		const char* fJSON; // null: nothing written
+	};
+	EntryLimit time;
+	time.fKind = 11;
+	time.fNumber = 25 * 3600 + 61;
+	EntryLimit date;
+	date.fKind = 4;
+	date.fDay = 9;
+	date.fMonth = 3;
+	date.fYear = 2024;
+	EntryLimit number;
+	number.fKind = 1;
+	number.fNumber = 2.5;
+	const Case cases[] = { { time, R"("25:01:01")" }, { date, R"("2024-03-09")" }, { number, "2.5" }, { EntryLimit(), nullptr } };
+	for (const Case& c : cases) {
+		VJSONValue value;
+		ASSERT_EQ(WriteLimitValue(c.fLimit, value), c.fJSON != nullptr);
+		if (c.fJSON) {
+			VString text;
+			EXPECT_EQ(value.Stringify(text), VE_OK);
+			EXPECT_EQ(text.ToUTF8(), c.fJSON);
+		}
+	}
+	EXPECT_EQ(FormatSize(1, 25), VString("25px"));
+	EXPECT_EQ(FormatSize(2, 3), VString("3em"));
+	EXPECT_EQ(FormatSize(0, 7), VString("7"));
+	EXPECT_EQ(DateFormatName(5, true), VString("long blankIfNull"));
+	EXPECT_EQ(DateFormatName(9, true), VString(""));
+	EXPECT_EQ(TimeFormatName(4, false), VString("HH_MM"));
+	EXPECT_EQ(PictureFormatName(4), VString("truncatedTopLeft"));
+	VString path;
+	EXPECT_TRUE(ConvertReferenceToPath("path:/FORM/a/b.png", path));
+	EXPECT_EQ(path, VString("a/b.png"));
+	EXPECT_TRUE(ConvertReferenceToPath("path:/RESOURCES/x.png", path));
+	EXPECT_EQ(path, VString("/RESOURCES/x.png"));
+	EXPECT_FALSE(ConvertReferenceToPath("", path));
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// qzform dump --as-form: the records written back as a form description through the
+// property writers.
+
+#include "QzForm.h"
+
+#include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/descriptions/JSONPropertyWriters.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+
+using namespace ulmo;
+
+namespace qzform {
+
+namespace {
+
+const char* VariableTypeName(int32_t inObjectType)
+{
+	switch (inObjectType) {
+	case 0: case 1: return "input";
+	case 2: case 7: case 18: case 28: return "button";
+	case 3: case 20: return "radio";
+	case 4: case 19: return "checkbox";
+	case 11: return "plugin";
+	case 16: return "tab";
+	case 17: return "picturePopup";
+	case 22: return "buttonGrid";
+	case 23: return "list";
+	case 24: case 26: return "dropdown";
+	case 25: return "combo";
+	case 27: return "pictureButton";
+	case 29: return "splitter";
+	default: return nullptr;
+	}
+}
+
+const char* KindTypeName(uint8_t inKind)
+{
+	switch (inKind) {
+	case 2: case 3: return "rectangle";
+	case 4: return "oval";
+	case 5: return "text";
+	case 6: return "line";
+	case 10: return "picture";
+	case 11: return "subform";
+	case 20: return "groupBox";
+	case 22: return "listbox";
+	case 23: return "webArea";
+	case 25: return "quillon";
+	case 26: return "tabu";
+	default: return nullptr;
+	}
+}
+
+// The record kinds' value kinds in the writers' numbering (10 picture becomes 3, 5 undefined 12).
+int32_t WriterValueKind(uint8_t inKind) { return inKind == kValueKindPicture ? 3 : inKind == kValueKindUndefined ? 12 : inKind; }
+
+void SetNumberProperty(VJSONObject& ioJSON, const char* inName, double inValue) { ioJSON.SetProperty(inName, VJSONValue(Real(inValue))); }
+
+// One record as a form object; null for a record without a type.
+VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
+{
+	const ObjectDescriptionRecord* record = GetObjectRecord(inRecord);
+	if (!record)
+		return nullptr;
+	const ObjectDescriptionParts& parts = *record->fParts;
+	const uint8_t kind = record->fHeader.fKind;
+	const bool variable = kind == kRecordKindVariable;
+	const int32_t type = record->fObjectType;
+	VRefPtr<VJSONObject> json(new VJSONObject, false);
+	const char* typeName = variable ? VariableTypeName(type) : KindTypeName(kind);
+	if (variable && (type == 12 || type == 13))
+		WriteIndicatorFormat(type, parts.fFormat ? parts.fFormat->fText : VString(), *json);
+	else if (!typeName)
+		return nullptr;
+	else
+		json->SetPropertyAsString("type", VString(typeName));
+	SetNumberProperty(*json, "left", record->fRect.fLeft);
+	SetNumberProperty(*json, "top", record->fRect.fTop);
+	SetNumberProperty(*json, "width", record->fRect.fRight - record->fRect.fLeft);
+	SetNumberProperty(*json, "height", record->fRect.fBottom - record->fRect.fTop);
+	if (record->fHeader.fFlags & kRecordFlagHidden)
+		json->SetPropertyAsString("visibility", VString("hidden"));
+	if (variable || kind == kRecordKindSubform)
+		WriteDataSource(parts.fVariableName, WriterValueKind(record->fValueKind), *json);
+	else if (!parts.fVariableName.IsEmpty())
+		json->SetPropertyAsString("dataSource", parts.fVariableName);
+	WriteEvents(record->fEvents, *json);
+	WriteBorderStyle(record->fBorder, *json);
+	if (parts.fDrawingSpec && (variable || kind != kRecordKindStaticPicture)) {
+		WriteFillColor(*parts.fDrawingSpec, *json, nullptr);
+		WriteStrokeColor(*parts.fDrawingSpec, *json, nullptr);
+	}
+	if (parts.fFontSpec)
+		WriteFontSpec(*parts.fFontSpec, false, *json);
+	if (!parts.fText.IsEmpty() && (kind == kRecordKindStaticText || kind == kRecordKindGroupBox))
+		json->SetPropertyAsString("text", parts.fText);
+	const VString format = parts.fFormat && !parts.fFormat->fIsRecord ? parts.fFormat->fText : VString();
+	switch (variable ? type : -1) {
+	case 7:
+		json->SetPropertyAsBool("display", false);
+		[[fallthrough]];
+	case 2: case 28: case 3: case 4:
+		if (type == 28)
+			json->SetPropertyAsBool("defaultButton", true);
+		if (!format.IsEmpty())
+			json->SetPropertyAsString("text", format);
+		break;
+	case 18: case 19: case 20:
+		WriteButtonFormat(format, *json);
+		break;
+	case 17: case 27:
+		WritePictureButtonFormat(type, format, *json);
+		break;
+	case 22:
+		WritePictureButtonFormat(type, format, *json);
+		break;
+	case 0: case 1: {
+		if (type == 1)
+			json->SetPropertyAsBool("enterable", false);
+		EntryControlFields fields = GetEntryControlFields(record->fEntryControl);
+		VJSONValue limit;
+		if (WriteLimitValue(fields.fMinimum, limit))
+			json->SetProperty("min", limit);
+		if (WriteLimitValue(fields.fMaximum, limit))
+			json->SetProperty("max", limit);
+		VString property, text;
+		if (parts.fFormat && GetFormatProperty(WriterValueKind(record->fValueKind), *parts.fFormat, property, text) && !text.IsEmpty())
+			json->SetPropertyAsString(property, text);
+		break;
+	}
+	default:
+		break;
+	}
+	if (!parts.fAction.IsEmpty())
+		json->SetPropertyAsString("action", parts.fAction);
+	if (variable)
+		WriteShortcut(parts.fShortcutKey, record->fShortcutCode, record->fShortcutModifiers, *json);
+	if (kind == kRecordKindRoundRect && parts.fDrawingSpec)
+		SetNumberProperty(*json, "borderRadius", parts.fDrawingSpec->GetCornerRadius());
+	if (kind == kRecordKindLine)
+		json->SetPropertyAsString("startPoint", VString(record->fLineDirection == 1 ? "bottomLeft" : "topLeft"));
+	if (kind == kRecordKindStaticPicture) {
+		WriteStaticPictureFormat(record->fPictureFormat, *json);
+		if (!parts.fPicturePath.IsEmpty())
+			json->SetPropertyAsString("picture", parts.fPicturePath);
+	}
+	if (kind == kRecordKindSubform) {
+		if (!parts.fListForm.IsEmpty())
+			json->SetPropertyAsString("listForm", parts.fListForm);
+		if (!parts.fDetailForm.IsEmpty())
+			json->SetPropertyAsString("detailForm", parts.fDetailForm);
+	}
+	return json;
+}
+
+} // namespace
+
+nlohmann::ordered_json HeaderToForm(MemHandle inHeader)
+{
+	VRefPtr<VJSONObject> form(new VJSONObject, false);
+	VRefPtr<VJSONArray> pages(new VJSONArray, false);
+	for (int32_t page = 0; page <= GetFormHeader(inHeader)->fPageCount; ++page) {
+		VRefPtr<VJSONObject> objects(new VJSONObject, false);
+		for (MemHandle record = GetFormPage(inHeader, page)->fFirst; record; record = GetRecordHeader(record)->fNext) {
+			if (VRefPtr<VJSONObject> object = RecordToFormObject(record))
+				objects->SetProperty(*GetRecordHeader(record)->fName, VJSONValue(object.Get()));
+		}
+		VRefPtr<VJSONObject> entry(new VJSONObject, false);
+		entry->SetProperty("objects", VJSONValue(objects.Get()));
+		pages->Push(VJSONValue(entry.Get()));
+	}
+	form->SetProperty("pages", VJSONValue(pages.Get()));
+	VString text;
+	if (VJSONValue(form.Get()).Stringify(text) != VE_OK)
+		return nullptr;
+	return nlohmann::ordered_json::parse(text.ToUTF8());
+}
+
+} // namespace qzform
