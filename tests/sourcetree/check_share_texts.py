@@ -145,6 +145,12 @@ COMPUTED = {
 	("src/runtime/dialogs/Alerts.cpp", "GetListStringOrId", "inRecord.fList"): ("wrapper", "ShowAlertFromList"),
 	# A plain alert's text: the ":xliff:" literals given to it are walked where they are written.
 	("src/runtime/dialogs/Alerts.cpp", "ResolveReference", "inText"): lambda: [],
+	# A pass-through: its callers name their own lists, walked where they call it.
+	("src/database/application/VQzDatabase_lookups.cpp", "GetListString", "inList"): lambda: [],
+	("src/forms/layout/VLayoutObjectFontSpec.cpp", "LocalizeXliffKeyC", "kKeys[inTheme - 1]"):
+		lambda: [("key", k) for k in ("PL_automatic", "PL_automatic_main", "PL_automatic_additional")],
+	# A JSON reference of a form description, not a text reference.
+	("src/platform/base/VJSONPointerResolver.cpp", "ResolveReference", "reference"): lambda: [],
 	("src/runtime/formats/DateTimeText.cpp", "ListText", "inValue < 2 ? inSingular : inSingular + 3"):
 		lambda: [("list", 149, i) for i in range(1, 7)],
 	("src/language/interpreter/MethodTextCheck.cpp", "GetListStringOrId", "inList"): ("wrapper", "CheckMessage"),
