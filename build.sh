@@ -24,6 +24,8 @@ PACKAGES=(
   libicu-dev libxerces-c-dev libsqlite3-dev sqlite3 libssl-dev libcrypt-dev
   libboost-dev libboost-context-dev nlohmann-json3-dev zlib1g-dev
   libxml2-utils xsltproc python3 python3-fonttools lua5.4 bison gzip lhasa strace
+  libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libsdl2-dev fonts-dejavu-core
+  xvfb xauth xdotool x11-utils imagemagick poppler-utils pngcheck python3-pil
 )
 
 # ccache keys on paths relative to the base directory, so a clone elsewhere hits the cache.
@@ -144,7 +146,7 @@ fuzz_all() { # seconds
 }
 
 run_asan_tests() {
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$ASAN_BUILD_DIR"
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 run_tests "$ASAN_BUILD_DIR"
 }
 
 case "$cmd" in

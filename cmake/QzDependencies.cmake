@@ -9,6 +9,11 @@ find_package(OpenSSL REQUIRED)
 find_package(Boost REQUIRED COMPONENTS context)
 find_package(nlohmann_json REQUIRED)
 find_package(ZLIB REQUIRED)
+# Drawing: Cairo surfaces and regions, Pango text on fontconfig, and the picture codecs.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QZ_PAINT REQUIRED IMPORTED_TARGET cairo cairo-pdf pango pangocairo pangoft2 fontconfig)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
 
 add_library(qz_deps INTERFACE)
 target_include_directories(qz_deps INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -16,7 +21,8 @@ target_compile_definitions(qz_deps INTERFACE
   QZ_VERSION="${PROJECT_VERSION}")
 target_link_libraries(qz_deps INTERFACE
   Threads::Threads ICU::uc ICU::i18n ICU::data SQLite::SQLite3
-  Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB crypt ${CMAKE_DL_LIBS})
+  Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::QZ_PAINT PNG::PNG JPEG::JPEG
+  crypt ${CMAKE_DL_LIBS})
 # OpenSSL's headers only: the runtime opens its crypto library at the first digest
 # (platform/base/VChecksum.cpp), so that no program maps it at start; a program that calls
 # OpenSSL itself links it.

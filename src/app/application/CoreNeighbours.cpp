@@ -1,18 +1,12 @@
 #include "app/application/CoreNeighbours.h"
 
-namespace {
+#include "app/application/VQzApplicationWindows.h"
 
-// A headless program has no windows: nothing to count, and the window commands find no
-// window to act on (handled, with nothing done).
-class VHeadlessWindowManager : public IQzWindowManager {
-public:
-	ulmo::sLONG CountVisibleWindows() const override { return 0; }
-	bool ExecuteWindowCommand(ulmo::OsType) override { return true; }
-};
+namespace {
 
 class VStandInNeighbours : public IQzProcessServices, public IQzDialogServices, public IQzFormObjectServices, public IQzTextObjectServices, public IQzWidgetServices, public IQzPrintingServices, public IQzResourceServices, public IQzMenuServices, public IQzConnectionServices, public IQzPictureServices, public IQzSpellServices, public IQzEditorServices {
 public:
-	IQzWindowManager* CreateWindowManager() override { return new VHeadlessWindowManager; }
+	IQzWindowManager* CreateWindowManager() override { return new VQzApplicationWindows; }
 	void DeleteProgressManager() override {}
 	// No built-in dialogs exist yet; the internal dialogs database comes with them.
 	VQzDatabase* OpenInternalDialogsDatabase() override { return nullptr; }

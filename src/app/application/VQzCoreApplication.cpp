@@ -1,5 +1,7 @@
 #include "app/application/VQzCoreApplication.h"
 
+#include "platform/panes/VWindow.h"
+
 #include "app/ProgramEntry.h"
 #include "app/application/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
@@ -11,6 +13,7 @@
 #include "platform/base/VSystem.h"
 #include "platform/engine/CDBQzManager.h"
 #include "platform/markup/VPreferences.h"
+#include "platform/panes/VWindow.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/text/VUniToMacConverter.h"
@@ -147,7 +150,9 @@ void VQzCoreApplication::StartMainTaskScheduler()
 		fTaskManager = new VQzTaskManager;
 		VQzTaskManager::Set(fTaskManager);
 	}
-	fSystemEvents = new VHeadlessEventSource;
+	// The window server's input reaches the processes; with QZ_DISPLAY=sdl on a display.
+	VWindowMgr::Get().StartBackend();
+	fSystemEvents = new VPaneEventSource;
 	fSchedulerStarted = VQzScheduler::InstallMainTaskScheduler(fSystemEvents);
 }
 
@@ -157,6 +162,7 @@ void VQzCoreApplication::StopMainTaskScheduler()
 		VQzScheduler::RemoveMainTaskScheduler();
 	fSchedulerStarted = false;
 	ReleaseRefCountable(&fSystemEvents);
+	VWindowMgr::Get().SetBackend(nullptr); // the display closes with the run
 }
 
 void VQzCoreApplication::ReleaseProcessManager()

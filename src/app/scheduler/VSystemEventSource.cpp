@@ -1,6 +1,10 @@
 #include "app/scheduler/VSystemEventSource.h"
 
+#include "platform/panes/VPaneBackend.h"
+#include "platform/panes/VWindow.h"
+
 #include <chrono>
+#include <cmath>
 
 using namespace ulmo;
 
@@ -52,4 +56,35 @@ sLONG VHeadlessEventSource::GetWakeCount() const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	return fWakes;
+}
+
+VPaneEventSource::VPaneEventSource() { VWindowMgr::Get().SetEventSink(this); }
+
+VPaneEventSource::~VPaneEventSource()
+{
+	VWindowMgr::Get().SetEventSink(nullptr);
+}
+
+void VPaneEventSource::PostEvent(const VSystemEvent& inEvent)
+{
+	VHeadlessEventSource::PostEvent(inEvent);
+	VWindowMgr::Get().Wake();
+}
+
+bool VPaneEventSource::WaitForEvent(double inTicks, VSystemEvent& outEvent)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	if (server.GetBackend().GetName() == "headless")
+		return VHeadlessEventSource::WaitForEvent(inTicks, outEvent);
+	if (VHeadlessEventSource::WaitForEvent(0, outEvent))
+		return true;
+	// The display's input comes back through PostPaneEvent into the queue.
+	server.WaitForInput(inTicks > 0 ? sLONG(std::ceil(inTicks * 1000 / 60)) : 0);
+	return VHeadlessEventSource::WaitForEvent(0, outEvent);
+}
+
+void VPaneEventSource::Wake()
+{
+	VHeadlessEventSource::Wake();
+	VWindowMgr::Get().Wake();
 }

@@ -28,7 +28,7 @@ public:
 class VHeadlessEventSource : public ISystemEventSource, public ulmo::IPaneEventSink {
 public:
 	// Any thread: queues an event and wakes the waiter.
-	void PostEvent(const VSystemEvent& inEvent);
+	virtual void PostEvent(const VSystemEvent& inEvent);
 	// The window server's input, as the event routed by its window.
 	void PostPaneEvent(const ulmo::VPaneEvent& inEvent) override { PostEvent(MakeInputEvent(inEvent)); }
 
@@ -46,4 +46,17 @@ private:
 	bool fWoken = false;
 	ulmo::sLONG fWaits = 0;
 	ulmo::sLONG fWakes = 0;
+};
+
+// The queue of the window server's input while it lives (it is the server's event sink).
+// With a display backend the main task sleeps in the display's own wait, which the server's
+// Wake ends from any thread; headless, it sleeps as the headless queue does.
+class VPaneEventSource : public VHeadlessEventSource {
+public:
+	VPaneEventSource();
+	~VPaneEventSource() override;
+
+	void PostEvent(const VSystemEvent& inEvent) override;
+	bool WaitForEvent(double inTicks, VSystemEvent& outEvent) override;
+	void Wake() override;
 };

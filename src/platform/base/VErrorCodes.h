@@ -91,4 +91,13 @@ constexpr VError VE_LOCALIZATION_NO_FOLDER = MakeVError(kCOMPONENT_ULMO, 1303);
 constexpr VError VE_PREFERENCES_CANNOT_READ = MakeVError(kCOMPONENT_ULMO, 1311);
 constexpr VError VE_PREFERENCES_CANNOT_WRITE = MakeVError(kCOMPONENT_ULMO, 1312);
 
+// Pictures and drawing (1400..1419).
+constexpr VError VE_PICTURE_UNKNOWN_FORMAT = MakeVError(kCOMPONENT_ULMO, 1400); // no codec reads the data
+constexpr VError VE_PICTURE_BAD_DATA = MakeVError(kCOMPONENT_ULMO, 1401);
+constexpr VError VE_PICTURE_TRUNCATED = MakeVError(kCOMPONENT_ULMO, 1402);
+constexpr VError VE_PICTURE_TOO_LARGE = MakeVError(kCOMPONENT_ULMO, 1403); // dimensions over the image limits
+constexpr VError VE_PICTURE_CANNOT_ENCODE = MakeVError(kCOMPONENT_ULMO, 1404);
+constexpr VError VE_PAINT_SURFACE_FAILED = MakeVError(kCOMPONENT_ULMO, 1410); // a drawing surface could not be made or finished
+constexpr VError VE_PAINT_NO_FONTS = MakeVError(kCOMPONENT_ULMO, 1411); // the font configuration file could not be loaded
+
 } // namespace ulmo

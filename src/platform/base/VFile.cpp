@@ -564,6 +564,16 @@ VError VFile::SetContentAsString(const VString& inText, CharSet inCharSet, ECarr
 	std::string bytes;
 	if (!EncodeText(text, inCharSet, inWithByteOrderMark, mark, bytes))
 		return vThrowFileError(VE_STRING_CONVERSION_FAILED, 0, fPath);
+	return WriteBeside(mark, bytes.data(), bytes.size());
+}
+
+VError VFile::SetContent(const void* inBytes, VSize inCount) const
+{
+	return WriteBeside(std::string(), inBytes, inCount);
+}
+
+VError VFile::WriteBeside(const std::string& inMark, const void* inBytes, VSize inCount) const
+{
 	if (!fPath.IsFile())
 		return vThrowFileError(VE_FILE_BAD_NAME, 0, fPath);
 	// The text goes to a new file beside the document, renamed into place once whole: a
@@ -589,7 +599,7 @@ VError VFile::SetContentAsString(const VString& inText, CharSet inCharSet, ECarr
 	}
 	if (fd < 0)
 		return vThrowFileError(VE_FILE_CANNOT_OPEN, errno, fPath);
-	bool ok = WriteAll(fd, mark.data(), mark.size(), 0) && WriteAll(fd, bytes.data(), bytes.size(), off_t(mark.size()));
+	bool ok = WriteAll(fd, inMark.data(), inMark.size(), 0) && WriteAll(fd, inBytes, inCount, off_t(inMark.size()));
 	int saved = errno;
 	if (ok && existed && ::fchmod(fd, st.st_mode & 07777) != 0)
 		ok = false, saved = errno;

@@ -8,6 +8,8 @@
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VRefCountable.h"
 
+#include <string>
+
 namespace ulmo {
 
 class VFileDesc;
@@ -59,6 +61,8 @@ public:
 	// The text is written beside the file and renamed into place: a failed write leaves the
 	// old content whole.
 	[[nodiscard]] VError SetContentAsString(const VString& inText, CharSet inCharSet = VTC_UTF_8, ECarriageReturnMode inMode = eCRM_NATIVE, bool inWithByteOrderMark = false) const;
+	// Replaces the content with the bytes, written beside the file and renamed into place.
+	[[nodiscard]] VError SetContent(const void* inBytes, VSize inCount) const;
 
 	[[nodiscard]] VError GetFileAttributes(EFileAttributes& outAttributes) const;
 	// The locked bit removes (or gives back to the owner) the right to write. The hidden bit
@@ -85,6 +89,9 @@ protected:
 	~VFile() override = default;
 
 private:
+	// A leading mark, then the bytes, written beside the file and renamed into place.
+	[[nodiscard]] VError WriteBeside(const std::string& inMark, const void* inBytes, VSize inCount) const;
+
 	VFilePath fPath;
 };
 

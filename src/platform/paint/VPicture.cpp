@@ -1,8 +1,54 @@
 #include "platform/paint/VPicture.h"
 
+#include "platform/base/VErrorContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPictureCodec.h"
+
 #include <cstring>
 
 namespace ulmo {
+
+VPictureData::VPictureData(std::vector<uBYTE> inBytes)
+	: fBytes(std::move(inBytes))
+	, fCodec(VPictureCodec::FindCodec(fBytes.data(), fBytes.size()))
+{}
+
+VPictureData::~VPictureData() = default;
+
+VError VPictureData::GetImage(VRefPtr<VImage>& outImage) const
+{
+	std::lock_guard lock(fMutex);
+	if (!fDecoded) {
+		fDecoded = true;
+		if (!fCodec)
+			fDecodeError = vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
+		else
+			fDecodeError = fCodec->Decode(fBytes.data(), fBytes.size(), fImage);
+		outImage = fImage;
+		return fDecodeError;
+	}
+	outImage = fImage;
+	return fDecodeError == VE_OK ? VE_OK : vThrowError(fDecodeError);
+}
+
+VError VPicture::SetImage(const VImage& inImage, const VPictureCodec& inCodec)
+{
+	std::vector<uBYTE> bytes;
+	if (VError error = inCodec.Encode(inImage, bytes); error != VE_OK)
+		return error;
+	fData = VRefPtr<VPictureData>(new VPictureData(std::move(bytes)), false);
+	fParts.clear();
+	fComposition = PC_NONE;
+	return VE_OK;
+}
+
+VError VPicture::GetImage(VRefPtr<VImage>& outImage) const
+{
+	outImage = nullptr;
+	if (!fData)
+		return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
+	return fData->GetImage(outImage);
+}
 
 void VPicture::EncapsulateBlob(const void* inBytes, VSize inCount)
 {

@@ -1,26 +1,39 @@
 #pragma once
 
-// A picture: shared, immutable picture data plus the drawing settings of this holder.
-// Interim form with what value cells need (copy, share, compare, size, wrap bytes); the
-// graphics library replaces it with decoding and drawing.
+// A picture: shared, immutable picture data plus the drawing settings of this holder. The
+// data is PNG or JPEG (or bytes no codec reads); it is decoded at its first use and the image
+// kept with the data.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
+#include <mutex>
 #include <vector>
 
 namespace ulmo {
 
+class VImage;
+class VPictureCodec;
+
 class VPictureData : public IRefCountable {
 public:
-	explicit VPictureData(std::vector<uBYTE> inBytes)
-		: fBytes(std::move(inBytes))
-	{}
+	explicit VPictureData(std::vector<uBYTE> inBytes);
+	~VPictureData() override;
 	const std::vector<uBYTE>& GetBytes() const { return fBytes; }
+	// The codec whose signature the bytes carry; null when none.
+	const VPictureCodec* GetCodec() const { return fCodec; }
+	// Decodes once (any thread); later calls answer the same image or the same error,
+	// thrown again.
+	[[nodiscard]] VError GetImage(VRefPtr<VImage>& outImage) const;
 
 private:
 	std::vector<uBYTE> fBytes;
+	const VPictureCodec* fCodec;
+	mutable std::mutex fMutex;
+	mutable bool fDecoded = false;
+	mutable VError fDecodeError = 0;
+	mutable VRefPtr<VImage> fImage;
 };
 
 // The drawing matrix is a scale then a translation: (x, y) -> (x * fScaleX + fTranslateX,
@@ -52,6 +65,12 @@ public:
 	void FromVPicture_Retain(const VPicture& inSource) { *this = inSource; }
 	// Wraps bytes as picture data; no bytes give an empty picture.
 	void EncapsulateBlob(const void* inBytes, VSize inCount);
+
+	// Encodes the image with the codec and holds the result as its data.
+	[[nodiscard]] VError SetImage(const VImage& inImage, const VPictureCodec& inCodec);
+	// The decoded image of the data (not of a composed picture): VE_PICTURE_UNKNOWN_FORMAT
+	// for data no codec reads, or the codec's error.
+	[[nodiscard]] VError GetImage(VRefPtr<VImage>& outImage) const;
 
 	bool IsEmpty() const { return (!fData || fData->GetBytes().empty()) && fParts.empty(); }
 	VSize GetDataSize() const { return fData ? fData->GetBytes().size() : 0; }

@@ -14,6 +14,8 @@ constexpr OsType kMouseMovedEvent = MakeOsType("mMvE");
 constexpr OsType kKeyDownEvent = MakeOsType("kDnE");
 constexpr OsType kKeyUpEvent = MakeOsType("kUpE");
 constexpr OsType kWheelEvent = MakeOsType("whlE");
+// Part of a window waits to be drawn: fWindow names it, fWhere is 0.
+constexpr OsType kUpdateEvent = MakeOsType("updE");
 
 // Modifier keys held during an event.
 enum : uint32_t {
@@ -54,6 +56,7 @@ struct VPaneEvent {
 	bool fAutoRepeat = false;
 	double fWheelDelta = 0;
 	sLONG8 fTime = 0; // milliseconds of the server's clock
+	uintptr_t fWindow = 0; // the native handle of an update's window
 };
 
 // Where the server hands the events it makes (the application's system event source).

@@ -1,6 +1,10 @@
 #include "platform/panes/VWindow.h"
 
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VPaneBackend.h"
+
 #include <chrono>
+#include <cmath>
 
 namespace ulmo {
 
@@ -8,8 +12,115 @@ namespace ulmo {
 
 void VWindow::SetFrame(const VRect& inFrame)
 {
+	VRect oldContent = fContent;
 	fContent = { inFrame.fLeft + (fContent.fLeft - fFrame.fLeft), inFrame.fTop + (fContent.fTop - fFrame.fTop), inFrame.fRight - (fFrame.fRight - fContent.fRight), inFrame.fBottom - (fFrame.fBottom - fContent.fBottom) };
 	fFrame = inFrame;
+	if (fContent.GetWidth() != oldContent.GetWidth() || fContent.GetHeight() != oldContent.GetHeight()) {
+		FitBackBuffer();
+		// What a resize uncovers waits to be drawn.
+		VRegion uncovered(GetLocalBounds());
+		uncovered.Subtract(VRect{ 0, 0, oldContent.GetWidth(), oldContent.GetHeight() });
+		Invalidate(uncovered);
+	}
+	if (fHandle)
+		VWindowMgr::Get().GetBackend().WindowFrameChanged(this);
+}
+
+void VWindow::SetTitle(const VString& inTitle)
+{
+	fTitle = inTitle;
+	if (fHandle)
+		VWindowMgr::Get().GetBackend().WindowTitleChanged(this);
+}
+
+namespace {
+
+sLONG BufferSide(double inLength)
+{
+	double pixels = std::isfinite(inLength) ? std::ceil(inLength) : 1;
+	return sLONG(std::clamp(pixels, 1.0, double(VImage::kMaxDimension)));
+}
+
+} // namespace
+
+void VWindow::FitBackBuffer()
+{
+	sLONG width = BufferSide(fContent.GetWidth()), height = BufferSide(fContent.GetHeight());
+	if (fBackBuffer && fBackBuffer->GetWidth() == width && fBackBuffer->GetHeight() == height)
+		return;
+	// The pixel count limit may refuse what each side allows: the buffer then shrinks.
+	while (!VImage::FitsLimits(width, height))
+		height /= 2;
+	VRefPtr<VImage> buffer = VImage::Create(width, height);
+	if (!buffer)
+		return; // keeps the old one
+	buffer->Fill(kWhiteColor);
+	if (fBackBuffer) {
+		VImageGraphicContext copy(*buffer);
+		copy.DrawImage(*fBackBuffer, { 0, 0, double(fBackBuffer->GetWidth()), double(fBackBuffer->GetHeight()) });
+	}
+	fBackBuffer = buffer;
+}
+
+VImage& VWindow::GetBackBuffer()
+{
+	if (!fBackBuffer)
+		FitBackBuffer();
+	return *fBackBuffer;
+}
+
+std::unique_ptr<VImageGraphicContext> VWindow::NewContentContext()
+{
+	return std::make_unique<VImageGraphicContext>(GetBackBuffer());
+}
+
+void VWindow::Invalidate(const VRegion& inRegion)
+{
+	fInvalid.Add(inRegion.Intersection(GetLocalBounds()));
+}
+
+void VWindow::InvalidateContent() { Invalidate(VRegion(GetLocalBounds())); }
+
+void VWindow::Validate(const VRegion& inRegion) { fInvalid.Subtract(inRegion); }
+
+VRect VWindow::GetShownFrame() const
+{
+	if (!fCollapsed)
+		return fFrame;
+	return { fFrame.fLeft, fFrame.fTop, fFrame.fRight, std::max(fContent.fTop, fFrame.fTop + 1) };
+}
+
+void VWindow::SetRectProperty(std::string_view inName, const VRect& inRect)
+{
+	for (auto& [name, rect] : fRectProperties) {
+		if (name == inName) {
+			rect = inRect;
+			return;
+		}
+	}
+	fRectProperties.emplace_back(std::string(inName), inRect);
+}
+
+bool VWindow::GetRectProperty(std::string_view inName, VRect& outRect) const
+{
+	for (const auto& [name, rect] : fRectProperties) {
+		if (name == inName) {
+			outRect = rect;
+			return true;
+		}
+	}
+	return false;
+}
+
+bool VWindow::RemoveRectProperty(std::string_view inName)
+{
+	return std::erase_if(fRectProperties, [&](const auto& held) { return held.first == inName; }) != 0;
+}
+
+void VWindow::Present()
+{
+	if (fHandle)
+		VWindowMgr::Get().GetBackend().WindowPresented(this);
 }
 
 bool VWindow::IsDescendantOf(const VWindow* inAncestor) const
@@ -68,6 +179,12 @@ VWindowMgr& VWindowMgr::Get()
 	return sManager;
 }
 
+VWindowMgr::VWindowMgr()
+	: fBackend(std::make_unique<VHeadlessPaneBackend>())
+{}
+
+VWindowMgr::~VWindowMgr() = default;
+
 size_t VWindowMgr::IndexOf(const VWindow* inWindow) const
 {
 	auto found = std::find(fOrder.begin(), fOrder.end(), inWindow);
@@ -93,7 +210,10 @@ VWindow* VWindowMgr::NewWindow(const VRect& inFrame, const VRect& inContent, sLO
 	window->fContent = inContent;
 	window->fLayer = inLayer;
 	window->fParent = IsWindow(inParent) ? inParent : nullptr;
+	window->FitBackBuffer();
+	window->InvalidateContent();
 	InsertInFront(window);
+	fBackend->WindowCreated(window);
 	return window;
 }
 
@@ -102,6 +222,7 @@ void VWindowMgr::CloseWindow(VWindow* inWindow)
 	size_t index = IndexOf(inWindow);
 	if (index >= fOrder.size())
 		return;
+	fBackend->WindowClosed(inWindow);
 	fOrder.erase(fOrder.begin() + std::ptrdiff_t(index));
 	for (VWindow* held : fOrder) {
 		if (held->fParent == inWindow)
@@ -119,7 +240,10 @@ void VWindowMgr::ShowWindow(VWindow* inWindow, bool inVisible)
 {
 	if (!IsWindow(inWindow))
 		return;
-	inWindow->fVisible = inVisible;
+	if (inWindow->fVisible != inVisible) {
+		inWindow->fVisible = inVisible;
+		fBackend->WindowShown(inWindow, inVisible);
+	}
 	if (!inVisible && (fFocus == inWindow || (fFocus && fFocus->IsDescendantOf(inWindow))))
 		fFocus = nullptr;
 }
@@ -131,6 +255,32 @@ void VWindowMgr::BringToFront(VWindow* inWindow)
 		return;
 	fOrder.erase(fOrder.begin() + std::ptrdiff_t(index));
 	InsertInFront(inWindow);
+	fBackend->WindowRaised(inWindow);
+}
+
+void VWindowMgr::SendBehind(VWindow* inWindow, VWindow* inBehind)
+{
+	size_t index = IndexOf(inWindow);
+	if (index >= fOrder.size() || inWindow == inBehind)
+		return;
+	fOrder.erase(fOrder.begin() + std::ptrdiff_t(index));
+	auto place = fOrder.end();
+	if (IsWindow(inBehind))
+		place = fOrder.begin() + std::ptrdiff_t(IndexOf(inBehind) + 1);
+	else
+		place = std::find_if(fOrder.begin(), fOrder.end(), [&](const VWindow* held) { return held->fLayer < inWindow->fLayer; });
+	fOrder.insert(place, inWindow);
+	fBackend->WindowRaised(inWindow);
+}
+
+void VWindowMgr::CollapseWindow(VWindow* inWindow, bool inCollapse)
+{
+	if (!IsWindow(inWindow) || inWindow->fCollapsed == inCollapse)
+		return;
+	inWindow->fCollapsed = inCollapse;
+	if (!inCollapse)
+		inWindow->InvalidateContent();
+	fBackend->WindowFrameChanged(inWindow);
 }
 
 VWindow* VWindowMgr::GetFrontWindow() const
@@ -145,7 +295,7 @@ VWindow* VWindowMgr::GetFrontWindow() const
 VWindow* VWindowMgr::FindWindowByHit(const VPoint& inWhere) const
 {
 	for (VWindow* window : fOrder) {
-		if (window->fVisible && window->fFrame.Contains(inWhere))
+		if (window->fVisible && window->GetShownFrame().Contains(inWhere))
 			return window;
 	}
 	return nullptr;
@@ -161,10 +311,15 @@ bool VWindowMgr::IsButtonDown(VMouseButton inButton) const
 	return (fButtons & (1u << uint32_t(inButton))) != 0;
 }
 
-void VWindowMgr::Post(VPaneEvent& ioEvent)
+sLONG8 VWindowMgr::GetTime()
 {
 	static const auto sStart = std::chrono::steady_clock::now();
-	ioEvent.fTime = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sStart).count();
+	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sStart).count();
+}
+
+void VWindowMgr::Post(VPaneEvent& ioEvent)
+{
+	ioEvent.fTime = GetTime();
 	if (fSink)
 		fSink->PostPaneEvent(ioEvent);
 }
@@ -201,6 +356,13 @@ void VWindowMgr::InjectWheel(const VPoint& inWhere, double inDelta, uint32_t inM
 	Post(event);
 }
 
+void VWindowMgr::InjectMouseMoved(const VPoint& inWhere, uint32_t inModifiers)
+{
+	fMouse = inWhere;
+	VPaneEvent event{ kMouseMovedEvent, inWhere, inModifiers };
+	Post(event);
+}
+
 void VWindowMgr::Reset()
 {
 	while (!fOrder.empty())
@@ -209,6 +371,7 @@ void VWindowMgr::Reset()
 	fMouse = {};
 	fButtons = 0;
 	fInBackground = false;
+	fCursor = 0;
 }
 
 } // namespace ulmo

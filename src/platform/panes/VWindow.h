@@ -2,23 +2,39 @@
 
 // The window server's windows and their manager. The server keeps every window in one
 // front-to-back order: a window of a higher layer is always in front of those of lower
-// layers, and a new or raised window goes in front of its layer. Headless: nothing is drawn;
-// tests and the application read the state back and inject input at global points, which
-// the server hands to its event sink. Main thread only.
+// layers, and a new or raised window goes in front of its layer. Every window has a back
+// buffer of its content's size that code draws into; what waits to be drawn is the window's
+// invalid region, handed out as update events. The server draws the frames and title bars
+// itself and composes any window, or a screen of them, into an image or a PNG file. A
+// backend shows the windows: headless (nothing shown; input is injected at global points) or
+// a display (VPaneBackend.h). Main thread only.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/paint/VImage.h"
+#include "platform/panes/VGeometry.h"
+#include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VPaneEvent.h"
 
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ulmo {
 
+class VImageGraphicContext;
 class VWindowMgr;
 
 // Style bits of a window.
 enum : uint32_t {
-	kWindowPopupStyle = 1 << 0
+	kWindowPopupStyle = 1 << 0,
+	// Pop-up lists: type-ahead, combo box and drop-down lists.
+	kWindowTypeAheadListStyle = 1 << 2,
+	kWindowComboListStyle = 1 << 3,
+	kWindowDropDownListStyle = 1 << 4,
+	// The window's look lets it collapse to its title bar.
+	kWindowCollapsibleLook = 1 << 5
 };
 
 class VWindow : public IRefCountable {
@@ -38,14 +54,43 @@ public:
 	uint32_t GetStyle() const { return fStyle; }
 	void SetStyle(uint32_t inStyle) { fStyle = inStyle; }
 	void GetTitle(VString& outTitle) const { outTitle = fTitle; }
-	void SetTitle(const VString& inTitle) { fTitle = inTitle; }
+	const VString& GetTitle() const { return fTitle; }
+	void SetTitle(const VString& inTitle);
 	// A global point in the coordinates of the content's top left corner.
 	VPoint GlobalToLocal(const VPoint& inPoint) const { return { inPoint.fX - fContent.fLeft, inPoint.fY - fContent.fTop }; }
+
+	// --- Drawing. The back buffer has the content's size (at least one pixel each way) and
+	// keeps what was drawn across a resize, where it fits; new parts start white.
+	VImage& GetBackBuffer();
+	// A context over the back buffer in local coordinates.
+	std::unique_ptr<VImageGraphicContext> NewContentContext();
+	// Local coordinates; the part outside the content is dropped.
+	void Invalidate(const VRegion& inRegion);
+	void InvalidateContent();
+	const VRegion& GetInvalidRegion() const { return fInvalid; }
+	void Validate(const VRegion& inRegion);
+	void ValidateAll() { fInvalid.Clear(); }
+	// Shows what the back buffer holds now (the backend uploads it).
+	void Present();
+
+	// --- Collapsing: a collapsed window shows its title bar only; its frame stays the one it
+	// is restored to.
+	bool IsCollapsed() const { return fCollapsed; }
+	// The part of the frame that shows.
+	VRect GetShownFrame() const;
+
+	// --- Rectangles kept by name for the window's users; a name is set once at most.
+	void SetRectProperty(std::string_view inName, const VRect& inRect);
+	bool GetRectProperty(std::string_view inName, VRect& outRect) const;
+	// False when the window had none.
+	bool RemoveRectProperty(std::string_view inName);
 
 private:
 	friend class VWindowMgr;
 	VWindow() = default;
 	~VWindow() override = default;
+	VRect GetLocalBounds() const { return { 0, 0, fContent.GetWidth(), fContent.GetHeight() }; }
+	void FitBackBuffer();
 
 	uintptr_t fHandle = 0;
 	VRect fFrame;
@@ -55,6 +100,10 @@ private:
 	VWindow* fParent = nullptr;
 	uint32_t fStyle = 0;
 	VString fTitle;
+	VRefPtr<VImage> fBackBuffer;
+	VRegion fInvalid; // local
+	bool fCollapsed = false;
+	std::vector<std::pair<std::string, VRect>> fRectProperties;
 };
 
 // Walks the windows from front to back, starting at a window (the front one by default).
@@ -90,6 +139,11 @@ public:
 	void CloseWindow(VWindow* inWindow);
 	void ShowWindow(VWindow* inWindow, bool inVisible);
 	void BringToFront(VWindow* inWindow);
+	// Collapses the window to its title bar, or expands it.
+	void CollapseWindow(VWindow* inWindow, bool inCollapse);
+	// Just behind the other window, whatever the layers say; with no other window, to the
+	// back of its layer.
+	void SendBehind(VWindow* inWindow, VWindow* inBehind);
 	// Every window, front to back.
 	const std::vector<VWindow*>& GetWindows() const { return fOrder; }
 	bool IsWindow(const VWindow* inWindow) const;
@@ -103,6 +157,9 @@ public:
 	VWindow* GetFocusWindow() const { return fFocus; }
 	void SetFocusWindow(VWindow* inWindow);
 	bool IsInBackground() const { return fInBackground; }
+	// The cursor shown over the windows, by number (0 the arrow).
+	sLONG GetCursor() const { return fCursor; }
+	void SetCursor(sLONG inCursor) { fCursor = inCursor; }
 	void SetInBackground(bool inBackground) { fInBackground = inBackground; }
 
 	// --- Input. Each event goes to the sink (none: dropped).
@@ -111,15 +168,56 @@ public:
 	void InjectMouseUp(const VPoint& inWhere, VMouseButton inButton = VMouseButton::kLeft, uint32_t inModifiers = 0);
 	void InjectKey(uint32_t inKey, uint32_t inModifiers = 0, bool inDown = true, bool inAutoRepeat = false);
 	void InjectWheel(const VPoint& inWhere, double inDelta, uint32_t inModifiers = 0);
+	void InjectMouseMoved(const VPoint& inWhere, uint32_t inModifiers = 0);
 	bool IsButtonDown(VMouseButton inButton) const;
+	// Milliseconds of the server's clock, as events carry them.
+	static sLONG8 GetTime();
 	VPoint GetMouseLocation() const { return fMouse; }
+
+	// --- Screens: from $QZ_SCREENS ("WxH[+X+Y]" separated by commas; one 1920x1080 by
+	// default), or as set. Screens beyond the first without a place go to the right.
+	const std::vector<VRect>& GetScreens() const;
+	void SetScreens(const std::vector<VRect>& inScreens);
+	// False (screens untouched) for text that names no screen.
+	static bool ParseScreens(std::string_view inText, std::vector<VRect>& outScreens);
+
+	// --- Drawing
+	// Posts an update event to the sink for each visible window with an invalid region, front
+	// to back; answers how many.
+	sLONG DispatchUpdates(IPaneEventSink& inSink);
+	// The window as shown: its frame and title bar (when asked), its back buffer, and its
+	// visible children composed into it. Null with the error thrown.
+	VRefPtr<VImage> ComposeWindow(const VWindow* inWindow, bool inWithFrame = true) const;
+	// The screen's desktop and its visible windows back to front, in their frames.
+	VRefPtr<VImage> ComposeScreen(size_t inScreen = 0) const;
+	// Written as PNG beside the path and renamed into place.
+	[[nodiscard]] VError WriteWindowPNG(const VWindow* inWindow, const VString& inPath, bool inWithFrame = true) const;
+	[[nodiscard]] VError WriteScreenPNG(size_t inScreen, const VString& inPath) const;
+	// The frame's own drawing (border and title bar) in frame coordinates.
+	void DrawFrame(VImageGraphicContext& inContext, const VWindow* inWindow) const;
+
+	// --- Backend. Headless until one is set; the manager owns it.
+	IPaneBackend& GetBackend() const { return *fBackend; }
+	void SetBackend(std::unique_ptr<IPaneBackend> inBackend);
+	// $QZ_DISPLAY=sdl with a display that opens: the display backend; else headless. The
+	// reason the display did not open, when asked for, in outWhy.
+	void StartBackend(VString* outWhy = nullptr);
+	// Waits up to inMilliseconds for input from the backend (handed to the sink); false when
+	// none came. Wake, from any thread, ends a wait.
+	bool WaitForInput(sLONG inMilliseconds);
+	void Wake();
 
 	// Closes every window and forgets the sink, the focus and the input state (tests).
 	void Reset();
 
 private:
-	VWindowMgr() = default;
+	friend class VWindow;
+	VWindowMgr();
+	~VWindowMgr();
 	void Post(VPaneEvent& ioEvent);
+	// The window (with its frame when asked) and its children, inOrigin being the global point
+	// at the context's origin.
+	void DrawWindow(VImageGraphicContext& inContext, const VWindow* inWindow, const VPoint& inOrigin, bool inWithFrame) const;
 	size_t IndexOf(const VWindow* inWindow) const;
 	void InsertInFront(VWindow* inWindow);
 
@@ -130,6 +228,9 @@ private:
 	VPoint fMouse;
 	uint32_t fButtons = 0;
 	bool fInBackground = false;
+	sLONG fCursor = 0;
+	mutable std::vector<VRect> fScreens;
+	std::unique_ptr<IPaneBackend> fBackend;
 };
 
 } // namespace ulmo

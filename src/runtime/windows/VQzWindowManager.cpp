@@ -370,6 +370,12 @@ void VQzWindowManager::ClearUpdateRegion(VQzWindowState* inState)
 	TakeOutOfUpdateList(inState);
 }
 
+void VQzWindowManager::MarkForUpdate(VQzWindowState* inState)
+{
+	if (inState && std::find(fUpdates.begin(), fUpdates.end(), inState) == fUpdates.end())
+		fUpdates.push_back(inState);
+}
+
 VQzWindowState* VQzWindowManager::GetFirstPendingUpdate() const
 {
 	return fUpdates.empty() ? nullptr : fUpdates.front();

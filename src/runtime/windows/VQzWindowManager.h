@@ -65,6 +65,15 @@ public:
 	ulmo::IRefCountable* GetAttachedObject() const { return fAttached.Get(); }
 	// "Form: " and the form's name while the state has a form and a window; else null.
 	ulmo::VActivityToken* GetActivityToken() const { return fActivity.Get(); }
+	// Raised around modal dialogs: a disabled window is not usable.
+	ulmo::sLONG GetDisableCount() const { return fDisableCount; }
+	void SetDisableCount(ulmo::sLONG inCount) { fDisableCount = inCount; }
+	// Set when the window layer hid the window because its bound kind code is not in front.
+	bool HasHiddenMark() const { return fHiddenMark; }
+	void SetHiddenMark(bool inMark) { fHiddenMark = inMark; }
+	// A floating window's kind code of the front document window it is shown with; 0 unbound.
+	ulmo::OsType GetBoundKindCode() const { return fBoundKindCode; }
+	void SetBoundKindCode(ulmo::OsType inCode) { fBoundKindCode = inCode; }
 
 private:
 	friend class VQzWindowManager;
@@ -92,6 +101,9 @@ private:
 	ulmo::OsType fSavedKindCode = 0;
 	ulmo::VRefPtr<ulmo::IRefCountable> fAttached;
 	ulmo::VRefPtr<ulmo::VActivityToken> fActivity;
+	ulmo::sLONG fDisableCount = 0;
+	bool fHiddenMark = false;
+	ulmo::OsType fBoundKindCode = 0;
 };
 
 class VQzWindowManager {
@@ -129,6 +141,8 @@ public:
 	ulmo::VWindow* GetTrackedWindow() const { return fTracked; }
 	void SetTrackedWindow(ulmo::VWindow* inWindow) { fTracked = inWindow; }
 	ulmo::sLONG GetChangeCount() const { return fChanges; }
+	// A window was shown or hidden.
+	void CountWindowChange() { ++fChanges; }
 	// The next state from the index that has a window, the index moved past it; null at
 	// the end.
 	VQzWindowState* GetNextWindowState(ulmo::sLONG& ioIndex) const;
@@ -149,6 +163,8 @@ public:
 	// The part of the region inside the window's content waits to be redrawn.
 	void InvalidateWindowRegion(VQzWindowState* inState, const ulmo::VRegion& inRegion);
 	void ClearUpdateRegion(VQzWindowState* inState);
+	// On the pending-update list (once), whatever its region.
+	void MarkForUpdate(VQzWindowState* inState);
 	VQzWindowState* GetFirstPendingUpdate() const;
 	// The states holding an update, in the order they got it.
 	const std::vector<VQzWindowState*>& GetPendingUpdates() const { return fUpdates; }

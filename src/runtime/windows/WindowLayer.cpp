@@ -4,11 +4,14 @@
 #include "runtime/ProcessNumbers.h"
 #include "runtime/windows/VQzEvent.h"
 #include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/WindowLayerInternal.h"
+#include "runtime/windows/WindowSeams.h"
 #include "runtime/windows/WindowStandIns.h"
 
 #include <vector>
 
 using namespace ulmo;
+using windowlayer::Manager;
 
 std::atomic<sLONG> EventOwnerProcess{ -1 };
 
@@ -16,8 +19,14 @@ namespace {
 
 VRefPtr<VWindow> sPressed;
 VRefPtr<VWindow> sExclusive;
+sLONG8 sLastMouseUpTime = 0;
 
-VQzWindowManager* Manager() { return VQzWindowManager::GetApplicationManager(); }
+bool IsDocumentKind(sLONG inKind) { return inKind == kDocumentWindowKind || inKind == kModalWindowKind; }
+
+bool IsDocumentLikeKind(sLONG inKind)
+{
+	return IsDocumentKind(inKind) || inKind == kDocumentLikeWindowKind || inKind == kActivatableDocumentLikeWindowKind;
+}
 
 template <class Predicate>
 VWindow* FrontManaged(Predicate inAccept)
@@ -49,38 +58,145 @@ void ClearPressedWindow() { sPressed = nullptr; }
 
 VWindow* GetExclusiveWindow() { return sExclusive.Get(); }
 
-void SetExclusiveWindow(VWindow* inWindow) { sExclusive.Set(inWindow); }
+void SetExclusiveWindow(VWindow* inWindow)
+{
+	sExclusive.Set(inWindow);
+	// The manager's tracked window: only it counts as active and can be activated.
+	if (VQzWindowManager* manager = Manager())
+		manager->SetTrackedWindow(inWindow);
+}
+
+bool IsExclusiveWindow(const VWindow* inWindow) { return inWindow && sExclusive == inWindow; }
+
+void PostCloseToWindow(const VWindow* inWindow)
+{
+	VQzWindowManager* manager = Manager();
+	sLONG reference = manager && inWindow ? manager->GetReferenceOfWindow(inWindow) : 0;
+	if (reference == 0)
+		return;
+	VQzEvent event;
+	event.fKind = sLONG(kCommandEventKind);
+	event.fCommand = kCloseWindowCommand;
+	event.fWindowRef = reference;
+	event.fProcess = manager->GetProcessOfReference(reference);
+	ProcessEventsSlot().Get().PostEventToProcess(event.fProcess, event);
+}
+
+void CloseExclusiveWindow()
+{
+	if (sExclusive)
+		PostCloseToWindow(sExclusive.Get());
+}
+
+void CloseExclusiveWindowUnless(const VWindow* inWindow)
+{
+	if (sExclusive && sExclusive != inWindow)
+		PostCloseToWindow(sExclusive.Get());
+}
+
+bool TrackPressedWindow(VWindow* inWindow, sLONG8 inEventTime)
+{
+	SetPressedWindow(inWindow);
+	if (sExclusive && sExclusive != inWindow)
+		return false;
+	return inEventTime >= sLastMouseUpTime && VWindowMgr::Get().IsButtonDown(VMouseButton::kLeft);
+}
+
+void SetLastMouseUpTime(sLONG8 inEventTime) { sLastMouseUpTime = inEventTime; }
+
+void SetCursorOverWindow(sLONG inCursor, const VWindow* inWindow)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	if (server.IsInBackground())
+		return;
+	VWindow* under = server.FindWindowByHit(server.GetMouseLocation());
+	if (inWindow && under && under != inWindow && IsWindowActive(under))
+		return; // over another, active window
+	const sLONG current = CurrentProcessNumber.load();
+	if (under && GetWindowKind(under) == kFloatingWindowKind) {
+		if (GetWindowProcess(under) == current)
+			server.SetCursor(inCursor);
+		return;
+	}
+	VWindow* front = GetFrontDocumentWindow();
+	if (!front || GetWindowProcess(front) == current)
+		server.SetCursor(inCursor);
+}
 
 void ForgetWindowForEvents(const VWindow* inWindow)
 {
 	if (inWindow && sExclusive == inWindow)
 		SetExclusiveWindow(nullptr);
+	if (VQzWindowManager* manager = Manager(); manager && inWindow && manager->GetTrackedWindow() == inWindow)
+		manager->SetTrackedWindow(nullptr);
 	if (inWindow && sPressed == inWindow)
 		ClearPressedWindow();
 }
 
-VWindow* GetFrontManagedWindow(bool inWithPopups)
+// Pop-up style windows (lists shown over a form) are never the front window of a search.
+VWindow* GetFrontManagedWindow(bool inWithToolbars)
 {
-	return FrontManaged([&](VWindow* inWindow, const VQzWindowState&) { return inWithPopups || (inWindow->GetStyle() & kWindowPopupStyle) == 0; });
+	return FrontManaged([&](VWindow* inWindow, const VQzWindowState& inState) { return (inWithToolbars || inState.GetLevel() != kToolbarWindowKind) && (inWindow->GetStyle() & kWindowPopupStyle) == 0; });
 }
 
 VWindow* GetFrontDocumentWindow()
 {
-	return FrontManaged([](VWindow* inWindow, const VQzWindowState&) { return inWindow->GetWindowLayer() == kDocumentWindowLayer && (inWindow->GetStyle() & kWindowPopupStyle) == 0; });
+	return FrontManaged([](VWindow* inWindow, const VQzWindowState& inState) { return IsDocumentKind(inState.GetLevel()) && (inWindow->GetStyle() & kWindowPopupStyle) == 0; });
 }
 
 VWindow* GetFrontDocumentLikeWindow()
 {
-	// Floating palettes and pop-ups are never a process's front window.
-	return FrontManaged([](VWindow* inWindow, const VQzWindowState& inState) { return inState.GetLevel() != kFloatingWindowLevel && (inWindow->GetStyle() & kWindowPopupStyle) == 0; });
+	return FrontManaged([](VWindow* inWindow, const VQzWindowState& inState) { return IsDocumentLikeKind(inState.GetLevel()) && (inWindow->GetStyle() & kWindowPopupStyle) == 0; });
+}
+
+sLONG GetFrontWindowKind(VWindow** outWindow)
+{
+	VWindow* window = GetFrontDocumentLikeWindow();
+	if (outWindow)
+		*outWindow = window;
+	return window ? GetWindowKind(window) : kDocumentWindowKind;
+}
+
+bool GetFocusedManagedWindow(VWindow*& outWindow)
+{
+	outWindow = nullptr;
+	if (VQzWindowManager* manager = Manager())
+		manager->GetFocusWindow(outWindow);
+	return VWindowMgr::Get().GetFocusWindow() != nullptr;
 }
 
 VWindow* GetFocusedManagedWindow()
 {
 	VWindow* window = nullptr;
-	if (VQzWindowManager* manager = Manager())
-		manager->GetFocusWindow(window);
+	GetFocusedManagedWindow(window);
 	return window;
+}
+
+bool IsWindowActive(const VWindow* inWindow)
+{
+	VQzWindowManager* manager = Manager();
+	return manager && inWindow && manager->IsActive(inWindow);
+}
+
+bool IsWindowActivatable(const VWindow* inWindow)
+{
+	VQzWindowManager* manager = Manager();
+	return manager && inWindow && manager->IsActivatable(inWindow);
+}
+
+bool IsNativeWindowActive(const VWindow* inWindow) { return inWindow && VWindowMgr::Get().GetFocusWindow() == inWindow; }
+
+void SetWindowActivatable(VWindow* inWindow, bool inActivatable)
+{
+	VQzWindowManager* manager = Manager();
+	if (!manager || !inWindow)
+		return;
+	// The manager re-chooses from the keyboard focus: a window that may no longer be active
+	// gives it up first, so that another one is chosen.
+	VWindowMgr& server = VWindowMgr::Get();
+	if (!inActivatable && manager->IsActive(inWindow) && server.GetFocusWindow() && (server.GetFocusWindow() == inWindow || server.GetFocusWindow()->IsDescendantOf(inWindow)))
+		server.SetFocusWindow(nullptr);
+	manager->SetActivatable(inWindow, inActivatable);
 }
 
 VWindow* GetActiveManagedWindow()
@@ -98,18 +214,16 @@ void UpdateActiveWindow(bool inRestricted)
 bool ActivateWindow(VWindow* inWindow, bool inImmediate)
 {
 	VQzWindowManager* manager = Manager();
-	return manager && manager->TryActivateWindow(inWindow, inImmediate);
-}
-
-void BringWindowToFront(VWindow* inWindow)
-{
-	VWindowMgr::Get().BringToFront(inWindow);
+	return manager && !windowlayer::IsOwnerEnding(inWindow) && manager->TryActivateWindow(inWindow, inImmediate);
 }
 
 bool IsWindowNotBehindModal(const VWindow* inWindow)
 {
 	VQzWindowManager* manager = Manager();
 	if (!manager)
+		return true;
+	// The debugger is never held back by a dialog.
+	if (GetWindowKindCode(inWindow) == kDebuggerKindCode)
 		return true;
 	for (VWindowListIterator iterator(VWindowListIterator::kVisibleOnly | VWindowListIterator::kWithChildren); VWindow* window = iterator.Current(); iterator.Next()) {
 		if (window == inWindow)
@@ -118,12 +232,6 @@ bool IsWindowNotBehindModal(const VWindow* inWindow)
 			return false;
 	}
 	return true;
-}
-
-void ValidateWindowUpdate(const VWindow* inWindow)
-{
-	if (VQzWindowManager* manager = Manager())
-		manager->ClearUpdateRegion(manager->GetWindowState(inWindow));
 }
 
 bool DispatchEventToDialogDelegate(const VQzEvent& inEvent)
@@ -148,6 +256,7 @@ void RefreshProcessWindows()
 	VQzWindowManager* manager = Manager();
 	if (!manager)
 		return;
+	RefreshBoundWindows();
 	const sLONG process = CurrentProcessNumber.load();
 	// Collected first: a delegate's step may open or close windows.
 	std::vector<VRefPtr<VQzFormRecord>> dialogs;

@@ -1,19 +1,89 @@
 #pragma once
 
-// The window functions the event routing calls, over the application's window manager and
-// the window server: which process a window belongs to, the pressed and exclusive windows,
-// the front windows the manager knows, and the process that owns the keyboard and mouse.
+// The window layer: what the rest of the program calls to work with windows, over the
+// application's window manager, the emulation's window records and the window server. A
+// window is the server's (null for the null window); one the manager does not know gets the
+// neutral answer (0, false, null) and is left alone. No function raises an error. Main task
+// only. Split by family: identity and state fields (WindowLayer_identity.cpp), front, active,
+// exclusive and pressed windows (WindowLayer.cpp), showing and order (WindowLayer_show.cpp),
+// per-process work (WindowLayer_process.cpp), invalid regions (WindowLayer_regions.cpp) and
+// the debugging description (WindowLayer_dump.cpp).
 
+#include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
+#include "platform/panes/VGeometry.h"
 
 #include <atomic>
+#include <vector>
 
 namespace ulmo {
 class VWindow;
 }
 
+struct WindowRecord;
+class VQzFormRecord;
 class VQzWindowManager;
+class VQzWindowState;
 struct VQzEvent;
+
+// Window kinds (the manager's window levels).
+enum : ulmo::sLONG {
+	kDocumentWindowKind = 1,
+	kFloatingWindowKind = 2,
+	kToolbarWindowKind = 3,
+	kModalWindowKind = 4,
+	kDocumentLikeWindowKind = 5, // counts as a document, not activatable
+	kActivatableDocumentLikeWindowKind = 6,
+	kPopupListWindowKind = 7,
+	kNeverActiveWindowKind = 8
+};
+
+// Kind codes the layer treats itself.
+constexpr ulmo::OsType kSplashKindCode = ulmo::MakeOsType("CUST");
+constexpr ulmo::OsType kDebuggerKindCode = ulmo::MakeOsType("DEBU");
+constexpr ulmo::OsType kFormKindCode = ulmo::MakeOsType("FORM");
+// The command posted to close a window.
+constexpr ulmo::OsType kCloseWindowCommand = ulmo::MakeOsType("CLOS");
+
+// --- Identity and conversion
+WindowRecord* GetMacWindowOfWindow(const ulmo::VWindow* inWindow);
+ulmo::VWindow* MakeWindowFromMacWindow(const WindowRecord* inMacWindow);
+void SetWindowFromMacWindow(const WindowRecord* inMacWindow, ulmo::VWindow*& ioWindow);
+// Stamp << 16 | slot; 0 for the null or an unknown window.
+ulmo::sLONG GetWindowReference(const ulmo::VWindow* inWindow);
+// Null for a stale or malformed reference.
+ulmo::VWindow* GetWindowByReference(ulmo::sLONG inReference);
+// Sets the owner, making the state (kind derived) when the window has none.
+VQzWindowState* SetWindowProcess(ulmo::VWindow* inWindow, ulmo::sLONG inProcess);
+VQzWindowState* CreateWindowState(ulmo::VWindow* inWindow, ulmo::sLONG inProcess, ulmo::sLONG inKind);
+// The state of an emulated window; with inCreate one is made for the current process when
+// missing. outExists tells whether it was there before.
+VQzWindowState* GetMacWindowState(const WindowRecord* inMacWindow, bool inCreate, bool* outExists = nullptr);
+// A non-zero requested kind wins; else 2 while the floating-window option is set; else by the
+// definition code.
+ulmo::sLONG ComputeWindowKind(int16_t inDefinitionCode, ulmo::sLONG inRequestedKind);
+ulmo::sLONG GetKindOfMacWindow(const WindowRecord* inMacWindow);
+void ForgetWindow(ulmo::VWindow* inWindow);
+// Forgets every state whose window the server no longer has.
+void PurgeDestroyedWindows();
+
+// --- State fields
+ulmo::sLONG GetWindowKind(const ulmo::VWindow* inWindow);
+bool IsToolbarWindow(const ulmo::VWindow* inWindow);
+bool IsDocumentLikeWindow(const ulmo::VWindow* inWindow);
+VQzFormRecord* GetWindowFormRecord(const ulmo::VWindow* inWindow);
+VQzFormRecord* SetWindowFormRecord(VQzFormRecord* inForm, const ulmo::VWindow* inWindow);
+ulmo::OsType GetWindowKindCode(const ulmo::VWindow* inWindow);
+VQzWindowState* SetWindowKindCode(const ulmo::VWindow* inWindow, ulmo::OsType inCode);
+VQzWindowState* SetWindowBoundKindCode(const ulmo::VWindow* inWindow, ulmo::OsType inCode);
+void ReplaceWindowKindCodes(ulmo::OsType inOldCode, ulmo::OsType inNewCode, bool inRestore);
+VQzWindowState* AdjustWindowDisableCount(const ulmo::VWindow* inWindow, bool inDecrement);
+ulmo::sLONG SetWindowDisableCount(const ulmo::VWindow* inWindow, ulmo::sLONG inValue, bool inAdd);
+void SetWindowHiddenMark(ulmo::VWindow* inWindow, bool inMark);
+bool HasWindowHiddenMark(const ulmo::VWindow* inWindow);
+bool IsWindowUsable(const ulmo::VWindow* inWindow);
+bool IsWindowFormFlagSet(const ulmo::VWindow* inWindow);
+bool TestWindowPopupFlags(const ulmo::VWindow* inWindow);
 
 // The process that takes key and mouse-down events while set; -1 when none.
 extern std::atomic<ulmo::sLONG> EventOwnerProcess;
@@ -31,21 +101,97 @@ void SetExclusiveWindow(ulmo::VWindow* inWindow);
 // A closed window is neither pressed nor exclusive any more.
 void ForgetWindowForEvents(const ulmo::VWindow* inWindow);
 
-// Front to back, the first visible window with a state (not a pop-up one).
-ulmo::VWindow* GetFrontManagedWindow(bool inWithPopups);
-// The same among the document windows, and among the windows a process shows as its front.
+// Front to back, the first visible window with a state of a kind other than toolbar (with
+// inWithToolbars, any kind).
+ulmo::VWindow* GetFrontManagedWindow(bool inWithToolbars);
+// The same of kind 1 or 4, and of kind 1, 4, 5 or 6.
 ulmo::VWindow* GetFrontDocumentWindow();
 ulmo::VWindow* GetFrontDocumentLikeWindow();
+// The kind of the front document-like window, 1 without one.
+ulmo::sLONG GetFrontWindowKind(ulmo::VWindow** outWindow = nullptr);
+// From the window holding the keyboard focus up through its parents, the first with a state.
 ulmo::VWindow* GetFocusedManagedWindow();
+bool GetFocusedManagedWindow(ulmo::VWindow*& outWindow);
+// The exclusive window when set, else the first active, activatable and visible one.
 ulmo::VWindow* GetActiveManagedWindow();
+bool IsWindowActive(const ulmo::VWindow* inWindow);
+bool IsWindowActivatable(const ulmo::VWindow* inWindow);
+// The server's own notion: the window holding the keyboard focus.
+bool IsNativeWindowActive(const ulmo::VWindow* inWindow);
+// Clearing the flag of the active window makes the manager choose another.
+void SetWindowActivatable(ulmo::VWindow* inWindow, bool inActivatable);
+bool IsExclusiveWindow(const ulmo::VWindow* inWindow);
+// Posts "CLOS" to the process owning the exclusive window (unless it is inWindow).
+void CloseExclusiveWindow();
+void CloseExclusiveWindowUnless(const ulmo::VWindow* inWindow);
+void PostCloseToWindow(const ulmo::VWindow* inWindow);
+// Records the pressed window; true when no other window is exclusive, the event is not older
+// than the last mouse-up and the left button is still down.
+bool TrackPressedWindow(ulmo::VWindow* inWindow, ulmo::sLONG8 inEventTime);
+void SetLastMouseUpTime(ulmo::sLONG8 inEventTime);
+// Sets the server's cursor for the current process when the mouse is over its own window,
+// its floating palette, or no other process's active window.
+void SetCursorOverWindow(ulmo::sLONG inCursor, const ulmo::VWindow* inWindow);
 // Activates the window the keyboard focus is in, or the front one.
 void UpdateActiveWindow(bool inRestricted);
 bool ActivateWindow(ulmo::VWindow* inWindow, bool inImmediate);
 void BringWindowToFront(ulmo::VWindow* inWindow);
 // False when a visible modal window of the manager is in front of it.
 bool IsWindowNotBehindModal(const ulmo::VWindow* inWindow);
-// Nothing waits to be redrawn in the window any more.
+// --- Showing, hiding, order, size
+void ShowWindow(ulmo::VWindow* inWindow);
+void HideWindow(ulmo::VWindow* inWindow);
+void HideWindowAndUpdate(ulmo::VWindow* inWindow);
+// Hides and disposes of the emulated window (the server's window without one).
+void CloseWindow(ulmo::VWindow* inWindow);
+void ShowAndSelectWindow(ulmo::VWindow* inWindow);
+void SelectWindow(ulmo::VWindow* inWindow, bool inShow);
+void BringEmulatedWindowToFront(ulmo::VWindow* inWindow);
+void SendWindowBehind(ulmo::VWindow* inWindow, ulmo::VWindow* inOther);
+// The content's top left to a global point.
+void MoveWindow(ulmo::VWindow* inWindow, double inX, double inY, bool inBringToFront);
+void ResizeWindow(ulmo::VWindow* inWindow, double inWidth, double inHeight, bool inUpdate);
+
+// --- Per-process and all-window operations
+void BringProcessWindowsToFront(ulmo::sLONG inProcess);
+// The windows of the process's window stack (bottom to top) first, then its others, each
+// group keeping its order.
+void BringProcessWindowsToFrontInStackOrder(ulmo::sLONG inProcess, const std::vector<ulmo::VWindow*>& inStackWindows);
+void ShowProcessWindows(ulmo::sLONG inProcess);
+ulmo::sLONG HideProcessWindows(ulmo::sLONG inProcess);
+void CloseProcessWindows(ulmo::sLONG inProcess);
+void RequestProcessWindowsUpdate(ulmo::sLONG inProcess);
+// The current process's windows, their form records, and the forms that run dialogs.
+void CollectProcessWindows(std::vector<ulmo::VWindow*>& ioWindows);
+void CollectProcessFormRecords(std::vector<VQzFormRecord*>& ioForms);
+void CollectProcessDialogs(std::vector<VQzFormRecord*>& ioDialogs);
+// Shows the current process's floating windows bound to the front document window's kind
+// code and hides the others, when the front window changed.
+void RefreshBoundWindows();
+void HideBoundWindows();
+// The window the application opens at start-up: its state goes with its process, the window
+// stays. Null when none.
+void SetApplicationStartupWindow(ulmo::VWindow* inWindow);
+
+// --- Invalid regions, in global coordinates
+void InvalidateWindowContent(const ulmo::VWindow* inWindow);
+void InvalidateWindowRect(const ulmo::VWindow* inWindow, const ulmo::VRect& inRect);
+// top, left, bottom, right
+void InvalidateWindowMacRect(const ulmo::VWindow* inWindow, double inTop, double inLeft, double inBottom, double inRight);
+void InvalidateWindowRegion(const ulmo::VWindow* inWindow, const ulmo::VRegion& inRegion);
+void MarkWindowForUpdate(const ulmo::VWindow* inWindow);
+void GetWindowInvalidRegion(const ulmo::VWindow* inWindow, ulmo::VRegion& outRegion);
+bool TakeWindowInvalidRegion(const ulmo::VWindow* inWindow, ulmo::VRegion& outRegion);
+// Takes the pending region into the server window's own invalid region.
+void FlushWindowInvalidRegion(const ulmo::VWindow* inWindow);
+// Nothing waits to be redrawn in the window any more (the emulation's update region too,
+// unless the window is busy).
 void ValidateWindowUpdate(const ulmo::VWindow* inWindow);
+bool WindowNeedsUpdate(const ulmo::VWindow* inWindow);
+
+// --- Debugging description
+ulmo::VString DescribeWindowForDump(const ulmo::VString& inPrefix, const ulmo::VWindow* inWindow);
+ulmo::VString DumpWindowLists(bool inVisibleOnly);
 
 // Hands the event to the dialog delegate of the form it targets: the window its reference
 // names, else the window under a click or the focused window for a key. False when that

@@ -36,6 +36,9 @@ public:
 	bool fDrawsFromMainTask = false; // may be drawn on the main task, outside its process
 	bool fDialog = false; // driven by a dialog delegate
 	bool fFollowingSize = false; // inside a resize already
+	bool fInEntry = false; // in data entry
+	bool fUpdateRequested = false; // asked to redraw its window
+	ulmo::sLONG fEndTrackingCount = 0; // mouse tracking ended in it
 
 	// Draws the region: counts it and notes the process that runs the drawing.
 	void DrawRegion(const ulmo::VRegion& inRegion);

@@ -1,0 +1,35 @@
+#pragma once
+
+// A colour: red, green, blue and alpha bytes, alpha 255 opaque. Not premultiplied.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ulmo {
+
+struct VColor {
+	uint8_t fRed = 0;
+	uint8_t fGreen = 0;
+	uint8_t fBlue = 0;
+	uint8_t fAlpha = 255;
+
+	static constexpr VColor FromRGB(uint32_t inRGB, uint8_t inAlpha = 255) { return { uint8_t(inRGB >> 16), uint8_t(inRGB >> 8), uint8_t(inRGB), inAlpha }; }
+	// "#rgb", "#rrggbb" or "#rrggbbaa"; false (and the colour untouched) for anything else.
+	static bool FromText(std::string_view inText, VColor& outColor);
+	// "#rrggbb", or "#rrggbbaa" when not opaque.
+	std::string ToText() const;
+
+	double GetRed() const { return fRed / 255.0; }
+	double GetGreen() const { return fGreen / 255.0; }
+	double GetBlue() const { return fBlue / 255.0; }
+	double GetAlpha() const { return fAlpha / 255.0; }
+	bool IsTransparent() const { return fAlpha == 0; }
+	bool operator==(const VColor&) const = default;
+};
+
+inline constexpr VColor kBlackColor = VColor::FromRGB(0x000000);
+inline constexpr VColor kWhiteColor = VColor::FromRGB(0xFFFFFF);
+inline constexpr VColor kTransparentColor = VColor::FromRGB(0, 0);
+
+} // namespace ulmo

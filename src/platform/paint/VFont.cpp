@@ -1,0 +1,176 @@
+#include "platform/paint/VFont.h"
+
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VProcess.h"
+#include "platform/paint/VPaintText.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace ulmo {
+
+namespace {
+
+struct FontSetup {
+	PangoFontMap* fMap = nullptr;
+	PangoContext* fMeasuring = nullptr;
+	VError fStatus = VE_OK;
+};
+
+std::string FontConfigurationPath()
+{
+	if (const char* path = std::getenv("QZ_FONTCONFIG_FILE"); path && *path)
+		return path;
+	VString share;
+	VProcess::GetResourcesFolderPath(share);
+	return (std::filesystem::path(share.ToUTF8()) / "fonts" / "fonts.conf").string();
+}
+
+void SetContextOptions(PangoContext* ioContext)
+{
+	cairo_font_options_t* options = cairo_font_options_create();
+	cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+	cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+	cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+	pango_cairo_context_set_font_options(ioContext, options);
+	cairo_font_options_destroy(options);
+	pango_cairo_context_set_resolution(ioContext, 72);
+	// Fractional advances: widths are the fonts' own, not rounded per glyph.
+	pango_context_set_round_glyph_positions(ioContext, FALSE);
+}
+
+FontSetup& GetSetup()
+{
+	static FontSetup* sSetup = [] {
+		auto* setup = new FontSetup;
+		setup->fMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+		std::string path = FontConfigurationPath();
+		FcConfig* config = FcConfigCreate();
+		if (config && FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) && FcConfigBuildFonts(config)) {
+			pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(setup->fMap), config);
+		} else {
+			setup->fStatus = VE_PAINT_NO_FONTS;
+		}
+		if (config)
+			FcConfigDestroy(config); // the font map keeps its own reference
+		pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(setup->fMap), 72);
+		setup->fMeasuring = pango_font_map_create_context(setup->fMap);
+		SetContextOptions(setup->fMeasuring);
+		return setup;
+	}();
+	return *sSetup;
+}
+
+PangoFontDescription* NewDescription(const VString& inFamily, double inSize, uint32_t inStyle)
+{
+	PangoFontDescription* description = pango_font_description_new();
+	pango_font_description_set_family(description, inFamily.ToUTF8().c_str());
+	// At 72 dpi a point is a pixel; absolute sizes keep it so whatever the resolution says.
+	pango_font_description_set_absolute_size(description, std::max(inSize, 0.0) * PANGO_SCALE);
+	pango_font_description_set_weight(description, (inStyle & kFontBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+	pango_font_description_set_style(description, (inStyle & kFontItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+	return description;
+}
+
+} // namespace
+
+std::unique_lock<std::recursive_mutex> LockPaintText()
+{
+	static std::recursive_mutex sMutex;
+	return std::unique_lock<std::recursive_mutex>(sMutex);
+}
+
+PangoContext* NewPaintPangoContext(cairo_t* inCairo)
+{
+	PangoContext* context = pango_font_map_create_context(GetSetup().fMap);
+	SetContextOptions(context);
+	if (inCairo)
+		pango_cairo_update_context(inCairo, context);
+	return context;
+}
+
+PangoContext* GetMeasuringPangoContext() { return GetSetup().fMeasuring; }
+
+void SetLayoutText(PangoLayout* inLayout, const VFont& inFont, const std::string& inUTF8)
+{
+	pango_layout_set_font_description(inLayout, inFont.GetPangoDescription());
+	pango_layout_set_text(inLayout, inUTF8.data(), int(inUTF8.size()));
+}
+
+VError GetFontConfigurationStatus()
+{
+	auto lock = LockPaintText();
+	return GetSetup().fStatus;
+}
+
+VFont::VFont()
+	: VFont(VString("DejaVu Sans"), 12)
+{}
+
+VFont::VFont(const VString& inFamily, double inSize, uint32_t inStyle)
+	: fFamily(inFamily)
+	, fSize(inSize)
+	, fStyle(inStyle)
+	, fDescription(NewDescription(inFamily, inSize, inStyle))
+{}
+
+VFont::VFont(const VFont& inOther)
+	: fFamily(inOther.fFamily)
+	, fSize(inOther.fSize)
+	, fStyle(inOther.fStyle)
+	, fDescription(pango_font_description_copy(inOther.fDescription))
+{}
+
+VFont& VFont::operator=(const VFont& inOther)
+{
+	if (this != &inOther) {
+		PangoFontDescription* copy = pango_font_description_copy(inOther.fDescription);
+		pango_font_description_free(fDescription);
+		fDescription = copy;
+		fFamily = inOther.fFamily;
+		fSize = inOther.fSize;
+		fStyle = inOther.fStyle;
+	}
+	return *this;
+}
+
+VFont::~VFont() { pango_font_description_free(fDescription); }
+
+VTextMetrics VFont::MeasureText(const VString& inText) const
+{
+	auto lock = LockPaintText();
+	PangoLayout* layout = pango_layout_new(GetMeasuringPangoContext());
+	SetLayoutText(layout, *this, inText.ToUTF8());
+	PangoRectangle logical;
+	pango_layout_get_extents(layout, nullptr, &logical);
+	VTextMetrics metrics;
+	metrics.fWidth = double(logical.width) / PANGO_SCALE;
+	metrics.fHeight = double(logical.height) / PANGO_SCALE;
+	metrics.fAscent = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+	g_object_unref(layout);
+	return metrics;
+}
+
+double VFont::GetAscent() const { return MeasureText(VString()).fAscent; }
+
+double VFont::GetLineHeight() const { return MeasureText(VString()).fHeight; }
+
+VString VFont::GetResolvedFamily() const
+{
+	auto lock = LockPaintText();
+	PangoFont* font = pango_font_map_load_font(GetSetup().fMap, GetMeasuringPangoContext(), fDescription);
+	VString family;
+	if (font) {
+		PangoFontDescription* described = pango_font_describe(font);
+		family = VString(pango_font_description_get_family(described));
+		pango_font_description_free(described);
+		g_object_unref(font);
+	}
+	return family;
+}
+
+} // namespace ulmo

@@ -1,0 +1,60 @@
+#pragma once
+
+// A font by family, size and style, laid out by Pango at 72 dpi (a point is a pixel) with
+// hinting off, from the fonts that the program's fontconfig file names. Text is always plain:
+// never read as markup.
+
+#include "platform/base/VString.h"
+
+typedef struct _PangoFontDescription PangoFontDescription;
+
+namespace ulmo {
+
+enum : uint32_t {
+	kFontBold = 1 << 0,
+	kFontItalic = 1 << 1
+};
+
+struct VTextMetrics {
+	double fWidth = 0; // the advance of the text
+	double fHeight = 0; // the line's height
+	double fAscent = 0; // from the top of the line to the baseline
+};
+
+class VFont {
+public:
+	VFont();
+	VFont(const VString& inFamily, double inSize, uint32_t inStyle = 0);
+	VFont(const VFont& inOther);
+	VFont& operator=(const VFont& inOther);
+	~VFont();
+
+	const VString& GetFamily() const { return fFamily; }
+	double GetSize() const { return fSize; }
+	uint32_t GetStyle() const { return fStyle; }
+	bool operator==(const VFont& inOther) const { return fFamily == inOther.fFamily && fSize == inOther.fSize && fStyle == inOther.fStyle; }
+
+	// One line of text (line breaks in it are drawn as they come).
+	VTextMetrics MeasureText(const VString& inText) const;
+	double GetTextWidth(const VString& inText) const { return MeasureText(inText).fWidth; }
+	// The line's metrics of the font itself.
+	double GetAscent() const;
+	double GetLineHeight() const;
+	// The family fontconfig picked for this font, to tell a fallback from the font asked for.
+	VString GetResolvedFamily() const;
+
+	PangoFontDescription* GetPangoDescription() const { return fDescription; }
+
+private:
+	VString fFamily;
+	double fSize;
+	uint32_t fStyle;
+	PangoFontDescription* fDescription;
+};
+
+// The fontconfig file the fonts come from (VE_OK once loaded). The file is share/fonts/
+// "fonts.conf", or $QZ_FONTCONFIG_FILE when set; without it the system's configuration
+// serves and this answers VE_PAINT_NO_FONTS.
+[[nodiscard]] VError GetFontConfigurationStatus();
+
+} // namespace ulmo

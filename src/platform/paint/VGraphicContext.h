@@ -1,0 +1,212 @@
+#pragma once
+
+// One drawing interface over three kinds of target: an image (Cairo on an ARGB32 surface),
+// a PDF document (Cairo on a PDF surface, a page at a time) and a recording that lists each
+// call with its arguments and the clip and transform in force. Coordinates are user space:
+// the current transform maps them to the target's pixels (image) or points (PDF).
+// A context and what it draws into are used from one thread at a time.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/paint/VAffineTransform.h"
+#include "platform/paint/VColor.h"
+#include "platform/paint/VFont.h"
+#include "platform/paint/VRegion.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
+
+namespace ulmo {
+
+class VImage;
+class VPicture;
+
+class VGraphicContext {
+public:
+	virtual ~VGraphicContext();
+	VGraphicContext(const VGraphicContext&) = delete;
+	VGraphicContext& operator=(const VGraphicContext&) = delete;
+
+	// --- State. SaveState and RestoreState pair up; a restore without a save does nothing.
+	virtual void SaveState();
+	virtual void RestoreState();
+	void SetFillColor(const VColor& inColor) { fState.fFill = inColor; }
+	void SetLineColor(const VColor& inColor) { fState.fLine = inColor; }
+	void SetTextColor(const VColor& inColor) { fState.fText = inColor; }
+	// Widths of 0 or less draw hairlines of one pixel.
+	void SetLineWidth(double inWidth) { fState.fLineWidth = inWidth; }
+	void SetFont(const VFont& inFont) { fState.fFont = inFont; }
+	const VColor& GetFillColor() const { return fState.fFill; }
+	const VColor& GetLineColor() const { return fState.fLine; }
+	const VColor& GetTextColor() const { return fState.fText; }
+	double GetLineWidth() const { return fState.fLineWidth; }
+	const VFont& GetFont() const { return fState.fFont; }
+
+	// --- Transform (applied to what is drawn after; clips keep the transform they were set in).
+	const VAffineTransform& GetTransform() const { return fState.fTransform; }
+	virtual void SetTransform(const VAffineTransform& inTransform);
+	void ConcatTransform(const VAffineTransform& inTransform) { SetTransform(fState.fTransform.Multiply(inTransform)); }
+	void Translate(double inX, double inY);
+	void Scale(double inX, double inY);
+	void Rotate(double inDegrees);
+
+	// --- Clip: each call narrows the clip; RestoreState widens it back.
+	virtual void ClipRect(const VRect& inRect);
+	virtual void ClipRegion(const VRegion& inRegion);
+	// The clip in device space: the bounds of each clip's transformed area, intersected.
+	// False when nothing clips.
+	bool GetClip(VRegion& outClip) const;
+
+	// --- Drawing
+	virtual void FillRect(const VRect& inRect) = 0;
+	virtual void FrameRect(const VRect& inRect) = 0;
+	// Paints the rectangle with the colour, replacing what is there (alpha included).
+	virtual void EraseRect(const VRect& inRect, const VColor& inColor) = 0;
+	virtual void FillOval(const VRect& inRect) = 0;
+	virtual void FrameOval(const VRect& inRect) = 0;
+	virtual void DrawLine(const VPoint& inFrom, const VPoint& inTo) = 0;
+	virtual void FillPolygon(const std::vector<VPoint>& inPoints) = 0;
+	virtual void FramePolygon(const std::vector<VPoint>& inPoints, bool inClosed) = 0;
+	// Plain text from the left end of its baseline, in the font and text colour.
+	virtual void DrawText(const VString& inText, const VPoint& inBaseline) = 0;
+	// The image scaled into the rectangle.
+	virtual void DrawImage(const VImage& inImage, const VRect& inDestination) = 0;
+	// The picture decoded and scaled into the rectangle; a composed picture draws its parts
+	// side by side, one below the other or one over the other. False (and the error thrown)
+	// when its data cannot be decoded.
+	bool DrawPicture(const VPicture& inPicture, const VRect& inDestination);
+
+protected:
+	struct State {
+		VColor fFill = kBlackColor;
+		VColor fLine = kBlackColor;
+		VColor fText = kBlackColor;
+		double fLineWidth = 1;
+		VFont fFont;
+		VAffineTransform fTransform;
+		bool fClipped = false;
+		VRegion fClip; // device space, when clipped
+	};
+
+	VGraphicContext() = default;
+	const State& GetState() const { return fState; }
+
+private:
+	void NarrowClip(const VRegion& inDeviceArea);
+
+	State fState;
+	std::vector<State> fSaved;
+};
+
+// Cairo underneath: the image and PDF kinds.
+class VCairoGraphicContext : public VGraphicContext {
+public:
+	~VCairoGraphicContext() override;
+
+	void SaveState() override;
+	void RestoreState() override;
+	void ClipRect(const VRect& inRect) override;
+	void ClipRegion(const VRegion& inRegion) override;
+
+	void FillRect(const VRect& inRect) override;
+	void FrameRect(const VRect& inRect) override;
+	void EraseRect(const VRect& inRect, const VColor& inColor) override;
+	void FillOval(const VRect& inRect) override;
+	void FrameOval(const VRect& inRect) override;
+	void DrawLine(const VPoint& inFrom, const VPoint& inTo) override;
+	void FillPolygon(const std::vector<VPoint>& inPoints) override;
+	void FramePolygon(const std::vector<VPoint>& inPoints, bool inClosed) override;
+	void DrawText(const VString& inText, const VPoint& inBaseline) override;
+	void DrawImage(const VImage& inImage, const VRect& inDestination) override;
+
+	cairo_t* GetCairo() const { return fCairo; }
+
+protected:
+	explicit VCairoGraphicContext(cairo_surface_t* inSurface);
+
+private:
+	void ApplyTransform();
+	void SetSource(const VColor& inColor);
+	void Stroke();
+	void OvalPath(const VRect& inRect);
+	void PolygonPath(const std::vector<VPoint>& inPoints, bool inClosed);
+
+	cairo_t* fCairo;
+	PangoContext* fPango = nullptr;
+	PangoLayout* fLayout = nullptr;
+	sLONG fSaveDepth = 0;
+};
+
+// Draws into an image, which it retains.
+class VImageGraphicContext : public VCairoGraphicContext {
+public:
+	explicit VImageGraphicContext(VImage& inImage);
+	~VImageGraphicContext() override;
+	VImage& GetImage() const { return *fImage; }
+
+private:
+	VRefPtr<VImage> fImage;
+};
+
+// A PDF document: pages of a size in points (1/72 inch), written to a file when closed.
+class VPDFGraphicContext : public VCairoGraphicContext {
+public:
+	// Check IsValid: the file may not be writable.
+	VPDFGraphicContext(const VString& inPath, double inWidth, double inHeight);
+	~VPDFGraphicContext() override;
+	bool IsValid() const { return fValid; }
+	// Ends the page and starts one of the same size.
+	void NewPage();
+	// Ends the document; VE_PAINT_SURFACE_FAILED when the file could not be written.
+	[[nodiscard]] VError Close();
+
+private:
+	cairo_surface_t* fSurface;
+	bool fValid;
+	bool fClosed = false;
+};
+
+// One call as the recording context saw it.
+struct VDrawCall {
+	std::string fOperation; // the call's name: "FillRect", "DrawText" ...
+	std::vector<double> fArguments; // its numbers, in the order of its parameters
+	std::string fText; // DrawText's text (UTF-8)
+	VColor fColor; // the colour it draws with
+	VAffineTransform fTransform;
+	bool fClipped = false;
+	std::vector<VRect> fClip; // device space, when clipped
+	// One JSON object on one line.
+	std::string ToJSON() const;
+};
+
+// Draws nothing: lists each drawing call (state changes show in the calls after them).
+class VRecordingGraphicContext : public VGraphicContext {
+public:
+	VRecordingGraphicContext() = default;
+
+	void FillRect(const VRect& inRect) override;
+	void FrameRect(const VRect& inRect) override;
+	void EraseRect(const VRect& inRect, const VColor& inColor) override;
+	void FillOval(const VRect& inRect) override;
+	void FrameOval(const VRect& inRect) override;
+	void DrawLine(const VPoint& inFrom, const VPoint& inTo) override;
+	void FillPolygon(const std::vector<VPoint>& inPoints) override;
+	void FramePolygon(const std::vector<VPoint>& inPoints, bool inClosed) override;
+	void DrawText(const VString& inText, const VPoint& inBaseline) override;
+	void DrawImage(const VImage& inImage, const VRect& inDestination) override;
+
+	const std::vector<VDrawCall>& GetCalls() const { return fCalls; }
+	void ClearCalls() { fCalls.clear(); }
+
+private:
+	VDrawCall& Record(const char* inOperation, const VColor& inColor, std::vector<double> inArguments);
+
+	std::vector<VDrawCall> fCalls;
+};
+
+} // namespace ulmo

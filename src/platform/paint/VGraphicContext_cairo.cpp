@@ -1,0 +1,290 @@
+#include "platform/base/VErrorContext.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPaintText.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace ulmo {
+
+VCairoGraphicContext::VCairoGraphicContext(cairo_surface_t* inSurface)
+	: fCairo(cairo_create(inSurface))
+{}
+
+VCairoGraphicContext::~VCairoGraphicContext()
+{
+	if (fLayout)
+		g_object_unref(fLayout);
+	if (fPango)
+		g_object_unref(fPango);
+	cairo_destroy(fCairo);
+}
+
+void VCairoGraphicContext::SaveState()
+{
+	VGraphicContext::SaveState();
+	cairo_save(fCairo);
+	++fSaveDepth;
+}
+
+void VCairoGraphicContext::RestoreState()
+{
+	if (fSaveDepth == 0)
+		return;
+	VGraphicContext::RestoreState();
+	cairo_restore(fCairo);
+	--fSaveDepth;
+}
+
+void VCairoGraphicContext::ApplyTransform()
+{
+	const VAffineTransform& t = GetTransform();
+	cairo_matrix_t matrix{ t.fXX, t.fYX, t.fXY, t.fYY, t.fX0, t.fY0 };
+	cairo_set_matrix(fCairo, &matrix);
+}
+
+void VCairoGraphicContext::SetSource(const VColor& inColor)
+{
+	cairo_set_source_rgba(fCairo, inColor.GetRed(), inColor.GetGreen(), inColor.GetBlue(), inColor.GetAlpha());
+}
+
+void VCairoGraphicContext::ClipRect(const VRect& inRect)
+{
+	VGraphicContext::ClipRect(inRect);
+	ApplyTransform();
+	cairo_new_path(fCairo);
+	cairo_rectangle(fCairo, inRect.fLeft, inRect.fTop, inRect.GetWidth(), inRect.GetHeight());
+	cairo_clip(fCairo);
+}
+
+void VCairoGraphicContext::ClipRegion(const VRegion& inRegion)
+{
+	VGraphicContext::ClipRegion(inRegion);
+	ApplyTransform();
+	cairo_new_path(fCairo);
+	for (const VRect& rect : inRegion.GetRects())
+		cairo_rectangle(fCairo, rect.fLeft, rect.fTop, rect.GetWidth(), rect.GetHeight());
+	cairo_clip(fCairo); // an empty region clips everything away
+}
+
+void VCairoGraphicContext::Stroke()
+{
+	double width = GetLineWidth();
+	if (width <= 0) {
+		// A one-pixel hairline whatever the transform.
+		double dx = 1, dy = 0;
+		cairo_device_to_user_distance(fCairo, &dx, &dy);
+		width = std::hypot(dx, dy);
+	}
+	cairo_set_line_width(fCairo, width);
+	SetSource(GetLineColor());
+	cairo_stroke(fCairo);
+}
+
+void VCairoGraphicContext::FillRect(const VRect& inRect)
+{
+	if (inRect.IsEmpty())
+		return;
+	ApplyTransform();
+	cairo_new_path(fCairo);
+	cairo_rectangle(fCairo, inRect.fLeft, inRect.fTop, inRect.GetWidth(), inRect.GetHeight());
+	SetSource(GetFillColor());
+	cairo_fill(fCairo);
+}
+
+void VCairoGraphicContext::FrameRect(const VRect& inRect)
+{
+	if (inRect.IsEmpty())
+		return;
+	// The line runs inside the rectangle, as QuickDraw's frames do.
+	double inset = std::max(GetLineWidth(), 1.0) / 2;
+	VRect path = inRect.Inset(inset, inset);
+	ApplyTransform();
+	cairo_new_path(fCairo);
+	cairo_rectangle(fCairo, path.fLeft, path.fTop, std::max(path.GetWidth(), 0.0), std::max(path.GetHeight(), 0.0));
+	Stroke();
+}
+
+void VCairoGraphicContext::EraseRect(const VRect& inRect, const VColor& inColor)
+{
+	if (inRect.IsEmpty())
+		return;
+	ApplyTransform();
+	cairo_save(fCairo);
+	cairo_set_operator(fCairo, CAIRO_OPERATOR_SOURCE);
+	cairo_new_path(fCairo);
+	cairo_rectangle(fCairo, inRect.fLeft, inRect.fTop, inRect.GetWidth(), inRect.GetHeight());
+	SetSource(inColor);
+	cairo_fill(fCairo);
+	cairo_restore(fCairo);
+}
+
+void VCairoGraphicContext::OvalPath(const VRect& inRect)
+{
+	cairo_new_path(fCairo);
+	cairo_save(fCairo);
+	cairo_translate(fCairo, (inRect.fLeft + inRect.fRight) / 2, (inRect.fTop + inRect.fBottom) / 2);
+	cairo_scale(fCairo, inRect.GetWidth() / 2, inRect.GetHeight() / 2);
+	cairo_arc(fCairo, 0, 0, 1, 0, 2 * M_PI);
+	cairo_close_path(fCairo);
+	cairo_restore(fCairo); // the path stays; the line width is not scaled
+}
+
+void VCairoGraphicContext::FillOval(const VRect& inRect)
+{
+	if (inRect.IsEmpty())
+		return;
+	ApplyTransform();
+	OvalPath(inRect);
+	SetSource(GetFillColor());
+	cairo_fill(fCairo);
+}
+
+void VCairoGraphicContext::FrameOval(const VRect& inRect)
+{
+	double inset = std::max(GetLineWidth(), 1.0) / 2;
+	VRect path = inRect.Inset(inset, inset);
+	if (path.IsEmpty())
+		return;
+	ApplyTransform();
+	OvalPath(path);
+	Stroke();
+}
+
+void VCairoGraphicContext::DrawLine(const VPoint& inFrom, const VPoint& inTo)
+{
+	ApplyTransform();
+	cairo_new_path(fCairo);
+	cairo_move_to(fCairo, inFrom.fX, inFrom.fY);
+	cairo_line_to(fCairo, inTo.fX, inTo.fY);
+	Stroke();
+}
+
+void VCairoGraphicContext::PolygonPath(const std::vector<VPoint>& inPoints, bool inClosed)
+{
+	cairo_new_path(fCairo);
+	for (const VPoint& point : inPoints)
+		cairo_line_to(fCairo, point.fX, point.fY);
+	if (inClosed)
+		cairo_close_path(fCairo);
+}
+
+void VCairoGraphicContext::FillPolygon(const std::vector<VPoint>& inPoints)
+{
+	if (inPoints.size() < 3)
+		return;
+	ApplyTransform();
+	PolygonPath(inPoints, true);
+	SetSource(GetFillColor());
+	cairo_fill(fCairo);
+}
+
+void VCairoGraphicContext::FramePolygon(const std::vector<VPoint>& inPoints, bool inClosed)
+{
+	if (inPoints.size() < 2)
+		return;
+	ApplyTransform();
+	PolygonPath(inPoints, inClosed);
+	Stroke();
+}
+
+void VCairoGraphicContext::DrawText(const VString& inText, const VPoint& inBaseline)
+{
+	if (inText.IsEmpty())
+		return;
+	auto lock = LockPaintText();
+	ApplyTransform();
+	if (!fPango) {
+		fPango = NewPaintPangoContext(fCairo);
+		fLayout = pango_layout_new(fPango);
+	} else {
+		pango_cairo_update_context(fCairo, fPango);
+		pango_layout_context_changed(fLayout);
+	}
+	SetLayoutText(fLayout, GetFont(), inText.ToUTF8());
+	double baseline = double(pango_layout_get_baseline(fLayout)) / PANGO_SCALE;
+	cairo_new_path(fCairo);
+	cairo_move_to(fCairo, inBaseline.fX, inBaseline.fY - baseline);
+	SetSource(GetTextColor());
+	pango_cairo_show_layout(fCairo, fLayout);
+}
+
+void VCairoGraphicContext::DrawImage(const VImage& inImage, const VRect& inDestination)
+{
+	if (inDestination.IsEmpty())
+		return;
+	ApplyTransform();
+	cairo_save(fCairo);
+	cairo_translate(fCairo, inDestination.fLeft, inDestination.fTop);
+	cairo_scale(fCairo, inDestination.GetWidth() / inImage.GetWidth(), inDestination.GetHeight() / inImage.GetHeight());
+	cairo_set_source_surface(fCairo, inImage.GetCairoSurface(), 0, 0);
+	// Edges stay sharp: the picture's outside pixels are not blended with transparency.
+	cairo_pattern_set_extend(cairo_get_source(fCairo), CAIRO_EXTEND_PAD);
+	cairo_new_path(fCairo);
+	cairo_rectangle(fCairo, 0, 0, inImage.GetWidth(), inImage.GetHeight());
+	cairo_fill(fCairo);
+	cairo_restore(fCairo);
+}
+
+// --- Image
+
+VImageGraphicContext::VImageGraphicContext(VImage& inImage)
+	: VCairoGraphicContext(inImage.GetCairoSurface())
+	, fImage(&inImage)
+{}
+
+VImageGraphicContext::~VImageGraphicContext()
+{
+	cairo_surface_flush(fImage->GetCairoSurface());
+}
+
+// --- PDF
+
+namespace {
+
+cairo_surface_t* NewPDFSurface(const VString& inPath, double inWidth, double inHeight)
+{
+	std::error_code ec;
+	std::string path = std::filesystem::absolute(inPath.ToUTF8(), ec).string();
+	return cairo_pdf_surface_create(path.c_str(), std::max(inWidth, 1.0), std::max(inHeight, 1.0));
+}
+
+} // namespace
+
+VPDFGraphicContext::VPDFGraphicContext(const VString& inPath, double inWidth, double inHeight)
+	: VCairoGraphicContext(NewPDFSurface(inPath, inWidth, inHeight))
+	, fSurface(cairo_get_target(GetCairo()))
+	, fValid(cairo_surface_status(fSurface) == CAIRO_STATUS_SUCCESS)
+{}
+
+VPDFGraphicContext::~VPDFGraphicContext()
+{
+	(void)Close();
+	cairo_surface_destroy(fSurface); // the creator's reference; the context holds its own
+}
+
+void VPDFGraphicContext::NewPage()
+{
+	if (!fClosed)
+		cairo_show_page(GetCairo());
+}
+
+VError VPDFGraphicContext::Close()
+{
+	if (fClosed)
+		return fValid ? VE_OK : VE_PAINT_SURFACE_FAILED;
+	fClosed = true;
+	cairo_surface_finish(fSurface);
+	if (!fValid || cairo_surface_status(fSurface) != CAIRO_STATUS_SUCCESS) {
+		fValid = false;
+		return vThrowError(VE_PAINT_SURFACE_FAILED, VString(cairo_status_to_string(cairo_surface_status(fSurface))));
+	}
+	return VE_OK;
+}
+
+} // namespace ulmo

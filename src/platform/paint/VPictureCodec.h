@@ -1,0 +1,40 @@
+#pragma once
+
+// Picture codecs: PNG and JPEG data to and from images. Data comes from fields, files and
+// resources, so a codec trusts none of it: dimensions are checked against the image limits
+// before pixels are allocated, the libraries' errors come back as errors (never an exit),
+// and truncated data is an error.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VTypes.h"
+
+#include <string_view>
+#include <vector>
+
+namespace ulmo {
+
+class VImage;
+
+class VPictureCodec {
+public:
+	virtual ~VPictureCodec() = default;
+
+	static const VPictureCodec& GetPNGCodec();
+	static const VPictureCodec& GetJPEGCodec();
+	// The codec whose signature the data starts with; null when none.
+	static const VPictureCodec* FindCodec(const void* inBytes, VSize inCount);
+	// By file extension ("png", "jpg", "jpeg", any case, with or without the dot); null when none.
+	static const VPictureCodec* FindCodecByExtension(std::string_view inExtension);
+
+	// "png", "jpeg"
+	virtual std::string_view GetName() const = 0;
+	virtual std::string_view GetMIMEType() const = 0;
+	virtual bool HasSignature(const void* inBytes, VSize inCount) const = 0;
+	// The dimensions the data claims, read from its header only.
+	[[nodiscard]] virtual VError ReadDimensions(const void* inBytes, VSize inCount, sLONG& outWidth, sLONG& outHeight) const = 0;
+	// VE_PICTURE_BAD_DATA, VE_PICTURE_TRUNCATED or VE_PICTURE_TOO_LARGE thrown on failure.
+	[[nodiscard]] virtual VError Decode(const void* inBytes, VSize inCount, VRefPtr<VImage>& outImage) const = 0;
+	[[nodiscard]] virtual VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const = 0;
+};
+
+} // namespace ulmo

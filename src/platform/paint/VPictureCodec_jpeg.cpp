@@ -1,0 +1,241 @@
+// JPEG through libjpeg-turbo. libjpeg's own error exit ends the program, so the codec installs
+// one that jumps back here; every libjpeg call of a decode or an encode runs inside one
+// function whose frame holds the jump buffer and only plain data.
+
+#include "platform/base/VErrorContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPictureCodec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace ulmo {
+
+namespace {
+
+struct JPEGErrorManager {
+	jpeg_error_mgr fPublic; // first: libjpeg sees only this
+	std::jmp_buf fJump;
+	bool fTruncated;
+	char fMessage[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void ExitWithJump(j_common_ptr inInfo)
+{
+	auto* manager = reinterpret_cast<JPEGErrorManager*>(inInfo->err);
+	(*inInfo->err->format_message)(inInfo, manager->fMessage);
+	std::longjmp(manager->fJump, 1);
+}
+
+// Warnings go nowhere, except that data ending early is an error: libjpeg would fill the rest
+// of the picture with grey and call it done.
+void OnJPEGMessage(j_common_ptr inInfo, int inLevel)
+{
+	auto* manager = reinterpret_cast<JPEGErrorManager*>(inInfo->err);
+	if (inLevel < 0 && inInfo->err->msg_code == JWRN_JPEG_EOF)
+		manager->fTruncated = true;
+}
+
+void InstallErrorManager(JPEGErrorManager& outManager)
+{
+	jpeg_std_error(&outManager.fPublic);
+	outManager.fPublic.error_exit = ExitWithJump;
+	outManager.fPublic.emit_message = OnJPEGMessage;
+	outManager.fTruncated = false;
+	outManager.fMessage[0] = 0;
+}
+
+enum class DecodeOutcome { kDone, kFailed, kTruncated, kTooLarge, kNoMemory };
+
+// Plain data only from here: a jump skips no destructor.
+struct DecodeJob {
+	const unsigned char* fBytes;
+	unsigned long fCount;
+	bool fHeaderOnly;
+	JDIMENSION fWidth;
+	JDIMENSION fHeight;
+	VImage* fImage; // made once the header is checked
+	JPEGErrorManager fErrors;
+};
+
+VImage* NewImageRetained(sLONG inWidth, sLONG inHeight)
+{
+	VRefPtr<VImage> image = VImage::Create(inWidth, inHeight);
+	VImage* raw = image.Get();
+	if (raw)
+		raw->Retain();
+	return raw;
+}
+
+DecodeOutcome RunDecode(DecodeJob& ioJob)
+{
+	jpeg_decompress_struct info;
+	std::memset(&info, 0, sizeof(info));
+	InstallErrorManager(ioJob.fErrors);
+	info.err = &ioJob.fErrors.fPublic;
+	if (setjmp(ioJob.fErrors.fJump)) {
+		jpeg_destroy_decompress(&info);
+		return DecodeOutcome::kFailed;
+	}
+	jpeg_create_decompress(&info);
+	// The decoder's own working memory is bounded too (progressive data keeps coefficients).
+	info.mem->max_memory_to_use = 512L << 20;
+	jpeg_mem_src(&info, ioJob.fBytes, ioJob.fCount);
+	jpeg_read_header(&info, TRUE);
+	ioJob.fWidth = info.image_width;
+	ioJob.fHeight = info.image_height;
+	if (ioJob.fHeaderOnly || !VImage::FitsLimits(info.image_width, info.image_height)) {
+		jpeg_destroy_decompress(&info);
+		return ioJob.fHeaderOnly ? DecodeOutcome::kDone : DecodeOutcome::kTooLarge;
+	}
+	info.out_color_space = JCS_EXT_BGRA; // cairo's ARGB32 in memory on little-endian; opaque
+	jpeg_start_decompress(&info);
+	if (info.output_width != info.image_width || info.output_height != info.image_height || info.output_components != 4) {
+		jpeg_destroy_decompress(&info);
+		return DecodeOutcome::kFailed;
+	}
+	ioJob.fImage = NewImageRetained(sLONG(info.output_width), sLONG(info.output_height));
+	if (!ioJob.fImage) {
+		jpeg_destroy_decompress(&info);
+		return DecodeOutcome::kNoMemory;
+	}
+	uBYTE* rows = ioJob.fImage->GetData();
+	const size_t stride = size_t(ioJob.fImage->GetStride());
+	while (info.output_scanline < info.output_height && !ioJob.fErrors.fTruncated) {
+		JSAMPROW row = rows + size_t(info.output_scanline) * stride;
+		jpeg_read_scanlines(&info, &row, 1);
+	}
+	if (!ioJob.fErrors.fTruncated)
+		jpeg_finish_decompress(&info);
+	jpeg_destroy_decompress(&info);
+	return ioJob.fErrors.fTruncated ? DecodeOutcome::kTruncated : DecodeOutcome::kDone;
+}
+
+struct EncodeJob {
+	const uBYTE* fRows;
+	size_t fStride;
+	JDIMENSION fWidth;
+	JDIMENSION fHeight;
+	int fQuality;
+	unsigned char* fOutput; // malloc'ed by libjpeg
+	unsigned long fOutputSize;
+	JPEGErrorManager fErrors;
+};
+
+bool RunEncode(EncodeJob& ioJob)
+{
+	jpeg_compress_struct info;
+	std::memset(&info, 0, sizeof(info));
+	InstallErrorManager(ioJob.fErrors);
+	info.err = &ioJob.fErrors.fPublic;
+	if (setjmp(ioJob.fErrors.fJump)) {
+		jpeg_destroy_compress(&info);
+		return false;
+	}
+	jpeg_create_compress(&info);
+	jpeg_mem_dest(&info, &ioJob.fOutput, &ioJob.fOutputSize);
+	info.image_width = ioJob.fWidth;
+	info.image_height = ioJob.fHeight;
+	info.input_components = 4;
+	info.in_color_space = JCS_EXT_BGRX;
+	jpeg_set_defaults(&info);
+	jpeg_set_quality(&info, ioJob.fQuality, TRUE);
+	jpeg_start_compress(&info, TRUE);
+	while (info.next_scanline < info.image_height) {
+		JSAMPROW row = const_cast<uBYTE*>(ioJob.fRows) + size_t(info.next_scanline) * ioJob.fStride;
+		jpeg_write_scanlines(&info, &row, 1);
+	}
+	jpeg_finish_compress(&info);
+	jpeg_destroy_compress(&info);
+	return true;
+}
+
+class VJPEGCodec final : public VPictureCodec {
+public:
+	std::string_view GetName() const override { return "jpeg"; }
+	std::string_view GetMIMEType() const override { return "image/jpeg"; }
+	bool HasSignature(const void* inBytes, VSize inCount) const override
+	{
+		const auto* bytes = static_cast<const uBYTE*>(inBytes);
+		return bytes && inCount >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+	}
+
+	VError ReadDimensions(const void* inBytes, VSize inCount, sLONG& outWidth, sLONG& outHeight) const override
+	{
+		DecodeJob job{};
+		if (!inBytes || inCount == 0)
+			return vThrowError(VE_PICTURE_TRUNCATED);
+		job.fBytes = static_cast<const unsigned char*>(inBytes);
+		job.fCount = (unsigned long)inCount;
+		job.fHeaderOnly = true;
+		if (RunDecode(job) != DecodeOutcome::kDone)
+			return vThrowError(VE_PICTURE_BAD_DATA, VString(job.fErrors.fMessage));
+		outWidth = sLONG(job.fWidth);
+		outHeight = sLONG(job.fHeight);
+		return VE_OK;
+	}
+
+	VError Decode(const void* inBytes, VSize inCount, VRefPtr<VImage>& outImage) const override
+	{
+		outImage = nullptr;
+		DecodeJob job{};
+		if (!inBytes || inCount == 0)
+			return vThrowError(VE_PICTURE_TRUNCATED);
+		job.fBytes = static_cast<const unsigned char*>(inBytes);
+		job.fCount = (unsigned long)inCount;
+		DecodeOutcome outcome = RunDecode(job);
+		VRefPtr<VImage> image(job.fImage, false); // adopts the decoder's reference
+		switch (outcome) {
+			case DecodeOutcome::kDone:
+				image->MarkDirty();
+				outImage = image;
+				return VE_OK;
+			case DecodeOutcome::kTruncated:
+				return vThrowError(VE_PICTURE_TRUNCATED);
+			case DecodeOutcome::kTooLarge:
+				return vThrowError(VE_PICTURE_TOO_LARGE, VString(std::to_string(job.fWidth) + "x" + std::to_string(job.fHeight)));
+			case DecodeOutcome::kNoMemory:
+				return vGetLastError();
+			case DecodeOutcome::kFailed:
+				break;
+		}
+		// Data that stops inside the headers fails on what libjpeg put in place of the rest.
+		if (job.fErrors.fTruncated || job.fErrors.fPublic.msg_code == JERR_INPUT_EOF || job.fErrors.fPublic.msg_code == JERR_INPUT_EMPTY)
+			return vThrowError(VE_PICTURE_TRUNCATED, VString(job.fErrors.fMessage));
+		return vThrowError(VE_PICTURE_BAD_DATA, VString(job.fErrors.fMessage));
+	}
+
+	VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const override
+	{
+		// JPEG has no alpha: the premultiplied pixels are the picture over black.
+		EncodeJob job{};
+		job.fRows = inImage.GetData();
+		job.fStride = size_t(inImage.GetStride());
+		job.fWidth = JDIMENSION(inImage.GetWidth());
+		job.fHeight = JDIMENSION(inImage.GetHeight());
+		job.fQuality = 90;
+		bool done = RunEncode(job);
+		if (done)
+			outBytes.assign(job.fOutput, job.fOutput + job.fOutputSize);
+		std::free(job.fOutput);
+		if (!done)
+			return vThrowError(VE_PICTURE_CANNOT_ENCODE, VString(job.fErrors.fMessage));
+		return VE_OK;
+	}
+};
+
+} // namespace
+
+const VPictureCodec& VPictureCodec::GetJPEGCodec()
+{
+	static const VJPEGCodec sCodec;
+	return sCodec;
+}
+
+} // namespace ulmo

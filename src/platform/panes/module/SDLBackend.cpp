@@ -1,0 +1,357 @@
+// The display backend: one SDL window per visible top-level server window, placed and sized
+// as its content, showing its back buffer with its children composed in; the display's
+// keys, text, buttons and wheel become the server's events at global points. Every SDL call
+// is made from Flush and WaitForInput, on the main task.
+
+#include "platform/paint/VImage.h"
+#include "platform/panes/VPaneBackend.h"
+#include "platform/panes/VWindow.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace ulmo {
+
+namespace {
+
+uint32_t ModifiersOf(Uint16 inMod)
+{
+	uint32_t modifiers = 0;
+	if (inMod & KMOD_SHIFT)
+		modifiers |= kShiftKey;
+	if (inMod & KMOD_CTRL)
+		modifiers |= kControlKey;
+	if (inMod & KMOD_ALT)
+		modifiers |= kAltKey;
+	if (inMod & KMOD_GUI)
+		modifiers |= kCommandKey;
+	if (inMod & KMOD_CAPS)
+		modifiers |= kCapsLockKey;
+	return modifiers;
+}
+
+VMouseButton ButtonOf(Uint8 inButton)
+{
+	switch (inButton) {
+		case SDL_BUTTON_LEFT:
+			return VMouseButton::kLeft;
+		case SDL_BUTTON_RIGHT:
+			return VMouseButton::kRight;
+		case SDL_BUTTON_MIDDLE:
+			return VMouseButton::kMiddle;
+		default:
+			return VMouseButton::kNone;
+	}
+}
+
+// The server's code of a key that gives no text; 0 for keys that do (their text comes as
+// text input).
+uint32_t KeyCodeOf(SDL_Keycode inKey)
+{
+	if (inKey >= SDLK_F1 && inKey <= SDLK_F12)
+		return kFirstFunctionKey + uint32_t(inKey - SDLK_F1);
+	if (inKey >= SDLK_F13 && inKey <= SDLK_F15)
+		return kFirstFunctionKey + 12 + uint32_t(inKey - SDLK_F13);
+	switch (inKey) {
+		case SDLK_LEFT:
+			return kKeyLeftArrow;
+		case SDLK_RIGHT:
+			return kKeyRightArrow;
+		case SDLK_UP:
+			return kKeyUpArrow;
+		case SDLK_DOWN:
+			return kKeyDownArrow;
+		case SDLK_HOME:
+			return kKeyHome;
+		case SDLK_END:
+			return kKeyEnd;
+		case SDLK_PAGEUP:
+			return kKeyPageUp;
+		case SDLK_PAGEDOWN:
+			return kKeyPageDown;
+		case SDLK_HELP:
+			return kKeyHelp;
+		case SDLK_RETURN:
+		case SDLK_KP_ENTER:
+			return '\r';
+		case SDLK_TAB:
+			return '\t';
+		case SDLK_BACKSPACE:
+			return 8;
+		case SDLK_ESCAPE:
+			return 27;
+		case SDLK_DELETE:
+			return 127;
+		default:
+			return 0;
+	}
+}
+
+// The first code point of UTF-8 text.
+uint32_t FirstCodePoint(const char* inText)
+{
+	const auto* bytes = reinterpret_cast<const unsigned char*>(inText);
+	if (bytes[0] < 0x80)
+		return bytes[0];
+	int extra = bytes[0] >= 0xF0 ? 3 : bytes[0] >= 0xE0 ? 2 : 1;
+	uint32_t code = bytes[0] & (0x3F >> extra);
+	for (int i = 1; i <= extra; ++i) {
+		if ((bytes[i] & 0xC0) != 0x80)
+			return 0xFFFD;
+		code = (code << 6) | (bytes[i] & 0x3F);
+	}
+	return code;
+}
+
+class VSDLPaneBackend final : public IPaneBackend {
+public:
+	VSDLPaneBackend(Uint32 inWakeEvent)
+		: fWakeEvent(inWakeEvent)
+	{}
+	~VSDLPaneBackend() override
+	{
+		for (auto& [window, shown] : fShown)
+			SDL_DestroyWindow(shown);
+		SDL_Quit();
+	}
+
+	std::string_view GetName() const override { return "sdl"; }
+	void WindowCreated(VWindow* inWindow) override { fDirty.insert(inWindow); }
+	void WindowClosed(VWindow* inWindow) override
+	{
+		fDirty.erase(inWindow);
+		fClosed.insert(inWindow->GetNativeHandle());
+	}
+	void WindowShown(VWindow* inWindow, bool) override { MarkDirty(inWindow); }
+	void WindowFrameChanged(VWindow* inWindow) override { MarkDirty(inWindow); }
+	void WindowRaised(VWindow* inWindow) override
+	{
+		fRaised.push_back(inWindow->GetNativeHandle());
+		MarkDirty(inWindow);
+	}
+	void WindowTitleChanged(VWindow* inWindow) override { MarkDirty(inWindow); }
+	void WindowPresented(VWindow* inWindow) override { MarkDirty(inWindow); }
+
+	void Flush() override
+	{
+		VWindowMgr& server = VWindowMgr::Get();
+		for (uintptr_t handle : fClosed) {
+			if (auto found = fShown.find(handle); found != fShown.end()) {
+				SDL_DestroyWindow(found->second);
+				fShown.erase(found);
+			}
+		}
+		fClosed.clear();
+		for (VWindow* window : fDirty) {
+			if (server.IsWindow(window))
+				Update(window);
+		}
+		fDirty.clear();
+		for (uintptr_t handle : fRaised) {
+			if (auto found = fShown.find(handle); found != fShown.end())
+				SDL_RaiseWindow(found->second);
+		}
+		fRaised.clear();
+	}
+
+	bool WaitForInput(sLONG inMilliseconds) override
+	{
+		Flush();
+		SDL_Event event;
+		bool any = false;
+		int got = inMilliseconds > 0 ? SDL_WaitEventTimeout(&event, inMilliseconds) : SDL_PollEvent(&event);
+		while (got) {
+			if (event.type == fWakeEvent)
+				break;
+			any = Handle(event) || any;
+			got = SDL_PollEvent(&event);
+		}
+		Flush(); // what the input's receivers drew
+		return any;
+	}
+
+	void Wake() override
+	{
+		SDL_Event event;
+		std::memset(&event, 0, sizeof(event));
+		event.type = fWakeEvent;
+		SDL_PushEvent(&event); // SDL's queue takes events from any thread
+	}
+
+private:
+	void MarkDirty(VWindow* inWindow)
+	{
+		// A child shows through its top-level window.
+		VWindow* top = inWindow;
+		while (top->GetParent())
+			top = top->GetParent();
+		fDirty.insert(top);
+	}
+
+	void Update(VWindow* inWindow)
+	{
+		if (inWindow->GetParent())
+			return;
+		uintptr_t handle = inWindow->GetNativeHandle();
+		auto found = fShown.find(handle);
+		const VRect& content = inWindow->GetContentRect();
+		int x = int(std::lround(content.fLeft)), y = int(std::lround(content.fTop));
+		int width = std::max(1, int(std::ceil(content.GetWidth()))), height = std::max(1, int(std::ceil(content.GetHeight())));
+		if (!inWindow->IsVisible() || inWindow->IsCollapsed()) {
+			if (found != fShown.end())
+				SDL_HideWindow(found->second);
+			return;
+		}
+		std::string title = inWindow->GetTitle().ToUTF8();
+		SDL_Window* shown;
+		if (found == fShown.end()) {
+			shown = SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_SHOWN);
+			if (!shown)
+				return;
+			fShown[handle] = shown;
+			fWindowsByID[SDL_GetWindowID(shown)] = handle;
+		} else {
+			shown = found->second;
+			SDL_SetWindowTitle(shown, title.c_str());
+			int w = 0, h = 0, px = 0, py = 0;
+			SDL_GetWindowSize(shown, &w, &h);
+			if (w != width || h != height)
+				SDL_SetWindowSize(shown, width, height);
+			SDL_GetWindowPosition(shown, &px, &py);
+			if (px != x || py != y)
+				SDL_SetWindowPosition(shown, x, y);
+			SDL_ShowWindow(shown);
+		}
+		Upload(inWindow, shown);
+	}
+
+	void Upload(VWindow* inWindow, SDL_Window* inShown)
+	{
+		VRefPtr<VImage> image = VWindowMgr::Get().ComposeWindow(inWindow, false);
+		SDL_Surface* surface = SDL_GetWindowSurface(inShown);
+		if (!image || !surface)
+			return;
+		SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(image->GetData(), image->GetWidth(), image->GetHeight(), 32, image->GetStride(), SDL_PIXELFORMAT_ARGB8888);
+		if (source) {
+			SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+			SDL_BlitSurface(source, nullptr, surface, nullptr);
+			SDL_FreeSurface(source);
+		}
+		SDL_UpdateWindowSurface(inShown);
+	}
+
+	// The global point of a point in an SDL window; false for a window of no server window.
+	bool GlobalPoint(Uint32 inWindowID, int inX, int inY, VPoint& outWhere)
+	{
+		auto found = fWindowsByID.find(inWindowID);
+		if (found == fWindowsByID.end())
+			return false;
+		for (VWindow* window : VWindowMgr::Get().GetWindows()) {
+			if (window->GetNativeHandle() == found->second) {
+				const VRect& content = window->GetContentRect();
+				outWhere = { content.fLeft + inX, content.fTop + inY };
+				return true;
+			}
+		}
+		return false;
+	}
+
+	bool Handle(const SDL_Event& inEvent)
+	{
+		VWindowMgr& server = VWindowMgr::Get();
+		VPoint where;
+		uint32_t modifiers = ModifiersOf(Uint16(SDL_GetModState()));
+		switch (inEvent.type) {
+			case SDL_MOUSEBUTTONDOWN:
+			case SDL_MOUSEBUTTONUP:
+				if (!GlobalPoint(inEvent.button.windowID, inEvent.button.x, inEvent.button.y, where))
+					return false;
+				if (inEvent.type == SDL_MOUSEBUTTONDOWN)
+					server.InjectMouseDown(where, ButtonOf(inEvent.button.button), modifiers);
+				else
+					server.InjectMouseUp(where, ButtonOf(inEvent.button.button), modifiers);
+				return true;
+			case SDL_MOUSEMOTION:
+				if (!GlobalPoint(inEvent.motion.windowID, inEvent.motion.x, inEvent.motion.y, where))
+					return false;
+				server.InjectMouseMoved(where, modifiers);
+				return true;
+			case SDL_MOUSEWHEEL: {
+				// 120 a notch, positive away from the user.
+				double delta = inEvent.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -inEvent.wheel.y : inEvent.wheel.y;
+				server.InjectWheel(server.GetMouseLocation(), delta * 120, modifiers);
+				return true;
+			}
+			case SDL_KEYDOWN:
+			case SDL_KEYUP: {
+				uint32_t code = KeyCodeOf(inEvent.key.keysym.sym);
+				if (code == 0)
+					return false;
+				server.InjectKey(code, ModifiersOf(inEvent.key.keysym.mod), inEvent.type == SDL_KEYDOWN, inEvent.key.repeat != 0);
+				return true;
+			}
+			case SDL_TEXTINPUT: {
+				uint32_t code = FirstCodePoint(inEvent.text.text);
+				server.InjectKey(code, modifiers, true);
+				server.InjectKey(code, modifiers, false);
+				return true;
+			}
+			case SDL_WINDOWEVENT:
+				if (inEvent.window.event == SDL_WINDOWEVENT_EXPOSED) {
+					for (auto& [handle, shown] : fShown) {
+						if (SDL_GetWindowID(shown) == inEvent.window.windowID) {
+							for (VWindow* window : server.GetWindows()) {
+								if (window->GetNativeHandle() == handle)
+									Upload(window, shown);
+							}
+						}
+					}
+				}
+				return false;
+			default:
+				return false;
+		}
+	}
+
+	const Uint32 fWakeEvent;
+	std::map<uintptr_t, SDL_Window*> fShown; // by the server window's handle
+	std::map<Uint32, uintptr_t> fWindowsByID;
+	std::set<VWindow*> fDirty;
+	std::set<uintptr_t> fClosed;
+	std::vector<uintptr_t> fRaised;
+};
+
+} // namespace
+
+} // namespace ulmo
+
+extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDisplayBackend(char* outWhy, size_t inWhySize)
+{
+	auto fail = [&](const char* inWhy) -> ulmo::IPaneBackend* {
+		if (outWhy && inWhySize)
+			std::snprintf(outWhy, inWhySize, "%s", inWhy);
+		return nullptr;
+	};
+	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+		return fail(SDL_GetError());
+	// Drivers that show nothing are no display.
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "evdev") == 0 || std::strcmp(driver, "KMSDRM") == 0) {
+		char why[128];
+		std::snprintf(why, sizeof(why), "no display (SDL's video driver is %s)", driver ? driver : "none");
+		SDL_Quit();
+		return fail(why);
+	}
+	Uint32 wake = SDL_RegisterEvents(1);
+	if (wake == Uint32(-1)) {
+		SDL_Quit();
+		return fail("no SDL event type is free");
+	}
+	SDL_StartTextInput();
+	return new ulmo::VSDLPaneBackend(wake);
+}

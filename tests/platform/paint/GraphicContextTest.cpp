@@ -1,0 +1,204 @@
+// The three kinds of graphic context: pixels of the image kind, the PDF file, and the calls
+// the recording kind lists with the clip and transform in force.
+
+#include "platform/base/VErrorContext.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr VColor kRed = VColor::FromRGB(0xFF0000);
+constexpr VColor kBlue = VColor::FromRGB(0x0000FF);
+
+class ImageContextTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fImage = VImage::Create(100, 80);
+		ASSERT_TRUE(fImage);
+		fImage->Fill(kWhiteColor);
+		fContext = std::make_unique<VImageGraphicContext>(*fImage);
+	}
+	VColor At(sLONG inX, sLONG inY) const { return fImage->GetPixel(inX, inY); }
+
+	VRefPtr<VImage> fImage;
+	std::unique_ptr<VImageGraphicContext> fContext;
+};
+
+TEST_F(ImageContextTest, FillsFramesAndOvalsCoverTheirPixels)
+{
+	fContext->SetFillColor(kRed);
+	fContext->FillRect({ 10, 10, 30, 30 });
+	fContext->SetLineColor(kBlue);
+	fContext->SetLineWidth(2);
+	fContext->FrameRect({ 40, 10, 60, 30 });
+	fContext->FillOval({ 10, 40, 50, 80 });
+	EXPECT_EQ(At(10, 10), kRed);
+	EXPECT_EQ(At(29, 29), kRed);
+	EXPECT_EQ(At(30, 30), kWhiteColor); // right and bottom edges are outside
+	// The frame's line runs inside the rectangle.
+	EXPECT_EQ(At(40, 20), kBlue);
+	EXPECT_EQ(At(41, 20), kBlue);
+	EXPECT_EQ(At(42, 20), kWhiteColor);
+	EXPECT_EQ(At(59, 20), kBlue);
+	EXPECT_EQ(At(60, 20), kWhiteColor);
+	// The oval fills its centre, not its corners.
+	EXPECT_EQ(At(30, 60), kRed);
+	EXPECT_EQ(At(11, 41), kWhiteColor);
+}
+
+TEST_F(ImageContextTest, ClipsNarrowAndRestoreWidensBack)
+{
+	fContext->SetFillColor(kRed);
+	fContext->SaveState();
+	VRegion clip(VRect{ 0, 0, 20, 20 });
+	clip.Add(VRect{ 50, 50, 60, 60 });
+	fContext->ClipRegion(clip);
+	fContext->ClipRect({ 10, 0, 100, 100 }); // narrows: only [10,20) and the second square
+	fContext->FillRect({ 0, 0, 100, 80 });
+	EXPECT_EQ(At(5, 5), kWhiteColor);
+	EXPECT_EQ(At(15, 15), kRed);
+	EXPECT_EQ(At(55, 55), kRed);
+	EXPECT_EQ(At(30, 30), kWhiteColor);
+	fContext->RestoreState();
+	fContext->RestoreState(); // unbalanced: ignored
+	fContext->SetFillColor(kBlue);
+	fContext->FillRect({ 30, 30, 31, 31 });
+	EXPECT_EQ(At(30, 30), kBlue);
+}
+
+TEST_F(ImageContextTest, TransformsMoveWhatIsDrawnAndEraseReplacesAlpha)
+{
+	fContext->SetFillColor(kRed);
+	fContext->Translate(50, 10);
+	fContext->Rotate(90); // x runs down, y runs left
+	fContext->FillRect({ 0, 0, 20, 10 }); // device (40..50, 10..30)
+	EXPECT_EQ(At(45, 20), kRed);
+	EXPECT_EQ(At(55, 20), kWhiteColor);
+	fContext->SetTransform({});
+	fContext->EraseRect({ 0, 0, 5, 5 }, kTransparentColor);
+	EXPECT_EQ(At(2, 2), kTransparentColor);
+	fContext->SetFillColor(VColor::FromRGB(0x0000FF, 128));
+	fContext->FillRect({ 0, 0, 5, 5 });
+	EXPECT_EQ(At(2, 2).fAlpha, 128);
+}
+
+TEST_F(ImageContextTest, TextDrawsInsideItsMeasuredBoxAboveTheBaseline)
+{
+	VFont font(VString("DejaVu Sans"), 20);
+	fContext->SetFont(font);
+	fContext->SetTextColor(kBlackColor);
+	VTextMetrics metrics = font.MeasureText(VString("HH"));
+	ASSERT_GT(metrics.fWidth, 10);
+	fContext->DrawText(VString("HH"), { 10, 40 });
+	sLONG inked = 0, outside = 0;
+	for (sLONG y = 0; y < 80; ++y) {
+		for (sLONG x = 0; x < 100; ++x) {
+			if (At(x, y) == kWhiteColor)
+				continue;
+			bool inside = x >= 9 && x <= 11 + metrics.fWidth && y >= 39 - metrics.fAscent && y <= 40;
+			(inside ? inked : outside) += 1;
+		}
+	}
+	EXPECT_GT(inked, 40);
+	EXPECT_EQ(outside, 0); // capitals sit on the baseline: nothing below it
+}
+
+TEST_F(ImageContextTest, PicturesDecodeAndDrawScaledAndComposed)
+{
+	VRefPtr<VImage> source = VImage::Create(2, 1);
+	{
+		VImageGraphicContext paint(*source);
+		paint.SetFillColor(kRed);
+		paint.FillRect({ 0, 0, 1, 1 });
+		paint.SetFillColor(kBlue);
+		paint.FillRect({ 1, 0, 2, 1 });
+	}
+	VPicture picture;
+	ASSERT_EQ(picture.SetImage(*source, VPictureCodec::GetPNGCodec()), VE_OK);
+	EXPECT_TRUE(fContext->DrawPicture(picture, { 0, 0, 40, 20 }));
+	EXPECT_EQ(At(5, 10), kRed);
+	EXPECT_EQ(At(35, 10), kBlue);
+
+	// Beside: the two pictures take 4 source pixels' width, scaled to 80.
+	VPicture composed;
+	composed.BuildComposed(PC_HORIZONTAL, picture, picture);
+	EXPECT_TRUE(fContext->DrawPicture(composed, { 0, 40, 80, 60 }));
+	EXPECT_EQ(At(45, 50), kRed);
+	EXPECT_EQ(At(75, 50), kBlue);
+
+	StErrorContextInstaller errors(false);
+	VPicture junk;
+	const char bytes[] = "not a picture";
+	junk.EncapsulateBlob(bytes, sizeof(bytes));
+	EXPECT_FALSE(fContext->DrawPicture(junk, { 0, 0, 10, 10 }));
+	EXPECT_EQ(vGetLastError(), VE_PICTURE_UNKNOWN_FORMAT);
+}
+
+TEST(RecordingContextTest, ListsCallsWithTheClipAndTransformInForce)
+{
+	VRecordingGraphicContext context;
+	context.SetFillColor(kRed);
+	context.FillRect({ 0, 0, 10, 10 });
+	context.SaveState();
+	context.ClipRect({ 0, 0, 50, 40 });
+	context.Translate(100, 0);
+	context.Rotate(90);
+	context.DrawText(VString("Hi"), { 1, 2 });
+	context.ClipRect({ 0, 0, 10, 10 }); // device (90..100, 0..10), outside the first clip
+	context.FillOval({ 0, 0, 5, 5 });
+	context.RestoreState();
+	context.DrawLine({ 0, 0 }, { 5, 5 });
+
+	const auto& calls = context.GetCalls();
+	ASSERT_EQ(calls.size(), 4u);
+	EXPECT_EQ(calls[0].fOperation, "FillRect");
+	EXPECT_FALSE(calls[0].fClipped);
+	EXPECT_EQ(calls[0].fColor, kRed);
+	EXPECT_EQ(calls[1].fOperation, "DrawText");
+	EXPECT_EQ(calls[1].fText, "Hi");
+	EXPECT_EQ(calls[1].fTransform, (VAffineTransform{ 0, 1, -1, 0, 100, 0 }));
+	EXPECT_EQ(calls[1].fClip, (std::vector<VRect>{ { 0, 0, 50, 40 } }));
+	EXPECT_TRUE(calls[2].fClipped);
+	EXPECT_TRUE(calls[2].fClip.empty()); // the two clips do not meet
+	EXPECT_FALSE(calls[3].fClipped);
+	EXPECT_TRUE(calls[3].fTransform.IsIdentity());
+	EXPECT_EQ(calls[1].ToJSON(), R"({"args":[1.0,2.0,12.0],"clip":[[0.0,0.0,50.0,40.0]],"color":"#000000","matrix":[0.0,1.0,-1.0,0.0,100.0,0.0],"op":"DrawText","text":"Hi"})");
+}
+
+TEST(PDFContextTest, WritesAPageAndReportsAnUnwritableFile)
+{
+	std::filesystem::path folder = std::filesystem::temp_directory_path() / ("qz_pdf_" + std::to_string(::getpid()));
+	std::filesystem::create_directories(folder);
+	std::string path = (folder / "page.pdf").string();
+	{
+		VPDFGraphicContext pdf(VString(path), 200, 100);
+		ASSERT_TRUE(pdf.IsValid());
+		pdf.SetFillColor(kRed);
+		pdf.FillRect({ 10, 10, 50, 50 });
+		pdf.DrawText(VString("Marrowin"), { 10, 80 });
+		EXPECT_EQ(pdf.Close(), VE_OK);
+	}
+	std::ifstream in(path, std::ios::binary);
+	std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(content.substr(0, 5), "%PDF-");
+	EXPECT_NE(content.find("/MediaBox [ 0 0 200 100 ]"), std::string::npos);
+
+	StErrorContextInstaller errors(false);
+	VPDFGraphicContext missing(VString((folder / "no" / "such" / "x.pdf").string()), 10, 10);
+	EXPECT_FALSE(missing.IsValid());
+	EXPECT_EQ(missing.Close(), VE_PAINT_SURFACE_FAILED);
+	std::filesystem::remove_all(folder);
+}
+
+} // namespace
