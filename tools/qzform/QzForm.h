@@ -19,6 +19,8 @@ struct UsageError : std::runtime_error {
 int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std::ostream& outStream);
 int Convert(const std::string& inTable, const std::string& inValue, std::ostream& outStream);
 int ListTables(std::ostream& outStream);
+// The classic painter's contact sheet as a PNG, a PDF page and/or its calls as JSON lines.
+int Sheet(const std::string& inPNG, const std::string& inPDF, bool inCalls, std::ostream& outStream);
 
 // Attributes as members, elements as arrays of objects under their names.
 nlohmann::ordered_json BagToJSON(const ulmo::VValueBag& inBag);

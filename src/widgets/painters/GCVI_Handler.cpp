@@ -12,33 +12,6 @@ VFont RetainStdFont(sLONG inNumber)
 	return VFont(VString("DejaVu Sans"), inNumber == 7 ? 10 : 12);
 }
 
-void VIObj::SetFrameFromRect(const VRect& inRect)
-{
-	fRect = inRect;
-	fLeft = sWORD(std::lround(inRect.fLeft));
-	fTop = sWORD(std::lround(inRect.fTop));
-	fRight = sWORD(std::lround(inRect.fRight));
-	fBottom = sWORD(std::lround(inRect.fBottom));
-	fWidth = sWORD(fRight - fLeft);
-	fHeight = sWORD(fBottom - fTop);
-	SetContentRect(inRect);
-}
-
-void VIObj::SetContentRect(const VRect& inRect)
-{
-	fContentLeft = sLONG(std::lround(inRect.fLeft));
-	fContentTop = sLONG(std::lround(inRect.fTop));
-	fContentRight = sLONG(std::lround(inRect.fRight));
-	fContentBottom = sLONG(std::lround(inRect.fBottom));
-}
-
-void VIObj::InsetRect(double inX, double inY)
-{
-	const VRect content = GetContentRect().Inset(inX, inY);
-	SetFrameFromRect(fRect.Inset(inX, inY));
-	SetContentRect(content);
-}
-
 void GCVI_Handler::DrawObject(GCVI_Handler& inPainter, VGraphicContext& inContext, VIObj& ioObject, sLONG inFlags)
 {
 	ioObject.fContext = &inContext;

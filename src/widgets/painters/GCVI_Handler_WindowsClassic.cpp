@@ -23,6 +23,26 @@ void GCVI_Handler_WindowsClassic::Init()
 	fDarkShadow = VWinClassicKit::GetSysColor(COLOR_3DDKSHADOW);
 }
 
+void GCVI_Handler_WindowsClassic::LoadPictures()
+{
+	auto load = [](const char* inName) -> std::unique_ptr<VPictureData_Animator> {
+		VRefPtr<VImage> strip = GetPictureProxyByName(VString(inName));
+		if (!strip || strip->GetWidth() <= 0)
+			return nullptr;
+		auto animator = std::make_unique<VPictureData_Animator>();
+		animator->AttachPictureData(*strip, strip->GetHeight() / strip->GetWidth(), 100, 0);
+		return animator;
+	};
+	fArrows32 = load("file:Images/Common/chasing32.png");
+	fArrows16 = load("file:Images/Common/chasing16.png");
+}
+
+void GCVI_Handler_WindowsClassic::Release()
+{
+	fArrows32.reset();
+	fArrows16.reset();
+}
+
 void GCVI_Handler_WindowsClassic::DrawFocusRect(VGraphicContext& inContext, const VRect& inRect)
 {
 	VWinClassicKit::DrawFocusRect(inContext, inRect);

@@ -4,6 +4,9 @@
 // the system colours. The themed painter falls back to it whenever themes are off.
 
 #include "widgets/painters/GCVI_Handler.h"
+#include "widgets/painters/VPictureData_Animator.h"
+
+#include <memory>
 
 class GCVI_Handler_WindowsClassic : public GCVI_Handler {
 public:
@@ -12,6 +15,10 @@ public:
 	ulmo::sLONG GetLookCode() const override { return 3; }
 
 	void Init() override;
+	// The chasing-arrows strips, 32 and 16 pixels; one that does not resolve stays empty.
+	void LoadPictures() override;
+	void Release() override;
+	const VPictureData_Animator* GetAnimator(bool inLarge) const { return (inLarge ? fArrows32 : fArrows16).get(); }
 
 	void GetContentRect(VIObj& inObject, ulmo::VRect& outRect) override;
 	void GetColors(VIObj& inObject, ulmo::VColor& outText, ulmo::VColor& outBack) override;
@@ -70,4 +77,6 @@ private:
 	ulmo::VColor fFace;
 	ulmo::VColor fHighlight;
 	ulmo::VColor fDarkShadow;
+	std::unique_ptr<VPictureData_Animator> fArrows32;
+	std::unique_ptr<VPictureData_Animator> fArrows16;
 };

@@ -31,7 +31,14 @@ void GCVI_Handler_WindowsClassic::DrawProgressIndicator(VIObj& ioObject)
 		return;
 	VGraphicContext& context = ioObject.GetContext();
 	if (block->fIndeterminate && block->fAsynchronous) {
-		// The chasing arrows: nothing when no strip is loaded.
+		// The chasing arrows: the large strip from 32 pixels either way (else the small one),
+		// the other size when one is missing, nothing when neither loaded.
+		const bool large = ioObject.fWidth >= 32 || ioObject.fHeight >= 32;
+		const VPictureData_Animator* animator = GetAnimator(large);
+		if (animator == nullptr)
+			animator = GetAnimator(!large);
+		if (animator != nullptr)
+			animator->DrawFrame(context, block->fIndeterminatePosition, ioObject.fRect);
 		return;
 	}
 	block->fTrackRect = ioObject.fRect;
@@ -77,8 +84,8 @@ void GCVI_Handler_WindowsClassic::DrawRuler(VIObj& ioObject)
 	block->fTrackRect = ioObject.fRect;
 	const VRect track = block->fTrackRect;
 	const bool vertical = block->fVertical;
-	const VRect channel = vertical ? VRect { track.fLeft + 3, track.fTop + 6, track.fLeft + 10, track.fBottom - 1 }
-								   : VRect { track.fLeft + 6, track.fTop + 3, track.fRight - 1, track.fTop + 10 };
+	const VRect channel = vertical ? VRect{ track.fLeft + 3, track.fTop + 6, track.fLeft + 10, track.fBottom - 1 }
+								   : VRect{ track.fLeft + 6, track.fTop + 3, track.fRight - 1, track.fTop + 10 };
 	FillPixelRect(ioObject, channel, GetFaceColor());
 	VWinClassicKit::DrawEdge(context, channel, EDGE_BUMP, BF_RECT);
 	const double thumbLength = 12;
@@ -125,7 +132,7 @@ sLONG GCVI_Handler_WindowsClassic::HitTestPart(VIObj& inObject, const VPoint& in
 	const double start = horizontal ? bar.fLeft : bar.fTop;
 	const double far = horizontal ? bar.fRight : bar.fBottom;
 	auto along = [&](double inFrom, double inTo) {
-		return horizontal ? VRect { inFrom, bar.fTop, inTo, bar.fBottom } : VRect { bar.fLeft, inFrom, bar.fRight, inTo };
+		return horizontal ? VRect{ inFrom, bar.fTop, inTo, bar.fBottom } : VRect{ bar.fLeft, inFrom, bar.fRight, inTo };
 	};
 	const sLONG trackLength = sLONG(far - start - 2 * thickness);
 	const sLONG minimumThumb = VWinClassicKit::GetSystemMetrics(horizontal ? SM_CYVTHUMB : SM_CXHTHUMB);

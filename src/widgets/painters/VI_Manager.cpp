@@ -58,6 +58,12 @@ void VI_Manager::LoadPictures()
 	fPrinter->LoadPictures();
 }
 
+void VI_Manager::UpdatePainters()
+{
+	fScreen->Init();
+	fPrinter->Init();
+}
+
 GCVI_Handler* GetWidgetPainter(sWORD inLookCode)
 {
 	if (sWidgetManager == nullptr)

@@ -26,6 +26,8 @@ public:
 	ulmo::sLONG GetLookCode(const GCVI_Handler* inPainter) const;
 	// The screen painter's pictures, then the printer painter's.
 	void LoadPictures();
+	// Both painters read the system colours again.
+	void UpdatePainters();
 
 private:
 	VI_Manager();

@@ -119,6 +119,35 @@ TEST_F(ClassicRangeTest, StepperPressesTheHalfItsMouseStateNames)
 	}
 }
 
+TEST_F(ClassicRangeTest, AsynchronousIndicatorShowsTheChasingArrowsOfItsSize)
+{
+	fPainter.LoadPictures();
+	ASSERT_NE(fPainter.GetAnimator(true), nullptr);
+	ASSERT_NE(fPainter.GetAnimator(false), nullptr);
+	EXPECT_EQ(fPainter.GetAnimator(true)->GetFrameCount(), 8);
+	fThermo.fIndeterminate = true;
+	fThermo.fAsynchronous = true;
+	fThermo.fIndeterminatePosition = 10; // frame 2 of 8
+	struct Case {
+		VRect fRect;
+		double fStripWidth;
+	} cases[] = { { { 0, 0, 20, 20 }, 16 }, { { 0, 0, 31, 31 }, 16 }, { { 0, 0, 32, 20 }, 32 }, { { 0, 0, 20, 40 }, 32 } };
+	for (const Case& test : cases) {
+		VIObj spinner = Widget(kVIProgressIndicator, test.fRect);
+		const std::vector<VDrawCall>& calls = Draw(spinner);
+		ASSERT_EQ(calls.size(), 1u);
+		EXPECT_EQ(calls[0].fOperation, "DrawImage");
+		EXPECT_EQ(calls[0].fArguments[4], test.fStripWidth) << test.fRect.fRight;
+		// The strip is shifted up by two frames and clipped to the object.
+		EXPECT_EQ(calls[0].fArguments[1], -2 * test.fRect.GetHeight());
+		ASSERT_TRUE(calls[0].fClipped);
+		EXPECT_EQ(calls[0].fClip[0], test.fRect);
+	}
+	fPainter.Release();
+	VIObj spinner = Widget(kVIProgressIndicator, { 0, 0, 20, 20 });
+	EXPECT_TRUE(Draw(spinner).empty());
+}
+
 TEST_F(ClassicRangeTest, ScrollBarParts)
 {
 	fScroll = { 0, 100, 10, 0 };
@@ -134,7 +163,7 @@ TEST_F(ClassicRangeTest, ScrollBarParts)
 	EXPECT_EQ(fPainter.HitTestPart(bar, { 180, 8 }), 7);
 
 	// Nothing to scroll: an empty range, or a page past it (which would divide by zero).
-	for (VI_ScrollBarInfoBlock block : { VI_ScrollBarInfoBlock { 0, 0, 0, 0 }, VI_ScrollBarInfoBlock { 0, 50, 60, 0 }, VI_ScrollBarInfoBlock { 0, 50, 50, 3 } }) {
+	for (VI_ScrollBarInfoBlock block : { VI_ScrollBarInfoBlock{ 0, 0, 0, 0 }, VI_ScrollBarInfoBlock{ 0, 50, 60, 0 }, VI_ScrollBarInfoBlock{ 0, 50, 50, 3 } }) {
 		fScroll = block;
 		for (double x : { 5.0, 20.0, 100.0, 195.0 })
 			EXPECT_EQ(fPainter.HitTestPart(bar, { x, 8 }), 0) << block.fPageSize << " at " << x;

@@ -3,6 +3,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "widgets/painters/GCVI_Handler_Printer.h"
 #include "widgets/painters/StTextRotate.h"
+#include "widgets/painters/VPictureData_Animator.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,16 @@ TEST(TextRotateTest, NoAngleChangesNothing)
 		EXPECT_FALSE(context.GetClip(clip));
 	}
 	EXPECT_TRUE(context.GetTransform().IsIdentity());
+}
+
+TEST(PictureProxyTest, ResolvesShippedFilesOnly)
+{
+	VRefPtr<VImage> strip = GetPictureProxyByName(VString("file:Images/Common/chasing16.png"));
+	ASSERT_TRUE(strip);
+	EXPECT_EQ(strip->GetWidth(), 16);
+	EXPECT_EQ(strip->GetHeight(), 128);
+	for (const char* name : { "file:Images/Common/none.png", "file:../share/Images/Common/chasing16.png", "file:/etc/passwd", "Images/Common/chasing16.png", "file:" })
+		EXPECT_FALSE(GetPictureProxyByName(VString(name))) << name;
 }
 
 } // namespace
