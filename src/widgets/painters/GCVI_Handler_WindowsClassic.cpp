@@ -432,8 +432,10 @@ void GCVI_Handler_WindowsClassic::DrawButtonGrid(VIObj& inObject)
 		}
 		return edges;
 	};
-	const std::vector<double> xs = boundaries(rect.fLeft, rect.fRight, std::max<sLONG>(columns, 0));
-	const std::vector<double> ys = boundaries(rect.fTop, rect.fBottom, std::max<sLONG>(rows, 0));
+	// A grid of no columns or rows draws its frame only (one cell) and no value names a cell.
+	const bool empty = columns <= 0 || rows <= 0;
+	const std::vector<double> xs = boundaries(rect.fLeft, rect.fRight, empty ? 1 : columns);
+	const std::vector<double> ys = boundaries(rect.fTop, rect.fBottom, empty ? 1 : rows);
 	auto vertical = [&](double inX, const VColor& inColor) { FillPixelRect(inObject, { inX, rect.fTop, inX + 1, rect.fBottom - 1 }, inColor); };
 	auto horizontal = [&](double inY, const VColor& inColor) { FillPixelRect(inObject, { rect.fLeft, inY, rect.fRight - 2, inY + 1 }, inColor); };
 	for (double x : xs) {

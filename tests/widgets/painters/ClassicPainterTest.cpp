@@ -170,6 +170,34 @@ TEST_F(ClassicPainterTest, GroupBoxTitleIsCutToTheBoxOrHidden)
 	EXPECT_FALSE(calls.empty()); // the etched frame still shows
 }
 
+TEST_F(ClassicPainterTest, ButtonGridDrawsItsCellsAndTheSelectedOneSunken)
+{
+	auto count = [](const std::vector<VDrawCall>& inCalls, const VColor& inColor) {
+		return std::count_if(inCalls.begin(), inCalls.end(), [&](const VDrawCall& inCall) { return inCall.fColor == inColor; });
+	};
+	VIObj grid = MakeObject(kVIButtonGrid, 22, { 0, 0, 100, 50 });
+	grid.fGridColumns = 3;
+	grid.fGridRows = 2;
+	// Shadow and black lines before each of the 3 + 2 boundaries, highlight lines at each cell's edges.
+	std::vector<VDrawCall> calls = Draw(grid);
+	EXPECT_EQ(calls.size(), 15u);
+	EXPECT_EQ(count(calls, kBlackColor), 5);
+	grid.fValue = 5;
+	calls = Draw(grid);
+	ASSERT_EQ(calls.size(), 23u);
+	EXPECT_EQ(calls[15].fArguments, (std::vector<double>{ 34, 25, 35, 50 })); // the cell's inner shadow line
+	// Out of range values and empty grids name no cell; an empty grid draws its frame only.
+	for (sLONG value : { 0, 7, -1 }) {
+		grid.fValue = value;
+		EXPECT_EQ(Draw(grid).size(), 15u) << value;
+	}
+	grid.fGridColumns = 0;
+	grid.fValue = 1;
+	calls = Draw(grid);
+	EXPECT_EQ(calls.size(), 6u);
+	EXPECT_EQ(count(calls, kBlackColor), 2);
+}
+
 TEST_F(ClassicPainterTest, SplitterWithoutBorderDrawsNothing)
 {
 	VIObj splitter = MakeObject(kVISplitter, 29, { 0, 0, 100, 6 });
