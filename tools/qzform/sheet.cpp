@@ -32,6 +32,7 @@ struct SheetWidget {
 	VIObj fObject;
 	VI_ThermoRulerInfoBlock fThermo;
 	VI_ScrollBarInfoBlock fScroll;
+	VI_TabInfoBlock fTabs;
 };
 
 void MakeSheetWidget(int inClass, int inState, const VRect& inCell, SheetWidget& outWidget)
@@ -82,6 +83,18 @@ void MakeSheetWidget(int inClass, int inState, const VRect& inCell, SheetWidget&
 				rect = VRect::FromSize(rect.fLeft, inCell.fTop + 8, rect.GetWidth(), 16);
 			break;
 		default: break;
+	}
+	if (inClass == kVITabControl) {
+		for (const char* label : { "One", "Two", "Three" }) {
+			VI_TabInfo tab;
+			tab.fLabel = VString(label);
+			tab.fEnabled = inState != 1;
+			outWidget.fTabs.fTabs.push_back(tab);
+		}
+		outWidget.fTabs.fSelected = inState % 3;
+		object.fTabInfo = &outWidget.fTabs;
+		object.fBorderStyle = 0; // tabs at the top
+		rect = { inCell.fLeft + 4, inCell.fTop + 2, inCell.fRight - 4, inCell.fBottom };
 	}
 	object.SetFrameFromRect(rect);
 	switch (inState) {

@@ -42,6 +42,9 @@ public:
 	void DrawStepper(VIObj& ioObject) override;
 	// Scroll bars: 3 and 4 the arrows, 7 the thumb, 5 and 6 the areas before and after it.
 	ulmo::sLONG HitTestPart(VIObj& inObject, const ulmo::VPoint& inPoint, ulmo::VRect* outRect = nullptr) override;
+	void DrawTabControl(VIObj& ioObject) override;
+	// Places the visible tabs of the object's tab block and its page and strip rectangles.
+	void LayoutTabs(VIObj& ioObject);
 	void DrawRectangle(VIObj& ioObject) override;
 	void DrawRoundRectangle(VIObj& ioObject) override;
 	void DrawOval(VIObj& ioObject) override;
