@@ -21,6 +21,13 @@ public:
 	// The part's natural size; false when the theme has none.
 	virtual bool GetThemePartSize(const char* /*inClass*/, sLONG /*inPart*/, sLONG /*inState*/, VRect& /*outSize*/) { return false; }
 
+	// The part's content area inside a rectangle; false (and the rectangle as given) without a theme.
+	virtual bool GetThemeBackgroundContentRect(const char* /*inClass*/, sLONG /*inPart*/, sLONG /*inState*/, const VRect& inRect, VRect& outContent)
+	{
+		outContent = inRect;
+		return false;
+	}
+
 	// The theme of the process: the system's unless a test installed another.
 	static XWinUxTheme& Get();
 	// Null gives the system's back.

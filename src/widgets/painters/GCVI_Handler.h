@@ -28,6 +28,8 @@ public:
 	// The look code of the painter.
 	virtual ulmo::sLONG GetLookCode() const = 0;
 
+	// Whether the painter draws with visual styles at this moment.
+	virtual bool IsThemed() const { return false; }
 	virtual void Init() {}
 	virtual void LoadPictures() {}
 	virtual void Release() {}
