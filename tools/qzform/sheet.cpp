@@ -33,6 +33,7 @@ struct SheetWidget {
 	VI_ThermoRulerInfoBlock fThermo;
 	VI_ScrollBarInfoBlock fScroll;
 	VI_TabInfoBlock fTabs;
+	VI_BevelInfoBlock fBevel;
 };
 
 void MakeSheetWidget(int inClass, int inState, const VRect& inCell, SheetWidget& outWidget)
@@ -83,6 +84,13 @@ void MakeSheetWidget(int inClass, int inState, const VRect& inCell, SheetWidget&
 				rect = VRect::FromSize(rect.fLeft, inCell.fTop + 8, rect.GetWidth(), 16);
 			break;
 		default: break;
+	}
+	if (inClass == kVIBevelButton) {
+		// A bevel style a column: push, toolbar (set), help, disclosure, etched.
+		static constexpr sLONG kBevelStyles[kSheetStates] = { 2, 3, 11, 6, 1971 };
+		outWidget.fBevel.fBevelStyle = kBevelStyles[inState];
+		object.fValue = 1;
+		object.fBevelInfo = &outWidget.fBevel;
 	}
 	if (inClass == kVITabControl) {
 		for (const char* label : { "One", "Two", "Three" }) {

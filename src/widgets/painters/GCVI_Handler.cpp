@@ -47,6 +47,7 @@ void GCVI_Handler::DrawWidget(VIObj& ioObject)
 		case kVIComboBox: DrawComboBox(ioObject); break;
 		case kVIScrollBar: DrawScrollBar(ioObject); break;
 		case kVIStepper: DrawStepper(ioObject); break;
+		case kVIBevelButton: DrawBevelButton(ioObject); break;
 		default: break; // picture buttons and unknown classes draw nothing
 	}
 	DrawFocusRing(ioObject);
@@ -236,4 +237,43 @@ bool GCVI_Handler::SkipFormattedPopUp(VIObj& inObject)
 		context.RestoreState();
 	}
 	return true;
+}
+
+void GCVI_Handler::DrawTriangle(VGraphicContext& inContext, const VRect& inRect, double inWidth, bool inPointsUp)
+{
+	const double width = std::floor(inWidth);
+	if (width < 1)
+		return;
+	const double depth = std::ceil(width / 2);
+	const double left = inRect.fLeft + std::floor((inRect.GetWidth() - width) / 2);
+	const double top = inRect.fTop + std::floor((inRect.GetHeight() - depth) / 2);
+	inContext.SaveState();
+	inContext.SetFillColor(inContext.GetLineColor());
+	// Rows one pixel high, each two pixels shorter than the one before.
+	for (double row = 0; row < depth; ++row) {
+		const double y = inPointsUp ? top + depth - 1 - row : top + row;
+		if (width - 2 * row > 0)
+			inContext.FillRect({ left + row, y, left + width - row, y + 1 });
+	}
+	inContext.RestoreState();
+}
+
+void GCVI_Handler::DrawBevelButton(VIObj& ioObject)
+{
+	VI_BevelInfoBlock local;
+	VI_BevelInfoBlock* block = ioObject.fBevelInfo;
+	if (block == nullptr)
+		ioObject.fBevelInfo = block = &local;
+	LayoutBevel(ioObject);
+	DrawBevelFrame(ioObject);
+	if (block->fPopUpArrowMode != 0)
+		DrawBevelArrow(ioObject, block->fArrowRect);
+	VGraphicContext& context = ioObject.GetContext();
+	context.SaveState();
+	if (!SetBevelTextColor(ioObject))
+		context.SetTextColor(ioObject.fResolvedTextColor);
+	DrawTitle(ioObject, ioObject.fTitle, block->fButtonArea, 1, 1, kVITextSingleLineCut);
+	context.RestoreState();
+	if (ioObject.fBevelInfo == &local)
+		ioObject.fBevelInfo = nullptr;
 }

@@ -73,6 +73,15 @@ public:
 	virtual void DrawOval(VIObj&) {}
 	virtual void DrawSplitter(VIObj&) {}
 	virtual void DrawScrollBar(VIObj&) {}
+	// 3D buttons: the bevel laid out, its frame, its arrow and its title (the plainest drawing).
+	void DrawBevelButton(VIObj& ioObject);
+	virtual void LayoutBevel(VIObj&) {}
+	virtual void DrawBevelFrame(VIObj&) {}
+	virtual void DrawBevelArrow(VIObj&, const ulmo::VRect&) {}
+	// Whether it set the title colour of the bevel.
+	virtual bool SetBevelTextColor(VIObj&) { return false; }
+	// A filled triangle of the width centred in the rectangle, pointing down or up.
+	static void DrawTriangle(ulmo::VGraphicContext& inContext, const ulmo::VRect& inRect, double inWidth, bool inPointsUp);
 	// A dotted black frame 3 pixels outside the object when it wants a focus ring.
 	void DrawFocusRing(VIObj& inObject);
 

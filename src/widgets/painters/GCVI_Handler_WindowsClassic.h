@@ -45,6 +45,10 @@ public:
 	void DrawTabControl(VIObj& ioObject) override;
 	// Places the visible tabs of the object's tab block and its page and strip rectangles.
 	void LayoutTabs(VIObj& ioObject);
+	void LayoutBevel(VIObj& ioObject) override;
+	void DrawBevelFrame(VIObj& ioObject) override;
+	void DrawBevelArrow(VIObj& ioObject, const ulmo::VRect& inRect) override;
+	bool SetBevelTextColor(VIObj& ioObject) override;
 	void DrawRectangle(VIObj& ioObject) override;
 	void DrawRoundRectangle(VIObj& ioObject) override;
 	void DrawOval(VIObj& ioObject) override;
