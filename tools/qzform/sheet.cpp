@@ -76,7 +76,12 @@ void MakeSheetWidget(int inClass, int inState, const VRect& inCell, SheetWidget&
 			break;
 		case kVIRadioButton:
 		case kVICheckBox: object.fValue = inState % 2 == 0 ? 1 : 0; break;
+		case kVIBooleanField:
+			object.fFormat = VString(inState % 2 == 0 ? "Yes;No" : "");
+			object.fValue = inState < 3 ? 1 : 0;
+			break;
 		case kVIProgressIndicator:
+		case kVIDial:
 		case kVIRuler:
 			outWidget.fThermo.fValue = 25.0 * inState;
 			object.fThermoInfo = &outWidget.fThermo;

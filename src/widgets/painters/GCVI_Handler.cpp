@@ -3,7 +3,10 @@
 #include "platform/paint/VGraphicContext.h"
 #include "widgets/painters/StTextRotate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <string>
 
 using namespace ulmo;
 
@@ -48,6 +51,8 @@ void GCVI_Handler::DrawWidget(VIObj& ioObject)
 		case kVIScrollBar: DrawScrollBar(ioObject); break;
 		case kVIStepper: DrawStepper(ioObject); break;
 		case kVIBevelButton: DrawBevelButton(ioObject); break;
+		case kVIBooleanField: DrawBooleanField(ioObject); break;
+		case kVIDial: DrawDial(ioObject); break;
 		default: break; // picture buttons and unknown classes draw nothing
 	}
 	DrawFocusRing(ioObject);
@@ -276,4 +281,56 @@ void GCVI_Handler::DrawBevelButton(VIObj& ioObject)
 	context.RestoreState();
 	if (ioObject.fBevelInfo == &local)
 		ioObject.fBevelInfo = nullptr;
+}
+
+void GCVI_Handler::DrawBooleanField(VIObj& ioObject)
+{
+	const std::string format = ioObject.fFormat.ToUTF8();
+	const size_t separator = format.find(';');
+	VIObj part = ioObject;
+	if (separator == std::string::npos || separator == 0 || separator + 1 >= format.size()) {
+		part.fAppearance = kVICheckBox;
+		DrawCheckOrRadio(part);
+		return;
+	}
+	part.fAppearance = kVIRadioButton;
+	const VString labels[2] = { VString(format.substr(0, separator).c_str()), VString(format.substr(separator + 1).c_str()) };
+	double left = ioObject.fRect.fLeft;
+	for (int index = 0; index < 2; ++index) {
+		double width = 0, height = 0;
+		MeasureText(ioObject, labels[index], width, height, kVITextSingleLine);
+		const double right = std::min(ioObject.fRect.fRight, left + 16 + std::ceil(width));
+		part.SetFrameFromRect({ left, ioObject.fRect.fTop, right, ioObject.fRect.fBottom });
+		part.fTitle = labels[index];
+		part.fValue = (ioObject.fValue == 1) == (index == 0) ? 1 : 0;
+		const sLONG first = index == 0 ? 15 : 18;
+		part.fMouseState = ioObject.fMouseState >= first && ioObject.fMouseState <= first + 2 ? ioObject.fMouseState - first + 1 : 0;
+		DrawCheckOrRadio(part);
+		left = right + 40;
+		if (left >= ioObject.fRect.fRight)
+			break;
+	}
+}
+
+void GCVI_Handler::DrawDial(VIObj& ioObject)
+{
+	VGraphicContext& context = ioObject.GetContext();
+	const VRect rect = ioObject.fRect;
+	const double side = std::min(rect.GetWidth(), rect.GetHeight());
+	if (side <= 2)
+		return;
+	const VRect disc = VRect::FromSize(rect.fLeft + (rect.GetWidth() - side) / 2, rect.fTop + (rect.GetHeight() - side) / 2, side, side);
+	double share = 0;
+	if (const VI_ThermoRulerInfoBlock* block = ioObject.fThermoInfo; block != nullptr && block->fMaximum > block->fMinimum)
+		share = std::clamp((block->fValue - block->fMinimum) / (block->fMaximum - block->fMinimum), 0.0, 1.0);
+	context.SaveState();
+	context.SetFillColor(ioObject.fResolvedBackColor);
+	context.FillOval(disc);
+	context.SetLineColor(ioObject.fResolvedTextColor);
+	context.FrameOval(disc);
+	// From the lower left (225 degrees) clockwise to the lower right (-45 degrees).
+	const double angle = (225 - 270 * share) * std::numbers::pi / 180;
+	const VPoint centre = { disc.fLeft + side / 2, disc.fTop + side / 2 };
+	context.DrawLine(centre, { centre.fX + std::cos(angle) * side * 0.4, centre.fY - std::sin(angle) * side * 0.4 });
+	context.RestoreState();
 }

@@ -73,6 +73,11 @@ public:
 	virtual void DrawOval(VIObj&) {}
 	virtual void DrawSplitter(VIObj&) {}
 	virtual void DrawScrollBar(VIObj&) {}
+	// Boolean fields: two radio buttons 40 pixels apart when the format gives two labels
+	// ("True;False"; the value 1 checks the first), else one check box with the title.
+	void DrawBooleanField(VIObj& ioObject);
+	// Dials, the plainest drawing that shows the value: a sunken disc and a needle.
+	void DrawDial(VIObj& ioObject);
 	// 3D buttons: the bevel laid out, its frame, its arrow and its title (the plainest drawing).
 	void DrawBevelButton(VIObj& ioObject);
 	virtual void LayoutBevel(VIObj&) {}

@@ -230,3 +230,53 @@ TEST_F(ClassicPainterTest, PopUpDrawsItsArrowRightOfTheSeparator)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClassicPainterTest, BooleanFieldIsACheckBoxOrTwoRadioButtons)
+{
+	auto titles = [&](VIObj& ioField) {
+		std::vector<std::string> texts;
+		for (const VDrawCall& call : Texts(Draw(ioField)))
+			texts.push_back(call.fText);
+		return texts;
+	};
+	VIObj field = MakeObject(kVIBooleanField, 4, { 0, 0, 300, 20 }, "Married");
+	EXPECT_EQ(titles(field), (std::vector<std::string>{ "Married" }));
+	field.fFormat = VString("Yes;No");
+	field.fValue = 0;
+	EXPECT_EQ(titles(field), (std::vector<std::string>{ "Yes", "No" }));
+	// The radio dot (black fills inside the box) marks the second label for value 0, the first for 1.
+	auto dotLeft = [&](VIObj& ioField) {
+		for (const VDrawCall& call : Draw(ioField)) {
+			if (call.fOperation == "FillRect" && call.fColor == kBlackColor)
+				return call.fArguments[0];
+		}
+		return -1.0;
+	};
+	EXPECT_GT(dotLeft(field), 40);
+	field.fValue = 1;
+	EXPECT_LT(dotLeft(field), 13);
+}
+
+TEST_F(ClassicPainterTest, DialNeedleShowsTheValue)
+{
+	VI_ThermoRulerInfoBlock block;
+	VIObj dial = MakeObject(kVIDial, 14, { 0, 0, 40, 40 });
+	dial.fThermoInfo = &block;
+	auto needleEnd = [&](double inValue) {
+		block.fValue = inValue;
+		const std::vector<VDrawCall>& calls = Draw(dial);
+		const auto line = std::find_if(calls.begin(), calls.end(), [](const VDrawCall& inCall) { return inCall.fOperation == "DrawLine"; });
+		EXPECT_NE(line, calls.end());
+		return line == calls.end() ? VPoint{} : VPoint{ line->fArguments[2], line->fArguments[3] };
+	};
+	EXPECT_LT(needleEnd(0).fX, 20); // lower left
+	EXPECT_GT(needleEnd(0).fY, 20);
+	EXPECT_NEAR(needleEnd(50).fX, 20, 1e-9); // straight up
+	EXPECT_LT(needleEnd(50).fY, 20);
+	EXPECT_GT(needleEnd(100).fX, 20); // lower right
+	EXPECT_EQ(needleEnd(400).fX, needleEnd(100).fX); // clamped
+}
+
+} // namespace
