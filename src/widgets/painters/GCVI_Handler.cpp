@@ -53,6 +53,8 @@ void GCVI_Handler::DrawWidget(VIObj& ioObject)
 		case kVIBevelButton: DrawBevelButton(ioObject); break;
 		case kVIBooleanField: DrawBooleanField(ioObject); break;
 		case kVIDial: DrawDial(ioObject); break;
+		case kVIHighlightButton: DrawHighlightButton(ioObject); break;
+		case kVIRadioPicture: DrawRadioPicture(ioObject); break;
 		default: break; // picture buttons and unknown classes draw nothing
 	}
 	DrawFocusRing(ioObject);
@@ -332,5 +334,36 @@ void GCVI_Handler::DrawDial(VIObj& ioObject)
 	const double angle = (225 - 270 * share) * std::numbers::pi / 180;
 	const VPoint centre = { disc.fLeft + side / 2, disc.fTop + side / 2 };
 	context.DrawLine(centre, { centre.fX + std::cos(angle) * side * 0.4, centre.fY - std::sin(angle) * side * 0.4 });
+	context.RestoreState();
+}
+
+void GCVI_Handler::DrawHighlightButton(VIObj& ioObject)
+{
+	if (ioObject.fMouseState != 1 && ioObject.fValue == 0)
+		return;
+	VGraphicContext& context = ioObject.GetContext();
+	const VRect r = ioObject.fRect;
+	context.SaveState();
+	context.SetFillColor(VColor::FromRGB(0x808080));
+	context.FillRect({ r.fLeft, r.fTop, r.fRight - 1, r.fTop + 1 });
+	context.FillRect({ r.fLeft, r.fTop, r.fLeft + 1, r.fBottom - 1 });
+	context.SetFillColor(kWhiteColor);
+	context.FillRect({ r.fLeft, r.fBottom - 1, r.fRight, r.fBottom });
+	context.FillRect({ r.fRight - 1, r.fTop, r.fRight, r.fBottom });
+	context.RestoreState();
+}
+
+void GCVI_Handler::DrawRadioPicture(VIObj& ioObject)
+{
+	if (ioObject.fValue == 0 && ioObject.fMouseState != 1)
+		return;
+	VGraphicContext& context = ioObject.GetContext();
+	const VRect r = ioObject.fRect;
+	context.SaveState();
+	context.SetFillColor(kBlackColor);
+	context.FillRect({ r.fLeft, r.fTop, r.fRight, r.fTop + 1 });
+	context.FillRect({ r.fLeft, r.fBottom - 1, r.fRight, r.fBottom });
+	context.FillRect({ r.fLeft, r.fTop + 1, r.fLeft + 1, r.fBottom - 1 });
+	context.FillRect({ r.fRight - 1, r.fTop + 1, r.fRight, r.fBottom - 1 });
 	context.RestoreState();
 }

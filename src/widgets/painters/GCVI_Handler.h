@@ -78,6 +78,10 @@ public:
 	void DrawBooleanField(VIObj& ioObject);
 	// Dials, the plainest drawing that shows the value: a sunken disc and a needle.
 	void DrawDial(VIObj& ioObject);
+	// Highlight buttons, the plainest drawing: a sunken frame while pressed or set, nothing at rest.
+	void DrawHighlightButton(VIObj& ioObject);
+	// Radio pictures, the plainest drawing: a black frame around the chosen one (value not 0).
+	void DrawRadioPicture(VIObj& ioObject);
 	// 3D buttons: the bevel laid out, its frame, its arrow and its title (the plainest drawing).
 	void DrawBevelButton(VIObj& ioObject);
 	virtual void LayoutBevel(VIObj&) {}

@@ -280,3 +280,40 @@ TEST_F(ClassicPainterTest, DialNeedleShowsTheValue)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClassicPainterTest, StateOnlyWidgetsDrawWhenPressedOrSet)
+{
+	// Highlight buttons and radio pictures show nothing at rest, a frame when pressed or set.
+	for (sWORD appearance : { kVIHighlightButton, kVIRadioPicture }) {
+		VIObj widget = MakeObject(appearance, appearance == kVIHighlightButton ? 8 : 9, { 0, 0, 30, 20 });
+		EXPECT_TRUE(Draw(widget).empty()) << appearance;
+		widget.fValue = 1;
+		EXPECT_EQ(Draw(widget).size(), 4u) << appearance;
+		widget.fValue = 0;
+		widget.fMouseState = 1;
+		EXPECT_EQ(Draw(widget).size(), 4u) << appearance;
+	}
+	VIObj picture = MakeObject(kVIPictureButton, 27, { 0, 0, 30, 20 });
+	picture.fValue = 1;
+	EXPECT_TRUE(Draw(picture).empty());
+}
+
+TEST_F(ClassicPainterTest, FocusRingIsDottedThreePixelsOutside)
+{
+	VIObj field = MakeObject(kVIFieldFrame, 17, { 10, 10, 30, 20 });
+	field.fBorderStyle = 0;
+	EXPECT_TRUE(Draw(field).empty());
+	field.fFlags |= kVIObjFocusRing;
+	const std::vector<VDrawCall>& calls = Draw(field);
+	ASSERT_FALSE(calls.empty());
+	EXPECT_EQ(calls[0].fArguments, (std::vector<double>{ 7, 7, 8, 8 }));
+	for (const VDrawCall& call : calls) {
+		EXPECT_EQ(call.fColor, kBlackColor);
+		EXPECT_EQ(call.fArguments[2] - call.fArguments[0], 1);
+		EXPECT_TRUE(call.fArguments[0] == 7 || call.fArguments[0] == 32 || call.fArguments[1] == 7 || call.fArguments[1] == 22);
+	}
+}
+
+} // namespace
