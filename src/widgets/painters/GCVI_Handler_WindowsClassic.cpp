@@ -99,6 +99,11 @@ void GCVI_Handler_WindowsClassic::DrawClassicTitle(VIObj& inObject, const VStrin
 void GCVI_Handler_WindowsClassic::GetContentRect(VIObj& inObject, VRect& outRect)
 {
 	GCVI_Handler::GetContentRect(inObject, outRect);
+	// A ruler showing its focus rectangle grows by 2 across its axis.
+	if (inObject.fAppearance == kVIRuler && (inObject.fFlags & kVIObjShowFocus)) {
+		const bool vertical = inObject.fThermoInfo != nullptr ? inObject.fThermoInfo->fVertical : inObject.fHeight > inObject.fWidth;
+		outRect = vertical ? outRect.Inset(-2, 0) : outRect.Inset(0, -2);
+	}
 }
 
 void GCVI_Handler_WindowsClassic::GetColors(VIObj& inObject, VColor& outText, VColor& outBack)

@@ -86,6 +86,24 @@ TEST_F(ClassicRangeTest, RulerThumbFollowsTheValueAndStaysOnTheTrack)
 	}
 }
 
+TEST_F(ClassicRangeTest, FocusedRulerContentGrowsAcrossItsAxis)
+{
+	VIObj ruler = Widget(kVIRuler, { 10, 10, 110, 30 });
+	VRect content;
+	fPainter.GetContentRect(ruler, content);
+	EXPECT_EQ(content, (VRect{ 10, 10, 110, 30 }));
+	ruler.fFlags |= kVIObjShowFocus;
+	fPainter.GetContentRect(ruler, content);
+	EXPECT_EQ(content, (VRect{ 10, 8, 110, 32 }));
+	fThermo.fVertical = true;
+	fPainter.GetContentRect(ruler, content);
+	EXPECT_EQ(content, (VRect{ 8, 10, 112, 30 }));
+	VIObj line = Widget(kVILine, { 10, 10, 110, 10 });
+	line.fBorderStyle = 5;
+	fPainter.GetContentRect(line, content);
+	EXPECT_EQ(content, (VRect{ 7, 7, 113, 13 }));
+}
+
 TEST_F(ClassicRangeTest, StepperPressesTheHalfItsMouseStateNames)
 {
 	// The pressed half's frame starts dark: the first call of each half tells.
