@@ -20,6 +20,8 @@ enum class DumpMode { kJSON, kBags, kAsForm };
 int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std::ostream& outStream, DumpMode inMode = DumpMode::kJSON);
 int Convert(const std::string& inTable, const std::string& inValue, std::ostream& outStream);
 int ListTables(std::ostream& outStream);
+// The classic painter's contact sheet as a PNG, a PDF page and/or its calls as JSON lines.
+int Sheet(const std::string& inPNG, const std::string& inPDF, bool inCalls, std::ostream& outStream);
 
 // The header's records written back as a form description (page order, chain order).
 nlohmann::ordered_json HeaderToForm(char** inHeader);

@@ -4,6 +4,7 @@
 //   qzform dump FORM.json --bags            the list boxes' description bags as one XML document
 //   qzform dump FORM.json --as-form         the records written back as a form description
 //   qzform convert TABLE VALUE              one conversion of the property vocabulary
+//   qzform sheet [OUT.png] [--pdf OUT.pdf] [--calls]   every widget drawn in the classic look
 // VALUE is JSON text: a property's value for the tables named after a property, an object
 // of properties for the others ("qzform convert list" lists them). Exit status: 0 done,
 // 1 no form or no conversion, 2 a command-line error.
@@ -36,7 +37,24 @@ int main(int argc, char** argv)
 			return qzform::ListTables(std::cout);
 		if (args.size() == 3 && args[0] == "convert")
 			return qzform::Convert(args[1], args[2], std::cout);
-		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform convert TABLE VALUE");
+		if (!args.empty() && args[0] == "sheet") {
+			std::string png, pdf;
+			bool calls = false;
+			for (size_t i = 1; i < args.size(); ++i) {
+				if (args[i] == "--calls")
+					calls = true;
+				else if (args[i] == "--pdf" && i + 1 < args.size())
+					pdf = args[++i];
+				else if (png.empty() && !args[i].starts_with("--"))
+					png = args[i];
+				else
+					throw qzform::UsageError("unknown option " + args[i]);
+			}
+			if (png.empty() && pdf.empty() && !calls)
+				throw qzform::UsageError("usage: qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
+			return qzform::Sheet(png, pdf, calls, std::cout);
+		}
+		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
 	} catch (const qzform::UsageError& e) {
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;

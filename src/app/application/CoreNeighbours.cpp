@@ -1,6 +1,7 @@
 #include "app/application/CoreNeighbours.h"
 
 #include "app/application/VQzApplicationWindows.h"
+#include "widgets/painters/VI_Manager.h"
 
 namespace {
 
@@ -19,9 +20,17 @@ public:
 	void RegisterTextStyleMenuNames() override {}
 	void ClearTextStyleNameLists() override {}
 	void SetDrawingContextChecks(bool) override {}
-	void CreatePainterManager() override {}
-	void UpdatePainters() override {}
-	void DeletePainterManager() override {}
+	void CreatePainterManager() override
+	{
+		VI_Manager::Create();
+		VI_Manager::Get()->LoadPictures();
+	}
+	void UpdatePainters() override
+	{
+		if (VI_Manager* manager = VI_Manager::Get())
+			manager->UpdatePainters();
+	}
+	void DeletePainterManager() override { VI_Manager::Destroy(); }
 	void LoadSystemColors() override {}
 	// No resource is converted yet: no template is needed.
 	ulmo::VError LoadByteSwapTemplates() override { return ulmo::VE_OK; }

@@ -36,6 +36,8 @@ public:
 	static void GetOSVersionString(VString& outVersion);
 	static void GetProcessorTypeString(VString& outType);
 	static sLONG GetProcessID();
+	// Whether the desktop draws controls with visual styles: never on Linux.
+	static bool IsXP() { return false; }
 
 	// Uniformly distributed in 0 .. 2^31-1, from a generator seeded once per process.
 	static sLONG Random();

@@ -1,0 +1,369 @@
+#include "widgets/painters/GCVI_Handler.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "widgets/painters/StTextRotate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+using namespace ulmo;
+
+VFont RetainStdFont(sLONG inNumber)
+{
+	return VFont(VString("DejaVu Sans"), inNumber == 7 ? 10 : 12);
+}
+
+void GCVI_Handler::DrawObject(GCVI_Handler& inPainter, VGraphicContext& inContext, VIObj& ioObject, sLONG inFlags)
+{
+	ioObject.fContext = &inContext;
+	ioObject.fDrawingMode = inFlags != 0 ? inFlags : 1;
+	inContext.SaveState();
+	inContext.SetFont(inPainter.RetainObjectFont(ioObject, 0));
+	inPainter.PrepareColors(ioObject);
+	inPainter.DrawWidget(ioObject);
+	inContext.RestoreState();
+	ioObject.fContext = nullptr;
+}
+
+void GCVI_Handler::DrawWidget(VIObj& ioObject)
+{
+	switch (ioObject.fAppearance) {
+		case kVIPlainArea: DrawPlainArea(ioObject); break;
+		case kVILine: DrawLine(ioObject); break;
+		case kVIRectangle: DrawRectangle(ioObject); break;
+		case kVIGroupBox: DrawGroupBox(ioObject); break;
+		case kVIPushButton: DrawPushButton(ioObject); break;
+		case kVIRadioButton:
+		case kVICheckBox: DrawCheckOrRadio(ioObject); break;
+		case kVIFieldFrame: DrawFieldFrame(ioObject); break;
+		case kVIOval: DrawOval(ioObject); break;
+		case kVIRoundRectangle: DrawRoundRectangle(ioObject); break;
+		case kVIProgressIndicator: DrawProgressIndicator(ioObject); break;
+		case kVIRuler: DrawRuler(ioObject); break;
+		case kVIPopUpDropDown:
+		case kVIPopUpMenu: DrawPopUpMenu(ioObject); break;
+		case kVIButtonGrid: DrawButtonGrid(ioObject); break;
+		case kVISplitter: DrawSplitter(ioObject); break;
+		case kVITabControl: DrawTabControl(ioObject); break;
+		case kVIComboBox: DrawComboBox(ioObject); break;
+		case kVIScrollBar: DrawScrollBar(ioObject); break;
+		case kVIStepper: DrawStepper(ioObject); break;
+		case kVIBevelButton: DrawBevelButton(ioObject); break;
+		case kVIBooleanField: DrawBooleanField(ioObject); break;
+		case kVIDial: DrawDial(ioObject); break;
+		case kVIHighlightButton: DrawHighlightButton(ioObject); break;
+		case kVIRadioPicture: DrawRadioPicture(ioObject); break;
+		default: break; // picture buttons and unknown classes draw nothing
+	}
+	DrawFocusRing(ioObject);
+}
+
+void GCVI_Handler::PrepareColors(VIObj& ioObject)
+{
+	VColor text, back;
+	GetColors(ioObject, text, back);
+	VGraphicContext& context = ioObject.GetContext();
+	context.SetTextColor(text);
+	context.SetLineColor(text);
+	context.SetFillColor(back);
+	ioObject.fResolvedTextColor = text;
+	ioObject.fResolvedBackColor = back;
+}
+
+void GCVI_Handler::GetContentRect(VIObj& inObject, VRect& outRect)
+{
+	outRect = inObject.fRect;
+	if (inObject.fAppearance == kVILine) {
+		double grow = 0;
+		switch (inObject.fBorderStyle) {
+			case 1:
+			case 2: grow = inObject.fLineWidth; break;
+			case 3:
+			case 4: grow = 2; break;
+			case 5: grow = 3; break;
+			default: break;
+		}
+		outRect = outRect.Inset(-grow, -grow);
+	}
+}
+
+void GCVI_Handler::GetColors(VIObj& inObject, VColor& outText, VColor& outBack)
+{
+	ResolveColor(inObject.fTextColor, outText, inObject.fPrinting, inObject.fFontKind);
+	ResolveColor(inObject.fBackColor, outBack, inObject.fPrinting, inObject.fFontKind);
+}
+
+bool GCVI_Handler::GetBestSize(VIObj& ioObject, VRect& outSize, sWORD)
+{
+	ioObject.fNotDrawn = -1;
+	outSize = VRect::FromSize(0, 0, ioObject.fWidth, ioObject.fHeight);
+	return false;
+}
+
+VFont GCVI_Handler::RetainFont(sWORD, sBYTE, double inScale, sLONG)
+{
+	VFont font = RetainStdFont(2);
+	if (inScale != 0)
+		font = VFont(font.GetFamily(), font.GetSize() * inScale, font.GetStyle());
+	return font;
+}
+
+void GCVI_Handler::GetListTextRect(VIObj& inObject, VRect& outRect)
+{
+	outRect = inObject.fRect.Inset(2, 2);
+	outRect.fLeft += 1;
+	outRect.fRight = outRect.fRight + 1 - 16;
+}
+
+void GCVI_Handler::DrawFocusRing(VIObj& inObject)
+{
+	if (!(inObject.fFlags & kVIObjFocusRing))
+		return;
+	VGraphicContext& context = inObject.GetContext();
+	const VRect ring = inObject.fRect.Inset(-3, -3);
+	// One pixel on, one off, along the ring's inner edge.
+	context.SaveState();
+	context.SetFillColor(kBlackColor);
+	const sLONG left = sLONG(std::lround(ring.fLeft)), top = sLONG(std::lround(ring.fTop));
+	const sLONG right = sLONG(std::lround(ring.fRight)), bottom = sLONG(std::lround(ring.fBottom));
+	for (sLONG x = left; x < right; x += 2) {
+		context.FillRect({ double(x), double(top), double(x + 1), double(top + 1) });
+		context.FillRect({ double(x), double(bottom - 1), double(x + 1), double(bottom) });
+	}
+	for (sLONG y = top + 2; y < bottom - 1; y += 2) {
+		context.FillRect({ double(left), double(y), double(left + 1), double(y + 1) });
+		context.FillRect({ double(right - 1), double(y), double(right), double(y + 1) });
+	}
+	context.RestoreState();
+}
+
+bool GCVI_Handler::GetSymbolicColor(sWORD inCode, VColor& outColor, sLONG)
+{
+	if (inCode == kColorCodeTransparent) {
+		outColor = VColor::FromRGB(0xFFFFFF, 0);
+		return true;
+	}
+	return false;
+}
+
+void GCVI_Handler::ResolveColor(const VQzColor& inColor, VColor& outColor, bool inPrinting, sLONG inFontKind)
+{
+	const sWORD code = inColor.GetCode();
+	if (code == kColorCodePlain) {
+		const uLONG rgba = inColor.GetRGBA();
+		outColor = VColor::FromRGB(rgba >> 8, uint8_t(rgba));
+		return;
+	}
+	if (code == kColorCodeAutomaticBackground && inPrinting) {
+		outColor = kWhiteColor;
+		return;
+	}
+	if (GetSymbolicColor(code, outColor, inFontKind))
+		return;
+	switch (code) {
+		case -52: outColor = VColor::FromRGB(0x2D2D2D); break;
+		case -51: outColor = VColor::FromRGB(0x828282); break;
+		case -50: outColor = VColor::FromRGB(0x4B4B4B); break;
+		default: outColor = kBlackColor; break;
+	}
+}
+
+void GCVI_Handler::MeasureText(const VIObj& inObject, const VString& inText, double& outWidth, double& outHeight, uLONG)
+{
+	const VFont font = inObject.fContext != nullptr ? inObject.fContext->GetFont() : RetainObjectFont(inObject, 0);
+	const VTextMetrics metrics = font.MeasureText(inText);
+	outWidth = metrics.fWidth;
+	outHeight = metrics.fHeight;
+}
+
+void GCVI_Handler::DrawTitle(VIObj& inObject, const VString& inText, const VRect& inRect, sLONG inHorizontal, sLONG inVertical, uLONG inTextFlags)
+{
+	if (inText.IsEmpty() || inRect.IsEmpty())
+		return;
+	VGraphicContext& context = inObject.GetContext();
+	const VTextMetrics metrics = context.GetFont().MeasureText(inText);
+	context.SaveState();
+	if (inTextFlags == kVITextSingleLineCut)
+		context.ClipRect(inRect);
+	StTextRotate rotate(context, inObject.fTextAngle, inRect);
+	const VRect& box = rotate.GetRect();
+	double x = box.fLeft;
+	if (inHorizontal == 1)
+		x = box.fLeft + (box.GetWidth() - metrics.fWidth) / 2;
+	else if (inHorizontal == 2)
+		x = box.fRight - metrics.fWidth;
+	double y = box.fTop;
+	if (inVertical == 1)
+		y = box.fTop + (box.GetHeight() - metrics.fHeight) / 2;
+	else if (inVertical == 2)
+		y = box.fBottom - metrics.fHeight;
+	context.DrawText(inText, { std::round(x), std::round(y) + metrics.fAscent });
+	rotate.End();
+	context.RestoreState();
+}
+
+bool GCVI_Handler::GetButtonGridCellRect(const VRect& inRect, sLONG inValue, double inColumns, double inRows, VRect& outCell)
+{
+	const sLONG columns = sLONG(inColumns), rows = sLONG(inRows);
+	if (columns <= 0 || rows <= 0 || inValue < 1 || inValue > columns * rows)
+		return false;
+	const sLONG column = (inValue - 1) % columns, row = (inValue - 1) / columns;
+	auto boundary = [](double inStart, double inEnd, sLONG inCells, sLONG inIndex) {
+		double edge = inStart;
+		for (sLONG index = 0; index < inIndex; ++index)
+			edge = std::floor(edge + (inEnd - edge) / double(inCells - index));
+		return edge;
+	};
+	outCell = { boundary(inRect.fLeft, inRect.fRight, columns, column), boundary(inRect.fTop, inRect.fBottom, rows, row),
+		boundary(inRect.fLeft, inRect.fRight, columns, column + 1), boundary(inRect.fTop, inRect.fBottom, rows, row + 1) };
+	return true;
+}
+
+bool GCVI_Handler::SkipFormattedPopUp(VIObj& inObject)
+{
+	const bool formatted = (inObject.fWidgetKind == 5 || inObject.fWidgetKind == 26) && inObject.fFormat == VString("!");
+	if (!formatted)
+		return false;
+	if (inObject.fEditorFlag) {
+		VGraphicContext& context = inObject.GetContext();
+		context.SaveState();
+		context.SetFillColor(VColor::FromRGB(0, 125));
+		context.FillRect(inObject.fRect);
+		context.SetFillColor(kBlackColor);
+		const VRect rect = inObject.fRect;
+		for (double x = rect.fLeft; x < rect.fRight; x += 2) {
+			context.FillRect({ x, rect.fTop, x + 1, rect.fTop + 1 });
+			context.FillRect({ x, rect.fBottom - 1, x + 1, rect.fBottom });
+		}
+		for (double y = rect.fTop + 2; y < rect.fBottom - 1; y += 2) {
+			context.FillRect({ rect.fLeft, y, rect.fLeft + 1, y + 1 });
+			context.FillRect({ rect.fRight - 1, y, rect.fRight, y + 1 });
+		}
+		context.RestoreState();
+	}
+	return true;
+}
+
+void GCVI_Handler::DrawTriangle(VGraphicContext& inContext, const VRect& inRect, double inWidth, bool inPointsUp)
+{
+	const double width = std::floor(inWidth);
+	if (width < 1)
+		return;
+	const double depth = std::ceil(width / 2);
+	const double left = inRect.fLeft + std::floor((inRect.GetWidth() - width) / 2);
+	const double top = inRect.fTop + std::floor((inRect.GetHeight() - depth) / 2);
+	inContext.SaveState();
+	inContext.SetFillColor(inContext.GetLineColor());
+	// Rows one pixel high, each two pixels shorter than the one before.
+	for (double row = 0; row < depth; ++row) {
+		const double y = inPointsUp ? top + depth - 1 - row : top + row;
+		if (width - 2 * row > 0)
+			inContext.FillRect({ left + row, y, left + width - row, y + 1 });
+	}
+	inContext.RestoreState();
+}
+
+void GCVI_Handler::DrawBevelButton(VIObj& ioObject)
+{
+	VI_BevelInfoBlock local;
+	VI_BevelInfoBlock* block = ioObject.fBevelInfo;
+	if (block == nullptr)
+		ioObject.fBevelInfo = block = &local;
+	LayoutBevel(ioObject);
+	DrawBevelFrame(ioObject);
+	if (block->fPopUpArrowMode != 0)
+		DrawBevelArrow(ioObject, block->fArrowRect);
+	VGraphicContext& context = ioObject.GetContext();
+	context.SaveState();
+	if (!SetBevelTextColor(ioObject))
+		context.SetTextColor(ioObject.fResolvedTextColor);
+	DrawTitle(ioObject, ioObject.fTitle, block->fButtonArea, 1, 1, kVITextSingleLineCut);
+	context.RestoreState();
+	if (ioObject.fBevelInfo == &local)
+		ioObject.fBevelInfo = nullptr;
+}
+
+void GCVI_Handler::DrawBooleanField(VIObj& ioObject)
+{
+	const std::string format = ioObject.fFormat.ToUTF8();
+	const size_t separator = format.find(';');
+	VIObj part = ioObject;
+	if (separator == std::string::npos || separator == 0 || separator + 1 >= format.size()) {
+		part.fAppearance = kVICheckBox;
+		DrawCheckOrRadio(part);
+		return;
+	}
+	part.fAppearance = kVIRadioButton;
+	const VString labels[2] = { VString(format.substr(0, separator).c_str()), VString(format.substr(separator + 1).c_str()) };
+	double left = ioObject.fRect.fLeft;
+	for (int index = 0; index < 2; ++index) {
+		double width = 0, height = 0;
+		MeasureText(ioObject, labels[index], width, height, kVITextSingleLine);
+		const double right = std::min(ioObject.fRect.fRight, left + 16 + std::ceil(width));
+		part.SetFrameFromRect({ left, ioObject.fRect.fTop, right, ioObject.fRect.fBottom });
+		part.fTitle = labels[index];
+		part.fValue = (ioObject.fValue == 1) == (index == 0) ? 1 : 0;
+		const sLONG first = index == 0 ? 15 : 18;
+		part.fMouseState = ioObject.fMouseState >= first && ioObject.fMouseState <= first + 2 ? ioObject.fMouseState - first + 1 : 0;
+		DrawCheckOrRadio(part);
+		left = right + 40;
+		if (left >= ioObject.fRect.fRight)
+			break;
+	}
+}
+
+void GCVI_Handler::DrawDial(VIObj& ioObject)
+{
+	VGraphicContext& context = ioObject.GetContext();
+	const VRect rect = ioObject.fRect;
+	const double side = std::min(rect.GetWidth(), rect.GetHeight());
+	if (side <= 2)
+		return;
+	const VRect disc = VRect::FromSize(rect.fLeft + (rect.GetWidth() - side) / 2, rect.fTop + (rect.GetHeight() - side) / 2, side, side);
+	double share = 0;
+	if (const VI_ThermoRulerInfoBlock* block = ioObject.fThermoInfo; block != nullptr && block->fMaximum > block->fMinimum)
+		share = std::clamp((block->fValue - block->fMinimum) / (block->fMaximum - block->fMinimum), 0.0, 1.0);
+	context.SaveState();
+	context.SetFillColor(ioObject.fResolvedBackColor);
+	context.FillOval(disc);
+	context.SetLineColor(ioObject.fResolvedTextColor);
+	context.FrameOval(disc);
+	// From the lower left (225 degrees) clockwise to the lower right (-45 degrees).
+	const double angle = (225 - 270 * share) * std::numbers::pi / 180;
+	const VPoint centre = { disc.fLeft + side / 2, disc.fTop + side / 2 };
+	context.DrawLine(centre, { centre.fX + std::cos(angle) * side * 0.4, centre.fY - std::sin(angle) * side * 0.4 });
+	context.RestoreState();
+}
+
+void GCVI_Handler::DrawHighlightButton(VIObj& ioObject)
+{
+	if (ioObject.fMouseState != 1 && ioObject.fValue == 0)
+		return;
+	VGraphicContext& context = ioObject.GetContext();
+	const VRect r = ioObject.fRect;
+	context.SaveState();
+	context.SetFillColor(VColor::FromRGB(0x808080));
+	context.FillRect({ r.fLeft, r.fTop, r.fRight - 1, r.fTop + 1 });
+	context.FillRect({ r.fLeft, r.fTop, r.fLeft + 1, r.fBottom - 1 });
+	context.SetFillColor(kWhiteColor);
+	context.FillRect({ r.fLeft, r.fBottom - 1, r.fRight, r.fBottom });
+	context.FillRect({ r.fRight - 1, r.fTop, r.fRight, r.fBottom });
+	context.RestoreState();
+}
+
+void GCVI_Handler::DrawRadioPicture(VIObj& ioObject)
+{
+	if (ioObject.fValue == 0 && ioObject.fMouseState != 1)
+		return;
+	VGraphicContext& context = ioObject.GetContext();
+	const VRect r = ioObject.fRect;
+	context.SaveState();
+	context.SetFillColor(kBlackColor);
+	context.FillRect({ r.fLeft, r.fTop, r.fRight, r.fTop + 1 });
+	context.FillRect({ r.fLeft, r.fBottom - 1, r.fRight, r.fBottom });
+	context.FillRect({ r.fLeft, r.fTop + 1, r.fLeft + 1, r.fBottom - 1 });
+	context.FillRect({ r.fRight - 1, r.fTop + 1, r.fRight, r.fBottom - 1 });
+	context.RestoreState();
+}

@@ -1,0 +1,32 @@
+#include "widgets/painters/VIObj.h"
+
+#include <cmath>
+
+using namespace ulmo;
+
+void VIObj::SetFrameFromRect(const VRect& inRect)
+{
+	fRect = inRect;
+	fLeft = sWORD(std::lround(inRect.fLeft));
+	fTop = sWORD(std::lround(inRect.fTop));
+	fRight = sWORD(std::lround(inRect.fRight));
+	fBottom = sWORD(std::lround(inRect.fBottom));
+	fWidth = sWORD(fRight - fLeft);
+	fHeight = sWORD(fBottom - fTop);
+	SetContentRect(inRect);
+}
+
+void VIObj::SetContentRect(const VRect& inRect)
+{
+	fContentLeft = sLONG(std::lround(inRect.fLeft));
+	fContentTop = sLONG(std::lround(inRect.fTop));
+	fContentRight = sLONG(std::lround(inRect.fRight));
+	fContentBottom = sLONG(std::lround(inRect.fBottom));
+}
+
+void VIObj::InsetRect(double inX, double inY)
+{
+	const VRect content = GetContentRect().Inset(inX, inY);
+	SetFrameFromRect(fRect.Inset(inX, inY));
+	SetContentRect(content);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// The info blocks a paint object carries for composite widgets: indicators and rulers, scroll
+// bars, tab controls and bevel buttons.
+
+#include "platform/base/VString.h"
+#include "platform/paint/VRect.h"
+
+#include <vector>
+
+struct VI_ThermoRulerInfoBlock {
+	ulmo::sLONG fDisplayKind = 0;
+	ulmo::sLONG fIndicatorKind = 0;
+	bool fIndeterminate = false;
+	bool fAsynchronous = false;
+	bool fVertical = false;
+	bool fGraduation = false;
+	bool fLabels = false;
+	bool fLabelsOnOtherSide = false;
+	double fMinimum = 0;
+	double fMaximum = 100;
+	double fValue = 0;
+	ulmo::sLONG fGraduationCount = 0;
+	double fGraduationStep = 0;
+	ulmo::sLONG fIndeterminatePosition = 0; // percent
+	double fFillLength = 0;
+	ulmo::VRect fTrackRect;
+	ulmo::VRect fThumbRect;
+	double fThumbSize = 0;
+	ulmo::sLONG fTrackingState = 0;
+};
+
+struct VI_ScrollBarInfoBlock {
+	ulmo::sLONG fMinimum = 0;
+	ulmo::sLONG fMaximum = 0;
+	ulmo::sLONG fPageSize = 0;
+	ulmo::sLONG fValue = 0;
+};
+
+struct VI_TabInfo {
+	ulmo::VString fLabel;
+	bool fHasPicture = false;
+	bool fEnabled = true;
+	bool fSelected = false;
+	ulmo::VRect fRect;
+};
+
+struct VI_TabInfoBlock {
+	ulmo::sLONG fFirstVisible = 0;
+	ulmo::sLONG fLastVisible = -1;
+	ulmo::sLONG fSelected = 0;
+	ulmo::sLONG fClicked = -1;
+	ulmo::sLONG fTabPosition = 0;
+	double fLabelHeight = 0;
+	double fStripDepth = 0;
+	double fLineHeight = 0;
+	double fPictureSize = 0;
+	bool fOverflow = false;
+	bool fNoLabels = false;
+	double fArrowReserve = 0;
+	ulmo::VRect fLeftArrow;
+	ulmo::VRect fRightArrow;
+	ulmo::VRect fPageRect;
+	ulmo::VRect fStripRect;
+	std::vector<VI_TabInfo> fTabs;
+
+	ulmo::sLONG GetTabCount() const { return ulmo::sLONG(fTabs.size()); }
+	// Null for an index outside the list.
+	VI_TabInfo* GetTab(ulmo::sLONG inIndex) { return inIndex >= 0 && inIndex < GetTabCount() ? &fTabs[size_t(inIndex)] : nullptr; }
+};
+
+struct VI_BevelInfoBlock {
+	ulmo::sLONG fBevelStyle = 0;
+	ulmo::sLONG fPopUpArrowMode = 0;
+	ulmo::sLONG fBorderWidths[4] = { 0, 0, 0, 0 };
+	ulmo::VRect fButtonArea;
+	ulmo::VRect fArrowRect;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+// The process's widget painters: a screen painter (classic, or themed where the desktop has
+// visual styles) and the printer painter. Created by the core application before any form is
+// drawn and destroyed by its quit sequence.
+
+#include "widgets/painters/GCVI_Handler.h"
+
+#include <cstdint>
+#include <memory>
+
+class VI_Manager {
+public:
+	virtual ~VI_Manager();
+
+	// Creates the manager once (a second call keeps the first); its painters are initialised.
+	static VI_Manager* Create();
+	// Null before Create and after Destroy.
+	static VI_Manager* Get();
+	// Releases both painters and frees the manager.
+	static void Destroy();
+
+	GCVI_Handler& GetScreenPainter() const { return *fScreen; }
+	GCVI_Handler& GetPrinterPainter() const { return *fPrinter; }
+	// The look code of the painter, of the screen painter for null, 6 for the marker -1.
+	ulmo::sLONG GetLookCode(const GCVI_Handler* inPainter) const;
+	// The screen painter's pictures, then the printer painter's.
+	void LoadPictures();
+	// Both painters read the system colours again.
+	void UpdatePainters();
+
+private:
+	VI_Manager();
+
+	std::unique_ptr<GCVI_Handler> fScreen;
+	std::unique_ptr<GCVI_Handler> fPrinter;
+};
+
+// The printer painter for look code 7, the screen painter for any other; null without a manager.
+GCVI_Handler* GetWidgetPainter(ulmo::sWORD inLookCode);
+// The marker standing for "no particular painter".
+inline GCVI_Handler* const kVIPainterMarker = reinterpret_cast<GCVI_Handler*>(intptr_t(-1));
