@@ -127,7 +127,7 @@ def contains(result, expected):
 
 
 def exact_bag(result, expected):
-	"""The specifications' bags hold exactly the attributes listed."""
+	"""The specs' bags hold exactly the attributes listed."""
 	return set(result["bag"]) == set(expected["bag"]) if "bag" in expected and "kind" in expected else True
 
 

@@ -64,7 +64,7 @@ Json DrawingSpecToJSON(const VLayoutObjectDrawingSpec& inSpec)
 	return { { "kind", kind.ToUTF8() }, { "bag", BagToJSON(*bag) } };
 }
 
-// A new drawing specification with "strokeDashArray", "stroke" and "fill" read.
+// A new drawing spec with "strokeDashArray", "stroke" and "fill" read.
 VLayoutObjectDrawingSpec DrawingSpecOf(const VJSONObject& inObject)
 {
 	VLayoutObjectDrawingSpec spec;
@@ -166,7 +166,7 @@ const std::map<std::string, Table>& Tables()
 			  bool found = ReadPictureReference(o, p, reference);
 			  return { { "reference", reference.ToUTF8() }, { "found", found } };
 		  } } },
-		{ "strokeDashArray", { true, "a dash pattern into a new drawing specification", [](const VJSONObject& o, const VString&) -> Json {
+		{ "strokeDashArray", { true, "a dash pattern into a new drawing spec", [](const VJSONObject& o, const VString&) -> Json {
 			  VLayoutObjectDrawingSpec spec;
 			  ReadDashPattern(o, spec);
 			  return { { "lineMode", spec.GetLineMode() }, { "dashIndex", spec.GetDashIndex() } };
@@ -186,7 +186,7 @@ const std::map<std::string, Table>& Tables()
 			  ReadBorderStyle(o, style);
 			  return { { "objectRecord", style }, { "listBox", MapBorderStyleName(o.GetProperty("borderStyle")) } };
 		  } } },
-		{ "textAlign", { true, "alignment of font specifications and list box bags", [](const VJSONObject& o, const VString& p) -> Json {
+		{ "textAlign", { true, "alignment of font specs and list box bags", [](const VJSONObject& o, const VString& p) -> Json {
 			  VString text;
 			  o.GetPropertyAsString(p, text);
 			  return { { "fontSpec", MapFontTextAlign(text) }, { "listBox", MapAlignment(o.GetProperty(p)) } };
@@ -245,7 +245,7 @@ const std::map<std::string, Table>& Tables()
 			  VRefPtr<VTipRef> tip(VJSONForm::ReadTooltip(o), false);
 			  return tip ? Json{ { "number", tip->GetNumber() }, { "text", tip->GetTipText().ToUTF8() } } : Json();
 		  } } },
-		{ "fontSpec", { false, "a font specification (null: the default one) and its bag", [](const VJSONObject& o, const VString&) -> Json {
+		{ "fontSpec", { false, "a font spec (null: the default one) and its bag", [](const VJSONObject& o, const VString&) -> Json {
 			  VLayoutObjectFontSpec spec;
 			  VRefPtr<VValueBag> in(new VValueBag, false);
 			  if (o.GetCount() > 0) {
@@ -269,7 +269,7 @@ const std::map<std::string, Table>& Tables()
 			  back.LoadFromBag(bag.Get());
 			  return { { "kind", kind.ToUTF8() }, { "bag", BagToJSON(*bag) }, { "loaded", { { "name", back.fName.ToUTF8() }, { "size", back.fSize }, { "styleSheet", back.fStyleSheet }, { "theme", back.fTheme } } } };
 		  } } },
-		{ "drawChunks", { false, "the chunks that the \"specs\" drawing specifications written in a row give", [](const VJSONObject& o, const VString&) -> Json {
+		{ "drawChunks", { false, "the chunks that the \"specs\" drawing specs written in a row give", [](const VJSONObject& o, const VString&) -> Json {
 			  const VJSONArray* specs = o.GetProperty("specs").GetArray();
 			  if (!specs)
 				  return Json();
@@ -304,7 +304,7 @@ const std::map<std::string, Table>& Tables()
 			  const VLayoutObjectDrawingSpec& spec = reader.fDrawing;
 			  return { { "status", status }, { "line", ColorToJSON(spec.GetLineColor()) }, { "fill", ColorToJSON(spec.GetFillColor()) }, { "lineMode", spec.GetLineMode() }, { "fillMode", spec.GetFillMode() }, { "lineWidth", spec.GetLineWidth() } };
 		  } } },
-		{ "drawingSpec", { false, "a new drawing specification with \"strokeDashArray\", \"stroke\" and \"fill\" read, and its bag", [](const VJSONObject& o, const VString&) -> Json {
+		{ "drawingSpec", { false, "a new drawing spec with \"strokeDashArray\", \"stroke\" and \"fill\" read, and its bag", [](const VJSONObject& o, const VString&) -> Json {
 			  return DrawingSpecToJSON(DrawingSpecOf(o));
 		  } } },
 	};

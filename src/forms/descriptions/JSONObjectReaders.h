@@ -14,7 +14,7 @@ enum class ReaderFont : uint8_t { kDefault, kStyled, kStyledWithAlignment };
 
 struct VariableReaderTable {
 	uint8_t fDefaultValueKind;
-	bool fReadDrawing; // false: a default-constructed drawing specification
+	bool fReadDrawing; // false: a default-constructed drawing spec
 	int16_t fFillCode;
 	int16_t fStrokeCode;
 	ReaderFont fFont;

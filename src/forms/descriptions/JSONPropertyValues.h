@@ -62,7 +62,7 @@ bool ParseFormat(const ulmo::VString& inText, uint8_t inValueKind, FormatField& 
 void ReadBorderStyle(const ulmo::VJSONObject& inObject, int32_t& ioStyle);
 // List box bags: 6 for an unknown text or a value that is not a string.
 int32_t MapBorderStyleName(const ulmo::VJSONValue& inValue);
-// Font specifications' "textAlign": 8, 9, 11, 100, else 0.
+// Font specs' "textAlign": 8, 9, 11, 100, else 0.
 int32_t MapFontTextAlign(const ulmo::VString& inText);
 // List box bags' "textAlign" and "verticalAlign": 7 automatic, 0, 1, 2.
 int32_t MapAlignment(const ulmo::VJSONValue& inValue);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The font and drawing specifications in stored forms: the "draw" and "font" chunks (the
-// specification's value bag, written only when it differs from the last one written), and
+// The font and drawing specs in stored forms: the "draw" and "font" chunks (the
+// spec's value bag, written only when it differs from the last one written), and
 // the older "DRAW", "FONT" and "FON#" chunks that are still read.
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
@@ -51,14 +51,14 @@ VQzColor MixPatternColor(const uint8_t inPattern[8], const VQzColor& inForegroun
 // A colour number of the older eight-colour palette as 0x00RRGGBB (black for another).
 int32_t LegacyColorNumberToRGB(uint16_t inNumber);
 
-// The reading side's drawing specification: the outer one keeps the modes as read, the plain
+// The reading side's drawing spec: the outer one keeps the modes as read, the plain
 // copy has the same colours with both modes 1.
 class VLayoutObjectDrawingSpec_Reader : public VLayoutObjectDrawingSpec {
 public:
 	ulmo::VError LoadFromBag(const ulmo::VValueBag& inBag) override;
 	// An older record; with inBlackAndWhite, patterns give modes rather than colours.
 	void SetFromLegacyRecord(const LegacyDrawingRecord& inRecord, bool inBlackAndWhite);
-	// The plain copy, or the outer specification with the fill pattern mixed and the modes 2
+	// The plain copy, or the outer spec with the fill pattern mixed and the modes 2
 	// turned into colours.
 	void GetDrawingSpec(VLayoutObjectDrawingSpec& outSpec, bool inPlain) const;
 
@@ -97,13 +97,13 @@ private:
 	std::vector<Entry> fEntries;
 };
 
-// What a stream's writer remembers: the specifications last written.
+// What a stream's writer remembers: the specs last written.
 struct LayoutSpecWriter {
 	VLayoutObjectDrawingSpec fLastDrawing;
 	VLayoutObjectFontSpec fLastFont;
 };
 
-// What a stream's reader keeps: the current specifications, which each object read copies.
+// What a stream's reader keeps: the current specs, which each object read copies.
 struct LayoutSpecReader {
 	VLayoutObjectDrawingSpec_Reader fDrawing;
 	VLayoutObjectFontSpec fFont;

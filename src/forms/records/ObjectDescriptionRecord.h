@@ -1,7 +1,7 @@
 #pragma once
 
 // The description record of one form object: the common header, then the numbers every
-// record kind keeps, then one owned block of parts (texts, specifications, tip, bag). One
+// record kind keeps, then one owned block of parts (texts, specs, tip, bag). One
 // layout serves every record kind; the kind byte tells which fields are meaningful.
 
 #include "forms/records/FormRecords.h"

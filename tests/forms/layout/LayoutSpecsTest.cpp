@@ -1,4 +1,4 @@
-// Font and drawing specifications: their bags, their chunks and the older records.
+// Font and drawing specs: their bags, their chunks and the older records.
 
 #include "forms/layout/LayoutSpecChunks.h"
 #include "platform/base/VValueBag.h"
