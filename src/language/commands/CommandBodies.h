@@ -43,6 +43,7 @@ void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog);
 void RegisterProcessCommands(VLegacyLanguage& ioCatalog);
 void RegisterRecordCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodCommands(VLegacyLanguage& ioCatalog);
+void RegisterJSONPointerCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

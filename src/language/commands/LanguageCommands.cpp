@@ -35,6 +35,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterProcessCommands(ioCatalog);
 	RegisterRecordCommands(ioCatalog);
 	RegisterMethodCommands(ioCatalog);
+	RegisterJSONPointerCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)
