@@ -2,6 +2,7 @@
 // folder is replaced by what it designates; references that leave the folder (".."
 // steps, absolute paths, file and http URLs) are refused and listed, and no connection is
 // made; a cycle of references ends in errors; a root folder of the options is used instead.
+// A schema's references are resolved from the same folder before it validates a value.
 
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -31,6 +32,11 @@ const char kResolve[] =
 	"event_log_write(1;json_text_from_value(json_pointers_resolve($o;json_text_to_value(\"{\\\"merge\\\":true}\"))))\n"
 	"$o:=json_text_to_value(\"{\\\"v\\\":{\\\"$ref\\\":\\\"s.json#/s\\\"}}\")\n"
 	"event_log_write(1;json_text_from_value(json_pointers_resolve($o;json_text_to_value(\"{\\\"rootFolder\\\":\\\"\"+$1+\"\\\"}\"))))\n"
+	"$schema:=json_text_to_value(\"{\\\"properties\\\":{\\\"y\\\":{\\\"$ref\\\":\\\"a.json#/t\\\"}}}\")\n"
+	"$r:=json_schema_validate(json_text_to_value(\"{\\\"y\\\":3}\");$schema)\n"
+	"event_log_write(1;value_to_text(object_property_get($r;\"success\")))\n"
+	"$r:=json_schema_validate(json_text_to_value(\"{\\\"y\\\":\\\"x\\\"}\");$schema)\n"
+	"event_log_write(1;value_to_text(object_property_get($r;\"success\")))\n"
 	"event_log_write(1;\"end\")\n";
 
 TEST(JSONPointerCommands, ReferencesResolveOnlyInsideTheRootFolder)
@@ -44,7 +50,7 @@ TEST(JSONPointerCommands, ReferencesResolveOnlyInsideTheRootFolder)
 	ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	fs::path package = folder.GetPath() / "out" / "Shop.qzbase";
 	fs::create_directories(package / "Resources");
-	qztest::WriteFile(package / "Resources" / "a.json", "{\"x\":{\"y\":1}}");
+	qztest::WriteFile(package / "Resources" / "a.json", "{\"x\":{\"y\":1},\"t\":{\"type\":\"number\"}}");
 	qztest::WriteFile(package / "Resources" / "b.json", "{\"b\":{\"$ref\":\"c.json#/c\"}}");
 	qztest::WriteFile(package / "Resources" / "c.json", "{\"c\":{\"$ref\":\"b.json#/b\"}}");
 	qztest::WriteFile(package / "s.json", "{\"s\":1}");
@@ -69,7 +75,8 @@ TEST(JSONPointerCommands, ReferencesResolveOnlyInsideTheRootFolder)
 		"{\"success\":false,\"errors\":[\"../s.json\",\"/etc/passwd\",\"file:///etc/passwd\",\"" + http + "\"],"
 		"\"value\":{\"a\":{\"$ref\":\"../s.json\"},\"b\":{\"$ref\":\"/etc/passwd\"},\"c\":{\"$ref\":\"file:///etc/passwd\"},\"d\":{\"$ref\":\"" + http + "\"}}}\n"
 		"{\"success\":false,\"errors\":[\"b.json#/b\",\"c.json#/c\",\"b.json#/b\"],\"value\":{\"l\":{\"$ref\":\"b.json#/b\"}}}\n"
-		"{\"success\":true,\"value\":{\"v\":1}}\n");
+		"{\"success\":true,\"value\":{\"v\":1}}\n"
+		"True\nFalse\n");
 	pollfd waiting { listener, POLLIN, 0 };
 	EXPECT_EQ(poll(&waiting, 1, 0), 0) << "a connection reached the listener";
 	close(listener);

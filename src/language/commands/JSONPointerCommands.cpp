@@ -1,6 +1,8 @@
-// JSON references from the language (1478): the references inside an object are replaced by
-// what they designate, files read only under the root folder (by default the database's
-// "Resources" folder) as the resolver confines them; the answer is a status object.
+// JSON references and schemas from the language: the references inside an object are
+// replaced by what they designate (1478), files read only under the root folder (by default
+// the database's "Resources" folder) as the resolver confines them; a value is validated
+// against a schema whose own references are resolved first (1456). Each answers a status
+// object.
 
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
@@ -9,10 +11,12 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "language/values/LanguageValue.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONPointerResolver.h"
+#include "platform/base/VJSONValidator.h"
 #include "resources/SpecialFolders.h"
 
 using namespace ulmo;
@@ -75,12 +79,49 @@ void JSONPointersResolve(CommandCallBlock& ioBlock)
 	SetResultObject(ioBlock, status.Get());
 }
 
+// Value; schema. {success, errors}; false (error 59) when either is no object.
+void JSONSchemaValidate(CommandCallBlock& ioBlock)
+{
+	VJSONValue value, schema;
+	GetParamJSON(ioBlock, 1, value);
+	GetParamJSON(ioBlock, 2, schema);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	if (!value.IsObject() || !schema.IsObject()) {
+		constexpr int32_t kNotObject = -5;
+		ReportDataSourceError(ioBlock.frame, kNotObject, lkObject);
+		SetResultBoolean(ioBlock, false);
+		return;
+	}
+	VRefPtr<VFolder> folder(RetainRootFolder(ioBlock, nullptr), false);
+	VQzDatabase* database = GetJSONCommandDatabase(ioBlock);
+	VJSONPointerResolver resolver(schema, folder.Get(), database ? database->GetFileSystemNamespace() : nullptr);
+	resolver.ResolveRecursively(schema, true);
+	VRefPtr<VJSONArray> errors(new VJSONArray, false);
+	bool success = false;
+	if (resolver.GetErrors().empty())
+		success = VJSONValidator(value, schema).Validate(errors.Get());
+	else {
+		VRefPtr<VJSONObject> error(new VJSONObject, false);
+		error->SetProperty(VString(VJSONValidator::ErrorInfo_jsonPath), VJSONValue());
+		error->SetPropertyAsLong(VString(VJSONValidator::ErrorInfo_code), 1);
+		error->SetPropertyAsString(VString(VJSONValidator::ErrorInfo_message), VString("the schema's references cannot be resolved"));
+		error->SetProperty(VString(VJSONValidator::ErrorInfo_schemaPaths), VJSONValue());
+		errors->Push(VJSONValue(error.Get()));
+	}
+	VRefPtr<VJSONObject> status(new VJSONObject, false);
+	status->SetPropertyAsBool(VString(VJSONValidator::ErrorInfo_success), success);
+	status->SetProperty(VString(VJSONValidator::ErrorInfo_errors), VJSONValue(errors.Get()));
+	SetResultObject(ioBlock, status.Get());
+}
+
 } // namespace
 
 void RegisterJSONPointerCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
 		{ 1478, &JSONPointersResolve, 0 },
+		{ 1456, &JSONSchemaValidate, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }
