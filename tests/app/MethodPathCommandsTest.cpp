@@ -62,8 +62,18 @@ const char kLists[] =
 	"event_log_write(1;method_path_current)\n"
 	"event_log_write(1;\"end\")\n";
 
+// Lists the paths changed after the stamp $1 (0: all), then says the current stamp.
+const char kStamps[] =
+	"$s:=value_to_number($1)\n"
+	"method_paths_get(31;$p;$s)\n"
+	"event_log_write(1;value_to_text(array_size($p))+\" \"+$p{1})\n"
+	"method_paths_get(31;$p;$s)\n"
+	"event_log_write(1;value_to_text(array_size($p)))\n"
+	"event_log_write(1;\"end\")\n"
+	"event_log_write(1;value_to_text($s))\n";
+
 // The shop with its methods and these, built; what the method wrote before "end".
-std::string RunInShop(const qztest::TempFolder& inFolder, const char* inMethod)
+std::string RunInShop(const qztest::TempFolder& inFolder, const char* inMethod, const std::string& inArgument = std::string(), bool inBuild = true, std::string* outAfter = nullptr)
 {
 	fs::path source = inFolder.GetPath() / "src";
 	fs::create_directories(source);
@@ -72,13 +82,18 @@ std::string RunInShop(const qztest::TempFolder& inFolder, const char* inMethod)
 	qztest::WriteFile(source / "methods" / "Say_parts.qzm", kSayParts);
 	qztest::WriteFile(source / "methods" / "Builds.qzm", kBuilds);
 	qztest::WriteFile(source / "methods" / "Lists.qzm", kLists);
-	qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((inFolder.GetPath() / "out").string()) + " 2>&1");
-	EXPECT_EQ(built.fStatus, 0) << built.fOutput;
+	qztest::WriteFile(source / "methods" / "Stamps.qzm", kStamps);
 	fs::path structure = inFolder.GetPath() / "out" / "Shop.qzbase" / "Shop.QzB";
-	qztest::CommandResult run = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure.string()) + " " + inMethod + " 2>&1");
+	if (inBuild) {
+		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((inFolder.GetPath() / "out").string()) + " 2>&1");
+		EXPECT_EQ(built.fStatus, 0) << built.fOutput;
+	}
+	qztest::CommandResult run = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure.string()) + " " + inMethod + " " + inArgument + " 2>&1");
 	EXPECT_EQ(run.fStatus, 0) << run.fOutput;
 	size_t end = run.fOutput.find("end\n");
 	EXPECT_NE(end, std::string::npos) << run.fOutput;
+	if (outAfter && end != std::string::npos)
+		*outAfter = run.fOutput.substr(end + 4, run.fOutput.find('\n', end + 4) - end - 4);
 	return run.fOutput.substr(0, end);
 }
 
@@ -103,21 +118,37 @@ TEST(MethodPathCommands, PathsAreBuiltAndSplitOverTheStructuresTables)
 		"0 nil [][] -9768\n");
 }
 
-// The shop's eleven methods in list order, those matching a pattern, every path with the
+// The twelve methods in list order, those matching a pattern, every path with the
 // database method last, and the kinds a mask names (32 names none: an error, the array
 // left as it was).
 TEST(MethodPathCommands, MethodsAndPathsAreListed)
 {
 	qztest::TempFolder folder("qz-method-lists");
 	EXPECT_EQ(RunInShop(folder, "Lists"),
-		"11 Add_customer Shop_report\n"
+		"12 Add_customer Stamps\n"
 		"1 Fibonacci\n"
-		"12 Add_customer [databaseMethod]/onStartup\n"
+		"13 Add_customer [databaseMethod]/onStartup\n"
 		"1 [databaseMethod]/onStartup\n"
-		"11\n"
-		"-9761 11\n" // the array untouched
+		"12\n"
+		"-9761 12\n" // the array untouched
 		"0\n"
 		"Lists\n");
+}
+
+// A stamp of 0 lists everything and receives the current stamp, after which nothing is
+// listed; code stored after it (by qzapp) is listed alone.
+TEST(MethodPathCommands, AStampListsOnlyCodeChangedAfterIt)
+{
+	qztest::TempFolder folder("qz-method-stamps");
+	std::string stamp;
+	EXPECT_EQ(RunInShop(folder, "Stamps", "0", true, &stamp), "13 Add_customer\n0\n");
+	ASSERT_FALSE(stamp.empty());
+	EXPECT_GT(std::stoi(stamp), 0);
+	qztest::WriteFile(folder.GetPath() / "fib.txt", "event_log_write(1;\"changed\")\n");
+	fs::path structure = folder.GetPath() / "out" / "Shop.qzbase" / "Shop.QzB";
+	qztest::CommandResult put = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " method put " + Quote(structure.string()) + " Fibonacci " + Quote((folder.GetPath() / "fib.txt").string()) + " 2>&1");
+	ASSERT_EQ(put.fStatus, 0) << put.fOutput;
+	EXPECT_EQ(RunInShop(folder, "Stamps", stamp, false), "1 Fibonacci\n0\n");
 }
 
 } // namespace

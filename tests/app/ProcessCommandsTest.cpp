@@ -154,6 +154,13 @@ protected:
 				"event_log_write(1;\"got \"+value_to_text($got))\n"
 				"Wait_for(\"holder\")\n",
 				"got 42\nholder has 42\n" },
+			// The calling process's own variables, local ones included.
+			{ "OwnVariables",
+				"vOwn:=7\n$local:=\"x\"\n"
+				"process_variables_get(process_current;vOwn;$got;$local;$text)\n"
+				"process_variables_set(process_current;vSet;12)\n"
+				"event_log_write(1;value_to_text($got)+\" \"+$text+\" \"+value_to_text(vSet))\n",
+				"7 x 12\n" },
 			// The list is an object of process entries; option 2 gives null.
 			{ "List",
 				"$p:=process_start(\"Sleeper\";0;\"listed\")\n"

@@ -55,6 +55,7 @@ void RegisterEngineCommands(VLegacyLanguage& ioCatalog);
 void RegisterImportExportCommands(VLegacyLanguage& ioCatalog);
 void RegisterWebRequestCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodCommands(VLegacyLanguage& ioCatalog);
+void RegisterJSONPointerCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

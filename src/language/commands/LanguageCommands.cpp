@@ -47,6 +47,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterImportExportCommands(ioCatalog);
 	RegisterWebRequestCommands(ioCatalog);
 	RegisterMethodCommands(ioCatalog);
+	RegisterJSONPointerCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

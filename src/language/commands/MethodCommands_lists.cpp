@@ -1,5 +1,6 @@
 // Listing the application's code from the language: the project method names (1166), the
-// method paths of the kinds asked for (1163), and the path of the method running (1201).
+// method paths of the kinds asked for (1163; with a stamp, only code changed after it), and
+// the path of the method running (1201).
 // Forms are not listed: no form list is kept yet, so the form kinds add nothing; no
 // Explorer folder exists yet, so a folder name lists nothing.
 
@@ -20,10 +21,13 @@
 #include "language/registry/VMethodPath.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/VDataSource_array_link.h"
+#include "resources/CPseudoResContainer.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace ulmo;
 
@@ -89,6 +93,34 @@ void MethodNamesGet(CommandCallBlock& ioBlock)
 	}
 }
 
+// The code resources changed after a stamp above 0; off for any other stamp.
+class VCodeStampFilter {
+public:
+	VCodeStampFilter(VQzDatabase* inDatabase, sLONG inStamp)
+	{
+		CPseudoResContainer* resources = inDatabase ? inDatabase->GetResourceContainer() : nullptr;
+		if (!resources || inStamp <= 0)
+			return;
+		fOn = true;
+		(void)resources->GetResourceIDListMatching(kMethodCodeResType, inStamp, fKept);
+		std::sort(fKept.begin(), fKept.end());
+	}
+	bool Keeps(sLONG inCodeID) const { return !fOn || std::binary_search(fKept.begin(), fKept.end(), inCodeID); }
+
+private:
+	bool fOn = false;
+	std::vector<sLONG> fKept;
+};
+
+// The current stamp of the database's resources into parameter N.
+void WriteCurrentStamp(CommandCallBlock& ioBlock, int32_t inNumber, VQzDatabase* inDatabase)
+{
+	CPseudoResContainer* resources = inDatabase ? inDatabase->GetResourceContainer() : nullptr;
+	SetParamLong(ioBlock, inNumber, resources ? resources->GetCurrentStamp() : 0);
+}
+
+void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLONG inMask, const VCodeStampFilter& inFilter, VDataSource_array& ioArray);
+
 // Optional folder name; kinds mask; result array; optional stamp; optional "*".
 void MethodPathsGet(CommandCallBlock& ioBlock)
 {
@@ -102,16 +134,32 @@ void MethodPathsGet(CommandCallBlock& ioBlock)
 		ThrowGenericError(GetCommandContext(ioBlock), kErrorBadMethodPathKind);
 		return;
 	}
-	VQzDatabase* database = SelectMethodCommandDatabase(ioBlock, IsStarParam(ioBlock, ioBlock.count));
+	const bool star = IsStarParam(ioBlock, ioBlock.count);
+	VQzDatabase* database = SelectMethodCommandDatabase(ioBlock, star);
+	const int32_t stampParam = first + 2;
+	sLONG stamp = 0;
+	const bool stamped = ioBlock.count >= stampParam && !(star && ioBlock.count == stampParam) && GetOptionalParamLong(ioBlock, stampParam, stamp);
 	std::unique_ptr<VDataSource_array_link> array(OpenResultArray(ioBlock, first + 1));
-	if (!array || !database || !folder.IsEmpty())
+	if (!array || !database)
 		return;
+	if (folder.IsEmpty())
+		CollectMethodPaths(ioBlock, database, mask, VCodeStampFilter(database, stamp), *array);
+	if (stamped)
+		WriteCurrentStamp(ioBlock, stampParam, database);
+}
+
+// Project methods, then (not for a component) the database methods and the tables' triggers.
+void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLONG inMask, const VCodeStampFilter& inFilter, VDataSource_array& ioArray)
+{
+	VQzDatabase* database = inDatabase;
+	const sLONG mask = inMask;
+	VDataSource_array* array = &ioArray;
 	VMethodPath path;
 	if (mask & VMethodPath::kProjectMethod) {
 		VMethodListIterator it(database, false);
 		for (; it.GetCurrent(); (void)it.Next()) {
 			VMethodInfo_resource* method = it.GetCurrent();
-			if (method->IsInvisible() || IsTriggerMethod(method))
+			if (method->IsInvisible() || IsTriggerMethod(method) || !inFilter.Keeps(method->GetMethodID()))
 				continue;
 			path.SetProjectMethod(method->GetName());
 			if (!AppendPathChecked(ioBlock, *array, path))
@@ -123,7 +171,8 @@ void MethodPathsGet(CommandCallBlock& ioBlock)
 	VQzDatabase* application = database->GetApplication();
 	if (mask & VMethodPath::kDatabaseMethod) {
 		for (sLONG n = 1; n <= kDatabaseMethodCount; ++n) {
-			if (application->GetDatabaseMethod(n) == 0)
+			const sLONG code = application->GetDatabaseMethod(n);
+			if (code == 0 || !inFilter.Keeps(code))
 				continue;
 			VString name;
 			(void)GetDatabaseMethodName(int32_t(n), name);
@@ -135,7 +184,10 @@ void MethodPathsGet(CommandCallBlock& ioBlock)
 	if (mask & VMethodPath::kTrigger) {
 		for (sWORD n = GetFirstTableNumber(application); n > 0; n = GetNextTableNumber(application, n)) {
 			VDBQzTableProxy* table = GetTableProxyOfDatabase(application, n);
-			if (!table || !IsTableVisibleAndNotTrashed(table) || !application->HasTriggerMethod(table))
+			if (!table || !IsTableVisibleAndNotTrashed(table))
+				continue;
+			VRefPtr<VMethodInfo_resource> trigger(application->RetainTriggerMethod(table), false);
+			if (!trigger || !inFilter.Keeps(trigger->GetMethodID()))
 				continue;
 			VString name;
 			GetTableName(table, name);

@@ -486,8 +486,9 @@ void TransferProcessVariables(CommandCallBlock& ioBlock, bool inWrite)
 	if (number < 0)
 		number = -number;
 	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
-	VDBLanguageContext* target = process ? process->GetOwnLanguageContext() : nullptr;
 	VDBLanguageContext* caller = GetCommandContext(ioBlock);
+	// The calling process's variables are those of the context its code runs in.
+	VDBLanguageContext* target = !process ? nullptr : process.Get() == GetCurrentProcessContext() ? caller : process->GetOwnLanguageContext();
 	if (!target)
 		return;
 	int32_t code = 0;

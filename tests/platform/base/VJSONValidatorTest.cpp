@@ -1,0 +1,85 @@
+// Schema validation: the draft-4 keywords a value passes or fails, one error object per
+// failure with its path, and schemas that cannot be used (a reference to another document,
+// a malformed keyword) refused without reading anything.
+
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValidator.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+VJSONValue Parse(const char* inText)
+{
+	VJSONValue value;
+	EXPECT_EQ(VJSONImporter::ParseUTF8(inText, value), VE_OK) << inText;
+	return value;
+}
+
+struct ValidationCase {
+	const char* fSchema;
+	const char* fValue;
+	bool fValid;
+};
+
+TEST(VJSONValidator, AcceptsAndRefusesByTheDraft4Keywords)
+{
+	const ValidationCase cases[] = {
+		{ R"({"type":"object"})", R"({})", true },
+		{ R"({"type":"object","required":["a"]})", R"({"b":1})", false },
+		{ R"({"properties":{"a":{"type":"integer","minimum":2}}})", R"({"a":2})", true },
+		{ R"({"properties":{"a":{"type":"integer","minimum":2}}})", R"({"a":1})", false },
+		{ R"({"properties":{"a":{"type":"integer"}}})", R"({"a":1.5})", false },
+		{ R"({"properties":{"s":{"type":"string","maxLength":2,"pattern":"^a"}}})", R"({"s":"ab"})", true },
+		{ R"({"properties":{"s":{"type":"string","maxLength":2}}})", R"({"s":"abc"})", false },
+		{ R"({"additionalProperties":false,"properties":{"a":{}}})", R"({"a":1,"b":2})", false },
+		{ R"({"properties":{"l":{"type":"array","items":{"enum":[1,2]},"uniqueItems":true}}})", R"({"l":[1,2]})", true },
+		{ R"({"properties":{"l":{"type":"array","items":{"enum":[1,2]},"uniqueItems":true}}})", R"({"l":[1,1]})", false },
+		{ R"({"definitions":{"p":{"type":"number"}},"properties":{"n":{"$ref":"#/definitions/p"}}})", R"({"n":"x"})", false },
+		{ R"({"anyOf":[{"required":["a"]},{"required":["b"]}]})", R"({"b":0})", true },
+		{ R"({"not":{"required":["a"]}})", R"({"a":0})", false },
+	};
+	for (const ValidationCase& c : cases) {
+		SCOPED_TRACE(std::string(c.fSchema) + " " + c.fValue);
+		VRefPtr<VJSONArray> errors(new VJSONArray, false);
+		EXPECT_EQ(VJSONValidator(Parse(c.fValue), Parse(c.fSchema)).Validate(errors.Get()), c.fValid);
+		EXPECT_EQ(errors->GetCount() == 0, c.fValid);
+	}
+}
+
+TEST(VJSONValidator, EachFailureNamesItsPath)
+{
+	VRefPtr<VJSONArray> errors(new VJSONArray, false);
+	EXPECT_FALSE(VJSONValidator(Parse(R"({"a":{"b":"x"}})"), Parse(R"({"properties":{"a":{"properties":{"b":{"type":"number"}}}}})")).Validate(errors.Get()));
+	ASSERT_GE(errors->GetCount(), 1u);
+	VJSONObject* first = errors->GetNth(0).GetObject();
+	ASSERT_NE(first, nullptr);
+	VString path, message;
+	EXPECT_TRUE(first->GetPropertyAsString(VString(VJSONValidator::ErrorInfo_jsonPath), path));
+	EXPECT_NE(path.ToUTF8().find("b"), std::string::npos) << path.ToUTF8();
+	EXPECT_TRUE(first->GetPropertyAsString(VString(VJSONValidator::ErrorInfo_message), message));
+	EXPECT_FALSE(message.IsEmpty());
+	EXPECT_EQ(first->GetProperty(VString(VJSONValidator::ErrorInfo_code)).GetNumber(), 1);
+}
+
+TEST(VJSONValidator, SchemasThatCannotBeUsedAreRefused)
+{
+	const char* const schemas[] = {
+		R"({"properties":{"a":{"$ref":"http://127.0.0.1:9/other.json"}}})",
+		R"({"properties":{"a":{"$ref":"other.json#/x"}}})",
+		R"({"type":12})",
+	};
+	for (const char* schema : schemas) {
+		SCOPED_TRACE(schema);
+		VRefPtr<VJSONArray> errors(new VJSONArray, false);
+		EXPECT_FALSE(VJSONValidator(Parse(R"({"a":1})"), Parse(schema)).Validate(errors.Get()));
+		ASSERT_EQ(errors->GetCount(), 1u);
+		EXPECT_EQ(errors->GetNth(0).GetObject()->GetProperty(VString(VJSONValidator::ErrorInfo_code)).GetNumber(), 2);
+	}
+}
+
+} // namespace
