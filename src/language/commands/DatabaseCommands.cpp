@@ -12,6 +12,7 @@
 #include "database/opening/DatabaseSwitch.h"
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/SystemCommands.h"
 #include "language/commands/TextCommands.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
@@ -480,24 +481,6 @@ void DataFilePath(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, DataFilePathOf(ioBlock));
 }
 
-void SetParamTexts(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<VString>& inTexts)
-{
-	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
-	if (!source) {
-		ReportDataSourceError(ioBlock.frame, kDsNotWritable, lkTextArray);
-		return;
-	}
-	LanguageValue array;
-	int32_t err = MakeLanguageArrayValue(array, IsCommandUnicodeMode(ioBlock) ? lkUnicodeTextArray : lkTextArray, 0, int32_t(inTexts.size()));
-	for (size_t i = 0; err == kLvOK && i < inTexts.size(); ++i)
-		err = SetTextArrayElement(array, int32_t(i + 1), inTexts[i]);
-	if (err == kLvOK)
-		err = source->SetValue(array, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
-	ClearLanguageValue(array);
-	source->Release();
-	if (err != kLvOK)
-		ReportDataSourceError(ioBlock.frame, err, lkTextArray);
-}
 
 // 527: the data file's path as the array's only element.
 void DataFileSegmentsGet(CommandCallBlock& ioBlock)
@@ -506,7 +489,7 @@ void DataFileSegmentsGet(CommandCallBlock& ioBlock)
 	std::vector<VString> texts;
 	if (!path.IsEmpty())
 		texts.push_back(path);
-	SetParamTexts(ioBlock, 1, texts);
+	SetParamTextArray(ioBlock, 1, texts);
 }
 
 void RaiseDatabaseNotOpened(CommandCallBlock& ioBlock, const VString& inPath)

@@ -13,6 +13,7 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/SystemCommands.h"
 #include "language/commands/TextCommands.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
@@ -222,29 +223,11 @@ void DatastoreGet(CommandCallBlock& ioBlock)
 	SetResultObject(ioBlock, object.Get());
 }
 
-void SetParamTextList(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<VString>& inTexts)
-{
-	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
-	if (!source) {
-		ReportDataSourceError(ioBlock.frame, kDsNotWritable, lkTextArray);
-		return;
-	}
-	LanguageValue array;
-	int32_t err = MakeLanguageArrayValue(array, IsCommandUnicodeMode(ioBlock) ? lkUnicodeTextArray : lkTextArray, 0, int32_t(inTexts.size()));
-	for (size_t i = 0; err == kLvOK && i < inTexts.size(); ++i)
-		err = SetTextArrayElement(array, int32_t(i + 1), inTexts[i]);
-	if (err == kLvOK)
-		err = source->SetValue(array, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
-	ClearLanguageValue(array);
-	source->Release();
-	if (err != kLvOK)
-		ReportDataSourceError(ioBlock.frame, err, lkTextArray);
-}
 
 // 1125: the names of the datastores registered with the application database.
 void DatastoreNamesGet(CommandCallBlock& ioBlock)
 {
-	SetParamTextList(ioBlock, 1, DatastoreNames(GetCommandApplicationDatabase(ioBlock)));
+	SetParamTextArray(ioBlock, 1, DatastoreNames(GetCommandApplicationDatabase(ioBlock)));
 }
 
 // --- The engine manager's cache

@@ -3,6 +3,7 @@
 // document is one nobody may write. Walks never follow a symbolic link into a folder.
 
 #include "language/commands/CommandBodies.h"
+#include "language/commands/SystemCommands.h"
 #include "language/commands/TextCommands.h"
 
 #include "forms/datasources/VDataSource.h"
@@ -38,25 +39,6 @@ constexpr int32_t kListAbsolute = 2;
 constexpr int32_t kListIgnoreInvisible = 8;
 constexpr int32_t kBadOption = -9852;
 
-// Replaces the array of parameter N with the texts, as a text array of the database's mode.
-void SetParamTextArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<VString>& inTexts)
-{
-	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
-	if (!source) {
-		ReportDataSourceError(ioBlock.frame, kDsNotWritable, lkTextArray);
-		return;
-	}
-	LanguageValue array;
-	int32_t err = MakeLanguageArrayValue(array, IsCommandUnicodeMode(ioBlock) ? lkUnicodeTextArray : lkTextArray, 0, int32_t(inTexts.size()));
-	for (size_t i = 0; err == kLvOK && i < inTexts.size(); ++i)
-		err = SetTextArrayElement(array, int32_t(i + 1), inTexts[i]);
-	if (err == kLvOK)
-		err = source->SetValue(array, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
-	ClearLanguageValue(array);
-	source->Release();
-	if (err != kLvOK)
-		ReportDataSourceError(ioBlock.frame, err, lkTextArray);
-}
 
 // --- Volumes
 
