@@ -1,4 +1,4 @@
-// Stored-form chunks from untrusted bytes, in either byte order: the spec chunk
+// Stored-form chunks from untrusted bytes, in either byte order: the drawing and font chunk
 // readers never crash, never read past their chunk and allocate nothing from a length read.
 #include "forms/layout/LayoutSpecChunks.h"
 #include "platform/base/VErrorContext.h"

@@ -73,7 +73,7 @@ std::unique_ptr<VLayoutObjectFontSpec> ReadFontSpec(const VJSONObject& inObject,
 std::unique_ptr<VLayoutObjectFontSpec> ReadStyledFontSpec(ObjectDescriptionRecord&, const VJSONObject& inObject, bool inWithAlignment)
 {
 	// The style-sheet step applies a style sheet the object names; the JSON readers name
-	// none here, so the spec stands as read.
+	// none here, so the font spec stands as read.
 	return ReadFontSpec(inObject, inWithAlignment);
 }
 

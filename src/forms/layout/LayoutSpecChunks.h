@@ -88,7 +88,7 @@ public:
 	// The chunk's data: a 16-bit count, then the entries; -8 for an entry past the data.
 	[[nodiscard]] int32_t Read(IFFContext& ioContext);
 	int32_t FindFont(int16_t inNumber) const;
-	// The name of the spec's font number, for a spec that uses its own font and a number
+	// The name of a font spec's font number, for one that uses its own font and a number
 	// other than 0 and 1.
 	void ApplyFontName(VLayoutObjectFontSpec& ioSpec) const;
 	const std::vector<Entry>& GetEntries() const { return fEntries; }
