@@ -178,6 +178,8 @@ struct VCollator::Impl {
 	}
 
 	// Runs one ICU search: first (or last) match of the pattern in the text.
+	std::unique_ptr<icu::StringSearch> AcquireSearch(std::u16string_view inText, std::u16string_view inPattern, UErrorCode& ioStatus);
+	void ReleaseSearch(std::unique_ptr<icu::StringSearch> inSearch);
 	int32_t Search(std::u16string_view inText, std::u16string_view inPattern, bool inLast, int32_t* outLength);
 	// Every match of one ICU search, left to right, up to inMaxCount.
 	void SearchAll(std::u16string_view inText, std::u16string_view inPattern, sLONG inMaxCount, std::vector<std::pair<sLONG, sLONG>>& outMatches);
@@ -321,11 +323,9 @@ CompareResult VCollator::Impl::FastCompare(std::u16string_view a, std::u16string
 	return CompareUnits(a, b);
 }
 
-int32_t VCollator::Impl::Search(std::u16string_view inText, std::u16string_view inPattern, bool inLast, int32_t* outLength)
+// A pooled search set to the pattern and text (the pool saves building one per call).
+std::unique_ptr<icu::StringSearch> VCollator::Impl::AcquireSearch(std::u16string_view inText, std::u16string_view inPattern, UErrorCode& ioStatus)
 {
-	*outLength = 0;
-	if (inText.empty() || inPattern.empty() || inText.size() > size_t(INT32_MAX))
-		return USEARCH_DONE;
 	std::unique_ptr<icu::StringSearch> search;
 	{
 		std::lock_guard<std::mutex> lock(searchMutex);
@@ -334,14 +334,30 @@ int32_t VCollator::Impl::Search(std::u16string_view inText, std::u16string_view 
 			searches.pop_back();
 		}
 	}
-	UErrorCode status = U_ZERO_ERROR;
 	icu::UnicodeString pattern = Alias(inPattern);
 	icu::UnicodeString text = Alias(inText);
 	if (search) {
-		search->setPattern(pattern, status);
-		search->setText(text, status);
+		search->setPattern(pattern, ioStatus);
+		search->setText(text, ioStatus);
 	} else
-		search = std::make_unique<icu::StringSearch>(pattern, text, primary.get(), nullptr, status);
+		search = std::make_unique<icu::StringSearch>(pattern, text, primary.get(), nullptr, ioStatus);
+	return search;
+}
+
+void VCollator::Impl::ReleaseSearch(std::unique_ptr<icu::StringSearch> inSearch)
+{
+	std::lock_guard<std::mutex> lock(searchMutex);
+	if (searches.size() < 8)
+		searches.push_back(std::move(inSearch));
+}
+
+int32_t VCollator::Impl::Search(std::u16string_view inText, std::u16string_view inPattern, bool inLast, int32_t* outLength)
+{
+	*outLength = 0;
+	if (inText.empty() || inPattern.empty() || inText.size() > size_t(INT32_MAX))
+		return USEARCH_DONE;
+	UErrorCode status = U_ZERO_ERROR;
+	std::unique_ptr<icu::StringSearch> search = AcquireSearch(inText, inPattern, status);
 	int32_t pos = USEARCH_DONE;
 	if (U_SUCCESS(status)) {
 		pos = inLast ? search->last(status) : search->first(status);
@@ -350,11 +366,8 @@ int32_t VCollator::Impl::Search(std::u16string_view inText, std::u16string_view 
 		else if (pos != USEARCH_DONE)
 			*outLength = search->getMatchedLength();
 	}
-	if (U_SUCCESS(status)) {
-		std::lock_guard<std::mutex> lock(searchMutex);
-		if (searches.size() < 8)
-			searches.push_back(std::move(search));
-	}
+	if (U_SUCCESS(status))
+		ReleaseSearch(std::move(search));
 	return pos;
 }
 
@@ -362,31 +375,14 @@ void VCollator::Impl::SearchAll(std::u16string_view inText, std::u16string_view 
 {
 	if (inText.empty() || inPattern.empty() || inText.size() > size_t(INT32_MAX))
 		return;
-	std::unique_ptr<icu::StringSearch> search;
-	{
-		std::lock_guard<std::mutex> lock(searchMutex);
-		if (!searches.empty()) {
-			search = std::move(searches.back());
-			searches.pop_back();
-		}
-	}
 	UErrorCode status = U_ZERO_ERROR;
-	icu::UnicodeString pattern = Alias(inPattern);
-	icu::UnicodeString text = Alias(inText);
-	if (search) {
-		search->setPattern(pattern, status);
-		search->setText(text, status);
-	} else
-		search = std::make_unique<icu::StringSearch>(pattern, text, primary.get(), nullptr, status);
+	std::unique_ptr<icu::StringSearch> search = AcquireSearch(inText, inPattern, status);
 	if (U_SUCCESS(status)) {
 		for (int32_t pos = search->first(status); U_SUCCESS(status) && pos != USEARCH_DONE && sLONG(outMatches.size()) < inMaxCount; pos = search->next(status))
 			outMatches.emplace_back(sLONG(pos), sLONG(search->getMatchedLength()));
 	}
-	if (U_SUCCESS(status)) {
-		std::lock_guard<std::mutex> lock(searchMutex);
-		if (searches.size() < 8)
-			searches.push_back(std::move(search));
-	}
+	if (U_SUCCESS(status))
+		ReleaseSearch(std::move(search));
 }
 
 VCollator::VCollator(DialectCode inDialect, uBYTE inOptions)
