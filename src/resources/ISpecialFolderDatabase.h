@@ -1,10 +1,14 @@
 #pragma once
 
-// What the special folders need of an open database. Every database object implements it; a
-// database without files answers null, and the kinds that need those files then give null.
+// What the resources area needs of an open database (its special folders, pictures and paths).
+// Every database object implements it; a database without files answers null, and the kinds
+// that need those files then give null.
+
+class VQzPictureManager;
 
 namespace ulmo {
 class VFile;
+class VFileSystemNamespace;
 class VFolder;
 class VString;
 } // namespace ulmo
@@ -27,4 +31,8 @@ public:
 	virtual ulmo::VFolder* RetainOwnResourcesFolder() const = 0;
 	// The folder the database keeps for the folder selector 8, null when none.
 	virtual ulmo::VFolder* RetainSelectorFolder() const = 0;
+	// The database's picture manager (borrowed), null before it is made.
+	virtual VQzPictureManager* GetPictureManager() const = 0;
+	// The roots that file-system paths of the database start from (borrowed), null for none.
+	virtual ulmo::VFileSystemNamespace* GetFileSystemNamespace() const = 0;
 };

@@ -404,6 +404,19 @@ OSErr VResourceChain::GetResourceInfo(Handle inResource, sWORD* outID, ResType& 
 	return manager->ResError();
 }
 
+bool VResourceChain::GetResourceName(OsType inType, sLONG inID, VString& outName) const
+{
+	outName.Clear();
+	Handle found = GetResource(inType, inID);
+	if (!found)
+		return false;
+	unsigned char name[256] = {};
+	ResType type = 0;
+	GetResourceInfo(found, nullptr, type, name);
+	outName.FromBlock(name + 1, name[0], VTC_MacOSAnsi);
+	return true;
+}
+
 bool VResourceChain::GetResourceData(OsType inType, sLONG inID, std::vector<uBYTE>& outData) const
 {
 	outData.clear();

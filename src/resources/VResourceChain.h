@@ -66,6 +66,7 @@ public:
 
 	// IResourceChain: the bytes of GetResource.
 	bool GetResourceData(ulmo::OsType inType, ulmo::sLONG inID, std::vector<ulmo::uBYTE>& outData) const override;
+	bool GetResourceName(ulmo::OsType inType, ulmo::sLONG inID, ulmo::VString& outName) const override;
 
 protected:
 	// Updates every file, the file added last first, and closes the owned ones.

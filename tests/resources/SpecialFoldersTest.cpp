@@ -66,6 +66,8 @@ public:
 	bool HasOwnResourceBundle() const override { return false; }
 	VFolder* RetainOwnResourcesFolder() const override { return nullptr; }
 	VFolder* RetainSelectorFolder() const override { return nullptr; }
+	VQzPictureManager* GetPictureManager() const override { return nullptr; }
+	VFileSystemNamespace* GetFileSystemNamespace() const override { return nullptr; }
 
 	bool fHasStructure = true;
 	bool fHasData = true;

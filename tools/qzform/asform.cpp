@@ -8,6 +8,7 @@
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "resources/VQzPictureProxy.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 
@@ -145,8 +146,8 @@ VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
 		json->SetPropertyAsString("startPoint", VString(record->fLineDirection == 1 ? "bottomLeft" : "topLeft"));
 	if (kind == kRecordKindStaticPicture) {
 		WriteStaticPictureFormat(record->fPictureFormat, *json);
-		if (!parts.fPicturePath.IsEmpty())
-			json->SetPropertyAsString("picture", parts.fPicturePath);
+		if (parts.fPicture)
+			json->SetPropertyAsString("picture", parts.fPicture->GetPictureProxyName());
 	}
 	if (kind == kRecordKindSubform) {
 		if (!parts.fListForm.IsEmpty())

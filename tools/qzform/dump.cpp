@@ -6,6 +6,7 @@
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "resources/VQzPictureProxy.h"
 #include "forms/records/VTipRef.h"
 #include "runtime/memory/IEntryControlList.h"
 #include "forms/descriptions/VJSONForm.h"
@@ -134,7 +135,7 @@ nlohmann::ordered_json RecordToJSON(MemHandle inRecord)
 	out["detailForm"] = parts.fDetailForm.ToUTF8();
 	out["listForm"] = parts.fListForm.ToUTF8();
 	out["engine"] = parts.fEngineName.ToUTF8();
-	out["picturePath"] = parts.fPicturePath.ToUTF8();
+	out["picturePath"] = parts.fPicture ? parts.fPicture->GetPictureProxyName().ToUTF8() : std::string();
 	if (parts.fFormat) {
 		if (parts.fFormat->fIsRecord)
 			out["format"] = { { "kind", parts.fFormat->fKind }, { "code", parts.fFormat->fCode }, { "blankIfNull", parts.fFormat->fBlankIfNull } };

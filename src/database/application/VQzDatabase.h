@@ -12,6 +12,7 @@
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzTypes.h"
 #include "resources/ISpecialFolderDatabase.h"
+#include "resources/VQzPictureManager.h"
 
 #include <atomic>
 #include <functional>
@@ -275,7 +276,10 @@ public:
 	void SetStructureFilePath(const ulmo::VString& inPath) { fStructurePath = inPath; }
 	// The roots of the application's file-system paths (borrowed): "PROJECT" is the structure
 	// file's folder. Null when the database has no structure file.
-	ulmo::VFileSystemNamespace* GetFileSystemNamespace() const;
+	ulmo::VFileSystemNamespace* GetFileSystemNamespace() const override;
+	// The picture manager the opening makes (borrowed); null before.
+	VQzPictureManager* GetPictureManager() const override { return fPictureManager.Get(); }
+	void SetPictureManager(VQzPictureManager* inManager);
 
 	// The process-wide host database (the open application's), null when none is open. It is
 	// also the application database the special folders fall back on.
@@ -319,6 +323,7 @@ private:
 	ulmo::VString fStructurePath;
 	// Made for the structure path it was last asked with.
 	mutable ulmo::VRefPtr<ulmo::VFileSystemNamespace> fFileSystemNamespace;
+	ulmo::VRefPtr<VQzPictureManager> fPictureManager;
 	mutable ulmo::VString fNamespaceStructurePath;
 	CPseudoResContainer* fResources = nullptr;
 	std::unique_ptr<VMethodList_resource> fMethodList;

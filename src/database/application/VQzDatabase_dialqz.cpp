@@ -3,8 +3,10 @@
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/tokens/VQzTokens.h"
+#include "platform/base/VFolder.h"
 #include "platform/base/VValueBag.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/VQzPictureProxy.h"
 #include "resources/VResourceChain.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
@@ -49,6 +51,8 @@ VQzDatabase_dialqz::VQzDatabase_dialqz(VResourceChain* inChain, VQzLocalizationM
 
 VQzDatabase_dialqz::~VQzDatabase_dialqz()
 {
+	if (GetDialogsPictureDatabase() == this)
+		SetDialogsPictureDatabase(nullptr);
 	fTokens.clear();
 	SetLanguageRoot(nullptr);
 	fRoot = nullptr;
@@ -74,6 +78,12 @@ bool VQzDatabase_dialqz::Open()
 		return false;
 	fRoot = VRefPtr<VDBLanguageRoot>(root, false);
 	SetLanguageRoot(root);
+	// The dialogs' pictures by name are those of the program's resources folder.
+	VRefPtr<VFolder> pictures(RetainOwnResourcesFolder(), false);
+	VQzLocalizationManager* localization = GetLocalizationManager();
+	const sLONG dialect = localization ? sLONG(localization->GetDialectCode()) : sLONG(kDialectNone);
+	VRefPtr<VQzPictureManager> manager(new VQzPictureManager(this, fChain.Get(), pictures.Get(), dialect), false);
+	SetPictureManager(manager.Get());
 	return true;
 }
 
@@ -108,6 +118,7 @@ VQzDatabase_dialqz* VQzDatabase_dialqz::Get()
 	if (!instance) {
 		VRefPtr<VResourceChain> chain(new VResourceChain, false);
 		instance = NewDialogDatabase(chain.Get(), GetApplicationLocalizationManager());
+		SetDialogsPictureDatabase(instance.get());
 	}
 	return instance.get();
 }

@@ -1,4 +1,5 @@
-// The database's file-system namespace: its "PROJECT" root is the structure file's folder.
+// The database's file-system namespace (its "PROJECT" root is the structure file's folder)
+// and its picture manager.
 
 #include "database/application/VQzDatabase.h"
 
@@ -22,4 +23,9 @@ VFileSystemNamespace* VQzDatabase::GetFileSystemNamespace() const
 		fNamespaceStructurePath = fStructurePath;
 	}
 	return fFileSystemNamespace.Get();
+}
+
+void VQzDatabase::SetPictureManager(VQzPictureManager* inManager)
+{
+	fPictureManager.Set(inManager);
 }

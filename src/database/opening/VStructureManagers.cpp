@@ -262,11 +262,18 @@ bool InitLocalizationManager(VQzDatabase_application_impl& ioDatabase)
 
 bool InitPictureManager(VQzDatabase_application_impl& ioDatabase)
 {
-	// The picture library is not built: only its folder is made, as a full open does.
-	if (!ioDatabase.IsOpenedForMaintenance() && !ioDatabase.SharesDialogResources()) {
+	// The pictures found by name are those of the structure's Resources folder, made when
+	// missing by a full open. The picture library is not built.
+	VRefPtr<VFolder> pictures;
+	{
 		StErrorContextInstaller silent(false);
-		VRefPtr<VFolder> pictures(RetainSpecialFolder(36, true, &ioDatabase), false);
+		const bool create = !ioDatabase.IsOpenedForMaintenance() && !ioDatabase.SharesDialogResources();
+		pictures = VRefPtr<VFolder>(RetainSpecialFolder(36, create, &ioDatabase), false);
 	}
+	VQzLocalizationManager* localization = ioDatabase.GetLocalizationManager();
+	const sLONG dialect = localization ? sLONG(localization->GetDialectCode()) : sLONG(kDialectNone);
+	VRefPtr<VQzPictureManager> manager(new VQzPictureManager(&ioDatabase, ioDatabase.GetResourceChain(), pictures.Get(), dialect), false);
+	ioDatabase.SetPictureManager(manager.Get());
 	return true;
 }
 

@@ -11,10 +11,13 @@
 #include <vector>
 
 namespace ulmo {
+class VFileSystemNamespace;
+class VFolder;
 class VJSONObject;
 class VValueBag;
 } // namespace ulmo
 class VLayoutObjectDrawingSpec;
+class VQzPictureProxy;
 struct FormatField;
 
 // The pages of a form: entry 0 for page 0 (objects on every page), entry n for page n; an
@@ -34,6 +37,10 @@ void ReadDashPattern(const ulmo::VJSONObject& inObject, VLayoutObjectDrawingSpec
 void ReadButtonFormat(const ulmo::VJSONObject& inObject, int32_t inObjectType, ulmo::VString& outFormat);
 // "var:..." as it is, "/..." as "path:/...", other texts as "path:/FORM/..."; true when not empty.
 bool ReadPictureReference(const ulmo::VJSONObject& inObject, const ulmo::VString& inProperty, ulmo::VString& outReference);
+// A new proxy holding the picture of the file the path names (relative to the folder, or from
+// the namespace's roots), named by the path; null for an empty path, a path that names no file
+// or a file no picture codec reads.
+VQzPictureProxy* LoadPictureFromPath(const ulmo::VString& inPath, const ulmo::VFolder* inFolder, const ulmo::VFileSystemNamespace* inNamespace);
 
 // The property of the first object, else of the second (when given and the first lacks it).
 bool ReadNumberWithFallback(const ulmo::VJSONObject& inFirst, const ulmo::VJSONObject* inSecond, const ulmo::VString& inProperty, double& outValue);

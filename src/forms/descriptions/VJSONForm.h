@@ -157,9 +157,6 @@ public:
 private:
 	// Web and spreadsheet areas share their reader.
 	MemHandle ReadWebOrSpreadsheetArea(const ulmo::VString& inName, const ulmo::VJSONObject& inObject, bool inSpreadsheet) const;
-	// The static picture file of a path relative to the form's folder; null when it leaves
-	// the project's root or does not exist.
-	ulmo::VFile* ResolveStaticPicture(const ulmo::VString& inPath) const;
 
 	VQzDatabase* fDatabase;
 	VDBQzTableProxy* fTable;

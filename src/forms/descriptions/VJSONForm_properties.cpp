@@ -5,10 +5,16 @@
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/VTipRef.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFileSystemNamespace.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPictureProxyCache.h"
 #include "resources/PictureFormats.h"
+#include "resources/VQzPictureProxy.h"
 #include "widgets/lists/VTree.h"
 #include "widgets/menus/ShortcutKeys.h"
 
@@ -360,7 +366,7 @@ void ReadDisplayFormats(const VJSONObject& inObject, VValueBag* ioBag, bool* out
 		SetBagBoolOrRemoveDefault(FormatBagKeys::blank_if_null, ioBag, blank);
 	}
 	if (inObject.GetPropertyAsString("pictureFormat", text) && MapPictureFormat(text, code))
-		setLong(FormatBagKeys::picture, PictureFormatToScaleMode(code));
+		setLong(FormatBagKeys::picture, ScaleModeFromPictureFormat(code));
 	if (inObject.GetPropertyAsString("booleanFormat", text)) {
 		VIndex semicolon = text.FindUniChar(';');
 		VString trueText = semicolon ? text.GetSubString(1, semicolon - 1) : text;
@@ -490,4 +496,22 @@ void SetBagBooleanAttribute(VValueBag* ioBag, const StPackedDictionaryKey& inKey
 bool EqualStringsBinary(const VString& inFirst, const VString& inSecond)
 {
 	return inFirst.GetLength() == inSecond.GetLength() && inFirst.View() == inSecond.View();
+}
+
+VQzPictureProxy* LoadPictureFromPath(const VString& inPath, const VFolder* inFolder, const VFileSystemNamespace* inNamespace)
+{
+	if (inPath.IsEmpty())
+		return nullptr;
+	VRefPtr<VFile> file(VFileSystemNamespace::CreateFileFromFileSystemPath(inPath, inFolder, inNamespace), false);
+	if (!file)
+		return nullptr;
+	VString posix;
+	file->GetPath().GetPosixPath(posix);
+	VPicture picture;
+	uLONG8 stamp = 0;
+	VRefPtr<VImage> image;
+	StErrorContextInstaller silent(false); // a file that does not decode gives no picture, no error
+	if (!ReadPictureFile(posix, picture, stamp) || picture.GetImage(image) != VE_OK)
+		return nullptr;
+	return new VQzPictureProxy(picture, inPath);
 }

@@ -2,12 +2,14 @@
 // static picture.
 
 #include "forms/descriptions/FormEvents.h"
+#include "forms/descriptions/JSONFormInternal.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/descriptions/JSONPropertyReaders.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/VTipRef.h"
+#include "resources/VQzPictureProxy.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
 
@@ -119,18 +121,6 @@ MemHandle VJSONForm::ReadLine(const VString& inName, const VJSONObject& inObject
 	return h;
 }
 
-VFile* VJSONForm::ResolveStaticPicture(const VString& inPath) const
-{
-	if (!StaysInsideFolder(inPath))
-		return nullptr;
-	VFile* file = MakeFile(inPath);
-	if (file && !file->Exists()) {
-		file->Release();
-		return nullptr;
-	}
-	return file;
-}
-
 MemHandle VJSONForm::ReadStaticPicture(const VString& inName, const VJSONObject& inObject) const
 {
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindStaticPicture);
@@ -146,11 +136,7 @@ MemHandle VJSONForm::ReadStaticPicture(const VString& inName, const VJSONObject&
 		if (code >= 0)
 			record.fPictureFormat = uint8_t(code);
 	}
-	if (inObject.GetPropertyAsString("picture", word)) {
-		if (VFile* file = ResolveStaticPicture(word)) {
-			record.fParts->fPicturePath = word;
-			file->Release();
-		}
-	}
+	if (inObject.GetPropertyAsString("picture", word) && StaysInsideFolder(word))
+		record.fParts->fPicture.reset(LoadPictureFromPath(word, fFormFolder, NamespaceOf(fDatabase)));
 	return h;
 }

@@ -6,6 +6,7 @@
 #include "forms/records/VTipRef.h"
 #include "platform/base/VValueBag.h"
 #include "platform/scribe/VDocClassStyle.h"
+#include "resources/VQzPictureProxy.h"
 #include "widgets/lists/VTree.h"
 
 #include <cstring>

@@ -18,6 +18,7 @@ class VValueBag;
 class VDocClassStyle;
 class VLayoutObjectDrawingSpec;
 class VLayoutObjectFontSpec;
+class VQzPictureProxy;
 class VTipRef;
 class VTree;
 struct FormatField;
@@ -54,12 +55,12 @@ struct ObjectDescriptionParts {
 	ulmo::VString fDetailForm;
 	ulmo::VString fListForm;
 	ulmo::VString fEngineName; // web and spreadsheet areas
-	ulmo::VString fPicturePath; // static pictures: the file the picture comes from
 	ulmo::VString fShortcutKey;
 	std::unique_ptr<FormatField> fFormat;
 	std::unique_ptr<VLayoutObjectDrawingSpec> fDrawingSpec;
 	std::unique_ptr<VLayoutObjectFontSpec> fFontSpec;
 	std::unique_ptr<VDocClassStyle> fDocumentStyle;
+	std::unique_ptr<VQzPictureProxy> fPicture; // static pictures, named by their path
 	ulmo::VRefPtr<VTipRef> fTip;
 	ulmo::VRefPtr<ulmo::VValueBag> fBag; // list box description, web area settings
 	std::vector<ulmo::VRefPtr<VTree>> fLists; // list boxes: the hierarchical lists of the columns

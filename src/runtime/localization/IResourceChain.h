@@ -14,6 +14,8 @@ public:
 	// The bytes of the resource of that type and id in the first file of the chain that has
 	// it; false when none has.
 	virtual bool GetResourceData(ulmo::OsType inType, ulmo::sLONG inID, std::vector<ulmo::uBYTE>& outData) const = 0;
+	// The name of that resource in the first file that has it; false when none has it.
+	virtual bool GetResourceName(ulmo::OsType inType, ulmo::sLONG inID, ulmo::VString& outName) const = 0;
 
 	// String inIndex (from 1) of the "STR#" resource inList; false when the resource or the
 	// string is missing, or the resource is cut short.

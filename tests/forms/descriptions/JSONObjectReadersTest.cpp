@@ -6,7 +6,15 @@
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/descriptions/JSONPropertyReaders.h"
+#include "platform/base/VFolder.h"
 #include "platform/base/VValueBag.h"
+#include "platform/paint/VColor.h"
+#include "platform/paint/VImage.h"
+#include "resources/VQzPictureProxy.h"
+#include "support/TempFolder.h"
+
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -270,8 +278,43 @@ TEST(JSONObjectReaders, ShapesTextAndPictures)
 	EXPECT_EQ(group->fBorder, 0);
 	ReadRecord picture(R"({"type": "picture", "pictureFormat": "tiled", "picture": "../../etc/passwd"})");
 	EXPECT_EQ(picture->fPictureFormat, 2);
-	EXPECT_TRUE(picture->fParts->fPicturePath.IsEmpty());
+	EXPECT_EQ(picture->fParts->fPicture, nullptr);
 	EXPECT_EQ(picture->fConstantFlags[3], 1);
+}
+
+TEST(JSONObjectReaders, StaticPictureHoldsTheDecodedFileUnderItsPath)
+{
+	qztest::TempFolder folder("qz-form-picture");
+	std::filesystem::create_directories(folder.GetPath() / "Images");
+	VRefPtr<VImage> image = VImage::Create(6, 4);
+	image->Fill(VColor::FromRGB(0x336699));
+	ASSERT_EQ(image->WritePNGFile(VString(folder.Path("Images/logo.png").c_str())), VE_OK);
+	std::ofstream(folder.Path("Images/notes.png")) << "not a picture";
+	VRefPtr<VFolder> formFolder(new VFolder(VString(folder.GetPath().string().c_str()), FPS_POSIX), false);
+
+	RegisterJSONFormObjectReaders();
+	VRefPtr<VJSONForm> form;
+	form.Adopt(new VJSONForm(nullptr, nullptr, "f", formFolder.Get(), ParseObject("{}").Get()));
+	auto read = [&](const char* inPicture) {
+		VRefPtr<VJSONObject> object = ParseObject(std::string(R"({"type": "picture", "picture": ")") + inPicture + "\"}");
+		MemHandle h = form->ReadObject("obj", object.Get());
+		std::string name = "<none>";
+		sLONG width = -1;
+		if (const VQzPictureProxy* proxy = GetObjectRecord(h)->fParts->fPicture.get()) {
+			name = proxy->GetPictureProxyName().ToUTF8();
+			VRefPtr<VImage> decoded;
+			if (proxy->GetPicture().GetImage(decoded) == VE_OK)
+				width = decoded->GetWidth();
+		}
+		DisposeDescriptionRecord(h);
+		return std::make_pair(name, width);
+	};
+	EXPECT_EQ(read("Images/logo.png"), std::make_pair(std::string("Images/logo.png"), sLONG(6)));
+	EXPECT_EQ(read("Images/notes.png").first, "<none>"); // no codec reads it
+	EXPECT_EQ(read("Images/missing.png").first, "<none>");
+	EXPECT_EQ(read("Images/../Images/logo.png").first, "<none>"); // never out of the folder
+	EXPECT_EQ(LoadPictureFromPath(VString(), formFolder.Get(), nullptr), nullptr);
+	EXPECT_EQ(LoadPictureFromPath(VString("/PROJECT/Images/logo.png"), formFolder.Get(), nullptr), nullptr); // no namespace
 }
 
 TEST(JSONObjectReaders, InputEntryControlAndDragDrop)

@@ -107,8 +107,8 @@ TEST(PropertyVocabulary, FallbacksOfTheListBoxTables)
 	EXPECT_EQ(MapIconPlacement("right"), 2);
 	EXPECT_EQ(MapPopupPlacement("none"), 0);
 	EXPECT_EQ(MapStaticPictureFormat("truncatedTopLeft"), 3);
-	EXPECT_EQ(PictureFormatToScaleMode(6), 8);
-	EXPECT_EQ(PictureFormatToScaleMode(3), 1);
+	EXPECT_EQ(ScaleModeFromPictureFormat(6), 8);
+	EXPECT_EQ(ScaleModeFromPictureFormat(3), 1);
 
 	VRefPtr<VJSONObject> object = ParseObject(R"({"multiline": "yes", "wordwrap": "none", "fontTheme": "main", "dragging": "custom", "webEngine": "embedded", "selectionMode": "multiple", "saveAs": "value"})");
 	EXPECT_EQ(ReadMultiline(*object), 1);

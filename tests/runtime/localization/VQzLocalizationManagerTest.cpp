@@ -24,6 +24,7 @@ public:
 		outData = it->second;
 		return true;
 	}
+	bool GetResourceName(OsType, sLONG, VString&) const override { return false; }
 	static std::vector<uBYTE> Make(std::initializer_list<const char*> inTexts)
 	{
 		std::vector<uBYTE> data{ 0, uBYTE(inTexts.size()) };
