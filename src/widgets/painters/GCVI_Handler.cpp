@@ -152,8 +152,7 @@ void GCVI_Handler::ResolveColor(const VQzColor& inColor, VColor& outColor, bool 
 {
 	const sWORD code = inColor.GetCode();
 	if (code == kColorCodePlain) {
-		const uLONG rgba = inColor.GetRGBA();
-		outColor = VColor::FromRGB(rgba >> 8, uint8_t(rgba));
+		outColor = inColor.GetColor();
 		return;
 	}
 	if (code == kColorCodeAutomaticBackground && inPrinting) {

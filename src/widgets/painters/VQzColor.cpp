@@ -8,11 +8,11 @@ void VQzColor::SetLongColor(sLONG inColor)
 {
 	if (inColor < 0) {
 		fCode = sWORD(inColor);
-		fRGBA = kRGBABlack;
+		fColor = kBlackColor;
 		return;
 	}
 	fCode = kColorCodePlain;
-	fRGBA = (uLONG(inColor) << 8) | 0xFF;
+	fColor = VColor::FromRGB(uLONG(inColor));
 }
 
 void VQzColor::SaveToBag(VValueBag& ioBag) const
@@ -21,7 +21,7 @@ void VQzColor::SaveToBag(VValueBag& ioBag) const
 		ioBag.SetLong("code", fCode);
 	else
 		ioBag.RemoveAttribute("code");
-	ioBag.SetLong8("color", sLONG8(fRGBA));
+	ioBag.SetLong8("color", sLONG8(GetRGBA()));
 }
 
 void VQzColor::LoadFromBag(const VValueBag& inBag)
@@ -30,5 +30,5 @@ void VQzColor::LoadFromBag(const VValueBag& inBag)
 	fCode = inBag.GetLong("code", code) ? sWORD(code) : kColorCodePlain;
 	sLONG8 rgba = 0;
 	if (inBag.GetLong8("color", rgba))
-		fRGBA = uLONG(rgba);
+		fColor = ColorFromRGBA(uLONG(rgba));
 }

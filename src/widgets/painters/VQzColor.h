@@ -1,10 +1,12 @@
 #pragma once
 
-// A form colour: a 16-bit colour code and a colour. Code 0 is a plain colour (the colour
-// counts); -1 the automatic foreground, -2 the automatic background, -16 transparent, other
-// negative codes symbolic colours. The colour is kept as 0xRRGGBBAA.
+// A form colour: a 16-bit colour code and a toolkit colour. Code 0 is a plain colour (the
+// colour counts); -1 the automatic foreground, -2 the automatic background, -16 transparent,
+// other negative codes symbolic colours. Bags and older records carry the colour as a
+// 0xRRGGBBAA value.
 
 #include "platform/base/VTypes.h"
+#include "platform/paint/VColor.h"
 
 namespace ulmo {
 class VValueBag;
@@ -21,24 +23,31 @@ constexpr ulmo::uLONG kRGBAWhite = 0xFFFFFFFF;
 class VQzColor {
 public:
 	VQzColor() = default; // code 0, black
-	VQzColor(ulmo::sWORD inCode, ulmo::uLONG inRGBA)
+	VQzColor(ulmo::sWORD inCode, const ulmo::VColor& inColor)
 		: fCode(inCode)
-		, fRGBA(inRGBA)
+		, fColor(inColor)
 	{}
+	VQzColor(ulmo::sWORD inCode, ulmo::uLONG inRGBA)
+		: VQzColor(inCode, ColorFromRGBA(inRGBA))
+	{}
+	static ulmo::VColor ColorFromRGBA(ulmo::uLONG inRGBA) { return ulmo::VColor::FromRGB(inRGBA >> 8, ulmo::uBYTE(inRGBA)); }
+	static ulmo::uLONG RGBAFromColor(const ulmo::VColor& inColor) { return (ulmo::uLONG(inColor.fRed) << 24) | (ulmo::uLONG(inColor.fGreen) << 16) | (ulmo::uLONG(inColor.fBlue) << 8) | inColor.fAlpha; }
 	static VQzColor Black() { return VQzColor(kColorCodePlain, kRGBABlack); }
 	static VQzColor White() { return VQzColor(kColorCodePlain, kRGBAWhite); }
 
 	ulmo::sWORD GetCode() const { return fCode; }
-	ulmo::uLONG GetRGBA() const { return fRGBA; }
+	const ulmo::VColor& GetColor() const { return fColor; }
+	ulmo::uLONG GetRGBA() const { return RGBAFromColor(fColor); }
 	// The colour, code 0.
-	void SetColor(ulmo::uLONG inRGBA)
+	void SetColor(const ulmo::VColor& inColor)
 	{
-		fRGBA = inRGBA;
+		fColor = inColor;
 		fCode = kColorCodePlain;
 	}
+	void SetColor(ulmo::uLONG inRGBA) { SetColor(ColorFromRGBA(inRGBA)); }
 	void SetColorAndCode(ulmo::uLONG inRGBA, ulmo::sWORD inCode)
 	{
-		fRGBA = inRGBA;
+		fColor = ColorFromRGBA(inRGBA);
 		fCode = inCode;
 	}
 	void SetCode(ulmo::sWORD inCode) { fCode = inCode; }
@@ -56,5 +65,5 @@ public:
 
 private:
 	ulmo::sWORD fCode = kColorCodePlain;
-	ulmo::uLONG fRGBA = kRGBABlack;
+	ulmo::VColor fColor = ulmo::kBlackColor;
 };
