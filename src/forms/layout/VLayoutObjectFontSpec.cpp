@@ -5,7 +5,10 @@
 #include "resources/MacFontNames.h"
 #include "resources/VStyleSheetManager.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "platform/paint/VFont.h"
+#include "widgets/painters/VI_Manager.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace ulmo;
@@ -171,4 +174,31 @@ sLONG MapJustificationToButton(sLONG inJustification)
 	default:
 		return 0;
 	}
+}
+
+void VLayoutObjectFontSpec::ResolveFont(VFormContext* inContext, const VStyleSheetManager* inManager, bool inReplaceFace)
+{
+	auto applyFace = [&](uint16_t inFace) { fFace = inReplaceFace ? inFace : uint16_t(fFace | inFace); };
+	if (fStyleSheet != -1 && inManager != nullptr) {
+		VString name;
+		uint16_t size = 0, face = 0;
+		if (inManager->GetStyleSheetFont(fStyleSheet, name, size, face)) {
+			fName = name;
+			fSize = size;
+			applyFace(face);
+		}
+		return;
+	}
+	VFont font;
+	if (!HasTheme() || !RetainThemeFont(inContext, fTheme, font))
+		return;
+	fName = font.GetFamily();
+	fSize = uint16_t(std::clamp(font.GetSize(), 0.0, 65535.0));
+	// Mac style bits: 1 bold, 2 italic.
+	uint16_t face = 0;
+	if (font.GetStyle() & kFontBold)
+		face |= 1;
+	if (font.GetStyle() & kFontItalic)
+		face |= 2;
+	applyFace(face);
 }

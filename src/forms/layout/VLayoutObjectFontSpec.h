@@ -10,6 +10,7 @@
 namespace ulmo {
 class VValueBag;
 }
+class VFormContext;
 class VStyleSheetManager;
 
 enum : ulmo::sLONG {
@@ -43,6 +44,10 @@ public:
 	// The face as the toolkit's font face flags.
 	uint16_t GetToolkitFace() const;
 
+	// Name, size and face from the style sheet the spec names (through the manager), else from
+	// its font theme's font; the face found replaces the spec's when inReplaceFace, else is ORed
+	// into it. Nothing changes for a spec with neither, or whose style sheet or theme has none.
+	void ResolveFont(VFormContext* inContext, const VStyleSheetManager* inManager, bool inReplaceFace);
 	void LoadFromBag(const ulmo::VValueBag* inBag);
 	void SaveToBag(ulmo::VValueBag& ioBag, ulmo::VString& outKind) const;
 

@@ -70,3 +70,12 @@ GCVI_Handler* GetWidgetPainter(sWORD inLookCode)
 		return nullptr;
 	return inLookCode == 7 ? &sWidgetManager->GetPrinterPainter() : &sWidgetManager->GetScreenPainter();
 }
+
+bool RetainThemeFont(VFormContext*, sLONG inTheme, VFont& outFont)
+{
+	GCVI_Handler* painter = GetWidgetPainter(0);
+	if (painter == nullptr || inTheme < 1 || inTheme > 3)
+		return false;
+	outFont = painter->RetainFont(kVIPlainArea, 0, 0, 2);
+	return true;
+}

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+class VFormContext;
+
 class VI_Manager {
 public:
 	virtual ~VI_Manager();
@@ -38,5 +40,9 @@ private:
 
 // The printer painter for look code 7, the screen painter for any other; null without a manager.
 GCVI_Handler* GetWidgetPainter(ulmo::sWORD inLookCode);
+// The font of a font theme (1 "normal", 2 "main", 3 "additional") as the screen painter gives
+// it for a form; form contexts carry no painter of their own yet, so every form shares the
+// manager's. False (the font untouched) for another theme or without a manager.
+bool RetainThemeFont(VFormContext* inContext, ulmo::sLONG inTheme, ulmo::VFont& outFont);
 // The marker standing for "no particular painter".
 inline GCVI_Handler* const kVIPainterMarker = reinterpret_cast<GCVI_Handler*>(intptr_t(-1));

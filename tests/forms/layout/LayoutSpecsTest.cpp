@@ -1,7 +1,10 @@
 // Font and drawing specs: their bags, their chunks and the older records.
 
 #include "forms/layout/LayoutSpecChunks.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
 #include "platform/base/VValueBag.h"
+#include "resources/VStyleSheetManager.h"
+#include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>
 
@@ -286,3 +289,41 @@ TEST(LayoutSpecChunks, BagChunksReadBackAndLengthsAreChecked)
 }
 
 } // namespace
+
+TEST(LayoutFontSpec, ResolvedFromTheThemeFontOrTheStyleSheet)
+{
+	VI_Manager::Create();
+	VStyleSheetManager sheets; // knows no style sheet
+	struct Case {
+		sLONG fTheme;
+		sLONG fStyleSheet;
+		uint16_t fFace;
+		bool fReplace;
+		const char* fName;
+		uint16_t fSize;
+		uint16_t fResolvedFace;
+	};
+	const Case cases[] = {
+		{ 2, -1, 4, false, "DejaVu Sans", 12, 4 }, // the theme's plain face ORed into underline
+		{ 3, -1, 4, true, "DejaVu Sans", 12, 0 }, // and replacing it
+		{ 0, -1, 1, false, "Own", 9, 1 }, // its own font: unchanged
+		{ 4, -1, 1, false, "Own", 9, 1 },
+		{ 2, 7, 1, false, "Own", 9, 1 }, // a style sheet the manager does not know: unchanged
+	};
+	for (const Case& c : cases) {
+		VLayoutObjectFontSpec spec(VString("Own"), 9, c.fFace, kFontJustLeft, -1, 0);
+		spec.SetFont(c.fTheme);
+		if (c.fStyleSheet != -1)
+			spec.fStyleSheet = c.fStyleSheet; // as a stored record holds it, theme kept
+		spec.ResolveFont(nullptr, &sheets, c.fReplace);
+		EXPECT_EQ(spec.fName, VString(c.fName)) << c.fTheme << " " << c.fStyleSheet;
+		EXPECT_EQ(spec.fSize, c.fSize) << c.fTheme;
+		EXPECT_EQ(spec.fFace, c.fResolvedFace) << c.fTheme;
+	}
+	VI_Manager::Destroy();
+	VLayoutObjectFontSpec themed;
+	themed.SetFont(2);
+	const VString before = themed.fName;
+	themed.ResolveFont(nullptr, nullptr, false); // no painters: nothing to resolve from
+	EXPECT_EQ(themed.fName, before);
+}
