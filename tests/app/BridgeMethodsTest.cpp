@@ -1,7 +1,9 @@
 // The database's side of calls from outside threads, run in a process of a database with
-// methods: published methods only, values in and out, and the method's own errors.
+// methods: published methods only, values in and out, and the method's own errors; then the
+// same calls made from a thread of their own, run by the bridge process.
 
 #include "MethodDatabase.h"
+#include "support/WindowEventsFixture.h"
 
 #include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
@@ -14,8 +16,12 @@
 #include "runtime/bridges/BridgeErrors.h"
 #include "runtime/bridges/VBridgeMethodCall.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/tasks/VQzTaskManager.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace ulmo;
 
@@ -102,6 +108,93 @@ TEST_F(BridgeMethodsTest, AMethodsErrorWithTextFailsTheCallAndTravelsWithIt)
 	// The error does not stay pending for the process's next call.
 	VLong two(2);
 	EXPECT_EQ(Call("Double", { &two }, result), 0);
+	EXPECT_EQ(result, 4);
+}
+
+// Calls from a thread that is no process: the bridge process runs the real methods while the
+// main task runs the processes.
+class BridgeProcessTest : public WindowEventsFixture {
+protected:
+	void SetUp() override
+	{
+		WindowEventsFixture::SetUp();
+		ASSERT_TRUE(StartRuntime());
+		fHost.AddMethodText("Double", "$0:=$1*2")->SetPublishedSql(true);
+		fHost.AddMethodText("Where", "$0:=process_current")->SetPublishedSql(true);
+		fHost.AddMethodText("Fails", "error_throw(77;\"broken\")\n$0:=3")->SetPublishedWeb(true);
+		fHost.AddMethodText("Hidden", "$0:=1");
+		fHost.BecomeHost();
+	}
+	void TearDown() override
+	{
+		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next())
+			it.GetCurrentTask()->Abort();
+		WindowEventsFixture::TearDown();
+		fHost.StopBeingHost();
+	}
+
+	// The call made from a thread of its own; the error, the result in outResult (-1 for none).
+	VError CallFromThread(const char* inName, std::vector<const VValueSingle*> inValues, sLONG& outResult)
+	{
+		std::atomic<bool> done{ false };
+		VError err = 0;
+		sLONG result = -1;
+		std::thread caller([&] {
+			VString name(inName);
+			VBridgeMethodCall call;
+			call.fMethodName = &name;
+			call.fParameters = &inValues;
+			call.fResultKind = 4; // a long integer
+			VValueSingle* value = nullptr;
+			err = CallMethodFromAnyTask(call, &value);
+			result = value ? value->GetLong() : -1;
+			delete value;
+			done.store(true);
+		});
+		bool answered = RunUntil([&] { return done.load(); });
+		if (!answered) {
+			for (VQzTaskIterator it; it.GetCurrentTask(); it.Next())
+				it.GetCurrentTask()->Abort();
+			fScheduler->RunWhile([&] { return !done.load(); });
+		}
+		caller.join();
+		EXPECT_TRUE(answered) << inName;
+		outResult = result;
+		return err;
+	}
+
+	MethodDatabase fHost;
+};
+
+TEST_F(BridgeProcessTest, MethodsRunInTheBridgeProcessWithTheCallsValues)
+{
+	VLong twentyOne(21);
+	sLONG result = 0;
+	EXPECT_EQ(CallFromThread("Double", { &twentyOne }, result), VError(0));
+	EXPECT_EQ(result, 42);
+	sLONG where = 0;
+	EXPECT_EQ(CallFromThread("Where", {}, where), VError(0));
+	EXPECT_GT(where, 0);
+	VRefPtr<VQzTask> process(FindProcessByNumber(where), false);
+	ASSERT_TRUE(process);
+	EXPECT_EQ(process->GetType(), kBridgeProcessType);
+	// The process stays for the next call.
+	sLONG again = 0;
+	EXPECT_EQ(CallFromThread("Where", {}, again), VError(0));
+	EXPECT_EQ(again, where);
+	EXPECT_EQ(CallFromThread("Hidden", {}, result), kBridgeMethodNotPublished);
+	EXPECT_EQ(result, -1);
+}
+
+TEST_F(BridgeProcessTest, AnErrorThrownByTheMethodReachesTheCallerWithItsNumber)
+{
+	sLONG result = 0;
+	VError err = CallFromThread("Fails", {}, result);
+	EXPECT_EQ(NATIVE_ERRCODE_FROM_VERROR(err), 77);
+	EXPECT_EQ(result, -1) << "no result for a failed call";
+	// The error is not left pending for the next call.
+	VLong two(2);
+	EXPECT_EQ(CallFromThread("Double", { &two }, result), VError(0));
 	EXPECT_EQ(result, 4);
 }
 

@@ -3,6 +3,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "runtime/tasks/VQzTask.h"
 
 using namespace ulmo;
 
@@ -52,8 +53,16 @@ VQzDatabase* VApplicationDatabases::FindOpenDatabaseByName(const VString& inName
 
 VDBLanguageContext* VApplicationDatabases::GetDatabaseLanguageContext(VQzDatabase* inDatabase)
 {
+	if (!inDatabase)
+		return nullptr;
+	// The context of the code running now; between two runs (a process that serves calls,
+	// such as the bridge process) the process's own.
 	VDBLanguageContext* running = GetTaskLanguageContext();
-	return running && inDatabase ? running->FindContextForDatabase(inDatabase) : nullptr;
+	if (!running) {
+		VQzTask* process = GetCurrentProcessContext();
+		running = process ? process->GetOwnLanguageContext() : nullptr;
+	}
+	return running ? running->FindContextForDatabase(inDatabase) : nullptr;
 }
 
 int16_t VApplicationDatabases::ExecuteMethodByRef(VDBLanguageContext* inContext, IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t)

@@ -79,7 +79,8 @@ VError VLanguageBridgeMethods::RunCall(VBridgeMethodCall& ioCall, bool inBypass)
 			return err;
 	}
 
-	VDBLanguageContext* context = GetRuntimeLanguage().GetCurrentDatabaseContext();
+	// The context the method runs in: the caller's, or the serving process's own.
+	VDBLanguageContext* context = GetLanguageMethodDatabases().GetDatabaseLanguageContext(GetHostDatabaseForMethods());
 	bool ran = runner.Run(parameters);
 	int16_t pending = context ? context->GetLanguageErrorCode() : 0;
 	if (pending != 0) {
@@ -91,7 +92,9 @@ VError VLanguageBridgeMethods::RunCall(VBridgeMethodCall& ioCall, bool inBypass)
 		if (last)
 			last->GetErrorDescription(ioCall.fErrorText);
 		SetLanguageErrorCode(context, 0);
-		return MakeLanguageError(pending);
+		// The error as the method raised it (a thrown 77 of the application's component is
+		// that, not the -1 the language keeps for errors of other components).
+		return last && last->GetError() != 0 ? last->GetError() : MakeLanguageError(pending);
 	}
 	if (!ran)
 		return kBridgeMethodNotRun;

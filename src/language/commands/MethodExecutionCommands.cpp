@@ -18,6 +18,7 @@
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
+#include "platform/base/VErrorContext.h"
 #include "runtime/errors/ErrorRaisers.h"
 
 #include <vector>
@@ -36,6 +37,22 @@ bool IsStarParameter(const CommandCallBlock& inBlock, int32_t inNumber)
 	return GetParamMarker(inBlock, inNumber, &marker) && marker == kStarMarker;
 }
 
+// The code the run of a callee ended with, while it is still the process's error and nothing
+// waits to be reported (the callee's own errors were reported where they arose; the stack
+// check reports none), is raised again for the command: the check after the command would
+// clear it and the caller carry on as if the call had worked.
+void RaiseCalleeFailure(CommandCallBlock& ioBlock, int16_t inCode)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (inCode == 0 || !context || context->IsAborting() || context->PeekLanguageErrorCode() != inCode)
+		return;
+	VErrorTaskContext* task = VErrorTaskContext::GetCurrent();
+	VErrorContext* errors = task ? task->GetContext() : nullptr;
+	if (errors && !errors->IsEmpty())
+		return;
+	RaiseCommandError(inCode, ioBlock);
+}
+
 // --- Formulas
 
 void FormulaExecute(CommandCallBlock& ioBlock)
@@ -47,14 +64,15 @@ void FormulaExecute(CommandCallBlock& ioBlock)
 		return;
 	// The process's cache parses a text once; without one the text is parsed each time.
 	if (MemHandle cached = context->GetCachedFormula(nullptr, text)) {
-		(void)context->EvaluateFormula(*ioBlock.frame, cached, nullptr);
+		RaiseCalleeFailure(ioBlock, context->EvaluateFormula(*ioBlock.frame, cached, nullptr));
 		return;
 	}
 	MemHandle tokens = ParseFormulaText(nullptr, text, context->GetDatabase(), false, 0);
 	if (!tokens)
 		return;
-	(void)context->EvaluateFormula(*ioBlock.frame, tokens, nullptr);
+	int16_t code = context->EvaluateFormula(*ioBlock.frame, tokens, nullptr);
 	DisposeMemHandle(tokens);
+	RaiseCalleeFailure(ioBlock, code);
 }
 
 // --- Methods by name
@@ -180,6 +198,7 @@ void MethodExecute(CommandCallBlock& ioBlock)
 		return;
 	int16_t code = ExecuteMethodByNameWithParams(ioBlock, name, 2);
 	SetSuccessFlag(ioBlock, code == 0);
+	RaiseCalleeFailure(ioBlock, code);
 }
 
 // Forms do not run yet: there is no subform object to run the method in.

@@ -1583,6 +1583,90 @@ TEST_F(CompiledMethodTest, AnAbortAtAYieldDeepInAPureRecursionEndsTheRun)
 	});
 }
 
+// A callee replaced at a yield deep in a recursion, by pure code or by code that is not: the
+// frames running finish their own code and the calls made after the yield run the new code,
+// whether the calls are walked, run directly or run on pure frames. Where the yields fall
+// differs between the ways: the result is checked against where the replacement found the
+// recursion (the deepest run, its argument and line).
+TEST_F(CompiledMethodTest, ACalleeReplacedAtAYieldLeavesWhatTheWalkLeaves)
+{
+	struct Case {
+		const char* fCaller; // of "down", which calls "leaf"
+		int32_t fCallLine;
+		bool fLeafFirst; // leaf is called before down in the call line
+		const char* fNewLeaf;
+	};
+	const Case cases[] = {
+		// Pure methods both: the calls run on pure frames.
+		{ "$0:=0\nIf ($1>0)\n$0:=down($1-1)+leaf($1)\nEnd if", 3, false, "$0:=$1*1000" },
+		{ "$0:=0\nIf ($1>0)\n$0:=leaf($1)+down($1-1)\nEnd if", 3, true, "$0:=$1*1000" },
+		// A caller with a local: direct calls, not pure frames.
+		{ "$k:=$1\n$0:=0\nIf ($k>0)\n$0:=down($k-1)+leaf($k)\nEnd if", 4, false, "$0:=$1*1000" },
+	};
+	constexpr int32_t kTop = 300;
+	InstalledScheduler<SlicingScheduler> slicing;
+	int made = 0;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.fCaller) + " / " + c.fNewLeaf);
+		BothWays([&](bool) {
+			// Methods of their own for each run: the calls find them anew.
+			const std::string suffix = std::to_string(++made);
+			const std::string down = "down" + suffix, leaf = "leaf" + suffix;
+			auto named = [&](std::string inText) {
+				for (size_t at = inText.find("down"); at != std::string::npos; at = inText.find("down", at + down.size()))
+					inText.replace(at, 4, down);
+				for (size_t at = inText.find("leaf"); at != std::string::npos; at = inText.find("leaf", at + leaf.size()))
+					inText.replace(at, 4, leaf);
+				return inText;
+			};
+			AddMethod(leaf, "$0:=$1");
+			AddMethod(down, named(c.fCaller));
+			slicing->fEvery = 3;
+			ASSERT_EQ(Run("$r:=" + down + "(" + std::to_string(kTop) + ")\n$r:=" + down + "(" + std::to_string(kTop) + ")"), 0) << "the calls found first";
+			EXPECT_EQ(Local("r"), "45150");
+			// Whether the leaf call of level inCallee is still to come when the deepest run is
+			// the caller of level inLevel at inLine, or (inInLeaf) the leaf call of inLevel.
+			auto isNew = [&](bool inInLeaf, int32_t inLevel, int32_t inLine, int32_t inCallee) {
+				if (inInLeaf) // that call runs its own code
+					return c.fLeafFirst ? inCallee < inLevel : inCallee > inLevel;
+				bool before = inLine <= c.fCallLine; // the deepest has not made its call line yet
+				if (c.fLeafFirst)
+					return inCallee <= inLevel && before; // the levels above called theirs
+				return before || inCallee > inLevel;
+			};
+			long long expected = -1;
+			slicing->fYields = 0;
+			slicing->fGivenAway = 0;
+			slicing->fLook = [&] {
+				const AStackEntry* top = fInterpreted->GetExecutionStack()->Top();
+				if (expected >= 0 || !top || !top->fState || !top->fState->fFrame || top->fState->fFrame->GetParameterCount() < 1)
+					return;
+				const int32_t level = std::stoi(DisplayValue((*top->fState->fFrame->GetParameters())[1]));
+				const int32_t line = top->fState->fLine;
+				VString name;
+				if (top->fDescriptor)
+					top->fDescriptor->GetName(name, false);
+				const bool inLeaf = name.ToUTF8() == leaf;
+				long long sum = 0;
+				int news = 0;
+				for (int32_t callee = 1; callee <= kTop; ++callee) {
+					bool fresh = isNew(inLeaf, level, line, callee);
+					news += fresh;
+					sum += fresh ? callee * 1000LL : callee;
+				}
+				if (news == 0 || news == kTop)
+					return; // replaced here, every call would run one code
+				fDb.ReplaceMethodText(leaf, c.fNewLeaf);
+				expected = sum;
+			};
+			EXPECT_EQ(Run("$r:=" + down + "(" + std::to_string(kTop) + ")"), 0);
+			slicing->fLook = nullptr;
+			ASSERT_GE(expected, 0) << "no yield met the recursion half way";
+			EXPECT_EQ(Local("r"), std::to_string(expected));
+		});
+	}
+}
+
 // A callee run directly whose line falls to the walk (a variable that does not exist yet, a
 // text where a real was) is made there, and goes on with its compiled lines: the same results,
 // and the same stack for a command it runs after, deep in a chain, as the walk.

@@ -1638,6 +1638,8 @@ namespace {
 // makes a chain of direct calls (MaterializeChain): a frame, state, stack entry and
 // parameter cells each, kept until the call returns.
 
+[[gnu::always_inline]] inline const std::shared_ptr<const CompiledMethod>& CompiledFormOf(const VQzTokens& inCode);
+
 // What a pure frame makes once something looks at it.
 struct PureMade {
 	MethodExecState fState;
@@ -1734,6 +1736,9 @@ private:
 	}
 	// Whether what the usual way found for the call still holds.
 	bool CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSite& ioSite, ptrdiff_t inFreeStack);
+	// The site given the method's code as it is now, the callers' frames made (holding their
+	// code); false when there is none.
+	[[gnu::noinline, gnu::cold]] bool TakeNewCode(const PureFrame& inCaller, VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite);
 
 	CompiledRun& fCaller;
 	OutermostRun& fOuter;
@@ -1962,7 +1967,11 @@ bool PureRun::CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSit
 	VCodeDescriptor* descriptor = ioSite.fTarget.fDescriptor.Get();
 	VQzDatabase* database = descriptor->GetDatabase();
 	const int32_t methodReference = descriptor->GetCodeResourceID();
-	if (!database || !database->IsMethodCodeCurrent(methodReference, ioSite.fCode) || ioSite.fCode->GetCompiledForm() != ioSite.fFormKey)
+	if (!database)
+		return false;
+	// Code replaced at a yield: the frames running go on with their own, as the walk's do,
+	// and the call takes the new code (before any yield, giving up changes nothing).
+	if ((!database->IsMethodCodeCurrent(methodReference, ioSite.fCode) || ioSite.fCode->GetCompiledForm() != ioSite.fFormKey) && !(fYielded && TakeNewCode(inCaller, *database, methodReference, ioSite)))
 		return false;
 	if (!ioSite.fForm->fPure || ioSite.fForm->fPureRefused) {
 		fRefuse = true;
@@ -1971,6 +1980,25 @@ bool PureRun::CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSit
 	ioSite.fDescriptor = descriptor;
 	ioSite.fMethodReference = methodReference;
 	ioSite.fCheckedIn = fStretch;
+	return true;
+}
+
+bool PureRun::TakeNewCode(const PureFrame& inCaller, VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite)
+{
+	// Reading code may drop what the database held: the frames hold their own first.
+	fDeepest = const_cast<PureFrame*>(&inCaller);
+	MakeChain();
+	sWORD error = 0;
+	VRefPtr<const VQzTokens> code(inDatabase.RetainMethodCode(inMethodReference, &error), false);
+	if (!code || !inDatabase.IsMethodCodeCurrent(inMethodReference, code.Get()))
+		return false;
+	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
+	if (!form)
+		return false;
+	// Held by the database while it is current, as the site's code always is.
+	ioSite.fCode = code.Get();
+	ioSite.fFormKey = code->GetCompiledForm();
+	ioSite.fForm = form.get();
 	return true;
 }
 
