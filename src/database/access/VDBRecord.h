@@ -78,6 +78,9 @@ public:
 	virtual ulmo::sLONG SetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8 inSize, bool inFill, ulmo::uBYTE inFillByte) = 0;
 	// True when a new record was saved.
 	virtual bool SaveIfNew() = 0;
+	// Every field of the engine record's table counts as changed, in the engine (the next
+	// save writes it) and among the touched fields. Nothing for the null record.
+	virtual void ApplyEngineFieldUpdates() {}
 	// The engine record behind this one (null for the null record), read without a virtual
 	// call: a save loop asks for it at each step.
 	CDBQzRecord* GetEngineRecord() const { return fEngineRecord; }

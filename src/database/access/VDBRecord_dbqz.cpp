@@ -8,7 +8,9 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VTime.h"
+#include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzTable.h"
 #include "runtime/formats/NumberText.h"
 
 #include <memory>
@@ -453,6 +455,19 @@ sLONG VDBRecord_dbqz::SetFieldBlobSize(sWORD inField, sLONG8 inSize, bool inFill
 			return kRecordBlobFailed;
 	}
 	return kRecordOK;
+}
+
+void VDBRecord_dbqz::ApplyEngineFieldUpdates()
+{
+	CDBQzTable* table = fEngineRecord->GetTableDefinition();
+	if (!table)
+		return;
+	std::vector<VRefPtr<CDBQzField>> fields;
+	table->GetFields(fields);
+	for (const auto& field : fields) {
+		fEngineRecord->UpdateField(field.Get(), 0);
+		fTouched.insert(sWORD(field->GetNumber()));
+	}
 }
 
 bool VDBRecord_dbqz::SaveIfNew()

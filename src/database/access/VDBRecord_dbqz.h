@@ -47,6 +47,7 @@ public:
 	ulmo::sLONG GetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8* outSize) override;
 	ulmo::sLONG SetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8 inSize, bool inFill, ulmo::uBYTE inFillByte) override;
 	bool SaveIfNew() override;
+	void ApplyEngineFieldUpdates() override;
 
 private:
 	~VDBRecord_dbqz() override;

@@ -706,6 +706,7 @@ bool VDBTableContext_dbqz_Table::CreateAndSaveRecord()
 {
 	if (!CreateRecord(2))
 		return false;
+	FillAutoFillFields();
 	CDBQzRecord* record = GetCurrentEngineRecord();
 	if (record && SaveEngineRecord(record) && AddRecordToSelection(record->GetRecordNumber()))
 		return true;

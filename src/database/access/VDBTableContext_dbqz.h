@@ -151,6 +151,10 @@ public:
 	void LoadRelatedOneRecordsOf(CDBQzRecord* inRecord);
 	// Saves the current record of every table reached by the relations that start here, once each.
 	bool SaveRelatedOneRecords();
+	// Each field whose relation asks for entry auto-fill takes the value of the related field
+	// (of the same type) in the related table's current record; fields whose related table
+	// has no current record, or whose value cannot be read, are left alone.
+	void FillAutoFillFields();
 	// The records of this table related to the other table's selection, to the destination.
 	bool RelateSelectionFromTable(VDBLanguageContext* inContext, VDBTableContext* inOtherTable, const VQuerySettings& inSettings);
 	bool RelateSelectionThroughField(VDBLanguageContext* inContext, ulmo::sWORD inField, VDBTableContext* inOtherTable, const VQuerySettings& inSettings);
@@ -159,6 +163,10 @@ public:
 	bool QueryWithLines(VDBLanguageContext* inContext, const VQueryLines& inLines, const VQuerySettings& inSettings);
 	// One criterion on the field with the array's values (equal to any of them).
 	bool QueryWithValues(VDBLanguageContext* inContext, ulmo::sWORD inField, const std::vector<const ulmo::VValueSingle*>& inValues, const VQuerySettings& inSettings);
+	// The records the value designates as a whole: the table's query operand is the record
+	// number, so the value is a record number and the record of that number is found. False
+	// when the engine refuses the criterion.
+	bool QueryWithTableCriterion(VDBLanguageContext* inContext, const ulmo::VValueSingle& inValue, const VQuerySettings& inSettings);
 	// The same with the elements of an array (a text array's texts may hold the wildcard).
 	bool QueryWithArray(VDBLanguageContext* inContext, ulmo::sWORD inField, VDataSource* inArray, const VQuerySettings& inSettings);
 	// Every record in the order of the field's index; true and nothing done without an index.

@@ -171,6 +171,16 @@ bool VDBTableContext_dbqz_Table::QueryWithValues(VDBLanguageContext* inContext, 
 	return RunQueryToDestination(inContext, query.Get(), inSettings);
 }
 
+bool VDBTableContext_dbqz_Table::QueryWithTableCriterion(VDBLanguageContext* inContext, const VValueSingle& inValue, const VQuerySettings& inSettings)
+{
+	if (!fEngineTable)
+		return false;
+	VRefPtr<CDBQzQuery> query(fEngineTable->NewQuery(), false);
+	if (query->SetValueCriterion(inValue, VString(), 0, fEngineTable->GetQueryOperand(), 0) != VE_OK)
+		return false;
+	return RunQueryToDestination(inContext, query.Get(), inSettings);
+}
+
 bool VDBTableContext_dbqz_Table::QueryWithArray(VDBLanguageContext* inContext, sWORD inField, VDataSource* inArray, const VQuerySettings& inSettings)
 {
 	if (!inArray)

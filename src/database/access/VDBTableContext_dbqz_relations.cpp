@@ -1,6 +1,8 @@
 #include "database/access/VDBTableContext_dbqz.h"
 
+#include "database/access/FieldProperties.h"
 #include "database/access/RelatedRecordChooser.h"
+#include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/access/VDBRecord.h"
 #include "platform/base/VErrorContext.h"
@@ -381,6 +383,31 @@ VDBTableContext* VDBTableContext_dbqz_Table::GetRelatedTableContext(sWORD inFiel
 	if (outEndField)
 		*outEndField = relation->GetEndField()->GetNumber();
 	return ContextOfTable(oneTable->GetNumber());
+}
+
+// --- Entry auto-fill
+
+void VDBTableContext_dbqz_Table::FillAutoFillFields()
+{
+	VDBQzTableProxy* proxy = GetTableProxy();
+	VDBRecord* record = GetCurrentRecord();
+	if (!proxy || !record || !GetCurrentEngineRecord())
+		return;
+	for (sWORD field = 1, count = CountFields(proxy); field <= count; ++field) {
+		if (!FieldExists(proxy, field) || !IsRelationAutoFill(proxy, field))
+			continue;
+		sWORD endField = 0;
+		VDBTableContext* related = GetRelatedTableContext(field, &endField);
+		if (!related || related == this || endField == 0 || !related->HasCurrentRecord())
+			continue;
+		if (GetFieldTypeAndLength(proxy, field, nullptr, false) != GetFieldTypeAndLength(related->GetTableProxy(), endField, nullptr, false))
+			continue;
+		VValueSingle* value = nullptr;
+		bool owned = false;
+		if (related->GetCurrentRecord()->GetFieldVValue(endField, 0, &value, &owned) != kRecordOK || !value)
+			continue;
+		(void)record->SetFieldVValue(field, owned ? value : value->CloneSingle(), kRecordTakeValue);
+	}
 }
 
 // --- Choosing and assigning a one-record

@@ -400,6 +400,11 @@ public:
 	// Enters "$GENERATE STRUCTURE FROM DATA" when the database, or its application, is a
 	// structure opener ("structure_opener" of the extra properties). Always true.
 	bool RegisterStructureGenerator();
+	// Adds the parts of the structure's description the flags ask for to the bag: any of bits
+	// 0 to 2 adds the engine's description of tables, fields, indexes and relations as the
+	// element "base" (in the exchange form of StructureDescriptions.h) when the database has
+	// an engine base. False when a part was asked for and could not be made.
+	bool ExportStructureDescription(ulmo::VValueBag& ioBag, ulmo::uLONG inFlags) const;
 
 private:
 	std::map<std::string, InternalCommandHandler> fInternalCommands; // by the name's UTF-8

@@ -4,7 +4,10 @@
 
 #include "database/application/VQzDatabase.h"
 
+#include "database/access/StructureDescriptions.h"
+
 #include "platform/base/VBlob.h"
+#include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzTable.h"
 #include "resources/CPseudoResContainer.h"
@@ -224,4 +227,20 @@ void EscapeFileName(VString& ioName)
 		escaped += char16_t(kDigits[c & 0xF]);
 	}
 	ioName.FromBlock(escaped.data(), escaped.size() * sizeof(char16_t), VTC_UTF_16);
+}
+
+bool VQzDatabase::ExportStructureDescription(VValueBag& ioBag, uLONG inFlags) const
+{
+	// The engine makes one description form: bits 0 to 2 each ask for it. Style sheets, menu
+	// bars and the security manager's parts (bits 3 to 8) have no description here.
+	if ((inFlags & 0x7) == 0 || !fEngineDatabase)
+		return true;
+	VString message;
+	VRefPtr<VValueBag> structure(fEngineDatabase->RetainDefinition(message), false);
+	if (!structure)
+		return false;
+	WriteIndexFieldRefs(*structure);
+	CompleteStructureIndexRefs(*fEngineDatabase, *structure);
+	ioBag.AddElement("base", structure.Get());
+	return true;
 }

@@ -143,7 +143,7 @@ void QueryByLine(CommandCallBlock& ioBlock)
 	// Without a leading table and a default one, the field names the table.
 	VDBQzTableProxy* fieldTable = nullptr;
 	sWORD fieldNumber = 0;
-	if (!table && GetParamFieldRef(ioBlock, next, &fieldTable, &fieldNumber, true))
+	if (!table && GetParamFieldReference(ioBlock, next, &fieldTable, &fieldNumber, false))
 		table = GetCommandTableContextOfProxy(ioBlock, fieldTable);
 	if (!table)
 		return;
@@ -157,7 +157,7 @@ void QueryByLine(CommandCallBlock& ioBlock)
 	}
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, next++, &proxy, &field))
+	if (!GetParamFieldReference(ioBlock, next++, &proxy, &field))
 		return;
 	std::vector<VString> path;
 	if (withPath) {
@@ -199,7 +199,10 @@ void QueryByFormulaCommand(CommandCallBlock& ioBlock)
 	bool taken = false;
 	VDBTableContext* table = nullptr;
 	if (ioBlock.commandNumber == 108) {
-		table = GetCommandTableContextOfProxy(ioBlock, GetParamTableRef(ioBlock, 1));
+		VDBQzTableProxy* proxy = nullptr;
+		sWORD noField = 0;
+		(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
+		table = GetCommandTableContextOfProxy(ioBlock, proxy);
 		taken = true;
 	} else {
 		table = GetCommandTableContext(ioBlock, &taken);
@@ -248,7 +251,7 @@ void QueryByArray(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
 		return;
 	auto* engine = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
 	VQuerySettings* process = GetCommandQuerySettings(ioBlock);
@@ -273,7 +276,7 @@ void FindInField(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, -1);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
 		return;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	StLanguageValue value;
@@ -312,7 +315,10 @@ void ApplyFormula(CommandCallBlock& ioBlock)
 	bool taken = false;
 	VDBTableContext* table = nullptr;
 	if (ioBlock.commandNumber == 73) {
-		table = GetCommandTableContextOfProxy(ioBlock, GetParamTableRef(ioBlock, 1));
+		VDBQzTableProxy* proxy = nullptr;
+		sWORD noField = 0;
+		(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
+		table = GetCommandTableContextOfProxy(ioBlock, proxy);
 		taken = true;
 	} else {
 		table = GetCommandTableContext(ioBlock, &taken);

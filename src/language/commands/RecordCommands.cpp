@@ -86,7 +86,10 @@ void TableOperation(CommandCallBlock& ioBlock)
 // The older table commands: parameter 1 is the table (or a field of it), required.
 VDBTableContext* GetParamTableContext(CommandCallBlock& ioBlock)
 {
-	return GetCommandTableContextOfProxy(ioBlock, GetParamTableRef(ioBlock, 1));
+	VDBQzTableProxy* proxy = nullptr;
+	sWORD field = 0;
+	(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &field);
+	return GetCommandTableContextOfProxy(ioBlock, proxy);
 }
 
 void RunTableNavigation(CommandCallBlock& ioBlock)
@@ -152,7 +155,7 @@ void TableQuestion(CommandCallBlock& ioBlock)
 VDBRecord* GetFieldRecord(CommandCallBlock& ioBlock, sWORD* outField)
 {
 	VDBQzTableProxy* proxy = nullptr;
-	if (!GetParamFieldRef(ioBlock, 1, &proxy, outField))
+	if (!GetParamFieldReference(ioBlock, 1, &proxy, outField))
 		return nullptr;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	return table ? table->GetCurrentRecord() : nullptr;
@@ -171,7 +174,7 @@ void FieldOldValue(CommandCallBlock& ioBlock)
 {
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
 		return;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	VDBRecord* record = table ? table->GetCurrentRecord() : nullptr;
@@ -240,7 +243,7 @@ void GetFieldValueAsLong(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, 0);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
 		return;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	VDBRecord* record = table && table->HasCurrentRecord() ? table->GetCurrentRecord() : nullptr;
@@ -315,7 +318,10 @@ void SetReadOnlyState(CommandCallBlock& ioBlock)
 void SetDefaultTable(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	VDBQzTableProxy* table = ioBlock.commandNumber == 46 ? GetParamTableRef(ioBlock, 1) : nullptr;
+	VDBQzTableProxy* table = nullptr;
+	sWORD field = 0;
+	if (ioBlock.commandNumber == 46)
+		(void)GetParamTableOrFieldReference(ioBlock, 1, &table, &field);
 	if (!context || (ioBlock.commandNumber == 46 && !table))
 		return;
 	int16_t number = table ? int16_t(GetTableNumber(table)) : int16_t(0);

@@ -74,7 +74,10 @@ void SetRelationStates(CommandCallBlock& ioBlock)
 	if (one == 0 && many == 0)
 		return;
 	if (IsParamTableRef(ioBlock, 1)) {
-		VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, GetParamTableRef(ioBlock, 1));
+		VDBQzTableProxy* proxy = nullptr;
+		sWORD noField = 0;
+		(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
+		VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 		if (!table)
 			return;
 		SetTableStates(*table, one, many);
@@ -83,7 +86,7 @@ void SetRelationStates(CommandCallBlock& ioBlock)
 	}
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
 		return;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	if (!table || !table->SetFieldRelationState(field, one, many)) {
@@ -98,7 +101,7 @@ void GetRelationStates(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
 		return;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	sLONG one = table ? table->GetFieldRelationOneState(field) : 0;
@@ -125,7 +128,7 @@ void LoadRelatedRecords(CommandCallBlock& ioBlock)
 	if (IsParamFieldRef(ioBlock, 1)) {
 		VDBQzTableProxy* proxy = nullptr;
 		sWORD field = 0;
-		if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+		if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
 			return;
 		if (VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy))
 			table->RelateOneForField(field, ioBlock.commandNumber == 263 ? 2 : 1);
@@ -154,7 +157,7 @@ void RelateManySelection(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
 		return;
 	VDBQzTableProxy* relatedTable = nullptr;
 	sWORD relatedField = 0;
@@ -172,8 +175,13 @@ void RelateManySelection(CommandCallBlock& ioBlock)
 void RelateTableSelections(CommandCallBlock& ioBlock)
 {
 	StCommandSuccess success(ioBlock);
-	VDBTableContext* from = GetCommandTableContextOfProxy(ioBlock, GetParamTableRef(ioBlock, 1));
-	auto* to = from ? GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, GetParamTableRef(ioBlock, 2))) : nullptr;
+	VDBQzTableProxy* fromProxy = nullptr;
+	VDBQzTableProxy* toProxy = nullptr;
+	sWORD field = 0;
+	if (!GetParamTableOrFieldReference(ioBlock, 1, &fromProxy, &field) || !GetParamTableOrFieldReference(ioBlock, 2, &toProxy, &field))
+		return;
+	VDBTableContext* from = GetCommandTableContextOfProxy(ioBlock, fromProxy);
+	auto* to = from ? GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, toProxy)) : nullptr;
 	if (!to)
 		return;
 	success.Set(to->RelateSelectionFromTable(GetCommandContext(ioBlock), from, MakeRelateSettings(ioBlock)));

@@ -25,17 +25,6 @@ using namespace ulmo;
 
 namespace {
 
-// The field, or the table for its record numbers (field 0), of parameter N.
-bool GetParamTableOrFieldRef(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, sWORD* outField)
-{
-	if (IsParamTableRef(ioBlock, inNumber)) {
-		*outTable = GetParamTableRef(ioBlock, inNumber);
-		*outField = 0;
-		return *outTable != nullptr;
-	}
-	return GetParamFieldRef(ioBlock, inNumber, outTable, outField);
-}
-
 // Adds the pairs from parameter inFirst on: (field, array) or, with inArrayFirst, (array,
 // field). False when a pair was refused (its error raised). *outDeferred tells that the last
 // parameter is the star.
@@ -49,7 +38,7 @@ bool AddTransferPairs(CommandCallBlock& ioBlock, Settings& ioSettings, int32_t i
 		int32_t arrayParam = inArrayFirst ? n : n + 1;
 		VDBQzTableProxy* table = nullptr;
 		sWORD field = 0;
-		if (!GetParamTableOrFieldRef(ioBlock, fieldParam, &table, &field))
+		if (!GetParamTableOrFieldReference(ioBlock, fieldParam, &table, &field))
 			return false;
 		VDataSource* array = GetParamDataSource(ioBlock, arrayParam, !inArrayFirst ? false : true);
 		sWORD code = ioSettings.AddPair(array, table, field);
@@ -149,7 +138,9 @@ void SelectionAsJSONText(CommandCallBlock& ioBlock)
 		RaiseCommandError(kErrorTableExpected, ioBlock);
 		return;
 	}
-	VDBQzTableProxy* proxy = GetParamTableRef(ioBlock, 1);
+	VDBQzTableProxy* proxy = nullptr;
+	sWORD noField = 0;
+	(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
 	auto* table = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
 	if (!table)
 		return;
@@ -169,7 +160,7 @@ void SelectionAsJSONText(CommandCallBlock& ioBlock)
 		for (int32_t n = 2; n <= ioBlock.count; ++n) {
 			VDBQzTableProxy* fieldTable = nullptr;
 			sWORD field = 0;
-			if (!IsParamFieldRef(ioBlock, n) || !GetParamFieldRef(ioBlock, n, &fieldTable, &field, true)) {
+			if (!IsParamFieldRef(ioBlock, n) || !GetParamFieldReference(ioBlock, n, &fieldTable, &field, false)) {
 				RaiseCommandError(kErrorTooFewParameters, ioBlock);
 				return;
 			}
@@ -190,7 +181,10 @@ void RecordsFromJSONText(CommandCallBlock& ioBlock)
 		RaiseCommandError(kErrorTableExpected, ioBlock);
 		return;
 	}
-	auto* table = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, GetParamTableRef(ioBlock, 1)));
+	VDBQzTableProxy* proxy = nullptr;
+	sWORD noField = 0;
+	(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
+	auto* table = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
 	VString text;
 	GetParamString(ioBlock, 2, text);
 	if (!table || HasPendingLanguageError(ioBlock))

@@ -42,7 +42,7 @@ bool GetSortCriteriaParams(CommandCallBlock& ioBlock, int32_t inFirst, VSortLine
 			break;
 		VDBQzTableProxy* table = nullptr;
 		sWORD field = 0;
-		if (!GetParamFieldRef(ioBlock, n, &table, &field, true)) {
+		if (!GetParamFieldReference(ioBlock, n, &table, &field, false)) {
 			RaiseCommandError(kErrorInvalidExpression, ioBlock);
 			return false;
 		}
@@ -90,7 +90,7 @@ void SortByCriteria(CommandCallBlock& ioBlock)
 	VDBQzTableProxy* proxy = GetLeadingTableParam(ioBlock, &taken);
 	if (!taken && IsParamFieldRef(ioBlock, 1)) {
 		sWORD field = 0;
-		(void)GetParamFieldRef(ioBlock, 1, &proxy, &field);
+		(void)GetParamFieldReference(ioBlock, 1, &proxy, &field);
 	}
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	if (!table) {
@@ -164,7 +164,9 @@ void SortByFormulas(CommandCallBlock& ioBlock)
 // 107: the older form, table first, field lines with optional titles and order signs.
 void OrderByFields(CommandCallBlock& ioBlock)
 {
-	VDBQzTableProxy* proxy = GetParamTableRef(ioBlock, 1);
+	VDBQzTableProxy* proxy = nullptr;
+	sWORD noField = 0;
+	(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	if (!table)
 		return;
@@ -185,7 +187,7 @@ void SelectByIndexOrder(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
 		return;
 	int32_t count = GetParamLong(ioBlock, 2);
 	auto* table = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
@@ -204,7 +206,7 @@ void DistinctValues(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
 		return;
 	uBYTE kind = GetFieldTypeAndLength(proxy, field, nullptr, true);
 	if (kind == lkBlob) {
@@ -230,7 +232,7 @@ void TextValuesOfField(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
 		return;
 	auto* table = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
 	VDataSource* array = GetParamDataSource(ioBlock, 2, false);
@@ -248,7 +250,7 @@ void DistinctAttributeValues(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
 		return;
 	VString text;
 	GetParamString(ioBlock, 2, text);

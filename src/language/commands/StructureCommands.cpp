@@ -54,16 +54,11 @@ VString DTDHostOf(const VQzDatabase* inDatabase)
 void StructureXMLGet(CommandCallBlock& ioBlock)
 {
 	VQzDatabase* database = GetCommandApplicationDatabase(ioBlock);
-	CDBQzDatabase* base = database ? database->GetEngineDatabase() : nullptr;
-	VString message;
-	VRefPtr<VValueBag> structure(base ? base->RetainDefinition(message) : nullptr, false);
-	if (!structure) {
-		SetParamString(ioBlock, 1, VString());
-		return;
-	}
-	WriteIndexFieldRefs(*structure);
-	CompleteStructureIndexRefs(*base, *structure);
-	SetParamString(ioBlock, 1, MakeStructureDescriptionText(*structure, DTDHostOf(database)));
+	VRefPtr<VValueBag> description(new VValueBag, false);
+	VValueBag* structure = nullptr;
+	if (database && database->ExportStructureDescription(*description, 1))
+		structure = description->GetNthElement("base", 1);
+	SetParamString(ioBlock, 1, structure ? MakeStructureDescriptionText(*structure, DTDHostOf(database)) : VString());
 }
 
 // 1310: the elements the XML text describes are made in the structure.

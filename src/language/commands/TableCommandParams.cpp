@@ -96,21 +96,46 @@ VDBTableContext_dbqz_Table* GetEngineTableContext(VDBTableContext* inContext)
 	return dynamic_cast<VDBTableContext_dbqz_Table*>(inContext);
 }
 
-bool GetParamFieldRef(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, sWORD* outField, bool inQuiet)
+namespace {
+
+// The table and field a reference cell reaches, subtable steps followed; false when the cell
+// is no reference or a step or the field does not exist. A table reference gives field 0.
+bool ResolveFieldReference(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, sWORD* outField)
 {
 	const LanguageValue* cell = ioBlock.frame ? FieldReferenceCell(ioBlock, inNumber) : nullptr;
-	sWORD field = cell ? CellGet<int16_t>(cell, kFieldReferenceFieldOffset) : 0;
-	VDBQzTableProxy* table = field != 0 ? TableOfNumber(ioBlock, CellGet<int16_t>(cell, kFieldReferenceTableOffset)) : nullptr;
-	sWORD steps = cell ? CellGet<int16_t>(cell, kFieldReferenceStepsOffset) : 0;
-	bool ok = table && steps >= 0 && steps <= kMaxFieldReferenceSteps;
+	VDBQzTableProxy* table = cell ? TableOfNumber(ioBlock, CellGet<int16_t>(cell, kFieldReferenceTableOffset)) : nullptr;
+	if (!table)
+		return false;
+	sWORD field = CellGet<int16_t>(cell, kFieldReferenceFieldOffset);
+	if (field == 0) {
+		*outTable = table;
+		*outField = 0;
+		return true;
+	}
+	sWORD steps = CellGet<int16_t>(cell, kFieldReferenceStepsOffset);
+	bool ok = steps >= 0 && steps <= kMaxFieldReferenceSteps;
 	for (sWORD i = 0; ok && i < steps; ++i) {
 		ok = IsSubtableField(table, field) && (table = GetSubtableProxy(table, field)) != nullptr;
 		field = CellGet<int16_t>(cell, kFieldReferencePathOffset + 2 * i);
 	}
-	ok = ok && FieldExists(table, field);
-	if (!ok) {
-		if (!inQuiet)
-			RaiseCommandError(kErrorTableOrFieldExpected, ioBlock);
+	if (!ok || !FieldExists(table, field))
+		return false;
+	*outTable = table;
+	*outField = field;
+	return true;
+}
+
+} // namespace
+
+bool GetParamFieldReference(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, sWORD* outField, bool inRequired)
+{
+	*outTable = nullptr;
+	*outField = 0;
+	VDBQzTableProxy* table = nullptr;
+	sWORD field = 0;
+	if (!ResolveFieldReference(ioBlock, inNumber, &table, &field) || field == 0) {
+		if (inRequired)
+			RaiseCommandError(kErrorTooFewParameters, ioBlock); // 2, also "a field expected"
 		return false;
 	}
 	*outTable = table;
@@ -118,13 +143,18 @@ bool GetParamFieldRef(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTablePro
 	return true;
 }
 
-VDBQzTableProxy* GetParamTableRef(CommandCallBlock& ioBlock, int32_t inNumber, bool inQuiet)
+bool GetParamTableOrFieldReference(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, sWORD* outField, bool inRequired)
 {
-	const LanguageValue* cell = ioBlock.frame ? FieldReferenceCell(ioBlock, inNumber) : nullptr;
-	VDBQzTableProxy* table = cell ? TableOfNumber(ioBlock, CellGet<int16_t>(cell, kFieldReferenceTableOffset)) : nullptr;
-	if (!table && !inQuiet)
-		RaiseCommandError(kErrorTableOrFieldExpected, ioBlock);
-	return table;
+	*outTable = nullptr;
+	*outField = 0;
+	if (!ResolveFieldReference(ioBlock, inNumber, outTable, outField)) {
+		*outTable = nullptr;
+		*outField = 0;
+		if (inRequired)
+			RaiseCommandError(kErrorNoTable, ioBlock);
+		return false;
+	}
+	return true;
 }
 
 VQuerySettings* GetCommandQuerySettings(const CommandCallBlock& inBlock)

@@ -39,12 +39,13 @@ VDBTableContext* GetCommandTableContextOfProxy(CommandCallBlock& ioBlock, VDBQzT
 // The engine-backed table context, null for a table without an engine table.
 VDBTableContext_dbqz_Table* GetEngineTableContext(VDBTableContext* inContext);
 
-// Parameter N as a field reference: its table (a subtable's for subfields) and field
-// number. False, with error 6 raised unless quiet, for any other parameter.
-bool GetParamFieldRef(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, ulmo::sWORD* outField, bool inQuiet = false);
-// Parameter N as a table reference (a field's table for a field); null, error 6 raised
-// unless quiet, for any other.
-VDBQzTableProxy* GetParamTableRef(CommandCallBlock& ioBlock, int32_t inNumber, bool inQuiet = false);
+// Parameter N as a field reference: its table (a subtable's for subfields, the frame's
+// default table for table 0) and field number. False, both outputs null and 0, for any other
+// parameter or a field that does not exist; error 2 raised then when required.
+bool GetParamFieldReference(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, ulmo::sWORD* outField, bool inRequired = true);
+// Parameter N as a table reference (field 0) or a field reference (as above). False, both
+// outputs null and 0, for anything else; error 5 raised then when required.
+bool GetParamTableOrFieldReference(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, ulmo::sWORD* outField, bool inRequired = true);
 
 // The value of a query line in the field's kind (outCell holds nothing before): converted
 // as the language converts values, else parsed from a text; pictures and objects are copied

@@ -50,6 +50,7 @@ struct CDBQzQuery::Criterion {
 	DBQzLanguageExpression* fExpression = nullptr; // retained
 	sLONG fOtherTable = 0;
 	sLONG fFieldNumber = 0; // criteria by number, checked when the query runs
+	bool fRecordNumber = false; // the record's own number against the value
 	VRefPtr<DBQzArrayOfValues> fList; // "is in array" criteria
 	VCompareOptions fOptions;
 
@@ -340,6 +341,8 @@ private:
 	VError CriterionTest(const Criterion& inCriterion, std::string& outTest)
 	{
 		const std::string outer = "q";
+		if (inCriterion.fRecordNumber)
+			return Compare(outer + ".rowid", DBK_LONG, inCriterion.fComparison, inCriterion.fValue.get(), outTest);
 		VRefPtr<CDBQzField> field = inCriterion.fField;
 		if (!field && inCriterion.fFieldNumber)
 			field.Adopt(fTable->RetainField(inCriterion.fFieldNumber));
@@ -635,6 +638,27 @@ VError CDBQzQuery::CloseParenthesis()
 	return VE_OK;
 }
 
+VError CDBQzQuery::SetValueCriterion(const VValueSingle& inValue, const VString& inPath, sLONG inComparison, const DBQzQueryOperand& inOperand, sLONG inOptions)
+{
+	sLONG comparison = inComparison == 0 ? sLONG(DBQ_EQUAL) : inComparison;
+	if (!fTable || inOperand.fTable != fTable->GetNumber() || !IsValidComparison(comparison) || !inPath.IsEmpty() || inOptions != 0)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	auto criterion = std::make_unique<Criterion>();
+	criterion->fComparison = comparison;
+	if (!inValue.IsNull())
+		criterion->fValue.reset(inValue.CloneSingle());
+	if (inOperand.fField == 0) {
+		criterion->fRecordNumber = true;
+	} else {
+		criterion->fField.Adopt(fTable->RetainField(inOperand.fField));
+		if (!criterion->fField)
+			return VE_DBQZ_INVALID_ARGUMENT;
+	}
+	fItems.clear();
+	fCriteria.clear();
+	return Push(std::move(criterion));
+}
+
 void CDBQzQuery::AddCriterion(sLONG inConjunction, sLONG inField, sLONG inComparison, const VValueSingle* inValue)
 {
 	if (!fItems.empty())
@@ -778,7 +802,10 @@ std::string CDBQzQuery::Describe() const
 					text += "expression " + std::to_string(criterion.fOtherTable);
 					break;
 				}
-				text += criterion.fField ? fieldName(criterion.fField.Get()) : "?." + std::to_string(criterion.fFieldNumber);
+				if (criterion.fRecordNumber)
+					text += std::to_string(fTable->GetNumber()) + ".#";
+				else
+					text += criterion.fField ? fieldName(criterion.fField.Get()) : "?." + std::to_string(criterion.fFieldNumber);
 				if (!criterion.fPath.empty()) {
 					text += "[";
 					for (size_t i = 0; i < criterion.fPath.size(); ++i)

@@ -75,6 +75,11 @@ public:
 	// The field's value is (1, 13) or is not (2, 14) one of the list's values, searched by the
 	// list with the options (13 and 14 in like mode). Retains the list; a null value is in no list.
 	[[nodiscard]] ulmo::VError AddArrayCriterion(CDBQzField* inField, ulmo::sLONG inComparison, DBQzArrayOfValues* inList, const ulmo::VCompareOptions& inOptions);
+	// The whole query becomes one criterion: the operand compared with the value (comparison
+	// 0 stands for DBQ_EQUAL); the record-number operand compares numbers. The path and the
+	// options must be empty and 0: this engine compares whole values only. Invalid argument,
+	// the query left as it was, for an operand of another table or a field that does not exist.
+	[[nodiscard]] ulmo::VError SetValueCriterion(const ulmo::VValueSingle& inValue, const ulmo::VString& inPath, ulmo::sLONG inComparison, const DBQzQueryOperand& inOperand, ulmo::sLONG inOptions);
 	[[nodiscard]] ulmo::VError AddConjunction(ulmo::sLONG inConjunction);
 	[[nodiscard]] ulmo::VError OpenParenthesis();
 	[[nodiscard]] ulmo::VError CloseParenthesis();

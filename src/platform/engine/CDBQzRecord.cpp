@@ -7,6 +7,7 @@
 
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzIndex.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzConnection.h"
@@ -368,6 +369,15 @@ bool CDBQzRecord::IsModified() const
 		if (column.fTouched)
 			return true;
 	return false;
+}
+
+void CDBQzRecord::UpdateField(const CDBQzField* inField, sLONG /*inFlags*/)
+{
+	if (!inField || inField->GetTable() != fTable.Get())
+		return;
+	sLONG number = inField->GetNumber();
+	if (GetFieldValue(number) != nullptr)
+		TouchField(number);
 }
 
 bool CDBQzRecord::IsFieldModified(sLONG inField) const

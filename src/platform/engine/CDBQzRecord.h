@@ -18,6 +18,7 @@ class VTime;
 class VValueSingle;
 }
 class CDBQzBaseContext;
+class CDBQzField;
 class CDBQzTable;
 class DBQzConnection;
 class DBQzStatement;
@@ -72,6 +73,11 @@ public:
 			fMayBeTouched = true;
 		}
 	}
+	// The field's value counts as changed (Save writes it) whether or not it was; a value not
+	// read yet is read first, so that the save writes what the file holds. inFlags is kept
+	// for the call form (0). Nothing for a field of another table, an empty slot, or a value
+	// that cannot be read.
+	void UpdateField(const CDBQzField* inField, ulmo::sLONG inFlags);
 	// Moves each time the field is touched.
 	ulmo::uLONG GetFieldStamp(ulmo::sLONG inField) const;
 

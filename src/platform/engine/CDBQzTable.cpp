@@ -42,6 +42,16 @@ CDBQzField* CDBQzTable::RetainField(sLONG inNumber) const
 	return RetainRefCountable(fFields[size_t(inNumber - 1)].Get());
 }
 
+void CDBQzTable::GetFields(std::vector<VRefPtr<CDBQzField>>& outFields) const
+{
+	DBQzCatalogLock lock;
+	outFields.clear();
+	for (const auto& field : fFields) {
+		if (field)
+			outFields.push_back(field);
+	}
+}
+
 void CDBQzTable::GetFieldShapes(std::vector<FieldShape>& outShapes) const
 {
 	DBQzCatalogLock lock;

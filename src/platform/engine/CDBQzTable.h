@@ -21,6 +21,7 @@ class CDBQzContext;
 class CDBQzBaseContext;
 class CDBQzRecord;
 class CDBQzRelation;
+class CDBQzQuery;
 class CDBQzSelection;
 class CDBQzSet;
 struct DBQzLockHolder;
@@ -40,6 +41,8 @@ public:
 	ulmo::sWORD CountFieldSlots() const;
 	// Field of a slot, retained; null for an empty slot or a number out of range.
 	CDBQzField* RetainField(ulmo::sLONG inNumber) const;
+	// The fields of the occupied slots, in number order.
+	void GetFields(std::vector<ulmo::VRefPtr<CDBQzField>>& outFields) const;
 	// Changes whenever the table's definition changes (name, properties, any field).
 	ulmo::uLONG GetStructureStamp() const;
 	// Stamp of every field slot in number order (element 0 is field 1), 0 for empty slots.
@@ -93,6 +96,13 @@ public:
 	CDBQzSelection* SelectAllRecords(CDBQzBaseContext* inContext, ulmo::VError* outError);
 	// The same, and the first record loaded (retained, null when there is none).
 	CDBQzSelection* SelectAllRecordsAndLoadFirst(CDBQzBaseContext* inContext, bool inForWrite, CDBQzRecord** outFirst, ulmo::VError* outError);
+	// --- Queries
+	// An empty query of the table, retained.
+	CDBQzQuery* NewQuery();
+	// The operand that stands for the table's records themselves, their record numbers: a
+	// value criterion on it (CDBQzQuery::SetValueCriterion) finds the record of that number.
+	DBQzQueryOperand GetQueryOperand() const;
+
 	// Empty ones, retained.
 	CDBQzSelection* NewSelection();
 	CDBQzSet* NewSet();

@@ -4,6 +4,7 @@
 
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzQuery.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzRelation.h"
 #include "platform/engine/CDBQzSelection.h"
@@ -290,6 +291,18 @@ CDBQzSelection* CDBQzTable::SelectAllRecordsAndLoadFirst(CDBQzBaseContext* inCon
 			*outError = err;
 	}
 	return selection.Forget();
+}
+
+CDBQzQuery* CDBQzTable::NewQuery()
+{
+	return new CDBQzQuery(this);
+}
+
+DBQzQueryOperand CDBQzTable::GetQueryOperand() const
+{
+	DBQzQueryOperand operand;
+	operand.fTable = GetNumber();
+	return operand;
 }
 
 CDBQzSelection* CDBQzTable::NewSelection()

@@ -55,3 +55,10 @@ enum DBQzTableSpecialKind : ulmo::sLONG {
 	// database opened without a data file.
 	DBT_OWN_RECORDS = 2
 };
+
+// What a value criterion compares its value with: a field of a table, or (field 0) the
+// record's own number. CDBQzTable::GetQueryOperand gives a table's record-number operand.
+struct DBQzQueryOperand {
+	ulmo::sLONG fTable = 0;
+	ulmo::sLONG fField = 0;
+};

@@ -416,6 +416,32 @@ TEST_F(EngineRecordsTest, ValuesSurviveSavingAndReopening)
 	EXPECT_EQ(qztest::RunSQLite3(DataPath(), "SELECT typeof(f1), typeof(f2), typeof(f3) FROM t1;"), "text|text|null\n");
 }
 
+// Every field counts as changed: the next save writes them all, values never read included,
+// so that what the file held comes back as it was; the null record has nothing to update.
+TEST_F(EngineRecordsTest, EngineFieldUpdatesTouchEveryFieldAndTheSaveKeepsTheValues)
+{
+	ASSERT_EQ(fRecord->SetFieldText(kInvoiceCustomer, VString("Ann")), 0);
+	ASSERT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 2, true, 7), 0);
+	ASSERT_EQ(fRecord->GetEngineRecord()->Save(), VE_OK);
+	Reopen();
+	ASSERT_TRUE(Table(kInvoices)->Load(0, true));
+	VDBRecord* record = Current(kInvoices);
+	ASSERT_FALSE(record->IsModified());
+
+	record->ApplyEngineFieldUpdates();
+	for (sWORD field : { kInvoiceNumber, kInvoiceCustomer, kInvoiceTotal, kInvoiceExtra, kInvoiceData }) {
+		EXPECT_TRUE(record->IsFieldTouched(field)) << field;
+		EXPECT_TRUE(record->IsFieldModified(field)) << field;
+	}
+	EXPECT_FALSE(record->IsFieldTouched(kInvoiceDeletedSlot));
+	ASSERT_EQ(record->GetEngineRecord()->Save(), VE_OK);
+	EXPECT_EQ(qztest::RunSQLite3(DataPath(), "SELECT f2, hex(f7) FROM t2;"), "Ann|0707\n");
+
+	VRefPtr<VDBRecord> null(Table(kCustomers)->RetainNullRecord(), false);
+	null->ApplyEngineFieldUpdates();
+	EXPECT_FALSE(null->IsModified());
+}
+
 TEST_F(InvoicesTest, TwoProcessesShareARecordByItsLock)
 {
 	for (const char* name : { "Ann", "Bob", "Cid" }) {

@@ -259,6 +259,32 @@ TEST_F(Relations, RelateOneAndAssignCopiesTheEndValueOrLeavesTheField)
 	EXPECT_EQ(Customers()->GetCurrentRecordNumber(), bob);
 }
 
+TEST_F(Relations, AutoFillFieldsTakeTheRelatedCurrentValueWhenTheRelationAsksForIt)
+{
+	VRefPtr<VValueBag> autofill(new VValueBag, false);
+	autofill->SetBool("entry_autofill", true);
+	ASSERT_EQ(fForth->SetProperties(autofill.Get(), nullptr), VE_OK);
+	sLONG bob = AddCustomer("Bob", 41);
+	sLONG invoice = AddInvoice(41, "Bob");
+
+	// No current customer: the field is left alone.
+	ASSERT_TRUE(Invoices()->CreateRecord(0));
+	Invoices()->FillAutoFillFields();
+	EXPECT_EQ(CurrentText(Invoices(), kInvoiceCustomer), VString());
+
+	// The new invoice takes the current customer's name, and keeps it through the save.
+	ASSERT_TRUE(Customers()->GoToRecord(bob, 0));
+	ASSERT_TRUE(Invoices()->CreateAndSaveRecord());
+	sLONG made = Invoices()->GetCurrentRecordNumber();
+	EXPECT_NE(made, invoice);
+	EXPECT_EQ(SQL("SELECT f2 FROM t2 WHERE rowid = " + std::to_string(made)), "Bob\n");
+
+	// A relation without the flag fills nothing: the new customer's last invoice stays empty.
+	ASSERT_TRUE(Invoices()->GoToRecord(invoice, 0));
+	ASSERT_TRUE(Customers()->CreateAndSaveRecord());
+	EXPECT_NE(SQL("SELECT f4 FROM t1 WHERE rowid = " + std::to_string(Customers()->GetCurrentRecordNumber())), "41\n");
+}
+
 TEST_F(Relations, TheChooserListsAThousandOfManyMatches)
 {
 	CDBQzBaseContext* engine = fA->GetEngineContext();

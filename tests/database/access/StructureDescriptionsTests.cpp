@@ -1,6 +1,12 @@
 // The structure description's text and its two index forms, on small bags written as XML.
 
 #include "database/access/StructureDescriptions.h"
+
+#include "AccessTestSupport.h"
+#include "../../support/CatalogFixture.h"
+#include "database/application/VQzDatabase.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzIndex.h"
 #include "platform/base/VValueBag.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +90,45 @@ TEST(StructureDescriptions, IndexFieldsConvertBothWays)
 	ASSERT_EQ(index->GetElementsCount("field"), 2);
 	EXPECT_EQ(index->GetNthElement("field", 1)->GetStringOrDefault("name", VString()).ToUTF8(), "A");
 	EXPECT_EQ(bag->GetNthElement("table", 1)->GetNthElement("field", 1)->GetElementsCount("index_ref"), 0);
+}
+
+// The database's export: the engine's tables, fields and indexes in the exchange form under
+// "base", only when the flags ask for them; a structure no description can hold fails.
+TEST(StructureDescriptions, TheDatabaseExportsItsEngineStructureWhenAskedFor)
+{
+	accesstest::TempFolder folder;
+	accesstest::HostDatabase host;
+	ASSERT_TRUE(host.Create(folder.Path("s.qzs"), folder.Path("d.qzd"), false));
+	auto people = qztest::NewTable(host.Engine(), "People");
+	qztest::NewField(people.Get(), "Name", qztest::Def(DBK_STRING, 40));
+	VError err = VE_OK;
+	VRefPtr<CDBQzIndex> index(host.Engine()->CreateIndex(nullptr, people.Get(), { 1 }, false, VString("By name"), &err), false);
+	ASSERT_EQ(err, VE_OK);
+
+	VRefPtr<VValueBag> none(new VValueBag, false);
+	EXPECT_TRUE(host.Host()->ExportStructureDescription(*none, 0x18));
+	EXPECT_EQ(none->GetElementsCount("base"), 0);
+
+	for (uLONG flags : { 1u, 2u, 4u }) {
+		VRefPtr<VValueBag> bag(new VValueBag, false);
+		ASSERT_TRUE(host.Host()->ExportStructureDescription(*bag, flags)) << flags;
+		ASSERT_EQ(bag->GetElementsCount("base"), 1) << flags;
+		const VValueBag* base = bag->GetNthElement("base", 1);
+		ASSERT_EQ(base->GetElementsCount("table"), 1);
+		const VValueBag* field = base->GetNthElement("table", 1)->GetNthElement("field", 1);
+		EXPECT_EQ(field->GetStringOrDefault("name", VString()).ToUTF8(), "Name");
+		EXPECT_EQ(field->GetElementsCount("index_ref"), 1);
+		const VValueBag* exported = base->GetNthElement("index", 1);
+		ASSERT_NE(exported, nullptr);
+		EXPECT_EQ(exported->GetElementsCount("field_ref"), 1);
+		EXPECT_FALSE(exported->AttributeExists("table"));
+	}
+
+	// A subtable is no part of a description: the export fails and adds nothing.
+	qztest::NewField(people.Get(), "Children", qztest::Def(DBK_SUBTABLE), 0, "People_Children");
+	VRefPtr<VValueBag> refused(new VValueBag, false);
+	EXPECT_FALSE(host.Host()->ExportStructureDescription(*refused, 1));
+	EXPECT_EQ(refused->GetElementsCount("base"), 0);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "language/values/LanguageValue.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VString.h"
+#include "platform/engine/CDBQzQuery.h"
 #include "platform/engine/CDBQzSelection.h"
 
 #include <cmath>
@@ -357,6 +358,46 @@ TEST_F(TableQueries, ArraysOfValuesFindAnyOfThem)
 	ASSERT_TRUE(Invoices()->QueryWithArray(fLanguage, kInvoiceNumber, source.Get(), VQuerySettings()));
 	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 2, 4 }));
 	ClearLanguageValue(cell);
+}
+
+// The table's criterion designates a record by its number: the record found, none for a
+// number no record has; a limit and the current selection's modes apply as to any query.
+TEST_F(TableQueries, TheTableCriterionFindsTheRecordOfTheNumber)
+{
+	MakeInvoices(6);
+	ASSERT_TRUE(Invoices()->QueryWithTableCriterion(fLanguage, VLong(4), VQuerySettings()));
+	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 4 }));
+	EXPECT_EQ(Invoices()->GetCurrentRecordNumber(), 4);
+	ASSERT_TRUE(Invoices()->QueryWithTableCriterion(fLanguage, VLong(60), VQuerySettings()));
+	EXPECT_EQ(Selected(), std::vector<sLONG>{});
+
+	Select({ 1, 2, 3 });
+	VQuerySettings within;
+	within.SetScope(kQueryWithinSelection);
+	ASSERT_TRUE(Invoices()->QueryWithTableCriterion(fLanguage, VLong(4), within));
+	EXPECT_EQ(Selected(), std::vector<sLONG>{});
+
+	// The engine's criterion: comparisons other than equality on the number, and refusals
+	// that leave the query as it was.
+	VRefPtr<CDBQzQuery> query(fHost.Table(kInvoices)->NewQuery(), false);
+	DBQzQueryOperand operand = fHost.Table(kInvoices)->GetQueryOperand();
+	EXPECT_EQ(operand.fTable, kInvoices);
+	EXPECT_EQ(operand.fField, 0);
+	ASSERT_EQ(query->SetValueCriterion(VLong(3), VString(), DBQ_GREATER, operand, 0), VE_OK);
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> found(query->Execute(fA->GetEngineContext(), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	EXPECT_EQ(found->GetRecordNumbers(), (std::vector<sLONG>{ 4, 5 }));
+	DBQzQueryOperand other = fHost.Table(kCustomers)->GetQueryOperand();
+	DBQzQueryOperand missing{ kInvoices, kInvoiceDeletedSlot };
+	EXPECT_EQ(query->SetValueCriterion(VLong(1), VString(), 0, other, 0), VE_DBQZ_INVALID_ARGUMENT);
+	EXPECT_EQ(query->SetValueCriterion(VLong(1), VString(), 0, missing, 0), VE_DBQZ_INVALID_ARGUMENT);
+	EXPECT_EQ(query->SetValueCriterion(VLong(1), VString("a"), 0, operand, 0), VE_DBQZ_INVALID_ARGUMENT);
+	EXPECT_EQ(query->Describe(), "2.# 15 4:3");
+	// A field operand compares the field's value.
+	ASSERT_EQ(query->SetValueCriterion(VLong(2), VString(), 0, DBQzQueryOperand{ kInvoices, kInvoiceNumber }, 0), VE_OK);
+	found.Adopt(query->Execute(fA->GetEngineContext(), &err));
+	EXPECT_EQ(found->GetRecordNumbers(), (std::vector<sLONG>{ 1 }));
 }
 
 TEST_F(TableQueries, FindInFieldAnswersTheFirstRecordWithTheValue)
