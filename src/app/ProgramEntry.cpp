@@ -5,6 +5,19 @@
 #include "app/win32/CrashReport.h"
 #include "app/win32/QuitSignals.h"
 #include "app/win32/ShellSettings.h"
+#include "app/scheduler/SchedulerSeams.h"
+#include "database/application/FormServices.h"
+#include "database/application/MenuServices.h"
+#include "database/opening/DatabaseSwitch.h"
+#include "forms/datasources/VDataSource_field.h"
+#include "language/context/ServerRequests.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "runtime/bridges/BridgeSeams.h"
+#include "runtime/progress/ProgressDialogs.h"
+#include "runtime/tasks/BackgroundEventProcess.h"
+#include "runtime/tasks/ProcessNotices.h"
+#include "runtime/tasks/ProcessSeams.h"
+#include "runtime/windows/WindowSeams.h"
 #include "database/access/VDBQzDataSourceArray.h"
 #include "database/application/VApplicationDatabases.h"
 #include "database/application/VProcessContexts.h"
@@ -39,6 +52,31 @@ void HandleApplicationCommand(const VQzEvent& inEvent)
 	application->ExecuteCommand(command);
 }
 
+// The seams whose area is not built (or whose service is installed later, by the application
+// or its scheduler) serve with their fallback, named here as the stand-in it is. A security
+// answer of a stand-in refuses: no user is in a group, no bridge user has a token.
+void NameServiceStandIns()
+{
+	ProcessSchedulerSlot().InstallStandIn("the toolkit's round robin until the main task's scheduler is installed");
+	ProcessShellSlot().InstallStandIn("a 1024 by 768 screen and a placeholder window per process until the shell exists");
+	ProcessEndListenersSlot().InstallStandIn("nothing registered for processes until the resource manager registers");
+	ProcessPluginHostSlot().InstallStandIn("no plug-ins");
+	ProcessDebuggerSlot().InstallStandIn("no debugger");
+	ProcessEndServicesSlot().InstallStandIn("no maintenance dialog, print job or server connection to end");
+	ProcessWebSettingsSlot().InstallStandIn("no web server");
+	ProgressDialogsSlot().InstallStandIn("no internal dialogs: no progress dialog shows");
+	ProcessEventsSlot().InstallStandIn("the waiting process gets its turn at once until the scheduler posts events");
+	ShellTrapsSlot().InstallStandIn("no emulated windows");
+	SchedulerServerSlot().InstallStandIn("a local program without clients");
+	FormServicesSlot().InstallStandIn("form lists from their resources, no layouts");
+	MenuServicesSlot().InstallStandIn("menu bars kept in memory, no picture library");
+	DatabaseSwitchSlot().InstallStandIn("no switch until the application opens its database");
+	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
+	GroupMembershipSlot().InstallStandIn("no users and groups: the user is in no group, every group is known");
+	ServerRequestsSlot().InstallStandIn("a local program: no server connection");
+	FieldRecordAccessProviderSlot().InstallStandIn("no record access for field data sources");
+}
+
 } // namespace
 
 bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLocalizedLanguage)
@@ -46,24 +84,22 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	VApplicationDatabases::Install();
 	VProcessContexts::Install();
 	VQzDatabase::InstallEventProcessHost(&VQzCoreApplication::IsQuitting, &HandleApplicationCommand);
+	static VSteadyTickClock sSteadyClock;
+	if (!BackgroundTickClockSlot().IsInstalled())
+		BackgroundTickClockSlot().Install(&sSteadyClock);
+	NameServiceStandIns();
 	RegisterArrayOfValuesReaders();
-	return StartLanguage(inUseLocalizedLanguage, inStandIns);
+	if (!StartLanguage(inUseLocalizedLanguage, inStandIns))
+		return false;
+	// A seam left empty would answer as if its area did not exist, unseen: name it.
+	for (const std::string& name : ListUninstalledServices())
+		std::fprintf(stderr, "Service not installed at start-up: %s\n", name.c_str());
+	return true;
 }
 
 std::vector<std::string> ListUninstalledServices()
 {
-	std::vector<std::string> missing;
-	auto check = [&](bool inInstalled, const char* inName) {
-		if (!inInstalled)
-			missing.emplace_back(inName);
-	};
-	check(RuntimeLanguageSlot().IsInstalled(), "IRuntimeLanguage");
-	check(RuntimeDatabasesSlot().IsInstalled(), "IRuntimeDatabases");
-	check(LanguageValueContextsSlot().IsInstalled(), "ILanguageValueContexts");
-	check(LanguageMethodDatabasesSlot().IsInstalled(), "ILanguageMethodDatabases");
-	check(ProcessContextsSlot().IsInstalled(), "IProcessContexts");
-	check(EventProcessHostSlot().IsInstalled(), "IEventProcessHost");
-	return missing;
+	return ListUnfilledServiceSlots();
 }
 
 namespace {

@@ -30,7 +30,8 @@ enum EQzExitStatus : int {
 // missing).
 bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog) = nullptr, bool inUseLocalizedLanguage = false);
 
-// The names of the seams between areas that nothing installed; empty after StartRuntime.
+// The names of the seams between areas (every service slot) that neither a real service nor a
+// named stand-in fills; empty after StartRuntime, which prints each one it leaves.
 std::vector<std::string> ListUninstalledServices();
 
 // Process entry of the runtime: the debug settings of "QzDEBUG.INI" (IMMEDIAT_STOP ends the

@@ -1,13 +1,5 @@
 #include "runtime/RuntimeHooks.h"
 
-VServiceSlot<IRuntimeLanguage>& RuntimeLanguageSlot()
-{
-	static VServiceSlotWith<IRuntimeLanguage, VNoLanguageContexts> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IRuntimeLanguage, VNoLanguageContexts, RuntimeLanguageSlot);
 
-VServiceSlot<IRuntimeDatabases>& RuntimeDatabasesSlot()
-{
-	static VServiceSlotWith<IRuntimeDatabases, VNoOpenDatabase> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IRuntimeDatabases, VNoOpenDatabase, RuntimeDatabasesSlot);

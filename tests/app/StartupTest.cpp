@@ -16,6 +16,10 @@
 #include "language/tokens/VQzTokens.h"
 #include "language/values/VLanguageParameterList.h"
 #include "language/values/_qzMethodRunner.h"
+#include "runtime/bridges/BridgeSeams.h"
+#include "language/context/ServerRequests.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,61 @@ TEST(Startup, InstallsEverySeamBetweenAreas)
 	// The check names a seam left empty.
 	StServiceInstaller<IRuntimeDatabases> missing(RuntimeDatabasesSlot(), nullptr);
 	EXPECT_EQ(ListUninstalledServices(), std::vector<std::string>{ "IRuntimeDatabases" });
+}
+
+// A seam that a later change adds without installing it at start-up.
+class IUnservedSeam {
+public:
+	virtual ~IUnservedSeam() = default;
+	virtual int Answer() = 0;
+};
+class VNoUnservedSeam : public IUnservedSeam {
+public:
+	int Answer() override { return 0; }
+};
+
+TEST(Startup, EverySlotOfTheProgramIsFilledAndANewOneIsNamed)
+{
+	ASSERT_TRUE(StartRuntime());
+	std::vector<std::string> names;
+	for (const VServiceSlotBase* slot : VServiceSlotBase::GetSlots()) {
+		names.emplace_back(slot->GetName());
+		EXPECT_TRUE(slot->IsFilled()) << slot->GetName();
+	}
+	// The slots are known when the library loads, whether or not anything asked for them.
+	for (const char* name : { "IGroupMembership", "IServerRequests", "IFieldRecordAccessProvider", "ICommandSyntaxProvider",
+			 "ICollectionMemberFinder", "IBackgroundTickClock", "IProcessDebugger", "IShellTraps", "IDatabaseSwitch" })
+		EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+	EXPECT_GE(names.size(), 30u);
+
+	{
+		VServiceSlotWith<IUnservedSeam, VNoUnservedSeam> added("IUnservedSeam");
+		EXPECT_EQ(ListUninstalledServices(), std::vector<std::string>{ "IUnservedSeam" });
+		added.InstallStandIn("answers 0");
+		EXPECT_EQ(ListUninstalledServices(), std::vector<std::string>{});
+		EXPECT_STREQ(added.GetStandInName(), "answers 0");
+	}
+	EXPECT_EQ(ListUninstalledServices(), std::vector<std::string>{}) << "a slot that ends leaves the list";
+}
+
+TEST(Startup, TheStandInsSecurityAnswersRefuse)
+{
+	ASSERT_TRUE(StartRuntime());
+	ASSERT_FALSE(GroupMembershipSlot().IsInstalled()) << "no users and groups layer yet";
+	ASSERT_NE(GroupMembershipSlot().GetStandInName(), nullptr);
+	// A method with an owner group is refused; its group is kept (a dropped group would open it).
+	VQzDatabase database(nullptr);
+	VRefPtr<VMethodInfo_resource> guarded(new VMethodInfo_resource(&database, 5, VString("guarded")), false);
+	guarded->SetOwnerGroup(TranslateGroupIdentifier(12));
+	EXPECT_EQ(guarded->GetOwnerGroup(), 15012);
+	EXPECT_FALSE(guarded->UserMayAccess());
+	VRefPtr<VMethodInfo_resource> open(new VMethodInfo_resource(&database, 6, VString("open")), false);
+	EXPECT_TRUE(open->UserMayAccess()) << "a method without a group runs";
+
+	ASSERT_FALSE(BridgeUsersSlot().IsInstalled());
+	EXPECT_EQ(BridgeUsersSlot().Get().OpenTokenForUserName(VString("Designer"), VString(""), 0), nullptr);
+	EXPECT_EQ(BridgeUsersSlot().Get().OpenTokenForUserName(VString("Administrator"), VString("admin"), 0), nullptr);
+	EXPECT_EQ(MakeServerRequest(nullptr, 1), nullptr) << "a local program has no server to ask";
 }
 
 class ApplicationDatabasesTest : public ::testing::Test {

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Includes between the areas of src/ follow the layering of docs/architecture.md.
 
-Each area has a level; a file may include its own area and the areas of lower levels, and,
-inside the subsystems' level, the other subsystems. The platform's base library includes
-only itself. An area the table does not know fails too: place it in the table (and in
-docs/architecture.md) first. Prints every offence and fails when there is one.
+Each area has a level; a file may include its own area and the areas of lower levels. Inside
+the subsystems' level the areas are ordered too (SUBSYSTEM_ORDER): an area includes those of
+its own rank or below. An include against that order (a back edge) passes only when its file
+is in BACK_EDGES, which gives each pair of areas its reason: a new back edge fails until it is
+cut or written down there. The platform's base library includes only itself. An area the
+tables do not know fails too: place it in them (and in docs/architecture.md) first. Prints
+every offence and fails when there is one; names the listed files that no longer need their
+entry, so that the list shrinks as edges are cut.
 """
 import pathlib
 import re
@@ -16,8 +20,6 @@ PLATFORM, RUNTIME, SUBSYSTEMS, APPLICATION = 0, 1, 2, 3
 LEVELS = {
 	"platform": PLATFORM,
 	"runtime": RUNTIME,
-	# The subsystems call each other in both directions (one library); what crosses
-	# between them goes through interfaces.
 	**{area: SUBSYSTEMS for area in (
 		"language", "database", "forms", "widgets", "resources", "web", "sql", "xml", "network",
 		"monitor", "backup", "document", "pictures", "oldtoolkit", "printing", "importexport",
@@ -27,6 +29,134 @@ LEVELS = {
 	"": APPLICATION,	# src/qz.cpp
 }
 LEVEL_NAMES = ["platform", "runtime", "subsystems", "application"]
+
+# The subsystems from the bottom up: storage and leaf services, the database, the language that
+# runs in its contexts, the forms over both, then what serves the outside.
+SUBSYSTEM_ORDER = {
+	**{area: 1 for area in ("widgets", "resources", "backup", "printing", "pictures", "spellcheck", "security", "xml")},
+	"database": 2,
+	"sql": 3,
+	"language": 3,
+	"forms": 4,
+	**{area: 5 for area in ("importexport", "web", "network", "monitor", "document", "oldtoolkit", "plugins")},
+}
+
+# (area, included area): (why, the files that may include it).
+BACK_EDGES = {
+	("database", "forms"): (
+		"the database's process and record objects keep the form data sources linked to their fields and variables",
+		{
+			"database/access/ArrayTransfers.cpp",
+			"database/access/ArrayTransfers.h",
+			"database/access/EngineQueryBuilding_formula.cpp",
+			"database/access/VCollection_ArraySources.cpp",
+			"database/access/VDBQzDataSourceArray_cv.cpp",
+			"database/access/VDBQzDataSourceArray_vvalue.cpp",
+			"database/access/VDBTableContext_dbqz_queries.cpp",
+			"database/access/VDBTableContext_dbqz_transfers.cpp",
+			"database/access/VQuerySettings.cpp",
+		},
+	),
+	("database", "language"): (
+		"the database object holds its language roots, contexts and method information, and its access layer reads language values and evaluates formulas; each is cut by an interface the database owns",
+		{
+			"database/access/ArrayTransfers.cpp",
+			"database/access/CurrentFieldAccess.cpp",
+			"database/access/EngineQueryBuilding_formula.cpp",
+			"database/access/FieldAggregates.cpp",
+			"database/access/NamedSets.cpp",
+			"database/access/StructureCodeNames.cpp",
+			"database/access/VBQzTriggerManager.cpp",
+			"database/access/VCollection_ArraySources.cpp",
+			"database/access/VDBBaseContext.cpp",
+			"database/access/VDBLanguageExpression.cpp",
+			"database/access/VDBLanguageExpression.h",
+			"database/access/VDBQzDataSourceArray.h",
+			"database/access/VDBQzDataSourceArray_cv.cpp",
+			"database/access/VDBRecord.cpp",
+			"database/access/VDBRecord_dbqz.cpp",
+			"database/access/VDBTableContext.cpp",
+			"database/access/VDBTableContext_dbqz.cpp",
+			"database/access/VDBTableContext_dbqz_queries.cpp",
+			"database/access/VDBTableContext_dbqz_subtables.cpp",
+			"database/access/VDBTableContext_dbqz_transfers.cpp",
+			"database/access/VNamedSelection.cpp",
+			"database/access/VQueryLines.cpp",
+			"database/access/VQueryLines.h",
+			"database/access/VSortLines.cpp",
+			"database/application/VApplicationDatabases.cpp",
+			"database/application/VApplicationDatabases.h",
+			"database/application/VBridgeMethods.cpp",
+			"database/application/VBridgeMethods.h",
+			"database/application/VMethodCodeCache.cpp",
+			"database/application/VMethodList_resource.cpp",
+			"database/application/VProcessContexts.cpp",
+			"database/application/VQzDatabase_application.cpp",
+			"database/application/VQzDatabase_code.cpp",
+			"database/application/VQzDatabase_component.cpp",
+			"database/application/VQzDatabase_ctx2.cpp",
+			"database/application/VQzDatabase_dialqz.cpp",
+			"database/application/VQzDatabase_events.cpp",
+			"database/application/VQzDatabase_internal.cpp",
+			"database/application/VQzDatabase_language.cpp",
+			"database/application/VQzDatabase_triggers.cpp",
+			"database/application/VQzUserLockManager_proxy.cpp",
+			"database/opening/VStructureManagers.cpp",
+		},
+	),
+	("language", "forms"): (
+		"the commands and contexts make and read the data sources that link form objects to variables, fields and arrays",
+		{
+			"language/commands/AggregateCommands.cpp",
+			"language/commands/ArrayCommands.cpp",
+			"language/commands/BlobParameters.cpp",
+			"language/commands/BlobParameters.h",
+			"language/commands/DatabaseCommands.cpp",
+			"language/commands/EngineCommands.cpp",
+			"language/commands/ErrorCommands.cpp",
+			"language/commands/ExternalProcessCommands.cpp",
+			"language/commands/FolderCommands.cpp",
+			"language/commands/LanguageCommands.cpp",
+			"language/commands/MethodExecutionCommands.cpp",
+			"language/commands/ObjectCommands.cpp",
+			"language/commands/ObjectCommands_arrays.cpp",
+			"language/commands/ObjectCommands_json.cpp",
+			"language/commands/ObjectSyntaxCommands.cpp",
+			"language/commands/ProcessCommands.cpp",
+			"language/commands/QueryCommands.cpp",
+			"language/commands/QuerySettingCommands.cpp",
+			"language/commands/SelectionCommands.cpp",
+			"language/commands/SetCommands.cpp",
+			"language/commands/SortCommands.cpp",
+			"language/commands/SystemInfoCommands.cpp",
+			"language/commands/SystemUtilityCommands.cpp",
+			"language/commands/TextCommands.cpp",
+			"language/commands/TextMatchCommands.cpp",
+			"language/commands/VariableCommands.cpp",
+			"language/commands/WebRequestCommands.cpp",
+			"language/context/VDBLanguageContext.cpp",
+			"language/context/VDBLanguageContext_sysvars.cpp",
+			"language/interpreter/CommandCalls.cpp",
+			"language/registry/CommandCallBlock.cpp",
+			"language/registry/ParameterGetters.cpp",
+			"language/registry/QueryParameters.cpp",
+			"language/registry/ResultSetters.cpp",
+			"language/values/VDataSource_array_link.h",
+		},
+	),
+	("language", "importexport"): (
+		"the import and export commands call the import/export engine's stand-in",
+		{
+			"language/commands/ImportExportCommands.cpp",
+		},
+	),
+	("language", "web"): (
+		"the web commands read the web server's settings and content-type classes",
+		{
+			"language/commands/WebRequestCommands.cpp",
+		},
+	),
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -35,11 +165,13 @@ def area_of(relative):
 	return parts[0] if len(parts) > 1 else ""
 
 
-def check(relative, text):
+def check(relative, text, used=None):
 	problems = []
 	area = area_of(relative)
 	if area not in LEVELS:
 		return [f"{relative}: the area '{area}' has no level in docs/architecture.md"]
+	if LEVELS[area] == SUBSYSTEMS and area not in SUBSYSTEM_ORDER:
+		return [f"{relative}: the area '{area}' has no rank among the subsystems in docs/architecture.md"]
 	for line_number, match in ((text.count("\n", 0, m.start()) + 1, m) for m in INCLUDE.finditer(text)):
 		target = match.group(1)
 		if "/" not in target:
@@ -52,16 +184,31 @@ def check(relative, text):
 			problems.append(f"{where}: the {LEVEL_NAMES[LEVELS[area]]} level may not include the {LEVEL_NAMES[LEVELS[target_area]]} level")
 		elif area == "platform" and relative.startswith("platform/base/") and not target.startswith("platform/base/"):
 			problems.append(f"{where}: platform/base includes only platform/base")
+		elif LEVELS[area] == SUBSYSTEMS and LEVELS[target_area] == SUBSYSTEMS and target_area != area:
+			if target_area not in SUBSYSTEM_ORDER:
+				problems.append(f"{where}: the area '{target_area}' has no rank among the subsystems")
+			elif SUBSYSTEM_ORDER[target_area] > SUBSYSTEM_ORDER[area]:
+				allowed = BACK_EDGES.get((area, target_area))
+				if allowed and relative in allowed[1]:
+					if used is not None:
+						used.add((area, target_area, relative))
+				else:
+					problems.append(f"{where}: {area} lies below {target_area}; cut the edge with an interface {area} owns, or list the file in BACK_EDGES with the reason")
 	return problems
 
 
 def main():
 	problems = []
+	used = set()
 	for path in sorted(p for p in SRC.rglob("*") if p.suffix in (".h", ".cpp", ".c", ".inc")):
 		relative = path.relative_to(SRC).as_posix()
-		problems += check(relative, path.read_text(encoding="utf-8"))
+		problems += check(relative, path.read_text(encoding="utf-8"), used)
 	for problem in problems:
 		print(problem)
+	for (area, target_area), (_, files) in sorted(BACK_EDGES.items()):
+		for relative in sorted(files):
+			if (area, target_area, relative) not in used and (SRC / relative).exists():
+				print(f"note: {relative} no longer includes {target_area}: its entry in BACK_EDGES can go")
 	return 1 if problems else 0
 
 

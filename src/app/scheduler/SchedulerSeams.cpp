@@ -1,13 +1,5 @@
 #include "app/scheduler/SchedulerSeams.h"
 
-VServiceSlot<IShellTraps>& ShellTrapsSlot()
-{
-	static VServiceSlotWith<IShellTraps, VNoShellTraps> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IShellTraps, VNoShellTraps, ShellTrapsSlot);
 
-VServiceSlot<ISchedulerServer>& SchedulerServerSlot()
-{
-	static VServiceSlotWith<ISchedulerServer, VNoSchedulerServer> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(ISchedulerServer, VNoSchedulerServer, SchedulerServerSlot);

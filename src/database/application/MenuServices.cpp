@@ -4,11 +4,7 @@
 
 using namespace ulmo;
 
-VServiceSlot<IMenuServices>& MenuServicesSlot()
-{
-	static VServiceSlotWith<IMenuServices, VMenuServicesStandIn> sSlot;
-	return sSlot;
-}
+QZ_DEFINE_SERVICE_SLOT(IMenuServices, VMenuServicesStandIn, MenuServicesSlot);
 
 VValueBag* NewMenuBarBag(const VMenuBarRecord& inBar, sLONG inResourceID)
 {

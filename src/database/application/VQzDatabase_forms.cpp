@@ -36,11 +36,7 @@ constexpr ResType kFormPartTypes[] = { MakeOsType("LAYc"), MakeOsType("FOHE"), M
 
 } // namespace
 
-VServiceSlot<IFormServices>& FormServicesSlot()
-{
-	static VServiceSlotWith<IFormServices, VFormServicesStandIn> sSlot;
-	return sSlot;
-}
+QZ_DEFINE_SERVICE_SLOT(IFormServices, VFormServicesStandIn, FormServicesSlot);
 
 IFormList* VQzDatabase::GetTableFormList(sWORD inTable) const
 {

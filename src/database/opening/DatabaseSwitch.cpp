@@ -1,7 +1,3 @@
 #include "database/opening/DatabaseSwitch.h"
 
-VServiceSlot<IDatabaseSwitch>& DatabaseSwitchSlot()
-{
-	static VServiceSlotWith<IDatabaseSwitch, VNoDatabaseSwitch> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IDatabaseSwitch, VNoDatabaseSwitch, DatabaseSwitchSlot);

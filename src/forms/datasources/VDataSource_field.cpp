@@ -1,10 +1,6 @@
 #include "forms/datasources/VDataSource_field.h"
 
-#include <atomic>
-
 namespace {
-
-std::atomic<FieldRecordAccessProvider> sProvider{ nullptr };
 
 // A record's "invalid field" and "no value" both read as no value there.
 int32_t FromRecordResult(int32_t inResult)
@@ -14,15 +10,11 @@ int32_t FromRecordResult(int32_t inResult)
 
 } // namespace
 
-void SetFieldRecordAccessProvider(FieldRecordAccessProvider inProvider)
-{
-	sProvider.store(inProvider);
-}
+QZ_DEFINE_SERVICE_SLOT(IFieldRecordAccessProvider, VNoFieldRecordAccess, FieldRecordAccessProviderSlot);
 
 VFieldRecordAccess* RetainFieldRecordAccess(VDBBaseContext* inBaseContext, VDBQzTableProxy* inTable)
 {
-	FieldRecordAccessProvider provider = sProvider.load();
-	return provider && inBaseContext && inTable ? provider(inBaseContext, inTable) : nullptr;
+	return inBaseContext && inTable ? FieldRecordAccessProviderSlot().Get().RetainFieldRecordAccess(inBaseContext, inTable) : nullptr;
 }
 
 VDataSource_field::VDataSource_field(VFieldRecordAccess* inTable, int16_t inField, uint32_t inFlags)

@@ -6,6 +6,7 @@
 // field reference designates nothing.
 
 #include "forms/datasources/VDataSource.h"
+#include "runtime/ServiceSlot.h"
 
 class VDBBaseContext;
 class VDBQzTableProxy;
@@ -24,10 +25,21 @@ protected:
 	~VFieldRecordAccess() override = default;
 };
 
-// The record access of a table in a process's database context, made when needed; retained
-// for the caller, null when there is none.
-using FieldRecordAccessProvider = VFieldRecordAccess* (*)(VDBBaseContext* inBaseContext, VDBQzTableProxy* inTable);
-void SetFieldRecordAccessProvider(FieldRecordAccessProvider inProvider);
+// Makes the record access of a table in a process's database context when needed; retained
+// for the caller, null when there is none. The database side installs it; until then no
+// field data source has a record to read (VNoFieldRecordAccess).
+class IFieldRecordAccessProvider {
+public:
+	virtual VFieldRecordAccess* RetainFieldRecordAccess(VDBBaseContext* inBaseContext, VDBQzTableProxy* inTable) = 0;
+
+protected:
+	~IFieldRecordAccessProvider() = default;
+};
+class VNoFieldRecordAccess : public IFieldRecordAccessProvider {
+public:
+	VFieldRecordAccess* RetainFieldRecordAccess(VDBBaseContext*, VDBQzTableProxy*) override { return nullptr; }
+};
+VServiceSlot<IFieldRecordAccessProvider>& FieldRecordAccessProviderSlot();
 VFieldRecordAccess* RetainFieldRecordAccess(VDBBaseContext* inBaseContext, VDBQzTableProxy* inTable);
 
 class VDataSource_field : public VDataSource {

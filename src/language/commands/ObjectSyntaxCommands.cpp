@@ -94,8 +94,7 @@ void ObjectCall(CommandCallBlock& ioBlock)
 			return;
 		}
 	} else if (collection) {
-		CollectionMemberFinder finder = GetCollectionMemberFinder();
-		function = VRefPtr<VQzMemberFunction>(finder ? finder(name) : nullptr);
+		function = VRefPtr<VQzMemberFunction>(CollectionMemberFinderSlot().Get().FindMemberFunction(name));
 		if (!function) {
 			RaiseCommandError(kErrorNoCollectionFunction, ioBlock);
 			return;

@@ -6,6 +6,7 @@
 
 #include "platform/base/VRefCountable.h"
 #include "runtime/errors/LanguageErrors.h"
+#include "runtime/ServiceSlot.h"
 
 #include <cstdint>
 
@@ -30,8 +31,19 @@ public:
 	virtual int16_t GetErrorCode() const = 0;
 };
 
-// A new request of the code on the connection of the context's process (one reference),
-// or null when the process has none.
-using ServerRequestMaker = VQzRequest* (*)(VDBLanguageContext* inContext, int32_t inRequestCode);
-void SetServerRequestMaker(ServerRequestMaker inMaker);
+// Makes a new request of the code on the connection of the context's process (one
+// reference), or null when the process has none. The client connection installs it; a
+// program without one (VNoServerConnection, the start-up's stand-in) has no server.
+class IServerRequests {
+public:
+	virtual VQzRequest* MakeRequest(VDBLanguageContext* inContext, int32_t inRequestCode) = 0;
+
+protected:
+	~IServerRequests() = default;
+};
+class VNoServerConnection : public IServerRequests {
+public:
+	VQzRequest* MakeRequest(VDBLanguageContext*, int32_t) override { return nullptr; }
+};
+VServiceSlot<IServerRequests>& ServerRequestsSlot();
 VQzRequest* MakeServerRequest(VDBLanguageContext* inContext, int32_t inRequestCode);

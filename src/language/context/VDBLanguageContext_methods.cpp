@@ -12,29 +12,12 @@
 #include "platform/base/VStream.h"
 
 #include <algorithm>
-#include <atomic>
 
 using namespace ulmo;
 
-namespace {
-
-std::atomic<GroupAccessChecker> sGroupAccessChecker{ nullptr };
-std::atomic<GroupKnownChecker> sGroupKnownChecker{ nullptr };
-std::atomic<ServerRequestMaker> sServerRequestMaker{ nullptr };
-
-} // namespace
-
 // --- Method information and descriptors
 
-void SetGroupAccessChecker(GroupAccessChecker inChecker)
-{
-	sGroupAccessChecker.store(inChecker);
-}
-
-void SetGroupKnownChecker(GroupKnownChecker inChecker)
-{
-	sGroupKnownChecker.store(inChecker);
-}
+QZ_DEFINE_SERVICE_SLOT(IGroupMembership, VNoUsersAndGroups, GroupMembershipSlot);
 
 int32_t TranslateGroupIdentifier(int32_t inGroup)
 {
@@ -45,8 +28,7 @@ int32_t TranslateGroupIdentifier(int32_t inGroup)
 		group += 15000;
 	else if (group <= -1 && group >= -15000)
 		group -= 15000;
-	GroupKnownChecker known = sGroupKnownChecker.load();
-	return !known || known(group) ? group : 0;
+	return GroupMembershipSlot().Get().IsKnownGroup(group) ? group : 0;
 }
 
 VMethodInfo_resource::VMethodInfo_resource(VQzDatabase* inDatabase, const MethodListEntry& inEntry)
@@ -83,21 +65,16 @@ bool VMethodInfo_resource::UserInOwnerGroup() const
 {
 	// Without a users and groups layer the user belongs to no group: a method with an owner
 	// group is refused, never allowed by default.
-	GroupAccessChecker checker = sGroupAccessChecker.load();
-	return checker && checker(fOwnerGroup);
+	return GroupMembershipSlot().Get().UserInGroup(fOwnerGroup);
 }
 
 // --- Server requests
 
-void SetServerRequestMaker(ServerRequestMaker inMaker)
-{
-	sServerRequestMaker.store(inMaker);
-}
+QZ_DEFINE_SERVICE_SLOT(IServerRequests, VNoServerConnection, ServerRequestsSlot);
 
 VQzRequest* MakeServerRequest(VDBLanguageContext* inContext, int32_t inRequestCode)
 {
-	ServerRequestMaker maker = sServerRequestMaker.load();
-	return maker ? maker(inContext, inRequestCode) : nullptr;
+	return ServerRequestsSlot().Get().MakeRequest(inContext, inRequestCode);
 }
 
 // --- Base behaviour of the kinds

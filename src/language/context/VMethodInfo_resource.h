@@ -7,6 +7,7 @@
 #include "database/application/MethodListEntry.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "runtime/ServiceSlot.h"
 
 #include <cstdint>
 
@@ -70,15 +71,26 @@ private:
 	MethodListEntry fEntry;
 };
 
-// Answers whether the current process's user belongs to a group. Installed by the users
-// and groups layer; without it the user is a member of no group, so only methods without an
-// owner group may run.
-using GroupAccessChecker = bool (*)(int32_t inGroup);
-void SetGroupAccessChecker(GroupAccessChecker inChecker);
+// What the users and groups layer answers of groups: whether the current process's user
+// belongs to one, and whether a stored group identifier names a group it knows (one it does
+// not know becomes 0, no group). Until that layer is built the start-up installs the
+// stand-in: the user is a member of no group, so only methods without an owner group may run,
+// and every group is known, so that an owner group is never dropped into "no group".
+class IGroupMembership {
+public:
+	virtual bool UserInGroup(int32_t inGroup) = 0;
+	virtual bool IsKnownGroup(int32_t inGroup) = 0;
+
+protected:
+	~IGroupMembership() = default;
+};
+class VNoUsersAndGroups : public IGroupMembership {
+public:
+	bool UserInGroup(int32_t) override { return false; }
+	bool IsKnownGroup(int32_t) override { return true; }
+};
+VServiceSlot<IGroupMembership>& GroupMembershipSlot();
 
 // Group identifiers of stored entries: a magnitude of 1 to 15000 moves away from zero by
-// 15000; with a checker installed (the users and groups layer), an identifier it does not
-// know becomes 0.
-using GroupKnownChecker = bool (*)(int32_t inGroup);
-void SetGroupKnownChecker(GroupKnownChecker inChecker);
+// 15000; an identifier the users and groups layer does not know becomes 0.
 int32_t TranslateGroupIdentifier(int32_t inGroup);

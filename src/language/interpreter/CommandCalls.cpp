@@ -25,8 +25,6 @@ using namespace ulmo;
 
 namespace {
 
-CommandSyntaxProvider sSyntaxProvider = nullptr;
-CollectionMemberFinder sMemberFinder = nullptr;
 ProjectMethodRunner sMethodRunner = nullptr;
 
 constexpr int16_t kCommandRangeCheck = 1129;
@@ -580,25 +578,8 @@ void SkipRestOfLine(calculLink& ioCursor)
 
 } // namespace
 
-void SetCommandSyntaxProvider(CommandSyntaxProvider inProvider)
-{
-	sSyntaxProvider = inProvider;
-}
-
-CommandSyntaxProvider GetCommandSyntaxProvider()
-{
-	return sSyntaxProvider;
-}
-
-void SetCollectionMemberFinder(CollectionMemberFinder inFinder)
-{
-	sMemberFinder = inFinder;
-}
-
-CollectionMemberFinder GetCollectionMemberFinder()
-{
-	return sMemberFinder;
-}
+QZ_DEFINE_SERVICE_SLOT(ICommandSyntaxProvider, VNoCommandSyntax, CommandSyntaxProviderSlot);
+QZ_DEFINE_SERVICE_SLOT(ICollectionMemberFinder, VNoCollectionMembers, CollectionMemberFinderSlot);
 
 void SetProjectMethodRunner(ProjectMethodRunner inRunner)
 {
@@ -671,7 +652,7 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 		size = int32_t(inMember->GetSyntaxBuffer().GetDataSize());
 		known = inMember->IsAnalysed();
 	} else {
-		known = sSyntaxProvider && sSyntaxProvider(inCommand, &syntax, &size, &available);
+		known = CommandSyntaxProviderSlot().Get().GetCommandSyntax(inCommand, &syntax, &size, &available);
 	}
 	int32_t count = 0;
 	if (known && syntax && size >= kSyntaxHeaderBytes) {

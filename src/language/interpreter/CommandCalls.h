@@ -7,6 +7,7 @@
 #include "platform/base/VTypes.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
+#include "runtime/ServiceSlot.h"
 
 #include <cstdint>
 
@@ -53,10 +54,19 @@ bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& ou
 // Where the command calls get a command's syntax buffer (a 16-bit node count, then 12-byte
 // nodes: item code, alternative, optional, group place, value flag, next, loop). The
 // catalogue installs it. False when the command is unknown; outAvailable false when the
-// catalogue has it marked unavailable.
-using CommandSyntaxProvider = bool (*)(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable);
-void SetCommandSyntaxProvider(CommandSyntaxProvider inProvider);
-CommandSyntaxProvider GetCommandSyntaxProvider();
+// catalogue has it marked unavailable. Without a catalogue every command is unknown.
+class ICommandSyntaxProvider {
+public:
+	virtual bool GetCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable) = 0;
+
+protected:
+	~ICommandSyntaxProvider() = default;
+};
+class VNoCommandSyntax : public ICommandSyntaxProvider {
+public:
+	bool GetCommandSyntax(int32_t, const uBYTE**, int32_t*, bool*) override { return false; }
+};
+VServiceSlot<ICommandSyntaxProvider>& CommandSyntaxProviderSlot();
 
 // Runs a project method by name with the parameter cells (a handle of inCount + 1 cells, $0
 // first) in the given table; answers its error code. The interpreted context installs it;
@@ -77,6 +87,15 @@ ProjectMethodRunner GetProjectMethodRunner();
 
 // Finds a native member function of collections by name (null when none); the catalogue
 // installs it. Without one, collections have no member functions.
-using CollectionMemberFinder = VQzMemberFunction* (*)(const ulmo::VString& inName);
-void SetCollectionMemberFinder(CollectionMemberFinder inFinder);
-CollectionMemberFinder GetCollectionMemberFinder();
+class ICollectionMemberFinder {
+public:
+	virtual VQzMemberFunction* FindMemberFunction(const ulmo::VString& inName) = 0;
+
+protected:
+	~ICollectionMemberFinder() = default;
+};
+class VNoCollectionMembers : public ICollectionMemberFinder {
+public:
+	VQzMemberFunction* FindMemberFunction(const ulmo::VString&) override { return nullptr; }
+};
+VServiceSlot<ICollectionMemberFinder>& CollectionMemberFinderSlot();

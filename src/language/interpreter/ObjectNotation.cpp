@@ -95,8 +95,7 @@ void CallMember(VQzMemberFunction& inFunction, VJSONObject* inObject, VJSONArray
 
 VQzMemberFunction* sFinderOrNull(const VString& inName)
 {
-	CollectionMemberFinder finder = GetCollectionMemberFinder();
-	return finder ? finder(inName) : nullptr;
+	return CollectionMemberFinderSlot().Get().FindMemberFunction(inName);
 }
 
 } // namespace

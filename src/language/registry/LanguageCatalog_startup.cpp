@@ -75,6 +75,25 @@ VQzMemberFunction* FindCatalogueMemberFunction(const VString& inName)
 	return GetLanguageCatalogue().FindMemberFunction(inName);
 }
 
+namespace {
+
+// The interpreter's services over the process-wide catalogue.
+class VCatalogueServices : public ICommandSyntaxProvider, public ICollectionMemberFinder {
+public:
+	static VCatalogueServices& Get()
+	{
+		static VCatalogueServices services;
+		return services;
+	}
+	bool GetCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable) override
+	{
+		return GetCatalogueCommandSyntax(inCommand, outBuffer, outSize, outAvailable);
+	}
+	VQzMemberFunction* FindMemberFunction(const VString& inName) override { return FindCatalogueMemberFunction(inName); }
+};
+
+} // namespace
+
 bool StartLanguage(bool inUseLocalizedLanguage, VLegacyLanguage::Registrar inStandIns)
 {
 	if (!GetApplicationLocalizationManager() && !InitApplicationLocalization())
@@ -87,8 +106,8 @@ bool StartLanguage(bool inUseLocalizedLanguage, VLegacyLanguage::Registrar inSta
 		catalogue.BuildBodyTables();
 		catalogue.InstallAsProgramCatalogue();
 	}
-	SetCommandSyntaxProvider(&GetCatalogueCommandSyntax);
-	SetCollectionMemberFinder(&FindCatalogueMemberFunction);
+	CommandSyntaxProviderSlot().Install(&VCatalogueServices::Get());
+	CollectionMemberFinderSlot().Install(&VCatalogueServices::Get());
 	InstallCurrentFieldAccess();
 	InstallFieldAggregates();
 	VLanguageContextServices::Install();

@@ -8,17 +8,9 @@
 
 using namespace ulmo;
 
-VServiceSlot<ILanguageValueContexts>& LanguageValueContextsSlot()
-{
-	static VServiceSlotWith<ILanguageValueContexts, VNoValueContexts> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(ILanguageValueContexts, VNoValueContexts, LanguageValueContextsSlot);
 
-VServiceSlot<ILanguageMethodDatabases>& LanguageMethodDatabasesSlot()
-{
-	static VServiceSlotWith<ILanguageMethodDatabases, VNoMethodDatabases> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(ILanguageMethodDatabases, VNoMethodDatabases, LanguageMethodDatabasesSlot);
 
 bool VNoValueContexts::EncodeVariableName(VDBLanguageContext*, uBYTE inScope, const uBYTE* inPascalName, bool, uBYTE* outBuffer, int32_t* outLength)
 {

@@ -1,4 +1,6 @@
 #include "platform/base/VString.h"
+
+#include "platform/base/VStringFaults.h"
 #include "platform/base/VStringBufferStats.h"
 
 #include "platform/base/VIntlMgr.h"
@@ -36,11 +38,33 @@ VStringBufferHeader* HeaderOf(const UniChar* inChars)
 
 // Buffers of this many characters or more fail, for tests of the callers' failure paths.
 std::atomic<VIndex> sFailingCapacity{ 0 };
+// Allocations left before the simulated fault (0: disarmed), and what it has done.
+std::atomic<sLONG8> sFaultCountdown{ 0 };
+std::atomic<bool> sFaultPersistent{ false };
+std::atomic<bool> sFaultFired{ false };
+
+bool TakeSimulatedFault()
+{
+	sLONG8 left = sFaultCountdown.load(std::memory_order_relaxed);
+	while (left > 0) {
+		// The last count stays armed for a persistent fault.
+		sLONG8 next = (left == 1 && sFaultPersistent.load(std::memory_order_relaxed)) ? 1 : left - 1;
+		if (sFaultCountdown.compare_exchange_weak(left, next, std::memory_order_relaxed)) {
+			if (left != 1)
+				return false;
+			sFaultFired.store(true, std::memory_order_relaxed);
+			return true;
+		}
+	}
+	return false;
+}
 
 UniChar* AllocateBuffer(VIndex inCapacity)
 {
 	const VIndex failing = sFailingCapacity.load(std::memory_order_relaxed);
 	if (failing > 0 && inCapacity >= failing)
+		return nullptr;
+	if (sFaultCountdown.load(std::memory_order_relaxed) != 0 && TakeSimulatedFault())
 		return nullptr;
 	if (inCapacity < 0 || size_t(inCapacity) > (std::numeric_limits<size_t>::max() - sizeof(VStringBufferHeader)) / sizeof(UniChar) - 1)
 		return nullptr;
@@ -444,6 +468,19 @@ UniChar* VString::GetCPointerForWrite(VIndex inMaxLength)
 void VString::SimulateAllocationFailureFrom(VIndex inCapacity)
 {
 	sFailingCapacity.store(std::max<VIndex>(inCapacity, 0), std::memory_order_relaxed);
+}
+
+void VStringFailNthAllocation(sLONG8 inNth, bool inPersistent)
+{
+	if (inNth > 0)
+		sFaultFired.store(false, std::memory_order_relaxed);
+	sFaultPersistent.store(inPersistent, std::memory_order_relaxed);
+	sFaultCountdown.store(std::max<sLONG8>(inNth, 0), std::memory_order_relaxed);
+}
+
+bool VStringAllocationFaultFired()
+{
+	return sFaultFired.load(std::memory_order_relaxed);
 }
 
 bool VString::Validate(VIndex inNewLength)

@@ -17,14 +17,6 @@ VQzSecurityToken* VUserTable::OpenTokenForUserName(const VString& inName, const 
 	return new VQzSecurityToken(found->second.fNumber);
 }
 
-VServiceSlot<IBridgeMethods>& BridgeMethodsSlot()
-{
-	static VServiceSlotWith<IBridgeMethods, VNoBridgeMethods> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IBridgeMethods, VNoBridgeMethods, BridgeMethodsSlot);
 
-VServiceSlot<IBridgeUsers>& BridgeUsersSlot()
-{
-	static VServiceSlotWith<IBridgeUsers, VNoBridgeUsers> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IBridgeUsers, VNoBridgeUsers, BridgeUsersSlot);

@@ -7,11 +7,7 @@
 
 using namespace ulmo;
 
-VServiceSlot<IProgressDialogs>& ProgressDialogsSlot()
-{
-	static VServiceSlotWith<IProgressDialogs, VNoProgressDialogs> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IProgressDialogs, VNoProgressDialogs, ProgressDialogsSlot);
 
 // --- Headless dialog
 

@@ -20,24 +20,19 @@ constexpr double kEventWaitTicks = 60;
 // The process's name: string 1 of the application's list 178, else this one.
 constexpr sLONG kProcessNameList = 178;
 
-sLONG8 SteadyTicks()
-{
-	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count() * 60 / 1000;
-}
-
-std::atomic<BackgroundTickClock> TickClock{ &SteadyTicks };
-
 sLONG8 NowTicks()
 {
-	return TickClock.load()();
+	return BackgroundTickClockSlot().Get().GetTicks();
 }
 
 } // namespace
 
-void SetBackgroundEventTickClock(BackgroundTickClock inClock)
+sLONG8 VSteadyTickClock::GetTicks()
 {
-	TickClock.store(inClock ? inClock : &SteadyTicks);
+	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count() * 60 / 1000;
 }
+
+QZ_DEFINE_SERVICE_SLOT(IBackgroundTickClock, VSteadyTickClock, BackgroundTickClockSlot);
 
 sLONG StartBackgroundEventProcess()
 {

@@ -6,6 +6,7 @@
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
+#include "runtime/ServiceSlot.h"
 
 #include <atomic>
 
@@ -23,7 +24,18 @@ void RunBackgroundEventProcess(VQzTask* inProcess, ulmo::IRefCountable* inParame
 // Idle longer than this without a form window, the process ends by itself.
 constexpr ulmo::sLONG kBackgroundIdleTicks = 36000;
 
-// The tick count (sixtieths of a second) that idleness is measured with; null puts the
-// steady clock back. Tests put their own to reach the idle end without waiting ten minutes.
-using BackgroundTickClock = ulmo::sLONG8 (*)();
-void SetBackgroundEventTickClock(BackgroundTickClock inClock);
+// The tick count (sixtieths of a second) that idleness is measured with: the steady clock,
+// which the start-up installs. Tests put their own to reach the idle end without waiting ten
+// minutes.
+class IBackgroundTickClock {
+public:
+	virtual ulmo::sLONG8 GetTicks() = 0;
+
+protected:
+	~IBackgroundTickClock() = default;
+};
+class VSteadyTickClock : public IBackgroundTickClock {
+public:
+	ulmo::sLONG8 GetTicks() override;
+};
+VServiceSlot<IBackgroundTickClock>& BackgroundTickClockSlot();

@@ -1,7 +1,3 @@
 #include "runtime/tasks/EventProcessSeams.h"
 
-VServiceSlot<IEventProcessHost>& EventProcessHostSlot()
-{
-	static VServiceSlotWith<IEventProcessHost, VNoEventProcessHost> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IEventProcessHost, VNoEventProcessHost, EventProcessHostSlot);

@@ -27,62 +27,22 @@ ProcessWindowRef VPlaceholderProcessShell::NewProcessWindow(VQzTask* inProcess, 
 	return inProcess ? ProcessWindowRef(inProcess->GetNumber()) : 0;
 }
 
-VServiceSlot<IProcessScheduler>& ProcessSchedulerSlot()
-{
-	static VServiceSlotWith<IProcessScheduler, VToolkitProcessScheduler> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IProcessScheduler, VToolkitProcessScheduler, ProcessSchedulerSlot);
 
-VServiceSlot<IProcessContexts>& ProcessContextsSlot()
-{
-	static VServiceSlotWith<IProcessContexts, VNoProcessContexts> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IProcessContexts, VNoProcessContexts, ProcessContextsSlot);
 
-VServiceSlot<IProcessShell>& ProcessShellSlot()
-{
-	static VServiceSlotWith<IProcessShell, VPlaceholderProcessShell> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IProcessShell, VPlaceholderProcessShell, ProcessShellSlot);
 
-VServiceSlot<IProcessEndListeners>& ProcessEndListenersSlot()
-{
-	static VServiceSlotWith<IProcessEndListeners, VNoProcessEndListeners> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IProcessEndListeners, VNoProcessEndListeners, ProcessEndListenersSlot);
 
-VServiceSlot<IProcessLanguageControl>& ProcessLanguageControlSlot()
-{
-	static VServiceSlotWith<IProcessLanguageControl, VNoProcessLanguageControl> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IProcessLanguageControl, VNoProcessLanguageControl, ProcessLanguageControlSlot);
 
-VServiceSlot<IProcessPluginHost>& ProcessPluginHostSlot()
-{
-	static VServiceSlotWith<IProcessPluginHost, VNoPluginHost> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IProcessPluginHost, VNoPluginHost, ProcessPluginHostSlot);
 
-VServiceSlot<IProcessDebugger>& ProcessDebuggerSlot()
-{
-	static VServiceSlotWith<IProcessDebugger, VNoProcessDebugger> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IProcessDebugger, VNoProcessDebugger, ProcessDebuggerSlot);
 
-VServiceSlot<IProcessDebugLog>& ProcessDebugLogSlot()
-{
-	static VServiceSlotWith<IProcessDebugLog, VNoProcessDebugLog> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IProcessDebugLog, VNoProcessDebugLog, ProcessDebugLogSlot);
 
-VServiceSlot<IProcessEndServices>& ProcessEndServicesSlot()
-{
-	static VServiceSlotWith<IProcessEndServices, VNoProcessEndServices> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IProcessEndServices, VNoProcessEndServices, ProcessEndServicesSlot);
 
-VServiceSlot<IProcessWebSettings>& ProcessWebSettingsSlot()
-{
-	static VServiceSlotWith<IProcessWebSettings, VNoProcessWebSettings> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IProcessWebSettings, VNoProcessWebSettings, ProcessWebSettingsSlot);

@@ -8,8 +8,4 @@ bool VNoProcessEvents::GetNextProcessEvent(double inTicks, VQzEvent&)
 	return false;
 }
 
-VServiceSlot<IProcessEvents>& ProcessEventsSlot()
-{
-	static VServiceSlotWith<IProcessEvents, VNoProcessEvents> slot;
-	return slot;
-}
+QZ_DEFINE_SERVICE_SLOT(IProcessEvents, VNoProcessEvents, ProcessEventsSlot);

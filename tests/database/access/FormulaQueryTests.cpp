@@ -4,6 +4,7 @@
 // record elsewhere) and run. Random formulas over a random table find what a brute-force
 // evaluation finds, and no value reaches the SQL text.
 
+#include "support/LanguageServiceDoubles.h"
 #include "ScriptedDatabaseSupport.h"
 
 #include "database/access/CDBQzContextOwner.h"
@@ -119,10 +120,9 @@ protected:
 		// Contexts take the command table when they are made.
 		fSavedTables[0] = GetLanguageCommandTable(false);
 		fSavedTables[1] = GetLanguageCommandTable(true);
-		fSavedProvider = GetCommandSyntaxProvider();
 		LanguageCommandTable table{ kHandlers, int32_t(std::size(kHandlers)) };
 		SetLanguageCommandTables(table, table);
-		SetCommandSyntaxProvider(&ProvideSyntax);
+		fSavedProvider = CommandSyntaxProviderSlot().Install(&fSyntax);
 		ScriptedDatabaseTest::SetUp();
 		fCatalog.SetCommand(kQueryCommand, VString(kQuerySyntax));
 		CDBQzContextOwner::Install(fA.fOwner.Get(), fA.fLanguage.Get());
@@ -137,7 +137,7 @@ protected:
 		if (fA.fOwner)
 			fA.fOwner->SetContextOwner(nullptr);
 		ScriptedDatabaseTest::TearDown();
-		SetCommandSyntaxProvider(fSavedProvider);
+		CommandSyntaxProviderSlot().Install(fSavedProvider);
 		SetLanguageCommandTables(fSavedTables[0], fSavedTables[1]);
 	}
 
@@ -192,7 +192,8 @@ protected:
 	}
 
 	LanguageCommandTable fSavedTables[2];
-	CommandSyntaxProvider fSavedProvider = nullptr;
+	VCommandSyntaxDouble fSyntax{ &ProvideSyntax };
+	ICommandSyntaxProvider* fSavedProvider = nullptr;
 	std::unique_ptr<VCollator> fCollator;
 	std::map<sLONG, Row> fRows;
 };

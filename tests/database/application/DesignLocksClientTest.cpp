@@ -116,10 +116,10 @@ private:
 	int16_t fError = 0;
 };
 
-VQzRequest* MakeRequestDouble(VDBLanguageContext*, int32_t inCode)
-{
-	return sServer ? new RequestDouble(inCode) : nullptr;
-}
+struct RequestsDouble : IServerRequests {
+	VQzRequest* MakeRequest(VDBLanguageContext*, int32_t inCode) override { return sServer ? new RequestDouble(inCode) : nullptr; }
+};
+RequestsDouble MakeRequestDouble;
 
 class StampsDouble : public IServerMessageStamps {
 public:
@@ -137,7 +137,7 @@ protected:
 	void SetUp() override
 	{
 		sServer = &fServer;
-		SetServerRequestMaker(&MakeRequestDouble);
+		ServerRequestsSlot().Install(&MakeRequestDouble);
 		SetServerMessageStamps(&fStamps);
 		for (auto& client : fClients) {
 			client = std::make_unique<VQzDatabase>(nullptr);
@@ -149,7 +149,7 @@ protected:
 		fClients[0].reset();
 		fClients[1].reset();
 		SetServerMessageStamps(nullptr);
-		SetServerRequestMaker(nullptr);
+		ServerRequestsSlot().Install(nullptr);
 		sServer = nullptr;
 		sClient = 0;
 	}

@@ -226,9 +226,13 @@ TEST_F(MethodListTest, EntriesHandedOutTranslateTheirGroups)
 		EXPECT_TRUE(info->IsRunOnServer());
 	}
 	// A security manager that knows only group 15003.
-	SetGroupKnownChecker([](int32_t inGroup) { return inGroup == 15003; });
+	struct KnowsOneGroup : IGroupMembership {
+		bool UserInGroup(int32_t) override { return false; }
+		bool IsKnownGroup(int32_t inGroup) override { return inGroup == 15003; }
+	} knowsOne;
+	GroupMembershipSlot().Install(&knowsOne);
 	VRefPtr<VMethodInfo_resource> info(fList->FindById(4), false);
-	SetGroupKnownChecker(nullptr);
+	GroupMembershipSlot().Install(nullptr);
 	ASSERT_TRUE(info);
 	EXPECT_EQ(info->GetEntry().GetOwner(), 15003);
 	EXPECT_EQ(info->GetEntry().GetAccess(), 0);

@@ -50,8 +50,8 @@ protected:
 	}
 	~MethodsTest() override
 	{
-		SetGroupAccessChecker(nullptr);
-		SetServerRequestMaker(nullptr);
+		GroupMembershipSlot().Install(nullptr);
+		ServerRequestsSlot().Install(nullptr);
 		VErrorTaskContext::GetCurrent()->FlushErrors();
 	}
 	VMethodInfo_resource* AddMethod(TestDatabase& ioDatabase, int32_t inID, const char* inName)
@@ -65,15 +65,18 @@ protected:
 	ContextHarness fHarness;
 };
 
-bool RefuseEveryGroup(int32_t)
-{
-	return false;
-}
+// A users and groups layer that knows every group and puts the user in all or none.
+struct EveryGroupAnswer : IGroupMembership {
+	explicit EveryGroupAnswer(bool inMember)
+		: fMember(inMember)
+	{}
+	bool UserInGroup(int32_t) override { return fMember; }
+	bool IsKnownGroup(int32_t) override { return true; }
+	bool fMember;
+};
+EveryGroupAnswer RefuseEveryGroup{ false };
 
-bool GrantEveryGroup(int32_t)
-{
-	return true;
-}
+EveryGroupAnswer GrantEveryGroup{ true };
 
 } // namespace
 
@@ -116,7 +119,7 @@ TEST_F(MethodsTest, MethodsThatCannotRunRaiseAndAnswerTheirCode)
 	unavailable->SetUnavailable(true);
 	VRefPtr<VMethodInfo_resource> guarded(new VMethodInfo_resource(&fHarness.fHost, 5, VString("guarded")), false);
 	guarded->SetOwnerGroup(12);
-	SetGroupAccessChecker(&RefuseEveryGroup);
+	GroupMembershipSlot().Install(&RefuseEveryGroup);
 	struct Case {
 		const char* fName;
 		VMethodInfo_resource* fMethod;
@@ -146,7 +149,7 @@ TEST_F(MethodsTest, MethodsThatCannotRunRaiseAndAnswerTheirCode)
 	}
 	// Without a users and groups layer the user is in no group: refused, as with a checker
 	// that refuses; a method without a group still runs.
-	SetGroupAccessChecker(nullptr);
+	GroupMembershipSlot().Install(nullptr);
 	EXPECT_FALSE(guarded->UserMayAccess());
 	EXPECT_EQ(process->ExecuteMethodByRef(guarded.Get(), -1, nullptr, nullptr, nullptr, 0, 0), kErrorMethodAccessDenied);
 	EXPECT_EQ(AsTest(process.Get())->fLastDescriptor.Get(), nullptr);
@@ -154,7 +157,7 @@ TEST_F(MethodsTest, MethodsThatCannotRunRaiseAndAnswerTheirCode)
 	VRefPtr<VMethodInfo_resource> open(new VMethodInfo_resource(&fHarness.fHost, 6, VString("open")), false);
 	EXPECT_TRUE(open->UserMayAccess());
 	// With the group granted the method runs.
-	SetGroupAccessChecker(&GrantEveryGroup);
+	GroupMembershipSlot().Install(&GrantEveryGroup);
 	EXPECT_EQ(process->ExecuteMethodByRef(guarded.Get(), -1, nullptr, nullptr, nullptr, 0, 0), 0);
 	EXPECT_NE(AsTest(process.Get())->fLastDescriptor.Get(), nullptr);
 }
@@ -259,10 +262,10 @@ int16_t LoopbackRequest::sAnswer = 0;
 bool LoopbackRequest::sSwap = false;
 bool LoopbackRequest::sUnwritable = false;
 
-VQzRequest* MakeLoopback(VDBLanguageContext*, int32_t inCode)
-{
-	return new LoopbackRequest(inCode);
-}
+struct LoopbackServer : IServerRequests {
+	VQzRequest* MakeRequest(VDBLanguageContext*, int32_t inCode) override { return new LoopbackRequest(inCode); }
+};
+LoopbackServer MakeLoopback;
 
 // A handle of empty cells, freed with their values.
 class CellHandle {
@@ -298,7 +301,7 @@ TEST_F(MethodsTest, ServerMethodsOfARemoteApplicationRunOnTheServer)
 	VRefPtr<VMethodInfo_resource> method(fHarness.fComponents[0].GetMethodInfo(7), false);
 	method->SetRunOnServer(true);
 	Process process(fHarness.NewProcess());
-	SetServerRequestMaker(&MakeLoopback);
+	ServerRequestsSlot().Install(&MakeLoopback);
 
 	// Run locally while the application is local.
 	EXPECT_EQ(process->ExecuteMethodByRef(method.Get(), -1, nullptr, nullptr, nullptr, 0, 0), 0);
@@ -354,7 +357,7 @@ TEST_F(MethodsTest, ServerMethodsOfARemoteApplicationRunOnTheServer)
 	VErrorTaskContext::GetCurrent()->FlushErrors();
 
 	// Without a connection to a server the call fails.
-	SetServerRequestMaker(nullptr);
+	ServerRequestsSlot().Install(nullptr);
 	EXPECT_EQ(process->ExecuteMethodByRef(method.Get(), -1, nullptr, nullptr, nullptr, 0, 0), kErrorUnavailable);
 }
 
@@ -364,7 +367,7 @@ TEST_F(MethodsTest, ServerMethodIsNotSentWhenItsRequestCannotBeWritten)
 	method->SetRunOnServer(true);
 	fHarness.fComponents[0].SetApplicationRemote(true);
 	Process process(fHarness.NewProcess());
-	SetServerRequestMaker(&MakeLoopback);
+	ServerRequestsSlot().Install(&MakeLoopback);
 	struct Case {
 		const char* what;
 		bool unwritable;

@@ -1,6 +1,7 @@
 // Command and project method calls from interpreted code: argument matching against the
 // syntax, the errors with the item codes tried, and method arguments and results.
 
+#include "support/LanguageServiceDoubles.h"
 #include "EvalHarness.h"
 
 #include "language/interpreter/CommandCalls.h"
@@ -272,6 +273,8 @@ bool ProvideReferenceSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t*
 	return true;
 }
 
+VCommandSyntaxDouble sReferenceSyntaxDouble{ &ProvideReferenceSyntax };
+
 // The harness's context and variables with the commands above in place of its own (its
 // destructor puts back what was installed before it).
 struct ReferenceCalls : ::testing::Test {
@@ -284,7 +287,7 @@ struct ReferenceCalls : ::testing::Test {
 		for (int32_t n = 1; n <= kReferenceCommands; ++n)
 			fCatalog.SetCommand(n, VString(kReferenceLines[n - 1]));
 		SetProgramLanguageCatalog(&fCatalog);
-		SetCommandSyntaxProvider(&ProvideReferenceSyntax);
+		CommandSyntaxProviderSlot().Install(&sReferenceSyntaxDouble);
 		for (int32_t n = 1; n <= kReferenceCommands; ++n)
 			fHarness.fBodies[n] = &ReferenceBody;
 		gRead = ReadBack();

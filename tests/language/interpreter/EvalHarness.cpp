@@ -1,3 +1,4 @@
+#include "support/LanguageServiceDoubles.h"
 #include "EvalHarness.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
@@ -53,6 +54,8 @@ bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize,
 	*outAvailable = true;
 	return true;
 }
+
+VCommandSyntaxDouble sEvalSyntax{ &ProvideSyntax };
 
 void RecordCall(CommandCallBlock& ioBlock)
 {
@@ -192,7 +195,7 @@ EvalHarness::EvalHarness(bool inUnicode)
 	fCode.AddField(1, 2, VString("Age"));
 	SetProgramLanguageCatalog(&fCatalog);
 	SetHostCodeDatabase(&fCode);
-	SetCommandSyntaxProvider(&ProvideSyntax);
+	CommandSyntaxProviderSlot().Install(&sEvalSyntax);
 	SetProjectMethodRunner(&RunMethod);
 	fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(new EvalTestRoot(&fDatabase, inUnicode)), false);
 	fDatabase.SetLanguageRoot(fRoot.Get());
@@ -206,7 +209,7 @@ EvalHarness::~EvalHarness()
 	fDatabase.SetLanguageRoot(nullptr);
 	fRoot = nullptr;
 	fTokens.clear();
-	SetCommandSyntaxProvider(nullptr);
+	CommandSyntaxProviderSlot().Install(nullptr);
 	SetProjectMethodRunner(nullptr);
 	SetProgramLanguageCatalog(nullptr);
 	SetHostCodeDatabase(nullptr);

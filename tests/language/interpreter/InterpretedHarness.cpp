@@ -1,3 +1,4 @@
+#include "support/LanguageServiceDoubles.h"
 #include "InterpretedHarness.h"
 
 #include "database/access/VDBBaseContext.h"
@@ -56,6 +57,8 @@ bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize,
 	*outAvailable = true;
 	return true;
 }
+
+VCommandSyntaxDouble sInterpretedSyntax{ &ProvideSyntax };
 
 void HookBody(CommandCallBlock& ioBlock)
 {
@@ -167,7 +170,6 @@ void InterpretedTest::SetUp()
 	CodeTest::SetUp();
 	fSavedTables[0] = GetLanguageCommandTable(false);
 	fSavedTables[1] = GetLanguageCommandTable(true);
-	fSavedProvider = GetCommandSyntaxProvider();
 	fSavedRunner = GetProjectMethodRunner();
 	static std::vector<LanguageCommandProc> sHandlers = [] {
 		std::vector<LanguageCommandProc> handlers(kSqlEndCommand, nullptr);
@@ -180,7 +182,7 @@ void InterpretedTest::SetUp()
 	}();
 	LanguageCommandTable table{ sHandlers.data(), int32_t(sHandlers.size()) };
 	SetLanguageCommandTables(table, table);
-	SetCommandSyntaxProvider(&ProvideSyntax);
+	fSavedProvider = CommandSyntaxProviderSlot().Install(&sInterpretedSyntax);
 	sHook = nullptr;
 	sSqlTexts.clear();
 	sSqlBegins = sSqlEnds = 0;
@@ -203,7 +205,7 @@ void InterpretedTest::TearDown()
 	fDb.SetLanguageRoot(nullptr);
 	fRoot = nullptr;
 	SetLanguageCommandTables(fSavedTables[0], fSavedTables[1]);
-	SetCommandSyntaxProvider(fSavedProvider);
+	CommandSyntaxProviderSlot().Install(fSavedProvider);
 	SetProjectMethodRunner(fSavedRunner);
 	CodeTest::TearDown();
 }

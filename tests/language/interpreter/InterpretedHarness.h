@@ -75,7 +75,7 @@ protected:
 
 private:
 	LanguageCommandTable fSavedTables[2];
-	CommandSyntaxProvider fSavedProvider = nullptr;
+	ICommandSyntaxProvider* fSavedProvider = nullptr;
 	ProjectMethodRunner fSavedRunner = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // Object notation: reading members and elements of objects and collections, and writing
 // through a path in a statement line.
 
+#include "support/LanguageServiceDoubles.h"
 #include "EvalHarness.h"
 
 #include "language/interpreter/CommandCalls.h"
@@ -175,12 +176,14 @@ VQzMemberFunction* FindTestMember(const VString& inName)
 	return inName.EqualToString(VString("sum"), true) ? sSum : nullptr;
 }
 
+VCollectionMemberDouble sTestMembers{ &FindTestMember };
+
 } // namespace
 
 TEST_F(ObjectNotation, MemberFunctionsAreCalledWithTheirReceiver)
 {
 	sSum = new VQzMemberFunction(&SumBody, VString("sum"), VString("R <== sum : 0 : R'"));
-	SetCollectionMemberFinder(&FindTestMember);
+	CollectionMemberFinderSlot().Install(&sTestMembers);
 	auto* method = new VJSONObject(new VQzMemberFunction(&SumBody, VString("plus"), VString("R <== plus : 0 : R'")));
 	method->GetImplementation()->Release();
 	fObject->SetProperty("plus", VJSONValue(method));
@@ -217,7 +220,7 @@ TEST_F(ObjectNotation, MemberFunctionsAreCalledWithTheirReceiver)
 	EXPECT_EQ(fHarness.Execute("person.name(1)"), kErrorNotMemberFunction);
 	EXPECT_EQ(fHarness.Execute("list.sum(1) := 2"), kErrorPathWithoutTarget);
 
-	SetCollectionMemberFinder(nullptr);
+	CollectionMemberFinderSlot().Install(nullptr);
 	sSum->Release();
 	sSum = nullptr;
 }

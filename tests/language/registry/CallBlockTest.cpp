@@ -225,14 +225,11 @@ protected:
 		fKids = VRefPtr<TestRecord>(new TestRecord, false);
 		SetLanguageValueFromString(VString("Byron"), fKids->Field(1));
 		sRecords = { { GetTableProxy(1), fPeople.Get() }, { GetSubtableProxy(GetTableProxy(1), 3), fKids.Get() } };
-		SetFieldRecordAccessProvider([](VDBBaseContext*, VDBQzTableProxy* inTable) -> VFieldRecordAccess* {
-			auto found = sRecords.find(inTable);
-			return found == sRecords.end() ? nullptr : RetainRefCountable(found->second);
-		});
+		FieldRecordAccessProviderSlot().Install(&fRecordAccess);
 	}
 	~FieldReferenceTest() override
 	{
-		SetFieldRecordAccessProvider(nullptr);
+		FieldRecordAccessProviderSlot().Install(nullptr);
 		sRecords.clear();
 		VQzDatabase::SetHostDatabase(nullptr);
 		fDatabase.reset();
@@ -247,6 +244,13 @@ protected:
 	}
 
 	static inline std::map<VDBQzTableProxy*, TestRecord*> sRecords;
+	struct RecordsOfTheTest : IFieldRecordAccessProvider {
+		VFieldRecordAccess* RetainFieldRecordAccess(VDBBaseContext*, VDBQzTableProxy* inTable) override
+		{
+			auto found = sRecords.find(inTable);
+			return found == sRecords.end() ? nullptr : RetainRefCountable(found->second);
+		}
+	} fRecordAccess;
 	qztest::TempFolder fFolder{ "qz-callblock" };
 	VRefPtr<CDBQzDatabase> fEngine;
 	std::unique_ptr<VQzDatabase> fDatabase;

@@ -416,8 +416,8 @@ namespace {
 
 // What StartLanguage installs, put back after the test.
 struct SavedLanguageState {
-	CommandSyntaxProvider fProvider = GetCommandSyntaxProvider();
-	CollectionMemberFinder fFinder = GetCollectionMemberFinder();
+	ICommandSyntaxProvider* fProvider = CommandSyntaxProviderSlot().Install(nullptr);
+	ICollectionMemberFinder* fFinder = CollectionMemberFinderSlot().Install(nullptr);
 	ILanguageCatalog* fCatalog = GetProgramLanguageCatalog();
 	LanguageCommandTable fCooperative = GetLanguageCommandTable(false);
 	LanguageCommandTable fPreemptive = GetLanguageCommandTable(true);
@@ -427,8 +427,8 @@ struct SavedLanguageState {
 	StServiceInstaller<ILanguageValueContexts> fValueContexts{ LanguageValueContextsSlot(), nullptr };
 	~SavedLanguageState()
 	{
-		SetCommandSyntaxProvider(fProvider);
-		SetCollectionMemberFinder(fFinder);
+		CommandSyntaxProviderSlot().Install(fProvider);
+		CollectionMemberFinderSlot().Install(fFinder);
 		SetProgramLanguageCatalog(fCatalog);
 		SetLanguageCommandTables(fCooperative, fPreemptive);
 		SetApplicationLocalizationManager(fManager.Get());
@@ -473,8 +473,8 @@ TEST(LanguageStart, InstallsTheCatalogueForParserInterpreterAndDispatch)
 
 	// The interpreter's syntax look-up: the record's syntax, a number without command known but
 	// unavailable, a number beyond the grammar unknown.
-	CommandSyntaxProvider provider = GetCommandSyntaxProvider();
-	ASSERT_EQ(provider, &GetCatalogueCommandSyntax);
+	ASSERT_TRUE(CommandSyntaxProviderSlot().IsInstalled());
+	ICommandSyntaxProvider& provider = CommandSyntaxProviderSlot().Get();
 	struct SyntaxCase {
 		int32_t fNumber;
 		bool fKnown;
@@ -492,7 +492,7 @@ TEST(LanguageStart, InstallsTheCatalogueForParserInterpreterAndDispatch)
 		const uBYTE* buffer = nullptr;
 		int32_t size = 0;
 		bool available = false;
-		EXPECT_EQ(provider(c.fNumber, &buffer, &size, &available), c.fKnown) << c.fNumber;
+		EXPECT_EQ(provider.GetCommandSyntax(c.fNumber, &buffer, &size, &available), c.fKnown) << c.fNumber;
 		if (!c.fKnown)
 			continue;
 		EXPECT_EQ(available, c.fAvailable) << c.fNumber;
@@ -501,9 +501,9 @@ TEST(LanguageStart, InstallsTheCatalogueForParserInterpreterAndDispatch)
 		EXPECT_EQ(CellGet<int16_t>(buffer, 0) > 0, c.fHasNodes) << c.fNumber;
 	}
 
-	CollectionMemberFinder finder = GetCollectionMemberFinder();
-	ASSERT_NE(finder, nullptr);
-	EXPECT_EQ(finder(VString("push")), catalogue.FindMemberFunction(VString("push")));
-	EXPECT_NE(finder(VString("push")), nullptr);
-	EXPECT_EQ(finder(VString("noSuchMember")), nullptr);
+	ASSERT_TRUE(CollectionMemberFinderSlot().IsInstalled());
+	ICollectionMemberFinder& finder = CollectionMemberFinderSlot().Get();
+	EXPECT_EQ(finder.FindMemberFunction(VString("push")), catalogue.FindMemberFunction(VString("push")));
+	EXPECT_NE(finder.FindMemberFunction(VString("push")), nullptr);
+	EXPECT_EQ(finder.FindMemberFunction(VString("noSuchMember")), nullptr);
 }

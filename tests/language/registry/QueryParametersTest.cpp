@@ -2,6 +2,7 @@
 // operator tokens or as texts, conjunction tokens, formulas whose variables and method
 // parameters are frozen into cells, copied parameters, and pointer parameters.
 
+#include "support/LanguageServiceDoubles.h"
 #include "../interpreter/EvalHarness.h"
 
 #include "database/access/VQueryLines.h"
@@ -173,6 +174,8 @@ bool ProvideQuerySyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* out
 	return true;
 }
 
+VCommandSyntaxDouble sQuerySyntaxDouble{ &ProvideQuerySyntax };
+
 struct QueryParameters : ::testing::Test {
 	EvalHarness fHarness;
 	VListLanguageCatalog fCatalog;
@@ -185,7 +188,7 @@ struct QueryParameters : ::testing::Test {
 			fHarness.fBodies[n] = &QueryBody;
 		}
 		SetProgramLanguageCatalog(&fCatalog);
-		SetCommandSyntaxProvider(&ProvideQuerySyntax);
+		CommandSyntaxProviderSlot().Install(&sQuerySyntaxDouble);
 		gSeen = Seen();
 		gAfterFreeze = nullptr;
 		fParameters = NewParameters(2);

@@ -261,23 +261,23 @@ TEST_F(EventProcesses, TheBackgroundProcessOffersEventsToItsDialogsFirstAndSteps
 // The background process's clock, moved by the test.
 std::atomic<sLONG8> FakeTicks{ 1000 };
 
-sLONG8 ReadFakeTicks()
-{
-	return FakeTicks.load();
-}
+struct FakeTickClock : IBackgroundTickClock {
+	sLONG8 GetTicks() override { return FakeTicks.load(); }
+};
+FakeTickClock ReadFakeTicks;
 
 class BackgroundIdleEnd : public EventProcesses {
 protected:
 	void SetUp() override
 	{
 		EventProcesses::SetUp();
-		SetBackgroundEventTickClock(&ReadFakeTicks);
+		BackgroundTickClockSlot().Install(&ReadFakeTicks);
 	}
 
 	void TearDown() override
 	{
 		EventProcesses::TearDown();
-		SetBackgroundEventTickClock(nullptr);
+		BackgroundTickClockSlot().Install(nullptr);
 	}
 
 	// Moves the clock and lets the process look at it (it is woken without an event).

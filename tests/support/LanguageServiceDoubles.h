@@ -1,0 +1,33 @@
+#pragma once
+
+// A test's own answers behind the interpreter's service interfaces, for the tests that give a
+// small grammar or member functions of their own.
+
+#include "language/interpreter/CommandCalls.h"
+
+class VCommandSyntaxDouble : public ICommandSyntaxProvider {
+public:
+	using Answer = bool (*)(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable);
+	explicit VCommandSyntaxDouble(Answer inAnswer)
+		: fAnswer(inAnswer)
+	{}
+	bool GetCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable) override
+	{
+		return fAnswer(inCommand, outBuffer, outSize, outAvailable);
+	}
+
+private:
+	Answer fAnswer;
+};
+
+class VCollectionMemberDouble : public ICollectionMemberFinder {
+public:
+	using Answer = VQzMemberFunction* (*)(const ulmo::VString& inName);
+	explicit VCollectionMemberDouble(Answer inAnswer)
+		: fAnswer(inAnswer)
+	{}
+	VQzMemberFunction* FindMemberFunction(const ulmo::VString& inName) override { return fAnswer(inName); }
+
+private:
+	Answer fAnswer;
+};
