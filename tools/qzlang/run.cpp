@@ -6,7 +6,8 @@
 // ends with a language error prints "error N" last and exits with status 1. With --mac
 // (before run) the database keeps its texts in the Mac character set. With --transform the
 // methods run after object notation is rewritten into command calls; the variables the
-// rewrite makes are left out of the listing. With --structure the method NAME of the structure's
+// rewrite makes are left out of the listing. With --walk every method runs through the token
+// walk, none compiled. With --structure the method NAME of the structure's
 // method list runs, in a database object over the structure, and calls the structure's other
 // methods; an unknown NAME ends with error -10508. When the structure's data file (NAME.QzD
 // beside FILE.QzB) exists, the methods read and write its records. qzlang run --each [--method ...] FILE...
@@ -39,6 +40,7 @@
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/tokens/VQzTokenIterator.h"
 #include "language/tokens/VQzTokens.h"
+#include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
@@ -288,7 +290,7 @@ std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
 
 static int RunUsage()
 {
-	std::fprintf(stderr, "usage: qzlang run [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --each [--method NAME=FILE ...] FILE ... [-- ARG ...]\n       qzlang run --structure FILE.QzB NAME [ARG ...]\n");
+	std::fprintf(stderr, "usage: qzlang run [--walk] [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --each [--method NAME=FILE ...] FILE ... [-- ARG ...]\n       qzlang run --structure FILE.QzB NAME [ARG ...]\n");
 	return 2;
 }
 
@@ -317,6 +319,8 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, b
 			each = true;
 		} else if (option == "--transform") {
 			sTransform = true;
+		} else if (option == "--walk") {
+			SetMethodCompilationEnabled(false);
 		} else if (option == "--structure" && i + 1 < argc) {
 			sStructure = argv[++i];
 		} else {

@@ -104,6 +104,8 @@ constexpr int32_t kSideEffectFreeRanges[][2] = {
 	{ 1466, 1466 },
 };
 
+} // namespace
+
 bool IsSideEffectFreeCommand(int32_t inCommand)
 {
 	for (const auto& range : kSideEffectFreeRanges)
@@ -111,8 +113,6 @@ bool IsSideEffectFreeCommand(int32_t inCommand)
 			return true;
 	return false;
 }
-
-} // namespace
 
 bool VisitFormulaTokens(MemHandle inTokens, const std::function<bool(const TokenRecord& inToken)>& inVisit)
 {

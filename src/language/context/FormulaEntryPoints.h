@@ -44,6 +44,8 @@ int32_t GetFormulaCheckMessageIndex(MemHandle inTokens, bool inRefuseAssignments
 // True when evaluating the formula changes nothing: only allowed commands, no assignment,
 // keyword or method call.
 bool IsSideEffectFreeFormula(MemHandle inTokens);
+// Whether the command is one such a formula may call.
+bool IsSideEffectFreeCommand(int32_t inCommand);
 // Whether a call of the command is in the tokens; outNoCommand tells that no command call
 // was met at all.
 bool FindCommandInTokens(MemHandle inTokens, int32_t inCommand, bool* outNoCommand);

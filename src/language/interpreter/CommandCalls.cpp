@@ -1,5 +1,6 @@
 #include "language/interpreter/CommandCalls.h"
 
+#include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
@@ -177,6 +178,40 @@ struct SyntaxNode {
 	int16_t fLoop; // -1 when not set
 };
 
+SyntaxNode ReadSyntaxNode(const uBYTE* inSyntax, int32_t inNumber)
+{
+	const uBYTE* at = inSyntax + kSyntaxHeaderBytes + kSyntaxNodeBytes * (inNumber - 1);
+	SyntaxNode node;
+	node.fItem = at[0];
+	node.fAlt = CellGet<int16_t>(at, 2);
+	node.fOptional = at[4] != 0;
+	node.fPlace = at[5];
+	node.fValue = at[6] != 0;
+	node.fNext = CellGet<int16_t>(at, 8);
+	uint16_t loop = CellGet<uint16_t>(at, 10);
+	node.fLoop = loop == 0xAAAA || loop == 0 ? int16_t(-1) : int16_t(loop);
+	return node;
+}
+
+// The command's syntax buffer and its node count (0 when it has none or it is malformed);
+// false when the command is unknown.
+bool GetCommandSyntax(int16_t inCommand, const uBYTE** outSyntax, int32_t* outCount, bool* outAvailable)
+{
+	const uBYTE* syntax = nullptr;
+	int32_t size = 0;
+	*outAvailable = true;
+	*outCount = 0;
+	if (!sSyntaxProvider || !sSyntaxProvider(inCommand, &syntax, &size, outAvailable))
+		return false;
+	if (syntax && size >= kSyntaxHeaderBytes) {
+		int32_t count = CellGet<int16_t>(syntax, 0);
+		if (count >= 0 && kSyntaxHeaderBytes + kSyntaxNodeBytes * count <= size)
+			*outCount = count;
+	}
+	*outSyntax = syntax;
+	return true;
+}
+
 struct CallState {
 	int16_t fCommand;
 	calcblock& fFrame;
@@ -208,20 +243,7 @@ struct CallState {
 	}
 	bool Failed() const { return fContext && fContext->GetLanguageErrorCode() != 0; }
 
-	SyntaxNode Node(int32_t inNumber) const
-	{
-		const uBYTE* at = fSyntax + kSyntaxHeaderBytes + kSyntaxNodeBytes * (inNumber - 1);
-		SyntaxNode node;
-		node.fItem = at[0];
-		node.fAlt = CellGet<int16_t>(at, 2);
-		node.fOptional = at[4] != 0;
-		node.fPlace = at[5];
-		node.fValue = at[6] != 0;
-		node.fNext = CellGet<int16_t>(at, 8);
-		uint16_t loop = CellGet<uint16_t>(at, 10);
-		node.fLoop = loop == 0xAAAA || loop == 0 ? int16_t(-1) : int16_t(loop);
-		return node;
-	}
+	SyntaxNode Node(int32_t inNumber) const { return ReadSyntaxNode(fSyntax, inNumber); }
 	int32_t Normalize(int32_t inLink) const { return inLink < 1 || inLink > fNodeCount ? -1 : inLink; }
 
 	// Whether no argument is left: past a ")" that closed the call, or at a ")" or the end.
@@ -356,6 +378,13 @@ bool IsOperatorItem(uBYTE inItem)
 	return (inItem >= 23 && inItem <= 33) || inItem == 35;
 }
 
+// Items a value matches by its kind ("e" takes a lone array variable as the variable, its
+// tokens read: an array value is left to the walk).
+bool IsValueOnlyItem(uBYTE inItem)
+{
+	return inItem >= 1 && inItem <= 13;
+}
+
 // A reference argument: a variable, a field, a $n or a pointer expression followed by "->".
 bool MatchReference(uBYTE inItem, CallState& ioState)
 {
@@ -447,18 +476,12 @@ bool MatchArrayVariable(CallState& ioState)
 	return true;
 }
 
-bool MatchValue(uBYTE inItem, CallState& ioState, bool inMember)
+// Whether a value fits a value item of a command's syntax, converted to the kind the item
+// takes (numbers to reals, texts to the context's text kind) when it does.
+bool FitValueToItem(uBYTE inItem, LanguageValue& ioValue, bool inUnicode, bool inMember, bool inEndedOnOperand)
 {
-	if (inItem == 10 && MatchArrayVariable(ioState))
-		return true;
-	LanguageValue* value = ioState.Pending();
-	if (!value || ioState.Failed())
-		return false;
-	// An argument that ends on an operator ("1 +") is no value, whatever came before it.
-	if (!ioState.fPendingEndedOnOperand && value->fKind != lkUndefined)
-		return false;
-	uBYTE kind = value->fKind;
-	bool unicode = IsContextUnicode(ioState.fContext);
+	LanguageValue* value = &ioValue;
+	const uBYTE kind = value->fKind;
 	auto convertTo = [&](uBYTE inKind) {
 		LanguageValue converted;
 		converted.fKind = lkUndefined;
@@ -483,13 +506,13 @@ bool MatchValue(uBYTE inItem, CallState& ioState, bool inMember)
 		case 7: fits = kind == lkTime; break;
 		case 8: fits = kind == lkObject || (inMember && kind == lkNull); break;
 		case 9: fits = kind == lkPointerRecord || kind == lkPointer; break;
-		case 10: fits = ioState.fPendingEndedOnOperand; break;
+		case 10: fits = inEndedOnOperand; break;
 		case 11: fits = kind != lkUndefined; break;
 		case 12: fits = kind == lkCollection; break;
 		case 13: fits = kind == lkPicture; break;
 		case 3:
 		case 4:
-			if (unicode)
+			if (inUnicode)
 				fits = kind == lkUnicodeText || ((kind == lkTextHandle || kind == lkFixedPascalText || kind == lkPascalText) && convertTo(lkUnicodeText));
 			else if (inItem == 3)
 				fits = kind == lkFixedPascalText || kind == lkTextHandle || kind == lkPascalText || (kind == lkUnicodeText && convertTo(lkTextHandle));
@@ -499,9 +522,24 @@ bool MatchValue(uBYTE inItem, CallState& ioState, bool inMember)
 		default:
 			break;
 	}
-	if (fits)
-		ioState.TakePendingAsValue();
 	return fits;
+}
+
+bool MatchValue(uBYTE inItem, CallState& ioState, bool inMember)
+{
+	if (inItem == 10 && MatchArrayVariable(ioState))
+		return true;
+	LanguageValue* value = ioState.Pending();
+	if (!value || ioState.Failed())
+		return false;
+	// An argument that ends on an operator ("1 +") is no value, whatever came before it.
+	if (!ioState.fPendingEndedOnOperand && value->fKind != lkUndefined)
+		return false;
+	if (FitValueToItem(inItem, *value, IsContextUnicode(ioState.fContext), inMember, ioState.fPendingEndedOnOperand)) {
+		ioState.TakePendingAsValue();
+		return true;
+	}
+	return false;
 }
 
 bool MatchOperator(uBYTE inItem, CallState& ioState)
@@ -628,6 +666,10 @@ bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& ou
 	return false;
 }
 
+namespace {
+int16_t TakeMadeCall(MethodExecState& ioOwner, LanguageValue& outResult, calculLink& ioCursor);
+}
+
 int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcblock& ioFrame, calculLink& ioCursor, VQzMemberFunction* inMember, VJSONObject* inReceiver, VJSONArray* inReceiverArray)
 {
 	(void)inReceiver;
@@ -635,6 +677,9 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 	ClearLanguageValue(outResult);
 	if (!context)
 		return 0;
+	// A compiled run made it already (see CallCommandWithValues).
+	if (MethodExecState* owner = ioCursor.GetOwner(); owner && owner->fMadeCallCount > 0 && !inMember)
+		return TakeMadeCall(*owner, outResult, ioCursor);
 	if (inCommand == kCommandRangeCheck) {
 		VDBLanguageContext* holder = context->GetWrapper() ? context->GetWrapper() : context;
 		if (holder->GetRangeChecking() == 0) {
@@ -780,6 +825,63 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 
 namespace {
 
+// The walk of CallCommandWithTokens over arguments already evaluated: false, with no error
+// raised, where the walk would raise one or would read the arguments' tokens.
+bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValue* ioValues, int32_t inCount, bool inUnicode)
+{
+	if (inNodeCount == 0)
+		return inCount == 0;
+	if (inCount == 0 && ReadSyntaxNode(inSyntax, 1).fItem != 0)
+		return false;
+	auto normalize = [&](int32_t inLink) { return inLink < 1 || inLink > inNodeCount ? -1 : inLink; };
+	int32_t next = 0; // the pending argument
+	int32_t node = 1;
+	for (int32_t steps = 0; node != -1 && node <= inNodeCount; ++steps) {
+		if (steps > 100000)
+			return false;
+		const SyntaxNode current = ReadSyntaxNode(inSyntax, node);
+		bool matched;
+		if (current.fItem == 0)
+			matched = next == inCount;
+		else if (!IsValueOnlyItem(current.fItem) || next >= kMaxCommandArguments)
+			return false;
+		else if (current.fItem == 10 && next < inCount && IsArrayKind(ioValues[next].fKind))
+			return false;
+		else
+			matched = next < inCount && FitValueToItem(current.fItem, ioValues[next], inUnicode, false, true);
+		if (matched) {
+			if (current.fItem == 0)
+				return true;
+			++next;
+			if ((current.fPlace == 2 || current.fPlace == 3) && current.fLoop > 0)
+				node = normalize(current.fLoop);
+			else if (!(current.fPlace == 1 && (current.fLoop < 0 || current.fNext < 1 || current.fNext == current.fLoop)))
+				node = normalize(current.fNext);
+			continue;
+		}
+		if (current.fAlt > 0) {
+			node = normalize(current.fAlt);
+			continue;
+		}
+		if (current.fOptional) {
+			const int32_t following = current.fPlace == 3 ? normalize(node + 1) : current.fPlace == 2 ? normalize(current.fLoop) : normalize(current.fNext);
+			if (following == -1)
+				return next == inCount;
+			node = following;
+			continue;
+		}
+		if (current.fPlace == 1 && current.fLoop > 0)
+			node = normalize(current.fLoop);
+		else if (current.fPlace == 2)
+			node = normalize(current.fNext);
+		else if (current.fPlace == 3)
+			node = normalize(node + 1);
+		else
+			return false;
+	}
+	return next == inCount;
+}
+
 // Runs the call in its cells ($0 first, then the arguments) and gives back the cells; $0 goes
 // to outResult as it is.
 // A compiled run's call (inDirect) to the interpreted context that runs it skips the runner.
@@ -879,6 +981,58 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 	cellAt(0).fKind = lkUndefined;
 	GiveBackCallCells(cells, count);
 	return code;
+}
+
+bool CommandTakesValuesOnly(int16_t inCommand)
+{
+	const uBYTE* syntax = nullptr;
+	int32_t count = 0;
+	bool available = true;
+	if (inCommand == kCommandRangeCheck || !IsSideEffectFreeCommand(inCommand) || !GetCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+		return false;
+	for (int32_t node = 1; node <= count; ++node) {
+		const uBYTE item = ReadSyntaxNode(syntax, node).fItem;
+		if (item != 0 && !IsValueOnlyItem(item))
+			return false;
+	}
+	return true;
+}
+
+bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
+{
+	VDBLanguageContext* context = ioRun.fContext;
+	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
+		return false;
+	const uBYTE* syntax = nullptr;
+	int32_t count = 0;
+	bool available = true;
+	if (!GetCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+		return false;
+	if (!MatchCommandValues(syntax, count, ioArguments, inCount, IsContextUnicode(context)))
+		return false;
+	LanguageValue* pointers[kMaxCommandArguments];
+	for (int32_t i = 0; i < inCount; ++i) {
+		ioArguments[i].fMode = kPassLiteral;
+		pointers[i] = &ioArguments[i];
+	}
+	if (outResult.fKind != lkUndefined)
+		ClearLanguageValue(outResult);
+	CommandCallBlock block;
+	block.result = &outResult;
+	block.frame = ioRun.fFrame;
+	block.params = inCount > 0 ? pointers : nullptr;
+	block.count = inCount;
+	block.commandNumber = inCommand;
+	// The line is the frame's current one while the command runs, as when the walk calls it.
+	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
+	outCode = context->CallCommand(block);
+	ioRun.fFrame->SwapCurrentTokens(previous);
+	if (outCode != 0)
+		SetLanguageErrorCode(context, outCode);
+	outCode = context->GetLanguageErrorCode();
+	for (int32_t i = 0; i < inCount; ++i)
+		ClearLanguageValue(ioArguments[i]);
+	return true;
 }
 
 bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)

@@ -47,6 +47,17 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 // no memory, too many arguments); the token walk then makes it. ioCode is the call's code.
 [[nodiscard]] bool CallProjectMethodWithValues(const ulmo::VString& inName, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode);
 
+// Whether a built-in command changes nothing (IsSideEffectFreeCommand), every parameter of
+// it is a value matched by its kind alone (no variable, field, operator or raw tokens), and
+// it is available: its calls may take their arguments evaluated.
+bool CommandTakesValuesOnly(int16_t inCommand);
+
+// Calls such a command with arguments already evaluated (matched against its syntax as the
+// token walk matches them, converted in place, then cleared); outResult takes its result and
+// ioCode the context's error code after it. False, and nothing done, when the arguments do
+// not match as they stand: the token walk then makes the call and raises what it raises.
+[[nodiscard]] bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode);
+
 // True when the tokens at the cursor are a $n reference a command may take as a reference
 // argument; outNumber is the parameter number (negative for the indirect form).
 bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& outNumber);

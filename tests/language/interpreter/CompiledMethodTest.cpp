@@ -43,11 +43,12 @@ struct RunOutcome {
 	int16_t fCode = 0;
 	std::vector<std::string> fVariables; // "name kind value #counter"
 	std::vector<std::string> fErrors; // from the error method, or the error that stopped the run
+	int32_t fCommandCalls = 0; // of the commands that count their calls
 
 	std::string Text() const
 	{
 		std::ostringstream out;
-		out << "code " << fCode << "\n";
+		out << "code " << fCode << " commands " << fCommandCalls << "\n";
 		for (const std::string& line : fVariables)
 			out << line << "\n";
 		for (const std::string& line : fErrors)
@@ -70,6 +71,7 @@ protected:
 	{
 		SetMethodCompilationEnabled(inCompiled);
 		RunOutcome outcome;
+		const int32_t commandCalls = sCommandCalls;
 		VQzVariables* process = fInterpreted->GetScopeVariables(kProcessScope, 0);
 		sHook = [&](CommandCallBlock& ioBlock) {
 			VString which;
@@ -119,6 +121,7 @@ protected:
 			outcome.fVariables.push_back(name + " " + std::to_string(variable->GetCell().fKind) + " " + Local(name) + " #" + std::to_string(variable->GetCounter()));
 		}
 		sHook = nullptr;
+		outcome.fCommandCalls = sCommandCalls - commandCalls;
 		return outcome;
 	}
 
@@ -245,6 +248,9 @@ public:
 	void UseCalls(bool inUse) { fCalls = inUse; }
 	// Methods that also loop over collections and objects with For each.
 	void UseForEach(bool inUse) { fForEach = inUse; }
+	// Methods whose expressions also call the commands value_to_text, text_substring and
+	// text_length (see CommandCallsOfGeneratedLines).
+	void UseCommands(bool inUse) { fCommands = inUse; }
 
 	std::string Method()
 	{
@@ -281,6 +287,17 @@ private:
 				case 2: return "point(" + Expression(inDepth + 1) + ")";
 				case 3: return "<>calls";
 				default: return "sum(1;<>calls)";
+			}
+		}
+		if (fCommands && inDepth < 2 && Pick(0, 3) == 0) {
+			// Arguments of every kind, some the commands refuse; "!" makes text_length fail.
+			switch (Pick(0, 5)) {
+				case 0: return "text_length(" + Expression(inDepth + 1) + ")";
+				case 1: return "text_length(\"!\")";
+				case 2: return "value_to_text(" + Expression(inDepth + 1) + ")";
+				case 3: return "value_to_text(" + Expression(inDepth + 1) + ";" + OneOf((const char* const[]){ "\"#0.0\"", "2", "$s", "$a" }) + ")";
+				case 4: return "text_substring(" + Expression(inDepth + 1) + ";" + Expression(inDepth + 1) + ")";
+				default: return "text_substring($s;2;" + Expression(inDepth + 1) + ")";
 			}
 		}
 		switch (Pick(0, inDepth > 1 ? 2 : 4)) {
@@ -419,6 +436,7 @@ private:
 	bool fParameters = false;
 	bool fCalls = false;
 	bool fForEach = false;
+	bool fCommands = false;
 };
 
 } // namespace
@@ -479,6 +497,70 @@ TEST_F(CompiledMethodTest, ForEachAtItsEdges)
 		EXPECT_EQ(Local("n"), "6.5");
 		EXPECT_EQ(Local("v"), "3.5");
 	});
+}
+
+// Commands called in expressions: each call made once both ways, with the same results and
+// errors, alone, among method calls, after variables, and where the compiled line gives the
+// line to the walk before or after the command ran.
+TEST_F(CompiledMethodTest, CommandCallsOfGeneratedLines)
+{
+	AddMethod("sum", "$0:=$1+$2\n<>calls:=<>calls+1");
+	AddMethod("pick", "<>calls:=<>calls+1\nIf ($1=1)\n$0:=$2\nEnd if");
+	AddMethod("point", "$0:=->$1");
+	MethodGenerator generator(20261221);
+	generator.UseCommands(true);
+	generator.UseCalls(true);
+	for (int n = 0; n < 300; ++n) {
+		std::string text = "<>calls:=0\n$s:=\"hello\"\n" + generator.Method() + "$calls:=<>calls";
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
+{
+	AddMethod("sum", "$0:=$1+$2");
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		const char* fName; // a variable and its value after the run
+		const char* fValue;
+		int32_t fCalls;
+	};
+	const Case cases[] = {
+		{ "$t:=\"abc\"\n$n:=0\nFor ($i;1;3)\n$n:=$n+text_length($t)\nEnd for", {}, "n", "9", 3 },
+		{ "$r:=0.75\n$s:=value_to_text($r*2)+\"/\"+value_to_text(2;\"#0\")+\"/\"+value_to_text(1;2)", {}, "s", "1.5/2|#0/1|2", 3 },
+		{ "$s:=text_substring(\"hello\";2;3)+text_substring(\"hello\";4)", {}, "s", "elllo", 2 },
+		{ "$n:=sum(1;2)+text_length(\"ab\")+sum(3;4)", {}, "n", "12", 1 },
+		{ "$s:=\"x\"\nWhile (text_length($s)<4)\n$s:=$s+\"x\"\nEnd while\nIf (text_length($s)=4)\n$y:=1\nEnd if", {}, "y", "1", 5 },
+		// Arguments the command's syntax refuses: the walk matches them and raises its error.
+		{ "$n:=text_length(5)\n$after:=1", {}, "n", "<none>", 0 },
+		{ "$n:=text_substring(\"ab\")\n$after:=1", {}, "n", "<none>", 0 },
+		// The command ran, then an operator fails: the walk takes its result, not a second call.
+		{ "$n:=text_length(\"ab\")+object_new\n$after:=1", { "1: operand Command" }, "n", "<none>", 1 },
+		{ "$n:=1+text_length(\"ab\")+\"x\"\n$after:=1", {}, "n", "<none>", 1 },
+		// An error inside the command.
+		{ "$n:=1+text_length(\"!\")\n$after:=1", {}, "n", "<none>", 1 },
+		// Left to the walk: a command inside arguments, one that changes things, a command line.
+		{ "$n:=text_length(value_to_text(12))", { "1: operand Command" }, "n", "2", 2 },
+		{ "$o:=object_new(\"a\";1)\nalert_show(\"x\")", { "1: operand Command", "2: statement Command" }, "o", "{\"a\":1}", 0 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		BothWays([&](bool) {
+			const int32_t before = sCommandCalls;
+			Run(c.fText);
+			EXPECT_EQ(Local(c.fName), c.fValue);
+			EXPECT_EQ(sCommandCalls - before, c.fCalls);
+		});
+		ExpectSameBothWays(c.fText);
+	}
 }
 
 // Methods whose lines call other methods: the calls run once, in order, with the same

@@ -8,6 +8,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VListSyntaxAnalyser.h"
 #include "language/objects/VQzVariables.h"
+#include "language/registry/ResultSetters.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValueJSON.h"
 #include "platform/base/VJSONObject.h"
@@ -21,6 +22,7 @@ std::function<void(CommandCallBlock&)> InterpretedTest::sHook;
 std::vector<std::string> InterpretedTest::sSqlTexts;
 int32_t InterpretedTest::sSqlBegins = 0;
 int32_t InterpretedTest::sSqlEnds = 0;
+int32_t InterpretedTest::sCommandCalls = 0;
 
 namespace {
 
@@ -32,6 +34,9 @@ const std::map<int32_t, const char*>& SyntaxLines()
 		{ kSqlExecuteCommand, "sql_block_execute : 64 : a ; *' ; { E }" },
 		{ kSqlBeginCommand, "sql_block_begin : 64" },
 		{ kSqlEndCommand, "sql_block_end : 64" },
+		{ kToTextCommand, "a <== value_to_text : 3 : e ; a' | L' ; L'" },
+		{ kSubstringCommand, "a <== text_substring : 3 : a ; L ; L'" },
+		{ kLengthCommand, "L <== text_length : 3 : a" },
 	};
 	return sLines;
 }
@@ -79,6 +84,40 @@ void ObjectBody(CommandCallBlock& ioBlock)
 	ClearLanguageValue(*ioBlock.result);
 	ioBlock.result->fKind = lkObject;
 	SetCellReference(*ioBlock.result, RetainRefCountable(object.Get()));
+}
+
+void ToTextBody(CommandCallBlock& ioBlock)
+{
+	++InterpretedTest::sCommandCalls;
+	std::string text = DisplayValue(*ioBlock.params[0]);
+	if (ioBlock.count > 1)
+		text += "|" + DisplayValue(*ioBlock.params[1]);
+	SetResultString(ioBlock, VString(text.c_str()));
+}
+
+void SubstringBody(CommandCallBlock& ioBlock)
+{
+	++InterpretedTest::sCommandCalls;
+	VString text;
+	LanguageValueToString(*ioBlock.params[0], text);
+	const int32_t start = std::max(GetLanguageValueAsLong(*ioBlock.params[1]), 1);
+	const int32_t count = ioBlock.count > 2 ? GetLanguageValueAsLong(*ioBlock.params[2]) : int32_t(text.GetLength());
+	VString part;
+	if (start <= int32_t(text.GetLength()) && count > 0)
+		text.GetSubString(start, std::min(count, int32_t(text.GetLength()) - start + 1), part);
+	SetResultString(ioBlock, part);
+}
+
+void LengthBody(CommandCallBlock& ioBlock)
+{
+	++InterpretedTest::sCommandCalls;
+	VString text;
+	LanguageValueToString(*ioBlock.params[0], text);
+	if (text == VString("!")) {
+		RaiseCommandError(kErrorOutOfRange, ioBlock);
+		return;
+	}
+	SetResultLong(ioBlock, int32_t(text.GetLength()));
 }
 
 void SqlExecuteBody(CommandCallBlock& ioBlock)
@@ -176,6 +215,9 @@ void InterpretedTest::SetUp()
 		handlers[kHookCommand - 1] = &HookBody;
 		handlers[kObjectCommand - 1] = &ObjectBody;
 		handlers[kSqlExecuteCommand - 1] = &SqlExecuteBody;
+		handlers[kToTextCommand - 1] = &ToTextBody;
+		handlers[kSubstringCommand - 1] = &SubstringBody;
+		handlers[kLengthCommand - 1] = &LengthBody;
 		handlers[kSqlBeginCommand - 1] = [](CommandCallBlock&) { ++sSqlBegins; };
 		handlers[kSqlEndCommand - 1] = [](CommandCallBlock&) { ++sSqlEnds; };
 		return handlers;
@@ -186,6 +228,7 @@ void InterpretedTest::SetUp()
 	sHook = nullptr;
 	sSqlTexts.clear();
 	sSqlBegins = sSqlEnds = 0;
+	sCommandCalls = 0;
 
 	fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&fDb, nullptr)), false);
 	ASSERT_TRUE(fRoot);

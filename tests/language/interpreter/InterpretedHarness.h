@@ -22,6 +22,11 @@
 // Command numbers of the test catalogue that the harness gives bodies to.
 constexpr int32_t kHookCommand = 41; // alert_show(a; a'): runs the test's hook
 constexpr int32_t kObjectCommand = 300; // object_new({a; e}): an object of the pairs
+// Commands that change nothing and take values (a compiled line calls them with its values):
+// each call counts in InterpretedTest::sCommandCalls.
+constexpr int32_t kToTextCommand = 10; // value_to_text(e; a' | L'; L'): the value's text, "|" and the format
+constexpr int32_t kSubstringCommand = 12; // text_substring(a; L; L'): characters from the start
+constexpr int32_t kLengthCommand = 16; // text_length(a): the length; error 53 for the text "!"
 constexpr int32_t kSqlExecuteCommand = 947;
 constexpr int32_t kSqlBeginCommand = 948;
 constexpr int32_t kSqlEndCommand = 949;
@@ -52,6 +57,7 @@ public:
 	static std::vector<std::string> sSqlTexts;
 	static int32_t sSqlBegins;
 	static int32_t sSqlEnds;
+	static int32_t sCommandCalls;
 
 protected:
 	void SetUp() override;

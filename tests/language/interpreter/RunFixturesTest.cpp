@@ -31,7 +31,8 @@ struct RunResult {
 	std::string fOutput;
 };
 
-RunResult RunCase(const std::string& inName)
+// inWalk: every method through the token walk, none compiled.
+RunResult RunCase(const std::string& inName, bool inWalk)
 {
 	std::string options, arguments;
 	std::istringstream args(ReadFile(RunFixtures() / (inName + ".args")));
@@ -41,7 +42,7 @@ RunResult RunCase(const std::string& inName)
 		else if (line.rfind("arg ", 0) == 0)
 			arguments += " " + Quote(line.substr(4));
 	}
-	std::string command = "cd " + Quote(RunFixtures().string()) + " && " + Quote(QZ_QZLANG_PATH) + " run" + options + " " + Quote(inName + ".qz") + arguments + " 2>&1";
+	std::string command = "cd " + Quote(RunFixtures().string()) + " && " + Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + options + " " + Quote(inName + ".qz") + arguments + " 2>&1";
 	qztest::CommandResult run = qztest::RunCommand(command);
 	return RunResult{ run.fStatus, run.fOutput };
 }
@@ -64,13 +65,15 @@ TEST_P(RunFixture, PrintsTheExpectedVariables)
 {
 	const std::string& name = GetParam();
 	std::string expected = ReadFile(RunFixtures() / (name + ".out"));
-	RunResult r = RunCase(name);
-	EXPECT_EQ(r.fOutput, expected);
 	// A run that ends with a language error says so last and fails.
 	size_t lastLine = expected.size() < 2 ? 0 : expected.rfind('\n', expected.size() - 2);
 	lastLine = lastLine == std::string::npos ? 0 : lastLine + 1;
 	bool failed = expected.compare(lastLine, 6, "error ") == 0;
-	EXPECT_EQ(r.fStatus != 0, failed) << "status " << r.fStatus;
+	for (bool walk : { false, true }) {
+		RunResult r = RunCase(name, walk);
+		EXPECT_EQ(r.fOutput, expected) << (walk ? "walked" : "compiled");
+		EXPECT_EQ(r.fStatus != 0, failed) << "status " << r.fStatus << (walk ? " walked" : " compiled");
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RunFixture, ::testing::ValuesIn(CaseNames()), [](const auto& inInfo) { return inInfo.param; });

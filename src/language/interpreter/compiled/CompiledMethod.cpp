@@ -133,8 +133,9 @@ LineTokens ReadLine(MemHandle inLine)
 
 // A method call: the method's name, converted once, and the call's place in its line.
 struct CompiledCall {
-	ulmo::VString fName;
+	ulmo::VString fName; // a method's
 	uint16_t fOrdinal = 0;
+	int16_t fCommand = 0; // a built-in command's number (CommandTakesValuesOnly), else 0
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -278,6 +279,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				fVariableRead = true;
 			break;
 		case TokenMethodCall:
+		case TokenCommand:
 			if (!CallOperand(token, inTokens, ioAt, ioExpression, inRegister, outOperand))
 				return false;
 			break;
@@ -383,14 +385,17 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	}
 }
 
-// "Method" or "Method(a;b...)": the arguments into the registers after inRegister, then the call.
+// "Method" or "Method(a;b...)": the arguments into the registers after inRegister, then the
+// call. A built-in command is called the same way when it changes nothing and takes values
+// alone (CommandTakesValuesOnly): a variable read before it is not read again by the walk.
 bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
 {
-	if (!fCallsAllowed || fCallArguments > 0) {
-		fReason = "operand MethodCall";
+	const bool command = inName[0] == TokenCommand;
+	if (!fCallsAllowed || fCallArguments > 0 || (command && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
+		fReason = command ? "operand Command" : "operand MethodCall";
 		return false;
 	}
-	if (fVariableRead) {
+	if (fVariableRead && !command) {
 		fReason = "variable before a call";
 		return false;
 	}
@@ -399,7 +404,10 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		return false;
 	}
 	auto call = std::make_shared<CompiledCall>();
-	ConvertFromPascalUTF8(inName + 2, call->fName);
+	if (command)
+		call->fCommand = CellGet<int16_t>(inName, 2);
+	else
+		ConvertFromPascalUTF8(inName + 2, call->fName);
 	call->fOrdinal = uint16_t(fLineCalls);
 	const uint16_t first = uint16_t(inRegister + 1);
 	size_t count = 0;
@@ -601,6 +609,9 @@ bool IsPure(const CompiledMethod& inMethod)
 		const CompiledOperation& last = inExpression.fOperations.back();
 		return last.fCode == CompiledOpCode::kCombine && IsComparison(last.fOperator);
 	};
+	for (const auto& call : inMethod.fCalls)
+		if (call->fCommand != 0)
+			return false; // pure frames call methods only
 	for (int32_t n = 1; n <= inMethod.GetLineCount(); ++n) {
 		const CompiledLine& line = inMethod.GetLine(n);
 		for (const CompiledOperation& operation : line.fValue.fOperations)
@@ -2740,7 +2751,18 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	}
 	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;
-	if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
+	if (call.fCommand != 0) {
+		EnsureBound();
+		Materialize();
+		fRegistersUsed = true;
+		if (inReals)
+			for (size_t i = 0; i < count; ++i)
+				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
+		// Arguments that do not match as they stand: the walk takes the line and matches them.
+		if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
+			return false;
+		fPrecisionKnown = false;
+	} else if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
 		// The general way takes the arguments from the registers, and the frames.
 		EnsureBound();
 		Materialize();
