@@ -21,7 +21,9 @@
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "web/auth/VDigestAuthentification.h"
 #include "web/auth/VQzAuthenticationManager.h"
+#include "web/processes/VQzWebSessionManager.h"
 #include "web/server/VQzURLHTTPRequestHandler.h"
 #include "web/server/VWebSettings.h"
 
@@ -99,7 +101,11 @@ int Serve(VQzDatabase_application_impl& ioDatabase, const std::string& inAddress
 	project->AddRequestHandler(handler.Get());
 	project->SetAuthenticationManager(authentication.Get());
 	project->SetErrorProcessingHandler(errors.Get());
+	VQzWebSessionManager::Get().Start();
+	VDigestNonceSource nonces;
+	SetDigestNonceSource(&nonces);
 	if (project->StartProcessing() != VE_OK) {
+		VQzWebSessionManager::Get().Stop();
 		std::cerr << "qzapp: cannot listen on " << project->GetSettings().Get().fListeningAddress << ":" << project->GetSettings().Get().fPort << "\n";
 		settings.SetProject(nullptr);
 		return 1;
@@ -107,11 +113,17 @@ int Serve(VQzDatabase_application_impl& ioDatabase, const std::string& inAddress
 	std::cout << "listening on " << project->GetSettings().Get().fListeningAddress << ":" << project->GetListeningPort() << std::endl;
 	while (!sStopRequested.load())
 		VTask::Sleep(100);
-	// Requests being answered finish first: their web processes need this task's scheduler.
+	// The pool stops first, then the server; requests being answered finish and the web
+	// processes end ("onWebSessionSuspend" included): they need this task's scheduler.
+	VQzWebSessionManager::Get().Stop();
 	project->StopProcessing();
 	while (project->CountBusyRequests() > 0)
 		VTask::Sleep(20);
 	project->WaitForStop();
+	for (int i = 0; i < 500 && VQzWebSessionManager::Get().CountLiveTasks() > 0; ++i)
+		VTask::Sleep(20);
+	SetDigestNonceSource(nullptr);
+	ClearDigestNonces();
 	settings.SetProject(nullptr);
 	return 0;
 }
