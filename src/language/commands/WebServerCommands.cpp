@@ -13,6 +13,9 @@
 #include "platform/wire/http/VHTTPHeader.h"
 #include "web/auth/VDigestAuthentification.h"
 #include "web/processes/VQzWebSessionManager.h"
+#include "platform/base/VJSONObject.h"
+#include "language/values/LanguageValue.h"
+#include "web/server/VWebServer.h"
 #include "web/server/VWebSettings.h"
 
 #include <string>
@@ -93,11 +96,40 @@ void CountWebContexts(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, session ? 1 : manager.CountProcessesByID(identifier));
 }
 
+void StartWebServerCommand(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, StartWebServer(false) ? 1 : 0);
+}
+
+void StopWebServerCommand(CommandCallBlock&) { (void)StopWebServer(false); }
+
+void IsHTTPServerRunning(CommandCallBlock& ioBlock) { SetResultBoolean(ioBlock, VWebServer::Get().IsProcessing()); }
+
+void GetWebServerInfo(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> options;
+	if (ioBlock.count >= 1) {
+		const uint8_t kind = GetParamKind(ioBlock, 1);
+		if (kind == lkBoolean) {
+			options.Adopt(new VJSONObject);
+			options->SetPropertyAsBool(VString("cacheInfo"), GetParamBoolean(ioBlock, 1));
+		} else if (kind == lkObject) {
+			options.Adopt(GetParamObject(ioBlock, 1, true));
+		}
+	}
+	VRefPtr<VJSONObject> status(VWebServer::Get().GetStatus(options.Get()), false);
+	SetResultObject(ioBlock, status.Get());
+}
+
 } // namespace
 
 void RegisterWebServerCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
+		{ 617, &StartWebServerCommand, 0 },
+		{ 618, &StopWebServerCommand, 0 },
+		{ 1313, &IsHTTPServerRunning, kCommandPreemptive },
+		{ 1531, &GetWebServerInfo, kCommandPreemptive },
 		{ 946, &ValidateWebDigest, kCommandPreemptive },
 		{ 1162, &GetWebContextID, kCommandPreemptive },
 		{ 1208, &ExpireWebContext, kCommandPreemptive },
