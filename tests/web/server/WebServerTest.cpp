@@ -402,6 +402,18 @@ TEST_F(WebServer, AnExpiredSessionEndsWithItsSuspendMethod)
 	EXPECT_EQ(Get("/qzaction/Context", "-b QzSID=" + id).fBody.find(id), std::string::npos);
 }
 
+TEST_F(WebServer, MethodsReadTheServersStatus)
+{
+	std::string answer = Get("/qzaction/Info").fBody;
+	size_t at = 0;
+	for (const char* key : { "{\"started\":true,\"uptime\":", "\"startMode\":\"manual\"", "\"httpRequestCount\":", "\"SOAPServerStarted\":false,\"security\":{", "\"options\":{", "\"webPortID\":", "}|True" }) {
+		size_t next = answer.find(key, at);
+		ASSERT_NE(next, std::string::npos) << key << " in " << answer;
+		at = next;
+	}
+	EXPECT_EQ(answer.find("\"cache\""), std::string::npos) << answer;
+}
+
 // Ten sessions at most: ten busy ones leave no room for an eleventh client, which is refused
 // rather than kept waiting.
 TEST(WebServerLimits, BusySessionsLeaveNoRoom)
