@@ -14,6 +14,7 @@
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VProcess.h"
 #include "platform/wire/http/IHTTPServerComponent.h"
 #include "platform/wire/http/VHTTPServerProjectSettings.h"
@@ -21,8 +22,11 @@
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "web/auth/VDigestAuthentification.h"
 #include "web/auth/VQzAuthenticationManager.h"
+#include "web/processes/VQzWebSessionManager.h"
 #include "web/server/VQzURLHTTPRequestHandler.h"
+#include "web/server/VWebServer.h"
 #include "web/server/VWebSettings.h"
 
 #include <atomic>
@@ -39,23 +43,6 @@ using namespace ulmo;
 namespace {
 
 std::atomic<bool> sStopRequested{ false };
-
-// The structure's 'rmax' resource (id -1 local, -101 remote): the largest request accepted.
-sLONG ReadMaxRequestResource(VQzDatabase& inDatabase)
-{
-	CPseudoResContainer* resources = inDatabase.GetResourceContainer();
-	if (!resources)
-		return 2147483647;
-	int16_t error = 0;
-	MemHandle handle = resources->GetResource(MakeOsType("rmax"), inDatabase.IsApplicationRemote() ? -101 : -1, &error);
-	if (!handle)
-		return 2147483647;
-	sLONG value = 2147483647;
-	// The container keeps the handle: it is read, not disposed.
-	if (GetMemHandleSize(handle) >= 4)
-		std::memcpy(&value, *handle, sizeof(value)); // the machine's byte order, as resources hold numbers
-	return value;
-}
 
 bool SplitListen(const std::string& inText, std::string& outAddress, sLONG& outPort)
 {
@@ -74,45 +61,26 @@ bool SplitListen(const std::string& inText, std::string& outAddress, sLONG& outP
 // Serves until a stop is asked for: process 1's routine once the application is open.
 int Serve(VQzDatabase_application_impl& ioDatabase, const std::string& inAddress, sLONG inPort, bool inOverride)
 {
-	VWebSettings& settings = VWebSettings::Get();
-	const VValueBag* bag = ioDatabase.GetSettings();
-	settings.ResetAll();
-	settings.LoadHTTPEnabled(bag);
-	settings.LoadPorts(bag);
-	settings.LoadListeningAddress(bag);
-	settings.LoadFromDatabaseSettings(bag, nullptr, ReadMaxRequestResource(ioDatabase));
-	std::string folder = std::filesystem::path(ioDatabase.GetStructureFilePath().ToUTF8()).parent_path().string() + "/";
-	settings.LoadRootAndHomePage(bag, nullptr, VString(folder.c_str()));
-	if (inOverride) {
-		settings.SetIPAddressToListen(VString(inAddress.c_str()));
-		settings.SetPortID(inPort == 0 ? 0 : inPort, false);
-	}
-
-	VRefPtr<IHTTPServerProject> project(GetHTTPServerComponent()->NewHTTPServerProject(), false);
-	settings.ApplyToProject(project.Get());
-	if (inOverride && inPort == 0)
-		project->GetSettings().Change([](VHTTPServerProjectSettings::Values& ioValues) { ioValues.fPort = 0; });
-	settings.SetProject(project.Get());
-	VRefPtr<VQzURLHTTPRequestHandler> handler(new VQzURLHTTPRequestHandler, false);
-	VRefPtr<VQzAuthenticationManager> authentication(new VQzAuthenticationManager, false);
-	VRefPtr<VQzErrorProcessingHandler> errors(new VQzErrorProcessingHandler, false);
-	project->AddRequestHandler(handler.Get());
-	project->SetAuthenticationManager(authentication.Get());
-	project->SetErrorProcessingHandler(errors.Get());
-	if (project->StartProcessing() != VE_OK) {
-		std::cerr << "qzapp: cannot listen on " << project->GetSettings().Get().fListeningAddress << ":" << project->GetSettings().Get().fPort << "\n";
-		settings.SetProject(nullptr);
+	(void)ApplyWebSettingsAtOpen(ioDatabase);
+	VWebServer& server = VWebServer::Get();
+	server.SetListenOverride(inOverride ? inAddress : std::string(), inPort);
+	if (!server.Start(false)) {
+		VString text;
+		if (VErrorBase* error = VTask::GetCurrent()->GetErrorContext()->GetContext()->GetLast())
+			error->GetErrorDescription(text);
+		std::cerr << "qzapp: cannot listen: " << text.ToUTF8() << "\n";
 		return 1;
 	}
+	VRefPtr<IHTTPServerProject> project(server.RetainServerProject(), false);
 	std::cout << "listening on " << project->GetSettings().Get().fListeningAddress << ":" << project->GetListeningPort() << std::endl;
-	while (!sStopRequested.load())
+	while (!sStopRequested.load() && server.IsProcessing())
 		VTask::Sleep(100);
-	// Requests being answered finish first: their web processes need this task's scheduler.
-	project->StopProcessing();
-	while (project->CountBusyRequests() > 0)
+	// The pool stops first, then the server; requests being answered finish and the web
+	// processes end ("onWebSessionSuspend" included): they need this task's scheduler.
+	server.Stop(true);
+	for (int i = 0; i < 500 && VQzWebSessionManager::Get().CountLiveTasks() > 0; ++i)
 		VTask::Sleep(20);
-	project->WaitForStop();
-	settings.SetProject(nullptr);
+	ClearDigestNonces();
 	return 0;
 }
 

@@ -54,6 +54,7 @@ void RegisterStructureCommands(VLegacyLanguage& ioCatalog);
 void RegisterEngineCommands(VLegacyLanguage& ioCatalog);
 void RegisterImportExportCommands(VLegacyLanguage& ioCatalog);
 void RegisterWebRequestCommands(VLegacyLanguage& ioCatalog);
+void RegisterWebServerCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodCommands(VLegacyLanguage& ioCatalog);
 void RegisterJSONPointerCommands(VLegacyLanguage& ioCatalog);
 

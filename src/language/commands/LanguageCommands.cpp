@@ -46,6 +46,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterEngineCommands(ioCatalog);
 	RegisterImportExportCommands(ioCatalog);
 	RegisterWebRequestCommands(ioCatalog);
+	RegisterWebServerCommands(ioCatalog);
 	RegisterMethodCommands(ioCatalog);
 	RegisterJSONPointerCommands(ioCatalog);
 }

@@ -5,6 +5,7 @@
 #include "platform/wire/http/IHTTPResponse.h"
 #include "platform/wire/http/VHTTPHeader.h"
 #include "web/processes/VSecurityManager.h"
+#include "web/server/VWebMessage.h"
 #include "web/server/VWebSettings.h"
 
 using namespace ulmo;
@@ -38,13 +39,37 @@ VError VQzAuthenticationManager::CheckRequestAuthentication(IHTTPResponse* inRes
 	const IHTTPRequest& request = inResponse->GetRequest();
 	if (!IsGuardedURL(request.GetURLPath()))
 		return VE_OK;
-	if (VWebSettings::Get().GetWebPasswordKind() == 0)
-		return VE_OK;
-	// The program's users would be checked here; none exists, so no credentials open a token.
-	sLONG result = 0;
 	const IHTTPAuthenticationInfos& infos = request.GetAuthenticationInfos();
-	VRefPtr<VQzSecurityToken> token(VSecurityManager::Get().OpenTokenForUserName(infos.GetUserName(), infos.GetPassword(), &result), false);
-	return token ? VE_OK : VE_HTTP_UNAUTHORIZED;
+	const VString& user = infos.GetUserName();
+	VWebSettings& settings = VWebSettings::Get();
+	VSecurityManager& security = VSecurityManager::Get();
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	const bool hasMethod = database && database->GetDatabaseMethod(kOnWebAuthenticationMethod) != 0;
+	// The statistics, cache, replication and SQL authentication pages never pass anonymously:
+	// whatever the kind of web passwords, a user must be accepted. The test and blank pages
+	// follow the web passwords' kind.
+	const std::string path = request.GetURLPath().ToUTF8();
+	const bool strict = !EqualsNoCase(path, "/qzwebtest") && !EqualsNoCase(path, "/qzblank");
+	const sLONG kind = settings.GetWebPasswordKind();
+	if (kind == 0 && !strict)
+		return VE_OK;
+	if (user.IsEmpty() && strict)
+		return VE_HTTP_UNAUTHORIZED;
+	const bool check = settings.GetWithQzPasswords() && !security.IsFirstUserPasswordEmpty() && infos.GetAuthenticationMethod() != IHTTPAuthenticationInfos::kAuthDigest;
+	if (user.IsEmpty() && !hasMethod)
+		return (settings.GetWithQzPasswords() && !check) ? VE_OK : VE_HTTP_UNAUTHORIZED;
+	VRefPtr<VQzSecurityToken> token;
+	if (check) {
+		sLONG open = 0;
+		token.Adopt(security.OpenTokenForUserName(user, infos.GetPassword(), &open));
+		if (!token && security.CountUsersNamed(user) != 0)
+			return VE_HTTP_UNAUTHORIZED;
+	}
+	if (!hasMethod)
+		return token ? VE_OK : VE_HTTP_UNAUTHORIZED;
+	VError result = RunWebAuthenticationInProcess(inResponse);
+	UpdateCurrentDebugWindow();
+	return result;
 }
 
 VError VQzAuthenticationManager::AddAuthenticationChallenge(IHTTPResponse* inResponse)
@@ -56,7 +81,7 @@ VError VQzAuthenticationManager::AddAuthenticationChallenge(IHTTPResponse* inRes
 	VString realm;
 	if (VQzDatabase* database = VQzDatabase::GetHostDatabase())
 		database->GetName(realm);
-	sLONG method = VWebSettings::Get().GetWebPasswordKind() == 1 ? IHTTPAuthenticationInfos::kAuthBasic : IHTTPAuthenticationInfos::kAuthDigest;
+	const sLONG method = VWebSettings::Get().GetWebPasswordKind() == 1 ? IHTTPAuthenticationInfos::kAuthBasic : IHTTPAuthenticationInfos::kAuthDigest;
 	inResponse->AddAuthenticationChallenge(method, realm);
 	inResponse->SetWantsToCloseConnection(true);
 	return VE_OK;

@@ -1,10 +1,10 @@
 #pragma once
 
-// Stand-in for the web authentication manager until it is built: it guards only the
-// program's internal URLs (the test, statistics and cache pages; replication and SQL
-// authentication), which need credentials of the program's users. No user exists yet, so
-// with web passwords on they answer 401 with a challenge; with web passwords of kind 0 they
-// pass. Every other URL is left to the handlers.
+// The program's authentication manager: it guards only the program's internal URLs (the test,
+// statistics and cache pages; replication and SQL authentication). Every other URL is left to
+// the handlers. A guarded URL always needs a user that the security manager or
+// "onWebAuthentication" accepts, whatever the kind of web passwords; kind 0 challenges with
+// Digest there.
 
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VRegexMatcher.h"
@@ -18,6 +18,8 @@ public:
 
 	ulmo::VError CheckRequestAuthentication(ulmo::IHTTPResponse* inResponse) override;
 	ulmo::VError AddAuthenticationChallenge(ulmo::IHTTPResponse* inResponse) override;
+	// Answers 0.
+	ulmo::VError ValidateAuthentication(ulmo::IHTTPResponse*) { return ulmo::VE_OK; }
 	// Whether the URL path is one of the guarded ones.
 	bool IsGuardedURL(const ulmo::VString& inPath);
 

@@ -1,54 +1,252 @@
 #pragma once
 
-// Stand-in for the web process pool and the web sessions, until they are built: every
-// exchange gets a fresh cooperative web process (kind -3) that serves one message and ends.
-// No session outlives its request, so nothing is kept between requests.
+// Web processes and web sessions. A web process is a cooperative language process whose task
+// only waits for web messages, executes them in its language context and answers them; the
+// pool hands processes to requests and takes them back. A web session keeps one such process
+// for one client across requests, found again by its session cookie.
+// Locks: the sessions lock before the processes lock; a queue's own lock inside either; a
+// process's use lock only after both are released. Process side in VQzWebSessionManager.cpp,
+// session side in VQzWebSessionManager_sessions.cpp.
 
+#include "platform/base/VCriticalSection.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/base/VSyncEvent.h"
+#include "platform/base/VTask.h"
 #include "platform/base/VUUID.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <vector>
 
 namespace ulmo {
 class IHTTPResponse;
 class VMessage;
 }
+class VDBLanguageContext;
 
+// Language process kinds of a web process: serving a request, waiting in the pool.
 constexpr ulmo::sLONG kWebProcessType = -3;
+constexpr ulmo::sLONG kPooledWebProcessType = -32;
+// Database method slot run when a session (or a context process) ends.
+constexpr ulmo::sLONG kOnWebSessionSuspendMethod = 13;
+
+// Milliseconds of the steady clock: the time base of the expiries.
+ulmo::sLONG8 GetWebProcessClock();
 
 class VQzWebProcess : public ulmo::IRefCountable {
 public:
-	VQzWebProcess(const ulmo::VString& inName, const ulmo::VUUID& inUserUUID);
+	// inTimeout in seconds: -1 unlimited, 0 one request only. A null inIdentifier gives a new
+	// identifier.
+	VQzWebProcess(ulmo::sLONG inTimeout, const ulmo::VString& inName, const ulmo::VUUID& inContextUUID, const ulmo::VUUID& inIdentifier, const ulmo::VUUID& inUserUUID, bool inCooperative);
 
-	// Sends the message to a new process of this web process and waits for its answer, at
-	// least 300 seconds (the inactive process time-out when longer). 503 'HTTP' when no process
-	// can be made or it did not answer in time.
-	[[nodiscard]] ulmo::VError Execute(ulmo::VMessage* inMessage);
+	// Sends the message to the process's task and waits for its answer, at most
+	// max(300 s, the inactive process time-out): 3 'ulmo' for a null message, 500 'HTTP' without
+	// a task or with a dying one, 503 'HTTP' when not answered in time; else the message's code.
+	[[nodiscard]] virtual ulmo::VError Execute(ulmo::VMessage* inMessage);
+	// The task left its loop (called in the process's task).
+	virtual void OnTaskEnded(VDBLanguageContext* inContext);
+	// Expiry := now + time-out, unless the time-out is negative.
+	virtual void TouchExpiry();
+
+	// A negative time-out is stored as 1 second.
+	void SetTimeout(ulmo::sLONG inSeconds);
+	ulmo::sLONG GetTimeout() const { return fTimeout.load(); }
+	bool IsExpired() const;
+	bool IsAlive() const;
+	bool IsInUse() const { return fInUse.load() && fUseCount.load() != 0; }
+	bool HasPendingMessage() const;
+	// Milliseconds of GetWebProcessClock.
+	ulmo::sLONG8 GetExpiry() const { return fExpiry.load(); }
+
+	const ulmo::VString& GetName() const { return fName; }
+	const ulmo::VString& GetIdentifier() const { return fIdentifier; }
+	const ulmo::VUUID& GetContextUUID() const { return fContextUUID; }
+	bool IsCooperative() const { return fCooperative; }
+	ulmo::VUUID GetUserUUID() const;
+	void SetUserUUID(const ulmo::VUUID& inUUID);
+	// The language process number; 0 before the task attached itself.
+	ulmo::sLONG GetProcessNumber() const { return fProcessNumber.load(); }
+	// Retained; null before the task attached itself.
+	ulmo::VTask* RetainTask() const;
+
+	void BeginUse();
+	void EndUse();
+	void IncrementUseCount() { ++fUseCount; }
+
+	// Starts the task and waits until it attached itself: 100 'ulmo' when it cannot be made.
+	[[nodiscard]] ulmo::VError StartTask();
+	[[nodiscard]] ulmo::VError StartTaskWithDefaultName();
+	// -3 while serving, -32 while pooled.
+	void SetProcessKind(ulmo::sLONG inKind);
+
+	// The task routine's steps.
+	void AttachTask(ulmo::VTask* inTask, ulmo::sLONG inProcessNumber);
+	void RunLoop(VDBLanguageContext* inContext);
 
 protected:
-	~VQzWebProcess() override = default;
+	~VQzWebProcess() override;
+	// Runs "onWebSessionSuspend" in the context, as a top-level call.
+	static void RunSessionSuspendMethod(VDBLanguageContext* inContext);
+
+	mutable ulmo::VCriticalSection fProcessLock;
 
 private:
-	const ulmo::VString fName;
-	const ulmo::VUUID fUserUUID;
+	ulmo::VRefPtr<ulmo::VTask> fTask;
+	ulmo::VString fName;
+	ulmo::VSyncEvent fStarted;
+	std::atomic<ulmo::sLONG> fTimeout;
+	std::atomic<ulmo::sLONG8> fExpiry{ 0 };
+	ulmo::VString fIdentifier;
+	const ulmo::VUUID fContextUUID;
+	ulmo::VCriticalSection fUseLock;
+	std::atomic<ulmo::sLONG> fUseCount{ 0 };
+	std::atomic<bool> fInUse{ false };
+	ulmo::VUUID fUserUUID;
+	const bool fCooperative;
+	std::atomic<ulmo::sLONG> fProcessNumber{ 0 };
 };
 
-// A session is itself a web process.
 class VQzWebSession : public VQzWebProcess {
 public:
-	using VQzWebProcess::VQzWebProcess;
+	VQzWebSession(ulmo::sLONG inSessionTimeout, ulmo::sLONG inProcessTimeout, const ulmo::VString& inClientAddress, const ulmo::VUUID& inClientUUID);
+
+	[[nodiscard]] ulmo::VError Execute(ulmo::VMessage* inMessage) override;
+	void OnTaskEnded(VDBLanguageContext* inContext) override;
+	void TouchExpiry() override;
+
+	// Retained; null between requests.
+	ulmo::IHTTPResponse* RetainCurrentResponse() const;
+	void SetCurrentResponse(ulmo::IHTTPResponse* inResponse);
+	bool MatchesClientAddress(const ulmo::VString& inAddress) const;
+	ulmo::sLONG GetRequestCount() const { return fRequestCount.load(); }
+	bool IsReusable() const { return fReusable; }
+	void SetReusable(bool inReusable) { fReusable = inReusable; }
+	ulmo::sLONG GetSessionTimeout() const { return fSessionTimeout; }
+	// Milliseconds since 1970 (UTC); 0 without a session time-out.
+	ulmo::sLONG8 GetSessionExpiry() const { return fSessionExpiry.load(); }
+	// Milliseconds of GetWebProcessClock, for the eviction order.
+	ulmo::sLONG8 GetSessionExpiryClock() const { return fSessionExpiryClock.load(); }
+
+protected:
+	~VQzWebSession() override = default;
+
+private:
+	const ulmo::sLONG fSessionTimeout;
+	std::atomic<ulmo::sLONG8> fSessionExpiry{ 0 };
+	std::atomic<ulmo::sLONG8> fSessionExpiryClock{ 0 };
+	const ulmo::VString fClientAddress;
+	std::atomic<ulmo::sLONG> fRequestCount{ 0 };
+	ulmo::VRefPtr<ulmo::IHTTPResponse> fCurrentResponse;
+	bool fReusable = false;
+};
+
+// A queue of pointers under its own lock; it holds no references (the lists do).
+template <class T>
+class VQueue : public std::deque<T*> {
+public:
+	virtual ~VQueue() = default;
+	void Push(T* inItem)
+	{
+		ulmo::StLocker<ulmo::VCriticalSection> lock(fLock);
+		this->push_back(inItem);
+	}
+	T* PopFront()
+	{
+		ulmo::StLocker<ulmo::VCriticalSection> lock(fLock);
+		if (this->empty())
+			return nullptr;
+		T* item = this->front();
+		this->pop_front();
+		return item;
+	}
+	void Remove(T* inItem)
+	{
+		ulmo::StLocker<ulmo::VCriticalSection> lock(fLock);
+		for (auto it = this->begin(); it != this->end(); ++it)
+			if (*it == inItem) {
+				this->erase(it);
+				return;
+			}
+	}
+	ulmo::VCriticalSection& GetLock() { return fLock; }
+
+private:
+	ulmo::VCriticalSection fLock;
 };
 
 class VQzWebSessionManager {
 public:
 	static VQzWebSessionManager& Get();
+	~VQzWebSessionManager();
 
-	// The exchange's session (one reference in outSession): 500 'HTTP' without response.
-	[[nodiscard]] ulmo::VError GetWebSession(ulmo::IHTTPResponse* inResponse, VQzWebSession** outSession);
-	// Gives back the session taken for the exchange.
-	void EndSessionRequest(VQzWebSession* inSession);
-	// A plain web process (one reference), null when none can be had.
+	// --- Process side
+	// Retained, in use, marked serving; null when none can be had (callers answer 503).
 	VQzWebProcess* AcquireWebProcess(ulmo::sLONG inTimeout, const ulmo::VString& inName, const ulmo::VUUID& inUserUUID, bool inCooperative);
+	VQzWebProcess* AcquireContextProcess(const ulmo::VUUID& inContextUUID, ulmo::sLONG inTimeout, const ulmo::VString& inName, const ulmo::VUUID& inIdentifier);
+	// Ends the use of an acquisition; null is ignored.
 	void ReleaseWebProcess(VQzWebProcess* inProcess);
-	// No session lasts: nothing to expire.
-	void ExpireAllSessions() {}
+	// Exact comparison of identifiers; an empty one finds nothing.
+	VQzWebProcess* FindProcessByID(const ulmo::VString& inIdentifier);
+	ulmo::sLONG CountProcessesByID(const ulmo::VString& inIdentifier);
+	void ExpireProcessesByID(const ulmo::VString& inIdentifier);
+	bool AbortProcessByNumber(ulmo::sLONG inNumber);
+	// Idle pooled processes: their task IDs, identifiers and expiries (milliseconds since 1970).
+	void ListPooledProcesses(std::vector<ulmo::VTaskID>& outTaskIDs, std::vector<ulmo::VString>& outIdentifiers, std::vector<ulmo::sLONG8>& outExpiries);
+	void RemoveProcess(VQzWebProcess* inProcess);
+	// The session or web process that the task runs (retained), null for another task.
+	VQzWebProcess* RetainProcessOfTask(ulmo::VTask* inTask);
+
+	void Start();
+	void Stop();
+	bool IsStarted() const { return fStarted.load(); }
+	void ClearAll();
+	bool HasSessions();
+	ulmo::sLONG CountSessions();
+	const ulmo::VString& GetDefaultProcessName();
+	// Web process tasks that attached themselves and have not ended: the quit waits for them.
+	ulmo::sLONG CountLiveTasks() const { return fLiveTasks.load(); }
+	void CountTaskStart(ulmo::sLONG inDelta) { fLiveTasks += inDelta; }
+
+	// --- Session side
+	// The exchange's session: retained, in use, with the response as its current one.
+	// 500 'HTTP' without response, 503 'HTTP' without room, 400 'HTTP' for a cookie of another
+	// client (whose cookie is then expired).
+	[[nodiscard]] ulmo::VError GetWebSession(ulmo::IHTTPResponse* inResponse, VQzWebSession** outSession);
+	// Ends the use GetWebSession began and clears the caller's pointer.
+	void EndSessionRequest(VQzWebSession*& ioSession);
+	// Letter case ignored; an empty identifier finds nothing. Retained.
+	VQzWebSession* FindSessionByID(const ulmo::VString& inIdentifier);
+	void RemoveSession(const ulmo::VString& inIdentifier);
+	// Every session ends within about a second (automatic management turned off).
+	void ExpireAllSessions();
+	// Every session of that identifier ends within about a second.
+	void ExpireSessionsByID(const ulmo::VString& inIdentifier);
+	// 0, or 503 'HTTP' when no room can be made.
+	[[nodiscard]] ulmo::VError MakeRoomForSession();
+	VQzWebSession* CreateSession(const ulmo::VString& inClientAddress, const ulmo::VUUID& inClientUUID);
+	VQzWebSession* FindOrCreateSession(ulmo::IHTTPResponse* inResponse, ulmo::VError& outError);
+	VQzWebSession* RetainLiveSessionByID(const ulmo::VString& inIdentifier);
+	VQzWebSession* PopReusableSession();
+	void SetSessionCookie(ulmo::IHTTPResponse* inResponse, VQzWebSession* inSession);
+	void ClearSessionCookie(ulmo::IHTTPResponse* inResponse);
+	void DeleteSessionCookie(ulmo::IHTTPResponse* inResponse) { ClearSessionCookie(inResponse); }
+	static void WriteSessionCookie(ulmo::IHTTPResponse* inResponse, const ulmo::VString& inName, const ulmo::VString& inValue, const ulmo::VString& inDomain, const ulmo::VString& inPath, ulmo::sLONG inMaxAge);
+	// The session cookie's name: the setting, "QzSID" when it is empty.
+	static ulmo::VString GetSessionCookieName();
+
+private:
+	VQzWebSessionManager() = default;
+
+	std::vector<ulmo::VRefPtr<VQzWebSession>> fSessions;
+	VQueue<VQzWebSession> fReusableSessions;
+	ulmo::VCriticalSection fSessionsLock;
+	std::vector<ulmo::VRefPtr<VQzWebProcess>> fProcesses;
+	VQueue<VQzWebProcess> fIdleProcesses;
+	ulmo::VCriticalSection fProcessesLock;
+	std::atomic<bool> fStarted{ false };
+	std::atomic<ulmo::sLONG> fLiveTasks{ 0 };
+	ulmo::VString fDefaultName;
+	std::once_flag fNameOnce;
 };

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <poll.h>
+#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -150,6 +151,27 @@ std::vector<std::string> Split(const std::string& inText, char inSeparator)
 		parts.push_back(inText.substr(start, at - start));
 	parts.push_back(inText.substr(start));
 	return parts;
+}
+
+// The value of the first "Set-Cookie: NAME=" field of a head, and the attributes after it.
+bool FindCookie(const std::string& inHead, const std::string& inName, std::string& outValue, std::string& outAttributes)
+{
+	const std::string field = "Set-Cookie: " + inName + "=";
+	size_t at = inHead.find(field);
+	if (at == std::string::npos)
+		return false;
+	size_t end = inHead.find("\r\n", at);
+	std::string cookie = inHead.substr(at + field.size(), end == std::string::npos ? std::string::npos : end - at - field.size());
+	size_t semicolon = cookie.find(';');
+	outValue = cookie.substr(0, semicolon);
+	outAttributes = semicolon == std::string::npos ? std::string() : cookie.substr(semicolon);
+	return true;
+}
+
+// 32 hexadecimal digits of a UUID of version 4 (random) and of the RFC 4122 variant.
+bool IsVersion4UUID(const std::string& inText)
+{
+	return std::regex_match(inText, std::regex("[0-9A-F]{12}4[0-9A-F]{3}[89AB][0-9A-F]{15}"));
 }
 
 // The fixture as it stands (web passwords of kind 1, variables filled from forms), with
@@ -317,7 +339,114 @@ TEST_F(WebServer, RequestsAboveTheLargestSizeAreRefused)
 	EXPECT_EQ(sSite->Curl("-o /dev/null -w '%{http_code}' -H 'Content-Type: text/plain' --data-binary @" + qztest::Quote(sSite->Path("huge.txt")) + " " + qztest::Quote(sSite->URL("/qzcgi/e"))), "413");
 }
 
-// Web passwords of kind 0 and "remove_slash": anonymous requests pass, internal pages too.
+TEST_F(WebServer, OneClientsRequestsShareTheProcessOfItsSession)
+{
+	const std::string jar = "-b " + qztest::Quote(sSite->Path("jar.txt")) + " -c " + qztest::Quote(sSite->Path("jar.txt"));
+	Answer first = Get("/qzaction/Counter", jar);
+	EXPECT_EQ(first.fBody, "1");
+	std::string id, attributes;
+	ASSERT_TRUE(FindCookie(first.fHead, "QzSID", id, attributes)) << first.fHead;
+	EXPECT_TRUE(IsVersion4UUID(id)) << id;
+	EXPECT_EQ(attributes, "; Path=/; Max-Age=28800; HttpOnly; SameSite=Lax") << "no Secure over plain HTTP";
+	EXPECT_EQ(Get("/qzaction/Counter", jar).fBody, "2");
+	EXPECT_EQ(Get("/qzaction/Counter", jar).fBody, "3");
+	// The identifier in other letter case finds the session too.
+	std::string lower = id;
+	for (char& c : lower)
+		c = char(std::tolower(uint8_t(c)));
+	EXPECT_EQ(Get("/qzaction/Counter", "-b QzSID=" + lower).fBody, "4");
+	EXPECT_EQ(Get("/qzaction/Context", jar).fBody, id + "|1");
+
+	// The same cookie from another address: refused, and the cookie expired.
+	Answer other = Get("/qzaction/Counter", "--interface 127.0.0.2 " + jar);
+	EXPECT_EQ(other.fStatus, 400);
+	std::string expired;
+	ASSERT_TRUE(FindCookie(other.fHead, "QzSID", expired, attributes)) << other.fHead;
+	EXPECT_EQ(expired, id);
+	EXPECT_NE(attributes.find("Max-Age=0"), std::string::npos) << attributes;
+
+	// A cookie naming no session: a new session under a new identifier, never the one sent.
+	const std::string unknown = "0123456789AB4DEF8123456789ABCDEF";
+	Answer fresh = Get("/qzaction/Counter", "-b QzSID=" + unknown);
+	EXPECT_EQ(fresh.fBody, "1");
+	std::string freshID;
+	ASSERT_TRUE(FindCookie(fresh.fHead, "QzSID", freshID, attributes)) << fresh.fHead;
+	EXPECT_NE(freshID, unknown);
+	EXPECT_NE(freshID, id);
+	EXPECT_TRUE(IsVersion4UUID(freshID)) << freshID;
+}
+
+TEST_F(WebServer, AnExpiredSessionEndsWithItsSuspendMethod)
+{
+	Answer first = Get("/qzaction/Counter");
+	std::string id, attributes;
+	ASSERT_TRUE(FindCookie(first.fHead, "QzSID", id, attributes)) << first.fHead;
+	ASSERT_EQ(Get("/qzaction/Counter", "-b QzSID=" + id).fBody, "2");
+	// Ended from another client's request; the caller keeps its own cookie.
+	Answer expire = Get("/qzaction/Expire/" + id);
+	EXPECT_EQ(expire.fBody, "expired 1");
+	std::string callers;
+	ASSERT_TRUE(FindCookie(expire.fHead, "QzSID", callers, attributes));
+	EXPECT_NE(callers, id);
+	EXPECT_EQ(attributes.find("Max-Age=0"), std::string::npos) << attributes;
+	// "onWebSessionSuspend" wrote the session's record within two seconds (polled, bounded).
+	bool suspended = false;
+	for (int i = 0; i < 40 && !suspended; ++i) {
+		suspended = Get("/qzaction/Suspended").fBody.find(id) != std::string::npos;
+		if (!suspended)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_TRUE(suspended);
+	// The session is gone: its cookie starts a new one.
+	EXPECT_EQ(Get("/qzaction/Counter", "-b QzSID=" + id).fBody, "1");
+	EXPECT_EQ(Get("/qzaction/Context", "-b QzSID=" + id).fBody.find(id), std::string::npos);
+}
+
+TEST_F(WebServer, MethodsReadTheServersStatus)
+{
+	std::string answer = Get("/qzaction/Info").fBody;
+	size_t at = 0;
+	for (const char* key : { "{\"started\":true,\"uptime\":", "\"startMode\":\"manual\"", "\"httpRequestCount\":", "\"SOAPServerStarted\":false,\"security\":{", "\"options\":{", "\"webPortID\":", "}|True" }) {
+		size_t next = answer.find(key, at);
+		ASSERT_NE(next, std::string::npos) << key << " in " << answer;
+		at = next;
+	}
+	EXPECT_EQ(answer.find("\"cache\""), std::string::npos) << answer;
+}
+
+// Ten sessions at most: ten busy ones leave no room for an eleventh client, which is refused
+// rather than kept waiting.
+TEST(WebServerLimits, BusySessionsLeaveNoRoom)
+{
+	ServedSite site("<preferences><com.qz><web><standalone_server><options><web_passwords kind=\"1\"/><web_processes max_concurrent=\"10\"/></options>"
+					"</standalone_server></web></com.qz></preferences>");
+	ASSERT_TRUE(site.IsServing());
+	std::string slow;
+	for (int i = 0; i < 10; ++i)
+		slow += "curl -s -o /dev/null --max-time 20 " + qztest::Quote(site.URL("/qzaction/Slow")) + " & ";
+	qztest::RunCommand("(" + slow + "wait) >/dev/null 2>&1 &");
+	// Once the ten are busy, a request without cookie is answered 503.
+	std::string answer;
+	for (int i = 0; i < 60 && answer != "503"; ++i) {
+		answer = site.Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(site.URL("/qzaction/Hello")));
+		if (answer != "503")
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	// Answered while the ten still run: the request did not wait for a session to free.
+	ASSERT_EQ(answer, "503");
+	// Once they are done, their sessions are idle and give way to new clients.
+	std::string later;
+	for (int i = 0; i < 100 && later != "Hello "; ++i) {
+		later = site.Curl(qztest::Quote(site.URL("/qzaction/Hello")));
+		if (later != "Hello ")
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_EQ(later, "Hello ");
+	EXPECT_EQ(site.Stop(), 0);
+}
+
+// Web passwords of kind 0 and "remove_slash": anonymous requests pass, and so do the test and
+// blank pages; the statistics and cache pages still need a user, asked for with Digest.
 TEST(WebServerOpen, InternalPagesAndParametersWithoutPasswords)
 {
 	ServedSite site("<preferences><com.qz><web><standalone_server><options><web_passwords kind=\"0\"/></options>"
@@ -330,19 +459,33 @@ TEST(WebServerOpen, InternalPagesAndParametersWithoutPasswords)
 	EXPECT_EQ(lines[2].rfind("User-Agent: curl/", 0), 0u);
 	EXPECT_EQ(lines[2].substr(lines[2].size() - 12), " @ 127.0.0.1");
 	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/qzblank"))), "<html><head><title></title></head><body></body></html>");
-	std::string stats = site.Curl(qztest::Quote(site.URL("/qzstats")));
+	Answer challenge = Parse(site.Curl("-i " + qztest::Quote(site.URL("/qzstats"))));
+	EXPECT_EQ(challenge.fStatus, 401);
+	std::smatch nonce;
+	EXPECT_TRUE(std::regex_search(challenge.fHead, nonce, std::regex("WWW-Authenticate: Digest realm=\"Site\", qop=\"auth\", algorithm=MD5, nonce=\"([0-9]+:[0-9a-f]{32})\"\r?\n"))) << challenge.fHead;
+	// Basic credentials are not read with kind 0; a wrong Digest password is refused.
+	EXPECT_EQ(Parse(site.Curl("-i -u admin:secret " + qztest::Quote(site.URL("/qzstats")))).fStatus, 401);
+	EXPECT_EQ(Parse(site.Curl("-i --digest -u admin:wrong " + qztest::Quote(site.URL("/qzstats")))).fStatus, 401);
+	// The right one passes, once: the same Authorization sent again is refused.
+	std::string trace = qztest::RunCommand("curl -s -v --max-time 10 -o /dev/null -w '%{http_code} %{content_type}' --digest -u admin:secret " + qztest::Quote(site.URL("/qzstats")) + " 2>&1").fOutput;
+	EXPECT_NE(trace.find("200 application/xml"), std::string::npos) << trace;
+	std::smatch authorization;
+	ASSERT_TRUE(std::regex_search(trace, authorization, std::regex("> (Authorization: Digest [^\r\n]+)"))) << trace;
+	EXPECT_EQ(site.Curl("-o /dev/null -w '%{http_code}' -H " + qztest::Quote(authorization[1].str()) + " " + qztest::Quote(site.URL("/qzstats"))), "401");
+	const std::string digest = "--digest -u admin:secret ";
+	std::string stats = site.Curl(digest + qztest::Quote(site.URL("/qzstats")));
 	EXPECT_NE(stats.find("<?xml-stylesheet type=\"text/xsl\" href=\"/qz/web_stats_to_html.xsl\"?>"), std::string::npos) << stats;
 	EXPECT_NE(stats.find("<cache_statistics"), std::string::npos) << stats;
 	// The page cache keeps the files served; the HTML statistics list only HTML pages; the
 	// statistics of a clearing are taken after it, before the style sheet is cached again.
 	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/index.html"))), "<html><body>index</body></html>\n");
-	std::string html = site.Curl(qztest::Quote(site.URL("/qzhtmlstats")));
+	std::string html = site.Curl(digest + qztest::Quote(site.URL("/qzhtmlstats")));
 	EXPECT_NE(html.find("<page url=\"/index.html\""), std::string::npos) << html;
 	EXPECT_EQ(html.find("web_stats_to_html.xsl\" host"), std::string::npos) << html;
-	std::string cleared = site.Curl(qztest::Quote(site.URL("/qzcacheclear")));
+	std::string cleared = site.Curl(digest + qztest::Quote(site.URL("/qzcacheclear")));
 	EXPECT_EQ(cleared.find("<page url=\"/index.html\""), std::string::npos) << cleared;
 	EXPECT_NE(cleared.find("pages=\"0\""), std::string::npos) << cleared;
-	EXPECT_NE(site.Curl(qztest::Quote(site.URL("/qzstats"))).find("<page url=\"/qz/web_stats_to_html.xsl\""), std::string::npos);
+	EXPECT_NE(site.Curl(digest + qztest::Quote(site.URL("/qzstats"))).find("<page url=\"/qz/web_stats_to_html.xsl\""), std::string::npos);
 	std::vector<std::string> fields = Split(site.Curl("-u bob:pw " + qztest::Quote(site.URL("/qzcgi/e"))), '|');
 	ASSERT_EQ(fields.size(), 6u);
 	EXPECT_EQ(fields[0], "qzcgi/e");

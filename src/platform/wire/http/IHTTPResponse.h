@@ -104,6 +104,14 @@ public:
 	// The file's bytes as the body: 404 'HTTP' when it cannot be read.
 	[[nodiscard]] virtual VError SendFile(const std::string& inNativePath) = 0;
 
+	// A Set-Cookie field. The name and value are written as given when they hold only cookie
+	// characters (false otherwise, nothing added); a domain or path with ";" is left out.
+	// SameSite=Lax always, Secure when asked or on a TLS exchange; HttpOnly when asked. With
+	// inBrowserFlag (an old browser that ignores Max-Age) an Expires date is written as well.
+	virtual bool AddCookie(const VString& inName, const VString& inValue, const VString& inComment, const VString& inDomain, const VString& inPath, bool inSecure, bool inHTTPOnly, sLONG inMaxAge, bool inBrowserFlag) = 0;
+	// Whether a Set-Cookie field of that name is set.
+	virtual bool HasCookie(const VString& inName) const = 0;
+
 	virtual IVirtualHost* GetVirtualHost() const = 0;
 	virtual bool IsSecure() const = 0;
 };

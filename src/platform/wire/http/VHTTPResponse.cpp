@@ -1,5 +1,7 @@
 #include "platform/wire/http/VHTTPResponse.h"
 
+#include "platform/wire/http/HTTPDigest.h"
+
 #include "platform/base/VTextConverters.h"
 #include "platform/wire/http/HTTPErrors.h"
 
@@ -215,13 +217,66 @@ void VHTTPResponse::AddAuthenticationChallenge(sLONG inMethod, const VString& in
 		if (c != '"' && c != '\\')
 			quoted += c;
 	if (inMethod == IHTTPAuthenticationInfos::kAuthDigest) {
-		VUUID nonce(true);
-		VString nonceText;
-		nonce.GetString(nonceText);
-		(void)fHeaders.SetHeaderValue("WWW-Authenticate", "Digest realm=\"" + quoted + "\", qop=\"auth\", nonce=\"" + nonceText.ToUTF8() + "\"", true);
+		(void)fHeaders.SetHeaderValue("WWW-Authenticate", "Digest realm=\"" + quoted + "\", qop=\"auth\", algorithm=MD5, nonce=\"" + MakeChallengeNonce() + "\"", true);
 	} else {
 		(void)fHeaders.SetHeaderValue("WWW-Authenticate", "Basic realm=\"" + quoted + "\"", true);
 	}
+}
+
+namespace {
+
+// RFC 6265 cookie-octets (also used for the name, which additionally excludes "=").
+bool IsCookieText(std::string_view inText, bool inName)
+{
+	for (unsigned char c : inText) {
+		if (c <= 0x20 || c >= 0x7F || c == '"' || c == ',' || c == ';' || c == '\\')
+			return false;
+		if (inName && (c == '=' || c == '(' || c == ')' || c == '<' || c == '>' || c == '@' || c == ':' || c == '/' || c == '[' || c == ']' || c == '?' || c == '{' || c == '}'))
+			return false;
+	}
+	return true;
+}
+
+bool IsAttributeText(std::string_view inText)
+{
+	for (unsigned char c : inText)
+		if (c < 0x20 || c == 0x7F || c == ';')
+			return false;
+	return true;
+}
+
+} // namespace
+
+bool VHTTPResponse::AddCookie(const VString& inName, const VString& inValue, const VString&, const VString& inDomain, const VString& inPath, bool inSecure, bool inHTTPOnly, sLONG inMaxAge, bool inBrowserFlag)
+{
+	const std::string name = inName.ToUTF8(), value = inValue.ToUTF8();
+	if (name.empty() || !IsCookieText(name, true) || !IsCookieText(value, false))
+		return false;
+	std::string cookie = name + "=" + value;
+	if (const std::string domain = inDomain.ToUTF8(); !domain.empty() && IsAttributeText(domain))
+		cookie += "; Domain=" + domain;
+	const std::string path = inPath.ToUTF8();
+	cookie += "; Path=" + (path.empty() || !IsAttributeText(path) ? std::string("/") : path);
+	if (inMaxAge >= 0) {
+		cookie += "; Max-Age=" + std::to_string(inMaxAge);
+		if (inBrowserFlag)
+			cookie += "; Expires=" + FormatHTTPDate(inMaxAge == 0 ? std::time_t(0) : std::time(nullptr) + inMaxAge);
+	}
+	if (inHTTPOnly)
+		cookie += "; HttpOnly";
+	if (inSecure || IsSecure())
+		cookie += "; Secure";
+	cookie += "; SameSite=Lax";
+	return fHeaders.SetHeaderValue("Set-Cookie", cookie, false);
+}
+
+bool VHTTPResponse::HasCookie(const VString& inName) const
+{
+	const std::string prefix = inName.ToUTF8() + "=";
+	for (const VHTTPHeader::Field& field : fHeaders.GetFields())
+		if (EqualsNoCase(field.first, "Set-Cookie") && TrimSpaces(field.second).substr(0, prefix.size()) == prefix)
+			return true;
+	return false;
 }
 
 void VHTTPResponse::ReplyWithStatusCode(sLONG inStatus)

@@ -90,6 +90,8 @@ public:
 	VError SendRawData(const void* inBytes, VSize inSize, bool inChunk) override;
 	bool IsStreaming() const override { return fStreaming; }
 	VError SendFile(const std::string& inNativePath) override;
+	bool AddCookie(const VString& inName, const VString& inValue, const VString& inComment, const VString& inDomain, const VString& inPath, bool inSecure, bool inHTTPOnly, sLONG inMaxAge, bool inBrowserFlag) override;
+	bool HasCookie(const VString& inName) const override;
 	IVirtualHost* GetVirtualHost() const override { return fHost.Get(); }
 	bool IsSecure() const override { return false; }
 

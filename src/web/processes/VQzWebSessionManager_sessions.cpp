@@ -1,0 +1,344 @@
+#include "web/processes/VQzWebSessionManager.h"
+
+#include "database/application/VQzDatabase.h"
+#include "platform/base/VErrorCodes.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/wire/http/HTTPErrors.h"
+#include "platform/wire/http/IHTTPResponse.h"
+#include "platform/wire/http/VHTTPHeader.h"
+#include "web/server/VWebSettings.h"
+
+#include <algorithm>
+#include <chrono>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr VError VE_SESSION_NOT_CREATED = MakeVError(kCOMPONENT_ULMO, 100);
+
+sLONG8 WallClockMilliseconds()
+{
+	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool EqualIdentifiers(const VString& inA, const VString& inB)
+{
+	return EqualsNoCase(inA.ToUTF8(), inB.ToUTF8());
+}
+
+} // namespace
+
+// --- VQzWebSession
+
+VQzWebSession::VQzWebSession(sLONG inSessionTimeout, sLONG inProcessTimeout, const VString& inClientAddress, const VUUID& inClientUUID)
+	: VQzWebProcess(inProcessTimeout, VString(), VUUID(), VUUID(), inClientUUID, false)
+	, fSessionTimeout(inSessionTimeout)
+	, fClientAddress(inClientAddress)
+{
+	TouchExpiry();
+}
+
+void VQzWebSession::TouchExpiry()
+{
+	VQzWebProcess::TouchExpiry();
+	if (fSessionTimeout > 0) {
+		fSessionExpiry.store(WallClockMilliseconds() + sLONG8(fSessionTimeout) * 1000);
+		fSessionExpiryClock.store(GetWebProcessClock() + sLONG8(fSessionTimeout) * 1000);
+	}
+}
+
+VError VQzWebSession::Execute(VMessage* inMessage)
+{
+	VError err = VQzWebProcess::Execute(inMessage);
+	++fRequestCount;
+	// The pool is stopped with the web server: a request served after it closes its connection.
+	if (!VQzWebSessionManager::Get().IsStarted()) {
+		VRefPtr<IHTTPResponse> response(RetainCurrentResponse(), false);
+		if (response)
+			response->SetWantsToCloseConnection(true);
+	}
+	return err;
+}
+
+void VQzWebSession::OnTaskEnded(VDBLanguageContext* inContext)
+{
+	if (!VTask::GetCurrent()->IsDying() && VWebSettings::Get().GetAutomaticSessionManagement() && !fReusable && GetTimeout() != 0)
+		RunSessionSuspendMethod(inContext);
+	VQzWebSessionManager::Get().RemoveSession(GetIdentifier());
+}
+
+IHTTPResponse* VQzWebSession::RetainCurrentResponse() const
+{
+	StLocker<VCriticalSection> lock(fProcessLock);
+	if (fCurrentResponse)
+		fCurrentResponse->Retain();
+	return fCurrentResponse.Get();
+}
+
+void VQzWebSession::SetCurrentResponse(IHTTPResponse* inResponse)
+{
+	StLocker<VCriticalSection> lock(fProcessLock);
+	fCurrentResponse.Set(inResponse);
+}
+
+bool VQzWebSession::MatchesClientAddress(const VString& inAddress) const
+{
+	return fReusable || fClientAddress.IsEmpty() || EqualsNoCase(fClientAddress.ToUTF8(), inAddress.ToUTF8());
+}
+
+// --- The session side of the manager
+
+VString VQzWebSessionManager::GetSessionCookieName()
+{
+	VString name = VWebSettings::Get().GetSessionCookieName();
+	return name.IsEmpty() ? VString("QzSID") : name;
+}
+
+VError VQzWebSessionManager::GetWebSession(IHTTPResponse* inResponse, VQzWebSession** outSession)
+{
+	if (!outSession)
+		return VE_INDEX_OUT_OF_RANGE;
+	*outSession = nullptr;
+	if (!inResponse)
+		return vThrowError(VE_HTTP_INTERNAL_ERROR);
+	VError err = VE_OK;
+	VRefPtr<VQzWebSession> session(FindOrCreateSession(inResponse, err), false);
+	if (err == VE_OK && session)
+		session->SetCurrentResponse(inResponse);
+	else
+		session = nullptr;
+	if (err == VE_OK && !session)
+		err = VE_HTTP_SERVICE_UNAVAILABLE;
+	if (err == VE_OK)
+		SetSessionCookie(inResponse, session.Get());
+	else if (err == VE_HTTP_BAD_REQUEST)
+		ClearSessionCookie(inResponse);
+	*outSession = session.Forget();
+	return err;
+}
+
+VQzWebSession* VQzWebSessionManager::FindOrCreateSession(IHTTPResponse* inResponse, VError& outError)
+{
+	outError = VE_OK;
+	if (!inResponse) {
+		outError = vThrowError(VE_INDEX_OUT_OF_RANGE);
+		return nullptr;
+	}
+	VWebSettings& settings = VWebSettings::Get();
+	const IHTTPRequest& request = inResponse->GetRequest();
+	const VString address = request.GetPeerIP();
+	const VUUID client = request.GetClientUUID();
+	VString cookie;
+	if (!request.GetCookie(GetSessionCookieName(), cookie))
+		cookie.Clear();
+
+	const bool automatic = settings.GetAutomaticSessionManagement();
+	const bool reuse = settings.GetReuseContext();
+	VRefPtr<VQzWebSession> session;
+	bool created = false;
+	if (automatic && !cookie.IsEmpty())
+		session.Adopt(RetainLiveSessionByID(cookie));
+	if (!session && reuse)
+		session.Adopt(PopReusableSession());
+	if (!session) {
+		outError = MakeRoomForSession();
+		if (outError == VE_OK) {
+			session.Adopt(CreateSession(address, client));
+			created = true;
+		}
+	}
+	if (session && !created && !address.IsEmpty() && settings.GetSessionIPAddressValidation() && !session->MatchesClientAddress(address)) {
+		session->EndUse();
+		outError = VE_HTTP_BAD_REQUEST;
+		return nullptr;
+	}
+	if (session)
+		session->SetUserUUID(client);
+	else if (outError == VE_OK)
+		outError = VE_HTTP_SERVICE_UNAVAILABLE;
+	return session.Forget();
+}
+
+VQzWebSession* VQzWebSessionManager::RetainLiveSessionByID(const VString& inIdentifier)
+{
+	if (inIdentifier.IsEmpty())
+		return nullptr;
+	VRefPtr<VQzWebSession> session;
+	{
+		StLocker<VCriticalSection> lock(fSessionsLock);
+		session.Adopt(FindSessionByID(inIdentifier));
+		if (session && session->IsAlive())
+			session->IncrementUseCount();
+		else
+			session = nullptr;
+	}
+	if (session)
+		session->BeginUse();
+	return session.Forget();
+}
+
+VQzWebSession* VQzWebSessionManager::PopReusableSession()
+{
+	if (!VWebSettings::Get().GetReuseContext())
+		return nullptr;
+	VRefPtr<VQzWebSession> session;
+	{
+		StLocker<VCriticalSection> lock(fSessionsLock);
+		session.Set(fReusableSessions.PopFront());
+		if (session && session->IsAlive())
+			session->IncrementUseCount();
+		else
+			session = nullptr;
+	}
+	if (session)
+		session->BeginUse();
+	return session.Forget();
+}
+
+VError VQzWebSessionManager::MakeRoomForSession()
+{
+	VWebSettings& settings = VWebSettings::Get();
+	StLocker<VCriticalSection> lock(fSessionsLock);
+	if (!settings.GetAutomaticSessionManagement() && !settings.GetReuseContext())
+		return sLONG(fSessions.size()) >= settings.GetMaxConcurrentProcesses() ? VE_HTTP_SERVICE_UNAVAILABLE : VE_OK;
+	const size_t most = size_t(std::max<sLONG>(0, settings.GetMaxSessions()));
+	while (fSessions.size() >= most) {
+		std::stable_sort(fSessions.begin(), fSessions.end(), [](const VRefPtr<VQzWebSession>& a, const VRefPtr<VQzWebSession>& b) { return a->GetSessionExpiryClock() < b->GetSessionExpiryClock(); });
+		auto idle = std::find_if(fSessions.begin(), fSessions.end(), [](const VRefPtr<VQzWebSession>& s) { return !s->IsInUse() && s->IsAlive() && !s->HasPendingMessage(); });
+		if (idle == fSessions.end())
+			break;
+		VRefPtr<VQzWebSession> evicted(*idle);
+		if (evicted->IsReusable())
+			fReusableSessions.Remove(evicted.Get());
+		fSessions.erase(idle);
+		evicted->SetTimeout(1);
+		if (fSessions.size() < most)
+			break;
+		VTask::Yield();
+	}
+	return fSessions.size() >= most ? VE_HTTP_SERVICE_UNAVAILABLE : VE_OK;
+}
+
+VQzWebSession* VQzWebSessionManager::CreateSession(const VString& inClientAddress, const VUUID& inClientUUID)
+{
+	if (!IsStarted())
+		return nullptr;
+	VWebSettings& settings = VWebSettings::Get();
+	sLONG sessionTimeout = 0, processTimeout = 0;
+	bool reusable = false;
+	if (settings.GetAutomaticSessionManagement()) {
+		sessionTimeout = settings.GetInactiveSessionTimeout();
+		processTimeout = settings.GetInactiveProcessTimeout();
+		StLocker<VCriticalSection> lock(fSessionsLock);
+		if (sLONG(fSessions.size()) >= settings.GetMaxSessions())
+			return nullptr;
+	} else if (settings.GetReuseContext()) {
+		processTimeout = settings.GetInactiveProcessTimeout();
+		reusable = true;
+	}
+	VRefPtr<VQzWebSession> session(new (std::nothrow) VQzWebSession(sessionTimeout, processTimeout, inClientAddress, inClientUUID), false);
+	if (!session) {
+		vThrowError(VE_MEMORY_FULL);
+		return nullptr;
+	}
+	if (session->StartTaskWithDefaultName() != VE_OK)
+		return nullptr;
+	{
+		StLocker<VCriticalSection> lock(fSessionsLock);
+		fSessions.push_back(session);
+		session->IncrementUseCount();
+	}
+	session->BeginUse();
+	session->SetReusable(reusable);
+	return session.Forget();
+}
+
+void VQzWebSessionManager::EndSessionRequest(VQzWebSession*& ioSession)
+{
+	VQzWebSession* session = ioSession;
+	ioSession = nullptr;
+	if (!session)
+		return;
+	VRefPtr<IHTTPResponse> response(session->RetainCurrentResponse(), false);
+	if (response) {
+		const sLONG family = response->GetResponseStatus() / 100;
+		if (session->GetRequestCount() == 1 && (family == 4 || family == 5))
+			session->SetTimeout(1);
+	}
+	session->SetCurrentResponse(nullptr);
+	session->SetUserUUID(VUUID());
+	session->EndUse();
+	if (VWebSettings::Get().GetReuseContext() && session->IsReusable())
+		fReusableSessions.Push(session);
+	session->Release();
+}
+
+VQzWebSession* VQzWebSessionManager::FindSessionByID(const VString& inIdentifier)
+{
+	if (inIdentifier.IsEmpty())
+		return nullptr;
+	StLocker<VCriticalSection> lock(fSessionsLock);
+	for (VRefPtr<VQzWebSession>& session : fSessions)
+		if (EqualIdentifiers(session->GetIdentifier(), inIdentifier)) {
+			session->Retain();
+			return session.Get();
+		}
+	return nullptr;
+}
+
+void VQzWebSessionManager::RemoveSession(const VString& inIdentifier)
+{
+	StLocker<VCriticalSection> lock(fSessionsLock);
+	auto it = std::find_if(fSessions.begin(), fSessions.end(), [&](const VRefPtr<VQzWebSession>& s) { return EqualIdentifiers(s->GetIdentifier(), inIdentifier); });
+	if (it == fSessions.end())
+		return;
+	VRefPtr<VQzWebSession> keep(*it);
+	if (keep->IsReusable())
+		fReusableSessions.Remove(keep.Get());
+	fSessions.erase(it);
+}
+
+void VQzWebSessionManager::ExpireAllSessions()
+{
+	StLocker<VCriticalSection> lock(fSessionsLock);
+	for (VRefPtr<VQzWebSession>& session : fSessions)
+		if (session->GetTimeout() != 0)
+			session->SetTimeout(1);
+}
+
+void VQzWebSessionManager::ExpireSessionsByID(const VString& inIdentifier)
+{
+	StLocker<VCriticalSection> lock(fSessionsLock);
+	for (VRefPtr<VQzWebSession>& session : fSessions)
+		if (EqualIdentifiers(session->GetIdentifier(), inIdentifier))
+			session->SetTimeout(1);
+}
+
+void VQzWebSessionManager::SetSessionCookie(IHTTPResponse* inResponse, VQzWebSession* inSession)
+{
+	VWebSettings& settings = VWebSettings::Get();
+	const VString name = GetSessionCookieName();
+	if (!inResponse || !inSession || !settings.GetAutomaticSessionManagement() || inSession->GetTimeout() == 0 || inResponse->HasCookie(name))
+		return;
+	WriteSessionCookie(inResponse, name, inSession->GetIdentifier(), settings.GetSessionCookieDomain(), settings.GetSessionCookiePath(), settings.GetInactiveSessionTimeout());
+}
+
+void VQzWebSessionManager::ClearSessionCookie(IHTTPResponse* inResponse)
+{
+	VWebSettings& settings = VWebSettings::Get();
+	const VString name = GetSessionCookieName();
+	VString value;
+	if (!inResponse || !settings.GetAutomaticSessionManagement() || !inResponse->GetRequest().GetCookie(name, value))
+		return;
+	WriteSessionCookie(inResponse, name, value, settings.GetSessionCookieDomain(), settings.GetSessionCookiePath(), 0);
+}
+
+void VQzWebSessionManager::WriteSessionCookie(IHTTPResponse* inResponse, const VString& inName, const VString& inValue, const VString& inDomain, const VString& inPath, sLONG inMaxAge)
+{
+	std::string agent;
+	(void)inResponse->GetRequest().GetHTTPHeaders().GetHeaderValue("User-Agent", agent);
+	const bool oldBrowser = !agent.empty() && FindNoCase(agent, "msie") != std::string::npos;
+	// Secure on every TLS exchange (the response adds it), HttpOnly, SameSite=Lax.
+	(void)inResponse->AddCookie(inName, inValue, VString(), inDomain, inPath, inResponse->IsSecure(), true, inMaxAge, oldBrowser);
+}

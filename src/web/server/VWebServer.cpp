@@ -1,0 +1,351 @@
+#include "web/server/VWebServer.h"
+
+#include "database/application/VQzDatabase.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VTask.h"
+#include "platform/base/VTextConverters.h"
+#include "platform/wire/SslFramework.h"
+#include "platform/wire/http/HTTPDigest.h"
+#include "platform/wire/http/HTTPErrors.h"
+#include "platform/wire/http/IHTTPServerComponent.h"
+#include "platform/wire/http/VHTTPServerProjectSettings.h"
+#include "resources/CPseudoResContainer.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/VErrorQz.h"
+#include "runtime/tasks/VQzTask.h"
+#include "web/auth/VDigestAuthentification.h"
+#include "web/auth/VQzAuthenticationManager.h"
+#include "web/processes/VQzWebSessionManager.h"
+#include "web/server/VQzURLHTTPRequestHandler.h"
+#include "web/server/VWebSettings.h"
+
+#include <openssl/opensslv.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <filesystem>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr VError VE_HTTP_ADDRESS_NOT_LOCAL = MakeHTTPError(1029);
+constexpr VError VE_HTTP_PORT_IN_USE = MakeHTTPError(1030);
+
+VDigestNonceSource sNonceSource;
+
+// The machine's interface addresses of one family, as texts.
+std::vector<std::string> InterfaceAddresses(int inFamily)
+{
+	std::vector<std::string> addresses;
+	ifaddrs* list = nullptr;
+	if (getifaddrs(&list) != 0)
+		return addresses;
+	for (ifaddrs* item = list; item; item = item->ifa_next) {
+		if (!item->ifa_addr || item->ifa_addr->sa_family != inFamily)
+			continue;
+		char text[INET6_ADDRSTRLEN] = {};
+		const void* bytes = inFamily == AF_INET ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr) : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(item->ifa_addr)->sin6_addr);
+		if (inet_ntop(inFamily, bytes, text, sizeof(text)))
+			addresses.emplace_back(text);
+	}
+	freeifaddrs(list);
+	return addresses;
+}
+
+bool IsAnyAddress(const std::string& inAddress) { return inAddress == "0.0.0.0" || inAddress == "::" || inAddress == "0:0:0:0:0:0:0:0"; }
+
+VString Text(const std::string& inUTF8)
+{
+	VString text;
+	text.FromUTF8(inUTF8);
+	return text;
+}
+
+} // namespace
+
+bool IsServableListeningAddress(const std::string& inAddress)
+{
+	if (inAddress.empty() || IsAnyAddress(inAddress))
+		return true;
+	for (int family : { AF_INET, AF_INET6 })
+		for (const std::string& address : InterfaceAddresses(family))
+			if (address == inAddress)
+				return true;
+	return false;
+}
+
+sLONG ReadMaxRequestResource(VQzDatabase& inDatabase)
+{
+	CPseudoResContainer* resources = inDatabase.GetResourceContainer();
+	if (!resources)
+		return 2147483647;
+	int16_t error = 0;
+	MemHandle handle = resources->GetResource(MakeOsType("rmax"), inDatabase.IsApplicationRemote() ? -101 : -1, &error);
+	if (!handle)
+		return 2147483647;
+	sLONG value = 2147483647;
+	// The container keeps the handle: it is read, not disposed.
+	if (GetMemHandleSize(handle) >= 4)
+		std::memcpy(&value, *handle, sizeof(value)); // the machine's byte order, as resources hold numbers
+	return value;
+}
+
+VWebServer& VWebServer::Get()
+{
+	static VWebServer server;
+	return server;
+}
+
+void VWebServer::Init()
+{
+	(void)GetHTTPServerComponent();
+	VWebSettings::Get().ResetAll();
+}
+
+void VWebServer::SetListenOverride(const std::string& inAddress, sLONG inPort)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	fOverrideAddress = inAddress;
+	fOverridePort = inAddress.empty() ? -1 : inPort;
+}
+
+void VWebServer::ReportWebServerStartError(VError inError, const VString& inApplicationName, const VString& inAddress, sLONG inHTTPPort, sLONG inHTTPSPort)
+{
+	VErrorBase* error = nullptr;
+	if (inError == VE_HTTP_ADDRESS_NOT_LOCAL)
+		error = new VErrorQz_Web(inError, VString("The web server cannot listen on ^0: it is not an address of this machine."), inAddress);
+	else if (inError == VE_HTTP_PORT_IN_USE)
+		error = new VErrorQz_Web(inError, VString("The web server cannot listen: the HTTP port ^0 or the HTTPS port ^1 is in use."), VString::Printf("%d", int(inHTTPPort)), VString::Printf("%d", int(inHTTPSPort)));
+	else {
+		VString path;
+		if (VQzDatabase* database = VQzDatabase::GetHostDatabase())
+			path = database->GetStructureFilePath();
+		error = new VErrorQz_Web(inError, VString("The web server of ^0 (^1) could not start."), inApplicationName, path);
+	}
+	VQzTask* process = GetCurrentProcessContext();
+	VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
+	if (context)
+		(void)PushRuntimeError(context, error, false);
+	else
+		(void)PushErrorQuietly(error);
+}
+
+bool VWebServer::Start(bool inAutomatic)
+{
+	if (fStarted.load())
+		return true;
+	if (!fLock.TryToLock())
+		return fStarted.load();
+	fStartedAutomatically = inAutomatic;
+	VWebSettings& settings = VWebSettings::Get();
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VString name;
+	if (database) {
+		database->GetName(name);
+		settings.LoadFromDatabaseSettings(database->GetSettings(), nullptr, ReadMaxRequestResource(*database));
+	}
+	if (settings.GetPreemptive())
+		settings.SetPreemptive(false);
+	const std::string address = fOverridePort >= 0 ? fOverrideAddress : settings.GetIPAddressToListen().ToUTF8();
+	const sLONG port = fOverridePort >= 0 ? fOverridePort : settings.GetPortID(false);
+	const sLONG securePort = settings.GetHTTPSPortID();
+
+	if (settings.GetHTTPEnabled()) {
+		if (fProject) {
+			fProject->StopProcessing();
+			fProject->WaitForStop();
+		}
+		fProject.Adopt(GetHTTPServerComponent()->NewHTTPServerProject());
+		settings.ApplyToProject(fProject.Get());
+		if (fOverridePort >= 0)
+			fProject->GetSettings().Change([&](VHTTPServerProjectSettings::Values& ioValues) {
+				ioValues.fListeningAddress = address;
+				ioValues.fPort = port;
+			});
+		settings.SetProject(fProject.Get());
+		VRefPtr<VQzURLHTTPRequestHandler> handler(new VQzURLHTTPRequestHandler, false);
+		VRefPtr<VQzAuthenticationManager> authentication(new VQzAuthenticationManager, false);
+		VRefPtr<VQzErrorProcessingHandler> errors(new VQzErrorProcessingHandler, false);
+		fProject->AddRequestHandler(handler.Get());
+		fProject->SetAuthenticationManager(authentication.Get());
+		fProject->SetErrorProcessingHandler(errors.Get());
+		SetDigestNonceSource(&sNonceSource);
+		VQzWebSessionManager::Get().Start();
+
+		VError result = VE_OK;
+		if (!IsServableListeningAddress(address))
+			result = VE_HTTP_ADDRESS_NOT_LOCAL;
+		else if (fProject->StartProcessing() != VE_OK)
+			result = VE_HTTP_PORT_IN_USE;
+		if (result != VE_OK) {
+			VQzWebSessionManager::Get().Stop();
+			settings.SetProject(nullptr);
+			fProject = nullptr;
+			ReportWebServerStartError(result, name, Text(address), port, securePort);
+			fStarted.store(false);
+		} else {
+			fStartTime = std::chrono::steady_clock::now();
+			fStarted.store(fProject->IsProcessing());
+		}
+	}
+	// HTTPS alone is not served: nothing starts and nothing is reported.
+	const bool started = fStarted.load();
+	fLock.Unlock();
+	return started;
+}
+
+bool VWebServer::Stop(bool inDetach)
+{
+	VRefPtr<IHTTPServerProject> project;
+	{
+		StLocker<VCriticalSection> lock(fLock);
+		if (fProject && fProject->IsProcessing()) {
+			// The pool first: its sessions end (their suspend method runs) while the server stops.
+			VQzWebSessionManager::Get().Stop();
+			fProject->StopProcessing();
+			fStarted.store(false);
+		}
+		project = fProject;
+		if (inDetach) {
+			VWebSettings::Get().SetProject(nullptr);
+			fProject = nullptr;
+		}
+	}
+	// The requests being answered finish unless the caller is one of the web processes they
+	// wait for; the project's threads are then joined at the next start or detach.
+	VRefPtr<VQzWebProcess> self(VQzWebSessionManager::Get().RetainProcessOfTask(VTask::GetCurrent()), false);
+	if (project && !self) {
+		for (int i = 0; i < 1500 && project->CountBusyRequests() > 0; ++i)
+			VTask::Sleep(20);
+		project->WaitForStop();
+	}
+	if (inDetach)
+		SetDigestNonceSource(nullptr);
+	return fStarted.load();
+}
+
+bool VWebServer::IsProcessing()
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return fProject && fProject->IsProcessing();
+}
+
+IHTTPServerProject* VWebServer::RetainServerProject()
+{
+	StLocker<VCriticalSection> lock(fLock);
+	if (fProject)
+		fProject->Retain();
+	return fProject.Get();
+}
+
+sLONG8 VWebServer::GetRequestCount()
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return fProject && fProject->IsProcessing() ? fProject->GetRequestCount() : 0;
+}
+
+sLONG VWebServer::GetUpTimeSeconds()
+{
+	StLocker<VCriticalSection> lock(fLock);
+	if (!fProject || !fProject->IsProcessing())
+		return 0;
+	return sLONG(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - fStartTime).count());
+}
+
+VJSONArray* VWebServer::GetListeningAddresses()
+{
+	auto* addresses = new VJSONArray;
+	const std::string address = fOverridePort >= 0 ? fOverrideAddress : VWebSettings::Get().GetIPAddressToListen().ToUTF8();
+	if (address.empty() || IsAnyAddress(address)) {
+		for (int family : { AF_INET, AF_INET6 })
+			for (const std::string& text : InterfaceAddresses(family))
+				(void)addresses->Push(VJSONValue(Text(text)));
+	} else {
+		(void)addresses->Push(VJSONValue(Text(address)));
+	}
+	return addresses;
+}
+
+VJSONObject* VWebServer::GetStatus(const VJSONObject* inOptions)
+{
+	VWebSettings& settings = VWebSettings::Get();
+	bool cacheInfo = false;
+	if (inOptions)
+		(void)inOptions->GetPropertyAsBool(VString("cacheInfo"), cacheInfo);
+	const bool started = IsProcessing();
+	auto* status = new VJSONObject;
+	status->SetPropertyAsBool(VString("started"), started);
+	status->SetPropertyAsLong(VString("uptime"), GetUpTimeSeconds());
+	const bool automatic = started ? fStartedAutomatically : settings.GetPublishAtStartup();
+	status->SetPropertyAsString(VString("startMode"), VString(automatic ? "automatic" : "manual"));
+	status->SetPropertyFromDouble(VString("httpRequestCount"), Real(GetRequestCount()));
+	// No SOAP server is served.
+	status->SetPropertyAsBool(VString("SOAPServerStarted"), false);
+	if (cacheInfo) {
+		if (IHTTPCacheManager* cache = GetHTTPServerComponent()->GetCacheManager()) {
+			std::string json;
+			cache->GetStatisticsJSON(json);
+			VJSONValue parsed;
+			if (VJSONImporter::ParseUTF8(json, parsed) == VE_OK && parsed.IsObject())
+				status->SetProperty(VString("cache"), parsed);
+		}
+	}
+
+	VRefPtr<VJSONObject> security(new VJSONObject, false);
+	security->SetPropertyAsBool(VString("HTTPEnabled"), settings.GetHTTPEnabled());
+	security->SetPropertyAsBool(VString("HTTPSEnabled"), false); // no TLS listener is served
+	security->SetPropertyAsString(VString("openSSLVersion"), VString(OPENSSL_VERSION_TEXT));
+	const VTLSSettings tls = SslFramework::GetSettings();
+	security->SetPropertyAsString(VString("cipherSuite"), Text(tls.GetEffectiveCipherList()));
+	// The minimum is never below TLS 1.2, whatever was asked for.
+	const sLONG minimum = tls.GetMinProtocolVersion();
+	security->SetPropertyAsString(VString("minTLSVersion"), VString(minimum <= 0x0303 ? "1.2" : minimum == 0x0304 ? "1.3" : "unknown"));
+	security->SetPropertyAsBool(VString("perfectForwardSecrecy"), false);
+	security->SetPropertyAsBool(VString("HSTSEnabled"), settings.GetHSTSEnabled());
+	security->SetPropertyAsLong(VString("HSTSMaxAge"), settings.GetHSTSMaxAge());
+	status->SetProperty(VString("security"), VJSONValue(security.Get()));
+
+	VRefPtr<VJSONObject> options(new VJSONObject, false);
+	VString charset;
+	(void)VTextConverters::GetNameFromCharSet(settings.GetCharacterSet(), charset);
+	options->SetPropertyAsString(VString("webCharacterSet"), charset);
+	options->SetPropertyAsLong(VString("webHTTPCompressionLevel"), settings.GetHTTPCompressionLevel());
+	options->SetPropertyAsLong(VString("webHTTPCompressionThreshold"), settings.GetHTTPCompressionThreshold());
+	options->SetPropertyAsLong(VString("webHTTPSPortID"), settings.GetHTTPSPortID());
+	options->SetPropertyAsLong(VString("webInactiveProcessTimeout"), settings.GetInactiveProcessTimeout());
+	options->SetPropertyAsLong(VString("webInactiveSessionTimeout"), settings.GetInactiveSessionTimeout());
+	VRefPtr<VJSONArray> addresses(GetListeningAddresses(), false);
+	options->SetProperty(VString("webIPAddressToListen"), VJSONValue(addresses.Get()));
+	options->SetPropertyAsLong(VString("webMaxConcurrentProcesses"), settings.GetMaxConcurrentProcesses());
+	options->SetPropertyAsLong(VString("webPortID"), settings.GetPortID(false));
+	status->SetProperty(VString("options"), VJSONValue(options.Get()));
+	return status;
+}
+
+bool StartWebServer(bool inAutomatic) { return VWebServer::Get().Start(inAutomatic); }
+bool StopWebServer(bool inDetach) { return VWebServer::Get().Stop(inDetach); }
+bool GetWebServerState() { return VWebServer::Get().IsProcessing(); }
+sLONG GetWebServerHitCount() { return sLONG(VWebServer::Get().GetRequestCount()); }
+sLONG GetWebServerUpTimeSeconds() { return VWebServer::Get().GetUpTimeSeconds(); }
+
+VError ApplyWebSettingsAtOpen(VQzDatabase& inDatabase)
+{
+	VWebServer::Get().Init();
+	VQzWebSessionManager::Get().Start();
+	VWebSettings& settings = VWebSettings::Get();
+	const VValueBag* bag = inDatabase.GetSettings();
+	if (bag) {
+		settings.LoadHTTPEnabled(bag);
+		settings.LoadPorts(bag);
+		settings.LoadListeningAddress(bag);
+	}
+	settings.LoadFromDatabaseSettings(bag, nullptr, ReadMaxRequestResource(inDatabase));
+	const std::string folder = std::filesystem::path(inDatabase.GetStructureFilePath().ToUTF8()).parent_path().string() + "/";
+	settings.LoadRootAndHomePage(bag, nullptr, Text(folder));
+	return VE_OK;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// The one web server object: it fills the HTTP server project from the web settings, installs
+// the program's handlers, starts and stops the project, reports start failures as language
+// errors and answers a status report. The functions of the second half are the thin entry
+// points the rest of the program calls.
+
+#include "platform/base/VCriticalSection.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+namespace ulmo {
+class IHTTPServerProject;
+class VJSONArray;
+class VJSONObject;
+}
+class VQzDatabase;
+
+class VWebServer {
+public:
+	static VWebServer& Get();
+
+	// Attaches to the HTTP server component and resets the web settings to their defaults.
+	void Init();
+	// Starts processing; answers the started flag afterwards. A start already running answers
+	// at once; a failure leaves 1029 'HTTP' (an address not of this machine), 1030 'HTTP' (a
+	// port held) or the listener's error on the task's error context.
+	bool Start(bool inAutomatic);
+	// Stops processing; with inDetach the project is let go as well.
+	bool Stop(bool inDetach);
+	bool IsProcessing();
+	// Retained; null before a start.
+	ulmo::IHTTPServerProject* RetainServerProject();
+	// The status report (the caller owns it): started, uptime, startMode, httpRequestCount,
+	// SOAPServerStarted, cache (with "cacheInfo" true in the options), security, options.
+	ulmo::VJSONObject* GetStatus(const ulmo::VJSONObject* inOptions);
+	// The addresses served: every address of the machine for the any address.
+	ulmo::VJSONArray* GetListeningAddresses();
+	ulmo::sLONG8 GetRequestCount();
+	// Seconds since the project started; 0 when it does not process.
+	ulmo::sLONG GetUpTimeSeconds();
+
+	// A listening address and port that replace the settings' (the serving tool's --listen;
+	// port 0 lets the system choose). Cleared with an empty address.
+	void SetListenOverride(const std::string& inAddress, ulmo::sLONG inPort);
+
+	static void ReportWebServerStartError(ulmo::VError inError, const ulmo::VString& inApplicationName, const ulmo::VString& inAddress, ulmo::sLONG inHTTPPort, ulmo::sLONG inHTTPSPort);
+
+private:
+	VWebServer() = default;
+
+	ulmo::VCriticalSection fLock;
+	ulmo::VRefPtr<ulmo::IHTTPServerProject> fProject;
+	std::atomic<bool> fStarted{ false };
+	bool fStartedAutomatically = false;
+	std::chrono::steady_clock::time_point fStartTime;
+	std::string fOverrideAddress;
+	ulmo::sLONG fOverridePort = -1;
+};
+
+// The address is empty, the any address or one of this machine's interfaces (getifaddrs).
+bool IsServableListeningAddress(const std::string& inAddress);
+
+bool StartWebServer(bool inAutomatic);
+bool StopWebServer(bool inDetach);
+bool GetWebServerState();
+ulmo::sLONG GetWebServerHitCount();
+ulmo::sLONG GetWebServerUpTimeSeconds();
+// Applies the web settings of the database when it opens: the web server's Init, the pool's
+// start and every web setting of the database's settings; its web folder and home page.
+ulmo::VError ApplyWebSettingsAtOpen(VQzDatabase& inDatabase);
+// The structure's largest request ('rmax' resource), the whole 32-bit range without one.
+ulmo::sLONG ReadMaxRequestResource(VQzDatabase& inDatabase);

@@ -1,0 +1,138 @@
+// The web server object without an application: start failures reach the task's error context
+// with what names them, and the status object lists its properties in their order.
+
+#include "platform/base/VErrorBase.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONWriter.h"
+#include "platform/base/VTask.h"
+#include "platform/wire/http/HTTPErrors.h"
+#include "platform/wire/http/IHTTPServerComponent.h"
+#include "support/ShellRun.h"
+#include "web/server/VWebServer.h"
+#include "web/server/VWebSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace ulmo;
+
+namespace {
+
+// A listener of the test on a loopback port the system chose.
+class HeldPort {
+public:
+	HeldPort()
+	{
+		fSocket = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in address{};
+		address.sin_family = AF_INET;
+		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t length = sizeof(address);
+		if (bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(fSocket, 1) == 0 && getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+			fPort = ntohs(address.sin_port);
+	}
+	~HeldPort() { close(fSocket); }
+	int fSocket = -1;
+	int fPort = 0;
+};
+
+class WebServerObject : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		VWebServer::Get().Init();
+		VTask::GetCurrent()->FlushErrors();
+	}
+	void TearDown() override
+	{
+		(void)VWebServer::Get().Stop(true);
+		VWebServer::Get().SetListenOverride({}, -1);
+		VWebSettings::Get().ResetAll();
+		VTask::GetCurrent()->FlushErrors();
+	}
+	// The last error of the task's context and its description.
+	static VError LastError(std::string& outDescription)
+	{
+		VErrorBase* error = VTask::GetCurrent()->GetErrorContext()->GetContext()->GetLast();
+		if (!error)
+			return VE_OK;
+		VString text;
+		error->GetErrorDescription(text);
+		outDescription = text.ToUTF8();
+		return error->GetError();
+	}
+};
+
+TEST_F(WebServerObject, AnAddressOfAnotherMachineIsNeverListenedOn)
+{
+	VWebSettings::Get().SetIPAddressToListen(VString("192.0.2.10"));
+	EXPECT_FALSE(VWebServer::Get().Start(false));
+	EXPECT_FALSE(VWebServer::Get().IsProcessing());
+	std::string description;
+	EXPECT_EQ(LastError(description), MakeHTTPError(1029));
+	EXPECT_NE(description.find("192.0.2.10"), std::string::npos) << description;
+	EXPECT_TRUE(IsServableListeningAddress("127.0.0.1"));
+	EXPECT_TRUE(IsServableListeningAddress("0.0.0.0"));
+	EXPECT_TRUE(IsServableListeningAddress(""));
+	EXPECT_FALSE(IsServableListeningAddress("192.0.2.10"));
+}
+
+TEST_F(WebServerObject, AHeldPortIsReportedWithBothPorts)
+{
+	HeldPort held;
+	ASSERT_GT(held.fPort, 0);
+	VWebSettings::Get().SetIPAddressToListen(VString("127.0.0.1"));
+	VWebSettings::Get().SetPortID(held.fPort);
+	VWebSettings::Get().SetHTTPSPortID(8443);
+	EXPECT_FALSE(VWebServer::Get().Start(false));
+	std::string description;
+	EXPECT_EQ(LastError(description), MakeHTTPError(1030));
+	EXPECT_NE(description.find(std::to_string(held.fPort)), std::string::npos) << description;
+	EXPECT_NE(description.find("8443"), std::string::npos) << description;
+	EXPECT_FALSE(VWebServer::Get().IsProcessing());
+}
+
+TEST_F(WebServerObject, StatusListsItsPropertiesInOrderAndCountsRequests)
+{
+	VWebSettings::Get().SetMaxConcurrentProcesses(12);
+	VWebServer::Get().SetListenOverride("127.0.0.1", 0);
+	ASSERT_TRUE(VWebServer::Get().Start(true));
+	EXPECT_TRUE(GetWebServerState());
+	VRefPtr<IHTTPServerProject> project(VWebServer::Get().RetainServerProject(), false);
+	ASSERT_TRUE(project);
+	const std::string url = "http://127.0.0.1:" + std::to_string(project->GetListeningPort()) + "/qzblank";
+	for (int i = 0; i < 2; ++i)
+		(void)qztest::RunCommand("curl -s --max-time 10 -o /dev/null " + qztest::Quote(url));
+
+	VRefPtr<VJSONObject> status(VWebServer::Get().GetStatus(nullptr), false);
+	VString text;
+	ASSERT_EQ(VJSONWriter().StringifyObject(status.Get(), text), VE_OK);
+	const std::string json = text.ToUTF8();
+	size_t at = 0;
+	for (const char* key : { "\"started\":true", "\"uptime\":", "\"startMode\":\"automatic\"", "\"httpRequestCount\":2", "\"SOAPServerStarted\":false", "\"security\":{\"HTTPEnabled\":true,\"HTTPSEnabled\":false", "\"minTLSVersion\":\"1.2\"", "\"options\":{\"webCharacterSet\":", "\"webIPAddressToListen\":[\"127.0.0.1\"]", "\"webMaxConcurrentProcesses\":12" }) {
+		size_t next = json.find(key, at);
+		ASSERT_NE(next, std::string::npos) << key << " after " << at << " in " << json;
+		at = next;
+	}
+	EXPECT_EQ(json.find("\"cache\""), std::string::npos) << "no cache without options";
+	VRefPtr<VJSONObject> options(new VJSONObject, false);
+	options->SetPropertyAsBool(VString("cacheInfo"), true);
+	VRefPtr<VJSONObject> withCache(VWebServer::Get().GetStatus(options.Get()), false);
+	EXPECT_TRUE(withCache->GetProperty(VString("cache")).IsObject());
+
+	(void)VWebServer::Get().Stop(false);
+	EXPECT_FALSE(GetWebServerState());
+	EXPECT_EQ(GetWebServerHitCount(), 0);
+	VRefPtr<VJSONObject> stopped(VWebServer::Get().GetStatus(nullptr), false);
+	bool started = true;
+	EXPECT_TRUE(stopped->GetPropertyAsBool(VString("started"), started));
+	EXPECT_FALSE(started);
+	EXPECT_EQ(stopped->GetProperty(VString("startMode")).GetString().ToUTF8(), "manual") << "not published at start-up";
+}
+
+} // namespace
