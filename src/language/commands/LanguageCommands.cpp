@@ -48,6 +48,8 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterWebRequestCommands(ioCatalog);
 	RegisterMethodCommands(ioCatalog);
 	RegisterJSONPointerCommands(ioCatalog);
+	RegisterXMLDomCommands(ioCatalog);
+	RegisterXMLDomEditCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)
