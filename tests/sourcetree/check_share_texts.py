@@ -106,6 +106,9 @@ def progress_titles():
 # or ("wrapper", NAME) for the body of a function NAME that passes its own arguments on: NAME
 # must then be a shape itself, so that its callers are walked.
 COMPUTED = {
+	# XML command errors: 1 parse problems, 2 every other.
+	("src/xml/dom/VXMLMgr.cpp", "ThrowLocalizedError", "inDescriptionIndex"):
+		lambda: [("list", 93, 1), ("list", 93, 2)],
 	("src/runtime/errors/VErrorQz.cpp", "GetListStringOrId", "token"):
 		lambda: [("list", 143, c) for c in syntax_item_codes()],
 	("src/runtime/errors/VErrorQz.cpp", "GetListStringOrId", "number - 1000"):

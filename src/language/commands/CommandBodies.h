@@ -57,6 +57,8 @@ void RegisterWebRequestCommands(VLegacyLanguage& ioCatalog);
 void RegisterWebServerCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodCommands(VLegacyLanguage& ioCatalog);
 void RegisterJSONPointerCommands(VLegacyLanguage& ioCatalog);
+void RegisterXMLDomCommands(VLegacyLanguage& ioCatalog);
+void RegisterXMLDomEditCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

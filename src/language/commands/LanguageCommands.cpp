@@ -49,6 +49,8 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterWebServerCommands(ioCatalog);
 	RegisterMethodCommands(ioCatalog);
 	RegisterJSONPointerCommands(ioCatalog);
+	RegisterXMLDomCommands(ioCatalog);
+	RegisterXMLDomEditCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

@@ -55,19 +55,6 @@ void VWindowStack::CloseWindowsDownTo(size_t inLevel, bool inLetFormFinish)
 
 // --- Small per-process objects
 
-int32_t VXMLSettings::GetOption(int32_t inNumber) const
-{
-	return inNumber >= 1 && inNumber <= 8 ? fOptions[inNumber - 1] : 0;
-}
-
-bool VXMLSettings::SetOption(int32_t inNumber, int32_t inValue)
-{
-	if (inNumber < 1 || inNumber > 8)
-		return false;
-	fOptions[inNumber - 1] = inValue;
-	return true;
-}
-
 void VQRControllerFactory::SetController(int32_t inAreaID, IRefCountable* inController)
 {
 	if (inController)

@@ -14,6 +14,8 @@
 #include "platform/link/VEnvironmentVariables.h"
 #include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/memory/MemHandles.h"
+#include "xml/dom/VXMLMgr.h"
+#include "xml/dom/VXMLSettings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -67,22 +69,6 @@ protected:
 private:
 	std::vector<Entry> fEntries;
 	bool fBottomMayClose;
-};
-
-// XML output settings of a process: the encoding and the options set by number (1 to 8).
-class VXMLSettings {
-public:
-	VXMLSettings() = default;
-	VXMLSettings(const VXMLSettings&) = default;
-	const ulmo::VString& GetEncoding() const { return fEncoding; }
-	void SetEncoding(const ulmo::VString& inEncoding) { fEncoding = inEncoding; }
-	// Option n (1 to 8); 0 outside.
-	int32_t GetOption(int32_t inNumber) const;
-	bool SetOption(int32_t inNumber, int32_t inValue);
-
-private:
-	ulmo::VString fEncoding{ "UTF-8" };
-	int32_t fOptions[8] = { 1, 0, 1, 1, 1, 0, 1, 1 };
 };
 
 // Credentials for an HTTP server or proxy.
@@ -255,15 +241,6 @@ protected:
 private:
 	std::map<int32_t, ulmo::VFilePath> fFolders;
 	std::map<int32_t, ulmo::VFileDesc*> fFiles;
-};
-
-// DOM documents of the XML commands by reference.
-class VXMLMgr : public ulmo::IRefCountable {
-public:
-	size_t CountDocuments() const { return fDocuments.size(); }
-
-private:
-	std::map<std::string, ulmo::VRefPtr<ulmo::IRefCountable>> fDocuments;
 };
 
 // Hierarchical lists of the language by reference number.

@@ -44,6 +44,12 @@ IXMLParsers* LoadXMLParsersModule(const std::string& inPath, VString& outWhy)
 	return parsers;
 }
 
+std::string GetXMLParsersModulePath()
+{
+	std::string folder = RuntimeLibraryFolder();
+	return folder.empty() ? folder : folder + "/" + kXMLParsersModuleName;
+}
+
 IXMLParsers* GetXMLParsers(VString* outWhy)
 {
 	static std::once_flag sOnce;

@@ -34,6 +34,9 @@ IXMLParsers* GetXMLParsers(VString* outWhy = nullptr);
 // loader's message. GetXMLParsers goes through it once.
 IXMLParsers* LoadXMLParsersModule(const std::string& inPath, VString& outWhy);
 
+// The module's path beside the runtime library; empty when the library's folder is unknown.
+std::string GetXMLParsersModulePath();
+
 // The module's file name, and the entry it exports.
 constexpr const char* kXMLParsersModuleName = "libqzxmlparsers.so";
 constexpr const char* kXMLParsersEntry = "QzXMLParsers";

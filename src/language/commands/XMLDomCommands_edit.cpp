@@ -1,0 +1,435 @@
+// The XML DOM commands that change documents: elements created, appended, moved and removed,
+// other node kinds appended, attributes, names and values set. Nodes that leave the tree are
+// forgotten first, so their references fail from then on.
+
+#include "language/commands/XMLDomCommands.h"
+
+#include "language/registry/LanguageCatalog.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "xml/dom/VXMLMgr.h"
+#include "xml/dom/XMLValueConversion.h"
+
+using namespace ulmo;
+
+namespace {
+
+void SetReferenceResultOrNone(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XMLDomNode inNode, bool inSuccess)
+{
+	SetResultString(ioBlock, inSuccess ? MakeNodeReference(inDocument, inNode) : VString(kNoXmlNodeReference));
+	SetSuccessFlag(ioBlock, inSuccess);
+}
+
+void CreateXmlElement(CommandCallBlock& ioBlock)
+{
+	StXmlNodeParam param(ioBlock, 1, true);
+	if (!param.IsElement()) {
+		FailXmlCommand(ioBlock, true);
+		return;
+	}
+	VString name;
+	GetParamString(ioBlock, 2, name);
+	bool isPath;
+	if (!ValidateElementPath(name, isPath) || (!isPath && !IsValidXmlName(name))) {
+		FailXmlCommand(ioBlock, true, -9918);
+		return;
+	}
+	XMLQzDoc* document = param.GetDocument();
+	IXMLDomDocument* dom = param.Dom();
+	XMLDomNode element;
+	if (isPath)
+		element = document->GetXmlPrefs().FindElementByPath(param.GetNode(), name, true, false);
+	else {
+		element = dom->CreateElement(param.GetNode(), name);
+		if (element && !dom->InsertBefore(param.GetNode(), element, nullptr)) {
+			dom->ReleaseNode(element);
+			element = nullptr;
+		}
+	}
+	bool success = element && (ioBlock.count < 3 || SetAttributesFromParams(ioBlock, document, element, 3));
+	SetReferenceResultOrNone(ioBlock, document, element, success);
+}
+
+void SetXmlAttributes(CommandCallBlock& ioBlock)
+{
+	StXmlNodeParam param(ioBlock, 1, true);
+	if (!param.IsElement()) {
+		FailXmlCommand(ioBlock, false);
+		return;
+	}
+	SetSuccessFlag(ioBlock, SetAttributesFromParams(ioBlock, param.GetDocument(), param.GetNode(), 2));
+}
+
+void RemoveXmlAttribute(CommandCallBlock& ioBlock)
+{
+	StXmlNodeParam param(ioBlock, 1, true);
+	if (!param.IsElement()) {
+		FailXmlCommand(ioBlock, false);
+		return;
+	}
+	VString name;
+	if (!ParamToXmlText(ioBlock, 2, name, false, param.GetDocument()->GetSettings(), false) || !param.Dom()->FindAttributeNode(param.GetNode(), name) || !param.Dom()->RemoveAttribute(param.GetNode(), name))
+		RaiseXmlCommandError(ioBlock, -9930);
+	else
+		param.GetDocument()->SetIdsDirty();
+	SetSuccessFlag(ioBlock, true);
+}
+
+void SetXmlElementName(CommandCallBlock& ioBlock)
+{
+	StXmlNodeParam param(ioBlock, 1, true);
+	if (!param.GetNode()) {
+		FailXmlCommand(ioBlock, false);
+		return;
+	}
+	VString name;
+	GetParamString(ioBlock, 2, name);
+	XMLDomNode renamed = param.Dom()->RenameNode(param.GetNode(), name);
+	if (renamed)
+		param.GetDocument()->ReplaceNode(param.GetNode(), renamed);
+	SetSuccessFlag(ioBlock, renamed != nullptr);
+}
+
+void RemoveXmlElement(CommandCallBlock& ioBlock)
+{
+	StXmlNodeParam param(ioBlock, 1, true);
+	if (!param.GetNode()) {
+		FailXmlCommand(ioBlock, false);
+		return;
+	}
+	IXMLDomDocument* dom = param.Dom();
+	XMLDomNode node = param.GetNode();
+	XMLDomNode parent = dom->GetParent(node);
+	param.GetDocument()->ForgetSubtree(node, true);
+	bool success = !parent || dom->RemoveChild(parent, node);
+	if (success)
+		dom->ReleaseNode(node);
+	SetSuccessFlag(ioBlock, success);
+}
+
+// Text kinds' line breaks as line feeds.
+VString WithLineFeeds(const VString& inText)
+{
+	VString text;
+	for (VIndex i = 0; i < inText.GetLength(); ++i) {
+		UniChar c = inText[i];
+		if (c == '\r') {
+			text.AppendUniChar('\n');
+			if (i + 1 < inText.GetLength() && inText[i + 1] == '\n')
+				++i;
+		} else
+			text.AppendUniChar(c);
+	}
+	return text;
+}
+
+void SetXmlElementValue(CommandCallBlock& ioBlock)
+{
+	StXmlNodeParam param(ioBlock, 1, true);
+	if (!param.IsElement()) {
+		FailXmlCommand(ioBlock, false);
+		return;
+	}
+	uint8_t marker = 0;
+	bool star = GetParamMarker(ioBlock, ioBlock.count, &marker) && marker == 3;
+	int32_t count = star ? ioBlock.count - 1 : ioBlock.count;
+	int32_t valueIndex = count > 2 ? 3 : 2;
+	XMLQzDoc* document = param.GetDocument();
+	IXMLDomDocument* dom = param.Dom();
+	VString value;
+	if (!ParamToXmlText(ioBlock, valueIndex, value, true, document->GetSettings(), false)) {
+		SetSuccessFlag(ioBlock, false);
+		return;
+	}
+	bool cdata = star;
+	bool raw = false;
+	if (!star && document->GetSettings().GetStringEncoding() == 2) {
+		raw = value.FindUniChar('<') > 0 && value.FindUniChar('>') > 0;
+		cdata = !raw;
+	}
+	XMLDomNode element = param.GetNode();
+	if (count > 2) {
+		VString path;
+		GetParamString(ioBlock, 2, path);
+		bool isPath;
+		if (!ValidateElementPath(path, isPath) || (!isPath && !IsValidXmlName(path))) {
+			FailXmlCommand(ioBlock, false, -9918);
+			return;
+		}
+		element = document->GetXmlPrefs().FindElementByPath(element, path, true, false);
+		if (!element) {
+			FailXmlCommand(ioBlock, false, -9925);
+			return;
+		}
+	}
+	if (raw) {
+		if (dom->InsertFragment(element, nullptr, value)) {
+			SetSuccessFlag(ioBlock, true);
+			return;
+		}
+		cdata = true;
+	}
+	XMLDomNode made = nullptr;
+	if (!value.IsEmpty()) {
+		made = cdata ? dom->CreateCDataSection(value) : dom->CreateTextNode(WithLineFeeds(value));
+		if (!made) {
+			SetSuccessFlag(ioBlock, false);
+			return;
+		}
+	}
+	int32_t kind = cdata ? kXMLCDataNode : kXMLTextNode;
+	for (XMLDomNode child = dom->GetFirstChild(element); child;) {
+		XMLDomNode next = dom->GetNextSibling(child);
+		if (dom->GetNodeType(child) == kind && dom->RemoveChild(element, child))
+			dom->ReleaseNode(child);
+		child = next;
+	}
+	bool success = !made || dom->InsertBefore(element, made, nullptr);
+	SetSuccessFlag(ioBlock, success);
+}
+
+bool IsNameChar(UniChar c)
+{
+	return c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c > 127;
+}
+
+bool IsBlank(UniChar c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// "target data" of an instruction.
+bool SplitInstruction(const VString& inValue, VString& outTarget, VString& outData)
+{
+	VIndex i = 0, n = inValue.GetLength();
+	while (i < n && IsBlank(inValue[i]))
+		++i;
+	VIndex start = i;
+	while (i < n && IsNameChar(inValue[i]))
+		++i;
+	outTarget = inValue.GetSubString(start + 1, i - start);
+	while (i < n && IsBlank(inValue[i]))
+		++i;
+	outData = inValue.GetSubString(i + 1, n - i);
+	return !outTarget.IsEmpty() && !outData.IsEmpty();
+}
+
+// "name PUBLIC "p" "s"" or "name SYSTEM "s"".
+bool SplitDocumentType(const VString& inValue, VString& outName, VString& outPublicId, VString& outSystemId)
+{
+	VIndex i = 0, n = inValue.GetLength();
+	auto blanks = [&] {
+		while (i < n && IsBlank(inValue[i]))
+			++i;
+	};
+	auto quoted = [&](VString& outText) {
+		blanks();
+		if (i >= n || inValue[i] != '"')
+			return false;
+		VIndex start = ++i;
+		while (i < n && inValue[i] != '"')
+			++i;
+		outText = inValue.GetSubString(start + 1, i - start);
+		if (i < n)
+			++i;
+		return true;
+	};
+	blanks();
+	VIndex start = i;
+	while (i < n && IsNameChar(inValue[i]))
+		++i;
+	outName = inValue.GetSubString(start + 1, i - start);
+	if (outName.IsEmpty())
+		return false;
+	blanks();
+	start = i;
+	while (i < n && !IsBlank(inValue[i]) && inValue[i] != '"')
+		++i;
+	VString keyword = inValue.GetSubString(start + 1, i - start);
+	if (keyword.EqualToString(VString("PUBLIC"))) {
+		if (!quoted(outPublicId))
+			return false;
+		quoted(outSystemId);
+	} else if (keyword.EqualToString(VString("SYSTEM")))
+		quoted(outSystemId);
+	else
+		return false;
+	return true;
+}
+
+void AppendXmlChildNode(CommandCallBlock& ioBlock)
+{
+	StXmlNodeParam param(ioBlock, 1, true);
+	int32_t parentType = param.GetType();
+	XMLQzDoc* document = param.GetDocument();
+	if (parentType != kXMLElementNode && parentType != kXMLDocumentNode) {
+		FailXmlCommand(ioBlock, true);
+		return;
+	}
+	int32_t kind = GetParamLong(ioBlock, 2);
+	VString value;
+	bool converted = ParamToXmlText(ioBlock, 3, value, true, document->GetSettings(), kind != 7);
+	IXMLDomDocument* dom = param.Dom();
+	XMLDomNode parent = param.GetNode();
+	bool onElement = parentType == kXMLElementNode;
+	XMLDomNode made = nullptr;
+	XMLDomNode result = nullptr;
+	XMLDomNode before = nullptr;
+	bool done = false;
+	if (converted && !value.IsEmpty()) {
+		switch (kind) {
+		case 2:
+		case 3: {
+			if (kind == 2)
+				made = dom->CreateComment(value);
+			else {
+				VString target, data;
+				if (SplitInstruction(value, target, data))
+					made = dom->CreateProcessingInstruction(target, data);
+			}
+			if (made && !onElement)
+				before = dom->GetDocumentElement();
+			done = made && dom->InsertBefore(parent, made, before);
+			break;
+		}
+		case 6:
+		case 7:
+			if (onElement) {
+				made = kind == 6 ? dom->CreateTextNode(value) : dom->CreateCDataSection(value);
+				done = made && dom->InsertBefore(parent, made, nullptr);
+			}
+			break;
+		case 10: {
+			VString name, publicId, systemId;
+			if (!SplitDocumentType(value, name, publicId, systemId))
+				break;
+			made = dom->CreateDocumentType(name, publicId, systemId);
+			if (!made)
+				break;
+			XMLDomNode documentNode = dom->GetDocumentNode();
+			XMLDomNode old = nullptr;
+			for (XMLDomNode child = dom->GetFirstChild(documentNode); child; child = dom->GetNextSibling(child))
+				if (dom->GetNodeType(child) == kXMLDocumentTypeNode)
+					old = child;
+			XMLDomNode first = dom->GetFirstChild(documentNode);
+			if (old) {
+				before = dom->GetNextSibling(old);
+				document->ForgetSubtree(old, true);
+				if (dom->RemoveChild(documentNode, old))
+					dom->ReleaseNode(old);
+			} else
+				before = first;
+			done = dom->InsertBefore(documentNode, made, before);
+			if (done)
+				document->SetDoctype(name, publicId, systemId);
+			break;
+		}
+		case 11:
+			if (!onElement)
+				break;
+			if (value.FindUniChar('<') > 0 && value.FindUniChar('>') > 0 && dom->InsertFragment(parent, nullptr, value)) {
+				result = dom->GetLastChild(parent);
+				done = true;
+				break;
+			}
+			made = IsValidXmlName(value) ? dom->CreateElement(parent, value) : nullptr;
+			done = made && dom->InsertBefore(parent, made, nullptr);
+			break;
+		default:
+			break;
+		}
+	}
+	if (!done) {
+		dom->ReleaseNode(made);
+		FailXmlCommand(ioBlock, true, -9760);
+		return;
+	}
+	SetReferenceResultOrNone(ioBlock, document, result ? result : made, true);
+}
+
+void PlaceElement(CommandCallBlock& ioBlock, bool inInsert)
+{
+	StXmlNodeParam target(ioBlock, 1, true);
+	StXmlNodeParam source(ioBlock, 2, true);
+	if (!target.IsElement() || !source.IsElement()) {
+		FailXmlCommand(ioBlock, true);
+		return;
+	}
+	int32_t moveIndex = inInsert ? 4 : 3;
+	int32_t move = ioBlock.count >= moveIndex ? GetParamLong(ioBlock, moveIndex) : 0;
+	IXMLDomDocument* dom = target.Dom();
+	XMLDomNode parent = target.GetNode();
+	XMLDomNode before = nullptr;
+	if (inInsert) {
+		int32_t index = GetParamLong(ioBlock, 3);
+		XMLDomNode firstElement = nullptr;
+		for (XMLDomNode child = dom->GetFirstChild(parent); child && !firstElement; child = dom->GetNextSibling(child))
+			if (dom->GetNodeType(child) == kXMLElementNode)
+				firstElement = child;
+		before = firstElement;
+		if (firstElement && index > 1) {
+			XMLDomNode at = firstElement;
+			int32_t skipped = 0;
+			for (XMLDomNode child = dom->GetNextSibling(firstElement); child && skipped < index - 1; child = dom->GetNextSibling(child))
+				if (dom->GetNodeType(child) == kXMLElementNode) {
+					at = child;
+					++skipped;
+				}
+			before = skipped == index - 1 ? at : firstElement;
+		}
+	}
+	XMLDomNode placed;
+	bool sameDocument = target.GetDocument() == source.GetDocument();
+	if (sameDocument)
+		placed = move ? source.GetNode() : dom->CloneNode(source.GetNode(), true);
+	else
+		placed = dom->ImportNode(source.GetNode());
+	bool done = placed && placed != before && dom->InsertBefore(parent, placed, before);
+	if (!done) {
+		if (placed && placed != source.GetNode())
+			dom->ReleaseNode(placed);
+		FailXmlCommand(ioBlock, true, -9760);
+		return;
+	}
+	if (!sameDocument && move) {
+		IXMLDomDocument* from = source.Dom();
+		XMLDomNode old = source.GetNode();
+		XMLDomNode oldParent = from->GetParent(old);
+		source.GetDocument()->ForgetSubtree(old, true);
+		if (!oldParent || from->RemoveChild(oldParent, old))
+			from->ReleaseNode(old);
+	}
+	target.GetDocument()->SetIdsDirty();
+	SetReferenceResultOrNone(ioBlock, target.GetDocument(), placed, true);
+}
+
+void AppendXmlElement(CommandCallBlock& ioBlock) { PlaceElement(ioBlock, false); }
+void InsertXmlElement(CommandCallBlock& ioBlock) { PlaceElement(ioBlock, true); }
+
+void DecodeXmlValue(CommandCallBlock& ioBlock)
+{
+	VString text;
+	bool read = GetParamString(ioBlock, 1, text);
+	if (read)
+		XmlTextToParam(text, ioBlock, 2);
+	SetSuccessFlag(ioBlock, read);
+}
+
+} // namespace
+
+void RegisterXMLDomEditCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 865, &CreateXmlElement, 0 },
+		{ 1080, &AppendXmlChildNode, 0 },
+		{ 1082, &AppendXmlElement, 0 },
+		{ 1083, &InsertXmlElement, 0 },
+		{ 869, &RemoveXmlElement, 0 },
+		{ 866, &SetXmlAttributes, 0 },
+		{ 1084, &RemoveXmlAttribute, 0 },
+		{ 867, &SetXmlElementName, 0 },
+		{ 868, &SetXmlElementValue, 0 },
+		{ 1091, &DecodeXmlValue, 0 },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// Language values as XML text and back: writing follows XML settings, reading follows the
+// kind of the target variable.
+
+#include "language/registry/CommandCallBlock.h"
+#include "platform/base/VString.h"
+
+class VDataSource;
+class VXMLSettings;
+
+// Parameter N written as XML text; false when it is missing, unreadable or of a kind that
+// has no XML form. BLOB bytes are base64 (with the settings' data URI prefix when
+// inWithPrefix) unless inBlobAsText reads them as UTF-8.
+bool ParamToXmlText(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VString& outText, bool inWithPrefix, const VXMLSettings& inSettings, bool inBlobAsText);
+// The text stored by the data source's kind.
+void XmlTextToDataSource(const ulmo::VString& inText, VDataSource* ioSource);
+// The same into the variable of parameter N; nothing without one.
+void XmlTextToParam(const ulmo::VString& inText, CommandCallBlock& ioBlock, int32_t inNumber);

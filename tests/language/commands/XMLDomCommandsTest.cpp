@@ -1,0 +1,78 @@
+// The XML DOM commands as methods call them: references that resolve only to handed-out
+// nodes of the process's documents, navigation, editing, export checked by xmllint, and the
+// reading of XML text into variables of each kind.
+
+#include "language/commands/MethodRun.h"
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+using Case = qztest::MethodCase;
+
+} // namespace
+
+TEST(XMLDomCommands, ReferencesAndNavigation)
+{
+	const char* parse = "$r:=xml_parse_variable(\"<a>x<b>y</b>z<![CDATA[w]]></a>\")\n";
+	qztest::RunMethodCases({
+		{ "the value is the element's own text, CDATA apart", (std::string(parse) + "xml_element_value_get($r;$v;$c)").c_str(), { "$v=xz", "$c=w" } },
+		{ "index 0 gives -9929", (std::string(parse) + "$x:=xml_element_get($r;\"b\";0)").c_str(), { "<>err=-9929" } },
+		{ "an unknown name gives -9928", (std::string(parse) + "$x:=xml_element_get($r;\"q\";1)").c_str(), { "<>err=-9928" } },
+		{ "lower-case digits never resolve", (std::string(parse) + "$x:=xml_first_child(\"000000010000000a\")").c_str(), { "<>err=-9926" } },
+		{ "the no-node reference never resolves", "$x:=xml_first_child(\"0000000000000000\")", { "<>err=-9926" } },
+		{ "an invalid path gives -9918", (std::string(parse) + "$x:=xml_element_find($r;\"a/b[0]\")").c_str(), { "<>err=-9918" } },
+		{ "a one-segment path finds the child", (std::string(parse) + "$x:=xml_element_find($r;\"b\")\nxml_element_name_get($x;$n)").c_str(), { "$n=b" } },
+		{ "an unclosed tag raises -9935 with its line", "$x:=xml_parse_variable(\"<a>\n<b></b>\")", { "<>err=-9935" } },
+		{ "the root's parent is the document node", (std::string(parse) + "$p:=xml_parent($r)\nxml_child_nodes_get($p;$k;$vals)\n$n:=array_size($k)").c_str(), { "$n=1" } },
+		{ "a child's reference does not close the document", (std::string(parse) + "$b:=xml_first_child($r)\nxml_document_close($b)\n$e:=<>err\n<>err:=0\nxml_document_close($r)\n$ok:=<>err\nxml_document_close($r)").c_str(), { "$e=-9926", "$ok=0", "<>err=-9926" } },
+		{ "a removed element's reference fails", "$r:=xml_root_create(\"d\")\n$c:=xml_element_create($r;\"c\")\n$g:=xml_element_create($c;\"g\")\nxml_element_remove($c)\nxml_element_name_get($g;$n)", { "<>err=-9926" } },
+	});
+}
+
+TEST(XMLDomCommands, ValuesReadByKind)
+{
+	qztest::RunMethodCases({
+		{ "a comma reads as a decimal point", "$d:=0.5\nxml_value_decode(\"12,5\";$d)", { "$d=12.5" } },
+		{ "digits with a minus read as a long", "$i:=1\nxml_value_decode(\"-42\";$i)", { "$i=-42" } },
+		{ "a minus inside reads as a real", "$d:=0.5\nxml_value_decode(\"4-2\";$d)", { "$d=4" } },
+		{ "30 digits read as a real, not a wrapped integer", "$d:=0.5\nxml_value_decode(\"123456789012345678901234567890\";$d)", { "$d=1.234567890123e+29" } },
+		{ "a duration reads as seconds", "$t:=?00:00:01?\nxml_value_decode(\"PT1H30M\";$t)", { "$t=01:30:00" } },
+	});
+}
+
+TEST(XMLDomCommands, BuiltDocumentExportsAsXmllintReadsIt)
+{
+	qztest::TempFolder folder("qz-xml-dom");
+	std::string file = folder.Path("out.xml");
+	std::string part = folder.Path("part.xml");
+	std::string output = qztest::RunMethod(
+		"$r:=xml_root_create(\"doc\")\n"
+		"$c:=xml_element_create($r;\"item\";\"id\";\"1\")\n"
+		"$l:=xml_element_create($r;\"doc/list/entry[2]\")\n"
+		"xml_element_value_set($c;\"hello\")\n"
+		"$k:=xml_child_node_append($r;2;\"note\")\n"
+		"$s:=xml_root_create(\"other\")\n"
+		"$m:=xml_element_create($s;\"moved\")\n"
+		"$a:=xml_element_append($r;$m;1)\n"
+		"xml_element_name_get($m;$gone)\n"
+		"xml_export_to_file($r;$1)\n"
+		"xml_export_to_file($c;$2)\n",
+		{ file, part });
+	EXPECT_NE(output.find("<>err=-9926"), std::string::npos) << output;
+	std::ifstream in(file, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), {});
+	EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF<?xml", 0), 0u) << bytes;
+	EXPECT_EQ(qztest::RunCommand("xmllint --noout " + qztest::Quote(file) + " 2>&1").fStatus, 0);
+	EXPECT_EQ(qztest::RunCommand("xmllint --xpath 'count(/doc/list/entry)' " + qztest::Quote(file)).fOutput, "2\n");
+	EXPECT_EQ(qztest::RunCommand("xmllint --xpath 'string(/doc/item)' " + qztest::Quote(file)).fOutput, "hello\n");
+	EXPECT_EQ(qztest::RunCommand("xmllint --xpath 'count(/doc/moved)' " + qztest::Quote(file)).fOutput, "1\n");
+	std::ifstream partIn(part, std::ios::binary);
+	std::string partBytes((std::istreambuf_iterator<char>(partIn)), {});
+	EXPECT_EQ(partBytes.find("<?xml"), std::string::npos) << partBytes;
+}
