@@ -320,9 +320,15 @@ void SetCommandText(sLONG inCommand, const VString& inText)
 void SetCommandShortcut(sLONG inCommand, bool inShift, bool inOption, bool inCommandKey, const VString& inKey)
 {
 	sLONG item = 0;
-	MenuHandle menu = FindCommandMenuItem(inCommand, item);
-	if (!menu)
+	if (MenuHandle menu = FindCommandMenuItem(inCommand, item))
+		SetMenuItemShortcut(menu, item, inShift, inOption, inCommandKey, inKey);
+}
+
+void SetMenuItemShortcut(MenuHandle inMenu, sLONG inItem, bool inShift, bool inOption, bool inCommandKey, const VString& inKey)
+{
+	if (inItem < 1 || inItem > CountMenuItems(inMenu))
 		return;
+	int16_t item = int16_t(inItem);
 	uint8_t character = 0;
 	if (inKey.GetLength() == 1) {
 		UniChar c = inKey.GetUniChar(1);
@@ -330,15 +336,15 @@ void SetCommandShortcut(sLONG inCommand, bool inShift, bool inOption, bool inCom
 	} else if (inKey.GetLength() > 1) {
 		character = GetKeyCodeOfKeyName(inKey);
 	}
-	SetItemCmd(menu, int16_t(item), character);
-	uint8_t modifiers = GetMenuItemModifiers(menu, int16_t(item));
+	SetItemCmd(inMenu, item, character);
+	uint8_t modifiers = GetMenuItemModifiers(inMenu, item);
 	modifiers = uint8_t(inShift ? modifiers | kMenuShiftModifier : modifiers & ~kMenuShiftModifier);
 	modifiers = uint8_t(inOption ? modifiers | kMenuOptionModifier : modifiers & ~kMenuOptionModifier);
 	if (inKey.GetLength() == 1 || inCommandKey)
 		modifiers = uint8_t(modifiers & ~kMenuNoCommandModifier);
 	else
 		modifiers = uint8_t(modifiers | kMenuNoCommandModifier);
-	SetMenuItemModifiers(menu, int16_t(item), modifiers);
+	SetMenuItemModifiers(inMenu, item, modifiers);
 }
 
 void SetMenuItemTextString(MenuHandle inMenu, sLONG inItem, const VString& inText)

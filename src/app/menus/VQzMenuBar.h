@@ -91,6 +91,8 @@ void SetCommandText(ulmo::sLONG inCommand, const ulmo::VString& inText);
 // modifier byte (shift 0x40, option 0x20; 0x80 for a named or empty key typed without the
 // command modifier).
 void SetCommandShortcut(ulmo::sLONG inCommand, bool inShift, bool inOption, bool inCommandKey, const ulmo::VString& inKey);
+// The same on an item of a menu.
+void SetMenuItemShortcut(MenuHandle inMenu, ulmo::sLONG inItem, bool inShift, bool inOption, bool inCommandKey, const ulmo::VString& inKey);
 void SetMenuItemTextString(MenuHandle inMenu, ulmo::sLONG inItem, const ulmo::VString& inText);
 ulmo::VString GetMenuItemTextString(MenuHandle inMenu, ulmo::sLONG inItem);
 // After the item: "(" and ")" become "{" and "}", "&" is doubled.
