@@ -3,6 +3,7 @@
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
 #include "app/win32/CrashReport.h"
+#include "app/win32/InstanceHandOver.h"
 #include "app/win32/QuitSignals.h"
 #include "app/win32/ShellSettings.h"
 #include "app/scheduler/SchedulerSeams.h"
@@ -23,12 +24,17 @@
 #include "database/application/VProcessContexts.h"
 #include "database/application/VQzDatabase.h"
 #include "language/registry/LanguageCatalog.h"
+#include "platform/base/VMessage.h"
+#include "platform/base/VTask.h"
 #include "platform/link/VComponentManager.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/windows/VQzEvent.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
 std::string GetVersionLine()
 {
@@ -75,6 +81,59 @@ void NameServiceStandIns()
 	GroupMembershipSlot().InstallStandIn("no users and groups: the user is in no group, every group is known");
 	ServerRequestsSlot().InstallStandIn("a local program: no server connection");
 	FieldRecordAccessProviderSlot().InstallStandIn("no record access for field data sources");
+}
+
+// The running instance's side of the hand-over, on the main task.
+class VApplicationHandOverTarget : public IHandOverTarget {
+public:
+	// No frame to raise yet: the display shows every window of the run as it is.
+	void ActivateFrame() override {}
+	bool HasOpenDatabase() override
+	{
+		VQzApplication* application = GetApplication();
+		return application && application->GetOpenDatabase();
+	}
+	// Dropping files on a running application needs the forms' drop handling, not built:
+	// the paths are reported and nothing is opened.
+	void DropFiles(const std::vector<std::string>& inPaths) override
+	{
+		for (const std::string& path : inPaths)
+			std::fprintf(stderr, "qz: handed over while a database is open, not opened: %s\n", path.c_str());
+	}
+	void SwitchDatabase(VApplicationOpenRequest* inRequest) override
+	{
+		if (VQzApplication* application = GetApplication())
+			application->SwitchDatabase(0, inRequest);
+	}
+
+private:
+	static VQzApplication* GetApplication() { return dynamic_cast<VQzApplication*>(VQzCoreApplication::Get()); }
+};
+
+bool IsDisplayRun()
+{
+	const char* display = std::getenv("QZ_DISPLAY");
+	return display && std::string_view(display) == "sdl";
+}
+
+// The start's arguments as one command line, relative paths made absolute for the running
+// instance, whose folder differs.
+std::string MakeHandOverCommandLine(int argc, char** argv)
+{
+	std::string line;
+	for (int i = 1; i < argc; ++i) {
+		std::string argument(argv[i]);
+		std::error_code ec;
+		if (!argument.empty() && argument[0] != '-' && std::filesystem::exists(argument, ec))
+			argument = std::filesystem::absolute(argument, ec).string();
+		if (!line.empty())
+			line.push_back(' ');
+		if (argument.find(' ') != std::string::npos)
+			line.append("\"").append(argument).append("\"");
+		else
+			line.append(argument);
+	}
+	return line;
 }
 
 } // namespace
@@ -128,8 +187,26 @@ int ReadDebugIniAndStart(int argc, char** argv)
 {
 	// Fatal signals from here on write a crash report.
 	InstallCrashHandler();
-	// A headless run never hands its command line over to a running instance: parallel runs
-	// (tests among them) each run their own.
+	// A display run started from the installation of a running one hands its command line
+	// over and ends. A headless run never does: parallel runs (tests among them) each run
+	// their own.
+	VInstanceHandOverListener handOver;
+	if (IsDisplayRun()) {
+		std::string folder = GetInstallationFolder();
+		if (ActivateRunningInstance(folder, MakeHandOverCommandLine(argc, argv)) != 0) {
+			UninstallCrashHandler();
+			return kQzExitFailure;
+		}
+		VInstanceHandOverListener::Receiver receive = [](uint32_t inKind, const std::string& inBytes) {
+			auto handle = [inKind, inBytes] {
+				VApplicationHandOverTarget target;
+				(void)ReceiveHandOver(inKind, inBytes, target);
+			};
+			ulmo::VRefPtr<ulmo::VMessage> message(new ulmo::VFunctionMessage<decltype(handle)>(handle), false);
+			(void)message->PostTo(ulmo::VTask::GetMain());
+		};
+		(void)handOver.Open(GetHandOverSocketPath(folder), receive);
+	}
 	const VQzNeighbours& neighbours = GetStandInNeighbours();
 	neighbours.fPrinting->LoadSystemColors();
 

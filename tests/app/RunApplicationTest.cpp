@@ -244,21 +244,56 @@ TEST_F(RunApplicationTest, ARuntimeErrorIsReportedWithItsMethodAndLineAndFailsTh
 
 TEST_F(RunApplicationTest, SigtermOnAnEndlessStartRunsTheQuitSequence)
 {
-	fs::path package = BuildShop("endless", "event_log_write(1;\"looping\")\n$i:=0\nWhile ($i>=0)\n$i:=$i+1\nEnd while\n", "event_log_write(1;\"onExit ran\")\n");
+	// A shutdown (TERM) and a log-out or closed terminal (HUP) quit alike.
+	for (const std::string signal : { "TERM", "HUP" }) {
+		SCOPED_TRACE(signal);
+		fs::path package = BuildShop("endless" + signal, "event_log_write(1;\"looping\")\n$i:=0\nWhile ($i>=0)\n$i:=$i+1\nEnd while\n", "event_log_write(1;\"onExit ran\")\n");
+		fs::path out = fTemp.GetPath() / "out.txt";
+		fs::path err = fTemp.GetPath() / "err.txt";
+		// Once the start is under way, SIGTERM; a guard kills qz after 15 s (status 137).
+		std::string script = Environment() + Quote(QZ_QZ_PATH) + " " + Quote(package.string()) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " & pid=$!\n"
+			+ "for i in $(seq 1 400); do grep -q looping " + Quote(out.string()) + " && break; sleep 0.05; done\n"
+			+ "kill -" + signal + " $pid\n"
+			+ "( sleep 15; kill -KILL $pid ) >/dev/null 2>&1 & guard=$!\n"
+			+ "wait $pid; status=$?\n"
+			+ "kill $guard 2>/dev/null\n"
+			+ "echo $status\n";
+		qztest::CommandResult run = qztest::RunCommand("bash -c " + Quote(script));
+		EXPECT_EQ(run.fOutput, "0\n") << ReadFile(err);
+		EXPECT_EQ(ReadFile(out), "looping\nonExit ran\n") << ReadFile(err);
+		EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "PRAGMA integrity_check;"), "ok\n");
+	}
+}
+
+// A display run started while another runs from the same installation hands its command
+// line to the first and ends with status 1 at once; the first goes on (a database is open
+// there, so what it was handed is reported, not opened). Headless runs never hand over.
+TEST_F(RunApplicationTest, ASecondDisplayStartHandsOverAndEnds)
+{
+	fs::path package = BuildShop("first", "event_log_write(1;\"looping\")\n$i:=0\nWhile ($i>=0)\n$i:=$i+1\nEnd while\n", "event_log_write(1;\"onExit ran\")\n");
+	fs::path other = BuildShop("second", "event_log_write(1;\"second ran\")\n");
+	fs::path runtime = fTemp.GetPath() / "runtime";
+	fs::create_directories(runtime);
+	fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
 	fs::path out = fTemp.GetPath() / "out.txt";
 	fs::path err = fTemp.GetPath() / "err.txt";
-	// Once the start is under way, SIGTERM; a guard kills qz after 15 s (status 137).
-	std::string script = Environment() + Quote(QZ_QZ_PATH) + " " + Quote(package.string()) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " & pid=$!\n"
+	std::string display = "env -u DISPLAY -u WAYLAND_DISPLAY QZ_DISPLAY=sdl XDG_RUNTIME_DIR=" + Quote(runtime.string()) + " ";
+	std::string script = Environment() + display + Quote(QZ_QZ_PATH) + " " + Quote(package.string()) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " & pid=$!\n"
 		+ "for i in $(seq 1 400); do grep -q looping " + Quote(out.string()) + " && break; sleep 0.05; done\n"
+		+ Environment() + display + Quote(QZ_QZ_PATH) + " " + Quote(other.string()) + "; echo second $?\n"
+		+ Environment() + Quote(QZ_QZ_PATH) + " " + Quote(other.string()) + "; echo headless $?\n"
+		+ "for i in $(seq 1 400); do grep -q 'not opened' " + Quote(err.string()) + " && break; sleep 0.05; done\n"
+		+ "kill -0 $pid && echo first runs\n"
 		+ "kill -TERM $pid\n"
 		+ "( sleep 15; kill -KILL $pid ) >/dev/null 2>&1 & guard=$!\n"
 		+ "wait $pid; status=$?\n"
 		+ "kill $guard 2>/dev/null\n"
-		+ "echo $status\n";
+		+ "echo first $status\n";
 	qztest::CommandResult run = qztest::RunCommand("bash -c " + Quote(script));
-	EXPECT_EQ(run.fOutput, "0\n") << ReadFile(err);
+	EXPECT_EQ(run.fOutput, "second 1\nsecond ran\nheadless 0\nfirst runs\nfirst 0\n") << ReadFile(err);
 	EXPECT_EQ(ReadFile(out), "looping\nonExit ran\n") << ReadFile(err);
-	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "PRAGMA integrity_check;"), "ok\n");
+	EXPECT_NE(ReadFile(err).find("not opened: " + other.string()), std::string::npos) << ReadFile(err);
+	EXPECT_TRUE(fs::is_empty(runtime / "qz")) << "the socket goes with the run";
 }
 
 // The quit runs a 2-second exit method to its end, then kills a worker that never ends: the

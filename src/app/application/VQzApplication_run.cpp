@@ -3,10 +3,13 @@
 
 #include "app/ProgramEntry.h"
 #include "app/application/VQzApplication.h"
+
 #include "app/scheduler/VQzScheduler.h"
+#include "app/windows/ApplicationMode.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageValue.h"
+#include "platform/panes/VWindow.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VTask.h"
 #include "runtime/dialogs/Alerts.h"
@@ -153,7 +156,15 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 			}
 		}
 	}
-	// Headless there is no application mode to run: the run ends once the start is over.
+	// On a display the opened application runs in application mode until it quits;
+	// headless there is no one to choose a menu, so the run ends once the start is over.
+	if (fOpened && !IsQuitRequested() && VWindowMgr::Get().GetBackend().GetName() != "headless") {
+		VString name;
+		GetOpenDatabase()->GetName(name);
+		OpenApplicationWindow(name);
+		RunApplicationMode(false, true);
+	}
+	ClearApplicationWindow();
 	if (!IsQuitRequested())
 		RequestQuit();
 	// Serving until the run ends: the quit sequence's requests are answered meanwhile.

@@ -4,6 +4,7 @@
 
 #include "app/ProgramEntry.h"
 #include "app/application/VQzCommand.h"
+#include "app/menus/VQzMenuBar.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "language/objects/VQzConstantsManager.h"
@@ -174,6 +175,8 @@ void VQzCoreApplication::ReleaseProcessManager()
 	delete fTaskManager;
 	fTaskManager = nullptr;
 }
+
+MenuInfo* VQzCoreApplication::ResolveMenuItem(sLONG inCommand, sLONG& outItem) { return ResolveCurrentMenuItem(inCommand, outItem); }
 
 void VQzCoreApplication::RequestQuit()
 {

@@ -24,6 +24,7 @@ class VQzLocalizationManager;
 class VResourceChain;
 class VUniToMacConverter;
 struct VQzCommand;
+struct MenuInfo;
 
 class VQzCoreApplication : public ulmo::VProcess {
 public:
@@ -60,6 +61,9 @@ public:
 	bool ExecuteCommand(const VQzCommand& inCommand);
 	// Standard actions "quit" and "showClipboard"; false for other names.
 	bool HandleAction(const ulmo::VString& inActionName);
+	// The menu and item of a menu command (ID << 16 | item) in the current menu list; null,
+	// item 0, when it names none.
+	virtual MenuInfo* ResolveMenuItem(ulmo::sLONG inCommand, ulmo::sLONG& outItem);
 	// The internal dialogs database for "/dialQz", else null.
 	virtual VQzDatabase* FindDatabaseByName(const ulmo::VString& inName) const;
 	// The per-process idle work, done by a process that found no event waiting for it. The

@@ -1,5 +1,6 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "app/application/VQzCoreApplication.h"
+#include "app/menus/VQzMenuBar.h"
 #include "app/scheduler/SchedulerSeams.h"
 #include "app/scheduler/VSchedulerProcessEvents.h"
 #include "app/win32/ShellSettings.h"
@@ -69,6 +70,7 @@ VQzProcessInfo::VQzProcessInfo(sLONG inNumber, VTask* inTask, sLONG inSliceTicks
 	, fSlice(inSliceTicks)
 	, fSavedResFile(inResourceFile)
 	, fNumber(inNumber)
+	, fMenuBar(VRefPtr<VQzMenuBar>::Make(0)) // every process owns a bar, empty at first
 {}
 
 VQzProcessInfo::~VQzProcessInfo()

@@ -3,6 +3,8 @@
 // menu bar, and the drawing and growing of a form inside its own process's fiber.
 
 #include "app/scheduler/VQzScheduler.h"
+
+#include "app/menus/VQzMenuBar.h"
 #include "app/scheduler/VSchedulerProcessEvents.h"
 
 #include "platform/base/VMessage.h"
@@ -524,7 +526,7 @@ void VQzScheduler::InstallProcessMenuBar(sLONG inNumber)
 		inNumber = fDefaultFrontProcess;
 	VQzProcessInfo* record = inNumber >= 0 ? GetProcessRecord(inNumber) : nullptr;
 	if (inNumber != fFrontProcess && record && record->fMenuBar) {
-		record->fMenuBar->Install(inNumber);
+		record->fMenuBar->Install();
 		fFrontProcess = inNumber;
 	}
 	fInstallingMenuBar = false;
@@ -567,10 +569,8 @@ void VQzScheduler::SetProcessMenuBar(sLONG inNumber, VQzMenuBar* inBar)
 	VRefPtr<VQzMenuBar> bar = inBar ? VRefPtr<VQzMenuBar>(inBar) : VRefPtr<VQzMenuBar>::Make(0);
 	VRefPtr<VQzMenuBar> old = std::move(record->fMenuBar);
 	record->fMenuBar = bar;
-	if (old && old->IsInstalled()) {
-		old->Uninstall();
-		bar->Install(inNumber);
-	}
+	if (old && old->IsInstalled())
+		bar->Install();
 }
 
 // --- Drawing and growing in the form's process

@@ -19,6 +19,7 @@ int sPipe[2] = { -1, -1 };
 std::thread sWatcher;
 struct sigaction sPreviousTerm;
 struct sigaction sPreviousInt;
+struct sigaction sPreviousHup;
 
 constexpr char kStopWatching = 0;
 
@@ -76,6 +77,8 @@ VQzQuitSignals::VQzQuitSignals()
 	action.sa_flags = SA_RESTART;
 	sigaction(SIGTERM, &action, &sPreviousTerm);
 	sigaction(SIGINT, &action, &sPreviousInt);
+	// The end of the session (a log-out, a closed terminal) quits as a shutdown does.
+	sigaction(SIGHUP, &action, &sPreviousHup);
 	fInstalled = true;
 }
 
@@ -85,6 +88,7 @@ VQzQuitSignals::~VQzQuitSignals()
 		return;
 	sigaction(SIGTERM, &sPreviousTerm, nullptr);
 	sigaction(SIGINT, &sPreviousInt, nullptr);
+	sigaction(SIGHUP, &sPreviousHup, nullptr);
 	char stop = kStopWatching;
 	ssize_t ignored = write(sPipe[1], &stop, 1);
 	(void)ignored;

@@ -34,9 +34,3 @@ bool VQzFormRecord::HandleDialogEvent(const VQzEvent&)
 	++fDialogEventCount;
 	return fDelegateTakesEvents;
 }
-
-void VQzMenuBar::Install(sLONG inProcess)
-{
-	fInstalled = true;
-	fInstalls.push_back(inProcess);
-}

@@ -2,8 +2,7 @@
 
 // Stand-ins for what the window code calls before it exists, each with the least that the
 // window manager and the event routing need of it and counting what is asked of it.
-// VQzFormRecord stands in for the running form of a window until the form runtime is built;
-// VQzMenuBar for a process's menu bar until the menu bars are built.
+// VQzFormRecord stands in for the running form of a window until the form runtime is built.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -66,22 +65,4 @@ private:
 	const ulmo::sLONG fProcess;
 	ulmo::VWindow* const fWindow;
 	ulmo::VString fDisplayName;
-};
-
-// A process's menu bar: records the processes it was installed for.
-class VQzMenuBar : public ulmo::IRefCountable {
-public:
-	explicit VQzMenuBar(ulmo::sLONG inKind = 0)
-		: fKind(inKind)
-	{}
-	ulmo::sLONG GetKind() const { return fKind; }
-	void Install(ulmo::sLONG inProcess);
-	bool IsInstalled() const { return fInstalled; }
-	void Uninstall() { fInstalled = false; }
-	const std::vector<ulmo::sLONG>& GetInstalls() const { return fInstalls; }
-
-private:
-	const ulmo::sLONG fKind;
-	bool fInstalled = false;
-	std::vector<ulmo::sLONG> fInstalls;
 };

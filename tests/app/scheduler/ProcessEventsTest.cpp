@@ -3,6 +3,7 @@
 
 #include "support/WindowEventsFixture.h"
 
+#include "app/menus/VQzMenuBar.h"
 #include "runtime/windows/WindowStandIns.h"
 
 #include <gtest/gtest.h>
@@ -298,18 +299,23 @@ TEST_F(ProcessEvents, TheFrontWindowInstallsTheMenuBarOfItsProcess)
 	NewWindow(a, { 0, 0, 100, 100 });
 	fScheduler->CheckFrontWindow();
 	EXPECT_EQ(fScheduler->GetFrontProcess(false), a);
+	EXPECT_TRUE(barA->IsInstalled());
+	EXPECT_FALSE(barB->IsInstalled());
 	VWindow* windowB = NewWindow(b, { 200, 0, 300, 100 });
 	fScheduler->CheckFrontWindow();
+	Handle shown = GetMenuList();
 	fScheduler->CheckFrontWindow(); // unchanged: nothing more installed
+	EXPECT_EQ(GetMenuList(), shown);
 	EXPECT_EQ(fScheduler->GetFrontProcess(false), b);
-	EXPECT_EQ(barA->GetInstalls(), std::vector<sLONG>{ a });
-	EXPECT_EQ(barB->GetInstalls(), std::vector<sLONG>{ b });
+	EXPECT_FALSE(barA->IsInstalled());
+	EXPECT_TRUE(barB->IsInstalled());
+	EXPECT_EQ(shown, barB->GetMenuList());
 	// A new bar for the front process is installed in place of the old one, which the
 	// record lets go.
 	VRefPtr<VQzMenuBar> oldB(barB);
 	VRefPtr<VQzMenuBar> replacement = VRefPtr<VQzMenuBar>::Make(1);
 	fScheduler->SetProcessMenuBar(b, replacement.Get());
-	EXPECT_EQ(replacement->GetInstalls(), std::vector<sLONG>{ b });
+	EXPECT_TRUE(replacement->IsInstalled());
 	EXPECT_FALSE(oldB->IsInstalled());
 	EXPECT_EQ(oldB->GetRefCount(), 1);
 	VWindowMgr::Get().CloseWindow(windowB);
@@ -334,7 +340,8 @@ TEST_F(ProcessEvents, EveryEventBringsTheFrontWindowUpToDateBeforeItIsRouted)
 	fEvents->PostPaneEvent(VPaneEvent{ kMouseMovedEvent, { 500, 500 } });
 	ASSERT_TRUE(RunUntil([&] { return TakenBy(a).size() + TakenBy(b).size() == 1; }));
 	EXPECT_EQ(TakenBy(b).size(), 1u);
-	EXPECT_EQ(barB->GetInstalls(), std::vector<sLONG>{ b });
+	EXPECT_TRUE(barB->IsInstalled());
+	EXPECT_FALSE(barA->IsInstalled());
 
 	// An event addressed to a process, which no window routes, checks the front window too.
 	VWindowMgr::Get().CloseWindow(windowB);
@@ -344,7 +351,8 @@ TEST_F(ProcessEvents, EveryEventBringsTheFrontWindowUpToDateBeforeItIsRouted)
 	fEvents->PostEvent(addressed);
 	ASSERT_TRUE(RunUntil([&] { return TakenBy(b, false).size() >= 2; }));
 	EXPECT_EQ(fScheduler->GetFrontProcess(false), a);
-	EXPECT_EQ(barA->GetInstalls(), (std::vector<sLONG>{ a, a }));
+	EXPECT_TRUE(barA->IsInstalled());
+	EXPECT_FALSE(barB->IsInstalled());
 }
 
 } // namespace

@@ -290,6 +290,10 @@ private:
 			case SDL_KEYDOWN:
 			case SDL_KEYUP: {
 				uint32_t code = KeyCodeOf(inEvent.key.keysym.sym);
+				// With the control or command key a character key gives no text: it comes as
+				// its key (a shortcut), the character it has unshifted.
+				if (code == 0 && (inEvent.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0 && inEvent.key.keysym.sym > 0 && inEvent.key.keysym.sym < 0x80)
+					code = uint32_t(inEvent.key.keysym.sym);
 				if (code == 0)
 					return false;
 				server.InjectKey(code, ModifiersOf(inEvent.key.keysym.mod), inEvent.type == SDL_KEYDOWN, inEvent.key.repeat != 0);

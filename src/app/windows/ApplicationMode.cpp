@@ -1,0 +1,237 @@
+#include "app/windows/ApplicationMode.h"
+
+#include "app/application/VQzCommand.h"
+#include "app/application/VQzCoreApplication.h"
+#include "app/menus/TaskMenuStandIns.h"
+#include "app/menus/VQzMenuBar.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "app/windows/WindowPlacement.h"
+#include "platform/paint/VColor.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VWindow.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include <atomic>
+#include <cstdio>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<bool> sLeave{ false };
+VWindow* sApplicationWindow = nullptr;
+
+// How long a wait for the next event lasts, in ticks.
+constexpr double kEventWaitTicks = 10;
+// The first menu ID of the application bar's menus.
+constexpr int16_t kFirstApplicationMenuID = 1;
+
+// The item behind a menu command, retained; null when the current bar has none there.
+VRefPtr<VTreeMenuItem> FindItem(sLONG inCommand, bool inEnabledOnly)
+{
+	TaskMenuSelection& selection = TaskMenuSelection::Get();
+	sLONG menu = MenuCommandID(inCommand) - kFirstApplicationMenuID + 1;
+	return VRefPtr<VTreeMenuItem>(selection.GetItem(menu, MenuCommandItem(inCommand), inEnabledOnly), false);
+}
+
+// The splash screen's least form: the window filled.
+void DrawSplash(VWindow* inWindow)
+{
+	auto context = inWindow->NewContentContext();
+	VRect bounds = VRect::FromSize(0, 0, inWindow->GetContentRect().GetWidth(), inWindow->GetContentRect().GetHeight());
+	context->SetFillColor(VColor::FromRGB(0xECECEC));
+	context->FillRect(bounds);
+	inWindow->ValidateAll();
+	inWindow->Present();
+}
+
+bool IsMenuShortcut(const VSystemEvent& inEvent)
+{
+	return inEvent.IsKey() && inEvent.fInput.fType == kKeyDownEvent && (inEvent.fInput.fModifiers & (kControlKey | kCommandKey)) != 0;
+}
+
+} // namespace
+
+bool PostMenuShortcut(VQzScheduler& ioScheduler, sLONG inDefaultProcess, const VSystemEvent& inEvent)
+{
+	if (!IsMenuShortcut(inEvent) || inEvent.fInput.fKey >= 0x100)
+		return false;
+	uint32_t modifiers = inEvent.fInput.fModifiers;
+	sLONG choice = MenuShortcut(uint16_t(inEvent.fInput.fKey), true, (modifiers & kShiftKey) != 0, (modifiers & kAltKey) != 0);
+	if (choice == 0)
+		return false;
+	sLONG process = ioScheduler.GetFrontProcess(false);
+	if (!ioScheduler.HasProcessRecord(process) || process == 0)
+		process = inDefaultProcess;
+	VSystemEvent command;
+	command.fKind = sLONG(kCommandEventKind);
+	command.fCommand = kMenuCommandCode;
+	command.fMessage = choice;
+	command.fProcess = process;
+	ioScheduler.PostEventToProcess(process, command);
+	return true;
+}
+
+void SetLeaveApplicationMode(bool inLeave) { sLeave.store(inLeave); }
+
+bool IsLeavingApplicationMode() { return sLeave.load(); }
+
+bool IsCurrentUserInGroup(sLONG inGroup)
+{
+	if (inGroup == 0)
+		return true;
+	// No users and groups exist to be in: the local user is the designer, who is in all.
+	return true;
+}
+
+void InstallApplicationMenuBar(bool inDefaultBar)
+{
+	TaskMenuSelection& selection = TaskMenuSelection::Get();
+	if (selection.GetCurrentMenuBarNumber() == 0)
+		return;
+	VQzMenuBar* bar = GetCurrentProcessMenuBar();
+	if (!bar)
+		return;
+	ClearProcessMenuBar();
+	for (sLONG number = 1; number <= selection.CountMenus(); ++number) {
+		VTreeMenu* tree = selection.GetMenu(number);
+		MenuHandle menu = NewMenuWithTitle(kFirstApplicationMenuID + number - 1, tree->GetTitle());
+		for (sLONG position = 1; position <= tree->CountItems(); ++position) {
+			VRefPtr<VTreeMenuItem> item(tree->GetItem(position), false);
+			AppendMenuItemText(menu, item->GetTitle());
+			if (!item->GetEnable())
+				DisableMenuItem(menu, int16_t(position));
+			if (!item->GetKeyString().IsEmpty())
+				SetMenuItemShortcut(menu, position, (item->GetModifiers() & 2) != 0, (item->GetModifiers() & 8) != 0, true, item->GetKeyString());
+		}
+		bar->InsertMenu(menu, 0, true);
+	}
+	bar->Install();
+	DrawProcessMenuBar();
+	(void)inDefaultBar;
+}
+
+sLONG ExecuteMenuCommand(sLONG inCommand, bool inSkip, bool* inForced)
+{
+	HiliteProcessMenu(0);
+	RedrawProcessMenuBar();
+	if (inSkip || MenuCommandID(inCommand) == 0)
+		return 0;
+	bool enabledOnly = inForced ? !*inForced : true;
+	VRefPtr<VTreeMenuItem> item = FindItem(inCommand, enabledOnly);
+	if (!item)
+		return 0;
+	// The group is checked before either the method or the action runs: an item's standard
+	// action is no more anyone's than its method.
+	if (!IsCurrentUserInGroup(item->GetAccessGroup()))
+		return 0;
+	VString method;
+	item->GetMethodName(method);
+	if (!method.IsEmpty()) {
+		// Menu items that name methods come with the menus area; the stand-in list has none.
+		std::fprintf(stderr, "qz: the menu item's method \"%s\" is not run: menu methods are not built\n", method.ToUTF8().c_str());
+		return 0;
+	}
+	VString action;
+	item->GetStandardActionName(action);
+	if (!action.IsEmpty())
+		(void)RouteStandardAction(action);
+	return 0;
+}
+
+void RunApplicationMode(bool inTest, bool inSplash)
+{
+	TaskMenuSelection& selection = TaskMenuSelection::Get();
+	bool defaultBar = false;
+	if (selection.GetCurrentMenuBarNumber() == 0 && selection.GetCurrentMenuBarName().IsEmpty()) {
+		selection.SelectMenuBar(1);
+		defaultBar = true;
+	}
+	InstallApplicationMenuBar(defaultBar);
+	SetLeaveApplicationMode(false);
+	if (inSplash) {
+		if (VWindow* window = OpenApplicationWindow(VString()))
+			DrawSplash(window);
+	} else if (VWindow* window = GetApplicationWindow()) {
+		VWindowMgr::Get().ShowWindow(window, false);
+	}
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	VTask* task = VTask::GetCurrent();
+	const sLONG process = CurrentProcessNumber.load();
+	// The menus' shortcuts are taken in the main task, as the key comes: whichever window has
+	// the keyboard, the shown bar's process gets the choice.
+	if (scheduler)
+		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) { return PostMenuShortcut(*scheduler, process, inEvent); });
+	while (scheduler && !IsLeavingApplicationMode() && !task->IsDying() && !VQzCoreApplication::IsQuitRequested()) {
+		VSystemEvent event;
+		if (!scheduler->GetNextProcessEvent(kEventWaitTicks, event)) {
+			task->ExecuteMessages(false);
+			continue;
+		}
+		if (event.fKind == sLONG(kCommandEventKind)) {
+			if (event.fCommand == kLeaveForDesignCode || event.fCommand == kLeaveForUserModeCode) {
+				SetLeaveApplicationMode(true);
+			} else if (event.fCommand == kMenuCommandCode) {
+				ExecuteMenuCommand(event.fMessage, false, nullptr);
+			} else if (event.fCommand == kQuitCommandCode) {
+				if (VQzCoreApplication* application = VQzCoreApplication::Get())
+					application->RequestQuit();
+			} else if (VQzCoreApplication* application = VQzCoreApplication::Get()) {
+				VQzCommand command;
+				command.fCode = event.fCommand;
+				command.fLongParameter = event.fMessage;
+				command.fWindowReference = event.fWindowRef;
+				application->ExecuteCommand(command);
+			}
+		} else if (event.fCode == kWindowCloseCode && GetWindowByReference(event.fMessage) == GetApplicationWindow() && GetApplicationWindow()) {
+			// The splash screen's close box leaves application mode.
+			SetLeaveApplicationMode(true);
+		}
+	}
+	if (scheduler)
+		scheduler->SetEventFilter(nullptr);
+	ClearProcessMenuBar();
+	selection.SelectMenuBar(0);
+	(void)inTest;
+}
+
+VWindow* OpenApplicationWindow(const VString& inTitle)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	if (sApplicationWindow && server.IsWindow(sApplicationWindow)) {
+		server.ShowWindow(sApplicationWindow, true);
+		return sApplicationWindow;
+	}
+	const VRect content = VRect::FromSize(0, 0, 600, 450);
+	VWindow* window = server.NewWindow({ content.fLeft, content.fTop - 22, content.fRight, content.fBottom }, content, kDocumentWindowLayer);
+	if (!window)
+		return nullptr;
+	window->SetTitle(inTitle.IsEmpty() ? VString("Application") : inTitle);
+	CreateWindowState(window, CurrentProcessNumber.load(), kNeverActiveWindowKind);
+	SetWindowKindCode(window, kSplashKindCode);
+	PlaceWindowOnScreen(window, 0, 0, 40, 40);
+	server.ShowWindow(window, true);
+	sApplicationWindow = window;
+	return window;
+}
+
+void SetApplicationWindow(VWindow* inWindow) { sApplicationWindow = inWindow; }
+
+VWindow* GetApplicationWindow()
+{
+	if (sApplicationWindow && !VWindowMgr::Get().IsWindow(sApplicationWindow))
+		sApplicationWindow = nullptr;
+	return sApplicationWindow;
+}
+
+void ClearApplicationWindow()
+{
+	VWindow* window = GetApplicationWindow();
+	sApplicationWindow = nullptr;
+	if (!window)
+		return;
+	ForgetWindow(window);
+	VWindowMgr::Get().CloseWindow(window);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// Application mode: the application process shows its application window with the splash
+// screen, installs its application menu bar into its process's bar and loops over its events,
+// turning menu choices (commands "MENU", the menus' shortcuts) into the items' actions until
+// the mode is left or the program quits.
+
+#include "platform/base/VString.h"
+#include "platform/base/VTypes.h"
+
+namespace ulmo {
+class VWindow;
+}
+class VQzScheduler;
+struct VQzEvent;
+using VSystemEvent = VQzEvent;
+
+// Command codes application mode takes.
+constexpr ulmo::OsType kMenuCommandCode = ulmo::MakeOsType("MENU");
+constexpr ulmo::OsType kQuitCommandCode = ulmo::MakeOsType("QUIT");
+constexpr ulmo::OsType kLeaveForDesignCode = ulmo::MakeOsType("DSMD");
+constexpr ulmo::OsType kLeaveForUserModeCode = ulmo::MakeOsType("USMD");
+
+// The loop; returns when application mode ends (leave flag, quit, a dying task).
+void RunApplicationMode(bool inTest, bool inSplash);
+// Builds the application process's current menu bar's menus into the current process's bar
+// and shows it. inDefaultBar: the default bar was chosen.
+void InstallApplicationMenuBar(bool inDefaultBar);
+// Runs one menu item (menu << 16 | item). The user must belong to the item's access group
+// whether it names a method or a standard action: a refused item does nothing. Answers 0.
+ulmo::sLONG ExecuteMenuCommand(ulmo::sLONG inCommand, bool inSkip, bool* inForced);
+// Whether the current user belongs to the group. Group 0 holds everyone. Without a users and
+// groups area, an open has no users and groups, and its local user is the designer.
+bool IsCurrentUserInGroup(ulmo::sLONG inGroup);
+
+// The event filter of application mode: a key down with the control (or command) key that a
+// shown menu item has as its shortcut becomes a "MENU" command of that item, posted to the
+// front process (inDefaultProcess when none), and the key goes no further.
+bool PostMenuShortcut(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, const VSystemEvent& inEvent);
+
+// Application mode's leave flag.
+void SetLeaveApplicationMode(bool inLeave);
+bool IsLeavingApplicationMode();
+
+// The application window: the process's window of kind 8 and kind code "CUST" that the
+// splash screen fills, placed as a first start places it (600 by 450, 40 from the working
+// area's left and top), titled inTitle ("Application" when empty). Opening one that exists
+// shows it again.
+ulmo::VWindow* OpenApplicationWindow(const ulmo::VString& inTitle);
+void SetApplicationWindow(ulmo::VWindow* inWindow);
+ulmo::VWindow* GetApplicationWindow();
+// Closes the application window, when there is one.
+void ClearApplicationWindow();

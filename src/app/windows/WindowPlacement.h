@@ -1,0 +1,54 @@
+#pragma once
+
+// The geometry rules windows share: content rectangles between the main frame and global
+// coordinates, the working area windows may lie in, pulling a window back onto a screen and
+// placing one by placement codes. Without a main frame window (single-window mode) the
+// working areas are the server's screens; with one (MDI), the frame's content grown by the
+// menu bar, whose top is the menu bar's height.
+
+#include "app/windows/VQzWindowPlacement.h"
+#include "platform/panes/VGeometry.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace ulmo {
+class VWindow;
+}
+
+// The height of a menu bar (the frame's or a window's).
+constexpr double kMenuBarHeight = 20;
+
+// The main frame window of MDI mode (null: single-window mode).
+void SetMainFrameWindow(ulmo::VWindow* inFrame);
+ulmo::VWindow* GetMainFrameWindow();
+
+// The content rectangle, global; a collapsed window's restored one. With a frame, in the
+// frame's content coordinates moved down by the menu bar. Empty for the null window.
+ulmo::VRect GetWindowContentRectGlobal(const ulmo::VWindow* inWindow);
+// In the window's own coordinates (at 0, 0).
+ulmo::VRect GetWindowContentRectLocal(const ulmo::VWindow* inWindow);
+// The inverse of the frame step: up by the menu bar and into global coordinates; unchanged
+// without a frame.
+ulmo::VRect MainFrameRectToGlobal(const ulmo::VRect& inRect);
+// The frame around the global content rectangle; false for the null window.
+bool GetWindowFrameRectGlobal(const ulmo::VWindow* inWindow, ulmo::VRect& outRect);
+// The working area of a screen; false for a screen that does not exist (single-window mode).
+bool GetWorkingAreaRect(size_t inScreen, ulmo::VRect& outRect);
+
+// Pulls a frame rectangle onto a screen: one that overlaps no working area (less 50 at the
+// sides and the bottom) is brought into the primary one; it is moved down below the area's
+// top and cut to the area's size. The outs (may be null) receive the changes.
+void FitRectToScreens(ulmo::VRect& ioRect, double* outDX = nullptr, double* outDY = nullptr, double* outDWidth = nullptr, double* outDHeight = nullptr);
+// The same over given working areas, the primary one first (inAllScreens: try the others).
+void FitRectToWorkingAreas(ulmo::VRect& ioRect, const std::vector<ulmo::VRect>& inAreas, bool inAllScreens, double* outDX, double* outDY, double* outDWidth, double* outDHeight);
+void FitWindowToScreen(ulmo::VWindow* inWindow, bool inMove, bool inResize);
+
+// The window's frame placed in the primary working area by the codes; empty for the null
+// window.
+void PlaceRectOnScreen(ulmo::VRect& outRect, const ulmo::VWindow* inWindow, int inHorizontal, int inVertical, double inHorizontalOffset, double inVerticalOffset);
+// Moves and resizes the window by the same rules (the default rules without the offsets,
+// code 8 keeping the coordinate).
+void PlaceWindowOnScreen(ulmo::VWindow* inWindow, int inHorizontal, int inVertical, double inHorizontalOffset, double inVerticalOffset);
+// The rule itself, for a frame rectangle in a working area.
+ulmo::VRect PlaceRectInArea(const ulmo::VRect& inFrame, const ulmo::VRect& inArea, int inHorizontal, int inVertical, double inHorizontalOffset, double inVerticalOffset, bool inWindowRules);

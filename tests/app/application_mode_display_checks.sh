@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# qz running an application on a display: its own Xvfb, the SDL backend; the application
+# window found with xdotool and measured with xwininfo, the Quit item's shortcut typed with
+# xdotool, and a second start from the same installation refused while the first runs.
+# usage: application_mode_display_checks.sh QZ QZAPP EXAMPLES_DIR
+set -euo pipefail
+QZ="$(realpath "$1")"
+QZAPP="$(realpath "$2")"
+EXAMPLES="$(realpath "$3")"
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null; then
+  echo "skipped: xvfb-run, xdotool or xwininfo is missing"; exit 0
+fi
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+# The shop example whose start and exit methods say that they ran.
+cp -r "$EXAMPLES/shop" src
+rm -f src/expected.txt
+printf 'event_log_write(1;"started")\n' >src/database/onStartup.qzm
+printf 'event_log_write(1;"onExit ran")\n' >src/database/onExit.qzm
+"$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
+
+cat >display.sh <<'INNER'
+set -uo pipefail
+QZ="$1"; APP="$2"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+export XDG_CONFIG_HOME="$PWD/config" XDG_STATE_HOME="$PWD/state" XDG_DATA_HOME="$PWD/data" XDG_RUNTIME_DIR="$PWD/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The display's own libraries keep memory past the end under the sanitizers.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+
+# Starts qz on the display and waits for its application window; sets PID and W.
+start() {
+  QZ_DISPLAY=sdl "$QZ" "$APP" >"out$1.txt" 2>"err$1.txt" &
+  PID=$!
+  W=""
+  for _ in $(seq 200); do W="$(xdotool search --name '^Shop$' 2>/dev/null | head -1)"; [ -n "$W" ] && break; kill -0 $PID 2>/dev/null || break; sleep 0.05; done
+  [ -n "$W" ] || fail "run $1: xdotool finds no window named Shop: $(cat "err$1.txt")"
+}
+# Waits (bounded) for qz to end; sets STATUS (137 when it had to be killed).
+finish() {
+  ( sleep 20; kill -KILL $PID ) >/dev/null 2>&1 &
+  local guard=$!
+  wait $PID; STATUS=$?
+  kill $guard 2>/dev/null
+  return 0
+}
+
+start 1
+if [ -n "$W" ]; then
+  info="$(xwininfo -id "$W")"
+  # A first start places the 600 x 450 application window 40 from the screen's left and top;
+  # its title bar lies above the content.
+  for want in "Width: 600" "Height: 450" "Absolute upper-left X:  40"; do
+    grep -qF "$want" <<<"$info" || fail "xwininfo lacks '$want': $info"
+  done
+  # A second display start from the same installation hands over and ends at once.
+  QZ_DISPLAY=sdl "$QZ" "$APP" >second.txt 2>&1; second=$?
+  [ "$second" -eq 1 ] || fail "the second start ended with $second: $(cat second.txt)"
+  kill -0 $PID 2>/dev/null || fail "the first run ended with the second start"
+  xdotool mousemove --window "$W" 30 40 click 1
+  xdotool key --window "$W" ctrl+q
+fi
+finish
+[ "$STATUS" -eq 0 ] || fail "ctrl+q: qz ended with $STATUS: $(cat err1.txt)"
+[ "$(cat out1.txt)" = "$(printf 'started\nonExit ran')" ] || fail "ctrl+q: qz printed $(cat out1.txt)"
+
+# Keys without the control key are no shortcut: the run goes on until one comes.
+start 2
+if [ -n "$W" ]; then
+  xdotool mousemove --window "$W" 30 40 click 1
+  xdotool type --window "$W" q
+  sleep 0.3
+  kill -0 $PID 2>/dev/null || fail "a plain q ended the run"
+  xdotool key --window "$W" ctrl+q
+fi
+finish
+[ "$STATUS" -eq 0 ] || fail "second run: qz ended with $STATUS: $(cat err2.txt)"
+exit $failures
+INNER
+
+status=0
+xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" || status=$?
+[ "$status" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, $status failed"
+exit "$status"

@@ -1,0 +1,177 @@
+// Application mode's menus: the stand-in menu list's default bar, its installation as the
+// process's emulated menus, the shortcuts turned into menu commands in the main task, and
+// the menu items that do nothing.
+
+#include "app/menus/TaskMenuStandIns.h"
+#include "app/menus/VQzMenuBar.h"
+#include "app/windows/ApplicationMode.h"
+#include "platform/emulation/MacMenus.h"
+#include "runtime/ProcessNumbers.h"
+#include "support/WindowEventsFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+TEST(TaskMenuSelection, TheDefaultBarAndItsItems)
+{
+	TaskMenuSelection& selection = TaskMenuSelection::Get();
+	selection.ResetDefaultBar();
+	selection.SelectMenuBar(0);
+	EXPECT_EQ(selection.CountMenus(), 0);
+	EXPECT_EQ(selection.GetMenu(1), nullptr);
+	selection.SelectMenuBar(4); // not in the list: nothing selected
+	EXPECT_EQ(selection.GetCurrentMenuBarNumber(), 0);
+	selection.SelectMenuBar(1);
+	ASSERT_EQ(selection.CountMenus(), 3);
+	const char* titles[] = { "File", "Edit", "Mode" };
+	for (sLONG i = 1; i <= 3; ++i)
+		EXPECT_EQ(selection.GetMenu(i)->GetTitle().ToUTF8(), titles[i - 1]);
+	VRefPtr<VTreeMenuItem> quit(selection.GetItem(1, 1, true), false);
+	ASSERT_TRUE(quit);
+	VString action;
+	quit->GetStandardActionName(action);
+	EXPECT_EQ(action.ToUTF8(), "quit");
+	EXPECT_EQ(quit->GetKeyString().ToUTF8(), "Q");
+
+	// A disabled item is not found when only enabled ones are asked for, nor counted as shown.
+	VTreeMenu* edit = selection.GetMenu(2);
+	VRefPtr<VTreeMenuItem> cut(edit->GetItem(2), false);
+	cut->SetEnable(false);
+	EXPECT_EQ(VRefPtr<VTreeMenuItem>(selection.GetItem(2, 2, true), false), nullptr);
+	EXPECT_TRUE(VRefPtr<VTreeMenuItem>(selection.GetItem(2, 2, false), false));
+	EXPECT_EQ(edit->CountItems(true), edit->CountItems() - 1);
+	VRefPtr<VTreeMenuItem> shownSecond(edit->GetItem(2, true), false);
+	EXPECT_EQ(shownSecond->GetTitle().ToUTF8(), "Copy");
+	EXPECT_EQ(VRefPtr<VTreeMenuItem>(selection.GetItem(9, 1, false), false), nullptr);
+	EXPECT_EQ(VRefPtr<VTreeMenuItem>(selection.GetItem(1, 9, false), false), nullptr);
+	selection.ResetDefaultBar();
+	selection.SelectMenuBar(0);
+}
+
+class ApplicationModeMenus : public WindowEventsFixture {
+protected:
+	void SetUp() override
+	{
+		WindowEventsFixture::SetUp();
+		EmuResetMenus();
+		TaskMenuSelection::Get().ResetDefaultBar();
+		TaskMenuSelection::Get().SelectMenuBar(1);
+		CurrentProcessNumber.store(0);
+		fScheduler->SetProcessMenuBar(0, nullptr);
+	}
+	void TearDown() override
+	{
+		TaskMenuSelection::Get().SelectMenuBar(0);
+		TaskMenuSelection::Get().ResetDefaultBar();
+		WindowEventsFixture::TearDown();
+		EmuResetMenus();
+	}
+
+	static VSystemEvent Key(uint32_t inKey, uint32_t inModifiers)
+	{
+		VPaneEvent input;
+		input.fType = kKeyDownEvent;
+		input.fKey = inKey;
+		input.fModifiers = inModifiers;
+		return MakeInputEvent(input);
+	}
+};
+
+TEST_F(ApplicationModeMenus, TheBarBecomesTheProcessesEmulatedMenus)
+{
+	// A disabled item comes disabled, and its shortcut answers nothing.
+	VRefPtr<VTreeMenuItem> copy(TaskMenuSelection::Get().GetItem(2, 3, false), false);
+	copy->SetEnable(false);
+	InstallApplicationMenuBar(true);
+	ASSERT_TRUE(IsProcessMenuBarShown());
+	ASSERT_EQ(CountMenus(GetMenuList()), 3);
+	MenuHandle file = GetNthMenu(1);
+	EXPECT_EQ(GetMenuTitle(file).ToUTF8(), "File");
+	EXPECT_EQ(GetMenuItemText(file, 1).ToUTF8(), "Quit");
+	EXPECT_EQ(GetItemCmd(file, 1), 'Q');
+	MenuHandle edit = GetNthMenu(2);
+	EXPECT_EQ(CountMenuItems(edit), 7);
+	EXPECT_FALSE(IsMenuItemEnabled(edit, 3));
+	EXPECT_EQ(MenuKey('q'), MakeMenuCommand(GetMenuID(file), 1));
+	EXPECT_EQ(MenuKey('c'), 0);
+	EXPECT_EQ(MenuKey('v'), MakeMenuCommand(GetMenuID(edit), 4));
+
+	// Installing again replaces the menus rather than adding to them.
+	InstallApplicationMenuBar(false);
+	EXPECT_EQ(CountMenus(GetMenuList()), 3);
+}
+
+TEST_F(ApplicationModeMenus, ShortcutsBecomeMenuCommandsOfTheProcess)
+{
+	sLONG listener = StartListener();
+	InstallApplicationMenuBar(true);
+	// The listener shares the bar: routing an event shows the front process's bar.
+	fScheduler->SetProcessMenuBar(listener, GetCurrentProcessMenuBar());
+	const sLONG quit = MakeMenuCommand(GetMenuID(GetNthMenu(1)), 1);
+	struct Case {
+		uint32_t key;
+		uint32_t modifiers;
+		bool taken;
+	};
+	const Case cases[] = {
+		{ 'q', kControlKey, true },
+		{ 'q', kCommandKey, true },
+		{ 'q', 0, false }, // typing, no shortcut
+		{ 'q', kControlKey | kShiftKey, false }, // Quit has no shift
+		{ 'k', kControlKey, false }, // no item has it
+		{ kFirstFunctionKey + 9, kControlKey, false },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(PostMenuShortcut(*fScheduler, listener, Key(c.key, c.modifiers)), c.taken) << char(c.key) << c.modifiers;
+	ASSERT_TRUE(RunUntil([&] { return TakenBy(listener, false).size() >= 2; }));
+	for (const Taken& taken : TakenBy(listener, false)) {
+		EXPECT_EQ(taken.fEvent.fKind, sLONG(kCommandEventKind));
+		EXPECT_EQ(taken.fEvent.fCommand, kMenuCommandCode);
+		EXPECT_EQ(taken.fEvent.fMessage, quit);
+	}
+}
+
+TEST_F(ApplicationModeMenus, ItemsThatRunNothing)
+{
+	InstallApplicationMenuBar(true);
+	// Skipped, menu 0, unknown menus and items, a disabled item unless forced, and an item's
+	// method (not built): none of them reaches the application, of which there is none here.
+	VRefPtr<VTreeMenuItem> undo(TaskMenuSelection::Get().GetItem(2, 1, false), false);
+	undo->SetMethodName(VString("M_Undo"));
+	VRefPtr<VTreeMenuItem> cut(TaskMenuSelection::Get().GetItem(2, 2, false), false);
+	cut->SetEnable(false);
+	bool forced = true;
+	for (sLONG command : { MakeMenuCommand(1, 1), MakeMenuCommand(0, 1), MakeMenuCommand(9, 1), MakeMenuCommand(2, 40), MakeMenuCommand(2, 2), MakeMenuCommand(2, 1) })
+		EXPECT_EQ(ExecuteMenuCommand(command, command == MakeMenuCommand(1, 1), nullptr), 0);
+	EXPECT_EQ(ExecuteMenuCommand(MakeMenuCommand(2, 2), false, &forced), 0);
+	EXPECT_FALSE(RouteStandardAction(VString("quit"))) << "no application to handle it";
+	EXPECT_TRUE(IsCurrentUserInGroup(0));
+}
+
+TEST_F(ApplicationModeMenus, TheApplicationWindow)
+{
+	VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1920, 1080) });
+	VWindow* window = OpenApplicationWindow(VString("Shop"));
+	ASSERT_NE(window, nullptr);
+	EXPECT_EQ(window->GetTitle().ToUTF8(), "Shop");
+	EXPECT_TRUE(window->IsVisible());
+	EXPECT_EQ(window->GetContentRect().GetWidth(), 600);
+	EXPECT_EQ(window->GetContentRect().GetHeight(), 450);
+	EXPECT_EQ(window->GetFrame().fLeft, 40);
+	EXPECT_EQ(window->GetFrame().fTop, 40);
+	EXPECT_EQ(GetWindowKind(window), kNeverActiveWindowKind);
+	EXPECT_EQ(GetWindowKindCode(window), kSplashKindCode);
+	EXPECT_EQ(GetWindowProcess(window), 0);
+	EXPECT_EQ(OpenApplicationWindow(VString("Other")), window) << "one application window";
+	EXPECT_EQ(GetApplicationWindow(), window);
+	ClearApplicationWindow();
+	EXPECT_EQ(GetApplicationWindow(), nullptr);
+	EXPECT_FALSE(VWindowMgr::Get().IsWindow(window));
+	ClearApplicationWindow();
+	VWindowMgr::Get().SetScreens({});
+}
+
+} // namespace
