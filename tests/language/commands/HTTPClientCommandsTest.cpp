@@ -1,0 +1,172 @@
+// The HTTP client commands as methods call them, against the local echo server: what the
+// server logged is what was sent, the variables are what came back. $1 is the server's URL.
+
+#include "language/commands/MethodRun.h"
+#include "support/HTTPTestServers.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qztest::EchoServer;
+using qztest::RunMethod;
+
+std::vector<nlohmann::json> Requests(const EchoServer& inServer)
+{
+	std::vector<nlohmann::json> requests;
+	std::string log = inServer.Log();
+	size_t start = 0;
+	for (size_t end = log.find('\n'); end != std::string::npos; start = end + 1, end = log.find('\n', start))
+		requests.push_back(nlohmann::json::parse(log.substr(start, end - start)));
+	return requests;
+}
+
+std::string Header(const nlohmann::json& inRequest, const std::string& inName)
+{
+	for (const auto& header : inRequest["headers"])
+		if (strcasecmp(header[0].get<std::string>().c_str(), inName.c_str()) == 0)
+			return header[1].get<std::string>();
+	return {};
+}
+
+bool HasLine(const std::string& inOutput, const std::string& inLine) { return ("\n" + inOutput + "\n").find("\n" + inLine + "\n") != std::string::npos; }
+
+class HTTPClientCommandsTest : public ::testing::Test {
+protected:
+	void SetUp() override { ASSERT_GT(fServer.Port(), 0); }
+	std::string Run(const std::string& inMethod) { return RunMethod(inMethod, { fServer.URL("") }); }
+
+	EchoServer fServer;
+};
+
+TEST_F(HTTPClientCommandsTest, SendsAnObjectAndReadsTheEchoedOne)
+{
+	std::string output = Run(
+		"$obj:=object_create(\"name\";\"café\";\"n\";3)\n"
+		"variable_declare_object($resp)\n"
+		"array_declare_text($names;0)\narray_declare_text($values;0)\n"
+		"$status:=http_request_send(\"PATCH\";$1+\"/echo\";$obj;$resp;$names;$values)\n"
+		"$same:=json_text_from_value($resp)=json_text_from_value($obj)\n"
+		"$list:=\"\"\nFor ($i;1;array_size($names))\n$list:=$list+$names{$i}+\",\"\nEnd for\n"
+		"$method:=$values{array_find($names;\"X-Method\")}\n");
+	EXPECT_TRUE(HasLine(output, "$status=200")) << output;
+	EXPECT_TRUE(HasLine(output, "$same=True")) << output;
+	EXPECT_TRUE(HasLine(output, "$method=PATCH")) << output;
+	auto requests = Requests(fServer);
+	ASSERT_EQ(requests.size(), 1u);
+	EXPECT_EQ(requests[0]["method"], "PATCH");
+	EXPECT_EQ(Header(requests[0], "Content-Type"), "application/json");
+	EXPECT_EQ(nlohmann::json::parse(requests[0]["body"].get<std::string>()), nlohmann::json::parse(R"({"name":"cafÃ©","n":3})"));
+
+	// The header names in the order curl shows them.
+	qztest::CommandResult curl = qztest::RunCommand("curl -s -o /dev/null -D - -X PATCH -H 'Content-Type: application/json' --data-binary '{}' " + qztest::Quote(fServer.URL("/echo")));
+	std::string names;
+	size_t start = curl.fOutput.find('\n') + 1;
+	for (size_t end = curl.fOutput.find('\n', start); end != std::string::npos; start = end + 1, end = curl.fOutput.find('\n', start)) {
+		size_t colon = curl.fOutput.find(':', start);
+		if (colon < end)
+			names += curl.fOutput.substr(start, colon - start) + ",";
+	}
+	EXPECT_TRUE(HasLine(output, "$list=" + names)) << output << curl.fOutput;
+}
+
+TEST_F(HTTPClientCommandsTest, MethodNamesGoOutAsWritten)
+{
+	std::string output = Run(
+		"$a:=http_request_send(\"gEt\";$1+\"/echo\";\"\";$r)\n"
+		"$b:=http_request_send(\"Purge\";$1+\"/echo\";\"\";$r)\n"
+		"$c:=http_get_send($1+\"/nothing\";$r)\n");
+	EXPECT_TRUE(HasLine(output, "$a=200")) << output;
+	EXPECT_TRUE(HasLine(output, "$b=200")) << output;
+	EXPECT_TRUE(HasLine(output, "$c=404")) << output;
+	auto requests = Requests(fServer);
+	ASSERT_EQ(requests.size(), 3u);
+	EXPECT_EQ(requests[0]["method"], "GET");
+	EXPECT_EQ(requests[1]["method"], "Purge");
+}
+
+// Each refusal raises its error and sends nothing.
+TEST_F(HTTPClientCommandsTest, RefusesBadMethodsHeadersAndArrays)
+{
+	const std::vector<std::pair<std::string, std::string>> cases = {
+		{ "$s:=http_request_send(\"GET\"+text_from_character_code(13)+text_from_character_code(10)+\"X: y\";$1+\"/echo\";\"\";$r)", "<>err=54" },
+		{ "array_declare_text($n;1)\narray_declare_text($v;1)\n$n{1}:=\"A B\"\n$v{1}:=\"x\"\n$s:=http_get_send($1+\"/echo\";$r;$n;$v)", "<>err=54" },
+		{ "array_declare_text($n;1)\narray_declare_text($v;1)\n$n{1}:=\"A\"\n$v{1}:=\"x\"+text_from_character_code(13)+text_from_character_code(10)+\"B: y\"\n$s:=http_get_send($1+\"/echo\";$r;$n;$v)", "<>err=54" },
+		{ "array_declare_text($n;2)\narray_declare_text($v;3)\n$s:=http_get_send($1+\"/echo\";$r;$n;$v)", "<>err=74" },
+		{ "array_declare_text($n;2)\narray_declare_text($v;3)\n$s:=http_request_send(\"POST\";$1+\"/echo\";\"x\";$r;$n;$v)", "<>err=74" },
+		{ "array_declare_long($n;1)\narray_declare_text($v;1)\n$s:=http_get_send($1+\"/echo\";$r;$n;$v)", "<>err=54" },
+		{ "$d:=date_today\n$s:=http_request_send(\"POST\";$1+\"/echo\";$d;$r)", "<>err=54" },
+	};
+	for (const auto& [method, error] : cases) {
+		std::string output = Run(method);
+		EXPECT_TRUE(HasLine(output, error)) << method << "\n" << output;
+	}
+	EXPECT_EQ(fServer.CountRequests(), 0u);
+}
+
+TEST_F(HTTPClientCommandsTest, DecodesBodiesByTheirType)
+{
+	std::string output = Run(
+		"$s1:=http_get_send($1+\"/latin1\";$text)\n"
+		"$s2:=http_get_send($1+\"/png\";$wrong)\n$e2:=<>err\n<>err:=0\n"
+		"variable_declare_picture($pic)\n$s3:=http_get_send($1+\"/png\";$pic)\n"
+		"variable_declare_blob($back)\n$s4:=http_request_send(\"POST\";$1+\"/echo\";$pic;$back)\n$size:=blob_size_get($back)\n"
+		"variable_declare_object($o)\n$s5:=http_get_send($1+\"/json\";$o)\n$a:=json_text_from_value($o)\n"
+		"$s6:=http_request_send(\"POST\";$1+\"/echo\";\"été\";$echo)\n");
+	EXPECT_TRUE(HasLine(output, "$text=café")) << output;
+	EXPECT_TRUE(HasLine(output, "$e2=54")) << output;
+	EXPECT_TRUE(HasLine(output, "$s3=200")) << output;
+	EXPECT_TRUE(HasLine(output, "$size=67")) << output;
+	EXPECT_TRUE(HasLine(output, "$a={\"a\":1}")) << output;
+	EXPECT_TRUE(HasLine(output, "$echo=été")) << output;
+	auto requests = Requests(fServer);
+	ASSERT_EQ(requests.size(), 6u);
+	EXPECT_EQ(Header(requests[3], "Content-Type"), "image/png");
+	// The picture's own bytes went out (the log reads them as Latin-1).
+	EXPECT_EQ(requests[3]["body"].get<std::string>().substr(0, 6), "\xC2\x89PNG\r");
+	EXPECT_EQ(Header(requests[5], "Content-Type"), "text/plain; charset=UTF-8");
+}
+
+TEST_F(HTTPClientCommandsTest, OptionsCredentialsAndTheRootFolder)
+{
+	std::string output = Run(
+		"http_client_option_set(4;2)\nhttp_client_option_get(4;$o4)\n"
+		"http_client_option_set(1;7)\nhttp_client_option_get(1;$o1)\n"
+		"http_client_option_get(99;$o99)\n"
+		"http_client_option_set(6;1)\n$g:=http_get_send($1+\"/gzip\";$zipped)\n$zl:=text_length($zipped)\n"
+		"http_credentials_set(\"u\";\"p\")\n$auth:=http_get_send($1+\"/auth\";$welcome)\n"
+		"http_client_option_set(5;1)\n$again:=http_get_send($1+\"/auth\";$w2)\n$after:=http_get_send($1+\"/auth\";$w3)\n"
+		"web_root_folder_path_set(\"www\")\n$root:=web_root_folder_path_get\n$ends:=text_find(\"www\";$root)>0\n");
+	for (const char* line : { "$o4=0", "$o1=7", "$o99=0", "$zl=450", "$auth=200", "$welcome=welcome", "$again=200", "$after=401", "$ends=True" })
+		EXPECT_TRUE(HasLine(output, line)) << line << "\n" << output;
+	auto requests = Requests(fServer);
+	ASSERT_EQ(requests.size(), 6u);
+	EXPECT_NE(Header(requests[0], "Accept-Encoding").find("gzip"), std::string::npos);
+	// Over http the credentials answer the challenge only.
+	EXPECT_EQ(Header(requests[1], "Authorization"), "");
+	EXPECT_EQ(Header(requests[2], "Authorization"), "Basic dTpw");
+	// Reset after each request: the one after the reset goes without.
+	EXPECT_EQ(Header(requests[4], "Authorization"), "Basic dTpw");
+	EXPECT_EQ(Header(requests[5], "Authorization"), "");
+}
+
+// Every command once with well-formed arguments: each has a body.
+TEST_F(HTTPClientCommandsTest, EveryCommandRuns)
+{
+	std::string output = Run(
+		"$a:=http_get_send($1+\"/echo\";$r)\n"
+		"$b:=http_request_send(\"PUT\";$1+\"/echo\";\"x\";$r2)\n"
+		"http_client_option_get(2;$v)\nhttp_client_option_set(3;5)\n"
+		"http_credentials_set(\"u\";\"p\";1;*)\n"
+		"web_root_folder_path_set(\"web\")\n$p:=web_root_folder_path_get\n");
+	EXPECT_FALSE(HasLine(output, "<>err=33")) << output;
+	EXPECT_TRUE(HasLine(output, "$a=200")) << output;
+	EXPECT_TRUE(HasLine(output, "$r2=x")) << output;
+	EXPECT_TRUE(HasLine(output, "$v=1")) << output;
+}
+
+} // namespace
