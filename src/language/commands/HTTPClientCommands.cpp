@@ -23,12 +23,14 @@
 #include "platform/wire/client/VHTTPClient.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
+#include "runtime/errors/VErrorQz.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "web/auth/ContentTypeClasses.h"
 #include "web/client/HTTPClientServices.h"
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 using namespace ulmo;
@@ -380,7 +382,10 @@ void RaiseHTTPClientError(CommandCallBlock& ioBlock, const VHTTPClient& inClient
 		text.AppendCString(": ");
 		text.AppendString(inClient.GetDomain());
 	}
-	ThrowGenericErrorText(GetCommandContext(ioBlock), inError, text);
+	// The text is the error's detail too, so that the error stack shows it.
+	auto* error = new (std::nothrow) VErrorQz_generic(MakeLanguageError(inError), text, text);
+	if (error)
+		(void)PushRuntimeError(GetCommandContext(ioBlock), error, false);
 }
 
 namespace {

@@ -85,11 +85,16 @@ CharSet DetectCharSetFromBytes(const void* inBytes, VSize inLength)
 		return VTC_UNKNOWN;
 	CharSet found = VTC_UNKNOWN;
 	ucsdet_setText(detector, reinterpret_cast<const char*>(bytes), int32_t(inLength > 0x7FFFFFFF ? 0x7FFFFFFF : inLength), &status);
-	const UCharsetMatch* match = U_SUCCESS(status) ? ucsdet_detect(detector, &status) : nullptr;
-	if (match && U_SUCCESS(status)) {
-		const char* name = ucsdet_getName(match, &status);
-		if (U_SUCCESS(status) && name)
-			found = VTextConverters::GetCharSetFromName(VString(name));
+	int32_t count = 0;
+	const UCharsetMatch** matches = U_SUCCESS(status) ? ucsdet_detectAll(detector, &count, &status) : nullptr;
+	// Best first; UTF-8 was ruled out above, however the detector rates it.
+	for (int32_t i = 0; matches && U_SUCCESS(status) && i < count && found == VTC_UNKNOWN; ++i) {
+		const char* name = ucsdet_getName(matches[i], &status);
+		if (U_SUCCESS(status) && name) {
+			CharSet charSet = VTextConverters::GetCharSetFromName(VString(name));
+			if (charSet != VTC_UTF_8)
+				found = charSet;
+		}
 	}
 	ucsdet_close(detector);
 	return found;

@@ -170,3 +170,69 @@ TEST_F(HTTPClientCommandsTest, EveryCommandRuns)
 }
 
 } // namespace
+
+namespace {
+
+// Runs the method with $1 the echo server's URL and an error method that keeps, besides the
+// number, the texts of the error stack in <>txt.
+std::string RunKeepingErrorTexts(const std::string& inMethod, const std::string& inURL)
+{
+	qztest::TempFolder folder("qz-http-method");
+	qztest::WriteFile(folder.Path("catch.qz"),
+		"<>err:=Error\narray_declare_long($c;0)\narray_declare_text($k;0)\narray_declare_text($t;0)\n"
+		"error_stack_to_arrays($c;$k;$t)\n<>txt:=\"\"\nFor ($i;1;array_size($t))\n<>txt:=<>txt+$t{$i}+\"|\"\nEnd for\n");
+	qztest::WriteFile(folder.Path("m.qz"), "error_method_set(\"Catch\")\n" + inMethod);
+	return qztest::RunQzlang("run --method Catch=" + qztest::Quote(folder.Path("catch.qz")) + " " + qztest::Quote(folder.Path("m.qz")) + " " + qztest::Quote(inURL));
+}
+
+TEST_F(HTTPClientCommandsTest, FailedExchangesNameTheHost)
+{
+	qztest::TempFolder tls("qz-tls");
+	ASSERT_TRUE(qztest::MakeTestCertificate(tls));
+	qztest::TLSServer secure(tls);
+	ASSERT_GT(secure.Port(), 0);
+	// A self-signed certificate is refused: status 0 and an error naming the host.
+	std::string refused = RunKeepingErrorTexts("$s:=http_get_send($1;$r)\n", "https://127.0.0.1:" + std::to_string(secure.Port()) + "/");
+	EXPECT_TRUE(HasLine(refused, "<>err=-10004")) << refused;
+	EXPECT_NE(refused.find("<>txt=Error -10004 (The HTTP request could not be sent or was not answered: 127.0.0.1)|"), std::string::npos) << refused;
+
+	// A server that does not answer within the time-out (option 1, seconds).
+	std::string late = RunKeepingErrorTexts("http_client_option_set(1;1)\n$s:=http_get_send($1+\"/hold?name=never\";$r)\n", fServer.URL(""));
+	EXPECT_TRUE(HasLine(late, "<>err=-10021")) << late;
+	EXPECT_NE(late.find("The server did not answer in time: 127.0.0.1"), std::string::npos) << late;
+}
+
+// With the star the connection stays open for the next request; without it each request has
+// its own.
+TEST_F(HTTPClientCommandsTest, TheStarKeepsTheConnection)
+{
+	std::string output = Run(
+		"$a:=http_get_send($1+\"/echo\";$r;*)\n$b:=http_get_send($1+\"/echo\";$r;*)\n"
+		"$c:=http_request_send(\"GET\";$1+\"/echo\";\"\";$r)\n$d:=http_get_send($1+\"/echo\";$r)\n");
+	EXPECT_TRUE(HasLine(output, "$d=200")) << output;
+	auto requests = Requests(fServer);
+	ASSERT_EQ(requests.size(), 4u);
+	EXPECT_EQ(requests[0]["port"], requests[1]["port"]);
+	EXPECT_EQ(requests[1]["port"], requests[2]["port"]);
+	EXPECT_NE(requests[2]["port"], requests[3]["port"]);
+}
+
+// The star of the credentials names the proxy's: tinyproxy, named by http_proxy, lets the
+// request through and the origin sees neither header.
+TEST_F(HTTPClientCommandsTest, ProxyCredentialsReachTheProxyOnly)
+{
+	qztest::ProxyServer proxy;
+	ASSERT_GT(proxy.Port(), 0);
+	std::string proxyURL = "http://127.0.0.1:" + std::to_string(proxy.Port());
+	qztest::TempFolder folder("qz-http-proxy");
+	qztest::WriteFile(folder.Path("m.qz"), "$refused:=http_get_send($1+\"/echo\";$r)\nhttp_credentials_set(\"user\";\"secret\";*)\n$passed:=http_get_send($1+\"/echo\";$r)\n");
+	qztest::CommandResult run = qztest::RunCommand("env -u no_proxy -u NO_PROXY http_proxy=" + qztest::Quote(proxyURL) + " " + std::string(QZ_QZLANG_PATH) + " run " + qztest::Quote(folder.Path("m.qz")) + " " + qztest::Quote(fServer.URL("")) + " 2>&1");
+	EXPECT_TRUE(HasLine(run.fOutput, "$refused=407")) << run.fOutput;
+	EXPECT_TRUE(HasLine(run.fOutput, "$passed=200")) << run.fOutput;
+	auto requests = Requests(fServer);
+	ASSERT_EQ(requests.size(), 1u);
+	EXPECT_EQ(Header(requests[0], "Proxy-Authorization"), "");
+	EXPECT_EQ(Header(requests[0], "Authorization"), "");
+}
+
+} // namespace
