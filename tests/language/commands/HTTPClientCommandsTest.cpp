@@ -116,19 +116,31 @@ TEST_F(HTTPClientCommandsTest, DecodesBodiesByTheirType)
 		"variable_declare_picture($pic)\n$s3:=http_get_send($1+\"/png\";$pic)\n"
 		"variable_declare_blob($back)\n$s4:=http_request_send(\"POST\";$1+\"/echo\";$pic;$back)\n$size:=blob_size_get($back)\n"
 		"variable_declare_object($o)\n$s5:=http_get_send($1+\"/json\";$o)\n$a:=json_text_from_value($o)\n"
-		"$s6:=http_request_send(\"POST\";$1+\"/echo\";\"été\";$echo)\n");
+		"$s6:=http_request_send(\"POST\";$1+\"/echo\";\"été\";$echo)\n"
+		"array_declare_text($n;3)\narray_declare_text($v;3)\n$n{1}:=\"Content-Type\"\n$v{1}:=\"text/plain; charset=ISO-8859-1\"\n"
+		"$n{2}:=\"X-Empty\"\n$n{3}:=\"X-Full\"\n$v{3}:=\"1\"\n"
+		"$s7:=http_request_send(\"POST\";$1+\"/echo\";\"café\";$latin;$n;$v)\n"
+		"$jt:=\"\"\n$s8:=http_get_send($1+\"/json\";$jt)\n");
 	EXPECT_TRUE(HasLine(output, "$text=café")) << output;
 	EXPECT_TRUE(HasLine(output, "$e2=54")) << output;
 	EXPECT_TRUE(HasLine(output, "$s3=200")) << output;
 	EXPECT_TRUE(HasLine(output, "$size=67")) << output;
 	EXPECT_TRUE(HasLine(output, "$a={\"a\":1}")) << output;
 	EXPECT_TRUE(HasLine(output, "$echo=été")) << output;
+	EXPECT_TRUE(HasLine(output, "$latin=café")) << output;
+	EXPECT_TRUE(HasLine(output, "$jt={\"a\":1}")) << output;
 	auto requests = Requests(fServer);
-	ASSERT_EQ(requests.size(), 6u);
+	ASSERT_EQ(requests.size(), 8u);
 	EXPECT_EQ(Header(requests[3], "Content-Type"), "image/png");
 	// The picture's own bytes went out (the log reads them as Latin-1).
 	EXPECT_EQ(requests[3]["body"].get<std::string>().substr(0, 6), "\xC2\x89PNG\r");
 	EXPECT_EQ(Header(requests[5], "Content-Type"), "text/plain; charset=UTF-8");
+	// A declared charset is the one the text goes out in, and the header stays; a pair with an
+	// empty value is not sent.
+	EXPECT_EQ(Header(requests[6], "Content-Type"), "text/plain; charset=ISO-8859-1");
+	EXPECT_EQ(requests[6]["body"], "café");
+	EXPECT_EQ(Header(requests[6], "X-Full"), "1");
+	EXPECT_EQ(requests[6]["headers"].dump().find("X-Empty"), std::string::npos);
 }
 
 TEST_F(HTTPClientCommandsTest, OptionsCredentialsAndTheRootFolder)
@@ -140,11 +152,13 @@ TEST_F(HTTPClientCommandsTest, OptionsCredentialsAndTheRootFolder)
 		"http_client_option_set(6;1)\n$g:=http_get_send($1+\"/gzip\";$zipped)\n$zl:=text_length($zipped)\n"
 		"http_credentials_set(\"u\";\"p\")\n$auth:=http_get_send($1+\"/auth\";$welcome)\n"
 		"http_client_option_set(5;1)\n$again:=http_get_send($1+\"/auth\";$w2)\n$after:=http_get_send($1+\"/auth\";$w3)\n"
-		"web_root_folder_path_set(\"www\")\n$root:=web_root_folder_path_get\n$ends:=text_find(\"www\";$root)>0\n");
-	for (const char* line : { "$o4=0", "$o1=7", "$o99=0", "$zl=450", "$auth=200", "$welcome=welcome", "$again=200", "$after=401", "$ends=True" })
+		"web_root_folder_path_set(\"www\")\n$root:=web_root_folder_path_get\n$ends:=text_find(\"www\";$root)>0\n"
+		"http_client_option_set(2;0)\nhttp_client_option_get(2;$o2)\n$moved:=http_get_send($1+\"/redirect?to=/echo\";$m)\n"
+		"http_client_option_set(2;1)\nhttp_client_option_set(3;0)\n$limited:=http_get_send($1+\"/redirect?to=/echo\";$m)\n");
+	for (const char* line : { "$o4=0", "$o1=7", "$o99=0", "$zl=450", "$auth=200", "$welcome=welcome", "$again=200", "$after=401", "$ends=True", "$o2=0", "$moved=302", "<>err=-10007" })
 		EXPECT_TRUE(HasLine(output, line)) << line << "\n" << output;
 	auto requests = Requests(fServer);
-	ASSERT_EQ(requests.size(), 6u);
+	ASSERT_EQ(requests.size(), 8u);
 	EXPECT_NE(Header(requests[0], "Accept-Encoding").find("gzip"), std::string::npos);
 	// Over http the credentials answer the challenge only.
 	EXPECT_EQ(Header(requests[1], "Authorization"), "");
