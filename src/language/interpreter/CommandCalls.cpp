@@ -201,7 +201,7 @@ bool GetCommandSyntax(int16_t inCommand, const uBYTE** outSyntax, int32_t* outCo
 	int32_t size = 0;
 	*outAvailable = true;
 	*outCount = 0;
-	if (!sSyntaxProvider || !sSyntaxProvider(inCommand, &syntax, &size, outAvailable))
+	if (!CommandSyntaxProviderSlot().Get().GetCommandSyntax(inCommand, &syntax, &size, outAvailable))
 		return false;
 	if (syntax && size >= kSyntaxHeaderBytes) {
 		int32_t count = CellGet<int16_t>(syntax, 0);
