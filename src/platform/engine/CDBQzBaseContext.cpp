@@ -88,6 +88,8 @@ void CDBQzBaseContext::Close()
 	if (CDBQzDatabase* database = GetDatabase())
 		database->GetRecordLocks().ReleaseAll(this);
 	fKeptSequences.clear();
+	fKeptRecordFloors.clear();
+	fInsertedFloors.clear();
 	ClearStatements(); // finalized before their connection closes
 	if (fConnection)
 		fConnection->Rollback();
@@ -233,9 +235,13 @@ VError CDBQzBaseContext::SuspendTransaction()
 	fSuspended.fConnection = fConnection;
 	fSuspended.fStatements = std::move(fStatements);
 	fSuspended.fKeptSequences = std::move(fKeptSequences);
+	fSuspended.fKeptRecordFloors = std::move(fKeptRecordFloors);
+	fSuspended.fInsertedFloors = std::move(fInsertedFloors);
 	fSuspended.fLevel = fTransactionLevel;
 	fStatements.clear();
 	fKeptSequences.clear();
+	fKeptRecordFloors.clear();
+	fInsertedFloors.clear();
 	fConnection = nullptr;
 	fTransactionLevel = 0;
 	return VE_OK;
@@ -249,6 +255,8 @@ VError CDBQzBaseContext::ResumeTransaction()
 	fConnection = fSuspended.fConnection;
 	fStatements = std::move(fSuspended.fStatements);
 	fKeptSequences = std::move(fSuspended.fKeptSequences);
+	fKeptRecordFloors = std::move(fSuspended.fKeptRecordFloors);
+	fInsertedFloors = std::move(fSuspended.fInsertedFloors);
 	fTransactionLevel = fSuspended.fLevel;
 	fSuspended = Suspension();
 	return VE_OK;
@@ -296,6 +304,29 @@ bool CDBQzBaseContext::KeepSequenceForCommit(sLONG inTable, sLONG8 inNext)
 	return true;
 }
 
+void CDBQzBaseContext::NoteInsertedRecord(sLONG inTable, sLONG inNumber)
+{
+	const sLONG8 next = sLONG8(inNumber) + 1;
+	for (auto floor = fInsertedFloors.rbegin(); floor != fInsertedFloors.rend() && floor->fLevel == fTransactionLevel; ++floor) {
+		if (floor->fTable == inTable) {
+			floor->fNext = std::max(floor->fNext, next);
+			return;
+		}
+	}
+	fInsertedFloors.push_back({ fTransactionLevel, inTable, next });
+}
+
+void CDBQzBaseContext::KeepRecordFloor(sLONG inTable, sLONG8 inFloor)
+{
+	for (auto& [table, floor] : fKeptRecordFloors) {
+		if (table == inTable) {
+			floor = std::max(floor, inFloor);
+			return;
+		}
+	}
+	fKeptRecordFloors.emplace_back(inTable, inFloor);
+}
+
 VError CDBQzBaseContext::WriteKeptSequences()
 {
 	for (auto [table, next] : fKeptSequences) {
@@ -309,6 +340,24 @@ VError CDBQzBaseContext::WriteKeptSequences()
 		sequence->BindUTF8(1, CDBQzTable::SequenceKey(table));
 		sequence->BindLong8(2, next);
 		if ((err = sequence->Run()) != VE_OK)
+			return err;
+	}
+	return VE_OK;
+}
+
+VError CDBQzBaseContext::WriteKeptRecordFloors()
+{
+	for (auto [table, next] : fKeptRecordFloors) {
+		VError err = VE_OK;
+		DBQzStatement* floor = GetStatement("INSERT INTO main.qz_info(key, value) VALUES(?1, ?2)"
+											" ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)",
+			&err);
+		if (err != VE_OK)
+			return err;
+		DBQzStatementUse use{ floor };
+		floor->BindUTF8(1, CDBQzTable::RecordFloorKey(table));
+		floor->BindLong8(2, next);
+		if ((err = floor->Run()) != VE_OK)
 			return err;
 	}
 	return VE_OK;
@@ -348,8 +397,11 @@ void CDBQzBaseContext::WriteJournal(const std::vector<std::pair<uLONG, std::vect
 
 VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 {
-	// The sequence numbers the transaction's saves used are part of its commit.
+	// The sequence numbers the transaction's saves used are part of its commit, and so are
+	// the numbers of the records of its cancelled levels.
 	VError err = inOutermost ? WriteKeptSequences() : VE_OK;
+	if (err == VE_OK && inOutermost)
+		err = WriteKeptRecordFloors();
 	if (err != VE_OK) {
 		NoteWriteError(err);
 		return err; // still open: the caller may cancel it
@@ -363,6 +415,8 @@ VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 	--fTransactionLevel;
 	for (SavedRecord& saved : fSavedRecords)
 		saved.fLevel = std::min(saved.fLevel, fTransactionLevel);
+	for (InsertedFloor& floor : fInsertedFloors)
+		floor.fLevel = std::min(floor.fLevel, fTransactionLevel);
 	for (PendingJournalOperation& pending : fPendingJournal)
 		pending.fLevel = std::min(pending.fLevel, fTransactionLevel);
 	if (fTransactionLevel == 0 && !fPendingJournal.empty()) {
@@ -374,6 +428,8 @@ VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 	}
 	if (fTransactionLevel == 0) {
 		fKeptSequences.clear();
+		fKeptRecordFloors.clear();
+		fInsertedFloors.clear();
 		ClearSavedRecords();
 		EnterDeferredLocks();
 		if (CDBQzDatabase* database = GetDatabase())
@@ -432,6 +488,13 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 		if (saved.fRecord && saved.fWasNew)
 			insertedHere.insert(saved.fRecord);
 	}
+	// A number a cancelled save gave stays given: no later record reads as that one.
+	std::erase_if(fInsertedFloors, [this, cancelled](const InsertedFloor& inFloor) {
+		if (inFloor.fLevel < cancelled)
+			return false;
+		KeepRecordFloor(inFloor.fTable, inFloor.fNext);
+		return true;
+	});
 	std::set<CDBQzRecord*> done;
 	for (auto saved = undone.rbegin(); saved != undone.rend(); ++saved) {
 		if (!saved->fRecord || !done.insert(saved->fRecord).second)
@@ -445,9 +508,14 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 		// A cancelled level keeps its draws: a number once drawn is not drawn again, by this
 		// process nor by the next one to open the file, so the file keeps them too (each in
 		// a write of its own now that the transaction is gone).
-		if (VError kept = WriteKeptSequences(); kept != VE_OK)
+		VError kept = WriteKeptSequences();
+		if (kept == VE_OK)
+			kept = WriteKeptRecordFloors();
+		if (kept != VE_OK)
 			NoteWriteError(kept);
 		fKeptSequences.clear();
+		fKeptRecordFloors.clear();
+		fInsertedFloors.clear();
 		ClearSavedRecords();
 		EnterDeferredLocks(); // none stays: the records the transaction inserted are new again
 		if (CDBQzDatabase* database = GetDatabase())

@@ -225,6 +225,9 @@ private:
 	[[nodiscard, gnu::cold]] ulmo::VError OpenConnection(DBQzConnection** outConnection);
 	DBQzStatement* FindKeptWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns) const;
 	[[nodiscard]] ulmo::VError WriteKeptSequences();
+	void NoteInsertedRecord(ulmo::sLONG inTable, ulmo::sLONG inNumber);
+	void KeepRecordFloor(ulmo::sLONG inTable, ulmo::sLONG8 inFloor);
+	[[nodiscard]] ulmo::VError WriteKeptRecordFloors();
 	[[nodiscard]] ulmo::VError ValidateLevel(bool inOutermost);
 	[[nodiscard]] ulmo::VError CancelLevel(bool inOutermost);
 	// True while the innermost level is a trigger step.
@@ -292,6 +295,17 @@ private:
 	void DropWalkCursor(std::vector<std::unique_ptr<DBQzWalkCursor>>::iterator inCursor);
 	// (table, next sequence number) to write at the commit, for the open transaction.
 	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG8>> fKeptSequences;
+	// (table, lowest number a new record may take) past the records of the levels cancelled
+	// in the open transaction: written when it ends, either way.
+	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG8>> fKeptRecordFloors;
+	// Per level of the open transaction and table, the number after the last record inserted
+	// there (whatever became of the record object): what a cancel of the level keeps.
+	struct InsertedFloor {
+		ulmo::sLONG fLevel;
+		ulmo::sLONG fTable;
+		ulmo::sLONG8 fNext;
+	};
+	std::vector<InsertedFloor> fInsertedFloors;
 	ulmo::sLONG fDeferredWorkCount = 0;
 	ulmo::sLONG fReadPasses = 0;
 	ulmo::VError fTransactionError = ulmo::VE_OK;
@@ -299,6 +313,8 @@ private:
 		ulmo::VRefPtr<DBQzConnection> fConnection; // null when none is suspended
 		std::unordered_map<std::string, std::unique_ptr<DBQzStatement>> fStatements;
 		std::vector<std::pair<ulmo::sLONG, ulmo::sLONG8>> fKeptSequences;
+		std::vector<std::pair<ulmo::sLONG, ulmo::sLONG8>> fKeptRecordFloors;
+		std::vector<InsertedFloor> fInsertedFloors;
 		ulmo::sLONG fLevel = 0;
 	};
 	Suspension fSuspended;

@@ -514,12 +514,14 @@ void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, boo
 {
 	if (fTransactionLevel == 0)
 		return;
+	sLONG table = inRecord->GetTableDefinition()->GetNumber();
+	if (inWasNew)
+		NoteInsertedRecord(table, inRecord->GetRecordNumber());
 	fSavedRecords.push_back({ inRecord, fTransactionLevel, inWasNew, inRecord->fLastSaved });
 	inRecord->fLastSaved = sLONG8(fSavedRecords.size() - 1);
 	if (inRecord->fLockDeferred)
 		return; // entered when the transaction ends
 	CDBQzDatabase* database = GetDatabase();
-	sLONG table = inRecord->GetTableDefinition()->GetNumber();
 	if (inLockTaken || (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this)))
 		fTransactionLocks.emplace_back(table, inRecord->GetRecordNumber());
 }
@@ -929,11 +931,8 @@ namespace {
 	sLONG8 newNumber = kDBQzNewRecord;
 	err = WriteChanges(!keepSequence);
 	if (err == VE_OK && isNew) {
-		// SQLite's number, unless it is the first row of the table.
 		newNumber = sqlite3_last_insert_rowid(connection->GetHandle());
-		if (newNumber == 1) [[unlikely]]
-			err = TakeInsertedNumber(*connection, &newNumber);
-		if (err == VE_OK && newNumber > kDBQzMaxRecordNumber) [[unlikely]]
+		if (newNumber > kDBQzMaxRecordNumber) [[unlikely]]
 			err = VE_DBQZ_TABLE_FULL;
 		if (err != VE_OK && alone) [[unlikely]]
 			UndoInsert(*fContext, fTable->GetNumber(), newNumber); // the row went in: it goes out again
@@ -989,9 +988,8 @@ VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerE
 		touched.push_back(column.fTouched);
 	err = WriteChanges(true);
 	if (err == VE_OK && wasNew) {
-		sLONG8 number = 0;
-		err = TakeInsertedNumber(ioConnection, &number); // on failure the trigger's level is undone
-		if (err == VE_OK && number > kDBQzMaxRecordNumber) {
+		const sLONG8 number = sqlite3_last_insert_rowid(ioConnection.GetHandle());
+		if (number > kDBQzMaxRecordNumber) {
 			err = VE_DBQZ_TABLE_FULL;
 		} else if (err == VE_OK) {
 			// The trigger sees the record as written: numbered, and held by its context.
@@ -1031,30 +1029,6 @@ VError CDBQzRecord::SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerE
 	}
 	fContext->NoteSavedRecord(this, wasNew);
 	return VE_OK;
-}
-
-VError CDBQzRecord::TakeInsertedNumber(DBQzConnection& ioConnection, sLONG8* outNumber)
-{
-	*outNumber = sqlite3_last_insert_rowid(ioConnection.GetHandle());
-	if (*outNumber != 1)
-		return VE_OK;
-	// SQLite numbers the first row of an empty table 1: record numbers count from 0.
-	std::string table = "main." + DBQzSQL::TableName(fTable->GetNumber());
-	VError err = VE_OK;
-	bool hasZero = false;
-	if (DBQzStatement* zero = fContext->GetStatement("SELECT 1 FROM " + table + " WHERE rowid = 0", &err)) {
-		StatementUse use{ zero };
-		err = zero->Step(&hasZero);
-	}
-	if (err != VE_OK || hasZero)
-		return err;
-	if (DBQzStatement* move = fContext->GetStatement("UPDATE " + table + " SET rowid = 0 WHERE rowid = 1", &err)) {
-		StatementUse use{ move };
-		err = move->Run();
-	}
-	if (err == VE_OK)
-		*outNumber = 0;
-	return err;
 }
 
 VError CDBQzRecord::CheckUniqueValues(const std::vector<sLONG>& inColumns)
@@ -1347,15 +1321,15 @@ VError CDBQzRecord::WriteChangesOfFields(bool inWriteSequence)
 		std::string table = "main." + DBQzSQL::TableName(tableNumber);
 		std::string sql;
 		if (isNew) {
-			// SQLite numbers the row max(rowid) + 1, or 1 in an empty table (Save makes that 0).
-			sql = "INSERT INTO " + table + "(";
+			// The number after the table's last, from 0, and never one a cancelled save had
+			// (the floor the cancel left in qz_info).
+			sql = "INSERT INTO " + table + "(rowid";
 			for (size_t i = 0; i < columns.size(); ++i)
-				sql += (i ? ", " : "") + DBQzSQL::ColumnName(columns[i]);
-			sql += columns.empty() ? "rowid) VALUES(NULL)" : ") VALUES(";
+				sql += ", " + DBQzSQL::ColumnName(columns[i]);
+			sql += ") VALUES(max(ifnull((SELECT max(rowid) FROM " + table + "), -1) + 1, ifnull((SELECT value FROM main.qz_info WHERE key = '" + CDBQzTable::RecordFloorKey(tableNumber) + "'), 0))";
 			for (size_t i = 0; i < columns.size(); ++i)
-				sql += (i ? ", ?" : "?") + std::to_string(i + 1);
-			if (!columns.empty())
-				sql += ")";
+				sql += ", ?" + std::to_string(i + 1);
+			sql += ")";
 		} else {
 			sql = "UPDATE " + table + " SET ";
 			for (size_t i = 0; i < columns.size(); ++i)

@@ -170,8 +170,6 @@ private:
 	// Fields declared unique with no unique index of their own: the values about to be written
 	// (columns, 1-based) must not be in another record. A unique index refuses them itself.
 	[[nodiscard]] ulmo::VError CheckUniqueValues(const std::vector<ulmo::sLONG>& inColumns);
-	// The number SQLite gave the row just inserted (made 0 for the first row of a table).
-	[[nodiscard, gnu::cold]] ulmo::VError TakeInsertedNumber(DBQzConnection& ioConnection, ulmo::sLONG8* outNumber);
 	// Save in a level of its own that the table's trigger can refuse.
 	[[nodiscard, gnu::cold]] ulmo::VError SaveWithTrigger(DBQzTriggerManager& ioTriggers, DBQzTriggerEvent inEvent, DBQzConnection& ioConnection);
 

@@ -119,6 +119,9 @@ public:
 	[[nodiscard]] ulmo::VError CheckRecordAccess(CDBQzBaseContext* inContext) const;
 	// The next sequence number has been used: written by the save that uses it.
 	static std::string SequenceKey(ulmo::sLONG inTable);
+	// The key in qz_info of the lowest number a new record of the table may take: past the
+	// numbers of records saved by cancelled transactions.
+	static std::string RecordFloorKey(ulmo::sLONG inTable);
 
 private:
 	friend class CDBQzDatabase;

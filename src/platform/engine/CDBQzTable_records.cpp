@@ -81,6 +81,11 @@ std::string CDBQzTable::SequenceKey(sLONG inTable)
 	return "sequence." + std::to_string(inTable);
 }
 
+std::string CDBQzTable::RecordFloorKey(sLONG inTable)
+{
+	return "records." + std::to_string(inTable);
+}
+
 VError CDBQzTable::DrawFirstSequenceNumber(CDBQzBaseContext* inContext, sLONG8* outNumber)
 {
 	*outNumber = 0;

@@ -482,8 +482,9 @@ TEST_F(EngineTables, RecordsATransactionMadeAreHeldOnceItEnds)
 	} cases[] = {
 		{ "validated", 1, false, false, true },
 		{ "validated, nested", 2, false, false, true },
-		{ "cancelled", 1, true, false, false },
 		{ "another holds the number", 1, false, true, false },
+		// Last: the number a cancelled record had is not given to a later one.
+		{ "cancelled", 1, true, false, false },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -338,7 +338,8 @@ TEST_F(EngineRecords, NewRecordsTakeTheNumberAfterTheLast)
 		}
 		EXPECT_EQ(SQL("SELECT group_concat(rowid || ':' || f1) FROM (SELECT rowid, f1 FROM t1 ORDER BY rowid);"), "0:5,1:6\n");
 	}
-	// A record made in a cancelled level does not keep the number 0 it was given.
+	// A record made in a cancelled level does not keep the number 0 it was given, and no
+	// record takes that number again: saved again, it is the next.
 	ASSERT_EQ(SQL("DELETE FROM t1;"), "");
 	ASSERT_EQ(context->StartTransaction(), VE_OK);
 	auto record = New(customers, context.Get());
@@ -349,7 +350,52 @@ TEST_F(EngineRecords, NewRecordsTakeTheNumberAfterTheLast)
 	EXPECT_TRUE(record->IsNew());
 	EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), "0\n");
 	ASSERT_EQ(record->Save(), VE_OK);
-	EXPECT_EQ(record->GetRecordNumber(), 0);
+	EXPECT_EQ(record->GetRecordNumber(), 1);
+}
+
+// The number of a record saved in a cancelled transaction or level is never given to a later
+// record, by the same process, by one that commits around the cancelled level, nor by the next
+// to open the file: reading the old number finds no other record.
+TEST_F(EngineRecords, ACancelledRecordsNumberIsNotGivenToALaterRecord)
+{
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	struct Case {
+		const char* name;
+		bool nested; // the cancel is of a level inside a transaction that commits
+		bool reopen; // the later record is saved after the file is opened again
+	} cases[] = {
+		{ "a cancelled transaction", false, false },
+		{ "a cancelled level of a committed transaction", true, false },
+		{ "a cancelled transaction, then the file opened again", false, true },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		auto context = NewBaseContext("P1");
+		ASSERT_EQ(SQL("DELETE FROM t1;"), "");
+		const sLONG first = SaveCustomer(customers, context.Get(), 1, "kept");
+		ASSERT_EQ(context->StartTransaction(), VE_OK);
+		if (c.nested) {
+			ASSERT_EQ(context->StartTransaction(), VE_OK);
+		}
+		const sLONG cancelled = SaveCustomer(customers, context.Get(), 2, "cancelled");
+		EXPECT_EQ(cancelled, first + 1);
+		ASSERT_EQ(context->CancelTransaction(), VE_OK);
+		if (c.nested) {
+			ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+		}
+		if (c.reopen) {
+			context = nullptr;
+			Reopen();
+			customers = fDB->GetTable(kCustomers);
+			context = NewBaseContext("P2");
+		}
+		const sLONG later = SaveCustomer(customers, context.Get(), 3, "later");
+		EXPECT_GT(later, cancelled);
+		VError err = VE_OK;
+		VRefPtr<CDBQzRecord> old = Load(customers, context.Get(), cancelled, false, &err);
+		EXPECT_FALSE(old && err == VE_OK) << "the cancelled number reads another record";
+		EXPECT_EQ(SQL("SELECT group_concat(f2) FROM (SELECT f2 FROM t1 ORDER BY rowid);"), "kept,later\n");
+	}
 }
 
 // A context's commits may skip the flush to disk: each still reaches the file and the other
