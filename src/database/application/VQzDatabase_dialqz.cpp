@@ -3,8 +3,10 @@
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/tokens/VQzTokens.h"
+#include "platform/base/VFolder.h"
 #include "platform/base/VValueBag.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/SpecialFolders.h"
 #include "resources/VResourceChain.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
@@ -49,6 +51,8 @@ VQzDatabase_dialqz::VQzDatabase_dialqz(VResourceChain* inChain, VQzLocalizationM
 
 VQzDatabase_dialqz::~VQzDatabase_dialqz()
 {
+	// Components run in this root: they go first.
+	fLoadedComponents.clear();
 	fTokens.clear();
 	SetLanguageRoot(nullptr);
 	fRoot = nullptr;
@@ -74,7 +78,37 @@ bool VQzDatabase_dialqz::Open()
 		return false;
 	fRoot = VRefPtr<VDBLanguageRoot>(root, false);
 	SetLanguageRoot(root);
+	return LoadInternalComponents();
+}
+
+bool VQzDatabase_dialqz::LoadInternalComponents()
+{
+	LoadComponentsFromFolder(*this, 9);
+	if (!fRoot || !fRoot->LinkComponents())
+		return false;
+	for (const auto& component : fLoadedComponents) {
+		VDBLanguageRoot* root = component->GetLanguageRoot();
+		if (!root || !root->LinkComponents())
+			return false;
+	}
 	return true;
+}
+
+VQzDatabase_component* VQzDatabase_dialqz::GetLoadedComponent(sLONG inIndex) const
+{
+	return inIndex >= 0 && inIndex < sLONG(fLoadedComponents.size()) ? fLoadedComponents[size_t(inIndex)].get() : nullptr;
+}
+
+void VQzDatabase_dialqz::AdoptComponent(std::unique_ptr<VQzDatabase_component> inComponent)
+{
+	AddComponent(inComponent.get());
+	fLoadedComponents.push_back(std::move(inComponent));
+}
+
+VFilePath VQzDatabase_dialqz::GetComponentsFolder(sLONG inKind) const
+{
+	VRefPtr<VFolder> folder(RetainSpecialFolder(inKind, false, this), false);
+	return folder && folder->Exists() ? folder->GetPath() : VFilePath();
 }
 
 VQzTokens* VQzDatabase_dialqz::RetainMethodCode(sLONG inMethodID, sWORD* outError)
