@@ -7,6 +7,7 @@
 #include "platform/base/VValueBag.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/VQzPictureProxy.h"
+#include "resources/SpecialFolders.h"
 #include "resources/VResourceChain.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
@@ -53,6 +54,8 @@ VQzDatabase_dialqz::~VQzDatabase_dialqz()
 {
 	if (GetDialogsPictureDatabase() == this)
 		SetDialogsPictureDatabase(nullptr);
+	// Components run in this root: they go first.
+	fLoadedComponents.clear();
 	fTokens.clear();
 	SetLanguageRoot(nullptr);
 	fRoot = nullptr;
@@ -84,7 +87,37 @@ bool VQzDatabase_dialqz::Open()
 	const sLONG dialect = localization ? sLONG(localization->GetDialectCode()) : sLONG(kDialectNone);
 	VRefPtr<VQzPictureManager> manager(new VQzPictureManager(this, fChain.Get(), pictures.Get(), dialect), false);
 	SetPictureManager(manager.Get());
+	return LoadInternalComponents();
+}
+
+bool VQzDatabase_dialqz::LoadInternalComponents()
+{
+	LoadComponentsFromFolder(*this, 9);
+	if (!fRoot || !fRoot->LinkComponents())
+		return false;
+	for (const auto& component : fLoadedComponents) {
+		VDBLanguageRoot* root = component->GetLanguageRoot();
+		if (!root || !root->LinkComponents())
+			return false;
+	}
 	return true;
+}
+
+VQzDatabase_component* VQzDatabase_dialqz::GetLoadedComponent(sLONG inIndex) const
+{
+	return inIndex >= 0 && inIndex < sLONG(fLoadedComponents.size()) ? fLoadedComponents[size_t(inIndex)].get() : nullptr;
+}
+
+void VQzDatabase_dialqz::AdoptComponent(std::unique_ptr<VQzDatabase_component> inComponent)
+{
+	AddComponent(inComponent.get());
+	fLoadedComponents.push_back(std::move(inComponent));
+}
+
+VFilePath VQzDatabase_dialqz::GetComponentsFolder(sLONG inKind) const
+{
+	VRefPtr<VFolder> folder(RetainSpecialFolder(inKind, false, this), false);
+	return folder && folder->Exists() ? folder->GetPath() : VFilePath();
 }
 
 VQzTokens* VQzDatabase_dialqz::RetainMethodCode(sLONG inMethodID, sWORD* outError)

@@ -5,6 +5,7 @@
 // interpreted. The program ships no dialog forms yet, so its form list is empty.
 
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_component.h"
 #include "platform/base/VString.h"
 
 #include <map>
@@ -13,15 +14,27 @@
 
 class VResourceChain;
 
-class VQzDatabase_dialqz : public VQzDatabase {
+class VQzDatabase_dialqz : public VQzDatabase, public IComponentHost {
 public:
 	// Over the chain (retained) and the localization (shared, may be null).
 	VQzDatabase_dialqz(VResourceChain* inChain, VQzLocalizationManager* inLocalization);
 	~VQzDatabase_dialqz() override;
 
-	// Its structure resource (94 bytes, signed), settings, interpreted root and the form
-	// list built from the chain's forms; false when a step fails.
+	// Its structure resource (94 bytes, signed), settings, interpreted root, the form list
+	// built from the chain's forms and its internal components; false when a step fails.
 	bool Open();
+	// Loads the components of "Internal Components" (kind 9), then asks its own root and each
+	// component's, in load order, to link its components; false at the first that refuses.
+	// A component that does not open is left out, its error pushed.
+	bool LoadInternalComponents();
+
+	// IComponentHost
+	VQzDatabase& GetLoadingDatabase() override { return *this; }
+	ulmo::sLONG CountLoadedComponents() const override { return ulmo::sLONG(fLoadedComponents.size()); }
+	VQzDatabase_component* GetLoadedComponent(ulmo::sLONG inIndex) const override;
+	void AdoptComponent(std::unique_ptr<VQzDatabase_component> inComponent) override;
+	ulmo::VFilePath GetOwnStructureFile() const override { return ulmo::VFilePath(); }
+	ulmo::VFilePath GetComponentsFolder(ulmo::sLONG inKind) const override;
 
 	VResourceChain* GetResourceChain() const { return fChain.Get(); }
 	// "dialqz".
@@ -48,6 +61,7 @@ private:
 	ulmo::VRefPtr<VDBLanguageRoot> fRoot;
 	std::map<ulmo::sLONG, ulmo::VRefPtr<VQzTokens>> fTokens;
 	std::vector<ulmo::uBYTE> fFormList;
+	std::vector<std::unique_ptr<VQzDatabase_component>> fLoadedComponents;
 };
 
 // The project form list of a chain's "FOQz" resources: a header whose first 32-bit word

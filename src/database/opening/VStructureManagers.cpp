@@ -15,7 +15,9 @@
 #include "language/context/VDBLanguageRoot_compiled.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VIntlMgr.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VTime.h"
 #include "platform/engine/CDBQzDatabase.h"
@@ -238,6 +240,44 @@ bool InitResourceChain(VQzDatabase_application_impl& ioDatabase)
 	return true;
 }
 
+void LoadCommonLocalization(const ISpecialFolderDatabase& inDatabase, VQzLocalizationManager& ioManager, DialectCode inLanguage)
+{
+	VRefPtr<VFolder> program(RetainSpecialFolder(35, false, &inDatabase), false);
+	if (!program)
+		return;
+	DialectCode language = inLanguage;
+	std::vector<VFilePath> folders;
+	if (!VIntlMgr::GetLocalizationFoldersWithDialect(language, program->GetPath(), folders)) {
+		VRefPtr<VFolder> resources(RetainSpecialFolder(36, false, &inDatabase), false);
+		DialectCode offered = kDialectNone;
+		if (resources && ChooseDialectForFolder(resources.Get(), inLanguage, offered)) {
+			language = offered;
+			(void)VIntlMgr::GetLocalizationFoldersWithDialect(language, program->GetPath(), folders);
+		}
+	}
+	if (folders.empty()) {
+		language = kDialectEnglishUS;
+		(void)VIntlMgr::GetLocalizationFoldersWithDialect(language, program->GetPath(), folders);
+	}
+	VString iso, rfc;
+	(void)VIntlMgr::GetISO6391LanguageCode(language, iso);
+	(void)VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(language, rfc, u'-');
+	for (const VFilePath& folder : folders) {
+		for (const VString* code : { &iso, &rfc }) {
+			if (code->IsEmpty())
+				continue;
+			VString name("Common");
+			name.AppendString(*code);
+			name.AppendString(VString(".xlf"));
+			VRefPtr<VFile> file(new VFile(VFilePath(folder, name, FPS_POSIX)), false);
+			if (file->Exists()) {
+				(void)ioManager.LoadFile(*file);
+				break;
+			}
+		}
+	}
+}
+
 bool InitLocalizationManager(VQzDatabase_application_impl& ioDatabase)
 {
 	if (ioDatabase.SharesDialogResources()) {
@@ -255,8 +295,10 @@ bool InitLocalizationManager(VQzDatabase_application_impl& ioDatabase)
 	if (!ChooseDialectForFolder(folder.Get(), kDialectNone, dialect))
 		return true;
 	VRefPtr<VQzLocalizationManager> manager(CreateLocalizationManager(ioDatabase.GetResourceChain(), dialect, folder.Get()), false);
-	if (manager)
+	if (manager) {
+		LoadCommonLocalization(ioDatabase, *manager, dialect);
 		ioDatabase.SetLocalizationManager(manager.Get());
+	}
 	return true;
 }
 

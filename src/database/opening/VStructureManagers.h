@@ -11,11 +11,18 @@
 
 #include <functional>
 
+class ISpecialFolderDatabase;
 class VQzDatabase;
 class VQzDatabase_application_impl;
+class VQzLocalizationManager;
 
 bool InitResourceChain(VQzDatabase_application_impl& ioDatabase);
 bool InitLocalizationManager(VQzDatabase_application_impl& ioDatabase);
+// Loads the program's common localization files into the manager: from each localization
+// folder of the language in the program's resources folder (kind 35), else of the language
+// the database's Resources folder (kind 36) offers, else of English, the file "Common" + the
+// ISO 639-1 code + ".xlf", or else "Common" + the RFC 3066bis code ("en-US") + ".xlf".
+void LoadCommonLocalization(const ISpecialFolderDatabase& inDatabase, VQzLocalizationManager& ioManager, ulmo::uLONG inLanguage); // a DialectCode
 bool InitPictureManager(VQzDatabase_application_impl& ioDatabase);
 bool CheckStructureVersion(VQzDatabase_application_impl& ioDatabase);
 bool LogInFirstUser(VQzDatabase_application_impl& ioDatabase);

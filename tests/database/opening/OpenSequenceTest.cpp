@@ -13,9 +13,11 @@
 #include "database/application/VSettingsReceivers.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VStructureManagers.h"
+#include "language/context/VDBLanguageRoot.h"
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VProcess.h"
 #include "platform/emulation/MacMemory.h"
 #include "platform/emulation/MacResources.h"
 #include "platform/engine/CDBQzContext.h"
@@ -390,6 +392,44 @@ TEST_F(OpenSequence, NewDialogDatabaseOpensOverItsChain)
 	EXPECT_EQ(dialogs->GetResourceChain(), chain.Get());
 	EXPECT_TRUE(dialogs->IsInternalDialogs());
 	EXPECT_EQ(dialogs->GetStructureResource().size(), kStructureResourceHeaderSize);
+}
+
+// The dialog database loads the components of the program's "Internal Components" folder as
+// it opens: the structures it holds become its components, running in its root; a file that
+// is no structure is left out with its error, and the open goes on.
+TEST_F(OpenSequence, TheDialogDatabaseLoadsTheInternalComponents)
+{
+	const char* kComponent = "<base name=\"C\"><table name=\"T\" id=\"1\"><field name=\"F\" id=\"1\" kind=\"long\"/></table></base>";
+	fs::create_directories(Path("share/Internal Components"));
+	MakeApplication("share/Internal Components/Tools.QzB", "", kComponent);
+	std::ofstream(Path("share/Internal Components/Broken.QzB")) << "no structure";
+	std::unique_ptr<VProcess> process;
+	if (!VProcess::Get())
+		process = std::make_unique<VProcess>();
+	const char* previous = getenv("QZ_SHARE_DIR");
+	std::string kept = previous ? previous : "";
+	setenv("QZ_SHARE_DIR", Path("share").c_str(), 1);
+
+	VRefPtr<VResourceChain> chain(new VResourceChain, false);
+	std::unique_ptr<VQzDatabase_dialqz> dialogs = NewDialogDatabase(chain.Get(), nullptr);
+	std::string errors = PendingErrors();
+	VErrorTaskContext::GetCurrent()->GetContext()->Flush();
+	if (previous)
+		setenv("QZ_SHARE_DIR", kept.c_str(), 1);
+	else
+		unsetenv("QZ_SHARE_DIR");
+
+	ASSERT_TRUE(dialogs);
+	ASSERT_EQ(dialogs->CountComponents(), 1);
+	ASSERT_EQ(dialogs->CountLoadedComponents(), 1);
+	VQzDatabase_component* tools = dialogs->GetLoadedComponent(0);
+	EXPECT_EQ(tools->GetName().ToUTF8(), "Tools");
+	EXPECT_TRUE(tools->IsInternalComponent());
+	EXPECT_EQ(tools->GetHost(), dialogs.get());
+	ASSERT_TRUE(tools->GetLanguageRoot());
+	EXPECT_EQ(tools->GetLanguageRoot()->GetHostRoot(), dialogs->GetLanguageRoot());
+	EXPECT_NE(errors.find("Broken"), std::string::npos) << errors;
+	dialogs.reset();
 }
 
 TEST_F(OpenSequence, TheDeploymentOpenRecordsTheReadOnlyDeploymentSetting)
