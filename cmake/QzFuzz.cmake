@@ -11,6 +11,8 @@ set(QZ_FUZZ_RUNS 4000 CACHE STRING "How many inputs CTest's run of each libFuzze
 set(QZ_FUZZ_RUNS_bags 3000)
 set(QZ_FUZZ_RUNS_lexer 1000)
 set(QZ_FUZZ_RUNS_xliff 1500)
+set(QZ_FUZZ_RUNS_method_compile 1500)
+set(QZ_FUZZ_RUNS_walk_vs_compiled 400)
 set(QZ_FUZZ_SEED 1 CACHE STRING "The seed of CTest's libFuzzer runs")
 set(QZ_FUZZ_SECONDS 30 CACHE STRING "The most time CTest's run of a libFuzzer target may take")
 foreach(src ${fuzz_sources})

@@ -5,6 +5,7 @@
 #include "platform/base/VFileDesc.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VPtrStream.h"
+#include "platform/base/VScopeGuard.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzContext.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 using namespace ulmo;
 
@@ -153,9 +155,10 @@ VIntlMgr* GetIntlManagerForDefinition(const VValueBag* inDefinition)
 	return manager;
 }
 
-bool CreateDatabaseFromDefinition(const std::string& inStructurePath, const std::string& inDataPath, const VValueBag* inDefinition, const VFile* inSettingsFile, VString& outMessage)
+namespace {
+
+bool MakeDatabaseFromDefinition(const std::string& inStructurePath, const std::string& inDataPath, const VValueBag* inDefinition, const VFile* inSettingsFile, VString& outMessage)
 {
-	outMessage.Clear();
 	VRefPtr<VValueBag> definition;
 	VUUID uuid = VUUID::Generate();
 	if (inDefinition) {
@@ -194,6 +197,11 @@ bool CreateDatabaseFromDefinition(const std::string& inStructurePath, const std:
 		outMessage.AppendString(Text(")"));
 		return false;
 	}
+	// Whichever way the rest ends (a step refused, memory run out), the files are closed.
+	StScopeGuard closeStructure([&] {
+		if (database)
+			database->Close();
+	});
 	bool ok = true;
 	if (definition) {
 		VRefPtr<CDBQzContext> context(database->NewContext(), false);
@@ -214,13 +222,15 @@ bool CreateDatabaseFromDefinition(const std::string& inStructurePath, const std:
 	CPseudoResManager resources;
 	VRefPtr<VFile> structureFile(new VFile(Text(inStructurePath.c_str())), false);
 	CPseudoResDBQz* container = err == VE_OK ? new CPseudoResDBQz(structureFile.Get(), false, &resources, database.Get(), false) : nullptr;
+	StScopeGuard closeContainer([&] {
+		if (container)
+			container->CloseAndDelete(true);
+	});
 	if (container && !container->CreateStore(0, 0, true, false)) {
 		delete container;
 		container = nullptr;
 	}
 	if (!container) {
-		if (database)
-			database->Close();
 		if (ok)
 			outMessage = Text("cannot make the resources of the new structure");
 		return false;
@@ -234,9 +244,24 @@ bool CreateDatabaseFromDefinition(const std::string& inStructurePath, const std:
 		outMessage = Text("cannot store the settings");
 		ok = false;
 	}
-	container->CloseAndDelete(true);
-	database->Close();
 	return ok;
+}
+
+} // namespace
+
+bool CreateDatabaseFromDefinition(const std::string& inStructurePath, const std::string& inDataPath, const VValueBag* inDefinition, const VFile* inSettingsFile, VString& outMessage)
+{
+	try {
+		outMessage.Clear();
+		return MakeDatabaseFromDefinition(inStructurePath, inDataPath, inDefinition, inSettingsFile, outMessage);
+	} catch (const std::bad_alloc&) {
+		// The message itself may not be made while memory is short.
+		try {
+			outMessage = Text("not enough memory to make the structure");
+		} catch (const std::bad_alloc&) {
+		}
+		return false;
+	}
 }
 
 VValueBag* RetainStructureDefinition(const CDBQzDatabase& inDatabase, VString& outMessage)

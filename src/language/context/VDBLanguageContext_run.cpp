@@ -14,6 +14,7 @@
 #include "runtime/errors/VErrorQz.h"
 
 #include <cstdint>
+#include <new>
 
 using namespace ulmo;
 
@@ -30,6 +31,17 @@ VTaskDataKey TaskContextKey()
 bool IsReferenceForm(const uint8_t* inReference)
 {
 	return inReference && inReference[0] >= 5 && inReference[1] <= 7;
+}
+
+// Raising makes an error object, which may fail too while memory is short: the code is then
+// set without one.
+void RaiseMemoryFullAfterCommand(VDBLanguageContext* inContext, CommandCallBlock& ioBlock)
+{
+	try {
+		RaiseCommandError(kErrorMemoryFull, ioBlock);
+	} catch (const std::bad_alloc&) {
+		SetLanguageErrorCode(inContext, kErrorMemoryFull);
+	}
 }
 
 } // namespace
@@ -51,9 +63,15 @@ int16_t VDBLanguageContext::CallCommand(CommandCallBlock& ioBlock)
 	if (logger)
 		PushDebugLogEntry(VRefPtr<VDebugLoggerInfo>(logger->MakeCommandRecord(this, ioBlock), false).Get());
 	int32_t number = ioBlock.commandNumber;
-	if (number >= 1 && number <= fCommands.fCount && fCommands.fHandlers && fCommands.fHandlers[number - 1])
-		fCommands.fHandlers[number - 1](ioBlock);
-	else
+	if (number >= 1 && number <= fCommands.fCount && fCommands.fHandlers && fCommands.fHandlers[number - 1]) {
+		// A body whose texts or containers run out of memory ends with the memory error, as a
+		// body that tests its allocations does; the program goes on.
+		try {
+			fCommands.fHandlers[number - 1](ioBlock);
+		} catch (const std::bad_alloc&) {
+			RaiseMemoryFullAfterCommand(this, ioBlock);
+		}
+	} else
 		RaiseCommandError(kErrorUnknownCommand, ioBlock);
 	if (logger) {
 		VRefPtr<VDebugLoggerInfo> entry(PopDebugLogEntry(), false);

@@ -1,0 +1,271 @@
+// Generated methods run through the token walk and through their compiled forms: the input
+// bytes choose four methods (each may call those before it, at most twice, the first one itself
+// down to a bound) of comparisons, arithmetic, modulo, division, texts and their commands, and the calls
+// that run them, twice in a row. Both ways must leave the same locals (kind and value) and the
+// same error code; a difference aborts with the listing.
+#include "app/ProgramEntry.h"
+#include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/interpreter/calcblock.h"
+#include "language/interpreter/compiled/CompiledMethod.h"
+#include "language/objects/VQzVariables.h"
+#include "language/parser/ICodeDatabase.h"
+#include "language/parser/VListCodeDatabase.h"
+#include "language/tokens/VQzTokens.h"
+#include "language/values/LanguageConversions.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VString.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int kMethods = 4;
+
+std::string MethodName(int inIndex)
+{
+	return "g" + std::to_string(inIndex);
+}
+
+VQzTokens* Tokenize(std::string inText)
+{
+	std::replace(inText.begin(), inText.end(), '\n', '\r');
+	return TokenizeText(VString(inText.c_str()), 0);
+}
+
+// The methods' code, replaced for each input; their names stay.
+class GeneratedMethods : public VQzDatabase {
+public:
+	GeneratedMethods()
+		: VQzDatabase(nullptr)
+		, fCode(kMethods)
+	{
+		for (int m = 0; m < kMethods; ++m) {
+			VRefPtr<VMethodInfo_resource> method(new VMethodInfo_resource(this, sLONG(m + 1), VString(MethodName(m).c_str())), false);
+			AddMethod(method.Get());
+		}
+	}
+	void SetCode(int inIndex, VQzTokens* inCode) { fCode[size_t(inIndex)] = VRefPtr<VQzTokens>(inCode, false); }
+	VQzTokens* RetainMethodCode(sLONG inMethodID, sWORD* outError) override
+	{
+		if (inMethodID < 1 || inMethodID > kMethods || !fCode[size_t(inMethodID - 1)]) {
+			*outError = kErrorNoMethod;
+			return nullptr;
+		}
+		*outError = 0;
+		return RetainRefCountable(fCode[size_t(inMethodID - 1)].Get());
+	}
+
+private:
+	std::vector<VRefPtr<VQzTokens>> fCode;
+};
+
+struct Program {
+	VListCodeDatabase fNames;
+	GeneratedMethods fDatabase;
+	VRefPtr<VDBLanguageRoot> fRoot;
+	VRefPtr<VDBBaseContext> fBase;
+	VRefPtr<VDBLanguageContext> fContext;
+	VDBLanguageContext_interpreted* fInterpreted = nullptr;
+};
+
+Program& GetProgram()
+{
+	static Program* program = [] {
+		if (!StartRuntime()) {
+			std::fprintf(stderr, "the runtime does not start\n");
+			std::abort();
+		}
+		// A text repeated a huge number of times (a division by zero makes one) fails to
+		// allocate at once, both ways, instead of filling gigabytes.
+		VString::SimulateAllocationFailureFrom(1 << 20);
+		auto* made = new Program;
+		for (int m = 0; m < kMethods; ++m)
+			made->fNames.AddMethod(VString(MethodName(m).c_str()));
+		SetHostCodeDatabase(&made->fNames);
+		made->fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&made->fDatabase, nullptr)), false);
+		made->fDatabase.SetLanguageRoot(made->fRoot.Get());
+		VQzDatabase::SetHostDatabase(&made->fDatabase);
+		made->fBase = VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
+		made->fContext = VRefPtr<VDBLanguageContext>(made->fDatabase.CreateLanguageContext(made->fBase.Get(), nullptr), false);
+		made->fInterpreted = made->fContext ? dynamic_cast<VDBLanguageContext_interpreted*>(made->fContext->GetInterpretedContext()) : nullptr;
+		if (!made->fInterpreted) {
+			std::fprintf(stderr, "no interpreted context\n");
+			std::abort();
+		}
+		return made;
+	}();
+	return *program;
+}
+
+// Choices read from the input, 0 once it is used up.
+class Chooser {
+public:
+	Chooser(const uint8_t* inBytes, size_t inSize)
+		: fBytes(inBytes)
+		, fSize(inSize)
+	{}
+	int Pick(int inCount) { return fAt < fSize ? int(fBytes[fAt++] % unsigned(inCount)) : 0; }
+	template <size_t N>
+	const char* From(const char* const (&inList)[N])
+	{
+		return inList[Pick(int(N))];
+	}
+
+private:
+	const uint8_t* fBytes;
+	size_t fSize;
+	size_t fAt = 0;
+};
+
+const char* const kOperators[] = { "+", "-", "*", "/", "+", "-", "*", "%" };
+const char* const kComparisons[] = { "<", ">", "=", "#", "<=", ">=" };
+const char* const kConstants[] = { "0", "1", "2", "0.5", "3", "7", "1.5", "10" };
+const char* const kTexts[] = { "\"\"", "\"a\"", "\"bc\"", "\"12\"", "\"x y\"" };
+
+class Generator {
+public:
+	explicit Generator(Chooser& ioChooser)
+		: fChooser(ioChooser)
+	{}
+
+	// An operand: a parameter, a constant, a text, a text command, or (with inCalls) a call of a
+	// method made before.
+	std::string Operand(int inMethod, bool inCalls, int inDepth = 0)
+	{
+		const int choice = fChooser.Pick(inCalls && inMethod > 0 && fCallsLeft > 0 ? 7 : 6);
+		switch (choice) {
+			case 0: return "$" + std::to_string(1 + fChooser.Pick(2));
+			case 1: return fChooser.From(kConstants);
+			case 2: return "($" + std::to_string(1 + fChooser.Pick(2)) + fChooser.From(kOperators) + fChooser.From(kConstants) + ")";
+			case 3: return fChooser.From(kTexts);
+			case 4:
+				if (inDepth > 1)
+					return fChooser.From(kTexts);
+				return fChooser.Pick(2) == 0 ? "text_length(" + Operand(inMethod, false, inDepth + 1) + ")" : "value_to_text(" + Operand(inMethod, false, inDepth + 1) + ")";
+			case 5:
+				if (inDepth > 1)
+					return fChooser.From(kConstants);
+				return "(" + Operand(inMethod, false, inDepth + 1) + fChooser.From(kComparisons) + Operand(inMethod, false, inDepth + 1) + ")";
+			default: {
+				// The first method recurses on its first argument: a constant, so that it ends.
+				--fCallsLeft;
+				const int callee = fChooser.Pick(inMethod);
+				const std::string first = callee == 0 ? std::string(fChooser.From(kConstants)) : Operand(inMethod, false, inDepth + 1);
+				return MethodName(callee) + "(" + first + ";" + Operand(inMethod, false, inDepth + 1) + ")";
+			}
+		}
+	}
+	std::string Expression(int inMethod)
+	{
+		std::string text = Operand(inMethod, true);
+		for (int n = fChooser.Pick(3); n > 0; --n)
+			text += std::string(fChooser.From(kOperators)) + Operand(inMethod, true);
+		return text;
+	}
+	std::string Method(int inMethod)
+	{
+		// Two calls a method at most, so that a run makes a bounded number of calls.
+		fCallsLeft = 2;
+		if (inMethod == 0)
+			return "If ($1<1)\n$0:=$2\nElse\n$0:=" + MethodName(0) + "($1-1;$2)+" + Expression(0) + "\nEnd if";
+		std::string text = "If ($1" + std::string(fChooser.From(kComparisons)) + fChooser.From(kConstants) + ")\n";
+		switch (fChooser.Pick(3)) {
+			case 0: return text + "$0:=" + Expression(inMethod) + "\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";
+			case 1: return text + "$2:=" + Expression(inMethod) + "\n$0:=" + Expression(inMethod) + "\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";
+			default: return text + "$t:=" + Expression(inMethod) + "\n$0:=$t\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";
+		}
+	}
+
+private:
+	Chooser& fChooser;
+	int fCallsLeft = 0;
+};
+
+// A value as text: texts as they are, numbers and booleans to the last bit.
+std::string Display(const LanguageValue& inCell)
+{
+	VString text;
+	if (LanguageValueToString(inCell, text))
+		return text.ToUTF8();
+	double real = 0;
+	if (LanguageValueToReal(inCell, &real, true)) {
+		char digits[40];
+		std::snprintf(digits, sizeof(digits), "%.17g", real);
+		return digits;
+	}
+	return "?";
+}
+
+// The run's locals, one "name kind value" line each, then the error code.
+std::string RunOnce(Program& ioProgram, VQzTokens* inCode, bool inCompiled)
+{
+	SetMethodCompilationEnabled(inCompiled);
+	StErrorContextInstaller errors(false);
+	VRefPtr<VQzVariables> locals(new VQzVariables(true), false);
+	SetLanguageErrorCode(ioProgram.fContext.Get(), 0);
+	calcblock frame(ioProgram.fContext.Get(), nullptr, 0, nullptr);
+	calcblock* previous = ioProgram.fContext->SwapCurrentFrame(&frame);
+	const int16_t code = ioProgram.fInterpreted->ExecuteMethodTokens(frame, inCode, nullptr, 0, locals.Get());
+	ioProgram.fContext->SwapCurrentFrame(previous);
+	std::string outcome;
+	for (size_t i = 0; i < locals->GetCount(); ++i) {
+		const VQzVariable* variable = locals->GetVariableAt(i);
+		outcome += variable->GetName().ToUTF8() + " " + std::to_string(variable->GetCell().fKind) + " " + Display(variable->GetCell()) + "\n";
+	}
+	return outcome + "code " + std::to_string(code) + "\n";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inBytes, size_t inSize)
+{
+	Program& program = GetProgram();
+	if (inSize == 0 || inSize > 512)
+		return 0;
+	Chooser chooser(inBytes, inSize);
+	Generator generator(chooser);
+	std::string listing;
+	for (int m = 0; m < kMethods; ++m) {
+		const std::string text = generator.Method(m);
+		listing += MethodName(m) + ":\n" + text + "\n";
+		VQzTokens* code = Tokenize(text);
+		if (!code) {
+			std::fprintf(stderr, "generated code does not tokenize:\n%s", listing.c_str());
+			std::abort();
+		}
+		program.fDatabase.SetCode(m, code);
+	}
+	std::string run;
+	for (int call = 0; call < 3; ++call)
+		run += "$r" + std::to_string(call) + ":=" + MethodName(kMethods - 1) + "(" + chooser.From(kConstants) + ";" + (chooser.Pick(2) ? chooser.From(kConstants) : chooser.From(kTexts)) + ")\n";
+	run += run;
+	VRefPtr<VQzTokens> main(Tokenize(run), false);
+	if (!main)
+		return 0;
+	const std::string walked = RunOnce(program, main.Get(), false);
+	// A fresh copy of the calling code: the compiled form is made on its first compiled run.
+	VRefPtr<VQzTokens> again(Tokenize(run), false);
+	const std::string compiled = RunOnce(program, again.Get(), true);
+	SetMethodCompilationEnabled(true);
+	if (walked != compiled) {
+		std::fprintf(stderr, "the walk and the compiled forms differ\n%s\ncalls:\n%s\nwalked:\n%s\ncompiled:\n%s", listing.c_str(), run.c_str(), walked.c_str(), compiled.c_str());
+		std::abort();
+	}
+	return 0;
+}
