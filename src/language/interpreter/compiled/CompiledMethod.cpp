@@ -3003,7 +3003,17 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			}
 			if (inLine.fValue.fHasCalls) {
 				fBindPending = true;
+				// "$s:=$s+...": only commands are called after the variable is read (see
+				// CallOperand), and the text grows in place as on the lines without calls.
+				const CompiledOperation& first = inLine.fValue.fOperations[0];
+				if (first.fCode == CompiledOpCode::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == inLine.fSlot) {
+					BindCurrentLine();
+					if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
+						fAppendTarget = &variable->GetCell();
+				}
 				ExecuteWithCalls(inLine);
+				if (fAppendTarget)
+					EndAppendTarget(inLine.fSlot);
 				CheckStop();
 				break;
 			}
