@@ -6,6 +6,7 @@
 #include "language/context/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/OperatorKernels.h"
@@ -277,6 +278,20 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 			outOperand = { CompiledSource::kVariable, Slot(token + 2, BoundScopeOf(token[0])) };
 			if (fCallArguments == 0)
 				fVariableRead = true;
+			if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenBrace) {
+				// "$a{i}": the index into the next register, then the element in its place.
+				const uint16_t inner = uint16_t(inRegister + 1);
+				++ioAt;
+				if (!Expression(inTokens, ioAt, ioExpression, inner, false))
+					return false;
+				if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseBrace) {
+					fReason = "element index";
+					return false;
+				}
+				++ioAt;
+				ioExpression.fOperations.push_back({ CompiledOpCode::kElement, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
+				outOperand = { CompiledSource::kRegister, inner };
+			}
 			break;
 		case TokenMethodCall:
 		case TokenCommand:
@@ -318,7 +333,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 	// Indexes, pointers, members and character indexes after an operand stay with the walk.
 	if (ioAt < inTokens.size()) {
 		uBYTE next = inTokens[ioAt][0];
-		if (next != TokenOperator && next != TokenCloseParen && next != TokenSemicolon) {
+		if (next != TokenOperator && next != TokenCloseParen && next != TokenSemicolon && next != TokenCloseBrace) {
 			fReason = std::string("after operand ") + GetTokenKindName(next);
 			return false;
 		}
@@ -334,7 +349,7 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	}
 	ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inRegister + 1));
 	auto stops = [&](size_t inAt) {
-		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || (inArgument && inTokens[inAt][0] == TokenSemicolon);
+		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || inTokens[inAt][0] == TokenCloseBrace || (inArgument && inTokens[inAt][0] == TokenSemicolon);
 	};
 	// "(x)" alone is x: the walk moves the inner value over as it is. Only tried when the
 	// matching ")" ends the expression, and never tried twice: a retry at every level of
@@ -1349,6 +1364,7 @@ private:
 	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
 	// A view of an operand; null when it must be read by the walk.
 	const LanguageValue* View(const CompiledOperand& inOperand);
+	bool ReadElement(const CompiledOperation& inOperation);
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
@@ -2090,6 +2106,23 @@ CompiledRunScratch::~CompiledRunScratch()
 
 namespace {
 
+// The element an index register designates, read as the walk reads $a{i}; false, nothing
+// raised, for what the walk refuses (no array, an index out of range or not a number) or
+// reads otherwise (blobs, rows of two-dimensional arrays): the walk then reads the line.
+bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
+{
+	LanguageValue& index = fRegisters[inOperation.fTarget];
+	int32_t position = -1;
+	if (!IsNumericValueKind(index.fKind) || !LanguageValueToLong(index, &position, false) || position < 0)
+		return false;
+	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	const LanguageValue* array = variable ? &variable->GetCell() : nullptr;
+	if (!array || !IsArrayKind(array->fKind) || array->fKind == lkTwoDimArray || position > GetArrayCount(*array))
+		return false;
+	ClearLanguageValue(index);
+	return GetArrayElementValue(*array, position, -1, index, nullptr);
+}
+
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 {
 	const LanguageValue* value = nullptr;
@@ -2364,6 +2397,8 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 				if (!kCalls || !CallWithNumbers(operation))
 					return false;
 				break;
+			case CompiledOpCode::kElement:
+				return false; // read in cells
 		}
 	}
 	return true;
@@ -2556,6 +2591,13 @@ bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
 		if (operation.fCode == CompiledOpCode::kClear) {
 			if (target.fKind != lkUndefined)
 				ClearLanguageValue(target);
+			continue;
+		}
+		if (operation.fCode == CompiledOpCode::kElement) {
+			if (!ReadElement(operation)) {
+				ClearRegisters();
+				return false;
+			}
 			continue;
 		}
 		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
