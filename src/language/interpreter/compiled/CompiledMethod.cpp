@@ -13,6 +13,7 @@
 #include "language/interpreter/Operators.h"
 #include "language/interpreter/OperatorsInternal.h"
 #include "language/interpreter/StatementLoop.h"
+#include "language/interpreter/Statements.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
@@ -886,6 +887,24 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						line.fKind = CompiledLineKind::kCall;
 					else if (compiler.fReason.empty())
 						compiler.fReason = "after call";
+				} else if (tokens.size() > 4 && tokens[0][0] == TokenLocalVariable && tokens[1][0] == TokenOpenBrace) {
+					// "$a{index}:=value", the index first as in the walk; the calls commands only.
+					const size_t callsBefore = method->fCalls.size();
+					compiler.StartExpression(true);
+					if (compiler.Expression(tokens, at, line.fEnd, 0, false) && at + 1 < tokens.size() && tokens[at][0] == TokenCloseBrace && tokens[at + 1][0] == TokenAssign) {
+						at += 2;
+						if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+							const bool commandsOnly = std::all_of(method->fCalls.begin() + std::ptrdiff_t(callsBefore), method->fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+							if (commandsOnly) {
+								line.fKind = CompiledLineKind::kAssignElement;
+								line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
+							} else {
+								compiler.fReason = "method call in an element assignment";
+							}
+						}
+					} else if (compiler.fReason.empty()) {
+						compiler.fReason = "element target";
+					}
 				} else if (tokens.size() > 2 && tokens[1][0] == TokenAssign && ((tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0) || BoundScopeOf(tokens[0][0]) != kNoScope)) {
 					compiler.StartExpression(true);
 					if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size())
@@ -1450,6 +1469,7 @@ private:
 				ClearLanguageValue(cell);
 	}
 	bool StoreLocal(const CompiledLine& inLine);
+	bool StoreElement(const CompiledLine& inLine);
 	bool AppendToLocal(const CompiledLine& inLine);
 	// The variable an assignment's value is for while it is evaluated: a text the value began
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).
@@ -2105,6 +2125,55 @@ CompiledRunScratch::~CompiledRunScratch()
 }
 
 namespace {
+
+// "$a{index}:=value" as the walk writes it, in the array's own cell; false, nothing changed
+// nor raised, for what the walk refuses or converts (then the walk runs the line): another
+// kind of value than the array holds, an index out of range or not a number, no array.
+bool CompiledRun::StoreElement(const CompiledLine& inLine)
+{
+	// A command that failed ends the line with its error, as in the walk.
+	auto failedCall = [&] {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	};
+	int32_t position = -1;
+	const bool evaluated = Evaluate(inLine.fEnd);
+	if (!evaluated)
+		return failedCall();
+	const bool indexed = IsNumericValueKind(fRegisters[0].fKind) && LanguageValueToLong(fRegisters[0], &position, false);
+	ClearRegisters();
+	if (!indexed || position < 0)
+		return false;
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	if (!Evaluate(inLine.fValue))
+		return failedCall();
+	LanguageValue& array = variable->GetRecord().fCell;
+	const uBYTE valueKind = fRegisters[0].fKind;
+	bool fits;
+	switch (array.fKind) {
+		case lkRealArray:
+		case lkLongArray:
+		case lkIntegerArray: fits = valueKind == lkReal || valueKind == lkLongInteger; break;
+		case lkUnicodeTextArray:
+		case lkTextArray: fits = valueKind == lkUnicodeText || valueKind == lkTextHandle; break;
+		case lkBooleanArray: fits = valueKind == lkBoolean; break;
+		case lkDateArray: fits = valueKind == lkDate; break;
+		default: fits = false; break;
+	}
+	if (!fits || position > GetArrayCount(array)) {
+		ClearRegisters();
+		return false;
+	}
+	const bool set = SetArrayElementValue(array, position, -1, fRegisters[0], fRun.fFrame);
+	ClearRegisters();
+	EndCalls();
+	return set || HasError();
+}
 
 // The element an index register designates, read as the walk reads $a{i}; false, nothing
 // raised, for what the walk refuses (no array, an index out of range or not a number) or
@@ -3088,6 +3157,17 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				ExecuteWithCalls(inLine);
 			} else if (!StoreParameter(inLine))
 				WalkLine();
+			CheckStop();
+			break;
+		case CompiledLineKind::kAssignElement:
+			BindLine();
+			if (!StoreElement(inLine)) {
+				// Past a call, the walk takes the line over with the results made so far.
+				if (fMadeCalls > 0)
+					WalkWithCalls(fRun.fTokens, nullptr);
+				else
+					WalkLine();
+			}
 			CheckStop();
 			break;
 		case CompiledLineKind::kCall:

@@ -183,7 +183,8 @@ enum class CompiledLineKind : uint8_t {
 	kCaseOf,
 	kCaseBranch, // its condition; reached after a branch ran, it goes past End case
 	kForEach, // fJump: its End for each; fSlot: its variable (kNoSlot when not bound)
-	kEndForEach
+	kEndForEach,
+	kAssignElement // "$a{index}:=value": fSlot the local array, fEnd the index, fValue the value
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;
