@@ -848,6 +848,8 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
 		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "1: after operand OpenCharIndex", "3: operand Dereference", "4: statement Command", "5: after operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
 		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },
+		// Element assignments: commands in the index and the value, not method calls.
+		{ "$a{$i+1}:=text_length(\"ab\")\n$a{text_length($s)}:=$x{2}*2\n$a{1}:=f(1)\n$a{1}{2}:=1\n<>a{1}:=1", { "3: method call in an element assignment", "4: element target", "5: statement InterprocessVariable" } },
 		// Blocks the compiler does not take, and malformed ones, leave the whole method to the walk.
 		{ "Case of\n: ($a=1)\n$b:=1\n: ($a[[1]]=\"x\")\nElse\n$b:=2\nEnd case", { "4: condition: after operand OpenCharIndex" } },
 		{ "Case of\n: ($a=1)\nFor ($i;1;2)\n: ($a=2)\nEnd for\nEnd case", { "method: CaseBranch outside its Case of" } },
