@@ -195,7 +195,7 @@ SyntaxNode ReadSyntaxNode(const uBYTE* inSyntax, int32_t inNumber)
 
 // The command's syntax buffer and its node count (0 when it has none or it is malformed);
 // false when the command is unknown.
-bool GetCommandSyntax(int16_t inCommand, const uBYTE** outSyntax, int32_t* outCount, bool* outAvailable)
+bool LookUpCommandSyntax(int16_t inCommand, const uBYTE** outSyntax, int32_t* outCount, bool* outAvailable)
 {
 	const uBYTE* syntax = nullptr;
 	int32_t size = 0;
@@ -988,7 +988,7 @@ bool CommandTakesValuesOnly(int16_t inCommand)
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
 	bool available = true;
-	if (inCommand == kCommandRangeCheck || !IsSideEffectFreeCommand(inCommand) || !GetCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+	if (inCommand == kCommandRangeCheck || !IsSideEffectFreeCommand(inCommand) || !LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
 		return false;
 	for (int32_t node = 1; node <= count; ++node) {
 		const uBYTE item = ReadSyntaxNode(syntax, node).fItem;
@@ -1006,7 +1006,7 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
 	bool available = true;
-	if (!GetCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
 		return false;
 	if (!MatchCommandValues(syntax, count, ioArguments, inCount, IsContextUnicode(context)))
 		return false;

@@ -46,6 +46,9 @@ TEST_F(TextGrowthTest, AppendingLineByLineStaysLinear)
 		{ "$out:=\"\"\n$x:=\"xy\"", "$out:=$out+$x+($x+\"z\")", 5, 5, "xyxyzxyxyz" },
 		// Shared by another variable that lets it go before the line.
 		{ "$out:=\"s\"\n$x:=\"xy\"", "$y:=$out\n$y:=\"\"\n$out:=$out+$x", 3, 2, "xyxy" },
+		// Commands on the line, one of them reading the text being built.
+		{ "$out:=\"\"\n$x:=\"wxyz\"", "$out:=$out+text_substring($x;2;2)+\",\"", 3, 3, "xy,xy," },
+		{ "$out:=\"\"", "$out:=$out+value_to_text(7)+text_substring($out;1;1)", 1, 2, "777" },
 	};
 	constexpr int kLines = 4000;
 	for (bool compiled : { false, true }) {

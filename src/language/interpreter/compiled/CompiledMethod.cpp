@@ -6,12 +6,14 @@
 #include "language/context/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/Operators.h"
 #include "language/interpreter/OperatorsInternal.h"
 #include "language/interpreter/StatementLoop.h"
+#include "language/interpreter/Statements.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
@@ -277,6 +279,20 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 			outOperand = { CompiledSource::kVariable, Slot(token + 2, BoundScopeOf(token[0])) };
 			if (fCallArguments == 0)
 				fVariableRead = true;
+			if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenBrace) {
+				// "$a{i}": the index into the next register, then the element in its place.
+				const uint16_t inner = uint16_t(inRegister + 1);
+				++ioAt;
+				if (!Expression(inTokens, ioAt, ioExpression, inner, false))
+					return false;
+				if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseBrace) {
+					fReason = "element index";
+					return false;
+				}
+				++ioAt;
+				ioExpression.fOperations.push_back({ CompiledOpCode::kElement, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
+				outOperand = { CompiledSource::kRegister, inner };
+			}
 			break;
 		case TokenMethodCall:
 		case TokenCommand:
@@ -318,7 +334,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 	// Indexes, pointers, members and character indexes after an operand stay with the walk.
 	if (ioAt < inTokens.size()) {
 		uBYTE next = inTokens[ioAt][0];
-		if (next != TokenOperator && next != TokenCloseParen && next != TokenSemicolon) {
+		if (next != TokenOperator && next != TokenCloseParen && next != TokenSemicolon && next != TokenCloseBrace) {
 			fReason = std::string("after operand ") + GetTokenKindName(next);
 			return false;
 		}
@@ -334,7 +350,7 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	}
 	ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inRegister + 1));
 	auto stops = [&](size_t inAt) {
-		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || (inArgument && inTokens[inAt][0] == TokenSemicolon);
+		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || inTokens[inAt][0] == TokenCloseBrace || (inArgument && inTokens[inAt][0] == TokenSemicolon);
 	};
 	// "(x)" alone is x: the walk moves the inner value over as it is. Only tried when the
 	// matching ")" ends the expression, and never tried twice: a retry at every level of
@@ -871,6 +887,24 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						line.fKind = CompiledLineKind::kCall;
 					else if (compiler.fReason.empty())
 						compiler.fReason = "after call";
+				} else if (tokens.size() > 4 && tokens[0][0] == TokenLocalVariable && tokens[1][0] == TokenOpenBrace) {
+					// "$a{index}:=value", the index first as in the walk; the calls commands only.
+					const size_t callsBefore = method->fCalls.size();
+					compiler.StartExpression(true);
+					if (compiler.Expression(tokens, at, line.fEnd, 0, false) && at + 1 < tokens.size() && tokens[at][0] == TokenCloseBrace && tokens[at + 1][0] == TokenAssign) {
+						at += 2;
+						if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+							const bool commandsOnly = std::all_of(method->fCalls.begin() + std::ptrdiff_t(callsBefore), method->fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+							if (commandsOnly) {
+								line.fKind = CompiledLineKind::kAssignElement;
+								line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
+							} else {
+								compiler.fReason = "method call in an element assignment";
+							}
+						}
+					} else if (compiler.fReason.empty()) {
+						compiler.fReason = "element target";
+					}
 				} else if (tokens.size() > 2 && tokens[1][0] == TokenAssign && ((tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0) || BoundScopeOf(tokens[0][0]) != kNoScope)) {
 					compiler.StartExpression(true);
 					if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size())
@@ -896,7 +930,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
 						}
 					}
-				} else if (line.fKind != CompiledLineKind::kCall) {
+				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement) {
 					line.fKind = CompiledLineKind::kTokenWalk;
 					line.fValue = CompiledExpression();
 					compiler.StartExpression(false);
@@ -1349,6 +1383,7 @@ private:
 	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
 	// A view of an operand; null when it must be read by the walk.
 	const LanguageValue* View(const CompiledOperand& inOperand);
+	bool ReadElement(const CompiledOperation& inOperation);
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
@@ -1434,6 +1469,7 @@ private:
 				ClearLanguageValue(cell);
 	}
 	bool StoreLocal(const CompiledLine& inLine);
+	bool StoreElement(const CompiledLine& inLine);
 	bool AppendToLocal(const CompiledLine& inLine);
 	// The variable an assignment's value is for while it is evaluated: a text the value began
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).
@@ -2118,6 +2154,72 @@ CompiledRunScratch::~CompiledRunScratch()
 
 namespace {
 
+// "$a{index}:=value" as the walk writes it, in the array's own cell; false, nothing changed
+// nor raised, for what the walk refuses or converts (then the walk runs the line): another
+// kind of value than the array holds, an index out of range or not a number, no array.
+bool CompiledRun::StoreElement(const CompiledLine& inLine)
+{
+	// A command that failed ends the line with its error, as in the walk.
+	auto failedCall = [&] {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	};
+	int32_t position = -1;
+	const bool evaluated = Evaluate(inLine.fEnd);
+	if (!evaluated)
+		return failedCall();
+	const bool indexed = IsNumericValueKind(fRegisters[0].fKind) && LanguageValueToLong(fRegisters[0], &position, false);
+	ClearRegisters();
+	if (!indexed || position < 0)
+		return false;
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	if (!Evaluate(inLine.fValue))
+		return failedCall();
+	LanguageValue& array = variable->GetRecord().fCell;
+	const uBYTE valueKind = fRegisters[0].fKind;
+	bool fits;
+	switch (array.fKind) {
+		case lkRealArray:
+		case lkLongArray:
+		case lkIntegerArray: fits = valueKind == lkReal || valueKind == lkLongInteger; break;
+		case lkUnicodeTextArray:
+		case lkTextArray: fits = valueKind == lkUnicodeText || valueKind == lkTextHandle; break;
+		case lkBooleanArray: fits = valueKind == lkBoolean; break;
+		case lkDateArray: fits = valueKind == lkDate; break;
+		default: fits = false; break;
+	}
+	if (!fits || position > GetArrayCount(array)) {
+		ClearRegisters();
+		return false;
+	}
+	const bool set = SetArrayElementValue(array, position, -1, fRegisters[0], fRun.fFrame);
+	ClearRegisters();
+	EndCalls();
+	return set || HasError();
+}
+
+// The element an index register designates, read as the walk reads $a{i}; false, nothing
+// raised, for what the walk refuses (no array, an index out of range or not a number) or
+// reads otherwise (blobs, rows of two-dimensional arrays): the walk then reads the line.
+bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
+{
+	LanguageValue& index = fRegisters[inOperation.fTarget];
+	int32_t position = -1;
+	if (!IsNumericValueKind(index.fKind) || !LanguageValueToLong(index, &position, false) || position < 0)
+		return false;
+	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	const LanguageValue* array = variable ? &variable->GetCell() : nullptr;
+	if (!array || !IsArrayKind(array->fKind) || array->fKind == lkTwoDimArray || position > GetArrayCount(*array))
+		return false;
+	ClearLanguageValue(index);
+	return GetArrayElementValue(*array, position, -1, index, nullptr);
+}
+
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 {
 	const LanguageValue* value = nullptr;
@@ -2392,6 +2494,8 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 				if (!kCalls || !CallWithNumbers(operation))
 					return false;
 				break;
+			case CompiledOpCode::kElement:
+				return false; // read in cells
 		}
 	}
 	return true;
@@ -2584,6 +2688,13 @@ bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
 		if (operation.fCode == CompiledOpCode::kClear) {
 			if (target.fKind != lkUndefined)
 				ClearLanguageValue(target);
+			continue;
+		}
+		if (operation.fCode == CompiledOpCode::kElement) {
+			if (!ReadElement(operation)) {
+				ClearRegisters();
+				return false;
+			}
 			continue;
 		}
 		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
@@ -3031,7 +3142,17 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			}
 			if (inLine.fValue.fHasCalls) {
 				fBindPending = true;
+				// "$s:=$s+...": only commands are called after the variable is read (see
+				// CallOperand), and the text grows in place as on the lines without calls.
+				const CompiledOperation& first = inLine.fValue.fOperations[0];
+				if (first.fCode == CompiledOpCode::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == inLine.fSlot) {
+					BindCurrentLine();
+					if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
+						fAppendTarget = &variable->GetCell();
+				}
 				ExecuteWithCalls(inLine);
+				if (fAppendTarget)
+					EndAppendTarget(inLine.fSlot);
 				CheckStop();
 				break;
 			}
@@ -3064,6 +3185,17 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				ExecuteWithCalls(inLine);
 			} else if (!StoreParameter(inLine))
 				WalkLine();
+			CheckStop();
+			break;
+		case CompiledLineKind::kAssignElement:
+			BindLine();
+			if (!StoreElement(inLine)) {
+				// Past a call, the walk takes the line over with the results made so far.
+				if (fMadeCalls > 0)
+					WalkWithCalls(fRun.fTokens, nullptr);
+				else
+					WalkLine();
+			}
 			CheckStop();
 			break;
 		case CompiledLineKind::kCall:

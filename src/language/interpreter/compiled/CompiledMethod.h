@@ -80,7 +80,9 @@ enum class CompiledOpCode : uint8_t {
 	kCombine, // register fTarget combined with the operand, as the token walk combines
 	// Calls a method (fOperand.fIndex: the method's call) with the fOperator arguments in the
 	// registers from fTarget on.
-	kCall
+	kCall,
+	// Register fTarget, an index, becomes that element of the array variable fOperand.
+	kElement
 };
 
 // An operation of an fReals expression as the reals run dispatches it: a load or a combine
@@ -181,7 +183,8 @@ enum class CompiledLineKind : uint8_t {
 	kCaseOf,
 	kCaseBranch, // its condition; reached after a branch ran, it goes past End case
 	kForEach, // fJump: its End for each; fSlot: its variable (kNoSlot when not bound)
-	kEndForEach
+	kEndForEach,
+	kAssignElement // "$a{index}:=value": fSlot the local array, fEnd the index, fValue the value
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;
