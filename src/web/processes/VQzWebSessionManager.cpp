@@ -192,7 +192,7 @@ void VQzWebProcess::AttachTask(VTask* inTask, sLONG inProcessNumber)
 		fTask.Set(inTask);
 		fProcessNumber.store(inProcessNumber);
 	}
-	VQzWebSessionManager::Get().CountTaskStart(+1);
+	VQzWebSessionManager::Get().AddLiveTask(inTask, this);
 	fStarted.Unlock();
 }
 
@@ -215,7 +215,7 @@ void VQzWebProcess::RunLoop(VDBLanguageContext* inContext)
 			break;
 	}
 	OnTaskEnded(inContext);
-	VQzWebSessionManager::Get().CountTaskStart(-1);
+	VQzWebSessionManager::Get().RemoveLiveTask(task);
 }
 
 void VQzWebProcess::RunSessionSuspendMethod(VDBLanguageContext* inContext)
@@ -482,18 +482,35 @@ sLONG VQzWebSessionManager::CountSessions()
 
 VQzWebProcess* VQzWebSessionManager::RetainProcessOfTask(VTask* inTask)
 {
-	auto runs = [inTask](VQzWebProcess* inProcess) { return VRefPtr<VTask>(inProcess->RetainTask(), false).Get() == inTask; };
-	StLocker<VCriticalSection> sessions(fSessionsLock);
-	for (VRefPtr<VQzWebSession>& session : fSessions)
-		if (runs(session.Get())) {
-			session->Retain();
-			return session.Get();
-		}
-	StLocker<VCriticalSection> processes(fProcessesLock);
-	for (VRefPtr<VQzWebProcess>& process : fProcesses)
-		if (runs(process.Get())) {
+	std::lock_guard<std::mutex> lock(fLiveTasksLock);
+	for (auto& [task, process] : fLiveTasks)
+		if (task == inTask) {
 			process->Retain();
 			return process.Get();
 		}
 	return nullptr;
+}
+
+sLONG VQzWebSessionManager::CountLiveTasks()
+{
+	std::lock_guard<std::mutex> lock(fLiveTasksLock);
+	return sLONG(fLiveTasks.size());
+}
+
+void VQzWebSessionManager::AddLiveTask(VTask* inTask, VQzWebProcess* inProcess)
+{
+	std::lock_guard<std::mutex> lock(fLiveTasksLock);
+	fLiveTasks.emplace_back(inTask, VRefPtr<VQzWebProcess>(inProcess));
+}
+
+void VQzWebSessionManager::RemoveLiveTask(VTask* inTask)
+{
+	VRefPtr<VQzWebProcess> last; // released after the lock
+	std::lock_guard<std::mutex> lock(fLiveTasksLock);
+	for (auto it = fLiveTasks.begin(); it != fLiveTasks.end(); ++it)
+		if (it->first == inTask) {
+			last = std::move(it->second);
+			fLiveTasks.erase(it);
+			return;
+		}
 }

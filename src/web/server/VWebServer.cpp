@@ -349,3 +349,10 @@ VError ApplyWebSettingsAtOpen(VQzDatabase& inDatabase)
 	settings.LoadRootAndHomePage(bag, nullptr, Text(folder));
 	return VE_OK;
 }
+
+sLONG StartWebServerAtLaunch(VQzDatabase* inDatabase)
+{
+	if (inDatabase && VWebSettings::Get().GetPublishAtStartup())
+		(void)StartWebServer(true);
+	return 0;
+}

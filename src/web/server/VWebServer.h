@@ -73,5 +73,8 @@ ulmo::sLONG GetWebServerUpTimeSeconds();
 // Applies the web settings of the database when it opens: the web server's Init, the pool's
 // start and every web setting of the database's settings; its web folder and home page.
 ulmo::VError ApplyWebSettingsAtOpen(VQzDatabase& inDatabase);
+// Starts the web server when the settings say to publish at start-up (the database-opened
+// sequence); answers 0.
+ulmo::sLONG StartWebServerAtLaunch(VQzDatabase* inDatabase);
 // The structure's largest request ('rmax' resource), the whole 32-bit range without one.
 ulmo::sLONG ReadMaxRequestResource(VQzDatabase& inDatabase);
