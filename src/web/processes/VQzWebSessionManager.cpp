@@ -21,7 +21,6 @@ namespace {
 constexpr sLONG kCreateTimeout = 15000;
 constexpr sLONG kMessageWait = 500;
 constexpr sLONG kWebProcessOptions = kProcessDatabaseContext | kProcessLanguageContext;
-constexpr VError VE_TASK_NOT_CREATED = MakeVError(kCOMPONENT_ULMO, 100);
 
 // The parameter object of a web process's task: it keeps the process alive while the task runs.
 class VQzWebProcess_TaskParameters : public IRefCountable {
@@ -159,14 +158,14 @@ VError VQzWebProcess::StartTask()
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
 	VRefPtr<VCreateWebProcessMessage> create(new VCreateWebProcessMessage(this, database), false);
 	if (create->SendTo(VTask::GetMain(), kCreateTimeout) != VE_OK || create->fNumber.load() < 1)
-		return vThrowError(VE_TASK_NOT_CREATED);
+		return vThrowError(VE_VALUE_CANNOT_BE_SERIALIZED); // 100 'ulmo': the object could not be made
 	const sLONG number = create->fNumber.load();
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCreateTimeout);
 	while (!fStarted.Lock(50)) {
 		// A process that failed to start never attaches itself.
 		VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
 		if (!process || process->GetStartState() == kProcessStartFailed || std::chrono::steady_clock::now() > deadline)
-			return vThrowError(VE_TASK_NOT_CREATED);
+			return vThrowError(VE_VALUE_CANNOT_BE_SERIALIZED);
 	}
 	return VE_OK;
 }

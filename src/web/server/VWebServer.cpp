@@ -33,9 +33,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VError VE_HTTP_ADDRESS_NOT_LOCAL = MakeHTTPError(1029);
-constexpr VError VE_HTTP_PORT_IN_USE = MakeHTTPError(1030);
-
 VDigestNonceSource sNonceSource;
 
 // The machine's interface addresses of one family, as texts.

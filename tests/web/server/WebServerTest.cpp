@@ -418,6 +418,15 @@ TEST_F(WebServer, MethodsReadTheServersStatus)
 	EXPECT_EQ(answer.find("\"cache\""), std::string::npos) << answer;
 }
 
+TEST_F(WebServer, WebOptionsAreWrittenWithTheirBoundsAndReadBack)
+{
+	// 18: at least 10 processes; 72: minutes, 0 giving 28800 seconds; a numeric option read
+	// into a text is empty; 73: an empty cookie name is the default one, 0 as a long; 16 as a
+	// long: the address's bytes reversed; 87: unsigned above the most, the most; an unknown
+	// selector reads 0.
+	EXPECT_EQ(Get("/qzaction/Options").fBody, "10|480||QzSID|0|16777343|1|63072000|0");
+}
+
 // Ten sessions at most: ten busy ones leave no room for an eleventh client, which is refused
 // rather than kept waiting.
 TEST(WebServerLimits, BusySessionsLeaveNoRoom)
