@@ -16,10 +16,15 @@
 #include "web/processes/VQzWebSessionManager.h"
 #include "platform/base/VJSONObject.h"
 #include "language/values/LanguageValue.h"
+#include "database/application/VQzDatabase.h"
+#include "platform/wire/http/IHTTPServerComponent.h"
+#include "platform/wire/http/VHTTPServerProjectSettings.h"
 #include "web/server/VWebServer.h"
+#include "web/server/WebFolderPaths.h"
 #include "web/server/VWebSettings.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 
@@ -258,11 +263,55 @@ void GetSetWebOption(CommandCallBlock& ioBlock)
 		SetParamLong(ioBlock, 2, known ? value : 0);
 }
 
+// The folder of the host database's structure, with its slash.
+VString DatabaseFolder()
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	if (!database)
+		return VString();
+	VString folder;
+	folder.FromUTF8(std::filesystem::path(database->GetStructureFilePath().ToUTF8()).parent_path().string() + "/");
+	return folder;
+}
+
+// The running server's project receives the new folder or page at once.
+void ApplyRootAndHomePageToProject()
+{
+	VRefPtr<IHTTPServerProject> project(VWebServer::Get().RetainServerProject(), false);
+	if (!project)
+		return;
+	VWebSettings& settings = VWebSettings::Get();
+	const std::string root = settings.GetHTMLRoot().ToUTF8();
+	const VString home = settings.GetHomePage();
+	project->GetSettings().Change([&](VHTTPServerProjectSettings::Values& ioValues) {
+		ioValues.fWebFolder = root;
+		ioValues.fDefaultIndexPage = home;
+	});
+}
+
+void SetWebRootFolder(CommandCallBlock& ioBlock)
+{
+	VString text;
+	GetParamString(ioBlock, 1, text);
+	VWebSettings::Get().SetHTMLRoot(ResolveWebFolderPath(DatabaseFolder(), text), true);
+	ApplyRootAndHomePageToProject();
+}
+
+void SetWebHomePage(CommandCallBlock& ioBlock)
+{
+	VString text;
+	GetParamString(ioBlock, 1, text);
+	VWebSettings::Get().SetHomePage(text, true);
+	ApplyRootAndHomePageToProject();
+}
+
 } // namespace
 
 void RegisterWebServerCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
+		{ 634, &SetWebRootFolder, kCommandPreemptive },
+		{ 639, &SetWebHomePage, kCommandPreemptive },
 		{ 617, &StartWebServerCommand, 0 },
 		{ 618, &StopWebServerCommand, 0 },
 		{ 1313, &IsHTTPServerRunning, kCommandPreemptive },

@@ -427,6 +427,20 @@ TEST_F(WebServer, WebOptionsAreWrittenWithTheirBoundsAndReadBack)
 	EXPECT_EQ(Get("/qzaction/Options").fBody, "10|480||QzSID|0|16777343|1|63072000|0");
 }
 
+// The web folder and home page set by a method serve at once; a relative folder is found
+// beside the structure.
+TEST(WebServerFolders, RootAndHomePageSetByMethodsServeAtOnce)
+{
+	ServedSite site;
+	ASSERT_TRUE(site.IsServing());
+	fs::create_directories(site.Path("out/Site.qzbase/Other"));
+	qztest::WriteFile(site.Path("out/Site.qzbase/Other/start.html"), "other start");
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/index.html"))), "<html><body>index</body></html>\n");
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/qzaction/Folders/Other/start.html"))), "set");
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/"))), "other start");
+	EXPECT_EQ(site.Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(site.URL("/index.html"))), "404");
+}
+
 // Ten sessions at most: ten busy ones leave no room for an eleventh client, which is refused
 // rather than kept waiting.
 TEST(WebServerLimits, BusySessionsLeaveNoRoom)
