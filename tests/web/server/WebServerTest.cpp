@@ -441,6 +441,32 @@ TEST(WebServerFolders, RootAndHomePageSetByMethodsServeAtOnce)
 	EXPECT_EQ(site.Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(site.URL("/index.html"))), "404");
 }
 
+// The W3C extended log with five tokens: its directives, then one line per request, every one
+// of which goaccess reads.
+TEST(WebServerLog, W3CLogOfFiveFieldsReadByGoaccess)
+{
+	ServedSite site("<preferences><com.qz><web><standalone_server><options><web_passwords kind=\"1\"/></options>"
+					"<log format=\"3\" tokens=\"date;time;c-ip;cs-uri-stem;sc-status\"/></standalone_server></web></com.qz></preferences>");
+	ASSERT_TRUE(site.IsServing());
+	for (const char* path : { "/index.html", "/missing.html", "/qzaction/Hello" })
+		(void)site.Curl("-o /dev/null " + qztest::Quote(site.URL(path)));
+	const std::string log = site.Path("out/Site.qzbase/Logs/logweb.txt");
+	std::vector<std::string> lines = Split(qztest::ReadFile(log), '\n');
+	ASSERT_EQ(lines.size(), 6u) << qztest::ReadFile(log); // the last one empty
+	EXPECT_EQ(lines[0], "#Version: 1.0");
+	EXPECT_EQ(lines[1], "#Fields: date time c-ip cs-uri-stem sc-status");
+	EXPECT_TRUE(std::regex_match(lines[2], std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 127\\.0\\.0\\.1 /index\\.html 200"))) << lines[2];
+	EXPECT_NE(lines[3].find(" /missing.html 404"), std::string::npos) << lines[3];
+	EXPECT_NE(lines[4].find(" /qzaction/Hello 200"), std::string::npos) << lines[4];
+	// goaccess's W3C preset is the fifteen fields of one server; these five are read with the
+	// format the Fields line names.
+	qztest::CommandResult parsed = qztest::RunCommand("goaccess --log-format='%d %t %h %U %s' --date-format=%Y-%m-%d --time-format=%T --no-global-config -o " + qztest::Quote(site.Path("report.json")) + " " + qztest::Quote(log) + " 2>&1");
+	EXPECT_EQ(parsed.fStatus, 0) << parsed.fOutput;
+	const std::string report = qztest::ReadFile(site.Path("report.json"));
+	EXPECT_NE(report.find("\"total_requests\": 3"), std::string::npos) << report.substr(0, 400);
+	EXPECT_NE(report.find("\"failed_requests\": 0"), std::string::npos) << report.substr(0, 400);
+}
+
 // Ten sessions at most: ten busy ones leave no room for an eleventh client, which is refused
 // rather than kept waiting.
 TEST(WebServerLimits, BusySessionsLeaveNoRoom)
