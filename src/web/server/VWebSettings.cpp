@@ -60,6 +60,8 @@ void VWebSettings::ApplyToProject(IHTTPServerProject* inProject) const
 	StLocker<VCriticalSection> lock(fLock);
 	const std::string logFolder = GetLogFolderPath().ToUTF8();
 	const std::string logFile = GetLogFileName().ToUTF8();
+	const sLONG backupMode = fLogBackup->GetMode();
+	const sLONG backupSize = fLogBackup->GetSizeLimit();
 	inProject->GetSettings().Change([&](VHTTPServerProjectSettings::Values& ioValues) {
 		ioValues.fLogFolder = logFolder;
 		ioValues.fLogFileName = logFile;
@@ -80,6 +82,9 @@ void VWebSettings::ApplyToProject(IHTTPServerProject* inProject) const
 		ioValues.fCachedObjectMaxSize = fCachedObjectMaxSize;
 		ioValues.fLogFormat = fLogFormat;
 		ioValues.fLogTokens = fLogTokens;
+		ioValues.fLogBackupMode = backupMode;
+		ioValues.fLogBackupSize = backupSize;
+		ioValues.fMaxLogFilesToKeep = fMaxLogFilesToKeep;
 		ioValues.fHSTSEnabled = fHSTSEnabled;
 		ioValues.fHSTSMaxAge = fHSTSMaxAge;
 	});

@@ -1,5 +1,7 @@
 #include "platform/wire/http/VHTTPRequestLog.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 namespace ulmo {
@@ -123,13 +125,57 @@ std::string VHTTPRequestLog::FormatLine(int inFormat, const std::vector<sLONG>& 
 	return line;
 }
 
-bool VHTTPRequestLog::Write(const std::string& inFolder, const std::string& inFileName, int inFormat, const std::vector<sLONG>& inTokens, const VHTTPRequestLogEntry& inEntry)
+void VHTTPRequestLog::BackUp(const std::string& inFolder, const std::string& inFileName, const VHTTPLogBackup& inBackup)
+{
+	namespace fs = std::filesystem;
+	if (fFile) {
+		std::fclose(fFile);
+		fFile = nullptr;
+	}
+	const fs::path file(inFileName);
+	const std::string stem = file.stem().string() + "_";
+	const std::string extension = file.extension().string();
+	std::time_t now = std::time(nullptr);
+	std::tm local{};
+	localtime_r(&now, &local);
+	char stamp[32];
+	std::strftime(stamp, sizeof(stamp), "%Y%m%d_%H%M%S", &local);
+	std::error_code ec;
+	fs::path target = fs::path(inFolder) / (stem + stamp + extension);
+	// Backups of one second are numbered on three digits, so that names still sort as times.
+	for (int i = 2; fs::exists(target, ec); ++i) {
+		char number[16];
+		std::snprintf(number, sizeof(number), "_%03d", i);
+		target = fs::path(inFolder) / (stem + stamp + number + extension);
+	}
+	fs::rename(fs::path(inFolder) / inFileName, target, ec);
+	if (inBackup.fFilesToKeep <= 0)
+		return;
+	// The backups' names sort as their times.
+	std::vector<std::string> backups;
+	for (const fs::directory_entry& item : fs::directory_iterator(inFolder, ec)) {
+		const std::string name = item.path().filename().string();
+		if (item.is_regular_file(ec) && name.size() > stem.size() + extension.size() && name.rfind(stem, 0) == 0 && name.compare(name.size() - extension.size(), extension.size(), extension) == 0 && std::isdigit(static_cast<unsigned char>(name[stem.size()])))
+			backups.push_back(item.path().string());
+	}
+	std::sort(backups.begin(), backups.end());
+	for (size_t i = 0; i + size_t(inBackup.fFilesToKeep) < backups.size(); ++i)
+		fs::remove(backups[i], ec);
+}
+
+bool VHTTPRequestLog::Write(const std::string& inFolder, const std::string& inFileName, int inFormat, const std::vector<sLONG>& inTokens, const VHTTPLogBackup& inBackup, const VHTTPRequestLogEntry& inEntry)
 {
 	if (inFormat < 1 || inFormat > 4 || inFolder.empty() || inFileName.empty())
 		return false;
 	namespace fs = std::filesystem;
 	const std::string path = (fs::path(inFolder) / inFileName).string();
 	std::lock_guard<std::mutex> lock(fLock);
+	if (inBackup.fMode == 1 && inBackup.fSizeLimit > 0) {
+		std::error_code ec;
+		const auto size = fs::file_size(path, ec);
+		if (!ec && size >= std::uintmax_t(inBackup.fSizeLimit))
+			BackUp(inFolder, inFileName, inBackup);
+	}
 	if (fFile && (path != fPath || inFormat != fFormat || inTokens != fTokens)) {
 		std::fclose(fFile);
 		fFile = nullptr;

@@ -25,12 +25,22 @@ struct VHTTPRequestLogEntry {
 	size_t fBytesSent = 0, fBytesReceived = 0;
 };
 
+// When the log is backed up: mode 1 once the file holds the size limit (in bytes); the number
+// of backups kept (0: all of them).
+struct VHTTPLogBackup {
+	sLONG fMode = 0;
+	sLONG fSizeLimit = 1048576;
+	sLONG fFilesToKeep = 0;
+};
+
 class VHTTPRequestLog {
 public:
 	~VHTTPRequestLog();
 	// Appends the entry's line to inFolder/inFileName (made with its folder when missing);
-	// false when the file cannot be written. Formats outside 1 to 4 write nothing.
-	bool Write(const std::string& inFolder, const std::string& inFileName, int inFormat, const std::vector<sLONG>& inTokens, const VHTTPRequestLogEntry& inEntry);
+	// false when the file cannot be written. Formats outside 1 to 4 write nothing. A file that
+	// reached the backup size is first renamed NAME_YYYYMMDD_HHMMSS[_NNN].EXT, the oldest
+	// backups beyond those kept are deleted, and a new file is begun.
+	bool Write(const std::string& inFolder, const std::string& inFileName, int inFormat, const std::vector<sLONG>& inTokens, const VHTTPLogBackup& inBackup, const VHTTPRequestLogEntry& inEntry);
 	void Close();
 
 	// The line of the entry, without its end of line.
@@ -39,6 +49,8 @@ public:
 	static std::string FormatDirectives(int inFormat, const std::vector<sLONG>& inTokens);
 
 private:
+	void BackUp(const std::string& inFolder, const std::string& inFileName, const VHTTPLogBackup& inBackup);
+
 	std::mutex fLock;
 	std::FILE* fFile = nullptr;
 	std::string fPath;

@@ -426,7 +426,11 @@ void VHTTPServerProject::Impl::Process(VHTTPJob& ioJob)
 		entry.fStatus = int(status);
 		entry.fBytesSent = body.size();
 		entry.fBytesReceived = req.GetBody().size();
-		(void)fLog.Write(settings.fLogFolder, settings.fLogFileName, int(settings.fLogFormat), settings.fLogTokens, entry);
+		VHTTPLogBackup backup;
+		backup.fMode = settings.fLogBackupMode;
+		backup.fSizeLimit = settings.fLogBackupSize;
+		backup.fFilesToKeep = settings.fMaxLogFilesToKeep;
+		(void)fLog.Write(settings.fLogFolder, settings.fLogFileName, int(settings.fLogFormat), settings.fLogTokens, backup, entry);
 	}
 	out->body() = std::move(body);
 	out->prepare_payload();

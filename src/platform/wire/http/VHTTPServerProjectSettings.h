@@ -39,6 +39,10 @@ public:
 		std::string fLogFolder; // native path
 		std::string fLogFileName;
 		std::vector<sLONG> fLogTokens;
+		// Backup: mode 1 by size (bytes), the backups kept (0 all).
+		sLONG fLogBackupMode = 0;
+		sLONG fLogBackupSize = 1048576;
+		sLONG fMaxLogFilesToKeep = 0;
 		bool fHSTSEnabled = false;
 		sLONG fHSTSMaxAge = 63072000;
 	};

@@ -4,10 +4,15 @@
 #include "platform/wire/http/VHTTPRequestLog.h"
 #include "platform/wire/http/VHTTPHeader.h"
 #include "platform/wire/http/VMIMEMessage.h"
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+
+#include <filesystem>
+#include <regex>
 
 using namespace ulmo;
 
@@ -209,6 +214,42 @@ TEST(HTTPRequestLog, FormatsALineForEachKindOfLog)
 	entry.fUserAgent = "evil\r\n#Fields: x";
 	EXPECT_EQ(VHTTPRequestLog::FormatLine(3, { 21 }, entry), "evil++#Fields:+x");
 	EXPECT_EQ(VHTTPRequestLog::FormatLine(2, {}, entry).find('\n'), std::string::npos);
+}
+
+TEST(HTTPRequestLog, BacksUpAtItsSizeAndKeepsTheNewestBackups)
+{
+	qztest::TempFolder folder{ "qz-http-log" };
+	VHTTPRequestLog log;
+	VHTTPRequestLogEntry entry;
+	entry.fTime = 1700000000;
+	entry.fPath = "/p";
+	entry.fStatus = 200;
+	VHTTPLogBackup backup;
+	backup.fMode = 1;
+	backup.fSizeLimit = 100; // the directives and two lines
+	backup.fFilesToKeep = 2;
+	const std::vector<sLONG> tokens = { 0, 1, 17, 14 };
+	for (int i = 0; i < 12; ++i)
+		ASSERT_TRUE(log.Write(folder.Path("Logs"), "logweb.txt", 3, tokens, backup, entry));
+	log.Close();
+	std::vector<std::string> backups;
+	for (const auto& item : std::filesystem::directory_iterator(folder.Path("Logs")))
+		if (item.path().filename() != "logweb.txt")
+			backups.push_back(item.path().filename().string());
+	EXPECT_EQ(backups.size(), 2u);
+	for (const std::string& name : backups)
+		EXPECT_TRUE(std::regex_match(name, std::regex("logweb_\\d{8}_\\d{6}(_\\d+)?\\.txt"))) << name;
+	// Each file, the current one too, begins with the directives.
+	const std::string current = qztest::ReadFile(folder.Path("Logs/logweb.txt"));
+	EXPECT_EQ(current.rfind("#Version: 1.0\n#Fields: date time cs-uri-stem sc-status\n", 0), 0u) << current;
+	EXPECT_LE(current.size(), 100u + 32u);
+	// Without backup, the file only grows.
+	VHTTPRequestLog plain;
+	for (int i = 0; i < 5; ++i)
+		ASSERT_TRUE(plain.Write(folder.Path("Plain"), "logweb.txt", 1, {}, VHTTPLogBackup(), entry));
+	plain.Close();
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path("Plain")), std::filesystem::directory_iterator()), 1);
+	EXPECT_FALSE(plain.Write(folder.Path("Plain"), "logweb.txt", 5, {}, VHTTPLogBackup(), entry)) << "no such format";
 }
 
 } // namespace
