@@ -59,6 +59,7 @@ private:
 	bool fStartedAutomatically = false;
 	std::chrono::steady_clock::time_point fStartTime;
 	std::string fOverrideAddress;
+	std::string fApplicationName;
 	ulmo::sLONG fOverridePort = -1;
 };
 
