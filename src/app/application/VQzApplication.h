@@ -139,6 +139,8 @@ private:
 	// database's work awaited, the processes stopped within the limits, the database saved and
 	// closed whatever they did, then what the run leaves released. A process killed while it
 	// ran its code, or left running, makes the exit status kQzExitProcessesKilled.
+	// Step 1 of the quit: the web process pool and the web server stop.
+	void StopWebServerForQuit();
 	void RunQuitSequence(bool inFinal);
 	// The database's exit method in a process of its own ("$xx"), waited for; a second call
 	// while it runs does nothing.

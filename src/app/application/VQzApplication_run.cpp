@@ -12,6 +12,7 @@
 #include "platform/panes/VWindow.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VTask.h"
+#include "platform/wire/http/IHTTPServerComponent.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/errors/ErrorMessages.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -19,8 +20,11 @@
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzWorker.h"
+#include "web/processes/VQzWebSessionManager.h"
+#include "web/server/VWebServer.h"
 #include "platform/win/EventLog.h"
 
+#include <chrono>
 #include <cstdio>
 
 using namespace ulmo;
@@ -152,12 +156,12 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 				SetExitStatus(kQzExitOK);
 				if (fBuiltApplication && fLookupMode != kDataFileInStructure)
 					RecordLastDataPath(GetLastDataPathFile(), GetExecutablePath().GetPath(), ChooseDataFile(*request).GetPath(), VTime::Now());
+				(void)StartWebServerAtLaunch(fOpened->GetDatabase());
 				RunOnStartup(inProcess);
 			}
 		}
 	}
-	// On a display the opened application runs in application mode until it quits;
-	// headless there is no one to choose a menu, so the run ends once the start is over.
+	// On a display the opened application runs in application mode until it quits.
 	if (fOpened && !IsQuitRequested() && VWindowMgr::Get().GetBackend().GetName() != "headless") {
 		VString name;
 		GetOpenDatabase()->GetName(name);
@@ -165,13 +169,17 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 		RunApplicationMode(false, true);
 	}
 	ClearApplicationWindow();
-	if (!IsQuitRequested())
+	// Headless there is no one to choose a menu: the run ends once the start is over, or,
+	// while the web server runs, once it stops or a quit is asked for.
+	if (!IsQuitRequested() && !GetWebServerState())
 		RequestQuit();
 	// Serving until the run ends: the quit sequence's requests are answered meanwhile.
 	while (!fRunEnded.load()) {
 		inProcess->GetTask()->ExecuteMessages(true);
 		if (inProcess->GetTask()->IsDying())
 			break;
+		if (!IsQuitRequested() && !GetWebServerState())
+			RequestQuit();
 		VTask::Sleep(50);
 	}
 }
@@ -215,6 +223,22 @@ void VQzApplication::WaitForExitMethodProcess()
 	}
 }
 
+void VQzApplication::StopWebServerForQuit()
+{
+	// The pool first, then the server: the sessions end (their suspend method runs) and the
+	// requests being answered finish, with the other processes running meanwhile.
+	VQzWebSessionManager& pool = VQzWebSessionManager::Get();
+	VRefPtr<IHTTPServerProject> project(VWebServer::Get().RetainServerProject(), false);
+	if (!project && pool.CountLiveTasks() == 0)
+		return;
+	pool.Stop();
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(fLimits.fDatabaseIdleMilliseconds > 0 ? fLimits.fDatabaseIdleMilliseconds : 10000);
+	while ((pool.CountLiveTasks() > 0 || (project && project->CountBusyRequests() > 0)) && std::chrono::steady_clock::now() < deadline)
+		scheduler->MainIdlePass(true, true);
+	(void)StopWebServer(true);
+}
+
 void VQzApplication::StopProcesses(bool, bool& ioOk)
 {
 	// No web server, SQL bridge or database background worker runs here yet: the language
@@ -253,6 +277,7 @@ void VQzApplication::RunQuitSequence(bool inFinal)
 	fRunEnded.store(true);
 	fQuitDone = false;
 	bool ok = true;
+	StopWebServerForQuit();
 	(void)NotifyProcessesOfQuit();
 	WaitForExitMethodProcess();
 	if (fOpened)

@@ -25,6 +25,7 @@
 #include "runtime/tasks/BackgroundEventProcess.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
+#include "web/server/VWebServer.h"
 
 #include <atomic>
 #include <cstring>
@@ -96,9 +97,11 @@ bool LoadStructureResource(VQzDatabase_application_impl& ioDatabase)
 
 void StartRuntimeServices(VQzDatabase_application_impl& ioDatabase)
 {
-	// The web, SOAP and SQL servers, client/server publication, backup settings, plug-in
-	// notices and the sleep notifier are not built: none is started. What the settings ask
-	// of the connection layer is applied and kept for it.
+	// The SOAP and SQL servers, client/server publication, backup settings, plug-in notices
+	// and the sleep notifier are not built: none is started. What the settings ask of the
+	// connection layer is applied and kept for it; the web settings are applied (the server
+	// starts later, in the database-opened sequence, when they say so).
+	(void)ApplyWebSettingsAtOpen(ioDatabase);
 	sLONG refused = 0;
 	ioDatabase.SetAccessRules(ApplyAllowDenyTable(ioDatabase.GetSettings(), &refused));
 	if (refused > 0)

@@ -8,6 +8,7 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "platform/base/VTask.h"
+#include "platform/base/VTextConverters.h"
 #include "platform/wire/http/HTTPDigest.h"
 #include "platform/wire/http/IHTTPResponse.h"
 #include "platform/wire/http/VHTTPHeader.h"
@@ -15,9 +16,16 @@
 #include "web/processes/VQzWebSessionManager.h"
 #include "platform/base/VJSONObject.h"
 #include "language/values/LanguageValue.h"
+#include "database/application/VQzDatabase.h"
+#include "platform/wire/http/IHTTPServerComponent.h"
+#include "platform/wire/http/VHTTPServerProjectSettings.h"
 #include "web/server/VWebServer.h"
+#include "web/server/WebFolderPaths.h"
 #include "web/server/VWebSettings.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <cstdio>
 #include <string>
 
 using namespace ulmo;
@@ -121,15 +129,195 @@ void GetWebServerInfo(CommandCallBlock& ioBlock)
 	SetResultObject(ioBlock, status.Get());
 }
 
+// The dotted form of a long whose four bytes are reversed (1.2.3.4 is 0x04030201), and back.
+VString DottedFromReversedLong(int32_t inValue)
+{
+	const uint32_t v = uint32_t(inValue);
+	return VString::Printf("%u.%u.%u.%u", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, (v >> 24) & 0xFF);
+}
+
+int32_t ReversedLongFromDotted(const VString& inText)
+{
+	unsigned a = 0, b = 0, c = 0, d = 0;
+	char rest = 0;
+	const std::string text = inText.ToUTF8();
+	if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) != 4 || a > 255 || b > 255 || c > 255 || d > 255)
+		return 0;
+	return int32_t(a | (b << 8) | (c << 16) | (d << 24));
+}
+
+constexpr int32_t kMaxHSTSAge = 63072000;
+
+// The setting a selector names, read as a long or as a text; false for a selector not known.
+bool ReadWebOption(int32_t inSelector, int32_t& outLong, VString& outText, bool& outIsText)
+{
+	VWebSettings& settings = VWebSettings::Get();
+	outIsText = false;
+	switch (inSelector) {
+		case 15: outLong = settings.GetPortID(false); return true;
+		case 16:
+		case 23:
+			outText = settings.GetIPAddressToListen();
+			outLong = ReversedLongFromDotted(outText);
+			outIsText = true;
+			return true;
+		case 17:
+			outLong = VTextConverters::GetMIBEnumFromCharSet(settings.GetCharacterSet());
+			(void)VTextConverters::GetNameFromCharSet(settings.GetCharacterSet(), outText);
+			outIsText = true;
+			return true;
+		case 18: outLong = settings.GetMaxConcurrentProcesses(); return true;
+		case 27: outLong = settings.GetCacheMaxSize(); return true;
+		case 29: outLong = settings.GetLogFormat(); return true;
+		case 39: outLong = settings.GetHTTPSPortID(); return true;
+		case 50: outLong = settings.GetHTTPCompressionLevel(); return true;
+		case 51: outLong = settings.GetHTTPCompressionThreshold(); return true;
+		case 70: outLong = settings.GetAutomaticSessionManagement() ? 1 : 0; return true;
+		case 71: outLong = settings.GetMaxSessions(); return true;
+		case 72: outLong = settings.GetInactiveSessionTimeout() / 60; return true;
+		case 73: outText = VQzWebSessionManager::GetSessionCookieName(); outIsText = true; outLong = 0; return true;
+		case 78: outLong = settings.GetInactiveProcessTimeout() / 60; return true;
+		case 81: outText = settings.GetSessionCookieDomain(); outIsText = true; outLong = 0; return true;
+		case 82: outText = settings.GetSessionCookiePath(); outIsText = true; outLong = 0; return true;
+		case 83: outLong = settings.GetSessionIPAddressValidation() ? 1 : 0; return true;
+		case 84: outLong = settings.GetWebOption84(); return true;
+		case 86: outLong = settings.GetHSTSEnabled() ? 1 : 0; return true;
+		case 87: outLong = settings.GetHSTSMaxAge(); return true;
+		case 88: outLong = settings.GetHTTPEnabled() ? 1 : 0; return true;
+		case 89: outLong = settings.GetHTTPSEnabled() ? 1 : 0; return true;
+		default: return false;
+	}
+}
+
+void WriteWebOption(int32_t inSelector, int32_t inLong, const VString& inText, bool inIsText)
+{
+	VWebSettings& settings = VWebSettings::Get();
+	switch (inSelector) {
+		case 15:
+			if (inLong <= 65535)
+				settings.SetPortID(inLong <= 0 ? 80 : inLong);
+			break;
+		case 16:
+		case 23: settings.SetIPAddressToListen(inIsText ? inText : DottedFromReversedLong(inLong)); break;
+		case 17: {
+			CharSet charset = (inIsText && !inText.IsEmpty()) ? VTextConverters::GetCharSetFromName(inText) : VTextConverters::GetCharSetFromMIBEnum(inLong);
+			if (charset != VTC_UNKNOWN)
+				settings.SetCharacterSet(charset);
+			break;
+		}
+		case 18: settings.SetMaxConcurrentProcesses(inLong); break;
+		case 27: settings.SetCacheMaxSize(std::max<int32_t>(102400, inLong)); break;
+		case 29: settings.SetLogFormat(inLong); break;
+		case 39:
+			if (inLong <= 65535)
+				settings.SetHTTPSPortID(inLong <= 0 ? 443 : inLong);
+			break;
+		case 50: settings.SetHTTPCompressionLevel(inLong); break;
+		case 51: settings.SetHTTPCompressionThreshold(std::max<int32_t>(1024, inLong)); break;
+		case 70: settings.SetAutomaticSessionManagement(inLong != 0); break;
+		case 71: settings.SetMaxSessions(inLong); break;
+		case 72: {
+			const sLONG8 seconds = sLONG8(inLong) * 60;
+			settings.SetInactiveSessionTimeout(seconds <= 0 || seconds > 0x7FFFFFFF ? 28800 : sLONG(seconds), true);
+			break;
+		}
+		case 73: settings.SetSessionCookieName(inText); break;
+		case 78: {
+			const sLONG8 seconds = sLONG8(inLong) * 60;
+			settings.SetInactiveProcessTimeout(seconds < 0 || seconds > 0x7FFFFFFF ? 28800 : sLONG(seconds), true);
+			break;
+		}
+		case 81: settings.SetSessionCookieDomain(inText); break;
+		case 82: settings.SetSessionCookiePath(inText); break;
+		case 83: settings.SetSessionIPAddressValidation(inLong != 0); break;
+		case 84: settings.SetWebOption84(inLong); break;
+		case 86: settings.SetHSTSEnabled(inLong != 0); break;
+		case 87: settings.SetHSTSMaxAge(uint32_t(inLong) > uint32_t(kMaxHSTSAge) ? kMaxHSTSAge : inLong); break;
+		case 88: settings.SetHTTPEnabled(inLong != 0); break;
+		case 89: settings.SetHTTPSEnabled(inLong != 0); break;
+		default: break;
+	}
+}
+
+void GetSetWebOption(CommandCallBlock& ioBlock)
+{
+	const int32_t selector = GetParamLong(ioBlock, 1);
+	const bool textParam = IsTextKind(GetParamKind(ioBlock, 2));
+	if (ioBlock.commandNumber == 1210) {
+		VString text;
+		int32_t value = 0;
+		if (textParam)
+			GetParamString(ioBlock, 2, text);
+		else
+			value = GetParamLong(ioBlock, 2);
+		WriteWebOption(selector, value, text, textParam);
+		return;
+	}
+	int32_t value = 0;
+	VString text;
+	bool isText = false;
+	const bool known = ReadWebOption(selector, value, text, isText);
+	if (textParam)
+		SetParamString(ioBlock, 2, known && isText ? text : VString());
+	else
+		SetParamLong(ioBlock, 2, known ? value : 0);
+}
+
+// The folder of the host database's structure, with its slash.
+VString DatabaseFolder()
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	if (!database)
+		return VString();
+	VString folder;
+	folder.FromUTF8(std::filesystem::path(database->GetStructureFilePath().ToUTF8()).parent_path().string() + "/");
+	return folder;
+}
+
+// The running server's project receives the new folder or page at once.
+void ApplyRootAndHomePageToProject()
+{
+	VRefPtr<IHTTPServerProject> project(VWebServer::Get().RetainServerProject(), false);
+	if (!project)
+		return;
+	VWebSettings& settings = VWebSettings::Get();
+	const std::string root = settings.GetHTMLRoot().ToUTF8();
+	const VString home = settings.GetHomePage();
+	project->GetSettings().Change([&](VHTTPServerProjectSettings::Values& ioValues) {
+		ioValues.fWebFolder = root;
+		ioValues.fDefaultIndexPage = home;
+	});
+}
+
+void SetWebRootFolder(CommandCallBlock& ioBlock)
+{
+	VString text;
+	GetParamString(ioBlock, 1, text);
+	VWebSettings::Get().SetHTMLRoot(ResolveWebFolderPath(DatabaseFolder(), text), true);
+	ApplyRootAndHomePageToProject();
+}
+
+void SetWebHomePage(CommandCallBlock& ioBlock)
+{
+	VString text;
+	GetParamString(ioBlock, 1, text);
+	VWebSettings::Get().SetHomePage(text, true);
+	ApplyRootAndHomePageToProject();
+}
+
 } // namespace
 
 void RegisterWebServerCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
+		{ 634, &SetWebRootFolder, kCommandPreemptive },
+		{ 639, &SetWebHomePage, kCommandPreemptive },
 		{ 617, &StartWebServerCommand, 0 },
 		{ 618, &StopWebServerCommand, 0 },
 		{ 1313, &IsHTTPServerRunning, kCommandPreemptive },
 		{ 1531, &GetWebServerInfo, kCommandPreemptive },
+		{ 1209, &GetSetWebOption, kCommandPreemptive },
+		{ 1210, &GetSetWebOption, kCommandPreemptive },
 		{ 946, &ValidateWebDigest, kCommandPreemptive },
 		{ 1162, &GetWebContextID, kCommandPreemptive },
 		{ 1208, &ExpireWebContext, kCommandPreemptive },

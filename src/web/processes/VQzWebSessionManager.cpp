@@ -21,7 +21,6 @@ namespace {
 constexpr sLONG kCreateTimeout = 15000;
 constexpr sLONG kMessageWait = 500;
 constexpr sLONG kWebProcessOptions = kProcessDatabaseContext | kProcessLanguageContext;
-constexpr VError VE_TASK_NOT_CREATED = MakeVError(kCOMPONENT_ULMO, 100);
 
 // The parameter object of a web process's task: it keeps the process alive while the task runs.
 class VQzWebProcess_TaskParameters : public IRefCountable {
@@ -159,14 +158,14 @@ VError VQzWebProcess::StartTask()
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
 	VRefPtr<VCreateWebProcessMessage> create(new VCreateWebProcessMessage(this, database), false);
 	if (create->SendTo(VTask::GetMain(), kCreateTimeout) != VE_OK || create->fNumber.load() < 1)
-		return vThrowError(VE_TASK_NOT_CREATED);
+		return vThrowError(VE_VALUE_CANNOT_BE_SERIALIZED); // 100 'ulmo': the object could not be made
 	const sLONG number = create->fNumber.load();
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCreateTimeout);
 	while (!fStarted.Lock(50)) {
 		// A process that failed to start never attaches itself.
 		VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
 		if (!process || process->GetStartState() == kProcessStartFailed || std::chrono::steady_clock::now() > deadline)
-			return vThrowError(VE_TASK_NOT_CREATED);
+			return vThrowError(VE_VALUE_CANNOT_BE_SERIALIZED);
 	}
 	return VE_OK;
 }
@@ -192,7 +191,7 @@ void VQzWebProcess::AttachTask(VTask* inTask, sLONG inProcessNumber)
 		fTask.Set(inTask);
 		fProcessNumber.store(inProcessNumber);
 	}
-	VQzWebSessionManager::Get().CountTaskStart(+1);
+	VQzWebSessionManager::Get().AddLiveTask(inTask, this);
 	fStarted.Unlock();
 }
 
@@ -215,7 +214,7 @@ void VQzWebProcess::RunLoop(VDBLanguageContext* inContext)
 			break;
 	}
 	OnTaskEnded(inContext);
-	VQzWebSessionManager::Get().CountTaskStart(-1);
+	VQzWebSessionManager::Get().RemoveLiveTask(task);
 }
 
 void VQzWebProcess::RunSessionSuspendMethod(VDBLanguageContext* inContext)
@@ -482,18 +481,35 @@ sLONG VQzWebSessionManager::CountSessions()
 
 VQzWebProcess* VQzWebSessionManager::RetainProcessOfTask(VTask* inTask)
 {
-	auto runs = [inTask](VQzWebProcess* inProcess) { return VRefPtr<VTask>(inProcess->RetainTask(), false).Get() == inTask; };
-	StLocker<VCriticalSection> sessions(fSessionsLock);
-	for (VRefPtr<VQzWebSession>& session : fSessions)
-		if (runs(session.Get())) {
-			session->Retain();
-			return session.Get();
-		}
-	StLocker<VCriticalSection> processes(fProcessesLock);
-	for (VRefPtr<VQzWebProcess>& process : fProcesses)
-		if (runs(process.Get())) {
+	std::lock_guard<std::mutex> lock(fLiveTasksLock);
+	for (auto& [task, process] : fLiveTasks)
+		if (task == inTask) {
 			process->Retain();
 			return process.Get();
 		}
 	return nullptr;
+}
+
+sLONG VQzWebSessionManager::CountLiveTasks()
+{
+	std::lock_guard<std::mutex> lock(fLiveTasksLock);
+	return sLONG(fLiveTasks.size());
+}
+
+void VQzWebSessionManager::AddLiveTask(VTask* inTask, VQzWebProcess* inProcess)
+{
+	std::lock_guard<std::mutex> lock(fLiveTasksLock);
+	fLiveTasks.emplace_back(inTask, VRefPtr<VQzWebProcess>(inProcess));
+}
+
+void VQzWebSessionManager::RemoveLiveTask(VTask* inTask)
+{
+	VRefPtr<VQzWebProcess> last; // released after the lock
+	std::lock_guard<std::mutex> lock(fLiveTasksLock);
+	for (auto it = fLiveTasks.begin(); it != fLiveTasks.end(); ++it)
+		if (it->first == inTask) {
+			last = std::move(it->second);
+			fLiveTasks.erase(it);
+			return;
+		}
 }

@@ -206,8 +206,11 @@ public:
 	ulmo::sLONG CountSessions();
 	const ulmo::VString& GetDefaultProcessName();
 	// Web process tasks that attached themselves and have not ended: the quit waits for them.
-	ulmo::sLONG CountLiveTasks() const { return fLiveTasks.load(); }
-	void CountTaskStart(ulmo::sLONG inDelta) { fLiveTasks += inDelta; }
+	ulmo::sLONG CountLiveTasks();
+	// The task routine's bounds: from the attachment to the end of OnTaskEnded, the process
+	// is found by its task, also once the lists let it go.
+	void AddLiveTask(ulmo::VTask* inTask, VQzWebProcess* inProcess);
+	void RemoveLiveTask(ulmo::VTask* inTask);
 
 	// --- Session side
 	// The exchange's session: retained, in use, with the response as its current one.
@@ -246,7 +249,8 @@ private:
 	VQueue<VQzWebProcess> fIdleProcesses;
 	ulmo::VCriticalSection fProcessesLock;
 	std::atomic<bool> fStarted{ false };
-	std::atomic<ulmo::sLONG> fLiveTasks{ 0 };
+	std::mutex fLiveTasksLock;
+	std::vector<std::pair<ulmo::VTask*, ulmo::VRefPtr<VQzWebProcess>>> fLiveTasks;
 	ulmo::VString fDefaultName;
 	std::once_flag fNameOnce;
 };

@@ -15,7 +15,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VError VE_SESSION_NOT_CREATED = MakeVError(kCOMPONENT_ULMO, 100);
 
 sLONG8 WallClockMilliseconds()
 {

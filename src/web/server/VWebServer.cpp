@@ -6,6 +6,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTextConverters.h"
+#include "platform/win/EventLog.h"
 #include "platform/wire/SslFramework.h"
 #include "platform/wire/http/HTTPDigest.h"
 #include "platform/wire/http/HTTPErrors.h"
@@ -33,10 +34,11 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VError VE_HTTP_ADDRESS_NOT_LOCAL = MakeHTTPError(1029);
-constexpr VError VE_HTTP_PORT_IN_USE = MakeHTTPError(1030);
-
 VDigestNonceSource sNonceSource;
+
+// The event log's codes of a start and a stop (success entries).
+constexpr uint32_t kWebServerStartedEvent = 3;
+constexpr uint32_t kWebServerStoppedEvent = 4;
 
 // The machine's interface addresses of one family, as texts.
 std::vector<std::string> InterfaceAddresses(int inFamily)
@@ -191,6 +193,9 @@ bool VWebServer::Start(bool inAutomatic)
 		} else {
 			fStartTime = std::chrono::steady_clock::now();
 			fStarted.store(fProject->IsProcessing());
+			fApplicationName = name.ToUTF8();
+			if (fStarted.load())
+				LogEvent(kWebServerStartedEvent, fApplicationName);
 		}
 	}
 	// HTTPS alone is not served: nothing starts and nothing is reported.
@@ -209,6 +214,7 @@ bool VWebServer::Stop(bool inDetach)
 			VQzWebSessionManager::Get().Stop();
 			fProject->StopProcessing();
 			fStarted.store(false);
+			LogEvent(kWebServerStoppedEvent, fApplicationName);
 		}
 		project = fProject;
 		if (inDetach) {
@@ -348,4 +354,11 @@ VError ApplyWebSettingsAtOpen(VQzDatabase& inDatabase)
 	const std::string folder = std::filesystem::path(inDatabase.GetStructureFilePath().ToUTF8()).parent_path().string() + "/";
 	settings.LoadRootAndHomePage(bag, nullptr, Text(folder));
 	return VE_OK;
+}
+
+sLONG StartWebServerAtLaunch(VQzDatabase* inDatabase)
+{
+	if (inDatabase && VWebSettings::Get().GetPublishAtStartup())
+		(void)StartWebServer(true);
+	return 0;
 }

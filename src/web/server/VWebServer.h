@@ -59,6 +59,7 @@ private:
 	bool fStartedAutomatically = false;
 	std::chrono::steady_clock::time_point fStartTime;
 	std::string fOverrideAddress;
+	std::string fApplicationName;
 	ulmo::sLONG fOverridePort = -1;
 };
 
@@ -73,5 +74,8 @@ ulmo::sLONG GetWebServerUpTimeSeconds();
 // Applies the web settings of the database when it opens: the web server's Init, the pool's
 // start and every web setting of the database's settings; its web folder and home page.
 ulmo::VError ApplyWebSettingsAtOpen(VQzDatabase& inDatabase);
+// Starts the web server when the settings say to publish at start-up (the database-opened
+// sequence); answers 0.
+ulmo::sLONG StartWebServerAtLaunch(VQzDatabase* inDatabase);
 // The structure's largest request ('rmax' resource), the whole 32-bit range without one.
 ulmo::sLONG ReadMaxRequestResource(VQzDatabase& inDatabase);

@@ -58,7 +58,13 @@ void VWebSettings::ApplyToProject(IHTTPServerProject* inProject) const
 	if (!inProject)
 		return;
 	StLocker<VCriticalSection> lock(fLock);
+	const std::string logFolder = GetLogFolderPath().ToUTF8();
+	const std::string logFile = GetLogFileName().ToUTF8();
+	const sLONG backupMode = fLogBackup->GetMode();
+	const sLONG backupSize = fLogBackup->GetSizeLimit();
 	inProject->GetSettings().Change([&](VHTTPServerProjectSettings::Values& ioValues) {
+		ioValues.fLogFolder = logFolder;
+		ioValues.fLogFileName = logFile;
 		ioValues.fListeningAddress = fIPAddressToListen.IsEmpty() ? "0.0.0.0" : fIPAddressToListen.ToUTF8();
 		ioValues.fPort = IsRemote() ? fRemotePortID : fPortID;
 		ioValues.fHTTPEnabled = fHTTPEnabled;
@@ -75,6 +81,10 @@ void VWebSettings::ApplyToProject(IHTTPServerProject* inProject) const
 		ioValues.fCacheMaxSize = fCacheMaxSize;
 		ioValues.fCachedObjectMaxSize = fCachedObjectMaxSize;
 		ioValues.fLogFormat = fLogFormat;
+		ioValues.fLogTokens = fLogTokens;
+		ioValues.fLogBackupMode = backupMode;
+		ioValues.fLogBackupSize = backupSize;
+		ioValues.fMaxLogFilesToKeep = fMaxLogFilesToKeep;
 		ioValues.fHSTSEnabled = fHSTSEnabled;
 		ioValues.fHSTSMaxAge = fHSTSMaxAge;
 	});

@@ -6,6 +6,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONWriter.h"
 #include "platform/base/VTask.h"
+#include "platform/win/EventLog.h"
 #include "platform/wire/http/HTTPErrors.h"
 #include "platform/wire/http/IHTTPServerComponent.h"
 #include "support/ShellRun.h"
@@ -39,6 +40,13 @@ public:
 	~HeldPort() { close(fSocket); }
 	int fSocket = -1;
 	int fPort = 0;
+};
+
+// The event log's entries, read back.
+class EventEntries : public IEventLogSink {
+public:
+	void WriteEntry(EEventLogType inType, uint32_t inCode, const std::string&) override { fEntries.emplace_back(inType, inCode); }
+	std::vector<std::pair<EEventLogType, uint32_t>> fEntries;
 };
 
 class WebServerObject : public ::testing::Test {
@@ -101,6 +109,8 @@ TEST_F(WebServerObject, StatusListsItsPropertiesInOrderAndCountsRequests)
 {
 	VWebSettings::Get().SetMaxConcurrentProcesses(12);
 	VWebServer::Get().SetListenOverride("127.0.0.1", 0);
+	EventEntries events;
+	SetEventLogSink(&events);
 	ASSERT_TRUE(VWebServer::Get().Start(true));
 	EXPECT_TRUE(GetWebServerState());
 	VRefPtr<IHTTPServerProject> project(VWebServer::Get().RetainServerProject(), false);
@@ -126,6 +136,10 @@ TEST_F(WebServerObject, StatusListsItsPropertiesInOrderAndCountsRequests)
 	EXPECT_TRUE(withCache->GetProperty(VString("cache")).IsObject());
 
 	(void)VWebServer::Get().Stop(false);
+	SetEventLogSink(nullptr);
+	// A start and a stop in the event log, as success entries.
+	const std::vector<std::pair<EEventLogType, uint32_t>> logged = { { eEventLogSuccess, 3u }, { eEventLogSuccess, 4u } };
+	EXPECT_EQ(events.fEntries, logged);
 	EXPECT_FALSE(GetWebServerState());
 	EXPECT_EQ(GetWebServerHitCount(), 0);
 	VRefPtr<VJSONObject> stopped(VWebServer::Get().GetStatus(nullptr), false);

@@ -10,7 +10,11 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -414,6 +418,55 @@ TEST_F(WebServer, MethodsReadTheServersStatus)
 	EXPECT_EQ(answer.find("\"cache\""), std::string::npos) << answer;
 }
 
+TEST_F(WebServer, WebOptionsAreWrittenWithTheirBoundsAndReadBack)
+{
+	// 18: at least 10 processes; 72: minutes, 0 giving 28800 seconds; a numeric option read
+	// into a text is empty; 73: an empty cookie name is the default one, 0 as a long; 16 as a
+	// long: the address's bytes reversed; 87: unsigned above the most, the most; an unknown
+	// selector reads 0.
+	EXPECT_EQ(Get("/qzaction/Options").fBody, "10|480||QzSID|0|16777343|1|63072000|0");
+}
+
+// The web folder and home page set by a method serve at once; a relative folder is found
+// beside the structure.
+TEST(WebServerFolders, RootAndHomePageSetByMethodsServeAtOnce)
+{
+	ServedSite site;
+	ASSERT_TRUE(site.IsServing());
+	fs::create_directories(site.Path("out/Site.qzbase/Other"));
+	qztest::WriteFile(site.Path("out/Site.qzbase/Other/start.html"), "other start");
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/index.html"))), "<html><body>index</body></html>\n");
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/qzaction/Folders/Other/start.html"))), "set");
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/"))), "other start");
+	EXPECT_EQ(site.Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(site.URL("/index.html"))), "404");
+}
+
+// The W3C extended log with five tokens: its directives, then one line per request, every one
+// of which goaccess reads.
+TEST(WebServerLog, W3CLogOfFiveFieldsReadByGoaccess)
+{
+	ServedSite site("<preferences><com.qz><web><standalone_server><options><web_passwords kind=\"1\"/></options>"
+					"<log format=\"3\" tokens=\"date;time;c-ip;cs-uri-stem;sc-status\"/></standalone_server></web></com.qz></preferences>");
+	ASSERT_TRUE(site.IsServing());
+	for (const char* path : { "/index.html", "/missing.html", "/qzaction/Hello" })
+		(void)site.Curl("-o /dev/null " + qztest::Quote(site.URL(path)));
+	const std::string log = site.Path("out/Site.qzbase/Logs/logweb.txt");
+	std::vector<std::string> lines = Split(qztest::ReadFile(log), '\n');
+	ASSERT_EQ(lines.size(), 6u) << qztest::ReadFile(log); // the last one empty
+	EXPECT_EQ(lines[0], "#Version: 1.0");
+	EXPECT_EQ(lines[1], "#Fields: date time c-ip cs-uri-stem sc-status");
+	EXPECT_TRUE(std::regex_match(lines[2], std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 127\\.0\\.0\\.1 /index\\.html 200"))) << lines[2];
+	EXPECT_NE(lines[3].find(" /missing.html 404"), std::string::npos) << lines[3];
+	EXPECT_NE(lines[4].find(" /qzaction/Hello 200"), std::string::npos) << lines[4];
+	// goaccess's W3C preset is the fifteen fields of one server; these five are read with the
+	// format the Fields line names.
+	qztest::CommandResult parsed = qztest::RunCommand("goaccess --log-format='%d %t %h %U %s' --date-format=%Y-%m-%d --time-format=%T --no-global-config -o " + qztest::Quote(site.Path("report.json")) + " " + qztest::Quote(log) + " 2>&1");
+	EXPECT_EQ(parsed.fStatus, 0) << parsed.fOutput;
+	const std::string report = qztest::ReadFile(site.Path("report.json"));
+	EXPECT_NE(report.find("\"total_requests\": 3"), std::string::npos) << report.substr(0, 400);
+	EXPECT_NE(report.find("\"failed_requests\": 0"), std::string::npos) << report.substr(0, 400);
+}
+
 // Ten sessions at most: ten busy ones leave no room for an eleventh client, which is refused
 // rather than kept waiting.
 TEST(WebServerLimits, BusySessionsLeaveNoRoom)
@@ -492,6 +545,102 @@ TEST(WebServerOpen, InternalPagesAndParametersWithoutPasswords)
 	EXPECT_EQ(fields[4], "") << "no user name without web passwords";
 	EXPECT_EQ(fields[5], "");
 	EXPECT_EQ(site.Stop(), 0) << "a clean stop on SIGTERM";
+}
+
+// A port the system just gave out and took back: free unless another program takes it at once.
+int FreeLoopbackPort()
+{
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t length = sizeof(address);
+	int port = 0;
+	if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+		port = ntohs(address.sin_port);
+	close(fd);
+	return port;
+}
+
+// qz itself on an application that publishes its web server at start-up: it serves from its
+// start, keeps running while it serves, and on SIGTERM stops the sessions (their suspend
+// method runs), runs "onExit" and ends with status 0 before the database closes.
+TEST(WebServerLaunch, QzServesFromItsStartUntilTerminated)
+{
+	qztest::TempFolder folder{ "qz-web-launch" };
+	fs::copy(fs::path(QZ_FIXTURES_DIR) / "web" / "site", folder.Path("site"), fs::copy_options::recursive);
+	const int port = FreeLoopbackPort();
+	ASSERT_GT(port, 0);
+	qztest::WriteFile(folder.Path("site/settings.QzSettings"), "<preferences><com.qz><web><standalone_server><configuration publish_at_startup=\"true\" port_number=\"" + std::to_string(port) +
+			"\" listening_address=\"127.0.0.1\"/><options><web_passwords kind=\"1\"/></options></standalone_server></web></com.qz></preferences>");
+	qztest::WriteFile(folder.Path("site/database/onStartup.qzm"), "table_record_create([T])\n[T]F:=\"startup\"\nrecord_save([T])\n");
+	qztest::WriteFile(folder.Path("site/database/onExit.qzm"), "table_record_create([T])\n[T]F:=\"exit\"\nrecord_save([T])\n");
+	qztest::ToolRun build = qztest::RunTool(QZ_QZAPP_PATH, "build " + qztest::Quote(folder.Path("site")) + " " + qztest::Quote(folder.Path("out")));
+	ASSERT_EQ(build.fStatus, 0) << build.fOutput;
+	const std::string url = "http://127.0.0.1:" + std::to_string(port);
+	const std::string config = folder.Path("config"), state = folder.Path("state"), package = folder.Path("out/Site.qzbase");
+
+	auto launch = [&]() -> pid_t {
+		pid_t pid = -1;
+		std::string home = "XDG_CONFIG_HOME=" + config, stateHome = "XDG_STATE_HOME=" + state;
+		std::vector<char*> env;
+		for (char** e = environ; *e; ++e)
+			env.push_back(*e);
+		env.push_back(home.data());
+		env.push_back(stateHome.data());
+		env.push_back(nullptr);
+		const char* argv[] = { QZ_QZ_PATH, package.c_str(), nullptr };
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+		if (posix_spawn(&pid, QZ_QZ_PATH, &actions, nullptr, const_cast<char**>(argv), env.data()) != 0)
+			pid = -1;
+		posix_spawn_file_actions_destroy(&actions);
+		return pid;
+	};
+	// The first answer, polled for at most 20 seconds.
+	auto firstAnswer = [&](const std::string& inPath) {
+		std::string body;
+		for (int i = 0; i < 100 && body.empty(); ++i) {
+			body = qztest::RunCommand("curl -s --max-time 5 " + qztest::Quote(url + inPath)).fOutput;
+			if (body.empty())
+				std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		}
+		return body;
+	};
+	auto terminate = [](pid_t inPid) {
+		kill(inPid, SIGTERM);
+		int status = 0;
+		for (int i = 0; i < 400; ++i) {
+			if (waitpid(inPid, &status, WNOHANG) == inPid)
+				return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		kill(inPid, SIGKILL);
+		waitpid(inPid, &status, 0);
+		return -1;
+	};
+
+	pid_t first = launch();
+	ASSERT_GT(first, 0);
+	const std::string info = firstAnswer("/qzaction/Info");
+	EXPECT_NE(info.find("\"startMode\":\"automatic\""), std::string::npos) << info;
+	// A session kept over the run.
+	Answer counted = Parse(qztest::RunCommand("curl -s -i --max-time 5 " + qztest::Quote(url + "/qzaction/Counter")).fOutput);
+	std::string id, attributes;
+	ASSERT_TRUE(FindCookie(counted.fHead, "QzSID", id, attributes)) << counted.fHead;
+	EXPECT_EQ(terminate(first), 0);
+
+	// The next run reads what the first one wrote before its database closed.
+	pid_t second = launch();
+	ASSERT_GT(second, 0);
+	const std::string records = firstAnswer("/qzaction/Suspended");
+	EXPECT_EQ(records.rfind("startup ", 0), 0u) << records;
+	EXPECT_NE(records.find(id + " "), std::string::npos) << records;
+	EXPECT_NE(records.find("exit "), std::string::npos) << records;
+	EXPECT_LT(records.find(id), records.find("exit")) << "the sessions end before onExit runs: " << records;
+	EXPECT_EQ(terminate(second), 0);
 }
 
 } // namespace

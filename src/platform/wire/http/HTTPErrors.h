@@ -26,6 +26,9 @@ constexpr VError VE_HTTP_NO_PATTERN_LIST = MakeHTTPError(1004);
 constexpr VError VE_HTTP_NO_SECURITY_MANAGER = MakeHTTPError(1002);
 // The server could not listen on its address and port.
 constexpr VError VE_HTTP_CANNOT_LISTEN = MakeHTTPError(1010);
+// The web server's start: a listening address not of this machine; a port already held.
+constexpr VError VE_HTTP_ADDRESS_NOT_LOCAL = MakeHTTPError(1029);
+constexpr VError VE_HTTP_PORT_IN_USE = MakeHTTPError(1030);
 
 // The status an error answers with: its number for an 'HTTP' status code (100 to 599), else 500.
 constexpr sLONG HTTPStatusOfError(VError inError)

@@ -6,6 +6,7 @@
 #include "platform/wire/http/HTTPErrors.h"
 #include "platform/wire/http/IHTTPRequestHandler.h"
 #include "platform/wire/http/VHTTPCacheManager.h"
+#include "platform/wire/http/VHTTPRequestLog.h"
 #include "platform/wire/http/VHTTPResponse.h"
 #include "platform/wire/http/VHTTPServerComponent.h"
 #include "platform/wire/http/VStaticRequestHandler.h"
@@ -16,6 +17,8 @@
 #include <boost/beast/http.hpp>
 
 #include <array>
+#include <chrono>
+#include <ctime>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -157,6 +160,7 @@ struct VHTTPServerProject::Impl {
 	std::vector<std::thread> fWorkers;
 	std::atomic<sLONG> fBusy{ 0 };
 	std::atomic<sLONG8> fRequestCount{ 0 };
+	VHTTPRequestLog fLog;
 };
 
 namespace {
@@ -328,6 +332,7 @@ IHTTPRequestHandler* VHTTPServerProject::Impl::FindHandler(const VString& inPath
 void VHTTPServerProject::Impl::Process(VHTTPJob& ioJob)
 {
 	++fRequestCount;
+	const auto began = std::chrono::steady_clock::now();
 	BeastRequest& in = ioJob.fRequest;
 	VHTTPHeader headers;
 	for (const auto& field : in)
@@ -399,6 +404,34 @@ void VHTTPServerProject::Impl::Process(VHTTPJob& ioJob)
 		keepAlive = keepAlive && !fStopping;
 	}
 	out->keep_alive(keepAlive);
+	if (settings.fLogFormat >= 1 && settings.fLogFormat <= 4) {
+		VHTTPRequestLogEntry entry;
+		entry.fTime = std::time(nullptr);
+		entry.fMilliseconds = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
+		entry.fClientIP = req.GetPeerIP().ToUTF8();
+		entry.fServerIP = req.GetLocalIP().ToUTF8();
+		entry.fMethod = req.GetRequestMethodName().ToUTF8();
+		entry.fTarget = req.GetURL().ToUTF8();
+		entry.fPath = req.GetURLPath().ToUTF8();
+		entry.fQuery = req.GetURLQuery().ToUTF8();
+		entry.fVersion = req.GetHTTPVersionText().ToUTF8();
+		entry.fUser = req.GetAuthenticationInfos().GetUserName().ToUTF8();
+		VString connection;
+		req.GetClientUUID().GetString(connection);
+		entry.fConnection = connection.ToUTF8();
+		(void)req.GetHTTPHeaders().GetHeaderValue("Host", entry.fHost);
+		(void)req.GetHTTPHeaders().GetHeaderValue("Referer", entry.fReferer);
+		(void)req.GetHTTPHeaders().GetHeaderValue("User-Agent", entry.fUserAgent);
+		(void)req.GetHTTPHeaders().GetHeaderValue("Cookie", entry.fCookie);
+		entry.fStatus = int(status);
+		entry.fBytesSent = body.size();
+		entry.fBytesReceived = req.GetBody().size();
+		VHTTPLogBackup backup;
+		backup.fMode = settings.fLogBackupMode;
+		backup.fSizeLimit = settings.fLogBackupSize;
+		backup.fFilesToKeep = settings.fMaxLogFilesToKeep;
+		(void)fLog.Write(settings.fLogFolder, settings.fLogFileName, int(settings.fLogFormat), settings.fLogTokens, backup, entry);
+	}
 	out->body() = std::move(body);
 	out->prepare_payload();
 	if (in.method() == http::verb::head)

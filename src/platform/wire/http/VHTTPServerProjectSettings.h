@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace ulmo {
 
@@ -33,7 +34,15 @@ public:
 		sLONG fCachedObjectMaxSize = 512;
 		// Request workers: how many requests are answered at once.
 		sLONG fRequestWorkers = 16;
+		// The request log: 0 none, 1 to 4 its format; the tokens of formats 3 and 4.
 		sLONG fLogFormat = 0;
+		std::string fLogFolder; // native path
+		std::string fLogFileName;
+		std::vector<sLONG> fLogTokens;
+		// Backup: mode 1 by size (bytes), the backups kept (0 all).
+		sLONG fLogBackupMode = 0;
+		sLONG fLogBackupSize = 1048576;
+		sLONG fMaxLogFilesToKeep = 0;
 		bool fHSTSEnabled = false;
 		sLONG fHSTSMaxAge = 63072000;
 	};

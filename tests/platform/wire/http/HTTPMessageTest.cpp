@@ -1,12 +1,18 @@
 // Header blocks, URL components, form bodies and compressed bodies of the HTTP server.
 
 #include "platform/wire/http/HTTPCompression.h"
+#include "platform/wire/http/VHTTPRequestLog.h"
 #include "platform/wire/http/VHTTPHeader.h"
 #include "platform/wire/http/VMIMEMessage.h"
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+
+#include <filesystem>
+#include <regex>
 
 using namespace ulmo;
 
@@ -169,6 +175,81 @@ TEST(HTTPCompression, ChoosesByAcceptEncodingAndRoundTrips)
 	EXPECT_EQ(InflateHTTPBody(deflate, 15), text);
 	std::string none;
 	EXPECT_FALSE(CompressHTTPBody(text, EHTTPCompression::kNone, 1, none));
+}
+
+} // namespace
+
+namespace {
+
+TEST(HTTPRequestLog, FormatsALineForEachKindOfLog)
+{
+	VHTTPRequestLogEntry entry;
+	entry.fTime = 1700000000; // 2023-11-14 22:13:20 UTC
+	entry.fClientIP = "127.0.0.2";
+	entry.fMethod = "GET";
+	entry.fTarget = "/a b?x=1";
+	entry.fPath = "/a b";
+	entry.fQuery = "x=1";
+	entry.fVersion = "HTTP/1.1";
+	entry.fStatus = 404;
+	entry.fBytesSent = 12;
+	entry.fUserAgent = "curl/8 \"x\"";
+	const std::vector<sLONG> tokens = { 0, 1, 15, 17, 14, 18, 21, 99 };
+	struct Case {
+		int fFormat;
+		const char* fLine;
+	} cases[] = {
+		{ 1, "127.0.0.2 - - [14/Nov/2023:22:13:20 +0000] \"GET /a b?x=1 HTTP/1.1\" 404 12" },
+		{ 2, "127.0.0.2 - - [14/Nov/2023:22:13:20 +0000] \"GET /a b?x=1 HTTP/1.1\" 404 12 \"\" \"curl/8 \\\"x\\\"\"" },
+		// Spaces become "+", an empty value "-", a token out of range is left out.
+		{ 3, "2023-11-14 22:13:20 127.0.0.2 /a+b 404 x=1 curl/8+\"x\"" },
+		{ 4, "2023-11-14\t22:13:20\t127.0.0.2\t/a b\t404\tx=1\tcurl/8 \"x\"" },
+		{ 0, "" },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(VHTTPRequestLog::FormatLine(c.fFormat, tokens, entry), c.fLine) << c.fFormat;
+	EXPECT_EQ(VHTTPRequestLog::FormatDirectives(3, tokens), "#Version: 1.0\n#Fields: date time c-ip cs-uri-stem sc-status cs-uri-query cs(User-Agent)\n");
+	EXPECT_EQ(VHTTPRequestLog::FormatDirectives(1, tokens), "");
+	// No field can end the line early.
+	entry.fUserAgent = "evil\r\n#Fields: x";
+	EXPECT_EQ(VHTTPRequestLog::FormatLine(3, { 21 }, entry), "evil++#Fields:+x");
+	EXPECT_EQ(VHTTPRequestLog::FormatLine(2, {}, entry).find('\n'), std::string::npos);
+}
+
+TEST(HTTPRequestLog, BacksUpAtItsSizeAndKeepsTheNewestBackups)
+{
+	qztest::TempFolder folder{ "qz-http-log" };
+	VHTTPRequestLog log;
+	VHTTPRequestLogEntry entry;
+	entry.fTime = 1700000000;
+	entry.fPath = "/p";
+	entry.fStatus = 200;
+	VHTTPLogBackup backup;
+	backup.fMode = 1;
+	backup.fSizeLimit = 100; // the directives and two lines
+	backup.fFilesToKeep = 2;
+	const std::vector<sLONG> tokens = { 0, 1, 17, 14 };
+	for (int i = 0; i < 12; ++i)
+		ASSERT_TRUE(log.Write(folder.Path("Logs"), "logweb.txt", 3, tokens, backup, entry));
+	log.Close();
+	std::vector<std::string> backups;
+	for (const auto& item : std::filesystem::directory_iterator(folder.Path("Logs")))
+		if (item.path().filename() != "logweb.txt")
+			backups.push_back(item.path().filename().string());
+	EXPECT_EQ(backups.size(), 2u);
+	for (const std::string& name : backups)
+		EXPECT_TRUE(std::regex_match(name, std::regex("logweb_\\d{8}_\\d{6}(_\\d+)?\\.txt"))) << name;
+	// Each file, the current one too, begins with the directives.
+	const std::string current = qztest::ReadFile(folder.Path("Logs/logweb.txt"));
+	EXPECT_EQ(current.rfind("#Version: 1.0\n#Fields: date time cs-uri-stem sc-status\n", 0), 0u) << current;
+	EXPECT_LE(current.size(), 100u + 32u);
+	// Without backup, the file only grows.
+	VHTTPRequestLog plain;
+	for (int i = 0; i < 5; ++i)
+		ASSERT_TRUE(plain.Write(folder.Path("Plain"), "logweb.txt", 1, {}, VHTTPLogBackup(), entry));
+	plain.Close();
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path("Plain")), std::filesystem::directory_iterator()), 1);
+	EXPECT_FALSE(plain.Write(folder.Path("Plain"), "logweb.txt", 5, {}, VHTTPLogBackup(), entry)) << "no such format";
 }
 
 } // namespace
