@@ -402,18 +402,19 @@ void Parse(CommandCallBlock& ioBlock, bool inFromSource)
 	VString redirect = validate ? grammar : VString();
 	if (validate) {
 		request.fValidate = true;
+		// A DTD named takes the place of the one the DOCTYPE names.
 		if (dtdMode)
 			request.fLoadExternalDTD = true;
 		if (schemaMode) {
 			request.fSchema = true;
-			if (inFromSource || !dtdMode) {
-				request.fValidateIfSchema = true;
-				request.fUseCachedGrammar = true;
-			}
 			request.fLoadExternalDTD = dtdMode;
 			request.fSkipDTDValidation = !dtdMode;
-			if (schemaMode && !dtdMode && !grammar.IsEmpty())
+			request.fUseCachedGrammar = true;
+			if (!dtdMode && !grammar.IsEmpty())
 				request.fSchemaToLoad = grammar.ToUTF8();
+			else
+				// Without a schema named, only a document that names one is validated by it.
+				request.fValidateIfSchema = true;
 		}
 	}
 	DOMRedirectHandlers resolver(ioBlock, redirect, manager->GetResolveExternalEntities(), documentFolder);

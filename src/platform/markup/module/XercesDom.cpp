@@ -538,19 +538,19 @@ public:
 			ConfigureSafely(config, inRequest.fResolveExternalEntities, &resolver, security.get());
 			config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(&problems));
 			config->setParameter(XMLUni::fgXercesValidationErrorAsFatal, true);
-			config->setParameter(XMLUni::fgDOMValidate, inRequest.fValidate && !inRequest.fValidateIfSchema);
-			config->setParameter(XMLUni::fgDOMValidateIfSchema, inRequest.fValidate && inRequest.fValidateIfSchema);
+			// Each of the two switches sets the one validation scheme (false: never).
+			if (inRequest.fValidate && inRequest.fValidateIfSchema)
+				config->setParameter(XMLUni::fgDOMValidateIfSchema, true);
+			else
+				config->setParameter(XMLUni::fgDOMValidate, inRequest.fValidate);
 			config->setParameter(XMLUni::fgXercesSchema, inRequest.fSchema);
 			config->setParameter(XMLUni::fgXercesLoadExternalDTD, inRequest.fLoadExternalDTD);
 			config->setParameter(XMLUni::fgXercesUseCachedGrammarInParse, inRequest.fUseCachedGrammar);
 			SetIfAccepted(config, XMLUni::fgXercesSkipDTDValidation, inRequest.fSkipDTDValidation);
 			DOMDocument* document = nullptr;
 			try {
-				if (!inRequest.fSchemaToLoad.empty()) {
-					config->setParameter(XMLUni::fgXercesCacheGrammarFromParse, false);
-					if (!parser->loadGrammar(inRequest.fSchemaToLoad.c_str(), Grammar::SchemaGrammarType, true))
-						problems.fFailed = true;
-				}
+				if (!inRequest.fSchemaToLoad.empty() && !parser->loadGrammar(inRequest.fSchemaToLoad.c_str(), Grammar::SchemaGrammarType, true))
+					problems.fFailed = true;
 				if (!problems.fFailed) {
 					if (inRequest.fSource == VXMLParseRequest::kURI)
 						document = parser->parseURI(inRequest.fURI.c_str());
