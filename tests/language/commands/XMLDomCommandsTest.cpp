@@ -35,6 +35,24 @@ TEST(XMLDomCommands, ReferencesAndNavigation)
 	});
 }
 
+TEST(XMLDomCommands, DocumentNodesAndTextExport)
+{
+	const char* parse = "$r:=xml_parse_variable(\"<?xml version=\\\"1.0\\\" encoding=\\\"ISO-8859-1\\\"?><!DOCTYPE a SYSTEM \\\"a.dtd\\\"><!--c--><?pi data?><a><u>UTF-16</u></a>\")\n";
+	qztest::RunMethodCases({
+		{ "the document node lists its children in order", (std::string(parse) + "$p:=xml_parent($r)\nxml_child_nodes_get($p;$k;$v)").c_str(),
+			{ "$k=[10;2;3;11]", "$v=[a SYSTEM \"a.dtd\";c;pi data;0000000100000001]" } },
+		{ "a text export names the document's encoding, content unchanged", (std::string(parse) + "xml_export_to_variable($r;$out)\n$u:=xml_first_child($r)\nxml_export_to_variable($u;$part)").c_str(),
+			{ "$out=<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\" ?>", "  <u>UTF-16</u>", "<u>UTF-16</u>" } },
+		{ "the DOCTYPE's system identifier", (std::string(parse) + "$s:=xml_information_get($r;2)\n$n:=xml_information_get($r;3)").c_str(), { "$s=a.dtd", "$n=a" } },
+		{ "an instruction without data fails with -9760", "$s:=xml_root_create(\"s\")\n$x:=xml_child_node_append($s;3;\"target\")", { "<>err=-9760" } },
+		{ "an appended DOCTYPE is the document's", "$s:=xml_root_create(\"s\")\n$x:=xml_child_node_append($s;10;\"s SYSTEM \\\"f.dtd\\\"\")\n$i:=xml_information_get($s;2)", { "$i=f.dtd" } },
+		{ "an attribute path names the element that takes it", "$s:=xml_root_create(\"s\")\n$a:=xml_element_create($s;\"s/a/b\")\nxml_attributes_set($s;\"s/a/b/id\";\"7\";\"k\";\"v\")\n$n:=xml_attribute_count($a)\n$z:=xml_attribute_count($s)", { "$n=2", "$z=0" } },
+		{ "a name without value raises -9922 after the first pair", "$s:=xml_root_create(\"s\")\nxml_attributes_set($s;\"a\";\"1\";\"b\")\n$n:=xml_attribute_count($s)", { "<>err=-9922", "$n=1" } },
+		{ "insert with an index past the end goes before the first", "$s:=xml_root_create(\"s\")\n$a:=xml_element_create($s;\"a\")\n$b:=xml_element_create($s;\"b\")\n$c:=xml_root_create(\"c\")\n$x:=xml_element_insert($s;$c;5)\n$f:=xml_first_child($s;$name)", { "$name=c" } },
+		{ "the identifier attribute finds its element", "$s:=xml_root_create(\"s\")\n$a:=xml_element_create($s;\"a\";\"id\";\"k1\")\n$f:=xml_element_find_by_id($s;\"k1\")\nxml_element_name_get($f;$n)", { "$n=a" } },
+	});
+}
+
 TEST(XMLDomCommands, ValuesReadByKind)
 {
 	qztest::RunMethodCases({
@@ -43,6 +61,7 @@ TEST(XMLDomCommands, ValuesReadByKind)
 		{ "a minus inside reads as a real", "$d:=0.5\nxml_value_decode(\"4-2\";$d)", { "$d=4" } },
 		{ "30 digits read as a real, not a wrapped integer", "$d:=0.5\nxml_value_decode(\"123456789012345678901234567890\";$d)", { "$d=1.234567890123e+29" } },
 		{ "a duration reads as seconds", "$t:=?00:00:01?\nxml_value_decode(\"PT1H30M\";$t)", { "$t=01:30:00" } },
+		{ "'TRUE' is true and 'yes' false", "$a:=boolean_false\nxml_value_decode(\"TRUE\";$a)\n$b:=boolean_true\nxml_value_decode(\"yes\";$b)", { "$a=True", "$b=False" } },
 	});
 }
 
