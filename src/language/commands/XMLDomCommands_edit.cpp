@@ -4,11 +4,15 @@
 
 #include "language/commands/XMLDomCommands.h"
 
+#include "language/context/VDBLanguageContext.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "xml/dom/VXMLMgr.h"
+#include "platform/base/VMemoryBuffer.h"
 #include "xml/dom/XMLValueConversion.h"
+
+#include <vector>
 
 using namespace ulmo;
 
@@ -406,6 +410,59 @@ void PlaceElement(CommandCallBlock& ioBlock, bool inInsert)
 void AppendXmlElement(CommandCallBlock& ioBlock) { PlaceElement(ioBlock, false); }
 void InsertXmlElement(CommandCallBlock& ioBlock) { PlaceElement(ioBlock, true); }
 
+// 895 and 896: a BLOB coded in place, or the base64 text between a BLOB and a text.
+void ConvertBlobBase64(CommandCallBlock& ioBlock, bool inEncode)
+{
+	uint8_t first = GetParamKind(ioBlock, 1);
+	uint8_t second = ioBlock.count >= 2 ? GetParamKind(ioBlock, 2) : uint8_t(lkUndefined);
+	bool fits = ioBlock.count == 1 ? first == lkBlob
+		: inEncode ? (first == lkBlob || first == lkPicture) && IsTextKind(second)
+				   : IsTextKind(first) && (second == lkBlob || second == lkPicture);
+	if (!fits) {
+		RaiseCommandError(54, ioBlock);
+		SetSuccessFlag(ioBlock, false);
+		return;
+	}
+	if (ioBlock.count == 1) {
+		VMemoryBuffer<> bytes;
+		if (!GetParamBlobToBuffer(ioBlock, 1, bytes)) {
+			SetSuccessFlag(ioBlock, false);
+			return;
+		}
+		VString text;
+		std::vector<uBYTE> decoded;
+		bool done;
+		if (inEncode) {
+			text.EncodeBase64(bytes.GetDataPtr(), bytes.GetDataSize());
+			std::string ascii = text.ToUTF8();
+			done = SetParamBlobBytes(ioBlock, 1, ascii.data(), int32_t(ascii.size()));
+		} else {
+			text.FromUTF8(static_cast<const char*>(bytes.GetDataPtr()), bytes.GetDataSize());
+			done = (bytes.GetDataSize() == 0 || text.DecodeBase64(decoded)) && SetParamBlobBytes(ioBlock, 1, decoded.data(), int32_t(decoded.size()));
+		}
+		SetSuccessFlag(ioBlock, done);
+		return;
+	}
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	VXMLSettings defaults;
+	const VXMLSettings& settings = context ? *context->GetXMLSettings() : defaults;
+	VString text;
+	if (inEncode) {
+		bool done = ParamToXmlText(ioBlock, 1, text, false, settings, false);
+		if (done)
+			SetParamString(ioBlock, 2, text);
+		SetSuccessFlag(ioBlock, done);
+		return;
+	}
+	bool read = GetParamString(ioBlock, 1, text);
+	if (read)
+		XmlTextToParam(text, ioBlock, 2);
+	SetSuccessFlag(ioBlock, read);
+}
+
+void EncodeBlobBase64(CommandCallBlock& ioBlock) { ConvertBlobBase64(ioBlock, true); }
+void DecodeBlobBase64(CommandCallBlock& ioBlock) { ConvertBlobBase64(ioBlock, false); }
+
 void DecodeXmlValue(CommandCallBlock& ioBlock)
 {
 	VString text;
@@ -430,6 +487,8 @@ void RegisterXMLDomEditCommands(VLegacyLanguage& ioCatalog)
 		{ 867, &SetXmlElementName, 0 },
 		{ 868, &SetXmlElementValue, 0 },
 		{ 1091, &DecodeXmlValue, 0 },
+		{ 895, &EncodeBlobBase64, 0 },
+		{ 896, &DecodeBlobBase64, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }

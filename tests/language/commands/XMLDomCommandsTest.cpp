@@ -95,3 +95,18 @@ TEST(XMLDomCommands, BuiltDocumentExportsAsXmllintReadsIt)
 	std::string partBytes((std::istreambuf_iterator<char>(partIn)), {});
 	EXPECT_EQ(partBytes.find("<?xml"), std::string::npos) << partBytes;
 }
+
+TEST(XMLDomCommands, Base64OfBlobs)
+{
+	// The same bytes as the method's BLOB, through the system's base64.
+	std::string expected = qztest::RunCommand("printf 'hello, w\\232rld' | base64 -w0").fOutput;
+	ASSERT_FALSE(expected.empty());
+	qztest::RunMethodCases({
+		{ "encoded into a text, then decoded back", "blob_write_text(\"hello, w\u00f6rld\";$b;3)\n$t:=\"\"\nblob_base64_encode($b;$t)\n$e:=$b\nblob_size_set($e;0)\nblob_base64_decode($t;$e)",
+			{ "$t=" + expected, "$e=blob(12):68656c6c6f2c20779a726c64" } },
+		{ "coded in place both ways", "blob_write_text(\"hello, w\u00f6rld\";$b;3)\n$c:=$b\nblob_base64_encode($c)\n$d:=$c\nblob_base64_decode($d)",
+			{ "$c=blob(16):614756736247387349486561636d786b", "$d=blob(12):68656c6c6f2c20779a726c64" } },
+		{ "a text where a BLOB is wanted raises 54", "$t:=\"x\"\nblob_base64_encode($t)", { "<>err=54" } },
+		{ "a text that is not base64 becomes its bytes and a zero", "$e:=$b\nblob_size_set($e;1)\nblob_base64_decode(\"**\";$e)", { "$e=blob(3):2a2a00" } },
+	});
+}
