@@ -87,6 +87,7 @@ TEST(XMLDomCommands, BuiltDocumentExportsAsXmllintReadsIt)
 	std::ifstream in(file, std::ios::binary);
 	std::string bytes((std::istreambuf_iterator<char>(in)), {});
 	EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF<?xml", 0), 0u) << bytes;
+	EXPECT_EQ(bytes.find("\n\n"), std::string::npos) << "indented without blank lines: " << bytes;
 	EXPECT_EQ(qztest::RunCommand("xmllint --noout " + qztest::Quote(file) + " 2>&1").fStatus, 0);
 	EXPECT_EQ(qztest::RunCommand("xmllint --xpath 'count(/doc/list/entry)' " + qztest::Quote(file)).fOutput, "2\n");
 	EXPECT_EQ(qztest::RunCommand("xmllint --xpath 'string(/doc/item)' " + qztest::Quote(file)).fOutput, "hello\n");

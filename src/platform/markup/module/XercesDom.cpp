@@ -491,6 +491,8 @@ bool XercesDomDocument::Serialize(XMLDomNode inNode, const VString& inEncoding, 
 		std::unique_ptr<DOMLSOutput, void (*)(DOMLSOutput*)> outputHolder(output, [](DOMLSOutput* o) { o->release(); });
 		DOMConfiguration* config = serializer->getDomConfig();
 		SetIfAccepted(config, XMLUni::fgDOMWRTFormatPrettyPrint, inPrettyPrint);
+		// The library's own variant puts blank lines between the elements.
+		SetIfAccepted(config, XMLUni::fgDOMWRTXercesPrettyPrint, false);
 		SetIfAccepted(config, XMLUni::fgDOMWRTBOM, inMark);
 		static const XMLCh kLineFeed[] = { chLF, chNull };
 		serializer->setNewLine(kLineFeed);
