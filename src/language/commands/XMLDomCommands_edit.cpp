@@ -8,6 +8,8 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "language/values/LanguageArray.h"
+#include "language/values/LanguageValue.h"
 #include "xml/dom/VXMLMgr.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "xml/dom/XMLValueConversion.h"
@@ -51,6 +53,79 @@ void CreateXmlElement(CommandCallBlock& ioBlock)
 		}
 	}
 	bool success = element && (ioBlock.count < 3 || SetAttributesFromParams(ioBlock, document, element, 3));
+	SetReferenceResultOrNone(ioBlock, document, element, success);
+}
+
+// Attribute names and values from pairs of arrays, parameter inFirst on.
+bool SetAttributesFromArrays(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XMLDomNode inElement, int32_t inFirst)
+{
+	for (int32_t k = inFirst; k <= ioBlock.count; k += 2) {
+		uint8_t namesKind = GetParamKind(ioBlock, k);
+		bool withValues = k + 1 <= ioBlock.count;
+		uint8_t valuesKind = withValues ? GetParamKind(ioBlock, k + 1) : uint8_t(lkUndefined);
+		bool valuesFit = !withValues || (IsArrayKind(valuesKind) && (ArrayAcceptsValueKind(valuesKind, lkTextHandle) || ArrayAcceptsValueKind(valuesKind, lkReal) || ArrayAcceptsValueKind(valuesKind, lkBoolean) || ArrayAcceptsValueKind(valuesKind, lkDate) || ArrayAcceptsValueKind(valuesKind, lkTime) || ArrayAcceptsValueKind(valuesKind, lkPicture) || ArrayAcceptsValueKind(valuesKind, lkBlob)));
+		if (!IsArrayKind(namesKind) || !valuesFit) {
+			RaiseCommandError(52, ioBlock);
+			return false;
+		}
+		if (namesKind != lkTextArray && namesKind != lkUnicodeTextArray && namesKind != lkFixedTextArray) {
+			RaiseCommandError(52, ioBlock);
+			return false;
+		}
+		StParamValue names(ioBlock, k);
+		StParamValue values(ioBlock, withValues ? k + 1 : k);
+		int32_t count = GetLanguageArraySize(names.Get());
+		IXMLDomDocument* dom = inDocument->GetDomDocument();
+		for (int32_t i = 1; i <= count; ++i) {
+			VString name, value;
+			GetTextArrayElement(names.Get(), i, name);
+			if (withValues && !ArrayElementToXmlText(values.Get(), i, value, inDocument->GetSettings())) {
+				RaiseXmlCommandError(ioBlock, -9922);
+				return false;
+			}
+			if (name.IsEmpty()) {
+				RaiseXmlCommandError(ioBlock, -9923);
+				return false;
+			}
+			XMLDomNode current = inElement;
+			VIndex slash = name.FindUniChar('/', name.GetLength(), true);
+			if (slash > 1) {
+				VString path = name.GetSubString(1, slash - 1);
+				bool isPath;
+				XMLDomNode target = ValidateElementPath(path, isPath) ? inDocument->GetXmlPrefs().FindElementByPath(current, path, false, true) : nullptr;
+				if (target) {
+					current = target;
+					name = name.GetSubString(slash + 1, name.GetLength() - slash);
+				}
+			}
+			bool identifierChanged = false;
+			if (!dom->SetAttribute(current, name, value, identifierChanged))
+				return false;
+			if (identifierChanged)
+				inDocument->SetIdsDirty();
+		}
+	}
+	return true;
+}
+
+void CreateXmlElementArrays(CommandCallBlock& ioBlock)
+{
+	StXmlNodeParam param(ioBlock, 1, true);
+	if (!param.IsElement()) {
+		FailXmlCommand(ioBlock, true);
+		return;
+	}
+	VString path;
+	GetParamString(ioBlock, 2, path);
+	bool isPath;
+	if (!ValidateElementPath(path, isPath) || (!isPath && !IsValidXmlName(path))) {
+		FailXmlCommand(ioBlock, true, -9918);
+		return;
+	}
+	XMLQzDoc* document = param.GetDocument();
+	// A plain name is a new child; a path is followed, making what is missing.
+	XMLDomNode element = document->GetXmlPrefs().FindElementByPath(param.GetNode(), path, true, !isPath);
+	bool success = element && (ioBlock.count < 3 || SetAttributesFromArrays(ioBlock, document, element, 3));
 	SetReferenceResultOrNone(ioBlock, document, element, success);
 }
 
@@ -478,6 +553,7 @@ void RegisterXMLDomEditCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
 		{ 865, &CreateXmlElement, 0 },
+		{ 1097, &CreateXmlElementArrays, 0 },
 		{ 1080, &AppendXmlChildNode, 0 },
 		{ 1082, &AppendXmlElement, 0 },
 		{ 1083, &InsertXmlElement, 0 },

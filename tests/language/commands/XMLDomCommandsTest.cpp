@@ -49,6 +49,8 @@ TEST(XMLDomCommands, DocumentNodesAndTextExport)
 		{ "an attribute path names the element that takes it", "$s:=xml_root_create(\"s\")\n$a:=xml_element_create($s;\"s/a/b\")\nxml_attributes_set($s;\"s/a/b/id\";\"7\";\"k\";\"v\")\n$n:=xml_attribute_count($a)\n$z:=xml_attribute_count($s)", { "$n=2", "$z=0" } },
 		{ "a name without value raises -9922 after the first pair", "$s:=xml_root_create(\"s\")\nxml_attributes_set($s;\"a\";\"1\";\"b\")\n$n:=xml_attribute_count($s)", { "<>err=-9922", "$n=1" } },
 		{ "insert with an index past the end goes before the first", "$s:=xml_root_create(\"s\")\n$a:=xml_element_create($s;\"a\")\n$b:=xml_element_create($s;\"b\")\n$c:=xml_root_create(\"c\")\n$x:=xml_element_insert($s;$c;5)\n$f:=xml_first_child($s;$name)", { "$name=c" } },
+		{ "attributes from a names and a values array", "$s:=xml_root_create(\"s\")\narray_declare_text($n;2)\narray_declare_real($v;2)\n$n{1}:=\"a\"\n$n{2}:=\"b\"\n$v{1}:=1.5\n$v{2}:=-2\n$e:=xml_element_create_with_arrays($s;\"s/list/x\";$n;$v)\nxml_attribute_by_name_get($e;\"a\";$a)\nxml_attribute_by_index_get($e;2;$bn;$bv)\n$z:=xml_element_create_with_arrays($s;\"x\";$v;$n)",
+			{ "$a=1.5", "$bn=b", "$bv=-2", "<>err=52" } },
 		{ "the identifier attribute finds its element", "$s:=xml_root_create(\"s\")\n$a:=xml_element_create($s;\"a\";\"id\";\"k1\")\n$f:=xml_element_find_by_id($s;\"k1\")\nxml_element_name_get($f;$n)", { "$n=a" } },
 	});
 }
