@@ -338,7 +338,8 @@ bool SplitDocumentType(const VString& inValue, VString& outName, VString& outPub
 
 void AppendXmlChildNode(CommandCallBlock& ioBlock)
 {
-	StXmlNodeParam param(ioBlock, 1, true);
+	// Taken as is: a document node's reference appends to the document, not to its root.
+	StXmlNodeParam param(ioBlock, 1, false);
 	int32_t parentType = param.GetType();
 	XMLQzDoc* document = param.GetDocument();
 	if (parentType != kXMLElementNode && parentType != kXMLDocumentNode) {

@@ -83,6 +83,10 @@ XMLDomNode XMLQzDoc::FindNode(uint32_t inNumber) const
 
 void XMLQzDoc::ForgetOne(XMLDomNode inNode)
 {
+	// A document whose root element leaves it has no root any more (it can no longer be
+	// closed by reference).
+	if (inNode == fRootNode)
+		fRootNode = nullptr;
 	auto found = fNumbers.find(inNode);
 	if (found != fNumbers.end()) {
 		fNodes.erase(found->second);

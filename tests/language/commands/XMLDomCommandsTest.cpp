@@ -31,6 +31,7 @@ TEST(XMLDomCommands, ReferencesAndNavigation)
 		{ "an unclosed tag raises -9935 with its line", "$x:=xml_parse_variable(\"<a>\n<b></b>\")", { "<>err=-9935" } },
 		{ "the root's parent is the document node", (std::string(parse) + "$p:=xml_parent($r)\nxml_child_nodes_get($p;$k;$vals)\n$n:=array_size($k)").c_str(), { "$n=1" } },
 		{ "a child's reference does not close the document", (std::string(parse) + "$b:=xml_first_child($r)\nxml_document_close($b)\n$e:=<>err\n<>err:=0\nxml_document_close($r)\n$ok:=<>err\nxml_document_close($r)").c_str(), { "$e=-9926", "$ok=0", "<>err=-9926" } },
+		{ "a removed root leaves a document that cannot be closed", "$r:=xml_root_create(\"d\")\n$d:=xml_document_node_get($r)\nxml_element_remove($r)\nxml_document_close($d)\n$e:=<>err\n<>err:=0\n$k:=xml_child_node_append($d;2;\"left\")\nxml_child_nodes_get($d;$kinds;$v)", { "$e=-9926", "$kinds=[2]" } },
 		{ "a removed element's reference fails", "$r:=xml_root_create(\"d\")\n$c:=xml_element_create($r;\"c\")\n$g:=xml_element_create($c;\"g\")\nxml_element_remove($c)\nxml_element_name_get($g;$n)", { "<>err=-9926" } },
 	});
 }
