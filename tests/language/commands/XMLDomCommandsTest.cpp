@@ -64,6 +64,8 @@ TEST(XMLDomCommands, ValuesReadByKind)
 		{ "a minus inside reads as a real", "$d:=0.5\nxml_value_decode(\"4-2\";$d)", { "$d=4" } },
 		{ "30 digits read as a real, not a wrapped integer", "$d:=0.5\nxml_value_decode(\"123456789012345678901234567890\";$d)", { "$d=1.234567890123e+29" } },
 		{ "a duration reads as seconds", "$t:=?00:00:01?\nxml_value_decode(\"PT1H30M\";$t)", { "$t=01:30:00" } },
+		{ "a date's time-zone suffix is cut", "$d:=!2000-01-01!\nxml_value_decode(\"2019-11-20-05:00\";$d)\n$e:=!2000-01-01!\nxml_value_decode(\"2019-11-20\";$e)", { "$d=2019-11-20", "$e=2019-11-20" } },
+		{ "a date attribute reads back", "$s:=xml_root_create(\"s\";\"\";\"d\";!2019-11-20!)\n$d:=!2000-01-01!\nxml_attribute_by_name_get($s;\"d\";$d)\nxml_attribute_by_name_get($s;\"d\";$t)", { "$d=2019-11-20", "$t=2019-11-20" } },
 		{ "'TRUE' is true and 'yes' false", "$a:=boolean_false\nxml_value_decode(\"TRUE\";$a)\n$b:=boolean_true\nxml_value_decode(\"yes\";$b)", { "$a=True", "$b=False" } },
 	});
 }
