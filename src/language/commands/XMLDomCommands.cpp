@@ -422,6 +422,7 @@ void Parse(CommandCallBlock& ioBlock, bool inFromSource)
 	request.fResolveExternalEntities = manager->GetResolveExternalEntities();
 	request.fResolver = &resolver;
 	request.fProblems = handler.get();
+	resolver.SetProblems(handler.get());
 	std::unique_ptr<IXMLDomDocument> document(dom->Parse(request));
 	XMLDomNode root = document ? document->GetDocumentElement() : nullptr;
 	if (!root || handler->GetSeverityLevel() >= 3) {

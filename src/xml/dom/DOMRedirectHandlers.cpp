@@ -233,7 +233,12 @@ void DOMRedirectHandlers::MakeInputSource(const VString& inURL, VXMLInput& outIn
 			return;
 		}
 	}
-	// Network resources are not fetched, and a text of no known scheme is no resource: the
-	// parser gets an empty one.
+	// The parser gets an empty resource in every other case: a local file it may not read,
+	// and a network resource without the permission to resolve external entities, silently;
+	// a network resource with it (no client fetches it here) and a text of no known scheme
+	// as an error of the parse.
 	outInput.fKind = VXMLInput::kNone;
+	bool network = HasScheme(inURL, "http:") || HasScheme(inURL, "https:");
+	if (fProblems && !HasScheme(inURL, "file:") && (!network || fResolveExternal))
+		fProblems->HandleProblem(3, VString("the resource cannot be read: ") + inURL, 0, 0);
 }

@@ -134,6 +134,17 @@ TEST(XMLParseCommands, NamedResourcesAreNotFetched)
 	EXPECT_EQ(poll(&waiting, 1, 0), 0) << "the parser connected to the server";
 	close(listener);
 
+	// An entity of no known scheme is an error; entity expansion is bounded.
+	qztest::WriteFile(folder.GetPath() / "scheme.xml", "<!DOCTYPE a [<!ENTITY x SYSTEM \"gopher://h/x\">]>\n<a>&x;</a>\n");
+	std::string laughs = "<!DOCTYPE a [<!ENTITY l0 \"ha\">";
+	for (int i = 1; i <= 9; ++i)
+		laughs += "<!ENTITY l" + std::to_string(i) + " \"" + std::string("&l") + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";\">";
+	laughs += "]>\n<a>&l9;</a>\n";
+	qztest::WriteFile(folder.GetPath() / "laughs.xml", laughs);
+	std::string refused = RunIn(folder, "$r:=xml_parse_source(\"scheme.xml\")\n$e1:=<>err\n<>err:=0\n$s:=xml_parse_source(\"laughs.xml\")\n$e2:=<>err");
+	EXPECT_NE(refused.find("$e1=-9935"), std::string::npos) << refused;
+	EXPECT_NE(refused.find("$e2=-9935"), std::string::npos) << refused;
+
 	// Validating, a relative DTD missing beside the document comes from "Resources".
 	std::filesystem::create_directories(folder.GetPath() / "docs");
 	std::filesystem::create_directories(folder.GetPath() / "Resources");
