@@ -150,7 +150,9 @@ TEST(XMLParseCommands, NamedResourcesAreNotFetched)
 	std::filesystem::create_directories(folder.GetPath() / "Resources");
 	qztest::WriteFile(folder.GetPath() / "docs" / "rel.xml", "<!DOCTYPE a SYSTEM \"rel.dtd\">\n<a><b>x</b></a>\n");
 	qztest::WriteFile(folder.GetPath() / "Resources" / "rel.dtd", "<!ELEMENT a (b)>\n<!ELEMENT b (#PCDATA)>\n");
-	std::string found = RunIn(folder, "$r:=xml_parse_source(\"docs/rel.xml\";boolean_true)\n$n:=xml_element_count($r;\"b\")");
+	qztest::WriteFile(folder.GetPath() / "docs" / "a #1%20.xml", "<!DOCTYPE a SYSTEM \"rel.dtd\">\n<a><b>y</b></a>\n");
+	std::string found = RunIn(folder, "$r:=xml_parse_source(\"docs/rel.xml\";boolean_true)\n$n:=xml_element_count($r;\"b\")\n$s:=xml_parse_source(\"docs/a #1%20.xml\";boolean_true)\n$m:=xml_element_count($s;\"b\")");
+	EXPECT_NE(found.find("$m=1"), std::string::npos) << "a file name that a URL would read otherwise: " << found;
 	EXPECT_NE(found.find("$n=1"), std::string::npos) << found;
 	EXPECT_EQ(found.find("<>err="), std::string::npos) << found;
 }

@@ -554,7 +554,13 @@ public:
 				if (!inRequest.fSchemaToLoad.empty() && !parser->loadGrammar(inRequest.fSchemaToLoad.c_str(), Grammar::SchemaGrammarType, true))
 					problems.fFailed = true;
 				if (!problems.fFailed) {
-					if (inRequest.fSource == VXMLParseRequest::kURI)
+					if (inRequest.fSource == VXMLParseRequest::kURI && !inRequest.fURI.empty() && inRequest.fURI[0] == '/') {
+						// A path is a file, whatever characters a URL would read otherwise.
+						VString path;
+						path.FromUTF8(inRequest.fURI);
+						Wrapper4InputSource input(new LocalFileInputSource(X(path)), true);
+						document = parser->parse(&input);
+					} else if (inRequest.fSource == VXMLParseRequest::kURI)
 						document = parser->parseURI(inRequest.fURI.c_str());
 					else {
 						InputSource* source = inRequest.fSource == VXMLParseRequest::kBytes
