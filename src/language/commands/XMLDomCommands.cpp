@@ -316,7 +316,7 @@ void ExportXmlToVariable(CommandCallBlock& ioBlock)
 
 // --- Parsing
 
-VString LowerExtension(const VString& inPath)
+VString XmlGrammarExtension(const VString& inPath)
 {
 	std::string path = inPath.ToUTF8();
 	std::string extension = std::filesystem::path(path).extension().string();
@@ -327,7 +327,7 @@ VString LowerExtension(const VString& inPath)
 	return result;
 }
 
-void Parse(CommandCallBlock& ioBlock, bool inFromSource)
+void ParseXmlCommand(CommandCallBlock& ioBlock, bool inFromSource)
 {
 	SetResultString(ioBlock, VString(kNoXmlNodeReference));
 	SetSuccessFlag(ioBlock, false);
@@ -350,7 +350,7 @@ void Parse(CommandCallBlock& ioBlock, bool inFromSource)
 		if (!inFromSource && grammar.Find(VString("<?xml")) > 0)
 			dtdMode = schemaMode = false;
 		else {
-			VString extension = LowerExtension(grammar);
+			VString extension = XmlGrammarExtension(grammar);
 			dtdMode = extension == VString(".dtd");
 			schemaMode = extension == VString(".xsd");
 			if (!dtdMode && !schemaMode)
@@ -440,12 +440,12 @@ void Parse(CommandCallBlock& ioBlock, bool inFromSource)
 
 void ParseXmlSource(CommandCallBlock& ioBlock)
 {
-	Parse(ioBlock, true);
+	ParseXmlCommand(ioBlock, true);
 }
 
 void ParseXmlVariable(CommandCallBlock& ioBlock)
 {
-	Parse(ioBlock, false);
+	ParseXmlCommand(ioBlock, false);
 }
 
 void GetXmlParseError(CommandCallBlock& ioBlock)
@@ -475,7 +475,7 @@ void GetXmlParseError(CommandCallBlock& ioBlock)
 
 // --- Navigation
 
-enum class Move { kFirstChild, kLastChild, kNext, kPrevious };
+enum class XmlMove { kFirstChild, kLastChild, kNext, kPrevious };
 
 // The name into parameter inName and the text into parameter inValue, when given.
 bool StoreNameAndValue(CommandCallBlock& ioBlock, IXMLDomDocument* inDom, XMLDomNode inNode, int32_t inName, int32_t inValue)
@@ -491,7 +491,7 @@ bool StoreNameAndValue(CommandCallBlock& ioBlock, IXMLDomDocument* inDom, XMLDom
 	return true;
 }
 
-void MoveToElement(CommandCallBlock& ioBlock, Move inMove)
+void MoveToElement(CommandCallBlock& ioBlock, XmlMove inMove)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
 	if (!param.GetNode()) {
@@ -502,10 +502,10 @@ void MoveToElement(CommandCallBlock& ioBlock, Move inMove)
 	XMLDomNode node = param.GetNode();
 	auto step = [&](XMLDomNode inFrom, bool inFirst) {
 		switch (inMove) {
-		case Move::kFirstChild: return inFirst ? dom->GetFirstChild(inFrom) : dom->GetNextSibling(inFrom);
-		case Move::kLastChild: return inFirst ? dom->GetLastChild(inFrom) : dom->GetPreviousSibling(inFrom);
-		case Move::kNext: return dom->GetNextSibling(inFrom);
-		case Move::kPrevious: return dom->GetPreviousSibling(inFrom);
+		case XmlMove::kFirstChild: return inFirst ? dom->GetFirstChild(inFrom) : dom->GetNextSibling(inFrom);
+		case XmlMove::kLastChild: return inFirst ? dom->GetLastChild(inFrom) : dom->GetPreviousSibling(inFrom);
+		case XmlMove::kNext: return dom->GetNextSibling(inFrom);
+		case XmlMove::kPrevious: return dom->GetPreviousSibling(inFrom);
 		}
 		return XMLDomNode(nullptr);
 	};
@@ -517,10 +517,10 @@ void MoveToElement(CommandCallBlock& ioBlock, Move inMove)
 	SetSuccessFlag(ioBlock, success);
 }
 
-void GetFirstXmlChild(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, Move::kFirstChild); }
-void GetLastXmlChild(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, Move::kLastChild); }
-void GetNextXmlSibling(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, Move::kNext); }
-void GetPreviousXmlSibling(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, Move::kPrevious); }
+void GetFirstXmlChild(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, XmlMove::kFirstChild); }
+void GetLastXmlChild(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, XmlMove::kLastChild); }
+void GetNextXmlSibling(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, XmlMove::kNext); }
+void GetPreviousXmlSibling(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, XmlMove::kPrevious); }
 
 void GetXmlParent(CommandCallBlock& ioBlock)
 {

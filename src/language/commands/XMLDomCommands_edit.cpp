@@ -267,12 +267,12 @@ void SetXmlElementValue(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, success);
 }
 
-bool IsNameChar(UniChar c)
+bool IsXmlNodeNameChar(UniChar c)
 {
 	return c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c > 127;
 }
 
-bool IsBlank(UniChar c)
+bool IsXmlBlank(UniChar c)
 {
 	return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
@@ -281,13 +281,13 @@ bool IsBlank(UniChar c)
 bool SplitInstruction(const VString& inValue, VString& outTarget, VString& outData)
 {
 	VIndex i = 0, n = inValue.GetLength();
-	while (i < n && IsBlank(inValue[i]))
+	while (i < n && IsXmlBlank(inValue[i]))
 		++i;
 	VIndex start = i;
-	while (i < n && IsNameChar(inValue[i]))
+	while (i < n && IsXmlNodeNameChar(inValue[i]))
 		++i;
 	outTarget = inValue.GetSubString(start + 1, i - start);
-	while (i < n && IsBlank(inValue[i]))
+	while (i < n && IsXmlBlank(inValue[i]))
 		++i;
 	outData = inValue.GetSubString(i + 1, n - i);
 	return !outTarget.IsEmpty() && !outData.IsEmpty();
@@ -298,7 +298,7 @@ bool SplitDocumentType(const VString& inValue, VString& outName, VString& outPub
 {
 	VIndex i = 0, n = inValue.GetLength();
 	auto blanks = [&] {
-		while (i < n && IsBlank(inValue[i]))
+		while (i < n && IsXmlBlank(inValue[i]))
 			++i;
 	};
 	auto quoted = [&](VString& outText) {
@@ -315,14 +315,14 @@ bool SplitDocumentType(const VString& inValue, VString& outName, VString& outPub
 	};
 	blanks();
 	VIndex start = i;
-	while (i < n && IsNameChar(inValue[i]))
+	while (i < n && IsXmlNodeNameChar(inValue[i]))
 		++i;
 	outName = inValue.GetSubString(start + 1, i - start);
 	if (outName.IsEmpty())
 		return false;
 	blanks();
 	start = i;
-	while (i < n && !IsBlank(inValue[i]) && inValue[i] != '"')
+	while (i < n && !IsXmlBlank(inValue[i]) && inValue[i] != '"')
 		++i;
 	VString keyword = inValue.GetSubString(start + 1, i - start);
 	if (keyword.EqualToString(VString("PUBLIC"))) {
