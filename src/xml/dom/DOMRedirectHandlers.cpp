@@ -221,6 +221,9 @@ void DOMRedirectHandlers::ResolveSystemId(const VString& inSystemId, const VStri
 		} else
 			fLastResolvedURL = url;
 	}
+	// An identifier of an unknown scheme resolves to no URL: an error of the parse.
+	if (url.IsEmpty() && !inSystemId.IsEmpty() && fProblems)
+		fProblems->HandleProblem(3, VString("the resource cannot be read: ") + inSystemId, 0, 0);
 	MakeInputSource(url, outInput);
 }
 
