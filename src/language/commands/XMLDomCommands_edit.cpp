@@ -242,7 +242,7 @@ void SetXmlElementValue(CommandCallBlock& ioBlock)
 		}
 	}
 	if (raw) {
-		if (dom->InsertFragment(element, nullptr, value)) {
+		if (InsertXmlFragment(ioBlock, value, document, element, nullptr)) {
 			SetSuccessFlag(ioBlock, true);
 			return;
 		}
@@ -407,7 +407,7 @@ void AppendXmlChildNode(CommandCallBlock& ioBlock)
 		case 11:
 			if (!onElement)
 				break;
-			if (value.FindUniChar('<') > 0 && value.FindUniChar('>') > 0 && dom->InsertFragment(parent, nullptr, value)) {
+			if (value.FindUniChar('<') > 0 && value.FindUniChar('>') > 0 && InsertXmlFragment(ioBlock, value, document, parent, nullptr)) {
 				result = dom->GetLastChild(parent);
 				done = true;
 				break;

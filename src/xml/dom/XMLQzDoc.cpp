@@ -102,7 +102,7 @@ void XMLQzDoc::ForgetOne(XMLDomNode inNode)
 
 void XMLQzDoc::ForgetSubtree(XMLDomNode inNode, bool inWithDescendants)
 {
-	if (!inNode)
+	if (!inNode || !fDomDocument)
 		return;
 	if (inWithDescendants) {
 		// Depth first, without recursion: deep documents do not exhaust the stack.
@@ -165,9 +165,20 @@ void XMLQzDoc::RefreshIdAttributes()
 
 XMLDomNode XMLQzDoc::FindElementById(const VString& inId)
 {
+	if (!fDomDocument)
+		return nullptr;
 	RefreshIdAttributes();
 	XMLDomNode found = fDomDocument->GetElementById(inId);
 	return found && fDomDocument->GetParent(found) ? found : nullptr;
+}
+
+IXMLDomDocument* XMLQzDoc::DetachDocument()
+{
+	fXmlPrefs.SetDocument(nullptr);
+	fNodes.clear();
+	fNumbers.clear();
+	fRootNode = nullptr;
+	return fDomDocument.release();
 }
 
 // --- References

@@ -64,6 +64,9 @@ public:
 	void SetIdsDirty() { fIdsDirty = true; }
 	void RefreshIdAttributes();
 	ulmo::XMLDomNode FindElementById(const ulmo::VString& inId);
+	// Hands the DOM document (with its parser) to the caller, who owns it from now on; the
+	// document object keeps no root and no handed-out node.
+	ulmo::IXMLDomDocument* DetachDocument();
 
 private:
 	void ForgetOne(ulmo::XMLDomNode inNode);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace ulmo;
 
 namespace {
@@ -139,4 +141,16 @@ TEST_F(XMLQzDocTest, BagsThroughAReference)
 	EXPECT_EQ(read->GetElementsCount("entry"), 1);
 	EXPECT_FALSE(WriteBagToReference(VString("0000000000000000"), &bag, fManager.Get()));
 	EXPECT_EQ(ReadBagFromReference(VString("0000000000000000"), fManager.Get()), nullptr);
+}
+
+TEST_F(XMLQzDocTest, DetachedDocumentLeavesNoReference)
+{
+	VString reference = MakeNodeReference(fDocument, fDocument->GetRootNode());
+	std::unique_ptr<IXMLDomDocument> detached(fDocument->DetachDocument());
+	ASSERT_TRUE(detached);
+	EXPECT_NE(detached->GetDocumentElement(), nullptr) << "the caller owns the whole document";
+	EXPECT_FALSE(IsValidNodeReference(reference, fManager.Get()));
+	EXPECT_EQ(fDocument->FindElementById(VString("x")), nullptr);
+	fManager->CloseDocument(fDocument);
+	EXPECT_EQ(fManager->CountDocuments(), 0u);
 }
